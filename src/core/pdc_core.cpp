@@ -1,0 +1,666 @@
+// Core context, memory allocation, the temporary-memory list, API-name bookkeeping and the
+// once-only start-up of the Unicode library.
+#include "core/pdc_core.h"
+
+#include <errno.h>
+#include <pthread.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <unicode/uclean.h>
+
+#include "core/pdc_core_priv.h"
+
+// ---- default procedures ------------------------------------------------------------------
+
+static void *default_malloc(void *, size_t size, const char *)
+{
+    return malloc(size);
+}
+
+static void *default_realloc(void *, void *mem, size_t size, const char *)
+{
+    return realloc(mem, size);
+}
+
+static void default_free(void *, void *mem)
+{
+    free(mem);
+}
+
+void pdc_default_errorhandler(void *, int, const char *msg)
+{
+    fprintf(stderr, "fatal exception: %s\n", msg);
+    exit(99);
+}
+
+// ---- creation and deletion -----------------------------------------------------------------
+
+pdc_core *pdc_new_core(pdc_errorhandler errorhandler, pdc_alloc_fp allocproc,
+                       pdc_realloc_fp reallocproc, pdc_free_fp freeproc, void *opaque,
+                       const char *prodname, const char *shortversion, const char *version)
+{
+    if (allocproc == nullptr)
+    {
+        allocproc = default_malloc;
+        reallocproc = default_realloc;
+        freeproc = default_free;
+    }
+    if (errorhandler == nullptr)
+        errorhandler = pdc_default_errorhandler;
+
+    pdc_core_priv *pr =
+        static_cast<pdc_core_priv *>((*allocproc)(opaque, sizeof(pdc_core_priv), "pdc_new_core"));
+    if (pr == nullptr)
+        return nullptr;
+    pdc_core *pdc = static_cast<pdc_core *>((*allocproc)(opaque, sizeof(pdc_core), "pdc_new_core"));
+    if (pdc == nullptr)
+    {
+        (*freeproc)(opaque, pr);
+        return nullptr;
+    }
+    memset(pdc, 0, sizeof *pdc);
+    memset(pr, 0, sizeof *pr);
+
+    pdc->pr = pr;
+    pdc->last_rand = 1;
+    pdc->prodname = prodname;
+    pdc->shortversion = shortversion;
+    pdc->version = version;
+    pdc->compatibility = 200;
+    pdc->floatdigits = 4;
+    pdc->relevantdigits = 6;
+    pdc->validator_arg = opaque;
+    pdc->mmiolimit = 52428800u;
+
+    pr->errorhandler = errorhandler;
+    pr->allocproc = allocproc;
+    pr->reallocproc = reallocproc;
+    pr->freeproc = freeproc;
+    pr->opaque = opaque;
+    pr->in_error = 1; // raises are ignored until the core table is registered
+    pr->x_sp = -1;
+    pr->x_sp0 = -1;
+    pr->x_ssize = PDC_TRY_INITIAL;
+
+    pr->x_stack = static_cast<pdc_jmpbuf *>(
+        (*allocproc)(opaque, PDC_TRY_INITIAL * sizeof(pdc_jmpbuf), "pdc_new_core"));
+    if (pr->x_stack == nullptr)
+    {
+        (*freeproc)(opaque, pdc);
+        (*freeproc)(opaque, pr);
+        return nullptr;
+    }
+
+    pdc_register_errtab(pdc, PDC_ERRTAB_CORE, pdc_core_errors, pdc_core_errors_count);
+    pr->in_error = 0;
+
+    const char *run = getenv("VAZADURODUDA");
+    if (run != nullptr && *run != 0)
+        pdc->ptfrun = pdc_true;
+
+    return pdc;
+}
+
+static int icu_shutdown(pdc_core *)
+{
+    u_cleanup();
+    return 1;
+}
+
+void pdc_delete_core(pdc_core *pdc)
+{
+    if (pdc == nullptr)
+        return;
+    pdc_core_priv *pr = pdc->pr;
+
+    time_t now = time(nullptr);
+    struct tm lt;
+    localtime_r(&now, &lt);
+    pdc_logg(pdc, "[%04d-%02d-%02d %02d:%02d:%02d]\n", lt.tm_year + 1900, lt.tm_mon + 1,
+             lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec);
+
+    if (pr->icu_started)
+        pdc_mt_shutdown_once(pdc, PDC_MT_ICU, icu_shutdown);
+
+    if (pdc->binding != nullptr)
+    {
+        pdc_free(pdc, pdc->binding);
+        pdc->binding = nullptr;
+    }
+    pdc_pop_errmsg(pdc);
+
+    pdc_tmlist_cleanup(pdc);
+    if (pr->tm_list != nullptr)
+        pdc_free(pdc, pr->tm_list);
+    pr->tm_list = nullptr;
+
+    (*pr->freeproc)(pr->opaque, pr->x_stack);
+    pr->x_stack = nullptr;
+
+    pdc_delete_logg(pdc);
+
+    for (int i = 0; i < PDC_ERRTAB_COUNT; ++i)
+    {
+        if (pr->err_tables[i].blocks != nullptr)
+            (*pr->freeproc)(pr->opaque, pr->err_tables[i].blocks);
+    }
+
+    pdc_free_fp freeproc = pr->freeproc;
+    void *opaque = pr->opaque;
+    (*freeproc)(opaque, pr);
+    (*freeproc)(opaque, pdc);
+}
+
+// ---- memory -----------------------------------------------------------------------------
+
+static void out_of_memory(pdc_core *pdc, size_t size, const char *caller)
+{
+    pdc_error(pdc, 1000, caller, pdc_errprintf(pdc, "%zu", size), nullptr, nullptr);
+}
+
+size_t pdc_mul_size(pdc_core *pdc, size_t count, size_t size, const char *caller)
+{
+    size_t result;
+    if (__builtin_mul_overflow(count, size, &result))
+    {
+        out_of_memory(pdc, SIZE_MAX, caller);
+        return 0;
+    }
+    return result;
+}
+
+size_t pdc_add_size(pdc_core *pdc, size_t a, size_t b, const char *caller)
+{
+    size_t result;
+    if (__builtin_add_overflow(a, b, &result))
+    {
+        out_of_memory(pdc, SIZE_MAX, caller);
+        return 0;
+    }
+    return result;
+}
+
+void *pdc_malloc(pdc_core *pdc, size_t size, const char *caller)
+{
+    pdc_core_priv *pr = pdc->pr;
+    pdc_bool logg = pdc_logg_is_enabled(pdc, 1, trc_memory);
+
+    if (logg)
+        pdc_logg(pdc, "\ttry to malloc %zu bytes\n", size);
+    if (size == 0)
+    {
+        pdc_error(pdc, 1910, caller, nullptr, nullptr, nullptr);
+        return nullptr;
+    }
+    void *ret = (*pr->allocproc)(pr->opaque, size, caller);
+    if (ret == nullptr)
+    {
+        out_of_memory(pdc, size, caller);
+        return nullptr;
+    }
+    if (logg)
+        pdc_logg(pdc, "\t%p malloced, size=%zu, called from \"%s\"\n", ret, size, caller);
+    return ret;
+}
+
+void *pdc_calloc(pdc_core *pdc, size_t size, const char *caller)
+{
+    pdc_core_priv *pr = pdc->pr;
+    pdc_bool logg = pdc_logg_is_enabled(pdc, 1, trc_memory);
+
+    if (logg)
+        pdc_logg(pdc, "\ttry to calloc %zu bytes\n", size);
+    if (size == 0)
+    {
+        pdc_error(pdc, 1910, caller, nullptr, nullptr, nullptr);
+        return nullptr;
+    }
+    void *ret = (*pr->allocproc)(pr->opaque, size, caller);
+    if (ret == nullptr)
+    {
+        out_of_memory(pdc, size, caller);
+        return nullptr;
+    }
+    memset(ret, 0, size);
+    if (logg)
+        pdc_logg(pdc, "\t%p calloced, size=%zu, called from \"%s\"\n", ret, size, caller);
+    return ret;
+}
+
+void *pdc_realloc(pdc_core *pdc, void *mem, size_t size, const char *caller)
+{
+    pdc_core_priv *pr = pdc->pr;
+    pdc_bool logg = pdc_logg_is_enabled(pdc, 1, trc_memory);
+
+    if (logg)
+        pdc_logg(pdc, "\ttry to realloc %p to %zu bytes\n", mem, size);
+    if (size == 0)
+    {
+        pdc_error(pdc, 1910, caller, nullptr, nullptr, nullptr);
+        return nullptr;
+    }
+    void *ret = mem == nullptr ? (*pr->allocproc)(pr->opaque, size, caller)
+                               : (*pr->reallocproc)(pr->opaque, mem, size, caller);
+    if (ret == nullptr)
+    {
+        out_of_memory(pdc, size, caller);
+        return nullptr;
+    }
+    if (logg)
+    {
+        pdc_logg(pdc, "\t%p realloced to\n", mem);
+        pdc_logg(pdc, "\t%p new, size=%zu, called from \"%s\"\n", ret, size, caller);
+    }
+    return ret;
+}
+
+void pdc_free(pdc_core *pdc, void *mem)
+{
+    if (pdc_logg_is_enabled(pdc, 1, trc_memory))
+        pdc_logg(pdc, "\t%p freed\n", mem);
+    if (mem != nullptr)
+        (*pdc->pr->freeproc)(pdc->pr->opaque, mem);
+}
+
+// ---- temporary memory ---------------------------------------------------------------------
+
+void pdc_insert_mem_tmp(pdc_core *pdc, void *mem, void *opaque, pdc_destructor destr)
+{
+    pdc_core_priv *pr = pdc->pr;
+
+    if (pr->tm_count == pr->tm_capacity)
+    {
+        int newcap = pr->tm_capacity + PDC_TMLIST_CHUNK;
+        size_t bytes = pdc_mul_size(pdc, (size_t) newcap, sizeof(pdc_tmpmem), "pdc_tmlist_grow");
+        if (pr->tm_capacity == 0)
+            pr->tm_list = static_cast<pdc_tmpmem *>(pdc_malloc(pdc, bytes, "pdc_tmlist_grow"));
+        else
+            pr->tm_list = static_cast<pdc_tmpmem *>(
+                pdc_realloc(pdc, pr->tm_list, bytes, "pdc_tmlist_grow"));
+        pr->tm_capacity = newcap;
+    }
+    pdc_logg_cond(pdc, 2, trc_memory, "\tTemporary memory %p was created\n", mem);
+    pr->tm_list[pr->tm_count].mem = mem;
+    pr->tm_list[pr->tm_count].destr = destr;
+    pr->tm_list[pr->tm_count].opaque = opaque;
+    ++pr->tm_count;
+}
+
+// A failed registration must not leak the block: it is freed before the error unwinds.
+static void *register_tmp(pdc_core *pdc, void *block, void *opaque, pdc_destructor destr)
+{
+    pdc_core_priv *pr = pdc->pr;
+    void *volatile mem = block;
+    if (pr->tm_count == pr->tm_capacity && pr->tm_capacity > INT32_MAX - PDC_TMLIST_CHUNK)
+    {
+        pdc_free(pdc, mem);
+        out_of_memory(pdc, SIZE_MAX, "pdc_tmlist_grow");
+        return nullptr;
+    }
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        pdc_insert_mem_tmp(pdc, mem, opaque, destr);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdc_free(pdc, mem);
+        pdc_rethrow(pdc);
+        return nullptr;
+    }
+    return mem;
+}
+
+void *pdc_malloc_tmp(pdc_core *pdc, size_t size, const char *caller, void *opaque,
+                     pdc_destructor destr)
+{
+    void *mem = pdc_malloc(pdc, size, caller);
+    if (mem == nullptr)
+        return nullptr;
+    return register_tmp(pdc, mem, opaque, destr);
+}
+
+void *pdc_calloc_tmp(pdc_core *pdc, size_t size, const char *caller, void *opaque,
+                     pdc_destructor destr)
+{
+    void *mem = pdc_calloc(pdc, size, caller);
+    if (mem == nullptr)
+        return nullptr;
+    return register_tmp(pdc, mem, opaque, destr);
+}
+
+void *pdc_realloc_tmp(pdc_core *pdc, void *mem, size_t size, const char *caller)
+{
+    pdc_core_priv *pr = pdc->pr;
+    for (int i = pr->tm_count - 1; i >= 0; --i)
+    {
+        if (pr->tm_list[i].mem == mem)
+        {
+            void *ret = pdc_realloc(pdc, mem, size, caller);
+            if (ret != nullptr)
+                pr->tm_list[i].mem = ret;
+            return ret;
+        }
+    }
+    pdc_error(pdc, 1916, caller, nullptr, nullptr, nullptr);
+    return nullptr;
+}
+
+void pdc_free_tmp(pdc_core *pdc, void *mem)
+{
+    pdc_core_priv *pr = pdc->pr;
+    pdc_logg_cond(pdc, 2, trc_memory, "\tTemporary memory %p to be freed\n", mem);
+    for (int i = pr->tm_count - 1; i >= 0; --i)
+    {
+        if (pr->tm_list[i].mem == mem)
+        {
+            pdc_tmpmem entry = pr->tm_list[i];
+            memmove(&pr->tm_list[i], &pr->tm_list[i + 1],
+                    (size_t)(pr->tm_count - i - 1) * sizeof(pdc_tmpmem));
+            --pr->tm_count;
+            if (entry.destr != nullptr)
+                (*entry.destr)(entry.opaque, entry.mem);
+            pdc_free(pdc, entry.mem);
+            return;
+        }
+    }
+    pdc_error(pdc, 1918, nullptr, nullptr, nullptr, nullptr);
+}
+
+void pdc_tmlist_cleanup(pdc_core *pdc)
+{
+    pdc_core_priv *pr = pdc->pr;
+    // Entries are taken off one by one so that a destructor that frees another temporary
+    // block through pdc_free_tmp finds a consistent list.
+    while (pr->tm_count > 0)
+    {
+        pdc_tmpmem entry = pr->tm_list[0];
+        memmove(&pr->tm_list[0], &pr->tm_list[1], (size_t)(pr->tm_count - 1) * sizeof(pdc_tmpmem));
+        --pr->tm_count;
+        if (entry.destr != nullptr)
+            (*entry.destr)(entry.opaque, entry.mem);
+        pdc_free(pdc, entry.mem);
+    }
+}
+
+void pdc_free_buffer_rec(pdc_core *pdc, pdc_buffer_rec *rec)
+{
+    if (rec->data != nullptr)
+        pdc_free(pdc, rec->data);
+    memset(rec, 0, sizeof *rec);
+}
+
+// ---- API entry bookkeeping ---------------------------------------------------------------------
+
+pdc_bool pdc_enter_api(pdc_core *pdc, const char *apiname)
+{
+    pdc_core_priv *pr = pdc->pr;
+    if (pr->in_error)
+        return pdc_false;
+    pdc_set_apiname(pdc, apiname);
+    pr->errnum = 0;
+    pr->x_sp0 = pr->x_sp;
+    return pdc_true;
+}
+
+const char *pdc_strip_apiname(pdc_core *pdc, const char *apiname)
+{
+    if (pdc->objorient)
+    {
+        const char *us = strchr(apiname, '_');
+        if (us != nullptr)
+            apiname = us + 1;
+    }
+    if (*apiname == '\n')
+        ++apiname;
+    return apiname;
+}
+
+void pdc_set_apiname(pdc_core *pdc, const char *apiname)
+{
+    pdc_core_priv *pr = pdc->pr;
+    const char *name = pdc_strip_apiname(pdc, apiname);
+    // The copy length comes from the stripped name: it is what gets copied.
+    size_t len = strlen(name);
+    if (len > PDC_APINAME_SIZE - 1)
+        len = PDC_APINAME_SIZE - 1;
+    memcpy(pr->apiname, name, len);
+    pr->apiname[len] = 0;
+    if (pdc->binding != nullptr && len > 1 && pr->apiname[len - 1] == '2')
+        pr->apiname[len - 1] = 0;
+    pr->prefix[0] = 0;
+}
+
+// ---- once-only start-up ------------------------------------------------------------------------
+
+struct pdc_mt_entry
+{
+    pthread_mutex_t mutex;
+    unsigned int refcount;
+    int error;
+    pdc_mt_init_fp initproc;
+    pdc_mt_shutdown_fp shutdownproc;
+};
+
+static pdc_mt_entry pdc_mt_table[] = {
+    {PTHREAD_MUTEX_INITIALIZER, 0, 0, nullptr, nullptr},
+};
+
+static const char *const pdc_mt_mutex_names[] = {"ICU"};
+
+const char *pdc_mt_get_pid(pdc_core *pdc)
+{
+    return pdc_errprintf(pdc, "%08lX", (unsigned long) getpid());
+}
+
+const char *pdc_mt_get_tid(pdc_core *pdc)
+{
+    return pdc_errprintf(pdc, "%08lX", (unsigned long) pthread_self());
+}
+
+#define MT_IDS(pdc, idx) pdc_mt_get_pid(pdc), pdc_mt_get_tid(pdc), pdc_mt_mutex_names[idx]
+
+int pdc_mt_init_once(pdc_core *pdc, int lockidx, pdc_mt_init_fp initproc)
+{
+    pdc_mt_entry *e = &pdc_mt_table[lockidx];
+    const char *name = pdc_mt_mutex_names[lockidx];
+    volatile int result = 1;
+
+    pdc_logg_cond(pdc, 1, trc_mt,
+                  "\tProcess %s: Thread %s: Mutex '%s': entered pdc_mt_init_once(), shutdown "
+                  "strategy %d\n",
+                  MT_IDS(pdc, lockidx), pdc->shutdownstrategy);
+    if (e->error)
+    {
+        pdc_logg(pdc,
+                 "\tProcess %s: Thread %s: Mutex '%s': pdc_mt_init_once(): Mutex is in error "
+                 "state, not calling init function\n",
+                 MT_IDS(pdc, lockidx));
+        return 0;
+    }
+    int rc = pthread_mutex_lock(&e->mutex);
+    if (rc != 0)
+    {
+        pdc_error(pdc, 1962, pdc_mt_get_pid(pdc), pdc_mt_get_tid(pdc), name,
+                  pdc_errprintf(pdc, "%d", rc));
+        return 0;
+    }
+    pdc_logg_cond(pdc, 1, trc_mt,
+                  "\tProcess %s: Thread %s: Mutex '%s': pdc_mt_init_once(): reference count %u\n",
+                  MT_IDS(pdc, lockidx), e->refcount);
+
+    if (e->initproc == nullptr)
+        e->initproc = initproc;
+    else if (e->initproc != initproc)
+    {
+        e->error = 1;
+        pthread_mutex_unlock(&e->mutex);
+        pdc_error(pdc, 1926, "pc_mt", pdc_errprintf(pdc, "%d", __LINE__), nullptr, nullptr);
+        return 0;
+    }
+
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        if (e->refcount == 0)
+        {
+            pdc_logg_cond(pdc, 1, trc_mt,
+                          "\tProcess %s: Thread %s: Mutex '%s': pdc_mt_init_once(): calling init "
+                          "function\n",
+                          MT_IDS(pdc, lockidx));
+            result = (*initproc)(pdc);
+        }
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pthread_mutex_unlock(&e->mutex);
+        pdc_rethrow(pdc);
+        return 0;
+    }
+    if (result)
+    {
+        if (pdc->shutdownstrategy == 1)
+            e->refcount = 1;
+        else
+            ++e->refcount;
+    }
+    unsigned int refcount = e->refcount;
+    rc = pthread_mutex_unlock(&e->mutex);
+    if (rc != 0)
+    {
+        pdc_error(pdc, 1963, pdc_mt_get_pid(pdc), pdc_mt_get_tid(pdc), name,
+                  pdc_errprintf(pdc, "%d", rc));
+        return 0;
+    }
+    pdc_logg_cond(pdc, 1, trc_mt,
+                  "\tProcess %s: Thread %s: Mutex '%s': pdc_mt_init_once(): reference count %u, "
+                  "result %d\n",
+                  MT_IDS(pdc, lockidx), refcount, (int) result);
+    return result;
+}
+
+int pdc_mt_shutdown_once(pdc_core *pdc, int lockidx, pdc_mt_shutdown_fp shutdownproc)
+{
+    pdc_mt_entry *e = &pdc_mt_table[lockidx];
+    volatile int result = 1;
+
+    pdc_logg_cond(pdc, 1, trc_mt,
+                  "\tProcess %s: Thread %s: Mutex '%s': entered pdc_mt_shutdown_once(), shutdown "
+                  "strategy %d\n",
+                  MT_IDS(pdc, lockidx), pdc->shutdownstrategy);
+    if (pdc->shutdownstrategy == 1)
+        return 1;
+    if (e->error)
+    {
+        pdc_logg(pdc,
+                 "\tProcess %s: Thread %s: Mutex '%s': pdc_mt_shutdown_once(): Mutex is in error "
+                 "state, not calling shutdown function\n",
+                 MT_IDS(pdc, lockidx));
+        return 0;
+    }
+    int rc = pthread_mutex_lock(&e->mutex);
+    if (rc != 0)
+    {
+        e->error = 1;
+        pdc_logg(pdc,
+                 "\tProcess %s: Thread %s: Mutex '%s': pdc_mt_shutdown_once(): Error while "
+                 "acquiring mutex: pthread error number %d\n",
+                 MT_IDS(pdc, lockidx), rc);
+        return 0;
+    }
+    if (e->shutdownproc == nullptr)
+        e->shutdownproc = shutdownproc;
+    else if (e->shutdownproc != shutdownproc)
+    {
+        e->error = 1;
+        pthread_mutex_unlock(&e->mutex);
+        pdc_logg(pdc,
+                 "\tProcess %s: Thread %s: Mutex '%s': pdc_mt_shutdown_once(): Internal Error: "
+                 "Multiple shutdown functions passed for same mutex\n",
+                 MT_IDS(pdc, lockidx));
+        return 0;
+    }
+    if (e->refcount == 0)
+    {
+        e->error = 1;
+        pthread_mutex_unlock(&e->mutex);
+        pdc_logg(pdc,
+                 "\tProcess %s: Thread %s: Mutex '%s': pdc_mt_shutdown_once(): Internal Error: "
+                 "Shutdown function called while reference count is zero\n",
+                 MT_IDS(pdc, lockidx));
+        return 0;
+    }
+
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        if (e->refcount == 1)
+        {
+            pdc_logg_cond(pdc, 1, trc_mt,
+                          "\tProcess %s: Thread %s: Mutex '%s': pdc_mt_shutdown_once(): calling "
+                          "shutdown function\n",
+                          MT_IDS(pdc, lockidx));
+            result = (*shutdownproc)(pdc);
+        }
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        e->error = 1;
+        result = 0;
+        pthread_mutex_unlock(&e->mutex);
+        pdc_logg(pdc,
+                 "\tProcess %s: Thread %s: Mutex '%s': pdc_mt_shutdown_once(): Internal Error: "
+                 "Shutdown function threw exception\n",
+                 MT_IDS(pdc, lockidx));
+    }
+    else
+    {
+        if (result)
+            --e->refcount;
+        rc = pthread_mutex_unlock(&e->mutex);
+        if (rc != 0)
+        {
+            e->error = 1;
+            result = 0;
+            pdc_logg(pdc,
+                     "\tProcess %s: Thread %s: Mutex '%s': pdc_mt_shutdown_once(): Error while "
+                     "releasing mutex: pthread error number %d\n",
+                     MT_IDS(pdc, lockidx), rc);
+        }
+    }
+    pdc_logg_cond(pdc, 1, trc_mt,
+                  "\tProcess %s: Thread %s: Mutex '%s': pdc_mt_shutdown_once(): reference count "
+                  "%u, result %d\n",
+                  MT_IDS(pdc, lockidx), e->refcount, (int) result);
+    return result;
+}
+
+static int icu_startup(pdc_core *pdc)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    u_init(&status);
+    if (U_FAILURE(status))
+    {
+        pdc_error(pdc, 1968, pdc_errprintf(pdc, "%d", (int) status), nullptr, nullptr, nullptr);
+        return 0;
+    }
+    return 1;
+}
+
+void pdc_init_icu(pdc_core *pdc)
+{
+    if (pdc->pr->icu_started)
+        return;
+    pdc->pr->icu_started = 1;
+    pdc_mt_init_once(pdc, PDC_MT_ICU, icu_startup);
+}
+
+// Reports whether the Unicode library's once-only entry holds references (for tests).
+unsigned int pdc_mt_refcount(int lockidx)
+{
+    pdc_mt_entry *e = &pdc_mt_table[lockidx];
+    pthread_mutex_lock(&e->mutex);
+    unsigned int n = e->refcount;
+    pthread_mutex_unlock(&e->mutex);
+    return n;
+}

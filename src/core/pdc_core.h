@@ -1,0 +1,243 @@
+// The core runtime: one core context per library object, through which all memory is
+// allocated, all numbered errors are raised and unwound, and all logging is written.
+// This is the header other subsystems include; it pulls in the rest of the core.
+#ifndef VELLOX_PDC_CORE_H
+#define VELLOX_PDC_CORE_H
+
+#include <setjmp.h>
+#include <stdarg.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+
+#include <type_traits>
+
+typedef int pdc_bool;
+#define pdc_false 0
+#define pdc_true 1
+#define pdc_undef -1
+
+typedef unsigned char pdc_byte;
+typedef uint16_t pdc_ushort;
+typedef int16_t pdc_short;
+typedef uint16_t pdc_utf16;
+typedef uint32_t pdc_utf32;
+typedef unsigned char pdc_utf8;
+typedef uint32_t pdc_uint32;
+typedef int32_t pdc_sint32;
+typedef unsigned int pdc_uint;
+typedef int64_t pdc_off_t;
+typedef double pdc_scalar;
+
+#define PDC_PRODUCT_NAME "Vellox"
+
+struct pdc_core_priv;
+struct pdc_reslist;
+struct pdc_virtfile;
+struct pdc_lorv;
+struct pdc_loggdef;
+struct pdc_encodingstack;
+struct pdc_priv_glyphtab;
+struct pdc_mempool;
+struct pdc_bsrb;
+
+// Client procedures; the opaque pointer given at creation comes first.
+typedef void *(*pdc_alloc_fp)(void *opaque, size_t size, const char *caller);
+typedef void *(*pdc_realloc_fp)(void *opaque, void *mem, size_t size, const char *caller);
+typedef void (*pdc_free_fp)(void *opaque, void *mem);
+typedef void (*pdc_errorhandler)(void *opaque, int errortype, const char *msg);
+
+// Destructor of a temporary block: (destructor argument, block).
+typedef void (*pdc_destructor)(void *opaque, void *mem);
+
+// Handle validator installed by the API layer: nonzero when the handle is invalid.
+typedef int (*pdc_validator_fp)(void *arg, int value, int htype);
+
+// The error type the core hands to every error-handler call.
+#define PDC_ERRTYPE_EXCEPTION 12
+
+// Public part of the core; pdc_core_priv holds the error and memory machinery.
+struct pdc_core
+{
+    pdc_core_priv *pr;
+    pdc_reslist *reslist;             // resource categories and search path
+    pdc_virtfile *filesystem;         // virtual files
+    pdc_loggdef *logg;                // created on first use
+    pdc_bool loggenv;                 // logging environment consulted
+    pdc_encodingstack *encstack;      // loaded 8-bit encodings
+    pdc_priv_glyphtab *pglyphtab;     // private glyph names
+    pdc_bool unpooled;                // string records from the allocator ("disablepool")
+    pdc_mempool *bstr_pool;           // byte-string records
+    pdc_mempool *ustr_pool;           // Unicode-string records
+    pdc_uint32 last_rand;             // pseudo-random state, 1 = not seeded
+    const char *prodname;
+    const char *shortversion;
+    const char *version;
+    char *binding;                    // first value of the "binding" parameter
+    pdc_bool unicaplang;
+    pdc_bool utf8;                    // API string format is "utf8"
+    pdc_bool objorient;
+    pdc_bool hastobepos;              // handles in option lists count from 1
+    pdc_bool ptfrun;                  // test-run mode
+    pdc_bool smokerun;
+    pdc_bool roundfloat;
+    pdc_bool charref;
+    pdc_bool escapesequence;
+    pdc_bool honorlang;
+    int filenamehandling;             // code of the file-name handling
+    int apitextformat;
+    int lastoutformat;                // text format of the last API Unicode conversion
+    int compatibility;                // PDF version code of the document being written
+    int floatdigits;                  // default decimal places of PDF numbers
+    int relevantdigits;               // digits kept in PDF numbers
+    int shutdownstrategy;
+    pdc_validator_fp validator;
+    void *validator_arg;
+    pdc_bsrb *bstr_ring;              // ring of ten strings for returned texts
+    pdc_uint32 mmiolimit;             // largest disk file that is memory-mapped
+};
+
+// One record of an error table.
+struct pdc_error_info
+{
+    int nparms;
+    int errnum;
+    const char *errmsg;
+    const char *ce_msg; // alternative template, used instead of errmsg when not null
+};
+
+// ---- creation and deletion -------------------------------------------------------------
+
+// A new core, or null when memory for it cannot be had (the error handler is not called).
+// The three texts are stored by reference and must outlive the core.
+pdc_core *pdc_new_core(pdc_errorhandler errorhandler, pdc_alloc_fp allocproc,
+                       pdc_realloc_fp reallocproc, pdc_free_fp freeproc, void *opaque,
+                       const char *prodname, const char *shortversion, const char *version);
+
+// Releases everything the core owns and the core itself; null does nothing.
+void pdc_delete_core(pdc_core *pdc);
+
+// The error handler used when the client gives none: prints and exits with status 99.
+void pdc_default_errorhandler(void *opaque, int errortype, const char *msg);
+
+// ---- memory ------------------------------------------------------------------------------
+// Every allocation names its caller. 0 bytes raise 1910; a failed allocation raises 1000.
+
+void *pdc_malloc(pdc_core *pdc, size_t size, const char *caller);
+void *pdc_calloc(pdc_core *pdc, size_t size, const char *caller);
+void *pdc_realloc(pdc_core *pdc, void *mem, size_t size, const char *caller);
+void pdc_free(pdc_core *pdc, void *mem);
+
+// count * size, raising 1000 (naming the caller) when the product overflows size_t.
+size_t pdc_mul_size(pdc_core *pdc, size_t count, size_t size, const char *caller);
+// a + b, raising 1000 when the sum overflows size_t.
+size_t pdc_add_size(pdc_core *pdc, size_t a, size_t b, const char *caller);
+
+// Temporary memory: freed (destructor first) when the API call ends.
+void *pdc_malloc_tmp(pdc_core *pdc, size_t size, const char *caller, void *opaque,
+                     pdc_destructor destr);
+void *pdc_calloc_tmp(pdc_core *pdc, size_t size, const char *caller, void *opaque,
+                     pdc_destructor destr);
+void pdc_insert_mem_tmp(pdc_core *pdc, void *mem, void *opaque, pdc_destructor destr);
+void *pdc_realloc_tmp(pdc_core *pdc, void *mem, size_t size, const char *caller);
+void pdc_free_tmp(pdc_core *pdc, void *mem);
+void pdc_tmlist_cleanup(pdc_core *pdc);
+
+// A record whose second field is a heap block: frees the block and zeroes the record.
+struct pdc_buffer_rec
+{
+    void *field1;
+    void *data;
+    void *field3;
+    void *field4;
+};
+void pdc_free_buffer_rec(pdc_core *pdc, pdc_buffer_rec *rec);
+
+// ---- API entry bookkeeping ------------------------------------------------------------------
+
+pdc_bool pdc_enter_api(pdc_core *pdc, const char *apiname);
+void pdc_set_apiname(pdc_core *pdc, const char *apiname);
+const char *pdc_strip_apiname(pdc_core *pdc, const char *apiname);
+
+// ---- once-only start-up of the Unicode library --------------------------------------------
+
+typedef int (*pdc_mt_init_fp)(pdc_core *pdc);
+typedef int (*pdc_mt_shutdown_fp)(pdc_core *pdc);
+#define PDC_MT_ICU 0
+
+void pdc_init_icu(pdc_core *pdc);
+int pdc_mt_init_once(pdc_core *pdc, int lockidx, pdc_mt_init_fp initproc);
+int pdc_mt_shutdown_once(pdc_core *pdc, int lockidx, pdc_mt_shutdown_fp shutdownproc);
+struct pdc_resopt;
+void pdc_set_shutdownstrategy(pdc_core *pdc, pdc_resopt *resopts);
+const char *pdc_mt_get_pid(pdc_core *pdc);
+const char *pdc_mt_get_tid(pdc_core *pdc);
+
+// ---- numbered errors -----------------------------------------------------------------------
+
+#define PDC_ERRTAB_CORE 0
+#define PDC_ERRTAB_GENERATOR 1
+#define PDC_ERRTAB_IMPORT 2
+#define PDC_ERRTAB_PARSER 4
+#define PDC_ERRTAB_FONT 5
+#define PDC_ERRTAB_SVG 8
+#define PDC_ERRTAB_COUNT 9
+
+void pdc_register_errtab(pdc_core *pdc, int tabno, const pdc_error_info *ei, int n);
+
+// Raises error `errnum` (-1: the stored error again). Returns only when the core is
+// already in the error state: callers put a failure return after it.
+void pdc_error(pdc_core *pdc, int errnum, const char *parm1, const char *parm2,
+               const char *parm3, const char *parm4);
+void pdc_rethrow(pdc_core *pdc);
+void pdc_check_rethrow(pdc_core *pdc);
+void pdc_set_errmsg(pdc_core *pdc, int errnum, const char *parm1, const char *parm2,
+                    const char *parm3, const char *parm4);
+void pdc_set_errstate(pdc_core *pdc, const char *apiname, int errnum, const char *msg);
+void pdc_append_errmsg(pdc_core *pdc, int errnum);
+void pdc_push_errmsg(pdc_core *pdc, int errnum, const char *parm1, const char *parm2,
+                     const char *parm3, const char *parm4);
+void pdc_push2_errmsg(pdc_core *pdc, int errnum, const char *parm1, const char *parm2,
+                      const char *parm3, const char *parm4);
+void pdc_pop_errmsg(pdc_core *pdc);
+void pdc_set_errmsg_prefix(pdc_core *pdc, const char *name);
+void pdc_reset_errmsg_prefix(pdc_core *pdc);
+
+// Formats one message parameter into the next of four rotating buffers (2047 characters).
+const char *pdc_errprintf(pdc_core *pdc, const char *fmt, ...)
+    __attribute__((format(printf, 2, 3)));
+
+void pdc_warning(pdc_core *pdc, int errnum, const char *parm1, const char *parm2,
+                 const char *parm3, const char *parm4);
+void pdc_logg_warning(pdc_core *pdc, int errnum, const char *parm1, const char *parm2,
+                      const char *parm3, const char *parm4);
+
+int pdc_get_errnum(pdc_core *pdc);
+const char *pdc_get_errmsg(pdc_core *pdc);
+const char *pdc_get_apiname(pdc_core *pdc);
+void pdc_reset_errnum(pdc_core *pdc);
+pdc_bool pdc_in_error(pdc_core *pdc);
+
+// ---- try levels ------------------------------------------------------------------------------
+// if (setjmp(pdc_jbuf(pdc, 0)) == 0) { ...protected... }
+// if (pdc_catch_intern(pdc)) { ...clean up...; pdc_rethrow(pdc); }
+
+typedef std::decay_t<jmp_buf> pdc_setjmp_buf;
+
+pdc_setjmp_buf pdc_jbuf(pdc_core *pdc, pdc_bool external);
+void pdc_exit_try(pdc_core *pdc);
+pdc_bool pdc_catch_intern(pdc_core *pdc);
+pdc_bool pdc_catch_extern(pdc_core *pdc);
+
+// Internal assertion: raises 1926 with the source file and line.
+#define PDC_ASSERT(pdc, expr)                                                                    \
+    do                                                                                           \
+    {                                                                                            \
+        if (!(expr))                                                                             \
+            pdc_error((pdc), 1926, __FILE__, pdc_errprintf((pdc), "%d", __LINE__), NULL, NULL); \
+    } while (0)
+
+#include "core/pdc_print.h"
+#include "core/pdc_logg.h"
+
+#endif

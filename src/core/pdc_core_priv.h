@@ -1,0 +1,75 @@
+// Private part of the core context: error state, try stack, memory procedures.
+#ifndef VELLOX_PDC_CORE_PRIV_H
+#define VELLOX_PDC_CORE_PRIV_H
+
+#include "core/pdc_core.h"
+
+#define PDC_ERRBUF_SIZE 10240
+#define PDC_ERRPARM_SIZE 2048
+#define PDC_ERRPARM_COUNT 4
+#define PDC_APINAME_SIZE 32
+#define PDC_TRY_INITIAL 10
+#define PDC_TMLIST_CHUNK 20
+#define PDC_PARM_MAXLEN 256
+
+struct pdc_jmpbuf
+{
+    jmp_buf jbuf;
+    int external;
+};
+
+struct pdc_errblock
+{
+    int first;                // first number of the thousand
+    int count;                // records of the table in that thousand
+    const pdc_error_info *ei; // first of those records
+};
+
+struct pdc_errtab
+{
+    pdc_errblock *blocks;
+    int nblocks;
+};
+
+struct pdc_tmpmem
+{
+    void *mem;
+    pdc_destructor destr;
+    void *opaque;
+};
+
+struct pdc_core_priv
+{
+    pdc_jmpbuf *x_stack;
+    int x_ssize;
+    int x_sp;  // innermost open try level, -1 = none
+    int x_sp0; // try level when the running API call was entered
+    int in_error;
+    char *premsg; // pushed message
+    char errbuf[PDC_ERRBUF_SIZE];
+    char errparms[PDC_ERRPARM_COUNT][PDC_ERRPARM_SIZE];
+    int epcount;
+    int errnum;
+    int x_thrown;
+    char apiname[PDC_APINAME_SIZE];
+    char prefix[PDC_APINAME_SIZE];
+    pdc_errorhandler errorhandler;
+    void *opaque;
+    pdc_errtab err_tables[PDC_ERRTAB_COUNT];
+    pdc_alloc_fp allocproc;
+    pdc_realloc_fp reallocproc;
+    pdc_free_fp freeproc;
+    pdc_tmpmem *tm_list;
+    int tm_capacity;
+    int tm_count;
+    int icu_started;
+};
+
+static_assert(std::is_trivially_destructible_v<pdc_core_priv>);
+static_assert(std::is_trivially_destructible_v<pdc_core>);
+
+// The core error table (table 0).
+extern const pdc_error_info pdc_core_errors[];
+extern const int pdc_core_errors_count;
+
+#endif

@@ -1,0 +1,119 @@
+#include "pdf_check.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace vtest
+{
+
+std::string TempDir()
+{
+    static std::string dir;
+    if (dir.empty())
+    {
+        const char *base = getenv("VELLOX_TEST_TMP");
+        std::string parent = base && *base ? base : "/tmp";
+        mkdir(parent.c_str(), 0700);
+        std::string templ = parent + "/vellox-test-XXXXXX";
+        std::string buf = templ;
+        if (mkdtemp(&buf[0]) == nullptr)
+            buf = parent;
+        dir = buf;
+    }
+    return dir;
+}
+
+std::string TempPath(const std::string &name)
+{
+    return TempDir() + "/" + name;
+}
+
+int RunCommand(const std::string &command, std::string *output)
+{
+    output->clear();
+    FILE *pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        return -1;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0)
+        output->append(buf, n);
+    int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+static std::string Quote(const std::string &s)
+{
+    std::string q = "'";
+    for (char c : s)
+    {
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q += c;
+    }
+    return q + "'";
+}
+
+::testing::AssertionResult QpdfCheck(const std::string &path)
+{
+    std::string out;
+    int rc = RunCommand("qpdf --check " + Quote(path), &out);
+    // qpdf exits 0 when clean, 3 on warnings, 2 on errors.
+    if (rc == 0 && out.find("WARNING") == std::string::npos)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "qpdf --check " << path << " exited " << rc << ":\n"
+                                         << out;
+}
+
+::testing::AssertionResult QpdfCheckBuffer(const void *data, size_t size)
+{
+    static int counter = 0;
+    std::string path = TempPath("buffer-" + std::to_string(getpid()) + "-" +
+                                std::to_string(++counter) + ".pdf");
+    std::ofstream f(path, std::ios::binary);
+    f.write(static_cast<const char *>(data), static_cast<std::streamsize>(size));
+    f.close();
+    return QpdfCheck(path);
+}
+
+::testing::AssertionResult RenderPage(const std::string &pdf_path, int page,
+                                      const std::string &png_path)
+{
+    std::string stem = png_path;
+    if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".png") == 0)
+        stem.resize(stem.size() - 4);
+    std::string out;
+    std::string p = std::to_string(page);
+    int rc = RunCommand("pdftoppm -png -r 72 -singlefile -f " + p + " -l " + p + " " +
+                            Quote(pdf_path) + " " + Quote(stem),
+                        &out);
+    struct stat st;
+    if (rc == 0 && stat((stem + ".png").c_str(), &st) == 0 && st.st_size > 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pdftoppm failed (" << rc << "): " << out;
+}
+
+std::string PdfToText(const std::string &pdf_path)
+{
+    std::string out;
+    if (RunCommand("pdftotext -q " + Quote(pdf_path) + " -", &out) != 0)
+        return std::string();
+    return out;
+}
+
+std::string ReadFile(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+} // namespace vtest

@@ -1,0 +1,42 @@
+// Test helpers that hand produced PDFs to independent readers (qpdf, poppler).
+#ifndef VELLOX_TESTS_PDF_CHECK_H
+#define VELLOX_TESTS_PDF_CHECK_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vtest
+{
+
+// A fresh private directory for this test program's files (created once, mode 0700).
+std::string TempDir();
+
+// A path in TempDir() for a file called `name`.
+std::string TempPath(const std::string &name);
+
+// Runs a command, returns its exit status and fills `output` with stdout and stderr.
+int RunCommand(const std::string &command, std::string *output);
+
+// Passes when `qpdf --check` accepts the file with no errors and no warnings.
+::testing::AssertionResult QpdfCheck(const std::string &path);
+
+// The same for a PDF held in memory (written to a temporary file first).
+::testing::AssertionResult QpdfCheckBuffer(const void *data, size_t size);
+
+// Renders one page (1-based) with pdftoppm to `png_path`; passes when a PNG was written.
+::testing::AssertionResult RenderPage(const std::string &pdf_path, int page,
+                                      const std::string &png_path);
+
+// The text pdftotext extracts from the file (empty when it fails).
+std::string PdfToText(const std::string &pdf_path);
+
+// Reads a whole file; empty when it cannot be read.
+std::string ReadFile(const std::string &path);
+
+} // namespace vtest
+
+#define EXPECT_QPDF_OK(path) EXPECT_TRUE(::vtest::QpdfCheck(path))
+#define ASSERT_QPDF_OK(path) ASSERT_TRUE(::vtest::QpdfCheck(path))
+
+#endif
