@@ -172,6 +172,8 @@ struct pdc_resopt;
 void pdc_set_shutdownstrategy(pdc_core *pdc, pdc_resopt *resopts);
 const char *pdc_mt_get_pid(pdc_core *pdc);
 const char *pdc_mt_get_tid(pdc_core *pdc);
+// References held on a once-only entry (for diagnostics and tests).
+unsigned int pdc_mt_refcount(int lockidx);
 
 // ---- numbered errors -----------------------------------------------------------------------
 
@@ -239,5 +241,12 @@ pdc_bool pdc_catch_extern(pdc_core *pdc);
 
 #include "core/pdc_print.h"
 #include "core/pdc_logg.h"
+#include "core/pdc_vector.h"
+#include "core/pdc_avl.h"
+#include "core/pdc_sort.h"
+#include "core/pdc_geom.h"
+#include "core/pdc_pool.h"
+#include "core/pdc_string.h"
+#include "core/pdc_util.h"
 
 #endif

@@ -11,8 +11,6 @@
 
 using vtest::CoreEnv;
 
-unsigned int pdc_mt_refcount(int lockidx);
-
 namespace
 {
 
