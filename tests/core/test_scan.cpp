@@ -8,7 +8,7 @@
 #include "core/pdc_core.h"
 #include "core_test_util.h"
 #include "options/pdc_keyword.h"
-#include "strings_fixture.h"
+#include "core_test_util.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 
 #include "core/pdc_core.h"
 #include "core_test_util.h"
-#include "strings_fixture.h"
+#include "core_test_util.h"
 
 using vtest::CoreEnv;
 

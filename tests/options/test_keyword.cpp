@@ -3,7 +3,7 @@
 #include <string>
 
 #include "../core/core_test_util.h"
-#include "../core/strings_fixture.h"
+#include "../core/core_test_util.h"
 #include "core/pdc_core.h"
 #include "options/pdc_keyword.h"
 
