@@ -418,7 +418,7 @@ pdc_option_result *pdc_parse_optionlist_ext(pdc_core *pdc, const char *list,
         long vlen = 0;
         if (hasbracket)
         {
-            if (list[end - 1] != ']' || end - 1 == bracket)
+            if (list[end - 1] != ']')
             {
                 errnum = 1464;
                 pdc_set_errmsg(pdc, errnum, pdc_errprintf(pdc, "%.*s", toklen, token), nullptr,

@@ -5,17 +5,19 @@
 #include <stdint.h>
 #include <string.h>
 
-static void resopt_init(void *item)
+static void pdc_resopt_init(void *item)
 {
     memset(item, 0, sizeof(pdc_resopt));
 }
 
-static const pdc_ced pdc_opt_ced = {sizeof(pdc_resopt), resopt_init, pdc_resopt_release, nullptr};
+static const pdc_ced pdc_opt_ced = {sizeof(pdc_resopt), pdc_resopt_init, pdc_resopt_release,
+                                    nullptr};
+;
 static const pdc_vtr_parms pdc_opt_parms = {0, 5, 2};
 
 pdc_resopt *pdc_resopt_at(pdc_option_result *result, int i)
 {
-    return static_cast<pdc_resopt *>(pdc__vtr_at(result->resopts, i));
+    return pdc_vtr_at<pdc_resopt>(result->resopts, i);
 }
 
 pdc_resopt *pdc_resopt_add(pdc_option_result *result, int k)
@@ -26,7 +28,7 @@ pdc_resopt *pdc_resopt_add(pdc_option_result *result, int k)
         result->resopts = pdc_vtr_new(pdc, &pdc_opt_ced, result, &pdc_opt_parms);
         result->count = 0;
     }
-    pdc_resopt *ro = static_cast<pdc_resopt *>(pdc__vtr_push(result->resopts));
+    pdc_resopt *ro = pdc_vtr_push<pdc_resopt>(result->resopts);
     ++result->count;
     ro->index = k;
     ro->name = result->defopt[k].name;
