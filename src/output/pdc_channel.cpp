@@ -42,8 +42,8 @@ static void membuf_set_crypt(pdc_output *out, pdc_membuf *buf)
 void pdc_membuf_init(pdc_output *out, pdc_membuf *buf)
 {
     pdc_core *pdc = out->core;
-    buf->base = static_cast<pdc_byte *>(pdc_realloc(pdc, buf->base, PDC_MEMBUF_INIT,
-                                                    "pdc_membuf_init"));
+    buf->base =
+        static_cast<pdc_byte *>(pdc_realloc(pdc, buf->base, PDC_MEMBUF_INIT, "pdc_membuf_init"));
     buf->cur = buf->base;
     buf->end = buf->base + PDC_MEMBUF_INIT;
     buf->incr = PDC_MEMBUF_INIT;
@@ -81,7 +81,7 @@ void pdc_membuf_reinit(pdc_output *out, pdc_membuf *buf)
 {
     pdc_core *pdc = out->core;
     PDC_OUT_ASSERT(pdc, buf->base != nullptr && buf->cur != nullptr && buf->end != nullptr);
-    if ((size_t) (buf->end - buf->base) > PDC_MEMBUF_INIT)
+    if ((size_t)(buf->end - buf->base) > PDC_MEMBUF_INIT)
         buf->base = static_cast<pdc_byte *>(
             pdc_realloc(pdc, buf->base, PDC_MEMBUF_INIT, "pdc_membuf_reinit"));
     buf->cur = buf->base;
@@ -148,7 +148,7 @@ void pdc_membuf_patch(pdc_membuf *buf, size_t offset, const void *data, size_t n
 void pdc_membuf_grow(pdc_core *pdc, pdc_membuf *buf, size_t n)
 {
     size_t len = pdc_membuf_len(buf);
-    size_t size = (size_t) (buf->end - buf->base);
+    size_t size = (size_t)(buf->end - buf->base);
     size_t newsize = pdc_add_size(pdc, size, buf->incr, "pdc_membuf_grow");
     for (;;)
     {
@@ -177,7 +177,8 @@ void pdc_check_crypt_buf(pdc_core *pdc, pdc_membuf *buf, size_t n)
 {
     if (buf->cryptbuf_size >= n)
         return;
-    buf->cryptbuf = static_cast<pdc_byte *>(pdc_realloc(pdc, buf->cryptbuf, n, "pdc_check_crypt_buf"));
+    buf->cryptbuf =
+        static_cast<pdc_byte *>(pdc_realloc(pdc, buf->cryptbuf, n, "pdc_check_crypt_buf"));
     buf->cryptbuf_size = n;
 }
 
@@ -242,7 +243,7 @@ static void deflate_plain(pdc_output *out, pdc_membuf *buf, size_t n)
         pdc_membuf_ensure(out, buf, n);
         size_t avail = pdc_membuf_avail(buf);
         buf->z.next_out = buf->cur;
-        buf->z.avail_out = avail > UINT32_MAX ? UINT32_MAX : (uInt) avail;
+        buf->z.avail_out = avail > UINT32_MAX ? UINT32_MAX : (uInt)avail;
     }
     if (deflate(&buf->z, Z_NO_FLUSH) != Z_OK)
     {
@@ -257,13 +258,13 @@ static void deflate_crypt(pdc_output *out, pdc_membuf *buf, size_t n)
     pdc_membuf_ensure(out, buf, n + 16);
     pdc_check_crypt_buf(out->core, buf, n);
     buf->z.next_out = buf->cryptbuf;
-    buf->z.avail_out = (uInt) n;
+    buf->z.avail_out = (uInt)n;
     if (deflate(&buf->z, Z_NO_FLUSH) != Z_OK)
     {
         zlib_error(out->core, "Z_NO_FLUSH");
         return;
     }
-    pdc_membuf_put_encrypted(buf, buf->cryptbuf, (size_t) (buf->z.next_out - buf->cryptbuf));
+    pdc_membuf_put_encrypted(buf, buf->cryptbuf, (size_t)(buf->z.next_out - buf->cryptbuf));
     // The window was the scratch buffer: the next step opens a new one.
     buf->z.avail_out = 0;
 }
@@ -285,7 +286,7 @@ void pdc_end_compress(pdc_output *out, pdc_membuf *buf)
                 zlib_error(out->core, "Z_FINISH");
                 return;
             }
-            size_t got = (size_t) (buf->z.next_out - buf->cryptbuf);
+            size_t got = (size_t)(buf->z.next_out - buf->cryptbuf);
             if (buf->encrypting)
                 pdc_membuf_put_encrypted(buf, buf->cryptbuf, got);
             else
@@ -335,7 +336,7 @@ void pdc_membuf_write(pdc_output *out, pdc_membuf *buf, const void *data, size_t
     buf->z.avail_out = 0;
     do
     {
-        uInt chunk = rest > 0x40000000 ? 0x40000000 : (uInt) rest;
+        uInt chunk = rest > 0x40000000 ? 0x40000000 : (uInt)rest;
         buf->z.avail_in = chunk;
         rest -= chunk;
         do
@@ -392,13 +393,13 @@ static void memstream_write(pdc_output *out, pdc_channel *ch, const void *data, 
 static void memstream_mark(pdc_output *out, pdc_channel *ch)
 {
     pdc_memstream_channel *ms = memstream_of(out, ch);
-    ms->info.start = (pdc_off_t) pdc_membuf_len(&ms->buf);
+    ms->info.start = (pdc_off_t)pdc_membuf_len(&ms->buf);
 }
 
 static void memstream_length(pdc_output *out, pdc_channel *ch)
 {
     pdc_memstream_channel *ms = memstream_of(out, ch);
-    ms->info.length = (pdc_off_t) pdc_membuf_len(&ms->buf) - ms->info.start;
+    ms->info.length = (pdc_off_t)pdc_membuf_len(&ms->buf) - ms->info.start;
 }
 
 static void memstream_cleanup(pdc_output *out, pdc_channel *ch)
@@ -417,7 +418,7 @@ static pdc_membuf *memstream_membuf(pdc_output *out, pdc_channel *ch)
 }
 
 static const pdc_channel_rtti pdc_stream_rtti = {
-    pdc_chan_plain, stream_write, stream_mark,   stream_length,
+    pdc_chan_plain, stream_write,   stream_mark,   stream_length,
     nullptr,        stream_info_of, stream_membuf,
 };
 
@@ -500,7 +501,7 @@ void pdc_channel_push_plain_internal(pdc_output *out, int lengthid, int flags)
     pdc_stream_info_init(out, &ch->info, lengthid, flags);
     push_channel(out, &ch->ch);
     pdc_logg_cond(pdc, 3, trc_output, "\tpdc_channel_push_plain_internal end new %p count %d\n",
-                  (void *) ch, out->channels.count);
+                  (void *)ch, out->channels.count);
 }
 
 void pdc_channel_push_plain(pdc_output *out)
@@ -518,6 +519,27 @@ static void memstream_init(pdc_output *out, int lengthid, int flags, pdc_memstre
     pdc_membuf_init(out, &ms->buf);
 }
 
+// A memory-stream channel of its own, for a stream opened while the embedded one is busy.
+static pdc_memstream_channel *new_memstream(pdc_output *out, int lengthid, int flags)
+{
+    pdc_core *pdc = out->core;
+    pdc_memstream_channel *volatile ms = static_cast<pdc_memstream_channel *>(
+        pdc_calloc(pdc, sizeof(pdc_memstream_channel), "pdc_channel_push_memstream"));
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        memstream_init(out, lengthid, flags, ms);
+        pdc_exit_try(pdc);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdc_membuf_cleanup(pdc, &ms->buf, 0);
+        pdc_free(pdc, ms);
+        pdc_rethrow(pdc);
+        return nullptr;
+    }
+    return ms;
+}
+
 void pdc_channel_push_memstream_internal(pdc_output *out, int lengthid, int flags)
 {
     pdc_core *pdc = out->core;
@@ -525,24 +547,10 @@ void pdc_channel_push_memstream_internal(pdc_output *out, int lengthid, int flag
     reserve_channel_slot(out);
     if (lengthid == 0)
         lengthid = pdc_alloc_id(out);
-    pdc_memstream_channel *volatile ms = nullptr;
+    pdc_memstream_channel *ms;
     if (out->memstream_state == 2)
     {
-        // The embedded channel is busy: this stream gets one of its own.
-        ms = static_cast<pdc_memstream_channel *>(
-            pdc_calloc(pdc, sizeof(pdc_memstream_channel), "pdc_channel_push_memstream"));
-        if (setjmp(pdc_jbuf(pdc, 0)) == 0)
-        {
-            memstream_init(out, lengthid, flags, ms);
-            pdc_exit_try(pdc);
-        }
-        if (pdc_catch_intern(pdc))
-        {
-            pdc_membuf_cleanup(pdc, &ms->buf, 0);
-            pdc_free(pdc, ms);
-            pdc_rethrow(pdc);
-            return;
-        }
+        ms = new_memstream(out, lengthid, flags);
     }
     else
     {
@@ -562,9 +570,8 @@ void pdc_channel_push_memstream_internal(pdc_output *out, int lengthid, int flag
         }
     }
     push_channel(out, &ms->ch);
-    pdc_logg_cond(pdc, 3, trc_output,
-                  "\tpdc_channel_push_memstream_internal end new %p count %d\n", (void *) ms,
-                  out->channels.count);
+    pdc_logg_cond(pdc, 3, trc_output, "\tpdc_channel_push_memstream_internal end new %p count %d\n",
+                  (void *)ms, out->channels.count);
 }
 
 void pdc_channel_release(pdc_output *out, pdc_channel *ch)

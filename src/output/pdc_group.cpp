@@ -14,8 +14,7 @@ void pdc_init_transgroup(pdc_transgroup *tg)
 
 void pdc_write_transgroup(pdc_output *out, const pdc_transgroup *tg)
 {
-    static const char *const pdc_tgroup_cs_pdfkeylist[] = {"DeviceGray", "DeviceRGB",
-                                                           "DeviceCMYK"};
+    static const char *const pdc_tgroup_cs_pdfkeylist[] = {"DeviceGray", "DeviceRGB", "DeviceCMYK"};
     if (tg == nullptr || tg->colorspace == -1 || tg->colorspace == -2)
         return;
     pdc_puts(out, "/Group");
@@ -101,8 +100,8 @@ void pdc_vt_set_xid(pdc_vt_xobj_properties *rec, const pdc_byte *xid)
 
 int pdc_vt_is_plain_file_scope(const pdc_vt_xobj_properties *rec)
 {
-    return rec->scope == 3 && rec->environment == nullptr && rec->xid[0] == 0 &&
-           rec->xid[1] == 0 && rec->xid[2] == 0 && rec->xid[3] == 0;
+    return rec->scope == 3 && rec->environment == nullptr && rec->xid[0] == 0 && rec->xid[1] == 0 &&
+           rec->xid[2] == 0 && rec->xid[3] == 0;
 }
 
 char *pdc_format_uuid(char buf[37], const pdc_byte *xid)
@@ -150,8 +149,8 @@ void pdc_put_urn_uuid(pdc_output *out, const pdc_byte *xid)
     pdc_put_pdfstring(out, buf, strlen(buf));
 }
 
-void pdc_write_vt_xobj_properties(pdc_output *out, const pdc_vt_xobj_properties *rec,
-                                  int withxid, int xid_objnum)
+void pdc_write_vt_xobj_properties(pdc_output *out, const pdc_vt_xobj_properties *rec, int withxid,
+                                  int xid_objnum)
 {
     static const char *const scope_keys[] = {"/SingleUse", "/Record", "/File", "/Stream",
                                              "/Global"};

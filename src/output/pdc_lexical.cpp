@@ -20,12 +20,12 @@ void pdc_vprintf(pdc_output *out, const char *fmt, va_list ap)
 {
     char buf[PDC_PRINTF_MAX];
     int n = pdc_vsnprintf(out->core, buf, sizeof buf, fmt, ap);
-    if (n < 0 || (size_t) n >= sizeof buf)
+    if (n < 0 || (size_t)n >= sizeof buf)
     {
         pdc_error(out->core, 1909, nullptr, nullptr, nullptr, nullptr);
         return;
     }
-    pdc_write(out, buf, (size_t) n);
+    pdc_write(out, buf, (size_t)n);
 }
 
 void pdc_printf(pdc_output *out, const char *fmt, ...)
@@ -69,10 +69,10 @@ void pdc_put_pdfname(pdc_output *out, const char *name, size_t len)
     sink.put('/');
     for (size_t i = 0; i < len; i++)
     {
-        pdc_byte c = (pdc_byte) name[i];
+        pdc_byte c = (pdc_byte)name[i];
         if (c >= 0x21 && c <= 0x7E && strchr("()<>[]{}/%#", c) == nullptr)
         {
-            sink.put((char) c);
+            sink.put((char)c);
         }
         else
         {
@@ -90,7 +90,7 @@ void pdc_put_hexstring(pdc_output *out, const char *data, size_t len)
     sink.put('<');
     for (size_t i = 0; i < len; i++)
     {
-        pdc_byte c = (pdc_byte) data[i];
+        pdc_byte c = (pdc_byte)data[i];
         sink.put(hexdigits[c >> 4]);
         sink.put(hexdigits[c & 0x0F]);
     }
@@ -142,7 +142,7 @@ void pdc_put_pdfstring(pdc_output *out, const char *data, size_t len)
         q += pdc_encrypt_data(cb->cryptctx, len, p, q);
         q += pdc_encrypt_end(cb->cryptctx, q);
         p = cb->cryptbuf;
-        len = (size_t) (q - cb->cryptbuf);
+        len = (size_t)(q - cb->cryptbuf);
     }
 
     lex_sink sink{out, 0, {}};
@@ -164,10 +164,10 @@ void pdc_put_pdfstring(pdc_output *out, const char *data, size_t len)
         case ')':
         case '\\':
             sink.put('\\');
-            sink.put((char) c);
+            sink.put((char)c);
             break;
         default:
-            sink.put((char) c);
+            sink.put((char)c);
             break;
         }
     }
@@ -187,8 +187,8 @@ void pdc_put_pdffilename(pdc_output *out, const char *name, size_t len)
         len = strlen(name);
     const pdc_byte *in = reinterpret_cast<const pdc_byte *>(name);
     pdc_byte *buf = static_cast<pdc_byte *>(
-        pdc_malloc_tmp(pdc, pdc_add_size(pdc, len, 4, "pdc_put_pdffilename"),
-                       "pdc_put_pdffilename", nullptr, nullptr));
+        pdc_malloc_tmp(pdc, pdc_add_size(pdc, len, 4, "pdc_put_pdffilename"), "pdc_put_pdffilename",
+                       nullptr, nullptr));
     size_t n = 0;
     if (len >= 2 && in[0] == 0xFE && in[1] == 0xFF)
     {
@@ -253,8 +253,8 @@ void pdc_put_winfilename(pdc_output *out, const char *name, size_t len)
         len = strlen(name);
     const pdc_byte *in = reinterpret_cast<const pdc_byte *>(name);
     pdc_byte *buf = static_cast<pdc_byte *>(
-        pdc_malloc_tmp(pdc, pdc_add_size(pdc, len, 4, "pdc_put_winfilename"),
-                       "pdc_put_winfilename", nullptr, nullptr));
+        pdc_malloc_tmp(pdc, pdc_add_size(pdc, len, 4, "pdc_put_winfilename"), "pdc_put_winfilename",
+                       nullptr, nullptr));
     size_t n = 0;
     if (len >= 2 && in[0] == 0xFE && in[1] == 0xFF)
     {
@@ -295,13 +295,13 @@ static void put_codepoints(pdc_output *out, const pdc_uint32 *cp, size_t n)
     size_t size = bytes ? n + 1
                         : pdc_add_size(pdc, pdc_mul_size(pdc, n, 4, "pdc_put_textstring"), 3,
                                        "pdc_put_textstring");
-    pdc_byte *buf = static_cast<pdc_byte *>(
-        pdc_malloc_tmp(pdc, size, "pdc_put_textstring", nullptr, nullptr));
+    pdc_byte *buf =
+        static_cast<pdc_byte *>(pdc_malloc_tmp(pdc, size, "pdc_put_textstring", nullptr, nullptr));
     size_t len = 0;
     if (bytes)
     {
         for (size_t i = 0; i < n; i++)
-            buf[len++] = (pdc_byte) cp[i];
+            buf[len++] = (pdc_byte)cp[i];
     }
     else
     {
@@ -314,15 +314,15 @@ static void put_codepoints(pdc_output *out, const pdc_uint32 *cp, size_t n)
             {
                 u -= 0x10000;
                 pdc_uint32 hi = 0xD800 + (u >> 10), lo = 0xDC00 + (u & 0x3FF);
-                buf[len++] = (pdc_byte) (hi >> 8);
-                buf[len++] = (pdc_byte) hi;
-                buf[len++] = (pdc_byte) (lo >> 8);
-                buf[len++] = (pdc_byte) lo;
+                buf[len++] = (pdc_byte)(hi >> 8);
+                buf[len++] = (pdc_byte)hi;
+                buf[len++] = (pdc_byte)(lo >> 8);
+                buf[len++] = (pdc_byte)lo;
             }
             else
             {
-                buf[len++] = (pdc_byte) (u >> 8);
-                buf[len++] = (pdc_byte) u;
+                buf[len++] = (pdc_byte)(u >> 8);
+                buf[len++] = (pdc_byte)u;
             }
         }
     }
@@ -360,9 +360,9 @@ static size_t decode_utf8(const pdc_byte *s, size_t len, pdc_uint32 *cp)
             continue;
         }
         size_t j = 1;
-        for (; j <= (size_t) extra && i + j < len && (s[i + j] & 0xC0) == 0x80; j++)
+        for (; j <= (size_t)extra && i + j < len && (s[i + j] & 0xC0) == 0x80; j++)
             u = (u << 6) | (s[i + j] & 0x3F);
-        if (j <= (size_t) extra || u < min || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF))
+        if (j <= (size_t)extra || u < min || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF))
         {
             cp[n++] = 0xFFFD;
             i += j;
@@ -385,9 +385,9 @@ void pdc_put_utf8_textstring(pdc_output *out, const char *text, size_t len)
         s += 3;
         len -= 3;
     }
-    pdc_uint32 *cp = static_cast<pdc_uint32 *>(
-        pdc_malloc_tmp(pdc, pdc_mul_size(pdc, len + 1, sizeof(pdc_uint32), "pdc_put_utf8_textstring"),
-                       "pdc_put_utf8_textstring", nullptr, nullptr));
+    pdc_uint32 *cp = static_cast<pdc_uint32 *>(pdc_malloc_tmp(
+        pdc, pdc_mul_size(pdc, len + 1, sizeof(pdc_uint32), "pdc_put_utf8_textstring"),
+        "pdc_put_utf8_textstring", nullptr, nullptr));
     size_t n = decode_utf8(s, len, cp);
     put_codepoints(out, cp, n);
     pdc_free_tmp(pdc, cp);
@@ -413,9 +413,9 @@ void pdc_put_host_textstring(pdc_output *out, const char *text)
         return;
     }
     // Host text is ISO 8859-1.
-    pdc_uint32 *cp = static_cast<pdc_uint32 *>(
-        pdc_malloc_tmp(pdc, pdc_mul_size(pdc, len + 1, sizeof(pdc_uint32), "pdc_put_host_textstring"),
-                       "pdc_put_host_textstring", nullptr, nullptr));
+    pdc_uint32 *cp = static_cast<pdc_uint32 *>(pdc_malloc_tmp(
+        pdc, pdc_mul_size(pdc, len + 1, sizeof(pdc_uint32), "pdc_put_host_textstring"),
+        "pdc_put_host_textstring", nullptr, nullptr));
     for (size_t i = 0; i < len; i++)
         cp[i] = s[i];
     put_codepoints(out, cp, len);

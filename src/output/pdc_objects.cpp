@@ -18,7 +18,7 @@ int pdc_alloc_id(pdc_output *out)
     e->type = xr_inuse;
     e->index = 0;
     e->offset = -1;
-    pdc_logg_cond(pdc, 3, trc_output, "\tnew ID: %ld\n", (long) n);
+    pdc_logg_cond(pdc, 3, trc_output, "\tnew ID: %ld\n", (long)n);
     return n;
 }
 
@@ -56,7 +56,7 @@ int pdc_begin_obj(pdc_output *out, int n)
         return n;
     }
     pdc_channel_membuf(out, out->top)->objnum = n;
-    pdc_printf(out, "%ld 0 obj\n", (long) n);
+    pdc_printf(out, "%ld 0 obj\n", (long)n);
     return n;
 }
 
@@ -79,9 +79,8 @@ void pdc_end_obj(pdc_output *out)
 static pdc_channel *stream_top(pdc_output *out)
 {
     pdc_channel *top = out->top;
-    PDC_OUT_ASSERT(out->core,
-                   pdc_channel_kind(top) == pdc_chan_plain ||
-                       pdc_channel_kind(top) == pdc_chan_memstream);
+    PDC_OUT_ASSERT(out->core, pdc_channel_kind(top) == pdc_chan_plain ||
+                                  pdc_channel_kind(top) == pdc_chan_memstream);
     return top;
 }
 
@@ -110,8 +109,7 @@ int pdc_begin_stream_dict(pdc_output *out, int n, int lengthid, int flags)
     if (info->lengthid != -1)
         pdc_objref(out, "/Length", info->lengthid);
 
-    bool deflate =
-        (flags & PDC_STREAM_COMPRESS) && pdc_channel_membuf(out, out->top)->level > 0;
+    bool deflate = (flags & PDC_STREAM_COMPRESS) && pdc_channel_membuf(out, out->top)->level > 0;
     if (out->crypt != nullptr && out->attachmentsonly && (flags & PDC_STREAM_ENCRYPT) &&
         (flags & PDC_STREAM_ATTACHMENT))
     {
@@ -193,7 +191,7 @@ void pdc_end_pdfstream(pdc_output *out, pdc_off_t *length)
 static void write_length_object(pdc_output *out, int lengthid, pdc_off_t length)
 {
     pdc_begin_obj(out, lengthid);
-    pdc_printf(out, "%lld", (long long) length);
+    pdc_printf(out, "%lld", (long long)length);
     pdc_end_obj(out);
 }
 

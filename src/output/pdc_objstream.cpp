@@ -12,7 +12,7 @@ pdc_cosbuf *pdc_cos_newbuf(pdc_output *out, int size)
         static_cast<pdc_cosbuf *>(pdc_calloc(pdc, sizeof(pdc_cosbuf), "pdc_cos_newbuf"));
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
-        buf->base = static_cast<pdc_byte *>(pdc_malloc(pdc, (size_t) size, "pdc_cos_newbuf"));
+        buf->base = static_cast<pdc_byte *>(pdc_malloc(pdc, (size_t)size, "pdc_cos_newbuf"));
         pdc_exit_try(pdc);
     }
     if (pdc_catch_intern(pdc))
@@ -63,8 +63,8 @@ void pdc__channel_push_cos(pdc_output *out, pdc_cosbuf *buf)
     ch->cos = buf;
     out->channels.data[out->channels.count++] = &ch->ch;
     out->top = &ch->ch;
-    pdc_logg_cond(pdc, 3, trc_output, "\tpdc__channel_push_cos end new %p count %d\n",
-                  (void *) ch, out->channels.count);
+    pdc_logg_cond(pdc, 3, trc_output, "\tpdc__channel_push_cos end new %p count %d\n", (void *)ch,
+                  out->channels.count);
 }
 
 static pdc_cosbuf *cos_of(pdc_output *out, pdc_channel *ch)
@@ -98,9 +98,9 @@ static void cos_write_objstm(pdc_output *out, pdc_cosbuf *buf)
     for (int i = 0; i < buf->entries.count; i++)
     {
         const cos_entry *e = &buf->entries.data[i];
-        pdc_printf(out, "%ld %d\n", (long) e->objnum, e->offset);
+        pdc_printf(out, "%ld %d\n", (long)e->objnum, e->offset);
     }
-    pdc_write(out, buf->base, (size_t) (buf->cur - buf->base));
+    pdc_write(out, buf->base, (size_t)(buf->cur - buf->base));
 }
 
 static void cos_end_objstm(pdc_output *out, pdc_cosbuf *buf)
@@ -157,7 +157,7 @@ void pdc_cos_place_obj(pdc_output *out, int n)
     }
     cos_entry *e = pdc_outarr_push(out->core, &buf->entries, "pdc_cos_place_obj");
     e->objnum = n;
-    e->offset = (int) (buf->cur - buf->base);
+    e->offset = (int)(buf->cur - buf->base);
     xr_entry *x = &out->xref.data[n];
     x->type = xr_objstm;
     x->offset = buf->objnum;
@@ -177,7 +177,7 @@ void pdc_cos_write(pdc_output *out, pdc_channel *ch, const void *data, size_t le
     bool sep = buf->sepneeded && !pdc_is_ws_or_delim(p[0]);
     cos_entry *last = &buf->entries.data[buf->entries.count - 1];
 
-    if (len + 1 >= (size_t) (buf->end - buf->cur))
+    if (len + 1 >= (size_t)(buf->end - buf->cur))
     {
         // Too large for the buffer: the stream is written now and this object goes on
         // as its last entry, straight into the stream data.
@@ -210,9 +210,9 @@ void pdc_cos_end_obj(pdc_output *out)
     pdc_cosbuf *buf = cos_of(out, out->top);
     if (out->flags & PDC_OUT_NOOUTPUT)
         return;
-    PDC_OUT_ASSERT(out->core, buf->entries.count > 0 &&
-                                  buf->cur - buf->base >
-                                      buf->entries.data[buf->entries.count - 1].offset);
+    PDC_OUT_ASSERT(out->core,
+                   buf->entries.count > 0 &&
+                       buf->cur - buf->base > buf->entries.data[buf->entries.count - 1].offset);
     buf->sepneeded = !pdc_is_ws_or_delim(buf->cur[-1]);
 }
 

@@ -25,7 +25,7 @@ FILE *pdc_out_fopen(pdc_core *pdc, const char *filename, const char *mode)
     if (errno != 0)
         return nullptr;
     FILE *fp = fopen(filename, mode);
-    pdc_logg_cond(pdc, 3, trc_filesearch, "\t\t%p opened, errno=%d\n", (void *) fp, errno);
+    pdc_logg_cond(pdc, 3, trc_filesearch, "\t\t%p opened, errno=%d\n", (void *)fp, errno);
     return fp;
 }
 
@@ -56,8 +56,8 @@ int pdc_out_fopen_errnum(int base, int err)
     }
 }
 
-void pdc_out_set_fopen_errmsg(pdc_core *pdc, int base, const char *qualifier,
-                              const char *filename, int err)
+void pdc_out_set_fopen_errmsg(pdc_core *pdc, int base, const char *qualifier, const char *filename,
+                              int err)
 {
     int errnum = pdc_out_fopen_errnum(base, err);
     const char *name = pdc_errprintf(pdc, "%.256s", filename ? filename : "");
@@ -111,7 +111,7 @@ void pdc_out_random_bytes(pdc_core *pdc, pdc_byte *buf, size_t n)
             continue;
         if (got <= 0)
             break;
-        done += (size_t) got;
+        done += (size_t)got;
     }
     if (done < n)
     {
@@ -149,6 +149,5 @@ void pdc_idstr_clear(pdc_core *pdc, pdc_idstr *id)
 void pdc_out_assert_fail(pdc_core *pdc, const char *file, int line)
 {
     const char *base = strrchr(file, '/');
-    pdc_error(pdc, 1926, base ? base + 1 : file, pdc_errprintf(pdc, "%d", line), nullptr,
-              nullptr);
+    pdc_error(pdc, 1926, base ? base + 1 : file, pdc_errprintf(pdc, "%d", line), nullptr, nullptr);
 }

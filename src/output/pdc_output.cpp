@@ -68,8 +68,8 @@ static void close_fp(pdc_core *pdc, FILE *fp, int owned)
         return;
     if (owned)
     {
+        pdc_logg_cond(pdc, 3, trc_filesearch, "\t\t%p closed\n", (void *)fp);
         fclose(fp);
-        pdc_logg_cond(pdc, 3, trc_filesearch, "\t\t%p closed\n", (void *) fp);
     }
     else
     {
@@ -87,14 +87,13 @@ void pdc_outctl_close_fp(pdc_outctl *oc)
 
 int pdc_is_encrypt_requested(const char *a, const char *b, const char *c, int permissions)
 {
-    return (a != nullptr && *a != 0) || (b != nullptr && *b != 0) ||
-           (c != nullptr && *c != 0) || permissions != 0;
+    return (a != nullptr && *a != 0) || (b != nullptr && *b != 0) || (c != nullptr && *c != 0) ||
+           permissions != 0;
 }
 
 int pdc_outctl_encrypt_requested(const pdc_outctl *oc)
 {
-    return pdc_is_encrypt_requested(oc->userpassword, oc->masterpassword, nullptr,
-                                    oc->permissions);
+    return pdc_is_encrypt_requested(oc->userpassword, oc->masterpassword, nullptr, oc->permissions);
 }
 
 static void cleanup_xref_crypt(pdc_output *out)
@@ -203,7 +202,7 @@ void pdc_init_output(void *opaque, pdc_output *out, int compatibility, pdc_outct
     if (out->fp != nullptr)
     {
         off_t pos = ftello(out->fp);
-        out->flushed = pos > 0 ? (pdc_off_t) pos : 0;
+        out->flushed = pos > 0 ? (pdc_off_t)pos : 0;
     }
 
     pdc_channel_stack_reset(out);
@@ -235,7 +234,7 @@ size_t pdc_writeproc_file(pdc_output *out, void *data, size_t size)
 
 pdc_off_t pdc_tell_out(pdc_output *out)
 {
-    return out->flushed + (pdc_off_t) pdc_membuf_len(&out->buffer);
+    return out->flushed + (pdc_off_t)pdc_membuf_len(&out->buffer);
 }
 
 static void check_size(pdc_output *out)
@@ -247,8 +246,7 @@ static void check_size(pdc_output *out)
     if (!(out->flags & PDC_OUT_WARNED_2GB))
     {
         out->flags |= PDC_OUT_WARNED_2GB;
-        bool limited = (out->pdfa >= 1 && out->pdfa <= 8) || out->pdfx[0] == 4 ||
-                       out->pdfx[0] == 5;
+        bool limited = (out->pdfa >= 1 && out->pdfa <= 8) || out->pdfx[0] == 4 || out->pdfx[0] == 5;
         pdc_warning(pdc, limited ? 1084 : 1082, nullptr, nullptr, nullptr, nullptr);
     }
     if (pos > 9999999999LL)
@@ -288,7 +286,7 @@ void pdc_flush_stream(pdc_output *out)
         pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
         return;
     }
-    out->flushed += (pdc_off_t) len;
+    out->flushed += (pdc_off_t)len;
     pdc_membuf_rewind(&out->buffer);
     check_size(out);
 }
@@ -302,8 +300,8 @@ const char *pdc_get_buffer(pdc_output *out, pdc_off_t *size)
     }
     size_t len = pdc_membuf_len(&out->buffer);
     if (size != nullptr)
-        *size = (pdc_off_t) len;
-    out->flushed += (pdc_off_t) len;
+        *size = (pdc_off_t)len;
+    out->flushed += (pdc_off_t)len;
     pdc_membuf_rewind(&out->buffer);
     return reinterpret_cast<const char *>(out->buffer.base);
 }
@@ -363,8 +361,7 @@ void pdc_close_output(pdc_output *out, int remove)
     {
         // Only a file the output created itself is ever deleted.
         if (remove && out->fp_owned && unlink(out->filename) != 0)
-            pdc_logg_cond(pdc, 1, trc_filesearch, "\tcouldn't remove file \"%s\"\n",
-                          out->filename);
+            pdc_logg_cond(pdc, 1, trc_filesearch, "\tcouldn't remove file \"%s\"\n", out->filename);
         pdc_free(pdc, out->filename);
         out->filename = nullptr;
     }

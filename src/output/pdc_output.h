@@ -44,27 +44,27 @@ struct pdc_idstr
 // Output control record: filled by the document layer, handed to pdc_init_output.
 struct pdc_outctl
 {
-    const char *filename;   // "-" = standard output; null or empty = memory
-    FILE *fp;               // an open stream, taken over by pdc_init_output
+    const char *filename; // "-" = standard output; null or empty = memory
+    FILE *fp;             // an open stream, taken over by pdc_init_output
     pdc_writeproc_t writeproc;
-    int nooutput;           // write nothing at all
-    int limitcheck;         // object-count limit of PDF/A and PDF/X
-    int flush;              // 0 none, 1 page, 2 content, 3 heavy
-    int objstm_max;         // objects per object stream
-    int objstm_kinds;       // PDC_OBJSTM_* categories
-    int pdfa;               // PDF/A conformance code 0..8
-    int pdfx[3];            // PDF/X part, variant, year
+    int nooutput;     // write nothing at all
+    int limitcheck;   // object-count limit of PDF/A and PDF/X
+    int flush;        // 0 none, 1 page, 2 content, 3 heavy
+    int objstm_max;   // objects per object stream
+    int objstm_kinds; // PDC_OBJSTM_* categories
+    int pdfa;         // PDF/A conformance code 0..8
+    int pdfx[3];      // PDF/X part, variant, year
     int reserved;
     int plainmetadata;
     int attachmentsonly;
     const char *userpassword;
     const char *masterpassword;
     int permissions;
-    int passwordencoding;   // -9: none given
-    int raw;                // no header, no cross-reference bookkeeping
-    const pdc_idstr *id0;   // document ID strings to use instead of the digest
+    int passwordencoding; // -9: none given
+    int raw;              // no header, no cross-reference bookkeeping
+    const pdc_idstr *id0; // document ID strings to use instead of the digest
     const pdc_idstr *id1;
-    int fp_owned;           // fp was opened by pdc_open_outputfile: the output closes it
+    int fp_owned; // fp was opened by pdc_open_outputfile: the output closes it
 };
 
 // ---- output record and destinations --------------------------------------------------------
@@ -186,7 +186,8 @@ void pdc_init_outdigest(pdc_output *out);
 void pdc_stop_outdigest(pdc_output *out);
 void pdc_finish_outdigest(pdc_output *out, pdc_byte digest[16]);
 
-// ---- transparency groups and PDF/VT XObject properties -------------------------------------------
+// ---- transparency groups and PDF/VT XObject properties
+// -------------------------------------------
 
 struct pdc_transgroup
 {
@@ -226,8 +227,8 @@ void pdc_vt_finish_xid(pdc_vt_xobj_properties *rec, pdc_MD5_CTX *md5);
 int pdc_vt_is_plain_file_scope(const pdc_vt_xobj_properties *rec);
 // A new copy (pdc_free) of the XID in "uuid:" form.
 char *pdc_vt_get_xid(pdc_output *out, const pdc_vt_xobj_properties *rec);
-void pdc_write_vt_xobj_properties(pdc_output *out, const pdc_vt_xobj_properties *rec,
-                                  int withxid, int xid_objnum);
+void pdc_write_vt_xobj_properties(pdc_output *out, const pdc_vt_xobj_properties *rec, int withxid,
+                                  int xid_objnum);
 // 36 characters of the 8-4-4-4-12 form and a terminator into `buf`.
 char *pdc_format_uuid(char buf[37], const pdc_byte *xid);
 void pdc_put_uuid(pdc_output *out, const pdc_byte *xid);
@@ -260,10 +261,9 @@ struct pdf_data_source
     pdc_MD5_CTX md5;
 };
 
-void pdf_init_data_source(pdf_data_source *src, pdf_source_init_fp init,
-                          pdf_source_fill_fp fill, pdf_source_term_fp terminate,
-                          pdc_byte *buffer_start, pdc_sint32 buffer_length, void *private_data,
-                          int compute_md5);
+void pdf_init_data_source(pdf_data_source *src, pdf_source_init_fp init, pdf_source_fill_fp fill,
+                          pdf_source_term_fp terminate, pdc_byte *buffer_start,
+                          pdc_sint32 buffer_length, void *private_data, int compute_md5);
 // Completes a stream object whose dictionary the caller has begun. Raises what the
 // source's operations and the output raise.
 void pdf_copy_stream(pdc_output *out, pdf_data_source *src);

@@ -24,14 +24,13 @@ template <typename T> struct pdc_outarr
     int capacity;
 };
 
-template <typename T>
-T *pdc_outarr_push(pdc_core *pdc, pdc_outarr<T> *arr, const char *caller)
+template <typename T> T *pdc_outarr_push(pdc_core *pdc, pdc_outarr<T> *arr, const char *caller)
 {
     static_assert(std::is_trivially_destructible_v<T>);
     if (arr->count == arr->capacity)
     {
         int ncap = arr->capacity < 16 ? 16 : arr->capacity * 2;
-        size_t size = pdc_mul_size(pdc, (size_t) ncap, sizeof(T), caller);
+        size_t size = pdc_mul_size(pdc, (size_t)ncap, sizeof(T), caller);
         arr->data = static_cast<T *>(pdc_realloc(pdc, arr->data, size, caller));
         arr->capacity = ncap;
     }
@@ -222,11 +221,11 @@ void pdc_check_crypt_buf(pdc_core *pdc, pdc_membuf *buf, size_t n);
 
 inline size_t pdc_membuf_len(const pdc_membuf *buf)
 {
-    return (size_t) (buf->cur - buf->base);
+    return (size_t)(buf->cur - buf->base);
 }
 inline size_t pdc_membuf_avail(const pdc_membuf *buf)
 {
-    return (size_t) (buf->end - buf->cur);
+    return (size_t)(buf->end - buf->cur);
 }
 inline void pdc_membuf_rewind(pdc_membuf *buf)
 {
@@ -275,8 +274,8 @@ FILE *pdc_out_fopen(pdc_core *pdc, const char *filename, const char *mode);
 // The open error family member for errno after a failed open, base 1010 or 1012.
 int pdc_out_fopen_errnum(int base, int err);
 // Records (does not raise) the open error for `filename`.
-void pdc_out_set_fopen_errmsg(pdc_core *pdc, int base, const char *qualifier,
-                              const char *filename, int err);
+void pdc_out_set_fopen_errmsg(pdc_core *pdc, int base, const char *qualifier, const char *filename,
+                              int err);
 void pdc_out_set_write_errmsg(pdc_core *pdc, const char *filename, int err);
 size_t pdc_out_fwrite(const void *data, size_t size, FILE *fp);
 // n random bytes from the operating system.
@@ -316,11 +315,11 @@ void pdc_idstr_clear(pdc_core *pdc, pdc_idstr *id);
 
 // Raises 1926 with this file's base name and the line.
 void pdc_out_assert_fail(pdc_core *pdc, const char *file, int line);
-#define PDC_OUT_ASSERT(pdc, expr)                                                                \
-    do                                                                                           \
-    {                                                                                            \
-        if (!(expr))                                                                             \
-            pdc_out_assert_fail((pdc), __FILE__, __LINE__);                                      \
+#define PDC_OUT_ASSERT(pdc, expr)                                                                  \
+    do                                                                                             \
+    {                                                                                              \
+        if (!(expr))                                                                               \
+            pdc_out_assert_fail((pdc), __FILE__, __LINE__);                                        \
     } while (0)
 
 #endif

@@ -5,10 +5,9 @@
 #include <errno.h>
 #include <string.h>
 
-void pdf_init_data_source(pdf_data_source *src, pdf_source_init_fp init,
-                          pdf_source_fill_fp fill, pdf_source_term_fp terminate,
-                          pdc_byte *buffer_start, pdc_sint32 buffer_length, void *private_data,
-                          int compute_md5)
+void pdf_init_data_source(pdf_data_source *src, pdf_source_init_fp init, pdf_source_fill_fp fill,
+                          pdf_source_term_fp terminate, pdc_byte *buffer_start,
+                          pdc_sint32 buffer_length, void *private_data, int compute_md5)
 {
     src->next_byte = nullptr;
     src->bytes_available = 0;
@@ -75,26 +74,26 @@ int pdf_data_source_buf_fill(pdc_output *out, pdf_data_source *src)
     static pdc_byte empty;
     PDC_OUT_ASSERT(out->core, src->buffer_length >= 0);
     src->next_byte = src->buffer_start != nullptr ? src->buffer_start : &empty;
-    src->bytes_available = src->buffer_start != nullptr ? (size_t) src->buffer_length : 0;
+    src->bytes_available = src->buffer_start != nullptr ? (size_t)src->buffer_length : 0;
     return 1;
 }
 
 static void file_seek(FILE *fp, pdf_data_source *src)
 {
     if (src->offset != 0)
-        fseeko(fp, (off_t) (pdc_off_t) src->offset, SEEK_SET);
+        fseeko(fp, (off_t)(pdc_off_t)src->offset, SEEK_SET);
     src->delivered = 0;
 }
 
 static int file_fill(FILE *fp, pdf_data_source *src)
 {
     pdc_sint32 n = src->buffer_length;
-    if (src->total != 0 && (int64_t) src->delivered + n > src->total)
+    if (src->total != 0 && (int64_t)src->delivered + n > src->total)
         n = src->total - src->delivered;
     src->next_byte = src->buffer_start;
-    size_t got = n > 0 ? fread(src->buffer_start, 1, (size_t) n, fp) : 0;
+    size_t got = n > 0 ? fread(src->buffer_start, 1, (size_t)n, fp) : 0;
     src->bytes_available = got;
-    src->delivered += (pdc_sint32) got;
+    src->delivered += (pdc_sint32)got;
     return got > 0;
 }
 

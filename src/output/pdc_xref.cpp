@@ -15,7 +15,7 @@ void pdc_put_docid(pdc_output *out)
 
 void pdc_put_trailer_keys(pdc_output *out, int info, int root)
 {
-    pdc_printf(out, "/Size %ld", (long) out->xref.count);
+    pdc_printf(out, "/Size %ld", (long)out->xref.count);
     pdc_objref(out, "/Root", root);
     if (info != -1)
         pdc_objref(out, "/Info", info);
@@ -31,14 +31,14 @@ void pdc_put_eof(pdc_output *out)
 
 void pdc_put_xrefstm_row(pdc_byte *row, int type, pdc_off_t field2, int field3, int w)
 {
-    row[0] = (pdc_byte) type;
+    row[0] = (pdc_byte)type;
     for (int i = w; i >= 1; i--)
     {
-        row[i] = (pdc_byte) (field2 & 0xFF);
+        row[i] = (pdc_byte)(field2 & 0xFF);
         field2 >>= 8;
     }
-    row[w + 1] = (pdc_byte) ((field3 >> 8) & 0xFF);
-    row[w + 2] = (pdc_byte) (field3 & 0xFF);
+    row[w + 1] = (pdc_byte)((field3 >> 8) & 0xFF);
+    row[w + 2] = (pdc_byte)(field3 & 0xFF);
 }
 
 static int bytes_needed(pdc_off_t v)
@@ -81,13 +81,13 @@ static void write_xref_rows(pdc_output *out, int w, int highest_free)
         {
             line[len++] = 2;
             for (int i = 0; i < cols; i++)
-                line[len++] = (pdc_byte) (row[i] - prev[i]);
-            memcpy(prev, row, (size_t) cols);
+                line[len++] = (pdc_byte)(row[i] - prev[i]);
+            memcpy(prev, row, (size_t)cols);
         }
         else
         {
-            memcpy(line, row, (size_t) cols);
-            len = (size_t) cols;
+            memcpy(line, row, (size_t)cols);
+            len = (size_t)cols;
         }
         if (fill + len > sizeof chunk)
         {
@@ -132,33 +132,50 @@ static void write_xref_stream(pdc_output *out, int info, int root, pdc_off_t sta
     pdc_off_t length = 0;
     pdc_end_pdfstream(out, &length);
     char num[24];
-    int len = snprintf(num, sizeof num, "%lld", (long long) length);
-    pdc_membuf_patch(&out->buffer, placeholder, num, (size_t) len);
+    int len = snprintf(num, sizeof num, "%lld", (long long)length);
+    pdc_membuf_patch(&out->buffer, placeholder, num, (size_t)len);
     pdc_end_obj(out);
     if (out->crypt != nullptr)
         out->buffer.encrypt_streams = !out->attachmentsonly;
     pdc_channel_pop(out);
 }
 
+// One 20-byte table line: ten digits, blank, the generation, blank, the letter, blank, LF.
+static void xref_line(char *p, long long value, const char *gen, char type)
+{
+    for (int i = 9; i >= 0; i--)
+    {
+        p[i] = (char)('0' + value % 10);
+        value /= 10;
+    }
+    p[10] = ' ';
+    memcpy(p + 11, gen, 5);
+    p[16] = ' ';
+    p[17] = type;
+    p[18] = ' ';
+    p[19] = '\n';
+}
+
 static void write_xref_table(pdc_output *out, int info, int root, int highest_free)
 {
     const int count = out->xref.count;
-    pdc_printf(out, "xref\n0 %ld\n", (long) count);
+    pdc_printf(out, "xref\n0 %ld\n", (long)count);
     char lines[20 * 64];
     size_t fill = 0;
-    fill += (size_t) snprintf(lines, 21, "%010ld 65535 f \n", (long) highest_free);
+    xref_line(lines, highest_free, "65535", 'f');
+    fill += 20;
     int lastfree = 0;
     for (int n = 1; n < count; n++)
     {
         const xr_entry *e = &out->xref.data[n];
         if (e->type == xr_free)
         {
-            snprintf(lines + fill, 21, "%010ld 00001 f \n", (long) lastfree);
+            xref_line(lines + fill, lastfree, "00001", 'f');
             lastfree = n;
         }
         else
         {
-            snprintf(lines + fill, 21, "%010lld 00000 n \n", (long long) e->offset);
+            xref_line(lines + fill, e->offset, "00000", 'n');
         }
         fill += 20;
         if (fill == sizeof lines)
@@ -216,7 +233,7 @@ void pdc_write_xref_trailer(pdc_output *out, int info, int root)
     {
         write_xref_table(out, info, root, highest_free);
     }
-    pdc_printf(out, "startxref\n%lld\n", (long long) startxref);
+    pdc_printf(out, "startxref\n%lld\n", (long long)startxref);
     pdc_put_eof(out);
     pdc_channel_pop(out);
 }
@@ -253,7 +270,7 @@ void pdc_update_digest(pdc_output *out, const void *data, size_t len)
 {
     if (pdc_logg_is_enabled(out->core, 3, trc_output))
         pdc_logg_bytes(out->core, "Update digest with", 1, static_cast<const char *>(data),
-                       (int) (len > 4096 ? 4096 : len));
+                       (int)(len > 4096 ? 4096 : len));
     pdc_MD5_Update(&out->md5, static_cast<const pdc_byte *>(data), len);
 }
 
@@ -263,9 +280,9 @@ void pdc_finish_digest(pdc_output *out, int addtime)
     // Test-run mode keeps the ID a function of the fed bytes alone.
     if (addtime && !pdc->ptfrun)
     {
-        pdc_uint32 t = (pdc_uint32) time(nullptr);
-        pdc_byte be[4] = {(pdc_byte) (t >> 24), (pdc_byte) (t >> 16), (pdc_byte) (t >> 8),
-                          (pdc_byte) t};
+        pdc_uint32 t = (pdc_uint32)time(nullptr);
+        pdc_byte be[4] = {(pdc_byte)(t >> 24), (pdc_byte)(t >> 16), (pdc_byte)(t >> 8),
+                          (pdc_byte)t};
         pdc_MD5_Update(&out->md5, be, sizeof be);
         // The clock alone repeats within a second: fresh random bytes keep IDs unique.
         pdc_byte rnd[16];
