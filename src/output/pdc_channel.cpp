@@ -528,7 +528,6 @@ static pdc_memstream_channel *new_memstream(pdc_output *out, int lengthid, int f
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         memstream_init(out, lengthid, flags, ms);
-        pdc_exit_try(pdc);
     }
     if (pdc_catch_intern(pdc))
     {

@@ -161,6 +161,9 @@ void pdc_begin_pdfstream(pdc_output *out)
     pdc_puts(out, "\nstream\n");
     top->rtti->mark(out, top);
     pdc_membuf *buf = pdc_channel_membuf(out, top);
+    // Without output no stream state may put bytes into the buffer behind the gate.
+    if (out->flags & PDC_OUT_NOOUTPUT)
+        return;
     if (buf->encrypt_streams && !buf->encrypting && buf->cryptctx != nullptr)
     {
         pdc_membuf_ensure(out, buf, 16);

@@ -13,7 +13,6 @@ pdc_cosbuf *pdc_cos_newbuf(pdc_output *out, int size)
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         buf->base = static_cast<pdc_byte *>(pdc_malloc(pdc, (size_t)size, "pdc_cos_newbuf"));
-        pdc_exit_try(pdc);
     }
     if (pdc_catch_intern(pdc))
     {

@@ -4,6 +4,7 @@
 
 #include <errno.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "output/pdc_output_priv.h"
@@ -62,19 +63,17 @@ int pdc_open_outputfile(pdc_core *pdc, pdc_outctl *oc)
 
 // Closes a stream only when the library opened it; a client's stream and standard output
 // are flushed and left open.
-static void close_fp(pdc_core *pdc, FILE *fp, int owned)
+// Returns 0 when buffered bytes could not be written.
+static int close_fp(pdc_core *pdc, FILE *fp, int owned)
 {
     if (fp == nullptr)
-        return;
+        return 1;
     if (owned)
     {
-        pdc_logg_cond(pdc, 3, trc_filesearch, "\t\t%p closed\n", (void *)fp);
-        fclose(fp);
+        pdc_logg_cond(pdc, 3, trc_filesearch, "\t\t%p closed\n", (void *) fp);
+        return fclose(fp) == 0;
     }
-    else
-    {
-        fflush(fp);
-    }
+    return fflush(fp) == 0;
 }
 
 void pdc_outctl_close_fp(pdc_outctl *oc)
@@ -229,7 +228,11 @@ pdc_core *pdc_get_output_core(pdc_output *out)
 
 size_t pdc_writeproc_file(pdc_output *out, void *data, size_t size)
 {
-    return pdc_out_fwrite(data, size, out->fp);
+    size_t n = pdc_out_fwrite(data, size, out->fp);
+    // Bytes kept by stdio would fail unseen: a full device is reported at this flush.
+    if (n == size && fflush(out->fp) != 0)
+        return 0;
+    return n;
 }
 
 pdc_off_t pdc_tell_out(pdc_output *out)
@@ -332,10 +335,26 @@ static void close_stream(pdc_output *out)
     out->fp = nullptr;
     if (fp != nullptr)
     {
-        close_fp(pdc, fp, out->fp_owned);
+        errno = 0;
+        int ok = close_fp(pdc, fp, out->fp_owned);
         if (out->writeproc == pdc_writeproc_file)
             out->writeproc = nullptr;
+        if (!ok)
+        {
+            pdc_out_set_write_errmsg(pdc, out->filename ? out->filename : "?", errno);
+            pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+            return;
+        }
     }
+}
+
+// Deletes a partial output file; only a regular file that the output created itself, never
+// standard output, a client's file or a device.
+static void remove_output_file(pdc_core *pdc, const char *filename)
+{
+    struct stat st;
+    if (stat(filename, &st) != 0 || !S_ISREG(st.st_mode) || unlink(filename) != 0)
+        pdc_logg_cond(pdc, 1, trc_filesearch, "\tcouldn't remove file \"%s\"\n", filename);
 }
 
 void pdc_close_output(pdc_output *out, int remove)
@@ -349,7 +368,6 @@ void pdc_close_output(pdc_output *out, int remove)
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         close_stream(out);
-        pdc_exit_try(pdc);
     }
     bool failed = pdc_catch_intern(pdc);
     if (failed && out->fp != nullptr)
@@ -359,9 +377,8 @@ void pdc_close_output(pdc_output *out, int remove)
     }
     if (out->filename != nullptr)
     {
-        // Only a file the output created itself is ever deleted.
-        if (remove && out->fp_owned && unlink(out->filename) != 0)
-            pdc_logg_cond(pdc, 1, trc_filesearch, "\tcouldn't remove file \"%s\"\n", out->filename);
+        if (remove && out->fp_owned)
+            remove_output_file(pdc, out->filename);
         pdc_free(pdc, out->filename);
         out->filename = nullptr;
     }
@@ -387,7 +404,7 @@ void pdc_cleanup_output(pdc_output *out)
         close_fp(pdc, out->fp, out->fp_owned);
         out->fp = nullptr;
         if (out->filename != nullptr && out->fp_owned)
-            unlink(out->filename);
+            remove_output_file(pdc, out->filename);
     }
     pdc_idstr_clear(pdc, &out->id0);
     pdc_idstr_clear(pdc, &out->id1);
