@@ -300,6 +300,8 @@ void pdc_end_compress(pdc_output *out, pdc_membuf *buf)
 void pdc_membuf_write(pdc_output *out, pdc_membuf *buf, const void *data, size_t len)
 {
     const pdc_byte *p = static_cast<const pdc_byte *>(data);
+    if (len == 0)
+        return; // deflate refuses a step without input
     if (!buf->compressing || !buf->deflate_ready)
     {
         if (!buf->encrypting && pdc_membuf_has_room(buf, len))

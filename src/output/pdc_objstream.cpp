@@ -127,9 +127,10 @@ static void cos_do_flush(pdc_output *out, pdc_cosbuf *buf)
 void pdc_cos_flush_all(pdc_output *out)
 {
     PDC_OUT_ASSERT(out->core, !out->in_objstm);
+    // The buffers stay listed: an object collected after this flush is written by the
+    // next one instead of being lost.
     for (pdc_cosbuf *buf = out->cos_list; buf != nullptr; buf = buf->next)
         cos_do_flush(out, buf);
-    out->cos_list = nullptr;
 }
 
 void pdc_cos_flush_current(pdc_output *out)

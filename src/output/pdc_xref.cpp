@@ -197,6 +197,8 @@ static void write_xref_table(pdc_output *out, int info, int root, int highest_fr
 void pdc_write_xref_trailer(pdc_output *out, int info, int root)
 {
     pdc_core *pdc = out->core;
+    // Objects still collected must be in the file before the table lists them.
+    pdc_cos_flush_all(out);
     pdc_channel_push_plain(out);
 
     if (out->crypt != nullptr)

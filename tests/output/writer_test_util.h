@@ -180,6 +180,41 @@ inline std::string SmallDocInMemory(WriterEnv &w, const DocOptions &o,
     return w.Fetch();
 }
 
+// Opens an in-memory document (unless `oc` names another destination).
+inline void OpenDoc(WriterEnv &w, pdc_outctl &oc, int compatibility = 170)
+{
+    pdc_init_digest(w.out);
+    pdc_update_digest(w.out, "doc", 3);
+    pdc_finish_digest(w.out, !w.pdc->ptfrun);
+    pdc_init_output(&w, w.out, compatibility, &oc, nullptr);
+}
+
+inline void OpenDoc(WriterEnv &w, int compatibility = 170)
+{
+    pdc_outctl oc;
+    pdc_outctl_init(&oc);
+    OpenDoc(w, oc, compatibility);
+}
+
+// Writes an empty page tree and the catalog (with `catalog_keys`), flushes the object
+// streams, ends the file and returns what an in-memory output holds.
+inline std::string FinishDoc(WriterEnv &w, const std::string &catalog_keys = "", int info = -1)
+{
+    int catalog = pdc_begin_obj(w.out, 0);
+    int pages = pdc_alloc_id(w.out);
+    pdc_printf(w.out, "<</Type/Catalog/Pages %d 0 R", pages);
+    pdc_puts(w.out, catalog_keys.c_str());
+    pdc_puts(w.out, ">>");
+    pdc_end_obj(w.out);
+    pdc_begin_obj(w.out, pages);
+    pdc_puts(w.out, "<</Type/Pages/Kids[]/Count 0>>");
+    pdc_end_obj(w.out);
+    pdc_cos_flush_all(w.out);
+    pdc_write_xref_trailer(w.out, info, catalog);
+    pdc_close_output(w.out, 0);
+    return w.Fetch();
+}
+
 inline std::string WriteTemp(const std::string &name, const std::string &data)
 {
     std::string path = TempPath(name);
