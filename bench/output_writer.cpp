@@ -12,8 +12,8 @@ namespace
 
 struct Writer
 {
-    pdc_core *pdc = pdc_new_core(nullptr, nullptr, nullptr, nullptr, nullptr, "Vellox", "9",
-                                 "9.0.5");
+    pdc_core *pdc =
+        pdc_new_core(nullptr, nullptr, nullptr, nullptr, nullptr, "Vellox", "9", "9.0.5");
     pdc_output *out = pdc_boot_output(pdc);
     size_t produced = 0;
 
@@ -28,7 +28,7 @@ struct Writer
     {
         pdc_off_t size = 0;
         pdc_get_buffer(out, &size);
-        produced += (size_t) size;
+        produced += (size_t)size;
     }
     void Close(int root)
     {
@@ -48,7 +48,7 @@ struct Writer
 void BM_SmallObjects(benchmark::State &state)
 {
     const int count = 10000;
-    const int objstm = (int) state.range(0);
+    const int objstm = (int)state.range(0);
     size_t bytes = 0;
     for (auto _ : state)
     {
@@ -78,14 +78,14 @@ void BM_SmallObjects(benchmark::State &state)
         pdc_cos_deletebuf(w.out, cos);
         bytes += w.produced;
     }
-    state.SetBytesProcessed((int64_t) bytes);
+    state.SetBytesProcessed((int64_t)bytes);
 }
 BENCHMARK(BM_SmallObjects)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_CompressedContentStreams(benchmark::State &state)
 {
     const int streams = 200;
-    const int level = (int) state.range(0);
+    const int level = (int)state.range(0);
     std::string ops;
     for (int i = 0; i < 400; i++)
         ops += std::to_string(i % 500) + " " + std::to_string(700 - i % 600) + " m " +
@@ -118,7 +118,7 @@ void BM_CompressedContentStreams(benchmark::State &state)
         pdc_end_obj(w.out);
         w.Close(root);
     }
-    state.SetBytesProcessed((int64_t) input);
+    state.SetBytesProcessed((int64_t)input);
 }
 BENCHMARK(BM_CompressedContentStreams)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond);
 

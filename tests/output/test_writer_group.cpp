@@ -67,8 +67,7 @@ TEST(WriterGroup, VtPropertiesAndXid)
     EXPECT_FALSE(pdc_vt_is_plain_file_scope(rec));
     pdc_vt_xobj_properties_set(w.out, rec, 1, nullptr, 0);
     pdc_write_vt_xobj_properties(w.out, rec, 1, -1);
-    EXPECT_EQ("/GTS_Scope/SingleUse/GTS_XID(uuid:deadbeef-0102-0304-0506-0708090a0bff)",
-              w.Fetch());
+    EXPECT_EQ("/GTS_Scope/SingleUse/GTS_XID(uuid:deadbeef-0102-0304-0506-0708090a0bff)", w.Fetch());
     pdc_vt_xobj_properties_set(w.out, rec, 9, nullptr, 0);
     EXPECT_EQ(1926, VTEST_ERRNUM(w.pdc, pdc_write_vt_xobj_properties(w.out, rec, 0, -1)));
     pdc_vt_xobj_properties_delete(w.out, rec);

@@ -40,9 +40,8 @@ TEST(WriterLexical, NamesEscapeEverythingOutsideRegularCharacters)
     };
     for (const Case &c : cases)
     {
-        std::string got = Lex([&](pdc_output *out) {
-            pdc_put_pdfname(out, c.name.data(), c.name.size());
-        });
+        std::string got =
+            Lex([&](pdc_output *out) { pdc_put_pdfname(out, c.name.data(), c.name.size()); });
         EXPECT_EQ(c.written, got) << c.name;
     }
 }
@@ -55,8 +54,7 @@ TEST(WriterLexical, StringLiteralsEscapeParenthesesBackslashAndLineEnds)
     EXPECT_EQ("()", Lex([](pdc_output *out) { pdc_put_pdfstring(out, "", 0); }));
     EXPECT_EQ(std::string("(\0\x01)", 4),
               Lex([](pdc_output *out) { pdc_put_pdfstring(out, "\0\x01", 2); }));
-    EXPECT_EQ("<00FF7A>",
-              Lex([](pdc_output *out) { pdc_put_hexstring(out, "\0\xFFz", 3); }));
+    EXPECT_EQ("<00FF7A>", Lex([](pdc_output *out) { pdc_put_hexstring(out, "\0\xFFz", 3); }));
 }
 
 TEST(WriterLexical, StringLengthLimitsFollowVersionAndConformance)
@@ -115,18 +113,21 @@ TEST(WriterLexical, FileNamesInPdfAndWindowsSyntax)
         {"C:\\dir\\\\file.pdf", true, "(/C/dir/file.pdf)"},
         {"\\\\server\\share\\a.pdf", true, "(/server/share/a.pdf)"},
         {"dir/sub", true, "(dir/sub)"},
-        {bom + std::string("\0C\0:\0\\\0x", 8), true, "(" + bom + std::string("\0/\0C\0/\0x", 8) + ")"},
+        {bom + std::string("\0C\0:\0\\\0x", 8), true,
+         "(" + bom + std::string("\0/\0C\0/\0x", 8) + ")"},
         {"a/b/c.pdf", false, "(a\\\\b\\\\c.pdf)"},
         {bom + std::string("\0a\0/\0b", 6), false, std::string("(a\0\\\\\0b\0)", 9)},
     };
     for (const Case &c : cases)
     {
-        std::string got = Lex([&](pdc_output *out) {
-            if (c.pdfsyntax)
-                pdc_put_pdffilename(out, c.name.data(), c.name.size());
-            else
-                pdc_put_winfilename(out, c.name.data(), c.name.size());
-        });
+        std::string got = Lex(
+            [&](pdc_output *out)
+            {
+                if (c.pdfsyntax)
+                    pdc_put_pdffilename(out, c.name.data(), c.name.size());
+                else
+                    pdc_put_winfilename(out, c.name.data(), c.name.size());
+            });
         EXPECT_EQ(c.written, got) << c.name;
     }
 }
@@ -150,12 +151,14 @@ TEST(WriterLexical, TextStringsUsePdfDocEncodingOrUtf16)
     };
     for (const Case &c : cases)
     {
-        std::string got = Lex([&](pdc_output *out) {
-            if (c.host)
-                pdc_put_host_textstring(out, c.text);
-            else
-                pdc_put_utf8_textstring(out, c.text, 0);
-        });
+        std::string got = Lex(
+            [&](pdc_output *out)
+            {
+                if (c.host)
+                    pdc_put_host_textstring(out, c.text);
+                else
+                    pdc_put_utf8_textstring(out, c.text, 0);
+            });
         EXPECT_EQ(c.written, got) << c.text;
     }
 }
@@ -170,6 +173,27 @@ TEST(WriterLexical, PrintfIsBoundedTo4096Bytes)
     std::string big(4096, 'y');
     EXPECT_EQ(1909, VTEST_ERRNUM(w.pdc, pdc_printf(w.out, "%s", big.c_str())));
     EXPECT_STREQ("Buffer overflow in formatting function", pdc_get_errmsg(w.pdc));
+}
+
+TEST(WriterLexical, NumbersTakeTheirPdfForm)
+{
+    struct Case
+    {
+        double value;
+        const char *written;
+    };
+    const Case cases[] = {
+        {72.0, "72"},          {0.5, "0.5"}, {-0.0, "0"},          {-1.25, "-1.25"},
+        {1.0 / 3.0, "0.3333"}, {1e-7, "0"},  {123456.5, "123457"},
+    };
+    for (const Case &c : cases)
+    {
+        EXPECT_EQ(c.written, Lex([&](pdc_output *out) { pdc_printf(out, "%f", c.value); }))
+            << c.value;
+    }
+    EXPECT_EQ(
+        "0 0 595.28 841.89 re",
+        Lex([](pdc_output *out) { pdc_printf(out, "%f %f %f %f re", 0.0, 0.0, 595.28, 841.89); }));
 }
 
 TEST(WriterLexical, QpdfReadsTheTokensBack)

@@ -50,7 +50,7 @@ TEST(WriterObjects, NumbersAreAllocatedOnFirstUseAndWrittenOnce)
     pdc_puts(w.out, "(later)");
     pdc_end_obj(w.out);
     std::string pdf = vtest::FinishDoc(w);
-    EXPECT_EQ(std::to_string(later) + " 0 obj\n(later)\nendobj\n", pdf.substr((size_t) at, 23));
+    EXPECT_EQ(std::to_string(later) + " 0 obj\n(later)\nendobj\n", pdf.substr((size_t)at, 23));
     EXPECT_TRUE(vtest::QpdfCheckBuffer(pdf.data(), pdf.size()));
 }
 
@@ -71,10 +71,11 @@ TEST(WriterObjects, StreamFiltersFollowFlagsAndLevel)
     WriterEnv w;
     vtest::OpenDoc(w);
     const std::string data = "0 0 m 100 100 l S\n";
-    auto stream = [&](int flags, int lengthid) {
+    auto stream = [&](int flags, int lengthid)
+    {
         int n = pdc_begin_stream_dict(w.out, 0, lengthid, flags);
         if (lengthid == -1)
-            pdc_printf(w.out, "/Length %d", (int) data.size());
+            pdc_printf(w.out, "/Length %d", (int)data.size());
         pdc_begin_stream_data(w.out);
         pdc_write(w.out, data.data(), data.size());
         pdc_off_t len = 0;
@@ -87,25 +88,23 @@ TEST(WriterObjects, StreamFiltersFollowFlagsAndLevel)
     pdc_set_compresslevel(w.out, 0);
     auto level0 = stream(PDC_STREAM_COMPRESS, 0);
     std::string keys = "/A " + std::to_string(plain.first) + " 0 R/B " +
-                       std::to_string(zipped.first) + " 0 R/C " +
-                       std::to_string(own_length.first) + " 0 R/D " +
-                       std::to_string(level0.first) + " 0 R";
+                       std::to_string(zipped.first) + " 0 R/C " + std::to_string(own_length.first) +
+                       " 0 R/D " + std::to_string(level0.first) + " 0 R";
     std::string pdf = vtest::FinishDoc(w, keys);
     ASSERT_TRUE(vtest::QpdfCheckBuffer(pdf.data(), pdf.size()));
 
     // Without flag 1 no filter and the data unchanged, although the level is 6.
     EXPECT_EQ("<</Length " + std::to_string(plain.first - 1) + " 0 R>>", Dict(pdf, plain.first));
     EXPECT_EQ(data, StreamData(pdf, plain.first));
-    EXPECT_EQ((pdc_off_t) data.size(), plain.second);
+    EXPECT_EQ((pdc_off_t)data.size(), plain.second);
     // The next stream with flag 1 is compressed again at the document level.
     EXPECT_EQ("<</Length " + std::to_string(zipped.first - 1) + " 0 R/Filter/FlateDecode>>",
               Dict(pdf, zipped.first));
     EXPECT_EQ(data, Inflate(StreamData(pdf, zipped.first)));
-    EXPECT_EQ((pdc_off_t) StreamData(pdf, zipped.first).size(), zipped.second);
+    EXPECT_EQ((pdc_off_t)StreamData(pdf, zipped.first).size(), zipped.second);
     // Its length object, allocated before it, holds the compressed size.
-    EXPECT_NE(std::string::npos,
-              pdf.find(std::to_string(zipped.first - 1) + " 0 obj\n" +
-                       std::to_string(zipped.second) + "\nendobj\n"));
+    EXPECT_NE(std::string::npos, pdf.find(std::to_string(zipped.first - 1) + " 0 obj\n" +
+                                          std::to_string(zipped.second) + "\nendobj\n"));
     // Length -1: the writer adds no /Length and allocates no length object.
     EXPECT_EQ("<</Length " + std::to_string(data.size()) + ">>", Dict(pdf, own_length.first));
     EXPECT_EQ(own_length.first + 2, level0.first); // the next length object comes between
@@ -137,12 +136,12 @@ TEST(WriterObjects, NestedMemoryStreamsBothReachTheFile)
     std::string pdf = vtest::FinishDoc(w, keys);
     std::string path = vtest::WriteTemp("memstreams.pdf", pdf);
     ASSERT_QPDF_OK(path);
-    EXPECT_EQ("outer data continued",
-              vtest::Qpdf("--show-object=" + std::to_string(outer) + " --filtered-stream-data",
-                          path));
-    EXPECT_EQ("inner data",
-              vtest::Qpdf("--show-object=" + std::to_string(inner) + " --filtered-stream-data",
-                          path));
+    EXPECT_EQ(
+        "outer data continued",
+        vtest::Qpdf("--show-object=" + std::to_string(outer) + " --filtered-stream-data", path));
+    EXPECT_EQ(
+        "inner data",
+        vtest::Qpdf("--show-object=" + std::to_string(inner) + " --filtered-stream-data", path));
     EXPECT_EQ("third", StreamData(pdf, third));
 }
 

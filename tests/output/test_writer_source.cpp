@@ -37,8 +37,7 @@ std::string FinishAndDecode(WriterEnv &w, int stream, const char *name)
     std::string pdf = vtest::FinishDoc(w, "/S " + std::to_string(stream) + " 0 R");
     std::string path = vtest::WriteTemp(name, pdf);
     EXPECT_QPDF_OK(path);
-    return vtest::Qpdf("--show-object=" + std::to_string(stream) + " --filtered-stream-data",
-                       path);
+    return vtest::Qpdf("--show-object=" + std::to_string(stream) + " --filtered-stream-data", path);
 }
 
 TEST(WriterSource, MemorySourceWithDigestCompressedOrNot)
@@ -52,7 +51,7 @@ TEST(WriterSource, MemorySourceWithDigestCompressedOrNot)
         vtest::OpenDoc(w);
         pdf_data_source src;
         pdf_init_data_source(&src, nullptr, pdf_data_source_buf_fill, nullptr,
-                             reinterpret_cast<pdc_byte *>(&data[0]), (pdc_sint32) data.size(),
+                             reinterpret_cast<pdc_byte *>(&data[0]), (pdc_sint32)data.size(),
                              nullptr, 1);
         int n = pdc_begin_stream_dict(w.out, 0, 0, flags);
         pdf_copy_stream(w.out, &src);
@@ -73,8 +72,8 @@ TEST(WriterSource, EmptySourcesGiveEmptyStreams)
         FILE *fp = nullptr;
         if (kind == 0)
         {
-            pdf_init_data_source(&src, nullptr, pdf_data_source_buf_fill, nullptr, area, 0,
-                                 nullptr, 0);
+            pdf_init_data_source(&src, nullptr, pdf_data_source_buf_fill, nullptr, area, 0, nullptr,
+                                 0);
         }
         else
         {
@@ -157,7 +156,7 @@ TEST(WriterSource, CopyPdfstreamRestoresTheLevel)
         vtest::OpenDoc(w);
         pdf_data_source src;
         pdf_init_data_source(&src, nullptr, pdf_data_source_buf_fill, nullptr,
-                             reinterpret_cast<pdc_byte *>(&data[0]), (pdc_sint32) data.size(),
+                             reinterpret_cast<pdc_byte *>(&data[0]), (pdc_sint32)data.size(),
                              nullptr, 0);
         int n = pdc_begin_obj(w.out, 0);
         int length = pdc_alloc_id(w.out);

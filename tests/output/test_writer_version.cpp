@@ -16,9 +16,9 @@ TEST(WriterVersion, CodesKeywordsAndArithmetic)
         const char *num;
     };
     const Case cases[] = {
-        {130, "1.3", 13, 0, "1.3"},   {170, "1.7", 17, 0, "1.7"},
+        {130, "1.3", 13, 0, "1.3"},     {170, "1.7", 17, 0, "1.7"},
         {173, "1.7ext3", 17, 3, "1.7"}, {175, "1.7ext5", 17, 5, "1.7"},
-        {200, "2.0", 20, 0, "2.0"},   {180, "Unknown PDF version", 18, 0, "1.8"},
+        {200, "2.0", 20, 0, "2.0"},     {180, "Unknown PDF version", 18, 0, "1.8"},
     };
     for (const Case &c : cases)
     {

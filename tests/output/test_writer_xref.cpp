@@ -64,7 +64,7 @@ TEST(WriterXref, FreedNumbersFormADescendingChain)
         if (!objstm)
         {
             std::string t = XrefTable(pdf);
-            auto line = [&](int n) { return t.substr(10 + 20 * (size_t) n, 20); };
+            auto line = [&](int n) { return t.substr(10 + 20 * (size_t)n, 20); };
             EXPECT_EQ("0000000007 65535 f \n", line(0));
             EXPECT_EQ("0000000004 00001 f \n", line(7));
             EXPECT_EQ("0000000000 00001 f \n", line(4));
@@ -75,14 +75,15 @@ TEST(WriterXref, FreedNumbersFormADescendingChain)
             size_t d = pdf.find("/Type/XRef/W[1 ");
             ASSERT_NE(std::string::npos, d);
             EXPECT_EQ(std::string::npos, pdf.find("/DecodeParms", d));
-            size_t wid = (size_t) (pdf[d + 15] - '0');
+            size_t wid = (size_t)(pdf[d + 15] - '0');
             size_t rl = wid + 3;
             std::string rows = pdf.substr(pdf.find("stream\n", d) + 7, rl * 12);
-            auto row = [&](int type, int f2, int f3) {
-                std::string r(1, (char) type);
+            auto row = [&](int type, int f2, int f3)
+            {
+                std::string r(1, (char)type);
                 for (size_t i = wid; i-- > 0;)
-                    r += (char) ((f2 >> (8 * i)) & 0xFF);
-                return r + (char) (f3 >> 8) + (char) (f3 & 0xFF);
+                    r += (char)((f2 >> (8 * i)) & 0xFF);
+                return r + (char)(f3 >> 8) + (char)(f3 & 0xFF);
             };
             EXPECT_EQ(row(0, 7, 65535), rows.substr(0, rl));
             EXPECT_EQ(row(0, 0, 1), rows.substr(rl * 4, rl));
@@ -113,8 +114,9 @@ TEST(WriterXref, CrossReferenceStreamEndsTheFile)
     EXPECT_EQ(std::string::npos, pdf.find("trailer"));
     size_t sx = pdf.rfind("startxref\n");
     long long start = atoll(pdf.c_str() + sx + 10);
-    std::string tail = pdf.substr((size_t) start);
-    EXPECT_EQ(std::to_string(atoi(tail.c_str())) + " 0 obj\n<</Filter/FlateDecode/Type/XRef/W[1 2 2]/Size ",
+    std::string tail = pdf.substr((size_t)start);
+    EXPECT_EQ(std::to_string(atoi(tail.c_str())) +
+                  " 0 obj\n<</Filter/FlateDecode/Type/XRef/W[1 2 2]/Size ",
               tail.substr(0, tail.find("/Size ") + 6));
     // /Length padded with blanks to ten characters.
     size_t len = tail.find("/Length ");
@@ -146,7 +148,8 @@ TEST(WriterXref, FieldWidthCoversEveryNumberNotOnlyOffsets)
 
 TEST(WriterXref, DocumentIdTwoEqualStringsReproducibleInTestRun)
 {
-    auto id = [](const std::string &pdf) {
+    auto id = [](const std::string &pdf)
+    {
         size_t p = pdf.find("/ID[<");
         return pdf.substr(p + 5, 32) + "," + pdf.substr(p + 5 + 32 + 2, 32);
     };
@@ -219,7 +222,7 @@ TEST(WriterXref, OutputDigestCoversBytesWhileOn)
     std::string pdf = vtest::FinishDoc(w, "/D " + std::to_string(n) + " 0 R");
     pdc_MD5_CTX ctx;
     pdc_MD5_Init(&ctx);
-    pdc_MD5_Update(&ctx, pdf.data() + from, (size_t) (to - from));
+    pdc_MD5_Update(&ctx, pdf.data() + from, (size_t)(to - from));
     pdc_byte expect[16];
     pdc_MD5_Final(expect, &ctx);
     EXPECT_EQ(0, memcmp(expect, digest, 16));
