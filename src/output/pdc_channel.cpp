@@ -64,6 +64,18 @@ static void membuf_set_crypt(pdc_output *out, pdc_membuf *buf)
         buf->cryptctx = pdc_cryptctx_new(out->core);
 }
 
+// The per-stream state of a buffer as a document (or a memory stream) begins.
+static void membuf_reset_stream(pdc_output *out, pdc_membuf *buf)
+{
+    membuf_set_crypt(out, buf);
+    buf->objnum = -1;
+    buf->gen = 0;
+    buf->compressing = 0;
+    buf->level = out->compresslevel;
+    buf->level_in_effect = -1;
+    buf->level_changed = buf->level != buf->z_level;
+}
+
 void pdc_membuf_init(pdc_output *out, pdc_membuf *buf)
 {
     pdc_core *pdc = out->core;
@@ -78,13 +90,7 @@ void pdc_membuf_init(pdc_output *out, pdc_membuf *buf)
             static_cast<pdc_byte *>(pdc_malloc(pdc, PDC_CRYPTBUF_INIT, "pdc_membuf_init"));
         buf->cryptbuf_size = PDC_CRYPTBUF_INIT;
     }
-    membuf_set_crypt(out, buf);
-    buf->objnum = -1;
-    buf->gen = 0;
-    buf->compressing = 0;
-    buf->level = out->compresslevel;
-    buf->level_in_effect = -1;
-    buf->level_changed = 0;
+    membuf_reset_stream(out, buf);
     if (!buf->deflate_ready)
         deflate_start(pdc, buf);
     buf->level_changed = buf->level != buf->z_level;
@@ -107,13 +113,7 @@ void pdc_membuf_reinit(pdc_output *out, pdc_membuf *buf)
             pdc_realloc(pdc, buf->cryptbuf, PDC_CRYPTBUF_INIT, "pdc_membuf_reinit"));
         buf->cryptbuf_size = PDC_CRYPTBUF_INIT;
     }
-    membuf_set_crypt(out, buf);
-    buf->objnum = -1;
-    buf->gen = 0;
-    buf->compressing = 0;
-    buf->level = out->compresslevel;
-    buf->level_changed = buf->level != buf->z_level;
-    buf->level_in_effect = -1;
+    membuf_reset_stream(out, buf);
 }
 
 void pdc_membuf_cleanup(pdc_core *pdc, pdc_membuf *buf, int keepbase)
