@@ -6,6 +6,7 @@
 #define VELLOX_PDC_OUTPUT_H
 
 #include "core/pdc_core.h"
+#include "options/pdc_optlist.h"
 #include "output/pdc_digest.h"
 
 struct pdc_output;
@@ -163,8 +164,6 @@ int pdc_pdfversion_base(int code);
 int pdc_pdfversion_extlevel(int code);
 // "%d.%d" into `buf` (at least 8 bytes); returns buf.
 char *pdc_pdfversion_numstring(char *buf, int code);
-// The keyword of a version code, or "Unknown PDF version".
-const char *pdc_get_pdfversion(int code);
 int pdc_parse_pdfversion(const char *text, int extlevel);
 void pdc_write_pdfheader(pdc_output *out, int code);
 void pdc_write_extensions(pdc_output *out, int code);
