@@ -148,4 +148,11 @@ char *pdc_convert_password_pdfdoc(pdc_core *pdc, const char *pw, int enc, pdc_bo
 // bidirectional check) as UTF-8 of at most 127 bytes. Raises 1314, 1316, 1318, 1320 or 1954.
 char *pdc_convert_password_uc(pdc_core *pdc, const char *pw, int enc, pdc_bool strict);
 
+// The Unicode values of the 256 codes of a password encoding (0 where a code is
+// unassigned). The one place that reads encoding data: it is to take the library's
+// generated encoding vectors once they are merged; until then ICU's converters serve the
+// 8-bit encodings and PDFDocEncoding has only its ISO 8859-1 positions. 1920 for an
+// encoding that is not a password encoding.
+void pdc_password_encoding_table(pdc_core *pdc, int enc, pdc_ushort uv[256]);
+
 #endif
