@@ -391,7 +391,6 @@ char *pdc_convert_password_uc(pdc_core *pdc, const char *pw, int enc, pdc_bool s
         prepared = strict ? prepare_strict(pdc, prof, u16, n, &got)
                           : prepare_nobidi(pdc, prof, u16, n, &got);
         plen = got;
-        pdc_exit_try(pdc);
     }
     if (pdc_catch_intern(pdc))
     {
@@ -422,4 +421,116 @@ char *pdc_convert_password_uc(pdc_core *pdc, const char *pw, int enc, pdc_bool s
     }
     out[ulen] = 0;
     return out;
+}
+
+// ---- decryption setup ----------------------------------------------------------------------
+
+namespace
+{
+
+void fill_record(pdc_cryptdata *cd, int revision, int keylen, const pdc_byte *U, const pdc_byte *O,
+                 pdc_sint32 P, pdc_bool plainmetadata)
+{
+    memset(cd, 0, sizeof *cd);
+    cd->revision = revision;
+    cd->keylen = keylen;
+    cd->P = P;
+    cd->plainmetadata = plainmetadata;
+    size_t hlen = (size_t)pdc_crypt_hash_len(revision);
+    memcpy(cd->U, U, hlen);
+    memcpy(cd->O, O, hlen);
+}
+
+} // namespace
+
+pdc_cryptdata *pdc_init_decrypt(pdc_core *pdc, const char *pw, int revision, int keylen,
+                                const pdc_byte *U, const pdc_byte *UE, const pdc_byte *O,
+                                const pdc_byte *OE, const pdc_byte *perms, size_t permslen,
+                                pdc_sint32 P, const pdc_byte *id, size_t idlen,
+                                pdc_bool plainmetadata, pdc_bool attachmentsonly, pdc_bool aes)
+{
+    static const int encodings[] = {ENC_WINANSI,   ENC_MACROMAN_APPLE, ENC_EBCDIC,
+                                    ENC_EBCDIC_37, ENC_EBCDIC_WINANSI, ENC_UNICODE};
+    pdc_cryptdata cd;
+    fill_record(&cd, revision, keylen, U, O, P, plainmetadata);
+    cd.attachmentsonly = attachmentsonly;
+    cd.aes = aes;
+
+    bool empty = pw == nullptr || *pw == 0;
+    // A password of revisions 5 and 6 is only ever hashed in its prepared form; the empty
+    // password needs no preparation.
+    volatile int ok = 0;
+    if (revision < 5 || empty)
+        ok = pdc_authenticate_password(pdc, &cd, pw, U, UE, O, OE, perms, permslen, id, idlen);
+
+    for (size_t i = 0; !ok && !empty && i < sizeof encodings / sizeof encodings[0]; ++i)
+    {
+        const char *volatile encname =
+            encodings[i] == ENC_UNICODE ? "unicode" : encoding_name(encodings[i]);
+        char *volatile conv = nullptr;
+        if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+        {
+            conv = revision >= 5 ? pdc_convert_password_uc(pdc, pw, encodings[i], pdc_false)
+                                 : pdc_convert_password_pdfdoc(pdc, pw, encodings[i], pdc_false);
+            ok =
+                pdc_authenticate_password(pdc, &cd, conv, U, UE, O, OE, perms, permslen, id, idlen);
+            if (pdc_logg_is_enabled(pdc, 5, trc_text))
+                pdc_logg(pdc, "\tPassword was%s verified with encoding %s\n", ok ? "" : " not",
+                         encname);
+        }
+        if (pdc_catch_intern(pdc))
+        {
+            int err = pdc_get_errnum(pdc);
+            if (err == 1316 || err == 1318 || err == 1320 || err == 1954)
+            {
+                pdc_wipe(&cd, sizeof cd);
+                pdc_rethrow(pdc);
+                return nullptr;
+            }
+            if (pdc_logg_is_enabled(pdc, 5, trc_text))
+                pdc_logg(pdc, "\tPassword could not be converted with encoding %s\n", encname);
+        }
+        if (conv != nullptr)
+            pdc_free_tmp(pdc, conv);
+    }
+    if (!ok)
+    {
+        pdc_wipe(&cd, sizeof cd);
+        return nullptr;
+    }
+    pdc_cryptdata *result = (pdc_cryptdata *)pdc_malloc(pdc, sizeof *result, "pdc_init_decrypt");
+    memcpy(result, &cd, sizeof cd);
+    pdc_wipe(&cd, sizeof cd);
+    return result;
+}
+
+int pdc_test_empty_owner_password(pdc_core *pdc, int revision, int keylen, const pdc_byte *U,
+                                  const pdc_byte *UE, const pdc_byte *O, const pdc_byte *OE,
+                                  pdc_sint32 P, const pdc_byte *id, size_t idlen,
+                                  pdc_bool plainmetadata)
+{
+    (void)UE;
+    pdc_cryptdata cd;
+    fill_record(&cd, revision, keylen, U, O, P, plainmetadata);
+    int ok = revision >= 5 ? pdc_check_owner_password_r56(pdc, &cd, "", 0, O, OE, U)
+                           : pdc_check_owner_password(&cd, "", U, id, idlen);
+    pdc_wipe(&cd, sizeof cd);
+    return ok;
+}
+
+int pdc_test_empty_user_password(pdc_core *pdc, int revision, int keylen, const pdc_byte *U,
+                                 const pdc_byte *UE, const pdc_byte *O, pdc_sint32 P,
+                                 const pdc_byte *id, size_t idlen, pdc_bool plainmetadata)
+{
+    pdc_cryptdata cd;
+    fill_record(&cd, revision, keylen, U, O, P, plainmetadata);
+    int ok = revision >= 5 ? pdc_check_user_password_r56(pdc, &cd, "", 0, U, UE)
+                           : pdc_check_user_password(&cd, "", 0, U, id, idlen);
+    pdc_wipe(&cd, sizeof cd);
+    return ok;
+}
+
+int pdc_crypt_owner_access(const pdc_cryptdata *cd)
+{
+    return cd->masteraccess;
 }
