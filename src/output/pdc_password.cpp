@@ -480,8 +480,9 @@ pdc_cryptdata *pdc_init_decrypt(pdc_core *pdc, const char *pw, int revision, int
         }
         if (pdc_catch_intern(pdc))
         {
-            int err = pdc_get_errnum(pdc);
-            if (err == 1316 || err == 1318 || err == 1320 || err == 1954)
+            // A prohibited character only rules this encoding out; anything else (an
+            // unassigned or bidi character, no profile, out of memory) ends the setup.
+            if (pdc_get_errnum(pdc) != 1314)
             {
                 pdc_wipe(&cd, sizeof cd);
                 pdc_rethrow(pdc);

@@ -133,7 +133,7 @@ int pdc_authenticate_password(pdc_core *pdc, pdc_cryptdata *cd, const char *pw, 
 // `key` and `masteraccess` set, or null when the password opens nothing. The password is
 // tried as given (null or empty as the empty password, for every revision), then
 // converted from winansi, macroman, ebcdic, ebcdic_37, ebcdic_winansi and UTF-8. Raises
-// 1316, 1318, 1320 and 1954 from the preparation of a revision 5 or 6 password.
+// 1316, 1318, 1320 and 1954 from the preparation of a revision 5 or 6 password, and 1000.
 pdc_cryptdata *pdc_init_decrypt(pdc_core *pdc, const char *pw, int revision, int keylen,
                                 const pdc_byte *U, const pdc_byte *UE, const pdc_byte *O,
                                 const pdc_byte *OE, const pdc_byte *perms, size_t permslen,
