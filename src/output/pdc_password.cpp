@@ -6,7 +6,6 @@
 #include <stdint.h>
 #include <string.h>
 
-#include <unicode/ucnv.h>
 #include <unicode/unorm2.h>
 #include <unicode/uset.h>
 #include <unicode/usprep.h>
@@ -14,6 +13,7 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include "options/pdc_encoding.h"
 #include "output/pdc_crypt.h"
 
 namespace
@@ -217,71 +217,23 @@ UChar *prepare_nobidi(pdc_core *pdc, UStringPrepProfile *prof, const UChar *src,
 
 } // namespace
 
-// Until the generated encoding vectors are merged, the 8-bit tables come from ICU's
-// converters and PDFDocEncoding holds only the positions it shares with ISO 8859-1.
 void pdc_password_encoding_table(pdc_core *pdc, int enc, pdc_ushort uv[256])
 {
+    const char *name = encoding_name(enc);
+    if (name != nullptr)
+    {
+        for (int i = 0; i < pdc_enc_numbuiltin; ++i)
+        {
+            if (strcmp(pdc_core_encodings[i].apiname, name) == 0)
+            {
+                memcpy(uv, pdc_core_encodings[i].codes, 256 * sizeof uv[0]);
+                return;
+            }
+        }
+    }
     memset(uv, 0, 256 * sizeof uv[0]);
-    if (encoding_name(enc) == nullptr)
-    {
-        pdc_error(pdc, 1920, pdc_errprintf(pdc, "%d", enc), "pdc_password_encoding_table", nullptr,
-                  nullptr);
-        return;
-    }
-    if (enc == ENC_PDFDOC)
-    {
-        for (int b = 1; b < 256; ++b)
-        {
-            if (b <= 0x17 || (b >= 0x20 && b <= 0x7E) || (b >= 0xA1 && b != 0xAD))
-                uv[b] = (pdc_ushort)b;
-        }
-        return;
-    }
-    const char *icuname = enc == ENC_WINANSI          ? "windows-1252"
-                          : enc == ENC_MACROMAN_APPLE ? "macintosh"
-                          : enc == ENC_EBCDIC         ? "ibm-1047"
-                                                      : "ibm-37";
-    UErrorCode st = U_ZERO_ERROR;
-    UConverter *cv = ucnv_open(icuname, &st);
-    if (U_FAILURE(st))
-        return; // no converter data: every code stays unassigned
-    ucnv_setToUCallBack(cv, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &st);
-    for (int b = 0; b < 256; ++b)
-    {
-        char ch = (char)b;
-        UChar u[4];
-        st = U_ZERO_ERROR;
-        if (ucnv_toUChars(cv, u, 4, &ch, 1, &st) == 1 && U_SUCCESS(st))
-            uv[b] = u[0];
-    }
-    ucnv_close(cv);
-
-    pdc_ushort cp1252[256];
-    switch (enc)
-    {
-    case ENC_WINANSI:
-        // The positions Windows leaves undefined come back as C1 controls.
-        for (int b = 0x80; b < 0xA0; ++b)
-        {
-            if (uv[b] >= 0x80 && uv[b] < 0xA0)
-                uv[b] = 0;
-        }
-        break;
-    case ENC_EBCDIC:
-        uv[0x15] = 0x000A;
-        uv[0x25] = 0x0085;
-        break;
-    case ENC_EBCDIC_WINANSI:
-        pdc_password_encoding_table(pdc, ENC_WINANSI, cp1252);
-        for (int b = 0; b < 256; ++b)
-        {
-            if (uv[b] >= 0x80 && uv[b] < 0xA0)
-                uv[b] = cp1252[uv[b]];
-        }
-        break;
-    default:
-        break;
-    }
+    pdc_error(pdc, 1920, pdc_errprintf(pdc, "%d", enc), "pdc_password_encoding_table", nullptr,
+              nullptr);
 }
 
 char *pdc_convert_password_pdfdoc(pdc_core *pdc, const char *pw, int enc, pdc_bool strict)

@@ -155,11 +155,8 @@ int pdc_crypt_owner_access(const pdc_cryptdata *cd);
 
 // ---- random bytes --------------------------------------------------------------------------
 
-// Fills `buf` with `n` bytes from the kernel's generator (getrandom, /dev/urandom as
-// fallback); never constant, also in the test-run mode. 1926 when no source works.
-void pdc_get_random_bytes(pdc_core *pdc, unsigned char *buf, size_t n);
-
-// Random bytes for keys, salts and initialisation vectors.
+// Random bytes for keys, salts and initialisation vectors, from getrandom; never
+// constant, also in the test-run mode. 1926 when the system has no source.
 void pdc_gen_rand(pdc_core *pdc, pdc_byte *buf, size_t count);
 
 // ---- password preparation ----------------------------------------------------------------
@@ -177,10 +174,8 @@ char *pdc_convert_password_pdfdoc(pdc_core *pdc, const char *pw, int enc, pdc_bo
 char *pdc_convert_password_uc(pdc_core *pdc, const char *pw, int enc, pdc_bool strict);
 
 // The Unicode values of the 256 codes of a password encoding (0 where a code is
-// unassigned). The one place that reads encoding data: it is to take the library's
-// generated encoding vectors once they are merged; until then ICU's converters serve the
-// 8-bit encodings and PDFDocEncoding has only its ISO 8859-1 positions. 1920 for an
-// encoding that is not a password encoding.
+// unassigned), from the built-in encoding tables. 1920 for an encoding that is not a
+// password encoding.
 void pdc_password_encoding_table(pdc_core *pdc, int enc, pdc_ushort uv[256]);
 
 #endif
