@@ -145,7 +145,7 @@ void sasl_error(pdc_core *pdc, UErrorCode st)
     }
 }
 
-// Full RFC 4013 preparation by the profile: measure, then fill.
+// Full SASLprep preparation by the profile: measure, then fill.
 UChar *prepare_strict(pdc_core *pdc, UStringPrepProfile *prof, const UChar *src, int32_t n,
                       int32_t *outlen)
 {
@@ -161,7 +161,7 @@ UChar *prepare_strict(pdc_core *pdc, UStringPrepProfile *prof, const UChar *src,
     return out;
 }
 
-// RFC 4013 without the bidirectional check. Each character alone goes through the
+// SASLprep without the bidirectional check. Each character alone goes through the
 // profile, which maps it (spaces to U+0020, ignorables to nothing), normalises it and
 // refuses prohibited and unassigned characters; a single character can only fail the bidi
 // rule when its own decomposition mixes directions, and is then taken as it is. NFKC over

@@ -169,7 +169,7 @@ void pdc_gen_rand(pdc_core *pdc, pdc_byte *buf, size_t count);
 // unknown encoding code.
 char *pdc_convert_password_pdfdoc(pdc_core *pdc, const char *pw, int enc, pdc_bool strict);
 
-// The password prepared with SASLprep (strict: RFC 4013; lenient: RFC 4013 without the
+// The password prepared with SASLprep (strict: the full profile; lenient: without the
 // bidirectional check) as UTF-8 of at most 127 bytes. Raises 1314, 1316, 1318, 1320 or 1954.
 char *pdc_convert_password_uc(pdc_core *pdc, const char *pw, int enc, pdc_bool strict);
 

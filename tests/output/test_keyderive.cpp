@@ -257,7 +257,8 @@ TEST_F(KeyDeriveTest, QpdfFilesAuthenticateBothPasswordsWithQpdfsKey)
     }
 }
 
-TEST_F(KeyDeriveTest, Rc4PasswordsCountOnlyTheirFirst32Bytes)
+// Revisions 2 to 4 use only the first 32 bytes of a password, revision 6 all of them.
+TEST_F(KeyDeriveTest, HowMuchOfALongPasswordCounts)
 {
     QpdfParams p = QpdfEncrypt("rc4-long", kLong40, "owner", "128 --use-aes=n");
     pdc_cryptdata cd = Setup(p, 16);
@@ -266,6 +267,16 @@ TEST_F(KeyDeriveTest, Rc4PasswordsCountOnlyTheirFirst32Bytes)
     EXPECT_EQ(Hex(cd.key, 16), Hex(p.key.data(), 16));
     cd = Setup(p, 16);
     EXPECT_EQ(Authenticate(&cd, p, prefix.substr(0, 31).c_str()), 0);
+
+    p = QpdfEncrypt("aes256-long-prefix", kLong100, "owner", "256");
+    std::string all(kLong100);
+    for (size_t len : {(size_t)32, all.size() - 1})
+    {
+        cd = Setup(p, 32);
+        EXPECT_EQ(Authenticate(&cd, p, all.substr(0, len).c_str()), 0) << len << " bytes";
+    }
+    cd = Setup(p, 32);
+    EXPECT_EQ(Authenticate(&cd, p, all.c_str()), 1);
 }
 
 // Our /O and /U for revisions 2 to 4 are deterministic and must equal qpdf's.
@@ -448,7 +459,7 @@ struct OwnCase
 const OwnCase kOwnCases[] = {
     {"own-rc4-40", 2, 5, 0, "user", "owner", -4, true},
     // With a key shorter than 16 bytes, qpdf rehashes only the key's bytes for the owner
-    // key, where the standard passes each whole digest on.
+    // key, where we pass each whole digest on.
     {"own-rc4-40bit-r3", 3, 5, 0, "user", "owner", -3904, false},
     {"own-rc4-128", 3, 16, 0, "user", "owner", -3904, true},
     {"own-aes-128", 4, 16, 1, "user", "owner", -4, true},
