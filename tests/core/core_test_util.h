@@ -4,6 +4,8 @@
 
 #include <stdlib.h>
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "core/pdc_core.h"
@@ -55,19 +57,36 @@ struct CoreEnv
     }
 };
 
+// A fresh core per test; temporary memory is released and every block must be freed when
+// the test ends.
+struct CoreTest : ::testing::Test
+{
+    CoreEnv env;
+    pdc_core *pdc = nullptr;
+    void SetUp() override { pdc = env.NewCore(); }
+    void TearDown() override
+    {
+        pdc_tmlist_cleanup(pdc);
+        pdc_delete_core(pdc);
+        EXPECT_EQ(env.live, 0) << "every block is released";
+    }
+};
+
 } // namespace vtest
 
 // Runs `stmt` inside a try level; evaluates to the error number raised (0 for none).
-#define VTEST_ERRNUM(pdc, stmt)                                                                  \
-    ([&]() -> int {                                                                              \
-        if (setjmp(pdc_jbuf((pdc), 0)) == 0)                                                     \
-        {                                                                                        \
-            stmt;                                                                                \
-            pdc_exit_try(pdc);                                                                   \
-            return 0;                                                                            \
-        }                                                                                        \
-        pdc_catch_intern(pdc);                                                                   \
-        return pdc_get_errnum(pdc);                                                              \
-    }())
+#define VTEST_ERRNUM(pdc, stmt)                                                                    \
+    (                                                                                              \
+        [&]() -> int                                                                               \
+        {                                                                                          \
+            if (setjmp(pdc_jbuf((pdc), 0)) == 0)                                                   \
+            {                                                                                      \
+                stmt;                                                                              \
+                pdc_exit_try(pdc);                                                                 \
+                return 0;                                                                          \
+            }                                                                                      \
+            pdc_catch_intern(pdc);                                                                 \
+            return pdc_get_errnum(pdc);                                                            \
+        }())
 
 #endif

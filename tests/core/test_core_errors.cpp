@@ -15,13 +15,7 @@ using vtest::CoreEnv;
 namespace
 {
 
-struct ErrorsTest : ::testing::Test
-{
-    CoreEnv env;
-    pdc_core *pdc = nullptr;
-    void SetUp() override { pdc = env.NewCore(); }
-    void TearDown() override { pdc_delete_core(pdc); }
-};
+using ErrorsTest = vtest::CoreTest;
 
 TEST_F(ErrorsTest, ParametersNullAndCut)
 {
@@ -44,6 +38,16 @@ TEST_F(ErrorsTest, ParameterCutKeepsUtf8CharactersWhole)
     EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_error(pdc, 1010, "", p.c_str(), nullptr, nullptr)), 1010);
     std::string expected = "Couldn't open file '" + std::string(255, 'b') + "' for reading";
     EXPECT_EQ(pdc_get_errmsg(pdc), expected);
+}
+
+TEST_F(ErrorsTest, UnicaplangKeepsOneUtf8MarkInFront)
+{
+    pdc->unicaplang = pdc_true;
+    EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_error(pdc, 1010, "\xEF\xBB\xBF" "font ", "\xEF\xBB\xBF\xC3\xA4.ttf",
+                                          nullptr, nullptr)),
+              1010);
+    EXPECT_STREQ(pdc_get_errmsg(pdc), "\xEF\xBB\xBF"
+                                      "Couldn't open font file '\xC3\xA4.ttf' for reading");
 }
 
 TEST_F(ErrorsTest, PrefixAndPushedMessages)
