@@ -138,26 +138,43 @@ inline void xor_block(unsigned char *dst, const unsigned char *a, const unsigned
         dst[i] = a[i] ^ b[i];
 }
 
-// One encryption round: column j takes byte 0 of column j, byte 1 of j+1, byte 2 of j+2
-// and byte 3 of j+3 (ShiftRows), then the round key.
-#define AES_EROUND(o, i, rk)                                                                       \
-    o##0 = T.Te0[b0(i##0)] ^ T.Te1[b1(i##1)] ^ T.Te2[b2(i##2)] ^ T.Te3[b3(i##3)] ^ (rk)[0];        \
-    o##1 = T.Te0[b0(i##1)] ^ T.Te1[b1(i##2)] ^ T.Te2[b2(i##3)] ^ T.Te3[b3(i##0)] ^ (rk)[1];        \
-    o##2 = T.Te0[b0(i##2)] ^ T.Te1[b1(i##3)] ^ T.Te2[b2(i##0)] ^ T.Te3[b3(i##1)] ^ (rk)[2];        \
-    o##3 = T.Te0[b0(i##3)] ^ T.Te1[b1(i##0)] ^ T.Te2[b2(i##1)] ^ T.Te3[b3(i##2)] ^ (rk)[3]
-
-// Inverse ShiftRows takes the bytes from columns j, j-1, j-2, j-3.
-#define AES_DROUND(o, i, rk)                                                                       \
-    o##0 = T.Td0[b0(i##0)] ^ T.Td1[b1(i##3)] ^ T.Td2[b2(i##2)] ^ T.Td3[b3(i##1)] ^ (rk)[0];        \
-    o##1 = T.Td0[b0(i##1)] ^ T.Td1[b1(i##0)] ^ T.Td2[b2(i##3)] ^ T.Td3[b3(i##2)] ^ (rk)[1];        \
-    o##2 = T.Td0[b0(i##2)] ^ T.Td1[b1(i##1)] ^ T.Td2[b2(i##0)] ^ T.Td3[b3(i##3)] ^ (rk)[2];        \
-    o##3 = T.Td0[b0(i##3)] ^ T.Td1[b1(i##2)] ^ T.Td2[b2(i##1)] ^ T.Td3[b3(i##0)] ^ (rk)[3]
-
-inline pdc_uint32 last_word(const pdc_uint32 *tab, pdc_uint32 a, pdc_uint32 b, pdc_uint32 c,
-                            pdc_uint32 d, pdc_uint32 rk)
+// The block function of either direction. Encryption: output column j takes byte 0 of
+// column j, byte 1 of j+1, byte 2 of j+2 and byte 3 of j+3 (ShiftRows); decryption takes
+// them from j, j-1, j-2, j-3. Two rounds per loop iteration; all input is read before the
+// first output byte is written.
+template <bool Enc>
+inline void aes_block(const unsigned char *in, unsigned char *out, const pdc_aes_schedule *ks)
 {
-    return (tab[b0(a)] & 0xff000000) ^ (tab[b1(b)] & 0x00ff0000) ^ (tab[b2(c)] & 0x0000ff00) ^
-           (tab[b3(d)] & 0x000000ff) ^ rk;
+    const pdc_uint32 *t0 = Enc ? T.Te0 : T.Td0, *t1 = Enc ? T.Te1 : T.Td1;
+    const pdc_uint32 *t2 = Enc ? T.Te2 : T.Td2, *t3 = Enc ? T.Te3 : T.Td3;
+    const pdc_uint32 *t4 = Enc ? T.Te4 : T.Td4;
+    constexpr int o1 = Enc ? 1 : 3, o3 = Enc ? 3 : 1;
+    const pdc_uint32 *rk = ks->rk;
+
+    pdc_uint32 s[4], t[4];
+    for (int j = 0; j < 4; ++j)
+        s[j] = load_be32(in + 4 * j) ^ rk[j];
+
+    auto round = [&](pdc_uint32 *o, const pdc_uint32 *i, const pdc_uint32 *k)
+    {
+        for (int j = 0; j < 4; ++j)
+            o[j] = t0[b0(i[j])] ^ t1[b1(i[(j + o1) & 3])] ^ t2[b2(i[(j + 2) & 3])] ^
+                   t3[b3(i[(j + o3) & 3])] ^ k[j];
+    };
+    for (int r = ks->rounds >> 1;;)
+    {
+        round(t, s, rk + 4);
+        rk += 8;
+        if (--r == 0)
+            break;
+        round(s, t, rk);
+    }
+    for (int j = 0; j < 4; ++j)
+        s[j] = (t4[b0(t[j])] & 0xff000000) ^ (t4[b1(t[(j + o1) & 3])] & 0x00ff0000) ^
+               (t4[b2(t[(j + 2) & 3])] & 0x0000ff00) ^ (t4[b3(t[(j + o3) & 3])] & 0x000000ff) ^
+               rk[j];
+    for (int j = 0; j < 4; ++j)
+        store_be32(out + 4 * j, s[j]);
 }
 
 } // namespace
@@ -229,50 +246,13 @@ int pdc_aes_setup_decrypt(const unsigned char *key, int keybits, pdc_aes_schedul
 void pdc_aes_encrypt_block(const unsigned char in[16], unsigned char out[16],
                            const pdc_aes_schedule *ks)
 {
-    const pdc_uint32 *rk = ks->rk;
-    pdc_uint32 s0 = load_be32(in) ^ rk[0];
-    pdc_uint32 s1 = load_be32(in + 4) ^ rk[1];
-    pdc_uint32 s2 = load_be32(in + 8) ^ rk[2];
-    pdc_uint32 s3 = load_be32(in + 12) ^ rk[3];
-    pdc_uint32 t0, t1, t2, t3;
-
-    // Two rounds per iteration; the last full round and the final round follow.
-    for (int r = ks->rounds >> 1;;)
-    {
-        AES_EROUND(t, s, rk + 4);
-        rk += 8;
-        if (--r == 0)
-            break;
-        AES_EROUND(s, t, rk);
-    }
-    store_be32(out, last_word(T.Te4, t0, t1, t2, t3, rk[0]));
-    store_be32(out + 4, last_word(T.Te4, t1, t2, t3, t0, rk[1]));
-    store_be32(out + 8, last_word(T.Te4, t2, t3, t0, t1, rk[2]));
-    store_be32(out + 12, last_word(T.Te4, t3, t0, t1, t2, rk[3]));
+    aes_block<true>(in, out, ks);
 }
 
 void pdc_aes_decrypt_block(const unsigned char in[16], unsigned char out[16],
                            const pdc_aes_schedule *ks)
 {
-    const pdc_uint32 *rk = ks->rk;
-    pdc_uint32 s0 = load_be32(in) ^ rk[0];
-    pdc_uint32 s1 = load_be32(in + 4) ^ rk[1];
-    pdc_uint32 s2 = load_be32(in + 8) ^ rk[2];
-    pdc_uint32 s3 = load_be32(in + 12) ^ rk[3];
-    pdc_uint32 t0, t1, t2, t3;
-
-    for (int r = ks->rounds >> 1;;)
-    {
-        AES_DROUND(t, s, rk + 4);
-        rk += 8;
-        if (--r == 0)
-            break;
-        AES_DROUND(s, t, rk);
-    }
-    store_be32(out, last_word(T.Td4, t0, t3, t2, t1, rk[0]));
-    store_be32(out + 4, last_word(T.Td4, t1, t0, t3, t2, rk[1]));
-    store_be32(out + 8, last_word(T.Td4, t2, t1, t0, t3, rk[2]));
-    store_be32(out + 12, last_word(T.Td4, t3, t2, t1, t0, rk[3]));
+    aes_block<false>(in, out, ks);
 }
 
 void pdc_aes_cbc(const unsigned char *in, unsigned char *out, size_t length,

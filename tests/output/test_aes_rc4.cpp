@@ -5,36 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "crypto_test_util.h"
 #include "output/pdc_crypt.h"
 
 namespace
 {
 
-typedef std::vector<unsigned char> Bytes;
-
-Bytes FromHex(const char *hex)
-{
-    Bytes b;
-    for (size_t i = 0; hex[i] != 0 && hex[i + 1] != 0; i += 2)
-        b.push_back((unsigned char)std::stoi(std::string(hex + i, 2), nullptr, 16));
-    return b;
-}
-
-std::string Hex(const unsigned char *p, size_t n)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < n; ++i)
-    {
-        s += digits[p[i] >> 4];
-        s += digits[p[i] & 15];
-    }
-    return s;
-}
-std::string Hex(const Bytes &b)
-{
-    return Hex(b.data(), b.size());
-}
+using vtest::Bytes;
+using vtest::FromHex;
+using vtest::Hex;
 
 struct BlockVector
 {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "crypto_test_util.h"
 #include "output/pdc_digest.h"
 
 namespace
@@ -19,17 +20,7 @@ enum class Algo
     sha512
 };
 
-std::string Hex(const unsigned char *p, size_t n)
-{
-    std::string s;
-    char b[3];
-    for (size_t i = 0; i < n; ++i)
-    {
-        snprintf(b, sizeof b, "%02x", p[i]);
-        s += b;
-    }
-    return s;
-}
+using vtest::Hex;
 
 template <typename Ctx>
 std::string Run(void (*init)(Ctx *), void (*update)(Ctx *, const void *, size_t),
