@@ -194,10 +194,10 @@ int pdc_cmp_unicode_slot(const void *a, const void *b)
 
 int pdc_get_encoding_bytecode(pdc_core *pdc, pdc_encoding_vector *ev, pdc_ushort uv)
 {
-    if (uv < 256 && ev->codes[uv] == uv)
-        return uv;
     if (uv == 0)
         return -1;
+    if (uv < 256 && ev->codes[uv] == uv)
+        return uv;
 
     if (ev->sortedslots == nullptr)
     {

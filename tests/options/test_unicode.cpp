@@ -69,7 +69,8 @@ TEST(UtfConvert, Utf8ToUtf16)
 
 TEST(UtfConvert, Utf8ToUtf32RejectsSurrogatesAndOverlongForms)
 {
-    Converted r = Convert<pdc_utf8, pdc_utf32>(pdc_cvt_utf8_to_utf32, U8{0x41, 0xED, 0xA0, 0x80}, 8);
+    Converted r =
+        Convert<pdc_utf8, pdc_utf32>(pdc_cvt_utf8_to_utf32, U8{0x41, 0xED, 0xA0, 0x80}, 8);
     EXPECT_EQ(r.result, pdc_sourceIllegal);
     EXPECT_EQ(r.consumed, 1u);
     EXPECT_EQ(r.out, Out({0x41}));
