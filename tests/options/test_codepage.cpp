@@ -7,34 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "../core/core_test_util.h"
+#include "options_test_util.h"
 #include "options/pdc_codepage.h"
 
 namespace
 {
 
-struct Lines
-{
-    std::vector<std::string> lines;
-    size_t next = 0;
-    static const char *Next(void *opaque)
-    {
-        Lines *l = static_cast<Lines *>(opaque);
-        return l->next < l->lines.size() ? l->lines[l->next++].c_str() : nullptr;
-    }
-};
+using vtest::Lines;
 
-class Codepage : public ::testing::Test
+class Codepage : public vtest::CoreTest
 {
   protected:
-    vtest::CoreEnv env;
-    pdc_core *pdc = nullptr;
-    void SetUp() override { pdc = env.NewCore(); }
-    void TearDown() override
-    {
-        pdc_delete_core(pdc);
-        EXPECT_EQ(env.live, 0);
-    }
     int LoadCp936()
     {
         Lines l{{"41 0041", "8140 3000", "8141 3001", "", "813F 30FF"}};

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../core/core_test_util.h"
+#include "options_test_util.h"
 #include "options/pdc_codepage.h"
 #include "options/pdc_encoding.h"
 #include "options/pdc_glyphname.h"
@@ -14,34 +14,16 @@
 namespace
 {
 
-class Enc : public ::testing::Test
+class Enc : public vtest::CoreTest
 {
   protected:
-    vtest::CoreEnv env;
-    pdc_core *pdc = nullptr;
-    void SetUp() override { pdc = env.NewCore(); }
-    void TearDown() override
-    {
-        pdc_delete_core(pdc);
-        EXPECT_EQ(env.live, 0);
-    }
     pdc_encoding_vector *Vec(const char *name)
     {
         return pdc_get_encoding_vector(pdc, pdc_find_encoding(pdc, name, nullptr));
     }
 };
 
-// Feeds fixed lines to the file readers.
-struct Lines
-{
-    std::vector<std::string> lines;
-    size_t next = 0;
-    static const char *Next(void *opaque)
-    {
-        Lines *l = static_cast<Lines *>(opaque);
-        return l->next < l->lines.size() ? l->lines[l->next++].c_str() : nullptr;
-    }
-};
+using vtest::Lines;
 
 TEST_F(Enc, FindEncodingCodes)
 {

@@ -6,24 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "../core/core_test_util.h"
+#include "options_test_util.h"
 #include "options/pdc_glyphname.h"
 
 namespace
 {
 
-class Glyph : public ::testing::Test
-{
-  protected:
-    vtest::CoreEnv env;
-    pdc_core *pdc = nullptr;
-    void SetUp() override { pdc = env.NewCore(); }
-    void TearDown() override
-    {
-        pdc_delete_core(pdc);
-        EXPECT_EQ(env.live, 0);
-    }
-};
+using Glyph = vtest::CoreTest;
 
 struct Seq
 {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../core/core_test_util.h"
+#include "options_test_util.h"
 #include "options/pdc_unicode.h"
 
 namespace
@@ -201,18 +201,7 @@ TEST(UtfLegal, Sequences)
     EXPECT_FALSE(pdc_is_legal_utf8(five, 5));
 }
 
-class UnicodeCore : public ::testing::Test
-{
-  protected:
-    vtest::CoreEnv env;
-    pdc_core *pdc = nullptr;
-    void SetUp() override { pdc = env.NewCore(); }
-    void TearDown() override
-    {
-        pdc_delete_core(pdc);
-        EXPECT_EQ(env.live, 0);
-    }
-};
+using UnicodeCore = vtest::CoreTest;
 
 TEST_F(UnicodeCore, CheckUtf8)
 {

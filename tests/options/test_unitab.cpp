@@ -5,20 +5,13 @@
 
 #include <vector>
 
-#include "../core/core_test_util.h"
+#include "options_test_util.h"
 #include "options/pdc_unicode.h"
 
 namespace
 {
 
-class Unitab : public ::testing::Test
-{
-  protected:
-    vtest::CoreEnv env;
-    pdc_core *pdc = nullptr;
-    void SetUp() override { pdc = env.NewCore(); }
-    void TearDown() override { pdc_delete_core(pdc); }
-};
+using Unitab = vtest::CoreTest;
 
 std::vector<int> Approx(pdc_core *pdc, int uv)
 {
