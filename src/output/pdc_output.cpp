@@ -1,0 +1,442 @@
+// The output record of a document: its destinations, opening and closing, the flush
+// policy and the in-memory output fetched by the client.
+#include "output/pdc_output.h"
+
+#include <errno.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "output/pdc_output_priv.h"
+
+pdc_output *pdc_boot_output(pdc_core *pdc)
+{
+    pdc_output *out =
+        static_cast<pdc_output *>(pdc_calloc(pdc, sizeof(pdc_output), "pdc_boot_output"));
+    out->core = pdc;
+    out->cos_list = nullptr;
+    out->in_objstm = 0;
+    out->objstm_kinds = 0;
+    out->crypt = nullptr;
+    pdc_membuf_boot(&out->buffer);
+    pdc_membuf_boot(&out->memstream.buf);
+    out->flags = PDC_OUT_LIMITCHECK;
+    out->top = nullptr;
+    out->memstream_state = 0;
+    out->encrypt_id = -1;
+    out->compresslevel = 6;
+    out->objstm_max = 200;
+    return out;
+}
+
+void pdc_outctl_init(pdc_outctl *oc)
+{
+    memset(oc, 0, sizeof *oc);
+    oc->limitcheck = 1;
+    oc->flush = 1;
+    oc->objstm_max = 200;
+    oc->pdfx[2] = 2001;
+    oc->passwordencoding = -9;
+}
+
+int pdc_open_outputfile(pdc_core *pdc, pdc_outctl *oc)
+{
+    if (oc->fp != nullptr || oc->writeproc != nullptr || oc->filename == nullptr ||
+        *oc->filename == 0)
+        return 1;
+    if (strcmp(oc->filename, "-") == 0)
+    {
+        oc->fp = stdout;
+        oc->fp_owned = 0;
+        return 1;
+    }
+    FILE *fp = pdc_out_fopen(pdc, oc->filename, "wb");
+    if (fp == nullptr)
+    {
+        pdc_out_set_fopen_errmsg(pdc, 1012, "PDF ", oc->filename, errno);
+        return 0;
+    }
+    oc->fp = fp;
+    oc->fp_owned = 1;
+    return 1;
+}
+
+// Closes a stream only when the library opened it; a client's stream and standard output
+// are flushed and left open.
+// Returns 0 when buffered bytes could not be written.
+static int close_fp(pdc_core *pdc, FILE *fp, int owned)
+{
+    if (fp == nullptr)
+        return 1;
+    if (owned)
+    {
+        pdc_logg_cond(pdc, 3, trc_filesearch, "\t\t%p closed\n", (void *) fp);
+        return fclose(fp) == 0;
+    }
+    return fflush(fp) == 0;
+}
+
+void pdc_outctl_close_fp(pdc_outctl *oc)
+{
+    if (oc->fp != nullptr && oc->fp_owned)
+        fclose(oc->fp);
+    oc->fp = nullptr;
+    oc->fp_owned = 0;
+}
+
+int pdc_is_encrypt_requested(const char *a, const char *b, const char *c, int permissions)
+{
+    return (a != nullptr && *a != 0) || (b != nullptr && *b != 0) || (c != nullptr && *c != 0) ||
+           permissions != 0;
+}
+
+int pdc_outctl_encrypt_requested(const pdc_outctl *oc)
+{
+    return pdc_is_encrypt_requested(oc->userpassword, oc->masterpassword, nullptr, oc->permissions);
+}
+
+static void cleanup_xref_crypt(pdc_output *out)
+{
+    pdc_outarr_free(out->core, &out->xref);
+    out->has_xref = 0;
+    pdc_free(out->core, out->crypt);
+    out->crypt = nullptr;
+}
+
+void pdc_init_output(void *opaque, pdc_output *out, int compatibility, pdc_outctl *oc,
+                     pdc_output *source)
+{
+    pdc_core *pdc = out->core;
+
+    pdc_cleanup_stream(out, 0);
+    if (out->filename != nullptr)
+    {
+        pdc_free(pdc, out->filename);
+        out->filename = nullptr;
+    }
+
+    // A file name that nobody opened yet is opened here.
+    if (oc->fp == nullptr && oc->writeproc == nullptr && !pdc_open_outputfile(pdc, oc))
+    {
+        pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+        return;
+    }
+
+    out->fp = oc->fp;
+    out->fp_owned = oc->fp_owned;
+    oc->fp = nullptr;
+    oc->fp_owned = 0;
+    out->writeproc = oc->writeproc;
+    out->pdfa = oc->pdfa;
+    memcpy(out->pdfx, oc->pdfx, sizeof out->pdfx);
+
+    out->flags &= ~(PDC_OUT_WARNED_2GB | PDC_OUT_WARNED_10G | PDC_OUT_NOOUTPUT |
+                    PDC_OUT_LIMITCHECK | PDC_OUT_OPEN);
+    if (oc->nooutput & 1)
+        out->flags |= PDC_OUT_NOOUTPUT;
+    if (oc->limitcheck & 1)
+        out->flags |= PDC_OUT_LIMITCHECK;
+
+    if (out->fp != nullptr)
+        out->writeproc = pdc_writeproc_file;
+
+    if (oc->id1 != nullptr)
+        pdc_idstr_set(pdc, &out->id1, oc->id1->data, oc->id1->len);
+    if (oc->id0 != nullptr)
+        pdc_idstr_set(pdc, &out->id0, oc->id0->data, oc->id0->len);
+    else
+        pdc_idstr_set(pdc, &out->id0, out->id1.data, out->id1.len);
+    if (out->id1.len == 0)
+    {
+        // No digest was run: the ID comes from fresh random bytes (none in test-run mode).
+        pdc_init_digest(out);
+        pdc_finish_digest(out, !pdc->ptfrun);
+        if (out->id0.len == 0)
+            pdc_idstr_set(pdc, &out->id0, out->id1.data, out->id1.len);
+    }
+
+    out->encrypt_id = -1;
+    out->attachmentsonly = oc->attachmentsonly;
+    if (source != nullptr && source->crypt != nullptr)
+        out->crypt = pdc_dup_cryptdata(pdc, source->crypt);
+    else
+        out->crypt = pdc_init_encrypt(pdc, &out->id0, oc->userpassword, oc->masterpassword,
+                                      oc->permissions, compatibility, oc->plainmetadata,
+                                      oc->attachmentsonly, oc->passwordencoding);
+
+    if (oc->filename != nullptr)
+    {
+        size_t len = strlen(oc->filename);
+        out->filename = static_cast<char *>(pdc_malloc(pdc, len + 1, "pdc_init_output"));
+        memcpy(out->filename, oc->filename, len + 1);
+    }
+    out->opaque = opaque;
+
+    out->compresslevel = 6;
+    out->raw = oc->raw;
+    out->flush = oc->flush;
+    out->objstm_max = oc->objstm_max > 0 ? oc->objstm_max : 200;
+    out->cos_list = nullptr;
+    out->in_objstm = 0;
+
+    out->objstm_kinds = oc->objstm_kinds;
+    if (out->objstm_kinds & ~PDC_OBJSTM_XREF)
+        out->objstm_kinds |= PDC_OBJSTM_XREF;
+
+    out->outdigest_on = 0;
+
+    if (!out->raw)
+    {
+        out->has_xref = 1;
+        xr_entry *e = pdc_outarr_push(pdc, &out->xref, "pdc_init_output");
+        e->type = xr_free;
+        e->index = 0;
+        e->offset = 0;
+    }
+
+    pdc_membuf_cleanup(pdc, &out->buffer, 0);
+    pdc_membuf_init(out, &out->buffer);
+
+    out->flushed = 0;
+    if (out->fp != nullptr)
+    {
+        off_t pos = ftello(out->fp);
+        out->flushed = pos > 0 ? (pdc_off_t)pos : 0;
+    }
+
+    pdc_channel_stack_reset(out);
+    pdc_channel_push_plain(out);
+
+    if (!out->raw)
+    {
+        static const pdc_byte binary_line[6] = {0x25, 0xE4, 0xE3, 0xCF, 0xD2, 0x0A};
+        pdc_write_pdfheader(out, compatibility);
+        pdc_write(out, binary_line, sizeof binary_line);
+    }
+    out->flags |= PDC_OUT_OPEN;
+}
+
+void *pdc_get_output_opaque(pdc_output *out)
+{
+    return out->opaque;
+}
+
+pdc_core *pdc_get_output_core(pdc_output *out)
+{
+    return out->core;
+}
+
+size_t pdc_writeproc_file(pdc_output *out, void *data, size_t size)
+{
+    size_t n = pdc_out_fwrite(data, size, out->fp);
+    // Bytes kept by stdio would fail unseen: a full device is reported at this flush.
+    if (n == size && fflush(out->fp) != 0)
+        return 0;
+    return n;
+}
+
+pdc_off_t pdc_tell_out(pdc_output *out)
+{
+    return out->flushed + (pdc_off_t)pdc_membuf_len(&out->buffer);
+}
+
+static void check_size(pdc_output *out)
+{
+    pdc_core *pdc = out->core;
+    pdc_off_t pos = pdc_tell_out(out);
+    if (pos <= 2147483647LL)
+        return;
+    if (!(out->flags & PDC_OUT_WARNED_2GB))
+    {
+        out->flags |= PDC_OUT_WARNED_2GB;
+        bool limited = (out->pdfa >= 1 && out->pdfa <= 8) || out->pdfx[0] == 4 || out->pdfx[0] == 5;
+        pdc_warning(pdc, limited ? 1084 : 1082, nullptr, nullptr, nullptr, nullptr);
+    }
+    if (pos > 9999999999LL)
+    {
+        if (!(out->objstm_kinds & PDC_OBJSTM_XREF))
+        {
+            pdc_error(pdc, 1088, nullptr, nullptr, nullptr, nullptr);
+            return;
+        }
+        if (!(out->flags & PDC_OUT_WARNED_10G))
+        {
+            out->flags |= PDC_OUT_WARNED_10G;
+            pdc_warning(pdc, 1090, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+}
+
+void pdc_flush_stream(pdc_output *out)
+{
+    if (out->writeproc == nullptr || out->flush == 0)
+        return;
+    if (out->top != nullptr && pdc_channel_kind(out->top) == pdc_chan_memstream)
+        return;
+    size_t len = pdc_membuf_len(&out->buffer);
+    if (len == 0)
+        return;
+
+    errno = 0;
+    size_t written = out->writeproc(out, out->buffer.base, len);
+    if (written != len)
+    {
+        int err = errno;
+        pdc_core *pdc = out->core;
+        pdc_membuf_cleanup(pdc, &out->buffer, 0);
+        out->writeproc = nullptr;
+        pdc_out_set_write_errmsg(pdc, out->filename ? out->filename : "?", err);
+        pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+        return;
+    }
+    out->flushed += (pdc_off_t)len;
+    pdc_membuf_rewind(&out->buffer);
+    check_size(out);
+}
+
+const char *pdc_get_buffer(pdc_output *out, pdc_off_t *size)
+{
+    if (out->writeproc != nullptr)
+    {
+        pdc_error(out->core, 1052, nullptr, nullptr, nullptr, nullptr);
+        return nullptr;
+    }
+    size_t len = pdc_membuf_len(&out->buffer);
+    if (size != nullptr)
+        *size = (pdc_off_t)len;
+    out->flushed += (pdc_off_t)len;
+    pdc_membuf_rewind(&out->buffer);
+    return reinterpret_cast<const char *>(out->buffer.base);
+}
+
+int pdc_has_buffer_data(pdc_output *out)
+{
+    if (out->writeproc != nullptr)
+        return 0;
+    return pdc_membuf_len(&out->buffer) > 0;
+}
+
+static void close_stream(pdc_output *out)
+{
+    pdc_core *pdc = out->core;
+    PDC_OUT_ASSERT(pdc, out->channels.count >= 1);
+    while (out->channels.count > 1)
+    {
+        pdc_channel *ch = out->channels.data[--out->channels.count];
+        pdc_channel_release(out, ch);
+    }
+    out->top = out->channels.data[0];
+    PDC_OUT_ASSERT(pdc, pdc_channel_kind(out->top) == pdc_chan_plain);
+
+    out->flush = 3;
+    pdc_flush_stream(out);
+
+    FILE *fp = out->fp;
+    out->fp = nullptr;
+    if (fp != nullptr)
+    {
+        errno = 0;
+        int ok = close_fp(pdc, fp, out->fp_owned);
+        if (out->writeproc == pdc_writeproc_file)
+            out->writeproc = nullptr;
+        if (!ok)
+        {
+            pdc_out_set_write_errmsg(pdc, out->filename ? out->filename : "?", errno);
+            pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+            return;
+        }
+    }
+}
+
+// Deletes a partial output file; only a regular file that the output created itself, never
+// standard output, a client's file or a device.
+static void remove_output_file(pdc_core *pdc, const char *filename)
+{
+    struct stat st;
+    if (stat(filename, &st) != 0 || !S_ISREG(st.st_mode) || unlink(filename) != 0)
+        pdc_logg_cond(pdc, 1, trc_filesearch, "\tcouldn't remove file \"%s\"\n", filename);
+}
+
+void pdc_close_output(pdc_output *out, int remove)
+{
+    if (!(out->flags & PDC_OUT_OPEN))
+        return;
+    out->flags &= ~PDC_OUT_OPEN;
+
+    pdc_core *pdc = out->core;
+    // The file is released and the bookkeeping dropped even when the last flush fails.
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        close_stream(out);
+    }
+    bool failed = pdc_catch_intern(pdc);
+    if (failed && out->fp != nullptr)
+    {
+        close_fp(pdc, out->fp, out->fp_owned);
+        out->fp = nullptr;
+    }
+    if (out->filename != nullptr)
+    {
+        if (remove && out->fp_owned)
+            remove_output_file(pdc, out->filename);
+        pdc_free(pdc, out->filename);
+        out->filename = nullptr;
+    }
+    out->fp_owned = 0;
+    cleanup_xref_crypt(out);
+    if (failed)
+        pdc_rethrow(pdc);
+}
+
+void pdc_cleanup_stream(pdc_output *out, int keepbuffer)
+{
+    pdc_membuf_cleanup(out->core, &out->buffer, keepbuffer);
+    cleanup_xref_crypt(out);
+}
+
+void pdc_cleanup_output(pdc_output *out)
+{
+    pdc_core *pdc = out->core;
+    if (out->flags & PDC_OUT_OPEN)
+    {
+        // An abandoned document: release the destination without raising.
+        out->flags &= ~PDC_OUT_OPEN;
+        close_fp(pdc, out->fp, out->fp_owned);
+        out->fp = nullptr;
+        if (out->filename != nullptr && out->fp_owned)
+            remove_output_file(pdc, out->filename);
+    }
+    pdc_idstr_clear(pdc, &out->id0);
+    pdc_idstr_clear(pdc, &out->id1);
+    pdc_channel_stack_reset(out);
+    pdc_outarr_free(pdc, &out->channels);
+    if (out->memstream_state == 1 || out->memstream_state == 2)
+    {
+        pdc_membuf_cleanup(pdc, &out->memstream.buf, 0);
+        out->memstream_state = 0;
+    }
+    pdc_membuf_cleanup(pdc, &out->buffer, 0);
+    cleanup_xref_crypt(out);
+    pdc_free(pdc, out->filename);
+    out->filename = nullptr;
+}
+
+int pdc_get_flush(pdc_output *out)
+{
+    return out->flush;
+}
+
+void pdc_set_flush(pdc_output *out, int flush)
+{
+    out->flush = flush;
+}
+
+int pdc_get_objstm_kinds(pdc_output *out)
+{
+    return out->objstm_kinds;
+}
+
+int pdc_is_raw(pdc_output *out)
+{
+    return out->raw;
+}
