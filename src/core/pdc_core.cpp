@@ -119,8 +119,8 @@ void pdc_delete_core(pdc_core *pdc)
     time_t now = time(nullptr);
     struct tm lt;
     localtime_r(&now, &lt);
-    pdc_logg(pdc, "[%04d-%02d-%02d %02d:%02d:%02d]\n", lt.tm_year + 1900, lt.tm_mon + 1,
-             lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec);
+    pdc_logg(pdc, "[%04d-%02d-%02d %02d:%02d:%02d]\n", lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday,
+             lt.tm_hour, lt.tm_min, lt.tm_sec);
 
     if (pr->icu_started)
         pdc_mt_shutdown_once(pdc, PDC_MT_ICU, icu_shutdown);
@@ -183,13 +183,14 @@ size_t pdc_add_size(pdc_core *pdc, size_t a, size_t b, const char *caller)
     return result;
 }
 
-void *pdc_malloc(pdc_core *pdc, size_t size, const char *caller)
+// Shared by pdc_malloc and pdc_calloc; `verb` names the operation in memory traces.
+static void *core_alloc(pdc_core *pdc, size_t size, const char *caller, const char *verb)
 {
     pdc_core_priv *pr = pdc->pr;
     pdc_bool logg = pdc_logg_is_enabled(pdc, 1, trc_memory);
 
     if (logg)
-        pdc_logg(pdc, "\ttry to malloc %zu bytes\n", size);
+        pdc_logg(pdc, "\ttry to %s %zu bytes\n", verb, size);
     if (size == 0)
     {
         pdc_error(pdc, 1910, caller, nullptr, nullptr, nullptr);
@@ -202,31 +203,20 @@ void *pdc_malloc(pdc_core *pdc, size_t size, const char *caller)
         return nullptr;
     }
     if (logg)
-        pdc_logg(pdc, "\t%p malloced, size=%zu, called from \"%s\"\n", ret, size, caller);
+        pdc_logg(pdc, "\t%p %sed, size=%zu, called from \"%s\"\n", ret, verb, size, caller);
     return ret;
+}
+
+void *pdc_malloc(pdc_core *pdc, size_t size, const char *caller)
+{
+    return core_alloc(pdc, size, caller, "malloc");
 }
 
 void *pdc_calloc(pdc_core *pdc, size_t size, const char *caller)
 {
-    pdc_core_priv *pr = pdc->pr;
-    pdc_bool logg = pdc_logg_is_enabled(pdc, 1, trc_memory);
-
-    if (logg)
-        pdc_logg(pdc, "\ttry to calloc %zu bytes\n", size);
-    if (size == 0)
-    {
-        pdc_error(pdc, 1910, caller, nullptr, nullptr, nullptr);
-        return nullptr;
-    }
-    void *ret = (*pr->allocproc)(pr->opaque, size, caller);
-    if (ret == nullptr)
-    {
-        out_of_memory(pdc, size, caller);
-        return nullptr;
-    }
-    memset(ret, 0, size);
-    if (logg)
-        pdc_logg(pdc, "\t%p calloced, size=%zu, called from \"%s\"\n", ret, size, caller);
+    void *ret = core_alloc(pdc, size, caller, "calloc");
+    if (ret != nullptr)
+        memset(ret, 0, size);
     return ret;
 }
 
@@ -274,12 +264,12 @@ void pdc_insert_mem_tmp(pdc_core *pdc, void *mem, void *opaque, pdc_destructor d
     if (pr->tm_count == pr->tm_capacity)
     {
         int newcap = pr->tm_capacity + PDC_TMLIST_CHUNK;
-        size_t bytes = pdc_mul_size(pdc, (size_t) newcap, sizeof(pdc_tmpmem), "pdc_tmlist_grow");
+        size_t bytes = pdc_mul_size(pdc, (size_t)newcap, sizeof(pdc_tmpmem), "pdc_tmlist_grow");
         if (pr->tm_capacity == 0)
             pr->tm_list = static_cast<pdc_tmpmem *>(pdc_malloc(pdc, bytes, "pdc_tmlist_grow"));
         else
-            pr->tm_list = static_cast<pdc_tmpmem *>(
-                pdc_realloc(pdc, pr->tm_list, bytes, "pdc_tmlist_grow"));
+            pr->tm_list =
+                static_cast<pdc_tmpmem *>(pdc_realloc(pdc, pr->tm_list, bytes, "pdc_tmlist_grow"));
         pr->tm_capacity = newcap;
     }
     pdc_logg_cond(pdc, 2, trc_memory, "\tTemporary memory %p was created\n", mem);
@@ -452,12 +442,12 @@ static const char *const pdc_mt_mutex_names[] = {"ICU"};
 
 const char *pdc_mt_get_pid(pdc_core *pdc)
 {
-    return pdc_errprintf(pdc, "%08lX", (unsigned long) getpid());
+    return pdc_errprintf(pdc, "%08lX", (unsigned long)getpid());
 }
 
 const char *pdc_mt_get_tid(pdc_core *pdc)
 {
-    return pdc_errprintf(pdc, "%08lX", (unsigned long) pthread_self());
+    return pdc_errprintf(pdc, "%08lX", (unsigned long)pthread_self());
 }
 
 #define MT_IDS(pdc, idx) pdc_mt_get_pid(pdc), pdc_mt_get_tid(pdc), pdc_mt_mutex_names[idx]
@@ -536,7 +526,7 @@ int pdc_mt_init_once(pdc_core *pdc, int lockidx, pdc_mt_init_fp initproc)
     pdc_logg_cond(pdc, 1, trc_mt,
                   "\tProcess %s: Thread %s: Mutex '%s': pdc_mt_init_once(): reference count %u, "
                   "result %d\n",
-                  MT_IDS(pdc, lockidx), refcount, (int) result);
+                  MT_IDS(pdc, lockidx), refcount, (int)result);
     return result;
 }
 
@@ -631,7 +621,7 @@ int pdc_mt_shutdown_once(pdc_core *pdc, int lockidx, pdc_mt_shutdown_fp shutdown
     pdc_logg_cond(pdc, 1, trc_mt,
                   "\tProcess %s: Thread %s: Mutex '%s': pdc_mt_shutdown_once(): reference count "
                   "%u, result %d\n",
-                  MT_IDS(pdc, lockidx), e->refcount, (int) result);
+                  MT_IDS(pdc, lockidx), e->refcount, (int)result);
     return result;
 }
 
@@ -641,7 +631,7 @@ static int icu_startup(pdc_core *pdc)
     u_init(&status);
     if (U_FAILURE(status))
     {
-        pdc_error(pdc, 1968, pdc_errprintf(pdc, "%d", (int) status), nullptr, nullptr, nullptr);
+        pdc_error(pdc, 1968, pdc_errprintf(pdc, "%d", (int)status), nullptr, nullptr, nullptr);
         return 0;
     }
     return 1;

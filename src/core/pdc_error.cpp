@@ -28,7 +28,7 @@ static void check_template(pdc_core *pdc, const pdc_error_info *ei)
 {
     for (const char *s = ei->errmsg; (s = strchr(s, '$')) != nullptr;)
     {
-        int c = (unsigned char) s[1];
+        int c = (unsigned char)s[1];
         if (c == '$')
         {
             s += 2;
@@ -57,8 +57,8 @@ void pdc_register_errtab(pdc_core *pdc, int tabno, const pdc_error_info *ei, int
     for (int i = 1; i < n; ++i)
         if (ei[i].errnum / 1000 != ei[i - 1].errnum / 1000)
             ++maxblocks;
-    pdc_errblock *blocks = static_cast<pdc_errblock *>(
-        (*pr->allocproc)(pr->opaque, (size_t) maxblocks * sizeof(pdc_errblock), "pdc_register_errtab"));
+    pdc_errblock *blocks = static_cast<pdc_errblock *>((*pr->allocproc)(
+        pr->opaque, (size_t)maxblocks * sizeof(pdc_errblock), "pdc_register_errtab"));
     if (blocks == nullptr)
         return;
 
@@ -143,7 +143,7 @@ static size_t cut_at_char(const char *s, size_t max)
         return len;
     len = max;
     // Step back over continuation bytes so the cut ends on a whole character.
-    while (len > 0 && ((unsigned char) s[len] & 0xC0) == 0x80)
+    while (len > 0 && ((unsigned char)s[len] & 0xC0) == 0x80)
         --len;
     return len;
 }
@@ -157,8 +157,7 @@ static size_t append(char *buf, size_t pos, const char *text, size_t len)
 }
 
 static void make_errmsg(pdc_core *pdc, const pdc_error_info *ei, const char *parm1,
-                        const char *parm2, const char *parm3, const char *parm4,
-                        pdc_bool popmsg)
+                        const char *parm2, const char *parm3, const char *parm4, pdc_bool popmsg)
 {
     pdc_core_priv *pr = pdc->pr;
     const char *tmpl = ei->ce_msg ? ei->ce_msg : ei->errmsg;
@@ -209,10 +208,11 @@ static void make_errmsg(pdc_core *pdc, const pdc_error_info *ei, const char *par
     memcpy(pr->errbuf, out, pos + 1);
 }
 
-// ---- raising and recording ------------------------------------------------------------------------
+// ---- raising and recording
+// ------------------------------------------------------------------------
 
-void pdc_error(pdc_core *pdc, int errnum, const char *parm1, const char *parm2,
-               const char *parm3, const char *parm4)
+void pdc_error(pdc_core *pdc, int errnum, const char *parm1, const char *parm2, const char *parm3,
+               const char *parm4)
 {
     pdc_core_priv *pr = pdc->pr;
 
@@ -233,8 +233,7 @@ void pdc_error(pdc_core *pdc, int errnum, const char *parm1, const char *parm2,
 
     if (pr->x_sp <= pr->x_sp0)
     {
-        pdc_logg(pdc, "[Last exception %d in %s]", pr->errnum,
-                 pr->errnum == 0 ? "" : pr->apiname);
+        pdc_logg(pdc, "[Last exception %d in %s]", pr->errnum, pr->errnum == 0 ? "" : pr->apiname);
         pdc_logg(pdc, "[\"%s\"]\n\n", pr->errbuf);
         pdc_logg_cancel_remove(pdc);
     }
@@ -404,8 +403,8 @@ static void log_warning(pdc_core *pdc, int errnum, const char *parm1, const char
     strcpy(pr->errbuf, saved);
 }
 
-void pdc_warning(pdc_core *pdc, int errnum, const char *parm1, const char *parm2,
-                 const char *parm3, const char *parm4)
+void pdc_warning(pdc_core *pdc, int errnum, const char *parm1, const char *parm2, const char *parm3,
+                 const char *parm4)
 {
     if (pdc->smokerun)
         return;
@@ -445,7 +444,8 @@ pdc_bool pdc_in_error(pdc_core *pdc)
     return pdc->pr->in_error;
 }
 
-// ---- try levels -----------------------------------------------------------------------------------
+// ---- try levels
+// -----------------------------------------------------------------------------------
 
 pdc_setjmp_buf pdc_jbuf(pdc_core *pdc, pdc_bool external)
 {
@@ -457,7 +457,7 @@ pdc_setjmp_buf pdc_jbuf(pdc_core *pdc, pdc_bool external)
         pdc_jmpbuf *grown = nullptr;
         if (pr->x_ssize <= INT32_MAX / 2)
             grown = static_cast<pdc_jmpbuf *>((*pr->reallocproc)(
-                pr->opaque, pr->x_stack, 2 * (size_t) pr->x_ssize * sizeof(pdc_jmpbuf), "pdc_jbuf"));
+                pr->opaque, pr->x_stack, 2 * (size_t)pr->x_ssize * sizeof(pdc_jmpbuf), "pdc_jbuf"));
         if (grown == nullptr)
         {
             int failed = pr->x_sp;
@@ -506,27 +506,29 @@ void pdc_exit_try(pdc_core *pdc)
     --pr->x_sp;
 }
 
-pdc_bool pdc_catch_intern(pdc_core *pdc)
+// Closes the innermost level; returns whether an error was raised since it was opened.
+// An internal catch also leaves the error state, an external one keeps it for the client.
+static pdc_bool catch_level(pdc_core *pdc, pdc_bool external)
 {
     pdc_core_priv *pr = pdc->pr;
-    pdc_logg_cond(pdc, 3, trc_api, "[CATCH intern at level %d]\n", pr->x_sp);
+    pdc_logg_cond(pdc, 3, trc_api,
+                  external ? "[CATCH at level %d]\n" : "[CATCH intern at level %d]\n", pr->x_sp);
     if (stack_underflow(pdc))
         return pr->x_thrown;
     --pr->x_sp;
     pdc_bool result = pr->x_thrown;
-    pr->in_error = 0;
+    if (!external)
+        pr->in_error = 0;
     pr->x_thrown = 0;
     return result;
 }
 
+pdc_bool pdc_catch_intern(pdc_core *pdc)
+{
+    return catch_level(pdc, pdc_false);
+}
+
 pdc_bool pdc_catch_extern(pdc_core *pdc)
 {
-    pdc_core_priv *pr = pdc->pr;
-    pdc_logg_cond(pdc, 3, trc_api, "[CATCH at level %d]\n", pr->x_sp);
-    if (stack_underflow(pdc))
-        return pr->x_thrown;
-    --pr->x_sp;
-    pdc_bool result = pr->x_thrown;
-    pr->x_thrown = 0;
-    return result;
+    return catch_level(pdc, pdc_true);
 }

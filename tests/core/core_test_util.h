@@ -4,6 +4,8 @@
 
 #include <stdlib.h>
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "core/pdc_core.h"
@@ -55,19 +57,30 @@ struct CoreEnv
     }
 };
 
+// A fixture with a fresh core per test, deleted afterwards.
+struct CoreTest : ::testing::Test
+{
+    CoreEnv env;
+    pdc_core *pdc = nullptr;
+    void SetUp() override { pdc = env.NewCore(); }
+    void TearDown() override { pdc_delete_core(pdc); }
+};
+
 } // namespace vtest
 
 // Runs `stmt` inside a try level; evaluates to the error number raised (0 for none).
-#define VTEST_ERRNUM(pdc, stmt)                                                                  \
-    ([&]() -> int {                                                                              \
-        if (setjmp(pdc_jbuf((pdc), 0)) == 0)                                                     \
-        {                                                                                        \
-            stmt;                                                                                \
-            pdc_exit_try(pdc);                                                                   \
-            return 0;                                                                            \
-        }                                                                                        \
-        pdc_catch_intern(pdc);                                                                   \
-        return pdc_get_errnum(pdc);                                                              \
-    }())
+#define VTEST_ERRNUM(pdc, stmt)                                                                    \
+    (                                                                                              \
+        [&]() -> int                                                                               \
+        {                                                                                          \
+            if (setjmp(pdc_jbuf((pdc), 0)) == 0)                                                   \
+            {                                                                                      \
+                stmt;                                                                              \
+                pdc_exit_try(pdc);                                                                 \
+                return 0;                                                                          \
+            }                                                                                      \
+            pdc_catch_intern(pdc);                                                                 \
+            return pdc_get_errnum(pdc);                                                            \
+        }())
 
 #endif

@@ -15,13 +15,7 @@ using vtest::CoreEnv;
 namespace
 {
 
-struct ErrorsTest : ::testing::Test
-{
-    CoreEnv env;
-    pdc_core *pdc = nullptr;
-    void SetUp() override { pdc = env.NewCore(); }
-    void TearDown() override { pdc_delete_core(pdc); }
-};
+using ErrorsTest = vtest::CoreTest;
 
 TEST_F(ErrorsTest, ParametersNullAndCut)
 {

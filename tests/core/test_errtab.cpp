@@ -14,13 +14,7 @@ using vtest::CoreEnv;
 namespace
 {
 
-struct ErrorTable : ::testing::Test
-{
-    CoreEnv env;
-    pdc_core *pdc = nullptr;
-    void SetUp() override { pdc = env.NewCore(); }
-    void TearDown() override { pdc_delete_core(pdc); }
-};
+using ErrorTable = vtest::CoreTest;
 
 TEST_F(ErrorTable, RegistersWithoutComplaint)
 {

@@ -16,12 +16,8 @@ using vtest::CoreEnv;
 namespace
 {
 
-struct PrintFormat : ::testing::Test
+struct PrintFormat : vtest::CoreTest
 {
-    CoreEnv env;
-    pdc_core *pdc = nullptr;
-    void SetUp() override { pdc = env.NewCore(); }
-    void TearDown() override { pdc_delete_core(pdc); }
 
     // For formats that do not raise.
     std::string F(int flags, const char *fmt, ...)
