@@ -1,10 +1,12 @@
 // Throughput of the digests and ciphers on 64 KB buffers (MB/s through SetBytesProcessed).
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 #include "output/pdc_crypt.h"
 #include "output/pdc_digest.h"
+#include "output/pdc_security.h"
 
 namespace
 {
@@ -87,5 +89,21 @@ void BM_RC4(benchmark::State &state)
     state.SetBytesProcessed((int64_t)state.iterations() * 65536);
 }
 BENCHMARK(BM_RC4);
+
+// One revision 6 password check: the iterated hash of at least 64 rounds.
+void BM_HashR6(benchmark::State &state)
+{
+    pdc_core *pdc =
+        pdc_new_core(nullptr, nullptr, nullptr, nullptr, nullptr, "Vellox", "9", "9.0.5");
+    std::string pw((size_t)state.range(0), 'p');
+    pdc_byte salt[8] = {1, 2, 3, 4, 5, 6, 7, 8}, out[32];
+    for (auto _ : state)
+    {
+        pdc_user_pwhash_r56(pdc, 6, out, pw.c_str(), pw.size(), salt);
+        benchmark::DoNotOptimize(out);
+    }
+    pdc_delete_core(pdc);
+}
+BENCHMARK(BM_HashR6)->Arg(8)->Arg(127)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -205,6 +205,9 @@ static void make_errmsg(pdc_core *pdc, const pdc_error_info *ei, const char *par
             pos = append(out, pos, &c, 1);
     }
     out[pos] = 0;
+    // Pieces of the message may each carry a UTF-8 mark: keep one, in front.
+    if (pdc->unicaplang)
+        pos = (size_t) pdc_collect_utf8_boms(out, (int) pos, 0);
     memcpy(pr->errbuf, out, pos + 1);
 }
 

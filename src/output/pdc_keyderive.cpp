@@ -94,10 +94,12 @@ size_t digest_into(void (*init)(Ctx *), void (*update)(Ctx *, const void *, size
     return outlen;
 }
 
-void check_r56(pdc_core *pdc, int revision, size_t pwlen)
+// False (after raising 1926) for a revision or password length the hashes do not take.
+bool check_r56(pdc_core *pdc, int revision, size_t pwlen)
 {
     PDC_ASSERT(pdc, revision == 5 || revision == 6);
     PDC_ASSERT(pdc, pwlen <= PDC_PWD_MAXLEN_R56);
+    return (revision == 5 || revision == 6) && pwlen <= PDC_PWD_MAXLEN_R56;
 }
 
 // The password hash of revisions 5 and 6 over password, salt and (owner) U.
@@ -105,13 +107,14 @@ void pwhash_r56(pdc_core *pdc, int revision, pdc_byte out[32], const char *pw, s
                 const pdc_byte salt[8], const pdc_byte *U48)
 {
     len = pw_length(pw, len);
-    check_r56(pdc, revision, len);
+    memset(out, 0, 32);
+    if (!check_r56(pdc, revision, len))
+        return;
 
     pdc_byte input[PDC_PWD_MAXLEN_R56 + 8 + 48];
-    size_t n = 0;
     if (len != 0)
         memcpy(input, pw, len);
-    n = len;
+    size_t n = len;
     memcpy(input + n, salt, 8);
     n += 8;
     if (U48 != nullptr)

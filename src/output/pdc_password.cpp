@@ -6,7 +6,6 @@
 #include <stdint.h>
 #include <string.h>
 
-#include <unicode/ucnv.h>
 #include <unicode/unorm2.h>
 #include <unicode/uset.h>
 #include <unicode/usprep.h>
@@ -14,6 +13,7 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include "options/pdc_encoding.h"
 #include "output/pdc_crypt.h"
 
 namespace
@@ -145,7 +145,7 @@ void sasl_error(pdc_core *pdc, UErrorCode st)
     }
 }
 
-// Full RFC 4013 preparation by the profile: measure, then fill.
+// Full SASLprep preparation by the profile: measure, then fill.
 UChar *prepare_strict(pdc_core *pdc, UStringPrepProfile *prof, const UChar *src, int32_t n,
                       int32_t *outlen)
 {
@@ -161,7 +161,7 @@ UChar *prepare_strict(pdc_core *pdc, UStringPrepProfile *prof, const UChar *src,
     return out;
 }
 
-// RFC 4013 without the bidirectional check. Each character alone goes through the
+// SASLprep without the bidirectional check. Each character alone goes through the
 // profile, which maps it (spaces to U+0020, ignorables to nothing), normalises it and
 // refuses prohibited and unassigned characters; a single character can only fail the bidi
 // rule when its own decomposition mixes directions, and is then taken as it is. NFKC over
@@ -217,71 +217,23 @@ UChar *prepare_nobidi(pdc_core *pdc, UStringPrepProfile *prof, const UChar *src,
 
 } // namespace
 
-// Until the generated encoding vectors are merged, the 8-bit tables come from ICU's
-// converters and PDFDocEncoding holds only the positions it shares with ISO 8859-1.
 void pdc_password_encoding_table(pdc_core *pdc, int enc, pdc_ushort uv[256])
 {
+    const char *name = encoding_name(enc);
+    if (name != nullptr)
+    {
+        for (int i = 0; i < pdc_enc_numbuiltin; ++i)
+        {
+            if (strcmp(pdc_core_encodings[i].apiname, name) == 0)
+            {
+                memcpy(uv, pdc_core_encodings[i].codes, 256 * sizeof uv[0]);
+                return;
+            }
+        }
+    }
     memset(uv, 0, 256 * sizeof uv[0]);
-    if (encoding_name(enc) == nullptr)
-    {
-        pdc_error(pdc, 1920, pdc_errprintf(pdc, "%d", enc), "pdc_password_encoding_table", nullptr,
-                  nullptr);
-        return;
-    }
-    if (enc == ENC_PDFDOC)
-    {
-        for (int b = 1; b < 256; ++b)
-        {
-            if (b <= 0x17 || (b >= 0x20 && b <= 0x7E) || (b >= 0xA1 && b != 0xAD))
-                uv[b] = (pdc_ushort)b;
-        }
-        return;
-    }
-    const char *icuname = enc == ENC_WINANSI          ? "windows-1252"
-                          : enc == ENC_MACROMAN_APPLE ? "macintosh"
-                          : enc == ENC_EBCDIC         ? "ibm-1047"
-                                                      : "ibm-37";
-    UErrorCode st = U_ZERO_ERROR;
-    UConverter *cv = ucnv_open(icuname, &st);
-    if (U_FAILURE(st))
-        return; // no converter data: every code stays unassigned
-    ucnv_setToUCallBack(cv, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &st);
-    for (int b = 0; b < 256; ++b)
-    {
-        char ch = (char)b;
-        UChar u[4];
-        st = U_ZERO_ERROR;
-        if (ucnv_toUChars(cv, u, 4, &ch, 1, &st) == 1 && U_SUCCESS(st))
-            uv[b] = u[0];
-    }
-    ucnv_close(cv);
-
-    pdc_ushort cp1252[256];
-    switch (enc)
-    {
-    case ENC_WINANSI:
-        // The positions Windows leaves undefined come back as C1 controls.
-        for (int b = 0x80; b < 0xA0; ++b)
-        {
-            if (uv[b] >= 0x80 && uv[b] < 0xA0)
-                uv[b] = 0;
-        }
-        break;
-    case ENC_EBCDIC:
-        uv[0x15] = 0x000A;
-        uv[0x25] = 0x0085;
-        break;
-    case ENC_EBCDIC_WINANSI:
-        pdc_password_encoding_table(pdc, ENC_WINANSI, cp1252);
-        for (int b = 0; b < 256; ++b)
-        {
-            if (uv[b] >= 0x80 && uv[b] < 0xA0)
-                uv[b] = cp1252[uv[b]];
-        }
-        break;
-    default:
-        break;
-    }
+    pdc_error(pdc, 1920, pdc_errprintf(pdc, "%d", enc), "pdc_password_encoding_table", nullptr,
+              nullptr);
 }
 
 char *pdc_convert_password_pdfdoc(pdc_core *pdc, const char *pw, int enc, pdc_bool strict)
@@ -391,7 +343,6 @@ char *pdc_convert_password_uc(pdc_core *pdc, const char *pw, int enc, pdc_bool s
         prepared = strict ? prepare_strict(pdc, prof, u16, n, &got)
                           : prepare_nobidi(pdc, prof, u16, n, &got);
         plen = got;
-        pdc_exit_try(pdc);
     }
     if (pdc_catch_intern(pdc))
     {
@@ -422,4 +373,117 @@ char *pdc_convert_password_uc(pdc_core *pdc, const char *pw, int enc, pdc_bool s
     }
     out[ulen] = 0;
     return out;
+}
+
+// ---- decryption setup ----------------------------------------------------------------------
+
+namespace
+{
+
+void fill_record(pdc_cryptdata *cd, int revision, int keylen, const pdc_byte *U, const pdc_byte *O,
+                 pdc_sint32 P, pdc_bool plainmetadata)
+{
+    memset(cd, 0, sizeof *cd);
+    cd->revision = revision;
+    cd->keylen = keylen;
+    cd->P = P;
+    cd->plainmetadata = plainmetadata;
+    size_t hlen = (size_t)pdc_crypt_hash_len(revision);
+    memcpy(cd->U, U, hlen);
+    memcpy(cd->O, O, hlen);
+}
+
+} // namespace
+
+pdc_cryptdata *pdc_init_decrypt(pdc_core *pdc, const char *pw, int revision, int keylen,
+                                const pdc_byte *U, const pdc_byte *UE, const pdc_byte *O,
+                                const pdc_byte *OE, const pdc_byte *perms, size_t permslen,
+                                pdc_sint32 P, const pdc_byte *id, size_t idlen,
+                                pdc_bool plainmetadata, pdc_bool attachmentsonly, pdc_bool aes)
+{
+    static const int encodings[] = {ENC_WINANSI,   ENC_MACROMAN_APPLE, ENC_EBCDIC,
+                                    ENC_EBCDIC_37, ENC_EBCDIC_WINANSI, ENC_UNICODE};
+    pdc_cryptdata cd;
+    fill_record(&cd, revision, keylen, U, O, P, plainmetadata);
+    cd.attachmentsonly = attachmentsonly;
+    cd.aes = aes;
+
+    bool empty = pw == nullptr || *pw == 0;
+    // A password of revisions 5 and 6 is only ever hashed in its prepared form; the empty
+    // password needs no preparation.
+    volatile int ok = 0;
+    if (revision < 5 || empty)
+        ok = pdc_authenticate_password(pdc, &cd, pw, U, UE, O, OE, perms, permslen, id, idlen);
+
+    for (size_t i = 0; !ok && !empty && i < sizeof encodings / sizeof encodings[0]; ++i)
+    {
+        const char *volatile encname =
+            encodings[i] == ENC_UNICODE ? "unicode" : encoding_name(encodings[i]);
+        char *volatile conv = nullptr;
+        if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+        {
+            conv = revision >= 5 ? pdc_convert_password_uc(pdc, pw, encodings[i], pdc_false)
+                                 : pdc_convert_password_pdfdoc(pdc, pw, encodings[i], pdc_false);
+            ok =
+                pdc_authenticate_password(pdc, &cd, conv, U, UE, O, OE, perms, permslen, id, idlen);
+            if (pdc_logg_is_enabled(pdc, 5, trc_text))
+                pdc_logg(pdc, "\tPassword was%s verified with encoding %s\n", ok ? "" : " not",
+                         encname);
+        }
+        if (pdc_catch_intern(pdc))
+        {
+            // A prohibited character only rules this encoding out; anything else (an
+            // unassigned or bidi character, no profile, out of memory) ends the setup.
+            if (pdc_get_errnum(pdc) != 1314)
+            {
+                pdc_wipe(&cd, sizeof cd);
+                pdc_rethrow(pdc);
+                return nullptr;
+            }
+            if (pdc_logg_is_enabled(pdc, 5, trc_text))
+                pdc_logg(pdc, "\tPassword could not be converted with encoding %s\n", encname);
+        }
+        if (conv != nullptr)
+            pdc_free_tmp(pdc, conv);
+    }
+    if (!ok)
+    {
+        pdc_wipe(&cd, sizeof cd);
+        return nullptr;
+    }
+    pdc_cryptdata *result = (pdc_cryptdata *)pdc_malloc(pdc, sizeof *result, "pdc_init_decrypt");
+    memcpy(result, &cd, sizeof cd);
+    pdc_wipe(&cd, sizeof cd);
+    return result;
+}
+
+int pdc_test_empty_owner_password(pdc_core *pdc, int revision, int keylen, const pdc_byte *U,
+                                  const pdc_byte *UE, const pdc_byte *O, const pdc_byte *OE,
+                                  pdc_sint32 P, const pdc_byte *id, size_t idlen,
+                                  pdc_bool plainmetadata)
+{
+    (void)UE;
+    pdc_cryptdata cd;
+    fill_record(&cd, revision, keylen, U, O, P, plainmetadata);
+    int ok = revision >= 5 ? pdc_check_owner_password_r56(pdc, &cd, "", 0, O, OE, U)
+                           : pdc_check_owner_password(&cd, "", U, id, idlen);
+    pdc_wipe(&cd, sizeof cd);
+    return ok;
+}
+
+int pdc_test_empty_user_password(pdc_core *pdc, int revision, int keylen, const pdc_byte *U,
+                                 const pdc_byte *UE, const pdc_byte *O, pdc_sint32 P,
+                                 const pdc_byte *id, size_t idlen, pdc_bool plainmetadata)
+{
+    pdc_cryptdata cd;
+    fill_record(&cd, revision, keylen, U, O, P, plainmetadata);
+    int ok = revision >= 5 ? pdc_check_user_password_r56(pdc, &cd, "", 0, U, UE)
+                           : pdc_check_user_password(&cd, "", 0, U, id, idlen);
+    pdc_wipe(&cd, sizeof cd);
+    return ok;
+}
+
+int pdc_crypt_owner_access(const pdc_cryptdata *cd)
+{
+    return cd->masteraccess;
 }

@@ -125,13 +125,38 @@ int pdc_authenticate_password(pdc_core *pdc, pdc_cryptdata *cd, const char *pw, 
                               const pdc_byte *perms, size_t permslen, const pdc_byte *id,
                               size_t idlen);
 
+// ---- decryption setup of source documents -----------------------------------------------
+// /U and /O are 48-byte buffers (32 bytes used below revision 5), /UE and /OE 32 bytes;
+// the file identifier is used below revision 5 only.
+
+// A new crypt data record (owned by the caller, released with pdc_free_cryptdata) with
+// `key` and `masteraccess` set, or null when the password opens nothing. The password is
+// tried as given (null or empty as the empty password, for every revision), then
+// converted from winansi, macroman, ebcdic, ebcdic_37, ebcdic_winansi and UTF-8. Raises
+// 1316, 1318, 1320 and 1954 from the preparation of a revision 5 or 6 password, and 1000.
+pdc_cryptdata *pdc_init_decrypt(pdc_core *pdc, const char *pw, int revision, int keylen,
+                                const pdc_byte *U, const pdc_byte *UE, const pdc_byte *O,
+                                const pdc_byte *OE, const pdc_byte *perms, size_t permslen,
+                                pdc_sint32 P, const pdc_byte *id, size_t idlen,
+                                pdc_bool plainmetadata, pdc_bool attachmentsonly, pdc_bool aes);
+
+// 1 when the empty password is the owner password, respectively the user password (the
+// document opens without a password).
+int pdc_test_empty_owner_password(pdc_core *pdc, int revision, int keylen, const pdc_byte *U,
+                                  const pdc_byte *UE, const pdc_byte *O, const pdc_byte *OE,
+                                  pdc_sint32 P, const pdc_byte *id, size_t idlen,
+                                  pdc_bool plainmetadata);
+int pdc_test_empty_user_password(pdc_core *pdc, int revision, int keylen, const pdc_byte *U,
+                                 const pdc_byte *UE, const pdc_byte *O, pdc_sint32 P,
+                                 const pdc_byte *id, size_t idlen, pdc_bool plainmetadata);
+
+// 1 when the owner password opened the document.
+int pdc_crypt_owner_access(const pdc_cryptdata *cd);
+
 // ---- random bytes --------------------------------------------------------------------------
 
-// Fills `buf` with `n` bytes from the kernel's generator (getrandom, /dev/urandom as
-// fallback); never constant, also in the test-run mode. 1926 when no source works.
-void pdc_get_random_bytes(pdc_core *pdc, unsigned char *buf, size_t n);
-
-// Random bytes for keys, salts and initialisation vectors.
+// Random bytes for keys, salts and initialisation vectors, from getrandom; never
+// constant, also in the test-run mode. 1926 when the system has no source.
 void pdc_gen_rand(pdc_core *pdc, pdc_byte *buf, size_t count);
 
 // ---- password preparation ----------------------------------------------------------------
@@ -144,15 +169,13 @@ void pdc_gen_rand(pdc_core *pdc, pdc_byte *buf, size_t count);
 // unknown encoding code.
 char *pdc_convert_password_pdfdoc(pdc_core *pdc, const char *pw, int enc, pdc_bool strict);
 
-// The password prepared with SASLprep (strict: RFC 4013; lenient: RFC 4013 without the
+// The password prepared with SASLprep (strict: the full profile; lenient: without the
 // bidirectional check) as UTF-8 of at most 127 bytes. Raises 1314, 1316, 1318, 1320 or 1954.
 char *pdc_convert_password_uc(pdc_core *pdc, const char *pw, int enc, pdc_bool strict);
 
 // The Unicode values of the 256 codes of a password encoding (0 where a code is
-// unassigned). The one place that reads encoding data: it is to take the library's
-// generated encoding vectors once they are merged; until then ICU's converters serve the
-// 8-bit encodings and PDFDocEncoding has only its ISO 8859-1 positions. 1920 for an
-// encoding that is not a password encoding.
+// unassigned), from the built-in encoding tables. 1920 for an encoding that is not a
+// password encoding.
 void pdc_password_encoding_table(pdc_core *pdc, int enc, pdc_ushort uv[256]);
 
 #endif

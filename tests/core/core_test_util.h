@@ -57,13 +57,19 @@ struct CoreEnv
     }
 };
 
-// A fixture with a fresh core per test, deleted afterwards.
+// A fresh core per test; temporary memory is released and every block must be freed when
+// the test ends.
 struct CoreTest : ::testing::Test
 {
     CoreEnv env;
     pdc_core *pdc = nullptr;
     void SetUp() override { pdc = env.NewCore(); }
-    void TearDown() override { pdc_delete_core(pdc); }
+    void TearDown() override
+    {
+        pdc_tmlist_cleanup(pdc);
+        pdc_delete_core(pdc);
+        EXPECT_EQ(env.live, 0) << "every block is released";
+    }
 };
 
 } // namespace vtest

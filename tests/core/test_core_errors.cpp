@@ -40,6 +40,16 @@ TEST_F(ErrorsTest, ParameterCutKeepsUtf8CharactersWhole)
     EXPECT_EQ(pdc_get_errmsg(pdc), expected);
 }
 
+TEST_F(ErrorsTest, UnicaplangKeepsOneUtf8MarkInFront)
+{
+    pdc->unicaplang = pdc_true;
+    EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_error(pdc, 1010, "\xEF\xBB\xBF" "font ", "\xEF\xBB\xBF\xC3\xA4.ttf",
+                                          nullptr, nullptr)),
+              1010);
+    EXPECT_STREQ(pdc_get_errmsg(pdc), "\xEF\xBB\xBF"
+                                      "Couldn't open font file '\xC3\xA4.ttf' for reading");
+}
+
 TEST_F(ErrorsTest, PrefixAndPushedMessages)
 {
     pdc_set_errmsg_prefix(pdc, "PDF_load_font");

@@ -257,7 +257,8 @@ TEST_F(KeyDeriveTest, QpdfFilesAuthenticateBothPasswordsWithQpdfsKey)
     }
 }
 
-TEST_F(KeyDeriveTest, Rc4PasswordsCountOnlyTheirFirst32Bytes)
+// Revisions 2 to 4 use only the first 32 bytes of a password, revision 6 all of them.
+TEST_F(KeyDeriveTest, HowMuchOfALongPasswordCounts)
 {
     QpdfParams p = QpdfEncrypt("rc4-long", kLong40, "owner", "128 --use-aes=n");
     pdc_cryptdata cd = Setup(p, 16);
@@ -266,6 +267,16 @@ TEST_F(KeyDeriveTest, Rc4PasswordsCountOnlyTheirFirst32Bytes)
     EXPECT_EQ(Hex(cd.key, 16), Hex(p.key.data(), 16));
     cd = Setup(p, 16);
     EXPECT_EQ(Authenticate(&cd, p, prefix.substr(0, 31).c_str()), 0);
+
+    p = QpdfEncrypt("aes256-long-prefix", kLong100, "owner", "256");
+    std::string all(kLong100);
+    for (size_t len : {(size_t)32, all.size() - 1})
+    {
+        cd = Setup(p, 32);
+        EXPECT_EQ(Authenticate(&cd, p, all.substr(0, len).c_str()), 0) << len << " bytes";
+    }
+    cd = Setup(p, 32);
+    EXPECT_EQ(Authenticate(&cd, p, all.c_str()), 1);
 }
 
 // Our /O and /U for revisions 2 to 4 are deterministic and must equal qpdf's.
@@ -294,6 +305,89 @@ TEST_F(KeyDeriveTest, Rc4EntriesEqualQpdfs)
         pdc_compute_key(&cd, c.user, PDC_PWD_STRLEN, p.id.data(), p.id.size(), key);
         EXPECT_EQ(Hex(key, (size_t)c.keylen), Hex(p.key.data(), p.key.size()));
     }
+}
+
+// ---- decryption setup -----------------------------------------------------------------------
+
+struct DecryptCase
+{
+    const char *name;
+    const char *args;
+    int keylen;
+    const char *qpdf_user, *qpdf_owner; // what qpdf encrypts with (UTF-8)
+    const char *client;                 // what the client gives us
+    int master;                         // expected masteraccess, -1: no match
+};
+
+const DecryptCase kDecryptCases[] = {
+    {"rc4-empty-user", "128 --use-aes=n", 16, "", "owner", nullptr, 0},
+    {"rc4-empty-user-owner", "128 --use-aes=n", 16, "", "owner", "owner", 1},
+    {"rc4-both-empty", "128 --use-aes=n", 16, "", "", nullptr, 1},
+    // e acute: the winansi byte is the PDFDocEncoding byte; the UTF-8 bytes fail as given
+    // and in every 8-bit encoding, and succeed when read as UTF-8.
+    {"aes128-eacute-winansi", "128 --use-aes=y", 16, "\xC3\xA9", "owner", "\xE9", 0},
+    {"aes128-eacute-utf8", "128 --use-aes=y", 16, "\xC3\xA9", "owner", "\xC3\xA9", 0},
+    {"aes128-wrong", "128 --use-aes=y", 16, "user", "owner", "usr", -1},
+    // Revision 6 passwords are prepared first: a winansi password reaches the UTF-8 one.
+    {"aes256-winansi", "256", 32, "p\xC3\xA4ss", "owner", "p\xE4ss", 0},
+    {"aes256-owner", "256", 32, "p\xC3\xA4ss", "owner", "owner", 1},
+    // An empty password string is the empty password for revision 6 too.
+    {"aes256-empty-user-string", "256", 32, "", "owner", "", 0},
+    {"aes256-empty-user-null", "256", 32, "", "owner", nullptr, 0},
+    {"aes256-needs-password", "256", 32, "user", "owner", nullptr, -1},
+    {"aes256-wrong", "256", 32, "user", "owner", "User", -1},
+};
+
+TEST_F(KeyDeriveTest, DecryptSetupTriesThePasswordAndItsEncodings)
+{
+    for (const DecryptCase &c : kDecryptCases)
+    {
+        SCOPED_TRACE(c.name);
+        QpdfParams p = QpdfEncrypt(c.name, c.qpdf_user, c.qpdf_owner, c.args);
+        p.UE.resize(32);
+        p.OE.resize(32);
+        pdc_cryptdata *cd = pdc_init_decrypt(pdc, c.client, p.revision, c.keylen, p.U.data(),
+                                             p.UE.data(), p.O.data(), p.OE.data(), p.Perms.data(),
+                                             p.Perms.size(), p.P, p.id.data(), p.id.size(),
+                                             !p.encrypt_metadata, pdc_false, p.revision >= 4);
+        if (c.master < 0)
+        {
+            EXPECT_EQ(cd, nullptr);
+            continue;
+        }
+        ASSERT_NE(cd, nullptr);
+        EXPECT_EQ(pdc_crypt_owner_access(cd), c.master);
+        EXPECT_EQ(Hex(cd->key, (size_t)c.keylen), Hex(p.key));
+        pdc_free_cryptdata(pdc, cd);
+
+        int empty_user = pdc_test_empty_user_password(pdc, p.revision, c.keylen, p.U.data(),
+                                                      p.UE.data(), p.O.data(), p.P, p.id.data(),
+                                                      p.id.size(), !p.encrypt_metadata);
+        int empty_owner = pdc_test_empty_owner_password(
+            pdc, p.revision, c.keylen, p.U.data(), p.UE.data(), p.O.data(), p.OE.data(), p.P,
+            p.id.data(), p.id.size(), !p.encrypt_metadata);
+        EXPECT_EQ(empty_user, *c.qpdf_user == 0);
+        EXPECT_EQ(empty_owner, *c.qpdf_owner == 0);
+    }
+}
+
+TEST_F(KeyDeriveTest, DecryptSetupStopsAtAnUnassignedCharacter)
+{
+    QpdfParams p = QpdfEncrypt("aes256-unassigned", "user", "owner", "256");
+    pdc_cryptdata *volatile cd = nullptr;
+    EXPECT_EQ(VTEST_ERRNUM(pdc, cd = pdc_init_decrypt(pdc, "\xEF\xBB\xBF\xC8\xA1", 6, 32,
+                                                      p.U.data(), p.UE.data(), p.O.data(),
+                                                      p.OE.data(), p.Perms.data(), 16, p.P, nullptr,
+                                                      0, pdc_false, pdc_false, pdc_true)),
+              1316);
+    EXPECT_EQ(cd, nullptr);
+    // A prohibited character only skips the encodings that produce it.
+    EXPECT_EQ(
+        VTEST_ERRNUM(pdc, cd = pdc_init_decrypt(pdc, "a\x07", 6, 32, p.U.data(), p.UE.data(),
+                                                p.O.data(), p.OE.data(), p.Perms.data(), 16, p.P,
+                                                nullptr, 0, pdc_false, pdc_false, pdc_true)),
+        0);
+    EXPECT_EQ(cd, nullptr);
 }
 
 // ---- files we encrypt ---------------------------------------------------------------------
@@ -365,7 +459,7 @@ struct OwnCase
 const OwnCase kOwnCases[] = {
     {"own-rc4-40", 2, 5, 0, "user", "owner", -4, true},
     // With a key shorter than 16 bytes, qpdf rehashes only the key's bytes for the owner
-    // key, where the standard passes each whole digest on.
+    // key, where we pass each whole digest on.
     {"own-rc4-40bit-r3", 3, 5, 0, "user", "owner", -3904, false},
     {"own-rc4-128", 3, 16, 0, "user", "owner", -3904, true},
     {"own-aes-128", 4, 16, 1, "user", "owner", -4, true},

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -64,6 +65,12 @@ const Case kPdfdocCases[] = {
      "#1310: Invalid password (contains character with code x09 outside winansi encoding)"},
     {"lenient tab becomes a space", "a\tb", kWinansi, false, "a b"},
     {"macroman e acute", "\x8E", kMacroman, true, "\xE9"},
+    {"winansi euro and bullet", "\x80\x95", kWinansi, true, "\xA0\x80"},
+    {"Apple macroman euro", "\xDB", kMacroman, true, "\xA0"},
+    {"unassigned winansi byte", "\x81", kWinansi, true,
+     "#1310: Invalid password (contains character with code x81 outside winansi encoding)"},
+    {"unassigned winansi byte, lenient", "a\x81", kWinansi, false, "a "},
+    {"UTF-8 breve and fi ligature", BOM "\xCB\x98\xEF\xAC\x81", kNone, true, "\x18\x93"},
     {"ebcdic letters", "\xC1\xC2\x81", kEbcdic, true, "ABa"},
     {"ebcdic byte below 64", "\xC1\x3F", kEbcdic, true,
      "#1310: Invalid password (contains character with code x3F outside ebcdic encoding)"},
@@ -336,6 +343,59 @@ TEST_F(PasswordTest, ConvertedPasswordsOpenQpdfFiles)
                   1);
         EXPECT_EQ(cd.masteraccess, 0);
         EXPECT_NE(key.find(Hex(cd.key, (size_t)q.keylen)), std::string::npos) << key;
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+// Every allocation that fails ends the call with 1000 and leaves nothing behind.
+TEST(PasswordFaults, OutOfMemoryAtEveryAllocation)
+{
+    struct Step
+    {
+        const char *what;
+        std::function<void(pdc_core *)> run;
+    };
+    const Step steps[] = {
+        {"pdfdoc",
+         [](pdc_core *pdc) { pdc_convert_password_pdfdoc(pdc, BOM "p\xC3\xA4ss", kNone, 1); }},
+        {"saslprep",
+         [](pdc_core *pdc) { pdc_convert_password_uc(pdc, "p\xE4ss\xA0x", kWinansi, 1); }},
+        {"saslprep without bidi check",
+         [](pdc_core *pdc) { pdc_convert_password_uc(pdc, "p\xE4ss\xA0x", kWinansi, 0); }},
+        {"decryption setup",
+         [](pdc_core *pdc)
+         {
+             pdc_cryptdata cd;
+             memset(&cd, 0, sizeof cd);
+             cd.revision = 6;
+             cd.P = -4;
+             pdc_compute_keys_r56(pdc, &cd, "owner", "p\xC3\xA4ss");
+             pdc_cryptdata *got =
+                 pdc_init_decrypt(pdc, "p\xE4ss", 6, 32, cd.U, cd.UE, cd.O, cd.OE, cd.Perms, 16,
+                                  cd.P, nullptr, 0, pdc_false, pdc_false, pdc_true);
+             ASSERT_NE(got, nullptr);
+             pdc_free_cryptdata(pdc, got);
+         }},
+    };
+    for (const Step &step : steps)
+    {
+        for (long n = 0;; ++n)
+        {
+            SCOPED_TRACE(std::string(step.what) + ", failing allocation " + std::to_string(n));
+            CoreEnv env;
+            pdc_core *pdc = env.NewCore();
+            env.fail_at = env.calls + n;
+            int err = VTEST_ERRNUM(pdc, step.run(pdc));
+            pdc_delete_core(pdc);
+            EXPECT_EQ(env.live, 0);
+            if (err == 0)
+                break;
+            ASSERT_EQ(err, 1000);
+        }
     }
 }
 
