@@ -6,10 +6,19 @@
 
 // ---- zlib through the core allocator ------------------------------------------------------------
 
+// zlib frees what it got when an allocation fails, so the failure is returned to it, never
+// raised through its frames; the step then raises 1050.
 static voidpf pdc_zlib_alloc(voidpf opaque, uInt items, uInt size)
 {
     pdc_core *pdc = static_cast<pdc_core *>(opaque);
-    return pdc_malloc(pdc, pdc_mul_size(pdc, items, size, "zlib"), "zlib");
+    void *volatile mem = nullptr;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        mem = pdc_malloc(pdc, pdc_mul_size(pdc, items, size, "zlib"), "zlib");
+    }
+    if (pdc_catch_intern(pdc))
+        return Z_NULL;
+    return mem;
 }
 
 static void pdc_zlib_free(voidpf opaque, voidpf mem)
@@ -20,6 +29,22 @@ static void pdc_zlib_free(voidpf opaque, voidpf mem)
 static void zlib_error(pdc_core *pdc, const char *step)
 {
     pdc_error(pdc, 1050, step, nullptr, nullptr, nullptr);
+}
+
+// A deflate state at the buffer's level, allocating through the core. Raises 1050.
+static void deflate_start(pdc_core *pdc, pdc_membuf *buf)
+{
+    memset(&buf->z, 0, sizeof buf->z);
+    buf->z.zalloc = pdc_zlib_alloc;
+    buf->z.zfree = pdc_zlib_free;
+    buf->z.opaque = pdc;
+    if (deflateInit(&buf->z, buf->level) != Z_OK)
+    {
+        zlib_error(pdc, "deflateInit");
+        return;
+    }
+    buf->deflate_ready = 1;
+    buf->z_level = buf->level;
 }
 
 // ---- buffers ------------------------------------------------------------------------------------
@@ -39,6 +64,18 @@ static void membuf_set_crypt(pdc_output *out, pdc_membuf *buf)
         buf->cryptctx = pdc_cryptctx_new(out->core);
 }
 
+// The per-stream state of a buffer as a document (or a memory stream) begins.
+static void membuf_reset_stream(pdc_output *out, pdc_membuf *buf)
+{
+    membuf_set_crypt(out, buf);
+    buf->objnum = -1;
+    buf->gen = 0;
+    buf->compressing = 0;
+    buf->level = out->compresslevel;
+    buf->level_in_effect = -1;
+    buf->level_changed = buf->level != buf->z_level;
+}
+
 void pdc_membuf_init(pdc_output *out, pdc_membuf *buf)
 {
     pdc_core *pdc = out->core;
@@ -53,27 +90,9 @@ void pdc_membuf_init(pdc_output *out, pdc_membuf *buf)
             static_cast<pdc_byte *>(pdc_malloc(pdc, PDC_CRYPTBUF_INIT, "pdc_membuf_init"));
         buf->cryptbuf_size = PDC_CRYPTBUF_INIT;
     }
-    membuf_set_crypt(out, buf);
-    buf->objnum = -1;
-    buf->gen = 0;
-    buf->compressing = 0;
-    buf->level = out->compresslevel;
-    buf->level_in_effect = -1;
-    buf->level_changed = 0;
+    membuf_reset_stream(out, buf);
     if (!buf->deflate_ready)
-    {
-        memset(&buf->z, 0, sizeof buf->z);
-        buf->z.zalloc = pdc_zlib_alloc;
-        buf->z.zfree = pdc_zlib_free;
-        buf->z.opaque = pdc;
-        if (deflateInit(&buf->z, buf->level) != Z_OK)
-        {
-            zlib_error(pdc, "deflateInit");
-            return;
-        }
-        buf->deflate_ready = 1;
-        buf->z_level = buf->level;
-    }
+        deflate_start(pdc, buf);
     buf->level_changed = buf->level != buf->z_level;
 }
 
@@ -94,13 +113,7 @@ void pdc_membuf_reinit(pdc_output *out, pdc_membuf *buf)
             pdc_realloc(pdc, buf->cryptbuf, PDC_CRYPTBUF_INIT, "pdc_membuf_reinit"));
         buf->cryptbuf_size = PDC_CRYPTBUF_INIT;
     }
-    membuf_set_crypt(out, buf);
-    buf->objnum = -1;
-    buf->gen = 0;
-    buf->compressing = 0;
-    buf->level = out->compresslevel;
-    buf->level_changed = buf->level != buf->z_level;
-    buf->level_in_effect = -1;
+    membuf_reset_stream(out, buf);
 }
 
 void pdc_membuf_cleanup(pdc_core *pdc, pdc_membuf *buf, int keepbase)
@@ -207,23 +220,14 @@ void pdc_begin_compress(pdc_core *pdc, pdc_membuf *buf)
     buf->level_in_effect = buf->level;
     if (buf->level_changed)
     {
-        if (deflateEnd(&buf->z) != Z_OK && buf->z.state != nullptr)
+        // A stream abandoned by an error ends with Z_DATA_ERROR: that is no failure here.
+        if (deflateEnd(&buf->z) == Z_STREAM_ERROR)
         {
             zlib_error(pdc, "deflateEnd");
             return;
         }
         buf->deflate_ready = 0;
-        memset(&buf->z, 0, sizeof buf->z);
-        buf->z.zalloc = pdc_zlib_alloc;
-        buf->z.zfree = pdc_zlib_free;
-        buf->z.opaque = pdc;
-        if (deflateInit(&buf->z, buf->level) != Z_OK)
-        {
-            zlib_error(pdc, "deflateInit");
-            return;
-        }
-        buf->deflate_ready = 1;
-        buf->z_level = buf->level;
+        deflate_start(pdc, buf);
         buf->level_changed = 0;
     }
     else if (deflateReset(&buf->z) != Z_OK)

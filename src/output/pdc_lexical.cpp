@@ -18,13 +18,9 @@ void pdc_putc(pdc_output *out, char c)
 
 void pdc_vprintf(pdc_output *out, const char *fmt, va_list ap)
 {
+    // Numbers take their PDF form; a text beyond the bound raises 1909.
     char buf[PDC_PRINTF_MAX];
-    int n = pdc_vsnprintf(out->core, buf, sizeof buf, fmt, ap);
-    if (n < 0 || (size_t)n >= sizeof buf)
-    {
-        pdc_error(out->core, 1909, nullptr, nullptr, nullptr, nullptr);
-        return;
-    }
+    int n = pdc_vsprintf(out->core, PDC_FMT_PDFNUM, buf, sizeof buf, fmt, ap);
     pdc_write(out, buf, (size_t)n);
 }
 

@@ -71,7 +71,7 @@ static int close_fp(pdc_core *pdc, FILE *fp, int owned)
         return 1;
     if (owned)
     {
-        pdc_logg_cond(pdc, 3, trc_filesearch, "\t\t%p closed\n", (void *) fp);
+        pdc_logg_cond(pdc, 3, trc_filesearch, "\t\t%p closed\n", (void *)fp);
         return fclose(fp) == 0;
     }
     return fflush(fp) == 0;

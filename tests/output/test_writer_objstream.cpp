@@ -156,11 +156,15 @@ TEST(WriterObjstm, MisuseIsAnInternalError)
         void (*run)(pdc_output *out);
     };
     const Case cases[] = {
-        {"empty object", [](pdc_output *out) {
+        {"empty object",
+         [](pdc_output *out)
+         {
              pdc_begin_obj(out, 0);
              pdc_end_obj(out);
          }},
-        {"memory stream while an object stream is written", [](pdc_output *out) {
+        {"memory stream while an object stream is written",
+         [](pdc_output *out)
+         {
              pdc_begin_obj(out, 0);
              pdc_puts(out, std::string(200, 'x').c_str()); // overflows: stream in writing
              pdc_begin_stream_dict(out, 0, 0, PDC_STREAM_INMEMORY);

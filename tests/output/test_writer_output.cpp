@@ -140,7 +140,7 @@ TEST(WriterOutput, LargeWriteToFileFlushesInOrder)
     pdc_begin_stream_data(w.out);
     std::string data;
     for (int i = 0; i < 200000; i++)
-        data += (char) ('a' + i % 26);
+        data += (char)('a' + i % 26);
     pdc_write(w.out, data.data(), data.size());
     pdc_end_stream_object(w.out, nullptr);
     pdc_begin_obj(w.out, catalog);

@@ -1,0 +1,172 @@
+// Data sources: memory and file sources through both copy functions, the digest over the
+// delivered bytes, byte limits and the open error of a named file.
+#include "writer_test_util.h"
+
+namespace
+{
+
+using vtest::WriterEnv;
+
+std::string Md5Hex(const std::string &data)
+{
+    pdc_MD5_CTX ctx;
+    pdc_MD5_Init(&ctx);
+    pdc_MD5_Update(&ctx, data.data(), data.size());
+    pdc_byte d[16];
+    pdc_MD5_Final(d, &ctx);
+    char hex[33];
+    for (int i = 0; i < 16; i++)
+        snprintf(hex + 2 * i, 3, "%02x", d[i]);
+    return hex;
+}
+
+std::string DigestHex(pdf_data_source *src)
+{
+    pdc_byte d[16];
+    pdf_data_source_md5(src, d);
+    char hex[33];
+    for (int i = 0; i < 16; i++)
+        snprintf(hex + 2 * i, 3, "%02x", d[i]);
+    return hex;
+}
+
+// Finishes the document with the stream as /S of the catalog; returns the stream data as
+// qpdf decodes it.
+std::string FinishAndDecode(WriterEnv &w, int stream, const char *name)
+{
+    std::string pdf = vtest::FinishDoc(w, "/S " + std::to_string(stream) + " 0 R");
+    std::string path = vtest::WriteTemp(name, pdf);
+    EXPECT_QPDF_OK(path);
+    return vtest::Qpdf("--show-object=" + std::to_string(stream) + " --filtered-stream-data", path);
+}
+
+TEST(WriterSource, MemorySourceWithDigestCompressedOrNot)
+{
+    std::string data;
+    for (int i = 0; i < 5000; i++)
+        data += std::to_string(i) + " ";
+    for (int flags : {0, PDC_STREAM_COMPRESS})
+    {
+        WriterEnv w;
+        vtest::OpenDoc(w);
+        pdf_data_source src;
+        pdf_init_data_source(&src, nullptr, pdf_data_source_buf_fill, nullptr,
+                             reinterpret_cast<pdc_byte *>(&data[0]), (pdc_sint32)data.size(),
+                             nullptr, 1);
+        int n = pdc_begin_stream_dict(w.out, 0, 0, flags);
+        pdf_copy_stream(w.out, &src);
+        EXPECT_EQ(Md5Hex(data), DigestHex(&src)) << "flags " << flags;
+        EXPECT_EQ(data, FinishAndDecode(w, n, "source-mem.pdf")) << "flags " << flags;
+    }
+}
+
+TEST(WriterSource, EmptySourcesGiveEmptyStreams)
+{
+    std::string empty = vtest::WriteTemp("empty.bin", "");
+    for (int kind : {0, 1})
+    {
+        WriterEnv w;
+        vtest::OpenDoc(w);
+        pdf_data_source src;
+        pdc_byte area[1024];
+        FILE *fp = nullptr;
+        if (kind == 0)
+        {
+            pdf_init_data_source(&src, nullptr, pdf_data_source_buf_fill, nullptr, area, 0, nullptr,
+                                 0);
+        }
+        else
+        {
+            fp = fopen(empty.c_str(), "rb");
+            pdf_init_data_source(&src, pdf_data_source_file_init, pdf_data_source_file_fill,
+                                 pdf_data_source_file_terminate, area, sizeof area, fp, 0);
+        }
+        int n = pdc_begin_stream_dict(w.out, 0, 0, 0);
+        EXPECT_EQ(0, VTEST_ERRNUM(w.pdc, pdf_copy_stream(w.out, &src)));
+        if (fp != nullptr)
+            fclose(fp);
+        EXPECT_EQ("", FinishAndDecode(w, n, "source-empty.pdf"));
+    }
+}
+
+TEST(WriterSource, FileSourceHonoursTotalAndReportsShortFiles)
+{
+    std::string longfile = vtest::WriteTemp("long.bin", "0123456789abcdefghij");
+    std::string shortfile = vtest::WriteTemp("short.bin", "wxyz");
+    struct Case
+    {
+        const char *what;
+        std::string path;
+        pdc_sint32 offset, total;
+        std::string data;
+        int errnum;
+    };
+    const Case cases[] = {
+        {"total within the file", longfile, 0, 10, "0123456789", 0},
+        {"offset and total", longfile, 5, 4, "5678", 0},
+        {"whole file", longfile, 0, 0, "0123456789abcdefghij", 0},
+        {"file shorter than total", shortfile, 0, 10, "wxyz", 1056},
+    };
+    for (const Case &c : cases)
+    {
+        WriterEnv w;
+        vtest::OpenDoc(w);
+        pdf_data_source src;
+        pdc_byte area[3]; // several fills per file
+        std::string name = c.path;
+        pdf_init_data_source(&src, pdf_data_source_filename_init, pdf_data_source_filename_fill,
+                             pdf_data_source_filename_terminate, area, sizeof area, &name[0], 1);
+        src.offset = c.offset;
+        src.total = c.total;
+        int n = pdc_begin_stream_dict(w.out, 0, 0, PDC_STREAM_COMPRESS);
+        EXPECT_EQ(c.errnum, VTEST_ERRNUM(w.pdc, pdf_copy_stream(w.out, &src))) << c.what;
+        EXPECT_EQ(Md5Hex(c.data), DigestHex(&src)) << c.what;
+        if (c.errnum != 0)
+        {
+            // The stream was complete before the error.
+            EXPECT_STREQ("Error reading data from file '?'", pdc_get_errmsg(w.pdc));
+            pdc_reset_errnum(w.pdc);
+        }
+        EXPECT_EQ(c.data, FinishAndDecode(w, n, "source-file.pdf")) << c.what;
+    }
+}
+
+TEST(WriterSource, MissingNamedFileFailsBeforeTheDictionaryCloses)
+{
+    WriterEnv w;
+    w.OpenRaw();
+    pdf_data_source src;
+    pdc_byte area[1024];
+    std::string name = vtest::TempPath("does-not-exist.bin");
+    pdf_init_data_source(&src, pdf_data_source_filename_init, pdf_data_source_filename_fill,
+                         pdf_data_source_filename_terminate, area, sizeof area, &name[0], 0);
+    pdc_begin_stream_dict(w.out, 7, -1, 0);
+    EXPECT_EQ(1016, VTEST_ERRNUM(w.pdc, pdf_copy_stream(w.out, &src)));
+    EXPECT_EQ("Couldn't open embedded file '" + name + "' for reading (no such regular file)",
+              pdc_get_errmsg(w.pdc));
+    EXPECT_EQ("7 0 obj\n<<", w.Fetch());
+}
+
+TEST(WriterSource, CopyPdfstreamRestoresTheLevel)
+{
+    std::string data(3000, 'q');
+    for (int compress : {0, 1})
+    {
+        WriterEnv w;
+        vtest::OpenDoc(w);
+        pdf_data_source src;
+        pdf_init_data_source(&src, nullptr, pdf_data_source_buf_fill, nullptr,
+                             reinterpret_cast<pdc_byte *>(&data[0]), (pdc_sint32)data.size(),
+                             nullptr, 0);
+        int n = pdc_begin_obj(w.out, 0);
+        int length = pdc_alloc_id(w.out);
+        pdc_printf(w.out, "<</Length %d 0 R%s>>", length, compress ? "/Filter/FlateDecode" : "");
+        pdf_copy_pdfstream(w.out, &src, compress);
+        EXPECT_EQ(6, pdc_get_compresslevel(w.out));
+        pdc_end_obj(w.out);
+        pdc_put_pdfstream_length(w.out, length);
+        EXPECT_EQ(data, FinishAndDecode(w, n, "source-pdfstream.pdf"));
+    }
+}
+
+} // namespace
