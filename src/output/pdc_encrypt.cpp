@@ -5,7 +5,6 @@
 #include <string.h>
 
 #include "output/pdc_crypt.h"
-#include "output/pdc_outcrypt.h"
 #include "output/pdc_output_priv.h"
 
 struct pdc_cryptctx
@@ -188,8 +187,7 @@ size_t pdc_decrypt_data(pdc_cryptctx *ctx, size_t len, const pdc_byte *in, pdc_b
     return len - (size_t)pad;
 }
 
-// ---- permissions
-// ---------------------------------------------------------------------------------
+// ---- permissions -------------------------------------------------------------------------------
 
 const pdc_permission_keyword pdc_permissions_keylist[] = {
     {"noprint", PDC_PERM_NOPRINT},
@@ -220,8 +218,26 @@ int pdc_permissions_supported(int compatibility, int permissions)
     return (permissions & (2048 | 512)) == 0;
 }
 
-// ---- encryption setup
-// ----------------------------------------------------------------------------
+void pdc_check_permissions(pdc_core *pdc, int compatibility, int permissions)
+{
+    if (pdc_permissions_supported(compatibility, permissions))
+        return;
+    // Each refused combination is refused for one keyword alone already.
+    const char *word = "";
+    for (const pdc_permission_keyword *k = pdc_permissions_keylist; k->word != nullptr; ++k)
+    {
+        if ((permissions & k->code) == k->code &&
+            !pdc_permissions_supported(compatibility, k->code))
+        {
+            word = k->word;
+            break;
+        }
+    }
+    char version[8];
+    pdc_error(pdc, 1304, word, pdc_pdfversion_numstring(version, compatibility), nullptr, nullptr);
+}
+
+// ---- encryption setup --------------------------------------------------------------------------
 
 namespace
 {
@@ -376,8 +392,7 @@ pdc_cryptdata *pdc_dup_cryptdata(pdc_core *pdc, const pdc_cryptdata *cd)
     return copy;
 }
 
-// ---- the /Encrypt dictionary
-// ----------------------------------------------------------------------
+// ---- the /Encrypt dictionary -------------------------------------------------------------------
 
 void pdc_put_crypt_entry(pdc_output *out, const char *key, const pdc_byte *data, size_t len)
 {
