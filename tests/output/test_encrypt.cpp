@@ -480,7 +480,16 @@ TEST_F(CipherTest, DamagedAesDataRaises1324AndLeavesTheContextUsable)
         block[15] = (pdc_byte)c.lastbyte;
         Bytes enc = CraftLastBlock(*this, block);
         enc.resize(c.len);
-        EXPECT_EQ(VTEST_ERRNUM(pdc, Decrypt(enc, 64)), 1324);
+        // Only plain buffers in the frame the error unwinds.
+        pdc_byte out[64];
+        const pdc_byte *in = enc.data();
+        size_t len = enc.size();
+        EXPECT_EQ(VTEST_ERRNUM(pdc,
+                               {
+                                   size_t skip = pdc_decrypt_begin(ctx, &cd, 7, 0, in, len);
+                                   pdc_decrypt_data(ctx, len - skip, in + skip, out, 1);
+                               }),
+                  1324);
         EXPECT_STREQ(pdc_get_errmsg(pdc), c.message);
         std::string data = DataBytes(20);
         EXPECT_EQ(Decrypt(Encrypt(data, {}), 16), data) << "context after the error";
