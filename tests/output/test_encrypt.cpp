@@ -274,6 +274,61 @@ TEST(EncryptDocs, PlainMetadataAndAttachmentsOnly)
     }
 }
 
+// Every allocation of an encrypted document fails in turn: each run ends in success or in
+// the out-of-memory error, and nothing leaks.
+TEST(EncryptDocs, AllocationFailuresLeakNothing)
+{
+    for (int compatibility : {170, 200})
+    {
+        for (long fail = 0;; fail++)
+        {
+            vtest::CoreEnv env;
+            env.fail_at = fail;
+            pdc_core *pdc = env.NewCore();
+            if (pdc == nullptr)
+                continue;
+            pdc_output *out = nullptr;
+            std::string pdf;
+            int errnum = VTEST_ERRNUM(pdc, {
+                out = pdc_boot_output(pdc);
+                pdc_outctl oc;
+                pdc_outctl_init(&oc);
+                oc.userpassword = "user";
+                oc.masterpassword = "master";
+                pdc_init_output(nullptr, out, compatibility, &oc, nullptr);
+                vtest::DocOptions o;
+                o.compatibility = compatibility;
+                o.compress = compatibility == 170 ? 0 : 6;
+                vtest::WriteSmallDoc(out, o);
+                pdc_off_t size = 0;
+                const char *p = pdc_get_buffer(out, &size);
+                pdf.assign(p, (size_t)size);
+            });
+            EXPECT_TRUE(errnum == 0 || errnum == 1000) << fail << ": " << errnum;
+            if (out != nullptr)
+            {
+                pdc_cleanup_output(out);
+                pdc_free(pdc, out);
+            }
+            pdc_tmlist_cleanup(pdc);
+            pdc_delete_core(pdc);
+            EXPECT_EQ(0, env.live) << "allocation " << fail;
+            if (errnum == 0)
+            {
+                std::string path =
+                    vtest::WriteTemp("oom-" + std::to_string(compatibility) + ".pdf", pdf);
+                ShellResult check = QpdfWith("user", "--check", path);
+                EXPECT_EQ(check.rc, 0) << check.out;
+                // The small document's content stream has no encrypt flag: an Identity
+                // stream, written and read in the clear.
+                EXPECT_EQ(QpdfWith("user", "--show-object=5 --filtered-stream-data", path).out,
+                          kContent);
+                break;
+            }
+        }
+    }
+}
+
 // ---- the cipher brackets -----------------------------------------------------------------------
 
 struct CipherTest : vtest::CoreTest
