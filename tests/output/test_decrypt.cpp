@@ -36,6 +36,7 @@ void WritePlain(const std::string &path)
     d.user = d.master = nullptr;
     d.compress = 0;
     vtest::WriteEncDoc(w, d, path);
+    EXPECT_QPDF_OK(path);
 }
 
 // The /Encrypt values and the encrypted objects of a file qpdf wrote, read from its bytes

@@ -329,6 +329,31 @@ TEST(EncryptDocs, AllocationFailuresLeakNothing)
     }
 }
 
+// The test-run mode fixes the document ID, never key material: the same document written
+// twice is the same file unencrypted and two different files encrypted.
+TEST(EncryptDocs, TestRunModeLeavesEncryptedFilesUnreproducible)
+{
+    for (const char *master : {(const char *)nullptr, "master"})
+    {
+        std::string docs[2];
+        for (std::string &doc : docs)
+        {
+            WriterEnv w;
+            w.pdc->ptfrun = pdc_true;
+            pdc_outctl oc;
+            pdc_outctl_init(&oc);
+            oc.masterpassword = master;
+            vtest::DocOptions o;
+            o.compatibility = 200;
+            vtest::WriteDocTo(w, oc, o);
+            doc = w.Fetch();
+            // A master password alone: the file opens without one.
+            EXPECT_TRUE(vtest::QpdfCheckBuffer(doc.data(), doc.size()));
+        }
+        EXPECT_EQ(docs[0] == docs[1], master == nullptr);
+    }
+}
+
 // ---- the cipher brackets -----------------------------------------------------------------------
 
 struct CipherTest : vtest::CoreTest
