@@ -121,7 +121,10 @@ int pdc_begin_stream_dict(pdc_output *out, int n, int lengthid, int flags)
     else if (out->crypt != nullptr && !out->attachmentsonly &&
              !(flags & (PDC_STREAM_ENCRYPT | PDC_STREAM_NOCRYPTFILTER)))
     {
-        pdc_puts(out, deflate ? "/Filter[/Crypt/FlateDecode]" : "/Filter/Crypt");
+        // The Identity filter named in an array: qpdf decrypts a bare /Crypt filter with the
+        // document's default filter.
+        pdc_puts(out, deflate ? "/Filter[/Crypt/FlateDecode]/DecodeParms[<</Name/Identity>>null]"
+                              : "/Filter[/Crypt]/DecodeParms[<</Name/Identity>>]");
     }
     else if (deflate)
     {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "output/pdc_output_priv.h"
+#include "output/pdc_security.h"
 
 pdc_output *pdc_boot_output(pdc_core *pdc)
 {
@@ -99,7 +100,7 @@ static void cleanup_xref_crypt(pdc_output *out)
 {
     pdc_outarr_free(out->core, &out->xref);
     out->has_xref = 0;
-    pdc_free(out->core, out->crypt);
+    pdc_free_cryptdata(out->core, out->crypt);
     out->crypt = nullptr;
 }
 
