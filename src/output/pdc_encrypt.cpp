@@ -189,7 +189,7 @@ size_t pdc_decrypt_data(pdc_cryptctx *ctx, size_t len, const pdc_byte *in, pdc_b
 
 // ---- permissions -------------------------------------------------------------------------------
 
-const pdc_permission_keyword pdc_permissions_keylist[] = {
+const pdc_keyword_entry pdc_permissions_keylist[] = {
     {"noprint", PDC_PERM_NOPRINT},
     {"nomodify", PDC_PERM_NOMODIFY},
     {"nocopy", PDC_PERM_NOCOPY},
@@ -224,7 +224,7 @@ void pdc_check_permissions(pdc_core *pdc, int compatibility, int permissions)
         return;
     // Each refused combination is refused for one keyword alone already.
     const char *word = "";
-    for (const pdc_permission_keyword *k = pdc_permissions_keylist; k->word != nullptr; ++k)
+    for (const pdc_keyword_entry *k = pdc_permissions_keylist; k->word != nullptr; ++k)
     {
         if ((permissions & k->code) == k->code &&
             !pdc_permissions_supported(compatibility, k->code))

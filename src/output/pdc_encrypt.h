@@ -6,6 +6,7 @@
 #define VELLOX_PDC_ENCRYPT_H
 
 #include "core/pdc_core.h"
+#include "options/pdc_keyword.h"
 #include "output/pdc_outcrypt.h"
 #include "output/pdc_security.h"
 
@@ -53,14 +54,8 @@ size_t pdc_decrypt_data(pdc_cryptctx *ctx, size_t len, const pdc_byte *in, pdc_b
 #define PDC_PERM_NOHIRESPRINT 2048
 #define PDC_PERM_PLAINMETADATA 1073741824
 
-struct pdc_permission_keyword
-{
-    const char *word;
-    int code;
-};
-
 // The keywords of the "permissions" option, ended by a row whose word is null.
-extern const pdc_permission_keyword pdc_permissions_keylist[];
+extern const pdc_keyword_entry pdc_permissions_keylist[];
 
 // 1 when the permission mask can be expressed at PDF version `compatibility`.
 int pdc_permissions_supported(int compatibility, int permissions);
