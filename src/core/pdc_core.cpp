@@ -12,7 +12,9 @@
 #include <unicode/uclean.h>
 
 #include "core/pdc_core_priv.h"
+#include "options/pdc_encoding.h"
 #include "options/pdc_filename.h"
+#include "options/pdc_glyphname.h"
 #include "options/pdc_resource.h"
 #include "options/pdc_virtfile.h"
 
@@ -157,6 +159,8 @@ void pdc_delete_core(pdc_core *pdc)
 
     pdc_delete_reslist(pdc);
     pdc_delete_filesystem(pdc);
+    pdc_delete_encodingstack(pdc);
+    pdc_delete_pglyphtab(pdc);
 
     if (pr->icu_started)
         pdc_mt_shutdown_once(pdc, PDC_MT_ICU, icu_shutdown);
