@@ -10,7 +10,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "options/pdc_encoding.h"
 #include "options/pdc_filename.h"
+#include "options/pdc_optlist.h"
+
 #include "options/pdc_virtfile.h"
 
 struct pdc_file
@@ -39,6 +42,8 @@ static const char *file_kind(const pdc_file *sfp)
         return "disk";
     return sfp->mapped ? "mapped" : "memory";
 }
+
+static_assert(std::is_same_v<pdc_textline_source, pdc_line_source>);
 
 static const char *nonnull(const char *s)
 {
@@ -92,15 +97,13 @@ void pdc_set_fopen_errmsg(pdc_core *pdc, int errnum, const char *qualifier, cons
 // ---- stdio
 // ----------------------------------------------------------------------------------------
 
-// `fp` is only printed: it may be closed already.
-static void trace_stream(pdc_core *pdc, const void *fp, int fd, const char *what)
+// `addr` is the stream's address as text: the stream may be closed already.
+static void trace_stream(pdc_core *pdc, const char *addr, int fd, const char *what)
 {
-    if (!pdc_logg_is_enabled(pdc, 3, trc_filesearch))
-        return;
     int err = errno;
     pdc_logg(pdc, "\t\t");
     pdc_logg_time(pdc);
-    pdc_logg(pdc, "%p %s, fileno=%d, errno=%d\n", fp, what, fd, err);
+    pdc_logg(pdc, "%s %s, fileno=%d, errno=%d\n", addr, what, fd, err);
     errno = err;
 }
 
@@ -128,16 +131,25 @@ FILE *pdc_fopen_logg(pdc_core *pdc, const char *filename, const char *mode)
     int err = errno;
     pdc_free(pdc, host);
     errno = err;
-    trace_stream(pdc, fp, fp != nullptr ? fileno(fp) : -1, "opened");
+    if (pdc_logg_is_enabled(pdc, 3, trc_filesearch))
+    {
+        char addr[32];
+        snprintf(addr, sizeof addr, "%p", (void *)fp);
+        trace_stream(pdc, addr, fp != nullptr ? fileno(fp) : -1, "opened");
+    }
     return fp;
 }
 
 void pdc_fclose_logg(pdc_core *pdc, FILE *fp)
 {
+    bool trace = pdc_logg_is_enabled(pdc, 3, trc_filesearch);
+    char addr[32];
     int fd = fileno(fp);
-    uintptr_t addr = reinterpret_cast<uintptr_t>(fp);
+    if (trace)
+        snprintf(addr, sizeof addr, "%p", (void *)fp);
     fclose(fp);
-    trace_stream(pdc, reinterpret_cast<const void *>(addr), fd, "closed");
+    if (trace)
+        trace_stream(pdc, addr, fd, "closed");
 }
 
 size_t pdc__fread(void *ptr, size_t size, size_t nmemb, FILE *fp)
@@ -287,16 +299,6 @@ static void free_record(pdc_file *sfp)
     pdc_free(pdc, sfp);
 }
 
-static char *copy_name(pdc_core *pdc, const char *name)
-{
-    if (name == nullptr)
-        return nullptr;
-    size_t n = strlen(name);
-    char *copy = static_cast<char *>(pdc_malloc(pdc, n + 1, "pdc_fopen"));
-    memcpy(copy, name, n + 1);
-    return copy;
-}
-
 pdc_file *pdc_fopen(pdc_core *pdc, const char *filename, const char *qualifier,
                     const pdc_byte *data, size_t size, int flags)
 {
@@ -313,7 +315,7 @@ pdc_file *pdc_fopen(pdc_core *pdc, const char *filename, const char *qualifier,
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         sfp->pdc = pdc;
-        sfp->filename = copy_name(pdc, filename);
+        sfp->filename = pdc_strdup_ext(pdc, filename, 0, "pdc_fopen");
         sfp->mode = (unsigned)mode;
 
         if (data != nullptr || size > 0)
@@ -733,19 +735,6 @@ char *pdc_fgetline(char *s, int size, pdc_file *sfp)
     return s;
 }
 
-static bool is_space(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-static size_t rtrim(char *s, size_t n)
-{
-    while (n > 0 && is_space(s[n - 1]))
-        --n;
-    s[n] = 0;
-    return n;
-}
-
 // Applies comments and the continuation mark to one piece in place. Returns its new length
 // and sets *continued when the piece ends in an escaped line break.
 static size_t scan_piece(char *s, size_t n, char comment, bool keeplf, bool *continued)
@@ -794,86 +783,6 @@ static size_t scan_piece(char *s, size_t n, char comment, bool keeplf, bool *con
     return n;
 }
 
-static int hexdigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// Resolves the backslash escape sequences of byte text in place and returns the new length.
-// Raises 1574 for a bad sequence.
-static size_t subst_escapes(pdc_core *pdc, char *text, size_t len)
-{
-    static const char simple[] = "\\\\a\ab\be\033f\fn\nr\rt\tv\v";
-    size_t out = 0;
-    size_t i = 0;
-    while (i < len)
-    {
-        if (text[i] != '\\')
-        {
-            text[out++] = text[i++];
-            continue;
-        }
-        size_t start = i++;
-        if (i >= len)
-        {
-            pdc_error(pdc, 1574, "\\", nullptr, nullptr, nullptr);
-            return 0;
-        }
-        const char *hit = nullptr;
-        for (const char *k = simple; *k != 0; k += 2)
-            if (*k == text[i])
-                hit = k;
-        int value = -1;
-        size_t seqlen = 0;
-        if (hit != nullptr)
-        {
-            value = (unsigned char)hit[1];
-            seqlen = 1;
-        }
-        else if (text[i] == 'x')
-        {
-            int h = i + 1 < len ? hexdigit(text[i + 1]) : -1;
-            int l = i + 2 < len ? hexdigit(text[i + 2]) : -1;
-            if (h >= 0 && l >= 0)
-                value = h * 16 + l;
-            seqlen = 3;
-        }
-        else
-        {
-            int v = 0;
-            bool ok = i + 3 <= len;
-            for (size_t k = 0; ok && k < 3; ++k)
-            {
-                char c = text[i + k];
-                if (c < '0' || c > '7')
-                    ok = false;
-                else
-                    v = v * 8 + (c - '0');
-            }
-            if (ok && v <= 255)
-                value = v;
-            seqlen = 3;
-        }
-        if (value < 0)
-        {
-            size_t shown = i + seqlen <= len ? seqlen + 1 : len - start;
-            pdc_error(pdc, 1574, pdc_errprintf(pdc, "%.*s", (int)shown, text + start), nullptr,
-                      nullptr, nullptr);
-            return 0;
-        }
-        text[out++] = (char)value;
-        i += seqlen;
-    }
-    text[out] = 0;
-    return out;
-}
-
 int pdc_read_textfile(pdc_core *pdc, pdc_file *sfp, int flags, char ***linelist)
 {
     *linelist = nullptr;
@@ -911,32 +820,18 @@ int pdc_read_textfile(pdc_core *pdc, pdc_file *sfp, int flags, char ***linelist)
                 if (sfp->isutf8)
                     s += 3;
             }
-            size_t n = strlen(s);
-            if (!continuing)
+            size_t n = strlen(continuing ? pdc_str_rtrim(s) : pdc_str_trim(s));
+            if (n == 0 || *s == comment)
             {
-                while (n > 0 && is_space(*s))
-                {
-                    ++s;
-                    --n;
-                }
-                n = rtrim(s, n);
-                if (n == 0 || *s == comment)
-                    continue;
-            }
-            else
-            {
-                n = rtrim(s, n);
-                if (n == 0 || *s == comment)
-                {
-                    continuing = false;
-                    continue;
-                }
+                continuing = false;
+                continue;
             }
 
             bool continued;
             n = scan_piece(s, n, comment, keeplf, &continued);
             if ((flags & PDC_FILE_BSSUBST) != 0)
-                n = subst_escapes(pdc, s, n);
+                n = (size_t)pdc_subst_escape_sequences(pdc, s, (int)n, pdc_tf_bytes, 0, 0, nullptr,
+                                                       pdc_true);
 
             size_t need = pdc_add_size(pdc, used, n + 1, "pdc_read_textfile");
             if (need > cap)
@@ -1051,21 +946,9 @@ pdc_bool pdc_file_stat_date(pdc_core *pdc, const char *filename, char *date)
         return pdc_false;
     }
 
-    struct tm lt;
-    time_t mtime = st.st_mtime;
-    localtime_r(&mtime, &lt);
-    int offset = (int)(lt.tm_gmtoff / 60) % (24 * 60);
-    int absoff = offset < 0 ? -offset : offset;
-    int year = lt.tm_year + 1900;
-    if (year < 0 || year > 9999)
-        year = year < 0 ? 0 : 9999;
-    char *p = date;
-    p += snprintf(p, 20, "D:%04d%02d%02d%02d%02d%02d", year, (lt.tm_mon + 1) % 100,
-                  lt.tm_mday % 100, lt.tm_hour % 100, lt.tm_min % 100, lt.tm_sec % 100);
-    if (offset == 0)
-        strcpy(p, "Z");
-    else
-        snprintf(p, 12, "%c%02d'%02d'", offset > 0 ? '+' : '-', absoff / 60, absoff % 60);
+    pdc_time pt;
+    pdc_localtime(st.st_mtime, &pt);
+    pdc_get_timestr(&pt, date);
     pdc_logg_cond(pdc, 3, trc_filesearch, "stat of file \"%s\" succeeded\n", filename);
     return pdc_true;
 }
@@ -1086,4 +969,11 @@ void pdc_remove_file(pdc_core *pdc, const char *filename)
             pdc_logg(pdc, ": %s", text);
         pdc_logg(pdc, ")\n");
     }
+}
+
+void pdc_set_mmiolimit(pdc_core *pdc, pdc_option_result *resopts)
+{
+    int megabytes = 0;
+    if (pdc_get_optvalues("mmiolimit", resopts, &megabytes, nullptr) > 0 && megabytes >= 0)
+        pdc->mmiolimit = (pdc_uint32)megabytes * 1048576u;
 }

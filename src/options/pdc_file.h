@@ -102,6 +102,13 @@ char *pdc_fgetline(char *s, int size, pdc_file *sfp);
 int pdc_read_textfile(pdc_core *pdc, pdc_file *sfp, int flags, char ***linelist);
 void pdc_cleanup_textlines(pdc_core *pdc, char **linelist);
 
+// Gives the next line of a text file to a parser, null at the end.
+typedef const char *(*pdc_textline_source)(void *opaque);
+// A parser of the lines of a text file found at `path`; `isutf8` tells that the file began
+// with a UTF-8 byte-order mark.
+typedef void *(*pdc_textfile_parser)(pdc_core *pdc, const char *path, pdc_bool isutf8,
+                                     pdc_textline_source next, void *opaque, void *arg);
+
 // ---- accessors and small services ------------------------------------------------------------
 
 const char *pdc_file_name(pdc_file *sfp);
@@ -126,8 +133,8 @@ int pdc_get_fopen_errnum(pdc_core *pdc, int errnum);
 void pdc_set_fopen_errmsg(pdc_core *pdc, int errnum, const char *qualifier, const char *filename);
 
 // Sets the mapping limit from the option "mmiolimit" (megabytes) of a parse result.
-struct pdc_resopt;
-void pdc_set_mmiolimit(pdc_core *pdc, pdc_resopt *resopts);
+struct pdc_option_result;
+void pdc_set_mmiolimit(pdc_core *pdc, pdc_option_result *resopts);
 
 // ---- gzip reader --------------------------------------------------------------------------------
 

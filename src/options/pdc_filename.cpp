@@ -10,37 +10,30 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "options/pdc_codepage.h"
+#include "options/pdc_encoding.h"
 #include "options/pdc_file.h"
+#include "options/pdc_keyword.h"
+
 #include "options/pdc_unicode.h"
-
-static const char utf8_bom[] = "\xEF\xBB\xBF";
-
-static bool has_utf8_bom(const char *s)
-{
-    return s != nullptr && memcmp(s, utf8_bom, 3) == 0;
-}
 
 // ---- the file-name handling ---------------------------------------------------------------
 
-struct handling_word
-{
-    const char *word;
-    int code;
-};
-
-static constexpr handling_word pdc_handling_keytable[] = {
+static constexpr pdc_keyword_entry pdc_handling_keytable[] = {
     {"legacy", PDC_FNH_LEGACY},
     {"honorlang", PDC_FNH_HONORLANG},
     {"unicode", PDC_FNH_UNICODE},
     {nullptr, 0},
 };
+static_assert(pdc_keytable_ok(pdc_handling_keytable));
 
-static const char *handling_name(int code)
+// The name of a handling code for messages: a keyword, an encoding or a code page.
+static const char *handling_name(pdc_core *pdc, int code)
 {
-    for (const handling_word *k = pdc_handling_keytable; k->word != nullptr; ++k)
-        if (k->code == code)
-            return k->word;
-    return "";
+    const char *word = pdc_get_keyword(code, pdc_handling_keytable);
+    if (word != nullptr)
+        return word;
+    return pdc_get_encoding_name(pdc, code, 0);
 }
 
 void pdc_init_filenamehandling(pdc_core *pdc)
@@ -52,52 +45,65 @@ void pdc_init_filenamehandling(pdc_core *pdc)
 void pdc_set_filenamehandling(pdc_core *pdc, const char *name)
 {
     const char *text = name != nullptr ? name : "";
-    int code = PDC_FNH_UNSET;
-    for (const handling_word *k = pdc_handling_keytable; k->word != nullptr; ++k)
-        if (strcmp(k->word, text) == 0)
-            code = k->code;
-
-    // Encoding names and the keywords that stand for an encoding ("host", the locale) are
-    // resolved by the encoding list; until names are converted to 8-bit host forms the
-    // keyword codes are kept as they are.
-    if (code == PDC_FNH_UNSET)
+    int codepage = 0;
+    int code = pdc_get_keycode(text, pdc_handling_keytable);
+    if (code == PDC_FNH_LEGACY)
+        code = pdc_get_encoding(pdc, "host", &codepage, pdc_true);
+    else if (code == PDC_FNH_HONORLANG)
+        code = pdc_get_locale_encoding(pdc, &codepage);
+    else if (code == PDC_KEY_NOTFOUND)
     {
-        pdc_error(pdc, 1047, text, nullptr, nullptr, nullptr);
-        return;
+        code = *text != 0 ? pdc_get_encoding(pdc, text, &codepage, pdc_false) : pdc_invalidenc;
+        if (code == pdc_invalidenc)
+        {
+            pdc_error(pdc, 1047, text, nullptr, nullptr, nullptr);
+            return;
+        }
     }
-    pdc->filenamehandling = code;
-    pdc_logg_cond(pdc, 2, trc_filesearch, "\t\tset filename handling: \"%s\"\n", text);
+    pdc->filenamehandling = codepage >= PDC_CODEPAGE_NOTABLE ? -codepage : code;
+
+    if (pdc_logg_is_enabled(pdc, 2, trc_filesearch))
+    {
+        pdc_logg(pdc, "\t\tset filename handling: \"%s\"", text);
+        const char *stored = handling_name(pdc, pdc->filenamehandling);
+        if (strcmp(stored, text) != 0)
+            pdc_logg(pdc, " -> \"%s\" (internal code=%d)", stored, pdc->filenamehandling);
+        pdc_logg(pdc, "\n");
+    }
 }
 
 void pdc_check_filenamehandling(pdc_core *pdc)
 {
     if (pdc->filenamehandling == PDC_FNH_UNSET)
         pdc_init_filenamehandling(pdc);
+    if (pdc->filenamehandling == PDC_FNH_LEGACY || pdc->filenamehandling == PDC_FNH_HONORLANG)
+        pdc_set_filenamehandling(pdc,
+                                 pdc_get_keyword(pdc->filenamehandling, pdc_handling_keytable));
 }
 
 // ---- conversions -----------------------------------------------------------------------------
 
-// The one place where an internal UTF-8 name becomes the bytes handed to the system. Host
-// names are UTF-8 under every handling for now: the conversion into an 8-bit host encoding
-// belongs to the text converter.
-static char *host_form(pdc_core *pdc, const char *filename)
+// The one place where an internal UTF-8 name becomes the bytes handed to the system, under
+// the 8-bit encoding `enc`. The conversion into an 8-bit host encoding belongs to the text
+// converter; until it is there host names are the UTF-8 bytes under every handling.
+static char *host_form(pdc_core *pdc, const char *filename, int enc)
 {
-    const char *s = has_utf8_bom(filename) ? filename + 3 : filename;
-    size_t n = strlen(s);
-    char *copy = static_cast<char *>(pdc_malloc(pdc, n + 1, "pdc_get_char_filename"));
-    memcpy(copy, s, n + 1);
-    return copy;
+    (void)enc;
+    return pdc_strdup_ext(pdc, filename, PDC_CONV_NOBOM, "pdc_get_char_filename");
 }
 
 char *pdc_get_char_filename(pdc_core *pdc, const char *filename)
 {
-    if (pdc->filenamehandling != PDC_FNH_UNICODE && pdc->filenamehandling != PDC_FNH_UNSET)
-    {
-        pdc_check_filenamehandling(pdc);
-        pdc_logg_cond(pdc, 3, trc_filesearch, "\t\tfilename \"%s\": try to convert to \"%s\"\n",
-                      filename, handling_name(pdc->filenamehandling));
-    }
-    return host_form(pdc, filename);
+    int code = pdc->filenamehandling;
+    if (code == PDC_FNH_UNICODE || code == PDC_FNH_UNSET)
+        return host_form(pdc, filename, pdc_unicode);
+    pdc_check_filenamehandling(pdc);
+    code = pdc->filenamehandling;
+    pdc_logg_cond(pdc, 3, trc_filesearch, "\t\tfilename \"%s\": try to convert to \"%s\"\n",
+                  filename, handling_name(pdc, code));
+    if (code <= PDC_CODEPAGE_CODE_MIN)
+        return host_form(pdc, filename, pdc_unicode);
+    return host_form(pdc, filename, code);
 }
 
 char *pdc_get_host_filename(pdc_core *pdc, const char *filename)
@@ -149,8 +155,8 @@ char *pdc_convert_filename_ext(pdc_core *pdc, const char *filename, int len, con
             pdc_logg_cond(pdc, 2, trc_filesearch,
                           "\t\tfile name handling: \"%s\" (internal code=%d) -> \"%s\" "
                           "(internal code=%d)\n",
-                          handling_name(pdc->filenamehandling), pdc->filenamehandling,
-                          handling_name(handling), handling);
+                          handling_name(pdc, pdc->filenamehandling), pdc->filenamehandling,
+                          handling_name(pdc, handling), handling);
         pdc->filenamehandling = handling;
     }
     else
@@ -174,7 +180,7 @@ char *pdc_convert_filename_ext(pdc_core *pdc, const char *filename, int len, con
         result = static_cast<char *>(pdc_malloc(pdc, n + 1, "pdc_convert_filename"));
         memcpy(result, filename, n + 1);
     }
-    const char *body = has_utf8_bom(result) ? result + 3 : result;
+    const char *body = pdc_is_utf8_bom(result) ? result + 3 : result;
     if (body == nullptr || *body == 0)
     {
         pdc_free(pdc, result);
@@ -295,9 +301,9 @@ char *pdc_file_strip_dirs_bom(const char *pathname, char *buf)
 {
     const char *base = pdc_file_strip_dirs(pathname);
     size_t pos = 0;
-    if (has_utf8_bom(pathname) && base != pathname)
+    if (pdc_is_utf8_bom(pathname) && base != pathname)
     {
-        memcpy(buf, utf8_bom, 3);
+        memcpy(buf, "\xEF\xBB\xBF", 3);
         pos = 3;
     }
     strcpy(buf + pos, base);

@@ -4,34 +4,45 @@
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
-#include <strings.h>
+
 #include <unistd.h>
 
 #include "options/pdc_file.h"
+#include "options/pdc_keyword.h"
+
 #include "options/pdc_unicode.h"
 #include "options/pdc_virtfile.h"
 
 // ---- categories
 // ----------------------------------------------------------------------------------
 
-static constexpr const char *pdc_rescategories[pdc_rescategory_count] = {
-    "SearchPath",           "Encoding",      "FontAFM",  "FontPFM",
-    "FontOutline",          "FontnameAlias", "HostFont", "ICCProfile",
-    "StandardOutputIntent", "CMap",          "CodeList", "GlyphList",
-    "GlyphMapping",
+static constexpr pdc_keyword_entry pdc_rescategories[] = {
+    {"SearchPath", pdc_SearchPath},
+    {"Encoding", pdc_Encoding},
+    {"FontAFM", pdc_FontAFM},
+    {"FontPFM", pdc_FontPFM},
+    {"FontOutline", pdc_FontOutline},
+    {"FontnameAlias", pdc_FontnameAlias},
+    {"HostFont", pdc_HostFont},
+    {"ICCProfile", pdc_ICCProfile},
+    {"StandardOutputIntent", pdc_StandardOutputIntent},
+    {"CMap", pdc_CMap},
+    {"CodeList", pdc_CodeList},
+    {"GlyphList", pdc_GlyphList},
+    {"GlyphMapping", pdc_GlyphMapping},
+    {nullptr, 0},
 };
+static_assert(pdc_keytable_ok(pdc_rescategories));
 
 const char *pdc_get_rescategory_name(int rescat)
 {
-    return rescat >= 0 && rescat < pdc_rescategory_count ? pdc_rescategories[rescat] : nullptr;
+    return pdc_get_keyword(rescat, pdc_rescategories);
 }
 
 int pdc_get_rescategory_code(const char *name)
 {
-    for (int i = 0; i < pdc_rescategory_count; ++i)
-        if (strcasecmp(pdc_rescategories[i], name) == 0)
-            return i;
-    return -1;
+    int code = pdc_get_keycode_ci(name, pdc_rescategories);
+    return code == PDC_KEY_NOTFOUND ? -1 : code;
 }
 
 // Categories whose entries are "name=value".
@@ -98,14 +109,6 @@ struct pdc_reslist
 };
 static_assert(std::is_trivially_destructible_v<pdc_reslist>);
 
-static char *copy_text(pdc_core *pdc, const char *text, const char *caller)
-{
-    size_t n = strlen(text);
-    char *copy = static_cast<char *>(pdc_malloc(pdc, n + 1, caller));
-    memcpy(copy, text, n + 1);
-    return copy;
-}
-
 pdc_reslist *pdc_get_reslist(pdc_core *pdc)
 {
     if (pdc->reslist == nullptr)
@@ -156,33 +159,8 @@ static pdc_res *find_res(pdc_core *pdc, int rescat, const char *name, const char
     return idx >= 0 ? pdc_vtr_at<pdc_res>(v, idx) : nullptr;
 }
 
-static bool has_bom(const char *s)
-{
-    return strncmp(s, "\xEF\xBB\xBF", 3) == 0;
-}
-
 // ---- adding entries
 // ------------------------------------------------------------------------------
-
-static bool is_space(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// Trims white space on both sides in place.
-static char *trim(char *s)
-{
-    size_t n = strlen(s);
-    while (n > 0 && is_space(s[n - 1]))
-        --n;
-    s[n] = 0;
-    size_t lead = 0;
-    while (lead < n && is_space(s[lead]))
-        ++lead;
-    if (lead > 0)
-        memmove(s, s + lead, n - lead + 1);
-    return s;
-}
 
 // A resource name or value as internal UTF-8, a new heap text. 8-bit texts are taken as
 // UTF-8 until the text converter brings them over from their encoding; a leading mark only
@@ -193,42 +171,9 @@ static char *convert_text(pdc_core *pdc, int rescat, const char *text, bool isfi
     if (isfilename)
         return pdc_convert_filename_ext(pdc, text, 0, pdc_get_rescategory_name(rescat), handling,
                                         codepage, flags);
-    if (has_bom(text))
+    if (pdc_is_utf8_bom(text))
         text += 3;
-    return copy_text(pdc, text, "pdc_add_resource");
-}
-
-// "name=value" split at runs of "=": the two parts, or false when there are not exactly two.
-static bool split_entry(pdc_core *pdc, const char *text, char **name, char **value)
-{
-    const char *parts[3];
-    size_t lens[3];
-    int n = 0;
-    const char *p = text;
-    for (;;)
-    {
-        while (*p == '=')
-            ++p;
-        if (*p == 0)
-            break;
-        if (n == 2)
-            return false;
-        const char *start = p;
-        while (*p != 0 && *p != '=')
-            ++p;
-        parts[n] = start;
-        lens[n] = (size_t)(p - start);
-        ++n;
-    }
-    if (n != 2)
-        return false;
-    *name = static_cast<char *>(pdc_malloc(pdc, lens[0] + 1, "pdc_add_resource"));
-    memcpy(*name, parts[0], lens[0]);
-    (*name)[lens[0]] = 0;
-    *value = static_cast<char *>(pdc_malloc(pdc, lens[1] + 1, "pdc_add_resource"));
-    memcpy(*value, parts[1], lens[1]);
-    (*value)[lens[1]] = 0;
-    return true;
+    return pdc_strdup_ext(pdc, text, 0, "pdc_add_resource");
 }
 
 static void logg_new_entry(pdc_core *pdc, const char *category, const char *name, const char *value)
@@ -255,16 +200,14 @@ static void logg_new_entry(pdc_core *pdc, const char *category, const char *name
 // conversion or the insertion raises.
 struct pending_entry
 {
-    char *volatile rawname;
-    char *volatile rawvalue;
+    char **volatile parts;
     char *volatile newname;
     char *volatile newvalue;
 };
 
 static void free_pending(pdc_core *pdc, pending_entry *pend)
 {
-    pdc_free(pdc, pend->rawname);
-    pdc_free(pdc, pend->rawvalue);
+    pdc_cleanup_split_stringlist(pdc, pend->parts);
     pdc_free(pdc, pend->newname);
     pdc_free(pdc, pend->newvalue);
 }
@@ -277,23 +220,22 @@ static void add_entry(pdc_core *pdc, pdc_reslist *rl, int rescat, const char *ca
     const char *v = value;
     if ((v == nullptr || *v == 0) && has_value(rescat))
     {
-        char *a = nullptr;
-        char *b = nullptr;
-        if (!split_entry(pdc, entry, &a, &b))
+        char **parts = nullptr;
+        int nparts = pdc_split_stringlist(pdc, entry, "=", 0, &parts);
+        pend->parts = parts;
+        if (nparts != 2)
         {
             pdc_error(pdc, 1218, entry, category, nullptr, nullptr);
             return;
         }
-        pend->rawname = a;
-        pend->rawvalue = b;
-        n = a;
-        v = b;
+        n = parts[0];
+        v = parts[1];
     }
-    int nflags = convflags | (has_bom(n) ? 8192 : 0);
-    int vflags = convflags | (has_bom(v != nullptr && *v != 0 ? v : n) ? 8192 : 0);
+    int nflags = convflags | (pdc_is_utf8_bom(n) ? 8192 : 0);
+    int vflags = convflags | (pdc_is_utf8_bom(v != nullptr && *v != 0 ? v : n) ? 8192 : 0);
 
-    pend->newname =
-        trim(convert_text(pdc, rescat, n, rescat == pdc_SearchPath, handling, codepage, nflags));
+    pend->newname = pdc_str_trim(
+        convert_text(pdc, rescat, n, rescat == pdc_SearchPath, handling, codepage, nflags));
     if (*pend->newname == 0)
     {
         if (has_value(rescat))
@@ -304,7 +246,7 @@ static void add_entry(pdc_core *pdc, pdc_reslist *rl, int rescat, const char *ca
     }
     if (has_value(rescat))
     {
-        pend->newvalue = trim(
+        pend->newvalue = pdc_str_trim(
             convert_text(pdc, rescat, v, value_is_filename(rescat), handling, codepage, vflags));
         if (*pend->newvalue == 0)
         {
@@ -313,7 +255,7 @@ static void add_entry(pdc_core *pdc, pdc_reslist *rl, int rescat, const char *ca
         }
     }
     else
-        pend->newvalue = copy_text(pdc, "", "pdc_add_resource");
+        pend->newvalue = pdc_strdup_ext(pdc, "", 0, "pdc_add_resource");
 
     if (rescat == pdc_FontnameAlias && strcmp(pend->newname, pend->newvalue) == 0)
     {
@@ -352,7 +294,7 @@ static void add_entry_protected(pdc_core *pdc, pdc_reslist *rl, int rescat, cons
                                 const char *entry, const char *value, int handling, int codepage,
                                 int convflags)
 {
-    pending_entry pend = {nullptr, nullptr, nullptr, nullptr};
+    pending_entry pend = {nullptr, nullptr, nullptr};
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         add_entry(pdc, rl, rescat, category, entry, value, handling, codepage, convflags, &pend);
@@ -464,7 +406,7 @@ void pdc_set_resourcefile(pdc_core *pdc, const char *filename)
     if (filename == nullptr || *filename == 0)
         return;
     pdc_reslist *rl = pdc_get_reslist(pdc);
-    char *copy = copy_text(pdc, filename, "pdc_set_resourcefile");
+    char *copy = pdc_strdup_ext(pdc, filename, 0, "pdc_set_resourcefile");
     pdc_free(pdc, rl->filename);
     rl->filename = copy;
     rl->read_pending = pdc_true;
@@ -473,14 +415,6 @@ void pdc_set_resourcefile(pdc_core *pdc, const char *filename)
 const char *pdc_get_resourcefile(pdc_core *pdc)
 {
     return pdc_get_reslist(pdc)->filename;
-}
-
-static const char *getenv_logg(pdc_core *pdc, const char *name)
-{
-    const char *value = getenv(name);
-    if (value != nullptr)
-        pdc_logg_cond(pdc, 1, trc_filesearch, "\tEnvironment variable \"%s=%s\"\n", name, value);
-    return value;
 }
 
 // The release of the version text: "9.0.5" gives "9.0", "10.12.3" gives "10.12".
@@ -517,7 +451,7 @@ static void add_default_searchpath(pdc_core *pdc)
     const char *prodname = pdc->prodname != nullptr ? pdc->prodname : PDC_PRODUCT_NAME;
     char release[32];
     release_of(pdc->version, release, sizeof release);
-    const char *roots[2] = {"/usr/local", getenv_logg(pdc, "HOME")};
+    const char *roots[2] = {"/usr/local", pdc_getenv(pdc, "HOME")};
     for (const char *root : roots)
     {
         if (root == nullptr || *root == 0 || access(root, X_OK) != 0)
@@ -534,14 +468,14 @@ static void add_default_searchpath(pdc_core *pdc)
 }
 
 // Adds the entry lines of a resource file: prologue up to the first ".", then sections.
-static void interpret_lines(pdc_core *pdc, char **lines, int nlines, pdc_bool isutf8)
+static void *parse_resource_lines(pdc_core *pdc, const char *, pdc_bool isutf8,
+                                  pdc_textline_source next, void *opaque, void *)
 {
     bool inprologue = true;
     int rescat = -2; // -2 expecting a category name, -1 an unknown category
     const char *catname = nullptr;
-    for (int i = 0; i < nlines; ++i)
+    for (const char *line = next(opaque); line != nullptr; line = next(opaque))
     {
-        const char *line = lines[i];
         bool dot = strcmp(line, ".") == 0;
         if (inprologue)
         {
@@ -566,6 +500,7 @@ static void interpret_lines(pdc_core *pdc, char **lines, int nlines, pdc_bool is
         }
         pdc_add_resource_ext(pdc, rescat, line, "", -9, 0, isutf8 ? 8192 : 0);
     }
+    return pdc;
 }
 
 void pdc_read_resourcefile(pdc_core *pdc, const char *filename)
@@ -601,29 +536,25 @@ void pdc_read_resourcefile(pdc_core *pdc, const char *filename)
     }
 
     char fullname[PDC_FILENAMELEN];
-    pdc_file *sfp = nullptr;
     if (filename == nullptr || *filename == 0)
     {
         char envname[64];
         snprintf(envname, sizeof envname, "%sRESOURCEFILE", prodname);
-        for (char *c = envname; *c != 0; ++c)
-            if (*c >= 'a' && *c <= 'z')
-                *c = (char)(*c - 32);
-        filename = getenv_logg(pdc, envname);
-        if (filename == nullptr || *filename == 0)
+        pdc_strtoupper(envname);
+        filename = pdc_getenv(pdc, envname);
+        if (filename == nullptr)
         {
             char upr[64];
             snprintf(upr, sizeof upr, "%s.upr", prodname);
-            for (char *c = upr; *c != 0; ++c)
-                if (*c >= 'A' && *c <= 'Z')
-                    *c = (char)(*c + 32);
-            sfp = pdc_fsearch_fopen(pdc, upr, fullname, "UPR ", 0);
+            pdc_strtolower(upr);
+            pdc_file *sfp = pdc_fsearch_fopen(pdc, upr, fullname, "UPR ", 0);
             if (sfp == nullptr)
             {
                 // The default resource file is optional.
                 pdc_set_errmsg(pdc, 0, nullptr, nullptr, nullptr, nullptr);
                 return;
             }
+            pdc_fclose(sfp);
             filename = fullname;
         }
     }
@@ -631,43 +562,20 @@ void pdc_read_resourcefile(pdc_core *pdc, const char *filename)
     pdc_logg_cond(pdc, 1, trc_resource, "\tRead resource file \"%s\":\n", filename);
     if (rl->filename == nullptr || strcmp(rl->filename, filename) != 0)
     {
-        char *copy = copy_text(pdc, filename, "pdc_read_resourcefile");
+        char *copy = pdc_strdup_ext(pdc, filename, 0, "pdc_read_resourcefile");
         pdc_free(pdc, rl->filename);
         rl->filename = copy;
     }
-    if (sfp == nullptr)
+    pdc_bool found;
+    pdc_parse_textfile(pdc, rl->filename, "UPR ", 0, fullname, &found, parse_resource_lines,
+                       nullptr);
+    if (!found)
     {
-        sfp = pdc_fsearch_fopen(pdc, rl->filename, fullname, "UPR ", PDC_FILE_TEXT);
-        if (sfp == nullptr)
-        {
-            pdc_rethrow(pdc);
-            return;
-        }
-    }
-    if (!pdc_logg_is_enabled(pdc, 1, trc_resource) && !pdc->smokerun)
-        pdc_logg_cond(pdc, 1, trc_api, "[Read resource file \"%s\"]\n", fullname);
-
-    char **volatile lines = nullptr;
-    pdc_file *volatile vsfp = sfp;
-    int nlines = 0;
-    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
-    {
-        char **list = nullptr;
-        nlines = pdc_read_textfile(pdc, sfp, 0, &list);
-        lines = list;
-        pdc_bool isutf8 = pdc_file_isutf8(sfp);
-        pdc_fclose(sfp);
-        vsfp = nullptr;
-        interpret_lines(pdc, list, nlines, isutf8);
-    }
-    if (pdc_catch_intern(pdc))
-    {
-        pdc_fclose(vsfp);
-        pdc_cleanup_textlines(pdc, lines);
         pdc_rethrow(pdc);
         return;
     }
-    pdc_cleanup_textlines(pdc, lines);
+    if (!pdc_logg_is_enabled(pdc, 1, trc_resource) && !pdc->smokerun)
+        pdc_logg_cond(pdc, 1, trc_api, "[Read resource file \"%s\"]\n", fullname);
 }
 
 // ---- writing
@@ -757,7 +665,7 @@ void pdc_write_resourcefile(pdc_core *pdc, const char *filename)
             const pdc_res *r = pdc_vtr_at<pdc_res>(v, i);
             if (unwritable(r->name, has_value(c)) || unwritable(r->value, has_value(c)))
             {
-                pdc_error(pdc, 1219, r->name, r->value, pdc_rescategories[c], nullptr);
+                pdc_error(pdc, 1219, r->name, r->value, pdc_get_rescategory_name(c), nullptr);
                 return;
             }
         }
@@ -780,10 +688,10 @@ void pdc_write_resourcefile(pdc_core *pdc, const char *filename)
             if (n == 0)
                 continue;
             pdc_logg_cond(pdc, 1, trc_resource, "\tWriting \"%s\" resources to file\n",
-                          pdc_rescategories[c]);
+                          pdc_get_rescategory_name(c));
             if (c != pdc_SearchPath)
                 sort_category(rl, c);
-            pdc_fwrite_data(sfp, pdc_rescategories[c], strlen(pdc_rescategories[c]));
+            pdc_fwrite_data(sfp, pdc_get_rescategory_name(c), strlen(pdc_get_rescategory_name(c)));
             pdc_fwrite_data(sfp, "\n", 1);
             for (int i = 0; i < n; ++i)
                 write_entry_line(pdc, sfp, pdc_vtr_at<pdc_res>(v, i));
@@ -832,10 +740,10 @@ void pdc_clone_reslist(pdc_core *pdc, pdc_core *src)
             const pdc_res *s = pdc_vtr_at<pdc_res>(sv, i);
             // The record is pushed first, so that the vector owns every copy as it is made.
             pdc_res *r = pdc_vtr_push<pdc_res>(rl->categories[c]);
-            r->name = copy_text(pdc, s->name, "pdc_clone_reslist");
-            r->value = copy_text(pdc, s->value, "pdc_clone_reslist");
+            r->name = pdc_strdup_ext(pdc, s->name, 0, "pdc_clone_reslist");
+            r->value = pdc_strdup_ext(pdc, s->value, 0, "pdc_clone_reslist");
             pdc_logg_cond(pdc, 3, trc_resource, "\t\tnew category:resource \"%s:%s = %s\"]\n",
-                          pdc_rescategories[c], r->name, r->value);
+                          pdc_get_rescategory_name(c), r->name, r->value);
         }
         rl->sorted[c] = srl->sorted[c];
     }
@@ -1015,4 +923,64 @@ const char *pdc_detect_filename(pdc_core *pdc, const char *dirname, const char *
         static_cast<char *>(pdc_malloc_tmp(pdc, n + 1, "pdc_detect_filename", nullptr, nullptr));
     memcpy(copy, found, n + 1);
     return copy;
+}
+
+// ---- text files through the search
+// ----------------------------------------------------------------
+
+struct textline_cursor
+{
+    char **lines;
+    int count;
+    int next;
+};
+
+static const char *next_textline(void *opaque)
+{
+    textline_cursor *c = static_cast<textline_cursor *>(opaque);
+    return c->next < c->count ? c->lines[c->next++] : nullptr;
+}
+
+// Reads the lines of an open file, closes it and hands the lines to the parser.
+static void *parse_open_textfile(pdc_core *pdc, pdc_file *sfp, int flags, const char *path,
+                                 pdc_textfile_parser parse, void *arg)
+{
+    pdc_file *volatile vsfp = sfp;
+    char **volatile lines = nullptr;
+    void *result = nullptr;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        char **list = nullptr;
+        textline_cursor cursor = {nullptr, 0, 0};
+        cursor.count = pdc_read_textfile(pdc, sfp, flags, &list);
+        lines = list;
+        cursor.lines = list;
+        pdc_bool isutf8 = pdc_file_isutf8(sfp);
+        pdc_fclose(sfp);
+        vsfp = nullptr;
+        if (cursor.count > 0)
+            result = parse(pdc, path, isutf8, next_textline, &cursor, arg);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdc_fclose(vsfp);
+        pdc_cleanup_textlines(pdc, lines);
+        pdc_rethrow(pdc);
+        return nullptr;
+    }
+    pdc_cleanup_textlines(pdc, lines);
+    return result;
+}
+
+void *pdc_parse_textfile(pdc_core *pdc, const char *filename, const char *qualifier, int flags,
+                         char *fullname, pdc_bool *found, pdc_textfile_parser parse, void *arg)
+{
+    char ownbuf[PDC_FILENAMELEN];
+    char *path = fullname != nullptr ? fullname : ownbuf;
+    pdc_file *sfp = pdc_fsearch_fopen(pdc, filename, path, qualifier, PDC_FILE_TEXT);
+    if (found != nullptr)
+        *found = sfp != nullptr;
+    if (sfp == nullptr)
+        return nullptr;
+    return parse_open_textfile(pdc, sfp, flags, path, parse, arg);
 }

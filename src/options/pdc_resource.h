@@ -5,6 +5,7 @@
 #define VELLOX_PDC_RESOURCE_H
 
 #include "core/pdc_core.h"
+#include "options/pdc_file.h"
 #include "options/pdc_filename.h"
 
 struct pdc_file;
@@ -83,6 +84,14 @@ void pdc_clone_reslist(pdc_core *pdc, pdc_core *src);
 // the name) of 1024 bytes or more, else the open error, normally 1016.
 pdc_file *pdc_fsearch_fopen(pdc_core *pdc, const char *filename, char *fullname,
                             const char *qualifier, int flags);
+
+// Finds a text file with the file search (`qualifier` names it in messages), reads its
+// logical lines (pdc_read_textfile `flags`) and hands them to `parse` with `arg`; returns
+// what parse returns. Null when the file holds no lines, or when it is not found: *found
+// (when given) is then false and the search's error stays recorded. `fullname`
+// (PDC_FILENAMELEN bytes, or null) receives the path found.
+void *pdc_parse_textfile(pdc_core *pdc, const char *filename, const char *qualifier, int flags,
+                         char *fullname, pdc_bool *found, pdc_textfile_parser parse, void *arg);
 
 // Searches dirname/name (binary reading): the full name found as temporary memory, or null.
 // With `pfp` the file stays open and is handed back, else it is closed. Raises 1068.

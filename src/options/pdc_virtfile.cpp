@@ -2,7 +2,9 @@
 #include "options/pdc_virtfile.h"
 
 #include <string.h>
-#include <strings.h>
+
+#include "options/pdc_keyword.h"
+#include "options/pdc_optlist.h"
 
 static pdc_virtfile *get_list(pdc_core *pdc)
 {
@@ -12,15 +14,15 @@ static pdc_virtfile *get_list(pdc_core *pdc)
     return pdc->filesystem;
 }
 
-static char *copy_text(pdc_core *pdc, const char *text, const char *caller)
-{
-    size_t n = strlen(text);
-    char *copy = static_cast<char *>(pdc_malloc(pdc, n + 1, caller));
-    memcpy(copy, text, n + 1);
-    return copy;
-}
+// ---- the create options ----------------------------------------------------------------------
 
-// ---- the create options -----------------------------------------------------------------------
+static constexpr pdc_option_def pdc_create_lorv_options[] = {
+    {"deletedata", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"isebcdic", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"copy", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    PDC_OPT_TERMINATE,
+};
+static_assert(pdc_check_option_table(pdc_create_lorv_options));
 
 struct lorv_options
 {
@@ -29,73 +31,15 @@ struct lorv_options
     pdc_bool copy;
 };
 
-// The three boolean options of the create call: a name alone (or "no" and the name) or a
-// name with true/false, optionally in braces and after "=".
 static void parse_lorv_options(pdc_core *pdc, const char *optlist, lorv_options *opts)
 {
-    static const char *const names[] = {"deletedata", "isebcdic", "copy"};
-    pdc_bool *values[] = {&opts->deletedata, &opts->isebcdic, &opts->copy};
     memset(opts, 0, sizeof *opts);
-    if (optlist == nullptr)
-        return;
-
-    const char *p = optlist;
-    auto skip = [&p]()
-    {
-        while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v' ||
-               *p == '=')
-            ++p;
-    };
-    for (;;)
-    {
-        skip();
-        if (*p == 0)
-            return;
-        const char *start = p;
-        while (*p != 0 && *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r' && *p != '\f' &&
-               *p != '\v' && *p != '=')
-            ++p;
-        size_t len = (size_t)(p - start);
-        int row = -1;
-        pdc_bool negated = pdc_false;
-        for (int k = 0; k < 3 && row < 0; ++k)
-        {
-            size_t n = strlen(names[k]);
-            if (len == n && strncasecmp(start, names[k], n) == 0)
-                row = k;
-            else if (len == n + 2 && strncasecmp(start, "no", 2) == 0 &&
-                     strncasecmp(start + 2, names[k], n) == 0)
-            {
-                row = k;
-                negated = pdc_true;
-            }
-        }
-        if (row < 0)
-        {
-            pdc_error(pdc, 1400, pdc_errprintf(pdc, "%.*s", (int)(len > 256 ? 256 : len), start),
-                      nullptr, nullptr, nullptr);
-            return;
-        }
-        skip();
-        pdc_bool value = pdc_true;
-        static const struct
-        {
-            const char *word;
-            pdc_bool value;
-        } words[] = {
-            {"{true}", pdc_true}, {"{false}", pdc_false}, {"true", pdc_true}, {"false", pdc_false}};
-        for (const auto &w : words)
-        {
-            size_t n = strlen(w.word);
-            if (strncasecmp(p, w.word, n) == 0)
-            {
-                value = w.value;
-                p += n;
-                break;
-            }
-        }
-        *values[row] = negated ? !value : value;
-    }
+    pdc_option_result *result =
+        pdc_parse_optionlist(pdc, optlist, pdc_create_lorv_options, pdc_true);
+    pdc_get_optvalues("deletedata", result, &opts->deletedata, nullptr);
+    pdc_get_optvalues("isebcdic", result, &opts->isebcdic, nullptr);
+    pdc_get_optvalues("copy", result, &opts->copy, nullptr);
+    pdc_cleanup_optionlist(pdc, result);
 }
 
 // ---- creating, finding, locking ----------------------------------------------------------------
@@ -154,7 +98,7 @@ void pdc__create_lorv(pdc_core *pdc, const char *name, const void *data, size_t 
     pdc_lorv *volatile vv = v;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
-        v->name = copy_text(pdc, name, "pdc__create_lorv");
+        v->name = pdc_strdup_ext(pdc, name, 0, "pdc__create_lorv");
         if (opts.copy)
         {
             size_t n = pdc_add_size(pdc, size, 1, "pdc__create_lorv");
@@ -277,14 +221,16 @@ enum lorv_info
     lorv_lockcount
 };
 
-static constexpr struct
-{
-    const char *word;
-    lorv_info code;
-} pdc_lorv_info_keylist[] = {
-    {"filecount", lorv_filecount}, {"exists", lorv_exists}, {"size", lorv_size},
-    {"deldata", lorv_deldata},     {"iscopy", lorv_iscopy}, {"lockcount", lorv_lockcount},
+static constexpr pdc_keyword_entry pdc_lorv_info_keylist[] = {
+    {"filecount", lorv_filecount},
+    {"exists", lorv_exists},
+    {"size", lorv_size},
+    {"deldata", lorv_deldata},
+    {"iscopy", lorv_iscopy},
+    {"lockcount", lorv_lockcount},
+    {nullptr, 0},
 };
+static_assert(pdc_keytable_ok(pdc_lorv_info_keylist));
 
 double pdc__info_lorv(pdc_core *pdc, const char *name, const char *keyword)
 {
@@ -293,11 +239,8 @@ double pdc__info_lorv(pdc_core *pdc, const char *name, const char *keyword)
         pdc_error(pdc, 1100, "keyword", nullptr, nullptr, nullptr);
         return -1;
     }
-    int code = -1;
-    for (const auto &k : pdc_lorv_info_keylist)
-        if (strcasecmp(k.word, keyword) == 0)
-            code = k.code;
-    if (code < 0)
+    int code = pdc_get_keycode_ci(keyword, pdc_lorv_info_keylist);
+    if (code == PDC_KEY_NOTFOUND)
     {
         pdc_error(pdc, 1110, "keyword", keyword, nullptr, nullptr);
         return -1;
@@ -350,8 +293,8 @@ void pdc_clone_filesystem(pdc_core *pdc, pdc_core *src)
         else
             list->head = v;
         list->tail = v;
-        v->name = copy_text(pdc, s->name, "pdc__create_lorv");
-        v->srcname = copy_text(pdc, s->name, "pdc__create_lorv");
+        v->name = pdc_strdup_ext(pdc, s->name, 0, "pdc__create_lorv");
+        v->srcname = pdc_strdup_ext(pdc, s->name, 0, "pdc__create_lorv");
         v->data = s->data;
         v->size = s->size;
         v->srccore = src;
