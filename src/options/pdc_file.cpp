@@ -50,6 +50,18 @@ static const char *nonnull(const char *s)
     return s != nullptr ? s : "";
 }
 
+// Records a failed system call on a file: `withtext` with the system's text of `err`, else
+// `bare`; $1 the name, $2 the code, $3 the text.
+static void set_syserr_msg(pdc_core *pdc, int withtext, int bare, const char *name, int err)
+{
+    const char *text = strerror(err);
+    const char *code = pdc_errprintf(pdc, "%d", err);
+    if (text != nullptr)
+        pdc_set_errmsg(pdc, withtext, name, code, text, nullptr);
+    else
+        pdc_set_errmsg(pdc, bare, name, code, nullptr, nullptr);
+}
+
 // ---- open errors --------------------------------------------------------------------------------
 
 int pdc_get_fopen_errnum(pdc_core *pdc, int errnum)
@@ -152,40 +164,34 @@ void pdc_fclose_logg(pdc_core *pdc, FILE *fp)
         trace_stream(pdc, addr, fd, "closed");
 }
 
-size_t pdc__fread(void *ptr, size_t size, size_t nmemb, FILE *fp)
+// Moves size * nmemb bytes in pieces of at most PDC_FILE_BUFSIZE, stopping at the first
+// short piece; the number of bytes moved.
+template <typename Byte, typename Op>
+static size_t transfer(Byte *p, size_t size, size_t nmemb, FILE *fp, Op op)
 {
     size_t total;
     if (__builtin_mul_overflow(size, nmemb, &total))
         return 0;
     size_t done = 0;
-    char *p = static_cast<char *>(ptr);
     while (done < total)
     {
         size_t piece = total - done < PDC_FILE_BUFSIZE ? total - done : PDC_FILE_BUFSIZE;
-        size_t got = fread(p + done, 1, piece, fp);
-        done += got;
-        if (got < piece)
+        size_t moved = op(p + done, 1, piece, fp);
+        done += moved;
+        if (moved < piece)
             break;
     }
     return done;
 }
 
+size_t pdc__fread(void *ptr, size_t size, size_t nmemb, FILE *fp)
+{
+    return transfer(static_cast<char *>(ptr), size, nmemb, fp, fread);
+}
+
 size_t pdc__fwrite(const void *ptr, size_t size, size_t nmemb, FILE *fp)
 {
-    size_t total;
-    if (__builtin_mul_overflow(size, nmemb, &total))
-        return 0;
-    size_t done = 0;
-    const char *p = static_cast<const char *>(ptr);
-    while (done < total)
-    {
-        size_t piece = total - done < PDC_FILE_BUFSIZE ? total - done : PDC_FILE_BUFSIZE;
-        size_t put = fwrite(p + done, 1, piece, fp);
-        done += put;
-        if (put < piece)
-            break;
-    }
-    return done;
+    return transfer(static_cast<const char *>(ptr), size, nmemb, fp, fwrite);
 }
 
 // ---- loading a disk file at opening
@@ -334,8 +340,10 @@ pdc_file *pdc_fopen(pdc_core *pdc, const char *filename, const char *qualifier,
                 sfp->limit = sfp->data + cap;
                 sfp->incr = size > PDC_FILE_MINCHUNK ? size : PDC_FILE_MINCHUNK;
             }
-            else
+                        else
             {
+                // Reading and updating work on the caller's block: there must be one.
+                PDC_ASSERT(pdc, data != nullptr);
                 sfp->data = sfp->pos = const_cast<pdc_byte *>(data);
                 sfp->end = sfp->limit = sfp->data + size;
                 if (mode == PDC_FILE_READ && filename != nullptr)
@@ -544,13 +552,7 @@ size_t pdc_fwrite(const void *ptr, size_t size, size_t nmemb, pdc_file *sfp)
         size_t written = pdc__fwrite(ptr, size, nmemb, sfp->fp);
         if (written < total)
         {
-            int err = errno;
-            const char *text = strerror(err);
-            const char *code = pdc_errprintf(pdc, "%d", err);
-            if (text != nullptr)
-                pdc_set_errmsg(pdc, 1057, nonnull(sfp->filename), code, text, nullptr);
-            else
-                pdc_set_errmsg(pdc, 1055, nonnull(sfp->filename), code, nullptr, nullptr);
+            set_syserr_msg(pdc, 1057, 1055, nonnull(sfp->filename), errno);
             pdc_rethrow(pdc);
         }
         return written;
@@ -929,19 +931,11 @@ int pdc_file_notfound_status(pdc_core *pdc, int flag)
 pdc_bool pdc_file_stat_date(pdc_core *pdc, const char *filename, char *date)
 {
     // The host form, like every other system call on a name.
-    char *host = pdc_get_char_filename(pdc, filename);
     struct stat st;
-    int rc = stat(host, &st);
-    int err = errno;
-    pdc_free(pdc, host);
-    if (rc != 0)
+    int err = pdc_stat_filename(pdc, filename, &st);
+    if (err != 0)
     {
-        const char *text = strerror(err);
-        const char *code = pdc_errprintf(pdc, "%d", err);
-        if (text != nullptr)
-            pdc_set_errmsg(pdc, 1096, filename, code, text, nullptr);
-        else
-            pdc_set_errmsg(pdc, 1094, filename, code, nullptr, nullptr);
+        set_syserr_msg(pdc, 1096, 1094, filename, err);
         pdc_logg_cond(pdc, 3, trc_filesearch, "stat of file \"%s\" failed\n", filename);
         return pdc_false;
     }

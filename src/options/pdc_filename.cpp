@@ -428,14 +428,20 @@ pdc_off_t pdc_file_size_byname(pdc_core *pdc, const char *filename, const char *
     return size;
 }
 
-int pdc_check_file(pdc_core *pdc, const char *filename)
+int pdc_stat_filename(pdc_core *pdc, const char *filename, struct stat *st)
 {
     char *host = pdc_get_char_filename(pdc, filename);
-    struct stat st;
-    int rc = stat(host, &st);
-    int err = errno;
+    int rc = stat(host, st);
+    int err = rc != 0 ? errno : 0;
     pdc_free(pdc, host);
-    if (rc != 0)
+    return err;
+}
+
+int pdc_check_file(pdc_core *pdc, const char *filename)
+{
+    struct stat st;
+    int err = pdc_stat_filename(pdc, filename, &st);
+    if (err != 0)
         return err == ENOENT ? 1 : 0;
     if (S_ISREG(st.st_mode))
         return 2;

@@ -3,6 +3,8 @@
 #ifndef VELLOX_PDC_FILENAME_H
 #define VELLOX_PDC_FILENAME_H
 
+#include <sys/stat.h>
+
 #include "core/pdc_core.h"
 
 // Longest full file name with its terminating 0.
@@ -74,6 +76,9 @@ size_t pdc_write_file(pdc_core *pdc, const char *filename, const char *qualifier
                       const pdc_byte *content, size_t len, int flags);
 // Size of a disk file, 0 (with a warning) when it cannot be opened.
 pdc_off_t pdc_file_size_byname(pdc_core *pdc, const char *filename, const char *qualifier);
+
+// stat of the host form of a name: 0, or errno.
+int pdc_stat_filename(pdc_core *pdc, const char *filename, struct stat *st);
 
 // 0 stat failed otherwise, 1 missing, 2 regular file, 3 directory, 4 anything else.
 int pdc_check_file(pdc_core *pdc, const char *filename);

@@ -9,6 +9,8 @@
 
 #include "file_test_util.h"
 #include "options/pdc_file.h"
+#include "options/pdc_optlist.h"
+
 #include "options/pdc_resource.h"
 
 namespace
@@ -237,6 +239,19 @@ TEST_F(File, DiskFileReadWriteAndWholeReads)
     pdc_file *w = pdc_fopen(pdc, path.c_str(), nullptr, nullptr, 0, PDC_FILE_APPEND);
     EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_freadall_copy(w, &len)), 1926);
     pdc_fclose(w);
+}
+
+TEST_F(File, MappingLimitFromTheGlobalOption)
+{
+    static constexpr pdc_option_def global[] = {
+        {"mmiolimit", pdc_integerlist, 0, 1, 1, 0.0, 4095.0, nullptr, 0},
+        PDC_OPT_TERMINATE,
+    };
+    pdc_set_mmiolimit(pdc, pdc_parse_optionlist(pdc, "mmiolimit 3", global, pdc_true));
+    EXPECT_EQ(pdc->mmiolimit, 3u * 1048576);
+    pdc_set_mmiolimit(pdc, pdc_parse_optionlist(pdc, "", global, pdc_true));
+    EXPECT_EQ(pdc->mmiolimit, 3u * 1048576);
+    pdc_tmlist_cleanup(pdc);
 }
 
 TEST_F(File, LoadedFileSurvivesTruncationByAnotherWriter)

@@ -178,14 +178,13 @@ TEST_F(Filename, TemporaryFilesAreCreatedExclusivelyAndPrivately)
     EXPECT_EQ(std::string(heap).rfind(other + "/", 0), 0u);
     pdc_free(pdc, heap);
     vtest::ScopedEnv notmp("TMPDIR", nullptr);
+    std::string nodir = vtest::TempPath("no/such/dir");
     heap = pdc_temppath(pdc, nullptr, nullptr, 0, nullptr);
     EXPECT_EQ(std::string(heap).rfind("/tmp/", 0), 0u);
     unlink(heap);
     pdc_free(pdc, heap);
 
-    EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_temppath(pdc, nullptr, nullptr, 0,
-                                             vtest::TempPath("no/such/dir").c_str())),
-              1018);
+    EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_temppath(pdc, nullptr, nullptr, 0, nodir.c_str())), 1018);
 }
 
 TEST_F(Filename, SmallFileServices)

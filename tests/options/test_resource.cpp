@@ -293,13 +293,12 @@ TEST_F(Res, WrittenFileReadsBackTheSameEntries)
     // What the format cannot carry is refused before anything is written.
     pdc_add_resource(pdc, pdc_HostFont, "Name", "a=b");
     std::string refused = vtest::TempPath("refused.upr");
+    std::string nodir = vtest::TempPath("x/y.upr");
     EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_write_resourcefile(pdc, refused.c_str())), 1219);
     EXPECT_NE(access(refused.c_str(), F_OK), 0);
-    EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_write_resourcefile(pdc, vtest::TempPath("x/y.upr").c_str())),
-              1219);
+    EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_write_resourcefile(pdc, nodir.c_str())), 1219);
     pdc_add_resource(pdc, pdc_HostFont, "", "");
-    EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_write_resourcefile(pdc, vtest::TempPath("x/y.upr").c_str())),
-              1018);
+    EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_write_resourcefile(pdc, nodir.c_str())), 1018);
 }
 
 TEST_F(Res, CloneEnumerateAndDetect)
@@ -334,8 +333,9 @@ TEST_F(Res, CloneEnumerateAndDetect)
     ASSERT_NE(sfp, nullptr);
     pdc_fclose(sfp);
     EXPECT_EQ(pdc_detect_filename(pdc, dir.c_str(), "two.afm", "AFM ", nullptr), nullptr);
-    EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_detect_filename(pdc, std::string(1020, 'd').c_str(), "name", "",
-                                                    nullptr)),
+    // Texts built for a call that raises live outside it: the raise skips destructors.
+    std::string longdir(1020, 'd');
+    EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_detect_filename(pdc, longdir.c_str(), "name", "", nullptr)),
               1068);
     pdc_tmlist_cleanup(pdc);
 }
