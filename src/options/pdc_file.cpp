@@ -340,10 +340,12 @@ pdc_file *pdc_fopen(pdc_core *pdc, const char *filename, const char *qualifier,
                 sfp->limit = sfp->data + cap;
                 sfp->incr = size > PDC_FILE_MINCHUNK ? size : PDC_FILE_MINCHUNK;
             }
-                        else
+            else
             {
                 // Reading and updating work on the caller's block: there must be one.
-                PDC_ASSERT(pdc, data != nullptr);
+                if (data == nullptr)
+                    pdc_error(pdc, 1926, "pc_file", pdc_errprintf(pdc, "%d", __LINE__), nullptr,
+                              nullptr);
                 sfp->data = sfp->pos = const_cast<pdc_byte *>(data);
                 sfp->end = sfp->limit = sfp->data + size;
                 if (mode == PDC_FILE_READ && filename != nullptr)
