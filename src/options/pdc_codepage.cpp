@@ -363,7 +363,7 @@ int pdc_get_locale_encoding(pdc_core *pdc, int *codepage)
         }
     }
 
-    char codeset[PDC_CODESET_MAX];
+    char codeset[PDC_CODESET_MAX + 16]; // room for the normalised form
     if (value == nullptr)
     {
         strcpy(codeset, anyset ? "ascii" : "auto");
