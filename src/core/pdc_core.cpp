@@ -97,9 +97,38 @@ pdc_core *pdc_new_core(pdc_errorhandler errorhandler, pdc_alloc_fp allocproc,
     pdc_register_errtab(pdc, PDC_ERRTAB_CORE, pdc_core_errors, pdc_core_errors_count);
     pr->in_error = 0;
 
-    const char *run = getenv("VAZADURODUDA");
-    if (run != nullptr && *run != 0)
-        pdc->ptfrun = pdc_true;
+    // String pools, the ring of returned texts and the test-run flag: a failing allocation
+    // here gives a null core as well, with everything released.
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        pdc_init_strings(pdc);
+        pdc->bstr_ring = pdc_bsrb_new(pdc, 10);
+        char *run = pdc_getenv(pdc, "VAZADURODUDA");
+        if (run != nullptr)
+        {
+            pdc->ptfrun = pdc_true;
+            pdc_free_tmp(pdc, run);
+        }
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdc_bsrb_delete(pdc->bstr_ring);
+        pdc_cleanup_strings(pdc);
+        pdc_tmlist_cleanup(pdc);
+        if (pr->tm_list != nullptr)
+            pdc_free(pdc, pr->tm_list);
+        for (int i = 0; i < PDC_ERRTAB_COUNT; ++i)
+        {
+            if (pr->err_tables[i].blocks != nullptr)
+                (*pr->freeproc)(pr->opaque, pr->err_tables[i].blocks);
+        }
+        (*pr->freeproc)(pr->opaque, pr->x_stack);
+        pdc_free_fp release = pr->freeproc;
+        void *client = pr->opaque;
+        (*release)(client, pdc);
+        (*release)(client, pr);
+        return nullptr;
+    }
 
     return pdc;
 }
@@ -124,6 +153,10 @@ void pdc_delete_core(pdc_core *pdc)
 
     if (pr->icu_started)
         pdc_mt_shutdown_once(pdc, PDC_MT_ICU, icu_shutdown);
+
+    pdc_bsrb_delete(pdc->bstr_ring);
+    pdc->bstr_ring = nullptr;
+    pdc_cleanup_strings(pdc);
 
     if (pdc->binding != nullptr)
     {

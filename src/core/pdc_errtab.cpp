@@ -200,6 +200,7 @@ constexpr pdc_error_info pdc_core_errors[] = {
     {1, 1574, "Illegal escape sequence '$1'", nullptr},
     {1, 1575, "Encoding '$1' not supported in this configuration", nullptr},
     {1, 1576, "Illegal UTF-16 escape sequence (character U+$1 > U+00FF)", nullptr},
+    {3, 1578, "Variable '$1' cannot be substituted (more than $2 nested or $3 total substitutions)", nullptr},
     {3, 1700, "Error parsing XML stream: $1 in line $2, column $3", nullptr},
     {0, 1701, "XMP metadata: ", nullptr},
     {2, 1702, "URI '$1' already used by schema '$2'", nullptr},
