@@ -168,8 +168,8 @@ typedef int (*pdc_mt_shutdown_fp)(pdc_core *pdc);
 void pdc_init_icu(pdc_core *pdc);
 int pdc_mt_init_once(pdc_core *pdc, int lockidx, pdc_mt_init_fp initproc);
 int pdc_mt_shutdown_once(pdc_core *pdc, int lockidx, pdc_mt_shutdown_fp shutdownproc);
-struct pdc_resopt;
-void pdc_set_shutdownstrategy(pdc_core *pdc, pdc_resopt *resopts);
+struct pdc_option_result;
+void pdc_set_shutdownstrategy(pdc_core *pdc, pdc_option_result *result);
 const char *pdc_mt_get_pid(pdc_core *pdc);
 const char *pdc_mt_get_tid(pdc_core *pdc);
 // References held on a once-only entry (for diagnostics and tests).

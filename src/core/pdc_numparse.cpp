@@ -70,7 +70,9 @@ static bool digits_value(const char *digs, int nd, long exp10, double *value)
     n = (int)(t.ptr - buf);
     double v = 0;
     std::from_chars_result r = std::from_chars(buf, buf + n, v, std::chars_format::scientific);
-    if (r.ec != std::errc() || !isfinite(v))
+    if (r.ec == std::errc::result_out_of_range && exp10 < 0)
+        v = 0; // too small for a double: zero
+    else if (r.ec != std::errc() || !isfinite(v))
         return false;
     *value = v;
     return true;
@@ -125,11 +127,7 @@ int pdc_str2double(const char *string, double *dz)
     if (!any)
         return 0;
 
-    double mantissa;
-    if (!digits_value(digs, nd, dexp, &mantissa))
-        return 0;
-
-    double value = mantissa;
+    double value;
     if (*s == 'e' || *s == 'E')
     {
         ++s;
@@ -145,16 +143,23 @@ int pdc_str2double(const char *string, double *dz)
                 e = e * 10 + (*s - '0');
         if (*s != 0)
             return 0;
-        // Zero with an exponent is zero; other mantissas are bounded in magnitude.
-        if (mantissa != 0)
+        // Zero with an exponent is zero; other mantissas are bounded in magnitude, the
+        // logarithm taken from the digits so that no intermediate value can underflow.
+        if (nd > 0)
         {
-            if (fabs(log10(mantissa) + (double)e) > 300)
-                return 0;
-            if (!digits_value(digs, nd, dexp + (eneg ? -e : e), &value))
+            int lead = nd < 17 ? nd : 17;
+            double d1;
+            digits_value(digs, lead, -(long)(lead - 1), &d1);
+            double log10m = log10(d1) + (double)(dexp + nd - 1);
+            if (fabs(log10m + (double)e) > 300)
                 return 0;
         }
+        if (!digits_value(digs, nd, dexp + (eneg ? -e : e), &value))
+            return 0;
     }
     else if (*s != 0)
+        return 0;
+    else if (!digits_value(digs, nd, dexp, &value))
         return 0;
 
     *dz = neg ? -value : value;

@@ -323,8 +323,11 @@ char *pdc_make_hexstring(pdc_core *pdc, const char *text, int len, const char *s
     const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
     for (size_t i = 0; i < n; ++i)
     {
-        memcpy(d, sep, seplen);
-        d += seplen;
+        if (seplen > 0)
+        {
+            memcpy(d, sep, seplen);
+            d += seplen;
+        }
         *d++ = hexdigits_lower[s[i] >> 4];
         *d++ = hexdigits_lower[s[i] & 15];
     }

@@ -1,0 +1,597 @@
+// The option-list parser: splits a list into options, matches the names against an
+// option table, applies version gates, deprecation notes and presence rules, and hands
+// each value text to the value converter.
+#include "options/pdc_optlist.h"
+
+#include <string.h>
+
+static inline bool is_optsep(unsigned char c)
+{
+    return (c >= 9 && c <= 13) || c == ' ' || c == '=';
+}
+
+int pdc_count_optsep(const char *text)
+{
+    int n = 0;
+    if (text == nullptr)
+        return 0;
+    while (is_optsep(static_cast<unsigned char>(text[n])))
+        ++n;
+    return n;
+}
+
+size_t pdc_opt_typesize(int type)
+{
+    switch (type)
+    {
+    case pdc_stringlist:
+        return sizeof(char *);
+    case pdc_doublelist:
+    case pdc_scalarlist:
+        return sizeof(double);
+    case pdc_floatlist:
+        return sizeof(float);
+    case pdc_polylinelist:
+        return sizeof(pdc_polyline);
+    default:
+        return sizeof(int);
+    }
+}
+
+// Length-1 name compare ignoring the case of A-Z only.
+static bool name_equal_ci(const char *name, size_t len, const char *rowname)
+{
+    for (size_t i = 0; i < len; ++i)
+    {
+        unsigned char a = static_cast<unsigned char>(name[i]);
+        unsigned char b = static_cast<unsigned char>(rowname[i]);
+        if (b == 0)
+            return false;
+        if (a >= 'A' && a <= 'Z')
+            a = static_cast<unsigned char>(a + 32);
+        if (b >= 'A' && b <= 'Z')
+            b = static_cast<unsigned char>(b + 32);
+        if (a != b)
+            return false;
+    }
+    return rowname[len] == 0;
+}
+
+// Row whose name equals the token; a boolean row also takes "no" + its whole name, in
+// which case *negated is set. A row's own name wins over a negated form. -1: no row.
+static int find_option(const pdc_option_def *defopt, const char *name, size_t len, bool *negated)
+{
+    *negated = false;
+    for (int k = 0; defopt[k].name != nullptr; ++k)
+        if (name_equal_ci(name, len, defopt[k].name))
+            return k;
+    if (len > 2 && name_equal_ci(name, 2, "no"))
+        for (int k = 0; defopt[k].name != nullptr; ++k)
+            if (defopt[k].type == pdc_booleanlist &&
+                name_equal_ci(name + 2, len - 2, defopt[k].name))
+            {
+                *negated = true;
+                return k;
+            }
+    return -1;
+}
+
+int pdc_optlist_utf8_char(const unsigned char *s, size_t avail, pdc_utf32 *cp)
+{
+    if (avail == 0)
+        return 0;
+    unsigned char c = s[0];
+    int n;
+    pdc_utf32 v, min;
+    if (c < 0x80)
+    {
+        *cp = c;
+        return 1;
+    }
+    if (c >= 0xC2 && c <= 0xDF)
+        n = 2, v = c & 0x1F, min = 0x80;
+    else if (c >= 0xE0 && c <= 0xEF)
+        n = 3, v = c & 0x0F, min = 0x800;
+    else if (c >= 0xF0 && c <= 0xF4)
+        n = 4, v = c & 0x07, min = 0x10000;
+    else
+        return 0;
+    if (avail < static_cast<size_t>(n))
+        return 0;
+    for (int i = 1; i < n; ++i)
+    {
+        if ((s[i] & 0xC0) != 0x80)
+            return 0;
+        v = (v << 6) | (s[i] & 0x3F);
+    }
+    if (v < min || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF))
+        return 0;
+    *cp = v;
+    return n;
+}
+
+// Bytes taken by `units` UTF-16 units (UTF-32 values when utf32) of the UTF-8 text at
+// s. -1: the text ends first; -2: malformed, or the count ends inside a character.
+static long utf8_units_to_bytes(const char *s, size_t avail, long units, bool utf32)
+{
+    const unsigned char *u = reinterpret_cast<const unsigned char *>(s);
+    size_t pos = 0;
+    while (units > 0)
+    {
+        pdc_utf32 cp;
+        if (pos == avail)
+            return -1;
+        int n = pdc_optlist_utf8_char(u + pos, avail - pos, &cp);
+        if (n == 0)
+            return -2;
+        long need = (!utf32 && cp >= 0x10000) ? 2 : 1;
+        if (need > units)
+            return -2;
+        units -= need;
+        pos += static_cast<size_t>(n);
+    }
+    return static_cast<long>(pos);
+}
+
+// PDF version code that the row's version flag requires, or 0.
+static int required_version(pdc_uint32 flags)
+{
+    if (flags & PDC_OPTF_PDF14)
+        return 140;
+    if (flags & PDC_OPTF_PDF15)
+        return 150;
+    if (flags & PDC_OPTF_PDF16)
+        return 160;
+    if (flags & PDC_OPTF_PDF17)
+        return 170;
+    if (flags & PDC_OPTF_PDF17EXT3)
+        return 173;
+    if (flags & PDC_OPTF_PDF20)
+        return 200;
+    return 0;
+}
+
+static int resopt_of_row(pdc_option_result *result, int k)
+{
+    for (int i = 0; i < result->count; ++i)
+        if (pdc_resopt_at(result, i)->index == k)
+            return i;
+    return -1;
+}
+
+static bool starts_ci(const char *s, const char *word)
+{
+    for (; *word; ++s, ++word)
+    {
+        unsigned char c = static_cast<unsigned char>(*s);
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<unsigned char>(c + 32);
+        if (c != static_cast<unsigned char>(*word))
+            return false;
+    }
+    return true;
+}
+
+// Scans a braced value from list[pos]; copies it to buf. Returns the error number (1470
+// open brace, 1472 stray closing brace) or 0, the end of the value in *end.
+static int scan_value(const char *list, size_t len, size_t pos, char *buf, size_t *end)
+{
+    int depth = 0;
+    size_t nbs = 0; // backslashes directly before the current character
+    size_t out = 0;
+    size_t i = pos;
+    for (; i < len; ++i)
+    {
+        char c = list[i];
+        if (depth == 0 && is_optsep(static_cast<unsigned char>(c)))
+            break;
+        if ((c == '{' || c == '}') && (nbs & 1))
+        {
+            // an escaped brace; a nested list keeps its escapes for its own parse
+            if (depth <= 1)
+                out -= (nbs - 1) / 2 + 1;
+            buf[out++] = c;
+            nbs = 0;
+            continue;
+        }
+        if (c == '{')
+        {
+            if (++depth != 1)
+                buf[out++] = c;
+            nbs = 0;
+            continue;
+        }
+        if (c == '}')
+        {
+            --depth;
+            nbs = 0;
+            if (depth < 0)
+            {
+                buf[out++] = c;
+                ++i;
+                break;
+            }
+            if (depth > 0)
+                buf[out++] = c;
+            continue;
+        }
+        nbs = (c == '\\') ? nbs + 1 : 0;
+        buf[out++] = c;
+    }
+    buf[out] = 0;
+    *end = i;
+    if (depth > 0)
+        return 1470;
+    if (depth < 0)
+        return 1472;
+    return 0;
+}
+
+static void trace_results(pdc_core *pdc, pdc_option_result *result)
+{
+    const pdc_option_def *defopt = result->defopt;
+    bool full = pdc_logg_is_enabled(pdc, 5, trc_optlist) != 0;
+
+    pdc_logg(pdc, "\tParsing results:\n");
+    for (int k = 0; defopt[k].name != nullptr; ++k)
+    {
+        int i = pdc_getbit(result->found, k) ? resopt_of_row(result, k) : -1;
+        if (i < 0)
+        {
+            if (full)
+                pdc_logg(pdc, "\t\t\"%s\" not specified\n", defopt[k].name);
+            continue;
+        }
+        const pdc_resopt *ro = pdc_resopt_at(result, i);
+        int type = defopt[k].type;
+        pdc_logg(pdc, "\tOption \"%s\": %d value%s found\n", defopt[k].name, ro->count,
+                 ro->count == 1 ? "" : "s");
+        if (type == pdc_assethandle || type == pdc_graphicshandle || type == pdc_containerhandle ||
+            type == pdc_novaluelist)
+            continue;
+        for (int j = 0; j < ro->count; ++j)
+        {
+            switch (type)
+            {
+            case pdc_booleanlist:
+                pdc_logg(pdc, "\tValue %d: {%s}\n", j + 1,
+                         static_cast<int *>(ro->values)[j] ? "true" : "false");
+                break;
+            case pdc_stringlist:
+                pdc_logg(pdc, "\tValue %d: {%T}\n", j + 1, static_cast<char **>(ro->values)[j], 0);
+                break;
+            case pdc_floatlist:
+                pdc_logg(pdc, "\tValue %d: %f\n", j + 1,
+                         static_cast<double>(static_cast<float *>(ro->values)[j]));
+                break;
+            case pdc_doublelist:
+            case pdc_scalarlist:
+                pdc_logg(pdc, "\tValue %d: %f\n", j + 1, static_cast<double *>(ro->values)[j]);
+                break;
+            case pdc_polylinelist:
+            {
+                const pdc_polyline *pl = &static_cast<pdc_polyline *>(ro->values)[j];
+                pdc_logg(pdc, "\t\t#%d: ", j + 1);
+                for (int n = 0; n < pl->np; ++n)
+                    pdc_logg(pdc, "%f,%f  ", pl->p[n].x, pl->p[n].y);
+                pdc_logg(pdc, "\n");
+                break;
+            }
+            default:
+                pdc_logg(pdc, "\tValue %d: %d\n", j + 1, static_cast<int *>(ro->values)[j]);
+                break;
+            }
+        }
+    }
+}
+
+// Makes row k present, reusing the record of an earlier occurrence: the last one wins.
+static pdc_resopt *record_for_row(pdc_option_result *result, int k, bool trace)
+{
+    if (pdc_getbit(result->found, k))
+    {
+        int i = resopt_of_row(result, k);
+        if (i >= 0)
+        {
+            if (trace)
+                pdc_logg(result->pdc, "\t\t\tprevious option found, will be removed\n");
+            pdc_resopt *ro = pdc_resopt_at(result, i);
+            pdc_resopt_release(result, ro);
+            ro->index = k;
+            ro->name = result->defopt[k].name;
+            pdc_setbit(result->found, k);
+            return ro;
+        }
+    }
+    return pdc_resopt_add(result, k);
+}
+
+static int resopt_compare(const void *a, const void *b)
+{
+    return strcmp(static_cast<const pdc_resopt *>(a)->name,
+                  static_cast<const pdc_resopt *>(b)->name);
+}
+
+// Presence rules of the table; 0 or the number of the error recorded.
+static int check_presence(pdc_option_result *result)
+{
+    pdc_core *pdc = result->pdc;
+    const pdc_option_def *defopt = result->defopt;
+    for (int k = 0; defopt[k].name != nullptr; ++k)
+    {
+        pdc_uint32 flags = defopt[k].flags;
+        bool prev = k > 0 && pdc_getbit(result->found, k - 1);
+        if ((flags & PDC_OPTF_IGNOREDAFTERPREV) && prev && pdc_getbit(result->found, k))
+        {
+            pdc_warning(pdc, 1436, defopt[k].name, defopt[k - 1].name, nullptr, nullptr);
+            // repeated options share one record, so there is one to empty
+            int i = resopt_of_row(result, k);
+            if (i >= 0)
+                pdc_resopt_release(result, pdc_resopt_at(result, i));
+        }
+        if (pdc_getbit(result->found, k))
+            continue;
+        if ((flags & PDC_OPTF_REQUIRED) || ((flags & PDC_OPTF_NEEDEDAFTERPREV) && prev))
+        {
+            pdc_set_errmsg(pdc, 1428, defopt[k].name, nullptr, nullptr, nullptr);
+            return 1428;
+        }
+    }
+    return 0;
+}
+
+pdc_option_result *pdc_parse_optionlist_ext(pdc_core *pdc, const char *list,
+                                            const pdc_option_def *defopt,
+                                            pdc_convert_record *clientdata, pdc_bool throwerr)
+{
+    if (list == nullptr)
+        list = "";
+    size_t len = strlen(list);
+    bool trace = pdc_logg_is_enabled(pdc, 5, trc_optlist) != 0;
+
+    if (pdc_logg_is_enabled(pdc, 1, trc_optlist))
+        pdc_logg(pdc, "\n\tOption list: \"%T\"\n", list, 0);
+
+    size_t pos = static_cast<size_t>(pdc_count_optsep(list));
+    bool ownlist = false; // built by the library itself
+    bool utf8 = false;
+    if (pos < len)
+    {
+        if (list[pos] == '\x01')
+        {
+            ownlist = true;
+            ++pos;
+        }
+        if (len - pos >= 3 && memcmp(list + pos, "\xEF\xBB\xBF", 3) == 0)
+        {
+            utf8 = true;
+            pos += 3;
+        }
+        pos += static_cast<size_t>(pdc_count_optsep(list + pos));
+    }
+    if (pdc->unicaplang || pdc->utf8)
+        utf8 = true;
+
+    int nrows = 0;
+    bool presence = false;
+    for (; defopt[nrows].name != nullptr; ++nrows)
+        if (defopt[nrows].flags & PDC_OPTF_PRESENCE)
+            presence = true;
+
+    pdc_option_result *result = static_cast<pdc_option_result *>(pdc_calloc_tmp(
+        pdc, sizeof(pdc_option_result), "pdc_parse_optionlist", pdc, pdc_optionlist_destroy));
+    result->pdc = pdc;
+    result->defopt = defopt;
+    result->lastind = -1;
+    result->found = pdc_bitarr_new(pdc, nrows + 1);
+    result->buffer = static_cast<char *>(
+        pdc_malloc(pdc, pdc_add_size(pdc, len, 6, "pdc_parse_optionlist"), "pdc_parse_optionlist"));
+    if (utf8)
+        result->flags |= PDC_OPT_UTF8;
+
+    // characters rather than bytes in length prefixes: the client's own Unicode units
+    bool count_chars =
+        !ownlist && pdc->unicaplang &&
+        !(pdc->binding != nullptr && strcmp(pdc->binding, "C++") == 0 && pdc->apitextformat == 0);
+
+    char *buf = result->buffer;
+    int errnum = 0;
+    while (pos < len && errnum == 0)
+    {
+        // name token, up to a separator; a brace does not end it
+        size_t start = pos, end = pos + 1;
+        size_t bracket = 0;
+        bool hasbracket = false;
+        while (end < len && !is_optsep(static_cast<unsigned char>(list[end])))
+        {
+            if (list[end] == '[')
+            {
+                bracket = end;
+                hasbracket = true;
+            }
+            ++end;
+        }
+        int toklen = static_cast<int>(end - start);
+        const char *token = list + start;
+
+        size_t namelen = end - start;
+        long vlen = 0;
+        if (hasbracket)
+        {
+            if (list[end - 1] != ']')
+            {
+                errnum = 1464;
+                pdc_set_errmsg(pdc, errnum, pdc_errprintf(pdc, "%.*s", toklen, token), nullptr,
+                               nullptr, nullptr);
+                break;
+            }
+            size_t nlen = end - 1 - bracket - 1;
+            memcpy(buf, list + bracket + 1, nlen);
+            buf[nlen] = 0;
+            int n = 0;
+            if (!pdc_str2integer(buf, 0, &n) || n < 0)
+            {
+                errnum = 1466;
+                pdc_set_errmsg(pdc, errnum, pdc_errprintf(pdc, "%.*s", toklen, token),
+                               pdc_errprintf(pdc, "%s", buf), nullptr, nullptr);
+                break;
+            }
+            vlen = n;
+            namelen = bracket - start;
+        }
+
+        // messages name the option as the list writes it
+        auto written = [&]()
+        { return pdc_errprintf(pdc, "%.*s", static_cast<int>(namelen), token); };
+        bool negated;
+        int k = find_option(defopt, token, namelen, &negated);
+        if (k < 0)
+        {
+            errnum = 1400;
+            pdc_set_errmsg(pdc, errnum, written(), nullptr, nullptr, nullptr);
+            break;
+        }
+        const pdc_option_def *def = &defopt[k];
+        if (trace)
+        {
+            pdc_logg(pdc, "\t\tname \"%.*s\" detected\n", static_cast<int>(namelen), token);
+            pdc_logg(pdc, "\t\t\ttype: %s\n",
+                     def->type >= pdc_firsthandle ? pdc_get_handletype(def->type)
+                                                  : pdc_get_keyword(def->type, pdc_generictypes));
+        }
+
+        size_t vpos = end + static_cast<size_t>(pdc_count_optsep(list + end));
+        if (def->type != pdc_booleanlist && vpos >= len)
+        {
+            errnum = 1406;
+            pdc_set_errmsg(pdc, errnum, written(), nullptr, nullptr, nullptr);
+            break;
+        }
+
+        int needed = required_version(def->flags);
+        if (needed)
+        {
+            if (trace)
+                pdc_logg(pdc, "\t\t\tsupported for version >= %s (allowed highest version: %s)\n",
+                         pdc_get_pdfversion(needed), pdc_get_pdfversion(pdc->compatibility));
+            if (pdc->compatibility < needed)
+            {
+                errnum = 1432;
+                pdc_set_errmsg(pdc, errnum, written(), pdc_get_pdfversion(pdc->compatibility),
+                               nullptr, nullptr);
+                break;
+            }
+        }
+        if (def->flags & PDC_OPTF_DEPRECATED7)
+            pdc_logg_cond(pdc, 2, trc_api, "[Option \"%s\" is deprecated since Vellox 7]\n",
+                          def->name);
+        if (def->flags & PDC_OPTF_DEPRECATED8)
+            pdc_logg_cond(pdc, 2, trc_api, "[Option \"%s\" is deprecated since Vellox 8]\n",
+                          def->name);
+        if (def->flags & PDC_OPTF_DEPRECATED9)
+            pdc_logg_cond(pdc, 2, trc_api, "[Option \"%s\" is deprecated since Vellox 9]\n",
+                          def->name);
+        if (def->flags & PDC_OPTF_UNSUPPORTED)
+        {
+            if (trace)
+                pdc_logg(pdc, "\t\t\tunsupported!\n");
+            errnum = 1439;
+            pdc_set_errmsg(pdc, errnum, written(), nullptr, nullptr, nullptr);
+            break;
+        }
+
+        size_t vend;
+        int polarity = negated ? 0 : 1;
+        if (vlen > 0)
+        {
+            // length-prefixed: the bytes are taken as they are
+            size_t brace = list[vpos] == '{' ? 1 : 0;
+            size_t vstart = vpos + brace;
+            long nbytes = vlen;
+            if (count_chars)
+            {
+                nbytes = utf8_units_to_bytes(list + vstart, len - vstart, vlen,
+                                             pdc->apitextformat == 10);
+                if (nbytes == -2)
+                {
+                    errnum = 1466;
+                    pdc_set_errmsg(pdc, errnum, pdc_errprintf(pdc, "%.*s", toklen, token),
+                                   pdc_errprintf(pdc, "%ld", vlen), nullptr, nullptr);
+                    break;
+                }
+            }
+            if (nbytes < 0 || static_cast<size_t>(nbytes) + brace > len - vstart)
+            {
+                errnum = 1468;
+                pdc_set_errmsg(pdc, errnum, written(), pdc_errprintf(pdc, "%ld", vlen), nullptr,
+                               nullptr);
+                break;
+            }
+            size_t n = static_cast<size_t>(nbytes);
+            if (brace && list[vstart + n] != '}')
+            {
+                errnum = 1470;
+                pdc_set_errmsg(pdc, errnum, written(),
+                               pdc_errprintf(pdc, "%.*s", static_cast<int>(n + 1), list + vpos),
+                               nullptr, nullptr);
+                break;
+            }
+            memcpy(buf, list + vstart, n);
+            buf[n] = 0;
+            vend = vstart + n + brace;
+        }
+        else if (def->type == pdc_booleanlist && !starts_ci(list + vpos, "true") &&
+                 !starts_ci(list + vpos, "false") && !starts_ci(list + vpos, "{true}") &&
+                 !starts_ci(list + vpos, "{false}"))
+        {
+            // a bare boolean: the next option starts at the value position
+            strcpy(buf, negated ? "false" : "true");
+            polarity = 1;
+            vend = vpos;
+        }
+        else
+        {
+            errnum = scan_value(list, len, vpos, buf, &vend);
+            if (errnum)
+            {
+                pdc_set_errmsg(
+                    pdc, errnum, written(),
+                    pdc_errprintf(pdc, "%.*s", static_cast<int>(vend - vpos), list + vpos), nullptr,
+                    nullptr);
+                break;
+            }
+        }
+        if (trace)
+            pdc_logg(pdc, "\t\t\tvalue {%s} detected\n", buf);
+
+        pdc_resopt *ro = record_for_row(result, k, trace);
+        errnum = pdc_parse_optval(result, k, ro, polarity, clientdata);
+
+        pos = vend + static_cast<size_t>(pdc_count_optsep(list + vend));
+    }
+
+    if (errnum == 0 && presence)
+        errnum = check_presence(result);
+
+    if (errnum != 0)
+    {
+        // the message is built; nothing of the partial result is of use
+        pdc_free_tmp(pdc, result);
+        if (throwerr)
+            pdc_rethrow(pdc);
+        return nullptr;
+    }
+
+    if (result->resopts != nullptr)
+        pdc_vtr_sort(result->resopts, resopt_compare);
+
+    if (pdc_logg_is_enabled(pdc, 1, trc_optlist))
+        trace_results(pdc, result);
+    return result;
+}
+
+pdc_option_result *pdc_parse_optionlist(pdc_core *pdc, const char *list,
+                                        const pdc_option_def *defopt, pdc_bool throwerr)
+{
+    return pdc_parse_optionlist_ext(pdc, list, defopt, nullptr, throwerr);
+}
