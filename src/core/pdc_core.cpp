@@ -12,6 +12,8 @@
 #include <unicode/uclean.h>
 
 #include "core/pdc_core_priv.h"
+#include "options/pdc_encoding.h"
+#include "options/pdc_glyphname.h"
 
 // ---- default procedures ------------------------------------------------------------------
 
@@ -153,6 +155,9 @@ void pdc_delete_core(pdc_core *pdc)
 
     if (pr->icu_started)
         pdc_mt_shutdown_once(pdc, PDC_MT_ICU, icu_shutdown);
+
+    pdc_delete_encodingstack(pdc);
+    pdc_delete_pglyphtab(pdc);
 
     pdc_bsrb_delete(pdc->bstr_ring);
     pdc->bstr_ring = nullptr;

@@ -134,6 +134,15 @@ typedef const char *(*pdc_line_source)(void *opaque);
 // messages. Null on a syntax error (1551 recorded) or when there are no lines.
 pdc_encoding_vector *pdc_parse_encoding_lines(pdc_core *pdc, const char *encoding, const char *path,
                                               pdc_line_source next, void *opaque);
+// Longest line of an encoding or code-page file that is read in full.
+#define PDC_ENC_LINE_MAX 1024
+
+// Splits a line at white space into a copy; returns the number of tokens (the first
+// `maxtokens` are stored). Shared by the encoding and code-page file readers.
+int pdc_split_line_tokens(const char *line, char *copy, size_t size, char **tokens, int maxtokens);
+// A hexadecimal token with an optional 0x prefix, at most max.
+pdc_bool pdc_read_hex_token(const char *text, unsigned long max, unsigned long *value);
+
 // A vector for a name "U+XXXX" or "U+XXXX U+YYYY", or null.
 pdc_encoding_vector *pdc_new_unicoderange_encoding(pdc_core *pdc, const char *name);
 

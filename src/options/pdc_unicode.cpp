@@ -5,15 +5,27 @@
 
 // ---- text formats ---------------------------------------------------------------------------
 
-namespace
+int pdc_code_of_word(const pdc_code_word *table, const char *word)
 {
-struct format_name
-{
-    const char *word;
-    int code;
-};
+    for (; table->word != nullptr; ++table)
+    {
+        if (strcmp(table->word, word) == 0)
+            return table->code;
+    }
+    return PDC_WORD_NOTFOUND;
+}
 
-constexpr format_name textformat_keylist[] = {
+const char *pdc_word_of_code(const pdc_code_word *table, int code)
+{
+    for (; table->word != nullptr; ++table)
+    {
+        if (table->code == code)
+            return table->word;
+    }
+    return nullptr;
+}
+
+static const pdc_code_word textformat_keylist[] = {
     {"undefined", pdc_tf_undefined},
     {"auto", pdc_tf_auto},
     {"auto2", pdc_tf_auto2},
@@ -28,42 +40,27 @@ constexpr format_name textformat_keylist[] = {
     {nullptr, 0},
 };
 
-constexpr format_name utfformat_keylist[] = {
+static const pdc_code_word utfformat_keylist[] = {
     {"8", pdc_tf_utf8},
     {"16", pdc_tf_utf16},
     {"32", pdc_tf_utf32},
     {nullptr, 0},
 };
 
-const char *format_word(const format_name *table, int code)
-{
-    for (; table->word != nullptr; ++table)
-    {
-        if (table->code == code)
-            return table->word;
-    }
-    return nullptr;
-}
-} // namespace
-
 const char *pdc_get_textformat(int textformat)
 {
-    return format_word(textformat_keylist, textformat);
+    return pdc_word_of_code(textformat_keylist, textformat);
 }
 
 int pdc_get_textformat_code(const char *keyword)
 {
-    for (const format_name *row = textformat_keylist; row->word != nullptr; ++row)
-    {
-        if (strcmp(row->word, keyword) == 0)
-            return row->code;
-    }
-    return -1;
+    int code = pdc_code_of_word(textformat_keylist, keyword);
+    return code == PDC_WORD_NOTFOUND ? -1 : code;
 }
 
 const char *pdc_get_utfformat(int textformat)
 {
-    return format_word(utfformat_keylist, textformat);
+    return pdc_word_of_code(utfformat_keylist, textformat);
 }
 
 // ---- element converters -----------------------------------------------------------------------

@@ -57,6 +57,16 @@ inline int pdc_tab_first(const Row *table, int found, Same same)
     return found;
 }
 
+// A small table of words and codes, ended by a null word. The lookups are exact.
+struct pdc_code_word
+{
+    const char *word;
+    int code;
+};
+int pdc_code_of_word(const pdc_code_word *table, const char *word); // or -1234567890
+const char *pdc_word_of_code(const pdc_code_word *table, int code); // or null
+#define PDC_WORD_NOTFOUND (-1234567890)
+
 // Module name of the guards against overflowing a code list.
 #define PDC_CHARTABS_MODULE "pc_chartabs"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../core/core_test_util.h"
+#include "options_test_util.h"
 #include "options/pdc_unicode.h"
 
 namespace
@@ -69,7 +69,8 @@ TEST(UtfConvert, Utf8ToUtf16)
 
 TEST(UtfConvert, Utf8ToUtf32RejectsSurrogatesAndOverlongForms)
 {
-    Converted r = Convert<pdc_utf8, pdc_utf32>(pdc_cvt_utf8_to_utf32, U8{0x41, 0xED, 0xA0, 0x80}, 8);
+    Converted r =
+        Convert<pdc_utf8, pdc_utf32>(pdc_cvt_utf8_to_utf32, U8{0x41, 0xED, 0xA0, 0x80}, 8);
     EXPECT_EQ(r.result, pdc_sourceIllegal);
     EXPECT_EQ(r.consumed, 1u);
     EXPECT_EQ(r.out, Out({0x41}));
@@ -200,18 +201,7 @@ TEST(UtfLegal, Sequences)
     EXPECT_FALSE(pdc_is_legal_utf8(five, 5));
 }
 
-class UnicodeCore : public ::testing::Test
-{
-  protected:
-    vtest::CoreEnv env;
-    pdc_core *pdc = nullptr;
-    void SetUp() override { pdc = env.NewCore(); }
-    void TearDown() override
-    {
-        pdc_delete_core(pdc);
-        EXPECT_EQ(env.live, 0);
-    }
-};
+using UnicodeCore = vtest::CoreTest;
 
 TEST_F(UnicodeCore, CheckUtf8)
 {
