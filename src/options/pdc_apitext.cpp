@@ -490,7 +490,7 @@ const char *pdc_convert_to_unicode(pdc_core *pdc, const char *inputformat, const
     pdc_convert_record own;
     if (conv == nullptr)
     {
-        pdc_clear_convert_record(&own);
+        init_record(&own, PDC_GLYPHCHECK_NONE, PDC_UNICODE_REPLCHAR);
         conv = &own;
     }
     if (font >= 0 && conv->get_fontconv != nullptr)

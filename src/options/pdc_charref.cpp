@@ -58,8 +58,8 @@ int html_charname(const char *name)
 
 struct charref_result
 {
-    int errnum;    // 0: resolved (nunits > 0), or failed without a number
-    bool recorded; // the error message is set already, with its own parameters
+    int errnum;       // 0: resolved (nunits > 0), or failed without a number
+    const char *parm; // parameter of the message other than the reference, or null
     int nunits;
 };
 
@@ -67,7 +67,7 @@ struct charref_result
 charref_result resolve_name(pdc_core *pdc, const char *name, pdc_convert_record *conv,
                             pdc_utf16 *res, pdc_bool single)
 {
-    charref_result cr = {0, false, 0};
+    charref_result cr = {0, nullptr, 0};
     const bool logg = pdc_logg_is_enabled(pdc, 5, trc_convert) != 0;
 
     if (name[0] == '#')
@@ -79,9 +79,8 @@ charref_result resolve_name(pdc_core *pdc, const char *name, pdc_convert_record 
         }
         else if (uv > PDC_UNICODE_MAX)
         {
-            pdc_set_errmsg(pdc, 1505, pdc_errprintf(pdc, "%05X", uv), nullptr, nullptr, nullptr);
             cr.errnum = 1505;
-            cr.recorded = true;
+            cr.parm = pdc_errprintf(pdc, "%05X", uv);
         }
         else
         {
@@ -177,7 +176,7 @@ int pdc_resolve_charref(pdc_core *pdc, const void *text, int len, int unitsize,
         given[k] = (char)(unit_at(text, k, unitsize) & 0xFF);
     given[ngiven] = 0;
 
-    charref_result cr = {1520, false, 0};
+    charref_result cr = {1520, nullptr, 0};
     pdc_utf16 res[PDC_CHARREF_MAXUNITS];
     if (count < PDC_CHARREF_MAXLEN)
     {
@@ -207,8 +206,9 @@ int pdc_resolve_charref(pdc_core *pdc, const void *text, int len, int unitsize,
     // a failure without its own number still tells the caller why under mode -1
     if (cr.errnum == 0 && mode == PDC_GLYPHCHECK_ERROR)
         cr.errnum = 1526;
-    if (cr.errnum != 0 && !cr.recorded)
-        pdc_set_errmsg(pdc, cr.errnum, given, nullptr, nullptr, nullptr);
+    if (cr.errnum != 0)
+        pdc_set_errmsg(pdc, cr.errnum, cr.parm != nullptr ? cr.parm : given, nullptr, nullptr,
+                       nullptr);
     out[0] = 0;
     if (mode == PDC_GLYPHCHECK_ERROR)
     {
