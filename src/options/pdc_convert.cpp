@@ -71,16 +71,17 @@ void free_block(conv_job *job, void *mem)
         pdc_free(job->pdc, mem);
 }
 
-// A zeroed buffer of `size` bytes plus the tail, held as the job's spare buffer.
+// A buffer of `size` bytes plus the zeroed tail, held as the job's spare buffer.
 pdc_byte *new_spare(conv_job *job, size_t size)
 {
     pdc_core *pdc = job->pdc;
     size_t n = pdc_add_size(pdc, size, tail, "pdc_convert_string");
     pdc_byte *buf;
     if (job->flags & PDC_CONV_TMPALLOC)
-        buf = (pdc_byte *)pdc_calloc_tmp(pdc, n, "pdc_convert_string", nullptr, nullptr);
+        buf = (pdc_byte *)pdc_malloc_tmp(pdc, n, "pdc_convert_string", nullptr, nullptr);
     else
-        buf = (pdc_byte *)pdc_calloc(pdc, n, "pdc_convert_string");
+        buf = (pdc_byte *)pdc_malloc(pdc, n, "pdc_convert_string");
+    memset(buf + size, 0, tail);
     job->spare = buf;
     return buf;
 }
@@ -94,6 +95,23 @@ void take_spare(conv_job *job, size_t len, size_t size)
     job->cap = size + tail;
     job->len = len;
     job->spare = nullptr;
+}
+
+// As take_spare, for a spare buffer sized for the worst case: one much larger than its
+// contents is cut down first.
+void take_spare_fitted(conv_job *job, size_t len, size_t size)
+{
+    if (size - len > 64)
+    {
+        const char *caller = "pdc_convert_string";
+        if (job->flags & PDC_CONV_TMPALLOC)
+            job->spare = (pdc_byte *)pdc_realloc_tmp(job->pdc, job->spare, len + tail, caller);
+        else
+            job->spare = (pdc_byte *)pdc_realloc(job->pdc, job->spare, len + tail, caller);
+        size = len;
+    }
+    take_spare(job, len, size);
+    memset(job->text + len, 0, tail);
 }
 
 void drop_spare(conv_job *job)
@@ -241,7 +259,7 @@ int convert_codepage(conv_job *job)
     if (!pdc_convert_byte_string(job->pdc, "", &cp, job->conv, (const char *)job->text, job->len,
                                  &out, &outlen, job->flags & PDC_CONV_TMPALLOC))
         return -1;
-    take_spare(job, outlen, room);
+    take_spare_fitted(job, outlen, room);
     job->fmt = pdc_tf_utf16;
     return 0;
 }
@@ -278,7 +296,7 @@ int map_glyphids(conv_job *job)
             out[j++] = (pdc_utf16)uv;
         }
     }
-    take_spare(job, 2 * j, job->len * 2);
+    take_spare_fitted(job, 2 * j, job->len * 2);
     return 0;
 }
 
@@ -397,13 +415,39 @@ int byte_stage(conv_job *job)
     if (job->logg >= 3 && (flags & PDC_CONV_CHARREF))
         pdc_logg(pdc, "\t\t\tbyte character entity substitution\n");
 
+    // a byte takes one unit, a pair only when the font's callback maps it
     const size_t len = job->len;
-    const size_t room = pdc_mul_size(pdc, len, 4, "pdc_convert_string");
+    const bool pairs =
+        job->given_enc && job->inev == nullptr && conv != nullptr && conv->code2unicode != nullptr;
+    const size_t room = pdc_mul_size(pdc, len, pairs ? 4 : 2, "pdc_convert_string");
     pdc_utf16 *out = (pdc_utf16 *)new_spare(job, room);
     const size_t limit = room / 2;
     const pdc_byte *b = job->text;
     size_t j = 0;
-    for (size_t i = 0; i < len; ++i)
+    size_t i = 0;
+    if (!(flags & (PDC_CONV_CHARREF | PDC_CONV_CHARCHECK)) &&
+        (job->inev != nullptr || !job->given_enc))
+    {
+        // plain table lookups up to the first byte that needs more
+        if (job->inev != nullptr)
+        {
+            const pdc_ushort *codes = job->inev->codes;
+            for (; i < len; ++i)
+            {
+                pdc_utf16 uv = codes[b[i]];
+                if (uv == 0 || (uv >= 0xD800 && uv <= 0xDFFF))
+                    break;
+                out[i] = uv;
+            }
+        }
+        else
+        {
+            for (; i < len && b[i] != 0; ++i)
+                out[i] = b[i];
+        }
+        j = i;
+    }
+    for (; i < len; ++i)
     {
         int uv = byte_value(job, b[i]);
         if (uv >= 0x10000)
@@ -478,7 +522,7 @@ int byte_stage(conv_job *job)
         }
         out[j++] = (pdc_utf16)uv;
     }
-    take_spare(job, 2 * j, room);
+    take_spare_fitted(job, 2 * j, room);
     job->fmt = pdc_tf_utf16;
     return 0;
 }
@@ -550,7 +594,7 @@ size_t conversion_room(pdc_core *pdc, int from, int to, size_t len)
 {
     const char *who = "pdc_convert_string";
     if (from == pdc_tf_utf8)
-        return pdc_mul_size(pdc, len, to == pdc_tf_utf32 ? 4 : 3, who); // 3: room for code pages
+        return pdc_mul_size(pdc, len, to == pdc_tf_utf32 ? 4 : 2, who);
     if (from == pdc_tf_utf16)
         return to == pdc_tf_utf32 ? pdc_mul_size(pdc, len, 2, who) : len / 2 * 3;
     return len; // UTF-32 never grows
@@ -567,6 +611,48 @@ pdc_convers_result run_converter(pdc_convers_result (*cvt)(const S **, const S *
     pdc_convers_result r = cvt(&src, src + len / sizeof(S), &dst, dst + room / sizeof(T));
     *outlen = sizeof(T) * (size_t)(dst - reinterpret_cast<T *>(out));
     *stop = reinterpret_cast<const pdc_byte *>(src);
+    return r;
+}
+
+// UTF-8 to UTF-16 or UTF-32: runs of ASCII are widened here, the rest goes to the element
+// converter a stretch of non-ASCII bytes at a time.
+template <typename T>
+pdc_convers_result widen_utf8(pdc_convers_result (*cvt)(const pdc_utf8 **, const pdc_utf8 *, T **,
+                                                        T *),
+                              const pdc_byte *in, size_t len, pdc_byte *out, size_t room,
+                              size_t *outlen, const pdc_byte **stop)
+{
+    const pdc_utf8 *src = in;
+    const pdc_utf8 *end = in + len;
+    T *dst = reinterpret_cast<T *>(out);
+    T *tend = dst + room / sizeof(T);
+    pdc_convers_result r = pdc_conversionOK;
+    while (src < end)
+    {
+        size_t n = (size_t)(end - src);
+        if ((size_t)(tend - dst) < n)
+            n = (size_t)(tend - dst);
+        size_t k = 0;
+        while (k < n && src[k] < 0x80)
+        {
+            dst[k] = src[k];
+            ++k;
+        }
+        src += k;
+        dst += k;
+        if (src == end)
+            break;
+        const pdc_utf8 *q = src;
+        while (q < end && *q >= 0x80)
+            ++q;
+        if (q == src)
+            q = src + 1; // no room for the ASCII byte: the converter says so
+        r = cvt(&src, q, &dst, tend);
+        if (r != pdc_conversionOK)
+            break;
+    }
+    *outlen = sizeof(T) * (size_t)(dst - reinterpret_cast<T *>(out));
+    *stop = src;
     return r;
 }
 
@@ -587,10 +673,10 @@ int unicode_stage(conv_job *job, int target)
     switch (job->fmt * 16 + target)
     {
     case pdc_tf_utf8 * 16 + pdc_tf_utf16:
-        result = run_converter(pdc_cvt_utf8_to_utf16, in, n, out, room, &outlen, &stop);
+        result = widen_utf8(pdc_cvt_utf8_to_utf16, in, n, out, room, &outlen, &stop);
         break;
     case pdc_tf_utf8 * 16 + pdc_tf_utf32:
-        result = run_converter(pdc_cvt_utf8_to_utf32, in, n, out, room, &outlen, &stop);
+        result = widen_utf8(pdc_cvt_utf8_to_utf32, in, n, out, room, &outlen, &stop);
         break;
     case pdc_tf_utf16 * 16 + pdc_tf_utf8:
         result = run_converter(pdc_cvt_utf16_to_utf8, in, n, out, room, &outlen, &stop);
@@ -646,18 +732,7 @@ int unicode_stage(conv_job *job, int target)
         outlen = (size_t)got;
     }
 
-    // keep the buffer close to its contents
-    size_t size = room;
-    if (room - outlen > 64)
-    {
-        size = outlen;
-        size_t n = outlen + tail;
-        if (job->flags & PDC_CONV_TMPALLOC)
-            job->spare = (pdc_byte *)pdc_realloc_tmp(pdc, out, n, "pdc_convert_string");
-        else
-            job->spare = (pdc_byte *)pdc_realloc(pdc, out, n, "pdc_convert_string");
-    }
-    take_spare(job, outlen, size);
+    take_spare_fitted(job, outlen, room);
     memset(job->text + outlen, 0, tail);
     job->fmt = target;
     return 0;
@@ -685,7 +760,7 @@ int repair_utf8(conv_job *job)
     pdc_try_codepages(job->pdc, job->text, (int)job->len, out, &got, pdc_tf_utf8, tryflags);
     if (got == 0)
         return -1;
-    take_spare(job, (size_t)got, room);
+    take_spare_fitted(job, (size_t)got, room);
     return 0;
 }
 
