@@ -6,6 +6,7 @@
 #include <string>
 
 #include "convert_test_util.h"
+#include "options/pdc_optlist.h"
 
 namespace
 {
@@ -370,6 +371,49 @@ TEST_F(ConvertToUnicode, FontRecord)
         VTEST_ERRNUM(pdc, pdc_convert_to_unicode(pdc, "glyphid", "\x09\x00", 2, &outlen, "font 4",
                                                  &api, PDC_ERRPOL_EXCEPTION, nullptr)),
         1564);
+}
+
+// Option values of names and Unicode characters go through the converter.
+TEST_F(ApiText, OptionValues)
+{
+    static constexpr pdc_option_def options[] = {
+        {"name", pdc_stringlist, PDC_OPTF_NAME, 1, 1, 0.0, 64.0, nullptr, 0},
+        {"char", pdc_unicharlist, 0, 1, 1, 0.0, 1114111.0, nullptr, 0},
+        PDC_OPT_TERMINATE,
+    };
+    auto name = [&](const char *list) -> std::string
+    {
+        pdc_option_result *r = pdc_parse_optionlist(pdc, list, options, pdc_true);
+        char **values = nullptr;
+        if (pdc_get_optvalues("name", r, nullptr, &values) != 1)
+            return "(none)";
+        return values[0];
+    };
+    auto unichar = [&](const char *list) -> int
+    {
+        pdc_option_result *r = pdc_parse_optionlist(pdc, list, options, pdc_false);
+        int value = -1;
+        if (r == nullptr || pdc_get_optvalues("char", r, &value, nullptr) != 1)
+            return -1;
+        return value;
+    };
+    EXPECT_EQ(name("name caf\xE9"), "caf\xC3\xA9");
+    EXPECT_EQ(name("name {\xEF\xBB\xBF"
+                   "caf\xC3\xA9}"),
+              "caf\xC3\xA9");
+    EXPECT_EQ(name("name {a&amp;b}"), "a&amp;b");
+    pdc->charref = pdc_true;
+    EXPECT_EQ(name("name {a&amp;b}"), "a&b");
+    EXPECT_EQ(VTEST_ERRNUM(pdc, name("name {\xEF\xBB\xBF\xC3\x28}")), 1507);
+
+    EXPECT_EQ(unichar("char euro"), 0x20AC);
+    EXPECT_EQ(unichar("char amp"), '&');
+    EXPECT_EQ(unichar("char .Aacute"), 0xC1);
+    EXPECT_EQ(unichar("char #x41"), 'A');
+    EXPECT_EQ(unichar("char U+20AC"), 0x20AC);
+    EXPECT_EQ(unichar("char bogus"), -1);
+    EXPECT_EQ(pdc_get_errnum(pdc), 1415);
+    pdc_tmlist_cleanup(pdc);
 }
 
 TEST_F(ApiText, FontHooksDefault)
