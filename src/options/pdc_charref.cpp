@@ -49,6 +49,19 @@ int value_units(pdc_uint32 uv, pdc_utf16 *res)
     return 2;
 }
 
+// No unpaired surrogate among the units (a name like "uniD800" would give one).
+bool well_formed(const pdc_ushort *units, int n)
+{
+    for (int k = 0; k < n; ++k)
+    {
+        if (pdc_is_high_surrogate(units[k]) && k + 1 < n && pdc_is_low_surrogate(units[k + 1]))
+            ++k;
+        else if (is_surrogate(units[k]))
+            return false;
+    }
+    return n > 0;
+}
+
 int html_charname(const char *name)
 {
     int k = pdc_tab_search(pdc_html_charnames, pdc_html_charnames_rows,
@@ -130,7 +143,7 @@ charref_result resolve_name(pdc_core *pdc, const char *name, pdc_convert_record 
         }
         pdc_ushort uvs[PDC_GLYPH_SEQ_LIMIT] = {0};
         int n = pdc_glyphname2utf16(pdc, glyphname, uvs);
-        if (n <= 0 || uvs[0] == 0)
+        if (n <= 0 || uvs[0] == 0 || !well_formed(uvs, n > PDC_GLYPH_SEQ_LIMIT ? 0 : n))
         {
             cr.errnum = 1524;
         }

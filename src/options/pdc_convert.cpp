@@ -321,10 +321,10 @@ int utf16_stage(conv_job *job)
         else
             pdc_logg(pdc, "\t\t\tUTF-16 escape sequences skipping\n");
     }
-    make_owned(job);
     if ((flags & PDC_CONV_GLYPHIDS) && job->conv != nullptr &&
         job->conv->glyphid2unicode != nullptr)
         return map_glyphids(job);
+    make_owned(job);
 
     if (job->len / 2 > (size_t)INT_MAX)
         return record(pdc, 1502, nullptr, nullptr);

@@ -110,6 +110,8 @@ TEST_F(Charref, FailuresByGlyphCheckMode)
         {"beyond Unicode", "&#x110000;", pdc_false, 1505, "Invalid UTF-32 character U+110000"},
         {"unknown glyph name", "&.nosuchglyph;", pdc_false, 1524,
          "Illegal character reference '&.nosuchglyph;' (unknown glyph name)"},
+        {"glyph name of a surrogate", "&.uniD800;", pdc_false, 1524,
+         "Illegal character reference '&.uniD800;' (unknown glyph name)"},
         {"two values where one is asked", "&.dalethatafpatah;", pdc_true, 1525,
          "Illegal character reference '&.dalethatafpatah;' (more than one Unicode value)"},
         {"font code without a font", "&.#41;", pdc_false, 1526,
