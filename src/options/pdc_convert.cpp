@@ -774,7 +774,7 @@ int reduce_to_bytes(conv_job *job)
         pdc_logg(pdc, "\t\t\ttry to reduce UTF-16 to bytes\n");
     const pdc_utf16 *u = units_of(job);
     const size_t n = job->len / 2;
-    size_t first = n > 0 && (u[0] == 0xFEFF || u[0] == 0xFFFE) ? 1 : 0;
+    size_t first = n > 0 && (u[0] == bom_unit || u[0] == 0xFFFE) ? 1 : 0;
     pdc_byte *out = new_spare(job, n);
     size_t j = 0;
     const bool bytes_wanted = job->wanted == pdc_tf_bytes;
@@ -1053,6 +1053,7 @@ int convert_stages(conv_job *job)
     if (r != 0)
         return r;
 
+    // escapes are read as bytes or 16-bit units; UTF-32 text keeps its backslashes
     if ((job->flags & PDC_CONV_ESCAPESEQUENCE) && job->len > 0 && job->fmt != pdc_tf_utf32)
     {
         r = subst_escapes(job);
