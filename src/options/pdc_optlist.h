@@ -312,10 +312,9 @@ void pdc_resopt_release(void *context, void *item);
 // Destructor of a result in the temporary-memory list.
 void pdc_optionlist_destroy(void *opaque, void *mem);
 
-// Copy of an option's text where the text converter would turn it into an internal
-// name or file name. The converter is not part of the library yet: the bytes are kept
-// as they are and only a leading UTF-8 mark is dropped. New heap text, owned by the
-// caller; null for null. Raises only out of memory.
+// An option's text as an internal name (UTF-8), converted by pdc_convert_name_ext with
+// the conversion flags. New heap text, owned by the caller; null for null. Raises the
+// errors of the name conversion (1507 for bad UTF-8 of a UTF-8 value).
 char *pdc_optlist_text_unconverted(pdc_core *pdc, const char *text, int convflags,
                                    const char *caller);
 

@@ -5,6 +5,8 @@
 #include <math.h>
 #include <string.h>
 
+#include "options/pdc_convert.h"
+
 // Heap lists of the split that an out-of-memory unwinding must free.
 struct optval_lists
 {
@@ -32,9 +34,8 @@ int pdc_get_client_handle(pdc_core *pdc, int handle)
 char *pdc_optlist_text_unconverted(pdc_core *pdc, const char *text, int convflags,
                                    const char *caller)
 {
-    (void)convflags;
-    // 8: a leading UTF-8 mark is left out of the copy
-    return pdc_strdup_ext(pdc, text, 8, caller);
+    (void)caller;
+    return pdc_convert_name_ext(pdc, text, 0, pdc_invalidenc, 0, convflags);
 }
 
 // Cuts a trailing 'r' (relative) or '%' off a number and records the mark of number
@@ -178,34 +179,11 @@ static int convert_number(pdc_core *pdc, const pdc_option_def *def, pdc_resopt *
     return 0;
 }
 
-// The Unicode value that a text names: one byte, "U+" and hexadecimal digits, a number,
-// or one UTF-8 character; -1 otherwise. Character references ("euro", "&#8364;") need
-// the text converter, which is not part of the library yet: they give -1 for now.
-static int unichar_without_converter(pdc_core *pdc, const char *text)
+// The Unicode value that a text names (a byte, U+XXXX, a number, a character or a
+// character reference), or -1.
+static int unichar_value(pdc_core *pdc, const char *text)
 {
-    size_t n = strlen(text);
-    if (n == 0)
-        return -1;
-    if (n == 1)
-    {
-        unsigned char c = static_cast<unsigned char>(text[0]);
-        return (pdc->utf8 && c >= 0x80) ? -1 : c;
-    }
-    pdc_uint32 u;
-    if ((text[0] == 'U' || text[0] == 'u') && text[1] == '+')
-    {
-        if (!pdc_str2integer(text + 2, 16 | 1, &u))
-            return -1;
-    }
-    else if (!pdc_str2integer(text, 1, &u))
-    {
-        pdc_utf32 cp;
-        int len = pdc_optlist_utf8_char(reinterpret_cast<const unsigned char *>(text), n, &cp);
-        return static_cast<size_t>(len) == n ? static_cast<int>(cp) : -1;
-    }
-    if (u >= 0x110000 || (u >= 0xD800 && u <= 0xDFFF))
-        return -1;
-    return static_cast<int>(u);
+    return pdc_string2unicode(pdc, text, 0, nullptr, nullptr);
 }
 
 static int convert_unichar(pdc_core *pdc, const pdc_option_def *def, pdc_resopt *ro, int i,
@@ -221,7 +199,7 @@ static int convert_unichar(pdc_core *pdc, const pdc_option_def *def, pdc_resopt 
             return 0;
         }
     }
-    int u = unichar_without_converter(pdc, text);
+    int u = unichar_value(pdc, text);
     if (u < 0)
         return optval_error(pdc, 1415, def->name, text, nullptr);
     int err = range_error(pdc, def, text, u);
