@@ -12,6 +12,8 @@
 #include <unicode/uclean.h>
 
 #include "core/pdc_core_priv.h"
+#include "options/pdc_encoding.h"
+#include "options/pdc_glyphname.h"
 
 // ---- default procedures ------------------------------------------------------------------
 
@@ -150,6 +152,9 @@ void pdc_delete_core(pdc_core *pdc)
     localtime_r(&now, &lt);
     pdc_logg(pdc, "[%04d-%02d-%02d %02d:%02d:%02d]\n", lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday,
              lt.tm_hour, lt.tm_min, lt.tm_sec);
+
+    pdc_delete_encodingstack(pdc);
+    pdc_delete_pglyphtab(pdc);
 
     if (pr->icu_started)
         pdc_mt_shutdown_once(pdc, PDC_MT_ICU, icu_shutdown);

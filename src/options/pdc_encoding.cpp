@@ -1,0 +1,793 @@
+// Encoding vectors, the built-in encodings and the core's encoding list.
+#include "options/pdc_encoding.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "options/pdc_codepage.h"
+#include "options/pdc_glyphname.h"
+
+struct pdc_encodingstack
+{
+    pdc_encoding_elem *elems;
+    int size;
+    int capacity;
+};
+static_assert(std::is_trivially_destructible_v<pdc_encodingstack>);
+
+#define PDC_ENCSTACK_CHUNK 5
+
+static const pdc_code_word pdc_encoding_keytable[] = {
+    {"legacy", pdc_legacy},
+    {"honorlang", pdc_honorlang},
+    {"invalid", pdc_invalidenc},
+    {"cjkcode", pdc_cjkcode},
+    {"custom", pdc_custom},
+    {"glyphid", pdc_glyphid},
+    {"unicode", pdc_unicode},
+    {"builtin", pdc_builtin},
+    {"cid", pdc_cid},
+    {"winansi", pdc_winansi},
+    {"macroman", pdc_macroman},
+    {"macroman_apple", pdc_macroman_apple},
+    {"ebcdic", pdc_ebcdic},
+    {"ebcdic_37", pdc_ebcdic_37},
+    {"ebcdic_winansi", pdc_ebcdic_winansi},
+    {"pdfdoc", pdc_pdfdoc},
+    {"stdenc", pdc_stdenc},
+    {"macexpert", pdc_macexpert},
+    {"winansi_pdf", pdc_winansi_pdf},
+    {nullptr, 0},
+};
+
+static const pdc_code_word pdc_pdfencoding_keytable[] = {
+    {"WinAnsiEncoding", pdc_winansi},
+    {"MacRomanEncoding", pdc_macroman},
+    {"PDFDocEncoding", pdc_pdfdoc},
+    {"StandardEncoding", pdc_stdenc},
+    {"MacExpertEncoding", pdc_macexpert},
+    {"WinAnsiEncoding", pdc_winansi_pdf},
+    {nullptr, 0},
+};
+
+static char *copy_name(pdc_core *pdc, const char *name, const char *caller)
+{
+    size_t len = strlen(name);
+    char *copy = (char *)pdc_malloc(pdc, len + 1, caller);
+    memcpy(copy, name, len + 1);
+    return copy;
+}
+
+// ---- vectors ----------------------------------------------------------------------------------
+
+void pdc_init_encoding(pdc_core *pdc, pdc_encoding_vector *ev, const char *name)
+{
+    memset(ev, 0, sizeof *ev);
+    ev->apiname = copy_name(pdc, name, "pdc_init_encoding");
+}
+
+pdc_encoding_vector *pdc_new_encoding(pdc_core *pdc, const char *name)
+{
+    pdc_encoding_vector *volatile ev =
+        (pdc_encoding_vector *)pdc_calloc(pdc, sizeof(pdc_encoding_vector), "pdc_new_encoding");
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        ev->apiname = copy_name(pdc, name, "pdc_new_encoding");
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdc_free(pdc, ev);
+        pdc_rethrow(pdc);
+        return nullptr;
+    }
+    return ev;
+}
+
+void pdc_cleanup_encoding(pdc_core *pdc, pdc_encoding_vector *ev, const char *name)
+{
+    pdc_free(pdc, ev->apiname);
+    ev->apiname = nullptr;
+    if (ev->flags & PDC_ENC_ALLOCCHARS)
+    {
+        for (const char *c : ev->chars)
+            pdc_free(pdc, (char *)c);
+    }
+    pdc_free(pdc, ev->sortedslots);
+    memset(ev, 0, sizeof *ev);
+    if (name != nullptr)
+        ev->apiname = copy_name(pdc, name, "pdc_cleanup_encoding");
+}
+
+void pdc_delete_encoding(pdc_core *pdc, pdc_encoding_vector *ev)
+{
+    if (ev == nullptr)
+        return;
+    pdc_cleanup_encoding(pdc, ev, nullptr);
+    pdc_free(pdc, ev);
+}
+
+pdc_encoding_vector *pdc_copy_core_encoding(pdc_core *pdc, const char *name)
+{
+    const char *tabname = name;
+    if (!strcmp(name, "ascii") || !strcmp(name, "iso8859-1") || !strcmp(name, "winansi_pdf"))
+        tabname = "winansi";
+    else if (!strcmp(name, "macroman_euro"))
+        tabname = "macroman_apple";
+    else if (!strcmp(name, "basicebcdic"))
+        tabname = "ebcdic";
+    else if (!strcmp(name, "basicebcdic_37"))
+        tabname = "ebcdic_37";
+
+    const pdc_core_encvector *tab = nullptr;
+    for (int i = 0; i < pdc_enc_numbuiltin && tab == nullptr; ++i)
+    {
+        if (strcmp(pdc_core_encodings[i].apiname, tabname) == 0)
+            tab = &pdc_core_encodings[i];
+    }
+    if (tab == nullptr)
+        return nullptr;
+
+    pdc_encoding_vector *ev = pdc_new_encoding(pdc, name);
+    for (int c = 0; c < 256; ++c)
+    {
+        ev->codes[c] = tab->codes[c];
+        ev->chars[c] = pdc_unicode2agl(tab->codes[c]);
+        ev->given[c] = 1;
+    }
+
+    bool basic = !strcmp(name, "basicebcdic") || !strcmp(name, "basicebcdic_37");
+    for (int c = 0; c < 256; ++c)
+    {
+        bool empty = (c >= 0x80 && !strcmp(name, "ascii")) || (basic && ev->codes[c] > 0x7F);
+        if (empty)
+        {
+            ev->codes[c] = 0;
+            ev->chars[c] = pdc_get_notdef_glyphname();
+        }
+        else if (c >= 0x80 && c <= 0x9F && !strcmp(name, "iso8859-1"))
+        {
+            ev->codes[c] = (pdc_ushort)c;
+            ev->chars[c] = pdc_get_notdef_glyphname();
+        }
+    }
+    if (!strcmp(name, "winansi_pdf"))
+    {
+        static const int bullets[] = {0x7F, 0x81, 0x8D, 0x8F, 0x90, 0x9D};
+        for (int c : bullets)
+        {
+            ev->codes[c] = 0x2022;
+            ev->chars[c] = "bullet";
+        }
+    }
+    ev->flags = PDC_ENC_INCORE | PDC_ENC_SETNAMES | (tab->isstdlatin ? PDC_ENC_STDNAMES : 0);
+    return ev;
+}
+
+pdc_encoding_vector *pdc_copy_encoding(pdc_core *pdc, const pdc_encoding_vector *evfrom,
+                                       const char *name)
+{
+    pdc_encoding_vector *ev = pdc_new_encoding(pdc, name);
+    memcpy(ev->codes, evfrom->codes, sizeof ev->codes);
+    memcpy(ev->chars, evfrom->chars, sizeof ev->chars);
+    memset(ev->given, 1, sizeof ev->given);
+    ev->flags = PDC_ENC_SETNAMES;
+    return ev;
+}
+
+namespace
+{
+struct unicode_slot
+{
+    pdc_ushort uv;
+    pdc_byte code;
+};
+
+int pdc_cmp_unicode_slot(const void *a, const void *b)
+{
+    const unicode_slot *sa = (const unicode_slot *)a;
+    const unicode_slot *sb = (const unicode_slot *)b;
+    if (sa->uv != sb->uv)
+        return sa->uv < sb->uv ? -1 : 1;
+    return (int)sa->code - (int)sb->code;
+}
+} // namespace
+
+int pdc_get_encoding_bytecode(pdc_core *pdc, pdc_encoding_vector *ev, pdc_ushort uv)
+{
+    if (uv == 0)
+        return -1;
+    if (uv < 256 && ev->codes[uv] == uv)
+        return uv;
+
+    if (ev->sortedslots == nullptr)
+    {
+        unicode_slot slots[256];
+        int n = 0;
+        slots[n++] = {0, 0};
+        for (int c = 1; c < 256; ++c)
+        {
+            if (ev->codes[c] != 0)
+                slots[n++] = {ev->codes[c], (pdc_byte)c};
+        }
+        qsort(slots, (size_t)n, sizeof slots[0], pdc_cmp_unicode_slot);
+        pdc_byte *sorted = (pdc_byte *)pdc_malloc(pdc, (size_t)n, "pdc_get_encoding_bytecode");
+        int k = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            // the lowest code of a value comes first in the sort
+            if (i == 0 || slots[i].uv != slots[i - 1].uv)
+                sorted[k++] = slots[i].code;
+        }
+        ev->sortedslots = sorted;
+        ev->nslots = k;
+    }
+
+    int i = pdc_tab_search(ev->sortedslots, ev->nslots,
+                           [ev, uv](pdc_byte c) { return (int)uv - (int)ev->codes[c]; });
+    return i < 0 ? -1 : ev->sortedslots[i];
+}
+
+pdc_byte pdc_transform_bytecode(pdc_core *pdc, pdc_encoding_vector *evto,
+                                pdc_encoding_vector *evfrom, pdc_uint code)
+{
+    int c = pdc_get_encoding_bytecode(pdc, evto, evfrom->codes[code & 0xFF]);
+    return c < 0 ? 0 : (pdc_byte)c;
+}
+
+pdc_bool pdc_is_encoding_subset(pdc_core *pdc, pdc_encoding_vector *testev,
+                                pdc_encoding_vector *refev)
+{
+    for (int c = 0; c < 256; ++c)
+    {
+        pdc_ushort uv = testev->codes[c];
+        const char *name = pdc_unicode2agl(uv);
+        if (name != nullptr && strcmp(name, pdc_get_notdef_glyphname()) != 0 &&
+            pdc_get_encoding_bytecode(pdc, refev, uv) == -1)
+            return pdc_false;
+    }
+    return pdc_true;
+}
+
+void pdc_set_encoding_controls(pdc_core *pdc, int enc)
+{
+    pdc_encoding_vector *ev = pdc_get_encoding_vector(pdc, enc);
+    if (ev == nullptr)
+        return;
+    for (int c = 1; c <= 32; ++c)
+    {
+        if (ev->codes[c] == 0 || ((ev->flags & PDC_ENC_EXPORTCTRL) && ev->codes[c] == 0xF000 + c))
+            ev->codes[c] = (pdc_ushort)c;
+    }
+    pdc_logg_encoding(pdc, ev);
+}
+
+void pdc_logg_encoding(pdc_core *pdc, pdc_encoding_vector *ev)
+{
+    if (!pdc_logg_is_enabled(pdc, 2, trc_encoding))
+        return;
+    pdc_logg(pdc, "\n\t\tEncoding name: \"%s\"\n\t\tCode  Unicode  Name\n", ev->apiname);
+    bool fill = !(ev->flags & PDC_ENC_SETNAMES);
+    for (int c = 0; c < 256; ++c)
+    {
+        if (fill)
+            ev->chars[c] = pdc_unicode2glyphname(pdc, ev->codes[c]);
+        if (ev->codes[c] == 0)
+            continue;
+        pdc_logg(pdc, "\t\t%4d   U+%04X  \"%s\"", c, ev->codes[c],
+                 ev->chars[c] != nullptr ? ev->chars[c] : "");
+        pdc_logg(pdc, "\n");
+    }
+    ev->flags |= PDC_ENC_SETNAMES;
+}
+
+// ---- the list ---------------------------------------------------------------------------------
+
+static void grow_encodingstack(pdc_core *pdc, pdc_encodingstack *est, int need)
+{
+    if (need <= est->capacity)
+        return;
+    int cap = est->capacity;
+    while (cap < need)
+        cap += PDC_ENCSTACK_CHUNK;
+    size_t size =
+        pdc_mul_size(pdc, (size_t)cap, sizeof(pdc_encoding_elem), "pdc_get_encodingstack");
+    pdc_encoding_elem *elems =
+        (pdc_encoding_elem *)pdc_realloc(pdc, est->elems, size, "pdc_get_encodingstack");
+    memset(elems + est->capacity, 0, (size_t)(cap - est->capacity) * sizeof *elems);
+    est->elems = elems;
+    est->capacity = cap;
+}
+
+pdc_encodingstack *pdc_get_encodingstack(pdc_core *pdc)
+{
+    pdc_encodingstack *est = pdc->encstack;
+    if (est == nullptr)
+    {
+        est = (pdc_encodingstack *)pdc_calloc(pdc, sizeof(pdc_encodingstack),
+                                              "pdc_get_encodingstack");
+        pdc->encstack = est;
+    }
+    if (est->size < pdc_firstvarenc)
+    {
+        // the ten fixed slots, filled on first use
+        grow_encodingstack(pdc, est, pdc_firstvarenc);
+        est->size = pdc_firstvarenc;
+    }
+    return est;
+}
+
+void pdc_delete_encodingstack(pdc_core *pdc)
+{
+    pdc_encodingstack *est = pdc->encstack;
+    if (est == nullptr)
+        return;
+    for (int i = 0; i < est->size; ++i)
+    {
+        pdc_delete_encoding(pdc, est->elems[i].ev);
+        pdc_delete_mb_encoding(pdc, est->elems[i].mbev);
+    }
+    pdc_free(pdc, est->elems);
+    pdc_free(pdc, est);
+    pdc->encstack = nullptr;
+}
+
+pdc_encoding_elem *pdc_encodingstack_at(pdc_encodingstack *est, int index)
+{
+    return &est->elems[index];
+}
+
+int pdc_get_encodingstack_size(pdc_core *pdc)
+{
+    return pdc_get_encodingstack(pdc)->size;
+}
+
+int pdc_insert_encoding_vector(pdc_core *pdc, pdc_encoding_vector *ev, pdc_mb_encoding *mbev)
+{
+    pdc_encodingstack *volatile est = nullptr;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        est = pdc_get_encodingstack(pdc);
+        grow_encodingstack(pdc, est, est->size + 1);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        // the list takes the record over, also when it cannot hold it
+        pdc_delete_encoding(pdc, ev);
+        pdc_delete_mb_encoding(pdc, mbev);
+        pdc_rethrow(pdc);
+        return pdc_invalidenc;
+    }
+    int enc = est->size++;
+    if (ev != nullptr)
+        est->elems[enc].ev = ev;
+    else
+        est->elems[enc].mbev = mbev;
+    if (ev != nullptr)
+        pdc_is_std_latin_encoding(pdc, enc);
+    return enc;
+}
+
+const char *pdc_subst_encoding_name(pdc_core *, const char *name)
+{
+    if (!strcmp(name, "host") || !strcmp(name, "auto"))
+        return "iso8859-1";
+    if (!strcmp(name, "cp1252"))
+        return "winansi";
+    return name;
+}
+
+int pdc_find_encoding(pdc_core *pdc, const char *name, int *codepage)
+{
+    pdc_encodingstack *est = pdc_get_encodingstack(pdc);
+    if (codepage != nullptr)
+        *codepage = 0;
+    name = pdc_subst_encoding_name(pdc, name);
+
+    int enc = pdc_code_of_word(pdc_encoding_keytable, name);
+    if (enc != PDC_WORD_NOTFOUND)
+    {
+        if (enc >= 0 && est->elems[enc].ev == nullptr)
+            est->elems[enc].ev = pdc_copy_core_encoding(pdc, name);
+        return enc;
+    }
+
+    for (int i = pdc_firstvarenc; i < est->size; ++i)
+    {
+        const pdc_encoding_elem &el = est->elems[i];
+        if (el.ev != nullptr && strcmp(el.ev->apiname, name) == 0)
+            return i;
+        if (el.mbev != nullptr && codepage != nullptr && strcmp(el.mbev->apiname, name) == 0)
+        {
+            *codepage = el.mbev->codepage;
+            return pdc_unicode;
+        }
+    }
+
+    pdc_encoding_vector *ev = pdc_copy_core_encoding(pdc, name);
+    if (ev == nullptr)
+        return pdc_invalidenc;
+    return pdc_insert_encoding_vector(pdc, ev, nullptr);
+}
+
+int pdc_insert_encoding(pdc_core *pdc, const char *name, int *codepage, pdc_bool verbose)
+{
+    int cpdummy;
+    if (codepage == nullptr)
+        codepage = &cpdummy;
+    *codepage = 0;
+    name = pdc_subst_encoding_name(pdc, name);
+
+    // the resource categories come with the file search; until then no resource names a file
+    pdc_reset_errnum(pdc);
+
+    pdc_encoding_vector *ev = pdc_new_unicoderange_encoding(pdc, name);
+    if (ev != nullptr)
+    {
+        int enc = pdc_insert_encoding_vector(pdc, ev, nullptr);
+        pdc_logg_encoding(pdc, ev);
+        return enc;
+    }
+
+    if (strcmp(name, PDC_ENC_TEMPNAME) == 0)
+    {
+        ev = pdc_new_encoding(pdc, name);
+        ev->flags |= PDC_ENC_TEMP;
+        return pdc_insert_encoding_vector(pdc, ev, nullptr);
+    }
+
+    pdc_mb_encoding *mbev = pdc_read_mb_encoding(pdc, name, nullptr, codepage);
+    if (mbev != nullptr)
+    {
+        pdc_insert_encoding_vector(pdc, nullptr, mbev);
+        *codepage = mbev->codepage;
+        return pdc_unicode;
+    }
+
+    if (pdc_get_errnum(pdc) == 0)
+        pdc_set_errmsg(pdc, 1552, name, nullptr, nullptr, nullptr);
+    if (verbose)
+        pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+    return pdc_invalidenc;
+}
+
+int pdc_get_encoding(pdc_core *pdc, const char *name, int *codepage, pdc_bool verbose)
+{
+    if (codepage != nullptr)
+        *codepage = 0;
+    int enc = pdc_find_encoding(pdc, name, codepage);
+    if (enc == pdc_invalidenc)
+        enc = pdc_insert_encoding(pdc, name, codepage, verbose);
+    return enc;
+}
+
+pdc_encoding_elem *pdc_get_encoding_elem(pdc_core *pdc, int enc)
+{
+    pdc_encodingstack *est = pdc_get_encodingstack(pdc);
+    if (enc < 0 || enc >= est->size)
+        return nullptr;
+    if (enc < pdc_firstvarenc && est->elems[enc].ev == nullptr)
+        pdc_find_encoding(pdc, pdc_get_fixed_encoding_name(enc), nullptr);
+    return &est->elems[enc];
+}
+
+pdc_encoding_vector *pdc_get_encoding_vector(pdc_core *pdc, int enc)
+{
+    pdc_encoding_elem *el = pdc_get_encoding_elem(pdc, enc);
+    return el != nullptr ? el->ev : nullptr;
+}
+
+pdc_mb_encoding *pdc_find_mb_encoding(pdc_core *pdc, int codepage)
+{
+    pdc_encodingstack *est = pdc_get_encodingstack(pdc);
+    for (int i = pdc_firstvarenc; i < est->size; ++i)
+    {
+        if (est->elems[i].mbev != nullptr && est->elems[i].mbev->codepage == codepage)
+            return est->elems[i].mbev;
+    }
+    return nullptr;
+}
+
+void pdc_set_encoding_glyphnames(pdc_core *pdc, int enc)
+{
+    pdc_encoding_vector *ev = pdc_get_encoding_vector(pdc, enc);
+    if (ev == nullptr || (ev->flags & PDC_ENC_SETNAMES))
+        return;
+    ev->flags |= PDC_ENC_SETNAMES;
+    for (int c = 0; c < 256; ++c)
+        ev->chars[c] = pdc_unicode2glyphname(pdc, ev->codes[c]);
+}
+
+pdc_bool pdc_is_std_latin_encoding(pdc_core *pdc, int enc)
+{
+    pdc_encoding_vector *ev = pdc_get_encoding_vector(pdc, enc);
+    if (ev->flags & PDC_ENC_INCORE)
+        return (ev->flags & PDC_ENC_STDNAMES) ? pdc_true : pdc_false;
+    if (ev->flags & PDC_ENC_STDNAMES)
+        return pdc_true;
+    bool complete = (ev->flags & PDC_ENC_SETNAMES) != 0;
+    pdc_bool stdlatin = pdc_true;
+    for (int c = 0; c < 256; ++c)
+    {
+        if (!complete)
+            ev->chars[c] = pdc_unicode2glyphname(pdc, ev->codes[c]);
+        if (ev->chars[c] != nullptr && !pdc_is_std_latin_glyphname(ev->chars[c]))
+        {
+            stdlatin = pdc_false;
+            if (complete)
+                break;
+        }
+    }
+    ev->flags |= PDC_ENC_SETNAMES;
+    if (stdlatin)
+        ev->flags |= PDC_ENC_STDNAMES;
+    return stdlatin;
+}
+
+// ---- encoding files and Unicode ranges
+// -----------------------------------------------------------
+
+pdc_encoding_vector *pdc_read_encoding_file(pdc_core *, const char *, const char *)
+{
+    return nullptr;
+}
+
+namespace
+{
+// An unsigned number of the digits of text in base, at most max; false when it does not read.
+bool read_number(const char *text, int base, unsigned long max, unsigned long *value)
+{
+    if (*text == 0)
+        return false;
+    unsigned long v = 0;
+    for (const char *p = text; *p != 0; ++p)
+    {
+        int d;
+        if (*p >= '0' && *p <= '9')
+            d = *p - '0';
+        else if (base == 16 && ((*p | 0x20) >= 'a' && (*p | 0x20) <= 'f'))
+            d = (*p | 0x20) - 'a' + 10;
+        else
+            return false;
+        v = v * (unsigned long)base + (unsigned long)d;
+        if (v > max)
+            return false;
+    }
+    *value = v;
+    return true;
+}
+
+// A hexadecimal value with an optional 0x prefix.
+bool read_hex(const char *text, unsigned long max, unsigned long *value)
+{
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        text += 2;
+    return read_number(text, 16, max, value);
+}
+
+// A byte code: decimal, hexadecimal after x or 0x or between < and >, else plain hexadecimal.
+bool read_code(const char *text, unsigned long *code)
+{
+    size_t len = strlen(text);
+    if (len > 2 && text[0] == '<' && text[len - 1] == '>')
+    {
+        char inner[16];
+        if (len - 2 >= sizeof inner)
+            return false;
+        memcpy(inner, text + 1, len - 2);
+        inner[len - 2] = 0;
+        return read_number(inner, 16, 255, code);
+    }
+    if (text[0] == 'x' || text[0] == 'X')
+        return read_number(text + 1, 16, 255, code);
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        return read_number(text + 2, 16, 255, code);
+    return read_number(text, 10, 255, code) || read_number(text, 16, 255, code);
+}
+
+// The tokens of a line split at white space, in a copy the caller owns.
+int split_line(const char *line, char *copy, size_t size, char **tokens, int maxtokens)
+{
+    size_t len = strlen(line);
+    if (len >= size)
+        len = size - 1;
+    memcpy(copy, line, len);
+    copy[len] = 0;
+    int n = 0;
+    char *p = copy;
+    while (*p != 0)
+    {
+        while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v')
+            *p++ = 0;
+        if (*p == 0)
+            break;
+        if (n < maxtokens)
+            tokens[n] = p;
+        ++n;
+        while (*p != 0 &&
+               !(*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v'))
+            ++p;
+    }
+    return n;
+}
+} // namespace
+
+int pdc_split_line_tokens(const char *line, char *copy, size_t size, char **tokens, int maxtokens)
+{
+    return split_line(line, copy, size, tokens, maxtokens);
+}
+
+pdc_bool pdc_read_hex_token(const char *text, unsigned long max, unsigned long *value)
+{
+    return read_hex(text, max, value);
+}
+
+// Reads the lines into ev; a syntax error leaves its line in *badline. May raise.
+static void read_encoding_lines(pdc_core *pdc, pdc_encoding_vector *ev, const char *line,
+                                pdc_line_source next, void *opaque, const char **badline)
+{
+    int form = 0; // 1 glyph names, 2 Unicode values
+    for (; line != nullptr && *badline == nullptr; line = next(opaque))
+    {
+        char copy[PDC_ENC_LINE_MAX];
+        char *tok[3];
+        int n = split_line(line, copy, sizeof copy, tok, 3);
+        if (n == 0)
+            continue;
+        if (form == 0)
+        {
+            form = (tok[0][0] == '0' && (tok[0][1] == 'x' || tok[0][1] == 'X')) ? 2 : 1;
+            if (form == 2)
+                ev->flags &= ~PDC_ENC_ALLOCCHARS;
+        }
+        unsigned long code, uv = 0;
+        if (n < 2 || !read_code(tok[1], &code))
+        {
+            *badline = line;
+            break;
+        }
+        if (form == 2)
+        {
+            if (!read_hex(tok[0], 0xFFFF, &uv))
+            {
+                *badline = line;
+                break;
+            }
+            ev->codes[code] = (pdc_ushort)uv;
+            ev->chars[code] = pdc_insert_unicode(pdc, (int)uv);
+        }
+        else
+        {
+            if (n >= 3 && !read_hex(tok[2], 0xFFFF, &uv))
+            {
+                *badline = line;
+                break;
+            }
+            if (n == 2)
+                uv = (unsigned long)pdc_insert_glyphname(pdc, tok[0]);
+            pdc_free(pdc, (char *)ev->chars[code]);
+            ev->chars[code] = nullptr;
+            ev->codes[code] = (pdc_ushort)uv;
+            ev->chars[code] = copy_name(pdc, tok[0], "pdc_parse_encoding_lines");
+        }
+        ev->given[code] = 1;
+    }
+}
+
+pdc_encoding_vector *pdc_parse_encoding_lines(pdc_core *pdc, const char *encoding, const char *path,
+                                              pdc_line_source next, void *opaque)
+{
+    const char *line = next(opaque);
+    if (line == nullptr)
+        return nullptr;
+
+    pdc_encoding_vector *volatile ev = nullptr;
+    const char *volatile badline = nullptr;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        ev = pdc_new_encoding(pdc, encoding);
+        ev->flags = PDC_ENC_FILE | PDC_ENC_SETNAMES | PDC_ENC_ALLOCCHARS;
+        read_encoding_lines(pdc, ev, line, next, opaque, (const char **)&badline);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdc_delete_encoding(pdc, ev);
+        pdc_rethrow(pdc);
+        return nullptr;
+    }
+    if (badline != nullptr)
+    {
+        pdc_set_errmsg(pdc, 1551, path, pdc_errprintf(pdc, "%.256s", badline), nullptr, nullptr);
+        pdc_delete_encoding(pdc, ev);
+        return nullptr;
+    }
+    return ev;
+}
+
+pdc_encoding_vector *pdc_new_unicoderange_encoding(pdc_core *pdc, const char *name)
+{
+    if (strncmp(name, "U+", 2) != 0)
+        return nullptr;
+    char copy[64];
+    char *tok[3];
+    size_t len = strlen(name);
+    if (len >= sizeof copy)
+        return nullptr;
+    memcpy(copy, name, len + 1);
+    // split at blanks and at the letter U: every value keeps its "+"
+    for (char *p = copy; *p != 0; ++p)
+    {
+        if (*p == 'U')
+            *p = ' ';
+    }
+    int n = split_line(copy, copy, sizeof copy, tok, 3);
+    if (n < 1 || n > 2)
+        return nullptr;
+    unsigned long v[2];
+    unsigned long max = n == 1 ? 0xFF00 : 0xFF80;
+    for (int i = 0; i < n; ++i)
+    {
+        if (tok[i][0] != '+' || !read_number(tok[i] + 1, 16, max, &v[i]))
+            return nullptr;
+    }
+    pdc_encoding_vector *ev = pdc_new_encoding(pdc, name);
+    for (int c = 0; c < 256; ++c)
+    {
+        unsigned long uv =
+            n == 1 ? v[0] + (unsigned long)c
+                   : (c < 128 ? v[0] + (unsigned long)c : v[1] + (unsigned long)c - 128);
+        ev->codes[c] = (pdc_ushort)uv;
+    }
+    // registering names may fail: the vector must not leak then
+    pdc_encoding_vector *volatile evv = ev;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        for (int c = 0; c < 256; ++c)
+            evv->chars[c] = pdc_insert_unicode(pdc, evv->codes[c]);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdc_delete_encoding(pdc, evv);
+        pdc_rethrow(pdc);
+        return nullptr;
+    }
+    ev->flags = PDC_ENC_GENERATE | PDC_ENC_SETNAMES;
+    return ev;
+}
+
+// ---- names ------------------------------------------------------------------------------------
+
+const char *pdc_get_fixed_encoding_name(int enc)
+{
+    const char *name = pdc_word_of_code(pdc_encoding_keytable, enc);
+    return name != nullptr ? name : "";
+}
+
+const char *pdc_get_pdfencoding_name(int enc)
+{
+    const char *name = pdc_word_of_code(pdc_pdfencoding_keytable, enc);
+    return name != nullptr ? name : "";
+}
+
+const char *pdc_get_encoding_name(pdc_core *pdc, int enc, int codepage)
+{
+    if (enc <= PDC_CODEPAGE_CODE_MIN)
+        codepage = -enc;
+    const char *name;
+    if (codepage != 0)
+    {
+        pdc_mb_encoding *mbev = pdc_find_mb_encoding(pdc, codepage);
+        if (mbev != nullptr)
+            return mbev->apiname;
+        char *buf = (char *)pdc_malloc_tmp(pdc, 16, "pdc_get_encoding_name", nullptr, nullptr);
+        snprintf(buf, 16, "cp%d", codepage);
+        return buf;
+    }
+    pdc_encodingstack *est = pdc_get_encodingstack(pdc);
+    if (enc >= 0 && enc < est->size &&
+        (est->elems[enc].ev != nullptr || est->elems[enc].mbev != nullptr))
+        name = est->elems[enc].ev != nullptr ? est->elems[enc].ev->apiname
+                                             : est->elems[enc].mbev->apiname;
+    else
+        name = pdc_get_fixed_encoding_name(enc);
+    return name != nullptr ? name : "(unknown)";
+}
