@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core_test_util.h"
+#include "fault_test_util.h"
 #include "options/pdc_optlist.h"
 #include "support/pdf_check.h"
 
@@ -480,30 +481,14 @@ TEST(LoggMemory, EveryFailingAllocationEndsInOutOfMemoryWithoutLeaks)
 {
     std::string path = vtest::TempPath("fault-injection.log");
     std::string list = "filename={" + path + "} classes={other 1 optlist 5} save stringlimit=20";
-    for (long n = 0;; ++n)
-    {
-        vtest::CoreEnv env;
-        pdc_core *pdc = env.NewCore();
-        ASSERT_NE(pdc, nullptr);
-        unlink(path.c_str());
-        env.fail_at = env.calls + n;
-        int errnum = VTEST_ERRNUM(pdc, {
+    vtest::ExpectOnlyOutOfMemory(
+        [&](pdc_core *pdc)
+        {
+            unlink(path.c_str());
             pdc_set_logg_options(pdc, list.c_str());
             pdc_logg(pdc, "%T\n", "userpassword {s3cret} title x", 0);
             EnterApi(pdc, "PDF_set_parameter", 1, "(\"%T\", \"%s\")\n", "masterpassword", 0, "x");
         });
-        bool failed = env.calls > env.fail_at;
-        env.fail_at = -1;
-        pdc_tmlist_cleanup(pdc);
-        pdc_delete_core(pdc);
-        EXPECT_EQ(env.live, 0) << "allocation " << n;
-        if (!failed)
-        {
-            EXPECT_EQ(errnum, 0);
-            break;
-        }
-        EXPECT_EQ(errnum, 1000) << "allocation " << n;
-    }
     EXPECT_EQ(vtest::ReadFile(path).find("s3cret"), std::string::npos);
     unlink(path.c_str());
 }
