@@ -100,7 +100,9 @@ static constexpr pdc_option_def pdc_logg_options[] = {
     {"restore", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"save", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"roundfloat", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"stringformat", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdc_strform_keylist, 0},
+    // a keyword of pdc_strform_keylist, looked up here: a table of another unit would make
+    // the compile-time check of this one depend on the build
+    {"stringformat", pdc_stringlist, 0, 1, 1, 1.0, 16.0, nullptr, 0},
     {"stringlimit", pdc_integerlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"classes", pdc_stringlist, PDC_OPTF_OPTLISTSEP | PDC_OPTF_EVENCOUNT, 0, 62, 1.0, 64.0, nullptr,
      0},
@@ -937,8 +939,16 @@ void pdc_set_logg_options(pdc_core *pdc, const char *optlist)
         char **strings = nullptr;
         if (logg->fromenviron == 0 && pdc_get_optvalues("filename", res, nullptr, &strings) > 0)
             newname = make_logname(pdc, res, strings[0]);
-        if (opt_flag(res, "stringformat", &v))
-            logg->strform = v;
+        if (pdc_get_optvalues("stringformat", res, nullptr, &strings) > 0)
+        {
+            int code = pdc_get_keycode_ci(strings[0], pdc_strform_keylist);
+            if (code == PDC_KEY_NOTFOUND)
+            {
+                pdc_error(pdc, 1414, "stringformat", strings[0], nullptr, nullptr);
+                return;
+            }
+            logg->strform = code;
+        }
         if (opt_flag(res, "stringlimit", &v))
             logg->maxchar = v;
         int n = pdc_get_optvalues("classes", res, nullptr, &strings);

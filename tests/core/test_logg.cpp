@@ -98,32 +98,38 @@ TEST_F(LoggTest, ClassesSetLevelsOtherFirstAndAliases)
     EXPECT_FALSE(pdc_logg_is_enabled(pdc, 1, trc_numclasses));
 }
 
-TEST_F(LoggTest, BadClassPairsRaise)
+TEST_F(LoggTest, BadValuesRaise)
 {
     Start();
     struct Case
     {
-        const char *classes;
+        const char *list;
         int errnum;
         const char *message;
     };
     const Case cases[] = {
-        {"bogus 1", 1414, "Option 'classes' has bad keyword 'bogus'"},
+        {"classes={bogus 1}", 1414, "Option 'classes' has bad keyword 'bogus'"},
         // levels above 127 used to read back as negative and switch the class off
-        {"api 128", 1410, "Option 'api' has bad integer value '128'"},
-        {"api 255", 1410, "Option 'api' has bad integer value '255'"},
-        {"font -1", 1410, "Option 'font' has bad integer value '-1'"},
-        {"font x", 1410, "Option 'font' has bad integer value 'x'"},
-        {"font 0x10", 1410, "Option 'font' has bad integer value '0x10'"},
+        {"classes={api 128}", 1410, "Option 'api' has bad integer value '128'"},
+        {"classes={api 255}", 1410, "Option 'api' has bad integer value '255'"},
+        {"classes={font -1}", 1410, "Option 'font' has bad integer value '-1'"},
+        {"classes={font x}", 1410, "Option 'font' has bad integer value 'x'"},
+        {"classes={font 0x10}", 1410, "Option 'font' has bad integer value '0x10'"},
+        {"classes={font}", 1442, nullptr},
+        {"stringformat=bogus", 1414, "Option 'stringformat' has bad keyword 'bogus'"},
+        {"stringlimit=-1", 1412, nullptr},
+        {"nosuchoption", 1400, "Unknown option 'nosuchoption'"},
     };
     for (const Case &c : cases)
     {
-        std::string list = "classes={" + std::string(c.classes) + "}";
-        EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_set_logg_options(pdc, list.c_str())), c.errnum)
-            << c.classes;
-        EXPECT_STREQ(pdc_get_errmsg(pdc), c.message);
+        EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_set_logg_options(pdc, c.list)), c.errnum) << c.list;
+        if (c.message != nullptr)
+        {
+            EXPECT_STREQ(pdc_get_errmsg(pdc), c.message);
+        }
     }
-    EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_set_logg_options(pdc, "classes={font 127}")), 0);
+    ASSERT_EQ(VTEST_ERRNUM(pdc, pdc_set_logg_options(pdc, "classes={font 127} stringformat=HEX")),
+              0);
     EXPECT_EQ(pdc_logg_get_level(pdc, trc_font), 127);
     EXPECT_EQ(pdc_logg_get_level(pdc, trc_api), 1) << "refused pairs changed nothing";
 }
