@@ -13,7 +13,10 @@
 
 #include "core/pdc_core_priv.h"
 #include "options/pdc_encoding.h"
+#include "options/pdc_filename.h"
 #include "options/pdc_glyphname.h"
+#include "options/pdc_resource.h"
+#include "options/pdc_virtfile.h"
 
 // ---- default procedures ------------------------------------------------------------------
 
@@ -76,6 +79,7 @@ pdc_core *pdc_new_core(pdc_errorhandler errorhandler, pdc_alloc_fp allocproc,
     pdc->relevantdigits = 6;
     pdc->validator_arg = opaque;
     pdc->mmiolimit = 52428800u;
+    pdc_init_filenamehandling(pdc);
 
     pr->errorhandler = errorhandler;
     pr->allocproc = allocproc;
@@ -153,6 +157,11 @@ void pdc_delete_core(pdc_core *pdc)
     pdc_logg(pdc, "[%04d-%02d-%02d %02d:%02d:%02d]\n", lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday,
              lt.tm_hour, lt.tm_min, lt.tm_sec);
 
+    pdc_delete_encodingstack(pdc);
+    pdc_delete_pglyphtab(pdc);
+
+    pdc_delete_reslist(pdc);
+    pdc_delete_filesystem(pdc);
     pdc_delete_encodingstack(pdc);
     pdc_delete_pglyphtab(pdc);
 

@@ -1,6 +1,8 @@
 // Multibyte code pages, byte-string conversion into UTF-16 and the file-name encoding of
 // the locale.
 #include "options/pdc_codepage.h"
+#include "options/pdc_resource.h"
+
 
 #include <locale.h>
 #include <stdlib.h>
@@ -120,13 +122,41 @@ int pdc_mb_codepage_of_name(const char *name)
     return (int)v;
 }
 
-pdc_mb_encoding *pdc_read_mb_encoding(pdc_core *, const char *name, const char *, int *codepage)
+struct mb_file_request
+{
+    const char *name;
+    int codepage;
+};
+
+static void *parse_mb_file(pdc_core *pdc, const char *path, pdc_bool, pdc_textline_source next,
+                           void *opaque, void *arg)
+{
+    const mb_file_request *req = static_cast<const mb_file_request *>(arg);
+    if (strcmp(path, req->name) != 0)
+        pdc_logg_cond(pdc, 1, trc_encoding, "\tEncoding \"%s\"\n", req->name);
+    pdc_logg_cond(pdc, 1, trc_encoding, "\tRead multibyte-encoding file \"%s\"\n", path);
+    return pdc_parse_mb_lines(pdc, req->name, req->codepage, path, next, opaque);
+}
+
+pdc_mb_encoding *pdc_read_mb_encoding(pdc_core *pdc, const char *name, const char *filename,
+                                      int *codepage)
 {
     *codepage = 0;
-    if (pdc_mb_codepage_of_name(name) == 0)
+    mb_file_request req = {name, pdc_mb_codepage_of_name(name)};
+    if (req.codepage == 0)
         return nullptr;
-    // code-page files come with the file search: no file is found yet
-    return nullptr;
+
+    char txtname[PDC_FILENAMELEN];
+    if (filename == nullptr)
+    {
+        pdc_file_concat_buf(pdc, txtname, nullptr, name, ".txt");
+        filename = txtname;
+    }
+    pdc_mb_encoding *mbev = static_cast<pdc_mb_encoding *>(pdc_parse_textfile(
+        pdc, filename, "double-byte encoding ", 0, nullptr, nullptr, parse_mb_file, &req));
+    if (mbev != nullptr)
+        *codepage = mbev->codepage;
+    return mbev;
 }
 
 // Reads the lines into mbev; a syntax error leaves its line in *badline. May raise.

@@ -6,6 +6,8 @@
 
 #include "options/pdc_codepage.h"
 #include "options/pdc_glyphname.h"
+#include "options/pdc_resource.h"
+
 
 struct pdc_encodingstack
 {
@@ -417,8 +419,26 @@ int pdc_insert_encoding(pdc_core *pdc, const char *name, int *codepage, pdc_bool
     *codepage = 0;
     name = pdc_subst_encoding_name(pdc, name);
 
-    // the resource categories come with the file search; until then no resource names a file
-    pdc_reset_errnum(pdc);
+        const char *filename = pdc_find_resource(pdc, pdc_Encoding, name);
+    if (pdc_get_errnum(pdc) != 1575)
+        pdc_reset_errnum(pdc);
+    if (filename != nullptr)
+    {
+        pdc_encoding_vector *fev = pdc_read_encoding_file(pdc, name, filename);
+        if (fev != nullptr)
+        {
+            int enc = pdc_insert_encoding_vector(pdc, fev, nullptr);
+            pdc_logg_encoding(pdc, fev);
+            return enc;
+        }
+    }
+    if (pdc_get_errnum(pdc) != 0)
+    {
+        if (verbose)
+            pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+        return pdc_invalidenc;
+    }
+
 
     pdc_encoding_vector *ev = pdc_new_unicoderange_encoding(pdc, name);
     if (ev != nullptr)
@@ -526,9 +546,19 @@ pdc_bool pdc_is_std_latin_encoding(pdc_core *pdc, int enc)
 // ---- encoding files and Unicode ranges
 // -----------------------------------------------------------
 
-pdc_encoding_vector *pdc_read_encoding_file(pdc_core *, const char *, const char *)
+static void *parse_encoding_file(pdc_core *pdc, const char *path, pdc_bool,
+                                 pdc_textline_source next, void *opaque, void *encoding)
 {
-    return nullptr;
+    pdc_logg_cond(pdc, 1, trc_encoding, "\tRead encoding file \"%s\"\n", path);
+    return pdc_parse_encoding_lines(pdc, static_cast<const char *>(encoding), path, next, opaque);
+}
+
+pdc_encoding_vector *pdc_read_encoding_file(pdc_core *pdc, const char *encoding,
+                                            const char *filename)
+{
+    return static_cast<pdc_encoding_vector *>(
+        pdc_parse_textfile(pdc, filename, "encoding ", PDC_FILE_BSSUBST, nullptr, nullptr,
+                           parse_encoding_file, const_cast<char *>(encoding)));
 }
 
 namespace

@@ -209,7 +209,7 @@ TEST_F(Enc, GetEncodingErrors)
     EXPECT_EQ(cp, 0);
     EXPECT_EQ(pdc_get_errnum(pdc), 1552);
     EXPECT_STREQ(pdc_get_errmsg(pdc), "Couldn't find encoding 'nonexistent'");
-    EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_get_encoding(pdc, "cp936", &cp, pdc_true)), 1552);
+    EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_get_encoding(pdc, "cp936", &cp, pdc_true)), 1016);
     int temp = pdc_get_encoding(pdc, "__temp__enc__", &cp, pdc_false);
     EXPECT_GE(temp, 10);
     EXPECT_EQ(pdc_get_encoding_vector(pdc, temp)->flags & 0x800, 0x800);

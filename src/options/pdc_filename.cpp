@@ -1,0 +1,510 @@
+// File names: the file-name handling, conversions between client, internal and host forms,
+// paths, temporary files and small file services.
+#include "options/pdc_filename.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "options/pdc_codepage.h"
+#include "options/pdc_encoding.h"
+#include "options/pdc_file.h"
+#include "options/pdc_keyword.h"
+
+#include "options/pdc_unicode.h"
+
+// ---- the file-name handling ---------------------------------------------------------------
+
+static constexpr pdc_keyword_entry pdc_handling_keytable[] = {
+    {"legacy", PDC_FNH_LEGACY},
+    {"honorlang", PDC_FNH_HONORLANG},
+    {"unicode", PDC_FNH_UNICODE},
+    {nullptr, 0},
+};
+static_assert(pdc_keytable_ok(pdc_handling_keytable));
+
+// The name of a handling code for messages: a keyword, an encoding or a code page.
+static const char *handling_name(pdc_core *pdc, int code)
+{
+    const char *word = pdc_get_keyword(code, pdc_handling_keytable);
+    if (word != nullptr)
+        return word;
+    return pdc_get_encoding_name(pdc, code, 0);
+}
+
+void pdc_init_filenamehandling(pdc_core *pdc)
+{
+    bool ours = pdc->prodname != nullptr && strcmp(pdc->prodname, PDC_PRODUCT_NAME) == 0;
+    pdc->filenamehandling = ours ? PDC_FNH_LEGACY : PDC_FNH_HONORLANG;
+}
+
+void pdc_set_filenamehandling(pdc_core *pdc, const char *name)
+{
+    const char *text = name != nullptr ? name : "";
+    int codepage = 0;
+    int code = pdc_get_keycode(text, pdc_handling_keytable);
+    if (code == PDC_FNH_LEGACY)
+        code = pdc_get_encoding(pdc, "host", &codepage, pdc_true);
+    else if (code == PDC_FNH_HONORLANG)
+        code = pdc_get_locale_encoding(pdc, &codepage);
+    else if (code == PDC_KEY_NOTFOUND)
+    {
+        code = *text != 0 ? pdc_get_encoding(pdc, text, &codepage, pdc_false) : pdc_invalidenc;
+        if (code == pdc_invalidenc)
+        {
+            pdc_error(pdc, 1047, text, nullptr, nullptr, nullptr);
+            return;
+        }
+    }
+    pdc->filenamehandling = codepage >= PDC_CODEPAGE_NOTABLE ? -codepage : code;
+
+    if (pdc_logg_is_enabled(pdc, 2, trc_filesearch))
+    {
+        pdc_logg(pdc, "\t\tset filename handling: \"%s\"", text);
+        const char *stored = handling_name(pdc, pdc->filenamehandling);
+        if (strcmp(stored, text) != 0)
+            pdc_logg(pdc, " -> \"%s\" (internal code=%d)", stored, pdc->filenamehandling);
+        pdc_logg(pdc, "\n");
+    }
+}
+
+void pdc_check_filenamehandling(pdc_core *pdc)
+{
+    if (pdc->filenamehandling == PDC_FNH_UNSET)
+        pdc_init_filenamehandling(pdc);
+    if (pdc->filenamehandling == PDC_FNH_LEGACY || pdc->filenamehandling == PDC_FNH_HONORLANG)
+        pdc_set_filenamehandling(pdc,
+                                 pdc_get_keyword(pdc->filenamehandling, pdc_handling_keytable));
+}
+
+// ---- conversions -----------------------------------------------------------------------------
+
+// The one place where an internal UTF-8 name becomes the bytes handed to the system, under
+// the 8-bit encoding `enc`. The conversion into an 8-bit host encoding belongs to the text
+// converter; until it is there host names are the UTF-8 bytes under every handling.
+static char *host_form(pdc_core *pdc, const char *filename, int enc)
+{
+    (void)enc;
+    return pdc_strdup_ext(pdc, filename, PDC_CONV_NOBOM, "pdc_get_char_filename");
+}
+
+char *pdc_get_char_filename(pdc_core *pdc, const char *filename)
+{
+    int code = pdc->filenamehandling;
+    if (code == PDC_FNH_UNICODE || code == PDC_FNH_UNSET)
+        return host_form(pdc, filename, pdc_unicode);
+    pdc_check_filenamehandling(pdc);
+    code = pdc->filenamehandling;
+    pdc_logg_cond(pdc, 3, trc_filesearch, "\t\tfilename \"%s\": try to convert to \"%s\"\n",
+                  filename, handling_name(pdc, code));
+    if (code <= PDC_CODEPAGE_CODE_MIN)
+        return host_form(pdc, filename, pdc_unicode);
+    return host_form(pdc, filename, code);
+}
+
+char *pdc_get_host_filename(pdc_core *pdc, const char *filename)
+{
+    return pdc_get_char_filename(pdc, filename);
+}
+
+// UTF-16 with a length (host order unless a byte-order mark says otherwise) as a new UTF-8
+// heap text; null for ill-formed text.
+static char *utf16_to_utf8(pdc_core *pdc, const char *filename, size_t len)
+{
+    size_t nunits = len / 2;
+    pdc_utf16 *units = static_cast<pdc_utf16 *>(
+        pdc_malloc(pdc, pdc_add_size(pdc, len, 2, "pdc_convert_filename"), "pdc_convert_filename"));
+    memcpy(units, filename, nunits * 2);
+    size_t first = 0;
+    if (nunits > 0 && (units[0] == 0xFEFF || units[0] == 0xFFFE))
+    {
+        if (units[0] == 0xFFFE)
+            for (size_t i = 0; i < nunits; ++i)
+                units[i] = (pdc_utf16)((units[i] >> 8) | (units[i] << 8));
+        first = 1;
+    }
+    size_t cap = pdc_add_size(pdc, pdc_mul_size(pdc, nunits, 3, "pdc_convert_filename"), 1,
+                              "pdc_convert_filename");
+    char *out = static_cast<char *>(pdc_malloc(pdc, cap, "pdc_convert_filename"));
+    const pdc_utf16 *src = units + first;
+    pdc_utf8 *tgt = reinterpret_cast<pdc_utf8 *>(out);
+    pdc_convers_result res = pdc_cvt_utf16_to_utf8(&src, units + nunits, &tgt,
+                                                   reinterpret_cast<pdc_utf8 *>(out) + cap - 1);
+    pdc_free(pdc, units);
+    if (res != pdc_conversionOK)
+    {
+        pdc_free(pdc, out);
+        return nullptr;
+    }
+    *tgt = 0;
+    return out;
+}
+
+char *pdc_convert_filename_ext(pdc_core *pdc, const char *filename, int len, const char *paramname,
+                               int handling, int codepage, int flags)
+{
+    (void)codepage;
+    (void)flags;
+    if (handling != PDC_FNH_UNSET)
+    {
+        if (handling != pdc->filenamehandling)
+            pdc_logg_cond(pdc, 2, trc_filesearch,
+                          "\t\tfile name handling: \"%s\" (internal code=%d) -> \"%s\" "
+                          "(internal code=%d)\n",
+                          handling_name(pdc, pdc->filenamehandling), pdc->filenamehandling,
+                          handling_name(pdc, handling), handling);
+        pdc->filenamehandling = handling;
+    }
+    else
+        pdc_check_filenamehandling(pdc);
+
+    char *result = nullptr;
+    if (filename != nullptr && len > 0)
+    {
+        result = utf16_to_utf8(pdc, filename, (size_t)len);
+        if (result == nullptr)
+        {
+            pdc_error(pdc, 1504, "16", nullptr, nullptr, nullptr);
+            return nullptr;
+        }
+    }
+    else if (filename != nullptr)
+    {
+        // 8-bit names are taken as UTF-8 until the text converter brings them over from
+        // the handling's encoding.
+        size_t n = strlen(filename);
+        result = static_cast<char *>(pdc_malloc(pdc, n + 1, "pdc_convert_filename"));
+        memcpy(result, filename, n + 1);
+    }
+    const char *body = pdc_is_utf8_bom(result) ? result + 3 : result;
+    if (body == nullptr || *body == 0)
+    {
+        pdc_free(pdc, result);
+        pdc_error(pdc, 1100, paramname, nullptr, nullptr, nullptr);
+        return nullptr;
+    }
+    return result;
+}
+
+char *pdc_convert_filename(pdc_core *pdc, const char *filename, int len, const char *paramname,
+                           int flags)
+{
+    if (filename == nullptr)
+    {
+        pdc_error(pdc, 1100, paramname, nullptr, nullptr, nullptr);
+        return nullptr;
+    }
+    return pdc_convert_filename_ext(pdc, filename, len, paramname, PDC_FNH_UNSET, 0, flags);
+}
+
+// ---- full names and paths -------------------------------------------------------------------
+
+// Length of dirname "/" basename; the directory counts only when it is not empty.
+static size_t fullname_length(const char *dirname, const char *basename)
+{
+    size_t n = strlen(basename);
+    if (dirname != nullptr && *dirname != 0)
+        n += strlen(dirname) + 1;
+    return n;
+}
+
+static void write_fullname(char *buf, const char *dirname, const char *basename)
+{
+    size_t pos = 0;
+    if (dirname != nullptr && *dirname != 0)
+    {
+        size_t d = strlen(dirname);
+        memcpy(buf, dirname, d);
+        buf[d] = PDC_PATHSEP[0];
+        pos = d + 1;
+    }
+    strcpy(buf + pos, basename);
+}
+
+// Raises 1068 with as much of the would-be name as the message can show.
+static void fullname_too_long(pdc_core *pdc, const char *dirname, const char *basename)
+{
+    const char *sep = dirname != nullptr && *dirname != 0 ? PDC_PATHSEP : "";
+    pdc_error(pdc, 1068,
+              pdc_errprintf(pdc, "%.*s%s%.*s", 1000, dirname != nullptr ? dirname : "", sep, 1000,
+                            basename),
+              nullptr, nullptr, nullptr);
+}
+
+void pdc_file_fullname(pdc_core *pdc, const char *dirname, const char *basename, char *fullname)
+{
+    fullname[0] = 0;
+    if (fullname_length(dirname, basename) >= PDC_FILENAMELEN)
+    {
+        fullname_too_long(pdc, dirname, basename);
+        return;
+    }
+    write_fullname(fullname, dirname, basename);
+}
+
+char *pdc_file_fullname_mem(pdc_core *pdc, const char *dirname, const char *basename)
+{
+    size_t n = pdc_add_size(pdc, fullname_length(dirname, basename), 32, "pdc_file_fullname_mem");
+    char *buf = static_cast<char *>(pdc_malloc(pdc, n, "pdc_file_fullname_mem"));
+    write_fullname(buf, dirname, basename);
+    return buf;
+}
+
+char *pdc_file_concat(pdc_core *pdc, const char *dirname, const char *basename,
+                      const char *extension)
+{
+    char *name = pdc_file_fullname_mem(pdc, dirname, basename);
+    size_t n = strlen(name);
+    size_t e = extension != nullptr ? strlen(extension) : 0;
+    name = static_cast<char *>(pdc_realloc(pdc, name, n + e + 1, "pdc_file_concat"));
+    if (e > 0)
+        memcpy(name + n, extension, e);
+    name[n + e] = 0;
+    return name;
+}
+
+const char *pdc_file_concat_buf(pdc_core *pdc, char *buf, const char *dirname, const char *basename,
+                                const char *extension)
+{
+    size_t e = extension != nullptr ? strlen(extension) : 0;
+    buf[0] = 0;
+    if (fullname_length(dirname, basename) + e >= PDC_FILENAMELEN)
+    {
+        fullname_too_long(pdc, dirname, basename);
+        return buf;
+    }
+    write_fullname(buf, dirname, basename);
+    if (e > 0)
+        strcat(buf, extension);
+    return buf;
+}
+
+static bool is_separator(char c)
+{
+    return c == '/' || c == '\\';
+}
+
+const char *pdc_file_strip_dirs(const char *pathname)
+{
+    const char *last = pathname;
+    for (const char *s = pathname; *s != 0; ++s)
+        if (is_separator(*s))
+            last = s + 1;
+    return last;
+}
+
+char *pdc_file_strip_dirs_bom(const char *pathname, char *buf)
+{
+    const char *base = pdc_file_strip_dirs(pathname);
+    size_t pos = 0;
+    if (pdc_is_utf8_bom(pathname) && base != pathname)
+    {
+        memcpy(buf, "\xEF\xBB\xBF", 3);
+        pos = 3;
+    }
+    strcpy(buf + pos, base);
+    return buf;
+}
+
+char *pdc_file_strip_name(char *pathname)
+{
+    char *last = nullptr;
+    for (char *s = pathname; *s != 0; ++s)
+        if (is_separator(*s))
+            last = s;
+    if (last != nullptr)
+        *last = 0;
+    else
+        pathname[0] = 0;
+    return pathname;
+}
+
+char *pdc_file_strip_ext(char *filename)
+{
+    char *dot = strrchr(filename, '.');
+    if (dot != nullptr)
+        *dot = 0;
+    return filename;
+}
+
+char *pdc_file_fix_separators(char *pathname)
+{
+    for (char *s = pathname; *s != 0; ++s)
+        if (*s == '\\')
+            *s = '/';
+    return pathname;
+}
+
+// ---- temporary files -------------------------------------------------------------------------
+
+// Names come from the system's random source and the file is created with O_EXCL, so no
+// other process can predict the name or put a file or link there first.
+char *pdc_temppath(pdc_core *pdc, char *outbuf, const char *inbuf, size_t inlen,
+                   const char *dirname)
+{
+    (void)inbuf;
+    (void)inlen;
+    if (dirname == nullptr || *dirname == 0)
+    {
+        dirname = getenv("TMPDIR");
+        if (dirname == nullptr || *dirname == 0)
+            dirname = "/tmp";
+    }
+
+    char name[32];
+    char full[PDC_FILENAMELEN];
+    for (int attempt = 0;; ++attempt)
+    {
+        unsigned char bytes[13];
+        pdc_get_random_bytes(pdc, bytes, sizeof bytes);
+        for (int k = 0; k < 13; ++k)
+            name[k] = (char)('A' + bytes[k] % 26);
+        strcpy(name + 13, ".TMP");
+        pdc_file_fullname(pdc, dirname, name, full);
+
+        char *host = pdc_get_char_filename(pdc, full);
+        int fd = open(host, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        int err = errno;
+        pdc_free(pdc, host);
+        if (fd >= 0)
+        {
+            close(fd);
+            break;
+        }
+        if (err != EEXIST || attempt >= 100)
+        {
+            errno = err;
+            pdc_set_fopen_errmsg(pdc, pdc_get_fopen_errnum(pdc, 1012), "temporary ", full);
+            pdc_rethrow(pdc);
+            return nullptr;
+        }
+    }
+
+    pdc_logg_bytes(pdc, "temporary file name", 2, full, (int)strlen(full));
+    if (outbuf == nullptr)
+        return pdc_file_fullname_mem(pdc, nullptr, full);
+    strcpy(outbuf, full);
+    return outbuf;
+}
+
+// ---- small services ---------------------------------------------------------------------------
+
+size_t pdc_write_file(pdc_core *pdc, const char *filename, const char *qualifier,
+                      const pdc_byte *content, size_t len, int flags)
+{
+    pdc_file *sfp = pdc_fopen(pdc, filename, qualifier, nullptr, 0, flags);
+    if (sfp == nullptr)
+        return 0;
+    pdc_file *volatile vsfp = sfp;
+    size_t written = 0;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        written = pdc_fwrite(content, 1, len, sfp);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdc_fclose(vsfp);
+        pdc_rethrow(pdc);
+        return 0;
+    }
+    pdc_fclose(sfp);
+    return written;
+}
+
+pdc_off_t pdc_file_size_byname(pdc_core *pdc, const char *filename, const char *qualifier)
+{
+    pdc_file *sfp = pdc_fopen(pdc, filename, qualifier, nullptr, 0, PDC_FILE_BINARY);
+    if (sfp == nullptr)
+    {
+        pdc_warning(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+        return 0;
+    }
+    pdc_off_t size = pdc_file_size(sfp);
+    pdc_fclose(sfp);
+    return size;
+}
+
+int pdc_stat_filename(pdc_core *pdc, const char *filename, struct stat *st)
+{
+    char *host = pdc_get_char_filename(pdc, filename);
+    int rc = stat(host, st);
+    int err = rc != 0 ? errno : 0;
+    pdc_free(pdc, host);
+    return err;
+}
+
+int pdc_check_file(pdc_core *pdc, const char *filename)
+{
+    struct stat st;
+    int err = pdc_stat_filename(pdc, filename, &st);
+    if (err != 0)
+        return err == ENOENT ? 1 : 0;
+    if (S_ISREG(st.st_mode))
+        return 2;
+    if (S_ISDIR(st.st_mode))
+        return 3;
+    return 4;
+}
+
+void pdc_set_syscall_errmsg(pdc_core *pdc, const char *syscall, const char *path)
+{
+    int err = errno;
+    const char *text = strerror(err);
+    pdc_set_errmsg(pdc, 1067, syscall, path, pdc_errprintf(pdc, "%d", err),
+                   text != nullptr ? text : "");
+}
+
+int pdc_mkdir(pdc_core *pdc, const char *path)
+{
+    char *host = pdc_get_char_filename(pdc, path);
+    int rc = mkdir(host, 0777);
+    int err = errno;
+    pdc_free(pdc, host);
+    if (rc != 0)
+    {
+        errno = err;
+        pdc_set_syscall_errmsg(pdc, "mkdir", path);
+        return 0;
+    }
+    return 1;
+}
+
+int pdc_find_files(pdc_core *pdc, const char *dirname, void *arg1, void *arg2, pdc_find_files_cb cb)
+{
+    pdc_logg_cond(pdc, 1, trc_filesearch, "\tFind files in \"%s\"\n", dirname);
+    char *host = pdc_get_char_filename(pdc, dirname);
+    DIR *dir = opendir(host);
+    pdc_free(pdc, host);
+    if (dir == nullptr)
+        return 0;
+
+    DIR *volatile vdir = dir;
+    int result = 0;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        for (;;)
+        {
+            errno = 0;
+            struct dirent *de = readdir(dir);
+            if (de == nullptr)
+                break;
+            if (strcmp(de->d_name, ".") == 0 || strcmp(de->d_name, "..") == 0)
+                continue;
+            result = cb(arg1, arg2, de->d_name);
+            if (result != 0)
+                break;
+        }
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        closedir(vdir);
+        pdc_rethrow(pdc);
+        return 0;
+    }
+    closedir(dir);
+    return result;
+}

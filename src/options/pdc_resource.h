@@ -1,0 +1,101 @@
+// Resource categories, the resource file, the SearchPath and the file search that every
+// reader of the library uses: virtual files first, then the name as given, then every
+// SearchPath directory from the last added to the first.
+#ifndef VELLOX_PDC_RESOURCE_H
+#define VELLOX_PDC_RESOURCE_H
+
+#include "core/pdc_core.h"
+#include "options/pdc_file.h"
+#include "options/pdc_filename.h"
+
+struct pdc_file;
+
+enum pdc_rescategory
+{
+    pdc_SearchPath = 0,
+    pdc_Encoding = 1,
+    pdc_FontAFM = 2,
+    pdc_FontPFM = 3,
+    pdc_FontOutline = 4,
+    pdc_FontnameAlias = 5,
+    pdc_HostFont = 6,
+    pdc_ICCProfile = 7,
+    pdc_StandardOutputIntent = 8,
+    pdc_CMap = 9,
+    pdc_CodeList = 10,
+    pdc_GlyphList = 11,
+    pdc_GlyphMapping = 12,
+    pdc_rescategory_count = 13
+};
+
+// The category name of a code, or null.
+const char *pdc_get_rescategory_name(int rescat);
+// The code of a category name (any case), or -1.
+int pdc_get_rescategory_code(const char *name);
+
+// The resource state, created when missing. Raises out-of-memory.
+pdc_reslist *pdc_get_reslist(pdc_core *pdc);
+// Frees the resource state; nothing when there is none.
+void pdc_delete_reslist(pdc_core *pdc);
+
+// Adds, replaces or (with name and value both empty) removes the whole category. Without a
+// value, "name=value" is split for the categories that store one. Raises 1218 and 1219 for
+// bad entries, 1100 from the file-name conversion.
+void pdc_add_resource_ext(pdc_core *pdc, int rescat, const char *name, const char *value,
+                          int handling, int codepage, int flags);
+void pdc_add_resource(pdc_core *pdc, int rescat, const char *name, const char *value);
+
+// The value of the entry of that name (empty for categories without values), or null.
+const char *pdc_find_resource(pdc_core *pdc, int rescat, const char *name);
+// The name of the first entry with that value, or null.
+const char *pdc_find_resource_name(pdc_core *pdc, int rescat, const char *value);
+// Entry `nr` (from 1) as "name = value" or the name alone, in a rotating parameter buffer;
+// an empty text when there is none.
+const char *pdc_find_resource_nr(pdc_core *pdc, int rescat, int nr);
+// Number of entries of a category (after the resource file was read).
+int pdc_get_resource_count(pdc_core *pdc, int rescat);
+
+// The parameter "resourcefile": a non-empty name replaces the stored one and has the file
+// read (again) at the next resource operation.
+void pdc_set_resourcefile(pdc_core *pdc, const char *filename);
+const char *pdc_get_resourcefile(pdc_core *pdc);
+
+// Reads the resource file once (after each setting of its name): `filename`, else the
+// environment variable VELLOXRESOURCEFILE, else vellox.upr through the file search, whose
+// absence is no error. Adds the default SearchPath entries once before. Raises the open
+// error of a named file that cannot be found, 1218 and 1219 for bad entries.
+void pdc_read_resourcefile(pdc_core *pdc, const char *filename);
+
+// Writes every entry in resource-file form so that the reader gives them back. Raises the
+// open error, 1219 for an entry that the format cannot carry (a "=" in a name or value, a
+// line break), and write errors.
+void pdc_write_resourcefile(pdc_core *pdc, const char *filename);
+
+// Calls pdc_find_files for every SearchPath directory, last entry first.
+void pdc_enumerate_searchpath(pdc_core *pdc, void *arg1, void *arg2, pdc_find_files_cb cb);
+
+// Copies every entry of `src` into `pdc` (a new core), which then reads no resource file.
+void pdc_clone_reslist(pdc_core *pdc, pdc_core *src);
+
+// Finds and opens a file: a virtual file of that name, the name as given, then name below
+// every SearchPath directory (last added first). `fullname` (PDC_FILENAMELEN bytes, or null)
+// receives the name found or last tried. Null when nothing opens, with the error recorded
+// and not raised: 1008 for an empty name, "." or "..", 1068 for a name (or a directory and
+// the name) of 1024 bytes or more, else the open error, normally 1016.
+pdc_file *pdc_fsearch_fopen(pdc_core *pdc, const char *filename, char *fullname,
+                            const char *qualifier, int flags);
+
+// Finds a text file with the file search (`qualifier` names it in messages), reads its
+// logical lines (pdc_read_textfile `flags`) and hands them to `parse` with `arg`; returns
+// what parse returns. Null when the file holds no lines, or when it is not found: *found
+// (when given) is then false and the search's error stays recorded. `fullname`
+// (PDC_FILENAMELEN bytes, or null) receives the path found.
+void *pdc_parse_textfile(pdc_core *pdc, const char *filename, const char *qualifier, int flags,
+                         char *fullname, pdc_bool *found, pdc_textfile_parser parse, void *arg);
+
+// Searches dirname/name (binary reading): the full name found as temporary memory, or null.
+// With `pfp` the file stays open and is handed back, else it is closed. Raises 1068.
+const char *pdc_detect_filename(pdc_core *pdc, const char *dirname, const char *name,
+                                const char *qualifier, pdc_file **pfp);
+
+#endif

@@ -1,0 +1,343 @@
+// Resource categories, the resource file, the default SearchPath and the file search.
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+
+#include <vector>
+
+#include "file_test_util.h"
+#include "options/pdc_file.h"
+#include "options/pdc_resource.h"
+#include "options/pdc_virtfile.h"
+
+namespace
+{
+
+class Res : public vtest::FileTest
+{
+  protected:
+    std::vector<std::string> Entries(int cat)
+    {
+        std::vector<std::string> out;
+        for (int i = 1; i <= pdc_get_resource_count(pdc, cat); ++i)
+            out.push_back(pdc_find_resource_nr(pdc, cat, i));
+        return out;
+    }
+
+    // The search path that the client added, without the default entries.
+    std::vector<std::string> ClientPaths()
+    {
+        std::vector<std::string> out;
+        for (const std::string &e : Entries(pdc_SearchPath))
+            if (e.find("/Vellox") == std::string::npos)
+                out.push_back(e);
+        return out;
+    }
+
+    std::string Found(const char *name, int *errnum = nullptr)
+    {
+        char full[PDC_FILENAMELEN];
+        pdc_file *sfp = pdc_fsearch_fopen(pdc, name, full, "CMap ", 0);
+        if (errnum != nullptr)
+            *errnum = sfp == nullptr ? pdc_get_errnum(pdc) : 0;
+        if (sfp == nullptr)
+            return "";
+        std::string content(static_cast<size_t>(pdc_file_size(sfp)), '\0');
+        pdc_fread(&content[0], 1, content.size(), sfp);
+        pdc_fclose(sfp);
+        return content;
+    }
+};
+
+using S = std::vector<std::string>;
+
+TEST_F(Res, AddReplaceSplitAndRemove)
+{
+    pdc_add_resource(pdc, pdc_FontOutline, "Arial", "a1.ttf");
+    pdc_add_resource(pdc, pdc_FontOutline, "Arial", "a2.ttf");
+    pdc_add_resource(pdc, pdc_FontOutline, " Foo = bar.ttf ", nullptr);
+    pdc_add_resource(pdc, pdc_FontOutline, "Baz==baz.ttf", "");
+    EXPECT_EQ(Entries(pdc_FontOutline), (S{"Arial = a2.ttf", "Foo = bar.ttf", "Baz = baz.ttf"}));
+    EXPECT_STREQ(pdc_find_resource(pdc, pdc_FontOutline, "Foo"), "bar.ttf");
+    EXPECT_STREQ(pdc_find_resource_name(pdc, pdc_FontOutline, "a2.ttf"), "Arial");
+    EXPECT_EQ(pdc_find_resource(pdc, pdc_FontOutline, "Nope"), nullptr);
+    EXPECT_STREQ(pdc_find_resource_nr(pdc, pdc_FontOutline, 0), "");
+    EXPECT_STREQ(pdc_find_resource_nr(pdc, pdc_FontOutline, 4), "");
+
+    // An alias to itself stores nothing; categories without value take the whole text.
+    pdc_add_resource(pdc, pdc_FontnameAlias, "X=X", nullptr);
+    EXPECT_EQ(pdc_get_resource_count(pdc, pdc_FontnameAlias), 0);
+    pdc_add_resource(pdc, pdc_StandardOutputIntent, "a=b c", nullptr);
+    EXPECT_EQ(Entries(pdc_StandardOutputIntent), (S{"a=b c"}));
+
+    struct Bad
+    {
+        int cat;
+        const char *name;
+        const char *value;
+        int errnum;
+        const char *msg;
+    } bad[] = {
+        {pdc_FontAFM, "Foo", nullptr, 1218,
+         "Bad resource specification 'Foo' for category 'FontAFM'"},
+        {pdc_FontAFM, "a=b=c", nullptr, 1218,
+         "Bad resource specification 'a=b=c' for category 'FontAFM'"},
+        {pdc_FontAFM, "=x", nullptr, 1218,
+         "Bad resource specification '=x' for category 'FontAFM'"},
+        {pdc_FontAFM, "  ", "x.afm", 1219,
+         "Bad resource specification '   = x.afm' for category 'FontAFM'"},
+        {pdc_HostFont, "n", "   ", 1219,
+         "Bad resource specification 'n =    ' for category 'HostFont'"},
+    };
+    for (const Bad &b : bad)
+    {
+        EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_add_resource(pdc, b.cat, b.name, b.value)), b.errnum)
+            << b.name;
+        EXPECT_STREQ(pdc_get_errmsg(pdc), b.msg);
+    }
+    EXPECT_EQ(pdc_get_resource_count(pdc, pdc_FontAFM), 0);
+
+    pdc_add_resource(pdc, pdc_FontOutline, "", "");
+    EXPECT_EQ(pdc_get_resource_count(pdc, pdc_FontOutline), 0);
+    EXPECT_EQ(pdc_find_resource(pdc, pdc_FontOutline, "Arial"), nullptr);
+}
+
+TEST_F(Res, ManyEntriesAreFoundAfterSorting)
+{
+    for (int i = 40; i > 0; --i)
+        pdc_add_resource(pdc, pdc_CMap, ("cm" + std::to_string(i)).c_str(),
+                         ("f" + std::to_string(i)).c_str());
+    for (int i = 1; i <= 40; ++i)
+        EXPECT_STREQ(pdc_find_resource(pdc, pdc_CMap, ("cm" + std::to_string(i)).c_str()),
+                     ("f" + std::to_string(i)).c_str());
+    // A later addition to the sorted category is still found.
+    pdc_add_resource(pdc, pdc_CMap, "aaa", "first");
+    EXPECT_STREQ(pdc_find_resource(pdc, pdc_CMap, "aaa"), "first");
+    EXPECT_EQ(pdc_find_resource(pdc, pdc_CMap, "cm41"), nullptr);
+}
+
+TEST_F(Res, DefaultSearchPathBelowUsrLocalAndHome)
+{
+    std::string home = vtest::MakeDir("home");
+    vtest::ScopedEnv sethome("HOME", home.c_str());
+    pdc_core *core = env.NewCore();
+    std::swap(core, pdc);
+    S paths = Entries(pdc_SearchPath);
+    std::swap(core, pdc);
+    pdc_delete_core(core);
+
+    S expect;
+    for (const std::string &root : {std::string("/usr/local"), home})
+        for (const char *tail : {"", "/Vellox", "/Vellox/9.0", "/Vellox/9.0/resource/cmap",
+                                 "/Vellox/9.0/resource/codelist", "/Vellox/9.0/resource/fonts",
+                                 "/Vellox/9.0/resource/glyphlst", "/Vellox/9.0/resource/icc"})
+            expect.push_back(root + "/Vellox" + tail);
+    EXPECT_EQ(paths, expect);
+}
+
+TEST_F(Res, SearchOrderVirtualThenNameThenLastAddedPath)
+{
+    std::string home = vtest::MakeDir("home2");
+    vtest::ScopedEnv sethome("HOME", home.c_str());
+    pdc_core *core = env.NewCore();
+    std::swap(core, pdc);
+
+    std::string def = home + "/Vellox";
+    mkdir(def.c_str(), 0700);
+    vtest::WriteFile(def + "/t.cmap", "default");
+    EXPECT_EQ(Found("t.cmap"), "default");
+
+    std::string first = vtest::MakeDir("first");
+    std::string second = vtest::MakeDir("second");
+    vtest::WriteFile(first + "/t.cmap", "first");
+    pdc_add_resource(pdc, pdc_SearchPath, first.c_str(), nullptr);
+    EXPECT_EQ(Found("t.cmap"), "first");
+    vtest::WriteFile(second + "/t.cmap", "second");
+    pdc_add_resource(pdc, pdc_SearchPath, second.c_str(), nullptr);
+    EXPECT_EQ(Found("t.cmap"), "second");
+
+    // A virtual file of the name, also as directory/name, comes first; after its deletion
+    // the disk file again.
+    pdc__create_lorv(pdc, (first + "/t.cmap").c_str(), "vpath", 5, "");
+    EXPECT_EQ(Found("t.cmap"), "second");
+    pdc__create_lorv(pdc, (second + "/t.cmap").c_str(), "vpath2", 6, "");
+    EXPECT_EQ(Found("t.cmap"), "vpath2");
+    pdc__create_lorv(pdc, "t.cmap", "virtual", 7, "");
+    EXPECT_EQ(Found("t.cmap"), "virtual");
+    EXPECT_EQ(pdc__delete_lorv(pdc, "t.cmap"), 1);
+    EXPECT_EQ(pdc__delete_lorv(pdc, (second + "/t.cmap").c_str()), 1);
+    EXPECT_EQ(Found("t.cmap"), "second");
+
+    // The name as given wins over every directory.
+    std::string direct = first + "/direct.cmap";
+    vtest::WriteFile(direct, "direct");
+    EXPECT_EQ(Found(direct.c_str()), "direct");
+
+    std::swap(core, pdc);
+    pdc_delete_core(core);
+}
+
+TEST_F(Res, SearchFailuresAreRecorded)
+{
+    std::string dir = vtest::MakeDir("searchdir");
+    std::string longname(1024, 'n');
+    std::string longest(1023, 'n');
+    struct Case
+    {
+        std::string name;
+        int errnum;
+        std::string msg;
+    } cases[] = {
+        {"missing.cmap", 1016,
+         "Couldn't open CMap file 'missing.cmap' for reading (no such regular file)"},
+        {dir, 1028, "Couldn't open CMap file '" + dir + "' for reading (is a directory)"},
+        {"", 1008, "Bad file name ''"},
+        {".", 1008, "Bad file name '.'"},
+        {"..", 1008, "Bad file name '..'"},
+        {longname, 1068, ""},
+        {longest, 1034, ""},
+    };
+    for (const Case &c : cases)
+    {
+        int errnum = 0;
+        EXPECT_EQ(VTEST_ERRNUM(pdc, Found(c.name.c_str(), &errnum)), 0) << c.name;
+        EXPECT_EQ(errnum, c.errnum) << c.name.substr(0, 20);
+        if (!c.msg.empty())
+        {
+            EXPECT_EQ(pdc_get_errmsg(pdc), c.msg);
+        }
+    }
+
+    // A directory and a name together too long for a full name are passed over.
+    pdc_add_resource(pdc, pdc_SearchPath, std::string(900, 'd').c_str(), nullptr);
+    int errnum = 0;
+    Found(std::string(200, 'n').c_str(), &errnum);
+    EXPECT_EQ(errnum, 1068);
+}
+
+TEST_F(Res, ResourceFileByParameterAndEnvironment)
+{
+    std::string upr = vtest::TempPath("test.upr");
+    vtest::WriteFile(upr, "SearchPath\nFontOutline\n% the prologue lists the categories\n.\n"
+                          "FontOutline\n  Arial = arial.ttf  \n"
+                          "Bold=very \\\n  bold.ttf\n.\n"
+                          "Fonts\nx=y\nz=w\n.\nSearchPath\n/some/dir\n");
+    pdc_set_resourcefile(pdc, upr.c_str());
+    EXPECT_STREQ(pdc_get_resourcefile(pdc), upr.c_str());
+    EXPECT_EQ(Entries(pdc_FontOutline), (S{"Arial = arial.ttf", "Bold = very   bold.ttf"}));
+    EXPECT_EQ(ClientPaths(), (S{"/some/dir"}));
+
+    // Setting it again reads it again, adding to what is there.
+    vtest::WriteFile(upr, ".\nHostFont\nH=Helvetica\n");
+    pdc_set_resourcefile(pdc, upr.c_str());
+    EXPECT_STREQ(pdc_find_resource(pdc, pdc_HostFont, "H"), "Helvetica");
+    EXPECT_STREQ(pdc_find_resource(pdc, pdc_FontOutline, "Arial"), "arial.ttf");
+
+    // The environment names the file when the parameter does not.
+    std::string envupr = vtest::TempPath("env.upr");
+    vtest::WriteFile(envupr, "\xEF\xBB\xBF.\nICCProfile\nsRGB=srgb.icc\n");
+    vtest::ScopedEnv var("VELLOXRESOURCEFILE", envupr.c_str());
+    pdc_core *core = env.NewCore();
+    EXPECT_STREQ(pdc_find_resource(core, pdc_ICCProfile, "sRGB"), "srgb.icc");
+    pdc_delete_core(core);
+
+    // A named file that is missing is an error; a missing default file is not.
+    vtest::ScopedEnv bad("VELLOXRESOURCEFILE", vtest::TempPath("gone.upr").c_str());
+    core = env.NewCore();
+    EXPECT_EQ(VTEST_ERRNUM(core, pdc_find_resource(core, pdc_CMap, "x")), 1016);
+    pdc_delete_core(core);
+    vtest::ScopedEnv none("VELLOXRESOURCEFILE", nullptr);
+    core = env.NewCore();
+    EXPECT_EQ(VTEST_ERRNUM(core, pdc_find_resource(core, pdc_CMap, "x")), 0);
+    EXPECT_EQ(pdc_get_errnum(core), 0);
+    pdc_delete_core(core);
+
+    // A bad entry in the file is raised.
+    vtest::WriteFile(upr, ".\nFontAFM\nnovalue\n");
+    pdc_set_resourcefile(pdc, upr.c_str());
+    EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_find_resource(pdc, pdc_FontAFM, "x")), 1218);
+}
+
+TEST_F(Res, WrittenFileReadsBackTheSameEntries)
+{
+    pdc_add_resource(pdc, pdc_SearchPath, "/dir/with\\", nullptr);
+    pdc_add_resource(pdc, pdc_SearchPath, ".", nullptr);
+    pdc_add_resource(pdc, pdc_SearchPath, "%percent dir", nullptr);
+    pdc_add_resource(pdc, pdc_FontOutline, "Odd\\", "odd\\\\\\");
+    pdc_add_resource(pdc, pdc_FontOutline, "100% Font", "pct\\%.ttf");
+    pdc_add_resource(pdc, pdc_FontOutline, "Caf\xC3\xA9", "caf\xC3\xA9.ttf");
+    pdc_add_resource(pdc, pdc_GlyphMapping, "codepoint=U+0041 glyph=A", nullptr);
+    S paths = ClientPaths();
+    S fonts = Entries(pdc_FontOutline);
+    std::sort(fonts.begin(), fonts.end());
+    S mapping = Entries(pdc_GlyphMapping);
+    ASSERT_EQ(paths.size(), 3u);
+
+    std::string upr = vtest::TempPath("saved.upr");
+    pdc_write_resourcefile(pdc, upr.c_str());
+
+    pdc_core *core = env.NewCore();
+    std::swap(core, pdc);
+    pdc_set_resourcefile(pdc, upr.c_str());
+    EXPECT_EQ(ClientPaths(), paths);
+    S back = Entries(pdc_FontOutline);
+    std::sort(back.begin(), back.end());
+    EXPECT_EQ(back, fonts);
+    EXPECT_EQ(Entries(pdc_GlyphMapping), mapping);
+    std::swap(core, pdc);
+    pdc_delete_core(core);
+
+    // What the format cannot carry is refused before anything is written.
+    pdc_add_resource(pdc, pdc_HostFont, "Name", "a=b");
+    std::string refused = vtest::TempPath("refused.upr");
+    std::string nodir = vtest::TempPath("x/y.upr");
+    EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_write_resourcefile(pdc, refused.c_str())), 1219);
+    EXPECT_NE(access(refused.c_str(), F_OK), 0);
+    EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_write_resourcefile(pdc, nodir.c_str())), 1219);
+    pdc_add_resource(pdc, pdc_HostFont, "", "");
+    EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_write_resourcefile(pdc, nodir.c_str())), 1018);
+}
+
+TEST_F(Res, CloneEnumerateAndDetect)
+{
+    std::string dir = vtest::MakeDir("enum");
+    vtest::WriteFile(dir + "/one.afm", "1");
+    pdc_add_resource(pdc, pdc_SearchPath, dir.c_str(), nullptr);
+    pdc_add_resource(pdc, pdc_FontAFM, "One", "one.afm");
+
+    pdc_core *clone = env.NewCore();
+    pdc_clone_reslist(clone, pdc);
+    EXPECT_STREQ(pdc_find_resource(clone, pdc_FontAFM, "One"), "one.afm");
+    EXPECT_EQ(pdc_get_resource_count(clone, pdc_SearchPath),
+              pdc_get_resource_count(pdc, pdc_SearchPath));
+    pdc_delete_core(clone);
+
+    struct Seen
+    {
+        std::vector<std::string> names;
+        static int Cb(void *arg1, void *, const char *name)
+        {
+            static_cast<Seen *>(arg1)->names.push_back(name);
+            return 1;
+        }
+    } seen;
+    pdc_enumerate_searchpath(pdc, &seen, nullptr, Seen::Cb);
+    EXPECT_EQ(seen.names, (std::vector<std::string>{"one.afm"}));
+
+    pdc_file *sfp = nullptr;
+    const char *found = pdc_detect_filename(pdc, nullptr, "one.afm", "AFM ", &sfp);
+    EXPECT_EQ(std::string(found), dir + "/one.afm");
+    ASSERT_NE(sfp, nullptr);
+    pdc_fclose(sfp);
+    EXPECT_EQ(pdc_detect_filename(pdc, dir.c_str(), "two.afm", "AFM ", nullptr), nullptr);
+    // Texts built for a call that raises live outside it: the raise skips destructors.
+    std::string longdir(1020, 'd');
+    EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_detect_filename(pdc, longdir.c_str(), "name", "", nullptr)),
+              1068);
+    pdc_tmlist_cleanup(pdc);
+}
+
+} // namespace
