@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "core/pdc_core.h"
+#include "options/pdc_filename.h"
 #include "options/pdc_optlist.h"
 #include "options/pdc_unicode.h"
 
@@ -156,6 +157,25 @@ static void env_name(pdc_core *pdc, char *buf, size_t size, const char *suffix)
     pdc_strtoupper(buf);
 }
 
+// The host form of an internal file name, as temporary memory.
+static const char *host_name_tmp(pdc_core *pdc, const char *name)
+{
+    char *volatile host = pdc_get_host_filename(pdc, name);
+    const char *tmp = nullptr;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        tmp = pdc_strdup_tmp(pdc, host);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdc_free(pdc, host);
+        pdc_rethrow(pdc);
+        return nullptr;
+    }
+    pdc_free(pdc, host);
+    return tmp;
+}
+
 pdc_loggdef *pdc_new_logg(pdc_core *pdc)
 {
     pdc_loggdef *logg = static_cast<pdc_loggdef *>(pdc_calloc(pdc, sizeof *logg, "pdc_new_logg"));
@@ -170,7 +190,7 @@ pdc_loggdef *pdc_new_logg(pdc_core *pdc)
     char *value = pdc_getenv(pdc, name);
     if (value != nullptr)
     {
-        logg->filename = pdc_strdup(pdc, value);
+        logg->filename = pdc_strdup(pdc, host_name_tmp(pdc, value));
         logg->fromenviron = -1;
         pdc_free_tmp(pdc, value);
     }
@@ -862,16 +882,19 @@ static pdc_bool opt_flag(pdc_option_result *res, const char *name, int *value)
     return pdc_get_optvalues(name, res, value, nullptr) > 0 ? pdc_true : pdc_false;
 }
 
-// The log file name asked for, with "_pid", "_tid" and "_oid" parts before the extension
-// of its last component (temporary memory).
+// The log file name asked for in host form, with "_pid", "_tid" and "_oid" parts before the
+// extension of its last component (temporary memory).
 static const char *make_logname(pdc_core *pdc, pdc_option_result *res, const char *name)
 {
     int pid = 0, tid = 0, oid = 0;
     opt_flag(res, "includepid", &pid);
     opt_flag(res, "includetid", &tid);
     opt_flag(res, "includeoid", &oid);
-    if (is_std_name(name) || !(pid || tid || oid))
+    if (is_std_name(name))
         return pdc_strdup_tmp(pdc, name);
+    name = host_name_tmp(pdc, name);
+    if (!(pid || tid || oid))
+        return name;
 
     size_t len = strlen(name);
     const char *slash = strrchr(name, '/');
