@@ -1,82 +1,1363 @@
-// Logging: until the log file machinery lands, logging is always off. The calls keep
-// their final signatures so that every caller is already written against them.
+// Logging and API tracing: the logging object of a core, its option list, the log file,
+// entries with masked secrets, the API trace and the dump helpers.
 #include "core/pdc_logg.h"
 
-#include "core/pdc_core.h"
+#include <errno.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 
-pdc_loggdef *pdc_new_logg(pdc_core *)
+#include "core/pdc_core.h"
+#include "options/pdc_filename.h"
+#include "options/pdc_optlist.h"
+#include "options/pdc_unicode.h"
+
+// ---- the logging object ------------------------------------------------------------------------
+
+// Identity of a log file this object created; only such files are ever removed.
+struct pdc_logg_fileid
 {
-    return nullptr;
+    dev_t dev;
+    ino_t ino;
+};
+
+// Files created by one object that are remembered (the oldest is forgotten first).
+#define PDC_LOGG_MAXCREATED 16
+
+struct pdc_loggdef
+{
+    pdc_bool enabled;
+    char *filename;           // "stdout" and "stderr" name the standard streams
+    int fromenviron;          // -1 set from VELLOXLOGFILE, 1 applied; "filename" is ignored
+    pdc_bool removeonsuccess; // remove at deletion unless an exception reached the client
+    pdc_bool header;
+    pdc_bool flush; // open and close the file around every entry
+    FILE *fp;
+    int strform; // pdc_strform_kind of printable texts
+    int maxchar; // longest printable text, 0 = no limit
+    int sri;     // level table in use
+    signed char classlist[PDC_LOGG_MAXSAVE][trc_numclasses];
+    pdc_bool classapi; // the table in use is the plain API trace
+
+    pdc_bool busy;      // an entry is being formatted: nothing re-enters the log
+    pdc_bool mask_next; // the last "%T" text of the entry was a secret name
+    pdc_logg_fileid created[PDC_LOGG_MAXCREATED];
+    int ncreated;
+};
+static_assert(std::is_trivially_destructible_v<pdc_loggdef>);
+
+// Where the log goes when the client names no file. A fixed name in a shared directory
+// could be planted by another user, so the default is a standard stream.
+#define PDC_LOGG_DEFAULTNAME "stderr"
+
+constexpr pdc_keyword_entry pdf_protoclass_keylist[] = {{"other", trc_other},
+                                                        {"api", trc_api},
+                                                        {"convert", trc_convert},
+                                                        {"digsig", trc_digsig},
+                                                        {"document", trc_document},
+                                                        {"encoding", trc_encoding},
+                                                        {"filesearch", trc_filesearch},
+                                                        {"font", trc_font},
+                                                        {"image", trc_image},
+                                                        {"memory", trc_memory},
+                                                        {"mt", trc_mt},
+                                                        {"optlist", trc_optlist},
+                                                        {"output", trc_output},
+                                                        {"korb", trc_korb},
+                                                        {"wex", trc_wex},
+                                                        {"pdpage", trc_pdpage},
+                                                        {"nubo", trc_nubo},
+                                                        {"resource", trc_resource},
+                                                        {"shadow", trc_shadow},
+                                                        {"string", trc_string},
+                                                        {"text", trc_text},
+                                                        {"textflow", trc_textflow},
+                                                        {"table", trc_table},
+                                                        {"tagging", trc_tagging},
+                                                        {"user", trc_user},
+                                                        {"vecgra", trc_vecgra},
+                                                        {"graphics", trc_vecgra},
+                                                        {"warning", trc_warning},
+                                                        {"wordfinder", trc_wordfinder},
+                                                        {"xmp", trc_xmp},
+                                                        {"zones", trc_zones},
+                                                        {nullptr, 0}};
+static_assert(pdc_keytable_ok(pdf_protoclass_keylist));
+
+static constexpr pdc_option_def pdc_logg_options[] = {
+    {"header", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"enable", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"disable", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"flush", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"remove", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"removeonsuccess", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"filename", pdc_stringlist, 0, 1, 1, 0.0, 1024.0, nullptr, 0},
+    {"includepid", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"includetid", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"includeoid", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"restore", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"save", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"roundfloat", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    // a keyword of pdc_strform_keylist, looked up here: a table of another unit would make
+    // the compile-time check of this one depend on the build
+    {"stringformat", pdc_stringlist, 0, 1, 1, 1.0, 16.0, nullptr, 0},
+    {"stringlimit", pdc_integerlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"classes", pdc_stringlist, PDC_OPTF_OPTLISTSEP | PDC_OPTF_EVENCOUNT, 0, 62, 1.0, 64.0, nullptr,
+     0},
+    PDC_OPT_TERMINATE};
+static_assert(pdc_check_option_table(pdc_logg_options));
+
+#if defined(__linux__)
+#define PDC_LOGG_PLATFORM "Linux"
+#elif defined(__APPLE__)
+#define PDC_LOGG_PLATFORM "Darwin"
+#elif defined(__FreeBSD__)
+#define PDC_LOGG_PLATFORM "FreeBSD"
+#else
+#define PDC_LOGG_PLATFORM "Unix"
+#endif
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+#define PDC_LOGG_BYTEORDER "be"
+#define PDC_LOGG_ENDIANNESS "big-endian"
+#else
+#define PDC_LOGG_BYTEORDER "le"
+#define PDC_LOGG_ENDIANNESS "little-endian"
+#endif
+
+static bool is_std_name(const char *name)
+{
+    return strcmp(name, "stdout") == 0 || strcmp(name, "stderr") == 0;
+}
+
+static bool is_std_stream(const FILE *fp)
+{
+    return fp == stdout || fp == stderr;
+}
+
+static bool plain_api_trace(const signed char *levels)
+{
+    for (int c = 0; c < trc_numclasses; ++c)
+    {
+        int want = (c == trc_api || c == trc_warning) ? 1 : 0;
+        if (levels[c] != want)
+            return false;
+    }
+    return true;
+}
+
+// "%sLOGGING" and "%sLOGFILE" with the upper-case product name.
+static void env_name(pdc_core *pdc, char *buf, size_t size, const char *suffix)
+{
+    snprintf(buf, size, "%s%s", pdc->prodname != nullptr ? pdc->prodname : PDC_PRODUCT_NAME,
+             suffix);
+    pdc_strtoupper(buf);
+}
+
+// The host form of an internal file name, as temporary memory.
+static const char *host_name_tmp(pdc_core *pdc, const char *name)
+{
+    char *volatile host = pdc_get_host_filename(pdc, name);
+    const char *tmp = nullptr;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        tmp = pdc_strdup_tmp(pdc, host);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdc_free(pdc, host);
+        pdc_rethrow(pdc);
+        return nullptr;
+    }
+    pdc_free(pdc, host);
+    return tmp;
+}
+
+pdc_loggdef *pdc_new_logg(pdc_core *pdc)
+{
+    pdc_loggdef *logg = static_cast<pdc_loggdef *>(pdc_calloc(pdc, sizeof *logg, "pdc_new_logg"));
+    logg->header = pdc_true;
+    logg->classlist[0][trc_api] = 1;
+    logg->classlist[0][trc_warning] = 1;
+    logg->classapi = pdc_true;
+    pdc->logg = logg;
+
+    char name[64];
+    env_name(pdc, name, sizeof name, "LOGFILE");
+    char *value = pdc_getenv(pdc, name);
+    if (value != nullptr)
+    {
+        logg->filename = pdc_strdup(pdc, host_name_tmp(pdc, value));
+        logg->fromenviron = -1;
+        pdc_free_tmp(pdc, value);
+    }
+    return logg;
 }
 
 pdc_loggdef *pdc_get_logg(pdc_core *pdc)
 {
+    if (pdc->logg == nullptr)
+        return pdc_new_logg(pdc);
     return pdc->logg;
+}
+
+// ---- the log file ------------------------------------------------------------------------------
+
+static void remember_created(pdc_loggdef *logg, int fd)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return;
+    if (logg->ncreated == PDC_LOGG_MAXCREATED)
+    {
+        memmove(&logg->created[0], &logg->created[1],
+                (PDC_LOGG_MAXCREATED - 1) * sizeof logg->created[0]);
+        --logg->ncreated;
+    }
+    logg->created[logg->ncreated].dev = st.st_dev;
+    logg->created[logg->ncreated].ino = st.st_ino;
+    ++logg->ncreated;
+}
+
+// Removes `name` only when it is still the regular file this object created.
+static void remove_if_created(pdc_loggdef *logg, const char *name)
+{
+    struct stat st;
+    if (lstat(name, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid())
+        return;
+    for (int k = 0; k < logg->ncreated; ++k)
+    {
+        if (logg->created[k].dev == st.st_dev && logg->created[k].ino == st.st_ino)
+        {
+            unlink(name);
+            // the inode number may come back for another file
+            memmove(&logg->created[k], &logg->created[k + 1],
+                    (size_t)(logg->ncreated - k - 1) * sizeof logg->created[0]);
+            --logg->ncreated;
+            return;
+        }
+    }
+}
+
+// Opens a log file for appending, never through a symbolic link: a new file is created
+// exclusively with mode 0600 and remembered as ours; an existing one is appended to.
+static FILE *open_logfile(pdc_loggdef *logg, const char *name)
+{
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        bool created = true;
+        int fd = open(name, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST)
+        {
+            created = false;
+            fd = open(name, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0 && errno == ENOENT)
+                continue; // removed in between: create it after all
+        }
+        if (fd < 0)
+            return nullptr;
+        if (created)
+            remember_created(logg, fd);
+        FILE *fp = fdopen(fd, "ab");
+        if (fp == nullptr)
+            close(fd);
+        return fp;
+    }
+    return nullptr;
+}
+
+// Opens the log named by the object; a failure switches logging off and raises 1012.
+static void logg_open(pdc_core *pdc, pdc_loggdef *logg)
+{
+    const char *name = logg->filename;
+    if (strcmp(name, "stdout") == 0)
+        logg->fp = stdout;
+    else if (strcmp(name, "stderr") == 0)
+        logg->fp = stderr;
+    else
+        logg->fp = open_logfile(logg, name);
+    if (logg->fp == nullptr)
+    {
+        logg->enabled = pdc_false;
+        pdc_error(pdc, 1012, "log ", name, nullptr, nullptr);
+    }
+}
+
+// Closes a log file; the standard streams stay as they are.
+static void logg_close(pdc_loggdef *logg)
+{
+    if (logg->fp != nullptr && !is_std_stream(logg->fp))
+    {
+        fclose(logg->fp);
+        logg->fp = nullptr;
+    }
 }
 
 void pdc_delete_logg(pdc_core *pdc)
 {
+    pdc_loggdef *logg = pdc->logg;
+    if (logg == nullptr)
+        return;
+    logg->enabled = pdc_false;
+    logg_close(logg);
+    if (logg->removeonsuccess && logg->filename != nullptr && !is_std_name(logg->filename))
+        remove_if_created(logg, logg->filename);
     pdc->logg = nullptr;
+    pdc_free(pdc, logg->filename);
+    pdc_free(pdc, logg);
 }
 
-void pdc_set_logg_options(pdc_core *, const char *) {}
+// ---- secrets -----------------------------------------------------------------------------------
+
+namespace
+{
+
+// A text seen as 8-bit or 16-bit units.
+enum unit_mode
+{
+    units_bytes,
+    units_le,
+    units_be
+};
+
+struct unit_view
+{
+    const unsigned char *s;
+    size_t bytes;
+    unit_mode mode;
+
+    size_t size() const { return mode == units_bytes ? bytes : bytes / 2; }
+    unsigned at(size_t i) const
+    {
+        if (mode == units_bytes)
+            return s[i];
+        if (mode == units_le)
+            return (unsigned)s[2 * i] | (unsigned)s[2 * i + 1] << 8;
+        return (unsigned)s[2 * i] << 8 | (unsigned)s[2 * i + 1];
+    }
+};
+
+struct unit_out
+{
+    unsigned char *d;
+    size_t n; // units written
+    unit_mode mode;
+
+    void put(unsigned c)
+    {
+        if (mode == units_bytes)
+            d[n] = (unsigned char)c;
+        else if (mode == units_le)
+        {
+            d[2 * n] = (unsigned char)c;
+            d[2 * n + 1] = (unsigned char)(c >> 8);
+        }
+        else
+        {
+            d[2 * n] = (unsigned char)(c >> 8);
+            d[2 * n + 1] = (unsigned char)c;
+        }
+        ++n;
+    }
+    void copy(const unit_view &v, size_t from, size_t to)
+    {
+        for (size_t i = from; i < to; ++i)
+            put(v.at(i));
+    }
+    void secret()
+    {
+        for (const char *m = PDC_LOGG_SECRET; *m; ++m)
+            put((unsigned char)*m);
+    }
+};
+
+constexpr bool is_optsep(unsigned c)
+{
+    return (c >= 9 && c <= 13) || c == ' ' || c == '=';
+}
+
+constexpr unsigned lower_unit(unsigned c)
+{
+    return c < 128 ? (unsigned)pdc_tolower((int)c) : c;
+}
+
+bool has_password(const unit_view &v, size_t from, size_t to)
+{
+    static const char key[] = "password";
+    const size_t klen = sizeof key - 1;
+    for (size_t i = from; i + klen <= to; ++i)
+    {
+        size_t k = 0;
+        while (k < klen && lower_unit(v.at(i + k)) == (unsigned char)key[k])
+            ++k;
+        if (k == klen)
+            return true;
+    }
+    return false;
+}
+
+// End of a word (`braces` false: separators and unescaped braces end it) or of a value
+// (`braces` true: braced groups belong to it; a separator outside them or a closing brace
+// of the enclosing group ends it). A brace after an odd run of backslashes is escaped.
+size_t scan_end(const unit_view &v, size_t i, bool braces)
+{
+    size_t m = v.size();
+    size_t depth = 0;
+    int bs = 0;
+    for (; i < m; ++i)
+    {
+        unsigned c = v.at(i);
+        if (c == '\\')
+        {
+            ++bs;
+            continue;
+        }
+        bool brace = (c == '{' || c == '}') && !(bs & 1);
+        bs = 0;
+        if (brace && !braces)
+            break;
+        if (brace && c == '{')
+            ++depth;
+        else if (brace)
+        {
+            if (depth == 0)
+                break;
+            --depth;
+        }
+        else if (depth == 0 && is_optsep(c))
+            break;
+    }
+    return i;
+}
+
+// The N of a word that ends in "[N]", else 0.
+size_t length_prefix(const unit_view &v, size_t from, size_t to)
+{
+    if (to - from < 3 || v.at(to - 1) != ']')
+        return 0;
+    size_t open = to - 1;
+    while (open > from && v.at(open - 1) != '[')
+        --open;
+    if (open == from || open == to - 1)
+        return 0;
+    size_t n = 0;
+    for (size_t i = open; i < to - 1; ++i)
+    {
+        unsigned c = v.at(i);
+        if (c < '0' || c > '9')
+            return 0;
+        n = n * 10 + (c - '0');
+        if (n > v.size())
+            return v.size();
+    }
+    return n;
+}
+
+// The units a length-prefixed value takes from i: N, or N and two braces.
+size_t prefixed_end(const unit_view &v, size_t i, size_t n)
+{
+    size_t m = v.size();
+    size_t want = v.at(i) == '{' ? n + 2 : n;
+    return want > m - i ? m : i + want;
+}
+
+// Copies an option list (at any nesting depth) with the value after every word that holds
+// "password" replaced; returns whether the text ends with such a word and no value.
+bool mask_optlist(const unit_view &v, unit_out &out)
+{
+    size_t m = v.size();
+    size_t i = 0;
+    bool pending = false;   // the last word was a secret name
+    size_t pending_len = 0; // its length prefix
+    while (i < m)
+    {
+        unsigned c = v.at(i);
+        if (is_optsep(c))
+        {
+            out.put(c);
+            ++i;
+            continue;
+        }
+        if (pending && c != '}')
+        {
+            pending = false;
+            size_t j = pending_len > 0 ? prefixed_end(v, i, pending_len) : scan_end(v, i, true);
+            out.secret();
+            i = j > i ? j : i + 1;
+            continue;
+        }
+        pending = false;
+        if (c == '{' || c == '}')
+        {
+            out.put(c);
+            ++i;
+            continue;
+        }
+        size_t j = scan_end(v, i, false);
+        if (j == i)
+            j = i + 1;
+        out.copy(v, i, j);
+        size_t n = length_prefix(v, i, j);
+        if (has_password(v, i, j))
+        {
+            pending = true;
+            pending_len = n;
+            i = j;
+            continue;
+        }
+        i = j;
+        if (n > 0)
+        {
+            // a length-prefixed value is raw text: its braces and blanks mean nothing
+            while (i < m && is_optsep(v.at(i)))
+                out.put(v.at(i++));
+            if (i < m)
+            {
+                size_t e = prefixed_end(v, i, n);
+                out.copy(v, i, e);
+                i = e;
+            }
+        }
+    }
+    return pending;
+}
+
+} // namespace
+
+int pdc_logg_is_secret_name(const char *name)
+{
+    if (name == nullptr)
+        return 0;
+    unit_view v{reinterpret_cast<const unsigned char *>(name), strlen(name), units_bytes};
+    return has_password(v, 0, v.size()) ? 1 : 0;
+}
+
+// The text to print in place of `str` while an entry is written: a copy with the secrets
+// masked (temporary memory, *len adjusted), or `str` itself when it holds none.
+static const char *mask_secrets(pdc_core *pdc, pdc_loggdef *logg, const char *str, int *len)
+{
+    if (logg->mask_next)
+    {
+        logg->mask_next = pdc_false;
+        *len = 0;
+        return PDC_LOGG_SECRET;
+    }
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(str);
+    size_t bytes = *len > 0 ? (size_t)*len : strlen(str);
+    unit_view v{s, bytes, units_bytes};
+    if (!has_password(v, 0, v.size()))
+    {
+        // a UTF-16 text with an explicit length, in either byte order
+        if (*len <= 0 || bytes % 2 != 0)
+            return str;
+        v.mode = units_le;
+        if (!has_password(v, 0, v.size()))
+        {
+            v.mode = units_be;
+            if (!has_password(v, 0, v.size()))
+                return str;
+        }
+    }
+
+    // each masked value of at least one unit grows by at most two units
+    size_t units = v.size();
+    size_t room =
+        pdc_add_size(pdc, pdc_mul_size(pdc, units, 2, "pdc_logg_strprint"), 4, "pdc_logg_strprint");
+    size_t width = v.mode == units_bytes ? 1 : 2;
+    unsigned char *buf = static_cast<unsigned char *>(
+        pdc_calloc_tmp(pdc, pdc_mul_size(pdc, room, width, "pdc_logg_strprint"),
+                       "pdc_logg_strprint", nullptr, nullptr));
+    if (buf == nullptr)
+        return PDC_LOGG_SECRET;
+    unit_out out{buf, 0, v.mode};
+    logg->mask_next = mask_optlist(v, out) ? pdc_true : pdc_false;
+    *len = v.mode == units_bytes && *len <= 0 ? 0 : (int)(out.n * width);
+    return reinterpret_cast<const char *>(buf);
+}
+
+const char *pdc_logg_strprint(pdc_core *pdc, const char *str, int len)
+{
+    pdc_loggdef *logg = pdc->logg;
+    const char *shown;
+    if (logg == nullptr)
+        shown = pdc_strprint(pdc, str, len, 0, strform_readable0);
+    else
+    {
+        if (logg->busy && str != nullptr)
+            str = mask_secrets(pdc, logg, str, &len);
+        shown = pdc_strprint(pdc, str, len, logg->maxchar, logg->strform);
+    }
+    // a raise that returned (the core is in error) leaves no text
+    return shown != nullptr ? shown : "";
+}
+
+// A quoted text of a formatted argument trace, its content from `from` to `to`.
+static size_t quoted_end(const char *s, size_t i)
+{
+    while (s[i] != 0 && s[i] != '"')
+        i += (s[i] == '\\' && s[i + 1] != 0) ? 2 : 1;
+    return i;
+}
+
+static bool is_secret_word(const char *s, size_t from, size_t to)
+{
+    unit_view v{reinterpret_cast<const unsigned char *>(s), to, units_bytes};
+    for (size_t i = from; i < to; ++i)
+    {
+        unsigned c = v.at(i);
+        if (is_optsep(c) || c == '{' || c == '}')
+            return false;
+    }
+    return has_password(v, from, to);
+}
+
+// In an argument trace such as (p_0x1, "masterpassword", "abc"), the quoted text after a
+// quoted secret name becomes "***". Returns the text to write: `text`, or a temporary copy.
+static const char *mask_quoted_pairs(pdc_core *pdc, const char *text)
+{
+    size_t len = strlen(text);
+    char *copy = nullptr;
+    size_t out = 0;
+    size_t done = 0; // text before this is copied
+    bool after_secret = false;
+    for (size_t i = 0; i < len;)
+    {
+        if (text[i] != '"')
+        {
+            ++i;
+            continue;
+        }
+        size_t from = i + 1;
+        size_t to = quoted_end(text, from);
+        if (after_secret)
+        {
+            if (copy == nullptr)
+            {
+                size_t room = pdc_add_size(pdc, pdc_mul_size(pdc, len, 2, "pdc_enter_api_logg"), 4,
+                                           "pdc_enter_api_logg");
+                copy = static_cast<char *>(
+                    pdc_malloc_tmp(pdc, room, "pdc_enter_api_logg", nullptr, nullptr));
+                if (copy == nullptr)
+                    return "";
+            }
+            memcpy(copy + out, text + done, from - done);
+            out += from - done;
+            memcpy(copy + out, PDC_LOGG_SECRET, sizeof PDC_LOGG_SECRET - 1);
+            out += sizeof PDC_LOGG_SECRET - 1;
+            done = to;
+            after_secret = false;
+        }
+        else
+            after_secret = is_secret_word(text, from, to);
+        i = to < len ? to + 1 : to;
+    }
+    if (copy == nullptr)
+        return text;
+    memcpy(copy + out, text + done, len - done + 1);
+    return copy;
+}
+
+// ---- writing entries ---------------------------------------------------------------------------
+
+// Formats one entry to the stream or into the buffer. While it runs the log is closed to
+// everything the formatting itself might log or raise; a raise is passed on after that.
+static int format_entry(pdc_core *pdc, pdc_loggdef *logg, FILE *fp, char *buf, size_t size,
+                        const char *fmt, va_list ap)
+{
+    int mode = fp != nullptr ? PDC_FMT_UNBOUNDED : PDC_FMT_CUT;
+    volatile int n = 0;
+    logg->busy = pdc_true;
+    logg->mask_next = pdc_false;
+    if (pdc_in_error(pdc))
+    {
+        // raises return at once now, and a try level would clear the pending error
+        n = pdc_vxprintf(pdc, 0, mode, buf, size, fp, fmt, ap);
+        logg->busy = pdc_false;
+        return n;
+    }
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        n = pdc_vxprintf(pdc, 0, mode, buf, size, fp, fmt, ap);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        logg->busy = pdc_false;
+        pdc_rethrow(pdc);
+        return 0;
+    }
+    logg->busy = pdc_false;
+    return n;
+}
+
+void pdc_logg_output(pdc_core *pdc, const char *fmt, va_list ap)
+{
+    pdc_loggdef *logg = pdc->logg;
+    if (logg == nullptr || !logg->enabled || logg->busy || fmt == nullptr)
+        return;
+    if (logg->fp == nullptr)
+    {
+        logg_open(pdc, logg);
+        if (logg->fp == nullptr)
+            return;
+    }
+    format_entry(pdc, logg, logg->fp, nullptr, 0, fmt, ap);
+    // flushed after each entry, so that the log is complete up to a crash
+    if (logg->flush)
+        logg_close(logg);
+    if (logg->fp != nullptr)
+        fflush(logg->fp);
+}
+
+void pdc_logg(pdc_core *pdc, const char *fmt, ...)
+{
+    const pdc_loggdef *logg = pdc->logg;
+    if (logg == nullptr || !logg->enabled || logg->busy)
+        return;
+    va_list ap;
+    va_start(ap, fmt);
+    pdc_logg_output(pdc, fmt, ap);
+    va_end(ap);
+}
+
+void pdc_logg_cond(pdc_core *pdc, int level, int pclass, const char *fmt, ...)
+{
+    if (!pdc_logg_is_enabled(pdc, level, pclass))
+        return;
+    va_list ap;
+    va_start(ap, fmt);
+    pdc_logg_output(pdc, fmt, ap);
+    va_end(ap);
+}
+
+// ---- queries -----------------------------------------------------------------------------------
+
+int pdc_logg_is_enabled(pdc_core *pdc, int level, int pclass)
+{
+    const pdc_loggdef *logg = pdc->logg;
+    if (logg == nullptr || !logg->enabled || logg->busy || pclass < 0 || pclass >= trc_numclasses)
+        return 0;
+    return level <= logg->classlist[logg->sri][pclass] ? 1 : 0;
+}
+
+int pdc_logg_get_level(pdc_core *pdc, int pclass)
+{
+    const pdc_loggdef *logg = pdc->logg;
+    if (logg == nullptr || !logg->enabled || pclass < 0 || pclass >= trc_numclasses)
+        return 0;
+    return logg->classlist[logg->sri][pclass];
+}
+
+int pdc_logg_get_flush(pdc_core *pdc)
+{
+    const pdc_loggdef *logg = pdc->logg;
+    if (logg == nullptr || !logg->enabled)
+        return -1;
+    return logg->flush;
+}
+
+void pdc_logg_set_enabled(pdc_core *pdc, int enabled)
+{
+    pdc_loggdef *logg = pdc->logg;
+    if (logg != nullptr && logg->filename != nullptr)
+        logg->enabled = enabled ? pdc_true : pdc_false;
+}
+
+void pdc_logg_cancel_remove(pdc_core *pdc)
+{
+    if (pdc->logg != nullptr)
+        pdc->logg->removeonsuccess = pdc_false;
+}
 
 const char *pdc_logg_getenv(pdc_core *pdc)
 {
+    char name[64];
+    env_name(pdc, name, sizeof name, "LOGGING");
     pdc->loggenv = pdc_true;
-    return nullptr;
+    return pdc_getenv(pdc, name);
 }
 
-int pdc_logg_is_enabled(pdc_core *, int, int)
+// ---- header ------------------------------------------------------------------------------------
+
+// One header line: padded with blanks to 79 characters and closed with "]".
+static void header_line(pdc_core *pdc, const char *text)
 {
-    return 0;
+    int pad = 79 - (int)strlen(text);
+    pdc_logg(pdc, "%s%*s]\n", text, pad > 0 ? pad : 0, "");
 }
 
-int pdc_logg_get_level(pdc_core *, int)
+static void header_separator(pdc_core *pdc)
 {
-    return 0;
+    char line[80];
+    line[0] = '[';
+    memset(line + 1, '-', 78);
+    line[79] = 0;
+    header_line(pdc, line);
 }
 
-int pdc_logg_get_flush(pdc_core *)
+static void write_header(pdc_core *pdc, const pdc_loggdef *logg)
 {
-    return -1;
+    char line[1024];
+    time_t now = time(nullptr);
+    struct tm lt;
+    localtime_r(&now, &lt);
+
+    header_separator(pdc);
+    char binding[256] = "";
+    if (pdc->binding != nullptr)
+        snprintf(binding, sizeof binding, "%s binding ", pdc->binding);
+    snprintf(line, sizeof line, "[ %s %s  %son %s (%s) %04d-%02d-%02d %02d:%02d:%02d",
+             pdc->prodname, pdc->version != nullptr ? pdc->version : "", binding, PDC_LOGG_PLATFORM,
+             PDC_LOGG_BYTEORDER, lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour,
+             lt.tm_min, lt.tm_sec);
+    header_line(pdc, line);
+
+    size_t pos = (size_t)snprintf(line, sizeof line, "[ Classes:");
+    const signed char *levels = logg->classlist[logg->sri];
+    for (int c = 0; c < trc_numclasses && pos < sizeof line; ++c)
+    {
+        const char *word = pdc_get_keyword(c, pdf_protoclass_keylist);
+        if (word != nullptr && levels[c] != 0)
+            pos += (size_t)snprintf(line + pos, sizeof line - pos, " %s=%d", word, levels[c]);
+    }
+    header_line(pdc, line);
+
+    if (logg->classapi)
+    {
+        header_line(pdc, "[ Enter in vi to compile it:");
+        header_line(pdc, "[ %s/)$/);/g   and   %s/\"(NULL)\"/NULL/g   and   %s/\\[[^]]*\\]//g");
+        header_line(pdc, "[ Program should run on a " PDC_LOGG_ENDIANNESS " platform");
+    }
+    header_separator(pdc);
 }
 
-void pdc_logg(pdc_core *, const char *, ...) {}
+// ---- options -----------------------------------------------------------------------------------
 
-void pdc_logg_cond(pdc_core *, int, int, const char *, ...) {}
-
-void pdc_logg_output(pdc_core *, const char *, va_list) {}
-
-int pdc_enter_api_logg(pdc_core *pdc, const char *apiname, int enter_api, const char *,
-                       va_list)
+static bool read_level(const char *text, int *level)
 {
+    int v = 0;
+    if (!pdc_str2integer(text, PDC_INT_DEC, &v) || v < 0 || v > PDC_LOGG_MAXLEVEL)
+        return false;
+    *level = v;
+    return true;
+}
+
+// Pairs of class word and level: "other" first sets every class, then each pair in order.
+// Raises 1414 for an unknown class and 1410 for a level outside 0..127.
+static void apply_classes(pdc_core *pdc, pdc_loggdef *logg, char **pairs, int n)
+{
+    signed char *levels = logg->classlist[logg->sri];
+    for (int i = 0; i + 1 < n; i += 2)
+    {
+        if (pdc_stricmp(pairs[i], "other") == 0)
+        {
+            int level;
+            if (read_level(pairs[i + 1], &level))
+                memset(levels, level, trc_numclasses);
+            break;
+        }
+    }
+    for (int i = 0; i + 1 < n; i += 2)
+    {
+        int code = pdc_get_keycode_ci(pairs[i], pdf_protoclass_keylist);
+        if (code == PDC_KEY_NOTFOUND)
+        {
+            pdc_error(pdc, 1414, "classes", pairs[i], nullptr, nullptr);
+            return;
+        }
+        int level;
+        if (!read_level(pairs[i + 1], &level))
+        {
+            pdc_error(pdc, 1410, pairs[i], pairs[i + 1], nullptr, nullptr);
+            return;
+        }
+        levels[code] = (signed char)level;
+    }
+}
+
+static pdc_bool opt_flag(pdc_option_result *res, const char *name, int *value)
+{
+    return pdc_get_optvalues(name, res, value, nullptr) > 0 ? pdc_true : pdc_false;
+}
+
+// The log file name asked for in host form, with "_pid", "_tid" and "_oid" parts before the
+// extension of its last component (temporary memory).
+static const char *make_logname(pdc_core *pdc, pdc_option_result *res, const char *name)
+{
+    int pid = 0, tid = 0, oid = 0;
+    opt_flag(res, "includepid", &pid);
+    opt_flag(res, "includetid", &tid);
+    opt_flag(res, "includeoid", &oid);
+    if (is_std_name(name))
+        return pdc_strdup_tmp(pdc, name);
+    name = host_name_tmp(pdc, name);
+    if (!(pid || tid || oid))
+        return name;
+
+    size_t len = strlen(name);
+    const char *slash = strrchr(name, '/');
+    const char *dot = strrchr(slash != nullptr ? slash + 1 : name, '.');
+    size_t base = dot != nullptr ? (size_t)(dot - name) : len;
+    size_t room = pdc_add_size(pdc, len, 3 * (4 + 2 * sizeof(unsigned long)) + 1, "pdc_logg_name");
+    char *buf = static_cast<char *>(pdc_malloc_tmp(pdc, room, "pdc_logg_name", nullptr, nullptr));
+    memcpy(buf, name, base);
+    size_t pos = base;
+    if (pid)
+        pos += (size_t)snprintf(buf + pos, room - pos, "_pid%08lX", (unsigned long)getpid());
+    if (tid)
+        pos += (size_t)snprintf(buf + pos, room - pos, "_tid%08lX", (unsigned long)pthread_self());
+    if (oid)
+        pos += (size_t)snprintf(buf + pos, room - pos, "_oid%08lX", (unsigned long)(uintptr_t)pdc);
+    memcpy(buf + pos, name + base, len - base + 1);
+    return buf;
+}
+
+void pdc_set_logg_options(pdc_core *pdc, const char *optlist)
+{
+    pdc_loggdef *logg = pdc_get_logg(pdc);
+    const char *newname = nullptr;
+    pdc_bool enable = pdc_true;
+    int remfile = 0;
+
+    if (optlist != nullptr && *optlist != 0)
+    {
+        pdc_option_result *res = pdc_parse_optionlist(pdc, optlist, pdc_logg_options, pdc_true);
+        int v;
+        if (opt_flag(res, "flush", &v))
+        {
+            if (v && !logg->flush)
+                logg_close(logg);
+            logg->flush = v;
+        }
+        if (opt_flag(res, "save", &v) && v)
+        {
+            if (logg->sri + 1 >= PDC_LOGG_MAXSAVE)
+            {
+                pdc_error(pdc, 1930, nullptr, nullptr, nullptr, nullptr);
+                return;
+            }
+            memcpy(logg->classlist[logg->sri + 1], logg->classlist[logg->sri], trc_numclasses);
+            ++logg->sri;
+        }
+        if (opt_flag(res, "restore", &v) && v)
+        {
+            if (logg->sri == 0)
+            {
+                pdc_error(pdc, 1930, nullptr, nullptr, nullptr, nullptr);
+                return;
+            }
+            --logg->sri;
+        }
+        if (opt_flag(res, "disable", &v) && v)
+            enable = pdc_false;
+        if (opt_flag(res, "header", &v))
+            logg->header = v;
+        opt_flag(res, "remove", &remfile);
+        if (opt_flag(res, "removeonsuccess", &v))
+            logg->removeonsuccess = v;
+        if (opt_flag(res, "roundfloat", &v))
+            pdc->roundfloat = v;
+        char **strings = nullptr;
+        if (logg->fromenviron == 0 && pdc_get_optvalues("filename", res, nullptr, &strings) > 0)
+            newname = make_logname(pdc, res, strings[0]);
+        if (pdc_get_optvalues("stringformat", res, nullptr, &strings) > 0)
+        {
+            int code = pdc_get_keycode_ci(strings[0], pdc_strform_keylist);
+            if (code == PDC_KEY_NOTFOUND)
+            {
+                pdc_error(pdc, 1414, "stringformat", strings[0], nullptr, nullptr);
+                return;
+            }
+            logg->strform = code;
+        }
+        if (opt_flag(res, "stringlimit", &v))
+            logg->maxchar = v;
+        int n = pdc_get_optvalues("classes", res, nullptr, &strings);
+        if (n > 0)
+            apply_classes(pdc, logg, strings, n);
+        pdc_cleanup_optionlist(pdc, res);
+    }
+    // "save", "restore" and "classes" may all have changed the table in use
+    logg->classapi = plain_api_trace(logg->classlist[logg->sri]);
+
+    if (newname == nullptr)
+    {
+        if (logg->filename != nullptr)
+        {
+            newname = logg->filename;
+            if (logg->fromenviron == -1)
+                logg->fromenviron = 1;
+        }
+        else if (!enable)
+        {
+            logg->enabled = pdc_false;
+            return;
+        }
+        else
+            newname = PDC_LOGG_DEFAULTNAME;
+    }
+
+    if (logg->enabled && logg->header && !enable && !pdc->smokerun)
+    {
+        pdc_logg(pdc, "\n");
+        header_separator(pdc);
+    }
+
+    if (logg->filename != nullptr && strcmp(newname, logg->filename) == 0)
+    {
+        logg->enabled = enable;
+        if (logg->enabled && !logg->flush && logg->fp == nullptr)
+            logg_open(pdc, logg);
+        return;
+    }
+
+    if (logg->fp != nullptr && !is_std_stream(logg->fp) && logg->filename != nullptr)
+    {
+        time_t now = time(nullptr);
+        struct tm lt;
+        localtime_r(&now, &lt);
+        fprintf(logg->fp, "[%04d-%02d-%02d %02d:%02d:%02d]\n", lt.tm_year + 1900, lt.tm_mon + 1,
+                lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec);
+    }
+    logg_close(logg);
+    logg->fp = nullptr;
+    logg->enabled = pdc_false;
+    if (remfile && !is_std_name(newname))
+        remove_if_created(logg, newname);
+    char *copy = pdc_strdup(pdc, newname);
+    pdc_free(pdc, logg->filename);
+    logg->filename = copy;
+    if (!logg->flush)
+        logg_open(pdc, logg);
+    logg->enabled = enable;
+
+    if (logg->enabled && logg->header && pdc->prodname != nullptr && !pdc->smokerun)
+        write_header(pdc, logg);
+}
+
+// ---- API trace ---------------------------------------------------------------------------------
+
+// Writes the argument trace, with the quoted text after a quoted secret name masked.
+static void write_api_args(pdc_core *pdc, pdc_loggdef *logg, const char *fmt, va_list args)
+{
+    char stackbuf[2048];
+    va_list ap;
+    va_copy(ap, args);
+    int n = format_entry(pdc, logg, nullptr, stackbuf, sizeof stackbuf, fmt, ap);
+    va_end(ap);
+    char *text = stackbuf;
+    if (n >= (int)sizeof stackbuf)
+    {
+        size_t size = pdc_add_size(pdc, (size_t)n, 1, "pdc_enter_api_logg");
+        char *big =
+            static_cast<char *>(pdc_malloc_tmp(pdc, size, "pdc_enter_api_logg", nullptr, nullptr));
+        if (big != nullptr)
+        {
+            va_copy(ap, args);
+            format_entry(pdc, logg, nullptr, big, size, fmt, ap);
+            va_end(ap);
+            text = big;
+        }
+    }
+    pdc_logg(pdc, "%s", mask_quoted_pairs(pdc, text));
+}
+
+int pdc_enter_api_logg(pdc_core *pdc, const char *apiname, int enter_api, const char *fmt,
+                       va_list args)
+{
+    int retval = pdc_true;
     if (enter_api)
-        return pdc_enter_api(pdc, apiname);
-    return pdc_true;
+    {
+        retval = pdc_enter_api(pdc, apiname);
+        if (!retval)
+            return retval;
+    }
+    if (!pdc->loggenv)
+    {
+        const char *env = pdc_logg_getenv(pdc);
+        if (env != nullptr)
+            pdc_set_logg_options(pdc, env);
+    }
+
+    pdc_loggdef *logg = pdc->logg;
+    if (logg == nullptr)
+        return retval;
+    // no entry is being written when a call starts, whatever unwound an earlier one
+    logg->busy = pdc_false;
+    if (!pdc_logg_is_enabled(pdc, 1, trc_api))
+        return retval;
+    if (pdc_logg_is_enabled(pdc, 2, trc_api))
+    {
+        if (*apiname == '\n')
+        {
+            pdc_logg(pdc, "\n");
+            ++apiname;
+        }
+        pdc_logg_time(pdc);
+    }
+    pdc_logg(pdc, "%s", apiname);
+    if (fmt != nullptr)
+        write_api_args(pdc, logg, fmt, args);
+    return retval;
 }
 
-void pdc_logg_exit_api(pdc_core *pdc, int cleanup, const char *, ...)
+void pdc_logg_exit_api(pdc_core *pdc, int cleanup, const char *fmt, ...)
 {
+    if (fmt != nullptr && pdc_logg_is_enabled(pdc, 1, trc_api))
+    {
+        va_list ap;
+        va_start(ap, fmt);
+        pdc_logg_output(pdc, fmt, ap);
+        va_end(ap);
+    }
     if (cleanup)
         pdc_tmlist_cleanup(pdc);
 }
 
-void pdc_logg_set_enabled(pdc_core *, int) {}
-
-void pdc_logg_cancel_remove(pdc_core *) {}
-
-void pdc_logg_time(pdc_core *) {}
-
-const char *pdc_logg_strprint(pdc_core *, const char *str, int)
+void pdc_logg_time(pdc_core *pdc)
 {
-    return str;
+    time_t now = time(nullptr);
+    struct tm lt;
+    localtime_r(&now, &lt);
+    pdc_logg(pdc, "[%02d:%02d:%02d] ", lt.tm_hour, lt.tm_min, lt.tm_sec);
 }
 
-void pdc_logg_bytes(pdc_core *, const char *, int, const char *, int) {}
+// ---- dump helpers ------------------------------------------------------------------------------
 
-void pdc_logg_bitarr(pdc_core *, const char *, int, const char *, int) {}
+#define PDC_LOGG_MAXINDENT 16
 
-void pdc_logg_unichar(pdc_core *, int, int, int) {}
+static const char *indent_text(char *buf, int indent)
+{
+    if (indent < 0)
+        indent = 0;
+    if (indent > PDC_LOGG_MAXINDENT)
+        indent = PDC_LOGG_MAXINDENT;
+    memset(buf, '\t', (size_t)indent);
+    buf[indent] = 0;
+    return buf;
+}
 
-void pdc_logg_unitext(pdc_core *, const unsigned short *, int, int, int) {}
+static bool logging_on(pdc_core *pdc)
+{
+    const pdc_loggdef *logg = pdc->logg;
+    return logg != nullptr && logg->enabled && !logg->busy;
+}
+
+void pdc_logg_bytes(pdc_core *pdc, const char *label, int indent, const char *bytes, int n)
+{
+    if (!logging_on(pdc))
+        return;
+    char ind[PDC_LOGG_MAXINDENT + 1];
+    indent_text(ind, indent);
+    const unsigned char *b = reinterpret_cast<const unsigned char *>(bytes);
+    if (n == 1)
+    {
+        pdc_logg(pdc, "%s%s: %02X '%c'\n", ind, label, b[0], pdc_isprint(b[0]) ? b[0] : '.');
+        return;
+    }
+    pdc_logg(pdc, "%s%s [%d]:\n", ind, label, n);
+    static const char hex[] = "0123456789ABCDEF";
+    for (int row = 0; row < n; row += 16)
+    {
+        char line[PDC_LOGG_MAXINDENT + 16 * 3 + 1 + 16 + 2];
+        size_t pos = strlen(ind);
+        memcpy(line, ind, pos);
+        for (int k = 0; k < 16; ++k)
+        {
+            if (row + k < n)
+            {
+                line[pos++] = hex[b[row + k] >> 4];
+                line[pos++] = hex[b[row + k] & 15];
+                line[pos++] = ' ';
+            }
+            else
+            {
+                memcpy(line + pos, "   ", 3);
+                pos += 3;
+            }
+        }
+        line[pos++] = ' ';
+        for (int k = 0; k < 16 && row + k < n; ++k)
+            line[pos++] = pdc_isprint(b[row + k]) ? (char)b[row + k] : '.';
+        line[pos++] = '\n';
+        line[pos] = 0;
+        pdc_logg(pdc, "%s", line);
+    }
+}
+
+void pdc_logg_bitarr(pdc_core *pdc, const char *label, int indent, const char *bytes, int n)
+{
+    if (!logging_on(pdc))
+        return;
+    char ind[PDC_LOGG_MAXINDENT + 1];
+    indent_text(ind, indent);
+    if (n <= 0)
+    {
+        pdc_logg(pdc, "%s%s:\n", ind, label);
+        return;
+    }
+    const unsigned char *b = reinterpret_cast<const unsigned char *>(bytes);
+    int missing = (4 - n % 4) % 4;
+
+    // one row: indent, blanks for missing bytes, four bytes of bits, "  x" and their hex
+    char line[PDC_LOGG_MAXINDENT + 4 * 9 + 1 + 3 + 8 + 2];
+    size_t pos = 0;
+    if (n > 4)
+        pdc_logg(pdc, "%s%s:\n", ind, label);
+    else
+        pdc_logg(pdc, "%s%s: ", ind, label);
+    if (n > 4)
+    {
+        memcpy(line, ind, strlen(ind));
+        pos = strlen(ind);
+    }
+    memset(line + pos, ' ', (size_t)missing * 9);
+    pos += (size_t)missing * 9;
+    line[pos++] = '|';
+
+    static const char hex[] = "0123456789ABCDEF";
+    int inrow = missing;
+    int top = n - 1; // highest byte of the row
+    for (int i = n - 1; i >= 0; --i)
+    {
+        for (int bit = 7; bit >= 0; --bit)
+            line[pos++] = (b[i] >> bit) & 1 ? '1' : '0';
+        line[pos++] = '|';
+        if (++inrow < 4)
+            continue;
+        memcpy(line + pos, "  x", 3);
+        pos += 3;
+        if (top == n - 1)
+        {
+            memset(line + pos, '0', (size_t)missing * 2);
+            pos += (size_t)missing * 2;
+        }
+        for (int k = top; k >= i; --k)
+        {
+            line[pos++] = hex[b[k] >> 4];
+            line[pos++] = hex[b[k] & 15];
+        }
+        line[pos++] = '\n';
+        line[pos] = 0;
+        pdc_logg(pdc, "%s", line);
+        inrow = 0;
+        top = i - 1;
+        pos = strlen(ind);
+        memcpy(line, ind, pos);
+        line[pos++] = '|';
+    }
+}
+
+void pdc_logg_unichar(pdc_core *pdc, int unichar, int kfill, int newline)
+{
+    if (!logging_on(pdc))
+        return;
+    char buf[32];
+    size_t pos;
+    if (unichar < 0x10000)
+    {
+        pos = (size_t)snprintf(buf, sizeof buf, "U+%04X", (unsigned)unichar);
+        if (unichar >= 32 && unichar <= 255 && !(unichar >= 127 && unichar <= 159))
+            pos += (size_t)snprintf(buf + pos, sizeof buf - pos, " [%c]", unichar);
+        else if (kfill)
+            pos += (size_t)snprintf(buf + pos, sizeof buf - pos, "    ");
+    }
+    else
+        pos = (size_t)snprintf(buf, sizeof buf, "U+%05X", (unsigned)unichar);
+    if (newline)
+        snprintf(buf + pos, sizeof buf - pos, "\n");
+    pdc_logg(pdc, "%s", buf);
+}
+
+// UTF-8 as UTF-16 in host order (temporary memory); an ill-formed byte becomes U+FFFD.
+static const pdc_utf16 *utf8_to_units(pdc_core *pdc, const char *text, int *nunits)
+{
+    size_t len = strlen(text);
+    pdc_utf16 *units = static_cast<pdc_utf16 *>(
+        pdc_malloc_tmp(pdc, pdc_mul_size(pdc, len + 1, sizeof(pdc_utf16), "pdc_logg_unitext"),
+                       "pdc_logg_unitext", nullptr, nullptr));
+    if (units == nullptr)
+        return nullptr;
+    const pdc_utf8 *src = reinterpret_cast<const pdc_utf8 *>(text);
+    const pdc_utf8 *end = src + len;
+    pdc_utf16 *tgt = units;
+    while (src < end)
+    {
+        pdc_convers_result r = pdc_cvt_utf8_to_utf16(&src, end, &tgt, units + len);
+        if (r == pdc_conversionOK)
+            break;
+        if (tgt == units + len)
+            break;
+        *tgt++ = PDC_UNICODE_REPLCHAR;
+        ++src;
+    }
+    *nunits = (int)(tgt - units);
+    return units;
+}
+
+void pdc_logg_unitext(pdc_core *pdc, const unsigned short *ustext, int len, int, int newline)
+{
+    if (!logging_on(pdc) || ustext == nullptr)
+        return;
+    const pdc_utf16 *units = ustext;
+    int n = len;
+    if (len == 0)
+    {
+        units = utf8_to_units(pdc, reinterpret_cast<const char *>(ustext), &n);
+        if (units == nullptr)
+            return;
+    }
+    if (n < 0)
+        n = 0;
+    // at most six characters a unit ("\uXXXX"), two quotes, a newline and the terminator
+    size_t room = pdc_add_size(pdc, pdc_mul_size(pdc, (size_t)n, 6, "pdc_logg_unitext"), 4,
+                               "pdc_logg_unitext");
+    char *buf =
+        static_cast<char *>(pdc_malloc_tmp(pdc, room, "pdc_logg_unitext", nullptr, nullptr));
+    if (buf == nullptr)
+        return;
+    static const char hex[] = "0123456789ABCDEF";
+    size_t pos = 0;
+    buf[pos++] = '"';
+    for (int i = 0; i < n; ++i)
+    {
+        unsigned u = units[i];
+        const char *esc = u < 32 ? pdc_get_keyword((int)u, pdc_ascii_escape_keylist) : nullptr;
+        if (esc != nullptr)
+        {
+            buf[pos++] = '\\';
+            buf[pos++] = esc[0];
+        }
+        else if (u < 32 || (u >= 127 && u <= 159) || u == 255)
+        {
+            buf[pos++] = '\\';
+            buf[pos++] = 'x';
+            buf[pos++] = hex[u >> 4];
+            buf[pos++] = hex[u & 15];
+        }
+        else if (u < 127)
+            buf[pos++] = (char)u;
+        else if (u < 255)
+        {
+            buf[pos++] = (char)(0xC0 | (u >> 6));
+            buf[pos++] = (char)(0x80 | (u & 0x3F));
+        }
+        else
+        {
+            buf[pos++] = '\\';
+            buf[pos++] = 'u';
+            for (int shift = 12; shift >= 0; shift -= 4)
+                buf[pos++] = hex[(u >> shift) & 15];
+        }
+    }
+    buf[pos++] = '"';
+    if (newline)
+        buf[pos++] = '\n';
+    buf[pos] = 0;
+    pdc_logg(pdc, "%s", buf);
+    pdc_free_tmp(pdc, buf);
+    if (units != ustext)
+        pdc_free_tmp(pdc, const_cast<pdc_utf16 *>(units));
+}

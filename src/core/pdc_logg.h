@@ -7,6 +7,7 @@
 
 struct pdc_core;
 struct pdc_loggdef;
+struct pdc_keyword_entry;
 
 // Logging classes, codes 0..30 (keyword table pdf_protoclass_keylist).
 enum pdc_logg_class
@@ -45,33 +46,66 @@ enum pdc_logg_class
     trc_numclasses = 31
 };
 
+// Class names, case-insensitive; "graphics" is another name of vecgra.
+extern const pdc_keyword_entry pdf_protoclass_keylist[];
+
+// Number of level tables that "save" can stack.
+#define PDC_LOGG_MAXSAVE 10
+// Highest level a class accepts.
+#define PDC_LOGG_MAXLEVEL 127
+// What a secret value is written as.
+#define PDC_LOGG_SECRET "***"
+
+// The logging object of a core, created on the first application of logging options.
+// pdc_new_logg returns the new object (the core owns it); pdc_get_logg returns the object,
+// creating it when missing. Both raise 1000. pdc_delete_logg closes the log, removes it when
+// asked to and the library created it, and frees the object; it does not raise.
 pdc_loggdef *pdc_new_logg(pdc_core *pdc);
 pdc_loggdef *pdc_get_logg(pdc_core *pdc);
 void pdc_delete_logg(pdc_core *pdc);
+// Applies a logging option list (null or empty: logging on, to the current file or to
+// standard error). Raises the option errors, 1410 and 1414 for bad "classes" pairs, 1930 for
+// unbalanced "save" and "restore", 1012 when the log file cannot be opened, and 1000.
 void pdc_set_logg_options(pdc_core *pdc, const char *optlist);
+// The value of VELLOXLOGGING as temporary memory, or null; marks it as consulted. Raises 1000.
 const char *pdc_logg_getenv(pdc_core *pdc);
 
+// Queries; none raises. A class outside 0..30 is never enabled.
 int pdc_logg_is_enabled(pdc_core *pdc, int level, int pclass);
 int pdc_logg_get_level(pdc_core *pdc, int pclass);
 int pdc_logg_get_flush(pdc_core *pdc);
 
+// Writing: formats of pdc_vxprintf. Texts given with "%T" have their secrets masked: in an
+// option list the value after every name that contains "password" (any case, any nesting
+// depth) is written as "***", and a "%T" text that is such a name alone masks the next
+// "%T" text of the same entry. Raise what formatting raises and 1012 when flush mode cannot
+// reopen the log; return at once when logging is off.
 void pdc_logg(pdc_core *pdc, const char *fmt, ...);
 void pdc_logg_cond(pdc_core *pdc, int level, int pclass, const char *fmt, ...);
 void pdc_logg_output(pdc_core *pdc, const char *fmt, va_list ap);
 
+// API trace. The entry returns 0 when `enter_api` is set and the core refuses the call,
+// else 1. In the argument trace a quoted text that is a secret name (see
+// pdc_logg_is_secret_name) makes the next quoted text "***", whatever conversion wrote it.
 int pdc_enter_api_logg(pdc_core *pdc, const char *apiname, int enter_api, const char *fmt,
                        va_list args);
 void pdc_logg_exit_api(pdc_core *pdc, int cleanup, const char *fmt, ...);
 
+// Whether an option or parameter of this name carries a secret: the name contains
+// "password", ignoring ASCII case. Does not raise.
+int pdc_logg_is_secret_name(const char *name);
+
 void pdc_logg_set_enabled(pdc_core *pdc, int enabled);
 void pdc_logg_cancel_remove(pdc_core *pdc);
 void pdc_logg_time(pdc_core *pdc);
+// Printable form of a text for the log (temporary memory, never null). Raises 1000.
 const char *pdc_logg_strprint(pdc_core *pdc, const char *str, int len);
 
+// Dump helpers; `indent` is a number of tabs (at most 16). Raise what writing raises.
+// pdc_logg_unitext takes `len` UTF-16 units in host order, or a UTF-8 text when len is 0.
 void pdc_logg_bytes(pdc_core *pdc, const char *label, int indent, const char *bytes, int n);
 void pdc_logg_bitarr(pdc_core *pdc, const char *label, int indent, const char *bytes, int n);
 void pdc_logg_unichar(pdc_core *pdc, int unichar, int kfill, int newline);
-void pdc_logg_unitext(pdc_core *pdc, const unsigned short *ustext, int len, int flags,
-                      int newline);
+void pdc_logg_unitext(pdc_core *pdc, const unsigned short *ustext, int len, int flags, int newline);
 
 #endif

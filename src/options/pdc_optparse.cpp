@@ -258,7 +258,11 @@ static void trace_results(pdc_core *pdc, pdc_option_result *result)
                          static_cast<int *>(ro->values)[j] ? "true" : "false");
                 break;
             case pdc_stringlist:
-                pdc_logg(pdc, "\tValue %d: {%T}\n", j + 1, static_cast<char **>(ro->values)[j], 0);
+                if (pdc_logg_is_secret_name(defopt[k].name))
+                    pdc_logg(pdc, "\tValue %d: {%s}\n", j + 1, PDC_LOGG_SECRET);
+                else
+                    pdc_logg(pdc, "\tValue %d: {%T}\n", j + 1, static_cast<char **>(ro->values)[j],
+                             0);
                 break;
             case pdc_floatlist:
                 pdc_logg(pdc, "\tValue %d: %f\n", j + 1,
@@ -562,7 +566,8 @@ pdc_option_result *pdc_parse_optionlist_ext(pdc_core *pdc, const char *list,
             }
         }
         if (trace)
-            pdc_logg(pdc, "\t\t\tvalue {%s} detected\n", buf);
+            pdc_logg(pdc, "\t\t\tvalue {%s} detected\n",
+                     pdc_logg_is_secret_name(def->name) ? PDC_LOGG_SECRET : buf);
 
         pdc_resopt *ro = record_for_row(result, k, trace);
         errnum = pdc_parse_optval(result, k, ro, polarity, clientdata);
