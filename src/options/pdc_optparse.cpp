@@ -535,9 +535,12 @@ pdc_option_result *pdc_parse_optionlist_ext(pdc_core *pdc, const char *list,
             if (brace && list[vstart + n] != '}')
             {
                 errnum = 1470;
-                pdc_set_errmsg(pdc, errnum, written(),
-                               pdc_errprintf(pdc, "%.*s", static_cast<int>(n + 1), list + vpos),
-                               nullptr, nullptr);
+                pdc_set_errmsg(
+                    pdc, errnum, written(),
+                    pdc_logg_is_secret_name(written())
+                        ? PDC_LOGG_SECRET
+                        : pdc_errprintf(pdc, "%.*s", static_cast<int>(n + 1), list + vpos),
+                    nullptr, nullptr);
                 break;
             }
             memcpy(buf, list + vstart, n);
@@ -560,8 +563,10 @@ pdc_option_result *pdc_parse_optionlist_ext(pdc_core *pdc, const char *list,
             {
                 pdc_set_errmsg(
                     pdc, errnum, written(),
-                    pdc_errprintf(pdc, "%.*s", static_cast<int>(vend - vpos), list + vpos), nullptr,
-                    nullptr);
+                    pdc_logg_is_secret_name(written())
+                        ? PDC_LOGG_SECRET
+                        : pdc_errprintf(pdc, "%.*s", static_cast<int>(vend - vpos), list + vpos),
+                    nullptr, nullptr);
                 break;
             }
         }

@@ -20,6 +20,13 @@ static int optval_error(pdc_core *pdc, int errnum, const char *name, const char 
     return errnum;
 }
 
+// The value as a message parameter: options that carry passwords show "***", so a bad
+// password never reaches an error message or the log.
+static const char *shown(const pdc_option_def *def, const char *text)
+{
+    return pdc_logg_is_secret_name(def->name) ? PDC_LOGG_SECRET : text;
+}
+
 static int keyword_code(const char *word, const pdc_option_def *def)
 {
     return (def->flags & PDC_OPTF_CASESENSITIVE) ? pdc_get_keycode(word, def->keylist)
@@ -71,9 +78,9 @@ static int apply_percent(pdc_core *pdc, const pdc_option_def *def, const char *t
     if (def->flags & PDC_OPTF_PERCENTRANGE)
     {
         if (*v < 0)
-            return optval_error(pdc, 1417, def->name, text, nullptr);
+            return optval_error(pdc, 1417, def->name, shown(def, text), nullptr);
         if (*v > 100)
-            return optval_error(pdc, 1419, def->name, text, nullptr);
+            return optval_error(pdc, 1419, def->name, shown(def, text), nullptr);
     }
     *v /= 100;
     return 0;
@@ -103,12 +110,15 @@ static int range_error(pdc_core *pdc, const pdc_option_def *def, const char *tex
     if (v < def->minval)
     {
         if (ishandle)
-            return optval_error(pdc, 1434, def->name, text, pdc_get_handletype(def->type));
-        return optval_error(pdc, 1416, def->name, text, pdc_errprintf(pdc, "%g", def->minval));
+            return optval_error(pdc, 1434, def->name, shown(def, text),
+                                pdc_get_handletype(def->type));
+        return optval_error(pdc, 1416, def->name, shown(def, text),
+                            pdc_errprintf(pdc, "%g", def->minval));
     }
     double maxval = ishandle ? 2147483647.0 : def->maxval;
     if (v > maxval)
-        return optval_error(pdc, 1418, def->name, text, pdc_errprintf(pdc, "%g", maxval));
+        return optval_error(pdc, 1418, def->name, shown(def, text),
+                            pdc_errprintf(pdc, "%g", maxval));
     return 0;
 }
 
@@ -132,7 +142,7 @@ static int convert_number(pdc_core *pdc, const pdc_option_def *def, pdc_resopt *
                 return 0;
             }
             if (def->flags & PDC_OPTF_KEYWORDONLY)
-                return optval_error(pdc, 1410, def->name, text, nullptr);
+                return optval_error(pdc, 1410, def->name, shown(def, text), nullptr);
         }
         if ((err = take_mark(pdc, def, ro, text, i, &percent)) != 0)
             return err;
@@ -143,13 +153,13 @@ static int convert_number(pdc_core *pdc, const pdc_option_def *def, pdc_resopt *
     if (type == pdc_floatlist || type == pdc_doublelist || type == pdc_scalarlist)
     {
         if (!pdc_str2double(text, &v))
-            return optval_error(pdc, 1412, def->name, text, nullptr);
+            return optval_error(pdc, 1412, def->name, shown(def, text), nullptr);
     }
     else if (def->minval >= 0)
     {
         pdc_uint32 u;
         if (!pdc_str2integer(text, 1, &u))
-            return optval_error(pdc, 1412, def->name, text, nullptr);
+            return optval_error(pdc, 1412, def->name, shown(def, text), nullptr);
         v = u;
         isunsigned = true;
     }
@@ -157,7 +167,7 @@ static int convert_number(pdc_core *pdc, const pdc_option_def *def, pdc_resopt *
     {
         int s;
         if (!pdc_str2integer(text, 0, &s))
-            return optval_error(pdc, 1412, def->name, text, nullptr);
+            return optval_error(pdc, 1412, def->name, shown(def, text), nullptr);
         v = s;
     }
 
@@ -168,14 +178,14 @@ static int convert_number(pdc_core *pdc, const pdc_option_def *def, pdc_resopt *
     if ((err = range_error(pdc, def, text, v)) != 0)
         return err;
     if ((def->flags & PDC_OPTF_NONZERO) && fabs(v) < 1e-6)
-        return optval_error(pdc, 1420, def->name, text, nullptr);
+        return optval_error(pdc, 1420, def->name, shown(def, text), nullptr);
     store_number(type, ro->values, i, v, isunsigned);
 
     // without an API layer there is no validator yet: handles are checked for range only
     if (ishandle && pdc->validator != nullptr &&
         (*pdc->validator)(pdc->validator_arg, static_cast<int>(v), type) != 0 &&
         !(def->minval < 0 && v >= def->minval && v < 0))
-        return optval_error(pdc, 1434, def->name, text, pdc_get_handletype(type));
+        return optval_error(pdc, 1434, def->name, shown(def, text), pdc_get_handletype(type));
     return 0;
 }
 
@@ -201,7 +211,7 @@ static int convert_unichar(pdc_core *pdc, const pdc_option_def *def, pdc_resopt 
     }
     int u = unichar_value(pdc, text);
     if (u < 0)
-        return optval_error(pdc, 1415, def->name, text, nullptr);
+        return optval_error(pdc, 1415, def->name, shown(def, text), nullptr);
     int err = range_error(pdc, def, text, u);
     if (err)
         return err;
@@ -213,12 +223,14 @@ static int convert_string(pdc_core *pdc, pdc_option_result *result, const pdc_op
                           pdc_resopt *ro, int i, const char *text)
 {
     if ((def->flags & PDC_OPTF_NOSPACE) && pdc_split_stringlist(pdc, text, nullptr, 0, nullptr) > 1)
-        return optval_error(pdc, 1426, def->name, text, nullptr);
+        return optval_error(pdc, 1426, def->name, shown(def, text), nullptr);
     double len = static_cast<double>(strlen(text));
     if (len < def->minval)
-        return optval_error(pdc, 1422, def->name, text, pdc_errprintf(pdc, "%.0f", def->minval));
+        return optval_error(pdc, 1422, def->name, shown(def, text),
+                            pdc_errprintf(pdc, "%.0f", def->minval));
     if (len > def->maxval)
-        return optval_error(pdc, 1424, def->name, text, pdc_errprintf(pdc, "%.0f", def->maxval));
+        return optval_error(pdc, 1424, def->name, shown(def, text),
+                            pdc_errprintf(pdc, "%.0f", def->maxval));
 
     char *copy;
     if (def->flags & PDC_OPTF_NAME)
@@ -253,13 +265,13 @@ static int convert_polyline(pdc_core *pdc, const pdc_option_def *def, pdc_resopt
     else if (bezier && c % 6)
         err = 1462;
     if (err && closed && c <= 4)
-        return optval_error(pdc, 1458, def->name, text, bezier ? "6" : "3");
+        return optval_error(pdc, 1458, def->name, shown(def, text), bezier ? "6" : "3");
     if (err)
-        return optval_error(pdc, err, def->name, text, nullptr);
+        return optval_error(pdc, err, def->name, shown(def, text), nullptr);
     if (closed && bezier && c < 12)
-        return optval_error(pdc, 1458, def->name, text, "6");
+        return optval_error(pdc, 1458, def->name, shown(def, text), "6");
     if (closed && !bezier && c < 6)
-        return optval_error(pdc, 1458, def->name, text, "3");
+        return optval_error(pdc, 1458, def->name, shown(def, text), "3");
 
     pdc_polyline *pl = &static_cast<pdc_polyline *>(ro->values)[i];
     int np = c / 2 + ((closed && !bezier) ? 1 : 0);
@@ -370,7 +382,7 @@ static int convert_values(pdc_core *pdc, pdc_option_result *result, const pdc_op
             else if (pdc_stricmp(text, "false") == 0)
                 static_cast<int *>(ro->values)[i] = !polarity;
             else
-                err = optval_error(pdc, 1408, def->name, text, nullptr);
+                err = optval_error(pdc, 1408, def->name, shown(def, text), nullptr);
             break;
         case pdc_stringlist:
             err = convert_string(pdc, result, def, ro, i, text);
@@ -379,7 +391,7 @@ static int convert_values(pdc_core *pdc, pdc_option_result *result, const pdc_op
         {
             int code = keyword_code(text, def);
             if (code == PDC_KEY_NOTFOUND)
-                err = optval_error(pdc, 1414, def->name, text, nullptr);
+                err = optval_error(pdc, 1414, def->name, shown(def, text), nullptr);
             else
                 static_cast<int *>(ro->values)[i] = code;
             break;

@@ -396,3 +396,33 @@ TEST_F(Values_, OutOfMemoryDuringConversion)
 }
 
 } // namespace
+
+namespace
+{
+
+constexpr pdc_option_def kSecrets[] = {
+    {"masterpassword", pdc_stringlist, 0, 1, 1, 0.0, 8.0, nullptr, 0},
+    {"count", pdc_integerlist, 0, 1, 1, 0.0, 10.0, nullptr, 0},
+    PDC_OPT_TERMINATE};
+
+using SecretValues = vtest::OptlistTest;
+
+// A rejected password must not be echoed into the message (which the log also records).
+TEST_F(SecretValues, BadPasswordValuesAreNotShown)
+{
+    const char *lists[] = {
+        "masterpassword {s3cr3t-much-too-long}", // too long
+        "masterpassword 6:{s3cr3t",              // length prefix without its brace
+    };
+    for (const char *list : lists)
+    {
+        std::string err = Error(list, kSecrets);
+        ASSERT_FALSE(err.empty()) << list;
+        EXPECT_EQ(err.find("s3cr3t"), std::string::npos) << err;
+        EXPECT_NE(err.find("***"), std::string::npos) << err;
+    }
+    // Other options still show their value.
+    EXPECT_NE(Error("count 99", kSecrets).find("99"), std::string::npos);
+}
+
+} // namespace
