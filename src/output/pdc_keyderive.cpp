@@ -60,9 +60,11 @@ void rc4_xor_rounds(const pdc_byte *key, int keylen, pdc_byte *data, size_t len,
 }
 
 // The RC4 key that encrypts /O: MD5 of the padded password, from revision 3 rehashed 50
-// times over all 16 bytes.
+// times over the key's first bytes only, as for the file key; a key shorter than 16 bytes
+// would otherwise differ from every other reader's.
 void owner_key(const pdc_cryptdata *cd, const char *pw, size_t len, pdc_byte digest[16])
 {
+    int n = rc4_keylen(cd);
     pdc_byte padded[32];
     pdc_pad_password(pw, padded, len);
     pdc_MD5_CTX md5;
@@ -74,7 +76,7 @@ void owner_key(const pdc_cryptdata *cd, const char *pw, size_t len, pdc_byte dig
         for (int i = 0; i < 50; ++i)
         {
             pdc_MD5_Init(&md5);
-            pdc_MD5_Update(&md5, digest, 16);
+            pdc_MD5_Update(&md5, digest, (size_t)n);
             pdc_MD5_Final(digest, &md5);
         }
     }
