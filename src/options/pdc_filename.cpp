@@ -5,12 +5,14 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "options/pdc_codepage.h"
+#include "options/pdc_convert.h"
 #include "options/pdc_encoding.h"
 #include "options/pdc_file.h"
 #include "options/pdc_keyword.h"
@@ -83,27 +85,63 @@ void pdc_check_filenamehandling(pdc_core *pdc)
 
 // ---- conversions -----------------------------------------------------------------------------
 
-// The one place where an internal UTF-8 name becomes the bytes handed to the system, under
-// the 8-bit encoding `enc`. The conversion into an 8-bit host encoding belongs to the text
-// converter; until it is there host names are the UTF-8 bytes under every handling.
-static char *host_form(pdc_core *pdc, const char *filename, int enc)
+// A copy of an internal name without a leading UTF-8 mark: the host form where no encoding
+// applies.
+static char *plain_copy(pdc_core *pdc, const char *filename)
 {
-    (void)enc;
     return pdc_strdup_ext(pdc, filename, PDC_CONV_NOBOM, "pdc_get_char_filename");
+}
+
+// Well-formed UTF-8, tested without recording an error: a file search that records the first
+// open failure must not see it replaced by a test of the next candidate's name.
+static bool is_wellformed_utf8(const char *text, size_t len)
+{
+    const pdc_utf8 *src = reinterpret_cast<const pdc_utf8 *>(text);
+    const pdc_utf8 *end = src + len;
+    pdc_utf16 scratch[64];
+    for (;;)
+    {
+        pdc_utf16 *tgt = scratch;
+        pdc_convers_result r = pdc_cvt_utf8_to_utf16(&src, end, &tgt, scratch + 64);
+        if (r != pdc_targetExhausted)
+            return r == pdc_conversionOK;
+    }
 }
 
 char *pdc_get_char_filename(pdc_core *pdc, const char *filename)
 {
     int code = pdc->filenamehandling;
     if (code == PDC_FNH_UNICODE || code == PDC_FNH_UNSET)
-        return host_form(pdc, filename, pdc_unicode);
+        return plain_copy(pdc, filename);
     pdc_check_filenamehandling(pdc);
     code = pdc->filenamehandling;
     pdc_logg_cond(pdc, 3, trc_filesearch, "\t\tfilename \"%s\": try to convert to \"%s\"\n",
                   filename, handling_name(pdc, code));
-    if (code <= PDC_CODEPAGE_CODE_MIN)
-        return host_form(pdc, filename, pdc_unicode);
-    return host_form(pdc, filename, code);
+    if (code < 0)
+        return plain_copy(pdc, filename);
+
+    const char *body = pdc_is_utf8_bom(filename) ? filename + 3 : filename;
+    size_t len = strlen(body);
+    pdc_encoding_vector *ev = pdc_get_encoding_vector(pdc, code);
+    // Names that are no UTF-8 (built inside the library from raw bytes) have nothing to
+    // convert and go to the system as they are.
+    if (len == 0 || len > INT_MAX || ev == nullptr || !is_wellformed_utf8(body, len))
+        return plain_copy(pdc, filename);
+
+    int fmt = pdc_tf_utf16;
+    pdc_byte *out = nullptr;
+    int outlen = 0;
+    pdc_convert_string(pdc, pdc_tf_utf8, 0, nullptr, nullptr,
+                       reinterpret_cast<const pdc_byte *>(body), (int)len, &fmt, ev, &out, &outlen,
+                       PDC_CONV_TRY8BIT | PDC_CONV_NOBOM | PDC_CONV_NAME, pdc_true);
+    if (fmt == pdc_tf_bytes)
+        return reinterpret_cast<char *>(out);
+
+    // Some character has no code in the encoding: the UTF-8 bytes are the best guess.
+    pdc_free(pdc, out);
+    pdc_warning(pdc, 1051, pdc_errprintf(pdc, "%.*s", (int)(len < 256 ? len : 256), body),
+                handling_name(pdc, code), nullptr, nullptr);
+    return plain_copy(pdc, filename);
 }
 
 char *pdc_get_host_filename(pdc_core *pdc, const char *filename)
@@ -111,79 +149,56 @@ char *pdc_get_host_filename(pdc_core *pdc, const char *filename)
     return pdc_get_char_filename(pdc, filename);
 }
 
-// UTF-16 with a length (host order unless a byte-order mark says otherwise) as a new UTF-8
-// heap text; null for ill-formed text.
-static char *utf16_to_utf8(pdc_core *pdc, const char *filename, size_t len)
-{
-    size_t nunits = len / 2;
-    pdc_utf16 *units = static_cast<pdc_utf16 *>(
-        pdc_malloc(pdc, pdc_add_size(pdc, len, 2, "pdc_convert_filename"), "pdc_convert_filename"));
-    memcpy(units, filename, nunits * 2);
-    size_t first = 0;
-    if (nunits > 0 && (units[0] == 0xFEFF || units[0] == 0xFFFE))
-    {
-        if (units[0] == 0xFFFE)
-            for (size_t i = 0; i < nunits; ++i)
-                units[i] = (pdc_utf16)((units[i] >> 8) | (units[i] << 8));
-        first = 1;
-    }
-    size_t cap = pdc_add_size(pdc, pdc_mul_size(pdc, nunits, 3, "pdc_convert_filename"), 1,
-                              "pdc_convert_filename");
-    char *out = static_cast<char *>(pdc_malloc(pdc, cap, "pdc_convert_filename"));
-    const pdc_utf16 *src = units + first;
-    pdc_utf8 *tgt = reinterpret_cast<pdc_utf8 *>(out);
-    pdc_convers_result res = pdc_cvt_utf16_to_utf8(&src, units + nunits, &tgt,
-                                                   reinterpret_cast<pdc_utf8 *>(out) + cap - 1);
-    pdc_free(pdc, units);
-    if (res != pdc_conversionOK)
-    {
-        pdc_free(pdc, out);
-        return nullptr;
-    }
-    *tgt = 0;
-    return out;
-}
-
 char *pdc_convert_filename_ext(pdc_core *pdc, const char *filename, int len, const char *paramname,
                                int handling, int codepage, int flags)
 {
-    (void)codepage;
-    (void)flags;
     if (handling != PDC_FNH_UNSET)
     {
-        if (handling != pdc->filenamehandling)
-            pdc_logg_cond(pdc, 2, trc_filesearch,
-                          "\t\tfile name handling: \"%s\" (internal code=%d) -> \"%s\" "
-                          "(internal code=%d)\n",
-                          handling_name(pdc, pdc->filenamehandling), pdc->filenamehandling,
-                          handling_name(pdc, handling), handling);
+        int previous = pdc->filenamehandling;
         pdc->filenamehandling = handling;
-    }
-    else
-        pdc_check_filenamehandling(pdc);
-
-    char *result = nullptr;
-    if (filename != nullptr && len > 0)
-    {
-        result = utf16_to_utf8(pdc, filename, (size_t)len);
-        if (result == nullptr)
+        if (pdc_logg_is_enabled(pdc, 2, trc_filesearch))
         {
-            pdc_error(pdc, 1504, "16", nullptr, nullptr, nullptr);
-            return nullptr;
+            pdc_logg(pdc, "\t\tfile name handling: \"%s\" (internal code=%d)",
+                     handling_name(pdc, previous), previous);
+            if (handling != previous)
+                pdc_logg(pdc, " -> \"%s\" (internal code=%d)\n", handling_name(pdc, handling),
+                         handling);
+            else
+                pdc_logg(pdc, "\n");
         }
     }
-    else if (filename != nullptr)
+    // Keyword codes (also when given explicitly) become encoding codes first.
+    pdc_check_filenamehandling(pdc);
+    const int code = pdc->filenamehandling;
+
+    if (filename != nullptr && pdc_logg_is_enabled(pdc, 2, trc_filesearch))
     {
-        // 8-bit names are taken as UTF-8 until the text converter brings them over from
-        // the handling's encoding.
-        size_t n = strlen(filename);
-        result = static_cast<char *>(pdc_malloc(pdc, n + 1, "pdc_convert_filename"));
-        memcpy(result, filename, n + 1);
+        if (len > 0)
+            pdc_logg(pdc, "\n\t\tfilename \"%T\" will be converted to %s\n", filename, len, "utf8");
+        else if (code == PDC_FNH_UNICODE)
+            pdc_logg(pdc, "\n\t\tfilename \"%s\" will be kept\n", filename);
+        else
+            pdc_logg(pdc, "\n\t\tfilename \"%s\" will be converted from \"%s\" to \"%s\"\n",
+                     filename, handling_name(pdc, code), "utf8");
     }
-    const char *body = pdc_is_utf8_bom(result) ? result + 3 : result;
-    if (body == nullptr || *body == 0)
+
+    // Under unicode and under a code page without table the bytes are the name already.
+    flags |= PDC_CONV_FILENAME;
+    if (code == PDC_FNH_UNICODE)
+        flags |= PDC_CONV_ISUTF8;
+    else if (code <= PDC_CODEPAGE_CODE_MIN)
+        flags |= PDC_CONV_ISUTF8 | PDC_CONV_NOUTF8CHECK;
+    char *result = pdc_convert_name_ext(pdc, filename, len, code, codepage, flags);
+
+    if (result == nullptr || *result == 0 || (pdc_is_utf8_bom(result) && result[3] == 0))
     {
-        pdc_free(pdc, result);
+        if (result != nullptr)
+        {
+            if (flags & PDC_CONV_TMPALLOC)
+                pdc_free_tmp(pdc, result);
+            else
+                pdc_free(pdc, result);
+        }
         pdc_error(pdc, 1100, paramname, nullptr, nullptr, nullptr);
         return nullptr;
     }

@@ -312,17 +312,6 @@ void pdc_resopt_release(void *context, void *item);
 // Destructor of a result in the temporary-memory list.
 void pdc_optionlist_destroy(void *opaque, void *mem);
 
-// An option's text as an internal name (UTF-8), converted by pdc_convert_name_ext with
-// the conversion flags. New heap text, owned by the caller; null for null. Raises the
-// errors of the name conversion (1507 for bad UTF-8 of a UTF-8 value).
-char *pdc_optlist_text_unconverted(pdc_core *pdc, const char *text, int convflags,
-                                   const char *caller);
-
-// Byte length of one well-formed UTF-8 character at s (at most avail bytes) with its
-// value in *cp; 0 for a malformed or cut sequence. Stands in for the UTF conversions
-// until they are part of the library. Does not raise.
-int pdc_optlist_utf8_char(const unsigned char *s, size_t avail, pdc_utf32 *cp);
-
 // ---- PDF versions
 // --------------------------------------------------------------------------------
 

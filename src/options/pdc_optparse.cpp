@@ -5,6 +5,8 @@
 
 #include <string.h>
 
+#include "options/pdc_unicode.h"
+
 static inline bool is_optsep(unsigned char c)
 {
     return (c >= 9 && c <= 13) || c == ' ' || c == '=';
@@ -76,40 +78,6 @@ static int find_option(const pdc_option_def *defopt, const char *name, size_t le
     return -1;
 }
 
-int pdc_optlist_utf8_char(const unsigned char *s, size_t avail, pdc_utf32 *cp)
-{
-    if (avail == 0)
-        return 0;
-    unsigned char c = s[0];
-    int n;
-    pdc_utf32 v, min;
-    if (c < 0x80)
-    {
-        *cp = c;
-        return 1;
-    }
-    if (c >= 0xC2 && c <= 0xDF)
-        n = 2, v = c & 0x1F, min = 0x80;
-    else if (c >= 0xE0 && c <= 0xEF)
-        n = 3, v = c & 0x0F, min = 0x800;
-    else if (c >= 0xF0 && c <= 0xF4)
-        n = 4, v = c & 0x07, min = 0x10000;
-    else
-        return 0;
-    if (avail < static_cast<size_t>(n))
-        return 0;
-    for (int i = 1; i < n; ++i)
-    {
-        if ((s[i] & 0xC0) != 0x80)
-            return 0;
-        v = (v << 6) | (s[i] & 0x3F);
-    }
-    if (v < min || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF))
-        return 0;
-    *cp = v;
-    return n;
-}
-
 // Bytes taken by `units` UTF-16 units (UTF-32 values when utf32) of the UTF-8 text at
 // s. -1: the text ends first; -2: malformed, or the count ends inside a character.
 static long utf8_units_to_bytes(const char *s, size_t avail, long units, bool utf32)
@@ -121,14 +89,17 @@ static long utf8_units_to_bytes(const char *s, size_t avail, long units, bool ut
         pdc_utf32 cp;
         if (pos == avail)
             return -1;
-        int n = pdc_optlist_utf8_char(u + pos, avail - pos, &cp);
-        if (n == 0)
+        const pdc_utf8 *src = u + pos;
+        pdc_utf32 *tgt = &cp;
+        pdc_convers_result r = pdc_cvt_utf8_to_utf32(&src, u + avail, &tgt, &cp + 1);
+        if (tgt == &cp || (r != pdc_conversionOK && r != pdc_targetExhausted))
             return -2;
+        size_t n = static_cast<size_t>(src - (u + pos));
         long need = (!utf32 && cp >= 0x10000) ? 2 : 1;
         if (need > units)
             return -2;
         units -= need;
-        pos += static_cast<size_t>(n);
+        pos += n;
     }
     return static_cast<long>(pos);
 }

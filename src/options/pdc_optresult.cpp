@@ -5,6 +5,8 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "options/pdc_filename.h"
+
 static void pdc_resopt_init(void *item)
 {
     memset(item, 0, sizeof(pdc_resopt));
@@ -283,7 +285,7 @@ char *pdc_get_opt_filename(const char *name, pdc_option_result *result, int flag
     flags |= 0x808;
     if (pdc_is_lastopt_utf8(result))
         flags |= 0x2000;
-    return pdc_optlist_text_unconverted(result->pdc, strings[0], flags, "pdc_get_opt_filename");
+    return pdc_convert_filename(result->pdc, strings[0], 0, name, flags);
 }
 
 int pdc_has_marked_option(pdc_option_result *result)

@@ -38,13 +38,6 @@ int pdc_get_client_handle(pdc_core *pdc, int handle)
     return pdc->hastobepos ? handle + 1 : handle;
 }
 
-char *pdc_optlist_text_unconverted(pdc_core *pdc, const char *text, int convflags,
-                                   const char *caller)
-{
-    (void)caller;
-    return pdc_convert_name_ext(pdc, text, 0, pdc_invalidenc, 0, convflags);
-}
-
 // Cuts a trailing 'r' (relative) or '%' off a number and records the mark of number
 // `bit`. 0, or the number of the error recorded.
 static int take_mark(pdc_core *pdc, const pdc_option_def *def, pdc_resopt *ro, char *text, int bit,
@@ -234,9 +227,8 @@ static int convert_string(pdc_core *pdc, pdc_option_result *result, const pdc_op
 
     char *copy;
     if (def->flags & PDC_OPTF_NAME)
-        copy = pdc_optlist_text_unconverted(
-            pdc, text, ((result->flags | ro->flags) & PDC_OPT_UTF8) ? 0x2808 : 0x808,
-            "pdc_parse_optval");
+        copy = pdc_convert_name_ext(pdc, text, 0, pdc_invalidenc, 0,
+                                    ((result->flags | ro->flags) & PDC_OPT_UTF8) ? 0x2808 : 0x808);
     else
         copy = pdc_strdup(pdc, text);
     static_cast<char **>(ro->values)[i] = copy;

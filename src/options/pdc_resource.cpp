@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "options/pdc_convert.h"
 #include "options/pdc_file.h"
 #include "options/pdc_keyword.h"
 
@@ -162,18 +163,21 @@ static pdc_res *find_res(pdc_core *pdc, int rescat, const char *name, const char
 // ---- adding entries
 // ------------------------------------------------------------------------------
 
-// A resource name or value as internal UTF-8, a new heap text. 8-bit texts are taken as
-// UTF-8 until the text converter brings them over from their encoding; a leading mark only
-// says that the text is UTF-8 already.
+// A resource name or value as internal UTF-8, trimmed, as a new heap text. The conversion
+// flags ask for temporary memory, so nothing is left behind when it raises.
 static char *convert_text(pdc_core *pdc, int rescat, const char *text, bool isfilename,
                           int handling, int codepage, int flags)
 {
+    char *conv;
     if (isfilename)
-        return pdc_convert_filename_ext(pdc, text, 0, pdc_get_rescategory_name(rescat), handling,
+        conv = pdc_convert_filename_ext(pdc, text, 0, pdc_get_rescategory_name(rescat), handling,
                                         codepage, flags);
-    if (pdc_is_utf8_bom(text))
-        text += 3;
-    return pdc_strdup_ext(pdc, text, 0, "pdc_add_resource");
+    else
+        conv = pdc_convert_name_ext(pdc, text, 0, handling >= 0 ? handling : pdc_invalidenc,
+                                    codepage, flags);
+    char *copy = pdc_strdup_ext(pdc, pdc_str_trim(conv), 0, "pdc_add_resource");
+    pdc_free_tmp(pdc, conv);
+    return copy;
 }
 
 static void logg_new_entry(pdc_core *pdc, const char *category, const char *name, const char *value)
@@ -218,7 +222,12 @@ static void add_entry(pdc_core *pdc, pdc_reslist *rl, int rescat, const char *ca
 {
     const char *n = entry;
     const char *v = value;
-    if ((v == nullptr || *v == 0) && has_value(rescat))
+    // The marks are taken before the split, which drops a leading one: a line "mark name=value"
+    // of a resource file is UTF-8 on both sides.
+    const bool withvalue = v != nullptr && *v != 0;
+    int nflags = convflags | (pdc_is_utf8_bom(entry) ? 8192 : 0);
+    int vflags = convflags | (pdc_is_utf8_bom(withvalue ? value : entry) ? 8192 : 0);
+    if (!withvalue && has_value(rescat))
     {
         char **parts = nullptr;
         int nparts = pdc_split_stringlist(pdc, entry, "=", 0, &parts);
@@ -231,11 +240,9 @@ static void add_entry(pdc_core *pdc, pdc_reslist *rl, int rescat, const char *ca
         n = parts[0];
         v = parts[1];
     }
-    int nflags = convflags | (pdc_is_utf8_bom(n) ? 8192 : 0);
-    int vflags = convflags | (pdc_is_utf8_bom(v != nullptr && *v != 0 ? v : n) ? 8192 : 0);
 
-    pend->newname = pdc_str_trim(
-        convert_text(pdc, rescat, n, rescat == pdc_SearchPath, handling, codepage, nflags));
+    pend->newname =
+        convert_text(pdc, rescat, n, rescat == pdc_SearchPath, handling, codepage, nflags);
     if (*pend->newname == 0)
     {
         if (has_value(rescat))
@@ -246,8 +253,8 @@ static void add_entry(pdc_core *pdc, pdc_reslist *rl, int rescat, const char *ca
     }
     if (has_value(rescat))
     {
-        pend->newvalue = pdc_str_trim(
-            convert_text(pdc, rescat, v, value_is_filename(rescat), handling, codepage, vflags));
+        pend->newvalue =
+            convert_text(pdc, rescat, v, value_is_filename(rescat), handling, codepage, vflags);
         if (*pend->newvalue == 0)
         {
             pdc_error(pdc, 1219, pend->newname, v, category, nullptr);

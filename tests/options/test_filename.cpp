@@ -11,6 +11,7 @@
 #include "options/pdc_encoding.h"
 #include "options/pdc_file.h"
 #include "options/pdc_filename.h"
+#include "core/pdc_logg.h"
 
 namespace
 {
@@ -45,15 +46,73 @@ TEST_F(Filename, HandlingDefaultKeywordsAndEncodings)
     pdc_delete_core(other);
 }
 
-TEST_F(Filename, HostFormDropsTheByteOrderMark)
+TEST_F(Filename, HostFormUnderEachHandling)
 {
-    char *host = pdc_get_char_filename(pdc, "\xEF\xBB\xBF/tmp/caf\xC3\xA9.pdf");
-    EXPECT_STREQ(host, "/tmp/caf\xC3\xA9.pdf");
-    pdc_free(pdc, host);
+    struct Case
+    {
+        const char *handling;
+        const char *name;
+        const char *host;
+        bool warned; // 1051: a character the encoding lacks, the UTF-8 bytes are used
+    } cases[] = {
+        // legacy is the encoding "host": iso8859-1 bytes for what it can carry
+        {nullptr, "plain/a.pdf", "plain/a.pdf", false},
+        {nullptr, "\xEF\xBB\xBF/tmp/caf\xC3\xA9.pdf", "/tmp/caf\xE9.pdf", false},
+        {nullptr, "euro\xE2\x82\xAC.pdf", "euro\xE2\x82\xAC.pdf", true},
+        // bytes that are no UTF-8 have nothing to convert
+        {nullptr, "raw\xE9.pdf", "raw\xE9.pdf", false},
+        {"unicode",
+         "\xEF\xBB\xBF"
+         "caf\xC3\xA9",
+         "caf\xC3\xA9", false},
+        {"winansi", "euro\xE2\x82\xAC", "euro\x80", false},
+        {"winansi", "\xE2\x82\xAC\xC4\x80", "\xE2\x82\xAC\xC4\x80", true},
+        {"ebcdic", "AZ", "\xC1\xE9", false},
+    };
+    std::string log = vtest::TempPath("hostform.log");
+    std::string list = "header=false filename={" + log + "}";
+    ASSERT_EQ(VTEST_ERRNUM(pdc, pdc_set_logg_options(pdc, list.c_str())), 0);
+    for (const Case &c : cases)
+    {
+        if (c.handling != nullptr)
+            pdc_set_filenamehandling(pdc, c.handling);
+        pdc_set_errmsg(pdc, 0, nullptr, nullptr, nullptr, nullptr);
+        size_t before = vtest::ReadFile(log).size();
+        char *host = pdc_get_char_filename(pdc, c.name);
+        EXPECT_STREQ(host, c.host) << c.name;
+        pdc_free(pdc, host);
+        std::string added = vtest::ReadFile(log).substr(before);
+        EXPECT_EQ(added.find("[Warning message 1051:") != std::string::npos, c.warned)
+            << c.name << ": " << added;
+        // the search's recorded open errors must survive the host conversion
+        EXPECT_EQ(pdc_get_errnum(pdc), 0) << c.name;
+    }
+    EXPECT_NE(vtest::ReadFile(log).find("contains illegal characters according to "
+                                        "filenamehandling=winansi"),
+              std::string::npos);
+}
+
+TEST_F(Filename, DiskNamesFollowTheHandling)
+{
+    std::string dir = vtest::MakeDir("hostnames");
+    char *name = pdc_convert_filename(pdc, (dir + "/caf\xE9.txt").c_str(), 0, "filename", 0);
+    EXPECT_EQ(std::string(name), dir + "/caf\xC3\xA9.txt") << "8-bit client names are iso8859-1";
+    ASSERT_EQ(pdc_write_file(pdc, name, nullptr, reinterpret_cast<const pdc_byte *>("x"), 1,
+                             PDC_FILE_WRITE),
+              1u);
+    struct stat st;
+    EXPECT_EQ(stat((dir + "/caf\xE9.txt").c_str(), &st), 0);
+    EXPECT_EQ(pdc_check_file(pdc, name), 2);
+    pdc_free(pdc, name);
+
     pdc_set_filenamehandling(pdc, "unicode");
-    host = pdc_get_host_filename(pdc, "plain.pdf");
-    EXPECT_STREQ(host, "plain.pdf");
-    pdc_free(pdc, host);
+    name = pdc_convert_filename(pdc, (dir + "/caf\xC3\xA9.txt").c_str(), 0, "filename", 0);
+    ASSERT_EQ(pdc_write_file(pdc, name, nullptr, reinterpret_cast<const pdc_byte *>("yy"), 2,
+                             PDC_FILE_WRITE),
+              2u);
+    EXPECT_EQ(stat((dir + "/caf\xC3\xA9.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 2);
+    pdc_free(pdc, name);
 }
 
 TEST_F(Filename, ClientNamesBecomeUtf8)
@@ -67,10 +126,44 @@ TEST_F(Filename, ClientNamesBecomeUtf8)
     name = pdc_convert_filename(pdc, reinterpret_cast<const char *>(host), 8, "filename", 0);
     EXPECT_STREQ(name, "x\xC3\xA9.p");
     pdc_free(pdc, name);
+    // A byte-order mark of the input stays as UTF-8 mark unless the caller drops it.
     const pdc_utf16 swapped[] = {0xFFFE, 0x7800, 0xE900};
     name = pdc_convert_filename(pdc, reinterpret_cast<const char *>(swapped), 6, "filename", 0);
+    EXPECT_STREQ(name, "\xEF\xBB\xBFx\xC3\xA9");
+    pdc_free(pdc, name);
+    name = pdc_convert_filename(pdc, reinterpret_cast<const char *>(swapped), 6, "filename",
+                                PDC_CONV_NOBOM);
     EXPECT_STREQ(name, "x\xC3\xA9");
     pdc_free(pdc, name);
+
+    // 8-bit names come from the handling's encoding; UTF-8 is kept and checked.
+    struct Conv
+    {
+        int handling;
+        const char *text;
+        const char *utf8;
+        int errnum;
+    } convs[] = {
+        {pdc_winansi, "\x80.pdf", "\xE2\x82\xAC.pdf", 0},
+        {pdc_winansi, "a\x81", nullptr, 1051}, // no character in winansi
+        {PDC_FNH_UNICODE, "caf\xC3\xA9", "caf\xC3\xA9", 0},
+        {PDC_FNH_UNICODE, "bad\xC3\x28", nullptr, 1507},
+        {pdc_winansi, "\xEF\xBB\xBF\xC3\xA9", "\xC3\xA9", 0},
+    };
+    for (const Conv &c : convs)
+    {
+        char *volatile got = nullptr;
+        EXPECT_EQ(VTEST_ERRNUM(pdc, got = pdc_convert_filename_ext(pdc, c.text, 0, "filename",
+                                                                   c.handling, 0, PDC_CONV_NOBOM)),
+                  c.errnum)
+            << c.text;
+        if (c.utf8 != nullptr)
+        {
+            EXPECT_STREQ(got, c.utf8) << c.text;
+        }
+        pdc_free(pdc, got);
+    }
+    pdc_set_filenamehandling(pdc, "legacy");
 
     struct Case
     {

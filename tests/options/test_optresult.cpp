@@ -209,6 +209,18 @@ TEST_F(Results, FileName)
     EXPECT_STREQ(fn, "/tmp/a b.pdf");
     pdc_free(pdc, fn);
     EXPECT_EQ(pdc_get_opt_filename("name", r, 0), nullptr);
+
+    // Without a mark the value is 8-bit text of the file-name handling (legacy: iso8859-1).
+    r = Parse("filename {caf\xE9.pdf}", kResult);
+    ASSERT_NE(r, nullptr);
+    fn = pdc_get_opt_filename("filename", r, 0);
+    EXPECT_STREQ(fn, "caf\xC3\xA9.pdf");
+    pdc_free(pdc, fn);
+
+    r = Parse("filename {}", kResult);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_get_opt_filename("filename", r, 0)), 1100);
+    EXPECT_STREQ(pdc_get_errmsg(pdc), "Parameter 'filename' is empty");
 }
 
 TEST_F(Results, ResultLivesInTheCallsTemporaryMemory)

@@ -105,6 +105,29 @@ TEST_F(Res, AddReplaceSplitAndRemove)
     EXPECT_EQ(pdc_find_resource(pdc, pdc_FontOutline, "Arial"), nullptr);
 }
 
+TEST_F(Res, NamesAndValuesBecomeUtf8)
+{
+    // 8-bit texts are in the host encoding (iso8859-1); a mark makes a text UTF-8, and for a
+    // text split at "=" the mark in front covers both sides.
+    pdc_add_resource(pdc, pdc_FontOutline, "Caf\xE9", "caf\xE9.ttf");
+    pdc_add_resource(pdc, pdc_FontnameAlias,
+                     "\xEF\xBB\xBF\xC3\x9C"
+                     "ber=Caf\xC3\xA9",
+                     nullptr);
+    pdc_add_resource(pdc, pdc_HostFont, "\xEF\xBB\xBFM\xC3\xBC", "\xEF\xBB\xBFH\xC3\xBC");
+    EXPECT_STREQ(pdc_find_resource(pdc, pdc_FontOutline, "Caf\xC3\xA9"), "caf\xC3\xA9.ttf");
+    EXPECT_STREQ(pdc_find_resource(pdc, pdc_FontnameAlias,
+                                   "\xC3\x9C"
+                                   "ber"),
+                 "Caf\xC3\xA9");
+    EXPECT_STREQ(pdc_find_resource(pdc, pdc_HostFont, "M\xC3\xBC"), "H\xC3\xBC");
+
+    // A UTF-8 text must be well formed.
+    EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_add_resource(pdc, pdc_HostFont, "\xEF\xBB\xBF\xC3\x28", "x")),
+              1507);
+    EXPECT_EQ(pdc_get_resource_count(pdc, pdc_HostFont), 1);
+}
+
 TEST_F(Res, ManyEntriesAreFoundAfterSorting)
 {
     for (int i = 40; i > 0; --i)
