@@ -3,7 +3,6 @@
 #include "options/pdc_codepage.h"
 #include "options/pdc_resource.h"
 
-
 #include <locale.h>
 #include <stdlib.h>
 #include <string.h>
@@ -17,9 +16,7 @@ pdc_mb_encoding *pdc_new_mb_encoding(pdc_core *pdc, const char *name, int codepa
     mbev->codepage = codepage;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
-        size_t len = strlen(name);
-        mbev->apiname = (char *)pdc_malloc(pdc, len + 1, "pdc_new_mb_encoding");
-        memcpy(mbev->apiname, name, len + 1);
+        mbev->apiname = pdc_strdup_ext(pdc, name, 0, "pdc_new_mb_encoding");
         if (codepage < PDC_CODEPAGE_NOTABLE)
             mbev->table =
                 (pdc_mb_table *)pdc_calloc(pdc, sizeof(pdc_mb_table), "pdc_new_mb_encoding");
@@ -87,39 +84,12 @@ pdc_ushort pdc_get_mb_code(const pdc_mb_encoding *mbev, const pdc_byte *bytes, s
 
 int pdc_mb_codepage_of_name(const char *name)
 {
-    size_t len = strlen(name);
-    if (len < 3)
+    double number;
+    pdc_sint32 whole, codepage;
+    if (strlen(name) < 3 || pdc_str2double(name, &number) || pdc_str2integer(name, 0, &whole) ||
+        !pdc_str2integer(name + 2, 0, &codepage))
         return 0;
-    // the name as a whole must not be a number
-    bool digits = true;
-    for (size_t i = 0; i < len && digits; ++i)
-        digits = name[i] >= '0' && name[i] <= '9';
-    if (digits)
-        return 0;
-    const char *num = name + 2;
-    unsigned long v = 0;
-    int base = 10;
-    if (num[0] == '0' && (num[1] == 'x' || num[1] == 'X'))
-    {
-        num += 2;
-        base = 16;
-    }
-    if (*num == 0)
-        return 0;
-    for (const char *p = num; *p != 0; ++p)
-    {
-        int d;
-        if (*p >= '0' && *p <= '9')
-            d = *p - '0';
-        else if (base == 16 && (*p | 0x20) >= 'a' && (*p | 0x20) <= 'f')
-            d = (*p | 0x20) - 'a' + 10;
-        else
-            return 0;
-        v = v * (unsigned long)base + (unsigned long)d;
-        if (v > 0x7FFFFFFF)
-            return 0;
-    }
-    return (int)v;
+    return codepage > 0 ? codepage : 0;
 }
 
 struct mb_file_request
@@ -166,21 +136,24 @@ static void read_mb_lines(pdc_core *pdc, pdc_mb_encoding *mbev, const char *line
     pdc_mb_table *tab = mbev->table;
     for (int lineno = 1; line != nullptr; line = next(opaque), ++lineno)
     {
-        char copy[PDC_ENC_LINE_MAX];
-        char *tok[2];
-        int n = pdc_split_line_tokens(line, copy, sizeof copy, tok, 2);
+        // the tokens are read before anything can raise, so the list needs no try level
+        char **tok = nullptr;
+        int n = pdc_split_stringlist(pdc, line, nullptr, 0, &tok);
+        pdc_ushort code = 0, uv = 0;
+        bool ok = n <= 2 && tab != nullptr &&
+                  (n == 0 || pdc_str2integer(tok[0], PDC_ENC_HEX16, &code)) &&
+                  (n < 2 || pdc_str2integer(tok[1], PDC_ENC_HEX16, &uv));
+        pdc_cleanup_split_stringlist(pdc, tok);
         if (n == 0)
             continue;
-        unsigned long code, uv = 0;
-        if (n > 2 || tab == nullptr || !pdc_read_hex_token(tok[0], 0xFFFF, &code) ||
-            (n == 2 && !pdc_read_hex_token(tok[1], 0xFFFF, &uv)))
+        if (!ok)
         {
             *badline = line;
             break;
         }
         if (code < 256)
         {
-            tab->single[code] = (pdc_ushort)uv;
+            tab->single[code] = uv;
         }
         else
         {
@@ -201,7 +174,7 @@ static void read_mb_lines(pdc_core *pdc, pdc_mb_encoding *mbev, const char *line
                 tab->pages[lead] = page = wider;
             }
             tab->single[lead] = PDC_MB_LEADBYTE;
-            page->values[trail - page->firsttrail] = (pdc_ushort)uv;
+            page->values[trail - page->firsttrail] = uv;
         }
         pdc_logg_cond(pdc, 3, trc_encoding, "\t\tline %03d: code=%04X -> U+%04X\n", lineno,
                       (unsigned)code, (unsigned)uv);
@@ -386,11 +359,11 @@ int pdc_get_locale_encoding(pdc_core *pdc, int *codepage)
             pdc_logg_cond(pdc, 3, trc_filesearch, "\t\t\tcodeset=%s\n", codeset);
 
             char norm[PDC_CODESET_MAX + 16];
-            if (!strcasecmp(codeset, "utf8") || !strcasecmp(codeset, "utf-8"))
+            if (!pdc_stricmp(codeset, "utf8") || !pdc_stricmp(codeset, "utf-8"))
             {
                 strcpy(norm, "unicode");
             }
-            else if (!strncasecmp(codeset, "iso", 3))
+            else if (!pdc_strincmp(codeset, "iso", 3))
             {
                 const char *p = codeset + 3;
                 if (*p == '-')
@@ -409,11 +382,8 @@ int pdc_get_locale_encoding(pdc_core *pdc, int *codepage)
             }
             else
             {
-                size_t k = 0;
-                for (; codeset[k] != 0; ++k)
-                    norm[k] = (codeset[k] >= 'A' && codeset[k] <= 'Z') ? (char)(codeset[k] + 32)
-                                                                       : codeset[k];
-                norm[k] = 0;
+                strcpy(norm, codeset);
+                pdc_strtolower(norm);
             }
             if (strcmp(norm, codeset) != 0)
                 pdc_logg_cond(pdc, 3, trc_filesearch, "\t\t\tnormalized codeset=%s\n", norm);

@@ -42,9 +42,8 @@ void pdc_delete_mb_encoding(pdc_core *pdc, pdc_mb_encoding *mbev);
 // The code page of an encoding name ("cp936" gives 936), or 0 when the name names none.
 int pdc_mb_codepage_of_name(const char *name);
 
-// Reads a code-page file into a new table, or null (*codepage 0 when not found; 1551 recorded
-// on a syntax error). Code-page files by name need the file search of the resource
-// subsystem, which is not part of this unit yet, so no file is ever found.
+// Reads a code-page file found by the file search into a new table, or null (*codepage 0
+// when not found; 1551 recorded on a syntax error).
 pdc_mb_encoding *pdc_read_mb_encoding(pdc_core *pdc, const char *name, const char *filename,
                                       int *codepage);
 // Reads code-page lines ("code [value]" in hexadecimal) into a new table, or null: no lines,

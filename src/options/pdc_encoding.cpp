@@ -8,18 +8,14 @@
 #include "options/pdc_glyphname.h"
 #include "options/pdc_resource.h"
 
-
 struct pdc_encodingstack
 {
-    pdc_encoding_elem *elems;
-    int size;
-    int capacity;
+    pdc_vtr *elems; // of pdc_encoding_elem
 };
 static_assert(std::is_trivially_destructible_v<pdc_encodingstack>);
+static_assert(std::is_trivially_destructible_v<pdc_encoding_elem>);
 
-#define PDC_ENCSTACK_CHUNK 5
-
-static const pdc_code_word pdc_encoding_keytable[] = {
+static constexpr pdc_keyword_entry pdc_encoding_keytable[] = {
     {"legacy", pdc_legacy},
     {"honorlang", pdc_honorlang},
     {"invalid", pdc_invalidenc},
@@ -42,7 +38,7 @@ static const pdc_code_word pdc_encoding_keytable[] = {
     {nullptr, 0},
 };
 
-static const pdc_code_word pdc_pdfencoding_keytable[] = {
+static constexpr pdc_keyword_entry pdc_pdfencoding_keytable[] = {
     {"WinAnsiEncoding", pdc_winansi},
     {"MacRomanEncoding", pdc_macroman},
     {"PDFDocEncoding", pdc_pdfdoc},
@@ -52,12 +48,12 @@ static const pdc_code_word pdc_pdfencoding_keytable[] = {
     {nullptr, 0},
 };
 
+static_assert(pdc_keytable_ok(pdc_encoding_keytable));
+static_assert(pdc_keytable_ok(pdc_pdfencoding_keytable));
+
 static char *copy_name(pdc_core *pdc, const char *name, const char *caller)
 {
-    size_t len = strlen(name);
-    char *copy = (char *)pdc_malloc(pdc, len + 1, caller);
-    memcpy(copy, name, len + 1);
-    return copy;
+    return pdc_strdup_ext(pdc, name, 0, caller);
 }
 
 // ---- vectors ----------------------------------------------------------------------------------
@@ -284,37 +280,43 @@ void pdc_logg_encoding(pdc_core *pdc, pdc_encoding_vector *ev)
 
 // ---- the list ---------------------------------------------------------------------------------
 
-static void grow_encodingstack(pdc_core *pdc, pdc_encodingstack *est, int need)
+static void pdc_ence_init(void *item)
 {
-    if (need <= est->capacity)
-        return;
-    int cap = est->capacity;
-    while (cap < need)
-        cap += PDC_ENCSTACK_CHUNK;
-    size_t size =
-        pdc_mul_size(pdc, (size_t)cap, sizeof(pdc_encoding_elem), "pdc_get_encodingstack");
-    pdc_encoding_elem *elems =
-        (pdc_encoding_elem *)pdc_realloc(pdc, est->elems, size, "pdc_get_encodingstack");
-    memset(elems + est->capacity, 0, (size_t)(cap - est->capacity) * sizeof *elems);
-    est->elems = elems;
-    est->capacity = cap;
+    pdc_encoding_elem *el = static_cast<pdc_encoding_elem *>(item);
+    el->ev = nullptr;
+    el->mbev = nullptr;
 }
+
+static void pdc_ence_release(void *context, void *item)
+{
+    pdc_core *pdc = static_cast<pdc_core *>(context);
+    pdc_encoding_elem *el = static_cast<pdc_encoding_elem *>(item);
+    pdc_delete_encoding(pdc, el->ev);
+    pdc_delete_mb_encoding(pdc, el->mbev);
+}
+
+static constexpr pdc_ced pdf_ence_ced = {sizeof(pdc_encoding_elem), pdc_ence_init, pdc_ence_release,
+                                         nullptr};
+// The ten fixed slots exist from the start and are filled on first use.
+static constexpr pdc_vtr_parms pdf_ence_parms = {pdc_firstvarenc, 5, 5};
 
 pdc_encodingstack *pdc_get_encodingstack(pdc_core *pdc)
 {
-    pdc_encodingstack *est = pdc->encstack;
-    if (est == nullptr)
+    if (pdc->encstack != nullptr)
+        return pdc->encstack;
+    pdc_encodingstack *volatile est =
+        (pdc_encodingstack *)pdc_malloc(pdc, sizeof(pdc_encodingstack), "pdc_get_encodingstack");
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
-        est = (pdc_encodingstack *)pdc_calloc(pdc, sizeof(pdc_encodingstack),
-                                              "pdc_get_encodingstack");
-        pdc->encstack = est;
+        est->elems = pdc_vtr_new(pdc, &pdf_ence_ced, pdc, &pdf_ence_parms);
     }
-    if (est->size < pdc_firstvarenc)
+    if (pdc_catch_intern(pdc))
     {
-        // the ten fixed slots, filled on first use
-        grow_encodingstack(pdc, est, pdc_firstvarenc);
-        est->size = pdc_firstvarenc;
+        pdc_free(pdc, est);
+        pdc_rethrow(pdc);
+        return nullptr;
     }
+    pdc->encstack = est;
     return est;
 }
 
@@ -323,33 +325,27 @@ void pdc_delete_encodingstack(pdc_core *pdc)
     pdc_encodingstack *est = pdc->encstack;
     if (est == nullptr)
         return;
-    for (int i = 0; i < est->size; ++i)
-    {
-        pdc_delete_encoding(pdc, est->elems[i].ev);
-        pdc_delete_mb_encoding(pdc, est->elems[i].mbev);
-    }
-    pdc_free(pdc, est->elems);
+    pdc_vtr_delete(est->elems);
     pdc_free(pdc, est);
     pdc->encstack = nullptr;
 }
 
 pdc_encoding_elem *pdc_encodingstack_at(pdc_encodingstack *est, int index)
 {
-    return &est->elems[index];
+    return pdc_vtr_at<pdc_encoding_elem>(est->elems, index);
 }
 
 int pdc_get_encodingstack_size(pdc_core *pdc)
 {
-    return pdc_get_encodingstack(pdc)->size;
+    return pdc_vtr_size(pdc_get_encodingstack(pdc)->elems);
 }
 
 int pdc_insert_encoding_vector(pdc_core *pdc, pdc_encoding_vector *ev, pdc_mb_encoding *mbev)
 {
-    pdc_encodingstack *volatile est = nullptr;
+    pdc_encoding_elem *volatile el = nullptr;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
-        est = pdc_get_encodingstack(pdc);
-        grow_encodingstack(pdc, est, est->size + 1);
+        el = pdc_vtr_push<pdc_encoding_elem>(pdc_get_encodingstack(pdc)->elems);
     }
     if (pdc_catch_intern(pdc))
     {
@@ -359,11 +355,11 @@ int pdc_insert_encoding_vector(pdc_core *pdc, pdc_encoding_vector *ev, pdc_mb_en
         pdc_rethrow(pdc);
         return pdc_invalidenc;
     }
-    int enc = est->size++;
+    int enc = pdc_get_encodingstack_size(pdc) - 1;
     if (ev != nullptr)
-        est->elems[enc].ev = ev;
+        el->ev = ev;
     else
-        est->elems[enc].mbev = mbev;
+        el->mbev = mbev;
     if (ev != nullptr)
         pdc_is_std_latin_encoding(pdc, enc);
     return enc;
@@ -385,17 +381,19 @@ int pdc_find_encoding(pdc_core *pdc, const char *name, int *codepage)
         *codepage = 0;
     name = pdc_subst_encoding_name(pdc, name);
 
-    int enc = pdc_code_of_word(pdc_encoding_keytable, name);
-    if (enc != PDC_WORD_NOTFOUND)
+    int enc = pdc_get_keycode(name, pdc_encoding_keytable);
+    if (enc != PDC_KEY_NOTFOUND)
     {
-        if (enc >= 0 && est->elems[enc].ev == nullptr)
-            est->elems[enc].ev = pdc_copy_core_encoding(pdc, name);
+        pdc_encoding_elem *el = enc >= 0 ? pdc_encodingstack_at(est, enc) : nullptr;
+        if (el != nullptr && el->ev == nullptr)
+            el->ev = pdc_copy_core_encoding(pdc, name);
         return enc;
     }
 
-    for (int i = pdc_firstvarenc; i < est->size; ++i)
+    int size = pdc_vtr_size(est->elems);
+    for (int i = pdc_firstvarenc; i < size; ++i)
     {
-        const pdc_encoding_elem &el = est->elems[i];
+        const pdc_encoding_elem &el = *pdc_encodingstack_at(est, i);
         if (el.ev != nullptr && strcmp(el.ev->apiname, name) == 0)
             return i;
         if (el.mbev != nullptr && codepage != nullptr && strcmp(el.mbev->apiname, name) == 0)
@@ -419,7 +417,7 @@ int pdc_insert_encoding(pdc_core *pdc, const char *name, int *codepage, pdc_bool
     *codepage = 0;
     name = pdc_subst_encoding_name(pdc, name);
 
-        const char *filename = pdc_find_resource(pdc, pdc_Encoding, name);
+    const char *filename = pdc_find_resource(pdc, pdc_Encoding, name);
     if (pdc_get_errnum(pdc) != 1575)
         pdc_reset_errnum(pdc);
     if (filename != nullptr)
@@ -438,7 +436,6 @@ int pdc_insert_encoding(pdc_core *pdc, const char *name, int *codepage, pdc_bool
             pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
         return pdc_invalidenc;
     }
-
 
     pdc_encoding_vector *ev = pdc_new_unicoderange_encoding(pdc, name);
     if (ev != nullptr)
@@ -483,11 +480,12 @@ int pdc_get_encoding(pdc_core *pdc, const char *name, int *codepage, pdc_bool ve
 pdc_encoding_elem *pdc_get_encoding_elem(pdc_core *pdc, int enc)
 {
     pdc_encodingstack *est = pdc_get_encodingstack(pdc);
-    if (enc < 0 || enc >= est->size)
+    if (enc < 0 || enc >= pdc_vtr_size(est->elems))
         return nullptr;
-    if (enc < pdc_firstvarenc && est->elems[enc].ev == nullptr)
+    pdc_encoding_elem *el = pdc_encodingstack_at(est, enc);
+    if (enc < pdc_firstvarenc && el->ev == nullptr)
         pdc_find_encoding(pdc, pdc_get_fixed_encoding_name(enc), nullptr);
-    return &est->elems[enc];
+    return el;
 }
 
 pdc_encoding_vector *pdc_get_encoding_vector(pdc_core *pdc, int enc)
@@ -499,10 +497,12 @@ pdc_encoding_vector *pdc_get_encoding_vector(pdc_core *pdc, int enc)
 pdc_mb_encoding *pdc_find_mb_encoding(pdc_core *pdc, int codepage)
 {
     pdc_encodingstack *est = pdc_get_encodingstack(pdc);
-    for (int i = pdc_firstvarenc; i < est->size; ++i)
+    int size = pdc_vtr_size(est->elems);
+    for (int i = pdc_firstvarenc; i < size; ++i)
     {
-        if (est->elems[i].mbev != nullptr && est->elems[i].mbev->codepage == codepage)
-            return est->elems[i].mbev;
+        const pdc_encoding_elem *el = pdc_encodingstack_at(est, i);
+        if (el->mbev != nullptr && el->mbev->codepage == codepage)
+            return el->mbev;
     }
     return nullptr;
 }
@@ -561,106 +561,26 @@ pdc_encoding_vector *pdc_read_encoding_file(pdc_core *pdc, const char *encoding,
                            parse_encoding_file, const_cast<char *>(encoding)));
 }
 
-namespace
+// A byte code: decimal, hexadecimal after a prefix, else plain hexadecimal digits.
+static bool read_code(const char *text, pdc_byte *code)
 {
-// An unsigned number of the digits of text in base, at most max; false when it does not read.
-bool read_number(const char *text, int base, unsigned long max, unsigned long *value)
-{
-    if (*text == 0)
-        return false;
-    unsigned long v = 0;
-    for (const char *p = text; *p != 0; ++p)
-    {
-        int d;
-        if (*p >= '0' && *p <= '9')
-            d = *p - '0';
-        else if (base == 16 && ((*p | 0x20) >= 'a' && (*p | 0x20) <= 'f'))
-            d = (*p | 0x20) - 'a' + 10;
-        else
-            return false;
-        v = v * (unsigned long)base + (unsigned long)d;
-        if (v > max)
-            return false;
-    }
-    *value = v;
-    return true;
+    return pdc_str2integer(text, PDC_INT_UNSIGNED | PDC_INT_CHAR, code) ||
+           pdc_str2integer(text, PDC_INT_UNSIGNED | PDC_INT_CHAR | PDC_INT_HEXADEC, code);
 }
 
-// A hexadecimal value with an optional 0x prefix.
-bool read_hex(const char *text, unsigned long max, unsigned long *value)
-{
-    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-        text += 2;
-    return read_number(text, 16, max, value);
-}
-
-// A byte code: decimal, hexadecimal after x or 0x or between < and >, else plain hexadecimal.
-bool read_code(const char *text, unsigned long *code)
-{
-    size_t len = strlen(text);
-    if (len > 2 && text[0] == '<' && text[len - 1] == '>')
-    {
-        char inner[16];
-        if (len - 2 >= sizeof inner)
-            return false;
-        memcpy(inner, text + 1, len - 2);
-        inner[len - 2] = 0;
-        return read_number(inner, 16, 255, code);
-    }
-    if (text[0] == 'x' || text[0] == 'X')
-        return read_number(text + 1, 16, 255, code);
-    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-        return read_number(text + 2, 16, 255, code);
-    return read_number(text, 10, 255, code) || read_number(text, 16, 255, code);
-}
-
-// The tokens of a line split at white space, in a copy the caller owns.
-int split_line(const char *line, char *copy, size_t size, char **tokens, int maxtokens)
-{
-    size_t len = strlen(line);
-    if (len >= size)
-        len = size - 1;
-    memcpy(copy, line, len);
-    copy[len] = 0;
-    int n = 0;
-    char *p = copy;
-    while (*p != 0)
-    {
-        while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v')
-            *p++ = 0;
-        if (*p == 0)
-            break;
-        if (n < maxtokens)
-            tokens[n] = p;
-        ++n;
-        while (*p != 0 &&
-               !(*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v'))
-            ++p;
-    }
-    return n;
-}
-} // namespace
-
-int pdc_split_line_tokens(const char *line, char *copy, size_t size, char **tokens, int maxtokens)
-{
-    return split_line(line, copy, size, tokens, maxtokens);
-}
-
-pdc_bool pdc_read_hex_token(const char *text, unsigned long max, unsigned long *value)
-{
-    return read_hex(text, max, value);
-}
-
-// Reads the lines into ev; a syntax error leaves its line in *badline. May raise.
+// Reads the lines into ev; a syntax error leaves its line in *badline. *tokens holds the
+// split of the current line, for the caller to free when a raise unwinds. May raise.
 static void read_encoding_lines(pdc_core *pdc, pdc_encoding_vector *ev, const char *line,
-                                pdc_line_source next, void *opaque, const char **badline)
+                                pdc_line_source next, void *opaque, const char **badline,
+                                char ***tokens)
 {
     int form = 0; // 1 glyph names, 2 Unicode values
     for (; line != nullptr && *badline == nullptr; line = next(opaque))
     {
-        char copy[PDC_ENC_LINE_MAX];
-        char *tok[3];
-        int n = split_line(line, copy, sizeof copy, tok, 3);
+        pdc_cleanup_split_stringlist(pdc, *tokens);
+        *tokens = nullptr;
+        int n = pdc_split_stringlist(pdc, line, nullptr, 0, tokens);
+        char **tok = *tokens;
         if (n == 0)
             continue;
         if (form == 0)
@@ -669,7 +589,8 @@ static void read_encoding_lines(pdc_core *pdc, pdc_encoding_vector *ev, const ch
             if (form == 2)
                 ev->flags &= ~PDC_ENC_ALLOCCHARS;
         }
-        unsigned long code, uv = 0;
+        pdc_byte code;
+        pdc_ushort uv = 0;
         if (n < 2 || !read_code(tok[1], &code))
         {
             *badline = line;
@@ -677,30 +598,32 @@ static void read_encoding_lines(pdc_core *pdc, pdc_encoding_vector *ev, const ch
         }
         if (form == 2)
         {
-            if (!read_hex(tok[0], 0xFFFF, &uv))
+            if (!pdc_str2integer(tok[0], PDC_ENC_HEX16, &uv))
             {
                 *badline = line;
                 break;
             }
-            ev->codes[code] = (pdc_ushort)uv;
-            ev->chars[code] = pdc_insert_unicode(pdc, (int)uv);
+            ev->codes[code] = uv;
+            ev->chars[code] = pdc_insert_unicode(pdc, uv);
         }
         else
         {
-            if (n >= 3 && !read_hex(tok[2], 0xFFFF, &uv))
+            if (n >= 3 && !pdc_str2integer(tok[2], PDC_ENC_HEX16, &uv))
             {
                 *badline = line;
                 break;
             }
             if (n == 2)
-                uv = (unsigned long)pdc_insert_glyphname(pdc, tok[0]);
+                uv = (pdc_ushort)pdc_insert_glyphname(pdc, tok[0]);
             pdc_free(pdc, (char *)ev->chars[code]);
             ev->chars[code] = nullptr;
-            ev->codes[code] = (pdc_ushort)uv;
+            ev->codes[code] = uv;
             ev->chars[code] = copy_name(pdc, tok[0], "pdc_parse_encoding_lines");
         }
         ev->given[code] = 1;
     }
+    pdc_cleanup_split_stringlist(pdc, *tokens);
+    *tokens = nullptr;
 }
 
 pdc_encoding_vector *pdc_parse_encoding_lines(pdc_core *pdc, const char *encoding, const char *path,
@@ -712,14 +635,17 @@ pdc_encoding_vector *pdc_parse_encoding_lines(pdc_core *pdc, const char *encodin
 
     pdc_encoding_vector *volatile ev = nullptr;
     const char *volatile badline = nullptr;
+    char **volatile tokens = nullptr;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         ev = pdc_new_encoding(pdc, encoding);
         ev->flags = PDC_ENC_FILE | PDC_ENC_SETNAMES | PDC_ENC_ALLOCCHARS;
-        read_encoding_lines(pdc, ev, line, next, opaque, (const char **)&badline);
+        read_encoding_lines(pdc, ev, line, next, opaque, (const char **)&badline,
+                            (char ***)&tokens);
     }
     if (pdc_catch_intern(pdc))
     {
+        pdc_cleanup_split_stringlist(pdc, tokens);
         pdc_delete_encoding(pdc, ev);
         pdc_rethrow(pdc);
         return nullptr;
@@ -737,34 +663,26 @@ pdc_encoding_vector *pdc_new_unicoderange_encoding(pdc_core *pdc, const char *na
 {
     if (strncmp(name, "U+", 2) != 0)
         return nullptr;
-    char copy[64];
-    char *tok[3];
-    size_t len = strlen(name);
-    if (len >= sizeof copy)
-        return nullptr;
-    memcpy(copy, name, len + 1);
     // split at blanks and at the letter U: every value keeps its "+"
-    for (char *p = copy; *p != 0; ++p)
+    char **tok = nullptr;
+    int n = pdc_split_stringlist(pdc, name, "U \f\n\r\t\v", 0, &tok);
+    bool ok = n == 1 || n == 2;
+    pdc_uint32 v[2] = {0, 0};
+    pdc_uint32 max = n == 1 ? 0xFF00 : 0xFF80;
+    for (int i = 0; ok && i < n; ++i)
     {
-        if (*p == 'U')
-            *p = ' ';
+        ok = tok[i][0] == '+' &&
+             pdc_str2integer(tok[i], PDC_INT_UNSIGNED | PDC_INT_HEXADEC | PDC_INT_DEC, &v[i]) &&
+             v[i] <= max;
     }
-    int n = split_line(copy, copy, sizeof copy, tok, 3);
-    if (n < 1 || n > 2)
+    pdc_cleanup_split_stringlist(pdc, tok);
+    if (!ok)
         return nullptr;
-    unsigned long v[2];
-    unsigned long max = n == 1 ? 0xFF00 : 0xFF80;
-    for (int i = 0; i < n; ++i)
-    {
-        if (tok[i][0] != '+' || !read_number(tok[i] + 1, 16, max, &v[i]))
-            return nullptr;
-    }
     pdc_encoding_vector *ev = pdc_new_encoding(pdc, name);
     for (int c = 0; c < 256; ++c)
     {
-        unsigned long uv =
-            n == 1 ? v[0] + (unsigned long)c
-                   : (c < 128 ? v[0] + (unsigned long)c : v[1] + (unsigned long)c - 128);
+        pdc_uint32 uv = n == 1 ? v[0] + (pdc_uint32)c
+                               : (c < 128 ? v[0] + (pdc_uint32)c : v[1] + (pdc_uint32)c - 128);
         ev->codes[c] = (pdc_ushort)uv;
     }
     // registering names may fail: the vector must not leak then
@@ -788,13 +706,13 @@ pdc_encoding_vector *pdc_new_unicoderange_encoding(pdc_core *pdc, const char *na
 
 const char *pdc_get_fixed_encoding_name(int enc)
 {
-    const char *name = pdc_word_of_code(pdc_encoding_keytable, enc);
+    const char *name = pdc_get_keyword(enc, pdc_encoding_keytable);
     return name != nullptr ? name : "";
 }
 
 const char *pdc_get_pdfencoding_name(int enc)
 {
-    const char *name = pdc_word_of_code(pdc_pdfencoding_keytable, enc);
+    const char *name = pdc_get_keyword(enc, pdc_pdfencoding_keytable);
     return name != nullptr ? name : "";
 }
 
@@ -813,10 +731,12 @@ const char *pdc_get_encoding_name(pdc_core *pdc, int enc, int codepage)
         return buf;
     }
     pdc_encodingstack *est = pdc_get_encodingstack(pdc);
-    if (enc >= 0 && enc < est->size &&
-        (est->elems[enc].ev != nullptr || est->elems[enc].mbev != nullptr))
-        name = est->elems[enc].ev != nullptr ? est->elems[enc].ev->apiname
-                                             : est->elems[enc].mbev->apiname;
+    const pdc_encoding_elem *el =
+        enc >= 0 && enc < pdc_vtr_size(est->elems) ? pdc_encodingstack_at(est, enc) : nullptr;
+    if (el != nullptr && el->ev != nullptr)
+        name = el->ev->apiname;
+    else if (el != nullptr && el->mbev != nullptr)
+        name = el->mbev->apiname;
     else
         name = pdc_get_fixed_encoding_name(enc);
     return name != nullptr ? name : "(unknown)";

@@ -121,8 +121,7 @@ pdc_mb_encoding *pdc_find_mb_encoding(pdc_core *pdc, int codepage);
 void pdc_set_encoding_glyphnames(pdc_core *pdc, int enc);
 pdc_bool pdc_is_std_latin_encoding(pdc_core *pdc, int enc);
 
-// Encoding files by name: the vector read from the file, or null. The file search of the
-// resource subsystem is not part of this unit yet, so no file is ever found.
+// Encoding files by name: the vector read from the file found by the file search, or null.
 pdc_encoding_vector *pdc_read_encoding_file(pdc_core *pdc, const char *encoding,
                                             const char *filename);
 
@@ -134,14 +133,10 @@ typedef const char *(*pdc_line_source)(void *opaque);
 // messages. Null on a syntax error (1551 recorded) or when there are no lines.
 pdc_encoding_vector *pdc_parse_encoding_lines(pdc_core *pdc, const char *encoding, const char *path,
                                               pdc_line_source next, void *opaque);
-// Longest line of an encoding or code-page file that is read in full.
-#define PDC_ENC_LINE_MAX 1024
 
-// Splits a line at white space into a copy; returns the number of tokens (the first
-// `maxtokens` are stored). Shared by the encoding and code-page file readers.
-int pdc_split_line_tokens(const char *line, char *copy, size_t size, char **tokens, int maxtokens);
-// A hexadecimal token with an optional 0x prefix, at most max.
-pdc_bool pdc_read_hex_token(const char *text, unsigned long max, unsigned long *value);
+// pdc_str2integer flags of the Unicode values in encoding and code-page files: hexadecimal
+// digits ("0x" allowed), at most U+FFFF, into a pdc_ushort.
+#define PDC_ENC_HEX16 (PDC_INT_UNSIGNED | PDC_INT_SHORT | PDC_INT_HEXADEC)
 
 // A vector for a name "U+XXXX" or "U+XXXX U+YYYY", or null.
 pdc_encoding_vector *pdc_new_unicoderange_encoding(pdc_core *pdc, const char *name);

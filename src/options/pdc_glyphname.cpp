@@ -219,23 +219,17 @@ constexpr glyph_suffix pdc_glyph_name_suffixes[] = {
 
 bool is_digit_of(char c, int base)
 {
-    if (c >= '0' && c <= '9')
-        return true;
-    return base == 16 && ((c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'));
+    return base == 16 ? pdc_isxdigit(c) : pdc_isdigit(c);
 }
 
-int digit_value(char c)
-{
-    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-}
-
-// The value of `n` digits in `base`; -1 above U+10FFFF, which no glyph can carry.
+// The value of `n` digits in `base`; -1 above U+10FFFF, which no glyph can carry. A group
+// stands inside a longer name, so the whole-text parsers do not apply.
 long group_value(const char *digits, int n, int base)
 {
     long v = 0;
     for (int i = 0; i < n; ++i)
     {
-        v = v * base + digit_value(digits[i]);
+        v = v * base + pdc_hex2byte(digits + i, -1);
         if (v > PDC_UNICODE_MAX)
             return -1;
     }
@@ -612,9 +606,7 @@ pdc_ushort pdc_register_glyphname(pdc_core *pdc, const char *glyphname, int uv, 
         pdc_warning(pdc, 1558, pdc_errprintf(pdc, "%04X", PDC_PUA_FIRST),
                     pdc_errprintf(pdc, "%04X", PDC_PUA_LAST), nullptr, nullptr);
 
-    size_t len = strlen(glyphname);
-    char *copy = (char *)pdc_malloc(pdc, len + 1, "pdc_register_glyphname");
-    memcpy(copy, glyphname, len + 1);
+    char *copy = pdc_strdup_ext(pdc, glyphname, 0, "pdc_register_glyphname");
     pdc_glyph_tab row = {(pdc_ushort)uv, copy};
     insert_row(gt->unicode2name, gt->count, row,
                [](const pdc_glyph_tab &a, const pdc_glyph_tab &b) { return a.code < b.code; });

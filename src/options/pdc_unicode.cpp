@@ -5,27 +5,7 @@
 
 // ---- text formats ---------------------------------------------------------------------------
 
-int pdc_code_of_word(const pdc_code_word *table, const char *word)
-{
-    for (; table->word != nullptr; ++table)
-    {
-        if (strcmp(table->word, word) == 0)
-            return table->code;
-    }
-    return PDC_WORD_NOTFOUND;
-}
-
-const char *pdc_word_of_code(const pdc_code_word *table, int code)
-{
-    for (; table->word != nullptr; ++table)
-    {
-        if (table->code == code)
-            return table->word;
-    }
-    return nullptr;
-}
-
-static const pdc_code_word textformat_keylist[] = {
+constexpr pdc_keyword_entry pdc_textformat_keylist[] = {
     {"undefined", pdc_tf_undefined},
     {"auto", pdc_tf_auto},
     {"auto2", pdc_tf_auto2},
@@ -40,27 +20,30 @@ static const pdc_code_word textformat_keylist[] = {
     {nullptr, 0},
 };
 
-static const pdc_code_word utfformat_keylist[] = {
+constexpr pdc_keyword_entry pdc_utfformat_keylist[] = {
     {"8", pdc_tf_utf8},
     {"16", pdc_tf_utf16},
     {"32", pdc_tf_utf32},
     {nullptr, 0},
 };
 
+static_assert(pdc_keytable_ok(pdc_textformat_keylist));
+static_assert(pdc_keytable_ok(pdc_utfformat_keylist));
+
 const char *pdc_get_textformat(int textformat)
 {
-    return pdc_word_of_code(textformat_keylist, textformat);
+    return pdc_get_keyword(textformat, pdc_textformat_keylist);
 }
 
 int pdc_get_textformat_code(const char *keyword)
 {
-    int code = pdc_code_of_word(textformat_keylist, keyword);
-    return code == PDC_WORD_NOTFOUND ? -1 : code;
+    int code = pdc_get_keycode_ci(keyword, pdc_textformat_keylist);
+    return code == PDC_KEY_NOTFOUND ? -1 : code;
 }
 
 const char *pdc_get_utfformat(int textformat)
 {
-    return pdc_word_of_code(utfformat_keylist, textformat);
+    return pdc_get_keyword(textformat, pdc_utfformat_keylist);
 }
 
 // ---- element converters -----------------------------------------------------------------------
@@ -433,15 +416,6 @@ int pdc_char32_to_char16(pdc_core *pdc, int value, pdc_utf16 *out, pdc_bool verb
     return 0;
 }
 
-// Until the core's string ring exists, the result lives in the call's temporary memory.
-static const char *store_ring_result(pdc_core *pdc, char *buf, size_t n)
-{
-    char *res = (char *)pdc_malloc_tmp(pdc, n + 1, "pdc_deflate_unicode", nullptr, nullptr);
-    memcpy(res, buf, n + 1);
-    pdc_free(pdc, buf);
-    return res;
-}
-
 const char *pdc_deflate_unicode(pdc_core *pdc, const void *text, size_t length, int unitsize,
                                 pdc_uint32 *offending)
 {
@@ -470,7 +444,7 @@ const char *pdc_deflate_unicode(pdc_core *pdc, const void *text, size_t length, 
         buf[i] = (char)u;
     }
     *offending = 0;
-    return store_ring_result(pdc, buf, n);
+    return pdc_bsrb_store(pdc, buf, n);
 }
 
 int pdc_calculate_utf8_length(pdc_core *pdc, const char *text, size_t length, size_t nchars,

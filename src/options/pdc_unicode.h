@@ -3,6 +3,7 @@
 #define VELLOX_PDC_UNICODE_H
 
 #include "core/pdc_core.h"
+#include "options/pdc_keyword.h"
 
 // ---- table rows shared by the character and glyph-name tables --------------------------------
 
@@ -57,16 +58,6 @@ inline int pdc_tab_first(const Row *table, int found, Same same)
     return found;
 }
 
-// A small table of words and codes, ended by a null word. The lookups are exact.
-struct pdc_code_word
-{
-    const char *word;
-    int code;
-};
-int pdc_code_of_word(const pdc_code_word *table, const char *word); // or -1234567890
-const char *pdc_word_of_code(const pdc_code_word *table, int code); // or null
-#define PDC_WORD_NOTFOUND (-1234567890)
-
 // Module name of the guards against overflowing a code list.
 #define PDC_CHARTABS_MODULE "pc_chartabs"
 
@@ -115,9 +106,14 @@ enum pdc_text_format
     pdc_tf_utf32 = 10 // host byte order
 };
 
+// The text-format keywords ("" stands for utf16) and the unit widths of the Unicode forms.
+extern const pdc_keyword_entry pdc_textformat_keylist[];
+extern const pdc_keyword_entry pdc_utfformat_keylist[];
+
 // The keyword of a text-format code, or null for a code that has none. Does not raise.
 const char *pdc_get_textformat(int textformat);
-// The code of a text-format keyword ("" is utf16), or -1 for an unknown word.
+// The code of a text-format keyword, ignoring ASCII case ("" is utf16), or -1 for an
+// unknown word. Does not raise.
 int pdc_get_textformat_code(const char *keyword);
 // The unit width of a Unicode form as text ("8", "16", "32"), or null.
 const char *pdc_get_utfformat(int textformat);

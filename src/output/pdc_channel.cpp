@@ -478,36 +478,62 @@ void pdc_stream_info_init(pdc_output *out, pdc_stream_info *info, int lengthid, 
     info->start = -1;
 }
 
-// Room for one more channel on the stack, so that pushing cannot fail once a channel
-// exists.
-static void reserve_channel_slot(pdc_output *out)
+static void pdc_channel_init(void *item)
 {
-    if (out->channels.count == out->channels.capacity)
-    {
-        pdc_outarr_push(out->core, &out->channels, "pdc_channel_push");
-        out->channels.count--;
-    }
+    *static_cast<pdc_channel **>(item) = nullptr;
 }
 
-static void push_channel(pdc_output *out, pdc_channel *ch)
+static void pdc_channel_release_item(void *context, void *item)
 {
-    out->channels.data[out->channels.count++] = ch;
+    pdc_channel_release(static_cast<pdc_output *>(context), *static_cast<pdc_channel **>(item));
+}
+
+static constexpr pdc_ced pdf_channel_ced = {sizeof(pdc_channel *), pdc_channel_init,
+                                            pdc_channel_release_item, nullptr};
+static constexpr pdc_vtr_parms pdf_channel_parms = {0, 20, 10};
+
+void pdc_channel_stack_new(pdc_output *out)
+{
+    out->channels = pdc_vtr_new(out->core, &pdf_channel_ced, out, &pdf_channel_parms);
+    out->top = nullptr;
+}
+
+void pdc_channel_stack_delete(pdc_output *out)
+{
+    pdc_channel_stack_reset(out);
+    pdc_vtr_delete(out->channels);
+    out->channels = nullptr;
+}
+
+void pdc_channel_push(pdc_output *out, pdc_channel *ch)
+{
+    pdc_core *pdc = out->core;
+    pdc_channel *volatile pushed = ch;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        *pdc_vtr_push<pdc_channel *>(out->channels) = ch;
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdc_channel_release(out, pushed);
+        pdc_rethrow(pdc);
+        return;
+    }
     out->top = ch;
 }
 
 void pdc_channel_push_plain_internal(pdc_output *out, int lengthid, int flags)
 {
     pdc_core *pdc = out->core;
-    reserve_channel_slot(out);
     if (lengthid == 0)
         lengthid = pdc_alloc_id(out);
     pdc_plain_channel *ch = static_cast<pdc_plain_channel *>(
         pdc_malloc(pdc, sizeof(pdc_plain_channel), "pdc_channel_push_plain_internal"));
     ch->ch.rtti = &pdc_stream_rtti;
     pdc_stream_info_init(out, &ch->info, lengthid, flags);
-    push_channel(out, &ch->ch);
+    pdc_channel_push(out, &ch->ch);
     pdc_logg_cond(pdc, 3, trc_output, "\tpdc_channel_push_plain_internal end new %p count %d\n",
-                  (void *)ch, out->channels.count);
+                  (void *)ch, pdc_vtr_size(out->channels));
 }
 
 void pdc_channel_push_plain(pdc_output *out)
@@ -549,7 +575,6 @@ void pdc_channel_push_memstream_internal(pdc_output *out, int lengthid, int flag
 {
     pdc_core *pdc = out->core;
     PDC_OUT_ASSERT(pdc, !out->in_objstm);
-    reserve_channel_slot(out);
     if (lengthid == 0)
         lengthid = pdc_alloc_id(out);
     pdc_memstream_channel *ms;
@@ -574,9 +599,9 @@ void pdc_channel_push_memstream_internal(pdc_output *out, int lengthid, int flag
             memstream_init(out, lengthid, flags, ms);
         }
     }
-    push_channel(out, &ms->ch);
+    pdc_channel_push(out, &ms->ch);
     pdc_logg_cond(pdc, 3, trc_output, "\tpdc_channel_push_memstream_internal end new %p count %d\n",
-                  (void *)ms, out->channels.count);
+                  (void *)ms, pdc_vtr_size(out->channels));
 }
 
 void pdc_channel_release(pdc_output *out, pdc_channel *ch)
@@ -598,27 +623,24 @@ void pdc_channel_release(pdc_output *out, pdc_channel *ch)
 
 void pdc_channel_pop(pdc_output *out)
 {
-    PDC_OUT_ASSERT(out->core, out->channels.count > 1);
-    pdc_channel *ch = out->channels.data[--out->channels.count];
-    out->top = out->channels.data[out->channels.count - 1];
-    pdc_channel_release(out, ch);
+    pdc_channel *below = pdc_channel_below_top(out);
+    PDC_OUT_ASSERT(out->core, below != nullptr);
+    out->top = below;
+    pdc_vtr_pop(out->channels);
     pdc_logg_cond(out->core, 3, trc_output, "\tpdc_channel_pop end count %d\n",
-                  out->channels.count);
+                  pdc_vtr_size(out->channels));
 }
 
 pdc_channel *pdc_channel_below_top(pdc_output *out)
 {
-    return out->channels.count >= 2 ? out->channels.data[out->channels.count - 2] : nullptr;
+    int n = pdc_vtr_size(out->channels);
+    return n >= 2 ? *pdc_vtr_at<pdc_channel *>(out->channels, n - 2) : nullptr;
 }
 
-// Releases every channel; the stack is left empty.
 void pdc_channel_stack_reset(pdc_output *out)
 {
-    while (out->channels.count > 0)
-    {
-        pdc_channel *ch = out->channels.data[--out->channels.count];
-        pdc_channel_release(out, ch);
-    }
+    if (out->channels != nullptr)
+        pdc_vtr_resize(out->channels, 0);
     out->top = nullptr;
 }
 

@@ -52,13 +52,7 @@ pdc_vt_xobj_properties *pdc_vt_xobj_properties_new(pdc_output *out)
 void pdc_vt_xobj_properties_set(pdc_output *out, pdc_vt_xobj_properties *rec, int scope,
                                 const char *environment, int encapsulated)
 {
-    char *copy = nullptr;
-    if (environment != nullptr)
-    {
-        size_t len = strlen(environment);
-        copy = static_cast<char *>(pdc_malloc(out->core, len + 1, "pdc_vt_xobj_properties_set"));
-        memcpy(copy, environment, len + 1);
-    }
+    char *copy = pdc_strdup_ext(out->core, environment, 0, "pdc_vt_xobj_properties_set");
     pdc_free(out->core, rec->environment);
     rec->scope = scope;
     rec->environment = copy;
@@ -129,10 +123,7 @@ char *pdc_vt_get_xid(pdc_output *out, const pdc_vt_xobj_properties *rec)
 {
     char buf[50];
     uuid_string(buf, "uuid:", rec->xid);
-    size_t len = strlen(buf);
-    char *copy = static_cast<char *>(pdc_malloc(out->core, len + 1, "pdc_vt_get_xid"));
-    memcpy(copy, buf, len + 1);
-    return copy;
+    return pdc_strdup_ext(out->core, buf, 0, "pdc_vt_get_xid");
 }
 
 void pdc_put_uuid(pdc_output *out, const pdc_byte *xid)

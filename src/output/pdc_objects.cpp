@@ -2,19 +2,41 @@
 // dictionaries with their filters, and streams collected in memory.
 #include "output/pdc_output_priv.h"
 
+static constexpr pdc_ced xr_entry_ced = {sizeof(xr_entry), nullptr, nullptr, nullptr};
+// Large chunks: a document may have millions of objects.
+static constexpr pdc_vtr_parms xr_entry_parms = {0, 1024, 64};
+
+void pdc_xref_new(pdc_output *out)
+{
+    pdc_xref_delete(out);
+    out->xref = pdc_vtr_new(out->core, &xr_entry_ced, nullptr, &xr_entry_parms);
+    // Object numbers start at 1: entry 0 heads the free list.
+    xr_entry *e = pdc_vtr_push<xr_entry>(out->xref);
+    e->type = xr_free;
+    e->index = 0;
+    e->offset = 0;
+}
+
+void pdc_xref_delete(pdc_output *out)
+{
+    pdc_vtr_delete(out->xref);
+    out->xref = nullptr;
+}
+
 int pdc_alloc_id(pdc_output *out)
 {
     if (out->raw)
         return 0;
     pdc_core *pdc = out->core;
-    int n = out->xref.count;
+    PDC_OUT_ASSERT(pdc, out->xref != nullptr);
+    int n = pdc_xref_count(out);
     if (n > 8388607 && (out->flags & PDC_OUT_LIMITCHECK) &&
         ((out->pdfa >= 1 && out->pdfa <= 8) || out->pdfx[0] == 4 || out->pdfx[0] == 5))
     {
         pdc_error(pdc, 1086, nullptr, nullptr, nullptr, nullptr);
         return 0;
     }
-    xr_entry *e = pdc_outarr_push(pdc, &out->xref, "pdc_alloc_id");
+    xr_entry *e = pdc_vtr_push<xr_entry>(out->xref);
     e->type = xr_inuse;
     e->index = 0;
     e->offset = -1;
@@ -24,15 +46,16 @@ int pdc_alloc_id(pdc_output *out)
 
 void pdc_free_objid(pdc_output *out, int n)
 {
-    if (!out->has_xref || n <= 0 || n >= out->xref.count)
+    if (n <= 0 || n >= pdc_xref_count(out))
         return;
-    out->xref.data[n].type = xr_free;
-    out->xref.data[n].offset = 0;
+    xr_entry *e = pdc_xref_at(out, n);
+    e->type = xr_free;
+    e->offset = 0;
 }
 
 int pdc_get_objcount(pdc_output *out)
 {
-    return out->xref.count;
+    return pdc_xref_count(out);
 }
 
 int pdc_begin_obj(pdc_output *out, int n)
@@ -41,13 +64,13 @@ int pdc_begin_obj(pdc_output *out, int n)
         n = pdc_alloc_id(out);
     if (!out->raw)
     {
-        PDC_OUT_ASSERT(out->core, n > 0 && n < out->xref.count);
+        PDC_OUT_ASSERT(out->core, n > 0 && n < pdc_xref_count(out));
         if (pdc_channel_kind(out->top) == pdc_chan_cos)
         {
             pdc_cos_place_obj(out, n);
             return n;
         }
-        xr_entry *e = &out->xref.data[n];
+        xr_entry *e = pdc_xref_at(out, n);
         e->type = xr_inuse;
         e->offset = pdc_tell_out(out);
     }

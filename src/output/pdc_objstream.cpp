@@ -4,18 +4,23 @@
 
 #include <string.h>
 
+static constexpr pdc_ced cos_entry_ced = {sizeof(cos_entry), nullptr, nullptr, nullptr};
+static constexpr pdc_vtr_parms cos_entry_parms = {0, 256, 10};
+
 pdc_cosbuf *pdc_cos_newbuf(pdc_output *out, int size)
 {
     pdc_core *pdc = out->core;
     PDC_OUT_ASSERT(pdc, size > 0);
-    pdc_cosbuf *buf =
+    pdc_cosbuf *volatile buf =
         static_cast<pdc_cosbuf *>(pdc_calloc(pdc, sizeof(pdc_cosbuf), "pdc_cos_newbuf"));
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         buf->base = static_cast<pdc_byte *>(pdc_malloc(pdc, (size_t)size, "pdc_cos_newbuf"));
+        buf->entries = pdc_vtr_new(pdc, &cos_entry_ced, nullptr, &cos_entry_parms);
     }
     if (pdc_catch_intern(pdc))
     {
+        pdc_free(pdc, buf->base);
         pdc_free(pdc, buf);
         pdc_rethrow(pdc);
         return nullptr;
@@ -42,7 +47,7 @@ void pdc_cos_deletebuf(pdc_output *out, pdc_cosbuf *buf)
             break;
         }
     }
-    pdc_outarr_free(out->core, &buf->entries);
+    pdc_vtr_delete(buf->entries);
     pdc_free(out->core, buf->base);
     pdc_free(out->core, buf);
 }
@@ -51,19 +56,13 @@ void pdc__channel_push_cos(pdc_output *out, pdc_cosbuf *buf)
 {
     pdc_core *pdc = out->core;
     PDC_OUT_ASSERT(pdc, !out->in_objstm);
-    if (out->channels.count == out->channels.capacity)
-    {
-        pdc_outarr_push(pdc, &out->channels, "pdc__channel_push_cos");
-        out->channels.count--;
-    }
     pdc_cos_channel *ch = static_cast<pdc_cos_channel *>(
         pdc_malloc(pdc, sizeof(pdc_cos_channel), "pdc__channel_push_cos"));
     ch->ch.rtti = &pdc_cos_rtti;
     ch->cos = buf;
-    out->channels.data[out->channels.count++] = &ch->ch;
-    out->top = &ch->ch;
+    pdc_channel_push(out, &ch->ch);
     pdc_logg_cond(pdc, 3, trc_output, "\tpdc__channel_push_cos end new %p count %d\n", (void *)ch,
-                  out->channels.count);
+                  pdc_vtr_size(out->channels));
 }
 
 static pdc_cosbuf *cos_of(pdc_output *out, pdc_channel *ch)
@@ -85,18 +84,19 @@ static int decimal_len(long v)
 static void cos_write_objstm(pdc_output *out, pdc_cosbuf *buf)
 {
     out->in_objstm = 1;
+    const int count = pdc_vtr_size(buf->entries);
     int first = 0;
-    for (int i = 0; i < buf->entries.count; i++)
+    for (int i = 0; i < count; i++)
     {
-        const cos_entry *e = &buf->entries.data[i];
+        const cos_entry *e = pdc_vtr_at<cos_entry>(buf->entries, i);
         first += decimal_len(e->objnum) + 1 + decimal_len(e->offset) + 1;
     }
     pdc_begin_stream_dict(out, buf->objnum, 0, PDC_STREAM_COMPRESS | PDC_STREAM_ENCRYPT);
-    pdc_printf(out, "/Type/ObjStm/N %d/First %d", buf->entries.count, first);
+    pdc_printf(out, "/Type/ObjStm/N %d/First %d", count, first);
     pdc_begin_stream_data(out);
-    for (int i = 0; i < buf->entries.count; i++)
+    for (int i = 0; i < count; i++)
     {
-        const cos_entry *e = &buf->entries.data[i];
+        const cos_entry *e = pdc_vtr_at<cos_entry>(buf->entries, i);
         pdc_printf(out, "%ld %d\n", (long)e->objnum, e->offset);
     }
     pdc_write(out, buf->base, (size_t)(buf->cur - buf->base));
@@ -106,20 +106,20 @@ static void cos_end_objstm(pdc_output *out, pdc_cosbuf *buf)
 {
     out->in_objstm = 0;
     pdc_end_stream_object(out, nullptr);
-    buf->entries.count = 0;
+    pdc_vtr_resize(buf->entries, 0);
     buf->objnum = -1;
     buf->cur = buf->base;
 }
 
 static void cos_do_flush(pdc_output *out, pdc_cosbuf *buf)
 {
-    if (buf->entries.count == 0)
+    if (pdc_vtr_size(buf->entries) == 0)
     {
         pdc_logg_cond(out->core, 3, trc_output, "\tpdc_cos_do_flush: nothing to flush \n");
         return;
     }
     pdc_logg_cond(out->core, 3, trc_output, "\tpdc_cos_do_flush: flushing %d entries \n",
-                  buf->entries.count);
+                  pdc_vtr_size(buf->entries));
     cos_write_objstm(out, buf);
     cos_end_objstm(out, buf);
 }
@@ -139,13 +139,13 @@ void pdc_cos_flush_current(pdc_output *out)
     pdc_cosbuf *buf = cos_of(out, out->top);
     PDC_OUT_ASSERT(pdc, !out->in_objstm);
     cos_do_flush(out, buf);
-    PDC_OUT_ASSERT(pdc, buf->entries.count == 0 && buf->objnum == -1);
+    PDC_OUT_ASSERT(pdc, pdc_vtr_size(buf->entries) == 0 && buf->objnum == -1);
 }
 
 void pdc_cos_place_obj(pdc_output *out, int n)
 {
     pdc_cosbuf *buf = cos_of(out, out->top);
-    if (buf->entries.count >= out->objstm_max)
+    if (pdc_vtr_size(buf->entries) >= out->objstm_max)
         pdc_cos_flush_current(out);
     // Objects in object streams can only be found through a cross-reference stream.
     out->objstm_kinds |= PDC_OBJSTM_XREF;
@@ -155,27 +155,27 @@ void pdc_cos_place_obj(pdc_output *out, int n)
         buf->cur = buf->base;
         buf->sepneeded = 0;
     }
-    cos_entry *e = pdc_outarr_push(out->core, &buf->entries, "pdc_cos_place_obj");
+    cos_entry *e = pdc_vtr_push<cos_entry>(buf->entries);
     e->objnum = n;
     e->offset = (int)(buf->cur - buf->base);
-    xr_entry *x = &out->xref.data[n];
+    xr_entry *x = pdc_xref_at(out, n);
     x->type = xr_objstm;
     x->offset = buf->objnum;
-    x->index = buf->entries.count - 1;
+    x->index = pdc_vtr_size(buf->entries) - 1;
 }
 
 void pdc_cos_write(pdc_output *out, pdc_channel *ch, const void *data, size_t len)
 {
     pdc_core *pdc = out->core;
     pdc_cosbuf *buf = cos_of(out, ch);
-    PDC_OUT_ASSERT(pdc, buf->entries.count > 0);
+    PDC_OUT_ASSERT(pdc, pdc_vtr_size(buf->entries) > 0);
     const pdc_byte *p = static_cast<const pdc_byte *>(data);
     if (len == 0)
         return;
 
     // The separator rule holds on both paths: two tokens of adjacent objects never fuse.
     bool sep = buf->sepneeded && !pdc_is_ws_or_delim(p[0]);
-    cos_entry *last = &buf->entries.data[buf->entries.count - 1];
+    cos_entry *last = pdc_vtr_top<cos_entry>(buf->entries);
 
     if (len + 1 >= (size_t)(buf->end - buf->cur))
     {
@@ -210,9 +210,8 @@ void pdc_cos_end_obj(pdc_output *out)
     pdc_cosbuf *buf = cos_of(out, out->top);
     if (out->flags & PDC_OUT_NOOUTPUT)
         return;
-    PDC_OUT_ASSERT(out->core,
-                   buf->entries.count > 0 &&
-                       buf->cur - buf->base > buf->entries.data[buf->entries.count - 1].offset);
+    const cos_entry *last = pdc_vtr_top<cos_entry>(buf->entries);
+    PDC_OUT_ASSERT(out->core, last != nullptr && buf->cur - buf->base > last->offset);
     buf->sepneeded = !pdc_is_ws_or_delim(buf->cur[-1]);
 }
 

@@ -1,10 +1,9 @@
-// Files, random bytes and small helpers of the writer. The file calls stand in for the
+// Files and small helpers of the writer. The file calls stand in for the
 // core's file layer: stdio with the library's open and write error numbers.
 #include "output/pdc_output_priv.h"
 
 #include <errno.h>
 #include <string.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 
 FILE *pdc_out_fopen(pdc_core *pdc, const char *filename, const char *mode)
@@ -99,51 +98,6 @@ size_t pdc_out_fwrite(const void *data, size_t size, FILE *fp)
             break;
     }
     return done;
-}
-
-void pdc_out_random_bytes(pdc_core *pdc, pdc_byte *buf, size_t n)
-{
-    size_t done = 0;
-    while (done < n)
-    {
-        ssize_t got = getrandom(buf + done, n - done, 0);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += (size_t)got;
-    }
-    if (done < n)
-    {
-        // A kernel without the system call: the device gives the same bytes.
-        FILE *fp = fopen("/dev/urandom", "rb");
-        if (fp != nullptr)
-        {
-            done += fread(buf + done, 1, n - done, fp);
-            fclose(fp);
-        }
-    }
-    PDC_OUT_ASSERT(pdc, done == n);
-}
-
-void pdc_idstr_set(pdc_core *pdc, pdc_idstr *id, const pdc_byte *data, size_t len)
-{
-    pdc_byte *mem = nullptr;
-    if (len > 0)
-    {
-        mem = static_cast<pdc_byte *>(pdc_malloc(pdc, len, "pdc_idstr_set"));
-        memcpy(mem, data, len);
-    }
-    pdc_free(pdc, id->data);
-    id->data = mem;
-    id->len = len;
-}
-
-void pdc_idstr_clear(pdc_core *pdc, pdc_idstr *id)
-{
-    pdc_free(pdc, id->data);
-    id->data = nullptr;
-    id->len = 0;
 }
 
 void pdc_out_assert_fail(pdc_core *pdc, const char *file, int line)

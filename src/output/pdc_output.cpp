@@ -12,7 +12,7 @@
 
 pdc_output *pdc_boot_output(pdc_core *pdc)
 {
-    pdc_output *out =
+    pdc_output *volatile out =
         static_cast<pdc_output *>(pdc_calloc(pdc, sizeof(pdc_output), "pdc_boot_output"));
     out->core = pdc;
     out->cos_list = nullptr;
@@ -27,6 +27,18 @@ pdc_output *pdc_boot_output(pdc_core *pdc)
     out->encrypt_id = -1;
     out->compresslevel = 6;
     out->objstm_max = 200;
+    pdc_bs_boot(pdc, &out->id0);
+    pdc_bs_boot(pdc, &out->id1);
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        pdc_channel_stack_new(out);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdc_free(pdc, out);
+        pdc_rethrow(pdc);
+        return nullptr;
+    }
     return out;
 }
 
@@ -98,8 +110,7 @@ int pdc_outctl_encrypt_requested(const pdc_outctl *oc)
 
 static void cleanup_xref_crypt(pdc_output *out)
 {
-    pdc_outarr_free(out->core, &out->xref);
-    out->has_xref = 0;
+    pdc_xref_delete(out);
     pdc_free_cryptdata(out->core, out->crypt);
     out->crypt = nullptr;
 }
@@ -142,28 +153,29 @@ void pdc_init_output(void *opaque, pdc_output *out, int compatibility, pdc_outct
         out->writeproc = pdc_writeproc_file;
 
     if (oc->id1 != nullptr)
-        pdc_idstr_set(pdc, &out->id1, oc->id1->data, oc->id1->len);
-    if (oc->id0 != nullptr)
-        pdc_idstr_set(pdc, &out->id0, oc->id0->data, oc->id0->len);
-    else
-        pdc_idstr_set(pdc, &out->id0, out->id1.data, out->id1.len);
-    if (out->id1.len == 0)
+        pdc_bs_copy(&out->id1, oc->id1);
+    if (pdc_bs_length(&out->id1) == 0)
     {
         // No digest was run: the ID comes from fresh random bytes (none in test-run mode).
         pdc_init_digest(out);
         pdc_finish_digest(out, !pdc->ptfrun);
-        if (out->id0.len == 0)
-            pdc_idstr_set(pdc, &out->id0, out->id1.data, out->id1.len);
     }
+    pdc_bs_copy(&out->id0, oc->id0 != nullptr ? oc->id0 : &out->id1);
 
     out->encrypt_id = -1;
     out->attachmentsonly = oc->attachmentsonly;
     if (source != nullptr && source->crypt != nullptr)
         out->crypt = pdc_dup_cryptdata(pdc, source->crypt);
     else
-        out->crypt = pdc_init_encrypt(pdc, &out->id0, oc->userpassword, oc->masterpassword,
+    {
+        // The security handler reads the first ID string through a borrowed view.
+        pdc_idstr id0 = {
+            reinterpret_cast<pdc_byte *>(const_cast<char *>(pdc_bs_get_cptr(&out->id0))),
+            pdc_bs_length(&out->id0)};
+        out->crypt = pdc_init_encrypt(pdc, &id0, oc->userpassword, oc->masterpassword,
                                       oc->permissions, compatibility, oc->plainmetadata,
                                       oc->attachmentsonly, oc->passwordencoding);
+    }
 
     if (oc->filename != nullptr)
     {
@@ -187,13 +199,7 @@ void pdc_init_output(void *opaque, pdc_output *out, int compatibility, pdc_outct
     out->outdigest_on = 0;
 
     if (!out->raw)
-    {
-        out->has_xref = 1;
-        xr_entry *e = pdc_outarr_push(pdc, &out->xref, "pdc_init_output");
-        e->type = xr_free;
-        e->index = 0;
-        e->offset = 0;
-    }
+        pdc_xref_new(out);
 
     pdc_membuf_cleanup(pdc, &out->buffer, 0);
     pdc_membuf_init(out, &out->buffer);
@@ -320,13 +326,9 @@ int pdc_has_buffer_data(pdc_output *out)
 static void close_stream(pdc_output *out)
 {
     pdc_core *pdc = out->core;
-    PDC_OUT_ASSERT(pdc, out->channels.count >= 1);
-    while (out->channels.count > 1)
-    {
-        pdc_channel *ch = out->channels.data[--out->channels.count];
-        pdc_channel_release(out, ch);
-    }
-    out->top = out->channels.data[0];
+    PDC_OUT_ASSERT(pdc, pdc_vtr_size(out->channels) >= 1);
+    out->top = *pdc_vtr_at<pdc_channel *>(out->channels, 0);
+    pdc_vtr_resize(out->channels, 1);
     PDC_OUT_ASSERT(pdc, pdc_channel_kind(out->top) == pdc_chan_plain);
 
     out->flush = 3;
@@ -407,10 +409,9 @@ void pdc_cleanup_output(pdc_output *out)
         if (out->filename != nullptr && out->fp_owned)
             remove_output_file(pdc, out->filename);
     }
-    pdc_idstr_clear(pdc, &out->id0);
-    pdc_idstr_clear(pdc, &out->id1);
-    pdc_channel_stack_reset(out);
-    pdc_outarr_free(pdc, &out->channels);
+    pdc_bs_shutdown(&out->id0);
+    pdc_bs_shutdown(&out->id1);
+    pdc_channel_stack_delete(out);
     if (out->memstream_state == 1 || out->memstream_state == 2)
     {
         pdc_membuf_cleanup(pdc, &out->memstream.buf, 0);

@@ -16,7 +16,7 @@ struct pdc_cryptdata;
 // Bytes leave the main buffer through this procedure; returns the bytes written.
 typedef size_t (*pdc_writeproc_t)(pdc_output *out, void *data, size_t size);
 
-// A document ID string (owned bytes).
+// A borrowed view of a document ID string, as the security handler takes the first one.
 struct pdc_idstr
 {
     pdc_byte *data;
@@ -63,8 +63,8 @@ struct pdc_outctl
     int permissions;
     int passwordencoding; // -9: none given
     int raw;              // no header, no cross-reference bookkeeping
-    const pdc_idstr *id0; // document ID strings to use instead of the digest
-    const pdc_idstr *id1;
+    const pdc_bstr *id0;  // document ID strings to use instead of the digest
+    const pdc_bstr *id1;
     int fp_owned; // fp was opened by pdc_open_outputfile: the output closes it
 };
 
@@ -180,7 +180,8 @@ void pdc_init_digest(pdc_output *out);
 void pdc_update_digest(pdc_output *out, const void *data, size_t len);
 // addtime: mixes the clock and fresh random bytes in (never in test-run mode).
 void pdc_finish_digest(pdc_output *out, int addtime);
-const pdc_idstr *pdc_get_digest_string(pdc_output *out);
+// The second document ID string (the digest), valid until the output changes it.
+const pdc_bstr *pdc_get_digest_string(pdc_output *out);
 void pdc_init_outdigest(pdc_output *out);
 void pdc_stop_outdigest(pdc_output *out);
 void pdc_finish_outdigest(pdc_output *out, pdc_byte digest[16]);

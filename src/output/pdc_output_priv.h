@@ -16,35 +16,6 @@
 
 struct pdc_channel;
 
-// A growable array of trivially destructible records, through the core allocator.
-template <typename T> struct pdc_outarr
-{
-    T *data;
-    int count;
-    int capacity;
-};
-
-template <typename T> T *pdc_outarr_push(pdc_core *pdc, pdc_outarr<T> *arr, const char *caller)
-{
-    static_assert(std::is_trivially_destructible_v<T>);
-    if (arr->count == arr->capacity)
-    {
-        int ncap = arr->capacity < 16 ? 16 : arr->capacity * 2;
-        size_t size = pdc_mul_size(pdc, (size_t)ncap, sizeof(T), caller);
-        arr->data = static_cast<T *>(pdc_realloc(pdc, arr->data, size, caller));
-        arr->capacity = ncap;
-    }
-    return &arr->data[arr->count++];
-}
-
-template <typename T> void pdc_outarr_free(pdc_core *pdc, pdc_outarr<T> *arr)
-{
-    pdc_free(pdc, arr->data);
-    arr->data = nullptr;
-    arr->count = 0;
-    arr->capacity = 0;
-}
-
 struct pdc_membuf
 {
     pdc_byte *base;
@@ -136,7 +107,7 @@ struct pdc_cosbuf
     int size;
     pdc_byte *cur;
     pdc_byte *end;
-    pdc_outarr<cos_entry> entries;
+    pdc_vtr *entries; // of cos_entry, in stream order
     pdc_cosbuf *next;
     int sepneeded;
 };
@@ -170,7 +141,7 @@ struct pdc_output
     pdc_membuf buffer;
     pdc_off_t flushed;
     int flush;
-    pdc_outarr<pdc_channel *> channels;
+    pdc_vtr *channels; // of pdc_channel pointers; the last one is the top
     pdc_channel *top;
     pdc_memstream_channel memstream;
     int memstream_state;
@@ -179,15 +150,14 @@ struct pdc_output
     pdc_cosbuf *cos_list;
     int in_objstm;
     int objstm_kinds;
-    pdc_outarr<xr_entry> xref;
-    int has_xref;
+    pdc_vtr *xref; // of xr_entry, one per object number; null in raw mode
     FILE *fp;
     int fp_owned; // opened by the output: closed and, on abort, removed by it
     char *filename;
     pdc_writeproc_t writeproc;
     pdc_MD5_CTX md5;
-    pdc_idstr id0;
-    pdc_idstr id1;
+    pdc_bstr id0;
+    pdc_bstr id1;
     void *opaque;
     pdc_cryptdata *crypt;
     int attachmentsonly;
@@ -244,8 +214,15 @@ void pdc_membuf_patch(pdc_membuf *buf, size_t offset, const void *data, size_t n
 
 // ---- channels (pdc_channel.cpp) -------------------------------------------------------------
 
+// Puts a channel on the stack and makes it the top; a channel that cannot be pushed is
+// released. Raises 1000.
+void pdc_channel_push(pdc_output *out, pdc_channel *ch);
 void pdc_channel_push_plain_internal(pdc_output *out, int lengthid, int flags);
 void pdc_channel_push_memstream_internal(pdc_output *out, int lengthid, int flags);
+// The channel stack of the output record: created empty with the record, deleted with it.
+void pdc_channel_stack_new(pdc_output *out);
+void pdc_channel_stack_delete(pdc_output *out);
+// Releases every channel; the stack is left empty.
 void pdc_channel_stack_reset(pdc_output *out);
 void pdc_channel_release(pdc_output *out, pdc_channel *ch);
 void pdc_stream_info_init(pdc_output *out, pdc_stream_info *info, int lengthid, int flags);
@@ -260,6 +237,22 @@ inline int pdc_channel_kind(const pdc_channel *ch)
 
 extern const pdc_channel_rtti pdc_cos_rtti;
 
+// ---- cross-reference entries (pdc_objects.cpp) -------------------------------------------------
+
+// Number of entries: the object numbers handed out (0 before the first document and in raw
+// mode). Does not raise.
+inline int pdc_xref_count(const pdc_output *out)
+{
+    return out->xref != nullptr ? pdc_vtr_size(out->xref) : 0;
+}
+// The entry of object number n. Raises 1922 for a number not handed out.
+inline xr_entry *pdc_xref_at(const pdc_output *out, int n)
+{
+    return pdc_vtr_at<xr_entry>(out->xref, n);
+}
+void pdc_xref_new(pdc_output *out);
+void pdc_xref_delete(pdc_output *out);
+
 // ---- object streams (pdc_objstream.cpp) ------------------------------------------------------
 
 void pdc_cos_place_obj(pdc_output *out, int n);
@@ -267,7 +260,7 @@ void pdc_cos_end_obj(pdc_output *out);
 void pdc_cos_end_overflow(pdc_output *out);
 void pdc_cos_write(pdc_output *out, pdc_channel *ch, const void *data, size_t len);
 
-// ---- files and random bytes (pdc_outfile.cpp) --------------------------------------------------
+// ---- files (pdc_outfile.cpp) --------------------------------------------------
 // Stand-ins for the core's file layer: stdio with the library's error numbers.
 
 FILE *pdc_out_fopen(pdc_core *pdc, const char *filename, const char *mode);
@@ -278,8 +271,6 @@ void pdc_out_set_fopen_errmsg(pdc_core *pdc, int base, const char *qualifier, co
                               int err);
 void pdc_out_set_write_errmsg(pdc_core *pdc, const char *filename, int err);
 size_t pdc_out_fwrite(const void *data, size_t size, FILE *fp);
-// n random bytes from the operating system.
-void pdc_out_random_bytes(pdc_core *pdc, pdc_byte *buf, size_t n);
 
 // ---- shared helpers ---------------------------------------------------------------------------
 
@@ -309,9 +300,6 @@ inline bool pdc_is_ws_or_delim(pdc_byte c)
         return false;
     }
 }
-
-void pdc_idstr_set(pdc_core *pdc, pdc_idstr *id, const pdc_byte *data, size_t len);
-void pdc_idstr_clear(pdc_core *pdc, pdc_idstr *id);
 
 // Raises 1926 with this file's base name and the line.
 void pdc_out_assert_fail(pdc_core *pdc, const char *file, int line);

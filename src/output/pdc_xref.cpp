@@ -8,14 +8,14 @@
 void pdc_put_docid(pdc_output *out)
 {
     pdc_puts(out, "/ID[");
-    pdc_put_hexstring(out, reinterpret_cast<const char *>(out->id0.data), out->id0.len);
-    pdc_put_hexstring(out, reinterpret_cast<const char *>(out->id1.data), out->id1.len);
+    pdc_put_hexstring(out, pdc_bs_get_cptr(&out->id0), pdc_bs_length(&out->id0));
+    pdc_put_hexstring(out, pdc_bs_get_cptr(&out->id1), pdc_bs_length(&out->id1));
     pdc_puts(out, "]");
 }
 
 void pdc_put_trailer_keys(pdc_output *out, int info, int root)
 {
-    pdc_printf(out, "/Size %ld", (long)out->xref.count);
+    pdc_printf(out, "/Size %ld", (long)pdc_xref_count(out));
     pdc_objref(out, "/Root", root);
     if (info != -1)
         pdc_objref(out, "/Info", info);
@@ -60,10 +60,10 @@ static void write_xref_rows(pdc_output *out, int w, int highest_free)
     pdc_byte chunk[4096];
     size_t fill = 0;
     int lastfree = 0;
-    const int count = out->xref.count;
+    const int count = pdc_xref_count(out);
     for (int n = 0; n < count; n++)
     {
-        const xr_entry *e = &out->xref.data[n];
+        const xr_entry *e = pdc_xref_at(out, n);
         if (n == 0)
             pdc_put_xrefstm_row(row, 0, highest_free, 65535, w);
         else if (e->type == xr_free)
@@ -107,9 +107,13 @@ static void write_xref_stream(pdc_output *out, int info, int root, pdc_off_t sta
     // Field 2 holds offsets, object-stream numbers and free-list numbers: it is as wide as
     // the largest of them.
     pdc_off_t widest = startxref;
-    for (int n = 0; n < out->xref.count; n++)
-        if (out->xref.data[n].type == xr_objstm && out->xref.data[n].offset > widest)
-            widest = out->xref.data[n].offset;
+    const int count = pdc_xref_count(out);
+    for (int n = 0; n < count; n++)
+    {
+        const xr_entry *e = pdc_xref_at(out, n);
+        if (e->type == xr_objstm && e->offset > widest)
+            widest = e->offset;
+    }
     if (highest_free > widest)
         widest = highest_free;
     int w = bytes_needed(widest);
@@ -158,7 +162,7 @@ static void xref_line(char *p, long long value, const char *gen, char type)
 
 static void write_xref_table(pdc_output *out, int info, int root, int highest_free)
 {
-    const int count = out->xref.count;
+    const int count = pdc_xref_count(out);
     pdc_printf(out, "xref\n0 %ld\n", (long)count);
     char lines[20 * 64];
     size_t fill = 0;
@@ -167,7 +171,7 @@ static void write_xref_table(pdc_output *out, int info, int root, int highest_fr
     int lastfree = 0;
     for (int n = 1; n < count; n++)
     {
-        const xr_entry *e = &out->xref.data[n];
+        const xr_entry *e = pdc_xref_at(out, n);
         if (e->type == xr_free)
         {
             xref_line(lines + fill, lastfree, "00001", 'f');
@@ -204,9 +208,9 @@ void pdc_write_xref_trailer(pdc_output *out, int info, int root)
     if (out->crypt != nullptr)
         out->encrypt_id = pdc_write_encrypt_dict(out, 0);
 
-    for (int n = 1; n < out->xref.count; n++)
+    for (int n = 1; n < pdc_xref_count(out); n++)
     {
-        const xr_entry *e = &out->xref.data[n];
+        const xr_entry *e = pdc_xref_at(out, n);
         if (e->type == xr_inuse && e->offset == -1)
         {
             pdc_warning(pdc, 1904, pdc_errprintf(pdc, "%d", n), nullptr, nullptr, nullptr);
@@ -217,9 +221,9 @@ void pdc_write_xref_trailer(pdc_output *out, int info, int root)
     }
 
     int highest_free = 0;
-    for (int n = out->xref.count - 1; n > 0; n--)
+    for (int n = pdc_xref_count(out) - 1; n > 0; n--)
     {
-        if (out->xref.data[n].type == xr_free)
+        if (pdc_xref_at(out, n)->type == xr_free)
         {
             highest_free = n;
             break;
@@ -264,8 +268,8 @@ void pdc_init_digest(pdc_output *out)
 {
     pdc_logg_cond(out->core, 1, trc_output, "\tInit digest\n");
     pdc_MD5_Init(&out->md5);
-    pdc_idstr_clear(out->core, &out->id0);
-    pdc_idstr_clear(out->core, &out->id1);
+    pdc_bs_rewrite(&out->id0);
+    pdc_bs_rewrite(&out->id1);
 }
 
 void pdc_update_digest(pdc_output *out, const void *data, size_t len)
@@ -288,25 +292,17 @@ void pdc_finish_digest(pdc_output *out, int addtime)
         pdc_MD5_Update(&out->md5, be, sizeof be);
         // The clock alone repeats within a second: fresh random bytes keep IDs unique.
         pdc_byte rnd[16];
-        pdc_out_random_bytes(pdc, rnd, sizeof rnd);
+        pdc_get_random_bytes(pdc, rnd, sizeof rnd);
         pdc_MD5_Update(&out->md5, rnd, sizeof rnd);
     }
     pdc_logg_cond(pdc, 1, trc_output, "\tFinish digest: ");
     pdc_byte digest[16];
     pdc_MD5_Final(digest, &out->md5);
-    size_t old = out->id1.len;
-    pdc_byte joined[256];
-    if (old + 16 <= sizeof joined)
-    {
-        if (old > 0)
-            memcpy(joined, out->id1.data, old);
-        memcpy(joined + old, digest, 16);
-        pdc_idstr_set(pdc, &out->id1, joined, old + 16);
-    }
+    pdc_bs_write(&out->id1, digest, sizeof digest);
     logg_hexbytes(pdc, digest, 16);
 }
 
-const pdc_idstr *pdc_get_digest_string(pdc_output *out)
+const pdc_bstr *pdc_get_digest_string(pdc_output *out)
 {
     return &out->id1;
 }

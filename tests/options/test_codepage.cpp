@@ -89,6 +89,33 @@ TEST_F(Codepage, SyntaxErrors)
     EXPECT_EQ(pdc_parse_mb_lines(pdc, "cp936", 936, "x", Lines::Next, &none), nullptr);
 }
 
+// Every allocation of the reader may fail: each run ends in success or the out-of-memory
+// error, with the half-built table and the token lists freed.
+TEST(CodepageFile, ParseUnderFailingAllocator)
+{
+    for (long failat = 0;; ++failat)
+    {
+        vtest::CoreEnv fenv;
+        pdc_core *fp = fenv.NewCore();
+        fenv.fail_at = fenv.calls + failat;
+        Lines l{{"41 0041", "8140 3000", "8141 3001", "8240 3100"}};
+        pdc_mb_encoding *volatile mb = nullptr;
+        int err = VTEST_ERRNUM(
+            fp, mb = pdc_parse_mb_lines(fp, "cp936", 936, "cp936.txt", Lines::Next, &l));
+        EXPECT_TRUE(err == 0 || err == 1000) << err;
+        if (err == 0)
+        {
+            ASSERT_NE(mb, nullptr);
+            EXPECT_EQ(mb->table->pages[0x82]->values[0], 0x3100);
+        }
+        pdc_delete_mb_encoding(fp, mb);
+        pdc_delete_core(fp);
+        EXPECT_EQ(fenv.live, 0) << failat;
+        if (err == 0)
+            break;
+    }
+}
+
 TEST_F(Codepage, NamesOfCodePages)
 {
     EXPECT_EQ(pdc_mb_codepage_of_name("cp936"), 936);
@@ -96,6 +123,11 @@ TEST_F(Codepage, NamesOfCodePages)
     EXPECT_EQ(pdc_mb_codepage_of_name("cp"), 0);
     EXPECT_EQ(pdc_mb_codepage_of_name("936"), 0);
     EXPECT_EQ(pdc_mb_codepage_of_name("cpx"), 0);
+    EXPECT_EQ(pdc_mb_codepage_of_name("cp<3A8>"), 0x3A8);
+    EXPECT_EQ(pdc_mb_codepage_of_name("0x936"), 0) << "a number as a whole names no code page";
+    EXPECT_EQ(pdc_mb_codepage_of_name("cp-5"), 0);
+    EXPECT_EQ(pdc_mb_codepage_of_name("cp0"), 0);
+    EXPECT_EQ(pdc_mb_codepage_of_name("cp936x"), 0);
     int cp = 7;
     EXPECT_EQ(pdc_read_mb_encoding(pdc, "cp936", nullptr, &cp), nullptr);
     EXPECT_EQ(cp, 0);

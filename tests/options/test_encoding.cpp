@@ -202,6 +202,60 @@ TEST_F(Enc, UnicodeRanges)
     EXPECT_EQ(pdc_new_unicoderange_encoding(pdc, "U+0041 U+0391 U+0400"), nullptr);
 }
 
+// Codes are indexes into the list: they stay valid and keep their vectors while the list
+// grows over many chunks.
+TEST_F(Enc, ListGrowsAndCodesStay)
+{
+    std::vector<int> codes;
+    for (int i = 0; i < 40; ++i)
+    {
+        std::string name = "U+" + std::to_string(1000 + 100 * i);
+        codes.push_back(pdc_get_encoding(pdc, name.c_str(), nullptr, pdc_false));
+    }
+    for (int i = 0; i < 40; ++i)
+    {
+        std::string name = "U+" + std::to_string(1000 + 100 * i);
+        EXPECT_EQ(codes[i], codes[0] + i);
+        EXPECT_EQ(pdc_find_encoding(pdc, name.c_str(), nullptr), codes[i]);
+        EXPECT_STREQ(pdc_get_encoding_name(pdc, codes[i], 0), name.c_str());
+        unsigned first = (unsigned)strtoul(name.c_str() + 2, nullptr, 16);
+        EXPECT_EQ(pdc_get_encoding_vector(pdc, codes[i])->codes[0], first);
+    }
+    ASSERT_GE(codes[0], 10);
+    EXPECT_EQ(pdc_get_encodingstack_size(pdc), codes[0] + 40);
+    EXPECT_EQ(pdc_get_encoding_elem(pdc, codes[0] + 40), nullptr);
+    EXPECT_EQ(pdc_get_encoding_elem(pdc, -1), nullptr);
+}
+
+// The list takes a vector over also when it cannot hold it: nothing leaks when growing the
+// list fails, and the codes handed out before stay good.
+TEST(EncodingList, InsertUnderFailingAllocator)
+{
+    for (long failat = 0;; ++failat)
+    {
+        vtest::CoreEnv fenv;
+        pdc_core *fp = fenv.NewCore();
+        int before = -1;
+        ASSERT_EQ(VTEST_ERRNUM(fp, before = pdc_find_encoding(fp, "iso8859-2", nullptr)), 0);
+        // 20 elements: the next one needs a new chunk
+        for (int i = 0; i < 9; ++i)
+            ASSERT_EQ(VTEST_ERRNUM(fp, pdc_insert_encoding_vector(
+                                           fp, pdc_new_encoding(fp, "filler"), nullptr)),
+                      0);
+        fenv.fail_at = fenv.calls + failat;
+        int err =
+            VTEST_ERRNUM(fp, pdc_insert_encoding_vector(fp, pdc_new_encoding(fp, "last"), nullptr));
+        EXPECT_TRUE(err == 0 || err == 1000) << err;
+        fenv.fail_at = -1;
+        EXPECT_EQ(pdc_find_encoding(fp, "iso8859-2", nullptr), before);
+        EXPECT_EQ(pdc_get_encodingstack_size(fp), err == 0 ? 21 : 20);
+        pdc_delete_core(fp);
+        EXPECT_EQ(fenv.live, 0) << failat;
+        if (err == 0)
+            break;
+    }
+}
+
 TEST_F(Enc, GetEncodingErrors)
 {
     int cp = 5;

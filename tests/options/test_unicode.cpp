@@ -306,6 +306,26 @@ TEST_F(UnicodeCore, DeflateUnicode)
     pdc_tmlist_cleanup(pdc);
 }
 
+// The result lives in the core's ring of ten strings, not in the call's temporary memory:
+// it outlives the end of the call and is overwritten only by the tenth store after it.
+TEST_F(UnicodeCore, DeflateResultLivesInTheRing)
+{
+    pdc_uint32 bad = 0;
+    pdc_utf16 first[] = {'o', 'n', 'e'};
+    const char *r1 = pdc_deflate_unicode(pdc, first, sizeof first, 2, &bad);
+    pdc_tmlist_cleanup(pdc);
+    ASSERT_NE(r1, nullptr);
+    EXPECT_STREQ(r1, "one");
+
+    pdc_utf32 other[] = {'x', 'y'};
+    for (int i = 0; i < 9; ++i)
+        ASSERT_NE(pdc_deflate_unicode(pdc, other, sizeof other, 4, &bad), nullptr);
+    EXPECT_STREQ(r1, "one") << "nine further results leave the first one alone";
+    const char *r11 = pdc_deflate_unicode(pdc, other, sizeof other, 4, &bad);
+    EXPECT_EQ(r11, r1) << "the eleventh result takes the first one's place";
+    EXPECT_STREQ(r1, "xy");
+}
+
 TEST_F(UnicodeCore, CalculateUtf8Length)
 {
     const char *text = "a\xC3\xA9 b";
@@ -330,6 +350,7 @@ TEST(TextFormat, Names)
     EXPECT_EQ(pdc_get_textformat(6), nullptr);
     EXPECT_EQ(pdc_get_textformat_code(""), 7);
     EXPECT_EQ(pdc_get_textformat_code("utf16le"), 9);
+    EXPECT_EQ(pdc_get_textformat_code("UTF16LE"), 9) << "keywords are looked up ignoring case";
     EXPECT_EQ(pdc_get_textformat_code("utf64"), -1);
     EXPECT_STREQ(pdc_get_utfformat(10), "32");
     EXPECT_EQ(pdc_get_utfformat(3), nullptr);

@@ -453,19 +453,21 @@ struct OwnCase
     int revision, keylen, aes;
     const char *user, *owner;
     pdc_sint32 P;
-    bool qpdf_owner; // qpdf checks the owner password as we do
 };
 
+// qpdf writes revision 3 only with 16-byte keys; the shorter keys of revision 3 files made
+// elsewhere show whether the owner key is rehashed over the key's bytes alone.
 const OwnCase kOwnCases[] = {
-    {"own-rc4-40", 2, 5, 0, "user", "owner", -4, true},
-    // With a key shorter than 16 bytes, qpdf rehashes only the key's bytes for the owner
-    // key, where we pass each whole digest on.
-    {"own-rc4-40bit-r3", 3, 5, 0, "user", "owner", -3904, false},
-    {"own-rc4-128", 3, 16, 0, "user", "owner", -3904, true},
-    {"own-aes-128", 4, 16, 1, "user", "owner", -4, true},
-    {"own-aes-128-empty-owner", 4, 16, 1, "user", "", -4, true},
-    {"own-aes-256", 6, 32, 1, "user", "owner", -4, true},
-    {"own-aes-256-empty-user", 6, 32, 1, "", "owner", -3392, true},
+    {"own-rc4-40", 2, 5, 0, "user", "owner", -4},
+    {"own-rc4-40bit-r3", 3, 5, 0, "user", "owner", -3904},
+    {"own-rc4-56bit-r3", 3, 7, 0, "user", "owner", -3904},
+    {"own-rc4-120bit-r3", 3, 15, 0, "user", "owner", -3904},
+    {"own-rc4-40bit-r3-empty-owner", 3, 5, 0, "user", "", -3904},
+    {"own-rc4-128", 3, 16, 0, "user", "owner", -3904},
+    {"own-aes-128", 4, 16, 1, "user", "owner", -4},
+    {"own-aes-128-empty-owner", 4, 16, 1, "user", "", -4},
+    {"own-aes-256", 6, 32, 1, "user", "owner", -4},
+    {"own-aes-256-empty-user", 6, 32, 1, "", "owner", -3392},
 };
 
 TEST_F(KeyDeriveTest, OwnEncryptedFilesOpenInQpdfAndPoppler)
@@ -505,8 +507,6 @@ TEST_F(KeyDeriveTest, OwnEncryptedFilesOpenInQpdfAndPoppler)
         const char *owner = *c.owner != 0 ? c.owner : c.user;
         for (const char *pw : {c.user, owner})
         {
-            if (pw == owner && !c.qpdf_owner)
-                continue;
             int rc;
             std::string out = Shell("qpdf --check --password=" + Quote(pw) + " " + path, &rc);
             EXPECT_EQ(rc, 0) << "password '" << pw << "': " << out;
@@ -533,13 +533,18 @@ TEST_F(KeyDeriveTest, OwnEncryptedFilesOpenInQpdfAndPoppler)
         Shell("qpdf --check --password=" + Quote("not it") + " " + path, &rc);
         EXPECT_NE(rc, 0) << "a wrong password must not open the file";
 
-        // Our own checks accept both passwords too.
-        pdc_cryptdata check = cd;
-        memset(check.key, 0, sizeof check.key);
-        ASSERT_EQ(pdc_authenticate_password(pdc, &check, c.user, cd.U, cd.UE, cd.O, cd.OE, cd.Perms,
-                                            16, id.data(), id.size()),
-                  1);
-        EXPECT_EQ(Hex(check.key, 32), Hex(cd.key, 32));
+        // Our own checks accept both passwords too, and give the file key with either.
+        for (const char *pw : {c.user, owner})
+        {
+            pdc_cryptdata check = cd;
+            memset(check.key, 0, sizeof check.key);
+            ASSERT_EQ(pdc_authenticate_password(pdc, &check, pw, cd.U, cd.UE, cd.O, cd.OE, cd.Perms,
+                                                16, id.data(), id.size()),
+                      1)
+                << "password '" << pw << "'";
+            EXPECT_EQ(check.masteraccess, strcmp(pw, owner) == 0 ? 1 : 0) << pw;
+            EXPECT_EQ(Hex(check.key, 32), Hex(cd.key, 32));
+        }
     }
 }
 

@@ -65,6 +65,11 @@ TEST(WriterGroup, VtPropertiesAndXid)
     EXPECT_EQ("/GTS_Scope/File/GTS_Env(\xFE\xFF\x03\xA9)/GTS_XID 12 0 R/GTS_Encapsulated true",
               w.Fetch());
     EXPECT_FALSE(pdc_vt_is_plain_file_scope(rec));
+    // A UTF-16BE environment with mark holds zero bytes: the copy must keep all of it.
+    static const char utf16env[] = "\xFE\xFF\x00\x41\x03\xA9\x00\x00";
+    pdc_vt_xobj_properties_set(w.out, rec, 0, utf16env, 0);
+    pdc_write_vt_xobj_properties(w.out, rec, 0, -1);
+    EXPECT_EQ(std::string("/GTS_Env(\xFE\xFF\x00\x41\x03\xA9)", 16), w.Fetch());
     pdc_vt_xobj_properties_set(w.out, rec, 1, nullptr, 0);
     pdc_write_vt_xobj_properties(w.out, rec, 1, -1);
     EXPECT_EQ("/GTS_Scope/SingleUse/GTS_XID(uuid:deadbeef-0102-0304-0506-0708090a0bff)", w.Fetch());

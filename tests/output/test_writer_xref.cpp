@@ -193,8 +193,11 @@ TEST(WriterXref, DocumentIdTwoEqualStringsReproducibleInTestRun)
 TEST(WriterXref, GivenIdStringsReplaceTheDigest)
 {
     WriterEnv w;
-    pdc_byte b0[4] = {1, 2, 3, 4}, b1[2] = {0xAB, 0xCD};
-    pdc_idstr id0 = {b0, 4}, id1 = {b1, 2};
+    pdc_bstr id0, id1;
+    pdc_bs_boot(w.pdc, &id0);
+    pdc_bs_boot(w.pdc, &id1);
+    pdc_bs_write(&id0, "\x01\x02\x03\x04", 4);
+    pdc_bs_write(&id1, "\xAB\xCD", 2);
     pdc_outctl oc;
     pdc_outctl_init(&oc);
     oc.id0 = &id0;
@@ -203,6 +206,18 @@ TEST(WriterXref, GivenIdStringsReplaceTheDigest)
     std::string pdf = vtest::FinishDoc(w);
     EXPECT_NE(std::string::npos, pdf.find("/ID[<01020304><ABCD>]"));
     EXPECT_TRUE(vtest::QpdfCheckBuffer(pdf.data(), pdf.size()));
+
+    // A first string alone is kept; the second comes from the digest.
+    WriterEnv w2;
+    w2.pdc->ptfrun = 1;
+    pdc_outctl_init(&oc);
+    oc.id0 = &id0;
+    pdc_init_output(&w2, w2.out, 170, &oc, nullptr);
+    pdf = vtest::FinishDoc(w2);
+    EXPECT_NE(std::string::npos, pdf.find("/ID[<01020304><D41D8CD98F00B204E9800998ECF8427E>]"));
+    EXPECT_TRUE(vtest::QpdfCheckBuffer(pdf.data(), pdf.size()));
+    pdc_bs_shutdown(&id0);
+    pdc_bs_shutdown(&id1);
 }
 
 TEST(WriterXref, OutputDigestCoversBytesWhileOn)
