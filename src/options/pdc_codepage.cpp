@@ -359,11 +359,11 @@ int pdc_get_locale_encoding(pdc_core *pdc, int *codepage)
             pdc_logg_cond(pdc, 3, trc_filesearch, "\t\t\tcodeset=%s\n", codeset);
 
             char norm[PDC_CODESET_MAX + 16];
-            if (!strcasecmp(codeset, "utf8") || !strcasecmp(codeset, "utf-8"))
+            if (!pdc_stricmp(codeset, "utf8") || !pdc_stricmp(codeset, "utf-8"))
             {
                 strcpy(norm, "unicode");
             }
-            else if (!strncasecmp(codeset, "iso", 3))
+            else if (!pdc_strincmp(codeset, "iso", 3))
             {
                 const char *p = codeset + 3;
                 if (*p == '-')
@@ -382,11 +382,8 @@ int pdc_get_locale_encoding(pdc_core *pdc, int *codepage)
             }
             else
             {
-                size_t k = 0;
-                for (; codeset[k] != 0; ++k)
-                    norm[k] = (codeset[k] >= 'A' && codeset[k] <= 'Z') ? (char)(codeset[k] + 32)
-                                                                       : codeset[k];
-                norm[k] = 0;
+                strcpy(norm, codeset);
+                pdc_strtolower(norm);
             }
             if (strcmp(norm, codeset) != 0)
                 pdc_logg_cond(pdc, 3, trc_filesearch, "\t\t\tnormalized codeset=%s\n", norm);

@@ -59,27 +59,34 @@ void rc4_xor_rounds(const pdc_byte *key, int keylen, pdc_byte *data, size_t len,
     pdc_wipe(k, sizeof k);
 }
 
-// The RC4 key that encrypts /O: MD5 of the padded password, from revision 3 rehashed 50
-// times over the key's first bytes only, as for the file key; a key shorter than 16 bytes
-// would otherwise differ from every other reader's.
+// From revision 3 the digests of the file key and of the owner key are rehashed 50 times,
+// each time over the key's first bytes only: with a key shorter than 16 bytes, hashing
+// the whole digest would give keys that no other reader or writer computes.
+void rehash_key_digest(const pdc_cryptdata *cd, pdc_byte digest[16])
+{
+    if (cd->revision < 3)
+        return;
+    size_t n = (size_t)rc4_keylen(cd);
+    pdc_MD5_CTX md5;
+    for (int i = 0; i < 50; ++i)
+    {
+        pdc_MD5_Init(&md5);
+        pdc_MD5_Update(&md5, digest, n);
+        pdc_MD5_Final(digest, &md5);
+    }
+    pdc_wipe(&md5, sizeof md5);
+}
+
+// The RC4 key that encrypts /O: MD5 of the padded password, rehashed like the file key.
 void owner_key(const pdc_cryptdata *cd, const char *pw, size_t len, pdc_byte digest[16])
 {
-    int n = rc4_keylen(cd);
     pdc_byte padded[32];
     pdc_pad_password(pw, padded, len);
     pdc_MD5_CTX md5;
     pdc_MD5_Init(&md5);
     pdc_MD5_Update(&md5, padded, 32);
     pdc_MD5_Final(digest, &md5);
-    if (cd->revision >= 3)
-    {
-        for (int i = 0; i < 50; ++i)
-        {
-            pdc_MD5_Init(&md5);
-            pdc_MD5_Update(&md5, digest, (size_t)n);
-            pdc_MD5_Final(digest, &md5);
-        }
-    }
+    rehash_key_digest(cd, digest);
     pdc_wipe(padded, sizeof padded);
 }
 
@@ -221,15 +228,7 @@ void pdc_compute_key(const pdc_cryptdata *cd, const char *pw, size_t len, const 
     }
     pdc_MD5_Final(digest, &md5);
 
-    if (cd->revision >= 3)
-    {
-        for (int i = 0; i < 50; ++i)
-        {
-            pdc_MD5_Init(&md5);
-            pdc_MD5_Update(&md5, digest, (size_t)n);
-            pdc_MD5_Final(digest, &md5);
-        }
-    }
+    rehash_key_digest(cd, digest);
     memcpy(out, digest, (size_t)n);
     pdc_wipe(padded, sizeof padded);
     pdc_wipe(digest, sizeof digest);
