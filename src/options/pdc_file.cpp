@@ -54,12 +54,18 @@ static const char *nonnull(const char *s)
 // `bare`; $1 the name, $2 the code, $3 the text.
 static void set_syserr_msg(pdc_core *pdc, int withtext, int bare, const char *name, int err)
 {
-    const char *text = strerror(err);
+    // errno 0 (a short write of a client's procedure) has no system text worth showing
+    const char *text = err != 0 ? strerror(err) : nullptr;
     const char *code = pdc_errprintf(pdc, "%d", err);
     if (text != nullptr)
         pdc_set_errmsg(pdc, withtext, name, code, text, nullptr);
     else
         pdc_set_errmsg(pdc, bare, name, code, nullptr, nullptr);
+}
+
+void pdc_set_fwrite_errmsg(pdc_core *pdc, const char *filename, int err)
+{
+    set_syserr_msg(pdc, 1057, 1055, filename, err);
 }
 
 // ---- open errors --------------------------------------------------------------------------------
@@ -152,16 +158,17 @@ FILE *pdc_fopen_logg(pdc_core *pdc, const char *filename, const char *mode)
     return fp;
 }
 
-void pdc_fclose_logg(pdc_core *pdc, FILE *fp)
+int pdc_fclose_logg(pdc_core *pdc, FILE *fp)
 {
     bool trace = pdc_logg_is_enabled(pdc, 3, trc_filesearch);
     char addr[32];
     int fd = fileno(fp);
     if (trace)
         snprintf(addr, sizeof addr, "%p", (void *)fp);
-    fclose(fp);
+    int rc = fclose(fp);
     if (trace)
         trace_stream(pdc, addr, fd, "closed");
+    return rc;
 }
 
 // Moves size * nmemb bytes in pieces of at most PDC_FILE_BUFSIZE, stopping at the first
@@ -554,7 +561,7 @@ size_t pdc_fwrite(const void *ptr, size_t size, size_t nmemb, pdc_file *sfp)
         size_t written = pdc__fwrite(ptr, size, nmemb, sfp->fp);
         if (written < total)
         {
-            set_syserr_msg(pdc, 1057, 1055, nonnull(sfp->filename), errno);
+            pdc_set_fwrite_errmsg(pdc, nonnull(sfp->filename), errno);
             pdc_rethrow(pdc);
         }
         return written;

@@ -46,7 +46,8 @@ void pdc_fclose(pdc_file *sfp);
 // The checked stdio open: refuses directories (EISDIR) and anything that is neither a
 // regular file nor a character device (ENOENT) before fopen. Null with errno set on failure.
 FILE *pdc_fopen_logg(pdc_core *pdc, const char *filename, const char *mode);
-void pdc_fclose_logg(pdc_core *pdc, FILE *fp);
+// The result of fclose (0, or EOF when buffered bytes could not be written).
+int pdc_fclose_logg(pdc_core *pdc, FILE *fp);
 
 // A zeroed record holding only the core, for a stream opened elsewhere (the log file).
 pdc_file *pdc_alloc_aux_diskfile(pdc_core *pdc);
@@ -131,6 +132,8 @@ void pdc_remove_file(pdc_core *pdc, const char *filename);
 int pdc_get_fopen_errnum(pdc_core *pdc, int errnum);
 // Records the open error of `filename` without raising it.
 void pdc_set_fopen_errmsg(pdc_core *pdc, int errnum, const char *qualifier, const char *filename);
+// Records 1057 (1055 without system text) for a write to `filename` that failed with `err`.
+void pdc_set_fwrite_errmsg(pdc_core *pdc, const char *filename, int err);
 
 // Sets the mapping limit from the option "mmiolimit" (megabytes) of a parse result.
 struct pdc_option_result;

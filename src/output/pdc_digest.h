@@ -6,6 +6,8 @@
 
 #include "core/pdc_core.h"
 
+struct pdc_file;
+
 #define PDC_MD5_DIGEST_LEN 16
 #define PDC_SHA256_DIGEST_LEN 32
 #define PDC_SHA384_DIGEST_LEN 48
@@ -70,5 +72,8 @@ void pdc_MD5_Update_double(double value, pdc_MD5_CTX *ctx);
 // The characters without the terminating zero; a null or empty string feeds nothing.
 void pdc_MD5_Update_string(pdc_core *pdc, const char *str, pdc_MD5_CTX *ctx);
 void pdc_MD5_Update_digest(const unsigned char digest[PDC_MD5_DIGEST_LEN], pdc_MD5_CTX *ctx);
+// The whole file from its start in blocks of up to 1024 bytes; the file is left at its start.
+// Raises nothing of its own.
+void pdc_MD5_Update_file(pdc_core *pdc, pdc_file *sfp, pdc_MD5_CTX *ctx);
 
 #endif

@@ -2,7 +2,10 @@
 // names and text strings. Nothing here adds white space between tokens.
 #include "output/pdc_output_priv.h"
 
+#include <limits.h>
 #include <string.h>
+
+#include "options/pdc_convert.h"
 
 static const char hexdigits[] = "0123456789ABCDEF";
 
@@ -273,101 +276,23 @@ void pdc_put_winfilename(pdc_output *out, const char *name, size_t len)
     pdc_free_tmp(pdc, buf);
 }
 
-// Code points that PDFDocEncoding holds at the same byte value.
-static bool pdfdoc_same(pdc_uint32 u)
-{
-    return u == 0x09 || u == 0x0A || u == 0x0D || (u >= 0x20 && u <= 0x7E) ||
-           (u >= 0xA1 && u <= 0xFF && u != 0xAD);
-}
-
-// Writes code points as a PDF text string: bytes when PDFDocEncoding holds them all,
-// else UTF-16BE with byte-order mark.
-static void put_codepoints(pdc_output *out, const pdc_uint32 *cp, size_t n)
+// Writes a PDF text string made by the converter and frees it, also when writing raises.
+static void put_converted(pdc_output *out, char *text, int len)
 {
     pdc_core *pdc = out->core;
-    bool bytes = true;
-    for (size_t i = 0; i < n && bytes; i++)
-        bytes = pdfdoc_same(cp[i]);
-    size_t size = bytes ? n + 1
-                        : pdc_add_size(pdc, pdc_mul_size(pdc, n, 4, "pdc_put_textstring"), 3,
-                                       "pdc_put_textstring");
-    pdc_byte *buf =
-        static_cast<pdc_byte *>(pdc_malloc_tmp(pdc, size, "pdc_put_textstring", nullptr, nullptr));
-    size_t len = 0;
-    if (bytes)
+    char *volatile held = text;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
-        for (size_t i = 0; i < n; i++)
-            buf[len++] = (pdc_byte)cp[i];
+        // an empty text is written (and encrypted) as the empty string
+        pdc_put_pdfstring(out, len > 0 ? text : "", (size_t)(len > 0 ? len : 0));
     }
-    else
+    if (pdc_catch_intern(pdc))
     {
-        buf[len++] = 0xFE;
-        buf[len++] = 0xFF;
-        for (size_t i = 0; i < n; i++)
-        {
-            pdc_uint32 u = cp[i];
-            if (u >= 0x10000)
-            {
-                u -= 0x10000;
-                pdc_uint32 hi = 0xD800 + (u >> 10), lo = 0xDC00 + (u & 0x3FF);
-                buf[len++] = (pdc_byte)(hi >> 8);
-                buf[len++] = (pdc_byte)hi;
-                buf[len++] = (pdc_byte)(lo >> 8);
-                buf[len++] = (pdc_byte)lo;
-            }
-            else
-            {
-                buf[len++] = (pdc_byte)(u >> 8);
-                buf[len++] = (pdc_byte)u;
-            }
-        }
+        pdc_free(pdc, held);
+        pdc_rethrow(pdc);
+        return;
     }
-    buf[len] = 0; // an empty text is written (and encrypted) as the empty string
-    pdc_put_pdfstring(out, reinterpret_cast<const char *>(buf), len);
-    pdc_free_tmp(pdc, buf);
-}
-
-// Decodes UTF-8; a malformed sequence becomes U+FFFD. Returns the code point count.
-static size_t decode_utf8(const pdc_byte *s, size_t len, pdc_uint32 *cp)
-{
-    size_t n = 0;
-    size_t i = 0;
-    while (i < len)
-    {
-        pdc_byte c = s[i];
-        int extra;
-        pdc_uint32 u, min;
-        if (c < 0x80)
-        {
-            cp[n++] = c;
-            i++;
-            continue;
-        }
-        if ((c & 0xE0) == 0xC0)
-            extra = 1, u = c & 0x1F, min = 0x80;
-        else if ((c & 0xF0) == 0xE0)
-            extra = 2, u = c & 0x0F, min = 0x800;
-        else if ((c & 0xF8) == 0xF0)
-            extra = 3, u = c & 0x07, min = 0x10000;
-        else
-        {
-            cp[n++] = 0xFFFD;
-            i++;
-            continue;
-        }
-        size_t j = 1;
-        for (; j <= (size_t)extra && i + j < len && (s[i + j] & 0xC0) == 0x80; j++)
-            u = (u << 6) | (s[i + j] & 0x3F);
-        if (j <= (size_t)extra || u < min || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF))
-        {
-            cp[n++] = 0xFFFD;
-            i += j;
-            continue;
-        }
-        cp[n++] = u;
-        i += j;
-    }
-    return n;
+    pdc_free(pdc, text);
 }
 
 void pdc_put_utf8_textstring(pdc_output *out, const char *text, size_t len)
@@ -375,45 +300,40 @@ void pdc_put_utf8_textstring(pdc_output *out, const char *text, size_t len)
     pdc_core *pdc = out->core;
     if (len == 0)
         len = strlen(text);
-    const pdc_byte *s = reinterpret_cast<const pdc_byte *>(text);
-    if (len >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF)
+    if (pdc_is_utf8_bom(text) && len >= 3)
     {
-        s += 3;
+        text += 3;
         len -= 3;
     }
-    pdc_uint32 *cp = static_cast<pdc_uint32 *>(pdc_malloc_tmp(
-        pdc, pdc_mul_size(pdc, len + 1, sizeof(pdc_uint32), "pdc_put_utf8_textstring"),
-        "pdc_put_utf8_textstring", nullptr, nullptr));
-    size_t n = decode_utf8(s, len, cp);
-    put_codepoints(out, cp, n);
-    pdc_free_tmp(pdc, cp);
+    if (len == 0)
+    {
+        pdc_put_pdfstring(out, "", 0);
+        return;
+    }
+    if (len > (size_t)INT_MAX)
+    {
+        pdc_error(pdc, 1934, "2147483647", nullptr, nullptr, nullptr);
+        return;
+    }
+    // PDFDocEncoding when it holds every character, else UTF-16BE with mark.
+    int fmt = pdc_tf_utf16be;
+    pdc_byte *conv = nullptr;
+    int convlen = 0;
+    pdc_convert_string(pdc, pdc_tf_utf8, 0, nullptr, nullptr,
+                       reinterpret_cast<const pdc_byte *>(text), (int)len, &fmt,
+                       pdc_get_encoding_vector(pdc, pdc_pdfdoc), &conv, &convlen,
+                       PDC_CONV_HYPERTEXT | PDC_CONV_WITHBOM | PDC_CONV_TRY8BIT, pdc_true);
+    put_converted(out, reinterpret_cast<char *>(conv), convlen);
 }
 
 void pdc_put_host_textstring(pdc_output *out, const char *text)
 {
-    pdc_core *pdc = out->core;
-    const pdc_byte *s = reinterpret_cast<const pdc_byte *>(text);
-    size_t len = strlen(text);
-    if (len >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF)
+    int len = 0;
+    char *conv = *text != 0 ? pdc_to_pdftextstring(out->core, text, &len) : nullptr;
+    if (conv == nullptr)
     {
-        pdc_put_utf8_textstring(out, text + 3, 0);
+        pdc_put_pdfstring(out, "", 0);
         return;
     }
-    if (len >= 2 && s[0] == 0xFE && s[1] == 0xFF)
-    {
-        // UTF-16BE with mark: up to the first zero code unit.
-        size_t n = 2;
-        while (!(s[n] == 0 && s[n + 1] == 0))
-            n += 2;
-        pdc_put_pdfstring(out, text, n);
-        return;
-    }
-    // Host text is ISO 8859-1.
-    pdc_uint32 *cp = static_cast<pdc_uint32 *>(pdc_malloc_tmp(
-        pdc, pdc_mul_size(pdc, len + 1, sizeof(pdc_uint32), "pdc_put_host_textstring"),
-        "pdc_put_host_textstring", nullptr, nullptr));
-    for (size_t i = 0; i < len; i++)
-        cp[i] = s[i];
-    put_codepoints(out, cp, len);
-    pdc_free_tmp(pdc, cp);
+    put_converted(out, conv, len);
 }

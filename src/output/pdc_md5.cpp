@@ -4,6 +4,8 @@
 #include <math.h>
 #include <string.h>
 
+#include "options/pdc_file.h"
+
 namespace
 {
 
@@ -234,4 +236,18 @@ void pdc_MD5_Update_string(pdc_core *, const char *str, pdc_MD5_CTX *ctx)
 void pdc_MD5_Update_digest(const unsigned char digest[PDC_MD5_DIGEST_LEN], pdc_MD5_CTX *ctx)
 {
     pdc_MD5_Update(ctx, digest, PDC_MD5_DIGEST_LEN);
+}
+
+void pdc_MD5_Update_file(pdc_core *, pdc_file *sfp, pdc_MD5_CTX *ctx)
+{
+    unsigned char block[1024];
+    pdc_fseek(sfp, 0, 0);
+    for (;;)
+    {
+        size_t n = pdc_fread(block, 1, sizeof block, sfp);
+        if (n == 0)
+            break;
+        pdc_MD5_Update(ctx, block, n);
+    }
+    pdc_fseek(sfp, 0, 0);
 }

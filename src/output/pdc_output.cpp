@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "options/pdc_file.h"
+#include "options/pdc_filename.h"
 #include "output/pdc_output_priv.h"
 #include "output/pdc_security.h"
 
@@ -63,10 +65,12 @@ int pdc_open_outputfile(pdc_core *pdc, pdc_outctl *oc)
         oc->fp_owned = 0;
         return 1;
     }
-    FILE *fp = pdc_out_fopen(pdc, oc->filename, "wb");
+    // The destination is written through stdio; the checked open refuses directories and
+    // special files and takes the name in its host form.
+    FILE *fp = pdc_fopen_logg(pdc, oc->filename, "wb");
     if (fp == nullptr)
     {
-        pdc_out_set_fopen_errmsg(pdc, 1012, "PDF ", oc->filename, errno);
+        pdc_set_fopen_errmsg(pdc, pdc_get_fopen_errnum(pdc, 1012), "PDF ", oc->filename);
         return 0;
     }
     oc->fp = fp;
@@ -82,10 +86,7 @@ static int close_fp(pdc_core *pdc, FILE *fp, int owned)
     if (fp == nullptr)
         return 1;
     if (owned)
-    {
-        pdc_logg_cond(pdc, 3, trc_filesearch, "\t\t%p closed\n", (void *)fp);
-        return fclose(fp) == 0;
-    }
+        return pdc_fclose_logg(pdc, fp) == 0;
     return fflush(fp) == 0;
 }
 
@@ -235,7 +236,7 @@ pdc_core *pdc_get_output_core(pdc_output *out)
 
 size_t pdc_writeproc_file(pdc_output *out, void *data, size_t size)
 {
-    size_t n = pdc_out_fwrite(data, size, out->fp);
+    size_t n = pdc__fwrite(data, 1, size, out->fp);
     // Bytes kept by stdio would fail unseen: a full device is reported at this flush.
     if (n == size && fflush(out->fp) != 0)
         return 0;
@@ -292,7 +293,7 @@ void pdc_flush_stream(pdc_output *out)
         pdc_core *pdc = out->core;
         pdc_membuf_cleanup(pdc, &out->buffer, 0);
         out->writeproc = nullptr;
-        pdc_out_set_write_errmsg(pdc, out->filename ? out->filename : "?", err);
+        pdc_set_fwrite_errmsg(pdc, out->filename ? out->filename : "?", err);
         pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
         return;
     }
@@ -344,7 +345,7 @@ static void close_stream(pdc_output *out)
             out->writeproc = nullptr;
         if (!ok)
         {
-            pdc_out_set_write_errmsg(pdc, out->filename ? out->filename : "?", errno);
+            pdc_set_fwrite_errmsg(pdc, out->filename ? out->filename : "?", errno);
             pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
             return;
         }
@@ -355,9 +356,12 @@ static void close_stream(pdc_output *out)
 // standard output, a client's file or a device.
 static void remove_output_file(pdc_core *pdc, const char *filename)
 {
-    struct stat st;
-    if (stat(filename, &st) != 0 || !S_ISREG(st.st_mode) || unlink(filename) != 0)
+    if (pdc_check_file(pdc, filename) != 2)
+    {
         pdc_logg_cond(pdc, 1, trc_filesearch, "\tcouldn't remove file \"%s\"\n", filename);
+        return;
+    }
+    pdc_remove_file(pdc, filename);
 }
 
 void pdc_close_output(pdc_output *out, int remove)

@@ -260,18 +260,6 @@ void pdc_cos_end_obj(pdc_output *out);
 void pdc_cos_end_overflow(pdc_output *out);
 void pdc_cos_write(pdc_output *out, pdc_channel *ch, const void *data, size_t len);
 
-// ---- files (pdc_outfile.cpp) --------------------------------------------------
-// Stand-ins for the core's file layer: stdio with the library's error numbers.
-
-FILE *pdc_out_fopen(pdc_core *pdc, const char *filename, const char *mode);
-// The open error family member for errno after a failed open, base 1010 or 1012.
-int pdc_out_fopen_errnum(int base, int err);
-// Records (does not raise) the open error for `filename`.
-void pdc_out_set_fopen_errmsg(pdc_core *pdc, int base, const char *qualifier, const char *filename,
-                              int err);
-void pdc_out_set_write_errmsg(pdc_core *pdc, const char *filename, int err);
-size_t pdc_out_fwrite(const void *data, size_t size, FILE *fp);
-
 // ---- shared helpers ---------------------------------------------------------------------------
 
 // PDF white space (NUL, TAB, LF, FF, CR, space) or a delimiter ( ) < > [ ] { } / %.

@@ -2,8 +2,10 @@
 // memory and file sources, and the two copy functions.
 #include "output/pdc_output_priv.h"
 
-#include <errno.h>
 #include <string.h>
+
+#include "options/pdc_file.h"
+#include "options/pdc_resource.h"
 
 void pdf_init_data_source(pdf_data_source *src, pdf_source_init_fp init, pdf_source_fill_fp fill,
                           pdf_source_term_fp terminate, pdc_byte *buffer_start,
@@ -78,20 +80,20 @@ int pdf_data_source_buf_fill(pdc_output *out, pdf_data_source *src)
     return 1;
 }
 
-static void file_seek(FILE *fp, pdf_data_source *src)
+static void file_seek(pdc_file *sfp, pdf_data_source *src)
 {
     if (src->offset != 0)
-        fseeko(fp, (off_t)(pdc_off_t)src->offset, SEEK_SET);
+        pdc_fseek(sfp, (pdc_off_t)src->offset, 0);
     src->delivered = 0;
 }
 
-static int file_fill(FILE *fp, pdf_data_source *src)
+static int file_fill(pdc_file *sfp, pdf_data_source *src)
 {
     pdc_sint32 n = src->buffer_length;
     if (src->total != 0 && (int64_t)src->delivered + n > src->total)
         n = src->total - src->delivered;
     src->next_byte = src->buffer_start;
-    size_t got = n > 0 ? fread(src->buffer_start, 1, (size_t)n, fp) : 0;
+    size_t got = n > 0 ? pdc_fread(src->buffer_start, 1, (size_t)n, sfp) : 0;
     src->bytes_available = got;
     src->delivered += (pdc_sint32)got;
     return got > 0;
@@ -99,12 +101,12 @@ static int file_fill(FILE *fp, pdf_data_source *src)
 
 void pdf_data_source_file_init(pdc_output *, pdf_data_source *src)
 {
-    file_seek(static_cast<FILE *>(src->private_data), src);
+    file_seek(static_cast<pdc_file *>(src->private_data), src);
 }
 
 int pdf_data_source_file_fill(pdc_output *, pdf_data_source *src)
 {
-    return file_fill(static_cast<FILE *>(src->private_data), src);
+    return file_fill(static_cast<pdc_file *>(src->private_data), src);
 }
 
 void pdf_data_source_file_terminate(pdc_output *out, pdf_data_source *src)
@@ -113,49 +115,42 @@ void pdf_data_source_file_terminate(pdc_output *out, pdf_data_source *src)
         pdc_error(out->core, 1056, "?", nullptr, nullptr, nullptr);
 }
 
-// The file opened by name lives in temporary memory, so that an error during the copy
-// still closes it.
+// The file opened by name hangs in temporary memory, so that an error during the copy still
+// closes it.
 struct named_file
 {
-    FILE *fp;
+    pdc_file *sfp;
 };
 
 static void close_named_file(void *, void *mem)
 {
     named_file *nf = static_cast<named_file *>(mem);
-    if (nf->fp != nullptr)
-        fclose(nf->fp);
-    nf->fp = nullptr;
+    pdc_fclose(nf->sfp);
+    nf->sfp = nullptr;
 }
 
 void pdf_data_source_filename_init(pdc_output *out, pdf_data_source *src)
 {
     pdc_core *pdc = out->core;
     const char *name = static_cast<const char *>(src->private_data);
-    if (name == nullptr || *name == 0 || strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
-    {
-        pdc_error(pdc, 1008, pdc_errprintf(pdc, "%.256s", name ? name : ""), nullptr, nullptr,
-                  nullptr);
-        return;
-    }
     named_file *nf = static_cast<named_file *>(pdc_malloc_tmp(
         pdc, sizeof(named_file), "pdf_data_source_filename_init", nullptr, close_named_file));
-    nf->fp = pdc_out_fopen(pdc, name, "rb");
-    if (nf->fp == nullptr)
+    // Virtual files first, then the name as given and the search path.
+    nf->sfp =
+        pdc_fsearch_fopen(pdc, name != nullptr ? name : "", nullptr, "embedded ", PDC_FILE_BINARY);
+    if (nf->sfp == nullptr)
     {
-        int err = errno;
         pdc_free_tmp(pdc, nf);
-        pdc_out_set_fopen_errmsg(pdc, 1010, "embedded ", name, err);
         pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
         return;
     }
     src->private_data = nf;
-    file_seek(nf->fp, src);
+    file_seek(nf->sfp, src);
 }
 
 int pdf_data_source_filename_fill(pdc_output *, pdf_data_source *src)
 {
-    return file_fill(static_cast<named_file *>(src->private_data)->fp, src);
+    return file_fill(static_cast<named_file *>(src->private_data)->sfp, src);
 }
 
 void pdf_data_source_filename_terminate(pdc_output *out, pdf_data_source *src)

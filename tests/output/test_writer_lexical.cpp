@@ -148,6 +148,14 @@ TEST(WriterLexical, TextStringsUsePdfDocEncodingOrUtf16)
         {"caf\xE9", true, "(caf\xE9)"},
         {"\xEF\xBB\xBF\xCE\xB1", true, "(\xFE\xFF\x03\xB1)"},
         {"", false, "()"},
+        // PDFDocEncoding has its own codes above 0x7F: bullet 0x80, euro 0xA0, dagger 0x81
+        {"\xE2\x80\xA2 \xE2\x82\xAC\xE2\x80\xA0", false, "(\x80 \xA0\x81)"},
+        // U+00AD has no code there, so the whole text goes UTF-16
+        {"a\xC2\xAD", false,
+         std::string("(\xFE\xFF\x00"
+                     "a\x00\xAD)",
+                     8)},
+        {"\xFE\xFF\x00Z", true, std::string("(\xFE\xFF\x00Z)", 6)},
     };
     for (const Case &c : cases)
     {
@@ -206,6 +214,8 @@ TEST(WriterLexical, QpdfReadsTheTokensBack)
     pdc_put_pdfstring(w.out, "(a)\\b\r\n", 0);
     pdc_puts(w.out, "/Title");
     pdc_put_utf8_textstring(w.out, "\xCE\xB1 caf\xC3\xA9", 0);
+    pdc_puts(w.out, "/Subject");
+    pdc_put_utf8_textstring(w.out, "\xE2\x80\xA2 \xE2\x82\xAC", 0);
     pdc_puts(w.out, "/Hex");
     pdc_put_hexstring(w.out, "\x01\xAB", 2);
     pdc_puts(w.out, ">>");
@@ -216,6 +226,8 @@ TEST(WriterLexical, QpdfReadsTheTokensBack)
     // qpdf decodes the name to "A B#" and the string to its seven bytes.
     EXPECT_NE(std::string::npos, shown.find("/A#20B# (\\(a\\)\\\\b\\r\\n)")) << shown;
     EXPECT_NE(std::string::npos, shown.find("/Hex <01ab>")) << shown;
+    // PDFDocEncoding codes of bullet and euro, not UTF-16
+    EXPECT_NE(std::string::npos, shown.find("/Subject <8020a0>")) << shown;
     EXPECT_NE(std::string::npos, shown.find("/Title <feff03b1002000630061006600e9>")) << shown;
 }
 

@@ -1,5 +1,10 @@
 // Data sources: memory and file sources through both copy functions, the digest over the
 // delivered bytes, byte limits and the open error of a named file.
+#include <sys/stat.h>
+
+#include "options/pdc_file.h"
+#include "options/pdc_resource.h"
+#include "options/pdc_virtfile.h"
 #include "writer_test_util.h"
 
 namespace
@@ -69,7 +74,7 @@ TEST(WriterSource, EmptySourcesGiveEmptyStreams)
         vtest::OpenDoc(w);
         pdf_data_source src;
         pdc_byte area[1024];
-        FILE *fp = nullptr;
+        pdc_file *fp = nullptr;
         if (kind == 0)
         {
             pdf_init_data_source(&src, nullptr, pdf_data_source_buf_fill, nullptr, area, 0, nullptr,
@@ -77,14 +82,14 @@ TEST(WriterSource, EmptySourcesGiveEmptyStreams)
         }
         else
         {
-            fp = fopen(empty.c_str(), "rb");
+            fp = pdc_fopen(w.pdc, empty.c_str(), nullptr, nullptr, 0, PDC_FILE_BINARY);
+            ASSERT_NE(fp, nullptr);
             pdf_init_data_source(&src, pdf_data_source_file_init, pdf_data_source_file_fill,
                                  pdf_data_source_file_terminate, area, sizeof area, fp, 0);
         }
         int n = pdc_begin_stream_dict(w.out, 0, 0, 0);
         EXPECT_EQ(0, VTEST_ERRNUM(w.pdc, pdf_copy_stream(w.out, &src)));
-        if (fp != nullptr)
-            fclose(fp);
+        pdc_fclose(fp);
         EXPECT_EQ("", FinishAndDecode(w, n, "source-empty.pdf"));
     }
 }
@@ -166,6 +171,66 @@ TEST(WriterSource, CopyPdfstreamRestoresTheLevel)
         pdc_end_obj(w.out);
         pdc_put_pdfstream_length(w.out, length);
         EXPECT_EQ(data, FinishAndDecode(w, n, "source-pdfstream.pdf"));
+    }
+}
+
+TEST(WriterSource, NamedFileIsFoundAsVirtualFileAndOnTheSearchPath)
+{
+    std::string dir = vtest::TempPath("srcdir");
+    mkdir(dir.c_str(), 0700);
+    vtest::WriteTemp("srcdir/asset.bin", "from the search path");
+    struct Case
+    {
+        const char *what;
+        const char *name;
+        std::string data;
+    };
+    const Case cases[] = {
+        {"virtual file", "virtual.bin", "in memory"},
+        {"search path", "asset.bin", "from the search path"},
+    };
+    for (const Case &c : cases)
+    {
+        WriterEnv w;
+        vtest::OpenDoc(w);
+        pdc__create_lorv(w.pdc, "virtual.bin", "in memory", 9, nullptr);
+        pdc_add_resource(w.pdc, pdc_SearchPath, dir.c_str(), nullptr);
+        pdf_data_source src;
+        pdc_byte area[4];
+        std::string name = c.name;
+        pdf_init_data_source(&src, pdf_data_source_filename_init, pdf_data_source_filename_fill,
+                             pdf_data_source_filename_terminate, area, sizeof area, &name[0], 1);
+        int n = pdc_begin_stream_dict(w.out, 0, 0, PDC_STREAM_COMPRESS);
+        EXPECT_EQ(0, VTEST_ERRNUM(w.pdc, pdf_copy_stream(w.out, &src))) << c.what;
+        EXPECT_EQ(Md5Hex(c.data), DigestHex(&src)) << c.what;
+        // the file is closed: the virtual file is no longer locked
+        EXPECT_EQ(pdc__delete_lorv(w.pdc, "virtual.bin"), 1) << c.what;
+        EXPECT_EQ(c.data, FinishAndDecode(w, n, "source-search.pdf")) << c.what;
+    }
+}
+
+TEST(WriterSource, Md5OfAWholeFile)
+{
+    std::string big(2049, 'x');
+    big[1024] = 'y';
+    for (const std::string &data : {std::string(), std::string("abc"), big})
+    {
+        WriterEnv w;
+        std::string path = vtest::WriteTemp("md5file.bin", data);
+        pdc_file *sfp = pdc_fopen(w.pdc, path.c_str(), nullptr, nullptr, 0, PDC_FILE_BINARY);
+        ASSERT_NE(sfp, nullptr);
+        pdc_fseek(sfp, 2, 0); // any position: the digest starts at the beginning
+        pdc_MD5_CTX ctx;
+        pdc_MD5_Init(&ctx);
+        pdc_MD5_Update_file(w.pdc, sfp, &ctx);
+        EXPECT_EQ(pdc_ftell(sfp), 0) << data.size();
+        pdc_byte d[16];
+        pdc_MD5_Final(d, &ctx);
+        char hex[33];
+        for (int i = 0; i < 16; i++)
+            snprintf(hex + 2 * i, 3, "%02x", d[i]);
+        EXPECT_EQ(Md5Hex(data), hex) << data.size();
+        pdc_fclose(sfp);
     }
 }
 
