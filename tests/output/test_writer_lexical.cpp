@@ -155,7 +155,7 @@ TEST(WriterLexical, TextStringsUsePdfDocEncodingOrUtf16)
          std::string("(\xFE\xFF\x00"
                      "a\x00\xAD)",
                      8)},
-        {"\xFE\xFF\x00Z", true, std::string("(\xFE\xFF\x00Z)", 6)},
+        {"\xFE\xFF\x00Z\x00", true, std::string("(\xFE\xFF\x00Z)", 6)},
     };
     for (const Case &c : cases)
     {
