@@ -71,7 +71,7 @@ void BM_ReadTextFile(benchmark::State &state)
                       text.size(), PDC_FILE_READ);
         char **lines = nullptr;
         benchmark::DoNotOptimize(pdc_read_textfile(pdc, sfp, 0, &lines));
-        pdc_cleanup_textlines(pdc, lines);
+        pdc_cleanup_split_stringlist(pdc, lines);
         pdc_fclose(sfp);
     }
     state.SetBytesProcessed(state.iterations() * (int64_t)text.size());

@@ -808,7 +808,9 @@ int pdc_read_textfile(pdc_core *pdc, pdc_file *sfp, int flags, char ***linelist)
     // end, so the block may move while it grows: a file of long lines cut into pieces needs
     // more terminators than the file has bytes.
     char *volatile block = nullptr;
-    char **volatile offsets = nullptr; // offsets into the block until the end
+    // offsets[0] is kept for the block itself (the split-list layout), the lines' offsets
+    // into the block follow until the end.
+    char **volatile offsets = nullptr;
     size_t used = 0;
     size_t cap = 0;
     int nlines = 0;
@@ -861,15 +863,16 @@ int pdc_read_textfile(pdc_core *pdc, pdc_file *sfp, int flags, char ***linelist)
                 if (nlines == maxlines)
                 {
                     maxlines += 256;
-                    offsets = static_cast<char **>(pdc_realloc(
-                        pdc, offsets,
-                        pdc_mul_size(pdc, (size_t)maxlines, sizeof(char *), "pdc_read_textfile"),
-                        "pdc_read_textfile"));
+                    offsets = static_cast<char **>(
+                        pdc_realloc(pdc, offsets,
+                                    pdc_mul_size(pdc, (size_t)maxlines + 1, sizeof(char *),
+                                                 "pdc_read_textfile"),
+                                    "pdc_read_textfile"));
                 }
                 if (nlines > 0)
                     pdc_logg_cond(pdc, 2, trc_filesearch, "\t\tLine %d: \"%s\"\n", nlines,
-                                  block + (uintptr_t)offsets[nlines - 1]);
-                offsets[nlines++] = reinterpret_cast<char *>((uintptr_t)used);
+                                  block + (uintptr_t)offsets[nlines]);
+                offsets[++nlines] = reinterpret_cast<char *>((uintptr_t)used);
             }
             memcpy(block + used, s, n);
             used += n;
@@ -892,22 +895,16 @@ int pdc_read_textfile(pdc_core *pdc, pdc_file *sfp, int flags, char ***linelist)
         return 0;
     }
     pdc_logg_cond(pdc, 2, trc_filesearch, "\t\tLine %d; \"%s\"\n", nlines,
-                  block + (uintptr_t)offsets[nlines - 1]);
+                  block + (uintptr_t)offsets[nlines]);
 
-    // The list shares its layout with split string lists: the block begins with line 0.
-    char **lines = offsets;
+    // The split-list layout: the block in the slot before line 0, freed with
+    // pdc_cleanup_split_stringlist.
+    char **lines = offsets + 1;
     for (int i = 0; i < nlines; ++i)
         lines[i] = block + reinterpret_cast<uintptr_t>(lines[i]);
+    offsets[0] = block;
     *linelist = lines;
     return nlines;
-}
-
-void pdc_cleanup_textlines(pdc_core *pdc, char **linelist)
-{
-    if (linelist == nullptr)
-        return;
-    pdc_free(pdc, linelist[0]);
-    pdc_free(pdc, linelist);
 }
 
 // ---- accessors and small services ---------------------------------------------------------------

@@ -98,10 +98,9 @@ char *pdc_fgetline(char *s, int size, pdc_file *sfp);
 
 // Reads the logical lines of a text file (comments, continuations, trimming; see the flags).
 // Returns their number and stores the list in *linelist (null when there are none); free it
-// with pdc_cleanup_textlines. Raises out-of-memory and the escape errors with
-// PDC_FILE_BSSUBST.
+// with pdc_cleanup_split_stringlist, like a split string list. Raises out-of-memory and the
+// escape errors with PDC_FILE_BSSUBST.
 int pdc_read_textfile(pdc_core *pdc, pdc_file *sfp, int flags, char ***linelist);
-void pdc_cleanup_textlines(pdc_core *pdc, char **linelist);
 
 // Gives the next line of a text file to a parser, null at the end.
 typedef const char *(*pdc_textline_source)(void *opaque);

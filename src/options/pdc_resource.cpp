@@ -971,11 +971,11 @@ static void *parse_open_textfile(pdc_core *pdc, pdc_file *sfp, int flags, const 
     if (pdc_catch_intern(pdc))
     {
         pdc_fclose(vsfp);
-        pdc_cleanup_textlines(pdc, lines);
+        pdc_cleanup_split_stringlist(pdc, lines);
         pdc_rethrow(pdc);
         return nullptr;
     }
-    pdc_cleanup_textlines(pdc, lines);
+    pdc_cleanup_split_stringlist(pdc, lines);
     return result;
 }
 

@@ -38,7 +38,7 @@ class File : public FileTest
         if (utf8 != nullptr)
             *utf8 = pdc_file_isutf8(sfp);
         std::vector<std::string> out(list, list + n);
-        pdc_cleanup_textlines(pdc, list);
+        pdc_cleanup_split_stringlist(pdc, list);
         pdc_fclose(sfp);
         return out;
     }
@@ -374,7 +374,7 @@ TEST_F(File, TextReaderUnderFailingAllocations)
         {
             EXPECT_EQ(n, 300);
             EXPECT_STREQ(list[299], "line 299  continued");
-            pdc_cleanup_textlines(pdc, list);
+            pdc_cleanup_split_stringlist(pdc, list);
             break;
         }
         ASSERT_EQ(err, 1000) << fail;
