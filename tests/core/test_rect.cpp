@@ -144,16 +144,8 @@ TEST(RectTest, OutlineAndSides)
     }
 }
 
-struct PolylineTest : ::testing::Test
+struct PolylineTest : vtest::CoreTest
 {
-    vtest::CoreEnv env;
-    pdc_core *pdc = nullptr;
-    void SetUp() override { pdc = env.NewCore(); }
-    void TearDown() override
-    {
-        pdc_delete_core(pdc);
-        EXPECT_EQ(env.live, 0) << "leaked blocks";
-    }
 };
 
 TEST_F(PolylineTest, ModifyAppendsAndFreesCleanly)

@@ -13,20 +13,12 @@
 namespace vtest
 {
 
-struct OptlistTest : ::testing::Test
+struct OptlistTest : CoreTest
 {
-    CoreEnv env;
-    pdc_core *pdc = nullptr;
-
     void SetUp() override
     {
-        pdc = env.NewCore();
+        CoreTest::SetUp();
         ASSERT_NE(pdc, nullptr);
-    }
-    void TearDown() override
-    {
-        pdc_delete_core(pdc);
-        EXPECT_EQ(env.live, 0) << "blocks leaked";
     }
 
     // Parses without raising; on failure returns null with the error recorded.

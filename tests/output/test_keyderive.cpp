@@ -16,8 +16,6 @@
 #include "output/pdc_security.h"
 #include "support/pdf_check.h"
 
-using vtest::CoreEnv;
-
 namespace
 {
 
@@ -152,7 +150,7 @@ QpdfParams QpdfEncrypt(const std::string &name, const std::string &user, const s
     return p;
 }
 
-struct KeyDeriveTest : ::testing::Test
+struct KeyDeriveTest : vtest::CoreTest
 {
     // A generated revision 6 record with owner password "o" and user password "u".
     pdc_cryptdata NewR6(pdc_sint32 P)
@@ -163,15 +161,6 @@ struct KeyDeriveTest : ::testing::Test
         cd.P = P;
         pdc_compute_keys_r56(pdc, &cd, "o", "u");
         return cd;
-    }
-
-    CoreEnv env;
-    pdc_core *pdc = nullptr;
-    void SetUp() override { pdc = env.NewCore(); }
-    void TearDown() override
-    {
-        pdc_delete_core(pdc);
-        EXPECT_EQ(env.live, 0) << "blocks leaked";
     }
 
     pdc_cryptdata Setup(const QpdfParams &p, int keylen) const

@@ -23,18 +23,8 @@ const int kWinansi = 0, kMacroman = 2, kEbcdic = 3, kEbcdic37 = 4, kEbcdicWinans
 
 #define BOM "\xEF\xBB\xBF"
 
-struct PasswordTest : ::testing::Test
+struct PasswordTest : vtest::CoreTest
 {
-    CoreEnv env;
-    pdc_core *pdc = nullptr;
-    void SetUp() override { pdc = env.NewCore(); }
-    void TearDown() override
-    {
-        pdc_tmlist_cleanup(pdc);
-        pdc_delete_core(pdc);
-        EXPECT_EQ(env.live, 0) << "blocks leaked";
-    }
-
     // The converted password, or "#<error number>: <message>".
     std::string Convert(bool uc, const char *pw, int enc, bool strict)
     {
