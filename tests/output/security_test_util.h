@@ -1,5 +1,5 @@
-// Helpers of the encryption and decryption tests, which hand every file to qpdf: shell
-// calls and a small document written through the writer, encrypted or not.
+// Helpers of the encryption and decryption tests, which hand every file to qpdf: a small
+// document written through the writer, encrypted or not.
 #ifndef VELLOX_TESTS_OUTPUT_SECURITY_TEST_UTIL_H
 #define VELLOX_TESTS_OUTPUT_SECURITY_TEST_UTIL_H
 
@@ -10,36 +10,6 @@
 
 namespace vtest
 {
-
-// A single-quoted shell word.
-inline std::string ShellQuote(const std::string &s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-struct ShellResult
-{
-    int rc;
-    std::string out; // standard output and standard error
-};
-
-inline ShellResult Shell(const std::string &cmd)
-{
-    ShellResult r;
-    r.rc = RunCommand(cmd, &r.out);
-    return r;
-}
-
-// qpdf with a password (none when empty) on `path`.
-inline ShellResult QpdfWith(const std::string &password, const std::string &args,
-                            const std::string &path)
-{
-    std::string pw = password.empty() ? "" : " --password=" + ShellQuote(password);
-    return Shell("qpdf" + pw + " " + args + " " + ShellQuote(path));
-}
 
 // ---- a small encrypted document written through the writer ----------------------------------
 
@@ -133,18 +103,8 @@ inline EncDocObjects WriteEncDoc(WriterEnv &w, const EncDoc &d, const std::strin
     pdc_puts(out, ">>");
     pdc_end_obj(out);
 
-    pdc_begin_obj(out, pages);
-    pdc_printf(out, "<</Type/Pages/Kids[%d 0 R]/Count 1>>", page);
-    pdc_end_obj(out);
-
-    pdc_begin_obj(out, page);
-    pdc_puts(out, "<</Type/Page");
-    pdc_objref(out, "/Parent", pages);
-    pdc_puts(out, "/MediaBox[0 0 595 842]/Resources<</Font<</F1<</Type/Font/Subtype/Type1"
-                  "/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>>>>>");
-    pdc_objref(out, "/Contents", o.contents);
-    pdc_puts(out, ">>");
-    pdc_end_obj(out);
+    WriteOnePageTree(out, pages, page, o.contents,
+                     "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>");
 
     if (d.objstm)
         pdc_channel_push_plain(out); // streams never go into object streams
@@ -198,7 +158,6 @@ inline EncDocObjects WriteEncDoc(WriterEnv &w, const EncDoc &d, const std::strin
     return o;
 }
 
-// A line "key = value" or "key: value" of qpdf's report.
 } // namespace vtest
 
 #endif

@@ -280,39 +280,20 @@ TEST(EncryptDocs, AllocationFailuresLeakNothing)
 {
     for (int compatibility : {170, 200})
     {
+        pdc_outctl oc;
+        pdc_outctl_init(&oc);
+        oc.userpassword = "user";
+        oc.masterpassword = "master";
+        vtest::DocOptions o;
+        o.compatibility = compatibility;
+        o.compress = compatibility == 170 ? 0 : 6;
         for (long fail = 0;; fail++)
         {
-            vtest::CoreEnv env;
-            env.fail_at = fail;
-            pdc_core *pdc = env.NewCore();
-            if (pdc == nullptr)
-                continue;
-            pdc_output *out = nullptr;
             std::string pdf;
-            int errnum = VTEST_ERRNUM(pdc, {
-                out = pdc_boot_output(pdc);
-                pdc_outctl oc;
-                pdc_outctl_init(&oc);
-                oc.userpassword = "user";
-                oc.masterpassword = "master";
-                pdc_init_output(nullptr, out, compatibility, &oc, nullptr);
-                vtest::DocOptions o;
-                o.compatibility = compatibility;
-                o.compress = compatibility == 170 ? 0 : 6;
-                vtest::WriteSmallDoc(out, o);
-                pdc_off_t size = 0;
-                const char *p = pdc_get_buffer(out, &size);
-                pdf.assign(p, (size_t)size);
-            });
+            int errnum = vtest::SmallDocFailingAt(fail, oc, compatibility, o, &pdf);
+            if (errnum < 0)
+                continue;
             EXPECT_TRUE(errnum == 0 || errnum == 1000) << fail << ": " << errnum;
-            if (out != nullptr)
-            {
-                pdc_cleanup_output(out);
-                pdc_free(pdc, out);
-            }
-            pdc_tmlist_cleanup(pdc);
-            pdc_delete_core(pdc);
-            EXPECT_EQ(0, env.live) << "allocation " << fail;
             if (errnum == 0)
             {
                 std::string path =

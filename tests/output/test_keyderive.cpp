@@ -15,6 +15,7 @@
 #include "output/pdc_crypt.h"
 #include "output/pdc_security.h"
 #include "support/pdf_check.h"
+#include "writer_test_util.h"
 
 namespace
 {
@@ -23,22 +24,9 @@ using vtest::Bytes;
 using vtest::FromHex;
 using vtest::Hex;
 
-std::string Quote(const std::string &s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string Shell(const std::string &cmd, int *rc = nullptr)
-{
-    std::string out;
-    int status = vtest::RunCommand(cmd, &out);
-    if (rc != nullptr)
-        *rc = status;
-    return out;
-}
+using vtest::Shell;
+using vtest::ShellQuote;
+using vtest::ShellResult;
 
 const char kContent[] = "BT /F1 18 Tf 20 100 Td (Secret text) Tj ET";
 
@@ -118,18 +106,17 @@ QpdfParams QpdfEncrypt(const std::string &name, const std::string &user, const s
     std::string in = vtest::TempPath(name + "-plain.pdf");
     std::string out = vtest::TempPath(name + "-qpdf.pdf");
     WriteFile(in, BuildPdf(kContent, "Vellox test", "", "00112233445566778899aabbccddeeff"));
-    int rc;
-    std::string msg =
-        Shell("qpdf --allow-weak-crypto --object-streams=disable --encrypt " + Quote(user) + " " +
-                  Quote(owner) + " " + args + " -- " + in + " " + out,
-              &rc);
-    EXPECT_EQ(rc, 0) << msg;
+    ShellResult enc =
+        Shell("qpdf --allow-weak-crypto --object-streams=disable --encrypt " + ShellQuote(user) +
+              " " + ShellQuote(owner) + " " + args + " -- " + in + " " + out);
+    EXPECT_EQ(enc.rc, 0) << enc.out;
 
-    std::string pw = " --password=" + Quote(owner) + " ";
-    std::string trailer = Shell("qpdf" + pw + "--show-object=trailer " + out);
+    std::string pw = " --password=" + ShellQuote(owner) + " ";
+    std::string trailer = Shell("qpdf" + pw + "--show-object=trailer " + out).out;
     long encobj = NumberField(trailer, "/Encrypt");
-    std::string dict = Shell("qpdf" + pw + "--show-object=" + std::to_string(encobj) + " " + out);
-    std::string keyinfo = Shell("qpdf" + pw + "--show-encryption-key --show-encryption " + out);
+    std::string dict =
+        Shell("qpdf" + pw + "--show-object=" + std::to_string(encobj) + " " + out).out;
+    std::string keyinfo = Shell("qpdf" + pw + "--show-encryption-key --show-encryption " + out).out;
 
     QpdfParams p;
     p.revision = (int)NumberField(dict, "/R");
@@ -496,14 +483,14 @@ TEST_F(KeyDeriveTest, OwnEncryptedFilesOpenInQpdfAndPoppler)
         const char *owner = *c.owner != 0 ? c.owner : c.user;
         for (const char *pw : {c.user, owner})
         {
-            int rc;
-            std::string out = Shell("qpdf --check --password=" + Quote(pw) + " " + path, &rc);
-            EXPECT_EQ(rc, 0) << "password '" << pw << "': " << out;
-            EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
+            ShellResult check = Shell("qpdf --check --password=" + ShellQuote(pw) + " " + path);
+            EXPECT_EQ(check.rc, 0) << "password '" << pw << "': " << check.out;
+            EXPECT_EQ(check.out.find("WARNING"), std::string::npos) << check.out;
 
             std::string info =
-                Shell("qpdf --show-encryption-key --show-encryption --password=" + Quote(pw) + " " +
-                      path);
+                Shell("qpdf --show-encryption-key --show-encryption --password=" + ShellQuote(pw) +
+                      " " + path)
+                    .out;
             EXPECT_NE(info.find("Encryption key = " + Hex(cd.key, (size_t)c.keylen)),
                       std::string::npos)
                 << info;
@@ -513,14 +500,13 @@ TEST_F(KeyDeriveTest, OwnEncryptedFilesOpenInQpdfAndPoppler)
                       std::string::npos)
                 << info;
         }
-        std::string text = Shell("pdftotext -q -upw " + Quote(c.user) + " " + path + " -");
+        std::string text = Shell("pdftotext -q -upw " + ShellQuote(c.user) + " " + path + " -").out;
         EXPECT_NE(text.find("Secret text"), std::string::npos) << text;
-        std::string title = Shell("pdfinfo -upw " + Quote(c.user) + " " + path);
+        std::string title = Shell("pdfinfo -upw " + ShellQuote(c.user) + " " + path).out;
         EXPECT_NE(title.find("Vellox test"), std::string::npos) << title;
 
-        int rc;
-        Shell("qpdf --check --password=" + Quote("not it") + " " + path, &rc);
-        EXPECT_NE(rc, 0) << "a wrong password must not open the file";
+        EXPECT_NE(Shell("qpdf --check --password=" + ShellQuote("not it") + " " + path).rc, 0)
+            << "a wrong password must not open the file";
 
         // Our own checks accept both passwords too, and give the file key with either.
         for (const char *pw : {c.user, owner})

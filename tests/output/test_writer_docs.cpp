@@ -198,38 +198,19 @@ namespace
 // out-of-memory error, and nothing leaks.
 TEST(WriterDocs, AllocationFailuresLeakNothing)
 {
+    pdc_outctl oc;
+    pdc_outctl_init(&oc);
+    oc.objstm_kinds = PDC_OBJSTM_PAGES;
+    DocOptions o;
+    o.objstm = 1;
+    o.memstream = 1;
     for (long fail = 0;; fail++)
     {
-        vtest::CoreEnv env;
-        env.fail_at = fail;
-        pdc_core *pdc = env.NewCore();
-        if (pdc == nullptr)
-            continue;
-        pdc_output *out = nullptr;
         std::string pdf;
-        int errnum = VTEST_ERRNUM(pdc, {
-            out = pdc_boot_output(pdc);
-            pdc_outctl oc;
-            pdc_outctl_init(&oc);
-            oc.objstm_kinds = PDC_OBJSTM_PAGES;
-            pdc_init_output(nullptr, out, 170, &oc, nullptr);
-            DocOptions o;
-            o.objstm = 1;
-            o.memstream = 1;
-            vtest::WriteSmallDoc(out, o);
-            pdc_off_t size = 0;
-            const char *p = pdc_get_buffer(out, &size);
-            pdf.assign(p, (size_t)size);
-        });
+        int errnum = vtest::SmallDocFailingAt(fail, oc, 170, o, &pdf);
+        if (errnum < 0)
+            continue;
         EXPECT_TRUE(errnum == 0 || errnum == 1000 || errnum == 1050) << fail << ": " << errnum;
-        if (out != nullptr)
-        {
-            pdc_cleanup_output(out);
-            pdc_free(pdc, out);
-        }
-        pdc_tmlist_cleanup(pdc);
-        pdc_delete_core(pdc);
-        EXPECT_EQ(0, env.live) << "allocation " << fail;
         if (errnum == 0)
         {
             EXPECT_TRUE(vtest::QpdfCheckBuffer(pdf.data(), pdf.size()));

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+
 #include <string>
 
 #include "../core/core_test_util.h"
@@ -71,6 +73,25 @@ struct DocOptions
     int extra_objects = 0; // small objects added to the document
 };
 
+// Writes the page tree of one page and the page, whose font F1 is `font` (a reference or a
+// dictionary) and whose contents are object `contents`.
+inline void WriteOnePageTree(pdc_output *out, int pages, int page, int contents, const char *font)
+{
+    pdc_begin_obj(out, pages);
+    pdc_printf(out, "<</Type/Pages/Kids[%d 0 R]/Count 1>>", page);
+    pdc_end_obj(out);
+
+    pdc_begin_obj(out, page);
+    pdc_puts(out, "<</Type/Page");
+    pdc_objref(out, "/Parent", pages);
+    pdc_puts(out, "/MediaBox[0 0 595 842]/Resources<</Font<</F1");
+    pdc_puts(out, font);
+    pdc_puts(out, ">>>>");
+    pdc_objref(out, "/Contents", contents);
+    pdc_puts(out, ">>");
+    pdc_end_obj(out);
+}
+
 // Writes catalog, page tree, one page with a Helvetica text content stream, a font and the
 // information dictionary, then the cross-reference section, and closes the output. The
 // output must be open. Returns the catalog's object number.
@@ -111,18 +132,9 @@ inline int WriteSmallDoc(pdc_output *out, const DocOptions &o)
     else
         pdc_channel_push_plain(out);
 
-    pdc_begin_obj(out, pages);
-    pdc_printf(out, "<</Type/Pages/Kids[%d 0 R]/Count 1>>", page);
-    pdc_end_obj(out);
-
-    pdc_begin_obj(out, page);
-    pdc_puts(out, "<</Type/Page");
-    pdc_objref(out, "/Parent", pages);
-    pdc_puts(out, "/MediaBox[0 0 595 842]/Resources<</Font<</F1");
-    pdc_printf(out, " %d 0 R>>>>", font);
-    pdc_objref(out, "/Contents", contents);
-    pdc_puts(out, ">>");
-    pdc_end_obj(out);
+    char fontref[32];
+    snprintf(fontref, sizeof fontref, " %d 0 R", font);
+    WriteOnePageTree(out, pages, page, contents, fontref);
 
     pdc_begin_obj(out, font);
     pdc_puts(out, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>");
@@ -154,6 +166,39 @@ inline int WriteSmallDoc(pdc_output *out, const DocOptions &o)
     if (cos != nullptr)
         pdc_cos_deletebuf(out, cos);
     return catalog;
+}
+
+// Writes the small document into memory on a new core whose allocation number `fail`
+// fails, with the output opened on a copy of `ctl`. Returns the error number raised, 0 with
+// the file in `pdf`, or -1 when the core itself could not be made; every block must be
+// released afterwards.
+inline int SmallDocFailingAt(long fail, const pdc_outctl &ctl, int compatibility,
+                             const DocOptions &o, std::string *pdf)
+{
+    CoreEnv env;
+    env.fail_at = fail;
+    pdc_core *pdc = env.NewCore();
+    if (pdc == nullptr)
+        return -1;
+    pdc_output *out = nullptr;
+    int errnum = VTEST_ERRNUM(pdc, {
+        out = pdc_boot_output(pdc);
+        pdc_outctl oc = ctl;
+        pdc_init_output(nullptr, out, compatibility, &oc, nullptr);
+        WriteSmallDoc(out, o);
+        pdc_off_t size = 0;
+        const char *p = pdc_get_buffer(out, &size);
+        pdf->assign(p, (size_t)size);
+    });
+    if (out != nullptr)
+    {
+        pdc_cleanup_output(out);
+        pdc_free(pdc, out);
+    }
+    pdc_tmlist_cleanup(pdc);
+    pdc_delete_core(pdc);
+    EXPECT_EQ(0, env.live) << "allocation " << fail;
+    return errnum;
 }
 
 // Opens `w.out` on the destination in `oc`, with a digest over `seed` so that the ID is
@@ -227,12 +272,40 @@ inline std::string WriteTemp(const std::string &name, const std::string &data)
     return path;
 }
 
+// A single-quoted shell word.
+inline std::string ShellQuote(const std::string &s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+struct ShellResult
+{
+    int rc;
+    std::string out; // standard output and standard error
+};
+
+inline ShellResult Shell(const std::string &cmd)
+{
+    ShellResult r;
+    r.rc = RunCommand(cmd, &r.out);
+    return r;
+}
+
+// qpdf with a password (none when empty) on `path`.
+inline ShellResult QpdfWith(const std::string &password, const std::string &args,
+                            const std::string &path)
+{
+    std::string pw = password.empty() ? "" : " --password=" + ShellQuote(password);
+    return Shell("qpdf" + pw + " " + args + " " + ShellQuote(path));
+}
+
 // The output of `qpdf` with the given arguments on a file.
 inline std::string Qpdf(const std::string &args, const std::string &path)
 {
-    std::string out;
-    RunCommand("qpdf " + args + " '" + path + "'", &out);
-    return out;
+    return QpdfWith("", args, path).out;
 }
 
 } // namespace vtest
