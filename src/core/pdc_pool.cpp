@@ -19,15 +19,11 @@ pdc_mempool *pdc_mp_new(pdc_core *pdc, size_t item_size)
     // The chunk size must be computable too.
     pdc_mul_size(pdc, item_size, PDC_MP_CHUNK_ITEMS, "pdc_mp_new");
 
-    pdc_mempool *mp = static_cast<pdc_mempool *>(pdc_malloc(pdc, sizeof *mp, "pdc_mp_new"));
+    pdc_mempool *mp = static_cast<pdc_mempool *>(pdc_calloc(pdc, sizeof *mp, "pdc_mp_new"));
     if (mp == nullptr)
         return nullptr;
     mp->pdc = pdc;
-    mp->chunks = nullptr;
-    mp->free_list = nullptr;
     mp->chunk_items = PDC_MP_CHUNK_ITEMS;
-    mp->table_cap = 0;
-    mp->chunk_count = 0;
     mp->table_incr = PDC_MP_TABLE_INCR;
     mp->item_size = item_size;
     return mp;
@@ -114,14 +110,9 @@ static bool has_bom(const char *s)
 static void new_branch(pdc_core *pdc, pdc_branch *volatile *out, char *name, void *data, bool leaf,
                        pdc_branch *parent)
 {
-    pdc_branch *b = static_cast<pdc_branch *>(pdc_malloc(pdc, sizeof *b, TREE_CALLER));
+    pdc_branch *b = static_cast<pdc_branch *>(pdc_calloc(pdc, sizeof *b, TREE_CALLER));
     if (b == nullptr)
         return;
-    b->name = nullptr;
-    b->data = nullptr;
-    b->children = nullptr;
-    b->capacity = 0;
-    b->count = 0;
     b->parent = parent;
     *out = b;
     if (!leaf)
