@@ -207,7 +207,7 @@ static void make_errmsg(pdc_core *pdc, const pdc_error_info *ei, const char *par
     out[pos] = 0;
     // Pieces of the message may each carry a UTF-8 mark: keep one, in front.
     if (pdc->unicaplang)
-        pos = (size_t) pdc_collect_utf8_boms(out, (int) pos, 0);
+        pos = (size_t)pdc_collect_utf8_boms(out, (int)pos, 0);
     memcpy(pr->errbuf, out, pos + 1);
 }
 
@@ -289,19 +289,22 @@ void pdc_set_errmsg(pdc_core *pdc, int errnum, const char *parm1, const char *pa
                   pr->errbuf);
 }
 
+// Copies `src` into the fixed buffer `dst` of `size` bytes, cut to fit; `src` may lie in
+// `dst` (a message set again from the buffer itself).
+static void copy_cut(char *dst, size_t size, const char *src)
+{
+    size_t n = strlen(src);
+    if (n > size - 1)
+        n = size - 1;
+    memmove(dst, src, n);
+    dst[n] = 0;
+}
+
 void pdc_set_errstate(pdc_core *pdc, const char *apiname, int errnum, const char *msg)
 {
     pdc_core_priv *pr = pdc->pr;
-    size_t n = strlen(apiname);
-    if (n > PDC_APINAME_SIZE - 1)
-        n = PDC_APINAME_SIZE - 1;
-    memcpy(pr->apiname, apiname, n);
-    pr->apiname[n] = 0;
-    n = strlen(msg);
-    if (n > PDC_ERRBUF_SIZE - 1)
-        n = PDC_ERRBUF_SIZE - 1;
-    memmove(pr->errbuf, msg, n);
-    pr->errbuf[n] = 0;
+    copy_cut(pr->apiname, sizeof pr->apiname, apiname);
+    copy_cut(pr->errbuf, sizeof pr->errbuf, msg);
     pr->errnum = errnum;
 }
 
@@ -362,12 +365,7 @@ void pdc_pop_errmsg(pdc_core *pdc)
 
 void pdc_set_errmsg_prefix(pdc_core *pdc, const char *name)
 {
-    pdc_core_priv *pr = pdc->pr;
-    size_t n = strlen(name);
-    if (n > PDC_APINAME_SIZE - 1)
-        n = PDC_APINAME_SIZE - 1;
-    memcpy(pr->prefix, name, n);
-    pr->prefix[n] = 0;
+    copy_cut(pdc->pr->prefix, sizeof pdc->pr->prefix, name);
 }
 
 void pdc_reset_errmsg_prefix(pdc_core *pdc)
