@@ -157,9 +157,6 @@ void pdc_delete_core(pdc_core *pdc)
     pdc_logg(pdc, "[%04d-%02d-%02d %02d:%02d:%02d]\n", lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday,
              lt.tm_hour, lt.tm_min, lt.tm_sec);
 
-    pdc_delete_encodingstack(pdc);
-    pdc_delete_pglyphtab(pdc);
-
     pdc_delete_reslist(pdc);
     pdc_delete_filesystem(pdc);
     pdc_delete_encodingstack(pdc);
