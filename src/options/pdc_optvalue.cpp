@@ -238,7 +238,14 @@ static int convert_string(pdc_core *pdc, pdc_option_result *result, const pdc_op
             pdc, text, ((result->flags | ro->flags) & PDC_OPT_UTF8) ? 0x2808 : 0x808,
             "pdc_parse_optval");
     else
-        copy = pdc_strdup(pdc, text);
+    {
+        // A value is a C string even when it begins with FE FF or FF FE: copied by its C
+        // length, with zero bytes enough that a UTF-16 length of the copy ends inside it.
+        size_t n = strlen(text);
+        copy = static_cast<char *>(
+            pdc_calloc(pdc, pdc_add_size(pdc, n, 3, "pdc_parse_optval"), "pdc_parse_optval"));
+        memcpy(copy, text, n);
+    }
     static_cast<char **>(ro->values)[i] = copy;
     return 0;
 }
