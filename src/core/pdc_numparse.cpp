@@ -287,9 +287,15 @@ int pdc_str2integer(const char *string, int flags, void *result)
 static char *prefix_copy(pdc_core *pdc, const char *string, int len, int convflags,
                          const char *name)
 {
-    char *copy = pdc_strdup_ext(pdc, string, convflags, name);
-    if (copy != nullptr && len >= 0 && (size_t)len < strlen(copy))
-        copy[len] = 0;
+    if (string == nullptr || len < 0)
+        return pdc_strdup_ext(pdc, string, convflags, name);
+    // The text need not be terminated within len bytes: never read past them. Three zero
+    // bytes end the cut, so a text that begins like UTF-16 ends in a zero unit too.
+    size_t n = strnlen(string, (size_t)len);
+    char *cut = static_cast<char *>(pdc_calloc_tmp(pdc, n + 3, name, nullptr, nullptr));
+    memcpy(cut, string, n);
+    char *copy = pdc_strdup_ext(pdc, cut, convflags, name);
+    pdc_free_tmp(pdc, cut);
     return copy;
 }
 

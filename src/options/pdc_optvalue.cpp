@@ -212,6 +212,17 @@ static int convert_unichar(pdc_core *pdc, const pdc_option_def *def, pdc_resopt 
     return 0;
 }
 
+// Value texts are C strings even when they begin with FE FF or FF FE: copied by their C
+// length, with zero bytes enough that a UTF-16 length of the copy ends inside it.
+static char *copy_value_text(pdc_core *pdc, const char *text)
+{
+    size_t n = strlen(text);
+    char *copy = static_cast<char *>(
+        pdc_calloc(pdc, pdc_add_size(pdc, n, 3, "pdc_parse_optval"), "pdc_parse_optval"));
+    memcpy(copy, text, n);
+    return copy;
+}
+
 static int convert_string(pdc_core *pdc, pdc_option_result *result, const pdc_option_def *def,
                           pdc_resopt *ro, int i, const char *text)
 {
@@ -230,7 +241,7 @@ static int convert_string(pdc_core *pdc, pdc_option_result *result, const pdc_op
         copy = pdc_convert_name_ext(pdc, text, 0, pdc_invalidenc, 0,
                                     ((result->flags | ro->flags) & PDC_OPT_UTF8) ? 0x2808 : 0x808);
     else
-        copy = pdc_strdup(pdc, text);
+        copy = copy_value_text(pdc, text);
     static_cast<char **>(ro->values)[i] = copy;
     return 0;
 }
@@ -339,7 +350,7 @@ static int convert_values(pdc_core *pdc, pdc_option_result *result, const pdc_op
     int type = def->type;
 
     if (flags & PDC_OPTF_KEEPTEXT)
-        ro->keeptext = pdc_strdup(pdc, result->buffer);
+        ro->keeptext = copy_value_text(pdc, result->buffer);
 
     if (ns < def->minnum)
         return optval_error(pdc, 1402, def->name, pdc_errprintf(pdc, "%d", def->minnum), nullptr);

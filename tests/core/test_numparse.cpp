@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
@@ -138,6 +139,17 @@ TEST_F(NumparseTest, PrefixParsing)
     EXPECT_EQ(i, 2024);
     EXPECT_EQ(pdc_str2integer_ext(pdc, "12", 10, 0, 0, &i), 1) << "a length past the end";
     EXPECT_EQ(i, 12);
+
+    // The prefix need not be terminated: nothing past len bytes is read (the sanitizer
+    // build sees a read past the block), also for a text that begins like UTF-16.
+    for (const char *text : {"42", "\xFE\xFF"})
+    {
+        char *block = static_cast<char *>(malloc(2));
+        memcpy(block, text, 2);
+        EXPECT_EQ(pdc_str2integer_ext(pdc, block, 2, 0, 0, &i), text[0] == '4');
+        EXPECT_EQ(pdc_str2double_ext(pdc, block, 2, 0, &d), text[0] == '4');
+        free(block);
+    }
 }
 
 TEST(HexDigits, Values)

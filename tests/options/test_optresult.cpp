@@ -252,3 +252,16 @@ TEST_F(Results, PdfVersionTexts)
 }
 
 } // namespace
+
+TEST_F(Results, KeptTextThatBeginsLikeUtf16)
+{
+    // The kept text is a C string: its copy ends inside its block (sanitizer build).
+    pdc_option_result *r = Parse("kept {\xFE\xFF\x41}", kResult);
+    ASSERT_NE(r, nullptr) << pdc_get_errmsg(pdc);
+    ASSERT_EQ(pdc_get_optvalues("kept", r, nullptr, nullptr), 1);
+    char *text = static_cast<char *>(pdc_save_lastopt(r, PDC_SAVE_VALUETEXT));
+    EXPECT_STREQ(text, "\xFE\xFF\x41");
+    char *copy = pdc_strdup(pdc, text);
+    pdc_free(pdc, copy);
+    pdc_free(pdc, text);
+}

@@ -130,6 +130,22 @@ TEST_F(Values_, StringsWholeOrSplit)
     ASSERT_NE(r, nullptr) << pdc_get_errmsg(pdc);
     EXPECT_EQ(Str(r, "words"), "a b  c");
     EXPECT_EQ(Strs(r, "pair"), (std::vector<std::string>{"a", "b c"}));
+
+    // Values that begin like UTF-16 are still C strings: their copies hold the bytes up to
+    // the C terminator, and queries that measure them stay inside (sanitizer build).
+    for (const char *list : {"words \xFE\xFF\x41", "words \xFF\xFEz", "pair {\xFE\xFF q}"})
+    {
+        r = Parse(list, kValues);
+        ASSERT_NE(r, nullptr) << pdc_get_errmsg(pdc);
+        char **s = nullptr;
+        ASSERT_GE(pdc_get_optvalues(list[0] == 'w' ? "words" : "pair", r, nullptr, &s), 1);
+        EXPECT_EQ(std::string(s[0]),
+                  std::string(list + (list[0] == 'w' ? 6 : 6), list[0] == 'w' ? 3 : 2));
+        char *copy = pdc_strdup(pdc, s[0]);
+        pdc_free(pdc, copy);
+        char **utf8 = nullptr;
+        pdc_get_opt_utf8strings(list[0] == 'w' ? "words" : "pair", r, 0, &utf8);
+    }
 }
 
 TEST_F(Values_, PercentAndRelativeMarks)
