@@ -475,10 +475,11 @@ static void split_walk(pdc_core *pdc, const unsigned char *s, const char *sep, i
     char *out = nullptr;
     if (want)
     {
+        // Items end in three zero bytes, so that an item which begins like UTF-16 (FE FF,
+        // FF FE) still ends in a zero unit; with marks each item may also grow by three.
         size_t size =
             pdc_add_size(pdc, strlen(reinterpret_cast<const char *>(s)), 1, "pdc_split_stringlist");
-        if (marks)
-            size = pdc_mul_size(pdc, size, 3, "pdc_split_stringlist");
+        size = pdc_mul_size(pdc, size, marks ? 4 : 3, "pdc_split_stringlist");
         out = static_cast<char *>(pdc_calloc(pdc, size, "pdc_split_stringlist"));
         res->buf = out;
     }
@@ -523,7 +524,7 @@ static void split_walk(pdc_core *pdc, const unsigned char *s, const char *sep, i
                 res->arr[count + 1] = item;
             }
             ++count;
-            ++op;
+            op += PDC_TEXT_TERMINATOR; // the buffer is zero-filled
             if (c == 0)
                 break;
             while (issep(s[i]))

@@ -248,6 +248,10 @@ int pdc_subst_escape_sequences(pdc_core *pdc, char *text, int len, int textforma
 // Returns the new length.
 int pdc_collect_utf8_boms(char *text, int len, int none);
 
+// Zero bytes after each text that readers pack into one block (split lists, text-file
+// lines): enough for a text that begins like UTF-16 to end in a zero unit at any parity.
+#define PDC_TEXT_TERMINATOR 3
+
 void pdc_swap_bytes2(const char *instring, int inlen, char *outstring);
 void pdc_swap_bytes4(const char *instring, int inlen, char *outstring);
 void pdc_inflate_ascii(const char *instring, int inlen, char *outstring, int textformat);

@@ -846,7 +846,7 @@ int pdc_read_textfile(pdc_core *pdc, pdc_file *sfp, int flags, char ***linelist)
                 n = (size_t)pdc_subst_escape_sequences(pdc, s, (int)n, pdc_tf_bytes, 0, 0, nullptr,
                                                        pdc_true);
 
-            size_t need = pdc_add_size(pdc, used, n + 1, "pdc_read_textfile");
+            size_t need = pdc_add_size(pdc, used, n + PDC_TEXT_TERMINATOR, "pdc_read_textfile");
             if (need > cap)
             {
                 size_t newcap = cap + cap / 2 > need ? cap + cap / 2 : need + PDC_FILE_LINEBUFSIZE;
@@ -856,7 +856,7 @@ int pdc_read_textfile(pdc_core *pdc, pdc_file *sfp, int flags, char ***linelist)
             if (continuing)
             {
                 // Append to the open line: its terminator gives way.
-                --used;
+                used -= PDC_TEXT_TERMINATOR;
             }
             else
             {
@@ -876,7 +876,9 @@ int pdc_read_textfile(pdc_core *pdc, pdc_file *sfp, int flags, char ***linelist)
             }
             memcpy(block + used, s, n);
             used += n;
-            block[used++] = 0;
+            // Three zero bytes: a line that begins like UTF-16 still ends in a zero unit.
+            memset(block + used, 0, PDC_TEXT_TERMINATOR);
+            used += PDC_TEXT_TERMINATOR;
             continuing = continued;
         }
     }

@@ -399,3 +399,45 @@ TEST_F(File, StatDateOfExistingAndMissingFiles)
 }
 
 } // namespace
+
+namespace
+{
+
+using vtest::FileTest;
+
+class PackedTexts : public FileTest
+{
+};
+
+// Texts packed into one block (text-file lines, split items) may begin like UTF-16; their
+// UTF-16 length must stop inside the text's own terminator, not run into the next one.
+TEST_F(PackedTexts, TextsThatBeginLikeUtf16StayInsideTheirTerminator)
+{
+    static const char data[] = "\xFE\xFF\x41\nsecond line\n\xFF\xFE\x42\x43\n";
+    pdc_file *sfp = pdc_fopen(pdc, "mem", nullptr, reinterpret_cast<const pdc_byte *>(data),
+                              sizeof data - 1, PDC_FILE_READ);
+    char **lines = nullptr;
+    ASSERT_EQ(pdc_read_textfile(pdc, sfp, 0, &lines), 3);
+    for (int i = 0; i < 3; ++i)
+    {
+        size_t n = pdc_strlen(lines[i]);
+        EXPECT_LE(n, strlen(lines[i]) + 2) << "line " << i;
+        char *copy = pdc_strdup_ext(pdc, lines[i], 0, "test");
+        EXPECT_EQ(memcmp(copy, lines[i], strlen(lines[i])), 0);
+        pdc_free(pdc, copy);
+    }
+    EXPECT_STREQ(lines[1], "second line");
+    pdc_cleanup_split_stringlist(pdc, lines);
+    pdc_fclose(sfp);
+
+    char **items = nullptr;
+    ASSERT_EQ(pdc_split_stringlist(pdc, "\xFE\xFF\x41 {b c} \xFF\xFE", nullptr,
+                                   PDC_SPLIT_ISOPTLIST, &items),
+              3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_LE(pdc_strlen(items[i]), strlen(items[i]) + 2) << "item " << i;
+    EXPECT_STREQ(items[1], "b c");
+    pdc_cleanup_split_stringlist(pdc, items);
+}
+
+} // namespace
