@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     int n = pdc_read_textfile(pdc, sfp, mode & 7, &lines);
                     for (int i = 0; i < n; ++i)
                         (void)strlen(lines[i]);
-                    pdc_cleanup_textlines(pdc, lines);
+                    pdc_cleanup_split_stringlist(pdc, lines);
                 }
                 else
                 {
