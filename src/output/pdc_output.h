@@ -254,9 +254,10 @@ struct pdf_data_source
     pdc_byte *buffer_start;
     pdc_sint32 buffer_length;
     void *private_data;
-    pdc_sint32 offset;
-    pdc_sint32 total;
-    pdc_sint32 delivered;
+    // File sources: 64-bit, so that parts of files beyond 2 GiB are read and counted.
+    pdc_off_t offset;
+    pdc_off_t total;
+    pdc_off_t delivered;
     int compute_md5;
     pdc_MD5_CTX md5;
 };
