@@ -204,11 +204,32 @@ char *pdc_to_pdftextstring(pdc_core *pdc, const char *text, int len, int *outlen
             inev = pdc_get_encoding_vector(pdc, enc);
     }
 
+    return pdc_make_pdftext(pdc, infmt, codepage, inev, text, len, outlen);
+}
+
+char *pdc_make_pdftext(pdc_core *pdc, int infmt, int codepage, pdc_encoding_vector *inev,
+                       const char *text, int len, int *outlen)
+{
+    pdc_encoding_vector *pdfdoc = pdc_get_encoding_vector(pdc, pdc_pdfdoc);
     int outfmt = pdc_tf_utf16be;
     pdc_byte *out = nullptr;
     pdc_convert_string(pdc, infmt, codepage, inev, nullptr, (const pdc_byte *)text, len, &outfmt,
-                       pdc_get_encoding_vector(pdc, pdc_pdfdoc), &out, outlen,
+                       pdfdoc, &out, outlen,
                        PDC_CONV_HYPERTEXT | PDC_CONV_WITHBOM | PDC_CONV_TRY8BIT, pdc_true);
+    // PDFDocEncoding bytes that begin with the marks of UTF-16BE (FE FF, "þÿ") or UTF-8
+    // (EF BB BF, "ï»¿") would be read as that encoding: such a text goes UTF-16BE.
+    const pdc_byte *o = out;
+    if (out != nullptr && outfmt != pdc_tf_utf16be &&
+        ((*outlen >= 2 && o[0] == 0xFE && o[1] == 0xFF) ||
+         (*outlen >= 3 && o[0] == 0xEF && o[1] == 0xBB && o[2] == 0xBF)))
+    {
+        pdc_free(pdc, out);
+        out = nullptr;
+        outfmt = pdc_tf_utf16be;
+        pdc_convert_string(pdc, infmt, codepage, inev, nullptr, (const pdc_byte *)text, len,
+                           &outfmt, nullptr, &out, outlen,
+                           PDC_CONV_HYPERTEXT | PDC_CONV_WITHBOM, pdc_true);
+    }
     return (char *)out;
 }
 

@@ -123,6 +123,12 @@ char *pdc_convert_name(pdc_core *pdc, const char *name, int len, int flags);
 // UTF-16BE with FE FF (a text that begins with FE FF is copied); a new buffer owned by the
 // caller, its length in *outlen. Raises the converter's errors.
 char *pdc_to_pdftextstring(pdc_core *pdc, const char *text, int len, int *outlen);
+// The `len` bytes of `text` (format `infmt`; bytes in `inev` or `codepage`) as a PDF text
+// string: PDFDocEncoding bytes when every character has a code there and the bytes do not
+// begin like a UTF-16BE or UTF-8 mark, else UTF-16BE with FE FF. A new buffer owned by the
+// caller, its length in *outlen. Raises the converter's errors.
+char *pdc_make_pdftext(pdc_core *pdc, int infmt, int codepage, pdc_encoding_vector *inev,
+                       const char *text, int len, int *outlen);
 
 // A PDF text string (PDFDocEncoding, UTF-16 with mark, UTF-8) in the format `textformat`; a new
 // buffer owned by the caller, its length in *outlen. Raises the converter's errors.

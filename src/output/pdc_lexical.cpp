@@ -330,14 +330,9 @@ void pdc_put_utf8_textstring(pdc_output *out, const char *text, size_t len)
         return;
     }
     // PDFDocEncoding when it holds every character, else UTF-16BE with mark.
-    int fmt = pdc_tf_utf16be;
-    pdc_byte *conv = nullptr;
     int convlen = 0;
-    pdc_convert_string(pdc, pdc_tf_utf8, 0, nullptr, nullptr,
-                       reinterpret_cast<const pdc_byte *>(text), (int)len, &fmt,
-                       pdc_get_encoding_vector(pdc, pdc_pdfdoc), &conv, &convlen,
-                       PDC_CONV_HYPERTEXT | PDC_CONV_WITHBOM | PDC_CONV_TRY8BIT, pdc_true);
-    put_converted(out, reinterpret_cast<char *>(conv), convlen);
+    char *conv = pdc_make_pdftext(pdc, pdc_tf_utf8, 0, nullptr, text, (int)len, &convlen);
+    put_converted(out, conv, convlen);
 }
 
 void pdc_put_host_textstring(pdc_output *out, const char *text)

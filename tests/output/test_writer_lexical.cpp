@@ -175,6 +175,16 @@ TEST(WriterLexical, TextStringsUsePdfDocEncodingOrUtf16)
         {"", false, "()"},
         // PDFDocEncoding has its own codes above 0x7F: bullet 0x80, euro 0xA0, dagger 0x81
         {"\xE2\x80\xA2 \xE2\x82\xAC\xE2\x80\xA0", false, "(\x80 \xA0\x81)"},
+        // PDFDocEncoding bytes that would begin like a mark go UTF-16: "þÿa", "ï»¿x"
+        {"\xC3\xBE\xC3\xBF"
+         "a",
+         false, std::string("(\xFE\xFF\x00\xFE\x00\xFF\x00"
+                            "a)",
+                            10)},
+        {"\xC3\xAF\xC2\xBB\xC2\xBFx", false,
+         std::string("(\xFE\xFF\x00\xEF\x00\xBB\x00\xBF\x00x)", 12)},
+        {"\xEF\xBB\xBF\xC3\xBE\xC3\xBF", true, std::string("(\xFE\xFF\x00\xFE\x00\xFF)", 8)},
+        {"\xC3\xBF\xC3\xBE", false, "(\xFF\xFE)"},
         // U+00AD has no code there, so the whole text goes UTF-16
         {"a\xC2\xAD", false,
          std::string("(\xFE\xFF\x00"
