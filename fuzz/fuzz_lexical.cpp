@@ -6,6 +6,8 @@
 // Input: records of an operation byte (low three bits: the primitive, high four bits: the
 // high part of the length), a length byte and that many bytes.
 #include "fuzz_core.h"
+#include "options/pdc_encoding.h"
+#include "options/pdc_unicode.h"
 #include "output/pdc_output.h"
 
 #ifdef VFUZZ_REPLAY
@@ -152,6 +154,61 @@ bool has_bom(const uint8_t *s, size_t n)
     return n >= 2 && s[0] == 0xFE && s[1] == 0xFF;
 }
 
+void put_utf8(bytes *b, uint32_t c)
+{
+    char u[4];
+    size_t n;
+    if (c < 0x80)
+        u[0] = (char)c, n = 1;
+    else if (c < 0x800)
+        u[0] = (char)(0xC0 | c >> 6), u[1] = (char)(0x80 | (c & 0x3F)), n = 2;
+    else if (c < 0x10000)
+        u[0] = (char)(0xE0 | c >> 12), u[1] = (char)(0x80 | (c >> 6 & 0x3F)),
+        u[2] = (char)(0x80 | (c & 0x3F)), n = 3;
+    else
+        u[0] = (char)(0xF0 | c >> 18), u[1] = (char)(0x80 | (c >> 12 & 0x3F)),
+        u[2] = (char)(0x80 | (c >> 6 & 0x3F)), u[3] = (char)(0x80 | (c & 0x3F)), n = 4;
+    b->add(u, n);
+}
+
+// The characters of a decoded PDF text string as UTF-8, read the way a PDF reader reads
+// them: UTF-16BE after FE FF, else PDFDocEncoding codes.
+bytes text_as_utf8(const uint8_t *s, size_t n, const pdc_ushort *pdfdoc)
+{
+    bytes b;
+    b.add("", 0);
+    if (has_bom(s, n))
+    {
+        check(n % 2 == 0);
+        for (size_t i = 2; i + 1 < n; i += 2)
+        {
+            uint32_t u = (uint32_t)(s[i] << 8 | s[i + 1]);
+            if (u >= 0xD800 && u <= 0xDBFF)
+            {
+                check(i + 3 < n);
+                uint32_t lo = (uint32_t)(s[i + 2] << 8 | s[i + 3]);
+                check(lo >= 0xDC00 && lo <= 0xDFFF);
+                u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
+                i += 2;
+            }
+            else
+            {
+                check(u < 0xDC00 || u > 0xDFFF);
+            }
+            put_utf8(&b, u);
+        }
+    }
+    else
+    {
+        for (size_t i = 0; i < n; i++)
+        {
+            check(s[i] == 0 || pdfdoc[s[i]] != 0); // a code PDFDocEncoding defines
+            put_utf8(&b, pdfdoc[s[i]]);
+        }
+    }
+    return b;
+}
+
 // Runs one primitive in its own try level; returns the error number (0: none). The frame
 // holds nothing that a raise must clean up.
 int put(pdc_core *pdc, pdc_output *out, int op, const char *arg, size_t len)
@@ -193,7 +250,28 @@ int put(pdc_core *pdc, pdc_output *out, int op, const char *arg, size_t len)
 }
 
 // Checks the token that one primitive wrote for the input `in` of `len` bytes.
-void check_token(int op, const uint8_t *in, size_t len, const uint8_t *tok, size_t toklen)
+// UTF-8 text (without its mark) that the writer must keep character for character, or
+// null when the input is no such text.
+const uint8_t *utf8_body(pdc_core *pdc, int op, const uint8_t *in, size_t *len)
+{
+    const bool mark = *len >= 3 && in[0] == 0xEF && in[1] == 0xBB && in[2] == 0xBF;
+    if (op != op_utf8 && !(op == op_host && mark))
+        return nullptr;
+    if (mark)
+    {
+        in += 3;
+        *len -= 3;
+    }
+    // language and escape marks of the hypertext form are not characters of the text
+    if (memchr(in, 0x1B, *len) != nullptr || memchr(in, 0, *len) != nullptr)
+        return nullptr;
+    if (*len > 0 && !pdc_check_utf8(pdc, reinterpret_cast<const char *>(in), *len, nullptr))
+        return nullptr;
+    return in;
+}
+
+void check_token(pdc_core *pdc, int op, const uint8_t *in, size_t len, const uint8_t *tok,
+                 size_t toklen)
 {
     uint8_t *dec = static_cast<uint8_t *>(malloc(toklen + 1));
     size_t n = 0;
@@ -252,6 +330,14 @@ void check_token(int op, const uint8_t *in, size_t len, const uint8_t *tok, size
         break;
     default:
         fail();
+    }
+    size_t bodylen = len;
+    const uint8_t *body = utf8_body(pdc, op, in, &bodylen);
+    if (body != nullptr)
+    {
+        bytes shown = text_as_utf8(dec, n, pdc_get_encoding_vector(pdc, pdc_pdfdoc)->codes);
+        check(shown.n == bodylen && memcmp(shown.p, body, bodylen) == 0);
+        free(shown.p);
     }
     free(dec);
 }
@@ -373,7 +459,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 else
                 {
                     check(op != op_name || memchr(arg, 0, argsize) == nullptr);
-                    check_token(op, reinterpret_cast<const uint8_t *>(arg), argsize, tok,
+                    check_token(pdc, op, reinterpret_cast<const uint8_t *>(arg), argsize, tok,
                                 toklen);
                     char key[32];
                     snprintf(key, sizeof key, "%s", count++ % 8 == 0 ? "\n" : " ");
