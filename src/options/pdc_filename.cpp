@@ -518,17 +518,17 @@ int pdc_mkdir(pdc_core *pdc, const char *path)
 int pdc_find_files(pdc_core *pdc, const char *dirname, void *arg1, void *arg2, pdc_find_files_cb cb)
 {
     pdc_logg_cond(pdc, 1, trc_filesearch, "\tFind files in \"%s\"\n", dirname);
-    char *host = pdc_get_char_filename(pdc, dirname);
-    DIR *dir = opendir(host);
-    pdc_free(pdc, host);
-    if (dir == nullptr)
-        return 0;
-
-    DIR *volatile vdir = dir;
+    // The directory stream is taken inside the try level: the callback can raise.
+    char *volatile host = nullptr;
+    DIR *volatile dir = nullptr;
     int result = 0;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
-        for (;;)
+        host = pdc_get_char_filename(pdc, dirname);
+        dir = opendir(host);
+        pdc_free(pdc, host);
+        host = nullptr;
+        while (dir != nullptr)
         {
             errno = 0;
             struct dirent *de = readdir(dir);
@@ -543,10 +543,13 @@ int pdc_find_files(pdc_core *pdc, const char *dirname, void *arg1, void *arg2, p
     }
     if (pdc_catch_intern(pdc))
     {
-        closedir(vdir);
+        if (dir != nullptr)
+            closedir(dir);
+        pdc_free(pdc, host);
         pdc_rethrow(pdc);
         return 0;
     }
-    closedir(dir);
+    if (dir != nullptr)
+        closedir(dir);
     return result;
 }

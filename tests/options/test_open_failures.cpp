@@ -11,6 +11,7 @@
 
 #include "../support/fault_sweep.h"
 #include "file_test_util.h"
+#include "options/pdc_encoding.h"
 #include "options/pdc_file.h"
 #include "options/pdc_filename.h"
 #include "options/pdc_resource.h"
@@ -187,6 +188,14 @@ TEST(OpenSweeps, SearchDetectAndVirtualFilesUnderFailingAllocations)
             ASSERT_NE(sfp, nullptr);
             pdc_fclose(sfp);
             EXPECT_EQ(pdc__delete_lorv(pdc, "v.dat"), 1);
+            // A callback that allocates, so that the directory walk fails inside it.
+            pdc_enumerate_searchpath(pdc, pdc, nullptr,
+                                     [](void *core, void *, const char *name) -> int
+                                     {
+                                         pdc_core *p = static_cast<pdc_core *>(core);
+                                         pdc_free(p, pdc_strdup(p, name));
+                                         return 0;
+                                     });
         },
         [&](pdc_core *pdc)
         {
@@ -241,6 +250,24 @@ TEST(OpenSweeps, TemporaryFilesUnderFailingAllocations)
             EXPECT_EQ(DirEntries(dir), std::vector<std::string>()) << "error " << errnum;
             for (const std::string &e : DirEntries(dir))
                 unlink((dir + "/" + e).c_str());
+        });
+}
+
+// An encoding file found through the resource category and the search: read as a text
+// file and closed on every failure.
+TEST(OpenSweeps, EncodingFileLoadUnderFailingAllocations)
+{
+    vtest::ScopedEnv resfile("VELLOXRESOURCEFILE", nullptr);
+    vtest::ScopedEnv home("HOME", nullptr);
+    std::string path = vtest::TempPath("swept.enc");
+    vtest::WriteFile(path, "A 0x41\nEuro 128 20AC\nspace <20>\n");
+    SweepAllocationFailures(
+        [&](pdc_core *pdc)
+        {
+            pdc_add_resource(pdc, pdc_Encoding, "sweptenc", path.c_str());
+            int cp = -1;
+            int enc = pdc_get_encoding(pdc, "sweptenc", &cp, pdc_true);
+            EXPECT_GE(enc, pdc_firstvarenc);
         });
 }
 

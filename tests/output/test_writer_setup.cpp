@@ -19,6 +19,24 @@ bool Exists(const std::string &path)
     return access(path.c_str(), F_OK) == 0;
 }
 
+// Runs `body` on a new output record of `pdc`, which is cleaned up and freed whether the
+// body raises or not; a raise is passed on.
+template <typename Body> void WithOutput(pdc_core *pdc, Body body)
+{
+    pdc_output *volatile out = nullptr;
+    int errnum = VTEST_ERRNUM(pdc, {
+        out = pdc_boot_output(pdc);
+        body(out);
+    });
+    if (out != nullptr)
+    {
+        pdc_cleanup_output(out);
+        pdc_free(pdc, out);
+    }
+    if (errnum != 0)
+        pdc_rethrow(pdc);
+}
+
 TEST(WriterSetup, RefusedSecuritySettingsLeaveNoDescriptorAndNoFile)
 {
     struct Case
@@ -111,26 +129,19 @@ TEST(WriterSetup, OpenAndDocumentRunUnderFailingAllocations)
         vtest::SweepAllocationFailures(
             [&](pdc_core *pdc)
             {
-                pdc_output *volatile out = nullptr;
-                int errnum = VTEST_ERRNUM(pdc, {
-                    out = pdc_boot_output(pdc);
-                    pdc_outctl oc;
-                    pdc_outctl_init(&oc);
-                    oc.filename = path.c_str();
-                    oc.userpassword = c.user;
-                    oc.masterpassword = c.master;
-                    if (c.opened_before && pdc_open_outputfile(pdc, &oc) == 0)
-                        pdc_rethrow(pdc);
-                    pdc_init_output(nullptr, out, 170, &oc, nullptr);
-                    vtest::WriteSmallDoc(out, vtest::DocOptions());
-                });
-                if (out != nullptr)
-                {
-                    pdc_cleanup_output(out);
-                    pdc_free(pdc, out);
-                }
-                if (errnum != 0)
-                    pdc_rethrow(pdc);
+                WithOutput(pdc,
+                           [&](pdc_output *out)
+                           {
+                               pdc_outctl oc;
+                               pdc_outctl_init(&oc);
+                               oc.filename = path.c_str();
+                               oc.userpassword = c.user;
+                               oc.masterpassword = c.master;
+                               if (c.opened_before && pdc_open_outputfile(pdc, &oc) == 0)
+                                   pdc_rethrow(pdc);
+                               pdc_init_output(nullptr, out, 170, &oc, nullptr);
+                               vtest::WriteSmallDoc(out, vtest::DocOptions());
+                           });
             },
             vtest::NoStep(),
             [&](pdc_core *pdc, int errnum)
@@ -150,6 +161,37 @@ TEST(WriterSetup, OpenAndDocumentRunUnderFailingAllocations)
             // zlib's set-up still reports its out of memory as a compression error
             1050);
     }
+}
+
+// A stream copied from a file that the data source opens by name: the file is closed on
+// every failure. Disabled until the named-file source sets its file pointer before it
+// registers the cleanup that closes it: a search that runs out of memory now makes that
+// cleanup close an uninitialised pointer.
+TEST(WriterSetup, DISABLED_NamedFileSourceUnderFailingAllocations)
+{
+    std::string path = vtest::WriteTemp("source-swept.bin", std::string(5000, 's'));
+    vtest::SweepAllocationFailures(
+        [&](pdc_core *pdc)
+        {
+            WithOutput(pdc,
+                       [&](pdc_output *out)
+                       {
+                           pdc_outctl oc;
+                           pdc_outctl_init(&oc);
+                           pdc_init_output(nullptr, out, 170, &oc, nullptr);
+                           pdf_data_source src;
+                           pdc_byte area[512];
+                           pdf_init_data_source(&src, pdf_data_source_filename_init,
+                                                pdf_data_source_filename_fill,
+                                                pdf_data_source_filename_terminate, area,
+                                                sizeof area, const_cast<char *>(path.c_str()), 0);
+                           pdc_begin_stream_dict(out, 0, 0, PDC_STREAM_COMPRESS);
+                           pdf_copy_stream(out, &src);
+                       });
+        },
+        vtest::NoStep(), vtest::NoStep(),
+        // zlib's set-up still reports its out of memory as a compression error
+        1050);
 }
 
 } // namespace
