@@ -694,11 +694,13 @@ const pdc_byte *pdc_freadall(pdc_file *sfp, size_t *filelen)
         pdc_byte *content = pdc_read_file(pdc, sfp->fp, &len, pdc_true);
         if (content != nullptr)
         {
-            pdc_fclose_logg(pdc, sfp->fp);
+            // The record owns the contents before the traced close, which can raise.
+            FILE *fp = sfp->fp;
             sfp->fp = nullptr;
             sfp->data = content;
             sfp->end = sfp->pos = sfp->limit = content + len;
             sfp->ownedbuf = 1;
+            pdc_fclose_logg(pdc, fp);
         }
     }
     if (sfp->data == nullptr && sfp->end == nullptr)

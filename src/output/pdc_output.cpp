@@ -118,8 +118,9 @@ static void cleanup_xref_crypt(pdc_output *out)
 
 static void remove_output_file(pdc_core *pdc, const char *filename);
 
-// After a failed set-up: the stream taken from the control record is closed when the
-// library opened it, and the file it created is removed; a client's stream stays open.
+// Gives up a destination (a failed set-up, an abandoned document): a stream the library
+// opened is closed without a trace and the file it created removed; a client's stream stays
+// open. Does not raise.
 static void discard_destination(pdc_core *pdc, FILE *fp, int owned, const char *filename)
 {
     if (fp == nullptr || !owned)
@@ -426,7 +427,9 @@ void pdc_close_output(pdc_output *out, int remove)
     bool failed = pdc_catch_intern(pdc);
     if (failed && out->fp != nullptr)
     {
-        close_fp(pdc, out->fp, out->fp_owned);
+        // untraced: a trace could raise again in the middle of this cleanup
+        if (out->fp_owned)
+            fclose(out->fp);
         out->fp = nullptr;
     }
     if (out->filename != nullptr)
@@ -455,10 +458,11 @@ void pdc_cleanup_output(pdc_output *out)
     {
         // An abandoned document: release the destination without raising.
         out->flags &= ~PDC_OUT_OPEN;
-        close_fp(pdc, out->fp, out->fp_owned);
+        FILE *fp = out->fp;
         out->fp = nullptr;
-        if (out->filename != nullptr && out->fp_owned)
-            remove_output_file(pdc, out->filename);
+        if (fp != nullptr && !out->fp_owned)
+            fflush(fp);
+        discard_destination(pdc, fp, out->fp_owned, out->filename);
     }
     pdc_bs_shutdown(&out->id0);
     pdc_bs_shutdown(&out->id1);
