@@ -14,25 +14,25 @@
 
 pdc_output *pdc_boot_output(pdc_core *pdc)
 {
-    pdc_output *volatile out =
-        static_cast<pdc_output *>(pdc_calloc(pdc, sizeof(pdc_output), "pdc_boot_output"));
-    out->core = pdc;
-    out->cos_list = nullptr;
-    out->in_objstm = 0;
-    out->objstm_kinds = 0;
-    out->crypt = nullptr;
-    pdc_membuf_boot(&out->buffer);
-    pdc_membuf_boot(&out->memstream.buf);
-    out->flags = PDC_OUT_LIMITCHECK;
-    out->top = nullptr;
-    out->memstream_state = 0;
-    out->encrypt_id = -1;
-    out->compresslevel = 6;
-    out->objstm_max = 200;
-    pdc_bs_boot(pdc, &out->id0);
-    pdc_bs_boot(pdc, &out->id1);
+    pdc_output *volatile out = nullptr;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
+        out = static_cast<pdc_output *>(pdc_calloc(pdc, sizeof(pdc_output), "pdc_boot_output"));
+        out->core = pdc;
+        out->cos_list = nullptr;
+        out->in_objstm = 0;
+        out->objstm_kinds = 0;
+        out->crypt = nullptr;
+        pdc_membuf_boot(&out->buffer);
+        pdc_membuf_boot(&out->memstream.buf);
+        out->flags = PDC_OUT_LIMITCHECK;
+        out->top = nullptr;
+        out->memstream_state = 0;
+        out->encrypt_id = -1;
+        out->compresslevel = 6;
+        out->objstm_max = 200;
+        pdc_bs_boot(pdc, &out->id0);
+        pdc_bs_boot(pdc, &out->id1);
         pdc_channel_stack_new(out);
     }
     if (pdc_catch_intern(pdc))

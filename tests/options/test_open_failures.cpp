@@ -311,4 +311,18 @@ TEST(OpenSweeps, ResourceFileReadUnderFailingAllocations)
         });
 }
 
+TEST(OpenSweeps, ResourceFileWriteUnderFailingAllocations)
+{
+    vtest::ScopedEnv home("HOME", nullptr);
+    vtest::ScopedEnv resfile("VELLOXRESOURCEFILE", nullptr);
+    std::string path = vtest::TempPath("written.upr");
+    SweepAllocationFailures(
+        [&](pdc_core *pdc) { pdc_write_resourcefile(pdc, path.c_str()); },
+        [](pdc_core *pdc)
+        {
+            pdc_add_resource(pdc, pdc_FontOutline, "Arial", "arial.ttf");
+            pdc_add_resource(pdc, pdc_SearchPath, "/some/dir", nullptr);
+        });
+}
+
 } // namespace
