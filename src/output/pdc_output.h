@@ -80,8 +80,11 @@ int pdc_open_outputfile(pdc_core *pdc, pdc_outctl *oc);
 void pdc_outctl_close_fp(pdc_outctl *oc);
 int pdc_outctl_encrypt_requested(const pdc_outctl *oc);
 int pdc_is_encrypt_requested(const char *a, const char *b, const char *c, int permissions);
-// Opens the output for a document and writes the file header. Raises the open, output
-// and compression errors (1012 family, 1050, 1055, 1057).
+// Opens the output for a document and writes the file header. The stream in `oc` is taken
+// over in any case; a file named in `oc` is opened last. On failure nothing is left: a
+// stream the library opened is closed and its file removed, a client's stream stays open.
+// Raises the open, output, security and compression errors (1012 family, 1050, 1055, 1057,
+// 1300-1308).
 void pdc_init_output(void *opaque, pdc_output *out, int compatibility, pdc_outctl *oc,
                      pdc_output *source);
 void *pdc_get_output_opaque(pdc_output *out);

@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include "../support/fault_sweep.h"
 #include "file_test_util.h"
 #include "options/pdc_file.h"
 
@@ -211,6 +212,36 @@ TEST_F(Gz, DecompressedSizeIsCapped)
     EXPECT_EQ(ReadAll(gz, 4096).size(), 4096u);
     pdc_gzclose(gz);
     pdc_fclose(sfp);
+}
+
+// zlib allocates through the core: its state and window fail like any allocation, as out
+// of memory (not as a damaged or a plain stream), with nothing left.
+TEST(GzSweep, OpenAndReadUnderFailingAllocations)
+{
+    std::string text(50000, 'z');
+    std::string member = Gzip(text);
+    vtest::SweepAllocationFailures(
+        [&](pdc_core *pdc)
+        {
+            pdc_file *sfp = pdc_fopen(pdc, "swept.gz", nullptr,
+                                      reinterpret_cast<const pdc_byte *>(member.data()),
+                                      member.size(), PDC_FILE_READ);
+            pdc_file *volatile vsfp = sfp;
+            gz_stream *volatile gz = nullptr;
+            int errnum = VTEST_ERRNUM(pdc, {
+                gz = pdc_gzopen(sfp);
+                EXPECT_NE(gz, nullptr);
+                char buf[4096];
+                long total = 0;
+                for (long n; gz != nullptr && (n = pdc_gzread(gz, buf, sizeof buf)) > 0;)
+                    total += n;
+                EXPECT_EQ(total, (long)text.size());
+            });
+            pdc_gzclose(gz);
+            pdc_fclose(vsfp);
+            if (errnum != 0)
+                pdc_rethrow(pdc);
+        });
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 #include <vector>
@@ -361,6 +362,61 @@ TEST_F(Res, CloneEnumerateAndDetect)
     EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_detect_filename(pdc, longdir.c_str(), "name", "", nullptr)),
               1068);
     pdc_tmlist_cleanup(pdc);
+}
+
+// A bad line fails the whole read, every time it is tried, and what the good lines before
+// it added is not there; the entries the client made before stay as they were.
+TEST_F(Res, BadLineFailsEveryReadAndChangesNothing)
+{
+    std::string upr = vtest::TempPath("half.upr");
+    vtest::WriteFile(upr, ".\nFontOutline\nArial=new.ttf\nFresh=fresh.ttf\n.\nFontAFM\nnovalue\n");
+    pdc_add_resource(pdc, pdc_FontOutline, "Arial", "old.ttf");
+    pdc_set_resourcefile(pdc, upr.c_str());
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_find_resource(pdc, pdc_FontAFM, "x")), 1218) << attempt;
+        pdc_reset_errnum(pdc);
+    }
+    pdc_set_resourcefile(pdc, vtest::TempPath("missing.upr").c_str());
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_get_resource_count(pdc, pdc_FontOutline)), 1016)
+            << attempt;
+        pdc_reset_errnum(pdc);
+    }
+
+    // A good file then reads as if the failures had not been.
+    vtest::WriteFile(upr, ".\nFontOutline\nFresh=fresh.ttf\n");
+    pdc_set_resourcefile(pdc, upr.c_str());
+    EXPECT_EQ(Entries(pdc_FontOutline), (S{"Arial = old.ttf", "Fresh = fresh.ttf"}));
+}
+
+// Adding entries does not search the category: four times the entries take about four
+// times as long, and the last definition of a name wins.
+TEST_F(Res, ManyEntriesAreAddedInNearLinearTime)
+{
+    auto read = [&](int n) -> double
+    {
+        std::string text = ".\nFontOutline\n";
+        for (int i = 0; i < n; ++i)
+            text += "font" + std::to_string(i) + "=first" + std::to_string(i) + ".ttf\n";
+        text += "font7=last.ttf\n";
+        std::string upr = vtest::TempPath("many.upr");
+        vtest::WriteFile(upr, text);
+        pdc_core *core = env.NewCore();
+        pdc_set_resourcefile(core, upr.c_str());
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(pdc_get_resource_count(core, pdc_FontOutline), n);
+        double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_STREQ(pdc_find_resource(core, pdc_FontOutline, "font7"), "last.ttf");
+        EXPECT_STREQ(pdc_find_resource(core, pdc_FontOutline, "font19999"), "first19999.ttf");
+        pdc_delete_core(core);
+        return seconds;
+    };
+    double small = read(20000);
+    double large = read(80000);
+    EXPECT_LT(large, 8 * small + 0.05) << small << " s for 20000, " << large << " s for 80000";
 }
 
 } // namespace
