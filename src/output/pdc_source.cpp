@@ -135,6 +135,8 @@ void pdf_data_source_filename_init(pdc_output *out, pdf_data_source *src)
     const char *name = static_cast<const char *>(src->private_data);
     named_file *nf = static_cast<named_file *>(pdc_malloc_tmp(
         pdc, sizeof(named_file), "pdf_data_source_filename_init", nullptr, close_named_file));
+    // The cleanup runs if the search raises, so the record must be valid before it.
+    nf->sfp = nullptr;
     // Virtual files first, then the name as given and the search path.
     nf->sfp =
         pdc_fsearch_fopen(pdc, name != nullptr ? name : "", nullptr, "embedded ", PDC_FILE_BINARY);

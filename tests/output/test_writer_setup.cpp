@@ -164,10 +164,9 @@ TEST(WriterSetup, OpenAndDocumentRunUnderFailingAllocations)
 }
 
 // A stream copied from a file that the data source opens by name: the file is closed on
-// every failure. Disabled until the named-file source sets its file pointer before it
-// registers the cleanup that closes it: a search that runs out of memory now makes that
-// cleanup close an uninitialised pointer.
-TEST(WriterSetup, DISABLED_NamedFileSourceUnderFailingAllocations)
+// every failure, also when the search runs out of memory before the file is open (its
+// cleanup once closed an uninitialised pointer).
+TEST(WriterSetup, NamedFileSourceUnderFailingAllocations)
 {
     std::string path = vtest::WriteTemp("source-swept.bin", std::string(5000, 's'));
     vtest::SweepAllocationFailures(
