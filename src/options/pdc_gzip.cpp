@@ -18,6 +18,7 @@
 struct gz_stream
 {
     z_stream stream;
+    pdc_zlib_mem zmem; // the stream's opaque pointer
     int z_err; // 0 ok, 1 end of the last member, negative: error
     int z_eof; // a read of the file returned nothing
     pdc_file *file;
@@ -135,7 +136,10 @@ static void pdc_gz_errmsg(gz_stream *gz)
     const char *name = pdc_file_name(gz->file);
     if (name == nullptr)
         name = "";
-    if (gz->z_err == Z_ERRNO)
+    if (gz->z_err == Z_MEM_ERROR && gz->zmem.failed != 0)
+        pdc_set_errmsg(pdc, 1000, "inflate", pdc_errprintf(pdc, "%zu", gz->zmem.failed),
+                       nullptr, nullptr);
+    else if (gz->z_err == Z_ERRNO)
         pdc_set_errmsg(pdc, 1056, name, nullptr, nullptr, nullptr);
     else
         pdc_set_errmsg(pdc, 1059, name, pdc_errprintf(pdc, "%d", gz->z_err), nullptr, nullptr);
@@ -173,9 +177,16 @@ gz_stream *pdc_gzopen(pdc_file *sfp)
     gz->crc = crc32(0L, Z_NULL, 0);
     gz->maxsize = PDC_GZ_MAXSIZE_DEFAULT;
     gz->stream.next_in = gz->inbuf;
+    gz->zmem.pdc = pdc;
+    gz->stream.zalloc = pdc_zlib_alloc;
+    gz->stream.zfree = pdc_zlib_free;
+    gz->stream.opaque = &gz->zmem;
     if (inflateInit2(&gz->stream, -MAX_WBITS) != Z_OK)
     {
+        // zlib has freed what it got; the error is raised from here, after the reader is gone
+        pdc_zlib_mem zmem = gz->zmem;
         gz_destroy(gz);
+        pdc_zlib_check_memory(pdc, &zmem, "inflateInit2");
         return nullptr;
     }
     gz->inflating = pdc_true;

@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include "../core/fault_test_util.h"
 #include "file_test_util.h"
 #include "options/pdc_file.h"
 
@@ -211,6 +212,66 @@ TEST_F(Gz, DecompressedSizeIsCapped)
     EXPECT_EQ(ReadAll(gz, 4096).size(), 4096u);
     pdc_gzclose(gz);
     pdc_fclose(sfp);
+}
+
+long g_zlib_allocs;
+
+void *CountZlibAlloc(void *opaque, size_t size, const char *caller)
+{
+    if (strcmp(caller, "zlib") == 0)
+        ++g_zlib_allocs;
+    return vtest::CoreEnv::Alloc(opaque, size, caller);
+}
+
+// zlib's memory comes from the client's procedures as well: every allocation of opening and
+// reading fails in turn, zlib's own included, and each run ends in success or in the
+// out-of-memory error, with nothing left.
+TEST(GzMemory, AllocationFailuresAreOutOfMemory)
+{
+    const std::string member = Gzip(std::string(70000, 'm'));
+    auto read_all = [&](pdc_core *pdc)
+    {
+        pdc_file *volatile sfp = nullptr;
+        gz_stream *volatile gz = nullptr;
+        if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+        {
+            sfp = pdc_fopen(pdc, "input.svgz", nullptr,
+                            reinterpret_cast<const pdc_byte *>(member.data()), member.size(),
+                            PDC_FILE_READ);
+            if (sfp == nullptr)
+                pdc_rethrow(pdc);
+            gz = pdc_gzopen(sfp);
+            if (gz == nullptr)
+                pdc_rethrow(pdc);
+            char buf[4096];
+            long n;
+            while ((n = pdc_gzread(gz, buf, sizeof buf)) > 0)
+                ;
+            if (n < 0)
+                pdc_rethrow(pdc);
+            pdc_exit_try(pdc);
+        }
+        if (pdc_catch_intern(pdc))
+        {
+            pdc_gzclose(gz);
+            pdc_fclose(sfp);
+            pdc_rethrow(pdc);
+            return;
+        }
+        pdc_gzclose(gz);
+        pdc_fclose(sfp);
+    };
+    vtest::ExpectOnlyOutOfMemory(read_all);
+
+    // The inflate state and its window come from the client's procedures.
+    vtest::CoreEnv env;
+    pdc_core *pdc = pdc_new_core(vtest::CoreEnv::Handler, CountZlibAlloc, vtest::CoreEnv::Realloc,
+                                 vtest::CoreEnv::Free, &env, "Vellox", "9", "9.0.5");
+    g_zlib_allocs = 0;
+    EXPECT_EQ(VTEST_ERRNUM(pdc, read_all(pdc)), 0);
+    EXPECT_GE(g_zlib_allocs, 2);
+    pdc_delete_core(pdc);
+    EXPECT_EQ(env.live, 0);
 }
 
 } // namespace
