@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include "../core/fault_test_util.h"
+#include "../core/zlib_fault_util.h"
 #include "file_test_util.h"
 #include "options/pdc_file.h"
 
@@ -214,15 +215,6 @@ TEST_F(Gz, DecompressedSizeIsCapped)
     pdc_fclose(sfp);
 }
 
-long g_zlib_allocs;
-
-void *CountZlibAlloc(void *opaque, size_t size, const char *caller)
-{
-    if (strcmp(caller, "zlib") == 0)
-        ++g_zlib_allocs;
-    return vtest::CoreEnv::Alloc(opaque, size, caller);
-}
-
 // zlib's memory comes from the client's procedures as well: every allocation of opening and
 // reading fails in turn, zlib's own included, and each run ends in success or in the
 // out-of-memory error, with nothing left.
@@ -262,16 +254,53 @@ TEST(GzMemory, AllocationFailuresAreOutOfMemory)
         pdc_fclose(sfp);
     };
     vtest::ExpectOnlyOutOfMemory(read_all);
+}
 
-    // The inflate state and its window come from the client's procedures.
-    vtest::CoreEnv env;
-    pdc_core *pdc = pdc_new_core(vtest::CoreEnv::Handler, CountZlibAlloc, vtest::CoreEnv::Realloc,
-                                 vtest::CoreEnv::Free, &env, "Vellox", "9", "9.0.5");
-    g_zlib_allocs = 0;
-    EXPECT_EQ(VTEST_ERRNUM(pdc, read_all(pdc)), 0);
-    EXPECT_GE(g_zlib_allocs, 2);
-    pdc_delete_core(pdc);
-    EXPECT_EQ(env.live, 0);
+// zlib's own allocations fail: the inflate state when the reader opens, its window on the
+// first read. Both are out of memory, not a damaged file.
+TEST(GzMemory, OutOfMemoryInsideZlibIsReportedAsSuch)
+{
+    const std::string member = Gzip(std::string(5000, 'w'));
+    struct Case
+    {
+        long zlib_fail_at;
+        bool opens;
+        const char *caller;
+    } cases[] = {
+        {0, false, "inflateInit2"},
+        {1, true, "inflate"},
+    };
+    for (const Case &c : cases)
+    {
+        vtest::ZlibFaultEnv env;
+        env.zlib_fail_at = c.zlib_fail_at;
+        pdc_core *pdc = env.NewCore();
+        pdc_file *sfp = pdc_fopen(pdc, "input.svgz", nullptr,
+                                  reinterpret_cast<const pdc_byte *>(member.data()),
+                                  member.size(), PDC_FILE_READ);
+        ASSERT_NE(sfp, nullptr);
+        gz_stream *gz = nullptr;
+        int errnum = VTEST_ERRNUM(pdc, gz = pdc_gzopen(sfp));
+        if (c.opens)
+        {
+            ASSERT_EQ(errnum, 0) << c.caller;
+            ASSERT_NE(gz, nullptr);
+            char buf[256];
+            EXPECT_EQ(pdc_gzread(gz, buf, sizeof buf), -1);
+            EXPECT_EQ(pdc_get_errnum(pdc), 1000) << c.caller;
+            pdc_gzclose(gz);
+        }
+        else
+        {
+            EXPECT_EQ(errnum, 1000) << c.caller;
+            EXPECT_EQ(gz, nullptr);
+        }
+        EXPECT_TRUE(vtest::IsOutOfMemoryIn(pdc_get_errmsg(pdc), c.caller)) << pdc_get_errmsg(pdc);
+        EXPECT_GT(env.zlib_calls, c.zlib_fail_at) << "zlib allocates through the client";
+        pdc_fclose(sfp);
+        pdc_delete_core(pdc);
+        EXPECT_EQ(env.live, 0) << c.caller;
+    }
 }
 
 } // namespace
