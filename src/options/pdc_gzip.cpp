@@ -18,6 +18,7 @@
 struct gz_stream
 {
     z_stream stream;
+    pdc_zlib_mem zmem; // the stream's opaque pointer
     int z_err; // 0 ok, 1 end of the last member, negative: error
     int z_eof; // a read of the file returned nothing
     pdc_file *file;
@@ -27,7 +28,6 @@ struct gz_stream
     pdc_bool inflating; // inflateInit2 succeeded
     pdc_off_t total;    // decompressed bytes delivered so far
     pdc_off_t maxsize;
-    size_t zfailed; // bytes of a zlib allocation that failed
 };
 static_assert(std::is_trivially_destructible_v<gz_stream>);
 
@@ -155,33 +155,6 @@ static int gz_destroy(gz_stream *gz)
     return err;
 }
 
-// zlib allocates through the core, but a raise must not cross zlib's frames: a failure
-// returns null to zlib, which reports Z_MEM_ERROR, and is raised after zlib returns.
-static voidpf gz_zalloc(voidpf opaque, uInt items, uInt size)
-{
-    gz_stream *gz = static_cast<gz_stream *>(opaque);
-    pdc_core *pdc = pdc_file_getpdc(gz->file);
-    size_t bytes = SIZE_MAX;
-    void *volatile mem = nullptr;
-    if (!__builtin_mul_overflow((size_t)items, (size_t)size, &bytes) && bytes > 0)
-    {
-        if (setjmp(pdc_jbuf(pdc, 0)) == 0)
-        {
-            mem = pdc_malloc(pdc, bytes, "gz_open");
-        }
-        if (pdc_catch_intern(pdc))
-            mem = nullptr;
-    }
-    if (mem == nullptr)
-        gz->zfailed = bytes;
-    return mem;
-}
-
-static void gz_zfree(voidpf opaque, voidpf mem)
-{
-    pdc_free(pdc_file_getpdc(static_cast<gz_stream *>(opaque)->file), mem);
-}
-
 gz_stream *pdc_gzopen(pdc_file *sfp)
 {
     pdc_core *pdc = pdc_file_getpdc(sfp);
@@ -204,22 +177,23 @@ gz_stream *pdc_gzopen(pdc_file *sfp)
     gz->crc = crc32(0L, Z_NULL, 0);
     gz->maxsize = PDC_GZ_MAXSIZE_DEFAULT;
     gz->stream.next_in = gz->inbuf;
-    gz->stream.zalloc = gz_zalloc;
-    gz->stream.zfree = gz_zfree;
-    gz->stream.opaque = gz;
+    gz->zmem.pdc = pdc;
+    gz->stream.zalloc = pdc_zlib_alloc;
+    gz->stream.zfree = pdc_zlib_free;
+    gz->stream.opaque = &gz->zmem;
     int zrc = inflateInit2(&gz->stream, -MAX_WBITS);
     if (zrc != Z_OK)
     {
-        // Out of memory is no damaged stream: it is raised, after zlib has returned.
-        size_t failed = gz->zfailed;
-        if (zrc != Z_MEM_ERROR)
+        // Out of memory is no damaged stream: it is raised, after zlib has returned and the
+        // reader is gone.
+        pdc_zlib_mem zmem = gz->zmem;
+        if (zmem.failed == 0)
         {
             gz->z_err = zrc;
             pdc_gz_errmsg(gz);
         }
         gz_destroy(gz);
-        if (zrc == Z_MEM_ERROR)
-            pdc_error(pdc, 1000, "gz_open", pdc_errprintf(pdc, "%zu", failed), nullptr, nullptr);
+        pdc_zlib_check_memory(pdc, &zmem, "inflateInit2");
         return nullptr;
     }
     gz->inflating = pdc_true;
@@ -320,13 +294,12 @@ static long gz_read(gz_stream *gz, pdc_byte *buf, size_t len)
 long pdc_gzread(gz_stream *gz, void *buf, size_t len)
 {
     long n = gz_read(gz, static_cast<pdc_byte *>(buf), len);
-    if (gz->zfailed != 0)
+    if (gz->zmem.failed != 0)
     {
         // zlib's window could not be allocated: out of memory, not a damaged stream
-        size_t failed = gz->zfailed;
-        gz->zfailed = 0;
-        pdc_core *pdc = pdc_file_getpdc(gz->file);
-        pdc_error(pdc, 1000, "gz_read", pdc_errprintf(pdc, "%zu", failed), nullptr, nullptr);
+        pdc_zlib_mem zmem = gz->zmem;
+        gz->zmem.failed = 0;
+        pdc_zlib_check_memory(pdc_file_getpdc(gz->file), &zmem, "inflate");
         return -1;
     }
     if (gz->z_err < 0)

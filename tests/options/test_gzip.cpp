@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include "../core/zlib_fault_util.h"
 #include "../support/fault_sweep.h"
 #include "file_test_util.h"
 #include "options/pdc_file.h"
@@ -242,6 +243,54 @@ TEST(GzSweep, OpenAndReadUnderFailingAllocations)
             if (errnum != 0)
                 pdc_rethrow(pdc);
         });
+}
+
+// zlib's own allocations fail: the inflate state when the reader opens, its window on the
+// first read. Both are out of memory, not a damaged file.
+TEST(GzMemory, OutOfMemoryInsideZlibIsReportedAsSuch)
+{
+    const std::string member = Gzip(std::string(5000, 'w'));
+    struct Case
+    {
+        long zlib_fail_at;
+        bool opens;
+        const char *caller;
+    } cases[] = {
+        {0, false, "inflateInit2"},
+        {1, true, "inflate"},
+    };
+    for (const Case &c : cases)
+    {
+        vtest::ZlibFaultEnv env;
+        env.zlib_fail_at = c.zlib_fail_at;
+        pdc_core *pdc = env.NewCore();
+        pdc_file *sfp = pdc_fopen(pdc, "input.svgz", nullptr,
+                                  reinterpret_cast<const pdc_byte *>(member.data()),
+                                  member.size(), PDC_FILE_READ);
+        ASSERT_NE(sfp, nullptr);
+        gz_stream *gz = nullptr;
+        int errnum = VTEST_ERRNUM(pdc, gz = pdc_gzopen(sfp));
+        if (c.opens)
+        {
+            ASSERT_EQ(errnum, 0) << c.caller;
+            ASSERT_NE(gz, nullptr);
+            char buf[256];
+            long n = 0;
+            EXPECT_EQ(VTEST_ERRNUM(pdc, n = pdc_gzread(gz, buf, sizeof buf)), 1000) << c.caller;
+            EXPECT_EQ(n, 0);
+            pdc_gzclose(gz);
+        }
+        else
+        {
+            EXPECT_EQ(errnum, 1000) << c.caller;
+            EXPECT_EQ(gz, nullptr);
+        }
+        EXPECT_TRUE(vtest::IsOutOfMemoryIn(pdc_get_errmsg(pdc), c.caller)) << pdc_get_errmsg(pdc);
+        EXPECT_GT(env.zlib_calls, c.zlib_fail_at) << "zlib allocates through the client";
+        pdc_fclose(sfp);
+        pdc_delete_core(pdc);
+        EXPECT_EQ(env.live, 0) << c.caller;
+    }
 }
 
 } // namespace

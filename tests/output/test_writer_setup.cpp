@@ -157,9 +157,7 @@ TEST(WriterSetup, OpenAndDocumentRunUnderFailingAllocations)
                 else
                     EXPECT_EQ(0, vtest::QpdfWith("master", "--check", path).rc);
                 unlink(path.c_str());
-            },
-            // zlib's set-up still reports its out of memory as a compression error
-            1050);
+            });
     }
 }
 
@@ -188,9 +186,7 @@ TEST(WriterSetup, NamedFileSourceUnderFailingAllocations)
                            pdf_copy_stream(out, &src);
                        });
         },
-        vtest::NoStep(), vtest::NoStep(),
-        // zlib's set-up still reports its out of memory as a compression error
-        1050);
+        vtest::NoStep(), vtest::NoStep());
 }
 
 } // namespace

@@ -10,12 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "../core/core_test_util.h"
+#include "../core/try_test_util.h"
 
 namespace vtest
 {
 
-// The try levels already open when a swept call starts: one, a full first stack block
-// less one, and past it.
+// The try levels already open when a swept call starts: one, a few, and many.
 inline constexpr int kSweepDepths[] = {1, 9, 19};
 
 // Open descriptors of the process (the one that reads the list does not count).
@@ -32,41 +32,6 @@ inline int OpenDescriptorCount()
     return n - 1;
 }
 
-namespace detail
-{
-
-// Opens `depth` - 1 try levels and runs `body` inside one more; the error number raised.
-template <typename Body> int RunAtDepth(pdc_core *pdc, int depth, Body &body)
-{
-    if (depth <= 1)
-        return VTEST_ERRNUM(pdc, body());
-    volatile int errnum = 0;
-    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
-    {
-        errnum = RunAtDepth(pdc, depth - 1, body);
-        pdc_exit_try(pdc);
-        return errnum;
-    }
-    pdc_catch_intern(pdc);
-    return pdc_get_errnum(pdc);
-}
-
-// Opens and closes `levels` try levels once, so that a try stack that grows on demand has
-// its room before the swept call: the sweep fails the call's allocations, not that growth.
-inline void PrimeTryStack(pdc_core *pdc, int levels)
-{
-    if (levels <= 0)
-        return;
-    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
-    {
-        PrimeTryStack(pdc, levels - 1);
-        pdc_exit_try(pdc);
-    }
-    else
-        pdc_catch_intern(pdc);
-}
-
-} // namespace detail
 
 // What a sweep runs: `prepare` on the fresh core without failures, then `call` with the
 // failing allocation, then `after` with the core still alive and the error number (0 or
@@ -77,11 +42,8 @@ struct NoStep
     void operator()(pdc_core *, int) const {}
 };
 
-// `oom_alias` is a second error number accepted for out of memory, for a call whose
-// report of it is still being mended elsewhere (0: none).
 template <typename Call, typename Prepare = NoStep, typename After = NoStep>
-void SweepAllocationFailures(Call call, Prepare prepare = NoStep(), After after = NoStep(),
-                             int oom_alias = 0)
+void SweepAllocationFailures(Call call, Prepare prepare = NoStep(), After after = NoStep())
 {
     for (int depth : kSweepDepths)
     {
@@ -92,14 +54,13 @@ void SweepAllocationFailures(Call call, Prepare prepare = NoStep(), After after 
             CoreEnv env;
             pdc_core *pdc = env.NewCore();
             ASSERT_NE(pdc, nullptr);
-            detail::PrimeTryStack(pdc, 48);
             prepare(pdc);
             auto body = [&]()
             {
                 env.fail_at = env.calls + n;
                 call(pdc);
             };
-            int errnum = detail::RunAtDepth(pdc, depth, body);
+            int errnum = AtDepth(pdc, depth, body);
             bool failed = env.fail_at >= 0 && env.calls > env.fail_at;
             env.fail_at = -1;
             after(pdc, errnum);
@@ -112,7 +73,7 @@ void SweepAllocationFailures(Call call, Prepare prepare = NoStep(), After after 
                 EXPECT_EQ(errnum, 0) << "depth " << depth;
                 finished = true;
             }
-            else if (oom_alias == 0 || errnum != oom_alias)
+            else
             {
                 EXPECT_EQ(errnum, 1000) << "depth " << depth << ", allocation " << n;
             }
