@@ -3,6 +3,7 @@
 #include "api/pdf_errtab.h"
 
 #include "core/pdc_core_priv.h"
+#include "core/pdc_errcheck.h"
 
 // One row a line, so that a message is found by its text.
 // clang-format off
@@ -28,70 +29,26 @@ const int pdf_errors_count = sizeof pdf_errors / sizeof pdf_errors[0];
 namespace
 {
 
-constexpr int errors_count = sizeof pdf_errors / sizeof pdf_errors[0];
+constexpr pdc_errcheck::range generator_ranges[] = {{2000, 3999}, {12000, 12299}};
 
-// Highest placeholder of a template, or -1 when a "$" is not followed by 1 to 4.
-constexpr int highest_placeholder(const char *s)
-{
-    int highest = 0;
-    for (; *s != 0; ++s)
-    {
-        if (*s != '$')
-            continue;
-        if (s[1] < '1' || s[1] > '4')
-            return -1;
-        ++s;
-        if (*s - '0' > highest)
-            highest = *s - '0';
-    }
-    return highest;
-}
-
-constexpr bool in_generator_range(int n)
-{
-    return (n >= 2000 && n <= 3999) || (n >= 12000 && n <= 12299);
-}
-
-// Index of the first row that breaks the rule, -1 when none does.
-constexpr int first_bad_number()
-{
-    for (int i = 0; i < errors_count; ++i)
-    {
-        int n = pdf_errors[i].errnum;
-        if (!in_generator_range(n) || (i > 0 && n <= pdf_errors[i - 1].errnum))
-            return i;
-    }
-    return -1;
-}
-
-constexpr int first_bad_template()
-{
-    for (int i = 0; i < errors_count; ++i)
-    {
-        const pdc_error_info &e = pdf_errors[i];
-        if (e.errmsg == nullptr || e.ce_msg != nullptr || highest_placeholder(e.errmsg) < 0)
-            return i;
-    }
-    return -1;
-}
-
-constexpr int first_bad_count()
-{
-    for (int i = 0; i < errors_count; ++i)
-        if (highest_placeholder(pdf_errors[i].errmsg) != pdf_errors[i].nparms)
-            return i;
-    return -1;
-}
-
-static_assert(first_bad_number() < 0,
+static_assert(pdc_errcheck::first_bad_number(pdf_errors, generator_ranges) < 0,
               "error numbers must ascend within 2000 to 3999 and 12000 to 12299");
-static_assert(first_bad_template() < 0, "every \"$\" must be a placeholder $1 to $4");
-static_assert(first_bad_count() < 0, "parameter count must equal the highest placeholder");
+static_assert(pdc_errcheck::first_bad_template(pdf_errors) < 0,
+              "every \"$\" must be a placeholder $1 to $4");
+static_assert(pdc_errcheck::first_bad_count(pdf_errors) < 0,
+              "parameter count must equal the highest placeholder");
+
+// Thousands the table spans: one block each when registered.
+constexpr int count_blocks()
+{
+    int n = 1;
+    for (size_t i = 1; i < sizeof pdf_errors / sizeof pdf_errors[0]; ++i)
+        if (pdf_errors[i].errnum / 1000 != pdf_errors[i - 1].errnum / 1000)
+            ++n;
+    return n;
+}
 
 } // namespace
-
-// The table spans three thousands (2000, 3000, 12000): one block each.
-constexpr int errtab_blocks = 3;
 
 void pdf_register_errtab(pdc_core *pdc)
 {
@@ -109,6 +66,6 @@ void pdf_register_errtab(pdc_core *pdc)
     pdc_register_errtab(pdc, PDC_ERRTAB_GENERATOR, pdf_errors, pdf_errors_count);
     if (tab->blocks == nullptr)
         pdc_error(pdc, 1000, "pdf_register_errtab",
-                  pdc_errprintf(pdc, "%zu", errtab_blocks * sizeof(pdc_errblock)), nullptr,
+                  pdc_errprintf(pdc, "%zu", count_blocks() * sizeof(pdc_errblock)), nullptr,
                   nullptr);
 }
