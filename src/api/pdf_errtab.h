@@ -697,8 +697,9 @@ enum pdf_errnum
 extern const pdc_error_info pdf_errors[];
 extern const int pdf_errors_count;
 
-// Registers pdf_errors as error table 1. Called first thing after the core exists, so that no
-// stand-in table takes the slot. Raises 1000 when the table cannot be registered.
+// Registers pdf_errors as error table 1; called first thing after the core exists. A stand-in
+// the option layer registered before gives way. Raises 1000 when the table cannot be
+// registered.
 void pdf_register_errtab(pdc_core *pdc);
 
 #endif

@@ -51,8 +51,7 @@ constexpr int first_bad_number(const pdc_error_info (&tab)[N], const range (&ran
 }
 
 // Index of the first row without a template, with a second template or a stray "$".
-template <size_t N>
-constexpr int first_bad_template(const pdc_error_info (&tab)[N])
+template <size_t N> constexpr int first_bad_template(const pdc_error_info (&tab)[N])
 {
     for (size_t i = 0; i < N; ++i)
     {

@@ -45,8 +45,7 @@ TEST_F(ErrtabTest, RegistersAsTableOneInThreeBlocks)
     EXPECT_EQ(tab.blocks[0].first, 2000);
     EXPECT_EQ(tab.blocks[1].first, 3000);
     EXPECT_EQ(tab.blocks[2].first, 12000);
-    EXPECT_EQ(tab.blocks[0].count + tab.blocks[1].count + tab.blocks[2].count,
-              pdf_errors_count);
+    EXPECT_EQ(tab.blocks[0].count + tab.blocks[1].count + tab.blocks[2].count, pdf_errors_count);
 
     // A second registration keeps the table as it is.
     pdc_errblock *blocks = tab.blocks;
@@ -117,8 +116,10 @@ TEST_F(ErrtabTest, MessagesFormatWithTheirParameters)
         const char *expected;
     };
     const Case cases[] = {
-        {PDF_E_UNI_BADORDERING, "x", "x", "x", "x", "Parameter 'ordering' for UTF-32 not supported"},
-        {PDF_E_DOC_SCOPE, "document", "", "", "", "Function must not be called in 'document' scope"},
+        {PDF_E_UNI_BADORDERING, "x", "x", "x", "x",
+         "Parameter 'ordering' for UTF-32 not supported"},
+        {PDF_E_DOC_SCOPE, "document", "", "", "",
+         "Function must not be called in 'document' scope"},
         {PDF_E_DOC_SETOPTSCOPE, "compress", "object", "", "",
          "Can't set option 'compress' in 'object' scope"},
         {PDF_E_TEXT_ALIGNCHAR, "", "", "", "", " (specified by option 'alignchar')"},
