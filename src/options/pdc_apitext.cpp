@@ -478,7 +478,7 @@ const char *pdc_convert_to_unicode(pdc_core *pdc, const char *inputformat, const
         else
         {
             if (errpol == PDC_ERRPOL_RETURN)
-                return empty_text;
+                return nullptr;
             if (pdc_get_errnum(pdc) != 0)
                 pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
             else
@@ -505,7 +505,7 @@ const char *pdc_convert_to_unicode(pdc_core *pdc, const char *inputformat, const
     int n = 0;
     if (pdc_convert_string(pdc, infmt, codepage, inev, conv, (const pdc_byte *)text, len, &outfmt,
                            nullptr, &out, &n, flags, verbose) != 0)
-        return empty_text;
+        return nullptr; // under "return": the message stays readable
 
     pdc->lastoutformat = outfmt;
     const int hs = terminator_size(outfmt);
