@@ -101,6 +101,30 @@ const char *PDF_get_apiname(PDF *p);
 #define PDF_RETHROW(p) pdf_rethrow(p)
 
 /* Parameters and global options */
+
+/* Global settings from an option list, for example "errorpolicy=return SearchPath={fonts}".
+ * Options take effect in a fixed order; an error stops the call, the options before it stay
+ * in effect. */
+void PDF_set_option(PDF *p, const char *optlist);
+
+/* The value of a setting, or for text settings the slot of the text, to be read with
+ * PDF_get_string (-1 when the text is empty). "major", "minor" and "revision" are answered
+ * without a library object. The option list may hold resourcenumber=n and textstate. */
+double PDF_get_option(PDF *p, const char *keyword, const char *optlist);
+
+/* The text stored in slot idx by PDF_get_option; it stays valid until ten further texts
+ * have been stored or the document ends. With the option list "version" the library
+ * version "9.0.5", also without a library object. */
+const char *PDF_get_string(PDF *p, int idx, const char *optlist);
+
+/* Legacy parameters, deprecated: use PDF_set_option and PDF_get_option. Keys ignore ASCII
+ * case. PDF_get_parameter's result stays valid until the next call; it answers "version"
+ * without a library object, as PDF_get_value does for "major", "minor" and "revision". */
+void PDF_set_parameter(PDF *p, const char *key, const char *value);
+void PDF_set_value(PDF *p, const char *key, double value);
+const char *PDF_get_parameter(PDF *p, const char *key, double modifier);
+double PDF_get_value(PDF *p, const char *key, double modifier);
+
 /* end of parameters and global options */
 
 #ifdef __cplusplus

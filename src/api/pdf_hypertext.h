@@ -77,4 +77,34 @@ void pdf_add_resource_param(PDF *p, int category, const char *value);
 // with 1474, 1476 or 1478 (or the conversion error) recorded; raised with `verbose`.
 int pdf_check_foldername(PDF *p, const char *optname, const char *name, pdc_bool verbose);
 
+// ---- writing texts, names and file names -----------------------------------------------------
+
+// Request flags of pdf_convert_pdfstring besides the converter's: the 8-bit target is
+// WinAnsiEncoding instead of PDFDocEncoding.
+#define PDF_CONV_WINANSI 0x1000000
+
+// A UTF-8 text (len 0: its C length) as the bytes of a PDF string: with PDC_CONV_TRY8BIT the
+// bytes of PDFDocEncoding (or WinAnsiEncoding) when every character has one, else UTF-16BE,
+// with FE FF under PDC_CONV_WITHBOM. New memory (temporary with PDC_CONV_TMPALLOC), its length
+// in *outlen. Raises the converter's errors.
+char *pdf_convert_pdfstring(PDF *p, const char *text, int len, int flags, int *outlen);
+
+// Write a text into the current output as a PDF string in the form of its place. Raise the
+// converter's errors and the output's.
+void pdf_put_hypertext(PDF *p, const char *text);     // PDFDocEncoding, else UTF-16BE
+void pdf_put_fieldtext(PDF *p, const char *text);     // always UTF-16BE with FE FF
+void pdf_put_pdffilename(PDF *p, const char *name);   // /F: PDFDocEncoding, else UTF-16BE
+void pdf_put_pdfunifilename(PDF *p, const char *name); // /UF: always UTF-16BE with FE FF
+void pdf_put_winfilename(PDF *p, const char *name);   // Windows form, WinAnsiEncoding bytes
+void pdf_put_native_filename(PDF *p, const char *name); // WinAnsiEncoding bytes, "." if none
+void pdf_put_pdfname(PDF *p, const char *name);
+
+// 1 when the text cannot be written in PDFDocEncoding. Raises the converter's errors.
+int pdf_text_needs_unicode(PDF *p, const char *text);
+
+// Writes /CreationDate (which & 1) and /ModDate (which & 2) with the current time, unless
+// avoiddatestamp is set; datebuf (PDC_TIMESTR_SIZE bytes, or null) receives the date
+// either way. which 0 does nothing. Raises the output's errors.
+void pdf_write_moddates(PDF *p, char *datebuf, int which);
+
 #endif

@@ -207,8 +207,9 @@ double pdf_version_value(const char *key, int withwex)
         return PDF_MINORVERSION;
     if (pdc_stricmp_a(key, "revision") == 0)
         return PDF_REVISION;
+    // the import of PDF documents is not part of this build
     if (withwex && pdc_stricmp_a(key, "wex") == 0)
-        return 1;
+        return 0;
     return -1;
 }
 
@@ -219,6 +220,6 @@ const char *pdf_version_text(const char *key)
     if (pdc_stricmp_a(key, "version") == 0)
         return PDF_VERSIONSTRING;
     if (pdc_stricmp_a(key, "wex") == 0)
-        return "true";
+        return "false";
     return "";
 }

@@ -268,8 +268,9 @@ void pdf_set_value_by_index(PDF *p, const char *key, int row, double value);
 const char *pdf_get_parameter_by_index(PDF *p, const char *key, int row, double modifier);
 double pdf_get_value_by_index(PDF *p, const char *key, int row, double modifier);
 
-// The fixed version answers that need no library object: PDF_get_value and PDF_get_option
-// give -1 for any other key (the library object has to answer), PDF_get_parameter "".
+// The fixed version answers that need no library object ("wex" says whether PDF import is
+// built: with `withwex`, for PDF_get_option); -1 for any other key (the library object has
+// to answer). The text answers of PDF_get_parameter, "" for any other key.
 double pdf_version_value(const char *key, int withwex);
 const char *pdf_version_text(const char *key);
 
