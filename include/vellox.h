@@ -100,6 +100,46 @@ const char *PDF_get_apiname(PDF *p);
 #define PDF_EXIT_TRY(p) pdf_exit_try(p)
 #define PDF_RETHROW(p) pdf_rethrow(p)
 
+/* ---- virtual files and user encodings ---------------------------------------------- */
+
+/* Creates a virtual file over the client's data (options: copy, deletedata, isebcdic);
+ * every file search finds it before files on disk. A length of 0: the name ends in a
+ * null byte. */
+void PDF_create_lorv(PDF *p, const char *filename, int len, const void *data, size_t size,
+                     const char *optlist);
+/* 1 when the virtual file was deleted or did not exist; -1 while it is in use. */
+int PDF_delete_lorv(PDF *p, const char *filename, int len);
+/* A property of a virtual file: filecount, exists, size, deldata, iscopy, lockcount. */
+double PDF_info_lorv(PDF *p, const char *filename, int len, const char *keyword);
+
+/* Sets one slot of a user encoding, creating the encoding on first use. */
+void PDF_encoding_set_char(PDF *p, const char *encoding, int slot, const char *glyphname,
+                           int uv);
+
+/* ---- Unicode conversion ------------------------------------------------------------ */
+/* Results stay valid until ten further such results have been returned; *size receives
+ * the length in bytes. An ordering names the UTF-16 byte order: "utf16" (host order),
+ * "utf16be", "utf16le", optionally with "inflate" (ill-formed UTF-8 is widened byte by
+ * byte). The UTF-32 calls take only "" (or "inflate" from UTF-8). */
+const char *PDF_utf16_to_utf8(PDF *p, const char *utf16string, int len, int *size);
+const char *PDF_utf32_to_utf8(PDF *p, const char *utf32string, int len, int *size);
+const char *PDF_utf8_to_utf16(PDF *p, const char *utf8string, const char *ordering, int *size);
+const char *PDF_utf8_to_utf32(PDF *p, const char *utf8string, const char *ordering, int *size);
+const char *PDF_utf16_to_utf32(PDF *p, const char *utf16string, int len, const char *ordering,
+                               int *size);
+const char *PDF_utf32_to_utf16(PDF *p, const char *utf32string, int len, const char *ordering,
+                               int *size);
+/* Text in an input format or encoding converted by the option list (outputformat, bom,
+ * errorpolicy, charref, escapesequence, inflate, trycodepages, font); under the error
+ * policy "return" a failure gives null and the message stays readable. */
+const char *PDF_convert_to_unicode(PDF *p, const char *inputformat, const char *input,
+                                   int inputlen, int *outputlen, const char *optlist);
+/* For clients whose language handles Unicode itself: UTF-16 (charsize 2) or UTF-32 (4)
+ * text of len bytes as single bytes, or null with the first larger value in *highchar. */
+const char *PDF_deflate_unicode(PDF *p, const void *utext, int len, int charsize, int *highchar);
+/* The text format of the last string returned: 5 utf8, 7 utf16, 10 utf32, ... */
+int PDF_get_unicode_format(PDF *p);
+
 /* Parameters and global options */
 
 /* Global settings from an option list, for example "errorpolicy=return SearchPath={fonts}".

@@ -138,4 +138,21 @@ void pdf_check_handle(PDF *p, int handle, int type);
 struct pdc_option_result;
 int pdf_get_errorpolicy(PDF *p, pdc_option_result *resopts, int dflt);
 
+// ---- Unicode conversion requests -----------------------------------------------------------------
+// Results live in the core's ring of returned texts; *size (may be null where the entry allows
+// it) receives the length in bytes. Raise 1100 for a missing text, 2038 for an ordering the
+// UTF-32 forms do not take, and the converter's errors.
+const char *pdf__utf16_to_utf8(PDF *p, const char *utf16string, int len, int *size);
+const char *pdf__utf32_to_utf8(PDF *p, const char *utf32string, int len, int *size);
+const char *pdf__utf8_to_utf16(PDF *p, const char *utf8string, const char *ordering, int *size);
+const char *pdf__utf8_to_utf32(PDF *p, const char *utf8string, const char *ordering, int *size);
+const char *pdf__utf16_to_utf32(PDF *p, const char *utf16string, int len, const char *ordering,
+                                int *size);
+const char *pdf__utf32_to_utf16(PDF *p, const char *utf32string, int len, const char *ordering,
+                                int *size);
+// The general conversion under the global error policy (legacy: exception); null after a
+// failure under policy return, with the message kept.
+const char *pdf__convert_to_unicode(PDF *p, const char *inputformat, const char *input,
+                                    int inputlen, int *outputlen, const char *optlist);
+
 #endif
