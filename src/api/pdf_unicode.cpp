@@ -5,8 +5,8 @@
 #include "api/pdf_hypertext.h"
 #include "options/pdc_convert.h"
 
-// Flag words of the requests: results in the ring of returned texts, UTF-8 results with
-// their byte-order mark removed and 7-bit text kept as it is.
+// Flag words of the requests: results in the ring of returned texts; UTF-8 results begin
+// with their byte-order mark.
 #define PDF_UNI_TOUTF8 (PDC_CONV_INRING | PDC_CONV_CALLERMARK | PDC_CONV_WITHBOM | PDC_CONV_TRY7BIT)
 #define PDF_UNI_FROMUTF8 (PDC_CONV_INRING | PDC_CONV_CALLERMARK)
 
