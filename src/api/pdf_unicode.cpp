@@ -67,6 +67,9 @@ const char *pdf__convert_to_unicode(PDF *p, const char *inputformat, const char 
                                     int inputlen, int *outputlen, const char *optlist)
 {
     int errpol = pdf_get_errorpolicy(p, nullptr, PDC_ERRPOL_EXCEPTION);
+    // the conversion's own option list may choose a policy, unless the global one is forced
+    if (p->errorpolicy == PDC_ERRPOL_FORCED)
+        errpol = PDC_ERRPOL_FORCED;
     pdc_convert_record conv;
     pdc_clear_convert_record(&conv);
     conv.context = p;

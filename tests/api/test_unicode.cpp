@@ -141,8 +141,12 @@ TEST_F(ApiTest, GeneralConversionAndItsErrorPolicy)
     p->errorpolicy = 2; // exception_forced beats the call's option
     EXPECT_EQ(VTEST_PDF_ERRNUM(p, PDF_convert_to_unicode(p, "utf8", "\xC3\x28", 2, &outlen,
                                                         "errorpolicy=return")),
-              0)
-        << "the option list's policy is the call's own, not forced";
+              1507);
+    PDF_delete(p);
+    p = env.New();
+    EXPECT_EQ(PDF_convert_to_unicode(p, "utf8", "\xC3\x28", 2, &outlen, "errorpolicy=return"),
+              nullptr)
+        << "without a forced policy the call's option holds";
 }
 
 TEST_F(ApiTest, CharacterReferencesFollowTheGlobalSetting)
