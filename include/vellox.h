@@ -118,7 +118,8 @@ void PDF_encoding_set_char(PDF *p, const char *encoding, int slot, const char *g
 
 /* ---- Unicode conversion ------------------------------------------------------------ */
 /* Results stay valid until ten further such results have been returned; *size receives
- * the length in bytes. UTF-8 results begin with the byte-order mark EF BB BF. An ordering names the UTF-16 byte order: "utf16" (host order),
+ * the length in bytes. UTF-8 results other than 7-bit text begin with the byte-order
+ * mark EF BB BF. An ordering names the UTF-16 byte order: "utf16" (host order),
  * "utf16be", "utf16le", optionally with "inflate" (ill-formed UTF-8 is widened byte by
  * byte). The UTF-32 calls take only "" (or "inflate" from UTF-8). */
 const char *PDF_utf16_to_utf8(PDF *p, const char *utf16string, int len, int *size);
