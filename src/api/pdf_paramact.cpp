@@ -424,7 +424,10 @@ const char *pdf_get_parameter_by_index(PDF *p, const char *key, int row, double 
         result = pdc_get_keyword(p->hypertextformat, pdf_textformat_keylist);
         break;
     case PDF_PARM_HYPERTEXTENCODING:
-        result = pdc_get_encoding_name(pdc, p->hypertextencoding, p->hypertextcodepage);
+        // not resolved yet: the automatic choice is still pending
+        result = p->hypertextencoding == pdc_invalidenc
+                     ? "auto"
+                     : pdc_get_encoding_name(pdc, p->hypertextencoding, p->hypertextcodepage);
         break;
     case PDF_PARM_FILENAMEHANDLING:
         result = pdc_get_filenamehandling(pdc);

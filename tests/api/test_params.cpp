@@ -16,6 +16,7 @@ namespace
 
 using vtest::ApiTest;
 using vtest::ClientEnv;
+using vtest::TracedApiTest;
 
 // Runs `call` on a fresh library object (an error leaves the object in the error state)
 // and reports the error number and text; `prepare` runs first, outside the try level.
@@ -55,6 +56,7 @@ TEST_F(ApiTest, ParameterDefaults)
         {"spotcolorlookup", "true"}, {"honoriccprofile", "true"}, {"renderingintent", "Auto"},
         {"configuration", "zrs"},    {"tagged", "false"},
         {"filenamehandling", "legacy"}, {"binding", ""},       {"wexusebox", ""},
+        {"hypertextencoding", "auto"},
     };
     for (const auto &r : rows)
         EXPECT_STREQ(PDF_get_parameter(p, r.key, 0), r.value) << r.key;
@@ -373,6 +375,26 @@ TEST(Parameters, DeprecationNotesAndLogMessages)
     EXPECT_NE(log.find("100%s done %d"), std::string::npos) << "written unchanged";
     EXPECT_EQ(log.find("s3cret"), std::string::npos) << "a password never reaches the log";
     EXPECT_NE(log.find("PDF_set_parameter(p_"), std::string::npos);
+}
+
+TEST_F(TracedApiTest, ParameterCallsInTheTrace)
+{
+    PDF_set_value(p, "floatdigits", 5);
+    EXPECT_EQ(PDF_get_value(p, "floatdigits", 0), 5);
+    EXPECT_STREQ(PDF_get_parameter(p, "compatibility", 0), "1.7");
+    // refused (passwords belong to documents), and never written to the trace
+    EXPECT_EQ(VTEST_PDF_ERRNUM(p, PDF_set_parameter(p, "userpassword", "s3cret")), 1202);
+    void *pv = static_cast<void *>(p);
+    Delete();
+    char expected[512];
+    snprintf(expected, sizeof expected,
+             "PDF_set_value(p_%p, \"floatdigits\", 5.000000)\n"
+             "PDF_get_value(p_%p, \"floatdigits\", 0.000000)\n[5.000000]\n"
+             "PDF_get_parameter(p_%p, \"compatibility\", 0.000000)\n[\"1.7\"]\n",
+             pv, pv, pv);
+    std::string log = Log();
+    EXPECT_NE(log.find(expected), std::string::npos) << log;
+    EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
 }
 
 TEST(Parameters, VersionAnswers)
