@@ -103,6 +103,10 @@ double pdf_refused_double(pdf_function fn);
 // A handle argument in the library's 0-based numbering.
 int pdf_handle_arg(PDF *p, int handle);
 
+// The magnitude of a length argument whose sign carries a flag (a negative length of image
+// data asks for reversed bits). Raises 1106 for LONG_MIN, whose magnitude has no long.
+long pdf_length_magnitude(PDF *p, const char *parmname, long len);
+
 // Records the API name and raises 1100 for a missing required argument; nothing for an
 // invalid library object or one in the error state.
 void pdf_raise_null_parameter(PDF *p, const char *apiname, const char *parmname);

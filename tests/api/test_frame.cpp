@@ -2,6 +2,7 @@
 // from C, handle numbering for 1-based clients, wrapper errors and the unhandled-error path.
 #include "api_test_util.h"
 
+#include <limits.h>
 #include <string.h>
 
 #include "api/pdf_api.h"
@@ -165,6 +166,16 @@ TEST_F(ApiTest, TryLevelLeftWithoutError)
     }
     EXPECT_EQ(PDF_info_lorv(p, "vf", 0, "size"), 3);
     EXPECT_EQ(PDF_get_errnum(p), 0);
+}
+
+TEST_F(ApiTest, SignedLengthsWithoutOverflow)
+{
+    EXPECT_EQ(pdf_length_magnitude(p, "length", -5), 5);
+    EXPECT_EQ(pdf_length_magnitude(p, "length", LONG_MAX), LONG_MAX);
+    EXPECT_EQ(pdf_length_magnitude(p, "length", -LONG_MAX), LONG_MAX);
+    EXPECT_EQ(VTEST_PDF_ERRNUM(p, pdf_length_magnitude(p, "length", LONG_MIN)), 1106);
+    EXPECT_STREQ(PDF_get_errmsg(p),
+                 "Integer parameter 'length' has bad value -9223372036854775808");
 }
 
 // Without a try level an error reaches the error handler; the process then exits with 99.

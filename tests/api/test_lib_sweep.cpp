@@ -93,8 +93,11 @@ TEST(LibraryObject, BadLoggingEnvironmentFailsCreation)
 TEST_F(TracedApiTest, LogOpensWithTheCreationLine)
 {
     PDF_create_lorv(p, "vf", 0, "abc", 3, "");
+    PDF_info_lorv(p, "vf", 0, "size");
+    PDF_delete_lorv(p, "vf", 0);
     char self[64];
     snprintf(self, sizeof self, "%p", static_cast<void *>(p));
+    Delete();
     std::string log = Log();
     std::string creation = std::string("\nPDF *p_") + self +
                            " = PDF_new(); /*c*/\n\n[Don't remove the parameters  unicaplang, "
@@ -107,6 +110,14 @@ TEST_F(TracedApiTest, LogOpensWithTheCreationLine)
     EXPECT_NE(log.find(std::string("PDF_create_lorv(p_") + self + ", \"vf\", /*c*/0, data_"),
               std::string::npos)
         << log;
+    EXPECT_NE(log.find(std::string("PDF_info_lorv(p_") + self +
+                       ", \"vf\", /*c*/0, \"size\")\n[3.000000]\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(std::string("PDF_delete_lorv(p_") + self + ", \"vf\", /*c*/0)\n[1]\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(std::string("PDF_delete(p_") + self + ")\n"), std::string::npos) << log;
 }
 
 TEST_F(TracedApiTest, PasswordsNeverReachTheTrace)
