@@ -191,10 +191,12 @@ int pdf_get_opt_textlist(PDF *p, const char *keyword, pdc_option_result *resopts
         strings[i] = converted;
     }
 
-    if (saveflags != 0)
-        pdc_save_lastopt(resopts, saveflags);
+    // registered before the result lets go of the array: a failed registration leaves it
+    // to the result, which frees it
     if (saveflags & PDC_SAVE_ALLVALUES2)
         pdf_insert_stringlist(p, strings, n);
+    if (saveflags != 0)
+        pdc_save_lastopt(resopts, saveflags);
     if (text_out != nullptr)
         *text_out = strings[0];
     if (list_out != nullptr)

@@ -149,15 +149,32 @@ static void add_resources(PDF *p, pdc_option_result *res, int category)
                              PDC_CONV_ISUTF8);
 }
 
+// Hands the internal file name of option `name` (or `dflt` without one) to `use`; the name
+// is freed also when `use` raises.
+static void use_opt_filename(pdc_core *pdc, pdc_option_result *res, const char *name,
+                             const char *dflt, void (*use)(pdc_core *, const char *))
+{
+    char *volatile filename = nullptr;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        filename = pdc_get_opt_filename(name, res, 0);
+        (*use)(pdc, filename != nullptr ? (const char *) filename : dflt);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdc_free(pdc, filename);
+        pdc_rethrow(pdc);
+        return;
+    }
+    pdc_free(pdc, filename);
+}
+
 static void save_resources(PDF *p, const char *suboptlist)
 {
     pdc_core *pdc = p->pdc;
     pdc_option_result *sub =
         pdc_parse_optionlist(pdc, suboptlist, pdf_vellox_suboptions, pdc_true);
-    char *filename = pdc_get_opt_filename("filename", sub, 0);
-    const char *target = filename != nullptr ? filename : PDF_RESOURCEFILE_DEFAULT;
-    pdc_insert_mem_tmp(pdc, filename, nullptr, nullptr);
-    pdc_write_resourcefile(pdc, target);
+    use_opt_filename(pdc, sub, "filename", PDF_RESOURCEFILE_DEFAULT, pdc_write_resourcefile);
     pdc_cleanup_optionlist(pdc, sub);
 }
 
@@ -192,11 +209,7 @@ void pdf__set_option(PDF *p, const char *optlist)
         pdc_logg_cond(pdc, 1, trc_user, "%s", s);
 
     if (first_string(res, "resourcefile") != nullptr)
-    {
-        char *filename = pdc_get_opt_filename("resourcefile", res, 0);
-        pdc_insert_mem_tmp(pdc, filename, nullptr, nullptr);
-        pdc_set_resourcefile(pdc, filename);
-    }
+        use_opt_filename(pdc, res, "resourcefile", "", pdc_set_resourcefile);
 
     static constexpr int categories[] = {pdc_Encoding,      pdc_FontAFM,  pdc_FontPFM,
                                          pdc_FontOutline,   pdc_FontnameAlias,

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "api/pdf_api.h"
+#include "api/pdf_hypertext.h"
+#include "options/pdc_optlist.h"
 #include "options/pdc_resource.h"
 
 namespace
@@ -196,6 +198,43 @@ TEST(Options, LoggingAndUserlog)
     std::string log = vtest::ReadFile(logname);
     EXPECT_NE(log.find("50%d done"), std::string::npos) << log;
     EXPECT_NE(log.find("PDF_set_option(p_"), std::string::npos) << log;
+}
+
+static constexpr pdc_option_def sweep_options[] = {
+    {"texts", pdc_stringlist, 0, 1, 10, 0.0, 1024.0, nullptr, 0},
+    PDC_OPT_TERMINATE,
+};
+
+// Every allocation of the option and parameter calls fails once in turn: each run ends in
+// success or in the out-of-memory error, and deleting the object frees everything.
+TEST(Options, AllocationFailuresLeakNothing)
+{
+    std::string saved = "saveresources={filename={" + vtest::TestTmpDir() + "/sweep.upr}}";
+    int succeeded = 0;
+    for (long k = 0; k < 5000 && !succeeded; ++k)
+    {
+        ClientEnv env;
+        PDF *p = env.New();
+        ASSERT_NE(p, nullptr);
+        env.fail_at = env.calls + k;
+        int errnum = VTEST_PDF_ERRNUM(p, {
+            PDF_set_option(p, "FontOutline={a a.ttf b b.ttf} SearchPath={/tmp/x} charref=true");
+            PDF_set_option(p, saved.c_str());
+            PDF_set_parameter(p, "hypertextencoding", "winansi");
+            PDF_get_string(p, (int) PDF_get_option(p, "FontOutline", "resourcenumber=2"), "");
+            for (int i = 0; i < 11; ++i)
+                PDF_get_option(p, "hypertextencoding", "");
+            pdc_option_result *res =
+                pdc_parse_optionlist(p->pdc, "texts={x y z}", sweep_options, pdc_true);
+            pdf_get_opt_textlist(p, "texts", res, 0, 0, nullptr, nullptr, PDC_SAVE_ALLVALUES2);
+            pdc_cleanup_optionlist(p->pdc, res);
+        });
+        EXPECT_TRUE(errnum == 0 || errnum == 1000) << "allocation " << k << ": " << errnum;
+        succeeded = errnum == 0;
+        PDF_delete(p);
+        EXPECT_EQ(env.live, 0) << "allocation " << k;
+    }
+    EXPECT_TRUE(succeeded);
 }
 
 } // namespace
