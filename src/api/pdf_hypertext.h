@@ -107,4 +107,10 @@ int pdf_text_needs_unicode(PDF *p, const char *text);
 // either way. which 0 does nothing. Raises the output's errors.
 void pdf_write_moddates(PDF *p, char *datebuf, int which);
 
+// The name under which an attachment file will be read (new heap text owned by the caller:
+// a virtual file's own name, or a disk file's full name in host form), its size in *size.
+// A virtual file is locked so that it lives while the document refers to it; the caller
+// unlocks it. Warns 1062 for an empty file; raises the open error of the file search.
+char *pdf_get_attachment_filesize(PDF *p, const char *filename, pdc_off_t *size);
+
 #endif

@@ -6,6 +6,10 @@
 
 #include "options/pdc_convert.h"
 #include "options/pdc_encoding.h"
+#include "options/pdc_file.h"
+#include "options/pdc_filename.h"
+#include "options/pdc_resource.h"
+#include "options/pdc_virtfile.h"
 #include "output/pdc_output.h"
 
 char *pdf_convert_pdfstring(PDF *p, const char *text, int len, int flags, int *outlen)
@@ -141,4 +145,28 @@ void pdf_write_moddates(PDF *p, char *datebuf, int which)
         pdf_put_hypertext(p, date);
         pdc_puts(p->out, "\n");
     }
+}
+
+char *pdf_get_attachment_filesize(PDF *p, const char *filename, pdc_off_t *size)
+{
+    pdc_core *pdc = p->pdc;
+    char fullname[PDC_FILENAMELEN];
+    fullname[0] = 0;
+    pdc_file *fp = pdc_fsearch_fopen(pdc, filename, fullname, "attachment ", PDC_FILE_BINARY);
+    if (fp == nullptr)
+    {
+        pdc_rethrow(pdc);
+        return nullptr;
+    }
+    pdc_bool isvirtual = pdc_file_isvirtual(fp);
+    *size = pdc_file_size(fp);
+    pdc_fclose(fp);
+    if (*size == 0)
+        pdc_warning(pdc, 1062, "attachment ", fullname, nullptr, nullptr);
+
+    if (!isvirtual)
+        return pdc_get_host_filename(pdc, fullname);
+    char *name = pdc_strdup(pdc, fullname);
+    pdc_lock_lorv(pdc, fullname);
+    return name;
 }

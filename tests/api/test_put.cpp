@@ -8,6 +8,7 @@
 
 #include "api/pdf_api.h"
 #include "api/pdf_hypertext.h"
+#include "options/pdc_virtfile.h"
 #include "output/pdc_output.h"
 #include "support/pdf_check.h"
 
@@ -147,6 +148,44 @@ TEST_F(PutTest, AvoidDatestampFillsOnlyTheBuffer)
     EXPECT_EQ(size, 0);
     EXPECT_EQ(strncmp(date, "D:", 2), 0);
     pdc_close_output(p->out, 0);
+}
+
+TEST(Put, AttachmentFiles)
+{
+    std::string logname = vtest::TestTmpDir() + "/attachment.log";
+    remove(logname.c_str());
+    vtest::LoggingEnv logging("filename={" + logname + "} classes={warning=1}");
+    vtest::ClientEnv env;
+    PDF *p = env.New();
+    pdc_off_t size = -1;
+
+    // a virtual file: its own name, kept alive while the document refers to it
+    PDF_create_lorv(p, "att.txt", 0, "abc", 3, "");
+    char *name = pdf_get_attachment_filesize(p, "att.txt", &size);
+    EXPECT_STREQ(name, "att.txt");
+    EXPECT_EQ(size, 3);
+    EXPECT_EQ(PDF_info_lorv(p, "att.txt", 0, "lockcount"), 1);
+    EXPECT_EQ(PDF_delete_lorv(p, "att.txt", 0), -1) << "in use";
+    pdc_unlock_lorv(p->pdc, "att.txt");
+    pdc_free(p->pdc, name);
+
+    // an empty disk file warns and still gives its name
+    std::string path = vtest::TempPath("empty-attachment.txt");
+    FILE *fp = fopen(path.c_str(), "wb");
+    ASSERT_NE(fp, nullptr);
+    fclose(fp);
+    name = pdf_get_attachment_filesize(p, path.c_str(), &size);
+    EXPECT_STREQ(name, path.c_str());
+    EXPECT_EQ(size, 0);
+    pdc_free(p->pdc, name);
+
+    EXPECT_EQ(VTEST_PDF_ERRNUM(p, pdf_get_attachment_filesize(p, "/no/such/file", &size)), 1016);
+    PDF_delete(p);
+    EXPECT_EQ(env.live, 0);
+    std::string log = vtest::ReadFile(logname);
+    EXPECT_NE(log.find("[Warning message 1062: \"attachment file '" + path + "' is empty\"]"),
+              std::string::npos)
+        << log;
 }
 
 } // namespace
