@@ -1,6 +1,8 @@
 // The scope stack: codes and names, push and pop with their trace, the finer scope check.
 #include "api_test_util.h"
 
+#include <vector>
+
 #include "api/pdf_api.h"
 
 namespace
@@ -79,6 +81,65 @@ TEST_F(TracedApiTest, PushesAndPopsAreTracedAtDocumentLevel3)
                        "state '<none>')\n"),
               std::string::npos)
         << log;
+}
+
+} // namespace
+
+// The document part's hooks, replaced here to watch what the library object hands them.
+static std::vector<const pdf_ppt *> released_states;
+static int removefragments_asked = 0;
+
+void pdf_cleanup_ppt(PDF *, pdf_ppt *ppt)
+{
+    released_states.push_back(ppt);
+}
+
+pdc_bool pdf_get_removefragments(PDF *)
+{
+    ++removefragments_asked;
+    return pdc_false;
+}
+
+namespace
+{
+
+TEST(ContentStates, ReleasedWithTheirStackExceptPages)
+{
+    vtest::ClientEnv env;
+    PDF *p = env.New();
+    static char states[5];
+    const int scopes[] = {pdf_state_document, pdf_state_page, pdf_state_pattern,
+                          pdf_state_template, pdf_state_font};
+    for (int i = 0; i < 5; ++i)
+    {
+        pdf_state_info *si = pdc_vtr_push<pdf_state_info>(p->pdf_state_info_stack);
+        EXPECT_EQ(si->ppt, nullptr) << "new elements start zeroed";
+        si->scope = scopes[i];
+        si->ppt = reinterpret_cast<pdf_ppt *>(&states[i]);
+    }
+    released_states.clear();
+    PDF_delete(p);
+    std::vector<const pdf_ppt *> expected = {
+        reinterpret_cast<pdf_ppt *>(&states[0]), reinterpret_cast<pdf_ppt *>(&states[2]),
+        reinterpret_cast<pdf_ppt *>(&states[3]), reinterpret_cast<pdf_ppt *>(&states[4])};
+    EXPECT_EQ(released_states, expected) << "the page's state belongs to the page array";
+    EXPECT_EQ(env.live, 0);
+}
+
+TEST(ContentStates, DeletionAsksForRemovalOnlyWithADocument)
+{
+    vtest::ClientEnv env;
+    PDF *p = env.New();
+    removefragments_asked = 0;
+    PDF_delete(p);
+    EXPECT_EQ(removefragments_asked, 0) << "no document record is made to ask it";
+
+    p = env.New();
+    static char record;
+    p->document = reinterpret_cast<pdf_document *>(&record);
+    PDF_delete(p);
+    EXPECT_EQ(removefragments_asked, 1);
+    EXPECT_EQ(env.live, 0);
 }
 
 } // namespace
