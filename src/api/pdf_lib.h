@@ -174,6 +174,7 @@ struct PDF
     char *launchlink_defaultdir;
 
     /* parameter and option settings (H7) */
+    struct pdc_cosbuf *objstm_buffer; // object stream being collected, set by the document part
     /* end of parameter and option settings */
 };
 

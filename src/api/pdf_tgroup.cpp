@@ -1,7 +1,9 @@
-// Transparency groups under PDF/A-1/2/3 and PDF/X-1 to X-5.
+// Transparency groups under PDF/A-1/2/3 and PDF/X-1 to X-5; the output channel after a
+// stream object.
 #include "api/pdf_tgroup.h"
 
 #include "api/pdf_errtab.h"
+#include "output/pdc_output.h"
 
 __attribute__((weak)) int pdf_get_outputcondition_components(PDF *p)
 {
@@ -99,4 +101,15 @@ int pdf_check_tgroup_colorspace(PDF *p, int cs, int usedefaults)
         return 0;
     }
     return r;
+}
+
+void pdf_reset_output_channel(PDF *p)
+{
+    if (p->objstm_flags & ~PDC_OBJSTM_XREF)
+    {
+        PDC_ASSERT(p->pdc, p->objstm_buffer != nullptr);
+        pdc__channel_push_cos(p->out, p->objstm_buffer);
+        return;
+    }
+    pdc_channel_push_plain(p->out);
 }

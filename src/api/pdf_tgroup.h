@@ -1,4 +1,5 @@
-// Checks of a transparency group's blending colour space against PDF/A and PDF/X.
+// Checks of a transparency group's blending colour space against PDF/A and PDF/X, and the
+// output channel after a stream object.
 #ifndef VELLOX_PDF_TGROUP_H
 #define VELLOX_PDF_TGROUP_H
 
@@ -26,5 +27,10 @@ int pdf_get_outputcondition_components(PDF *p);
 // Provided by the page part: the page's default colour space for 1 gray, 3 RGB or 4 CMYK
 // components, -1 when not set. Until it exists none is set.
 int pdf_get_page_default_colorspace(PDF *p, int components);
+
+// After a stream object: the following objects go to the object stream being collected
+// when the document collects more than the cross-reference stream, else to the file.
+// Raises 1926 when object streams are on but none is being collected.
+void pdf_reset_output_channel(PDF *p);
 
 #endif

@@ -3,6 +3,7 @@
 
 #include "api/pdf_api.h"
 #include "api/pdf_tgroup.h"
+#include "output/pdc_output.h"
 
 // Until the colour and page parts exist, the output condition and the page defaults come
 // from these stand-ins, which replace the library's empty answers.
@@ -73,6 +74,30 @@ TEST_F(ApiTest, TransparencyGroupColorSpaces)
     // a code that is no group colour space is an internal fault
     p->pdfa = 4;
     EXPECT_EQ(VTEST_PDF_ERRNUM(p, pdf_check_tgroup_colorspace(p, -8, 0)), 1926);
+}
+
+TEST_F(ApiTest, OutputChannelAfterAStream)
+{
+    pdc_outctl oc;
+    pdc_outctl_init(&oc);
+    oc.raw = 1;
+    oc.flush = 0;
+    pdc_init_output(p, p->out, 170, &oc, nullptr);
+
+    // only a cross-reference stream: the objects go to the file
+    p->objstm_flags = PDC_OBJSTM_XREF;
+    pdf_reset_output_channel(p);
+    pdc_puts(p->out, "plain");
+    pdc_channel_pop(p->out);
+    pdc_off_t size = 0;
+    const char *data = pdc_get_buffer(p->out, &size);
+    EXPECT_EQ(std::string(data, (size_t) size), "plain");
+
+    // object streams need the buffer the document collects them in
+    p->objstm_flags = PDC_OBJSTM_PAGES;
+    EXPECT_EQ(VTEST_PDF_ERRNUM(p, pdf_reset_output_channel(p)), 1926);
+    p->objstm_flags = 0;
+    pdc_close_output(p->out, 0);
 }
 
 } // namespace
