@@ -169,6 +169,7 @@ struct PDF
     int annotation_words[2];
     int legacy_bookmark;
 
+    // owned texts, freed with the object
     char *launchlink_parameters;
     char *launchlink_operation;
     char *launchlink_defaultdir;
