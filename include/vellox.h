@@ -1,7 +1,14 @@
 /* Vellox: a library that writes PDF documents in one pass and reads existing ones.
- * This is the only header clients include. */
+ * This is the only header clients include.
+ *
+ * Strings returned by the library stay valid until the library object is deleted or,
+ * for the results of text conversions and queries, until ten further such results have
+ * been returned (they live in a ring of ten); clients never free them. */
 #ifndef VELLOX_H
 #define VELLOX_H
+
+#include <setjmp.h>
+#include <stddef.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -12,11 +19,154 @@ extern "C" {
 #define PDF_REVISION 5
 #define PDF_VERSIONSTRING "9.0.5"
 
+/* The library object; opaque to clients. */
+typedef struct PDF PDF;
+
+/* Client procedures. The library object (null for the very first allocation, of the
+ * object itself) comes first; the client's own pointer is read with PDF_get_opaque. */
+typedef void (*pdf_errorproc)(PDF *p, int errortype, const char *msg);
+typedef void *(*pdf_allocproc)(PDF *p, size_t size, const char *caller);
+typedef void *(*pdf_reallocproc)(PDF *p, void *mem, size_t size, const char *caller);
+typedef void (*pdf_freeproc)(PDF *p, void *mem);
+
+/* ---- library object ---------------------------------------------------------------- */
+
+/* A new library object, or null when it cannot be created (a message on standard error
+ * tells why, unless memory for the object itself was lacking). */
+PDF *PDF_new(void);
+
+/* As PDF_new with the client's error handler, memory procedures and opaque pointer; each
+ * may be null. With an allocation procedure the other two must be given as well (else null
+ * is returned); without one the C library's procedures are used. An error with no open
+ * try level reaches the error handler; if it returns, the process exits with status 99. */
+PDF *PDF_new2(pdf_errorproc errorhandler, pdf_allocproc allocproc,
+              pdf_reallocproc reallocproc, pdf_freeproc freeproc, void *opaque);
+
+/* Aborts an unfinished document and frees the object; works in the error state too. */
+void PDF_delete(PDF *p);
+
+/* The opaque pointer given to PDF_new2, null otherwise. */
+void *PDF_get_opaque(PDF *p);
+
+/* 1 for a valid library object, else 0 (with a message on standard error). */
+int PDF_check_context(PDF *p);
+
+/* Kept for clients that call them; they do nothing. */
+void PDF_boot(void);
+void PDF_shutdown(void);
+
 /* The library's major version: 9. */
 int PDF_get_majorversion(void);
 
 /* The library's minor version: 0. */
 int PDF_get_minorversion(void);
+
+/* ---- errors and try levels --------------------------------------------------------- */
+
+/* The jump buffer of a client try level. */
+typedef struct
+{
+    jmp_buf jbuf;
+} pdf_jmpbuf;
+
+/* Opens a try level and returns its jump buffer for setjmp; null for an invalid object.
+ * Every level is closed by pdf_exit_try (no exception) or pdf_catch. */
+pdf_jmpbuf *pdf_jbuf(PDF *p);
+void pdf_exit_try(PDF *p);
+/* Closes the level; 1 when an exception was raised inside it. The object then stays in
+ * the error state: only the error queries, PDF_get_opaque and PDF_delete still work. */
+int pdf_catch(PDF *p);
+/* Raises the stored error again to the next outer try level. */
+void pdf_rethrow(PDF *p);
+/* Raises error 2914 for a failure of a wrapper function of the client's language. */
+void pdf_throw(PDF *p, const char *binding, const char *apiname, const char *errmsg);
+
+/* Number of the last error (0 none; -1 for an invalid object), its message ("" then) and
+ * the name of the call it happened in. */
+int PDF_get_errnum(PDF *p);
+const char *PDF_get_errmsg(PDF *p);
+const char *PDF_get_apiname(PDF *p);
+
+/* Try and catch without setjmp boilerplate:
+ *     PDF_TRY(p) { ...calls... } PDF_CATCH(p) { report PDF_get_errmsg(p); }
+ * Leave the try block early only after PDF_EXIT_TRY(p). */
+#define PDF_TRY(p)                                                                         \
+    if (PDF_check_context(p))                                                              \
+    {                                                                                      \
+        if (setjmp(pdf_jbuf(p)->jbuf) == 0)
+#define PDF_CATCH(p)                                                                       \
+    }                                                                                      \
+    if (pdf_catch(p))
+#define PDF_EXIT_TRY(p) pdf_exit_try(p)
+#define PDF_RETHROW(p) pdf_rethrow(p)
+
+/* ---- virtual files and user encodings ---------------------------------------------- */
+
+/* Creates a virtual file over the client's data (options: copy, deletedata, isebcdic);
+ * every file search finds it before files on disk. A length of 0: the name ends in a
+ * null byte. */
+void PDF_create_lorv(PDF *p, const char *filename, int len, const void *data, size_t size,
+                     const char *optlist);
+/* 1 when the virtual file was deleted or did not exist; -1 while it is in use. */
+int PDF_delete_lorv(PDF *p, const char *filename, int len);
+/* A property of a virtual file: filecount, exists, size, deldata, iscopy, lockcount. */
+double PDF_info_lorv(PDF *p, const char *filename, int len, const char *keyword);
+
+/* Sets one slot of a user encoding, creating the encoding on first use. */
+void PDF_encoding_set_char(PDF *p, const char *encoding, int slot, const char *glyphname,
+                           int uv);
+
+/* ---- Unicode conversion ------------------------------------------------------------ */
+/* Results stay valid until ten further such results have been returned; *size receives
+ * the length in bytes. UTF-8 results other than 7-bit text begin with the byte-order
+ * mark EF BB BF. An ordering names the UTF-16 byte order: "utf16" (host order),
+ * "utf16be", "utf16le", optionally with "inflate" (ill-formed UTF-8 is widened byte by
+ * byte). The UTF-32 calls take only "" (or "inflate" from UTF-8). */
+const char *PDF_utf16_to_utf8(PDF *p, const char *utf16string, int len, int *size);
+const char *PDF_utf32_to_utf8(PDF *p, const char *utf32string, int len, int *size);
+const char *PDF_utf8_to_utf16(PDF *p, const char *utf8string, const char *ordering, int *size);
+const char *PDF_utf8_to_utf32(PDF *p, const char *utf8string, const char *ordering, int *size);
+const char *PDF_utf16_to_utf32(PDF *p, const char *utf16string, int len, const char *ordering,
+                               int *size);
+const char *PDF_utf32_to_utf16(PDF *p, const char *utf32string, int len, const char *ordering,
+                               int *size);
+/* Text in an input format or encoding converted by the option list (outputformat, bom,
+ * errorpolicy, charref, escapesequence, inflate, trycodepages, font); under the error
+ * policy "return" a failure gives null and the message stays readable. */
+const char *PDF_convert_to_unicode(PDF *p, const char *inputformat, const char *input,
+                                   int inputlen, int *outputlen, const char *optlist);
+/* For clients whose language handles Unicode itself: UTF-16 (charsize 2) or UTF-32 (4)
+ * text of len bytes as single bytes, or null with the first larger value in *highchar. */
+const char *PDF_deflate_unicode(PDF *p, const void *utext, int len, int charsize, int *highchar);
+/* The text format of the last string returned: 5 utf8, 7 utf16, 10 utf32, ... */
+int PDF_get_unicode_format(PDF *p);
+
+/* Parameters and global options */
+
+/* Global settings from an option list, for example "errorpolicy=return SearchPath={fonts}".
+ * Options take effect in a fixed order; an error stops the call, the options before it stay
+ * in effect. */
+void PDF_set_option(PDF *p, const char *optlist);
+
+/* The value of a setting, or for text settings the slot of the text, to be read with
+ * PDF_get_string (-1 when the text is empty). "major", "minor" and "revision" are answered
+ * without a library object. The option list may hold resourcenumber=n and textstate. */
+double PDF_get_option(PDF *p, const char *keyword, const char *optlist);
+
+/* The text stored in slot idx by PDF_get_option; it stays valid until ten further texts
+ * have been stored or the document ends. With the option list "version" the library
+ * version "9.0.5", also without a library object. */
+const char *PDF_get_string(PDF *p, int idx, const char *optlist);
+
+/* Legacy parameters, deprecated: use PDF_set_option and PDF_get_option. Keys ignore ASCII
+ * case. PDF_get_parameter's result stays valid until the next call; it answers "version"
+ * without a library object, as PDF_get_value does for "major", "minor" and "revision". */
+void PDF_set_parameter(PDF *p, const char *key, const char *value);
+void PDF_set_value(PDF *p, const char *key, double value);
+const char *PDF_get_parameter(PDF *p, const char *key, double modifier);
+double PDF_get_value(PDF *p, const char *key, double modifier);
+
+/* end of parameters and global options */
 
 #ifdef __cplusplus
 }

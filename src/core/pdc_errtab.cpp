@@ -2,6 +2,7 @@
 // conversion and XMP checks, which other subsystems raise as well. The numbers and texts
 // are part of the library's interface.
 #include "core/pdc_core_priv.h"
+#include "core/pdc_errcheck.h"
 
 // Completes message 1940; a product build may set its own support address.
 #ifndef VELLOX_SUPPORT_ADDRESS
@@ -281,76 +282,17 @@ const int pdc_core_errors_count = sizeof pdc_core_errors / sizeof pdc_core_error
 namespace
 {
 
-constexpr int core_errors_count = sizeof pdc_core_errors / sizeof pdc_core_errors[0];
-
 // Rows whose parameter count is larger than the placeholders their text uses: callers
 // pass those parameters anyway.
 constexpr int given_count_rows[] = {1114, 1478, 1738, 1940};
+constexpr pdc_errcheck::range core_range[] = {{1000, 1999}};
 
-constexpr bool has_given_count(int errnum)
-{
-    for (int n : given_count_rows)
-        if (n == errnum)
-            return true;
-    return false;
-}
-
-// Highest placeholder of a template, or -1 when a "$" is not followed by 1 to 4.
-constexpr int highest_placeholder(const char *s)
-{
-    int highest = 0;
-    for (; *s != 0; ++s)
-    {
-        if (*s != '$')
-            continue;
-        if (s[1] < '1' || s[1] > '4')
-            return -1;
-        ++s;
-        if (*s - '0' > highest)
-            highest = *s - '0';
-    }
-    return highest;
-}
-
-// Index of the first row that breaks the rule, -1 when none does.
-constexpr int first_bad_number()
-{
-    for (int i = 0; i < core_errors_count; ++i)
-    {
-        int n = pdc_core_errors[i].errnum;
-        if (n < 1000 || n > 1999 || (i > 0 && n <= pdc_core_errors[i - 1].errnum))
-            return i;
-    }
-    return -1;
-}
-
-constexpr int first_bad_template()
-{
-    for (int i = 0; i < core_errors_count; ++i)
-    {
-        const pdc_error_info &e = pdc_core_errors[i];
-        if (e.errmsg == nullptr || e.ce_msg != nullptr || highest_placeholder(e.errmsg) < 0)
-            return i;
-    }
-    return -1;
-}
-
-constexpr int first_bad_count()
-{
-    for (int i = 0; i < core_errors_count; ++i)
-    {
-        const pdc_error_info &e = pdc_core_errors[i];
-        int highest = highest_placeholder(e.errmsg);
-        bool ok =
-            has_given_count(e.errnum) ? highest < e.nparms && e.nparms <= 4 : highest == e.nparms;
-        if (!ok)
-            return i;
-    }
-    return -1;
-}
-
-static_assert(first_bad_number() < 0, "error numbers must ascend within 1000 to 1999");
-static_assert(first_bad_template() < 0, "every \"$\" must be a placeholder $1 to $4");
-static_assert(first_bad_count() < 0, "parameter count must equal the highest placeholder");
+static_assert(pdc_errcheck::first_bad_number(pdc_core_errors, core_range) < 0,
+              "error numbers must ascend within 1000 to 1999");
+static_assert(pdc_errcheck::first_bad_template(pdc_core_errors) < 0,
+              "every \"$\" must be a placeholder $1 to $4");
+static_assert(pdc_errcheck::first_bad_count(pdc_core_errors, given_count_rows,
+                                            sizeof given_count_rows / sizeof(int)) < 0,
+              "parameter count must equal the highest placeholder");
 
 } // namespace

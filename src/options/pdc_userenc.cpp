@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "core/pdc_core_priv.h"
+#include "core/pdc_errcheck.h"
 #include "options/pdc_glyphname.h"
 
 // ---- generator errors
@@ -24,28 +25,11 @@ constexpr int pdf_userenc_errors_count =
 
 namespace
 {
-constexpr int highest_placeholder(const char *t)
-{
-    int highest = 0;
-    for (; *t; ++t)
-        if (t[0] == '$' && t[1] >= '1' && t[1] <= '4' && t[1] - '0' > highest)
-            highest = t[1] - '0';
-    return highest;
-}
-
-constexpr bool userenc_errors_ok()
-{
-    for (int i = 0; i < pdf_userenc_errors_count; ++i)
-    {
-        const pdc_error_info &e = pdf_userenc_errors[i];
-        if (e.errnum < 2000 || e.errnum > 2999 || highest_placeholder(e.errmsg) != e.nparms)
-            return false;
-        if (i > 0 && e.errnum <= pdf_userenc_errors[i - 1].errnum)
-            return false;
-    }
-    return true;
-}
-static_assert(userenc_errors_ok(), "numbers ascend in the generator block, counts match");
+constexpr pdc_errcheck::range generator_range[] = {{2000, 2999}};
+static_assert(pdc_errcheck::first_bad_number(pdf_userenc_errors, generator_range) < 0 &&
+                  pdc_errcheck::first_bad_template(pdf_userenc_errors) < 0 &&
+                  pdc_errcheck::first_bad_count(pdf_userenc_errors) < 0,
+              "numbers ascend in the generator block, counts match");
 } // namespace
 
 // Makes sure the generator messages can be raised; raises 1000 when they cannot.

@@ -1,0 +1,285 @@
+// The API entry frame, the client try levels and the error queries.
+#include "api/pdf_api.h"
+
+#include <limits.h>
+#include <stdarg.h>
+#include <string.h>
+
+#include "api/pdf_errtab.h"
+#include "core/pdc_core_priv.h"
+#include "options/pdc_convert.h"
+
+// The client's jump buffer is the first member of the core's try record.
+static_assert(offsetof(pdc_jmpbuf, jbuf) == 0);
+static_assert(sizeof(pdf_jmpbuf) == sizeof(jmp_buf));
+
+pdc_bool pdf_check_library(PDF *p)
+{
+    if (p == nullptr || p->magic != PDF_MAGIC)
+    {
+        fprintf(stderr, "*** Library context pointer %p is invalid ***\n", static_cast<void *>(p));
+        return pdc_false;
+    }
+    return pdc_true;
+}
+
+// ---- entries ------------------------------------------------------------------------------------
+
+static pdc_bool enter_api(PDF *p, pdf_function fn, int mask, const char *fmt, va_list ap)
+{
+    if (!pdf_check_library(p))
+        return pdc_false;
+    pdc_core *pdc = p->pdc;
+    const pdf_function_info &f = pdf_functions[fn];
+    if (!pdc_enter_api_logg(pdc, f.name, pdc_true, fmt, ap))
+    {
+        pdc_logg_exit_api(pdc, pdc_true, "\n");
+        return pdc_false;
+    }
+    int state = pdf_get_state(p);
+    if ((state & mask) == 0)
+    {
+        if (state == pdf_state_glyphignore)
+        {
+            pdc_logg_exit_api(pdc, pdc_true, "\n");
+            return pdc_false;
+        }
+        pdc_error(pdc, PDF_E_DOC_SCOPE, pdf_current_scope_name(p), nullptr, nullptr, nullptr);
+        return pdc_false;
+    }
+    if (f.deprecated > 0)
+        pdf_logg_is_deprecated(p, f.name, f.deprecated);
+    else if (f.deprecated < 0)
+        pdf_logg_is_unsupported(p, f.name);
+    return pdc_true;
+}
+
+pdc_bool pdf_enter_api(PDF *p, pdf_function fn, const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    pdc_bool ok = enter_api(p, fn, pdf_functions[fn].mask, fmt, ap);
+    va_end(ap);
+    return ok;
+}
+
+pdc_bool pdf_enter_api_mask(PDF *p, pdf_function fn, int mask, const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    pdc_bool ok = enter_api(p, fn, mask, fmt, ap);
+    va_end(ap);
+    return ok;
+}
+
+pdc_bool pdf_enter_api_simple(PDF *p, const char *apiname, const char *fmt, ...)
+{
+    if (!pdf_check_library(p))
+        return pdc_false;
+    va_list ap;
+    va_start(ap, fmt);
+    pdc_enter_api_logg(p->pdc, apiname, pdc_false, fmt, ap);
+    va_end(ap);
+    return pdc_true;
+}
+
+// ---- exits --------------------------------------------------------------------------------------
+
+static int convert_int(PDF *p, pdf_result_kind kind, int value)
+{
+    if (!p->pdc->hastobepos)
+        return value;
+    if (kind == pdf_res_handle)
+        return value + 1;
+    if (kind == pdf_res_int && value == -1)
+        return 0;
+    return value;
+}
+
+void pdf_exit_api(PDF *p, pdf_function fn)
+{
+    pdc_logg_exit_api(p->pdc, !pdf_functions[fn].keepmem, nullptr);
+}
+
+int pdf_exit_int_api(PDF *p, pdf_function fn, int value)
+{
+    if (p == nullptr || p->magic != PDF_MAGIC)
+        return value;
+    const pdf_function_info &f = pdf_functions[fn];
+    pdc_logg_exit_api(p->pdc, !f.keepmem, "[%d]\n", value);
+    return convert_int(p, f.kind, value);
+}
+
+double pdf_exit_double_api(PDF *p, pdf_function fn, double value)
+{
+    pdc_logg_exit_api(p->pdc, !pdf_functions[fn].keepmem, "[%f]\n", value);
+    return value;
+}
+
+const char *pdf_convert_api_string(PDF *p, const char *text)
+{
+    if (p == nullptr || p->magic != PDF_MAGIC || text == nullptr)
+        return text;
+    return pdc_utf8_to_apitext(p->pdc, text);
+}
+
+const char *pdf_exit_string_api(PDF *p, pdf_function fn, const char *text)
+{
+    if (p == nullptr || p->magic != PDF_MAGIC)
+        return text;
+    pdc_logg_exit_api(p->pdc, pdc_false, "[\"%T\"]\n", text, 0);
+    const char *result = pdf_convert_api_string(p, text);
+    // an unconverted result may itself be temporary memory of the call
+    if (!pdf_functions[fn].keepmem && result != text)
+        pdc_tmlist_cleanup(p->pdc);
+    return result;
+}
+
+int pdf_refused_int(PDF *p, pdf_function fn)
+{
+    const pdf_function_info &f = pdf_functions[fn];
+    if (p == nullptr || p->magic != PDF_MAGIC)
+        return f.failure;
+    return convert_int(p, f.kind, f.failure);
+}
+
+double pdf_refused_double(pdf_function fn)
+{
+    return pdf_functions[fn].failure;
+}
+
+int pdf_handle_arg(PDF *p, int handle)
+{
+    return p->pdc->hastobepos ? handle - 1 : handle;
+}
+
+long pdf_length_magnitude(PDF *p, const char *parmname, long len)
+{
+    if (len == LONG_MIN)
+    {
+        pdc_error(p->pdc, 1106, parmname, pdc_errprintf(p->pdc, "%ld", len), nullptr, nullptr);
+        return 0;
+    }
+    return len < 0 ? -len : len;
+}
+
+void pdf_raise_null_parameter(PDF *p, const char *apiname, const char *parmname)
+{
+    if (p == nullptr || p->magic != PDF_MAGIC || pdc_in_error(p->pdc))
+        return;
+    pdc_set_apiname(p->pdc, apiname);
+    pdc_error(p->pdc, 1100, parmname, nullptr, nullptr, nullptr);
+}
+
+void pdf_logg_is_deprecated(PDF *p, const char *apiname, double version)
+{
+    pdc_logg_cond(p->pdc, 2, trc_api, "[Function \"%s\" is deprecated since Vellox %g]\n", apiname,
+                  version);
+}
+
+void pdf_logg_is_unsupported(PDF *p, const char *apiname)
+{
+    pdc_logg_cond(p->pdc, 2, trc_api, "[Function \"%s\" is unsupported]\n", apiname);
+}
+
+// ---- exported try levels and error queries ------------------------------------------------------
+
+static bool valid(PDF *p)
+{
+    return p != nullptr && p->magic == PDF_MAGIC;
+}
+
+extern "C" pdf_jmpbuf *pdf_jbuf(PDF *p)
+{
+    if (!pdf_check_library(p))
+        return nullptr;
+    return reinterpret_cast<pdf_jmpbuf *>(pdc_jbuf(p->pdc, pdc_true));
+}
+
+extern "C" void pdf_exit_try(PDF *p)
+{
+    if (!pdf_check_library(p))
+        return;
+    pdc_exit_try(p->pdc);
+}
+
+extern "C" int pdf_catch(PDF *p)
+{
+    if (!pdf_check_library(p))
+        return 0;
+    return pdc_catch_extern(p->pdc);
+}
+
+extern "C" void pdf_rethrow(PDF *p)
+{
+    if (!pdf_enter_api_simple(p, "pdf_rethrow", "(p_%p)\n", static_cast<void *>(p)))
+        return;
+    pdc_rethrow(p->pdc);
+}
+
+extern "C" void pdf_throw(PDF *p, const char *binding, const char *apiname, const char *errmsg)
+{
+    if (!pdf_check_library(p))
+        return;
+    pdc_core *pdc = p->pdc;
+    if (pdc_in_error(pdc))
+        return;
+    pdc_set_apiname(pdc, "pdf_throw");
+    pdc_error(pdc, PDF_E_INT_WRAPPER, binding != nullptr ? binding : "",
+              apiname != nullptr ? apiname : "", errmsg != nullptr ? errmsg : "", nullptr);
+}
+
+extern "C" int PDF_get_errnum(PDF *p)
+{
+    if (!pdf_enter_api_simple(p, "PDF_get_errnum", "(p_%p)\n", static_cast<void *>(p)))
+        return -1;
+    int errnum = pdc_get_errnum(p->pdc);
+    pdc_logg_exit_api(p->pdc, pdc_false, "[%d]\n", errnum);
+    return errnum;
+}
+
+// An error query with a text result: traced, and converted like every string result.
+static const char *text_query(PDF *p, const char *apiname, const char *(*query)(pdc_core *))
+{
+    if (!pdf_enter_api_simple(p, apiname, "(p_%p)\n", static_cast<void *>(p)))
+        return "";
+    const char *text = (*query)(p->pdc);
+    pdc_logg_exit_api(p->pdc, pdc_false, "[\"%T\"]\n", text, 0);
+    return pdf_convert_api_string(p, text);
+}
+
+extern "C" const char *PDF_get_errmsg(PDF *p)
+{
+    return text_query(p, "PDF_get_errmsg", pdc_get_errmsg);
+}
+
+extern "C" const char *PDF_get_apiname(PDF *p)
+{
+    return text_query(p, "PDF_get_apiname", pdc_get_apiname);
+}
+
+extern "C" void *PDF_get_opaque(PDF *p)
+{
+    if (!valid(p))
+    {
+        pdf_check_library(p);
+        return nullptr;
+    }
+    pdc_logg_cond(p->pdc, 1, trc_api, "/* ");
+    pdf_enter_api_simple(p, "PDF_get_opaque", "(p_%p) */\n", static_cast<void *>(p));
+    pdc_logg_exit_api(p->pdc, pdc_false, "/* [%p] */\n", p->opaque);
+    return p->opaque;
+}
+
+extern "C" int PDF_check_context(PDF *p)
+{
+    return pdf_check_library(p) ? 1 : 0;
+}
+
+extern "C" void PDF_boot(void)
+{
+}
+
+extern "C" void PDF_shutdown(void)
+{
+}

@@ -1,0 +1,185 @@
+// The library object: the record behind every PDF * a client holds, owning the core, the
+// scope and content-state stacks, the global settings and one state per feature module.
+#ifndef VELLOX_PDF_LIB_H
+#define VELLOX_PDF_LIB_H
+
+#include "vellox.h"
+
+#include "core/pdc_core.h"
+
+// Written into the first word while the object is alive.
+#define PDF_MAGIC 0x126960A1u
+
+struct pdc_output;
+struct pdc_bstr;
+struct pdc_ustr;
+
+// Records of subsystems that fill them in; null until those subsystems exist.
+struct pdf_document;  // per-document record (document part)
+struct pdf_ppt;       // content state of a document, page, pattern, template or font
+struct pdf_linearize; // linearization and optimization state
+struct pdf_package;   // attachments and portfolio collection
+struct pdf_wex;       // one imported document
+struct pdf_tags;      // tagging state
+struct pdf_layers;    // optional content of a document
+struct pdf_nubo;      // containers of the object-creation calls
+struct pdf_font;
+struct pdf_cmapstack;
+struct pdf_colorspace;
+struct pdf_iccprofile;
+struct pdf_outline;
+struct pdf_font_options;
+
+struct pdf_vecgra_state
+{
+    pdc_hvtr *graphics;
+    int count;
+    int current;
+    int pending;
+};
+
+struct PDF
+{
+    pdc_uint32 magic; // PDF_MAGIC, 0 after deletion
+    pdc_core *pdc;
+
+    int compatibility; // PDF version code of generated documents
+    int errorpolicy;   // -1 legacy, 0 return, 1 exception, 2 exception_forced
+    int pdfa;
+    int outputintent; // -1 while a PDF/X document lacks its output intent
+    int pdfua;
+    int pdfvt;
+    int pdfx;
+    int pdfx_sublevel;
+    int reserved_2001; // set to 2001 at creation, read by nobody
+
+    pdc_vtr *pdf_state_stack;      // scope codes, top is the current scope
+    pdc_vtr *pdf_state_info_stack; // pdf_state_info records, owned by the document part
+
+    pdf_document *document; // null until the document part creates it
+
+    // words of the document being written
+    long docoutput[8];
+    int objstm_flags;
+
+    pdf_linearize *linearize;
+    pdf_package *package;
+    int bookmark_doc_word;
+    int tagging_doc_word;
+
+    pdf_errorproc errorhandler;
+    pdf_allocproc allocproc;
+    pdf_reallocproc reallocproc;
+    pdf_freeproc freeproc;
+    void *opaque;
+
+    pdf_wex **wexdocs;
+    int wexdocs_capacity;
+    int wexusebox;
+    int wexstrict;
+    int wex_bookkeeping;
+
+    int hypertextencoding; // encoding code, pdc_invalidenc until "auto" is resolved
+    int hypertextformat;   // pdc_text_format
+    int hypertextcodepage; // code page, or the CMap slot when the encoding is pdc_cid
+    int usercoordinates;
+    int usehypertextencoding;
+
+    pdc_hvtr *paths;
+    pdf_vecgra_state vecgra;
+    void *fields;
+    int pagefont_word;
+
+    pdc_output *out;
+    int reserved_output;
+    int flush; // 0 none, 1 page, 2 content, 3 heavy
+
+    void *pages;
+    pdf_font *fonts;
+    int fonts_number;
+    int font_pending; // -1 none
+    int fonts_word;
+    pdf_cmapstack *cmapstack;
+
+    pdc_hvtr *tables;
+    pdc_hvtr *textflows;
+    void *tfvariables;
+    void *xobjects;
+
+    pdf_colorspace *colorspaces;
+    int colorspaces_capacity;
+    int colorspaces_number;
+    pdf_iccprofile *iccprofiles;
+    int iccprofiles_capacity;
+    int iccprofiles_number;
+
+    void *patterns;
+    void *shadings;
+    void *extgstates;
+    void *images;
+    void *actions;
+    void *assets;
+    void *t3ddata;
+    void *t3dviews;
+
+    // string-list store
+    char ***stringlists;
+    int *stringlistsizes;
+    int stringlists_number;
+    int stringlists_capacity;
+    int utilstrlist_index; // -1 none
+    int utilstring_number; // next slot of the utility ring
+
+    pdf_outline *outlines;
+    int outlines_capacity;
+    int outlines_number;
+
+    int document_words[5];
+    int annotation_word;
+
+    double ydirection; // 1.0, -1.0 for top-down coordinates
+
+    int default_gray;
+    int default_rgb;
+    int default_cmyk;
+
+    int renderingintent;
+    int preserveoldpantonenames;
+    int spotcolorlookup;
+    int honoriccprofile;
+    int usehostfonts;
+    pdf_font_options *defaultfontoptions; // null until fonts exist
+
+    int glyphcheck; // 0 none, -1 error, -2 replace
+    int textformat; // pdc_text_format
+    int kerning;
+
+    pdc_ustr *ustr_scratch[4];
+    pdc_bstr *bstr_scratch;
+    void *unicode_set;
+    pdc_buffer_rec textscratch;
+    int textscratch_size;
+
+    int autospace;
+    pdf_tags *tags;
+    pdf_layers *layers;
+    void *layer_import;
+    int avoiddatestamp;
+    pdf_nubo *nubo;
+    int annotation_words[2];
+    int legacy_bookmark;
+
+    // owned texts, freed with the object
+    char *launchlink_parameters;
+    char *launchlink_operation;
+    char *launchlink_defaultdir;
+
+    /* parameter and option settings (H7) */
+    struct pdc_cosbuf *objstm_buffer; // object stream being collected, set by the document part
+    /* end of parameter and option settings */
+};
+
+static_assert(std::is_trivially_destructible_v<PDF>);
+static_assert(offsetof(PDF, magic) == 0, "the magic number is the first word");
+
+#endif

@@ -1,0 +1,224 @@
+// Creation and deletion of the library object.
+#include "api/pdf_api.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "api/pdf_errtab.h"
+#include "api/pdf_strlist.h"
+#include "options/pdc_encoding.h"
+#include "output/pdc_output.h"
+
+static void *pdf_default_malloc(PDF *, size_t size, const char *)
+{
+    return malloc(size);
+}
+
+static void *pdf_default_realloc(PDF *, void *mem, size_t size, const char *)
+{
+    return realloc(mem, size);
+}
+
+static void pdf_default_free(PDF *, void *mem)
+{
+    free(mem);
+}
+
+// Without a document part there is no document record and nothing to remove.
+__attribute__((weak)) pdc_bool pdf_get_removefragments(PDF *)
+{
+    return pdc_false;
+}
+
+// Without a document part no document is ever open.
+__attribute__((weak)) void pdf_cleanup_document(PDF *)
+{
+}
+
+// The validator as the core calls it: the library object is its argument.
+static int validate_handle(void *arg, int value, int htype)
+{
+    return pdf_validate_handle(static_cast<PDF *>(arg), value, htype);
+}
+
+// Applies the logging environment and writes the creation trace.
+static void trace_new(PDF *p)
+{
+    pdc_core *pdc = p->pdc;
+    const char *env = pdc_logg_getenv(pdc);
+    if (env != nullptr)
+        pdc_set_logg_options(pdc, env);
+    if (pdc_logg_is_enabled(pdc, 1, trc_api))
+    {
+        pdc_logg(pdc, "\nPDF *p_%p = PDF_new(); /*c*/\n", static_cast<void *>(p));
+        pdc_logg(pdc,
+                 "\n[Don't remove the parameters  unicaplang, textformat, hypertextformat, "
+                 "hypertextencoding!]\n[Insert  PDF_set_parameter(p_%p, \"errorpolicy\", "
+                 "\"exception_forced\");  if necessary!]\n\n",
+                 static_cast<void *>(p));
+    }
+}
+
+// Settings and states of a fresh object; everything that fails here is undone by pdf__delete.
+static void init_library(PDF *p)
+{
+    pdc_core *pdc = p->pdc;
+    p->compatibility = 170;
+    p->errorpolicy = -1;
+    p->reserved_2001 = 2001;
+    p->flush = 1;
+    p->hypertextencoding = pdc_invalidenc;
+    p->hypertextformat = pdc_tf_auto;
+    p->hypertextcodepage = 0;
+    p->usehostfonts = 1;
+    p->glyphcheck = -2;
+    p->textformat = pdc_tf_auto;
+    p->kerning = 1;
+
+    for (int i = 0; i < 4; ++i)
+        p->ustr_scratch[i] = pdc_us_new(pdc, nullptr, 0);
+    p->bstr_scratch = pdc_bs_new(pdc);
+
+    p->renderingintent = 0;
+    p->preserveoldpantonenames = 0;
+    p->spotcolorlookup = 1;
+    p->honoriccprofile = 1;
+    p->ydirection = 1.0;
+
+    p->pdf_state_stack = pdc_vtr_new(pdc, &pdf_state_stack_ced, p, &pdf_state_stack_parms);
+    p->pdf_state_info_stack =
+        pdc_vtr_new(pdc, &pdf_state_info_stack_ced, p, &pdf_state_info_stack_parms);
+
+    p->vecgra.current = -1;
+    p->vecgra.pending = -1;
+    p->font_pending = -1;
+    p->utilstrlist_index = -1;
+
+    pdf_push_state(p, pdf_state_object);
+    pdf_init_stringlists(p);
+    p->out = pdc_boot_output(pdc);
+    trace_new(p);
+}
+
+PDF *pdf__new(pdf_errorproc errorhandler, pdf_allocproc allocproc, pdf_reallocproc reallocproc,
+              pdf_freeproc freeproc, void *opaque)
+{
+    if (allocproc == nullptr)
+    {
+        allocproc = pdf_default_malloc;
+        reallocproc = pdf_default_realloc;
+        freeproc = pdf_default_free;
+    }
+    else if (reallocproc == nullptr || freeproc == nullptr)
+        return nullptr;
+
+    PDF *p = static_cast<PDF *>((*allocproc)(nullptr, sizeof(PDF), "PDF_new"));
+    if (p == nullptr)
+        return nullptr;
+    memset(p, 0, sizeof *p);
+    p->magic = PDF_MAGIC;
+
+    // the core hands the library object to the client's procedures
+    pdc_core *pdc = pdc_new_core(reinterpret_cast<pdc_errorhandler>(errorhandler),
+                                 reinterpret_cast<pdc_alloc_fp>(allocproc),
+                                 reinterpret_cast<pdc_realloc_fp>(reallocproc),
+                                 reinterpret_cast<pdc_free_fp>(freeproc), p, PDC_PRODUCT_NAME, "9",
+                                 PDF_VERSIONSTRING);
+    if (pdc == nullptr)
+    {
+        p->magic = 0;
+        (*freeproc)(p, p);
+        return nullptr;
+    }
+    pdc->validator = validate_handle;
+    pdc->validator_arg = p;
+
+    p->errorhandler = errorhandler;
+    p->allocproc = allocproc;
+    p->reallocproc = reallocproc;
+    p->freeproc = freeproc;
+    p->opaque = opaque;
+    p->pdc = pdc;
+
+    if (setjmp(pdc_jbuf(pdc, pdc_false)) == 0)
+    {
+        pdf_register_errtab(pdc);
+        init_library(p);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        const char *msg = pdc_get_errmsg(pdc);
+        if (msg != nullptr && *msg != 0)
+            fprintf(stderr, "%s\n", msg);
+        pdf__delete(p);
+        return nullptr;
+    }
+    return p;
+}
+
+void pdf__delete(PDF *p)
+{
+    pdc_core *pdc = p->pdc;
+
+    if (p->out != nullptr && p->document != nullptr)
+        pdc_close_output(p->out, pdf_get_removefragments(p));
+    pdf_cleanup_document(p);
+
+    pdf_cleanup_stringlists(p);
+    if (p->out != nullptr)
+        pdc_cleanup_stream(p->out, pdc_false);
+
+    if (p->out != nullptr)
+    {
+        pdc_cleanup_output(p->out);
+        pdc_free(pdc, p->out);
+        p->out = nullptr;
+    }
+    for (int i = 0; i < 4; ++i)
+    {
+        pdc_us_delete(p->ustr_scratch[i]);
+        p->ustr_scratch[i] = nullptr;
+    }
+    pdc_bs_delete(p->bstr_scratch);
+    p->bstr_scratch = nullptr;
+    if (p->textscratch_size > 0)
+        pdc_free_buffer_rec(pdc, &p->textscratch);
+
+    char **launchlink[] = {&p->launchlink_parameters, &p->launchlink_operation,
+                           &p->launchlink_defaultdir};
+    for (char **text : launchlink)
+    {
+        pdc_free(pdc, *text);
+        *text = nullptr;
+    }
+
+    pdc_vtr_delete(p->pdf_state_stack);
+    p->pdf_state_stack = nullptr;
+    pdc_vtr_delete(p->pdf_state_info_stack);
+    p->pdf_state_info_stack = nullptr;
+
+    pdc_delete_core(pdc);
+    p->pdc = nullptr;
+    p->magic = 0;
+    (*p->freeproc)(p, p);
+}
+
+// ---- entries ------------------------------------------------------------------------------------
+
+extern "C" PDF *PDF_new(void)
+{
+    return pdf__new(nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+extern "C" PDF *PDF_new2(pdf_errorproc errorhandler, pdf_allocproc allocproc,
+                         pdf_reallocproc reallocproc, pdf_freeproc freeproc, void *opaque)
+{
+    return pdf__new(errorhandler, allocproc, reallocproc, freeproc, opaque);
+}
+
+extern "C" void PDF_delete(PDF *p)
+{
+    if (!pdf_enter_api_simple(p, "PDF_delete", "(p_%p)\n", static_cast<void *>(p)))
+        return;
+    pdf__delete(p);
+}
