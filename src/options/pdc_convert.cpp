@@ -197,6 +197,22 @@ const char *charref_rest(pdc_core *pdc, const pdc_byte *text, size_t len, int un
     return pdc_errprintf(pdc, "%.*s", 64, printable);
 }
 
+// After an "&" no more units than this are looked at: a longer run of reference characters
+// can be no valid reference, whatever follows it, and scanning it for every "&" in it would
+// take time quadratic in its length.
+constexpr int charref_lookahead = PDC_CHARREF_MAXLEN - 1;
+
+// A run of reference characters that reached the look-ahead: error 1520 with its first
+// characters, the way pdc_resolve_charref reports a reference that is too long.
+int charref_too_long(pdc_core *pdc, const pdc_byte *text, int unitsize)
+{
+    char buf[PDC_CHARREF_MAXLEN];
+    for (int k = 0; k < charref_lookahead; ++k)
+        buf[k] = (char)((unitsize == 2 ? get_unit(text + 2 * (size_t)k) : text[k]) & 0xFF);
+    buf[charref_lookahead] = 0;
+    return record(pdc, 1520, buf, nullptr);
+}
+
 void log_escapes(conv_job *job)
 {
     if (job->logg >= 3)
@@ -357,7 +373,7 @@ int utf16_stage(conv_job *job)
         if ((flags & PDC_CONV_CHARREF) && uv == '&')
         {
             int k = i + 1;
-            while (k < n && pdc_is_charref_char(u[k]))
+            while (k < n && k - i < charref_lookahead && pdc_is_charref_char(u[k]))
                 ++k;
             if (k < n && u[k] == ';')
             {
@@ -376,6 +392,8 @@ int utf16_stage(conv_job *job)
             }
             else if (job->glyphcheck == PDC_GLYPHCHECK_ERROR)
             {
+                if (k < n && pdc_is_charref_char(u[k]))
+                    return charref_too_long(pdc, job->text + 2 * (size_t)i, 2);
                 return record(pdc, 1523,
                               charref_rest(pdc, job->text + 2 * (size_t)i, (size_t)(n - i), 2),
                               nullptr);
@@ -491,15 +509,16 @@ int byte_stage(conv_job *job)
             size_t k = i + 1;
             size_t m = j + 1;
             out[j] = '&';
+            int last = 0; // value of the byte that ended the scan
             while (k < len)
             {
-                int c = byte_value(job, b[k]);
-                if (!pdc_is_charref_char(c))
+                last = byte_value(job, b[k]);
+                if (!pdc_is_charref_char(last) || k - i >= (size_t)charref_lookahead)
                     break;
-                out[m++] = (pdc_utf16)c;
+                out[m++] = (pdc_utf16)last;
                 ++k;
             }
-            if (k < len && byte_value(job, b[k]) == ';')
+            if (k < len && last == ';')
             {
                 out[m] = ';';
                 pdc_utf16 res[PDC_CHARREF_MAXUNITS];
@@ -517,6 +536,8 @@ int byte_stage(conv_job *job)
             }
             else if (job->glyphcheck == PDC_GLYPHCHECK_ERROR)
             {
+                if (k < len && pdc_is_charref_char(last))
+                    return charref_too_long(pdc, (const pdc_byte *)(out + j), 2);
                 return record(pdc, 1523, charref_rest(pdc, b + i, len - i, 1), nullptr);
             }
         }
@@ -544,7 +565,7 @@ int utf8_stage(conv_job *job)
         if (c == '&')
         {
             size_t k = i + 1;
-            while (k < len && pdc_is_charref_char(t[k]))
+            while (k < len && k - i < (size_t)charref_lookahead && pdc_is_charref_char(t[k]))
                 ++k;
             if (k < len && t[k] == ';')
             {
@@ -572,6 +593,8 @@ int utf8_stage(conv_job *job)
             }
             else if (job->glyphcheck == PDC_GLYPHCHECK_ERROR)
             {
+                if (k < len && pdc_is_charref_char(t[k]))
+                    return charref_too_long(pdc, t + i, 1);
                 return record(pdc, 1523, charref_rest(pdc, t + i, len - i, 1), nullptr);
             }
         }
