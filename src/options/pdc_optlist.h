@@ -286,12 +286,13 @@ int pdc_optlist_prefixed(const char *list, size_t len, size_t pos, long n,
                          pdc_optlist_counting mode, size_t *vstart, size_t *nbytes, size_t *vend);
 
 // A value scanned from `pos` by its braces and escapes; its text goes to `buf` (room for
-// len - pos + 1 bytes, or null), and with `origin` the position in `list` of every byte of
-// it. *end is where the value ends. Returns 0, 1470 (a brace left open), 1472 (a stray
-// closing brace; the value ends after it) or 1480 (braces nested more than
-// PDC_OPT_MAXDEPTH deep; the value ends there). Does not raise.
+// len - pos + 1 bytes, or null) and is *textlen bytes long (`textlen` may be null), and with
+// `origin` the position in `list` of every byte of it is stored. *end is where the value
+// ends. Returns 0, 1470 (a brace left open), 1472 (a stray closing brace; the value ends
+// after it) or 1480 (braces nested more than PDC_OPT_MAXDEPTH deep; the value ends at the
+// brace too many). Does not raise.
 int pdc_optlist_scan(const char *list, size_t len, size_t pos, char *buf, size_t *origin,
-                     size_t *end);
+                     size_t *textlen, size_t *end);
 
 // Converts and checks the value text in result->buffer for row k into `resopt`. Returns
 // 0, or the number of the error it recorded (not raised). Raises only out of memory.

@@ -144,7 +144,7 @@ static bool starts_ci(const char *s, const char *word)
 }
 
 int pdc_optlist_scan(const char *list, size_t len, size_t pos, char *buf, size_t *origin,
-                     size_t *end)
+                     size_t *textlen, size_t *end)
 {
     int depth = 0;
     size_t nbs = 0; // backslashes directly before the current character
@@ -200,6 +200,8 @@ int pdc_optlist_scan(const char *list, size_t len, size_t pos, char *buf, size_t
     }
     if (buf != nullptr)
         buf[out] = 0;
+    if (textlen != nullptr)
+        *textlen = out;
     *end = i;
     if (depth == PDC_OPT_MAXDEPTH && i < len && list[i] == '{')
         return 1480;
@@ -579,7 +581,7 @@ pdc_option_result *pdc_parse_optionlist_ext(pdc_core *pdc, const char *list,
         }
         else
         {
-            errnum = pdc_optlist_scan(list, len, vpos, buf, nullptr, &vend);
+            errnum = pdc_optlist_scan(list, len, vpos, buf, nullptr, nullptr, &vend);
             if (errnum)
             {
                 pdc_set_errmsg(

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sstream>
 #include <string>
 
 #include "core_test_util.h"
@@ -428,6 +429,98 @@ TEST_F(LoggTest, SecretsInTracedTextsAreMasked)
     for (const Case &c : cases)
         expect += std::string(c.shown) + "\n";
     EXPECT_EQ(Log(), expect);
+}
+
+// The bytes of a text as the hex string format writes them.
+std::string HexForm(const std::string &bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string h;
+    for (unsigned char c : bytes)
+        h += std::string("\\x") + digits[c >> 4] + digits[c & 15];
+    return h;
+}
+
+// A UTF-8 text as UTF-16 bytes in the given byte order (BMP characters only).
+std::string Utf16Bytes(const std::u16string &text, bool big_endian)
+{
+    std::string b;
+    for (char16_t u : text)
+    {
+        char hi = (char)(u >> 8), lo = (char)(u & 0xFF);
+        b += big_endian ? std::string{hi, lo} : std::string{lo, hi};
+    }
+    return b;
+}
+
+TEST_F(LoggTest, SecretsAreMaskedAsTheParserReadsThem)
+{
+    Start("stringformat=hex stringlimit=0");
+    struct Case
+    {
+        bool unicaplang;
+        std::u16string text, shown; // the UTF-8 form is logged as well
+        const char *what;
+    };
+    const Case cases[] = {
+        {true, u"userpassword[3] {\u00E4\u00F6\u00FC} x 1", u"userpassword[3] *** x 1",
+         "length in characters"},
+        {false, u"userpassword[6] {\u00E4\u00F6\u00FC} x 1", u"userpassword[6] *** x 1",
+         "length in bytes"},
+        {false, u"userpassword[3] {\u00E4\u00F6\u00FC} x 1", u"userpassword[3] ***",
+         "byte length that the parser refuses hides the rest"},
+        {true, u"masterpassword[2] \u00E4\u00F6kerning", u"masterpassword[2] ***kerning",
+         "length without braces"},
+        {true, u"encryption {permissions {noprint} userpassword {a {b} c}} masterpassword s3",
+         u"encryption {permissions {noprint} userpassword ***} masterpassword ***",
+         "nested braces"},
+        {true, u"opts {userpassword \\{s3 cr3t\\}} x 1", u"opts {userpassword ***} x 1",
+         "escaped braces become a group of the nested list"},
+        {true, u"userpassword a userpassword b masterpassword[1] c",
+         u"userpassword *** userpassword *** masterpassword[1] ***", "repeated options"},
+        {true, u"x " + std::u16string(70, u'{') + u"userpassword s3" + std::u16string(70, u'}'),
+         u"x ***", "braces deeper than the parser takes"},
+    };
+    auto utf8 = [](const std::u16string &t)
+    {
+        std::string b;
+        for (char16_t u : t)
+        {
+            if (u < 0x80)
+                b += (char)u;
+            else
+            {
+                b += (char)(0xC0 | (u >> 6));
+                b += (char)(0x80 | (u & 0x3F));
+            }
+        }
+        return b;
+    };
+    std::string expect;
+    for (const Case &c : cases)
+    {
+        pdc->unicaplang = c.unicaplang;
+        std::string in8 = utf8(c.text);
+        pdc_logg(pdc, "%T\n", in8.c_str(), 0);
+        expect += HexForm(utf8(c.shown)) + "\n";
+        for (bool be : {false, true})
+        {
+            std::string in16 = Utf16Bytes(c.text, be);
+            pdc_logg(pdc, "%T\n", in16.data(), (int)in16.size());
+            expect += HexForm(Utf16Bytes(c.shown, be)) + "\n";
+        }
+    }
+    pdc->unicaplang = pdc_false;
+    std::string log = Log();
+    std::istringstream got(log), want(expect);
+    std::string g, w;
+    for (const Case &c : cases)
+        for (const char *form : {"UTF-8", "UTF-16LE", "UTF-16BE"})
+        {
+            std::getline(got, g);
+            std::getline(want, w);
+            EXPECT_EQ(g, w) << c.what << " (" << form << ")";
+        }
 }
 
 TEST_F(LoggTest, SecretNameMasksTheNextTextOfTheEntryOnly)
