@@ -447,7 +447,7 @@ bool mask_list(mask_job *job, const char *list, size_t n, const size_t *at, size
             // a group: the list inside as the parser of a nested list sees it
             size_t textlen;
             int err = pdc_optlist_scan(list, n, pos, nullptr, nullptr, &textlen, &vend);
-            if (err == 1470 || err == 1480 || depth + 1 >= PDC_OPT_MAXDEPTH)
+            if (err == 1470 || err == 1480 || depth >= PDC_OPT_MAXDEPTH)
             {
                 if (bytes_have_password(list, pos, n))
                     hide(job, pos_of(pos), stop);

@@ -198,8 +198,9 @@ const char *charref_rest(pdc_core *pdc, const pdc_byte *text, size_t len, int un
 }
 
 // After an "&" no more units than this are looked at: a longer run of reference characters
-// can be no valid reference, whatever follows it, and scanning it for every "&" in it would
-// take time quadratic in its length.
+// can be no valid reference, whatever follows it. The stages also remember how far the units
+// are known to be reference characters, so that the "&"s of one run ("&" is one of them)
+// are not scanned again each: the scans of a text take time linear in its length.
 constexpr int charref_lookahead = PDC_CHARREF_MAXLEN - 1;
 
 // A run of reference characters that reached the look-ahead: error 1520 with its first
@@ -348,6 +349,7 @@ int utf16_stage(conv_job *job)
     const int n = (int)(job->len / 2);
     int i = 0;
     int j = 0;
+    int known = 0; // the units from i + 1 up to this are reference characters
     while (i < n)
     {
         int uv = u[i];
@@ -372,9 +374,10 @@ int utf16_stage(conv_job *job)
         }
         if ((flags & PDC_CONV_CHARREF) && uv == '&')
         {
-            int k = i + 1;
+            int k = known > i + 1 ? known : i + 1;
             while (k < n && k - i < charref_lookahead && pdc_is_charref_char(u[k]))
                 ++k;
+            known = k;
             if (k < n && u[k] == ';')
             {
                 pdc_utf16 res[PDC_CHARREF_MAXUNITS];
@@ -443,6 +446,7 @@ int byte_stage(conv_job *job)
     const pdc_byte *b = job->text;
     size_t j = 0;
     size_t i = 0;
+    size_t known = 0; // the bytes from i + 1 up to this are reference characters
     if (!(flags & (PDC_CONV_CHARREF | PDC_CONV_CHARCHECK)) &&
         (job->inev != nullptr || !job->given_enc))
     {
@@ -505,21 +509,23 @@ int byte_stage(conv_job *job)
         }
         if ((flags & PDC_CONV_CHARREF) && uv == '&')
         {
-            // the reference is collected as units ahead of the written text
-            size_t k = i + 1;
-            size_t m = j + 1;
-            out[j] = '&';
-            int last = 0; // value of the byte that ended the scan
-            while (k < len)
-            {
-                last = byte_value(job, b[k]);
-                if (!pdc_is_charref_char(last) || k - i >= (size_t)charref_lookahead)
-                    break;
-                out[m++] = (pdc_utf16)last;
+            size_t k = known > i + 1 ? known : i + 1;
+            while (k < len && k - i < (size_t)charref_lookahead &&
+                   pdc_is_charref_char(byte_value(job, b[k])))
                 ++k;
-            }
+            known = k;
+            const int last = k < len ? byte_value(job, b[k]) : 0; // the unit after the run
+            // a reference worth resolving or reporting is collected as units ahead of the
+            // written text
+            const size_t m = j + (k - i);
+            auto collect = [&]()
+            {
+                for (size_t t = 0; t <= k - i && t < (size_t)charref_lookahead; ++t)
+                    out[j + t] = (pdc_utf16)byte_value(job, b[i + t]);
+            };
             if (k < len && last == ';')
             {
+                collect();
                 out[m] = ';';
                 pdc_utf16 res[PDC_CHARREF_MAXUNITS];
                 int r = pdc_resolve_charref(pdc, out + j, (int)(m - j + 1), 2, conv, res, pdc_false,
@@ -537,7 +543,10 @@ int byte_stage(conv_job *job)
             else if (job->glyphcheck == PDC_GLYPHCHECK_ERROR)
             {
                 if (k < len && pdc_is_charref_char(last))
+                {
+                    collect();
                     return charref_too_long(pdc, (const pdc_byte *)(out + j), 2);
+                }
                 return record(pdc, 1523, charref_rest(pdc, b + i, len - i, 1), nullptr);
             }
         }
@@ -559,14 +568,16 @@ int utf8_stage(conv_job *job)
     const size_t len = job->len;
     size_t i = 0;
     size_t j = 0;
+    size_t known = 0; // the bytes from i + 1 up to this are reference characters
     while (i < len)
     {
         pdc_byte c = t[i];
         if (c == '&')
         {
-            size_t k = i + 1;
+            size_t k = known > i + 1 ? known : i + 1;
             while (k < len && k - i < (size_t)charref_lookahead && pdc_is_charref_char(t[k]))
                 ++k;
+            known = k;
             if (k < len && t[k] == ';')
             {
                 pdc_utf16 res[PDC_CHARREF_MAXUNITS];

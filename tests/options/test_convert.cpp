@@ -486,6 +486,20 @@ TEST_F(Convert, LongRunsOfReferenceCharacters)
         EXPECT_EQ(r.errnum, b.errnum) << b.what << ": " << r.msg;
     }
 
+    // the "&"s of one run share its scan; a reference at the end of the run still resolves
+    conv.glyphcheck = PDC_GLYPHCHECK_NONE;
+    for (const auto &f : forms)
+    {
+        const std::string in = f.inutf == pdc_tf_utf16
+                                   ? std::string("&\0&\0&\0#\0006\0005\0;\0", 14)
+                                   : std::string("&&&#65;");
+        const std::string want =
+            f.inutf == pdc_tf_utf16 ? std::string("&\0&\0A\0", 6) : std::string("&&A");
+        Conversion c = C(f.inutf, in, f.wanted, ref);
+        c.conv = &conv;
+        ExpectText(c, f.wanted, want, "run ending in a reference");
+    }
+
     // bytes through a font's code table: each byte is looked at a bounded number of times
     pdc_convert_record font;
     pdc_clear_convert_record(&font);
