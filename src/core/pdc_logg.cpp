@@ -419,7 +419,7 @@ bool mask_list(mask_job *job, const char *list, size_t n, const size_t *at, size
     while (pos < n)
     {
         unsigned char c = (unsigned char)list[pos];
-        if (is_optsep(c) || c == '}')
+        if (is_optsep(c))
         {
             ++pos;
             continue;
@@ -440,6 +440,11 @@ bool mask_list(mask_job *job, const char *list, size_t n, const size_t *at, size
             }
             hide(job, pos_of(pos), end_of(vend));
             pos = vend;
+            continue;
+        }
+        if (c == '}')
+        {
+            ++pos;
             continue;
         }
         if (c == '{')

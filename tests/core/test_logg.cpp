@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <regex>
+#include <utility>
 #include <sstream>
 #include <string>
 
@@ -521,6 +523,142 @@ TEST_F(LoggTest, SecretsAreMaskedAsTheParserReadsThem)
             std::getline(want, w);
             EXPECT_EQ(g, w) << c.what << " (" << form << ")";
         }
+}
+
+// Random option lists in which only secret values hold the letters Q and U+03A9: where the
+// parser takes every such letter for part of a password, the log shows none of them.
+struct SecretListGen
+{
+    std::mt19937 rng{20261227};
+    bool chars = false; // length prefixes count characters
+
+    int Pick(int n) { return (int)(rng() % (unsigned)n); }
+    std::string Secret(bool blanks)
+    {
+        static const char *const parts[] = {"Q", "\xCE\xA9", "Q", " ", "{Q}", "\\{", "\\}"};
+        std::string v;
+        for (int i = 1 + Pick(4); i > 0; --i)
+        {
+            std::string p = parts[Pick(blanks ? 7 : 2)];
+            v += p;
+        }
+        return v;
+    }
+    size_t Count(const std::string &raw)
+    {
+        if (!chars)
+            return raw.size();
+        size_t n = 0;
+        for (unsigned char c : raw)
+            n += (c & 0xC0) != 0x80;
+        return n;
+    }
+    std::string Option(int depth)
+    {
+        switch (Pick(depth < 2 ? 6 : 5))
+        {
+        case 0:
+            return "text " + std::string(Pick(2) ? "a\xC3\xA4" : "{a b}");
+        case 1:
+            return "kerning";
+        case 2:
+            return "userpassword " + (Pick(2) ? Secret(false) : "{" + Secret(true) + "}");
+        case 3:
+        {
+            std::string raw = Secret(true);
+            long n = (long)Count(raw) + (Pick(4) == 0 ? Pick(3) - 1 : 0);
+            std::string value = Pick(2) ? "{" + raw + "}" : raw + " ";
+            return "userpassword[" + std::to_string(n) + "] " + value;
+        }
+        case 4:
+            return "UserPassword=" + Secret(false);
+        default:
+            return "opts {" + List(depth + 1) + "}";
+        }
+    }
+    std::string List(int depth)
+    {
+        // a repeated "opts" would replace the earlier one, whose nested list then goes
+        // unchecked
+        std::string list;
+        bool nested = false;
+        for (int i = 1 + Pick(3); i > 0; --i)
+        {
+            std::string option = Option(depth);
+            if (option.compare(0, 4, "opts") == 0 && std::exchange(nested, true))
+                continue;
+            list += option + (Pick(2) ? " " : "  ");
+        }
+        return list;
+    }
+};
+
+bool HasSecretLetter(const std::string &s)
+{
+    return s.find('Q') != std::string::npos || s.find("\xCE") != std::string::npos ||
+           s.find("\xA9") != std::string::npos;
+}
+
+// Whether the parser accepts the list (and the lists nested in "opts") and puts every
+// secret letter into a password value.
+bool SecretsOnlyInPasswords(pdc_core *pdc, const std::string &list)
+{
+    static constexpr pdc_option_def table[] = {
+        {"text", pdc_stringlist, 0, 1, 1, 0.0, 1e6, nullptr, 0},
+        {"kerning", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+        {"userpassword", pdc_stringlist, 0, 1, 1, 0.0, 1e6, nullptr, 0},
+        {"opts", pdc_stringlist, 0, 1, 1, 0.0, 1e6, nullptr, 0},
+        PDC_OPT_TERMINATE};
+    pdc_option_result *r = pdc_parse_optionlist(pdc, list.c_str(), table, pdc_false);
+    if (r == nullptr)
+        return false;
+    char **s = nullptr;
+    bool ok = true;
+    if (pdc_get_optvalues("text", r, nullptr, &s) == 1 && HasSecretLetter(s[0]))
+        ok = false;
+    std::string nested;
+    if (pdc_get_optvalues("opts", r, nullptr, &s) == 1)
+        nested = s[0];
+    pdc_cleanup_optionlist(pdc, r);
+    return ok && (nested.empty() || SecretsOnlyInPasswords(pdc, nested));
+}
+
+TEST_F(LoggTest, NoSecretLetterOfARandomListReachesTheLog)
+{
+    Start("stringformat=hex stringlimit=0");
+    SecretListGen gen;
+    int checked = 0;
+    for (bool chars : {false, true})
+    {
+        pdc->unicaplang = chars;
+        gen.chars = chars;
+        for (int i = 0; i < 2000; ++i)
+        {
+            std::string list = gen.List(0);
+            if (!SecretsOnlyInPasswords(pdc, list))
+                continue;
+            ++checked;
+            std::u16string wide;
+            for (size_t k = 0; k < list.size(); ++k)
+            {
+                unsigned char c = (unsigned char)list[k];
+                if (c < 0x80)
+                    wide += (char16_t)c;
+                else
+                    wide += (char16_t)(((c & 0x1F) << 6) | ((unsigned char)list[++k] & 0x3F));
+            }
+            std::string in16(reinterpret_cast<const char *>(wide.data()), 2 * wide.size());
+            ASSERT_EQ(truncate(path.c_str(), 0), 0);
+            pdc_logg(pdc, "%T\n%T\n", list.c_str(), 0, in16.data(), (int)in16.size());
+            pdc_tmlist_cleanup(pdc);
+            std::string shown = Log();
+            EXPECT_EQ(shown.find("\\x51"), std::string::npos) << list << "\n" << shown;
+            EXPECT_EQ(shown.find("\\xCE"), std::string::npos) << list << "\n" << shown;
+            EXPECT_EQ(shown.find("\\xA9"), std::string::npos) << list << "\n" << shown;
+        }
+    }
+    pdc->unicaplang = pdc_false;
+    EXPECT_GT(checked, 500) << "the generator makes lists the parser accepts";
 }
 
 TEST_F(LoggTest, SecretNameMasksTheNextTextOfTheEntryOnly)
