@@ -238,7 +238,7 @@ static_assert(std::is_trivially_destructible_v<pdc_option_result>);
 // Parses `list` (null = empty) against the table `defopt`. Returns the result, owned by
 // the temporary memory of the API call, or null after a failure: with `throwerr` the
 // failure is raised, else only recorded (pdc_set_errmsg). Raises or records the option
-// errors 1400-1472; out of memory always raises.
+// errors 1400-1480; out of memory always raises.
 pdc_option_result *pdc_parse_optionlist_ext(pdc_core *pdc, const char *list,
                                             const pdc_option_def *defopt,
                                             pdc_convert_record *clientdata, pdc_bool throwerr);
