@@ -458,9 +458,10 @@ bool mask_list(mask_job *job, const char *list, size_t n, const size_t *at, size
                     hide(job, pos_of(pos), stop);
                 return false;
             }
+            // dropping escapes never makes "password": a group without it is passed over
             char *inner = nullptr;
             size_t *inner_at = nullptr;
-            if (textlen > 0)
+            if (textlen > 0 && bytes_have_password(list, pos, vend))
             {
                 inner = (char *)pdc_malloc_tmp(job->pdc, textlen + 1, "pdc_logg_strprint", nullptr,
                                                nullptr);

@@ -143,8 +143,10 @@ static bool starts_ci(const char *s, const char *word)
     return true;
 }
 
-int pdc_optlist_scan(const char *list, size_t len, size_t pos, char *buf, size_t *origin,
-                     size_t *textlen, size_t *end)
+// The value scan, built for each use: copying the text or not, recording origins or not.
+template <bool copy, bool track>
+static int scan_value(const char *list, size_t len, size_t pos, char *buf, size_t *origin,
+                      size_t *textlen, size_t *end)
 {
     int depth = 0;
     size_t nbs = 0; // backslashes directly before the current character
@@ -152,9 +154,9 @@ int pdc_optlist_scan(const char *list, size_t len, size_t pos, char *buf, size_t
     size_t i = pos;
     auto put = [&](char c)
     {
-        if (buf != nullptr)
+        if (copy)
             buf[out] = c;
-        if (origin != nullptr)
+        if (track)
             origin[out] = i;
         ++out;
     };
@@ -198,7 +200,7 @@ int pdc_optlist_scan(const char *list, size_t len, size_t pos, char *buf, size_t
         nbs = (c == '\\') ? nbs + 1 : 0;
         put(c);
     }
-    if (buf != nullptr)
+    if (copy)
         buf[out] = 0;
     if (textlen != nullptr)
         *textlen = out;
@@ -210,6 +212,16 @@ int pdc_optlist_scan(const char *list, size_t len, size_t pos, char *buf, size_t
     if (depth < 0)
         return 1472;
     return 0;
+}
+
+int pdc_optlist_scan(const char *list, size_t len, size_t pos, char *buf, size_t *origin,
+                     size_t *textlen, size_t *end)
+{
+    if (origin != nullptr)
+        return buf != nullptr ? scan_value<true, true>(list, len, pos, buf, origin, textlen, end)
+                              : scan_value<false, true>(list, len, pos, buf, origin, textlen, end);
+    return buf != nullptr ? scan_value<true, false>(list, len, pos, buf, origin, textlen, end)
+                          : scan_value<false, false>(list, len, pos, buf, origin, textlen, end);
 }
 
 size_t pdc_optlist_start(const char *list, size_t len, pdc_bool *ownlist, pdc_bool *utf8)
