@@ -404,10 +404,11 @@ void hide(mask_job *job, size_t from, size_t to)
 
 // Hides the secret values of the option list `list` (n bytes): the value after every name
 // that holds "password", at any depth of braces. `at` gives the position in the whole
-// text of each byte (null: the list is the whole text), `stop` the end there of the list.
+// text of each byte (null: the list is the whole text; else list and `at` are a working
+// copy that nested groups are compacted into), `stop` the end there of the list.
 // `pending`: a secret name came just before. Returns whether the list ends with a secret
 // name and no value. Raises only out of memory.
-bool mask_list(mask_job *job, const char *list, size_t n, const size_t *at, size_t stop, int depth,
+bool mask_list(mask_job *job, const char *list, size_t n, size_t *at, size_t stop, int depth,
                bool pending)
 {
     auto pos_of = [at](size_t i) { return at != nullptr ? at[i] : i; };
@@ -459,32 +460,57 @@ bool mask_list(mask_job *job, const char *list, size_t n, const size_t *at, size
                 return false;
             }
             // dropping escapes never makes "password": a group without it is passed over
-            char *inner = nullptr;
-            size_t *inner_at = nullptr;
             if (textlen > 0 && bytes_have_password(list, pos, vend))
             {
-                inner = (char *)pdc_malloc_tmp(job->pdc, textlen + 1, "pdc_logg_strprint", nullptr,
-                                               nullptr);
-                if (inner == nullptr)
+                const size_t group_stop = end_of(vend);
+                char *inner;
+                size_t *inner_at;
+                if (at == nullptr)
                 {
-                    job->failed = true;
-                    return false;
+                    // the first level inside the text: one copy, which the deeper levels
+                    // compact in place, so that memory does not grow with the depth
+                    inner = (char *)pdc_malloc_tmp(job->pdc, textlen + 1, "pdc_logg_strprint",
+                                                   nullptr, nullptr);
+                    inner_at = inner == nullptr
+                                   ? nullptr
+                                   : (size_t *)pdc_malloc_tmp(
+                                         job->pdc,
+                                         pdc_mul_size(job->pdc, textlen, sizeof(size_t),
+                                                      "pdc_logg_strprint"),
+                                         "pdc_logg_strprint", nullptr, nullptr);
+                    if (inner_at == nullptr)
+                    {
+                        job->failed = true;
+                        return false;
+                    }
+                    pdc_optlist_scan(list, n, pos, inner, inner_at, &textlen, &vend);
                 }
-                inner_at = (size_t *)pdc_malloc_tmp(
-                    job->pdc, pdc_mul_size(job->pdc, textlen, sizeof(size_t), "pdc_logg_strprint"),
-                    "pdc_logg_strprint", nullptr, nullptr);
-                if (inner_at == nullptr)
+                else
                 {
-                    job->failed = true;
-                    return false;
+                    size_t *from = (size_t *)pdc_malloc_tmp(
+                        job->pdc,
+                        pdc_mul_size(job->pdc, textlen, sizeof(size_t), "pdc_logg_strprint"),
+                        "pdc_logg_strprint", nullptr, nullptr);
+                    if (from == nullptr)
+                    {
+                        job->failed = true;
+                        return false;
+                    }
+                    // below the first level the list is that copy: the group's text moves to
+                    // its start, never ahead of what is still to be read (its "{" is dropped)
+                    inner = const_cast<char *>(list) + pos;
+                    pdc_optlist_scan(list, n, pos, inner, from, &textlen, &vend);
+                    inner_at = at + pos;
+                    for (size_t k = 0; k < textlen; ++k)
+                        inner_at[k] = at[from[k]];
+                    pdc_free_tmp(job->pdc, from);
                 }
-                pdc_optlist_scan(list, n, pos, inner, inner_at, &textlen, &vend);
-                for (size_t i = 0; i < textlen; ++i)
-                    inner_at[i] = pos_of(inner_at[i]);
-                pending =
-                    mask_list(job, inner, textlen, inner_at, end_of(vend), depth + 1, pending);
-                pdc_free_tmp(job->pdc, inner_at);
-                pdc_free_tmp(job->pdc, inner);
+                pending = mask_list(job, inner, textlen, inner_at, group_stop, depth + 1, pending);
+                if (at == nullptr)
+                {
+                    pdc_free_tmp(job->pdc, inner_at);
+                    pdc_free_tmp(job->pdc, inner);
+                }
             }
             pos = vend;
             continue;

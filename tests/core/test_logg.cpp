@@ -476,6 +476,8 @@ TEST_F(LoggTest, SecretsAreMaskedAsTheParserReadsThem)
         {true, u"encryption {permissions {noprint} userpassword {a {b} c}} masterpassword s3",
          u"encryption {permissions {noprint} userpassword ***} masterpassword ***",
          "nested braces"},
+        {true, u"a {b {c {userpassword {s3 \\{x\\}} y}}} z", u"a {b {c {userpassword *** y}}} z",
+         "groups inside groups"},
         {true, u"opts {userpassword \\{s3 cr3t\\}} x 1", u"opts {userpassword ***} x 1",
          "escaped braces become a group of the nested list"},
         {true, u"userpassword a userpassword b masterpassword[1] c",
