@@ -726,6 +726,10 @@ TEST(LoggMemory, EveryFailingAllocationEndsInOutOfMemoryWithoutLeaks)
             unlink(path.c_str());
             pdc_set_logg_options(pdc, list.c_str());
             pdc_logg(pdc, "%T\n", "userpassword {s3cret} title x", 0);
+            // nested groups take working copies of their own
+            pdc_logg(pdc, "%T\n", "opts {a {b {userpassword s3cret}}} x", 0);
+            const char16_t wide[] = u"opts {a {userpassword s3cret}}";
+            pdc_logg(pdc, "%T\n", reinterpret_cast<const char *>(wide), (int)(sizeof wide - 2));
             EnterApi(pdc, "PDF_set_parameter", 1, "(\"%T\", \"%s\")\n", "masterpassword", 0, "x");
         });
     EXPECT_EQ(vtest::ReadFile(path).find("s3cret"), std::string::npos);
