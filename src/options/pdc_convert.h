@@ -38,6 +38,9 @@
 #define PDC_CONV_FILENAME 0x100000    // a name with characters the encoding lacks is an error
 #define PDC_CONV_NOUTF8CHECK 0x200000 // the UTF-8 test of a UTF-8 name is skipped
 
+// Names and file names taken from option values: no byte-order mark, the caller's mark.
+#define PDC_CONV_OPTVALUE (PDC_CONV_CALLERMARK | PDC_CONV_NOBOM)
+
 // The code pages tried for ill-formed UTF-8, in this order.
 extern const char *const pdc_codepages[];
 #define PDC_NUM_CODEPAGES 6
