@@ -1,0 +1,285 @@
+// Serialisation of a packet tree into the packet text and metadata streams.
+#include "xmp/pdc_xmp_priv.h"
+
+#include <string.h>
+
+namespace
+{
+
+constexpr const char kPacketHeader[] =
+    "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n";
+constexpr const char kPacketTrailer[] = "<?xpacket end=\"r\"?>";
+
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+bool is_linebreak(char c)
+{
+    return c == '\n' || c == '\f' || c == '\r';
+}
+
+// Trims the trailing white space of a value; true when one final line break was kept.
+bool trim_value(pdc_xmp_tree_node *node)
+{
+    xmp_text *v = &node->value;
+    size_t start = v->len;
+    while (start > 0 && (is_blank(v->s[start - 1]) || is_linebreak(v->s[start - 1])))
+        --start;
+    size_t L = v->len, B = v->len;
+    for (size_t i = start; i < v->len; ++i)
+    {
+        if (L == v->len && is_linebreak(v->s[i]))
+            L = i;
+        if (B == v->len && is_blank(v->s[i]))
+            B = i;
+    }
+    if (L == v->len)
+        return false;
+    if (start == 0)
+    {
+        xmp_text_clear(v);
+        return false;
+    }
+    if (B < L)
+    {
+        v->len = L;
+        v->s[L] = 0;
+        return false;
+    }
+    v->len = L + 1;
+    v->s[L + 1] = 0;
+    return true;
+}
+
+void put_name(pdc_xmp *xmp, xmp_text *out, const char *name)
+{
+    pdc_core *pdc = xmp->pdc;
+    const char *sep = name != nullptr ? strchr(name, XMP_NSSEP) : nullptr;
+    if (sep == nullptr)
+    {
+        xmp_text_puts(pdc, out, name != nullptr ? name : "");
+        return;
+    }
+    char *ns = xmp_strndup(pdc, name, (size_t)(sep - name), "pdc_xmp_finish_packet");
+    const char *prefix = pdc_xmp_get_schemas_prefix(xmp, ns);
+    pdc_free(pdc, ns);
+    if (prefix != nullptr && *prefix != 0)
+    {
+        xmp_text_puts(pdc, out, prefix);
+        xmp_text_putc(pdc, out, ':');
+    }
+    xmp_text_puts(pdc, out, sep + 1);
+}
+
+bool is_about(const char *name)
+{
+    if (strcmp(name, "about") == 0)
+        return true;
+    const char *sep = strchr(name, XMP_NSSEP);
+    return sep != nullptr && strcmp(sep + 1, "about") == 0;
+}
+
+void put_attributes(pdc_xmp *xmp, xmp_text *out, pdc_xmp_tree_node *e)
+{
+    pdc_core *pdc = xmp->pdc;
+    bool schema = (e->type & XMP_T_SCHEMA) != 0;
+    for (int i = 0; i < e->attributes.count; ++i)
+    {
+        const pdc_xmp_tree_attribute *a = &e->attributes.items[i];
+        bool dup = false;
+        for (int j = 0; j < i && !dup; ++j)
+            dup = strcmp(e->attributes.items[j].name, a->name) == 0;
+        if (dup)
+            continue;
+        xmp_text_putc(pdc, out, ' ');
+        if (is_about(a->name))
+            xmp_text_puts(pdc, out, "rdf:about");
+        else
+        {
+            if (schema && strchr(a->name, ':') != nullptr && strcmp(a->name, "rdf:about") != 0 &&
+                !pdc_xmp_schema_in_use(xmp, a->value))
+            {
+                --out->len;
+                out->s[out->len] = 0;
+                continue;
+            }
+            put_name(xmp, out, a->name);
+        }
+        xmp_text_puts(pdc, out, "=\"");
+        xmp_text_puts(pdc, out, a->value != nullptr ? a->value : "");
+        xmp_text_putc(pdc, out, '"');
+    }
+}
+
+void put_indent(pdc_xmp *xmp, xmp_text *out, int depth)
+{
+    for (int i = 0; i < depth; ++i)
+        xmp_text_puts(xmp->pdc, out, "  ");
+}
+
+void write_children(pdc_xmp *xmp, xmp_text *out, pdc_xmp_tree_node *n)
+{
+    pdc_core *pdc = xmp->pdc;
+    for (int i = 0; i < n->children.count; ++i)
+    {
+        pdc_xmp_tree_node *e = n->children.items[i];
+        if (e == nullptr || (e->type & XMP_T_GENERIC) || (e->usage & XMP_U_REJECTED))
+            continue;
+        bool keptbreak = trim_value(e);
+        int depth = e->depth > 0 ? e->depth : 0;
+        if (e->type & XMP_T_SCHEMA)
+        {
+            if (pdc_xmp_check_conformance(xmp, e) || e->children.count == 0)
+                continue;
+            put_indent(xmp, out, depth);
+            if (e->attributes.count > 0)
+            {
+                xmp_text_putc(pdc, out, '<');
+                put_name(xmp, out, e->qname);
+                put_attributes(xmp, out, e);
+            }
+            else
+            {
+                xmp_text_puts(pdc, out, "  <rdf:Description rdf:about=\"\" xmlns:");
+                xmp_text_puts(pdc, out, e->name != nullptr ? e->name : "");
+                xmp_text_puts(pdc, out, "=\"");
+                xmp_text_puts(pdc, out, e->local != nullptr ? e->local : "");
+                xmp_text_putc(pdc, out, '"');
+            }
+            xmp_text_puts(pdc, out, ">\n");
+            write_children(xmp, out, e);
+            put_indent(xmp, out, depth);
+            xmp_text_puts(pdc, out, "</");
+            put_name(xmp, out, e->qname);
+            xmp_text_puts(pdc, out, ">\n");
+            continue;
+        }
+        put_indent(xmp, out, depth);
+        if (e->type & XMP_T_PI)
+        {
+            xmp_text_puts(pdc, out, "<?");
+            put_name(xmp, out, e->qname);
+            xmp_text_putc(pdc, out, ' ');
+            xmp_text_append(pdc, out, xmp_text_cstr(&e->value), e->value.len);
+            xmp_text_puts(pdc, out, "?>\n");
+            write_children(xmp, out, e);
+            continue;
+        }
+        if (e->type & XMP_T_FRONT)
+        {
+            xmp_text_puts(pdc, out, "<!-- ");
+            xmp_text_append(pdc, out, xmp_text_cstr(&e->value), e->value.len);
+            xmp_text_puts(pdc, out, " -->\n");
+            continue;
+        }
+        xmp_text_putc(pdc, out, '<');
+        put_name(xmp, out, e->qname);
+        put_attributes(xmp, out, e);
+        if (e->children.count > 0)
+            xmp_text_puts(pdc, out, ">\n");
+        else if (e->value.len > 0)
+            xmp_text_putc(pdc, out, '>');
+        else
+        {
+            xmp_text_puts(pdc, out, "/>\n");
+            continue;
+        }
+        write_children(xmp, out, e);
+        xmp_text_append(pdc, out, xmp_text_cstr(&e->value), e->value.len);
+        if (!(e->value.len > 0 && !keptbreak))
+            put_indent(xmp, out, depth);
+        xmp_text_puts(pdc, out, "</");
+        put_name(xmp, out, e->qname);
+        xmp_text_puts(pdc, out, ">\n");
+    }
+}
+
+} // namespace
+
+void pdc_xmp_finish_packet(pdc_xmp *xmp, const char *date)
+{
+    if (xmp->finished)
+        return;
+    pdc_core *pdc = xmp->pdc;
+    if (xmp->identifiers)
+    {
+        char now[32];
+        if (date == nullptr)
+            date = pdc_get_timestr_now(now);
+        pdc_xmp_add_value_to_packet(xmp, PDC_XMP_ORIGIN_DATES, "xmp", "ModDate", date, nullptr);
+        pdc_xmp_add_value_to_packet(xmp, PDC_XMP_ORIGIN_DATES, "xmp", "MetadataDate", date,
+                                    nullptr);
+    }
+    if (xmp->extcheck_pending && xmp->pdfa &&
+        (xmp->kind == PDC_XMP_DOCUMENT || xmp->kind == PDC_XMP_DOCUMENT_END))
+    {
+        pdc_xmp_check_ext_tree(xmp, xmp->root);
+        xmp->extcheck_pending = pdc_false;
+    }
+    xmp_text_clear(&xmp->packet);
+    xmp_text_puts(pdc, &xmp->packet, kPacketHeader);
+    write_children(xmp, &xmp->packet, xmp->root);
+    xmp_text_puts(pdc, &xmp->packet, kPacketTrailer);
+    xmp->finished = pdc_true;
+}
+
+const char *pdc_xmp_get_xmlpacket(pdc_xmp *xmp, size_t *len)
+{
+    if (len != nullptr)
+        *len = xmp->packet.len;
+    return xmp_text_cstr(&xmp->packet);
+}
+
+size_t pdc_xmp_copy_xmlpacket(pdc_xmp *xmp, char **text)
+{
+    *text = xmp_strndup(xmp->pdc, xmp_text_cstr(&xmp->packet), xmp->packet.len,
+                        "pdc_xmp_copy_xmlpacket");
+    return xmp->packet.len;
+}
+
+// ---- metadata streams --------------------------------------------------------------------------
+
+int pdc_xmp_compressed_metadata_error(int pdfa_level, pdc_bool pdfx)
+{
+    if (pdfa_level > 0)
+        return 3338;
+    if (pdfx)
+        return 2756;
+    return 0;
+}
+
+int pdc_xmp_write_metadata_stream(pdc_output *out, pdc_bool unencrypted, pdc_bool compress,
+                                  const char *data, size_t len, int objnum, int lengthid,
+                                  pdc_off_t *length)
+{
+    int flags = (compress ? PDC_STREAM_COMPRESS : 0) | (unencrypted ? 0 : PDC_STREAM_ENCRYPT);
+    int n = pdc_begin_stream_dict(out, objnum, lengthid, flags);
+    pdc_puts(out, "/Type/Metadata/Subtype/XML");
+    pdc_begin_stream_data(out);
+    pdc_write(out, data, len);
+    pdc_end_stream_object(out, length);
+    return n;
+}
+
+int pdc_xmp_write_packet_stream(pdc_xmp *xmp, pdc_output *out, pdc_bool unencrypted,
+                                const char *date)
+{
+    if (xmp == nullptr)
+        return -1;
+    pdc_xmp_finish_packet(xmp, date);
+    if (xmp->packet.len == 0)
+        return -1;
+    return pdc_xmp_write_metadata_stream(out, unencrypted, xmp->compress, xmp->packet.s,
+                                         xmp->packet.len, 0, 0, nullptr);
+}
+
+size_t pdc_xmp_write_linearized_metadata(pdc_core *, pdc_output *out, pdc_xmp *xmp,
+                                         pdc_bool unencrypted, int objnum, int lengthid)
+{
+    const char *data = xmp != nullptr ? xmp_text_cstr(&xmp->packet) : "";
+    size_t len = xmp != nullptr ? xmp->packet.len : 0;
+    pdc_xmp_write_metadata_stream(out, unencrypted, pdc_false, data, len, objnum, lengthid,
+                                  nullptr);
+    return len;
+}
