@@ -192,7 +192,6 @@ void pdc_xmp_check_property_node(pdc_xmp *xmp, pdc_xmp_tree_node *d, pdc_xmp_tre
                     pdc_xmp_report_property_error(xmp, -5, d, p, qname, local);
             }
         }
-        pdc_exit_try(pdc);
     }
     bool failed = pdc_catch_intern(pdc);
     pdc_free(pdc, uri);

@@ -30,6 +30,18 @@ bool is_alias_key(const char *name)
     return rows >= 2;
 }
 
+bool is_known_prefix(pdc_xmp *xmp, const char *name)
+{
+    if (name == nullptr)
+        return false;
+    if (pdc_xmp_is_standard_prefix(name))
+        return true;
+    for (int i = 0; i < xmp->added.count; ++i)
+        if (pdc_xmp_compare_text(xmp->added.items[i].prefix, name, 1))
+            return true;
+    return false;
+}
+
 void reorder_last_child(pdc_xmp_tree_node *parent)
 {
     int n = parent->children.count;
@@ -222,9 +234,12 @@ int resolve_duplicate(pdc_xmp *xmp, pdc_xmp_tree_node *t, pdc_xmp_tree_node *s)
     {
         if ((newer && R) || ((t->origin & 4) && (s->origin & 8)))
             return replace_node(xmp, t, s) ? kActed : kNone;
-        if ((s->type & XMP_T_ADDITEMS) == 0 &&
-            (pdc_xmp_is_standard_prefix(s->name) ||
-             (s->type & (XMP_T_KEEP | XMP_T_REPLACE_LIB | XMP_T_REPLACE))))
+        // The wrappers x:xmpmeta and rdf:RDF and the root are never put beside their twins:
+        // their children are merged.
+        if ((s->type & (XMP_T_CONTAINER | XMP_T_ROOT)) ||
+            ((s->type & XMP_T_ADDITEMS) == 0 &&
+             (is_known_prefix(xmp, s->name) ||
+              (s->type & (XMP_T_KEEP | XMP_T_REPLACE_LIB | XMP_T_REPLACE)))))
             return kNone;
     }
     if (pdc_xmp_is_array_type(s->type) || t->parent == nullptr)

@@ -96,7 +96,6 @@ pdc_xmp *pdc__xmp_create_packet(pdc_core *pdc, int kind, int pdfa_part, int chec
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         build_packet(xmp, idmode);
-        pdc_exit_try(pdc);
     }
     if (pdc_catch_intern(pdc))
     {
@@ -152,7 +151,6 @@ static void add_one_attribute(pdc_xmp *xmp, pdc_xmp_tree_node *node, const char 
     {
         v = xmp_strndup(pdc, value, (size_t)(valueend - value), "pdc_xmp_add_value_to_packet");
         pdc_xmp_tree_node_add_attribute(xmp, node, n, v);
-        pdc_exit_try(pdc);
     }
     bool failed = pdc_catch_intern(pdc);
     pdc_free(pdc, n);
@@ -273,7 +271,6 @@ static void add_value_try(pdc_xmp *xmp, pdc_uint32 origin, const char *prefix, c
     {
         xmp->origin = origin;
         add_value(xmp, &tmp.root, &tmp.qn, prefix, name, value, attributes);
-        pdc_exit_try(pdc);
     }
     bool failed = pdc_catch_intern(pdc);
     pdc_xmp_delete_tree_node(xmp, tmp.root);

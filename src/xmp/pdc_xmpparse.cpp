@@ -204,7 +204,6 @@ void process_attributes(pdc_xmp *xmp, bool isdesc, const char *qname, const char
                     pdc_xmp_complete_array_node(xmp, prop);
                 madeproperty = true;
             }
-            pdc_exit_try(pdc);
         }
         bool failed = pdc_catch_intern(pdc);
         pdc_free(pdc, ans);
@@ -448,7 +447,6 @@ void start_element(pdc_xmp *xmp, const XML_Char *name, const XML_Char **atts)
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         start_element_work(xmp, name, atts, uri, local);
-        pdc_exit_try(pdc);
     }
     bool failed = pdc_catch_intern(pdc);
     pdc_free(pdc, uri);
@@ -566,7 +564,6 @@ void namespace_start(pdc_xmp *xmp, const XML_Char *prefix, const XML_Char *uri)
         stored = nullptr;
         ucopy = nullptr;
         pdc_xmp_set_schemas_uri(xmp, r->prefix, r->uri);
-        pdc_exit_try(pdc);
     }
     if (pdc_catch_intern(pdc))
     {
@@ -605,7 +602,6 @@ void stop(pdc_xmp *xmp)
         if (setjmp(pdc_jbuf(hpdc, 0)) == 0)                                                        \
         {                                                                                          \
             work;                                                                                  \
-            pdc_exit_try(hpdc);                                                                    \
         }                                                                                          \
         if (pdc_catch_intern(hpdc))                                                                \
             stop(xmp);                                                                             \
@@ -780,7 +776,6 @@ void pdc_xmp_add_packet(pdc_xmp *xmp, pdc_uint32 origin, const char *text, size_
         }
         pdc_xmp_parse_buffer(xmp, text, len);
         pdc_xmp_delete_parser(xmp);
-        pdc_exit_try(pdc);
     }
     if (pdc_catch_intern(pdc))
     {
@@ -806,7 +801,6 @@ size_t pdc_xmp_add_packet_stream(pdc_xmp *xmp, pdc_uint32 origin, void *source,
             pdc_logg_cond(pdc, 3, trc_xmp, "\t\tAdd metadata stream in %s()\n", tracename);
         total = pdc_xmp_parse_stream(xmp, source, readproc);
         pdc_xmp_delete_parser(xmp);
-        pdc_exit_try(pdc);
     }
     if (pdc_catch_intern(pdc))
     {

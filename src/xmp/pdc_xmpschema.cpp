@@ -555,7 +555,6 @@ static void append_pair(pdc_xmp *xmp, xmp_list<pdc_xmp_added_schema> *list, cons
         pdc_xmp_added_schema *m = xmp_list_add(pdc, list, initcap, caller);
         m->prefix = p;
         m->uri = u;
-        pdc_exit_try(pdc);
     }
     if (pdc_catch_intern(pdc))
     {
@@ -585,7 +584,6 @@ int pdc_xmp_add_multichema_name(pdc_xmp *xmp, pdc_xmp_tree_node *node, const cha
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         u = xmp_strdup(pdc, uri != nullptr ? uri : "", "pdc_xmp_add_multichema_name");
-        pdc_exit_try(pdc);
     }
     if (pdc_catch_intern(pdc))
     {
@@ -825,7 +823,6 @@ void pdc_xmp_add_namespace_attributes(pdc_xmp *xmp, pdc_xmp_tree_node *node, int
                 xmp_text_puts(pdc, &name, prefix);
             pdc_xmp_tree_node_add_attribute(xmp, node, name.s, r->uri);
         }
-        pdc_exit_try(pdc);
     }
     if (pdc_catch_intern(pdc))
     {

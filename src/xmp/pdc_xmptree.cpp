@@ -46,7 +46,6 @@ static void mark_expanded_namespace(pdc_xmp *xmp, const char *qname, pdc_xmp_tre
             node->type |= pair.type;
             node->usage |= pair.usage;
         }
-        pdc_exit_try(pdc);
     }
     if (pdc_catch_intern(pdc))
     {
@@ -144,7 +143,6 @@ pdc_xmp_tree_node *pdc_xmp_create_tree_node(pdc_xmp *xmp, pdc_xmp_tree_node *par
         fill_node(xmp, node, qname, name, local, value);
         if (parent != nullptr)
             pdc_xmp_tree_node_add_child(xmp, parent, node);
-        pdc_exit_try(pdc);
     }
     if (pdc_catch_intern(pdc))
     {
@@ -183,7 +181,6 @@ void pdc_xmp_tree_node_add_attribute(pdc_xmp *xmp, pdc_xmp_tree_node *node, cons
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         v = xmp_strdup(pdc, value, caller);
-        pdc_exit_try(pdc);
     }
     if (pdc_catch_intern(pdc))
     {
