@@ -140,6 +140,7 @@ TEST_F(XmpParseTest, RdfRepairsAndWhatLeavesNoTrace)
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.name);
+        size_t logged = vtest::ReadFile(log).size();
         NewState();
         ASSERT_EQ(Parse(c.packet), 0) << Message();
         std::string p = Packet();
@@ -151,8 +152,8 @@ TEST_F(XmpParseTest, RdfRepairsAndWhatLeavesNoTrace)
         EXPECT_EQ(p.find("xpacket end=\"w\""), std::string::npos);
         EXPECT_EQ(p.find("rdf:RDF", p.find("rdf:RDF") + 1), p.rfind("rdf:RDF")) << "one rdf:RDF";
         EXPECT_TRUE(vtest::WellFormed(p));
-        EXPECT_EQ(vtest::ReadFile(log).find("1748") != std::string::npos, c.warns);
-        unlink(log.c_str());
+        EXPECT_EQ(vtest::ReadFile(log).find("[Warning message 1748", logged) != std::string::npos,
+                  c.warns);
     }
 }
 
