@@ -74,6 +74,27 @@ bool is_description_qname(const pdc_xmp_tree_node *n)
     return n->qname != nullptr && pdc_stricmp(n->qname, "rdf:Description") == 0;
 }
 
+// Attribute values are stored escaped like character data, so that the packet writer can
+// put them out as they are.
+void add_parsed_attribute(pdc_xmp *xmp, pdc_xmp_tree_node *node, const char *name,
+                          const char *value)
+{
+    pdc_core *pdc = xmp->pdc;
+    xmp_text esc = {nullptr, 0, 0};
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        pdc_xmp_write_escaped(pdc, &esc, value, strlen(value), pdc_true);
+        pdc_xmp_tree_node_add_attribute(xmp, node, name, xmp_text_cstr(&esc));
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        xmp_text_free(pdc, &esc);
+        pdc_rethrow(pdc);
+        return;
+    }
+    xmp_text_free(pdc, &esc);
+}
+
 void raise_resource_text(pdc_xmp *xmp, const pdc_xmp_tree_node *c)
 {
     pdc_xmp_split_name(xmp, c->qname);
@@ -147,7 +168,7 @@ void process_attributes(pdc_xmp *xmp, bool isdesc, const char *qname, const char
             if (cur->description == nullptr || pdc_stricmp(local, "xapmeta") == 0 ||
                 pdc_stricmp(local, "xmpmeta") == 0)
             {
-                pdc_xmp_tree_node_add_attribute(xmp, cur, aname, avalue);
+                add_parsed_attribute(xmp, cur, aname, avalue);
                 continue;
             }
         }
@@ -159,8 +180,8 @@ void process_attributes(pdc_xmp *xmp, bool isdesc, const char *qname, const char
             const char *aprefix = *ans == 0 ? "rdf" : prefix_of(xmp, ans);
             if (strcmp(aprefix, "rdf") == 0 || (!isdesc && strcmp(aprefix, "xml") == 0))
             {
-                pdc_xmp_tree_node_add_attribute(xmp, cur, aname,
-                                                pdc_stricmp(alocal, "about") == 0 ? "" : avalue);
+                add_parsed_attribute(xmp, cur, aname,
+                                     pdc_stricmp(alocal, "about") == 0 ? "" : avalue);
             }
             else
             {
@@ -289,7 +310,7 @@ void start_description(pdc_xmp *xmp, const char *local, const XML_Char **atts)
             "rdf:Description", local, local, nullptr, XMP_T_GENERIC, 1);
         xmp->current = g;
         for (int i = 0; atts != nullptr && atts[i] != nullptr; i += 2)
-            pdc_xmp_tree_node_add_attribute(xmp, g, atts[i], atts[i + 1]);
+            add_parsed_attribute(xmp, g, atts[i], atts[i + 1]);
         return;
     }
     process_attributes(xmp, true, nullptr, local, lastprefix, atts);
@@ -544,6 +565,14 @@ void namespace_start(pdc_xmp *xmp, const XML_Char *prefix, const XML_Char *uri)
                     const pdc_xmp_rdfschema *r = &xmp->decls.items[i];
                     clash = r->prefix != nullptr && strcmp(r->prefix, stored) == 0 &&
                             strcmp(r->uri, uri) != 0;
+                }
+                // Custom prefixes of earlier packets of the state count as well, so one
+                // prefix never names two namespaces in the written packet.
+                for (int i = 0; i < xmp->urimap.count && !clash && !pdc_xmp_is_standard_prefix(stored); ++i)
+                {
+                    const pdc_xmp_added_schema *m = &xmp->urimap.items[i];
+                    clash = m->prefix != nullptr && strcmp(m->prefix, stored) == 0 &&
+                            strcmp(m->uri, uri) != 0;
                 }
                 if (!clash)
                     break;

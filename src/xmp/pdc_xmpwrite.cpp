@@ -112,6 +112,90 @@ void put_attributes(pdc_xmp *xmp, xmp_text *out, pdc_xmp_tree_node *e)
     }
 }
 
+// Whether the description's own attributes declare the prefix (as put_attributes writes them).
+bool declares(pdc_xmp *xmp, const pdc_xmp_tree_node *e, const char *prefix)
+{
+    for (int i = 0; i < e->attributes.count; ++i)
+    {
+        const pdc_xmp_tree_attribute *a = &e->attributes.items[i];
+        if (strncmp(a->name, "xmlns:", 6) == 0 && strcmp(a->name + 6, prefix) == 0 &&
+            pdc_xmp_schema_in_use(xmp, a->value))
+            return true;
+    }
+    return false;
+}
+
+void need_namespace(pdc_xmp *xmp, xmp_list<pdc_xmp_added_schema> *needed,
+                    const pdc_xmp_tree_node *e, const char *name)
+{
+    const char *sep = name != nullptr ? strchr(name, XMP_NSSEP) : nullptr;
+    if (sep == nullptr)
+        return;
+    pdc_xmp_split_name(xmp, name);
+    const char *uri = xmp_text_cstr(&xmp->split_ns);
+    if (strcmp(uri, XMP_NS_RDF) == 0 || strcmp(uri, XMP_NS_XML) == 0)
+        return;
+    const char *prefix = pdc_xmp_get_schemas_prefix(xmp, uri);
+    if (prefix == nullptr || *prefix == 0 || strcmp(prefix, "xml") == 0 ||
+        strcmp(prefix, "rdf") == 0 || declares(xmp, e, prefix) ||
+        (e->attributes.count == 0 && e->name != nullptr && strcmp(e->name, prefix) == 0))
+        return;
+    for (int i = 0; i < needed->count; ++i)
+        if (strcmp(needed->items[i].prefix, prefix) == 0)
+            return;
+    // The map entry outlives the serialisation: borrowed texts.
+    for (int i = xmp->urimap.count - 1; i >= 0; --i)
+        if (xmp->urimap.items[i].prefix == prefix)
+        {
+            pdc_xmp_added_schema *n = xmp_list_add(xmp->pdc, needed, 8, "pdc_xmp_finish_packet");
+            n->prefix = xmp->urimap.items[i].prefix;
+            n->uri = xmp->urimap.items[i].uri;
+            return;
+        }
+}
+
+void collect_namespaces(pdc_xmp *xmp, xmp_list<pdc_xmp_added_schema> *needed,
+                        const pdc_xmp_tree_node *e, const pdc_xmp_tree_node *n)
+{
+    if (n->type & XMP_T_GENERIC || (n->usage & XMP_U_REJECTED))
+        return;
+    need_namespace(xmp, needed, e, n->qname);
+    for (int i = 0; i < n->attributes.count; ++i)
+        need_namespace(xmp, needed, e, n->attributes.items[i].name);
+    for (int i = 0; i < n->children.count; ++i)
+        if (n->children.items[i] != nullptr)
+            collect_namespaces(xmp, needed, e, n->children.items[i]);
+}
+
+// Declares every prefix the description's subtree writes that is not declared on it: the
+// written packet is always namespace-well-formed, whatever declarations its sources made.
+void put_missing_declarations(pdc_xmp *xmp, xmp_text *out, const pdc_xmp_tree_node *e)
+{
+    pdc_core *pdc = xmp->pdc;
+    xmp_list<pdc_xmp_added_schema> needed = {nullptr, 0, 0};
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        collect_namespaces(xmp, &needed, e, e);
+        for (int i = 0; i < needed.count; ++i)
+        {
+            xmp_text_puts(pdc, out, " xmlns:");
+            xmp_text_puts(pdc, out, needed.items[i].prefix);
+            xmp_text_puts(pdc, out, "=\"");
+            xmp_text_puts(pdc, out, needed.items[i].uri);
+            xmp_text_putc(pdc, out, '"');
+        }
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        if (needed.items != nullptr)
+            pdc_free(pdc, needed.items);
+        pdc_rethrow(pdc);
+        return;
+    }
+    if (needed.items != nullptr)
+        pdc_free(pdc, needed.items);
+}
+
 void put_indent(pdc_xmp *xmp, xmp_text *out, int depth)
 {
     for (int i = 0; i < depth; ++i)
@@ -147,6 +231,7 @@ void write_children(pdc_xmp *xmp, xmp_text *out, pdc_xmp_tree_node *n)
                 xmp_text_puts(pdc, out, e->local != nullptr ? e->local : "");
                 xmp_text_putc(pdc, out, '"');
             }
+            put_missing_declarations(xmp, out, e);
             xmp_text_puts(pdc, out, ">\n");
             write_children(xmp, out, e);
             put_indent(xmp, out, depth);
