@@ -80,6 +80,64 @@ bool is_about(const char *name)
     return sep != nullptr && strcmp(sep + 1, "about") == 0;
 }
 
+const char *local_part(const char *name)
+{
+    const char *sep = strchr(name, XMP_NSSEP);
+    if (sep != nullptr)
+        return sep + 1;
+    const char *colon = strchr(name, ':');
+    return colon != nullptr ? colon + 1 : name;
+}
+
+// The attribute name as written: "rdf:about" for about, prefix:local for expanded names.
+void put_attribute_name(pdc_xmp *xmp, xmp_text *out, const char *name)
+{
+    if (is_about(name))
+        xmp_text_puts(xmp->pdc, out, "rdf:about");
+    else
+        put_name(xmp, out, name);
+}
+
+// Whether an earlier attribute of e is written under the same name as attribute i: an
+// expanded and a qualified form of one name count as the same.
+bool written_before(pdc_xmp *xmp, const pdc_xmp_tree_node *e, int i)
+{
+    const char *name = e->attributes.items[i].name;
+    const char *local = local_part(name);
+    xmp_text a = {nullptr, 0, 0}, b = {nullptr, 0, 0};
+    volatile bool same = false;
+    pdc_core *pdc = xmp->pdc;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        for (int j = 0; j < i && !same; ++j)
+        {
+            const char *other = e->attributes.items[j].name;
+            if (strcmp(other, name) == 0)
+            {
+                same = true;
+                break;
+            }
+            if (strcmp(local_part(other), local) != 0 && !(is_about(name) && is_about(other)))
+                continue;
+            if (a.s == nullptr)
+                put_attribute_name(xmp, &a, name);
+            xmp_text_clear(&b);
+            put_attribute_name(xmp, &b, other);
+            same = strcmp(xmp_text_cstr(&a), xmp_text_cstr(&b)) == 0;
+        }
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        xmp_text_free(pdc, &a);
+        xmp_text_free(pdc, &b);
+        pdc_rethrow(pdc);
+        return false;
+    }
+    xmp_text_free(pdc, &a);
+    xmp_text_free(pdc, &b);
+    return same;
+}
+
 void put_attributes(pdc_xmp *xmp, xmp_text *out, pdc_xmp_tree_node *e)
 {
     pdc_core *pdc = xmp->pdc;
@@ -87,25 +145,13 @@ void put_attributes(pdc_xmp *xmp, xmp_text *out, pdc_xmp_tree_node *e)
     for (int i = 0; i < e->attributes.count; ++i)
     {
         const pdc_xmp_tree_attribute *a = &e->attributes.items[i];
-        bool dup = false;
-        for (int j = 0; j < i && !dup; ++j)
-            dup = strcmp(e->attributes.items[j].name, a->name) == 0;
-        if (dup)
+        if (written_before(xmp, e, i))
+            continue;
+        if (schema && !is_about(a->name) && strchr(a->name, ':') != nullptr &&
+            strcmp(a->name, "rdf:about") != 0 && !pdc_xmp_schema_in_use(xmp, a->value))
             continue;
         xmp_text_putc(pdc, out, ' ');
-        if (is_about(a->name))
-            xmp_text_puts(pdc, out, "rdf:about");
-        else
-        {
-            if (schema && strchr(a->name, ':') != nullptr && strcmp(a->name, "rdf:about") != 0 &&
-                !pdc_xmp_schema_in_use(xmp, a->value))
-            {
-                --out->len;
-                out->s[out->len] = 0;
-                continue;
-            }
-            put_name(xmp, out, a->name);
-        }
+        put_attribute_name(xmp, out, a->name);
         xmp_text_puts(pdc, out, "=\"");
         xmp_text_puts(pdc, out, a->value != nullptr ? a->value : "");
         xmp_text_putc(pdc, out, '"');
