@@ -329,7 +329,6 @@ const char *pdc_xmp_map_standard_namespace(pdc_xmp *xmp, const char **prefix, co
 pdc_bool pdc_xmp_is_standard_prefix(const char *text);
 void pdc_xmp_find_standard_property(pdc_xmp *xmp, const char *local, const char *prefix,
                                     pdc_xmp_type_pair *pair);
-const pdc_xmp_property_def *pdc_xmp_get_property_table(pdc_xmp *xmp, const char *prefix);
 void pdc_xmp_add_schema(pdc_xmp *xmp, const char *prefix, const char *uri);
 int pdc_xmp_add_multichema_name(pdc_xmp *xmp, pdc_xmp_tree_node *node, const char *prefix,
                                 const char *uri);

@@ -497,12 +497,6 @@ static const pdc_xmp_schema_entry *entry_of_prefix(pdc_xmp *xmp, const char *pre
     return nullptr;
 }
 
-const pdc_xmp_property_def *pdc_xmp_get_property_table(pdc_xmp *xmp, const char *prefix)
-{
-    const pdc_xmp_schema_entry *e = prefix != nullptr ? entry_of_prefix(xmp, prefix) : nullptr;
-    return e != nullptr ? e->def->properties : nullptr;
-}
-
 void pdc_xmp_find_standard_property(pdc_xmp *xmp, const char *local, const char *prefix,
                                     pdc_xmp_type_pair *pair)
 {

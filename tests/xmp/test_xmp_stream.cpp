@@ -16,6 +16,7 @@ struct StreamCase
     bool compress;
     bool unencrypted;
     const char *masterpassword; // encrypts the document when set
+    bool given_numbers;         // object and length numbers given, as linearization does
 };
 
 // A one-page document whose catalog refers to the packet's metadata stream.
@@ -28,9 +29,20 @@ std::string DocumentWithMetadata(pdc_xmp *state, const StreamCase &c, int *objnu
     int err = VTEST_ERRNUM(w.pdc, {
         vtest::OpenDoc(w, oc, 170);
         pdc_set_compresslevel(w.out, 6);
-        *objnum = pdc_xmp_write_metadata_stream(
-            w.out, c.unencrypted, c.compress, pdc_xmp_get_xmlpacket(state, nullptr),
-            strlen(pdc_xmp_get_xmlpacket(state, nullptr)), 0, 0, nullptr);
+        if (c.given_numbers)
+        {
+            *objnum = pdc_alloc_id(w.out);
+            int lengthid = pdc_alloc_id(w.out);
+            size_t len = pdc_xmp_write_linearized_metadata(w.pdc, w.out, state, c.unencrypted,
+                                                           *objnum, lengthid);
+            EXPECT_EQ(len, strlen(pdc_xmp_get_xmlpacket(state, nullptr)));
+        }
+        else if (pdc_xmp_get_compress(state) == c.compress)
+            *objnum = pdc_xmp_write_packet_stream(state, w.out, c.unencrypted, nullptr);
+        else
+            *objnum = pdc_xmp_write_metadata_stream(
+                w.out, c.unencrypted, c.compress, pdc_xmp_get_xmlpacket(state, nullptr),
+                strlen(pdc_xmp_get_xmlpacket(state, nullptr)), 0, 0, nullptr);
     });
     EXPECT_EQ(err, 0) << pdc_get_errmsg(w.pdc);
     std::string pdf;
@@ -65,11 +77,14 @@ TEST_F(XmpStreamTest, MetadataStreamsReadByQpdfAndPoppler)
     ASSERT_EQ(Add("pdf", "Producer", "Vellox"), 0);
     std::string packet = Packet();
     ASSERT_TRUE(vtest::WellFormed(packet));
+    // Writing finishes a state once: the packet stays what it was.
+    pdc_xmp_set_compress(xmp, pdc_true);
     StreamCase cases[] = {
-        {"plain", false, false, nullptr},
-        {"compressed", true, false, nullptr},
-        {"encrypted document, metadata in the clear", false, true, "master"},
-        {"encrypted document and metadata", false, false, "master"},
+        {"plain", false, false, nullptr, false},
+        {"compressed", true, false, nullptr, false},
+        {"encrypted document, metadata in the clear", false, true, "master", false},
+        {"encrypted document and metadata", false, false, "master", false},
+        {"numbers given", false, false, nullptr, true},
     };
     for (const StreamCase &c : cases)
     {
@@ -78,7 +93,8 @@ TEST_F(XmpStreamTest, MetadataStreamsReadByQpdfAndPoppler)
         std::string pdf = DocumentWithMetadata(xmp, c, &objnum);
         std::string path = vtest::WriteTemp(std::string("metadata-") + (c.compress ? "z" : "p") +
                                                 (c.masterpassword ? "e" : "") +
-                                                (c.unencrypted ? "u" : "") + ".pdf",
+                                                (c.unencrypted ? "u" : "") +
+                                                (c.given_numbers ? "n" : "") + ".pdf",
                                             pdf);
         EXPECT_QPDF_OK(path);
         std::string dict = vtest::Qpdf("--show-object=" + std::to_string(objnum), path);
