@@ -226,6 +226,15 @@ TEST_F(XmpConformanceTest, ExtensionSchemaValidation)
          "Namespace URI 'urn:abc' with prefix 'my' must end in '/' or '#' in PDF/A-2 and PDF/A-3"},
         {"namespace ending in PDF/A-1 only warns", 1,
          Extension("urn:abc", "my", Property("prop", "Text")), true, 0, ""},
+        {"property allowed only from PDF/A-2 on", 1,
+         "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/'>"
+         "<xmp:Label>l</xmp:Label></rdf:Description>",
+         true, 1754, "Property 'Label' in predefined schema 'xmp' not allowed in PDF/A-1"},
+        {"unknown element in a description item", 2,
+         "<rdf:Description rdf:about=''" EXT_NS "><pdfaExtension:schemas><rdf:Bag>"
+         "<rdf:li rdf:parseType='Resource'><pdfaSchema:bogus>x</pdfaSchema:bogus></rdf:li>"
+         "</rdf:Bag></pdfaExtension:schemas></rdf:Description>",
+         true, 1706, "Forbidden property 'bogus' in predefined schema 'pdfaExtension' for PDF/A"},
         {"a schema needing a description in PDF/A-1", 1,
          "<rdf:Description rdf:about='' xmlns:xmpDM='http://ns.adobe.com/xmp/1.0/DynamicMedia/'>"
          "<xmpDM:comment>c</xmpDM:comment></rdf:Description>",
