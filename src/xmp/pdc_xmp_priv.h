@@ -19,6 +19,12 @@
 #define XMP_MAX_DEPTH 100
 // Namespace declarations allowed in one parse.
 #define XMP_MAX_DECLARATIONS 256
+// Attributes allowed on one element.
+#define XMP_MAX_ATTRIBUTES 512
+// Extension-schema records of a state and property records in all of them: every custom
+// property is looked up in them, so they bound the cost of the extension-schema check.
+#define XMP_MAX_EXT_SCHEMAS 256
+#define XMP_MAX_EXT_PROPERTIES 4096
 
 // Namespace URIs.
 #define XMP_NS_RDF "http://www.w3.org/1999/02/22-rdf-syntax-ns#"
@@ -273,6 +279,7 @@ struct pdc_xmp
     pdc_bool ext_pdfvtid;
     pdc_bool ext_pdfuaid;
     xmp_list<pdc_xmp_ext_schema *> extschemas;
+    int extproperties; // property records built so far
     pdc_uint32 conformance;
     pdc_byte option_digest[16];
 };

@@ -106,6 +106,17 @@ void delete_schema(pdc_core *pdc, pdc_xmp_ext_schema *s)
     pdc_free(pdc, s);
 }
 
+void too_many(pdc_xmp *xmp, const char *what)
+{
+    const char *line = "0", *col = "0";
+    if (xmp->parser != nullptr)
+    {
+        line = pdc_errprintf(xmp->pdc, "%lu", (unsigned long)XML_GetCurrentLineNumber(xmp->parser));
+        col = pdc_errprintf(xmp->pdc, "%lu", (unsigned long)XML_GetCurrentColumnNumber(xmp->parser));
+    }
+    pdc_error(xmp->pdc, 1700, what, line, col, nullptr);
+}
+
 template <typename T> T *new_record(pdc_xmp *xmp, xmp_list<T *> *l)
 {
     pdc_core *pdc = xmp->pdc;
@@ -140,6 +151,11 @@ void construct_list(pdc_xmp *xmp, pdc_xmp_tree_node *node, xmp_list<T *> *list,
             if (validating(xmp) && !(it->type & XMP_T_ITEM))
             {
                 pdc_error(xmp->pdc, 1708, name_or_empty(it), schema_prefix(it), "li", nullptr);
+                return;
+            }
+            if (++xmp->extproperties > XMP_MAX_EXT_PROPERTIES)
+            {
+                too_many(xmp, "too many extension schema properties");
                 return;
             }
             item(new_record(xmp, list), it);
@@ -380,6 +396,11 @@ void pdc_xmp_construct_ext_schema(pdc_xmp *xmp, pdc_xmp_tree_node *schemas)
         }
         if (duplicate)
             continue;
+        if (xmp->extschemas.count >= XMP_MAX_EXT_SCHEMAS)
+        {
+            too_many(xmp, "too many extension schemas");
+            return;
+        }
         pdc_xmp_ext_schema *rec = new_record(xmp, &xmp->extschemas);
         rec->origin = schemas->origin;
         for (int c = 0; c < item->children.count; ++c)

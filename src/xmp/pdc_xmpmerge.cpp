@@ -275,8 +275,165 @@ bool is_extension_bag_property(pdc_xmp *xmp, pdc_xmp_tree_node *t)
 
 // Merges the children of source into those of target; true when target itself was
 // replaced (it must not be touched afterwards).
+// Children that take part in name matching.
+bool matchable(const pdc_xmp_tree_node *t)
+{
+    return t != nullptr && (t->type & 0x7) == 0;
+}
+
+// Hash of a name as the tolerant comparison sees it: white space left out, letters folded
+// when the comparison ignores case.
+pdc_uint32 name_hash(const char *name, bool casesensitive)
+{
+    pdc_uint32 h = 2166136261u;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(name != nullptr ? name : "");
+         *p != 0; ++p)
+    {
+        if (*p <= 32)
+            continue;
+        h = (h ^ (pdc_uint32)(casesensitive ? *p : pdc_tolower(*p))) * 16777619u;
+    }
+    return h;
+}
+
+// Buckets of the target's children by name, filled up to the current child count, so that
+// merging many siblings costs time linear in their number. Chains run in child order.
+struct name_index
+{
+    int *head;
+    int *tail;
+    int *next;
+    int nbuckets;
+    int nslots;
+    int indexed;
+};
+
+void index_free(pdc_core *pdc, name_index *ix)
+{
+    if (ix->head != nullptr)
+        pdc_free(pdc, ix->head);
+    if (ix->next != nullptr)
+        pdc_free(pdc, ix->next);
+    ix->head = ix->tail = ix->next = nullptr;
+}
+
+void index_update(pdc_core *pdc, name_index *ix, const pdc_xmp_tree_node *T, bool cs)
+{
+    const char *caller = "pdc_xmp_merge_tree_nodes";
+    if (ix->head == nullptr)
+    {
+        ix->nbuckets = 1024;
+        ix->head = static_cast<int *>(
+            pdc_malloc(pdc, pdc_mul_size(pdc, 2 * (size_t)ix->nbuckets, sizeof(int), caller), caller));
+        ix->tail = ix->head + ix->nbuckets;
+        for (int i = 0; i < 2 * ix->nbuckets; ++i)
+            ix->head[i] = -1;
+    }
+    if (T->children.count > ix->nslots)
+    {
+        int n = T->children.count * 2;
+        ix->next = static_cast<int *>(
+            pdc_realloc(pdc, ix->next, pdc_mul_size(pdc, (size_t)n, sizeof(int), caller), caller));
+        ix->nslots = n;
+    }
+    for (; ix->indexed < T->children.count; ++ix->indexed)
+    {
+        int i = ix->indexed;
+        ix->next[i] = -1;
+        const pdc_xmp_tree_node *t = T->children.items[i];
+        if (!matchable(t))
+            continue;
+        int b = (int)(name_hash(t->qname, cs) % (pdc_uint32)ix->nbuckets);
+        if (ix->tail[b] < 0)
+            ix->head[b] = i;
+        else
+            ix->next[ix->tail[b]] = i;
+        ix->tail[b] = i;
+    }
+}
+
+// True when every child of both lists that takes part sits at one depth: then a merge only
+// compares names and may use the index.
+bool uniform_depth(const pdc_xmp_tree_node *T, const pdc_xmp_tree_node *S)
+{
+    int depth = -1;
+    const pdc_xmp_tree_node *lists[] = {T, S};
+    for (const pdc_xmp_tree_node *list : lists)
+        for (int i = 0; i < list->children.count; ++i)
+        {
+            const pdc_xmp_tree_node *c = list->children.items[i];
+            if (c == nullptr || (c->type & 0x7) || (list == S && (c->type & XMP_T_GENERIC)))
+                continue;
+            if (depth < 0)
+                depth = c->depth;
+            else if (c->depth != depth)
+                return false;
+        }
+    return true;
+}
+
+// Tries the pair (t, s); kNone when t is not s's partner.
+int try_pair(pdc_xmp *xmp, pdc_xmp_tree_node *t, pdc_xmp_tree_node *s)
+{
+    if (!pdc_xmp_compare_text(t->qname, s->qname, t->depth <= 3))
+        return kNone;
+    if ((t->usage & XMP_U_EXTCONTAINER) && is_extension_bag_property(xmp, t) &&
+        t->children.count == 1 && s->children.count == 1 &&
+        (t->children.items[0]->type & XMP_T_BAG) && (s->children.items[0]->type & XMP_T_BAG))
+    {
+        merge_children(xmp, t->children.items[0], s->children.items[0]);
+        return kActed;
+    }
+    if (xmp->mergemode != 2 && (t->type & XMP_T_SCHEMA) && !same_schema_nodes(xmp, t, s))
+        return kNone;
+    return merge_pair(xmp, t, s);
+}
+
+bool merge_indexed(pdc_xmp *xmp, pdc_xmp_tree_node *T, pdc_xmp_tree_node *S, name_index *ix)
+{
+    pdc_core *pdc = xmp->pdc;
+    for (int si = 0; si < S->children.count; ++si)
+    {
+        pdc_xmp_tree_node *s = S->children.items[si];
+        if (s == nullptr || (s->type & XMP_T_GENERIC))
+            continue;
+        index_update(pdc, ix, T, s->depth <= 3);
+        int r = kNone;
+        int b = (int)(name_hash(s->qname, s->depth <= 3) % (pdc_uint32)ix->nbuckets);
+        for (int ti = ix->head[b]; ti >= 0 && r == kNone; ti = ix->next[ti])
+        {
+            pdc_xmp_tree_node *t = T->children.items[ti];
+            if (matchable(t))
+                r = try_pair(xmp, t, s);
+        }
+        if (r == kParentReplaced)
+            return true;
+        if (r == kNone)
+            pdc_xmp_copy_tree_node(xmp, T, s);
+        else if (xmp->mergemode != 2 && s->aliases.count > 0)
+            merge_aliases(xmp, s);
+    }
+    return false;
+}
+
 bool merge_children(pdc_xmp *xmp, pdc_xmp_tree_node *T, pdc_xmp_tree_node *S)
 {
+    if (T->children.count >= 16 && S->children.count > 1 && uniform_depth(T, S))
+    {
+        pdc_core *pdc = xmp->pdc;
+        name_index ix = {nullptr, nullptr, nullptr, 0, 0, 0};
+        volatile bool replaced = false;
+        if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+            replaced = merge_indexed(xmp, T, S, &ix);
+        if (pdc_catch_intern(pdc))
+        {
+            index_free(pdc, &ix);
+            pdc_rethrow(pdc);
+            return false;
+        }
+        index_free(pdc, &ix);
+        return replaced;
+    }
     int k = 0;
     for (int si = 0; si < S->children.count; ++si)
     {

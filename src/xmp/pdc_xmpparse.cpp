@@ -460,6 +460,14 @@ void start_element(pdc_xmp *xmp, const XML_Char *name, const XML_Char **atts)
         pdc_error(pdc, 1700, "elements nested too deeply", lineno(xmp), colno(xmp), nullptr);
         return;
     }
+    int natts = 0;
+    while (atts != nullptr && atts[2 * natts] != nullptr)
+        ++natts;
+    if (natts > XMP_MAX_ATTRIBUTES)
+    {
+        pdc_error(pdc, 1700, "too many attributes", lineno(xmp), colno(xmp), nullptr);
+        return;
+    }
     xmp->elempos[0] = byte_index(xmp);
     xmp->elempos[1] = -1;
     xmp->elempos[2] = -1;

@@ -801,6 +801,7 @@ void pdc_xmp_add_namespace_attributes(pdc_xmp *xmp, pdc_xmp_tree_node *node, int
         return;
     pdc_core *pdc = xmp->pdc;
     xmp_text name = {nullptr, 0, 0};
+    xmp_text value = {nullptr, 0, 0};
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         for (int i = 0; i < xmp->decls.count; ++i)
@@ -815,14 +816,19 @@ void pdc_xmp_add_namespace_attributes(pdc_xmp *xmp, pdc_xmp_tree_node *node, int
             xmp_text_puts(pdc, &name, prefix != nullptr ? "xmlns:" : "xmlns");
             if (prefix != nullptr)
                 xmp_text_puts(pdc, &name, prefix);
-            pdc_xmp_tree_node_add_attribute(xmp, node, name.s, r->uri);
+            // Declared URIs arrive unescaped; attribute values are kept escaped.
+            xmp_text_clear(&value);
+            pdc_xmp_write_escaped(pdc, &value, r->uri, strlen(r->uri), pdc_true);
+            pdc_xmp_tree_node_add_attribute(xmp, node, name.s, xmp_text_cstr(&value));
         }
     }
     if (pdc_catch_intern(pdc))
     {
         xmp_text_free(pdc, &name);
+        xmp_text_free(pdc, &value);
         pdc_rethrow(pdc);
         return;
     }
     xmp_text_free(pdc, &name);
+    xmp_text_free(pdc, &value);
 }

@@ -10,6 +10,13 @@ constexpr const char kPacketHeader[] =
     "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n";
 constexpr const char kPacketTrailer[] = "<?xpacket end=\"r\"?>";
 
+// Namespace URIs are kept as declared: escaped where they become attribute values.
+void put_escaped(pdc_core *pdc, xmp_text *out, const char *text)
+{
+    if (text != nullptr)
+        pdc_xmp_write_escaped(pdc, out, text, strlen(text), pdc_true);
+}
+
 bool is_blank(char c)
 {
     return c == ' ' || c == '\t';
@@ -227,7 +234,7 @@ void put_missing_declarations(pdc_xmp *xmp, xmp_text *out, const pdc_xmp_tree_no
             xmp_text_puts(pdc, out, " xmlns:");
             xmp_text_puts(pdc, out, needed.items[i].prefix);
             xmp_text_puts(pdc, out, "=\"");
-            xmp_text_puts(pdc, out, needed.items[i].uri);
+            put_escaped(pdc, out, needed.items[i].uri);
             xmp_text_putc(pdc, out, '"');
         }
     }
@@ -274,7 +281,7 @@ void write_children(pdc_xmp *xmp, xmp_text *out, pdc_xmp_tree_node *n)
                 xmp_text_puts(pdc, out, "  <rdf:Description rdf:about=\"\" xmlns:");
                 xmp_text_puts(pdc, out, e->name != nullptr ? e->name : "");
                 xmp_text_puts(pdc, out, "=\"");
-                xmp_text_puts(pdc, out, e->local != nullptr ? e->local : "");
+                put_escaped(pdc, out, e->local);
                 xmp_text_putc(pdc, out, '"');
             }
             put_missing_declarations(xmp, out, e);
