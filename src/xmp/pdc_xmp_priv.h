@@ -201,6 +201,8 @@ struct pdc_xmp_rdfschema
     int depth;
     int builtin;
     int closed;
+    char *declared; // the prefix as declared (null for the default namespace)
+    int ended;      // the declaring element has ended
 };
 
 struct pdc_xmp_ext_field

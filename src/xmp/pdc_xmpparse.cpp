@@ -353,7 +353,7 @@ void property_declarations(pdc_xmp *xmp, const char *elemuri)
     for (int i = 0; i < xmp->decls.count; ++i)
     {
         pdc_xmp_rdfschema *r = &xmp->decls.items[i];
-        if (r->closed && r->depth < 3 && pdc_xmp_compare_text(r->uri, elemuri, 1))
+        if (r->closed && !r->ended && r->depth < 3 && pdc_xmp_compare_text(r->uri, elemuri, 1))
         {
             r->closed = 0;
             r->builtin = 0;
@@ -552,8 +552,10 @@ void namespace_start(pdc_xmp *xmp, const XML_Char *prefix, const XML_Char *uri)
     int builtin = strcmp(uri, XMP_NS_RDF) == 0 || strcmp(uri, XMP_NS_META) == 0;
     char *volatile stored = nullptr;
     char *volatile ucopy = nullptr;
+    char *volatile declared = nullptr;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
+        declared = xmp_strdup(pdc, prefix, "pdc_expat_start_handler");
         if (builtin)
             stored = xmp_strdup(pdc, prefix, "pdc_expat_start_handler");
         else if (prefix == nullptr)
@@ -598,8 +600,10 @@ void namespace_start(pdc_xmp *xmp, const XML_Char *prefix, const XML_Char *uri)
         r->depth = xmp->current != nullptr ? xmp->current->depth : 0;
         r->builtin = builtin;
         r->closed = builtin;
+        r->declared = declared;
         stored = nullptr;
         ucopy = nullptr;
+        declared = nullptr;
         pdc_xmp_set_schemas_uri(xmp, r->prefix, r->uri);
     }
     if (pdc_catch_intern(pdc))
@@ -608,18 +612,30 @@ void namespace_start(pdc_xmp *xmp, const XML_Char *prefix, const XML_Char *uri)
             pdc_free(pdc, stored);
         if (ucopy != nullptr)
             pdc_free(pdc, ucopy);
+        if (declared != nullptr)
+            pdc_free(pdc, declared);
         pdc_rethrow(pdc);
     }
 }
 
-void namespace_end(pdc_xmp *xmp, const XML_Char *)
+// Closes the declaration whose scope ends: the newest one of that prefix still in scope.
+// Matching by prefix keeps a redeclared rdf or x prefix, whose records start closed, from
+// closing another namespace early.
+void namespace_end(pdc_xmp *xmp, const XML_Char *prefix)
 {
     for (int i = xmp->decls.count - 1; i >= 0; --i)
-        if (xmp->decls.items[i].closed == 0)
-        {
-            xmp->decls.items[i].closed = 1;
-            return;
-        }
+    {
+        pdc_xmp_rdfschema *r = &xmp->decls.items[i];
+        if (r->ended)
+            continue;
+        bool same = prefix == nullptr ? r->declared == nullptr
+                                      : r->declared != nullptr && strcmp(r->declared, prefix) == 0;
+        if (!same)
+            continue;
+        r->ended = 1;
+        r->closed = 1;
+        return;
+    }
 }
 
 // ---- the expat callbacks: each runs its work in a try level and stops the parser on error
@@ -790,6 +806,8 @@ void pdc_xmp_delete_parser(pdc_xmp *xmp)
     {
         if (xmp->decls.items[i].prefix != nullptr)
             pdc_free(pdc, xmp->decls.items[i].prefix);
+        if (xmp->decls.items[i].declared != nullptr)
+            pdc_free(pdc, xmp->decls.items[i].declared);
         pdc_free(pdc, xmp->decls.items[i].uri);
     }
     if (xmp->decls.items != nullptr)

@@ -391,3 +391,24 @@ TEST_F(XmpParseTest, ManySiblingsMergeInLinearTime)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(XmpParseTest, RdfRedeclaredOnADescriptionKeepsOtherDeclarationsInScope)
+{
+    NewState();
+    ASSERT_EQ(Parse(META_OPEN "<rdf:RDF xmlns:rdf='" RDF_NS "' " DC ">"
+                              "<rdf:Description rdf:about='' xmlns:rdf='" RDF_NS "'><dc:source>a</dc:source>"
+                              "</rdf:Description>"
+                              "<rdf:Description rdf:about=''><dc:coverage>b</dc:coverage></rdf:Description>"
+                              "</rdf:RDF>" META_CLOSE),
+              0)
+        << Message();
+    std::string p = Packet();
+    EXPECT_NE(p.find("<dc:source>a</dc:source>"), std::string::npos) << p;
+    EXPECT_NE(p.find("<dc:coverage>b</dc:coverage>"), std::string::npos) << p;
+    EXPECT_TRUE(vtest::WellFormed(p));
+}
+
+} // namespace
