@@ -5,6 +5,11 @@
 
 #include "xmp/pdc_xmp.h"
 
+// The system's expat is built with DTD support; its amplification controls are declared
+// only then.
+#ifndef XML_DTD
+#define XML_DTD
+#endif
 #include <expat.h>
 #include <string.h>
 

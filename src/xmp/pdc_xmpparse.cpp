@@ -752,8 +752,13 @@ void pdc_xmp_create_parser(pdc_xmp *xmp)
     XML_SetNamespaceDeclHandler(parser, pdc_expat_start_handler, pdc_expat_end_handler);
     // No external entities are ever read: no handler for them is installed, and parameter
     // entities stay off. Expat's amplification protection against nested entity
-    // expansion stays on with its defaults.
+    // expansion stays on.
     XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
+#if XML_MAJOR_VERSION > 2 || (XML_MAJOR_VERSION == 2 && XML_MINOR_VERSION >= 4)
+    // Expansion is checked from 1 MB of output on instead of expat's 8 MB.
+    XML_SetBillionLaughsAttackProtectionActivationThreshold(parser, 1u << 20);
+    XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser, 100.0f);
+#endif
 }
 
 void pdc_xmp_parse_buffer(pdc_xmp *xmp, const char *data, size_t len)
