@@ -63,7 +63,9 @@ void pdc_xmp_delete(pdc_xmp *xmp);
 pdc_core *pdc_xmp_get_core(pdc_xmp *xmp);
 
 // Adds one property value; `prefix` null makes a custom (pdfx) property outside PDF/A.
-// `attributes` is a text like xml:lang="x-default". Raises 1000 and the node errors.
+// The value is stored and written as given: text from outside is escaped first with
+// pdc_xmp_escape_value. `attributes` is a text like xml:lang="x-default". Raises 1000 and
+// the node errors (1708, 1710, 1726, 1756).
 void pdc_xmp_add_value_to_packet(pdc_xmp *xmp, pdc_uint32 origin, const char *prefix,
                                  const char *name, const char *value, const char *attributes);
 
@@ -82,7 +84,8 @@ pdc_bool pdc_xmp_get_compress(pdc_xmp *xmp);
 // any two different states are unequal (1).
 int pdc_xmp_compare_packets(pdc_xmp *a, pdc_xmp *b);
 
-// The value text of a property (borrowed), or null. Do not raise beyond 1756/1726.
+// The value text of a property (borrowed, valid until the tree changes), or null. Raise
+// only the prefix errors 1726 and 1756.
 const char *pdc_xmp_get_node_value(pdc_xmp *xmp, const char *local, const char *uri);
 const char *pdc_xmp_get_schema_property_value(pdc_xmp *xmp, const char *key, const char *prefix);
 
