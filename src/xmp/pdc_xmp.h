@@ -107,7 +107,8 @@ pdc_bool pdc_xmp_escape_value(pdc_core *pdc, char **text, pdc_bool linebreaks);
 void pdc_xmp_set_conformance(pdc_xmp *xmp, pdc_uint32 word);
 pdc_uint32 pdc_xmp_get_conformance(pdc_xmp *xmp);
 
-// ---- packets from outside ------------------------------------------------------------------------
+// ---- packets from outside
+// ------------------------------------------------------------------------
 
 // Parses a packet text into the state under `origin`. Raises 1700 (XML syntax, nesting and
 // declaration limits), the RDF and schema errors (1704 ... 1758) and 1000.
@@ -119,7 +120,8 @@ size_t pdc_xmp_add_packet_stream(pdc_xmp *xmp, pdc_uint32 origin, void *source,
 // Runs a pending PDF/A extension-schema check of a document packet now.
 void pdc_xmp_check_selfcontained(pdc_xmp *xmp);
 
-// ---- digests ---------------------------------------------------------------------------------------
+// ---- digests
+// ---------------------------------------------------------------------------------------
 
 void pdc_xmp_set_option_digest(pdc_xmp *xmp, const pdc_byte digest[16]);
 // MD5 over the option digest and the packet text.
@@ -127,10 +129,11 @@ void pdc_xmp_calc_digest(pdc_xmp *xmp, pdc_byte digest[16]);
 // The option digest of a metadata option list: every value that changes the output, each
 // framed so that different settings never give the same bytes. Null texts count as absent.
 void pdc_xmp_make_option_digest(pdc_byte digest[16], const char *filename,
-                                const char *inputencoding, const char *inputformat,
-                                int keepxmp, int selfcontained, int compress);
+                                const char *inputencoding, const char *inputformat, int keepxmp,
+                                int selfcontained, int compress);
 
-// ---- metadata streams ------------------------------------------------------------------------------
+// ---- metadata streams
+// ------------------------------------------------------------------------------
 
 // The error number the caller raises for a compressed metadata stream in a document of
 // this PDF/A level (0 none, 1..8) or PDF/X claim: 3338 for every PDF/A level, 2756 for

@@ -140,7 +140,8 @@ struct pdc_xmp_type_pair
     pdc_uint32 usage;
 };
 
-// ---- static tables -------------------------------------------------------------------------------
+// ---- static tables
+// -------------------------------------------------------------------------------
 
 struct pdc_xmp_usage
 {
@@ -184,7 +185,8 @@ struct pdc_xmp_type_entry
 extern const pdc_xmp_schema_def pdc_xmp_standard_schema[XMP_SCHEMA_COUNT + 1];
 extern const pdc_xmp_docinfo_def pdc_xmp_docinfo_properties[];
 
-// ---- run-time records ------------------------------------------------------------------------------
+// ---- run-time records
+// ------------------------------------------------------------------------------
 
 struct pdc_xmp_schema_entry
 {
@@ -276,8 +278,8 @@ struct pdc_xmp
     xmp_list<pdc_xmp_rdfschema> decls;
     pdc_bool escape;
     int parsedepth;
-    pdc_bool failed;    // an error was raised inside a handler; raise it after XML_Parse
-    int stoperr;        // 1700-class limit hit inside a handler (its reason text below)
+    pdc_bool failed; // an error was raised inside a handler; raise it after XML_Parse
+    int stoperr;     // 1700-class limit hit inside a handler (its reason text below)
     const char *stopreason;
     pdc_bool parsed;
 
@@ -292,7 +294,8 @@ struct pdc_xmp
 };
 static_assert(std::is_trivially_destructible_v<pdc_xmp>);
 
-// ---- texts and lists (pdc_xmptext.cpp) ---------------------------------------------------------------
+// ---- texts and lists (pdc_xmptext.cpp)
+// ---------------------------------------------------------------
 
 void xmp_text_append(pdc_core *pdc, xmp_text *t, const char *data, size_t len);
 void xmp_text_puts(pdc_core *pdc, xmp_text *t, const char *s);
@@ -325,14 +328,15 @@ const char *pdc_xmp_escape_char(int c, char buf[8], pdc_bool linebreaks, pdc_boo
 void pdc_xmp_write_escaped(pdc_core *pdc, xmp_text *t, const char *text, size_t len,
                            pdc_bool linebreaks);
 
-// ---- names and value types (pdc_xmpname.cpp) ----------------------------------------------------------
+// ---- names and value types (pdc_xmpname.cpp)
+// ----------------------------------------------------------
 
 pdc_bool pdc_xmp_compare_text(const char *a, const char *b, int casesensitive);
 int pdc_xmp_find_standard_type(pdc_xmp *xmp, const char *text);
-pdc_bool pdc_xmp_match_array_type(pdc_xmp *xmp, const pdc_xmp_type_entry *entry,
-                                  const char *text);
+pdc_bool pdc_xmp_match_array_type(pdc_xmp *xmp, const pdc_xmp_type_entry *entry, const char *text);
 
-// ---- schemas (pdc_xmpschema.cpp) ----------------------------------------------------------------------
+// ---- schemas (pdc_xmpschema.cpp)
+// ----------------------------------------------------------------------
 
 void pdc_xmp_init_schemas(pdc_xmp *xmp);
 void pdc_xmp_delete_schemas(pdc_xmp *xmp);
@@ -355,7 +359,8 @@ pdc_uint32 pdc_xmp_select_usage_value(pdc_xmp *xmp, const pdc_xmp_usage *list);
 const pdc_xmp_docinfo_def *pdc_xmp_find_docinfo_key(const char *key, const char *prefix);
 const pdc_xmp_docinfo_def *pdc_xmp_find_docinfo_property(const char *property, const char *uri);
 
-// ---- namespace prefixes (pdc_xmpschema.cpp) ------------------------------------------------------------
+// ---- namespace prefixes (pdc_xmpschema.cpp)
+// ------------------------------------------------------------
 
 void pdc_xmp_set_schemas_uri(pdc_xmp *xmp, const char *prefix, const char *uri);
 const char *pdc_xmp_get_schemas_prefix(pdc_xmp *xmp, const char *uri);
@@ -365,13 +370,13 @@ void pdc_xmp_resolve_namespace(pdc_xmp *xmp, const char *declname, const char *u
                                pdc_xmp_type_pair *pair);
 void pdc_xmp_add_namespace_attributes(pdc_xmp *xmp, pdc_xmp_tree_node *node, int mode);
 
-// ---- nodes (pdc_xmptree.cpp) -----------------------------------------------------------------------------
+// ---- nodes (pdc_xmptree.cpp)
+// -----------------------------------------------------------------------------
 
 pdc_xmp_tree_node *pdc_xmp_create_tree_node(pdc_xmp *xmp, pdc_xmp_tree_node *parent,
                                             pdc_xmp_tree_node *description, const int *position,
-                                            const char *qname, const char *name,
-                                            const char *local, const char *value,
-                                            pdc_uint32 type, pdc_uint32 usage);
+                                            const char *qname, const char *name, const char *local,
+                                            const char *value, pdc_uint32 type, pdc_uint32 usage);
 void pdc_xmp_tree_node_add_child(pdc_xmp *xmp, pdc_xmp_tree_node *node, pdc_xmp_tree_node *child);
 void pdc_xmp_tree_node_add_attribute(pdc_xmp *xmp, pdc_xmp_tree_node *node, const char *name,
                                      const char *value);
@@ -394,29 +399,32 @@ pdc_bool pdc_xmp_check_conformance(pdc_xmp *xmp, const pdc_xmp_tree_node *node);
 // Namespace part of an expanded name into buf of the state (split buffers).
 const char *pdc_xmp_node_namespace(pdc_xmp *xmp, const pdc_xmp_tree_node *node);
 
-// ---- merging (pdc_xmpmerge.cpp) ---------------------------------------------------------------------------
+// ---- merging (pdc_xmpmerge.cpp)
+// ---------------------------------------------------------------------------
 
 void pdc_xmp_merge_tree_nodes(pdc_xmp *xmp, pdc_xmp_tree_node *target, pdc_xmp_tree_node *source);
 pdc_xmp_tree_node *pdc_xmp_copy_tree_node(pdc_xmp *xmp, pdc_xmp_tree_node *parent,
                                           pdc_xmp_tree_node *source);
 
-// ---- property checks (pdc_xmpcheck.cpp) ---------------------------------------------------------------------
+// ---- property checks (pdc_xmpcheck.cpp)
+// ---------------------------------------------------------------------
 
 void pdc_xmp_check_property_node(pdc_xmp *xmp, pdc_xmp_tree_node *description,
                                  pdc_xmp_tree_node *parent, const char *qname, const char *local,
                                  pdc_xmp_type_pair *pair, pdc_uint32 mask);
 void pdc_xmp_report_property_error(pdc_xmp *xmp, int code, pdc_xmp_tree_node *description,
-                                   pdc_xmp_tree_node *parent, const char *qname,
-                                   const char *local);
+                                   pdc_xmp_tree_node *parent, const char *qname, const char *local);
 
-// ---- extension schemas (pdc_xmpext.cpp) ------------------------------------------------------------------------
+// ---- extension schemas (pdc_xmpext.cpp)
+// ------------------------------------------------------------------------
 
 void pdc_xmp_construct_ext_schema(pdc_xmp *xmp, pdc_xmp_tree_node *schemas);
 pdc_xmp_ext_schema *pdc_xmp_find_ext_schema(pdc_xmp *xmp, const char *uri);
 void pdc_xmp_delete_ext_schemas(pdc_xmp *xmp);
 void pdc_xmp_check_ext_tree(pdc_xmp *xmp, pdc_xmp_tree_node *node);
 
-// ---- parser (pdc_xmpparse.cpp) ---------------------------------------------------------------------------------
+// ---- parser (pdc_xmpparse.cpp)
+// ---------------------------------------------------------------------------------
 
 void pdc_xmp_create_parser(pdc_xmp *xmp);
 void pdc_xmp_parse_buffer(pdc_xmp *xmp, const char *data, size_t len);

@@ -83,9 +83,9 @@ void pdc_xmp_report_property_error(pdc_xmp *xmp, int code, pdc_xmp_tree_node *d,
     if (local == nullptr)
         local = "";
     pdc_uint32 pt = p != nullptr ? p->type : 0;
-    const char *form = (pt & XMP_T_ALT)   ? "alt"
-                       : (pt & XMP_T_BAG) ? "bag"
-                       : (pt & XMP_T_SEQ) ? "seq"
+    const char *form = (pt & XMP_T_ALT)    ? "alt"
+                       : (pt & XMP_T_BAG)  ? "bag"
+                       : (pt & XMP_T_SEQ)  ? "seq"
                        : (pt & XMP_T_TEXT) ? "Text"
                                            : "?";
     switch (code)
@@ -185,9 +185,10 @@ void pdc_xmp_check_property_node(pdc_xmp *xmp, pdc_xmp_tree_node *d, pdc_xmp_tre
             }
             else if (xmp->checklevel >= 2)
             {
-                bool bad = (pdc_xmp_is_array_type(t->type) && (t->type & 0xF0) != (p->type & 0xF0)) ||
-                           ((t->type & XMP_T_ITEM) && !pdc_xmp_is_array_type(p->type)) ||
-                           ((p->type & XMP_T_ARRAY) && !pdc_xmp_is_array_type(t->type));
+                bool bad =
+                    (pdc_xmp_is_array_type(t->type) && (t->type & 0xF0) != (p->type & 0xF0)) ||
+                    ((t->type & XMP_T_ITEM) && !pdc_xmp_is_array_type(p->type)) ||
+                    ((p->type & XMP_T_ARRAY) && !pdc_xmp_is_array_type(t->type));
                 if (bad)
                     pdc_xmp_report_property_error(xmp, -5, d, p, qname, local);
             }

@@ -9,7 +9,7 @@ namespace
 
 #define EXT_HEAD                                                                                   \
     "<rdf:RDF xmlns:rdf='" XMP_NS_RDF "' xmlns:iX='" XMP_NS_IX "'>\n"                              \
-    "<rdf:Description rdf:about='' xmlns:pdfaExtension='" XMP_NS_PDFAEXT                          \
+    "<rdf:Description rdf:about='' xmlns:pdfaExtension='" XMP_NS_PDFAEXT                           \
     "' xmlns:pdfaSchema='" XMP_NS_PDFASCHEMA "' xmlns:pdfaProperty='" XMP_NS_PDFAPROPERTY "'>\n"   \
     "<pdfaExtension:schemas>\n<rdf:Bag>\n"
 #define EXT_TAIL "</rdf:Bag>\n</pdfaExtension:schemas>\n</rdf:Description>\n</rdf:RDF>\n"
@@ -28,13 +28,12 @@ namespace
     "<pdfaProperty:valueType>" type "</pdfaProperty:valueType>\n"                                  \
     "</rdf:li>\n"
 
-constexpr const char pdfxid_description[] =
-    EXT_HEAD EXT_SCHEMA_BEGIN(XMP_NS_PDF, "pdf", "Adobe PDF schema")
-        EXT_PROPERTY("Indicates whether the document includes trapping information", "Trapped",
-                     "Text") EXT_SCHEMA_END
-    EXT_SCHEMA_BEGIN(XMP_NS_PDFXID, "pdfxid", "PDF/X identification schema")
-        EXT_PROPERTY("PDF/X conformance level identifier", "GTS_PDFXVersion", "Text")
-            EXT_SCHEMA_END EXT_TAIL;
+constexpr const char pdfxid_description[] = EXT_HEAD EXT_SCHEMA_BEGIN(XMP_NS_PDF, "pdf",
+                                                                      "Adobe PDF schema")
+    EXT_PROPERTY("Indicates whether the document includes trapping information", "Trapped", "Text")
+        EXT_SCHEMA_END EXT_SCHEMA_BEGIN(XMP_NS_PDFXID, "pdfxid", "PDF/X identification schema")
+            EXT_PROPERTY("PDF/X conformance level identifier", "GTS_PDFXVersion", "Text")
+                EXT_SCHEMA_END EXT_TAIL;
 
 constexpr const char pdfvtid_description[] =
     EXT_HEAD EXT_SCHEMA_BEGIN(XMP_NS_PDFVTID, "pdfvtid", "PDF/VT identification schema")
@@ -46,8 +45,8 @@ constexpr const char pdfuaid_description[] =
     EXT_HEAD EXT_SCHEMA_BEGIN(XMP_NS_PDFUAID, "pdfuaid", "PDF/UA identification schema")
         EXT_PROPERTY("PDF/UA version identifier", "part", "Integer")
             EXT_PROPERTY("PDF/UA amendment identifier", "amd", "Text")
-                EXT_PROPERTY("PDF/UA corrigenda identifier", "corr", "Text") EXT_SCHEMA_END
-    EXT_TAIL;
+                EXT_PROPERTY("PDF/UA corrigenda identifier", "corr", "Text")
+                    EXT_SCHEMA_END EXT_TAIL;
 
 } // namespace
 

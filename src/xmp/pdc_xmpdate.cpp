@@ -11,8 +11,8 @@ void pdc_xmp_check_infokey(pdc_core *pdc, const char *key, size_t len)
         int c = (unsigned char)key[i];
         if (c > 32 && c < 127 && strchr("\"&'<>", c) == nullptr)
             continue;
-        const char *shown = c >= 32 && c < 127 ? pdc_errprintf(pdc, "%c", c)
-                                               : pdc_errprintf(pdc, "\\x%02X", c);
+        const char *shown =
+            c >= 32 && c < 127 ? pdc_errprintf(pdc, "%c", c) : pdc_errprintf(pdc, "\\x%02X", c);
         pdc_error(pdc, 1750, shown, pdc_errprintf(pdc, "%.*s", (int)len, key), nullptr, nullptr);
         return;
     }

@@ -24,8 +24,7 @@ bool is(pdc_xmp *xmp, const pdc_xmp_tree_node *n, const char *qname)
 
 const char *schema_prefix(const pdc_xmp_tree_node *n)
 {
-    return n->description != nullptr && n->description->name != nullptr ? n->description->name
-                                                                         : "";
+    return n->description != nullptr && n->description->name != nullptr ? n->description->name : "";
 }
 
 const char *value_of(const pdc_xmp_tree_node *n)
@@ -112,7 +111,8 @@ void too_many(pdc_xmp *xmp, const char *what)
     if (xmp->parser != nullptr)
     {
         line = pdc_errprintf(xmp->pdc, "%lu", (unsigned long)XML_GetCurrentLineNumber(xmp->parser));
-        col = pdc_errprintf(xmp->pdc, "%lu", (unsigned long)XML_GetCurrentColumnNumber(xmp->parser));
+        col =
+            pdc_errprintf(xmp->pdc, "%lu", (unsigned long)XML_GetCurrentColumnNumber(xmp->parser));
     }
     pdc_error(xmp->pdc, 1700, what, line, col, nullptr);
 }
@@ -139,8 +139,7 @@ void construct_list(pdc_xmp *xmp, pdc_xmp_tree_node *node, xmp_list<T *> *list,
         pdc_xmp_tree_node *c = node->children.items[i];
         if (passed_over(c))
             continue;
-        if (validating(xmp) &&
-            (c->children.count == 0 || (c->type & 0xF0) != (node->type & 0xF0)))
+        if (validating(xmp) && (c->children.count == 0 || (c->type & 0xF0) != (node->type & 0xF0)))
             return;
         free_list(xmp->pdc, list, del);
         for (int k = 0; k < c->children.count; ++k)
@@ -191,7 +190,7 @@ void construct_field(pdc_xmp *xmp, pdc_xmp_tree_node *node, pdc_xmp_ext_type *ty
                        if (!validating(xmp))
                            return;
                        const char *missing = f->description == nullptr ? "pdfaField:description"
-                                             : f->name == nullptr     ? "pdfaField:name"
+                                             : f->name == nullptr      ? "pdfaField:name"
                                              : f->valuetype == nullptr ? "pdfaField:valueType"
                                                                        : nullptr;
                        if (missing != nullptr)
@@ -237,46 +236,47 @@ void construct_type(pdc_xmp *xmp, pdc_xmp_tree_node *node, pdc_xmp_ext_schema *s
 void construct_property(pdc_xmp *xmp, pdc_xmp_tree_node *node, pdc_xmp_ext_schema *schema)
 {
     schema->has_properties = pdc_true;
-    construct_list(
-        xmp, node, &schema->properties, delete_property,
-        [xmp](pdc_xmp_ext_property *p, pdc_xmp_tree_node *it)
-        {
-            for (int j = 0; j < it->children.count; ++j)
-            {
-                pdc_xmp_tree_node *e = it->children.items[j];
-                if (passed_over(e))
-                    continue;
-                if (is(xmp, e, "pdfaProperty:category"))
-                {
-                    store(xmp, &p->category, e);
-                    if (validating(xmp) && strcmp(p->category, "internal") != 0 &&
-                        strcmp(p->category, "external") != 0)
-                    {
-                        const char *sep = e->qname != nullptr ? strchr(e->qname, XMP_NSSEP) : nullptr;
-                        pdc_error(xmp->pdc, 1708, sep != nullptr ? sep + 1 : "category",
-                                  schema_prefix(e), "internal, external", nullptr);
-                        return;
-                    }
-                }
-                else if (is(xmp, e, "pdfaProperty:description"))
-                    store(xmp, &p->description, e);
-                else if (is(xmp, e, "pdfaProperty:name"))
-                    store(xmp, &p->name, e);
-                else if (is(xmp, e, "pdfaProperty:valueType"))
-                    store(xmp, &p->valuetype, e);
-                else
-                    unknown_element(xmp, e);
-            }
-            if (!validating(xmp))
-                return;
-            const char *missing = p->category == nullptr      ? "pdfaProperty:category"
-                                  : p->description == nullptr ? "pdfaProperty:description"
-                                  : p->name == nullptr        ? "pdfaProperty:name"
-                                  : p->valuetype == nullptr   ? "pdfaProperty:valueType"
-                                                              : nullptr;
-            if (missing != nullptr)
-                pdc_error(xmp->pdc, 1714, missing, nullptr, nullptr, nullptr);
-        });
+    construct_list(xmp, node, &schema->properties, delete_property,
+                   [xmp](pdc_xmp_ext_property *p, pdc_xmp_tree_node *it)
+                   {
+                       for (int j = 0; j < it->children.count; ++j)
+                       {
+                           pdc_xmp_tree_node *e = it->children.items[j];
+                           if (passed_over(e))
+                               continue;
+                           if (is(xmp, e, "pdfaProperty:category"))
+                           {
+                               store(xmp, &p->category, e);
+                               if (validating(xmp) && strcmp(p->category, "internal") != 0 &&
+                                   strcmp(p->category, "external") != 0)
+                               {
+                                   const char *sep =
+                                       e->qname != nullptr ? strchr(e->qname, XMP_NSSEP) : nullptr;
+                                   pdc_error(xmp->pdc, 1708, sep != nullptr ? sep + 1 : "category",
+                                             schema_prefix(e), "internal, external", nullptr);
+                                   return;
+                               }
+                           }
+                           else if (is(xmp, e, "pdfaProperty:description"))
+                               store(xmp, &p->description, e);
+                           else if (is(xmp, e, "pdfaProperty:name"))
+                               store(xmp, &p->name, e);
+                           else if (is(xmp, e, "pdfaProperty:valueType"))
+                               store(xmp, &p->valuetype, e);
+                           else
+                               unknown_element(xmp, e);
+                       }
+                       if (!validating(xmp))
+                           return;
+                       const char *missing = p->category == nullptr ? "pdfaProperty:category"
+                                             : p->description == nullptr
+                                                 ? "pdfaProperty:description"
+                                             : p->name == nullptr      ? "pdfaProperty:name"
+                                             : p->valuetype == nullptr ? "pdfaProperty:valueType"
+                                                                       : nullptr;
+                       if (missing != nullptr)
+                           pdc_error(xmp->pdc, 1714, missing, nullptr, nullptr, nullptr);
+                   });
 }
 
 void validate_record(pdc_xmp *xmp, pdc_xmp_ext_schema *r)
@@ -461,8 +461,8 @@ bool predefined_uri(pdc_xmp *xmp, const pdc_xmp_ext_schema *r)
     return pdc_xmp_map_standard_namespace(xmp, &p, r->uri, nullptr) != nullptr;
 }
 
-int check_ext_property(pdc_xmp *xmp, pdc_xmp_tree_node *node, pdc_xmp_ext_schema *found,
-                       bool exact, const char *ns)
+int check_ext_property(pdc_xmp *xmp, pdc_xmp_tree_node *node, pdc_xmp_ext_schema *found, bool exact,
+                       const char *ns)
 {
     const char *L = node->local;
     if (found != nullptr)
@@ -587,8 +587,8 @@ void check_ext_node(pdc_xmp *xmp, pdc_xmp_tree_node *node)
             pdc_free(pdc, ns);
             if (r != 0)
             {
-                pdc_xmp_report_property_error(xmp, r, node->description, node->parent,
-                                              node->qname, node->local);
+                pdc_xmp_report_property_error(xmp, r, node->description, node->parent, node->qname,
+                                              node->local);
                 return;
             }
         }
@@ -604,7 +604,8 @@ void check_ext_node(pdc_xmp *xmp, pdc_xmp_tree_node *node)
         if (node->type & XMP_T_SCHEMA)
         {
             const char *p = node->name;
-            bool predefined = pdc_xmp_map_standard_namespace(xmp, &p, node->local, nullptr) != nullptr;
+            bool predefined =
+                pdc_xmp_map_standard_namespace(xmp, &p, node->local, nullptr) != nullptr;
             pdc_error(pdc, predefined ? 1738 : 1704, name, nullptr, nullptr, nullptr);
             return;
         }
@@ -623,7 +624,8 @@ void check_ext_node(pdc_xmp *xmp, pdc_xmp_tree_node *node)
         for (int i = 0; i < node->schemas.count; ++i)
         {
             const pdc_xmp_schema_name *s = &node->schemas.items[i];
-            if (pdc_xmp_schema_in_use(xmp, s->uri) && pdc_xmp_find_ext_schema(xmp, s->uri) == nullptr)
+            if (pdc_xmp_schema_in_use(xmp, s->uri) &&
+                pdc_xmp_find_ext_schema(xmp, s->uri) == nullptr)
             {
                 pdc_error(pdc, 1704, s->prefix, nullptr, nullptr, nullptr);
                 return;

@@ -205,8 +205,8 @@ int resolve_duplicate(pdc_xmp *xmp, pdc_xmp_tree_node *t, pdc_xmp_tree_node *s)
         pdc_xmp_tree_node *P = s->parent;
         if (P == nullptr)
             return kNone;
-        bool replace = ((P->type & XMP_T_REPLACE) && newer) ||
-                       ((P->type & XMP_T_REPLACE_LIB) && lib && newer);
+        bool replace =
+            ((P->type & XMP_T_REPLACE) && newer) || ((P->type & XMP_T_REPLACE_LIB) && lib && newer);
         if (replace)
         {
             if (xmp->mergemode == 2)
@@ -286,7 +286,8 @@ bool matchable(const pdc_xmp_tree_node *t)
 pdc_uint32 name_hash(const char *name, bool casesensitive)
 {
     pdc_uint32 h = 2166136261u;
-    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(name != nullptr ? name : "");
+    for (const unsigned char *p =
+             reinterpret_cast<const unsigned char *>(name != nullptr ? name : "");
          *p != 0; ++p)
     {
         if (*p <= 32)
@@ -323,8 +324,8 @@ void index_update(pdc_core *pdc, name_index *ix, const pdc_xmp_tree_node *T, boo
     if (ix->head == nullptr)
     {
         ix->nbuckets = 1024;
-        ix->head = static_cast<int *>(
-            pdc_malloc(pdc, pdc_mul_size(pdc, 2 * (size_t)ix->nbuckets, sizeof(int), caller), caller));
+        ix->head = static_cast<int *>(pdc_malloc(
+            pdc, pdc_mul_size(pdc, 2 * (size_t)ix->nbuckets, sizeof(int), caller), caller));
         ix->tail = ix->head + ix->nbuckets;
         for (int i = 0; i < 2 * ix->nbuckets; ++i)
             ix->head[i] = -1;
@@ -469,7 +470,8 @@ bool merge_children(pdc_xmp *xmp, pdc_xmp_tree_node *T, pdc_xmp_tree_node *S)
                 continue;
             if ((t->usage & XMP_U_EXTCONTAINER) && is_extension_bag_property(xmp, t) &&
                 t->children.count == 1 && s->children.count == 1 &&
-                (t->children.items[0]->type & XMP_T_BAG) && (s->children.items[0]->type & XMP_T_BAG))
+                (t->children.items[0]->type & XMP_T_BAG) &&
+                (s->children.items[0]->type & XMP_T_BAG))
             {
                 merge_children(xmp, t->children.items[0], s->children.items[0]);
                 handled = merged = true;

@@ -39,16 +39,36 @@ namespace
 {
 
 constexpr pdc_xmp_type_entry xmp_standard_types_list[] = {
-    {"Text", 0x771},           {"Date", 0x771},           {"Integer", 0x771},
-    {"AgentName", 0x701},      {"Boolean", 0x001},        {"Choice", 0x001},
-    {"Alt", 0x001},            {"Bag", 0x001},            {"Seq", 0x001},
-    {"Lang Alt", 0x101},       {"Rational", 0x771},       {"Real", 0x771},
-    {"URI", 0x771},            {"URL", 0x771},            {"Version", 0x771},
-    {"XPath", 0x771},          {"CFAPattern", 0x701},     {"DeviceSettings", 0x701},
-    {"Dimensions", 0x701},     {"Flash", 0x701},          {"GPSCoordinate", 0x701},
-    {"Job", 0x701},            {"Locale", 0x701},         {"MIMEType", 0x701},
-    {"OECF_SFR", 0x701},       {"ProperName", 0x771},     {"RenditionClass", 0x701},
-    {"ResourceEvent", 0x701},  {"ResourceRef", 0x701},    {"Thumbnail", 0x771},
+    {"Text", 0x771},
+    {"Date", 0x771},
+    {"Integer", 0x771},
+    {"AgentName", 0x701},
+    {"Boolean", 0x001},
+    {"Choice", 0x001},
+    {"Alt", 0x001},
+    {"Bag", 0x001},
+    {"Seq", 0x001},
+    {"Lang Alt", 0x101},
+    {"Rational", 0x771},
+    {"Real", 0x771},
+    {"URI", 0x771},
+    {"URL", 0x771},
+    {"Version", 0x771},
+    {"XPath", 0x771},
+    {"CFAPattern", 0x701},
+    {"DeviceSettings", 0x701},
+    {"Dimensions", 0x701},
+    {"Flash", 0x701},
+    {"GPSCoordinate", 0x701},
+    {"Job", 0x701},
+    {"Locale", 0x701},
+    {"MIMEType", 0x701},
+    {"OECF_SFR", 0x701},
+    {"ProperName", 0x771},
+    {"RenditionClass", 0x701},
+    {"ResourceEvent", 0x701},
+    {"ResourceRef", 0x701},
+    {"Thumbnail", 0x771},
     {"", 0},
 };
 
@@ -97,8 +117,10 @@ bool match_array_choice(const pdc_xmp_type_entry *e, const char *text)
 
 pdc_bool pdc_xmp_match_array_type(pdc_xmp *, const pdc_xmp_type_entry *e, const char *text)
 {
-    return ((e->mask & 0x100) && match_candidate(text, "alt", nullptr, nullptr, e->name, e->mask)) ||
-           ((e->mask & 0x200) && match_candidate(text, "bag", nullptr, nullptr, e->name, e->mask)) ||
+    return ((e->mask & 0x100) &&
+            match_candidate(text, "alt", nullptr, nullptr, e->name, e->mask)) ||
+           ((e->mask & 0x200) &&
+            match_candidate(text, "bag", nullptr, nullptr, e->name, e->mask)) ||
            ((e->mask & 0x400) && match_candidate(text, "seq", nullptr, nullptr, e->name, e->mask));
 }
 

@@ -47,37 +47,36 @@ static void make_uuid(pdc_xmp *xmp, pdc_xmp_tree_node *node)
 static void build_packet(pdc_xmp *xmp, int idmode)
 {
     pdc_core *pdc = xmp->pdc;
-    xmp->partname = xmp_strdup(pdc, xmp->pdfa_part >= 2 ? "PDF/A-2" : "PDF/A-1",
-                               "pdc_xmp_create_packet");
+    xmp->partname =
+        xmp_strdup(pdc, xmp->pdfa_part >= 2 ? "PDF/A-2" : "PDF/A-1", "pdc_xmp_create_packet");
     pdc_xmp_init_schemas(xmp);
     xmp->root = pdc_xmp_create_tree_node(xmp, nullptr, nullptr, nullptr, "root", "root", "root",
                                          "root", XMP_T_ROOT, 1);
-    pdc_xmp_tree_node *meta = pdc_xmp_create_tree_node(
-        xmp, xmp->root, nullptr, nullptr, "x:xmpmeta", "xmpmeta", "xmpmeta", nullptr,
-        XMP_T_CONTAINER, 1);
+    pdc_xmp_tree_node *meta =
+        pdc_xmp_create_tree_node(xmp, xmp->root, nullptr, nullptr, "x:xmpmeta", "xmpmeta",
+                                 "xmpmeta", nullptr, XMP_T_CONTAINER, 1);
     pdc_xmp_tree_node_add_attribute(xmp, meta, "xmlns:x", XMP_NS_META);
-    pdc_xmp_tree_node *rdf = pdc_xmp_create_tree_node(xmp, meta, nullptr, nullptr, "rdf:RDF",
-                                                      "RDF", "RDF", nullptr, XMP_T_CONTAINER, 1);
+    pdc_xmp_tree_node *rdf = pdc_xmp_create_tree_node(xmp, meta, nullptr, nullptr, "rdf:RDF", "RDF",
+                                                      "RDF", nullptr, XMP_T_CONTAINER, 1);
     pdc_xmp_tree_node_add_attribute(xmp, rdf, "xmlns:rdf", XMP_NS_RDF);
     pdc_xmp_set_schemas_uri(xmp, "xml", XMP_NS_XML);
 
-    xmp->identifiers = idmode == 1 && (xmp->kind == PDC_XMP_DOCUMENT ||
-                                       xmp->kind == PDC_XMP_DOCUMENT_END);
+    xmp->identifiers =
+        idmode == 1 && (xmp->kind == PDC_XMP_DOCUMENT || xmp->kind == PDC_XMP_DOCUMENT_END);
     if (!xmp->identifiers)
         return;
     pdc_xmp_set_schemas_uri(xmp, "xmpMM", XMP_NS_XMPMM);
-    pdc_xmp_tree_node *desc = pdc_xmp_create_tree_node(xmp, rdf, nullptr, nullptr,
-                                                       "rdf:Description", "xmpMM", XMP_NS_XMPMM,
-                                                       XMP_NS_XMPMM, XMP_T_SCHEMA, 1);
+    pdc_xmp_tree_node *desc =
+        pdc_xmp_create_tree_node(xmp, rdf, nullptr, nullptr, "rdf:Description", "xmpMM",
+                                 XMP_NS_XMPMM, XMP_NS_XMPMM, XMP_T_SCHEMA, 1);
     pdc_xmp_tree_node_add_attribute(xmp, desc, "about", "");
     pdc_xmp_tree_node_add_attribute(xmp, desc, "xmlns:xmpMM", XMP_NS_XMPMM);
     static const char *const keys[] = {"InstanceID", "DocumentID"};
     for (const char *key : keys)
     {
         const pdc_xmp_docinfo_def *row = pdc_xmp_find_docinfo_key(key, "xmpMM");
-        pdc_xmp_tree_node *n = pdc_xmp_create_tree_node(xmp, desc, desc, nullptr, nullptr, key,
-                                                        row->property, nullptr, row->type,
-                                                        row->usage);
+        pdc_xmp_tree_node *n = pdc_xmp_create_tree_node(
+            xmp, desc, desc, nullptr, nullptr, key, row->property, nullptr, row->type, row->usage);
         make_uuid(xmp, n);
     }
 }
@@ -194,9 +193,8 @@ static void add_attribute_text(pdc_xmp *xmp, pdc_xmp_tree_node *node, const char
 
 // Builds the value in a temporary tree (*tmproot, released by the caller with *qn) and
 // merges it into the packet tree.
-static void add_value(pdc_xmp *xmp, pdc_xmp_tree_node **tmproot, xmp_text *qn,
-                      const char *prefix, const char *name, const char *value,
-                      const char *attributes)
+static void add_value(pdc_xmp *xmp, pdc_xmp_tree_node **tmproot, xmp_text *qn, const char *prefix,
+                      const char *name, const char *value, const char *attributes)
 {
     pdc_core *pdc = xmp->pdc;
     pdc_xmp_type_pair pair = {XMP_T_TEXT, 1};
@@ -218,9 +216,8 @@ static void add_value(pdc_xmp *xmp, pdc_xmp_tree_node **tmproot, xmp_text *qn,
     pdc_xmp_tree_node *root = pdc_xmp_create_tree_node(xmp, nullptr, nullptr, nullptr, "root",
                                                        "root", "root", "root", XMP_T_ROOT, 1);
     *tmproot = root;
-    pdc_xmp_tree_node *desc = pdc_xmp_create_tree_node(xmp, root, nullptr, nullptr,
-                                                       "rdf:Description", prefix, uri, uri,
-                                                       XMP_T_SCHEMA, 1);
+    pdc_xmp_tree_node *desc = pdc_xmp_create_tree_node(
+        xmp, root, nullptr, nullptr, "rdf:Description", prefix, uri, uri, XMP_T_SCHEMA, 1);
     desc->depth = 4;
     pdc_xmp_set_schemas_uri(xmp, prefix, uri);
     pdc_xmp_tree_node_add_attribute(xmp, desc, "about", "");
@@ -239,9 +236,9 @@ static void add_value(pdc_xmp *xmp, pdc_xmp_tree_node **tmproot, xmp_text *qn,
         const char *cname = (pair.type & XMP_T_ALT)   ? "rdf:Alt"
                             : (pair.type & XMP_T_SEQ) ? "rdf:Seq"
                                                       : "rdf:Bag";
-        pdc_xmp_tree_node *c = pdc_xmp_create_tree_node(xmp, prop, desc, nullptr, cname, name,
-                                                        local, nullptr, pair.type & ~XMP_T_ARRAY,
-                                                        pair.usage);
+        pdc_xmp_tree_node *c =
+            pdc_xmp_create_tree_node(xmp, prop, desc, nullptr, cname, name, local, nullptr,
+                                     pair.type & ~XMP_T_ARRAY, pair.usage);
         target = pdc_xmp_create_tree_node(xmp, c, desc, nullptr, "rdf:li", name, local, value,
                                           XMP_T_ITEM, 1);
         if (attributes == nullptr && (pair.type & XMP_T_LANG))

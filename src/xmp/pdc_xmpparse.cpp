@@ -99,11 +99,10 @@ void raise_resource_text(pdc_xmp *xmp, const pdc_xmp_tree_node *c)
 {
     pdc_xmp_split_name(xmp, c->qname);
     const char *prefix = prefix_of(xmp, xmp_text_cstr(&xmp->split_ns));
-    pdc_error(xmp->pdc, 1736, pdc_errprintf(xmp->pdc, "%s", prefix),
-              c->name != nullptr ? c->name : "",
-              c->description != nullptr && c->description->name != nullptr ? c->description->name
-                                                                           : "",
-              nullptr);
+    pdc_error(
+        xmp->pdc, 1736, pdc_errprintf(xmp->pdc, "%s", prefix), c->name != nullptr ? c->name : "",
+        c->description != nullptr && c->description->name != nullptr ? c->description->name : "",
+        nullptr);
 }
 
 void character_data(pdc_xmp *xmp, const char *text, int len)
@@ -268,9 +267,9 @@ void start_description(pdc_xmp *xmp, const char *local, const XML_Char **atts)
             if (xmp->current->depth < 3)
             {
                 pdc_warning(xmp->pdc, 1748, nullptr, nullptr, nullptr, nullptr);
-                pdc_xmp_tree_node *rdf = pdc_xmp_create_tree_node(
-                    xmp, xmp->current, nullptr, xmp->elempos, "rdf:RDF", "RDF", "RDF", nullptr,
-                    XMP_T_CONTAINER, 1);
+                pdc_xmp_tree_node *rdf =
+                    pdc_xmp_create_tree_node(xmp, xmp->current, nullptr, xmp->elempos, "rdf:RDF",
+                                             "RDF", "RDF", nullptr, XMP_T_CONTAINER, 1);
                 pdc_xmp_tree_node_add_attribute(xmp, rdf, "xmlns:rdf", XMP_NS_RDF);
                 xmp->current = rdf;
                 start = rdf;
@@ -329,7 +328,8 @@ void property_declarations(pdc_xmp *xmp, const char *elemuri)
             break;
         if (r->closed)
             continue;
-        const char *declname = r->prefix != nullptr ? r->prefix : pdc_xmp_get_schemas_prefix(xmp, r->uri);
+        const char *declname =
+            r->prefix != nullptr ? r->prefix : pdc_xmp_get_schemas_prefix(xmp, r->uri);
         const char *sprefix = nullptr, *suri = nullptr;
         pdc_xmp_type_pair pair;
         pdc_xmp_resolve_namespace(xmp, declname, r->uri, &sprefix, &suri, &pair);
@@ -364,8 +364,8 @@ void property_declarations(pdc_xmp *xmp, const char *elemuri)
     xmp->current = d;
 }
 
-void start_element_work(pdc_xmp *xmp, const XML_Char *name, const XML_Char **atts,
-                        const char *uri, const char *local)
+void start_element_work(pdc_xmp *xmp, const XML_Char *name, const XML_Char **atts, const char *uri,
+                        const char *local)
 {
     pdc_core *pdc = xmp->pdc;
     const char *prefix = prefix_of(xmp, uri);
@@ -445,9 +445,9 @@ void start_element_work(pdc_xmp *xmp, const XML_Char *name, const XML_Char **att
         }
     }
     pdc_xmp_check_property_node(xmp, cur->description, cur, qname, local, &pair, 0x10);
-    pdc_xmp_tree_node *n = pdc_xmp_create_tree_node(xmp, cur, cur->description, xmp->elempos,
-                                                    qname, nodename != nullptr ? nodename : local,
-                                                    local, nullptr, pair.type, pair.usage);
+    pdc_xmp_tree_node *n = pdc_xmp_create_tree_node(xmp, cur, cur->description, xmp->elempos, qname,
+                                                    nodename != nullptr ? nodename : local, local,
+                                                    nullptr, pair.type, pair.usage);
     xmp->current = n;
     process_attributes(xmp, false, n->qname, local, prefix, atts);
 }
@@ -535,8 +535,8 @@ void processing_instruction(pdc_xmp *xmp, const XML_Char *target, const XML_Char
         (pdc_strincmp(data, "begin=", 6) == 0 || pdc_strincmp(data, "end=", 4) == 0))
         return;
     pdc_xmp_tree_node *cur = xmp->current;
-    pdc_xmp_create_tree_node(xmp, cur, cur->description, xmp->elempos, target, target, target,
-                             data, XMP_T_PI, 1);
+    pdc_xmp_create_tree_node(xmp, cur, cur->description, xmp->elempos, target, target, target, data,
+                             XMP_T_PI, 1);
 }
 
 void namespace_start(pdc_xmp *xmp, const XML_Char *prefix, const XML_Char *uri)
@@ -559,8 +559,9 @@ void namespace_start(pdc_xmp *xmp, const XML_Char *prefix, const XML_Char *uri)
         if (builtin)
             stored = xmp_strdup(pdc, prefix, "pdc_expat_start_handler");
         else if (prefix == nullptr)
-            stored = strcmp(uri, XMP_NS_PDFX) == 0 ? xmp_strdup(pdc, "pdfx", "pdc_expat_start_handler")
-                                                   : nullptr;
+            stored = strcmp(uri, XMP_NS_PDFX) == 0
+                         ? xmp_strdup(pdc, "pdfx", "pdc_expat_start_handler")
+                         : nullptr;
         else
         {
             const char *base = pdc_xmp_get_standard_prefix(xmp, prefix, nullptr);
@@ -578,7 +579,8 @@ void namespace_start(pdc_xmp *xmp, const XML_Char *prefix, const XML_Char *uri)
                 }
                 // Custom prefixes of earlier packets of the state count as well, so one
                 // prefix never names two namespaces in the written packet.
-                for (int i = 0; i < xmp->urimap.count && !clash && !pdc_xmp_is_standard_prefix(stored); ++i)
+                for (int i = 0;
+                     i < xmp->urimap.count && !clash && !pdc_xmp_is_standard_prefix(stored); ++i)
                 {
                     const pdc_xmp_added_schema *m = &xmp->urimap.items[i];
                     clash = m->prefix != nullptr && strcmp(m->prefix, stored) == 0 &&
@@ -586,8 +588,8 @@ void namespace_start(pdc_xmp *xmp, const XML_Char *prefix, const XML_Char *uri)
                 }
                 if (!clash)
                     break;
-                char *next = static_cast<char *>(pdc_malloc(
-                    pdc, strlen(base) + 16, "pdc_expat_start_handler"));
+                char *next = static_cast<char *>(
+                    pdc_malloc(pdc, strlen(base) + 16, "pdc_expat_start_handler"));
                 sprintf(next, "%s_%d", base, n);
                 pdc_free(pdc, stored);
                 stored = next;
@@ -741,8 +743,8 @@ void pdc_xmp_create_parser(pdc_xmp *xmp)
     xmp->escape = pdc_true;
     for (int &p : xmp->elempos)
         p = -1;
-    xmp->parseroot = pdc_xmp_create_tree_node(xmp, nullptr, nullptr, xmp->elempos, "root",
-                                              "root", "root", "root", XMP_T_ROOT, 1);
+    xmp->parseroot = pdc_xmp_create_tree_node(xmp, nullptr, nullptr, xmp->elempos, "root", "root",
+                                              "root", "root", XMP_T_ROOT, 1);
     xmp->current = xmp->parseroot;
     XML_SetUserData(parser, xmp);
     XML_SetProcessingInstructionHandler(parser, pdc_expat_pi_handler);

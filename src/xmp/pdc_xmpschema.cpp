@@ -9,78 +9,123 @@
 namespace
 {
 
-constexpr pdc_uint32 T_TEXT = 0x8, T_DATE = 0x100, T_URI = 0x200, T_MIME = 0x400,
-                     T_SEQ = 0x1010, T_BAG = 0x1020, T_ALT = 0x1040, T_LANGALT = 0x1840,
-                     T_SEQDATE = 0x1110, T_TEXTKEEP = 0x100008, T_BAGADD = 0x801020;
+constexpr pdc_uint32 T_TEXT = 0x8, T_DATE = 0x100, T_URI = 0x200, T_MIME = 0x400, T_SEQ = 0x1010,
+                     T_BAG = 0x1020, T_ALT = 0x1040, T_LANGALT = 0x1840, T_SEQDATE = 0x1110,
+                     T_TEXTKEEP = 0x100008, T_BAGADD = 0x801020;
 
-#define P(name, type) {name, type, 1, 3}
-#define P2(name, type) {name, type, 2, 2}
-#define PU(name, type, usage) {name, type, usage, 3}
-#define PEND {"", 0, 0, 0}
+#define P(name, type)                                                                              \
+    {                                                                                              \
+        name, type, 1, 3                                                                           \
+    }
+#define P2(name, type)                                                                             \
+    {                                                                                              \
+        name, type, 2, 2                                                                           \
+    }
+#define PU(name, type, usage)                                                                      \
+    {                                                                                              \
+        name, type, usage, 3                                                                       \
+    }
+#define PEND                                                                                       \
+    {                                                                                              \
+        "", 0, 0, 0                                                                                \
+    }
 
-constexpr pdc_xmp_property_def dc_props[] = {
-    P("dc:contributor", T_BAG), P("dc:coverage", T_TEXT), P("dc:creator", T_SEQ),
-    P("dc:date", T_SEQDATE),    P("dc:description", T_LANGALT), P("dc:format", T_MIME),
-    P("dc:identifier", T_TEXT), P("dc:language", T_BAG), P("dc:publisher", T_BAG),
-    P("dc:relation", T_BAG),    P("dc:rights", T_LANGALT), P("dc:source", T_TEXT),
-    P("dc:subject", T_BAG),     P("dc:title", T_LANGALT), P("dc:type", T_BAG),
-    PEND};
+constexpr pdc_xmp_property_def dc_props[] = {P("dc:contributor", T_BAG),
+                                             P("dc:coverage", T_TEXT),
+                                             P("dc:creator", T_SEQ),
+                                             P("dc:date", T_SEQDATE),
+                                             P("dc:description", T_LANGALT),
+                                             P("dc:format", T_MIME),
+                                             P("dc:identifier", T_TEXT),
+                                             P("dc:language", T_BAG),
+                                             P("dc:publisher", T_BAG),
+                                             P("dc:relation", T_BAG),
+                                             P("dc:rights", T_LANGALT),
+                                             P("dc:source", T_TEXT),
+                                             P("dc:subject", T_BAG),
+                                             P("dc:title", T_LANGALT),
+                                             P("dc:type", T_BAG),
+                                             PEND};
 constexpr pdc_xmp_property_def pdf_props[] = {
     P("pdf:Keywords", T_TEXT), P("pdf:PDFVersion", T_TEXT), P("pdf:Producer", T_TEXT), PEND};
 constexpr pdc_xmp_property_def xmp_props[] = {
-    P("xmp:Advisory", T_BAG),       P("xmp:BaseURL", T_TEXT),     P("xmp:CreateDate", T_DATE),
-    P("xmp:CreatorTool", T_TEXT),   P("xmp:Identifier", T_BAG),   P("xmp:MetadataDate", T_DATE),
-    P("xmp:ModifyDate", T_DATE),    P("xmp:Nickname", T_TEXT),    P("xmp:Thumbnails", T_ALT),
-    P2("xmp:Label", T_TEXT),        P2("xmp:Rating", T_TEXT),     PEND};
-constexpr pdc_xmp_property_def xmpMM_props[] = {
-    P("xmpMM:DerivedFrom", T_TEXT),     P("xmpMM:DocumentID", T_URI),
-    P("xmpMM:History", T_SEQ),          P("xmpMM:ManageTo", T_URI),
-    P("xmpMM:ManageUI", T_URI),         P("xmpMM:ManagedFrom", T_TEXT),
-    P("xmpMM:Manager", T_TEXT),         P("xmpMM:ManagerVariant", T_TEXT),
-    PU("xmpMM:RenditionClass", T_TEXTKEEP, 0x102), P("xmpMM:RenditionParams", T_TEXT),
-    PU("xmpMM:VersionID", T_TEXTKEEP, 0x102),      P("xmpMM:Versions", T_SEQ),
-    P("xmpMM:InstanceID", T_URI),       PEND};
+    P("xmp:Advisory", T_BAG),     P("xmp:BaseURL", T_TEXT),   P("xmp:CreateDate", T_DATE),
+    P("xmp:CreatorTool", T_TEXT), P("xmp:Identifier", T_BAG), P("xmp:MetadataDate", T_DATE),
+    P("xmp:ModifyDate", T_DATE),  P("xmp:Nickname", T_TEXT),  P("xmp:Thumbnails", T_ALT),
+    P2("xmp:Label", T_TEXT),      P2("xmp:Rating", T_TEXT),   PEND};
+constexpr pdc_xmp_property_def xmpMM_props[] = {P("xmpMM:DerivedFrom", T_TEXT),
+                                                P("xmpMM:DocumentID", T_URI),
+                                                P("xmpMM:History", T_SEQ),
+                                                P("xmpMM:ManageTo", T_URI),
+                                                P("xmpMM:ManageUI", T_URI),
+                                                P("xmpMM:ManagedFrom", T_TEXT),
+                                                P("xmpMM:Manager", T_TEXT),
+                                                P("xmpMM:ManagerVariant", T_TEXT),
+                                                PU("xmpMM:RenditionClass", T_TEXTKEEP, 0x102),
+                                                P("xmpMM:RenditionParams", T_TEXT),
+                                                PU("xmpMM:VersionID", T_TEXTKEEP, 0x102),
+                                                P("xmpMM:Versions", T_SEQ),
+                                                P("xmpMM:InstanceID", T_URI),
+                                                PEND};
 constexpr pdc_xmp_property_def xmpBJ_props[] = {P("xmpBJ:JobRef", T_BAG), PEND};
 constexpr pdc_xmp_property_def xmpRights_props[] = {
-    P("xmpRights:Certificate", T_TEXT), P("xmpRights:Marked", T_TEXT),
-    P("xmpRights:Owner", T_BAG),        P("xmpRights:UsageTerms", T_LANGALT),
+    P("xmpRights:Certificate", T_TEXT),  P("xmpRights:Marked", T_TEXT),
+    P("xmpRights:Owner", T_BAG),         P("xmpRights:UsageTerms", T_LANGALT),
     P("xmpRights:WebStatement", T_TEXT), PEND};
 constexpr pdc_xmp_property_def xmpG_props[] = {
-    P2("xapG:A", T_TEXT),       P2("xapG:B", T_TEXT),     P2("xapG:L", T_TEXT),
-    P2("xapG:cyan", T_TEXT),    P2("xapG:magenta", T_TEXT), P2("xapG:yellow", T_TEXT),
-    P2("xapG:black", T_TEXT),   P2("xapG:red", T_TEXT),   P2("xapG:green", T_TEXT),
-    P2("xapG:blue", T_TEXT),    P2("xapG:swatchName", T_TEXT), P2("xapG:mode", T_TEXT),
-    P2("xapG:type", T_TEXT),    PEND};
-constexpr pdc_xmp_property_def stFnt_props[] = {
-    P2("stFnt:childFontFiles", T_SEQ), P2("stFnt:composite", 0x10),
-    P2("stFnt:fontFace", T_TEXT),      P2("stFnt:fontFamily", T_TEXT),
-    P2("stFnt:fontFileName", T_TEXT),  P2("stFnt:fontName", T_TEXT),
-    P2("stFnt:fontType", T_TEXT),      P2("stFnt:versionString", T_TEXT), PEND};
+    P2("xapG:A", T_TEXT),          P2("xapG:B", T_TEXT),
+    P2("xapG:L", T_TEXT),          P2("xapG:cyan", T_TEXT),
+    P2("xapG:magenta", T_TEXT),    P2("xapG:yellow", T_TEXT),
+    P2("xapG:black", T_TEXT),      P2("xapG:red", T_TEXT),
+    P2("xapG:green", T_TEXT),      P2("xapG:blue", T_TEXT),
+    P2("xapG:swatchName", T_TEXT), P2("xapG:mode", T_TEXT),
+    P2("xapG:type", T_TEXT),       PEND};
+constexpr pdc_xmp_property_def stFnt_props[] = {P2("stFnt:childFontFiles", T_SEQ),
+                                                P2("stFnt:composite", 0x10),
+                                                P2("stFnt:fontFace", T_TEXT),
+                                                P2("stFnt:fontFamily", T_TEXT),
+                                                P2("stFnt:fontFileName", T_TEXT),
+                                                P2("stFnt:fontName", T_TEXT),
+                                                P2("stFnt:fontType", T_TEXT),
+                                                P2("stFnt:versionString", T_TEXT),
+                                                PEND};
 constexpr pdc_xmp_property_def xmpTPg_props[] = {
-    P("xmpTPg:MaxPageSize", T_TEXT), P("xmpTPg:NPages", T_TEXT), P2("xmpTPg:Colorants", T_SEQ),
+    P("xmpTPg:MaxPageSize", T_TEXT), P("xmpTPg:NPages", T_TEXT),     P2("xmpTPg:Colorants", T_SEQ),
     P2("xmpTPg:Fonts", T_BAG),       P2("xmpTPg:PlateNames", T_SEQ), PEND};
-constexpr pdc_xmp_property_def xmpDM_props[] = {
-    P2("xmpDM:comment", T_TEXT),  P2("xmpDM:duration", T_TEXT),
-    P2("xmpDM:frameOverlappingPercentage", T_TEXT), P2("xmpDM:frameSize", T_TEXT),
-    P2("xmpDM:location", T_TEXT), P2("xmpDM:managed", T_TEXT), P2("xmpDM:name", T_TEXT),
-    P2("xmpDM:path", T_TEXT),     P2("xmpDM:quality", T_TEXT), P2("xmpDM:riseInDecibel", T_TEXT),
-    P2("xmpDM:riseInTimeDuration", T_TEXT), P2("xmpDM:scale", T_TEXT),
-    P2("xmpDM:startTime", T_TEXT), P2("xmpDM:target", T_TEXT), P2("xmpDM:timeFormat", T_TEXT),
-    P2("xmpDM:timeValue", T_TEXT), P2("xmpDM:track", T_TEXT), P2("xmpDM:type", T_TEXT),
-    P2("xmpDM:useFileBeatsMarker", T_TEXT), P2("xmpDM:value", T_TEXT),
-    P2("xmpDM:webStatement", T_TEXT), PEND};
+constexpr pdc_xmp_property_def xmpDM_props[] = {P2("xmpDM:comment", T_TEXT),
+                                                P2("xmpDM:duration", T_TEXT),
+                                                P2("xmpDM:frameOverlappingPercentage", T_TEXT),
+                                                P2("xmpDM:frameSize", T_TEXT),
+                                                P2("xmpDM:location", T_TEXT),
+                                                P2("xmpDM:managed", T_TEXT),
+                                                P2("xmpDM:name", T_TEXT),
+                                                P2("xmpDM:path", T_TEXT),
+                                                P2("xmpDM:quality", T_TEXT),
+                                                P2("xmpDM:riseInDecibel", T_TEXT),
+                                                P2("xmpDM:riseInTimeDuration", T_TEXT),
+                                                P2("xmpDM:scale", T_TEXT),
+                                                P2("xmpDM:startTime", T_TEXT),
+                                                P2("xmpDM:target", T_TEXT),
+                                                P2("xmpDM:timeFormat", T_TEXT),
+                                                P2("xmpDM:timeValue", T_TEXT),
+                                                P2("xmpDM:track", T_TEXT),
+                                                P2("xmpDM:type", T_TEXT),
+                                                P2("xmpDM:useFileBeatsMarker", T_TEXT),
+                                                P2("xmpDM:value", T_TEXT),
+                                                P2("xmpDM:webStatement", T_TEXT),
+                                                PEND};
 constexpr pdc_xmp_property_def pdfe_props[] = {PU("pdfe:ISOPDFEVersion", T_TEXT, 0xC00), PEND};
-constexpr pdc_xmp_property_def pdfuaid_props[] = {
-    PU("pdfuaid:part", T_TEXT, 0xC002), PU("pdfuaid:corr", T_TEXT, 0xC002),
-    PU("pdfuaid:amd", T_TEXT, 0xC002), PEND};
-constexpr pdc_xmp_property_def pdfvtid_props[] = {
-    PU("pdfvtid:GTS_PDFVTVersion", T_TEXT, 0x3002), PU("pdfvtid:GTS_PDFVTModDate", T_DATE, 0x3002),
-    PEND};
-constexpr pdc_xmp_property_def pdfaid_props[] = {
-    PU("pdfaid:conformance", T_TEXT, 0x42), PU("pdfaid:part", T_TEXT, 0x42),
-    PU("pdfaid:amd", T_TEXT, 0x42), PEND};
-constexpr pdc_xmp_property_def pdfaExtension_props[] = {
-    PU("pdfaExtension:schemas", T_BAGADD, 2), PEND};
+constexpr pdc_xmp_property_def pdfuaid_props[] = {PU("pdfuaid:part", T_TEXT, 0xC002),
+                                                  PU("pdfuaid:corr", T_TEXT, 0xC002),
+                                                  PU("pdfuaid:amd", T_TEXT, 0xC002), PEND};
+constexpr pdc_xmp_property_def pdfvtid_props[] = {PU("pdfvtid:GTS_PDFVTVersion", T_TEXT, 0x3002),
+                                                  PU("pdfvtid:GTS_PDFVTModDate", T_DATE, 0x3002),
+                                                  PEND};
+constexpr pdc_xmp_property_def pdfaid_props[] = {PU("pdfaid:conformance", T_TEXT, 0x42),
+                                                 PU("pdfaid:part", T_TEXT, 0x42),
+                                                 PU("pdfaid:amd", T_TEXT, 0x42), PEND};
+constexpr pdc_xmp_property_def pdfaExtension_props[] = {PU("pdfaExtension:schemas", T_BAGADD, 2),
+                                                        PEND};
 constexpr pdc_xmp_property_def pdfaSchema_props[] = {
     PU("pdfaSchema:namespaceURI", T_TEXT, 2), PU("pdfaSchema:prefix", T_TEXT, 2),
     PU("pdfaSchema:property", T_SEQ, 2),      PU("pdfaSchema:schema", T_TEXT, 2),
@@ -89,64 +134,89 @@ constexpr pdc_xmp_property_def pdfaProperty_props[] = {
     PU("pdfaProperty:category", T_TEXT, 2), PU("pdfaProperty:description", T_TEXT, 2),
     PU("pdfaProperty:name", T_TEXT, 2), PU("pdfaProperty:valueType", T_TEXT, 2), PEND};
 constexpr pdc_xmp_property_def pdfaType_props[] = {
-    PU("pdfaType:description", T_TEXT, 2), PU("pdfaType:field", T_SEQ, 2),
+    PU("pdfaType:description", T_TEXT, 2),  PU("pdfaType:field", T_SEQ, 2),
     PU("pdfaType:namespaceURI", T_TEXT, 2), PU("pdfaType:prefix", T_TEXT, 2),
-    PU("pdfaType:type", T_TEXT, 2), PEND};
-constexpr pdc_xmp_property_def pdfaField_props[] = {
-    PU("pdfaField:description", T_TEXT, 2), PU("pdfaField:name", T_TEXT, 2),
-    PU("pdfaField:valueType", T_TEXT, 2), PEND};
-constexpr pdc_xmp_property_def pdfxid_props[] = {
-    PU("pdfxid:GTS_PDFXVersion", T_TEXT, 0x302), PU("pdfxid:Trapped", T_TEXT, 0x102), PEND};
+    PU("pdfaType:type", T_TEXT, 2),         PEND};
+constexpr pdc_xmp_property_def pdfaField_props[] = {PU("pdfaField:description", T_TEXT, 2),
+                                                    PU("pdfaField:name", T_TEXT, 2),
+                                                    PU("pdfaField:valueType", T_TEXT, 2), PEND};
+constexpr pdc_xmp_property_def pdfxid_props[] = {PU("pdfxid:GTS_PDFXVersion", T_TEXT, 0x302),
+                                                 PU("pdfxid:Trapped", T_TEXT, 0x102), PEND};
 constexpr pdc_xmp_property_def photoshop_props[] = {
-    P("photoshop:AuthorsPosition", T_TEXT), P("photoshop:CaptionWriter", T_TEXT),
-    P("photoshop:Category", T_TEXT),        P("photoshop:City", T_TEXT),
-    P("photoshop:Country", T_TEXT),         P("photoshop:Credit", T_TEXT),
-    P("photoshop:DateCreated", T_DATE),     P("photoshop:Headline", T_TEXT),
-    P("photoshop:Instructions", T_TEXT),    P("photoshop:Source", T_TEXT),
+    P("photoshop:AuthorsPosition", T_TEXT),
+    P("photoshop:CaptionWriter", T_TEXT),
+    P("photoshop:Category", T_TEXT),
+    P("photoshop:City", T_TEXT),
+    P("photoshop:Country", T_TEXT),
+    P("photoshop:Credit", T_TEXT),
+    P("photoshop:DateCreated", T_DATE),
+    P("photoshop:Headline", T_TEXT),
+    P("photoshop:Instructions", T_TEXT),
+    P("photoshop:Source", T_TEXT),
     P("photoshop:State", T_TEXT),
     {"photoshop:SupplementalCategories", T_TEXT, 1, 1},
     {"photoshop:SupplementalCategories", T_BAG, 1, 2},
-    P("photoshop:TransmissionReference", T_TEXT), P("photoshop:Urgency", T_TEXT), PEND};
-constexpr pdc_xmp_property_def exif_props[] = {
-    P2("exif:Columns", T_TEXT), P2("exif:Fired", T_TEXT),  P2("exif:Function", T_TEXT),
-    P2("exif:Mode", T_TEXT),    P2("exif:Names", T_SEQ),   P2("exif:RedEyeMode", T_TEXT),
-    P2("exif:Return", T_TEXT),  P2("exif:Rows", T_TEXT),   P2("exif:Settings", T_SEQ),
-    P2("exif:Values", T_SEQ),   PEND};
-constexpr pdc_xmp_property_def exif_aux_props[] = {
-    P2("aux:Lens", T_TEXT), P2("aux:SerialNumber", T_TEXT), PEND};
-constexpr pdc_xmp_property_def tiff_props[] = {
-    P("tiff:Artist", T_TEXT),         P("tiff:BitsPerSample", T_SEQ),
-    P("tiff:Compression", T_TEXT),    P("tiff:Copyright", T_LANGALT),
-    P("tiff:DateTime", T_DATE),       P("tiff:ImageDescription", T_LANGALT),
-    P("tiff:ImageLength", T_TEXT),    P("tiff:ImageWidth", T_TEXT),
-    P("tiff:Make", T_TEXT),           P("tiff:Model", T_TEXT),
-    P("tiff:Orientation", T_TEXT),    P("tiff:PhotometricInterpretation", T_TEXT),
-    P("tiff:PlanarConfiguration", T_TEXT), P("tiff:PrimaryChromaticities", T_SEQ),
-    P("tiff:ReferenceBlackWhite", T_SEQ),  P("tiff:ResolutionUnit", T_TEXT),
-    P("tiff:SamplesPerPixel", T_TEXT), P("tiff:Software", T_TEXT),
-    P("tiff:TransferFunction", T_SEQ), P("tiff:WhitePoint", T_SEQ),
-    P("tiff:XResolution", T_TEXT),    P("tiff:YCbCrCoefficients", T_SEQ),
-    P("tiff:YCbCrPositioning", T_TEXT), P("tiff:YCbCrSubSampling", T_SEQ),
-    P("tiff:YResolution", T_TEXT),    PEND};
-constexpr pdc_xmp_property_def stDim_props[] = {
-    P("stDim:w", T_TEXT), P("stDim:h", T_TEXT), P("stDim:unit", T_TEXT), PEND};
+    P("photoshop:TransmissionReference", T_TEXT),
+    P("photoshop:Urgency", T_TEXT),
+    PEND};
+constexpr pdc_xmp_property_def exif_props[] = {P2("exif:Columns", T_TEXT),
+                                               P2("exif:Fired", T_TEXT),
+                                               P2("exif:Function", T_TEXT),
+                                               P2("exif:Mode", T_TEXT),
+                                               P2("exif:Names", T_SEQ),
+                                               P2("exif:RedEyeMode", T_TEXT),
+                                               P2("exif:Return", T_TEXT),
+                                               P2("exif:Rows", T_TEXT),
+                                               P2("exif:Settings", T_SEQ),
+                                               P2("exif:Values", T_SEQ),
+                                               PEND};
+constexpr pdc_xmp_property_def exif_aux_props[] = {P2("aux:Lens", T_TEXT),
+                                                   P2("aux:SerialNumber", T_TEXT), PEND};
+constexpr pdc_xmp_property_def tiff_props[] = {P("tiff:Artist", T_TEXT),
+                                               P("tiff:BitsPerSample", T_SEQ),
+                                               P("tiff:Compression", T_TEXT),
+                                               P("tiff:Copyright", T_LANGALT),
+                                               P("tiff:DateTime", T_DATE),
+                                               P("tiff:ImageDescription", T_LANGALT),
+                                               P("tiff:ImageLength", T_TEXT),
+                                               P("tiff:ImageWidth", T_TEXT),
+                                               P("tiff:Make", T_TEXT),
+                                               P("tiff:Model", T_TEXT),
+                                               P("tiff:Orientation", T_TEXT),
+                                               P("tiff:PhotometricInterpretation", T_TEXT),
+                                               P("tiff:PlanarConfiguration", T_TEXT),
+                                               P("tiff:PrimaryChromaticities", T_SEQ),
+                                               P("tiff:ReferenceBlackWhite", T_SEQ),
+                                               P("tiff:ResolutionUnit", T_TEXT),
+                                               P("tiff:SamplesPerPixel", T_TEXT),
+                                               P("tiff:Software", T_TEXT),
+                                               P("tiff:TransferFunction", T_SEQ),
+                                               P("tiff:WhitePoint", T_SEQ),
+                                               P("tiff:XResolution", T_TEXT),
+                                               P("tiff:YCbCrCoefficients", T_SEQ),
+                                               P("tiff:YCbCrPositioning", T_TEXT),
+                                               P("tiff:YCbCrSubSampling", T_SEQ),
+                                               P("tiff:YResolution", T_TEXT),
+                                               PEND};
+constexpr pdc_xmp_property_def stDim_props[] = {P("stDim:w", T_TEXT), P("stDim:h", T_TEXT),
+                                                P("stDim:unit", T_TEXT), PEND};
 constexpr pdc_xmp_property_def xmpGImg_props[] = {
     P("xapGImg:format", T_TEXT), P("xapGImg:height", T_TEXT), P("xapGImg:width", T_TEXT),
     P("xapGImg:image", T_TEXT), PEND};
 constexpr pdc_xmp_property_def stEvt_props[] = {
-    P("stEvt:action", T_TEXT), P("stEvt:instanceID", T_URI), P("stEvt:parameters", T_TEXT),
-    P("stEvt:softwareAgent", T_TEXT), P("stEvt:when", T_DATE), PEND};
+    P("stEvt:action", T_TEXT),        P("stEvt:instanceID", T_URI), P("stEvt:parameters", T_TEXT),
+    P("stEvt:softwareAgent", T_TEXT), P("stEvt:when", T_DATE),      PEND};
 constexpr pdc_xmp_property_def stRef_props[] = {
-    P("stRef:documentID", T_URI),     P("stRef:instanceID", T_URI),
-    P("stRef:manageTo", T_TEXT),      P("stRef:manageUI", T_TEXT),
-    P("stRef:manager", T_TEXT),       P("stRef:managerVariant", T_TEXT),
+    P("stRef:documentID", T_URI),      P("stRef:instanceID", T_URI),
+    P("stRef:manageTo", T_TEXT),       P("stRef:manageUI", T_TEXT),
+    P("stRef:manager", T_TEXT),        P("stRef:managerVariant", T_TEXT),
     P("stRef:renditionClass", T_TEXT), P("stRef:renditionParams", T_TEXT),
-    P("stRef:versionID", T_TEXT),     PEND};
+    P("stRef:versionID", T_TEXT),      PEND};
 constexpr pdc_xmp_property_def stVer_props[] = {
-    P("stVer:comments", T_TEXT), P("stVer:event", T_TEXT), P("stVer:modifier", T_TEXT),
+    P("stVer:comments", T_TEXT),   P("stVer:event", T_TEXT),   P("stVer:modifier", T_TEXT),
     P("stVer:modifyDate", T_DATE), P("stVer:version", T_TEXT), PEND};
-constexpr pdc_xmp_property_def stJob_props[] = {
-    P("stJob:id", T_TEXT), P("stJob:name", T_TEXT), P("stJob:url", T_TEXT), PEND};
+constexpr pdc_xmp_property_def stJob_props[] = {P("stJob:id", T_TEXT), P("stJob:name", T_TEXT),
+                                                P("stJob:url", T_TEXT), PEND};
 constexpr pdc_xmp_property_def xmpidq_props[] = {P("xmpidq:Scheme", T_TEXT), PEND};
 
 #undef P
@@ -215,17 +285,19 @@ const pdc_xmp_schema_def pdc_xmp_standard_schema[XMP_SCHEMA_COUNT + 1] = {
 namespace
 {
 
-constexpr int expected_counts[XMP_SCHEMA_COUNT] = {15, 3, 11, 13, 0,  1,  5,  13, 8,  5, 21, 1,
-                                                   3,  2, 3,  1,  5,  4,  5,  3,  2,  15, 0, 10,
-                                                   2,  25, 0, 3,  4,  5,  9,  5,  3,  1};
+constexpr int expected_counts[XMP_SCHEMA_COUNT] = {15, 3,  11, 13, 0, 1, 5, 13, 8, 5,  21, 1,
+                                                   3,  2,  3,  1,  5, 4, 5, 3,  2, 15, 0,  10,
+                                                   2,  25, 0,  3,  4, 5, 9, 5,  3, 1};
 constexpr const pdc_xmp_property_def *schema_props[XMP_SCHEMA_COUNT] = {
-    dc_props,        pdf_props,          xmp_props,       xmpMM_props,     nullptr,
-    xmpBJ_props,     xmpRights_props,    xmpG_props,      stFnt_props,     xmpTPg_props,
-    xmpDM_props,     pdfe_props,         pdfuaid_props,   pdfvtid_props,   pdfaid_props,
-    pdfaExtension_props, pdfaSchema_props, pdfaProperty_props, pdfaType_props, pdfaField_props,
-    pdfxid_props,    photoshop_props,    nullptr,         exif_props,      exif_aux_props,
-    tiff_props,      nullptr,            stDim_props,     xmpGImg_props,   stEvt_props,
-    stRef_props,     stVer_props,        stJob_props,     xmpidq_props};
+    dc_props,         pdf_props,          xmp_props,       xmpMM_props,
+    nullptr,          xmpBJ_props,        xmpRights_props, xmpG_props,
+    stFnt_props,      xmpTPg_props,       xmpDM_props,     pdfe_props,
+    pdfuaid_props,    pdfvtid_props,      pdfaid_props,    pdfaExtension_props,
+    pdfaSchema_props, pdfaProperty_props, pdfaType_props,  pdfaField_props,
+    pdfxid_props,     photoshop_props,    nullptr,         exif_props,
+    exif_aux_props,   tiff_props,         nullptr,         stDim_props,
+    xmpGImg_props,    stEvt_props,        stRef_props,     stVer_props,
+    stJob_props,      xmpidq_props};
 
 constexpr bool property_lists_have_their_rows()
 {
@@ -466,7 +538,8 @@ const char *pdc_xmp_map_standard_namespace(pdc_xmp *xmp, const char **prefix, co
         {
             // Known alternatives are not appended again, so the list stays as long as the
             // distinct prefixes the packets used.
-            if (!pdc_xmp_word_in_list(xmp_text_cstr(&e.prefixes), given) && strchr(given, ' ') == nullptr)
+            if (!pdc_xmp_word_in_list(xmp_text_cstr(&e.prefixes), given) &&
+                strchr(given, ' ') == nullptr)
             {
                 xmp_text_putc(xmp->pdc, &e.prefixes, ' ');
                 xmp_text_puts(xmp->pdc, &e.prefixes, given);
@@ -640,7 +713,8 @@ pdc_bool pdc_xmp_is_rdf_name(const char *name)
     return n > 0 && n <= 3 && strncmp(name, "rdf", n) == 0;
 }
 
-// ---- prefix map -----------------------------------------------------------------------------------
+// ---- prefix map
+// -----------------------------------------------------------------------------------
 
 void pdc_xmp_set_schemas_uri(pdc_xmp *xmp, const char *prefix, const char *uri)
 {

@@ -5,8 +5,8 @@
 
 void xmp_text_append(pdc_core *pdc, xmp_text *t, const char *data, size_t len)
 {
-    size_t need = pdc_add_size(pdc, t->len, pdc_add_size(pdc, len, 1, "xmp_text_append"),
-                               "xmp_text_append");
+    size_t need =
+        pdc_add_size(pdc, t->len, pdc_add_size(pdc, len, 1, "xmp_text_append"), "xmp_text_append");
     if (need > t->cap)
     {
         size_t cap = t->cap < 64 ? 64 : t->cap;
@@ -152,13 +152,13 @@ pdc_bool pdc_xmp_escape_value(pdc_core *pdc, char **text, pdc_bool linebreaks)
     for (size_t i = 0; i < len; ++i)
     {
         const char *esc = pdc_xmp_escape_char((unsigned char)src[i], buf, linebreaks, pdc_true);
-        outlen = pdc_add_size(pdc, outlen, esc != nullptr ? strlen(esc) : 1,
-                              "pdc_xmp_escape_value");
+        outlen =
+            pdc_add_size(pdc, outlen, esc != nullptr ? strlen(esc) : 1, "pdc_xmp_escape_value");
     }
     if (outlen == len)
         return pdc_false;
-    char *out = static_cast<char *>(
-        pdc_malloc(pdc, pdc_add_size(pdc, outlen, 1, "pdc_xmp_escape_value"), "pdc_xmp_escape_value"));
+    char *out = static_cast<char *>(pdc_malloc(
+        pdc, pdc_add_size(pdc, outlen, 1, "pdc_xmp_escape_value"), "pdc_xmp_escape_value"));
     char *d = out;
     for (size_t i = 0; i < len; ++i)
     {

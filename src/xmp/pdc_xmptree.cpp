@@ -71,8 +71,8 @@ static void fill_node(pdc_xmp *xmp, pdc_xmp_tree_node *node, const char *qname, 
         if (d != nullptr && d->local != nullptr && node->local != nullptr)
         {
             size_t a = strlen(d->local), b = strlen(node->local);
-            node->qname = static_cast<char *>(
-                pdc_malloc(pdc, pdc_add_size(pdc, a + b, 2, caller), caller));
+            node->qname =
+                static_cast<char *>(pdc_malloc(pdc, pdc_add_size(pdc, a + b, 2, caller), caller));
             memcpy(node->qname, d->local, a);
             node->qname[a] = XMP_NSSEP;
             memcpy(node->qname + a + 1, node->local, b + 1);
@@ -113,9 +113,8 @@ static void fill_node(pdc_xmp *xmp, pdc_xmp_tree_node *node, const char *qname, 
 // 1756 from the prefix lookups; a node half built when an error strikes is released.
 pdc_xmp_tree_node *pdc_xmp_create_tree_node(pdc_xmp *xmp, pdc_xmp_tree_node *parent,
                                             pdc_xmp_tree_node *description, const int *position,
-                                            const char *qname, const char *name,
-                                            const char *local, const char *value,
-                                            pdc_uint32 type, pdc_uint32 usage)
+                                            const char *qname, const char *name, const char *local,
+                                            const char *value, pdc_uint32 type, pdc_uint32 usage)
 {
     pdc_core *pdc = xmp->pdc;
     pdc_xmp_tree_node *node = static_cast<pdc_xmp_tree_node *>(
@@ -174,8 +173,8 @@ void pdc_xmp_tree_node_add_attribute(pdc_xmp *xmp, pdc_xmp_tree_node *node, cons
     pdc_core *pdc = xmp->pdc;
     const char *caller = "pdc_xmp_tree_node_add_attribute";
     xmp_list_reserve(pdc, reinterpret_cast<void **>(&node->attributes.items),
-                     node->attributes.count, &node->attributes.cap,
-                     sizeof(pdc_xmp_tree_attribute), 8, caller);
+                     node->attributes.count, &node->attributes.cap, sizeof(pdc_xmp_tree_attribute),
+                     8, caller);
     char *n = xmp_strdup(pdc, name, caller);
     char *volatile v = nullptr;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
@@ -196,7 +195,8 @@ void pdc_xmp_tree_node_add_attribute(pdc_xmp *xmp, pdc_xmp_tree_node *node, cons
         const char *sep = strchr(name, XMP_NSSEP);
         if (strcmp(name, "rdf:parseType") == 0 ||
             (sep != nullptr && strcmp(sep + 1, "parseType") == 0 &&
-             (size_t)(sep - name) == strlen(XMP_NS_RDF) && strncmp(name, XMP_NS_RDF, sep - name) == 0))
+             (size_t)(sep - name) == strlen(XMP_NS_RDF) &&
+             strncmp(name, XMP_NS_RDF, sep - name) == 0))
             node->type |= XMP_T_RESOURCE;
     }
 }
@@ -240,7 +240,8 @@ void pdc_xmp_delete_tree_node(pdc_xmp *xmp, pdc_xmp_tree_node *node)
     pdc_free(pdc, node);
 }
 
-// ---- lookups -------------------------------------------------------------------------------------
+// ---- lookups
+// -------------------------------------------------------------------------------------
 
 pdc_xmp_tree_node *pdc_xmp_find_schema_node(pdc_xmp *xmp, pdc_xmp_tree_node *subtree,
                                             const char *uri, int *index)
@@ -348,7 +349,8 @@ pdc_xmp_tree_node *pdc_xmp_find_namespace_property(pdc_xmp *xmp, pdc_xmp_tree_no
         subtree = xmp->root;
     pdc_xmp_tree_node *d = nullptr;
     int index = -1;
-    if ((subtree->type & XMP_T_SCHEMA) && pdc_xmp_compare_text(xmp_text_cstr(&subtree->value), uri, 1))
+    if ((subtree->type & XMP_T_SCHEMA) &&
+        pdc_xmp_compare_text(xmp_text_cstr(&subtree->value), uri, 1))
         d = subtree;
     else
         d = pdc_xmp_find_schema_node(xmp, subtree, uri, &index);
@@ -383,9 +385,9 @@ void pdc_xmp_complete_array_node(pdc_xmp *xmp, pdc_xmp_tree_node *node)
         pdc_xmp_tree_node *c = pdc_xmp_create_tree_node(
             xmp, node, node->description, node->position, container, node->name, node->local,
             nullptr, node->type & ~XMP_T_ARRAY, 1);
-        pdc_xmp_tree_node *item = pdc_xmp_create_tree_node(
-            xmp, c, node->description, node->position, "rdf:li", c->name, c->local,
-            xmp_text_cstr(&node->value), XMP_T_ITEM, 1);
+        pdc_xmp_tree_node *item =
+            pdc_xmp_create_tree_node(xmp, c, node->description, node->position, "rdf:li", c->name,
+                                     c->local, xmp_text_cstr(&node->value), XMP_T_ITEM, 1);
         if (node->type & XMP_T_LANG)
             pdc_xmp_tree_node_add_attribute(xmp, item, "xml:lang", "x-default");
         xmp_text_clear(&node->value);

@@ -133,18 +133,20 @@ TEST_F(XmpConformanceTest, DescriptionIsAddedOnceWhenTheClaimGrows)
     std::string p = XmpTest::Packet();
     size_t first = p.find("<pdfaSchema:prefix>pdfxid</pdfaSchema:prefix>");
     EXPECT_NE(first, std::string::npos);
-    EXPECT_EQ(p.find("<pdfaSchema:prefix>pdfxid</pdfaSchema:prefix>", first + 1), std::string::npos);
+    EXPECT_EQ(p.find("<pdfaSchema:prefix>pdfxid</pdfaSchema:prefix>", first + 1),
+              std::string::npos);
     EXPECT_TRUE(vtest::WellFormed(p));
 }
 
 TEST_F(XmpConformanceTest, UnclaimedIdentificationIsNotWritten)
 {
     NewState(PDC_XMP_DOCUMENT, 1, 2, false);
-    ASSERT_EQ(Parse(Wrap("<rdf:Description rdf:about='' xmlns:pdfaid='http://www.aiim.org/pdfa/ns/id/'"
-                           " xmlns:pdfe='http://www.aiim.org/pdfe/ns/id/'>"
-                           "<pdfaid:part>1</pdfaid:part><pdfe:ISOPDFEVersion>x</pdfe:ISOPDFEVersion>"
-                           "</rdf:Description>")),
-              0)
+    ASSERT_EQ(
+        Parse(Wrap("<rdf:Description rdf:about='' xmlns:pdfaid='http://www.aiim.org/pdfa/ns/id/'"
+                   " xmlns:pdfe='http://www.aiim.org/pdfe/ns/id/'>"
+                   "<pdfaid:part>1</pdfaid:part><pdfe:ISOPDFEVersion>x</pdfe:ISOPDFEVersion>"
+                   "</rdf:Description>")),
+        0)
         << Message();
     ASSERT_EQ(Add("dc", "Title", "kept"), 0);
     std::string p = XmpTest::Packet();
@@ -177,14 +179,15 @@ TEST_F(XmpConformanceTest, ExtensionSchemaValidation)
          false, 0, ""},
         {"custom schema without description", 2, Custom("<my:prop>v</my:prop>"), false, 1704,
          "PDF/A extension schema 'my' doesn't have description embedded"},
-        {"property not described", 2, described + Custom("<my:prop>v</my:prop><my:other>w</my:other>"),
-         false, 1728,
+        {"property not described", 2,
+         described + Custom("<my:prop>v</my:prop><my:other>w</my:other>"), false, 1728,
          "Description of extended property 'my:other' missing in embedded extension schema 'my' "
          "description"},
         {"custom property of a predefined schema", 2,
          "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>"
          "<dc:mine>v</dc:mine></rdf:Description>",
-         false, 1738, "Custom property for predefined schema 'dc' doesn't have description embedded"},
+         false, 1738,
+         "Custom property for predefined schema 'dc' doesn't have description embedded"},
         {"predefined schema with a description that lacks the property", 2,
          Extension("http://purl.org/dc/elements/1.1/", "dc", Property("mine", "Text")) +
              "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>"
@@ -201,28 +204,34 @@ TEST_F(XmpConformanceTest, ExtensionSchemaValidation)
          "<rdf:Description rdf:about=''" EXT_NS "><pdfaExtension:schemas><rdf:Bag/>"
          "</pdfaExtension:schemas></rdf:Description>",
          true, 1708,
-         "Property 'schemas' in predefined XMP schema 'pdfaExtension' for PDF/A has wrong value type "
+         "Property 'schemas' in predefined XMP schema 'pdfaExtension' for PDF/A has wrong value "
+         "type "
          "(must be 'Bag')"},
         {"category in another case", 2,
-         Extension(kMy, "my", Property("prop", "Text", "Internal")) + Custom("<my:prop>v</my:prop>"),
+         Extension(kMy, "my", Property("prop", "Text", "Internal")) +
+             Custom("<my:prop>v</my:prop>"),
          true, 1708,
-         "Property 'category' in predefined XMP schema 'pdfaExtension' for PDF/A has wrong value type "
+         "Property 'category' in predefined XMP schema 'pdfaExtension' for PDF/A has wrong value "
+         "type "
          "(must be 'internal, external')"},
         {"custom type not described", 2,
          Extension(kMy, "my", Property("prop", "mytype"),
                    Type("MyType", "http://example.com/t/", "t", "f", "Text")),
-         true, 1720, "Description of custom value type 'mytype' missing in PDF/A ValueType Value Type"},
+         true, 1720,
+         "Description of custom value type 'mytype' missing in PDF/A ValueType Value Type"},
         {"custom field type not described", 2,
          Extension(kMy, "my", Property("prop", "MyType"),
                    Type("MyType", "http://example.com/t/", "t", "f", "OtherType")),
-         true, 1722, "Description of custom value type 'OtherType' missing in PDF/A Field Value Type"},
+         true, 1722,
+         "Description of custom value type 'OtherType' missing in PDF/A Field Value Type"},
         {"missing property field", 2,
          Extension(kMy, "my",
                    "<rdf:li rdf:parseType='Resource'><pdfaProperty:category>internal"
                    "</pdfaProperty:category></rdf:li>"),
-         true, 1714, "Required property 'pdfaProperty:description' missing in PDF/A Property Value Type"},
-        {"namespace ending in PDF/A-2", 2, Extension("urn:abc", "my", Property("prop", "Text")), true,
-         1758,
+         true, 1714,
+         "Required property 'pdfaProperty:description' missing in PDF/A Property Value Type"},
+        {"namespace ending in PDF/A-2", 2, Extension("urn:abc", "my", Property("prop", "Text")),
+         true, 1758,
          "Namespace URI 'urn:abc' with prefix 'my' must end in '/' or '#' in PDF/A-2 and PDF/A-3"},
         {"namespace ending in PDF/A-1 only warns", 1,
          Extension("urn:abc", "my", Property("prop", "Text")), true, 0, ""},
@@ -259,7 +268,8 @@ TEST_F(XmpConformanceTest, ExtensionSchemaValidation)
         }
         if (c.part == 1 && c.errnum == 0 && c.packet.find("urn:abc") != std::string::npos)
         {
-            EXPECT_NE(vtest::ReadFile(log).find("[Warning message 1758", logged), std::string::npos);
+            EXPECT_NE(vtest::ReadFile(log).find("[Warning message 1758", logged),
+                      std::string::npos);
         }
         if (err == 0)
         {
@@ -284,7 +294,7 @@ TEST_F(XmpConformanceTest, SelfContainedChecksAtOnceAndLevelOneNever)
 
     NewState(PDC_XMP_DOCUMENT, 2, 1, true);
     ASSERT_EQ(Parse(Wrap(Extension(kMy, "my", Property("prop", "Text", "Internal"), "<x/>") +
-                           Custom("<my:prop>v</my:prop><my:other>w</my:other>"))),
+                         Custom("<my:prop>v</my:prop><my:other>w</my:other>"))),
               0)
         << Message();
     EXPECT_TRUE(vtest::WellFormed(XmpTest::Packet()));
@@ -303,7 +313,8 @@ TEST_F(XmpConformanceTest, RepeatedDescriptionsBuildOneRecordPerOrigin)
     std::string p = XmpTest::Packet();
     size_t first = p.find("<pdfaSchema:namespaceURI>http://example.com/my/<");
     EXPECT_NE(first, std::string::npos) << p;
-    EXPECT_EQ(p.find("<pdfaSchema:namespaceURI>http://example.com/my/<", first + 1), std::string::npos)
+    EXPECT_EQ(p.find("<pdfaSchema:namespaceURI>http://example.com/my/<", first + 1),
+              std::string::npos)
         << p;
     EXPECT_TRUE(vtest::WellFormed(p));
 }

@@ -138,9 +138,10 @@ TEST_F(XmpDocinfoTest, CustomKeyIsAPdfxPropertyOutsidePdfAOnly)
     NewState(PDC_XMP_DOCUMENT, 1, 2, false);
     ASSERT_EQ(Add(nullptr, "MyKey", "my value"), 0) << Message();
     std::string p = Packet();
-    EXPECT_NE(p.find("<rdf:Description rdf:about=\"\" xmlns:pdfx=\"http://ns.adobe.com/pdfx/1.3/\">\n"
-                     "          <pdfx:MyKey>my value</pdfx:MyKey>\n"),
-              std::string::npos)
+    EXPECT_NE(
+        p.find("<rdf:Description rdf:about=\"\" xmlns:pdfx=\"http://ns.adobe.com/pdfx/1.3/\">\n"
+               "          <pdfx:MyKey>my value</pdfx:MyKey>\n"),
+        std::string::npos)
         << p;
     EXPECT_TRUE(vtest::WellFormed(p));
 
@@ -244,7 +245,8 @@ TEST_F(XmpDocinfoTest, DocumentIdKeepsItsFirstValueAndIdsAreDistinct)
 {
     pdc_xmp_delete(xmp);
     xmp = nullptr;
-    ASSERT_EQ(VTEST_ERRNUM(pdc, xmp = pdc_xmp_create_packet(pdc, PDC_XMP_DOCUMENT, 1, 2, false)), 0);
+    ASSERT_EQ(VTEST_ERRNUM(pdc, xmp = pdc_xmp_create_packet(pdc, PDC_XMP_DOCUMENT, 1, 2, false)),
+              0);
     std::string docid = pdc_xmp_get_node_value(xmp, "DocumentID", XMP_NS_XMPMM);
     std::string instid = pdc_xmp_get_node_value(xmp, "InstanceID", XMP_NS_XMPMM);
     ASSERT_EQ(Parse(kClientTitle), 0) << Message();
@@ -266,7 +268,8 @@ TEST_F(XmpDocinfoTest, DocumentIdKeepsItsFirstValueAndIdsAreDistinct)
 
     // Two documents made in the same second get different identifiers.
     pdc_xmp *other = nullptr;
-    ASSERT_EQ(VTEST_ERRNUM(pdc, other = pdc_xmp_create_packet(pdc, PDC_XMP_DOCUMENT, 1, 2, false)), 0);
+    ASSERT_EQ(VTEST_ERRNUM(pdc, other = pdc_xmp_create_packet(pdc, PDC_XMP_DOCUMENT, 1, 2, false)),
+              0);
     EXPECT_NE(std::string(pdc_xmp_get_node_value(other, "DocumentID", XMP_NS_XMPMM)), docid);
     EXPECT_NE(pdc_xmp_compare_packets(xmp, other), 0);
     EXPECT_EQ(pdc_xmp_compare_packets(xmp, xmp), 0);
@@ -291,7 +294,8 @@ TEST_F(XmpDocinfoTest, DocumentPacketsGetDatesAtSerialisation)
 {
     pdc_xmp_delete(xmp);
     xmp = nullptr;
-    ASSERT_EQ(VTEST_ERRNUM(pdc, xmp = pdc_xmp_create_packet(pdc, PDC_XMP_DOCUMENT, 1, 2, false)), 0);
+    ASSERT_EQ(VTEST_ERRNUM(pdc, xmp = pdc_xmp_create_packet(pdc, PDC_XMP_DOCUMENT, 1, 2, false)),
+              0);
     ASSERT_EQ(Add("xmp", "ModDate", "D:20000101000000Z", nullptr, PDC_XMP_ORIGIN_DOCINFO), 0);
     std::string p = Packet("D:20260203040506+01'00'");
     EXPECT_NE(p.find("<xmp:ModifyDate>2026-02-03T04:05:06+01:00</xmp:ModifyDate>"),

@@ -9,14 +9,16 @@ namespace
 
 const char kPacket[] =
     "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>"
-    "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'"
+    "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+    "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'"
     " xmlns:pdf='http://ns.adobe.com/pdf/1.3/'>"
     "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/' dc:source='attr'>"
     "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Client</rdf:li></rdf:Alt></dc:title>"
     "<dc:subject>plain</dc:subject><?app data?>"
     "</rdf:Description>"
     "<rdf:Description rdf:about=''><pdf:Keywords>k</pdf:Keywords></rdf:Description>"
-    "<rdf:Description rdf:about='' xmlns:my='http://example.com/my/' xmlns:my2='http://example.com/my2/'>"
+    "<rdf:Description rdf:about='' xmlns:my='http://example.com/my/' "
+    "xmlns:my2='http://example.com/my2/'>"
     "<my:s rdf:parseType='Resource'><my:f>1</my:f></my:s>"
     "<my:t><rdf:Description><my:g>2</my:g></rdf:Description></my:t>"
     "<my2:u>3</my2:u></rdf:Description>"
@@ -35,11 +37,13 @@ const char kPacket[] =
 
 // Valid for PDF/A-2: a described custom property besides predefined ones.
 const char kPdfAPacket[] =
-    "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+    "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+    "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
     "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>"
     "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Client</rdf:li></rdf:Alt></dc:title>"
     "</rdf:Description>"
-    "<rdf:Description rdf:about='' xmlns:my='http://example.com/my/'><my:s>v</my:s></rdf:Description>"
+    "<rdf:Description rdf:about='' "
+    "xmlns:my='http://example.com/my/'><my:s>v</my:s></rdf:Description>"
     "<rdf:Description rdf:about='' xmlns:pdfaExtension='http://www.aiim.org/pdfa/ns/extension/'"
     " xmlns:pdfaSchema='http://www.aiim.org/pdfa/ns/schema#'"
     " xmlns:pdfaProperty='http://www.aiim.org/pdfa/ns/property#'>"
@@ -95,8 +99,8 @@ TEST(XmpFaults, PdfADocumentPacketUnderFailingAllocations)
                 pdc_xmp_set_conformance(xmp, 0x110300);
                 pdc_xmp_add_value_to_packet(xmp, PDC_XMP_ORIGIN_DOCINFO, "pdfaid", "part", "2",
                                             nullptr);
-                pdc_xmp_add_packet(xmp, PDC_XMP_ORIGIN_CLIENT, kPdfAPacket,
-                                   sizeof kPdfAPacket - 1, "sweep");
+                pdc_xmp_add_packet(xmp, PDC_XMP_ORIGIN_CLIENT, kPdfAPacket, sizeof kPdfAPacket - 1,
+                                   "sweep");
                 pdc_xmp_finish_packet(xmp, nullptr);
             }
             if (pdc_catch_intern(pdc))

@@ -45,11 +45,20 @@ TEST_F(XmpNamesTest, StandardValueTypesWithArrayAndChoiceForms)
         const char *text;
         int index;
     } cases[] = {
-        {"Lang Alt", 9},       {"alt Lang Alt", 9},  {"bag Lang Alt", -1},
-        {"seq Closed Choice of Integer", 2},          {"Closed Choice of AgentName", -1},
-        {"bag AgentName", 3},  {"bag Text", 0},      {"Boolean", 4},
-        {"seq Boolean", -1},   {"MyType", -1},       {"Open Choice of Text", 0},
-        {"OpenChoiceofText", 0}, {"Thumbnail", 29},  {"text", 0},
+        {"Lang Alt", 9},
+        {"alt Lang Alt", 9},
+        {"bag Lang Alt", -1},
+        {"seq Closed Choice of Integer", 2},
+        {"Closed Choice of AgentName", -1},
+        {"bag AgentName", 3},
+        {"bag Text", 0},
+        {"Boolean", 4},
+        {"seq Boolean", -1},
+        {"MyType", -1},
+        {"Open Choice of Text", 0},
+        {"OpenChoiceofText", 0},
+        {"Thumbnail", 29},
+        {"text", 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(pdc_xmp_find_standard_type(xmp, c.text), c.index) << c.text;

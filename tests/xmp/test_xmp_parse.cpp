@@ -34,7 +34,8 @@ TEST_F(XmpParseTest, ErrorsWithTheirTexts)
     } cases[] = {
         {"XML syntax", 2, Wrap("<rdf:Description rdf:about=''>"), 1700,
          "Error parsing XML stream: mismatched tag in line 1, column 133"},
-        {"empty input", 2, "", 1700, "Error parsing XML stream: no element found in line 1, column 0"},
+        {"empty input", 2, "", 1700,
+         "Error parsing XML stream: no element found in line 1, column 0"},
         {"generic description inside a description", 2,
          Wrap("<rdf:Description rdf:about=''><rdf:Description/></rdf:Description>"), 1744,
          "Description node cannot be a direct child of another description node"},
@@ -49,11 +50,14 @@ TEST_F(XmpParseTest, ErrorsWithTheirTexts)
         {"text in a parseType structure", 2,
          Wrap("<rdf:Description rdf:about='' " DC "><dc:source rdf:parseType='Resource'>x"
               "</dc:source></rdf:Description>"),
-         1736, "Wrong rdf:parseType='Resource' attribute for property node 'dc:source' in schema 'dc'"},
+         1736,
+         "Wrong rdf:parseType='Resource' attribute for property node 'dc:source' in schema 'dc'"},
         {"plain text for a Bag at level 2", 2,
-         Wrap("<rdf:Description rdf:about='' " DC "><dc:subject>one</dc:subject></rdf:Description>"),
+         Wrap("<rdf:Description rdf:about='' " DC
+              "><dc:subject>one</dc:subject></rdf:Description>"),
          1710,
-         "Property 'subject' in predefined XMP schema 'http://purl.org/dc/elements/1.1/'  has wrong "
+         "Property 'subject' in predefined XMP schema 'http://purl.org/dc/elements/1.1/'  has "
+         "wrong "
          "value type (must be 'rdf:Bag')"},
         {"item directly below an array property", 2,
          Wrap("<rdf:Description rdf:about='' " DC "><dc:subject><rdf:li>a</rdf:li></dc:subject>"
@@ -62,7 +66,8 @@ TEST_F(XmpParseTest, ErrorsWithTheirTexts)
         {"Seq for a Bag property", 2,
          Wrap("<rdf:Description rdf:about='' " DC "><dc:subject><rdf:Seq><rdf:li>a</rdf:li>"
               "</rdf:Seq></dc:subject></rdf:Description>"),
-         1710, "Property 'Seq' in predefined XMP schema 'dc'  has wrong value type (must be 'bag')"},
+         1710,
+         "Property 'Seq' in predefined XMP schema 'dc'  has wrong value type (must be 'bag')"},
         {"extension container under a foreign prefix", 2,
          Wrap("<rdf:Description rdf:about='' xmlns:ps='http://www.aiim.org/pdfa/ns/schema#'/>"),
          1726, "Wrong namespace prefix for extension schema container schema: 'ps'"},
@@ -90,8 +95,9 @@ TEST_F(XmpParseTest, LevelOneRepairsWhatLevelTwoReports)
         std::string packet;
         const char *present;
     } cases[] = {
-        {"plain text for a Bag", Wrap("<rdf:Description rdf:about='' " DC "><dc:subject>one"
-                                      "</dc:subject></rdf:Description>"),
+        {"plain text for a Bag",
+         Wrap("<rdf:Description rdf:about='' " DC "><dc:subject>one"
+              "</dc:subject></rdf:Description>"),
          "<dc:subject>\n            <rdf:Bag>\n              <rdf:li>one</rdf:li>\n"},
         {"plain text for a language alternative",
          Wrap("<rdf:Description rdf:about='' " DC "><dc:rights>r</dc:rights></rdf:Description>"),
@@ -127,8 +133,8 @@ TEST_F(XmpParseTest, RdfRepairsAndWhatLeavesNoTrace)
                    "><dc:source>s</dc:source></rdf:Description>" META_CLOSE,
          true},
         {"no x:xmpmeta",
-         RDF_OPEN "<rdf:Description rdf:about='' " DC "><dc:source>s</dc:source></rdf:Description>"
-             RDF_CLOSE,
+         RDF_OPEN "<rdf:Description rdf:about='' " DC
+                  "><dc:source>s</dc:source></rdf:Description>" RDF_CLOSE,
          false},
         {"comments and packet wrapper",
          "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><!-- c1 -->" +
@@ -144,9 +150,11 @@ TEST_F(XmpParseTest, RdfRepairsAndWhatLeavesNoTrace)
         NewState();
         ASSERT_EQ(Parse(c.packet), 0) << Message();
         std::string p = Packet();
-        EXPECT_NE(p.find("<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
-                         "          <dc:source>s</dc:source>\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            p.find(
+                "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+                "          <dc:source>s</dc:source>\n"),
+            std::string::npos)
             << p;
         EXPECT_EQ(p.find("<!--"), std::string::npos);
         EXPECT_EQ(p.find("xpacket end=\"w\""), std::string::npos);
@@ -172,13 +180,14 @@ TEST_F(XmpParseTest, OtherProcessingInstructionsAreKept)
 TEST_F(XmpParseTest, ThreeSchemasDeclaredOnRdfRdfAreAllBound)
 {
     NewState();
-    ASSERT_EQ(Parse(META_OPEN "<rdf:RDF xmlns:rdf='" RDF_NS "' " DC
-                              " xmlns:pdf='http://ns.adobe.com/pdf/1.3/'"
-                              " xmlns:xmp='http://ns.adobe.com/xap/1.0/'>"
-                              "<rdf:Description rdf:about=''><dc:source>a</dc:source></rdf:Description>"
-                              "<rdf:Description rdf:about=''><pdf:Keywords>b</pdf:Keywords></rdf:Description>"
-                              "<rdf:Description rdf:about=''><xmp:Nickname>c</xmp:Nickname></rdf:Description>"
-                              "</rdf:RDF>" META_CLOSE),
+    ASSERT_EQ(Parse(META_OPEN
+                    "<rdf:RDF xmlns:rdf='" RDF_NS "' " DC
+                    " xmlns:pdf='http://ns.adobe.com/pdf/1.3/'"
+                    " xmlns:xmp='http://ns.adobe.com/xap/1.0/'>"
+                    "<rdf:Description rdf:about=''><dc:source>a</dc:source></rdf:Description>"
+                    "<rdf:Description rdf:about=''><pdf:Keywords>b</pdf:Keywords></rdf:Description>"
+                    "<rdf:Description rdf:about=''><xmp:Nickname>c</xmp:Nickname></rdf:Description>"
+                    "</rdf:RDF>" META_CLOSE),
               0)
         << Message();
     std::string p = Packet();
@@ -191,10 +200,11 @@ TEST_F(XmpParseTest, ThreeSchemasDeclaredOnRdfRdfAreAllBound)
 TEST_F(XmpParseTest, PrefixRedeclaredForAnotherNamespaceGetsASuffix)
 {
     NewState();
-    ASSERT_EQ(Parse(Wrap("<rdf:Description rdf:about='' xmlns:my='http://e.com/a/'><my:p>1</my:p>"
-                         "</rdf:Description><rdf:Description rdf:about='' xmlns:my='http://e.com/b/'>"
-                         "<my:p>2</my:p></rdf:Description>")),
-              0)
+    ASSERT_EQ(
+        Parse(Wrap("<rdf:Description rdf:about='' xmlns:my='http://e.com/a/'><my:p>1</my:p>"
+                   "</rdf:Description><rdf:Description rdf:about='' xmlns:my='http://e.com/b/'>"
+                   "<my:p>2</my:p></rdf:Description>")),
+        0)
         << Message();
     EXPECT_STREQ(pdc_xmp_get_schemas_prefix(xmp, "http://e.com/a/"), "my");
     EXPECT_STREQ(pdc_xmp_get_schemas_prefix(xmp, "http://e.com/b/"), "my_1");
@@ -243,7 +253,8 @@ TEST_F(XmpParseTest, LimitsOnNestingAndDeclarations)
 // A packet of exactly n bytes: an element padded with white space.
 std::string PacketOfSize(size_t n, bool truncate)
 {
-    std::string head = META_OPEN RDF_OPEN "<rdf:Description rdf:about='' " DC "><dc:source>s</dc:source>";
+    std::string head =
+        META_OPEN RDF_OPEN "<rdf:Description rdf:about='' " DC "><dc:source>s</dc:source>";
     std::string tail = "</rdf:Description>" RDF_CLOSE META_CLOSE;
     std::string p = head;
     if (truncate)
@@ -286,7 +297,7 @@ TEST_F(XmpParseTest, TruncatedInputFailsAtEveryPieceBoundary)
         c.data = cut;
         size_t got = 0;
         EXPECT_EQ(VTEST_ERRNUM(pdc, got = pdc_xmp_add_packet_stream(xmp, PDC_XMP_ORIGIN_CLIENT, &c,
-                                                                     Chunks::Read, "test")),
+                                                                    Chunks::Read, "test")),
                   1700);
 
         std::string whole = PacketOfSize(n, false);
@@ -300,7 +311,7 @@ TEST_F(XmpParseTest, TruncatedInputFailsAtEveryPieceBoundary)
         c.pos = 0;
         c.piece = 1000; // short pieces are not the end either
         ASSERT_EQ(VTEST_ERRNUM(pdc, got = pdc_xmp_add_packet_stream(xmp, PDC_XMP_ORIGIN_CLIENT, &c,
-                                                                     Chunks::Read, "test")),
+                                                                    Chunks::Read, "test")),
                   0)
             << Message();
         EXPECT_EQ(got, n) << "the bytes parsed";
@@ -310,7 +321,7 @@ TEST_F(XmpParseTest, TruncatedInputFailsAtEveryPieceBoundary)
     Chunks empty;
     size_t got = 1;
     EXPECT_EQ(VTEST_ERRNUM(pdc, got = pdc_xmp_add_packet_stream(xmp, PDC_XMP_ORIGIN_CLIENT, &empty,
-                                                                 Chunks::Read, "test")),
+                                                                Chunks::Read, "test")),
               0);
     EXPECT_EQ(got, 0u);
 }
@@ -348,10 +359,11 @@ TEST_F(XmpParseTest, EntitiesAreNotExpandedFromOutside)
 TEST_F(XmpParseTest, ParsedValuesStayEscapedInTheOutput)
 {
     NewState();
-    ASSERT_EQ(Parse(Wrap("<rdf:Description rdf:about='' " DC " xmlns:xmp='http://ns.adobe.com/xap/1.0/'"
-                         " xmp:CreateDate='2010-01-01T00:00:00&lt;x&quot;' dc:source='&lt;&amp;&gt;'>"
-                         "<dc:coverage>a &lt; b &amp; &quot;c&quot;</dc:coverage></rdf:Description>")),
-              0)
+    ASSERT_EQ(
+        Parse(Wrap("<rdf:Description rdf:about='' " DC " xmlns:xmp='http://ns.adobe.com/xap/1.0/'"
+                   " xmp:CreateDate='2010-01-01T00:00:00&lt;x&quot;' dc:source='&lt;&amp;&gt;'>"
+                   "<dc:coverage>a &lt; b &amp; &quot;c&quot;</dc:coverage></rdf:Description>")),
+        0)
         << Message();
     std::string p = Packet();
     EXPECT_NE(p.find("&lt;&amp;&gt;"), std::string::npos) << p;
@@ -398,11 +410,12 @@ namespace
 TEST_F(XmpParseTest, RdfRedeclaredOnADescriptionKeepsOtherDeclarationsInScope)
 {
     NewState();
-    ASSERT_EQ(Parse(META_OPEN "<rdf:RDF xmlns:rdf='" RDF_NS "' " DC ">"
-                              "<rdf:Description rdf:about='' xmlns:rdf='" RDF_NS "'><dc:source>a</dc:source>"
-                              "</rdf:Description>"
-                              "<rdf:Description rdf:about=''><dc:coverage>b</dc:coverage></rdf:Description>"
-                              "</rdf:RDF>" META_CLOSE),
+    ASSERT_EQ(Parse(META_OPEN
+                    "<rdf:RDF xmlns:rdf='" RDF_NS "' " DC ">"
+                    "<rdf:Description rdf:about='' xmlns:rdf='" RDF_NS "'><dc:source>a</dc:source>"
+                    "</rdf:Description>"
+                    "<rdf:Description rdf:about=''><dc:coverage>b</dc:coverage></rdf:Description>"
+                    "</rdf:RDF>" META_CLOSE),
               0)
         << Message();
     std::string p = Packet();

@@ -74,11 +74,12 @@ TEST_F(XmpSerialiseTest, WhatIsLeftOut)
     NewState(PDC_XMP_DOCUMENT, 1, 2, false);
     // The only property of the pdfaid description is not allowed without PDF/A, a declared
     // namespace that no property uses is dropped, and a repeated attribute is written once.
-    ASSERT_EQ(Parse(WRAP_OPEN "<rdf:Description rdf:about='' xmlns:pdfaid='http://www.aiim.org/pdfa/ns/id/'>"
-                              "<pdfaid:part>1</pdfaid:part></rdf:Description>"
-                              "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'"
-                              " xmlns:unused='http://example.com/unused/'>"
-                              "<dc:source xml:lang='en'>s</dc:source></rdf:Description>" WRAP_CLOSE),
+    ASSERT_EQ(Parse(WRAP_OPEN
+                    "<rdf:Description rdf:about='' xmlns:pdfaid='http://www.aiim.org/pdfa/ns/id/'>"
+                    "<pdfaid:part>1</pdfaid:part></rdf:Description>"
+                    "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'"
+                    " xmlns:unused='http://example.com/unused/'>"
+                    "<dc:source xml:lang='en'>s</dc:source></rdf:Description>" WRAP_CLOSE),
               0)
         << Message();
     pdc_xmp_tree_node *source = pdc_xmp_find_namespace_property(xmp, nullptr, "source", XMP_NS_DC);
@@ -100,12 +101,14 @@ TEST(XmpEscape, OneByte)
         bool linebreaks, check;
         const char *out; // null: unchanged
     } cases[] = {
-        {'&', false, false, "&amp;"}, {'\'', false, false, "&apos;"}, {'>', false, false, "&gt;"},
-        {'<', false, false, "&lt;"},  {'"', false, false, "&quot;"},  {'a', false, false, nullptr},
-        {0xC3, false, true, nullptr}, {'\t', false, true, nullptr},   {'\n', false, false, nullptr},
-        {'\n', true, false, "&#x0A;"}, {'\r', true, true, "&#x0D;"},  {'\f', false, false, nullptr},
-        {'\f', false, true, "&#xFFFD;"}, {0x01, false, true, "&#xFFFD;"}, {0x0B, false, false, "&#x0B;"},
-        {0x1F, false, false, "&#x1F;"},
+        {'&', false, false, "&amp;"},    {'\'', false, false, "&apos;"},
+        {'>', false, false, "&gt;"},     {'<', false, false, "&lt;"},
+        {'"', false, false, "&quot;"},   {'a', false, false, nullptr},
+        {0xC3, false, true, nullptr},    {'\t', false, true, nullptr},
+        {'\n', false, false, nullptr},   {'\n', true, false, "&#x0A;"},
+        {'\r', true, true, "&#x0D;"},    {'\f', false, false, nullptr},
+        {'\f', false, true, "&#xFFFD;"}, {0x01, false, true, "&#xFFFD;"},
+        {0x0B, false, false, "&#x0B;"},  {0x1F, false, false, "&#x1F;"},
     };
     for (const Case &c : cases)
     {

@@ -55,7 +55,8 @@ std::string DocumentWithMetadata(pdc_xmp *state, const StreamCase &c, int *objnu
         pdc_objref(w.out, "/Metadata", *objnum);
         pdc_puts(w.out, ">>");
         pdc_end_obj(w.out);
-        vtest::WriteOnePageTree(w.out, pages, page, contents, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>");
+        vtest::WriteOnePageTree(w.out, pages, page, contents,
+                                "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>");
         pdc_begin_stream_dict(w.out, contents, 0, PDC_STREAM_COMPRESS | PDC_STREAM_ENCRYPT);
         pdc_begin_stream_data(w.out);
         pdc_puts(w.out, "BT /F1 12 Tf 72 700 Td (XMP) Tj ET\n");
@@ -72,7 +73,8 @@ TEST_F(XmpStreamTest, MetadataStreamsReadByQpdfAndPoppler)
 {
     pdc_xmp_delete(xmp);
     xmp = nullptr;
-    ASSERT_EQ(VTEST_ERRNUM(pdc, xmp = pdc_xmp_create_packet(pdc, PDC_XMP_DOCUMENT, 1, 2, false)), 0);
+    ASSERT_EQ(VTEST_ERRNUM(pdc, xmp = pdc_xmp_create_packet(pdc, PDC_XMP_DOCUMENT, 1, 2, false)),
+              0);
     ASSERT_EQ(Add("dc", "Title", "Metadata test"), 0);
     ASSERT_EQ(Add("pdf", "Producer", "Vellox"), 0);
     std::string packet = Packet();
@@ -91,11 +93,10 @@ TEST_F(XmpStreamTest, MetadataStreamsReadByQpdfAndPoppler)
         SCOPED_TRACE(c.name);
         int objnum = 0;
         std::string pdf = DocumentWithMetadata(xmp, c, &objnum);
-        std::string path = vtest::WriteTemp(std::string("metadata-") + (c.compress ? "z" : "p") +
-                                                (c.masterpassword ? "e" : "") +
-                                                (c.unencrypted ? "u" : "") +
-                                                (c.given_numbers ? "n" : "") + ".pdf",
-                                            pdf);
+        std::string path = vtest::WriteTemp(
+            std::string("metadata-") + (c.compress ? "z" : "p") + (c.masterpassword ? "e" : "") +
+                (c.unencrypted ? "u" : "") + (c.given_numbers ? "n" : "") + ".pdf",
+            pdf);
         EXPECT_QPDF_OK(path);
         std::string dict = vtest::Qpdf("--show-object=" + std::to_string(objnum), path);
         EXPECT_NE(dict.find("/Type /Metadata"), std::string::npos) << dict;
@@ -107,9 +108,9 @@ TEST_F(XmpStreamTest, MetadataStreamsReadByQpdfAndPoppler)
             std::string obj = std::to_string(objnum) + " 0 obj\n<</Length ";
             size_t at = pdf.find(obj);
             ASSERT_NE(at, std::string::npos);
-            EXPECT_EQ(pdf.find(" 0 R/Type/Metadata/Subtype/XML>>\nstream\n" + packet + "\nendstream",
-                               at),
-                      pdf.find(" 0 R", at));
+            EXPECT_EQ(
+                pdf.find(" 0 R/Type/Metadata/Subtype/XML>>\nstream\n" + packet + "\nendstream", at),
+                pdf.find(" 0 R", at));
         }
         vtest::ShellResult meta = vtest::Shell("pdfinfo -meta " + vtest::ShellQuote(path));
         EXPECT_EQ(meta.rc, 0) << meta.out;
@@ -131,8 +132,9 @@ TEST_F(XmpStreamTest, NothingToWriteWithoutAState)
 {
     vtest::WriterEnv w;
     int n = 0;
-    ASSERT_EQ(VTEST_ERRNUM(w.pdc, n = pdc_xmp_write_packet_stream(nullptr, w.out, pdc_false, nullptr)),
-              0);
+    ASSERT_EQ(
+        VTEST_ERRNUM(w.pdc, n = pdc_xmp_write_packet_stream(nullptr, w.out, pdc_false, nullptr)),
+        0);
     EXPECT_EQ(n, -1);
 }
 
@@ -175,8 +177,8 @@ TEST(XmpStream, OptionDigestCoversEveryValueThatChangesTheOutput)
     for (const Options &o : variants)
     {
         pdc_byte d[16];
-        pdc_xmp_make_option_digest(d, o.filename, o.encoding, o.format, o.keepxmp,
-                                   o.selfcontained, o.compress);
+        pdc_xmp_make_option_digest(d, o.filename, o.encoding, o.format, o.keepxmp, o.selfcontained,
+                                   o.compress);
         std::string s(reinterpret_cast<char *>(d), 16);
         for (const std::string &t : seen)
             EXPECT_NE(s, t) << (o.filename ? o.filename : "(none)");

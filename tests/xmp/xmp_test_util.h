@@ -30,24 +30,24 @@ struct XmpTest : CoreTest
     {
         pdc_xmp_delete(xmp);
         xmp = nullptr;
-        EXPECT_EQ(VTEST_ERRNUM(pdc, xmp = pdc_xmp_create_packet_noids(pdc, kind, part, checklevel,
-                                                                      pdfa)),
-                  0);
+        EXPECT_EQ(
+            VTEST_ERRNUM(pdc, xmp = pdc_xmp_create_packet_noids(pdc, kind, part, checklevel, pdfa)),
+            0);
         return xmp;
     }
 
     // Parses a packet into the state; the error number raised (0 for none).
     int Parse(const std::string &packet, pdc_uint32 origin = PDC_XMP_ORIGIN_CLIENT)
     {
-        return VTEST_ERRNUM(pdc, pdc_xmp_add_packet(xmp, origin, packet.data(), packet.size(),
-                                                    "test"));
+        return VTEST_ERRNUM(pdc,
+                            pdc_xmp_add_packet(xmp, origin, packet.data(), packet.size(), "test"));
     }
 
     int Add(const char *prefix, const char *name, const char *value,
             const char *attributes = nullptr, pdc_uint32 origin = PDC_XMP_ORIGIN_DOCINFO)
     {
-        return VTEST_ERRNUM(pdc, pdc_xmp_add_value_to_packet(xmp, origin, prefix, name, value,
-                                                             attributes));
+        return VTEST_ERRNUM(
+            pdc, pdc_xmp_add_value_to_packet(xmp, origin, prefix, name, value, attributes));
     }
 
     // The serialised packet (serialising first).
