@@ -2,6 +2,7 @@
 // properties, their validation, and the check of custom properties against them.
 #include "xmp/pdc_xmp_priv.h"
 
+#include <stddef.h>
 #include <string.h>
 
 namespace
@@ -168,33 +169,74 @@ void unknown_element(pdc_xmp *xmp, const pdc_xmp_tree_node *e)
         pdc_error(xmp->pdc, 1706, name_or_empty(e), schema_prefix(e), nullptr, nullptr);
 }
 
+// A text field of a record and the element of an item that fills it.
+struct text_slot
+{
+    const char *qname;
+    size_t offset;
+};
+
+char **slot_field(void *record, const text_slot &slot)
+{
+    return reinterpret_cast<char **>(static_cast<char *>(record) + slot.offset);
+}
+
+// Fills a record from the elements of one item: text elements by the slot table, others
+// through nested(element), which returns false for an element it does not know (1706 when
+// validating). Then, when validating, `required` is raised for the first slot left empty.
+template <typename Nested>
+void fill_record(pdc_xmp *xmp, void *record, pdc_xmp_tree_node *item, const text_slot *slots,
+                 int nslots, int required, Nested nested)
+{
+    for (int j = 0; j < item->children.count; ++j)
+    {
+        pdc_xmp_tree_node *e = item->children.items[j];
+        if (passed_over(e))
+            continue;
+        int k = 0;
+        while (k < nslots && !is(xmp, e, slots[k].qname))
+            ++k;
+        if (k < nslots)
+            store(xmp, slot_field(record, slots[k]), e);
+        if (!nested(e, k < nslots ? slots[k].qname : nullptr))
+            unknown_element(xmp, e);
+    }
+    if (!validating(xmp))
+        return;
+    for (int k = 0; k < nslots; ++k)
+        if (*slot_field(record, slots[k]) == nullptr)
+        {
+            pdc_error(xmp->pdc, required, slots[k].qname, nullptr, nullptr, nullptr);
+            return;
+        }
+}
+
+const text_slot field_slots[] = {
+    {"pdfaField:description", offsetof(pdc_xmp_ext_field, description)},
+    {"pdfaField:name", offsetof(pdc_xmp_ext_field, name)},
+    {"pdfaField:valueType", offsetof(pdc_xmp_ext_field, valuetype)},
+};
+const text_slot type_slots[] = {
+    {"pdfaType:description", offsetof(pdc_xmp_ext_type, description)},
+    {"pdfaType:namespaceURI", offsetof(pdc_xmp_ext_type, uri)},
+    {"pdfaType:prefix", offsetof(pdc_xmp_ext_type, prefix)},
+    {"pdfaType:type", offsetof(pdc_xmp_ext_type, type)},
+};
+const text_slot property_slots[] = {
+    {"pdfaProperty:category", offsetof(pdc_xmp_ext_property, category)},
+    {"pdfaProperty:description", offsetof(pdc_xmp_ext_property, description)},
+    {"pdfaProperty:name", offsetof(pdc_xmp_ext_property, name)},
+    {"pdfaProperty:valueType", offsetof(pdc_xmp_ext_property, valuetype)},
+};
+
 void construct_field(pdc_xmp *xmp, pdc_xmp_tree_node *node, pdc_xmp_ext_type *type)
 {
     construct_list(xmp, node, &type->fields, delete_field,
                    [xmp](pdc_xmp_ext_field *f, pdc_xmp_tree_node *it)
                    {
-                       for (int j = 0; j < it->children.count; ++j)
-                       {
-                           pdc_xmp_tree_node *e = it->children.items[j];
-                           if (passed_over(e))
-                               continue;
-                           if (is(xmp, e, "pdfaField:description"))
-                               store(xmp, &f->description, e);
-                           else if (is(xmp, e, "pdfaField:name"))
-                               store(xmp, &f->name, e);
-                           else if (is(xmp, e, "pdfaField:valueType"))
-                               store(xmp, &f->valuetype, e);
-                           else
-                               unknown_element(xmp, e);
-                       }
-                       if (!validating(xmp))
-                           return;
-                       const char *missing = f->description == nullptr ? "pdfaField:description"
-                                             : f->name == nullptr      ? "pdfaField:name"
-                                             : f->valuetype == nullptr ? "pdfaField:valueType"
-                                                                       : nullptr;
-                       if (missing != nullptr)
-                           pdc_error(xmp->pdc, 1718, missing, nullptr, nullptr, nullptr);
+                       fill_record(xmp, f, it, field_slots, 3, 1718,
+                                   [](pdc_xmp_tree_node *, const char *slot)
+                                   { return slot != nullptr; });
                    });
 }
 
@@ -203,33 +245,16 @@ void construct_type(pdc_xmp *xmp, pdc_xmp_tree_node *node, pdc_xmp_ext_schema *s
     construct_list(xmp, node, &schema->types, delete_type,
                    [xmp](pdc_xmp_ext_type *t, pdc_xmp_tree_node *it)
                    {
-                       for (int j = 0; j < it->children.count; ++j)
-                       {
-                           pdc_xmp_tree_node *e = it->children.items[j];
-                           if (passed_over(e))
-                               continue;
-                           if (is(xmp, e, "pdfaType:description"))
-                               store(xmp, &t->description, e);
-                           else if (is(xmp, e, "pdfaType:namespaceURI"))
-                               store(xmp, &t->uri, e);
-                           else if (is(xmp, e, "pdfaType:prefix"))
-                               store(xmp, &t->prefix, e);
-                           else if (is(xmp, e, "pdfaType:type"))
-                               store(xmp, &t->type, e);
-                           else if (is(xmp, e, "pdfaType:field"))
-                               construct_field(xmp, e, t);
-                           else
-                               unknown_element(xmp, e);
-                       }
-                       if (!validating(xmp))
-                           return;
-                       const char *missing = t->description == nullptr ? "pdfaType:description"
-                                             : t->uri == nullptr       ? "pdfaType:namespaceURI"
-                                             : t->prefix == nullptr    ? "pdfaType:prefix"
-                                             : t->type == nullptr      ? "pdfaType:type"
-                                                                       : nullptr;
-                       if (missing != nullptr)
-                           pdc_error(xmp->pdc, 1716, missing, nullptr, nullptr, nullptr);
+                       fill_record(xmp, t, it, type_slots, 4, 1716,
+                                   [xmp, t](pdc_xmp_tree_node *e, const char *slot)
+                                   {
+                                       if (slot != nullptr)
+                                           return true;
+                                       if (!is(xmp, e, "pdfaType:field"))
+                                           return false;
+                                       construct_field(xmp, e, t);
+                                       return true;
+                                   });
                    });
 }
 
@@ -239,43 +264,22 @@ void construct_property(pdc_xmp *xmp, pdc_xmp_tree_node *node, pdc_xmp_ext_schem
     construct_list(xmp, node, &schema->properties, delete_property,
                    [xmp](pdc_xmp_ext_property *p, pdc_xmp_tree_node *it)
                    {
-                       for (int j = 0; j < it->children.count; ++j)
-                       {
-                           pdc_xmp_tree_node *e = it->children.items[j];
-                           if (passed_over(e))
-                               continue;
-                           if (is(xmp, e, "pdfaProperty:category"))
+                       fill_record(
+                           xmp, p, it, property_slots, 4, 1714,
+                           [xmp, p](pdc_xmp_tree_node *e, const char *slot)
                            {
-                               store(xmp, &p->category, e);
-                               if (validating(xmp) && strcmp(p->category, "internal") != 0 &&
+                               // The category is checked as soon as it is read.
+                               if (slot == property_slots[0].qname && validating(xmp) &&
+                                   strcmp(p->category, "internal") != 0 &&
                                    strcmp(p->category, "external") != 0)
                                {
                                    const char *sep =
                                        e->qname != nullptr ? strchr(e->qname, XMP_NSSEP) : nullptr;
                                    pdc_error(xmp->pdc, 1708, sep != nullptr ? sep + 1 : "category",
                                              schema_prefix(e), "internal, external", nullptr);
-                                   return;
                                }
-                           }
-                           else if (is(xmp, e, "pdfaProperty:description"))
-                               store(xmp, &p->description, e);
-                           else if (is(xmp, e, "pdfaProperty:name"))
-                               store(xmp, &p->name, e);
-                           else if (is(xmp, e, "pdfaProperty:valueType"))
-                               store(xmp, &p->valuetype, e);
-                           else
-                               unknown_element(xmp, e);
-                       }
-                       if (!validating(xmp))
-                           return;
-                       const char *missing = p->category == nullptr ? "pdfaProperty:category"
-                                             : p->description == nullptr
-                                                 ? "pdfaProperty:description"
-                                             : p->name == nullptr      ? "pdfaProperty:name"
-                                             : p->valuetype == nullptr ? "pdfaProperty:valueType"
-                                                                       : nullptr;
-                       if (missing != nullptr)
-                           pdc_error(xmp->pdc, 1714, missing, nullptr, nullptr, nullptr);
+                               return slot != nullptr;
+                           });
                    });
 }
 
