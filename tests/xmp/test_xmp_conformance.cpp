@@ -268,7 +268,10 @@ TEST_F(XmpConformanceTest, ExtensionSchemaValidation)
         }
         if (c.part == 1 && c.errnum == 0 && c.packet.find("urn:abc") != std::string::npos)
         {
-            EXPECT_NE(vtest::ReadFile(log).find("[Warning message 1758", logged),
+            EXPECT_NE(vtest::ReadFile(log).find("[Warning message 1758: \"Namespace URI 'urn:abc' "
+                                                "with prefix 'my' must end in '/' or '#' in "
+                                                "PDF/A-2 and PDF/A-3\"]",
+                                                logged),
                       std::string::npos);
         }
         if (err == 0)

@@ -160,7 +160,9 @@ TEST_F(XmpParseTest, RdfRepairsAndWhatLeavesNoTrace)
         EXPECT_EQ(p.find("xpacket end=\"w\""), std::string::npos);
         EXPECT_EQ(p.find("rdf:RDF", p.find("rdf:RDF") + 1), p.rfind("rdf:RDF")) << "one rdf:RDF";
         EXPECT_TRUE(vtest::WellFormed(p));
-        EXPECT_EQ(vtest::ReadFile(log).find("[Warning message 1748", logged) != std::string::npos,
+        EXPECT_EQ(vtest::ReadFile(log).find("[Warning message 1748: \"XMP metadata was not "
+                                            "contained in <rdf:RDF> element (fixed)\"]",
+                                            logged) != std::string::npos,
                   c.warns);
     }
 }
