@@ -173,6 +173,11 @@ struct PDF
     char *launchlink_operation;
     char *launchlink_defaultdir;
 
+    // owned by the document layer
+    int doc_count;         // documents begun with this object
+    int doc_memory_output; // the last document was written to memory
+    int pdfx_edition;      // year of the PDF/X level
+
     /* parameter and option settings (H7) */
     /* end of parameter and option settings */
 };
