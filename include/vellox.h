@@ -100,6 +100,41 @@ const char *PDF_get_apiname(PDF *p);
 #define PDF_EXIT_TRY(p) pdf_exit_try(p)
 #define PDF_RETHROW(p) pdf_rethrow(p)
 
+/* ---- documents and pages ----------------------------------------------------------- */
+
+/* Receives the bytes of a document begun with PDF_begin_document_callback; returns how
+ * many it took (fewer stops the document with an error). */
+typedef size_t (*pdf_writeproc)(PDF *p, void *data, size_t size);
+
+/* Begins a document written to the file `filename` (len 0: a C text, else its length in
+ * bytes), to standard output for "-", or to memory for an empty name. Returns 1, or -1
+ * when the document could not be begun with errorpolicy=return. */
+int PDF_begin_document(PDF *p, const char *filename, int len, const char *optlist);
+/* Begins a document whose bytes go to `writeproc`. Returns 1, or -1 as above; after a
+ * failure the object stays in object scope. */
+int PDF_begin_document_callback(PDF *p, pdf_writeproc writeproc, const char *optlist);
+/* Finishes the document and writes everything it still holds. */
+void PDF_end_document(PDF *p, const char *optlist);
+/* The bytes of a document written to memory since the last call, and their number in
+ * *size. The bytes stay valid until the next call that writes to the document or begins
+ * the next one. */
+const char *PDF_get_buffer(PDF *p, long *size);
+
+/* Pages: sizes in points (width and height 0 may be set by options at the end). */
+void PDF_begin_page_ext(PDF *p, double width, double height, const char *optlist);
+void PDF_end_page_ext(PDF *p, const char *optlist);
+void PDF_suspend_page(PDF *p, const char *optlist);
+void PDF_resume_page(PDF *p, const char *optlist);
+
+/* Older forms: PDF_open_file = PDF_begin_document(p, filename, 0, ""), PDF_open_mem =
+ * PDF_begin_document_callback(p, writeproc, ""), PDF_close = PDF_end_document(p, ""),
+ * PDF_begin_page and PDF_end_page without options. */
+int PDF_open_file(PDF *p, const char *filename);
+int PDF_open_mem(PDF *p, pdf_writeproc writeproc);
+void PDF_close(PDF *p);
+void PDF_begin_page(PDF *p, double width, double height);
+void PDF_end_page(PDF *p);
+
 /* Parameters and global options */
 /* end of parameters and global options */
 

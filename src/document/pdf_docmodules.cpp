@@ -1,0 +1,43 @@
+// The modules that write document-level objects. A subsystem adds its row here and its
+// name to PDF_DOC_MODULES; one that is not built has no row and writes nothing.
+#include "document/pdf_doc_priv.h"
+
+constexpr pdf_doc_module pdf_doc_modules[] = {
+    {nullptr, nullptr, pdf_phase_none, nullptr, pdf_cat_none, nullptr, nullptr},
+};
+
+namespace
+{
+template <size_t N> constexpr bool modules_ok(const pdf_doc_module (&rows)[N])
+{
+    if (rows[N - 1].name != nullptr || N - 1 != pdf_mod_count)
+        return false;
+    for (size_t i = 0; i + 1 < N; ++i)
+    {
+        const pdf_doc_module &m = rows[i];
+        if (m.name == nullptr || m.phase < 0 || m.phase >= pdf_phase_count || m.catalog_slot < 0 ||
+            m.catalog_slot >= pdf_cat_count)
+            return false;
+        if ((m.phase != pdf_phase_none) != (m.write != nullptr))
+            return false;
+        if ((m.catalog_slot != pdf_cat_none) != (m.catalog != nullptr))
+            return false;
+    }
+    return true;
+}
+static_assert(modules_ok(pdf_doc_modules), "one row per module id, in id order, then the end row");
+} // namespace
+
+void pdf_run_module_phase(PDF *p, int phase)
+{
+    for (const pdf_doc_module *m = pdf_doc_modules; m->name != nullptr; ++m)
+        if (m->phase == phase)
+            (*m->write)(p);
+}
+
+void pdf_run_module_catalog(PDF *p, int slot)
+{
+    for (const pdf_doc_module *m = pdf_doc_modules; m->name != nullptr; ++m)
+        if (m->catalog_slot == slot)
+            (*m->catalog)(p);
+}
