@@ -122,11 +122,6 @@ void free_text(pdc_core *pdc, char *&s)
     pdc_free(pdc, s);
     s = nullptr;
 }
-
-char *copy_text(pdc_core *pdc, const char *s)
-{
-    return s != nullptr ? pdc_strdup(pdc, s) : nullptr;
-}
 } // namespace
 
 const pdc_option_def *pdf_end_document_options_table()
@@ -175,7 +170,7 @@ void pdf_delete_document(PDF *p)
         pdc_outctl_close_fp(&doc->oc);
     if (doc->cosbuf != nullptr && p->out != nullptr)
         pdc_cos_deletebuf(p->out, doc->cosbuf);
-    free_text(pdc, doc->optstring);
+    free_secret(pdc, doc->optstring); // the option list may hold passwords
     free_secret(pdc, doc->attachmentpassword);
     free_secret(pdc, doc->masterpassword);
     free_secret(pdc, doc->userpassword);
@@ -570,7 +565,7 @@ static int begin_common(PDF *p, const char *optlist, int callback)
 
     if (optlist != nullptr && *optlist != 0)
     {
-        free_text(pdc, doc->optstring);
+        free_secret(pdc, doc->optstring);
         doc->optstring = pdc_strdup(pdc, optlist);
         r = pdc_parse_optionlist(pdc, optlist, begin_document_options, pdc_true);
         errpol = pdf_get_errorpolicy(p, r, 0);

@@ -153,9 +153,10 @@ void pdf_cleanup_document(PDF *p)
 {
     pdf_cleanup_pages(p);
     pdf_delete_document(p);
+    if (p->pdf_state_info_stack != nullptr)
+        pdc_vtr_resize(p->pdf_state_info_stack, 0);
     if (p->pdf_state_stack != nullptr)
     {
-        pdc_vtr_resize(p->pdf_state_info_stack, 0);
         pdc_vtr_resize(p->pdf_state_stack, 0);
         pdf_push_state(p, pdf_state_object);
     }
