@@ -120,8 +120,6 @@ void pdf_set_page_options(PDF *p, pdc_option_result *resopts, int end);
 
 // ---- page tree and labels (pdf_pagetree.cpp) ------------------------------------------------
 
-extern const pdc_keyword_entry pdf_transition_keylist[];
-extern const pdc_keyword_entry pdf_transition_pdfkeylist[];
 // Stores a label from a label option list: mode -1 a group label (begin_document), -2 a
 // label by page number (end_document), else the page number of the page's own label.
 void pdf_parse_pagelabel_optlist(PDF *p, const char *optlist, int mode);
@@ -156,11 +154,38 @@ void pdf_set_pdfx_level(PDF *p);
 void pdf_run_module_phase(PDF *p, int phase);
 void pdf_run_module_catalog(PDF *p, int slot);
 
-extern const pdc_keyword_entry pdf_pdfa_keylist[];
-extern const pdc_keyword_entry pdf_pdfx_keylist[];
-extern const pdc_keyword_entry pdf_pdfua_keylist[];
-extern const pdc_keyword_entry pdf_pdfvt_keylist[];
-extern const pdc_keyword_entry pdf_openmode_pdfkeylist[];
-extern const pdc_keyword_entry pdf_pagelayout_pdfkeylist[];
+
+// ---- keyword tables shared by option tables and writers (one copy per file) ------------------
+
+constexpr pdc_keyword_entry pdf_pdfa_keylist[] = {
+    {"none", 0},     {"PDF/A-1a:2005", 1}, {"PDF/A-1b:2005", 2}, {"PDF/A-2a", 3}, {"PDF/A-2b", 4},
+    {"PDF/A-2u", 5}, {"PDF/A-3a", 6},      {"PDF/A-3b", 7},      {"PDF/A-3u", 8}, {nullptr, 0},
+};
+constexpr pdc_keyword_entry pdf_pdfx_keylist[] = {
+    {"none", 0},          {"PDF/X-1a:2001", 1}, {"PDF/X-1a:2003", 2}, {"PDF/X-2:2003", 3},
+    {"PDF/X-3:2002", 4},  {"PDF/X-3:2003", 5},  {"PDF/X-4", 6},       {"PDF/X-4p", 7},
+    {"PDF/X-5g", 8},      {"PDF/X-5pg", 9},     {nullptr, 0},
+};
+constexpr pdc_keyword_entry pdf_pdfua_keylist[] = {{"none", 0}, {"PDF/UA-1", 1}, {nullptr, 0}};
+constexpr pdc_keyword_entry pdf_pdfvt_keylist[] = {
+    {"none", 0}, {"PDF/VT-1", 1}, {"PDF/VT-2", 2}, {nullptr, 0}};
+constexpr pdc_keyword_entry pdf_openmode_pdfkeylist[] = {
+    {"UseNone", 0},  {"UseNone", 1},        {"UseOutlines", 2}, {"UseThumbs", 3},
+    {"FullScreen", 4}, {"UseAttachments", 5}, {"UseOC", 6},     {nullptr, 0},
+};
+constexpr pdc_keyword_entry pdf_pagelayout_pdfkeylist[] = {
+    {"Default", 0},       {"SinglePage", 1},  {"OneColumn", 2},    {"TwoColumnLeft", 3},
+    {"TwoColumnRight", 4}, {"TwoPageLeft", 5}, {"TwoPageRight", 6}, {nullptr, 0},
+};
+constexpr pdc_keyword_entry pdf_transition_keylist[] = {
+    {"none", 0},    {"split", 1}, {"blinds", 2}, {"box", 3},    {"wipe", 4},
+    {"dissolve", 5}, {"glitter", 6}, {"replace", 7}, {"fly", 8}, {"push", 9},
+    {"cover", 10},  {"uncover", 11}, {"fade", 12}, {nullptr, 0},
+};
+constexpr pdc_keyword_entry pdf_transition_pdfkeylist[] = {
+    {"R", 0},        {"Split", 1}, {"Blinds", 2}, {"Box", 3},  {"Wipe", 4},
+    {"Dissolve", 5}, {"Glitter", 6}, {"R", 7},    {"Fly", 8},  {"Push", 9},
+    {"Cover", 10},   {"Uncover", 11}, {"Fade", 12}, {nullptr, 0},
+};
 
 #endif

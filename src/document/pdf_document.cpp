@@ -35,6 +35,15 @@ constexpr pdc_keyword_entry openmode_keylist[] = {
 };
 constexpr pdc_keyword_entry checktags_keylist[] = {
     {"none", 0}, {"strict", 1}, {"relaxed", 2}, {nullptr, 0}};
+// The security handler's keywords, here again so that the option table can be checked at
+// compile time (its own table lives in another file).
+constexpr pdc_keyword_entry permissions_keylist[] = {
+    {"noprint", PDC_PERM_NOPRINT},           {"nomodify", PDC_PERM_NOMODIFY},
+    {"nocopy", PDC_PERM_NOCOPY},             {"noannots", PDC_PERM_NOANNOTS},
+    {"noforms", PDC_PERM_NOFORMS},           {"noaccessible", PDC_PERM_NOACCESSIBLE},
+    {"noassemble", PDC_PERM_NOASSEMBLE},     {"nohiresprint", PDC_PERM_NOHIRESPRINT},
+    {"plainmetadata", PDC_PERM_PLAINMETADATA}, {nullptr, 0},
+};
 static_assert(pdc_keytable_ok(compatibility_keylist) && pdc_keytable_ok(objstm_keylist));
 
 #define PDF_UNSUPP PDC_OPTF_UNSUPPORTED
@@ -70,7 +79,7 @@ constexpr pdc_option_def begin_document_options[] = {
     {"masterpassword", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},
     {"userpassword", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},
     {"permissions", pdc_keywordlist, PDC_OPTF_BITMASK | PDC_OPTF_KEEPTEXT, 1, 9, 0.0, 0.0,
-     pdc_permissions_keylist, 0},
+     permissions_keylist, 0},
     {"update", pdc_booleanlist, PDF_UNSUPP, 1, 1, 0.0, 0.0, nullptr, 0},
     {"tagged", pdc_booleanlist, PDF_UNSUPP, 1, 1, 0.0, 0.0, nullptr, 0},
     {"tag", pdc_stringlist, PDF_UNSUPP, 1, 1, 1.0, 65535, nullptr, 0},

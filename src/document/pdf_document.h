@@ -205,6 +205,7 @@ struct pdf_document
     int removefragments;
     int procset_id; // -1 from PDF 1.7 on
     int info_id;    // document information, -1 none
+    int title_given; // a document title exists (information or XMP), as PDF/UA needs
     pdc_cosbuf *cosbuf;
     pdf_pages *pages;
     void *modules[pdf_mod_count + 1]; // states of the registered modules

@@ -6,14 +6,6 @@
 
 #include "api/pdf_errtab.h"
 
-constexpr pdc_keyword_entry pdf_openmode_pdfkeylist[] = {
-    {"UseNone", 0},  {"UseNone", 1},        {"UseOutlines", 2}, {"UseThumbs", 3},
-    {"FullScreen", 4}, {"UseAttachments", 5}, {"UseOC", 6},     {nullptr, 0},
-};
-constexpr pdc_keyword_entry pdf_pagelayout_pdfkeylist[] = {
-    {"Default", 0},       {"SinglePage", 1},  {"OneColumn", 2},    {"TwoColumnLeft", 3},
-    {"TwoColumnRight", 4}, {"TwoPageLeft", 5}, {"TwoPageRight", 6}, {nullptr, 0},
-};
 
 // Writes the modules of a phase outside object streams unless `kind` is placed in them.
 static void run_phase_channel(PDF *p, int phase, int kind)
@@ -101,6 +93,12 @@ static void write_document_objects(PDF *p)
     if (pdf_last_page_number(p) == 0)
     {
         pdc_error(p->pdc, PDF_E_DOC_GENERATED_DOCUMENT_NOT, nullptr, nullptr, nullptr, nullptr);
+        return;
+    }
+    // checked before anything is written, so that no invalid file is produced
+    if (p->pdfua == 1 && !doc->title_given)
+    {
+        pdc_error(p->pdc, PDF_E_PDFUA_XMP_PROPERTY_DC, nullptr, nullptr, nullptr, nullptr);
         return;
     }
     pdf_run_module_phase(p, pdf_phase_attachments);

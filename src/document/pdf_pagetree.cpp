@@ -5,16 +5,6 @@
 
 #include "api/pdf_errtab.h"
 
-constexpr pdc_keyword_entry pdf_transition_keylist[] = {
-    {"none", 0},    {"split", 1}, {"blinds", 2}, {"box", 3},    {"wipe", 4},
-    {"dissolve", 5}, {"glitter", 6}, {"replace", 7}, {"fly", 8}, {"push", 9},
-    {"cover", 10},  {"uncover", 11}, {"fade", 12}, {nullptr, 0},
-};
-constexpr pdc_keyword_entry pdf_transition_pdfkeylist[] = {
-    {"R", 0},        {"Split", 1}, {"Blinds", 2}, {"Box", 3},  {"Wipe", 4},
-    {"Dissolve", 5}, {"Glitter", 6}, {"R", 7},    {"Fly", 8},  {"Push", 9},
-    {"Cover", 10},   {"Uncover", 11}, {"Fade", 12}, {nullptr, 0},
-};
 
 namespace
 {

@@ -4,18 +4,6 @@
 
 #include "api/pdf_errtab.h"
 
-constexpr pdc_keyword_entry pdf_pdfa_keylist[] = {
-    {"none", 0},     {"PDF/A-1a:2005", 1}, {"PDF/A-1b:2005", 2}, {"PDF/A-2a", 3}, {"PDF/A-2b", 4},
-    {"PDF/A-2u", 5}, {"PDF/A-3a", 6},      {"PDF/A-3b", 7},      {"PDF/A-3u", 8}, {nullptr, 0},
-};
-constexpr pdc_keyword_entry pdf_pdfx_keylist[] = {
-    {"none", 0},          {"PDF/X-1a:2001", 1}, {"PDF/X-1a:2003", 2}, {"PDF/X-2:2003", 3},
-    {"PDF/X-3:2002", 4},  {"PDF/X-3:2003", 5},  {"PDF/X-4", 6},       {"PDF/X-4p", 7},
-    {"PDF/X-5g", 8},      {"PDF/X-5pg", 9},     {nullptr, 0},
-};
-constexpr pdc_keyword_entry pdf_pdfua_keylist[] = {{"none", 0}, {"PDF/UA-1", 1}, {nullptr, 0}};
-constexpr pdc_keyword_entry pdf_pdfvt_keylist[] = {
-    {"none", 0}, {"PDF/VT-1", 1}, {"PDF/VT-2", 2}, {nullptr, 0}};
 static_assert(pdc_keytable_ok(pdf_pdfa_keylist) && pdc_keytable_ok(pdf_pdfx_keylist));
 
 namespace
