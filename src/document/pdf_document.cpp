@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "api/pdf_errtab.h"
+#include "options/pdc_file.h"
 #include "output/pdc_crypt.h"
 #include "output/pdc_encrypt.h"
 
@@ -175,8 +176,13 @@ void pdf_delete_document(PDF *p)
         if (m->cleanup != nullptr)
             (*m->cleanup)(p);
     pdf_cleanup_pages(p);
+    // a file the begin step created and the output never took over is removed again
     if (doc->oc.fp != nullptr && doc->oc.fp_owned)
+    {
         pdc_outctl_close_fp(&doc->oc);
+        if (doc->file_created)
+            pdc_remove_file(pdc, doc->filename);
+    }
     if (doc->cosbuf != nullptr && p->out != nullptr)
         pdc_cos_deletebuf(p->out, doc->cosbuf);
     free_secret(pdc, doc->optstring); // the option list may hold passwords
@@ -532,6 +538,7 @@ static void open_document(PDF *p, pdf_document *doc, int createoutput)
         pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
         return;
     }
+    doc->file_created = doc->oc.fp_owned;
     pdc_init_output(p, out, p->compatibility, &doc->oc, nullptr);
     apply_compress_env(p);
     if (!createoutput)
@@ -557,7 +564,10 @@ static void open_document(PDF *p, pdf_document *doc, int createoutput)
 // closed (and a file it created removed) as well.
 static void fail_begin(PDF *p)
 {
+    pdf_document *doc = p->document;
     pdc_abort_output(p->out);
+    if (doc->file_created && doc->oc.fp == nullptr)
+        pdc_remove_file(p->pdc, doc->filename);
     pdf_delete_document(p);
 }
 

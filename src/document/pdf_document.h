@@ -201,6 +201,7 @@ struct pdf_document
     char *filename;
     pdf_writeproc writeproc;
     FILE *fp;
+    int file_created; // the begin step created the output file
     int usestransparency;
     int removefragments;
     int procset_id; // -1 from PDF 1.7 on

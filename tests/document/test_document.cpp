@@ -502,7 +502,7 @@ TEST(DocFaults, AllocationFailureSweepLeavesNothingBehind)
             continue;
         int errnum = VTEST_PDF_ERRNUM(p, {
             // a failure while the output is set up returns -1 under the legacy policy
-            if (PDF_begin_document(p, path.c_str(), 0, "") == -1)
+            if (PDF_begin_document(p, path.c_str(), 0, "removefragments") == -1)
             {
                 int recorded = PDF_get_errnum(p);
                 pdf_exit_try(p);
@@ -527,6 +527,12 @@ TEST(DocFaults, AllocationFailureSweepLeavesNothingBehind)
         {
             EXPECT_QPDF_OK(path);
         }
+        else if (errnum != 0)
+        {
+            // a failed begin or end removes its file, a deleted object its fragment
+            EXPECT_FALSE(Exists(path)) << "allocation " << fail;
+        }
+        unlink(path.c_str());
     }
     EXPECT_TRUE(done);
     EXPECT_GT(swept, 100) << "the sweep reached the document";
