@@ -241,6 +241,18 @@ int pdf_get_curpage_id(PDF *p);
 // whose object id is `id`, else -1. Do not raise.
 int pdf_find_page_by_id(PDF *p, int start, int id);
 int pdf_find_page_by_id_backwards(PDF *p, int start, int id);
+// The document page number of page `pageno` of group `group` (null or empty: no group;
+// entries are reserved up to that page). Raises 2134 (below 1), 2136, 2140.
+int pdf_get_group_pagenumber(PDF *p, int pageno, const char *group);
+// Legacy parameters "transition" and "duration": the defaults of pages ending without their
+// own. Raise 1206, 2152.
+void pdf_set_transition(PDF *p, const char *type);
+void pdf_set_duration(PDF *p, double t);
+// Box `box` (0 ArtBox, 1 BleedBox, 2 CropBox, 3 MediaBox, 4 TrimBox) of the current page,
+// all zero when unset; setting one coordinate creates the box. Raise 1000.
+pdc_rectangle pdf_get_pagebox(PDF *p, int box);
+void pdf_set_pagebox(PDF *p, int box, double llx, double lly, double urx, double ury);
+void pdf_set_pagebox_coord(PDF *p, int box, int coord, double value); // coord 0 llx .. 3 ury
 // Media box height of the current page.
 double pdf_get_page_height(PDF *p);
 // Marks the current page as containing transparency.

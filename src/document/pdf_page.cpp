@@ -13,6 +13,8 @@ const char *const pdf_box_names[pdf_box_count] = {"ArtBox", "BleedBox", "CropBox
 #define PDF_N_CONTENTS_INIT 64
 #define PDF_N_PNODES_INIT 64
 
+static void reserve_group_pages(PDF *p, pdf_page_group *g, int k, int n);
+
 static pdf_pages *pages_of(PDF *p)
 {
     return p->document != nullptr ? p->document->pages : nullptr;
@@ -229,6 +231,88 @@ pdf_page_group *pdf_find_page_group(PDF *p, const char *name)
             return &dp->groups[i];
     pdc_error(p->pdc, PDF_E_DOC_UNKNOWN_PAGE_GROUP, name, nullptr, nullptr, nullptr);
     return nullptr;
+}
+
+int pdf_get_group_pagenumber(PDF *p, int pageno, const char *group)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_pages *dp = pages_of(p);
+    if (group == nullptr || *group == 0)
+    {
+        if (dp->have_groups && pageno != 0)
+            pdc_error(pdc, PDF_E_DOC_NO_PAGE_GROUP, nullptr, nullptr, nullptr, nullptr);
+        return pageno;
+    }
+    pdf_page_group *g = pdf_find_page_group(p, group);
+    if (pageno < 1)
+    {
+        pdc_error(pdc, PDF_E_DOC_PAGE_NUMBER_GROUP_EXIST, pdc_errprintf(pdc, "%d", pageno),
+                  g->name, nullptr, nullptr);
+        return -1;
+    }
+    if (pageno > PDF_MAX_FORWARD_PAGES + g->n_pages)
+    {
+        pdc_error(pdc, PDF_E_DOC_PAGE_NUMBER_GROUP_EXIST, pdc_errprintf(pdc, "%d", pageno),
+                  g->name, nullptr, nullptr);
+        return -1;
+    }
+    if (g->capacity < pageno)
+        reserve_group_pages(p, g, g->start + g->capacity, pageno - g->capacity);
+    return g->start + pageno - 1;
+}
+
+void pdf_set_transition(PDF *p, const char *type)
+{
+    pdc_core *pdc = p->pdc;
+    int code = 0;
+    if (type != nullptr && *type != 0)
+    {
+        code = pdc_get_keycode_ci(type, pdf_transition_keylist);
+        if (code == PDC_KEY_NOTFOUND)
+        {
+            pdc_error(pdc, 1206, type, "transition", nullptr, nullptr);
+            return;
+        }
+        if (code > 7 && p->compatibility < 150)
+        {
+            pdc_error(pdc, PDF_E_DOC_PAGE_TRANSITION_REQUIRES, type, nullptr, nullptr, nullptr);
+            return;
+        }
+    }
+    pages_of(p)->default_transition = code;
+}
+
+void pdf_set_duration(PDF *p, double t)
+{
+    pages_of(p)->default_duration = t;
+}
+
+pdc_rectangle pdf_get_pagebox(PDF *p, int box)
+{
+    pdf_pages *dp = pages_of(p);
+    const pdc_rectangle *r = dp->pages[dp->current_page].boxes[box];
+    pdc_rectangle result;
+    pdc_rect_init(&result, 0, 0, 0, 0);
+    return r != nullptr ? *r : result;
+}
+
+void pdf_set_pagebox(PDF *p, int box, double llx, double lly, double urx, double ury)
+{
+    pdf_pages *dp = pages_of(p);
+    PDC_ASSERT(p->pdc, box >= 0 && box < pdf_box_count);
+    pdc_rectangle *&r = dp->pages[dp->current_page].boxes[box];
+    if (r == nullptr)
+        r = static_cast<pdc_rectangle *>(pdc_malloc(p->pdc, sizeof(pdc_rectangle), "pdf_set_pagebox"));
+    pdc_rect_init(r, llx, lly, urx, ury);
+}
+
+void pdf_set_pagebox_coord(PDF *p, int box, int coord, double value)
+{
+    PDC_ASSERT(p->pdc, coord >= 0 && coord < 4);
+    pdc_rectangle r = pdf_get_pagebox(p, box);
+    double v[4] = {r.llx, r.lly, r.urx, r.ury};
+    v[coord] = value;
+    pdf_set_pagebox(p, box, v[0], v[1], v[2], v[3]);
 }
 
 // ---- placement ------------------------------------------------------------------------------------

@@ -277,6 +277,11 @@ int pdf_write_pages(PDF *p)
         if (dp->pages[i].id != -1)
             pdc_error(pdc, PDF_E_DOC_LINK_ANNOTATION_REFERS, pdc_errprintf(pdc, "%d", i), nullptr,
                       nullptr, nullptr);
+    // an entry reserved for a group page that was referred to but never made
+    for (int i = 1; i <= dp->last_page; ++i)
+        if (dp->pages[i].contents_id == -1)
+            pdc_error(pdc, PDF_E_DOC_LINK_ANNOTATION_REFERS, pdc_errprintf(pdc, "%d", i), nullptr,
+                      nullptr, nullptr);
     for (int i = 1; i <= dp->last_page; ++i)
         write_page(p, i);
     return write_pnode(p, 1, dp->last_page, 0, -1);

@@ -151,3 +151,74 @@ TEST(DocMemory, FlatInThePageCount)
 }
 
 } // namespace
+
+namespace
+{
+using vtest::DocTest;
+
+TEST_F(DocTest, GroupPageReferencesReserveEntries)
+{
+    std::string path = Path("group-ref.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, "groups={A B}"));
+    PDF_begin_page_ext(p, 100, 100, "group=A");
+    PDF_end_page_ext(p, "");
+    PDF_begin_page_ext(p, 300, 100, "group=B");
+    PDF_end_page_ext(p, "");
+    // a destination to page 2 of A before it exists: B moves up, its object id with it
+    int b1 = pdf_get_page_id(p, 2);
+    EXPECT_EQ(2, pdf_get_group_pagenumber(p, 2, "A"));
+    EXPECT_EQ(3, pdf_find_page_by_id(p, 1, b1));
+    int a2 = pdf_get_page_id(p, 2);
+    PDF_begin_page_ext(p, 200, 100, "group=A");
+    PDF_end_page_ext(p, "");
+    EXPECT_EQ(2, pdf_find_page_by_id(p, 1, a2));
+    PDF_end_document(p, "");
+    ASSERT_QPDF_OK(path);
+    std::string msg;
+    EXPECT_EQ(2134, Errnum([&] {
+                  PDF_begin_document(p, "", 0, "groups={A}");
+                  pdf_get_group_pagenumber(p, 0, "A");
+              }, &msg));
+    EXPECT_EQ("Page number 0 in group 'A' does not exist", msg);
+    // a reserved page that never comes is reported at the end
+    EXPECT_EQ(2178, Errnum([&] {
+                  PDF_begin_document(p, "", 0, "groups={A}");
+                  PDF_begin_page_ext(p, 100, 100, "group=A");
+                  PDF_end_page_ext(p, "");
+                  pdf_get_page_id(p, pdf_get_group_pagenumber(p, 3, "A"));
+                  PDF_end_document(p, "");
+              }));
+}
+
+TEST_F(DocTest, DefaultTransitionAndDuration)
+{
+    std::string path = Path("transition.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+    pdf_set_transition(p, "Wipe");
+    pdf_set_duration(p, 5);
+    PDF_begin_page_ext(p, 100, 100, "");
+    pdf_set_pagebox_coord(p, 2, 2, 90); // legacy "CropBox/urx": a box from zero
+    pdf_set_pagebox_coord(p, 2, 3, 80);
+    PDF_end_page_ext(p, "");
+    PDF_begin_page_ext(p, 100, 100, "transition=split duration=1");
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    ASSERT_QPDF_OK(path);
+    std::string qdf = vtest::QdfText(path);
+    EXPECT_NE(std::string::npos, qdf.find("/S /Wipe"));
+    EXPECT_NE(std::string::npos, qdf.find("/Dur 5"));
+    EXPECT_NE(std::string::npos, qdf.find("/S /Split"));
+    EXPECT_NE(std::string::npos, qdf.find("/CropBox [\n    0\n    0\n    90\n    80\n  ]"));
+    std::string msg;
+    EXPECT_EQ(1206, Errnum([&] {
+                  PDF_begin_document(p, "", 0, "");
+                  pdf_set_transition(p, "bogus");
+              }, &msg));
+    EXPECT_EQ(2152, Errnum([&] {
+                  PDF_begin_document(p, "", 0, "compatibility=1.4");
+                  pdf_set_transition(p, "FADE");
+              }, &msg));
+    EXPECT_EQ("Page transition 'FADE' requires PDF 1.5", msg);
+}
+
+} // namespace
