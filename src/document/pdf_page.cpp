@@ -480,6 +480,42 @@ void pdf__begin_page(PDF *p, double width, double height)
     pdf__begin_page_ext(p, width, height, nullptr);
 }
 
+static bool box_contains(const pdc_rectangle *outer, const pdc_rectangle *inner)
+{
+    return inner->llx >= outer->llx && inner->lly >= outer->lly && inner->urx <= outer->urx &&
+           inner->ury <= outer->ury;
+}
+
+// PDF/X: one of TrimBox and ArtBox (the TrimBox by default), inside the BleedBox and the
+// CropBox. Raises 2700, 2702.
+static void apply_pdfx_box_rules(PDF *p, pdf_page *pg)
+{
+    pdc_core *pdc = p->pdc;
+    pdc_rectangle **boxes = pg->boxes;
+    if (boxes[pdf_trimbox] != nullptr && boxes[pdf_artbox] != nullptr)
+    {
+        pdc_error(pdc, PDF_E_PDFX_SETTING_BOTH_TRIMBOX, nullptr, nullptr, nullptr, nullptr);
+        return;
+    }
+    if (boxes[pdf_trimbox] == nullptr && boxes[pdf_artbox] == nullptr)
+    {
+        const pdc_rectangle *from =
+            boxes[pdf_cropbox] != nullptr ? boxes[pdf_cropbox] : boxes[pdf_mediabox];
+        boxes[pdf_trimbox] =
+            static_cast<pdc_rectangle *>(pdc_malloc(pdc, sizeof(pdc_rectangle), "pdf_end_page_ext"));
+        *boxes[pdf_trimbox] = *from;
+    }
+    int inner = boxes[pdf_trimbox] != nullptr ? pdf_trimbox : pdf_artbox;
+    static const int outers[] = {pdf_bleedbox, pdf_cropbox};
+    for (int outer : outers)
+        if (boxes[outer] != nullptr && !box_contains(boxes[outer], boxes[inner]))
+        {
+            pdc_error(pdc, PDF_E_PDFX_NOT_EXTEND_BEYOND, pdf_box_names[inner],
+                      pdf_box_names[outer], nullptr, nullptr);
+            return;
+        }
+}
+
 // Leaves the page scope and its content state; the scope below must be document.
 static void leave_page(PDF *p)
 {
@@ -518,10 +554,7 @@ void pdf__end_page_ext(PDF *p, const char *optlist)
     pdf_end_contents_section(p);
 
     if (p->pdfx != 0)
-    {
-        if (pg->boxes[pdf_trimbox] != nullptr && pg->boxes[pdf_artbox] != nullptr)
-            pdc_error(pdc, 2700, nullptr, nullptr, nullptr, nullptr);
-    }
+        apply_pdfx_box_rules(p, pg);
     if (pg->duration == -1.0)
         pg->duration = dp->default_duration;
     if (pg->transition == -1)

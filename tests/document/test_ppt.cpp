@@ -222,3 +222,50 @@ TEST_F(DocTest, DefaultTransitionAndDuration)
 }
 
 } // namespace
+
+namespace
+{
+using vtest::DocTest;
+
+// Without output a PDF/X document runs its page rules.
+TEST_F(DocTest, PdfxBoxRules)
+{
+    ASSERT_EQ(1, PDF_begin_document(p, "", 0, "pdfx=PDF/X-4 createoutput=false"));
+    PDF_begin_page_ext(p, 200, 200, "cropbox={10 10 190 190}");
+    PDF_end_page_ext(p, "");
+    PDF_begin_page_ext(p, 200, 200, "");
+    PDF_end_page_ext(p, "");
+    const pdf_page *pages = p->document->pages->pages;
+    ASSERT_NE(nullptr, pages[1].boxes[pdf_trimbox]);
+    EXPECT_EQ(10.0, pages[1].boxes[pdf_trimbox]->llx) << "the TrimBox copies the CropBox";
+    EXPECT_EQ(200.0, pages[2].boxes[pdf_trimbox]->urx) << "or the MediaBox";
+    PDF_delete(p);
+    p = env.New();
+
+    struct Case
+    {
+        const char *options;
+        int errnum;
+        const char *msg;
+    } cases[] = {
+        {"trimbox={0 0 100 100} artbox={0 0 100 100}", 2700,
+         "Setting both TrimBox and ArtBox not allowed in PDF/X"},
+        {"cropbox={0 0 100 100} trimbox={10 10 200 90}", 2702,
+         "TrimBox must not extend beyond CropBox in PDF/X"},
+        {"bleedbox={0 0 100 100} artbox={10 10 110 90}", 2702,
+         "ArtBox must not extend beyond BleedBox in PDF/X"},
+    };
+    for (const Case &c : cases)
+    {
+        std::string msg;
+        EXPECT_EQ(c.errnum, Errnum([&] {
+                      PDF_begin_document(p, "", 0, "pdfx=PDF/X-3:2003 createoutput=false");
+                      PDF_begin_page_ext(p, 200, 200, c.options);
+                      PDF_end_page_ext(p, "");
+                  }, &msg))
+            << c.options;
+        EXPECT_EQ(c.msg, msg) << c.options;
+    }
+}
+
+} // namespace
