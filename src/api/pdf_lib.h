@@ -175,7 +175,7 @@ struct PDF
 
     // owned by the document layer
     int doc_count;         // documents begun with this object
-    int doc_memory_output; // the last document was written to memory
+    int doc_destination;   // the last document had a destination of its own (not memory)
     int pdfx_edition;      // year of the PDF/X level
 
     /* parameter and option settings (H7) */
