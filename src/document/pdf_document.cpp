@@ -510,7 +510,7 @@ static void fill_output_settings(PDF *p, pdf_document *doc, int createoutput)
         doc->plainmetadata = 1;
         oc->plainmetadata = 1;
     }
-    p->doc_memory_output = doc->fp == nullptr && doc->writeproc == nullptr && doc->filename == nullptr;
+    p->doc_destination = doc->fp != nullptr || doc->writeproc != nullptr || doc->filename != nullptr;
 }
 
 // Which standard option needs the XMP identification that cannot be written yet.
@@ -693,7 +693,7 @@ int pdf__begin_document_callback(PDF *p, pdf_writeproc writeproc, const char *op
 const char *pdf__get_buffer(PDF *p, long *size, int)
 {
     *size = 0;
-    if (!p->doc_memory_output)
+    if (p->doc_destination)
     {
         pdc_error(p->pdc, 1052, nullptr, nullptr, nullptr, nullptr);
         return nullptr;

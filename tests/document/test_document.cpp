@@ -115,8 +115,12 @@ TEST_F(DocTest, BufferInDocumentScopeThenTheRest)
 
 TEST_F(DocTest, BufferOfAFileOrCallbackDocumentIsRefused)
 {
-    long size = 0;
+    long size = 5;
     std::string msg;
+    // before any document there is nothing to fetch, and that is no error
+    PDF_get_buffer(p, &size);
+    EXPECT_EQ(0, size);
+    EXPECT_EQ(0, PDF_get_errnum(p));
     WritePages(Path("buffer-file.pdf"), 1);
     EXPECT_EQ(1052, Errnum([&] { PDF_get_buffer(p, &size); }, &msg));
     EXPECT_EQ("Don't fetch buffer contents when writing to file", msg);
