@@ -100,6 +100,47 @@ const char *PDF_get_apiname(PDF *p);
 #define PDF_EXIT_TRY(p) pdf_exit_try(p)
 #define PDF_RETHROW(p) pdf_rethrow(p)
 
+/* ---- virtual files and user encodings ---------------------------------------------- */
+
+/* Creates a virtual file over the client's data (options: copy, deletedata, isebcdic);
+ * every file search finds it before files on disk. A length of 0: the name ends in a
+ * null byte. */
+void PDF_create_lorv(PDF *p, const char *filename, int len, const void *data, size_t size,
+                     const char *optlist);
+/* 1 when the virtual file was deleted or did not exist; -1 while it is in use. */
+int PDF_delete_lorv(PDF *p, const char *filename, int len);
+/* A property of a virtual file: filecount, exists, size, deldata, iscopy, lockcount. */
+double PDF_info_lorv(PDF *p, const char *filename, int len, const char *keyword);
+
+/* Sets one slot of a user encoding, creating the encoding on first use. */
+void PDF_encoding_set_char(PDF *p, const char *encoding, int slot, const char *glyphname,
+                           int uv);
+
+/* ---- Unicode conversion ------------------------------------------------------------ */
+/* Results stay valid until ten further such results have been returned; *size receives
+ * the length in bytes. UTF-8 results other than 7-bit text begin with the byte-order
+ * mark EF BB BF. An ordering names the UTF-16 byte order: "utf16" (host order),
+ * "utf16be", "utf16le", optionally with "inflate" (ill-formed UTF-8 is widened byte by
+ * byte). The UTF-32 calls take only "" (or "inflate" from UTF-8). */
+const char *PDF_utf16_to_utf8(PDF *p, const char *utf16string, int len, int *size);
+const char *PDF_utf32_to_utf8(PDF *p, const char *utf32string, int len, int *size);
+const char *PDF_utf8_to_utf16(PDF *p, const char *utf8string, const char *ordering, int *size);
+const char *PDF_utf8_to_utf32(PDF *p, const char *utf8string, const char *ordering, int *size);
+const char *PDF_utf16_to_utf32(PDF *p, const char *utf16string, int len, const char *ordering,
+                               int *size);
+const char *PDF_utf32_to_utf16(PDF *p, const char *utf32string, int len, const char *ordering,
+                               int *size);
+/* Text in an input format or encoding converted by the option list (outputformat, bom,
+ * errorpolicy, charref, escapesequence, inflate, trycodepages, font); under the error
+ * policy "return" a failure gives null and the message stays readable. */
+const char *PDF_convert_to_unicode(PDF *p, const char *inputformat, const char *input,
+                                   int inputlen, int *outputlen, const char *optlist);
+/* For clients whose language handles Unicode itself: UTF-16 (charsize 2) or UTF-32 (4)
+ * text of len bytes as single bytes, or null with the first larger value in *highchar. */
+const char *PDF_deflate_unicode(PDF *p, const void *utext, int len, int charsize, int *highchar);
+/* The text format of the last string returned: 5 utf8, 7 utf16, 10 utf32, ... */
+int PDF_get_unicode_format(PDF *p);
+
 /* ---- documents and pages ----------------------------------------------------------- */
 
 /* Receives the bytes of a document begun with PDF_begin_document_callback; returns how
@@ -136,6 +177,30 @@ void PDF_begin_page(PDF *p, double width, double height);
 void PDF_end_page(PDF *p);
 
 /* Parameters and global options */
+
+/* Global settings from an option list, for example "errorpolicy=return SearchPath={fonts}".
+ * Options take effect in a fixed order; an error stops the call, the options before it stay
+ * in effect. */
+void PDF_set_option(PDF *p, const char *optlist);
+
+/* The value of a setting, or for text settings the slot of the text, to be read with
+ * PDF_get_string (-1 when the text is empty). "major", "minor" and "revision" are answered
+ * without a library object. The option list may hold resourcenumber=n and textstate. */
+double PDF_get_option(PDF *p, const char *keyword, const char *optlist);
+
+/* The text stored in slot idx by PDF_get_option; it stays valid until ten further texts
+ * have been stored or the document ends. With the option list "version" the library
+ * version "9.0.5", also without a library object. */
+const char *PDF_get_string(PDF *p, int idx, const char *optlist);
+
+/* Legacy parameters, deprecated: use PDF_set_option and PDF_get_option. Keys ignore ASCII
+ * case. PDF_get_parameter's result stays valid until the next call; it answers "version"
+ * without a library object, as PDF_get_value does for "major", "minor" and "revision". */
+void PDF_set_parameter(PDF *p, const char *key, const char *value);
+void PDF_set_value(PDF *p, const char *key, double value);
+const char *PDF_get_parameter(PDF *p, const char *key, double modifier);
+double PDF_get_value(PDF *p, const char *key, double modifier);
+
 /* end of parameters and global options */
 
 #ifdef __cplusplus

@@ -103,6 +103,10 @@ double pdf_refused_double(pdf_function fn);
 // A handle argument in the library's 0-based numbering.
 int pdf_handle_arg(PDF *p, int handle);
 
+// The magnitude of a length argument whose sign carries a flag (a negative length of image
+// data asks for reversed bits). Raises 1106 for LONG_MIN, whose magnitude has no long.
+long pdf_length_magnitude(PDF *p, const char *parmname, long len);
+
 // Records the API name and raises 1100 for a missing required argument; nothing for an
 // invalid library object or one in the error state.
 void pdf_raise_null_parameter(PDF *p, const char *apiname, const char *parmname);
@@ -137,5 +141,22 @@ void pdf_check_handle(PDF *p, int handle, int type);
 // "errorpolicy" option of `resopts` (may be null), then the global one; legacy means `dflt`.
 struct pdc_option_result;
 int pdf_get_errorpolicy(PDF *p, pdc_option_result *resopts, int dflt);
+
+// ---- Unicode conversion requests -----------------------------------------------------------------
+// Results live in the core's ring of returned texts; *size (may be null where the entry allows
+// it) receives the length in bytes. Raise 1100 for a missing text, 2038 for an ordering the
+// UTF-32 forms do not take, and the converter's errors.
+const char *pdf__utf16_to_utf8(PDF *p, const char *utf16string, int len, int *size);
+const char *pdf__utf32_to_utf8(PDF *p, const char *utf32string, int len, int *size);
+const char *pdf__utf8_to_utf16(PDF *p, const char *utf8string, const char *ordering, int *size);
+const char *pdf__utf8_to_utf32(PDF *p, const char *utf8string, const char *ordering, int *size);
+const char *pdf__utf16_to_utf32(PDF *p, const char *utf16string, int len, const char *ordering,
+                                int *size);
+const char *pdf__utf32_to_utf16(PDF *p, const char *utf32string, int len, const char *ordering,
+                                int *size);
+// The general conversion under the global error policy (legacy: exception); null after a
+// failure under policy return, with the message kept.
+const char *pdf__convert_to_unicode(PDF *p, const char *inputformat, const char *input,
+                                    int inputlen, int *outputlen, const char *optlist);
 
 #endif

@@ -1,6 +1,7 @@
 // The API entry frame, the client try levels and the error queries.
 #include "api/pdf_api.h"
 
+#include <limits.h>
 #include <stdarg.h>
 #include <string.h>
 
@@ -150,6 +151,16 @@ double pdf_refused_double(pdf_function fn)
 int pdf_handle_arg(PDF *p, int handle)
 {
     return p->pdc->hastobepos ? handle - 1 : handle;
+}
+
+long pdf_length_magnitude(PDF *p, const char *parmname, long len)
+{
+    if (len == LONG_MIN)
+    {
+        pdc_error(p->pdc, 1106, parmname, pdc_errprintf(p->pdc, "%ld", len), nullptr, nullptr);
+        return 0;
+    }
+    return len < 0 ? -len : len;
 }
 
 void pdf_raise_null_parameter(PDF *p, const char *apiname, const char *parmname)

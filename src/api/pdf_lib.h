@@ -169,6 +169,7 @@ struct PDF
     int annotation_words[2];
     int legacy_bookmark;
 
+    // owned texts, freed with the object
     char *launchlink_parameters;
     char *launchlink_operation;
     char *launchlink_defaultdir;
@@ -179,6 +180,7 @@ struct PDF
     int pdfx_edition;      // year of the PDF/X level
 
     /* parameter and option settings (H7) */
+    struct pdc_cosbuf *objstm_buffer; // object stream being collected, set by the document part
     /* end of parameter and option settings */
 };
 

@@ -184,6 +184,14 @@ void pdf__delete(PDF *p)
     if (p->textscratch_size > 0)
         pdc_free_buffer_rec(pdc, &p->textscratch);
 
+    char **launchlink[] = {&p->launchlink_parameters, &p->launchlink_operation,
+                           &p->launchlink_defaultdir};
+    for (char **text : launchlink)
+    {
+        pdc_free(pdc, *text);
+        *text = nullptr;
+    }
+
     pdc_vtr_delete(p->pdf_state_stack);
     p->pdf_state_stack = nullptr;
     pdc_vtr_delete(p->pdf_state_info_stack);

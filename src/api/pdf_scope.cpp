@@ -1,6 +1,8 @@
 // The scope stack, the content-state stack and the scope names.
 #include "api/pdf_api.h"
 
+#include <string.h>
+
 #include "api/pdf_errtab.h"
 #include "options/pdc_keyword.h"
 
@@ -18,6 +20,12 @@ constexpr pdc_keyword_entry pdf_scope_keylist[] = {
     {nullptr, 0},
 };
 static_assert(pdc_keytable_ok(pdf_scope_keylist));
+
+// A new element is all zero; the operation that pushes it sets its scope.
+static void init_state_info(void *item)
+{
+    memset(item, 0, sizeof(pdf_state_info));
+}
 
 // Content states of pages belong to the page array; the others to their stack element.
 static void release_state_info(void *context, void *item)
@@ -38,8 +46,8 @@ static void release_state_info(void *context, void *item)
 }
 
 const pdc_ced pdf_state_stack_ced = {sizeof(int), nullptr, nullptr, nullptr};
-const pdc_ced pdf_state_info_stack_ced = {sizeof(pdf_state_info), nullptr, release_state_info,
-                                          nullptr};
+const pdc_ced pdf_state_info_stack_ced = {sizeof(pdf_state_info), init_state_info,
+                                          release_state_info, nullptr};
 const pdc_vtr_parms pdf_state_stack_parms = {0, 10, 3};
 const pdc_vtr_parms pdf_state_info_stack_parms = {0, 10, 3};
 

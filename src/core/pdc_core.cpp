@@ -101,6 +101,14 @@ pdc_core *pdc_new_core(pdc_errorhandler errorhandler, pdc_alloc_fp allocproc,
     }
 
     pdc_register_errtab(pdc, PDC_ERRTAB_CORE, pdc_core_errors, pdc_core_errors_count);
+    if (pr->err_tables[PDC_ERRTAB_CORE].blocks == nullptr)
+    {
+        // without its messages the core could not report even the lack of memory
+        (*freeproc)(opaque, pr->x_stack);
+        (*freeproc)(opaque, pdc);
+        (*freeproc)(opaque, pr);
+        return nullptr;
+    }
     pr->in_error = 0;
 
     // String pools, the ring of returned texts and the test-run flag: a failing allocation

@@ -94,7 +94,7 @@ struct pdc_core
     pdc_validator_fp validator;
     void *validator_arg;
     pdc_bsrb *bstr_ring;              // ring of ten strings for returned texts
-    pdc_uint32 mmiolimit;             // largest disk file that is memory-mapped
+    uint64_t mmiolimit;               // largest disk file that is memory-mapped, in bytes
 };
 
 // One record of an error table.

@@ -508,7 +508,8 @@ void pdc_exit_try(pdc_core *pdc)
 }
 
 // Closes the innermost level; returns whether an error was raised since it was opened.
-// An internal catch also leaves the error state, an external one keeps it for the client.
+// An internal catch of a raised error also leaves the error state, an external one keeps it
+// for the client; a level that caught nothing leaves an earlier error state alone.
 static pdc_bool catch_level(pdc_core *pdc, pdc_bool external)
 {
     pdc_core_priv *pr = pdc->pr;
@@ -518,7 +519,7 @@ static pdc_bool catch_level(pdc_core *pdc, pdc_bool external)
         return pr->x_thrown;
     --pr->x_sp;
     pdc_bool result = pr->x_thrown;
-    if (!external)
+    if (!external && result)
         pr->in_error = 0;
     pr->x_thrown = 0;
     return result;

@@ -404,7 +404,9 @@ const char *pdc_convert_to_unicode(pdc_core *pdc, const char *inputformat, const
     {
         pdc_option_result *res =
             pdc_parse_optionlist(pdc, optlist, pdc_convert_to_unicode_options, pdc_true);
-        pdc_get_optvalues("errorpolicy", res, &errpol, nullptr);
+        // a forced policy is not the call's to change
+        if (errpol != PDC_ERRPOL_FORCED)
+            pdc_get_optvalues("errorpolicy", res, &errpol, nullptr);
         if (pdc_get_optvalues("outputformat", res, &outfmt, nullptr) &&
             (outfmt < pdc_tf_utf8 || (restricted && outfmt != pdc_tf_utf16)))
         {
@@ -424,7 +426,7 @@ const char *pdc_convert_to_unicode(pdc_core *pdc, const char *inputformat, const
         pdc_get_optvalues("font", res, &font, nullptr);
         pdc_cleanup_optionlist(pdc, res);
     }
-    const bool verbose = errpol == PDC_ERRPOL_EXCEPTION;
+    const bool verbose = errpol != PDC_ERRPOL_RETURN;
 
     int flags = bom | PDC_CONV_COPYINPUT;
     if (escapes)
@@ -478,7 +480,7 @@ const char *pdc_convert_to_unicode(pdc_core *pdc, const char *inputformat, const
         else
         {
             if (errpol == PDC_ERRPOL_RETURN)
-                return empty_text;
+                return nullptr;
             if (pdc_get_errnum(pdc) != 0)
                 pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
             else
@@ -505,7 +507,7 @@ const char *pdc_convert_to_unicode(pdc_core *pdc, const char *inputformat, const
     int n = 0;
     if (pdc_convert_string(pdc, infmt, codepage, inev, conv, (const pdc_byte *)text, len, &outfmt,
                            nullptr, &out, &n, flags, verbose) != 0)
-        return empty_text;
+        return nullptr; // under "return": the message stays readable
 
     pdc->lastoutformat = outfmt;
     const int hs = terminator_size(outfmt);

@@ -158,6 +158,7 @@ const char *pdc_utf8_to_apitext(pdc_core *pdc, const char *text);
 // Error policies of the conversion call.
 #define PDC_ERRPOL_RETURN 0
 #define PDC_ERRPOL_EXCEPTION 1
+#define PDC_ERRPOL_FORCED 2 // exception, whatever the option list says
 
 extern const pdc_keyword_entry pdc_errpol_keylist[];
 extern const pdc_keyword_entry pdc_bom_keylist[];
@@ -165,7 +166,8 @@ extern const pdc_keyword_entry pdc_bom_keylist[];
 // The general conversion call: `text` of `len` bytes in the input format or encoding named by
 // `inputformat`, converted by the option list. Returns a ring copy (valid for ten further ring
 // results) with its length in *outlen and the terminator size in *highsize (when given); under
-// error policy "return" a failure gives the empty text. Raises 1100, 1110, 1117, 1414, 1566 and
+// error policy "return" a failure gives null; under PDC_ERRPOL_FORCED the option list's
+// "errorpolicy" is ignored. Raises 1100, 1110, 1117, 1414, 1566 and
 // the converter's errors (under "exception").
 const char *pdc_convert_to_unicode(pdc_core *pdc, const char *inputformat, const char *text,
                                    int len, int *outlen, const char *optlist,

@@ -977,5 +977,5 @@ void pdc_set_mmiolimit(pdc_core *pdc, pdc_option_result *resopts)
 {
     int megabytes = 0;
     if (pdc_get_optvalues("mmiolimit", resopts, &megabytes, nullptr) > 0 && megabytes >= 0)
-        pdc->mmiolimit = (pdc_uint32)megabytes * 1048576u;
+        pdc->mmiolimit = (uint64_t)megabytes * 1048576u; // 4096 MB and more need 64 bits
 }

@@ -38,10 +38,15 @@ static const char *handling_name(pdc_core *pdc, int code)
     return pdc_get_encoding_name(pdc, code, 0);
 }
 
-void pdc_init_filenamehandling(pdc_core *pdc)
+static int default_handling(pdc_core *pdc)
 {
     bool ours = pdc->prodname != nullptr && strcmp(pdc->prodname, PDC_PRODUCT_NAME) == 0;
-    pdc->filenamehandling = ours ? PDC_FNH_LEGACY : PDC_FNH_HONORLANG;
+    return ours ? PDC_FNH_LEGACY : PDC_FNH_HONORLANG;
+}
+
+void pdc_init_filenamehandling(pdc_core *pdc)
+{
+    pdc->filenamehandling = default_handling(pdc);
 }
 
 void pdc_set_filenamehandling(pdc_core *pdc, const char *name)
@@ -72,6 +77,12 @@ void pdc_set_filenamehandling(pdc_core *pdc, const char *name)
             pdc_logg(pdc, " -> \"%s\" (internal code=%d)", stored, pdc->filenamehandling);
         pdc_logg(pdc, "\n");
     }
+}
+
+const char *pdc_get_filenamehandling(pdc_core *pdc)
+{
+    int code = pdc->filenamehandling;
+    return handling_name(pdc, code == PDC_FNH_UNSET ? default_handling(pdc) : code);
 }
 
 void pdc_check_filenamehandling(pdc_core *pdc)

@@ -26,6 +26,10 @@ void pdc_init_filenamehandling(pdc_core *pdc);
 // name. Raises 1047 for anything else.
 void pdc_set_filenamehandling(pdc_core *pdc, const char *name);
 
+// The name of the current handling (a keyword, an encoding or a code page), the default
+// when none is set. Does not raise beyond out-of-memory.
+const char *pdc_get_filenamehandling(pdc_core *pdc);
+
 // Runs the default when unset and resolves the keyword codes into encoding codes.
 void pdc_check_filenamehandling(pdc_core *pdc);
 

@@ -440,6 +440,9 @@ void pdc_cleanup_output(pdc_output *out)
     pdc_bs_shutdown(&out->id0);
     pdc_bs_shutdown(&out->id1);
     pdc_channel_stack_delete(out);
+    // object-stream buffers of an abandoned document
+    while (out->cos_list != nullptr)
+        pdc_cos_deletebuf(out, out->cos_list);
     if (out->memstream_state == 1 || out->memstream_state == 2)
     {
         pdc_membuf_cleanup(pdc, &out->memstream.buf, 0);

@@ -62,9 +62,10 @@ struct ClientEnv
             --current->live;
         free(mem);
     }
-    // Records the message; the library then exits with status 99.
+    // Records and shows the message; the library then exits with status 99.
     static void Handler(PDF *, int, const char *msg)
     {
+        fprintf(stderr, "error handler: %s\n", msg);
         current->last_handler_msg = msg;
         ++current->handler_calls;
     }

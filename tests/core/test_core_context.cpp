@@ -32,11 +32,21 @@ TEST(CoreContext, CreateWithDefaultsAndDelete)
 
 TEST(CoreContext, FailingAllocatorAtCreationGivesNullWithoutHandlerCall)
 {
-    for (long n = 0; n < 3; ++n)
+    // every allocation of the creation, the core's error table included, until one succeeds
+    for (long n = 0;; ++n)
     {
         CoreEnv env;
         env.fail_at = n;
         pdc_core *pdc = env.NewCore();
+        bool failed = env.calls > env.fail_at;
+        if (!failed)
+        {
+            ASSERT_NE(pdc, nullptr);
+            EXPECT_GT(n, 3);
+            pdc_delete_core(pdc);
+            EXPECT_EQ(env.live, 0);
+            break;
+        }
         EXPECT_EQ(pdc, nullptr) << "allocation " << n;
         EXPECT_EQ(env.handler_calls, 0);
         EXPECT_EQ(env.live, 0) << "everything allocated is released";

@@ -232,6 +232,8 @@ class ConvertToUnicode : public ApiText
         int outlen = -1;
         const char *r = pdc_convert_to_unicode(pdc, inputformat, text.data(), (int)text.size(),
                                                &outlen, optlist, nullptr, errpol, highsize);
+        if (r == nullptr)
+            return "(null)";
         return std::string(r, outlen);
     }
 };
@@ -305,10 +307,11 @@ TEST_F(ConvertToUnicode, Refusals)
             << c.what << ": " << pdc_get_errmsg(pdc);
     }
 
-    // under "return" the failures of the lookup and the conversion give the empty text
-    EXPECT_EQ(Call("nosuchencoding", "x", nullptr, PDC_ERRPOL_RETURN), "");
-    EXPECT_EQ(Call("utf8", "\xC3\x28", nullptr, PDC_ERRPOL_RETURN), "");
-    EXPECT_EQ(Call("utf8", "\xC3\x28", "errorpolicy return"), "");
+    // under "return" the failures of the lookup and the conversion give null
+    EXPECT_EQ(Call("nosuchencoding", "x", nullptr, PDC_ERRPOL_RETURN), "(null)");
+    EXPECT_EQ(Call("utf8", "\xC3\x28", nullptr, PDC_ERRPOL_RETURN), "(null)");
+    EXPECT_EQ(Call("utf8", "\xC3\x28", "errorpolicy return"), "(null)");
+    EXPECT_NE(pdc_get_errnum(pdc), 0) << "the reason stays readable";
     EXPECT_EQ(
         VTEST_ERRNUM(pdc, Call("utf8", "\xC3\x28", "errorpolicy exception", PDC_ERRPOL_RETURN)),
         1507);

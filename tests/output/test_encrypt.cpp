@@ -293,7 +293,8 @@ TEST(EncryptDocs, AllocationFailuresLeakNothing)
             int errnum = vtest::SmallDocFailingAt(fail, oc, compatibility, o, &pdf);
             if (errnum < 0)
                 continue;
-            EXPECT_TRUE(errnum == 0 || errnum == 1000) << fail << ": " << errnum;
+            // 1050: zlib reports its own allocation failure as a compression error
+            EXPECT_TRUE(errnum == 0 || errnum == 1000 || errnum == 1050) << fail << ": " << errnum;
             if (errnum == 0)
             {
                 std::string path =

@@ -1,0 +1,115 @@
+// Transparency groups under PDF/A-1/2/3 and PDF/X-1 to X-5; the output channel after a
+// stream object.
+#include "api/pdf_tgroup.h"
+
+#include "api/pdf_errtab.h"
+#include "output/pdc_output.h"
+
+__attribute__((weak)) int pdf_get_outputcondition_components(PDF *p)
+{
+    (void) p;
+    return 0;
+}
+
+__attribute__((weak)) int pdf_get_page_default_colorspace(PDF *p, int components)
+{
+    (void) p;
+    (void) components;
+    return -1;
+}
+
+// PDF/X levels are kept as families: 1 X-1a, 2 X-2, 3 X-3, 4 X-4(p), 5 X-5g/pg.
+static bool is_pdfx45(PDF *p)
+{
+    return p->pdfx == 4 || p->pdfx == 5;
+}
+
+int pdf_check_tgroup_outputcondition(PDF *p, int cs, int usedefaults)
+{
+    pdc_core *pdc = p->pdc;
+    int components = 0;
+    int accepted = 0;
+    int errnum = 0;
+    int deferrnum = 0;
+
+    switch (cs)
+    {
+    case PDF_TGROUP_NOCS:
+    case PDF_TGROUP_CSOBJECT:
+        return 1;
+    case PDF_TGROUP_GRAY:
+        components = 1;
+        errnum = PDF_E_PDFX_TGROUP_GRAY;
+        deferrnum = PDF_E_PDFX_TGROUP_DEFAULTGRAY;
+        break;
+    case PDF_TGROUP_RGB:
+        components = 3;
+        errnum = PDF_E_PDFX_TGROUP_RGB;
+        deferrnum = PDF_E_PDFX_TGROUP_DEFAULTRGB;
+        break;
+    case PDF_TGROUP_CMYK:
+        components = 4;
+        errnum = PDF_E_PDFX_TGROUP_CMYK;
+        deferrnum = PDF_E_PDFX_TGROUP_DEFAULTCMYK;
+        break;
+    default:
+        PDC_ASSERT(pdc, 0);
+        return 0;
+    }
+
+    int outcomps = pdf_get_outputcondition_components(p);
+    // a CMYK device renders a gray group too
+    accepted = outcomps == components || (components == 1 && outcomps == 4);
+    if (accepted)
+        return 1;
+
+    const char *standard = is_pdfx45(p) ? "PDF/X" : "PDF/A";
+    if (!usedefaults)
+    {
+        pdc_set_errmsg(pdc, errnum, standard, nullptr, nullptr, nullptr);
+        return 0;
+    }
+    if (pdf_get_page_default_colorspace(p, components) != -1)
+        return 1;
+    pdc_set_errmsg(pdc, deferrnum, standard, nullptr, nullptr, nullptr);
+    return 0;
+}
+
+int pdf_check_tgroup_colorspace(PDF *p, int cs, int usedefaults)
+{
+    pdc_core *pdc = p->pdc;
+    if (cs == PDF_TGROUP_NONE || cs == PDF_TGROUP_NONE2)
+        return 1;
+    if (p->pdfx >= 1 && p->pdfx <= 3)
+    {
+        pdc_set_errmsg(pdc, PDF_E_PDFX_OPTION_TRANSPARENCYGROUP_NOT, nullptr, nullptr, nullptr,
+                       nullptr);
+        return 0;
+    }
+    int r = 1;
+    // PDF/A-2 and -3 (levels 3 to 8) and PDF/X-4/5 ask the output condition
+    if ((p->pdfa >= 3 && p->pdfa <= 8) || is_pdfx45(p))
+    {
+        r = pdf_check_tgroup_outputcondition(p, cs, usedefaults);
+        if (r == 0)
+            return 0;
+    }
+    if (p->pdfa == 1 || p->pdfa == 2)
+    {
+        pdc_set_errmsg(pdc, PDF_E_PDFA_OPTION_TRANSPARENCYGROUP_NOT, nullptr, nullptr, nullptr,
+                       nullptr);
+        return 0;
+    }
+    return r;
+}
+
+void pdf_reset_output_channel(PDF *p)
+{
+    if (p->objstm_flags & ~PDC_OBJSTM_XREF)
+    {
+        PDC_ASSERT(p->pdc, p->objstm_buffer != nullptr);
+        pdc__channel_push_cos(p->out, p->objstm_buffer);
+        return;
+    }
+    pdc_channel_push_plain(p->out);
+}

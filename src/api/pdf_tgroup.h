@@ -1,0 +1,36 @@
+// Checks of a transparency group's blending colour space against PDF/A and PDF/X, and the
+// output channel after a stream object.
+#ifndef VELLOX_PDF_TGROUP_H
+#define VELLOX_PDF_TGROUP_H
+
+#include "api/pdf_lib.h"
+
+// Group colour-space codes of the transparency-group record.
+#define PDF_TGROUP_NONE (-1)
+#define PDF_TGROUP_NONE2 (-2)
+#define PDF_TGROUP_NOCS (-3)
+#define PDF_TGROUP_GRAY (-4)
+#define PDF_TGROUP_RGB (-5)
+#define PDF_TGROUP_CMYK (-6)
+#define PDF_TGROUP_CSOBJECT (-7)
+
+// 1 when the group colour space is allowed by the document's PDF/A and PDF/X levels; else
+// 0 with the reason recorded as the error message (2762, 3340, 2764 to 2774), not raised.
+// With `usedefaults` a page default colour space of the group's kind makes up for an
+// unsuitable output condition. Raises 1926 for a code that is no group colour space.
+int pdf_check_tgroup_colorspace(PDF *p, int cs, int usedefaults);
+int pdf_check_tgroup_outputcondition(PDF *p, int cs, int usedefaults);
+
+// Provided by the colour part: the number of components of the output condition (the ICC
+// profile in slot 0), 0 when there is none. Until it exists there is never one.
+int pdf_get_outputcondition_components(PDF *p);
+// Provided by the page part: the page's default colour space for 1 gray, 3 RGB or 4 CMYK
+// components, -1 when not set. Until it exists none is set.
+int pdf_get_page_default_colorspace(PDF *p, int components);
+
+// After a stream object: the following objects go to the object stream being collected
+// when the document collects more than the cross-reference stream, else to the file.
+// Raises 1926 when object streams are on but none is being collected.
+void pdf_reset_output_channel(PDF *p);
+
+#endif
