@@ -185,6 +185,7 @@ void pdf_delete_document(PDF *p)
     }
     if (doc->cosbuf != nullptr && p->out != nullptr)
         pdc_cos_deletebuf(p->out, doc->cosbuf);
+    p->objstm_buffer = nullptr;
     free_secret(pdc, doc->optstring); // the option list may hold passwords
     free_secret(pdc, doc->attachmentpassword);
     free_secret(pdc, doc->masterpassword);
@@ -546,6 +547,7 @@ static void open_document(PDF *p, pdf_document *doc, int createoutput)
     if (p->objstm_flags & ~PDC_OBJSTM_XREF)
     {
         doc->cosbuf = pdc_cos_newbuf(out, 40000);
+        p->objstm_buffer = doc->cosbuf;
         pdc__channel_push_cos(out, doc->cosbuf);
     }
     for (const pdf_doc_module *m = pdf_doc_modules; m->name != nullptr; ++m)

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "api/pdf_errtab.h"
+#include "api/pdf_tgroup.h"
 
 const char *const pdf_box_names[pdf_box_count] = {"ArtBox", "BleedBox", "CropBox", "MediaBox",
                                                   "TrimBox"};
@@ -210,6 +211,24 @@ void pdf_set_page_transparency(PDF *p)
 {
     pdf_pages *dp = pages_of(p);
     dp->pages[dp->current_page].usestransparency = 1;
+}
+
+int pdf_get_page_default_colorspace(PDF *p, int components)
+{
+    pdf_pages *dp = pages_of(p);
+    if (dp == nullptr || dp->curr_pg == nullptr)
+        return -1;
+    switch (components)
+    {
+    case 1:
+        return dp->curr_pg->default_cs[0];
+    case 3:
+        return dp->curr_pg->default_cs[1];
+    case 4:
+        return dp->curr_pg->default_cs[2];
+    default:
+        return -1;
+    }
 }
 
 void pdf_check_suspended_pages(PDF *p)

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "api/pdf_errtab.h"
+#include "api/pdf_tgroup.h"
 
 namespace
 {
@@ -155,8 +156,9 @@ static void parse_transgroup(PDF *p, const char *text, pdc_transgroup *tg)
         tg->isolated = flag;
     if (pdc_get_optvalues("K", r, &flag, nullptr) + pdc_get_optvalues("knockout", r, &flag, nullptr))
         tg->knockout = flag;
-    if (p->pdfa != 0 || p->pdfx != 0)
-        pdc_error(pdc, 1439, "transparencygroup", nullptr, nullptr, nullptr);
+    // the group's blending space must suit the document's PDF/A or PDF/X level
+    if (!pdf_check_tgroup_colorspace(p, tg->colorspace, 1))
+        pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
 }
 
 static void set_box(PDF *p, pdf_page *pg, int box, const double *v)

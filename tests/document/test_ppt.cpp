@@ -269,3 +269,28 @@ TEST_F(DocTest, PdfxBoxRules)
 }
 
 } // namespace
+
+namespace
+{
+using vtest::DocTest;
+
+TEST_F(DocTest, TransparencyGroupsFollowTheStandards)
+{
+    std::string msg;
+    EXPECT_EQ(3340, Errnum([&] {
+                  PDF_begin_document(p, "", 0, "pdfa=PDF/A-1b:2005 createoutput=false");
+                  PDF_begin_page_ext(p, 100, 100, "transparencygroup={CS=DeviceRGB}");
+              }, &msg));
+    EXPECT_EQ("Option 'transparencygroup' not allowed in PDF/A-1", msg);
+    EXPECT_EQ(2762, Errnum([&] {
+                  PDF_begin_document(p, "", 0, "pdfx=PDF/X-3:2003 createoutput=false");
+                  PDF_begin_page_ext(p, 100, 100, "transparencygroup={CS=DeviceCMYK}");
+              }, &msg));
+    EXPECT_EQ("Option 'transparencygroup' not allowed in PDF/X-1/2/3", msg);
+    // "none" is no group and allowed everywhere
+    ASSERT_EQ(1, PDF_begin_document(p, "", 0, "pdfa=PDF/A-1b:2005 createoutput=false"));
+    PDF_begin_page_ext(p, 100, 100, "transparencygroup=none");
+    PDF_end_page_ext(p, "");
+}
+
+} // namespace
