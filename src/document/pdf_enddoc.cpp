@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "api/pdf_errtab.h"
+#include "api/pdf_hypertext.h"
 
 
 // Writes the modules of a phase outside object streams unless `kind` is placed in them.
@@ -58,14 +59,14 @@ static int write_catalog_group(PDF *p)
     if (doc->uri != nullptr)
     {
         pdc_puts(out, "/URI<</Base");
-        pdc_put_utf8_textstring(out, doc->uri, strlen(doc->uri));
+        pdf_put_hypertext(p, doc->uri);
         pdc_puts(out, ">>");
     }
     pdf_run_module_catalog(p, pdf_cat_form);
     if (doc->lang[0] != 0)
     {
         pdc_puts(out, "/Lang");
-        pdc_put_utf8_textstring(out, doc->lang, strlen(doc->lang));
+        pdf_put_hypertext(p, doc->lang);
     }
     else if (doc->lang_given)
         pdc_puts(out, "/Lang()");

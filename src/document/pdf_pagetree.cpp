@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "api/pdf_errtab.h"
+#include "api/pdf_hypertext.h"
 
 
 namespace
@@ -17,8 +18,7 @@ constexpr pdc_option_def pagelabel_options[] = {
     {"pagenumber", pdc_integerlist, 0, 1, 1, 1.0, 2147483647.0, nullptr, 0},
     {"group", pdc_stringlist, 0, 1, 1, 1.0, 127, nullptr, 0},
     {"style", pdc_keywordlist, PDC_OPTF_CASESENSITIVE, 1, 1, 0.0, 0.0, labelstyle_keylist, 0},
-    // prefixes are taken as UTF-8 until the hypertext encodings come with the text layer
-    {"hypertextencoding", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 127, nullptr, 0},
+    {"hypertextencoding", pdc_stringlist, 0, 1, 1, 0.0, 127, nullptr, 0},
     {"prefix", pdc_stringlist, 0, 1, 1, 0.0, 127, nullptr, 0},
     {"start", pdc_integerlist, 0, 1, 1, 1.0, 2147483647.0, nullptr, 0},
     PDC_OPT_TERMINATE,
@@ -32,8 +32,14 @@ void set_label(PDF *p, int *style, char **prefix, int *start, pdc_option_result 
     char **text = nullptr;
     if (pdc_get_optvalues("prefix", r, nullptr, &text))
     {
+        // a hypertext in the list's encoding, kept as UTF-8
+        int codepage = 0;
+        int enc = pdf_get_hypertextencoding_opt(p, r, &codepage, pdc_true);
+        int len = 0;
+        char *utf8 = pdf_convert_hypertext(p, text[0], 0, p->hypertextformat, enc, codepage,
+                                           &len, pdc_true);
         pdc_free(p->pdc, *prefix);
-        *prefix = pdc_strdup(p->pdc, text[0]);
+        *prefix = utf8 != nullptr ? utf8 : pdc_strdup(p->pdc, "");
     }
     *start = 1;
     pdc_get_optvalues("start", r, start, nullptr);
@@ -96,7 +102,7 @@ static void write_label(PDF *p, int key, int style, const char *prefix, int star
     if (prefix != nullptr)
     {
         pdc_puts(out, "/P");
-        pdc_put_utf8_textstring(out, prefix, strlen(prefix));
+        pdf_put_hypertext(p, prefix);
     }
     if (start != 1)
         pdc_printf(out, "/St %d", start);

@@ -362,4 +362,24 @@ TEST_F(DocTest, RenderedByPopplerAndMupdf)
     EXPECT_NE(std::string::npos, info.find("144 x 72")) << info;
 }
 
+TEST_F(DocTest, LabelPrefixesAreHypertext)
+{
+    std::string path = Path("label-text.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+    PDF_begin_page_ext(p, 100, 100, "label={prefix={\xEF\xBB\xBF\xCE\xA0\xCE\xB1\xCF\x81-}}");
+    PDF_end_page_ext(p, "");
+    PDF_begin_page_ext(p, 100, 100,
+                       "label={hypertextencoding=winansi prefix={Anh\xE4ng } style=A}");
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    ASSERT_QPDF_OK(path);
+    std::string json = vtest::ToolOutput("qpdf --json --json-key=pages", path);
+    // a Greek prefix as UTF-16, a Latin one in PDFDocEncoding: qpdf reads both back
+    EXPECT_NE(std::string::npos, json.find("\"/P\": \"u:\xCE\xA0\xCE\xB1\xCF\x81-\"")) << json;
+    EXPECT_NE(std::string::npos, json.find("\"/P\": \"u:Anh\xC3\xA4ng \"")) << json;
+    std::string qdf = vtest::QdfText(path);
+    EXPECT_NE(std::string::npos, qdf.find("/P <feff03a003b103c1002d>")) << qdf;
+}
+
 } // namespace
+
