@@ -2,7 +2,26 @@
 // name to PDF_DOC_MODULES; one that is not built has no row and writes nothing.
 #include "document/pdf_doc_priv.h"
 
+#include "document/pdf_bookmark.h"
+#include "document/pdf_dest.h"
+#include "document/pdf_docinfo.h"
+#include "document/pdf_docparts.h"
+#include "document/pdf_nametree.h"
+#include "document/pdf_viewerprefs.h"
+
 constexpr pdf_doc_module pdf_doc_modules[] = {
+    {"info", nullptr, pdf_phase_info, pdf_write_info, pdf_cat_none, nullptr, pdf_cleanup_info},
+    {"dparts", nullptr, pdf_phase_dpartroot, pdf_dp_write_root, pdf_cat_dpartroot, pdf_dp_catalog,
+     pdf_dp_cleanup_tree},
+    {"names", nullptr, pdf_phase_nametrees, pdf_nametrees_write, pdf_cat_names, pdf_nametrees_catalog,
+     pdf_cleanup_nametrees},
+    {"viewerprefs", nullptr, pdf_phase_none, nullptr, pdf_cat_viewerprefs, pdf_viewerprefs_catalog,
+     nullptr},
+    {"outlines", nullptr, pdf_phase_outlines, pdf_write_outlines, pdf_cat_outlines, pdf_outlines_catalog,
+     pdf_cleanup_outlines},
+    {"opendest", nullptr, pdf_phase_none, nullptr, pdf_cat_openaction, pdf_opendest_catalog,
+     pdf_cleanup_opendest},
+    {"search", nullptr, pdf_phase_none, nullptr, pdf_cat_search, pdf_search_catalog, pdf_cleanup_search},
     {nullptr, nullptr, pdf_phase_none, nullptr, pdf_cat_none, nullptr, nullptr},
 };
 
