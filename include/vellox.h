@@ -176,6 +176,30 @@ void PDF_close(PDF *p);
 void PDF_begin_page(PDF *p, double width, double height);
 void PDF_end_page(PDF *p);
 
+/* ---- navigation and document information --------------------------------------------- */
+
+/* Bookmarks: `text` with `len` bytes (0: a C text, or UTF-16 with byte-order mark up to
+ * its double zero). Return the bookmark number (not a handle: never shifted for clients
+ * counting from 1), to be used as a parent; 0 when the text converts to nothing. */
+int PDF_create_bookmark(PDF *p, const char *text, int len, const char *optlist);
+/* Older forms with parent number and open flag, taking destination, colour and font style
+ * from the parameter "bookmarkdest". */
+int PDF_add_bookmark(PDF *p, const char *text, int parent, int open);
+int PDF_add_bookmark2(PDF *p, const char *text, int len, int parent, int open);
+
+/* Defines the named destination `name` (len as above) to the place the option list
+ * describes (default: the current page, fit in the window). */
+void PDF_add_nameddest(PDF *p, const char *name, int len, const char *optlist);
+
+/* Sets an entry of the document information; "Producer", "CreationDate" and "ModDate"
+ * are the library's own. PDF_set_info2 takes the value's length (0: a C text). */
+void PDF_set_info(PDF *p, const char *key, const char *value);
+void PDF_set_info2(PDF *p, const char *key, const char *value, int len);
+
+/* Document parts of PDF/VT and PDF 2.0 documents begun with "nodenamelist". */
+void PDF_begin_dpart(PDF *p, const char *optlist);
+void PDF_end_dpart(PDF *p, const char *optlist);
+
 /* Parameters and global options */
 
 /* Global settings from an option list, for example "errorpolicy=return SearchPath={fonts}".

@@ -70,6 +70,45 @@ void make_date(PDF *p, char *buf)
     else
         pdc_get_timestr_now(buf);
 }
+// Raises 1206 for a value other than True, False and Unknown, 2724 for Unknown in PDF/X.
+void check_trapped(PDF *p, const char *key, const char *converted, const char *value, int len)
+{
+    pdc_core *pdc = p->pdc;
+    if (strcmp(converted, "True") != 0 && strcmp(converted, "False") != 0 &&
+        strcmp(converted, "Unknown") != 0)
+        pdc_error(pdc, 1206, pdc_errprintf(pdc, "%.*s", len, value), key, nullptr, nullptr);
+    if (pdfx_code(p) != 0 && strcmp(converted, "Unknown") == 0)
+        pdc_error(pdc, PDF_E_PDFX_TRAPPED_INFO_FIELD, nullptr, nullptr, nullptr, nullptr);
+}
+
+// Gives `key` the value (taken over once nothing can fail any more). Raises 1000.
+void store_entry(PDF *p, const char *key, char *value)
+{
+    pdc_core *pdc = p->pdc;
+    info_state *st = get_state(p, true);
+    info_entry *old = find_entry(st, key);
+    if (old != nullptr)
+    {
+        pdc_free(pdc, old->value);
+        old->value = value;
+        return;
+    }
+    info_entry *volatile fresh =
+        static_cast<info_entry *>(pdc_calloc(pdc, sizeof(info_entry), "pdf__set_info"));
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        fresh->key = pdc_strdup(pdc, key);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdc_free(pdc, fresh);
+        pdc_rethrow(pdc);
+        return;
+    }
+    fresh->value = value;
+    fresh->next = st->first;
+    st->first = fresh;
+}
 } // namespace
 
 void pdf__set_info(PDF *p, const char *key, const char *value, int len)
@@ -120,39 +159,8 @@ void pdf__set_info(PDF *p, const char *key, const char *value, int len)
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         if (strcmp(key, "Trapped") == 0)
-        {
-            if (strcmp(held, "True") != 0 && strcmp(held, "False") != 0 && strcmp(held, "Unknown") != 0)
-                pdc_error(pdc, 1206, pdc_errprintf(pdc, "%.*s", len, value), key, nullptr, nullptr);
-            if (pdfx_code(p) != 0 && strcmp(held, "Unknown") == 0)
-                pdc_error(pdc, PDF_E_PDFX_TRAPPED_INFO_FIELD, nullptr, nullptr, nullptr, nullptr);
-        }
-        info_state *st = get_state(p, true);
-        info_entry *e = find_entry(st, key);
-        if (e != nullptr)
-        {
-            pdc_free(pdc, e->value);
-            e->value = held;
-        }
-        else
-        {
-            e = static_cast<info_entry *>(pdc_calloc(pdc, sizeof(info_entry), "pdf__set_info"));
-            info_entry *volatile fresh = e;
-            e->key = nullptr;
-            if (setjmp(pdc_jbuf(pdc, 0)) == 0)
-            {
-                fresh->key = pdc_strdup(pdc, key);
-            }
-            if (pdc_catch_intern(pdc))
-            {
-                pdc_free(pdc, fresh);
-                pdc_rethrow(pdc);
-            }
-            e->value = held;
-            e->next = st->first;
-            st->first = e;
-        }
-        pdc_exit_try(pdc);
-        return;
+            check_trapped(p, key, held, value, len);
+        store_entry(p, key, held);
     }
     if (pdc_catch_intern(pdc))
     {

@@ -223,6 +223,16 @@ void pdf_dp_init_tree(PDF *p, int recordlevel, char **names, int count)
     *pdf_doc_module_state(p, pdf_mod_dparts) = t;
 }
 
+void pdf_dp_begin_document(PDF *p, pdc_option_result *r)
+{
+    char **names = nullptr;
+    int count = r != nullptr ? pdc_get_optvalues("nodenamelist", r, nullptr, &names) : 0;
+    int recordlevel = -1;
+    if (r != nullptr)
+        pdc_get_optvalues("recordlevel", r, &recordlevel, nullptr);
+    pdf_dp_init_tree(p, recordlevel, names, count);
+}
+
 void pdf__begin_dpart(PDF *p, const char *optlist)
 {
     pdc_core *pdc = p->pdc;

@@ -9,6 +9,9 @@
 // copied) and "recordlevel" (-1 none); without either no tree exists. Raises 3604, 3606,
 // 3612, 3614, 3710.
 void pdf_dp_init_tree(PDF *p, int recordlevel, char **names, int count);
+// pdf_dp_init_tree from the begin options "nodenamelist" and "recordlevel" of `r`.
+struct pdc_option_result;
+void pdf_dp_begin_document(PDF *p, pdc_option_result *r);
 // Validates a node name (index 0 or more) or dictionary key (index -1). Raises 3604,
 // 3612, 3618, 3620.
 void pdf_dp_check_name(PDF *p, int index, const char *name);

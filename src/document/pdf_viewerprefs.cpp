@@ -321,6 +321,23 @@ int pdf_set_navigation_parameter(PDF *p, const char *key, const char *value)
     return 0;
 }
 
+void pdf_set_navigation_options(PDF *p, pdc_option_result *r)
+{
+    char **text = nullptr;
+    if (pdc_get_optvalues("destination", r, nullptr, &text))
+        pdf_set_open_destination(p, pdf_parse_destination_optlist(p, text[0], 1, pdf_openaction));
+    else
+    {
+        pdf_dest *named = pdf_get_destname_opt(p, r);
+        if (named != nullptr)
+            pdf_set_open_destination(p, named);
+    }
+    if (pdc_get_optvalues("viewerpreferences", r, nullptr, &text))
+        pdf_replace_viewerpreferences(p, text[0]);
+    if (pdc_get_optvalues("search", r, nullptr, &text) && *text[0] != 0)
+        pdf_parse_search_optlist(p, text[0]);
+}
+
 // ---- search index ----------------------------------------------------------------------------
 
 void pdf_parse_search_optlist(PDF *p, const char *text)
@@ -341,12 +358,11 @@ void pdf_parse_search_optlist(PDF *p, const char *text)
         pdc_rethrow(pdc);
         return;
     }
-    search_state *st = get_search(p, false);
-    if (st == nullptr)
+    if (get_search(p, false) == nullptr)
     {
         if (setjmp(pdc_jbuf(pdc, 0)) == 0)
         {
-            st = get_search(p, true);
+            get_search(p, true);
         }
         if (pdc_catch_intern(pdc))
         {
@@ -356,6 +372,7 @@ void pdf_parse_search_optlist(PDF *p, const char *text)
             return;
         }
     }
+    search_state *st = get_search(p, false);
     pdc_free(pdc, st->filename);
     pdc_free(pdc, st->indextype);
     st->filename = filename;

@@ -22,6 +22,10 @@ void pdf_replace_viewerpreferences(PDF *p, const char *text);
 // "openmode" and "base". Returns 0 for another key. Raises 1206 and the errors above.
 int pdf_set_navigation_parameter(PDF *p, const char *key, const char *value);
 
+// The document options "destination", "destname", "viewerpreferences" and (begin only)
+// "search" of a parse result. Raises their errors.
+void pdf_set_navigation_options(PDF *p, pdc_option_result *r);
+
 // The search index (begin option "search"). Raises the option errors.
 void pdf_parse_search_optlist(PDF *p, const char *text);
 
