@@ -5,6 +5,8 @@
 #include <string.h>
 
 #include "api/pdf_errtab.h"
+#include "document/pdf_docparts.h"
+#include "document/pdf_viewerprefs.h"
 #include "options/pdc_file.h"
 #include "output/pdc_crypt.h"
 #include "output/pdc_encrypt.h"
@@ -51,16 +53,16 @@ static_assert(pdc_keytable_ok(compatibility_keylist) && pdc_keytable_ok(objstm_k
 
 // The options shared with the end of the document come last.
 #define PDF_DOCUMENT_OPTIONS                                                                       \
-    {"hypertextencoding", pdc_stringlist, PDF_UNSUPP, 1, 1, 0.0, 127, nullptr, 0},                \
+    {"hypertextencoding", pdc_stringlist, 0, 1, 1, 0.0, 127, nullptr, 0},                          \
         {"moddate", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                               \
-        {"destination", pdc_stringlist, PDF_UNSUPP, 1, 1, 0.0, 65535, nullptr, 0},                 \
-        {"destname", pdc_stringlist, PDF_UNSUPP, 1, 1, 0.0, 65535, nullptr, 0},                    \
+        {"destination", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},                          \
+        {"destname", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},                             \
         {"action", pdc_stringlist, PDF_UNSUPP, 1, 1, 0.0, 65535, nullptr, 0},                      \
         {"labels", pdc_stringlist, 0, 1, 65535, 0.0, 65535, nullptr, 0},                           \
         {"openmode", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, openmode_keylist, 0},                     \
         {"pagelayout", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_pagelayout_pdfkeylist, 0},          \
         {"uri", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},                                  \
-        {"viewerpreferences", pdc_stringlist, PDF_UNSUPP, 1, 1, 0.0, 65535, nullptr, 0},           \
+        {"viewerpreferences", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},                    \
         {"autoxmp", pdc_booleanlist, PDF_UNSUPP, 1, 1, 0.0, 0.0, nullptr, 0},                      \
         {"metadata", pdc_stringlist, PDF_UNSUPP, 1, 1, 0.0, 1e9, nullptr, 0},                      \
         {"attachments", pdc_stringlist, PDF_UNSUPP, 0, 65535, 0.0, 65535, nullptr, 0}
@@ -88,15 +90,15 @@ constexpr pdc_option_def begin_document_options[] = {
     {"lang", pdc_stringlist, 0, 1, 1, 0.0, 8, nullptr, 0},
     {"checktags", pdc_keywordlist, PDF_UNSUPP, 1, 1, 0.0, 0.0, checktags_keylist, 0},
     {"structuretype", pdc_keywordlist, PDF_UNSUPP, 1, 1, 0.0, 0.0, checktags_keylist, 0},
-    {"search", pdc_stringlist, PDF_UNSUPP, 1, 1, 0.0, 65535, nullptr, 0},
+    {"search", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},
     {"groups", pdc_stringlist, 0, 1, 65535, 1.0, 127, nullptr, 0},
     {"objectstreams", pdc_stringlist, 0, 0, 10, 2.0, 65535, nullptr, 0},
     {"optimize", pdc_booleanlist, PDF_UNSUPP, 1, 1, 0.0, 0.0, nullptr, 0},
     {"linearize", pdc_booleanlist, PDF_UNSUPP, 1, 1, 0.0, 0.0, nullptr, 0},
     {"inmemory", pdc_booleanlist, PDF_UNSUPP, 1, 1, 0.0, 0.0, nullptr, 0},
     {"tempdirname", pdc_stringlist, PDF_UNSUPP, 1, 1, 4.0, 400, nullptr, 0},
-    {"nodenamelist", pdc_stringlist, PDF_UNSUPP, 1, 128, 0.0, 1024, nullptr, 0},
-    {"recordlevel", pdc_integerlist, PDF_UNSUPP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"nodenamelist", pdc_stringlist, 0, 1, 128, 0.0, 1024, nullptr, 0},
+    {"recordlevel", pdc_integerlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"removefragments", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"limitcheck", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"usestransparency", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
@@ -427,6 +429,7 @@ int pdf_set_document_options(PDF *p, pdc_option_result *r, int labelcontext)
         free_text(pdc, doc->uri);
         doc->uri = uri;
     }
+    pdf_set_navigation_options(p, r);
     pdc_bool flag;
     if (pdc_get_optvalues("moddate", r, &flag, nullptr))
         doc->moddate = flag;
@@ -627,6 +630,7 @@ static int begin_common(PDF *p, const char *optlist, int callback)
     int ok = 0;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
+        pdf_dp_begin_document(p, r);
         pdf_init_pages(p, groups, ngroups);
         if (r != nullptr)
             pdf_set_document_options(p, r, -1);

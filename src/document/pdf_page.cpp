@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "api/pdf_errtab.h"
+#include "document/pdf_docparts.h"
 #include "api/pdf_tgroup.h"
 
 const char *const pdf_box_names[pdf_box_count] = {"ArtBox", "BleedBox", "CropBox", "MediaBox",
@@ -452,6 +453,7 @@ void pdf__begin_page_ext(PDF *p, double width, double height, const char *optlis
             ydir = topdown ? -1.0 : 1.0;
     }
 
+    pdf_dp_check_begin_page(p);
     // Held by the page state from here on, so that the cleanup of the document frees it
     // whatever fails next.
     pdf_page_state *ps =
@@ -470,6 +472,7 @@ void pdf__begin_page_ext(PDF *p, double width, double height, const char *optlis
     pdf_page *pg = &dp->pages[n];
     if (pg->id == -1)
         pg->id = pdc_alloc_id(p->out);
+    pg->dpart_id = pdf_dp_register_page(p, pg->id);
 
     pdf_push_state(p, pdf_state_page);
     pdf_push_new_page_ppt(p, &ps->ppt, n, ydir);
