@@ -164,8 +164,6 @@ static void read_destination(PDF *p, pdf_dest *d, pdc_option_result *r, int role
 
     if (pdc_get_optvalues("zoom", r, &d->zoom, nullptr))
     {
-        if (pdc_is_lastopt_percent(r, 0))
-            d->zoom /= 100;
         if (type != pdf_dest_fixed)
             no_effect(p, "zoom", type);
     }
@@ -310,7 +308,16 @@ void pdf_write_destination(PDF *p, pdf_dest *dest)
     else
     {
         if (dest->pageid == -1)
+        {
+            // looked up at the end of the document: a page never made cannot be written any more
+            if (dest->page > pdf_last_page_number(p))
+            {
+                pdc_error(p->pdc, PDF_E_DOC_PAGE_NUMBER_NOT_EXIST, pdc_errprintf(p->pdc, "%d", dest->page),
+                          nullptr, nullptr, nullptr);
+                return;
+            }
             dest->pageid = pdf_get_page_id(p, dest->page);
+        }
         pdc_printf(out, " %d 0 R", dest->pageid);
     }
     switch (dest->type)
