@@ -57,6 +57,25 @@ struct NavTest : DocTest
         PDF_end_document(p, end.c_str());
         ASSERT_QPDF_OK(path);
     }
+    // Runs `body` in a new document with one open page (`in_page` false: after it ended)
+    // and checks the error number and, when given, the message.
+    void ExpectError(int errnum, const char *message, const std::string &what, bool in_page,
+                     const std::function<void()> &body)
+    {
+        std::string msg;
+        int got = Errnum(
+            [&] {
+                PDF_begin_document(p, "", 0, "");
+                PDF_begin_page_ext(p, 595, 842, "");
+                if (!in_page)
+                    PDF_end_page_ext(p, "");
+                body();
+            },
+            &msg);
+        EXPECT_EQ(errnum, got) << what << ": " << msg;
+        if (message != nullptr)
+            EXPECT_EQ(message, msg) << what;
+    }
     void Page(const std::function<void()> &inside = [] {})
     {
         PDF_begin_page_ext(p, 595, 842, "");

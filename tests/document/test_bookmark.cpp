@@ -132,18 +132,10 @@ TEST_F(NavTest, BookmarkErrors)
     };
     for (const Case &c : cases)
     {
-        std::string msg;
-        int errnum = Errnum(
-            [&] {
-                PDF_begin_document(p, "", 0, "");
-                PDF_begin_page_ext(p, 595, 842, "");
-                PDF_create_bookmark(p, "first", 0, "");
-                PDF_create_bookmark(p, c.text, 0, c.optlist);
-            },
-            &msg);
-        EXPECT_EQ(c.errnum, errnum) << c.optlist << ": " << msg;
-        if (c.message != nullptr)
-            EXPECT_EQ(c.message, msg);
+        ExpectError(c.errnum, c.message, c.optlist, true, [&] {
+            PDF_create_bookmark(p, "first", 0, "");
+            PDF_create_bookmark(p, c.text, 0, c.optlist);
+        });
     }
 }
 

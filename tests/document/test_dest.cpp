@@ -81,19 +81,8 @@ TEST_F(NavTest, DestinationErrorsByRole)
     };
     for (const Case &c : cases)
     {
-        std::string msg;
-        int errnum = Errnum(
-            [&] {
-                PDF_begin_document(p, "", 0, "");
-                PDF_begin_page_ext(p, 595, 842, "");
-                if (!c.in_page)
-                    PDF_end_page_ext(p, "");
-                PDF_add_nameddest(p, c.name, 0, c.optlist);
-            },
-            &msg);
-        EXPECT_EQ(c.errnum, errnum) << c.optlist << ": " << msg;
-        if (c.message != nullptr)
-            EXPECT_EQ(c.message, msg);
+        ExpectError(c.errnum, c.message, c.optlist, c.in_page,
+                    [&] { PDF_add_nameddest(p, c.name, 0, c.optlist); });
     }
 }
 
