@@ -6,7 +6,6 @@
 #include <string.h>
 
 #include "api/pdf_errtab.h"
-#include "api/pdf_params.h"
 #include "document/pdf_dest.h"
 #include "document/pdf_document.h"
 #include "document/pdf_navtext.h"
@@ -37,7 +36,7 @@ constexpr pdc_keyword_entry currenttag_keylist[] = {{"current", -1}, {nullptr, 0
 
 constexpr pdc_option_def create_bookmark_options[] = {
     {"hypertextencoding", pdc_stringlist, PDC_OPTF_NOSPACE, 1, 1, 0.0, 127, nullptr, 0},
-    {"hypertextformat", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_textformat_keylist, 0},
+    {"hypertextformat", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_hypertextformat_keylist, 0},
     // colour options come with the colour subsystem
     {"textcolor", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 5, 0.0, 127, nullptr, 0},
     {"fontstyle", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_fontstyle_pdfkeylist, 0},

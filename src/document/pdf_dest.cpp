@@ -5,7 +5,6 @@
 #include <string.h>
 
 #include "api/pdf_errtab.h"
-#include "api/pdf_params.h"
 #include "document/pdf_doc_priv.h"
 #include "document/pdf_nametree.h"
 #include "document/pdf_navtext.h"
@@ -24,16 +23,13 @@ constexpr pdc_keyword_entry pdf_type_keylist[] = {
     {"file", pdf_dest_file},
     {nullptr, 0},
 };
-constexpr pdc_keyword_entry pdf_fontstyle_pdfkeylist[] = {
-    {"Normal", 0}, {"Bold", 1}, {"Italic", 2}, {"BoldItalic", 3}, {nullptr, 0},
-};
 static_assert(pdc_keytable_ok(pdf_type_keylist) && pdc_keytable_ok(pdf_fontstyle_pdfkeylist));
 
 namespace
 {
 constexpr pdc_option_def destination_options[] = {
     {"hypertextencoding", pdc_stringlist, PDC_OPTF_NOSPACE, 1, 1, 0.0, 127, nullptr, 0},
-    {"hypertextformat", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_textformat_keylist, 0},
+    {"hypertextformat", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_hypertextformat_keylist, 0},
     {"fitbbox", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"fitheight", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"fitpage", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},

@@ -2,6 +2,8 @@
 // legacy calls, and the errors of the options.
 #include "nav_test_util.h"
 
+#include <unistd.h>
+
 #include <regex>
 #include <vector>
 
@@ -185,4 +187,59 @@ TEST_F(NavTest, LegacyBookmarksAndUnicodeTitles)
     EXPECT_EQ(expected, Outline(path));
 }
 
+} // namespace
+
+namespace
+{
+// Every allocation of a short document with navigation fails once: each run ends in
+// success or the out-of-memory error, with nothing leaked.
+TEST(NavFaults, AllocationFailureSweepOverNavigation)
+{
+    std::string path = vtest::TempPath("nav-sweep.pdf");
+    bool done = false;
+    int swept = 0;
+    for (long fail = 0; !done && fail < 20000; ++fail)
+    {
+        vtest::ClientEnv env;
+        env.fail_at = fail;
+        PDF *p = env.New();
+        if (p == nullptr)
+            continue;
+        int errnum = VTEST_PDF_ERRNUM(p, {
+            PDF_set_info(p, "Author", "sweep");
+            if (PDF_begin_document(p, path.c_str(), 0,
+                                   "viewerpreferences={fitwindow} search={filename=a.pdx}") == -1)
+            {
+                int recorded = PDF_get_errnum(p);
+                pdf_exit_try(p);
+                return recorded;
+            }
+            PDF_begin_page_ext(p, 595, 842, "");
+            int top = PDF_create_bookmark(p, "one", 0, "open");
+            PDF_add_nameddest(p, "here", 0, "type=fitwidth");
+            PDF_end_page_ext(p, "");
+            PDF_begin_page_ext(p, 595, 842, "");
+            char opts[64];
+            snprintf(opts, sizeof opts, "destname=here parent=%d", top);
+            PDF_create_bookmark(p, "two", 0, opts);
+            PDF_add_bookmark(p, "legacy", 0, 0);
+            PDF_set_info(p, "Title", "sweep");
+            PDF_end_page_ext(p, "");
+            PDF_end_document(p, "destination={page=2}");
+        });
+        EXPECT_TRUE(errnum == 0 || errnum == 1000 || errnum == 1050)
+            << "allocation " << fail << ": " << errnum << " " << PDF_get_errmsg(p);
+        done = errnum == 0 && fail >= env.calls;
+        ++swept;
+        PDF_delete(p);
+        EXPECT_EQ(0, env.live) << "allocation " << fail;
+        if (done)
+        {
+            EXPECT_QPDF_OK(path);
+        }
+        unlink(path.c_str());
+    }
+    EXPECT_TRUE(done);
+    EXPECT_GT(swept, 200) << "the sweep reached the navigation";
+}
 } // namespace

@@ -141,10 +141,10 @@ TEST_F(NavTest, DocumentPartErrors)
     };
     for (const Case &c : cases)
     {
-        std::string msg;
+        // no object with a destructor inside: the error jumps over the frame
+        std::string msg, begin = std::string("errorpolicy=exception ") + c.begin;
         int errnum = Errnum(
             [&] {
-                std::string begin = std::string("errorpolicy=exception ") + c.begin;
                 PDF_begin_document(p, "", 0, begin.c_str());
                 c.calls(p);
             },

@@ -71,13 +71,9 @@ TEST_F(NavTest, ViewerPreferenceErrors)
     };
     for (const Case &c : cases)
     {
-        std::string msg;
-        int errnum = Errnum(
-            [&] {
-                std::string begin = std::string("errorpolicy=exception viewerpreferences={") + c.prefs + "}";
-                PDF_begin_document(p, "", 0, begin.c_str());
-            },
-            &msg);
+        // no object with a destructor inside: the error jumps over the frame
+        std::string msg, begin = std::string("errorpolicy=exception viewerpreferences={") + c.prefs + "}";
+        int errnum = Errnum([&] { PDF_begin_document(p, "", 0, begin.c_str()); }, &msg);
         EXPECT_EQ(c.errnum, errnum) << c.prefs << ": " << msg;
         if (c.message != nullptr)
             EXPECT_EQ(c.message, msg);
