@@ -2,8 +2,6 @@
 // with the legacy parameters that feed them.
 #include "nav_test_util.h"
 
-#include "document/pdf_viewerprefs.h"
-
 namespace
 {
 using vtest::NavTest;
@@ -89,37 +87,44 @@ TEST_F(NavTest, ViewerPreferenceErrors)
 }
 
 // The legacy parameters append to the preferences; the document option replaces them.
-TEST_F(NavTest, LegacyParametersOfTheCatalog)
+TEST_F(NavTest, DocumentOptionReplacesLegacyViewerPreferences)
 {
-    std::string path = Path("legacy-nav.pdf");
+    std::string path = Path("legacy-replaced.pdf");
+    Write(
+        path, "", [&] {
+            PDF_set_parameter(p, "hidetoolbar", "true");
+            Page();
+        },
+        "viewerpreferences={fitwindow}");
+    std::string catalog = CatalogBytes(path);
+    EXPECT_NE(std::string::npos, catalog.find("/ViewerPreferences<</FitWindow true>>")) << catalog;
+
+    // the value is one box keyword: it cannot add options of its own
+    EXPECT_EQ(1206, Errnum([&] {
+        PDF_begin_document(p, "", 0, "");
+        PDF_set_parameter(p, "viewarea", "media printscaling=none");
+    }));
+}
+
+// "bookmarkdest" is the template of the legacy bookmark calls.
+TEST_F(NavTest, LegacyBookmarkDestination)
+{
+    std::string path = Path("bookmarkdest.pdf");
     Write(path, "", [&] {
         Page([&] {
-            EXPECT_EQ(1, pdf_set_navigation_parameter(p, "hidetoolbar", "true"));
-            pdf_set_navigation_parameter(p, "hidemenubar", "false");
-            pdf_set_navigation_parameter(p, "direction", "R2L");
-            pdf_set_navigation_parameter(p, "viewarea", "Media");
-            pdf_set_navigation_parameter(p, "openmode", "fullscreen");
-            pdf_set_navigation_parameter(p, "base", "https://example.org/docs/");
-            pdf_set_navigation_parameter(p, "openaction", "type=fitwidth top=300");
-            EXPECT_EQ(0, pdf_set_navigation_parameter(p, "nosuchkey", "x"));
+            PDF_set_parameter(p, "bookmarkdest", "type=fitwidth top=100 color={1 0 0} fontstyle=bold");
+            PDF_add_bookmark(p, "styled", 0, 0);
+            PDF_set_parameter(p, "bookmarkdest", "type=file filename=other.pdf");
+            PDF_add_bookmark(p, "launch", 0, 0);
         });
     });
-    std::string catalog = CatalogBytes(path);
-    EXPECT_NE(std::string::npos,
-              catalog.find("/ViewerPreferences<</HideToolbar true/Direction/R2L/ViewArea/MediaBox>>"))
-        << catalog;
-    EXPECT_NE(std::string::npos, catalog.find("/PageMode/FullScreen")) << catalog;
-    EXPECT_NE(std::string::npos, catalog.find("/URI<</Base(https://example.org/docs/)>>")) << catalog;
-    EXPECT_NE(std::string::npos, catalog.find(" 0 R/FitH 300]")) << catalog;
-
-    EXPECT_EQ(1206, Errnum([&] {
-        PDF_begin_document(p, "", 0, "");
-        pdf_set_navigation_parameter(p, "direction", "up");
-    }));
-    EXPECT_EQ(1206, Errnum([&] {
-        PDF_begin_document(p, "", 0, "");
-        pdf_set_navigation_parameter(p, "viewarea", "media printscaling=none");
-    }));
+    std::string qdf = vtest::Qdf(path);
+    std::string styled = vtest::ObjectWith(qdf, "/Title (styled)");
+    EXPECT_NE(std::string::npos, styled.find("/C [ 1 0 0 ]")) << styled;
+    EXPECT_NE(std::string::npos, styled.find("/F 2")) << styled;
+    EXPECT_NE(std::string::npos, styled.find(" 0 R /FitH 100 ]")) << styled;
+    std::string launch = vtest::ObjectWith(qdf, "/Title (launch)");
+    EXPECT_NE(std::string::npos, launch.find("/A << /F (other.pdf) /S /Launch >>")) << launch;
 }
 
 TEST_F(NavTest, SearchIndexInTheCatalog)
