@@ -181,6 +181,12 @@ static void check_open_page(PDF *p, const char *key)
 static void pdf_set_page_size(PDF *p, const char *key, int width, double value)
 {
     check_open_page(p, key);
+    // the flip of a top-down page was written with its height
+    if (p->document->pages->curr_pg->ppt.ydir == -1.0)
+    {
+        pdc_error(p->pdc, PDF_E_DOC_PAGE_SIZE_CANNOT, nullptr, nullptr, nullptr, nullptr);
+        return;
+    }
     pdc_rectangle mb = pdf_get_pagebox(p, pdf_mediabox);
     if (width)
         pdf_set_pagebox_coord(p, pdf_mediabox, 2, mb.llx + value);

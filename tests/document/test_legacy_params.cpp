@@ -332,6 +332,14 @@ TEST_F(LegacyTest, Errors)
              PDF_set_value(p, "pagewidth", 300);
          },
          nullptr, 2124, "Can't set option 'pagewidth' in 'document' scope"},
+        {"size of a top-down page",
+         [](PDF *p)
+         {
+             PDF_begin_document(p, "", 0, "");
+             PDF_begin_page_ext(p, 595, 842, "topdown");
+             PDF_set_value(p, "pageheight", 400);
+         },
+         nullptr, 2114, "Page size cannot be changed in top-down coordinate system"},
         {"passwords are never read back",
          [](PDF *p)
          {
