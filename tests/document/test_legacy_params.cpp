@@ -3,6 +3,12 @@
 // passwords, which never reach the log.
 #include "nav_test_util.h"
 
+#include <string.h>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
 namespace
 {
 using vtest::NavTest;
@@ -418,3 +424,70 @@ TEST(LegacyPasswords, NeverLogged)
 }
 
 } // namespace
+
+// Every block the library gives back is searched for the passwords: they are wiped before
+// their memory is freed, at the end of the document and when a parameter replaces them.
+namespace wipe
+{
+std::map<void *, size_t> blocks;
+std::vector<std::string> secrets;
+int found = 0;
+
+void Scan(void *mem)
+{
+    auto it = blocks.find(mem);
+    if (it == blocks.end())
+        return;
+    std::string bytes(static_cast<const char *>(mem), it->second);
+    for (const std::string &s : secrets)
+        if (bytes.find(s) != std::string::npos)
+            ++found;
+    blocks.erase(it);
+}
+void *Alloc(PDF *, size_t size, const char *)
+{
+    void *mem = malloc(size);
+    blocks[mem] = size;
+    return mem;
+}
+void *Realloc(PDF *p, void *mem, size_t size, const char *caller)
+{
+    if (mem == nullptr)
+        return Alloc(p, size, caller);
+    void *copy = Alloc(p, size, caller);
+    memcpy(copy, mem, std::min(size, blocks[mem]));
+    Scan(mem);
+    free(mem);
+    return copy;
+}
+void Free(PDF *, void *mem)
+{
+    Scan(mem);
+    free(mem);
+}
+} // namespace wipe
+
+TEST(LegacyPasswords, WipedBeforeFreed)
+{
+    wipe::secrets = {"Kx4-master", "Kx4-user", "Kx5-user"};
+    wipe::found = 0;
+    std::string path = vtest::TempPath("legacy-wiped.pdf");
+    PDF *p = PDF_new2(nullptr, wipe::Alloc, wipe::Realloc, wipe::Free, nullptr);
+    ASSERT_NE(nullptr, p);
+    PDF_set_parameter(p, "disablepool", "true");
+    PDF_set_parameter(p, "masterpassword", "Kx4-master");
+    PDF_set_parameter(p, "userpassword", "Kx4-user");
+    PDF_set_parameter(p, "userpassword", "Kx5-user");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+    PDF_begin_page_ext(p, 595, 842, "");
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    EXPECT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    // a password set and never used goes with the library object
+    PDF_set_parameter(p, "masterpassword", "Kx4-master");
+    PDF_delete(p);
+    EXPECT_EQ(0, wipe::found);
+    EXPECT_TRUE(wipe::blocks.empty()) << "every block is released";
+    std::string out;
+    EXPECT_EQ(0, vtest::RunCommand("qpdf --check --password=Kx5-user " + path, &out)) << out;
+}
