@@ -392,6 +392,21 @@ TEST_F(LegacyTest, PdfxLevel)
     EXPECT_STREQ("1.5", PDF_get_parameter(p, "compatibility", 0)) << "an empty level is none";
 }
 
+// A one-page document with a master password and a user password that a second one
+// replaces.
+void WriteWithPasswords(PDF *p, const std::string &path, const char *master, const char *user,
+                        const char *user2)
+{
+    PDF_set_parameter(p, "masterpassword", master);
+    PDF_set_parameter(p, "userpassword", user);
+    PDF_set_parameter(p, "userpassword", user2);
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+    PDF_begin_page_ext(p, 595, 842, "");
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    EXPECT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+}
+
 // Passwords given as parameters never reach the log, neither in the trace of the calls
 // nor in the document's own lines.
 TEST(LegacyPasswords, NeverLogged)
@@ -403,14 +418,7 @@ TEST(LegacyPasswords, NeverLogged)
         vtest::LoggingEnv logging("filename={" + logname + "} classes={api=5 document=5 output=5}");
         vtest::ClientEnv env;
         PDF *p = env.New();
-        PDF_set_parameter(p, "masterpassword", "Zq7-master");
-        PDF_set_parameter(p, "userpassword", "Zq7-user");
-        PDF_set_parameter(p, "userpassword", "Zq8-user");
-        ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
-        PDF_begin_page_ext(p, 595, 842, "");
-        PDF_end_page_ext(p, "");
-        PDF_end_document(p, "");
-        EXPECT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+        WriteWithPasswords(p, path, "Zq7-master", "Zq7-user", "Zq8-user");
         PDF_delete(p);
         EXPECT_EQ(0, env.live);
     }
@@ -475,14 +483,7 @@ TEST(LegacyPasswords, WipedBeforeFreed)
     PDF *p = PDF_new2(nullptr, wipe::Alloc, wipe::Realloc, wipe::Free, nullptr);
     ASSERT_NE(nullptr, p);
     PDF_set_parameter(p, "disablepool", "true");
-    PDF_set_parameter(p, "masterpassword", "Kx4-master");
-    PDF_set_parameter(p, "userpassword", "Kx4-user");
-    PDF_set_parameter(p, "userpassword", "Kx5-user");
-    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
-    PDF_begin_page_ext(p, 595, 842, "");
-    PDF_end_page_ext(p, "");
-    PDF_end_document(p, "");
-    EXPECT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    WriteWithPasswords(p, path, "Kx4-master", "Kx4-user", "Kx5-user");
     // a password set and never used goes with the library object
     PDF_set_parameter(p, "masterpassword", "Kx4-master");
     PDF_delete(p);
