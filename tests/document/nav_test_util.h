@@ -74,7 +74,9 @@ struct NavTest : DocTest
             &msg);
         EXPECT_EQ(errnum, got) << what << ": " << msg;
         if (message != nullptr)
+        {
             EXPECT_EQ(message, msg) << what;
+        }
     }
     void Page(const std::function<void()> &inside = [] {})
     {

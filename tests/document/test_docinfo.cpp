@@ -93,7 +93,9 @@ TEST_F(NavTest, InfoKeyAndValueErrors)
             &msg);
         EXPECT_EQ(c.errnum, errnum) << c.key << ": " << msg;
         if (c.message != nullptr)
+        {
             EXPECT_EQ(c.message, msg);
+        }
     }
     // a PDF/X document names its creator and title
     std::string msg;

@@ -151,7 +151,9 @@ TEST_F(NavTest, DocumentPartErrors)
             &msg);
         EXPECT_EQ(c.errnum, errnum) << c.what << ": " << msg;
         if (c.message != nullptr)
+        {
             EXPECT_EQ(c.message, msg) << c.what;
+        }
     }
 }
 

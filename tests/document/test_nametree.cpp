@@ -16,7 +16,7 @@ std::string DestsTree(NavTest &t, const std::string &path, int names)
         t.Page([&] {
             for (int i = 0; i < names; ++i)
             {
-                char name[8];
+                char name[16];
                 snprintf(name, sizeof name, "d%02d", i);
                 PDF_add_nameddest(t.p, name, 0, "");
             }
@@ -93,6 +93,32 @@ TEST_F(NavTest, EmbeddedFileNamesCollideOnlyWhenEqualIgnoringCase)
     }());
     EXPECT_EQ(2183, errnum);
     EXPECT_STREQ("Duplicate name 'A.TXT' in embedded files tree", PDF_get_errmsg(p));
+}
+
+// Duplicates are found among many names, also after the lookup index has grown.
+TEST_F(NavTest, DuplicatesAmongManyNamesKeepTheFirst)
+{
+    std::string path = Path("names-many.pdf");
+    Write(path, "", [&] {
+        Page([&] {
+            char name[16];
+            for (int i = 0; i < 3000; ++i)
+            {
+                snprintf(name, sizeof name, "n%04d", i);
+                PDF_add_nameddest(p, name, 0, "");
+            }
+        });
+        Page([&] {
+            PDF_add_nameddest(p, "n0005", 0, "");
+            PDF_add_nameddest(p, "n2999", 0, "");
+            PDF_add_nameddest(p, "fresh", 0, "");
+        });
+    });
+    std::string dests = vtest::ToolOutput("pdfinfo -dests", path);
+    EXPECT_NE(std::string::npos, dests.find("   1 [ Fit                     ] \"n0005\"")) << dests;
+    EXPECT_NE(std::string::npos, dests.find("   1 [ Fit                     ] \"n2999\"")) << dests;
+    EXPECT_NE(std::string::npos, dests.find("   2 [ Fit                     ] \"fresh\"")) << dests;
+    EXPECT_EQ(std::string::npos, dests.find("   2 [ Fit                     ] \"n")) << dests;
 }
 
 TEST_F(NavTest, EmptyTreesWriteNoNames)

@@ -74,7 +74,9 @@ TEST_F(NavTest, ViewerPreferenceErrors)
         int errnum = Errnum([&] { PDF_begin_document(p, "", 0, begin.c_str()); }, &msg);
         EXPECT_EQ(c.errnum, errnum) << c.prefs << ": " << msg;
         if (c.message != nullptr)
+        {
             EXPECT_EQ(c.message, msg);
+        }
     }
     // the version gates read the version of the document being begun
     EXPECT_EQ(1432, Errnum([&] {
