@@ -87,6 +87,9 @@ static void pdf_set_pdfx(PDF *p, const char *value)
         return;
     }
     doc->pdfx = level;
+    // resolved from the version this document asks for, as the begin does, not from the
+    // version of the last document
+    p->compatibility = doc->compatibility;
     pdf_set_pdfx_level(p);
 }
 
@@ -138,7 +141,8 @@ static void pdf_set_permissions(PDF *p, const char *value)
         pdc_error(pdc, 1206, value, "permissions", nullptr, nullptr);
         return;
     }
-    pdc_check_permissions(pdc, p->compatibility, mask);
+    // the version this document asks for; the begin checks again with the one it resolves
+    pdc_check_permissions(pdc, doc->compatibility, mask);
     if (doc->pdfua == 1 && (mask & PDC_PERM_NOACCESSIBLE))
     {
         pdc_error(pdc, PDF_E_PDFUA_KEYWORD_NOACCESSIBLE_NOT, nullptr, nullptr, nullptr, nullptr);

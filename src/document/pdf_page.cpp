@@ -295,7 +295,8 @@ void pdf_set_transition(PDF *p, const char *type)
             pdc_error(pdc, 1206, type, "transition", nullptr, nullptr);
             return;
         }
-        if (code > 7 && p->compatibility < 150)
+        // before a document the version is not known yet: the begin checks it
+        if (code > 7 && pages_of(p) != nullptr && p->compatibility < 150)
         {
             pdc_error(pdc, PDF_E_DOC_PAGE_TRANSITION_REQUIRES, type, nullptr, nullptr, nullptr);
             return;

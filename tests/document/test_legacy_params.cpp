@@ -82,7 +82,7 @@ TEST_F(LegacyTest, KeysInTheWrittenFile)
         {"viewer preferences", None,
          [](PDF *p)
          {
-             PDF_set_parameter(p, "hidetoolbar", "TRUE");
+             PDF_set_parameter(p, "HideToolbar", "TRUE");
              PDF_set_parameter(p, "fitwindow", "false");
              PDF_set_parameter(p, "direction", "R2L");
              PDF_set_parameter(p, "printarea", "bleed");
@@ -405,6 +405,28 @@ void WriteWithPasswords(PDF *p, const std::string &path, const char *master, con
     PDF_end_page_ext(p, "");
     PDF_end_document(p, "");
     EXPECT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+}
+
+// Settings given before a document are checked against the version that document asks
+// for, not against the version of the document before it.
+TEST_F(LegacyTest, VersionGatesOfTheNextDocument)
+{
+    WritePages(Path("legacy-first.pdf"), 1, "compatibility=1.4");
+    std::string path = Path("legacy-next.pdf");
+    WriteOne(path,
+             [](PDF *p)
+             {
+                 PDF_set_parameter(p, "transition", "fade");
+                 PDF_set_parameter(p, "pdfx", "none");
+                 PDF_set_parameter(p, "masterpassword", "m");
+                 PDF_set_parameter(p, "permissions", "nohiresprint");
+             },
+             None, None);
+    EXPECT_EQ("1.7", vtest::PdfInfoField(path, "PDF version"));
+    std::string out;
+    EXPECT_EQ(0, vtest::RunCommand("qpdf --show-encryption --password=m " + path, &out));
+    EXPECT_NE(std::string::npos, out.find("print high resolution: not allowed")) << out;
+    EXPECT_NE(std::string::npos, vtest::Qdf(path).find("/Trans << /S /Fade >>"));
 }
 
 // Passwords given as parameters never reach the log, neither in the trace of the calls
