@@ -75,7 +75,7 @@ TEST_F(LegacyTest, KeysInTheWrittenFile)
          },
          "/MediaBox [ 0 0 300 200 ]"},
         {"compression changed inside a page opens a second section", None, None,
-         [](PDF *p) { PDF_set_value(p, "compress", 0); },
+         [](PDF *p) { PDF_set_option(p, "compress=0"); },
          "%% Contents for page 1 |%% Contents for page 1 %% Original object ID: 5"},
         {"top-down pages", None, [](PDF *p) { PDF_set_parameter(p, "topdown", "true"); }, None,
          "1 0 0 -1 0 842 cm"},
@@ -130,6 +130,7 @@ TEST_F(LegacyTest, PageSizeAndBoxesInPdfinfo)
              [](PDF *p)
              {
                  EXPECT_EQ(595, PDF_get_value(p, "pagewidth", 0));
+                 EXPECT_EQ(842, PDF_get_option(p, "pageheight", ""));
                  PDF_set_value(p, "TrimBox/urx", 590);
                  PDF_set_value(p, "TrimBox/ury", 830);
                  PDF_set_value(p, "TrimBox/llx", 5);
