@@ -141,6 +141,65 @@ const char *PDF_deflate_unicode(PDF *p, const void *utext, int len, int charsize
 /* The text format of the last string returned: 5 utf8, 7 utf16, 10 utf32, ... */
 int PDF_get_unicode_format(PDF *p);
 
+/* ---- documents and pages ----------------------------------------------------------- */
+
+/* Receives the bytes of a document begun with PDF_begin_document_callback; returns how
+ * many it took (fewer stops the document with an error). */
+typedef size_t (*pdf_writeproc)(PDF *p, void *data, size_t size);
+
+/* Begins a document written to the file `filename` (len 0: a C text, else its length in
+ * bytes), to standard output for "-", or to memory for an empty name. Returns 1, or -1
+ * when the document could not be begun with errorpolicy=return. */
+int PDF_begin_document(PDF *p, const char *filename, int len, const char *optlist);
+/* Begins a document whose bytes go to `writeproc`. Returns 1, or -1 as above; after a
+ * failure the object stays in object scope. */
+int PDF_begin_document_callback(PDF *p, pdf_writeproc writeproc, const char *optlist);
+/* Finishes the document and writes everything it still holds. */
+void PDF_end_document(PDF *p, const char *optlist);
+/* The bytes of a document written to memory since the last call, and their number in
+ * *size. The bytes stay valid until the next call that writes to the document or begins
+ * the next one. */
+const char *PDF_get_buffer(PDF *p, long *size);
+
+/* Pages: sizes in points (width and height 0 may be set by options at the end). */
+void PDF_begin_page_ext(PDF *p, double width, double height, const char *optlist);
+void PDF_end_page_ext(PDF *p, const char *optlist);
+void PDF_suspend_page(PDF *p, const char *optlist);
+void PDF_resume_page(PDF *p, const char *optlist);
+
+/* Older forms: PDF_open_file = PDF_begin_document(p, filename, 0, ""), PDF_open_mem =
+ * PDF_begin_document_callback(p, writeproc, ""), PDF_close = PDF_end_document(p, ""),
+ * PDF_begin_page and PDF_end_page without options. */
+int PDF_open_file(PDF *p, const char *filename);
+int PDF_open_mem(PDF *p, pdf_writeproc writeproc);
+void PDF_close(PDF *p);
+void PDF_begin_page(PDF *p, double width, double height);
+void PDF_end_page(PDF *p);
+
+/* ---- navigation and document information --------------------------------------------- */
+
+/* Bookmarks: `text` with `len` bytes (0: a C text, or UTF-16 with byte-order mark up to
+ * its double zero). Return the bookmark number (not a handle: never shifted for clients
+ * counting from 1), to be used as a parent; 0 when the text converts to nothing. */
+int PDF_create_bookmark(PDF *p, const char *text, int len, const char *optlist);
+/* Older forms with parent number and open flag, taking destination, colour and font style
+ * from the parameter "bookmarkdest". */
+int PDF_add_bookmark(PDF *p, const char *text, int parent, int open);
+int PDF_add_bookmark2(PDF *p, const char *text, int len, int parent, int open);
+
+/* Defines the named destination `name` (len as above) to the place the option list
+ * describes (default: the current page, fit in the window). */
+void PDF_add_nameddest(PDF *p, const char *name, int len, const char *optlist);
+
+/* Sets an entry of the document information; "Producer", "CreationDate" and "ModDate"
+ * are the library's own. PDF_set_info2 takes the value's length (0: a C text). */
+void PDF_set_info(PDF *p, const char *key, const char *value);
+void PDF_set_info2(PDF *p, const char *key, const char *value, int len);
+
+/* Document parts of PDF/VT and PDF 2.0 documents begun with "nodenamelist". */
+void PDF_begin_dpart(PDF *p, const char *optlist);
+void PDF_end_dpart(PDF *p, const char *optlist);
+
 /* Parameters and global options */
 
 /* Global settings from an option list, for example "errorpolicy=return SearchPath={fonts}".

@@ -64,7 +64,7 @@ enum pdf_owner
     X(PDF_attach_file, 20, 4, none, 0, 6, 0, navigation) \
     X(PDF_attach_file2, 21, 4, none, 0, 6, 0, navigation) \
     X(PDF_begin_document, 22, 1, int, -1, 0, 0, document) \
-    X(PDF_begin_document_callback, 23, 1, none, 0, 0, 0, document) \
+    X(PDF_begin_document_callback, 23, 1, int, -1, 0, 0, document) \
     X(PDF_begin_dpart, 24, 2, none, 0, 0, 0, document) \
     X(PDF_begin_font, 25, 510, none, 0, 0, 0, font) \
     X(PDF_begin_glyph, 26, 64, none, 0, 9, 0, font) \
@@ -186,7 +186,7 @@ enum pdf_owner
     X(PDF_open_file, 142, 1, int, -1, 6, 0, document) \
     X(PDF_open_image, 143, 222, handle, -1, 6, 0, image) \
     X(PDF_open_image_file, 144, 222, handle, -1, 6, 0, image) \
-    X(PDF_open_mem, 145, 1, none, 0, 6, 0, document) \
+    X(PDF_open_mem, 145, 1, int, -1, 6, 0, document) \
     X(PDF_open_wex, 146, 511, handle, -1, 7, 0, import) \
     X(PDF_open_wex_callback, 147, 511, handle, -1, 0, 0, import) \
     X(PDF_open_wex_document, 148, 511, handle, -1, 0, 0, import) \

@@ -174,6 +174,11 @@ struct PDF
     char *launchlink_operation;
     char *launchlink_defaultdir;
 
+    // owned by the document layer
+    int doc_count;         // documents begun with this object
+    int doc_destination;   // the last document had a destination of its own (not memory)
+    int pdfx_edition;      // year of the PDF/X level
+
     /* parameter and option settings (H7) */
     struct pdc_cosbuf *objstm_buffer; // object stream being collected, set by the document part
     /* end of parameter and option settings */

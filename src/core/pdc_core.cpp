@@ -120,7 +120,8 @@ pdc_core *pdc_new_core(pdc_errorhandler errorhandler, pdc_alloc_fp allocproc,
         char *run = pdc_getenv(pdc, "VAZADURODUDA");
         if (run != nullptr)
         {
-            pdc->ptfrun = pdc_true;
+            // a variable that is set but empty does not switch the mode on
+            pdc->ptfrun = *run != 0;
             pdc_free_tmp(pdc, run);
         }
     }

@@ -445,6 +445,30 @@ void pdc_close_output(pdc_output *out, int remove)
         pdc_rethrow(pdc);
 }
 
+void pdc_abort_output(pdc_output *out)
+{
+    pdc_core *pdc = out->core;
+    out->flags &= ~PDC_OUT_OPEN;
+    if (out->fp != nullptr)
+    {
+        close_fp(pdc, out->fp, out->fp_owned);
+        out->fp = nullptr;
+        if (out->filename != nullptr && out->fp_owned)
+            remove_output_file(pdc, out->filename);
+    }
+    out->fp_owned = 0;
+    out->writeproc = nullptr;
+    pdc_free(pdc, out->filename);
+    out->filename = nullptr;
+    pdc_channel_stack_reset(out);
+    pdc_cleanup_stream(out, 0);
+}
+
+pdc_off_t pdc_get_output_written(pdc_output *out)
+{
+    return pdc_tell_out(out);
+}
+
 void pdc_cleanup_stream(pdc_output *out, int keepbuffer)
 {
     pdc_membuf_cleanup(out->core, &out->buffer, keepbuffer);

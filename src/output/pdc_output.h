@@ -97,6 +97,12 @@ pdc_off_t pdc_tell_out(pdc_output *out);
 const char *pdc_get_buffer(pdc_output *out, pdc_off_t *size);
 int pdc_has_buffer_data(pdc_output *out);
 void pdc_close_output(pdc_output *out, int remove);
+// Gives up the document being written: a destination the output took over is released
+// (a file it created is removed), open or not, and the bookkeeping dropped; the record can
+// be initialised again. Does not raise.
+void pdc_abort_output(pdc_output *out);
+// Bytes of the document that reached the destination or the memory buffer so far.
+pdc_off_t pdc_get_output_written(pdc_output *out);
 void pdc_cleanup_stream(pdc_output *out, int keepbuffer);
 void pdc_cleanup_output(pdc_output *out);
 int pdc_get_flush(pdc_output *out);

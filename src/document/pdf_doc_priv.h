@@ -1,0 +1,199 @@
+// Private records of the document layer: pages, page groups, page states, and the
+// operations the document files share.
+#ifndef VELLOX_PDF_DOC_PRIV_H
+#define VELLOX_PDF_DOC_PRIV_H
+
+#include "document/pdf_document.h"
+#include "options/pdc_optlist.h"
+
+// Box indices of a page record.
+enum
+{
+    pdf_artbox,
+    pdf_bleedbox,
+    pdf_cropbox,
+    pdf_mediabox,
+    pdf_trimbox,
+    pdf_box_count
+};
+extern const char *const pdf_box_names[pdf_box_count];
+
+struct pdf_page_state
+{
+    char *optlist;
+    pdf_ppt ppt;
+    int *contents; // object numbers of the content sections
+    int contents_capacity;
+    int contents_count;
+    int default_cs[3]; // gray, RGB, CMYK profile handles; -1 none
+    int next_mcid;
+};
+static_assert(std::is_trivially_destructible_v<pdf_page_state>);
+
+struct pdf_page
+{
+    int label_style; // 0 none
+    char *label_prefix;
+    int label_start; // 0 no label
+    int id;          // page dictionary, -1 until referenced
+    pdf_page_state *suspended;
+    int annots_id;
+    int contents_id;
+    int res_id;
+    int thumb_id;
+    int dpart_id;
+    int meta_id;
+    int rotate;
+    int transition; // -1 document default
+    int taborder;
+    double duration; // -1 document default
+    double userunit;
+    pdc_transgroup tgroup;
+    int usestransparency;
+    pdc_rectangle *boxes[pdf_box_count];
+};
+static_assert(std::is_trivially_destructible_v<pdf_page>);
+
+struct pdf_page_group
+{
+    char *name;
+    int n_pages;  // pages created so far
+    int capacity; // reserved entries
+    int start;    // page number of the first entry
+    int label_style;
+    char *label_prefix;
+    int label_start;
+};
+
+struct pdf_pages
+{
+    pdf_page_state *curr_pg;
+    int have_labels;
+    int have_groups;
+    int default_transition;
+    double default_duration;
+    pdf_page *pages; // index: page number; entry 0 unused
+    int pages_capacity;
+    int current_page;
+    int last_page;
+    int max_page; // highest entry in use
+    pdf_page_group *groups;
+    int n_groups;
+    int *pnodes; // leaf nodes of the page tree, one per run of ten pages
+    int pnodes_capacity;
+    int current_pnode;
+    int current_pnode_kids;
+};
+
+// ---- pages (pdf_page.cpp) ------------------------------------------------------------------
+
+// Creates the page state with the given group names (n may be 0). Raises 1000, 2146.
+void pdf_init_pages(PDF *p, const char **groups, int n);
+// Frees the page state and everything it holds; null-safe. Does not raise.
+void pdf_cleanup_pages(PDF *p);
+// Raises 2174 for the first page that is still suspended.
+void pdf_check_suspended_pages(PDF *p);
+// The page record of number n (1 .. capacity - 1).
+pdf_page *pdf_page_at(PDF *p, int n);
+// Grows the page array until entry n exists; raises 1000.
+void pdf_grow_pages_to(PDF *p, int n);
+// The group of that name; raises 2140 when there is none.
+pdf_page_group *pdf_find_page_group(PDF *p, const char *name);
+
+void pdf__begin_page_ext(PDF *p, double width, double height, const char *optlist);
+void pdf__begin_page(PDF *p, double width, double height);
+void pdf__end_page_ext(PDF *p, const char *optlist);
+void pdf__suspend_page(PDF *p, const char *optlist);
+void pdf__resume_page(PDF *p, const char *optlist);
+
+// ---- page options (pdf_pageopt.cpp) --------------------------------------------------------
+
+extern const pdc_option_def *const pdf_begin_page_ext_optdefs;
+extern const pdc_option_def *const pdf_end_page_ext_optdefs;
+extern const pdc_option_def *const pdf_resume_page_optdefs;
+// The group named by "group" (null without one) and the page number (-1 without one).
+// Raises 2130, 2132, 2134, 2136, 2140.
+pdf_page_group *pdf_get_pagenumber_option(PDF *p, pdc_option_result *resopts, int *pageno);
+// Applies the options shared by begin and end page to the current page. Raises the
+// option errors of the page.
+void pdf_set_page_options(PDF *p, pdc_option_result *resopts, int end);
+
+// ---- page tree and labels (pdf_pagetree.cpp) ------------------------------------------------
+
+// Stores a label from a label option list: mode -1 a group label (begin_document), -2 a
+// label by page number (end_document), else the page number of the page's own label.
+void pdf_parse_pagelabel_optlist(PDF *p, const char *optlist, int mode);
+// Writes /PageLabels; its object number or -1.
+int pdf_write_pagelabels(PDF *p);
+// Writes every page object and the page tree; the root's object number. Raises 2112, 2178.
+int pdf_write_pages(PDF *p);
+void pdf_reserve_first_pnode_id(PDF *p);
+
+// ---- document (pdf_document.cpp, pdf_enddoc.cpp) ------------------------------------------------
+
+// The record, or null. Does not raise.
+inline pdf_document *pdf_get_document(PDF *p)
+{
+    return p->document;
+}
+// Frees the record with everything it owns, wiping the passwords. Does not raise.
+void pdf_delete_document(PDF *p);
+int pdf__begin_document(PDF *p, const char *filename, int len, const char *optlist);
+int pdf__begin_document_callback(PDF *p, pdf_writeproc writeproc, const char *optlist);
+const pdc_option_def *pdf_end_document_options_table();
+void pdf__end_document(PDF *p, const char *optlist);
+const char *pdf__get_buffer(PDF *p, long *size, int fromapi);
+// Applies the options shared by begin and end of the document (labelcontext -1 at begin,
+// -2 at end). Returns 1.
+int pdf_set_document_options(PDF *p, pdc_option_result *resopts, int labelcontext);
+// Resolves PDF/A, PDF/UA, PDF/VT and PDF/X into the library object's version and levels.
+// Raises 2744, 3300, 3308, 3600, 3602, 12026.
+void pdf_resolve_standards(PDF *p);
+void pdf_set_pdfx_level(PDF *p);
+// Runs the operation of every module row of the given phase.
+void pdf_run_module_phase(PDF *p, int phase);
+void pdf_run_module_catalog(PDF *p, int slot);
+
+
+// ---- keyword tables shared by option tables and writers (one copy per file) ------------------
+
+// The PDF versions a generated document can have.
+constexpr pdc_keyword_entry pdf_compatibility_keylist[] = {
+    {"1.3", 130},     {"1.4", 140},     {"1.5", 150}, {"1.6", 160},   {"1.7", 170},
+    {"1.7ext3", 173}, {"1.7ext8", 178}, {"2.0", 200}, {nullptr, 0},
+};
+constexpr pdc_keyword_entry pdf_flush_keylist[] = {
+    {"none", 0}, {"page", 1}, {"content", 2}, {"heavy", 3}, {nullptr, 0},
+};
+constexpr pdc_keyword_entry pdf_pdfa_keylist[] = {
+    {"none", 0},     {"PDF/A-1a:2005", 1}, {"PDF/A-1b:2005", 2}, {"PDF/A-2a", 3}, {"PDF/A-2b", 4},
+    {"PDF/A-2u", 5}, {"PDF/A-3a", 6},      {"PDF/A-3b", 7},      {"PDF/A-3u", 8}, {nullptr, 0},
+};
+constexpr pdc_keyword_entry pdf_pdfx_keylist[] = {
+    {"none", 0},          {"PDF/X-1a:2001", 1}, {"PDF/X-1a:2003", 2}, {"PDF/X-2:2003", 3},
+    {"PDF/X-3:2002", 4},  {"PDF/X-3:2003", 5},  {"PDF/X-4", 6},       {"PDF/X-4p", 7},
+    {"PDF/X-5g", 8},      {"PDF/X-5pg", 9},     {nullptr, 0},
+};
+constexpr pdc_keyword_entry pdf_pdfua_keylist[] = {{"none", 0}, {"PDF/UA-1", 1}, {nullptr, 0}};
+constexpr pdc_keyword_entry pdf_pdfvt_keylist[] = {
+    {"none", 0}, {"PDF/VT-1", 1}, {"PDF/VT-2", 2}, {nullptr, 0}};
+constexpr pdc_keyword_entry pdf_openmode_pdfkeylist[] = {
+    {"UseNone", 0},  {"UseNone", 1},        {"UseOutlines", 2}, {"UseThumbs", 3},
+    {"FullScreen", 4}, {"UseAttachments", 5}, {"UseOC", 6},     {nullptr, 0},
+};
+constexpr pdc_keyword_entry pdf_pagelayout_pdfkeylist[] = {
+    {"Default", 0},       {"SinglePage", 1},  {"OneColumn", 2},    {"TwoColumnLeft", 3},
+    {"TwoColumnRight", 4}, {"TwoPageLeft", 5}, {"TwoPageRight", 6}, {nullptr, 0},
+};
+constexpr pdc_keyword_entry pdf_transition_keylist[] = {
+    {"none", 0},    {"split", 1}, {"blinds", 2}, {"box", 3},    {"wipe", 4},
+    {"dissolve", 5}, {"glitter", 6}, {"replace", 7}, {"fly", 8}, {"push", 9},
+    {"cover", 10},  {"uncover", 11}, {"fade", 12}, {nullptr, 0},
+};
+constexpr pdc_keyword_entry pdf_transition_pdfkeylist[] = {
+    {"R", 0},        {"Split", 1}, {"Blinds", 2}, {"Box", 3},  {"Wipe", 4},
+    {"Dissolve", 5}, {"Glitter", 6}, {"R", 7},    {"Fly", 8},  {"Push", 9},
+    {"Cover", 10},   {"Uncover", 11}, {"Fade", 12}, {nullptr, 0},
+};
+
+#endif

@@ -1,0 +1,60 @@
+// The modules that write document-level objects. A subsystem adds its row here and its
+// name to PDF_DOC_MODULES; one that is not built has no row and writes nothing. The
+// compile-time check leaves the operations out (addresses of functions in other files are
+// no constants in every build); the runners skip a missing operation.
+#include "document/pdf_doc_priv.h"
+
+#include "document/pdf_bookmark.h"
+#include "document/pdf_dest.h"
+#include "document/pdf_docinfo.h"
+#include "document/pdf_docparts.h"
+#include "document/pdf_nametree.h"
+#include "document/pdf_viewerprefs.h"
+
+constexpr pdf_doc_module pdf_doc_modules[] = {
+    {"info", nullptr, pdf_phase_info, pdf_write_info, pdf_cat_none, nullptr, pdf_cleanup_info},
+    {"dparts", nullptr, pdf_phase_dpartroot, pdf_dp_write_root, pdf_cat_dpartroot, pdf_dp_catalog,
+     pdf_dp_cleanup_tree},
+    {"names", nullptr, pdf_phase_nametrees, pdf_nametrees_write, pdf_cat_names, pdf_nametrees_catalog,
+     pdf_cleanup_nametrees},
+    {"viewerprefs", nullptr, pdf_phase_none, nullptr, pdf_cat_viewerprefs, pdf_viewerprefs_catalog,
+     nullptr},
+    {"outlines", nullptr, pdf_phase_outlines, pdf_write_outlines, pdf_cat_outlines, pdf_outlines_catalog,
+     pdf_cleanup_outlines},
+    {"opendest", nullptr, pdf_phase_none, nullptr, pdf_cat_openaction, pdf_opendest_catalog,
+     pdf_cleanup_opendest},
+    {"search", nullptr, pdf_phase_none, nullptr, pdf_cat_search, pdf_search_catalog, pdf_cleanup_search},
+    {nullptr, nullptr, pdf_phase_none, nullptr, pdf_cat_none, nullptr, nullptr},
+};
+
+namespace
+{
+template <size_t N> constexpr bool modules_ok(const pdf_doc_module (&rows)[N])
+{
+    if (rows[N - 1].name != nullptr || N - 1 != pdf_mod_count)
+        return false;
+    for (size_t i = 0; i + 1 < N; ++i)
+    {
+        const pdf_doc_module &m = rows[i];
+        if (m.name == nullptr || m.phase < 0 || m.phase >= pdf_phase_count || m.catalog_slot < 0 ||
+            m.catalog_slot >= pdf_cat_count)
+            return false;
+    }
+    return true;
+}
+static_assert(modules_ok(pdf_doc_modules), "one row per module id, in id order, then the end row");
+} // namespace
+
+void pdf_run_module_phase(PDF *p, int phase)
+{
+    for (const pdf_doc_module *m = pdf_doc_modules; m->name != nullptr; ++m)
+        if (m->phase == phase && m->write != nullptr)
+            (*m->write)(p);
+}
+
+void pdf_run_module_catalog(PDF *p, int slot)
+{
+    for (const pdf_doc_module *m = pdf_doc_modules; m->name != nullptr; ++m)
+        if (m->catalog_slot == slot && m->catalog != nullptr)
+            (*m->catalog)(p);
+}

@@ -1,0 +1,267 @@
+// The document layer as other subsystems see it: the document record, the per-document
+// module registry, the content-state stack with its resource-usage marks, and the page
+// services (page numbers, object ids, boxes of the current page).
+#ifndef VELLOX_PDF_DOCUMENT_H
+#define VELLOX_PDF_DOCUMENT_H
+
+#include "api/pdf_api.h"
+#include "color/pdf_cstate.h"
+#include "graphics/pdf_gstate.h"
+#include "output/pdc_output.h"
+#include "text/pdf_tstate.h"
+
+// ---- content states ----------------------------------------------------------------------------
+
+// Which usage vector of a content state a resource is marked in.
+enum pdf_restype
+{
+    pdf_res_colorspace,
+    pdf_res_extgstate,
+    pdf_res_font,
+    pdf_res_property,
+    pdf_res_pattern,
+    pdf_res_shading,
+    pdf_res_xobject,
+    pdf_res_count
+};
+
+// The drawing state of one content stream (document, page, pattern, template, Type 3 font).
+struct pdf_ppt
+{
+    int sl;      // current save level, 0 .. PDF_MAX_SAVE_LEVEL - 1
+    int base_sl; // a restore below it is refused
+    pdf_gstate gstate[PDF_MAX_SAVE_LEVEL];
+    pdf_tstate *tstate;           // null until the text state is initialised
+    pdf_cstate *cstate;           // null until the colour state is initialised
+    int mc_level;                 // open marked-content sequences
+    double ydir;                  // 1.0, or -1.0 for top-down coordinates
+    pdc_bvtr *used[pdf_res_count]; // bit n: resource slot n used; null until the first mark
+    int in_text;                  // between "BT" and "ET"
+    pdf_text_options *textoptions;
+    int cliprule; // -1 follow the fill rule
+    int fillrule; // 0 nonzero winding, 1 even-odd
+    pdc_vtr *mboxes;  // matchboxes; null until the first one
+    int owner;        // pattern, template or Type 3 font handle; -1 none
+    int resource_id;  // resource dictionary of a pattern or template; -1 none
+    int page_number;  // of a page entry; 0 otherwise
+};
+static_assert(std::is_trivially_destructible_v<pdf_ppt>);
+
+// Push a content state of the given kind (and scope entry on the content-state stack).
+// Return the new content state. Raise 1000.
+pdf_ppt *pdf_push_document_ppt(PDF *p);
+pdf_ppt *pdf_push_new_page_ppt(PDF *p, pdf_ppt *ppt, int pageno, double ydir);
+pdf_ppt *pdf_push_resumption_page_ppt(PDF *p, pdf_ppt *ppt, int pageno);
+pdf_ppt *pdf_push_pattern_ppt(PDF *p, double ydir);
+pdf_ppt *pdf_push_template_ppt(PDF *p, double ydir);
+pdf_ppt *pdf_push_font_ppt(PDF *p, int font);
+// Removes the top content state; a page's own state stays with its page. Does not raise.
+void pdf_pop_ppt(PDF *p);
+// The current content state, null without one. Raises 1926 for an entry of unknown kind.
+pdf_ppt *pdf_current_ppt(PDF *p);
+pdf_gstate *pdf_current_gstate(PDF *p);
+pdf_tstate *pdf_current_tstate(PDF *p);
+pdc_matrix *pdf_current_ctm(PDF *p);
+double pdf_get_ydirection(PDF *p);
+void pdf_set_ydirection(PDF *p, double ydir);
+int pdf_get_mc_level(PDF *p);
+void pdf_inc_mc_level(PDF *p);
+void pdf_dec_mc_level(PDF *p);
+// Marks resource slot n (0 or more) of kind `type` as used by the current stream. Raises 1000.
+void pdf_set_resource_used(PDF *p, pdf_restype type, int n);
+// Whether slot n is marked in `ppt`. Does not raise.
+int pdf_is_resource_used(const pdf_ppt *ppt, pdf_restype type, int n);
+// Frees what hangs off a content state but not the record itself. Does not raise.
+void pdf_cleanup_ppt_contents(PDF *p, pdf_ppt *ppt);
+
+// Writes the resource dictionary of the current content state as object `objid` (0: a
+// new one) with what its stream used, and the page default colour spaces when `defaultcs`
+// (three ICC profile handles) is given. Returns the object number. Raises the output's
+// errors.
+int pdf_write_resource_dict(PDF *p, int objid, const int *defaultcs);
+// Marks the content being built as containing transparency. Raises 1926 in a scope without
+// content.
+void pdf_mark_transparency(PDF *p);
+
+// ---- the per-document module registry ------------------------------------------------------------
+//
+// A subsystem that writes document-level objects adds one row to pdf_doc_modules (in
+// pdf_docmodules.cpp) and one line to PDF_DOC_MODULES; its state hangs off the document
+// record in the slot of its id. Every operation may be null.
+
+// Where in the end of the document a module writes its objects, in writing order.
+enum pdf_doc_phase
+{
+    pdf_phase_none,
+    pdf_phase_attachments,
+    pdf_phase_vgtemplates,
+    pdf_phase_images,
+    pdf_phase_tagging,
+    pdf_phase_info, // the document information; the module returns its id (pdf_set_info_id)
+    pdf_phase_encoding,
+    pdf_phase_fonts,
+    pdf_phase_extgstates,
+    // the catalog group: page tree and page labels come first, then these
+    pdf_phase_form,
+    pdf_phase_collection,
+    pdf_phase_metadata,
+    pdf_phase_dpartroot,
+    pdf_phase_nametrees, // destination, javascript, template, embedded-files trees
+    pdf_phase_outputintents,
+    pdf_phase_structtree,
+    pdf_phase_optcontent,
+    // after the catalog
+    pdf_phase_colorspaces,
+    pdf_phase_outlines, // outside object streams unless bookmarks are placed in them
+    pdf_phase_count
+};
+
+// Where a module adds its keys to the catalog dictionary, in key order.
+enum pdf_catalog_slot
+{
+    pdf_cat_none,
+    pdf_cat_dpartroot,        // after /Pages and /PageLabels
+    pdf_cat_names,            // the /Names dictionary
+    pdf_cat_viewerprefs,      // /ViewerPreferences
+    pdf_cat_outlines,         // /Outlines (after /PageLayout and /PageMode)
+    pdf_cat_openaction,       // /OpenAction and /AA
+    pdf_cat_form,             // /AcroForm, /Collection (after /URI)
+    pdf_cat_tagging,          // after /Lang: tagging entries and optional content
+    pdf_cat_outputintents,    // /OutputIntents
+    pdf_cat_search,
+    pdf_cat_metadata,
+    pdf_cat_af,
+    pdf_cat_count
+};
+
+#define PDF_DOC_MODULES(X) /* X(name): one line per built module */                         \
+    X(info) X(dparts) X(names) X(viewerprefs) X(outlines) X(opendest) X(search)
+
+enum pdf_doc_module_id
+{
+#define PDF_DOC_MODULE_ENUM(name) pdf_mod_##name,
+    PDF_DOC_MODULES(PDF_DOC_MODULE_ENUM)
+#undef PDF_DOC_MODULE_ENUM
+    pdf_mod_count
+};
+
+struct pdf_doc_module
+{
+    const char *name;
+    // at begin_document, after the output is open and before the document scope is entered
+    void (*create)(PDF *p);
+    int phase;                   // pdf_doc_phase
+    void (*write)(PDF *p);       // at its phase
+    int catalog_slot;            // pdf_catalog_slot
+    void (*catalog)(PDF *p);     // writes its catalog keys
+    void (*cleanup)(PDF *p);     // at the end, after a failed begin and when deleted
+};
+
+// The rows, ended by a row whose name is null.
+extern const pdf_doc_module pdf_doc_modules[];
+
+// ---- the document record -------------------------------------------------------------------------
+
+struct pdf_pages;
+
+struct pdf_document
+{
+    char *optstring; // the begin option list
+    int compatibility;
+    int flush;
+    int transition;    // legacy "transition" and "duration" before begin, -1 none
+    double duration;
+    int objectstreams; // requested object-stream kinds
+    pdc_outctl oc;     // output settings
+    int passwordencoding;
+    char *attachmentpassword; // passwords are wiped before they are freed
+    char *masterpassword;
+    char *userpassword;
+    int permissions;
+    char *permissions_text;
+    int plainmetadata;
+    int attachmentsonly;
+    int pdfa;
+    int pdfa_outputintent;
+    int pdfua;
+    int displaydoctitle;
+    int pdfx;
+    int pdfx_outputintent;
+    int pdfvt;
+    int tagged;
+    int checktags;
+    int structuretype;
+    int moddate;
+    int lang_given;
+    char lang[9];
+    char *uri;
+    char *viewerpreferences; // accumulated viewer-preference option list
+    int viewerprefs_present;
+    int openmode;
+    int pagelayout;
+    int autoxmp;
+    int createoutput;
+    char *filename;
+    pdf_writeproc writeproc;
+    FILE *fp;
+    int file_created; // the begin step created the output file
+    int usestransparency;
+    int removefragments;
+    int procset_id; // -1 from PDF 1.7 on
+    int info_id;    // document information, -1 none
+    int title_given; // a document title exists (information or XMP), as PDF/UA needs
+    pdc_cosbuf *cosbuf;
+    pdf_pages *pages;
+    void *modules[pdf_mod_count + 1]; // states of the registered modules
+};
+static_assert(std::is_trivially_destructible_v<pdf_document>);
+
+// The document record, created with its initial values on first use. Raises 1000.
+pdf_document *pdf_init_get_document(PDF *p);
+// The state slot of a module; the document record must exist.
+void **pdf_doc_module_state(PDF *p, pdf_doc_module_id id);
+// The information dictionary's object id for the trailer (info module). Does not raise.
+void pdf_set_info_id(PDF *p, int id);
+// Sets the open mode to bookmarks unless one was given. Does not raise.
+void pdf_set_openmode_bookmarks(PDF *p);
+pdc_bool pdf_get_plainmetadata(PDF *p);
+pdc_bool pdf_get_usestransparency(PDF *p);
+const char *pdf_get_doc_optstring(PDF *p);
+const char *pdf_get_doc_lang(PDF *p);
+
+// ---- pages ------------------------------------------------------------------------------------
+
+// Current page number (0 without pages state) and the number of pages. Do not raise.
+int pdf_current_page_number(PDF *p);
+int pdf_last_page_number(PDF *p);
+// The object id of page `pageno` (0: the current page), allocated on first use; a forward
+// reference may point at most PDF_MAX_FORWARD_PAGES past the last page (else 2132).
+int pdf_get_page_id(PDF *p, int pageno);
+#define PDF_MAX_FORWARD_PAGES 100000
+// The object id of the current page, or of page 1 before the first page.
+int pdf_get_curpage_id(PDF *p);
+// The first page from `start` on (backwards: from `start`, -1 the last page, down to 1)
+// whose object id is `id`, else -1. Do not raise.
+int pdf_find_page_by_id(PDF *p, int start, int id);
+int pdf_find_page_by_id_backwards(PDF *p, int start, int id);
+// The document page number of page `pageno` of group `group` (null or empty: no group;
+// entries are reserved up to that page). Raises 2134 (below 1), 2136, 2140.
+int pdf_get_group_pagenumber(PDF *p, int pageno, const char *group);
+// Legacy parameters "transition" and "duration": the defaults of pages ending without their
+// own. Raise 1206, 2152.
+void pdf_set_transition(PDF *p, const char *type);
+void pdf_set_duration(PDF *p, double t);
+// Box `box` (0 ArtBox, 1 BleedBox, 2 CropBox, 3 MediaBox, 4 TrimBox) of the current page,
+// all zero when unset; setting one coordinate creates the box. Raise 1000.
+pdc_rectangle pdf_get_pagebox(PDF *p, int box);
+void pdf_set_pagebox(PDF *p, int box, double llx, double lly, double urx, double ury);
+void pdf_set_pagebox_coord(PDF *p, int box, int coord, double value); // coord 0 llx .. 3 ury
+// Media box height of the current page.
+double pdf_get_page_height(PDF *p);
+// Marks the current page as containing transparency.
+void pdf_set_page_transparency(PDF *p);
+// Begins and ends a content section of the open page. Raise the output's errors.
+void pdf_begin_contents_section(PDF *p);
+void pdf_end_contents_section(PDF *p);
+
+#endif

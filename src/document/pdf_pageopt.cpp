@@ -1,0 +1,250 @@
+// Page options: the option tables of begin, end and resume page, page number and group of
+// an option list, and the options shared by begin and end page.
+#include "document/pdf_doc_priv.h"
+
+#include <math.h>
+#include <string.h>
+
+#include "api/pdf_errtab.h"
+#include "api/pdf_tgroup.h"
+
+namespace
+{
+constexpr pdc_keyword_entry pagedim_keylist[] = {
+    {"a0.width", 2380},      {"a0.height", 3368},     {"a1.width", 1684},    {"a1.height", 2380},
+    {"a2.width", 1190},      {"a2.height", 1684},     {"a3.width", 842},     {"a3.height", 1190},
+    {"a4.width", 595},       {"a4.height", 842},      {"a5.width", 421},     {"a5.height", 595},
+    {"a6.width", 297},       {"a6.height", 421},      {"b5.width", 501},     {"b5.height", 709},
+    {"letter.width", 612},   {"letter.height", 792},  {"legal.width", 612},  {"legal.height", 1008},
+    {"ledger.width", 1224},  {"ledger.height", 792},  {"11x17.width", 792},  {"11x17.height", 1224},
+    {nullptr, 0},
+};
+constexpr pdc_keyword_entry userunit_keylist[] = {{"mm", -1000}, {"cm", -100}, {"m", -1}, {nullptr, 0}};
+constexpr pdc_keyword_entry taborder_keylist[] = {
+    {"none", 0}, {"row", 1}, {"column", 2}, {"structure", 3}, {nullptr, 0}};
+constexpr pdc_keyword_entry tgroup_cs_keylist[] = {
+    {"none", -3}, {"DeviceGray", -4}, {"DeviceRGB", -5}, {"DeviceCMYK", -6}, {"gray", -4},
+    {"rgb", -5},  {"cmyk", -6},       {"srgb", -8},      {nullptr, 0},
+};
+static_assert(pdc_keytable_ok(pagedim_keylist) && pdc_keytable_ok(tgroup_cs_keylist));
+
+#define PDF_UNSUPP PDC_OPTF_UNSUPPORTED
+
+// Rows shared by begin and end page.
+#define PDF_PAGE_COMMON_OPTIONS                                                                    \
+    {"action", pdc_stringlist, PDF_UNSUPP, 1, 1, 1.0, 127, nullptr, 0},                           \
+        {"artbox", pdc_scalarlist, 0, 4, 4, -1e18, 1e18, nullptr, 0},                              \
+        {"bleedbox", pdc_scalarlist, 0, 4, 4, -1e18, 1e18, nullptr, 0},                            \
+        {"cropbox", pdc_scalarlist, 0, 4, 4, -1e18, 1e18, nullptr, 0},                             \
+        {"mediabox", pdc_scalarlist, 0, 4, 4, -1e18, 1e18, nullptr, 0},                            \
+        {"trimbox", pdc_scalarlist, 0, 4, 4, -1e18, 1e18, nullptr, 0},                             \
+        {"blocks", pdc_containerhandle, PDF_UNSUPP, 0, 1, 0.0, 0.0, nullptr, 0},                   \
+        {"duration", pdc_scalarlist, 0, 1, 1, 0.0, 1e18, nullptr, 0},                              \
+        {"height", pdc_scalarlist, 0, 1, 1, 0.0, 1e18, pagedim_keylist, 0},                        \
+        {"width", pdc_scalarlist, 0, 1, 1, 0.0, 1e18, pagedim_keylist, 0},                         \
+        {"label", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},                                \
+        {"metadata", pdc_stringlist, PDF_UNSUPP | PDC_OPTF_PDF14, 1, 1, 0.0, 1e9, nullptr, 0},     \
+        {"viewports", pdc_stringlist, PDF_UNSUPP | PDC_OPTF_PDF17EXT3, 0, 8191, 0.0, 65535,        \
+         nullptr, 0},                                                                              \
+        {"rotate", pdc_integerlist, 0, 1, 1, 0.0, 270, nullptr, 0},                                \
+        {"transition", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_transition_keylist, 0},             \
+        {"transparencygroup", pdc_stringlist, PDC_OPTF_PDF14, 1, 1, 1.0, 65535, nullptr, 0},       \
+        {"taborder", pdc_keywordlist, PDC_OPTF_PDF15, 1, 1, 0.0, 0.0, taborder_keylist, 0},        \
+        {"userunit", pdc_scalarlist, PDC_OPTF_PDF16, 1, 1, 1.0, 75000, userunit_keylist, 0},       \
+        {"associatedfiles", pdc_assethandle, PDF_UNSUPP, 0, 8191, 0.0, 0.0, nullptr, 0}
+
+constexpr pdc_option_def begin_page_ext_options[] = {
+    {"topdown", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"defaultgray", pdc_iccprofilehandle, PDF_UNSUPP, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"defaultrgb", pdc_iccprofilehandle, PDF_UNSUPP, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"defaultcmyk", pdc_iccprofilehandle, PDF_UNSUPP, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"separationinfo", pdc_stringlist, PDF_UNSUPP, 1, 1, 0.0, 65535, nullptr, 0},
+    {"group", pdc_stringlist, 0, 1, 1, 1.0, 127, nullptr, 0},
+    {"pagenumber", pdc_integerlist, 0, 1, 1, -2147483647.0, 2147483647.0, nullptr, 0},
+    PDF_PAGE_COMMON_OPTIONS,
+    PDC_OPT_TERMINATE,
+};
+static_assert(pdc_check_option_table(begin_page_ext_options));
+
+constexpr pdc_option_def end_page_ext_options[] = {
+    PDF_PAGE_COMMON_OPTIONS,
+    PDC_OPT_TERMINATE,
+};
+static_assert(pdc_check_option_table(end_page_ext_options));
+
+constexpr pdc_option_def resume_page_options[] = {
+    {"group", pdc_stringlist, 0, 1, 1, 1.0, 127, nullptr, 0},
+    {"pagenumber", pdc_integerlist, 0, 1, 1, -2147483647.0, 2147483647.0, nullptr, 0},
+    PDC_OPT_TERMINATE,
+};
+static_assert(pdc_check_option_table(resume_page_options));
+
+constexpr pdc_option_def transgroup_options[] = {
+    {"CS", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, tgroup_cs_keylist, 0},
+    {"colorspace", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, tgroup_cs_keylist, 0},
+    {"I", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"isolated", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"K", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"knockout", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    PDC_OPT_TERMINATE,
+};
+static_assert(pdc_check_option_table(transgroup_options));
+} // namespace
+
+const pdc_option_def *const pdf_begin_page_ext_optdefs = begin_page_ext_options;
+const pdc_option_def *const pdf_end_page_ext_optdefs = end_page_ext_options;
+const pdc_option_def *const pdf_resume_page_optdefs = resume_page_options;
+
+pdf_page_group *pdf_get_pagenumber_option(PDF *p, pdc_option_result *r, int *pageno)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_pages *dp = p->document->pages;
+    *pageno = -1;
+    int n = -1;
+    if (pdc_get_optvalues("pagenumber", r, &n, nullptr))
+    {
+        if (n < 1)
+            pdc_error(pdc, PDF_E_DOC_INVALID_PAGE_NUMBER, pdc_errprintf(pdc, "%d", n), nullptr,
+                      nullptr, nullptr);
+        *pageno = n;
+    }
+    char **names = nullptr;
+    if (pdc_get_optvalues("group", r, nullptr, &names))
+    {
+        pdf_page_group *g = pdf_find_page_group(p, names[0]);
+        if (n > g->n_pages)
+            pdc_error(pdc, PDF_E_DOC_PAGE_NUMBER_GROUP_EXIST, pdc_errprintf(pdc, "%d", n),
+                      g->name, nullptr, nullptr);
+        return g;
+    }
+    if (dp->have_groups)
+        pdc_error(pdc, PDF_E_DOC_NO_PAGE_GROUP, nullptr, nullptr, nullptr, nullptr);
+    if (n > dp->last_page)
+        pdc_error(pdc, PDF_E_DOC_PAGE_NUMBER_NOT_EXIST, pdc_errprintf(pdc, "%d", n), nullptr,
+                  nullptr, nullptr);
+    return nullptr;
+}
+
+// "auto", "none" or a group option list into `tg`.
+static void parse_transgroup(PDF *p, const char *text, pdc_transgroup *tg)
+{
+    pdc_core *pdc = p->pdc;
+    if (pdc_stricmp(text, "auto") == 0)
+    {
+        pdc_init_transgroup(tg);
+        return;
+    }
+    if (pdc_stricmp(text, "none") == 0)
+    {
+        pdc_init_transgroup(tg);
+        tg->colorspace = -2;
+        return;
+    }
+    pdc_option_result *r = pdc_parse_optionlist(pdc, text, transgroup_options, pdc_true);
+    pdc_init_transgroup(tg);
+    tg->colorspace = -3;
+    int cs;
+    if (pdc_get_optvalues("CS", r, &cs, nullptr) + pdc_get_optvalues("colorspace", r, &cs, nullptr))
+    {
+        // the built-in sRGB profile comes with the colour part
+        if (cs == -8)
+            pdc_error(pdc, 1439, "transparencygroup", nullptr, nullptr, nullptr);
+        tg->colorspace = cs;
+    }
+    pdc_bool flag;
+    if (pdc_get_optvalues("I", r, &flag, nullptr) + pdc_get_optvalues("isolated", r, &flag, nullptr))
+        tg->isolated = flag;
+    if (pdc_get_optvalues("K", r, &flag, nullptr) + pdc_get_optvalues("knockout", r, &flag, nullptr))
+        tg->knockout = flag;
+    // the group's blending space must suit the document's PDF/A or PDF/X level
+    if (!pdf_check_tgroup_colorspace(p, tg->colorspace, 1))
+        pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+}
+
+static void set_box(PDF *p, pdf_page *pg, int box, const double *v)
+{
+    if (pg->boxes[box] == nullptr)
+        pg->boxes[box] =
+            static_cast<pdc_rectangle *>(pdc_malloc(p->pdc, sizeof(pdc_rectangle), "pdf_set_pagebox"));
+    pdc_rect_init(pg->boxes[box], v[0], v[1], v[2], v[3]);
+}
+
+void pdf_set_page_options(PDF *p, pdc_option_result *r, int end)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_pages *dp = p->document->pages;
+    int pageno = dp->current_page;
+    pdf_page *pg = &dp->pages[pageno];
+    double v[4];
+
+    static const char *const boxopts[] = {"artbox", "bleedbox", "cropbox"};
+    for (int b = 0; b < 3; ++b)
+        if (pdc_get_optvalues(boxopts[b], r, v, nullptr))
+            set_box(p, pg, b, v);
+    if (pdc_get_optvalues("trimbox", r, v, nullptr))
+        set_box(p, pg, pdf_trimbox, v);
+
+    int taborder;
+    if (pdc_get_optvalues("taborder", r, &taborder, nullptr))
+    {
+        if (p->pdfua == 1 && taborder != 3)
+            pdc_error(pdc, 12020, "taborder", "structure", nullptr, nullptr);
+        pg->taborder = taborder;
+    }
+    if (pdc_get_optvalues("duration", r, v, nullptr))
+        pg->duration = v[0];
+    if (pdc_get_optvalues("userunit", r, v, nullptr))
+        pg->userunit = v[0] < 0 ? 72.0 / (-v[0] * 0.0254) : v[0];
+
+    char **text = nullptr;
+    if (pdc_get_optvalues("label", r, nullptr, &text))
+        pdf_parse_pagelabel_optlist(p, text[0], pageno);
+    if (pdc_get_optvalues("transparencygroup", r, nullptr, &text))
+        parse_transgroup(p, text[0], &pg->tgroup);
+
+    pdc_rectangle *mb = pg->boxes[pdf_mediabox];
+    int sized = 0;
+    if (pdc_get_optvalues("width", r, v, nullptr))
+    {
+        mb->urx = mb->llx + v[0];
+        sized = 1;
+    }
+    if (pdc_get_optvalues("height", r, v, nullptr))
+    {
+        mb->ury = mb->lly + v[0];
+        sized = 1;
+    }
+    if (pdc_get_optvalues("mediabox", r, v, nullptr))
+    {
+        pdc_rect_init(mb, v[0], v[1], v[2], v[3]);
+        sized = 1;
+    }
+    if (dp->curr_pg != nullptr && dp->curr_pg->ppt.ydir == -1.0)
+    {
+        if (end && sized)
+            pdc_error(pdc, PDF_E_DOC_PAGE_SIZE_CANNOT, nullptr, nullptr, nullptr, nullptr);
+        double w = mb->urx - mb->llx, h = mb->ury - mb->lly;
+        if (!end && (w == 0 || h == 0))
+            pdc_error(pdc, PDF_E_DOC_SPECIFY_PAGE_DIMENSIONS, nullptr, nullptr, nullptr, nullptr);
+        if (!end && (w < 3 || w > 14400 || h < 3 || h > 14400))
+            pdc_warning(pdc, PDF_E_DOC_PAGE_SIZE_INCOMPATIBLE, nullptr, nullptr, nullptr, nullptr);
+    }
+
+    int rotate;
+    if (pdc_get_optvalues("rotate", r, &rotate, nullptr))
+    {
+        if (rotate % 90 != 0)
+            pdc_error(pdc, PDF_E_DOC_OPTION_ROTATE_INVALID, pdc_errprintf(pdc, "%d", rotate),
+                      nullptr, nullptr, nullptr);
+        pg->rotate = rotate;
+    }
+    int transition;
+    if (pdc_get_optvalues("transition", r, &transition, nullptr))
+    {
+        if (transition > 7 && p->compatibility < 150)
+            pdc_error(pdc, PDF_E_DOC_PAGE_TRANSITION_REQUIRES,
+                      pdc_get_keyword(transition, pdf_transition_keylist), nullptr, nullptr,
+                      nullptr);
+        pg->transition = transition;
+    }
+}

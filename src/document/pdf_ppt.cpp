@@ -1,0 +1,291 @@
+// The content-state stack: one drawing state per content stream being written, the
+// resource-usage marks of each stream and the resource dictionary built from them.
+#include "document/pdf_doc_priv.h"
+
+#include <string.h>
+
+static void init_ppt(PDF *p, pdf_ppt *ppt, double ydir)
+{
+    ppt->tstate = nullptr;
+    ppt->cstate = nullptr;
+    ppt->mc_level = 0;
+    for (int i = 0; i < pdf_res_count; ++i)
+        ppt->used[i] = nullptr;
+    ppt->in_text = 0;
+    ppt->textoptions = nullptr;
+    ppt->mboxes = nullptr;
+    ppt->ydir = ydir;
+    ppt->sl = 0;
+    ppt->base_sl = 0;
+    ppt->owner = -1;
+    ppt->resource_id = -1;
+    pdc_logg_cond(p->pdc, 3, trc_api, "[gstate level 0]\n");
+    pdf_init_tstate(p, ppt);
+    pdf_init_gstate(p, ppt);
+    pdf_init_cstate(p, ppt);
+}
+
+void pdf_cleanup_ppt_contents(PDF *p, pdf_ppt *ppt)
+{
+    if (ppt == nullptr)
+        return;
+    for (int i = 0; i < pdf_res_count; ++i)
+    {
+        pdc_bvtr_delete(ppt->used[i]);
+        ppt->used[i] = nullptr;
+    }
+    pdf_cleanup_cstate(p, ppt);
+    pdf_cleanup_tstate(p, ppt);
+    pdc_vtr_delete(ppt->mboxes);
+    ppt->mboxes = nullptr;
+}
+
+// The stack element releases the content states it owns through this.
+void pdf_cleanup_ppt(PDF *p, pdf_ppt *ppt)
+{
+    if (ppt == nullptr)
+        return;
+    pdf_cleanup_ppt_contents(p, ppt);
+    pdc_free(p->pdc, ppt);
+}
+
+static void trace_push(PDF *p, int level, const char *fn, int kind, int pageno)
+{
+    if (level < 3)
+        return;
+    int depth = pdc_vtr_size(p->pdf_state_info_stack);
+    const char *name = pdf_get_scope_name(p, kind);
+    if (pageno > 0)
+        pdc_logg(p->pdc, "\t%s(): page no. %d pushed state '%s' new depth %d\n", fn, pageno, name,
+                 depth);
+    else
+        pdc_logg(p->pdc, "\t%s(): pushed state '%s' new depth %d\n", fn, name, depth);
+}
+
+// Pushes an entry that owns a fresh content state. The entry is on the stack before the
+// state is filled, so a failure while filling it is released with the stack.
+static pdf_ppt *push_owned(PDF *p, int kind, double ydir, const char *fn, int tracekind)
+{
+    int level = pdc_logg_get_level(p->pdc, trc_document);
+    pdf_state_info *si = pdc_vtr_push<pdf_state_info>(p->pdf_state_info_stack);
+    si->scope = kind;
+    si->ppt = nullptr;
+    pdf_ppt *ppt = static_cast<pdf_ppt *>(pdc_calloc(p->pdc, sizeof(pdf_ppt), fn));
+    si->ppt = ppt;
+    init_ppt(p, ppt, ydir);
+    trace_push(p, level, fn, tracekind, 0);
+    return ppt;
+}
+
+pdf_ppt *pdf_push_document_ppt(PDF *p)
+{
+    return push_owned(p, pdf_state_document, p->ydirection, "pdf_push_document_ppt",
+                      pdf_state_document);
+}
+
+pdf_ppt *pdf_push_pattern_ppt(PDF *p, double ydir)
+{
+    return push_owned(p, pdf_state_pattern, ydir, "pdf_push_pattern_ppt", pdf_state_pattern);
+}
+
+pdf_ppt *pdf_push_template_ppt(PDF *p, double ydir)
+{
+    return push_owned(p, pdf_state_template, ydir, "pdf_push_template_ppt", pdf_state_template);
+}
+
+pdf_ppt *pdf_push_font_ppt(PDF *p, int font)
+{
+    pdf_ppt *ppt =
+        push_owned(p, pdf_state_font, p->ydirection, "pdf_push_font_ppt", pdf_state_glyph);
+    ppt->owner = font;
+    return ppt;
+}
+
+pdf_ppt *pdf_push_new_page_ppt(PDF *p, pdf_ppt *ppt, int pageno, double ydir)
+{
+    int level = pdc_logg_get_level(p->pdc, trc_document);
+    pdf_state_info *si = pdc_vtr_push<pdf_state_info>(p->pdf_state_info_stack);
+    si->scope = pdf_state_page;
+    si->ppt = ppt;
+    init_ppt(p, ppt, ydir);
+    ppt->page_number = pageno;
+    trace_push(p, level, "pdf_push_new_page_ppt", pdf_state_page, pageno);
+    return ppt;
+}
+
+pdf_ppt *pdf_push_resumption_page_ppt(PDF *p, pdf_ppt *ppt, int pageno)
+{
+    int level = pdc_logg_get_level(p->pdc, trc_document);
+    pdf_state_info *si = pdc_vtr_push<pdf_state_info>(p->pdf_state_info_stack);
+    si->scope = pdf_state_page;
+    si->ppt = ppt;
+    ppt->page_number = pageno;
+    trace_push(p, level, "pdf_push_resumption_page_ppt", pdf_state_page, pageno);
+    return ppt;
+}
+
+static const char *top_kind_name(PDF *p)
+{
+    const pdf_state_info *si = pdc_vtr_top<pdf_state_info>(p->pdf_state_info_stack);
+    if (si == nullptr)
+        return "<none>";
+    const char *name = pdc_get_keyword(si->scope, pdf_scope_keylist);
+    return name != nullptr ? name : "<none>";
+}
+
+void pdf_pop_ppt(PDF *p)
+{
+    if (pdc_vtr_size(p->pdf_state_info_stack) == 0)
+        return;
+    int level = pdc_logg_get_level(p->pdc, trc_document);
+    const char *old = top_kind_name(p);
+    pdc_vtr_pop(p->pdf_state_info_stack);
+    if (level >= 3)
+        pdc_logg(p->pdc, "\tpdf_pop_ppt(): old state '%s' new state '%s' new depth %d\n", old,
+                 top_kind_name(p), pdc_vtr_size(p->pdf_state_info_stack));
+}
+
+pdf_ppt *pdf_current_ppt(PDF *p)
+{
+    if (p->pdf_state_info_stack == nullptr)
+        return nullptr;
+    pdf_state_info *si = pdc_vtr_top<pdf_state_info>(p->pdf_state_info_stack);
+    if (si == nullptr)
+        return nullptr;
+    switch (si->scope)
+    {
+    case pdf_state_document:
+    case pdf_state_page:
+    case pdf_state_pattern:
+    case pdf_state_template:
+    case pdf_state_font:
+        return si->ppt;
+    default:
+        PDC_ASSERT(p->pdc, 0);
+        return nullptr;
+    }
+}
+
+pdf_gstate *pdf_current_gstate(PDF *p)
+{
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    return &ppt->gstate[ppt->sl];
+}
+
+pdf_tstate *pdf_current_tstate(PDF *p)
+{
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    return &ppt->tstate[ppt->sl];
+}
+
+pdc_matrix *pdf_current_ctm(PDF *p)
+{
+    return &pdf_current_gstate(p)->ctm;
+}
+
+double pdf_get_ydirection(PDF *p)
+{
+    return pdf_current_ppt(p)->ydir;
+}
+
+void pdf_set_ydirection(PDF *p, double ydir)
+{
+    pdf_current_ppt(p)->ydir = ydir;
+}
+
+int pdf_get_mc_level(PDF *p)
+{
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    return ppt != nullptr ? ppt->mc_level : 0;
+}
+
+void pdf_inc_mc_level(PDF *p)
+{
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    if (ppt != nullptr)
+        ppt->mc_level++;
+}
+
+void pdf_dec_mc_level(PDF *p)
+{
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    if (ppt != nullptr)
+        ppt->mc_level--;
+}
+
+void pdf_set_resource_used(PDF *p, pdf_restype type, int n)
+{
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    PDC_ASSERT(p->pdc, ppt != nullptr && n >= 0 && n < 2147483647);
+    pdc_bvtr *&v = ppt->used[type];
+    if (v == nullptr)
+    {
+        const pdc_bvtr_parms parms = {n + 1, 0, 32, 4};
+        v = pdc_bvtr_new(p->pdc, &parms);
+    }
+    else if (pdc_bvtr_size(v) <= n)
+    {
+        pdc_bvtr_resize(v, n + 1);
+    }
+    pdc_bvtr_setbit(v, n);
+}
+
+int pdf_is_resource_used(const pdf_ppt *ppt, pdf_restype type, int n)
+{
+    const pdc_bvtr *v = ppt->used[type];
+    if (v == nullptr || n < 0 || n >= pdc_bvtr_size(v))
+        return 0;
+    return pdc_bvtr_getbit(v, n);
+}
+
+int pdf_write_resource_dict(PDF *p, int objid, const int *defaultcs)
+{
+    (void) defaultcs; // the colour part writes the default colour spaces once it exists
+    pdc_output *out = p->out;
+    pdf_document *doc = pdf_get_document(p);
+    int n = pdc_begin_obj(out, objid);
+    pdc_puts(out, "<<");
+    // The fonts, colour spaces, patterns, shadings, XObjects, graphics states and layer
+    // properties a stream used are listed by their owners; until they exist no stream can
+    // mark one. The procedure set stands in the dictionary below PDF 1.7.
+    if (doc != nullptr && doc->procset_id != -1)
+        pdc_objref(out, "/ProcSet", doc->procset_id);
+    pdc_puts(out, ">>\n");
+    pdc_end_obj(out);
+    return n;
+}
+
+void pdf_mark_transparency(PDF *p)
+{
+    pdc_core *pdc = p->pdc;
+    int scope = pdf_get_state(p);
+    switch (scope)
+    {
+    case pdf_state_page:
+        pdc_logg_cond(pdc, 3, trc_document, "\tMarking current page as containing transparency\n");
+        pdf_set_page_transparency(p);
+        break;
+    case pdf_state_pattern:
+        pdc_logg_cond(pdc, 3, trc_document, "\tMarking pattern %d as containing transparency\n",
+                      pdf_current_ppt(p)->owner);
+        break;
+    case pdf_state_template:
+        pdc_logg_cond(pdc, 3, trc_document, "\tMarking template %d as containing transparency\n",
+                      pdf_current_ppt(p)->owner);
+        break;
+    case pdf_state_glyph:
+    {
+        const pdf_state_info *si = pdc_vtr_top<pdf_state_info>(p->pdf_state_info_stack);
+        PDC_ASSERT(pdc, si != nullptr && si->scope == pdf_state_font);
+        pdc_logg_cond(pdc, 3, trc_document, "\tMarking font %d as containing transparency\n",
+                      si->ppt->owner);
+        break;
+    }
+    case pdf_state_document:
+        pdc_logg_cond(pdc, 3, trc_document, "\tTransparency above page level is ignored\n");
+        break;
+    default:
+        PDC_ASSERT(pdc, 0);
+        break;
+    }
+}

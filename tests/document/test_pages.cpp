@@ -1,0 +1,385 @@
+// Pages through the C API: page-tree shapes, insertion, groups, suspend and resume, boxes,
+// page options and labels, each file read back by qpdf, pdfinfo and the renderers.
+#include <algorithm>
+#include <sstream>
+#include <vector>
+
+#include "doc_test_util.h"
+
+namespace
+{
+using vtest::DocTest;
+
+// The /Count of every /Pages node and the largest number of kids, read from qpdf's QDF form.
+struct TreeShape
+{
+    std::vector<int> counts; // sorted, largest first
+    int maxkids = 0;
+    int pages = 0; // /Type /Page objects
+};
+
+TreeShape ShapeOf(const std::string &qdf)
+{
+    TreeShape shape;
+    size_t pos = 0;
+    while ((pos = qdf.find(" 0 obj\n", pos)) != std::string::npos)
+    {
+        size_t end = qdf.find("endobj", pos);
+        std::string obj = qdf.substr(pos, end - pos);
+        pos = end;
+        if (obj.find("/Type /Pages") != std::string::npos)
+        {
+            size_t c = obj.find("/Count ");
+            shape.counts.push_back(atoi(obj.c_str() + c + 7));
+            size_t k = obj.find("/Kids [");
+            size_t kend = obj.find("]", k);
+            std::string kids = obj.substr(k, kend - k);
+            int n = 0;
+            for (size_t r = 0; (r = kids.find(" 0 R", r)) != std::string::npos; r += 4)
+                ++n;
+            shape.maxkids = std::max(shape.maxkids, n);
+        }
+        else if (obj.find("/Type /Page\n") != std::string::npos)
+            ++shape.pages;
+    }
+    std::sort(shape.counts.rbegin(), shape.counts.rend());
+    return shape;
+}
+
+// "1001 1000 100x10 10x100 1": each node count with its multiplicity.
+std::string Describe(const std::vector<int> &counts)
+{
+    std::ostringstream s;
+    for (size_t i = 0; i < counts.size();)
+    {
+        size_t j = i;
+        while (j < counts.size() && counts[j] == counts[i])
+            ++j;
+        if (i != 0)
+            s << " ";
+        s << counts[i];
+        if (j - i > 1)
+            s << "x" << (j - i);
+        i = j;
+    }
+    return s.str();
+}
+
+TEST_F(DocTest, PageTreeShapes)
+{
+    struct Case
+    {
+        int pages;
+        const char *nodes;
+    } cases[] = {
+        {1, "1"},
+        {7, "7"},
+        {10, "10"},                            // one leaf as root
+        {11, "11 10 1"},                       // root with two leaves
+        {25, "25 10x2 5"},
+        {100, "100 10x10"},
+        {101, "101 100 10x10 1"},
+        {1001, "1001 1000 100x10 10x100 1"},   // root with two kids
+    };
+    for (const Case &c : cases)
+    {
+        std::string path = Path("tree.pdf");
+        WritePages(path, c.pages);
+        ASSERT_QPDF_OK(path) << c.pages;
+        TreeShape shape = ShapeOf(vtest::QdfText(path));
+        EXPECT_EQ(c.nodes, Describe(shape.counts)) << c.pages << " pages";
+        EXPECT_LE(shape.maxkids, 10) << c.pages;
+        EXPECT_EQ(c.pages, shape.pages);
+        EXPECT_EQ(std::to_string(c.pages), vtest::PdfInfoField(path, "Pages"));
+    }
+    // the same tree shape in qpdf's JSON view
+    std::string path = Path("tree11.pdf");
+    WritePages(path, 11);
+    std::string json = vtest::ToolOutput("qpdf --json --json-key=pages", path);
+    size_t n = 0;
+    for (size_t pos = 0; (pos = json.find("\"pageposfrom1\"", pos)) != std::string::npos; ++pos)
+        ++n;
+    EXPECT_EQ(11u, n);
+}
+
+// The widths of all pages in page order, from pdfinfo.
+std::string Widths(const std::string &path, int n)
+{
+    std::string out = vtest::ToolOutput("pdfinfo -f 1 -l " + std::to_string(n), path);
+    std::string widths;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        size_t pos = line.find(" size: ");
+        if (line.compare(0, 5, "Page ") != 0 || pos == std::string::npos)
+            continue;
+        size_t start = line.find_first_not_of(' ', pos + 7);
+        widths += line.substr(start, line.find(' ', start) - start) + " ";
+    }
+    return widths;
+}
+
+TEST_F(DocTest, InsertionBeforeAnExistingPage)
+{
+    std::string path = Path("insert.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+    for (int w : {100, 200, 300})
+    {
+        PDF_begin_page_ext(p, w, 500, "");
+        PDF_end_page_ext(p, "");
+    }
+    PDF_begin_page_ext(p, 400, 500, "pagenumber=2");
+    PDF_end_page_ext(p, "");
+    PDF_begin_page_ext(p, 500, 500, "pagenumber=1");
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    ASSERT_QPDF_OK(path);
+    EXPECT_EQ("500 100 400 200 300 ", Widths(path, 5));
+}
+
+TEST_F(DocTest, PageGroupsReserveTheirRanges)
+{
+    std::string path = Path("groups.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0,
+                                    "groups={A B} labels={{group=B style=A prefix=B-}}"));
+    PDF_begin_page_ext(p, 100, 500, "group=A");
+    PDF_end_page_ext(p, "");
+    PDF_begin_page_ext(p, 300, 500, "group=B");
+    PDF_end_page_ext(p, "");
+    PDF_begin_page_ext(p, 400, 500, "group=B");
+    PDF_end_page_ext(p, "");
+    PDF_begin_page_ext(p, 200, 500, "group=A");
+    PDF_end_page_ext(p, "");
+    PDF_begin_page_ext(p, 350, 500, "group=B pagenumber=2");
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    ASSERT_QPDF_OK(path);
+    EXPECT_EQ("100 200 300 350 400 ", Widths(path, 5));
+    std::string qdf = vtest::QdfText(path);
+    EXPECT_NE(std::string::npos, qdf.find("/Nums [\n    0\n    <<\n      /S /D\n    >>\n    2\n"
+                                          "    <<\n      /P (B-)\n      /S /A\n    >>\n  ]"))
+        << qdf.substr(0, 600);
+
+    std::string msg;
+    EXPECT_EQ(2136, Errnum([&] {
+                  PDF_begin_document(p, "", 0, "groups={A}");
+                  PDF_begin_page_ext(p, 100, 100, "rotate=90");
+              }, &msg));
+    EXPECT_EQ("No page group specified", msg);
+    EXPECT_EQ(2138, Errnum([&] {
+                  PDF_begin_document(p, "", 0, "groups={A}");
+                  PDF_begin_page(p, 100, 100);
+              }, &msg));
+    EXPECT_EQ("No page group specified (use PDF_begin_page_ext)", msg);
+    EXPECT_EQ(2146, Errnum([&] { PDF_begin_document(p, "", 0, "groups={A A} errorpolicy=exception"); }, &msg));
+    EXPECT_EQ("Duplicate definition of group 'A' in option 'grouporder'", msg);
+    EXPECT_EQ(2134, Errnum([&] {
+                  PDF_begin_document(p, "", 0, "groups={A}");
+                  PDF_begin_page_ext(p, 100, 100, "group=A");
+                  PDF_end_page_ext(p, "");
+                  PDF_begin_page_ext(p, 100, 100, "group=A pagenumber=3");
+              }, &msg));
+    EXPECT_EQ("Page number 3 in group 'A' does not exist", msg);
+}
+
+TEST_F(DocTest, SuspendedPageGetsTwoContentSections)
+{
+    std::string path = Path("suspend.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+    PDF_begin_page_ext(p, 100, 100, "");
+    PDF_end_page_ext(p, "");
+    PDF_begin_page_ext(p, 200, 200, "");
+    PDF_suspend_page(p, "");
+    PDF_begin_page_ext(p, 300, 300, "");
+    PDF_end_page_ext(p, "");
+    PDF_resume_page(p, "pagenumber=2");
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    ASSERT_QPDF_OK(path);
+    EXPECT_EQ("100 200 300 ", Widths(path, 3));
+    std::string qdf = vtest::QdfText(path);
+    size_t page2 = qdf.find("%% Page 2");
+    size_t contents = qdf.find("/Contents ", page2);
+    ASSERT_NE(std::string::npos, contents);
+    int array = atoi(qdf.c_str() + contents + 10);
+    size_t obj = qdf.find("\n" + std::to_string(array) + " 0 obj\n[");
+    ASSERT_NE(std::string::npos, obj) << "the contents of page 2 are an array";
+    std::string refs = qdf.substr(obj, qdf.find("]", obj) - obj);
+    EXPECT_EQ(2, std::count(refs.begin(), refs.end(), 'R')) << refs;
+    EXPECT_EQ(2126, Errnum([&] {
+                  PDF_begin_document(p, "", 0, "");
+                  PDF_begin_page_ext(p, 100, 100, "");
+                  PDF_end_page_ext(p, "");
+                  PDF_resume_page(p, "pagenumber=1");
+              }));
+}
+
+TEST_F(DocTest, BoxesSizesAndPageEntries)
+{
+    std::string path = Path("boxes.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+    PDF_begin_page_ext(p, 595, 842,
+                       "cropbox={10 10 585 832} bleedbox={5 5 590 837} trimbox={20 20 575 822} "
+                       "artbox={30 30 565 812} rotate=90 duration=3 transition=fade userunit=2");
+    PDF_end_page_ext(p, "");
+    // a page without size gets it at its end from the size keywords
+    PDF_begin_page_ext(p, 0, 0, "");
+    PDF_end_page_ext(p, "width=a4.width height=a4.height");
+    PDF_begin_page_ext(p, 0, 0, "userunit=mm taborder=row");
+    PDF_end_page_ext(p, "mediabox={0 0 200 300}");
+    PDF_begin_page_ext(p, 400, 300, "topdown");
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    ASSERT_QPDF_OK(path);
+    std::string boxes = vtest::ToolOutput("pdfinfo -box -f 1 -l 1", path);
+    EXPECT_NE(std::string::npos, boxes.find("CropBox:      10.00    10.00   585.00   832.00"))
+        << boxes;
+    EXPECT_NE(std::string::npos, boxes.find("BleedBox:      5.00     5.00   590.00   837.00"));
+    EXPECT_NE(std::string::npos, boxes.find("TrimBox:      20.00    20.00   575.00   822.00"));
+    EXPECT_NE(std::string::npos, boxes.find("ArtBox:       30.00    30.00   565.00   812.00"));
+    EXPECT_NE(std::string::npos, boxes.find("Page    1 rot:   90"));
+    // pdfinfo gives the size of the trim box where there is one
+    EXPECT_EQ("575 595 200 400 ", Widths(path, 4));
+    std::string qdf = vtest::QdfText(path);
+    EXPECT_NE(std::string::npos, qdf.find("/Dur 3"));
+    EXPECT_NE(std::string::npos, qdf.find("/Trans <<\n    /S /Fade\n  >>"));
+    EXPECT_NE(std::string::npos, qdf.find("/UserUnit 2\n"));
+    EXPECT_NE(std::string::npos, qdf.find("/UserUnit 2.8346"));
+    EXPECT_NE(std::string::npos, qdf.find("/Tabs /R"));
+    // the top-down page begins with the flip of its height
+    EXPECT_NE(std::string::npos, qdf.find("stream\n1 0 0 -1 0 300 cm\n"));
+    // a plain page writes none of the optional entries
+    size_t page2 = qdf.find("%% Page 2"), page3 = qdf.find("%% Page 3");
+    std::string plain = qdf.substr(page2, page3 - page2);
+    for (const char *key : {"/Rotate", "/UserUnit", "/Dur", "/Trans", "/CropBox", "/Group"})
+        EXPECT_EQ(std::string::npos, plain.find(key)) << key;
+}
+
+TEST_F(DocTest, PageOptionErrors)
+{
+    struct Case
+    {
+        const char *docopts, *begin, *end;
+        int errnum;
+        const char *msg;
+    } cases[] = {
+        {"", "rotate=45", "", 2154, "Option 'rotate' has invalid value 45"},
+        {"compatibility=1.4", "transition=fade", "", 2152, "Page transition 'fade' requires PDF 1.5"},
+        {"compatibility=1.5", "userunit=2", "", 1432, "Option 'userunit' is not supported in PDF 1.5"},
+        {"", "", "rotate=300", 1404, nullptr},
+        {"", "transparencygroup={CS=srgb}", "", 1439,
+         "Option 'transparencygroup' not supported in this configuration"},
+        {"", "defaultrgb=1", "", 1439, "Option 'defaultrgb' not supported in this configuration"},
+        {"", "blocks=1", "", 1439, "Option 'blocks' not supported in this configuration"},
+        {"", "label={group=A}", "", 2148, "Label option 'group' not allowed for this function"},
+    };
+    for (const Case &c : cases)
+    {
+        std::string msg;
+        int errnum = Errnum(
+            [&] {
+                PDF_begin_document(p, "", 0, c.docopts);
+                PDF_begin_page_ext(p, 100, 100, c.begin);
+                PDF_end_page_ext(p, c.end);
+            },
+            &msg);
+        if (c.msg == nullptr)
+        {
+            EXPECT_NE(0, errnum) << c.begin << c.end;
+            continue;
+        }
+        EXPECT_EQ(c.errnum, errnum) << c.begin << c.end;
+        EXPECT_EQ(c.msg, msg) << c.begin << c.end;
+    }
+    // fly is accepted from PDF 1.5 on
+    std::string path = Path("fly.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, "compatibility=1.5"));
+    PDF_begin_page_ext(p, 100, 100, "transition=fly transparencygroup={CS=DeviceRGB I=true}");
+    PDF_end_page_ext(p, "transparencygroup=AUTO");
+    PDF_begin_page_ext(p, 100, 100, "transparencygroup={colorspace=cmyk K=true}");
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    ASSERT_QPDF_OK(path);
+    std::string qdf = vtest::QdfText(path);
+    EXPECT_NE(std::string::npos, qdf.find("/S /Fly"));
+    EXPECT_NE(std::string::npos, qdf.find("/CS /DeviceCMYK"));
+    EXPECT_NE(std::string::npos, qdf.find("/K true"));
+}
+
+TEST_F(DocTest, PageLabelsByPageNumber)
+{
+    std::string path = Path("labels.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+    for (int i = 0; i < 5; ++i)
+    {
+        PDF_begin_page_ext(p, 200, 200, i == 4 ? "label={style=A start=3}" : "");
+        PDF_end_page_ext(p, "");
+    }
+    PDF_end_document(p, "labels={{pagenumber=3 style=r prefix={Anh. }} {pagenumber=4}}");
+    ASSERT_QPDF_OK(path);
+    std::string qdf = vtest::QdfText(path);
+    EXPECT_NE(std::string::npos,
+              qdf.find("/Nums [\n    0\n    <<\n      /S /D\n    >>\n    2\n    <<\n"
+                       "      /P (Anh. )\n      /S /r\n    >>\n    3\n    <<\n    >>\n    4\n"
+                       "    <<\n      /S /A\n      /St 3\n    >>\n  ]"))
+        << qdf;
+    std::string msg;
+    EXPECT_EQ(2150, Errnum([&] {
+                  PDF_begin_document(p, "", 0, "");
+                  PDF_begin_page_ext(p, 100, 100, "");
+                  PDF_end_page_ext(p, "");
+                  PDF_end_document(p, "labels={{style=r}}");
+              }, &msg));
+    EXPECT_EQ("Option 'labels' requires suboption 'pagenumber' if used with this function", msg);
+    EXPECT_EQ(2132, Errnum([&] {
+                  PDF_begin_document(p, "", 0, "");
+                  PDF_begin_page_ext(p, 100, 100, "");
+                  PDF_end_page_ext(p, "");
+                  PDF_end_document(p, "labels={{pagenumber=2}}");
+              }, &msg));
+    EXPECT_EQ("Page number 2 does not exist", msg);
+}
+
+TEST_F(DocTest, RenderedByPopplerAndMupdf)
+{
+    std::string path = Path("render.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+    PDF_begin_page_ext(p, 144, 72, "");
+    PDF_end_page_ext(p, "");
+    PDF_begin_page_ext(p, 72, 144, "rotate=90");
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    ASSERT_QPDF_OK(path);
+    std::string png = Path("render-1.png");
+    ASSERT_TRUE(vtest::RenderPage(path, 1, png));
+    std::string out;
+    std::string mu = Path("render-mu.png");
+    ASSERT_EQ(0, vtest::RunCommand("mutool draw -q -r 72 -o " + mu + " " + path + " 2", &out))
+        << out;
+    // the second page is shown rotated: 144 wide, 72 high
+    std::string info = vtest::ToolOutput("file", mu);
+    EXPECT_NE(std::string::npos, info.find("144 x 72")) << info;
+}
+
+TEST_F(DocTest, LabelPrefixesAreHypertext)
+{
+    std::string path = Path("label-text.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+    PDF_begin_page_ext(p, 100, 100, "label={prefix={\xEF\xBB\xBF\xCE\xA0\xCE\xB1\xCF\x81-}}");
+    PDF_end_page_ext(p, "");
+    PDF_begin_page_ext(p, 100, 100,
+                       "label={hypertextencoding=winansi prefix={Anh\xE4ng } style=A}");
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    ASSERT_QPDF_OK(path);
+    std::string json = vtest::ToolOutput("qpdf --json --json-key=pages", path);
+    // a Greek prefix as UTF-16, a Latin one in PDFDocEncoding: qpdf reads both back
+    EXPECT_NE(std::string::npos, json.find("\"/P\": \"u:\xCE\xA0\xCE\xB1\xCF\x81-\"")) << json;
+    EXPECT_NE(std::string::npos, json.find("\"/P\": \"u:Anh\xC3\xA4ng \"")) << json;
+    std::string qdf = vtest::QdfText(path);
+    EXPECT_NE(std::string::npos, qdf.find("/P <feff03a003b103c1002d>")) << qdf;
+}
+
+} // namespace
+
