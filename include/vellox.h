@@ -135,6 +135,24 @@ void PDF_close(PDF *p);
 void PDF_begin_page(PDF *p, double width, double height);
 void PDF_end_page(PDF *p);
 
+/* ---- colour ------------------------------------------------------------------------ */
+
+/* Sets the fill, stroke or both colours ("fill", "stroke", "fillstroke" or "both"). The
+ * colour space is "gray", "rgb", "cmyk", "lab", "spot" (c1 a spot-colour handle, c2 the
+ * tint), "pattern" (c1 a pattern handle), a colour name such as "red", or "#RRGGBB". */
+void PDF_setcolor(PDF *p, const char *fstype, const char *colorspace, double c1, double c2,
+                  double c3, double c4);
+/* Older forms of PDF_setcolor with "gray" or "rgb" for fill and stroke, fill or stroke. */
+void PDF_setgray(PDF *p, double g);
+void PDF_setgray_fill(PDF *p, double g);
+void PDF_setgray_stroke(PDF *p, double g);
+void PDF_setrgbcolor(PDF *p, double red, double green, double blue);
+void PDF_setrgbcolor_fill(PDF *p, double red, double green, double blue);
+void PDF_setrgbcolor_stroke(PDF *p, double red, double green, double blue);
+/* The handle of the spot colour `spotname` (len 0: a C text), defined with the current fill
+ * colour as its alternate when the document does not know the name yet; -1 on failure. */
+int PDF_makespotcolor(PDF *p, const char *spotname, int len);
+
 /* Parameters and global options */
 /* end of parameters and global options */
 

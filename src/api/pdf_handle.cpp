@@ -1,6 +1,8 @@
 // Handle checks and the error policy of a call.
 #include "api/pdf_api.h"
 
+#include "color/pdf_color.h"
+
 #include "options/pdc_keyword.h"
 #include "options/pdc_optlist.h"
 
@@ -21,6 +23,10 @@ int pdf_validate_handle(PDF *p, int handle, int type)
     {
     case pdc_stringhandle:
         return p->utilstrlist_index >= 0 && handle < p->utilstring_number ? 0 : 1118;
+    case pdc_colorhandle:
+        return pdf_validate_color_handle(p, handle);
+    case pdc_patternhandle:
+        return pdf_validate_pattern_handle(p, handle);
 
     // kinds of subsystems not built yet have no live objects, so no valid handle
     case pdc_3ddatahandle:
@@ -28,7 +34,6 @@ int pdf_validate_handle(PDF *p, int handle, int type)
     case pdc_actionhandle:
     case pdc_assethandle:
     case pdc_bookmarkhandle:
-    case pdc_colorhandle:
     case pdc_documenthandle:
     case pdc_folderhandle:
     case pdc_fonthandle:
@@ -39,7 +44,6 @@ int pdf_validate_handle(PDF *p, int handle, int type)
     case pdc_layerhandle:
     case pdc_pagehandle:
     case pdc_pathhandle:
-    case pdc_patternhandle:
     case pdc_containerhandle:
     case pdc_shadinghandle:
     case pdc_tablehandle:

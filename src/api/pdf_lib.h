@@ -178,6 +178,9 @@ struct PDF
     int doc_memory_output; // the last document was written to memory
     int pdfx_edition;      // year of the PDF/X level
 
+    // colour (G2)
+    const struct pdf_spot_tables *spot_tables; // null: the built-in PANTONE and HKS tables
+
     /* parameter and option settings (H7) */
     /* end of parameter and option settings */
 };

@@ -2,7 +2,11 @@
 // name to PDF_DOC_MODULES; one that is not built has no row and writes nothing.
 #include "document/pdf_doc_priv.h"
 
+#include "color/pdf_color.h"
+
 constexpr pdf_doc_module pdf_doc_modules[] = {
+    {"colorspaces", pdf_create_color_module, pdf_phase_colorspaces, pdf_write_colorspaces,
+     pdf_cat_none, nullptr, pdf_cleanup_color_module},
     {nullptr, nullptr, pdf_phase_none, nullptr, pdf_cat_none, nullptr, nullptr},
 };
 

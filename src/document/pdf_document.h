@@ -134,7 +134,8 @@ enum pdf_catalog_slot
     pdf_cat_count
 };
 
-#define PDF_DOC_MODULES(X) /* X(name): one line per built module */
+#define PDF_DOC_MODULES(X) /* X(name): one line per built module */ \
+    X(colorspaces)
 
 enum pdf_doc_module_id
 {
