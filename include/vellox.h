@@ -135,6 +135,68 @@ void PDF_close(PDF *p);
 void PDF_begin_page(PDF *p, double width, double height);
 void PDF_end_page(PDF *p);
 
+/* ---- graphics: state, transformations, line style, paths, arcs ---------------------- */
+
+/* Save levels: at most 39 saves without a restore in one content stream. */
+void PDF_save(PDF *p);
+void PDF_restore(PDF *p);
+/* Transformations of the current coordinate system; angles in degrees. */
+void PDF_translate(PDF *p, double tx, double ty);
+void PDF_scale(PDF *p, double sx, double sy);
+void PDF_rotate(PDF *p, double phi);
+void PDF_skew(PDF *p, double alpha, double beta);
+void PDF_align(PDF *p, double dx, double dy);
+void PDF_concat(PDF *p, double a, double b, double c, double d, double e, double f);
+/* Makes [a b c d e f] the matrix relative to the content's default coordinates. */
+void PDF_setmatrix(PDF *p, double a, double b, double c, double d, double e, double f);
+void PDF_initgraphics(PDF *p);
+
+void PDF_setlinewidth(PDF *p, double width);
+void PDF_setlinecap(PDF *p, int linecap);
+void PDF_setlinejoin(PDF *p, int linejoin);
+void PDF_setmiterlimit(PDF *p, double miter);
+void PDF_setflat(PDF *p, double flatness);
+/* Dashes of length b and gaps of length w; both 0: a solid line. */
+void PDF_setdash(PDF *p, double b, double w);
+void PDF_setdashpattern(PDF *p, const char *optlist);
+/* At most 12 values. */
+void PDF_setpolydash(PDF *p, float *darray, int length);
+void PDF_set_graphics_option(PDF *p, const char *optlist);
+
+/* Paths: moveto, rect and the shapes begin one; painting, clip and endpath end it. */
+void PDF_moveto(PDF *p, double x, double y);
+void PDF_lineto(PDF *p, double x, double y);
+void PDF_rmoveto(PDF *p, double dx, double dy);
+void PDF_rlineto(PDF *p, double dx, double dy);
+void PDF_curveto(PDF *p, double x1, double y1, double x2, double y2, double x3, double y3);
+/* All three points relative to the current point. */
+void PDF_rcurveto(PDF *p, double x1, double y1, double x2, double y2, double x3, double y3);
+void PDF_rect(PDF *p, double x, double y, double width, double height);
+void PDF_closepath(PDF *p);
+void PDF_endpath(PDF *p);
+void PDF_stroke(PDF *p);
+void PDF_closepath_stroke(PDF *p);
+void PDF_fill(PDF *p);
+void PDF_fill_stroke(PDF *p);
+void PDF_closepath_fill_stroke(PDF *p);
+void PDF_clip(PDF *p);
+
+/* Arcs from angle alpha to beta (degrees) counter-clockwise (arc) or clockwise (arcn). */
+void PDF_arc(PDF *p, double x, double y, double r, double alpha, double beta);
+void PDF_arcn(PDF *p, double x, double y, double r, double alpha, double beta);
+/* The arc from the current point through (x1, y1) to (x2, y2). */
+void PDF_circular_arc(PDF *p, double x1, double y1, double x2, double y2);
+void PDF_circle(PDF *p, double x, double y, double r);
+void PDF_ellipse(PDF *p, double x, double y, double rx, double ry);
+/* The elliptical arc from the current point to (x, y). */
+void PDF_elliptical_arc(PDF *p, double x, double y, double rx, double ry, const char *optlist);
+
+/* Extended graphics states: equal option lists share one handle (-1 on failure with
+ * errorpolicy=return). */
+int PDF_create_gstate(PDF *p, const char *optlist);
+void PDF_set_gstate(PDF *p, int gstate);
+/* end of graphics */
+
 /* ---- colour ------------------------------------------------------------------------ */
 
 /* Sets the fill, stroke or both colours ("fill", "stroke", "fillstroke" or "both"). The

@@ -1,6 +1,8 @@
 // Handle checks and the error policy of a call.
 #include "api/pdf_api.h"
 
+#include "graphics/pdf_gstate.h"
+
 #include "color/pdf_color.h"
 
 #include "options/pdc_keyword.h"
@@ -23,6 +25,8 @@ int pdf_validate_handle(PDF *p, int handle, int type)
     {
     case pdc_stringhandle:
         return p->utilstrlist_index >= 0 && handle < p->utilstring_number ? 0 : 1118;
+    case pdc_gstatehandle:
+        return pdf_check_extgstate_handle(p, handle) ? 0 : 1118;
     case pdc_colorhandle:
         return pdf_validate_color_handle(p, handle);
     case pdc_patternhandle:
@@ -38,7 +42,6 @@ int pdf_validate_handle(PDF *p, int handle, int type)
     case pdc_folderhandle:
     case pdc_fonthandle:
     case pdc_graphicshandle:
-    case pdc_gstatehandle:
     case pdc_iccprofilehandle:
     case pdc_imagehandle:
     case pdc_layerhandle:
