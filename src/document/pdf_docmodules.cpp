@@ -5,6 +5,8 @@
 #include "color/pdf_color.h"
 
 constexpr pdf_doc_module pdf_doc_modules[] = {
+    {"extgstates", nullptr, pdf_phase_extgstates, pdf_write_extgstates, pdf_cat_none, nullptr,
+     pdf_cleanup_extgstates},
     {"colorspaces", pdf_create_color_module, pdf_phase_colorspaces, pdf_write_colorspaces,
      pdf_cat_none, nullptr, pdf_cleanup_color_module},
     {nullptr, nullptr, pdf_phase_none, nullptr, pdf_cat_none, nullptr, nullptr},

@@ -135,6 +135,7 @@ enum pdf_catalog_slot
 };
 
 #define PDF_DOC_MODULES(X) /* X(name): one line per built module */ \
+    X(extgstates) \
     X(colorspaces)
 
 enum pdf_doc_module_id
