@@ -10,10 +10,6 @@
 #include "document/pdf_document.h"
 #include "options/pdc_keyword.h"
 
-constexpr pdc_keyword_entry pdf_fillrule_keylist[] = {
-    {"default", -1}, {"winding", 0}, {"evenodd", 1}, {nullptr, 0}};
-static_assert(pdc_keytable_ok(pdf_fillrule_keylist));
-
 void pdf_init_gstate(PDF *, pdf_ppt *ppt)
 {
     pdf_gstate *gs = &ppt->gstate[ppt->sl];

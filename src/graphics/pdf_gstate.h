@@ -5,6 +5,7 @@
 #define VELLOX_PDF_GSTATE_H
 
 #include "core/pdc_core.h"
+#include "options/pdc_keyword.h"
 
 struct PDF;
 struct pdf_ppt;
@@ -27,11 +28,16 @@ struct pdf_gstate
 };
 static_assert(std::is_trivially_destructible_v<pdf_gstate>);
 
-// Keyword lists shared with the option tables of other subsystems.
-struct pdc_keyword_entry;
-extern const pdc_keyword_entry pdf_fillrule_keylist[];
-extern const pdc_keyword_entry pdf_linecap_keylist[];
-extern const pdc_keyword_entry pdf_linejoin_keylist[];
+// Keyword lists of the option tables here and in other subsystems, one copy per file: the
+// tables' compile-time checks need their addresses as constants.
+constexpr pdc_keyword_entry pdf_fillrule_keylist[] = {
+    {"default", -1}, {"winding", 0}, {"evenodd", 1}, {nullptr, 0}};
+constexpr pdc_keyword_entry pdf_linecap_keylist[] = {
+    {"butt", 0}, {"round", 1}, {"projecting", 2}, {nullptr, 0}};
+constexpr pdc_keyword_entry pdf_linejoin_keylist[] = {
+    {"miter", 0}, {"round", 1}, {"bevel", 2}, {nullptr, 0}};
+static_assert(pdc_keytable_ok(pdf_fillrule_keylist) && pdc_keytable_ok(pdf_linecap_keylist) &&
+              pdc_keytable_ok(pdf_linejoin_keylist));
 
 // ---- graphics state, save levels and transformations ------------------------------------------
 

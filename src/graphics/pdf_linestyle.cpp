@@ -9,13 +9,8 @@
 #include "document/pdf_document.h"
 #include "options/pdc_optlist.h"
 
-constexpr pdc_keyword_entry pdf_linecap_keylist[] = {
-    {"butt", 0}, {"round", 1}, {"projecting", 2}, {nullptr, 0}};
-constexpr pdc_keyword_entry pdf_linejoin_keylist[] = {
-    {"miter", 0}, {"round", 1}, {"bevel", 2}, {nullptr, 0}};
 static constexpr pdc_keyword_entry dasharray_keylist[] = {{"none", 2147483647}, {nullptr, 0}};
-static_assert(pdc_keytable_ok(pdf_linecap_keylist) && pdc_keytable_ok(pdf_linejoin_keylist) &&
-              pdc_keytable_ok(dasharray_keylist));
+static_assert(pdc_keytable_ok(dasharray_keylist));
 
 #define PDF_MAX_DASHLENGTH 12
 
