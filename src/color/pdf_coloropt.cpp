@@ -132,7 +132,10 @@ static const char *quoted(PDF *p, const char *s)
     return pdc_errprintf(p->pdc, "%.*s", PDF_MAX_QUOTED, s);
 }
 
-// Splits `text` at blanks and parses the pieces as one colour.
+static void parse_coloropt(PDF *p, const char *optname, char **values, int n, int maxtype,
+                           pdf_coloropt *out, int nested);
+
+// Splits `text` at blanks and parses the pieces as the alternate colour of a spot name.
 static void parse_text(PDF *p, const char *optname, const char *text, int maxtype, pdf_coloropt *out)
 {
     pdc_core *pdc = p->pdc;
@@ -142,7 +145,7 @@ static void parse_text(PDF *p, const char *optname, const char *text, int maxtyp
         char **l = nullptr;
         int n = pdc_split_stringlist(pdc, text, " ", PDC_SPLIT_ISOPTLIST, &l);
         list = l;
-        pdf_parse_coloropt(p, optname, l, n < 0 ? -n : n, maxtype, out);
+        parse_coloropt(p, optname, l, n < 0 ? -n : n, maxtype, out, 1);
     }
     if (pdc_catch_intern(pdc))
     {
@@ -155,6 +158,13 @@ static void parse_text(PDF *p, const char *optname, const char *text, int maxtyp
 
 void pdf_parse_coloropt(PDF *p, const char *optname, char **values, int n, int maxtype,
                         pdf_coloropt *out)
+{
+    parse_coloropt(p, optname, values, n, maxtype, out, 0);
+}
+
+// `nested`: parsing the alternate colour of a spot name.
+static void parse_coloropt(PDF *p, const char *optname, char **values, int n, int maxtype,
+                           pdf_coloropt *out, int nested)
 {
     pdc_core *pdc = p->pdc;
     if (n <= 0)
@@ -174,7 +184,7 @@ void pdf_parse_coloropt(PDF *p, const char *optname, char **values, int n, int m
             pdc_sprintf(pdc, 0, parts[i], sizeof parts[i], "%.4f", c[i]);
             v[i + 1] = parts[i];
         }
-        pdf_parse_coloropt(p, optname, v, 4, color_lab + 1, out);
+        parse_coloropt(p, optname, v, 4, color_lab + 1, out, nested);
         return;
     }
     if (rc > 0)
@@ -245,6 +255,14 @@ void pdf_parse_coloropt(PDF *p, const char *optname, char **values, int n, int m
             }
             else if (i == 2 && type == color_spotname)
             {
+                // A spot colour as the alternate of a spot colour is refused in the end; refusing
+                // it here keeps the nesting of alternates, and so the recursion, one deep.
+                if (nested)
+                {
+                    pdc_error(pdc, PDF_E_COLOR_SPOT_CANNOT_BASED, nullptr, nullptr, nullptr,
+                              nullptr);
+                    return;
+                }
                 int h = pdf_get_spotcolor(p, out->name);
                 if (h != -1)
                 {
