@@ -215,6 +215,13 @@ void PDF_setrgbcolor_stroke(PDF *p, double red, double green, double blue);
  * colour as its alternate when the document does not know the name yet; -1 on failure. */
 int PDF_makespotcolor(PDF *p, const char *spotname, int len);
 
+/* Tiling patterns: the content between begin and end is one cell; the handle is used as
+ * colour with PDF_setcolor(p, ..., "pattern", handle, 0, 0, 0). */
+int PDF_begin_pattern_ext(PDF *p, double width, double height, const char *optlist);
+int PDF_begin_pattern(PDF *p, double width, double height, double xstep, double ystep,
+                      int painttype);
+void PDF_end_pattern(PDF *p);
+
 /* Parameters and global options */
 /* end of parameters and global options */
 

@@ -233,5 +233,23 @@ int pdf_pattern_is_transparent(PDF *p, int pattern);
 int pdf_validate_pattern_handle(PDF *p, int handle);
 // The pattern being defined, -1 outside a pattern. Does not raise.
 int pdf_current_pattern(PDF *p);
+int pdf_get_pattern_objid(PDF *p, int pattern);
+void pdf_mark_pattern_transparent(PDF *p, int pattern);
+// Appends a pattern record; returns its handle. Raises 1000.
+int pdf_new_pattern(PDF *p, int objid, int painttype);
+// Opens a tiling pattern's content (matrix may be null). Raises 1106 for a bad paint type.
+struct pdc_rectangle;
+int pdf_begin_pattern_internal(PDF *p, const pdc_rectangle *bbox, const pdc_matrix *matrix,
+                               double xstep, double ystep, double ydir, int painttype,
+                               int tilingtype);
+int pdf__begin_pattern_ext(PDF *p, double width, double height, const char *optlist);
+int pdf__begin_pattern(PDF *p, double width, double height, double xstep, double ystep,
+                       int painttype);
+// Closes the innermost pattern. Raises 2200 with open save levels.
+void pdf__end_pattern(PDF *p);
+// The /Pattern resource entry of the current content. Does not raise beyond the output's.
+void pdf_write_pattern_resources(PDF *p);
+// Frees the pattern list. Does not raise.
+void pdf_cleanup_patterns(PDF *p);
 
 #endif

@@ -13,20 +13,26 @@
 namespace vtest
 {
 
-// The content stream of page 1 as qpdf --qdf writes it (uncompressed).
+// The content of page 1 as qpdf --qdf writes it (uncompressed), its sections joined.
 inline std::string PageContent(const std::string &path)
 {
     std::string qdf = QdfText(path);
+    std::string content;
     size_t at = qdf.find("%% Contents for page 1");
     if (at == std::string::npos)
         return "<no content>";
-    size_t s = qdf.find("stream\n", at);
-    size_t e = qdf.find("endstream", s);
-    if (s == std::string::npos || e == std::string::npos)
-        return "<no stream>";
-    std::string content = qdf.substr(s + 7, e - s - 7);
-    // qpdf ends every stream in a newline, so an empty stream reads as one
-    return content == "\n" ? "" : content;
+    for (; at != std::string::npos; at = qdf.find("%% Contents for page 1", at + 1))
+    {
+        size_t s = qdf.find("stream\n", at);
+        size_t e = qdf.find("endstream", s);
+        if (s == std::string::npos || e == std::string::npos)
+            return "<no stream>";
+        std::string section = qdf.substr(s + 7, e - s - 7);
+        // qpdf ends every stream in a newline, so an empty stream reads as one
+        if (section != "\n")
+            content += section;
+    }
+    return content;
 }
 
 // The text of object `n` of an uncompressed file without object streams.
