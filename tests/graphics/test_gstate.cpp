@@ -164,3 +164,50 @@ TEST_F(GfxState, FillRuleKeywords)
 
 } // namespace
 } // namespace vtest
+
+namespace vtest
+{
+namespace
+{
+
+// The stream of the first object whose dictionary holds `key`, from a QDF text.
+std::string StreamWith(const std::string &qdf, const std::string &key)
+{
+    size_t pos = qdf.find(key);
+    if (pos == std::string::npos)
+        return "";
+    pos = qdf.find("stream\n", pos);
+    size_t end = qdf.find("endstream", pos);
+    return qdf.substr(pos + 7, end - pos - 7);
+}
+
+// An uncoloured pattern takes its colour where it is used: a reset there must not write a
+// colour, and a coloured pattern gets its default colour back.
+TEST_F(GfxState, InitgraphicsInPatternsResetsColourOnlyWhereColourIsAllowed)
+{
+    // unused patterns are left out of qpdf's rewrite: read them as written, uncompressed
+    setenv("VELLOXCOMPRESS", "0", 1);
+    Draw(
+        [&] {
+        PDF_end_page_ext(p, "");
+        PDF_begin_pattern_ext(p, 10, 10, "painttype=uncolored");
+        PDF_setlinewidth(p, 3);
+        PDF_initgraphics(p);
+        PDF_end_pattern(p);
+        PDF_begin_pattern_ext(p, 10, 10, "painttype=colored");
+        PDF_setcolor(p, "fill", "rgb", 1, 0, 0, 0);
+        PDF_initgraphics(p);
+        PDF_end_pattern(p);
+        PDF_begin_page_ext(p, 595, 842, "");
+        },
+        "", "objectstreams=none");
+    unsetenv("VELLOXCOMPRESS");
+    std::string raw = ReadFile(path);
+    std::string uncoloured = StreamWith(raw, "/PaintType 2");
+    EXPECT_EQ("3 w\n1 w\n\n", uncoloured) << "no colour operator; the writer's line end follows";
+    std::string coloured = StreamWith(raw, "/PaintType 1");
+    EXPECT_NE(std::string::npos, coloured.find("1 0 0 rg\n0 g\n")) << coloured;
+}
+
+} // namespace
+} // namespace vtest
