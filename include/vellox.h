@@ -222,6 +222,15 @@ int PDF_begin_pattern(PDF *p, double width, double height, double xstep, double 
                       int painttype);
 void PDF_end_pattern(PDF *p);
 
+/* Shadings: "axial" from (x0, y0) to (x1, y1), or "radial" between two circles (options r0
+ * and r1), from the fill colour in effect (or the option startcolor) to c1..c4 in the same
+ * colour space. PDF_shfill paints one over the clipping area; PDF_shading_pattern makes it a
+ * pattern for use as colour. */
+int PDF_shading(PDF *p, const char *shtype, double x0, double y0, double x1, double y1,
+                double c1, double c2, double c3, double c4, const char *optlist);
+int PDF_shading_pattern(PDF *p, int shading, const char *optlist);
+void PDF_shfill(PDF *p, int shading);
+
 /* Parameters and global options */
 /* end of parameters and global options */
 

@@ -31,6 +31,8 @@ int pdf_validate_handle(PDF *p, int handle, int type)
         return pdf_validate_color_handle(p, handle);
     case pdc_patternhandle:
         return pdf_validate_pattern_handle(p, handle);
+    case pdc_shadinghandle:
+        return pdf_validate_shading_handle(p, handle);
 
     // kinds of subsystems not built yet have no live objects, so no valid handle
     case pdc_3ddatahandle:
@@ -48,7 +50,6 @@ int pdf_validate_handle(PDF *p, int handle, int type)
     case pdc_pagehandle:
     case pdc_pathhandle:
     case pdc_containerhandle:
-    case pdc_shadinghandle:
     case pdc_tablehandle:
     case pdc_templatehandle:
     case pdc_textflowhandle:

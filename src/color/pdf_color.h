@@ -252,4 +252,29 @@ void pdf_write_pattern_resources(PDF *p);
 // Frees the pattern list. Does not raise.
 void pdf_cleanup_patterns(PDF *p);
 
+// ---- shadings ------------------------------------------------------------------------------
+
+// Most repetitions of a blend: each one writes a pair and a reference into its function.
+#define PDF_MAX_SHADING_CYCLES 1000
+
+// 0 for a shading of the document, else 1118. Does not raise.
+int pdf_validate_shading_handle(PDF *p, int handle);
+// Writes the shading dictionary and its functions; returns the handle. `colors` holds
+// ncolors >= 2 colours of one space, `bounds` the ncolors - 2 inner stops. Raises 1106 for
+// cycles outside 1..PDF_MAX_SHADING_CYCLES (before any output) and the output's errors.
+int pdf_write_shading(PDF *p, int type, int spread, int cycles, const pdf_color *colors,
+                      int ncolors, const double *bounds, const pdc_rectangle *bbox, int hasbbox,
+                      double N, double x0, double y0, double x1, double y1, double r0, double r1,
+                      const double *domain, int extend0, int extend1, int antialias);
+void pdf_write_stitching_function(PDF *p, const int *ids, int n, const double *bounds);
+// A shading pattern (matrix may be null, gstate -1 none); returns the pattern handle.
+// Raises 2212, 1118.
+int pdf_write_shading_pattern(PDF *p, int shading, const pdc_matrix *matrix, int gstate);
+int pdf__shading(PDF *p, const char *shtype, double x0, double y0, double x1, double y1,
+                 double c1, double c2, double c3, double c4, const char *optlist);
+int pdf__shading_pattern(PDF *p, int shading, const char *optlist);
+void pdf__shfill(PDF *p, int shading);
+void pdf_write_shading_resources(PDF *p);
+void pdf_cleanup_shadings(PDF *p);
+
 #endif

@@ -427,32 +427,44 @@ namespace
 struct res_writer
 {
     PDF *p;
+    const char *prefix;
+    int (*id_of)(PDF *p, int n);
 };
 } // namespace
 
-static void write_colorspace_entry(void *context, int slot)
+static void write_entry(void *context, int n)
 {
-    PDF *p = static_cast<res_writer *>(context)->p;
-    if (slot >= p->colorspaces_number)
+    const res_writer *w = static_cast<const res_writer *>(context);
+    int id = w->id_of(w->p, n);
+    if (id != -1)
+        pdc_printf(w->p->out, "/%s%d %d 0 R", w->prefix, n, id);
+}
+
+void pdf_write_resource_entries(PDF *p, pdf_restype type, const char *key, const char *prefix,
+                                int (*id_of)(PDF *p, int n))
+{
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    const pdc_bvtr *u = ppt != nullptr ? ppt->used[type] : nullptr;
+    if (u == nullptr)
         return;
-    const pdf_colorspace *cs = &p->colorspaces[slot];
-    if (has_object(cs))
-        pdc_printf(p->out, "/C%d %d 0 R", slot, cs->obj_id);
+    pdc_puts(p->out, key);
+    pdc_puts(p->out, "<<");
+    res_writer w{p, prefix, id_of};
+    pdc_bvtr_foreach_setbit(u, write_entry, &w);
+    pdc_puts(p->out, ">>");
+}
+
+static int colorspace_objid(PDF *p, int slot)
+{
+    return slot < p->colorspaces_number ? p->colorspaces[slot].obj_id : -1;
 }
 
 void pdf_write_colorspace_resources(PDF *p, const int *defaults)
 {
-    pdf_ppt *ppt = pdf_current_ppt(p);
-    const pdc_bvtr *u = ppt != nullptr ? ppt->used[pdf_res_colorspace] : nullptr;
     // Page default colour spaces name ICC profiles; until profiles can be loaded no page
     // has one, so every handle is -1.
     bool have_defaults = defaults != nullptr &&
                          (defaults[0] != -1 || defaults[1] != -1 || defaults[2] != -1);
     PDC_ASSERT(p->pdc, !have_defaults);
-    if (u == nullptr)
-        return;
-    pdc_puts(p->out, "/ColorSpace<<");
-    res_writer w{p};
-    pdc_bvtr_foreach_setbit(u, write_colorspace_entry, &w);
-    pdc_puts(p->out, ">>");
+    pdf_write_resource_entries(p, pdf_res_colorspace, "/ColorSpace", "C", colorspace_objid);
 }

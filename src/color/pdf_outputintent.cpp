@@ -69,6 +69,7 @@ void pdf_create_color_module(PDF *p)
 
 void pdf_cleanup_color_module(PDF *p)
 {
+    pdf_cleanup_shadings(p);
     pdf_cleanup_patterns(p);
     pdf_cleanup_colorspaces(p);
     cleanup_iccprofiles(p);

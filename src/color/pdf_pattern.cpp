@@ -48,6 +48,20 @@ static constexpr pdc_option_def pdf_pattern_options[] = {
 };
 static_assert(pdc_check_option_table(pdf_pattern_options));
 
+int pdf_suspend_page_content(PDF *p)
+{
+    if (pdf_get_state(p) != pdf_state_page)
+        return 0;
+    pdf_end_contents_section(p);
+    return 1;
+}
+
+void pdf_resume_page_content(PDF *p, int suspended)
+{
+    if (suspended)
+        pdf_begin_contents_section(p);
+}
+
 static pdf_pattern_list *list_of(PDF *p)
 {
     return static_cast<pdf_pattern_list *>(p->patterns);
@@ -142,10 +156,8 @@ int pdf_begin_pattern_internal(PDF *p, const pdc_rectangle *bbox, const pdc_matr
         return -1;
     }
     pdc_output *out = p->out;
-    // A page writes its content straight out: close its section so that the pattern's
-    // objects do not land inside it; the end opens the next one.
-    if (pdf_get_state(p) == pdf_state_page)
-        pdf_end_contents_section(p);
+    // the end opens the page's next content section
+    pdf_suspend_page_content(p);
     pdf_ppt *ppt = pdf_push_pattern_ppt(p, ydir);
     pdf_push_state(p, pdf_state_pattern);
     int id = pdc_begin_stream_dict(out, 0, 0, PDF_CONTENT_STREAM_FLAGS);
@@ -236,39 +248,23 @@ void pdf__end_pattern(PDF *p)
     pdc_channel_pop(out);
     pdf_pop_state(p);
     pdf_pop_ppt(p);
-    if (pdf_get_state(p) == pdf_state_page)
-        pdf_begin_contents_section(p);
+    pdf_resume_page_content(p, pdf_get_state(p) == pdf_state_page);
     if (p->flush == 2 || p->flush == 3)
         pdc_flush_stream(out);
     if (!pdc->smokerun)
         pdc_logg_cond(pdc, 1, trc_api, "[End pattern %d]\n", h);
 }
 
-namespace
+static int pattern_objid(PDF *p, int h)
 {
-struct pattern_res
-{
-    PDF *p;
-};
-} // namespace
-
-static void write_pattern_entry(void *context, int h)
-{
-    PDF *p = static_cast<pattern_res *>(context)->p;
     pdf_pattern_list *pl = list_of(p);
-    if (h < pl->count)
-        pdc_printf(p->out, "/P%d %d 0 R", h, pl->items[h].obj_id);
+    return h < pl->count ? pl->items[h].obj_id : -1;
 }
 
 void pdf_write_pattern_resources(PDF *p)
 {
-    pdf_ppt *ppt = pdf_current_ppt(p);
-    if (list_of(p) == nullptr || ppt == nullptr || ppt->used[pdf_res_pattern] == nullptr)
-        return;
-    pdc_puts(p->out, "/Pattern<<");
-    pattern_res w{p};
-    pdc_bvtr_foreach_setbit(ppt->used[pdf_res_pattern], write_pattern_entry, &w);
-    pdc_puts(p->out, ">>");
+    if (list_of(p) != nullptr)
+        pdf_write_resource_entries(p, pdf_res_pattern, "/Pattern", "P", pattern_objid);
 }
 
 // ---- API entries ----------------------------------------------------------------------------

@@ -253,6 +253,7 @@ int pdf_write_resource_dict(PDF *p, int objid, const int *defaultcs)
         pdc_objref(out, "/ProcSet", doc->procset_id);
     pdf_write_colorspace_resources(p, defaultcs);
     pdf_write_pattern_resources(p);
+    pdf_write_shading_resources(p);
     pdf_write_extgstate_resources(p);
     pdc_puts(out, ">>\n");
     pdc_end_obj(out);
