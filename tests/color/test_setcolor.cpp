@@ -205,3 +205,26 @@ TEST_F(ColorTest, ColourOutsideAPageIsRefusedByScope)
 }
 
 } // namespace
+
+namespace
+{
+using vtest::ColorTest;
+
+// Without an output intent a PDF/A page starts in Lab black, written where the page's colour
+// state (DeviceGray black) differs from it. PDF/A documents cannot be begun yet: the level is
+// set on the object for the page start only.
+TEST_F(ColorTest, PdfaPageStartsInLabBlack)
+{
+    std::string path = Path("pdfa.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+    p->pdfa = 1;
+    PDF_begin_page_ext(p, 595, 842, "");
+    p->pdfa = 0;
+    // already in effect: nothing more
+    PDF_setcolor(p, "fill", "lab", 0, 0, 0, 0);
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    ASSERT_QPDF_OK(path);
+    EXPECT_EQ("/C3 CS 0 0 0 SCN\n/C3 cs 0 0 0 scn\n", vtest::PageContent(path));
+}
+} // namespace
