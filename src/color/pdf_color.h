@@ -275,6 +275,11 @@ int pdf__shading(PDF *p, const char *shtype, double x0, double y0, double x1, do
 int pdf__shading_pattern(PDF *p, int shading, const char *optlist);
 void pdf__shfill(PDF *p, int shading);
 void pdf_write_shading_resources(PDF *p);
+// The blend of a box's "shading" option list: without a box only the options are checked
+// (returns 0); with one the shading is written (returns its handle). Raises 2100 outside
+// the drawing scopes, 1428 without endcolor, and the option and colour errors.
+int pdf_create_box_shading(PDF *p, pdf_coloropt *startcolor, const pdc_rectangle *box,
+                           const char *optlist);
 void pdf_cleanup_shadings(PDF *p);
 
 #endif

@@ -401,6 +401,106 @@ void pdf_write_shading_resources(PDF *p)
         pdf_write_resource_entries(p, pdf_res_shading, "/Shading", "Sh", shading_objid);
 }
 
+// ---- box shadings ------------------------------------------------------------------------
+
+static constexpr pdc_option_def pdf_box_shading_options[] = {
+    {"type", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_shading_keylist, 0},
+    {"endcolor", pdc_stringlist, PDC_OPTF_REQUIRED, 1, 5, 0.0, 127.0, nullptr, 0},
+    {"start", pdc_doublelist, PDC_OPTF_RELATIVE | PDC_OPTF_PERCENT | PDC_OPTF_PERCENTRANGE, 2, 2,
+     -1e18, 1e18, nullptr, 0},
+    {"end", pdc_doublelist, PDC_OPTF_RELATIVE | PDC_OPTF_PERCENT | PDC_OPTF_PERCENTRANGE, 2, 2,
+     -1e18, 1e18, nullptr, 0},
+    {"N", pdc_doublelist, PDC_OPTF_NONZERO, 1, 1, 0.0, 1e18, nullptr, 0},
+    {"antialias", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"domain", pdc_doublelist, 0, 2, 2, 0.0, 1.0, nullptr, 0},
+    PDC_OPT_TERMINATE,
+};
+static_assert(pdc_check_option_table(pdf_box_shading_options));
+
+// Where a point of the option lies: given as is, relative to the box origin, or a fraction
+// of the box.
+enum
+{
+    point_plain,
+    point_relative,
+    point_percent
+};
+
+static void read_point(pdc_option_result *r, const char *name, double v[2], int kind[2],
+                       double dflt)
+{
+    if (!pdc_get_optvalues(name, r, v, nullptr))
+    {
+        v[0] = v[1] = dflt;
+        kind[0] = kind[1] = point_percent;
+        return;
+    }
+    for (int i = 0; i < 2; ++i)
+        kind[i] = pdc_is_lastopt_relative(r, i)  ? point_relative
+                  : pdc_is_lastopt_percent(r, i) ? point_percent
+                                                 : point_plain;
+}
+
+static double place(double v, int kind, double origin, double size)
+{
+    if (kind == point_relative)
+        return origin + v;
+    if (kind == point_percent)
+        return origin + v * size;
+    return v;
+}
+
+int pdf_create_box_shading(PDF *p, pdf_coloropt *startcolor, const pdc_rectangle *box,
+                           const char *optlist)
+{
+    pdc_core *pdc = p->pdc;
+    // the scopes of the drawing calls, and the document for the callers' option checks
+    pdf_check_scope(p, pdf_state_document | pdf_state_page | pdf_state_pattern |
+                           pdf_state_template | pdf_state_font | pdf_state_glyph,
+                    pdc_true);
+    pdc_option_result *r = pdc_parse_optionlist(pdc, optlist, pdf_box_shading_options, pdc_true);
+    int type = 2;
+    pdc_get_optvalues("type", r, &type, nullptr);
+    char **strings = nullptr;
+    int n = pdc_get_optvalues("endcolor", r, nullptr, &strings);
+    pdf_coloropt end;
+    pdf_init_coloropt(p, &end);
+    pdf_parse_coloropt(p, "endcolor", strings, n, color_lab + 1, &end);
+    double s[2], e[2];
+    int sk[2], ek[2];
+    read_point(r, "start", s, sk, 0.0);
+    read_point(r, "end", e, ek, 1.0);
+    double N = 1, domain[2] = {0, 1};
+    pdc_bool antialias = 0;
+    pdc_get_optvalues("N", r, &N, nullptr);
+    pdc_get_optvalues("antialias", r, &antialias, nullptr);
+    pdc_get_optvalues("domain", r, domain, nullptr);
+    if (box == nullptr)
+        return 0;
+
+    pdf_color colors[2];
+    if (startcolor == nullptr || startcolor->type == color_none)
+        colors[0] = *pdf_get_cstate(p, pdf_fill);
+    else
+        pdf_set_coloropt_ext(p, pdf_fill, startcolor, &colors[0]);
+    double w = box->urx - box->llx, h = box->ury - box->lly;
+    double x0 = place(s[0], sk[0], box->llx, w), y0 = place(s[1], sk[1], box->lly, h);
+    double x1 = place(e[0], ek[0], box->llx, w), y1 = place(e[1], ek[1], box->lly, h);
+    double r0 = 0, r1 = 0;
+    if (type == 3)
+    {
+        r1 = hypot(x1 - x0, y1 - y0);
+        x1 = x0;
+        y1 = y0;
+    }
+    const double *v = end.value;
+    check_end_color(p, &colors[0], v[0], v[1], v[2], v[3]);
+    colors[1] = colors[0];
+    pdf_set_color2(p, &colors[0], v[0], v[1], v[2], v[3], &colors[1]);
+    return pdf_write_shading(p, type, 1, 1, colors, 2, nullptr, box, 1, N, x0, y0, x1, y1, r0, r1,
+                             domain, 1, 1, antialias);
+}
+
 // ---- API entries ----------------------------------------------------------------------------
 
 extern "C" int PDF_shading(PDF *p, const char *shtype, double x0, double y0, double x1, double y1,

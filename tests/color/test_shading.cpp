@@ -230,6 +230,70 @@ TEST_F(ColorTest, ShadingErrorsComeBeforeAnyOutput)
     }
 }
 
+struct BoxCase
+{
+    const char *what;
+    const char *optlist;
+    const char *dict;
+    const char *function;
+};
+
+TEST_F(ColorTest, BoxShadingsArePlacedOnTheirBox)
+{
+    const BoxCase cases[] = {
+        {"defaults span the box", "endcolor={rgb 0 0 1}",
+         "<</ShadingType 2/ColorSpace/DeviceRGB/BBox[10 20 110 70]/Extend[true true]/Coords[10 20 "
+         "110 70]/Function F>>",
+         "<</FunctionType 2/Domain[0 1]/N 1/Range[0 1 0 1 0 1]/C0[1 0 0]/C1[0 0 1]>>"},
+        {"radial around the middle", "type=radial start={50% 50%} end={100% 50%} endcolor=blue",
+         "<</ShadingType 3/ColorSpace/DeviceRGB/BBox[10 20 110 70]/Extend[true true]/Coords[60 45 "
+         "0 60 45 50]/Function F>>",
+         nullptr},
+        {"relative and plain points", "start={5r 5r} end={5 5} endcolor=blue",
+         "<</ShadingType 2/ColorSpace/DeviceRGB/BBox[10 20 110 70]/Extend[true true]/Coords[15 25 "
+         "5 5]/Function F>>",
+         nullptr},
+    };
+    for (const BoxCase &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::string path = DrawPage("box",
+                                    [&]
+                                    {
+                                        PDF_setcolor(p, "fill", "rgb", 1, 0, 0, 0);
+                                        pdc_rectangle box{10, 20, 110, 70};
+                                        EXPECT_EQ(0, pdf_create_box_shading(p, nullptr, nullptr, c.optlist));
+                                        PDF_shfill(p, pdf_create_box_shading(p, nullptr, &box, c.optlist));
+                                    },
+                                    "compatibility=1.4");
+        Shading s = FirstShading(vtest::ReadFile(path));
+        EXPECT_EQ(c.dict, WithoutIds(s.dict));
+        if (c.function != nullptr)
+            EXPECT_EQ(c.function, s.function);
+    }
+}
+
+TEST_F(ColorTest, BoxShadingTakesTheStartColoursSpace)
+{
+    std::string path = DrawPage("box-cmyk",
+                                [&]
+                                {
+                                    pdc_rectangle box{0, 0, 10, 10};
+                                    // drawn in a pattern: the pattern's own fill colour
+                                    PDF_begin_pattern_ext(p, 10, 10, "");
+                                    PDF_setcolor(p, "fill", "cmyk", 0, 0, 0, 1);
+                                    PDF_shfill(p, pdf_create_box_shading(p, nullptr, &box, "endcolor={rgb 1 0 0}"));
+                                    PDF_end_pattern(p);
+                                },
+                                "compatibility=1.4");
+    EXPECT_EQ("<</FunctionType 2/Domain[0 1]/N 1/Range[0 1 0 1 0 1 0 1]/C0[0 0 0 1]/C1[1 0 0 0]>>",
+              FirstShading(vtest::ReadFile(path)).function);
+    std::string msg;
+    EXPECT_EQ(1428, PageErrnum([&] { pdf_create_box_shading(p, nullptr, nullptr, "start={0 0}"); }, &msg));
+    EXPECT_EQ("Required option 'endcolor' is missing", msg);
+    EXPECT_EQ(1417, PageErrnum([&] { pdf_create_box_shading(p, nullptr, nullptr, "endcolor=red start={-5% 0}"); }, &msg));
+}
+
 TEST_F(ColorTest, RenderersShowTheBlend)
 {
     std::string path = DrawPage("blend",
