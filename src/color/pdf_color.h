@@ -275,6 +275,15 @@ int pdf__shading(PDF *p, const char *shtype, double x0, double y0, double x1, do
 int pdf__shading_pattern(PDF *p, int shading, const char *optlist);
 void pdf__shfill(PDF *p, int shading);
 void pdf_write_shading_resources(PDF *p);
+// A shading pattern of gradient stops (packed RGB colours, offsets, opacities); *gstate
+// receives the extended graphics state to paint it with (-1 none). Stop colours of opacity
+// 0 may be overwritten, and bbox. Raises 1439 for stops below full opacity on a usable box
+// (soft masks need templates), and what the writers raise.
+int pdf_shading_pattern_internal(PDF *p, int type, int spread, int cycles, const pdc_matrix *A,
+                                 const pdc_matrix *G, double *bbox, int bboxunits, int colortype,
+                                 int *stopcolors, int n, const double *opacities,
+                                 const double *offsets, const double *start, const double *end,
+                                 double r0, double r1, int *gstate);
 // The blend of a box's "shading" option list: without a box only the options are checked
 // (returns 0); with one the shading is written (returns its handle). Raises 2100 outside
 // the drawing scopes, 1428 without endcolor, and the option and colour errors.
