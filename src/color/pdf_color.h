@@ -178,6 +178,14 @@ void pdf_set_coloropt_ext(PDF *p, int fstype, pdf_coloropt *co, pdf_color *out);
 void pdf_get_current_coloropt(PDF *p, int fstype, pdf_coloropt *out);
 int pdf_coloropt_equal(const pdf_coloropt *a, const pdf_coloropt *b);
 void pdf_coloropt_to_optlist(PDF *p, pdc_bstr *text, const char *optname, const pdf_coloropt *co);
+// Appends a packed RGB value as the option `optname` (may be null) with the keyword of
+// `type`. Raises 1000.
+void pdf_append_rgb_option(PDF *p, pdc_bstr *text, const char *optname, int type, long rgb);
+// Writes the option-list text of co to the log. Raises 1000.
+void pdf_log_coloropt(PDF *p, const pdf_coloropt *co, int newline);
+// Writes co as a PDF colour array: gray, rgb, cmyk, lab, spotname or spot with an existing
+// Separation slot; any other record raises 1926 before anything is written.
+void pdf_write_coloropt_array(PDF *p, const pdf_coloropt *co);
 // The packed 0xRRGGBB of an option allowing none, gray and rgb; -1 for none.
 long pdf_get_rgb24_coloropt(PDF *p, const char *optname, char **values, int n);
 

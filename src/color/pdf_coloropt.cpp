@@ -5,10 +5,12 @@
 #include <math.h>
 #include <string.h>
 
+#include "core/pdc_logg.h"
 #include "core/pdc_print.h"
 #include "core/pdc_string.h"
 #include "core/pdc_util.h"
 #include "options/pdc_keyword.h"
+#include "output/pdc_output.h"
 #include "options/pdc_optlist.h"
 
 constexpr pdc_keyword_entry pdf_colortype_keylist[] = {
@@ -425,6 +427,127 @@ void pdf_coloropt_to_optlist(PDF *p, pdc_bstr *text, const char *optname, const 
     pdc_bs_putc(text, '{');
     pdc_bs_puts(text, buf);
     pdc_bs_putc(text, '}');
+}
+
+void pdf_append_rgb_option(PDF *p, pdc_bstr *text, const char *optname, int type, long rgb)
+{
+    double r, g, b;
+    pdf_rgb24_to_doubles((unsigned long) rgb, &r, &g, &b);
+    char buf[96];
+    pdc_sprintf(p->pdc, 0, buf, sizeof buf, "{%s %.4f %.4f %.4f}",
+                pdc_get_keyword(type, pdf_colortype_keylist), r, g, b);
+    if (optname != nullptr)
+    {
+        pdc_bs_putc(text, ' ');
+        pdc_bs_puts(text, optname);
+        pdc_bs_putc(text, '=');
+    }
+    pdc_bs_puts(text, buf);
+}
+
+void pdf_log_coloropt(PDF *p, const pdf_coloropt *co, int newline)
+{
+    pdc_core *pdc = p->pdc;
+    pdc_bstr *volatile text = nullptr;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        text = pdc_bs_new(pdc);
+        pdf_coloropt_to_optlist(p, text, nullptr, co);
+        pdc_logg(pdc, "%s%s", pdc_bs_get_cptr(text), newline ? "\n" : "");
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdc_bs_delete(text);
+        pdc_rethrow(pdc);
+        return;
+    }
+    pdc_bs_delete(text);
+}
+
+static void write_alternate(PDF *p, const pdf_color *c)
+{
+    pdc_output *out = p->out;
+    const double *v = c->v.val;
+    switch (pdf_get_colorspace(p, c->cs)->type)
+    {
+    case pdf_cs_gray:
+        pdc_printf(out, "/DeviceGray %f", v[0]);
+        break;
+    case pdf_cs_rgb:
+        pdc_printf(out, "/DeviceRGB[%f %f %f]", v[0], v[1], v[2]);
+        break;
+    case pdf_cs_cmyk:
+        pdc_printf(out, "/DeviceCMYK[%f %f %f %f]", v[0], v[1], v[2], v[3]);
+        break;
+    case pdf_cs_lab:
+        pdc_printf(out, "[/Lab][%f %f %f]", v[0], v[1], v[2]);
+        break;
+    default:
+        PDC_ASSERT(p->pdc, 0);
+        break;
+    }
+}
+
+void pdf_write_coloropt_array(PDF *p, const pdf_coloropt *co)
+{
+    pdc_core *pdc = p->pdc;
+    pdc_output *out = p->out;
+    const double *v = co->value;
+    // everything that can be refused is refused before the array begins
+    int slot = -1;
+    if (co->type == color_spot)
+    {
+        double h = pdc->hastobepos ? v[0] - 1 : v[0];
+        bool ok = h >= 0 && h < p->colorspaces_number && (double) (int) h == h &&
+                  pdf_validate_color_handle(p, (int) h) == 0;
+        if (ok)
+        {
+            int alt = pdf_get_colorspace(p, p->colorspaces[(int) h].u.sep.alternate.cs)->type;
+            ok = alt == pdf_cs_gray || alt == pdf_cs_rgb || alt == pdf_cs_cmyk || alt == pdf_cs_lab;
+        }
+        PDC_ASSERT(pdc, ok);
+        slot = (int) h;
+    }
+    else
+    {
+        PDC_ASSERT(pdc, co->type == color_gray || co->type == color_rgb ||
+                            co->type == color_cmyk || co->type == color_lab ||
+                            co->type == color_spotname);
+    }
+    pdc_puts(out, "[");
+    switch (co->type)
+    {
+    case color_gray:
+        pdc_printf(out, "/DeviceGray %f", v[0]);
+        break;
+    case color_rgb:
+        pdc_printf(out, "/DeviceRGB[%f %f %f]", v[0], v[1], v[2]);
+        break;
+    case color_cmyk:
+        pdc_printf(out, "/DeviceCMYK[%f %f %f %f]", v[0], v[1], v[2], v[3]);
+        break;
+    case color_lab:
+        pdc_printf(out, "[/Lab][%f %f %f]", v[0], v[1], v[2]);
+        break;
+    case color_spotname:
+        pdc_puts(out, "[/Separation");
+        pdc_put_pdfname(out, co->name, strlen(co->name));
+        pdc_printf(out, "]%f", v[1]);
+        break;
+    case color_spot:
+    {
+        const pdf_colorspace *cs = pdf_get_colorspace(p, slot);
+        pdc_puts(out, "[/Separation");
+        pdc_put_pdfname(out, cs->u.sep.name, strlen(cs->u.sep.name));
+        pdc_printf(out, "]%f[", v[1]);
+        write_alternate(p, &cs->u.sep.alternate);
+        pdc_puts(out, "]");
+        break;
+    }
+    default:
+        break;
+    }
+    pdc_puts(out, "]");
 }
 
 long pdf_get_rgb24_coloropt(PDF *p, const char *optname, char **values, int n)

@@ -6,6 +6,7 @@
 #include "core/pdc_core.h"
 #include "core/pdc_string.h"
 #include "core/pdc_util.h"
+#include "output/pdc_output.h"
 
 namespace
 {
@@ -210,6 +211,66 @@ TEST_F(CoTest, CurrentColourCapturedAsRecord)
     pdf_get_current_coloropt(p, pdf_stroke, &co);
     EXPECT_EQ(color_gray, co.type);
     EXPECT_EQ(0, co.value[0]);
+}
+
+} // namespace
+
+namespace
+{
+
+// Colour arrays go into the page content here only to be read back; each is closed into a
+// marked-content property list so the stream stays valid.
+TEST_F(CoTest, RecordsAsPdfColourArrays)
+{
+    PDF_setcolor(p, "fill", "cmyk", 0, 1, 1, 0);
+    PDF_makespotcolor(p, "Deep Red", 0);
+    const struct
+    {
+        const char *value;
+        const char *array;
+    } cases[] = {
+        {"{gray 0.5}", "[/DeviceGray 0.5]"},
+        {"{rgb 1 0 0}", "[/DeviceRGB[1 0 0]]"},
+        {"{cmyk 0 1 1 0}", "[/DeviceCMYK[0 1 1 0]]"},
+        {"{lab 50 20 -30}", "[[/Lab][50 20 -30]]"},
+        {"{spotname {Deep Red} 0.5}", "[[/Separation/Deep#20Red]0.5]"},
+        {"{spot 3 0.25}", "[[/Separation/Deep#20Red]0.25[/DeviceCMYK[0 1 1 0]]]"},
+    };
+    std::string expected;
+    for (const auto &c : cases)
+    {
+        pdf_coloropt co;
+        std::string msg;
+        ASSERT_EQ(0, Parse(c.value, &co, &msg)) << msg;
+        pdc_puts(p->out, "/Colour<</C");
+        pdf_write_coloropt_array(p, &co);
+        pdc_puts(p->out, ">>BDC EMC\n");
+        expected += std::string("/Colour<</C") + c.array + ">>BDC EMC\n";
+    }
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    long size = 0;
+    const char *data = PDF_get_buffer(p, &size);
+    std::string pdf(data, (size_t) size);
+    EXPECT_TRUE(vtest::QpdfCheckBuffer(pdf.data(), pdf.size()));
+    EXPECT_NE(std::string::npos, pdf.find(expected)) << pdf.substr(0, 2000);
+
+    // types without an array form are refused before anything is written
+    pdf_coloropt co;
+    std::string msg;
+    Begin();
+    ASSERT_EQ(0, Parse("{pattern 1}", &co, &msg));
+    EXPECT_EQ(1926, Errnum([&] { pdf_write_coloropt_array(p, &co); }, &msg));
+}
+
+TEST_F(CoTest, RgbOptionsAndTheLog)
+{
+    pdc_bstr *text = pdc_bs_new(p->pdc);
+    pdf_append_rgb_option(p, text, "strokecolor", color_rgb, 0xFF8000);
+    pdf_append_rgb_option(p, text, nullptr, color_rgb, 0x000000);
+    EXPECT_STREQ(" strokecolor={rgb 1.0000 0.5000 0.0000}{rgb 0.0000 0.0000 0.0000}",
+                 pdc_bs_get_cptr(text));
+    pdc_bs_delete(text);
 }
 
 } // namespace
