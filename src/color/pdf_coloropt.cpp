@@ -464,11 +464,11 @@ void pdf_log_coloropt(PDF *p, const pdf_coloropt *co, int newline)
     pdc_bs_delete(text);
 }
 
-static void write_alternate(PDF *p, const pdf_color *c)
+// A colour of a device or Lab space as the pieces of a PDF colour array.
+static void write_typed_values(PDF *p, int cstype, const double *v)
 {
     pdc_output *out = p->out;
-    const double *v = c->v.val;
-    switch (pdf_get_colorspace(p, c->cs)->type)
+    switch (cstype)
     {
     case pdf_cs_gray:
         pdc_printf(out, "/DeviceGray %f", v[0]);
@@ -518,16 +518,16 @@ void pdf_write_coloropt_array(PDF *p, const pdf_coloropt *co)
     switch (co->type)
     {
     case color_gray:
-        pdc_printf(out, "/DeviceGray %f", v[0]);
+        write_typed_values(p, pdf_cs_gray, v);
         break;
     case color_rgb:
-        pdc_printf(out, "/DeviceRGB[%f %f %f]", v[0], v[1], v[2]);
+        write_typed_values(p, pdf_cs_rgb, v);
         break;
     case color_cmyk:
-        pdc_printf(out, "/DeviceCMYK[%f %f %f %f]", v[0], v[1], v[2], v[3]);
+        write_typed_values(p, pdf_cs_cmyk, v);
         break;
     case color_lab:
-        pdc_printf(out, "[/Lab][%f %f %f]", v[0], v[1], v[2]);
+        write_typed_values(p, pdf_cs_lab, v);
         break;
     case color_spotname:
         pdc_puts(out, "[/Separation");
@@ -540,7 +540,8 @@ void pdf_write_coloropt_array(PDF *p, const pdf_coloropt *co)
         pdc_puts(out, "[/Separation");
         pdc_put_pdfname(out, cs->u.sep.name, strlen(cs->u.sep.name));
         pdc_printf(out, "]%f[", v[1]);
-        write_alternate(p, &cs->u.sep.alternate);
+        write_typed_values(p, pdf_get_colorspace(p, cs->u.sep.alternate.cs)->type,
+                           cs->u.sep.alternate.v.val);
         pdc_puts(out, "]");
         break;
     }
