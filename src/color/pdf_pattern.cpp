@@ -198,8 +198,16 @@ int pdf__begin_pattern_ext(PDF *p, double width, double height, const char *optl
         if (pdc_get_optvalues("boundingbox", r, b, nullptr))
         {
             pdc_rect_init(&box, b[0], b[1], b[2], b[3]);
-            xstep = b[2] - (b[0] < 0 ? b[0] : 0);
-            ystep = b[3] - (b[1] < 0 ? b[1] : 0);
+            // a cell without area cannot be tiled
+            if (!pdc_check_fitbox(&box, 0))
+            {
+                pdc_error(pdc, 1453, "boundingbox",
+                          pdc_errprintf(pdc, "llx=%g, lly=%g, urx=%g, ury=%g", b[0], b[1], b[2], b[3]),
+                          nullptr, nullptr);
+                return -1;
+            }
+            xstep = box.urx - (box.llx < 0 ? box.llx : 0);
+            ystep = box.ury - (box.lly < 0 ? box.lly : 0);
         }
         pdc_get_optvalues("xstep", r, &xstep, nullptr);
         pdc_get_optvalues("ystep", r, &ystep, nullptr);

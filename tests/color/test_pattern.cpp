@@ -196,6 +196,12 @@ TEST_F(ColorTest, PatternErrors)
              PDF_end_pattern(q);
          },
          2200, "Unmatched save level"},
+        {"bounding box of three numbers",
+         [](PDF *q) { PDF_begin_pattern_ext(q, 10, 10, "boundingbox={0 0 5}"); }, 1402,
+         "Option 'boundingbox' has too few values (< 4)"},
+        {"degenerate bounding box",
+         [](PDF *q) { PDF_begin_pattern_ext(q, 10, 10, "boundingbox={0 0 0 5}"); }, 1453,
+         "Option 'boundingbox' has bad box 'llx=0, lly=0, urx=0, ury=5' (degenerated)"},
         {"end outside a pattern", [](PDF *q) { PDF_end_pattern(q); }, 2100,
          "Function must not be called in 'page' scope"},
         {"a pattern handle that does not exist",
