@@ -202,6 +202,8 @@ TEST_F(ColorTest, PatternErrors)
         {"degenerate bounding box",
          [](PDF *q) { PDF_begin_pattern_ext(q, 10, 10, "boundingbox={0 0 0 5}"); }, 1453,
          "Option 'boundingbox' has bad box 'llx=0, lly=0, urx=0, ury=5' (degenerated)"},
+        {"a rotation with two angles", [](PDF *q) { PDF_begin_pattern_ext(q, 10, 10, "transform={rotate {1 2}}"); },
+         1493, nullptr},
         {"end outside a pattern", [](PDF *q) { PDF_end_pattern(q); }, 2100,
          "Function must not be called in 'page' scope"},
         {"a pattern handle that does not exist",
@@ -218,7 +220,8 @@ TEST_F(ColorTest, PatternErrors)
         SCOPED_TRACE(c.what);
         std::string msg;
         EXPECT_EQ(c.errnum, PageErrnum([&] { c.calls(p); }, &msg));
-        EXPECT_EQ(c.msg, msg);
+        if (c.msg != nullptr)
+            EXPECT_EQ(c.msg, msg);
     }
 }
 

@@ -152,6 +152,28 @@ TEST_F(ColorTest, StitchedAndRepeatedBlends)
                                std::sregex_iterator()));
 }
 
+// The identity matrix of a shading pattern is left out from PDF 1.7 on, written below.
+TEST_F(ColorTest, IdentityPatternMatrixOnlyBelowPdf17)
+{
+    for (const char *version : {"1.4", "1.7"})
+    {
+        SCOPED_TRACE(version);
+        std::string path = DrawPage("identity",
+                                    [&]
+                                    {
+                                        int sh = PDF_shading(p, "axial", 0, 0, 1, 0, 1, 0, 0, 0, "");
+                                        pdc_matrix m;
+                                        pdc_identity_matrix(&m);
+                                        int pat = pdf_write_shading_pattern(p, sh, &m, -1);
+                                        PDF_setcolor(p, "fill", "pattern", pat, 0, 0, 0);
+                                    },
+                                    std::string("compatibility=") + version);
+        std::string raw = vtest::ReadFile(path);
+        EXPECT_EQ(std::string(version) == "1.4", raw.find("/Matrix[1 0 0 1 0 0]") != std::string::npos);
+        EXPECT_NE(std::string::npos, raw.find("<</PatternType 2/Shading "));
+    }
+}
+
 struct ShadingError
 {
     const char *what;
