@@ -197,6 +197,16 @@ int PDF_create_gstate(PDF *p, const char *optlist);
 void PDF_set_gstate(PDF *p, int gstate);
 /* end of graphics */
 
+/* ---- path objects: reusable shapes that live across documents ---------------------------- */
+/* Adds a point of a type (origin, move, line, control, curve, circular, elliptical, rect,
+   circle, ellipse, addpath, pathref) to path (-1 creates one); returns the path handle. */
+int PDF_add_path_point(PDF *p, int path, double x, double y, const char *type,
+                       const char *optlist);
+void PDF_draw_path(PDF *p, int path, double x, double y, const char *optlist);
+double PDF_info_path(PDF *p, int path, const char *keyword, const char *optlist);
+void PDF_delete_path(PDF *p, int path);
+/* end of path objects */
+
 /* ---- colour ------------------------------------------------------------------------ */
 
 /* Sets the fill, stroke or both colours ("fill", "stroke", "fillstroke" or "both"). The

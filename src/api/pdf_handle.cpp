@@ -2,6 +2,7 @@
 #include "api/pdf_api.h"
 
 #include "graphics/pdf_gstate.h"
+#include "graphics/pdf_path.h"
 
 #include "color/pdf_color.h"
 
@@ -33,6 +34,8 @@ int pdf_validate_handle(PDF *p, int handle, int type)
         return pdf_validate_pattern_handle(p, handle);
     case pdc_shadinghandle:
         return pdf_validate_shading_handle(p, handle);
+    case pdc_pathhandle:
+        return pdf_path_exists(p, handle) ? 0 : 1118;
 
     // kinds of subsystems not built yet have no live objects, so no valid handle
     case pdc_3ddatahandle:
@@ -48,7 +51,6 @@ int pdf_validate_handle(PDF *p, int handle, int type)
     case pdc_imagehandle:
     case pdc_layerhandle:
     case pdc_pagehandle:
-    case pdc_pathhandle:
     case pdc_containerhandle:
     case pdc_tablehandle:
     case pdc_templatehandle:

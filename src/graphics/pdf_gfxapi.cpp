@@ -2,6 +2,7 @@
 // states: each is the entry frame around its internal operation.
 #include "api/pdf_api.h"
 #include "graphics/pdf_gstate.h"
+#include "graphics/pdf_path.h"
 
 #include "core/pdc_print.h"
 
@@ -244,4 +245,43 @@ extern "C" void PDF_set_gstate(PDF *p, int gstate)
         return;
     pdf__set_gstate(p, pdf_handle_arg(p, gstate));
     pdf_exit_api(p, pdf_fn_PDF_set_gstate);
+}
+
+// ---- path objects --------------------------------------------------------------------------------
+
+extern "C" int PDF_add_path_point(PDF *p, int path, double x, double y, const char *type,
+                                  const char *optlist)
+{
+    if (!pdf_enter_api(p, pdf_fn_PDF_add_path_point, "(p_%p, %d, %f, %f, \"%s\", \"%T\")\n",
+                       static_cast<void *>(p), path, x, y, type, optlist, 0))
+        return pdf_refused_int(p, pdf_fn_PDF_add_path_point);
+    int handle = pdf__add_path_point(p, path == -1 ? -1 : pdf_handle_arg(p, path), x, y, type,
+                                     optlist);
+    return pdf_exit_int_api(p, pdf_fn_PDF_add_path_point, handle);
+}
+
+extern "C" void PDF_draw_path(PDF *p, int path, double x, double y, const char *optlist)
+{
+    if (!pdf_enter_api(p, pdf_fn_PDF_draw_path, "(p_%p, %d, %f, %f, \"%T\")\n",
+                       static_cast<void *>(p), path, x, y, optlist, 0))
+        return;
+    pdf__draw_path(p, pdf_handle_arg(p, path), x, y, optlist);
+    pdf_exit_api(p, pdf_fn_PDF_draw_path);
+}
+
+extern "C" double PDF_info_path(PDF *p, int path, const char *keyword, const char *optlist)
+{
+    if (!pdf_enter_api(p, pdf_fn_PDF_info_path, "(p_%p, %d, \"%s\", \"%T\")\n",
+                       static_cast<void *>(p), path, keyword, optlist, 0))
+        return pdf_refused_double(pdf_fn_PDF_info_path);
+    double value = pdf__info_path(p, pdf_handle_arg(p, path), keyword, optlist);
+    return pdf_exit_double_api(p, pdf_fn_PDF_info_path, value);
+}
+
+extern "C" void PDF_delete_path(PDF *p, int path)
+{
+    if (!pdf_enter_api(p, pdf_fn_PDF_delete_path, "(p_%p, %d)\n", static_cast<void *>(p), path))
+        return;
+    pdf__delete_path(p, pdf_handle_arg(p, path));
+    pdf_exit_api(p, pdf_fn_PDF_delete_path);
 }
