@@ -200,6 +200,112 @@ void PDF_set_info2(PDF *p, const char *key, const char *value, int len);
 void PDF_begin_dpart(PDF *p, const char *optlist);
 void PDF_end_dpart(PDF *p, const char *optlist);
 
+/* ---- graphics: state, transformations, line style, paths, arcs ---------------------- */
+
+/* Save levels: at most 39 saves without a restore in one content stream. */
+void PDF_save(PDF *p);
+void PDF_restore(PDF *p);
+/* Transformations of the current coordinate system; angles in degrees. */
+void PDF_translate(PDF *p, double tx, double ty);
+void PDF_scale(PDF *p, double sx, double sy);
+void PDF_rotate(PDF *p, double phi);
+void PDF_skew(PDF *p, double alpha, double beta);
+void PDF_align(PDF *p, double dx, double dy);
+void PDF_concat(PDF *p, double a, double b, double c, double d, double e, double f);
+/* Makes [a b c d e f] the matrix relative to the content's default coordinates. */
+void PDF_setmatrix(PDF *p, double a, double b, double c, double d, double e, double f);
+void PDF_initgraphics(PDF *p);
+
+void PDF_setlinewidth(PDF *p, double width);
+void PDF_setlinecap(PDF *p, int linecap);
+void PDF_setlinejoin(PDF *p, int linejoin);
+void PDF_setmiterlimit(PDF *p, double miter);
+void PDF_setflat(PDF *p, double flatness);
+/* Dashes of length b and gaps of length w; both 0: a solid line. */
+void PDF_setdash(PDF *p, double b, double w);
+void PDF_setdashpattern(PDF *p, const char *optlist);
+/* At most 12 values. */
+void PDF_setpolydash(PDF *p, float *darray, int length);
+void PDF_set_graphics_option(PDF *p, const char *optlist);
+
+/* Paths: moveto, rect and the shapes begin one; painting, clip and endpath end it. */
+void PDF_moveto(PDF *p, double x, double y);
+void PDF_lineto(PDF *p, double x, double y);
+void PDF_rmoveto(PDF *p, double dx, double dy);
+void PDF_rlineto(PDF *p, double dx, double dy);
+void PDF_curveto(PDF *p, double x1, double y1, double x2, double y2, double x3, double y3);
+/* All three points relative to the current point. */
+void PDF_rcurveto(PDF *p, double x1, double y1, double x2, double y2, double x3, double y3);
+void PDF_rect(PDF *p, double x, double y, double width, double height);
+void PDF_closepath(PDF *p);
+void PDF_endpath(PDF *p);
+void PDF_stroke(PDF *p);
+void PDF_closepath_stroke(PDF *p);
+void PDF_fill(PDF *p);
+void PDF_fill_stroke(PDF *p);
+void PDF_closepath_fill_stroke(PDF *p);
+void PDF_clip(PDF *p);
+
+/* Arcs from angle alpha to beta (degrees) counter-clockwise (arc) or clockwise (arcn). */
+void PDF_arc(PDF *p, double x, double y, double r, double alpha, double beta);
+void PDF_arcn(PDF *p, double x, double y, double r, double alpha, double beta);
+/* The arc from the current point through (x1, y1) to (x2, y2). */
+void PDF_circular_arc(PDF *p, double x1, double y1, double x2, double y2);
+void PDF_circle(PDF *p, double x, double y, double r);
+void PDF_ellipse(PDF *p, double x, double y, double rx, double ry);
+/* The elliptical arc from the current point to (x, y). */
+void PDF_elliptical_arc(PDF *p, double x, double y, double rx, double ry, const char *optlist);
+
+/* Extended graphics states: equal option lists share one handle (-1 on failure with
+ * errorpolicy=return). */
+int PDF_create_gstate(PDF *p, const char *optlist);
+void PDF_set_gstate(PDF *p, int gstate);
+/* end of graphics */
+
+/* ---- path objects: reusable shapes that live across documents ---------------------------- */
+/* Adds a point of a type (origin, move, line, control, curve, circular, elliptical, rect,
+   circle, ellipse, addpath, pathref) to path (-1 creates one); returns the path handle. */
+int PDF_add_path_point(PDF *p, int path, double x, double y, const char *type,
+                       const char *optlist);
+void PDF_draw_path(PDF *p, int path, double x, double y, const char *optlist);
+double PDF_info_path(PDF *p, int path, const char *keyword, const char *optlist);
+void PDF_delete_path(PDF *p, int path);
+/* end of path objects */
+
+/* ---- colour ------------------------------------------------------------------------ */
+
+/* Sets the fill, stroke or both colours ("fill", "stroke", "fillstroke" or "both"). The
+ * colour space is "gray", "rgb", "cmyk", "lab", "spot" (c1 a spot-colour handle, c2 the
+ * tint), "pattern" (c1 a pattern handle), a colour name such as "red", or "#RRGGBB". */
+void PDF_setcolor(PDF *p, const char *fstype, const char *colorspace, double c1, double c2,
+                  double c3, double c4);
+/* Older forms of PDF_setcolor with "gray" or "rgb" for fill and stroke, fill or stroke. */
+void PDF_setgray(PDF *p, double g);
+void PDF_setgray_fill(PDF *p, double g);
+void PDF_setgray_stroke(PDF *p, double g);
+void PDF_setrgbcolor(PDF *p, double red, double green, double blue);
+void PDF_setrgbcolor_fill(PDF *p, double red, double green, double blue);
+void PDF_setrgbcolor_stroke(PDF *p, double red, double green, double blue);
+/* The handle of the spot colour `spotname` (len 0: a C text), defined with the current fill
+ * colour as its alternate when the document does not know the name yet; -1 on failure. */
+int PDF_makespotcolor(PDF *p, const char *spotname, int len);
+
+/* Tiling patterns: the content between begin and end is one cell; the handle is used as
+ * colour with PDF_setcolor(p, ..., "pattern", handle, 0, 0, 0). */
+int PDF_begin_pattern_ext(PDF *p, double width, double height, const char *optlist);
+int PDF_begin_pattern(PDF *p, double width, double height, double xstep, double ystep,
+                      int painttype);
+void PDF_end_pattern(PDF *p);
+
+/* Shadings: "axial" from (x0, y0) to (x1, y1), or "radial" between two circles (options r0
+ * and r1), from the fill colour in effect (or the option startcolor) to c1..c4 in the same
+ * colour space. PDF_shfill paints one over the clipping area; PDF_shading_pattern makes it a
+ * pattern for use as colour. */
+int PDF_shading(PDF *p, const char *shtype, double x0, double y0, double x1, double y1,
+                double c1, double c2, double c3, double c4, const char *optlist);
+int PDF_shading_pattern(PDF *p, int shading, const char *optlist);
+void PDF_shfill(PDF *p, int shading);
+
 /* Parameters and global options */
 
 /* Global settings from an option list, for example "errorpolicy=return SearchPath={fonts}".

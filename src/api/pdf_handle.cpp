@@ -1,6 +1,11 @@
 // Handle checks and the error policy of a call.
 #include "api/pdf_api.h"
 
+#include "graphics/pdf_gstate.h"
+#include "graphics/pdf_path.h"
+
+#include "color/pdf_color.h"
+
 #include "options/pdc_keyword.h"
 #include "options/pdc_optlist.h"
 
@@ -21,6 +26,16 @@ int pdf_validate_handle(PDF *p, int handle, int type)
     {
     case pdc_stringhandle:
         return p->utilstrlist_index >= 0 && handle < p->utilstring_number ? 0 : 1118;
+    case pdc_gstatehandle:
+        return pdf_check_extgstate_handle(p, handle) ? 0 : 1118;
+    case pdc_colorhandle:
+        return pdf_validate_color_handle(p, handle);
+    case pdc_patternhandle:
+        return pdf_validate_pattern_handle(p, handle);
+    case pdc_shadinghandle:
+        return pdf_validate_shading_handle(p, handle);
+    case pdc_pathhandle:
+        return pdf_path_exists(p, handle) ? 0 : 1118;
 
     // kinds of subsystems not built yet have no live objects, so no valid handle
     case pdc_3ddatahandle:
@@ -28,20 +43,15 @@ int pdf_validate_handle(PDF *p, int handle, int type)
     case pdc_actionhandle:
     case pdc_assethandle:
     case pdc_bookmarkhandle:
-    case pdc_colorhandle:
     case pdc_documenthandle:
     case pdc_folderhandle:
     case pdc_fonthandle:
     case pdc_graphicshandle:
-    case pdc_gstatehandle:
     case pdc_iccprofilehandle:
     case pdc_imagehandle:
     case pdc_layerhandle:
     case pdc_pagehandle:
-    case pdc_pathhandle:
-    case pdc_patternhandle:
     case pdc_containerhandle:
-    case pdc_shadinghandle:
     case pdc_tablehandle:
     case pdc_templatehandle:
     case pdc_textflowhandle:

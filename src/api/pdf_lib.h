@@ -179,6 +179,9 @@ struct PDF
     int doc_destination;   // the last document had a destination of its own (not memory)
     int pdfx_edition;      // year of the PDF/X level
 
+    // colour (G2)
+    const struct pdf_spot_tables *spot_tables; // null: the built-in PANTONE and HKS tables
+
     /* parameter and option settings (H7) */
     struct pdc_cosbuf *objstm_buffer; // object stream being collected, set by the document part
     /* end of parameter and option settings */

@@ -6,6 +6,7 @@
 
 #include "api/pdf_errtab.h"
 #include "api/pdf_strlist.h"
+#include "graphics/pdf_path.h"
 #include "options/pdc_encoding.h"
 #include "output/pdc_output.h"
 
@@ -163,6 +164,7 @@ void pdf__delete(PDF *p)
     if (p->out != nullptr && p->document != nullptr)
         pdc_close_output(p->out, pdf_get_removefragments(p));
     pdf_cleanup_document(p);
+    pdf_cleanup_paths(p); // paths outlive documents
 
     pdf_cleanup_stringlists(p);
     if (p->out != nullptr)

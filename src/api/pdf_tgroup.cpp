@@ -24,7 +24,17 @@ static bool is_pdfx45(PDF *p)
     return p->pdfx == 4 || p->pdfx == 5;
 }
 
-int pdf_check_tgroup_outputcondition(PDF *p, int cs, int usedefaults)
+pdf_tgroup_context pdf_get_tgroup_context(PDF *p)
+{
+    pdf_tgroup_context ctx;
+    ctx.outcomps = pdf_get_outputcondition_components(p);
+    ctx.pagedefault[0] = pdf_get_page_default_colorspace(p, 1);
+    ctx.pagedefault[1] = pdf_get_page_default_colorspace(p, 3);
+    ctx.pagedefault[2] = pdf_get_page_default_colorspace(p, 4);
+    return ctx;
+}
+
+static int check_outputcondition(PDF *p, const pdf_tgroup_context *ctx, int cs, int usedefaults)
 {
     pdc_core *pdc = p->pdc;
     int components = 0;
@@ -57,7 +67,7 @@ int pdf_check_tgroup_outputcondition(PDF *p, int cs, int usedefaults)
         return 0;
     }
 
-    int outcomps = pdf_get_outputcondition_components(p);
+    int outcomps = ctx->outcomps;
     // a CMYK device renders a gray group too
     accepted = outcomps == components || (components == 1 && outcomps == 4);
     if (accepted)
@@ -69,13 +79,25 @@ int pdf_check_tgroup_outputcondition(PDF *p, int cs, int usedefaults)
         pdc_set_errmsg(pdc, errnum, standard, nullptr, nullptr, nullptr);
         return 0;
     }
-    if (pdf_get_page_default_colorspace(p, components) != -1)
+    if (ctx->pagedefault[components == 1 ? 0 : components == 3 ? 1 : 2] != -1)
         return 1;
     pdc_set_errmsg(pdc, deferrnum, standard, nullptr, nullptr, nullptr);
     return 0;
 }
 
+int pdf_check_tgroup_outputcondition(PDF *p, int cs, int usedefaults)
+{
+    pdf_tgroup_context ctx = pdf_get_tgroup_context(p);
+    return check_outputcondition(p, &ctx, cs, usedefaults);
+}
+
 int pdf_check_tgroup_colorspace(PDF *p, int cs, int usedefaults)
+{
+    pdf_tgroup_context ctx = pdf_get_tgroup_context(p);
+    return pdf_check_tgroup_colorspace_in(p, &ctx, cs, usedefaults);
+}
+
+int pdf_check_tgroup_colorspace_in(PDF *p, const pdf_tgroup_context *ctx, int cs, int usedefaults)
 {
     pdc_core *pdc = p->pdc;
     if (cs == PDF_TGROUP_NONE || cs == PDF_TGROUP_NONE2)
@@ -90,7 +112,7 @@ int pdf_check_tgroup_colorspace(PDF *p, int cs, int usedefaults)
     // PDF/A-2 and -3 (levels 3 to 8) and PDF/X-4/5 ask the output condition
     if ((p->pdfa >= 3 && p->pdfa <= 8) || is_pdfx45(p))
     {
-        r = pdf_check_tgroup_outputcondition(p, cs, usedefaults);
+        r = check_outputcondition(p, ctx, cs, usedefaults);
         if (r == 0)
             return 0;
     }

@@ -21,6 +21,18 @@
 int pdf_check_tgroup_colorspace(PDF *p, int cs, int usedefaults);
 int pdf_check_tgroup_outputcondition(PDF *p, int cs, int usedefaults);
 
+// What the document offers a group colour space: the components of the output condition
+// (0 none) and the page default colour space for 1, 3 and 4 components (-1 none).
+struct pdf_tgroup_context
+{
+    int outcomps;
+    int pagedefault[3];
+};
+pdf_tgroup_context pdf_get_tgroup_context(PDF *p);
+// The same check against a given context.
+int pdf_check_tgroup_colorspace_in(PDF *p, const pdf_tgroup_context *ctx, int cs,
+                                   int usedefaults);
+
 // Provided by the colour part: the number of components of the output condition (the ICC
 // profile in slot 0), 0 when there is none. Until it exists there is never one.
 int pdf_get_outputcondition_components(PDF *p);

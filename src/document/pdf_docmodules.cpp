@@ -4,6 +4,7 @@
 // no constants in every build); the runners skip a missing operation.
 #include "document/pdf_doc_priv.h"
 
+#include "color/pdf_color.h"
 #include "document/pdf_bookmark.h"
 #include "document/pdf_dest.h"
 #include "document/pdf_docinfo.h"
@@ -24,6 +25,10 @@ constexpr pdf_doc_module pdf_doc_modules[] = {
     {"opendest", nullptr, pdf_phase_none, nullptr, pdf_cat_openaction, pdf_opendest_catalog,
      pdf_cleanup_opendest},
     {"search", nullptr, pdf_phase_none, nullptr, pdf_cat_search, pdf_search_catalog, pdf_cleanup_search},
+    {"extgstates", nullptr, pdf_phase_extgstates, pdf_write_extgstates, pdf_cat_none, nullptr,
+     pdf_cleanup_extgstates},
+    {"colorspaces", pdf_create_color_module, pdf_phase_colorspaces, pdf_write_colorspaces,
+     pdf_cat_none, nullptr, pdf_cleanup_color_module},
     {nullptr, nullptr, pdf_phase_none, nullptr, pdf_cat_none, nullptr, nullptr},
 };
 

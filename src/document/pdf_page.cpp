@@ -2,6 +2,8 @@
 // begin, end, suspend and resume.
 #include "document/pdf_doc_priv.h"
 
+#include "color/pdf_color.h"
+
 #include <string.h>
 
 #include "api/pdf_errtab.h"
@@ -495,8 +497,9 @@ void pdf__begin_page_ext(PDF *p, double width, double height, const char *optlis
         pdf_set_page_options(p, r, 0);
 
     pdf_begin_contents_section(p);
-    if (ydir == -1.0)
-        pdc_printf(p->out, "1 0 0 -1 0 %f cm\n", pdf_get_page_height(p));
+    pdf_set_topdown_matrix(p, pdf_get_page_height(p));
+    // a PDF/A or PDF/X page starts in the document's default black
+    pdf_set_default_color(p, nullptr, 0);
     ps->next_mcid = 0;
     pdc_logg_cond(pdc, 1, trc_api, "[Begin page #%d]\n", n);
 }

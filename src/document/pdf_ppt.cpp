@@ -2,6 +2,8 @@
 // resource-usage marks of each stream and the resource dictionary built from them.
 #include "document/pdf_doc_priv.h"
 
+#include "color/pdf_color.h"
+
 #include <string.h>
 
 static void init_ppt(PDF *p, pdf_ppt *ppt, double ydir)
@@ -240,7 +242,6 @@ int pdf_is_resource_used(const pdf_ppt *ppt, pdf_restype type, int n)
 
 int pdf_write_resource_dict(PDF *p, int objid, const int *defaultcs)
 {
-    (void) defaultcs; // the colour part writes the default colour spaces once it exists
     pdc_output *out = p->out;
     pdf_document *doc = pdf_get_document(p);
     int n = pdc_begin_obj(out, objid);
@@ -250,6 +251,10 @@ int pdf_write_resource_dict(PDF *p, int objid, const int *defaultcs)
     // mark one. The procedure set stands in the dictionary below PDF 1.7.
     if (doc != nullptr && doc->procset_id != -1)
         pdc_objref(out, "/ProcSet", doc->procset_id);
+    pdf_write_colorspace_resources(p, defaultcs);
+    pdf_write_pattern_resources(p);
+    pdf_write_shading_resources(p);
+    pdf_write_extgstate_resources(p);
     pdc_puts(out, ">>\n");
     pdc_end_obj(out);
     return n;

@@ -132,11 +132,8 @@ TEST(Parameters, Errors)
         {"viewer preference needs documents",
          [](PDF *p) { PDF_set_parameter(p, "viewarea", "crop"); }, 2124,
          "Can't set option 'viewarea' in 'object' scope"},
-        {"flush needs the document layer", [](PDF *p) { PDF_set_parameter(p, "flush", "page"); },
-         1202, "Unknown key 'flush'"},
-        {"passwords need the document layer",
-         [](PDF *p) { PDF_set_parameter(p, "masterpassword", "s3cret"); }, 1202,
-         "Unknown key 'masterpassword'"},
+        {"flush keyword", [](PDF *p) { PDF_set_parameter(p, "flush", "often"); }, 1206,
+         "Bad parameter 'often' for key 'flush'"},
         {"string slot never filled", [](PDF *p) { PDF_get_parameter(p, "string", 0); }, 1118,
          "Handle parameter or option of type 'string' has bad value 0"},
         {"trace file cannot break out of its option",
@@ -359,7 +356,7 @@ TEST(Parameters, DeprecationNotesAndLogMessages)
         PDF_set_parameter(p, "openwarning", "true");
         EXPECT_STREQ(PDF_get_parameter(p, "openwarning", 0), "false");
         PDF_set_parameter(p, "logmsg", "100%s done %d");
-        EXPECT_EQ(VTEST_PDF_ERRNUM(p, PDF_set_parameter(p, "userpassword", "s3cret")), 1202);
+        EXPECT_EQ(VTEST_PDF_ERRNUM(p, PDF_set_parameter(p, "userpassword", "s3cret")), 0);
         PDF_delete(p);
     }
     std::string log = vtest::ReadFile(logname);
@@ -382,8 +379,8 @@ TEST_F(TracedApiTest, ParameterCallsInTheTrace)
     PDF_set_value(p, "floatdigits", 5);
     EXPECT_EQ(PDF_get_value(p, "floatdigits", 0), 5);
     EXPECT_STREQ(PDF_get_parameter(p, "compatibility", 0), "1.7");
-    // refused (no document layer in this program), and never written to the trace
-    EXPECT_EQ(VTEST_PDF_ERRNUM(p, PDF_set_parameter(p, "userpassword", "s3cret")), 1202);
+    // kept for the next document, and never written to the trace
+    EXPECT_EQ(VTEST_PDF_ERRNUM(p, PDF_set_parameter(p, "userpassword", "s3cret")), 0);
     void *pv = static_cast<void *>(p);
     Delete();
     char expected[512];

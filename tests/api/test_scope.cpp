@@ -85,60 +85,31 @@ TEST_F(TracedApiTest, PushesAndPopsAreTracedAtDocumentLevel3)
 
 } // namespace
 
-// The document part's hooks, replaced here to watch what the library object hands them.
-static std::vector<const pdf_ppt *> released_states;
-static int removefragments_asked = 0;
-
-void pdf_cleanup_ppt(PDF *, pdf_ppt *ppt)
-{
-    released_states.push_back(ppt);
-}
-
-pdc_bool pdf_get_removefragments(PDF *)
-{
-    ++removefragments_asked;
-    return pdc_false;
-}
-
 namespace
 {
 
-TEST(ContentStates, ReleasedWithTheirStackExceptPages)
+// An unfinished document with a page open: deleting the library object releases every
+// content state with its stack, the page's through the page array.
+TEST(ContentStates, ReleasedWhenAnUnfinishedDocumentIsDeleted)
 {
     vtest::ClientEnv env;
     PDF *p = env.New();
-    static char states[5];
-    const int scopes[] = {pdf_state_document, pdf_state_page, pdf_state_pattern,
-                          pdf_state_template, pdf_state_font};
-    for (int i = 0; i < 5; ++i)
-    {
-        pdf_state_info *si = pdc_vtr_push<pdf_state_info>(p->pdf_state_info_stack);
-        EXPECT_EQ(si->ppt, nullptr) << "new elements start zeroed";
-        si->scope = scopes[i];
-        si->ppt = reinterpret_cast<pdf_ppt *>(&states[i]);
-    }
-    released_states.clear();
+    ASSERT_EQ(VTEST_PDF_ERRNUM(p, PDF_begin_document(p, "", 0, "")), 0) << PDF_get_errmsg(p);
+    ASSERT_EQ(VTEST_PDF_ERRNUM(p, PDF_begin_page_ext(p, 595, 842, "")), 0) << PDF_get_errmsg(p);
+    PDF_save(p);
     PDF_delete(p);
-    std::vector<const pdf_ppt *> expected = {
-        reinterpret_cast<pdf_ppt *>(&states[0]), reinterpret_cast<pdf_ppt *>(&states[2]),
-        reinterpret_cast<pdf_ppt *>(&states[3]), reinterpret_cast<pdf_ppt *>(&states[4])};
-    EXPECT_EQ(released_states, expected) << "the page's state belongs to the page array";
     EXPECT_EQ(env.live, 0);
 }
 
-TEST(ContentStates, DeletionAsksForRemovalOnlyWithADocument)
+// Without a document, deletion makes no document record to ask whether fragments go.
+TEST(ContentStates, DeletionWithoutADocumentAllocatesNothing)
 {
     vtest::ClientEnv env;
     PDF *p = env.New();
-    removefragments_asked = 0;
+    long before = env.calls;
+    env.fail_at = before; // a record made now would fail and end the process
     PDF_delete(p);
-    EXPECT_EQ(removefragments_asked, 0) << "no document record is made to ask it";
-
-    p = env.New();
-    static char record;
-    p->document = reinterpret_cast<pdf_document *>(&record);
-    PDF_delete(p);
-    EXPECT_EQ(removefragments_asked, 1);
+    EXPECT_EQ(env.calls, before);
     EXPECT_EQ(env.live, 0);
 }
 

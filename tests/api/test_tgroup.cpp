@@ -5,19 +5,6 @@
 #include "api/pdf_tgroup.h"
 #include "output/pdc_output.h"
 
-// Until the colour and page parts exist, the output condition and the page defaults come
-// from these stand-ins, which replace the library's empty answers.
-static int g_outcomps = 0;
-static int g_pagedefault = -1;
-int pdf_get_outputcondition_components(PDF *)
-{
-    return g_outcomps;
-}
-int pdf_get_page_default_colorspace(PDF *, int)
-{
-    return g_pagedefault;
-}
-
 namespace
 {
 
@@ -58,18 +45,17 @@ TEST_F(ApiTest, TransparencyGroupColorSpaces)
     {
         p->pdfa = r.pdfa;
         p->pdfx = r.pdfx;
-        g_outcomps = r.outcomps;
-        g_pagedefault = r.pagedefault;
+        // the output condition, and a page default of every kind
+        pdf_tgroup_context ctx = {r.outcomps, {r.pagedefault, r.pagedefault, r.pagedefault}};
         pdc_reset_errnum(p->pdc);
-        EXPECT_EQ(pdf_check_tgroup_colorspace(p, r.cs, r.usedefaults), r.result) << r.what;
+        EXPECT_EQ(pdf_check_tgroup_colorspace_in(p, &ctx, r.cs, r.usedefaults), r.result)
+            << r.what;
         EXPECT_EQ(PDF_get_errnum(p), r.errnum) << r.what;
         if (r.msg != nullptr)
         {
             EXPECT_STREQ(PDF_get_errmsg(p), r.msg) << r.what;
         }
     }
-    g_outcomps = 0;
-    g_pagedefault = -1;
 
     // a code that is no group colour space is an internal fault
     p->pdfa = 4;

@@ -2,6 +2,8 @@
 // and the checks of Trapped, PDF/X and PDF/UA.
 #include "nav_test_util.h"
 
+#include "api/pdf_lib.h"
+
 namespace
 {
 using vtest::NavTest;
@@ -102,6 +104,7 @@ TEST_F(NavTest, InfoKeyAndValueErrors)
     int errnum = Errnum(
         [&] {
             PDF_begin_document(p, "", 0, "pdfx=PDF/X-4 createoutput=false");
+            p->outputintent = 0; // stands in for an output intent, which cannot be loaded yet
             PDF_set_info(p, "Title", "t");
             PDF_begin_page_ext(p, 595, 842, "");
             PDF_end_page_ext(p, "");

@@ -231,6 +231,7 @@ using vtest::DocTest;
 TEST_F(DocTest, PdfxBoxRules)
 {
     ASSERT_EQ(1, PDF_begin_document(p, "", 0, "pdfx=PDF/X-4 createoutput=false"));
+    p->outputintent = 0; // stands in for an output intent, which cannot be loaded yet
     PDF_begin_page_ext(p, 200, 200, "cropbox={10 10 190 190}");
     PDF_end_page_ext(p, "");
     PDF_begin_page_ext(p, 200, 200, "");
@@ -260,6 +261,7 @@ TEST_F(DocTest, PdfxBoxRules)
         std::string msg;
         EXPECT_EQ(c.errnum, Errnum([&] {
                       PDF_begin_document(p, "", 0, "pdfx=PDF/X-3:2003 createoutput=false");
+                      p->outputintent = 0; // no output intents yet: stands in for one
                       PDF_begin_page_ext(p, 200, 200, c.options);
                       PDF_end_page_ext(p, "");
                   }, &msg))

@@ -1,0 +1,74 @@
+/* vector_generator.c - the shared benchmark workload written against vellox.h.
+ *
+ *     vector_generator OUT.pdf PAGES LINES RECTS
+ *
+ * Per page, in the order of the reference writer: RECTS filled and stroked rectangles
+ * (fill colour, stroke colour, line width, rectangle, fill+stroke), then the stroked curve
+ * path. Text lines and images are not drawn by this generator: it refuses LINES above 0
+ * and an image argument. Flate at the library's default level 6. */
+#include <stdio.h>
+
+#include "vellox.h"
+#include "workload.h"
+
+static void draw(PDF *p, const args_t *a)
+{
+    for (int page = 0; page < a->pages; page++)
+    {
+        rng_t tr, sr;
+        page_rngs(page, &tr, &sr);
+        PDF_begin_page_ext(p, PAGE_W, PAGE_H, "");
+        for (int i = 0; i < a->rects; i++)
+        {
+            rect_t q;
+            make_rect(&sr, &q);
+            PDF_setrgbcolor_fill(p, q.fr, q.fg, q.fb);
+            PDF_setrgbcolor_stroke(p, q.sr, q.sg, q.sb);
+            PDF_setlinewidth(p, q.lw);
+            PDF_rect(p, q.x, q.y, q.w, q.h);
+            PDF_fill_stroke(p);
+        }
+        curve_t c;
+        make_curve(&sr, &c);
+        PDF_setrgbcolor_stroke(p, c.r, c.g, c.b);
+        PDF_setlinewidth(p, 1.5);
+        PDF_moveto(p, c.x0, c.y0);
+        for (int i = 0; i < CURVE_SEGS; i++)
+            PDF_curveto(p, c.c[i][0], c.c[i][1], c.c[i][2], c.c[i][3], c.c[i][4], c.c[i][5]);
+        PDF_stroke(p);
+        PDF_end_page_ext(p, "");
+    }
+}
+
+int main(int argc, char **argv)
+{
+    args_t a;
+    parse_args(argc, argv, &a);
+    if (a.lines > 0 || a.image != NULL)
+    {
+        fprintf(stderr, "%s: only the vector workload (LINES 0, no image)\n", argv[0]);
+        return 2;
+    }
+    PDF *p = PDF_new();
+    if (p == NULL)
+        return 1;
+    int status = 0;
+    PDF_TRY(p)
+    {
+        if (PDF_begin_document(p, a.out, 0, "") == -1)
+            status = 1;
+        else
+        {
+            draw(p, &a);
+            PDF_end_document(p, "");
+        }
+    }
+    PDF_CATCH(p)
+    {
+        fprintf(stderr, "%s: error %d in %s: %s\n", argv[0], PDF_get_errnum(p), PDF_get_apiname(p),
+                PDF_get_errmsg(p));
+        status = 1;
+    }
+    PDF_delete(p);
+    return status;
+}

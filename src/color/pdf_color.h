@@ -1,0 +1,302 @@
+// The colour subsystem as other subsystems see it: colour-space list, colour operators,
+// colour options, the central colour setter and spot colours.
+#ifndef VELLOX_PDF_COLOR_H
+#define VELLOX_PDF_COLOR_H
+
+#include "color/pdf_cstate.h"
+
+struct pdc_bstr;
+struct pdc_keyword_entry;
+
+// ---- the document module ----------------------------------------------------------------
+
+// At the beginning of a document: the colour-space list and the empty output-intent slot of
+// the ICC profile list. Raises 1000.
+void pdf_create_color_module(PDF *p);
+// Writes the colour-space objects and pending palettes. Raises the output's errors.
+void pdf_write_colorspaces(PDF *p);
+// Frees the colour-space list and the ICC profile list. Does not raise.
+void pdf_cleanup_color_module(PDF *p);
+
+// ---- colour spaces ------------------------------------------------------------------------
+
+enum pdf_colorspacetype
+{
+    pdf_cs_gray = 0,
+    pdf_cs_rgb = 1,
+    pdf_cs_cmyk = 2,
+    pdf_cs_lab = 5,
+    pdf_cs_iccbased = 6,
+    pdf_cs_indexed = 7,
+    pdf_cs_pattern = 8,
+    pdf_cs_separation = 9
+};
+
+// Largest palette of an Indexed colour space.
+#define PDF_MAX_INDEXED_SIZE 256
+
+struct pdf_colorspace
+{
+    int type; // pdf_colorspacetype
+    union
+    {
+        int illuminant; // Lab: 0 D50, 1 D65
+        int icc;        // ICCBased: profile handle
+        struct
+        {
+            int base;
+            pdc_byte *palette; // owned; null once written
+            int palette_written;
+            int palette_size;
+            int palette_id;
+        } indexed;
+        int pattern_base; // Pattern: base slot, -1 none
+        struct
+        {
+            char *name; // owned
+            pdf_color alternate;
+        } sep;
+    } u;
+    int obj_id; // -1 for spaces written as names
+};
+static_assert(std::is_trivially_destructible_v<pdf_colorspace>);
+
+// Creates the list with the three device spaces in slots 0..2. Raises 1000.
+void pdf_init_colorspaces(PDF *p);
+// Frees the list and what its entries own. Does not raise.
+void pdf_cleanup_colorspaces(PDF *p);
+// The slot of the colour space `cs` describes, registered when new (an Indexed palette is
+// copied); `setused` marks it used by the current content. Raises 1000, 2904, and 1118 for
+// an Indexed space whose size or base is unusable.
+int pdf_add_colorspace(PDF *p, const pdf_colorspace *cs, int setused);
+// The entry of a slot; borrowed until the next registration. Raises 2904 for a bad slot.
+const pdf_colorspace *pdf_get_colorspace(PDF *p, int slot);
+// Components of a colour space (table by type). Raises 2904.
+int pdf_color_components(PDF *p, int slot);
+// The colorant name of a Separation slot, else null. Does not raise.
+const char *pdf_get_colorspace_param(PDF *p, int slot);
+int pdf_get_colorspace_objid(PDF *p, int slot);
+// 0 for a Separation slot of the list, else 1118. Does not raise.
+int pdf_validate_color_handle(PDF *p, int handle);
+
+// Writes slot as a reference, or with `direct` (or for spaces without object) as its name
+// or array. Raises 2904, 2906.
+void pdf_write_colorspace(PDF *p, int slot, int direct);
+// A type-2 function from c0 to c1 with exponent n as a direct dictionary. Raises 2904.
+void pdf_write_type2_function(PDF *p, const pdf_color *c0, const pdf_color *c1, double n);
+// The /ColorSpace resource entry of the current content. Raises the output's errors.
+void pdf_write_colorspace_resources(PDF *p, const int *defaults);
+
+// ---- colour state and operators ------------------------------------------------------------
+
+// Fill/stroke selector.
+enum
+{
+    pdf_none = 0,
+    pdf_fill = 1,
+    pdf_stroke = 2,
+    pdf_fillstroke = 3
+};
+extern const pdc_keyword_entry pdf_fstype_keylist[];
+
+// Copies the colour state of the current level to the next one. Does not raise.
+void pdf_save_cstate(PDF *p);
+// Fill (1) or stroke (other) colour of the current level; valid while the content lives.
+pdf_color *pdf_get_cstate(PDF *p, int fstype);
+int pdf_color_equal(PDF *p, const pdf_color *a, const pdf_color *b);
+// `out` in the colour space of `ref` with the loose components. Raises 2904.
+void pdf_set_color2(PDF *p, const pdf_color *ref, double c1, double c2, double c3, double c4,
+                    pdf_color *out);
+// Writes the operators of a colour (fstype 0: components only). Raises 2904.
+void pdf_write_color_values(PDF *p, const pdf_color *color, int fstype);
+// Makes the colours current, writing only where they change. Raises 2904, 1000.
+void pdf_set_colors(PDF *p, const pdf_color *fill, const pdf_color *stroke, int fstype);
+void pdf_write_pending_color(PDF *p, int target, int source);
+// Whether colour operators may appear in the current content: not inside the definition of
+// an uncoloured pattern, not in the description of an uncolorised Type 3 glyph. Does not
+// raise.
+int pdf_content_can_have_color(PDF *p);
+
+// ---- colour options ------------------------------------------------------------------------
+
+enum pdf_colortype
+{
+    color_none = 0,
+    color_gray = 1,
+    color_rgb = 2,
+    color_cmyk = 3,
+    color_spotname = 4,
+    color_spot = 5,
+    color_pattern = 6,
+    color_iccbasedgray = 7,
+    color_iccbasedrgb = 8,
+    color_iccbasedcmyk = 9,
+    color_iccbased = 10,
+    color_iccbasedgray_ext = 11,
+    color_iccbasedrgb_ext = 12,
+    color_iccbasedcmyk_ext = 13,
+    color_lab = 14
+};
+extern const pdc_keyword_entry pdf_colortype_keylist[];
+
+// Longest spot-colour name of a colour option.
+#define PDF_MAX_SPOTNAME 63
+
+struct pdf_coloropt
+{
+    char name[PDF_MAX_SPOTNAME + 1];
+    int type;
+    double value[5];
+};
+
+// One colour of a built-in table.
+struct pdf_colortable_entry
+{
+    const char *name;
+    pdc_byte v[4];
+};
+const pdf_colortable_entry *pdf_find_colortable_entry(const char *name,
+                                                      const pdf_colortable_entry *table,
+                                                      int count);
+extern const pdf_colortable_entry pdf_svg_colortable[];
+extern const int pdf_svg_colortable_count;
+
+double pdf_colorbyte_to_double(int v);
+void pdf_rgb24_to_doubles(unsigned long rgb, double *r, double *g, double *b);
+
+// Reads the first string of a colour: -1 a colour-type keyword (in *type), 0 a colour name
+// or "#RRGGBB" (rgb into c1..c3), or the error number 1413 or 2307. Does not raise.
+int pdf_parse_colortype(const char *word, int mode, int *type, double *c1, double *c2,
+                        double *c3);
+// Parses the n strings of option `optname`; types above `maxtype` are refused. Raises the
+// option errors 1402, 1404, 1412, 1413, 1414, 1424, 2307, and those of spot colours.
+void pdf_parse_coloropt(PDF *p, const char *optname, char **values, int n, int maxtype,
+                        pdf_coloropt *out);
+void pdf_init_coloropt(PDF *p, pdf_coloropt *out);
+void pdf_set_coloropt(PDF *p, int fstype, pdf_coloropt *co);
+void pdf_set_coloropt_ext(PDF *p, int fstype, pdf_coloropt *co, pdf_color *out);
+void pdf_get_current_coloropt(PDF *p, int fstype, pdf_coloropt *out);
+int pdf_coloropt_equal(const pdf_coloropt *a, const pdf_coloropt *b);
+void pdf_coloropt_to_optlist(PDF *p, pdc_bstr *text, const char *optname, const pdf_coloropt *co);
+// Appends a packed RGB value as the option `optname` (may be null) with the keyword of
+// `type`. Raises 1000.
+void pdf_append_rgb_option(PDF *p, pdc_bstr *text, const char *optname, int type, long rgb);
+// Writes the option-list text of co to the log. Raises 1000.
+void pdf_log_coloropt(PDF *p, const pdf_coloropt *co, int newline);
+// Writes co as a PDF colour array: gray, rgb, cmyk, lab, spotname or spot with an existing
+// Separation slot; any other record raises 1926 before anything is written.
+void pdf_write_coloropt_array(PDF *p, const pdf_coloropt *co);
+// The packed 0xRRGGBB of an option allowing none, gray and rgb; -1 for none.
+long pdf_get_rgb24_coloropt(PDF *p, const char *optname, char **values, int n);
+
+// ---- setting colours -----------------------------------------------------------------------
+
+void pdf__setcolor(PDF *p, const char *fstype, const char *colorspace, double c1, double c2,
+                   double c3, double c4);
+// The central setter; with `out` only the colour is built. Raises the colour errors.
+void pdf_setcolor_internal(PDF *p, int fstype, int type, double c1, double c2, double c3,
+                           double c4, double c5, pdf_color *out);
+void pdf_check_color_values(PDF *p, int cstype, double v1, double v2, double v3, double v4);
+void pdf_set_rgb24_color(PDF *p, int fstype, int type, long rgb, pdf_color *out);
+void pdf_set_gray_color(PDF *p, int fstype, double gray, pdf_color *out);
+// A pattern handle as the library counts it; below -1 sets nothing.
+void pdf_set_pattern_color(PDF *p, int fstype, double pattern);
+// The document's default black: into `out` when given, else set (plain documents only with
+// `force`).
+void pdf_set_default_color(PDF *p, pdf_coloropt *out, int force);
+// Raises 2716 in a PDF/X document without output intent.
+void pdf_check_pdfx_outputintent(PDF *p);
+
+// ---- spot colours --------------------------------------------------------------------------
+
+int pdf__makespotcolor(PDF *p, const char *spotname);
+int pdf_get_spotcolor(PDF *p, const char *spotname);
+int pdf_make_custom_spotcolor(PDF *p, const char *spotname, const pdf_color *color);
+int pdf_make_spotcolor_coloropt(PDF *p, const char *spotname, const pdf_coloropt *co);
+
+// The built-in library tables; replaceable for tests of the lookup.
+struct pdf_spot_tables
+{
+    const pdf_colortable_entry *pantone[5];
+    int pantone_count[5];
+    const pdf_colortable_entry *hks_lab;
+    int hks_lab_count;
+    const pdf_colortable_entry *hks_cmyk;
+    int hks_cmyk_count;
+};
+// The tables a library object looks names up in: its own when set (tests), else the
+// built-in ones. Does not raise.
+const pdf_spot_tables *pdf_get_spot_tables(PDF *p);
+
+// ---- patterns -------------------------------------------------------------------------------
+
+// The pattern being defined, for the pattern queries.
+#define PDF_CURRENT_PATTERN 2147483647
+
+// 1 coloured, 2 uncoloured; for PDF_CURRENT_PATTERN the pattern being defined (0 outside a
+// pattern). The handle must be valid. Does not raise.
+int pdf_get_pattern_painttype(PDF *p, int pattern);
+int pdf_pattern_is_transparent(PDF *p, int pattern);
+// 0 for a pattern of the document, else 1118. Does not raise.
+int pdf_validate_pattern_handle(PDF *p, int handle);
+// The pattern being defined, -1 outside a pattern. Does not raise.
+int pdf_current_pattern(PDF *p);
+int pdf_get_pattern_objid(PDF *p, int pattern);
+void pdf_mark_pattern_transparent(PDF *p, int pattern);
+// Appends a pattern record; returns its handle. Raises 1000.
+int pdf_new_pattern(PDF *p, int objid, int painttype);
+// Opens a tiling pattern's content (matrix may be null). Raises 1106 for a bad paint type.
+struct pdc_rectangle;
+int pdf_begin_pattern_internal(PDF *p, const pdc_rectangle *bbox, const pdc_matrix *matrix,
+                               double xstep, double ystep, double ydir, int painttype,
+                               int tilingtype);
+int pdf__begin_pattern_ext(PDF *p, double width, double height, const char *optlist);
+int pdf__begin_pattern(PDF *p, double width, double height, double xstep, double ystep,
+                       int painttype);
+// Closes the innermost pattern. Raises 2200 with open save levels.
+void pdf__end_pattern(PDF *p);
+// The /Pattern resource entry of the current content. Does not raise beyond the output's.
+void pdf_write_pattern_resources(PDF *p);
+// Frees the pattern list. Does not raise.
+void pdf_cleanup_patterns(PDF *p);
+
+// ---- shadings ------------------------------------------------------------------------------
+
+// Most repetitions of a blend: each one writes a pair and a reference into its function.
+#define PDF_MAX_SHADING_CYCLES 1000
+
+// 0 for a shading of the document, else 1118. Does not raise.
+int pdf_validate_shading_handle(PDF *p, int handle);
+// Writes the shading dictionary and its functions; returns the handle. `colors` holds
+// ncolors >= 2 colours of one space, `bounds` the ncolors - 2 inner stops. Raises 1106 for
+// cycles outside 1..PDF_MAX_SHADING_CYCLES (before any output) and the output's errors.
+int pdf_write_shading(PDF *p, int type, int spread, int cycles, const pdf_color *colors,
+                      int ncolors, const double *bounds, const pdc_rectangle *bbox, int hasbbox,
+                      double N, double x0, double y0, double x1, double y1, double r0, double r1,
+                      const double *domain, int extend0, int extend1, int antialias);
+void pdf_write_stitching_function(PDF *p, const int *ids, int n, const double *bounds);
+// A shading pattern (matrix may be null, gstate -1 none); returns the pattern handle.
+// Raises 2212, 1118.
+int pdf_write_shading_pattern(PDF *p, int shading, const pdc_matrix *matrix, int gstate);
+int pdf__shading(PDF *p, const char *shtype, double x0, double y0, double x1, double y1,
+                 double c1, double c2, double c3, double c4, const char *optlist);
+int pdf__shading_pattern(PDF *p, int shading, const char *optlist);
+void pdf__shfill(PDF *p, int shading);
+void pdf_write_shading_resources(PDF *p);
+// A shading pattern of gradient stops (packed RGB colours, offsets, opacities); *gstate
+// receives the extended graphics state to paint it with (-1 none). Stop colours of opacity
+// 0 may be overwritten, and bbox. Raises 1439 for stops below full opacity on a usable box
+// (soft masks need templates), and what the writers raise.
+int pdf_shading_pattern_internal(PDF *p, int type, int spread, int cycles, const pdc_matrix *A,
+                                 const pdc_matrix *G, double *bbox, int bboxunits, int colortype,
+                                 int *stopcolors, int n, const double *opacities,
+                                 const double *offsets, const double *start, const double *end,
+                                 double r0, double r1, int *gstate);
+// The blend of a box's "shading" option list: without a box only the options are checked
+// (returns 0); with one the shading is written (returns its handle). Raises 2100 outside
+// the drawing scopes, 1428 without endcolor, and the option and colour errors.
+int pdf_create_box_shading(PDF *p, pdf_coloropt *startcolor, const pdc_rectangle *box,
+                           const char *optlist);
+void pdf_cleanup_shadings(PDF *p);
+
+#endif

@@ -1,0 +1,27 @@
+// Shared inside the colour subsystem.
+#ifndef VELLOX_PDF_COLOR_PRIV_H
+#define VELLOX_PDF_COLOR_PRIV_H
+
+#include "api/pdf_api.h"
+#include "api/pdf_errtab.h"
+#include "color/pdf_color.h"
+#include "document/pdf_document.h"
+
+// Raises 2904 naming the function, the slot (-1: "(unknown)") and the type code.
+void pdf_raise_unknown_cs(PDF *p, const char *fn, int slot, int type);
+
+// Upper bound of checked colour fractions: 1 + 1.5e-5.
+#define PDF_COLOR_MAX 1.000015
+
+// Objects written while a page is open: the page writes its content straight out, so its
+// content section is closed first and the next one opened after. Returns whether it closed
+// one (for pdf_resume_page_content). Raise the output's errors.
+int pdf_suspend_page_content(PDF *p);
+
+// Writes `key`, "<<", "/<prefix><n> <id> 0 R" for every n the current content marked in
+// the usage `type` whose id_of(p, n) is not -1, and ">>"; nothing when it marked none.
+void pdf_write_resource_entries(PDF *p, pdf_restype type, const char *key, const char *prefix,
+                                int (*id_of)(PDF *p, int n));
+void pdf_resume_page_content(PDF *p, int suspended);
+
+#endif

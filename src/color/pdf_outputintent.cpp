@@ -1,0 +1,88 @@
+// The ICC profile list of a document with its reserved output-intent slot, and the PDF/X
+// check that an output intent exists. Profiles themselves cannot be loaded yet: the list
+// holds only the empty slot 0.
+#include "color/pdf_color_priv.h"
+
+#include <string.h>
+
+#define PDF_ICC_INIT_CAPACITY 4
+
+// One ICC profile of a document; slot 0 is the output intent.
+struct pdf_iccprofile
+{
+    char *condition;
+    char *name;
+    char *description;
+    char *registry;
+    const char *info;
+    int n; // colour components; 0 while the record is empty
+    double *range;
+    int objnum;
+    int embedded;
+    pdc_byte major, minor, bugfix;
+    pdc_byte id[16];
+    void *metadata;
+    pdc_byte digest[16];
+    int usage;
+    int islab;
+};
+static_assert(std::is_trivially_destructible_v<pdf_iccprofile>);
+
+static void init_iccprofiles(PDF *p)
+{
+    p->iccprofiles_number = 0;
+    p->iccprofiles_capacity = PDF_ICC_INIT_CAPACITY;
+    p->iccprofiles = static_cast<pdf_iccprofile *>(pdc_malloc(
+        p->pdc, sizeof(pdf_iccprofile) * PDF_ICC_INIT_CAPACITY, "pdf_init_iccprofiles"));
+    pdf_iccprofile *oi = &p->iccprofiles[0];
+    memset(oi, 0, sizeof *oi);
+    oi->objnum = -1;
+    p->iccprofiles_number = 1;
+}
+
+static void cleanup_iccprofiles(PDF *p)
+{
+    if (p->iccprofiles == nullptr)
+        return;
+    for (int i = 0; i < p->iccprofiles_number; ++i)
+    {
+        pdf_iccprofile *r = &p->iccprofiles[i];
+        pdc_free(p->pdc, r->condition);
+        pdc_free(p->pdc, r->name);
+        pdc_free(p->pdc, r->description);
+        pdc_free(p->pdc, r->registry);
+        pdc_free(p->pdc, r->range);
+    }
+    pdc_free(p->pdc, p->iccprofiles);
+    p->iccprofiles = nullptr;
+    p->iccprofiles_number = 0;
+    p->iccprofiles_capacity = 0;
+}
+
+void pdf_create_color_module(PDF *p)
+{
+    // no output intent until one is loaded or the PDF/X check finds none is needed
+    p->outputintent = -1;
+    init_iccprofiles(p);
+    pdf_init_colorspaces(p);
+}
+
+void pdf_cleanup_color_module(PDF *p)
+{
+    pdf_cleanup_shadings(p);
+    pdf_cleanup_patterns(p);
+    pdf_cleanup_colorspaces(p);
+    cleanup_iccprofiles(p);
+}
+
+void pdf_check_pdfx_outputintent(PDF *p)
+{
+    if (p->outputintent != -1)
+        return;
+    if (p->pdfx != 0)
+    {
+        pdc_error(p->pdc, PDF_E_PDFX_NO_OUTPUT_INTENT, nullptr, nullptr, nullptr, nullptr);
+        return;
+    }
+    p->outputintent = 0;
+}

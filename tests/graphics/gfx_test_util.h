@@ -1,0 +1,141 @@
+// Drawing tests: a one-page document written through the C API, checked by qpdf, and the
+// page's content stream read back uncompressed from qpdf's QDF form.
+#ifndef VELLOX_TESTS_GFX_TEST_UTIL_H
+#define VELLOX_TESTS_GFX_TEST_UTIL_H
+
+#include <functional>
+#include <string>
+
+#include "../document/doc_test_util.h"
+#include "graphics/pdf_gstate.h"
+
+namespace vtest
+{
+
+// The content stream of page `page` in a QDF text, "" when there is none.
+inline std::string PageContent(const std::string &qdf, int page = 1)
+{
+    size_t pos = qdf.find("%% Contents for page " + std::to_string(page) + "\n");
+    if (pos == std::string::npos)
+        return "";
+    pos = qdf.find("stream\n", pos);
+    size_t end = qdf.find("endstream", pos);
+    if (pos == std::string::npos || end == std::string::npos)
+        return "";
+    pos += 7;
+    std::string content = qdf.substr(pos, end - pos);
+    return content == "\n" ? "" : content; // qpdf writes an empty stream as one newline
+}
+
+// The body of object `id` in a QDF text (between "obj\n" and "endobj").
+inline std::string QdfObject(const std::string &qdf, int id)
+{
+    size_t pos = qdf.find("\n" + std::to_string(id) + " 0 obj\n");
+    if (pos == std::string::npos)
+        return "";
+    pos = qdf.find('\n', pos + 1) + 1;
+    size_t end = qdf.find("endobj", pos);
+    return qdf.substr(pos, end - pos);
+}
+
+// One row of an operator table: calls on a fresh page (with page options), the exact
+// content they write.
+struct OpCase
+{
+    const char *name;
+    const char *page_opts;
+    std::function<void(PDF *)> calls;
+    const char *content; // null: only that the page is written
+};
+
+// One row of an error table: calls on a fresh page of a document with `doc_opts`, the error
+// number (0: none) and the exact message (null: not compared).
+struct ErrCase
+{
+    const char *name;
+    const char *doc_opts;
+    std::function<void(PDF *)> calls;
+    int errnum;
+    const char *msg;
+};
+
+struct GfxTest : DocTest
+{
+    std::string path;
+    std::string qdf;
+
+    // Writes one 595 x 842 page with `page_opts`, drawn by `draw`, and returns its content
+    // stream (everything after `prefix` when the page begins with it).
+    std::string Draw(const std::function<void()> &draw, const std::string &page_opts = "",
+                     const std::string &doc_opts = "")
+    {
+        const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        path = Path(std::string(info->test_suite_name()) + "." + info->name() + ".pdf");
+        int errnum = VTEST_PDF_ERRNUM(p, {
+            PDF_begin_document(p, path.c_str(), 0, doc_opts.c_str());
+            PDF_begin_page_ext(p, 595, 842, page_opts.c_str());
+            draw();
+            PDF_end_page_ext(p, "");
+            PDF_end_document(p, "");
+        });
+        EXPECT_EQ(0, errnum) << PDF_get_errmsg(p);
+        if (errnum != 0)
+            return "<error>";
+        EXPECT_QPDF_OK(path);
+        qdf = QdfText(path);
+        return PageContent(qdf);
+    }
+
+    template <size_t N> void CheckOps(const OpCase (&cases)[N])
+    {
+        for (const OpCase &c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            std::string content = Draw([&] { c.calls(p); }, c.page_opts);
+            if (c.content != nullptr)
+            {
+                EXPECT_EQ(c.content, content);
+            }
+        }
+    }
+
+    template <size_t N> void CheckErrors(const ErrCase (&cases)[N])
+    {
+        for (const ErrCase &c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            std::string msg;
+            EXPECT_EQ(c.errnum, DrawError([&] { c.calls(p); }, &msg, "", c.doc_opts)) << msg;
+            if (c.msg != nullptr)
+            {
+                EXPECT_EQ(c.msg, msg);
+            }
+        }
+    }
+
+    // The error raised by `draw` on a fresh page, its message into *msg; the object is
+    // renewed afterwards.
+    int DrawError(const std::function<void()> &draw, std::string *msg = nullptr,
+                  const std::string &page_opts = "", const std::string &doc_opts = "")
+    {
+        return Errnum(
+            [&] {
+                PDF_begin_document(p, "", 0, doc_opts.c_str());
+                PDF_begin_page_ext(p, 595, 842, page_opts.c_str());
+                draw();
+                PDF_end_page_ext(p, "");
+                PDF_end_document(p, "");
+            },
+            msg);
+    }
+};
+
+// A value of the current graphics state by its get_value key.
+inline double GstateValue(PDF *p, const char *key)
+{
+    return pdf_get_gstate_value(p, pdf_get_gstate_key(key));
+}
+
+} // namespace vtest
+
+#endif
