@@ -12,6 +12,7 @@
 #include "api/pdf_hypertext.h"
 #include "api/pdf_lib.h"
 #include "api/pdf_strlist.h"
+#include "graphics/pdf_gstate.h"
 #include "options/pdc_encoding.h"
 #include "options/pdc_filename.h"
 #include "options/pdc_optlist.h"
@@ -289,6 +290,13 @@ void pdf_set_parameter_by_index(PDF *p, const char *key, int row, const char *va
         p->glyphcheck = keyword_value(p, key, value, pdf_glyphcheck_keylist);
         break;
 
+    case PDF_PARM_FILLRULE:
+        pdf_set_fillrule(p, value, 0);
+        break;
+    case PDF_PARM_CLIPRULE:
+        pdf_set_cliprule(p, value, 0);
+        break;
+
     case PDF_PARM_TOPDOWN:
         p->ydirection = pdf_bool_value(p, key, value) ? -1.0 : 1.0;
         break;
@@ -445,6 +453,13 @@ const char *pdf_get_parameter_by_index(PDF *p, const char *key, int row, double 
         result = pdc->binding;
         break;
 
+    case PDF_PARM_FILLRULE:
+        result = pdf_get_fillrule(p);
+        break;
+    case PDF_PARM_CLIPRULE:
+        result = pdf_get_cliprule(p);
+        break;
+
     case PDF_PARM_APITEXTFORMAT:
         result = pdc_get_keyword(pdc->apitextformat, pdf_textformat_keylist);
         break;
@@ -541,6 +556,10 @@ double pdf_get_value_by_index(PDF *p, const char *key, int row, double modifier)
     default:
         break;
     }
+    // the current point, the matrix and the line style of the current save level
+    int gkey = pdf_get_gstate_key(key);
+    if (gkey >= 0)
+        return pdf_get_gstate_value(p, gkey);
     unsupported_key(p, key);
     return -1;
 }

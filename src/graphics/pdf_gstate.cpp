@@ -290,7 +290,7 @@ int pdf_get_gstate_key(const char *key)
     if (key == nullptr)
         return -1;
     for (int i = 0; i < (int) (sizeof gstate_keys / sizeof gstate_keys[0]); ++i)
-        if (gstate_keys[i] != nullptr && strcmp(key, gstate_keys[i]) == 0)
+        if (gstate_keys[i] != nullptr && pdc_stricmp(key, gstate_keys[i]) == 0)
             return i;
     return -1;
 }
