@@ -89,10 +89,10 @@ pdc_core *pdc_new_core(pdc_errorhandler errorhandler, pdc_alloc_fp allocproc,
     pr->in_error = 1; // raises are ignored until the core table is registered
     pr->x_sp = -1;
     pr->x_sp0 = -1;
-    pr->x_ssize = PDC_TRY_INITIAL;
 
+    // All try levels at once: opening one later never allocates.
     pr->x_stack = static_cast<pdc_jmpbuf *>(
-        (*allocproc)(opaque, PDC_TRY_INITIAL * sizeof(pdc_jmpbuf), "pdc_new_core"));
+        (*allocproc)(opaque, PDC_TRY_LEVELS * sizeof(pdc_jmpbuf), "pdc_new_core"));
     if (pr->x_stack == nullptr)
     {
         (*freeproc)(opaque, pdc);
@@ -100,10 +100,10 @@ pdc_core *pdc_new_core(pdc_errorhandler errorhandler, pdc_alloc_fp allocproc,
         return nullptr;
     }
 
+    // Without its error table the core could not raise anything: that is a failed creation too.
     pdc_register_errtab(pdc, PDC_ERRTAB_CORE, pdc_core_errors, pdc_core_errors_count);
     if (pr->err_tables[PDC_ERRTAB_CORE].blocks == nullptr)
     {
-        // without its messages the core could not report even the lack of memory
         (*freeproc)(opaque, pr->x_stack);
         (*freeproc)(opaque, pdc);
         (*freeproc)(opaque, pr);
@@ -148,7 +148,7 @@ pdc_core *pdc_new_core(pdc_errorhandler errorhandler, pdc_alloc_fp allocproc,
     return pdc;
 }
 
-static int icu_shutdown(pdc_core *)
+static int icu_shutdown()
 {
     u_cleanup();
     return 1;
@@ -306,6 +306,36 @@ void pdc_free(pdc_core *pdc, void *mem)
         pdc_logg(pdc, "\t%p freed\n", mem);
     if (mem != nullptr)
         (*pdc->pr->freeproc)(pdc->pr->opaque, mem);
+}
+
+void *pdc_zlib_alloc(void *zmem, unsigned int items, unsigned int size)
+{
+    pdc_zlib_mem *zm = static_cast<pdc_zlib_mem *>(zmem);
+    pdc_core_priv *pr = zm->pdc->pr;
+    size_t bytes = SIZE_MAX;
+    void *ret = nullptr;
+    if (!__builtin_mul_overflow((size_t)items, (size_t)size, &bytes) && bytes != 0)
+        ret = (*pr->allocproc)(pr->opaque, bytes, "zlib");
+    if (ret == nullptr)
+        zm->failed = bytes;
+    else
+        pdc_logg_cond_noraise(zm->pdc, 1, trc_memory,
+                              "\t%p malloced, size=%zu, called from \"zlib\"\n", ret, bytes);
+    return ret;
+}
+
+void pdc_zlib_free(void *zmem, void *block)
+{
+    pdc_zlib_mem *zm = static_cast<pdc_zlib_mem *>(zmem);
+    pdc_logg_cond_noraise(zm->pdc, 1, trc_memory, "\t%p freed\n", block);
+    if (block != nullptr)
+        (*zm->pdc->pr->freeproc)(zm->pdc->pr->opaque, block);
+}
+
+void pdc_zlib_check_memory(pdc_core *pdc, const pdc_zlib_mem *zmem, const char *caller)
+{
+    if (zmem->failed != 0)
+        out_of_memory(pdc, zmem->failed, caller);
 }
 
 // ---- temporary memory ---------------------------------------------------------------------
@@ -477,6 +507,9 @@ void pdc_set_apiname(pdc_core *pdc, const char *apiname)
 }
 
 // ---- once-only start-up ------------------------------------------------------------------------
+// Nothing that can raise or log runs while an entry's mutex is held: a jump out of the locked
+// region would leave the mutex held for the whole process. The start-up and shut-down
+// procedures report failure by their result; raises and traces come after the unlock.
 
 struct pdc_mt_entry
 {
@@ -485,13 +518,17 @@ struct pdc_mt_entry
     int error;
     pdc_mt_init_fp initproc;
     pdc_mt_shutdown_fp shutdownproc;
+    int fail_status; // test hook: the next start-up fails with this status
 };
 
 static pdc_mt_entry pdc_mt_table[] = {
-    {PTHREAD_MUTEX_INITIALIZER, 0, 0, nullptr, nullptr},
+    {PTHREAD_MUTEX_INITIALIZER, 0, 0, nullptr, nullptr, 0},
 };
 
 static const char *const pdc_mt_mutex_names[] = {"ICU"};
+
+// The error a failed start-up procedure raises, per entry (with its status as parameter).
+static const int pdc_mt_init_errnum[] = {1968};
 
 const char *pdc_mt_get_pid(pdc_core *pdc)
 {
@@ -509,20 +546,11 @@ int pdc_mt_init_once(pdc_core *pdc, int lockidx, pdc_mt_init_fp initproc)
 {
     pdc_mt_entry *e = &pdc_mt_table[lockidx];
     const char *name = pdc_mt_mutex_names[lockidx];
-    volatile int result = 1;
 
     pdc_logg_cond(pdc, 1, trc_mt,
                   "\tProcess %s: Thread %s: Mutex '%s': entered pdc_mt_init_once(), shutdown "
                   "strategy %d\n",
                   MT_IDS(pdc, lockidx), pdc->shutdownstrategy);
-    if (e->error)
-    {
-        pdc_logg(pdc,
-                 "\tProcess %s: Thread %s: Mutex '%s': pdc_mt_init_once(): Mutex is in error "
-                 "state, not calling init function\n",
-                 MT_IDS(pdc, lockidx));
-        return 0;
-    }
     int rc = pthread_mutex_lock(&e->mutex);
     if (rc != 0)
     {
@@ -530,46 +558,78 @@ int pdc_mt_init_once(pdc_core *pdc, int lockidx, pdc_mt_init_fp initproc)
                   pdc_errprintf(pdc, "%d", rc));
         return 0;
     }
-    pdc_logg_cond(pdc, 1, trc_mt,
-                  "\tProcess %s: Thread %s: Mutex '%s': pdc_mt_init_once(): reference count %u\n",
-                  MT_IDS(pdc, lockidx), e->refcount);
 
-    if (e->initproc == nullptr)
-        e->initproc = initproc;
-    else if (e->initproc != initproc)
+    // Under the lock: decisions and state changes only.
+    bool in_error = e->error != 0;
+    bool mismatch = false;
+    bool called = false;
+    int result = 0;
+    int status = 0;
+    unsigned int refcount_before = e->refcount;
+    if (!in_error)
     {
-        e->error = 1;
-        pthread_mutex_unlock(&e->mutex);
-        pdc_error(pdc, 1926, "pc_mt", pdc_errprintf(pdc, "%d", __LINE__), nullptr, nullptr);
-        return 0;
-    }
-
-    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
-    {
-        if (e->refcount == 0)
+        if (e->initproc == nullptr)
+            e->initproc = initproc;
+        else if (e->initproc != initproc)
         {
-            pdc_logg_cond(pdc, 1, trc_mt,
-                          "\tProcess %s: Thread %s: Mutex '%s': pdc_mt_init_once(): calling init "
-                          "function\n",
-                          MT_IDS(pdc, lockidx));
-            result = (*initproc)(pdc);
+            e->error = 1;
+            mismatch = true;
         }
     }
-    if (pdc_catch_intern(pdc))
+    if (!in_error && !mismatch)
     {
-        pthread_mutex_unlock(&e->mutex);
-        pdc_rethrow(pdc);
-        return 0;
-    }
-    if (result)
-    {
-        if (pdc->shutdownstrategy == 1)
-            e->refcount = 1;
-        else
-            ++e->refcount;
+        result = 1;
+        if (e->refcount == 0)
+        {
+            called = true;
+            if (e->fail_status != 0)
+            {
+                status = e->fail_status;
+                e->fail_status = 0;
+                result = 0;
+            }
+            else
+                result = (*initproc)(&status);
+        }
+        // The reference is counted only for a start-up that succeeded.
+        if (result)
+        {
+            if (pdc->shutdownstrategy == 1)
+                e->refcount = 1;
+            else
+                ++e->refcount;
+        }
     }
     unsigned int refcount = e->refcount;
     rc = pthread_mutex_unlock(&e->mutex);
+
+    if (in_error)
+    {
+        pdc_logg(pdc,
+                 "\tProcess %s: Thread %s: Mutex '%s': pdc_mt_init_once(): Mutex is in error "
+                 "state, not calling init function\n",
+                 MT_IDS(pdc, lockidx));
+        return 0;
+    }
+    if (mismatch)
+    {
+        pdc_error(pdc, 1926, "pc_mt", pdc_errprintf(pdc, "%d", __LINE__), nullptr, nullptr);
+        return 0;
+    }
+    pdc_logg_cond(pdc, 1, trc_mt,
+                  "\tProcess %s: Thread %s: Mutex '%s': pdc_mt_init_once(): reference count %u\n",
+                  MT_IDS(pdc, lockidx), refcount_before);
+    if (called)
+        pdc_logg_cond(pdc, 1, trc_mt,
+                      "\tProcess %s: Thread %s: Mutex '%s': pdc_mt_init_once(): calling init "
+                      "function\n",
+                      MT_IDS(pdc, lockidx));
+    if (!result)
+    {
+        pdc_error(pdc, pdc_mt_init_errnum[lockidx], pdc_errprintf(pdc, "%d", status), nullptr,
+                  nullptr, nullptr);
+        return 0;
+    }
     if (rc != 0)
     {
         pdc_error(pdc, 1963, pdc_mt_get_pid(pdc), pdc_mt_get_tid(pdc), name,
@@ -579,14 +639,13 @@ int pdc_mt_init_once(pdc_core *pdc, int lockidx, pdc_mt_init_fp initproc)
     pdc_logg_cond(pdc, 1, trc_mt,
                   "\tProcess %s: Thread %s: Mutex '%s': pdc_mt_init_once(): reference count %u, "
                   "result %d\n",
-                  MT_IDS(pdc, lockidx), refcount, (int)result);
+                  MT_IDS(pdc, lockidx), refcount, result);
     return result;
 }
 
 int pdc_mt_shutdown_once(pdc_core *pdc, int lockidx, pdc_mt_shutdown_fp shutdownproc)
 {
     pdc_mt_entry *e = &pdc_mt_table[lockidx];
-    volatile int result = 1;
 
     pdc_logg_cond(pdc, 1, trc_mt,
                   "\tProcess %s: Thread %s: Mutex '%s': entered pdc_mt_shutdown_once(), shutdown "
@@ -594,14 +653,6 @@ int pdc_mt_shutdown_once(pdc_core *pdc, int lockidx, pdc_mt_shutdown_fp shutdown
                   MT_IDS(pdc, lockidx), pdc->shutdownstrategy);
     if (pdc->shutdownstrategy == 1)
         return 1;
-    if (e->error)
-    {
-        pdc_logg(pdc,
-                 "\tProcess %s: Thread %s: Mutex '%s': pdc_mt_shutdown_once(): Mutex is in error "
-                 "state, not calling shutdown function\n",
-                 MT_IDS(pdc, lockidx));
-        return 0;
-    }
     int rc = pthread_mutex_lock(&e->mutex);
     if (rc != 0)
     {
@@ -612,90 +663,84 @@ int pdc_mt_shutdown_once(pdc_core *pdc, int lockidx, pdc_mt_shutdown_fp shutdown
                  MT_IDS(pdc, lockidx), rc);
         return 0;
     }
-    if (e->shutdownproc == nullptr)
-        e->shutdownproc = shutdownproc;
-    else if (e->shutdownproc != shutdownproc)
-    {
-        e->error = 1;
-        pthread_mutex_unlock(&e->mutex);
-        pdc_logg(pdc,
-                 "\tProcess %s: Thread %s: Mutex '%s': pdc_mt_shutdown_once(): Internal Error: "
-                 "Multiple shutdown functions passed for same mutex\n",
-                 MT_IDS(pdc, lockidx));
-        return 0;
-    }
-    if (e->refcount == 0)
-    {
-        e->error = 1;
-        pthread_mutex_unlock(&e->mutex);
-        pdc_logg(pdc,
-                 "\tProcess %s: Thread %s: Mutex '%s': pdc_mt_shutdown_once(): Internal Error: "
-                 "Shutdown function called while reference count is zero\n",
-                 MT_IDS(pdc, lockidx));
-        return 0;
-    }
 
-    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
-    {
-        if (e->refcount == 1)
-        {
-            pdc_logg_cond(pdc, 1, trc_mt,
-                          "\tProcess %s: Thread %s: Mutex '%s': pdc_mt_shutdown_once(): calling "
-                          "shutdown function\n",
-                          MT_IDS(pdc, lockidx));
-            result = (*shutdownproc)(pdc);
-        }
-    }
-    if (pdc_catch_intern(pdc))
-    {
-        e->error = 1;
-        result = 0;
-        pthread_mutex_unlock(&e->mutex);
-        pdc_logg(pdc,
-                 "\tProcess %s: Thread %s: Mutex '%s': pdc_mt_shutdown_once(): Internal Error: "
-                 "Shutdown function threw exception\n",
-                 MT_IDS(pdc, lockidx));
-    }
+    // Under the lock: decisions and state changes only; the text to write is chosen here.
+    const char *failure = nullptr;
+    bool called = false;
+    int result = 0;
+    if (e->error)
+        failure = "Mutex is in error state, not calling shutdown function";
+    else if (e->shutdownproc != nullptr && e->shutdownproc != shutdownproc)
+        failure = "Internal Error: Multiple shutdown functions passed for same mutex";
+    else if (e->refcount == 0)
+        failure = "Internal Error: Shutdown function called while reference count is zero";
     else
     {
+        e->shutdownproc = shutdownproc;
+        result = 1;
+        if (e->refcount == 1)
+        {
+            called = true;
+            result = (*shutdownproc)();
+        }
         if (result)
             --e->refcount;
-        rc = pthread_mutex_unlock(&e->mutex);
-        if (rc != 0)
-        {
-            e->error = 1;
-            result = 0;
-            pdc_logg(pdc,
-                     "\tProcess %s: Thread %s: Mutex '%s': pdc_mt_shutdown_once(): Error while "
-                     "releasing mutex: pthread error number %d\n",
-                     MT_IDS(pdc, lockidx), rc);
-        }
+    }
+    if (failure != nullptr)
+        e->error = 1;
+    unsigned int refcount = e->refcount;
+    rc = pthread_mutex_unlock(&e->mutex);
+    if (rc != 0)
+        e->error = 1;
+
+    if (called)
+        pdc_logg_cond(pdc, 1, trc_mt,
+                      "\tProcess %s: Thread %s: Mutex '%s': pdc_mt_shutdown_once(): calling "
+                      "shutdown function\n",
+                      MT_IDS(pdc, lockidx));
+    if (failure != nullptr)
+        pdc_logg(pdc, "\tProcess %s: Thread %s: Mutex '%s': pdc_mt_shutdown_once(): %s\n",
+                 MT_IDS(pdc, lockidx), failure);
+    if (rc != 0)
+    {
+        result = 0;
+        pdc_logg(pdc,
+                 "\tProcess %s: Thread %s: Mutex '%s': pdc_mt_shutdown_once(): Error while "
+                 "releasing mutex: pthread error number %d\n",
+                 MT_IDS(pdc, lockidx), rc);
     }
     pdc_logg_cond(pdc, 1, trc_mt,
                   "\tProcess %s: Thread %s: Mutex '%s': pdc_mt_shutdown_once(): reference count "
                   "%u, result %d\n",
-                  MT_IDS(pdc, lockidx), e->refcount, (int)result);
+                  MT_IDS(pdc, lockidx), refcount, result);
     return result;
 }
 
-static int icu_startup(pdc_core *pdc)
+// Runs under the start-up lock: reports ICU's status instead of raising.
+static int icu_startup(int *status)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    u_init(&status);
-    if (U_FAILURE(status))
-    {
-        pdc_error(pdc, 1968, pdc_errprintf(pdc, "%d", (int)status), nullptr, nullptr, nullptr);
-        return 0;
-    }
-    return 1;
+    UErrorCode code = U_ZERO_ERROR;
+    u_init(&code);
+    *status = (int)code;
+    return U_FAILURE(code) ? 0 : 1;
 }
 
 void pdc_init_icu(pdc_core *pdc)
 {
     if (pdc->pr->icu_started)
         return;
-    pdc->pr->icu_started = 1;
-    pdc_mt_init_once(pdc, PDC_MT_ICU, icu_startup);
+    // Marked only once the start-up succeeded: a failed one holds no reference to give back,
+    // and the next call tries again.
+    if (pdc_mt_init_once(pdc, PDC_MT_ICU, icu_startup))
+        pdc->pr->icu_started = 1;
+}
+
+void pdc_mt_fail_next_startup(int lockidx, int status)
+{
+    pdc_mt_entry *e = &pdc_mt_table[lockidx];
+    pthread_mutex_lock(&e->mutex);
+    e->fail_status = status;
+    pthread_mutex_unlock(&e->mutex);
 }
 
 // Reports whether the Unicode library's once-only entry holds references (for tests).

@@ -133,6 +133,20 @@ size_t pdc_mul_size(pdc_core *pdc, size_t count, size_t size, const char *caller
 // a + b, raising 1000 when the sum overflows size_t.
 size_t pdc_add_size(pdc_core *pdc, size_t a, size_t b, const char *caller);
 
+// Memory for zlib through the client's procedures. The callbacks run inside zlib's frames, so
+// they never raise or log: a failure answers null (zlib then reports Z_MEM_ERROR) and the
+// size asked for stays in the record for the error raised once zlib has returned. The
+// record is zlib's opaque pointer: set `pdc`, clear `failed`.
+struct pdc_zlib_mem
+{
+    pdc_core *pdc;
+    size_t failed; // bytes of the last request that failed, 0 for none
+};
+void *pdc_zlib_alloc(void *zmem, unsigned int items, unsigned int size);
+void pdc_zlib_free(void *zmem, void *block);
+// Raises 1000 naming `caller` when a request of the record failed; else does nothing.
+void pdc_zlib_check_memory(pdc_core *pdc, const pdc_zlib_mem *zmem, const char *caller);
+
 // Temporary memory: freed (destructor first) when the API call ends.
 void *pdc_malloc_tmp(pdc_core *pdc, size_t size, const char *caller, void *opaque,
                      pdc_destructor destr);
@@ -161,12 +175,20 @@ const char *pdc_strip_apiname(pdc_core *pdc, const char *apiname);
 
 // ---- once-only start-up of the Unicode library --------------------------------------------
 
-typedef int (*pdc_mt_init_fp)(pdc_core *pdc);
-typedef int (*pdc_mt_shutdown_fp)(pdc_core *pdc);
+// Start-up and shut-down procedures run with the process-wide lock held, so they never
+// raise, log or use a core: a start-up returns 1, or 0 with a status for the error that is
+// raised once the lock is released; a shut-down returns 1 when done.
+typedef int (*pdc_mt_init_fp)(int *status);
+typedef int (*pdc_mt_shutdown_fp)();
 #define PDC_MT_ICU 0
 
+// Starts the Unicode library for this core once. Raises 1968 when the start-up fails (the
+// core then holds no reference, and a later call tries again), 1962, 1963 or 1926.
 void pdc_init_icu(pdc_core *pdc);
+// Result of the start-up procedure, 1 when already started, 0 when the entry is in error.
+// Raises what pdc_init_icu raises.
 int pdc_mt_init_once(pdc_core *pdc, int lockidx, pdc_mt_init_fp initproc);
+// 1 when done or not needed, 0 on failure (logged). Does not raise.
 int pdc_mt_shutdown_once(pdc_core *pdc, int lockidx, pdc_mt_shutdown_fp shutdownproc);
 struct pdc_option_result;
 void pdc_set_shutdownstrategy(pdc_core *pdc, pdc_option_result *result);
@@ -174,6 +196,8 @@ const char *pdc_mt_get_pid(pdc_core *pdc);
 const char *pdc_mt_get_tid(pdc_core *pdc);
 // References held on a once-only entry (for diagnostics and tests).
 unsigned int pdc_mt_refcount(int lockidx);
+// Test hook: the next start-up procedure of the entry that would run fails with `status`.
+void pdc_mt_fail_next_startup(int lockidx, int status);
 
 // ---- numbered errors -----------------------------------------------------------------------
 
@@ -226,6 +250,13 @@ pdc_bool pdc_in_error(pdc_core *pdc);
 
 typedef std::decay_t<jmp_buf> pdc_setjmp_buf;
 
+// Levels that can be open at once; they are allocated with the core.
+#define PDC_TRY_LEVELS 64
+
+// Opens a try level (a client level when `external` is set) and returns its buffer for
+// setjmp. Never allocates, and its trace never raises, so that a resource taken just before
+// is protected once the level exists. Opening more than PDC_TRY_LEVELS levels is a fault of
+// the caller: 1926 goes to the innermost open level and nothing grows.
 pdc_setjmp_buf pdc_jbuf(pdc_core *pdc, pdc_bool external);
 void pdc_exit_try(pdc_core *pdc);
 pdc_bool pdc_catch_intern(pdc_core *pdc);

@@ -8,7 +8,6 @@
 #define PDC_ERRPARM_SIZE 2048
 #define PDC_ERRPARM_COUNT 4
 #define PDC_APINAME_SIZE 32
-#define PDC_TRY_INITIAL 10
 #define PDC_TMLIST_CHUNK 20
 #define PDC_PARM_MAXLEN 256
 
@@ -40,8 +39,7 @@ struct pdc_tmpmem
 
 struct pdc_core_priv
 {
-    pdc_jmpbuf *x_stack;
-    int x_ssize;
+    pdc_jmpbuf *x_stack; // PDC_TRY_LEVELS levels
     int x_sp;  // innermost open try level, -1 = none
     int x_sp0; // try level when the running API call was entered
     int in_error;
@@ -67,6 +65,11 @@ struct pdc_core_priv
 
 static_assert(std::is_trivially_destructible_v<pdc_core_priv>);
 static_assert(std::is_trivially_destructible_v<pdc_core>);
+
+// A trace entry where a raise must not happen (opening and closing try levels, inside
+// another library's frames): a log that cannot be written goes off without an error.
+void pdc_logg_cond_noraise(pdc_core *pdc, int level, int pclass, const char *fmt, ...)
+    __attribute__((format(printf, 4, 5)));
 
 // The core error table (table 0).
 extern const pdc_error_info pdc_core_errors[];

@@ -448,40 +448,42 @@ pdc_bool pdc_in_error(pdc_core *pdc)
 // ---- try levels
 // -----------------------------------------------------------------------------------
 
+void pdc_logg_cond_noraise(pdc_core *pdc, int level, int pclass, const char *fmt, ...)
+{
+    if (!pdc_logg_is_enabled(pdc, level, pclass))
+        return;
+    pdc_core_priv *pr = pdc->pr;
+    // In the error state raises return at once and change nothing; a log that cannot be
+    // opened is then just switched off.
+    int in_error = pr->in_error;
+    pr->in_error = 1;
+    va_list ap;
+    va_start(ap, fmt);
+    pdc_logg_output(pdc, fmt, ap);
+    va_end(ap);
+    pr->in_error = in_error;
+}
+
+// One level too many: raised to the innermost level, which exists since the stack is full.
+static void try_overflow(pdc_core *pdc)
+{
+    pdc_error(pdc, 1926, "pc_core", pdc_errprintf(pdc, "%d", __LINE__), nullptr, nullptr);
+    // Already in the error state (a cleanup nesting too deep): the pending error goes on.
+    pdc_rethrow(pdc);
+}
+
+// The levels are allocated with the core: opening one never allocates. Nothing here raises
+// but the overflow, which is a fault of the library, not of its input.
 pdc_setjmp_buf pdc_jbuf(pdc_core *pdc, pdc_bool external)
 {
     pdc_core_priv *pr = pdc->pr;
-    pdc_logg_cond(pdc, 3, trc_api, "[TRY to level %d]\n", pr->x_sp + 1);
-
-    if (++pr->x_sp == pr->x_ssize)
+    if (pr->x_sp >= PDC_TRY_LEVELS - 1)
     {
-        pdc_jmpbuf *grown = nullptr;
-        if (pr->x_ssize <= INT32_MAX / 2)
-            grown = static_cast<pdc_jmpbuf *>((*pr->reallocproc)(
-                pr->opaque, pr->x_stack, 2 * (size_t)pr->x_ssize * sizeof(pdc_jmpbuf), "pdc_jbuf"));
-        if (grown == nullptr)
-        {
-            int failed = pr->x_sp;
-            --pr->x_sp;
-            pr->x_thrown = 1;
-            pr->in_error = 1;
-            pr->errnum = 1000;
-            pr->apiname[0] = 0;
-            snprintf(pr->errbuf, sizeof pr->errbuf,
-                     "Out of memory in TRY function (nesting level: %d)", failed);
-            if (pr->x_sp >= 0)
-            {
-                pdc_logg_cond(pdc, 3, trc_api,
-                              pr->x_stack[pr->x_sp].external ? "[LONGJMP external]\n"
-                                                             : "[LONGJMP internal]\n");
-                longjmp(pr->x_stack[pr->x_sp].jbuf, 1);
-            }
-            (*pr->errorhandler)(pr->opaque, PDC_ERRTYPE_EXCEPTION, pr->errbuf);
-            exit(99);
-        }
-        pr->x_stack = grown;
-        pr->x_ssize *= 2;
+        try_overflow(pdc);
+        exit(99); // not reached: a level is open
     }
+    pdc_logg_cond_noraise(pdc, 3, trc_api, "[TRY to level %d]\n", pr->x_sp + 1);
+    ++pr->x_sp;
     pr->x_stack[pr->x_sp].external = external ? 1 : 0;
     pr->x_thrown = 0;
     return pr->x_stack[pr->x_sp].jbuf;
@@ -501,7 +503,7 @@ static pdc_bool stack_underflow(pdc_core *pdc)
 void pdc_exit_try(pdc_core *pdc)
 {
     pdc_core_priv *pr = pdc->pr;
-    pdc_logg_cond(pdc, 3, trc_api, "[EXIT_TRY at level %d]\n", pr->x_sp);
+    pdc_logg_cond_noraise(pdc, 3, trc_api, "[EXIT_TRY at level %d]\n", pr->x_sp);
     if (stack_underflow(pdc))
         return;
     --pr->x_sp;
@@ -513,8 +515,9 @@ void pdc_exit_try(pdc_core *pdc)
 static pdc_bool catch_level(pdc_core *pdc, pdc_bool external)
 {
     pdc_core_priv *pr = pdc->pr;
-    pdc_logg_cond(pdc, 3, trc_api,
-                  external ? "[CATCH at level %d]\n" : "[CATCH intern at level %d]\n", pr->x_sp);
+    pdc_logg_cond_noraise(pdc, 3, trc_api,
+                          external ? "[CATCH at level %d]\n" : "[CATCH intern at level %d]\n",
+                          pr->x_sp);
     if (stack_underflow(pdc))
         return pr->x_thrown;
     --pr->x_sp;

@@ -160,6 +160,7 @@ constexpr pdc_error_info pdc_core_errors[] = {
     {1, 1474, "Option '$1': Universal Container Format name must not contain any of the following characters in quotes: ':*\"<>|'", nullptr},
     {2, 1476, "Option '$1': Number of characters in Universal Container Format name must be between 1 and 255 (actual number is $2)", nullptr},
     {2, 1478, "Option '$1': Last character of Universal Container Format name must not be a full stop", nullptr},
+    {3, 1480, "Option '$1': Braces in value '$2' nested more than $3 levels deep", nullptr},
     {1, 1490, "Option 'transform', function '$1': ", nullptr},
     {2, 1492, "$1. argument '$2': number is illegal", nullptr},
     {1, 1493, "illegal number of arguments ($1)", nullptr},

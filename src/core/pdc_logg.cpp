@@ -340,40 +340,6 @@ struct unit_view
     }
 };
 
-struct unit_out
-{
-    unsigned char *d;
-    size_t n; // units written
-    unit_mode mode;
-
-    void put(unsigned c)
-    {
-        if (mode == units_bytes)
-            d[n] = (unsigned char)c;
-        else if (mode == units_le)
-        {
-            d[2 * n] = (unsigned char)c;
-            d[2 * n + 1] = (unsigned char)(c >> 8);
-        }
-        else
-        {
-            d[2 * n] = (unsigned char)(c >> 8);
-            d[2 * n + 1] = (unsigned char)c;
-        }
-        ++n;
-    }
-    void copy(const unit_view &v, size_t from, size_t to)
-    {
-        for (size_t i = from; i < to; ++i)
-            put(v.at(i));
-    }
-    void secret()
-    {
-        for (const char *m = PDC_LOGG_SECRET; *m; ++m)
-            put((unsigned char)*m);
-    }
-};
-
 constexpr bool is_optsep(unsigned c)
 {
     return (c >= 9 && c <= 13) || c == ' ' || c == '=';
@@ -399,127 +365,182 @@ bool has_password(const unit_view &v, size_t from, size_t to)
     return false;
 }
 
-// End of a word (`braces` false: separators and unescaped braces end it) or of a value
-// (`braces` true: braced groups belong to it; a separator outside them or a closing brace
-// of the enclosing group ends it). A brace after an odd run of backslashes is escaped.
-size_t scan_end(const unit_view &v, size_t i, bool braces)
+bool bytes_have_password(const char *s, size_t from, size_t to)
 {
-    size_t m = v.size();
-    size_t depth = 0;
-    int bs = 0;
-    for (; i < m; ++i)
-    {
-        unsigned c = v.at(i);
-        if (c == '\\')
-        {
-            ++bs;
-            continue;
-        }
-        bool brace = (c == '{' || c == '}') && !(bs & 1);
-        bs = 0;
-        if (brace && !braces)
-            break;
-        if (brace && c == '{')
-            ++depth;
-        else if (brace)
-        {
-            if (depth == 0)
-                break;
-            --depth;
-        }
-        else if (depth == 0 && is_optsep(c))
-            break;
-    }
-    return i;
+    unit_view v{reinterpret_cast<const unsigned char *>(s), to, units_bytes};
+    return has_password(v, from, to);
 }
 
-// The N of a word that ends in "[N]", else 0.
-size_t length_prefix(const unit_view &v, size_t from, size_t to)
+// Masking reads an option list with the parser's own tokenizer, so that the log hides
+// exactly what the parser would take for the value of a secret option. The copy is built
+// from the whole text: every range to hide, in positions of that text, becomes "***".
+struct mask_job
 {
-    if (to - from < 3 || v.at(to - 1) != ']')
-        return 0;
-    size_t open = to - 1;
-    while (open > from && v.at(open - 1) != '[')
-        --open;
-    if (open == from || open == to - 1)
-        return 0;
-    size_t n = 0;
-    for (size_t i = open; i < to - 1; ++i)
-    {
-        unsigned c = v.at(i);
-        if (c < '0' || c > '9')
-            return 0;
-        n = n * 10 + (c - '0');
-        if (n > v.size())
-            return v.size();
-    }
-    return n;
+    pdc_core *pdc;
+    const char *text; // UTF-8 or bytes
+    size_t len;
+    char *out; // room for 3 * len + 1 bytes
+    size_t nout;
+    size_t done;   // the text before this is in the copy, or hidden
+    char *scratch; // len + 1 bytes for the tokenizer
+    bool failed;   // an allocation raised and returned: the copy is incomplete
+};
+
+void hide(mask_job *job, size_t from, size_t to)
+{
+    // the escapes of a brace that opens the value go with it
+    while (from > job->done && job->text[from - 1] == '\\')
+        --from;
+    if (from < job->done)
+        from = job->done;
+    if (to <= from)
+        return;
+    memcpy(job->out + job->nout, job->text + job->done, from - job->done);
+    job->nout += from - job->done;
+    memcpy(job->out + job->nout, PDC_LOGG_SECRET, sizeof PDC_LOGG_SECRET - 1);
+    job->nout += sizeof PDC_LOGG_SECRET - 1;
+    job->done = to;
 }
 
-// The units a length-prefixed value takes from i: N, or N and two braces.
-size_t prefixed_end(const unit_view &v, size_t i, size_t n)
+// Hides the secret values of the option list `list` (n bytes): the value after every name
+// that holds "password", at any depth of braces. `at` gives the position in the whole
+// text of each byte (null: the list is the whole text; else list and `at` are a working
+// copy that nested groups are compacted into), `stop` the end there of the list.
+// `pending`: a secret name came just before. Returns whether the list ends with a secret
+// name and no value. Raises only out of memory.
+bool mask_list(mask_job *job, const char *list, size_t n, size_t *at, size_t stop, int depth,
+               bool pending)
 {
-    size_t m = v.size();
-    size_t want = v.at(i) == '{' ? n + 2 : n;
-    return want > m - i ? m : i + want;
-}
-
-// Copies an option list (at any nesting depth) with the value after every word that holds
-// "password" replaced; returns whether the text ends with such a word and no value.
-bool mask_optlist(const unit_view &v, unit_out &out)
-{
-    size_t m = v.size();
-    size_t i = 0;
-    bool pending = false;   // the last word was a secret name
-    size_t pending_len = 0; // its length prefix
-    while (i < m)
+    auto pos_of = [at](size_t i) { return at != nullptr ? at[i] : i; };
+    auto end_of = [&](size_t e) { return pos_of(e - 1) + 1; }; // of a range ending before e
+    pdc_bool ownlist, utf8;
+    size_t pos = pdc_optlist_start(list, n, &ownlist, &utf8);
+    const pdc_optlist_counting counting = pdc_optlist_count_mode(job->pdc, ownlist);
+    long prefix = 0; // of the pending secret name
+    while (pos < n)
     {
-        unsigned c = v.at(i);
+        unsigned char c = (unsigned char)list[pos];
         if (is_optsep(c))
         {
-            out.put(c);
-            ++i;
+            ++pos;
             continue;
         }
-        if (pending && c != '}')
+        size_t vend;
+        if (pending)
         {
             pending = false;
-            size_t j = pending_len > 0 ? prefixed_end(v, i, pending_len) : scan_end(v, i, true);
-            out.secret();
-            i = j > i ? j : i + 1;
+            size_t vstart, nbytes;
+            int err = prefix > 0 ? pdc_optlist_prefixed(list, n, pos, prefix, counting, &vstart,
+                                                        &nbytes, &vend)
+                                 : pdc_optlist_scan(list, n, pos, nullptr, nullptr, nullptr, &vend);
+            if (err != 0 && err != 1472)
+            {
+                // a value the parser refuses: nothing after the name is shown
+                hide(job, pos_of(pos), stop);
+                return false;
+            }
+            hide(job, pos_of(pos), end_of(vend));
+            pos = vend;
             continue;
         }
-        pending = false;
-        if (c == '{' || c == '}')
+        if (c == '}')
         {
-            out.put(c);
-            ++i;
+            ++pos;
             continue;
         }
-        size_t j = scan_end(v, i, false);
-        if (j == i)
-            j = i + 1;
-        out.copy(v, i, j);
-        size_t n = length_prefix(v, i, j);
-        if (has_password(v, i, j))
+        if (c == '{')
         {
+            // a group: the list inside as the parser of a nested list sees it
+            size_t textlen;
+            int err = pdc_optlist_scan(list, n, pos, nullptr, nullptr, &textlen, &vend);
+            if (err == 1470 || err == 1480 || depth >= PDC_OPT_MAXDEPTH)
+            {
+                if (bytes_have_password(list, pos, n))
+                    hide(job, pos_of(pos), stop);
+                return false;
+            }
+            // dropping escapes never makes "password": a group without it is passed over
+            if (textlen > 0 && bytes_have_password(list, pos, vend))
+            {
+                const size_t group_stop = end_of(vend);
+                char *inner;
+                size_t *inner_at;
+                if (at == nullptr)
+                {
+                    // the first level inside the text: one copy, which the deeper levels
+                    // compact in place, so that memory does not grow with the depth
+                    inner = (char *)pdc_malloc_tmp(job->pdc, textlen + 1, "pdc_logg_strprint",
+                                                   nullptr, nullptr);
+                    inner_at = inner == nullptr
+                                   ? nullptr
+                                   : (size_t *)pdc_malloc_tmp(
+                                         job->pdc,
+                                         pdc_mul_size(job->pdc, textlen, sizeof(size_t),
+                                                      "pdc_logg_strprint"),
+                                         "pdc_logg_strprint", nullptr, nullptr);
+                    if (inner_at == nullptr)
+                    {
+                        job->failed = true;
+                        return false;
+                    }
+                    pdc_optlist_scan(list, n, pos, inner, inner_at, &textlen, &vend);
+                }
+                else
+                {
+                    size_t *from = (size_t *)pdc_malloc_tmp(
+                        job->pdc,
+                        pdc_mul_size(job->pdc, textlen, sizeof(size_t), "pdc_logg_strprint"),
+                        "pdc_logg_strprint", nullptr, nullptr);
+                    if (from == nullptr)
+                    {
+                        job->failed = true;
+                        return false;
+                    }
+                    // below the first level the list is that copy: the group's text moves to
+                    // its start, never ahead of what is still to be read (its "{" is dropped)
+                    inner = const_cast<char *>(list) + pos;
+                    pdc_optlist_scan(list, n, pos, inner, from, &textlen, &vend);
+                    inner_at = at + pos;
+                    for (size_t k = 0; k < textlen; ++k)
+                        inner_at[k] = at[from[k]];
+                    pdc_free_tmp(job->pdc, from);
+                }
+                pending = mask_list(job, inner, textlen, inner_at, group_stop, depth + 1, pending);
+                if (at == nullptr)
+                {
+                    pdc_free_tmp(job->pdc, inner_at);
+                    pdc_free_tmp(job->pdc, inner);
+                }
+            }
+            pos = vend;
+            continue;
+        }
+        size_t end, namelen;
+        long n_prefix;
+        int err = pdc_optlist_name(list, n, pos, job->scratch, &end, &namelen, &n_prefix);
+        if (bytes_have_password(list, pos, end))
+        {
+            if (err != 0)
+            {
+                hide(job, end_of(end), stop);
+                return false;
+            }
             pending = true;
-            pending_len = n;
-            i = j;
+            prefix = n_prefix;
+            pos = end;
             continue;
         }
-        i = j;
-        if (n > 0)
+        pos = end;
+        if (err == 0 && n_prefix > 0)
         {
             // a length-prefixed value is raw text: its braces and blanks mean nothing
-            while (i < m && is_optsep(v.at(i)))
-                out.put(v.at(i++));
-            if (i < m)
-            {
-                size_t e = prefixed_end(v, i, n);
-                out.copy(v, i, e);
-                i = e;
-            }
+            size_t v = pos;
+            while (v < n && is_optsep((unsigned char)list[v]))
+                ++v;
+            size_t vstart, nbytes;
+            if (v < n &&
+                pdc_optlist_prefixed(list, n, v, n_prefix, counting, &vstart, &nbytes, &vend) == 0)
+                pos = vend;
         }
     }
     return pending;
@@ -535,8 +556,65 @@ int pdc_logg_is_secret_name(const char *name)
     return has_password(v, 0, v.size()) ? 1 : 0;
 }
 
+// The `n` units of a UTF-16 text in the byte order of `v` as UTF-8 (temporary memory, its
+// length in *len), or null when they are not well-formed.
+static char *utf16_to_utf8_tmp(pdc_core *pdc, const unit_view &v, size_t *len)
+{
+    size_t n = v.size();
+    pdc_utf16 *units = (pdc_utf16 *)pdc_malloc_tmp(
+        pdc, pdc_mul_size(pdc, n + 1, sizeof(pdc_utf16), "pdc_logg_strprint"), "pdc_logg_strprint",
+        nullptr, nullptr);
+    if (units == nullptr)
+        return nullptr;
+    for (size_t i = 0; i < n; ++i)
+        units[i] = (pdc_utf16)v.at(i);
+    size_t room =
+        pdc_add_size(pdc, pdc_mul_size(pdc, n, 3, "pdc_logg_strprint"), 1, "pdc_logg_strprint");
+    char *text = (char *)pdc_malloc_tmp(pdc, room, "pdc_logg_strprint", nullptr, nullptr);
+    if (text == nullptr)
+        return nullptr;
+    const pdc_utf16 *src = units;
+    pdc_utf8 *dst = reinterpret_cast<pdc_utf8 *>(text);
+    pdc_convers_result r = pdc_cvt_utf16_to_utf8(&src, units + n, &dst, dst + room - 1);
+    pdc_free_tmp(pdc, units);
+    if (r != pdc_conversionOK)
+        return nullptr;
+    *len = (size_t)(dst - reinterpret_cast<pdc_utf8 *>(text));
+    text[*len] = 0;
+    return text;
+}
+
+// The UTF-8 text as UTF-16 in the byte order `mode` (temporary memory, its length in bytes
+// in *len), or null when it is not well-formed.
+static char *utf8_to_utf16_tmp(pdc_core *pdc, const char *text, size_t n, unit_mode mode,
+                               size_t *len)
+{
+    pdc_utf16 *units = (pdc_utf16 *)pdc_malloc_tmp(
+        pdc, pdc_mul_size(pdc, n + 1, sizeof(pdc_utf16), "pdc_logg_strprint"), "pdc_logg_strprint",
+        nullptr, nullptr);
+    if (units == nullptr)
+        return nullptr;
+    const pdc_utf8 *src = reinterpret_cast<const pdc_utf8 *>(text);
+    pdc_utf16 *dst = units;
+    if (pdc_cvt_utf8_to_utf16(&src, src + n, &dst, units + n) != pdc_conversionOK)
+        return nullptr;
+    size_t count = (size_t)(dst - units);
+    units[count] = 0;
+    unsigned char *bytes = reinterpret_cast<unsigned char *>(units);
+    for (size_t i = 0; i < count; ++i)
+    {
+        unsigned u = units[i];
+        bytes[2 * i] = (unsigned char)(mode == units_le ? u : u >> 8);
+        bytes[2 * i + 1] = (unsigned char)(mode == units_le ? u >> 8 : u);
+    }
+    *len = 2 * count;
+    return reinterpret_cast<char *>(units);
+}
+
 // The text to print in place of `str` while an entry is written: a copy with the secrets
-// masked (temporary memory, *len adjusted), or `str` itself when it holds none.
+// masked (temporary memory, *len adjusted), or `str` itself when it holds none. A UTF-16
+// text (with an explicit length, in either byte order) is masked as the UTF-8 text the
+// parser would read.
 static const char *mask_secrets(pdc_core *pdc, pdc_loggdef *logg, const char *str, int *len)
 {
     if (logg->mask_next)
@@ -548,9 +626,10 @@ static const char *mask_secrets(pdc_core *pdc, pdc_loggdef *logg, const char *st
     const unsigned char *s = reinterpret_cast<const unsigned char *>(str);
     size_t bytes = *len > 0 ? (size_t)*len : strlen(str);
     unit_view v{s, bytes, units_bytes};
+    const char *text = str;
+    size_t n = bytes;
     if (!has_password(v, 0, v.size()))
     {
-        // a UTF-16 text with an explicit length, in either byte order
         if (*len <= 0 || bytes % 2 != 0)
             return str;
         v.mode = units_le;
@@ -560,22 +639,52 @@ static const char *mask_secrets(pdc_core *pdc, pdc_loggdef *logg, const char *st
             if (!has_password(v, 0, v.size()))
                 return str;
         }
+        text = utf16_to_utf8_tmp(pdc, v, &n);
+        if (text == nullptr)
+        {
+            *len = 0;
+            return PDC_LOGG_SECRET;
+        }
     }
 
-    // each masked value of at least one unit grows by at most two units
-    size_t units = v.size();
+    // each hidden value of at least one byte grows by at most two bytes
     size_t room =
-        pdc_add_size(pdc, pdc_mul_size(pdc, units, 2, "pdc_logg_strprint"), 4, "pdc_logg_strprint");
-    size_t width = v.mode == units_bytes ? 1 : 2;
-    unsigned char *buf = static_cast<unsigned char *>(
-        pdc_calloc_tmp(pdc, pdc_mul_size(pdc, room, width, "pdc_logg_strprint"),
-                       "pdc_logg_strprint", nullptr, nullptr));
-    if (buf == nullptr)
+        pdc_add_size(pdc, pdc_mul_size(pdc, n, 3, "pdc_logg_strprint"), 1, "pdc_logg_strprint");
+    char *out = (char *)pdc_malloc_tmp(pdc, room, "pdc_logg_strprint", nullptr, nullptr);
+    char *scratch = out != nullptr
+                        ? (char *)pdc_malloc_tmp(pdc, n + 1, "pdc_logg_strprint", nullptr, nullptr)
+                        : nullptr;
+    if (scratch == nullptr)
+    {
+        *len = 0;
         return PDC_LOGG_SECRET;
-    unit_out out{buf, 0, v.mode};
-    logg->mask_next = mask_optlist(v, out) ? pdc_true : pdc_false;
-    *len = v.mode == units_bytes && *len <= 0 ? 0 : (int)(out.n * width);
-    return reinterpret_cast<const char *>(buf);
+    }
+    mask_job job = {pdc, text, n, out, 0, 0, scratch, false};
+    bool pending = mask_list(&job, text, n, nullptr, n, 0, false);
+    if (job.failed)
+    {
+        *len = 0;
+        return PDC_LOGG_SECRET;
+    }
+    logg->mask_next = pending ? pdc_true : pdc_false;
+    memcpy(out + job.nout, text + job.done, n - job.done);
+    job.nout += n - job.done;
+    out[job.nout] = 0;
+    pdc_free_tmp(pdc, scratch);
+    if (v.mode == units_bytes)
+    {
+        *len = *len <= 0 ? 0 : (int)job.nout;
+        return out;
+    }
+    size_t outlen = 0;
+    const char *wide = utf8_to_utf16_tmp(pdc, out, job.nout, v.mode, &outlen);
+    if (wide == nullptr)
+    {
+        *len = 0;
+        return PDC_LOGG_SECRET;
+    }
+    *len = (int)outlen;
+    return wide;
 }
 
 const char *pdc_logg_strprint(pdc_core *pdc, const char *str, int len)

@@ -76,9 +76,11 @@ int pdc_logg_get_level(pdc_core *pdc, int pclass);
 int pdc_logg_get_flush(pdc_core *pdc);
 
 // Writing: formats of pdc_vxprintf. Texts given with "%T" have their secrets masked: in an
-// option list the value after every name that contains "password" (any case, any nesting
-// depth) is written as "***", and a "%T" text that is such a name alone masks the next
-// "%T" text of the same entry. Raise what formatting raises and 1012 when flush mode cannot
+// option list, read with the option parser's tokenizer (length prefixes counted as the
+// parser counts them; UTF-16 texts read as their UTF-8 form), the value after every name
+// that contains "password" (any case, any nesting depth) is written as "***"; a value the
+// parser would refuse hides the rest of its list. A "%T" text that is such a name alone
+// masks the next "%T" text of the same entry. Raise what formatting raises and 1012 when flush mode cannot
 // reopen the log; return at once when logging is off.
 void pdc_logg(pdc_core *pdc, const char *fmt, ...);
 void pdc_logg_cond(pdc_core *pdc, int level, int pclass, const char *fmt, ...);

@@ -206,7 +206,17 @@ char *pdc_getenv(pdc_core *pdc, const char *name)
     if (value == nullptr || *value == 0)
         return nullptr;
     pdc_logg_cond(pdc, 1, trc_filesearch, "\tEnvironment variable \"%s=%s\"\n", name, value);
-    return pdc_strdup_ext(pdc, value, PDC_CONV_TMPALLOC, "pdc_getenv");
+    // A value is a C text even when it begins like UTF-16: copied by its C length, and with
+    // enough zero bytes that a later UTF-16 length stops inside the copy.
+    size_t n = strlen(value);
+    char *copy = static_cast<char *>(pdc_malloc_tmp(
+        pdc, pdc_add_size(pdc, n, PDC_TEXT_TERMINATOR, "pdc_getenv"), "pdc_getenv", nullptr,
+        nullptr));
+    if (copy == nullptr)
+        return nullptr;
+    memcpy(copy, value, n);
+    memset(copy + n, 0, PDC_TEXT_TERMINATOR);
+    return copy;
 }
 
 char *pdc_getenv_filename(pdc_core *pdc, const char *name)

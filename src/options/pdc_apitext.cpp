@@ -177,17 +177,22 @@ char *pdc_convert_name(pdc_core *pdc, const char *name, int len, int flags)
 // ---- PDF text strings
 // -----------------------------------------------------------------------------
 
-char *pdc_to_pdftextstring(pdc_core *pdc, const char *text, int *outlen)
+char *pdc_to_pdftextstring(pdc_core *pdc, const char *text, int len, int *outlen)
 {
-    int len = (int)pdc_strlen(text);
+    if (len <= 0)
+    {
+        *outlen = 0;
+        return pdc_strdup2(pdc, "", 0);
+    }
     int infmt = pdc_tf_bytes;
     int codepage = 0;
     pdc_encoding_vector *inev = nullptr;
-    if (pdc_is_utf8_bom(text))
+    // The marks are looked for only inside the text: it may end right after its first byte.
+    if (len >= 3 && pdc_is_utf8_bom(text))
     {
         infmt = pdc_tf_utf8;
     }
-    else if ((pdc_byte)text[0] == 0xFE && (pdc_byte)text[1] == 0xFF)
+    else if (len >= 2 && (pdc_byte)text[0] == 0xFE && (pdc_byte)text[1] == 0xFF)
     {
         *outlen = len;
         return pdc_strdup2(pdc, text, (size_t)len);
@@ -199,11 +204,32 @@ char *pdc_to_pdftextstring(pdc_core *pdc, const char *text, int *outlen)
             inev = pdc_get_encoding_vector(pdc, enc);
     }
 
+    return pdc_make_pdftext(pdc, infmt, codepage, inev, text, len, outlen);
+}
+
+char *pdc_make_pdftext(pdc_core *pdc, int infmt, int codepage, pdc_encoding_vector *inev,
+                       const char *text, int len, int *outlen)
+{
+    pdc_encoding_vector *pdfdoc = pdc_get_encoding_vector(pdc, pdc_pdfdoc);
     int outfmt = pdc_tf_utf16be;
     pdc_byte *out = nullptr;
     pdc_convert_string(pdc, infmt, codepage, inev, nullptr, (const pdc_byte *)text, len, &outfmt,
-                       pdc_get_encoding_vector(pdc, pdc_pdfdoc), &out, outlen,
+                       pdfdoc, &out, outlen,
                        PDC_CONV_HYPERTEXT | PDC_CONV_WITHBOM | PDC_CONV_TRY8BIT, pdc_true);
+    // PDFDocEncoding bytes that begin with the marks of UTF-16BE (FE FF, "þÿ") or UTF-8
+    // (EF BB BF, "ï»¿") would be read as that encoding: such a text goes UTF-16BE.
+    const pdc_byte *o = out;
+    if (out != nullptr && outfmt != pdc_tf_utf16be &&
+        ((*outlen >= 2 && o[0] == 0xFE && o[1] == 0xFF) ||
+         (*outlen >= 3 && o[0] == 0xEF && o[1] == 0xBB && o[2] == 0xBF)))
+    {
+        pdc_free(pdc, out);
+        out = nullptr;
+        outfmt = pdc_tf_utf16be;
+        pdc_convert_string(pdc, infmt, codepage, inev, nullptr, (const pdc_byte *)text, len,
+                           &outfmt, nullptr, &out, outlen,
+                           PDC_CONV_HYPERTEXT | PDC_CONV_WITHBOM, pdc_true);
+    }
     return (char *)out;
 }
 
@@ -241,19 +267,23 @@ char *pdc_convert_pdftextstring(pdc_core *pdc, const char *text, int len, int te
 
 pdc_bool pdc_is_valid_textstring(pdc_core *pdc, const char *text, int len)
 {
+    // Without a length the text is a C text: it ends at its first zero byte, also when it
+    // begins like UTF-16.
+    const size_t n = len > 0 ? (size_t)len : strlen(text);
     int infmt = pdc_tf_undefined;
-    if (pdc_is_utf8_bom(text))
+    if (n >= 3 && pdc_is_utf8_bom(text))
         infmt = pdc_tf_utf8;
-    else if ((pdc_byte)text[0] == 0xFE && (pdc_byte)text[1] == 0xFF)
+    else if (n >= 2 && (pdc_byte)text[0] == 0xFE && (pdc_byte)text[1] == 0xFF)
         infmt = pdc_tf_utf16be;
-    else if ((pdc_byte)text[0] == 0xFF && (pdc_byte)text[1] == 0xFE)
+    else if (n >= 2 && (pdc_byte)text[0] == 0xFF && (pdc_byte)text[1] == 0xFE)
         infmt = pdc_tf_utf16le;
 
     if (infmt == pdc_tf_undefined)
         return len <= 0 || memchr(text, 0, (size_t)len) == nullptr;
 
-    if (len <= 0)
-        len = (int)pdc_strlen(text);
+    if (n > (size_t)INT_MAX)
+        return pdc_false;
+    len = (int)n;
     pdc_convert_record conv;
     init_record(&conv, PDC_GLYPHCHECK_ERROR, PDC_UNICODE_REPLCHAR);
     int outfmt = pdc_tf_utf16;

@@ -197,6 +197,23 @@ const char *charref_rest(pdc_core *pdc, const pdc_byte *text, size_t len, int un
     return pdc_errprintf(pdc, "%.*s", 64, printable);
 }
 
+// After an "&" no more units than this are looked at: a longer run of reference characters
+// can be no valid reference, whatever follows it. The stages also remember how far the units
+// are known to be reference characters, so that the "&"s of one run ("&" is one of them)
+// are not scanned again each: the scans of a text take time linear in its length.
+constexpr int charref_lookahead = PDC_CHARREF_MAXLEN - 1;
+
+// A run of reference characters that reached the look-ahead: error 1520 with its first
+// characters, the way pdc_resolve_charref reports a reference that is too long.
+int charref_too_long(pdc_core *pdc, const pdc_byte *text, int unitsize)
+{
+    char buf[PDC_CHARREF_MAXLEN];
+    for (int k = 0; k < charref_lookahead; ++k)
+        buf[k] = (char)((unitsize == 2 ? get_unit(text + 2 * (size_t)k) : text[k]) & 0xFF);
+    buf[charref_lookahead] = 0;
+    return record(pdc, 1520, buf, nullptr);
+}
+
 void log_escapes(conv_job *job)
 {
     if (job->logg >= 3)
@@ -332,6 +349,7 @@ int utf16_stage(conv_job *job)
     const int n = (int)(job->len / 2);
     int i = 0;
     int j = 0;
+    int known = 0; // the units from i + 1 up to this are reference characters
     while (i < n)
     {
         int uv = u[i];
@@ -356,9 +374,10 @@ int utf16_stage(conv_job *job)
         }
         if ((flags & PDC_CONV_CHARREF) && uv == '&')
         {
-            int k = i + 1;
-            while (k < n && pdc_is_charref_char(u[k]))
+            int k = known > i + 1 ? known : i + 1;
+            while (k < n && k - i < charref_lookahead && pdc_is_charref_char(u[k]))
                 ++k;
+            known = k;
             if (k < n && u[k] == ';')
             {
                 pdc_utf16 res[PDC_CHARREF_MAXUNITS];
@@ -376,6 +395,8 @@ int utf16_stage(conv_job *job)
             }
             else if (job->glyphcheck == PDC_GLYPHCHECK_ERROR)
             {
+                if (k < n && pdc_is_charref_char(u[k]))
+                    return charref_too_long(pdc, job->text + 2 * (size_t)i, 2);
                 return record(pdc, 1523,
                               charref_rest(pdc, job->text + 2 * (size_t)i, (size_t)(n - i), 2),
                               nullptr);
@@ -425,6 +446,7 @@ int byte_stage(conv_job *job)
     const pdc_byte *b = job->text;
     size_t j = 0;
     size_t i = 0;
+    size_t known = 0; // the bytes from i + 1 up to this are reference characters
     if (!(flags & (PDC_CONV_CHARREF | PDC_CONV_CHARCHECK)) &&
         (job->inev != nullptr || !job->given_enc))
     {
@@ -487,20 +509,23 @@ int byte_stage(conv_job *job)
         }
         if ((flags & PDC_CONV_CHARREF) && uv == '&')
         {
-            // the reference is collected as units ahead of the written text
-            size_t k = i + 1;
-            size_t m = j + 1;
-            out[j] = '&';
-            while (k < len)
-            {
-                int c = byte_value(job, b[k]);
-                if (!pdc_is_charref_char(c))
-                    break;
-                out[m++] = (pdc_utf16)c;
+            size_t k = known > i + 1 ? known : i + 1;
+            while (k < len && k - i < (size_t)charref_lookahead &&
+                   pdc_is_charref_char(byte_value(job, b[k])))
                 ++k;
-            }
-            if (k < len && byte_value(job, b[k]) == ';')
+            known = k;
+            const int last = k < len ? byte_value(job, b[k]) : 0; // the unit after the run
+            // a reference worth resolving or reporting is collected as units ahead of the
+            // written text
+            const size_t m = j + (k - i);
+            auto collect = [&]()
             {
+                for (size_t t = 0; t <= k - i && t < (size_t)charref_lookahead; ++t)
+                    out[j + t] = (pdc_utf16)byte_value(job, b[i + t]);
+            };
+            if (k < len && last == ';')
+            {
+                collect();
                 out[m] = ';';
                 pdc_utf16 res[PDC_CHARREF_MAXUNITS];
                 int r = pdc_resolve_charref(pdc, out + j, (int)(m - j + 1), 2, conv, res, pdc_false,
@@ -517,6 +542,11 @@ int byte_stage(conv_job *job)
             }
             else if (job->glyphcheck == PDC_GLYPHCHECK_ERROR)
             {
+                if (k < len && pdc_is_charref_char(last))
+                {
+                    collect();
+                    return charref_too_long(pdc, (const pdc_byte *)(out + j), 2);
+                }
                 return record(pdc, 1523, charref_rest(pdc, b + i, len - i, 1), nullptr);
             }
         }
@@ -538,14 +568,16 @@ int utf8_stage(conv_job *job)
     const size_t len = job->len;
     size_t i = 0;
     size_t j = 0;
+    size_t known = 0; // the bytes from i + 1 up to this are reference characters
     while (i < len)
     {
         pdc_byte c = t[i];
         if (c == '&')
         {
-            size_t k = i + 1;
-            while (k < len && pdc_is_charref_char(t[k]))
+            size_t k = known > i + 1 ? known : i + 1;
+            while (k < len && k - i < (size_t)charref_lookahead && pdc_is_charref_char(t[k]))
                 ++k;
+            known = k;
             if (k < len && t[k] == ';')
             {
                 pdc_utf16 res[PDC_CHARREF_MAXUNITS];
@@ -572,6 +604,8 @@ int utf8_stage(conv_job *job)
             }
             else if (job->glyphcheck == PDC_GLYPHCHECK_ERROR)
             {
+                if (k < len && pdc_is_charref_char(t[k]))
+                    return charref_too_long(pdc, t + i, 1);
                 return record(pdc, 1523, charref_rest(pdc, t + i, len - i, 1), nullptr);
             }
         }

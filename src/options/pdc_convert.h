@@ -38,6 +38,9 @@
 #define PDC_CONV_FILENAME 0x100000    // a name with characters the encoding lacks is an error
 #define PDC_CONV_NOUTF8CHECK 0x200000 // the UTF-8 test of a UTF-8 name is skipped
 
+// Names and file names taken from option values: no byte-order mark, the caller's mark.
+#define PDC_CONV_OPTVALUE (PDC_CONV_CALLERMARK | PDC_CONV_NOBOM)
+
 // The code pages tried for ill-formed UTF-8, in this order.
 extern const char *const pdc_codepages[];
 #define PDC_NUM_CODEPAGES 6
@@ -119,16 +122,24 @@ char *pdc_convert_name_ext(pdc_core *pdc, const char *name, int len, int enc, in
                            int flags);
 char *pdc_convert_name(pdc_core *pdc, const char *name, int len, int flags);
 
-// The text as PDFDocEncoding bytes when every character has a code there, else UTF-16BE with
-// FE FF; a new buffer owned by the caller, its length in *outlen. Raises the converter's errors.
-char *pdc_to_pdftextstring(pdc_core *pdc, const char *text, int *outlen);
+// The `len` bytes of `text` as PDFDocEncoding bytes when every character has a code there, else
+// UTF-16BE with FE FF (a text that begins with FE FF is copied); a new buffer owned by the
+// caller, its length in *outlen. Raises the converter's errors.
+char *pdc_to_pdftextstring(pdc_core *pdc, const char *text, int len, int *outlen);
+// The `len` bytes of `text` (format `infmt`; bytes in `inev` or `codepage`) as a PDF text
+// string: PDFDocEncoding bytes when every character has a code there and the bytes do not
+// begin like a UTF-16BE or UTF-8 mark, else UTF-16BE with FE FF. A new buffer owned by the
+// caller, its length in *outlen. Raises the converter's errors.
+char *pdc_make_pdftext(pdc_core *pdc, int infmt, int codepage, pdc_encoding_vector *inev,
+                       const char *text, int len, int *outlen);
 
 // A PDF text string (PDFDocEncoding, UTF-16 with mark, UTF-8) in the format `textformat`; a new
 // buffer owned by the caller, its length in *outlen. Raises the converter's errors.
 char *pdc_convert_pdftextstring(pdc_core *pdc, const char *text, int len, int textformat, int flags,
                                 int *outlen);
 
-// 1 when the text is a valid PDF text string, else 0. Raises only 1000.
+// 1 when the `len` bytes of `text` (len 0: a C text) are a valid PDF text string, else 0.
+// Raises only 1000.
 pdc_bool pdc_is_valid_textstring(pdc_core *pdc, const char *text, int len);
 
 // The UTF-16 format an ordering names (7, 8 or 9); "inflate" in the list adds PDC_CONV_INFLATE

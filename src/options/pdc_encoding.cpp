@@ -568,13 +568,42 @@ static bool read_code(const char *text, pdc_byte *code)
            pdc_str2integer(text, PDC_INT_UNSIGNED | PDC_INT_CHAR | PDC_INT_HEXADEC, code);
 }
 
+// Gives the slots that wait for the private glyph table their value (glyph-name form) or
+// name (Unicode form), in the order of the lines that set them last. A file thus registers
+// at most one name per code, however many lines overwrite a code. May raise.
+static void complete_encoding_slots(pdc_core *pdc, pdc_encoding_vector *ev, int form,
+                                    const size_t *order)
+{
+    int codes[256];
+    int n = 0;
+    for (int code = 0; code < 256; ++code)
+    {
+        if (order[code] == 0)
+            continue;
+        int k = n++;
+        for (; k > 0 && order[codes[k - 1]] > order[code]; --k)
+            codes[k] = codes[k - 1];
+        codes[k] = code;
+    }
+    for (int k = 0; k < n; ++k)
+    {
+        int code = codes[k];
+        if (form == 2)
+            ev->chars[code] = pdc_insert_unicode(pdc, ev->codes[code]);
+        else
+            ev->codes[code] = (pdc_ushort)pdc_insert_glyphname(pdc, ev->chars[code]);
+    }
+}
+
 // Reads the lines into ev; a syntax error leaves its line in *badline. *tokens holds the
 // split of the current line, for the caller to free when a raise unwinds. May raise.
 static void read_encoding_lines(pdc_core *pdc, pdc_encoding_vector *ev, const char *line,
                                 pdc_line_source next, void *opaque, const char **badline,
                                 char ***tokens)
 {
-    int form = 0; // 1 glyph names, 2 Unicode values
+    int form = 0;            // 1 glyph names, 2 Unicode values
+    size_t order[256] = {0}; // line number of a slot still to complete, 0 when complete
+    size_t lineno = 0;
     for (; line != nullptr && *badline == nullptr; line = next(opaque))
     {
         pdc_cleanup_split_stringlist(pdc, *tokens);
@@ -583,6 +612,7 @@ static void read_encoding_lines(pdc_core *pdc, pdc_encoding_vector *ev, const ch
         char **tok = *tokens;
         if (n == 0)
             continue;
+        ++lineno;
         if (form == 0)
         {
             form = (tok[0][0] == '0' && (tok[0][1] == 'x' || tok[0][1] == 'X')) ? 2 : 1;
@@ -604,7 +634,7 @@ static void read_encoding_lines(pdc_core *pdc, pdc_encoding_vector *ev, const ch
                 break;
             }
             ev->codes[code] = uv;
-            ev->chars[code] = pdc_insert_unicode(pdc, uv);
+            order[code] = lineno;
         }
         else
         {
@@ -613,15 +643,16 @@ static void read_encoding_lines(pdc_core *pdc, pdc_encoding_vector *ev, const ch
                 *badline = line;
                 break;
             }
-            if (n == 2)
-                uv = (pdc_ushort)pdc_insert_glyphname(pdc, tok[0]);
             pdc_free(pdc, (char *)ev->chars[code]);
             ev->chars[code] = nullptr;
             ev->codes[code] = uv;
             ev->chars[code] = copy_name(pdc, tok[0], "pdc_parse_encoding_lines");
+            order[code] = n == 2 ? lineno : 0;
         }
         ev->given[code] = 1;
     }
+    if (*badline == nullptr)
+        complete_encoding_slots(pdc, ev, form, order);
     pdc_cleanup_split_stringlist(pdc, *tokens);
     *tokens = nullptr;
 }

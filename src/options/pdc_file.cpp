@@ -127,34 +127,48 @@ static void trace_stream(pdc_core *pdc, const char *addr, int fd, const char *wh
 
 FILE *pdc_fopen_logg(pdc_core *pdc, const char *filename, const char *mode)
 {
-    FILE *fp = nullptr;
-    char *host = pdc_get_char_filename(pdc, filename);
-    struct stat st;
-    errno = 0;
-    if (stat(host, &st) == 0)
+    // Logging can raise: the host name and the stream are held under a try level.
+    char *volatile host = nullptr;
+    FILE *volatile fp = nullptr;
+    volatile int err = 0;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
-        if (S_ISDIR(st.st_mode))
-            errno = EISDIR;
-        else if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode))
-            errno = ENOENT;
-    }
-    else
+        host = pdc_get_char_filename(pdc, filename);
+        struct stat st;
         errno = 0;
+        if (stat(host, &st) == 0)
+        {
+            if (S_ISDIR(st.st_mode))
+                errno = EISDIR;
+            else if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode))
+                errno = ENOENT;
+        }
+        else
+            errno = 0;
 
-    if (errno == 0)
-    {
-        pdc_logg_cond(pdc, 3, trc_filesearch, "open file \"%s\":\n", filename);
-        fp = fopen(host, mode);
+        if (errno == 0)
+        {
+            pdc_logg_cond(pdc, 3, trc_filesearch, "open file \"%s\":\n", filename);
+            fp = fopen(host, mode);
+        }
+        err = errno;
+        if (pdc_logg_is_enabled(pdc, 3, trc_filesearch))
+        {
+            char addr[32];
+            snprintf(addr, sizeof addr, "%p", (void *)fp);
+            trace_stream(pdc, addr, fp != nullptr ? fileno(fp) : -1, "opened");
+        }
     }
-    int err = errno;
+    if (pdc_catch_intern(pdc))
+    {
+        if (fp != nullptr)
+            fclose(fp);
+        pdc_free(pdc, host);
+        pdc_rethrow(pdc);
+        return nullptr;
+    }
     pdc_free(pdc, host);
     errno = err;
-    if (pdc_logg_is_enabled(pdc, 3, trc_filesearch))
-    {
-        char addr[32];
-        snprintf(addr, sizeof addr, "%p", (void *)fp);
-        trace_stream(pdc, addr, fp != nullptr ? fileno(fp) : -1, "opened");
-    }
     return fp;
 }
 
@@ -204,96 +218,96 @@ size_t pdc__fwrite(const void *ptr, size_t size, size_t nmemb, FILE *fp)
 // ---- loading a disk file at opening
 // ---------------------------------------------------------------
 
-// A block for the contents of an open descriptor; the descriptor and the host name are
-// released when the allocation raises.
-static pdc_byte *alloc_for_fd(pdc_core *pdc, size_t size, int fd, char *host)
-{
-    pdc_byte *volatile buf = nullptr;
-    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
-    {
-        buf = static_cast<pdc_byte *>(pdc_malloc(pdc, size, "pdc_map_file"));
-    }
-    if (pdc_catch_intern(pdc))
-    {
-        close(fd);
-        pdc_free(pdc, host);
-        pdc_rethrow(pdc);
-        return nullptr;
-    }
-    return buf;
-}
-
 // Reads a regular file up to the mapping limit into a block the record owns. A real mapping
 // would crash the process with SIGBUS when another process truncates the file while it is
 // read; a copy taken once is immune, and only the bytes actually read count. 1 on success;
 // 0 (with warning 1092 for a failing system call) sends the caller on to stdio.
 static pdc_bool load_file(pdc_core *pdc, pdc_file *sfp, const char *filename)
 {
-    char *host = pdc_get_char_filename(pdc, filename);
-    pdc_logg_cond(pdc, 3, trc_filesearch, "\t\tmapping file \"%s\" into memory\n", host);
+    // The descriptor and the host name are held across allocations, traces and a warning,
+    // all of which can raise; the block belongs to the record as soon as it exists.
+    char *volatile host = nullptr;
+    volatile int fd = -1;
+    volatile pdc_bool ok = pdc_false;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        host = pdc_get_char_filename(pdc, filename);
+        pdc_logg_cond(pdc, 3, trc_filesearch, "\t\tmapping file \"%s\" into memory\n", host);
 
-    const char *failed = nullptr;
-    int syserr = 0;
-    int fd = open(host, O_RDONLY | O_CLOEXEC);
-    struct stat st;
-    pdc_bool ok = pdc_false;
-    if (fd < 0)
-    {
-        failed = "open";
-        syserr = errno;
-    }
-    else if (fstat(fd, &st) != 0)
-    {
-        failed = "fstat";
-        syserr = errno;
-    }
-    else if (!S_ISREG(st.st_mode))
-        pdc_logg_cond(pdc, 1, trc_filesearch, "\t\tmap file \"%s\": not a regular file\n", host);
-    else if ((uint64_t)st.st_size > pdc->mmiolimit)
-        pdc_logg_cond(pdc, 1, trc_filesearch,
-                      "\t\tmap file \"%s\": not mapping because file is too big "
-                      "(file size %zu, mmio limit %zu)\n",
-                      host, (size_t)st.st_size, (size_t)pdc->mmiolimit);
-    else
-    {
-        size_t size = (size_t)st.st_size;
-        size_t got = 0;
-        int err = 0;
-        pdc_byte *buf = alloc_for_fd(pdc, size + 1, fd, host);
-        while (got < size)
+        const char *failed = nullptr;
+        int syserr = 0;
+        fd = open(host, O_RDONLY | O_CLOEXEC);
+        struct stat st;
+        if (fd < 0)
         {
-            ssize_t n = read(fd, buf + got, size - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-            {
-                err = errno;
-                break;
-            }
-            if (n == 0)
-                break;
-            got += (size_t)n;
+            failed = "open";
+            syserr = errno;
         }
-        if (err != 0)
+        else if (fstat(fd, &st) != 0)
         {
-            pdc_free(pdc, buf);
-            syserr = err;
-            failed = "read";
+            failed = "fstat";
+            syserr = errno;
         }
+        else if (!S_ISREG(st.st_mode))
+            pdc_logg_cond(pdc, 1, trc_filesearch, "\t\tmap file \"%s\": not a regular file\n",
+                          host);
+        else if ((uint64_t)st.st_size > pdc->mmiolimit)
+            pdc_logg_cond(pdc, 1, trc_filesearch,
+                          "\t\tmap file \"%s\": not mapping because file is too big "
+                          "(file size %zu, mmio limit %zu)\n",
+                          host, (size_t)st.st_size, (size_t)pdc->mmiolimit);
         else
         {
-            buf[got] = 0;
-            sfp->data = sfp->pos = buf;
-            sfp->end = sfp->limit = buf + got;
+            size_t size = (size_t)st.st_size;
+            size_t got = 0;
+            int err = 0;
+            pdc_byte *buf = static_cast<pdc_byte *>(pdc_malloc(pdc, size + 1, "pdc_map_file"));
+            sfp->data = buf;
             sfp->ownedbuf = 1;
-            ok = pdc_true;
-            pdc_logg_cond(pdc, 3, trc_filesearch,
-                          "\t\tmapped file \"%s\" successfully into memory at %p\n", host,
-                          (void *)buf);
+            while (got < size)
+            {
+                ssize_t n = read(fd, buf + got, size - got);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0)
+                {
+                    err = errno;
+                    break;
+                }
+                if (n == 0)
+                    break;
+                got += (size_t)n;
+            }
+            if (err != 0)
+            {
+                sfp->data = nullptr;
+                sfp->ownedbuf = 0;
+                pdc_free(pdc, buf);
+                syserr = err;
+                failed = "read";
+            }
+            else
+            {
+                buf[got] = 0;
+                sfp->pos = buf;
+                sfp->end = sfp->limit = buf + got;
+                ok = pdc_true;
+                pdc_logg_cond(pdc, 3, trc_filesearch,
+                              "\t\tmapped file \"%s\" successfully into memory at %p\n", host,
+                              (void *)buf);
+            }
         }
+        if (failed != nullptr)
+            pdc_warning(pdc, 1092, filename, failed, pdc_errprintf(pdc, "%d", syserr), nullptr);
     }
-    if (failed != nullptr)
-        pdc_warning(pdc, 1092, filename, failed, pdc_errprintf(pdc, "%d", syserr), nullptr);
+    if (pdc_catch_intern(pdc))
+    {
+        if (fd >= 0)
+            close(fd);
+        pdc_free(pdc, host);
+        pdc_rethrow(pdc);
+        return pdc_false;
+    }
     if (fd >= 0)
         close(fd);
     pdc_free(pdc, host);
@@ -323,10 +337,12 @@ pdc_file *pdc_fopen(pdc_core *pdc, const char *filename, const char *qualifier,
         return nullptr;
     }
 
-    pdc_file *sfp = static_cast<pdc_file *>(pdc_calloc(pdc, sizeof(pdc_file), "pdc_fopen"));
-    pdc_file *volatile vsfp = sfp;
+    pdc_file *sfp = nullptr;
+    pdc_file *volatile vsfp = nullptr;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
+        sfp = static_cast<pdc_file *>(pdc_calloc(pdc, sizeof(pdc_file), "pdc_fopen"));
+        vsfp = sfp;
         sfp->pdc = pdc;
         sfp->filename = pdc_strdup_ext(pdc, filename, 0, "pdc_fopen");
         sfp->mode = (unsigned)mode;
@@ -398,10 +414,26 @@ void pdc_fclose(pdc_file *sfp)
     if (sfp == nullptr)
         return;
     pdc_core *pdc = sfp->pdc;
-    if (sfp->fp != nullptr)
-        pdc_fclose_logg(pdc, sfp->fp);
-    else if (sfp->locked)
-        pdc_unlock_lorv(pdc, sfp->filename);
+    // The traces of closing and unlocking can raise: the record goes in any case.
+    pdc_file *volatile vsfp = sfp;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        FILE *fp = sfp->fp;
+        sfp->fp = nullptr;
+        if (fp != nullptr)
+            pdc_fclose_logg(pdc, fp);
+        else if (sfp->locked)
+        {
+            sfp->locked = 0;
+            pdc_unlock_lorv(pdc, sfp->filename);
+        }
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        free_record(vsfp);
+        pdc_rethrow(pdc);
+        return;
+    }
     free_record(sfp);
 }
 
@@ -662,11 +694,13 @@ const pdc_byte *pdc_freadall(pdc_file *sfp, size_t *filelen)
         pdc_byte *content = pdc_read_file(pdc, sfp->fp, &len, pdc_true);
         if (content != nullptr)
         {
-            pdc_fclose_logg(pdc, sfp->fp);
+            // The record owns the contents before the traced close, which can raise.
+            FILE *fp = sfp->fp;
             sfp->fp = nullptr;
             sfp->data = content;
             sfp->end = sfp->pos = sfp->limit = content + len;
             sfp->ownedbuf = 1;
+            pdc_fclose_logg(pdc, fp);
         }
     }
     if (sfp->data == nullptr && sfp->end == nullptr)

@@ -148,8 +148,10 @@ struct gz_stream;
 
 // A reader when the file is a gzip stream; null when it is not (or is empty), the file then
 // at its start again, or when its header is unusable (1059 recorded, the file at its start).
+// Raises 1000 (zlib's state too).
 gz_stream *pdc_gzopen(pdc_file *sfp);
-// Bytes delivered (0 at the end), or -1 with 1056 or 1059 recorded.
+// Bytes delivered (0 at the end), or -1 with 1056 or 1059 recorded. Raises 1000 when zlib's
+// window cannot be allocated.
 long pdc_gzread(gz_stream *gz, void *buf, size_t len);
 // The limit of decompressed bytes; reading past it fails with 1059 (code -4).
 void pdc_gzset_maxsize(gz_stream *gz, pdc_off_t maxsize);

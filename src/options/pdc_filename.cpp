@@ -283,10 +283,12 @@ char *pdc_file_fullname_mem(pdc_core *pdc, const char *dirname, const char *base
 char *pdc_file_concat(pdc_core *pdc, const char *dirname, const char *basename,
                       const char *extension)
 {
-    char *name = pdc_file_fullname_mem(pdc, dirname, basename);
-    size_t n = strlen(name);
+    // One allocation of the final size: nothing to lose when it raises.
     size_t e = extension != nullptr ? strlen(extension) : 0;
-    name = static_cast<char *>(pdc_realloc(pdc, name, n + e + 1, "pdc_file_concat"));
+    size_t n = fullname_length(dirname, basename);
+    char *name = static_cast<char *>(
+        pdc_malloc(pdc, pdc_add_size(pdc, n, e + 1, "pdc_file_concat"), "pdc_file_concat"));
+    write_fullname(name, dirname, basename);
     if (e > 0)
         memcpy(name + n, extension, e);
     name[n + e] = 0;
@@ -367,6 +369,63 @@ char *pdc_file_fix_separators(char *pathname)
 
 // ---- temporary files -------------------------------------------------------------------------
 
+// Creates the temporary file in `tmpdir`: see pdc_temppath.
+static char *temppath_in(pdc_core *pdc, char *outbuf, const char *tmpdir)
+{
+    char name[32];
+    char full[PDC_FILENAMELEN];
+    // Once the file exists, every failure removes it again: the name is held until the end.
+    char *volatile host = nullptr;
+    volatile bool created = false;
+    char *volatile result = outbuf;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        for (int attempt = 0;; ++attempt)
+        {
+            unsigned char bytes[13];
+            pdc_get_random_bytes(pdc, bytes, sizeof bytes);
+            for (int k = 0; k < 13; ++k)
+                name[k] = (char)('A' + bytes[k] % 26);
+            strcpy(name + 13, ".TMP");
+            pdc_file_fullname(pdc, tmpdir, name, full);
+
+            host = pdc_get_char_filename(pdc, full);
+            int fd = open(host, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+            int err = errno;
+            if (fd >= 0)
+            {
+                created = true;
+                close(fd);
+                break;
+            }
+            pdc_free(pdc, host);
+            host = nullptr;
+            if (err != EEXIST || attempt >= 100)
+            {
+                errno = err;
+                pdc_set_fopen_errmsg(pdc, pdc_get_fopen_errnum(pdc, 1012), "temporary ", full);
+                pdc_rethrow(pdc);
+            }
+        }
+
+        pdc_logg_bytes(pdc, "temporary file name", 2, full, (int)strlen(full));
+        if (outbuf == nullptr)
+            result = pdc_file_fullname_mem(pdc, nullptr, full);
+        else
+            strcpy(outbuf, full);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        if (created)
+            unlink(host);
+        pdc_free(pdc, host);
+        pdc_rethrow(pdc);
+        return nullptr;
+    }
+    pdc_free(pdc, host);
+    return result;
+}
+
 // Names come from the system's random source and the file is created with O_EXCL, so no
 // other process can predict the name or put a file or link there first.
 char *pdc_temppath(pdc_core *pdc, char *outbuf, const char *inbuf, size_t inlen,
@@ -380,42 +439,10 @@ char *pdc_temppath(pdc_core *pdc, char *outbuf, const char *inbuf, size_t inlen,
         if (dirname == nullptr || *dirname == 0)
             dirname = "/tmp";
     }
-
-    char name[32];
-    char full[PDC_FILENAMELEN];
-    for (int attempt = 0;; ++attempt)
-    {
-        unsigned char bytes[13];
-        pdc_get_random_bytes(pdc, bytes, sizeof bytes);
-        for (int k = 0; k < 13; ++k)
-            name[k] = (char)('A' + bytes[k] % 26);
-        strcpy(name + 13, ".TMP");
-        pdc_file_fullname(pdc, dirname, name, full);
-
-        char *host = pdc_get_char_filename(pdc, full);
-        int fd = open(host, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        int err = errno;
-        pdc_free(pdc, host);
-        if (fd >= 0)
-        {
-            close(fd);
-            break;
-        }
-        if (err != EEXIST || attempt >= 100)
-        {
-            errno = err;
-            pdc_set_fopen_errmsg(pdc, pdc_get_fopen_errnum(pdc, 1012), "temporary ", full);
-            pdc_rethrow(pdc);
-            return nullptr;
-        }
-    }
-
-    pdc_logg_bytes(pdc, "temporary file name", 2, full, (int)strlen(full));
-    if (outbuf == nullptr)
-        return pdc_file_fullname_mem(pdc, nullptr, full);
-    strcpy(outbuf, full);
-    return outbuf;
+    return temppath_in(pdc, outbuf, dirname);
 }
+
+// ---- small services ---------------------------------------------------------------------------
 
 // ---- small services ---------------------------------------------------------------------------
 
@@ -502,17 +529,17 @@ int pdc_mkdir(pdc_core *pdc, const char *path)
 int pdc_find_files(pdc_core *pdc, const char *dirname, void *arg1, void *arg2, pdc_find_files_cb cb)
 {
     pdc_logg_cond(pdc, 1, trc_filesearch, "\tFind files in \"%s\"\n", dirname);
-    char *host = pdc_get_char_filename(pdc, dirname);
-    DIR *dir = opendir(host);
-    pdc_free(pdc, host);
-    if (dir == nullptr)
-        return 0;
-
-    DIR *volatile vdir = dir;
+    // The directory stream is taken inside the try level: the callback can raise.
+    char *volatile host = nullptr;
+    DIR *volatile dir = nullptr;
     int result = 0;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
-        for (;;)
+        host = pdc_get_char_filename(pdc, dirname);
+        dir = opendir(host);
+        pdc_free(pdc, host);
+        host = nullptr;
+        while (dir != nullptr)
         {
             errno = 0;
             struct dirent *de = readdir(dir);
@@ -527,10 +554,13 @@ int pdc_find_files(pdc_core *pdc, const char *dirname, void *arg1, void *arg2, p
     }
     if (pdc_catch_intern(pdc))
     {
-        closedir(vdir);
+        if (dir != nullptr)
+            closedir(dir);
+        pdc_free(pdc, host);
         pdc_rethrow(pdc);
         return 0;
     }
-    closedir(dir);
+    if (dir != nullptr)
+        closedir(dir);
     return result;
 }

@@ -2,6 +2,7 @@
 // and the core's table of private glyph names.
 #include "options/pdc_glyphname.h"
 
+#include <limits.h>
 #include <string.h>
 
 #include <string_view>
@@ -550,16 +551,25 @@ void pdc_delete_pglyphtab(pdc_core *pdc)
 
 namespace
 {
-// Inserts row before the first row that sorts after it (after rows of an equal key).
+// Inserts row before the first row that sorts after it (after rows of an equal key); the
+// place is found by halving, and a key not smaller than the last one is appended at once.
 template <typename Less>
 void insert_row(pdc_glyph_tab *rows, int count, const pdc_glyph_tab &row, Less less)
 {
     int i = count;
     if (count > 0 && less(row, rows[count - 1]))
     {
-        i = 0;
-        while (!less(row, rows[i]))
-            ++i;
+        int lo = 0;
+        int hi = count - 1; // rows[hi] sorts after row
+        while (lo < hi)
+        {
+            int mid = lo + (hi - lo) / 2;
+            if (less(row, rows[mid]))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        i = lo;
         memmove(rows + i + 1, rows + i, (size_t)(count - i) * sizeof *rows);
     }
     rows[i] = row;
@@ -578,7 +588,14 @@ pdc_ushort pdc_register_glyphname(pdc_core *pdc, const char *glyphname, int uv, 
     pdc_priv_glyphtab *gt = pdc_get_pglyphtab(pdc);
     if (gt->count == gt->capacity)
     {
-        size_t cap = (size_t)gt->capacity + PDC_PGLYPH_CHUNK;
+        // doubling keeps the copies of a growing table linear in its size
+        size_t cap = gt->capacity == 0 ? PDC_PGLYPH_CHUNK : 2 * (size_t)gt->capacity;
+        if (cap > INT_MAX)
+        {
+            pdc_error(pdc, 1000, "pdc_register_glyphname", pdc_errprintf(pdc, "%zu", cap), nullptr,
+                      nullptr);
+            return 0;
+        }
         size_t size = pdc_mul_size(pdc, cap, sizeof(pdc_glyph_tab), "pdc_register_glyphname");
         gt->unicode2name =
             (pdc_glyph_tab *)pdc_realloc(pdc, gt->unicode2name, size, "pdc_register_glyphname");

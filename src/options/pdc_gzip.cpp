@@ -18,6 +18,7 @@
 struct gz_stream
 {
     z_stream stream;
+    pdc_zlib_mem zmem; // the stream's opaque pointer
     int z_err; // 0 ok, 1 end of the last member, negative: error
     int z_eof; // a read of the file returned nothing
     pdc_file *file;
@@ -157,25 +158,42 @@ static int gz_destroy(gz_stream *gz)
 gz_stream *pdc_gzopen(pdc_file *sfp)
 {
     pdc_core *pdc = pdc_file_getpdc(sfp);
-    gz_stream *gz = static_cast<gz_stream *>(pdc_calloc(pdc, sizeof(gz_stream), "gz_open"));
-    gz_stream *volatile vgz = gz;
+    gz_stream *volatile vgz = nullptr;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
-        gz->inbuf = static_cast<pdc_byte *>(pdc_malloc(pdc, GZ_BUFSIZE, "gz_open"));
+        vgz = static_cast<gz_stream *>(pdc_calloc(pdc, sizeof(gz_stream), "gz_open"));
+        vgz->inbuf = static_cast<pdc_byte *>(pdc_malloc(pdc, GZ_BUFSIZE, "gz_open"));
     }
     if (pdc_catch_intern(pdc))
     {
+        if (vgz != nullptr)
+            pdc_free(pdc, vgz->inbuf);
         pdc_free(pdc, vgz);
         pdc_rethrow(pdc);
         return nullptr;
     }
+    gz_stream *gz = vgz;
     gz->file = sfp;
     gz->crc = crc32(0L, Z_NULL, 0);
     gz->maxsize = PDC_GZ_MAXSIZE_DEFAULT;
     gz->stream.next_in = gz->inbuf;
-    if (inflateInit2(&gz->stream, -MAX_WBITS) != Z_OK)
+    gz->zmem.pdc = pdc;
+    gz->stream.zalloc = pdc_zlib_alloc;
+    gz->stream.zfree = pdc_zlib_free;
+    gz->stream.opaque = &gz->zmem;
+    int zrc = inflateInit2(&gz->stream, -MAX_WBITS);
+    if (zrc != Z_OK)
     {
+        // Out of memory is no damaged stream: it is raised, after zlib has returned and the
+        // reader is gone.
+        pdc_zlib_mem zmem = gz->zmem;
+        if (zmem.failed == 0)
+        {
+            gz->z_err = zrc;
+            pdc_gz_errmsg(gz);
+        }
         gz_destroy(gz);
+        pdc_zlib_check_memory(pdc, &zmem, "inflateInit2");
         return nullptr;
     }
     gz->inflating = pdc_true;
@@ -276,6 +294,14 @@ static long gz_read(gz_stream *gz, pdc_byte *buf, size_t len)
 long pdc_gzread(gz_stream *gz, void *buf, size_t len)
 {
     long n = gz_read(gz, static_cast<pdc_byte *>(buf), len);
+    if (gz->zmem.failed != 0)
+    {
+        // zlib's window could not be allocated: out of memory, not a damaged stream
+        pdc_zlib_mem zmem = gz->zmem;
+        gz->zmem.failed = 0;
+        pdc_zlib_check_memory(pdc_file_getpdc(gz->file), &zmem, "inflate");
+        return -1;
+    }
     if (gz->z_err < 0)
     {
         pdc_gz_errmsg(gz);

@@ -238,7 +238,7 @@ static_assert(std::is_trivially_destructible_v<pdc_option_result>);
 // Parses `list` (null = empty) against the table `defopt`. Returns the result, owned by
 // the temporary memory of the API call, or null after a failure: with `throwerr` the
 // failure is raised, else only recorded (pdc_set_errmsg). Raises or records the option
-// errors 1400-1472; out of memory always raises.
+// errors 1400-1480; out of memory always raises.
 pdc_option_result *pdc_parse_optionlist_ext(pdc_core *pdc, const char *list,
                                             const pdc_option_def *defopt,
                                             pdc_convert_record *clientdata, pdc_bool throwerr);
@@ -247,6 +247,52 @@ pdc_option_result *pdc_parse_optionlist(pdc_core *pdc, const char *list,
 
 // Number of option-list separators (TAB LF VT FF CR, space, '=') at the start of `text`.
 int pdc_count_optsep(const char *text);
+
+// ---- the option-list tokenizer, shared by the parser and the log's secret masking -----------
+
+// Deepest nesting of braces in one value; deeper is error 1480.
+#define PDC_OPT_MAXDEPTH 64
+
+// How length prefixes "[N]" count: bytes, UTF-16 units or UTF-32 units of the UTF-8 list.
+enum pdc_optlist_counting
+{
+    pdc_count_bytes,
+    pdc_count_utf16,
+    pdc_count_utf32
+};
+
+// Where the first option of the `len` bytes of `list` starts: after separators, the mark
+// 0x01 of a list built by the library itself (*ownlist) and a UTF-8 mark (*utf8), and the
+// separators after them. Does not raise.
+size_t pdc_optlist_start(const char *list, size_t len, pdc_bool *ownlist, pdc_bool *utf8);
+
+// How the core's settings count the length prefixes of a list (`ownlist`: it had the mark
+// 0x01). Does not raise.
+pdc_optlist_counting pdc_optlist_count_mode(pdc_core *pdc, pdc_bool ownlist);
+
+// One name token from `pos` to *end (the first separator or the end of the list), the name
+// without a length prefix being *namelen bytes and the prefix *prefix (0 without). Returns
+// 0, 1464 (a "[" without a final "]") or 1466 (no integer of at least 0 in the brackets).
+// `scratch` holds end - pos + 1 bytes. Does not raise.
+int pdc_optlist_name(const char *list, size_t len, size_t pos, char *scratch, size_t *end,
+                     size_t *namelen, long *prefix);
+
+// A value of `n` counted units (n > 0) at `pos`, raw, in braces when it begins with "{":
+// its bytes from *vstart, *nbytes of them, and the end of the value (after the closing
+// brace) in *vend. Returns 0, 1466 (the count ends inside a character or meets bad
+// UTF-8), 1468 (the list ends first) or 1470 (no "}" after the bytes; the positions are
+// set). Does not raise.
+int pdc_optlist_prefixed(const char *list, size_t len, size_t pos, long n,
+                         pdc_optlist_counting mode, size_t *vstart, size_t *nbytes, size_t *vend);
+
+// A value scanned from `pos` by its braces and escapes; its text goes to `buf` (room for
+// len - pos + 1 bytes, or null) and is *textlen bytes long (`textlen` may be null), and with
+// `origin` the position in `list` of every byte of it is stored. *end is where the value
+// ends. Returns 0, 1470 (a brace left open), 1472 (a stray closing brace; the value ends
+// after it) or 1480 (braces nested more than PDC_OPT_MAXDEPTH deep; the value ends at the
+// brace too many). Does not raise.
+int pdc_optlist_scan(const char *list, size_t len, size_t pos, char *buf, size_t *origin,
+                     size_t *textlen, size_t *end);
 
 // Converts and checks the value text in result->buffer for row k into `resopt`. Returns
 // 0, or the number of the error it recorded (not raised). Raises only out of memory.

@@ -143,14 +143,23 @@ static bool starts_ci(const char *s, const char *word)
     return true;
 }
 
-// Scans a braced value from list[pos]; copies it to buf. Returns the error number (1470
-// open brace, 1472 stray closing brace) or 0, the end of the value in *end.
-static int scan_value(const char *list, size_t len, size_t pos, char *buf, size_t *end)
+// The value scan, built for each use: copying the text or not, recording origins or not.
+template <bool copy, bool track>
+static int scan_value(const char *list, size_t len, size_t pos, char *buf, size_t *origin,
+                      size_t *textlen, size_t *end)
 {
     int depth = 0;
     size_t nbs = 0; // backslashes directly before the current character
     size_t out = 0;
     size_t i = pos;
+    auto put = [&](char c)
+    {
+        if (copy)
+            buf[out] = c;
+        if (track)
+            origin[out] = i;
+        ++out;
+    };
     for (; i < len; ++i)
     {
         char c = list[i];
@@ -161,14 +170,16 @@ static int scan_value(const char *list, size_t len, size_t pos, char *buf, size_
             // an escaped brace; a nested list keeps its escapes for its own parse
             if (depth <= 1)
                 out -= (nbs - 1) / 2 + 1;
-            buf[out++] = c;
+            put(c);
             nbs = 0;
             continue;
         }
         if (c == '{')
         {
+            if (depth == PDC_OPT_MAXDEPTH)
+                break;
             if (++depth != 1)
-                buf[out++] = c;
+                put(c);
             nbs = 0;
             continue;
         }
@@ -178,24 +189,128 @@ static int scan_value(const char *list, size_t len, size_t pos, char *buf, size_
             nbs = 0;
             if (depth < 0)
             {
-                buf[out++] = c;
+                put(c);
                 ++i;
                 break;
             }
             if (depth > 0)
-                buf[out++] = c;
+                put(c);
             continue;
         }
         nbs = (c == '\\') ? nbs + 1 : 0;
-        buf[out++] = c;
+        put(c);
     }
-    buf[out] = 0;
+    if (copy)
+        buf[out] = 0;
+    if (textlen != nullptr)
+        *textlen = out;
     *end = i;
+    if (depth == PDC_OPT_MAXDEPTH && i < len && list[i] == '{')
+        return 1480;
     if (depth > 0)
         return 1470;
     if (depth < 0)
         return 1472;
     return 0;
+}
+
+int pdc_optlist_scan(const char *list, size_t len, size_t pos, char *buf, size_t *origin,
+                     size_t *textlen, size_t *end)
+{
+    if (origin != nullptr)
+        return buf != nullptr ? scan_value<true, true>(list, len, pos, buf, origin, textlen, end)
+                              : scan_value<false, true>(list, len, pos, buf, origin, textlen, end);
+    return buf != nullptr ? scan_value<true, false>(list, len, pos, buf, origin, textlen, end)
+                          : scan_value<false, false>(list, len, pos, buf, origin, textlen, end);
+}
+
+size_t pdc_optlist_start(const char *list, size_t len, pdc_bool *ownlist, pdc_bool *utf8)
+{
+    size_t pos = 0;
+    while (pos < len && is_optsep(static_cast<unsigned char>(list[pos])))
+        ++pos;
+    *ownlist = pdc_false;
+    *utf8 = pdc_false;
+    if (pos < len)
+    {
+        if (list[pos] == '\x01')
+        {
+            *ownlist = pdc_true;
+            ++pos;
+        }
+        if (len - pos >= 3 && memcmp(list + pos, "\xEF\xBB\xBF", 3) == 0)
+        {
+            *utf8 = pdc_true;
+            pos += 3;
+        }
+        while (pos < len && is_optsep(static_cast<unsigned char>(list[pos])))
+            ++pos;
+    }
+    return pos;
+}
+
+pdc_optlist_counting pdc_optlist_count_mode(pdc_core *pdc, pdc_bool ownlist)
+{
+    // characters rather than bytes: the client's own Unicode units
+    if (ownlist || !pdc->unicaplang ||
+        (pdc->binding != nullptr && strcmp(pdc->binding, "C++") == 0 && pdc->apitextformat == 0))
+        return pdc_count_bytes;
+    return pdc->apitextformat == 10 ? pdc_count_utf32 : pdc_count_utf16;
+}
+
+int pdc_optlist_name(const char *list, size_t len, size_t pos, char *scratch, size_t *end,
+                     size_t *namelen, long *prefix)
+{
+    // a brace does not end a name
+    size_t e = pos + 1;
+    size_t bracket = 0;
+    bool hasbracket = false;
+    while (e < len && !is_optsep(static_cast<unsigned char>(list[e])))
+    {
+        if (list[e] == '[')
+        {
+            bracket = e;
+            hasbracket = true;
+        }
+        ++e;
+    }
+    *end = e;
+    *namelen = e - pos;
+    *prefix = 0;
+    if (!hasbracket)
+        return 0;
+    if (list[e - 1] != ']')
+        return 1464;
+    size_t nlen = e - 1 - bracket - 1;
+    memcpy(scratch, list + bracket + 1, nlen);
+    scratch[nlen] = 0;
+    int n = 0;
+    if (!pdc_str2integer(scratch, 0, &n) || n < 0)
+        return 1466;
+    *prefix = n;
+    *namelen = bracket - pos;
+    return 0;
+}
+
+int pdc_optlist_prefixed(const char *list, size_t len, size_t pos, long n,
+                         pdc_optlist_counting mode, size_t *vstart, size_t *nbytes, size_t *vend)
+{
+    size_t brace = pos < len && list[pos] == '{' ? 1 : 0;
+    size_t start = pos + brace;
+    long bytes = n;
+    if (mode != pdc_count_bytes)
+    {
+        bytes = utf8_units_to_bytes(list + start, len - start, n, mode == pdc_count_utf32);
+        if (bytes == -2)
+            return 1466;
+    }
+    if (bytes < 0 || static_cast<size_t>(bytes) + brace > len - start)
+        return 1468;
+    size_t nb = static_cast<size_t>(bytes);
+    *vstart = start;
+    *nbytes = nb;
+    *vend = start + nb + brace;
+    return brace && list[start + nb] != '}' ? 1470 : 0;
 }
 
 static void trace_results(pdc_core *pdc, pdc_option_result *result)
@@ -327,25 +442,11 @@ pdc_option_result *pdc_parse_optionlist_ext(pdc_core *pdc, const char *list,
     if (pdc_logg_is_enabled(pdc, 1, trc_optlist))
         pdc_logg(pdc, "\n\tOption list: \"%T\"\n", list, 0);
 
-    size_t pos = static_cast<size_t>(pdc_count_optsep(list));
-    bool ownlist = false; // built by the library itself
-    bool utf8 = false;
-    if (pos < len)
-    {
-        if (list[pos] == '\x01')
-        {
-            ownlist = true;
-            ++pos;
-        }
-        if (len - pos >= 3 && memcmp(list + pos, "\xEF\xBB\xBF", 3) == 0)
-        {
-            utf8 = true;
-            pos += 3;
-        }
-        pos += static_cast<size_t>(pdc_count_optsep(list + pos));
-    }
+    pdc_bool ownlist; // built by the library itself
+    pdc_bool utf8;
+    size_t pos = pdc_optlist_start(list, len, &ownlist, &utf8);
     if (pdc->unicaplang || pdc->utf8)
-        utf8 = true;
+        utf8 = pdc_true;
 
     int nrows = 0;
     bool presence = false;
@@ -364,55 +465,28 @@ pdc_option_result *pdc_parse_optionlist_ext(pdc_core *pdc, const char *list,
     if (utf8)
         result->flags |= PDC_OPT_UTF8;
 
-    // characters rather than bytes in length prefixes: the client's own Unicode units
-    bool count_chars =
-        !ownlist && pdc->unicaplang &&
-        !(pdc->binding != nullptr && strcmp(pdc->binding, "C++") == 0 && pdc->apitextformat == 0);
+    const pdc_optlist_counting counting = pdc_optlist_count_mode(pdc, ownlist);
 
     char *buf = result->buffer;
     int errnum = 0;
     while (pos < len && errnum == 0)
     {
-        // name token, up to a separator; a brace does not end it
-        size_t start = pos, end = pos + 1;
-        size_t bracket = 0;
-        bool hasbracket = false;
-        while (end < len && !is_optsep(static_cast<unsigned char>(list[end])))
-        {
-            if (list[end] == '[')
-            {
-                bracket = end;
-                hasbracket = true;
-            }
-            ++end;
-        }
+        size_t start = pos, end, namelen;
+        long vlen;
+        errnum = pdc_optlist_name(list, len, pos, buf, &end, &namelen, &vlen);
         int toklen = static_cast<int>(end - start);
         const char *token = list + start;
-
-        size_t namelen = end - start;
-        long vlen = 0;
-        if (hasbracket)
+        if (errnum == 1464)
         {
-            if (list[end - 1] != ']')
-            {
-                errnum = 1464;
-                pdc_set_errmsg(pdc, errnum, pdc_errprintf(pdc, "%.*s", toklen, token), nullptr,
-                               nullptr, nullptr);
-                break;
-            }
-            size_t nlen = end - 1 - bracket - 1;
-            memcpy(buf, list + bracket + 1, nlen);
-            buf[nlen] = 0;
-            int n = 0;
-            if (!pdc_str2integer(buf, 0, &n) || n < 0)
-            {
-                errnum = 1466;
-                pdc_set_errmsg(pdc, errnum, pdc_errprintf(pdc, "%.*s", toklen, token),
-                               pdc_errprintf(pdc, "%s", buf), nullptr, nullptr);
-                break;
-            }
-            vlen = n;
-            namelen = bracket - start;
+            pdc_set_errmsg(pdc, errnum, pdc_errprintf(pdc, "%.*s", toklen, token), nullptr, nullptr,
+                           nullptr);
+            break;
+        }
+        if (errnum == 1466)
+        {
+            pdc_set_errmsg(pdc, errnum, pdc_errprintf(pdc, "%.*s", toklen, token),
+                           pdc_errprintf(pdc, "%s", buf), nullptr, nullptr);
+            break;
         }
 
         // messages name the option as the list writes it
@@ -480,32 +554,23 @@ pdc_option_result *pdc_parse_optionlist_ext(pdc_core *pdc, const char *list,
         if (vlen > 0)
         {
             // length-prefixed: the bytes are taken as they are
-            size_t brace = list[vpos] == '{' ? 1 : 0;
-            size_t vstart = vpos + brace;
-            long nbytes = vlen;
-            if (count_chars)
+            size_t vstart, n;
+            errnum = pdc_optlist_prefixed(list, len, vpos, vlen, counting, &vstart, &n, &vend);
+            if (errnum == 1466)
             {
-                nbytes = utf8_units_to_bytes(list + vstart, len - vstart, vlen,
-                                             pdc->apitextformat == 10);
-                if (nbytes == -2)
-                {
-                    errnum = 1466;
-                    pdc_set_errmsg(pdc, errnum, pdc_errprintf(pdc, "%.*s", toklen, token),
-                                   pdc_errprintf(pdc, "%ld", vlen), nullptr, nullptr);
-                    break;
-                }
+                pdc_set_errmsg(pdc, errnum, pdc_errprintf(pdc, "%.*s", toklen, token),
+                               pdc_errprintf(pdc, "%ld", vlen), nullptr, nullptr);
+                break;
             }
-            if (nbytes < 0 || static_cast<size_t>(nbytes) + brace > len - vstart)
+            if (errnum == 1468)
             {
-                errnum = 1468;
                 pdc_set_errmsg(pdc, errnum, written(), pdc_errprintf(pdc, "%ld", vlen), nullptr,
                                nullptr);
                 break;
             }
-            size_t n = static_cast<size_t>(nbytes);
-            if (brace && list[vstart + n] != '}')
+            if (errnum == 1470)
             {
-                errnum = 1470;
+                // the "{" and the bytes the length takes
                 pdc_set_errmsg(
                     pdc, errnum, written(),
                     pdc_logg_is_secret_name(written())
@@ -516,7 +581,6 @@ pdc_option_result *pdc_parse_optionlist_ext(pdc_core *pdc, const char *list,
             }
             memcpy(buf, list + vstart, n);
             buf[n] = 0;
-            vend = vstart + n + brace;
         }
         else if (def->type == pdc_booleanlist && !starts_ci(list + vpos, "true") &&
                  !starts_ci(list + vpos, "false") && !starts_ci(list + vpos, "{true}") &&
@@ -529,7 +593,7 @@ pdc_option_result *pdc_parse_optionlist_ext(pdc_core *pdc, const char *list,
         }
         else
         {
-            errnum = scan_value(list, len, vpos, buf, &vend);
+            errnum = pdc_optlist_scan(list, len, vpos, buf, nullptr, nullptr, &vend);
             if (errnum)
             {
                 pdc_set_errmsg(
@@ -537,7 +601,7 @@ pdc_option_result *pdc_parse_optionlist_ext(pdc_core *pdc, const char *list,
                     pdc_logg_is_secret_name(written())
                         ? PDC_LOGG_SECRET
                         : pdc_errprintf(pdc, "%.*s", static_cast<int>(vend - vpos), list + vpos),
-                    nullptr, nullptr);
+                    errnum == 1480 ? pdc_errprintf(pdc, "%d", PDC_OPT_MAXDEPTH) : nullptr, nullptr);
                 break;
             }
         }

@@ -5,6 +5,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "options/pdc_convert.h"
 #include "options/pdc_filename.h"
 
 static void pdc_resopt_init(void *item)
@@ -282,9 +283,9 @@ char *pdc_get_opt_filename(const char *name, pdc_option_result *result, int flag
     char **strings = nullptr;
     if (pdc_get_optvalues(name, result, nullptr, &strings) == 0)
         return nullptr;
-    flags |= 0x808;
+    flags |= PDC_CONV_OPTVALUE;
     if (pdc_is_lastopt_utf8(result))
-        flags |= 0x2000;
+        flags |= PDC_CONV_ISUTF8;
     return pdc_convert_filename(result->pdc, strings[0], 0, name, flags);
 }
 

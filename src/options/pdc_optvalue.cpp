@@ -182,15 +182,17 @@ static int convert_number(pdc_core *pdc, const pdc_option_def *def, pdc_resopt *
     return 0;
 }
 
-// The Unicode value that a text names (a byte, U+XXXX, a number, a character or a
-// character reference), or -1.
-static int unichar_value(pdc_core *pdc, const char *text)
+// The Unicode value that a text names (a byte, a keyword of the row, U+XXXX, a number, a
+// character or a character reference, resolved with the caller's record), or -1.
+static int unichar_value(pdc_core *pdc, const pdc_option_def *def, const char *text,
+                         pdc_convert_record *clientdata)
 {
-    return pdc_string2unicode(pdc, text, 0, nullptr, nullptr);
+    int flags = (def->flags & PDC_OPTF_CASESENSITIVE) ? PDC_UNICHAR_CASESENS : 0;
+    return pdc_string2unicode(pdc, text, flags, clientdata, def->keylist);
 }
 
 static int convert_unichar(pdc_core *pdc, const pdc_option_def *def, pdc_resopt *ro, int i,
-                           const char *text)
+                           const char *text, pdc_convert_record *clientdata)
 {
     int *values = static_cast<int *>(ro->values);
     if (def->keylist != nullptr)
@@ -202,7 +204,7 @@ static int convert_unichar(pdc_core *pdc, const pdc_option_def *def, pdc_resopt 
             return 0;
         }
     }
-    int u = unichar_value(pdc, text);
+    int u = unichar_value(pdc, def, text, clientdata);
     if (u < 0)
         return optval_error(pdc, 1415, def->name, shown(def, text), nullptr);
     int err = range_error(pdc, def, text, u);
@@ -239,7 +241,9 @@ static int convert_string(pdc_core *pdc, pdc_option_result *result, const pdc_op
     char *copy;
     if (def->flags & PDC_OPTF_NAME)
         copy = pdc_convert_name_ext(pdc, text, 0, pdc_invalidenc, 0,
-                                    ((result->flags | ro->flags) & PDC_OPT_UTF8) ? 0x2808 : 0x808);
+                                    ((result->flags | ro->flags) & PDC_OPT_UTF8)
+                                        ? PDC_CONV_OPTVALUE | PDC_CONV_ISUTF8
+                                        : PDC_CONV_OPTVALUE);
     else
         copy = copy_value_text(pdc, text);
     static_cast<char **>(ro->values)[i] = copy;
@@ -344,7 +348,8 @@ static int convert_polyline(pdc_core *pdc, const pdc_option_def *def, pdc_resopt
 
 // Count checks, allocation and conversion of the split values.
 static int convert_values(pdc_core *pdc, pdc_option_result *result, const pdc_option_def *def,
-                          pdc_resopt *ro, char **items, int ns, int polarity, optval_lists *lists)
+                          pdc_resopt *ro, char **items, int ns, int polarity, optval_lists *lists,
+                          pdc_convert_record *clientdata)
 {
     pdc_uint32 flags = def->flags;
     int type = def->type;
@@ -400,7 +405,7 @@ static int convert_values(pdc_core *pdc, pdc_option_result *result, const pdc_op
             break;
         }
         case pdc_unicharlist:
-            err = convert_unichar(pdc, def, ro, i, text);
+            err = convert_unichar(pdc, def, ro, i, text, clientdata);
             break;
         case pdc_polylinelist:
             err = convert_polyline(pdc, def, ro, i, text, &mark, lists);
@@ -433,7 +438,6 @@ int pdc_parse_optval(pdc_option_result *result, int k, pdc_resopt *ro, int polar
     pdc_core *pdc = result->pdc;
     const pdc_option_def *def = &result->defopt[k];
     char *text = result->buffer;
-    (void)clientdata; // for character references, once the text converter is here
 
     if (def->flags & PDC_OPTF_MARKRESULT)
         result->flags |= PDC_OPT_HASMARKED;
@@ -445,7 +449,7 @@ int pdc_parse_optval(pdc_option_result *result, int k, pdc_resopt *ro, int polar
         // one string, blanks and all
         char *single[1] = {text};
         optval_lists none = {nullptr, nullptr};
-        return convert_values(pdc, result, def, ro, single, 1, polarity, &none);
+        return convert_values(pdc, result, def, ro, single, 1, polarity, &none, clientdata);
     }
 
     optval_lists lists = {nullptr, nullptr};
@@ -457,7 +461,7 @@ int pdc_parse_optval(pdc_option_result *result, int k, pdc_resopt *ro, int polar
     volatile int errnum = 0;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
-        errnum = convert_values(pdc, result, def, ro, items, ns, polarity, &lists);
+        errnum = convert_values(pdc, result, def, ro, items, ns, polarity, &lists, clientdata);
     }
     if (pdc_catch_intern(pdc))
     {

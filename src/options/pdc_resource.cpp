@@ -59,6 +59,17 @@ static bool value_is_filename(int rescat)
     return has_value(rescat) && rescat != pdc_FontnameAlias && rescat != pdc_HostFont;
 }
 
+// Conversion of resource names and values: the caller's bytes go to temporary memory
+// without a leading mark (PDC_CONV_CALLERMARK | PDC_CONV_TMPALLOC | PDC_CONV_NOBOM); text
+// from a file with a UTF-8 mark, or with its own mark, is UTF-8 (PDC_CONV_ISUTF8).
+static constexpr int RES_CONVFLAGS = PDC_CONV_CALLERMARK | PDC_CONV_TMPALLOC | PDC_CONV_NOBOM;
+static constexpr int RES_CONVFLAGS_UTF8 = RES_CONVFLAGS | PDC_CONV_ISUTF8;
+// The flag of pdc_add_resource_ext that says the entry is UTF-8 (a marked resource file).
+static constexpr int RES_FLAG_UTF8 = PDC_CONV_ISUTF8;
+// No file-name handling or encoding of the caller's: the core's own applies.
+static constexpr int RES_NO_HANDLING = PDC_FNH_UNSET;
+static_assert(RES_NO_HANDLING == pdc_invalidenc);
+
 // ---- entries and the state
 // ------------------------------------------------------------------------
 
@@ -98,17 +109,82 @@ static int pdc_res_compare(const void *a, const void *b)
 
 static constexpr pdc_ced pdf_res_ced = {sizeof(pdc_res), pdc_res_init, pdc_res_release,
                                         pdc_res_compare};
-static constexpr pdc_vtr_parms pdc_res_parms = {0, 5, 5};
+static constexpr pdc_vtr_parms pdc_res_parms = {0, 64, 16};
+
+// A hash index from entry names to record numbers (plus one; zero marks a free slot), at
+// most half full, so that adding an entry does not search the category.
+struct res_index
+{
+    int *slots;
+    size_t cap; // a power of two, or 0 without index
+};
 
 struct pdc_reslist
 {
     pdc_vtr *categories[pdc_rescategory_count];
     int sorted[pdc_rescategory_count]; // 1 sorted, 0 changed, -1 kept in order (SearchPath)
+    res_index index[pdc_rescategory_count];
     pdc_bool defaults_set;
     pdc_bool read_pending;
+    pdc_bool reading;
     char *filename;
+    // The lists as they were before the resource file is read, put back when it fails.
+    pdc_vtr *saved[pdc_rescategory_count];
+    int saved_sorted[pdc_rescategory_count];
+    pdc_bool saved_defaults;
+    pdc_bool saved_complete;
 };
 static_assert(std::is_trivially_destructible_v<pdc_reslist>);
+static_assert(std::is_trivially_destructible_v<res_index>);
+
+static void drop_index(pdc_core *pdc, pdc_reslist *rl, int rescat)
+{
+    pdc_free(pdc, rl->index[rescat].slots);
+    rl->index[rescat].slots = nullptr;
+    rl->index[rescat].cap = 0;
+}
+
+static size_t name_hash(const char *s)
+{
+    size_t h = 1469598103934665603ull;
+    for (; *s != 0; ++s)
+        h = (h ^ (unsigned char)*s) * 1099511628211ull;
+    return h;
+}
+
+// The slot that holds `name`, or the free slot where it belongs.
+static int *index_slot(const res_index *ix, pdc_vtr *v, const char *name)
+{
+    size_t mask = ix->cap - 1;
+    for (size_t i = name_hash(name) & mask;; i = (i + 1) & mask)
+    {
+        int *slot = &ix->slots[i];
+        if (*slot == 0 || strcmp(pdc_vtr_at<pdc_res>(v, *slot - 1)->name, name) == 0)
+            return slot;
+    }
+}
+
+// Makes the index of a category cover its records with room for one more. Raises 1000
+// before anything changes.
+static void prepare_index(pdc_core *pdc, pdc_reslist *rl, int rescat)
+{
+    pdc_vtr *v = rl->categories[rescat];
+    size_t need = (size_t)pdc_vtr_size(v) + 1;
+    res_index *ix = &rl->index[rescat];
+    if (ix->slots != nullptr && need * 2 <= ix->cap)
+        return;
+    size_t cap = 16;
+    while (cap < need * 2)
+        cap *= 2;
+    int *slots = static_cast<int *>(
+        pdc_calloc(pdc, pdc_mul_size(pdc, cap, sizeof(int), "pdc_add_resource"),
+                   "pdc_add_resource"));
+    drop_index(pdc, rl, rescat);
+    ix->slots = slots;
+    ix->cap = cap;
+    for (int i = 0; i < (int)need - 1; ++i)
+        *index_slot(ix, v, pdc_vtr_at<pdc_res>(v, i)->name) = i + 1;
+}
 
 pdc_reslist *pdc_get_reslist(pdc_core *pdc)
 {
@@ -128,16 +204,22 @@ void pdc_delete_reslist(pdc_core *pdc)
     if (rl == nullptr)
         return;
     for (int i = 0; i < pdc_rescategory_count; ++i)
+    {
         pdc_vtr_delete(rl->categories[i]);
+        pdc_vtr_delete(rl->saved[i]);
+        drop_index(pdc, rl, i);
+    }
     pdc_free(pdc, rl->filename);
     pdc_free(pdc, rl);
     pdc->reslist = nullptr;
 }
 
-static void sort_category(pdc_reslist *rl, int rescat)
+static void sort_category(pdc_core *pdc, pdc_reslist *rl, int rescat)
 {
     if (rl->sorted[rescat] == 0 && rl->categories[rescat] != nullptr)
     {
+        // the records move: the index is built again at the next addition
+        drop_index(pdc, rl, rescat);
         pdc_vtr_sort(rl->categories[rescat], pdc_res_compare);
         rl->sorted[rescat] = 1;
     }
@@ -225,8 +307,8 @@ static void add_entry(pdc_core *pdc, pdc_reslist *rl, int rescat, const char *ca
     // The marks are taken before the split, which drops a leading one: a line "mark name=value"
     // of a resource file is UTF-8 on both sides.
     const bool withvalue = v != nullptr && *v != 0;
-    int nflags = convflags | (pdc_is_utf8_bom(entry) ? 8192 : 0);
-    int vflags = convflags | (pdc_is_utf8_bom(withvalue ? value : entry) ? 8192 : 0);
+    int nflags = convflags | (pdc_is_utf8_bom(entry) ? PDC_CONV_ISUTF8 : 0);
+    int vflags = convflags | (pdc_is_utf8_bom(withvalue ? value : entry) ? PDC_CONV_ISUTF8 : 0);
     if (!withvalue && has_value(rescat))
     {
         char **parts = nullptr;
@@ -271,12 +353,15 @@ static void add_entry(pdc_core *pdc, pdc_reslist *rl, int rescat, const char *ca
     }
     else
     {
-        pdc_res key = {pend->newname, nullptr};
         pdc_vtr *vec = rl->categories[rescat];
-        int idx = vec != nullptr ? pdc_vtr_find(vec, &key, pdc_res_compare) : -1;
-        if (idx >= 0)
+        if (vec == nullptr)
+            vec = rl->categories[rescat] = pdc_vtr_new(pdc, &pdf_res_ced, pdc, &pdc_res_parms);
+        prepare_index(pdc, rl, rescat);
+        int *slot = index_slot(&rl->index[rescat], vec, pend->newname);
+        if (*slot != 0)
         {
-            pdc_res *r = pdc_vtr_at<pdc_res>(vec, idx);
+            // the last definition wins
+            pdc_res *r = pdc_vtr_at<pdc_res>(vec, *slot - 1);
             pdc_free(pdc, r->value);
             r->value = pend->newvalue;
             pend->newvalue = nullptr;
@@ -284,9 +369,16 @@ static void add_entry(pdc_core *pdc, pdc_reslist *rl, int rescat, const char *ca
         }
         else
         {
-            if (vec == nullptr)
-                vec = rl->categories[rescat] = pdc_vtr_new(pdc, &pdf_res_ced, pdc, &pdc_res_parms);
+            int n = pdc_vtr_size(vec);
+            // The chunk table grows by doubling, not by its fixed step.
+            if (n % pdc_res_parms.chunk_size == 0)
+            {
+                int chunks = n / pdc_res_parms.chunk_size + 1;
+                if (chunks > pdc_res_parms.ctab_incr && (chunks & (chunks - 1)) == 0)
+                    pdc_vtr_grow_ctab(vec, chunks * 2);
+            }
             pdc_res *r = pdc_vtr_push<pdc_res>(vec);
+            *slot = n + 1;
             r->name = pend->newname;
             r->value = pend->newvalue;
             pend->newname = nullptr;
@@ -333,6 +425,7 @@ void pdc_add_resource_ext(pdc_core *pdc, int rescat, const char *name, const cha
 
     if (*entry == 0 && (value == nullptr || *value == 0))
     {
+        drop_index(pdc, rl, rescat);
         pdc_vtr_delete(rl->categories[rescat]);
         rl->categories[rescat] = nullptr;
         rl->sorted[rescat] = 0;
@@ -344,13 +437,13 @@ void pdc_add_resource_ext(pdc_core *pdc, int rescat, const char *name, const cha
         return;
     }
 
-    int convflags = (flags & 8192) != 0 ? 10280 : 2088;
+    int convflags = (flags & RES_FLAG_UTF8) != 0 ? RES_CONVFLAGS_UTF8 : RES_CONVFLAGS;
     add_entry_protected(pdc, rl, rescat, category, entry, value, handling, codepage, convflags);
 }
 
 void pdc_add_resource(pdc_core *pdc, int rescat, const char *name, const char *value)
 {
-    pdc_add_resource_ext(pdc, rescat, name, value, -9, 0, 0);
+    pdc_add_resource_ext(pdc, rescat, name, value, RES_NO_HANDLING, 0, 0);
 }
 
 // ---- lookups ------------------------------------------------------------------------------------
@@ -360,7 +453,7 @@ const char *pdc_find_resource(pdc_core *pdc, int rescat, const char *name)
     pdc_reslist *rl = pdc_get_reslist(pdc);
     pdc_read_resourcefile(pdc, nullptr);
     if (rescat != pdc_SearchPath)
-        sort_category(rl, rescat);
+        sort_category(pdc, rl, rescat);
     const char *category = pdc_get_rescategory_name(rescat);
     pdc_logg_cond(pdc, 1, trc_resource, "\n\tSearching for resource \"%s.%s\"\n", category, name);
     pdc_res *r = find_res(pdc, rescat, name, nullptr);
@@ -505,17 +598,104 @@ static void *parse_resource_lines(pdc_core *pdc, const char *, pdc_bool isutf8,
             pdc_warning(pdc, 1217, catname, nullptr, nullptr, nullptr);
             continue;
         }
-        pdc_add_resource_ext(pdc, rescat, line, "", -9, 0, isutf8 ? 8192 : 0);
+        pdc_add_resource_ext(pdc, rescat, line, "", RES_NO_HANDLING, 0, isutf8 ? RES_FLAG_UTF8 : 0);
     }
     return pdc;
 }
 
+// Copies every record of `src` into the vector `*dst` (made when null), which owns each
+// copy as it is made. Raises 1000.
+static void copy_entries(pdc_core *pdc, pdc_vtr **dst, const pdc_vtr *src, const char *category)
+{
+    int n = src != nullptr ? pdc_vtr_size(src) : 0;
+    if (n == 0)
+        return;
+    if (*dst == nullptr)
+        *dst = pdc_vtr_new(pdc, &pdf_res_ced, pdc, &pdc_res_parms);
+    for (int i = 0; i < n; ++i)
+    {
+        const pdc_res *s = pdc_vtr_at<pdc_res>(src, i);
+        pdc_res *r = pdc_vtr_push<pdc_res>(*dst);
+        r->name = pdc_strdup_ext(pdc, s->name, 0, "pdc_clone_reslist");
+        r->value = pdc_strdup_ext(pdc, s->value, 0, "pdc_clone_reslist");
+        if (category != nullptr)
+            pdc_logg_cond(pdc, 3, trc_resource, "\t\tnew category:resource \"%s:%s = %s\"]\n",
+                          category, r->name, r->value);
+    }
+}
+
+static void drop_saved(pdc_reslist *rl)
+{
+    for (int c = 0; c < pdc_rescategory_count; ++c)
+    {
+        pdc_vtr_delete(rl->saved[c]);
+        rl->saved[c] = nullptr;
+    }
+    rl->saved_complete = pdc_false;
+}
+
+// Keeps a copy of the lists before the file is read. Raises 1000, with the copies made so
+// far held by the state.
+static void save_lists(pdc_core *pdc, pdc_reslist *rl)
+{
+    drop_saved(rl);
+    for (int c = 0; c < pdc_rescategory_count; ++c)
+    {
+        copy_entries(pdc, &rl->saved[c], rl->categories[c], nullptr);
+        rl->saved_sorted[c] = rl->sorted[c];
+    }
+    rl->saved_defaults = rl->defaults_set;
+    rl->saved_complete = pdc_true;
+}
+
+// After a failed read: the lists as they were before it. Does not raise.
+static void restore_lists(pdc_core *pdc, pdc_reslist *rl)
+{
+    if (rl->saved_complete)
+    {
+        for (int c = 0; c < pdc_rescategory_count; ++c)
+        {
+            drop_index(pdc, rl, c);
+            pdc_vtr_delete(rl->categories[c]);
+            rl->categories[c] = rl->saved[c];
+            rl->saved[c] = nullptr;
+            rl->sorted[c] = rl->saved_sorted[c];
+        }
+        rl->defaults_set = rl->saved_defaults;
+    }
+    drop_saved(rl);
+}
+
+static void read_file(pdc_core *pdc, pdc_reslist *rl, const char *filename);
+
 void pdc_read_resourcefile(pdc_core *pdc, const char *filename)
 {
     pdc_reslist *rl = pdc_get_reslist(pdc);
-    if (!rl->read_pending)
+    // The entries of the file come in through the functions that read it first.
+    if (!rl->read_pending || rl->reading)
         return;
+    // All or nothing: a file that fails leaves the lists as they were and is read (and
+    // fails) again at the next resource operation.
+    rl->reading = pdc_true;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        save_lists(pdc, rl);
+        read_file(pdc, rl, filename);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        restore_lists(pdc, rl);
+        rl->reading = pdc_false;
+        pdc_rethrow(pdc);
+        return;
+    }
+    drop_saved(rl);
+    rl->reading = pdc_false;
     rl->read_pending = pdc_false;
+}
+
+static void read_file(pdc_core *pdc, pdc_reslist *rl, const char *filename)
+{
     if (filename == nullptr)
         filename = rl->filename;
 
@@ -697,7 +877,7 @@ void pdc_write_resourcefile(pdc_core *pdc, const char *filename)
             pdc_logg_cond(pdc, 1, trc_resource, "\tWriting \"%s\" resources to file\n",
                           pdc_get_rescategory_name(c));
             if (c != pdc_SearchPath)
-                sort_category(rl, c);
+                sort_category(pdc, rl, c);
             pdc_fwrite_data(sfp, pdc_get_rescategory_name(c), strlen(pdc_get_rescategory_name(c)));
             pdc_fwrite_data(sfp, "\n", 1);
             for (int i = 0; i < n; ++i)
@@ -736,22 +916,10 @@ void pdc_clone_reslist(pdc_core *pdc, pdc_core *src)
     rl->defaults_set = pdc_true;
     for (int c = 0; c < pdc_rescategory_count; ++c)
     {
-        pdc_vtr *sv = srl->categories[c];
-        int n = sv != nullptr ? pdc_vtr_size(sv) : 0;
-        if (n == 0)
+        if (srl->categories[c] == nullptr || pdc_vtr_size(srl->categories[c]) == 0)
             continue;
-        if (rl->categories[c] == nullptr)
-            rl->categories[c] = pdc_vtr_new(pdc, &pdf_res_ced, pdc, &pdc_res_parms);
-        for (int i = 0; i < n; ++i)
-        {
-            const pdc_res *s = pdc_vtr_at<pdc_res>(sv, i);
-            // The record is pushed first, so that the vector owns every copy as it is made.
-            pdc_res *r = pdc_vtr_push<pdc_res>(rl->categories[c]);
-            r->name = pdc_strdup_ext(pdc, s->name, 0, "pdc_clone_reslist");
-            r->value = pdc_strdup_ext(pdc, s->value, 0, "pdc_clone_reslist");
-            pdc_logg_cond(pdc, 3, trc_resource, "\t\tnew category:resource \"%s:%s = %s\"]\n",
-                          pdc_get_rescategory_name(c), r->name, r->value);
-        }
+        drop_index(pdc, rl, c);
+        copy_entries(pdc, &rl->categories[c], srl->categories[c], pdc_get_rescategory_name(c));
         rl->sorted[c] = srl->sorted[c];
     }
 }
@@ -778,6 +946,31 @@ static pdc_file *try_disk(pdc_core *pdc, const char *name, const char *qualifier
         *errnum = pdc_get_fopen_errnum(pdc, 1010);
     }
     return nullptr;
+}
+
+// Traces a file the search found; the trace can raise, and the file is closed then.
+static pdc_bool logg_found(pdc_core *pdc, pdc_file *sfp, const char *fullname, const char *kind)
+{
+    if (!pdc_logg_is_enabled(pdc, 1, trc_filesearch))
+        return pdc_true;
+    pdc_file *volatile vsfp = sfp;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        pdc_logg(pdc, "\tFile \"%s\" found", fullname);
+        if (pdc_logg_is_enabled(pdc, 3, trc_filesearch))
+        {
+            long size = (long)pdc_file_size(sfp);
+            pdc_logg(pdc, " (%s file, size=%ld Byte, %ld kB)", kind, size, (size + 512) / 1024);
+        }
+        pdc_logg(pdc, "\n");
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdc_fclose(vsfp);
+        pdc_rethrow(pdc);
+        return pdc_false;
+    }
+    return pdc_true;
 }
 
 pdc_file *pdc_fsearch_fopen(pdc_core *pdc, const char *filename, char *fullname,
@@ -890,17 +1083,7 @@ pdc_file *pdc_fsearch_fopen(pdc_core *pdc, const char *filename, char *fullname,
 
     if (sfp != nullptr)
     {
-        if (pdc_logg_is_enabled(pdc, 1, trc_filesearch))
-        {
-            pdc_logg(pdc, "\tFile \"%s\" found", fullname);
-            if (pdc_logg_is_enabled(pdc, 3, trc_filesearch))
-            {
-                long size = (long)pdc_file_size(sfp);
-                pdc_logg(pdc, " (%s file, size=%ld Byte, %ld kB)", kind, size, (size + 512) / 1024);
-            }
-            pdc_logg(pdc, "\n");
-        }
-        return sfp;
+        return logg_found(pdc, sfp, fullname, kind) ? sfp : nullptr;
     }
 
     if (recorded == 0)
@@ -918,17 +1101,31 @@ const char *pdc_detect_filename(pdc_core *pdc, const char *dirname, const char *
     char path[PDC_FILENAMELEN];
     char found[PDC_FILENAMELEN];
     pdc_file_fullname(pdc, dirname, name, path);
-    pdc_file *sfp = pdc_fsearch_fopen(pdc, path, found, qualifier, PDC_FILE_BINARY);
     if (pfp != nullptr)
-        *pfp = sfp;
+        *pfp = nullptr;
+    pdc_file *sfp = pdc_fsearch_fopen(pdc, path, found, qualifier, PDC_FILE_BINARY);
     if (sfp == nullptr)
         return nullptr;
-    if (pfp == nullptr)
+    // The file goes to the caller only with the name: the copy can raise.
+    pdc_file *volatile vsfp = sfp;
+    char *copy = nullptr;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        size_t n = strlen(found);
+        copy = static_cast<char *>(
+            pdc_malloc_tmp(pdc, n + 1, "pdc_detect_filename", nullptr, nullptr));
+        memcpy(copy, found, n + 1);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdc_fclose(vsfp);
+        pdc_rethrow(pdc);
+        return nullptr;
+    }
+    if (pfp != nullptr)
+        *pfp = sfp;
+    else
         pdc_fclose(sfp);
-    size_t n = strlen(found);
-    char *copy =
-        static_cast<char *>(pdc_malloc_tmp(pdc, n + 1, "pdc_detect_filename", nullptr, nullptr));
-    memcpy(copy, found, n + 1);
     return copy;
 }
 

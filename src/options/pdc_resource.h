@@ -39,8 +39,10 @@ pdc_reslist *pdc_get_reslist(pdc_core *pdc);
 void pdc_delete_reslist(pdc_core *pdc);
 
 // Adds, replaces or (with name and value both empty) removes the whole category. Without a
-// value, "name=value" is split for the categories that store one. Raises 1218 and 1219 for
-// bad entries, 1100 from the file-name conversion.
+// value, "name=value" is split for the categories that store one; a name defined again gets
+// the new value. `handling` and `codepage` choose the conversion of file names (PDC_FNH_UNSET:
+// the core's own); `flags` PDC_CONV_ISUTF8 says the entry is UTF-8 (a marked resource file).
+// Raises 1218 and 1219 for bad entries, 1100 from the file-name conversion.
 void pdc_add_resource_ext(pdc_core *pdc, int rescat, const char *name, const char *value,
                           int handling, int codepage, int flags);
 void pdc_add_resource(pdc_core *pdc, int rescat, const char *name, const char *value);
@@ -62,8 +64,10 @@ const char *pdc_get_resourcefile(pdc_core *pdc);
 
 // Reads the resource file once (after each setting of its name): `filename`, else the
 // environment variable VELLOXRESOURCEFILE, else vellox.upr through the file search, whose
-// absence is no error. Adds the default SearchPath entries once before. Raises the open
-// error of a named file that cannot be found, 1218 and 1219 for bad entries.
+// absence is no error. Adds the default SearchPath entries once before. All or nothing: a
+// read that fails leaves every category as it was and is tried again (and fails again) at
+// the next resource operation. Raises the open error of a named file that cannot be found,
+// 1218 and 1219 for bad entries, 1000.
 void pdc_read_resourcefile(pdc_core *pdc, const char *filename);
 
 // Writes every entry in resource-file form so that the reader gives them back. Raises the

@@ -44,7 +44,8 @@ static void parse_lorv_options(pdc_core *pdc, const char *optlist, lorv_options 
 
 // ---- creating, finding, locking ----------------------------------------------------------------
 
-pdc_lorv *pdc_find_lorv(pdc_core *pdc, const char *name, pdc_lorv **lastvfp)
+// The virtual file of that name and the one before it in the list; logs nothing.
+static pdc_lorv *lookup(pdc_core *pdc, const char *name, pdc_lorv **lastvfp)
 {
     pdc_lorv *prev = nullptr;
     if (lastvfp != nullptr)
@@ -57,7 +58,6 @@ pdc_lorv *pdc_find_lorv(pdc_core *pdc, const char *name, pdc_lorv **lastvfp)
         {
             if (lastvfp != nullptr)
                 *lastvfp = prev;
-            pdc_logg_cond(pdc, 1, trc_filesearch, "\n\tVirtual file \"%s\" found\n", name);
             return v;
         }
         prev = v;
@@ -65,6 +65,14 @@ pdc_lorv *pdc_find_lorv(pdc_core *pdc, const char *name, pdc_lorv **lastvfp)
     if (lastvfp != nullptr)
         *lastvfp = prev;
     return nullptr;
+}
+
+pdc_lorv *pdc_find_lorv(pdc_core *pdc, const char *name, pdc_lorv **lastvfp)
+{
+    pdc_lorv *v = lookup(pdc, name, lastvfp);
+    if (v != nullptr)
+        pdc_logg_cond(pdc, 1, trc_filesearch, "\n\tVirtual file \"%s\" found\n", name);
+    return v;
 }
 
 void pdc__create_lorv(pdc_core *pdc, const char *name, const void *data, size_t size,
@@ -94,10 +102,12 @@ void pdc__create_lorv(pdc_core *pdc, const char *name, const void *data, size_t 
     }
 
     pdc_virtfile *list = get_list(pdc);
-    pdc_lorv *v = static_cast<pdc_lorv *>(pdc_calloc(pdc, sizeof(pdc_lorv), "pdc__create_lorv"));
-    pdc_lorv *volatile vv = v;
+    pdc_lorv *v = nullptr;
+    pdc_lorv *volatile vv = nullptr;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
+        v = static_cast<pdc_lorv *>(pdc_calloc(pdc, sizeof(pdc_lorv), "pdc__create_lorv"));
+        vv = v;
         v->name = pdc_strdup_ext(pdc, name, 0, "pdc__create_lorv");
         if (opts.copy)
         {
@@ -113,7 +123,8 @@ void pdc__create_lorv(pdc_core *pdc, const char *name, const void *data, size_t 
     }
     if (pdc_catch_intern(pdc))
     {
-        pdc_free(pdc, vv->name);
+        if (vv != nullptr)
+            pdc_free(pdc, vv->name);
         pdc_free(pdc, vv);
         pdc_rethrow(pdc);
         return;
@@ -139,21 +150,34 @@ const pdc_byte *pdc_get_lorv_data(pdc_core *pdc, const char *name, size_t *size)
 
 pdc_bool pdc_lock_lorv(pdc_core *pdc, const char *name)
 {
-    pdc_lorv *v = pdc_find_lorv(pdc, name, nullptr);
+    pdc_lorv *volatile v = lookup(pdc, name, nullptr);
     if (v == nullptr)
         return pdc_false;
+    // A lock is taken only when the call succeeds: its traces can raise.
     ++v->lockcount;
-    pdc_logg_cond(pdc, 1, trc_filesearch, "\tVirtual file \"%s\" locked\n", name);
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        pdc_logg_cond(pdc, 1, trc_filesearch, "\n\tVirtual file \"%s\" found\n", name);
+        pdc_logg_cond(pdc, 1, trc_filesearch, "\tVirtual file \"%s\" locked\n", name);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        --v->lockcount;
+        pdc_rethrow(pdc);
+        return pdc_false;
+    }
     return pdc_true;
 }
 
 pdc_bool pdc_unlock_lorv(pdc_core *pdc, const char *name)
 {
-    pdc_lorv *v = pdc_find_lorv(pdc, name, nullptr);
+    // Released before anything is traced, so that a raising trace cannot keep the lock.
+    pdc_lorv *v = lookup(pdc, name, nullptr);
     if (v == nullptr)
         return pdc_false;
     if (v->lockcount > 0)
         --v->lockcount;
+    pdc_logg_cond(pdc, 1, trc_filesearch, "\n\tVirtual file \"%s\" found\n", name);
     pdc_logg_cond(pdc, 1, trc_filesearch, "\tVirtual file \"%s\" unlocked\n", name);
     return pdc_true;
 }
@@ -182,6 +206,8 @@ int pdc__delete_lorv(pdc_core *pdc, const char *name)
     if (v->lockcount > 0)
         return -1;
 
+    // Traced while the list is whole: the trace can raise.
+    pdc_logg_cond(pdc, 1, trc_filesearch, "\tVirtual file \"%s\" deleted\n", name);
     pdc_virtfile *list = pdc->filesystem;
     if (prev != nullptr)
         prev->next = v->next;
@@ -189,7 +215,6 @@ int pdc__delete_lorv(pdc_core *pdc, const char *name)
         list->head = v->next;
     if (list->tail == v)
         list->tail = prev;
-    pdc_logg_cond(pdc, 1, trc_filesearch, "\tVirtual file \"%s\" deleted\n", name);
     free_lorv(pdc, v);
     return 1;
 }

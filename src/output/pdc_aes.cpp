@@ -26,13 +26,9 @@ constexpr unsigned gmul(unsigned a, unsigned b)
     return r;
 }
 
-constexpr unsigned ginv(unsigned a)
+constexpr unsigned xtime(unsigned a)
 {
-    // a^254 is the inverse in GF(2^8); 0 maps to 0.
-    unsigned r = 1;
-    for (int i = 0; i < 254; ++i)
-        r = gmul(r, a);
-    return a == 0 ? 0 : r;
+    return ((a << 1) ^ ((a & 0x80) != 0 ? 0x1b : 0)) & 0xff;
 }
 
 constexpr unsigned rotl8(unsigned x, int n)
@@ -60,10 +56,20 @@ struct AesTables
 constexpr AesTables make_tables()
 {
     AesTables t{};
+    // Inverses through powers of the generator 3: a^-1 = 3^(255 - log a). Far fewer steps than
+    // a^254 by repeated multiplication, which no compiler's default constexpr budget allows.
+    unsigned exp3[255] = {}, log3[256] = {};
+    unsigned g = 1;
+    for (unsigned i = 0; i < 255; ++i)
+    {
+        exp3[i] = g;
+        log3[g] = i;
+        g ^= xtime(g);
+    }
     unsigned s[256] = {}, si[256] = {};
     for (unsigned b = 0; b < 256; ++b)
     {
-        unsigned v = ginv(b);
+        unsigned v = b == 0 ? 0 : exp3[(255 - log3[b]) % 255];
         s[b] = v ^ rotl8(v, 1) ^ rotl8(v, 2) ^ rotl8(v, 3) ^ rotl8(v, 4) ^ 0x63;
         si[s[b]] = b;
     }
@@ -93,6 +99,7 @@ constexpr AesTables make_tables()
 constexpr AesTables T = make_tables();
 
 static_assert(T.Te4[0x00] == 0x63636363 && T.Te4[0x53] == 0xedededed);
+static_assert(T.Te4[0x01] == 0x7c7c7c7c && T.Te4[0xff] == 0x16161616 && T.Te0[0] == 0xc66363a5);
 static_assert(T.Td4[0x63] == 0 && T.rcon[9] == 0x36000000);
 
 inline pdc_uint32 load_be32(const unsigned char *p)

@@ -6,40 +6,25 @@
 
 // ---- zlib through the core allocator ------------------------------------------------------------
 
-// zlib frees what it got when an allocation fails, so the failure is returned to it, never
-// raised through its frames; the step then raises 1050.
-static voidpf pdc_zlib_alloc(voidpf opaque, uInt items, uInt size)
-{
-    pdc_core *pdc = static_cast<pdc_core *>(opaque);
-    void *volatile mem = nullptr;
-    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
-    {
-        mem = pdc_malloc(pdc, pdc_mul_size(pdc, items, size, "zlib"), "zlib");
-    }
-    if (pdc_catch_intern(pdc))
-        return Z_NULL;
-    return mem;
-}
-
-static void pdc_zlib_free(voidpf opaque, voidpf mem)
-{
-    pdc_free(static_cast<pdc_core *>(opaque), mem);
-}
-
 static void zlib_error(pdc_core *pdc, const char *step)
 {
     pdc_error(pdc, 1050, step, nullptr, nullptr, nullptr);
 }
 
-// A deflate state at the buffer's level, allocating through the core. Raises 1050.
+// A deflate state at the buffer's level, allocating through the core. Raises 1000 when
+// memory runs out, 1050 for any other failure.
 static void deflate_start(pdc_core *pdc, pdc_membuf *buf)
 {
     memset(&buf->z, 0, sizeof buf->z);
+    buf->zmem.pdc = pdc;
+    buf->zmem.failed = 0;
     buf->z.zalloc = pdc_zlib_alloc;
     buf->z.zfree = pdc_zlib_free;
-    buf->z.opaque = pdc;
+    buf->z.opaque = &buf->zmem;
     if (deflateInit(&buf->z, buf->level) != Z_OK)
     {
+        // zlib has freed what it got
+        pdc_zlib_check_memory(pdc, &buf->zmem, "deflateInit");
         zlib_error(pdc, "deflateInit");
         return;
     }

@@ -52,7 +52,9 @@ pdc_vt_xobj_properties *pdc_vt_xobj_properties_new(pdc_output *out)
 void pdc_vt_xobj_properties_set(pdc_output *out, pdc_vt_xobj_properties *rec, int scope,
                                 const char *environment, int encapsulated)
 {
-    char *copy = pdc_strdup_ext(out->core, environment, 0, "pdc_vt_xobj_properties_set");
+    // a C text, also when it begins like UTF-16
+    char *copy = environment != nullptr ? pdc_strdup2(out->core, environment, strlen(environment))
+                                        : nullptr;
     pdc_free(out->core, rec->environment);
     rec->scope = scope;
     rec->environment = copy;

@@ -64,6 +64,15 @@ void pdc_put_pdfname(pdc_output *out, const char *name, size_t len)
 {
     if (len == 0)
         len = strlen(name);
+    // No escape makes a zero byte valid in a name: refuse it before anything is written.
+    if (memchr(name, 0, len) != nullptr)
+    {
+        pdc_core *pdc = out->core;
+        const size_t shown = len < PDC_ERR_MAXSTRLEN ? len : PDC_ERR_MAXSTRLEN;
+        pdc_error(pdc, 1110, "name", pdc_strprint(pdc, name, (int)shown, 0, strform_readable),
+                  nullptr, nullptr);
+        return;
+    }
     lex_sink sink{out, 0, {}};
     sink.put('/');
     for (size_t i = 0; i < len; i++)
@@ -112,11 +121,10 @@ static pdc_membuf *string_crypt_buf(pdc_output *out)
     return buf;
 }
 
-void pdc_put_pdfstring(pdc_output *out, const char *data, size_t len)
+// The literal of exactly `len` bytes (0 is the empty string).
+static void put_literal(pdc_output *out, const char *data, size_t len)
 {
     pdc_core *pdc = out->core;
-    if (len == 0)
-        len = strlen(data);
     if (pdc->compatibility <= 150)
     {
         if (len >= 65536)
@@ -172,6 +180,11 @@ void pdc_put_pdfstring(pdc_output *out, const char *data, size_t len)
     }
     sink.put(')');
     sink.flush();
+}
+
+void pdc_put_pdfstring(pdc_output *out, const char *data, size_t len)
+{
+    put_literal(out, data, len != 0 ? len : strlen(data));
 }
 
 static bool is_separator(pdc_byte c)
@@ -241,7 +254,7 @@ void pdc_put_pdffilename(pdc_output *out, const char *name, size_t len)
             slash = false;
         }
     }
-    pdc_put_pdfstring(out, reinterpret_cast<const char *>(buf), n);
+    put_literal(out, reinterpret_cast<const char *>(buf), n);
     pdc_free_tmp(pdc, buf);
 }
 
@@ -272,7 +285,7 @@ void pdc_put_winfilename(pdc_output *out, const char *name, size_t len)
         for (size_t i = 0; i < len; i++)
             buf[n++] = in[i] == '/' ? '\\' : in[i];
     }
-    pdc_put_pdfstring(out, reinterpret_cast<const char *>(buf), n);
+    put_literal(out, reinterpret_cast<const char *>(buf), n);
     pdc_free_tmp(pdc, buf);
 }
 
@@ -284,7 +297,7 @@ static void put_converted(pdc_output *out, char *text, int len)
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         // an empty text is written (and encrypted) as the empty string
-        pdc_put_pdfstring(out, len > 0 ? text : "", (size_t)(len > 0 ? len : 0));
+        put_literal(out, text, (size_t)(len > 0 ? len : 0));
     }
     if (pdc_catch_intern(pdc))
     {
@@ -300,14 +313,15 @@ void pdc_put_utf8_textstring(pdc_output *out, const char *text, size_t len)
     pdc_core *pdc = out->core;
     if (len == 0)
         len = strlen(text);
-    if (pdc_is_utf8_bom(text) && len >= 3)
+    // the length first: a text of one or two bytes has no room for the mark
+    if (len >= 3 && pdc_is_utf8_bom(text))
     {
         text += 3;
         len -= 3;
     }
     if (len == 0)
     {
-        pdc_put_pdfstring(out, "", 0);
+        put_literal(out, "", 0);
         return;
     }
     if (len > (size_t)INT_MAX)
@@ -316,23 +330,25 @@ void pdc_put_utf8_textstring(pdc_output *out, const char *text, size_t len)
         return;
     }
     // PDFDocEncoding when it holds every character, else UTF-16BE with mark.
-    int fmt = pdc_tf_utf16be;
-    pdc_byte *conv = nullptr;
     int convlen = 0;
-    pdc_convert_string(pdc, pdc_tf_utf8, 0, nullptr, nullptr,
-                       reinterpret_cast<const pdc_byte *>(text), (int)len, &fmt,
-                       pdc_get_encoding_vector(pdc, pdc_pdfdoc), &conv, &convlen,
-                       PDC_CONV_HYPERTEXT | PDC_CONV_WITHBOM | PDC_CONV_TRY8BIT, pdc_true);
-    put_converted(out, reinterpret_cast<char *>(conv), convlen);
+    char *conv = pdc_make_pdftext(pdc, pdc_tf_utf8, 0, nullptr, text, (int)len, &convlen);
+    put_converted(out, conv, convlen);
 }
 
 void pdc_put_host_textstring(pdc_output *out, const char *text)
 {
+    // A C text ends at its first zero byte, also when it begins like UTF-16.
+    size_t n = strlen(text);
+    if (n > (size_t)INT_MAX)
+    {
+        pdc_error(out->core, 1934, "2147483647", nullptr, nullptr, nullptr);
+        return;
+    }
     int len = 0;
-    char *conv = *text != 0 ? pdc_to_pdftextstring(out->core, text, &len) : nullptr;
+    char *conv = n != 0 ? pdc_to_pdftextstring(out->core, text, (int)n, &len) : nullptr;
     if (conv == nullptr)
     {
-        pdc_put_pdfstring(out, "", 0);
+        put_literal(out, "", 0);
         return;
     }
     put_converted(out, conv, len);

@@ -14,25 +14,25 @@
 
 pdc_output *pdc_boot_output(pdc_core *pdc)
 {
-    pdc_output *volatile out =
-        static_cast<pdc_output *>(pdc_calloc(pdc, sizeof(pdc_output), "pdc_boot_output"));
-    out->core = pdc;
-    out->cos_list = nullptr;
-    out->in_objstm = 0;
-    out->objstm_kinds = 0;
-    out->crypt = nullptr;
-    pdc_membuf_boot(&out->buffer);
-    pdc_membuf_boot(&out->memstream.buf);
-    out->flags = PDC_OUT_LIMITCHECK;
-    out->top = nullptr;
-    out->memstream_state = 0;
-    out->encrypt_id = -1;
-    out->compresslevel = 6;
-    out->objstm_max = 200;
-    pdc_bs_boot(pdc, &out->id0);
-    pdc_bs_boot(pdc, &out->id1);
+    pdc_output *volatile out = nullptr;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
+        out = static_cast<pdc_output *>(pdc_calloc(pdc, sizeof(pdc_output), "pdc_boot_output"));
+        out->core = pdc;
+        out->cos_list = nullptr;
+        out->in_objstm = 0;
+        out->objstm_kinds = 0;
+        out->crypt = nullptr;
+        pdc_membuf_boot(&out->buffer);
+        pdc_membuf_boot(&out->memstream.buf);
+        out->flags = PDC_OUT_LIMITCHECK;
+        out->top = nullptr;
+        out->memstream_state = 0;
+        out->encrypt_id = -1;
+        out->compresslevel = 6;
+        out->objstm_max = 200;
+        pdc_bs_boot(pdc, &out->id0);
+        pdc_bs_boot(pdc, &out->id1);
         pdc_channel_stack_new(out);
     }
     if (pdc_catch_intern(pdc))
@@ -116,30 +116,31 @@ static void cleanup_xref_crypt(pdc_output *out)
     out->crypt = nullptr;
 }
 
-void pdc_init_output(void *opaque, pdc_output *out, int compatibility, pdc_outctl *oc,
-                     pdc_output *source)
+static void remove_output_file(pdc_core *pdc, const char *filename);
+
+// Gives up a destination (a failed set-up, an abandoned document): a stream the library
+// opened is closed without a trace and the file it created removed; a client's stream stays
+// open. Does not raise.
+static void discard_destination(pdc_core *pdc, FILE *fp, int owned, const char *filename)
+{
+    if (fp == nullptr || !owned)
+        return;
+    fclose(fp);
+    if (filename == nullptr || *filename == 0)
+        return;
+    // The check of the name can raise in its turn; the first error is the one reported.
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        remove_output_file(pdc, filename);
+    }
+    pdc_catch_intern(pdc);
+}
+
+// Everything of the set-up that can fail, before the destination is taken.
+static void prepare_output(void *opaque, pdc_output *out, int compatibility, pdc_outctl *oc,
+                           pdc_output *source)
 {
     pdc_core *pdc = out->core;
-
-    pdc_cleanup_stream(out, 0);
-    if (out->filename != nullptr)
-    {
-        pdc_free(pdc, out->filename);
-        out->filename = nullptr;
-    }
-
-    // A file name that nobody opened yet is opened here.
-    if (oc->fp == nullptr && oc->writeproc == nullptr && !pdc_open_outputfile(pdc, oc))
-    {
-        pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
-        return;
-    }
-
-    out->fp = oc->fp;
-    out->fp_owned = oc->fp_owned;
-    oc->fp = nullptr;
-    oc->fp_owned = 0;
-    out->writeproc = oc->writeproc;
     out->pdfa = oc->pdfa;
     memcpy(out->pdfx, oc->pdfx, sizeof out->pdfx);
 
@@ -149,9 +150,6 @@ void pdc_init_output(void *opaque, pdc_output *out, int compatibility, pdc_outct
         out->flags |= PDC_OUT_NOOUTPUT;
     if (oc->limitcheck & 1)
         out->flags |= PDC_OUT_LIMITCHECK;
-
-    if (out->fp != nullptr)
-        out->writeproc = pdc_writeproc_file;
 
     if (oc->id1 != nullptr)
         pdc_bs_copy(&out->id1, oc->id1);
@@ -204,22 +202,72 @@ void pdc_init_output(void *opaque, pdc_output *out, int compatibility, pdc_outct
 
     pdc_membuf_cleanup(pdc, &out->buffer, 0);
     pdc_membuf_init(out, &out->buffer);
-
     out->flushed = 0;
-    if (out->fp != nullptr)
-    {
-        off_t pos = ftello(out->fp);
-        out->flushed = pos > 0 ? (pdc_off_t)pos : 0;
-    }
 
     pdc_channel_stack_reset(out);
     pdc_channel_push_plain(out);
 
+    // The header waits in the buffer: without a destination yet, nothing is flushed.
     if (!out->raw)
     {
         static const pdc_byte binary_line[6] = {0x25, 0xE4, 0xE3, 0xCF, 0xD2, 0x0A};
         pdc_write_pdfheader(out, compatibility);
         pdc_write(out, binary_line, sizeof binary_line);
+    }
+}
+
+void pdc_init_output(void *opaque, pdc_output *out, int compatibility, pdc_outctl *oc,
+                     pdc_output *source)
+{
+    pdc_core *pdc = out->core;
+
+    pdc_cleanup_stream(out, 0);
+    if (out->filename != nullptr)
+    {
+        pdc_free(pdc, out->filename);
+        out->filename = nullptr;
+    }
+    out->flags &= ~PDC_OUT_OPEN;
+    out->fp = nullptr;
+    out->fp_owned = 0;
+    out->writeproc = nullptr;
+
+    // A stream already open is the output's from here on, also when the set-up fails; a
+    // file that nobody opened yet is opened last, when nothing else can fail.
+    FILE *volatile fp = oc->fp;
+    volatile int owned = oc->fp_owned;
+    oc->fp = nullptr;
+    oc->fp_owned = 0;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        prepare_output(opaque, out, compatibility, oc, source);
+        if (fp == nullptr && oc->writeproc == nullptr)
+        {
+            if (!pdc_open_outputfile(pdc, oc))
+                pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+            fp = oc->fp;
+            owned = oc->fp_owned;
+            oc->fp = nullptr;
+            oc->fp_owned = 0;
+        }
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        cleanup_xref_crypt(out);
+        pdc_free(pdc, out->filename);
+        out->filename = nullptr;
+        discard_destination(pdc, fp, owned, oc->filename);
+        pdc_rethrow(pdc);
+        return;
+    }
+
+    out->fp = fp;
+    out->fp_owned = owned;
+    out->writeproc = fp != nullptr ? pdc_writeproc_file : oc->writeproc;
+    if (fp != nullptr)
+    {
+        off_t pos = ftello(fp);
+        out->flushed = pos > 0 ? (pdc_off_t)pos : 0;
     }
     out->flags |= PDC_OUT_OPEN;
 }
@@ -379,7 +427,9 @@ void pdc_close_output(pdc_output *out, int remove)
     bool failed = pdc_catch_intern(pdc);
     if (failed && out->fp != nullptr)
     {
-        close_fp(pdc, out->fp, out->fp_owned);
+        // untraced: a trace could raise again in the middle of this cleanup
+        if (out->fp_owned)
+            fclose(out->fp);
         out->fp = nullptr;
     }
     if (out->filename != nullptr)
@@ -432,10 +482,11 @@ void pdc_cleanup_output(pdc_output *out)
     {
         // An abandoned document: release the destination without raising.
         out->flags &= ~PDC_OUT_OPEN;
-        close_fp(pdc, out->fp, out->fp_owned);
+        FILE *fp = out->fp;
         out->fp = nullptr;
-        if (out->filename != nullptr && out->fp_owned)
-            remove_output_file(pdc, out->filename);
+        if (fp != nullptr && !out->fp_owned)
+            fflush(fp);
+        discard_destination(pdc, fp, out->fp_owned, out->filename);
     }
     pdc_bs_shutdown(&out->id0);
     pdc_bs_shutdown(&out->id1);

@@ -80,8 +80,11 @@ int pdc_open_outputfile(pdc_core *pdc, pdc_outctl *oc);
 void pdc_outctl_close_fp(pdc_outctl *oc);
 int pdc_outctl_encrypt_requested(const pdc_outctl *oc);
 int pdc_is_encrypt_requested(const char *a, const char *b, const char *c, int permissions);
-// Opens the output for a document and writes the file header. Raises the open, output
-// and compression errors (1012 family, 1050, 1055, 1057).
+// Opens the output for a document and writes the file header. The stream in `oc` is taken
+// over in any case; a file named in `oc` is opened last. On failure nothing is left: a
+// stream the library opened is closed and its file removed, a client's stream stays open.
+// Raises the open, output, security and compression errors (1012 family, 1050, 1055, 1057,
+// 1300-1308).
 void pdc_init_output(void *opaque, pdc_output *out, int compatibility, pdc_outctl *oc,
                      pdc_output *source);
 void *pdc_get_output_opaque(pdc_output *out);
@@ -155,13 +158,18 @@ void pdc_printf(pdc_output *out, const char *fmt, ...) __attribute__((format(pri
 void pdc_vprintf(pdc_output *out, const char *fmt, va_list ap);
 // An object reference "key n 0 R".
 void pdc_objref(pdc_output *out, const char *key, long objnum);
+// `len` 0: up to the zero byte. A name with a zero byte in it raises 1110 before anything is
+// written.
 void pdc_put_pdfname(pdc_output *out, const char *name, size_t len);
-// Raises 1934 for strings over the version limits.
+// `len` 0: up to the zero byte. Raises 1934 for strings over the version limits.
 void pdc_put_pdfstring(pdc_output *out, const char *data, size_t len);
 void pdc_put_hexstring(pdc_output *out, const char *data, size_t len);
+// File names and text strings; an empty result is the empty string. Raise 1934 and the
+// converter's errors.
 void pdc_put_pdffilename(pdc_output *out, const char *name, size_t len);
 void pdc_put_winfilename(pdc_output *out, const char *name, size_t len);
 void pdc_put_utf8_textstring(pdc_output *out, const char *text, size_t len);
+// A C text (it ends at its first zero byte, also when it begins with FE FF).
 void pdc_put_host_textstring(pdc_output *out, const char *text);
 
 // ---- versions and header ----------------------------------------------------------------------
@@ -260,9 +268,10 @@ struct pdf_data_source
     pdc_byte *buffer_start;
     pdc_sint32 buffer_length;
     void *private_data;
-    pdc_sint32 offset;
-    pdc_sint32 total;
-    pdc_sint32 delivered;
+    // File sources: 64-bit, so that parts of files beyond 2 GiB are read and counted.
+    pdc_off_t offset;
+    pdc_off_t total;
+    pdc_off_t delivered;
     int compute_md5;
     pdc_MD5_CTX md5;
 };

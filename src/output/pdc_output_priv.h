@@ -27,6 +27,7 @@ struct pdc_membuf
     int level_in_effect;
     int level_changed;
     z_stream z;
+    pdc_zlib_mem zmem; // zlib's opaque pointer: the stream must not move
     int deflate_ready;
     int z_level; // the level the deflate state was initialised with
     pdc_cryptctx *cryptctx;

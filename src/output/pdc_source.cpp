@@ -83,19 +83,19 @@ int pdf_data_source_buf_fill(pdc_output *out, pdf_data_source *src)
 static void file_seek(pdc_file *sfp, pdf_data_source *src)
 {
     if (src->offset != 0)
-        pdc_fseek(sfp, (pdc_off_t)src->offset, 0);
+        pdc_fseek(sfp, src->offset, 0);
     src->delivered = 0;
 }
 
 static int file_fill(pdc_file *sfp, pdf_data_source *src)
 {
-    pdc_sint32 n = src->buffer_length;
-    if (src->total != 0 && (int64_t)src->delivered + n > src->total)
+    pdc_off_t n = src->buffer_length;
+    if (src->total != 0 && src->delivered + n > src->total)
         n = src->total - src->delivered;
     src->next_byte = src->buffer_start;
     size_t got = n > 0 ? pdc_fread(src->buffer_start, 1, (size_t)n, sfp) : 0;
     src->bytes_available = got;
-    src->delivered += (pdc_sint32)got;
+    src->delivered += (pdc_off_t)got;
     return got > 0;
 }
 
@@ -135,6 +135,8 @@ void pdf_data_source_filename_init(pdc_output *out, pdf_data_source *src)
     const char *name = static_cast<const char *>(src->private_data);
     named_file *nf = static_cast<named_file *>(pdc_malloc_tmp(
         pdc, sizeof(named_file), "pdf_data_source_filename_init", nullptr, close_named_file));
+    // The cleanup runs if the search raises, so the record must be valid before it.
+    nf->sfp = nullptr;
     // Virtual files first, then the name as given and the search path.
     nf->sfp =
         pdc_fsearch_fopen(pdc, name != nullptr ? name : "", nullptr, "embedded ", PDC_FILE_BINARY);

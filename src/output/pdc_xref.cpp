@@ -5,8 +5,43 @@
 #include <string.h>
 #include <time.h>
 
+// "<", two upper-case hexadecimal digits per byte, ">" in temporary memory.
+static char *hex_tmp(pdc_core *pdc, pdc_bstr *bs)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    const pdc_byte *p = reinterpret_cast<const pdc_byte *>(pdc_bs_get_cptr(bs));
+    const size_t n = pdc_bs_length(bs);
+    char *buf = static_cast<char *>(pdc_malloc_tmp(
+        pdc, pdc_add_size(pdc, pdc_mul_size(pdc, n, 2, "pdc_put_docid"), 3, "pdc_put_docid"),
+        "pdc_put_docid", nullptr, nullptr));
+    if (buf == nullptr)
+        return nullptr;
+    size_t k = 0;
+    buf[k++] = '<';
+    for (size_t i = 0; i < n; i++)
+    {
+        buf[k++] = hex[p[i] >> 4];
+        buf[k++] = hex[p[i] & 0x0F];
+    }
+    buf[k++] = '>';
+    buf[k] = 0;
+    return buf;
+}
+
 void pdc_put_docid(pdc_output *out)
 {
+    pdc_core *pdc = out->core;
+    if (pdc_logg_is_enabled(pdc, 1, trc_api))
+    {
+        char *id0 = hex_tmp(pdc, &out->id0);
+        char *id1 = hex_tmp(pdc, &out->id1);
+        if (id0 != nullptr && id1 != nullptr)
+        {
+            pdc_logg(pdc, "[Document ID: %s %s]\n", id0, id1);
+            pdc_free_tmp(pdc, id1);
+            pdc_free_tmp(pdc, id0);
+        }
+    }
     pdc_puts(out, "/ID[");
     pdc_put_hexstring(out, pdc_bs_get_cptr(&out->id0), pdc_bs_length(&out->id0));
     pdc_put_hexstring(out, pdc_bs_get_cptr(&out->id1), pdc_bs_length(&out->id1));

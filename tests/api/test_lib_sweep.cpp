@@ -172,7 +172,9 @@ TEST(LibraryCalls, VirtualFileAndEncodingErrors)
         PDF *p = env.New();
         EXPECT_EQ(VTEST_PDF_ERRNUM(p, r.call(p)), r.errnum) << r.msg;
         if (r.msg != nullptr)
+        {
             EXPECT_STREQ(PDF_get_errmsg(p), r.msg);
+        }
         PDF_delete(p);
         EXPECT_EQ(env.live, 0);
     }

@@ -98,7 +98,9 @@ TEST(UnicodeCalls, RefusedOrderingsAndMissingArguments)
         PDF *p = env.New();
         EXPECT_EQ(VTEST_PDF_ERRNUM(p, r.call(p)), r.errnum) << r.what;
         if (r.msg != nullptr)
+        {
             EXPECT_STREQ(PDF_get_errmsg(p), r.msg) << r.what;
+        }
         PDF_delete(p);
         EXPECT_EQ(env.live, 0) << r.what;
     }

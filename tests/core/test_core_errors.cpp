@@ -102,10 +102,10 @@ TEST_F(ErrorsTest, InternalCatchAllowsFurtherRaises)
     EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_error(pdc, 1910, "g", nullptr, nullptr, nullptr)), 1910);
 }
 
-TEST_F(ErrorsTest, NestedLevelsRethrowAndStackGrowth)
+TEST_F(ErrorsTest, NestedLevelsRethrow)
 {
     volatile int depth_reached = 0;
-    // Fifteen nested internal levels: the stack doubles past ten.
+    // Fifteen nested internal levels.
     std::function<void(int)> nest;
     int caught = 0;
     for (int i = 0; i < 15; ++i)

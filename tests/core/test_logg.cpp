@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <regex>
+#include <utility>
+#include <sstream>
 #include <string>
 
 #include "core_test_util.h"
@@ -430,6 +433,236 @@ TEST_F(LoggTest, SecretsInTracedTextsAreMasked)
     EXPECT_EQ(Log(), expect);
 }
 
+// The bytes of a text as the hex string format writes them.
+std::string HexForm(const std::string &bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string h;
+    for (unsigned char c : bytes)
+        h += std::string("\\x") + digits[c >> 4] + digits[c & 15];
+    return h;
+}
+
+// A UTF-8 text as UTF-16 bytes in the given byte order (BMP characters only).
+std::string Utf16Bytes(const std::u16string &text, bool big_endian)
+{
+    std::string b;
+    for (char16_t u : text)
+    {
+        char hi = (char)(u >> 8), lo = (char)(u & 0xFF);
+        b += big_endian ? std::string{hi, lo} : std::string{lo, hi};
+    }
+    return b;
+}
+
+TEST_F(LoggTest, SecretsAreMaskedAsTheParserReadsThem)
+{
+    Start("stringformat=hex stringlimit=0");
+    struct Case
+    {
+        bool unicaplang;
+        std::u16string text, shown; // the UTF-8 form is logged as well
+        const char *what;
+    };
+    const Case cases[] = {
+        {true, u"userpassword[3] {\u00E4\u00F6\u00FC} x 1", u"userpassword[3] *** x 1",
+         "length in characters"},
+        {false, u"userpassword[6] {\u00E4\u00F6\u00FC} x 1", u"userpassword[6] *** x 1",
+         "length in bytes"},
+        {false, u"userpassword[3] {\u00E4\u00F6\u00FC} x 1", u"userpassword[3] ***",
+         "byte length that the parser refuses hides the rest"},
+        {true, u"masterpassword[2] \u00E4\u00F6kerning", u"masterpassword[2] ***kerning",
+         "length without braces"},
+        {true, u"encryption {permissions {noprint} userpassword {a {b} c}} masterpassword s3",
+         u"encryption {permissions {noprint} userpassword ***} masterpassword ***",
+         "nested braces"},
+        {true, u"a {b {c {userpassword {s3 \\{x\\}} y}}} z", u"a {b {c {userpassword *** y}}} z",
+         "groups inside groups"},
+        {true, u"opts {userpassword \\{s3 cr3t\\}} x 1", u"opts {userpassword ***} x 1",
+         "escaped braces become a group of the nested list"},
+        {true, u"userpassword a userpassword b masterpassword[1] c",
+         u"userpassword *** userpassword *** masterpassword[1] ***", "repeated options"},
+        {true, u"x " + std::u16string(70, u'{') + u"userpassword s3" + std::u16string(70, u'}'),
+         u"x ***", "braces deeper than the parser takes"},
+    };
+    auto utf8 = [](const std::u16string &t)
+    {
+        std::string b;
+        for (char16_t u : t)
+        {
+            if (u < 0x80)
+                b += (char)u;
+            else
+            {
+                b += (char)(0xC0 | (u >> 6));
+                b += (char)(0x80 | (u & 0x3F));
+            }
+        }
+        return b;
+    };
+    std::string expect;
+    for (const Case &c : cases)
+    {
+        pdc->unicaplang = c.unicaplang;
+        std::string in8 = utf8(c.text);
+        pdc_logg(pdc, "%T\n", in8.c_str(), 0);
+        expect += HexForm(utf8(c.shown)) + "\n";
+        for (bool be : {false, true})
+        {
+            std::string in16 = Utf16Bytes(c.text, be);
+            pdc_logg(pdc, "%T\n", in16.data(), (int)in16.size());
+            expect += HexForm(Utf16Bytes(c.shown, be)) + "\n";
+        }
+    }
+    pdc->unicaplang = pdc_false;
+    std::string log = Log();
+    std::istringstream got(log), want(expect);
+    std::string g, w;
+    for (const Case &c : cases)
+        for (const char *form : {"UTF-8", "UTF-16LE", "UTF-16BE"})
+        {
+            std::getline(got, g);
+            std::getline(want, w);
+            EXPECT_EQ(g, w) << c.what << " (" << form << ")";
+        }
+}
+
+// Random option lists in which only secret values hold the letters Q and U+03A9: where the
+// parser takes every such letter for part of a password, the log shows none of them.
+struct SecretListGen
+{
+    std::mt19937 rng{20261227};
+    bool chars = false; // length prefixes count characters
+
+    int Pick(int n) { return (int)(rng() % (unsigned)n); }
+    std::string Secret(bool blanks)
+    {
+        static const char *const parts[] = {"Q", "\xCE\xA9", "Q", " ", "{Q}", "\\{", "\\}"};
+        std::string v;
+        for (int i = 1 + Pick(4); i > 0; --i)
+        {
+            std::string p = parts[Pick(blanks ? 7 : 2)];
+            v += p;
+        }
+        return v;
+    }
+    size_t Count(const std::string &raw)
+    {
+        if (!chars)
+            return raw.size();
+        size_t n = 0;
+        for (unsigned char c : raw)
+            n += (c & 0xC0) != 0x80;
+        return n;
+    }
+    std::string Option(int depth)
+    {
+        switch (Pick(depth < 2 ? 6 : 5))
+        {
+        case 0:
+            return "text " + std::string(Pick(2) ? "a\xC3\xA4" : "{a b}");
+        case 1:
+            return "kerning";
+        case 2:
+            return "userpassword " + (Pick(2) ? Secret(false) : "{" + Secret(true) + "}");
+        case 3:
+        {
+            std::string raw = Secret(true);
+            long n = (long)Count(raw) + (Pick(4) == 0 ? Pick(3) - 1 : 0);
+            std::string value = Pick(2) ? "{" + raw + "}" : raw + " ";
+            return "userpassword[" + std::to_string(n) + "] " + value;
+        }
+        case 4:
+            return "UserPassword=" + Secret(false);
+        default:
+            return "opts {" + List(depth + 1) + "}";
+        }
+    }
+    std::string List(int depth)
+    {
+        // a repeated "opts" would replace the earlier one, whose nested list then goes
+        // unchecked
+        std::string list;
+        bool nested = false;
+        for (int i = 1 + Pick(3); i > 0; --i)
+        {
+            std::string option = Option(depth);
+            if (option.compare(0, 4, "opts") == 0 && std::exchange(nested, true))
+                continue;
+            list += option + (Pick(2) ? " " : "  ");
+        }
+        return list;
+    }
+};
+
+bool HasSecretLetter(const std::string &s)
+{
+    return s.find('Q') != std::string::npos || s.find("\xCE") != std::string::npos ||
+           s.find("\xA9") != std::string::npos;
+}
+
+// Whether the parser accepts the list (and the lists nested in "opts") and puts every
+// secret letter into a password value.
+bool SecretsOnlyInPasswords(pdc_core *pdc, const std::string &list)
+{
+    static constexpr pdc_option_def table[] = {
+        {"text", pdc_stringlist, 0, 1, 1, 0.0, 1e6, nullptr, 0},
+        {"kerning", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+        {"userpassword", pdc_stringlist, 0, 1, 1, 0.0, 1e6, nullptr, 0},
+        {"opts", pdc_stringlist, 0, 1, 1, 0.0, 1e6, nullptr, 0},
+        PDC_OPT_TERMINATE};
+    pdc_option_result *r = pdc_parse_optionlist(pdc, list.c_str(), table, pdc_false);
+    if (r == nullptr)
+        return false;
+    char **s = nullptr;
+    bool ok = true;
+    if (pdc_get_optvalues("text", r, nullptr, &s) == 1 && HasSecretLetter(s[0]))
+        ok = false;
+    std::string nested;
+    if (pdc_get_optvalues("opts", r, nullptr, &s) == 1)
+        nested = s[0];
+    pdc_cleanup_optionlist(pdc, r);
+    return ok && (nested.empty() || SecretsOnlyInPasswords(pdc, nested));
+}
+
+TEST_F(LoggTest, NoSecretLetterOfARandomListReachesTheLog)
+{
+    Start("stringformat=hex stringlimit=0");
+    SecretListGen gen;
+    int checked = 0;
+    for (bool chars : {false, true})
+    {
+        pdc->unicaplang = chars;
+        gen.chars = chars;
+        for (int i = 0; i < 2000; ++i)
+        {
+            std::string list = gen.List(0);
+            if (!SecretsOnlyInPasswords(pdc, list))
+                continue;
+            ++checked;
+            std::u16string wide;
+            for (size_t k = 0; k < list.size(); ++k)
+            {
+                unsigned char c = (unsigned char)list[k];
+                if (c < 0x80)
+                    wide += (char16_t)c;
+                else
+                    wide += (char16_t)(((c & 0x1F) << 6) | ((unsigned char)list[++k] & 0x3F));
+            }
+            std::string in16(reinterpret_cast<const char *>(wide.data()), 2 * wide.size());
+            ASSERT_EQ(truncate(path.c_str(), 0), 0);
+            pdc_logg(pdc, "%T\n%T\n", list.c_str(), 0, in16.data(), (int)in16.size());
+            pdc_tmlist_cleanup(pdc);
+            std::string shown = Log();
+            EXPECT_EQ(shown.find("\\x51"), std::string::npos) << list << "\n" << shown;
+            EXPECT_EQ(shown.find("\\xCE"), std::string::npos) << list << "\n" << shown;
+            EXPECT_EQ(shown.find("\\xA9"), std::string::npos) << list << "\n" << shown;
+        }
+    }
+    pdc->unicaplang = pdc_false;
+    EXPECT_GT(checked, 500) << "the generator makes lists the parser accepts";
+}
+
 TEST_F(LoggTest, SecretNameMasksTheNextTextOfTheEntryOnly)
 {
     Start();
@@ -493,6 +726,10 @@ TEST(LoggMemory, EveryFailingAllocationEndsInOutOfMemoryWithoutLeaks)
             unlink(path.c_str());
             pdc_set_logg_options(pdc, list.c_str());
             pdc_logg(pdc, "%T\n", "userpassword {s3cret} title x", 0);
+            // nested groups take working copies of their own
+            pdc_logg(pdc, "%T\n", "opts {a {b {userpassword s3cret}}} x", 0);
+            const char16_t wide[] = u"opts {a {userpassword s3cret}}";
+            pdc_logg(pdc, "%T\n", reinterpret_cast<const char *>(wide), (int)(sizeof wide - 2));
             EnterApi(pdc, "PDF_set_parameter", 1, "(\"%T\", \"%s\")\n", "masterpassword", 0, "x");
         });
     EXPECT_EQ(vtest::ReadFile(path).find("s3cret"), std::string::npos);

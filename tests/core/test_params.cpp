@@ -156,6 +156,13 @@ TEST_F(ParamsTest, EnvironmentVariables)
     EXPECT_STREQ(v, "/some/path");
     char *f = pdc_getenv_filename(pdc, "VELLOX_TEST_ENV");
     EXPECT_STREQ(f, "/some/path");
+    // A value that begins like UTF-16 is still a C text: copied by its C length and ended
+    // so that a UTF-16 length of the copy stays inside it.
+    setenv("VELLOX_TEST_ENV", "\xFE\xFF\x41", 1);
+    v = pdc_getenv(pdc, "VELLOX_TEST_ENV");
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(std::string(v, 6), std::string("\xFE\xFF\x41\0\0\0", 6));
+    EXPECT_LE(pdc_strlen(v), 4u);
     setenv("VELLOX_TEST_ENV", "", 1);
     EXPECT_EQ(pdc_getenv(pdc, "VELLOX_TEST_ENV"), nullptr) << "empty counts as unset";
     unsetenv("VELLOX_TEST_ENV");

@@ -324,13 +324,9 @@ TEST(CoreStrings, FailingAllocationAtEachCreationStepGivesNullCore)
         CoreEnv env;
         env.fail_at = n;
         pdc_core *pdc = env.NewCore();
-        // Allocation 3 registers the error table, which does without its blocks; every
-        // other failure, the string pools, the ring and the environment copy included,
-        // gives no core.
-        if (n == 3)
-            pdc_delete_core(pdc);
-        else
-            EXPECT_EQ(pdc, nullptr) << "allocation " << n;
+        // Every failure, the error table, the string pools, the ring and the environment
+        // copy included, gives no core.
+        EXPECT_EQ(pdc, nullptr) << "allocation " << n;
         EXPECT_EQ(env.handler_calls, 0) << "allocation " << n;
         EXPECT_EQ(env.live, 0) << "allocation " << n;
     }

@@ -73,20 +73,37 @@ TEST_F(ApiText, Names)
 TEST_F(ApiText, PdfTextStrings)
 {
     int len = 0;
-    char *s = pdc_to_pdftextstring(pdc, "caf\xE9", &len);
+    char *s = pdc_to_pdftextstring(pdc, "caf\xE9", 4, &len);
     EXPECT_EQ(std::string(s, len), "caf\xE9");
     pdc_free(pdc, s);
     // U+2022 has a PDFDocEncoding code, U+0410 has none
-    s = pdc_to_pdftextstring(pdc, "\xEF\xBB\xBF\xE2\x80\xA2", &len);
+    s = pdc_to_pdftextstring(pdc, "\xEF\xBB\xBF\xE2\x80\xA2", 6, &len);
     EXPECT_EQ(Hex(std::string(s, len)), "80");
     pdc_free(pdc, s);
-    s = pdc_to_pdftextstring(pdc, "\xEF\xBB\xBF\xD0\x90", &len);
+    s = pdc_to_pdftextstring(pdc, "\xEF\xBB\xBF\xD0\x90", 5, &len);
     EXPECT_EQ(Hex(std::string(s, len)), Hex(U16BE({0xFEFF, 0x410})));
     pdc_free(pdc, s);
-    const std::string be = U16BE({0xFEFF, 'A', 0});
-    s = pdc_to_pdftextstring(pdc, be.c_str(), &len);
+    const std::string be = U16BE({0xFEFF, 'A'});
+    s = pdc_to_pdftextstring(pdc, be.data(), (int)be.size(), &len);
     EXPECT_EQ(Hex(std::string(s, len)), Hex(U16BE({0xFEFF, 'A'})));
     pdc_free(pdc, s);
+    // Texts of one to three bytes that begin like a mark stay inside their length (blocks of
+    // exactly that size, so the sanitizers see a read past the end).
+    struct
+    {
+        std::string in;
+        bool valid;
+    } shorts[] = {{"\xFE", true}, {"\xEF\xBB", true}, {"\xFE\xFF\x41", false}};
+    for (const auto &t : shorts)
+    {
+        char *block = static_cast<char *>(malloc(t.in.size()));
+        memcpy(block, t.in.data(), t.in.size());
+        s = pdc_to_pdftextstring(pdc, block, (int)t.in.size(), &len);
+        EXPECT_LE((size_t)len, t.in.size() * 2 + 2) << Hex(t.in);
+        pdc_free(pdc, s);
+        EXPECT_EQ(t.valid, pdc_is_valid_textstring(pdc, block, (int)t.in.size())) << Hex(t.in);
+        free(block);
+    }
 
     struct
     {

@@ -421,6 +421,97 @@ TEST_F(Convert, CharacterReferences)
     ExpectError(c, -1, 1505, "Invalid UTF-32 character U+110000", "beyond Unicode");
 }
 
+// A font whose codes are ASCII and that counts how often it is asked.
+struct CountingFont
+{
+    static long calls;
+    static int Code(void *, pdc_ushort code)
+    {
+        ++calls;
+        return code;
+    }
+};
+long CountingFont::calls = 0;
+
+TEST_F(Convert, LongRunsOfReferenceCharacters)
+{
+    const int ref = PDC_CONV_CHARREF;
+    pdc_convert_record conv;
+    pdc_clear_convert_record(&conv);
+
+    // "&" is itself a reference character: a run of them is one long would-be reference
+    const std::string amps(20000, '&');
+    std::u16string amps16(amps.begin(), amps.end());
+    const std::string amps16bytes(reinterpret_cast<const char *>(amps16.data()), 2 * amps16.size());
+    const std::string too_long =
+        "Illegal character reference '" + amps.substr(0, 63) + "' (too long)";
+    struct
+    {
+        int inutf;
+        std::string in;
+        int wanted;
+    } forms[] = {
+        {pdc_tf_bytes, amps, pdc_tf_bytes},
+        {pdc_tf_utf8, amps, pdc_tf_utf8},
+        {pdc_tf_utf16, amps16bytes, pdc_tf_utf16},
+    };
+    for (const auto &f : forms)
+    {
+        Conversion c = C(f.inutf, f.in, f.wanted, ref);
+        c.conv = &conv;
+        conv.glyphcheck = PDC_GLYPHCHECK_NONE;
+        ExpectText(c, f.wanted, f.in, "kept");
+        conv.glyphcheck = PDC_GLYPHCHECK_ERROR;
+        ExpectError(c, 1520, 1520, too_long.c_str(), "too long");
+    }
+
+    // the look-ahead ends where no valid reference can: 63 characters with the delimiters
+    struct
+    {
+        std::string in;
+        int errnum;
+        const char *what;
+    } bounds[] = {
+        {"&" + std::string(61, 'a') + ";", 1522, "longest reference is resolved"},
+        {"&" + std::string(62, 'a') + ";", 1520, "one more is too long"},
+        {"&" + std::string(200, 'a') + ";", 1520, "a longer one is too long"},
+        {"&" + std::string(61, 'a') + " x", 1523, "short run without delimiter"},
+    };
+    for (const auto &b : bounds)
+    {
+        Conversion c = C(pdc_tf_utf8, b.in, pdc_tf_utf8, ref);
+        c.conv = &conv;
+        conv.glyphcheck = PDC_GLYPHCHECK_ERROR;
+        Converted r = Run(c);
+        EXPECT_EQ(r.errnum, b.errnum) << b.what << ": " << r.msg;
+    }
+
+    // the "&"s of one run share its scan; a reference at the end of the run still resolves
+    conv.glyphcheck = PDC_GLYPHCHECK_NONE;
+    for (const auto &f : forms)
+    {
+        const std::string in = f.inutf == pdc_tf_utf16
+                                   ? std::string("&\0&\0&\0#\0006\0005\0;\0", 14)
+                                   : std::string("&&&#65;");
+        const std::string want =
+            f.inutf == pdc_tf_utf16 ? std::string("&\0&\0A\0", 6) : std::string("&&A");
+        Conversion c = C(f.inutf, in, f.wanted, ref);
+        c.conv = &conv;
+        ExpectText(c, f.wanted, want, "run ending in a reference");
+    }
+
+    // bytes through a font's code table: each byte is looked at a bounded number of times
+    pdc_convert_record font;
+    pdc_clear_convert_record(&font);
+    font.code2unicode = CountingFont::Code;
+    font.isbytes8 = 1;
+    Conversion c = C(pdc_tf_bytes, amps, pdc_tf_utf16, ref);
+    c.conv = &font;
+    CountingFont::calls = 0;
+    ExpectText(c, pdc_tf_utf16, amps16bytes, "font codes kept");
+    EXPECT_LE(CountingFont::calls, 70L * (long)amps.size());
+}
+
 TEST_F(Convert, PageTextChecks)
 {
     pdc_convert_record conv;

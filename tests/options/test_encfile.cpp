@@ -1,9 +1,12 @@
 // Encoding files and code-page files loaded by name through the resources and the search.
+#include <stdio.h>
+
 #include <string>
 
 #include "file_test_util.h"
 #include "options/pdc_codepage.h"
 #include "options/pdc_encoding.h"
+#include "options/pdc_glyphname.h"
 #include "options/pdc_resource.h"
 #include "options/pdc_virtfile.h"
 
@@ -121,6 +124,44 @@ TEST_F(EncFile, CodePageFileFoundThroughTheSearchPath)
                                       "reading (no such regular file)");
     EXPECT_EQ(cp, 0);
     pdc_tmlist_cleanup(pdc);
+}
+
+TEST_F(EncFile, OverwrittenLinesRegisterNoPrivateNames)
+{
+    // every line of a long file names code 65 anew; only the last one counts
+    std::string glyphs;
+    for (int i = 0; i < 1000; ++i)
+        glyphs += "g" + std::to_string(i) + " 65\n";
+    glyphs += "zz 5\nyy 1\n";
+    pdc__create_lorv(pdc, "many.enc", glyphs.data(), glyphs.size(), "");
+    pdc_add_resource(pdc, pdc_Encoding, "many", "many.enc");
+    int cp = 0;
+    int enc = pdc_get_encoding(pdc, "many", &cp, pdc_true);
+    ASSERT_GE(enc, pdc_firstvarenc);
+    pdc_encoding_vector *ev = pdc_get_encoding_vector(pdc, enc);
+    EXPECT_STREQ(ev->chars[65], "g999");
+    // private values follow the order of the lines that stay
+    EXPECT_EQ(ev->codes[65], 0xF200);
+    EXPECT_EQ(ev->codes[5], 0xF201);
+    EXPECT_EQ(ev->codes[1], 0xF202);
+    EXPECT_EQ(pdc_privglyphname2unicode(pdc, "g0"), -1);
+    EXPECT_EQ(pdc_privglyphname2unicode(pdc, "g998"), -1);
+
+    std::string values;
+    for (int i = 0; i < 1000; ++i)
+    {
+        char line[32];
+        snprintf(line, sizeof line, "0x%04X 66\n", 0xE000 + i);
+        values += line;
+    }
+    pdc__create_lorv(pdc, "values.enc", values.data(), values.size(), "");
+    pdc_add_resource(pdc, pdc_Encoding, "values", "values.enc");
+    enc = pdc_get_encoding(pdc, "values", &cp, pdc_true);
+    ASSERT_GE(enc, pdc_firstvarenc);
+    ev = pdc_get_encoding_vector(pdc, enc);
+    EXPECT_EQ(ev->codes[66], 0xE3E7);
+    EXPECT_STREQ(ev->chars[66], "uniE3E7");
+    EXPECT_EQ(pdc_privglyphname2unicode(pdc, "uniE000"), -1);
 }
 
 } // namespace

@@ -207,6 +207,29 @@ TEST_F(Glyph, PrivateRegistration)
     EXPECT_EQ(pdc_glyphname2unicode(pdc, "uniE123"), 0xE123);
 }
 
+TEST_F(Glyph, PrivateRowsInAnyOrderStaySorted)
+{
+    // names and values arrive in scrambled order, past the first growth of the arrays, with
+    // some values given twice: every row must stay findable both ways
+    const int n = 700;
+    std::vector<std::string> names(n);
+    for (int i = 0; i < n; ++i)
+    {
+        int k = (i * 337) % n; // a permutation of 0..n-1
+        names[i] = "pn" + std::to_string(k);
+        pdc_register_glyphname(pdc, names[i].c_str(), 0xE000 + k / 2, pdc_false);
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        int k = (i * 337) % n;
+        EXPECT_EQ(pdc_privglyphname2unicode(pdc, names[i].c_str()), 0xE000 + k / 2) << names[i];
+        const char *name = pdc_unicode2glyphname(pdc, 0xE000 + k / 2);
+        ASSERT_NE(name, nullptr) << k;
+        EXPECT_TRUE(name == "pn" + std::to_string(k & ~1) || name == "pn" + std::to_string(k | 1))
+            << k << " " << name;
+    }
+}
+
 TEST_F(Glyph, NameLookupsWithoutPrivateRows)
 {
     EXPECT_STREQ(pdc_unicode2glyphname(pdc, 0x41), "A");

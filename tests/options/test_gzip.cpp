@@ -5,6 +5,8 @@
 
 #include <zlib.h>
 
+#include "../core/zlib_fault_util.h"
+#include "../support/fault_sweep.h"
 #include "file_test_util.h"
 #include "options/pdc_file.h"
 
@@ -211,6 +213,84 @@ TEST_F(Gz, DecompressedSizeIsCapped)
     EXPECT_EQ(ReadAll(gz, 4096).size(), 4096u);
     pdc_gzclose(gz);
     pdc_fclose(sfp);
+}
+
+// zlib allocates through the core: its state and window fail like any allocation, as out
+// of memory (not as a damaged or a plain stream), with nothing left.
+TEST(GzSweep, OpenAndReadUnderFailingAllocations)
+{
+    std::string text(50000, 'z');
+    std::string member = Gzip(text);
+    vtest::SweepAllocationFailures(
+        [&](pdc_core *pdc)
+        {
+            pdc_file *sfp = pdc_fopen(pdc, "swept.gz", nullptr,
+                                      reinterpret_cast<const pdc_byte *>(member.data()),
+                                      member.size(), PDC_FILE_READ);
+            pdc_file *volatile vsfp = sfp;
+            gz_stream *volatile gz = nullptr;
+            int errnum = VTEST_ERRNUM(pdc, {
+                gz = pdc_gzopen(sfp);
+                EXPECT_NE(gz, nullptr);
+                char buf[4096];
+                long total = 0;
+                for (long n; gz != nullptr && (n = pdc_gzread(gz, buf, sizeof buf)) > 0;)
+                    total += n;
+                EXPECT_EQ(total, (long)text.size());
+            });
+            pdc_gzclose(gz);
+            pdc_fclose(vsfp);
+            if (errnum != 0)
+                pdc_rethrow(pdc);
+        });
+}
+
+// zlib's own allocations fail: the inflate state when the reader opens, its window on the
+// first read. Both are out of memory, not a damaged file.
+TEST(GzMemory, OutOfMemoryInsideZlibIsReportedAsSuch)
+{
+    const std::string member = Gzip(std::string(5000, 'w'));
+    struct Case
+    {
+        long zlib_fail_at;
+        bool opens;
+        const char *caller;
+    } cases[] = {
+        {0, false, "inflateInit2"},
+        {1, true, "inflate"},
+    };
+    for (const Case &c : cases)
+    {
+        vtest::ZlibFaultEnv env;
+        env.zlib_fail_at = c.zlib_fail_at;
+        pdc_core *pdc = env.NewCore();
+        pdc_file *sfp = pdc_fopen(pdc, "input.svgz", nullptr,
+                                  reinterpret_cast<const pdc_byte *>(member.data()),
+                                  member.size(), PDC_FILE_READ);
+        ASSERT_NE(sfp, nullptr);
+        gz_stream *gz = nullptr;
+        int errnum = VTEST_ERRNUM(pdc, gz = pdc_gzopen(sfp));
+        if (c.opens)
+        {
+            ASSERT_EQ(errnum, 0) << c.caller;
+            ASSERT_NE(gz, nullptr);
+            char buf[256];
+            long n = 0;
+            EXPECT_EQ(VTEST_ERRNUM(pdc, n = pdc_gzread(gz, buf, sizeof buf)), 1000) << c.caller;
+            EXPECT_EQ(n, 0);
+            pdc_gzclose(gz);
+        }
+        else
+        {
+            EXPECT_EQ(errnum, 1000) << c.caller;
+            EXPECT_EQ(gz, nullptr);
+        }
+        EXPECT_TRUE(vtest::IsOutOfMemoryIn(pdc_get_errmsg(pdc), c.caller)) << pdc_get_errmsg(pdc);
+        EXPECT_GT(env.zlib_calls, c.zlib_fail_at) << "zlib allocates through the client";
+        pdc_fclose(sfp);
+        pdc_delete_core(pdc);
+        EXPECT_EQ(env.live, 0) << c.caller;
+    }
 }
 
 } // namespace

@@ -286,6 +286,27 @@ TEST_F(Parser, LengthPrefixInCharacters)
     pdc->binding = nullptr;
 }
 
+TEST_F(Parser, BraceDepthIsCapped)
+{
+    auto nested = [](int depth)
+    { return "text " + std::string(depth, '{') + "x" + std::string(depth, '}'); };
+    pdc_option_result *r = Parse(nested(PDC_OPT_MAXDEPTH).c_str(), kOptions);
+    ASSERT_NE(r, nullptr) << pdc_get_errmsg(pdc);
+    EXPECT_EQ(Str(r, "text"), std::string(PDC_OPT_MAXDEPTH - 1, '{') + "x" +
+                                  std::string(PDC_OPT_MAXDEPTH - 1, '}'));
+    const std::string too_deep = "1480: Option 'text': Braces in value '" +
+                                 std::string(PDC_OPT_MAXDEPTH, '{') + "' nested more than " +
+                                 std::to_string(PDC_OPT_MAXDEPTH) + " levels deep";
+    EXPECT_EQ(Error(nested(PDC_OPT_MAXDEPTH + 1).c_str(), kOptions), too_deep);
+    // a hostile list a megabyte deep stops at the cap; escaped braces do not count
+    EXPECT_EQ(Error(nested(1 << 20).c_str(), kOptions), too_deep);
+    std::string escaped = "text {";
+    for (int i = 0; i < 2 * PDC_OPT_MAXDEPTH; ++i)
+        escaped += "\\{";
+    escaped += "}";
+    EXPECT_EQ(Error(escaped.c_str(), kOptions), "");
+}
+
 TEST_F(Parser, Utf8Marks)
 {
     pdc_option_result *r = Parse("text abc", kOptions);

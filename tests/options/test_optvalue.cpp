@@ -4,6 +4,8 @@
 
 #include <math.h>
 
+#include "options/pdc_convert.h"
+
 using vtest::OptlistTest;
 
 namespace
@@ -280,6 +282,39 @@ TEST_F(Values_, UnicodeValues)
     }
     pdc->utf8 = pdc_true;
     EXPECT_EQ(Error("char \x80", kValues), "1415: Option 'char' has bad Unicode value (\x80)");
+}
+
+// A font that knows the glyph name "logo".
+int FontGlyph(void *, const char *name)
+{
+    return strcmp(name, "logo") == 0 ? 0xE001 : -1;
+}
+
+TEST_F(Values_, UnicodeValuesUseTheCallersRecord)
+{
+    pdc_convert_record conv;
+    pdc_clear_convert_record(&conv);
+    conv.glyphname2unicode = FontGlyph;
+    conv.glyphcheck = PDC_GLYPHCHECK_REPLACE;
+    conv.replacechar = 0xFFFD;
+    struct
+    {
+        const char *list;
+        int value;
+        const char *what;
+    } cases[] = {
+        {"char .logo", 0xE001, "font-specific glyph name"},
+        {"char .nosuchglyph", 0xFFFD, "the record's replacement for an unknown name"},
+        {"char U+20AC", 0x20AC, "plain values as before"},
+    };
+    for (const auto &c : cases)
+    {
+        pdc_option_result *r = pdc_parse_optionlist_ext(pdc, c.list, kValues, &conv, pdc_false);
+        ASSERT_NE(r, nullptr) << c.what << ": " << pdc_get_errmsg(pdc);
+        EXPECT_EQ(Values<int>(r, "char"), std::vector<int>{c.value}) << c.what;
+    }
+    // without a record an unknown name is an error
+    EXPECT_EQ(Error("char .logo", kValues), "1415: Option 'char' has bad Unicode value (.logo)");
 }
 
 TEST_F(Values_, MarkedKeptAndEmptyTypes)

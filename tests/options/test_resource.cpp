@@ -363,4 +363,52 @@ TEST_F(Res, CloneEnumerateAndDetect)
     pdc_tmlist_cleanup(pdc);
 }
 
+// A bad line fails the whole read, every time it is tried, and what the good lines before
+// it added is not there; the entries the client made before stay as they were.
+TEST_F(Res, BadLineFailsEveryReadAndChangesNothing)
+{
+    std::string upr = vtest::TempPath("half.upr");
+    vtest::WriteFile(upr, ".\nFontOutline\nArial=new.ttf\nFresh=fresh.ttf\n.\nFontAFM\nnovalue\n");
+    pdc_add_resource(pdc, pdc_FontOutline, "Arial", "old.ttf");
+    pdc_set_resourcefile(pdc, upr.c_str());
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_find_resource(pdc, pdc_FontAFM, "x")), 1218) << attempt;
+        pdc_reset_errnum(pdc);
+    }
+    pdc_set_resourcefile(pdc, vtest::TempPath("missing.upr").c_str());
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_get_resource_count(pdc, pdc_FontOutline)), 1016)
+            << attempt;
+        pdc_reset_errnum(pdc);
+    }
+
+    // A good file then reads as if the failures had not been.
+    vtest::WriteFile(upr, ".\nFontOutline\nFresh=fresh.ttf\n");
+    pdc_set_resourcefile(pdc, upr.c_str());
+    EXPECT_EQ(Entries(pdc_FontOutline), (S{"Arial = old.ttf", "Fresh = fresh.ttf"}));
+}
+
+// Adding entries does not search the category: four times the entries take about four
+// times as long, and the last definition of a name wins.
+// Many entries with a late redefinition: the last definition wins (the time bound is
+// measured by the resource-file benchmark).
+TEST_F(Res, ManyEntriesKeepTheLastDefinition)
+{
+    std::string text = ".\nFontOutline\n";
+    const int n = 80000;
+    for (int i = 0; i < n; ++i)
+        text += "font" + std::to_string(i) + "=first" + std::to_string(i) + ".ttf\n";
+    text += "font7=last.ttf\n";
+    std::string upr = vtest::TempPath("many.upr");
+    vtest::WriteFile(upr, text);
+    pdc_core *core = env.NewCore();
+    pdc_set_resourcefile(core, upr.c_str());
+    EXPECT_EQ(pdc_get_resource_count(core, pdc_FontOutline), n);
+    EXPECT_STREQ(pdc_find_resource(core, pdc_FontOutline, "font7"), "last.ttf");
+    EXPECT_STREQ(pdc_find_resource(core, pdc_FontOutline, "font79999"), "first79999.ttf");
+    pdc_delete_core(core);
+}
+
 } // namespace

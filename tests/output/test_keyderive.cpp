@@ -150,7 +150,7 @@ struct KeyDeriveTest : vtest::CoreTest
         return cd;
     }
 
-    pdc_cryptdata Setup(const QpdfParams &p, int keylen) const
+    pdc_cryptdata CryptDataFor(const QpdfParams &p, int keylen) const
     {
         pdc_cryptdata cd;
         memset(&cd, 0, sizeof cd);
@@ -208,24 +208,24 @@ TEST_F(KeyDeriveTest, QpdfFilesAuthenticateBothPasswordsWithQpdfsKey)
         ASSERT_EQ(p.revision, c.revision);
         ASSERT_EQ((int)p.key.size(), c.keylen);
 
-        pdc_cryptdata cd = Setup(p, c.keylen);
+        pdc_cryptdata cd = CryptDataFor(p, c.keylen);
         ASSERT_EQ(Authenticate(&cd, p, c.owner), 1);
         EXPECT_EQ(cd.masteraccess, 1);
         EXPECT_EQ(Hex(cd.key, (size_t)c.keylen), Hex(p.key.data(), p.key.size()));
 
-        cd = Setup(p, c.keylen);
+        cd = CryptDataFor(p, c.keylen);
         ASSERT_EQ(Authenticate(&cd, p, c.user), 1);
         EXPECT_EQ(cd.masteraccess, 0);
         EXPECT_EQ(Hex(cd.key, (size_t)c.keylen), Hex(p.key.data(), p.key.size()));
         if (*c.user == 0)
         {
             // An empty user password opens the file with no password at all.
-            cd = Setup(p, c.keylen);
+            cd = CryptDataFor(p, c.keylen);
             EXPECT_EQ(Authenticate(&cd, p, nullptr), 1);
             EXPECT_EQ(cd.masteraccess, 0);
         }
 
-        cd = Setup(p, c.keylen);
+        cd = CryptDataFor(p, c.keylen);
         memset(cd.key, 0xAB, sizeof cd.key);
         EXPECT_EQ(Authenticate(&cd, p, c.not_a_password), 0);
         EXPECT_EQ(cd.key[0], 0xAB) << "a failed check leaves the key alone";
@@ -237,21 +237,21 @@ TEST_F(KeyDeriveTest, QpdfFilesAuthenticateBothPasswordsWithQpdfsKey)
 TEST_F(KeyDeriveTest, HowMuchOfALongPasswordCounts)
 {
     QpdfParams p = QpdfEncrypt("rc4-long", kLong40, "owner", "128 --use-aes=n");
-    pdc_cryptdata cd = Setup(p, 16);
+    pdc_cryptdata cd = CryptDataFor(p, 16);
     std::string prefix(kLong40, 32);
     ASSERT_EQ(Authenticate(&cd, p, prefix.c_str()), 1);
     EXPECT_EQ(Hex(cd.key, 16), Hex(p.key.data(), 16));
-    cd = Setup(p, 16);
+    cd = CryptDataFor(p, 16);
     EXPECT_EQ(Authenticate(&cd, p, prefix.substr(0, 31).c_str()), 0);
 
     p = QpdfEncrypt("aes256-long-prefix", kLong100, "owner", "256");
     std::string all(kLong100);
     for (size_t len : {(size_t)32, all.size() - 1})
     {
-        cd = Setup(p, 32);
+        cd = CryptDataFor(p, 32);
         EXPECT_EQ(Authenticate(&cd, p, all.substr(0, len).c_str()), 0) << len << " bytes";
     }
-    cd = Setup(p, 32);
+    cd = CryptDataFor(p, 32);
     EXPECT_EQ(Authenticate(&cd, p, all.c_str()), 1);
 }
 
@@ -264,7 +264,7 @@ TEST_F(KeyDeriveTest, Rc4EntriesEqualQpdfs)
             continue;
         SCOPED_TRACE(c.name);
         QpdfParams p = QpdfEncrypt(c.name, c.user, c.owner, c.args);
-        pdc_cryptdata cd = Setup(p, c.keylen);
+        pdc_cryptdata cd = CryptDataFor(p, c.keylen);
         pdc_compute_owner_value(&cd, c.owner, c.user);
         EXPECT_EQ(Hex(cd.O, 32), Hex(p.O.data(), 32));
         if (c.revision == 2)

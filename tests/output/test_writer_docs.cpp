@@ -210,7 +210,7 @@ TEST(WriterDocs, AllocationFailuresLeakNothing)
         int errnum = vtest::SmallDocFailingAt(fail, oc, 170, o, &pdf);
         if (errnum < 0)
             continue;
-        EXPECT_TRUE(errnum == 0 || errnum == 1000 || errnum == 1050) << fail << ": " << errnum;
+        EXPECT_TRUE(errnum == 0 || errnum == 1000) << fail << ": " << errnum;
         if (errnum == 0)
         {
             EXPECT_TRUE(vtest::QpdfCheckBuffer(pdf.data(), pdf.size()));

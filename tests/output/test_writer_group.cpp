@@ -1,4 +1,6 @@
 // Transparency-group records and PDF/VT XObject properties.
+#include <vector>
+
 #include "writer_test_util.h"
 
 namespace
@@ -65,11 +67,17 @@ TEST(WriterGroup, VtPropertiesAndXid)
     EXPECT_EQ("/GTS_Scope/File/GTS_Env(\xFE\xFF\x03\xA9)/GTS_XID 12 0 R/GTS_Encapsulated true",
               w.Fetch());
     EXPECT_FALSE(pdc_vt_is_plain_file_scope(rec));
-    // A UTF-16BE environment with mark holds zero bytes: the copy must keep all of it.
-    static const char utf16env[] = "\xFE\xFF\x00\x41\x03\xA9\x00\x00";
-    pdc_vt_xobj_properties_set(w.out, rec, 0, utf16env, 0);
-    pdc_write_vt_xobj_properties(w.out, rec, 0, -1);
-    EXPECT_EQ(std::string("/GTS_Env(\xFE\xFF\x00\x41\x03\xA9)", 16), w.Fetch());
+    // The environment is a C text even when it begins like UTF-16BE: copied and written up
+    // to its first zero byte, never past its block (exactly its size here).
+    for (const std::string &env : {std::string("\xFE\xFF\x4E\x2D\x03\xA9", 7),
+                                   std::string("\xFE\xFF\x41", 4)})
+    {
+        std::vector<char> block(env.begin(), env.end());
+        pdc_vt_xobj_properties_set(w.out, rec, 0, block.data(), 0);
+        block.assign(block.size(), 'x'); // the record holds its own copy
+        pdc_write_vt_xobj_properties(w.out, rec, 0, -1);
+        EXPECT_EQ("/GTS_Env(" + env.substr(0, env.size() - 1) + ")", w.Fetch());
+    }
     pdc_vt_xobj_properties_set(w.out, rec, 1, nullptr, 0);
     pdc_write_vt_xobj_properties(w.out, rec, 1, -1);
     EXPECT_EQ("/GTS_Scope/SingleUse/GTS_XID(uuid:deadbeef-0102-0304-0506-0708090a0bff)", w.Fetch());

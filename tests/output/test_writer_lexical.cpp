@@ -1,6 +1,8 @@
 // Lexical output: names, string literals, hexadecimal strings, file names, text strings
 // and the bounded printf. Byte forms are checked on raw fragments, and the same tokens in a
 // document are read back by qpdf.
+#include <vector>
+
 #include "writer_test_util.h"
 
 namespace
@@ -35,7 +37,6 @@ TEST(WriterLexical, NamesEscapeEverythingOutsideRegularCharacters)
         {"caf\xE9", "/caf#E9"},
         {"", "/"},
         {"()<>[]{}/%", "/#28#29#3C#3E#5B#5D#7B#7D#2F#25"},
-        {std::string("a\0b", 3), "/a#00b"},
         {"\t\x7F~!", "/#09#7F~!"},
     };
     for (const Case &c : cases)
@@ -43,6 +44,26 @@ TEST(WriterLexical, NamesEscapeEverythingOutsideRegularCharacters)
         std::string got =
             Lex([&](pdc_output *out) { pdc_put_pdfname(out, c.name.data(), c.name.size()); });
         EXPECT_EQ(c.written, got) << c.name;
+    }
+}
+
+TEST(WriterLexical, NamesWithAZeroByteAreRefusedBeforeWriting)
+{
+    // No reader accepts a zero byte in a name, escaped or not.
+    for (const std::string &name : {std::string("a\0b", 3), std::string("\0", 1),
+                                    std::string("abc\0", 4)})
+    {
+        WriterEnv w;
+        w.OpenRaw();
+        pdc_puts(w.out, "<<");
+        EXPECT_EQ(1110, VTEST_ERRNUM(w.pdc, pdc_put_pdfname(w.out, name.data(), name.size())));
+        EXPECT_EQ("String parameter 'name' has bad value '" +
+                      std::string(name == std::string("\0", 1) ? "\\000"
+                                  : name.size() == 3        ? "a\\000b"
+                                                            : "abc\\000") +
+                      "'",
+                  pdc_get_errmsg(w.pdc));
+        EXPECT_EQ("<<", w.Fetch());
     }
 }
 
@@ -117,6 +138,10 @@ TEST(WriterLexical, FileNamesInPdfAndWindowsSyntax)
          "(" + bom + std::string("\0/\0C\0/\0x", 8) + ")"},
         {"a/b/c.pdf", false, "(a\\\\b\\\\c.pdf)"},
         {bom + std::string("\0a\0/\0b", 6), false, std::string("(a\0\\\\\0b\0)", 9)},
+        // an empty result is the empty string, never the bytes behind the scratch block
+        {bom, false, "()"},
+        {bom.substr(0, 1), false, "(\xFE)"},
+        {bom, true, "(" + bom + ")"},
     };
     for (const Case &c : cases)
     {
@@ -150,12 +175,21 @@ TEST(WriterLexical, TextStringsUsePdfDocEncodingOrUtf16)
         {"", false, "()"},
         // PDFDocEncoding has its own codes above 0x7F: bullet 0x80, euro 0xA0, dagger 0x81
         {"\xE2\x80\xA2 \xE2\x82\xAC\xE2\x80\xA0", false, "(\x80 \xA0\x81)"},
+        // PDFDocEncoding bytes that would begin like a mark go UTF-16: "þÿa", "ï»¿x"
+        {"\xC3\xBE\xC3\xBF"
+         "a",
+         false, std::string("(\xFE\xFF\x00\xFE\x00\xFF\x00"
+                            "a)",
+                            10)},
+        {"\xC3\xAF\xC2\xBB\xC2\xBFx", false,
+         std::string("(\xFE\xFF\x00\xEF\x00\xBB\x00\xBF\x00x)", 12)},
+        {"\xEF\xBB\xBF\xC3\xBE\xC3\xBF", true, std::string("(\xFE\xFF\x00\xFE\x00\xFF)", 8)},
+        {"\xC3\xBF\xC3\xBE", false, "(\xFF\xFE)"},
         // U+00AD has no code there, so the whole text goes UTF-16
         {"a\xC2\xAD", false,
          std::string("(\xFE\xFF\x00"
                      "a\x00\xAD)",
                      8)},
-        {"\xFE\xFF\x00Z\x00", true, std::string("(\xFE\xFF\x00Z)", 6)},
     };
     for (const Case &c : cases)
     {
@@ -168,6 +202,57 @@ TEST(WriterLexical, TextStringsUsePdfDocEncodingOrUtf16)
                     pdc_put_utf8_textstring(out, c.text, 0);
             });
         EXPECT_EQ(c.written, got) << c.text;
+    }
+}
+
+TEST(WriterLexical, EmptyFileNamesAreEmptyStrings)
+{
+    for (bool pdfsyntax : {true, false})
+    {
+        std::string got = Lex(
+            [&](pdc_output *out)
+            {
+                if (pdfsyntax)
+                    pdc_put_pdffilename(out, "", 0);
+                else
+                    pdc_put_winfilename(out, "", 0);
+            });
+        EXPECT_EQ("()", got) << pdfsyntax;
+    }
+}
+
+// Inputs in blocks of exactly their size, so that the sanitizers see any read past them.
+TEST(WriterLexical, TextStringsStayInsideTheirInput)
+{
+    struct Case
+    {
+        const char *what;
+        std::string block; // the whole input block (a host text includes its terminator)
+        bool host;
+        int errnum;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"one byte of the UTF-8 mark", "\xEF", false, 1507, ""},
+        {"two bytes of the UTF-8 mark", "\xEF\xBB", false, 1507, ""},
+        {"host text that begins like UTF-16", std::string("\xFE\xFF\x41\0", 4), true, 0,
+         "(\xFE\xFF\x41)"},
+        {"host text FE FF then zero", std::string("\xFE\xFF\0", 3), true, 0, "(\xFE\xFF)"},
+        {"host text of CJK units", std::string("\xFE\xFF\x4E\x2D\0", 5), true, 0,
+         "(\xFE\xFF\x4E\x2D)"},
+    };
+    for (const Case &c : cases)
+    {
+        std::vector<char> block(c.block.begin(), c.block.end());
+        WriterEnv w;
+        w.OpenRaw();
+        EXPECT_EQ(c.errnum, VTEST_ERRNUM(w.pdc, {
+                      if (c.host)
+                          pdc_put_host_textstring(w.out, block.data());
+                      else
+                          pdc_put_utf8_textstring(w.out, block.data(), block.size());
+                  })) << c.what;
+        EXPECT_EQ(c.written, w.Fetch()) << c.what;
     }
 }
 

@@ -1,6 +1,10 @@
 // Data sources: memory and file sources through both copy functions, the digest over the
 // delivered bytes, byte limits and the open error of a named file.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
 
 #include "options/pdc_file.h"
 #include "options/pdc_resource.h"
@@ -102,7 +106,7 @@ TEST(WriterSource, FileSourceHonoursTotalAndReportsShortFiles)
     {
         const char *what;
         std::string path;
-        pdc_sint32 offset, total;
+        pdc_off_t offset, total;
         std::string data;
         int errnum;
     };
@@ -133,6 +137,73 @@ TEST(WriterSource, FileSourceHonoursTotalAndReportsShortFiles)
             pdc_reset_errnum(w.pdc);
         }
         EXPECT_EQ(c.data, FinishAndDecode(w, n, "source-file.pdf")) << c.what;
+    }
+}
+
+// A sparse file a little over 2 GiB with a marker near its end; removed by the destructor.
+struct SparseFile
+{
+    static constexpr pdc_off_t marker_at = ((pdc_off_t)1 << 31) + 8;
+    static constexpr pdc_off_t size = ((pdc_off_t)1 << 31) + 64;
+    std::string path = vtest::TempPath("sparse-2g.bin");
+
+    SparseFile()
+    {
+        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(0, ftruncate(fd, size));
+        EXPECT_EQ(8, pwrite(fd, "marker!!", 8, marker_at));
+        close(fd);
+    }
+    ~SparseFile() { unlink(path.c_str()); }
+};
+
+TEST(WriterSource, FileSourcesReachAndCountBeyond2GiB)
+{
+    SparseFile sparse;
+    {
+        // An offset past 2 GiB: the marker goes into a stream that qpdf decodes.
+        WriterEnv w;
+        vtest::OpenDoc(w);
+        pdf_data_source src;
+        pdc_byte area[1024];
+        std::string name = sparse.path;
+        pdf_init_data_source(&src, pdf_data_source_filename_init, pdf_data_source_filename_fill,
+                             pdf_data_source_filename_terminate, area, sizeof area, &name[0], 0);
+        src.offset = SparseFile::marker_at;
+        src.total = 8;
+        int n = pdc_begin_stream_dict(w.out, 0, 0, PDC_STREAM_COMPRESS);
+        EXPECT_EQ(0, VTEST_ERRNUM(w.pdc, pdf_copy_stream(w.out, &src)));
+        EXPECT_EQ("marker!!", FinishAndDecode(w, n, "source-sparse.pdf"));
+    }
+    {
+        // The whole file as the total: the delivered count passes 2 GiB and matches it.
+        WriterEnv w;
+        w.OpenRaw();
+        std::vector<pdc_byte> area(16 << 20);
+        pdc_file *fp = pdc_fopen(w.pdc, sparse.path.c_str(), nullptr, nullptr, 0, PDC_FILE_BINARY);
+        ASSERT_NE(fp, nullptr);
+        pdf_data_source src;
+        pdf_init_data_source(&src, pdf_data_source_file_init, pdf_data_source_file_fill,
+                             pdf_data_source_file_terminate, area.data(), (pdc_sint32)area.size(),
+                             fp, 0);
+        src.total = SparseFile::size;
+        pdc_off_t sum = 0;
+        std::string tail;
+        int errnum = VTEST_ERRNUM(w.pdc, {
+            src.init(w.out, &src);
+            while (src.fill(w.out, &src))
+            {
+                sum += (pdc_off_t)src.bytes_available;
+                tail.assign(reinterpret_cast<const char *>(src.next_byte), src.bytes_available);
+            }
+            src.terminate(w.out, &src);
+        });
+        pdc_fclose(fp);
+        EXPECT_EQ(0, errnum) << pdc_get_errmsg(w.pdc);
+        EXPECT_EQ(SparseFile::size, sum);
+        EXPECT_EQ(SparseFile::size, src.delivered);
+        EXPECT_EQ("marker!!", tail.substr(tail.size() - 56, 8));
     }
 }
 

@@ -220,6 +220,39 @@ TEST(WriterXref, GivenIdStringsReplaceTheDigest)
     pdc_bs_shutdown(&id1);
 }
 
+TEST(WriterXref, DocumentIdIsLoggedWithClassApi)
+{
+    struct Case
+    {
+        const char *classes;
+        bool logged;
+    };
+    const Case cases[] = {{"api=1", true}, {"api=2 output=3", true}, {"api=0 output=5", false}};
+    for (const Case &c : cases)
+    {
+        WriterEnv w;
+        w.pdc->ptfrun = 1;
+        std::string log = vtest::TempPath("docid.log");
+        std::string list = "header=false filename={" + log + "} classes={" + c.classes + "}";
+        ASSERT_EQ(0, VTEST_ERRNUM(w.pdc, pdc_set_logg_options(w.pdc, list.c_str())));
+        pdc_bstr id0;
+        pdc_bs_boot(w.pdc, &id0);
+        pdc_bs_write(&id0, "\x01\xAB", 2);
+        pdc_outctl oc;
+        pdc_outctl_init(&oc);
+        oc.id0 = &id0;
+        pdc_init_output(&w, w.out, 170, &oc, nullptr);
+        std::string pdf = vtest::FinishDoc(w);
+        pdc_bs_shutdown(&id0);
+        EXPECT_TRUE(vtest::QpdfCheckBuffer(pdf.data(), pdf.size())) << c.classes;
+        pdc_delete_logg(w.pdc);
+        std::string text = vtest::ReadFile(log);
+        const std::string line = "[Document ID: <01AB> <D41D8CD98F00B204E9800998ECF8427E>]\n";
+        EXPECT_EQ(c.logged, text.find(line) != std::string::npos) << c.classes << ": " << text;
+        remove(log.c_str());
+    }
+}
+
 TEST(WriterXref, OutputDigestCoversBytesWhileOn)
 {
     WriterEnv w;

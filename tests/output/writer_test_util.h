@@ -11,6 +11,7 @@
 
 #include "../core/core_test_util.h"
 #include "output/pdc_output.h"
+#include "output/pdc_output_priv.h"
 #include "support/pdf_check.h"
 
 namespace vtest
@@ -193,6 +194,9 @@ inline int SmallDocFailingAt(long fail, const pdc_outctl &ctl, int compatibility
     if (out != nullptr)
     {
         pdc_cleanup_output(out);
+        // Collecting buffers belong to the writer of the document, here the test.
+        while (out->cos_list != nullptr)
+            pdc_cos_deletebuf(out, out->cos_list);
         pdc_free(pdc, out);
     }
     pdc_tmlist_cleanup(pdc);

@@ -1,0 +1,427 @@
+// Parsing packets from outside: RDF repairs, errors with their texts, limits on nesting
+// and declarations, and feeding from buffers and streams.
+#include "xmp_test_util.h"
+
+#include <unistd.h>
+
+namespace
+{
+
+using vtest::XmpTest;
+using XmpParseTest = XmpTest;
+
+#define RDF_NS "http://www.w3.org/1999/02/22-rdf-syntax-ns#"
+#define META_OPEN "<x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+#define RDF_OPEN "<rdf:RDF xmlns:rdf='" RDF_NS "'>"
+#define RDF_CLOSE "</rdf:RDF>"
+#define META_CLOSE "</x:xmpmeta>"
+#define DC "xmlns:dc='http://purl.org/dc/elements/1.1/'"
+
+std::string Wrap(const std::string &body)
+{
+    return META_OPEN RDF_OPEN + body + RDF_CLOSE META_CLOSE;
+}
+
+TEST_F(XmpParseTest, ErrorsWithTheirTexts)
+{
+    struct Case
+    {
+        const char *name;
+        int checklevel;
+        std::string packet;
+        int errnum;
+        const char *message;
+    } cases[] = {
+        {"XML syntax", 2, Wrap("<rdf:Description rdf:about=''>"), 1700,
+         "Error parsing XML stream: mismatched tag in line 1, column 133"},
+        {"empty input", 2, "", 1700,
+         "Error parsing XML stream: no element found in line 1, column 0"},
+        {"generic description inside a description", 2,
+         Wrap("<rdf:Description rdf:about=''><rdf:Description/></rdf:Description>"), 1744,
+         "Description node cannot be a direct child of another description node"},
+        {"schema description inside a description", 2,
+         Wrap("<rdf:Description rdf:about=''><rdf:Description " DC "/></rdf:Description>"), 1746,
+         "XMP Schema 'dc' description node cannot be a direct child of another description node"},
+        {"text directly inside rdf:RDF", 2, Wrap("loose text"), 1752,
+         "Invalid text in non-text XMP node 'rdf:RDF'"},
+        {"unknown element inside rdf:RDF", 2, Wrap("<foo xmlns='http://e.com/'/>"), 1757,
+         "XMP parsing error: unsupported namespace definition for element 'foo' (line 1, column "
+         "101)"},
+        {"text in a parseType structure", 2,
+         Wrap("<rdf:Description rdf:about='' " DC "><dc:source rdf:parseType='Resource'>x"
+              "</dc:source></rdf:Description>"),
+         1736,
+         "Wrong rdf:parseType='Resource' attribute for property node 'dc:source' in schema 'dc'"},
+        {"plain text for a Bag at level 2", 2,
+         Wrap("<rdf:Description rdf:about='' " DC
+              "><dc:subject>one</dc:subject></rdf:Description>"),
+         1710,
+         "Property 'subject' in predefined XMP schema 'http://purl.org/dc/elements/1.1/'  has "
+         "wrong "
+         "value type (must be 'rdf:Bag')"},
+        {"item directly below an array property", 2,
+         Wrap("<rdf:Description rdf:about='' " DC "><dc:subject><rdf:li>a</rdf:li></dc:subject>"
+              "</rdf:Description>"),
+         1710, "Property 'li' in predefined XMP schema 'dc'  has wrong value type (must be 'bag')"},
+        {"Seq for a Bag property", 2,
+         Wrap("<rdf:Description rdf:about='' " DC "><dc:subject><rdf:Seq><rdf:li>a</rdf:li>"
+              "</rdf:Seq></dc:subject></rdf:Description>"),
+         1710,
+         "Property 'Seq' in predefined XMP schema 'dc'  has wrong value type (must be 'bag')"},
+        {"extension container under a foreign prefix", 2,
+         Wrap("<rdf:Description rdf:about='' xmlns:ps='http://www.aiim.org/pdfa/ns/schema#'/>"),
+         1726, "Wrong namespace prefix for extension schema container schema: 'ps'"},
+        {"extension container prefix with a foreign URI", 2,
+         Wrap("<rdf:Description rdf:about='' xmlns:pdfaSchema='http://e.com/'/>"), 1724,
+         "Wrong namespace URI for 'pdfaSchema' value type"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        NewState(PDC_XMP_PAGE, 1, c.checklevel, false);
+        EXPECT_EQ(Parse(c.packet), c.errnum);
+        EXPECT_EQ(Message(), c.message);
+        // The state stays usable after a failed parse.
+        EXPECT_EQ(Add("dc", "Title", "after"), 0) << Message();
+        EXPECT_TRUE(vtest::WellFormed(Packet()));
+    }
+}
+
+TEST_F(XmpParseTest, LevelOneRepairsWhatLevelTwoReports)
+{
+    struct Case
+    {
+        const char *name;
+        std::string packet;
+        const char *present;
+    } cases[] = {
+        {"plain text for a Bag",
+         Wrap("<rdf:Description rdf:about='' " DC "><dc:subject>one"
+              "</dc:subject></rdf:Description>"),
+         "<dc:subject>\n            <rdf:Bag>\n              <rdf:li>one</rdf:li>\n"},
+        {"plain text for a language alternative",
+         Wrap("<rdf:Description rdf:about='' " DC "><dc:rights>r</dc:rights></rdf:Description>"),
+         "<rdf:Alt>\n              <rdf:li xml:lang=\"x-default\">r</rdf:li>"},
+        {"attribute-form Bag", Wrap("<rdf:Description rdf:about='' " DC " dc:subject='s'/>"),
+         "<rdf:li>s</rdf:li>"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        NewState(PDC_XMP_PAGE, 1, 1, false);
+        ASSERT_EQ(Parse(c.packet), 0) << Message();
+        std::string p = Packet();
+        EXPECT_NE(p.find(c.present), std::string::npos) << p;
+        EXPECT_TRUE(vtest::WellFormed(p));
+    }
+}
+
+TEST_F(XmpParseTest, RdfRepairsAndWhatLeavesNoTrace)
+{
+    std::string log = vtest::TempPath("xmp-1748.log");
+    unlink(log.c_str());
+    std::string opts = "header=false filename={" + log + "}";
+    ASSERT_EQ(VTEST_ERRNUM(pdc, pdc_set_logg_options(pdc, opts.c_str())), 0);
+    struct Case
+    {
+        const char *name;
+        std::string packet;
+        bool warns;
+    } cases[] = {
+        {"description outside rdf:RDF",
+         META_OPEN "<rdf:Description rdf:about='x' xmlns:rdf='" RDF_NS "' " DC
+                   "><dc:source>s</dc:source></rdf:Description>" META_CLOSE,
+         true},
+        {"no x:xmpmeta",
+         RDF_OPEN "<rdf:Description rdf:about='' " DC
+                  "><dc:source>s</dc:source></rdf:Description>" RDF_CLOSE,
+         false},
+        {"comments and packet wrapper",
+         "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><!-- c1 -->" +
+             Wrap("<!-- c2 --><rdf:Description rdf:about='' " DC "><!-- c3 --><dc:source>s"
+                  "</dc:source></rdf:Description>") +
+             "<?xpacket end='w'?>",
+         false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        size_t logged = vtest::ReadFile(log).size();
+        NewState();
+        ASSERT_EQ(Parse(c.packet), 0) << Message();
+        std::string p = Packet();
+        EXPECT_NE(
+            p.find(
+                "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+                "          <dc:source>s</dc:source>\n"),
+            std::string::npos)
+            << p;
+        EXPECT_EQ(p.find("<!--"), std::string::npos);
+        EXPECT_EQ(p.find("xpacket end=\"w\""), std::string::npos);
+        EXPECT_EQ(p.find("rdf:RDF", p.find("rdf:RDF") + 1), p.rfind("rdf:RDF")) << "one rdf:RDF";
+        EXPECT_TRUE(vtest::WellFormed(p));
+        EXPECT_EQ(vtest::ReadFile(log).find("[Warning message 1748: \"XMP metadata was not "
+                                            "contained in <rdf:RDF> element (fixed)\"]",
+                                            logged) != std::string::npos,
+                  c.warns);
+    }
+}
+
+TEST_F(XmpParseTest, OtherProcessingInstructionsAreKept)
+{
+    NewState();
+    ASSERT_EQ(Parse(Wrap("<rdf:Description rdf:about='' " DC "><?app data?><dc:source>s</dc:source>"
+                         "</rdf:Description>")),
+              0)
+        << Message();
+    std::string p = Packet();
+    EXPECT_NE(p.find("<?app data?>"), std::string::npos) << p;
+    EXPECT_TRUE(vtest::WellFormed(p));
+}
+
+TEST_F(XmpParseTest, ThreeSchemasDeclaredOnRdfRdfAreAllBound)
+{
+    NewState();
+    ASSERT_EQ(Parse(META_OPEN
+                    "<rdf:RDF xmlns:rdf='" RDF_NS "' " DC
+                    " xmlns:pdf='http://ns.adobe.com/pdf/1.3/'"
+                    " xmlns:xmp='http://ns.adobe.com/xap/1.0/'>"
+                    "<rdf:Description rdf:about=''><dc:source>a</dc:source></rdf:Description>"
+                    "<rdf:Description rdf:about=''><pdf:Keywords>b</pdf:Keywords></rdf:Description>"
+                    "<rdf:Description rdf:about=''><xmp:Nickname>c</xmp:Nickname></rdf:Description>"
+                    "</rdf:RDF>" META_CLOSE),
+              0)
+        << Message();
+    std::string p = Packet();
+    for (const char *s : {"<dc:source>a</dc:source>", "<pdf:Keywords>b</pdf:Keywords>",
+                          "<xmp:Nickname>c</xmp:Nickname>"})
+        EXPECT_NE(p.find(s), std::string::npos) << s << "\n" << p;
+    EXPECT_TRUE(vtest::WellFormed(p));
+}
+
+TEST_F(XmpParseTest, PrefixRedeclaredForAnotherNamespaceGetsASuffix)
+{
+    NewState();
+    ASSERT_EQ(
+        Parse(Wrap("<rdf:Description rdf:about='' xmlns:my='http://e.com/a/'><my:p>1</my:p>"
+                   "</rdf:Description><rdf:Description rdf:about='' xmlns:my='http://e.com/b/'>"
+                   "<my:p>2</my:p></rdf:Description>")),
+        0)
+        << Message();
+    EXPECT_STREQ(pdc_xmp_get_schemas_prefix(xmp, "http://e.com/a/"), "my");
+    EXPECT_STREQ(pdc_xmp_get_schemas_prefix(xmp, "http://e.com/b/"), "my_1");
+    std::string p = Packet();
+    EXPECT_NE(p.find("<my_1:p>2</my_1:p>"), std::string::npos) << p;
+    EXPECT_TRUE(vtest::WellFormed(p));
+}
+
+TEST_F(XmpParseTest, ManyColldingPrefixesNeverShareOne)
+{
+    NewState();
+    std::string body;
+    for (int i = 0; i < 150; ++i)
+        body += "<rdf:Description rdf:about='' xmlns:my='http://e.com/" + std::to_string(i) +
+                "/'><my:p>" + std::to_string(i) + "</my:p></rdf:Description>";
+    ASSERT_EQ(Parse(Wrap(body)), 0) << Message();
+    std::string p = Packet();
+    EXPECT_TRUE(vtest::WellFormed(p));
+    EXPECT_NE(p.find("<my_149:p>149</my_149:p>"), std::string::npos);
+}
+
+TEST_F(XmpParseTest, LimitsOnNestingAndDeclarations)
+{
+    NewState();
+    std::string deep = Wrap("<rdf:Description rdf:about='' " DC "><dc:source>");
+    std::string open, close;
+    for (int i = 0; i < 100000; ++i)
+    {
+        open += "<a>";
+        close += "</a>";
+    }
+    std::string packet = deep.substr(0, deep.size() - strlen(RDF_CLOSE META_CLOSE)) + open + close;
+    EXPECT_EQ(Parse(packet), 1700);
+    EXPECT_NE(Message().find("Error parsing XML stream: elements nested too deeply in line 1"),
+              std::string::npos)
+        << Message();
+
+    NewState();
+    std::string decls;
+    for (int i = 0; i < 300; ++i)
+        decls += " xmlns:n" + std::to_string(i) + "='http://e.com/" + std::to_string(i) + "/'";
+    EXPECT_EQ(Parse(Wrap("<rdf:Description rdf:about=''" + decls + "/>")), 1700);
+    EXPECT_NE(Message().find("too many namespace declarations"), std::string::npos) << Message();
+}
+
+// A packet of exactly n bytes: an element padded with white space.
+std::string PacketOfSize(size_t n, bool truncate)
+{
+    std::string head =
+        META_OPEN RDF_OPEN "<rdf:Description rdf:about='' " DC "><dc:source>s</dc:source>";
+    std::string tail = "</rdf:Description>" RDF_CLOSE META_CLOSE;
+    std::string p = head;
+    if (truncate)
+    {
+        p.append(n - p.size(), ' ');
+        return p;
+    }
+    p.append(n - p.size() - tail.size(), ' ');
+    return p + tail;
+}
+
+struct Chunks
+{
+    std::string data;
+    size_t pos = 0;
+    int piece = 2048;
+    static int Read(void *src, char *buf, int size)
+    {
+        Chunks *c = static_cast<Chunks *>(src);
+        int n = (int)std::min<size_t>((size_t)std::min(size, c->piece), c->data.size() - c->pos);
+        memcpy(buf, c->data.data() + c->pos, (size_t)n);
+        c->pos += (size_t)n;
+        return n;
+    }
+};
+
+TEST_F(XmpParseTest, TruncatedInputFailsAtEveryPieceBoundary)
+{
+    for (size_t n : {2048u, 4096u, 5000u})
+    {
+        SCOPED_TRACE(n);
+        std::string cut = PacketOfSize(n, true);
+        ASSERT_EQ(cut.size(), n);
+        NewState();
+        EXPECT_EQ(Parse(cut), 1700);
+        EXPECT_NE(Message().find("no element found"), std::string::npos) << Message();
+
+        NewState();
+        Chunks c;
+        c.data = cut;
+        size_t got = 0;
+        EXPECT_EQ(VTEST_ERRNUM(pdc, got = pdc_xmp_add_packet_stream(xmp, PDC_XMP_ORIGIN_CLIENT, &c,
+                                                                    Chunks::Read, "test")),
+                  1700);
+
+        std::string whole = PacketOfSize(n, false);
+        ASSERT_EQ(whole.size(), n);
+        NewState();
+        EXPECT_EQ(Parse(whole), 0) << Message();
+        EXPECT_NE(Packet().find("<dc:source>s</dc:source>"), std::string::npos);
+
+        NewState();
+        c.data = whole;
+        c.pos = 0;
+        c.piece = 1000; // short pieces are not the end either
+        ASSERT_EQ(VTEST_ERRNUM(pdc, got = pdc_xmp_add_packet_stream(xmp, PDC_XMP_ORIGIN_CLIENT, &c,
+                                                                    Chunks::Read, "test")),
+                  0)
+            << Message();
+        EXPECT_EQ(got, n) << "the bytes parsed";
+        EXPECT_NE(Packet().find("<dc:source>s</dc:source>"), std::string::npos);
+    }
+    NewState();
+    Chunks empty;
+    size_t got = 1;
+    EXPECT_EQ(VTEST_ERRNUM(pdc, got = pdc_xmp_add_packet_stream(xmp, PDC_XMP_ORIGIN_CLIENT, &empty,
+                                                                Chunks::Read, "test")),
+              0);
+    EXPECT_EQ(got, 0u);
+}
+
+TEST_F(XmpParseTest, EntitiesAreNotExpandedFromOutside)
+{
+    NewState();
+    // An external entity is never read: expat reports the reference as undefined or skips it.
+    std::string ext = "<?xml version='1.0'?><!DOCTYPE x [<!ENTITY e SYSTEM '/etc/passwd'>]>" +
+                      Wrap("<rdf:Description rdf:about='' " DC "><dc:source>&e;</dc:source>"
+                           "</rdf:Description>");
+    int err = Parse(ext);
+    if (err == 0)
+        EXPECT_EQ(Packet().find("root:"), std::string::npos);
+    else
+        EXPECT_EQ(err, 1700);
+
+    // Nested entity expansion stops at expat's amplification limit.
+    NewState();
+    std::string bomb = "<?xml version='1.0'?><!DOCTYPE x [<!ENTITY a 'aaaaaaaaaaaaaaaaaaaaaaaa'>";
+    char prev = 'a';
+    for (char c = 'b'; c <= 'k'; ++c, ++prev)
+    {
+        bomb += std::string("<!ENTITY ") + c + " '";
+        for (int i = 0; i < 10; ++i)
+            bomb += std::string("&") + prev + ";";
+        bomb += "'>";
+    }
+    bomb += "]>" + Wrap(std::string("<rdf:Description rdf:about='' " DC "><dc:source>&") + prev +
+                        ";</dc:source></rdf:Description>");
+    EXPECT_EQ(Parse(bomb), 1700);
+    EXPECT_NE(Message().find("amplification"), std::string::npos) << Message();
+}
+
+TEST_F(XmpParseTest, ParsedValuesStayEscapedInTheOutput)
+{
+    NewState();
+    ASSERT_EQ(
+        Parse(Wrap("<rdf:Description rdf:about='' " DC " xmlns:xmp='http://ns.adobe.com/xap/1.0/'"
+                   " xmp:CreateDate='2010-01-01T00:00:00&lt;x&quot;' dc:source='&lt;&amp;&gt;'>"
+                   "<dc:coverage>a &lt; b &amp; &quot;c&quot;</dc:coverage></rdf:Description>")),
+        0)
+        << Message();
+    std::string p = Packet();
+    EXPECT_NE(p.find("&lt;&amp;&gt;"), std::string::npos) << p;
+    EXPECT_NE(p.find("a &lt; b &amp; &quot;c&quot;"), std::string::npos) << p;
+    EXPECT_TRUE(vtest::WellFormed(p));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(XmpParseTest, ManySiblingsMergeOnce)
+{
+    // A long property list merged into one that already holds it: every property once (the
+    // merge compares each property with its namesakes only, which keeps it fast).
+    std::string body = "<rdf:Description rdf:about='' xmlns:my='http://e.com/my/'>";
+    for (int i = 0; i < 40000; ++i)
+        body += "<my:p" + std::to_string(i) + ">v</my:p" + std::to_string(i) + ">";
+    body += "</rdf:Description>";
+    std::string packet = Wrap(body);
+    NewState();
+    ASSERT_EQ(Parse(packet), 0) << Message();
+    ASSERT_EQ(Parse(packet, PDC_XMP_ORIGIN_CLIENT_END), 0) << Message();
+    std::string p = Packet();
+    EXPECT_NE(p.find("<my:p39999>v</my:p39999>"), std::string::npos);
+    EXPECT_EQ(p.find("<my:p0>"), p.rfind("<my:p0>")) << "merged, not repeated";
+
+    NewState();
+    std::string atts;
+    for (int i = 0; i < 600; ++i)
+        atts += " rdf:a" + std::to_string(i) + "='x'";
+    EXPECT_EQ(Parse(Wrap("<rdf:Description rdf:about=''" + atts + "/>")), 1700);
+    EXPECT_NE(Message().find("too many attributes"), std::string::npos) << Message();
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(XmpParseTest, RdfRedeclaredOnADescriptionKeepsOtherDeclarationsInScope)
+{
+    NewState();
+    ASSERT_EQ(Parse(META_OPEN
+                    "<rdf:RDF xmlns:rdf='" RDF_NS "' " DC ">"
+                    "<rdf:Description rdf:about='' xmlns:rdf='" RDF_NS "'><dc:source>a</dc:source>"
+                    "</rdf:Description>"
+                    "<rdf:Description rdf:about=''><dc:coverage>b</dc:coverage></rdf:Description>"
+                    "</rdf:RDF>" META_CLOSE),
+              0)
+        << Message();
+    std::string p = Packet();
+    EXPECT_NE(p.find("<dc:source>a</dc:source>"), std::string::npos) << p;
+    EXPECT_NE(p.find("<dc:coverage>b</dc:coverage>"), std::string::npos) << p;
+    EXPECT_TRUE(vtest::WellFormed(p));
+}
+
+} // namespace
