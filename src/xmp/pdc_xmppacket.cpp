@@ -322,6 +322,15 @@ const char *pdc_xmp_get_schema_property_value(pdc_xmp *xmp, const char *key, con
     return n != nullptr ? xmp_text_cstr(&n->value) : nullptr;
 }
 
+pdc_bool pdc_xmp_has_schema_property(pdc_xmp *xmp, const char *key, const char *prefix)
+{
+    const pdc_xmp_docinfo_def *row = pdc_xmp_find_docinfo_key(key, prefix);
+    if (row == nullptr || row->property[0] == 0)
+        return pdc_false;
+    // property nodes of both sources are named by the information key
+    return pdc_xmp_find_namespace_property(xmp, nullptr, key, row->ns) != nullptr;
+}
+
 void pdc_xmp_set_option_digest(pdc_xmp *xmp, const pdc_byte digest[16])
 {
     memcpy(xmp->option_digest, digest, 16);
