@@ -43,6 +43,7 @@ struct pdf_page
     int thumb_id;
     int dpart_id;
     int meta_id;
+    struct pdc_xmp *xmp; // metadata of the open page, written when it ends
     int rotate;
     int transition; // -1 document default
     int taborder;

@@ -8,6 +8,7 @@
 #include "document/pdf_dest.h"
 #include "document/pdf_docinfo.h"
 #include "document/pdf_docparts.h"
+#include "document/pdf_docxmp.h"
 #include "document/pdf_nametree.h"
 #include "document/pdf_viewerprefs.h"
 
@@ -24,6 +25,8 @@ constexpr pdf_doc_module pdf_doc_modules[] = {
     {"opendest", nullptr, pdf_phase_none, nullptr, pdf_cat_openaction, pdf_opendest_catalog,
      pdf_cleanup_opendest},
     {"search", nullptr, pdf_phase_none, nullptr, pdf_cat_search, pdf_search_catalog, pdf_cleanup_search},
+    {"metadata", nullptr, pdf_phase_metadata, pdf_write_doc_metadata, pdf_cat_metadata,
+     pdf_doc_metadata_catalog, pdf_cleanup_doc_metadata},
     {nullptr, nullptr, pdf_phase_none, nullptr, pdf_cat_none, nullptr, nullptr},
 };
 

@@ -135,7 +135,7 @@ enum pdf_catalog_slot
 };
 
 #define PDF_DOC_MODULES(X) /* X(name): one line per built module */                         \
-    X(info) X(dparts) X(names) X(viewerprefs) X(outlines) X(opendest) X(search)
+    X(info) X(dparts) X(names) X(viewerprefs) X(outlines) X(opendest) X(search) X(metadata)
 
 enum pdf_doc_module_id
 {
@@ -207,7 +207,6 @@ struct pdf_document
     int removefragments;
     int procset_id; // -1 from PDF 1.7 on
     int info_id;    // document information, -1 none
-    int title_given; // a document title exists (information or XMP), as PDF/UA needs
     pdc_cosbuf *cosbuf;
     pdf_pages *pages;
     void *modules[pdf_mod_count + 1]; // states of the registered modules
