@@ -24,9 +24,6 @@ constexpr pdc_keyword_entry pdf_type_keylist[] = {
     {"file", pdf_dest_file},
     {nullptr, 0},
 };
-constexpr pdc_keyword_entry pdf_fontstyle_pdfkeylist[] = {
-    {"Normal", 0}, {"Bold", 1}, {"Italic", 2}, {"BoldItalic", 3}, {nullptr, 0},
-};
 static_assert(pdc_keytable_ok(pdf_type_keylist) && pdc_keytable_ok(pdf_fontstyle_pdfkeylist));
 
 namespace

@@ -377,3 +377,34 @@ TEST_F(MetadataTest, PageMetadataErrorsAndPdfxWithoutOutputIntent)
 }
 
 } // namespace
+
+// PDFBox's preflight, when installed, accepts a plain PDF/A-1b document with a non-Latin
+// title and a client packet of a predefined schema.
+TEST_F(MetadataTest, PdfA1bPassesPreflight)
+{
+    const std::string jars = "/usr/share/java/preflight.jar:/usr/share/java/pdfbox2.jar:"
+                             "/usr/share/java/fontbox2.jar:/usr/share/java/xmpbox.jar:"
+                             "/usr/share/java/commons-logging.jar:"
+                             "/usr/share/java/javax.activation.jar:/usr/share/java/jaxb-api.jar";
+    std::string out;
+    if (vtest::RunCommand("test -r /usr/share/java/preflight.jar && command -v java", &out) != 0)
+        GTEST_SKIP() << "PDFBox preflight is not installed";
+    std::string xmp = WriteText(
+        "preflight.xmp", ClientPacket("<photoshop:City>Bergen</photoshop:City>\n",
+                                      " xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\""));
+    std::string path = Path("preflight.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0,
+                                    ("pdfa=PDF/A-1b:2005 metadata={filename={" + xmp + "}}").c_str()))
+        << PDF_get_errmsg(p);
+    PDF_set_info(p, "Title", "\xD0\x90\xD1\x80\xD1\x85\xD0\xB8\xD0\xB2 \xE6\xA1\xA3\xE6\xA1\x88");
+    PDF_set_info(p, "Author", "Ann & Bob");
+    PDF_set_info(p, "Subject", "two\nlines");
+    PDF_begin_page_ext(p, 595, 842, "");
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    ASSERT_QPDF_OK(path);
+    vtest::RunCommand("java -cp " + jars + " org.apache.pdfbox.preflight.Validator_A1b " +
+                          vtest::ShellQuote(path),
+                      &out);
+    EXPECT_TRUE(Has(out, "is a valid PDF/A-1b file")) << out;
+}
