@@ -408,3 +408,57 @@ TEST_F(MetadataTest, PdfA1bPassesPreflight)
                       &out);
     EXPECT_TRUE(Has(out, "is a valid PDF/A-1b file")) << out;
 }
+
+// A PDF/A document with a client packet, document information and page metadata under
+// failing allocations: every failure is reported, nothing leaks, no descriptor or file stays.
+TEST(MetadataFaults, AllocationFailureSweep)
+{
+    std::string xmp = WriteText(
+        "sweep.xmp", ClientPacket("<photoshop:City>Bergen</photoshop:City>\n",
+                                  " xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\""));
+    std::string begin = "pdfa=PDF/A-2b removefragments metadata={filename={" + xmp + "}}";
+    std::string page = "metadata={filename={" + xmp + "}}";
+    std::string path = vtest::TempPath("sweep.pdf");
+    int fds = vtest::OpenDescriptors();
+    bool done = false;
+    long swept = 0;
+    for (long fail = 0; !done && fail < 20000; ++fail)
+    {
+        ++swept;
+        vtest::ClientEnv env;
+        env.fail_at = fail;
+        PDF *p = env.New();
+        if (p == nullptr)
+            continue;
+        int errnum = VTEST_PDF_ERRNUM(p, {
+            if (PDF_begin_document(p, path.c_str(), 0, begin.c_str()) == -1)
+            {
+                int recorded = PDF_get_errnum(p);
+                pdf_exit_try(p);
+                return recorded;
+            }
+            PDF_set_info(p, "Title", "Sweep");
+            PDF_begin_page_ext(p, 595, 842, page.c_str());
+            PDF_end_page_ext(p, "");
+            PDF_end_document(p, "");
+        });
+        // zlib reports a failed allocation of its own as a compression error
+        EXPECT_TRUE(errnum == 0 || errnum == 1000 || errnum == 1050)
+            << "allocation " << fail << ": " << errnum << " " << PDF_get_errmsg(p);
+        done = errnum == 0 && fail >= env.calls;
+        PDF_delete(p);
+        EXPECT_EQ(0, env.live) << "allocation " << fail;
+        EXPECT_EQ(fds, vtest::OpenDescriptors()) << "allocation " << fail;
+        if (done)
+        {
+            EXPECT_QPDF_OK(path);
+        }
+        else if (errnum != 0)
+        {
+            EXPECT_TRUE(vtest::ReadFile(path).empty()) << "allocation " << fail;
+        }
+        unlink(path.c_str());
+    }
+    EXPECT_TRUE(done);
+    EXPECT_GT(swept, 500) << "the sweep reached the metadata";
+}
