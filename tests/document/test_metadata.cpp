@@ -419,18 +419,8 @@ TEST(MetadataFaults, AllocationFailureSweep)
     std::string begin = "pdfa=PDF/A-2b removefragments metadata={filename={" + xmp + "}}";
     std::string page = "metadata={filename={" + xmp + "}}";
     std::string path = vtest::TempPath("sweep.pdf");
-    int fds = vtest::OpenDescriptors();
-    bool done = false;
-    long swept = 0;
-    for (long fail = 0; !done && fail < 20000; ++fail)
-    {
-        ++swept;
-        vtest::ClientEnv env;
-        env.fail_at = fail;
-        PDF *p = env.New();
-        if (p == nullptr)
-            continue;
-        int errnum = VTEST_PDF_ERRNUM(p, {
+    long swept = vtest::AllocationSweep(path, 20000, [&](PDF *p) {
+        return VTEST_PDF_ERRNUM(p, {
             if (PDF_begin_document(p, path.c_str(), 0, begin.c_str()) == -1)
             {
                 int recorded = PDF_get_errnum(p);
@@ -442,23 +432,6 @@ TEST(MetadataFaults, AllocationFailureSweep)
             PDF_end_page_ext(p, "");
             PDF_end_document(p, "");
         });
-        // zlib reports a failed allocation of its own as a compression error
-        EXPECT_TRUE(errnum == 0 || errnum == 1000 || errnum == 1050)
-            << "allocation " << fail << ": " << errnum << " " << PDF_get_errmsg(p);
-        done = errnum == 0 && fail >= env.calls;
-        PDF_delete(p);
-        EXPECT_EQ(0, env.live) << "allocation " << fail;
-        EXPECT_EQ(fds, vtest::OpenDescriptors()) << "allocation " << fail;
-        if (done)
-        {
-            EXPECT_QPDF_OK(path);
-        }
-        else if (errnum != 0)
-        {
-            EXPECT_TRUE(vtest::ReadFile(path).empty()) << "allocation " << fail;
-        }
-        unlink(path.c_str());
-    }
-    EXPECT_TRUE(done);
+    });
     EXPECT_GT(swept, 500) << "the sweep reached the metadata";
 }
