@@ -5,6 +5,8 @@
 #include "doc_test_util.h"
 
 #include "../xmp/xmp_test_util.h"
+#include "document/pdf_docxmp.h"
+#include "xmp/pdc_xmp_priv.h"
 
 namespace
 {
@@ -434,4 +436,79 @@ TEST(MetadataFaults, AllocationFailureSweep)
         });
     });
     EXPECT_GT(swept, 500) << "the sweep reached the metadata";
+}
+
+// A custom schema in PDF/A needs its extension description: "selfcontained" checks the
+// packet at once, otherwise the check waits for the end, when later packets could have
+// brought the description.
+TEST_F(MetadataTest, SelfcontainedChecksExtensionSchemasAtOnce)
+{
+    std::string custom =
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+        "rdf:about=\"\" xmlns:my=\"http://example.com/my/\"><my:Thing>x</my:Thing>"
+        "</rdf:Description></rdf:RDF></x:xmpmeta>";
+    std::string xmp = WriteText("custom.xmp", custom);
+    std::string path = Path("custom.pdf");
+    const std::string text = "PDF/A extension schema 'my' doesn't have description embedded";
+    struct Case
+    {
+        const char *extra;
+        bool at_begin;
+    } cases[] = {{"", false}, {" selfcontained", true}};
+    for (const Case &c : cases)
+    {
+        std::string msg;
+        bool begun = false;
+        // built outside the call, which the raise leaves with a longjmp
+        std::string optlist =
+            "errorpolicy=exception pdfa=PDF/A-2b metadata={filename={" + xmp + "}" + c.extra + "}";
+        EXPECT_EQ(1704, Errnum([&] {
+                      PDF_begin_document(p, path.c_str(), 0, optlist.c_str());
+                      begun = true;
+                      PDF_begin_page_ext(p, 595, 842, "");
+                      PDF_end_page_ext(p, "");
+                      PDF_end_document(p, "");
+                  }, &msg));
+        EXPECT_EQ(c.at_begin, !begun) << c.extra;
+        EXPECT_EQ(c.at_begin ? "XMP metadata: " + text : text, msg) << c.extra;
+        EXPECT_TRUE(vtest::ReadFile(path).empty()) << c.extra;
+    }
+}
+
+// "compress" of the document's metadata option compresses the document's stream.
+TEST_F(MetadataTest, DocumentMetadataCompressedOnRequest)
+{
+    std::string xmp = WriteText("compress.xmp", ClientPacket("<xmp:Label>packed</xmp:Label>\n"));
+    std::string path = Path("compressed.pdf");
+    OnePage(path, "objectstreams={none} metadata={filename={" + xmp + "} compress}");
+    ASSERT_QPDF_OK(path);
+    std::string raw = vtest::ReadFile(path);
+    EXPECT_FALSE(Has(raw, "<x:xmpmeta"));
+    EXPECT_TRUE(Has(Meta(path), "<xmp:Label>packed</xmp:Label>"));
+}
+
+// In a document with parts the metadata option's settings enter the packet's option digest:
+// a setting that changes the output changes the digest, the same settings repeat it.
+TEST_F(MetadataTest, OptionDigestFollowsTheSettings)
+{
+    std::string xmp = WriteText("digest.xmp", ClientPacket("<xmp:Label>d</xmp:Label>\n"));
+    auto digest = [&](const std::string &suboptions) {
+        std::string optlist = "compatibility=2.0 nodenamelist={record} createoutput=false "
+                              "metadata={filename={" + xmp + "}" + suboptions + "}";
+        EXPECT_EQ(1, PDF_begin_document(p, "", 0, optlist.c_str())) << PDF_get_errmsg(p);
+        pdc_xmp *state = pdf_get_doc_xmp(p);
+        std::string d = state != nullptr
+                            ? std::string(reinterpret_cast<char *>(state->option_digest), 16)
+                            : "";
+        PDF_delete(p);
+        p = env.New();
+        return d;
+    };
+    std::string plain = digest("");
+    EXPECT_NE(std::string(16, '\0'), plain);
+    EXPECT_EQ(plain, digest(""));
+    for (const char *other : {" selfcontained", " compress", " inputformat=utf8",
+                              " inputencoding=iso8859-1"})
+        EXPECT_NE(plain, digest(other)) << other;
 }
