@@ -13,12 +13,19 @@ pdc_core *pdc_xmp_get_core(pdc_xmp *xmp)
 
 // Appends "uuid:" and 32 upper-case hexadecimal digits in 8-4-4-4-12 groups: the MD5 of
 // the node's name, the current time and fresh random bytes, so that identifiers made in
-// the same second differ. The test-run mode leaves the random bytes out.
+// the same second differ. The test-run mode leaves the random bytes out and takes the
+// fixed date of its documents, so that its runs repeat byte for byte.
 static void make_uuid(pdc_xmp *xmp, pdc_xmp_tree_node *node)
 {
     pdc_core *pdc = xmp->pdc;
     char timestr[32];
-    pdc_get_timestr_now(timestr);
+    if (pdc->ptfrun)
+    {
+        pdc_time t = {0, 0, 0, 1, 6, 0, 100, 0};
+        pdc_get_timestr(&t, timestr);
+    }
+    else
+        pdc_get_timestr_now(timestr);
     pdc_MD5_CTX md5;
     pdc_MD5_Init(&md5);
     if (node->local != nullptr)

@@ -2,6 +2,8 @@
 // identification of the claimed standard, merges client packets from files and virtual
 // files, and page metadata streams; errors of the metadata option with their texts. Every
 // file goes through qpdf, the packets through pdfinfo -meta and xmllint.
+#include <unistd.h>
+
 #include "doc_test_util.h"
 
 #include "../xmp/xmp_test_util.h"
@@ -511,4 +513,25 @@ TEST_F(MetadataTest, OptionDigestFollowsTheSettings)
     for (const char *other : {" selfcontained", " compress", " inputformat=utf8",
                               " inputencoding=iso8859-1"})
         EXPECT_NE(plain, digest(other)) << other;
+}
+
+// Test-run mode repeats a PDF/A document with its XMP packet byte for byte, also in another
+// second.
+TEST_F(MetadataTest, TestRunRepeatsThePacket)
+{
+    std::string xmp = WriteText(
+        "run.xmp", ClientPacket("<photoshop:City>Bergen</photoshop:City>\n",
+                                " xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\""));
+    std::string files[2];
+    for (int run = 0; run < 2; ++run)
+    {
+        if (run == 1)
+            sleep(1);
+        PDF_set_parameter(p, "ptfrun", "true");
+        files[run] = Path("run" + std::to_string(run) + ".pdf");
+        OnePage(files[run], "pdfa=PDF/A-1b:2005 metadata={filename={" + xmp + "}}");
+        ASSERT_QPDF_OK(files[run]);
+    }
+    EXPECT_TRUE(Has(Meta(files[0]), "<xmpMM:DocumentID>uuid:"));
+    EXPECT_EQ(vtest::ReadFile(files[0]), vtest::ReadFile(files[1]));
 }
