@@ -109,12 +109,13 @@ char *read_xmp_file(pdc_core *pdc, pdc_file *fp, const metadata_request *rq, siz
     return reinterpret_cast<char *>(out);
 }
 
+// Volatile members: the caller reads them after a raise, also when this is inlined.
 struct metadata_work
 {
-    pdc_file *fp;
-    char *converted;
-    pdc_xmp *created;
-    pdc_xmp *state;
+    pdc_file *volatile fp;
+    char *volatile converted;
+    pdc_xmp *volatile created;
+    pdc_xmp *volatile state;
 };
 
 // Reads the file (without a packet) and parses the packet into the state, with every
@@ -151,15 +152,17 @@ void fill_state(PDF *p, metadata_work *w, const metadata_request *rq, const char
 
 // Writes the stream of a packet; *copy receives the packet copy taken from a state.
 int write_stream(PDF *p, pdc_xmp *xmp, const char *packet, size_t len, pdc_bool document,
-                 char **copy)
+                 char *volatile *copy)
 {
     pdc_core *pdc = p->pdc;
     pdc_bool compress = pdc_false;
     if (xmp != nullptr)
     {
         pdc_xmp_finish_packet(xmp, nullptr);
-        len = pdc_xmp_copy_xmlpacket(xmp, copy);
-        packet = *copy;
+        char *text = nullptr;
+        len = pdc_xmp_copy_xmlpacket(xmp, &text);
+        *copy = text;
+        packet = text;
         compress = pdc_xmp_get_compress(xmp);
     }
     if (packet == nullptr || len == 0)
@@ -253,8 +256,8 @@ int pdf_write_metadata(PDF *p, pdc_xmp *xmp, const char *packet, size_t len, pdc
     pdc_core *pdc = p->pdc;
     struct
     {
-        char *copy;
-        int n;
+        char *volatile copy;
+        volatile int n;
     } w = {nullptr, -1};
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
         w.n = write_stream(p, xmp, packet, len, document, &w.copy);
