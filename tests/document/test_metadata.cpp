@@ -535,3 +535,22 @@ TEST_F(MetadataTest, TestRunRepeatsThePacket)
     EXPECT_TRUE(Has(Meta(files[0]), "<xmpMM:DocumentID>uuid:"));
     EXPECT_EQ(vtest::ReadFile(files[0]), vtest::ReadFile(files[1]));
 }
+
+// With automatic XMP a custom information key must be one XMP can name.
+TEST_F(MetadataTest, CustomInfoKeysMustSuitXmp)
+{
+    std::string msg;
+    EXPECT_EQ(1750, Errnum([&] {
+                  PDF_begin_document(p, "", 0, "autoxmp createoutput=false");
+                  PDF_set_info(p, "My Key", "v");
+              }, &msg));
+    EXPECT_EQ("Invalid character ' ' in custom document info key 'My Key'", msg);
+    std::string path = Path("mykey.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+    PDF_set_info(p, "My Key", "v");
+    PDF_begin_page_ext(p, 595, 842, "");
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    ASSERT_QPDF_OK(path);
+    EXPECT_TRUE(Has(vtest::QdfText(path), "/My#20Key (v)"));
+}
