@@ -448,7 +448,8 @@ int pdf_set_document_options(PDF *p, pdc_option_result *r, int labelcontext)
         if (p->compatibility < 140)
             pdc_error(pdc, 1432, "autoxmp", pdc_get_pdfversion(p->compatibility), nullptr,
                       nullptr);
-        doc->autoxmp = flag;
+        // a standard identified in XMP keeps its metadata
+        doc->autoxmp = flag || pdf_standards_need_xmp(p);
     }
     if (doc->autoxmp)
         doc->moddate = 1;

@@ -154,7 +154,8 @@ TEST_F(MetadataTest, PdfA1bIdentification)
 TEST_F(MetadataTest, PdfA2bIdentification)
 {
     std::string path = Path("pdfa2b.pdf");
-    OnePage(path, "pdfa=PDF/A-2b");
+    // the standard's identification cannot be switched off
+    OnePage(path, "pdfa=PDF/A-2b autoxmp=false");
     ASSERT_QPDF_OK(path);
     EXPECT_EQ("1.7", vtest::PdfInfoField(path, "PDF version"));
     std::string meta = Meta(path);
