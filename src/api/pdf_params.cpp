@@ -61,11 +61,6 @@ template <size_t N> constexpr bool parameter_table_ok(const pdf_parameter_row (&
 static_assert(parameter_table_ok(pdf_parameters), "parameter table has a bad row");
 } // namespace
 
-constexpr pdc_keyword_entry pdf_textformat_keylist[] = {
-    {"auto", 1},  {"auto2", 2},   {"bytes", 3},   {"bytes2", 4}, {"utf8", 5},
-    {"utf16", 7}, {"utf16be", 8}, {"utf16le", 9}, {"utf32", 10}, {nullptr, 0},
-};
-
 constexpr pdc_keyword_entry pdf_usebox_keylist[] = {
     {"art", 1},  {"bleed", 2}, {"crop", 3},      {"media", 4},
     {"trim", 5}, {"wexusebox", 6}, {nullptr, 0},

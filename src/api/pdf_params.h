@@ -228,7 +228,13 @@ extern const pdf_parameter_row pdf_parameters[PDF_PARM_COUNT];
 struct PDF;
 
 // Keyword tables of the parameter actions; every lookup ignores ASCII case.
-extern const pdc_keyword_entry pdf_textformat_keylist[];
+// A copy in every file, so that option tables elsewhere can be checked at compile time in
+// every build (the address of an array shared between files is no constant under the
+// sanitizers).
+constexpr pdc_keyword_entry pdf_textformat_keylist[] = {
+    {"auto", 1},  {"auto2", 2},   {"bytes", 3},   {"bytes2", 4}, {"utf8", 5},
+    {"utf16", 7}, {"utf16be", 8}, {"utf16le", 9}, {"utf32", 10}, {nullptr, 0},
+};
 extern const pdc_keyword_entry pdf_usebox_keylist[];
 extern const pdc_keyword_entry pdf_errpol_keylist[];
 extern const pdc_keyword_entry pdf_stringformat_keylist[];

@@ -22,7 +22,8 @@ enum pdf_desttype
     pdf_dest_file
 };
 extern const pdc_keyword_entry pdf_type_keylist[];
-// Bookmark font styles (one copy per file, for constant option tables).
+// A copy in every file, so that option tables elsewhere can be checked at compile time
+// under the sanitizers too.
 constexpr pdc_keyword_entry pdf_fontstyle_pdfkeylist[] = {
     {"Normal", 0}, {"Bold", 1}, {"Italic", 2}, {"BoldItalic", 3}, {nullptr, 0},
 };

@@ -43,6 +43,7 @@ struct pdf_page
     int thumb_id;
     int dpart_id;
     int meta_id;
+    struct pdc_xmp *xmp; // metadata of the open page, written when it ends
     int rotate;
     int transition; // -1 document default
     int taborder;
@@ -149,6 +150,8 @@ int pdf_set_document_options(PDF *p, pdc_option_result *resopts, int labelcontex
 // Resolves PDF/A, PDF/UA, PDF/VT and PDF/X into the library object's version and levels.
 // Raises 2744, 3300, 3308, 3600, 3602, 12026.
 void pdf_resolve_standards(PDF *p);
+// Whether a claimed standard is identified in XMP metadata, which it then switches on.
+pdc_bool pdf_standards_need_xmp(PDF *p);
 void pdf_set_pdfx_level(PDF *p);
 // Runs the operation of every module row of the given phase.
 void pdf_run_module_phase(PDF *p, int phase);

@@ -5,8 +5,10 @@
 
 #include "api/pdf_errtab.h"
 #include "document/pdf_doc_priv.h"
+#include "document/pdf_docxmp.h"
 #include "document/pdf_navtext.h"
 #include "output/pdc_output.h"
+#include "xmp/pdc_xmp.h"
 
 namespace
 {
@@ -139,7 +141,9 @@ void pdf__set_info(PDF *p, const char *key, const char *value, int len)
             pdc_error(pdc, 1110, "key", key, nullptr, nullptr);
             return;
         }
-    // with automatic XMP the key must be one XMP can carry (checked by the XMP subsystem)
+    // with automatic XMP the key must be one XMP can carry
+    if (pdf_get_doc_xmp(p) != nullptr && p->document->autoxmp)
+        pdc_xmp_check_infokey(pdc, key, strlen(key));
 
     char *converted = nullptr;
     if (len > 0)
@@ -254,8 +258,12 @@ void pdf_write_info(PDF *p)
     pdc_puts(out, "\n>>\n");
     pdc_end_obj(out);
     pdf_set_info_id(p, id);
-    // The XMP packet mirrors these entries (pdf_next_info, pdf_get_info_date) once the
-    // XMP subsystem writes the document's metadata.
+    pdf_doc_xmp_add_info(p, st->date, !p->avoiddatestamp && moddate);
+}
+
+const char *pdf_pdfx_version_text(int pdfx)
+{
+    return pdfx >= 1 && pdfx <= 9 ? pdfx_version[pdfx] : nullptr;
 }
 
 void pdf_cleanup_info(PDF *p)

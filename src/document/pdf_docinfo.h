@@ -22,6 +22,9 @@ const char *pdf_get_info(PDF *p, const char *key);
 int pdf_next_info(PDF *p, const void **cursor, const char **key, const char **value);
 const char *pdf_get_info_date(PDF *p);
 
+// The /GTS_PDFXVersion text of a PDF/X keyword code, null for none.
+const char *pdf_pdfx_version_text(int pdfx);
+
 // Module hooks: write the dictionary (its id goes to the trailer), free the entries.
 void pdf_write_info(PDF *p);
 void pdf_cleanup_info(PDF *p);

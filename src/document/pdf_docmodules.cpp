@@ -9,6 +9,7 @@
 #include "document/pdf_dest.h"
 #include "document/pdf_docinfo.h"
 #include "document/pdf_docparts.h"
+#include "document/pdf_docxmp.h"
 #include "document/pdf_nametree.h"
 #include "document/pdf_viewerprefs.h"
 
@@ -29,6 +30,8 @@ constexpr pdf_doc_module pdf_doc_modules[] = {
      pdf_cleanup_extgstates},
     {"colorspaces", pdf_create_color_module, pdf_phase_colorspaces, pdf_write_colorspaces,
      pdf_cat_none, nullptr, pdf_cleanup_color_module},
+    {"metadata", nullptr, pdf_phase_metadata, pdf_write_doc_metadata, pdf_cat_metadata,
+     pdf_doc_metadata_catalog, pdf_cleanup_doc_metadata},
     {nullptr, nullptr, pdf_phase_none, nullptr, pdf_cat_none, nullptr, nullptr},
 };
 

@@ -6,6 +6,7 @@
 
 #include "api/pdf_errtab.h"
 #include "document/pdf_docparts.h"
+#include "document/pdf_docxmp.h"
 #include "document/pdf_viewerprefs.h"
 #include "options/pdc_file.h"
 #include "output/pdc_crypt.h"
@@ -56,8 +57,8 @@ static_assert(pdc_keytable_ok(pdf_compatibility_keylist) && pdc_keytable_ok(objs
         {"pagelayout", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_pagelayout_pdfkeylist, 0},          \
         {"uri", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},                                  \
         {"viewerpreferences", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},                    \
-        {"autoxmp", pdc_booleanlist, PDF_UNSUPP, 1, 1, 0.0, 0.0, nullptr, 0},                      \
-        {"metadata", pdc_stringlist, PDF_UNSUPP, 1, 1, 0.0, 1e9, nullptr, 0},                      \
+        {"autoxmp", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                               \
+        {"metadata", pdc_stringlist, 0, 1, 1, 0.0, 1e9, nullptr, 0},                               \
         {"attachments", pdc_stringlist, PDF_UNSUPP, 0, 65535, 0.0, 65535, nullptr, 0}
 
 constexpr pdc_option_def begin_document_options[] = {
@@ -148,7 +149,6 @@ pdf_document *pdf_init_get_document(PDF *p)
     pdc_outctl_init(&doc->oc);
     doc->passwordencoding = -9;
     doc->pdfa_outputintent = -1;
-    doc->pdfx_outputintent = -1;
     doc->checktags = 1;
     doc->createoutput = 1;
     doc->usestransparency = 1;
@@ -426,6 +426,27 @@ int pdf_set_document_options(PDF *p, pdc_option_result *r, int labelcontext)
     }
     pdf_set_navigation_options(p, r);
     pdc_bool flag;
+    // the version gates read the version resolved for this document
+    char *metadata = pdc_get_opt_utf8string("metadata", r, 0);
+    if (metadata != nullptr && *metadata != 0)
+    {
+        if (p->compatibility < 140)
+            pdc_error(pdc, 1432, "metadata", pdc_get_pdfversion(p->compatibility), nullptr,
+                      nullptr);
+        pdf_set_doc_metadata_option(p, metadata);
+        doc->autoxmp = 1;
+        doc->moddate = 1;
+    }
+    else if (pdc_get_optvalues("autoxmp", r, &flag, nullptr))
+    {
+        if (p->compatibility < 140)
+            pdc_error(pdc, 1432, "autoxmp", pdc_get_pdfversion(p->compatibility), nullptr,
+                      nullptr);
+        // a standard identified in XMP keeps its metadata
+        doc->autoxmp = flag || pdf_standards_need_xmp(p);
+    }
+    if (doc->autoxmp)
+        doc->moddate = 1;
     if (pdc_get_optvalues("moddate", r, &flag, nullptr))
         doc->moddate = flag;
     return 1;
@@ -512,17 +533,15 @@ static void fill_output_settings(PDF *p, pdf_document *doc, int createoutput)
     p->doc_destination = doc->fp != nullptr || doc->writeproc != nullptr || doc->filename != nullptr;
 }
 
-// Which standard option needs the XMP identification that cannot be written yet.
-static const char *standard_needing_xmp(PDF *p)
+// A claimed standard whose files need tagged PDF, which this build cannot write: the
+// PDF/A levels of conformance A and PDF/UA.
+static const char *standard_needing_tagging(PDF *p)
 {
-    if (p->pdfa != 0)
-        return "pdfa";
+    pdc_core *pdc = p->pdc;
+    if (p->pdfa == 1 || p->pdfa == 3 || p->pdfa == 6)
+        return pdc_errprintf(pdc, "pdfa=%s", pdc_get_keyword(p->pdfa, pdf_pdfa_keylist));
     if (p->pdfua != 0)
-        return "pdfua";
-    if (p->pdfvt != 0)
-        return "pdfvt";
-    if (p->pdfx != 0)
-        return "pdfx";
+        return pdc_errprintf(pdc, "pdfua=%s", pdc_get_keyword(p->pdfua, pdf_pdfua_keylist));
     return nullptr;
 }
 
@@ -611,10 +630,9 @@ static int begin_common(PDF *p, const char *optlist, int callback)
     p->objstm_flags = doc->objectstreams;
     p->flush = doc->flush;
     pdf_resolve_standards(p);
-    const char *standard = standard_needing_xmp(p);
+    const char *standard = standard_needing_tagging(p);
     if (standard != nullptr && createoutput)
     {
-        // their identification lives in the document's XMP metadata
         pdc_error(pdc, 1439, standard, nullptr, nullptr, nullptr);
         return -1;
     }
@@ -629,6 +647,7 @@ static int begin_common(PDF *p, const char *optlist, int callback)
         pdf_init_pages(p, groups, ngroups);
         if (r != nullptr)
             pdf_set_document_options(p, r, -1);
+        pdf_doc_metadata_begin(p);
         feed_digest(p, doc, encrypted);
         fill_output_settings(p, doc, createoutput);
         open_document(p, doc, createoutput);

@@ -136,7 +136,7 @@ enum pdf_catalog_slot
 
 #define PDF_DOC_MODULES(X) /* X(name): one line per built module */                         \
     X(info) X(dparts) X(names) X(viewerprefs) X(outlines) X(opendest) X(search)            \
-    X(extgstates) X(colorspaces)
+    X(extgstates) X(colorspaces) X(metadata)
 
 enum pdf_doc_module_id
 {
@@ -187,7 +187,6 @@ struct pdf_document
     int pdfua;
     int displaydoctitle;
     int pdfx;
-    int pdfx_outputintent;
     int pdfvt;
     int tagged;
     int checktags;
@@ -210,7 +209,6 @@ struct pdf_document
     int removefragments;
     int procset_id; // -1 from PDF 1.7 on
     int info_id;    // document information, -1 none
-    int title_given; // a document title exists (information or XMP), as PDF/UA needs
     pdc_cosbuf *cosbuf;
     pdf_pages *pages;
     void *modules[pdf_mod_count + 1]; // states of the registered modules

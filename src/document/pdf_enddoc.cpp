@@ -6,6 +6,7 @@
 
 #include "api/pdf_errtab.h"
 #include "api/pdf_hypertext.h"
+#include "document/pdf_docxmp.h"
 
 
 // Writes the modules of a phase outside object streams unless `kind` is placed in them.
@@ -97,9 +98,15 @@ static void write_document_objects(PDF *p)
         return;
     }
     // checked before anything is written, so that no invalid file is produced
-    if (p->pdfua == 1 && !doc->title_given)
+    if (p->pdfua == 1 && !pdf_doc_has_title(p))
     {
         pdc_error(p->pdc, PDF_E_PDFUA_XMP_PROPERTY_DC, nullptr, nullptr, nullptr, nullptr);
+        return;
+    }
+    // output intents come with the colour part, so a PDF/X document has none yet
+    if (p->pdfx != 0 && p->outputintent == -1)
+    {
+        pdc_error(p->pdc, PDF_E_PDFX_NO_OUTPUT_INTENT, nullptr, nullptr, nullptr, nullptr);
         return;
     }
     pdf_run_module_phase(p, pdf_phase_attachments);
@@ -127,6 +134,7 @@ void pdf__end_document(PDF *p, const char *optlist)
         pdc_option_result *r =
             pdc_parse_optionlist(pdc, optlist, pdf_end_document_options_table(), pdc_true);
         pdf_set_document_options(p, r, -2);
+        pdf_doc_metadata_end(p);
     }
     // A document that fails while its objects are written leaves no partial file behind.
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)

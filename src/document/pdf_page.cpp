@@ -10,6 +10,7 @@
 #include "document/pdf_docparts.h"
 #include "document/pdf_legacy.h"
 #include "api/pdf_tgroup.h"
+#include "xmp/pdf_metadata.h"
 
 const char *const pdf_box_names[pdf_box_count] = {"ArtBox", "BleedBox", "CropBox", "MediaBox",
                                                   "TrimBox"};
@@ -107,6 +108,7 @@ void pdf_cleanup_pages(PDF *p)
             pdf_page *pg = &dp->pages[i];
             pdc_free(pdc, pg->label_prefix);
             free_page_state(p, pg->suspended);
+            pdc_xmp_delete(pg->xmp);
             for (int b = 0; b < pdf_box_count; ++b)
                 pdc_free(pdc, pg->boxes[b]);
         }
@@ -606,6 +608,12 @@ void pdf__end_page_ext(PDF *p, const char *optlist)
             pdc_printf(out, " %d 0 R", ps->contents[i]);
         pdc_puts(out, "]\n");
         pdc_end_obj(out);
+    }
+    if (pg->xmp != nullptr)
+    {
+        pg->meta_id = pdf_write_metadata(p, pg->xmp, nullptr, 0, pdc_false);
+        pdc_xmp_delete(pg->xmp);
+        pg->xmp = nullptr;
     }
     pg->res_id = pdf_write_resource_dict(p, 0, ps->default_cs);
 

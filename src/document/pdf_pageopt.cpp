@@ -7,6 +7,7 @@
 
 #include "api/pdf_errtab.h"
 #include "api/pdf_tgroup.h"
+#include "xmp/pdf_metadata.h"
 
 namespace
 {
@@ -43,7 +44,7 @@ static_assert(pdc_keytable_ok(pagedim_keylist) && pdc_keytable_ok(tgroup_cs_keyl
         {"height", pdc_scalarlist, 0, 1, 1, 0.0, 1e18, pagedim_keylist, 0},                        \
         {"width", pdc_scalarlist, 0, 1, 1, 0.0, 1e18, pagedim_keylist, 0},                         \
         {"label", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},                                \
-        {"metadata", pdc_stringlist, PDF_UNSUPP | PDC_OPTF_PDF14, 1, 1, 0.0, 1e9, nullptr, 0},     \
+        {"metadata", pdc_stringlist, PDC_OPTF_PDF14, 1, 1, 0.0, 1e9, nullptr, 0},                  \
         {"viewports", pdc_stringlist, PDF_UNSUPP | PDC_OPTF_PDF17EXT3, 0, 8191, 0.0, 65535,        \
          nullptr, 0},                                                                              \
         {"rotate", pdc_integerlist, 0, 1, 1, 0.0, 270, nullptr, 0},                                \
@@ -201,6 +202,14 @@ void pdf_set_page_options(PDF *p, pdc_option_result *r, int end)
         pdf_parse_pagelabel_optlist(p, text[0], pageno);
     if (pdc_get_optvalues("transparencygroup", r, nullptr, &text))
         parse_transgroup(p, text[0], &pg->tgroup);
+    char *metadata = pdc_get_opt_utf8string("metadata", r, 0);
+    if (metadata != nullptr && *metadata != 0)
+    {
+        pdc_option_result *mr = pdf_parse_metadata_optlist(p, nullptr, metadata);
+        pdc_xmp *xmp = pdf_process_metadata_option(p, mr, pdc_true, PDC_XMP_PAGE);
+        pdc_xmp_delete(pg->xmp);
+        pg->xmp = xmp;
+    }
 
     pdc_rectangle *mb = pg->boxes[pdf_mediabox];
     int sized = 0;

@@ -149,6 +149,13 @@ void pdf_set_pdfx_level(PDF *p)
     set_version(p, version);
 }
 
+pdc_bool pdf_standards_need_xmp(PDF *p)
+{
+    const pdf_document *doc = p->document;
+    bool pdfx = doc->pdfx > 0 && doc->pdfx <= pdfx_5pg && pdfx_rows[doc->pdfx].autoxmp;
+    return doc->pdfa != 0 || doc->pdfua == 1 || pdfx;
+}
+
 void pdf_resolve_standards(PDF *p)
 {
     set_pdfa_level(p);

@@ -88,6 +88,10 @@ int pdc_xmp_compare_packets(pdc_xmp *a, pdc_xmp *b);
 // only the prefix errors 1726 and 1756.
 const char *pdc_xmp_get_node_value(pdc_xmp *xmp, const char *local, const char *uri);
 const char *pdc_xmp_get_schema_property_value(pdc_xmp *xmp, const char *key, const char *prefix);
+// Whether the packet holds the property the document-information mapping gives for key and
+// prefix, whichever source made it (added values and parsed packets alike). Raises only the
+// prefix errors 1726 and 1756.
+pdc_bool pdc_xmp_has_schema_property(pdc_xmp *xmp, const char *key, const char *prefix);
 
 // ---- document information and dates ----------------------------------------------------------
 

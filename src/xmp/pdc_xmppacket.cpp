@@ -13,12 +13,19 @@ pdc_core *pdc_xmp_get_core(pdc_xmp *xmp)
 
 // Appends "uuid:" and 32 upper-case hexadecimal digits in 8-4-4-4-12 groups: the MD5 of
 // the node's name, the current time and fresh random bytes, so that identifiers made in
-// the same second differ. The test-run mode leaves the random bytes out.
+// the same second differ. The test-run mode leaves the random bytes out and takes the
+// fixed date of its documents, so that its runs repeat byte for byte.
 static void make_uuid(pdc_xmp *xmp, pdc_xmp_tree_node *node)
 {
     pdc_core *pdc = xmp->pdc;
     char timestr[32];
-    pdc_get_timestr_now(timestr);
+    if (pdc->ptfrun)
+    {
+        pdc_time t = {0, 0, 0, 1, 6, 0, 100, 0};
+        pdc_get_timestr(&t, timestr);
+    }
+    else
+        pdc_get_timestr_now(timestr);
     pdc_MD5_CTX md5;
     pdc_MD5_Init(&md5);
     if (node->local != nullptr)
@@ -320,6 +327,15 @@ const char *pdc_xmp_get_schema_property_value(pdc_xmp *xmp, const char *key, con
     const char *p = pdc_xmp_get_standard_prefix(xmp, row->prefix, nullptr);
     pdc_xmp_tree_node *n = pdc_xmp_find_property_node(xmp, xmp->root, key, p);
     return n != nullptr ? xmp_text_cstr(&n->value) : nullptr;
+}
+
+pdc_bool pdc_xmp_has_schema_property(pdc_xmp *xmp, const char *key, const char *prefix)
+{
+    const pdc_xmp_docinfo_def *row = pdc_xmp_find_docinfo_key(key, prefix);
+    if (row == nullptr || row->property[0] == 0)
+        return pdc_false;
+    // property nodes of both sources are named by the information key
+    return pdc_xmp_find_namespace_property(xmp, nullptr, key, row->ns) != nullptr;
 }
 
 void pdc_xmp_set_option_digest(pdc_xmp *xmp, const pdc_byte digest[16])

@@ -97,6 +97,47 @@ struct DocTest : ApiTest
     }
 };
 
+
+// Runs `body` (the error number of a document written to `path`) on fresh client objects
+// whose allocation n fails, for n = 0, 1, ... until a run completes past its last
+// allocation: every failure must be 1000 or zlib's 1050, nothing may leak or stay open,
+// and a failed run leaves no file. Returns the number of runs.
+template <typename F> long AllocationSweep(const std::string &path, long limit, F &&body)
+{
+    int fds = OpenDescriptors();
+    bool done = false;
+    long swept = 0;
+    for (long fail = 0; !done && fail < limit; ++fail)
+    {
+        ClientEnv env;
+        env.fail_at = fail;
+        PDF *p = env.New();
+        if (p == nullptr)
+            continue;
+        int errnum = body(p);
+        // zlib reports a failed allocation of its own as a compression error
+        EXPECT_TRUE(errnum == 0 || errnum == 1000 || errnum == 1050)
+            << "allocation " << fail << ": " << errnum << " " << PDF_get_errmsg(p);
+        done = errnum == 0 && fail >= env.calls;
+        ++swept;
+        PDF_delete(p);
+        EXPECT_EQ(0, env.live) << "allocation " << fail;
+        EXPECT_EQ(fds, OpenDescriptors()) << "allocation " << fail;
+        if (done)
+        {
+            EXPECT_QPDF_OK(path);
+        }
+        else if (errnum != 0)
+        {
+            // a failed begin or end removes its file, a deleted object its fragment
+            EXPECT_TRUE(ReadFile(path).empty()) << "allocation " << fail;
+        }
+        remove(path.c_str());
+    }
+    EXPECT_TRUE(done);
+    return swept;
+}
+
 } // namespace vtest
 
 #endif

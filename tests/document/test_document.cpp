@@ -494,17 +494,8 @@ TEST_F(DocTest, EncryptedDocumentsOpenWithTheirPasswords)
 TEST(DocFaults, AllocationFailureSweepLeavesNothingBehind)
 {
     std::string path = vtest::TempPath("sweep.pdf");
-    int fds = vtest::OpenDescriptors();
-    bool done = false;
-    int swept = 0;
-    for (long fail = 0; !done && fail < 5000; ++fail)
-    {
-        vtest::ClientEnv env;
-        env.fail_at = fail;
-        PDF *p = env.New();
-        if (p == nullptr)
-            continue;
-        int errnum = VTEST_PDF_ERRNUM(p, {
+    long swept = vtest::AllocationSweep(path, 5000, [&](PDF *p) {
+        return VTEST_PDF_ERRNUM(p, {
             // a failure while the output is set up returns -1 under the legacy policy
             if (PDF_begin_document(p, path.c_str(), 0, "removefragments") == -1)
             {
@@ -518,27 +509,7 @@ TEST(DocFaults, AllocationFailureSweepLeavesNothingBehind)
             PDF_end_page_ext(p, "label={style=r}");
             PDF_end_document(p, "");
         });
-        // zlib reports a failed allocation of its own as a compression error
-        EXPECT_TRUE(errnum == 0 || errnum == 1000 || errnum == 1050)
-            << "allocation " << fail << ": " << errnum;
-        // done once the failing allocation lies past the last one the document makes
-        done = errnum == 0 && fail >= env.calls;
-        ++swept;
-        PDF_delete(p);
-        EXPECT_EQ(0, env.live) << "allocation " << fail;
-        EXPECT_EQ(fds, vtest::OpenDescriptors()) << "allocation " << fail;
-        if (done)
-        {
-            EXPECT_QPDF_OK(path);
-        }
-        else if (errnum != 0)
-        {
-            // a failed begin or end removes its file, a deleted object its fragment
-            EXPECT_FALSE(Exists(path)) << "allocation " << fail;
-        }
-        unlink(path.c_str());
-    }
-    EXPECT_TRUE(done);
+    });
     EXPECT_GT(swept, 100) << "the sweep reached the document";
 }
 

@@ -379,7 +379,7 @@ TEST_F(LegacyTest, Errors)
 }
 
 // The PDF/X level resolves the version at once; compatibility is ignored while PDF/X is
-// asked for. The document itself waits for its XMP identification.
+// asked for, and the document begins at the level's version.
 TEST_F(LegacyTest, PdfxLevel)
 {
     PDF_set_parameter(p, "pdfx", "pdf/x-1a:2001");
@@ -387,7 +387,9 @@ TEST_F(LegacyTest, PdfxLevel)
     PDF_set_parameter(p, "compatibility", "1.7");
     EXPECT_STREQ("1.3", PDF_get_parameter(p, "compatibility", 0));
     std::string msg;
-    EXPECT_EQ(1439, Errnum([&] { PDF_begin_document(p, "", 0, ""); }, &msg)) << msg;
+    EXPECT_EQ(0, Errnum([&] { PDF_begin_document(p, "", 0, ""); }, &msg)) << msg;
+    PDF_delete(p);
+    p = env.New();
 
     PDF_set_parameter(p, "pdfx", "PDF/X-4");
     PDF_set_parameter(p, "pdfx", "");

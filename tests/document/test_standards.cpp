@@ -1,6 +1,5 @@
-// Standards levels: the version and levels resolved from the begin options, their
-// conflicts with exact texts, and the refusal to write documents whose identification
-// needs XMP metadata.
+// Standards levels: the version and levels resolved from the begin options and their
+// conflicts with exact texts.
 #include "doc_test_util.h"
 
 #include "api/pdf_lib.h"
@@ -31,7 +30,7 @@ TEST_F(DocTest, StandardsResolveIntoVersionAndLevels)
     };
     for (const Case &c : cases)
     {
-        // without output nothing needs the metadata the standards are identified by
+        // without output nothing needs what this build cannot write (tagged PDF)
         std::string optlist = std::string(c.optlist) + " createoutput=false";
         ASSERT_EQ(1, PDF_begin_document(p, "", 0, optlist.c_str())) << c.optlist << " "
                                                                      << PDF_get_errmsg(p);
@@ -73,11 +72,11 @@ TEST_F(DocTest, StandardsConflictsAndSecurity)
         {"pdfa=PDF/A-9", 1414, nullptr},
         {"tagged=true", 1439, "Option 'tagged' not supported in this configuration"},
         {"linearize", 1439, "Option 'linearize' not supported in this configuration"},
-        {"metadata={}", 1439, "Option 'metadata' not supported in this configuration"},
-        // a document that claims a standard needs its XMP identification
-        {"pdfa=PDF/A-1b:2005 compatibility=1.7", 1439,
-         "Option 'pdfa' not supported in this configuration"},
-        {"pdfx=PDF/X-4", 1439, "Option 'pdfx' not supported in this configuration"},
+        // conformance level A and PDF/UA need tagged PDF
+        {"pdfa=PDF/A-1a:2005", 1439,
+         "Option 'pdfa=PDF/A-1a:2005' not supported in this configuration"},
+        {"pdfa=PDF/A-3a", 1439, "Option 'pdfa=PDF/A-3a' not supported in this configuration"},
+        {"pdfua=PDF/UA-1", 1439, "Option 'pdfua=PDF/UA-1' not supported in this configuration"},
     };
     for (const Case &c : cases)
     {

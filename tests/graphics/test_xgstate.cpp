@@ -28,17 +28,19 @@ std::string ExtGStateObject(const std::string &qdf, int n)
 TEST_F(GfxExtGState, EqualOptionSetsShareOneHandle)
 {
     int a = -1, b = -1, c = -1;
-    std::string content = Draw([&] {
-        a = PDF_create_gstate(p, "opacityfill=0.5 blendmode=Multiply");
-        b = PDF_create_gstate(p, "blendmode=Multiply opacityfill=0.5");
-        c = PDF_create_gstate(p, "opacityfill=0.5");
-        PDF_set_gstate(p, a);
-        PDF_set_gstate(p, b);
-        PDF_save(p);
-        PDF_set_gstate(p, a); // the new level inherits the handle
-        PDF_restore(p);
-        PDF_set_gstate(p, c);
-    });
+    std::string content = Draw(
+        [&]
+        {
+            a = PDF_create_gstate(p, "opacityfill=0.5 blendmode=Multiply");
+            b = PDF_create_gstate(p, "blendmode=Multiply opacityfill=0.5");
+            c = PDF_create_gstate(p, "opacityfill=0.5");
+            PDF_set_gstate(p, a);
+            PDF_set_gstate(p, b);
+            PDF_save(p);
+            PDF_set_gstate(p, a); // the new level inherits the handle
+            PDF_restore(p);
+            PDF_set_gstate(p, c);
+        });
     EXPECT_EQ(a, b);
     EXPECT_NE(a, c);
     EXPECT_EQ("/GS0 gs\nq\nQ\n/GS1 gs\n", content);
@@ -79,8 +81,8 @@ TEST_F(GfxExtGState, DictionariesAsWritten)
         PDF_end_document(p, "");
         long size = 0;
         const char *buf = PDF_get_buffer(p, &size);
-        std::string pdf(buf, (size_t) size);
-        EXPECT_TRUE(QpdfCheckBuffer(buf, (size_t) size));
+        std::string pdf(buf, (size_t)size);
+        EXPECT_TRUE(QpdfCheckBuffer(buf, (size_t)size));
         EXPECT_NE(std::string::npos, pdf.find(c.dict)) << pdf;
         EXPECT_NE(std::string::npos, pdf.find("/ExtGState<</GS0 ")) << pdf;
     }
@@ -88,14 +90,17 @@ TEST_F(GfxExtGState, DictionariesAsWritten)
 
 TEST_F(GfxExtGState, ResourcesListWhatTheContentUsed)
 {
-    std::string content = Draw([&] {
-        int g0 = PDF_create_gstate(p, "linewidth=1");
-        PDF_create_gstate(p, "linewidth=2"); // never used: still written
-        int g2 = PDF_create_gstate(p, "linewidth=3");
-        PDF_set_gstate(p, g2);
-        PDF_set_gstate(p, g0);
-        PDF_set_graphics_option(p, "gstate=2");
-    }, "", "objectstreams=none");
+    std::string content = Draw(
+        [&]
+        {
+            int g0 = PDF_create_gstate(p, "linewidth=1");
+            PDF_create_gstate(p, "linewidth=2"); // never used: still written
+            int g2 = PDF_create_gstate(p, "linewidth=3");
+            PDF_set_gstate(p, g2);
+            PDF_set_gstate(p, g0);
+            PDF_set_graphics_option(p, "gstate=2");
+        },
+        "", "objectstreams=none");
     EXPECT_EQ("/GS2 gs\n/GS0 gs\n/GS2 gs\n", content);
     EXPECT_NE("", ExtGStateObject(qdf, 0));
     EXPECT_NE("", ExtGStateObject(qdf, 2));
@@ -106,30 +111,35 @@ TEST_F(GfxExtGState, ResourcesListWhatTheContentUsed)
 
 TEST_F(GfxExtGState, InitgraphicsForgetsTheState)
 {
-    EXPECT_EQ("/GS0 gs\n/GS0 gs\n", Draw([&] {
-                  int g = PDF_create_gstate(p, "opacitystroke=0.3");
-                  PDF_set_gstate(p, g);
-                  PDF_initgraphics(p);
-                  PDF_set_gstate(p, g);
-              }));
+    EXPECT_EQ("/GS0 gs\n/GS0 gs\n", Draw(
+                                        [&]
+                                        {
+                                            int g = PDF_create_gstate(p, "opacitystroke=0.3");
+                                            PDF_set_gstate(p, g);
+                                            PDF_initgraphics(p);
+                                            PDF_set_gstate(p, g);
+                                        }));
 }
 
 TEST_F(GfxExtGState, InternalStates)
 {
-    Draw([&] {
-        int a = pdf_set_opacity(p, 1.5, -0.2, 0);
-        int b = PDF_create_gstate(p, "opacitystroke=1 opacityfill=0");
-        EXPECT_EQ(a, b);
-        EXPECT_TRUE(pdf_extgstate_has_transparency(p, a));
-        EXPECT_FALSE(pdf_extgstate_has_transparency(p, PDF_create_gstate(p, "opacityfill=1")));
-        int r = pdf_get_reset_extgstate(p);
-        EXPECT_EQ(r, pdf_get_reset_extgstate(p));
-        EXPECT_GT(pdf_use_extgstate(p, r), 0);
-        int t = PDF_create_gstate(p, "blendmode=Normal");
-        EXPECT_FALSE(pdf_extgstate_has_transparency(p, t));
-        EXPECT_TRUE(pdf_extgstate_has_transparency(p, PDF_create_gstate(p, "opacityfill=0.4")));
-        pdf_write_textstate_reset(p);
-    }, "", "objectstreams=none");
+    Draw(
+        [&]
+        {
+            int a = pdf_set_opacity(p, 1.5, -0.2, 0);
+            int b = PDF_create_gstate(p, "opacitystroke=1 opacityfill=0");
+            EXPECT_EQ(a, b);
+            EXPECT_TRUE(pdf_extgstate_has_transparency(p, a));
+            EXPECT_FALSE(pdf_extgstate_has_transparency(p, PDF_create_gstate(p, "opacityfill=1")));
+            int r = pdf_get_reset_extgstate(p);
+            EXPECT_EQ(r, pdf_get_reset_extgstate(p));
+            EXPECT_GT(pdf_use_extgstate(p, r), 0);
+            int t = PDF_create_gstate(p, "blendmode=Normal");
+            EXPECT_FALSE(pdf_extgstate_has_transparency(p, t));
+            EXPECT_TRUE(pdf_extgstate_has_transparency(p, PDF_create_gstate(p, "opacityfill=0.4")));
+            pdf_write_textstate_reset(p);
+        },
+        "", "objectstreams=none");
     EXPECT_NE(std::string::npos,
               ReadFile(path).find("<</Type/ExtGState/OP false/OPM 0/BG2/Default/UCR2/Default/SA "
                                   "false/AIS false/TK true>>"));
@@ -145,30 +155,58 @@ TEST_F(GfxExtGState, Errors)
         {"PDF 1.3", "compatibility=1.3", [](PDF *p) { PDF_create_gstate(p, "opacityfill=0.5"); },
          1432, "Option 'opacityfill' is not supported in PDF 1.3"},
         {"PDF/A-1b opacity", "",
-         [](PDF *p) { p->pdfa = 2; PDF_create_gstate(p, "opacityfill=0.5"); }, 3307,
-         "Option 'opacity...' not allowed in PDF/A-1"},
+         [](PDF *p)
+         {
+             p->pdfa = 2;
+             PDF_create_gstate(p, "opacityfill=0.5");
+         },
+         3307, "Option 'opacity...' not allowed in PDF/A-1"},
         {"PDF/A-1a blend", "",
-         [](PDF *p) { p->pdfa = 1; PDF_create_gstate(p, "blendmode=Screen opacityfill=0.5"); }, 3307,
-         "Option 'blendmode' not allowed in PDF/A-1"},
+         [](PDF *p)
+         {
+             p->pdfa = 1;
+             PDF_create_gstate(p, "blendmode=Screen opacityfill=0.5");
+         },
+         3307, "Option 'blendmode' not allowed in PDF/A-1"},
         {"PDF/A-1b soft mask", "",
-         [](PDF *p) { p->pdfa = 2; PDF_create_gstate(p, "softmask={type=Alpha}"); }, 3304,
-         "Option 'softmask' not allowed in PDF/A"},
+         [](PDF *p)
+         {
+             p->pdfa = 2;
+             PDF_create_gstate(p, "softmask={type=Alpha}");
+         },
+         3304, "Option 'softmask' not allowed in PDF/A"},
         {"PDF/X-3 transparency", "",
-         [](PDF *p) { p->pdfx = 5; PDF_create_gstate(p, "opacitystroke=0.2"); }, 2733,
+         [](PDF *p)
+         {
+             p->pdfx = 5;
+             PDF_create_gstate(p, "opacitystroke=0.2");
+         },
+         2733,
          "Options 'opacityfill', 'opacitystroke' and 'blendmode' (transparency) not allowed in "
          "PDF/X-1/2/3"},
         {"PDF/X-1a soft mask", "",
-         [](PDF *p) { p->pdfx = 1; PDF_create_gstate(p, "softmask={type=Alpha}"); }, 2737,
-         "Soft mask for graphic state not allowed in PDF/X-1/2/3"},
+         [](PDF *p)
+         {
+             p->pdfx = 1;
+             PDF_create_gstate(p, "softmask={type=Alpha}");
+         },
+         2737, "Soft mask for graphic state not allowed in PDF/X-1/2/3"},
         {"PDF/VT without transparency", "",
-         [](PDF *p) {
+         [](PDF *p)
+         {
              p->pdfvt = 1;
              p->document->usestransparency = 0;
              PDF_create_gstate(p, "blendmode=Darken");
          },
          3628, nullptr},
         {"PDF/X-4 admits transparency", "",
-         [](PDF *p) { p->pdfx = 6; PDF_create_gstate(p, "opacitystroke=0.2"); }, 0, nullptr},
+         [](PDF *p)
+         {
+             p->pdfx = 6;
+             p->outputintent = 0;
+             PDF_create_gstate(p, "opacitystroke=0.2");
+         },
+         0, nullptr},
         {"soft masks need templates", "",
          [](PDF *p) { PDF_create_gstate(p, "softmask={type=Alpha template=1}"); }, 1439,
          "Option 'softmask' not supported in this configuration"},
@@ -189,7 +227,8 @@ TEST_F(GfxExtGState, Pdfa1AcceptsFullOpacity)
 {
     std::string msg;
     EXPECT_EQ(0, DrawError(
-                     [&] {
+                     [&]
+                     {
                          p->pdfa = 2;
                          PDF_set_gstate(p, PDF_create_gstate(p, "opacityfill=1 blendmode=Normal"));
                      },
