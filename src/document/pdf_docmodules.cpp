@@ -10,6 +10,7 @@
 #include "document/pdf_docparts.h"
 #include "document/pdf_nametree.h"
 #include "document/pdf_viewerprefs.h"
+#include "tagged/pdf_tagged.h"
 
 constexpr pdf_doc_module pdf_doc_modules[] = {
     {"info", nullptr, pdf_phase_info, pdf_write_info, pdf_cat_none, nullptr, pdf_cleanup_info},
@@ -24,6 +25,10 @@ constexpr pdf_doc_module pdf_doc_modules[] = {
     {"opendest", nullptr, pdf_phase_none, nullptr, pdf_cat_openaction, pdf_opendest_catalog,
      pdf_cleanup_opendest},
     {"search", nullptr, pdf_phase_none, nullptr, pdf_cat_search, pdf_search_catalog, pdf_cleanup_search},
+    {"tagged", nullptr, pdf_phase_tagging, pdf_tagged_write_document, pdf_cat_tagging,
+     pdf_tagged_write_catalog_entries, pdf_cleanup_tagged},
+    {"structtree", nullptr, pdf_phase_structtree, pdf_tagged_write_structtreeroot, pdf_cat_none,
+     nullptr, nullptr},
     {nullptr, nullptr, pdf_phase_none, nullptr, pdf_cat_none, nullptr, nullptr},
 };
 

@@ -71,7 +71,7 @@ TEST_F(DocTest, StandardsConflictsAndSecurity)
         {"compatibility=1.4 permissions={plainmetadata}", 1304,
          "Permission setting 'plainmetadata' not supported in PDF 1.4"},
         {"pdfa=PDF/A-9", 1414, nullptr},
-        {"tagged=true", 1439, "Option 'tagged' not supported in this configuration"},
+        {"update=true", 1439, "Option 'update' not supported in this configuration"},
         {"linearize", 1439, "Option 'linearize' not supported in this configuration"},
         {"metadata={}", 1439, "Option 'metadata' not supported in this configuration"},
         // a document that claims a standard needs its XMP identification

@@ -1,0 +1,109 @@
+// The structure tree of tagged documents as independent readers see it: pdfinfo's tree,
+// qpdf's check, and the byte shapes of elements, parent tree, role map and catalog.
+#include "tag_test_util.h"
+
+#include <regex>
+
+namespace
+{
+using vtest::TagTest;
+
+bool Has(const std::string &text, const std::string &pattern)
+{
+    return std::regex_search(text, std::regex(pattern));
+}
+
+TEST_F(TagTest, HeadingsAndParagraphsMakeATaggedDocument)
+{
+    std::string path = Path("headings.pdf");
+    Begin(path, "objectstreams=none lang=en rolemap={{Chapter Sect} {Section Chapter}}");
+    int doc = PDF_begin_item(p, "Document", "");
+    Page();
+    int ch = PDF_begin_item(p, "Chapter", "");
+    int h1 = PDF_begin_item(p, "H1", "");
+    Content();
+    PDF_end_item(p, h1);
+    int p1 = PDF_begin_item(p, "P", "");
+    Content();
+    Content(); // the open sequence takes it
+    PDF_end_item(p, p1);
+    EndPage();
+    Page();
+    int sec = PDF_begin_item(p, "Section", "");
+    int p2 = PDF_begin_item(p, "P", "");
+    Content();
+    PDF_end_item(p, p2);
+    PDF_end_item(p, sec);
+    PDF_end_item(p, ch);
+    EndPage();
+    PDF_end_item(p, doc);
+    End();
+    ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    ASSERT_QPDF_OK(path);
+    EXPECT_EQ("yes", vtest::PdfInfoField(path, "Tagged"));
+    EXPECT_EQ("Document\n"
+              "  Sect\n"
+              "    H1 (block)\n      \"\"\n"
+              "    P (block)\n      \"\"\n"
+              "    Sect\n"
+              "      P (block)\n        \"\"\n",
+              StructText(path));
+
+    std::string raw = vtest::ReadFile(path);
+    EXPECT_TRUE(Has(raw, R"(<</Chapter/Sect/Section/Sect>>)")) << "the role map";
+    EXPECT_TRUE(Has(raw, R"(<</Nums\[ 0 \d+ 0 R 1 \d+ 0 R\]>>)")) << "one key per page";
+    EXPECT_TRUE(Has(raw, R"(<</Type/StructTreeRoot/ParentTree \d+ 0 R/ParentTreeNextKey 2/K \d+ 0 R/RoleMap \d+ 0 R>>)"));
+    EXPECT_TRUE(Has(raw, R"(/StructTreeRoot \d+ 0 R/MarkInfo<</Marked true>>)"));
+    EXPECT_TRUE(Has(raw, R"(<</Type/StructElem/S/H1/P \d+ 0 R/Pg \d+ 0 R/K 0>>)"));
+    EXPECT_TRUE(Has(raw, R"(<</Type/StructElem/S/P/P \d+ 0 R/Pg \d+ 0 R/K 1>>)"));
+    EXPECT_TRUE(Has(raw, R"(/StructParents 0)"));
+    EXPECT_TRUE(Has(raw, R"(\[ \d+ 0 R \d+ 0 R\])")) << "page 1: MCIDs 0 and 1";
+
+    std::string qdf = vtest::QdfText(path);
+    EXPECT_NE(qdf.find("/H1<</MCID 0>>BDC\n0 0 m 10 10 l S\nEMC\n/P<</MCID 1>>BDC\n"), std::string::npos);
+}
+
+TEST_F(TagTest, SequencesOfOneItemOnOnePageAndAcrossPages)
+{
+    std::string path = Path("sequences.pdf");
+    Begin(path, "objectstreams=none");
+    int doc = PDF_begin_item(p, "Document", "");
+    Page();
+    int para = PDF_begin_item(p, "P", "");
+    Content();
+    // an artifact interrupts the paragraph; its sequence reopens afterwards
+    int art = PDF_begin_item(p, "Artifact", "");
+    Content();
+    PDF_end_item(p, art);
+    Content();
+    EndPage();
+    Page();
+    Content();
+    PDF_end_item(p, para);
+    EndPage();
+    PDF_end_item(p, doc);
+    End();
+    ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    ASSERT_QPDF_OK(path);
+    std::string raw = vtest::ReadFile(path);
+    EXPECT_TRUE(Has(raw, R"(<</Type/StructElem/S/P/P \d+ 0 R/Pg (\d+) 0 R/K\[ 0 1<</Type/MCR/Pg \d+ 0 R/MCID 0>>\]>>)"))
+        << "MCIDs 0 and 1 on the item's page, an MCR for page 2";
+    std::string qdf = vtest::QdfText(path);
+    EXPECT_NE(qdf.find("/P<</MCID 0>>BDC\n0 0 m 10 10 l S\nEMC\n/Artifact BMC\n0 0 m 10 10 l S\nEMC\n"
+                       "/P<</MCID 1>>BDC\n0 0 m 10 10 l S\nEMC\n"),
+              std::string::npos);
+    EXPECT_EQ("Document\n  P (block)\n    \"\"\n    \"\"\n    \"\"\n", StructText(path));
+}
+
+TEST_F(TagTest, UntaggedDocumentsHaveNoStructure)
+{
+    std::string path = Path("untagged.pdf");
+    WritePages(path, 1);
+    ASSERT_QPDF_OK(path);
+    EXPECT_EQ("no", vtest::PdfInfoField(path, "Tagged"));
+    std::string raw = vtest::ReadFile(path);
+    EXPECT_EQ(raw.find("StructTreeRoot"), std::string::npos);
+    EXPECT_EQ(raw.find("MarkInfo"), std::string::npos);
+}
+
+} // namespace
