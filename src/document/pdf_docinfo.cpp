@@ -166,7 +166,11 @@ void pdf__set_info(PDF *p, const char *key, const char *value, int len)
     {
         pdc_free(pdc, held);
         pdc_rethrow(pdc);
+        return;
     }
+    // the PDF/UA title check at the end of the document reads this
+    if (strcmp(key, "Title") == 0 && len > 0)
+        p->document->title_given = 1;
 }
 
 const char *pdf_get_info(PDF *p, const char *key)
