@@ -1,6 +1,6 @@
 // What each legacy parameter does when it is set or read. Keys whose owning subsystem is not
 // part of this build are refused as unknown (1202 for set, 1220 for get): nothing is
-// accepted and then ignored.
+// accepted and then ignored. The keys of documents and pages go to the document layer first.
 #include "api/pdf_params.h"
 
 #include <math.h>
@@ -25,6 +25,20 @@ static constexpr pdc_keyword_entry compatibility_keylist[] = {
     {"1.7ext3", 173}, {"1.7ext8", 178}, {"2.0", 200}, {nullptr, 0},
 };
 static_assert(pdc_keytable_ok(compatibility_keylist));
+
+// Replaced by the document layer.
+__attribute__((weak)) int pdf_set_document_parameter(PDF *, const char *, int, const char *)
+{
+    return 0;
+}
+__attribute__((weak)) int pdf_set_document_value(PDF *, const char *, int, double)
+{
+    return 0;
+}
+__attribute__((weak)) int pdf_get_document_value(PDF *, int, double *)
+{
+    return 0;
+}
 
 static void unknown_key(PDF *p, const char *key)
 {
@@ -144,6 +158,8 @@ void pdf_set_parameter_by_index(PDF *p, const char *key, int row, const char *va
         break;
     }
 
+    if (pdf_set_document_parameter(p, key, row, value))
+        return;
     int category = rescategory_of(row);
     if (category >= 0)
     {
@@ -171,8 +187,16 @@ void pdf_set_parameter_by_index(PDF *p, const char *key, int row, const char *va
         break;
 
     case PDF_PARM_COMPATIBILITY:
-        p->compatibility = keyword_value(p, key, value, compatibility_keylist);
+    {
+        int version = pdc_get_keycode_ci(value, compatibility_keylist);
+        if (version == PDC_KEY_NOTFOUND)
+        {
+            pdc_error(pdc, 1206, value, key, nullptr, nullptr);
+            break;
+        }
+        p->compatibility = version;
         break;
+    }
 
     case PDF_PARM_ERRORPOLICY:
     {
@@ -321,6 +345,8 @@ void pdf_set_value_by_index(PDF *p, const char *key, int row, double value)
         int level = int_value(p, key, value);
         if (level < 0 || level > 9)
             pdc_error(pdc, 1208, pdc_errprintf(pdc, "%f", value), key, nullptr, nullptr);
+        if (pdf_set_document_value(p, key, row, level))
+            break;
         if (p->out == nullptr || level == pdc_get_compresslevel(p->out))
             break;
         // a new level inside a page needs a new content section, which the pages make
@@ -358,11 +384,13 @@ void pdf_set_value_by_index(PDF *p, const char *key, int row, double value)
         if (value < 3 || value > 14400)
             pdc_warning(pdc, PDF_E_DOC_PAGE_SIZE_INCOMPATIBLE, nullptr, nullptr, nullptr, nullptr);
         // the MediaBox belongs to the pages
-        unknown_key(p, key);
+        if (!pdf_set_document_value(p, key, row, value))
+            unknown_key(p, key);
         break;
 
     default:
-        unknown_key(p, key);
+        if (!pdf_set_document_value(p, key, row, value))
+            unknown_key(p, key);
         break;
     }
 }
@@ -496,6 +524,9 @@ double pdf_get_value_by_index(PDF *p, const char *key, int row, double modifier)
     pdc_core *pdc = p->pdc;
     pdf_check_parameter_scope(p, key, row, 0);
     (void) modifier;
+    double answer = 0;
+    if (pdf_get_document_value(p, row, &answer))
+        return answer;
 
     switch (row)
     {

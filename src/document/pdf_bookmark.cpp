@@ -6,7 +6,6 @@
 #include <string.h>
 
 #include "api/pdf_errtab.h"
-#include "api/pdf_params.h"
 #include "document/pdf_dest.h"
 #include "document/pdf_document.h"
 #include "document/pdf_navtext.h"
@@ -37,7 +36,7 @@ constexpr pdc_keyword_entry currenttag_keylist[] = {{"current", -1}, {nullptr, 0
 
 constexpr pdc_option_def create_bookmark_options[] = {
     {"hypertextencoding", pdc_stringlist, PDC_OPTF_NOSPACE, 1, 1, 0.0, 127, nullptr, 0},
-    {"hypertextformat", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_textformat_keylist, 0},
+    {"hypertextformat", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_hypertextformat_keylist, 0},
     // colour options come with the colour subsystem
     {"textcolor", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 5, 0.0, 127, nullptr, 0},
     {"fontstyle", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_fontstyle_pdfkeylist, 0},
@@ -67,10 +66,11 @@ pdf_outline *entry(PDF *p, int i)
     return &p->outlines[i];
 }
 
-// The page number of an entry's page; `notfound` when the page is gone.
-int entry_page(PDF *p, int i, int start, int notfound)
+// The page number of an entry's page; `notfound` when the page is gone. Searched from the
+// last page down: the latest kids are mostly on the latest pages.
+int entry_page(PDF *p, int i, int notfound)
 {
-    int pg = pdf_find_page_by_id(p, start, entry(p, i)->pageid);
+    int pg = pdf_find_page_by_id_backwards(p, -1, entry(p, i)->pageid);
     return pg == -1 ? notfound : pg;
 }
 
@@ -80,14 +80,14 @@ int inorder_page_back(PDF *p, int k)
 {
     for (; k != 0; k = entry(p, k)->prev)
         if (entry(p, k)->inorder)
-            return entry_page(p, k, 1, INT_MAX);
+            return entry_page(p, k, INT_MAX);
     return -1;
 }
 int inorder_page_fwd(PDF *p, int k)
 {
     for (; k != 0; k = entry(p, k)->next)
         if (entry(p, k)->inorder)
-            return entry_page(p, k, 1, INT_MAX);
+            return entry_page(p, k, INT_MAX);
     return -1;
 }
 

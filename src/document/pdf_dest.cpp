@@ -5,7 +5,6 @@
 #include <string.h>
 
 #include "api/pdf_errtab.h"
-#include "api/pdf_params.h"
 #include "document/pdf_doc_priv.h"
 #include "document/pdf_nametree.h"
 #include "document/pdf_navtext.h"
@@ -24,16 +23,13 @@ constexpr pdc_keyword_entry pdf_type_keylist[] = {
     {"file", pdf_dest_file},
     {nullptr, 0},
 };
-constexpr pdc_keyword_entry pdf_fontstyle_pdfkeylist[] = {
-    {"Normal", 0}, {"Bold", 1}, {"Italic", 2}, {"BoldItalic", 3}, {nullptr, 0},
-};
 static_assert(pdc_keytable_ok(pdf_type_keylist) && pdc_keytable_ok(pdf_fontstyle_pdfkeylist));
 
 namespace
 {
 constexpr pdc_option_def destination_options[] = {
     {"hypertextencoding", pdc_stringlist, PDC_OPTF_NOSPACE, 1, 1, 0.0, 127, nullptr, 0},
-    {"hypertextformat", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_textformat_keylist, 0},
+    {"hypertextformat", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_hypertextformat_keylist, 0},
     {"fitbbox", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"fitheight", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"fitpage", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
@@ -164,8 +160,6 @@ static void read_destination(PDF *p, pdf_dest *d, pdc_option_result *r, int role
 
     if (pdc_get_optvalues("zoom", r, &d->zoom, nullptr))
     {
-        if (pdc_is_lastopt_percent(r, 0))
-            d->zoom /= 100;
         if (type != pdf_dest_fixed)
             no_effect(p, "zoom", type);
     }
@@ -310,7 +304,16 @@ void pdf_write_destination(PDF *p, pdf_dest *dest)
     else
     {
         if (dest->pageid == -1)
+        {
+            // looked up at the end of the document: a page never made cannot be written any more
+            if (dest->page > pdf_last_page_number(p))
+            {
+                pdc_error(p->pdc, PDF_E_DOC_PAGE_NUMBER_NOT_EXIST, pdc_errprintf(p->pdc, "%d", dest->page),
+                          nullptr, nullptr, nullptr);
+                return;
+            }
             dest->pageid = pdf_get_page_id(p, dest->page);
+        }
         pdc_printf(out, " %d 0 R", dest->pageid);
     }
     switch (dest->type)

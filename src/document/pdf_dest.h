@@ -4,8 +4,8 @@
 #define VELLOX_PDF_DEST_H
 
 #include "api/pdf_api.h"
+#include "options/pdc_keyword.h"
 
-struct pdc_keyword_entry;
 struct pdc_option_result;
 
 enum pdf_desttype
@@ -22,7 +22,10 @@ enum pdf_desttype
     pdf_dest_file
 };
 extern const pdc_keyword_entry pdf_type_keylist[];
-extern const pdc_keyword_entry pdf_fontstyle_pdfkeylist[];
+// Bookmark font styles (one copy per file, for constant option tables).
+constexpr pdc_keyword_entry pdf_fontstyle_pdfkeylist[] = {
+    {"Normal", 0}, {"Bold", 1}, {"Italic", 2}, {"BoldItalic", 3}, {nullptr, 0},
+};
 
 // Who parses a destination: decides the legal pages, what page 0 means and which types
 // are allowed.

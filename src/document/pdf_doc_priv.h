@@ -158,6 +158,14 @@ void pdf_run_module_catalog(PDF *p, int slot);
 
 // ---- keyword tables shared by option tables and writers (one copy per file) ------------------
 
+// The PDF versions a generated document can have.
+constexpr pdc_keyword_entry pdf_compatibility_keylist[] = {
+    {"1.3", 130},     {"1.4", 140},     {"1.5", 150}, {"1.6", 160},   {"1.7", 170},
+    {"1.7ext3", 173}, {"1.7ext8", 178}, {"2.0", 200}, {nullptr, 0},
+};
+constexpr pdc_keyword_entry pdf_flush_keylist[] = {
+    {"none", 0}, {"page", 1}, {"content", 2}, {"heavy", 3}, {nullptr, 0},
+};
 constexpr pdc_keyword_entry pdf_pdfa_keylist[] = {
     {"none", 0},     {"PDF/A-1a:2005", 1}, {"PDF/A-1b:2005", 2}, {"PDF/A-2a", 3}, {"PDF/A-2b", 4},
     {"PDF/A-2u", 5}, {"PDF/A-3a", 6},      {"PDF/A-3b", 7},      {"PDF/A-3u", 8}, {nullptr, 0},

@@ -15,13 +15,6 @@
 
 namespace
 {
-constexpr pdc_keyword_entry compatibility_keylist[] = {
-    {"1.3", 130},     {"1.4", 140},     {"1.5", 150}, {"1.6", 160},   {"1.7", 170},
-    {"1.7ext3", 173}, {"1.7ext8", 178}, {"2.0", 200}, {nullptr, 0},
-};
-constexpr pdc_keyword_entry flush_keylist[] = {
-    {"none", 0}, {"page", 1}, {"content", 2}, {"heavy", 3}, {nullptr, 0},
-};
 constexpr pdc_keyword_entry pwencoding_keylist[] = {
     {"ebcdic", 3},   {"ebcdic_37", 4}, {"ebcdic_winansi", 5}, {"pdfdoc", 6},
     {"winansi", 0},  {"macroman", 2},  {"unicode", -3},       {nullptr, 0},
@@ -50,7 +43,7 @@ constexpr pdc_keyword_entry permissions_keylist[] = {
     {"noassemble", PDC_PERM_NOASSEMBLE},     {"nohiresprint", PDC_PERM_NOHIRESPRINT},
     {"plainmetadata", PDC_PERM_PLAINMETADATA}, {nullptr, 0},
 };
-static_assert(pdc_keytable_ok(compatibility_keylist) && pdc_keytable_ok(objstm_keylist));
+static_assert(pdc_keytable_ok(pdf_compatibility_keylist) && pdc_keytable_ok(objstm_keylist));
 
 #define PDF_UNSUPP PDC_OPTF_UNSUPPORTED
 
@@ -77,8 +70,8 @@ constexpr pdc_option_def begin_document_options[] = {
     {"pdfvt", pdc_keywordlist, PDC_OPTF_CASESENSITIVE, 1, 1, 0.0, 0.0, pdf_pdfvt_keylist, 0},
     {"pdfua", pdc_keywordlist, PDC_OPTF_CASESENSITIVE, 1, 1, 0.0, 0.0, pdf_pdfua_keylist, 0},
     {"pdfx", pdc_keywordlist, PDC_OPTF_CASESENSITIVE, 1, 1, 0.0, 0.0, pdf_pdfx_keylist, 0},
-    {"compatibility", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, compatibility_keylist, 0},
-    {"flush", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, flush_keylist, 0},
+    {"compatibility", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_compatibility_keylist, 0},
+    {"flush", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_flush_keylist, 0},
     {"passwordencoding", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pwencoding_keylist, 0},
     // attachment-only encryption has nothing to encrypt until attachments exist
     {"attachmentpassword", pdc_stringlist, PDF_UNSUPP, 1, 1, 0.0, 65535, nullptr, 0},
@@ -152,6 +145,8 @@ pdf_document *pdf_init_get_document(PDF *p)
         static_cast<pdf_document *>(pdc_calloc(p->pdc, sizeof(pdf_document), "pdf_init_get_document"));
     doc->compatibility = 170;
     doc->flush = 1;
+    doc->transition = -1;
+    doc->duration = -1;
     doc->objectstreams = 0xFFFF & ~PDC_OBJSTM_DOCINFO;
     pdc_outctl_init(&doc->oc);
     doc->passwordencoding = -9;

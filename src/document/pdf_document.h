@@ -169,6 +169,8 @@ struct pdf_document
     char *optstring; // the begin option list
     int compatibility;
     int flush;
+    int transition;    // legacy "transition" and "duration" before begin, -1 none
+    double duration;
     int objectstreams; // requested object-stream kinds
     pdc_outctl oc;     // output settings
     int passwordencoding;

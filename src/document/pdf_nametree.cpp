@@ -101,8 +101,50 @@ struct pdf_nametree
     nt_entry *entries;
     int count;
     int capacity;
+    // open addressing over the entries: index + 1, 0 empty; null until needed and after
+    // the entries were sorted
+    int *slots;
+    size_t nslots; // a power of two, more than twice the count
 };
 static_assert(std::is_trivially_destructible_v<pdf_nametree>);
+
+static size_t name_hash(const char *name, size_t len)
+{
+    size_t h = 2166136261u;
+    for (size_t i = 0; i < len; ++i)
+        h = (h ^ (unsigned char)name[i]) * 16777619u;
+    return h;
+}
+
+// Enters entry i into the slots, which have room.
+static void place_slot(pdf_nametree *tree, int i)
+{
+    size_t mask = tree->nslots - 1;
+    size_t k = name_hash(tree->entries[i].name, tree->entries[i].len) & mask;
+    while (tree->slots[k] != 0)
+        k = (k + 1) & mask;
+    tree->slots[k] = i + 1;
+}
+
+// Makes room for one more entry in the slots, rebuilding them when they are missing or
+// too full. Raises 1000.
+static void reserve_slots(PDF *p, pdf_nametree *tree)
+{
+    pdc_core *pdc = p->pdc;
+    size_t need = pdc_mul_size(pdc, (size_t)tree->count + 1, 2, "pdf_nametree");
+    if (tree->slots != nullptr && tree->nslots > need)
+        return;
+    size_t n = tree->nslots != 0 ? tree->nslots : 512;
+    while (n <= need)
+        n = pdc_mul_size(pdc, n, 2, "pdf_nametree");
+    int *slots = static_cast<int *>(pdc_calloc(pdc, pdc_mul_size(pdc, n, sizeof(int), "pdf_nametree"),
+                                               "pdf_nametree"));
+    pdc_free(pdc, tree->slots);
+    tree->slots = slots;
+    tree->nslots = n;
+    for (int i = 0; i < tree->count; ++i)
+        place_slot(tree, i);
+}
 
 pdf_nametree *pdf_new_nametree(PDF *p)
 {
@@ -116,6 +158,7 @@ void pdf_delete_nametree(PDF *p, pdf_nametree *tree)
     for (int i = 0; i < tree->count; ++i)
         pdc_free(p->pdc, tree->entries[i].name);
     pdc_free(p->pdc, tree->entries);
+    pdc_free(p->pdc, tree->slots);
     pdc_free(p->pdc, tree);
 }
 
@@ -126,9 +169,20 @@ int pdf_nametree_size(const pdf_nametree *tree)
 
 static int find_entry(const pdf_nametree *tree, const char *name, size_t len)
 {
-    for (int i = 0; i < tree->count; ++i)
-        if (compare_names(tree->entries[i].name, tree->entries[i].len, name, len) == 0)
-            return i;
+    if (tree->slots == nullptr)
+    {
+        for (int i = 0; i < tree->count; ++i)
+            if (compare_names(tree->entries[i].name, tree->entries[i].len, name, len) == 0)
+                return i;
+        return -1;
+    }
+    size_t mask = tree->nslots - 1;
+    for (size_t k = name_hash(name, len) & mask; tree->slots[k] != 0; k = (k + 1) & mask)
+    {
+        const nt_entry *e = &tree->entries[tree->slots[k] - 1];
+        if (compare_names(e->name, e->len, name, len) == 0)
+            return tree->slots[k] - 1;
+    }
     return -1;
 }
 
@@ -143,11 +197,13 @@ static void append_entry(PDF *p, pdf_nametree *tree, const char *name, size_t le
         tree->entries = static_cast<nt_entry *>(pdc_realloc(pdc, tree->entries, bytes, "pdf_nametree"));
         tree->capacity = cap;
     }
+    reserve_slots(p, tree);
     nt_entry *e = &tree->entries[tree->count];
     e->name = pdc_strdup2(pdc, name, len);
     e->len = len;
     e->id = id;
     tree->count++;
+    place_slot(tree, tree->count - 1);
 }
 
 int pdf_nametree_insert(PDF *p, pdf_nametree *tree, const char *name, size_t len, int id)
@@ -285,6 +341,10 @@ int pdf_write_nametree(PDF *p, pdf_nametree *tree, int id)
     for (int i = 0; i < tree->count; ++i)
         convert_entry(p, &tree->entries[i]);
     qsort(tree->entries, (size_t)tree->count, sizeof(nt_entry), entry_order);
+    // the slots point to the old places and to names that were converted
+    pdc_free(pdc, tree->slots);
+    tree->slots = nullptr;
+    tree->nslots = 0;
 
     int n = tree->count;
     if (n <= leaf_names)

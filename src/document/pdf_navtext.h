@@ -4,8 +4,16 @@
 #define VELLOX_PDF_NAVTEXT_H
 
 #include "api/pdf_api.h"
+#include "options/pdc_keyword.h"
 
 struct pdc_option_result;
+
+// The values of "hypertextformat" options (one copy per file, so that option tables using
+// it stay constant expressions).
+constexpr pdc_keyword_entry pdf_hypertextformat_keylist[] = {
+    {"auto", 1},  {"auto2", 2},   {"bytes", 3},   {"bytes2", 4}, {"utf8", 5},
+    {"utf16", 7}, {"utf16be", 8}, {"utf16le", 9}, {nullptr, 0},
+};
 
 // `len` bytes of `text` (0: its length as the core measures it) converted by the
 // options "hypertextencoding" and "hypertextformat" of `r`, or by the global hypertext

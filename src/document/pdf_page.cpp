@@ -7,6 +7,7 @@
 #include "api/pdf_errtab.h"
 #include "tagged/pdf_tagged.h"
 #include "document/pdf_docparts.h"
+#include "document/pdf_legacy.h"
 #include "api/pdf_tgroup.h"
 
 const char *const pdf_box_names[pdf_box_count] = {"ArtBox", "BleedBox", "CropBox", "MediaBox",
@@ -56,6 +57,7 @@ void pdf_init_pages(PDF *p, const char **groups, int n)
     dp->pnodes_capacity = PDF_N_PNODES_INIT;
     dp->current_pnode = 0;
     dp->current_pnode_kids = 0;
+    pdf_init_legacy_page_defaults(p);
     if (n > 0)
     {
         dp->groups = static_cast<pdf_page_group *>(
@@ -295,18 +297,26 @@ void pdf_set_transition(PDF *p, const char *type)
             pdc_error(pdc, 1206, type, "transition", nullptr, nullptr);
             return;
         }
-        if (code > 7 && p->compatibility < 150)
+        // before a document the version is not known yet: the begin checks it
+        if (code > 7 && pages_of(p) != nullptr && p->compatibility < 150)
         {
             pdc_error(pdc, PDF_E_DOC_PAGE_TRANSITION_REQUIRES, type, nullptr, nullptr, nullptr);
             return;
         }
     }
-    pages_of(p)->default_transition = code;
+    // before a document the record keeps it for the pages made at begin
+    if (pages_of(p) == nullptr)
+        pdf_init_get_document(p)->transition = code;
+    else
+        pages_of(p)->default_transition = code;
 }
 
 void pdf_set_duration(PDF *p, double t)
 {
-    pages_of(p)->default_duration = t;
+    if (pages_of(p) == nullptr)
+        pdf_init_get_document(p)->duration = t;
+    else
+        pages_of(p)->default_duration = t;
 }
 
 pdc_rectangle pdf_get_pagebox(PDF *p, int box)

@@ -121,8 +121,8 @@ TEST(Parameters, Errors)
         {"textformat keyword", [](PDF *p) { PDF_set_parameter(p, "hypertextformat", "x"); },
          1414, "Option 'hypertextformat' has bad keyword 'x'"},
         {"compatibility keyword",
-         [](PDF *p) { PDF_set_parameter(p, "compatibility", "1.2"); }, 1414,
-         "Option 'compatibility' has bad keyword '1.2'"},
+         [](PDF *p) { PDF_set_parameter(p, "compatibility", "1.2"); }, 1206,
+         "Bad parameter '1.2' for key 'compatibility'"},
         {"errorpolicy keyword", [](PDF *p) { PDF_set_parameter(p, "errorpolicy", "ignore"); },
          1414, "Option 'errorpolicy' has bad keyword 'ignore'"},
         {"renderingintent", [](PDF *p) { PDF_set_parameter(p, "renderingintent", "x"); }, 1206,
@@ -132,9 +132,9 @@ TEST(Parameters, Errors)
         {"viewer preference needs documents",
          [](PDF *p) { PDF_set_parameter(p, "viewarea", "crop"); }, 2124,
          "Can't set option 'viewarea' in 'object' scope"},
-        {"flush belongs to documents", [](PDF *p) { PDF_set_parameter(p, "flush", "page"); },
+        {"flush needs the document layer", [](PDF *p) { PDF_set_parameter(p, "flush", "page"); },
          1202, "Unknown key 'flush'"},
-        {"passwords belong to documents",
+        {"passwords need the document layer",
          [](PDF *p) { PDF_set_parameter(p, "masterpassword", "s3cret"); }, 1202,
          "Unknown key 'masterpassword'"},
         {"string slot never filled", [](PDF *p) { PDF_get_parameter(p, "string", 0); }, 1118,
@@ -382,7 +382,7 @@ TEST_F(TracedApiTest, ParameterCallsInTheTrace)
     PDF_set_value(p, "floatdigits", 5);
     EXPECT_EQ(PDF_get_value(p, "floatdigits", 0), 5);
     EXPECT_STREQ(PDF_get_parameter(p, "compatibility", 0), "1.7");
-    // refused (passwords belong to documents), and never written to the trace
+    // refused (no document layer in this program), and never written to the trace
     EXPECT_EQ(VTEST_PDF_ERRNUM(p, PDF_set_parameter(p, "userpassword", "s3cret")), 1202);
     void *pv = static_cast<void *>(p);
     Delete();

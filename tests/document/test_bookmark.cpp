@@ -1,0 +1,245 @@
+// Bookmarks: placement by page order and by index, visible counts, styles, targets, the
+// legacy calls, and the errors of the options.
+#include "nav_test_util.h"
+
+#include <unistd.h>
+
+#include <regex>
+#include <vector>
+
+namespace
+{
+using vtest::NavTest;
+
+// The outline as mutool reads it, depth first: "title@page", indented by one blank per
+// level ("title@" for a target that is no page of this file).
+std::vector<std::string> Outline(const std::string &path)
+{
+    std::string text;
+    vtest::RunCommand("mutool show " + vtest::ShellQuote(path) + " outline 2>/dev/null", &text);
+    std::vector<std::string> items;
+    std::regex line(R"re(^[|+-](\t+)"([^"]*)"\t(?:#page=(\d+))?)re");
+    size_t start = 0;
+    while (start < text.size())
+    {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string l = text.substr(start, end - start);
+        std::smatch m;
+        if (std::regex_search(l, m, line))
+            items.push_back(std::string(m[1].length() - 1, ' ') + m[2].str() + "@" + m[3].str());
+        start = end + 1;
+    }
+    return items;
+}
+
+TEST_F(NavTest, BookmarksAreOrderedByPage)
+{
+    std::string path = Path("bm-order.pdf");
+    Write(path, "", [&] {
+        PDF_begin_page_ext(p, 595, 842, "");
+        PDF_suspend_page(p, "");
+        PDF_begin_page_ext(p, 595, 842, "");
+        PDF_suspend_page(p, "");
+        Page([&] { PDF_create_bookmark(p, "three", 0, ""); });
+        PDF_resume_page(p, "pagenumber=1");
+        PDF_create_bookmark(p, "one", 0, "");
+        PDF_end_page_ext(p, "");
+        PDF_resume_page(p, "pagenumber=2");
+        PDF_create_bookmark(p, "two", 0, "");
+        PDF_end_page_ext(p, "");
+    });
+    std::vector<std::string> expected = {"one@1", "two@2", "three@3"};
+    EXPECT_EQ(expected, Outline(path));
+    // the first bookmark opens the document with the outline shown
+    std::string catalog = vtest::ObjectWith(vtest::Qdf(path), "/Type /Catalog");
+    EXPECT_NE(std::string::npos, catalog.find("/PageMode /UseOutlines")) << catalog;
+    EXPECT_NE(std::string::npos, catalog.find("/Outlines ")) << catalog;
+}
+
+TEST_F(NavTest, CountsStylesAndOpenState)
+{
+    std::string path = Path("bm-counts.pdf");
+    Write(
+        path, "openmode=none", [&] {
+            Page([&] {
+                int closed = PDF_create_bookmark(p, "closed", 0, "fontstyle=bolditalic");
+                for (const char *kid : {"k1", "k2", "k3"})
+                    PDF_create_bookmark(p, kid, 0, ("fontstyle=italic parent=" + std::to_string(closed)).c_str());
+                int open = PDF_create_bookmark(p, "open", 0, "open=true fontstyle=bold");
+                PDF_create_bookmark(p, "o1", 0, ("parent=" + std::to_string(open)).c_str());
+                PDF_create_bookmark(p, "o2", 0, ("parent=" + std::to_string(open)).c_str());
+                PDF_create_bookmark(p, "last", 0, "");
+            });
+        });
+    std::string qdf = vtest::Qdf(path);
+    std::string closed = vtest::ObjectWith(qdf, "/Title (closed)");
+    EXPECT_NE(std::string::npos, closed.find("/Count -3")) << closed;
+    EXPECT_NE(std::string::npos, closed.find("/F 3")) << closed;
+    std::string open = vtest::ObjectWith(qdf, "/Title (open)");
+    EXPECT_NE(std::string::npos, open.find("/Count 2")) << open;
+    EXPECT_NE(std::string::npos, open.find("/F 2")) << open;
+    std::string kid = vtest::ObjectWith(qdf, "/Title (k1)");
+    EXPECT_NE(std::string::npos, kid.find("/F 1")) << kid;
+    EXPECT_EQ(std::string::npos, kid.find("/Count")) << kid;
+    std::string last = vtest::ObjectWith(qdf, "/Title (last)");
+    EXPECT_EQ(std::string::npos, last.find("/F ")) << last;
+    EXPECT_EQ(std::string::npos, last.find("/C ")) << last;
+    // the root counts the three top-level entries and the two kids of the open one
+    std::string root = vtest::ObjectWith(qdf, "/First ");
+    EXPECT_NE(std::string::npos, root.find("/Count 5")) << root;
+    EXPECT_EQ(std::string::npos, root.find("/Title")) << root;
+    // an explicit open mode stays
+    std::string catalog = vtest::ObjectWith(qdf, "/Type /Catalog");
+    EXPECT_EQ(std::string::npos, catalog.find("/PageMode")) << catalog;
+}
+
+TEST_F(NavTest, IndexPlacesAmongTheKids)
+{
+    std::string path = Path("bm-index.pdf");
+    Write(path, "", [&] {
+        Page([&] {
+            int parent = PDF_create_bookmark(p, "parent", 0, "open=true");
+            std::string of = "parent=" + std::to_string(parent);
+            PDF_create_bookmark(p, "a", 0, (of + " index=0").c_str());
+            PDF_create_bookmark(p, "b", 0, of.c_str());
+            PDF_create_bookmark(p, "between", 0, (of + " index=1").c_str());
+            PDF_create_bookmark(p, "end", 0, (of + " index=-1").c_str());
+            PDF_create_bookmark(p, "front", 0, (of + " index=0").c_str());
+        });
+    });
+    std::vector<std::string> expected = {"parent@1", " front@1", " a@1", " between@1", " b@1", " end@1"};
+    EXPECT_EQ(expected, Outline(path));
+}
+
+TEST_F(NavTest, BookmarkErrors)
+{
+    struct Case
+    {
+        const char *text;
+        const char *optlist;
+        int errnum;
+        const char *message;
+    } cases[] = {
+        {"t", "parent=1 index=2", 1410, "Option 'index' has bad integer value '2'"},
+        {"t", "index=1", 1410, "Option 'index' has bad integer value '1'"},
+        {"t", "parent=99", 1118, "Handle parameter or option of type 'bookmark' has bad value 99"},
+        {"", "", 1100, "Parameter 'text' is empty"},
+        // colours, actions and structure items come with their subsystems
+        {"t", "textcolor={rgb 1 0 0}", 1439, "Option 'textcolor' not supported in this configuration"},
+        {"t", "action={activate 1}", 1439, "Option 'action' not supported in this configuration"},
+        {"t", "item=1", 1439, "Option 'item' not supported in this configuration"},
+        {"t", "destination={type=fitrect right=3}", 1428, "Required option 'bottom' is missing"},
+    };
+    for (const Case &c : cases)
+    {
+        ExpectError(c.errnum, c.message, c.optlist, true, [&] {
+            PDF_create_bookmark(p, "first", 0, "");
+            PDF_create_bookmark(p, c.text, 0, c.optlist);
+        });
+    }
+}
+
+TEST_F(NavTest, BookmarkTargets)
+{
+    std::string path = Path("bm-targets.pdf");
+    Write(path, "", [&] {
+        // outside a page without destination: the first page, fit in the window
+        PDF_create_bookmark(p, "start", 0, "");
+        Page();
+        Page([&] { PDF_add_nameddest(p, "here", 0, ""); });
+        // outside a page a bookmark would go first by page order: these append
+        PDF_create_bookmark(p, "third", 0, "index=-1 destination={page=3 type=fixed top=700}");
+        PDF_create_bookmark(p, "named", 0, "index=-1 destname=here");
+        // a file target is a launch action: a destination array needs a page and a view
+        PDF_create_bookmark(p, "file", 0, "index=-1 destination={type=file filename=other.pdf}");
+        Page();
+    });
+    std::string qdf = vtest::Qdf(path);
+    std::string start = vtest::ObjectWith(qdf, "/Title (start)");
+    EXPECT_NE(std::string::npos, start.find(" 0 R /Fit ]")) << start;
+    std::string third = vtest::ObjectWith(qdf, "/Title (third)");
+    EXPECT_NE(std::string::npos, third.find(" 0 R /XYZ null 700 null ]")) << third;
+    std::string named = vtest::ObjectWith(qdf, "/Title (named)");
+    EXPECT_NE(std::string::npos, named.find("/Dest (here)")) << named;
+    std::string file = vtest::ObjectWith(qdf, "/Title (file)");
+    EXPECT_NE(std::string::npos, file.find("/A << /F (other.pdf) /S /Launch >>")) << file;
+    EXPECT_EQ(std::string::npos, file.find("/Dest")) << file;
+    std::vector<std::string> expected = {"start@1", "third@3", "named@2", "file@"};
+    EXPECT_EQ(expected, Outline(path));
+}
+
+TEST_F(NavTest, LegacyBookmarksAndUnicodeTitles)
+{
+    std::string path = Path("bm-legacy.pdf");
+    Write(path, "", [&] {
+        Page([&] {
+            // a UTF-16 text is measured up to its double zero
+            static const char utf16[] = "\xFE\xFF\x00T\x00i\x00t\x00l\x00""e\x00\x00";
+            int top = PDF_add_bookmark(p, utf16, 0, 1);
+            EXPECT_EQ(1, top);
+            EXPECT_EQ(2, PDF_add_bookmark2(p, "kid and more", 3, top, 0));
+            PDF_create_bookmark(p, "\xEF\xBB\xBF\xC3\x9C" "bersicht \xE6\x97\xA5\xE6\x9C\xAC", 0, "");
+        });
+    });
+    std::vector<std::string> expected = {"Title@1", " kid@1", "\xC3\x9C" "bersicht \xE6\x97\xA5\xE6\x9C\xAC@1"};
+    EXPECT_EQ(expected, Outline(path));
+}
+
+} // namespace
+
+namespace
+{
+// Every allocation of a short document with navigation fails once: each run ends in
+// success or the out-of-memory error, with nothing leaked.
+TEST(NavFaults, AllocationFailureSweepOverNavigation)
+{
+    std::string path = vtest::TempPath("nav-sweep.pdf");
+    bool done = false;
+    int swept = 0;
+    for (long fail = 0; !done && fail < 20000; ++fail)
+    {
+        vtest::ClientEnv env;
+        env.fail_at = fail;
+        PDF *p = env.New();
+        if (p == nullptr)
+            continue;
+        int errnum = VTEST_PDF_ERRNUM(p, {
+            PDF_set_info(p, "Author", "sweep");
+            if (PDF_begin_document(p, path.c_str(), 0,
+                                   "viewerpreferences={fitwindow} search={filename=a.pdx}") == -1)
+            {
+                int recorded = PDF_get_errnum(p);
+                pdf_exit_try(p);
+                return recorded;
+            }
+            PDF_begin_page_ext(p, 595, 842, "");
+            int top = PDF_create_bookmark(p, "one", 0, "open");
+            PDF_add_nameddest(p, "here", 0, "type=fitwidth");
+            PDF_end_page_ext(p, "");
+            PDF_begin_page_ext(p, 595, 842, "");
+            char opts[64];
+            snprintf(opts, sizeof opts, "destname=here parent=%d", top);
+            PDF_create_bookmark(p, "two", 0, opts);
+            PDF_add_bookmark(p, "legacy", 0, 0);
+            PDF_set_info(p, "Title", "sweep");
+            PDF_end_page_ext(p, "");
+            PDF_end_document(p, "destination={page=2}");
+        });
+        EXPECT_TRUE(errnum == 0 || errnum == 1000 || errnum == 1050)
+            << "allocation " << fail << ": " << errnum << " " << PDF_get_errmsg(p);
+        done = errnum == 0 && fail >= env.calls;
+        ++swept;
+        PDF_delete(p);
+        EXPECT_EQ(0, env.live) << "allocation " << fail;
+        if (done)
+        {
+            EXPECT_QPDF_OK(path);
+        }
+        unlink(path.c_str());
+    }
+    EXPECT_TRUE(done);
+    EXPECT_GT(swept, 200) << "the sweep reached the navigation";
+}
+} // namespace
