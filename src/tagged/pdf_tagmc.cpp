@@ -197,8 +197,10 @@ void pdf_tagged_item_begin_mc(PDF *p)
     }
     if (e == nullptr || e->category == tag_unknown)
         cat = pdf_get_standard_tag_category(it->tagname, &code);
-    bool mcid = (cat == tag_inline && !it->inline_flag) || (cat >= tag_grouping && cat <= tag_tablerows) ||
-                cat == tag_illustration;
+    // every block-level sequence gets an identifier, whatever the category of its tag: a
+    // sequence without one could only be referred to by an invalid MCR
+    bool mcid = !it->inline_flag;
+    (void) cat;
     // the record is appended before anything is written: the kid-kind list must follow it
     pdf_add_child_category(p, id, kid_mc);
     it = pdf_item_at(p, id);

@@ -27,6 +27,12 @@ struct TagTest : DocTest
     {
         ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ("tagged=true " + optlist).c_str()));
     }
+    // A fresh object after a case that left its document open.
+    void Renew()
+    {
+        PDF_delete(p);
+        p = env.New();
+    }
     void Page() { PDF_begin_page_ext(p, 595, 842, ""); }
     void EndPage() { PDF_end_page_ext(p, ""); }
     void End() { PDF_end_document(p, ""); }

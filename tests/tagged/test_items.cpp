@@ -42,6 +42,8 @@ void RunCases(TagTest &t, const ErrCase *cases, size_t n)
         }
         EXPECT_EQ(c.errnum, errnum) << c.fault;
         EXPECT_EQ(c.msg, msg) << c.fault;
+        if (errnum == 0)
+            t.Renew();
     }
 }
 
