@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "api/pdf_hypertext.h"
+#include "core/pdc_print.h"
 #include "document/pdf_document.h"
 #include "options/pdc_keyword.h"
 #include "output/pdc_output.h"
@@ -69,6 +70,16 @@ pdf_item_attribute *pdf_add_attribute(PDF *p, pdf_item_attributes *list, const c
     e->owner = owner;
     e->name = pdc_strdup(pdc, name);
     return e;
+}
+
+char *pdf_tagged_numbers_text(PDF *p, const double *v, int n)
+{
+    char buf[256];
+    size_t len = 0;
+    for (int i = 0; i < n && i < 4; ++i)
+        len += (size_t) pdc_sprintf(p->pdc, PDC_FMT_RAISE | PDC_FMT_PDFNUM, buf + len, sizeof buf - len,
+                                    i == 0 ? "%f" : " %f", v[i]);
+    return pdc_strdup(p->pdc, buf);
 }
 
 void pdf_free_item_properties(pdc_core *pdc, pdf_item_attributes *list)
@@ -258,7 +269,8 @@ void pdf_tagged_set_item_bbox(PDF *p, int id, const pdc_rectangle *r)
             strcmp(list->entries[i].name, "BBox") == 0)
             return;
     pdc_core *pdc = p->pdc;
-    char *text = pdc_strdup(pdc, pdc_errprintf(pdc, "%f %f %f %f", r->llx, r->lly, r->urx, r->ury));
+    const double v[4] = {r->llx, r->lly, r->urx, r->ury};
+    char *text = pdf_tagged_numbers_text(p, v, 4);
     pdf_item_attribute *e = pdf_add_attribute(p, list, "BBox", nullptr, attr_array, 1);
     if (e == nullptr)
     {

@@ -450,9 +450,11 @@ int pdf_parse_item_property_options(PDF *p, const char *tagname, pdc_option_resu
                 pdc_rect_transform(ctm, &rect, &out);
                 rect = out;
             }
-            char *text = pdc_strdup_tmp(
-                pdc, pdc_errprintf(pdc, "%f %f %f %f", rect.llx, rect.lly, rect.urx, rect.ury));
-            c.add_array("BBox", &text, 1, attr_number, artifact ? 0 : 1);
+            const double v[4] = {rect.llx, rect.lly, rect.urx, rect.ury};
+            char *text = pdf_tagged_numbers_text(p, v, 4);
+            char *tmp = pdc_strdup_tmp(pdc, text);
+            pdc_free(pdc, text);
+            c.add_array("BBox", &tmp, 1, attr_number, artifact ? 0 : 1);
         }
     }
     int attached[4];
@@ -514,7 +516,7 @@ int pdf_parse_item_property_options(PDF *p, const char *tagname, pdc_option_resu
             const pdc_matrix *ctm = pdf_current_ctm(p);
             if (c.usercoord && ctm != nullptr)
                 d = pdc_transform_scalar(ctm, d);
-            c.add(name, pdc_strdup(pdc, pdc_errprintf(pdc, "%f", d)), attr_number, 1);
+            c.add(name, pdf_tagged_numbers_text(p, &d, 1), attr_number, 1);
         }
     }
     // Headers are checked even after a violation; their own replaces it

@@ -251,8 +251,9 @@ static void copy_item(PDF *src, int s, PDF *dst, int k, int parent, int kid)
     memset(di, 0, sizeof *di);
     di->code = si->code;
     di->category = si->category;
-    di->page = si->page;
-    di->mc_level = si->mc_level;
+    // page and marked-content level of the destination: the copy's content lies there
+    di->page = pdf_get_curpage_id(dst);
+    di->mc_level = pdf_get_mc_level(dst);
     di->ptree_key = si->ptree_key;
     memcpy(di->begin_pos, si->begin_pos, sizeof di->begin_pos);
     di->inline_flag = si->inline_flag;
@@ -293,14 +294,8 @@ static void copy_item(PDF *src, int s, PDF *dst, int k, int parent, int kid)
         di->kinds[0] = kid_elem;
         di->kind_count = 1;
     }
-    if (si->mc_count > 0)
-    {
-        di->mc = static_cast<pdf_mc_sequence *>(pdc_malloc(
-            pdc, sizeof(pdf_mc_sequence) * (size_t)(si->mc_count + 1), "pdf_clone_tagged_hierarchy"));
-        di->mc_capacity = si->mc_count + 1;
-        memcpy(di->mc, si->mc, sizeof(pdf_mc_sequence) * (size_t) si->mc_count);
-        di->mc_count = si->mc_count;
-    }
+    // the source's sequences name pages of the main document, which the destination does
+    // not have: the copy starts without any
     for (int i = 0; i < si->attrs.count; ++i)
     {
         const pdf_item_attribute &a = si->attrs.entries[i];
