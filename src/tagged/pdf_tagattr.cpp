@@ -72,14 +72,13 @@ pdf_item_attribute *pdf_add_attribute(PDF *p, pdf_item_attributes *list, const c
     return e;
 }
 
-char *pdf_tagged_numbers_text(PDF *p, const double *v, int n)
+void pdf_tagged_numbers_text(PDF *p, const double *v, int n, char *buf, size_t size)
 {
-    char buf[256];
     size_t len = 0;
-    for (int i = 0; i < n && i < 4; ++i)
-        len += (size_t) pdc_sprintf(p->pdc, PDC_FMT_RAISE | PDC_FMT_PDFNUM, buf + len, sizeof buf - len,
+    buf[0] = 0;
+    for (int i = 0; i < n && i < 4 && len < size; ++i)
+        len += (size_t) pdc_sprintf(p->pdc, PDC_FMT_CUT | PDC_FMT_PDFNUM, buf + len, size - len,
                                     i == 0 ? "%f" : " %f", v[i]);
-    return pdc_strdup(p->pdc, buf);
 }
 
 void pdf_free_item_properties(pdc_core *pdc, pdf_item_attributes *list)
@@ -270,16 +269,14 @@ void pdf_tagged_set_item_bbox(PDF *p, int id, const pdc_rectangle *r)
             return;
     pdc_core *pdc = p->pdc;
     const double v[4] = {r->llx, r->lly, r->urx, r->ury};
-    char *text = pdf_tagged_numbers_text(p, v, 4);
+    char text[256];
+    pdf_tagged_numbers_text(p, v, 4, text, sizeof text);
+    // each step leaves an entry the list can free
     pdf_item_attribute *e = pdf_add_attribute(p, list, "BBox", nullptr, attr_array, 1);
-    if (e == nullptr)
-    {
-        pdc_free(pdc, text);
-        return;
-    }
     e->array = static_cast<pdf_attr_value *>(pdc_malloc(pdc, sizeof(pdf_attr_value), "pdf_tagged_set_item_bbox"));
-    e->array[0].text = text;
+    e->array_count = 0;
     e->array[0].type = attr_number;
+    e->array[0].text = pdc_strdup(pdc, text);
     e->array_count = 1;
 }
 

@@ -133,8 +133,8 @@ struct pdf_item_attributes
 // Appends an entry; name is copied, value and array are taken over. Raises 1000.
 pdf_item_attribute *pdf_add_attribute(PDF *p, pdf_item_attributes *list, const char *name,
                                       char *value, int type, int owner);
-// The numbers as PDF numbers separated by blanks, a new heap text. Raises 1000.
-char *pdf_tagged_numbers_text(PDF *p, const double *v, int n);
+// The numbers (at most 4) as PDF numbers separated by blanks into `buf`. Does not raise.
+void pdf_tagged_numbers_text(PDF *p, const double *v, int n, char *buf, size_t size);
 // Frees the entries and the entry array (not the record). Does not raise.
 void pdf_free_item_properties(pdc_core *pdc, pdf_item_attributes *list);
 // The value text of attribute `name` of item id (array text built on demand); null when

@@ -107,7 +107,9 @@ void pdf_remove_kid_item(PDF *p, int child, int parent)
     pdf_struct_item *par = pdf_item_at(p, parent);
     if (par == nullptr)
         return;
-    for (int i = 0; i < par->kid_count; ++i)
+    // an id stands at most once among the live kids (a released kid's entry is -1), and
+    // the kid released is mostly one of the latest: search from the end
+    for (int i = par->kid_count - 1; i >= 0; --i)
         if (par->kid_ids[i] == child)
         {
             // the element number stays: a written kid is still referred to by its parent

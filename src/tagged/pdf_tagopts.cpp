@@ -451,10 +451,10 @@ int pdf_parse_item_property_options(PDF *p, const char *tagname, pdc_option_resu
                 rect = out;
             }
             const double v[4] = {rect.llx, rect.lly, rect.urx, rect.ury};
-            char *text = pdf_tagged_numbers_text(p, v, 4);
-            char *tmp = pdc_strdup_tmp(pdc, text);
-            pdc_free(pdc, text);
-            c.add_array("BBox", &tmp, 1, attr_number, artifact ? 0 : 1);
+            char text[256];
+            pdf_tagged_numbers_text(p, v, 4, text, sizeof text);
+            char *texts[1] = {text};
+            c.add_array("BBox", texts, 1, attr_number, artifact ? 0 : 1);
         }
     }
     int attached[4];
@@ -516,7 +516,9 @@ int pdf_parse_item_property_options(PDF *p, const char *tagname, pdc_option_resu
             const pdc_matrix *ctm = pdf_current_ctm(p);
             if (c.usercoord && ctm != nullptr)
                 d = pdc_transform_scalar(ctm, d);
-            c.add(name, pdf_tagged_numbers_text(p, &d, 1), attr_number, 1);
+            char text[64];
+            pdf_tagged_numbers_text(p, &d, 1, text, sizeof text);
+            c.add(name, pdc_strdup(pdc, text), attr_number, 1);
         }
     }
     // Headers are checked even after a violation; their own replaces it

@@ -3,6 +3,7 @@
 #ifndef VELLOX_TESTS_TAG_TEST_UTIL_H
 #define VELLOX_TESTS_TAG_TEST_UTIL_H
 
+#include <regex>
 #include <string>
 
 #include "../document/doc_test_util.h"
@@ -13,6 +14,12 @@
 
 namespace vtest
 {
+
+// Whether the bytes hold a match of the regular expression.
+inline bool Has(const std::string &text, const std::string &pattern)
+{
+    return std::regex_search(text, std::regex(pattern));
+}
 
 // A library object whose document is tagged; Content() stands in for a drawing call.
 struct TagTest : DocTest

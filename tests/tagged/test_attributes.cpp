@@ -11,12 +11,8 @@
 
 namespace
 {
+using vtest::Has;
 using vtest::TagTest;
-
-bool Has(const std::string &text, const std::string &pattern)
-{
-    return std::regex_search(text, std::regex(pattern));
-}
 
 TEST_F(TagTest, OptionsBecomeAttributes)
 {
