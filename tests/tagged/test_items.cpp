@@ -208,6 +208,9 @@ TEST_F(TagTest, PdfUaRulesAreCheckedBeforeOutput)
          [](TagTest &t) { DocPage(t); int l = PDF_begin_item(t.p, "L", "ListNumbering=Decimal"); int li = PDF_begin_item(t.p, "LI", "");
                           int b = PDF_begin_item(t.p, "LBody", ""); t.Content(pdf_content_xobject); PDF_end_item(t.p, b); PDF_end_item(t.p, li); PDF_end_item(t.p, l); },
          12048, "Option 'ListAttribute' of element type 'L' must be 'None' if the list doesn't contain any list items with 'Lbl' element"},
+        {"a form field outside a Form element", ua,
+         [](TagTest &t) { DocPage(t); PDF_begin_item(t.p, "P", ""); pdf_tagged_add_object_ref(t.p, 6, 99, "f1", ""); },
+         12034, "Form field 'f1' requires 'Form' tag in PDF/UA"},
         {"a tag suspect", ua,
          [](TagTest &t) { DocPage(t); PDF_begin_item(t.p, "P", ""); PDF_begin_item(t.p, "TagSuspect", ""); },
          12027, "Element type 'TagSuspect' not allowed in PDF/UA"},

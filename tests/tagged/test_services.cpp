@@ -188,6 +188,33 @@ TEST_F(TagTest, BoxesSpansAndTagOptionsOfPlacingCalls)
     EXPECT_NE(qdf.find("/Artifact<</Type/Layout>>BDC\n"), std::string::npos);
 }
 
+// Which active items may hold a form field (6) or an annotation (7).
+TEST_F(TagTest, ParentsOfFieldsAndAnnotations)
+{
+    ASSERT_EQ(1, PDF_begin_document(p, "", 0, "tagged"));
+    PDF_begin_item(p, "Document", "");
+    Page();
+    struct Case
+    {
+        const char *tag;
+        int field, annot;
+    } cases[] = {
+        {"Figure", 0, 0}, {"Form", 1, 0}, {"Table", 0, 0}, {"P", 1, 1}, {"Link", 1, 1}, {"Sect", 0, 0},
+    };
+    for (const Case &c : cases)
+    {
+        int id = PDF_begin_item(p, c.tag, "");
+        EXPECT_EQ(c.field, pdf_tagged_check_annot_parent(p, 6)) << c.tag;
+        EXPECT_EQ(c.annot, pdf_tagged_check_annot_parent(p, 7)) << c.tag;
+        PDF_end_item(p, id);
+    }
+    int table = PDF_begin_item(p, "Table", "");
+    PDF_begin_item(p, "TR", "");
+    PDF_begin_item(p, "TD", "");
+    EXPECT_EQ(1, pdf_tagged_check_annot_parent(p, 6)) << "a data cell";
+    (void) table;
+}
+
 TEST_F(TagTest, TableCellOptions)
 {
     ASSERT_EQ(1, PDF_begin_document(p, "", 0, "tagged"));
@@ -232,7 +259,10 @@ TEST_F(TagTest, CopiedHierarchyEndsInnermostFirst)
     EXPECT_EQ(2, t->items[1].parent);
     EXPECT_EQ(0, t->items[3].parent);
     EXPECT_EQ(1, t->items[2].kid_count);
-    EXPECT_NE(t->items[2].objid, pdf_tags_of(p)->items[2].objid == t->items[2].objid ? -5 : -6);
+    // numbers of the destination's output, taken after its own first item
+    EXPECT_EQ(-1, t->items[1].objid) << "the inline span has none";
+    EXPECT_GT(t->items[2].objid, t->items[0].objid);
+    EXPECT_GT(t->items[3].objid, t->items[2].objid);
     pdf_tagged_check_content(q, pdf_content_text, "test");
     pdc_puts(q->out, "0 0 m 1 1 l S\n");
     pdf_tagged_end_cloned_items(q);

@@ -91,6 +91,32 @@ TEST_F(TagTest, SequencesOfOneItemOnOnePageAndAcrossPages)
     EXPECT_EQ("Document\n  P (block)\n    \"\"\n    \"\"\n    \"\"\n", StructText(path));
 }
 
+// Without tag checking an unknown tag is a block-level element; its sequences still get
+// identifiers, so that the element refers to them with valid MCIDs.
+TEST_F(TagTest, UnknownBlockTagsGetIdentifiers)
+{
+    std::string path = Path("unknown.pdf");
+    Begin(path, "objectstreams=none checktags=none");
+    PDF_begin_item(p, "Document", "");
+    Page();
+    int k = PDF_begin_item(p, "Kapitel", "");
+    Content();
+    PDF_end_item(p, k);
+    int c = PDF_begin_item(p, "Vlox_custom_tag", "tagname=Abschnitt customtag");
+    Content();
+    PDF_end_item(p, c);
+    EndPage();
+    PDF_end_item(p, 0);
+    End();
+    ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    ASSERT_QPDF_OK(path);
+    std::string raw = vtest::ReadFile(path);
+    EXPECT_TRUE(Has(raw, R"(/S/Kapitel/P \d+ 0 R/Pg \d+ 0 R/K 0>>)"));
+    EXPECT_TRUE(Has(raw, R"(/S/Abschnitt/P \d+ 0 R/Pg \d+ 0 R/K 1>>)"));
+    EXPECT_EQ(std::string::npos, raw.find("/MCID -1"));
+    EXPECT_NE(vtest::QdfText(path).find("/Kapitel<</MCID 0>>BDC\n"), std::string::npos);
+}
+
 TEST_F(TagTest, UntaggedDocumentsHaveNoStructure)
 {
     std::string path = Path("untagged.pdf");
