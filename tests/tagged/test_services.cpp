@@ -215,6 +215,35 @@ TEST_F(TagTest, ParentsOfFieldsAndAnnotations)
     (void) table;
 }
 
+// Replacement-text spans of text output: only for clean UTF-16 text outside Alt or
+// ActualText.
+TEST_F(TagTest, ActualTextSpansOfTextOutput)
+{
+    std::string path = Path("actualtext.pdf");
+    Begin(path);
+    PDF_begin_item(p, "Document", "");
+    Page();
+    int para = PDF_begin_item(p, "P", "");
+    Content(pdf_content_text);
+    EXPECT_EQ(1, pdf_tagged_begin_actualtext(p, std::string("\0A\0{", 4).c_str(), 4));
+    PDF_end_mc(p);
+    EXPECT_EQ(0, pdf_tagged_begin_actualtext(p, "\0A\0", 3)) << "odd length";
+    EXPECT_EQ(0, pdf_tagged_begin_actualtext(p, "", 0)) << "empty";
+    EXPECT_EQ(0, pdf_tagged_begin_actualtext(p, std::string("\0A\0\0", 4).c_str(), 4)) << "a zero unit";
+    PDF_end_item(p, para);
+    int alt = PDF_begin_item(p, "P", "Alt=x");
+    Content(pdf_content_text);
+    EXPECT_EQ(0, pdf_tagged_begin_actualtext(p, std::string("\0A", 2).c_str(), 2)) << "below Alt";
+    PDF_end_item(p, alt);
+    EndPage();
+    PDF_end_item(p, 0);
+    End();
+    ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    ASSERT_QPDF_OK(path);
+    EXPECT_NE(vtest::QdfText(path).find("/Span<</ActualText(A{)>>BDC\nEMC\n"), std::string::npos)
+        << "the text verbatim, braces included";
+}
+
 TEST_F(TagTest, TableCellOptions)
 {
     ASSERT_EQ(1, PDF_begin_document(p, "", 0, "tagged"));

@@ -120,8 +120,17 @@ TEST_F(TagTest, UnknownBlockTagsGetIdentifiers)
 TEST_F(TagTest, UntaggedDocumentsHaveNoStructure)
 {
     std::string path = Path("untagged.pdf");
-    WritePages(path, 1);
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+    Page();
+    // client marked content needs no tagging
+    PDF_begin_mc(p, "Span", "Lang=en");
+    PDF_mc_point(p, "Artifact", "");
+    PDF_end_mc(p);
+    EndPage();
+    End();
+    ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
     ASSERT_QPDF_OK(path);
+    EXPECT_NE(vtest::QdfText(path).find("/Span<</Lang(en)>>BDC\n/Artifact MP\nEMC\n"), std::string::npos);
     EXPECT_EQ("no", vtest::PdfInfoField(path, "Tagged"));
     std::string raw = vtest::ReadFile(path);
     EXPECT_EQ(raw.find("StructTreeRoot"), std::string::npos);
