@@ -251,7 +251,8 @@ void pdf_tagged_check_content(PDF *p, int kind, const char *caller)
                   caller != nullptr ? caller : "");
     if (it == nullptr || it->tagname == nullptr)
         return;
-    if (pdf_check_scope(p, pdf_state_page, pdc_false) && t->checktags != 0)
+    // asked without recording a scope error: content in other scopes is no fault
+    if (pdf_get_state(p) == pdf_state_page && t->checktags != 0)
     {
         int code = 0;
         int cat = pdf_tagged_item_category(p, it->tagname, &code);

@@ -314,6 +314,21 @@ TEST(TagRules, TagVocabulary)
     EXPECT_EQ(14, pdf_get_reserved_heading("H4294967303", &code)) << "no wrap-around into a heading";
 }
 
+// A failed role map takes the tagging state with it; the next document makes a new one.
+TEST_F(TagTest, AFailedRoleMapLeavesTheObjectUsable)
+{
+    EXPECT_EQ(-1, PDF_begin_document(p, "", 0, "tagged rolemap={{A B C}}"));
+    EXPECT_EQ(3078, PDF_get_errnum(p));
+    ASSERT_EQ(1, PDF_begin_document(p, "", 0, "tagged rolemap={{Chapter Sect}}"));
+    PDF_begin_item(p, "Document", "");
+    Page();
+    PDF_end_item(p, PDF_begin_item(p, "Chapter", ""));
+    EndPage();
+    PDF_end_item(p, 0);
+    End();
+    EXPECT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+}
+
 TEST_F(TagTest, ActiveItemQueries)
 {
     ASSERT_EQ(1, PDF_begin_document(p, "", 0, "tagged rolemap={{Title0 H1} {Chapter Sect}}"));
