@@ -661,6 +661,11 @@ static int begin_common(PDF *p, const char *optlist, int callback)
         feed_digest(p, doc, encrypted);
         fill_output_settings(p, doc, createoutput);
         open_document(p, doc, createoutput);
+        // the file key is made: the passwords are needed no longer
+        doc->oc.userpassword = nullptr;
+        doc->oc.masterpassword = nullptr;
+        free_secret(pdc, doc->masterpassword);
+        free_secret(pdc, doc->userpassword);
         set_rolemap(p, r);
         pdc_exit_try(pdc);
         ok = 1;

@@ -393,6 +393,60 @@ TEST_F(LegacyTest, PdfxLevel)
     EXPECT_STREQ("1.5", PDF_get_parameter(p, "compatibility", 0)) << "an empty level is none";
 }
 
+// Every block the library gives back is searched for the passwords: they are wiped before
+// their memory is freed, at the end of the document and when a parameter replaces them.
+namespace wipe
+{
+std::map<void *, size_t> blocks;
+std::vector<std::string> secrets;
+int found = 0;
+
+void Scan(void *mem)
+{
+    auto it = blocks.find(mem);
+    if (it == blocks.end())
+        return;
+    std::string bytes(static_cast<const char *>(mem), it->second);
+    for (const std::string &s : secrets)
+        if (bytes.find(s) != std::string::npos)
+            ++found;
+    blocks.erase(it);
+}
+void *Alloc(PDF *, size_t size, const char *)
+{
+    void *mem = malloc(size);
+    blocks[mem] = size;
+    return mem;
+}
+void *Realloc(PDF *p, void *mem, size_t size, const char *caller)
+{
+    if (mem == nullptr)
+        return Alloc(p, size, caller);
+    void *copy = Alloc(p, size, caller);
+    memcpy(copy, mem, std::min(size, blocks[mem]));
+    Scan(mem);
+    free(mem);
+    return copy;
+}
+void Free(PDF *, void *mem)
+{
+    Scan(mem);
+    free(mem);
+}
+// Blocks still held that contain a secret.
+int LiveWithSecret()
+{
+    int n = 0;
+    for (const auto &b : blocks)
+    {
+        std::string bytes(static_cast<const char *>(b.first), b.second);
+        for (const std::string &s : secrets)
+            n += bytes.find(s) != std::string::npos;
+    }
+    return n;
+}
+} // namespace wipe
+
 // A one-page document with a master password and a user password that a second one
 // replaces.
 void WriteWithPasswords(PDF *p, const std::string &path, const char *master, const char *user,
@@ -402,6 +456,8 @@ void WriteWithPasswords(PDF *p, const std::string &path, const char *master, con
     PDF_set_parameter(p, "userpassword", user);
     PDF_set_parameter(p, "userpassword", user2);
     ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+    // the file key is made at the begin: no copy of a password stays while pages are made
+    EXPECT_EQ(0, wipe::LiveWithSecret());
     PDF_begin_page_ext(p, 595, 842, "");
     PDF_end_page_ext(p, "");
     PDF_end_document(p, "");
@@ -455,48 +511,6 @@ TEST(LegacyPasswords, NeverLogged)
 }
 
 } // namespace
-
-// Every block the library gives back is searched for the passwords: they are wiped before
-// their memory is freed, at the end of the document and when a parameter replaces them.
-namespace wipe
-{
-std::map<void *, size_t> blocks;
-std::vector<std::string> secrets;
-int found = 0;
-
-void Scan(void *mem)
-{
-    auto it = blocks.find(mem);
-    if (it == blocks.end())
-        return;
-    std::string bytes(static_cast<const char *>(mem), it->second);
-    for (const std::string &s : secrets)
-        if (bytes.find(s) != std::string::npos)
-            ++found;
-    blocks.erase(it);
-}
-void *Alloc(PDF *, size_t size, const char *)
-{
-    void *mem = malloc(size);
-    blocks[mem] = size;
-    return mem;
-}
-void *Realloc(PDF *p, void *mem, size_t size, const char *caller)
-{
-    if (mem == nullptr)
-        return Alloc(p, size, caller);
-    void *copy = Alloc(p, size, caller);
-    memcpy(copy, mem, std::min(size, blocks[mem]));
-    Scan(mem);
-    free(mem);
-    return copy;
-}
-void Free(PDF *, void *mem)
-{
-    Scan(mem);
-    free(mem);
-}
-} // namespace wipe
 
 TEST(LegacyPasswords, WipedBeforeFreed)
 {
