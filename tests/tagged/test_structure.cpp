@@ -117,6 +117,27 @@ TEST_F(TagTest, UnknownBlockTagsGetIdentifiers)
     EXPECT_NE(vtest::QdfText(path).find("/Kapitel<</MCID 0>>BDC\n"), std::string::npos);
 }
 
+// A tag suspect marks the document as having suspects.
+TEST_F(TagTest, TagSuspectsAreAnnounced)
+{
+    std::string path = Path("suspects.pdf");
+    Begin(path, "objectstreams=none compatibility=1.6");
+    PDF_begin_item(p, "Document", "");
+    Page();
+    int para = PDF_begin_item(p, "P", "");
+    int s = PDF_begin_item(p, "TagSuspect", "");
+    Content();
+    PDF_end_item(p, s);
+    PDF_end_item(p, para);
+    EndPage();
+    PDF_end_item(p, 0);
+    End();
+    ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    ASSERT_QPDF_OK(path);
+    EXPECT_TRUE(Has(vtest::ReadFile(path), R"(/MarkInfo<</Marked true/Suspects true>>)"));
+    EXPECT_NE(vtest::QdfText(path).find("/TagSuspect<</TagSuspect/Ordering>>BDC\n"), std::string::npos);
+}
+
 TEST_F(TagTest, UntaggedDocumentsHaveNoStructure)
 {
     std::string path = Path("untagged.pdf");
