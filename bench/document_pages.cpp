@@ -3,51 +3,11 @@
 // count (the bytes go to a write procedure that drops them).
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
+#include "bench_alloc.h"
 #include "vellox.h"
 
 namespace
 {
-struct Counter
-{
-    static inline long long live = 0, peak = 0;
-    static void *Alloc(PDF *, size_t size, const char *)
-    {
-        size_t *m = static_cast<size_t *>(malloc(size + sizeof(size_t) * 2));
-        if (m == nullptr)
-            return nullptr;
-        m[0] = size;
-        live += (long long) size;
-        if (live > peak)
-            peak = live;
-        return m + 2;
-    }
-    static void *Realloc(PDF *p, void *mem, size_t size, const char *c)
-    {
-        if (mem == nullptr)
-            return Alloc(p, size, c);
-        size_t *m = static_cast<size_t *>(mem) - 2;
-        size_t old = m[0];
-        m = static_cast<size_t *>(realloc(m, size + sizeof(size_t) * 2));
-        if (m == nullptr)
-            return nullptr;
-        m[0] = size;
-        live += (long long) size - (long long) old;
-        if (live > peak)
-            peak = live;
-        return m + 2;
-    }
-    static void Free(PDF *, void *mem)
-    {
-        if (mem == nullptr)
-            return;
-        size_t *m = static_cast<size_t *>(mem) - 2;
-        live -= (long long) m[0];
-        free(m);
-    }
-};
-
 size_t Drop(PDF *, void *, size_t size)
 {
     return size;

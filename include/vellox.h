@@ -176,6 +176,20 @@ void PDF_close(PDF *p);
 void PDF_begin_page(PDF *p, double width, double height);
 void PDF_end_page(PDF *p);
 
+/* ---- Tagged PDF ------------------------------------------------------------------------ */
+
+/* Structure items of a document begun with "tagged": begins an item with the tag name and
+ * its options; returns its id (counted from 0, never shifted for clients counting handles
+ * from 1). The first item of a document is its root. */
+int PDF_begin_item(PDF *p, const char *tagname, const char *optlist);
+/* Ends the open item `id`; makes the open item `id` the one that receives content. */
+void PDF_end_item(PDF *p, int id);
+void PDF_activate_item(PDF *p, int id);
+/* Marked content of the client (inline, pseudo and custom tags): a sequence and a point. */
+void PDF_begin_mc(PDF *p, const char *tagname, const char *optlist);
+void PDF_end_mc(PDF *p);
+void PDF_mc_point(PDF *p, const char *tagname, const char *optlist);
+
 /* ---- navigation and document information --------------------------------------------- */
 
 /* Bookmarks: `text` with `len` bytes (0: a C text, or UTF-16 with byte-order mark up to

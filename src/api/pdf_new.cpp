@@ -9,6 +9,7 @@
 #include "graphics/pdf_path.h"
 #include "options/pdc_encoding.h"
 #include "output/pdc_output.h"
+#include "tagged/pdf_tagged.h"
 
 static void *pdf_default_malloc(PDF *, size_t size, const char *)
 {
@@ -34,6 +35,39 @@ __attribute__((weak)) pdc_bool pdf_get_removefragments(PDF *)
 // Without a document part no document is ever open.
 __attribute__((weak)) void pdf_cleanup_document(PDF *)
 {
+}
+
+// Without Tagged PDF there is no tagging state and tagged output is never active.
+__attribute__((weak)) void pdf_delete_tagged(PDF *)
+{
+}
+__attribute__((weak)) int pdf_tagged_is_active(PDF *)
+{
+    return 0;
+}
+__attribute__((weak)) int pdf_get_activeitemid(PDF *)
+{
+    return -1;
+}
+__attribute__((weak)) int pdf_get_activeitemindex(PDF *)
+{
+    return -1;
+}
+__attribute__((weak)) int pdf_get_activeitemkidcount(PDF *)
+{
+    return -1;
+}
+__attribute__((weak)) int pdf_get_activeitemisinline(PDF *)
+{
+    return 0;
+}
+__attribute__((weak)) const char *pdf_get_activeitemname(PDF *)
+{
+    return nullptr;
+}
+__attribute__((weak)) const char *pdf_get_activeitemstandardname(PDF *)
+{
+    return nullptr;
 }
 
 // The validator as the core calls it: the library object is its argument.
@@ -165,6 +199,7 @@ void pdf__delete(PDF *p)
         pdc_close_output(p->out, pdf_get_removefragments(p));
     pdf_cleanup_document(p);
     pdf_cleanup_paths(p); // paths outlive documents
+    pdf_delete_tagged(p);
 
     pdf_cleanup_stringlists(p);
     if (p->out != nullptr)

@@ -14,6 +14,7 @@
 #include "options/pdc_file.h"
 #include "options/pdc_optlist.h"
 #include "options/pdc_resource.h"
+#include "tagged/pdf_tagged.h"
 
 #define RESOURCE_OPTION(name)                                                                      \
     {name, pdc_stringlist, PDC_OPTF_EVENCOUNT, 1, 256, 0.0, 1024.0, nullptr, 0}
@@ -361,15 +362,27 @@ double pdf__get_option(PDF *p, const char *key, const char *optlist)
     case PDF_PARM_USEHOSTFONTS:
         return p->usehostfonts ? 1.0 : 0.0;
 
-    // no tagging in this build, so tagged output is never active
     case PDF_PARM_ACTIVEITEMID:
     case PDF_PARM_ACTIVEITEMINDEX:
     case PDF_PARM_ACTIVEITEMNAME:
     case PDF_PARM_ACTIVEITEMSTANDARDNAME:
     case PDF_PARM_ACTIVEITEMISINLINE:
     case PDF_PARM_ACTIVEITEMKIDCOUNT:
-        pdc_error(pdc, PDF_E_TAG_KEYWORD_RETRIEVED_TAGGED, key, nullptr, nullptr, nullptr);
-        return -1;
+        if (!pdf_tagged_is_active(p))
+        {
+            pdc_error(pdc, PDF_E_TAG_KEYWORD_RETRIEVED_TAGGED, key, nullptr, nullptr, nullptr);
+            return -1;
+        }
+        if (row == PDF_PARM_ACTIVEITEMID)
+            return pdf_get_activeitemid(p);
+        if (row == PDF_PARM_ACTIVEITEMINDEX)
+            return pdf_get_activeitemindex(p);
+        if (row == PDF_PARM_ACTIVEITEMKIDCOUNT)
+            return pdf_get_activeitemkidcount(p);
+        if (row == PDF_PARM_ACTIVEITEMISINLINE)
+            return pdf_get_activeitemisinline(p);
+        return text_result(p, row == PDF_PARM_ACTIVEITEMNAME ? pdf_get_activeitemname(p)
+                                                              : pdf_get_activeitemstandardname(p));
 
     default:
         pdc_error(pdc, 1220, key, nullptr, nullptr, nullptr);

@@ -18,6 +18,7 @@
 #include "options/pdc_optlist.h"
 #include "options/pdc_resource.h"
 #include "output/pdc_output.h"
+#include "tagged/pdf_tagged.h"
 
 // The PDF versions a generated document can have.
 static constexpr pdc_keyword_entry compatibility_keylist[] = {
@@ -489,9 +490,8 @@ const char *pdf_get_parameter_by_index(PDF *p, const char *key, int row, double 
         result = "zrs";
         break;
 
-    // no tagging in this build, so tagged output is never active
     case PDF_PARM_TAGGED:
-        result = "false";
+        result = bool_text(pdf_tagged_is_active(p));
         break;
 
     case PDF_PARM_STRINGFORMAT:

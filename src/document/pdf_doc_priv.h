@@ -47,6 +47,7 @@ struct pdf_page
     int rotate;
     int transition; // -1 document default
     int taborder;
+    int structparents; // parent-tree key of the page's marked content, -1 none
     double duration; // -1 document default
     double userunit;
     pdc_transgroup tgroup;

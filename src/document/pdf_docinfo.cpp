@@ -170,6 +170,7 @@ void pdf__set_info(PDF *p, const char *key, const char *value, int len)
     {
         pdc_free(pdc, held);
         pdc_rethrow(pdc);
+        return;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "document/pdf_docxmp.h"
 #include "document/pdf_nametree.h"
 #include "document/pdf_viewerprefs.h"
+#include "tagged/pdf_tagged.h"
 
 constexpr pdf_doc_module pdf_doc_modules[] = {
     {"info", nullptr, pdf_phase_info, pdf_write_info, pdf_cat_none, nullptr, pdf_cleanup_info},
@@ -32,6 +33,10 @@ constexpr pdf_doc_module pdf_doc_modules[] = {
      pdf_cat_none, nullptr, pdf_cleanup_color_module},
     {"metadata", nullptr, pdf_phase_metadata, pdf_write_doc_metadata, pdf_cat_metadata,
      pdf_doc_metadata_catalog, pdf_cleanup_doc_metadata},
+    {"tagged", nullptr, pdf_phase_tagging, pdf_tagged_write_document, pdf_cat_tagging,
+     pdf_tagged_write_catalog_entries, pdf_cleanup_tagged},
+    {"structtree", nullptr, pdf_phase_structtree, pdf_tagged_write_structtreeroot, pdf_cat_none,
+     nullptr, nullptr},
     {nullptr, nullptr, pdf_phase_none, nullptr, pdf_cat_none, nullptr, nullptr},
 };
 

@@ -5,6 +5,8 @@
 #include <string.h>
 
 #include "api/pdf_errtab.h"
+#include "api/pdf_hypertext.h"
+#include "tagged/pdf_tagged.h"
 #include "document/pdf_docparts.h"
 #include "document/pdf_docxmp.h"
 #include "document/pdf_viewerprefs.h"
@@ -32,6 +34,7 @@ constexpr pdc_keyword_entry openmode_keylist[] = {
 };
 constexpr pdc_keyword_entry checktags_keylist[] = {
     {"none", 0}, {"strict", 1}, {"relaxed", 2}, {nullptr, 0}};
+constexpr pdc_keyword_entry structuretype_keylist[] = {{"weak", 0}, {"strong", 1}, {nullptr, 0}};
 // The security handler's keywords, here again so that the option table can be checked at
 // compile time (its own table lives in another file).
 constexpr pdc_keyword_entry permissions_keylist[] = {
@@ -78,12 +81,12 @@ constexpr pdc_option_def begin_document_options[] = {
     {"permissions", pdc_keywordlist, PDC_OPTF_BITMASK | PDC_OPTF_KEEPTEXT, 1, 9, 0.0, 0.0,
      permissions_keylist, 0},
     {"update", pdc_booleanlist, PDF_UNSUPP, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"tagged", pdc_booleanlist, PDF_UNSUPP, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"tag", pdc_stringlist, PDF_UNSUPP, 1, 1, 1.0, 65535, nullptr, 0},
-    {"rolemap", pdc_stringlist, PDF_UNSUPP, 1, 65535, 0.0, 127, nullptr, 0},
+    {"tagged", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"tag", pdc_stringlist, 0, 1, 1, 1.0, 65535, nullptr, 0},
+    {"rolemap", pdc_stringlist, 0, 1, 65535, 0.0, 127, nullptr, 0},
     {"lang", pdc_stringlist, 0, 1, 1, 0.0, 8, nullptr, 0},
-    {"checktags", pdc_keywordlist, PDF_UNSUPP, 1, 1, 0.0, 0.0, checktags_keylist, 0},
-    {"structuretype", pdc_keywordlist, PDF_UNSUPP, 1, 1, 0.0, 0.0, checktags_keylist, 0},
+    {"checktags", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, checktags_keylist, 0},
+    {"structuretype", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, structuretype_keylist, 0},
     {"search", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},
     {"groups", pdc_stringlist, 0, 1, 65535, 1.0, 127, nullptr, 0},
     {"objectstreams", pdc_stringlist, 0, 0, 10, 2.0, 65535, nullptr, 0},
@@ -154,6 +157,7 @@ pdf_document *pdf_init_get_document(PDF *p)
     doc->usestransparency = 1;
     doc->procset_id = -1;
     doc->info_id = -1;
+    doc->tag_item = -1;
     p->document = doc;
     return doc;
 }
@@ -378,6 +382,12 @@ static void read_begin_options(PDF *p, pdf_document *doc, pdc_option_result *r, 
     }
     (void) callback;
 
+    if (pdc_get_optvalues("tagged", r, &flag, nullptr))
+        doc->tagged = flag;
+    get_keyword_opt(r, "checktags", &doc->checktags);
+    if (get_keyword_opt(r, "structuretype", &doc->structuretype) && doc->pdfua == 0)
+        pdc_error(pdc, PDF_E_PDFUA_OPTION_REQUIRES, "structuretype", nullptr, nullptr, nullptr);
+
     if (pdc_get_optvalues("usestransparency", r, &flag, nullptr))
     {
         doc->usestransparency = flag;
@@ -535,16 +545,6 @@ static void fill_output_settings(PDF *p, pdf_document *doc, int createoutput)
 
 // A claimed standard whose files need tagged PDF, which this build cannot write: the
 // PDF/A levels of conformance A and PDF/UA.
-static const char *standard_needing_tagging(PDF *p)
-{
-    pdc_core *pdc = p->pdc;
-    if (p->pdfa == 1 || p->pdfa == 3 || p->pdfa == 6)
-        return pdc_errprintf(pdc, "pdfa=%s", pdc_get_keyword(p->pdfa, pdf_pdfa_keylist));
-    if (p->pdfua != 0)
-        return pdc_errprintf(pdc, "pdfua=%s", pdc_get_keyword(p->pdfua, pdf_pdfua_keylist));
-    return nullptr;
-}
-
 // The steps after the options that take the failure path: output and per-document
 // states. Raises what opening and initialising the output raise.
 static void open_document(PDF *p, pdf_document *doc, int createoutput)
@@ -577,6 +577,19 @@ static void open_document(PDF *p, pdf_document *doc, int createoutput)
         pdc_end_obj(out);
     }
     pdf_reserve_first_pnode_id(p);
+}
+
+// The role map of the option "rolemap", its texts in the list's hypertext encoding.
+static void set_rolemap(PDF *p, pdc_option_result *r)
+{
+    if (r == nullptr)
+        return;
+    int codepage = 0;
+    int enc = pdf_get_hypertextencoding_opt(p, r, &codepage, pdc_true);
+    char **entries = nullptr;
+    int n = pdf_get_opt_textlist(p, "rolemap", r, enc, codepage, nullptr, &entries, 0);
+    if (n > 0)
+        pdf_tagged_set_rolemap(p, "rolemap", n, entries);
 }
 
 // Frees the record after a failed begin; a destination that the output took over is
@@ -630,15 +643,15 @@ static int begin_common(PDF *p, const char *optlist, int callback)
     p->objstm_flags = doc->objectstreams;
     p->flush = doc->flush;
     pdf_resolve_standards(p);
-    const char *standard = standard_needing_tagging(p);
-    if (standard != nullptr && createoutput)
-    {
-        pdc_error(pdc, 1439, standard, nullptr, nullptr, nullptr);
-        return -1;
-    }
     if (p->compatibility < 150)
         p->objstm_flags = 0;
     pdc_check_permissions(pdc, p->compatibility, doc->permissions);
+    if (doc->tagged && p->compatibility < 140)
+    {
+        pdc_error(pdc, 1432, "tagged", pdc_get_pdfversion(p->compatibility), nullptr, nullptr);
+        return -1;
+    }
+    pdf_tagged_begin_document(p, doc->tagged, doc->checktags);
 
     int ok = 0;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
@@ -656,6 +669,7 @@ static int begin_common(PDF *p, const char *optlist, int callback)
         doc->oc.masterpassword = nullptr;
         free_secret(pdc, doc->masterpassword);
         free_secret(pdc, doc->userpassword);
+        set_rolemap(p, r);
         pdc_exit_try(pdc);
         ok = 1;
     }
@@ -672,6 +686,9 @@ static int begin_common(PDF *p, const char *optlist, int callback)
     }
     pdf_push_state(p, pdf_state_document);
     pdf_push_document_ppt(p);
+    char **tag = nullptr;
+    if (r != nullptr && pdc_get_optvalues("tag", r, nullptr, &tag))
+        doc->tag_item = pdf__begin_item(p, "", tag[0]);
     return 1;
 }
 

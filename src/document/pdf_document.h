@@ -136,7 +136,7 @@ enum pdf_catalog_slot
 
 #define PDF_DOC_MODULES(X) /* X(name): one line per built module */                         \
     X(info) X(dparts) X(names) X(viewerprefs) X(outlines) X(opendest) X(search)            \
-    X(extgstates) X(colorspaces) X(metadata)
+    X(extgstates) X(colorspaces) X(metadata) X(tagged) X(structtree)
 
 enum pdf_doc_module_id
 {
@@ -191,6 +191,7 @@ struct pdf_document
     int tagged;
     int checktags;
     int structuretype;
+    int tag_item; // the document-level structure item of the option "tag", -1 none
     int moddate;
     int lang_given;
     char lang[9];
@@ -239,6 +240,9 @@ int pdf_get_page_id(PDF *p, int pageno);
 #define PDF_MAX_FORWARD_PAGES 100000
 // The object id of the current page, or of page 1 before the first page.
 int pdf_get_curpage_id(PDF *p);
+// The next marked-content identifier of the open page, taken when `take` is set; -1
+// without an open page. Does not raise.
+int pdf_get_page_mcid(PDF *p, int take);
 // The first page from `start` on (backwards: from `start`, -1 the last page, down to 1)
 // whose object id is `id`, else -1. Do not raise.
 int pdf_find_page_by_id(PDF *p, int start, int id);

@@ -7,6 +7,7 @@
 #include "api/pdf_errtab.h"
 #include "api/pdf_hypertext.h"
 #include "document/pdf_docxmp.h"
+#include "tagged/pdf_tagged.h"
 
 
 // Writes the modules of a phase outside object streams unless `kind` is placed in them.
@@ -129,6 +130,13 @@ void pdf__end_document(PDF *p, const char *optlist)
 {
     pdc_core *pdc = p->pdc;
     pdf_check_suspended_pages(p);
+    pdf_document *doc0 = p->document;
+    if (doc0->tag_item != -1)
+    {
+        int id = doc0->tag_item;
+        doc0->tag_item = -1;
+        pdf_tagged_end_document_item(p, id);
+    }
     if (optlist != nullptr && *optlist != 0)
     {
         pdc_option_result *r =

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "api/pdf_errtab.h"
+#include "tagged/pdf_tagged.h"
 #include "document/pdf_docparts.h"
 #include "document/pdf_legacy.h"
 #include "api/pdf_tgroup.h"
@@ -36,6 +37,7 @@ static void init_page_record(pdf_page *pg)
     pg->thumb_id = -1;
     pg->dpart_id = -1;
     pg->meta_id = -1;
+    pg->structparents = -1;
     pg->transition = -1;
     pg->duration = -1.0;
     pg->userunit = 1.0;
@@ -588,6 +590,7 @@ void pdf__end_page_ext(PDF *p, const char *optlist)
         pdc_error(pdc, PDF_E_GSTATE_UNMATCHED_SAVE_LEVEL, nullptr, nullptr, nullptr, nullptr);
         return;
     }
+    pdf_tagged_end_page_mc(p);
     pdf_end_contents_section(p);
 
     if (p->pdfx != 0)
@@ -616,6 +619,8 @@ void pdf__end_page_ext(PDF *p, const char *optlist)
         pg->xmp = nullptr;
     }
     pg->res_id = pdf_write_resource_dict(p, 0, ps->default_cs);
+    // the structure elements complete with this page are written now
+    pg->structparents = pdf_tagged_write_page_structure(p);
 
     int n = dp->current_page;
     leave_page(p);
@@ -634,6 +639,7 @@ void pdf__suspend_page(PDF *p, const char *optlist)
     if (optlist != nullptr && *optlist != 0)
         pdc_parse_optionlist(pdc, optlist, no_options, pdc_true);
     PDC_ASSERT(pdc, pdf_get_state(p) == pdf_state_page && dp->curr_pg != nullptr);
+    pdf_tagged_end_page_mc(p);
     pdf_end_contents_section(p);
     int n = dp->current_page;
     dp->pages[n].suspended = dp->curr_pg;
@@ -682,4 +688,14 @@ void pdf__resume_page(PDF *p, const char *optlist)
     dp->current_page = n;
     pdf_begin_contents_section(p);
     pdc_logg_cond(pdc, 1, trc_api, "[Resume page #%d]\n", n);
+}
+
+int pdf_get_page_mcid(PDF *p, int take)
+{
+    pdf_document *doc = p->document;
+    if (doc == nullptr || doc->pages == nullptr || doc->pages->curr_pg == nullptr ||
+        pdf_get_state(p) != pdf_state_page)
+        return -1;
+    pdf_page_state *ps = doc->pages->curr_pg;
+    return take ? ps->next_mcid++ : ps->next_mcid;
 }

@@ -213,6 +213,8 @@ static void write_page(PDF *p, int n)
         pdc_objref(out, "/Thumb", pg->thumb_id);
     if (pg->dpart_id != -1)
         pdc_objref(out, "/DPart", pg->dpart_id);
+    if (pg->structparents != -1)
+        pdc_printf(out, "/StructParents %d", pg->structparents);
     if (pg->duration > 0)
         pdc_printf(out, "/Dur %f", pg->duration);
     if (pg->taborder != 0)

@@ -70,13 +70,8 @@ TEST_F(DocTest, StandardsConflictsAndSecurity)
         {"compatibility=1.4 permissions={plainmetadata}", 1304,
          "Permission setting 'plainmetadata' not supported in PDF 1.4"},
         {"pdfa=PDF/A-9", 1414, nullptr},
-        {"tagged=true", 1439, "Option 'tagged' not supported in this configuration"},
+        {"update=true", 1439, "Option 'update' not supported in this configuration"},
         {"linearize", 1439, "Option 'linearize' not supported in this configuration"},
-        // conformance level A and PDF/UA need tagged PDF
-        {"pdfa=PDF/A-1a:2005", 1439,
-         "Option 'pdfa=PDF/A-1a:2005' not supported in this configuration"},
-        {"pdfa=PDF/A-3a", 1439, "Option 'pdfa=PDF/A-3a' not supported in this configuration"},
-        {"pdfua=PDF/UA-1", 1439, "Option 'pdfua=PDF/UA-1' not supported in this configuration"},
     };
     for (const Case &c : cases)
     {

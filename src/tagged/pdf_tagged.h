@@ -1,0 +1,145 @@
+// Tagged PDF as the other subsystems see it: the tagging state's life with the library
+// object and the document, the content gate every placing call passes before it writes
+// content, the page and document hooks that write the structure tree, and the small
+// queries and services of placing calls. Everything here is a no-op (or returns -1 / 0)
+// when the document is not tagged.
+#ifndef VELLOX_PDF_TAGGED_H
+#define VELLOX_PDF_TAGGED_H
+
+#include "api/pdf_api.h"
+
+// Content kinds passed to the content gate; the codes are fixed.
+enum pdf_content_kind
+{
+    pdf_content_mboxborder = 0, // border rectangle of a matchbox
+    pdf_content_text = 1,       // text lines, textflow lines, text with replacement text
+    pdf_content_path = 3,       // a path begun for drawing
+    pdf_content_xobject = 4,    // a template or an imported page
+    pdf_content_image = 5,      // a raster image
+    pdf_content_vecgra = 9,     // vector graphics as a whole
+    pdf_content_vgtext = 10,    // text of vector graphics
+    pdf_content_mc = 11         // marked content of the client
+};
+
+// ---- life of the tagging state ---------------------------------------------------------------
+
+// Allocates the tagging state of the library object when it has none. Raises 1000.
+void pdf_init_tagged(PDF *p);
+// Per-document set-up (creates the state when missing). Raises 1000.
+void pdf_tagged_begin_document(PDF *p, int tagged, int checktags);
+// Parses the n entries of the document option `optname` ("rolemap"). Raises 3076, 3078,
+// 3080, 12014, 12206 and 1000; after an error the state has been cleaned up and deleted.
+void pdf_tagged_set_rolemap(PDF *p, const char *optname, int n, char **entries);
+// Frees the per-document data; null-safe, does not raise.
+void pdf_cleanup_tagged(PDF *p);
+// Frees the tagging state; null-safe, does not raise.
+void pdf_delete_tagged(PDF *p);
+
+// ---- the content gate -----------------------------------------------------------------------
+
+// Called by every placing routine immediately before it writes content of `kind`;
+// `caller` names the placing routine for the trace. Applies the direct-content and
+// PDF/UA rules to the active item and opens its marked-content sequence with an MCID.
+// Raises 12028, 12030, 12208, 12210 and the output's errors; nothing when not tagged.
+void pdf_tagged_check_content(PDF *p, int kind, const char *caller);
+
+// 1 when tagged output is active (tagged document, tagging enabled). Does not raise.
+int pdf_tagged_is_active(PDF *p);
+
+// ---- page and document hooks ------------------------------------------------------------------
+
+// Before the content of a page ends or is suspended: closes the open item sequence and
+// refuses an open inline item (3026). Raises 3002, 3026.
+void pdf_tagged_end_page_mc(PDF *p);
+// After the page content: the /StructParents value of the page (-1 none), its
+// parent-tree entries and the structure elements that are complete. Raises the output's
+// errors.
+int pdf_tagged_write_page_structure(PDF *p);
+// At the end of the document, before any object is written: ends the document item of the
+// option "tag" when it is open. Raises the errors of ending an item.
+void pdf_tagged_end_document_item(PDF *p, int id);
+// Module hooks of the end of the document: the remaining elements with the parent tree
+// (raises 3044 for an item still open), the role map, ID tree and root, the catalog keys.
+void pdf_tagged_write_document(PDF *p);
+void pdf_tagged_write_structtreeroot(PDF *p);
+void pdf_tagged_write_catalog_entries(PDF *p);
+
+// ---- items used by other subsystems -----------------------------------------------------------
+
+// Begins an item; returns its id, or -1 outside page and document scope. Raises the
+// item errors (3008, 3022, 3036, 3076, 3090, 3094, 3096 ...).
+int pdf__begin_item(PDF *p, const char *tagname, const char *optlist);
+// Ends an open item. Raises 3010, 3022, 3040, 3042, 3060 ...
+void pdf__end_item(PDF *p, int id);
+// Makes an open item the active one. Raises 3010, 3022, 3046, 3056, 3058, 3060.
+void pdf__activate_item(PDF *p, int id);
+void pdf__begin_mc(PDF *p, const char *tag, const char *optlist);
+void pdf__end_mc(PDF *p);
+void pdf__mc_point(PDF *p, const char *tag, const char *optlist);
+
+// Active-item queries (read only, do not raise).
+int pdf_get_activeitemid(PDF *p);
+int pdf_get_activeitemindex(PDF *p);
+int pdf_get_activeitemkidcount(PDF *p);
+int pdf_get_activeitemisinline(PDF *p);
+int pdf_tagged_active_is_pseudo(PDF *p);
+int pdf_get_active_parent_item(PDF *p);
+// Tag names of the active item (borrowed, null when none).
+const char *pdf_get_activeitemname(PDF *p);
+const char *pdf_get_activeitemstandardname(PDF *p);
+// The element object number of item id (-1: the active item); -1 for inline, closed or
+// unknown items and without items.
+int pdf_get_item_objid(PDF *p, int id);
+// 0 when some inline item of a tagged document is still open, else 1.
+int pdf_tagged_check_open_items(PDF *p);
+// "Alt" or "ActualText" when the active item or an ancestor carries one; else null.
+const char *pdf_tagged_has_alt_or_actualtext(PDF *p);
+int pdf_tagged_has_actualtext(PDF *p);
+
+// ---- services of placing calls ----------------------------------------------------------------
+
+// 2 when the "tag" option list of a placing call names the tag Table (also through the
+// role map), else 0. Raises 2103 outside page and document scope and the option errors.
+int pdf_check_tag_optlist(PDF *p, const char *optlist);
+// Gives the active Table, Figure, Form or Artifact its BBox from `r` (mapped by `m`, null:
+// the current matrix) unless it has one. Raises 1000.
+struct pdc_rectangle;
+struct pdc_matrix;
+void pdf_tagged_update_item_bbox(PDF *p, const pdc_rectangle *r, const pdc_matrix *m);
+// A Layout artifact for decoration in `r`; its id, or -1 when none was begun.
+int pdf_tagged_begin_layout_artifact(PDF *p, const pdc_rectangle *r);
+// A block-level Span carrying `text` as ActualText for a text fragment; its id or -1.
+int pdf_tagged_begin_actualtext_item(PDF *p, const char *text, int flags);
+// An ActualText span around text output (UTF-16BE text of len bytes); 1 when begun.
+int pdf_tagged_begin_actualtext(PDF *p, const char *text, int len);
+// Registers an annotation (kind 7, link 8) or form field (6) as object reference of the
+// nearest block-level active item; returns its /StructParent key or -1. Raises 12034.
+int pdf_tagged_add_object_ref(PDF *p, int kind, int objid, const char *name, const char *tagopts);
+// 1 when the active item may be the parent of a form field (6) or annotation (7).
+int pdf_tagged_check_annot_parent(PDF *p, int kind);
+// A pending parent-tree key (entry -1) for an imported page, or -1 when not tagged.
+int pdf_tagged_add_parenttree_slot(PDF *p);
+// The imported page of pending key `key` is placed on the current page: its entry is
+// resolved at the end of this page. Does nothing for an unknown or resolved key.
+void pdf_tagged_place_parenttree_slot(PDF *p, int key);
+
+// Table cells: the tagging options of one cell (owned by the cell).
+struct pdf_tbcell_item_options
+{
+    char *tagname; // "TH" or "TD", null when not given
+    char *id;
+    char **headers;
+    int n_headers;
+    int scope; // none 0, Row 1, Column 2, Both 3
+    char *tagopts;
+};
+// Raises 3031 for a tag name other than TH and TD, and the option errors.
+pdf_tbcell_item_options *pdf_parse_tbcell_item_optlist(PDF *p, const char *optlist);
+void pdf_free_tbcell_item_options(PDF *p, pdf_tbcell_item_options *opts);
+
+// Vector graphics rendered through a second library object: copies the active item's
+// chain (without the root) into `dst` and ends the copies again. Raise 1000.
+void pdf_clone_tagged_hierarchy(PDF *src, PDF *dst);
+void pdf_tagged_end_cloned_items(PDF *p);
+
+#endif

@@ -1,0 +1,330 @@
+// Marked content: the client's operators, the sequences of structure items with their
+// MCIDs, and the content gate of the placing calls.
+#include "tagged/pdf_tagged_priv.h"
+
+#include <string.h>
+
+#include "api/pdf_errtab.h"
+#include "api/pdf_hypertext.h"
+#include "document/pdf_document.h"
+#include "options/pdc_encoding.h"
+#include "options/pdc_unicode.h"
+#include "output/pdc_output.h"
+#include "text/pdf_tstate.h"
+
+#define PDF_MC_INIT 16
+
+namespace
+{
+// The attribute list of one marked-content call, freed with the call's temporary memory.
+void free_tmp_property_list(void *opaque, void *mem)
+{
+    pdf_item_attributes *list = static_cast<pdf_item_attributes *>(mem);
+    pdf_free_item_properties(static_cast<pdc_core *>(opaque), list);
+}
+
+// Steps shared by begin and point: the tag, its category check and the attributes.
+pdf_item_attributes *parse_mc(PDF *p, const char **tag, const char *optlist)
+{
+    pdc_core *pdc = p->pdc;
+    pdc_option_result *r = pdc_parse_optionlist(pdc, optlist, pdf_mc_options, pdc_true);
+    int cat = tag_unknown;
+    pdc_bool custom = 0;
+    if (pdc_get_optvalues("customtag", r, &custom, nullptr) && custom)
+        cat = tag_custom;
+    if (pdc_get_optvalues("tagname", r, nullptr, nullptr))
+    {
+        int codepage = 0;
+        int enc = pdf_get_hypertextencoding_opt(p, r, &codepage, pdc_true);
+        char *conv = nullptr;
+        pdf_get_opt_textlist(p, "tagname", r, enc, codepage, &conv, nullptr, 0);
+        *tag = conv;
+    }
+    if (*tag == nullptr || (*tag)[0] == 0)
+    {
+        pdc_error(pdc, PDF_E_TAG_REQUIRED_TAG_NAME, nullptr, nullptr, nullptr, nullptr);
+        return nullptr;
+    }
+    *tag = pdc_strdup_tmp(pdc, *tag);
+    if (!custom)
+    {
+        pdf_role_entry *e = pdf_tagged_find_role_map(p, *tag);
+        cat = e != nullptr ? e->category : pdf_get_standard_tag_category(*tag, nullptr);
+    }
+    if (cat != tag_inline && cat != tag_pseudo && cat != tag_custom)
+    {
+        pdc_error(pdc, PDF_E_TAG_INVALID_MARKED_CONTENT, *tag, nullptr, nullptr, nullptr);
+        return nullptr;
+    }
+    cat = tag_custom;
+    pdf_item_attributes *list = static_cast<pdf_item_attributes *>(
+        pdc_calloc_tmp(pdc, sizeof(pdf_item_attributes), "pdf__begin_mc", pdc, free_tmp_property_list));
+    pdf_item_props props;
+    int inlinevalue = 0;
+    pdf_parse_item_property_options(p, *tag, r, &cat, &props, list, &inlinevalue);
+    return list;
+}
+
+void put_mc_operator(PDF *p, const char *tag, const pdf_item_attributes *list, const char *plain,
+                     const char *dict)
+{
+    pdc_output *out = p->out;
+    pdf_put_pdfname(p, tag);
+    if (list->count == 0)
+    {
+        pdc_puts(out, plain);
+        return;
+    }
+    pdc_puts(out, "<<");
+    pdf_put_item_properties(p, list, 1);
+    pdc_puts(out, ">>");
+    pdc_puts(out, dict);
+}
+} // namespace
+
+void pdf__begin_mc(PDF *p, const char *tag, const char *optlist)
+{
+    pdc_core *pdc = p->pdc;
+    pdc_logg_cond(pdc, 3, trc_tagging, "\tBegin mc item [%s]: optlist={%s}\n",
+                  tag != nullptr ? tag : "", optlist != nullptr ? optlist : "");
+    pdf_item_attributes *list = parse_mc(p, &tag, optlist);
+    pdf_tagged_check_content(p, pdf_content_mc, "PDF_begin_mc");
+    pdf_tags *t = pdf_tags_of(p);
+    if (t == nullptr || !t->in_text)
+        pdf_end_text(p);
+    pdf_inc_mc_level(p);
+    put_mc_operator(p, tag, list, " BMC\n", "BDC\n");
+}
+
+void pdf__end_mc(PDF *p)
+{
+    pdc_core *pdc = p->pdc;
+    pdc_logg_cond(pdc, 3, trc_tagging, "\tEnd mc item\n");
+    if (pdf_get_mc_level(p) == 0)
+    {
+        pdc_error(pdc, PDF_E_TAG_INVALID_END_MARKED, nullptr, nullptr, nullptr, nullptr);
+        return;
+    }
+    pdf_tags *t = pdf_tags_of(p);
+    if (t == nullptr || !t->in_text)
+        pdf_end_text(p);
+    pdc_puts(p->out, "EMC\n");
+    pdf_dec_mc_level(p);
+}
+
+void pdf__mc_point(PDF *p, const char *tag, const char *optlist)
+{
+    pdf_item_attributes *list = parse_mc(p, &tag, optlist);
+    pdf_end_text(p);
+    put_mc_operator(p, tag, list, " MP\n", "DP\n");
+}
+
+int pdf_tagged_begin_actualtext(PDF *p, const char *text, int len)
+{
+    pdc_core *pdc = p->pdc;
+    if (pdf_tagged_has_alt_or_actualtext(p) != nullptr)
+        return 0;
+    if (text == nullptr || len <= 0 || len % 2 != 0)
+        return 0;
+    for (int i = 0; i < len; i += 2)
+        if (text[i] == 0 && text[i + 1] == 0)
+            return 0;
+    int m = 0;
+    char *utf8 = pdf_convert_hypertext(p, text, len, pdc_tf_utf16be, pdc_invalidenc, 0, &m, pdc_true);
+    if (utf8 == nullptr)
+        return 0;
+    // the length prefix lets the parser take the text verbatim, braces included
+    const char *head = pdc_errprintf(pdc, "ActualText[%d]={", m);
+    size_t hlen = strlen(head);
+    size_t total = 4 + hlen + (size_t) m + 2;
+    char *list = static_cast<char *>(pdc_malloc_tmp(pdc, total, "pdf_tagged_begin_actualtext", nullptr, nullptr));
+    size_t n = 0;
+    list[n++] = '\x01';
+    list[n++] = '\xEF';
+    list[n++] = '\xBB';
+    list[n++] = '\xBF';
+    memcpy(list + n, head, hlen);
+    n += hlen;
+    memcpy(list + n, utf8, (size_t) m);
+    n += (size_t) m;
+    list[n++] = '}';
+    list[n] = 0;
+    pdc_free(pdc, utf8);
+    pdf__begin_mc(p, "Span", list);
+    return 1;
+}
+
+// ---- item sequences --------------------------------------------------------------------------------
+
+int pdf_tagged_is_mc_open(PDF *p)
+{
+    if (!pdf_tagged_items_enabled(p))
+        return 0;
+    pdf_tags *t = p->tags;
+    if (t->page_flag)
+        return 1;
+    if (pdf_get_page_mcid(p, 0) == -1)
+        return 1;
+    pdf_struct_item *it = pdf_item_at(p, t->active);
+    if (it == nullptr || it->mc_count == 0)
+        return 0;
+    return !it->mc[it->mc_count - 1].closed;
+}
+
+void pdf_tagged_item_begin_mc(PDF *p)
+{
+    if (!pdf_tagged_items_enabled(p))
+        return;
+    pdf_tags *t = p->tags;
+    int id = t->active;
+    pdf_struct_item *it = pdf_item_at(p, id);
+    if (it == nullptr)
+        return;
+    pdf_tagged_grow_t(p, &it->mc, &it->mc_capacity, it->mc_count, PDF_MC_INIT,
+                      "pdf_tagged_item_begin_mc");
+    const char *tag = it->tagname;
+    int code = tc_unknown;
+    int cat = tag_unknown;
+    pdf_role_entry *e = pdf_tagged_find_role_map(p, tag);
+    if (e != nullptr)
+    {
+        tag = e->mapped;
+        if (e->category != tag_unknown)
+        {
+            code = e->code;
+            cat = e->category;
+        }
+    }
+    if (e == nullptr || e->category == tag_unknown)
+        cat = pdf_get_standard_tag_category(it->tagname, &code);
+    // every block-level sequence gets an identifier, whatever the category of its tag: a
+    // sequence without one could only be referred to by an invalid MCR
+    bool mcid = !it->inline_flag;
+    (void) cat;
+    // the record is appended before anything is written: the kid-kind list must follow it
+    pdf_add_child_category(p, id, kid_mc);
+    it = pdf_item_at(p, id);
+    pdf_mc_sequence *s = &it->mc[it->mc_count];
+    s->page = pdf_get_curpage_id(p);
+    s->stream = -1;
+    s->mcid = mcid ? pdf_get_page_mcid(p, 1) : -1;
+    s->closed = 0;
+    it->mc_count++;
+    if (code == tc_ASpan || code == tc_VloxASpan)
+        tag = "Span";
+    if (!t->in_text)
+        pdf_end_text(p);
+    pdf_inc_mc_level(p);
+    pdc_output *out = p->out;
+    pdf_put_pdfname(p, tag);
+    if (s->mcid >= 0)
+        pdc_printf(out, "<</MCID %d>>BDC\n", s->mcid);
+    else if (it->attrs.count == 0)
+        pdc_puts(out, " BMC\n");
+    else
+    {
+        pdc_puts(out, "<<");
+        pdf_put_item_properties(p, &it->attrs, 1);
+        pdc_puts(out, ">>BDC\n");
+    }
+}
+
+void pdf_tagged_item_end_mc(PDF *p)
+{
+    if (!pdf_tagged_items_enabled(p))
+        return;
+    pdf_struct_item *it = pdf_item_at(p, p->tags->active);
+    if (it == nullptr || it->mc_count == 0 || it->mc[it->mc_count - 1].closed)
+        return;
+    it->mc[it->mc_count - 1].closed = 1;
+    pdf__end_mc(p);
+}
+
+void pdf_tagged_check_content(PDF *p, int kind, const char *caller)
+{
+    if (!pdf_tagged_items_enabled(p))
+        return;
+    pdc_core *pdc = p->pdc;
+    pdf_tags *t = p->tags;
+    pdf_struct_item *it = pdf_item_at(p, t->active);
+    pdc_logg_cond(pdc, 3, trc_tagging, "\tContent kind %d from %s\n", kind,
+                  caller != nullptr ? caller : "");
+    if (it == nullptr || it->tagname == nullptr)
+        return;
+    // asked without recording a scope error: content in other scopes is no fault
+    if (pdf_get_state(p) == pdf_state_page && t->checktags != 0)
+    {
+        int code = 0;
+        int cat = pdf_tagged_item_category(p, it->tagname, &code);
+        if (!pdf_tagged_check_direct_content(p, cat, code, it->tagname))
+        {
+            pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+            return;
+        }
+        if (code == tc_Clip)
+            return;
+        if (pdf_tagged_is_pdfua(p))
+        {
+            bool lang_check = (kind == pdf_content_text &&
+                               cat != tag_inline && cat != tag_illustration && cat != tag_pseudo) ||
+                              (kind == pdf_content_vgtext && cat != tag_inline && cat != tag_pseudo);
+            if (lang_check && pdf_get_doc_lang(p)[0] == 0)
+            {
+                static const char *const names[] = {"Lang"};
+                if (pdf_tagged_find_inherited_attribute(p, names, 1) == nullptr)
+                {
+                    pdc_error(pdc, PDF_E_PDFUA_DECLARATION_NATURAL_LANGUAGE, nullptr, nullptr,
+                              nullptr, nullptr);
+                    return;
+                }
+            }
+            if ((kind == pdf_content_path || kind == pdf_content_image) && code != tc_Figure &&
+                code != tc_Formula && code != tc_Artifact)
+            {
+                pdc_error(pdc, PDF_E_PDFUA_IMAGES_GRAPHICS_TAGGED, nullptr, nullptr, nullptr, nullptr);
+                return;
+            }
+        }
+    }
+    it = pdf_item_at(p, t->active);
+    if (!pdf_tagged_is_mc_open(p) && !it->closed && !it->deactivated && it->enclosing_artifact < 0)
+        pdf_tagged_item_begin_mc(p);
+}
+
+int pdf_tagged_check_annot_parent(PDF *p, int kind)
+{
+    pdf_tags *t = pdf_tags_of(p);
+    if (t == nullptr || !pdf_tagged_items_enabled(p) || t->checktags == 0 || (kind != 6 && kind != 7))
+        return 1;
+    pdf_struct_item *it = pdf_item_at(p, t->active);
+    if (it == nullptr || it->tagname == nullptr)
+        return 1;
+    int code = 0;
+    int cat = pdf_tagged_item_category(p, it->tagname, &code);
+    if (cat == tag_grouping || cat == tag_japanese || cat == tag_pseudo)
+        return 0;
+    if (cat == tag_inline && it->objid < 0)
+        return 0;
+    if (cat == tag_illustration && !(kind == 6 && code == tc_Form))
+        return 0;
+    if (code == tc_Table || code == tc_TR || code == tc_THead || code == tc_TBody || code == tc_TFoot)
+        return 0;
+    return 1;
+}
+
+void pdf_tagged_end_page_mc(PDF *p)
+{
+    pdf_tags *t = pdf_tags_of(p);
+    if (!pdf_tagged_is_active(p))
+        return;
+    t->page_flag = 1;
+    if (pdf_tagged_is_mc_open(p))
+        pdf_tagged_item_end_mc(p);
+    if (!pdf_tagged_check_open_items(p))
+    {
+        t->page_flag = 0;
+        pdc_error(p->pdc, PDF_E_TAG_INLINE_ITEMS_CLOSED, nullptr, nullptr, nullptr, nullptr);
+        return;
+    }
+    t->page_flag = 0;
+}
