@@ -347,6 +347,8 @@ int fnt_create_tt_glyphmaps(tt_file *ttf)
     pdc_logg_cond(pdc, 3, trc_font, "\t\t\t%d of %d glyphs mapped to Unicode by means of cmap\n",
                   mapped, ng);
 
+    // lookups below see the intervals entered so far
+    fnt_check_unicode_intervals(font);
     if (ttf->issymbol && ttf->symbolbase > 255)
     {
         for (int c = 32; c < 256; ++c)

@@ -697,14 +697,11 @@ void tt_get_tab_post(tt_file *ttf)
                 ++count;
         }
         tt_check(ttf);
-        if (count == 0)
-        {
-            pdc_free_tmp(pdc, indexes);
-            return;
-        }
-        // each Pascal string takes at least its length byte
+        // each Pascal string takes at least its length byte; a table of standard names
+        // only has none to read and still names its glyphs
         tt_need(ttf, (size_t)count, 1);
-        tp->glyphnames = (char **)pdc_calloc(pdc, (size_t)count * sizeof(char *), fn);
+        if (count > 0)
+            tp->glyphnames = (char **)pdc_calloc(pdc, (size_t)count * sizeof(char *), fn);
         tp->n_glyphnames = count;
         for (int s = 0; s < count; ++s)
         {
@@ -718,7 +715,7 @@ void tt_get_tab_post(tt_file *ttf)
     }
     else
         return;
-    if (ttf->noglyphnames || font == NULL)
+    if (ttf->noglyphnames || font == NULL || (font->numglyphs == 0 && ttf->numGlyphs == 0))
     {
         if (indexes != NULL)
             pdc_free_tmp(pdc, indexes);

@@ -1,0 +1,82 @@
+#!/usr/bin/python3
+"""Builds the small TrueType fixtures of the font-file tests with fontTools (Debian package
+python3-fonttools). Each font shows one case the readers must handle; run from the
+repository root:  /usr/bin/python3 tools/make_tt_fixtures.py
+Outputs go to tests/fixtures/fontfile/ and are committed."""
+import os
+from fontTools.fontBuilder import FontBuilder
+from fontTools.pens.ttGlyphPen import TTGlyphPen
+from fontTools.ttLib import newTable
+from fontTools.ttLib.tables._c_m_a_p import cmap_format_2, cmap_format_4
+
+OUT = os.path.join("tests", "fixtures", "fontfile")
+
+
+def box(ymax):
+    pen = TTGlyphPen(None)
+    pen.moveTo((50, 0))
+    pen.lineTo((50, ymax))
+    pen.lineTo((450, ymax))
+    pen.lineTo((450, 0))
+    pen.closePath()
+    return pen.glyph()
+
+
+def empty():
+    return TTGlyphPen(None).glyph()
+
+
+def base(name, glyphs, cmap, upem=1000):
+    fb = FontBuilder(upem, isTTF=True)
+    order = [g for g, _ in glyphs]
+    fb.setupGlyphOrder(order)
+    fb.setupCharacterMap(cmap)
+    fb.setupGlyf({g: outline for g, outline in glyphs})
+    fb.setupHorizontalMetrics({g: (500, 50) for g in order})
+    fb.setupHorizontalHeader(ascent=800, descent=-200)
+    fb.setupNameTable({"familyName": name, "styleName": "Regular"})
+    fb.setupOS2(sTypoAscender=800, sTypoDescender=-200, usWinAscent=800, usWinDescent=200)
+    fb.setupPost()
+    return fb
+
+
+def vertical_empty_last_glyph():
+    # the last glyph has no outline: its loca entry equals the end of 'glyf'
+    fb = base("VertEmpty", [(".notdef", box(600)), ("A", box(700)), ("B", empty())],
+              {0x41: "A", 0x42: "B"})
+    fb.setupVerticalMetrics({".notdef": (1000, 100), "A": (1000, 120), "B": (1000, 130)})
+    fb.setupVerticalHeader(ascent=500, descent=-500)
+    fb.save(os.path.join(OUT, "vertical-empty-last-glyph.ttf"))
+
+
+def symbol_f020():
+    # a Windows symbol 'cmap' (3,0) whose codes live at U+F020 and up
+    fb = base("SymF020", [(".notdef", box(600)), ("space", empty()), ("A", box(700))],
+              {0xF020: "space", 0xF041: "A"})
+    cmap = fb.font["cmap"]
+    for t in cmap.tables:
+        if t.platformID == 3:
+            t.platEncID = 0
+    cmap.tables = [t for t in cmap.tables if t.platformID == 3]
+    fb.save(os.path.join(OUT, "symbol-f020.ttf"))
+
+
+def cmap_format2():
+    # a double-byte (3,3) format-2 subtable and nothing else
+    glyphs = [(".notdef", box(600)), ("one", box(700)), ("two", box(700))]
+    fb = base("CmapTwo", glyphs, {0x41: "one"})
+    sub = cmap_format_2(2)
+    sub.platformID, sub.platEncID, sub.language = 3, 3, 0
+    sub.cmap = {0x41: "one", 0xB0A1: "two"}
+    table = newTable("cmap")
+    table.tableVersion = 0
+    table.tables = [sub]
+    fb.font["cmap"] = table
+    fb.save(os.path.join(OUT, "cmap-format2.ttf"))
+
+
+if __name__ == "__main__":
+    os.makedirs(OUT, exist_ok=True)
+    vertical_empty_last_glyph()
+    symbol_f020()
+    cmap_format2()
