@@ -80,3 +80,35 @@ if __name__ == "__main__":
     vertical_empty_last_glyph()
     symbol_f020()
     cmap_format2()
+
+
+def woff_and_collection():
+    # the WOFF form of one fixture, and a collection of two, for the WOFF and collection
+    # tests and as fuzz seeds
+    from fontTools.ttLib import TTFont
+    from fontTools.ttLib.ttCollection import TTCollection
+    f = TTFont(os.path.join(OUT, "symbol-f020.ttf"))
+    f.flavor = "woff"
+    f.save(os.path.join(OUT, "symbol-f020.woff"))
+    ttc = TTCollection()
+    ttc.fonts = [TTFont(os.path.join(OUT, n)) for n in ("symbol-f020.ttf", "cmap-format2.ttf")]
+    ttc.save(os.path.join(OUT, "two-members.ttc"))
+
+
+def fuzz_seeds():
+    import shutil
+    seeds = {
+        "fuzz_truetype": ["vertical-empty-last-glyph.ttf", "symbol-f020.ttf", "cmap-format2.ttf"],
+        "fuzz_woff": ["symbol-f020.woff"],
+        "fuzz_ttc": ["two-members.ttc"],
+    }
+    for target, names in seeds.items():
+        d = os.path.join("fuzz", "corpus", target)
+        os.makedirs(d, exist_ok=True)
+        for n in names:
+            shutil.copy(os.path.join(OUT, n), os.path.join(d, n))
+
+
+if __name__ == "__main__":
+    woff_and_collection()
+    fuzz_seeds()
