@@ -102,6 +102,25 @@ def fuzz_seeds():
         "fuzz_woff": ["symbol-f020.woff"],
         "fuzz_ttc": ["two-members.ttc"],
     }
+    # DejaVu Sans (fonts-dejavu-core) cut to three letters, small enough for the fuzzer
+    dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+    if os.path.exists(dejavu):
+        from fontTools import subset
+        from fontTools.ttLib import TTFont
+        opts = subset.Options()
+        opts.layout_features = ["kern"]
+        opts.name_IDs = [0, 1, 2, 4, 6]
+        opts.hinting = False
+        opts.drop_tables += ["FFTM"]
+        f = TTFont(dejavu)
+        sub = subset.Subsetter(opts)
+        sub.populate(unicodes=[0x41, 0x56, 0xC5])
+        sub.subset(f)
+        d = os.path.join("fuzz", "corpus", "fuzz_truetype")
+        os.makedirs(d, exist_ok=True)
+        f.save(os.path.join(d, "dejavu-three-letters.ttf"))
+        f.flavor = "woff"
+        f.save(os.path.join("fuzz", "corpus", "fuzz_woff", "dejavu-three-letters.woff"))
     for target, names in seeds.items():
         d = os.path.join("fuzz", "corpus", target)
         os.makedirs(d, exist_ok=True)

@@ -122,8 +122,8 @@ int fnt_find_ttc_font(pdc_core *pdc, const pdc_byte *ttc, size_t len, const char
         pdc_byte *u16 = NULL;
         int u16len = 0;
         int rc = pdc_convert_string(pdc, pdc_tf_utf8, 0, NULL, NULL, (const pdc_byte *)fontname,
-                                    (int)strlen(fontname), &outfmt, NULL, &u16, &u16len, 0,
-                                    pdc_false);
+                                    (int)strlen(fontname), &outfmt, NULL, &u16, &u16len,
+                                    PDC_CONV_TMPALLOC, pdc_false);
         if (rc == 0 && u16 != NULL && u16len > 0)
         {
             tt_file *volatile ttf = NULL;
@@ -133,24 +133,28 @@ int fnt_find_ttc_font(pdc_core *pdc, const pdc_byte *ttc, size_t len, const char
                 ttf = fnt_new_tt_image(pdc, ttc, len, filename);
                 ttf->fontname = fontname;
                 ttf->namesonly = pdc_true;
-                ttf->utf16name = u16;
+                ttf->utf16name = u16; // borrowed from the temporary list
                 ttf->utf16namelen = u16len;
-                u16 = NULL;
                 found = fnt_search_ttc_members(ttf, nfonts);
             }
             if (pdc_catch_intern(pdc))
             {
                 if (ttf != NULL)
+                {
                     ttf->namesonly = pdc_false;
+                    ttf->utf16name = NULL;
+                }
                 fnt_delete_tt(ttf);
                 pdc_rethrow(pdc);
                 return 0;
             }
             ttf->namesonly = pdc_false;
+            ttf->utf16name = NULL;
             fnt_delete_tt(ttf);
             index = found;
         }
-        pdc_free(pdc, u16);
+        if (u16 != NULL)
+            pdc_free_tmp(pdc, u16);
     }
     if (index < 0 || (pdc_uint32)index >= nfonts)
     {

@@ -204,6 +204,15 @@ int fnt_set_tt_fontnames(tt_file *ttf)
 
 // ---- glyph maps -----------------------------------------------------------------------------
 
+// One array at a time, so that each is owned by the record the moment it exists and an
+// allocation failure further on leaves nothing unowned.
+static void tt_alloc_arrays(fnt_font *font, int mask)
+{
+    for (int bit = 1; bit <= FNT_GID2VMETRIC; bit <<= 1)
+        if (mask & bit)
+            fnt_alloc_arrays(font, bit);
+}
+
 static void tt_set_gid2unicode(tt_file *ttf, int gid, int uv, int *counter)
 {
     fnt_font *font = ttf->font;
@@ -272,7 +281,7 @@ int fnt_create_tt_glyphmaps(tt_file *ttf)
         font->numintervals = 0;
         font->capintervals = cm->cmap12->nGroups < 100000 ? (int)cm->cmap12->nGroups : 100000;
     }
-    fnt_alloc_arrays(font, mask);
+    tt_alloc_arrays(font, mask);
     if (mask & FNT_GLYPHNAMES)
         font->flags |= FNT_GLYPHNAMES_OWNED;
     if (font->glyphnames != NULL)
@@ -405,7 +414,7 @@ int fnt_create_tt_encoding(tt_file *ttf)
     pdc_core *pdc = ttf->pdc;
     if (ttf->enc == -9)
         return 0;
-    fnt_alloc_arrays(font, FNT_CODE2GID | FNT_GID2CODE);
+    tt_alloc_arrays(font, FNT_CODE2GID | FNT_GID2CODE);
     if (ttf->enc != -2)
     {
         font->enc = ttf->enc;
