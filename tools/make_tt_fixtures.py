@@ -75,8 +75,92 @@ def cmap_format2():
     fb.save(os.path.join(OUT, "cmap-format2.ttf"))
 
 
+def kerning():
+    # 'kern': a vertical subtable first, then a horizontal format 0 one; 'GPOS' "kern": glyph
+    # pairs (PairPos format 1) and class pairs (format 2) that overlap in W o
+    from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
+    from fontTools.ttLib.tables._k_e_r_n import KernTable_format_0
+    names = [".notdef", "A", "V", "W", "T", "o"]
+    fb = base("KernTest", [(n, box(700)) for n in names],
+              {0x41: "A", 0x56: "V", 0x57: "W", 0x54: "T", 0x6F: "o"}, upem=2048)
+    addOpenTypeFeaturesFromString(fb.font, """
+        @L = [A W];
+        @R = [o];
+        feature kern {
+            pos T o -80;
+            pos W o -100;
+            pos @L @R -60;
+        } kern;
+    """)
+    kern = newTable("kern")
+    kern.version = 0
+    vert = KernTable_format_0()
+    vert.version, vert.coverage, vert.format = 0, 0, 0
+    vert.kernTable = {("A", "T"): -500}
+    horiz = KernTable_format_0()
+    horiz.version, horiz.coverage, horiz.format = 0, 1, 0
+    horiz.kernTable = {("A", "V"): -150, ("V", "A"): -153}
+    kern.kernTables = [vert, horiz]
+    fb.font["kern"] = kern
+    fb.save(os.path.join(OUT, "kern-gpos.ttf"))
+
+
+def uvs():
+    # a format 14 subtable with a default and a non-default variation sequence
+    fb = base("UvsTest", [(".notdef", box(600)), ("ka", box(700)), ("ka.alt", box(700))],
+              {0x82A6: "ka"})
+    fb.setupCharacterMap({0x82A6: "ka"},
+                         uvs=[(0x82A6, 0xE0100, None), (0x82A6, 0xE0101, "ka.alt")])
+    fb.save(os.path.join(OUT, "uvs.ttf"))
+
+
+def mac_format6():
+    # only a Macintosh (1,0) format 6 subtable, codes 32 to 41
+    from fontTools.ttLib.tables._c_m_a_p import cmap_format_6
+    glyphs = [(".notdef", box(600)), ("space", empty()), ("exclam", box(700))]
+    fb = base("MacSix", glyphs, {0x20: "space"})
+    sub = cmap_format_6(6)
+    sub.platformID, sub.platEncID, sub.language = 1, 0, 0
+    sub.cmap = {c: "space" for c in range(32, 42)}
+    sub.cmap[33] = "exclam"
+    table = newTable("cmap")
+    table.tableVersion = 0
+    table.tables = [sub]
+    fb.font["cmap"] = table
+    fb.save(os.path.join(OUT, "mac-format6.ttf"))
+
+
+def names():
+    # name records that test the preference order of the 'name' reader
+    from fontTools.ttLib.tables._n_a_m_e import NameRecord
+    fb = base("Unused", [(".notdef", box(600)), ("A", box(700))], {0x41: "A"})
+    table = newTable("name")
+    table.names = []
+
+    def rec(string, nid, plat, enc, lang):
+        r = NameRecord()
+        r.nameID, r.platformID, r.platEncID, r.langID = nid, plat, enc, lang
+        r.string = string
+        table.names.append(r)
+
+    rec("Maker", 0, 1, 0, 0)
+    rec("MacFull", 4, 1, 0, 0)
+    rec("WinFull", 4, 3, 1, 0x409)
+    rec("First", 1, 3, 1, 0x409)
+    rec("Second", 1, 3, 1, 0x409)
+    rec("00", 2, 3, 1, 0x409)
+    rec("Kursiv", 2, 3, 1, 0x407)
+    rec("GermanPS", 6, 3, 1, 0x407)
+    fb.font["name"] = table
+    fb.save(os.path.join(OUT, "name-preferences.ttf"))
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
+    kerning()
+    uvs()
+    mac_format6()
+    names()
     vertical_empty_last_glyph()
     symbol_f020()
     cmap_format2()
@@ -98,7 +182,8 @@ def woff_and_collection():
 def fuzz_seeds():
     import shutil
     seeds = {
-        "fuzz_truetype": ["vertical-empty-last-glyph.ttf", "symbol-f020.ttf", "cmap-format2.ttf"],
+        "fuzz_truetype": ["vertical-empty-last-glyph.ttf", "symbol-f020.ttf", "cmap-format2.ttf",
+                          "kern-gpos.ttf", "uvs.ttf", "mac-format6.ttf", "name-preferences.ttf"],
         "fuzz_woff": ["symbol-f020.woff"],
         "fuzz_ttc": ["two-members.ttc"],
     }

@@ -49,6 +49,12 @@ int fnt_read_tt_tables(tt_file *ttf)
             tt_get_tab_post(ttf);
             tt_get_tab_OS2(ttf);
             result = fnt_create_tt_glyphmaps(ttf);
+            if (result == 1 && ttf->kerning)
+            {
+                tt_get_tab_kern(ttf);
+                tt_get_gpos_kerning(ttf);
+                fnt_sort_kernpairs(ttf->font);
+            }
         }
     }
     if (pdc_catch_intern(pdc))

@@ -467,6 +467,13 @@ int fnt_find_ttc_font(pdc_core *pdc, const pdc_byte *ttc, size_t len, const char
 int fnt_read_ttc_font(pdc_core *pdc, const pdc_byte *ttc, size_t len, const char *filename,
                       fnt_font *font, pdc_uint32 index);
 
+// ---- kerning (tt_kern.cpp) -------------------------------------------------------------------------
+// Add the horizontal pairs of 'kern' format 0 and of the "kern" feature of 'GPOS' to the
+// record's kerning pairs. Raise 7073/7071 for damaged tables, 1000.
+
+void tt_get_tab_kern(tt_file *ttf);
+void tt_get_gpos_kerning(tt_file *ttf);
+
 // ---- reading a font (tt_font.cpp) -------------------------------------------------------------------
 
 // Reads every table the library needs and builds the glyph maps: 1, or 0 with the message

@@ -1,0 +1,119 @@
+// Table readers over small crafted fonts: kerning, variation sequences, a Macintosh-only
+// 'cmap', the preferences of the 'name' reader and short 'hmtx' tables.
+#include "fontfile/tt_test_util.h"
+
+namespace
+{
+
+std::string Fixture(const char *name)
+{
+    return std::string(VELLOX_FIXTURES) + "/fontfile/" + name;
+}
+
+struct TablesTest : vtest::TTTest
+{
+};
+
+// 'kern' gives its first horizontal subtable (the vertical one before it is passed over);
+// GPOS gives glyph pairs and class pairs, and a glyph pair wins over a class pair for the
+// same two glyphs. unitsPerEm is 2048.
+TEST_F(TablesTest, KerningPairsOfKernAndGpos)
+{
+    int rc = fnt_read_tt_fontfile(pdc, Fixture("kern-gpos.ttf").c_str(), "font", &font, pdc_false);
+    ASSERT_EQ(rc, 1);
+    ttf = fnt_new_tt(pdc, &font);
+    ttf->kerning = pdc_true;
+    ASSERT_EQ(fnt_read_tt_tables(ttf), 1) << ErrMsg();
+    enum { A = 1, V, W, T, o };
+    struct
+    {
+        int left, right, value;
+        const char *why;
+    } pairs[] = {
+        {A, V, -73, "kern -150: -73.24"},   {V, A, -75, "kern -153: -74.71"},
+        {A, T, 0, "vertical subtable"},     {T, o, -39, "PairPos 1: -80"},
+        {W, o, -49, "glyph pair over class pair"}, {A, o, -29, "class pair -60"},
+        {o, A, 0, "no such pair"},
+    };
+    for (auto &p : pairs)
+        EXPECT_EQ(fnt_get_kernvalue(&font, (pdc_ushort)p.left, (pdc_ushort)p.right), p.value)
+            << p.why;
+}
+
+TEST_F(TablesTest, NoKerningUnlessAsked)
+{
+    ASSERT_EQ(Load(Fixture("kern-gpos.ttf")), 1) << ErrMsg();
+    EXPECT_EQ(font.numkernpairs, 0);
+}
+
+TEST_F(TablesTest, VariationSequencesOfFormat14)
+{
+    ASSERT_EQ(Load(Fixture("uvs.ttf")), 1) << ErrMsg();
+    ASSERT_EQ(ttf->n_uvs, 2);
+    const tt_cmap14 &def = ttf->uvs[0];
+    EXPECT_EQ(def.varSelector, 0xE0100u);
+    ASSERT_EQ(def.numUnicodeValueRanges, 1u);
+    EXPECT_EQ(def.defmin, 0x82A6u);
+    EXPECT_EQ(def.defmax, 0x82A6u);
+    EXPECT_EQ(def.numUVSMappings, 0u);
+    const tt_cmap14 &alt = ttf->uvs[1];
+    EXPECT_EQ(alt.varSelector, 0xE0101u);
+    ASSERT_EQ(alt.numUVSMappings, 1u);
+    EXPECT_EQ(alt.nonDefaultUVS[0].unicodeValue, 0x82A6u);
+    EXPECT_EQ(alt.nonDefaultUVS[0].glyphID, 2);
+    EXPECT_EQ(fnt_unicode2gid(&font, 0x82A6), 1) << "the picked subtable is read as well";
+
+    fnt_delete_tt(ttf);
+    ttf = fnt_new_tt(pdc, &font);
+    ttf->readuvs = pdc_false;
+    fnt_cleanup_font(&font);
+    fnt_init_font(pdc, &font);
+    ASSERT_EQ(fnt_read_tt_fontfile(pdc, Fixture("uvs.ttf").c_str(), "font", &font, pdc_false), 1);
+    ttf->img = font.img;
+    ttf->len = (size_t)font.filelen;
+    ASSERT_EQ(fnt_read_tt_tables(ttf), 1);
+    EXPECT_EQ(ttf->n_uvs, 0) << "without the switch the format 14 subtable is ignored";
+}
+
+// A font with only a (1,0) format 6 subtable has a built-in encoding of byte codes, and
+// its glyphs are found through the Macintosh Roman codes of the Unicode values.
+TEST_F(TablesTest, MacintoshFormat6FontHasBuiltinByteCodes)
+{
+    ASSERT_EQ(Load(Fixture("mac-format6.ttf")), 1) << ErrMsg();
+    EXPECT_TRUE(ttf->hascmap6);
+    EXPECT_TRUE(ttf->cmap_bytecodes);
+    EXPECT_EQ(ttf->enc, -2);
+    EXPECT_EQ(fnt_unicode2gid(&font, '!'), 2);
+    EXPECT_EQ(fnt_create_tt_encoding(ttf), 10) << "codes 32 to 41";
+    EXPECT_EQ(font.code2gid[33], 2);
+    EXPECT_EQ(font.code2gid[34], 1);
+    EXPECT_EQ(font.code2gid[31], 0);
+    EXPECT_EQ(font.code2gid[42], 0);
+    EXPECT_EQ(font.gid2code[1], 41) << "the highest code of a shared glyph wins";
+}
+
+// Windows US English beats Macintosh English, the last of two equal records wins, "00" is
+// no name and leaves room for the fallback pass, which takes any Windows language.
+TEST_F(TablesTest, NameRecordPreferences)
+{
+    ASSERT_EQ(Load(Fixture("name-preferences.ttf")), 1) << ErrMsg();
+    EXPECT_STREQ(ttf->fullname, "WinFull");
+    EXPECT_STREQ(ttf->subfamilyname, "Kursiv");
+    EXPECT_STREQ(ttf->producer, "Maker");
+    EXPECT_STREQ(font.familyname, "Second");
+    EXPECT_STREQ(font.name, "GermanPS");
+    EXPECT_STREQ(font.m.name, "GermanPS");
+}
+
+TEST_F(TablesTest, OneLongMetricServesEveryGlyph)
+{
+    ASSERT_EQ(Load(Fixture("vertical-empty-last-glyph.ttf")), 1) << ErrMsg();
+    ASSERT_NE(ttf->tab_hmtx, nullptr);
+    EXPECT_EQ(ttf->tab_hmtx->n_metrics, 1);
+    EXPECT_EQ(ttf->tab_hmtx->n_lsbs, 2);
+    for (int g = 0; g < font.numglyphs; ++g)
+        EXPECT_EQ(font.gid2width[g], 500);
+    EXPECT_EQ(tt_gid2width(ttf, 1000), 500) << "a glyph past the metrics takes the last one";
+}
+
+} // namespace
