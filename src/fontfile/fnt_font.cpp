@@ -327,3 +327,42 @@ void fnt_clear_arrays(fnt_font *font, int mask)
     if (mask & FNT_CODE2GID)
         memset(font->code2gid, 0, 256 * sizeof(pdc_ushort));
 }
+
+// Copies a shared table into an owned one of `count` elements.
+static void *own_copy(pdc_core *pdc, const void *shared, size_t count, size_t size)
+{
+    static const char fn[] = "fnt_make_arrays_owned";
+    size_t bytes = pdc_mul_size(pdc, count > 0 ? count : 1, size, fn);
+    void *copy = pdc_calloc(pdc, bytes, fn);
+    if (shared != nullptr && count > 0)
+        memcpy(copy, shared, count * size);
+    return copy;
+}
+
+void fnt_make_arrays_owned(fnt_font *font, int mask)
+{
+    pdc_core *pdc = font->pdc;
+    size_t n = font->numglyphs > 0 ? (size_t) font->numglyphs : 0;
+    if ((mask & FNT_GID2WIDTH) && !(font->flags & FNT_GID2WIDTH) && font->gid2width != nullptr)
+    {
+        font->gid2width = (pdc_ushort *) own_copy(pdc, font->gid2width, n, sizeof(pdc_ushort));
+        font->flags |= FNT_GID2WIDTH;
+    }
+    if ((mask & FNT_GID2UNICODE) && !(font->flags & FNT_GID2UNICODE) && font->gid2unicode != nullptr)
+    {
+        font->gid2unicode = (int *) own_copy(pdc, font->gid2unicode, n, sizeof(int));
+        font->flags |= FNT_GID2UNICODE;
+    }
+    if ((mask & FNT_GID2CODE) && !(font->flags & FNT_GID2CODE) && font->gid2code != nullptr)
+    {
+        font->gid2code = (pdc_byte *) own_copy(pdc, font->gid2code, n, sizeof(pdc_byte));
+        font->flags |= FNT_GID2CODE;
+    }
+    if ((mask & FNT_KERNPAIRS) && !(font->flags & FNT_KERNPAIRS) && font->kernpairs != nullptr)
+    {
+        size_t np = font->numkernpairs > 0 ? (size_t) font->numkernpairs : 0;
+        font->kernpairs = (fnt_kernpair *) own_copy(pdc, font->kernpairs, np, sizeof(fnt_kernpair));
+        font->capkernpairs = (int) (np > 0 ? np : 1);
+        font->flags |= FNT_KERNPAIRS;
+    }
+}

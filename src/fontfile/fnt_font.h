@@ -211,6 +211,10 @@ void fnt_alloc_arrays(fnt_font *font, int mask);
 void fnt_realloc_arrays(fnt_font *font, int mask);
 // Empties the tables of the mask, allocating the missing ones; raises 1000.
 void fnt_clear_arrays(fnt_font *font, int mask);
+// Gives the record owned copies of the shared tables of the mask (FNT_GID2WIDTH,
+// FNT_GID2UNICODE, FNT_GID2CODE, FNT_KERNPAIRS), so that they can be changed; tables it owns
+// already stay. Raises 1000.
+void fnt_make_arrays_owned(fnt_font *font, int mask);
 
 // ---- glyph, code and Unicode maps ---------------------------------------------------------
 

@@ -58,6 +58,8 @@ void fnt_add_kernpair(fnt_font *font, pdc_ushort left, pdc_ushort right, int val
 {
     if (left == 0 || right == 0)
         return;
+    // Shared built-in pairs are never grown in place.
+    fnt_make_arrays_owned(font, FNT_KERNPAIRS);
     if (font->kernpairs == nullptr || font->numkernpairs >= font->capkernpairs)
     {
         if (font->capkernpairs == 0)
