@@ -253,6 +253,7 @@ def main():
                  "and CIDs of U+FF61..U+FFDC in Adobe-*-UCS2) take 500, all others the default 1000")
 
     write(cnames, cuni, huni, hwidths, hkern, special, cjk_rows)
+    return
 
 
 def format_w(widths, half):
@@ -347,10 +348,20 @@ def write(cnames, cuni, huni, hwidths, hkern, special, cjk_rows):
     o.append(c_array("static const pdc_ushort", "widths_Courier", [0] + [600] * 380, 16))
     o.append(c_array("static const int", "unicodes_Courier", cuni, 10, lambda v: "0x%04X" % v))
     o.append(c_array("static const int", "unicodes_HelvTimes", huni, 10, lambda v: "0x%04X" % v))
+    # Fonts with equal tables (an oblique and its upright) share one array.
+    wname, kname, seen_w, seen_k = {}, {}, {}, {}
     for f, w in hwidths.items():
-        o.append(c_array("static const pdc_ushort", "widths_" + ident(f), w, 16))
-        o.append(c_array("static const fnt_kernpair", "kern_" + ident(f), hkern[f], 6,
-                         lambda p: "{%d, %d, %d, 0}" % p))
+        key = tuple(w)
+        if key not in seen_w:
+            seen_w[key] = "widths_" + ident(f)
+            o.append(c_array("static const pdc_ushort", seen_w[key], w, 16))
+        wname[f] = seen_w[key]
+        key = tuple(hkern[f])
+        if key not in seen_k:
+            seen_k[key] = "kern_" + ident(f)
+            o.append(c_array("static const fnt_kernpair", seen_k[key], hkern[f], 6,
+                             lambda p: "{%d, %d, %d, 0}" % p))
+        kname[f] = seen_k[key]
     for f, (u, w, c) in special.items():
         o.append(c_array("static const int", "unicodes_" + f, u, 10, lambda v: "0x%04X" % v))
         o.append(c_array("static const pdc_ushort", "widths_" + f, w, 16))
@@ -363,8 +374,7 @@ def write(cnames, cuni, huni, hwidths, hkern, special, cjk_rows):
         elif f in special:
             o.append("    {%d, widths_%s, unicodes_%s, codes_%s, nullptr, 0}," % (len(special[f][0]), f, f, f))
         else:
-            i = ident(f)
-            o.append("    {327, widths_%s, unicodes_HelvTimes, nullptr, kern_%s, %d}," % (i, i, len(hkern[f])))
+            o.append("    {327, %s, unicodes_HelvTimes, nullptr, %s, %d}," % (wname[f], kname[f], len(hkern[f])))
     o.append("};")
     o.append("")
     o.append("const fnt_cid_width_row fnt_cid_width_arrays[20] = {")
