@@ -484,6 +484,12 @@ void fnt_set_tt_fontvalues(tt_file *ttf);
 // 1, or 0 when the font has no usable name at all (the caller reports 7078).
 int fnt_set_tt_fontnames(tt_file *ttf);
 int fnt_create_tt_glyphmaps(tt_file *ttf);
+// The resource name "family[,weight][,style]" (a no-weight word such as "Regular" counts as
+// none) and, for a FontName ending in a cut "Italic" or "Oblique", the full name. Raise 1000.
+void fnt_create_fontnames(fnt_font *font, const char *weight, const char *style);
+// 1 when the FontName ends in a truncation (two characters or more) of the style word and
+// the full name was set to the FontName completed by it; else 0. Raises 1000.
+int fnt_create_font_fullname(fnt_font *font, const char *style);
 int fnt_create_tt_encoding(tt_file *ttf);
 int tt_get_tab_CFF_(tt_file *ttf);
 
