@@ -253,6 +253,10 @@ extern const pdc_keyword_entry fnt_fontweight_keylist[];
 
 // Copies the metric name into owned name, metric name and family name; raises 1000.
 void fnt_set_fontnames(pdc_core *pdc, fnt_font *font);
+// The end of the FontnameAlias chain that starts at `name` (a borrowed resource value, or
+// `name` itself); a cyclic chain sets *cyclic and gives `name`. Raises what reading the
+// resource file raises.
+const char *fnt_resolve_font_alias(pdc_core *pdc, const char *name, pdc_bool *cyclic);
 void fnt_add_kernpair(fnt_font *font, pdc_ushort left, pdc_ushort right, int value, int priority);
 void fnt_sort_kernpairs(fnt_font *font);
 double fnt_get_kernvalue(fnt_font *font, pdc_ushort left, pdc_ushort right);

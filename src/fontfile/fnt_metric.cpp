@@ -9,6 +9,7 @@
 #include "core/pdc_sort.h"
 #include "core/pdc_util.h"
 #include "options/pdc_glyphname.h"
+#include "options/pdc_resource.h"
 
 const pdc_keyword_entry fnt_fonttype_pdfkeylist[] = {
     {"Type0", 0},          {"Type1", 1},         {"MMType1", 2},         {"TrueType", 3},
@@ -52,6 +53,27 @@ void fnt_set_fontnames(pdc_core *pdc, fnt_font *font)
     if (font->familyname != nullptr)
         pdc_free(pdc, font->familyname);
     font->familyname = family;
+}
+
+const char *fnt_resolve_font_alias(pdc_core *pdc, const char *name, pdc_bool *cyclic)
+{
+    if (cyclic != nullptr)
+        *cyclic = pdc_false;
+    if (name == nullptr)
+        return nullptr;
+    // A chain longer than the number of entries must come back to a name it passed.
+    int count = pdc_get_resource_count(pdc, pdc_FontnameAlias);
+    const char *cur = name;
+    for (int step = 0; step <= count; ++step)
+    {
+        const char *next = pdc_find_resource(pdc, pdc_FontnameAlias, cur);
+        if (next == nullptr || *next == 0)
+            return cur;
+        cur = next;
+    }
+    if (cyclic != nullptr)
+        *cyclic = pdc_true;
+    return name;
 }
 
 void fnt_add_kernpair(fnt_font *font, pdc_ushort left, pdc_ushort right, int value, int priority)

@@ -7,6 +7,7 @@
 #include "core/core_test_util.h"
 #include "fontfile/fnt_font.h"
 #include "fontfile/fnt_errtab.h"
+#include "options/pdc_resource.h"
 
 namespace
 {
@@ -321,6 +322,21 @@ TEST_F(FontTest, FontNamesAreCopiedFromTheMetric)
     EXPECT_NE(font.m.name, builtin);
     EXPECT_STREQ(font.name, "Helvetica-Bold");
     EXPECT_STREQ(font.familyname, "Helvetica");
+}
+
+TEST_F(FontTest, AliasChainsEndEvenWhenCyclic)
+{
+    pdc_add_resource(pdc, pdc_FontnameAlias, "Chain1", "Chain2");
+    pdc_add_resource(pdc, pdc_FontnameAlias, "Chain2", "Helvetica");
+    pdc_add_resource(pdc, pdc_FontnameAlias, "LoopA", "LoopB");
+    pdc_add_resource(pdc, pdc_FontnameAlias, "LoopB", "LoopC");
+    pdc_add_resource(pdc, pdc_FontnameAlias, "LoopC", "LoopA");
+    pdc_bool cyclic = pdc_true;
+    EXPECT_STREQ(fnt_resolve_font_alias(pdc, "Chain1", &cyclic), "Helvetica");
+    EXPECT_FALSE(cyclic);
+    EXPECT_STREQ(fnt_resolve_font_alias(pdc, "Plain", &cyclic), "Plain");
+    EXPECT_STREQ(fnt_resolve_font_alias(pdc, "LoopB", &cyclic), "LoopB");
+    EXPECT_TRUE(cyclic);
 }
 
 TEST_F(FontTest, ErrorTableIsRegistered)
