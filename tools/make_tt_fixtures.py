@@ -155,8 +155,24 @@ def names():
     fb.save(os.path.join(OUT, "name-preferences.ttf"))
 
 
+def glyphlet():
+    # a 'SING' glyphlet whose em size (2048) replaces that of 'head' (1000)
+    fb = base("Glyphlet", [(".notdef", box(600)), ("g1", box(700))], {0xE000: "g1"})
+    sing = newTable("SING")
+    sing.tableVersionMajor, sing.tableVersionMinor = 1, 1
+    sing.glyphletVersion, sing.permissions, sing.mainGID = 1, 0, 1
+    sing.unitsPerEm, sing.vertAdvance, sing.vertOrigin = 2048, 1000, 880
+    sing.uniqueName = "GlyphletOne"
+    sing.METAMD5 = str([0] * 16)
+    sing.nameLength = 5
+    sing.baseGlyphName = "kanji"
+    fb.font["SING"] = sing
+    fb.save(os.path.join(OUT, "glyphlet-sing.ttf"))
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
+    glyphlet()
     kerning()
     uvs()
     mac_format6()
@@ -183,7 +199,8 @@ def fuzz_seeds():
     import shutil
     seeds = {
         "fuzz_truetype": ["vertical-empty-last-glyph.ttf", "symbol-f020.ttf", "cmap-format2.ttf",
-                          "kern-gpos.ttf", "uvs.ttf", "mac-format6.ttf", "name-preferences.ttf"],
+                          "kern-gpos.ttf", "uvs.ttf", "mac-format6.ttf", "name-preferences.ttf",
+                          "glyphlet-sing.ttf"],
         "fuzz_woff": ["symbol-f020.woff"],
         "fuzz_ttc": ["two-members.ttc"],
     }

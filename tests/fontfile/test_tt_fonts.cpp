@@ -146,6 +146,13 @@ TEST_F(TTFontTest, DejaVuSansGivesItsNamesAndMetrics)
     ASSERT_NE(font.glyphnames, nullptr);
     EXPECT_STREQ(font.glyphnames[fnt_unicode2gid(&font, 'A')], "A");
     EXPECT_EQ(fnt_create_tt_encoding(ttf), 0) << "a Unicode font has no built-in encoding";
+    // (3,10) format 12 is read; a subset carries the (3,1) format 4 subtable
+    const tt_tab_cmap *cm = ttf->tab_cmap;
+    EXPECT_NE(cm->cmap12, nullptr);
+    EXPECT_EQ(cm->cmap4, nullptr);
+    EXPECT_EQ(cm->platform, 3);
+    EXPECT_EQ(cm->encoding, 1);
+    EXPECT_EQ(cm->format, 4);
 }
 
 TEST(TTCodePages, ListsEachBitWithItsCodePage)

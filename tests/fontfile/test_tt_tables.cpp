@@ -117,3 +117,47 @@ TEST_F(TablesTest, OneLongMetricServesEveryGlyph)
 }
 
 } // namespace
+
+namespace
+{
+
+// The glyphlet's full name comes from 'SING' and its em size replaces that of 'head'; the
+// main glyph gets the base glyph name when it has none.
+TEST_F(TablesTest, GlyphletFontTakesItsSingValues)
+{
+    ASSERT_EQ(Load(Fixture("glyphlet-sing.ttf")), 1) << ErrMsg();
+    EXPECT_EQ(ttf->unitsPerEm, 2048);
+    EXPECT_STREQ(ttf->fullname, "GlyphletOne");
+    EXPECT_TRUE(font.issing);
+    EXPECT_EQ(font.maingid, 1);
+    EXPECT_EQ(font.gid2width[1], tt_round(500 * 1000.0 / 2048));
+    ASSERT_NE(font.glyphnames, nullptr);
+    EXPECT_STREQ(font.glyphnames[1], "g1") << "'post' named it first";
+}
+
+// A reserved name index in 'post' warns (7079) and leaves the font without glyph names.
+TEST_F(TablesTest, PostWithReservedNameIndexWarns)
+{
+    std::vector<unsigned char> d = vtest::ReadBytes(Fixture("symbol-f020.ttf"));
+    vtest::PutBE16(d, vtest::TableOffset(d, "post") + 36, 40000);
+    ASSERT_EQ(LoadImage(d), 1) << ErrMsg();
+    EXPECT_EQ(font.glyphnames, nullptr);
+    EXPECT_EQ(ttf->tab_post->numberOfGlyphs, 3);
+}
+
+// An 'OS/2' table of version 0 has no code pages and no x or cap height; the collection of
+// a format-2 'cmap' still counts.
+TEST_F(TablesTest, Os2Version0)
+{
+    std::vector<unsigned char> d = vtest::ReadBytes(Fixture("cmap-format2.ttf"));
+    vtest::PutBE16(d, vtest::TableOffset(d, "OS/2"), 0);
+    ASSERT_EQ(LoadImage(d), 1) << ErrMsg();
+    EXPECT_EQ(ttf->tab_OS_2->ulCodePageRange1, 0u);
+    EXPECT_EQ(ttf->tab_OS_2->sxHeight, TT_UNSET);
+    EXPECT_EQ(ttf->tab_OS_2->sCapHeight, TT_UNSET);
+    EXPECT_EQ(font.m.capHeight, -32767);
+    EXPECT_EQ(ttf->tab_OS_2->charcolls[1], 2) << "GB1 from the format-2 subtable";
+    EXPECT_EQ(ttf->tab_OS_2->charcolls[0], 0);
+}
+
+} // namespace
