@@ -11,7 +11,10 @@
 // Positions the reader at the offset table of member `index`. Raises 7073/7071.
 static void fnt_seek_ttc_font(tt_file *ttf, pdc_uint32 index)
 {
-    tt_seek(ttf, tt_add_offset(ttf, 12, 4 * index));
+    // 64 bits: four times a large member index does not wrap around to a valid position
+    if (12 + 4 * (uint64_t)index + 4 > ttf->len)
+        tt_error_corrupt(ttf);
+    tt_seek(ttf, 12 + 4 * index);
     ttf->offset_tab = tt_get_ulong(ttf);
     tt_check(ttf);
     tt_seek(ttf, ttf->offset_tab);

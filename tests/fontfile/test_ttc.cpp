@@ -47,6 +47,11 @@ TEST_F(TtcTest, DamagedCollectionHeadersAreCorrupt)
     vtest::PutBE32(far, 16, 0x7FFFFFF0u);
     EXPECT_EQ(VTEST_ERRNUM(pdc, fnt_read_tt_image(pdc, far.data(), far.size(), "far.ttc", ":1", &font)),
               7073);
+    std::vector<unsigned char> wrap = d;
+    vtest::PutBE32(wrap, 8, 0xFFFFFFFFu);
+    EXPECT_EQ(VTEST_ERRNUM(pdc, fnt_read_tt_image(pdc, wrap.data(), wrap.size(), "wrap.ttc", ":1073741824",
+                                                  &font)),
+              7073) << "4 x index wraps to 0 in 32 bits";
     std::vector<unsigned char> many = d;
     vtest::PutBE32(many, 8, 0x40000000u);
     EXPECT_EQ(VTEST_ERRNUM(pdc, fnt_read_tt_image(pdc, many.data(), many.size(), "many.ttc", "Nope", &font)),
