@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "core/pdc_util.h"
+#include "options/pdc_userenc.h"
 
 const pdc_keyword_entry fnt_charcoll_keylist[] = {
     {"Japan1", 1}, {"GB1", 2}, {"CNS1", 3}, {"Korea1", 4}, {"Identity", 5}, {"Unknown", 6}, {nullptr, 0},
@@ -357,11 +358,6 @@ const char *fnt_get_codepage_cmapname(const char *name, int vertical)
 const char *fnt_get_ucs2_cmapname(int charcoll)
 {
     return pdc_get_keyword(charcoll, fnt_ucs2cmap_keylist);
-}
-
-int fnt_is_uni_cmapname(const char *name)
-{
-    return name != nullptr && strncmp(name, "Uni", 3) == 0;
 }
 
 int fnt_is_adobe_cmapname(const char *name)

@@ -7,6 +7,7 @@
 #include "core/pdc_core.h"
 #include "options/pdc_keyword.h"
 #include "options/pdc_unicode.h"
+#include "options/pdc_userenc.h"
 
 // Character collections.
 enum fnt_charcoll
@@ -154,7 +155,7 @@ int fnt_get_adobe_cmap_index(const char *name);
 const char *fnt_get_unicode_cmapname(int charcoll, int vertical, int pdfvers);
 const char *fnt_get_codepage_cmapname(const char *name, int vertical);
 const char *fnt_get_ucs2_cmapname(int charcoll);
-int fnt_is_uni_cmapname(const char *name);
+// fnt_is_uni_cmapname lives with the hypertext encoding (options/pdc_userenc.h).
 int fnt_is_adobe_cmapname(const char *name);
 int fnt_is_vertical_cmapname(const char *name);
 
