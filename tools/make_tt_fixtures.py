@@ -170,8 +170,30 @@ def glyphlet():
     fb.save(os.path.join(OUT, "glyphlet-sing.ttf"))
 
 
+def class_kerning_bomb():
+    # 600 glyphs in one class kerned against the same 600: 360000 pairs from a GPOS of a
+    # few dozen bytes
+    from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
+    names = [".notdef"] + ["g%03d" % i for i in range(1, 600)]
+    fb = FontBuilder(1000, isTTF=True)
+    fb.setupGlyphOrder(names)
+    fb.setupCharacterMap({0x4E00 + i: n for i, n in enumerate(names[1:])})
+    fb.setupGlyf({n: empty() for n in names})
+    fb.setupHorizontalMetrics({n: (500, 0) for n in names})
+    fb.setupHorizontalHeader(ascent=800, descent=-200)
+    fb.setupNameTable({"familyName": "KernBomb", "styleName": "Regular"})
+    fb.setupOS2()
+    fb.setupPost(keepGlyphNames=False)
+    addOpenTypeFeaturesFromString(fb.font, """
+        @ALL = [g001-g599];
+        feature kern { pos @ALL @ALL -10; } kern;
+    """)
+    fb.save(os.path.join(OUT, "class-kerning-600x600.ttf"))
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
+    class_kerning_bomb()
     glyphlet()
     kerning()
     uvs()

@@ -6,8 +6,11 @@
 
 #include "fontfile/fnt_font.h"
 
-// Class pairs expand to glyph pairs; beyond this many the rest of a font's class kerning is
-// left out, so that a hostile class table cannot demand unbounded time and memory.
+// Class pairs expand to glyph pairs: at most this many per byte of 'GPOS' (large text fonts
+// have about one), and never more than the maximum, so that a small hostile class table
+// cannot demand much time and memory; the rest of such a font's class kerning is left out.
+#define TT_CLASS_KERNPAIRS_PER_BYTE 64
+#define TT_MIN_CLASS_KERNPAIRS ((size_t)1 << 16)
 #define TT_MAX_CLASS_KERNPAIRS ((size_t)4 << 20)
 
 static int tt_kern_value(tt_file *ttf, int value)
@@ -403,7 +406,11 @@ void tt_get_gpos_kerning(tt_file *ttf)
         tt_check(ttf);
     }
 
-    size_t budget = TT_MAX_CLASS_KERNPAIRS;
+    size_t budget = (size_t)ttf->dir[idx].length * TT_CLASS_KERNPAIRS_PER_BYTE;
+    if (budget < TT_MIN_CLASS_KERNPAIRS)
+        budget = TT_MIN_CLASS_KERNPAIRS;
+    if (budget > TT_MAX_CLASS_KERNPAIRS)
+        budget = TT_MAX_CLASS_KERNPAIRS;
     for (int l = 0; l < nlookups; ++l)
     {
         if (!marked[l])

@@ -40,6 +40,19 @@ TEST_F(TablesTest, KerningPairsOfKernAndGpos)
             << p.why;
 }
 
+// 599 x 599 class pairs from 100 bytes of GPOS: the expansion stops at its budget.
+TEST_F(TablesTest, ClassKerningExpansionIsCapped)
+{
+    ASSERT_EQ(fnt_read_tt_fontfile(pdc, Fixture("class-kerning-600x600.ttf").c_str(), "font", &font,
+                                   pdc_false),
+              1);
+    ttf = fnt_new_tt(pdc, &font);
+    ttf->kerning = pdc_true;
+    ASSERT_EQ(fnt_read_tt_tables(ttf), 1) << ErrMsg();
+    EXPECT_EQ(font.numkernpairs, 65536);
+    EXPECT_EQ(fnt_get_kernvalue(&font, 1, 1), -10);
+}
+
 TEST_F(TablesTest, NoKerningUnlessAsked)
 {
     ASSERT_EQ(Load(Fixture("kern-gpos.ttf")), 1) << ErrMsg();
