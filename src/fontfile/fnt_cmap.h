@@ -66,6 +66,7 @@ template <typename T> struct fnt_cmap_table
     T *entries;
     int capacity;
     int count;
+    int searchable; // sorted (codes) or sorted and disjoint (ranges): binary search alone
 };
 
 struct fnt_cmap

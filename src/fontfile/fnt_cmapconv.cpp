@@ -17,30 +17,39 @@ static pdc_uint32 read_code(const pdc_byte *b, int len)
     return v;
 }
 
-// CID of an exact code entry, -1 when none. Entries are in file order, normally ascending:
-// binary search first, then a linear pass for tables that are not sorted.
+// CID of an exact code entry, -1 when none: the first entry of the code in the text.
 static int find_code(const fnt_cmap_table<fnt_cmap_code> &t, pdc_uint32 code)
 {
+    if (!t.searchable)
+    {
+        for (int i = 0; i < t.count; ++i)
+            if (t.entries[i].code == code)
+                return t.entries[i].cid;
+        return -1;
+    }
     int lo = 0, hi = t.count;
     while (lo < hi)
     {
         int mid = lo + (hi - lo) / 2;
-        if (t.entries[mid].code == code)
-            return t.entries[mid].cid;
         if (t.entries[mid].code < code)
             lo = mid + 1;
         else
             hi = mid;
     }
-    for (int i = 0; i < t.count; ++i)
-        if (t.entries[i].code == code)
-            return t.entries[i].cid;
-    return -1;
+    return lo < t.count && t.entries[lo].code == code ? t.entries[lo].cid : -1;
 }
 
-// Index of the range holding the code, -1 when none.
+// Index of the range holding the code, -1 when none; overlapping ranges are searched in
+// the order of the text.
 static int find_range(const fnt_cmap_table<fnt_cmap_range> &t, pdc_uint32 code)
 {
+    if (!t.searchable)
+    {
+        for (int i = 0; i < t.count; ++i)
+            if (t.entries[i].first <= code && code <= t.entries[i].last)
+                return i;
+        return -1;
+    }
     int lo = 0, hi = t.count;
     while (lo < hi)
     {
@@ -53,9 +62,6 @@ static int find_range(const fnt_cmap_table<fnt_cmap_range> &t, pdc_uint32 code)
         else
             return mid;
     }
-    for (int i = 0; i < t.count; ++i)
-        if (t.entries[i].first <= code && code <= t.entries[i].last)
-            return i;
     return -1;
 }
 

@@ -325,10 +325,59 @@ static void sort_reverse(pdc_core *pdc, fnt_cmap_table<pdc_code_map> &t)
     t.count = kept;
 }
 
+static int cmp_code(const void *a, const void *b, void *)
+{
+    pdc_uint32 x = ((const fnt_cmap_code *) a)->code, y = ((const fnt_cmap_code *) b)->code;
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+
+static int cmp_range(const void *a, const void *b, void *)
+{
+    pdc_uint32 x = ((const fnt_cmap_range *) a)->first, y = ((const fnt_cmap_range *) b)->first;
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+
+// Code entries sorted by code (the first of equal codes stays first), so that every lookup
+// is a binary search.
+static void sort_codes(pdc_core *pdc, fnt_cmap_table<fnt_cmap_code> &t)
+{
+    if (t.count > 1)
+        pdc_qsort_sc(pdc, t.entries, (size_t) t.count, sizeof(fnt_cmap_code), cmp_code, nullptr);
+    t.searchable = 1;
+}
+
+// Ranges that do not overlap are sorted for binary search; overlapping ones keep the order
+// of the text, in which the first range holding a code wins.
+static void sort_ranges(pdc_core *pdc, fnt_cmap_table<fnt_cmap_range> &t)
+{
+    t.searchable = 0;
+    if (t.count < 2)
+    {
+        t.searchable = 1;
+        return;
+    }
+    fnt_cmap_range *copy = static_cast<fnt_cmap_range *>(
+        pdc_malloc_tmp(pdc, (size_t) t.count * sizeof(fnt_cmap_range), "fnt_adapt_cmap_tables", nullptr, nullptr));
+    memcpy(copy, t.entries, (size_t) t.count * sizeof(fnt_cmap_range));
+    pdc_qsort_sc(pdc, copy, (size_t) t.count, sizeof(fnt_cmap_range), cmp_range, nullptr);
+    bool disjoint = true;
+    for (int i = 1; i < t.count && disjoint; ++i)
+        disjoint = copy[i].first > copy[i - 1].last;
+    if (disjoint)
+    {
+        memcpy(t.entries, copy, (size_t) t.count * sizeof(fnt_cmap_range));
+        t.searchable = 1;
+    }
+    pdc_free_tmp(pdc, copy);
+}
+
 void fnt_adapt_cmap_tables(pdc_core *pdc, fnt_cmap *cmap)
 {
     for (int i = 0; i < 3; ++i)
     {
+        sort_codes(pdc, cmap->codes[i]);
+        sort_ranges(pdc, cmap->ranges[i]);
+        sort_ranges(pdc, cmap->notdefranges[i]);
         shrink_table(pdc, cmap->codes[i]);
         shrink_table(pdc, cmap->ranges[i]);
         shrink_table(pdc, cmap->notdefranges[i]);
