@@ -37,7 +37,14 @@ def base(name, glyphs, cmap, upem=1000):
     fb.setupNameTable({"familyName": name, "styleName": "Regular"})
     fb.setupOS2(sTypoAscender=800, sTypoDescender=-200, usWinAscent=800, usWinDescent=200)
     fb.setupPost()
+    stable(fb.font)
     return fb
+
+
+def stable(font):
+    # fixed dates, so that running the script again gives the same bytes
+    font.recalcTimestamp = False
+    font["head"].created = font["head"].modified = 3600 * 24 * 365 * 100
 
 
 def vertical_empty_last_glyph():
@@ -184,6 +191,7 @@ def class_kerning_bomb():
     fb.setupNameTable({"familyName": "KernBomb", "styleName": "Regular"})
     fb.setupOS2()
     fb.setupPost(keepGlyphNames=False)
+    stable(fb.font)
     addOpenTypeFeaturesFromString(fb.font, """
         @ALL = [g001-g599];
         feature kern { pos @ALL @ALL -10; } kern;
@@ -210,10 +218,13 @@ def woff_and_collection():
     from fontTools.ttLib import TTFont
     from fontTools.ttLib.ttCollection import TTCollection
     f = TTFont(os.path.join(OUT, "symbol-f020.ttf"))
+    stable(f)
     f.flavor = "woff"
     f.save(os.path.join(OUT, "symbol-f020.woff"))
     ttc = TTCollection()
     ttc.fonts = [TTFont(os.path.join(OUT, n)) for n in ("symbol-f020.ttf", "cmap-format2.ttf")]
+    for f in ttc.fonts:
+        stable(f)
     ttc.save(os.path.join(OUT, "two-members.ttc"))
 
 
@@ -240,6 +251,7 @@ def fuzz_seeds():
         sub = subset.Subsetter(opts)
         sub.populate(unicodes=[0x41, 0x56, 0xC5])
         sub.subset(f)
+        stable(f)
         d = os.path.join("fuzz", "corpus", "fuzz_truetype")
         os.makedirs(d, exist_ok=True)
         f.save(os.path.join(d, "dejavu-three-letters.ttf"))

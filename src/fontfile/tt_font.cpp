@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include "fontfile/fnt_cmap.h"
 #include "fontfile/fnt_font.h"
 #include "options/pdc_glyphname.h"
 
@@ -250,6 +251,72 @@ static void tt_set_glyph_width(tt_file *ttf, int gid)
         tt_gid2vmetrics(ttf, gid, &font->gid2vmetric[gid].advance, &font->gid2vmetric[gid].height);
 }
 
+// Code page of the Windows encoding of a format-2 subtable.
+static const char *const fnt_cpenc_keylist[6] = {NULL, NULL, "cp932", "cp936", "cp950", "cp949"};
+
+// The Unicode value of a one- or two-byte code through a code-page CMap, -1 for none.
+static int tt_cmapcode2unicode(tt_file *ttf, int code, fnt_cmap *cmap)
+{
+    fnt_cmapstack *stack = (fnt_cmapstack *)ttf->cmapstack;
+    pdc_byte bytes[2];
+    int len = 0;
+    if (code > 255)
+        bytes[len++] = (pdc_byte)(code >> 8);
+    bytes[len++] = (pdc_byte)code;
+    int pos = 0;
+    int cid = fnt_cmap_code2cid(stack, cmap, bytes, &pos, len);
+    int uv = cid >= 0 ? fnt_cmap_cid2unicode(ttf->pdc, cmap, cid) : -1;
+    if (pdc_logg_is_enabled(ttf->pdc, 5, trc_font))
+        pdc_logg(ttf->pdc, "\t\t\tCode <%04X> -> CID%5d -> U+%04X\n", code, cid, uv);
+    return uv;
+}
+
+// Glyphs of a format-2 subtable (CJK double-byte codes) mapped through the CMap of the
+// subtable's code page: 1, or 0 with the CMap loader's message recorded. Raises 1000.
+static int tt_map_cmap2(tt_file *ttf, int *mapped)
+{
+    fnt_font *font = ttf->font;
+    const tt_cmap2 *c = ttf->tab_cmap->cmap2;
+    int encid = ttf->tab_cmap->encoding;
+    const char *cp = encid >= 0 && encid < 6 ? fnt_cpenc_keylist[encid] : NULL;
+    if (cp == NULL)
+        return 1; // an encoding without a code page maps nothing
+    fnt_cmapstack *stack = (fnt_cmapstack *)ttf->cmapstack;
+    int slot = fnt_load_cmap(stack, fnt_get_codepage_cmapname(cp, 0), fnt_code2cid);
+    if (slot < 0)
+        return 0;
+    fnt_cmap *cmap = fnt_get_cmap(stack, slot);
+    int ng = font->numglyphs;
+    for (int h = 0; h < 256; ++h)
+    {
+        int k = c->subHeaderKeys[h];
+        if (k >= c->n_subHeaders)
+            continue;
+        const tt_cmap2_subheader *sh = &c->subHeaders[k];
+        int lo = sh->firstCode, hi = sh->firstCode + sh->entryCount;
+        for (int b = lo; b < hi && b < 256; ++b)
+        {
+            // subheader 0 maps the single byte h; the others the two bytes h, b
+            if (k == 0 && b != h)
+                continue;
+            int code = k == 0 ? h : h * 256 + b;
+            pdc_uint32 index = (pdc_uint32)sh->idRangeOffset + (pdc_uint32)(b - lo);
+            if (index >= c->numGlyphIds || c->glyphIdArray[index] == 0)
+                continue;
+            int gid = (c->glyphIdArray[index] + sh->idDelta) & 0xFFFF;
+            if (gid < 1 || gid >= ng)
+                continue;
+            int uv = tt_cmapcode2unicode(ttf, code, cmap);
+            if (uv > 0)
+            {
+                tt_set_gid2unicode(ttf, gid, uv, mapped);
+                fnt_add_unicode_interval(font, uv, (pdc_ushort)gid, pdc_false);
+            }
+        }
+    }
+    return 1;
+}
+
 int fnt_create_tt_glyphmaps(tt_file *ttf)
 {
     pdc_core *pdc = ttf->pdc;
@@ -357,8 +424,12 @@ int fnt_create_tt_glyphmaps(tt_file *ttf)
             }
         }
     }
-    // a format-2 (CJK double-byte) subtable maps codes through a code-page CMap, which the
-    // CMap loader supplies; until then such glyphs get their values from the names below
+    else if (cm->cmap2 != NULL && ttf->cmapstack != NULL)
+    {
+        if (!tt_map_cmap2(ttf, &mapped))
+            return 0;
+    }
+    // without a CMap stack the glyphs of a format-2 font get their values from the names
     pdc_logg_cond(pdc, 3, trc_font, "\t\t\t%d of %d glyphs mapped to Unicode by means of cmap\n",
                   mapped, ng);
 

@@ -10,7 +10,9 @@
 #include FT_ADVANCES_H
 #endif
 
+#include "fontfile/fnt_cmap.h"
 #include "options/pdc_glyphname.h"
+#include "options/pdc_resource.h"
 
 namespace
 {
@@ -410,6 +412,36 @@ TEST_F(TTFontTest, Cmap2FontIsParsed)
     EXPECT_EQ(font.gid2unicode[2], '2') << "glyph 'two'";
     ASSERT_NE(font.glyphnames, nullptr);
     EXPECT_STREQ(font.glyphnames[1], "one");
+}
+
+// With a CMap stack the codes of a format-2 subtable are mapped through the CMap of its code
+// page (cp936 here): the single byte 0x41 and the double byte B0 A1 (U+554A).
+TEST_F(TTFontTest, Cmap2FontMapsThroughTheCodePageCMap)
+{
+    const SystemFont cmaps = {"/usr/share/poppler/cMap/Adobe-GB1/GBK-EUC-H", "poppler-data"};
+    VTEST_REQUIRE_FONT(cmaps);
+    pdc_add_resource(pdc, pdc_SearchPath, "/usr/share/poppler/cMap", nullptr);
+    fnt_cmapstack *stack = fnt_new_cmapstack(pdc);
+    ASSERT_EQ(fnt_read_tt_fontfile(pdc, Fixture("cmap-format2.ttf").c_str(), "font", &font, pdc_false), 1);
+    ttf = fnt_new_tt(pdc, &font);
+    ttf->cmapstack = stack;
+    EXPECT_EQ(fnt_read_tt_tables(ttf), 1) << ErrMsg();
+    EXPECT_EQ(font.gid2unicode[1], 0x41);
+    EXPECT_EQ(font.gid2unicode[2], 0x554A);
+    EXPECT_EQ(fnt_unicode2gid(&font, 0x554A), 2);
+    fnt_delete_cmapstack(stack);
+}
+
+// Without the code page's CMap the font cannot be mapped: the loader's message stays.
+TEST_F(TTFontTest, Cmap2FontWithoutItsCMapIsRefused)
+{
+    fnt_cmapstack *stack = fnt_new_cmapstack(pdc);
+    ASSERT_EQ(fnt_read_tt_fontfile(pdc, Fixture("cmap-format2.ttf").c_str(), "font", &font, pdc_false), 1);
+    ttf = fnt_new_tt(pdc, &font);
+    ttf->cmapstack = stack;
+    EXPECT_EQ(fnt_read_tt_tables(ttf), 0);
+    EXPECT_NE(pdc_get_errnum(pdc), 0);
+    fnt_delete_cmapstack(stack);
 }
 
 } // namespace
