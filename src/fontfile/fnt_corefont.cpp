@@ -113,21 +113,32 @@ const char *fnt_get_base14_fontname(const char *name)
 
 // ---- filling records ----------------------------------------------------------------------
 
-// Copies a built-in metric record; the record's name becomes an owned copy, made here or
-// (with `names`) by fnt_set_fontnames together with the font and family names.
+// Replaces an owned text by a copy of `text`; the old one stays when the copy fails.
+static void replace_text(pdc_core *pdc, char **slot, const char *text)
+{
+    char *copy = pdc_strdup(pdc, text);
+    if (*slot != nullptr)
+        pdc_free(pdc, *slot);
+    *slot = copy;
+}
+
+// Copies a built-in metric record with an owned copy of its name; with `names` also the
+// font name and the family name (the name up to its first '-'). The static name never
+// reaches the record, so that a failed copy leaves nothing its cleanup cannot free.
 static void copy_metric(fnt_font *font, const fnt_font_metric *m, bool names)
 {
-    if (names)
-    {
-        fnt_cleanup_font_metric(font->pdc, &font->m);
-        font->m = *m; // the name is static until fnt_set_fontnames copies it
-        fnt_set_fontnames(font->pdc, font);
-        return;
-    }
-    char *name = pdc_strdup(font->pdc, m->name);
-    fnt_cleanup_font_metric(font->pdc, &font->m);
+    pdc_core *pdc = font->pdc;
+    char *name = pdc_strdup(pdc, m->name);
+    fnt_cleanup_font_metric(pdc, &font->m);
     font->m = *m;
     font->m.name = name;
+    if (!names)
+        return;
+    replace_text(pdc, &font->name, name);
+    replace_text(pdc, &font->familyname, name);
+    char *dash = strchr(font->familyname, '-');
+    if (dash != nullptr)
+        *dash = 0;
 }
 
 int fnt_get_core_metrics(fnt_font *font, const char *name, int kerning)

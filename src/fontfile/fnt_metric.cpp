@@ -40,8 +40,10 @@ void fnt_set_fontnames(pdc_core *pdc, fnt_font *font)
     const char *src = font->m.name;
     if (src == nullptr)
         return;
+    // The name is static built-in text: it must not stay in the record when the copy fails.
+    font->m.name = nullptr;
     char *metricname = pdc_strdup_ext(pdc, src, 0, fn);
-    font->m.name = metricname; // the old one was static built-in text
+    font->m.name = metricname;
     char *name = pdc_strdup_ext(pdc, metricname, 0, fn);
     if (font->name != nullptr)
         pdc_free(pdc, font->name);

@@ -9,6 +9,7 @@
 #include "fontfile/fnt_cmap.h"
 #include "fontfile/fnt_corefont.h"
 #include "options/pdc_glyphname.h"
+#include "support/fault_sweep.h"
 
 namespace
 {
@@ -237,6 +238,34 @@ TEST(CoreFontTables, EveryFontHasItsMetricAndGlyphs)
     }
     for (int i = 0; i < FNT_NUM_CID_FONTS; ++i)
         EXPECT_STREQ(fnt_cid_width_arrays[i].name, fnt_cid_metrics[i].name);
+}
+
+} // namespace
+
+namespace
+{
+
+// Setting up a standard font and a standard CJK font, failing each allocation in turn.
+TEST(MetricsSweep, StandardAndCjkFontsUnderAllocationFailures)
+{
+    static fnt_font core, cjk;
+    vtest::SweepAllocationFailures(
+        [](pdc_core *)
+        {
+            EXPECT_EQ(fnt_get_core_metrics(&core, "Times-Bold", 1), 1);
+            fnt_make_arrays_owned(&core, FNT_GID2UNICODE | FNT_KERNPAIRS);
+            EXPECT_EQ(fnt_init_cid_font(&cjk, "KozMinPro-Regular-Acro"), 1);
+        },
+        [](pdc_core *pdc)
+        {
+            fnt_init_font(pdc, &core);
+            fnt_init_font(pdc, &cjk);
+        },
+        [](pdc_core *, int)
+        {
+            fnt_cleanup_font(&core);
+            fnt_cleanup_font(&cjk);
+        });
 }
 
 } // namespace
