@@ -370,6 +370,25 @@ TEST_F(TTFontTest, PostNeverRaisesTheGlyphCount)
         ASSERT_LT(fnt_unicode2gid(&font, u), 40) << u;
 }
 
+// A version 0.5 'maxp' (6 bytes) that is the last thing in the file reads: only the fields
+// of its version are read.
+TEST_F(TTFontTest, ShortMaxpAtTheEndOfTheFile)
+{
+    const SystemFont otf = {"/usr/share/fonts/opentype/font-awesome/FontAwesome.otf",
+                            "fonts-font-awesome"};
+    VTEST_REQUIRE_FONT(otf);
+    std::vector<unsigned char> d = vtest::ReadBytes(otf.path);
+    size_t entry = vtest::DirEntry(d, "maxp");
+    ASSERT_EQ(vtest::GetBE32(d, entry + 12), 6u);
+    size_t at = vtest::GetBE32(d, entry + 8);
+    std::vector<unsigned char> maxp(d.begin() + (long)at, d.begin() + (long)at + 6);
+    vtest::PutBE32(d, entry + 8, (uint32_t)d.size());
+    d.insert(d.end(), maxp.begin(), maxp.end());
+    ASSERT_EQ(LoadImage(d), 1) << ErrMsg();
+    EXPECT_STREQ(font.outlineformat, "OTF");
+    EXPECT_EQ(font.numglyphs, maxp[4] << 8 | maxp[5]);
+}
+
 // ---- small crafted fonts ----------------------------------------------------------------------
 
 // An empty glyph has no outline box (yMax 0), and an empty last glyph, whose data ends
