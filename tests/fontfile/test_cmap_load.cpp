@@ -259,3 +259,39 @@ TEST(CMapSweep, LoadingCjkCMapUnderAllocationFailures)
 }
 
 } // namespace
+
+namespace
+{
+
+// The same over a real CJK CMap of the system's files and its Unicode CMap.
+TEST(CMapSweep, LoadingShiftJisUnderAllocationFailures)
+{
+    VTEST_REQUIRE_CMAPS();
+    static fnt_cmapstack *stack;
+    vtest::SweepAllocationFailures(
+        [](pdc_core *pdc)
+        {
+            int slot = fnt_load_cmap(stack, "90ms-RKSJ-H", fnt_code2cid);
+            if (slot < 0)
+                pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+            EXPECT_EQ(stack->count, 2);
+        },
+        [](pdc_core *pdc)
+        {
+            fnt_register_errtab(pdc);
+            pdc_add_resource(pdc, pdc_SearchPath, vtest::kCMapDir, nullptr);
+            stack = fnt_new_cmapstack(pdc);
+        },
+        [](pdc_core *, int errnum)
+        {
+            if (errnum != 0)
+            {
+                // At most the Unicode CMap, complete, stays: never the half-merged CMap.
+                EXPECT_TRUE(stack->count == 0 || (stack->count == 1 && fnt_find_cmap(stack, "Adobe-Japan1-UCS2") == 0));
+            }
+            fnt_delete_cmapstack(stack);
+            stack = nullptr;
+        });
+}
+
+} // namespace
