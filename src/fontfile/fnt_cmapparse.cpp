@@ -525,8 +525,12 @@ static bool parse_cid_entry(cmap_parse *cp, int op)
         fnt_insert_cmap_code_range_entry(cp->pdc, first, last, len1, cid, cp->cmap);
     else
         fnt_insert_cmap_code_entry(cp->pdc, first, range ? last : nullptr, len1, cid, cp->cmap);
-    pdc_logg_cond(cp->pdc, 5, trc_encoding, "\t\t%s: len=%d, code=%02X, cid=%d\n",
-                  pdc_get_keyword(op, ps_keyword_list), len1, first[0], cid);
+    if (range)
+        pdc_logg_cond(cp->pdc, 5, trc_encoding, "\t\t%s: len_s=%d, code_s=%02X, code_e=%02X, cid=%d\n",
+                      pdc_get_keyword(op, ps_keyword_list), len1, first[0], last[0], cid);
+    else
+        pdc_logg_cond(cp->pdc, 5, trc_encoding, "\t\t%s: len=%d, code=%02X, cid=%d\n",
+                      pdc_get_keyword(op, ps_keyword_list), len1, first[0], cid);
     return true;
 }
 

@@ -1,6 +1,11 @@
 // The font-file record: defaults, owned arrays, Unicode maps, PUA values, kerning pairs,
 // weights and estimates.
 #include <string.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +13,7 @@
 #include "fontfile/fnt_font.h"
 #include "fontfile/fnt_errtab.h"
 #include "options/pdc_resource.h"
+#include "core/pdc_logg.h"
 
 namespace
 {
@@ -343,6 +349,52 @@ TEST_F(FontTest, ErrorTableIsRegistered)
 {
     EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_error(pdc, 7007, "128", nullptr, nullptr, nullptr)), 7007);
     EXPECT_STREQ(pdc_get_errmsg(pdc), "Font name too long (max. 128 characters)");
+}
+
+} // namespace
+
+namespace
+{
+
+// The trace dumps walk every table of a record; they must write what they state.
+TEST_F(FontTest, DumpsWriteTheTables)
+{
+    std::string dir = getenv("VELLOX_TEST_TMP") ? getenv("VELLOX_TEST_TMP") : "/tmp";
+    system(("mkdir -p " + dir).c_str());
+    std::string path = dir + "/font-dumps.log";
+    unlink(path.c_str());
+    std::string list = "header=false filename={" + path + "} classes={font 6 text 3}";
+    ASSERT_EQ(VTEST_ERRNUM(pdc, pdc_set_logg_options(pdc, list.c_str())), 0) << pdc_get_errmsg(pdc);
+    pdc_tmlist_cleanup(pdc);
+    font.name = pdc_strdup(pdc, "Dumped");
+    WithGlyphs(10);
+    fnt_alloc_arrays(&font, FNT_GID2WIDTH | FNT_GLYPHNAMES | FNT_GUNIS);
+    fnt_add_unicode_interval(&font, 0x41, 5, pdc_false);
+    fnt_add_unicode_group(&font, 0x4E00, 0x4E02, 7);
+    fnt_check_unicode_intervals(&font);
+    fnt_set_code_unicode(&font, 5, 0x41);
+    fnt_set_code_unicode(&font, 6, 0xE000);
+    font.glyphnames[5] = const_cast<char *>("A");
+    const pdc_ushort fi[] = {'f', 'i'};
+    fnt_add_glyph_unicodes(&font, 8, fi, 2);
+    fnt_dump_font_mappings(&font);
+    font.weight = 700;
+    fnt_dump_font(&font);
+    fnt_add_kernpair(&font, 1, 2, -30, 0);
+    pdc_set_logg_options(pdc, "disable");
+    pdc_tmlist_cleanup(pdc);
+    std::ifstream f(path);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    std::string log = ss.str();
+    for (const char *line : {"\t\tU+0041 -> GID    5\n", "\t\t[ 0]: U+4E00-U+4E02: GID    7...9\n",
+                             "\t\tDumped: Glyph mapping for 10 glyphs:\n",
+                             "\t\tGID    5: U+0041  code=   0  width=   0  \"A\"\n",
+                             "\t\tGID    6: U+E000  code=   0  width=   0   (PUA Unicode)\n",
+                             "\t\tweight: 700 (Bold)\n", "\t\tGID   8 -> U+0066 0069 \n",
+                             "\t\t\t[0]: left   1  right   2  kernval -30\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    unlink(path.c_str());
 }
 
 } // namespace
