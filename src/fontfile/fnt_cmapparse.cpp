@@ -734,7 +734,7 @@ int fnt_parse_cmap(pdc_core *pdc, fnt_cmapstack *stack, const char *text, size_t
                    fnt_cmap *cmap)
 {
     if (pdc_logg_is_enabled(pdc, 5, trc_encoding))
-        pdc_logg(pdc, "\t\tCMap text of %zu bytes\n", len);
+        pdc_logg_bytes(pdc, "CMap", 2, text, len > INT32_MAX ? INT32_MAX : (int) len);
     cmap_parse cp = {pdc, stack, nullptr, cmap, type, 0, nullptr};
     char *volatile lastname = nullptr;
     pdc_scanner *volatile scn = nullptr;
