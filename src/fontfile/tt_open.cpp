@@ -55,6 +55,7 @@ tt_file *fnt_new_tt(pdc_core *pdc, fnt_font *font)
     {
         ttf->img = font->img;
         ttf->len = font->img != NULL && font->filelen > 0 ? (size_t)font->filelen : 0;
+        ttf->filename = font->filename; // corrupt-font messages name the file
     }
     return ttf;
 }
