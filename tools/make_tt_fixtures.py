@@ -199,8 +199,35 @@ def class_kerning_bomb():
     fb.save(os.path.join(OUT, "class-kerning-600x600.ttf"))
 
 
+def cff_small():
+    # an OpenType font with CFF outlines and a custom charset
+    from fontTools.pens.t2CharStringPen import T2CharStringPen
+    names = [".notdef", "A", "Bcustom"]
+    fb = FontBuilder(1000, isTTF=False)
+    fb.setupGlyphOrder(names)
+    fb.setupCharacterMap({0x41: "A", 0x42: "Bcustom"})
+    charstrings = {}
+    for n in names:
+        pen = T2CharStringPen(500, None)
+        pen.moveTo((50, 0))
+        pen.lineTo((50, 700))
+        pen.lineTo((450, 0))
+        pen.closePath()
+        charstrings[n] = pen.getCharString()
+    fb.setupCFF("CffSmall-Regular", {"FullName": "CffSmall Regular", "FamilyName": "CffSmall"},
+                charstrings, {})
+    fb.setupHorizontalMetrics({n: (500, 50) for n in names})
+    fb.setupHorizontalHeader(ascent=800, descent=-200)
+    fb.setupNameTable({"familyName": "CffSmall", "styleName": "Regular"})
+    fb.setupOS2()
+    fb.setupPost()
+    stable(fb.font)
+    fb.save(os.path.join(OUT, "cff-small.otf"))
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
+    cff_small()
     class_kerning_bomb()
     glyphlet()
     kerning()
@@ -233,7 +260,7 @@ def fuzz_seeds():
     seeds = {
         "fuzz_truetype": ["vertical-empty-last-glyph.ttf", "symbol-f020.ttf", "cmap-format2.ttf",
                           "kern-gpos.ttf", "uvs.ttf", "mac-format6.ttf", "name-preferences.ttf",
-                          "glyphlet-sing.ttf"],
+                          "glyphlet-sing.ttf", "cff-small.otf"],
         "fuzz_woff": ["symbol-f020.woff"],
         "fuzz_ttc": ["two-members.ttc"],
     }

@@ -10,10 +10,14 @@
 
 int tt_get_tab_CFF_(tt_file *ttf)
 {
-    // The CFF reader is not built: a font with CFF outlines is read through its sfnt
-    // tables ('maxp', 'hmtx', 'cmap', 'post'), which every OpenType font carries.
-    if (tt_tag2idx(ttf, "CFF ") >= 0)
-        return 1;
+    int idx = tt_tag2idx(ttf, "CFF ");
+    if (idx >= 0)
+    {
+        ttf->tab_CFF_ = (tt_tab_CFF_ *)pdc_calloc(ttf->pdc, sizeof(tt_tab_CFF_), "tt_get_tab_CFF_");
+        ttf->tab_CFF_->offset = ttf->dir[idx].offset;
+        ttf->tab_CFF_->length = ttf->dir[idx].length;
+        return tt_read_CFF_(ttf);
+    }
     if (tt_has_tab(ttf, "glyf") != 0)
         return 1;
     pdc_set_errmsg(ttf->pdc, 7076, NULL, NULL, NULL, NULL);
@@ -33,7 +37,13 @@ int fnt_read_tt_tables(tt_file *ttf)
             tt_get_tab_maxp(ttf);
             tt_get_tab_hmtx(ttf);
             tt_get_tab_SING(ttf);
-            (void)tt_get_tab_CFF_(ttf);
+            // a 'CFF ' table that fails to read fails the font; no outlines at all is only
+            // recorded (7076) for the caller to decide
+            if (!tt_get_tab_CFF_(ttf) && ttf->tab_CFF_ != NULL)
+            {
+                pdc_exit_try(pdc);
+                return 0;
+            }
             if (ttf->font != NULL && ttf->font->vertical && ttf->vertical)
             {
                 tt_get_tab_vhea(ttf);
@@ -98,6 +108,22 @@ void fnt_set_tt_fontvalues(tt_file *ttf)
         m->lly = tt_scale(ttf, ttf->tab_head->yMin);
         m->urx = tt_scale(ttf, ttf->tab_head->xMax);
         m->ury = tt_scale(ttf, ttf->tab_head->yMax);
+    }
+    else if (ttf->tab_CFF_ != NULL)
+    {
+        const tt_tab_CFF_ *cff = ttf->tab_CFF_;
+        m->llx = tt_scale(ttf, cff->fontbbox[0]);
+        m->lly = tt_scale(ttf, cff->fontbbox[1]);
+        m->urx = tt_scale(ttf, cff->fontbbox[2]);
+        m->ury = tt_scale(ttf, cff->fontbbox[3]);
+    }
+    if (ttf->tab_post == NULL && ttf->tab_CFF_ != NULL)
+    {
+        const tt_tab_CFF_ *cff = ttf->tab_CFF_;
+        m->italicAngle = cff->italicangle;
+        m->isFixedPitch = cff->isfixedpitch != 0;
+        m->underlinePosition = tt_scale(ttf, cff->underlineposition);
+        m->underlineThickness = tt_scale(ttf, cff->underlinethickness);
     }
     if (ttf->tab_post != NULL)
     {
@@ -344,7 +370,18 @@ int fnt_create_tt_glyphmaps(tt_file *ttf)
     font->issing = ttf->tab_SING != NULL;
     font->issymbfont = ttf->issymbol;
 
+    const tt_tab_CFF_ *cff = ttf->tab_CFF_;
+    pdc_bool cidfont = cff != NULL && cff->iscid;
+    if (cidfont)
+    {
+        font->iscidfont = 1;
+        if (font->numcids == 0)
+            font->numcids = cff->sid2gid_count;
+        pdc_logg_cond(pdc, 3, trc_font, "\t\tNumber of CIDs: %3d\n", font->numcids);
+    }
     int mask = FNT_GID2UNICODE | FNT_GID2WIDTH | FNT_UNICODE2GID | FNT_INTERVALS;
+    if (cidfont)
+        mask |= FNT_GID2CID | FNT_CID2GID;
     if (font->vertical && ttf->tab_vmtx != NULL)
         mask |= FNT_GID2VMETRIC;
     if (ttf->tab_SING != NULL && font->glyphnames == NULL)
@@ -475,7 +512,33 @@ int fnt_create_tt_glyphmaps(tt_file *ttf)
             fnt_add_unicode_interval(font, u, (pdc_ushort)g, pdc_false);
     }
     fnt_check_unicode_intervals(font);
-    font->numcids = ng;
+    if (!cidfont)
+        font->numcids = ng;
+    else
+    {
+        for (int c = 0; c < font->numcids && c < cff->sid2gid_count; ++c)
+        {
+            int g = cff->sid2gid[c];
+            if (g == 0)
+                continue;
+            if (g >= ng)
+            {
+                font->cid2gid[c] = 0;
+                continue;
+            }
+            font->cid2gid[c] = (pdc_ushort)g;
+            font->gid2cid[g] = (pdc_ushort)c;
+            if (font->gid2unicode[g] == 0)
+            {
+                int u = fnt_get_next_pua(font);
+                if (u > 0)
+                {
+                    fnt_set_code_unicode(font, g, u);
+                    ++mapped;
+                }
+            }
+        }
+    }
     pdc_logg_cond(pdc, 3, trc_font,
                   "\t\t\t%d of %d glyphs mapped to Unicode\n\t\t\t%d glyphs mapped to non-PUA "
                   "value\n",

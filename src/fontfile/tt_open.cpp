@@ -80,6 +80,7 @@ void fnt_delete_tt(tt_file *ttf)
     ttf->dir = NULL;
     ttf->n_tables = 0;
     tt_cleanup_cmap(ttf);
+    tt_cleanup_CFF_(ttf);
     if (ttf->tab_hmtx != NULL)
     {
         pdc_free(pdc, ttf->tab_hmtx->metrics);
@@ -100,8 +101,7 @@ void fnt_delete_tt(tt_file *ttf)
     void **records[] = {(void **)&ttf->tab_head, (void **)&ttf->tab_hhea, (void **)&ttf->tab_maxp,
                         (void **)&ttf->tab_vhea, (void **)&ttf->tab_OS_2, (void **)&ttf->tab_SING,
                         (void **)&ttf->tab_VORG, (void **)&ttf->tab_post, (void **)&ttf->tab_hmtx,
-                        (void **)&ttf->tab_loca, (void **)&ttf->tab_name, (void **)&ttf->tab_vmtx,
-                        (void **)&ttf->tab_CFF_};
+                        (void **)&ttf->tab_loca, (void **)&ttf->tab_name, (void **)&ttf->tab_vmtx};
     for (void **r : records)
     {
         pdc_free(pdc, *r);

@@ -266,6 +266,38 @@ struct tt_tab_SING
     char baseGlyphName[128];
 };
 
+// ---- 'CFF ' -------------------------------------------------------------------------------------
+
+// Values of a CFF DICT; offsets relative to the table, SIDs as in the DICT.
+struct tt_cff_dict
+{
+    pdc_uint32 charset, encoding, charstrings, private_offset, subrs, fdarray, fdselect;
+    pdc_ushort private_size;
+    pdc_ushort ros_registry, ros_ordering, ros_supplement;
+    pdc_ushort fontname, fullname, familyname;
+    pdc_ushort defaultwidthx, nominalwidthx;
+    pdc_short fontbbox[4];
+    double italicangle;
+    pdc_ushort isfixedpitch;
+    pdc_short underlineposition, underlinethickness;
+};
+
+struct tt_tab_CFF_
+{
+    pdc_uint32 offset;
+    pdc_uint32 length;
+    pdc_uint32 charstrings;
+    int string_count;
+    char **strings; // the String INDEX, SID 391 upward
+    pdc_bool iscid;
+    int sid2gid_count;
+    pdc_ushort *sid2gid; // CID to GID of a CID-keyed font
+    pdc_short fontbbox[4];
+    double italicangle;
+    pdc_ushort isfixedpitch;
+    pdc_short underlineposition, underlinethickness;
+};
+
 // ---- the reader record ----------------------------------------------------------------------------
 
 // One reading pass over the memory image of a single sfnt font. Every read is bounded by
@@ -309,7 +341,7 @@ struct tt_file
     tt_tab_OS_2 *tab_OS_2;
     tt_tab_SING *tab_SING;
     tt_tab_VORG *tab_VORG;
-    void *tab_CFF_; // not read yet: a font with a 'CFF ' table is read through its sfnt tables
+    tt_tab_CFF_ *tab_CFF_;
 
     tt_cmap14 *uvs;
     int n_uvs;
@@ -466,6 +498,18 @@ int fnt_find_ttc_font(pdc_core *pdc, const pdc_byte *ttc, size_t len, const char
                       const char *fontname, fnt_font *font, pdc_uint32 nfonts);
 int fnt_read_ttc_font(pdc_core *pdc, const pdc_byte *ttc, size_t len, const char *filename,
                       fnt_font *font, pdc_uint32 index);
+
+// ---- CFF (tt_cff.cpp) ----------------------------------------------------------------------------
+
+// Decodes a DICT into `dict` (the caller sets its defaults): 1, or 0 when operands are left
+// without an operator. Does not raise.
+int tt_parse_dict_data(tt_file *ttf, const pdc_byte *data, size_t len, tt_cff_dict *dict);
+// Reads the 'CFF ' table of the reader's CFF record: names, glyph count (replacing that of
+// 'maxp'), CID keying, charset, Top DICT metrics. 1, or 0 with 7081, 7082, 7083, 7085 or
+// 7071 recorded. Raises 7073/7071 for damaged data (INDEX offsets that do not start at 1,
+// descend or leave the table), 1000.
+int tt_read_CFF_(tt_file *ttf);
+void tt_cleanup_CFF_(tt_file *ttf);
 
 // ---- kerning (tt_kern.cpp) -------------------------------------------------------------------------
 // Add the horizontal pairs of 'kern' format 0 and of the "kern" feature of 'GPOS' to the

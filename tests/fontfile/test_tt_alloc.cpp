@@ -68,6 +68,7 @@ TEST_P(AllocSweep, EveryFailureIsOutOfMemoryAndLeavesNothing)
 INSTANTIATE_TEST_SUITE_P(Fonts, AllocSweep,
                          ::testing::Values(std::make_pair("vertical-empty-last-glyph.ttf", "font"),
                                            std::make_pair("symbol-f020.woff", "font"),
+                                           std::make_pair("cff-small.otf", "font"),
                                            std::make_pair("two-members.ttc", "CmapTwo")));
 
 } // namespace

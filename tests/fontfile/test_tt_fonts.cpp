@@ -92,6 +92,22 @@ TEST_P(FreeTypeCheck, GlyphIdsWidthsAndCmapLookupsAgree)
         }
         EXPECT_EQ(widthdiff, 0);
 
+        // the charset of a CFF font names its glyphs as FreeType does
+        if (ttf->tab_CFF_ != nullptr && !ttf->tab_CFF_->iscid && FT_HAS_GLYPH_NAMES(face))
+        {
+            ASSERT_NE(font.glyphnames, nullptr);
+            long namediff = 0;
+            for (int g = 1; g < font.numglyphs; ++g)
+            {
+                char ftname[128] = "";
+                FT_Get_Glyph_Name(face, (FT_UInt)g, ftname, sizeof ftname);
+                const char *ours = font.glyphnames[g] != nullptr ? font.glyphnames[g] : "";
+                if (strcmp(ours, ftname) != 0 && namediff++ < 5)
+                    ADD_FAILURE() << "glyph " << g << " named " << ours << " vs " << ftname;
+            }
+            EXPECT_EQ(namediff, 0);
+        }
+
         long mapped = 0, extra = 0, wrong = 0;
         for (FT_ULong cp = 1; cp <= 0x10FFFF; ++cp)
         {

@@ -174,3 +174,98 @@ TEST_F(TablesTest, Os2Version0)
 }
 
 } // namespace
+
+namespace
+{
+
+// ---- 'CFF ' ---------------------------------------------------------------------------------
+
+struct CffTest : TablesTest
+{
+    std::vector<unsigned char> otf = vtest::ReadBytes(Fixture("cff-small.otf"));
+    size_t cff = vtest::TableOffset(otf, "CFF ");
+};
+
+TEST_F(CffTest, CharsetNamesTheGlyphsAndTopDictGivesNames)
+{
+    ASSERT_EQ(LoadImage(otf), 1) << ErrMsg();
+    ASSERT_NE(ttf->tab_CFF_, nullptr);
+    EXPECT_FALSE(ttf->tab_CFF_->iscid);
+    EXPECT_EQ(font.numglyphs, 3);
+    ASSERT_NE(font.glyphnames, nullptr);
+    EXPECT_STREQ(font.glyphnames[1], "A");
+    EXPECT_STREQ(font.glyphnames[2], "Bcustom") << "a string of the font's own";
+    EXPECT_STREQ(ttf->fullname, "CffSmall Regular");
+    EXPECT_STREQ(font.outlineformat, "OTF");
+}
+
+struct CffFault
+{
+    const char *fault;
+    size_t at; // offset inside the 'CFF ' table
+    int value;
+    int errnum;
+};
+
+TEST_F(CffTest, DamagedCffTablesFailTheFont)
+{
+    const CffFault cases[] = {
+        {"two fonts in the Name INDEX", 5, 2, 7081},
+        {"INDEX offsets not starting at 1", 7, 0, 7073},
+        {"INDEX offsets descending", 8, 0, 7073},
+        {"INDEX offsets leaving the table", 8, 0xF0, 7073},
+        {"INDEX offset size 5", 6, 5, 7073},
+    };
+    const std::vector<unsigned char> orig = otf;
+    for (const CffFault &c : cases)
+    {
+        SCOPED_TRACE(c.fault);
+        otf = orig;
+        otf[cff + c.at] = (unsigned char)c.value;
+        fnt_delete_tt(ttf);
+        ttf = nullptr;
+        fnt_cleanup_font(&font);
+        fnt_init_font(pdc, &font);
+        EXPECT_EQ(LoadImage(otf), 0);
+        EXPECT_EQ(pdc_get_errnum(pdc), c.errnum) << ErrMsg();
+    }
+}
+
+TEST(CffDict, OperandsAndOperators)
+{
+    struct
+    {
+        std::vector<unsigned char> bytes;
+        int result;
+        pdc_uint32 charset;
+        int bbox0;
+        double italic;
+    } cases[] = {
+        {{}, 1, 0, 0, 0},
+        {{139, 15}, 1, 0, 0, 0},
+        {{28, 1, 0, 15}, 1, 256, 0, 0},
+        {{127, 12, 2}, 1, 0, 0, -12.0},
+        {{30, 0x1F, 12, 2}, 1, 0, 0, 0.0},
+        {{0x8B - 50, 0x8B, 0x8B, 0x8B, 5}, 1, 0, -50, 0},
+        {{139}, 0, 0, 0, 0},
+        {{139, 12}, 1, 0, 0, 0},
+    };
+    for (auto &c : cases)
+    {
+        tt_cff_dict d;
+        memset(&d, 0, sizeof d);
+        EXPECT_EQ(tt_parse_dict_data(nullptr, c.bytes.data(), c.bytes.size(), &d), c.result);
+        EXPECT_EQ(d.charset, c.charset);
+        EXPECT_EQ(d.fontbbox[0], c.bbox0);
+        EXPECT_EQ(d.italicangle, c.italic);
+    }
+    // 49 integers: the 49th restarts the stack and the operator sees one operand
+    std::vector<unsigned char> many(49, 139 + 7);
+    many.push_back(15);
+    tt_cff_dict d;
+    memset(&d, 0, sizeof d);
+    EXPECT_EQ(tt_parse_dict_data(nullptr, many.data(), many.size(), &d), 1);
+    EXPECT_EQ(d.charset, 7u);
+}
+
+} // namespace
