@@ -225,9 +225,42 @@ def cff_small():
     fb.save(os.path.join(OUT, "cff-small.otf"))
 
 
+def cid_keyed():
+    # the CFF font turned CID-keyed (Adobe-Identity-0): its glyphs are CIDs 0, 1 and 5
+    from fontTools.ttLib import TTFont
+    from fontTools.cffLib import FDArrayIndex, FontDict, FDSelect
+    f = TTFont(os.path.join(OUT, "cff-small.otf"))
+    old = f.getGlyphOrder()
+    order = [".notdef", "cid00001", "cid00005"]
+    top = f["CFF "].cff.topDictIndex[0]
+    cs = top.CharStrings
+    renamed = {n: cs.charStrings[o] for o, n in zip(old, order)}
+    top.ROS = ("Adobe", "Identity", 0)
+    top.CIDCount = 6
+    fd = FontDict()
+    fd.setCFF2(False)
+    fd.Private = top.Private
+    fdarray = FDArrayIndex()
+    fdarray.append(fd)
+    top.FDArray = fdarray
+    select = FDSelect()
+    select.format = 3
+    select.gidArray = [0, 0, 0]
+    top.FDSelect = select
+    top.charset = order
+    cs.charStrings = renamed
+    f.setGlyphOrder(order)
+    for t in f["cmap"].tables:
+        t.cmap = {0x41: "cid00001", 0x42: "cid00005"}
+    f["hmtx"].metrics = {n: (500, 50) for n in order}
+    stable(f)
+    f.save(os.path.join(OUT, "cid-keyed.otf"))
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     cff_small()
+    cid_keyed()
     class_kerning_bomb()
     glyphlet()
     kerning()
@@ -260,7 +293,7 @@ def fuzz_seeds():
     seeds = {
         "fuzz_truetype": ["vertical-empty-last-glyph.ttf", "symbol-f020.ttf", "cmap-format2.ttf",
                           "kern-gpos.ttf", "uvs.ttf", "mac-format6.ttf", "name-preferences.ttf",
-                          "glyphlet-sing.ttf", "cff-small.otf"],
+                          "glyphlet-sing.ttf", "cff-small.otf", "cid-keyed.otf"],
         "fuzz_woff": ["symbol-f020.woff"],
         "fuzz_ttc": ["two-members.ttc"],
     }

@@ -269,3 +269,28 @@ TEST(CffDict, OperandsAndOperators)
 }
 
 } // namespace
+
+namespace
+{
+
+// A CID-keyed CFF font: its charset gives CIDs, which map to glyphs and back.
+TEST_F(CffTest, CidKeyedFontMapsCidsToGlyphs)
+{
+    ASSERT_EQ(Load(Fixture("cid-keyed.otf")), 1) << ErrMsg();
+    ASSERT_NE(ttf->tab_CFF_, nullptr);
+    EXPECT_TRUE(ttf->tab_CFF_->iscid);
+    EXPECT_TRUE(ttf->regisadobe);
+    EXPECT_EQ(ttf->charcoll, 5) << "Identity";
+    EXPECT_EQ(ttf->supplement, 0);
+    EXPECT_EQ(font.iscidfont, 1);
+    EXPECT_EQ(font.numglyphs, 3);
+    ASSERT_EQ(font.numcids, 6);
+    EXPECT_EQ(font.cid2gid[1], 1);
+    EXPECT_EQ(font.cid2gid[5], 2);
+    EXPECT_EQ(font.cid2gid[3], 0);
+    EXPECT_EQ(font.gid2cid[2], 5);
+    EXPECT_EQ(fnt_unicode2gid(&font, 'B'), 2);
+    EXPECT_EQ(font.glyphnames, nullptr) << "CIDs are no glyph names";
+}
+
+} // namespace
