@@ -257,10 +257,23 @@ def cid_keyed():
     f.save(os.path.join(OUT, "cid-keyed.otf"))
 
 
+def cff_custom_encoding():
+    # the CFF font with an Encoding of its own: codes 0x61 and 0x62 show A and Bcustom
+    from fontTools.ttLib import TTFont
+    f = TTFont(os.path.join(OUT, "cff-small.otf"))
+    top = f["CFF "].cff.topDictIndex[0]
+    enc = [".notdef"] * 256
+    enc[0x61], enc[0x62] = "A", "Bcustom"
+    top.Encoding = enc
+    stable(f)
+    f.save(os.path.join(OUT, "cff-custom-encoding.otf"))
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     cff_small()
     cid_keyed()
+    cff_custom_encoding()
     class_kerning_bomb()
     glyphlet()
     kerning()
@@ -293,7 +306,8 @@ def fuzz_seeds():
     seeds = {
         "fuzz_truetype": ["vertical-empty-last-glyph.ttf", "symbol-f020.ttf", "cmap-format2.ttf",
                           "kern-gpos.ttf", "uvs.ttf", "mac-format6.ttf", "name-preferences.ttf",
-                          "glyphlet-sing.ttf", "cff-small.otf", "cid-keyed.otf"],
+                          "glyphlet-sing.ttf", "cff-small.otf", "cid-keyed.otf",
+                          "cff-custom-encoding.otf"],
         "fuzz_woff": ["symbol-f020.woff"],
         "fuzz_ttc": ["two-members.ttc"],
     }

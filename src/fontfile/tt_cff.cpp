@@ -243,7 +243,7 @@ static void tt_cff_charset(tt_file *ttf, const tt_cff_dict *dict)
     }
     // the Expert charsets (1 and 2) give no names
 
-    if (cff->iscid)
+    if (cff->iscid || dict->charset > 2)
     {
         int maxcid = 0;
         for (int g = 0; g < n; ++g)
@@ -255,7 +255,7 @@ static void tt_cff_charset(tt_file *ttf, const tt_cff_dict *dict)
         for (int g = n - 1; g >= 1; --g)
             cff->sid2gid[sids[g]] = (pdc_ushort)g;
     }
-    else if (font != NULL && !ttf->noglyphnames)
+    if (!cff->iscid && font != NULL && !ttf->noglyphnames)
     {
         if (font->numglyphs == 0)
             font->numglyphs = n;
@@ -273,6 +273,59 @@ static void tt_cff_charset(tt_file *ttf, const tt_cff_dict *dict)
         }
     }
     pdc_free_tmp(pdc, sids);
+}
+
+// The Encoding: StandardEncoding (7) and ExpertEncoding (8) by number, else a code-to-GID
+// table of the font's own (built-in, -2).
+static void tt_cff_encoding(tt_file *ttf, const tt_cff_dict *dict)
+{
+    tt_tab_CFF_ *cff = ttf->tab_CFF_;
+    if (dict->encoding == 0 || dict->encoding == 1)
+    {
+        ttf->enc = dict->encoding == 0 ? 7 : 8;
+        return;
+    }
+    ttf->enc = -2;
+    tt_seek(ttf, tt_add_offset(ttf, cff->offset, dict->encoding));
+    int format = tt_get_byte(ttf);
+    tt_check(ttf);
+    cff->code2gid = (pdc_ushort *)pdc_calloc(ttf->pdc, 256 * sizeof(pdc_ushort), "tt_read_CFF_");
+    int n = ttf->numGlyphs;
+    if ((format & 1) == 0)
+    {
+        int ncodes = tt_get_byte(ttf);
+        for (int i = 1; i <= ncodes; ++i)
+        {
+            int code = tt_get_byte(ttf);
+            if (i < n)
+                cff->code2gid[code] = (pdc_ushort)i;
+        }
+    }
+    else
+    {
+        int nranges = tt_get_byte(ttf);
+        int gid = 1;
+        for (int r = 0; r < nranges; ++r)
+        {
+            int code = tt_get_byte(ttf);
+            int left = tt_get_byte(ttf);
+            for (int k = 0; k <= left; ++k, ++gid, code = (code + 1) & 0xFF)
+                if (gid < n)
+                    cff->code2gid[code] = (pdc_ushort)gid;
+        }
+    }
+    if (format & 0x80)
+    {
+        int nsups = tt_get_byte(ttf);
+        for (int i = 0; i < nsups; ++i)
+        {
+            int code = tt_get_byte(ttf);
+            int sid = tt_get_ushort(ttf);
+            if (sid < cff->sid2gid_count)
+                cff->code2gid[code] = cff->sid2gid[sid];
+        }
+    }
+    tt_check(ttf);
 }
 
 int tt_read_CFF_(tt_file *ttf)
@@ -378,6 +431,7 @@ int tt_read_CFF_(tt_file *ttf)
     cff->underlineposition = dict.underlineposition;
     cff->underlinethickness = dict.underlinethickness;
     tt_cff_charset(ttf, &dict);
+    tt_cff_encoding(ttf, &dict);
     return 1;
 }
 
@@ -390,6 +444,7 @@ void tt_cleanup_CFF_(tt_file *ttf)
         pdc_free(ttf->pdc, cff->strings[i]);
     pdc_free(ttf->pdc, cff->strings);
     pdc_free(ttf->pdc, cff->sid2gid);
+    pdc_free(ttf->pdc, cff->code2gid);
     pdc_free(ttf->pdc, cff);
     ttf->tab_CFF_ = NULL;
 }

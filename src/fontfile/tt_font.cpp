@@ -568,7 +568,9 @@ int fnt_create_tt_encoding(tt_file *ttf)
     for (int c = 0; c < 256; ++c)
     {
         int gid = 0;
-        if ((ttf->hascmap0 || ttf->hascmap6) && c06 != NULL && c < c06->n_glyphIds)
+        if (ttf->tab_CFF_ != NULL && ttf->tab_CFF_->code2gid != NULL)
+            gid = ttf->tab_CFF_->code2gid[c];
+        else if ((ttf->hascmap0 || ttf->hascmap6) && c06 != NULL && c < c06->n_glyphIds)
             gid = c06->glyphIdArray[c];
         else if (ttf->issymbol)
             gid = fnt_unicode2gid(font, ttf->symbolbase + c);

@@ -291,7 +291,8 @@ struct tt_tab_CFF_
     char **strings; // the String INDEX, SID 391 upward
     pdc_bool iscid;
     int sid2gid_count;
-    pdc_ushort *sid2gid; // CID to GID of a CID-keyed font
+    pdc_ushort *sid2gid; // SID (CID of a CID-keyed font) to GID; none for a predefined charset
+    pdc_ushort *code2gid; // 256 entries for an Encoding of the font's own, else null
     pdc_short fontbbox[4];
     double italicangle;
     pdc_ushort isfixedpitch;

@@ -294,3 +294,32 @@ TEST_F(CffTest, CidKeyedFontMapsCidsToGlyphs)
 }
 
 } // namespace
+
+namespace
+{
+
+// The Encoding of a CFF font: StandardEncoding by default, else a table of the font's own
+// that the built-in encoding takes.
+TEST_F(CffTest, EncodingsOfCffFonts)
+{
+    ASSERT_EQ(Load(Fixture("cff-small.otf")), 1) << ErrMsg();
+    EXPECT_EQ(ttf->enc, 7) << "stdenc";
+    EXPECT_EQ(ttf->tab_CFF_->code2gid, nullptr);
+    EXPECT_GT(fnt_create_tt_encoding(ttf), 0);
+    EXPECT_EQ(font.enc, 7);
+    EXPECT_EQ(font.code2gid['A'], 1);
+
+    fnt_delete_tt(ttf);
+    ttf = nullptr;
+    fnt_cleanup_font(&font);
+    fnt_init_font(pdc, &font);
+    ASSERT_EQ(Load(Fixture("cff-custom-encoding.otf")), 1) << ErrMsg();
+    EXPECT_EQ(ttf->enc, -2);
+    EXPECT_EQ(fnt_create_tt_encoding(ttf), 2);
+    EXPECT_EQ(font.code2gid[0x61], 1);
+    EXPECT_EQ(font.code2gid[0x62], 2);
+    EXPECT_EQ(font.code2gid[0x41], 0) << "the CFF table wins over the cmap";
+    EXPECT_EQ(font.gid2code[2], 0x62);
+}
+
+} // namespace
