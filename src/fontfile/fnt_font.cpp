@@ -223,6 +223,8 @@ void fnt_alloc_arrays(fnt_font *font, int mask)
         if (count == 0)
             count = 1;
         *slot = pdc_calloc(pdc, pdc_mul_size(pdc, count, size, fn), fn);
+        // owned at once, so that cleanup frees it when a later array cannot be had
+        font->flags |= bit;
     }
     font->flags |= mask;
 }

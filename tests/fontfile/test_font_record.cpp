@@ -11,6 +11,7 @@
 
 #include "core/core_test_util.h"
 #include "fontfile/fnt_font.h"
+#include "../support/fault_sweep.h"
 #include "fontfile/fnt_errtab.h"
 #include "options/pdc_resource.h"
 #include "core/pdc_logg.h"
@@ -395,6 +396,30 @@ TEST_F(FontTest, DumpsWriteTheTables)
                              "\t\t\t[0]: left   1  right   2  kernval -30\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
     unlink(path.c_str());
+}
+
+} // namespace
+
+namespace
+{
+
+// Every allocation of a set of arrays fails in turn: what was allocated before belongs to
+// the record already, so its cleanup leaves nothing behind.
+TEST(FontArrays, AllocationFailuresLeaveNothingBehind)
+{
+    vtest::SweepAllocationFailures(
+        [](pdc_core *pdc)
+        {
+            fnt_font font;
+            fnt_init_font(pdc, &font);
+            font.numglyphs = 300;
+            int errnum = VTEST_ERRNUM(pdc, fnt_alloc_arrays(&font, FNT_GID2UNICODE | FNT_UNICODE2GID |
+                                                                       FNT_INTERVALS | FNT_GID2CODE |
+                                                                       FNT_CODE2GID | FNT_GUNIS));
+            fnt_cleanup_font(&font);
+            if (errnum != 0)
+                pdc_rethrow(pdc);
+        });
 }
 
 } // namespace
