@@ -6,6 +6,7 @@
 
 #include "api/pdf_errtab.h"
 #include "api/pdf_strlist.h"
+#include "fontfile/fnt_font.h"
 #include "graphics/pdf_path.h"
 #include "options/pdc_encoding.h"
 #include "output/pdc_output.h"
@@ -178,6 +179,7 @@ PDF *pdf__new(pdf_errorproc errorhandler, pdf_allocproc allocproc, pdf_reallocpr
     if (setjmp(pdc_jbuf(pdc, pdc_false)) == 0)
     {
         pdf_register_errtab(pdc);
+        fnt_register_errtab(pdc);
         init_library(p);
     }
     if (pdc_catch_intern(pdc))

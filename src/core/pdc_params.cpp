@@ -289,7 +289,9 @@ static size_t bitarr_bytes(int nbits)
 
 char *pdc_bitarr_new(pdc_core *pdc, int n)
 {
-    return static_cast<char *>(pdc_calloc(pdc, bitarr_bytes(n), "pdc_bitarr_new"));
+    // A font without glyphs asks for an empty set: it still gets a block it can free.
+    size_t bytes = n == 0 ? 1 : bitarr_bytes(n);
+    return static_cast<char *>(pdc_calloc(pdc, bytes, "pdc_bitarr_new"));
 }
 
 void pdc_setbit(char *bitarr, int bit)

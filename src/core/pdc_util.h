@@ -349,7 +349,8 @@ int pdc_check_lang_code(pdc_core *pdc, const char *lang_code);
 
 // ---- bit arrays -------------------------------------------------------------------------------
 
-// Zeroed array of (n + 7) / 8 bytes owned by the caller. Raises 1000, 1910.
+// Zeroed array of (n + 7) / 8 bytes owned by the caller; n = 0 gives an empty set of
+// one byte. Raises 1000, and 1910 for a negative n.
 char *pdc_bitarr_new(pdc_core *pdc, int n);
 void pdc_setbit(char *bitarr, int bit);
 void pdc_setbit_msb(char *bitarr, int bit);

@@ -194,7 +194,10 @@ TEST_F(ParamsTest, LanguageCodesAreWholeEntries)
 TEST_F(ParamsTest, BitArrays)
 {
     char *bits = pdc_bitarr_new(pdc, 9);
-    EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_bitarr_new(pdc, 0)), 1910);
+    EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_bitarr_new(pdc, -1)), 1910);
+    char *empty = nullptr;
+    EXPECT_EQ(VTEST_ERRNUM(pdc, empty = pdc_bitarr_new(pdc, 0)), 0) << "a font may have no glyphs";
+    pdc_free(pdc, empty);
     pdc_setbit(bits, 8);
     EXPECT_EQ(bits[1], 1);
     EXPECT_EQ(pdc_getbit(bits, 8), 1);

@@ -1,0 +1,276 @@
+// The font-file record: what every font reader learns about a font file (names, type,
+// descriptor values, per-glyph and per-code tables, Unicode lookups, kerning pairs, the
+// Private Use Area allocator, the open file). The PDF font record begins with one.
+#ifndef VELLOX_FNT_FONT_H
+#define VELLOX_FNT_FONT_H
+
+#include "core/pdc_core.h"
+#include "options/pdc_file.h"
+#include "options/pdc_keyword.h"
+
+// Marks a metric value the font did not supply.
+#define FNT_MISSING_WIDTH (-32767)
+
+// Font type codes (names in fnt_fonttype_pdfkeylist).
+enum fnt_fonttype
+{
+    fnt_Type0 = 0,
+    fnt_Type1 = 1,
+    fnt_MMType1 = 2,
+    fnt_TrueType = 3,
+    fnt_CIDFontType2 = 4,
+    fnt_Type1C = 5,
+    fnt_CIDFontType0 = 6,
+    fnt_CIDFontType0C = 7,
+    fnt_OpenType = 8,
+    fnt_OpenTypeC = 9,
+    fnt_Type3 = 10,
+    fnt_unknownType = 11
+};
+
+// Font-descriptor flag bits as written to PDF.
+#define FNT_FIXEDWIDTH 0x1
+#define FNT_SERIF 0x2
+#define FNT_SYMBOL 0x4
+#define FNT_SCRIPT 0x8
+#define FNT_ADOBESTANDARD 0x20
+#define FNT_ITALIC 0x40
+#define FNT_SMALLCAPS 0x20000
+#define FNT_FORCEBOLD 0x40000
+
+// Owned-array bits of fnt_font.flags.
+#define FNT_GID2WIDTH 0x1
+#define FNT_GID2UNICODE 0x2
+#define FNT_GUNIS 0x4
+#define FNT_UNICODE2GID 0x8
+#define FNT_INTERVALS 0x10
+#define FNT_GLYPHNAMES 0x20
+#define FNT_GLYPHNAME_INDEX 0x40
+#define FNT_GID2CODE 0x80
+#define FNT_CODE2GID 0x100
+#define FNT_CODE2UNICODE 0x200
+#define FNT_CODE2GLYPHNAME 0x400
+#define FNT_GID2CID 0x800
+#define FNT_CID2GID 0x1000
+#define FNT_CID2VALUE 0x2000
+#define FNT_WIDTHLIST 0x4000
+#define FNT_KERNPAIRS 0x8000
+#define FNT_GLYPHNAMES_OWNED 0x10000
+#define FNT_CODE2GLYPHNAME_OWNED 0x20000
+#define FNT_FILE_OWNED 0x40000
+#define FNT_GID2VMETRIC 0x80000
+
+// Entries of the direct Unicode-to-GID table (U+0000..U+04FF).
+#define FNT_NUM_DIRECT_UNICODES 1280
+// Bytes of the PUA bit set (U+E000..U+F900).
+#define FNT_PUAUSED_BYTES 801
+#define FNT_PUA_START 0xE000
+
+// Font-descriptor values; also the record type of the built-in metrics, whose name may be
+// static text until fnt_set_fontnames copies it.
+struct fnt_font_metric
+{
+    char *name;
+    int flags;
+    int type;
+    int charcoll;
+    double italicAngle;
+    int isFixedPitch;
+    double llx, lly, urx, ury;
+    int underlinePosition;
+    int underlineThickness;
+    int capHeight;
+    int xHeight;
+    int ascender;
+    int descender;
+    int StdVW;
+    int StdHW;
+    int defWidth;
+};
+
+// Unicode values startunicode..endunicode show the glyphs from startgid on.
+struct fnt_interval
+{
+    int startunicode;
+    int endunicode;
+    pdc_ushort startgid;
+};
+
+struct fnt_kernpair
+{
+    pdc_ushort left;
+    pdc_ushort right;
+    pdc_short value;
+    pdc_short priority;
+};
+
+// A further Unicode value of a glyph; sorted by GID (same layout as pdc_code_map).
+struct fnt_gunimap
+{
+    pdc_ushort gid;
+    pdc_ushort uv;
+};
+
+// Vertical advance and vertical origin height of a glyph.
+struct fnt_vmetric
+{
+    pdc_short advance;
+    pdc_short height;
+};
+
+struct fnt_font
+{
+    pdc_core *pdc;
+    char *name;
+    char *fullname;
+    char *filename;
+    char *familyname;
+    char *resname;
+    fnt_font_metric m;
+    int linegap;
+    int weight;
+    int isstdfont;
+    int ishostfont;
+    int issing;
+    int issymbfont;
+    int hasdescriptor;
+    int vertical;
+    const char *outlineformat;
+    double matrix[6];
+    double bbox[4];
+    double scale;
+    int enc;
+    int outenc;
+    int cmap;
+    char *cmapname;
+    pdc_ushort maingid;
+    int flags;
+
+    int numglyphs;
+    pdc_ushort *gid2width;
+    fnt_vmetric *gid2vmetric;
+    int *gid2unicode;
+    int numgunis;
+    int capgunis;
+    fnt_gunimap *gunis;
+    int maxunicode;
+    pdc_ushort *unicode2gid;
+    int intervals_unsorted;
+    int numcheckedintervals;
+    int numintervals;
+    int capintervals;
+    fnt_interval *intervals;
+    int numnonpuaunis;
+    char **glyphnames;
+    pdc_ushort *glyphname_index;
+    pdc_byte *gid2code;
+    pdc_ushort *code2gid;
+    int *code2unicode;
+    char **code2glyphname;
+    pdc_ushort *gid2cid;
+    int iscidfont;
+    int numcids;
+    pdc_ushort *cid2gid;
+    int *cid2value;
+    int numwidthlist;
+    int capwidthlist;
+    int *widthlist;
+    int numkernpairs;
+    int capkernpairs;
+    fnt_kernpair *kernpairs;
+    int nextpua;
+    pdc_byte puaused[FNT_PUAUSED_BYTES];
+    pdc_uint32 codepageranges[2];
+    int embedded;
+    pdc_file *fp;
+    int filelen;
+    pdc_byte *img;
+};
+static_assert(std::is_trivially_destructible_v<fnt_font>);
+static_assert(std::is_trivially_destructible_v<fnt_font_metric>);
+
+// ---- record -----------------------------------------------------------------------------
+
+// Registers the font-file error table with the core (again: nothing). Raises 1000.
+void fnt_register_errtab(pdc_core *pdc);
+
+// Sets every metric value to its default. Does not raise.
+void fnt_init_font_metric(fnt_font_metric *metric);
+// Sets every field of the record to its default; allocates nothing; returns 0.
+int fnt_init_font(pdc_core *pdc, fnt_font *font);
+// Frees the metric's name. Does not raise.
+void fnt_cleanup_font_metric(pdc_core *pdc, fnt_font_metric *metric);
+// Frees everything the record owns; NULL is allowed. Does not raise.
+void fnt_cleanup_font(fnt_font *font);
+// Closes or frees the font file when the record owns it. Does not raise.
+void fnt_cleanup_fontfile(fnt_font *font);
+// Allocates the arrays of the mask zeroed and takes ownership; raises 1000.
+void fnt_alloc_arrays(fnt_font *font, int mask);
+// Resizes the growable lists of the mask to their capacities; raises 1000.
+void fnt_realloc_arrays(fnt_font *font, int mask);
+// Empties the tables of the mask, allocating the missing ones; raises 1000.
+void fnt_clear_arrays(fnt_font *font, int mask);
+// Gives the record owned copies of the shared tables of the mask (FNT_GID2WIDTH,
+// FNT_GID2UNICODE, FNT_GID2CODE, FNT_KERNPAIRS), so that they can be changed; tables it owns
+// already stay. Raises 1000.
+void fnt_make_arrays_owned(fnt_font *font, int mask);
+
+// ---- glyph, code and Unicode maps ---------------------------------------------------------
+
+// 1 for a Private Use Area value (U+E000..U+F8FF, U+F0000 and above).
+pdc_bool fnt_is_pua(int u);
+void fnt_set_code_unicode(fnt_font *font, int index, int u);
+// Records further Unicode values of a glyph once; raises 1000.
+void fnt_add_glyph_unicodes(fnt_font *font, pdc_ushort gid, const pdc_ushort *values, int n);
+// Further Unicode values of a glyph into buf (8 entries); their number.
+int fnt_get_glyph_unicodes(fnt_font *font, pdc_ushort gid, pdc_ushort *buf);
+void fnt_trim_glyph_unicodes(fnt_font *font);
+// Registers u -> gid; GIDs outside the font and values beyond U+10FFFF are ignored.
+void fnt_add_unicode_interval(fnt_font *font, int u, pdc_ushort gid, pdc_bool merge);
+// Registers the group start..end -> startgid.. clipped to the font's glyphs and to
+// U+10FFFF; returns 0 for end < start (nothing stored), else 1. Raises 1000.
+int fnt_add_unicode_group(fnt_font *font, pdc_uint32 start, pdc_uint32 end, pdc_uint32 startgid);
+// Sorts and repairs the interval table; raises 1000.
+void fnt_check_unicode_intervals(fnt_font *font);
+// GID of u, 0 when none or past the font's glyphs.
+pdc_ushort fnt_unicode2gid(fnt_font *font, int u);
+// GID of a glyph name or -1; a NULL name only builds the index. Raises 1000.
+int fnt_glyphname2gid(fnt_font *font, const char *name);
+int fnt_glyphname2unicode(fnt_font *font, const char *name);
+// Fills code2gid/gid2code (or code2unicode/code2glyphname) from `enc`; codes entered.
+int fnt_create_encoding(fnt_font *font);
+void fnt_set__notdef(fnt_font *font);
+void fnt_set_pua_used(fnt_font *font, int u);
+// Next free Private Use Area value; skips values the font maps; -1 when exhausted.
+int fnt_get_next_pua(fnt_font *font);
+
+// ---- kerning, names, types, weights -------------------------------------------------------
+
+extern const pdc_keyword_entry fnt_fonttype_pdfkeylist[];
+extern const pdc_keyword_entry fnt_fonttype_descrkeylist[];
+extern const pdc_keyword_entry fnt_fontweight_keylist[];
+
+// Copies the metric name into owned name, metric name and family name; raises 1000.
+void fnt_set_fontnames(pdc_core *pdc, fnt_font *font);
+// The end of the FontnameAlias chain that starts at `name` (a borrowed resource value, or
+// `name` itself); a cyclic chain sets *cyclic and gives `name`. Raises what reading the
+// resource file raises.
+const char *fnt_resolve_font_alias(pdc_core *pdc, const char *name, pdc_bool *cyclic);
+void fnt_add_kernpair(fnt_font *font, pdc_ushort left, pdc_ushort right, int value, int priority);
+void fnt_sort_kernpairs(fnt_font *font);
+double fnt_get_kernvalue(fnt_font *font, pdc_ushort left, pdc_ushort right);
+int fnt_get_fonttype_code(const char *name);
+const char *fnt_get_pdf_fonttype(int code);
+const char *fnt_get_fonttype_descr(int code);
+int fnt_check_weight(int weight);
+int fnt_weightname2weight(const char *name);
+const char *fnt_weight2weightname(int weight);
+int fnt_macstyle2weight(int macstyle);
+int fnt_weight2stemv(int weight);
+int fnt_stemv2weight(int stemv);
+void fnt_fill_font_metric(fnt_font *font, int *estimated);
+void fnt_dump_font_mappings(fnt_font *font);
+void fnt_dump_font(fnt_font *font);
+int fnt_dump_unicode(fnt_font *font, int u);
+
+#endif

@@ -1,0 +1,541 @@
+// The TrueType and OpenType reader: one reader record per reading pass over the memory image
+// of a single sfnt font, its bounded primitives, the table records it parses, the opening of
+// font files (plain, collection member, WOFF) and the reading of a font into the font-file
+// record. This is the header the PDF-font layer includes.
+#ifndef VELLOX_TT_TRUETYPE_H
+#define VELLOX_TT_TRUETYPE_H
+
+#include "core/pdc_core.h"
+
+struct fnt_font;
+struct pdc_file;
+
+// Font file kinds, one number space with the loader's file categories.
+#define FNT_KIND_TRUETYPE 7
+#define FNT_KIND_OPENTYPE 8
+#define FNT_KIND_TTC 9
+#define FNT_KIND_WOFF 10
+#define FNT_KIND_WOFF2 11
+
+// Size of the file header buffer that fnt_check_tt_filetype fills (a whole WOFF header).
+#define TT_HEADER_SIZE 44
+// Largest table count of a usable font directory.
+#define TT_MAX_TABLES 64
+// Offset sums from this value upward are refused as corrupt.
+#define TT_MAX_OFFSET 2000000000u
+// Metric value that the font did not supply.
+#define TT_UNSET -32767
+
+struct tt_dirent
+{
+    char tag[5];
+    pdc_uint32 checksum;
+    pdc_uint32 offset;
+    pdc_uint32 length;
+};
+
+struct tt_tab_head
+{
+    pdc_sint32 version;
+    pdc_sint32 fontRevision;
+    pdc_uint32 checkSumAdjustment;
+    pdc_uint32 magicNumber;
+    pdc_ushort flags;
+    pdc_ushort unitsPerEm;
+    pdc_uint32 created[2];  // low half first
+    pdc_uint32 modified[2]; // low half first
+    pdc_short xMin, yMin, xMax, yMax;
+    pdc_ushort macStyle;
+    pdc_ushort lowestRecPPEM;
+    pdc_short fontDirectionHint;
+    pdc_short indexToLocFormat;
+    pdc_short glyphDataFormat;
+};
+
+// 'hhea' and 'vhea' share the layout; numberOfHMetrics is numOfLongVerMetrics for 'vhea'.
+struct tt_tab_hhea
+{
+    pdc_sint32 version;
+    pdc_short ascender, descender, lineGap, advanceWidthMax;
+    pdc_short minLeftSideBearing, minRightSideBearing, xMaxExtent;
+    pdc_short caretSlopeRise, caretSlopeRun, caretOffset;
+    pdc_short res1, res2, res3, res4;
+    pdc_short metricDataFormat;
+    pdc_ushort numberOfHMetrics;
+};
+typedef tt_tab_hhea tt_tab_vhea;
+
+struct tt_tab_maxp
+{
+    pdc_sint32 version;
+    pdc_ushort numGlyphs;
+    pdc_ushort maxPoints, maxContours, maxCompositePoints, maxCompositeContours;
+    pdc_ushort maxZones, maxTwilightPoints, maxStorage, maxFunctionDefs;
+    pdc_ushort maxInstructionDefs, maxStackElements, maxSizeOfInstructions;
+    pdc_ushort maxComponentElements, maxComponentDepth;
+};
+
+struct tt_metric
+{
+    pdc_short advanceWidth;
+    pdc_short lsb;
+};
+
+struct tt_tab_hmtx
+{
+    tt_metric *metrics; // numberOfHMetrics entries
+    int n_metrics;
+    pdc_short *lsbs; // the bearings behind the long metrics, null when there are none
+    int n_lsbs;
+};
+
+struct tt_vmetric
+{
+    pdc_ushort advanceHeight;
+    pdc_short vert; // topSideBearing, then the vertical origin y
+};
+
+struct tt_tab_vmtx
+{
+    tt_vmetric *metrics; // n_metrics entries, one per glyph
+    int n_metrics;
+};
+
+struct tt_tab_VORG
+{
+    pdc_ushort majorVersion;
+    pdc_ushort minorVersion;
+    pdc_short defaultVertOriginY;
+    pdc_ushort numVertOriginYMetrics;
+};
+
+struct tt_tab_loca
+{
+    pdc_uint32 *offsets; // n_offsets = glyph count + 1 absolute positions in the image
+    int n_offsets;
+};
+
+// ---- 'cmap' ---------------------------------------------------------------------------------
+
+struct tt_cmap0 // formats 0 and 6
+{
+    pdc_ushort firstCode;
+    pdc_ushort entryCount;
+    pdc_ushort *glyphIdArray; // indexed by the code itself
+    int n_glyphIds;           // entries of glyphIdArray (at least 256)
+};
+
+struct tt_cmap2_subheader
+{
+    pdc_ushort firstCode;
+    pdc_ushort entryCount;
+    pdc_short idDelta;
+    pdc_ushort idRangeOffset; // index of the subheader's first entry in glyphIdArray
+};
+
+struct tt_cmap2
+{
+    pdc_ushort subHeaderKeys[256]; // subheader indexes
+    tt_cmap2_subheader *subHeaders;
+    int n_subHeaders;
+    pdc_uint32 numGlyphIds;
+    pdc_ushort *glyphIdArray;
+};
+
+struct tt_cmap4
+{
+    pdc_ushort segCountX2, searchRange, entrySelector, rangeShift;
+    int segCount;
+    pdc_ushort *endCount;
+    pdc_ushort *startCount;
+    pdc_short *idDelta;
+    pdc_ushort *idRangeOffs;
+    pdc_sint32 numGlyphIds;
+    pdc_ushort *glyphIdArray; // null when numGlyphIds is 0
+};
+
+struct tt_cmap12_group
+{
+    pdc_uint32 startCharCode;
+    pdc_uint32 endCharCode;
+    pdc_uint32 startGlyphID;
+};
+
+struct tt_cmap12
+{
+    pdc_uint32 nGroups;
+    tt_cmap12_group *groups;
+};
+
+struct tt_uvs_range
+{
+    pdc_uint32 startUnicodeValue;
+    pdc_byte additionalCount;
+};
+
+struct tt_uvs_mapping
+{
+    pdc_uint32 unicodeValue;
+    pdc_ushort glyphID;
+};
+
+struct tt_cmap14
+{
+    pdc_uint32 varSelector;
+    tt_uvs_range *defaultUVS;
+    pdc_uint32 numUnicodeValueRanges;
+    pdc_uint32 defmin, defmax;
+    tt_uvs_mapping *nonDefaultUVS;
+    pdc_uint32 numUVSMappings;
+    pdc_uint32 nondefmin, nondefmax;
+};
+
+struct tt_tab_cmap
+{
+    pdc_uint32 offset;
+    tt_cmap2 *cmap2;
+    tt_cmap4 *cmap4;
+    tt_cmap0 *cmap06;
+    tt_cmap12 *cmap12;
+    // the described entry: the picked one, or the one a subset font carries
+    pdc_ushort platform;
+    pdc_ushort encoding;
+    pdc_ushort format;
+    pdc_uint32 language;
+    pdc_uint32 suboffset;
+    pdc_uint32 length;
+};
+
+// ---- 'name', 'OS/2', 'post', 'SING' -----------------------------------------------------------
+
+struct tt_name_record
+{
+    pdc_ushort platform, encoding, language, nameID, length, offset;
+};
+
+struct tt_tab_name
+{
+    pdc_ushort format;
+    pdc_ushort count;
+    pdc_ushort stringOffset;
+    tt_name_record *records;
+};
+
+struct tt_tab_OS_2
+{
+    pdc_ushort version;
+    pdc_short xAvgCharWidth;
+    pdc_ushort usWeightClass, usWidthClass, fsType;
+    pdc_short ySubscriptXSize, ySubscriptYSize, ySubscriptXOffset, ySubscriptYOffset;
+    pdc_short ySuperscriptXSize, ySuperscriptYSize, ySuperscriptXOffset, ySuperscriptYOffset;
+    pdc_short yStrikeoutSize, yStrikeoutPosition;
+    pdc_ushort sFamilyClass;
+    pdc_byte panose[10];
+    pdc_uint32 ulUnicodeRange1, ulUnicodeRange2, ulUnicodeRange3, ulUnicodeRange4;
+    char achVendID[4];
+    pdc_ushort fsSelection, usFirstCharIndex, usLastCharIndex;
+    pdc_short sTypoAscender, sTypoDescender, sTypoLineGap;
+    pdc_ushort usWinAscent, usWinDescent;
+    pdc_uint32 ulCodePageRange1, ulCodePageRange2;
+    pdc_short sxHeight, sCapHeight;
+    pdc_ushort usDefaultChar, usBreakChar, usMaxContext;
+    int charcolls[4];
+};
+
+struct tt_tab_post
+{
+    pdc_uint32 format;
+    double italicAngle;
+    pdc_short underlinePosition;
+    pdc_short underlineThickness;
+    pdc_uint32 isFixedPitch;
+    pdc_uint32 minMemType42, maxMemType42, minMemType1, maxMemType1;
+    pdc_ushort numberOfGlyphs;
+    char **glyphnames; // custom names not handed to the font-file record
+    int n_glyphnames;
+};
+
+struct tt_tab_SING
+{
+    pdc_ushort tableVersionMajor, tableVersionMinor, glyphletVersion, permissions;
+    pdc_ushort mainGID, unitsPerEm;
+    pdc_short vertAdvance, vertOrigin;
+    pdc_byte uniqueName[28];
+    pdc_byte METAMD5[16];
+    pdc_byte nameLength;
+    char baseGlyphName[128];
+};
+
+// ---- 'CFF ' -------------------------------------------------------------------------------------
+
+// Values of a CFF DICT; offsets relative to the table, SIDs as in the DICT.
+struct tt_cff_dict
+{
+    pdc_uint32 charset, encoding, charstrings, private_offset, subrs, fdarray, fdselect;
+    pdc_ushort private_size;
+    pdc_ushort ros_registry, ros_ordering, ros_supplement;
+    pdc_ushort fontname, fullname, familyname;
+    pdc_ushort defaultwidthx, nominalwidthx;
+    pdc_short fontbbox[4];
+    double italicangle;
+    pdc_ushort isfixedpitch;
+    pdc_short underlineposition, underlinethickness;
+};
+
+struct tt_tab_CFF_
+{
+    pdc_uint32 offset;
+    pdc_uint32 length;
+    pdc_uint32 charstrings;
+    int string_count;
+    char **strings; // the String INDEX, SID 391 upward
+    pdc_bool iscid;
+    int sid2gid_count;
+    pdc_ushort *sid2gid; // SID (CID of a CID-keyed font) to GID; none for a predefined charset
+    pdc_ushort *code2gid; // 256 entries for an Encoding of the font's own, else null
+    pdc_short fontbbox[4];
+    double italicangle;
+    pdc_ushort isfixedpitch;
+    pdc_short underlineposition, underlinethickness;
+};
+
+// ---- the reader record ----------------------------------------------------------------------------
+
+// One reading pass over the memory image of a single sfnt font. Every read is bounded by
+// the image: a read or seek past its end yields 0 and sets the sticky `damaged` mark, and
+// tt_check raises the corrupt-font error once the mark is set.
+struct tt_file
+{
+    pdc_core *pdc;
+    fnt_font *font;
+    const char *filename; // not owned
+    const char *fontname; // not owned
+    int errorpolicy;
+    void *cmapstack; // CMap stack for format-2 subtables (the PDF-font layer)
+    pdc_bool noglyphnames;
+    pdc_bool namesonly;
+    pdc_bool subsetting;
+    pdc_bool kerning;
+    pdc_bool vertical;
+    pdc_bool readuvs;
+
+    const pdc_byte *img; // the image, not owned
+    size_t len;          // its length
+    size_t pos;          // read position
+    pdc_bool damaged;
+    pdc_byte *woffimg; // WOFF: the sfnt image under construction, owned until handed over
+
+    int n_tables;
+    pdc_uint32 offset_tab; // position of the offset table (collection members)
+    tt_dirent *dir;
+
+    tt_tab_cmap *tab_cmap;
+    tt_tab_head *tab_head;
+    tt_tab_hhea *tab_hhea;
+    tt_tab_hmtx *tab_hmtx;
+    tt_tab_loca *tab_loca;
+    tt_tab_maxp *tab_maxp;
+    tt_tab_name *tab_name;
+    tt_tab_post *tab_post;
+    tt_tab_vhea *tab_vhea;
+    tt_tab_vmtx *tab_vmtx;
+    tt_tab_OS_2 *tab_OS_2;
+    tt_tab_SING *tab_SING;
+    tt_tab_VORG *tab_VORG;
+    tt_tab_CFF_ *tab_CFF_;
+
+    tt_cmap14 *uvs;
+    int n_uvs;
+
+    pdc_ushort symbolbase;
+    int numGlyphs;
+    int enc;
+    pdc_bool regisadobe;
+    int charcoll;
+    int supplement;
+    pdc_bool issymbol;
+    pdc_bool hascmap0;
+    pdc_bool hascmap6;
+    pdc_bool cmap_bytecodes;
+    pdc_bool hasnonbmp;
+    pdc_bool hasseac;
+    pdc_ushort unitsPerEm;
+    pdc_sint32 maxunicode;   // from a format-12 subtable
+    pdc_uint32 numintervals; // groups of that subtable
+
+    char *familyname;
+    char *subfamilyname;
+    char *fullname;
+    char *psname;
+    char *producer;
+    pdc_byte *utf16name;
+    int utf16namelen;
+};
+static_assert(std::is_trivially_destructible_v<tt_file>);
+
+// ---- primitives (tt_reader.cpp) -------------------------------------------------------------
+// Reads past the image yield 0 and set the damaged mark; none of them raises.
+
+void tt_seek(tt_file *ttf, pdc_uint32 offset);
+size_t tt_tell(tt_file *ttf);
+// Bytes left behind the read position.
+size_t tt_remaining(tt_file *ttf);
+void tt_read(tt_file *ttf, void *buf, size_t n);
+pdc_ushort tt_get_ushort(tt_file *ttf);
+pdc_short tt_get_short(tt_file *ttf);
+pdc_uint32 tt_get_ulong3(tt_file *ttf);
+pdc_uint32 tt_get_ulong(tt_file *ttf);
+pdc_sint32 tt_get_long(tt_file *ttf);
+pdc_byte tt_get_byte(tt_file *ttf);
+// An unsigned offset of 1 to 4 bytes; any other size yields 0 and reads nothing.
+pdc_uint32 tt_get_offset(tt_file *ttf, int offsize);
+
+// Raises 7073 (7071 without file name) when the damaged mark is set.
+void tt_check(tt_file *ttf);
+// Raises 7073/7071 unless `count` items of `size` bytes remain behind the read position; so a
+// count read from the file is bounded by the file before anything is allocated for it.
+void tt_need(tt_file *ttf, size_t count, size_t size);
+// a + b, raising 7073/7071 when the exact sum reaches TT_MAX_OFFSET.
+pdc_uint32 tt_add_offset(tt_file *ttf, pdc_uint32 a, pdc_uint32 b);
+// Raises 7073 "Corrupt TrueType font file" (7071 without file name).
+void tt_error_corrupt(tt_file *ttf);
+
+void tt_read_dirent(tt_dirent *dirent, tt_file *ttf);
+// Index of the first directory entry with this tag, -1 when none.
+int tt_tag2idx(tt_file *ttf, const char *tag);
+// Length of the table, 0 when absent.
+pdc_uint32 tt_has_tab(tt_file *ttf, const char *tag);
+// Positions the reader at the table and returns: for size 0 a pointer into the image, for
+// size -1 an owned copy of the table (null for an empty table), for another size a zeroed
+// record of that many bytes (owned by the caller). Null when the table is absent. Raises
+// 7073/7071 for a table outside the image, 1000.
+void *tt_get_tab(tt_file *ttf, const char *tag, int size, pdc_uint32 *offset);
+void *tt_load_tab(tt_file *ttf, const char *tag, pdc_bool copy);
+
+// A writer buffer that carries its capacity: every put checks the position first and raises
+// 1926 (an internal fault: callers size and check the buffer) instead of writing past it.
+struct tt_outbuf
+{
+    pdc_core *pdc;
+    pdc_byte *data;
+    size_t cap;
+    size_t pos;
+};
+void tt_put_byte(tt_outbuf *out, unsigned int value);
+void tt_put_ushort(tt_outbuf *out, unsigned int value);
+void tt_put_ulong3(tt_outbuf *out, pdc_uint32 value);
+void tt_put_ulong(tt_outbuf *out, pdc_uint32 value);
+void tt_put_string(tt_outbuf *out, const char *text);
+void tt_put_bytes(tt_outbuf *out, const pdc_byte *data, size_t len);
+
+// Half away from zero.
+int tt_round(double x);
+
+// ---- tables (tt_cmap.cpp, tt_tables.cpp) --------------------------------------------------------
+// Each reads its table when present and raises 7073/7071 for damaged data.
+
+void tt_get_tab_cmap(tt_file *ttf);
+int tt_cmap06_unicode2gid(tt_file *ttf, int uv, pdc_bool trace);
+int tt_cmap4_unicode2gid(tt_file *ttf, int uv, pdc_bool trace);
+// The glyph of a code point through whichever subtable was picked (12, 4, 0/6), 0 for none.
+int tt_unicode2gid(tt_file *ttf, int uv);
+void tt_cleanup_cmap(tt_file *ttf);
+
+void tt_get_tab_head(tt_file *ttf);
+void tt_get_tab_hhea(tt_file *ttf);
+void tt_get_tab_vhea(tt_file *ttf);
+void tt_get_tab_maxp(tt_file *ttf);
+void tt_get_tab_hmtx(tt_file *ttf);
+pdc_bool tt_get_tab_vmtx(tt_file *ttf);
+void tt_get_tab_VORG(tt_file *ttf);
+void tt_get_tab_loca(tt_file *ttf);
+void tt_get_tab_SING(tt_file *ttf);
+// Advance width in 1000 units; warning 7075 and unitsPerEm when there are no widths.
+int tt_gid2width(tt_file *ttf, int gid);
+// Vertical advance and origin y of a glyph in 1000 units. Raises 7073/7071 for a glyph
+// outside the vertical metrics.
+void tt_gid2vmetrics(tt_file *ttf, int gid, pdc_short *advance, pdc_short *origin);
+
+// 0 without 'name' table; in search mode 1 for a matching record; else 1.
+int tt_get_tab_name(tt_file *ttf);
+void tt_get_tab_OS2(tt_file *ttf);
+// Writes "cp%d " for each code page of the two code-page words into buf (at least 200 bytes).
+int tt_cpflag2codepage(pdc_uint32 range1, pdc_uint32 range2, char *buf);
+void tt_get_tab_post(tt_file *ttf);
+
+// ---- opening (tt_open.cpp, fnt_woff.cpp, fnt_ttc.cpp) -----------------------------------------------
+
+// A reader over the font-file record's memory image (null record: no image).
+tt_file *fnt_new_tt(pdc_core *pdc, fnt_font *font);
+// A reader over a borrowed image of `len` bytes (a WOFF file, a collection) with no record.
+tt_file *fnt_new_tt_image(pdc_core *pdc, const pdc_byte *data, size_t len, const char *filename);
+// Frees the reader and everything parsed into it; with `namesonly` set the record itself and
+// `utf16name` stay for the next collection member. Null does nothing.
+void fnt_delete_tt(tt_file *ttf);
+
+// The kind (7, 8, 9, 10), 0 refused with the message recorded, -1 for a file of another
+// family (0 when quiet). `header` holds TT_HEADER_SIZE bytes, the first 12 filled; `file`
+// completes a WOFF header. Does not raise.
+int fnt_check_tt_filetype(pdc_core *pdc, pdc_file *file, pdc_byte *header, pdc_uint32 *nfonts,
+                          pdc_bool quiet);
+// 1 with the table directory read, 0 with 7060, 7061 or 7062 recorded. Raises 7073/7071.
+int fnt_read_offset_tab(tt_file *ttf);
+// 1 the font image is in the record; 0 refused (message recorded); -1 not found or not of
+// this family (0 when quiet). Raises 7073/7071, 1000.
+int fnt_read_tt_fontfile(pdc_core *pdc, const char *filename, const char *fontname,
+                         fnt_font *font, pdc_bool quiet);
+// Over a memory image instead of a file (fuzzing, virtual fonts): the same results.
+int fnt_read_tt_image(pdc_core *pdc, const pdc_byte *data, size_t len, const char *filename,
+                      const char *fontname, fnt_font *font);
+
+// WOFF 1.0: replaces the WOFF image of the record by the sfnt image. 1, or 0 with 7094 or
+// 7073 recorded. Raises 1000.
+int fnt_uncompress_woff(pdc_core *pdc, const pdc_byte *woff, size_t len, const char *filename,
+                        fnt_font *font);
+
+// Collections: builds the member's image in the record. 1, or 0 with 7074 or the directory
+// reader's message recorded. Raises 7073/7071, 1000.
+int fnt_find_ttc_font(pdc_core *pdc, const pdc_byte *ttc, size_t len, const char *filename,
+                      const char *fontname, fnt_font *font, pdc_uint32 nfonts);
+int fnt_read_ttc_font(pdc_core *pdc, const pdc_byte *ttc, size_t len, const char *filename,
+                      fnt_font *font, pdc_uint32 index);
+
+// ---- CFF (tt_cff.cpp) ----------------------------------------------------------------------------
+
+// Decodes a DICT into `dict` (the caller sets its defaults): 1, or 0 when operands are left
+// without an operator. Does not raise.
+int tt_parse_dict_data(tt_file *ttf, const pdc_byte *data, size_t len, tt_cff_dict *dict);
+// Reads the 'CFF ' table of the reader's CFF record: names, glyph count (replacing that of
+// 'maxp'), CID keying, charset, Top DICT metrics. 1, or 0 with 7081, 7082, 7083, 7085 or
+// 7071 recorded. Raises 7073/7071 for damaged data (INDEX offsets that do not start at 1,
+// descend or leave the table), 1000.
+int tt_read_CFF_(tt_file *ttf);
+void tt_cleanup_CFF_(tt_file *ttf);
+
+// ---- kerning (tt_kern.cpp) -------------------------------------------------------------------------
+// Add the horizontal pairs of 'kern' format 0 and of the "kern" feature of 'GPOS' to the
+// record's kerning pairs. Raise 7073/7071 for damaged tables, 1000.
+
+void tt_get_tab_kern(tt_file *ttf);
+void tt_get_gpos_kerning(tt_file *ttf);
+
+// ---- reading a font (tt_font.cpp) -------------------------------------------------------------------
+
+// Reads every table the library needs and builds the glyph maps: 1, or 0 with the message
+// recorded (also for a corrupt font, which is caught here). Raises nothing but what it
+// rethrows: out of memory.
+int fnt_read_tt_tables(tt_file *ttf);
+void fnt_set_tt_fontvalues(tt_file *ttf);
+// 1, or 0 when the font has no usable name at all (the caller reports 7078).
+int fnt_set_tt_fontnames(tt_file *ttf);
+int fnt_create_tt_glyphmaps(tt_file *ttf);
+// The resource name "family[,weight][,style]" (a no-weight word such as "Regular" counts as
+// none) and, for a FontName ending in a cut "Italic" or "Oblique", the full name. Raise 1000.
+void fnt_create_fontnames(fnt_font *font, const char *weight, const char *style);
+// 1 when the FontName ends in a truncation (two characters or more) of the style word and
+// the full name was set to the FontName completed by it; else 0. Raises 1000.
+int fnt_create_font_fullname(fnt_font *font, const char *style);
+int fnt_create_tt_encoding(tt_file *ttf);
+int tt_get_tab_CFF_(tt_file *ttf);
+
+#endif

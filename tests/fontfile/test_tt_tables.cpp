@@ -1,0 +1,325 @@
+// Table readers over small crafted fonts: kerning, variation sequences, a Macintosh-only
+// 'cmap', the preferences of the 'name' reader and short 'hmtx' tables.
+#include "fontfile/tt_test_util.h"
+
+namespace
+{
+
+std::string Fixture(const char *name)
+{
+    return std::string(VELLOX_FIXTURES) + "/fontfile/" + name;
+}
+
+struct TablesTest : vtest::TTTest
+{
+};
+
+// 'kern' gives its first horizontal subtable (the vertical one before it is passed over);
+// GPOS gives glyph pairs and class pairs, and a glyph pair wins over a class pair for the
+// same two glyphs. unitsPerEm is 2048.
+TEST_F(TablesTest, KerningPairsOfKernAndGpos)
+{
+    int rc = fnt_read_tt_fontfile(pdc, Fixture("kern-gpos.ttf").c_str(), "font", &font, pdc_false);
+    ASSERT_EQ(rc, 1);
+    ttf = fnt_new_tt(pdc, &font);
+    ttf->kerning = pdc_true;
+    ASSERT_EQ(fnt_read_tt_tables(ttf), 1) << ErrMsg();
+    enum { A = 1, V, W, T, o };
+    struct
+    {
+        int left, right, value;
+        const char *why;
+    } pairs[] = {
+        {A, V, -73, "kern -150: -73.24"},   {V, A, -75, "kern -153: -74.71"},
+        {A, T, 0, "vertical subtable"},     {T, o, -39, "PairPos 1: -80"},
+        {W, o, -49, "glyph pair over class pair"}, {A, o, -29, "class pair -60"},
+        {o, A, 0, "no such pair"},
+    };
+    for (auto &p : pairs)
+        EXPECT_EQ(fnt_get_kernvalue(&font, (pdc_ushort)p.left, (pdc_ushort)p.right), p.value)
+            << p.why;
+}
+
+// 599 x 599 class pairs from 100 bytes of GPOS: the expansion stops at its budget.
+TEST_F(TablesTest, ClassKerningExpansionIsCapped)
+{
+    ASSERT_EQ(fnt_read_tt_fontfile(pdc, Fixture("class-kerning-600x600.ttf").c_str(), "font", &font,
+                                   pdc_false),
+              1);
+    ttf = fnt_new_tt(pdc, &font);
+    ttf->kerning = pdc_true;
+    ASSERT_EQ(fnt_read_tt_tables(ttf), 1) << ErrMsg();
+    EXPECT_EQ(font.numkernpairs, 65536);
+    EXPECT_EQ(fnt_get_kernvalue(&font, 1, 1), -10);
+}
+
+TEST_F(TablesTest, NoKerningUnlessAsked)
+{
+    ASSERT_EQ(Load(Fixture("kern-gpos.ttf")), 1) << ErrMsg();
+    EXPECT_EQ(font.numkernpairs, 0);
+}
+
+TEST_F(TablesTest, VariationSequencesOfFormat14)
+{
+    ASSERT_EQ(Load(Fixture("uvs.ttf")), 1) << ErrMsg();
+    ASSERT_EQ(ttf->n_uvs, 2);
+    const tt_cmap14 &def = ttf->uvs[0];
+    EXPECT_EQ(def.varSelector, 0xE0100u);
+    ASSERT_EQ(def.numUnicodeValueRanges, 1u);
+    EXPECT_EQ(def.defmin, 0x82A6u);
+    EXPECT_EQ(def.defmax, 0x82A6u);
+    EXPECT_EQ(def.numUVSMappings, 0u);
+    const tt_cmap14 &alt = ttf->uvs[1];
+    EXPECT_EQ(alt.varSelector, 0xE0101u);
+    ASSERT_EQ(alt.numUVSMappings, 1u);
+    EXPECT_EQ(alt.nonDefaultUVS[0].unicodeValue, 0x82A6u);
+    EXPECT_EQ(alt.nonDefaultUVS[0].glyphID, 2);
+    EXPECT_EQ(fnt_unicode2gid(&font, 0x82A6), 1) << "the picked subtable is read as well";
+
+    fnt_delete_tt(ttf);
+    ttf = fnt_new_tt(pdc, &font);
+    ttf->readuvs = pdc_false;
+    fnt_cleanup_font(&font);
+    fnt_init_font(pdc, &font);
+    ASSERT_EQ(fnt_read_tt_fontfile(pdc, Fixture("uvs.ttf").c_str(), "font", &font, pdc_false), 1);
+    ttf->img = font.img;
+    ttf->len = (size_t)font.filelen;
+    ASSERT_EQ(fnt_read_tt_tables(ttf), 1);
+    EXPECT_EQ(ttf->n_uvs, 0) << "without the switch the format 14 subtable is ignored";
+}
+
+// A font with only a (1,0) format 6 subtable has a built-in encoding of byte codes, and
+// its glyphs are found through the Macintosh Roman codes of the Unicode values.
+TEST_F(TablesTest, MacintoshFormat6FontHasBuiltinByteCodes)
+{
+    ASSERT_EQ(Load(Fixture("mac-format6.ttf")), 1) << ErrMsg();
+    EXPECT_TRUE(ttf->hascmap6);
+    EXPECT_TRUE(ttf->cmap_bytecodes);
+    EXPECT_EQ(ttf->enc, -2);
+    EXPECT_EQ(fnt_unicode2gid(&font, '!'), 2);
+    EXPECT_EQ(fnt_create_tt_encoding(ttf), 10) << "codes 32 to 41";
+    EXPECT_EQ(font.code2gid[33], 2);
+    EXPECT_EQ(font.code2gid[34], 1);
+    EXPECT_EQ(font.code2gid[31], 0);
+    EXPECT_EQ(font.code2gid[42], 0);
+    EXPECT_EQ(font.gid2code[1], 41) << "the highest code of a shared glyph wins";
+}
+
+// Windows US English beats Macintosh English, the last of two equal records wins, "00" is
+// no name and leaves room for the fallback pass, which takes any Windows language.
+TEST_F(TablesTest, NameRecordPreferences)
+{
+    ASSERT_EQ(Load(Fixture("name-preferences.ttf")), 1) << ErrMsg();
+    EXPECT_STREQ(ttf->fullname, "WinFull");
+    EXPECT_STREQ(ttf->subfamilyname, "Kursiv");
+    EXPECT_STREQ(ttf->producer, "Maker");
+    EXPECT_STREQ(font.familyname, "Second");
+    EXPECT_STREQ(font.name, "GermanPS");
+    EXPECT_STREQ(font.m.name, "GermanPS");
+}
+
+TEST_F(TablesTest, OneLongMetricServesEveryGlyph)
+{
+    ASSERT_EQ(Load(Fixture("vertical-empty-last-glyph.ttf")), 1) << ErrMsg();
+    ASSERT_NE(ttf->tab_hmtx, nullptr);
+    EXPECT_EQ(ttf->tab_hmtx->n_metrics, 1);
+    EXPECT_EQ(ttf->tab_hmtx->n_lsbs, 2);
+    for (int g = 0; g < font.numglyphs; ++g)
+        EXPECT_EQ(font.gid2width[g], 500);
+    EXPECT_EQ(tt_gid2width(ttf, 1000), 500) << "a glyph past the metrics takes the last one";
+}
+
+} // namespace
+
+namespace
+{
+
+// The glyphlet's full name comes from 'SING' and its em size replaces that of 'head'; the
+// main glyph gets the base glyph name when it has none.
+TEST_F(TablesTest, GlyphletFontTakesItsSingValues)
+{
+    ASSERT_EQ(Load(Fixture("glyphlet-sing.ttf")), 1) << ErrMsg();
+    EXPECT_EQ(ttf->unitsPerEm, 2048);
+    EXPECT_STREQ(ttf->fullname, "GlyphletOne");
+    EXPECT_TRUE(font.issing);
+    EXPECT_EQ(font.maingid, 1);
+    EXPECT_EQ(font.gid2width[1], tt_round(500 * 1000.0 / 2048));
+    ASSERT_NE(font.glyphnames, nullptr);
+    EXPECT_STREQ(font.glyphnames[1], "g1") << "'post' named it first";
+}
+
+// A reserved name index in 'post' warns (7079) and leaves the font without glyph names.
+TEST_F(TablesTest, PostWithReservedNameIndexWarns)
+{
+    std::vector<unsigned char> d = vtest::ReadBytes(Fixture("symbol-f020.ttf"));
+    vtest::PutBE16(d, vtest::TableOffset(d, "post") + 36, 40000);
+    ASSERT_EQ(LoadImage(d), 1) << ErrMsg();
+    EXPECT_EQ(font.glyphnames, nullptr);
+    EXPECT_EQ(ttf->tab_post->numberOfGlyphs, 3);
+}
+
+// An 'OS/2' table of version 0 has no code pages and no x or cap height; the collection of
+// a format-2 'cmap' still counts.
+TEST_F(TablesTest, Os2Version0)
+{
+    std::vector<unsigned char> d = vtest::ReadBytes(Fixture("cmap-format2.ttf"));
+    vtest::PutBE16(d, vtest::TableOffset(d, "OS/2"), 0);
+    ASSERT_EQ(LoadImage(d), 1) << ErrMsg();
+    EXPECT_EQ(ttf->tab_OS_2->ulCodePageRange1, 0u);
+    EXPECT_EQ(ttf->tab_OS_2->sxHeight, TT_UNSET);
+    EXPECT_EQ(ttf->tab_OS_2->sCapHeight, TT_UNSET);
+    EXPECT_EQ(font.m.capHeight, -32767);
+    EXPECT_EQ(ttf->tab_OS_2->charcolls[1], 2) << "GB1 from the format-2 subtable";
+    EXPECT_EQ(ttf->tab_OS_2->charcolls[0], 0);
+}
+
+} // namespace
+
+namespace
+{
+
+// ---- 'CFF ' ---------------------------------------------------------------------------------
+
+struct CffTest : TablesTest
+{
+    std::vector<unsigned char> otf = vtest::ReadBytes(Fixture("cff-small.otf"));
+    size_t cff = vtest::TableOffset(otf, "CFF ");
+};
+
+TEST_F(CffTest, CharsetNamesTheGlyphsAndTopDictGivesNames)
+{
+    ASSERT_EQ(LoadImage(otf), 1) << ErrMsg();
+    ASSERT_NE(ttf->tab_CFF_, nullptr);
+    EXPECT_FALSE(ttf->tab_CFF_->iscid);
+    EXPECT_EQ(font.numglyphs, 3);
+    ASSERT_NE(font.glyphnames, nullptr);
+    EXPECT_STREQ(font.glyphnames[1], "A");
+    EXPECT_STREQ(font.glyphnames[2], "Bcustom") << "a string of the font's own";
+    EXPECT_STREQ(ttf->fullname, "CffSmall Regular");
+    EXPECT_STREQ(font.outlineformat, "OTF");
+}
+
+struct CffFault
+{
+    const char *fault;
+    size_t at; // offset inside the 'CFF ' table
+    int value;
+    int errnum;
+};
+
+TEST_F(CffTest, DamagedCffTablesFailTheFont)
+{
+    const CffFault cases[] = {
+        {"two fonts in the Name INDEX", 5, 2, 7081},
+        {"INDEX offsets not starting at 1", 7, 0, 7073},
+        {"INDEX offsets descending", 8, 0, 7073},
+        {"INDEX offsets leaving the table", 8, 0xF0, 7073},
+        {"INDEX offset size 5", 6, 5, 7073},
+    };
+    const std::vector<unsigned char> orig = otf;
+    for (const CffFault &c : cases)
+    {
+        SCOPED_TRACE(c.fault);
+        otf = orig;
+        otf[cff + c.at] = (unsigned char)c.value;
+        fnt_delete_tt(ttf);
+        ttf = nullptr;
+        fnt_cleanup_font(&font);
+        fnt_init_font(pdc, &font);
+        EXPECT_EQ(LoadImage(otf), 0);
+        EXPECT_EQ(pdc_get_errnum(pdc), c.errnum) << ErrMsg();
+    }
+}
+
+TEST(CffDict, OperandsAndOperators)
+{
+    struct
+    {
+        std::vector<unsigned char> bytes;
+        int result;
+        pdc_uint32 charset;
+        int bbox0;
+        double italic;
+    } cases[] = {
+        {{}, 1, 0, 0, 0},
+        {{139, 15}, 1, 0, 0, 0},
+        {{28, 1, 0, 15}, 1, 256, 0, 0},
+        {{127, 12, 2}, 1, 0, 0, -12.0},
+        {{30, 0x1F, 12, 2}, 1, 0, 0, 0.0},
+        {{0x8B - 50, 0x8B, 0x8B, 0x8B, 5}, 1, 0, -50, 0},
+        {{139}, 0, 0, 0, 0},
+        {{139, 12}, 1, 0, 0, 0},
+    };
+    for (auto &c : cases)
+    {
+        tt_cff_dict d;
+        memset(&d, 0, sizeof d);
+        EXPECT_EQ(tt_parse_dict_data(nullptr, c.bytes.data(), c.bytes.size(), &d), c.result);
+        EXPECT_EQ(d.charset, c.charset);
+        EXPECT_EQ(d.fontbbox[0], c.bbox0);
+        EXPECT_EQ(d.italicangle, c.italic);
+    }
+    // 49 integers: the 49th restarts the stack and the operator sees one operand
+    std::vector<unsigned char> many(49, 139 + 7);
+    many.push_back(15);
+    tt_cff_dict d;
+    memset(&d, 0, sizeof d);
+    EXPECT_EQ(tt_parse_dict_data(nullptr, many.data(), many.size(), &d), 1);
+    EXPECT_EQ(d.charset, 7u);
+}
+
+} // namespace
+
+namespace
+{
+
+// A CID-keyed CFF font: its charset gives CIDs, which map to glyphs and back.
+TEST_F(CffTest, CidKeyedFontMapsCidsToGlyphs)
+{
+    ASSERT_EQ(Load(Fixture("cid-keyed.otf")), 1) << ErrMsg();
+    ASSERT_NE(ttf->tab_CFF_, nullptr);
+    EXPECT_TRUE(ttf->tab_CFF_->iscid);
+    EXPECT_TRUE(ttf->regisadobe);
+    EXPECT_EQ(ttf->charcoll, 5) << "Identity";
+    EXPECT_EQ(ttf->supplement, 0);
+    EXPECT_EQ(font.iscidfont, 1);
+    EXPECT_EQ(font.numglyphs, 3);
+    ASSERT_EQ(font.numcids, 6);
+    EXPECT_EQ(font.cid2gid[1], 1);
+    EXPECT_EQ(font.cid2gid[5], 2);
+    EXPECT_EQ(font.cid2gid[3], 0);
+    EXPECT_EQ(font.gid2cid[2], 5);
+    EXPECT_EQ(fnt_unicode2gid(&font, 'B'), 2);
+    EXPECT_EQ(font.glyphnames, nullptr) << "CIDs are no glyph names";
+}
+
+} // namespace
+
+namespace
+{
+
+// The Encoding of a CFF font: StandardEncoding by default, else a table of the font's own
+// that the built-in encoding takes.
+TEST_F(CffTest, EncodingsOfCffFonts)
+{
+    ASSERT_EQ(Load(Fixture("cff-small.otf")), 1) << ErrMsg();
+    EXPECT_EQ(ttf->enc, 7) << "stdenc";
+    EXPECT_EQ(ttf->tab_CFF_->code2gid, nullptr);
+    EXPECT_GT(fnt_create_tt_encoding(ttf), 0);
+    EXPECT_EQ(font.enc, 7);
+    EXPECT_EQ(font.code2gid['A'], 1);
+
+    fnt_delete_tt(ttf);
+    ttf = nullptr;
+    fnt_cleanup_font(&font);
+    fnt_init_font(pdc, &font);
+    ASSERT_EQ(Load(Fixture("cff-custom-encoding.otf")), 1) << ErrMsg();
+    EXPECT_EQ(ttf->enc, -2);
+    EXPECT_EQ(fnt_create_tt_encoding(ttf), 2);
+    EXPECT_EQ(font.code2gid[0x61], 1);
+    EXPECT_EQ(font.code2gid[0x62], 2);
+    EXPECT_EQ(font.code2gid[0x41], 0) << "the CFF table wins over the cmap";
+    EXPECT_EQ(font.gid2code[2], 0x62);
+}
+
+} // namespace
