@@ -11,6 +11,7 @@
 #include "core/pdc_core.h"
 #include "core/pdc_util.h"
 #include "options/pdc_keyword.h"
+#include "svg/svg_pathdata.h"
 #include "options/pdc_optlist.h"
 
 static constexpr pdc_keyword_entry vertextype_keylist[] = {
@@ -486,6 +487,116 @@ static void elliptical_point(pdf_path *path, int prev, int vi, const point_value
     pdf_push_vertex(path, P1.x, P1.y, pdf_vt_circular)->name = name;
 }
 
+// ---- SVG path data ---------------------------------------------------------------------------
+
+struct svgpath_context
+{
+    pdf_path *path;
+    int move; // index of the move that started the current subpath, -1 before the first
+};
+
+static void svg_moveto(void *ctx, double x, double y)
+{
+    svgpath_context *c = static_cast<svgpath_context *>(ctx);
+    c->move = pdf_append_vertex(c->path, x, y, pdf_vt_move);
+}
+
+static void svg_lineto(void *ctx, double x, double y)
+{
+    svgpath_context *c = static_cast<svgpath_context *>(ctx);
+    pdf_append_vertex(c->path, x, y, pdf_vt_line);
+}
+
+static void svg_curveto(void *ctx, double x1, double y1, double x2, double y2, double x3,
+                        double y3)
+{
+    svgpath_context *c = static_cast<svgpath_context *>(ctx);
+    pdf_append_vertex(c->path, x1, y1, pdf_vt_control);
+    pdf_append_vertex(c->path, x2, y2, pdf_vt_control);
+    pdf_append_vertex(c->path, x3, y3, pdf_vt_curve);
+}
+
+static void svg_beziers(void *ctx, const pdc_bezier_set *set)
+{
+    for (int i = 0; i < set->n; ++i)
+        svg_curveto(ctx, set->seg[i][0].x, set->seg[i][0].y, set->seg[i][1].x, set->seg[i][1].y,
+                    set->seg[i][2].x, set->seg[i][2].y);
+}
+
+static void svg_closepath(void *ctx)
+{
+    svgpath_context *c = static_cast<svgpath_context *>(ctx);
+    if (c->move < 0)
+        return;
+    pdf_vertex *m = pdf_get_vertex(c->path, c->move);
+    if (m->gs == nullptr)
+        m->gs = pdf_new_pathgstate(c->path->p);
+    m->gs->close = 1;
+    c->path->closeflag = 1;
+}
+
+static constexpr svg_pathdata_callbacks svgpath_callbacks = {svg_closepath, svg_curveto,
+                                                             svg_beziers, svg_lineto, svg_moveto};
+
+// Replaces the last vertex (the addpath move) by the vertices of SVG path data placed at its
+// point. Its name and drawing state go to temporary memory first, so that they are freed
+// whatever the data does, and pass to the first vertex the data produced, if any.
+static void add_svgpath(pdf_path *path, int prev, bool marked_prev, const char *data, int rectify)
+{
+    PDF *p = path->p;
+    pdc_core *pdc = p->pdc;
+    int first = path->nvertices - 1;
+    pdf_vertex *v = pdf_get_vertex(path, first);
+    double x = v->x, y = v->y;
+    char *name = nullptr;
+    pdf_pathgstate *gs = nullptr;
+    if (v->name != nullptr)
+        name = pdc_strdup_tmp(pdc, v->name);
+    if (v->gs != nullptr)
+    {
+        gs = static_cast<pdf_pathgstate *>(
+            pdc_malloc_tmp(pdc, sizeof *gs, "add_svgpath", nullptr, nullptr));
+        *gs = *v->gs;
+    }
+    pdf_remove_last_vertex(path);
+
+    svgpath_context ctx = {path, -1};
+    svg_parse_pathdata(pdc, x, y, rectify, data, &ctx, &svgpath_callbacks);
+
+    if (path->nvertices <= first)
+    {
+        // nothing produced: the move before stays a move that starts segments
+        if (marked_prev)
+            pdf_get_vertex(path, prev)->flags &= ~PDF_VERTEX_EMPTYMOVE;
+        return;
+    }
+    pdf_vertex *head = pdf_get_vertex(path, first);
+    if (name != nullptr)
+        head->name = pdc_strdup(pdc, name);
+    if (gs == nullptr)
+        return;
+    for (int i = first; i < path->nvertices; ++i)
+    {
+        pdf_vertex *w = pdf_get_vertex(path, i);
+        if (w->gs != nullptr)
+        {
+            // a subpath closed by the data keeps its close
+            *w->gs = *gs;
+            w->gs->close = 1;
+        }
+        else if (i == first)
+        {
+            w->gs = pdf_new_pathgstate(p);
+            *w->gs = *gs;
+        }
+        else if (w->name == nullptr)
+        {
+            w->flags |= PDF_VERTEX_BORROWED;
+            w->gs = head->gs;
+        }
+    }
+}
+
 // ---- adding points ------------------------------------------------------------------------------
 
 static constexpr pdc_keyword_entry dasharray_keylist[] = {{"none", 2147483647}, {nullptr, 0}};
@@ -653,11 +764,7 @@ int pdf__add_path_point(PDF *p, int handle, double x, double y, const char *type
         {
             char **values = nullptr;
             if (pdc_get_optvalues("svgpath", r, nullptr, &values))
-            {
-                svgpath = values[0];
-                (void) svgpath;
-                pdc_error(pdc, 1439, "svgpath", nullptr, nullptr, nullptr);
-            }
+                svgpath = pdc_strdup_tmp(pdc, values[0]);
             pv.rectify = get_bool(r, "rectify");
         }
         else if (vt == pdf_vt_pathref && pdc_get_optvalues("path", r, &ref, nullptr))
@@ -668,11 +775,15 @@ int pdf__add_path_point(PDF *p, int handle, double x, double y, const char *type
     }
 
     int first = pdf_append_vertex(path, x, y, starts_subpath(vt) ? pdf_vt_move : vt);
+    bool marked_prev = false;
     if (starts_subpath(vt) && path->nvertices > 1)
     {
         pdf_vertex *pvx = pdf_get_vertex(path, prev);
-        if (pvx->type == pdf_vt_move)
+        if (pvx->type == pdf_vt_move && (pvx->flags & PDF_VERTEX_EMPTYMOVE) == 0)
+        {
             pvx->flags |= PDF_VERTEX_EMPTYMOVE;
+            marked_prev = true;
+        }
     }
     pdf_vertex *v = pdf_get_vertex(path, first);
     v->flags |= flags;
@@ -736,6 +847,8 @@ int pdf__add_path_point(PDF *p, int handle, double x, double y, const char *type
         elliptical_point(path, prev, first, &pv);
     else if (vt == pdf_vt_rect || vt == pdf_vt_circle || vt == pdf_vt_ellipse)
         shape_point(path, first, vt, &pv);
+    else if (vt == pdf_vt_addpath && svgpath != nullptr)
+        add_svgpath(path, prev, marked_prev, svgpath, pv.rectify);
     else if (vt == pdf_vt_pathref && ref != -1)
     {
         pdf_path *target = pdc_hvtr_at<pdf_path>(p->paths, ref);

@@ -283,6 +283,64 @@ TEST_F(PathTest, MoveAfterMoveIsMarkedAndCounted)
     EXPECT_EQ("q\n1 1 m\n2 2 l\nS\nQ\n", content);
 }
 
+// ---- SVG path data ------------------------------------------------------------------------------
+
+TEST_F(PathTest, SvgPathDataBecomesVertices)
+{
+    struct Case
+    {
+        const char *name;
+        double x, y;
+        const char *opts;
+        const char *vertices;
+    };
+    const Case cases[] = {
+        {"move, lines and close", 0, 0, "svgpath={M0,0 L10,0 10,10 Z}",
+         "2 0 0\n3 10 0\n3 10 10\n"},
+        {"relative commands, implicit lines after a move, H and V", 5, 5,
+         "svgpath={m1 1 2 0 v3 h-2z}", "2 6 6\n3 8 6\n3 8 9\n3 6 9\n"},
+        {"compact numbers", 0, 0, "svgpath={M.5-.5l1e1.5}", "2 0.5 -0.5\n3 10.5 0\n"},
+        {"cubic and smooth cubic", 0, 0, "svgpath={M0 0C1 1 2 1 3 0S5 -1 6 0}",
+         "2 0 0\n4 1 1\n4 2 1\n5 3 0\n4 4 -1\n4 5 -1\n5 6 0\n"},
+        {"quadratic as cubic", 0, 0, "svgpath={M0 0Q3 3 6 0}", "2 0 0\n4 2 2\n4 4 2\n5 6 0\n"},
+        {"an arc with compact flags", 0, 0, "svgpath={M0 0A5 5 0 0110 0}", nullptr},
+        {"the name goes to the first vertex", 0, 0, "svgpath={M0 0L1 0} name=n",
+         "2 0 0 n\n3 1 0\n"},
+        {"empty data adds nothing", 0, 0, "svgpath={}", ""},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        int path = PDF_add_path_point(p, -1, c.x, c.y, "addpath", c.opts);
+        if (c.vertices != nullptr)
+        {
+            EXPECT_EQ(c.vertices, Vertices(path));
+        }
+        else
+        {
+            // an arc arrives as Bezier segments ending at its end point
+            pdf_path *rec = pdf_get_path(p, path);
+            ASSERT_GE(rec->nvertices, 4);
+            pdf_vertex *last = pdf_get_vertex(rec, rec->nvertices - 1);
+            EXPECT_EQ(pdf_vt_curve, last->type);
+            EXPECT_NEAR(10, last->x, 1e-9);
+            EXPECT_NEAR(0, last->y, 1e-9);
+        }
+        PDF_delete_path(p, path);
+    }
+}
+
+TEST_F(PathTest, SvgCloseIsAddedWhenPlaced)
+{
+    std::string content = Draw([&] {
+        int path = PDF_add_path_point(p, -1, 0, 0, "addpath",
+                                      "svgpath={M0,0 L10,0 10,10 Z} linewidth=2");
+        PDF_draw_path(p, path, 0, 0, "stroke");
+        PDF_delete_path(p, path);
+    });
+    EXPECT_EQ("q\nq\n2 w\n0 0 m\n10 0 l\n10 10 l\n0 0 l\nS\nQ\nQ\n", content);
+}
+
 // ---- queries -------------------------------------------------------------------------------------
 
 TEST_F(PathTest, InfoPathOfARect)
@@ -372,9 +430,18 @@ TEST_F(PathTest, ErrorsWithTheirMessages)
              PDF_info_path(p, h, "width", "");
          },
          1118, "Handle parameter or option of type 'path' has bad value 0"},
-        {"svg path data is not built yet",
-         [](PDF *p) { PDF_add_path_point(p, -1, 0, 0, "addpath", "svgpath={M 0 0 L 1 1}"); },
-         1439, "Option 'svgpath' not supported in this configuration"},
+        {"svg path data without a move",
+         [](PDF *p) { PDF_add_path_point(p, -1, 0, 0, "addpath", "svgpath={L 1 1}"); }, 10100,
+         "SVG path must start with 'm' or 'M' command"},
+        {"svg path data with an unknown command",
+         [](PDF *p) { PDF_add_path_point(p, -1, 0, 0, "addpath", "svgpath={M 0 0 X 1 1}"); },
+         10102, "Unknown command in SVG path"},
+        {"svg path data with a bad number",
+         [](PDF *p) { PDF_add_path_point(p, -1, 0, 0, "addpath", "svgpath={M 0 0 L 1 x}"); },
+         10104, "Missing or illegal numeric parameter 'x' in SVG path"},
+        {"svg path data with a missing number",
+         [](PDF *p) { PDF_add_path_point(p, -1, 0, 0, "addpath", "svgpath={M 0 0 L 1}"); },
+         10104, "Missing or illegal numeric parameter '' in SVG path"},
         {"elliptical radii too small",
          [](PDF *p) {
              int h = PDF_add_path_point(p, -1, 0, 0, "move", "");
