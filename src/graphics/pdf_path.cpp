@@ -304,8 +304,6 @@ static void add_elliptical_arc(pdf_path *path, int vi, int clockwise, int largea
     if (set.n <= 0)
         return;
     pdf_vertex *v = pdf_get_vertex(path, vi);
-    char *name = v->name;
-    v->name = nullptr;
     v->x = set.seg[0][0].x;
     v->y = set.seg[0][0].y;
     v->type = pdf_vt_control;
@@ -317,7 +315,9 @@ static void add_elliptical_arc(pdf_path *path, int vi, int clockwise, int largea
         pdf_push_vertex(path, set.seg[i][1].x, set.seg[i][1].y, pdf_vt_control);
         last = pdf_push_vertex(path, set.seg[i][2].x, set.seg[i][2].y, pdf_vt_curve);
     }
-    last->name = name;
+    // the name moves only once every segment stands, so that a failure cannot lose it
+    last->name = v->name;
+    v->name = nullptr;
 }
 
 struct point_values
@@ -338,9 +338,8 @@ static void shape_point(pdf_path *path, int vi, int type, const point_values *pv
     if (type == pdf_vt_ellipse && fabs(rx - ry) < PDC_GEOM_EPSILON)
         type = pdf_vt_circle;
 
-    // the centre move carries the shape's name and a copy of its drawing state
-    char *name = v->name;
-    v->name = nullptr;
+    // the centre move carries the shape's name and a copy of its drawing state; both wait
+    // in temporary memory, taken before the vertex lets go of its name
     pdf_pathgstate *gs = nullptr;
     if (v->gs != nullptr)
     {
@@ -348,13 +347,9 @@ static void shape_point(pdf_path *path, int vi, int type, const point_values *pv
                                                           nullptr, nullptr));
         *gs = *v->gs;
     }
-    // the name is owned by the temporary list until the centre move takes it
-    if (name != nullptr)
-    {
-        char *tmp = pdc_strdup_tmp(p->pdc, name);
-        pdc_free(p->pdc, name);
-        name = tmp;
-    }
+    char *name = v->name != nullptr ? pdc_strdup_tmp(p->pdc, v->name) : nullptr;
+    pdc_free(p->pdc, v->name);
+    v->name = nullptr;
 
     int cw = pv->clockwise;
     if (type == pdf_vt_rect && rx < PDC_GEOM_EPSILON)
@@ -479,12 +474,12 @@ static void elliptical_point(pdf_path *path, int prev, int vi, const point_value
         v->type = pdf_vt_line;
         return;
     }
-    char *name = v->name;
-    v->name = nullptr;
+    pdf_vertex *end = pdf_push_vertex(path, P1.x, P1.y, pdf_vt_circular);
     v->type = pdf_vt_control;
     v->x = M.x;
     v->y = M.y;
-    pdf_push_vertex(path, P1.x, P1.y, pdf_vt_circular)->name = name;
+    end->name = v->name;
+    v->name = nullptr;
 }
 
 // ---- SVG path data ---------------------------------------------------------------------------

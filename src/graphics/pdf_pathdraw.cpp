@@ -916,7 +916,6 @@ void pdf__draw_path(PDF *p, int handle, double x, double y, const char *optlist)
             paint_path_subpaths(path);
         else if (opts.clip)
             clip_path_subpaths(path);
-        pdc_exit_try(pdc);
     }
     pdf_cleanup_path_drawing(placed);
     pdf_release_path_copy(placed);
@@ -952,7 +951,6 @@ double pdf__info_path(PDF *p, int handle, const char *keyword, const char *optli
         pdf_path *path = pdf_fit_path(p, handle, 0, 0, r, &opts, flags, &placed);
         numpoints = path->nvertices;
         attach = path->attach;
-        pdc_exit_try(pdc);
     }
     pdf_cleanup_path_drawing(placed);
     pdf_release_path_copy(placed);
@@ -1048,7 +1046,6 @@ void pdf_get_path_bbox(PDF *p, int handle, pdc_rectangle *box)
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         pdf_fit_path(p, handle, 0, 0, r, &opts, PDF_FITPATH_BOX | PDF_FITPATH_INFO, &placed);
-        pdc_exit_try(pdc);
     }
     pdf_cleanup_path_drawing(placed);
     pdf_release_path_copy(placed);

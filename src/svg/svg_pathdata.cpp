@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "core/pdc_core.h"
+#include "core/pdc_core_priv.h"
 #include "core/pdc_util.h"
 
 static constexpr pdc_error_info svg_errors[] = {
@@ -62,7 +63,6 @@ void raise_number(scanner *sc, const char *at)
     size_t n = static_cast<size_t>(sc->end - at);
     if (n > 16)
         n = 16;
-    pdc_register_errtab(sc->pdc, PDC_ERRTAB_SVG, svg_errors, 3);
     pdc_error(sc->pdc, SVG_E_PATH_BAD_NUMBER,
               pdc_errprintf(sc->pdc, "%.*s", static_cast<int>(n), at), nullptr, nullptr, nullptr);
     sc->s = sc->end;
@@ -130,9 +130,19 @@ int read_flag(scanner *sc)
 
 } // namespace
 
+// The messages must be known before the first one can be raised.
+static void register_svg_errors(pdc_core *pdc)
+{
+    pdc_register_errtab(pdc, PDC_ERRTAB_SVG, svg_errors, 3);
+    if (pdc->pr->err_tables[PDC_ERRTAB_SVG].blocks == nullptr)
+        pdc_error(pdc, 1000, "svg_parse_pathdata",
+                  pdc_errprintf(pdc, "%zu", sizeof(pdc_errblock)), nullptr, nullptr);
+}
+
 void svg_parse_pathdata(pdc_core *pdc, double x, double y, int rectify, const char *data,
                         void *ctx, const svg_pathdata_callbacks *cb)
 {
+    register_svg_errors(pdc);
     scanner sc = {pdc, data, data + strlen(data)};
     pdc_vector cur = {0, 0}, start = {0, 0};
     pdc_vector ctrl = {0, 0}; // reflected control point of S and T
@@ -140,7 +150,6 @@ void svg_parse_pathdata(pdc_core *pdc, double x, double y, int rectify, const ch
     skip_separators(&sc);
     if (sc.s < sc.end && *sc.s != 'M' && *sc.s != 'm')
     {
-        pdc_register_errtab(pdc, PDC_ERRTAB_SVG, svg_errors, 3);
         pdc_error(pdc, SVG_E_PATH_NO_MOVETO, nullptr, nullptr, nullptr, nullptr);
         return;
     }
@@ -152,8 +161,7 @@ void svg_parse_pathdata(pdc_core *pdc, double x, double y, int rectify, const ch
         char cmd = *sc.s;
         if (strchr("MmLlHhVvCcSsQqTtAaZz", cmd) == nullptr || cmd == '\0')
         {
-            pdc_register_errtab(pdc, PDC_ERRTAB_SVG, svg_errors, 3);
-            pdc_error(pdc, SVG_E_PATH_UNKNOWN_COMMAND, nullptr, nullptr, nullptr, nullptr);
+                pdc_error(pdc, SVG_E_PATH_UNKNOWN_COMMAND, nullptr, nullptr, nullptr, nullptr);
             return;
         }
         ++sc.s;
