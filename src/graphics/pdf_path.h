@@ -198,6 +198,14 @@ void pdf_release_path_copy(pdf_path *path);
 int pdf_path2polylines(pdf_path *path, pdc_polyline **list, pdc_rectangle *box,
                        double flatness);
 
+// Parses a draw option list only to raise its errors now. Raises option errors.
+void pdf_check_drawpath_optlist(PDF *p, const char *optlist);
+// Draws the selected sides (bit i: corner i to corner i + 1, from the lower left
+// counterclockwise) of a matchbox rectangle as a temporary path with the caller's options;
+// mark 1 keeps the path upright in top-down coordinates. Raises the draw errors.
+void pdf_draw_mbox_path(PDF *p, const pdc_rectangle *rect, int sides, int mark,
+                        const char *optlist);
+
 // ---- entries -------------------------------------------------------------------------------
 
 int pdf__add_path_point(PDF *p, int path, double x, double y, const char *type,

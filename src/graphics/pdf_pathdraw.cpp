@@ -712,6 +712,15 @@ pdf_path *pdf_fit_path(PDF *p, int handle, double x, double y, pdc_option_result
 
 // ---- drawing --------------------------------------------------------------------------------------
 
+// Index of the first move: points before it belong to no subpath and are never written.
+static int first_move(pdf_path *path)
+{
+    for (int i = 0; i < path->nvertices; ++i)
+        if (vertex_at(path, i)->type == pdf_vt_move)
+            return i;
+    return path->nvertices;
+}
+
 static bool drawable(pdf_path *path, int i)
 {
     pdf_vertex *v = vertex_at(path, i);
@@ -829,7 +838,7 @@ static void paint_path_subpaths(pdf_path *path)
     int pfill = 0, pstroke = 0, pclose = 0;
     bool pending = false, inner = false, skip = false;
     pdc_vector last = {1e18, 1e18};
-    for (int i = 0; i <= path->nvertices; ++i)
+    for (int i = first_move(path); i <= path->nvertices; ++i)
     {
         bool final = i == path->nvertices;
         if (!final && !drawable(path, i))
@@ -894,7 +903,7 @@ static void clip_path_subpaths(pdf_path *path)
 {
     pdc_vector last = {1e18, 1e18};
     bool written = false;
-    for (int i = 0; i < path->nvertices; ++i)
+    for (int i = first_move(path); i < path->nvertices; ++i)
         if (drawable(path, i))
             written = write_path_vertex(path, i, &last) || written;
     if (written)
@@ -1021,6 +1030,39 @@ double pdf__info_path(PDF *p, int handle, const char *keyword, const char *optli
         break;
     }
     return result;
+}
+
+void pdf_check_drawpath_optlist(PDF *p, const char *optlist)
+{
+    pdc_cleanup_optionlist(p->pdc, pdc_parse_optionlist(p->pdc, optlist, drawpath_options, pdc_true));
+}
+
+void pdf_draw_mbox_path(PDF *p, const pdc_rectangle *rect, int sides, int mark, const char *optlist)
+{
+    pdc_vector corners[4];
+    int start = 0;
+    int nsides = pdc_rect_sides(rect, sides, corners, &start);
+    if (nsides == 0)
+        return;
+    int handle = pdf_new_path(p);
+    pdf_path *path = pdf_get_path(p, handle);
+    // with all four sides the fourth comes from closing, which the caller's options ask for
+    int todo = nsides == 4 ? 3 : nsides;
+    int added = 0;
+    for (int step = 0, side = start; step < 6 && added < todo; ++step, side = (side + 1) % 4)
+    {
+        if ((sides & (1 << side)) == 0)
+            continue;
+        int before = (side + 3) % 4;
+        if (added == 0 || (sides & (1 << before)) == 0)
+            pdf_append_vertex(path, corners[side].x, corners[side].y, pdf_vt_move);
+        pdf_append_vertex(path, corners[(side + 1) % 4].x, corners[(side + 1) % 4].y,
+                          pdf_vt_line);
+        ++added;
+    }
+    path->internal = mark;
+    pdf__draw_path(p, handle, 0, 0, optlist);
+    pdf__delete_path(p, handle);
 }
 
 void pdf__delete_path(PDF *p, int handle)

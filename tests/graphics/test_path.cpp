@@ -524,6 +524,48 @@ TEST_F(PathTest, PathSurvivesEndOfDocument)
     EXPECT_EQ(path, Make({{"line", 1, 1, ""}}));
 }
 
+// ---- top-down pages and matchbox borders --------------------------------------------------------
+
+TEST_F(PathTest, TopDownPageKeepsPathsUpright)
+{
+    // the page flips y; the path's own y axis is flipped back, so shapes keep their look
+    std::string content = Draw(
+        [&] {
+            int path = Make({{"move", 0, 0, ""}, {"line", 10, 10, ""}});
+            PDF_draw_path(p, path, 100, 100, "stroke");
+            PDF_delete_path(p, path);
+        },
+        "topdown");
+    EXPECT_NE(std::string::npos, content.find("q\n100 100 m\n110 90 l\nS\nQ\n")) << content;
+}
+
+TEST_F(PathTest, MatchboxBorderSides)
+{
+    const struct
+    {
+        const char *name;
+        int sides;
+        const char *opts;
+        const char *content;
+    } cases[] = {
+        {"left and bottom are one run from the upper left", 0x9, "stroke",
+         "q\n10 30 m\n10 20 l\n50 20 l\nS\nQ\n"},
+        {"all four sides: three lines and the close", 0xF, "stroke close",
+         "q\n10 20 m\n50 20 l\n50 30 l\n10 30 l\n10 20 l\ns\nQ\n"},
+        {"bottom and top are two runs, walked from the last run's start", 0x5, "stroke",
+         "q\n50 30 m\n10 30 l\n10 20 m\n50 20 l\nS\nQ\n"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string content = Draw([&] {
+            pdc_rectangle r = {10, 20, 50, 30};
+            pdf_draw_mbox_path(p, &r, c.sides, 0, c.opts);
+        });
+        EXPECT_EQ(c.content, content);
+    }
+}
+
 // ---- flattening ---------------------------------------------------------------------------------
 
 TEST_F(PathTest, FlatteningCountsPoints)

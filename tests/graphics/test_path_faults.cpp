@@ -29,40 +29,8 @@ void BuildAndDrawPaths(PDF *p)
 
 TEST(PathFaults, AllocationFailureSweep)
 {
-    std::string path = TempPath("path-sweep.pdf");
-    bool done = false;
-    int swept = 0;
-    for (long fail = 0; !done && fail < 8000; ++fail)
-    {
-        ClientEnv env;
-        env.fail_at = fail;
-        PDF *p = env.New();
-        if (p == nullptr)
-            continue;
-        int errnum = VTEST_PDF_ERRNUM(p, {
-            if (PDF_begin_document(p, path.c_str(), 0, "") == -1)
-            {
-                int recorded = PDF_get_errnum(p);
-                pdf_exit_try(p);
-                return recorded;
-            }
-            PDF_begin_page_ext(p, 595, 842, "");
-            BuildAndDrawPaths(p);
-            PDF_end_page_ext(p, "");
-            PDF_end_document(p, "");
-        });
-        EXPECT_TRUE(errnum == 0 || errnum == 1000 || errnum == 1050)
-            << "allocation " << fail << ": " << errnum << " " << PDF_get_errmsg(p);
-        done = errnum == 0 && fail >= env.calls;
-        ++swept;
-        PDF_delete(p);
-        EXPECT_EQ(0, env.live) << "allocation " << fail;
-        if (done)
-        {
-            EXPECT_QPDF_OK(path);
-        }
-    }
-    EXPECT_TRUE(done);
+    EXPECT_GT(SweepAllocations(TempPath("path-sweep.pdf"), BuildAndDrawPaths), 200)
+        << "the sweep reached the paths";
 }
 
 // Calls that fail after a point has taken a name and a drawing state, or after an operation
