@@ -9,6 +9,7 @@
 #include "api/pdf_errtab.h"
 #include "graphics/pdf_gstate.h"
 #include "core/pdc_core.h"
+#include "core/pdc_logg.h"
 #include "core/pdc_util.h"
 #include "options/pdc_keyword.h"
 #include "svg/svg_pathdata.h"
@@ -202,6 +203,85 @@ void pdf_transform_path_vertex(PDF *p, const pdc_matrix *M, int handle, int i)
         return;
     pdf_vertex *v = pdc_vtr_at<pdf_vertex>(path->vertices, i);
     pdc_transform_point(M, v->x, v->y, &v->x, &v->y);
+}
+
+// ---- diagnostic dumps ----------------------------------------------------------------------------
+
+static void log_vertex_list(PDF *p, pdf_path *path, int from, int depth)
+{
+    pdc_core *pdc = p->pdc;
+    for (int i = from; i < path->nvertices; ++i)
+    {
+        pdf_vertex *v = pdc_vtr_at<pdf_vertex>(path->vertices, i);
+        if (v->type > 0)
+            pdc_logg(pdc, "\t\t[%d] %s: x=%g, y=%g", i, pdc_get_keyword(v->type, vertextype_keylist),
+                     v->x, v->y);
+        else
+            pdc_logg(pdc, "\t\t[%d] addpath %d: x=%g, y=%g", i, -v->type, v->x, v->y);
+        if (v->name != nullptr)
+            pdc_logg(pdc, ", name=\"%s\"", v->name);
+        pdc_logg(pdc, "\n");
+        // references are acyclic and capped in depth, so the dump ends
+        if (v->type <= 0 && depth < PDF_MAX_PATHREF_DEPTH && pdf_path_exists(p, -v->type))
+            log_vertex_list(p, pdc_hvtr_at<pdf_path>(p->paths, -v->type), 0, depth + 1);
+    }
+}
+
+void pdf_log_path_vertices(pdf_path *path, int i)
+{
+    PDF *p = path->p;
+    if (!pdc_logg_is_enabled(p->pdc, 3, trc_vecgra))
+        return;
+    pdc_logg(p->pdc, i == -1 ? "\n\t\tPath vertices:\n" : "\n\t\tVertex:\n");
+    log_vertex_list(p, path, i < 0 ? 0 : i, 0);
+}
+
+void pdf_log_pathgstate(PDF *p, const pdf_pathgstate *gs)
+{
+    pdc_core *pdc = p->pdc;
+    if (!pdc_logg_is_enabled(pdc, 3, trc_vecgra))
+        return;
+    auto tf = [](int b) { return b ? "true" : "false"; };
+    pdc_logg(pdc, "\n\t\tDrawing options (%p):\n", static_cast<const void *>(gs));
+    if (gs->fill != -1)
+        pdc_logg(pdc, "\t\t\tfill = %s\n", tf(gs->fill));
+    if (gs->stroke != -1)
+        pdc_logg(pdc, "\t\t\tstroke = %s\n", tf(gs->stroke));
+    if (gs->close != -1)
+        pdc_logg(pdc, "\t\t\tclose = %s\n", tf(gs->close));
+    if (gs->round != -1.0)
+        pdc_logg(pdc, "\t\t\tround = %g\n\t\t\tsweep = %s\n", gs->round, tf(gs->sweep));
+    if (gs->fillcolor.type != 0)
+    {
+        pdc_logg(pdc, "\t\t\tfillcolor = ");
+        pdf_log_coloropt(p, &gs->fillcolor, 1);
+    }
+    if (gs->fillrule != -1)
+        pdc_logg(pdc, "\t\t\tfillrule = %s\n", pdc_get_keyword(gs->fillrule, pdf_fillrule_keylist));
+    if (gs->strokecolor.type != 0)
+    {
+        pdc_logg(pdc, "\t\t\tstrokecolor = ");
+        pdf_log_coloropt(p, &gs->strokecolor, 1);
+    }
+    if (gs->linewidth != -1.0)
+        pdc_logg(pdc, "\t\t\tlinewidth = %g\n", gs->linewidth);
+    if (gs->linecap != -1)
+        pdc_logg(pdc, "\t\t\tlinecap = %s\n", pdc_get_keyword(gs->linecap, pdf_linecap_keylist));
+    if (gs->linejoin != -1)
+        pdc_logg(pdc, "\t\t\tlinejoin = %s\n", pdc_get_keyword(gs->linejoin, pdf_linejoin_keylist));
+    if (gs->dashcount != -1)
+    {
+        pdc_logg(pdc, "\t\t\tdasharray = ");
+        for (int i = 0; i < gs->dashcount; ++i)
+            pdc_logg(pdc, "%g ", gs->dasharray[i]);
+        pdc_logg(pdc, "\n\t\t\tdashphase = %g\n", gs->dashphase);
+    }
+    if (gs->miterlimit != -1.0)
+        pdc_logg(pdc, "\t\t\tmiterlimit = %g\n", gs->miterlimit);
+    if (gs->flatness != -1.0)
+        pdc_logg(pdc, "\t\t\tflatness = %g\n", gs->flatness);
+    if (gs->gstate != -1)
+        pdc_logg(pdc, "\t\t\tgstate = %d\n", gs->gstate);
 }
 
 // ---- references -------------------------------------------------------------------------------
@@ -854,5 +934,7 @@ int pdf__add_path_point(PDF *p, int handle, double x, double y, const char *type
         path->refflag = 1;
         v->type = -ref;
     }
+    if (first < path->nvertices)
+        pdf_log_path_vertices(path, first);
     return handle;
 }

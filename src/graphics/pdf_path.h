@@ -171,6 +171,10 @@ void pdf_transform_path_vertex(PDF *p, const pdc_matrix *M, int handle, int i);
 // placement errors.
 void pdf_get_path_bbox(PDF *p, int handle, pdc_rectangle *box);
 
+// Dumps for the logging class "graphics" at level 3; nothing is written below it.
+void pdf_log_path_vertices(pdf_path *path, int i);
+void pdf_log_pathgstate(PDF *p, const pdf_pathgstate *gs);
+
 // ---- placing ---------------------------------------------------------------------------------
 
 #define PDF_FITPATH_DRAW 0x2

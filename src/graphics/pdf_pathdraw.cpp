@@ -9,6 +9,7 @@
 #include "api/pdf_api.h"
 #include "api/pdf_errtab.h"
 #include "core/pdc_core.h"
+#include "core/pdc_logg.h"
 #include "core/pdc_util.h"
 #include "document/pdf_document.h"
 #include "graphics/pdf_gstate.h"
@@ -154,6 +155,8 @@ void pdf_parse_pathgstate_optlist(PDF *p, pdf_pathgstate *gs, pdc_option_result 
         pdc_get_optvalues("flatness", r, &gs->flatness, nullptr);
     }
     pdc_get_optvalues("gstate", r, &gs->gstate, nullptr);
+    if (gs->fill != 0 || gs->stroke != 0)
+        pdf_log_pathgstate(p, gs);
 }
 
 // Whether two drawing states draw alike; round and sweep do not count.
@@ -663,6 +666,7 @@ pdf_path *pdf_fit_path(PDF *p, int handle, double x, double y, pdc_option_result
 {
     pdf_path *path = pdf_get_path(p, handle);
     *placed = path;
+    pdf_log_path_vertices(path, -1);
     if (path->refflag)
         path = copy_path_expanded(p, handle, placed);
     parse_path_options(path, x, y, r, o, flags);
@@ -711,6 +715,13 @@ pdf_path *pdf_fit_path(PDF *p, int handle, double x, double y, pdc_option_result
 }
 
 // ---- drawing --------------------------------------------------------------------------------------
+
+static const char *vertex_type_name(int type)
+{
+    static const char *const names[] = {"addpath", "origin", "move", "line", "control",
+                                        "curve", "circular"};
+    return type >= 0 && type <= pdf_vt_circular ? names[type] : "addpath";
+}
 
 // Index of the first move: points before it belong to no subpath and are never written.
 static int first_move(pdf_path *path)
@@ -832,6 +843,9 @@ static void paint_path_subpaths(pdf_path *path)
 {
     PDF *p = path->p;
     pdf_pathgstate *pgs = path->gs;
+    bool logg = pdc_logg_is_enabled(p->pdc, 3, trc_vecgra);
+    if (logg)
+        pdc_logg(p->pdc, "\n\t\tDraw path:\n\t\tsave\n");
     pdf__save(p);
     apply_pathgstate(path, pgs, pgs->fill, pgs->stroke);
     pdf_pathgstate *prevgs = pgs;
@@ -844,6 +858,8 @@ static void paint_path_subpaths(pdf_path *path)
         if (!final && !drawable(path, i))
             continue;
         pdf_vertex *v = final ? nullptr : vertex_at(path, i);
+        if (logg && !final)
+            pdc_logg(p->pdc, "\t\t[%d] %s: x=%g, y=%g\n", i, vertex_type_name(v->type), v->x, v->y);
         if (!final && v->type != pdf_vt_move)
         {
             if (!skip)
@@ -873,6 +889,9 @@ static void paint_path_subpaths(pdf_path *path)
         }
         if (pending && changed)
         {
+            if (logg)
+                pdc_logg(p->pdc, "\t\t%s%s%s\n", pfill ? "fill " : "", pstroke ? "stroke " : "",
+                         pclose ? "close" : "");
             paint_pending(p, pfill, pstroke, pclose);
             pending = false;
         }
@@ -880,11 +899,15 @@ static void paint_path_subpaths(pdf_path *path)
         {
             if (inner)
             {
+                if (logg)
+                    pdc_logg(p->pdc, "\t\trestore\n");
                 pdf__restore(p);
                 inner = false;
             }
             if (final)
                 break;
+            if (logg)
+                pdc_logg(p->pdc, "\t\tsave\n");
             pdf__save(p);
             inner = true;
             apply_pathgstate(path, gs, fill, stroke);
@@ -896,6 +919,8 @@ static void paint_path_subpaths(pdf_path *path)
         skip = !fill && !stroke;
         pending = write_path_vertex(path, i, &last);
     }
+    if (logg)
+        pdc_logg(p->pdc, "\t\trestore\n");
     pdf__restore(p);
 }
 

@@ -598,3 +598,37 @@ TEST_F(PathTest, FlatteningCountsPoints)
 
 } // namespace
 } // namespace vtest
+
+namespace vtest
+{
+namespace
+{
+
+TEST(PathLogging, DumpsVerticesStatesAndTheDrawAtLevelThree)
+{
+    std::string log = TempPath("path.log");
+    LoggingEnv logging("filename={" + log + "} flush classes={graphics 3}");
+    ClientEnv env;
+    PDF *p = env.New();
+    ASSERT_NE(nullptr, p);
+    PDF_begin_document(p, "", 0, "");
+    PDF_begin_page_ext(p, 100, 100, "");
+    int leaf = PDF_add_path_point(p, -1, 1, 2, "line", "name=tip");
+    std::string ref = "path=" + std::to_string(leaf);
+    int outer = PDF_add_path_point(p, -1, 0, 0, "pathref", ref.c_str());
+    PDF_draw_path(p, outer, 0, 0, "stroke linewidth=2");
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    PDF_delete(p);
+    std::string text = ReadFile(log);
+    EXPECT_NE(std::string::npos, text.find("\t\t[1] line: x=1, y=2, name=\"tip\"\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("\t\t[0] addpath 0: x=0, y=0\n\t\t[0] move: x=0, y=0\n"))
+        << text;
+    EXPECT_NE(std::string::npos, text.find("\t\t\tstroke = true\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("\t\t\tlinewidth = 2\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("\n\t\tDraw path:\n\t\tsave\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("\t\tstroke \n\t\trestore\n")) << text;
+}
+
+} // namespace
+} // namespace vtest
