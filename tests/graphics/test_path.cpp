@@ -508,6 +508,17 @@ TEST_F(PathTest, ReferencesAreExpandedAndGuarded)
         });
     }
     EXPECT_EQ(1434, err);
+
+    // below the depth cap, doubling references still cannot expand without bound
+    prev = Make({{"move", 0, 0, ""}, {"line", 1, 0, ""}});
+    for (int level = 0; level < 24; ++level)
+    {
+        std::string opt = "path=" + std::to_string(prev);
+        int h = PDF_add_path_point(p, -1, 0, 0, "pathref", opt.c_str());
+        prev = PDF_add_path_point(p, h, 1, 1, "pathref", opt.c_str());
+    }
+    EXPECT_EQ(1434, Errnum([&] { PDF_info_path(p, prev, "numpoints", ""); }, &msg));
+    EXPECT_EQ(0u, msg.find("Option 'path' has bad path handle ")) << msg;
 }
 
 // ---- life across documents ----------------------------------------------------------------------
