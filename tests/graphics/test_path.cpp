@@ -643,3 +643,45 @@ TEST(PathLogging, DumpsVerticesStatesAndTheDrawAtLevelThree)
 
 } // namespace
 } // namespace vtest
+
+namespace vtest
+{
+namespace
+{
+
+// Drawn path objects as two independent renderers see them.
+TEST_F(PathTest, RenderedByTwoReaders)
+{
+    std::string pdf = Path("path-render.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, pdf.c_str(), 0, ""));
+    PDF_begin_page_ext(p, 200, 200, "");
+    int square = PDF_add_path_point(p, -1, 50, 50, "rect", "width=80 height=80");
+    PDF_draw_path(p, square, 0, 0, "fill fillcolor=red round=30");
+    int ring = PDF_add_path_point(p, -1, 150, 150, "circle", "radius=30");
+    PDF_add_path_point(p, ring, 150, 150, "circle", "radius=15");
+    PDF_draw_path(p, ring, 0, 0, "fill fillcolor=blue fillrule=evenodd");
+    int bar = PDF_add_path_point(p, -1, 0, 0, "move", "");
+    PDF_add_path_point(p, bar, 40, 0, "line", "");
+    PDF_draw_path(p, bar, 150, 50, "stroke strokecolor=lime linewidth=5 scale=2");
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    ASSERT_QPDF_OK(pdf);
+    std::vector<std::string> files;
+    ASSERT_TRUE(RenderWithBoth(pdf, Path("path-render"), &files));
+    for (const std::string &file : files)
+    {
+        SCOPED_TRACE(file);
+        Image img;
+        ASSERT_TRUE(ReadPpm(file, &img));
+        EXPECT_EQ("255 0 0", Pixel(img, 50, 50)) << "inside the rounded square";
+        EXPECT_EQ("255 0 0", Pixel(img, 50, 12)) << "the middle of its lower side";
+        EXPECT_EQ("255 255 255", Pixel(img, 12, 12)) << "its rounded-off corner";
+        EXPECT_EQ("0 0 255", Pixel(img, 150, 172)) << "the ring";
+        EXPECT_EQ("255 255 255", Pixel(img, 150, 150)) << "the even-odd hole";
+        EXPECT_EQ("0 255 0", Pixel(img, 195, 53)) << "on the bar, twice as long and as wide";
+        EXPECT_EQ("255 255 255", Pixel(img, 180, 60)) << "beyond the doubled line width";
+    }
+}
+
+} // namespace
+} // namespace vtest
