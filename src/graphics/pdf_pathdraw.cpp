@@ -1133,6 +1133,48 @@ static void free_polyline_points(void *opaque, void *mem)
     pl->p = nullptr;
 }
 
+// The points vertex i adds to its polyline after the previous point `prev` (all placed):
+// none for control vertices, sampled pieces for curves and arcs, else its own point. With
+// `out` null only the count. A circular vertex whose points admit no arc adds a straight
+// piece to its end point, so that every counted place is filled.
+static size_t segment_points(pdf_path *path, int i, const pdc_vector *prev, double flatness,
+                             pdc_vector *out)
+{
+    const pdc_matrix *M = &path->matrix;
+    pdf_vertex *v = vertex_at(path, i);
+    pdc_vector P = pdc_transform_xy(M, v->x, v->y);
+    if (v->type == pdf_vt_control)
+        return 0;
+    if (v->type == pdf_vt_curve)
+    {
+        int steps = pdc_get_curve_steps(prev, &P, flatness);
+        if (out != nullptr)
+        {
+            pdf_vertex *c1 = vertex_at(path, i - 2), *c2 = vertex_at(path, i - 1);
+            pdc_vector P1 = pdc_transform_xy(M, c1->x, c1->y);
+            pdc_vector P2 = pdc_transform_xy(M, c2->x, c2->y);
+            pdc_bezier_to_polyline(prev, &P1, &P2, &P, steps, out);
+        }
+        return static_cast<size_t>(steps);
+    }
+    if (v->type == pdf_vt_circular)
+    {
+        pdf_vertex *c = vertex_at(path, i - 1);
+        pdc_vector T = pdc_transform_xy(M, c->x, c->y);
+        pdc_circle_arc arc;
+        if (pdc_circular_arc_points(prev, &P, &T, &arc))
+        {
+            int steps = pdc_get_arc_steps(&arc, flatness);
+            if (out != nullptr)
+                pdc_arc_to_polyline(&arc, steps, out, 1);
+            return static_cast<size_t>(steps);
+        }
+    }
+    if (out != nullptr)
+        *out = P;
+    return 1;
+}
+
 int pdf_path2polylines(pdf_path *path, pdc_polyline **list, pdc_rectangle *box, double flatness)
 {
     PDF *p = path->p;
@@ -1151,98 +1193,47 @@ int pdf_path2polylines(pdf_path *path, pdc_polyline **list, pdc_rectangle *box, 
                        nullptr, nullptr));
     *list = pls;
     const pdc_matrix *M = &path->matrix;
-    // size pass: points counted in size_t, sampled pieces capped per segment
-    size_t *sizes = static_cast<size_t *>(pdc_calloc_tmp(
-        pdc, sizeof(size_t) * static_cast<size_t>(n), "pdf_path2polylines", nullptr, nullptr));
-    int s = -1;
-    pdc_vector prev = {0, 0};
-    for (int i = 0; i < path->nvertices; ++i)
+    // two passes, sizes then points; points before the first move belong to no polyline
+    for (int pass = 0; pass < 2; ++pass)
     {
-        pdf_vertex *v = vertex_at(path, i);
-        pdc_vector P = pdc_transform_xy(M, v->x, v->y);
-        if (v->type == pdf_vt_move)
-            ++s;
-        if (s < 0 || v->type == pdf_vt_control)
-            continue;
-        size_t add = 1;
-        if (v->type == pdf_vt_curve)
-            add = static_cast<size_t>(pdc_get_curve_steps(&prev, &P, flatness));
-        else if (v->type == pdf_vt_circular)
+        int s = -1;
+        pdc_vector prev = {0, 0};
+        for (int i = 0; i < path->nvertices; ++i)
         {
-            pdf_vertex *c = vertex_at(path, i - 1);
-            pdc_vector T = pdc_transform_xy(M, c->x, c->y);
-            pdc_circle_arc arc;
-            add = pdc_circular_arc_points(&prev, &P, &T, &arc)
-                      ? static_cast<size_t>(pdc_get_arc_steps(&arc, flatness))
-                      : 1;
-        }
-        sizes[s] += add;
-        if (sizes[s] > PDF_MAX_POLYLINE_POINTS)
-        {
-            pdc_error(pdc, 1000, "pdf_path2polylines", nullptr, nullptr, nullptr);
-            return 0;
-        }
-        prev = P;
-    }
-    for (int k = 0; k < n; ++k)
-    {
-        if (sizes[k] == 0)
-            continue;
-        pdc_polyline *pl = static_cast<pdc_polyline *>(pdc_calloc_tmp(
-            pdc, sizeof(pdc_polyline), "pdf_path2polylines", pdc, free_polyline_points));
-        pl->p = static_cast<pdc_vector *>(
-            pdc_malloc(pdc, sizeof(pdc_vector) * sizes[k], "pdf_path2polylines"));
-        pls[k] = *pl;
-        pls[k].np = 0;
-        pl->np = 0;
-    }
-    // fill pass
-    s = -1;
-    for (int i = 0; i < path->nvertices; ++i)
-    {
-        pdf_vertex *v = vertex_at(path, i);
-        pdc_vector P = pdc_transform_xy(M, v->x, v->y);
-        if (v->type == pdf_vt_move)
-            ++s;
-        // points before the first move belong to no polyline
-        if (s < 0 || v->type == pdf_vt_control)
-            continue;
-        pdc_polyline *pl = &pls[s];
-        if (v->type == pdf_vt_curve)
-        {
-            pdf_vertex *c1 = vertex_at(path, i - 2), *c2 = vertex_at(path, i - 1);
-            pdc_vector P1 = pdc_transform_xy(M, c1->x, c1->y);
-            pdc_vector P2 = pdc_transform_xy(M, c2->x, c2->y);
-            int steps = pdc_get_curve_steps(&prev, &P, flatness);
-            pdc_bezier_to_polyline(&prev, &P1, &P2, &P, steps, pl->p + pl->np);
-            pl->np += steps;
-        }
-        else if (v->type == pdf_vt_circular)
-        {
-            pdf_vertex *c = vertex_at(path, i - 1);
-            pdc_vector T = pdc_transform_xy(M, c->x, c->y);
-            pdc_circle_arc arc;
-            if (pdc_circular_arc_points(&prev, &P, &T, &arc))
+            pdf_vertex *v = vertex_at(path, i);
+            if (v->type == pdf_vt_move)
+                ++s;
+            if (s < 0)
+                continue;
+            pdc_polyline *pl = &pls[s];
+            size_t np = static_cast<size_t>(pl->np);
+            size_t add = segment_points(path, i, &prev, flatness, pass == 0 ? nullptr : pl->p + np);
+            if (np + add > PDF_MAX_POLYLINE_POINTS)
             {
-                int steps = pdc_get_arc_steps(&arc, flatness);
-                pdc_arc_to_polyline(&arc, steps, pl->p + pl->np, 1);
-                pl->np += steps;
+                pdc_error(pdc, 1000, "pdf_path2polylines", nullptr, nullptr, nullptr);
+                return 0;
             }
-            else
-            {
-                // no arc through the points: a straight piece to the end point
-                pl->p[pl->np++] = P;
-            }
+            pl->np = static_cast<int>(np + add);
+            if (v->type != pdf_vt_control)
+                prev = pdc_transform_xy(M, v->x, v->y);
         }
-        else
+        if (pass == 1)
+            break;
+        for (int k = 0; k < n; ++k)
         {
-            pl->p[pl->np++] = P;
+            // the point arrays are freed with the temporary memory of the call
+            pdc_polyline *holder = static_cast<pdc_polyline *>(pdc_calloc_tmp(
+                pdc, sizeof(pdc_polyline), "pdf_path2polylines", pdc, free_polyline_points));
+            if (pls[k].np > 0)
+                holder->p = static_cast<pdc_vector *>(pdc_malloc(
+                    pdc, sizeof(pdc_vector) * static_cast<size_t>(pls[k].np), "pdf_path2polylines"));
+            pls[k].p = holder->p;
+            pls[k].np = 0;
         }
-        prev = P;
     }
     if (box != nullptr)
         for (int k = 0; k < n; ++k)
             for (int j = 0; j < pls[k].np; ++j)
                 pdc_rect_add_point(box, &pls[k].p[j]);
-    return s + 1;
+    return n;
 }
