@@ -147,6 +147,7 @@ void svg_parse_pathdata(pdc_core *pdc, double x, double y, int rectify, const ch
     pdc_vector cur = {0, 0}, start = {0, 0};
     pdc_vector ctrl = {0, 0}; // reflected control point of S and T
     char prevcmd = 0;
+    bool reopen = false; // a drawing command after a close starts a subpath at the same point
     skip_separators(&sc);
     if (sc.s < sc.end && *sc.s != 'M' && *sc.s != 'm')
     {
@@ -172,8 +173,12 @@ void svg_parse_pathdata(pdc_core *pdc, double x, double y, int rectify, const ch
             cb->closepath(ctx);
             cur = start;
             prevcmd = 'Z';
+            reopen = true;
             continue;
         }
+        if (reopen && up != 'M')
+            cb->moveto(ctx, start.x + x, start.y + y);
+        reopen = false;
         // a command repeats while numbers follow; each round consumes input
         bool first = true;
         do

@@ -299,6 +299,8 @@ TEST_F(PathTest, SvgPathDataBecomesVertices)
          "2 0 0\n3 10 0\n3 10 10\n"},
         {"relative commands, implicit lines after a move, H and V", 5, 5,
          "svgpath={m1 1 2 0 v3 h-2z}", "2 6 6\n3 8 6\n3 8 9\n3 6 9\n"},
+        {"a line after a close starts a new subpath at the closed one's start", 0, 0,
+         "svgpath={M1 1 L5 1 Z L3 3}", "2 1 1\n3 5 1\n2 1 1\n3 3 3\n"},
         {"compact numbers", 0, 0, "svgpath={M.5-.5l1e1.5}", "2 0.5 -0.5\n3 10.5 0\n"},
         {"cubic and smooth cubic", 0, 0, "svgpath={M0 0C1 1 2 1 3 0S5 -1 6 0}",
          "2 0 0\n4 1 1\n4 2 1\n5 3 0\n4 4 -1\n4 5 -1\n5 6 0\n"},
