@@ -15,12 +15,19 @@
 #include "svg/svg_pathdata.h"
 #include "options/pdc_optlist.h"
 
-static constexpr pdc_keyword_entry vertextype_keylist[] = {
-    {"origin", pdf_vt_origin},   {"move", pdf_vt_move},         {"line", pdf_vt_line},
-    {"control", pdf_vt_control}, {"curve", pdf_vt_curve},       {"circular", pdf_vt_circular},
-    {"elliptical", pdf_vt_elliptical}, {"rect", pdf_vt_rect},   {"circle", pdf_vt_circle},
-    {"ellipse", pdf_vt_ellipse}, {"addpath", pdf_vt_addpath},   {"pathref", pdf_vt_pathref},
-    {nullptr, 0}};
+static constexpr pdc_keyword_entry vertextype_keylist[] = {{"origin", pdf_vt_origin},
+                                                           {"move", pdf_vt_move},
+                                                           {"line", pdf_vt_line},
+                                                           {"control", pdf_vt_control},
+                                                           {"curve", pdf_vt_curve},
+                                                           {"circular", pdf_vt_circular},
+                                                           {"elliptical", pdf_vt_elliptical},
+                                                           {"rect", pdf_vt_rect},
+                                                           {"circle", pdf_vt_circle},
+                                                           {"ellipse", pdf_vt_ellipse},
+                                                           {"addpath", pdf_vt_addpath},
+                                                           {"pathref", pdf_vt_pathref},
+                                                           {nullptr, 0}};
 static_assert(pdc_keytable_ok(vertextype_keylist));
 
 // ---- records --------------------------------------------------------------------------------
@@ -154,8 +161,8 @@ void pdf_add_path_vertex(PDF *p, int handle, double x, double y, int type)
 
 pdf_pathgstate *pdf_new_pathgstate(PDF *p)
 {
-    pdf_pathgstate *gs =
-        static_cast<pdf_pathgstate *>(pdc_calloc(p->pdc, sizeof(pdf_pathgstate), "pdf_new_pathgstate"));
+    pdf_pathgstate *gs = static_cast<pdf_pathgstate *>(
+        pdc_calloc(p->pdc, sizeof(pdf_pathgstate), "pdf_new_pathgstate"));
     gs->fill = gs->stroke = gs->close = -1;
     gs->round = -1.0;
     gs->fillrule = -1;
@@ -205,7 +212,8 @@ void pdf_transform_path_vertex(PDF *p, const pdc_matrix *M, int handle, int i)
     pdc_transform_point(M, v->x, v->y, &v->x, &v->y);
 }
 
-// ---- diagnostic dumps ----------------------------------------------------------------------------
+// ---- diagnostic dumps
+// ----------------------------------------------------------------------------
 
 static void log_vertex_list(PDF *p, pdf_path *path, int from, int depth)
 {
@@ -214,8 +222,8 @@ static void log_vertex_list(PDF *p, pdf_path *path, int from, int depth)
     {
         pdf_vertex *v = pdc_vtr_at<pdf_vertex>(path->vertices, i);
         if (v->type > 0)
-            pdc_logg(pdc, "\t\t[%d] %s: x=%g, y=%g", i, pdc_get_keyword(v->type, vertextype_keylist),
-                     v->x, v->y);
+            pdc_logg(pdc, "\t\t[%d] %s: x=%g, y=%g", i,
+                     pdc_get_keyword(v->type, vertextype_keylist), v->x, v->y);
         else
             pdc_logg(pdc, "\t\t[%d] addpath %d: x=%g, y=%g", i, -v->type, v->x, v->y);
         if (v->name != nullptr)
@@ -312,11 +320,11 @@ static bool reaches(PDF *p, int from, int target, int depth, unsigned char *seen
 static void check_reference(PDF *p, int handle, int ref)
 {
     size_t n = static_cast<size_t>(pdc_hvtr_end(p->paths));
-    unsigned char *seen =
-        static_cast<unsigned char *>(pdc_calloc_tmp(p->pdc, n, "check_reference", nullptr, nullptr));
+    unsigned char *seen = static_cast<unsigned char *>(
+        pdc_calloc_tmp(p->pdc, n, "check_reference", nullptr, nullptr));
     if (reaches(p, ref, handle, 1, seen))
-        pdc_error(p->pdc, 1434, "path", pdc_errprintf(p->pdc, "%d", pdc_get_client_handle(p->pdc, ref)),
-                  "path", nullptr);
+        pdc_error(p->pdc, 1434, "path",
+                  pdc_errprintf(p->pdc, "%d", pdc_get_client_handle(p->pdc, ref)), "path", nullptr);
 }
 
 // Whether some other path refers to path `handle`. Does not raise.
@@ -423,8 +431,8 @@ static void shape_point(pdf_path *path, int vi, int type, const point_values *pv
     pdf_pathgstate *gs = nullptr;
     if (v->gs != nullptr)
     {
-        gs = static_cast<pdf_pathgstate *>(pdc_malloc_tmp(p->pdc, sizeof *gs, "shape_point",
-                                                          nullptr, nullptr));
+        gs = static_cast<pdf_pathgstate *>(
+            pdc_malloc_tmp(p->pdc, sizeof *gs, "shape_point", nullptr, nullptr));
         *gs = *v->gs;
     }
     char *name = v->name != nullptr ? pdc_strdup_tmp(p->pdc, v->name) : nullptr;
@@ -460,12 +468,12 @@ static void shape_point(pdf_path *path, int vi, int type, const point_values *pv
         if (ry > pv->height * 0.5)
             ry = pv->height * 0.5;
         // corners: arc end, then the line end that follows it
-        double ccw_pts[9][2] = {{x0, y0 + ry}, {x0 + rx, y0}, {x1 - rx, y0}, {x1, y0 + ry},
-                                {x1, y1 - ry}, {x1 - rx, y1}, {x0 + rx, y1}, {x0, y1 - ry},
-                                {x0, y0 + ry}};
-        double cw_pts[9][2] = {{x0 + rx, y0}, {x0, y0 + ry}, {x0, y1 - ry}, {x0 + rx, y1},
-                               {x1 - rx, y1}, {x1, y1 - ry}, {x1, y0 + ry}, {x1 - rx, y0},
-                               {x0 + rx, y0}};
+        double ccw_pts[9][2] = {{x0, y0 + ry}, {x0 + rx, y0}, {x1 - rx, y0},
+                                {x1, y0 + ry}, {x1, y1 - ry}, {x1 - rx, y1},
+                                {x0 + rx, y1}, {x0, y1 - ry}, {x0, y0 + ry}};
+        double cw_pts[9][2] = {{x0 + rx, y0}, {x0, y0 + ry}, {x0, y1 - ry},
+                               {x0 + rx, y1}, {x1 - rx, y1}, {x1, y1 - ry},
+                               {x1, y0 + ry}, {x1 - rx, y0}, {x0 + rx, y0}};
         double(*pts)[2] = cw ? cw_pts : ccw_pts;
         v->x = pts[0][0];
         v->y = pts[0][1];
@@ -582,8 +590,7 @@ static void svg_lineto(void *ctx, double x, double y)
     pdf_append_vertex(c->path, x, y, pdf_vt_line);
 }
 
-static void svg_curveto(void *ctx, double x1, double y1, double x2, double y2, double x3,
-                        double y3)
+static void svg_curveto(void *ctx, double x1, double y1, double x2, double y2, double x3, double y3)
 {
     svgpath_context *c = static_cast<svgpath_context *>(ctx);
     pdf_append_vertex(c->path, x1, y1, pdf_vt_control);
@@ -677,25 +684,26 @@ static void add_svgpath(pdf_path *path, int prev, bool marked_prev, const char *
 static constexpr pdc_keyword_entry dasharray_keylist[] = {{"none", 2147483647}, {nullptr, 0}};
 static_assert(pdc_keytable_ok(dasharray_keylist));
 
-#define PATH_DRAWING_OPTIONS                                                                       \
-    {"stroke", pdc_booleanlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 0.0, nullptr, 0},                   \
-        {"fill", pdc_booleanlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 0.0, nullptr, 0},                 \
-        {"fillcolor", pdc_stringlist, PDC_OPTF_MARKRESULT, 1, 6, 0.0, 127.0, nullptr, 0},           \
+#define PATH_DRAWING_OPTIONS                                                                         \
+    {"stroke", pdc_booleanlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 0.0, nullptr, 0},                    \
+        {"fill", pdc_booleanlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 0.0, nullptr, 0},                  \
+        {"fillcolor", pdc_stringlist, PDC_OPTF_MARKRESULT, 1, 6, 0.0, 127.0, nullptr, 0},            \
         {"fillrule", pdc_keywordlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 0.0, pdf_fillrule_keylist, 0}, \
         {"cliprule", pdc_keywordlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 0.0, pdf_fillrule_keylist, 0}, \
-        {"strokecolor", pdc_stringlist, PDC_OPTF_MARKRESULT, 1, 6, 0.0, 127.0, nullptr, 0},         \
-        {"linewidth", pdc_scalarlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 1e18, nullptr, 0},            \
-        {"linecap", pdc_integerlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 2.0, pdf_linecap_keylist, 0},  \
-        {"linejoin", pdc_integerlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 2.0, pdf_linejoin_keylist,    \
-         0},                                                                                       \
-        {"dasharray", pdc_scalarlist, PDC_OPTF_MARKRESULT, 0, PDF_MAX_PATH_DASH, 1.5e-05, 1e18,     \
-         dasharray_keylist, 0},                                                                    \
-        {"dashphase", pdc_scalarlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 1e18, nullptr, 0},            \
-        {"miterlimit", pdc_scalarlist, PDC_OPTF_MARKRESULT, 1, 1, 1.0, 1e18, nullptr, 0},           \
-        {"flatness", pdc_scalarlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 100.0, nullptr, 0},            \
-        {"gstate", pdc_gstatehandle, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 0.0, nullptr, 0},              \
-        {"close", pdc_booleanlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 0.0, nullptr, 0},                \
-        {"round", pdc_scalarlist, PDC_OPTF_MARKRESULT, 1, 1, -1e18, 1e18, nullptr, 0}
+        {"strokecolor", pdc_stringlist, PDC_OPTF_MARKRESULT, 1, 6, 0.0, 127.0, nullptr, 0},          \
+        {"linewidth", pdc_scalarlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 1e18, nullptr, 0},             \
+        {"linecap", pdc_integerlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 2.0, pdf_linecap_keylist, 0},   \
+        {"linejoin", pdc_integerlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 2.0, pdf_linejoin_keylist, 0}, \
+        {"dasharray", pdc_scalarlist, PDC_OPTF_MARKRESULT, 0, PDF_MAX_PATH_DASH,                     \
+         1.5e-05,     1e18,           dasharray_keylist,   0},                                       \
+        {"dashphase", pdc_scalarlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 1e18, nullptr, 0},             \
+        {"miterlimit", pdc_scalarlist, PDC_OPTF_MARKRESULT, 1, 1, 1.0, 1e18, nullptr, 0},            \
+        {"flatness", pdc_scalarlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 100.0, nullptr, 0},             \
+        {"gstate", pdc_gstatehandle, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 0.0, nullptr, 0},               \
+        {"close", pdc_booleanlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 0.0, nullptr, 0},                 \
+    {                                                                                                \
+        "round", pdc_scalarlist, PDC_OPTF_MARKRESULT, 1, 1, -1e18, 1e18, nullptr, 0                  \
+    }
 
 static constexpr pdc_option_def movepoint_options[] = {
     {"svgpath", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
@@ -784,9 +792,8 @@ int pdf__add_path_point(PDF *p, int handle, double x, double y, const char *type
     // path as it was
     pdc_option_result *r = nullptr;
     if (optlist != nullptr && *optlist != '\0')
-        r = pdc_parse_optionlist(pdc, optlist, starts_subpath(vt) ? movepoint_options
-                                                                  : otherpoint_options,
-                                 pdc_true);
+        r = pdc_parse_optionlist(
+            pdc, optlist, starts_subpath(vt) ? movepoint_options : otherpoint_options, pdc_true);
     point_values pv = {};
     unsigned int flags = 0;
     int ref = -1;

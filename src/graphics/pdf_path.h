@@ -32,7 +32,7 @@ enum pdf_vertextype
 #define PDF_VERTEX_RELATIVE 0x1
 #define PDF_VERTEX_RADIANS 0x2
 #define PDF_VERTEX_POLAR 0x4
-#define PDF_VERTEX_BORROWED 0x200 // name and drawing state belong to another vertex
+#define PDF_VERTEX_BORROWED 0x200  // name and drawing state belong to another vertex
 #define PDF_VERTEX_EMPTYMOVE 0x400 // a move followed directly by another move
 
 // Reference chains deeper than this, or expanding to more vertices, are refused.
@@ -199,8 +199,7 @@ void pdf_release_path_copy(pdf_path *path);
 
 // One polyline per subpath of the placed path into list (temporary memory of the call);
 // returns the number of polylines. Raises 2207 beyond 1024 subpaths, 1000.
-int pdf_path2polylines(pdf_path *path, pdc_polyline **list, pdc_rectangle *box,
-                       double flatness);
+int pdf_path2polylines(pdf_path *path, pdc_polyline **list, pdc_rectangle *box, double flatness);
 
 // Parses a draw option list only to raise its errors now. Raises option errors.
 void pdf_check_drawpath_optlist(PDF *p, const char *optlist);

@@ -19,14 +19,12 @@
 int pdf_path_is_referenced(PDF *p, int handle);
 
 static constexpr pdc_keyword_entry fitmethod_keylist[] = {
-    {"nofit", pdc_nofit}, {"clip", pdc_clip},     {"auto", pdc_tauto},
-    {"slice", pdc_slice}, {"meet", pdc_meet},     {"entire", pdc_entire},
-    {nullptr, 0}};
+    {"nofit", pdc_nofit}, {"clip", pdc_clip},     {"auto", pdc_tauto}, {"slice", pdc_slice},
+    {"meet", pdc_meet},   {"entire", pdc_entire}, {nullptr, 0}};
 static_assert(pdc_keytable_ok(fitmethod_keylist));
 
 static constexpr pdc_keyword_entry position_keylist[] = {
-    {"left", 1000}, {"bottom", 2000}, {"center", 50}, {"right", 1100}, {"top", 2100},
-    {nullptr, 0}};
+    {"left", 1000}, {"bottom", 2000}, {"center", 50}, {"right", 1100}, {"top", 2100}, {nullptr, 0}};
 static_assert(pdc_keytable_ok(position_keylist));
 
 static constexpr pdc_keyword_entry orientate_keylist[] = {
@@ -39,7 +37,7 @@ static_assert(pdc_keytable_ok(subpaths_keylist));
 static constexpr pdc_keyword_entry dashnone_keylist[] = {{"none", 2147483647}, {nullptr, 0}};
 static_assert(pdc_keytable_ok(dashnone_keylist));
 
-#define PATH_PLACEMENT_OPTIONS                                                                     \
+#define PATH_PLACEMENT_OPTIONS                                                                      \
     {"stroke", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                                     \
         {"fill", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                                   \
         {"fillcolor", pdc_stringlist, 0, 1, 6, 0.0, 127.0, nullptr, 0},                             \
@@ -65,12 +63,14 @@ static_assert(pdc_keytable_ok(dashnone_keylist));
         {"position", pdc_scalarlist, 0, 1, 2, -1e18, 1e18, position_keylist, 0},                    \
         {"align", pdc_scalarlist, 0, 2, 2, -1e18, 1e18, nullptr, 0},                                \
         {"orientate", pdc_scalarlist, 0, 1, 1, -1e18, 1e18, orientate_keylist, 0},                  \
-        {"scale", pdc_scalarlist, PDC_OPTF_NONZERO, 1, 2, -1e18, 1e18, nullptr, 0},                \
+        {"scale", pdc_scalarlist, PDC_OPTF_NONZERO, 1, 2, -1e18, 1e18, nullptr, 0},                 \
         {"mirroring", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                              \
         {"transform", pdc_scalarlist, 0, 6, 6, -1e18, 1e18, nullptr, 0},                            \
         {"showborder", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                             \
         {"clip", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                                   \
-        {"name", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0}
+    {                                                                                               \
+        "name", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0                                     \
+    }
 
 static constexpr pdc_option_def drawpath_options[] = {
     PATH_PLACEMENT_OPTIONS,
@@ -88,10 +88,10 @@ static constexpr pdc_option_def infopath_options[] = {
 static_assert(pdc_check_option_table(infopath_options));
 
 static constexpr pdc_keyword_entry info_keylist[] = {
-    {"bboxwidth", 0},  {"bboxheight", 1},   {"objectwidth", 2}, {"objectheight", 3},
-    {"fitscalex", 4},  {"fitscaley", 5},    {"width", 6},       {"height", 7},
-    {"x1", 8},         {"y1", 9},           {"x2", 10},         {"y2", 11},
-    {"x3", 12},        {"y3", 13},          {"x4", 14},         {"y4", 15},
+    {"bboxwidth", 0},    {"bboxheight", 1}, {"objectwidth", 2}, {"objectheight", 3},
+    {"fitscalex", 4},    {"fitscaley", 5},  {"width", 6},       {"height", 7},
+    {"x1", 8},           {"y1", 9},         {"x2", 10},         {"y2", 11},
+    {"x3", 12},          {"y3", 13},        {"x4", 14},         {"y4", 15},
     {"boundingbox", 16}, {"numpoints", 17}, {"px", 18},         {"py", 19},
     {nullptr, 0}};
 static_assert(pdc_keytable_ok(info_keylist));
@@ -169,10 +169,10 @@ static bool same_pathgstate(const pdf_pathgstate *a, const pdf_pathgstate *b)
            pdf_coloropt_equal(&x.fillcolor, &y.fillcolor) && x.fillrule == y.fillrule &&
            pdf_coloropt_equal(&x.strokecolor, &y.strokecolor) && x.linewidth == y.linewidth &&
            x.linecap == y.linecap && x.linejoin == y.linejoin && x.dashcount == y.dashcount &&
-           (x.dashcount <= 0 ||
-            memcmp(x.dasharray, y.dasharray, sizeof(double) * static_cast<size_t>(x.dashcount)) == 0) &&
-           x.dashphase == y.dashphase && x.miterlimit == y.miterlimit &&
-           x.flatness == y.flatness && x.gstate == y.gstate;
+           (x.dashcount <= 0 || memcmp(x.dasharray, y.dasharray,
+                                       sizeof(double) * static_cast<size_t>(x.dashcount)) == 0) &&
+           x.dashphase == y.dashphase && x.miterlimit == y.miterlimit && x.flatness == y.flatness &&
+           x.gstate == y.gstate;
 }
 
 // ---- vertex lists of one operation -------------------------------------------------------------
@@ -198,7 +198,8 @@ static void save_path_vertices(pdf_path *path)
     path->nvertices = 0;
 }
 
-static pdf_vertex *push_borrowed(pdf_path *path, const pdf_vertex *src, double x, double y, int type)
+static pdf_vertex *push_borrowed(pdf_path *path, const pdf_vertex *src, double x, double y,
+                                 int type)
 {
     pdf_vertex *v = pdf_push_vertex(path, x, y, type);
     v->flags = src->flags | PDF_VERTEX_BORROWED;
@@ -278,9 +279,9 @@ static void build_fitted_vertices(pdf_path *path)
         pdc_vector *pts = static_cast<pdc_vector *>(
             pdc_malloc_tmp(p->pdc, sizeof(pdc_vector) * static_cast<size_t>(count),
                            "build_fitted_vertices", nullptr, nullptr));
-        int *types = static_cast<int *>(pdc_malloc_tmp(
-            p->pdc, sizeof(int) * static_cast<size_t>(count), "build_fitted_vertices", nullptr,
-            nullptr));
+        int *types =
+            static_cast<int *>(pdc_malloc_tmp(p->pdc, sizeof(int) * static_cast<size_t>(count),
+                                              "build_fitted_vertices", nullptr, nullptr));
         for (int k = 0; k < end - i; ++k)
         {
             pdf_vertex *v = pdc_vtr_at<pdf_vertex>(src, i + k);
@@ -359,8 +360,9 @@ static void expand_path_refs(pdf_path *copy, PDF *p, int handle, double dx, doub
 {
     pdf_path *src = pdc_hvtr_at<pdf_path>(p->paths, handle);
     if (depth > PDF_MAX_PATHREF_DEPTH)
-        pdc_error(p->pdc, 1434, "path", pdc_errprintf(p->pdc, "%d", pdc_get_client_handle(p->pdc, handle)),
-                  "path", nullptr);
+        pdc_error(p->pdc, 1434, "path",
+                  pdc_errprintf(p->pdc, "%d", pdc_get_client_handle(p->pdc, handle)), "path",
+                  nullptr);
     for (int i = 0; i < src->nvertices; ++i)
     {
         if (++*budget > PDF_MAX_PATH_VERTICES)
@@ -401,7 +403,8 @@ static pdf_path *copy_path_expanded(PDF *p, int handle, pdf_path *volatile *plac
     return copy;
 }
 
-// ---- placement ------------------------------------------------------------------------------------
+// ---- placement
+// ------------------------------------------------------------------------------------
 
 static void set_attachment_point(pdf_path *path, const char *value, pdc_vector *out)
 {
@@ -470,12 +473,13 @@ static void parse_path_options(pdf_path *path, double x, double y, pdc_option_re
     {
         double px = v2[0], py = n > 1 ? v2[1] : v2[0];
         // keywords: left/right horizontally, bottom/top vertically
-        auto conv = [](double v, bool horizontal) {
+        auto conv = [](double v, bool horizontal)
+        {
             if (v == 1000 || v == 2000)
                 return 0.0;
             if (v == 1100 || v == 2100)
                 return 100.0;
-            (void) horizontal;
+            (void)horizontal;
             return v;
         };
         if (n == 1 && (v2[0] == 2000 || v2[0] == 2100))
@@ -714,12 +718,13 @@ pdf_path *pdf_fit_path(PDF *p, int handle, double x, double y, pdc_option_result
     return path;
 }
 
-// ---- drawing --------------------------------------------------------------------------------------
+// ---- drawing
+// --------------------------------------------------------------------------------------
 
 static const char *vertex_type_name(int type)
 {
-    static const char *const names[] = {"addpath", "origin", "move", "line", "control",
-                                        "curve", "circular"};
+    static const char *const names[] = {"addpath", "origin", "move",    "line",
+                                        "control", "curve",  "circular"};
     return type >= 0 && type <= pdf_vt_circular ? names[type] : "addpath";
 }
 
@@ -1059,7 +1064,8 @@ double pdf__info_path(PDF *p, int handle, const char *keyword, const char *optli
 
 void pdf_check_drawpath_optlist(PDF *p, const char *optlist)
 {
-    pdc_cleanup_optionlist(p->pdc, pdc_parse_optionlist(p->pdc, optlist, drawpath_options, pdc_true));
+    pdc_cleanup_optionlist(p->pdc,
+                           pdc_parse_optionlist(p->pdc, optlist, drawpath_options, pdc_true));
 }
 
 void pdf_draw_mbox_path(PDF *p, const pdc_rectangle *rect, int sides, int mark, const char *optlist)
@@ -1081,8 +1087,7 @@ void pdf_draw_mbox_path(PDF *p, const pdc_rectangle *rect, int sides, int mark, 
         int before = (side + 3) % 4;
         if (added == 0 || (sides & (1 << before)) == 0)
             pdf_append_vertex(path, corners[side].x, corners[side].y, pdf_vt_move);
-        pdf_append_vertex(path, corners[(side + 1) % 4].x, corners[(side + 1) % 4].y,
-                          pdf_vt_line);
+        pdf_append_vertex(path, corners[(side + 1) % 4].x, corners[(side + 1) % 4].y, pdf_vt_line);
         ++added;
     }
     path->internal = mark;
@@ -1124,7 +1129,8 @@ void pdf_get_path_bbox(PDF *p, int handle, pdc_rectangle *box)
     *box = opts.box;
 }
 
-// ---- flattening ------------------------------------------------------------------------------------
+// ---- flattening
+// ------------------------------------------------------------------------------------
 
 static void free_polyline_points(void *opaque, void *mem)
 {
@@ -1225,8 +1231,9 @@ int pdf_path2polylines(pdf_path *path, pdc_polyline **list, pdc_rectangle *box, 
             pdc_polyline *holder = static_cast<pdc_polyline *>(pdc_calloc_tmp(
                 pdc, sizeof(pdc_polyline), "pdf_path2polylines", pdc, free_polyline_points));
             if (pls[k].np > 0)
-                holder->p = static_cast<pdc_vector *>(pdc_malloc(
-                    pdc, sizeof(pdc_vector) * static_cast<size_t>(pls[k].np), "pdf_path2polylines"));
+                holder->p = static_cast<pdc_vector *>(
+                    pdc_malloc(pdc, sizeof(pdc_vector) * static_cast<size_t>(pls[k].np),
+                               "pdf_path2polylines"));
             pls[k].p = holder->p;
             pls[k].np = 0;
         }

@@ -135,12 +135,12 @@ static void register_svg_errors(pdc_core *pdc)
 {
     pdc_register_errtab(pdc, PDC_ERRTAB_SVG, svg_errors, 3);
     if (pdc->pr->err_tables[PDC_ERRTAB_SVG].blocks == nullptr)
-        pdc_error(pdc, 1000, "svg_parse_pathdata",
-                  pdc_errprintf(pdc, "%zu", sizeof(pdc_errblock)), nullptr, nullptr);
+        pdc_error(pdc, 1000, "svg_parse_pathdata", pdc_errprintf(pdc, "%zu", sizeof(pdc_errblock)),
+                  nullptr, nullptr);
 }
 
-void svg_parse_pathdata(pdc_core *pdc, double x, double y, int rectify, const char *data,
-                        void *ctx, const svg_pathdata_callbacks *cb)
+void svg_parse_pathdata(pdc_core *pdc, double x, double y, int rectify, const char *data, void *ctx,
+                        const svg_pathdata_callbacks *cb)
 {
     register_svg_errors(pdc);
     scanner sc = {pdc, data, data + strlen(data)};
@@ -162,7 +162,7 @@ void svg_parse_pathdata(pdc_core *pdc, double x, double y, int rectify, const ch
         char cmd = *sc.s;
         if (strchr("MmLlHhVvCcSsQqTtAaZz", cmd) == nullptr || cmd == '\0')
         {
-                pdc_error(pdc, SVG_E_PATH_UNKNOWN_COMMAND, nullptr, nullptr, nullptr, nullptr);
+            pdc_error(pdc, SVG_E_PATH_UNKNOWN_COMMAND, nullptr, nullptr, nullptr, nullptr);
             return;
         }
         ++sc.s;

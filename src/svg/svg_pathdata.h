@@ -25,7 +25,7 @@ struct svg_pathdata_callbacks
 // Reads `data` in one pass (time linear in its length). The origin of the data goes to
 // (x, y); `rectify` widens arc radii too small to join their end points instead of refusing.
 // Raises 10100, 10102, 10104, 1917 and what the callbacks raise.
-void svg_parse_pathdata(pdc_core *pdc, double x, double y, int rectify, const char *data,
-                        void *ctx, const svg_pathdata_callbacks *cb);
+void svg_parse_pathdata(pdc_core *pdc, double x, double y, int rectify, const char *data, void *ctx,
+                        const svg_pathdata_callbacks *cb);
 
 #endif

@@ -37,7 +37,8 @@ struct PathTest : GfxTest
         for (int i = 0; i < path->nvertices; ++i)
         {
             pdf_vertex *v = pdf_get_vertex(path, i);
-            double x = std::round(v->x * 1000) / 1000 + 0.0, y = std::round(v->y * 1000) / 1000 + 0.0;
+            double x = std::round(v->x * 1000) / 1000 + 0.0,
+                   y = std::round(v->y * 1000) / 1000 + 0.0;
             snprintf(buf, sizeof buf, "%d %g %g%s%s\n", v->type, x, y, v->name ? " " : "",
                      v->name ? v->name : "");
             out += buf;
@@ -62,111 +63,167 @@ TEST_F(PathTest, DrawWritesExactOperators)
     const DrawCase cases[] = {
         {"stroke at a point",
          {{"move", 0, 0, ""}, {"line", 10, 0, ""}, {"line", 10, 10, ""}},
-         100, 100, "stroke",
+         100,
+         100,
+         "stroke",
          "q\n100 100 m\n110 100 l\n110 110 l\nS\nQ\n"},
         {"two subpaths without own states share one operator",
          {{"move", 0, 0, ""}, {"line", 10, 0, ""}, {"move", 0, 5, ""}, {"line", 10, 5, ""}},
-         0, 0, "fill",
+         0,
+         0,
+         "fill",
          "q\n0 0 m\n10 0 l\n0 5 m\n10 5 l\nf\nQ\n"},
         {"a subpath with its own line width gets its own save level",
-         {{"move", 0, 0, ""}, {"line", 10, 0, ""}, {"move", 0, 5, "linewidth=3"},
+         {{"move", 0, 0, ""},
+          {"line", 10, 0, ""},
+          {"move", 0, 5, "linewidth=3"},
           {"line", 10, 5, ""}},
-         0, 0, "stroke",
+         0,
+         0,
+         "stroke",
          "q\n0 0 m\n10 0 l\nS\nq\n3 w\n0 5 m\n10 5 l\nS\nQ\nQ\n"},
         {"clip writes W n without save and restore",
          {{"move", 0, 0, ""}, {"line", 10, 0, ""}, {"line", 10, 10, ""}},
-         0, 0, "clip",
+         0,
+         0,
+         "clip",
          "0 0 m\n10 0 l\n10 10 l\nW n\n"},
         {"clip together with fill fills and does not clip",
          {{"move", 0, 0, ""}, {"line", 10, 0, ""}, {"line", 10, 10, ""}},
-         0, 0, "clip fill",
+         0,
+         0,
+         "clip fill",
          "q\n0 0 m\n10 0 l\n10 10 l\nf\nQ\n"},
         {"nothing to paint writes nothing",
          {{"move", 0, 0, ""}, {"line", 10, 0, ""}},
-         0, 0, "",
+         0,
+         0,
+         "",
          ""},
         {"a line to the point just written is omitted",
          {{"move", 0, 0, ""}, {"line", 10, 0, ""}, {"line", 10, 0, ""}, {"line", 10, 10, ""}},
-         0, 0, "stroke",
+         0,
+         0,
+         "stroke",
          "q\n0 0 m\n10 0 l\n10 10 l\nS\nQ\n"},
         {"fill and stroke with close",
          {{"move", 0, 0, ""}, {"line", 10, 0, ""}, {"line", 10, 10, ""}},
-         0, 0, "fill stroke close",
+         0,
+         0,
+         "fill stroke close",
          "q\n0 0 m\n10 0 l\n10 10 l\n0 0 l\nb\nQ\n"},
         {"a subpath cannot switch fill on",
          {{"move", 0, 0, "fill"}, {"line", 10, 0, ""}, {"line", 10, 10, ""}},
-         0, 0, "stroke",
+         0,
+         0,
+         "stroke",
          "q\nq\n0 0 m\n10 0 l\n10 10 l\nS\nQ\nQ\n"},
         {"a subpath switching both off writes only its move",
-         {{"move", 0, 0, ""}, {"line", 10, 0, ""}, {"move", 0, 5, "stroke=false"},
+         {{"move", 0, 0, ""},
+          {"line", 10, 0, ""},
+          {"move", 0, 5, "stroke=false"},
           {"line", 10, 5, ""}},
-         0, 0, "stroke",
+         0,
+         0,
+         "stroke",
          "q\n0 0 m\n10 0 l\nS\nq\n0 5 m\nn\nQ\nQ\n"},
         {"the subpaths option selects the second of three",
-         {{"move", 0, 0, ""}, {"line", 1, 0, ""}, {"move", 0, 2, ""}, {"line", 2, 2, ""},
-          {"move", 0, 3, ""}, {"line", 3, 3, ""}},
-         0, 0, "stroke subpaths={2 5}",
+         {{"move", 0, 0, ""},
+          {"line", 1, 0, ""},
+          {"move", 0, 2, ""},
+          {"line", 2, 2, ""},
+          {"move", 0, 3, ""},
+          {"line", 3, 3, ""}},
+         0,
+         0,
+         "stroke subpaths={2 5}",
          "q\n0 2 m\n2 2 l\nS\nQ\n"},
         {"subpaths all draws every subpath",
          {{"move", 0, 0, ""}, {"line", 1, 0, ""}, {"move", 0, 2, ""}, {"line", 2, 2, ""}},
-         0, 0, "stroke subpaths={1 all}",
+         0,
+         0,
+         "stroke subpaths={1 all}",
          "q\n0 0 m\n1 0 l\n0 2 m\n2 2 l\nS\nQ\n"},
         {"scale 2 doubles line widths and dashes, not flatness",
          {{"move", 0, 0, ""}, {"line", 10, 0, ""}},
-         0, 0, "stroke scale=2 linewidth=1.5 dasharray={1 2} flatness=3",
+         0,
+         0,
+         "stroke scale=2 linewidth=1.5 dasharray={1 2} flatness=3",
          "q\n3 w\n[2 4 ]0 d\n3 i\n0 0 m\n20 0 l\nS\nQ\n"},
         {"orientate west turns the path",
          {{"move", 0, 0, ""}, {"line", 10, 0, ""}},
-         5, 5, "stroke orientate=west",
+         5,
+         5,
+         "stroke orientate=west",
          "q\n5 5 m\n5 15 l\nS\nQ\n"},
         {"attachment point by number lands on the reference point",
          {{"move", 0, 0, ""}, {"line", 10, 0, ""}, {"line", 10, 10, ""}},
-         50, 50, "stroke attachmentpoint=#3",
+         50,
+         50,
+         "stroke attachmentpoint=#3",
          "q\n40 40 m\n50 40 l\n50 50 l\nS\nQ\n"},
         {"attachment point by name",
          {{"move", 0, 0, ""}, {"line", 10, 0, "name=3"}, {"line", 10, 10, ""}},
-         50, 50, "stroke attachmentpoint=3",
+         50,
+         50,
+         "stroke attachmentpoint=3",
          "q\n40 50 m\n50 50 l\n50 60 l\nS\nQ\n"},
         {"a circular vertex whose points admit no arc draws a straight piece",
          {{"move", 0, 0, ""}, {"control", 5, 0, ""}, {"circular", 10, 0, ""}},
-         0, 0, "stroke",
+         0,
+         0,
+         "stroke",
          "q\n0 0 m\n10 0 l\nS\nQ\n"},
         {"a rect point is closed and carries its own state",
          {{"rect", 50, 50, "width=20 height=10"}},
-         0, 0, "stroke",
+         0,
+         0,
+         "stroke",
          "q\nq\n40 45 m\n60 45 l\n60 55 l\n40 55 l\n40 45 l\nS\nQ\nQ\n"},
         {"boxsize fits with meet at the lower left and the path keeps its aspect",
          {{"move", 0, 0, ""}, {"line", 10, 0, ""}, {"line", 10, 5, ""}},
-         0, 0, "stroke boxsize={100 100}",
+         0,
+         0,
+         "stroke boxsize={100 100}",
          "q\n0 0 m\n100 0 l\n100 50 l\nS\nQ\n"},
         {"boxsize with position center",
          {{"move", 0, 0, ""}, {"line", 10, 0, ""}, {"line", 10, 5, ""}},
-         0, 0, "stroke boxsize={100 100} position=center",
+         0,
+         0,
+         "stroke boxsize={100 100} position=center",
          "q\n0 25 m\n100 25 l\n100 75 l\nS\nQ\n"},
         {"position center without a box centres the path on the point",
          {{"move", 0, 0, ""}, {"line", 10, 0, ""}, {"line", 10, 4, ""}},
-         50, 50, "stroke position=center",
+         50,
+         50,
+         "stroke position=center",
          "q\n45 48 m\n55 48 l\n55 52 l\nS\nQ\n"},
         {"a rounded square of side 10 closed with round 6",
          {{"move", 0, 0, ""}, {"line", 10, 0, ""}, {"line", 10, 10, ""}, {"line", 0, 10, ""}},
-         0, 0, "stroke close round=6",
+         0,
+         0,
+         "stroke close round=6",
          "q\n0 6 m\n0 2.6863 2.6863 0 6 0 c\n10 0 l\n10 4 l\n10 7.3137 7.3137 10 4 10 c\n"
          "0 10 l\n0 6 l\ns\nQ\n"},
         {"transform matrix applies after the reference point",
          {{"move", 0, 0, ""}, {"line", 10, 0, ""}},
-         1, 2, "stroke transform={1 0 0 1 100 0}",
+         1,
+         2,
+         "stroke transform={1 0 0 1 100 0}",
          "q\n101 2 m\n111 2 l\nS\nQ\n"},
     };
     for (const DrawCase &c : cases)
     {
         SCOPED_TRACE(c.name);
-        std::string content = Draw([&] {
-            int path = -1;
-            for (auto &[type, x, y, opts] : c.points)
-                path = PDF_add_path_point(p, path, x, y, type, opts);
-            PDF_draw_path(p, path, c.x, c.y, c.drawopts);
-            PDF_delete_path(p, path);
-        });
+        std::string content = Draw(
+            [&]
+            {
+                int path = -1;
+                for (auto &[type, x, y, opts] : c.points)
+                    path = PDF_add_path_point(p, path, x, y, type, opts);
+                PDF_draw_path(p, path, c.x, c.y, c.drawopts);
+                PDF_delete_path(p, path);
+            });
         if (c.content != nullptr)
         {
             EXPECT_EQ(c.content, content);
@@ -176,28 +233,33 @@ TEST_F(PathTest, DrawWritesExactOperators)
 
 TEST_F(PathTest, FillRuleStaysForLaterFills)
 {
-    std::string content = Draw([&] {
-        int path = Make({{"rect", 10, 10, "width=10 height=10"}});
-        PDF_draw_path(p, path, 0, 0, "fill fillrule=evenodd");
-        PDF_rect(p, 0, 0, 5, 5);
-        PDF_fill(p);
-        PDF_delete_path(p, path);
-    });
+    std::string content = Draw(
+        [&]
+        {
+            int path = Make({{"rect", 10, 10, "width=10 height=10"}});
+            PDF_draw_path(p, path, 0, 0, "fill fillrule=evenodd");
+            PDF_rect(p, 0, 0, 5, 5);
+            PDF_fill(p);
+            PDF_delete_path(p, path);
+        });
     EXPECT_EQ("q\nq\n5 5 m\n15 5 l\n15 15 l\n5 15 l\n5 5 l\nf*\nQ\nQ\n0 0 5 5 re\nf*\n", content);
 }
 
 TEST_F(PathTest, SamePathTwiceDiffersOnlyInCoordinates)
 {
-    std::string content = Draw([&] {
-        int path = Make({{"move", 0, 0, ""}, {"line", 10, 0, ""}});
-        PDF_draw_path(p, path, 0, 0, "stroke linewidth=2");
-        PDF_draw_path(p, path, 5, 5, "stroke linewidth=2");
-        PDF_delete_path(p, path);
-    });
+    std::string content = Draw(
+        [&]
+        {
+            int path = Make({{"move", 0, 0, ""}, {"line", 10, 0, ""}});
+            PDF_draw_path(p, path, 0, 0, "stroke linewidth=2");
+            PDF_draw_path(p, path, 5, 5, "stroke linewidth=2");
+            PDF_delete_path(p, path);
+        });
     EXPECT_EQ("q\n2 w\n0 0 m\n10 0 l\nS\nQ\nq\n2 w\n5 5 m\n15 5 l\nS\nQ\n", content);
 }
 
-// ---- points and shapes ---------------------------------------------------------------------------
+// ---- points and shapes
+// ---------------------------------------------------------------------------
 
 TEST_F(PathTest, PointsBecomeVertices)
 {
@@ -210,7 +272,9 @@ TEST_F(PathTest, PointsBecomeVertices)
     const Case cases[] = {
         {"a first line point starts at the origin", {{"line", 5, 5, ""}}, "2 0 0\n3 5 5\n"},
         {"origin and relative origins",
-         {{"origin", 10, 20, ""}, {"line", 5, 5, ""}, {"origin", 1, 1, "relative"},
+         {{"origin", 10, 20, ""},
+          {"line", 5, 5, ""},
+          {"origin", 1, 1, "relative"},
           {"line", 0, 0, ""}},
          "2 10 20\n3 15 25\n3 11 21\n"},
         {"a control point does not move the last point",
@@ -244,7 +308,8 @@ TEST_F(PathTest, PointsBecomeVertices)
         {"a shape's name names its centre",
          {{"rect", 5, 5, "width=2 height=2 name=c"}},
          "2 4 4\n3 6 4\n3 6 6\n3 4 6\n2 5 5 c\n"},
-        {"a name on an origin point is dropped", {{"origin", 1, 1, "name=o"}, {"line", 1, 0, ""}},
+        {"a name on an origin point is dropped",
+         {{"origin", 1, 1, "name=o"}, {"line", 1, 0, ""}},
          "2 1 1\n3 2 1\n"},
         {"pathref without path is a move", {{"pathref", 3, 4, ""}}, "2 3 4\n"},
     };
@@ -269,7 +334,8 @@ TEST_F(PathTest, LargeArcAndFullEllipse)
 
     path = Make({{"move", 0, 0, ""}, {"elliptical", 0, 0, "radius={3 6}"}});
     EXPECT_EQ(3, pdf_get_path_subpath_count(p, path)); // the move, the ellipse, its centre
-    EXPECT_EQ("2 3 0\n", Vertices(path).substr(Vertices(path).rfind('\n', Vertices(path).size() - 2) + 1));
+    EXPECT_EQ("2 3 0\n",
+              Vertices(path).substr(Vertices(path).rfind('\n', Vertices(path).size() - 2) + 1));
     PDF_delete_path(p, path);
 }
 
@@ -295,8 +361,7 @@ TEST_F(PathTest, SvgPathDataBecomesVertices)
         const char *vertices;
     };
     const Case cases[] = {
-        {"move, lines and close", 0, 0, "svgpath={M0,0 L10,0 10,10 Z}",
-         "2 0 0\n3 10 0\n3 10 10\n"},
+        {"move, lines and close", 0, 0, "svgpath={M0,0 L10,0 10,10 Z}", "2 0 0\n3 10 0\n3 10 10\n"},
         {"relative commands, implicit lines after a move, H and V", 5, 5,
          "svgpath={m1 1 2 0 v3 h-2z}", "2 6 6\n3 8 6\n3 8 9\n3 6 9\n"},
         {"a line after a close starts a new subpath at the closed one's start", 0, 0,
@@ -334,16 +399,19 @@ TEST_F(PathTest, SvgPathDataBecomesVertices)
 
 TEST_F(PathTest, SvgCloseIsAddedWhenPlaced)
 {
-    std::string content = Draw([&] {
-        int path = PDF_add_path_point(p, -1, 0, 0, "addpath",
-                                      "svgpath={M0,0 L10,0 10,10 Z} linewidth=2");
-        PDF_draw_path(p, path, 0, 0, "stroke");
-        PDF_delete_path(p, path);
-    });
+    std::string content = Draw(
+        [&]
+        {
+            int path = PDF_add_path_point(p, -1, 0, 0, "addpath",
+                                          "svgpath={M0,0 L10,0 10,10 Z} linewidth=2");
+            PDF_draw_path(p, path, 0, 0, "stroke");
+            PDF_delete_path(p, path);
+        });
     EXPECT_EQ("q\nq\n2 w\n0 0 m\n10 0 l\n10 10 l\n0 0 l\nS\nQ\nQ\n", content);
 }
 
-// ---- queries -------------------------------------------------------------------------------------
+// ---- queries
+// -------------------------------------------------------------------------------------
 
 TEST_F(PathTest, InfoPathOfARect)
 {
@@ -373,7 +441,8 @@ TEST_F(PathTest, InfoPathOfARect)
     PDF_delete_path(p, path);
 }
 
-// ---- errors --------------------------------------------------------------------------------------
+// ---- errors
+// --------------------------------------------------------------------------------------
 
 TEST_F(PathTest, ErrorsWithTheirMessages)
 {
@@ -390,43 +459,46 @@ TEST_F(PathTest, ErrorsWithTheirMessages)
         {"empty type", [](PDF *p) { PDF_add_path_point(p, -1, 0, 0, "", ""); }, 1100,
          "Parameter 'type' is empty"},
         {"curve right after a move",
-         [](PDF *p) {
+         [](PDF *p)
+         {
              int h = PDF_add_path_point(p, -1, 0, 0, "move", "");
              PDF_add_path_point(p, h, 5, 5, "curve", "");
          },
          2206, "Previous control point for curve missing"},
         {"rect without width", [](PDF *p) { PDF_add_path_point(p, -1, 0, 0, "rect", ""); }, 1428,
          "Required option 'width' is missing"},
-        {"rect without height",
-         [](PDF *p) { PDF_add_path_point(p, -1, 0, 0, "rect", "width=3"); }, 1428,
-         "Required option 'height' is missing"},
+        {"rect without height", [](PDF *p) { PDF_add_path_point(p, -1, 0, 0, "rect", "width=3"); },
+         1428, "Required option 'height' is missing"},
         {"circle without radius", [](PDF *p) { PDF_add_path_point(p, -1, 0, 0, "circle", ""); },
          1428, "Required option 'radius' is missing"},
-        {"fill on a line point",
-         [](PDF *p) { PDF_add_path_point(p, -1, 0, 0, "line", "fill"); }, 1400,
-         "Unknown option 'fill'"},
+        {"fill on a line point", [](PDF *p) { PDF_add_path_point(p, -1, 0, 0, "line", "fill"); },
+         1400, "Unknown option 'fill'"},
         {"bad handle", [](PDF *p) { PDF_add_path_point(p, 7, 0, 0, "line", ""); }, 1118,
          "Handle parameter or option of type 'path' has bad value 7"},
         {"unknown attachment point",
-         [](PDF *p) {
+         [](PDF *p)
+         {
              int h = PDF_add_path_point(p, -1, 10, 0, "line", "");
              PDF_info_path(p, h, "width", "attachmentpoint=nowhere");
          },
          2208, "Path point 'nowhere' not found"},
         {"px without name",
-         [](PDF *p) {
+         [](PDF *p)
+         {
              int h = PDF_add_path_point(p, -1, 10, 0, "line", "");
              PDF_info_path(p, h, "px", "");
          },
          1428, "Required option 'name' is missing"},
         {"unknown info keyword",
-         [](PDF *p) {
+         [](PDF *p)
+         {
              int h = PDF_add_path_point(p, -1, 10, 0, "line", "");
              PDF_info_path(p, h, "area", "");
          },
          1110, "String parameter 'keyword' has bad value 'area'"},
         {"deleted handle",
-         [](PDF *p) {
+         [](PDF *p)
+         {
              int h = PDF_add_path_point(p, -1, 10, 0, "line", "");
              PDF_delete_path(p, h);
              PDF_info_path(p, h, "width", "");
@@ -436,16 +508,17 @@ TEST_F(PathTest, ErrorsWithTheirMessages)
          [](PDF *p) { PDF_add_path_point(p, -1, 0, 0, "addpath", "svgpath={L 1 1}"); }, 10100,
          "SVG path must start with 'm' or 'M' command"},
         {"svg path data with an unknown command",
-         [](PDF *p) { PDF_add_path_point(p, -1, 0, 0, "addpath", "svgpath={M 0 0 X 1 1}"); },
-         10102, "Unknown command in SVG path"},
+         [](PDF *p) { PDF_add_path_point(p, -1, 0, 0, "addpath", "svgpath={M 0 0 X 1 1}"); }, 10102,
+         "Unknown command in SVG path"},
         {"svg path data with a bad number",
-         [](PDF *p) { PDF_add_path_point(p, -1, 0, 0, "addpath", "svgpath={M 0 0 L 1 x}"); },
-         10104, "Missing or illegal numeric parameter 'x' in SVG path"},
+         [](PDF *p) { PDF_add_path_point(p, -1, 0, 0, "addpath", "svgpath={M 0 0 L 1 x}"); }, 10104,
+         "Missing or illegal numeric parameter 'x' in SVG path"},
         {"svg path data with a missing number",
-         [](PDF *p) { PDF_add_path_point(p, -1, 0, 0, "addpath", "svgpath={M 0 0 L 1}"); },
-         10104, "Missing or illegal numeric parameter '' in SVG path"},
+         [](PDF *p) { PDF_add_path_point(p, -1, 0, 0, "addpath", "svgpath={M 0 0 L 1}"); }, 10104,
+         "Missing or illegal numeric parameter '' in SVG path"},
         {"elliptical radii too small",
-         [](PDF *p) {
+         [](PDF *p)
+         {
              int h = PDF_add_path_point(p, -1, 0, 0, "move", "");
              PDF_add_path_point(p, h, 100, 0, "elliptical", "radius={1 2}");
          },
@@ -466,7 +539,8 @@ TEST_F(PathTest, DrawOutsideAPageIsAScopeError)
     EXPECT_EQ(2100, Errnum([&] { PDF_draw_path(p, h, 0, 0, "stroke"); }));
 }
 
-// ---- references ----------------------------------------------------------------------------------
+// ---- references
+// ----------------------------------------------------------------------------------
 
 TEST_F(PathTest, ReferencesAreExpandedAndGuarded)
 {
@@ -484,18 +558,20 @@ TEST_F(PathTest, ReferencesAreExpandedAndGuarded)
     leaf = Make({{"move", 0, 0, ""}, {"line", 1, 0, ""}});
     outer = Make({{"pathref", 0, 0, ("path=" + std::to_string(leaf)).c_str()}});
     // a reference back to the outer path would close a cycle
-    EXPECT_EQ(1434, Errnum([&] {
-                  PDF_add_path_point(p, leaf, 0, 0, "pathref",
-                                     ("path=" + std::to_string(outer)).c_str());
-              },
-                           &msg));
+    EXPECT_EQ(1434, Errnum(
+                        [&] {
+                            PDF_add_path_point(p, leaf, 0, 0, "pathref",
+                                               ("path=" + std::to_string(outer)).c_str());
+                        },
+                        &msg));
     EXPECT_EQ("Option 'path' has bad path handle " + std::to_string(outer), msg);
 
     int self = Make({{"line", 1, 1, ""}});
-    EXPECT_EQ(1434, Errnum([&] {
-                  PDF_add_path_point(p, self, 0, 0, "pathref",
-                                     ("path=" + std::to_string(self)).c_str());
-              }));
+    EXPECT_EQ(1434, Errnum(
+                        [&] {
+                            PDF_add_path_point(p, self, 0, 0, "pathref",
+                                               ("path=" + std::to_string(self)).c_str());
+                        }));
 
     // a chain of paths each referring twice to the one before: depth is capped
     int prev = Make({{"move", 0, 0, ""}, {"line", 1, 0, ""}});
@@ -503,11 +579,13 @@ TEST_F(PathTest, ReferencesAreExpandedAndGuarded)
     for (int level = 0; level < 40 && err == 0; ++level)
     {
         std::string opt = "path=" + std::to_string(prev);
-        err = Errnum([&] {
-            int h = PDF_add_path_point(p, -1, 0, 0, "pathref", opt.c_str());
-            PDF_add_path_point(p, h, 1, 1, "pathref", opt.c_str());
-            prev = h;
-        });
+        err = Errnum(
+            [&]
+            {
+                int h = PDF_add_path_point(p, -1, 0, 0, "pathref", opt.c_str());
+                PDF_add_path_point(p, h, 1, 1, "pathref", opt.c_str());
+                prev = h;
+            });
     }
     EXPECT_EQ(1434, err);
 
@@ -543,7 +621,8 @@ TEST_F(PathTest, TopDownPageKeepsPathsUpright)
 {
     // the page flips y; the path's own y axis is flipped back, so shapes keep their look
     std::string content = Draw(
-        [&] {
+        [&]
+        {
             int path = Make({{"move", 0, 0, ""}, {"line", 10, 10, ""}});
             PDF_draw_path(p, path, 100, 100, "stroke");
             PDF_delete_path(p, path);
@@ -571,10 +650,12 @@ TEST_F(PathTest, MatchboxBorderSides)
     for (const auto &c : cases)
     {
         SCOPED_TRACE(c.name);
-        std::string content = Draw([&] {
-            pdc_rectangle r = {10, 20, 50, 30};
-            pdf_draw_mbox_path(p, &r, c.sides, 0, c.opts);
-        });
+        std::string content = Draw(
+            [&]
+            {
+                pdc_rectangle r = {10, 20, 50, 30};
+                pdf_draw_mbox_path(p, &r, c.sides, 0, c.opts);
+            });
         EXPECT_EQ(c.content, content);
     }
 }

@@ -15,8 +15,8 @@ void BuildAndDrawPaths(PDF *p)
     PDF_add_path_point(p, leaf, 20, 20, "rect", "width=5 height=4 radius=1 fill name=r");
     PDF_add_path_point(p, leaf, 0, 0, "addpath",
                        "svgpath={M0 0 C1 1 2 1 3 0 A2 2 0 0 1 7 0 Z} name=s strokecolor=red");
-    int outer = PDF_add_path_point(p, -1, 5, 5, "pathref",
-                                   ("path=" + std::to_string(leaf)).c_str());
+    int outer =
+        PDF_add_path_point(p, -1, 5, 5, "pathref", ("path=" + std::to_string(leaf)).c_str());
     PDF_add_path_point(p, outer, 0, 0, "circle", "radius=3 clockwise");
     PDF_draw_path(p, outer, 100, 100,
                   "stroke fill close round=2 subpaths={1 2 3} boxsize={50 50} position=center "
@@ -44,39 +44,41 @@ TEST(PathFaults, ErrorPathsLeaveNothingAllocated)
         int errnum;
     } cases[] = {
         {"svg error after name and state",
-         [](PDF *p) {
-             PDF_add_path_point(p, -1, 0, 0, "addpath", "svgpath={M0 0 L1 q} name=n linewidth=3");
-         },
+         [](PDF *p)
+         { PDF_add_path_point(p, -1, 0, 0, "addpath", "svgpath={M0 0 L1 q} name=n linewidth=3"); },
          10104},
         {"svg data producing nothing keeps no name",
-         [](PDF *p) {
+         [](PDF *p)
+         {
              int h = PDF_add_path_point(p, -1, 0, 0, "addpath", "svgpath={} name=n fill");
              PDF_info_path(p, h, "px", "name=n");
          },
          2208},
         {"bad colour in a subpath state",
-         [](PDF *p) { PDF_add_path_point(p, -1, 0, 0, "move", "name=n fillcolor={rgb 2}"); },
-         1402},
+         [](PDF *p) { PDF_add_path_point(p, -1, 0, 0, "move", "name=n fillcolor={rgb 2}"); }, 1402},
         {"cycle refused after the path has points",
-         [](PDF *p) {
+         [](PDF *p)
+         {
              int a = PDF_add_path_point(p, -1, 0, 0, "rect", "width=1 height=1 name=a");
-             int b = PDF_add_path_point(p, -1, 0, 0, "pathref",
-                                        ("path=" + std::to_string(a)).c_str());
+             int b =
+                 PDF_add_path_point(p, -1, 0, 0, "pathref", ("path=" + std::to_string(a)).c_str());
              PDF_add_path_point(p, a, 0, 0, "pathref", ("path=" + std::to_string(b)).c_str());
          },
          1434},
         {"placement error during a draw of an expanded copy",
-         [](PDF *p) {
+         [](PDF *p)
+         {
              int a = PDF_add_path_point(p, -1, 0, 0, "rect", "width=1 height=1");
-             int b = PDF_add_path_point(p, -1, 0, 0, "pathref",
-                                        ("path=" + std::to_string(a)).c_str());
+             int b =
+                 PDF_add_path_point(p, -1, 0, 0, "pathref", ("path=" + std::to_string(a)).c_str());
              PDF_begin_document(p, "", 0, "");
              PDF_begin_page_ext(p, 100, 100, "");
              PDF_draw_path(p, b, 0, 0, "stroke subpaths={1} round=2 attachmentpoint=none");
          },
          2208},
         {"bad drawing option in a draw",
-         [](PDF *p) {
+         [](PDF *p)
+         {
              int a = PDF_add_path_point(p, -1, 0, 0, "rect", "width=1 height=1");
              PDF_begin_document(p, "", 0, "");
              PDF_begin_page_ext(p, 100, 100, "");
