@@ -999,7 +999,10 @@ double pdf__info_path(PDF *p, int handle, const char *keyword, const char *optli
         return 0;
     }
     pdc_cleanup_optionlist(pdc, r);
-    const pdc_rectangle &b = opts.box;
+    // a path without vertices has no box: its measures are 0
+    pdc_rectangle b = opts.box;
+    if (b.llx > b.urx || b.lly > b.ury)
+        pdc_rect_init(&b, 0, 0, 0, 0);
     switch (key)
     {
     case 0:

@@ -433,6 +433,11 @@ TEST_F(PathTest, InfoPathOfARect)
     EXPECT_EQ(20, PDF_info_path(p, named, "px", "name=tip scale=2"));
     EXPECT_EQ(10, PDF_info_path(p, named, "py", "name=tip scale=2"));
 
+    int empty = PDF_add_path_point(p, -1, 5, 5, "origin", "");
+    EXPECT_EQ(0, PDF_info_path(p, empty, "width", ""));
+    EXPECT_EQ(0, PDF_info_path(p, empty, "numpoints", ""));
+    PDF_delete_path(p, empty);
+
     int box = static_cast<int>(PDF_info_path(p, path, "boundingbox", ""));
     EXPECT_NE(box, path);
     EXPECT_EQ("2 40 45\n3 60 45\n3 60 55\n3 40 55\n", Vertices(box));
