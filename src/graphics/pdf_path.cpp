@@ -9,16 +9,25 @@
 #include "api/pdf_errtab.h"
 #include "graphics/pdf_gstate.h"
 #include "core/pdc_core.h"
+#include "core/pdc_logg.h"
 #include "core/pdc_util.h"
 #include "options/pdc_keyword.h"
+#include "svg/svg_pathdata.h"
 #include "options/pdc_optlist.h"
 
-static constexpr pdc_keyword_entry vertextype_keylist[] = {
-    {"origin", pdf_vt_origin},   {"move", pdf_vt_move},         {"line", pdf_vt_line},
-    {"control", pdf_vt_control}, {"curve", pdf_vt_curve},       {"circular", pdf_vt_circular},
-    {"elliptical", pdf_vt_elliptical}, {"rect", pdf_vt_rect},   {"circle", pdf_vt_circle},
-    {"ellipse", pdf_vt_ellipse}, {"addpath", pdf_vt_addpath},   {"pathref", pdf_vt_pathref},
-    {nullptr, 0}};
+static constexpr pdc_keyword_entry vertextype_keylist[] = {{"origin", pdf_vt_origin},
+                                                           {"move", pdf_vt_move},
+                                                           {"line", pdf_vt_line},
+                                                           {"control", pdf_vt_control},
+                                                           {"curve", pdf_vt_curve},
+                                                           {"circular", pdf_vt_circular},
+                                                           {"elliptical", pdf_vt_elliptical},
+                                                           {"rect", pdf_vt_rect},
+                                                           {"circle", pdf_vt_circle},
+                                                           {"ellipse", pdf_vt_ellipse},
+                                                           {"addpath", pdf_vt_addpath},
+                                                           {"pathref", pdf_vt_pathref},
+                                                           {nullptr, 0}};
 static_assert(pdc_keytable_ok(vertextype_keylist));
 
 // ---- records --------------------------------------------------------------------------------
@@ -152,8 +161,8 @@ void pdf_add_path_vertex(PDF *p, int handle, double x, double y, int type)
 
 pdf_pathgstate *pdf_new_pathgstate(PDF *p)
 {
-    pdf_pathgstate *gs =
-        static_cast<pdf_pathgstate *>(pdc_calloc(p->pdc, sizeof(pdf_pathgstate), "pdf_new_pathgstate"));
+    pdf_pathgstate *gs = static_cast<pdf_pathgstate *>(
+        pdc_calloc(p->pdc, sizeof(pdf_pathgstate), "pdf_new_pathgstate"));
     gs->fill = gs->stroke = gs->close = -1;
     gs->round = -1.0;
     gs->fillrule = -1;
@@ -203,6 +212,86 @@ void pdf_transform_path_vertex(PDF *p, const pdc_matrix *M, int handle, int i)
     pdc_transform_point(M, v->x, v->y, &v->x, &v->y);
 }
 
+// ---- diagnostic dumps
+// ----------------------------------------------------------------------------
+
+static void log_vertex_list(PDF *p, pdf_path *path, int from, int depth)
+{
+    pdc_core *pdc = p->pdc;
+    for (int i = from; i < path->nvertices; ++i)
+    {
+        pdf_vertex *v = pdc_vtr_at<pdf_vertex>(path->vertices, i);
+        if (v->type > 0)
+            pdc_logg(pdc, "\t\t[%d] %s: x=%g, y=%g", i,
+                     pdc_get_keyword(v->type, vertextype_keylist), v->x, v->y);
+        else
+            pdc_logg(pdc, "\t\t[%d] addpath %d: x=%g, y=%g", i, -v->type, v->x, v->y);
+        if (v->name != nullptr)
+            pdc_logg(pdc, ", name=\"%s\"", v->name);
+        pdc_logg(pdc, "\n");
+        // references are acyclic and capped in depth, so the dump ends
+        if (v->type <= 0 && depth < PDF_MAX_PATHREF_DEPTH && pdf_path_exists(p, -v->type))
+            log_vertex_list(p, pdc_hvtr_at<pdf_path>(p->paths, -v->type), 0, depth + 1);
+    }
+}
+
+void pdf_log_path_vertices(pdf_path *path, int i)
+{
+    PDF *p = path->p;
+    if (!pdc_logg_is_enabled(p->pdc, 3, trc_vecgra))
+        return;
+    pdc_logg(p->pdc, i == -1 ? "\n\t\tPath vertices:\n" : "\n\t\tVertex:\n");
+    log_vertex_list(p, path, i < 0 ? 0 : i, 0);
+}
+
+void pdf_log_pathgstate(PDF *p, const pdf_pathgstate *gs)
+{
+    pdc_core *pdc = p->pdc;
+    if (!pdc_logg_is_enabled(pdc, 3, trc_vecgra))
+        return;
+    auto tf = [](int b) { return b ? "true" : "false"; };
+    pdc_logg(pdc, "\n\t\tDrawing options (%p):\n", static_cast<const void *>(gs));
+    if (gs->fill != -1)
+        pdc_logg(pdc, "\t\t\tfill = %s\n", tf(gs->fill));
+    if (gs->stroke != -1)
+        pdc_logg(pdc, "\t\t\tstroke = %s\n", tf(gs->stroke));
+    if (gs->close != -1)
+        pdc_logg(pdc, "\t\t\tclose = %s\n", tf(gs->close));
+    if (gs->round != -1.0)
+        pdc_logg(pdc, "\t\t\tround = %g\n\t\t\tsweep = %s\n", gs->round, tf(gs->sweep));
+    if (gs->fillcolor.type != 0)
+    {
+        pdc_logg(pdc, "\t\t\tfillcolor = ");
+        pdf_log_coloropt(p, &gs->fillcolor, 1);
+    }
+    if (gs->fillrule != -1)
+        pdc_logg(pdc, "\t\t\tfillrule = %s\n", pdc_get_keyword(gs->fillrule, pdf_fillrule_keylist));
+    if (gs->strokecolor.type != 0)
+    {
+        pdc_logg(pdc, "\t\t\tstrokecolor = ");
+        pdf_log_coloropt(p, &gs->strokecolor, 1);
+    }
+    if (gs->linewidth != -1.0)
+        pdc_logg(pdc, "\t\t\tlinewidth = %g\n", gs->linewidth);
+    if (gs->linecap != -1)
+        pdc_logg(pdc, "\t\t\tlinecap = %s\n", pdc_get_keyword(gs->linecap, pdf_linecap_keylist));
+    if (gs->linejoin != -1)
+        pdc_logg(pdc, "\t\t\tlinejoin = %s\n", pdc_get_keyword(gs->linejoin, pdf_linejoin_keylist));
+    if (gs->dashcount != -1)
+    {
+        pdc_logg(pdc, "\t\t\tdasharray = ");
+        for (int i = 0; i < gs->dashcount; ++i)
+            pdc_logg(pdc, "%g ", gs->dasharray[i]);
+        pdc_logg(pdc, "\n\t\t\tdashphase = %g\n", gs->dashphase);
+    }
+    if (gs->miterlimit != -1.0)
+        pdc_logg(pdc, "\t\t\tmiterlimit = %g\n", gs->miterlimit);
+    if (gs->flatness != -1.0)
+        pdc_logg(pdc, "\t\t\tflatness = %g\n", gs->flatness);
+    if (gs->gstate != -1)
+        pdc_logg(pdc, "\t\t\tgstate = %d\n", gs->gstate);
+}
+
 // ---- references -------------------------------------------------------------------------------
 
 // Whether `from` reaches `target` through references, or the chain from `from` is deeper
@@ -231,11 +320,11 @@ static bool reaches(PDF *p, int from, int target, int depth, unsigned char *seen
 static void check_reference(PDF *p, int handle, int ref)
 {
     size_t n = static_cast<size_t>(pdc_hvtr_end(p->paths));
-    unsigned char *seen =
-        static_cast<unsigned char *>(pdc_calloc_tmp(p->pdc, n, "check_reference", nullptr, nullptr));
+    unsigned char *seen = static_cast<unsigned char *>(
+        pdc_calloc_tmp(p->pdc, n, "check_reference", nullptr, nullptr));
     if (reaches(p, ref, handle, 1, seen))
-        pdc_error(p->pdc, 1434, "path", pdc_errprintf(p->pdc, "%d", pdc_get_client_handle(p->pdc, ref)),
-                  "path", nullptr);
+        pdc_error(p->pdc, 1434, "path",
+                  pdc_errprintf(p->pdc, "%d", pdc_get_client_handle(p->pdc, ref)), "path", nullptr);
 }
 
 // Whether some other path refers to path `handle`. Does not raise.
@@ -303,8 +392,6 @@ static void add_elliptical_arc(pdf_path *path, int vi, int clockwise, int largea
     if (set.n <= 0)
         return;
     pdf_vertex *v = pdf_get_vertex(path, vi);
-    char *name = v->name;
-    v->name = nullptr;
     v->x = set.seg[0][0].x;
     v->y = set.seg[0][0].y;
     v->type = pdf_vt_control;
@@ -316,7 +403,9 @@ static void add_elliptical_arc(pdf_path *path, int vi, int clockwise, int largea
         pdf_push_vertex(path, set.seg[i][1].x, set.seg[i][1].y, pdf_vt_control);
         last = pdf_push_vertex(path, set.seg[i][2].x, set.seg[i][2].y, pdf_vt_curve);
     }
-    last->name = name;
+    // the name moves only once every segment stands, so that a failure cannot lose it
+    last->name = v->name;
+    v->name = nullptr;
 }
 
 struct point_values
@@ -337,23 +426,18 @@ static void shape_point(pdf_path *path, int vi, int type, const point_values *pv
     if (type == pdf_vt_ellipse && fabs(rx - ry) < PDC_GEOM_EPSILON)
         type = pdf_vt_circle;
 
-    // the centre move carries the shape's name and a copy of its drawing state
-    char *name = v->name;
-    v->name = nullptr;
+    // the centre move carries the shape's name and a copy of its drawing state; both wait
+    // in temporary memory, taken before the vertex lets go of its name
     pdf_pathgstate *gs = nullptr;
     if (v->gs != nullptr)
     {
-        gs = static_cast<pdf_pathgstate *>(pdc_malloc_tmp(p->pdc, sizeof *gs, "shape_point",
-                                                          nullptr, nullptr));
+        gs = static_cast<pdf_pathgstate *>(
+            pdc_malloc_tmp(p->pdc, sizeof *gs, "shape_point", nullptr, nullptr));
         *gs = *v->gs;
     }
-    // the name is owned by the temporary list until the centre move takes it
-    if (name != nullptr)
-    {
-        char *tmp = pdc_strdup_tmp(p->pdc, name);
-        pdc_free(p->pdc, name);
-        name = tmp;
-    }
+    char *name = v->name != nullptr ? pdc_strdup_tmp(p->pdc, v->name) : nullptr;
+    pdc_free(p->pdc, v->name);
+    v->name = nullptr;
 
     int cw = pv->clockwise;
     if (type == pdf_vt_rect && rx < PDC_GEOM_EPSILON)
@@ -384,12 +468,12 @@ static void shape_point(pdf_path *path, int vi, int type, const point_values *pv
         if (ry > pv->height * 0.5)
             ry = pv->height * 0.5;
         // corners: arc end, then the line end that follows it
-        double ccw_pts[9][2] = {{x0, y0 + ry}, {x0 + rx, y0}, {x1 - rx, y0}, {x1, y0 + ry},
-                                {x1, y1 - ry}, {x1 - rx, y1}, {x0 + rx, y1}, {x0, y1 - ry},
-                                {x0, y0 + ry}};
-        double cw_pts[9][2] = {{x0 + rx, y0}, {x0, y0 + ry}, {x0, y1 - ry}, {x0 + rx, y1},
-                               {x1 - rx, y1}, {x1, y1 - ry}, {x1, y0 + ry}, {x1 - rx, y0},
-                               {x0 + rx, y0}};
+        double ccw_pts[9][2] = {{x0, y0 + ry}, {x0 + rx, y0}, {x1 - rx, y0},
+                                {x1, y0 + ry}, {x1, y1 - ry}, {x1 - rx, y1},
+                                {x0 + rx, y1}, {x0, y1 - ry}, {x0, y0 + ry}};
+        double cw_pts[9][2] = {{x0 + rx, y0}, {x0, y0 + ry}, {x0, y1 - ry},
+                               {x0 + rx, y1}, {x1 - rx, y1}, {x1, y1 - ry},
+                               {x1, y0 + ry}, {x1 - rx, y0}, {x0 + rx, y0}};
         double(*pts)[2] = cw ? cw_pts : ccw_pts;
         v->x = pts[0][0];
         v->y = pts[0][1];
@@ -478,12 +562,121 @@ static void elliptical_point(pdf_path *path, int prev, int vi, const point_value
         v->type = pdf_vt_line;
         return;
     }
-    char *name = v->name;
-    v->name = nullptr;
+    pdf_vertex *end = pdf_push_vertex(path, P1.x, P1.y, pdf_vt_circular);
     v->type = pdf_vt_control;
     v->x = M.x;
     v->y = M.y;
-    pdf_push_vertex(path, P1.x, P1.y, pdf_vt_circular)->name = name;
+    end->name = v->name;
+    v->name = nullptr;
+}
+
+// ---- SVG path data ---------------------------------------------------------------------------
+
+struct svgpath_context
+{
+    pdf_path *path;
+    int move; // index of the move that started the current subpath, -1 before the first
+};
+
+static void svg_moveto(void *ctx, double x, double y)
+{
+    svgpath_context *c = static_cast<svgpath_context *>(ctx);
+    c->move = pdf_append_vertex(c->path, x, y, pdf_vt_move);
+}
+
+static void svg_lineto(void *ctx, double x, double y)
+{
+    svgpath_context *c = static_cast<svgpath_context *>(ctx);
+    pdf_append_vertex(c->path, x, y, pdf_vt_line);
+}
+
+static void svg_curveto(void *ctx, double x1, double y1, double x2, double y2, double x3, double y3)
+{
+    svgpath_context *c = static_cast<svgpath_context *>(ctx);
+    pdf_append_vertex(c->path, x1, y1, pdf_vt_control);
+    pdf_append_vertex(c->path, x2, y2, pdf_vt_control);
+    pdf_append_vertex(c->path, x3, y3, pdf_vt_curve);
+}
+
+static void svg_beziers(void *ctx, const pdc_bezier_set *set)
+{
+    for (int i = 0; i < set->n; ++i)
+        svg_curveto(ctx, set->seg[i][0].x, set->seg[i][0].y, set->seg[i][1].x, set->seg[i][1].y,
+                    set->seg[i][2].x, set->seg[i][2].y);
+}
+
+static void svg_closepath(void *ctx)
+{
+    svgpath_context *c = static_cast<svgpath_context *>(ctx);
+    if (c->move < 0)
+        return;
+    pdf_vertex *m = pdf_get_vertex(c->path, c->move);
+    if (m->gs == nullptr)
+        m->gs = pdf_new_pathgstate(c->path->p);
+    m->gs->close = 1;
+    c->path->closeflag = 1;
+}
+
+static constexpr svg_pathdata_callbacks svgpath_callbacks = {svg_closepath, svg_curveto,
+                                                             svg_beziers, svg_lineto, svg_moveto};
+
+// Replaces the last vertex (the addpath move) by the vertices of SVG path data placed at its
+// point. Its name and drawing state go to temporary memory first, so that they are freed
+// whatever the data does, and pass to the first vertex the data produced, if any.
+static void add_svgpath(pdf_path *path, int prev, bool marked_prev, const char *data, int rectify)
+{
+    PDF *p = path->p;
+    pdc_core *pdc = p->pdc;
+    int first = path->nvertices - 1;
+    pdf_vertex *v = pdf_get_vertex(path, first);
+    double x = v->x, y = v->y;
+    char *name = nullptr;
+    pdf_pathgstate *gs = nullptr;
+    if (v->name != nullptr)
+        name = pdc_strdup_tmp(pdc, v->name);
+    if (v->gs != nullptr)
+    {
+        gs = static_cast<pdf_pathgstate *>(
+            pdc_malloc_tmp(pdc, sizeof *gs, "add_svgpath", nullptr, nullptr));
+        *gs = *v->gs;
+    }
+    pdf_remove_last_vertex(path);
+
+    svgpath_context ctx = {path, -1};
+    svg_parse_pathdata(pdc, x, y, rectify, data, &ctx, &svgpath_callbacks);
+
+    if (path->nvertices <= first)
+    {
+        // nothing produced: the move before stays a move that starts segments
+        if (marked_prev)
+            pdf_get_vertex(path, prev)->flags &= ~PDF_VERTEX_EMPTYMOVE;
+        return;
+    }
+    pdf_vertex *head = pdf_get_vertex(path, first);
+    if (name != nullptr)
+        head->name = pdc_strdup(pdc, name);
+    if (gs == nullptr)
+        return;
+    for (int i = first; i < path->nvertices; ++i)
+    {
+        pdf_vertex *w = pdf_get_vertex(path, i);
+        if (w->gs != nullptr)
+        {
+            // a subpath closed by the data keeps its close
+            *w->gs = *gs;
+            w->gs->close = 1;
+        }
+        else if (i == first)
+        {
+            w->gs = pdf_new_pathgstate(p);
+            *w->gs = *gs;
+        }
+        else if (w->name == nullptr)
+        {
+            w->flags |= PDF_VERTEX_BORROWED;
+            w->gs = head->gs;
+        }
+    }
 }
 
 // ---- adding points ------------------------------------------------------------------------------
@@ -491,25 +684,26 @@ static void elliptical_point(pdf_path *path, int prev, int vi, const point_value
 static constexpr pdc_keyword_entry dasharray_keylist[] = {{"none", 2147483647}, {nullptr, 0}};
 static_assert(pdc_keytable_ok(dasharray_keylist));
 
-#define PATH_DRAWING_OPTIONS                                                                       \
-    {"stroke", pdc_booleanlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 0.0, nullptr, 0},                   \
-        {"fill", pdc_booleanlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 0.0, nullptr, 0},                 \
-        {"fillcolor", pdc_stringlist, PDC_OPTF_MARKRESULT, 1, 6, 0.0, 127.0, nullptr, 0},           \
+#define PATH_DRAWING_OPTIONS                                                                         \
+    {"stroke", pdc_booleanlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 0.0, nullptr, 0},                    \
+        {"fill", pdc_booleanlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 0.0, nullptr, 0},                  \
+        {"fillcolor", pdc_stringlist, PDC_OPTF_MARKRESULT, 1, 6, 0.0, 127.0, nullptr, 0},            \
         {"fillrule", pdc_keywordlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 0.0, pdf_fillrule_keylist, 0}, \
         {"cliprule", pdc_keywordlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 0.0, pdf_fillrule_keylist, 0}, \
-        {"strokecolor", pdc_stringlist, PDC_OPTF_MARKRESULT, 1, 6, 0.0, 127.0, nullptr, 0},         \
-        {"linewidth", pdc_scalarlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 1e18, nullptr, 0},            \
-        {"linecap", pdc_integerlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 2.0, pdf_linecap_keylist, 0},  \
-        {"linejoin", pdc_integerlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 2.0, pdf_linejoin_keylist,    \
-         0},                                                                                       \
-        {"dasharray", pdc_scalarlist, PDC_OPTF_MARKRESULT, 0, PDF_MAX_PATH_DASH, 1.5e-05, 1e18,     \
-         dasharray_keylist, 0},                                                                    \
-        {"dashphase", pdc_scalarlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 1e18, nullptr, 0},            \
-        {"miterlimit", pdc_scalarlist, PDC_OPTF_MARKRESULT, 1, 1, 1.0, 1e18, nullptr, 0},           \
-        {"flatness", pdc_scalarlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 100.0, nullptr, 0},            \
-        {"gstate", pdc_gstatehandle, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 0.0, nullptr, 0},              \
-        {"close", pdc_booleanlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 0.0, nullptr, 0},                \
-        {"round", pdc_scalarlist, PDC_OPTF_MARKRESULT, 1, 1, -1e18, 1e18, nullptr, 0}
+        {"strokecolor", pdc_stringlist, PDC_OPTF_MARKRESULT, 1, 6, 0.0, 127.0, nullptr, 0},          \
+        {"linewidth", pdc_scalarlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 1e18, nullptr, 0},             \
+        {"linecap", pdc_integerlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 2.0, pdf_linecap_keylist, 0},   \
+        {"linejoin", pdc_integerlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 2.0, pdf_linejoin_keylist, 0}, \
+        {"dasharray", pdc_scalarlist, PDC_OPTF_MARKRESULT, 0, PDF_MAX_PATH_DASH,                     \
+         1.5e-05,     1e18,           dasharray_keylist,   0},                                       \
+        {"dashphase", pdc_scalarlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 1e18, nullptr, 0},             \
+        {"miterlimit", pdc_scalarlist, PDC_OPTF_MARKRESULT, 1, 1, 1.0, 1e18, nullptr, 0},            \
+        {"flatness", pdc_scalarlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 100.0, nullptr, 0},             \
+        {"gstate", pdc_gstatehandle, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 0.0, nullptr, 0},               \
+        {"close", pdc_booleanlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 0.0, nullptr, 0},                 \
+    {                                                                                                \
+        "round", pdc_scalarlist, PDC_OPTF_MARKRESULT, 1, 1, -1e18, 1e18, nullptr, 0                  \
+    }
 
 static constexpr pdc_option_def movepoint_options[] = {
     {"svgpath", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
@@ -598,9 +792,8 @@ int pdf__add_path_point(PDF *p, int handle, double x, double y, const char *type
     // path as it was
     pdc_option_result *r = nullptr;
     if (optlist != nullptr && *optlist != '\0')
-        r = pdc_parse_optionlist(pdc, optlist, starts_subpath(vt) ? movepoint_options
-                                                                  : otherpoint_options,
-                                 pdc_true);
+        r = pdc_parse_optionlist(
+            pdc, optlist, starts_subpath(vt) ? movepoint_options : otherpoint_options, pdc_true);
     point_values pv = {};
     unsigned int flags = 0;
     int ref = -1;
@@ -653,11 +846,7 @@ int pdf__add_path_point(PDF *p, int handle, double x, double y, const char *type
         {
             char **values = nullptr;
             if (pdc_get_optvalues("svgpath", r, nullptr, &values))
-            {
-                svgpath = values[0];
-                (void) svgpath;
-                pdc_error(pdc, 1439, "svgpath", nullptr, nullptr, nullptr);
-            }
+                svgpath = pdc_strdup_tmp(pdc, values[0]);
             pv.rectify = get_bool(r, "rectify");
         }
         else if (vt == pdf_vt_pathref && pdc_get_optvalues("path", r, &ref, nullptr))
@@ -668,11 +857,15 @@ int pdf__add_path_point(PDF *p, int handle, double x, double y, const char *type
     }
 
     int first = pdf_append_vertex(path, x, y, starts_subpath(vt) ? pdf_vt_move : vt);
+    bool marked_prev = false;
     if (starts_subpath(vt) && path->nvertices > 1)
     {
         pdf_vertex *pvx = pdf_get_vertex(path, prev);
-        if (pvx->type == pdf_vt_move)
+        if (pvx->type == pdf_vt_move && (pvx->flags & PDF_VERTEX_EMPTYMOVE) == 0)
+        {
             pvx->flags |= PDF_VERTEX_EMPTYMOVE;
+            marked_prev = true;
+        }
     }
     pdf_vertex *v = pdf_get_vertex(path, first);
     v->flags |= flags;
@@ -736,6 +929,8 @@ int pdf__add_path_point(PDF *p, int handle, double x, double y, const char *type
         elliptical_point(path, prev, first, &pv);
     else if (vt == pdf_vt_rect || vt == pdf_vt_circle || vt == pdf_vt_ellipse)
         shape_point(path, first, vt, &pv);
+    else if (vt == pdf_vt_addpath && svgpath != nullptr)
+        add_svgpath(path, prev, marked_prev, svgpath, pv.rectify);
     else if (vt == pdf_vt_pathref && ref != -1)
     {
         pdf_path *target = pdc_hvtr_at<pdf_path>(p->paths, ref);
@@ -746,5 +941,7 @@ int pdf__add_path_point(PDF *p, int handle, double x, double y, const char *type
         path->refflag = 1;
         v->type = -ref;
     }
+    if (first < path->nvertices)
+        pdf_log_path_vertices(path, first);
     return handle;
 }

@@ -32,7 +32,7 @@ enum pdf_vertextype
 #define PDF_VERTEX_RELATIVE 0x1
 #define PDF_VERTEX_RADIANS 0x2
 #define PDF_VERTEX_POLAR 0x4
-#define PDF_VERTEX_BORROWED 0x200 // name and drawing state belong to another vertex
+#define PDF_VERTEX_BORROWED 0x200  // name and drawing state belong to another vertex
 #define PDF_VERTEX_EMPTYMOVE 0x400 // a move followed directly by another move
 
 // Reference chains deeper than this, or expanding to more vertices, are refused.
@@ -171,6 +171,10 @@ void pdf_transform_path_vertex(PDF *p, const pdc_matrix *M, int handle, int i);
 // placement errors.
 void pdf_get_path_bbox(PDF *p, int handle, pdc_rectangle *box);
 
+// Dumps for the logging class "graphics" at level 3; nothing is written below it.
+void pdf_log_path_vertices(pdf_path *path, int i);
+void pdf_log_pathgstate(PDF *p, const pdf_pathgstate *gs);
+
 // ---- placing ---------------------------------------------------------------------------------
 
 #define PDF_FITPATH_DRAW 0x2
@@ -195,8 +199,15 @@ void pdf_release_path_copy(pdf_path *path);
 
 // One polyline per subpath of the placed path into list (temporary memory of the call);
 // returns the number of polylines. Raises 2207 beyond 1024 subpaths, 1000.
-int pdf_path2polylines(pdf_path *path, pdc_polyline **list, pdc_rectangle *box,
-                       double flatness);
+int pdf_path2polylines(pdf_path *path, pdc_polyline **list, pdc_rectangle *box, double flatness);
+
+// Parses a draw option list only to raise its errors now. Raises option errors.
+void pdf_check_drawpath_optlist(PDF *p, const char *optlist);
+// Draws the selected sides (bit i: corner i to corner i + 1, from the lower left
+// counterclockwise) of a matchbox rectangle as a temporary path with the caller's options;
+// mark 1 keeps the path upright in top-down coordinates. Raises the draw errors.
+void pdf_draw_mbox_path(PDF *p, const pdc_rectangle *rect, int sides, int mark,
+                        const char *optlist);
 
 // ---- entries -------------------------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include "api/pdf_api.h"
 #include "api/pdf_errtab.h"
 #include "core/pdc_core.h"
+#include "core/pdc_logg.h"
 #include "core/pdc_util.h"
 #include "document/pdf_document.h"
 #include "graphics/pdf_gstate.h"
@@ -18,14 +19,12 @@
 int pdf_path_is_referenced(PDF *p, int handle);
 
 static constexpr pdc_keyword_entry fitmethod_keylist[] = {
-    {"nofit", pdc_nofit}, {"clip", pdc_clip},     {"auto", pdc_tauto},
-    {"slice", pdc_slice}, {"meet", pdc_meet},     {"entire", pdc_entire},
-    {nullptr, 0}};
+    {"nofit", pdc_nofit}, {"clip", pdc_clip},     {"auto", pdc_tauto}, {"slice", pdc_slice},
+    {"meet", pdc_meet},   {"entire", pdc_entire}, {nullptr, 0}};
 static_assert(pdc_keytable_ok(fitmethod_keylist));
 
 static constexpr pdc_keyword_entry position_keylist[] = {
-    {"left", 1000}, {"bottom", 2000}, {"center", 50}, {"right", 1100}, {"top", 2100},
-    {nullptr, 0}};
+    {"left", 1000}, {"bottom", 2000}, {"center", 50}, {"right", 1100}, {"top", 2100}, {nullptr, 0}};
 static_assert(pdc_keytable_ok(position_keylist));
 
 static constexpr pdc_keyword_entry orientate_keylist[] = {
@@ -38,7 +37,7 @@ static_assert(pdc_keytable_ok(subpaths_keylist));
 static constexpr pdc_keyword_entry dashnone_keylist[] = {{"none", 2147483647}, {nullptr, 0}};
 static_assert(pdc_keytable_ok(dashnone_keylist));
 
-#define PATH_PLACEMENT_OPTIONS                                                                     \
+#define PATH_PLACEMENT_OPTIONS                                                                      \
     {"stroke", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                                     \
         {"fill", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                                   \
         {"fillcolor", pdc_stringlist, 0, 1, 6, 0.0, 127.0, nullptr, 0},                             \
@@ -64,12 +63,14 @@ static_assert(pdc_keytable_ok(dashnone_keylist));
         {"position", pdc_scalarlist, 0, 1, 2, -1e18, 1e18, position_keylist, 0},                    \
         {"align", pdc_scalarlist, 0, 2, 2, -1e18, 1e18, nullptr, 0},                                \
         {"orientate", pdc_scalarlist, 0, 1, 1, -1e18, 1e18, orientate_keylist, 0},                  \
-        {"scale", pdc_scalarlist, PDC_OPTF_NONZERO, 1, 2, -1e18, 1e18, nullptr, 0},                \
+        {"scale", pdc_scalarlist, PDC_OPTF_NONZERO, 1, 2, -1e18, 1e18, nullptr, 0},                 \
         {"mirroring", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                              \
         {"transform", pdc_scalarlist, 0, 6, 6, -1e18, 1e18, nullptr, 0},                            \
         {"showborder", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                             \
         {"clip", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                                   \
-        {"name", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0}
+    {                                                                                               \
+        "name", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0                                     \
+    }
 
 static constexpr pdc_option_def drawpath_options[] = {
     PATH_PLACEMENT_OPTIONS,
@@ -87,10 +88,10 @@ static constexpr pdc_option_def infopath_options[] = {
 static_assert(pdc_check_option_table(infopath_options));
 
 static constexpr pdc_keyword_entry info_keylist[] = {
-    {"bboxwidth", 0},  {"bboxheight", 1},   {"objectwidth", 2}, {"objectheight", 3},
-    {"fitscalex", 4},  {"fitscaley", 5},    {"width", 6},       {"height", 7},
-    {"x1", 8},         {"y1", 9},           {"x2", 10},         {"y2", 11},
-    {"x3", 12},        {"y3", 13},          {"x4", 14},         {"y4", 15},
+    {"bboxwidth", 0},    {"bboxheight", 1}, {"objectwidth", 2}, {"objectheight", 3},
+    {"fitscalex", 4},    {"fitscaley", 5},  {"width", 6},       {"height", 7},
+    {"x1", 8},           {"y1", 9},         {"x2", 10},         {"y2", 11},
+    {"x3", 12},          {"y3", 13},        {"x4", 14},         {"y4", 15},
     {"boundingbox", 16}, {"numpoints", 17}, {"px", 18},         {"py", 19},
     {nullptr, 0}};
 static_assert(pdc_keytable_ok(info_keylist));
@@ -154,6 +155,8 @@ void pdf_parse_pathgstate_optlist(PDF *p, pdf_pathgstate *gs, pdc_option_result 
         pdc_get_optvalues("flatness", r, &gs->flatness, nullptr);
     }
     pdc_get_optvalues("gstate", r, &gs->gstate, nullptr);
+    if (gs->fill != 0 || gs->stroke != 0)
+        pdf_log_pathgstate(p, gs);
 }
 
 // Whether two drawing states draw alike; round and sweep do not count.
@@ -166,10 +169,10 @@ static bool same_pathgstate(const pdf_pathgstate *a, const pdf_pathgstate *b)
            pdf_coloropt_equal(&x.fillcolor, &y.fillcolor) && x.fillrule == y.fillrule &&
            pdf_coloropt_equal(&x.strokecolor, &y.strokecolor) && x.linewidth == y.linewidth &&
            x.linecap == y.linecap && x.linejoin == y.linejoin && x.dashcount == y.dashcount &&
-           (x.dashcount <= 0 ||
-            memcmp(x.dasharray, y.dasharray, sizeof(double) * static_cast<size_t>(x.dashcount)) == 0) &&
-           x.dashphase == y.dashphase && x.miterlimit == y.miterlimit &&
-           x.flatness == y.flatness && x.gstate == y.gstate;
+           (x.dashcount <= 0 || memcmp(x.dasharray, y.dasharray,
+                                       sizeof(double) * static_cast<size_t>(x.dashcount)) == 0) &&
+           x.dashphase == y.dashphase && x.miterlimit == y.miterlimit && x.flatness == y.flatness &&
+           x.gstate == y.gstate;
 }
 
 // ---- vertex lists of one operation -------------------------------------------------------------
@@ -195,7 +198,8 @@ static void save_path_vertices(pdf_path *path)
     path->nvertices = 0;
 }
 
-static pdf_vertex *push_borrowed(pdf_path *path, const pdf_vertex *src, double x, double y, int type)
+static pdf_vertex *push_borrowed(pdf_path *path, const pdf_vertex *src, double x, double y,
+                                 int type)
 {
     pdf_vertex *v = pdf_push_vertex(path, x, y, type);
     v->flags = src->flags | PDF_VERTEX_BORROWED;
@@ -275,9 +279,9 @@ static void build_fitted_vertices(pdf_path *path)
         pdc_vector *pts = static_cast<pdc_vector *>(
             pdc_malloc_tmp(p->pdc, sizeof(pdc_vector) * static_cast<size_t>(count),
                            "build_fitted_vertices", nullptr, nullptr));
-        int *types = static_cast<int *>(pdc_malloc_tmp(
-            p->pdc, sizeof(int) * static_cast<size_t>(count), "build_fitted_vertices", nullptr,
-            nullptr));
+        int *types =
+            static_cast<int *>(pdc_malloc_tmp(p->pdc, sizeof(int) * static_cast<size_t>(count),
+                                              "build_fitted_vertices", nullptr, nullptr));
         for (int k = 0; k < end - i; ++k)
         {
             pdf_vertex *v = pdc_vtr_at<pdf_vertex>(src, i + k);
@@ -356,8 +360,9 @@ static void expand_path_refs(pdf_path *copy, PDF *p, int handle, double dx, doub
 {
     pdf_path *src = pdc_hvtr_at<pdf_path>(p->paths, handle);
     if (depth > PDF_MAX_PATHREF_DEPTH)
-        pdc_error(p->pdc, 1434, "path", pdc_errprintf(p->pdc, "%d", pdc_get_client_handle(p->pdc, handle)),
-                  "path", nullptr);
+        pdc_error(p->pdc, 1434, "path",
+                  pdc_errprintf(p->pdc, "%d", pdc_get_client_handle(p->pdc, handle)), "path",
+                  nullptr);
     for (int i = 0; i < src->nvertices; ++i)
     {
         if (++*budget > PDF_MAX_PATH_VERTICES)
@@ -398,7 +403,8 @@ static pdf_path *copy_path_expanded(PDF *p, int handle, pdf_path *volatile *plac
     return copy;
 }
 
-// ---- placement ------------------------------------------------------------------------------------
+// ---- placement
+// ------------------------------------------------------------------------------------
 
 static void set_attachment_point(pdf_path *path, const char *value, pdc_vector *out)
 {
@@ -467,12 +473,13 @@ static void parse_path_options(pdf_path *path, double x, double y, pdc_option_re
     {
         double px = v2[0], py = n > 1 ? v2[1] : v2[0];
         // keywords: left/right horizontally, bottom/top vertically
-        auto conv = [](double v, bool horizontal) {
+        auto conv = [](double v, bool horizontal)
+        {
             if (v == 1000 || v == 2000)
                 return 0.0;
             if (v == 1100 || v == 2100)
                 return 100.0;
-            (void) horizontal;
+            (void)horizontal;
             return v;
         };
         if (n == 1 && (v2[0] == 2000 || v2[0] == 2100))
@@ -663,6 +670,7 @@ pdf_path *pdf_fit_path(PDF *p, int handle, double x, double y, pdc_option_result
 {
     pdf_path *path = pdf_get_path(p, handle);
     *placed = path;
+    pdf_log_path_vertices(path, -1);
     if (path->refflag)
         path = copy_path_expanded(p, handle, placed);
     parse_path_options(path, x, y, r, o, flags);
@@ -710,7 +718,24 @@ pdf_path *pdf_fit_path(PDF *p, int handle, double x, double y, pdc_option_result
     return path;
 }
 
-// ---- drawing --------------------------------------------------------------------------------------
+// ---- drawing
+// --------------------------------------------------------------------------------------
+
+static const char *vertex_type_name(int type)
+{
+    static const char *const names[] = {"addpath", "origin", "move",    "line",
+                                        "control", "curve",  "circular"};
+    return type >= 0 && type <= pdf_vt_circular ? names[type] : "addpath";
+}
+
+// Index of the first move: points before it belong to no subpath and are never written.
+static int first_move(pdf_path *path)
+{
+    for (int i = 0; i < path->nvertices; ++i)
+        if (vertex_at(path, i)->type == pdf_vt_move)
+            return i;
+    return path->nvertices;
+}
 
 static bool drawable(pdf_path *path, int i)
 {
@@ -823,18 +848,23 @@ static void paint_path_subpaths(pdf_path *path)
 {
     PDF *p = path->p;
     pdf_pathgstate *pgs = path->gs;
+    bool logg = pdc_logg_is_enabled(p->pdc, 3, trc_vecgra);
+    if (logg)
+        pdc_logg(p->pdc, "\n\t\tDraw path:\n\t\tsave\n");
     pdf__save(p);
     apply_pathgstate(path, pgs, pgs->fill, pgs->stroke);
     pdf_pathgstate *prevgs = pgs;
     int pfill = 0, pstroke = 0, pclose = 0;
     bool pending = false, inner = false, skip = false;
     pdc_vector last = {1e18, 1e18};
-    for (int i = 0; i <= path->nvertices; ++i)
+    for (int i = first_move(path); i <= path->nvertices; ++i)
     {
         bool final = i == path->nvertices;
         if (!final && !drawable(path, i))
             continue;
         pdf_vertex *v = final ? nullptr : vertex_at(path, i);
+        if (logg && !final)
+            pdc_logg(p->pdc, "\t\t[%d] %s: x=%g, y=%g\n", i, vertex_type_name(v->type), v->x, v->y);
         if (!final && v->type != pdf_vt_move)
         {
             if (!skip)
@@ -864,6 +894,9 @@ static void paint_path_subpaths(pdf_path *path)
         }
         if (pending && changed)
         {
+            if (logg)
+                pdc_logg(p->pdc, "\t\t%s%s%s\n", pfill ? "fill " : "", pstroke ? "stroke " : "",
+                         pclose ? "close" : "");
             paint_pending(p, pfill, pstroke, pclose);
             pending = false;
         }
@@ -871,11 +904,15 @@ static void paint_path_subpaths(pdf_path *path)
         {
             if (inner)
             {
+                if (logg)
+                    pdc_logg(p->pdc, "\t\trestore\n");
                 pdf__restore(p);
                 inner = false;
             }
             if (final)
                 break;
+            if (logg)
+                pdc_logg(p->pdc, "\t\tsave\n");
             pdf__save(p);
             inner = true;
             apply_pathgstate(path, gs, fill, stroke);
@@ -887,6 +924,8 @@ static void paint_path_subpaths(pdf_path *path)
         skip = !fill && !stroke;
         pending = write_path_vertex(path, i, &last);
     }
+    if (logg)
+        pdc_logg(p->pdc, "\t\trestore\n");
     pdf__restore(p);
 }
 
@@ -894,7 +933,7 @@ static void clip_path_subpaths(pdf_path *path)
 {
     pdc_vector last = {1e18, 1e18};
     bool written = false;
-    for (int i = 0; i < path->nvertices; ++i)
+    for (int i = first_move(path); i < path->nvertices; ++i)
         if (drawable(path, i))
             written = write_path_vertex(path, i, &last) || written;
     if (written)
@@ -916,7 +955,6 @@ void pdf__draw_path(PDF *p, int handle, double x, double y, const char *optlist)
             paint_path_subpaths(path);
         else if (opts.clip)
             clip_path_subpaths(path);
-        pdc_exit_try(pdc);
     }
     pdf_cleanup_path_drawing(placed);
     pdf_release_path_copy(placed);
@@ -952,7 +990,6 @@ double pdf__info_path(PDF *p, int handle, const char *keyword, const char *optli
         pdf_path *path = pdf_fit_path(p, handle, 0, 0, r, &opts, flags, &placed);
         numpoints = path->nvertices;
         attach = path->attach;
-        pdc_exit_try(pdc);
     }
     pdf_cleanup_path_drawing(placed);
     pdf_release_path_copy(placed);
@@ -962,7 +999,10 @@ double pdf__info_path(PDF *p, int handle, const char *keyword, const char *optli
         return 0;
     }
     pdc_cleanup_optionlist(pdc, r);
-    const pdc_rectangle &b = opts.box;
+    // a path without vertices has no box: its measures are 0
+    pdc_rectangle b = opts.box;
+    if (b.llx > b.urx || b.lly > b.ury)
+        pdc_rect_init(&b, 0, 0, 0, 0);
     switch (key)
     {
     case 0:
@@ -1025,6 +1065,39 @@ double pdf__info_path(PDF *p, int handle, const char *keyword, const char *optli
     return result;
 }
 
+void pdf_check_drawpath_optlist(PDF *p, const char *optlist)
+{
+    pdc_cleanup_optionlist(p->pdc,
+                           pdc_parse_optionlist(p->pdc, optlist, drawpath_options, pdc_true));
+}
+
+void pdf_draw_mbox_path(PDF *p, const pdc_rectangle *rect, int sides, int mark, const char *optlist)
+{
+    pdc_vector corners[4];
+    int start = 0;
+    int nsides = pdc_rect_sides(rect, sides, corners, &start);
+    if (nsides == 0)
+        return;
+    int handle = pdf_new_path(p);
+    pdf_path *path = pdf_get_path(p, handle);
+    // with all four sides the fourth comes from closing, which the caller's options ask for
+    int todo = nsides == 4 ? 3 : nsides;
+    int added = 0;
+    for (int step = 0, side = start; step < 6 && added < todo; ++step, side = (side + 1) % 4)
+    {
+        if ((sides & (1 << side)) == 0)
+            continue;
+        int before = (side + 3) % 4;
+        if (added == 0 || (sides & (1 << before)) == 0)
+            pdf_append_vertex(path, corners[side].x, corners[side].y, pdf_vt_move);
+        pdf_append_vertex(path, corners[(side + 1) % 4].x, corners[(side + 1) % 4].y, pdf_vt_line);
+        ++added;
+    }
+    path->internal = mark;
+    pdf__draw_path(p, handle, 0, 0, optlist);
+    pdf__delete_path(p, handle);
+}
+
 void pdf__delete_path(PDF *p, int handle)
 {
     pdf_get_path(p, handle);
@@ -1048,7 +1121,6 @@ void pdf_get_path_bbox(PDF *p, int handle, pdc_rectangle *box)
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         pdf_fit_path(p, handle, 0, 0, r, &opts, PDF_FITPATH_BOX | PDF_FITPATH_INFO, &placed);
-        pdc_exit_try(pdc);
     }
     pdf_cleanup_path_drawing(placed);
     pdf_release_path_copy(placed);
@@ -1060,13 +1132,56 @@ void pdf_get_path_bbox(PDF *p, int handle, pdc_rectangle *box)
     *box = opts.box;
 }
 
-// ---- flattening ------------------------------------------------------------------------------------
+// ---- flattening
+// ------------------------------------------------------------------------------------
 
 static void free_polyline_points(void *opaque, void *mem)
 {
     pdc_polyline *pl = static_cast<pdc_polyline *>(mem);
     pdc_free(static_cast<pdc_core *>(opaque), pl->p);
     pl->p = nullptr;
+}
+
+// The points vertex i adds to its polyline after the previous point `prev` (all placed):
+// none for control vertices, sampled pieces for curves and arcs, else its own point. With
+// `out` null only the count. A circular vertex whose points admit no arc adds a straight
+// piece to its end point, so that every counted place is filled.
+static size_t segment_points(pdf_path *path, int i, const pdc_vector *prev, double flatness,
+                             pdc_vector *out)
+{
+    const pdc_matrix *M = &path->matrix;
+    pdf_vertex *v = vertex_at(path, i);
+    pdc_vector P = pdc_transform_xy(M, v->x, v->y);
+    if (v->type == pdf_vt_control)
+        return 0;
+    if (v->type == pdf_vt_curve)
+    {
+        int steps = pdc_get_curve_steps(prev, &P, flatness);
+        if (out != nullptr)
+        {
+            pdf_vertex *c1 = vertex_at(path, i - 2), *c2 = vertex_at(path, i - 1);
+            pdc_vector P1 = pdc_transform_xy(M, c1->x, c1->y);
+            pdc_vector P2 = pdc_transform_xy(M, c2->x, c2->y);
+            pdc_bezier_to_polyline(prev, &P1, &P2, &P, steps, out);
+        }
+        return static_cast<size_t>(steps);
+    }
+    if (v->type == pdf_vt_circular)
+    {
+        pdf_vertex *c = vertex_at(path, i - 1);
+        pdc_vector T = pdc_transform_xy(M, c->x, c->y);
+        pdc_circle_arc arc;
+        if (pdc_circular_arc_points(prev, &P, &T, &arc))
+        {
+            int steps = pdc_get_arc_steps(&arc, flatness);
+            if (out != nullptr)
+                pdc_arc_to_polyline(&arc, steps, out, 1);
+            return static_cast<size_t>(steps);
+        }
+    }
+    if (out != nullptr)
+        *out = P;
+    return 1;
 }
 
 int pdf_path2polylines(pdf_path *path, pdc_polyline **list, pdc_rectangle *box, double flatness)
@@ -1087,98 +1202,48 @@ int pdf_path2polylines(pdf_path *path, pdc_polyline **list, pdc_rectangle *box, 
                        nullptr, nullptr));
     *list = pls;
     const pdc_matrix *M = &path->matrix;
-    // size pass: points counted in size_t, sampled pieces capped per segment
-    size_t *sizes = static_cast<size_t *>(pdc_calloc_tmp(
-        pdc, sizeof(size_t) * static_cast<size_t>(n), "pdf_path2polylines", nullptr, nullptr));
-    int s = -1;
-    pdc_vector prev = {0, 0};
-    for (int i = 0; i < path->nvertices; ++i)
+    // two passes, sizes then points; points before the first move belong to no polyline
+    for (int pass = 0; pass < 2; ++pass)
     {
-        pdf_vertex *v = vertex_at(path, i);
-        pdc_vector P = pdc_transform_xy(M, v->x, v->y);
-        if (v->type == pdf_vt_move)
-            ++s;
-        if (s < 0 || v->type == pdf_vt_control)
-            continue;
-        size_t add = 1;
-        if (v->type == pdf_vt_curve)
-            add = static_cast<size_t>(pdc_get_curve_steps(&prev, &P, flatness));
-        else if (v->type == pdf_vt_circular)
+        int s = -1;
+        pdc_vector prev = {0, 0};
+        for (int i = 0; i < path->nvertices; ++i)
         {
-            pdf_vertex *c = vertex_at(path, i - 1);
-            pdc_vector T = pdc_transform_xy(M, c->x, c->y);
-            pdc_circle_arc arc;
-            add = pdc_circular_arc_points(&prev, &P, &T, &arc)
-                      ? static_cast<size_t>(pdc_get_arc_steps(&arc, flatness))
-                      : 1;
-        }
-        sizes[s] += add;
-        if (sizes[s] > PDF_MAX_POLYLINE_POINTS)
-        {
-            pdc_error(pdc, 1000, "pdf_path2polylines", nullptr, nullptr, nullptr);
-            return 0;
-        }
-        prev = P;
-    }
-    for (int k = 0; k < n; ++k)
-    {
-        if (sizes[k] == 0)
-            continue;
-        pdc_polyline *pl = static_cast<pdc_polyline *>(pdc_calloc_tmp(
-            pdc, sizeof(pdc_polyline), "pdf_path2polylines", pdc, free_polyline_points));
-        pl->p = static_cast<pdc_vector *>(
-            pdc_malloc(pdc, sizeof(pdc_vector) * sizes[k], "pdf_path2polylines"));
-        pls[k] = *pl;
-        pls[k].np = 0;
-        pl->np = 0;
-    }
-    // fill pass
-    s = -1;
-    for (int i = 0; i < path->nvertices; ++i)
-    {
-        pdf_vertex *v = vertex_at(path, i);
-        pdc_vector P = pdc_transform_xy(M, v->x, v->y);
-        if (v->type == pdf_vt_move)
-            ++s;
-        // points before the first move belong to no polyline
-        if (s < 0 || v->type == pdf_vt_control)
-            continue;
-        pdc_polyline *pl = &pls[s];
-        if (v->type == pdf_vt_curve)
-        {
-            pdf_vertex *c1 = vertex_at(path, i - 2), *c2 = vertex_at(path, i - 1);
-            pdc_vector P1 = pdc_transform_xy(M, c1->x, c1->y);
-            pdc_vector P2 = pdc_transform_xy(M, c2->x, c2->y);
-            int steps = pdc_get_curve_steps(&prev, &P, flatness);
-            pdc_bezier_to_polyline(&prev, &P1, &P2, &P, steps, pl->p + pl->np);
-            pl->np += steps;
-        }
-        else if (v->type == pdf_vt_circular)
-        {
-            pdf_vertex *c = vertex_at(path, i - 1);
-            pdc_vector T = pdc_transform_xy(M, c->x, c->y);
-            pdc_circle_arc arc;
-            if (pdc_circular_arc_points(&prev, &P, &T, &arc))
+            pdf_vertex *v = vertex_at(path, i);
+            if (v->type == pdf_vt_move)
+                ++s;
+            if (s < 0)
+                continue;
+            pdc_polyline *pl = &pls[s];
+            size_t np = static_cast<size_t>(pl->np);
+            size_t add = segment_points(path, i, &prev, flatness, pass == 0 ? nullptr : pl->p + np);
+            if (np + add > PDF_MAX_POLYLINE_POINTS)
             {
-                int steps = pdc_get_arc_steps(&arc, flatness);
-                pdc_arc_to_polyline(&arc, steps, pl->p + pl->np, 1);
-                pl->np += steps;
+                pdc_error(pdc, 1000, "pdf_path2polylines", nullptr, nullptr, nullptr);
+                return 0;
             }
-            else
-            {
-                // no arc through the points: a straight piece to the end point
-                pl->p[pl->np++] = P;
-            }
+            pl->np = static_cast<int>(np + add);
+            if (v->type != pdf_vt_control)
+                prev = pdc_transform_xy(M, v->x, v->y);
         }
-        else
+        if (pass == 1)
+            break;
+        for (int k = 0; k < n; ++k)
         {
-            pl->p[pl->np++] = P;
+            // the point arrays are freed with the temporary memory of the call
+            pdc_polyline *holder = static_cast<pdc_polyline *>(pdc_calloc_tmp(
+                pdc, sizeof(pdc_polyline), "pdf_path2polylines", pdc, free_polyline_points));
+            if (pls[k].np > 0)
+                holder->p = static_cast<pdc_vector *>(
+                    pdc_malloc(pdc, sizeof(pdc_vector) * static_cast<size_t>(pls[k].np),
+                               "pdf_path2polylines"));
+            pls[k].p = holder->p;
+            pls[k].np = 0;
         }
-        prev = P;
     }
     if (box != nullptr)
         for (int k = 0; k < n; ++k)
             for (int j = 0; j < pls[k].np; ++j)
                 pdc_rect_add_point(box, &pls[k].p[j]);
-    return s + 1;
+    return n;
 }

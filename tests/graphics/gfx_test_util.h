@@ -3,7 +3,12 @@
 #ifndef VELLOX_TESTS_GFX_TEST_UTIL_H
 #define VELLOX_TESTS_GFX_TEST_UTIL_H
 
+#include <ctype.h>
+#include <stdio.h>
+#include <stdlib.h>
+
 #include <functional>
+#include <vector>
 #include <string>
 
 #include "../document/doc_test_util.h"
@@ -129,6 +134,120 @@ struct GfxTest : DocTest
             msg);
     }
 };
+
+// Runs `draw` on one page of a document written to `path`, failing allocation 0, 1, 2 ...
+// until a run succeeds: each run must end in success or out of memory, with nothing left
+// allocated and no descriptor open; the successful file goes through qpdf. Returns the
+// number of runs.
+inline int SweepAllocations(const std::string &path, const std::function<void(PDF *)> &draw,
+                            long limit = 8000)
+{
+    int fds = OpenDescriptors();
+    bool done = false;
+    int swept = 0;
+    for (long fail = 0; !done && fail < limit; ++fail)
+    {
+        ClientEnv env;
+        env.fail_at = fail;
+        PDF *p = env.New();
+        if (p == nullptr)
+            continue;
+        int errnum = VTEST_PDF_ERRNUM(p, {
+            if (PDF_begin_document(p, path.c_str(), 0, "") == -1)
+            {
+                int recorded = PDF_get_errnum(p);
+                pdf_exit_try(p);
+                return recorded;
+            }
+            PDF_begin_page_ext(p, 595, 842, "topdown");
+            draw(p);
+            PDF_end_page_ext(p, "");
+            PDF_end_document(p, "");
+        });
+        EXPECT_TRUE(errnum == 0 || errnum == 1000 || errnum == 1050)
+            << "allocation " << fail << ": " << errnum << " " << PDF_get_errmsg(p);
+        done = errnum == 0 && fail >= env.calls;
+        ++swept;
+        PDF_delete(p);
+        EXPECT_EQ(0, env.live) << "allocation " << fail;
+        EXPECT_EQ(fds, OpenDescriptors()) << "allocation " << fail;
+        if (done)
+        {
+            EXPECT_QPDF_OK(path);
+        }
+    }
+    EXPECT_TRUE(done);
+    return swept;
+}
+
+struct Image
+{
+    int width = 0, height = 0;
+    std::string rgb; // width * height * 3 bytes, rows from the top
+};
+
+// Reads a binary PPM (P6, maxval 255).
+inline bool ReadPpm(const std::string &path, Image *img)
+{
+    std::string data = ReadFile(path);
+    size_t pos = 0;
+    auto token = [&]() {
+        while (pos < data.size() && (isspace((unsigned char) data[pos]) || data[pos] == '#'))
+        {
+            if (data[pos] == '#')
+                pos = data.find('\n', pos);
+            else
+                ++pos;
+        }
+        size_t start = pos;
+        while (pos < data.size() && !isspace((unsigned char) data[pos]))
+            ++pos;
+        return data.substr(start, pos - start);
+    };
+    if (token() != "P6")
+        return false;
+    img->width = atoi(token().c_str());
+    img->height = atoi(token().c_str());
+    if (token() != "255")
+        return false;
+    ++pos;
+    img->rgb = data.substr(pos);
+    return img->rgb.size() == (size_t) img->width * img->height * 3;
+}
+
+// The colour at (x, y) in PDF coordinates of a 72 dpi rendering.
+inline std::string Pixel(const Image &img, int x, int y)
+{
+    int row = img.height - 1 - y;
+    size_t i = ((size_t) row * img.width + x) * 3;
+    char buf[16];
+    snprintf(buf, sizeof buf, "%d %d %d", (unsigned char) img.rgb[i], (unsigned char) img.rgb[i + 1],
+             (unsigned char) img.rgb[i + 2]);
+    return buf;
+}
+
+// Renders page 1 of `pdf` at 72 dpi with pdftoppm and with mutool into files starting with
+// `stem`; their names go to *files. False (with a test failure) when a renderer fails.
+inline bool RenderWithBoth(const std::string &pdf, const std::string &stem,
+                           std::vector<std::string> *files)
+{
+    std::string out;
+    std::string poppler = stem + "-poppler", mupdf = stem + "-mupdf.ppm";
+    if (RunCommand("pdftoppm -r 72 -singlefile " + ShellQuote(pdf) + " " + ShellQuote(poppler),
+                   &out) != 0)
+    {
+        ADD_FAILURE() << out;
+        return false;
+    }
+    if (RunCommand("mutool draw -q -r 72 -o " + ShellQuote(mupdf) + " " + ShellQuote(pdf) + " 1",
+                   &out) != 0)
+    {
+        ADD_FAILURE() << out;
+        return false;
+    }
+    *files = {poppler + ".ppm", mupdf};
+    return true;
+}
 
 // A value of the current graphics state by its get_value key.
 inline double GstateValue(PDF *p, const char *key)

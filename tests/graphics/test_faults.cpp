@@ -9,26 +9,11 @@ namespace
 
 TEST(GfxFaults, AllocationFailureSweepOverAGraphicsPage)
 {
-    std::string path = TempPath("gfx-sweep.pdf");
-    int fds = OpenDescriptors();
-    bool done = false;
-    int swept = 0;
-    for (long fail = 0; !done && fail < 5000; ++fail)
-    {
-        ClientEnv env;
-        env.fail_at = fail;
-        PDF *p = env.New();
-        if (p == nullptr)
-            continue;
-        int errnum = VTEST_PDF_ERRNUM(p, {
-            if (PDF_begin_document(p, path.c_str(), 0, "") == -1)
-            {
-                int recorded = PDF_get_errnum(p);
-                pdf_exit_try(p);
-                return recorded;
-            }
+    int swept = SweepAllocations(
+        TempPath("gfx-sweep.pdf"),
+        [](PDF *p)
+        {
             int g = PDF_create_gstate(p, "opacityfill=0.5 blendmode={Multiply Screen}");
-            PDF_begin_page_ext(p, 595, 842, "topdown");
             PDF_save(p);
             PDF_set_gstate(p, g);
             PDF_set_graphics_option(p, "linewidth=2 dasharray={3 1} fillrule=evenodd "
@@ -41,22 +26,7 @@ TEST(GfxFaults, AllocationFailureSweepOverAGraphicsPage)
             PDF_setmatrix(p, 1, 0, 0, 1, 0, 0);
             PDF_ellipse(p, 300, 300, 40, 20);
             PDF_clip(p);
-            PDF_end_page_ext(p, "");
-            PDF_end_document(p, "");
         });
-        EXPECT_TRUE(errnum == 0 || errnum == 1000 || errnum == 1050)
-            << "allocation " << fail << ": " << errnum << " " << PDF_get_errmsg(p);
-        done = errnum == 0 && fail >= env.calls;
-        ++swept;
-        PDF_delete(p);
-        EXPECT_EQ(0, env.live) << "allocation " << fail;
-        EXPECT_EQ(fds, OpenDescriptors()) << "allocation " << fail;
-        if (done)
-        {
-            EXPECT_QPDF_OK(path);
-        }
-    }
-    EXPECT_TRUE(done);
     EXPECT_GT(swept, 100) << "the sweep reached the drawing";
 }
 

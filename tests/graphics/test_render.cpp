@@ -2,58 +2,10 @@
 // the colours land where the paths, clips and extended graphics states put them.
 #include "gfx_test_util.h"
 
-#include <stdlib.h>
-
 namespace vtest
 {
 namespace
 {
-
-struct Image
-{
-    int width = 0, height = 0;
-    std::string rgb; // width * height * 3 bytes, rows from the top
-};
-
-// Reads a binary PPM (P6, maxval 255).
-bool ReadPpm(const std::string &path, Image *img)
-{
-    std::string data = ReadFile(path);
-    size_t pos = 0;
-    auto token = [&]() {
-        while (pos < data.size() && (isspace((unsigned char) data[pos]) || data[pos] == '#'))
-        {
-            if (data[pos] == '#')
-                pos = data.find('\n', pos);
-            else
-                ++pos;
-        }
-        size_t start = pos;
-        while (pos < data.size() && !isspace((unsigned char) data[pos]))
-            ++pos;
-        return data.substr(start, pos - start);
-    };
-    if (token() != "P6")
-        return false;
-    img->width = atoi(token().c_str());
-    img->height = atoi(token().c_str());
-    if (token() != "255")
-        return false;
-    ++pos;
-    img->rgb = data.substr(pos);
-    return img->rgb.size() == (size_t) img->width * img->height * 3;
-}
-
-// The colour at (x, y) in PDF coordinates of a 72 dpi rendering.
-std::string Pixel(const Image &img, int x, int y)
-{
-    int row = img.height - 1 - y;
-    size_t i = ((size_t) row * img.width + x) * 3;
-    char buf[16];
-    snprintf(buf, sizeof buf, "%d %d %d", (unsigned char) img.rgb[i], (unsigned char) img.rgb[i + 1],
-             (unsigned char) img.rgb[i + 2]);
-    return buf;
-}
 
 using GfxRender = GfxTest;
 
@@ -103,17 +55,9 @@ TEST_F(GfxRender, PathsClipsAndOpacityInTwoRenderers)
     std::string pdf = Path("render.pdf");
     ASSERT_QPDF_OK(pdf);
 
-    std::string out;
-    std::string poppler = Path("render-poppler"), mupdf = Path("render-mupdf.ppm");
-    ASSERT_EQ(0, RunCommand("pdftoppm -r 72 -singlefile " + ShellQuote(pdf) + " " +
-                                ShellQuote(poppler),
-                            &out))
-        << out;
-    ASSERT_EQ(0, RunCommand("mutool draw -q -r 72 -o " + ShellQuote(mupdf) + " " + ShellQuote(pdf) +
-                                " 1",
-                            &out))
-        << out;
-    for (const std::string &file : {poppler + ".ppm", mupdf})
+    std::vector<std::string> files;
+    ASSERT_TRUE(RenderWithBoth(pdf, Path("render"), &files));
+    for (const std::string &file : files)
     {
         SCOPED_TRACE(file);
         Image img;

@@ -1,0 +1,297 @@
+// The SVG path-data scanner: one cursor over the text, numbers read in place.
+#include "svg/svg_pathdata.h"
+
+#include <math.h>
+#include <string.h>
+
+#include "core/pdc_core.h"
+#include "core/pdc_core_priv.h"
+#include "core/pdc_util.h"
+
+static constexpr pdc_error_info svg_errors[] = {
+    {0, SVG_E_PATH_NO_MOVETO, "SVG path must start with 'm' or 'M' command", nullptr},
+    {0, SVG_E_PATH_UNKNOWN_COMMAND, "Unknown command in SVG path", nullptr},
+    {1, SVG_E_PATH_BAD_NUMBER, "Missing or illegal numeric parameter '$1' in SVG path", nullptr},
+};
+
+// Longest number text accepted; longer runs of digits are no number of any use.
+#define SVG_MAX_NUMBER 63
+
+namespace
+{
+
+struct scanner
+{
+    pdc_core *pdc;
+    const char *s;
+    const char *end;
+};
+
+bool is_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+void skip_separators(scanner *sc)
+{
+    while (sc->s < sc->end && is_space(*sc->s))
+        ++sc->s;
+    if (sc->s < sc->end && *sc->s == ',')
+        ++sc->s;
+    while (sc->s < sc->end && is_space(*sc->s))
+        ++sc->s;
+}
+
+// Whether a number (or flag) can start here, after separators.
+bool number_follows(scanner *sc)
+{
+    skip_separators(sc);
+    if (sc->s >= sc->end)
+        return false;
+    char c = *sc->s;
+    return is_digit(c) || c == '-' || c == '+' || c == '.';
+}
+
+// Raises 10104 for the text at `at`; should the raise return, the scan ends.
+void raise_number(scanner *sc, const char *at)
+{
+    size_t n = static_cast<size_t>(sc->end - at);
+    if (n > 16)
+        n = 16;
+    pdc_error(sc->pdc, SVG_E_PATH_BAD_NUMBER,
+              pdc_errprintf(sc->pdc, "%.*s", static_cast<int>(n), at), nullptr, nullptr, nullptr);
+    sc->s = sc->end;
+}
+
+double read_number(scanner *sc)
+{
+    skip_separators(sc);
+    const char *start = sc->s;
+    const char *q = start;
+    if (q < sc->end && (*q == '-' || *q == '+'))
+        ++q;
+    const char *digits = q;
+    while (q < sc->end && is_digit(*q))
+        ++q;
+    bool any = q > digits;
+    if (q < sc->end && *q == '.')
+    {
+        ++q;
+        const char *frac = q;
+        while (q < sc->end && is_digit(*q))
+            ++q;
+        any = any || q > frac;
+    }
+    if (any && q < sc->end && (*q == 'e' || *q == 'E'))
+    {
+        const char *e = q + 1;
+        if (e < sc->end && (*e == '-' || *e == '+'))
+            ++e;
+        if (e < sc->end && is_digit(*e))
+        {
+            q = e;
+            while (q < sc->end && is_digit(*q))
+                ++q;
+        }
+    }
+    char buf[SVG_MAX_NUMBER + 1];
+    size_t len = static_cast<size_t>(q - start);
+    double value = 0;
+    if (!any || len > SVG_MAX_NUMBER)
+    {
+        raise_number(sc, start);
+        return 0;
+    }
+    memcpy(buf, start, len);
+    buf[len] = '\0';
+    if (!pdc_str2double(buf, &value) || !isfinite(value))
+    {
+        raise_number(sc, start);
+        return 0;
+    }
+    sc->s = q;
+    return value;
+}
+
+// An arc flag: a single 0 or 1, which need not be separated from what follows.
+int read_flag(scanner *sc)
+{
+    skip_separators(sc);
+    if (sc->s < sc->end && (*sc->s == '0' || *sc->s == '1'))
+        return *sc->s++ - '0';
+    raise_number(sc, sc->s);
+    return 0;
+}
+
+} // namespace
+
+// The messages must be known before the first one can be raised.
+static void register_svg_errors(pdc_core *pdc)
+{
+    pdc_register_errtab(pdc, PDC_ERRTAB_SVG, svg_errors, 3);
+    if (pdc->pr->err_tables[PDC_ERRTAB_SVG].blocks == nullptr)
+        pdc_error(pdc, 1000, "svg_parse_pathdata", pdc_errprintf(pdc, "%zu", sizeof(pdc_errblock)),
+                  nullptr, nullptr);
+}
+
+void svg_parse_pathdata(pdc_core *pdc, double x, double y, int rectify, const char *data, void *ctx,
+                        const svg_pathdata_callbacks *cb)
+{
+    register_svg_errors(pdc);
+    scanner sc = {pdc, data, data + strlen(data)};
+    pdc_vector cur = {0, 0}, start = {0, 0};
+    pdc_vector ctrl = {0, 0}; // reflected control point of S and T
+    char prevcmd = 0;
+    bool reopen = false; // a drawing command after a close starts a subpath at the same point
+    skip_separators(&sc);
+    if (sc.s < sc.end && *sc.s != 'M' && *sc.s != 'm')
+    {
+        pdc_error(pdc, SVG_E_PATH_NO_MOVETO, nullptr, nullptr, nullptr, nullptr);
+        return;
+    }
+    while (true)
+    {
+        skip_separators(&sc);
+        if (sc.s >= sc.end)
+            break;
+        char cmd = *sc.s;
+        if (strchr("MmLlHhVvCcSsQqTtAaZz", cmd) == nullptr || cmd == '\0')
+        {
+            pdc_error(pdc, SVG_E_PATH_UNKNOWN_COMMAND, nullptr, nullptr, nullptr, nullptr);
+            return;
+        }
+        ++sc.s;
+        bool rel = cmd >= 'a';
+        char up = static_cast<char>(rel ? cmd - 32 : cmd);
+        if (up == 'Z')
+        {
+            cb->closepath(ctx);
+            cur = start;
+            prevcmd = 'Z';
+            reopen = true;
+            continue;
+        }
+        if (reopen && up != 'M')
+            cb->moveto(ctx, start.x + x, start.y + y);
+        reopen = false;
+        // a command repeats while numbers follow; each round consumes input
+        bool first = true;
+        do
+        {
+            pdc_vector base = rel ? cur : pdc_vector{0, 0};
+            switch (up)
+            {
+            case 'M':
+            {
+                double px = read_number(&sc) + base.x, py = read_number(&sc) + base.y;
+                cur = {px, py};
+                if (first)
+                {
+                    start = cur;
+                    cb->moveto(ctx, px + x, py + y);
+                }
+                else
+                {
+                    cb->lineto(ctx, px + x, py + y);
+                }
+                break;
+            }
+            case 'L':
+            {
+                double px = read_number(&sc) + base.x, py = read_number(&sc) + base.y;
+                cur = {px, py};
+                cb->lineto(ctx, px + x, py + y);
+                break;
+            }
+            case 'H':
+                cur.x = read_number(&sc) + base.x;
+                cb->lineto(ctx, cur.x + x, cur.y + y);
+                break;
+            case 'V':
+                cur.y = read_number(&sc) + base.y;
+                cb->lineto(ctx, cur.x + x, cur.y + y);
+                break;
+            case 'C':
+            case 'S':
+            {
+                pdc_vector c1;
+                if (up == 'C')
+                {
+                    c1.x = read_number(&sc) + base.x;
+                    c1.y = read_number(&sc) + base.y;
+                }
+                else if (prevcmd == 'C' || prevcmd == 'S')
+                    c1 = {2 * cur.x - ctrl.x, 2 * cur.y - ctrl.y};
+                else
+                    c1 = cur;
+                pdc_vector c2, e;
+                c2.x = read_number(&sc) + base.x;
+                c2.y = read_number(&sc) + base.y;
+                e.x = read_number(&sc) + base.x;
+                e.y = read_number(&sc) + base.y;
+                cb->curveto(ctx, c1.x + x, c1.y + y, c2.x + x, c2.y + y, e.x + x, e.y + y);
+                ctrl = c2;
+                cur = e;
+                break;
+            }
+            case 'Q':
+            case 'T':
+            {
+                pdc_vector q;
+                if (up == 'Q')
+                {
+                    q.x = read_number(&sc) + base.x;
+                    q.y = read_number(&sc) + base.y;
+                }
+                else if (prevcmd == 'Q' || prevcmd == 'T')
+                    q = {2 * cur.x - ctrl.x, 2 * cur.y - ctrl.y};
+                else
+                    q = cur;
+                pdc_vector e;
+                e.x = read_number(&sc) + base.x;
+                e.y = read_number(&sc) + base.y;
+                // the quadratic curve as a cubic one
+                pdc_vector c1 = {cur.x + 2.0 / 3 * (q.x - cur.x), cur.y + 2.0 / 3 * (q.y - cur.y)};
+                pdc_vector c2 = {e.x + 2.0 / 3 * (q.x - e.x), e.y + 2.0 / 3 * (q.y - e.y)};
+                cb->curveto(ctx, c1.x + x, c1.y + y, c2.x + x, c2.y + y, e.x + x, e.y + y);
+                ctrl = q;
+                cur = e;
+                break;
+            }
+            case 'A':
+            {
+                double rx = fabs(read_number(&sc)), ry = fabs(read_number(&sc));
+                double phi = read_number(&sc);
+                int large = read_flag(&sc), sweep = read_flag(&sc);
+                pdc_vector e;
+                e.x = read_number(&sc) + base.x;
+                e.y = read_number(&sc) + base.y;
+                pdc_vector P1 = {cur.x + x, cur.y + y}, P2 = {e.x + x, e.y + y};
+                pdc_bezier_set set;
+                int rc = pdc_elliptical_arc_to_bezier(&set, nullptr, &P1, &P2, rx, ry,
+                                                      pdc_normalize_degrees(phi) * PDC_DEG2RAD,
+                                                      large, sweep, rectify);
+                if (rc == 1917)
+                {
+                    pdc_error(pdc, 1917, nullptr, nullptr, nullptr, nullptr);
+                    return;
+                }
+                // coincident end points draw nothing
+                if (rc == 0 && set.n > 0)
+                    cb->beziers(ctx, &set);
+                cur = e;
+                break;
+            }
+            default:
+                break;
+            }
+            prevcmd = up;
+            first = false;
+        } while (number_follows(&sc));
+    }
+}

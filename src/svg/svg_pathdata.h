@@ -1,0 +1,31 @@
+// SVG path data (the "d" syntax): commands and numbers in, absolute segments out through
+// callbacks. Used for path objects and by the SVG reader.
+#ifndef VELLOX_SVG_PATHDATA_H
+#define VELLOX_SVG_PATHDATA_H
+
+#include "core/pdc_geom.h"
+
+struct pdc_core;
+
+#define SVG_E_PATH_NO_MOVETO 10100
+#define SVG_E_PATH_UNKNOWN_COMMAND 10102
+#define SVG_E_PATH_BAD_NUMBER 10104
+
+// Receivers of the segments; each gets the caller's context first. Coordinates are absolute
+// and shifted by the caller's point.
+struct svg_pathdata_callbacks
+{
+    void (*closepath)(void *ctx);
+    void (*curveto)(void *ctx, double x1, double y1, double x2, double y2, double x3, double y3);
+    void (*beziers)(void *ctx, const pdc_bezier_set *set); // the segments of an arc
+    void (*lineto)(void *ctx, double x, double y);
+    void (*moveto)(void *ctx, double x, double y);
+};
+
+// Reads `data` in one pass (time linear in its length). The origin of the data goes to
+// (x, y); `rectify` widens arc radii too small to join their end points instead of refusing.
+// Raises 10100, 10102, 10104, 1917 and what the callbacks raise.
+void svg_parse_pathdata(pdc_core *pdc, double x, double y, int rectify, const char *data, void *ctx,
+                        const svg_pathdata_callbacks *cb);
+
+#endif
