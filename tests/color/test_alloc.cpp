@@ -8,16 +8,9 @@ namespace
 TEST(ColorAlloc, EveryFailingAllocationIsReleased)
 {
     std::string path = vtest::TempPath("alloc-colors.pdf");
-    bool done = false;
-    for (long fail = 0; !done && fail < 20000; ++fail)
-    {
-        vtest::ClientEnv env;
-        env.fail_at = fail;
-        PDF *p = env.New();
-        if (p == nullptr)
-            continue;
-        int errnum = VTEST_PDF_ERRNUM(p, {
-            if (PDF_begin_document(p, path.c_str(), 0, "") == -1)
+    vtest::AllocationSweep(path, 20000, [&](PDF *p) {
+        return VTEST_PDF_ERRNUM(p, {
+            if (PDF_begin_document(p, path.c_str(), 0, "removefragments") == -1)
             {
                 int recorded = PDF_get_errnum(p);
                 pdf_exit_try(p);
@@ -42,18 +35,7 @@ TEST(ColorAlloc, EveryFailingAllocationIsReleased)
             PDF_end_page_ext(p, "");
             PDF_end_document(p, "");
         });
-        // zlib reports a failed allocation of its own as a compression error
-        EXPECT_TRUE(errnum == 0 || errnum == 1000 || errnum == 1050)
-            << "allocation " << fail << ": " << errnum << " " << PDF_get_errmsg(p);
-        done = errnum == 0 && fail >= env.calls;
-        PDF_delete(p);
-        EXPECT_EQ(0, env.live) << "allocation " << fail;
-        if (done)
-        {
-            EXPECT_QPDF_OK(path);
-        }
-    }
-    EXPECT_TRUE(done);
+    });
 }
 
 } // namespace

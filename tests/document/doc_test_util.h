@@ -100,8 +100,8 @@ struct DocTest : ApiTest
 
 // Runs `body` (the error number of a document written to `path`) on fresh client objects
 // whose allocation n fails, for n = 0, 1, ... until a run completes past its last
-// allocation: every failure must be 1000 or zlib's 1050, nothing may leak or stay open,
-// and a failed run leaves no file. Returns the number of runs.
+// allocation: every failure must be 1000, nothing may leak or stay open, and a failed run
+// leaves no file. Returns the number of runs.
 template <typename F> long AllocationSweep(const std::string &path, long limit, F &&body)
 {
     int fds = OpenDescriptors();
@@ -115,8 +115,7 @@ template <typename F> long AllocationSweep(const std::string &path, long limit, 
         if (p == nullptr)
             continue;
         int errnum = body(p);
-        // zlib reports a failed allocation of its own as a compression error
-        EXPECT_TRUE(errnum == 0 || errnum == 1000 || errnum == 1050)
+        EXPECT_TRUE(errnum == 0 || errnum == 1000)
             << "allocation " << fail << ": " << errnum << " " << PDF_get_errmsg(p);
         done = errnum == 0 && fail >= env.calls;
         ++swept;

@@ -196,19 +196,12 @@ namespace
 TEST(NavFaults, AllocationFailureSweepOverNavigation)
 {
     std::string path = vtest::TempPath("nav-sweep.pdf");
-    bool done = false;
-    int swept = 0;
-    for (long fail = 0; !done && fail < 20000; ++fail)
-    {
-        vtest::ClientEnv env;
-        env.fail_at = fail;
-        PDF *p = env.New();
-        if (p == nullptr)
-            continue;
-        int errnum = VTEST_PDF_ERRNUM(p, {
+    long swept = vtest::AllocationSweep(path, 20000, [&](PDF *p) {
+        return VTEST_PDF_ERRNUM(p, {
             PDF_set_info(p, "Author", "sweep");
             if (PDF_begin_document(p, path.c_str(), 0,
-                                   "viewerpreferences={fitwindow} search={filename=a.pdx}") == -1)
+                                   "viewerpreferences={fitwindow} search={filename=a.pdx} "
+                                   "removefragments") == -1)
             {
                 int recorded = PDF_get_errnum(p);
                 pdf_exit_try(p);
@@ -227,19 +220,7 @@ TEST(NavFaults, AllocationFailureSweepOverNavigation)
             PDF_end_page_ext(p, "");
             PDF_end_document(p, "destination={page=2}");
         });
-        EXPECT_TRUE(errnum == 0 || errnum == 1000 || errnum == 1050)
-            << "allocation " << fail << ": " << errnum << " " << PDF_get_errmsg(p);
-        done = errnum == 0 && fail >= env.calls;
-        ++swept;
-        PDF_delete(p);
-        EXPECT_EQ(0, env.live) << "allocation " << fail;
-        if (done)
-        {
-            EXPECT_QPDF_OK(path);
-        }
-        unlink(path.c_str());
-    }
-    EXPECT_TRUE(done);
+    });
     EXPECT_GT(swept, 200) << "the sweep reached the navigation";
 }
 } // namespace

@@ -135,25 +135,14 @@ struct GfxTest : DocTest
     }
 };
 
-// Runs `draw` on one page of a document written to `path`, failing allocation 0, 1, 2 ...
-// until a run succeeds: each run must end in success or out of memory, with nothing left
-// allocated and no descriptor open; the successful file goes through qpdf. Returns the
-// number of runs.
-inline int SweepAllocations(const std::string &path, const std::function<void(PDF *)> &draw,
-                            long limit = 8000)
+// Runs `draw` on one top-down page of a document written to `path` under the document
+// allocation sweep (see AllocationSweep). Returns the number of runs.
+inline long SweepAllocations(const std::string &path, const std::function<void(PDF *)> &draw,
+                             long limit = 8000)
 {
-    int fds = OpenDescriptors();
-    bool done = false;
-    int swept = 0;
-    for (long fail = 0; !done && fail < limit; ++fail)
-    {
-        ClientEnv env;
-        env.fail_at = fail;
-        PDF *p = env.New();
-        if (p == nullptr)
-            continue;
-        int errnum = VTEST_PDF_ERRNUM(p, {
-            if (PDF_begin_document(p, path.c_str(), 0, "") == -1)
+    return AllocationSweep(path, limit, [&](PDF *p) {
+        return VTEST_PDF_ERRNUM(p, {
+            if (PDF_begin_document(p, path.c_str(), 0, "removefragments") == -1)
             {
                 int recorded = PDF_get_errnum(p);
                 pdf_exit_try(p);
@@ -164,20 +153,7 @@ inline int SweepAllocations(const std::string &path, const std::function<void(PD
             PDF_end_page_ext(p, "");
             PDF_end_document(p, "");
         });
-        EXPECT_TRUE(errnum == 0 || errnum == 1000 || errnum == 1050)
-            << "allocation " << fail << ": " << errnum << " " << PDF_get_errmsg(p);
-        done = errnum == 0 && fail >= env.calls;
-        ++swept;
-        PDF_delete(p);
-        EXPECT_EQ(0, env.live) << "allocation " << fail;
-        EXPECT_EQ(fds, OpenDescriptors()) << "allocation " << fail;
-        if (done)
-        {
-            EXPECT_QPDF_OK(path);
-        }
-    }
-    EXPECT_TRUE(done);
-    return swept;
+    });
 }
 
 struct Image

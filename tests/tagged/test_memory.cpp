@@ -55,19 +55,11 @@ TEST(TagMemory, FlatInThePageCount)
 TEST(TagFaults, AllocationFailureSweepLeavesNothingBehind)
 {
     std::string path = vtest::TempPath("tagsweep.pdf");
-    int fds = vtest::OpenDescriptors();
-    bool done = false;
-    int swept = 0;
-    for (long fail = 0; !done && fail < 20000; ++fail)
-    {
-        vtest::ClientEnv env;
-        env.fail_at = fail;
-        PDF *p = env.New();
-        if (p == nullptr)
-            continue;
-        int errnum = VTEST_PDF_ERRNUM(p, {
+    long swept = vtest::AllocationSweep(path, 20000, [&](PDF *p) {
+        return VTEST_PDF_ERRNUM(p, {
             if (PDF_begin_document(p, path.c_str(), 0,
-                                   "tagged rolemap={{Chapter Sect}} tag={tagname=Document Lang=en}") == -1)
+                                   "tagged rolemap={{Chapter Sect}} tag={tagname=Document Lang=en} "
+                                   "removefragments") == -1)
             {
                 int recorded = PDF_get_errnum(p);
                 pdf_exit_try(p);
@@ -105,21 +97,7 @@ TEST(TagFaults, AllocationFailureSweepLeavesNothingBehind)
             PDF_end_page_ext(p, "");
             PDF_end_document(p, "");
         });
-        // zlib reports a failed allocation of its own as a compression error
-        EXPECT_TRUE(errnum == 0 || errnum == 1000 || errnum == 1050)
-            << "allocation " << fail << ": " << errnum << " " << PDF_get_errmsg(p);
-        done = errnum == 0 && fail >= env.calls;
-        ++swept;
-        PDF_delete(p);
-        EXPECT_EQ(0, env.live) << "allocation " << fail;
-        EXPECT_EQ(fds, vtest::OpenDescriptors()) << "allocation " << fail;
-        if (done)
-        {
-            EXPECT_QPDF_OK(path);
-        }
-        unlink(path.c_str());
-    }
-    EXPECT_TRUE(done);
+    });
     EXPECT_GT(swept, 100) << "the sweep reached the document";
 }
 
