@@ -16,12 +16,55 @@
 
 // ---- DICT parser ----------------------------------------------------------------------------
 
-int tt_parse_dict_data(tt_file *ttf, const pdc_byte *data, size_t len, tt_cff_dict *dict)
+// Appends a DICT entry to a subset entry buffer; an entry that does not fit whole is left out
+// and marked, so the buffer never overflows and its fill stays exact.
+static void tt_cff_append_entry(tt_cff_subset *sub, pdc_byte *buf, pdc_byte *fill,
+                                const pdc_byte *data, size_t s, size_t e)
+{
+    if (e <= s)
+        return;
+    if ((size_t)*fill + (e - s) > TT_CFF_DICTBUF - 1)
+    {
+        sub->dict_overflow = pdc_true;
+        return;
+    }
+    memcpy(buf + *fill, data + s, e - s);
+    *fill = (pdc_byte)(*fill + (e - s));
+}
+
+// Skips a real number starting behind its prefix byte at p; returns the position behind it.
+// The operand reads as 0. The text would hold 54 characters at most, so a longer real is cut
+// after the byte that reached that length. *cut_by_end is set when the data ended first.
+static size_t tt_cff_skip_real(const pdc_byte *data, size_t p, size_t len, pdc_bool *cut_by_end)
+{
+    // characters each nibble gives: digits, ".", "E", "E-", nothing, "-"
+    static const int nchars[15] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 0, 1};
+    int text = 0;
+    *cut_by_end = pdc_false;
+    while (p < len)
+    {
+        int hi = data[p] >> 4, lo = data[p] & 0x0F;
+        ++p;
+        if (hi != 0x0F)
+            text += nchars[hi];
+        if (lo == 0x0F)
+            return p;
+        text += nchars[lo];
+        if (text >= 54)
+            return p;
+    }
+    *cut_by_end = pdc_true;
+    return p;
+}
+
+int tt_parse_dict_data(tt_file *ttf, const pdc_byte *data, size_t len, tt_cff_dict *dict,
+                       tt_cff_subset *subset)
 {
     pdc_sint32 stack[TT_CFF_MAXOPERANDS];
     int nstack = 0;
     int pending = 0;
     size_t p = 0;
+    size_t entry = 0; // start of the current entry
     (void)ttf;
     while (p < len)
     {
@@ -47,11 +90,13 @@ int tt_parse_dict_data(tt_file *ttf, const pdc_byte *data, size_t len, tt_cff_di
             }
             else if (b == 30)
             {
-                // a real number: its nibbles up to 0xF; the operand counts as 0
-                ++p;
-                while (p < len && (data[p] & 0x0F) != 0x0F && (data[p] & 0xF0) != 0xF0)
-                    ++p;
-                ++p;
+                pdc_bool atend;
+                p = tt_cff_skip_real(data, p + 1, len, &atend);
+                stack[nstack++] = 0;
+                ++pending;
+                if (atend)
+                    break;
+                continue;
             }
             else if (b <= 246)
             {
@@ -112,6 +157,36 @@ int tt_parse_dict_data(tt_file *ttf, const pdc_byte *data, size_t len, tt_cff_di
         case 294: dict->fontname = (pdc_ushort)a0; break;
         default: break;
         }
+        size_t e = p + 1 < len ? p + 1 : len;
+        if (subset != NULL)
+        {
+            pdc_bool to_a = pdc_false;
+            switch (op)
+            {
+            case 1: subset->notice_sid = (pdc_ushort)a0; break;
+            case 256: subset->copyright_sid = (pdc_ushort)a0; break;
+            case 4:
+                if (a0 >= TT_CFF_NSTDSTRINGS)
+                    subset->weight_sid = (pdc_ushort)a0;
+                else
+                    to_a = pdc_true;
+                break;
+            case 5: case 13: case 14: case 257: case 258: case 261: case 262: case 263: case 264:
+                to_a = pdc_true;
+                break;
+            case 17: subset->charstrings_offset = (pdc_uint32)a0; break;
+            case 18:
+                subset->private_offset = (pdc_uint32)a1;
+                subset->private_length = (pdc_uint32)a0;
+                break;
+            default: break;
+            }
+            if (to_a)
+                tt_cff_append_entry(subset, subset->dict_a, &subset->dict_a_len, data, entry, e);
+            if (op != 15 && op != 16 && op != 17 && op != 18 && op != 292 && op != 293)
+                tt_cff_append_entry(subset, subset->dict_b, &subset->dict_b_len, data, entry, e);
+        }
+        entry = e;
         nstack = 0;
         pending = 0;
         ++p;
@@ -183,6 +258,276 @@ static char *tt_cff_index_string(tt_file *ttf, const tt_cff_index *x, pdc_uint32
     return s;
 }
 
+// ---- charstrings and subroutines -------------------------------------------------------------
+
+// Width slot value of a glyph without a width operand.
+#define TT_CFF_NOWIDTH (-32767)
+
+// Decodes the charstring number at p into *v: the bytes used beyond the first (0, 1, 2 or
+// 4), or -1 for an operator or a number cut off by the end.
+static int tt_get_charstring_number(const pdc_byte *data, size_t p, size_t len, pdc_sint32 *v)
+{
+    int b = data[p];
+    if (b == 28)
+    {
+        if (p + 2 >= len)
+            return -1;
+        *v = (pdc_short)(data[p + 1] << 8 | data[p + 2]);
+        return 2;
+    }
+    if (b >= 32 && b <= 246)
+    {
+        *v = b - 139;
+        return 0;
+    }
+    if (b >= 247 && b <= 254)
+    {
+        if (p + 1 >= len)
+            return -1;
+        *v = b <= 250 ? (b - 247) * 256 + data[p + 1] + 108 : -(b - 251) * 256 - data[p + 1] - 108;
+        return 1;
+    }
+    if (b == 255)
+    {
+        if (p + 4 >= len)
+            return -1;
+        *v = (pdc_sint32)((pdc_uint32)data[p + 1] << 24 | (pdc_uint32)data[p + 2] << 16 |
+                          (pdc_uint32)data[p + 3] << 8 | data[p + 4]);
+        return 4;
+    }
+    return -1;
+}
+
+static const tt_gsstack *tt_find_gsstack(const tt_tab_CFF_ *cff, int number)
+{
+    for (int i = 0; i < cff->gsstack_count; ++i)
+        if (cff->gsstack[i].number == number)
+            return &cff->gsstack[i];
+    return NULL;
+}
+
+// Room for one more record, made before the scan allocates its values, so that appending
+// never raises while the values belong to no one.
+static void tt_reserve_gsstack(tt_file *ttf)
+{
+    tt_tab_CFF_ *cff = ttf->tab_CFF_;
+    if (cff->gsstack_count == cff->gsstack_cap)
+    {
+        int cap = cff->gsstack_cap == 0 ? 16 : 2 * cff->gsstack_cap;
+        cff->gsstack = (tt_gsstack *)pdc_realloc(ttf->pdc, cff->gsstack, (size_t)cap * sizeof(tt_gsstack),
+                                                 "tt_push_gsstack");
+        cff->gsstack_cap = cap;
+    }
+}
+
+// Appends a copy of gs (room reserved); its values pass to the list.
+static void tt_push_gsstack(tt_file *ttf, const tt_gsstack *gs)
+{
+    tt_tab_CFF_ *cff = ttf->tab_CFF_;
+    cff->gsstack[cff->gsstack_count++] = *gs;
+}
+
+// The scan reads each charstring once and never follows a subroutine, so its time is linear
+// in the charstring and needs no depth cap.
+int tt_parse_charstrings_data(tt_file *ttf, const pdc_byte *data, size_t len, pdc_short *width,
+                              tt_gsstack *gs)
+{
+    const tt_tab_CFF_ *cff = ttf->tab_CFF_;
+    pdc_sint32 stack[TT_CFF_MAXOPERANDS];
+    int nstack = 0;
+    int nhints = 0;
+    int pending_gsubr = -1;
+    int since_gsubr = 0; // operands read since the pending callgsubr
+    pdc_bool first = pdc_true;
+    size_t p = 0;
+    while (p < len)
+    {
+        pdc_sint32 v = 0;
+        int used = tt_get_charstring_number(data, p, len, &v);
+        if (used >= 0)
+        {
+            stack[nstack++] = v;
+            ++since_gsubr;
+            if (nstack == TT_CFF_MAXOPERANDS)
+                nstack = 0;
+            p += (size_t)used + 1;
+            continue;
+        }
+        int b = data[p];
+        pdc_bool last = p + 1 == len;
+        if (b != 14)
+            pending_gsubr = -1;
+        int nargs = nstack;
+        if (first)
+        {
+            pdc_bool odd = b == 1 || b == 3 || b == 18 || b == 23 || b == 19 || b == 20 ||
+                           b == 21 || b == 14;
+            pdc_bool even = b == 4 || b == 22;
+            if ((odd && nstack % 2 == 1) || (even && nstack > 0 && nstack % 2 == 0))
+            {
+                if (width != NULL)
+                    *width = (pdc_short)stack[0];
+                --nargs;
+            }
+            first = pdc_false;
+        }
+        switch (b)
+        {
+        case 1: case 3: case 18: case 23: nhints += nargs / 2; break;
+        case 19: case 20:
+            nhints += nargs / 2;
+            p += (size_t)(nhints + 7) / 8;
+            break;
+        case 29:
+        {
+            int n = cff->global_bias + (nstack > 0 ? stack[nstack - 1] : 0);
+            if (nstack > 0 && n >= 0 && n < cff->global_subr_count)
+            {
+                pending_gsubr = n;
+                since_gsubr = 0;
+            }
+            break;
+        }
+        case 11:
+            if (gs != NULL)
+            {
+                gs->count = nstack;
+                if (nstack > 0)
+                {
+                    gs->values = (pdc_sint32 *)pdc_malloc(ttf->pdc, (size_t)nstack * sizeof(pdc_sint32),
+                                                          "tt_parse_charstrings_data");
+                    memcpy(gs->values, stack, (size_t)nstack * sizeof(pdc_sint32));
+                }
+            }
+            break;
+        case 12: ++p; break;
+        case 14:
+            if (last)
+            {
+                // the operands a pending global subroutine left count with those read after it
+                int count = nstack;
+                const tt_gsstack *rec = pending_gsubr >= 0 ? tt_find_gsstack(cff, pending_gsubr) : NULL;
+                if (rec != NULL)
+                    count = rec->count + (since_gsubr < nstack ? since_gsubr : nstack);
+                if (count >= 2)
+                    ttf->hasseac = pdc_true;
+                if (count == 4 || count == 5)
+                    return 1;
+            }
+            break;
+        default: break;
+        }
+        nstack = 0;
+        ++p;
+    }
+    return 0;
+}
+
+// Reads an INDEX of charstrings (mode 2) or subroutines (0 local, 1 global) and scans its
+// items. Returns the INDEX length in bytes.
+static pdc_uint32 tt_parse_charstrings_index(tt_file *ttf, pdc_uint32 pos, pdc_uint32 tabend, int mode)
+{
+    pdc_core *pdc = ttf->pdc;
+    tt_tab_CFF_ *cff = ttf->tab_CFF_;
+    tt_cff_index x;
+    tt_cff_read_index(ttf, pos, tabend, &x);
+    if (x.count == 0)
+        return 2;
+    if (mode == 2 && ttf->tab_hmtx == NULL && cff->widths == NULL)
+    {
+        cff->widths = (pdc_short *)pdc_calloc(pdc, x.count * sizeof(pdc_short), "tt_read_CFF_");
+        cff->widths_count = (int)x.count;
+    }
+    tt_cff_subr *keep = NULL;
+    if (mode != 2)
+    {
+        int bias = x.count < 1240 ? 107 : (x.count < 33900 ? 1131 : 32768);
+        if (ttf->subsetting)
+            keep = (tt_cff_subr *)pdc_calloc(pdc, x.count * sizeof(tt_cff_subr), "tt_read_CFF_");
+        if (mode == 0)
+        {
+            cff->local_subr_count = (int)x.count;
+            cff->local_bias = bias;
+            cff->local_subrs = keep;
+        }
+        else
+        {
+            cff->global_subr_count = (int)x.count;
+            cff->global_bias = bias;
+            cff->global_subrs = keep;
+        }
+    }
+    if (mode == 2 || ttf->subsetting)
+    {
+        for (pdc_uint32 i = 0; i < x.count; ++i)
+        {
+            pdc_uint32 a = tt_cff_offset(ttf, &x, i);
+            pdc_uint32 b = tt_cff_offset(ttf, &x, i + 1);
+            tt_check(ttf);
+            const pdc_byte *item = ttf->img + x.base + a;
+            size_t n = b - a;
+            tt_gsstack gs = {(int)i, 0, NULL};
+            if (mode == 1 && ttf->subsetting)
+                tt_reserve_gsstack(ttf);
+            pdc_short w = TT_CFF_NOWIDTH;
+            tt_parse_charstrings_data(ttf, item, n, &w, mode == 1 && ttf->subsetting ? &gs : NULL);
+            if (mode == 2 && cff->widths != NULL && i < (pdc_uint32)cff->widths_count)
+                cff->widths[i] = w;
+            if (gs.count > 0)
+                tt_push_gsstack(ttf, &gs);
+            if (keep != NULL)
+            {
+                // an empty item is kept as one zero byte
+                keep[i].data = (pdc_byte *)pdc_calloc(pdc, n > 0 ? n : 1, "tt_read_CFF_");
+                memcpy(keep[i].data, item, n);
+                keep[i].len = n > 0 ? n : 1;
+            }
+        }
+    }
+    return x.end - pos;
+}
+
+static void tt_free_local_subrs(tt_file *ttf)
+{
+    tt_tab_CFF_ *cff = ttf->tab_CFF_;
+    if (cff->local_subrs == NULL)
+        return;
+    for (int i = 0; i < cff->local_subr_count; ++i)
+        pdc_free(ttf->pdc, cff->local_subrs[i].data);
+    pdc_free(ttf->pdc, cff->local_subrs);
+    cff->local_subrs = NULL;
+}
+
+// A Private DICT at the absolute offset `pos`: the width defaults and the Local Subrs.
+// Returns the position behind the data read (the DICT and its Local Subrs).
+static pdc_uint32 tt_private_dict_data(tt_file *ttf, pdc_uint32 pos, pdc_uint32 size,
+                                       pdc_uint32 tabend)
+{
+    tt_tab_CFF_ *cff = ttf->tab_CFF_;
+    if ((uint64_t)pos + size > tabend)
+        tt_error_corrupt(ttf);
+    tt_cff_dict d;
+    memset(&d, 0, sizeof d);
+    (void)tt_parse_dict_data(ttf, ttf->img + pos, size, &d, NULL);
+    pdc_uint32 end = pos + size;
+    if (d.subrs != 0)
+    {
+        // a second Private DICT of a CID font replaces the kept subroutines of the first
+        tt_free_local_subrs(ttf);
+        pdc_uint32 at = tt_add_offset(ttf, pos, d.subrs);
+        pdc_uint32 len = tt_parse_charstrings_index(ttf, at, tabend, 0);
+        if (cff->subset != NULL)
+            cff->subset->lsubrs_length = len;
+        if (at + len > end)
+            end = at + len;
+    }
+    if (cff->defaultwidthx == 0)
+        cff->defaultwidthx = d.defaultwidthx;
+    if (cff->nominalwidthx == 0)
+        cff->nominalwidthx = d.nominalwidthx;
+    return end;
+}
+
 // ---- the table --------------------------------------------------------------------------------
 
 // The text of a SID: a standard string or one of the font's own; null for none.
@@ -241,7 +586,13 @@ static void tt_cff_charset(tt_file *ttf, const tt_cff_dict *dict)
         }
         tt_check(ttf);
     }
-    // the Expert charsets (1 and 2) give no names
+    else if (dict->charset == 1 || dict->charset == 2)
+    {
+        const pdc_ushort *tab = dict->charset == 1 ? tt_expert_gid2sid : tt_expertsubset_gid2sid;
+        int size = dict->charset == 1 ? 166 : 87;
+        for (int g = 0; g < n && g < size; ++g)
+            sids[g] = tab[g];
+    }
 
     if (cff->iscid || dict->charset > 2)
     {
@@ -328,16 +679,134 @@ static void tt_cff_encoding(tt_file *ttf, const tt_cff_dict *dict)
     tt_check(ttf);
 }
 
+// A copy of the string with the given SID, for the subset record; null when there is none.
+static char *tt_cff_copy_sid(tt_file *ttf, int sid)
+{
+    const char *s = sid != 0 ? tt_cff_sid2string(ttf->tab_CFF_, sid) : NULL;
+    return s != NULL ? pdc_strdup(ttf->pdc, s) : NULL;
+}
+
+// The FDArray of a CID-keyed font: each Font DICT's Private DICT; the subset record gets
+// the Font DICT entries and the region the Private DICTs take.
+static void tt_cff_fdarray(tt_file *ttf, const tt_cff_dict *dict, pdc_uint32 tabend)
+{
+    pdc_core *pdc = ttf->pdc;
+    tt_tab_CFF_ *cff = ttf->tab_CFF_;
+    tt_cff_subset *sub = cff->subset;
+    tt_cff_index fdx;
+    tt_cff_read_index(ttf, tt_add_offset(ttf, cff->offset, dict->fdarray), tabend, &fdx);
+    if (fdx.count == 0)
+        return;
+    tt_cff_fdentry *fds = (tt_cff_fdentry *)pdc_calloc_tmp(pdc, fdx.count * sizeof(tt_cff_fdentry),
+                                                          "tt_read_CFF_", NULL, NULL);
+    for (pdc_uint32 i = 0; i < fdx.count; ++i)
+    {
+        pdc_uint32 a = tt_cff_offset(ttf, &fdx, i);
+        pdc_uint32 b = tt_cff_offset(ttf, &fdx, i + 1);
+        tt_check(ttf);
+        tt_cff_dict fd;
+        memset(&fd, 0, sizeof fd);
+        (void)tt_parse_dict_data(ttf, ttf->img + fdx.base + a, b - a, &fd, NULL);
+        fds[i].fontname = fd.fontname;
+        fds[i].private_size = fd.private_size;
+        fds[i].private_offset = fd.private_offset;
+    }
+    if (sub != NULL)
+    {
+        sub->fds = (tt_cff_fdentry *)pdc_malloc(pdc, fdx.count * sizeof(tt_cff_fdentry), "tt_read_CFF_");
+        memcpy(sub->fds, fds, fdx.count * sizeof(tt_cff_fdentry));
+        sub->fd_count = fdx.count;
+        sub->fdarray_data_offset = fdx.base + 1 - cff->offset;
+    }
+    pdc_uint32 end = 0; // end of the last Private DICT data read
+    for (pdc_uint32 i = 0; i < fdx.count; ++i)
+    {
+        if (fds[i].private_size != 0)
+            end = tt_private_dict_data(ttf, tt_add_offset(ttf, cff->offset, fds[i].private_offset),
+                                       fds[i].private_size, tabend);
+        tt_free_local_subrs(ttf);
+    }
+    if (sub != NULL)
+    {
+        sub->private_offset = fds[0].private_offset;
+        pdc_uint32 start = cff->offset + fds[0].private_offset;
+        sub->private_length = end > start ? end - start : 0;
+    }
+    pdc_free_tmp(pdc, fds);
+}
+
+// FDSelect into the subset record, in range form. Every Font DICT index must name a Font
+// DICT and format 3 ranges must ascend inside the glyphs; 0 otherwise (7071 recorded).
+static int tt_cff_fdselect(tt_file *ttf, const tt_cff_dict *dict)
+{
+    pdc_core *pdc = ttf->pdc;
+    tt_tab_CFF_ *cff = ttf->tab_CFF_;
+    tt_cff_subset *sub = cff->subset;
+    pdc_uint32 n = (pdc_uint32)ttf->numGlyphs;
+    tt_seek(ttf, tt_add_offset(ttf, cff->offset, dict->fdselect));
+    int format = tt_get_byte(ttf);
+    tt_check(ttf);
+    if (format == 0)
+    {
+        tt_need(ttf, n, 1);
+        sub->fdselect = (tt_cff_fdrange *)pdc_calloc(pdc, ((size_t)n + 1) * sizeof(tt_cff_fdrange),
+                                                     "tt_read_CFF_");
+        sub->fdselect_count = n;
+        for (pdc_uint32 g = 0; g < n; ++g)
+        {
+            sub->fdselect[g].first = (pdc_ushort)g;
+            sub->fdselect[g].fd = tt_get_byte(ttf);
+            if (sub->fdselect[g].fd >= sub->fd_count)
+                goto bad;
+        }
+        sub->fdselect[n].first = (pdc_ushort)n;
+    }
+    else if (format == 3)
+    {
+        pdc_uint32 nranges = tt_get_ushort(ttf);
+        tt_check(ttf);
+        tt_need(ttf, (size_t)nranges * 3 + 2, 1);
+        sub->fdselect = (tt_cff_fdrange *)pdc_calloc(pdc, ((size_t)nranges + 1) * sizeof(tt_cff_fdrange),
+                                                     "tt_read_CFF_");
+        sub->fdselect_count = nranges;
+        for (pdc_uint32 r = 0; r < nranges; ++r)
+        {
+            sub->fdselect[r].first = tt_get_ushort(ttf);
+            sub->fdselect[r].fd = tt_get_byte(ttf);
+            if (sub->fdselect[r].fd >= sub->fd_count || sub->fdselect[r].first >= n ||
+                (r == 0 ? sub->fdselect[r].first != 0
+                        : sub->fdselect[r].first <= sub->fdselect[r - 1].first))
+                goto bad;
+        }
+        sub->fdselect[nranges].first = tt_get_ushort(ttf);
+        if (nranges > 0 && sub->fdselect[nranges].first <= sub->fdselect[nranges - 1].first)
+            goto bad;
+    }
+    tt_check(ttf);
+    return 1;
+bad:
+    pdc_set_errmsg(pdc, 7071, NULL, NULL, NULL, NULL);
+    return 0;
+}
+
 int tt_read_CFF_(tt_file *ttf)
 {
     pdc_core *pdc = ttf->pdc;
     tt_tab_CFF_ *cff = ttf->tab_CFF_;
     pdc_uint32 tab = cff->offset;
     pdc_uint32 tabend = tt_add_offset(ttf, cff->offset, cff->length);
+    if (tabend > ttf->len)
+        tt_error_corrupt(ttf);
     tt_cff_dict dict;
     memset(&dict, 0, sizeof dict);
     dict.underlineposition = -100;
     dict.underlinethickness = 50;
+    tt_cff_subset *sub = NULL;
+    if (ttf->subsetting)
+    {
+        sub = (tt_cff_subset *)pdc_calloc(pdc, sizeof(tt_cff_subset), "tt_read_CFF_");
+        cff->subset = sub;
+    }
 
     tt_seek(ttf, tab + 2);
     int hdrsize = tt_get_byte(ttf);
@@ -353,6 +822,8 @@ int tt_read_CFF_(tt_file *ttf)
     char *fontname = names.count == 1 ? tt_cff_index_string(ttf, &names, 0) : NULL;
     if (fontname != NULL)
     {
+        if (sub != NULL)
+            sub->name = pdc_strdup(pdc, fontname);
         if (ttf->namesonly && ttf->psname == NULL)
             ttf->psname = fontname;
         else
@@ -373,7 +844,13 @@ int tt_read_CFF_(tt_file *ttf)
         pdc_set_errmsg(pdc, 7083, NULL, NULL, NULL, NULL);
         return 0;
     }
-    if (!tt_parse_dict_data(ttf, ttf->img + top.base + t0, t1 - t0, &dict))
+    if (sub != NULL)
+    {
+        // where the data really starts, whatever the offSize
+        sub->top_dict_offset = top.base + t0 - tab;
+        sub->top_dict_length = t1 - t0;
+    }
+    if (!tt_parse_dict_data(ttf, ttf->img + top.base + t0, t1 - t0, &dict, sub))
     {
         pdc_set_errmsg(pdc, 7071, NULL, NULL, NULL, NULL);
         return 0;
@@ -392,6 +869,14 @@ int tt_read_CFF_(tt_file *ttf)
     tt_cff_set_name(ttf, &ttf->familyname, dict.familyname);
     if (ttf->namesonly)
         return 1;
+    if (sub != NULL)
+    {
+        sub->notice = tt_cff_copy_sid(ttf, sub->notice_sid);
+        sub->copyright = tt_cff_copy_sid(ttf, sub->copyright_sid);
+        sub->weight = tt_cff_copy_sid(ttf, sub->weight_sid);
+        sub->strings_offset = top.end - tab;
+        sub->strings_length = strings.end - top.end;
+    }
 
     if (dict.ros_registry >= TT_CFF_NSTDSTRINGS &&
         tt_cff_sid2string(cff, dict.ros_registry) != NULL)
@@ -409,6 +894,13 @@ int tt_read_CFF_(tt_file *ttf)
         int cc = fnt_get_charcoll(ordering);
         ttf->charcoll = cc > 0 ? cc : 6;
         ttf->supplement = dict.ros_supplement;
+    }
+
+    pdc_uint32 gsubrs = tt_parse_charstrings_index(ttf, strings.end, tabend, 1);
+    if (sub != NULL)
+    {
+        sub->gsubrs_offset = strings.end - tab;
+        sub->gsubrs_length = gsubrs;
     }
 
     if (dict.charstrings == 0)
@@ -431,20 +923,66 @@ int tt_read_CFF_(tt_file *ttf)
     cff->underlineposition = dict.underlineposition;
     cff->underlinethickness = dict.underlinethickness;
     tt_cff_charset(ttf, &dict);
+
+    if (dict.private_offset != 0 && dict.private_size != 0)
+        tt_private_dict_data(ttf, tt_add_offset(ttf, tab, dict.private_offset), dict.private_size,
+                             tabend);
+    pdc_uint32 cslen = tt_parse_charstrings_index(ttf, tt_add_offset(ttf, tab, dict.charstrings),
+                                                  tabend, 2);
+    if (sub != NULL)
+        sub->charstrings_length = cslen;
     tt_cff_encoding(ttf, &dict);
+    if (dict.fdarray != 0)
+        tt_cff_fdarray(ttf, &dict, tabend);
+
+    if (cff->widths != NULL)
+        for (int g = 0; g < cff->widths_count; ++g)
+            cff->widths[g] = cff->widths[g] == TT_CFF_NOWIDTH
+                                 ? (pdc_short)cff->defaultwidthx
+                                 : (pdc_short)(cff->widths[g] + cff->nominalwidthx);
+
+    if (sub != NULL && dict.fdselect != 0 && !tt_cff_fdselect(ttf, &dict))
+        return 0;
     return 1;
+}
+
+static void tt_free_subrs(pdc_core *pdc, tt_cff_subr *subrs, int count)
+{
+    if (subrs == NULL)
+        return;
+    for (int i = 0; i < count; ++i)
+        pdc_free(pdc, subrs[i].data);
+    pdc_free(pdc, subrs);
 }
 
 void tt_cleanup_CFF_(tt_file *ttf)
 {
+    pdc_core *pdc = ttf->pdc;
     tt_tab_CFF_ *cff = ttf->tab_CFF_;
     if (cff == NULL)
         return;
     for (int i = 0; i < cff->string_count; ++i)
-        pdc_free(ttf->pdc, cff->strings[i]);
-    pdc_free(ttf->pdc, cff->strings);
-    pdc_free(ttf->pdc, cff->sid2gid);
-    pdc_free(ttf->pdc, cff->code2gid);
-    pdc_free(ttf->pdc, cff);
+        pdc_free(pdc, cff->strings[i]);
+    pdc_free(pdc, cff->strings);
+    pdc_free(pdc, cff->sid2gid);
+    pdc_free(pdc, cff->code2gid);
+    tt_free_subrs(pdc, cff->local_subrs, cff->local_subr_count);
+    tt_free_subrs(pdc, cff->global_subrs, cff->global_subr_count);
+    for (int i = 0; i < cff->gsstack_count; ++i)
+        pdc_free(pdc, cff->gsstack[i].values);
+    pdc_free(pdc, cff->gsstack);
+    pdc_free(pdc, cff->widths);
+    tt_cff_subset *sub = cff->subset;
+    if (sub != NULL)
+    {
+        pdc_free(pdc, sub->name);
+        pdc_free(pdc, sub->notice);
+        pdc_free(pdc, sub->copyright);
+        pdc_free(pdc, sub->weight);
+        pdc_free(pdc, sub->fds);
+        pdc_free(pdc, sub->fdselect);
+        pdc_free(pdc, sub);
+    }
+    pdc_free(pdc, cff);
     ttf->tab_CFF_ = NULL;
 }

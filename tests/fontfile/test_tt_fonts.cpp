@@ -36,6 +36,11 @@ const SystemFont kFixtureFonts[] = {
     {"/usr/share/fonts/opentype/font-awesome/FontAwesome.otf", "fonts-font-awesome"},
     {"/usr/share/fonts-font-awesome/fonts/fontawesome-webfont.woff", "fonts-font-awesome"},
     {"/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc", "fonts-wqy-zenhei"},
+    {"/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", "fonts-urw-base35"},
+    {"/usr/share/fonts/opentype/urw-base35/StandardSymbolsPS.otf", "fonts-urw-base35"},
+    {"/usr/share/fonts/opentype/urw-base35/C059-BdIta.otf", "fonts-urw-base35"},
+    {"/usr/share/texmf/fonts/opentype/public/tex-gyre/texgyreheros-regular.otf", "fonts-texgyre"},
+    {"/usr/share/texmf/fonts/opentype/public/tex-gyre/texgyretermes-bolditalic.otf", "fonts-texgyre"},
 };
 
 std::string Fixture(const char *name)

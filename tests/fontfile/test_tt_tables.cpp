@@ -254,7 +254,7 @@ TEST(CffDict, OperandsAndOperators)
     {
         tt_cff_dict d;
         memset(&d, 0, sizeof d);
-        EXPECT_EQ(tt_parse_dict_data(nullptr, c.bytes.data(), c.bytes.size(), &d), c.result);
+        EXPECT_EQ(tt_parse_dict_data(nullptr, c.bytes.data(), c.bytes.size(), &d, nullptr), c.result);
         EXPECT_EQ(d.charset, c.charset);
         EXPECT_EQ(d.fontbbox[0], c.bbox0);
         EXPECT_EQ(d.italicangle, c.italic);
@@ -264,7 +264,7 @@ TEST(CffDict, OperandsAndOperators)
     many.push_back(15);
     tt_cff_dict d;
     memset(&d, 0, sizeof d);
-    EXPECT_EQ(tt_parse_dict_data(nullptr, many.data(), many.size(), &d), 1);
+    EXPECT_EQ(tt_parse_dict_data(nullptr, many.data(), many.size(), &d, nullptr), 1);
     EXPECT_EQ(d.charset, 7u);
 }
 
@@ -320,6 +320,157 @@ TEST_F(CffTest, EncodingsOfCffFonts)
     EXPECT_EQ(font.code2gid[0x62], 2);
     EXPECT_EQ(font.code2gid[0x41], 0) << "the CFF table wins over the cmap";
     EXPECT_EQ(font.gid2code[2], 0x62);
+}
+
+} // namespace
+
+namespace
+{
+
+// Real numbers in a DICT: one operand each, read as 0, ending only at a low 0xF nibble; a
+// real longer than its text buffer is cut and decoding goes on behind it.
+TEST(CffDict, RealNumbers)
+{
+    struct
+    {
+        const char *what;
+        std::vector<unsigned char> bytes;
+        int result;
+        pdc_ushort private_size;
+        pdc_uint32 private_offset;
+    } cases[] = {
+        {"0xF in a high nibble does not end it", {30, 0xF1, 0x2F, 28, 1, 0, 18}, 1, 0, 256},
+        {"real, then an integer", {30, 0x1A, 0x5F, 139 + 5, 18}, 1, 0, 5},
+        {"cut at the length of its text", {}, 1, 0, 5},
+        {"cut off by the end of the data", {139 + 3, 30, 0x12}, 0, 0, 0},
+    };
+    cases[2].bytes.push_back(30);
+    cases[2].bytes.insert(cases[2].bytes.end(), 27, 0x11);
+    cases[2].bytes.push_back(139 + 5);
+    cases[2].bytes.push_back(18);
+    for (auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        tt_cff_dict d;
+        memset(&d, 0, sizeof d);
+        EXPECT_EQ(tt_parse_dict_data(nullptr, c.bytes.data(), c.bytes.size(), &d, nullptr), c.result);
+        EXPECT_EQ(d.private_size, c.private_size);
+        EXPECT_EQ(d.private_offset, c.private_offset);
+    }
+}
+
+// The Top DICT entries a subset copies: buffer A holds what a rebuilt DICT keeps, buffer B
+// every entry but the offsets; a buffer never overflows and its fill stays exact.
+TEST(CffDict, SubsetEntryBuffers)
+{
+    const std::vector<unsigned char> dict = {
+        28, 0x01, 0x86, 4,       // Weight SID 390 (standard): A and B
+        28, 0x01, 0x87, 4,       // Weight SID 391: weight_sid, B only
+        139 + 2, 15,             // charset: never copied
+        139 + 3, 16,             // Encoding
+        139 + 4, 17,             // CharStrings: its offset is noted
+        139 + 5, 139 + 6, 18,    // Private
+        139 + 7, 12, 36,         // FDArray
+        139 + 8, 12, 37,         // FDSelect
+        139 + 9, 1,              // Notice: its SID only
+        139 + 1, 12, 1,          // isFixedPitch: A and B
+    };
+    tt_cff_dict d;
+    memset(&d, 0, sizeof d);
+    tt_cff_subset sub;
+    memset(&sub, 0, sizeof sub);
+    ASSERT_EQ(tt_parse_dict_data(nullptr, dict.data(), dict.size(), &d, &sub), 1);
+    const std::vector<unsigned char> a = {28, 0x01, 0x86, 4, 139 + 1, 12, 1};
+    const std::vector<unsigned char> b = {28, 0x01, 0x86, 4, 28, 0x01, 0x87, 4,
+                                          139 + 9, 1, 139 + 1, 12, 1};
+    EXPECT_EQ(std::vector<unsigned char>(sub.dict_a, sub.dict_a + sub.dict_a_len), a);
+    EXPECT_EQ(std::vector<unsigned char>(sub.dict_b, sub.dict_b + sub.dict_b_len), b);
+    EXPECT_EQ(sub.weight_sid, 391);
+    EXPECT_EQ(sub.notice_sid, 9);
+    EXPECT_EQ(sub.charstrings_offset, 4u);
+    EXPECT_EQ(sub.private_length, 5u);
+    EXPECT_EQ(sub.private_offset, 6u);
+    EXPECT_FALSE(sub.dict_overflow);
+
+    // 60 FontBBox entries of 5 bytes: 51 fit below 256, the rest are left out whole
+    std::vector<unsigned char> big;
+    for (int i = 0; i < 60; ++i)
+        big.insert(big.end(), {139, 139, 139, 139, 5});
+    memset(&sub, 0, sizeof sub);
+    ASSERT_EQ(tt_parse_dict_data(nullptr, big.data(), big.size(), &d, &sub), 1);
+    EXPECT_EQ(sub.dict_a_len, 255);
+    EXPECT_EQ(sub.dict_b_len, 255);
+    EXPECT_TRUE(sub.dict_overflow);
+}
+
+// The charstring scan over programs in memory: the width operand, stem hints and their mask
+// bytes, and the endchar accent form, also through a global subroutine.
+TEST_F(CffTest, CharstringScanWidthsHintsAndAccentForm)
+{
+    tt_tab_CFF_ cff;
+    memset(&cff, 0, sizeof cff);
+    cff.global_subr_count = 1;
+    cff.global_bias = 107;
+    tt_file ttf;
+    memset(&ttf, 0, sizeof ttf);
+    ttf.pdc = pdc;
+    ttf.tab_CFF_ = &cff;
+    const int none = -32767;
+    struct
+    {
+        const char *what;
+        std::vector<unsigned char> cs;
+        int width, result;
+        bool seac;
+    } cases[] = {
+        {"even count at rmoveto: no width", {239, 139, 21, 14}, none, 0, false},
+        {"odd count at rmoveto", {189, 239, 139, 21, 14}, 50, 0, false},
+        {"hmoveto with one operand: no width", {159, 22, 14}, none, 0, false},
+        {"hmoveto with two", {189, 159, 22, 14}, 50, 0, false},
+        {"stems: the width, then two hints", {169, 139, 159, 1, 189, 149, 3, 14}, 30, 0, false},
+        {"callsubr first: no width", {32, 10, 14}, none, 0, false},
+        {"endchar accent form", {139, 139, 139 + 65, 139 + 66, 14}, none, 1, true},
+        {"endchar with a width and the accent form", {189, 139, 139, 139 + 65, 139 + 66, 14}, 50, 1, true},
+        {"lone endchar", {14}, none, 0, false},
+        {"endchar not the last byte", {139, 139, 139 + 65, 139 + 66, 14, 14}, none, 0, false},
+        // three hints: one mask byte, here one that would read as a fourth operand
+        {"hintmask skips its mask", {139, 149, 159, 169, 179, 189, 18, 19, 139, 139, 204, 205, 14},
+         none, 0, true},
+        // nine hints: two mask bytes (the second would be endchar)
+        {"hintmask of nine hints", {139, 140, 141, 142, 143, 144, 145, 146, 147, 148, 149, 150,
+                                    151, 152, 153, 154, 155, 156, 1, 19, 0xFF, 14, 139, 139,
+                                    139 + 65, 139 + 66, 14},
+         none, 1, true},
+        {"cut-off number acts as an operator", {28, 1}, none, 0, false},
+    };
+    for (auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ttf.hasseac = pdc_false;
+        pdc_short w = (pdc_short)none;
+        EXPECT_EQ(tt_parse_charstrings_data(&ttf, c.cs.data(), c.cs.size(), &w, nullptr), c.result);
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(ttf.hasseac != 0, c.seac);
+    }
+
+    // a global subroutine leaving the accent operands: a glyph ending in its call has them
+    const std::vector<unsigned char> glyph = {139 - 107, 29, 14};
+    ttf.hasseac = pdc_false;
+    EXPECT_EQ(tt_parse_charstrings_data(&ttf, glyph.data(), glyph.size(), nullptr, nullptr), 0);
+    EXPECT_FALSE(ttf.hasseac) << "nothing registered";
+    const std::vector<unsigned char> subr = {139, 139, 139 + 65, 139 + 66, 11};
+    tt_gsstack gs = {0, 0, nullptr};
+    pdc_sint32 values[48];
+    tt_parse_charstrings_data(&ttf, subr.data(), subr.size(), nullptr, &gs);
+    ASSERT_EQ(gs.count, 4);
+    memcpy(values, gs.values, sizeof(pdc_sint32) * 4);
+    pdc_free(pdc, gs.values);
+    EXPECT_EQ(values[2], 65);
+    gs.values = values;
+    cff.gsstack = &gs;
+    cff.gsstack_count = 1;
+    EXPECT_EQ(tt_parse_charstrings_data(&ttf, glyph.data(), glyph.size(), nullptr, nullptr), 1);
+    EXPECT_TRUE(ttf.hasseac);
 }
 
 } // namespace
