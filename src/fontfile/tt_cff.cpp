@@ -196,16 +196,6 @@ int tt_parse_dict_data(tt_file *ttf, const pdc_byte *data, size_t len, tt_cff_di
 
 // ---- INDEX ------------------------------------------------------------------------------------
 
-// An INDEX whose offsets are checked once: they start at 1, never descend, and the data
-// they delimit lies inside the table.
-struct tt_cff_index
-{
-    pdc_uint32 count;
-    int offsize;
-    pdc_uint32 offsets; // position of the offset array
-    pdc_uint32 base;    // position before the first data byte (offsets count from 1)
-    pdc_uint32 end;     // position behind the INDEX
-};
 
 static pdc_uint32 tt_cff_offset(tt_file *ttf, const tt_cff_index *x, pdc_uint32 i)
 {
@@ -327,8 +317,83 @@ static void tt_push_gsstack(tt_file *ttf, const tt_gsstack *gs)
     cff->gsstack[cff->gsstack_count++] = *gs;
 }
 
-// The scan reads each charstring once and never follows a subroutine, so its time is linear
-// in the charstring and needs no depth cap.
+// Subroutine nesting that the width search follows, as deep as Type 2 allows.
+#define TT_CFF_MAXSUBRDEPTH 10
+
+static pdc_bool tt_cff_subr_bytes(tt_file *ttf, pdc_bool global, int n, const pdc_byte **data,
+                                  size_t *len)
+{
+    const tt_cff_index *x = global ? &ttf->tab_CFF_->global_index : &ttf->tab_CFF_->local_index;
+    if (n < 0 || (pdc_uint32)n >= x->count)
+        return pdc_false;
+    pdc_uint32 a = tt_cff_offset(ttf, x, (pdc_uint32)n);
+    pdc_uint32 b = tt_cff_offset(ttf, x, (pdc_uint32)n + 1);
+    tt_check(ttf);
+    *data = ttf->img + x->base + a;
+    *len = b - a;
+    return pdc_true;
+}
+
+static pdc_bool tt_cff_is_width_op(int b, int nstack)
+{
+    pdc_bool odd = b == 1 || b == 3 || b == 18 || b == 23 || b == 19 || b == 20 || b == 21 ||
+                   b == 14;
+    pdc_bool even = b == 4 || b == 22;
+    return (odd && nstack % 2 == 1) || (even && nstack > 0 && nstack % 2 == 0);
+}
+
+// A glyph whose first operator calls a subroutine has its width operand decided by the first
+// operator inside it: scans the subroutine with the caller's operands up to that operator.
+// 1 when decided, 0 when the subroutine returned first (its operands left on the stack),
+// -1 when it cannot tell (bad call, too deep, budget spent): then there is no width.
+static int tt_cff_width_probe(tt_file *ttf, const pdc_byte *data, size_t len, pdc_sint32 *stack,
+                              int *nstack, pdc_short *width, int depth)
+{
+    tt_tab_CFF_ *cff = ttf->tab_CFF_;
+    if (len > cff->probe_budget)
+        return -1;
+    cff->probe_budget -= len;
+    size_t p = 0;
+    while (p < len)
+    {
+        pdc_sint32 v = 0;
+        int used = tt_get_charstring_number(data, p, len, &v);
+        if (used >= 0)
+        {
+            if (*nstack == TT_CFF_MAXOPERANDS)
+                return -1;
+            stack[(*nstack)++] = v;
+            p += (size_t)used + 1;
+            continue;
+        }
+        int b = data[p];
+        if (b == 10 || b == 29)
+        {
+            const pdc_byte *sub;
+            size_t sublen;
+            if (*nstack == 0 || depth >= TT_CFF_MAXSUBRDEPTH)
+                return -1;
+            int n = stack[--(*nstack)] + (b == 29 ? cff->global_bias : cff->local_bias);
+            if (!tt_cff_subr_bytes(ttf, b == 29, n, &sub, &sublen))
+                return -1;
+            int r = tt_cff_width_probe(ttf, sub, sublen, stack, nstack, width, depth + 1);
+            if (r != 0)
+                return r;
+            ++p;
+            continue;
+        }
+        if (b == 11)
+            return 0;
+        if (tt_cff_is_width_op(b, *nstack))
+            *width = (pdc_short)stack[0];
+        return 1;
+    }
+    return -1;
+}
+
+// The scan reads each charstring once and follows subroutines only while it looks for the
+// width (depth-capped, within a budget that the table's length sets), so its time stays
+// linear in the table.
 int tt_parse_charstrings_data(tt_file *ttf, const pdc_byte *data, size_t len, pdc_short *width,
                               tt_gsstack *gs)
 {
@@ -358,12 +423,32 @@ int tt_parse_charstrings_data(tt_file *ttf, const pdc_byte *data, size_t len, pd
         if (b != 14)
             pending_gsubr = -1;
         int nargs = nstack;
-        if (first)
+        if (first && (b == 10 || b == 29) && width != NULL && nstack > 0)
         {
-            pdc_bool odd = b == 1 || b == 3 || b == 18 || b == 23 || b == 19 || b == 20 ||
-                           b == 21 || b == 14;
-            pdc_bool even = b == 4 || b == 22;
-            if ((odd && nstack % 2 == 1) || (even && nstack > 0 && nstack % 2 == 0))
+            // the width is decided inside the subroutine; the call itself is scanned below
+            const pdc_byte *sub;
+            size_t sublen;
+            pdc_sint32 probe[TT_CFF_MAXOPERANDS];
+            int nprobe = nstack - 1;
+            memcpy(probe, stack, (size_t)nprobe * sizeof(pdc_sint32));
+            int n = stack[nstack - 1] + (b == 29 ? cff->global_bias : cff->local_bias);
+            int r = -1;
+            if (tt_cff_subr_bytes(ttf, b == 29, n, &sub, &sublen))
+                r = tt_cff_width_probe(ttf, sub, sublen, probe, &nprobe, width, 1);
+            if (r == 0)
+            {
+                // returned undecided: go on with what it left on the stack
+                memcpy(stack, probe, (size_t)nprobe * sizeof(pdc_sint32));
+                nstack = nprobe;
+                pending_gsubr = -1;
+                ++p;
+                continue;
+            }
+            first = pdc_false;
+        }
+        else if (first)
+        {
+            if (tt_cff_is_width_op(b, nstack))
             {
                 if (width != NULL)
                     *width = (pdc_short)stack[0];
@@ -444,6 +529,10 @@ static pdc_uint32 tt_parse_charstrings_index(tt_file *ttf, pdc_uint32 pos, pdc_u
         int bias = x.count < 1240 ? 107 : (x.count < 33900 ? 1131 : 32768);
         if (ttf->subsetting)
             keep = (tt_cff_subr *)pdc_calloc(pdc, x.count * sizeof(tt_cff_subr), "tt_read_CFF_");
+        if (mode == 0)
+            cff->local_index = x;
+        else
+            cff->global_index = x;
         if (mode == 0)
         {
             cff->local_subr_count = (int)x.count;
@@ -797,6 +886,8 @@ int tt_read_CFF_(tt_file *ttf)
     pdc_uint32 tabend = tt_add_offset(ttf, cff->offset, cff->length);
     if (tabend > ttf->len)
         tt_error_corrupt(ttf);
+    // the width search inside subroutines reads at most a few times the table
+    cff->probe_budget = (size_t)cff->length * 8 + 65536;
     tt_cff_dict dict;
     memset(&dict, 0, sizeof dict);
     dict.underlineposition = -100;

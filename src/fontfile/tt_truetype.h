@@ -282,6 +282,17 @@ struct tt_cff_dict
     pdc_short underlineposition, underlinethickness;
 };
 
+// An INDEX whose offsets are checked once: they start at 1, never descend, and the data
+// they delimit lies inside the table.
+struct tt_cff_index
+{
+    pdc_uint32 count;
+    int offsize;
+    pdc_uint32 offsets; // position of the offset array
+    pdc_uint32 base;    // position before the first data byte (offsets count from 1)
+    pdc_uint32 end;     // position behind the INDEX
+};
+
 // One subroutine kept whole for the subsetter.
 struct tt_cff_subr
 {
@@ -374,6 +385,8 @@ struct tt_tab_CFF_
     pdc_ushort defaultwidthx, nominalwidthx;
     int widths_count;
     pdc_short *widths; // advance widths per GID when the font has no 'hmtx'
+    tt_cff_index global_index, local_index; // where a width is looked for inside subroutines
+    size_t probe_budget; // subroutine bytes that search may still read
 };
 
 // ---- the reader record ----------------------------------------------------------------------------

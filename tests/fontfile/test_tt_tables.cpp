@@ -474,3 +474,154 @@ TEST_F(CffTest, CharstringScanWidthsHintsAndAccentForm)
 }
 
 } // namespace
+
+namespace
+{
+
+// Hides a table from the reader by renaming its directory entry.
+void HideTable(std::vector<unsigned char> &otf, const char *tag)
+{
+    size_t e = vtest::DirEntry(otf, tag);
+    ASSERT_NE(e, 0u) << tag;
+    otf[e + 3] = 'X';
+}
+
+// Widths from the charstrings when the font has no 'hmtx': nominalWidthX plus the width
+// operand, defaultWidthX without one; 'hmtx' wins when present. The accent form sets the
+// flag the subsetter consults.
+TEST_F(CffTest, CharstringWidthsAndAccentFlag)
+{
+    std::vector<unsigned char> img = vtest::ReadBytes(Fixture("cff-private.otf"));
+    ASSERT_EQ(LoadImage(img), 1) << ErrMsg();
+    EXPECT_EQ(font.gid2width[1], 999) << "'hmtx' wins";
+    EXPECT_EQ(ttf->tab_CFF_->widths, nullptr);
+    EXPECT_TRUE(ttf->hasseac);
+
+    HideTable(img, "hmtx");
+    fnt_delete_tt(ttf);
+    ttf = nullptr;
+    fnt_cleanup_font(&font);
+    fnt_init_font(pdc, &font);
+    ASSERT_EQ(LoadImage(img), 1) << ErrMsg();
+    const int expect[] = {600, 550, 480, 600, 600, 600};
+    ASSERT_EQ(font.numglyphs, 6);
+    for (int g = 0; g < 6; ++g)
+        EXPECT_EQ(font.gid2width[g], expect[g]) << "glyph " << g;
+    EXPECT_EQ(ttf->tab_CFF_->local_subr_count, 1);
+    EXPECT_EQ(ttf->tab_CFF_->local_subrs, nullptr) << "kept only for a subset";
+}
+
+// The subsetting record of a name-keyed font: the real start and size of the Top DICT, the
+// strings it names, the kept subroutines and the global subroutine that leaves operands.
+TEST_F(CffTest, SubsettingRecordOfANameKeyedFont)
+{
+    std::vector<unsigned char> img = vtest::ReadBytes(Fixture("cff-private.otf"));
+    size_t tab = vtest::TableOffset(img, "CFF ");
+    subsetting = true;
+    ASSERT_EQ(LoadImage(img), 1) << ErrMsg();
+    const tt_tab_CFF_ *cff = ttf->tab_CFF_;
+    ASSERT_NE(cff->subset, nullptr);
+    const tt_cff_subset *sub = cff->subset;
+    EXPECT_STREQ(sub->name, "CffPrivate");
+    EXPECT_STREQ(sub->weight, "Heavy");
+    EXPECT_GE(sub->weight_sid, 391);
+    // the recorded range parses to the same Top DICT
+    tt_cff_dict d;
+    memset(&d, 0, sizeof d);
+    ASSERT_LE(tab + sub->top_dict_offset + sub->top_dict_length, img.size());
+    EXPECT_EQ(tt_parse_dict_data(ttf, img.data() + tab + sub->top_dict_offset, sub->top_dict_length,
+                                 &d, nullptr),
+              1);
+    EXPECT_EQ(d.charstrings, cff->charstrings);
+    EXPECT_EQ(sub->charstrings_offset, cff->charstrings);
+    EXPECT_EQ(sub->private_offset, d.private_offset);
+    EXPECT_EQ(sub->private_length, d.private_size);
+    EXPECT_EQ(sub->strings_offset + sub->strings_length, sub->gsubrs_offset);
+    EXPECT_GT(sub->charstrings_length, 6u * 2);
+    EXPECT_EQ(sub->fd_count, 0u);
+    EXPECT_EQ(sub->fdselect_count, 0u);
+    ASSERT_NE(cff->global_subrs, nullptr);
+    EXPECT_EQ(cff->global_subrs[0].len, 6u) << "0 0 65 194 return";
+    ASSERT_NE(cff->local_subrs, nullptr);
+    EXPECT_EQ(cff->local_subrs[0].len, 4u);
+    EXPECT_GT(sub->lsubrs_length, 0u);
+    ASSERT_EQ(cff->gsstack_count, 1);
+    EXPECT_EQ(cff->gsstack[0].count, 4);
+    EXPECT_EQ(cff->gsstack[0].values[3], 194);
+}
+
+// A CID-keyed font with two Font DICTs: widths from the first non-zero defaultWidthX, the
+// Font DICT entries, FDSelect in range form and the region of the Private DICTs.
+TEST_F(CffTest, CidKeyedFontWithTwoFontDicts)
+{
+    std::vector<unsigned char> img = vtest::ReadBytes(Fixture("cid-two-fds.otf"));
+    HideTable(img, "hmtx");
+    subsetting = true;
+    ASSERT_EQ(LoadImage(img), 1) << ErrMsg();
+    EXPECT_EQ(ttf->charcoll, 1) << "Japan1";
+    EXPECT_EQ(ttf->supplement, 4);
+    EXPECT_EQ(font.gid2width[0], 1000);
+    EXPECT_EQ(font.gid2width[1], 1000) << "the first Private DICT's default for every glyph";
+    EXPECT_EQ(font.gid2width[2], 40);
+    const tt_cff_subset *sub = ttf->tab_CFF_->subset;
+    ASSERT_EQ(sub->fd_count, 2u);
+    EXPECT_EQ(sub->fds[0].private_size, 5);
+    EXPECT_EQ(sub->fds[1].private_offset, 143u);
+    ASSERT_EQ(sub->fdselect_count, 3u);
+    const int fds[] = {0, 1, 1, 0};
+    for (int i = 0; i <= 3; ++i)
+    {
+        EXPECT_EQ(sub->fdselect[i].first, i);
+        EXPECT_EQ(sub->fdselect[i].fd, fds[i]);
+    }
+    // both Private DICTs and the Local Subrs of the second: 143 + 5 + an 8-byte INDEX
+    EXPECT_EQ(sub->private_offset, 130u);
+    EXPECT_EQ(sub->private_length, 156u - 130u);
+    EXPECT_EQ(ttf->tab_CFF_->local_subrs, nullptr);
+
+    // an FDSelect naming a third Font DICT fails the font
+    size_t tab = vtest::TableOffset(img, "CFF ");
+    img[tab + 92 + 1 + 2] = 2;
+    fnt_delete_tt(ttf);
+    ttf = nullptr;
+    fnt_cleanup_font(&font);
+    fnt_init_font(pdc, &font);
+    EXPECT_EQ(LoadImage(img), 0);
+    EXPECT_EQ(pdc_get_errnum(pdc), 7071) << ErrMsg();
+}
+
+// The predefined Expert and ExpertSubset charsets name the glyphs.
+TEST_F(CffTest, ExpertCharsetsNameTheGlyphs)
+{
+    struct
+    {
+        int charset;
+        const char *name2;
+    } cases[] = {{1, "exclamsmall"}, {2, "dollaroldstyle"}};
+    // the charset entry of the fixture's Top DICT is the one-byte operand 91 and operator 15
+    size_t at = 0;
+    for (size_t i = cff; i + 1 < otf.size(); ++i)
+        if (otf[i] == 139 + 91 && otf[i + 1] == 15)
+        {
+            at = i;
+            break;
+        }
+    ASSERT_NE(at, 0u);
+    const std::vector<unsigned char> orig = otf;
+    for (auto &c : cases)
+    {
+        SCOPED_TRACE(c.charset);
+        otf = orig;
+        otf[at] = (unsigned char)(139 + c.charset);
+        fnt_delete_tt(ttf);
+        ttf = nullptr;
+        fnt_cleanup_font(&font);
+        fnt_init_font(pdc, &font);
+        ASSERT_EQ(LoadImage(otf), 1) << ErrMsg();
+        ASSERT_NE(font.glyphnames, nullptr);
+        EXPECT_STREQ(font.glyphnames[1], "space");
+        EXPECT_STREQ(font.glyphnames[2], c.name2);
+    }
+}
+
+} // namespace
