@@ -910,16 +910,11 @@ int tt_read_CFF_(tt_file *ttf)
         pdc_set_errmsg(pdc, 7081, NULL, NULL, NULL, NULL);
         return 0;
     }
-    char *fontname = names.count == 1 ? tt_cff_index_string(ttf, &names, 0) : NULL;
-    if (fontname != NULL)
-    {
-        if (sub != NULL)
-            sub->name = pdc_strdup(pdc, fontname);
-        if (ttf->namesonly && ttf->psname == NULL)
-            ttf->psname = fontname;
-        else
-            pdc_free(pdc, fontname);
-    }
+    // each copy goes to its owner as it is made, so a failing allocation leaves none behind
+    if (names.count == 1 && sub != NULL)
+        sub->name = tt_cff_index_string(ttf, &names, 0);
+    if (names.count == 1 && ttf->namesonly && ttf->psname == NULL)
+        ttf->psname = tt_cff_index_string(ttf, &names, 0);
 
     tt_cff_index top;
     tt_cff_read_index(ttf, names.end, tabend, &top);
