@@ -100,7 +100,34 @@ def cid_two_fds():
     f.save(os.path.join(OUT, "cid-two-fds.otf"))
 
 
+def fuzz_seeds():
+    # the two fixtures, and NimbusSans (fonts-urw-base35) cut to three letters with its
+    # subroutines kept, as seeds of fuzz/fuzz_truetype
+    import shutil
+    d = os.path.join("fuzz", "corpus", "fuzz_truetype")
+    os.makedirs(d, exist_ok=True)
+    for n in ("cff-private.otf", "cid-two-fds.otf"):
+        shutil.copy(os.path.join(OUT, n), os.path.join(d, n))
+    nimbus = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf"
+    if os.path.exists(nimbus):
+        from fontTools import subset
+        from fontTools.ttLib import TTFont
+        opts = subset.Options()
+        opts.layout_features = []
+        opts.name_IDs = [1, 2, 6]
+        opts.hinting = True
+        opts.notdef_outline = True
+        opts.drop_tables += ["GSUB", "GPOS", "GDEF", "FFTM"]
+        f = TTFont(nimbus)
+        sub = subset.Subsetter(opts)
+        sub.populate(unicodes=[0x41, 0x28, 0xC1])
+        sub.subset(f)
+        stable(f)
+        f.save(os.path.join(d, "nimbussans-three-letters.otf"))
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     cff_private()
     cid_two_fds()
+    fuzz_seeds()
