@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Builds the small CFF fixtures of the font-file tests with fontTools (Debian package
 python3-fonttools): Private DICTs with width defaults and subroutines, an accented glyph in
-the endchar form, and a CID-keyed font with two Font DICTs. Run from the repository root:
+the endchar form, a CID-keyed font with two Font DICTs and a self-calling subroutine. Run from the repository root:
     /usr/bin/python3 tools/make_cff_fixtures.py
 Outputs go to tests/fixtures/fontfile/ and are committed."""
 import os
@@ -100,13 +100,30 @@ def cid_two_fds():
     f.save(os.path.join(OUT, "cid-two-fds.otf"))
 
 
+def cff_recursive_subr():
+    # a global subroutine that calls itself: every glyph opens with a call to it, so the
+    # search for the width must stop at its depth cap
+    programs = [
+        (".notdef", [-107, "callgsubr", "endchar"]),
+        ("A", [50, -107, "callgsubr", "endchar"]),
+    ]
+    f = build("CffRecursive", programs, {"defaultWidthX": 700, "nominalWidthX": 100},
+              {0x41: "A"})
+    cff = f["CFF "].cff
+    gsubrs = GlobalSubrsIndex()
+    gsubrs.append(T2CharString(program=[-107, "callgsubr", "return"]))
+    cff.GlobalSubrs = gsubrs
+    cff.topDictIndex[0].GlobalSubrs = gsubrs
+    f.save(os.path.join(OUT, "cff-recursive-subr.otf"))
+
+
 def fuzz_seeds():
     # the two fixtures, and NimbusSans (fonts-urw-base35) cut to three letters with its
     # subroutines kept, as seeds of fuzz/fuzz_truetype
     import shutil
     d = os.path.join("fuzz", "corpus", "fuzz_truetype")
     os.makedirs(d, exist_ok=True)
-    for n in ("cff-private.otf", "cid-two-fds.otf"):
+    for n in ("cff-private.otf", "cid-two-fds.otf", "cff-recursive-subr.otf"):
         shutil.copy(os.path.join(OUT, n), os.path.join(d, n))
     nimbus = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf"
     if os.path.exists(nimbus):
@@ -130,4 +147,5 @@ if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     cff_private()
     cid_two_fds()
+    cff_recursive_subr()
     fuzz_seeds()

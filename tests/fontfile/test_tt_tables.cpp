@@ -509,6 +509,17 @@ TEST_F(CffTest, CharstringWidthsAndAccentFlag)
         EXPECT_EQ(font.gid2width[g], expect[g]) << "glyph " << g;
     EXPECT_EQ(ttf->tab_CFF_->local_subr_count, 1);
     EXPECT_EQ(ttf->tab_CFF_->local_subrs, nullptr) << "kept only for a subset";
+
+    // a self-calling subroutine ends the search at its depth cap: no width, the font reads
+    img = vtest::ReadBytes(Fixture("cff-recursive-subr.otf"));
+    HideTable(img, "hmtx");
+    fnt_delete_tt(ttf);
+    ttf = nullptr;
+    fnt_cleanup_font(&font);
+    fnt_init_font(pdc, &font);
+    ASSERT_EQ(LoadImage(img), 1) << ErrMsg();
+    EXPECT_EQ(font.gid2width[0], 700);
+    EXPECT_EQ(font.gid2width[1], 700);
 }
 
 // The subsetting record of a name-keyed font: the real start and size of the Top DICT, the
