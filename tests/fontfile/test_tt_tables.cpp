@@ -561,6 +561,42 @@ TEST_F(CffTest, SubsettingRecordOfANameKeyedFont)
     EXPECT_EQ(cff->gsstack[0].values[3], 194);
 }
 
+// The Top DICT INDEX written with offSize 2: the record still names where the DICT data
+// really start and how long they are.
+TEST_F(CffTest, TopDictRecordDoesNotDependOnOffSize)
+{
+    std::vector<unsigned char> img = vtest::ReadBytes(Fixture("cff-private.otf"));
+    size_t e = vtest::DirEntry(img, "CFF ");
+    size_t tab = vtest::GetBE32(img, e + 8);
+    std::vector<unsigned char> cff(img.begin() + tab, img.begin() + tab + vtest::GetBE32(img, e + 12));
+    // header 4, Name INDEX 15 bytes; the Top DICT INDEX at 19 holds one DICT of 17 bytes
+    ASSERT_EQ(cff[19 + 2], 1);
+    ASSERT_EQ(cff[19 + 4], 1 + 17);
+    std::vector<unsigned char> dict(cff.begin() + 24, cff.begin() + 41);
+    // everything behind moves by two bytes: charset, Private and CharStrings offsets grow
+    ASSERT_EQ(dict[10], 15);
+    dict[9] += 2;
+    ASSERT_EQ(dict[14], 18);
+    dict[13] += 2;
+    ASSERT_EQ(dict[16], 17);
+    dict[15] += 2;
+    std::vector<unsigned char> wide(cff.begin(), cff.begin() + 19);
+    wide.insert(wide.end(), {0, 1, 2, 0, 1, 0, 1 + 17});
+    wide.insert(wide.end(), dict.begin(), dict.end());
+    wide.insert(wide.end(), cff.begin() + 41, cff.end());
+    vtest::PutBE32(img, e + 8, (uint32_t)img.size());
+    vtest::PutBE32(img, e + 12, (uint32_t)wide.size());
+    img.insert(img.end(), wide.begin(), wide.end());
+
+    subsetting = true;
+    ASSERT_EQ(LoadImage(img), 1) << ErrMsg();
+    const tt_cff_subset *sub = ttf->tab_CFF_->subset;
+    EXPECT_EQ(sub->top_dict_offset, 26u);
+    EXPECT_EQ(sub->top_dict_length, 17u);
+    EXPECT_EQ(font.numglyphs, 6);
+    EXPECT_STREQ(font.glyphnames[5], "Aacute");
+}
+
 // A CID-keyed font with two Font DICTs: widths from the first non-zero defaultWidthX, the
 // Font DICT entries, FDSelect in range form and the region of the Private DICTs.
 TEST_F(CffTest, CidKeyedFontWithTwoFontDicts)
