@@ -411,6 +411,9 @@ int tt_parse_charstrings_data(tt_file *ttf, const pdc_byte *data, size_t len, pd
         int used = tt_get_charstring_number(data, p, len, &v);
         if (used >= 0)
         {
+            // a subroutine searched for the width can hand back a full stack
+            if (nstack >= TT_CFF_MAXOPERANDS)
+                nstack = 0;
             stack[nstack++] = v;
             ++since_gsubr;
             if (nstack == TT_CFF_MAXOPERANDS)
@@ -476,6 +479,9 @@ int tt_parse_charstrings_data(tt_file *ttf, const pdc_byte *data, size_t len, pd
         case 11:
             if (gs != NULL)
             {
+                // a later return replaces what an earlier one left
+                pdc_free(ttf->pdc, gs->values);
+                gs->values = NULL;
                 gs->count = nstack;
                 if (nstack > 0)
                 {
@@ -868,7 +874,8 @@ static int tt_cff_fdselect(tt_file *ttf, const tt_cff_dict *dict)
                 goto bad;
         }
         sub->fdselect[nranges].first = tt_get_ushort(ttf);
-        if (nranges > 0 && sub->fdselect[nranges].first <= sub->fdselect[nranges - 1].first)
+        if (sub->fdselect[nranges].first > n ||
+            (nranges > 0 && sub->fdselect[nranges].first <= sub->fdselect[nranges - 1].first))
             goto bad;
     }
     tt_check(ttf);

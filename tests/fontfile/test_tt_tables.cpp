@@ -471,6 +471,13 @@ TEST_F(CffTest, CharstringScanWidthsHintsAndAccentForm)
     cff.gsstack_count = 1;
     EXPECT_EQ(tt_parse_charstrings_data(&ttf, glyph.data(), glyph.size(), nullptr, nullptr), 1);
     EXPECT_TRUE(ttf.hasseac);
+
+    // a second return replaces what the first left, without losing its copy
+    const std::vector<unsigned char> tworeturns = {139, 11, 139, 139, 11};
+    tt_gsstack gs2 = {0, 0, nullptr};
+    tt_parse_charstrings_data(&ttf, tworeturns.data(), tworeturns.size(), nullptr, &gs2);
+    EXPECT_EQ(gs2.count, 2);
+    pdc_free(pdc, gs2.values);
 }
 
 } // namespace
