@@ -4,10 +4,12 @@
 
 #include <string.h>
 
+#include "core/pdc_logg.h"
 #include "core/pdc_util.h"
 #include "fontfile/fnt_cmap.h"
 #include "fontfile/fnt_font.h"
 #include "options/pdc_glyphname.h"
+#include "options/pdc_keyword.h"
 
 // SIDs below this name standard strings.
 #define TT_CFF_NSTDSTRINGS 391
@@ -32,25 +34,72 @@ static void tt_cff_append_entry(tt_cff_subset *sub, pdc_byte *buf, pdc_byte *fil
     *fill = (pdc_byte)(*fill + (e - s));
 }
 
-// Skips a real number starting behind its prefix byte at p; returns the position behind it.
-// The operand reads as 0. The text would hold 54 characters at most, so a longer real is cut
-// after the byte that reached that length. *cut_by_end is set when the data ended first.
-static size_t tt_cff_skip_real(const pdc_byte *data, size_t p, size_t len, pdc_bool *cut_by_end)
+// DICT operator names, for the log.
+static constexpr pdc_keyword_entry tt_cffoper_list[] = {
+    {"version", 0},          {"Notice", 1},
+    {"FullName", 2},         {"FamilyName", 3},
+    {"Weight", 4},           {"FontBBox", 5},
+    {"BlueValues", 6},       {"OtherBlues", 7},
+    {"FamilyBlues", 8},      {"FamilyOtherBlues", 9},
+    {"StdHW", 10},           {"StdVW", 11},
+    {"Copyright", 256},      {"isFixedPitch", 257},
+    {"ItalicAngle", 258},    {"UnderlinePosition", 259},
+    {"UnderlineThickness", 260}, {"PaintType", 261},
+    {"CharstringType", 262}, {"FontMatrix", 263},
+    {"StrokeWidth", 264},    {"BlueScale", 265},
+    {"BlueShift", 266},      {"BlueFuzz", 267},
+    {"StemSnapH", 268},      {"StemSnapV", 269},
+    {"ForceBold", 270},      {"LanguageGroup", 273},
+    {"ExpansionFactor", 274}, {"initialRandomSeed", 275},
+    {"SyntheticBase", 276},  {"PostScript", 277},
+    {"BaseFontName", 278},   {"BaseFontBlend", 279},
+    {"ROS", 286},            {"CIDFontVersion", 287},
+    {"CIDFontRevision", 288}, {"CIDFontType", 289},
+    {"CIDCount", 290},       {"UIDBase", 291},
+    {"FDArray", 292},        {"FDSelect", 293},
+    {"FontName", 294},       {"UniqueID", 13},
+    {"XUID", 14},            {"Charsets", 15},
+    {"Encoding", 16},        {"CharStrings", 17},
+    {"Private", 18},         {"Subrs", 19},
+    {"defaultWidthX", 20},   {"nominalWidthX", 21},
+    {NULL, 0},
+};
+static_assert(pdc_keytable_ok(tt_cffoper_list), "keyword table");
+
+// Appends the text of one real-number nibble at pos; returns the new position. 0xF writes
+// the terminating zero and stays.
+char *tt_nibble2text(char *pos, int nibble)
 {
-    // characters each nibble gives: digits, ".", "E", "E-", nothing, "-"
-    static const int nchars[15] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 0, 1};
-    int text = 0;
+    static const char *const text[15] = {"0", "1", "2", "3", "4", "5", "6", "7",
+                                         "8", "9", ".", "E", "E-", "",  "-"};
+    if (nibble >= 0xF)
+    {
+        *pos = 0;
+        return pos;
+    }
+    for (const char *t = text[nibble]; *t != 0; ++t)
+        *pos++ = *t;
+    *pos = 0;
+    return pos;
+}
+
+// Reads a real number starting behind its prefix byte at p into `text` (64 bytes); returns
+// the position behind it. The operand reads as 0. The text holds 54 characters at most, so
+// a longer real is cut after the byte that reached that length. *cut_by_end is set when the
+// data ended first.
+static size_t tt_cff_skip_real(const pdc_byte *data, size_t p, size_t len, char *text,
+                               pdc_bool *cut_by_end)
+{
+    char *w = text;
+    *w = 0;
     *cut_by_end = pdc_false;
     while (p < len)
     {
         int hi = data[p] >> 4, lo = data[p] & 0x0F;
         ++p;
-        if (hi != 0x0F)
-            text += nchars[hi];
-        if (lo == 0x0F)
-            return p;
-        text += nchars[lo];
-        if (text >= 54)
+        w = tt_nibble2text(w, hi); // a 0xF here is overwritten by the low nibble
+        w = tt_nibble2text(w, lo);
+        if (lo == 0x0F || w - text >= 54)
             return p;
     }
     *cut_by_end = pdc_true;
@@ -65,15 +114,23 @@ int tt_parse_dict_data(tt_file *ttf, const pdc_byte *data, size_t len, tt_cff_di
     int pending = 0;
     size_t p = 0;
     size_t entry = 0; // start of the current entry
-    (void)ttf;
+    pdc_bool logg = ttf != NULL && pdc_logg_is_enabled(ttf->pdc, 5, trc_font);
+    pdc_bool newline = pdc_true;
     while (p < len)
     {
+        if (logg && newline)
+            pdc_logg(ttf->pdc, "      ");
+        newline = pdc_false;
         int b = data[p];
         if (!(b <= 27 || b == 31 || b == 255))
         {
             // a run of more than 48 operands restarts the stack
             if (nstack == TT_CFF_MAXOPERANDS)
+            {
+                if (logg)
+                    pdc_logg(ttf->pdc, " - too much operands, %d -  ", nstack);
                 nstack = 0;
+            }
             pdc_sint32 v = 0;
             if (b == 28)
             {
@@ -91,7 +148,16 @@ int tt_parse_dict_data(tt_file *ttf, const pdc_byte *data, size_t len, tt_cff_di
             else if (b == 30)
             {
                 pdc_bool atend;
-                p = tt_cff_skip_real(data, p + 1, len, &atend);
+                char text[64];
+                p = tt_cff_skip_real(data, p + 1, len, text, &atend);
+                if (logg)
+                {
+                    double dv;
+                    if (pdc_str2double(text, &dv))
+                        pdc_logg(ttf->pdc, "%g ", dv);
+                    else
+                        pdc_logg(ttf->pdc, " - wrong float number '%s' - ", text);
+                }
                 stack[nstack++] = 0;
                 ++pending;
                 if (atend)
@@ -115,6 +181,8 @@ int tt_parse_dict_data(tt_file *ttf, const pdc_byte *data, size_t len, tt_cff_di
                     v = -(b - 251) * 256 - data[p + 1] - 108;
                 p += 2;
             }
+            if (logg)
+                pdc_logg(ttf->pdc, "%d ", v);
             stack[nstack++] = v;
             ++pending;
             continue;
@@ -122,6 +190,19 @@ int tt_parse_dict_data(tt_file *ttf, const pdc_byte *data, size_t len, tt_cff_di
         int op = b;
         if (b == 12)
             op = p + 1 < len ? 256 + data[++p] : -1;
+        if (logg)
+        {
+            const char *name = pdc_get_keyword(op, tt_cffoper_list);
+            if (name == NULL)
+                pdc_logg(ttf->pdc, "unknown operator %02d %02d\n", b, op == -1 ? 0 : data[p]);
+            else
+            {
+                if (op == 15 || op == 16 || op == 17 || op == 18 || op == 19 || op == 292 || op == 293)
+                    pdc_logg(ttf->pdc, "(x%04X) ", nstack > 0 ? (unsigned)stack[nstack - 1] : 0u);
+                pdc_logg(ttf->pdc, "%s\n", name);
+            }
+            newline = pdc_true;
+        }
         pdc_sint32 a0 = nstack > 0 ? stack[0] : 0;
         pdc_sint32 a1 = nstack > 1 ? stack[1] : 0;
         pdc_sint32 a2 = nstack > 2 ? stack[2] : 0;
@@ -191,6 +272,8 @@ int tt_parse_dict_data(tt_file *ttf, const pdc_byte *data, size_t len, tt_cff_di
         pending = 0;
         ++p;
     }
+    if (pending != 0 && logg)
+        pdc_logg(ttf->pdc, " corrupt operanden stack\n");
     return pending == 0;
 }
 

@@ -596,6 +596,8 @@ int fnt_read_ttc_font(pdc_core *pdc, const pdc_byte *ttc, size_t len, const char
 // without an operator. Does not raise.
 int tt_parse_dict_data(tt_file *ttf, const pdc_byte *data, size_t len, tt_cff_dict *dict,
                        tt_cff_subset *subset);
+// Appends the text of one real-number nibble; returns the new write position.
+char *tt_nibble2text(char *pos, int nibble);
 // Scans one charstring: the width operand into *width, the accent-composition flag, the
 // operands a global subroutine returns (into gs). 1 for a final endchar with 4 or 5 operands.
 int tt_parse_charstrings_data(tt_file *ttf, const pdc_byte *data, size_t len, pdc_short *width,

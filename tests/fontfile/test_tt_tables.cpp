@@ -2,6 +2,13 @@
 // 'cmap', the preferences of the 'name' reader and short 'hmtx' tables.
 #include "fontfile/tt_test_util.h"
 
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/pdc_logg.h"
+
 namespace
 {
 
@@ -676,6 +683,40 @@ TEST_F(CffTest, ExpertCharsetsNameTheGlyphs)
         EXPECT_STREQ(font.glyphnames[1], "space");
         EXPECT_STREQ(font.glyphnames[2], c.name2);
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// The DICT dump at font log level 5: integers, real numbers as text, names of offset
+// operators with the offset, operators without a name, operands left over.
+TEST_F(CffTest, DictDumpInTheFontLog)
+{
+    std::string dir = getenv("VELLOX_TEST_TMP") ? getenv("VELLOX_TEST_TMP") : "/tmp";
+    std::string path = dir + "/cff-dict.log";
+    unlink(path.c_str());
+    std::string list = "header=false filename={" + path + "} classes={font 5}";
+    ASSERT_EQ(VTEST_ERRNUM(pdc, pdc_set_logg_options(pdc, list.c_str())), 0) << ErrMsg();
+    tt_file r;
+    memset(&r, 0, sizeof r);
+    r.pdc = pdc;
+    // -2.25 ItalicAngle; 28 0x0100 CharStrings; 7 and escape 40 (no name); 1 left over
+    const std::vector<unsigned char> dict = {30, 0xE2, 0xA2, 0x5F, 12, 2, 28, 1, 0, 17,
+                                             139 + 7, 12, 40, 139 + 1};
+    tt_cff_dict d;
+    memset(&d, 0, sizeof d);
+    EXPECT_EQ(tt_parse_dict_data(&r, dict.data(), dict.size(), &d, nullptr), 0);
+    pdc_set_logg_options(pdc, "disable");
+    pdc_tmlist_cleanup(pdc);
+    std::ifstream f(path);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    EXPECT_EQ(ss.str(), "      -2.25 ItalicAngle\n"
+                        "      256 (x0100) CharStrings\n"
+                        "      7 unknown operator 12 40\n"
+                        "      1  corrupt operanden stack\n");
 }
 
 } // namespace
