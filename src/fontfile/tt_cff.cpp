@@ -36,32 +36,58 @@ static void tt_cff_append_entry(tt_cff_subset *sub, pdc_byte *buf, pdc_byte *fil
 
 // DICT operator names, for the log.
 static constexpr pdc_keyword_entry tt_cffoper_list[] = {
-    {"version", 0},          {"Notice", 1},
-    {"FullName", 2},         {"FamilyName", 3},
-    {"Weight", 4},           {"FontBBox", 5},
-    {"BlueValues", 6},       {"OtherBlues", 7},
-    {"FamilyBlues", 8},      {"FamilyOtherBlues", 9},
-    {"StdHW", 10},           {"StdVW", 11},
-    {"Copyright", 256},      {"isFixedPitch", 257},
-    {"ItalicAngle", 258},    {"UnderlinePosition", 259},
-    {"UnderlineThickness", 260}, {"PaintType", 261},
-    {"CharstringType", 262}, {"FontMatrix", 263},
-    {"StrokeWidth", 264},    {"BlueScale", 265},
-    {"BlueShift", 266},      {"BlueFuzz", 267},
-    {"StemSnapH", 268},      {"StemSnapV", 269},
-    {"ForceBold", 270},      {"LanguageGroup", 273},
-    {"ExpansionFactor", 274}, {"initialRandomSeed", 275},
-    {"SyntheticBase", 276},  {"PostScript", 277},
-    {"BaseFontName", 278},   {"BaseFontBlend", 279},
-    {"ROS", 286},            {"CIDFontVersion", 287},
-    {"CIDFontRevision", 288}, {"CIDFontType", 289},
-    {"CIDCount", 290},       {"UIDBase", 291},
-    {"FDArray", 292},        {"FDSelect", 293},
-    {"FontName", 294},       {"UniqueID", 13},
-    {"XUID", 14},            {"Charsets", 15},
-    {"Encoding", 16},        {"CharStrings", 17},
-    {"Private", 18},         {"Subrs", 19},
-    {"defaultWidthX", 20},   {"nominalWidthX", 21},
+    {"version", 0},
+    {"Notice", 1},
+    {"FullName", 2},
+    {"FamilyName", 3},
+    {"Weight", 4},
+    {"FontBBox", 5},
+    {"BlueValues", 6},
+    {"OtherBlues", 7},
+    {"FamilyBlues", 8},
+    {"FamilyOtherBlues", 9},
+    {"StdHW", 10},
+    {"StdVW", 11},
+    {"Copyright", 256},
+    {"isFixedPitch", 257},
+    {"ItalicAngle", 258},
+    {"UnderlinePosition", 259},
+    {"UnderlineThickness", 260},
+    {"PaintType", 261},
+    {"CharstringType", 262},
+    {"FontMatrix", 263},
+    {"StrokeWidth", 264},
+    {"BlueScale", 265},
+    {"BlueShift", 266},
+    {"BlueFuzz", 267},
+    {"StemSnapH", 268},
+    {"StemSnapV", 269},
+    {"ForceBold", 270},
+    {"LanguageGroup", 273},
+    {"ExpansionFactor", 274},
+    {"initialRandomSeed", 275},
+    {"SyntheticBase", 276},
+    {"PostScript", 277},
+    {"BaseFontName", 278},
+    {"BaseFontBlend", 279},
+    {"ROS", 286},
+    {"CIDFontVersion", 287},
+    {"CIDFontRevision", 288},
+    {"CIDFontType", 289},
+    {"CIDCount", 290},
+    {"UIDBase", 291},
+    {"FDArray", 292},
+    {"FDSelect", 293},
+    {"FontName", 294},
+    {"UniqueID", 13},
+    {"XUID", 14},
+    {"Charsets", 15},
+    {"Encoding", 16},
+    {"CharStrings", 17},
+    {"Private", 18},
+    {"Subrs", 19},
+    {"defaultWidthX", 20},
+    {"nominalWidthX", 21},
     {NULL, 0},
 };
 static_assert(pdc_keytable_ok(tt_cffoper_list), "keyword table");
@@ -70,7 +96,7 @@ static_assert(pdc_keytable_ok(tt_cffoper_list), "keyword table");
 // the terminating zero and stays.
 char *tt_nibble2text(char *pos, int nibble)
 {
-    static const char *const text[15] = {"0", "1", "2", "3", "4", "5", "6", "7",
+    static const char *const text[15] = {"0", "1", "2", "3", "4",  "5", "6", "7",
                                          "8", "9", ".", "E", "E-", "",  "-"};
     if (nibble >= 0xF)
     {
@@ -197,7 +223,8 @@ int tt_parse_dict_data(tt_file *ttf, const pdc_byte *data, size_t len, tt_cff_di
                 pdc_logg(ttf->pdc, "unknown operator %02d %02d\n", b, op == -1 ? 0 : data[p]);
             else
             {
-                if (op == 15 || op == 16 || op == 17 || op == 18 || op == 19 || op == 292 || op == 293)
+                if (op == 15 || op == 16 || op == 17 || op == 18 || op == 19 || op == 292 ||
+                    op == 293)
                     pdc_logg(ttf->pdc, "(x%04X) ", nstack > 0 ? (unsigned)stack[nstack - 1] : 0u);
                 pdc_logg(ttf->pdc, "%s\n", name);
             }
@@ -208,35 +235,66 @@ int tt_parse_dict_data(tt_file *ttf, const pdc_byte *data, size_t len, tt_cff_di
         pdc_sint32 a2 = nstack > 2 ? stack[2] : 0;
         switch (op)
         {
-        case 2: dict->fullname = (pdc_ushort)a0; break;
-        case 3: dict->familyname = (pdc_ushort)a0; break;
+        case 2:
+            dict->fullname = (pdc_ushort)a0;
+            break;
+        case 3:
+            dict->familyname = (pdc_ushort)a0;
+            break;
         case 5:
             for (int i = 0; i < 4; ++i)
                 dict->fontbbox[i] = (pdc_short)(nstack > i ? stack[i] : 0);
             break;
-        case 15: dict->charset = (pdc_uint32)a0; break;
-        case 16: dict->encoding = (pdc_uint32)a0; break;
-        case 17: dict->charstrings = (pdc_uint32)a0; break;
+        case 15:
+            dict->charset = (pdc_uint32)a0;
+            break;
+        case 16:
+            dict->encoding = (pdc_uint32)a0;
+            break;
+        case 17:
+            dict->charstrings = (pdc_uint32)a0;
+            break;
         case 18:
             dict->private_size = (pdc_ushort)a0;
             dict->private_offset = (pdc_uint32)a1;
             break;
-        case 19: dict->subrs = (pdc_uint32)a0; break;
-        case 20: dict->defaultwidthx = (pdc_ushort)a0; break;
-        case 21: dict->nominalwidthx = (pdc_ushort)a0; break;
-        case 257: dict->isfixedpitch = (pdc_ushort)a0; break;
-        case 258: dict->italicangle = a0; break;
-        case 259: dict->underlineposition = (pdc_short)a0; break;
-        case 260: dict->underlinethickness = (pdc_short)a0; break;
+        case 19:
+            dict->subrs = (pdc_uint32)a0;
+            break;
+        case 20:
+            dict->defaultwidthx = (pdc_ushort)a0;
+            break;
+        case 21:
+            dict->nominalwidthx = (pdc_ushort)a0;
+            break;
+        case 257:
+            dict->isfixedpitch = (pdc_ushort)a0;
+            break;
+        case 258:
+            dict->italicangle = a0;
+            break;
+        case 259:
+            dict->underlineposition = (pdc_short)a0;
+            break;
+        case 260:
+            dict->underlinethickness = (pdc_short)a0;
+            break;
         case 286:
             dict->ros_registry = (pdc_ushort)a0;
             dict->ros_ordering = (pdc_ushort)a1;
             dict->ros_supplement = (pdc_ushort)a2;
             break;
-        case 292: dict->fdarray = (pdc_uint32)a0; break;
-        case 293: dict->fdselect = (pdc_uint32)a0; break;
-        case 294: dict->fontname = (pdc_ushort)a0; break;
-        default: break;
+        case 292:
+            dict->fdarray = (pdc_uint32)a0;
+            break;
+        case 293:
+            dict->fdselect = (pdc_uint32)a0;
+            break;
+        case 294:
+            dict->fontname = (pdc_ushort)a0;
+            break;
+        default:
+            break;
         }
         size_t e = p + 1 < len ? p + 1 : len;
         if (subset != NULL)
@@ -244,23 +302,38 @@ int tt_parse_dict_data(tt_file *ttf, const pdc_byte *data, size_t len, tt_cff_di
             pdc_bool to_a = pdc_false;
             switch (op)
             {
-            case 1: subset->notice_sid = (pdc_ushort)a0; break;
-            case 256: subset->copyright_sid = (pdc_ushort)a0; break;
+            case 1:
+                subset->notice_sid = (pdc_ushort)a0;
+                break;
+            case 256:
+                subset->copyright_sid = (pdc_ushort)a0;
+                break;
             case 4:
                 if (a0 >= TT_CFF_NSTDSTRINGS)
                     subset->weight_sid = (pdc_ushort)a0;
                 else
                     to_a = pdc_true;
                 break;
-            case 5: case 13: case 14: case 257: case 258: case 261: case 262: case 263: case 264:
+            case 5:
+            case 13:
+            case 14:
+            case 257:
+            case 258:
+            case 261:
+            case 262:
+            case 263:
+            case 264:
                 to_a = pdc_true;
                 break;
-            case 17: subset->charstrings_offset = (pdc_uint32)a0; break;
+            case 17:
+                subset->charstrings_offset = (pdc_uint32)a0;
+                break;
             case 18:
                 subset->private_offset = (pdc_uint32)a1;
                 subset->private_length = (pdc_uint32)a0;
                 break;
-            default: break;
+            default:
+                break;
             }
             if (to_a)
                 tt_cff_append_entry(subset, subset->dict_a, &subset->dict_a_len, data, entry, e);
@@ -278,7 +351,6 @@ int tt_parse_dict_data(tt_file *ttf, const pdc_byte *data, size_t len, tt_cff_di
 }
 
 // ---- INDEX ------------------------------------------------------------------------------------
-
 
 static pdc_uint32 tt_cff_offset(tt_file *ttf, const tt_cff_index *x, pdc_uint32 i)
 {
@@ -387,8 +459,10 @@ static void tt_reserve_gsstack(tt_file *ttf)
     if (cff->gsstack_count == cff->gsstack_cap)
     {
         int cap = cff->gsstack_cap == 0 ? 16 : 2 * cff->gsstack_cap;
-        cff->gsstack = (tt_gsstack *)pdc_realloc(ttf->pdc, cff->gsstack, (size_t)cap * sizeof(tt_gsstack),
-                                                 "tt_push_gsstack");
+        cff->gsstack = (tt_gsstack *)pdc_realloc(
+            ttf->pdc, cff->gsstack,
+            pdc_mul_size(ttf->pdc, (size_t)cap, sizeof(tt_gsstack), "tt_push_gsstack"),
+            "tt_push_gsstack");
         cff->gsstack_cap = cap;
     }
 }
@@ -419,8 +493,8 @@ static pdc_bool tt_cff_subr_bytes(tt_file *ttf, pdc_bool global, int n, const pd
 
 static pdc_bool tt_cff_is_width_op(int b, int nstack)
 {
-    pdc_bool odd = b == 1 || b == 3 || b == 18 || b == 23 || b == 19 || b == 20 || b == 21 ||
-                   b == 14;
+    pdc_bool odd =
+        b == 1 || b == 3 || b == 18 || b == 23 || b == 19 || b == 20 || b == 21 || b == 14;
     pdc_bool even = b == 4 || b == 22;
     return (odd && nstack % 2 == 1) || (even && nstack > 0 && nstack % 2 == 0);
 }
@@ -544,8 +618,14 @@ int tt_parse_charstrings_data(tt_file *ttf, const pdc_byte *data, size_t len, pd
         }
         switch (b)
         {
-        case 1: case 3: case 18: case 23: nhints += nargs / 2; break;
-        case 19: case 20:
+        case 1:
+        case 3:
+        case 18:
+        case 23:
+            nhints += nargs / 2;
+            break;
+        case 19:
+        case 20:
             nhints += nargs / 2;
             p += (size_t)(nhints + 7) / 8;
             break;
@@ -568,19 +648,22 @@ int tt_parse_charstrings_data(tt_file *ttf, const pdc_byte *data, size_t len, pd
                 gs->count = nstack;
                 if (nstack > 0)
                 {
-                    gs->values = (pdc_sint32 *)pdc_malloc(ttf->pdc, (size_t)nstack * sizeof(pdc_sint32),
-                                                          "tt_parse_charstrings_data");
+                    gs->values = (pdc_sint32 *)pdc_malloc(
+                        ttf->pdc, (size_t)nstack * sizeof(pdc_sint32), "tt_parse_charstrings_data");
                     memcpy(gs->values, stack, (size_t)nstack * sizeof(pdc_sint32));
                 }
             }
             break;
-        case 12: ++p; break;
+        case 12:
+            ++p;
+            break;
         case 14:
             if (last)
             {
                 // the operands a pending global subroutine left count with those read after it
                 int count = nstack;
-                const tt_gsstack *rec = pending_gsubr >= 0 ? tt_find_gsstack(cff, pending_gsubr) : NULL;
+                const tt_gsstack *rec =
+                    pending_gsubr >= 0 ? tt_find_gsstack(cff, pending_gsubr) : NULL;
                 if (rec != NULL)
                     count = rec->count + (since_gsubr < nstack ? since_gsubr : nstack);
                 if (count >= 2)
@@ -589,7 +672,8 @@ int tt_parse_charstrings_data(tt_file *ttf, const pdc_byte *data, size_t len, pd
                     return 1;
             }
             break;
-        default: break;
+        default:
+            break;
         }
         nstack = 0;
         ++p;
@@ -599,7 +683,8 @@ int tt_parse_charstrings_data(tt_file *ttf, const pdc_byte *data, size_t len, pd
 
 // Reads an INDEX of charstrings (mode 2) or subroutines (0 local, 1 global) and scans its
 // items. Returns the INDEX length in bytes.
-static pdc_uint32 tt_parse_charstrings_index(tt_file *ttf, pdc_uint32 pos, pdc_uint32 tabend, int mode)
+static pdc_uint32 tt_parse_charstrings_index(tt_file *ttf, pdc_uint32 pos, pdc_uint32 tabend,
+                                             int mode)
 {
     pdc_core *pdc = ttf->pdc;
     tt_tab_CFF_ *cff = ttf->tab_CFF_;
@@ -609,7 +694,8 @@ static pdc_uint32 tt_parse_charstrings_index(tt_file *ttf, pdc_uint32 pos, pdc_u
         return 2;
     if (mode == 2 && ttf->tab_hmtx == NULL && cff->widths == NULL)
     {
-        cff->widths = (pdc_short *)pdc_calloc(pdc, x.count * sizeof(pdc_short), "tt_read_CFF_");
+        cff->widths = (pdc_short *)pdc_calloc(
+            pdc, pdc_mul_size(pdc, x.count, sizeof(pdc_short), "tt_read_CFF_"), "tt_read_CFF_");
         cff->widths_count = (int)x.count;
     }
     tt_cff_subr *keep = NULL;
@@ -617,7 +703,9 @@ static pdc_uint32 tt_parse_charstrings_index(tt_file *ttf, pdc_uint32 pos, pdc_u
     {
         int bias = x.count < 1240 ? 107 : (x.count < 33900 ? 1131 : 32768);
         if (ttf->subsetting)
-            keep = (tt_cff_subr *)pdc_calloc(pdc, x.count * sizeof(tt_cff_subr), "tt_read_CFF_");
+            keep = (tt_cff_subr *)pdc_calloc(
+                pdc, pdc_mul_size(pdc, x.count, sizeof(tt_cff_subr), "tt_read_CFF_"),
+                "tt_read_CFF_");
         if (mode == 0)
             cff->local_index = x;
         else
@@ -779,8 +867,8 @@ static void tt_cff_charset(tt_file *ttf, const tt_cff_dict *dict)
             if (sids[g] > maxcid)
                 maxcid = sids[g];
         cff->sid2gid_count = maxcid + 1;
-        cff->sid2gid = (pdc_ushort *)pdc_calloc(pdc, (size_t)cff->sid2gid_count * sizeof(pdc_ushort),
-                                                "tt_read_CFF_");
+        cff->sid2gid = (pdc_ushort *)pdc_calloc(
+            pdc, (size_t)cff->sid2gid_count * sizeof(pdc_ushort), "tt_read_CFF_");
         for (int g = n - 1; g >= 1; --g)
             cff->sid2gid[sids[g]] = (pdc_ushort)g;
     }
@@ -875,8 +963,9 @@ static void tt_cff_fdarray(tt_file *ttf, const tt_cff_dict *dict, pdc_uint32 tab
     tt_cff_read_index(ttf, tt_add_offset(ttf, cff->offset, dict->fdarray), tabend, &fdx);
     if (fdx.count == 0)
         return;
-    tt_cff_fdentry *fds = (tt_cff_fdentry *)pdc_calloc_tmp(pdc, fdx.count * sizeof(tt_cff_fdentry),
-                                                          "tt_read_CFF_", NULL, NULL);
+    tt_cff_fdentry *fds = (tt_cff_fdentry *)pdc_calloc_tmp(
+        pdc, pdc_mul_size(pdc, fdx.count, sizeof(tt_cff_fdentry), "tt_read_CFF_"), "tt_read_CFF_",
+        NULL, NULL);
     for (pdc_uint32 i = 0; i < fdx.count; ++i)
     {
         pdc_uint32 a = tt_cff_offset(ttf, &fdx, i);
@@ -891,7 +980,9 @@ static void tt_cff_fdarray(tt_file *ttf, const tt_cff_dict *dict, pdc_uint32 tab
     }
     if (sub != NULL)
     {
-        sub->fds = (tt_cff_fdentry *)pdc_malloc(pdc, fdx.count * sizeof(tt_cff_fdentry), "tt_read_CFF_");
+        sub->fds = (tt_cff_fdentry *)pdc_malloc(
+            pdc, pdc_mul_size(pdc, fdx.count, sizeof(tt_cff_fdentry), "tt_read_CFF_"),
+            "tt_read_CFF_");
         memcpy(sub->fds, fds, fdx.count * sizeof(tt_cff_fdentry));
         sub->fd_count = fdx.count;
         sub->fdarray_data_offset = fdx.base + 1 - cff->offset;
@@ -927,8 +1018,9 @@ static int tt_cff_fdselect(tt_file *ttf, const tt_cff_dict *dict)
     if (format == 0)
     {
         tt_need(ttf, n, 1);
-        sub->fdselect = (tt_cff_fdrange *)pdc_calloc(pdc, ((size_t)n + 1) * sizeof(tt_cff_fdrange),
-                                                     "tt_read_CFF_");
+        sub->fdselect = (tt_cff_fdrange *)pdc_calloc(
+            pdc, pdc_mul_size(pdc, (size_t)n + 1, sizeof(tt_cff_fdrange), "tt_read_CFF_"),
+            "tt_read_CFF_");
         sub->fdselect_count = n;
         for (pdc_uint32 g = 0; g < n; ++g)
         {
@@ -944,8 +1036,9 @@ static int tt_cff_fdselect(tt_file *ttf, const tt_cff_dict *dict)
         pdc_uint32 nranges = tt_get_ushort(ttf);
         tt_check(ttf);
         tt_need(ttf, (size_t)nranges * 3 + 2, 1);
-        sub->fdselect = (tt_cff_fdrange *)pdc_calloc(pdc, ((size_t)nranges + 1) * sizeof(tt_cff_fdrange),
-                                                     "tt_read_CFF_");
+        sub->fdselect = (tt_cff_fdrange *)pdc_calloc(
+            pdc, pdc_mul_size(pdc, (size_t)nranges + 1, sizeof(tt_cff_fdrange), "tt_read_CFF_"),
+            "tt_read_CFF_");
         sub->fdselect_count = nranges;
         for (pdc_uint32 r = 0; r < nranges; ++r)
         {
@@ -1103,8 +1196,8 @@ int tt_read_CFF_(tt_file *ttf)
     if (dict.private_offset != 0 && dict.private_size != 0)
         tt_private_dict_data(ttf, tt_add_offset(ttf, tab, dict.private_offset), dict.private_size,
                              tabend);
-    pdc_uint32 cslen = tt_parse_charstrings_index(ttf, tt_add_offset(ttf, tab, dict.charstrings),
-                                                  tabend, 2);
+    pdc_uint32 cslen =
+        tt_parse_charstrings_index(ttf, tt_add_offset(ttf, tab, dict.charstrings), tabend, 2);
     if (sub != NULL)
         sub->charstrings_length = cslen;
     tt_cff_encoding(ttf, &dict);
