@@ -507,12 +507,13 @@ static int tt_cff_width_probe(tt_file *ttf, const pdc_byte *data, size_t len, pd
                               int *nstack, pdc_short *width, int depth)
 {
     tt_tab_CFF_ *cff = ttf->tab_CFF_;
-    if (len > cff->probe_budget)
-        return -1;
-    cff->probe_budget -= len;
     size_t p = 0;
     while (p < len)
     {
+        // every token read counts against the budget
+        if (cff->probe_budget == 0)
+            return -1;
+        --cff->probe_budget;
         pdc_sint32 v = 0;
         int used = tt_get_charstring_number(data, p, len, &v);
         if (used >= 0)
@@ -1069,7 +1070,7 @@ int tt_read_CFF_(tt_file *ttf)
     pdc_uint32 tabend = tt_add_offset(ttf, cff->offset, cff->length);
     if (tabend > ttf->len)
         tt_error_corrupt(ttf);
-    // the width search inside subroutines reads at most a few times the table
+    // the width search inside subroutines reads at most a few tokens per byte of the table
     cff->probe_budget = (size_t)cff->length * 8 + 65536;
     tt_cff_dict dict;
     memset(&dict, 0, sizeof dict);

@@ -479,6 +479,26 @@ TEST_F(CffTest, CharstringScanWidthsHintsAndAccentForm)
     EXPECT_EQ(tt_parse_charstrings_data(&ttf, glyph.data(), glyph.size(), nullptr, nullptr), 1);
     EXPECT_TRUE(ttf.hasseac);
 
+    // a glyph opening with a call finds its width inside the subroutine, within the budget
+    const unsigned char image[] = {0, 1, 1, 1, 5, 139 + 10, 139 + 20, 1, 11};
+    ttf.img = image;
+    ttf.len = sizeof image;
+    cff.global_index.count = 1;
+    cff.global_index.offsize = 1;
+    cff.global_index.offsets = 3;
+    cff.global_index.base = 4;
+    cff.global_index.end = sizeof image;
+    cff.gsstack_count = 0;
+    const std::vector<unsigned char> calls = {189, 139 - 107, 29, 14};
+    for (size_t budget : {(size_t)100, (size_t)2})
+    {
+        SCOPED_TRACE(budget);
+        cff.probe_budget = budget;
+        pdc_short w = (pdc_short)none;
+        tt_parse_charstrings_data(&ttf, calls.data(), calls.size(), &w, nullptr);
+        EXPECT_EQ(w, budget == 2 ? none : 50);
+    }
+
     // a second return replaces what the first left, without losing its copy
     const std::vector<unsigned char> tworeturns = {139, 11, 139, 139, 11};
     tt_gsstack gs2 = {0, 0, nullptr};
