@@ -12,7 +12,7 @@ namespace vfuzz
 {
 
 // Reads the input as a font file with `fontname`; the low bits of the size choose vertical
-// metrics, glyph names and kerning, so that seeds need no prefix.
+// metrics, glyph names, kerning and the CFF subsetting record, so that seeds need no prefix.
 inline void ReadFont(const uint8_t *data, size_t size, const char *fontname)
 {
     Run(
@@ -32,6 +32,7 @@ inline void ReadFont(const uint8_t *data, size_t size, const char *fontname)
                     font.vertical = ttf->vertical = (size & 1) != 0;
                     ttf->noglyphnames = (size & 2) != 0;
                     ttf->kerning = (size & 4) == 0;
+                    ttf->subsetting = (size & 8) != 0;
                     if (fnt_read_tt_tables(ttf) == 1)
                     {
                         fnt_set_tt_fontvalues(ttf);

@@ -240,6 +240,12 @@ int tt_gid2width(tt_file *ttf, int gid)
         int i = gid < 0 ? 0 : (gid < n ? gid : n - 1);
         width = ttf->tab_hmtx->metrics[i].advanceWidth;
     }
+    else if (ttf->tab_CFF_ != NULL && ttf->tab_CFF_->widths != NULL)
+    {
+        // widths from the charstrings, bounded by their own array
+        const tt_tab_CFF_ *cff = ttf->tab_CFF_;
+        width = gid >= 0 && gid < cff->widths_count ? cff->widths[gid] : cff->defaultwidthx;
+    }
     else
     {
         pdc_warning(ttf->pdc, 7075, NULL, NULL, NULL, NULL);

@@ -282,6 +282,84 @@ struct tt_cff_dict
     pdc_short underlineposition, underlinethickness;
 };
 
+// An INDEX whose offsets are checked once: they start at 1, never descend, and the data
+// they delimit lies inside the table.
+struct tt_cff_index
+{
+    pdc_uint32 count;
+    int offsize;
+    pdc_uint32 offsets; // position of the offset array
+    pdc_uint32 base;    // position before the first data byte (offsets count from 1)
+    pdc_uint32 end;     // position behind the INDEX
+};
+
+// One subroutine kept whole for the subsetter.
+struct tt_cff_subr
+{
+    pdc_byte *data;
+    size_t len;
+};
+
+// A global subroutine that returns with operands left on the stack.
+struct tt_gsstack
+{
+    int number;
+    int count;
+    pdc_sint32 *values;
+};
+
+// A Font DICT of a CID-keyed font: FontName SID, Private DICT size and offset.
+struct tt_cff_fdentry
+{
+    pdc_ushort fontname;
+    pdc_ushort private_size;
+    pdc_uint32 private_offset;
+    pdc_uint32 reserved;
+};
+
+// FDSelect in range form: a range starts at `first` and uses Font DICT `fd`.
+struct tt_cff_fdrange
+{
+    pdc_ushort first;
+    pdc_byte fd;
+};
+
+// What a rebuilt subset table copies or rewrites, collected in the one reading pass.
+// Offsets are relative to the 'CFF ' table.
+#define TT_CFF_DICTBUF 256
+struct tt_cff_subset
+{
+    char *name;
+    pdc_byte dict_a[TT_CFF_DICTBUF]; // entries kept as they are in a rebuilt Top DICT
+    pdc_byte dict_a_len;
+    pdc_byte dict_b[TT_CFF_DICTBUF]; // every entry but the offsets
+    pdc_byte dict_b_len;
+    pdc_bool dict_overflow; // an entry did not fit a buffer and was left out
+    pdc_uint32 top_dict_offset; // the real start of the Top DICT data
+    pdc_uint32 top_dict_length; // and its size
+    pdc_ushort notice_sid;
+    char *notice;
+    pdc_ushort copyright_sid;
+    char *copyright;
+    pdc_ushort weight_sid;
+    char *weight;
+    pdc_uint32 strings_offset, strings_length;
+    pdc_uint32 charstrings_offset, charstrings_length;
+    pdc_uint32 fdarray_data_offset;
+    pdc_uint32 private_offset, private_length;
+    pdc_uint32 fd_count;
+    tt_cff_fdentry *fds;
+    pdc_uint32 fdselect_count;
+    tt_cff_fdrange *fdselect; // fdselect_count ranges and the sentinel
+    pdc_uint32 gsubrs_offset, gsubrs_length;
+    pdc_uint32 lsubrs_length;
+};
+
+// The Expert and ExpertSubset charsets (SID per GID) and StandardEncoding (SID per code).
+extern const pdc_ushort tt_expert_gid2sid[166];
+extern const pdc_ushort tt_expertsubset_gid2sid[87];
+extern const pdc_byte tt_stdenc_code2sid[256];
+
 struct tt_tab_CFF_
 {
     pdc_uint32 offset;
@@ -297,6 +375,18 @@ struct tt_tab_CFF_
     double italicangle;
     pdc_ushort isfixedpitch;
     pdc_short underlineposition, underlinethickness;
+    int local_subr_count, global_subr_count;
+    int local_bias, global_bias;
+    tt_cff_subr *local_subrs;  // kept only when subsetting
+    tt_cff_subr *global_subrs; // kept only when subsetting
+    tt_cff_subset *subset;     // only when subsetting
+    tt_gsstack *gsstack;
+    int gsstack_count, gsstack_cap;
+    pdc_ushort defaultwidthx, nominalwidthx;
+    int widths_count;
+    pdc_short *widths; // advance widths per GID when the font has no 'hmtx'
+    tt_cff_index global_index, local_index; // where a width is looked for inside subroutines
+    size_t probe_budget; // subroutine bytes that search may still read
 };
 
 // ---- the reader record ----------------------------------------------------------------------------
@@ -504,7 +594,14 @@ int fnt_read_ttc_font(pdc_core *pdc, const pdc_byte *ttc, size_t len, const char
 
 // Decodes a DICT into `dict` (the caller sets its defaults): 1, or 0 when operands are left
 // without an operator. Does not raise.
-int tt_parse_dict_data(tt_file *ttf, const pdc_byte *data, size_t len, tt_cff_dict *dict);
+int tt_parse_dict_data(tt_file *ttf, const pdc_byte *data, size_t len, tt_cff_dict *dict,
+                       tt_cff_subset *subset);
+// Appends the text of one real-number nibble; returns the new write position.
+char *tt_nibble2text(char *pos, int nibble);
+// Scans one charstring: the width operand into *width, the accent-composition flag, the
+// operands a global subroutine returns (into gs). 1 for a final endchar with 4 or 5 operands.
+int tt_parse_charstrings_data(tt_file *ttf, const pdc_byte *data, size_t len, pdc_short *width,
+                              tt_gsstack *gs);
 // Reads the 'CFF ' table of the reader's CFF record: names, glyph count (replacing that of
 // 'maxp'), CID keying, charset, Top DICT metrics. 1, or 0 with 7081, 7082, 7083, 7085 or
 // 7071 recorded. Raises 7073/7071 for damaged data (INDEX offsets that do not start at 1,

@@ -28,6 +28,8 @@ TEST_P(AllocSweep, EveryFailureIsOutOfMemoryAndLeavesNothing)
 {
     std::string path = std::string(VELLOX_FIXTURES) + "/fontfile/" + GetParam().first;
     const char *fontname = GetParam().second;
+    // CFF fonts are read with the subsetting record, so that its allocations are swept too
+    subsetting = strstr(GetParam().first, ".otf") != nullptr;
     // one full read first: the core keeps what it creates on first use (its temporary list,
     // the encodings the readers look up)
     ASSERT_EQ(Load(path, fontname, true), 1) << ErrMsg();
@@ -69,6 +71,8 @@ INSTANTIATE_TEST_SUITE_P(Fonts, AllocSweep,
                          ::testing::Values(std::make_pair("vertical-empty-last-glyph.ttf", "font"),
                                            std::make_pair("symbol-f020.woff", "font"),
                                            std::make_pair("cff-small.otf", "font"),
+                                           std::make_pair("cff-private.otf", "font"),
+                                           std::make_pair("cid-two-fds.otf", "font"),
                                            std::make_pair("two-members.ttc", "CmapTwo")));
 
 } // namespace

@@ -36,6 +36,11 @@ const SystemFont kFixtureFonts[] = {
     {"/usr/share/fonts/opentype/font-awesome/FontAwesome.otf", "fonts-font-awesome"},
     {"/usr/share/fonts-font-awesome/fonts/fontawesome-webfont.woff", "fonts-font-awesome"},
     {"/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc", "fonts-wqy-zenhei"},
+    {"/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", "fonts-urw-base35"},
+    {"/usr/share/fonts/opentype/urw-base35/StandardSymbolsPS.otf", "fonts-urw-base35"},
+    {"/usr/share/fonts/opentype/urw-base35/C059-BdIta.otf", "fonts-urw-base35"},
+    {"/usr/share/texmf/fonts/opentype/public/tex-gyre/texgyreheros-regular.otf", "fonts-texgyre"},
+    {"/usr/share/texmf/fonts/opentype/public/tex-gyre/texgyretermes-bolditalic.otf", "fonts-texgyre"},
 };
 
 std::string Fixture(const char *name)
@@ -139,6 +144,50 @@ TEST_P(FreeTypeCheck, GlyphIdsWidthsAndCmapLookupsAgree)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, FreeTypeCheck, ::testing::ValuesIn(kFixtureFonts));
+
+const SystemFont kCffFonts[] = {
+    {"/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", "fonts-urw-base35"},
+    {"/usr/share/fonts/opentype/urw-base35/C059-BdIta.otf", "fonts-urw-base35"},
+    {"/usr/share/texmf/fonts/opentype/public/tex-gyre/texgyreheros-regular.otf", "fonts-texgyre"},
+};
+
+struct CffWidthCheck : TTFontTest, ::testing::WithParamInterface<SystemFont>
+{
+};
+
+// With 'hmtx' hidden the widths come from the charstrings (width operands, nominalWidthX,
+// defaultWidthX) and still agree with FreeType's advances from the intact file.
+TEST_P(CffWidthCheck, CharstringWidthsAgreeWithFreeType)
+{
+    const SystemFont f = GetParam();
+    VTEST_REQUIRE_FONT(f);
+    std::vector<unsigned char> img = vtest::ReadBytes(f.path);
+    size_t e = vtest::DirEntry(img, "hmtx");
+    ASSERT_NE(e, 0u);
+    img[e + 3] = 'X';
+    ASSERT_EQ(LoadImage(img), 1) << ErrMsg();
+    ASSERT_NE(ttf->tab_CFF_, nullptr);
+    ASSERT_NE(ttf->tab_CFF_->widths, nullptr);
+
+    FT_Library lib;
+    ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+    FT_Face face;
+    ASSERT_EQ(FT_New_Face(lib, f.path, 0, &face), 0);
+    ASSERT_EQ(font.numglyphs, face->num_glyphs);
+    long diff = 0;
+    for (int g = 0; g < font.numglyphs; ++g)
+    {
+        FT_Fixed adv = 0;
+        FT_Get_Advance(face, (FT_UInt)g, FT_LOAD_NO_SCALE, &adv);
+        int expect = (int)floor(adv * 1000.0 / face->units_per_EM + 0.5);
+        if (font.gid2width[g] != expect && diff++ < 5)
+            ADD_FAILURE() << "glyph " << g << " width " << font.gid2width[g] << " vs " << expect;
+    }
+    EXPECT_EQ(diff, 0);
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+}
+INSTANTIATE_TEST_SUITE_P(Fonts, CffWidthCheck, ::testing::ValuesIn(kCffFonts));
 #endif
 
 // ---- names, values and flags of fixture fonts -------------------------------------------------

@@ -2,6 +2,13 @@
 // 'cmap', the preferences of the 'name' reader and short 'hmtx' tables.
 #include "fontfile/tt_test_util.h"
 
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/pdc_logg.h"
+
 namespace
 {
 
@@ -254,7 +261,7 @@ TEST(CffDict, OperandsAndOperators)
     {
         tt_cff_dict d;
         memset(&d, 0, sizeof d);
-        EXPECT_EQ(tt_parse_dict_data(nullptr, c.bytes.data(), c.bytes.size(), &d), c.result);
+        EXPECT_EQ(tt_parse_dict_data(nullptr, c.bytes.data(), c.bytes.size(), &d, nullptr), c.result);
         EXPECT_EQ(d.charset, c.charset);
         EXPECT_EQ(d.fontbbox[0], c.bbox0);
         EXPECT_EQ(d.italicangle, c.italic);
@@ -264,7 +271,7 @@ TEST(CffDict, OperandsAndOperators)
     many.push_back(15);
     tt_cff_dict d;
     memset(&d, 0, sizeof d);
-    EXPECT_EQ(tt_parse_dict_data(nullptr, many.data(), many.size(), &d), 1);
+    EXPECT_EQ(tt_parse_dict_data(nullptr, many.data(), many.size(), &d, nullptr), 1);
     EXPECT_EQ(d.charset, 7u);
 }
 
@@ -320,6 +327,416 @@ TEST_F(CffTest, EncodingsOfCffFonts)
     EXPECT_EQ(font.code2gid[0x62], 2);
     EXPECT_EQ(font.code2gid[0x41], 0) << "the CFF table wins over the cmap";
     EXPECT_EQ(font.gid2code[2], 0x62);
+}
+
+} // namespace
+
+namespace
+{
+
+// Real numbers in a DICT: one operand each, read as 0, ending only at a low 0xF nibble; a
+// real longer than its text buffer is cut and decoding goes on behind it.
+TEST(CffDict, RealNumbers)
+{
+    struct
+    {
+        const char *what;
+        std::vector<unsigned char> bytes;
+        int result;
+        pdc_ushort private_size;
+        pdc_uint32 private_offset;
+    } cases[] = {
+        {"0xF in a high nibble does not end it", {30, 0xF1, 0x2F, 28, 1, 0, 18}, 1, 0, 256},
+        {"real, then an integer", {30, 0x1A, 0x5F, 139 + 5, 18}, 1, 0, 5},
+        {"cut at the length of its text", {}, 1, 0, 5},
+        {"cut off by the end of the data", {139 + 3, 30, 0x12}, 0, 0, 0},
+    };
+    cases[2].bytes.push_back(30);
+    cases[2].bytes.insert(cases[2].bytes.end(), 27, 0x11);
+    cases[2].bytes.push_back(139 + 5);
+    cases[2].bytes.push_back(18);
+    for (auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        tt_cff_dict d;
+        memset(&d, 0, sizeof d);
+        EXPECT_EQ(tt_parse_dict_data(nullptr, c.bytes.data(), c.bytes.size(), &d, nullptr), c.result);
+        EXPECT_EQ(d.private_size, c.private_size);
+        EXPECT_EQ(d.private_offset, c.private_offset);
+    }
+}
+
+// The Top DICT entries a subset copies: buffer A holds what a rebuilt DICT keeps, buffer B
+// every entry but the offsets; a buffer never overflows and its fill stays exact.
+TEST(CffDict, SubsetEntryBuffers)
+{
+    const std::vector<unsigned char> dict = {
+        28, 0x01, 0x86, 4,       // Weight SID 390 (standard): A and B
+        28, 0x01, 0x87, 4,       // Weight SID 391: weight_sid, B only
+        139 + 2, 15,             // charset: never copied
+        139 + 3, 16,             // Encoding
+        139 + 4, 17,             // CharStrings: its offset is noted
+        139 + 5, 139 + 6, 18,    // Private
+        139 + 7, 12, 36,         // FDArray
+        139 + 8, 12, 37,         // FDSelect
+        139 + 9, 1,              // Notice: its SID only
+        139 + 1, 12, 1,          // isFixedPitch: A and B
+    };
+    tt_cff_dict d;
+    memset(&d, 0, sizeof d);
+    tt_cff_subset sub;
+    memset(&sub, 0, sizeof sub);
+    ASSERT_EQ(tt_parse_dict_data(nullptr, dict.data(), dict.size(), &d, &sub), 1);
+    const std::vector<unsigned char> a = {28, 0x01, 0x86, 4, 139 + 1, 12, 1};
+    const std::vector<unsigned char> b = {28, 0x01, 0x86, 4, 28, 0x01, 0x87, 4,
+                                          139 + 9, 1, 139 + 1, 12, 1};
+    EXPECT_EQ(std::vector<unsigned char>(sub.dict_a, sub.dict_a + sub.dict_a_len), a);
+    EXPECT_EQ(std::vector<unsigned char>(sub.dict_b, sub.dict_b + sub.dict_b_len), b);
+    EXPECT_EQ(sub.weight_sid, 391);
+    EXPECT_EQ(sub.notice_sid, 9);
+    EXPECT_EQ(sub.charstrings_offset, 4u);
+    EXPECT_EQ(sub.private_length, 5u);
+    EXPECT_EQ(sub.private_offset, 6u);
+    EXPECT_FALSE(sub.dict_overflow);
+
+    // 60 FontBBox entries of 5 bytes: 51 fit below 256, the rest are left out whole
+    std::vector<unsigned char> big;
+    for (int i = 0; i < 60; ++i)
+        big.insert(big.end(), {139, 139, 139, 139, 5});
+    memset(&sub, 0, sizeof sub);
+    ASSERT_EQ(tt_parse_dict_data(nullptr, big.data(), big.size(), &d, &sub), 1);
+    EXPECT_EQ(sub.dict_a_len, 255);
+    EXPECT_EQ(sub.dict_b_len, 255);
+    EXPECT_TRUE(sub.dict_overflow);
+}
+
+// The charstring scan over programs in memory: the width operand, stem hints and their mask
+// bytes, and the endchar accent form, also through a global subroutine.
+TEST_F(CffTest, CharstringScanWidthsHintsAndAccentForm)
+{
+    tt_tab_CFF_ cff;
+    memset(&cff, 0, sizeof cff);
+    cff.global_subr_count = 1;
+    cff.global_bias = 107;
+    tt_file ttf;
+    memset(&ttf, 0, sizeof ttf);
+    ttf.pdc = pdc;
+    ttf.tab_CFF_ = &cff;
+    const int none = -32767;
+    struct
+    {
+        const char *what;
+        std::vector<unsigned char> cs;
+        int width, result;
+        bool seac;
+    } cases[] = {
+        {"even count at rmoveto: no width", {239, 139, 21, 14}, none, 0, false},
+        {"odd count at rmoveto", {189, 239, 139, 21, 14}, 50, 0, false},
+        {"hmoveto with one operand: no width", {159, 22, 14}, none, 0, false},
+        {"hmoveto with two", {189, 159, 22, 14}, 50, 0, false},
+        {"stems: the width, then two hints", {169, 139, 159, 1, 189, 149, 3, 14}, 30, 0, false},
+        {"callsubr first: no width", {32, 10, 14}, none, 0, false},
+        {"endchar accent form", {139, 139, 139 + 65, 139 + 66, 14}, none, 1, true},
+        {"endchar with a width and the accent form", {189, 139, 139, 139 + 65, 139 + 66, 14}, 50, 1, true},
+        {"lone endchar", {14}, none, 0, false},
+        {"endchar not the last byte", {139, 139, 139 + 65, 139 + 66, 14, 14}, none, 0, false},
+        // three hints: one mask byte, here one that would read as a fourth operand
+        {"hintmask skips its mask", {139, 149, 159, 169, 179, 189, 18, 19, 139, 139, 204, 205, 14},
+         none, 0, true},
+        // nine hints: two mask bytes (the second would be endchar)
+        {"hintmask of nine hints", {139, 140, 141, 142, 143, 144, 145, 146, 147, 148, 149, 150,
+                                    151, 152, 153, 154, 155, 156, 1, 19, 0xFF, 14, 139, 139,
+                                    139 + 65, 139 + 66, 14},
+         none, 1, true},
+        {"cut-off number acts as an operator", {28, 1}, none, 0, false},
+    };
+    for (auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ttf.hasseac = pdc_false;
+        pdc_short w = (pdc_short)none;
+        EXPECT_EQ(tt_parse_charstrings_data(&ttf, c.cs.data(), c.cs.size(), &w, nullptr), c.result);
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(ttf.hasseac != 0, c.seac);
+    }
+
+    // a global subroutine leaving the accent operands: a glyph ending in its call has them
+    const std::vector<unsigned char> glyph = {139 - 107, 29, 14};
+    ttf.hasseac = pdc_false;
+    EXPECT_EQ(tt_parse_charstrings_data(&ttf, glyph.data(), glyph.size(), nullptr, nullptr), 0);
+    EXPECT_FALSE(ttf.hasseac) << "nothing registered";
+    const std::vector<unsigned char> subr = {139, 139, 139 + 65, 139 + 66, 11};
+    tt_gsstack gs = {0, 0, nullptr};
+    pdc_sint32 values[48];
+    tt_parse_charstrings_data(&ttf, subr.data(), subr.size(), nullptr, &gs);
+    ASSERT_EQ(gs.count, 4);
+    memcpy(values, gs.values, sizeof(pdc_sint32) * 4);
+    pdc_free(pdc, gs.values);
+    EXPECT_EQ(values[2], 65);
+    gs.values = values;
+    cff.gsstack = &gs;
+    cff.gsstack_count = 1;
+    EXPECT_EQ(tt_parse_charstrings_data(&ttf, glyph.data(), glyph.size(), nullptr, nullptr), 1);
+    EXPECT_TRUE(ttf.hasseac);
+
+    // a glyph opening with a call finds its width inside the subroutine, within the budget
+    const unsigned char image[] = {0, 1, 1, 1, 5, 139 + 10, 139 + 20, 1, 11};
+    ttf.img = image;
+    ttf.len = sizeof image;
+    cff.global_index.count = 1;
+    cff.global_index.offsize = 1;
+    cff.global_index.offsets = 3;
+    cff.global_index.base = 4;
+    cff.global_index.end = sizeof image;
+    cff.gsstack_count = 0;
+    const std::vector<unsigned char> calls = {189, 139 - 107, 29, 14};
+    for (size_t budget : {(size_t)100, (size_t)2})
+    {
+        SCOPED_TRACE(budget);
+        cff.probe_budget = budget;
+        pdc_short w = (pdc_short)none;
+        tt_parse_charstrings_data(&ttf, calls.data(), calls.size(), &w, nullptr);
+        EXPECT_EQ(w, budget == 2 ? none : 50);
+    }
+
+    // a second return replaces what the first left, without losing its copy
+    const std::vector<unsigned char> tworeturns = {139, 11, 139, 139, 11};
+    tt_gsstack gs2 = {0, 0, nullptr};
+    tt_parse_charstrings_data(&ttf, tworeturns.data(), tworeturns.size(), nullptr, &gs2);
+    EXPECT_EQ(gs2.count, 2);
+    pdc_free(pdc, gs2.values);
+}
+
+} // namespace
+
+namespace
+{
+
+// Hides a table from the reader by renaming its directory entry.
+void HideTable(std::vector<unsigned char> &otf, const char *tag)
+{
+    size_t e = vtest::DirEntry(otf, tag);
+    ASSERT_NE(e, 0u) << tag;
+    otf[e + 3] = 'X';
+}
+
+// Widths from the charstrings when the font has no 'hmtx': nominalWidthX plus the width
+// operand, defaultWidthX without one; 'hmtx' wins when present. The accent form sets the
+// flag the subsetter consults.
+TEST_F(CffTest, CharstringWidthsAndAccentFlag)
+{
+    std::vector<unsigned char> img = vtest::ReadBytes(Fixture("cff-private.otf"));
+    ASSERT_EQ(LoadImage(img), 1) << ErrMsg();
+    EXPECT_EQ(font.gid2width[1], 999) << "'hmtx' wins";
+    EXPECT_EQ(ttf->tab_CFF_->widths, nullptr);
+    EXPECT_TRUE(ttf->hasseac);
+
+    HideTable(img, "hmtx");
+    fnt_delete_tt(ttf);
+    ttf = nullptr;
+    fnt_cleanup_font(&font);
+    fnt_init_font(pdc, &font);
+    ASSERT_EQ(LoadImage(img), 1) << ErrMsg();
+    const int expect[] = {600, 550, 480, 600, 600, 600};
+    ASSERT_EQ(font.numglyphs, 6);
+    for (int g = 0; g < 6; ++g)
+        EXPECT_EQ(font.gid2width[g], expect[g]) << "glyph " << g;
+    EXPECT_EQ(ttf->tab_CFF_->local_subr_count, 1);
+    EXPECT_EQ(ttf->tab_CFF_->local_subrs, nullptr) << "kept only for a subset";
+
+    // a self-calling subroutine ends the search at its depth cap: no width, the font reads
+    img = vtest::ReadBytes(Fixture("cff-recursive-subr.otf"));
+    HideTable(img, "hmtx");
+    fnt_delete_tt(ttf);
+    ttf = nullptr;
+    fnt_cleanup_font(&font);
+    fnt_init_font(pdc, &font);
+    ASSERT_EQ(LoadImage(img), 1) << ErrMsg();
+    EXPECT_EQ(font.gid2width[0], 700);
+    EXPECT_EQ(font.gid2width[1], 700);
+}
+
+// The subsetting record of a name-keyed font: the real start and size of the Top DICT, the
+// strings it names, the kept subroutines and the global subroutine that leaves operands.
+TEST_F(CffTest, SubsettingRecordOfANameKeyedFont)
+{
+    std::vector<unsigned char> img = vtest::ReadBytes(Fixture("cff-private.otf"));
+    size_t tab = vtest::TableOffset(img, "CFF ");
+    subsetting = true;
+    ASSERT_EQ(LoadImage(img), 1) << ErrMsg();
+    const tt_tab_CFF_ *cff = ttf->tab_CFF_;
+    ASSERT_NE(cff->subset, nullptr);
+    const tt_cff_subset *sub = cff->subset;
+    EXPECT_STREQ(sub->name, "CffPrivate");
+    EXPECT_STREQ(sub->weight, "Heavy");
+    EXPECT_GE(sub->weight_sid, 391);
+    // the recorded range parses to the same Top DICT
+    tt_cff_dict d;
+    memset(&d, 0, sizeof d);
+    ASSERT_LE(tab + sub->top_dict_offset + sub->top_dict_length, img.size());
+    EXPECT_EQ(tt_parse_dict_data(ttf, img.data() + tab + sub->top_dict_offset, sub->top_dict_length,
+                                 &d, nullptr),
+              1);
+    EXPECT_EQ(d.charstrings, cff->charstrings);
+    EXPECT_EQ(sub->charstrings_offset, cff->charstrings);
+    EXPECT_EQ(sub->private_offset, d.private_offset);
+    EXPECT_EQ(sub->private_length, d.private_size);
+    EXPECT_EQ(sub->strings_offset + sub->strings_length, sub->gsubrs_offset);
+    EXPECT_GT(sub->charstrings_length, 6u * 2);
+    EXPECT_EQ(sub->fd_count, 0u);
+    EXPECT_EQ(sub->fdselect_count, 0u);
+    ASSERT_NE(cff->global_subrs, nullptr);
+    EXPECT_EQ(cff->global_subrs[0].len, 6u) << "0 0 65 194 return";
+    ASSERT_NE(cff->local_subrs, nullptr);
+    EXPECT_EQ(cff->local_subrs[0].len, 4u);
+    EXPECT_GT(sub->lsubrs_length, 0u);
+    ASSERT_EQ(cff->gsstack_count, 1);
+    EXPECT_EQ(cff->gsstack[0].count, 4);
+    EXPECT_EQ(cff->gsstack[0].values[3], 194);
+}
+
+// The Top DICT INDEX written with offSize 2: the record still names where the DICT data
+// really start and how long they are.
+TEST_F(CffTest, TopDictRecordDoesNotDependOnOffSize)
+{
+    std::vector<unsigned char> img = vtest::ReadBytes(Fixture("cff-private.otf"));
+    size_t e = vtest::DirEntry(img, "CFF ");
+    size_t tab = vtest::GetBE32(img, e + 8);
+    std::vector<unsigned char> cff(img.begin() + tab, img.begin() + tab + vtest::GetBE32(img, e + 12));
+    // header 4, Name INDEX 15 bytes; the Top DICT INDEX at 19 holds one DICT of 17 bytes
+    ASSERT_EQ(cff[19 + 2], 1);
+    ASSERT_EQ(cff[19 + 4], 1 + 17);
+    std::vector<unsigned char> dict(cff.begin() + 24, cff.begin() + 41);
+    // everything behind moves by two bytes: charset, Private and CharStrings offsets grow
+    ASSERT_EQ(dict[10], 15);
+    dict[9] += 2;
+    ASSERT_EQ(dict[14], 18);
+    dict[13] += 2;
+    ASSERT_EQ(dict[16], 17);
+    dict[15] += 2;
+    std::vector<unsigned char> wide(cff.begin(), cff.begin() + 19);
+    wide.insert(wide.end(), {0, 1, 2, 0, 1, 0, 1 + 17});
+    wide.insert(wide.end(), dict.begin(), dict.end());
+    wide.insert(wide.end(), cff.begin() + 41, cff.end());
+    vtest::PutBE32(img, e + 8, (uint32_t)img.size());
+    vtest::PutBE32(img, e + 12, (uint32_t)wide.size());
+    img.insert(img.end(), wide.begin(), wide.end());
+
+    subsetting = true;
+    ASSERT_EQ(LoadImage(img), 1) << ErrMsg();
+    const tt_cff_subset *sub = ttf->tab_CFF_->subset;
+    EXPECT_EQ(sub->top_dict_offset, 26u);
+    EXPECT_EQ(sub->top_dict_length, 17u);
+    EXPECT_EQ(font.numglyphs, 6);
+    EXPECT_STREQ(font.glyphnames[5], "Aacute");
+}
+
+// A CID-keyed font with two Font DICTs: widths from the first non-zero defaultWidthX, the
+// Font DICT entries, FDSelect in range form and the region of the Private DICTs.
+TEST_F(CffTest, CidKeyedFontWithTwoFontDicts)
+{
+    std::vector<unsigned char> img = vtest::ReadBytes(Fixture("cid-two-fds.otf"));
+    HideTable(img, "hmtx");
+    subsetting = true;
+    ASSERT_EQ(LoadImage(img), 1) << ErrMsg();
+    EXPECT_EQ(ttf->charcoll, 1) << "Japan1";
+    EXPECT_EQ(ttf->supplement, 4);
+    EXPECT_EQ(font.gid2width[0], 1000);
+    EXPECT_EQ(font.gid2width[1], 1000) << "the first Private DICT's default for every glyph";
+    EXPECT_EQ(font.gid2width[2], 40);
+    const tt_cff_subset *sub = ttf->tab_CFF_->subset;
+    ASSERT_EQ(sub->fd_count, 2u);
+    EXPECT_EQ(sub->fds[0].private_size, 5);
+    EXPECT_EQ(sub->fds[1].private_offset, 143u);
+    ASSERT_EQ(sub->fdselect_count, 3u);
+    const int fds[] = {0, 1, 1, 0};
+    for (int i = 0; i <= 3; ++i)
+    {
+        EXPECT_EQ(sub->fdselect[i].first, i);
+        EXPECT_EQ(sub->fdselect[i].fd, fds[i]);
+    }
+    // both Private DICTs and the Local Subrs of the second: 143 + 5 + an 8-byte INDEX
+    EXPECT_EQ(sub->private_offset, 130u);
+    EXPECT_EQ(sub->private_length, 156u - 130u);
+    EXPECT_EQ(ttf->tab_CFF_->local_subrs, nullptr);
+
+    // an FDSelect naming a third Font DICT fails the font
+    size_t tab = vtest::TableOffset(img, "CFF ");
+    img[tab + 92 + 1 + 2] = 2;
+    fnt_delete_tt(ttf);
+    ttf = nullptr;
+    fnt_cleanup_font(&font);
+    fnt_init_font(pdc, &font);
+    EXPECT_EQ(LoadImage(img), 0);
+    EXPECT_EQ(pdc_get_errnum(pdc), 7071) << ErrMsg();
+}
+
+// The predefined Expert and ExpertSubset charsets name the glyphs.
+TEST_F(CffTest, ExpertCharsetsNameTheGlyphs)
+{
+    struct
+    {
+        int charset;
+        const char *name2;
+    } cases[] = {{1, "exclamsmall"}, {2, "dollaroldstyle"}};
+    // the charset entry of the fixture's Top DICT is the one-byte operand 91 and operator 15
+    size_t at = 0;
+    for (size_t i = cff; i + 1 < otf.size(); ++i)
+        if (otf[i] == 139 + 91 && otf[i + 1] == 15)
+        {
+            at = i;
+            break;
+        }
+    ASSERT_NE(at, 0u);
+    const std::vector<unsigned char> orig = otf;
+    for (auto &c : cases)
+    {
+        SCOPED_TRACE(c.charset);
+        otf = orig;
+        otf[at] = (unsigned char)(139 + c.charset);
+        fnt_delete_tt(ttf);
+        ttf = nullptr;
+        fnt_cleanup_font(&font);
+        fnt_init_font(pdc, &font);
+        ASSERT_EQ(LoadImage(otf), 1) << ErrMsg();
+        ASSERT_NE(font.glyphnames, nullptr);
+        EXPECT_STREQ(font.glyphnames[1], "space");
+        EXPECT_STREQ(font.glyphnames[2], c.name2);
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+// The DICT dump at font log level 5: integers, real numbers as text, names of offset
+// operators with the offset, operators without a name, operands left over.
+TEST_F(CffTest, DictDumpInTheFontLog)
+{
+    std::string dir = getenv("VELLOX_TEST_TMP") ? getenv("VELLOX_TEST_TMP") : "/tmp";
+    std::string path = dir + "/cff-dict.log";
+    unlink(path.c_str());
+    std::string list = "header=false filename={" + path + "} classes={font 5}";
+    ASSERT_EQ(VTEST_ERRNUM(pdc, pdc_set_logg_options(pdc, list.c_str())), 0) << ErrMsg();
+    tt_file r;
+    memset(&r, 0, sizeof r);
+    r.pdc = pdc;
+    // -2.25 ItalicAngle; 28 0x0100 CharStrings; 7 and escape 40 (no name); 1 left over
+    const std::vector<unsigned char> dict = {30, 0xE2, 0xA2, 0x5F, 12, 2, 28, 1, 0, 17,
+                                             139 + 7, 12, 40, 139 + 1};
+    tt_cff_dict d;
+    memset(&d, 0, sizeof d);
+    EXPECT_EQ(tt_parse_dict_data(&r, dict.data(), dict.size(), &d, nullptr), 0);
+    pdc_set_logg_options(pdc, "disable");
+    pdc_tmlist_cleanup(pdc);
+    std::ifstream f(path);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    EXPECT_EQ(ss.str(), "      -2.25 ItalicAngle\n"
+                        "      256 (x0100) CharStrings\n"
+                        "      7 unknown operator 12 40\n"
+                        "      1  corrupt operanden stack\n");
 }
 
 } // namespace

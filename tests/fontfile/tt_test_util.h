@@ -113,6 +113,7 @@ struct TTTest : CoreTest
 {
     fnt_font font;
     tt_file *ttf = nullptr;
+    bool subsetting = false; // the reader collects what a subset needs
 
     void SetUp() override
     {
@@ -133,6 +134,7 @@ struct TTTest : CoreTest
         fnt_delete_tt(ttf);
         ttf = fnt_new_tt(pdc, &font);
         ttf->filename = font.filename;
+        ttf->subsetting = subsetting;
         font.vertical = vertical;
         ttf->vertical = vertical;
         int rc = fnt_read_tt_tables(ttf);

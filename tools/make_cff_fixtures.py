@@ -1,0 +1,151 @@
+#!/usr/bin/python3
+"""Builds the small CFF fixtures of the font-file tests with fontTools (Debian package
+python3-fonttools): Private DICTs with width defaults and subroutines, an accented glyph in
+the endchar form, a CID-keyed font with two Font DICTs and a self-calling subroutine. Run from the repository root:
+    /usr/bin/python3 tools/make_cff_fixtures.py
+Outputs go to tests/fixtures/fontfile/ and are committed."""
+import os
+
+from fontTools.cffLib import (FDArrayIndex, FDSelect, FontDict, GlobalSubrsIndex, PrivateDict,
+                              SubrsIndex)
+from fontTools.fontBuilder import FontBuilder
+from fontTools.misc.psCharStrings import T2CharString
+
+OUT = os.path.join("tests", "fixtures", "fontfile")
+
+
+def stable(font):
+    font.recalcTimestamp = False
+    font["head"].created = font["head"].modified = 3600 * 24 * 365 * 100
+
+
+def build(name, programs, private, cmap):
+    order = [g for g, _ in programs]
+    fb = FontBuilder(1000, isTTF=False)
+    fb.setupGlyphOrder(order)
+    fb.setupCharacterMap(cmap)
+    fb.setupCFF(name, {"FullName": name, "FamilyName": name, "Weight": "Heavy"},
+                {g: T2CharString(program=p) for g, p in programs}, private)
+    # 'hmtx' widths differ from the charstring widths on purpose
+    fb.setupHorizontalMetrics({g: (999, 0) for g in order})
+    fb.setupHorizontalHeader(ascent=800, descent=-200)
+    fb.setupNameTable({"familyName": name, "styleName": "Regular"})
+    fb.setupOS2()
+    fb.setupPost()
+    stable(fb.font)
+    # the charstrings are given as they are; bounds are not run through their subroutines
+    fb.font.recalcBBoxes = False
+    return fb.font
+
+
+def cff_private():
+    # widths: .notdef none (defaultWidthX 600), A 50 (nominalWidthX 500 + 50), B -20 by
+    # hmoveto, D calls a local subroutine first (no width); Aacute is the endchar accent form
+    # (base A, accent acute); E ends in a global subroutine that leaves the accent operands
+    programs = [
+        (".notdef", [100, 0, "rmoveto", "endchar"]),
+        ("A", [50, 100, 0, "rmoveto", "endchar"]),
+        ("B", [-20, 20, "hmoveto", "endchar"]),
+        ("D", [-107, "callsubr", "endchar"]),
+        ("E", [-107, "callgsubr", "endchar"]),
+        ("Aacute", [0, 0, 65, 194, "endchar"]),
+    ]
+    f = build("CffPrivate", programs, {"defaultWidthX": 600, "nominalWidthX": 500},
+              {0x41: "A", 0x42: "B", 0x44: "D", 0x45: "E", 0xC1: "Aacute"})
+    cff = f["CFF "].cff
+    top = cff.topDictIndex[0]
+    subrs = SubrsIndex()
+    subrs.append(T2CharString(program=[10, 20, "hstem", "return"]))
+    top.Private.Subrs = subrs
+    gsubrs = GlobalSubrsIndex()
+    gsubrs.append(T2CharString(program=[0, 0, 65, 194, "return"]))
+    cff.GlobalSubrs = gsubrs
+    top.GlobalSubrs = gsubrs
+    f.save(os.path.join(OUT, "cff-private.otf"))
+
+
+def cid_two_fds():
+    # CID-keyed, glyphs 0, 1, 2 in Font DICTs 0, 1, 1 (FDSelect format 0); the two Private
+    # DICTs have defaultWidthX 1000 and 500 and a Local Subrs INDEX each
+    programs = [
+        (".notdef", [100, 0, "rmoveto", "endchar"]),
+        ("cid00001", [100, 0, "rmoveto", "endchar"]),
+        ("cid00002", [40, 100, 0, "rmoveto", "endchar"]),
+    ]
+    f = build("CidTwoFds", programs, {}, {0x41: "cid00001", 0x42: "cid00002"})
+    top = f["CFF "].cff.topDictIndex[0]
+    top.ROS = ("Adobe", "Japan1", 4)
+    top.CIDCount = 3
+    fdarray = FDArrayIndex()
+    for dw in (1000, 500):
+        fd = FontDict()
+        fd.setCFF2(False)
+        priv = PrivateDict()
+        priv.defaultWidthX = dw
+        priv.nominalWidthX = 0
+        subrs = SubrsIndex()
+        subrs.append(T2CharString(program=[dw, "return"]))
+        priv.Subrs = subrs
+        fd.Private = priv
+        fdarray.append(fd)
+    top.FDArray = fdarray
+    select = FDSelect()
+    select.format = 0
+    select.gidArray = [0, 1, 1]
+    top.FDSelect = select
+    top.charset = [".notdef", "cid00001", "cid00002"]
+    top.rawDict.pop("Private", None)
+    if hasattr(top, "Private"):
+        del top.Private
+    f.save(os.path.join(OUT, "cid-two-fds.otf"))
+
+
+def cff_recursive_subr():
+    # a global subroutine that calls itself: every glyph opens with a call to it, so the
+    # search for the width must stop at its depth cap
+    programs = [
+        (".notdef", [-107, "callgsubr", "endchar"]),
+        ("A", [50, -107, "callgsubr", "endchar"]),
+    ]
+    f = build("CffRecursive", programs, {"defaultWidthX": 700, "nominalWidthX": 100},
+              {0x41: "A"})
+    cff = f["CFF "].cff
+    gsubrs = GlobalSubrsIndex()
+    gsubrs.append(T2CharString(program=[-107, "callgsubr", "return"]))
+    cff.GlobalSubrs = gsubrs
+    cff.topDictIndex[0].GlobalSubrs = gsubrs
+    f.save(os.path.join(OUT, "cff-recursive-subr.otf"))
+
+
+def fuzz_seeds():
+    # the two fixtures, and NimbusSans (fonts-urw-base35) cut to three letters with its
+    # subroutines kept, as seeds of fuzz/fuzz_truetype
+    import shutil
+    d = os.path.join("fuzz", "corpus", "fuzz_truetype")
+    os.makedirs(d, exist_ok=True)
+    for n in ("cff-private.otf", "cid-two-fds.otf", "cff-recursive-subr.otf"):
+        shutil.copy(os.path.join(OUT, n), os.path.join(d, n))
+    nimbus = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf"
+    if os.path.exists(nimbus):
+        from fontTools import subset
+        from fontTools.ttLib import TTFont
+        opts = subset.Options()
+        opts.layout_features = []
+        opts.name_IDs = [1, 2, 6]
+        opts.hinting = True
+        opts.notdef_outline = True
+        opts.drop_tables += ["GSUB", "GPOS", "GDEF", "FFTM"]
+        f = TTFont(nimbus)
+        sub = subset.Subsetter(opts)
+        sub.populate(unicodes=[0x41, 0x28, 0xC1])
+        sub.subset(f)
+        stable(f)
+        f.save(os.path.join(d, "nimbussans-three-letters.otf"))
+
+
+if __name__ == "__main__":
+    os.makedirs(OUT, exist_ok=True)
+    cff_private()
+    cid_two_fds()
+    cff_recursive_subr()
+    fuzz_seeds()
