@@ -5,6 +5,7 @@
 #include "api/pdf_api.h"
 #include "api/pdf_errtab.h"
 #include "core/pdc_vector.h"
+#include "document/pdf_document.h"
 #include "output/pdc_output.h"
 
 static void init_font_record(void *item)
@@ -191,6 +192,7 @@ void pdf_mark_font_used(PDF *p, int slot)
 {
     pdf_font *font = pdf_get_font(p, slot);
     font->usage |= PDF_FONT_USED;
-    if (font->obj_id == -1 && p->out != nullptr && p->document != nullptr)
-        font->obj_id = pdc_alloc_id(p->out);
+    int scope = pdf_get_state(p);
+    if (scope != pdf_state_object && scope != pdf_state_document)
+        pdf_set_resource_used(p, pdf_res_font, slot);
 }

@@ -200,6 +200,12 @@ pdc_ushort pdf_unicode2gid(PDF *p, pdf_font *font, int u);
 
 // Writes the fonts used in the document; a loaded but unused font gives its number back.
 void pdf_write_doc_fonts(PDF *p);
+// Writes every object of one used font.
+void pdf_put_font(PDF *p, pdf_font *font);
+void pdf_put_encoding(PDF *p, pdf_font *font, int id);
+void pdf_put_font_descriptor(PDF *p, pdf_font *font, int missingwidth, int id);
+// The /Font entry of the current content state's resource dictionary.
+void pdf_write_page_fonts(PDF *p);
 
 // ---- queries --------------------------------------------------------------------------------
 
