@@ -297,6 +297,8 @@ int PDF_load_font(PDF *p, const char *fontname, int len, const char *encoding,
 int PDF_findfont(PDF *p, const char *fontname, const char *encoding, int embed);
 /* Releases a font that no page has used yet; its handle is given to the next load. */
 void PDF_close_font(PDF *p, int font);
+/* The kerning value of a glyph pair (thousandths of the font size); 0 with kerning off. */
+double PDF_get_kern_amount(PDF *p, int font, int gidleft, int gidright);
 
 /* ---- colour ------------------------------------------------------------------------ */
 

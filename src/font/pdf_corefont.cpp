@@ -181,7 +181,7 @@ int pdf_finish_core_font(PDF *p, pdf_font *font)
     pdc_logg_cond(pdc, 2, trc_font,
                   "\t\t%d of %d glyphs are mapped to non-PUA Unicode\n\t\t%d of %d glyphs are usable\n",
                   ft->numnonpuaunis, ft->numglyphs, font->numusableglyphs, ft->numglyphs);
-    return 1;
+    return pdf_set_font_properties(p, font);
 }
 
 void pdf_optimize_output_encoding(PDF *p, pdf_font *font)

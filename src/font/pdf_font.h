@@ -146,6 +146,7 @@ struct pdf_font
     pdc_ushort nbspgid;
     pdc_ushort shygid;
     pdc_ushort periodgid;
+    pdc_uint32 propflags; // 0x100 italic and 0x200 bold are simulated
 };
 static_assert(std::is_trivially_destructible_v<pdf_font>);
 
@@ -193,6 +194,11 @@ int pdf_get_metrics_core(PDF *p, pdf_font *font, const char *name, const char *f
 int pdf_finish_core_font(PDF *p, pdf_font *font);
 void pdf_optimize_output_encoding(PDF *p, pdf_font *font);
 void pdf_finish_font_setup(PDF *p, pdf_font *font);
+int pdf_set_font_properties(PDF *p, pdf_font *font);
+// PDF/A, PDF/X and PDF/UA rules; slot -1 for the font being loaded (the error is recorded),
+// else the error is raised. 1 passes.
+int pdf_check_textfont_options(PDF *p, int slot, pdf_font *font);
+const char *pdf_get_replchar_name(PDF *p, int value);
 const char *pdf_get_encoding_name(PDF *p, int enc, const pdf_font *font);
 pdc_ushort pdf_unicode2gid(PDF *p, pdf_font *font, int u);
 

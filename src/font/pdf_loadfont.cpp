@@ -200,6 +200,8 @@ int pdf_load_font_internal(PDF *p, pdf_font_options *fo)
                 result = cached;
             }
         }
+        if (!failed && result == -1 && !pdf_check_textfont_options(p, -1, &tmp))
+            failed = 1;
         if (!failed && result == -1)
         {
             int rc = fo->internal ? pdf_get_metrics_core(p, &tmp, name, "", enc, pdc_false)
@@ -221,6 +223,8 @@ int pdf_load_font_internal(PDF *p, pdf_font_options *fo)
                 failed = 1;
             }
         }
+        if (!failed && result == -1 && !pdf_check_textfont_options(p, -1, &tmp))
+            failed = 1;
         if (!failed && result == -1)
         {
             pdc_logg_cond(pdc, 1, trc_font, "\tOutput encoding: \"%s\"\n",

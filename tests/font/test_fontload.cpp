@@ -146,12 +146,17 @@ TEST_F(FontTest, EncodingSetUp)
 
 TEST_F(FontTest, VerticalPrefix)
 {
-    // "@" makes a font vertical; the API name keeps it, vertical=false only warns
-    int h = PDF_load_font(p, "@Helvetica", 0, "winansi", "vertical=false");
-    ASSERT_GE(h, 0);
-    EXPECT_STREQ("@Helvetica", Font(h)->apiname);
-    EXPECT_EQ(1, Font(h)->opt.vertical);
-    EXPECT_NE(h, PDF_load_font(p, "Helvetica", 0, "winansi", ""));
+    // "@" makes a font vertical, vertical=false only warns; a Type 1 font cannot be vertical
+    std::string logname = Path("vertical.log");
+    PDF_set_option(p, ("logging={filename={" + logname + "} classes={warning=1}}").c_str());
+    EXPECT_EQ(-1, PDF_load_font(p, "@Helvetica", 0, "winansi", "vertical=false"));
+    EXPECT_EQ(2536, PDF_get_errnum(p));
+    EXPECT_STREQ("Font 'Helvetica' with encoding 'winansi': Option 'vertical' not supported for font type 'Type1'",
+                 PDF_get_errmsg(p));
+    PDF_set_option(p, "logging={disable}");
+    std::string log = vtest::ReadFile(logname);
+    EXPECT_NE(std::string::npos,
+              log.find("Option 'vertical' ignored because of predefined CMap or font name")) << log;
 }
 
 TEST_F(FontTest, CloseFont)
