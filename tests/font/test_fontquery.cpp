@@ -1,6 +1,8 @@
 // Kerning, the font parameters and the conformance rules of PDF/A, PDF/X and PDF/UA.
 #include "font_test_util.h"
 
+#include <functional>
+
 using vtest::FontTest;
 
 TEST_F(FontTest, KernAmount)
@@ -116,4 +118,64 @@ TEST_F(FontTest, ReplacementCharacterZeroInPdfx4)
     font.opt.internal = 1;
     font.opt.embedding = 0;
     EXPECT_EQ(1, pdf_check_textfont_options(p, -1, &font));
+}
+
+TEST_F(FontTest, FontParameters)
+{
+    ASSERT_EQ(1, PDF_begin_document(p, Path("params.pdf").c_str(), 0, ""));
+    PDF_begin_page_ext(p, 595, 842, "");
+    std::string msg;
+    EXPECT_EQ(2240, Errnum([&] { PDF_get_parameter(p, "fontname", 0); }, &msg));
+    EXPECT_EQ("No font set for option 'fontname'", msg);
+
+    // the legacy defaults reach later loads
+    PDF_set_parameter(p, "unicodemap", "false");
+    PDF_set_parameter(p, "autosubsetting", "false");
+    PDF_set_value(p, "subsetlimit", 20);
+    PDF_set_value(p, "subsetminsize", 10);
+    int h = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+    EXPECT_EQ(0, Font(h)->opt.unicodemap);
+    EXPECT_EQ(0, Font(h)->opt.autosubsetting);
+    EXPECT_DOUBLE_EQ(0.2, Font(h)->opt.subsetlimit);
+    EXPECT_DOUBLE_EQ(10.0, Font(h)->opt.subsetminsize);
+    EXPECT_EQ(1104, Errnum([&] { PDF_set_parameter(p, "unicodemap", "maybe"); }));
+}
+
+TEST_F(FontTest, LoadOptionRecord)
+{
+    struct Case
+    {
+        const char *opts;
+        std::function<void(const pdf_font_options &)> check;
+    } cases[] = {
+        {"subsetlimit=50", [](const pdf_font_options &o) { EXPECT_DOUBLE_EQ(0.5, o.subsetlimit); }},
+        {"subsetlimit=50%", [](const pdf_font_options &o) { EXPECT_DOUBLE_EQ(0.5, o.subsetlimit); }},
+        {"kerning=false readkerning=true",
+         [](const pdf_font_options &o) { EXPECT_EQ(1, o.readkerning); }},
+        {"kerning=false",
+         [](const pdf_font_options &o)
+         {
+             EXPECT_EQ(0, o.readkerning);
+             EXPECT_TRUE(o.mask & PDF_FO_READKERNING);
+         }},
+        {"subsetting=true autosubsetting=true",
+         [](const pdf_font_options &o) { EXPECT_EQ(0, o.autosubsetting); }},
+        {"skipembedding={latincore metricsonly}",
+         [](const pdf_font_options &o) { EXPECT_EQ(9, o.skipembedding); }},
+        {"fontwarning=false", [](const pdf_font_options &o) { EXPECT_EQ(0, o.errorpolicy); }},
+        {"fontwarning=true", [](const pdf_font_options &o) { EXPECT_EQ(1, o.errorpolicy); }},
+    };
+    for (const auto &c : cases)
+    {
+        pdf_font_options fo;
+        pdf_init_font_options(p, &fo);
+        pdc_option_result *r = pdc_parse_optionlist(p->pdc, c.opts, pdf_load_font_options, pdc_true);
+        pdf_get_font_options(p, &fo, r);
+        SCOPED_TRACE(c.opts);
+        c.check(fo);
+        pdf_cleanup_font_options(p, &fo);
+    }
+    // refused, not ignored, while their parts are missing
+    std::string msg;
+    EXPECT_EQ(1439, LoadErr("Helvetica", "winansi", "fallbackfonts={{fontname=Courier encoding=winansi}}", &msg));
 }
