@@ -299,6 +299,10 @@ int PDF_findfont(PDF *p, const char *fontname, const char *encoding, int embed);
 void PDF_close_font(PDF *p, int font);
 /* The kerning value of a glyph pair (thousandths of the font size); 0 with kerning off. */
 double PDF_get_kern_amount(PDF *p, int font, int gidleft, int gidright);
+/* One property of a font by keyword ("fontname", "numglyphs", "encoding", "unicode",
+ * "glyphid", "code", ...); texts come back as string indexes (PDF_get_string); -1 none.
+ * Font -1 asks about the encoding of the "encoding" option. */
+double PDF_info_font(PDF *p, int font, const char *keyword, const char *optlist);
 
 /* ---- colour ------------------------------------------------------------------------ */
 

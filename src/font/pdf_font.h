@@ -215,6 +215,7 @@ void pdf_write_page_fonts(PDF *p);
 
 // ---- queries --------------------------------------------------------------------------------
 
+double pdf__info_font(PDF *p, int slot, const char *keyword, const char *optlist);
 double pdf__get_kern_amount(PDF *p, int slot, int gidleft, int gidright);
 
 #endif
