@@ -51,21 +51,21 @@ int pdf__load_font(PDF *p, const char *fontname, const char *encoding, const cha
     pdc_core *pdc = p->pdc;
     pdf_font_options fo;
     pdf_init_font_options(p, &fo);
-    if (fontname != nullptr)
-    {
-        fo.fontname = pdc_strdup(pdc, fontname);
-        if (*fontname)
-            fo.mask |= PDF_FO_FONTNAME;
-    }
-    if (encoding != nullptr && *encoding)
-    {
-        fo.encoding = pdc_strdup(pdc, encoding);
-        fo.mask |= PDF_FO_ENCODING;
-    }
-    // the copies above are freed by the option cleanup; keep them if the list raises
+    // the copies are freed by the option cleanup, also when the list raises
     pdf_font_options *volatile fop = &fo;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
+        if (fontname != nullptr)
+        {
+            fop->fontname = pdc_strdup(pdc, fontname);
+            if (*fontname)
+                fop->mask |= PDF_FO_FONTNAME;
+        }
+        if (encoding != nullptr && *encoding)
+        {
+            fop->encoding = pdc_strdup(pdc, encoding);
+            fop->mask |= PDF_FO_ENCODING;
+        }
         if (optlist != nullptr && *optlist)
         {
             pdc_option_result *r =

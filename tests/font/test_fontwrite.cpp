@@ -213,3 +213,27 @@ TEST_F(FontWriteTest, KeptFontGetsANumberInEachDocument)
         EXPECT_EQ(-1, Font(h)->obj_id);
     }
 }
+
+TEST(FontFaults, AllocationFailureSweepOverLoadingAndWriting)
+{
+    std::string path = vtest::TempPath("fontsweep.pdf");
+    long swept = vtest::AllocationSweep(path, 20000, [&](PDF *p) {
+        return VTEST_PDF_ERRNUM(p, {
+            int kept = PDF_load_font(p, "Times-Roman", 0, "winansi", "errorpolicy=exception");
+            if (PDF_begin_document(p, path.c_str(), 0, "removefragments") == -1)
+            {
+                int recorded = PDF_get_errnum(p);
+                pdf_exit_try(p);
+                return recorded;
+            }
+            PDF_begin_page_ext(p, 595, 842, "");
+            int a = PDF_load_font(p, "Helvetica", 0, "iso8859-2", "errorpolicy=exception");
+            PDF_load_font(p, "Courier", 0, "winansi", "errorpolicy=exception");
+            pdf_mark_font_used(p, a);
+            pdf_mark_font_used(p, kept);
+            PDF_end_page_ext(p, "");
+            PDF_end_document(p, "");
+        });
+    });
+    EXPECT_GT(swept, 100) << "the sweep reached the fonts";
+}
