@@ -126,6 +126,7 @@ struct pdf_font
     char *metricsfilename;
     int obj_id;
     int cidfont;
+    int supplement; // of the character collection of a CID font
     int unicodefont;
     char *encodingname;
     int codepage;
@@ -186,6 +187,7 @@ double pdf_get_current_font_value(PDF *p, int code);
 
 int pdf__load_font(PDF *p, const char *fontname, const char *encoding, const char *optlist);
 int pdf_load_font_internal(PDF *p, pdf_font_options *fo);
+int pdf_handle_cjkfont(PDF *p, pdf_font *font, const char *name, const char *cmapname);
 int pdf_find_cached_font(PDF *p, pdf_font *font, int enc);
 const char *pdf_get_core_fontname_by_style(PDF *p, pdf_font *font, const char *name,
                                            pdc_bool allowtimes);

@@ -6,6 +6,8 @@
 #include "api/pdf_errtab.h"
 #include "api/pdf_hypertext.h"
 #include "document/pdf_document.h"
+#include "fontfile/fnt_cmap.h"
+#include "fontfile/fnt_corefont.h"
 #include "options/pdc_encoding.h"
 #include "options/pdc_glyphname.h"
 #include "options/pdc_unicode.h"
@@ -219,6 +221,47 @@ void pdf_put_font_descriptor(PDF *p, pdf_font *font, int missingwidth, int id)
     pdc_end_obj(out);
 }
 
+// The Type0 dictionary of a standard CJK font, its CIDFont dictionary with the built-in
+// widths, and the descriptor.
+static void put_cjk_font(PDF *p, pdf_font *font)
+{
+    pdc_output *out = p->out;
+    fnt_font *ft = &font->ft;
+    pdc_puts(out, "<</Type/Font/Subtype/Type0/BaseFont");
+    pdf_put_pdfname(p, pdc_errprintf(p->pdc, "%s-%s", ft->name, ft->cmapname));
+    pdc_puts(out, "/Encoding");
+    pdf_put_pdfname(p, ft->cmapname);
+    int cidfont = pdc_alloc_id(out);
+    pdc_printf(out, "/DescendantFonts[%d 0 R]>>\n", cidfont);
+    pdc_end_obj(out);
+
+    int descriptor = pdc_alloc_id(out);
+    pdc_begin_obj(out, cidfont);
+    pdc_puts(out, "<</Type/Font/Subtype/CIDFontType0/BaseFont");
+    const char *style = font->opt.fontstyle != 0 && !(font->propflags & 0x300)
+                            ? pdc_get_keyword(font->opt.fontstyle, pdf_fontstyle_pdfkeylist)
+                            : nullptr;
+    pdf_put_pdfname(p, style != nullptr ? pdc_errprintf(p->pdc, "%s,%s", ft->name, style) : ft->name);
+    pdc_puts(out, "/CIDSystemInfo<</Registry");
+    pdf_put_hypertext(p, "Adobe");
+    pdc_puts(out, "/Ordering");
+    pdf_put_hypertext(p, fnt_get_charcoll_name(ft->m.charcoll));
+    pdc_printf(out, "/Supplement %d>>", font->supplement < 0 ? 0 : font->supplement);
+    pdc_objref(out, "/FontDescriptor", descriptor);
+    const char *const *pieces = fnt_get_cid_widths(ft);
+    if (pieces != nullptr)
+    {
+        pdc_puts(out, "\n/W[");
+        for (int i = 0; i < 4; ++i)
+            if (pieces[i] != nullptr)
+                pdc_puts(out, pieces[i]);
+        pdc_puts(out, "]");
+    }
+    pdc_puts(out, ">>\n");
+    pdc_end_obj(out);
+    pdf_put_font_descriptor(p, font, 0, descriptor);
+}
+
 void pdf_put_font(PDF *p, pdf_font *font)
 {
     pdc_core *pdc = p->pdc;
@@ -228,6 +271,14 @@ void pdf_put_font(PDF *p, pdf_font *font)
     pdc_push_errmsg(pdc, PDF_E_FONT_ENCODING_PREFIX, font->apiname, font->encodingname, nullptr,
                     nullptr);
     pdc_begin_obj(out, font->obj_id);
+    if (font->cidfont)
+    {
+        put_cjk_font(p, font);
+        if (p->flush >= 2)
+            pdc_flush_stream(out);
+        pdc_pop_errmsg(pdc);
+        return;
+    }
     pdc_printf(out, "<</Type/Font/Subtype/%s", pdc_get_keyword(type, pdf_fonttype_pdfkeylist));
     pdc_puts(out, "/BaseFont");
     pdf_put_pdfname(p, ft->name);

@@ -4,6 +4,7 @@
 
 #include "api/pdf_api.h"
 #include "api/pdf_errtab.h"
+#include "fontfile/fnt_cmap.h"
 #include "fontfile/fnt_corefont.h"
 #include "options/pdc_convert.h"
 #include "options/pdc_encoding.h"
@@ -83,6 +84,37 @@ int pdf__load_font(PDF *p, const char *fontname, const char *encoding, const cha
         pdc_rethrow(pdc);
     }
     return pdf_load_font_internal(p, &fo);
+}
+
+// A standard CJK font with a predefined CMap: 1 set up, 0 failed (recorded), -1 not such a
+// request. The CMap itself is read when text needs it.
+int pdf_handle_cjkfont(PDF *p, pdf_font *font, const char *name, const char *cmapname)
+{
+    pdc_core *pdc = p->pdc;
+    fnt_cmap_info info;
+    if (!fnt_get_predefined_cmap(cmapname, &info) || fnt_get_cid_metrics(name) == 0)
+        return -1;
+    fnt_font *ft = &font->ft;
+    fnt_init_cid_font(ft, name);
+    if (ft->m.charcoll != info.charcoll)
+    {
+        pdc_set_errmsg(pdc, PDF_E_FONT_CJK_NOT_SUPPORT, nullptr, nullptr, nullptr, nullptr);
+        return 0;
+    }
+    ft->m.type = fnt_CIDFontType0;
+    ft->enc = pdc_cid;
+    ft->outenc = pdc_cid;
+    ft->cmapname = pdc_strdup(pdc, cmapname);
+    ft->vertical = info.vertical;
+    font->opt.vertical = info.vertical;
+    font->cidfont = 1;
+    font->codesize = info.codesize != 0 ? 2 : 0;
+    font->unicodefont = info.codesize != 0 ? 1 : 0;
+    font->supplement = fnt_get_supplement(&info, p->compatibility);
+    // the standard CJK fonts are never embedded
+    font->opt.embedding = 0;
+    pdc_logg_cond(pdc, 1, trc_font, "\tStandard CJK font \"%s\" with CMap \"%s\"\n", name, cmapname);
+    return 1;
 }
 
 // Steps of the loader after the encoding is known: 1 found, 0 failed (recorded).
@@ -178,13 +210,21 @@ int pdf_load_font_internal(PDF *p, pdf_font_options *fo)
             int codepage = 0;
             enc = pdc_find_encoding(pdc, fo->encoding, &codepage);
             if (enc == pdc_invalidenc)
+            {
+                int rc = pdf_handle_cjkfont(p, &tmp, name, fo->encoding);
+                if (rc == 0)
+                    failed = 1;
+                else if (rc == 1)
+                    enc = pdc_cid;
+            }
+            if (enc == pdc_invalidenc && !failed)
                 enc = pdc_insert_encoding(pdc, fo->encoding, &codepage, pdc_false);
             tmp.codepage = codepage;
             if (enc == pdc_invalidenc)
                 failed = 1;
-            else if (enc == pdc_cid)
+            else if (enc == pdc_cid && !tmp.cidfont)
             {
-                // predefined CMaps and the standard CJK fonts are handled by the CID part
+                // predefined CMaps with font files come with the CID-font part
                 pdc_set_errmsg(pdc, PDF_E_FONT_NOT_SUPPORT_ENCODING, nullptr, nullptr, nullptr,
                                nullptr);
                 failed = 1;
@@ -200,9 +240,10 @@ int pdf_load_font_internal(PDF *p, pdf_font_options *fo)
                 result = cached;
             }
         }
-        if (!failed && result == -1 && !pdf_check_textfont_options(p, -1, &tmp))
+        bool cjk = tmp.cidfont != 0;
+        if (!failed && result == -1 && !cjk && !pdf_check_textfont_options(p, -1, &tmp))
             failed = 1;
-        if (!failed && result == -1)
+        if (!failed && result == -1 && !cjk)
         {
             int rc = fo->internal ? pdf_get_metrics_core(p, &tmp, name, "", enc, pdc_false)
                                   : find_font_data(p, &tmp, name, enc);
@@ -211,7 +252,7 @@ int pdf_load_font_internal(PDF *p, pdf_font_options *fo)
             if (rc != 1)
                 failed = 1;
         }
-        if (!failed && result == -1 && tmp.opt.embedding)
+        if (!failed && result == -1 && tmp.opt.embedding && !cjk)
         {
             // the standard fonts' outlines come from a PFA or PFB file, which is not read yet
             if (tmp.opt.skipembedding & PDF_SKIP_METRICSONLY)
@@ -229,7 +270,8 @@ int pdf_load_font_internal(PDF *p, pdf_font_options *fo)
         {
             pdc_logg_cond(pdc, 1, trc_font, "\tOutput encoding: \"%s\"\n",
                           pdf_get_encoding_name(p, tmp.ft.outenc, &tmp));
-            pdf_finish_font_setup(p, &tmp);
+            if (!cjk)
+                pdf_finish_font_setup(p, &tmp);
             if (!(tmp.usage & PDF_FONT_INTERNAL) && pdf_get_state(p) != pdf_state_object &&
                 p->out != nullptr)
                 tmp.obj_id = pdc_alloc_id(p->out);

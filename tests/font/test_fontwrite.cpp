@@ -237,3 +237,37 @@ TEST(FontFaults, AllocationFailureSweepOverLoadingAndWriting)
     });
     EXPECT_GT(swept, 100) << "the sweep reached the fonts";
 }
+
+TEST_F(FontWriteTest, StandardCjkFont)
+{
+    Write({{"HeiseiMin-W3", "UniJIS-UCS2-H", ""}, {"STSong-Light", "UniGB-UCS2-H", ""}});
+    std::string type0 = ObjectWith(qdf, "/BaseFont /HeiseiMin-W3-UniJIS-UCS2-H");
+    EXPECT_NE(std::string::npos, type0.find("/Subtype /Type0")) << type0;
+    EXPECT_NE(std::string::npos, type0.find("/Encoding /UniJIS-UCS2-H")) << type0;
+    std::string raw = vtest::ReadFile(path);
+    EXPECT_TRUE(std::regex_search(
+        raw, std::regex("/Subtype/CIDFontType0/BaseFont/HeiseiMin-W3/CIDSystemInfo<</Registry\\(Adobe\\)"
+                        "/Ordering\\(Japan1\\)/Supplement [0-9]+>>")))
+        << raw;
+    EXPECT_NE(std::string::npos, raw.find("/Ordering(GB1)"));
+    std::string fonts = vtest::ToolOutput("pdffonts", path);
+    EXPECT_TRUE(std::regex_search(fonts, std::regex("\\nHeiseiMin-W3-UniJIS-UCS2-H +CID Type 0 +UniJIS-UCS2-H +no ")))
+        << fonts;
+}
+
+TEST_F(FontTest, StandardCjkFontErrors)
+{
+    std::string msg;
+    // a Japanese font with a Chinese CMap
+    EXPECT_EQ(2531, LoadErr("HeiseiMin-W3", "UniGB-UCS2-H", "", &msg));
+    EXPECT_EQ("Font 'HeiseiMin-W3' with encoding 'UniGB-UCS2-H': CJK font doesn't support encoding "
+              "(use a compatible predefined CMap)",
+              msg);
+    int h = PDF_load_font(p, "HeiseiMin-W3", 0, "UniJIS-UCS2-H", "");
+    EXPECT_EQ(h, PDF_load_font(p, "HeiseiMin-W3", 0, "UniJIS-UCS2-H", ""));
+    EXPECT_EQ(1, Font(h)->cidfont);
+    EXPECT_EQ(1, PDF_info_font(p, h, "cidfont", ""));
+    // a vertical CMap makes the font vertical
+    int v = PDF_load_font(p, "HeiseiMin-W3", 0, "UniJIS-UCS2-V", "");
+    EXPECT_EQ(1, Font(v)->ft.vertical);
+}
