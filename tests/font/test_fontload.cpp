@@ -213,3 +213,16 @@ TEST_F(FontTest, FontsOfObjectScopeSurviveDocuments)
     EXPECT_EQ(-1, Font(h)->obj_id);
     EXPECT_QPDF_OK(Path("kept1.pdf"));
 }
+
+TEST_F(FontTest, FontnameAliases)
+{
+    PDF_set_option(p, "FontnameAlias={Chain1 Chain2 Chain2 Helvetica}");
+    PDF_set_option(p, "FontnameAlias={LoopA LoopB LoopB LoopA}");
+    int h = PDF_load_font(p, "Chain1", 0, "winansi", "");
+    ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+    EXPECT_STREQ("Helvetica", Font(h)->ft.name);
+    EXPECT_EQ(h, PDF_load_font(p, "Helvetica", 0, "winansi", ""));
+    // a cycle ends at once: the name is looked up as given and found nowhere
+    std::string msg;
+    EXPECT_EQ(2516, LoadErr("LoopA", "winansi", "", &msg));
+}
