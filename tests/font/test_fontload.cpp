@@ -226,3 +226,34 @@ TEST_F(FontTest, FontnameAliases)
     std::string msg;
     EXPECT_EQ(2516, LoadErr("LoopA", "winansi", "", &msg));
 }
+
+TEST_F(FontTest, FindfontAndClosingInsideADocument)
+{
+    std::string path = Path("findfont.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+    PDF_begin_page_ext(p, 595, 842, "");
+    int a = PDF_findfont(p, "Helvetica", "winansi", 0);
+    EXPECT_EQ(a, PDF_load_font(p, "Helvetica", 0, "winansi", ""));
+    int b = PDF_load_font(p, "Courier", 0, "winansi", "");
+    int reserved = Font(b)->obj_id;
+    EXPECT_GT(reserved, 0);
+    // the closed font's number becomes a free entry
+    PDF_close_font(p, b);
+    pdf_mark_font_used(p, a);
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    EXPECT_QPDF_OK(path);
+    std::string fonts = vtest::ToolOutput("pdffonts", path);
+    EXPECT_NE(std::string::npos, fonts.find("Helvetica")) << fonts;
+    EXPECT_EQ(std::string::npos, fonts.find("Courier")) << fonts;
+
+    std::string msg;
+    EXPECT_EQ(2517, Errnum([&] {
+        PDF_begin_document(p, path.c_str(), 0, "");
+        PDF_findfont(p, "Helvetica", "winansi", 1);
+    }, &msg));
+    EXPECT_EQ(1106, Errnum([&] {
+        PDF_begin_document(p, path.c_str(), 0, "");
+        PDF_findfont(p, "Helvetica", "winansi", 2);
+    }, &msg));
+}
