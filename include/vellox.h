@@ -286,6 +286,24 @@ double PDF_info_path(PDF *p, int path, const char *keyword, const char *optlist)
 void PDF_delete_path(PDF *p, int path);
 /* end of path objects */
 
+/* ---- fonts -------------------------------------------------------------------------- */
+
+/* Loads a font (len 0: fontname is a C text) with an encoding such as "winansi", "builtin",
+ * "unicode" or "iso8859-2" and returns its handle; -1 (0 for clients counting from 1) when
+ * loading failed under errorpolicy=return. The same request again gives the same handle. */
+int PDF_load_font(PDF *p, const char *fontname, int len, const char *encoding,
+                  const char *optlist);
+/* Older form of PDF_load_font with an embed flag; failures raise. */
+int PDF_findfont(PDF *p, const char *fontname, const char *encoding, int embed);
+/* Releases a font that no page has used yet; its handle is given to the next load. */
+void PDF_close_font(PDF *p, int font);
+/* The kerning value of a glyph pair (thousandths of the font size); 0 with kerning off. */
+double PDF_get_kern_amount(PDF *p, int font, int gidleft, int gidright);
+/* One property of a font by keyword ("fontname", "numglyphs", "encoding", "unicode",
+ * "glyphid", "code", ...); texts come back as string indexes (PDF_get_string); -1 none.
+ * Font -1 asks about the encoding of the "encoding" option. */
+double PDF_info_font(PDF *p, int font, const char *keyword, const char *optlist);
+
 /* ---- colour ------------------------------------------------------------------------ */
 
 /* Sets the fill, stroke or both colours ("fill", "stroke", "fillstroke" or "both"). The

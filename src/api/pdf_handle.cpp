@@ -5,6 +5,7 @@
 #include "graphics/pdf_path.h"
 
 #include "color/pdf_color.h"
+#include "font/pdf_font.h"
 
 #include "options/pdc_keyword.h"
 #include "options/pdc_optlist.h"
@@ -36,6 +37,8 @@ int pdf_validate_handle(PDF *p, int handle, int type)
         return pdf_validate_shading_handle(p, handle);
     case pdc_pathhandle:
         return pdf_path_exists(p, handle) ? 0 : 1118;
+    case pdc_fonthandle:
+        return pdf_font_is_valid(p, handle) ? 0 : 1118;
 
     // kinds of subsystems not built yet have no live objects, so no valid handle
     case pdc_3ddatahandle:
@@ -45,7 +48,6 @@ int pdf_validate_handle(PDF *p, int handle, int type)
     case pdc_bookmarkhandle:
     case pdc_documenthandle:
     case pdc_folderhandle:
-    case pdc_fonthandle:
     case pdc_graphicshandle:
     case pdc_iccprofilehandle:
     case pdc_imagehandle:

@@ -13,6 +13,7 @@
 struct pdc_output;
 struct pdc_bstr;
 struct pdc_ustr;
+struct pdc_vtr;
 
 // Records of subsystems that fill them in; null until those subsystems exist.
 struct pdf_document;  // per-document record (document part)
@@ -95,7 +96,7 @@ struct PDF
     int flush; // 0 none, 1 page, 2 content, 3 heavy
 
     void *pages;
-    pdf_font *fonts;
+    pdc_vtr *fonts; // font records by handle, null until the first load
     int fonts_number;
     int font_pending; // -1 none
     int fonts_word;

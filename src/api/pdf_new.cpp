@@ -6,6 +6,7 @@
 
 #include "api/pdf_errtab.h"
 #include "api/pdf_strlist.h"
+#include "font/pdf_font.h"
 #include "fontfile/fnt_font.h"
 #include "graphics/pdf_path.h"
 #include "options/pdc_encoding.h"
@@ -202,6 +203,9 @@ void pdf__delete(PDF *p)
     pdf_cleanup_document(p);
     pdf_cleanup_paths(p); // paths outlive documents
     pdf_delete_tagged(p);
+
+    pdf_delete_fonts(p);
+    pdf_cleanup_default_font_options(p);
 
     pdf_cleanup_stringlists(p);
     if (p->out != nullptr)

@@ -12,6 +12,7 @@
 #include "api/pdf_hypertext.h"
 #include "api/pdf_lib.h"
 #include "api/pdf_strlist.h"
+#include "font/pdf_font.h"
 #include "graphics/pdf_gstate.h"
 #include "options/pdc_encoding.h"
 #include "options/pdc_filename.h"
@@ -333,6 +334,13 @@ void pdf_set_parameter_by_index(PDF *p, const char *key, int row, const char *va
     case PDF_PARM_AUTOCIDFONT:
         break;
 
+    // defaults of later font loads; the value goes in as a checked boolean word
+    case PDF_PARM_AUTOSUBSETTING:
+    case PDF_PARM_UNICODEMAP:
+        pdf_set_default_font_options(
+            p, pdc_errprintf(pdc, "%s %s", key, bool_text(pdf_bool_value(p, key, value))));
+        break;
+
     default:
         unknown_key(p, key);
         break;
@@ -394,6 +402,11 @@ void pdf_set_value_by_index(PDF *p, const char *key, int row, double value)
         // the MediaBox belongs to the pages
         if (!pdf_set_document_value(p, key, row, value))
             unknown_key(p, key);
+        break;
+
+    case PDF_PARM_SUBSETLIMIT:
+    case PDF_PARM_SUBSETMINSIZE:
+        pdf_set_default_font_options(p, pdc_errprintf(pdc, "%s %f", key, value));
         break;
 
     default:
@@ -507,6 +520,16 @@ const char *pdf_get_parameter_by_index(PDF *p, const char *key, int row, double 
         result = bool_text(p->ydirection == -1.0);
         break;
 
+    case PDF_PARM_FONTNAME:
+        result = pdf_get_current_font_option(p, 4);
+        break;
+    case PDF_PARM_FONTENCODING:
+        result = pdf_get_current_font_option(p, 3);
+        break;
+    case PDF_PARM_FONTSTYLE:
+        result = pdf_get_current_font_option(p, 5);
+        break;
+
     case PDF_PARM_RENDERINGINTENT:
         result = pdc_get_keyword(p->renderingintent, pdf_renderingintent_pdfkeylist);
         break;
@@ -553,6 +576,8 @@ double pdf_get_value_by_index(PDF *p, const char *key, int row, double modifier)
         return pdc->floatdigits;
     case PDF_PARM_RELEVANTDIGITS:
         return pdc->relevantdigits;
+    case PDF_PARM_MONOSPACE:
+        return pdf_get_current_font_value(p, 11);
     default:
         break;
     }

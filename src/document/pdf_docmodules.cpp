@@ -12,6 +12,7 @@
 #include "document/pdf_docxmp.h"
 #include "document/pdf_nametree.h"
 #include "document/pdf_viewerprefs.h"
+#include "font/pdf_font.h"
 #include "tagged/pdf_tagged.h"
 
 constexpr pdf_doc_module pdf_doc_modules[] = {
@@ -37,6 +38,8 @@ constexpr pdf_doc_module pdf_doc_modules[] = {
      pdf_tagged_write_catalog_entries, pdf_cleanup_tagged},
     {"structtree", nullptr, pdf_phase_structtree, pdf_tagged_write_structtreeroot, pdf_cat_none,
      nullptr, nullptr},
+    {"fonts", nullptr, pdf_phase_fonts, pdf_write_doc_fonts, pdf_cat_none, nullptr,
+     pdf_cleanup_document_fonts},
     {nullptr, nullptr, pdf_phase_none, nullptr, pdf_cat_none, nullptr, nullptr},
 };
 

@@ -3,6 +3,7 @@
 #include "document/pdf_doc_priv.h"
 
 #include "color/pdf_color.h"
+#include "font/pdf_font.h"
 
 #include <string.h>
 
@@ -251,6 +252,7 @@ int pdf_write_resource_dict(PDF *p, int objid, const int *defaultcs)
     // mark one. The procedure set stands in the dictionary below PDF 1.7.
     if (doc != nullptr && doc->procset_id != -1)
         pdc_objref(out, "/ProcSet", doc->procset_id);
+    pdf_write_page_fonts(p);
     pdf_write_colorspace_resources(p, defaultcs);
     pdf_write_pattern_resources(p);
     pdf_write_shading_resources(p);

@@ -1,0 +1,198 @@
+// The font vector: one pdf_font record per font handle, slot allocation, release, the
+// document-end pass, validity and closing.
+#include "font/pdf_font.h"
+
+#include "api/pdf_api.h"
+#include "api/pdf_errtab.h"
+#include "core/pdc_vector.h"
+#include "document/pdf_document.h"
+#include "output/pdc_output.h"
+
+static void init_font_record(void *item)
+{
+    memset(item, 0, sizeof(pdf_font));
+}
+
+static void release_font_record(void *context, void *item)
+{
+    pdf_cleanup_font(static_cast<PDF *>(context), static_cast<pdf_font *>(item));
+}
+
+static constexpr pdc_ced pdf_font_ced = {sizeof(pdf_font), init_font_record, release_font_record,
+                                         nullptr};
+static constexpr pdc_vtr_parms pdf_font_parms = {0, 10, 10};
+
+pdf_font *pdf_get_font(PDF *p, int slot)
+{
+    return static_cast<pdf_font *>(pdc__vtr_at(p->fonts, slot));
+}
+
+int pdf_get_free_font_slot(PDF *p)
+{
+    if (p->fonts == nullptr)
+        p->fonts = pdc_vtr_new(p->pdc, &pdf_font_ced, p, &pdf_font_parms);
+    for (int slot = 0; slot < p->fonts_number; ++slot)
+        if (!(pdf_get_font(p, slot)->usage & PDF_FONT_INUSE))
+            return slot;
+    return p->fonts_number;
+}
+
+int pdf_new_font_slot(PDF *p)
+{
+    int slot = pdf_get_free_font_slot(p);
+    if (slot == p->fonts_number)
+    {
+        pdc__vtr_push(p->fonts);
+        ++p->fonts_number;
+    }
+    return slot;
+}
+
+void pdf_init_font(PDF *p, pdf_font *font, const pdf_font_options *fo)
+{
+    memset(font, 0, sizeof *font);
+    fnt_init_font(p->pdc, &font->ft);
+    font->ft.vertical = fo->vertical;
+    font->opt = *fo;
+    font->errorpolicy = fo->errorpolicy;
+    font->masterfont = -1;
+    font->usage = PDF_FONT_INUSE;
+    if (fo->keepfont)
+        font->usage |= PDF_FONT_KEPT;
+    if (fo->internal)
+        font->usage |= PDF_FONT_INTERNAL;
+    font->obj_id = -1;
+    font->nextcode = -1;
+    font->nextsubfont = -1;
+    font->maxcode = 255;
+}
+
+int pdf_insert_font(PDF *p, const pdf_font *tmpfont)
+{
+    int slot = pdf_new_font_slot(p);
+    pdf_font *font = pdf_get_font(p, slot);
+    *font = *tmpfont;
+    // the option strings belonged to the request and are gone after loading
+    font->opt.fontname = nullptr;
+    font->opt.encoding = nullptr;
+    font->opt.initialsubset = nullptr;
+    font->opt.ninitialsubset = 0;
+    font->opt.fallbackfontlists = nullptr;
+    font->opt.nfallbackfontlists = 0;
+    pdc_logg_cond(p->pdc, 1, trc_font, "\tFont %d inserted\n\n", slot);
+    return slot;
+}
+
+// Frees an attachment the record owns by `flag`; a borrowed one is only forgotten.
+static void free_owned(pdc_core *pdc, pdf_font *font, pdc_uint32 flag, void **ptr)
+{
+    if ((font->owned & flag) && *ptr != nullptr)
+        pdc_free(pdc, *ptr);
+    *ptr = nullptr;
+}
+
+void pdf_cleanup_font(PDF *p, pdf_font *font)
+{
+    if (font == nullptr)
+        return;
+    pdc_core *pdc = p->pdc;
+    if (font->usage & PDF_FONT_ZOMBIE)
+    {
+        font->usage = PDF_FONT_ZOMBIE;
+        font->owned = 0;
+        return;
+    }
+    if (font->usage & PDF_FONT_INUSE)
+        fnt_cleanup_font(&font->ft);
+    char **texts[] = {&font->apiname, &font->metricsfilename, &font->encodingname};
+    for (char **t : texts)
+    {
+        pdc_free(pdc, *t);
+        *t = nullptr;
+    }
+    free_owned(pdc, font, PDF_OWN_CODEMAP, reinterpret_cast<void **>(&font->codemap));
+    free_owned(pdc, font, PDF_OWN_USEDGLYPHS, reinterpret_cast<void **>(&font->usedglyphs));
+    free_owned(pdc, font, PDF_OWN_CHECKEDGLYPHS, reinterpret_cast<void **>(&font->checkedglyphs));
+    free_owned(pdc, font, PDF_OWN_OUTCODE2GID, reinterpret_cast<void **>(&font->outcode2gid));
+    if (font->obj_id != -1 && p->out != nullptr && p->document != nullptr)
+        pdc_free_objid(p->out, font->obj_id);
+    font->obj_id = -1;
+    font->usage = 0;
+    font->owned = 0;
+}
+
+void pdf_reset_kept_font(PDF *, pdf_font *font)
+{
+    font->usage &= ~(PDF_FONT_USED | PDF_FONT_FIELD | PDF_FONT_VISIBLE);
+    font->obj_id = -1;
+}
+
+void pdf_init_fonts(PDF *p)
+{
+    p->fonts = nullptr;
+    p->fonts_number = 0;
+}
+
+void pdf_delete_fonts(PDF *p)
+{
+    pdc_vtr_delete(p->fonts);
+    p->fonts = nullptr;
+}
+
+void pdf_cleanup_document_fonts(PDF *p)
+{
+    if (p->fonts == nullptr)
+        return;
+    bool kept = false;
+    for (int slot = 0; slot < p->fonts_number; ++slot)
+    {
+        pdf_font *font = pdf_get_font(p, slot);
+        if (!(font->usage & PDF_FONT_INUSE))
+            continue;
+        if (font->usage & PDF_FONT_KEPT)
+        {
+            pdf_reset_kept_font(p, font);
+            kept = true;
+        }
+        else
+            pdf_cleanup_font(p, font);
+    }
+    if (!kept)
+    {
+        pdf_delete_fonts(p);
+        pdf_init_fonts(p);
+    }
+}
+
+pdc_bool pdf_font_is_valid(PDF *p, int slot)
+{
+    if (p->fonts == nullptr || slot < 0 || slot >= p->fonts_number)
+        return pdc_false;
+    const pdf_font *font = pdf_get_font(p, slot);
+    return (font->usage & PDF_FONT_INUSE) && (font->usage & 0x1C0) != PDF_FONT_INTERNAL;
+}
+
+pdc_bool pdf_font_is_used(PDF *, const pdf_font *font)
+{
+    return (font->usage & (PDF_FONT_USED | PDF_FONT_FIELD | PDF_FONT_HASCOPIES)) != 0;
+}
+
+void pdf__close_font(PDF *p, int slot)
+{
+    pdf_check_handle(p, slot, pdc_fonthandle);
+    pdf_font *font = pdf_get_font(p, slot);
+    if (pdf_font_is_used(p, font))
+        pdc_error(p->pdc, PDF_E_FONT_CANNOT_CLOSED_ALREADY,
+                  pdc_errprintf(p->pdc, "%d", pdc_get_client_handle(p->pdc, slot)), nullptr,
+                  nullptr, nullptr);
+    pdf_cleanup_font(p, font);
+}
+
+void pdf_mark_font_used(PDF *p, int slot)
+{
+    pdf_font *font = pdf_get_font(p, slot);
+    font->usage |= PDF_FONT_USED;
+    int scope = pdf_get_state(p);
+    if (scope != pdf_state_object && scope != pdf_state_document)
+        pdf_set_resource_used(p, pdf_res_font, slot);
+}

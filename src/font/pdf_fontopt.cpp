@@ -1,0 +1,289 @@
+// Load options of a font request: the option table of PDF_load_font, the library defaults
+// that the legacy parameters change, and the queries of the current font's options.
+#include "font/pdf_font.h"
+
+#include "api/pdf_api.h"
+#include "api/pdf_errtab.h"
+#include "api/pdf_params.h"
+#include "document/pdf_document.h"
+#include "text/pdf_tstate.h"
+
+static constexpr pdc_keyword_entry pdf_skipembed_keylist[] = {
+    {"latincore", PDF_SKIP_LATINCORE}, {"standardcjk", PDF_SKIP_STANDARDCJK},
+    {"metricsonly", PDF_SKIP_METRICSONLY}, {"hostfont", PDF_SKIP_HOSTFONT}, {nullptr, 0}};
+
+const pdc_keyword_entry pdf_fontstyle_pdfkeylist[] = {
+    {"Normal", 0}, {"Bold", 1}, {"Italic", 2}, {"BoldItalic", 3}, {nullptr, 0}};
+
+static constexpr pdc_keyword_entry pdf_replacement_keylist[] = {
+    {"auto", -1}, {"drop", -2}, {"error", -3}, {nullptr, 0}};
+
+const pdc_keyword_entry pdf_fontoption_keylist[] = {
+    {"fontname", 4}, {"encoding", 3}, {"fontstyle", 5}, {"monospace", 11}, {nullptr, 0}};
+
+// the table is checked at compile time, which needs a keyword table of this file
+static constexpr pdc_keyword_entry errpol_keylist[] = {
+    {"legacy", -1}, {"return", 0}, {"exception", 1}, {"exception_forced", 2}, {nullptr, 0}};
+
+#define FO_BOOL(name) {name, pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0}
+#define FO_METRIC(name) {name, pdc_integerlist, 0, 1, 1, -2048.0, 2048.0, nullptr, 0}
+
+// initialsubset, metadata and fallbackfonts need the subset, font metadata and fallback
+// code, which is not built: they are refused, not ignored.
+constexpr pdc_option_def pdf_load_font_options[] = {
+    {"encoding", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},
+    {"fontname", pdc_stringlist, PDC_OPTF_NAME, 1, 1, 1.0, 128.0, nullptr, 0},
+    {"autocidfont", pdc_booleanlist, PDC_OPTF_DEPRECATED9, 1, 1, 0.0, 0.0, nullptr, 0},
+    FO_BOOL("autosubsetting"),
+    FO_BOOL("keepfont"),
+    FO_BOOL("embedding"),
+    {"skipembedding", pdc_keywordlist, PDC_OPTF_BITMASK, 0, 6, 0.0, 0.0, pdf_skipembed_keylist, 0},
+    FO_BOOL("fieldfont"),
+    FO_BOOL("forcecache"),
+    {"fontstyle", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_fontstyle_pdfkeylist, 0},
+    {"fontwarning", pdc_booleanlist, PDC_OPTF_DEPRECATED7, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"monospace", pdc_integerlist, PDC_OPTF_DEPRECATED9, 1, 1, 1.0, 2048.0, nullptr, 0},
+    FO_METRIC("ascender"),
+    FO_METRIC("descender"),
+    FO_METRIC("capheight"),
+    FO_METRIC("xheight"),
+    FO_METRIC("linegap"),
+    {"subsetlimit", pdc_doublelist, PDC_OPTF_PERCENT, 1, 1, 0.0, 100.0, nullptr, 0},
+    {"subsetminsize", pdc_doublelist, 0, 1, 1, 0.0, 1e18, nullptr, 0},
+    FO_BOOL("subsetting"),
+    FO_BOOL("unicodemap"),
+    FO_BOOL("preservepua"),
+    {"embedopentype", pdc_booleanlist, PDC_OPTF_PDF16, 1, 1, 0.0, 0.0, nullptr, 0},
+    FO_BOOL("optimizeinvisible"),
+    FO_BOOL("skipposttable"),
+    FO_BOOL("keepnative"),
+    FO_BOOL("simplefont"),
+    FO_BOOL("dropcorewidths"),
+    FO_BOOL("vertical"),
+    {"replacementchar", pdc_unicharlist, 0, 1, 1, 0.0, 1114111.0, pdf_replacement_keylist, 0},
+    {"initialsubset", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 65535, 0.0, 2147483647.0, nullptr,
+     0},
+    {"metadata", pdc_stringlist, PDC_OPTF_UNSUPPORTED | PDC_OPTF_PDF14, 1, 1, 0.0, 2147483647.0,
+     nullptr, 0},
+    FO_BOOL("readselectors"),
+    FO_BOOL("readkerning"),
+    FO_BOOL("readfeatures"),
+    FO_BOOL("readshaping"),
+    FO_BOOL("readverticalmetrics"),
+    {"kerning", pdc_booleanlist, PDC_OPTF_DEPRECATED8, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"fallbackfonts", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 0, 256, 0.0, 2147483647.0, nullptr,
+     0},
+    {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, errpol_keylist, 0},
+    PDC_OPT_TERMINATE};
+static_assert(pdc_check_option_table(pdf_load_font_options));
+
+static pdf_font_options *default_options(PDF *p)
+{
+    if (p->defaultfontoptions == nullptr)
+        pdf_init_font_options(p, nullptr);
+    return p->defaultfontoptions;
+}
+
+void pdf_init_font_options(PDF *p, pdf_font_options *fo)
+{
+    pdf_font_options *dflt;
+    if (fo == nullptr)
+    {
+        fo = static_cast<pdf_font_options *>(
+            pdc_malloc(p->pdc, sizeof(pdf_font_options), "pdf_init_font_options"));
+        p->defaultfontoptions = fo;
+        fo->unicodemap = 1;
+        fo->autosubsetting = 1;
+        fo->subsetlimit = 1.0;
+        fo->subsetminsize = 50.0;
+        fo->subsetting = 0;
+        fo->vertical = 0;
+        dflt = fo;
+    }
+    else
+        dflt = default_options(p);
+    pdf_font_options keep = *dflt;
+    memset(fo, 0, sizeof *fo);
+    fo->unicodemap = keep.unicodemap;
+    fo->autosubsetting = keep.autosubsetting;
+    fo->subsetlimit = keep.subsetlimit;
+    fo->subsetminsize = keep.subsetminsize;
+    fo->subsetting = keep.subsetting;
+    fo->vertical = keep.vertical;
+    fo->errorpolicy = pdf_get_errorpolicy(p, nullptr, 0);
+    fo->readselectors = 1;
+    fo->readkerning = 1;
+    fo->readfeatures = 1;
+    fo->readshaping = 1;
+    fo->keepnative = 1;
+    fo->replacementchar = -1;
+}
+
+void pdf_cleanup_default_font_options(PDF *p)
+{
+    if (p->pdc != nullptr)
+        pdc_free(p->pdc, p->defaultfontoptions);
+    p->defaultfontoptions = nullptr;
+}
+
+static void free_list(pdc_core *pdc, char ***list, int *n)
+{
+    if (*list != nullptr)
+    {
+        for (int i = 0; i < *n; ++i)
+            pdc_free(pdc, (*list)[i]);
+        pdc_free(pdc, *list);
+    }
+    *list = nullptr;
+    *n = 0;
+}
+
+void pdf_cleanup_font_options(PDF *p, pdf_font_options *fo)
+{
+    pdc_free(p->pdc, fo->fontname);
+    fo->fontname = nullptr;
+    pdc_free(p->pdc, fo->encoding);
+    fo->encoding = nullptr;
+    free_list(p->pdc, &fo->initialsubset, &fo->ninitialsubset);
+    free_list(p->pdc, &fo->fallbackfontlists, &fo->nfallbackfontlists);
+}
+
+// Stores a boolean option given in the list and sets its mask bit.
+static bool get_bool(pdc_option_result *r, const char *name, int *member, pdc_uint32 *mask,
+                     pdc_uint32 bit)
+{
+    pdc_bool b;
+    if (pdc_get_optvalues(name, r, &b, nullptr) == 0)
+        return false;
+    *member = b ? 1 : 0;
+    *mask |= bit;
+    return true;
+}
+
+static void get_int(pdc_option_result *r, const char *name, int *member, pdc_uint32 *mask,
+                    pdc_uint32 bit)
+{
+    int v;
+    if (pdc_get_optvalues(name, r, &v, nullptr) == 0)
+        return;
+    *member = v;
+    *mask |= bit;
+}
+
+static void take_string(PDF *p, pdc_option_result *r, const char *name, char **member)
+{
+    if (pdc_get_optvalues(name, r, nullptr, nullptr) == 0)
+        return;
+    pdc_free(p->pdc, *member);
+    *member = static_cast<char *>(pdc_save_lastopt(r, PDC_OPT_SAVE1ELEM));
+}
+
+void pdf_get_font_options(PDF *p, pdf_font_options *fo, pdc_option_result *r)
+{
+    pdc_uint32 *m = &fo->mask;
+    if (pdc_get_optvalues("fontname", r, nullptr, nullptr))
+        *m |= PDF_FO_FONTNAME;
+    take_string(p, r, "fontname", &fo->fontname);
+    if (pdc_get_optvalues("encoding", r, nullptr, nullptr))
+        *m |= PDF_FO_ENCODING;
+    take_string(p, r, "encoding", &fo->encoding);
+
+    pdc_bool warn;
+    if (pdc_get_optvalues("fontwarning", r, &warn, nullptr))
+        fo->errorpolicy = warn ? 1 : 0;
+    fo->errorpolicy = pdf_get_errorpolicy(p, r, fo->errorpolicy);
+
+    get_bool(r, "embedding", &fo->embedding, m, PDF_FO_EMBEDDING);
+    get_int(r, "skipembedding", &fo->skipembedding, m, PDF_FO_SKIPEMBEDDING);
+    pdc_uint32 nomask = 0;
+    get_bool(r, "fieldfont", &fo->fieldfont, &nomask, 0);
+    get_bool(r, "forcecache", &fo->forcecache, &nomask, 0);
+    get_bool(r, "optimizeinvisible", &fo->optimizeinvisible, m, PDF_FO_OPTIMIZEINVISIBLE);
+
+    if (get_bool(r, "keepfont", &fo->keepfont, m, PDF_FO_KEEPFONT) && !fo->keepfont &&
+        pdf_get_state(p) == pdf_state_object)
+        pdc_warning(p->pdc, 1430, "keepfont", nullptr, nullptr, nullptr);
+
+    get_bool(r, "readselectors", &fo->readselectors, m, PDF_FO_READSELECTORS);
+    if (!get_bool(r, "readkerning", &fo->readkerning, m, PDF_FO_READKERNING))
+        get_bool(r, "kerning", &fo->readkerning, m, PDF_FO_READKERNING);
+    get_bool(r, "readfeatures", &fo->readfeatures, m, PDF_FO_READFEATURES);
+    get_bool(r, "readshaping", &fo->readshaping, m, PDF_FO_READSHAPING);
+    get_bool(r, "readverticalmetrics", &fo->readverticalmetrics, m, PDF_FO_READVERTICALMETRICS);
+
+    get_bool(r, "autosubsetting", &fo->autosubsetting, m, PDF_FO_AUTOSUBSETTING);
+    double d;
+    if (pdc_get_optvalues("subsetlimit", r, &d, nullptr))
+    {
+        fo->subsetlimit = pdc_is_lastopt_percent(r, 0) ? d : d / 100.0;
+        *m |= PDF_FO_SUBSETLIMIT;
+    }
+    if (pdc_get_optvalues("subsetminsize", r, &d, nullptr))
+    {
+        fo->subsetminsize = d;
+        *m |= PDF_FO_SUBSETMINSIZE;
+    }
+    if (get_bool(r, "subsetting", &fo->subsetting, m, PDF_FO_SUBSETTING))
+        fo->autosubsetting = 0;
+
+    get_bool(r, "preservepua", &fo->preservepua, m, PDF_FO_PRESERVEPUA);
+    get_bool(r, "unicodemap", &fo->unicodemap, m, PDF_FO_UNICODEMAP);
+    get_bool(r, "embedopentype", &fo->embedopentype, m, PDF_FO_EMBEDOPENTYPE);
+    get_bool(r, "skipposttable", &fo->skipposttable, m, PDF_FO_SKIPPOSTTABLE);
+    get_bool(r, "keepnative", &fo->keepnative, m, PDF_FO_KEEPNATIVE);
+    get_bool(r, "simplefont", &fo->simplefont, m, PDF_FO_SIMPLEFONT);
+    get_int(r, "replacementchar", &fo->replacementchar, m, PDF_FO_REPLACEMENTCHAR);
+
+    get_bool(r, "vertical", &fo->vertical, m, PDF_FO_VERTICAL);
+    get_int(r, "fontstyle", &fo->fontstyle, m, PDF_FO_FONTSTYLE);
+    get_int(r, "monospace", &fo->monospace, m, PDF_FO_MONOSPACE);
+    get_int(r, "ascender", &fo->ascender, m, PDF_FO_ASCENDER);
+    get_int(r, "descender", &fo->descender, m, PDF_FO_DESCENDER);
+    get_int(r, "capheight", &fo->capheight, m, PDF_FO_CAPHEIGHT);
+    get_int(r, "xheight", &fo->xheight, m, PDF_FO_XHEIGHT);
+    get_int(r, "linegap", &fo->linegap, m, PDF_FO_LINEGAP);
+    get_bool(r, "dropcorewidths", &fo->dropcorewidths, &nomask, 0);
+}
+
+void pdf_set_default_font_options(PDF *p, const char *optlist)
+{
+    pdf_font_options *dflt = default_options(p);
+    pdc_option_result *r = pdc_parse_optionlist(p->pdc, optlist, pdf_load_font_options, pdc_true);
+    pdf_get_font_options(p, dflt, r);
+    pdf_cleanup_font_options(p, dflt);
+}
+
+// The font of the current text state, or 2240 naming the option.
+static pdf_font *current_font(PDF *p, int code)
+{
+    int slot = -1;
+    pdf_ppt *ppt = p->fonts_number > 0 ? pdf_current_ppt(p) : nullptr;
+    if (ppt != nullptr && ppt->tstate != nullptr)
+        slot = ppt->tstate[ppt->sl].font;
+    if (slot < 0 || !pdf_font_is_valid(p, slot))
+        pdc_error(p->pdc, PDF_E_TEXT_NO_FONT_SET_OPTION,
+                  pdc_get_keyword(code, pdf_fontoption_keylist), nullptr, nullptr, nullptr);
+    return pdf_get_font(p, slot);
+}
+
+const char *pdf_get_current_font_option(PDF *p, int code)
+{
+    pdf_font *font = current_font(p, code);
+    switch (code)
+    {
+    case 4:
+        return font->ft.name;
+    case 3:
+        return pdf_get_encoding_name(p, font->ft.enc, font);
+    case 5:
+        return pdc_get_keyword(font->opt.fontstyle, pdf_fontstyle_pdfkeylist);
+    default:
+        return nullptr;
+    }
+}
+
+double pdf_get_current_font_value(PDF *p, int code)
+{
+    pdf_font *font = current_font(p, code);
+    return code == 11 ? static_cast<double>(font->opt.monospace) : 0.0;
+}

@@ -1,0 +1,391 @@
+// The font objects written at the end of a document: the font dictionary with its widths,
+// the encoding dictionary, the ToUnicode CMap and the font descriptor; the /Font entries of
+// resource dictionaries.
+#include "font/pdf_font.h"
+
+#include "api/pdf_errtab.h"
+#include "api/pdf_hypertext.h"
+#include "document/pdf_document.h"
+#include "fontfile/fnt_cmap.h"
+#include "fontfile/fnt_corefont.h"
+#include "options/pdc_encoding.h"
+#include "options/pdc_glyphname.h"
+#include "options/pdc_unicode.h"
+#include "output/pdc_output.h"
+
+static constexpr pdc_keyword_entry pdf_fonttype_pdfkeylist[] = {
+    {"Type1", 1}, {"MMType1", 2}, {"TrueType", 3}, {"Type0", 4}, {"Type1", 5}, {"Type0", 6},
+    {"Type3", 10}, {nullptr, 0}};
+
+// PDF/A and PDF/UA levels whose fonts must carry a ToUnicode CMap: 1a, 2a, 2u, 3a, 3u.
+static bool tounicode_required(PDF *p)
+{
+    return p->pdfa == 1 || p->pdfa == 3 || p->pdfa == 5 || p->pdfa == 6 || p->pdfa == 8 ||
+           p->pdfua == 1;
+}
+
+// Fills the output code-to-glyph table and the used code range.
+static void make_outcode_table(PDF *p, pdf_font *font)
+{
+    fnt_font *ft = &font->ft;
+    if (font->outcode2gid == nullptr)
+    {
+        font->outcode2gid = static_cast<pdc_ushort *>(
+            pdc_calloc(p->pdc, 256 * sizeof(pdc_ushort), "pdf_put_font"));
+        font->owned |= PDF_OWN_OUTCODE2GID;
+    }
+    else
+        memset(font->outcode2gid, 0, 256 * sizeof(pdc_ushort));
+    font->mincode = 255;
+    font->maxcode = 0;
+    for (int code = 0; code < 256; ++code)
+    {
+        int out = code;
+        if (font->codemap != nullptr)
+        {
+            // a code without WinAnsi code has no glyph in the written font
+            if (code != 0 && font->codemap[code] == 0)
+                continue;
+            out = font->codemap[code];
+        }
+        pdc_ushort gid = ft->code2gid != nullptr ? ft->code2gid[code] : 0;
+        if (gid >= ft->numglyphs)
+            gid = 0;
+        font->outcode2gid[out] = gid;
+        if (gid != 0)
+        {
+            if (out < font->mincode)
+                font->mincode = out;
+            if (out > font->maxcode)
+                font->maxcode = out;
+        }
+    }
+    pdc_logg_cond(p->pdc, 3, trc_font, "\t\t\tmincode=%d, maxcode=%d\n", font->mincode,
+                  font->maxcode);
+}
+
+static void put_widths(PDF *p, pdf_font *font)
+{
+    pdc_output *out = p->out;
+    fnt_font *ft = &font->ft;
+    if (ft->isstdfont && font->opt.dropcorewidths)
+        return;
+    // fonts that are not embedded list every code
+    int first = 0, last = 255;
+    pdc_printf(out, "/FirstChar %d/LastChar %d/Widths[\n", first, last);
+    for (int code = first; code <= last; ++code)
+    {
+        if (code != first)
+            pdc_putc(out, code % 16 == 0 ? '\n' : ' ');
+        pdc_ushort gid = font->outcode2gid[code];
+        int width = font->opt.monospace ? (font->opt.monospace & 0xFFFF)
+                    : ft->gid2width != nullptr ? ft->gid2width[gid]
+                                               : 0;
+        pdc_printf(out, "%d", width);
+    }
+    pdc_puts(out, "]\n");
+}
+
+// The Unicode sequence of a glyph in UTF-16 units (at most 8); 0 for none.
+static int gid_unicode_sequence(PDF *p, pdf_font *font, pdc_ushort gid, pdc_ushort *buf)
+{
+    fnt_font *ft = &font->ft;
+    int u = ft->gid2unicode != nullptr && gid < ft->numglyphs ? ft->gid2unicode[gid] : 0;
+    if (ft->isstdfont && ft->m.type == fnt_Type1 && u > 0xFFFF &&
+        strstr(ft->name, "Courier") != nullptr)
+        u &= 0xFFFF;
+    bool pua = u > 0 && fnt_is_pua(u);
+    if (u > 0 && u <= 0x10FFFF && !pua)
+    {
+        pdc_utf16 units[2];
+        int n = pdc_char32_to_char16(p->pdc, u, units, pdc_false);
+        for (int i = 0; i < n && i < 2; ++i)
+            buf[i] = units[i];
+        return n > 0 ? n : 0;
+    }
+    if (pua && font->opt.preservepua && u <= 0xFFFF)
+    {
+        buf[0] = static_cast<pdc_ushort>(u);
+        return 1;
+    }
+    const char *name = ft->glyphnames != nullptr && gid < ft->numglyphs ? ft->glyphnames[gid] : nullptr;
+    if (name != nullptr)
+    {
+        pdc_ushort uvs[16];
+        int n = pdc_glyphname2unicodes(p->pdc, name, uvs);
+        if (n > 0)
+        {
+            if (n > 8)
+                n = 8;
+            for (int i = 0; i < n; ++i)
+                buf[i] = fnt_is_pua(uvs[i]) ? 0xFFFD : uvs[i];
+            return n;
+        }
+    }
+    buf[0] = 0xFFFD;
+    return 1;
+}
+
+static void put_tounicode(PDF *p, pdf_font *font, int id)
+{
+    pdc_output *out = p->out;
+    pdc_begin_stream_dict(out, id, 0, PDC_STREAM_COMPRESS | PDC_STREAM_ENCRYPT);
+    pdc_begin_stream_data(out);
+    pdc_puts(out, "/CIDInit/ProcSet findresource begin\n12 dict begin begincmap\n"
+                  "/CMapName/Adobe-Identity-UCS def\n/CIDSystemInfo<</Registry");
+    pdf_put_hypertext(p, "Adobe");
+    pdc_puts(out, "/Ordering");
+    pdf_put_hypertext(p, "UCS");
+    pdc_puts(out, "/Supplement 0>>def\n/CMapType 2 def\n");
+    pdc_puts(out, "1 begincodespacerange\n<00><FF>endcodespacerange\n");
+    // an empty range writes no bfrange at all
+    if (font->mincode <= font->maxcode)
+    {
+        pdc_printf(out, "1 beginbfrange\n<%02X><%02X>[", font->mincode, font->maxcode);
+        for (int code = font->mincode; code <= font->maxcode; ++code)
+        {
+            if (code % 8 == 0)
+                pdc_putc(out, '\n');
+            pdc_putc(out, '<');
+            pdc_ushort gid = font->outcode2gid[code];
+            if (gid != 0)
+            {
+                pdc_ushort units[8];
+                int n = gid_unicode_sequence(p, font, gid, units);
+                for (int i = 0; i < n; ++i)
+                    pdc_printf(out, "%04X", units[i]);
+            }
+            pdc_putc(out, '>');
+        }
+        pdc_puts(out, "]endbfrange\n");
+    }
+    pdc_puts(out, "endcmap\nCMapName currentdict /CMap defineresource pop end end\n");
+    pdc_end_stream_object(out, nullptr);
+}
+
+void pdf_put_encoding(PDF *p, pdf_font *font, int id)
+{
+    pdc_core *pdc = p->pdc;
+    pdc_output *out = p->out;
+    pdc_set_encoding_glyphnames(pdc, pdc_winansi);
+    pdc_encoding_vector *base = pdc_get_encoding_vector(pdc, pdc_winansi);
+    fnt_font *ft = &font->ft;
+    pdc_begin_obj(out, id);
+    pdc_puts(out, "<</Type/Encoding/BaseEncoding/WinAnsiEncoding/Differences[");
+    int prev = -1, count = 0;
+    for (int code = 1; code <= font->maxcode; ++code)
+    {
+        pdc_ushort gid = font->outcode2gid[code];
+        const char *name = gid != 0 && ft->glyphnames != nullptr ? ft->glyphnames[gid] : nullptr;
+        if (name == nullptr || strcmp(name, ".notdef") == 0)
+            continue;
+        const char *basename = base->chars[code];
+        if (basename != nullptr && strcmp(basename, name) == 0)
+            continue;
+        if (code > prev + 1)
+        {
+            pdc_printf(out, "\n%d ", code);
+            count = 0;
+        }
+        else if (count != 0 && count % 8 == 0)
+            pdc_putc(out, '\n');
+        pdf_put_pdfname(p, name);
+        ++count;
+        prev = code;
+    }
+    pdc_puts(out, "]>>\n");
+    pdc_end_obj(out);
+}
+
+void pdf_put_font_descriptor(PDF *p, pdf_font *font, int missingwidth, int id)
+{
+    pdc_output *out = p->out;
+    const fnt_font_metric *m = &font->ft.m;
+    pdc_begin_obj(out, id);
+    pdc_printf(out, "<</Type/FontDescriptor/Flags %d", m->flags);
+    pdc_printf(out, "/Ascent %d/CapHeight %d/Descent %d", m->ascender, m->capHeight, m->descender);
+    pdc_printf(out, "/FontBBox[%d %d %d %d]", static_cast<int>(m->llx), static_cast<int>(m->lly),
+               static_cast<int>(m->urx), static_cast<int>(m->ury));
+    pdc_puts(out, "/FontName");
+    pdf_put_pdfname(p, font->ft.name);
+    // a real number: Times-Italic leans by -16.333 degrees
+    pdc_printf(out, "/ItalicAngle %f", m->italicAngle);
+    pdc_printf(out, "/StemV %d", m->StdVW);
+    if (m->StdHW > 0)
+        pdc_printf(out, "/StemH %d", m->StdHW);
+    if (m->xHeight > 0)
+        pdc_printf(out, "/XHeight %d", m->xHeight);
+    if (missingwidth != 0)
+        pdc_printf(out, "/MissingWidth %d", missingwidth & 0xFFFF);
+    pdc_puts(out, ">>\n");
+    pdc_end_obj(out);
+}
+
+// The Type0 dictionary of a standard CJK font, its CIDFont dictionary with the built-in
+// widths, and the descriptor.
+static void put_cjk_font(PDF *p, pdf_font *font)
+{
+    pdc_output *out = p->out;
+    fnt_font *ft = &font->ft;
+    pdc_puts(out, "<</Type/Font/Subtype/Type0/BaseFont");
+    pdf_put_pdfname(p, pdc_errprintf(p->pdc, "%s-%s", ft->name, ft->cmapname));
+    pdc_puts(out, "/Encoding");
+    pdf_put_pdfname(p, ft->cmapname);
+    int cidfont = pdc_alloc_id(out);
+    pdc_printf(out, "/DescendantFonts[%d 0 R]>>\n", cidfont);
+    pdc_end_obj(out);
+
+    int descriptor = pdc_alloc_id(out);
+    pdc_begin_obj(out, cidfont);
+    pdc_puts(out, "<</Type/Font/Subtype/CIDFontType0/BaseFont");
+    const char *style = font->opt.fontstyle != 0 && !(font->propflags & 0x300)
+                            ? pdc_get_keyword(font->opt.fontstyle, pdf_fontstyle_pdfkeylist)
+                            : nullptr;
+    pdf_put_pdfname(p, style != nullptr ? pdc_errprintf(p->pdc, "%s,%s", ft->name, style) : ft->name);
+    pdc_puts(out, "/CIDSystemInfo<</Registry");
+    pdf_put_hypertext(p, "Adobe");
+    pdc_puts(out, "/Ordering");
+    pdf_put_hypertext(p, fnt_get_charcoll_name(ft->m.charcoll));
+    pdc_printf(out, "/Supplement %d>>", font->supplement < 0 ? 0 : font->supplement);
+    pdc_objref(out, "/FontDescriptor", descriptor);
+    const char *const *pieces = fnt_get_cid_widths(ft);
+    if (pieces != nullptr)
+    {
+        pdc_puts(out, "\n/W[");
+        for (int i = 0; i < 4; ++i)
+            if (pieces[i] != nullptr)
+                pdc_puts(out, pieces[i]);
+        pdc_puts(out, "]");
+    }
+    pdc_puts(out, ">>\n");
+    pdc_end_obj(out);
+    pdf_put_font_descriptor(p, font, 0, descriptor);
+}
+
+void pdf_put_font(PDF *p, pdf_font *font)
+{
+    pdc_core *pdc = p->pdc;
+    pdc_output *out = p->out;
+    fnt_font *ft = &font->ft;
+    int type = ft->m.type;
+    pdc_push_errmsg(pdc, PDF_E_FONT_ENCODING_PREFIX, font->apiname, font->encodingname, nullptr,
+                    nullptr);
+    pdc_begin_obj(out, font->obj_id);
+    if (font->cidfont)
+    {
+        put_cjk_font(p, font);
+        if (p->flush >= 2)
+            pdc_flush_stream(out);
+        pdc_pop_errmsg(pdc);
+        return;
+    }
+    pdc_printf(out, "<</Type/Font/Subtype/%s", pdc_get_keyword(type, pdf_fonttype_pdfkeylist));
+    pdc_puts(out, "/BaseFont");
+    pdf_put_pdfname(p, ft->name);
+    int descriptor = pdc_alloc_id(out);
+    pdc_objref(out, "/FontDescriptor", descriptor);
+    pdc_logg_cond(pdc, 2, trc_font, "\t\tWidths array\n");
+    make_outcode_table(p, font);
+    put_widths(p, font);
+
+    int encoding = -1;
+    if (ft->outenc == pdc_builtin)
+        ;
+    else if (ft->outenc < 0)
+    {
+        encoding = pdc_alloc_id(out);
+        pdc_objref(out, "/Encoding", encoding);
+    }
+    else
+        pdc_printf(out, "/Encoding/%s", pdc_get_pdfencoding_name(ft->outenc));
+
+    bool tounicode = tounicode_required(p) || font->opt.unicodemap;
+    if (tounicode)
+    {
+        if (ft->outenc == pdc_builtin)
+            tounicode = strcmp(ft->name, "Symbol") != 0;
+        else if (ft->outenc == pdc_custom)
+            tounicode = !font->outenc_isbase;
+        else
+            tounicode = false;
+    }
+    int tounicode_id = -1;
+    if (tounicode)
+    {
+        tounicode_id = pdc_alloc_id(out);
+        pdc_objref(out, "/ToUnicode", tounicode_id);
+    }
+    pdc_puts(out, ">>\n");
+    pdc_end_obj(out);
+    if (encoding != -1)
+    {
+        pdc_logg_cond(pdc, 2, trc_font, "\t\tEncoding dictionary\n");
+        pdf_put_encoding(p, font, encoding);
+    }
+    if (p->flush >= 2)
+        pdc_flush_stream(out);
+    if (tounicode_id != -1)
+    {
+        pdc_logg_cond(pdc, 2, trc_font, "\t\tToUnicode CMap\n");
+        put_tounicode(p, font, tounicode_id);
+    }
+    pdc_logg_cond(pdc, 2, trc_font, "\t\tFontDescriptor dictionary\n");
+    pdf_put_font_descriptor(p, font, 0, descriptor);
+    if (p->flush >= 2)
+        pdc_flush_stream(out);
+    pdc_pop_errmsg(pdc);
+}
+
+void pdf_write_doc_fonts(PDF *p)
+{
+    for (int slot = 0; slot < p->fonts_number; ++slot)
+    {
+        pdf_font *font = pdf_get_font(p, slot);
+        if (!(font->usage & PDF_FONT_INUSE) || (font->usage & PDF_FONT_ZOMBIE))
+            continue;
+        pdc_logg_cond(p->pdc, 1, trc_font,
+                      "\tProcessing font %d: \"%s\": input encoding \"%s\", output encoding "
+                      "\"%s\", PDF object id %d",
+                      slot, font->ft.name, pdf_get_encoding_name(p, font->ft.enc, font),
+                      pdf_get_encoding_name(p, font->ft.outenc, font), font->obj_id);
+        if (font->obj_id == -1)
+        {
+            pdc_logg_cond(p->pdc, 1, trc_font, "\n");
+            continue;
+        }
+        if (font->usage & PDF_FONT_USED)
+        {
+            pdc_logg_cond(p->pdc, 1, trc_font, "\n");
+            pdf_put_font(p, font);
+        }
+        else
+        {
+            // reserved at load time, never used: the number becomes a free entry
+            pdc_logg_cond(p->pdc, 1, trc_font, " (not applied in current document)\n");
+            pdc_free_objid(p->out, font->obj_id);
+        }
+        font->obj_id = -1;
+    }
+}
+
+void pdf_write_page_fonts(PDF *p)
+{
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    if (ppt == nullptr || ppt->used[pdf_res_font] == nullptr)
+        return;
+    pdc_output *out = p->out;
+    pdc_puts(out, "/Font<<");
+    for (int slot = 0; slot < p->fonts_number; ++slot)
+    {
+        if (!pdf_is_resource_used(ppt, pdf_res_font, slot))
+            continue;
+        pdf_font *font = pdf_get_font(p, slot);
+        if ((font->usage & PDF_FONT_KEPT) && !(font->usage & PDF_FONT_ZOMBIE) && font->obj_id == -1)
+        {
+            font->obj_id = pdc_alloc_id(out);
+            pdc_logg_cond(p->pdc, 1, trc_font, "\tFont %d: ID=%d\n", slot, font->obj_id);
+        }
+        pdc_printf(out, "/F%d %d 0 R", slot, font->obj_id);
+    }
+    pdc_puts(out, ">>");
+}

@@ -1,0 +1,345 @@
+// The font loader that every font request goes through, the cache of loaded fonts and the
+// API entries that load, find and close fonts.
+#include "font/pdf_font.h"
+
+#include "api/pdf_api.h"
+#include "api/pdf_errtab.h"
+#include "fontfile/fnt_cmap.h"
+#include "fontfile/fnt_corefont.h"
+#include "options/pdc_convert.h"
+#include "options/pdc_encoding.h"
+#include "options/pdc_resource.h"
+#include "output/pdc_output.h"
+
+#define PDF_MAX_FONTNAME 128
+
+// The name a standard-font request ends up with, for comparing requests.
+static const char *effective_name(PDF *p, pdf_font *font, const char *name)
+{
+    const char *mapped = pdf_get_core_fontname_by_style(p, font, name, pdc_true);
+    return mapped != nullptr ? mapped : name;
+}
+
+int pdf_find_cached_font(PDF *p, pdf_font *font, int enc)
+{
+    const char *name = effective_name(p, font, font->opt.fontname);
+    for (int slot = 0; slot < p->fonts_number; ++slot)
+    {
+        pdf_font *f = pdf_get_font(p, slot);
+        if (!(f->usage & PDF_FONT_INUSE) || (f->usage & (PDF_FONT_ISCOPY | PDF_FONT_ZOMBIE)))
+            continue;
+        if (f->ft.name == nullptr || strcmp(f->ft.name, name) != 0)
+            continue;
+        int fenc = f->ft.enc;
+        // a standard font keeps the encoding it was asked for, "builtin" maps to stdenc
+        bool same_enc = fenc == enc || (enc == pdc_builtin && fenc == pdc_stdenc) ||
+                        (f->encodingname != nullptr && font->encodingname != nullptr &&
+                         strcmp(f->encodingname, font->encodingname) == 0);
+        if (!same_enc)
+            continue;
+        if (!font->opt.forcecache &&
+            (f->opt.vertical != font->opt.vertical || f->opt.embedding != font->opt.embedding ||
+             (f->usage & PDF_FONT_INTERNAL) != (font->usage & PDF_FONT_INTERNAL)))
+            continue;
+        pdc_logg_cond(p->pdc, 1, trc_font, "\tFont %d already loaded\n", slot);
+        return slot;
+    }
+    return p->fonts_number;
+}
+
+int pdf__load_font(PDF *p, const char *fontname, const char *encoding, const char *optlist)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_font_options fo;
+    pdf_init_font_options(p, &fo);
+    // the copies are freed by the option cleanup, also when the list raises
+    pdf_font_options *volatile fop = &fo;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        if (fontname != nullptr)
+        {
+            fop->fontname = pdc_strdup(pdc, fontname);
+            if (*fontname)
+                fop->mask |= PDF_FO_FONTNAME;
+        }
+        if (encoding != nullptr && *encoding)
+        {
+            fop->encoding = pdc_strdup(pdc, encoding);
+            fop->mask |= PDF_FO_ENCODING;
+        }
+        if (optlist != nullptr && *optlist)
+        {
+            pdc_option_result *r =
+                pdc_parse_optionlist(pdc, optlist, pdf_load_font_options, pdc_true);
+            pdf_get_font_options(p, fop, r);
+        }
+        if (fop->encoding == nullptr || *fop->encoding == 0)
+            pdc_error(pdc, 1428, "encoding", nullptr, nullptr, nullptr);
+        if (fop->fontname == nullptr || *fop->fontname == 0)
+            pdc_error(pdc, 1428, "fontname", nullptr, nullptr, nullptr);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdf_cleanup_font_options(p, fop);
+        pdc_rethrow(pdc);
+    }
+    return pdf_load_font_internal(p, &fo);
+}
+
+// A standard CJK font with a predefined CMap: 1 set up, 0 failed (recorded), -1 not such a
+// request. The CMap itself is read when text needs it.
+int pdf_handle_cjkfont(PDF *p, pdf_font *font, const char *name, const char *cmapname)
+{
+    pdc_core *pdc = p->pdc;
+    fnt_cmap_info info;
+    if (!fnt_get_predefined_cmap(cmapname, &info) || fnt_get_cid_metrics(name) == 0)
+        return -1;
+    fnt_font *ft = &font->ft;
+    fnt_init_cid_font(ft, name);
+    if (ft->m.charcoll != info.charcoll)
+    {
+        pdc_set_errmsg(pdc, PDF_E_FONT_CJK_NOT_SUPPORT, nullptr, nullptr, nullptr, nullptr);
+        return 0;
+    }
+    ft->m.type = fnt_CIDFontType0;
+    ft->enc = pdc_cid;
+    ft->outenc = pdc_cid;
+    ft->cmapname = pdc_strdup(pdc, cmapname);
+    ft->vertical = info.vertical;
+    font->opt.vertical = info.vertical;
+    font->cidfont = 1;
+    font->codesize = info.codesize != 0 ? 2 : 0;
+    font->unicodefont = info.codesize != 0 ? 1 : 0;
+    font->supplement = fnt_get_supplement(&info, p->compatibility);
+    // the standard CJK fonts are never embedded
+    font->opt.embedding = 0;
+    pdc_logg_cond(pdc, 1, trc_font, "\tStandard CJK font \"%s\" with CMap \"%s\"\n", name, cmapname);
+    return 1;
+}
+
+// Steps of the loader after the encoding is known: 1 found, 0 failed (recorded).
+static int find_font_data(PDF *p, pdf_font *tmp, const char *name, int enc)
+{
+    int rc = pdf_get_metrics_core(p, tmp, name, nullptr, enc, pdc_false);
+    if (rc != -1)
+        return rc;
+    rc = pdf_get_metrics_core(p, tmp, name, "", enc, pdc_true);
+    if (rc != -1)
+        return rc;
+    // font files (AFM, PFM, TrueType, Type 1) are read by later parts of the loader
+    pdc_logg_cond(p->pdc, 1, trc_font, "\tMetric data file for font \"%s\" not available\n", name);
+    pdc_set_errmsg(p->pdc, PDF_E_FONT_FILE_AFM_PFM, nullptr, nullptr, nullptr, nullptr);
+    return 0;
+}
+
+int pdf_load_font_internal(PDF *p, pdf_font_options *fo)
+{
+    pdc_core *pdc = p->pdc;
+    if (pdf_get_state(p) == pdf_state_object)
+        fo->keepfont = 1;
+    if (fo->embedding)
+        fo->keepnative = 0;
+
+    pdf_font tmp;
+    memset(&tmp, 0, sizeof tmp);
+    int enc = pdc_invalidenc;
+    bool prefixed = false;
+    pdf_font_options *volatile fop = fo;
+    pdf_font *volatile tmpp = &tmp;
+    volatile int result = -1;
+    volatile int failed = 0;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        // the end of an alias chain; a cycle keeps the name
+        pdc_bool cyclic = pdc_false;
+        const char *alias = fnt_resolve_font_alias(pdc, fo->fontname, &cyclic);
+        if (alias != fo->fontname && strcmp(alias, fo->fontname) != 0)
+        {
+            pdc_logg_cond(pdc, 1, trc_font, "\tAlias font name: \"%s\"\n", alias);
+            char *copy = pdc_strdup(pdc, alias);
+            pdc_free(pdc, fo->fontname);
+            fo->fontname = copy;
+        }
+
+        char *apiname = pdc_strdup(pdc, fo->fontname);
+        pdf_init_font(p, &tmp, fo);
+        tmp.apiname = apiname;
+        if (fo->fontname[0] == '@')
+        {
+            if ((fo->mask & PDF_FO_VERTICAL) && !fo->vertical)
+                pdc_warning(pdc, PDF_E_FONT_OPTION_VERTICAL_IGNORED, nullptr, nullptr, nullptr,
+                            nullptr);
+            fo->vertical = 1;
+            fo->mask |= PDF_FO_VERTICAL;
+            memmove(fo->fontname, fo->fontname + 1, strlen(fo->fontname));
+            tmp.opt.vertical = 1;
+            tmp.opt.mask = fo->mask;
+            tmp.ft.vertical = 1;
+        }
+        pdc_logg_cond(pdc, 1, trc_font, "\tFont apiname: \"%s\"\n\tFont name: \"%s\"\n",
+                      tmp.apiname, fo->fontname);
+        tmp.encodingname = pdc_strdup(pdc, fo->encoding);
+        pdc_push_errmsg(pdc, PDF_E_FONT_ENCODING_PREFIX, pdc_errprintf(pdc, "%.*s", 128, fo->fontname),
+                        fo->encoding, nullptr, nullptr);
+        prefixed = true;
+
+        if (strlen(fo->fontname) > PDF_MAX_FONTNAME)
+        {
+            pdc_set_errmsg(pdc, 7007, "128", nullptr, nullptr, nullptr);
+            failed = 1;
+        }
+        char name[PDF_MAX_FONTNAME + 1];
+        if (!failed)
+        {
+            strcpy(name, fo->fontname);
+            char *mm = strstr(name, "MM_");
+            if (mm != nullptr)
+            {
+                if (fo->embedding)
+                {
+                    pdc_set_errmsg(pdc, PDF_E_FONT_MULTIPLE_MASTER_CANNOT, nullptr, nullptr,
+                                   nullptr, nullptr);
+                    failed = 1;
+                }
+                mm[2] = 0;
+            }
+            pdc_logg_cond(pdc, 1, trc_font, "\tVellox font name: \"%s\"\n", name);
+        }
+        if (!failed)
+        {
+            int codepage = 0;
+            enc = pdc_find_encoding(pdc, fo->encoding, &codepage);
+            if (enc == pdc_invalidenc)
+            {
+                int rc = pdf_handle_cjkfont(p, &tmp, name, fo->encoding);
+                if (rc == 0)
+                    failed = 1;
+                else if (rc == 1)
+                    enc = pdc_cid;
+            }
+            if (enc == pdc_invalidenc && !failed)
+                enc = pdc_insert_encoding(pdc, fo->encoding, &codepage, pdc_false);
+            tmp.codepage = codepage;
+            if (enc == pdc_invalidenc)
+                failed = 1;
+            else if (enc == pdc_cid && !tmp.cidfont)
+            {
+                // predefined CMaps with font files come with the CID-font part
+                pdc_set_errmsg(pdc, PDF_E_FONT_NOT_SUPPORT_ENCODING, nullptr, nullptr, nullptr,
+                               nullptr);
+                failed = 1;
+            }
+        }
+        if (!failed)
+        {
+            pdc_logg_cond(pdc, 1, trc_font, "\tInput encoding: \"%s\", codepage=%d, enc=%d\n",
+                          pdf_get_encoding_name(p, enc, &tmp), tmp.codepage, enc);
+            int cached = pdf_find_cached_font(p, &tmp, enc);
+            if (cached < p->fonts_number)
+            {
+                result = cached;
+            }
+        }
+        bool cjk = tmp.cidfont != 0;
+        if (!failed && result == -1 && !cjk && !pdf_check_textfont_options(p, -1, &tmp))
+            failed = 1;
+        if (!failed && result == -1 && !cjk)
+        {
+            int rc = fo->internal ? pdf_get_metrics_core(p, &tmp, name, "", enc, pdc_false)
+                                  : find_font_data(p, &tmp, name, enc);
+            if (rc == -1)
+                pdc_set_errmsg(pdc, PDF_E_FONT_FILE_AFM_PFM, nullptr, nullptr, nullptr, nullptr);
+            if (rc != 1)
+                failed = 1;
+        }
+        if (!failed && result == -1 && tmp.opt.embedding && !cjk)
+        {
+            // the standard fonts' outlines come from a PFA or PFB file, which is not read yet
+            if (tmp.opt.skipembedding & PDF_SKIP_METRICSONLY)
+                tmp.opt.embedding = 0;
+            else
+            {
+                pdc_set_errmsg(pdc, PDF_E_FONT_CANNOT_EMBEDDED_PFA, nullptr, nullptr, nullptr,
+                               nullptr);
+                failed = 1;
+            }
+        }
+        if (!failed && result == -1 && !pdf_check_textfont_options(p, -1, &tmp))
+            failed = 1;
+        if (!failed && result == -1)
+        {
+            pdc_logg_cond(pdc, 1, trc_font, "\tOutput encoding: \"%s\"\n",
+                          pdf_get_encoding_name(p, tmp.ft.outenc, &tmp));
+            if (!cjk)
+                pdf_finish_font_setup(p, &tmp);
+            if (!(tmp.usage & PDF_FONT_INTERNAL) && pdf_get_state(p) != pdf_state_object &&
+                p->out != nullptr)
+                tmp.obj_id = pdc_alloc_id(p->out);
+            pdc_logg_cond(pdc, 1, trc_font, "\tFont %d: ID=%d\n", pdf_get_free_font_slot(p),
+                          tmp.obj_id);
+            result = pdf_insert_font(p, &tmp);
+            memset(&tmp, 0, sizeof tmp);
+        }
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdf_cleanup_font_options(p, fop);
+        pdf_cleanup_font(p, tmpp);
+        pdc_pop_errmsg(pdc);
+        pdc_rethrow(pdc);
+    }
+    pdf_cleanup_font_options(p, fo);
+    if (prefixed)
+        pdc_pop_errmsg(pdc);
+    if (result == -1)
+    {
+        tmp.usage |= PDF_FONT_INUSE;
+        pdf_cleanup_font(p, &tmp);
+        if (tmp.errorpolicy != 0 && failed)
+            pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+    }
+    else if (result != -1 && tmp.usage != 0)
+    {
+        // a cache hit: the temporary record goes
+        pdf_cleanup_font(p, &tmp);
+    }
+    return result;
+}
+
+// ---- entries ------------------------------------------------------------------------------------
+
+extern "C" int PDF_load_font(PDF *p, const char *fontname, int len, const char *encoding,
+                             const char *optlist)
+{
+    if (!pdf_enter_api(p, pdf_fn_PDF_load_font, "(p_%p, \"%T\", /*c*/%d, \"%s\", \"%T\")\n",
+                       static_cast<void *>(p), fontname, len, len, encoding, optlist, 0))
+        return pdf_refused_int(p, pdf_fn_PDF_load_font);
+    const char *name = fontname;
+    if (fontname != nullptr && (len != 0 || *fontname != 0))
+        name = pdc_convert_name(p->pdc, fontname, len, PDC_CONV_TMPALLOC);
+    int retval = pdf__load_font(p, name, encoding, optlist);
+    return pdf_exit_int_api(p, pdf_fn_PDF_load_font, retval);
+}
+
+extern "C" int PDF_findfont(PDF *p, const char *fontname, const char *encoding, int embed)
+{
+    if (!pdf_enter_api(p, pdf_fn_PDF_findfont, "(p_%p, \"%s\", \"%s\", %d)\n",
+                       static_cast<void *>(p), fontname, encoding, embed))
+        return pdf_refused_int(p, pdf_fn_PDF_findfont);
+    if (embed < 0 || embed > 1)
+        pdc_error(p->pdc, 1106, "embed", pdc_errprintf(p->pdc, "%d", embed), nullptr, nullptr);
+    const char *name = fontname;
+    if (fontname != nullptr && *fontname)
+        name = pdc_convert_name(p->pdc, fontname, 0, PDC_CONV_TMPALLOC);
+    int retval = pdf__load_font(p, name, encoding,
+                                embed ? "embedding errorpolicy=exception" : "errorpolicy=exception");
+    return pdf_exit_int_api(p, pdf_fn_PDF_findfont, retval);
+}
+
+extern "C" void PDF_close_font(PDF *p, int font)
+{
+    if (!pdf_enter_api(p, pdf_fn_PDF_close_font, "(p_%p, %d)\n", static_cast<void *>(p), font))
+        return;
+    pdf__close_font(p, pdf_handle_arg(p, font));
+    pdf_exit_api(p, pdf_fn_PDF_close_font);
+}
