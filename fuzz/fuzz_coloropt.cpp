@@ -13,7 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     vfuzz::Input in{data, size};
-    int mode = in.Byte();
+    volatile int mode = in.Byte();
     char *text = in.RestAsString();
     PDF *p = PDF_new();
     if (p == nullptr)
