@@ -197,6 +197,12 @@ icSignature icm_string_to_sig(const char *s);
 // Channel count of a colour-space signature, 0 for unknown ones.
 int icm_colorspace_channels(icSignature cs);
 
+// The built-in sRGB display profile (version 2.1, 3,144 bytes) in pieces; a null piece of
+// length 0 ends the list.
+extern const unsigned char *const pdf_srgb_profile[];
+extern const size_t pdf_srgb_profile_len[];
+#define PDF_SRGB_PROFILE_SIZE 3144
+
 #define ICM_SIG(a, b, c, d)                                                                    \
     ((icSignature)(((uint32_t)(unsigned char)(a) << 24) | ((uint32_t)(unsigned char)(b) << 16) | \
                    ((uint32_t)(unsigned char)(c) << 8) | (uint32_t)(unsigned char)(d)))

@@ -579,6 +579,52 @@ TEST_F(IccReaderTest, DebianProfilesRead)
     }
 }
 
+// The built-in sRGB profile as the loader joins it: the properties documents rely on.
+TEST_F(IccReaderTest, BuiltInSrgbProfile)
+{
+    Bytes b;
+    for (int i = 0; pdf_srgb_profile_len[i] != 0; i++)
+        b.insert(b.end(), pdf_srgb_profile[i], pdf_srgb_profile[i] + pdf_srgb_profile_len[i]);
+    ASSERT_EQ(b.size(), (size_t)PDF_SRGB_PROFILE_SIZE);
+    ASSERT_EQ(Read(b), 0) << icc_get_err(icp);
+    EXPECT_EQ(icp->header.size, 3144u);
+    EXPECT_EQ(icp->header.majv, 2);
+    EXPECT_EQ(icp->header.minv, 1);
+    EXPECT_EQ(icp->header.bfv, 0);
+    EXPECT_EQ(icp->header.deviceClass, icm_string_to_sig("mntr"));
+    EXPECT_EQ(icp->header.colorSpace, icm_string_to_sig("RGB "));
+    EXPECT_EQ(icp->header.pcs, icm_string_to_sig("XYZ "));
+    ASSERT_EQ(icp->count, 17u);
+    for (int i = 84; i < 100; i++)
+        EXPECT_EQ(b[i], 0) << "no profile ID";
+    icmTextDescription *d = (icmTextDescription *)icc_read_tag(icp, icm_string_to_sig("desc"));
+    ASSERT_NE(d, nullptr) << icc_get_err(icp);
+    EXPECT_STREQ(d->ascii_desc, "sRGB IEC61966-2.1");
+    // the three curves are one 2,060-byte tag of 1024 entries
+    const icmTag *r = &icp->data[14];
+    EXPECT_EQ(r->sig, icm_string_to_sig("rTRC"));
+    EXPECT_EQ(r->size, 2060u);
+    EXPECT_EQ(icp->data[15].offset, r->offset);
+    EXPECT_EQ(icp->data[16].offset, r->offset);
+    EXPECT_EQ(icm_read_UInt32(&b[r->offset + 8]), 1024u);
+    EXPECT_EQ(icm_read_UInt16(&b[r->offset + 12 + 2 * 1023]), 65535u);
+    // D50-adapted colourants add up to the connection-space white
+    double sum[3] = {0, 0, 0};
+    for (const char *sig : {"rXYZ", "gXYZ", "bXYZ"})
+    {
+        icmArray *a = (icmArray *)icc_read_tag(icp, icm_string_to_sig(sig));
+        ASSERT_NE(a, nullptr) << sig;
+        const icmXYZNumber *v = (const icmXYZNumber *)a->data;
+        sum[0] += v->X, sum[1] += v->Y, sum[2] += v->Z;
+    }
+    EXPECT_NEAR(sum[0], 0.9642, 1e-4);
+    EXPECT_NEAR(sum[1], 1.0, 1e-4);
+    EXPECT_NEAR(sum[2], 0.8249, 1e-4);
+    double mn[15], mx[15];
+    ASSERT_EQ(icc_get_colorrange(icp->header.colorSpace, mn, mx), 0);
+    EXPECT_EQ(mx[2], 1.0);
+}
+
 // Every allocation may fail: each run ends in the out-of-memory error or success, and
 // nothing leaks.
 TEST_F(IccReaderTest, AllocationFailures)
