@@ -210,6 +210,14 @@ void pdf_check_pdfx_outputintent(PDF *p);
 // ---- spot colours --------------------------------------------------------------------------
 
 int pdf__makespotcolor(PDF *p, const char *spotname);
+
+// Loads an ICC profile ("sRGB", or a file by name through the file search); its handle, or
+// -1 under the error policy "return". Raises 2314, 2316-2330, 2354, 2360, 3370 and 1439
+// (output intents), and the option and scope errors.
+int pdf__load_iccprofile(PDF *p, const char *profilename, const char *optlist);
+// Object number of a profile's ICCBased stream and its component count.
+int pdf_get_iccprofile_objnum(PDF *p, int h);
+int pdf_get_iccprofile_n(PDF *p, int h);
 int pdf_get_spotcolor(PDF *p, const char *spotname);
 int pdf_make_custom_spotcolor(PDF *p, const char *spotname, const pdf_color *color);
 int pdf_make_spotcolor_coloropt(PDF *p, const char *spotname, const pdf_coloropt *co);

@@ -1,32 +1,10 @@
 // The ICC profile list of a document with its reserved output-intent slot, and the PDF/X
-// check that an output intent exists. Profiles themselves cannot be loaded yet: the list
-// holds only the empty slot 0.
+// check that an output intent exists.
 #include "color/pdf_color_priv.h"
 
 #include <string.h>
 
 #define PDF_ICC_INIT_CAPACITY 4
-
-// One ICC profile of a document; slot 0 is the output intent.
-struct pdf_iccprofile
-{
-    char *condition;
-    char *name;
-    char *description;
-    char *registry;
-    const char *info;
-    int n; // colour components; 0 while the record is empty
-    double *range;
-    int objnum;
-    int embedded;
-    pdc_byte major, minor, bugfix;
-    pdc_byte id[16];
-    void *metadata;
-    pdc_byte digest[16];
-    int usage;
-    int islab;
-};
-static_assert(std::is_trivially_destructible_v<pdf_iccprofile>);
 
 static void init_iccprofiles(PDF *p)
 {

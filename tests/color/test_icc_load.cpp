@@ -1,0 +1,150 @@
+// Loading ICC profiles through the C API: the built-in sRGB profile and its ICCBased stream,
+// profile files by name, and the refusals of damaged, unsuitable and unsafe profiles.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "color_test_util.h"
+#include "icc_test_util.h"
+
+namespace
+{
+
+using namespace vtest::icc;
+
+struct IccLoadTest : vtest::ColorTest
+{
+    // A gray display profile with a description, written to a temporary file.
+    std::string WriteProfile(const std::string &name, const Bytes &b)
+    {
+        return vtest::WriteTemp(name, (const char *)b.data(), b.size());
+    }
+};
+
+Bytes GrayProfile(const char *cls = "mntr", const char *cs = "GRAY", unsigned char major = 2,
+                  unsigned char minor = 0x10)
+{
+    return Profile({{"desc", Desc(std::string("Test gray\0", 10), 10, EmptyTail())},
+                    {"wtpt", Body("XYZ ", Bytes(12, 0))}},
+                   cls, cs, major, minor);
+}
+
+TEST_F(IccLoadTest, BuiltInSrgbIsLoadedOnceAndWritten)
+{
+    int h1 = -2, h2 = -3;
+    std::string path = DrawPage("icc-srgb",
+                                [&]
+                                {
+                                    h1 = PDF_load_iccprofile(p, "sRGB", 0, "");
+                                    h2 = PDF_load_iccprofile(p, "sRGB", 0, "usage=iccbased");
+                                });
+    EXPECT_GE(h1, 0);
+    EXPECT_EQ(h1, h2) << "a second request finds the first record";
+    std::string raw = vtest::ToolOutput("cat", path);
+    size_t at = raw.find("/N 3/Range[0 1 0 1 0 1]");
+    ASSERT_NE(at, std::string::npos) << raw.substr(0, 2000);
+    size_t s = raw.find("stream\n", at);
+    size_t e = raw.find("\nendstream", s);
+    ASSERT_NE(e, std::string::npos);
+    std::string data = raw.substr(s + 7, e - s - 7);
+    EXPECT_EQ(data.size(), 3144u);
+    EXPECT_EQ(data.substr(36, 4), "acsp");
+    EXPECT_EQ((unsigned char)data[8], 0x02);
+    EXPECT_EQ((unsigned char)data[9], 0x10);
+    EXPECT_NE(data.find("sRGB IEC61966-2.1"), std::string::npos);
+}
+
+TEST_F(IccLoadTest, ProfileFilesByName)
+{
+    std::string gray = WriteProfile("icc-gray.icc", GrayProfile());
+    std::string icm = WriteProfile("icc-only-icm.icm", GrayProfile());
+    std::string base = icm.substr(0, icm.size() - 4);
+    int h1 = -2, h2 = -2, h3 = -2;
+    std::string path = DrawPage("icc-files",
+                                [&]
+                                {
+                                    h1 = PDF_load_iccprofile(p, gray.c_str(), 0, "");
+                                    h2 = PDF_load_iccprofile(p, base.c_str(), 0, "");
+                                    h3 = PDF_load_iccprofile(p, gray.c_str(), 0, "");
+                                });
+    EXPECT_GE(h1, 1);
+    EXPECT_GE(h2, 1) << "name.icm is tried after name and name.icc";
+    EXPECT_NE(h1, h2);
+    EXPECT_EQ(h3, h1);
+    std::string raw = vtest::ToolOutput("cat", path);
+    EXPECT_NE(raw.find("/N 1/Range[0 1]"), std::string::npos);
+}
+
+// Each refusal under errorpolicy=return: -1, the error number and message recorded.
+TEST_F(IccLoadTest, RefusalsUnderPolicyReturn)
+{
+    Bytes truncated = GrayProfile();
+    truncated.resize(100);
+    Bytes baddesc = GrayProfile();
+    Put32(baddesc, icm_read_UInt32(&baddesc[136]) + 8, 5); // ASCII count over "Test "
+    std::fill(baddesc.begin() + icm_read_UInt32(&baddesc[136]) + 12,
+              baddesc.begin() + icm_read_UInt32(&baddesc[136]) + 17, 'x');
+    struct Case
+    {
+        const char *fault;
+        std::string name; // file written with `bytes` unless it starts with '/'
+        Bytes bytes;
+        const char *docopts;
+        const char *optlist;
+        int errnum;
+        const char *msg; // a part of the message
+    } cases[] = {
+        {"missing name", "/nonexistent/profile", {}, "", "errorpolicy=return", 2314,
+         "Couldn't find resource for embedding ICC profile '/nonexistent/profile'"},
+        {"a device is no profile", "/dev/zero", {}, "", "errorpolicy=return", 2314,
+         "Couldn't find resource"},
+        {"truncated header", "icc-truncated.icc", truncated, "", "errorpolicy=return", 2328,
+         "('fseek() or fread() failed')"},
+        {"description not terminated", "icc-baddesc.icc", baddesc, "", "errorpolicy=return",
+         2318, "icmTextDescription_read: ascii string is not terminated"},
+        {"v4.2 in PDF 1.4", "icc-v42.icc", GrayProfile("mntr", "GRAY", 4, 0x20),
+         "compatibility=1.4", "errorpolicy=return", 2330, "version 4.2 not supported in PDF 1.4"},
+        {"device link", "icc-link.icc", GrayProfile("link"), "", "errorpolicy=return", 2320,
+         "Device class 'link'"},
+        {"unknown colour space", "icc-hsv.icc", GrayProfile("mntr", "HSV "), "",
+         "errorpolicy=return", 2316, "color space ''HSV ''"},
+        {"output intent in a plain document", "sRGB", {}, "", "errorpolicy=return usage=outputintent",
+         3370, "only allowed for PDF/A and PDF/X"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.fault);
+        std::string name = c.name;
+        if (name[0] != '/' && name != "sRGB")
+            name = WriteProfile(name, c.bytes);
+        int h = 0;
+        std::string msg;
+        int errnum = Errnum(
+            [&]
+            {
+                PDF_begin_document(p, "", 0, c.docopts);
+                h = PDF_load_iccprofile(p, name.c_str(), 0, c.optlist);
+                EXPECT_EQ(h, -1);
+                EXPECT_EQ(PDF_get_errnum(p), c.errnum);
+                msg = PDF_get_errmsg(p);
+                PDF_begin_page_ext(p, 595, 842, "");
+                PDF_end_page_ext(p, "");
+                PDF_end_document(p, "");
+            });
+        EXPECT_EQ(errnum, 0);
+        EXPECT_NE(msg.find(c.msg), std::string::npos) << msg;
+    }
+    // the policy "exception" raises the same error
+    std::string msg;
+    EXPECT_EQ(Errnum(
+                  [&]
+                  {
+                      PDF_begin_document(p, "", 0, "");
+                      PDF_load_iccprofile(p, "/nonexistent/profile", 0, "errorpolicy=exception");
+                  },
+                  &msg),
+              2314)
+        << msg;
+}
+
+} // namespace
