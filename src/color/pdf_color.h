@@ -215,6 +215,10 @@ int pdf__makespotcolor(PDF *p, const char *spotname);
 // -1 under the error policy "return". Raises 2314, 2316-2330, 2354, 2360, 3370 and 1439
 // (output intents), and the option and scope errors.
 int pdf__load_iccprofile(PDF *p, const char *profilename, const char *optlist);
+// 0 for a loaded profile handle, else 1118.
+int pdf_validate_iccprofile_handle(PDF *p, int h);
+// The handle of the built-in sRGB profile, loaded on first use. Raises the loader's errors.
+int pdf_get_srgb_iccprofile(PDF *p);
 // Object number of a profile's ICCBased stream and its component count.
 int pdf_get_iccprofile_objnum(PDF *p, int h);
 int pdf_get_iccprofile_n(PDF *p, int h);

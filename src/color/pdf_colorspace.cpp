@@ -103,8 +103,9 @@ int pdf_color_components(PDF *p, int slot)
         return 4;
     case pdf_cs_pattern:
         return cs->u.pattern_base == -1 ? 0 : pdf_color_components(p, cs->u.pattern_base);
+    case pdf_cs_iccbased:
+        return pdf_get_iccprofile_n(p, cs->u.icc);
     default:
-        // ICC-based spaces cannot be registered until profiles exist
         pdf_raise_unknown_cs(p, "pdf_color_components", slot, cs->type);
         return 0;
     }
@@ -367,6 +368,9 @@ void pdf_write_colorspace(PDF *p, int slot, int direct)
                    il[3], il[4], il[5]);
         break;
     }
+    case pdf_cs_iccbased:
+        pdc_printf(out, "[/ICCBased %d 0 R]", pdf_get_iccprofile_objnum(p, cs->u.icc));
+        break;
     case pdf_cs_indexed:
         pdc_puts(out, "[/Indexed");
         pdf_write_colorspace(p, cs->u.indexed.base, 0);

@@ -387,6 +387,20 @@ int pdf_new_iccprofile(PDF *p)
     return h;
 }
 
+int pdf_validate_iccprofile_handle(PDF *p, int h)
+{
+    if (p->iccprofiles == nullptr || h < 0 || h >= p->iccprofiles_number)
+        return 1118;
+    // slot 0 counts once an output intent fills it
+    return p->iccprofiles[h].n > 0 ? 0 : 1118;
+}
+
+int pdf_get_srgb_iccprofile(PDF *p)
+{
+    int h = find_iccprofile(p, "sRGB");
+    return h >= 0 ? h : get_srgb_profile(p, PDF_ICC_USAGE_ICCBASED, 1);
+}
+
 int pdf_get_iccprofile_objnum(PDF *p, int h)
 {
     return p->iccprofiles[h].objnum;

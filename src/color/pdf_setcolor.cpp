@@ -96,7 +96,6 @@ void pdf_setcolor_internal(PDF *p, int fstype, int type, double c1, double c2, d
                            double c4, double c5, pdf_color *out)
 {
     pdc_core *pdc = p->pdc;
-    (void) c5;
     if (pdf_get_state(p) == pdf_state_pattern &&
         pdf_get_pattern_painttype(p, PDF_CURRENT_PATTERN) == 2)
     {
@@ -166,9 +165,21 @@ void pdf_setcolor_internal(PDF *p, int fstype, int type, double c1, double c2, d
     case color_iccbasedrgb_ext:
     case color_iccbasedcmyk_ext:
     {
-        // such a colour names the slot of an ICCBased space; none can exist yet
-        pdc_error(pdc, PDF_E_COLOR_NO_ICCBASED_SPACE, "RGB", nullptr, nullptr, nullptr);
-        return;
+        // c1 names the profile, the components follow
+        int h = (int) c1;
+        pdf_colorspace cs;
+        memset(&cs, 0, sizeof cs);
+        cs.type = pdf_cs_iccbased;
+        cs.u.icc = h;
+        fill.cs = pdf_add_colorspace(p, &cs, 1);
+        v[0] = c2;
+        v[1] = c3;
+        v[2] = c4;
+        v[3] = c5;
+        int n = pdf_get_iccprofile_n(p, h);
+        pdf_check_color_values(p, pdf_cs_iccbased, c2, n > 1 ? c3 : 0, n > 2 ? c4 : 0,
+                               n > 3 ? c5 : 0);
+        break;
     }
     case color_lab:
     {

@@ -148,3 +148,43 @@ TEST_F(IccLoadTest, RefusalsUnderPolicyReturn)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(IccLoadTest, IccBasedColourOption)
+{
+    std::string path;
+    std::string content;
+    path = DrawPage("icc-coloropt",
+                    [&]
+                    {
+                        PDF_set_graphics_option(p, "fillcolor={iccbased srgb 1 0 0}");
+                        PDF_rect(p, 10, 10, 20, 20);
+                        PDF_fill(p);
+                    });
+    content = vtest::PageContent(path);
+    EXPECT_NE(content.find("/C3 cs 1 0 0 scn"), std::string::npos) << content;
+    std::string raw = vtest::ToolOutput("cat", path);
+    EXPECT_NE(raw.find("[/ICCBased "), std::string::npos);
+    EXPECT_EQ(vtest::ToolOutput("pdftoppm -r 10 -f 1 -l 1 -png", path).empty(), false);
+
+    // by handle: the component count follows the profile
+    std::string gray = WriteProfile("icc-gray-opt.icc", GrayProfile());
+    std::string msg;
+    EXPECT_EQ(PageErrnum(
+                  [&]
+                  {
+                      int h = PDF_load_iccprofile(p, gray.c_str(), 0, "");
+                      PDF_set_graphics_option(
+                          p, ("fillcolor={iccbased " + std::to_string(h) + " 0.5 0.5 0.5}").c_str());
+                  },
+                  &msg),
+              1404)
+        << msg;
+    EXPECT_EQ(PageErrnum([&] { PDF_set_graphics_option(p, "fillcolor={iccbased 7 0.5}"); }, &msg),
+              1118)
+        << msg;
+}
+
+} // namespace
