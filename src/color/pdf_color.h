@@ -215,6 +215,10 @@ int pdf__makespotcolor(PDF *p, const char *spotname);
 // -1 under the error policy "return". Raises 2314, 2316-2330, 2354, 2360, 3370 and 1439
 // (output intents), and the option and scope errors.
 int pdf__load_iccprofile(PDF *p, const char *profilename, const char *optlist);
+// The output intent dictionary at the document end, and its catalog entry. Raise the
+// output's errors.
+void pdf_write_outputintents(PDF *p);
+void pdf_outputintents_catalog(PDF *p);
 // 0 for a loaded profile handle, else 1118.
 int pdf_validate_iccprofile_handle(PDF *p, int h);
 // The handle of the built-in sRGB profile, loaded on first use. Raises the loader's errors.

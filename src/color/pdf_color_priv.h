@@ -44,6 +44,7 @@ struct pdf_iccprofile
     pdc_byte digest[16];
     int usage;
     int islab;
+    int intent_objnum; // slot 0: the output intent dictionary, -1 until written
 };
 static_assert(std::is_trivially_destructible_v<pdf_iccprofile>);
 

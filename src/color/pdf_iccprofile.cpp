@@ -158,6 +158,14 @@ int check_profile(PDF *p, icc_reader *rd, const void *data, size_t length, const
                        nullptr, nullptr);
         return 0;
     }
+    // a PDF/A output intent describes an output device or a display
+    if (usage == PDF_ICC_USAGE_OUTPUTINTENT && p->pdfa != 0 &&
+        (cls == ICM_SIG('s', 'c', 'n', 'r') || cls == ICM_SIG('s', 'p', 'a', 'c')))
+    {
+        pdc_set_errmsg(pdc, PDF_E_COLOR_DEVICE_CLASS_ICC, icm_sig_to_string(cls, b1), name,
+                       nullptr, nullptr);
+        return 0;
+    }
     icSignature cs = h->colorSpace;
     int ok = cs == ICM_SIG('G', 'R', 'A', 'Y') || cs == ICM_SIG('R', 'G', 'B', ' ') ||
              cs == ICM_SIG('C', 'M', 'Y', 'K');
@@ -242,7 +250,8 @@ void write_iccprofile(PDF *p, int h, const void *data, size_t length)
 
 // Checks a profile and gives it a record; the handle, or -1 with the error recorded (raised
 // unless the policy is "return").
-int load_icc(PDF *p, const void *data, size_t length, const char *name, int usage, int errpol)
+int load_icc(PDF *p, const void *data, size_t length, const char *name, const char *condition,
+             int usage, int errpol)
 {
     pdc_core *pdc = p->pdc;
     icc_reader rd = {nullptr, nullptr};
@@ -272,16 +281,25 @@ int load_icc(PDF *p, const void *data, size_t length, const char *name, int usag
     double mn[15], mx[15];
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
-        h = pdf_new_iccprofile(p);
+        h = usage == PDF_ICC_USAGE_OUTPUTINTENT ? 0 : pdf_new_iccprofile(p);
         pdf_iccprofile *r = profile_of(p, h);
         r->usage = usage;
+        if (condition != nullptr && *condition != 0)
+            r->condition = pdc_strdup(pdc, condition);
         r->n = info.n;
         r->islab = info.islab;
         r->major = (pdc_byte)info.majv, r->minor = (pdc_byte)info.minv,
         r->bugfix = (pdc_byte)info.bfv;
         r->description = info.description;
         info.description = nullptr;
-        r->name = pdc_strdup(pdc, name);
+        if (usage == PDF_ICC_USAGE_OUTPUTINTENT)
+        {
+            r->name = pdc_strdup(pdc, r->description != nullptr ? r->description : name);
+            r->info = r->condition != nullptr ? r->condition : r->description;
+            p->outputintent = info.n;
+        }
+        else
+            r->name = pdc_strdup(pdc, name);
         r->range = (double *)pdc_malloc(pdc, sizeof(double) * 2 * (size_t)info.n, "pdf_load_icc");
         icc_get_colorrange(info.colorspace, mn, mx);
         for (int i = 0; i < info.n; i++)
@@ -307,7 +325,7 @@ int find_iccprofile(PDF *p, const char *name)
     return -1;
 }
 
-int get_srgb_profile(PDF *p, int usage, int errpol)
+int get_srgb_profile(PDF *p, const char *description, int usage, int errpol)
 {
     unsigned char *block = (unsigned char *)pdc_malloc_tmp(p->pdc, PDF_SRGB_PROFILE_SIZE,
                                                            "pdf_get_srgb_profile", nullptr, nullptr);
@@ -317,7 +335,10 @@ int get_srgb_profile(PDF *p, int usage, int errpol)
         memcpy(block + at, pdf_srgb_profile[i], pdf_srgb_profile_len[i]);
         at += pdf_srgb_profile_len[i];
     }
-    int h = load_icc(p, block, at, "sRGB", usage, errpol);
+    int h = load_icc(p, block, at, "sRGB",
+                     description != nullptr && *description != 0 ? description
+                                                                  : "sRGB IEC61966-2.1",
+                     usage, errpol);
     if (h >= 0)
         write_iccprofile(p, h, block, at);
     pdc_free_tmp(p->pdc, block);
@@ -398,7 +419,7 @@ int pdf_validate_iccprofile_handle(PDF *p, int h)
 int pdf_get_srgb_iccprofile(PDF *p)
 {
     int h = find_iccprofile(p, "sRGB");
-    return h >= 0 ? h : get_srgb_profile(p, PDF_ICC_USAGE_ICCBASED, 1);
+    return h >= 0 ? h : get_srgb_profile(p, nullptr, PDF_ICC_USAGE_ICCBASED, 1);
 }
 
 int pdf_get_iccprofile_objnum(PDF *p, int h)
@@ -416,6 +437,8 @@ int pdf__load_iccprofile(PDF *p, const char *profilename, const char *optlist)
     pdc_core *pdc = p->pdc;
     int errpol = pdf_get_errorpolicy(p, nullptr, 0);
     int usage = PDF_ICC_USAGE_ICCBASED;
+    char description[1025];
+    description[0] = 0;
     pdf_check_scope(p, pdf_state_document | pdf_state_page | pdf_state_pattern |
                            pdf_state_template | pdf_state_glyph,
                     pdc_true);
@@ -427,6 +450,7 @@ int pdf__load_iccprofile(PDF *p, const char *profilename, const char *optlist)
             errpol = warn ? 1 : 0;
         errpol = pdf_get_errorpolicy(p, r, errpol);
         pdc_get_optvalues("usage", r, &usage, nullptr);
+        pdc_get_optvalues_sized("description", r, description, sizeof description, nullptr);
     }
     if (usage == PDF_ICC_USAGE_OUTPUTINTENT)
     {
@@ -438,15 +462,32 @@ int pdf__load_iccprofile(PDF *p, const char *profilename, const char *optlist)
                 pdc_rethrow(pdc);
             return -1;
         }
-        // output intents are not written by this build yet
-        pdc_error(pdc, 1439, "usage", nullptr, nullptr, nullptr);
-        return -1;
+        pdf_check_scope(p, pdf_state_document, pdc_true);
+        if (p->iccprofiles[0].name != nullptr)
+        {
+            pdc_error(pdc, p->pdfa != 0 ? PDF_E_PDFA_OUTPUT_INTENT_SPECIFIED
+                                    : PDF_E_PDFX_OUTPUT_INTENT_SPECIFIED,
+                      nullptr, nullptr, nullptr, nullptr);
+            return -1;
+        }
+        if (p->pdfx != 0)
+        {
+            // the PDF/X variants of output intents are not built yet
+            pdc_error(pdc, 1439, "usage", nullptr, nullptr, nullptr);
+            return -1;
+        }
+        if (strcmp(profilename, "sRGB") == 0)
+            return get_srgb_profile(p, description, usage, errpol);
     }
-    int h = find_iccprofile(p, profilename);
-    if (h >= 0)
-        return h;
+    else
+    {
+        int h = find_iccprofile(p, profilename);
+        if (h >= 0)
+            return h;
+    }
+    int h = -1;
     if (strcmp(profilename, "sRGB") == 0)
-        return get_srgb_profile(p, usage, errpol);
+        return get_srgb_profile(p, description, usage, errpol);
 
     pdc_file *volatile fp = open_profile_file(p, profilename);
     if (fp == nullptr)
@@ -459,7 +500,7 @@ int pdf__load_iccprofile(PDF *p, const char *profilename, const char *optlist)
     {
         size_t length = 0;
         const pdc_byte *data = pdc_freadall(fp, &length);
-        h = load_icc(p, data, length, profilename, usage, errpol);
+        h = load_icc(p, data, length, profilename, description, usage, errpol);
         if (h >= 0)
             write_iccprofile(p, h, data, length);
     }

@@ -4,6 +4,9 @@
 
 #include <string.h>
 
+#include "api/pdf_hypertext.h"
+#include "output/pdc_output.h"
+
 #define PDF_ICC_INIT_CAPACITY 4
 
 static void init_iccprofiles(PDF *p)
@@ -15,6 +18,7 @@ static void init_iccprofiles(PDF *p)
     pdf_iccprofile *oi = &p->iccprofiles[0];
     memset(oi, 0, sizeof *oi);
     oi->objnum = -1;
+    oi->intent_objnum = -1;
     p->iccprofiles_number = 1;
 }
 
@@ -63,4 +67,44 @@ void pdf_check_pdfx_outputintent(PDF *p)
         return;
     }
     p->outputintent = 0;
+}
+
+void pdf_write_outputintents(PDF *p)
+{
+    if (p->iccprofiles == nullptr)
+        return;
+    pdf_iccprofile *oi = &p->iccprofiles[0];
+    if ((oi->name == nullptr || oi->name[0] == 0) && !oi->embedded)
+        return;
+    pdc_output *out = p->out;
+    oi->intent_objnum = pdc_begin_obj(out, 0);
+    pdc_puts(out, "<</Type/OutputIntent");
+    pdc_puts(out, p->pdfx != 0 ? "/S/GTS_PDFX" : "/S/GTS_PDFA1");
+    if (oi->condition != nullptr)
+    {
+        pdc_puts(out, "/OutputCondition");
+        pdf_put_hypertext(p, oi->condition);
+    }
+    pdc_puts(out, "/OutputConditionIdentifier");
+    pdf_put_hypertext(p, oi->name);
+    if (oi->info != nullptr)
+    {
+        pdc_puts(out, "/Info");
+        pdf_put_hypertext(p, oi->info);
+    }
+    if (oi->embedded)
+        pdc_printf(out, "/DestOutputProfile %d 0 R", oi->objnum);
+    if (oi->registry != nullptr)
+    {
+        pdc_puts(out, "/RegistryName");
+        pdc_put_pdfstring(out, oi->registry, strlen(oi->registry));
+    }
+    pdc_puts(out, ">>");
+    pdc_end_obj(out);
+}
+
+void pdf_outputintents_catalog(PDF *p)
+{
+    if (p->iccprofiles != nullptr && p->iccprofiles[0].intent_objnum != -1)
+        pdc_printf(p->out, "/OutputIntents[%d 0 R]", p->iccprofiles[0].intent_objnum);
 }

@@ -268,8 +268,8 @@ void pdf_set_pattern_color(PDF *p, int fstype, double pattern)
 
 void pdf_set_default_color(PDF *p, pdf_coloropt *out, int force)
 {
-    // Until output intents can be loaded, the output intent is always missing: PDF/X
-    // documents default to CMYK black, PDF/A documents to Lab black.
+    // PDF/X documents default to CMYK black; PDF/A documents without an output intent to
+    // Lab black, with one to the default gray.
     int type = color_gray;
     double v[4] = {0, 0, 0, 0};
     if (p->pdfx != 0)
@@ -277,7 +277,7 @@ void pdf_set_default_color(PDF *p, pdf_coloropt *out, int force)
         type = color_cmyk;
         v[3] = 1;
     }
-    else if (p->pdfa != 0)
+    else if (p->pdfa != 0 && p->outputintent <= 0)
     {
         type = color_lab;
     }

@@ -188,3 +188,91 @@ TEST_F(IccLoadTest, IccBasedColourOption)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(IccLoadTest, PdfaOutputIntentFromSrgb)
+{
+    std::string path = Path("icc-pdfa-oi.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, "pdfa=PDF/A-1b:2005")) << PDF_get_errmsg(p);
+    EXPECT_EQ(PDF_load_iccprofile(p, "sRGB", 0, "usage=outputintent"), 0);
+    std::string msg;
+    int again = VTEST_PDF_ERRNUM(
+        p, PDF_load_iccprofile(p, "sRGB", 0, "usage=outputintent errorpolicy=return"));
+    EXPECT_EQ(again, 3320) << "a second output intent raises whatever the policy";
+    if (again != 0)
+    {
+        PDF_delete(p);
+        p = env.New();
+        ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, "pdfa=PDF/A-1b:2005"));
+        ASSERT_EQ(PDF_load_iccprofile(p, "sRGB", 0, "usage=outputintent"), 0);
+    }
+    PDF_begin_page_ext(p, 595, 842, "");
+    PDF_setcolor(p, "fill", "rgb", 1, 0, 0, 0);
+    PDF_rect(p, 10, 10, 20, 20);
+    PDF_fill(p);
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    EXPECT_QPDF_OK(path);
+    std::string qdf = vtest::QdfText(path);
+    EXPECT_NE(qdf.find("/OutputIntents"), std::string::npos);
+    EXPECT_NE(qdf.find("/S /GTS_PDFA1"), std::string::npos) << qdf.substr(0, 3000);
+    EXPECT_NE(qdf.find("/OutputCondition (sRGB IEC61966-2.1)"), std::string::npos);
+    EXPECT_NE(qdf.find("/OutputConditionIdentifier (sRGB IEC61966-2.1)"), std::string::npos);
+    EXPECT_NE(qdf.find("/DestOutputProfile"), std::string::npos);
+
+    const std::string jars = "/usr/share/java/preflight.jar:/usr/share/java/pdfbox2.jar:"
+                             "/usr/share/java/fontbox2.jar:/usr/share/java/xmpbox.jar:"
+                             "/usr/share/java/commons-logging.jar:"
+                             "/usr/share/java/javax.activation.jar:/usr/share/java/jaxb-api.jar";
+    std::string out;
+    if (vtest::RunCommand("test -r /usr/share/java/preflight.jar && command -v java", &out) != 0)
+        GTEST_SKIP() << "PDFBox preflight or a JRE is not installed";
+    vtest::RunCommand("java -cp " + jars + " org.apache.pdfbox.preflight.Validator_A1b " +
+                          vtest::ShellQuote(path),
+                      &out);
+    EXPECT_NE(out.find("is a valid PDF/A-1b file"), std::string::npos) << out;
+}
+
+// Profiles a PDF/A output intent must not use, under errorpolicy=return.
+TEST_F(IccLoadTest, PdfaOutputIntentRefusals)
+{
+    struct Case
+    {
+        const char *fault;
+        Bytes bytes;
+        int errnum;
+    } cases[] = {
+        {"Lab profile", GrayProfile("mntr", "Lab "), 2316},
+        {"input device profile", GrayProfile("scnr"), 2320},
+        {"colour space profile", GrayProfile("spac"), 2320},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.fault);
+        std::string name = WriteProfile("icc-oi-refused.icc", c.bytes);
+        int errnum = Errnum(
+            [&]
+            {
+                PDF_begin_document(p, "", 0, "pdfa=PDF/A-1b:2005");
+                EXPECT_EQ(PDF_load_iccprofile(p, name.c_str(), 0,
+                                              "usage=outputintent errorpolicy=return"),
+                          -1);
+                EXPECT_EQ(PDF_get_errnum(p), c.errnum) << PDF_get_errmsg(p);
+                EXPECT_EQ(PDF_load_iccprofile(p, "sRGB", 0, "usage=outputintent"), 0)
+                    << "a refused profile leaves the slot free";
+                PDF_begin_page_ext(p, 595, 842, "");
+                PDF_end_page_ext(p, "");
+                PDF_end_document(p, "");
+            });
+        EXPECT_EQ(errnum, 0);
+    }
+    // a Lab profile stays fine for ICC-based colours
+    std::string lab = WriteProfile("icc-lab.icc", GrayProfile("mntr", "Lab "));
+    int h = -2;
+    DrawPage("icc-lab", [&] { h = PDF_load_iccprofile(p, lab.c_str(), 0, ""); });
+    EXPECT_GE(h, 1);
+}
+
+} // namespace
