@@ -176,8 +176,10 @@ TEST_F(IccLoadTest, IccBasedColourOption)
                   [&]
                   {
                       int h = PDF_load_iccprofile(p, gray.c_str(), 0, "");
-                      PDF_set_graphics_option(
-                          p, ("fillcolor={iccbased " + std::to_string(h) + " 0.5 0.5 0.5}").c_str());
+                      // no std::string may live across the raise
+                      char opt[64];
+                      snprintf(opt, sizeof opt, "fillcolor={iccbased %d 0.5 0.5 0.5}", h);
+                      PDF_set_graphics_option(p, opt);
                   },
                   &msg),
               1404)
