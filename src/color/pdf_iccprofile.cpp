@@ -31,6 +31,7 @@ struct icc_info
     int islab;
     icSignature colorspace;
     int majv, minv, bfv;
+    int force_raise; // the error is raised whatever the policy
 };
 
 // The reader over one block; every member may be null.
@@ -158,6 +159,12 @@ int check_profile(PDF *p, icc_reader *rd, const void *data, size_t length, const
                        nullptr, nullptr);
         return 0;
     }
+    if (usage == PDF_ICC_USAGE_OUTPUTINTENT && p->pdfx != 0 && cls != ICM_SIG('p', 'r', 't', 'r'))
+    {
+        pdc_set_errmsg(pdc, PDF_E_PDFX_DEVICE_CLASS_ICC, icm_sig_to_string(cls, b1), name,
+                       nullptr, nullptr);
+        return 0;
+    }
     // a PDF/A output intent describes an output device or a display
     if (usage == PDF_ICC_USAGE_OUTPUTINTENT && p->pdfa != 0 &&
         (cls == ICM_SIG('s', 'c', 'n', 'r') || cls == ICM_SIG('s', 'p', 'a', 'c')))
@@ -178,6 +185,14 @@ int check_profile(PDF *p, icc_reader *rd, const void *data, size_t length, const
     {
         pdc_set_errmsg(pdc, PDF_E_COLOR_ICC_PROFILE_SPACE, name, icm_sig_to_string(cs, b1),
                        nullptr, nullptr);
+        return 0;
+    }
+    if (usage == PDF_ICC_USAGE_OUTPUTINTENT && p->pdfx == 1 && p->pdfx_edition == 2001 &&
+        icc_find_tag(icp, ICM_SIG('A', '2', 'B', '1')) != 0)
+    {
+        pdc_set_errmsg(pdc, PDF_E_COLOR_ICC_PROFILE_TAG_NOT, name,
+                       icm_sig_to_string(ICM_SIG('A', '2', 'B', '1'), b1), icc_get_err(icp),
+                       nullptr);
         return 0;
     }
     icmTagObject *desc = icc_read_tag(icp, ICM_SIG('d', 'e', 's', 'c'));
@@ -219,6 +234,12 @@ int check_profile(PDF *p, icc_reader *rd, const void *data, size_t length, const
         snprintf(b2, sizeof b2, "%d", (int)desc->ttype);
         pdc_set_errmsg(pdc, PDF_E_COLOR_ICC_PROFILE_TAG_WRONG, name,
                        icm_sig_to_string(ICM_SIG('d', 'e', 's', 'c'), b1), b2, "1684370275");
+        return 0;
+    }
+    if (usage == PDF_ICC_USAGE_OUTPUTINTENT && p->pdfx == 1 && info->n == 3)
+    {
+        info->force_raise = 1;
+        pdc_set_errmsg(pdc, PDF_E_PDFX_RGB_OUTPUTINTENT_ICC, nullptr, nullptr, nullptr, nullptr);
         return 0;
     }
     return 1;
@@ -273,7 +294,7 @@ int load_icc(PDF *p, const void *data, size_t length, const char *name, const ch
     if (!ok)
     {
         pdc_free(pdc, info.description);
-        if (errpol != 0)
+        if (errpol != 0 || info.force_raise)
             pdc_rethrow(pdc);
         return -1;
     }
@@ -376,6 +397,37 @@ pdc_file *open_profile_file(PDF *p, const char *name)
     return nullptr;
 }
 
+// Loads a profile file found by name; the handle or -1 (see load_icc).
+int load_profile_file(PDF *p, const char *profilename, const char *description, int usage,
+                      int errpol)
+{
+    pdc_core *pdc = p->pdc;
+    volatile int h = -1;
+    pdc_file *volatile fp = open_profile_file(p, profilename);
+    if (fp == nullptr)
+    {
+        if (errpol != 0)
+            pdc_rethrow(pdc);
+        return -1;
+    }
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        size_t length = 0;
+        const pdc_byte *data = pdc_freadall(fp, &length);
+        h = load_icc(p, data, length, profilename, description, usage, errpol);
+        if (h >= 0)
+            write_iccprofile(p, h, data, length);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdc_fclose(fp);
+        pdc_rethrow(pdc);
+        return -1;
+    }
+    pdc_fclose(fp);
+    return h;
+}
+
 constexpr pdc_keyword_entry icc_usage_keylist[] = {
     {"iccbased", PDF_ICC_USAGE_ICCBASED}, {"outputintent", PDF_ICC_USAGE_OUTPUTINTENT}, {nullptr, 0}};
 static_assert(pdc_keytable_ok(icc_usage_keylist));
@@ -470,9 +522,9 @@ int pdf__load_iccprofile(PDF *p, const char *profilename, const char *optlist)
                       nullptr, nullptr, nullptr, nullptr);
             return -1;
         }
-        if (p->pdfx != 0)
+        if (p->pdfx != 0 && (p->pdfx_sublevel == 4 || p->pdfx_sublevel == 7))
         {
-            // the PDF/X variants of output intents are not built yet
+            // profile references of PDF/X-4p and PDF/X-5pg are not built yet
             pdc_error(pdc, 1439, "usage", nullptr, nullptr, nullptr);
             return -1;
         }
@@ -485,31 +537,8 @@ int pdf__load_iccprofile(PDF *p, const char *profilename, const char *optlist)
         if (h >= 0)
             return h;
     }
-    int h = -1;
     if (strcmp(profilename, "sRGB") == 0)
         return get_srgb_profile(p, description, usage, errpol);
 
-    pdc_file *volatile fp = open_profile_file(p, profilename);
-    if (fp == nullptr)
-    {
-        if (errpol != 0)
-            pdc_rethrow(pdc);
-        return -1;
-    }
-    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
-    {
-        size_t length = 0;
-        const pdc_byte *data = pdc_freadall(fp, &length);
-        h = load_icc(p, data, length, profilename, description, usage, errpol);
-        if (h >= 0)
-            write_iccprofile(p, h, data, length);
-    }
-    if (pdc_catch_intern(pdc))
-    {
-        pdc_fclose(fp);
-        pdc_rethrow(pdc);
-        return -1;
-    }
-    pdc_fclose(fp);
-    return h;
+    return load_profile_file(p, profilename, description, usage, errpol);
 }

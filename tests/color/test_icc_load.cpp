@@ -278,3 +278,78 @@ TEST_F(IccLoadTest, PdfaOutputIntentRefusals)
 }
 
 } // namespace
+
+namespace
+{
+
+// A CMYK output profile with the tags PDF/X-1a:2001 asks for.
+Bytes CmykProfile(const char *cs = "CMYK", const char *cls = "prtr")
+{
+    return Profile({{"desc", Desc(std::string("Test press\0", 11), 11, EmptyTail())},
+                    {"A2B1", Body("mft2", Bytes(40, 0))},
+                    {"wtpt", Body("XYZ ", Bytes(12, 0))}},
+                   cls, cs);
+}
+
+TEST_F(IccLoadTest, PdfxOutputIntentFromProfile)
+{
+    std::string press = WriteProfile("icc-press.icc", CmykProfile());
+    std::string path = Path("icc-pdfx3.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, "pdfx=PDF/X-3:2002"))
+        << PDF_get_errmsg(p);
+    PDF_set_info(p, "Title", "press");
+    PDF_set_info(p, "Creator", "icc test");
+    ASSERT_EQ(PDF_load_iccprofile(p, press.c_str(), 0, "usage=outputintent"), 0)
+        << PDF_get_errmsg(p);
+    PDF_begin_page_ext(p, 595, 842, "trimbox={0 0 595 842}");
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    EXPECT_QPDF_OK(path);
+    std::string content = vtest::PageContent(path);
+    EXPECT_EQ(content.rfind("0 0 0 1 K\n0 0 0 1 k\n", 0), 0u) << content;
+    std::string qdf = vtest::QdfText(path);
+    EXPECT_NE(qdf.find("/S /GTS_PDFX"), std::string::npos);
+    EXPECT_NE(qdf.find("/OutputConditionIdentifier (Test press)"), std::string::npos);
+    EXPECT_NE(qdf.find("/DestOutputProfile"), std::string::npos);
+}
+
+TEST_F(IccLoadTest, PdfxOutputIntentRefusals)
+{
+    Bytes noa2b1 = Profile({{"desc", Desc(std::string("x\0", 2), 2, EmptyTail())}}, "prtr", "CMYK");
+    struct Case
+    {
+        const char *fault;
+        const char *level;
+        Bytes bytes;
+        const char *policy;
+        int errnum;
+    } cases[] = {
+        {"display profile in PDF/X", "PDF/X-3:2002", CmykProfile("CMYK", "mntr"),
+         "errorpolicy=return", 2734},
+        {"no A2B1 in PDF/X-1a:2001", "PDF/X-1a:2001", noa2b1, "errorpolicy=return", 2318},
+        {"RGB in PDF/X-1a raises under return", "PDF/X-1a:2003", CmykProfile("RGB "),
+         "errorpolicy=return", 2718},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.fault);
+        std::string name = WriteProfile("icc-pdfx-refused.icc", c.bytes);
+        int got = 0;
+        int raised = Errnum(
+            [&]
+            {
+                PDF_begin_document(p, "", 0, (std::string("pdfx=") + c.level).c_str());
+                int h = PDF_load_iccprofile(
+                    p, name.c_str(), 0, (std::string("usage=outputintent ") + c.policy).c_str());
+                EXPECT_EQ(h, -1);
+                got = PDF_get_errnum(p);
+            });
+        EXPECT_EQ(raised != 0 ? raised : got, c.errnum) << PDF_get_errmsg(p);
+        EXPECT_EQ(raised != 0, c.errnum == 2718) << "only 2718 ignores the policy";
+        // the document without output intent cannot end: start afresh
+        PDF_delete(p);
+        p = env.New();
+    }
+}
+
+} // namespace
