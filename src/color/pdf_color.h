@@ -4,6 +4,7 @@
 #define VELLOX_PDF_COLOR_H
 
 #include "color/pdf_cstate.h"
+#include "options/pdc_keyword.h"
 
 struct pdc_bstr;
 struct pdc_keyword_entry;
@@ -219,6 +220,14 @@ int pdf__load_iccprofile(PDF *p, const char *profilename, const char *optlist);
 // output's errors.
 void pdf_write_outputintents(PDF *p);
 void pdf_outputintents_catalog(PDF *p);
+// The keyword "srgb" of ICC-profile options (-2).
+inline constexpr pdc_keyword_entry pdf_srgb_keylist[] = {{"srgb", -2}, {nullptr, 0}};
+// Reads an ICC-profile option ("srgb" loads the built-in profile) into *handle; the number
+// of values found, 0 when absent.
+int pdf_get_icchandle_option(PDF *p, const char *optname, pdc_option_result *r, int *handle);
+// Checks a profile for a page default colour space of `kind` (0 gray, 1 RGB, 2 CMYK).
+// Raises 1118, 2710 and 2312.
+void pdf_set_default_space(PDF *p, int kind, int icc);
 // 0 for a loaded profile handle, else 1118.
 int pdf_validate_iccprofile_handle(PDF *p, int h);
 // The handle of the built-in sRGB profile, loaded on first use. Raises the loader's errors.

@@ -465,10 +465,25 @@ static int colorspace_objid(PDF *p, int slot)
 
 void pdf_write_colorspace_resources(PDF *p, const int *defaults)
 {
-    // Page default colour spaces name ICC profiles; until profiles can be loaded no page
-    // has one, so every handle is -1.
     bool have_defaults = defaults != nullptr &&
                          (defaults[0] != -1 || defaults[1] != -1 || defaults[2] != -1);
-    PDC_ASSERT(p->pdc, !have_defaults);
-    pdf_write_resource_entries(p, pdf_res_colorspace, "/ColorSpace", "C", colorspace_objid);
+    if (!have_defaults)
+    {
+        pdf_write_resource_entries(p, pdf_res_colorspace, "/ColorSpace", "C", colorspace_objid);
+        return;
+    }
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    const pdc_bvtr *u = ppt != nullptr ? ppt->used[pdf_res_colorspace] : nullptr;
+    pdc_puts(p->out, "/ColorSpace<<");
+    if (u != nullptr)
+    {
+        res_writer w{p, "C", colorspace_objid};
+        pdc_bvtr_foreach_setbit(u, write_entry, &w);
+    }
+    static const char *const keys[] = {"/DefaultGray", "/DefaultRGB", "/DefaultCMYK"};
+    for (int i = 0; i < 3; ++i)
+        if (defaults[i] != -1)
+            pdc_printf(p->out, "%s[/ICCBased %d 0 R]", keys[i],
+                       pdf_get_iccprofile_objnum(p, defaults[i]));
+    pdc_puts(p->out, ">>");
 }

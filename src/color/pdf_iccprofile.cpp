@@ -542,3 +542,31 @@ int pdf__load_iccprofile(PDF *p, const char *profilename, const char *optlist)
 
     return load_profile_file(p, profilename, description, usage, errpol);
 }
+
+
+int pdf_get_icchandle_option(PDF *p, const char *optname, pdc_option_result *r, int *handle)
+{
+    int h;
+    int n = pdc_get_optvalues(optname, r, &h, nullptr);
+    if (n == 0)
+        return 0;
+    *handle = h == -2 ? pdf_get_srgb_iccprofile(p) : h;
+    return n;
+}
+
+void pdf_set_default_space(PDF *p, int kind, int icc)
+{
+    static const char *const names[] = {"ICCBasedGray", "ICCBasedRGB", "ICCBasedCMYK"};
+    static const char *const spaces[] = {"Gray", "RGB", "CMYK"};
+    static const char *const counts[] = {"1", "3", "4"};
+    static const int ncomp[] = {1, 3, 4};
+    pdf_check_handle(p, icc, pdc_iccprofilehandle);
+    if (p->pdfx == 1)
+    {
+        pdc_error(p->pdc, PDF_E_PDFX_COLOR_NOT_ALLOWED, names[kind], nullptr, nullptr, nullptr);
+        return;
+    }
+    if (p->iccprofiles[icc].n != ncomp[kind])
+        pdc_error(p->pdc, PDF_E_COLOR_SETTING_DEFAULT_REQUIRES, spaces[kind], counts[kind], nullptr,
+                  nullptr);
+}

@@ -353,3 +353,51 @@ TEST_F(IccLoadTest, PdfxOutputIntentRefusals)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(IccLoadTest, PageDefaultColourSpaces)
+{
+    std::string path = Path("icc-defaults.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+    PDF_begin_page_ext(p, 595, 842, "defaultrgb=srgb");
+    PDF_setcolor(p, "fill", "rgb", 0, 0, 1, 0);
+    PDF_rect(p, 10, 10, 20, 20);
+    PDF_fill(p);
+    PDF_end_page_ext(p, "");
+    PDF_begin_page_ext(p, 595, 842, "defaultrgb=srgb");
+    PDF_end_page_ext(p, "");
+    int srgb = PDF_load_iccprofile(p, "sRGB", 0, "");
+    PDF_end_document(p, "");
+    EXPECT_QPDF_OK(path);
+    std::string raw = vtest::ToolOutput("cat", path);
+    size_t first = raw.find("/DefaultRGB[/ICCBased ");
+    ASSERT_NE(first, std::string::npos);
+    size_t second = raw.find("/DefaultRGB[/ICCBased ", first + 1);
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_EQ(raw.substr(first, 30), raw.substr(second, 30)) << "both pages share the profile";
+    EXPECT_GE(srgb, 1);
+
+    std::string msg;
+    EXPECT_EQ(Errnum(
+                  [&]
+                  {
+                      PDF_begin_document(p, "", 0, "");
+                      PDF_begin_page_ext(p, 595, 842, "defaultgray=srgb");
+                  },
+                  &msg),
+              2312);
+    EXPECT_EQ(msg, "Setting DefaultGray requires a 1-component ICC profile");
+    EXPECT_EQ(Errnum(
+                  [&]
+                  {
+                      PDF_begin_document(p, "", 0, "");
+                      PDF_begin_page_ext(p, 595, 842, "defaultcmyk=5");
+                  },
+                  &msg),
+              1434)
+        << "the option list refuses a handle that names no profile: " << msg;
+}
+
+} // namespace
