@@ -228,6 +228,9 @@ int pdf_get_icchandle_option(PDF *p, const char *optname, pdc_option_result *r, 
 // Checks a profile for a page default colour space of `kind` (0 gray, 1 RGB, 2 CMYK).
 // Raises 1118, 2710 and 2312.
 void pdf_set_default_space(PDF *p, int kind, int icc);
+// Raises the PDF/A (3324) or PDF/X (2710, 2714, 2728, 2732) refusal of a colour space the
+// document's level, output intent and page defaults do not allow; else does nothing.
+void pdf_check_color_admission(PDF *p, int slot);
 // 0 for a loaded profile handle, else 1118.
 int pdf_validate_iccprofile_handle(PDF *p, int h);
 // The handle of the built-in sRGB profile, loaded on first use. Raises the loader's errors.

@@ -198,6 +198,7 @@ void pdf_setcolor_internal(PDF *p, int fstype, int type, double c1, double c2, d
         PDC_ASSERT(pdc, 0);
         return;
     }
+    pdf_check_color_admission(p, fill.cs);
     if (type != color_pattern)
         stroke = fill;
     if (out != nullptr)

@@ -9,7 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include <stdio.h>
+
 #include "color/pdf_icc.h"
+#include "vellox.h"
 
 namespace vtest
 {
@@ -133,6 +136,31 @@ inline Bytes Body(const char *type, const Bytes &payload)
     b.resize(8, 0);
     b.insert(b.end(), payload.begin(), payload.end());
     return b;
+}
+
+// Writes a small CMYK output-device profile to `path`; false when it cannot be written.
+inline bool WriteCmykProfile(const std::string &path)
+{
+    Bytes b = Profile({{"desc", Desc(std::string("Test press\0", 11), 11, EmptyTail())},
+                       {"A2B1", Body("mft2", Bytes(40, 0))},
+                       {"wtpt", Body("XYZ ", Bytes(12, 0))}},
+                      "prtr", "CMYK");
+    FILE *fp = fopen(path.c_str(), "wb");
+    if (fp == nullptr)
+        return false;
+    fwrite(b.data(), 1, b.size(), fp);
+    fclose(fp);
+    return true;
+}
+
+// Writes that profile to `path` (kept by the caller) and loads it as the output intent of
+// the open document; returns the handle (0) or -1. Nothing with a destructor lives across
+// the load, which may raise.
+inline int LoadCmykOutputIntent(PDF *p, const std::string &path)
+{
+    if (!WriteCmykProfile(path))
+        return -1;
+    return PDF_load_iccprofile(p, path.c_str(), 0, "usage=outputintent");
 }
 
 } // namespace icc
