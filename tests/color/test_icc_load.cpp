@@ -335,12 +335,14 @@ TEST_F(IccLoadTest, PdfxOutputIntentRefusals)
         SCOPED_TRACE(c.fault);
         std::string name = WriteProfile("icc-pdfx-refused.icc", c.bytes);
         int got = 0;
+        // no string may be made inside: the load may raise
+        const std::string docopts = std::string("pdfx=") + c.level;
+        const std::string optlist = std::string("usage=outputintent ") + c.policy;
         int raised = Errnum(
             [&]
             {
-                PDF_begin_document(p, "", 0, (std::string("pdfx=") + c.level).c_str());
-                int h = PDF_load_iccprofile(
-                    p, name.c_str(), 0, (std::string("usage=outputintent ") + c.policy).c_str());
+                PDF_begin_document(p, "", 0, docopts.c_str());
+                int h = PDF_load_iccprofile(p, name.c_str(), 0, optlist.c_str());
                 EXPECT_EQ(h, -1);
                 got = PDF_get_errnum(p);
             });

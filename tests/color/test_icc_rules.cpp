@@ -52,10 +52,11 @@ TEST_F(IccRulesTest, AdmissionByLevelAndIntent)
     {
         SCOPED_TRACE(c.name);
         std::string msg;
+        const std::string docopts = std::string(c.docopts) + " createoutput=false";
         int errnum = Errnum(
             [&]
             {
-                PDF_begin_document(p, "", 0, (std::string(c.docopts) + " createoutput=false").c_str());
+                PDF_begin_document(p, "", 0, docopts.c_str());
                 if (c.cmyk_intent)
                     LoadCmykOutputIntent(p, cmyk);
                 else
