@@ -2,6 +2,9 @@
 // profile files by name, and the refusals of damaged, unsuitable and unsafe profiles.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "color_test_util.h"
@@ -98,6 +101,8 @@ TEST_F(IccLoadTest, RefusalsUnderPolicyReturn)
          "Couldn't find resource for embedding ICC profile '/nonexistent/profile'"},
         {"a device is no profile", "/dev/zero", {}, "", "errorpolicy=return", 2314,
          "Couldn't find resource"},
+        {"above the size limit", "/huge", {}, "", "errorpolicy=return", 2314,
+         "Couldn't find resource"},
         {"truncated header", "icc-truncated.icc", truncated, "", "errorpolicy=return", 2328,
          "('fseek() or fread() failed')"},
         {"description not terminated", "icc-baddesc.icc", baddesc, "", "errorpolicy=return",
@@ -111,11 +116,21 @@ TEST_F(IccLoadTest, RefusalsUnderPolicyReturn)
         {"output intent in a plain document", "sRGB", {}, "", "errorpolicy=return usage=outputintent",
          3370, "only allowed for PDF/A and PDF/X"},
     };
+    // a sparse file just above the size limit is refused before it is read
+    std::string huge = vtest::TempPath("icc-huge.icc");
+    {
+        FILE *fp = fopen(huge.c_str(), "wb");
+        ASSERT_NE(fp, nullptr);
+        ASSERT_EQ(ftruncate(fileno(fp), 64L * 1024 * 1024 + 1), 0);
+        fclose(fp);
+    }
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.fault);
         std::string name = c.name;
-        if (name[0] != '/' && name != "sRGB")
+        if (name == "/huge")
+            name = huge;
+        else if (name[0] != '/' && name != "sRGB")
             name = WriteProfile(name, c.bytes);
         int h = 0;
         std::string msg;
