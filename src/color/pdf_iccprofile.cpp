@@ -12,6 +12,7 @@
 #include "options/pdc_optlist.h"
 #include "options/pdc_resource.h"
 #include "api/pdf_params.h"
+#include "output/pdc_digest.h"
 #include "output/pdc_output.h"
 
 // Profiles above this size are refused: no profile the library can use comes near it.
@@ -32,6 +33,7 @@ struct icc_info
     icSignature colorspace;
     int majv, minv, bfv;
     int force_raise; // the error is raised whatever the policy
+    pdc_byte id[16];
 };
 
 // The reader over one block; every member may be null.
@@ -125,6 +127,33 @@ char *bytes_to_utf8(pdc_core *pdc, const char *b)
     return s;
 }
 
+// The profile ID: the one the header holds, else the MD5 of the profile with its flags and
+// rendering intent taken as zero; the MD5 of all bytes for a block without a header.
+void get_iccprofile_id(const unsigned char *data, size_t length, pdc_byte id[16])
+{
+    static const unsigned char zero[4] = {0, 0, 0, 0};
+    pdc_MD5_CTX ctx;
+    pdc_MD5_Init(&ctx);
+    if (length < 128)
+    {
+        pdc_MD5_Update(&ctx, data, length);
+        pdc_MD5_Final(id, &ctx);
+        return;
+    }
+    for (int i = 84; i < 100; i++)
+        if (data[i] != 0)
+        {
+            memcpy(id, data + 84, 16);
+            return;
+        }
+    pdc_MD5_Update(&ctx, data, 44);
+    pdc_MD5_Update(&ctx, zero, 4);
+    pdc_MD5_Update(&ctx, data + 48, 16);
+    pdc_MD5_Update(&ctx, zero, 4);
+    pdc_MD5_Update(&ctx, data + 68, length - 68);
+    pdc_MD5_Final(id, &ctx);
+}
+
 // Checks a profile against the document and the use. 1 when accepted; 0 with the error
 // recorded (not raised). The description, when returned, belongs to the caller.
 int check_profile(PDF *p, icc_reader *rd, const void *data, size_t length, const char *name,
@@ -206,6 +235,23 @@ int check_profile(PDF *p, icc_reader *rd, const void *data, size_t length, const
     info->n = icm_colorspace_channels(cs);
     info->colorspace = cs;
     info->majv = h->majv, info->minv = h->minv, info->bfv = h->bfv;
+    if (info->n == 4 && p->pdfx >= 4)
+    {
+        // PDF/X-4/5: a CMYK colour profile must differ from the CMYK output intent's
+        get_iccprofile_id((const unsigned char *)data, length, info->id);
+        int clash = 0;
+        if (usage == PDF_ICC_USAGE_ICCBASED)
+            clash = p->iccprofiles[0].embedded && p->iccprofiles[0].n == 4 &&
+                    memcmp(p->iccprofiles[0].id, info->id, 16) == 0;
+        else
+            for (int i = 1; i < p->iccprofiles_number && !clash; i++)
+                clash = p->iccprofiles[i].n == 4 && memcmp(p->iccprofiles[i].id, info->id, 16) == 0;
+        if (clash)
+        {
+            pdc_set_errmsg(pdc, PDF_E_PDFX_ICC_PROFILE_CMYK, nullptr, nullptr, nullptr, nullptr);
+            return 0;
+        }
+    }
     if (desc->ttype == ICM_SIG('d', 'e', 's', 'c'))
     {
         const icmTextDescription *t = (const icmTextDescription *)desc;
@@ -309,6 +355,8 @@ int load_icc(PDF *p, const void *data, size_t length, const char *name, const ch
             r->condition = pdc_strdup(pdc, condition);
         r->n = info.n;
         r->islab = info.islab;
+        if (info.n == 4 && p->pdfx >= 4)
+            memcpy(r->id, info.id, 16);
         r->major = (pdc_byte)info.majv, r->minor = (pdc_byte)info.minv,
         r->bugfix = (pdc_byte)info.bfv;
         r->description = info.description;

@@ -84,4 +84,41 @@ TEST_F(IccRulesTest, AdmissionByLevelAndIntent)
     }
 }
 
+// PDF/X-4: a CMYK colour profile identical to the CMYK output intent's is refused, also
+// when only its rendering intent differs (the profile ID leaves that field out).
+TEST_F(IccRulesTest, PdfX4CmykProfileDiffersFromIntent)
+{
+    const std::string cmyk = vtest::TempPath("rules-x4-cmyk.icc");
+    const std::string intent2 = vtest::TempPath("rules-x4-intent2.icc");
+    ASSERT_TRUE(WriteCmykProfile(cmyk));
+    Bytes b = Profile({{"desc", Desc(std::string("Test press\0", 11), 11, EmptyTail())},
+                       {"A2B1", Body("mft2", Bytes(40, 0))},
+                       {"wtpt", Body("XYZ ", Bytes(12, 0))}},
+                      "prtr", "CMYK");
+    Put32(b, 64, 1);
+    {
+        FILE *fp = fopen(intent2.c_str(), "wb");
+        ASSERT_NE(fp, nullptr);
+        fwrite(b.data(), 1, b.size(), fp);
+        fclose(fp);
+    }
+    for (const std::string *name : {&cmyk, &intent2})
+    {
+        int h = 0, errnum = 0;
+        std::string msg;
+        Errnum(
+            [&]
+            {
+                PDF_begin_document(p, "", 0, "pdfx=PDF/X-4 createoutput=false");
+                ASSERT_EQ(LoadCmykOutputIntent(p, cmyk), 0);
+                h = PDF_load_iccprofile(p, name->c_str(), 0, "errorpolicy=return");
+                errnum = PDF_get_errnum(p);
+            });
+        EXPECT_EQ(h, -1);
+        EXPECT_EQ(errnum, 2790);
+        PDF_delete(p);
+        p = env.New();
+    }
+}
+
 } // namespace
