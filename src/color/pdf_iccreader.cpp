@@ -525,7 +525,8 @@ static int icmMultiLocalizedUnicode_parse(icmMultiLocalizedUnicode *m, const uns
         return icc_fail(icp, ICC_EFORMAT, MLUC_PFX "Data too short to read name record size");
     uint64_t rsize = icm_read_UInt32(b + 12);
     // 64-bit products of 32-bit numbers cannot wrap
-    if (16 + count * rsize > r || 16 + (count - 1) * rsize + 12 > r)
+    // overlapping records (a size below 12) may not multiply the table beyond the data
+    if (16 + count * rsize > r || 16 + (count - 1) * rsize + 12 > r || count > (r - 16) / 12)
         return icc_fail(icp, ICC_EFORMAT, MLUC_PFX "Data to short to read name records");
     if (m->allocated != count)
     {
@@ -535,6 +536,7 @@ static int icmMultiLocalizedUnicode_parse(icmMultiLocalizedUnicode *m, const uns
         m->allocated = (uint32_t)count;
     }
     m->count = (uint32_t)count;
+    uint64_t decoded = 0;
     for (uint64_t i = 0; i < count; i++)
     {
         const unsigned char *q = b + 16 + i * rsize;
@@ -546,7 +548,9 @@ static int icmMultiLocalizedUnicode_parse(icmMultiLocalizedUnicode *m, const uns
         if (len % 2 != 0)
             return icc_fail(icp, ICC_EFORMAT,
                             MLUC_PFX "Odd number of bytes in localized Unicode name");
-        if (off > r || off + len > r)
+        // records sharing one text may not decode more text than the tag holds twice over
+        decoded += len;
+        if (off > r || off + len > r || decoded > 2 * (uint64_t)r)
             return icc_fail(icp, ICC_EFORMAT,
                             MLUC_PFX "Data to short to read  localized Unicode name");
         nm->text = (uint16_t *)pdc_malloc(pdc, (size_t)(len / 2 + 1) * sizeof(uint16_t),
