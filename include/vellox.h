@@ -321,6 +321,9 @@ void PDF_setrgbcolor_stroke(PDF *p, double red, double green, double blue);
 /* The handle of the spot colour `spotname` (len 0: a C text), defined with the current fill
  * colour as its alternate when the document does not know the name yet; -1 on failure. */
 int PDF_makespotcolor(PDF *p, const char *spotname, int len);
+// Loads an ICC profile by name ("sRGB" is built in); returns its handle, or -1 (0 for
+// 1-based clients) under the error policy "return".
+int PDF_load_iccprofile(PDF *p, const char *profilename, int len, const char *optlist);
 
 /* Tiling patterns: the content between begin and end is one cell; the handle is used as
  * colour with PDF_setcolor(p, ..., "pattern", handle, 0, 0, 0). */

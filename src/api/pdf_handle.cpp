@@ -35,6 +35,8 @@ int pdf_validate_handle(PDF *p, int handle, int type)
         return pdf_validate_pattern_handle(p, handle);
     case pdc_shadinghandle:
         return pdf_validate_shading_handle(p, handle);
+    case pdc_iccprofilehandle:
+        return pdf_validate_iccprofile_handle(p, handle);
     case pdc_pathhandle:
         return pdf_path_exists(p, handle) ? 0 : 1118;
     case pdc_fonthandle:
@@ -49,7 +51,6 @@ int pdf_validate_handle(PDF *p, int handle, int type)
     case pdc_documenthandle:
     case pdc_folderhandle:
     case pdc_graphicshandle:
-    case pdc_iccprofilehandle:
     case pdc_imagehandle:
     case pdc_layerhandle:
     case pdc_pagehandle:

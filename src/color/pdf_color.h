@@ -4,6 +4,7 @@
 #define VELLOX_PDF_COLOR_H
 
 #include "color/pdf_cstate.h"
+#include "options/pdc_keyword.h"
 
 struct pdc_bstr;
 struct pdc_keyword_entry;
@@ -210,6 +211,33 @@ void pdf_check_pdfx_outputintent(PDF *p);
 // ---- spot colours --------------------------------------------------------------------------
 
 int pdf__makespotcolor(PDF *p, const char *spotname);
+
+// Loads an ICC profile ("sRGB", or a file by name through the file search); its handle, or
+// -1 under the error policy "return". Raises 2314, 2316-2330, 2354, 2360, 3370 and 1439
+// (output intents), and the option and scope errors.
+int pdf__load_iccprofile(PDF *p, const char *profilename, const char *optlist);
+// The output intent dictionary at the document end, and its catalog entry. Raise the
+// output's errors.
+void pdf_write_outputintents(PDF *p);
+void pdf_outputintents_catalog(PDF *p);
+// The keyword "srgb" of ICC-profile options (-2).
+inline constexpr pdc_keyword_entry pdf_srgb_keylist[] = {{"srgb", -2}, {nullptr, 0}};
+// Reads an ICC-profile option ("srgb" loads the built-in profile) into *handle; the number
+// of values found, 0 when absent.
+int pdf_get_icchandle_option(PDF *p, const char *optname, pdc_option_result *r, int *handle);
+// Checks a profile for a page default colour space of `kind` (0 gray, 1 RGB, 2 CMYK).
+// Raises 1118, 2710 and 2312.
+void pdf_set_default_space(PDF *p, int kind, int icc);
+// Raises the PDF/A (3324) or PDF/X (2710, 2714, 2728, 2732) refusal of a colour space the
+// document's level, output intent and page defaults do not allow; else does nothing.
+void pdf_check_color_admission(PDF *p, int slot);
+// 0 for a loaded profile handle, else 1118.
+int pdf_validate_iccprofile_handle(PDF *p, int h);
+// The handle of the built-in sRGB profile, loaded on first use. Raises the loader's errors.
+int pdf_get_srgb_iccprofile(PDF *p);
+// Object number of a profile's ICCBased stream and its component count.
+int pdf_get_iccprofile_objnum(PDF *p, int h);
+int pdf_get_iccprofile_n(PDF *p, int h);
 int pdf_get_spotcolor(PDF *p, const char *spotname);
 int pdf_make_custom_spotcolor(PDF *p, const char *spotname, const pdf_color *color);
 int pdf_make_spotcolor_coloropt(PDF *p, const char *spotname, const pdf_coloropt *co);

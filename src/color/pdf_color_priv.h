@@ -7,6 +7,8 @@
 #include "color/pdf_color.h"
 #include "document/pdf_document.h"
 
+#include <type_traits>
+
 // Raises 2904 naming the function, the slot (-1: "(unknown)") and the type code.
 void pdf_raise_unknown_cs(PDF *p, const char *fn, int slot, int type);
 
@@ -23,5 +25,30 @@ int pdf_suspend_page_content(PDF *p);
 void pdf_write_resource_entries(PDF *p, pdf_restype type, const char *key, const char *prefix,
                                 int (*id_of)(PDF *p, int n));
 void pdf_resume_page_content(PDF *p, int suspended);
+
+// One ICC profile of a document; slot 0 is the output intent.
+struct pdf_iccprofile
+{
+    char *condition;
+    char *name;
+    char *description;
+    char *registry;
+    const char *info;
+    int n; // colour components; 0 while the record is empty
+    double *range;
+    int objnum;
+    int embedded;
+    pdc_byte major, minor, bugfix;
+    pdc_byte id[16];
+    void *metadata;
+    pdc_byte digest[16];
+    int usage;
+    int islab;
+    int intent_objnum; // slot 0: the output intent dictionary, -1 until written
+};
+static_assert(std::is_trivially_destructible_v<pdf_iccprofile>);
+
+// Appends an empty profile record; returns its handle. Raises the core's memory errors.
+int pdf_new_iccprofile(PDF *p);
 
 #endif

@@ -1,6 +1,8 @@
 // The API entries of colours and spot colours.
 #include "color/pdf_color_priv.h"
 
+#include "api/pdf_hypertext.h"
+
 #include "options/pdc_convert.h"
 
 extern "C" void PDF_setcolor(PDF *p, const char *fstype, const char *colorspace, double c1,
@@ -69,4 +71,14 @@ extern "C" int PDF_makespotcolor(PDF *p, const char *spotname, int len)
         name = pdc_convert_name(p->pdc, spotname, len, PDC_CONV_TMPALLOC);
     int retval = pdf__makespotcolor(p, name);
     return pdf_exit_int_api(p, pdf_fn_PDF_makespotcolor, retval);
+}
+
+extern "C" int PDF_load_iccprofile(PDF *p, const char *profilename, int len, const char *optlist)
+{
+    const pdf_function fn = pdf_fn_PDF_load_iccprofile;
+    if (!pdf_enter_api(p, fn, "(p_%p, \"%T\", /*c*/%d, \"%T\")\n", static_cast<void *>(p),
+                       profilename, len, len, optlist, 0))
+        return pdf_refused_int(p, fn);
+    const char *name = pdf_convert_name(p, profilename, len, 0);
+    return pdf_exit_int_api(p, fn, pdf__load_iccprofile(p, name, optlist));
 }

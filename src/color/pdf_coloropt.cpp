@@ -202,23 +202,45 @@ static void parse_coloropt(PDF *p, const char *optname, char **values, int n, in
     int expected;
     if (type == color_iccbased)
     {
-        // ICC profiles cannot be loaded yet, so no profile handle is valid
         if (n < 2)
         {
             pdc_error(pdc, 1402, optname, "3", nullptr, nullptr);
             return;
         }
-        if (strcmp(values[1], "srgb") != 0)
+        int h;
+        if (strcmp(values[1], "srgb") == 0)
+            h = pdf_get_srgb_iccprofile(p);
+        else
         {
-            int h;
             if (!pdc_str2integer(values[1], 0, &h))
             {
                 pdc_error(pdc, 1412, optname, quoted(p, values[1]), nullptr, nullptr);
                 return;
             }
-            pdf_check_handle(p, pdc->hastobepos ? h - 1 : h, pdc_iccprofilehandle);
+            h = pdc->hastobepos ? h - 1 : h;
+            pdf_check_handle(p, h, pdc_iccprofilehandle);
         }
-        pdc_error(pdc, PDF_E_COLOR_NO_ICCBASED_SPACE, "RGB", nullptr, nullptr, nullptr);
+        int ncomp = pdf_get_iccprofile_n(p, h);
+        if (n != ncomp + 2)
+        {
+            pdc_error(pdc, n > ncomp + 2 ? 1404 : 1402, optname,
+                      pdc_errprintf(pdc, "%d", ncomp + 2), nullptr, nullptr);
+            return;
+        }
+        out->type = ncomp == 1 ? color_iccbasedgray_ext
+                               : ncomp == 3 ? color_iccbasedrgb_ext : color_iccbasedcmyk_ext;
+        out->name[0] = 0;
+        out->value[0] = h;
+        for (int i = 0; i < ncomp; ++i)
+        {
+            double d;
+            if (!pdc_str2double(values[i + 2], &d))
+            {
+                pdc_error(pdc, 1412, optname, quoted(p, values[i + 2]), nullptr, nullptr);
+                return;
+            }
+            out->value[i + 1] = d;
+        }
         return;
     }
     out->type = type;

@@ -103,8 +103,9 @@ int pdf_color_components(PDF *p, int slot)
         return 4;
     case pdf_cs_pattern:
         return cs->u.pattern_base == -1 ? 0 : pdf_color_components(p, cs->u.pattern_base);
+    case pdf_cs_iccbased:
+        return pdf_get_iccprofile_n(p, cs->u.icc);
     default:
-        // ICC-based spaces cannot be registered until profiles exist
         pdf_raise_unknown_cs(p, "pdf_color_components", slot, cs->type);
         return 0;
     }
@@ -367,6 +368,9 @@ void pdf_write_colorspace(PDF *p, int slot, int direct)
                    il[3], il[4], il[5]);
         break;
     }
+    case pdf_cs_iccbased:
+        pdc_printf(out, "[/ICCBased %d 0 R]", pdf_get_iccprofile_objnum(p, cs->u.icc));
+        break;
     case pdf_cs_indexed:
         pdc_puts(out, "[/Indexed");
         pdf_write_colorspace(p, cs->u.indexed.base, 0);
@@ -461,10 +465,25 @@ static int colorspace_objid(PDF *p, int slot)
 
 void pdf_write_colorspace_resources(PDF *p, const int *defaults)
 {
-    // Page default colour spaces name ICC profiles; until profiles can be loaded no page
-    // has one, so every handle is -1.
     bool have_defaults = defaults != nullptr &&
                          (defaults[0] != -1 || defaults[1] != -1 || defaults[2] != -1);
-    PDC_ASSERT(p->pdc, !have_defaults);
-    pdf_write_resource_entries(p, pdf_res_colorspace, "/ColorSpace", "C", colorspace_objid);
+    if (!have_defaults)
+    {
+        pdf_write_resource_entries(p, pdf_res_colorspace, "/ColorSpace", "C", colorspace_objid);
+        return;
+    }
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    const pdc_bvtr *u = ppt != nullptr ? ppt->used[pdf_res_colorspace] : nullptr;
+    pdc_puts(p->out, "/ColorSpace<<");
+    if (u != nullptr)
+    {
+        res_writer w{p, "C", colorspace_objid};
+        pdc_bvtr_foreach_setbit(u, write_entry, &w);
+    }
+    static const char *const keys[] = {"/DefaultGray", "/DefaultRGB", "/DefaultCMYK"};
+    for (int i = 0; i < 3; ++i)
+        if (defaults[i] != -1)
+            pdc_printf(p->out, "%s[/ICCBased %d 0 R]", keys[i],
+                       pdf_get_iccprofile_objnum(p, defaults[i]));
+    pdc_puts(p->out, ">>");
 }

@@ -1,32 +1,13 @@
 // The ICC profile list of a document with its reserved output-intent slot, and the PDF/X
-// check that an output intent exists. Profiles themselves cannot be loaded yet: the list
-// holds only the empty slot 0.
+// check that an output intent exists.
 #include "color/pdf_color_priv.h"
 
 #include <string.h>
 
-#define PDF_ICC_INIT_CAPACITY 4
+#include "api/pdf_hypertext.h"
+#include "output/pdc_output.h"
 
-// One ICC profile of a document; slot 0 is the output intent.
-struct pdf_iccprofile
-{
-    char *condition;
-    char *name;
-    char *description;
-    char *registry;
-    const char *info;
-    int n; // colour components; 0 while the record is empty
-    double *range;
-    int objnum;
-    int embedded;
-    pdc_byte major, minor, bugfix;
-    pdc_byte id[16];
-    void *metadata;
-    pdc_byte digest[16];
-    int usage;
-    int islab;
-};
-static_assert(std::is_trivially_destructible_v<pdf_iccprofile>);
+#define PDF_ICC_INIT_CAPACITY 4
 
 static void init_iccprofiles(PDF *p)
 {
@@ -37,6 +18,7 @@ static void init_iccprofiles(PDF *p)
     pdf_iccprofile *oi = &p->iccprofiles[0];
     memset(oi, 0, sizeof *oi);
     oi->objnum = -1;
+    oi->intent_objnum = -1;
     p->iccprofiles_number = 1;
 }
 
@@ -85,4 +67,44 @@ void pdf_check_pdfx_outputintent(PDF *p)
         return;
     }
     p->outputintent = 0;
+}
+
+void pdf_write_outputintents(PDF *p)
+{
+    if (p->iccprofiles == nullptr)
+        return;
+    pdf_iccprofile *oi = &p->iccprofiles[0];
+    if ((oi->name == nullptr || oi->name[0] == 0) && !oi->embedded)
+        return;
+    pdc_output *out = p->out;
+    oi->intent_objnum = pdc_begin_obj(out, 0);
+    pdc_puts(out, "<</Type/OutputIntent");
+    pdc_puts(out, p->pdfx != 0 ? "/S/GTS_PDFX" : "/S/GTS_PDFA1");
+    if (oi->condition != nullptr)
+    {
+        pdc_puts(out, "/OutputCondition");
+        pdf_put_hypertext(p, oi->condition);
+    }
+    pdc_puts(out, "/OutputConditionIdentifier");
+    pdf_put_hypertext(p, oi->name);
+    if (oi->info != nullptr)
+    {
+        pdc_puts(out, "/Info");
+        pdf_put_hypertext(p, oi->info);
+    }
+    if (oi->embedded)
+        pdc_printf(out, "/DestOutputProfile %d 0 R", oi->objnum);
+    if (oi->registry != nullptr)
+    {
+        pdc_puts(out, "/RegistryName");
+        pdc_put_pdfstring(out, oi->registry, strlen(oi->registry));
+    }
+    pdc_puts(out, ">>");
+    pdc_end_obj(out);
+}
+
+void pdf_outputintents_catalog(PDF *p)
+{
+    if (p->iccprofiles != nullptr && p->iccprofiles[0].intent_objnum != -1)
+        pdc_printf(p->out, "/OutputIntents[%d 0 R]", p->iccprofiles[0].intent_objnum);
 }

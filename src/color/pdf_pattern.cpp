@@ -50,7 +50,7 @@ static_assert(pdc_check_option_table(pdf_pattern_options));
 
 int pdf_suspend_page_content(PDF *p)
 {
-    if (pdf_get_state(p) != pdf_state_page)
+    if (pdf_get_state(p) != pdf_state_page || !pdf_page_content_started(p))
         return 0;
     pdf_end_contents_section(p);
     return 1;

@@ -96,7 +96,6 @@ void pdf_setcolor_internal(PDF *p, int fstype, int type, double c1, double c2, d
                            double c4, double c5, pdf_color *out)
 {
     pdc_core *pdc = p->pdc;
-    (void) c5;
     if (pdf_get_state(p) == pdf_state_pattern &&
         pdf_get_pattern_painttype(p, PDF_CURRENT_PATTERN) == 2)
     {
@@ -166,9 +165,21 @@ void pdf_setcolor_internal(PDF *p, int fstype, int type, double c1, double c2, d
     case color_iccbasedrgb_ext:
     case color_iccbasedcmyk_ext:
     {
-        // such a colour names the slot of an ICCBased space; none can exist yet
-        pdc_error(pdc, PDF_E_COLOR_NO_ICCBASED_SPACE, "RGB", nullptr, nullptr, nullptr);
-        return;
+        // c1 names the profile, the components follow
+        int h = (int) c1;
+        pdf_colorspace cs;
+        memset(&cs, 0, sizeof cs);
+        cs.type = pdf_cs_iccbased;
+        cs.u.icc = h;
+        fill.cs = pdf_add_colorspace(p, &cs, 1);
+        v[0] = c2;
+        v[1] = c3;
+        v[2] = c4;
+        v[3] = c5;
+        int n = pdf_get_iccprofile_n(p, h);
+        pdf_check_color_values(p, pdf_cs_iccbased, c2, n > 1 ? c3 : 0, n > 2 ? c4 : 0,
+                               n > 3 ? c5 : 0);
+        break;
     }
     case color_lab:
     {
@@ -187,6 +198,7 @@ void pdf_setcolor_internal(PDF *p, int fstype, int type, double c1, double c2, d
         PDC_ASSERT(pdc, 0);
         return;
     }
+    pdf_check_color_admission(p, fill.cs);
     if (type != color_pattern)
         stroke = fill;
     if (out != nullptr)
@@ -257,8 +269,8 @@ void pdf_set_pattern_color(PDF *p, int fstype, double pattern)
 
 void pdf_set_default_color(PDF *p, pdf_coloropt *out, int force)
 {
-    // Until output intents can be loaded, the output intent is always missing: PDF/X
-    // documents default to CMYK black, PDF/A documents to Lab black.
+    // PDF/X documents default to CMYK black; PDF/A documents without an output intent to
+    // Lab black, with one to the default gray.
     int type = color_gray;
     double v[4] = {0, 0, 0, 0};
     if (p->pdfx != 0)
@@ -266,7 +278,7 @@ void pdf_set_default_color(PDF *p, pdf_coloropt *out, int force)
         type = color_cmyk;
         v[3] = 1;
     }
-    else if (p->pdfa != 0)
+    else if (p->pdfa != 0 && p->outputintent <= 0)
     {
         type = color_lab;
     }

@@ -32,6 +32,8 @@ constexpr pdf_doc_module pdf_doc_modules[] = {
      pdf_cleanup_extgstates},
     {"colorspaces", pdf_create_color_module, pdf_phase_colorspaces, pdf_write_colorspaces,
      pdf_cat_none, nullptr, pdf_cleanup_color_module},
+    {"outputintents", nullptr, pdf_phase_outputintents, pdf_write_outputintents,
+     pdf_cat_outputintents, pdf_outputintents_catalog, nullptr},
     {"metadata", nullptr, pdf_phase_metadata, pdf_write_doc_metadata, pdf_cat_metadata,
      pdf_doc_metadata_catalog, pdf_cleanup_doc_metadata},
     {"tagged", nullptr, pdf_phase_tagging, pdf_tagged_write_document, pdf_cat_tagging,

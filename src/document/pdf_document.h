@@ -136,7 +136,7 @@ enum pdf_catalog_slot
 
 #define PDF_DOC_MODULES(X) /* X(name): one line per built module */                         \
     X(info) X(dparts) X(names) X(viewerprefs) X(outlines) X(opendest) X(search)            \
-    X(extgstates) X(colorspaces) X(metadata) X(tagged) X(structtree) X(fonts)
+    X(extgstates) X(colorspaces) X(outputintents) X(metadata) X(tagged) X(structtree) X(fonts)
 
 enum pdf_doc_module_id
 {
@@ -265,6 +265,8 @@ double pdf_get_page_height(PDF *p);
 void pdf_set_page_transparency(PDF *p);
 // Begins and ends a content section of the open page. Raise the output's errors.
 void pdf_begin_contents_section(PDF *p);
+// Whether the current page has begun its first content section (page options come first).
+int pdf_page_content_started(PDF *p);
 void pdf_end_contents_section(PDF *p);
 
 #endif

@@ -440,6 +440,12 @@ void pdf_begin_contents_section(PDF *p)
     pdc_begin_stream_data(p->out);
 }
 
+int pdf_page_content_started(PDF *p)
+{
+    pdf_pages *dp = pages_of(p);
+    return dp != nullptr && dp->curr_pg != nullptr && dp->curr_pg->contents_count > 0;
+}
+
 void pdf_end_contents_section(PDF *p)
 {
     PDC_ASSERT(p->pdc, pdf_get_state(p) == pdf_state_page);

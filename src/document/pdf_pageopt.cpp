@@ -7,6 +7,7 @@
 
 #include "api/pdf_errtab.h"
 #include "api/pdf_tgroup.h"
+#include "color/pdf_color.h"
 #include "xmp/pdf_metadata.h"
 
 namespace
@@ -56,9 +57,9 @@ static_assert(pdc_keytable_ok(pagedim_keylist) && pdc_keytable_ok(tgroup_cs_keyl
 
 constexpr pdc_option_def begin_page_ext_options[] = {
     {"topdown", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"defaultgray", pdc_iccprofilehandle, PDF_UNSUPP, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"defaultrgb", pdc_iccprofilehandle, PDF_UNSUPP, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"defaultcmyk", pdc_iccprofilehandle, PDF_UNSUPP, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"defaultgray", pdc_iccprofilehandle, 0, 1, 1, 0.0, 0.0, pdf_srgb_keylist, 0},
+    {"defaultrgb", pdc_iccprofilehandle, 0, 1, 1, 0.0, 0.0, pdf_srgb_keylist, 0},
+    {"defaultcmyk", pdc_iccprofilehandle, 0, 1, 1, 0.0, 0.0, pdf_srgb_keylist, 0},
     {"separationinfo", pdc_stringlist, PDF_UNSUPP, 1, 1, 0.0, 65535, nullptr, 0},
     {"group", pdc_stringlist, 0, 1, 1, 1.0, 127, nullptr, 0},
     {"pagenumber", pdc_integerlist, 0, 1, 1, -2147483647.0, 2147483647.0, nullptr, 0},
@@ -184,6 +185,17 @@ void pdf_set_page_options(PDF *p, pdc_option_result *r, int end)
             set_box(p, pg, b, v);
     if (pdc_get_optvalues("trimbox", r, v, nullptr))
         set_box(p, pg, pdf_trimbox, v);
+
+    static const char *const defaultopts[] = {"defaultgray", "defaultrgb", "defaultcmyk"};
+    for (int k = 0; k < 3; ++k)
+    {
+        int icc;
+        if (dp->curr_pg != nullptr && pdf_get_icchandle_option(p, defaultopts[k], r, &icc))
+        {
+            pdf_set_default_space(p, k, icc);
+            dp->curr_pg->default_cs[k] = icc;
+        }
+    }
 
     int taborder;
     if (pdc_get_optvalues("taborder", r, &taborder, nullptr))

@@ -1,6 +1,7 @@
 // Document information: entries as readers show them, their order, the library's own keys,
 // and the checks of Trapped, PDF/X and PDF/UA.
 #include "nav_test_util.h"
+#include "../color/icc_test_util.h"
 
 #include "api/pdf_lib.h"
 
@@ -100,11 +101,12 @@ TEST_F(NavTest, InfoKeyAndValueErrors)
         }
     }
     // a PDF/X document names its creator and title
+    const std::string oi_path = vtest::TempPath("oi-cmyk.icc");
     std::string msg;
     int errnum = Errnum(
         [&] {
             PDF_begin_document(p, "", 0, "pdfx=PDF/X-4 createoutput=false");
-            p->outputintent = 0; // stands in for an output intent, which cannot be loaded yet
+            vtest::icc::LoadCmykOutputIntent(p, oi_path);
             PDF_set_info(p, "Title", "t");
             PDF_begin_page_ext(p, 595, 842, "");
             PDF_end_page_ext(p, "");

@@ -270,7 +270,7 @@ TEST_F(DocTest, PageOptionErrors)
         {"", "", "rotate=300", 1404, nullptr},
         {"", "transparencygroup={CS=srgb}", "", 1439,
          "Option 'transparencygroup' not supported in this configuration"},
-        {"", "defaultrgb=1", "", 1439, "Option 'defaultrgb' not supported in this configuration"},
+        {"", "defaultrgb=1", "", 1434, "Option 'defaultrgb' has bad ICC profile handle 1"},
         {"", "blocks=1", "", 1439, "Option 'blocks' not supported in this configuration"},
         {"", "label={group=A}", "", 2148, "Label option 'group' not allowed for this function"},
     };

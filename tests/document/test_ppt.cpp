@@ -1,6 +1,7 @@
 // The content-state stack and the page services other subsystems call, driven inside a
 // document begun through the C API.
 #include "doc_test_util.h"
+#include "../color/icc_test_util.h"
 
 #include "document/pdf_doc_priv.h"
 
@@ -230,8 +231,9 @@ using vtest::DocTest;
 // Without output a PDF/X document runs its page rules.
 TEST_F(DocTest, PdfxBoxRules)
 {
+    const std::string oi_path = vtest::TempPath("oi-cmyk.icc");
     ASSERT_EQ(1, PDF_begin_document(p, "", 0, "pdfx=PDF/X-4 createoutput=false"));
-    p->outputintent = 0; // stands in for an output intent, which cannot be loaded yet
+    ASSERT_EQ(0, vtest::icc::LoadCmykOutputIntent(p, oi_path));
     PDF_begin_page_ext(p, 200, 200, "cropbox={10 10 190 190}");
     PDF_end_page_ext(p, "");
     PDF_begin_page_ext(p, 200, 200, "");
@@ -261,7 +263,7 @@ TEST_F(DocTest, PdfxBoxRules)
         std::string msg;
         EXPECT_EQ(c.errnum, Errnum([&] {
                       PDF_begin_document(p, "", 0, "pdfx=PDF/X-3:2003 createoutput=false");
-                      p->outputintent = 0; // no output intents yet: stands in for one
+                      vtest::icc::LoadCmykOutputIntent(p, oi_path);
                       PDF_begin_page_ext(p, 200, 200, c.options);
                       PDF_end_page_ext(p, "");
                   }, &msg))

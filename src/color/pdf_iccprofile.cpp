@@ -1,0 +1,620 @@
+// Loading ICC profiles: the checks against the document, the profile records, the built-in
+// sRGB profile, profile files by name and their ICCBased streams.
+#include "color/pdf_color_priv.h"
+
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include "color/pdf_icc.h"
+#include "options/pdc_file.h"
+#include "options/pdc_filename.h"
+#include "options/pdc_optlist.h"
+#include "options/pdc_resource.h"
+#include "api/pdf_params.h"
+#include "output/pdc_digest.h"
+#include "output/pdc_output.h"
+
+// Profiles above this size are refused: no profile the library can use comes near it.
+#define PDF_ICC_MAX_FILE_SIZE ((pdc_off_t)64 * 1024 * 1024)
+
+#define PDF_ICC_USAGE_ICCBASED 1
+#define PDF_ICC_USAGE_OUTPUTINTENT 2
+
+namespace
+{
+
+// What a check found out about a profile.
+struct icc_info
+{
+    char *description; // UTF-8, core memory; null when none
+    int n;
+    int islab;
+    icSignature colorspace;
+    int majv, minv, bfv;
+    int force_raise; // the error is raised whatever the policy
+    pdc_byte id[16];
+};
+
+// The reader over one block; every member may be null.
+struct icc_reader
+{
+    icmFileMem *fp;
+    icc *icp;
+};
+
+void cleanup_reader(icc_reader *rd)
+{
+    icc_delete(rd->icp);
+    pdf_icmFileMem_delete(rd->fp);
+    rd->icp = nullptr;
+    rd->fp = nullptr;
+}
+
+// The highest profile version (10 x major + minor) a PDF version allows.
+int highest_version(int compatibility)
+{
+    if (compatibility < 130)
+        return 0;
+    return compatibility < 150 ? 29 : 49;
+}
+
+// UTF-8 of 16-bit units ended by a zero unit, surrogate pairs joined; core memory.
+char *utf16_to_utf8(pdc_core *pdc, const uint16_t *u)
+{
+    size_t n = 0;
+    while (u[n] != 0)
+        n++;
+    char *s = (char *)pdc_malloc(pdc, pdc_add_size(pdc, pdc_mul_size(pdc, n, 3, "utf16_to_utf8"), 1,
+                                                   "utf16_to_utf8"),
+                                 "utf16_to_utf8");
+    size_t k = 0;
+    for (size_t i = 0; i < n; i++)
+    {
+        uint32_t c = u[i];
+        if (c >= 0xD800 && c < 0xDC00 && u[i + 1] >= 0xDC00 && u[i + 1] < 0xE000)
+        {
+            c = 0x10000 + ((c - 0xD800) << 10) + (u[i + 1] - 0xDC00);
+            i++;
+        }
+        else if (c >= 0xD800 && c < 0xE000)
+            c = 0xFFFD;
+        if (c < 0x80)
+            s[k++] = (char)c;
+        else if (c < 0x800)
+        {
+            s[k++] = (char)(0xC0 | (c >> 6));
+            s[k++] = (char)(0x80 | (c & 0x3F));
+        }
+        else if (c < 0x10000)
+        {
+            s[k++] = (char)(0xE0 | (c >> 12));
+            s[k++] = (char)(0x80 | ((c >> 6) & 0x3F));
+            s[k++] = (char)(0x80 | (c & 0x3F));
+        }
+        else
+        {
+            s[k++] = (char)(0xF0 | (c >> 18));
+            s[k++] = (char)(0x80 | ((c >> 12) & 0x3F));
+            s[k++] = (char)(0x80 | ((c >> 6) & 0x3F));
+            s[k++] = (char)(0x80 | (c & 0x3F));
+        }
+    }
+    s[k] = 0;
+    return s;
+}
+
+// UTF-8 of Latin-1 bytes (the ASCII description taken as bytes); core memory.
+char *bytes_to_utf8(pdc_core *pdc, const char *b)
+{
+    size_t n = strlen(b);
+    char *s = (char *)pdc_malloc(pdc, pdc_add_size(pdc, pdc_mul_size(pdc, n, 2, "bytes_to_utf8"), 1,
+                                                   "bytes_to_utf8"),
+                                 "bytes_to_utf8");
+    size_t k = 0;
+    for (size_t i = 0; i < n; i++)
+    {
+        unsigned char c = (unsigned char)b[i];
+        if (c < 0x80)
+            s[k++] = (char)c;
+        else
+        {
+            s[k++] = (char)(0xC0 | (c >> 6));
+            s[k++] = (char)(0x80 | (c & 0x3F));
+        }
+    }
+    s[k] = 0;
+    return s;
+}
+
+// The profile ID: the one the header holds, else the MD5 of the profile with its flags and
+// rendering intent taken as zero; the MD5 of all bytes for a block without a header.
+void get_iccprofile_id(const unsigned char *data, size_t length, pdc_byte id[16])
+{
+    static const unsigned char zero[4] = {0, 0, 0, 0};
+    pdc_MD5_CTX ctx;
+    pdc_MD5_Init(&ctx);
+    if (length < 128)
+    {
+        pdc_MD5_Update(&ctx, data, length);
+        pdc_MD5_Final(id, &ctx);
+        return;
+    }
+    for (int i = 84; i < 100; i++)
+        if (data[i] != 0)
+        {
+            memcpy(id, data + 84, 16);
+            return;
+        }
+    pdc_MD5_Update(&ctx, data, 44);
+    pdc_MD5_Update(&ctx, zero, 4);
+    pdc_MD5_Update(&ctx, data + 48, 16);
+    pdc_MD5_Update(&ctx, zero, 4);
+    pdc_MD5_Update(&ctx, data + 68, length - 68);
+    pdc_MD5_Final(id, &ctx);
+}
+
+// Checks a profile against the document and the use. 1 when accepted; 0 with the error
+// recorded (not raised). The description, when returned, belongs to the caller.
+int check_profile(PDF *p, icc_reader *rd, const void *data, size_t length, const char *name,
+                  int usage, icc_info *info)
+{
+    pdc_core *pdc = p->pdc;
+    char b1[32], b2[32];
+    rd->fp = pdf_new_icmFileMem(pdc, data, length);
+    rd->icp = new_icc(pdc);
+    icc *icp = rd->icp;
+    if (icc_read(icp, rd->fp, 0) != 0)
+    {
+        if (icc_get_err(icp)[0] != 0)
+            pdc_set_errmsg(pdc, PDF_E_COLOR_ICC_READ_REASON, "", name, icc_get_err(icp), nullptr);
+        else
+            pdc_set_errmsg(pdc, PDF_E_COLOR_ICC_READ, "", name, nullptr, nullptr);
+        return 0;
+    }
+    const icmHeader *h = &icp->header;
+    if (10 * h->majv + h->minv > highest_version(p->compatibility))
+    {
+        snprintf(b1, sizeof b1, "%d.%d", h->majv, h->minv);
+        pdc_set_errmsg(pdc, PDF_E_COLOR_ICC_PROFILE_VERSION, name, b1,
+                       pdc_get_pdfversion(p->compatibility), nullptr);
+        return 0;
+    }
+    icSignature cls = h->deviceClass;
+    if (cls != ICM_SIG('s', 'c', 'n', 'r') && cls != ICM_SIG('m', 'n', 't', 'r') &&
+        cls != ICM_SIG('s', 'p', 'a', 'c') && cls != ICM_SIG('p', 'r', 't', 'r'))
+    {
+        pdc_set_errmsg(pdc, PDF_E_COLOR_DEVICE_CLASS_ICC, icm_sig_to_string(cls, b1), name,
+                       nullptr, nullptr);
+        return 0;
+    }
+    if (usage == PDF_ICC_USAGE_OUTPUTINTENT && p->pdfx != 0 && cls != ICM_SIG('p', 'r', 't', 'r'))
+    {
+        pdc_set_errmsg(pdc, PDF_E_PDFX_DEVICE_CLASS_ICC, icm_sig_to_string(cls, b1), name,
+                       nullptr, nullptr);
+        return 0;
+    }
+    // a PDF/A output intent describes an output device or a display
+    if (usage == PDF_ICC_USAGE_OUTPUTINTENT && p->pdfa != 0 &&
+        (cls == ICM_SIG('s', 'c', 'n', 'r') || cls == ICM_SIG('s', 'p', 'a', 'c')))
+    {
+        pdc_set_errmsg(pdc, PDF_E_COLOR_DEVICE_CLASS_ICC, icm_sig_to_string(cls, b1), name,
+                       nullptr, nullptr);
+        return 0;
+    }
+    icSignature cs = h->colorSpace;
+    int ok = cs == ICM_SIG('G', 'R', 'A', 'Y') || cs == ICM_SIG('R', 'G', 'B', ' ') ||
+             cs == ICM_SIG('C', 'M', 'Y', 'K');
+    if (cs == ICM_SIG('L', 'a', 'b', ' '))
+    {
+        info->islab = 1;
+        ok = usage == PDF_ICC_USAGE_ICCBASED || (p->pdfa == 0 && p->pdfx == 0);
+    }
+    if (!ok)
+    {
+        pdc_set_errmsg(pdc, PDF_E_COLOR_ICC_PROFILE_SPACE, name, icm_sig_to_string(cs, b1),
+                       nullptr, nullptr);
+        return 0;
+    }
+    if (usage == PDF_ICC_USAGE_OUTPUTINTENT && p->pdfx == 1 && p->pdfx_edition == 2001 &&
+        icc_find_tag(icp, ICM_SIG('A', '2', 'B', '1')) != 0)
+    {
+        pdc_set_errmsg(pdc, PDF_E_COLOR_ICC_PROFILE_TAG_NOT, name,
+                       icm_sig_to_string(ICM_SIG('A', '2', 'B', '1'), b1), icc_get_err(icp),
+                       nullptr);
+        return 0;
+    }
+    icmTagObject *desc = icc_read_tag(icp, ICM_SIG('d', 'e', 's', 'c'));
+    if (desc == nullptr)
+    {
+        pdc_set_errmsg(pdc, PDF_E_COLOR_ICC_PROFILE_TAG_NOT, name,
+                       icm_sig_to_string(ICM_SIG('d', 'e', 's', 'c'), b1), icc_get_err(icp),
+                       nullptr);
+        return 0;
+    }
+    info->n = icm_colorspace_channels(cs);
+    info->colorspace = cs;
+    info->majv = h->majv, info->minv = h->minv, info->bfv = h->bfv;
+    if (info->n == 4 && p->pdfx >= 4)
+    {
+        // PDF/X-4/5: a CMYK colour profile must differ from the CMYK output intent's
+        get_iccprofile_id((const unsigned char *)data, length, info->id);
+        int clash = 0;
+        if (usage == PDF_ICC_USAGE_ICCBASED)
+            clash = p->iccprofiles[0].embedded && p->iccprofiles[0].n == 4 &&
+                    memcmp(p->iccprofiles[0].id, info->id, 16) == 0;
+        else
+            for (int i = 1; i < p->iccprofiles_number && !clash; i++)
+                clash = p->iccprofiles[i].n == 4 && memcmp(p->iccprofiles[i].id, info->id, 16) == 0;
+        if (clash)
+        {
+            pdc_set_errmsg(pdc, PDF_E_PDFX_ICC_PROFILE_CMYK, nullptr, nullptr, nullptr, nullptr);
+            return 0;
+        }
+    }
+    if (desc->ttype == ICM_SIG('d', 'e', 's', 'c'))
+    {
+        const icmTextDescription *t = (const icmTextDescription *)desc;
+        if (t->ascii_desc == nullptr || t->ascii_desc[0] == 0)
+        {
+            pdc_set_errmsg(pdc, PDF_E_COLOR_ICC_PROFILE_DESCRIPTION, nullptr, nullptr, nullptr,
+                           nullptr);
+            return 0;
+        }
+        // sized for the text and its end, however long the text is
+        info->description = bytes_to_utf8(pdc, t->ascii_desc);
+    }
+    else if (desc->ttype == ICM_SIG('m', 'l', 'u', 'c'))
+    {
+        const icmMultiLocalizedUnicode *m = (const icmMultiLocalizedUnicode *)desc;
+        if (m->count == 0)
+        {
+            pdc_set_errmsg(pdc, PDF_E_COLOR_ICC_PROFILE_DESCRIPTION, nullptr, nullptr, nullptr,
+                           nullptr);
+            return 0;
+        }
+        info->description = utf16_to_utf8(pdc, m->names[0].text);
+    }
+    else
+    {
+        snprintf(b2, sizeof b2, "%d", (int)desc->ttype);
+        pdc_set_errmsg(pdc, PDF_E_COLOR_ICC_PROFILE_TAG_WRONG, name,
+                       icm_sig_to_string(ICM_SIG('d', 'e', 's', 'c'), b1), b2, "1684370275");
+        return 0;
+    }
+    if (usage == PDF_ICC_USAGE_OUTPUTINTENT && p->pdfx == 1 && info->n == 3)
+    {
+        info->force_raise = 1;
+        pdc_set_errmsg(pdc, PDF_E_PDFX_RGB_OUTPUTINTENT_ICC, nullptr, nullptr, nullptr, nullptr);
+        return 0;
+    }
+    return 1;
+}
+
+pdf_iccprofile *profile_of(PDF *p, int h)
+{
+    return &p->iccprofiles[h];
+}
+
+// Writes the ICCBased stream of a record at once (suspending page content).
+void write_iccprofile(PDF *p, int h, const void *data, size_t length)
+{
+    pdf_iccprofile *r = profile_of(p, h);
+    int suspended = pdf_suspend_page_content(p);
+    pdc_output *out = p->out;
+    r->objnum = pdc_begin_stream_dict(out, 0, 0, PDC_STREAM_COMPRESS | PDC_STREAM_ENCRYPT);
+    pdc_printf(out, "/N %d", r->n);
+    pdc_puts(out, "/Range[");
+    for (int i = 0; i < 2 * r->n; i++)
+        pdc_printf(out, i == 0 ? "%f" : " %f", r->range[i]);
+    pdc_puts(out, "]");
+    pdc_begin_stream_data(out);
+    pdc_write(out, data, length);
+    pdc_end_stream_object(out, nullptr);
+    r->embedded = 1;
+    pdf_resume_page_content(p, suspended);
+}
+
+// Checks a profile and gives it a record; the handle, or -1 with the error recorded (raised
+// unless the policy is "return").
+int load_icc(PDF *p, const void *data, size_t length, const char *name, const char *condition,
+             int usage, int errpol)
+{
+    pdc_core *pdc = p->pdc;
+    icc_reader rd = {nullptr, nullptr};
+    icc_info info;
+    memset(&info, 0, sizeof info);
+    volatile int ok = 0;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        ok = check_profile(p, &rd, data, length, name, usage, &info);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        cleanup_reader(&rd);
+        pdc_free(pdc, info.description);
+        pdc_rethrow(pdc);
+        return -1;
+    }
+    cleanup_reader(&rd);
+    if (!ok)
+    {
+        pdc_free(pdc, info.description);
+        if (errpol != 0 || info.force_raise)
+            pdc_rethrow(pdc);
+        return -1;
+    }
+    volatile int h = 0;
+    double mn[15], mx[15];
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        h = usage == PDF_ICC_USAGE_OUTPUTINTENT ? 0 : pdf_new_iccprofile(p);
+        pdf_iccprofile *r = profile_of(p, h);
+        r->usage = usage;
+        if (condition != nullptr && *condition != 0)
+            r->condition = pdc_strdup(pdc, condition);
+        r->n = info.n;
+        r->islab = info.islab;
+        if (info.n == 4 && p->pdfx >= 4)
+            memcpy(r->id, info.id, 16);
+        r->major = (pdc_byte)info.majv, r->minor = (pdc_byte)info.minv,
+        r->bugfix = (pdc_byte)info.bfv;
+        r->description = info.description;
+        info.description = nullptr;
+        if (usage == PDF_ICC_USAGE_OUTPUTINTENT)
+        {
+            r->name = pdc_strdup(pdc, r->description != nullptr ? r->description : name);
+            r->info = r->condition != nullptr ? r->condition : r->description;
+            p->outputintent = info.n;
+        }
+        else
+            r->name = pdc_strdup(pdc, name);
+        r->range = (double *)pdc_malloc(pdc, sizeof(double) * 2 * (size_t)info.n, "pdf_load_icc");
+        icc_get_colorrange(info.colorspace, mn, mx);
+        for (int i = 0; i < info.n; i++)
+        {
+            r->range[2 * i] = mn[i];
+            r->range[2 * i + 1] = mx[i];
+        }
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdc_free(pdc, info.description);
+        pdc_rethrow(pdc);
+        return -1;
+    }
+    return h;
+}
+
+int find_iccprofile(PDF *p, const char *name)
+{
+    for (int i = 1; i < p->iccprofiles_number; i++)
+        if (p->iccprofiles[i].name != nullptr && strcmp(p->iccprofiles[i].name, name) == 0)
+            return i;
+    return -1;
+}
+
+int get_srgb_profile(PDF *p, const char *description, int usage, int errpol)
+{
+    unsigned char *block = (unsigned char *)pdc_malloc_tmp(p->pdc, PDF_SRGB_PROFILE_SIZE,
+                                                           "pdf_get_srgb_profile", nullptr, nullptr);
+    size_t at = 0;
+    for (int i = 0; pdf_srgb_profile_len[i] != 0; i++)
+    {
+        memcpy(block + at, pdf_srgb_profile[i], pdf_srgb_profile_len[i]);
+        at += pdf_srgb_profile_len[i];
+    }
+    int h = load_icc(p, block, at, "sRGB",
+                     description != nullptr && *description != 0 ? description
+                                                                  : "sRGB IEC61966-2.1",
+                     usage, errpol);
+    if (h >= 0)
+        write_iccprofile(p, h, block, at);
+    pdc_free_tmp(p->pdc, block);
+    return h;
+}
+
+// Opens the first of name, name.icc and name.icm the file search finds; null with 2314
+// recorded. Only regular files (or virtual ones) up to the size limit are taken.
+pdc_file *open_profile_file(PDF *p, const char *name)
+{
+    pdc_core *pdc = p->pdc;
+    static const char *const suffixes[] = {"", ".icc", ".icm"};
+    char fullname[PDC_FILENAMELEN];
+    char candidate[PDC_FILENAMELEN];
+    for (const char *suffix : suffixes)
+    {
+        if (strlen(name) + strlen(suffix) >= sizeof candidate)
+            break;
+        snprintf(candidate, sizeof candidate, "%s%s", name, suffix);
+        fullname[0] = 0;
+        pdc_file *fp = pdc_fsearch_fopen(pdc, candidate, fullname, nullptr, PDC_FILE_BINARY);
+        if (fp == nullptr)
+            continue;
+        struct stat st;
+        // a device or a pipe could deliver endless bytes: disk files must be regular
+        bool refused = stat(fullname, &st) == 0 && !S_ISREG(st.st_mode);
+        if (!refused && pdc_file_size(fp) > PDF_ICC_MAX_FILE_SIZE)
+            refused = true;
+        if (!refused)
+            return fp;
+        pdc_fclose(fp);
+        break;
+    }
+    pdc_set_errmsg(pdc, PDF_E_COLOR_CANNOT_FIND_RESOURCE, name, nullptr, nullptr, nullptr);
+    return nullptr;
+}
+
+// Loads a profile file found by name; the handle or -1 (see load_icc).
+int load_profile_file(PDF *p, const char *profilename, const char *description, int usage,
+                      int errpol)
+{
+    pdc_core *pdc = p->pdc;
+    volatile int h = -1;
+    pdc_file *volatile fp = open_profile_file(p, profilename);
+    if (fp == nullptr)
+    {
+        if (errpol != 0)
+            pdc_rethrow(pdc);
+        return -1;
+    }
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        size_t length = 0;
+        const pdc_byte *data = pdc_freadall(fp, &length);
+        h = load_icc(p, data, length, profilename, description, usage, errpol);
+        if (h >= 0)
+            write_iccprofile(p, h, data, length);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdc_fclose(fp);
+        pdc_rethrow(pdc);
+        return -1;
+    }
+    pdc_fclose(fp);
+    return h;
+}
+
+constexpr pdc_keyword_entry icc_usage_keylist[] = {
+    {"iccbased", PDF_ICC_USAGE_ICCBASED}, {"outputintent", PDF_ICC_USAGE_OUTPUTINTENT}, {nullptr, 0}};
+static_assert(pdc_keytable_ok(icc_usage_keylist));
+
+const pdc_option_def icc_options[] = {
+    {"iccwarning", pdc_booleanlist, 0x80000000u, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"usage", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, icc_usage_keylist, 0},
+    {"description", pdc_stringlist, 0, 1, 1, 0.0, 1024.0, nullptr, 0},
+    {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0},
+    PDC_OPT_TERMINATE,
+};
+
+} // namespace
+
+int pdf_new_iccprofile(PDF *p)
+{
+    if (p->iccprofiles_number == p->iccprofiles_capacity)
+    {
+        size_t cap = pdc_mul_size(p->pdc, (size_t)p->iccprofiles_capacity, 2, "pdf_new_iccprofile");
+        p->iccprofiles = (pdf_iccprofile *)pdc_realloc(
+            p->pdc, p->iccprofiles, pdc_mul_size(p->pdc, cap, sizeof(pdf_iccprofile), "pdf_new_iccprofile"),
+            "pdf_new_iccprofile");
+        p->iccprofiles_capacity = (int)cap;
+    }
+    int h = p->iccprofiles_number;
+    pdf_iccprofile *r = &p->iccprofiles[h];
+    memset(r, 0, sizeof *r);
+    r->objnum = -1;
+    p->iccprofiles_number++;
+    return h;
+}
+
+int pdf_validate_iccprofile_handle(PDF *p, int h)
+{
+    if (p->iccprofiles == nullptr || h < 0 || h >= p->iccprofiles_number)
+        return 1118;
+    // slot 0 counts once an output intent fills it
+    return p->iccprofiles[h].n > 0 ? 0 : 1118;
+}
+
+int pdf_get_srgb_iccprofile(PDF *p)
+{
+    int h = find_iccprofile(p, "sRGB");
+    return h >= 0 ? h : get_srgb_profile(p, nullptr, PDF_ICC_USAGE_ICCBASED, 1);
+}
+
+int pdf_get_iccprofile_objnum(PDF *p, int h)
+{
+    return p->iccprofiles[h].objnum;
+}
+
+int pdf_get_iccprofile_n(PDF *p, int h)
+{
+    return p->iccprofiles[h].n;
+}
+
+int pdf__load_iccprofile(PDF *p, const char *profilename, const char *optlist)
+{
+    pdc_core *pdc = p->pdc;
+    int errpol = pdf_get_errorpolicy(p, nullptr, 0);
+    int usage = PDF_ICC_USAGE_ICCBASED;
+    char description[1025];
+    description[0] = 0;
+    pdf_check_scope(p, pdf_state_document | pdf_state_page | pdf_state_pattern |
+                           pdf_state_template | pdf_state_glyph,
+                    pdc_true);
+    if (optlist != nullptr && *optlist != 0)
+    {
+        pdc_option_result *r = pdc_parse_optionlist(pdc, optlist, icc_options, pdc_true);
+        pdc_bool warn;
+        if (pdc_get_optvalues("iccwarning", r, &warn, nullptr))
+            errpol = warn ? 1 : 0;
+        errpol = pdf_get_errorpolicy(p, r, errpol);
+        pdc_get_optvalues("usage", r, &usage, nullptr);
+        pdc_get_optvalues_sized("description", r, description, sizeof description, nullptr);
+    }
+    if (usage == PDF_ICC_USAGE_OUTPUTINTENT)
+    {
+        if (p->pdfa == 0 && p->pdfx == 0)
+        {
+            pdc_set_errmsg(pdc, PDF_E_PDFA_OPTION_USAGE_OUTPUTINTENT, nullptr, nullptr, nullptr,
+                           nullptr);
+            if (errpol != 0)
+                pdc_rethrow(pdc);
+            return -1;
+        }
+        pdf_check_scope(p, pdf_state_document, pdc_true);
+        if (p->iccprofiles[0].name != nullptr)
+        {
+            pdc_error(pdc, p->pdfa != 0 ? PDF_E_PDFA_OUTPUT_INTENT_SPECIFIED
+                                    : PDF_E_PDFX_OUTPUT_INTENT_SPECIFIED,
+                      nullptr, nullptr, nullptr, nullptr);
+            return -1;
+        }
+        if (p->pdfx != 0 && (p->pdfx_sublevel == 4 || p->pdfx_sublevel == 7))
+        {
+            // profile references of PDF/X-4p and PDF/X-5pg are not built yet
+            pdc_error(pdc, 1439, "usage", nullptr, nullptr, nullptr);
+            return -1;
+        }
+        if (strcmp(profilename, "sRGB") == 0)
+            return get_srgb_profile(p, description, usage, errpol);
+    }
+    else
+    {
+        int h = find_iccprofile(p, profilename);
+        if (h >= 0)
+            return h;
+    }
+    if (strcmp(profilename, "sRGB") == 0)
+        return get_srgb_profile(p, description, usage, errpol);
+
+    return load_profile_file(p, profilename, description, usage, errpol);
+}
+
+
+int pdf_get_icchandle_option(PDF *p, const char *optname, pdc_option_result *r, int *handle)
+{
+    int h;
+    int n = pdc_get_optvalues(optname, r, &h, nullptr);
+    if (n == 0)
+        return 0;
+    *handle = h == -2 ? pdf_get_srgb_iccprofile(p) : h;
+    return n;
+}
+
+void pdf_set_default_space(PDF *p, int kind, int icc)
+{
+    static const char *const names[] = {"ICCBasedGray", "ICCBasedRGB", "ICCBasedCMYK"};
+    static const char *const spaces[] = {"Gray", "RGB", "CMYK"};
+    static const char *const counts[] = {"1", "3", "4"};
+    static const int ncomp[] = {1, 3, 4};
+    pdf_check_handle(p, icc, pdc_iccprofilehandle);
+    if (p->pdfx == 1)
+    {
+        pdc_error(p->pdc, PDF_E_PDFX_COLOR_NOT_ALLOWED, names[kind], nullptr, nullptr, nullptr);
+        return;
+    }
+    if (p->iccprofiles[icc].n != ncomp[kind])
+        pdc_error(p->pdc, PDF_E_COLOR_SETTING_DEFAULT_REQUIRES, spaces[kind], counts[kind], nullptr,
+                  nullptr);
+}
