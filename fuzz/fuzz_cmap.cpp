@@ -89,7 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                         exercise(pdc, stack, fnt_get_cmap(stack, slot), slot);
                     }
                 }
-                pdc_exit_try(pdc);
             }
             if (pdc_catch_intern(pdc))
             {

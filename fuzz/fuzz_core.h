@@ -38,7 +38,6 @@ template <typename Body> inline void Run(Body body)
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         body(pdc);
-        pdc_exit_try(pdc);
     }
     pdc_catch_intern(pdc);
     pdc_tmlist_cleanup(pdc);

@@ -43,7 +43,6 @@ inline void ReadFont(const uint8_t *data, size_t size, const char *fontname)
                                 __builtin_trap();
                     }
                 }
-                pdc_exit_try(pdc);
             }
             pdc_catch_intern(pdc);
             fnt_delete_tt(ttf);

@@ -44,7 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                         pdc_gzclose(gz);
                     }
                 }
-                pdc_exit_try(pdc);
             }
             if (pdc_catch_intern(pdc))
             {
