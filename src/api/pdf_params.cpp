@@ -66,13 +66,6 @@ constexpr pdc_keyword_entry pdf_usebox_keylist[] = {
     {"trim", 5}, {"wexusebox", 6}, {nullptr, 0},
 };
 
-constexpr pdc_keyword_entry pdf_errpol_keylist[] = {
-    {"legacy", PDF_ERRPOL_LEGACY},
-    {"return", PDF_ERRPOL_RETURN},
-    {"exception", PDF_ERRPOL_EXCEPTION},
-    {"exception_forced", PDF_ERRPOL_FORCED},
-    {nullptr, 0},
-};
 
 constexpr pdc_keyword_entry pdf_stringformat_keylist[] = {
     {"utf8", 5},

@@ -227,25 +227,31 @@ extern const pdf_parameter_row pdf_parameters[PDF_PARM_COUNT];
 
 struct PDF;
 
-// Keyword tables of the parameter actions; every lookup ignores ASCII case.
-// A copy in every file, so that option tables elsewhere can be checked at compile time in
-// every build (the address of an array shared between files is no constant under the
-// sanitizers).
-constexpr pdc_keyword_entry pdf_textformat_keylist[] = {
-    {"auto", 1},  {"auto2", 2},   {"bytes", 3},   {"bytes2", 4}, {"utf8", 5},
-    {"utf16", 7}, {"utf16be", 8}, {"utf16le", 9}, {"utf32", 10}, {nullptr, 0},
-};
-extern const pdc_keyword_entry pdf_usebox_keylist[];
-extern const pdc_keyword_entry pdf_errpol_keylist[];
-extern const pdc_keyword_entry pdf_stringformat_keylist[];
-extern const pdc_keyword_entry pdf_glyphcheck_keylist[];
-extern const pdc_keyword_entry pdf_renderingintent_pdfkeylist[];
-
 // Error policy codes.
 #define PDF_ERRPOL_LEGACY -1
 #define PDF_ERRPOL_RETURN 0
 #define PDF_ERRPOL_EXCEPTION 1
 #define PDF_ERRPOL_FORCED 2
+
+// Keyword tables of the parameter actions; every lookup ignores ASCII case. Defined here,
+// a copy in every file, so that option tables elsewhere can be checked at compile time in
+// every build (the address of an array shared between files is no constant under the
+// sanitizers).
+constexpr pdc_keyword_entry pdf_errpol_keylist[] = {
+    {"legacy", PDF_ERRPOL_LEGACY},
+    {"return", PDF_ERRPOL_RETURN},
+    {"exception", PDF_ERRPOL_EXCEPTION},
+    {"exception_forced", PDF_ERRPOL_FORCED},
+    {nullptr, 0},
+};
+constexpr pdc_keyword_entry pdf_textformat_keylist[] = {
+    {"auto", 1},  {"auto2", 2},   {"bytes", 3},   {"bytes2", 4}, {"utf8", 5},
+    {"utf16", 7}, {"utf16be", 8}, {"utf16le", 9}, {"utf32", 10}, {nullptr, 0},
+};
+extern const pdc_keyword_entry pdf_usebox_keylist[];
+extern const pdc_keyword_entry pdf_stringformat_keylist[];
+extern const pdc_keyword_entry pdf_glyphcheck_keylist[];
+extern const pdc_keyword_entry pdf_renderingintent_pdfkeylist[];
 
 // The row of `key` (ASCII case ignored), first match. Raises 1100 for a null or empty key,
 // 1202 for an unknown one.

@@ -4,6 +4,7 @@
 #define VELLOX_PDF_DEST_H
 
 #include "api/pdf_api.h"
+#include "font/pdf_font.h"
 #include "options/pdc_keyword.h"
 
 struct pdc_option_result;
@@ -22,11 +23,6 @@ enum pdf_desttype
     pdf_dest_file
 };
 extern const pdc_keyword_entry pdf_type_keylist[];
-// A copy in every file, so that option tables elsewhere can be checked at compile time
-// under the sanitizers too.
-constexpr pdc_keyword_entry pdf_fontstyle_pdfkeylist[] = {
-    {"Normal", 0}, {"Bold", 1}, {"Italic", 2}, {"BoldItalic", 3}, {nullptr, 0},
-};
 
 // Who parses a destination: decides the legal pages, what page 0 means and which types
 // are allowed.

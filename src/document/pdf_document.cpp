@@ -6,6 +6,7 @@
 
 #include "api/pdf_errtab.h"
 #include "api/pdf_hypertext.h"
+#include "api/pdf_params.h"
 #include "tagged/pdf_tagged.h"
 #include "document/pdf_docparts.h"
 #include "document/pdf_docxmp.h"
@@ -24,9 +25,6 @@ constexpr pdc_keyword_entry objstm_keylist[] = {
     {"bookmarks", 1}, {"docinfo", 2},      {"fields", 4},        {"names", 8},
     {"pages", 16},    {"tags", 32},        {"xref", 64},         {"dpartdicts", 128},
     {"dpartarrays", 256}, {"nubo", 512},   {nullptr, 0},
-};
-constexpr pdc_keyword_entry errpol_keylist[] = {
-    {"legacy", -1}, {"return", 0}, {"exception", 1}, {"exception_forced", 2}, {nullptr, 0},
 };
 constexpr pdc_keyword_entry openmode_keylist[] = {
     {"none", 1},        {"bookmarks", 2}, {"thumbnails", 3}, {"fullscreen", 4},
@@ -99,7 +97,7 @@ constexpr pdc_option_def begin_document_options[] = {
     {"removefragments", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"limitcheck", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"usestransparency", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, errpol_keylist, 0},
+    {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0},
     PDF_DOCUMENT_OPTIONS,
     PDC_OPT_TERMINATE,
 };

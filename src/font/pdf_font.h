@@ -173,7 +173,11 @@ void pdf_mark_font_used(PDF *p, int slot);
 // ---- options --------------------------------------------------------------------------------
 
 extern const pdc_option_def pdf_load_font_options[];
-extern const pdc_keyword_entry pdf_fontstyle_pdfkeylist[];
+// Font styles as written in PDF (also bookmark styles); a copy in every file, so that option
+// tables elsewhere can be checked at compile time under the sanitizers too.
+constexpr pdc_keyword_entry pdf_fontstyle_pdfkeylist[] = {
+    {"Normal", 0}, {"Bold", 1}, {"Italic", 2}, {"BoldItalic", 3}, {nullptr, 0},
+};
 extern const pdc_keyword_entry pdf_fontoption_keylist[];
 void pdf_init_font_options(PDF *p, pdf_font_options *fo);
 void pdf_cleanup_default_font_options(PDF *p);

@@ -12,18 +12,12 @@ static constexpr pdc_keyword_entry pdf_skipembed_keylist[] = {
     {"latincore", PDF_SKIP_LATINCORE}, {"standardcjk", PDF_SKIP_STANDARDCJK},
     {"metricsonly", PDF_SKIP_METRICSONLY}, {"hostfont", PDF_SKIP_HOSTFONT}, {nullptr, 0}};
 
-const pdc_keyword_entry pdf_fontstyle_pdfkeylist[] = {
-    {"Normal", 0}, {"Bold", 1}, {"Italic", 2}, {"BoldItalic", 3}, {nullptr, 0}};
-
 static constexpr pdc_keyword_entry pdf_replacement_keylist[] = {
     {"auto", -1}, {"drop", -2}, {"error", -3}, {nullptr, 0}};
 
 const pdc_keyword_entry pdf_fontoption_keylist[] = {
     {"fontname", 4}, {"encoding", 3}, {"fontstyle", 5}, {"monospace", 11}, {nullptr, 0}};
 
-// the table is checked at compile time, which needs a keyword table of this file
-static constexpr pdc_keyword_entry errpol_keylist[] = {
-    {"legacy", -1}, {"return", 0}, {"exception", 1}, {"exception_forced", 2}, {nullptr, 0}};
 
 #define FO_BOOL(name) {name, pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0}
 #define FO_METRIC(name) {name, pdc_integerlist, 0, 1, 1, -2048.0, 2048.0, nullptr, 0}
@@ -73,7 +67,7 @@ constexpr pdc_option_def pdf_load_font_options[] = {
     {"kerning", pdc_booleanlist, PDC_OPTF_DEPRECATED8, 1, 1, 0.0, 0.0, nullptr, 0},
     {"fallbackfonts", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 0, 256, 0.0, 2147483647.0, nullptr,
      0},
-    {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, errpol_keylist, 0},
+    {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0},
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(pdf_load_font_options));
 
