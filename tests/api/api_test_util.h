@@ -3,6 +3,7 @@
 #ifndef VELLOX_TESTS_API_TEST_UTIL_H
 #define VELLOX_TESTS_API_TEST_UTIL_H
 
+#include <filesystem>
 #include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -91,8 +92,9 @@ inline std::string TestTmpDir()
 {
     const char *dir = getenv("VELLOX_TEST_TMP");
     std::string d = dir != nullptr ? dir : "/tmp";
-    std::string cmd = "mkdir -p '" + d + "'";
-    if (system(cmd.c_str()) != 0)
+    std::error_code made;
+    std::filesystem::create_directories(d, made);
+    if (made)
         return "/tmp";
     return d;
 }

@@ -123,7 +123,7 @@ TEST_F(PutTest, TextsInADocument)
     fwrite(pdf.data(), 1, pdf.size(), fp);
     fclose(fp);
     std::string out;
-    ASSERT_EQ(vtest::RunCommand("pdfinfo -enc UTF-8 '" + path + "'", &out), 0) << out;
+    ASSERT_EQ(vtest::RunCommand("pdfinfo -enc UTF-8 " + vtest::ShellQuote(path), &out), 0) << out;
     EXPECT_NE(out.find("Title:           abc\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Subject:         Gr" ADIAERESIS "n " OMEGA "\n"), std::string::npos)
         << out;

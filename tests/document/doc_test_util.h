@@ -11,14 +11,6 @@
 namespace vtest
 {
 
-inline std::string ShellQuote(const std::string &s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 // Output of a command run on a file ("" when it fails).
 inline std::string ToolOutput(const std::string &command, const std::string &path)
 {

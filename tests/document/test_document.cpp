@@ -472,10 +472,10 @@ TEST_F(DocTest, EncryptedDocumentsOpenWithTheirPasswords)
         bool user = strstr(c.optlist, "userpassword") != nullptr;
         std::string pw = user ? "u1" : "";
         std::string out;
-        EXPECT_EQ(0, vtest::RunCommand("qpdf --check --password=" + pw + " " + path, &out))
+        EXPECT_EQ(0, vtest::RunCommand("qpdf --check --password=" + vtest::ShellQuote(pw) + " " + vtest::ShellQuote(path), &out))
             << c.optlist << out;
         EXPECT_EQ(std::string::npos, out.find("WARNING")) << c.optlist << out;
-        EXPECT_EQ(0, vtest::RunCommand("qpdf --show-encryption --password=m1 " + path, &out));
+        EXPECT_EQ(0, vtest::RunCommand("qpdf --show-encryption --password=m1 " + vtest::ShellQuote(path), &out));
         EXPECT_NE(std::string::npos, out.find(c.revision)) << c.optlist << out;
         if (strstr(c.optlist, "noprint"))
         {
@@ -483,7 +483,7 @@ TEST_F(DocTest, EncryptedDocumentsOpenWithTheirPasswords)
         }
         if (user)
         {
-            EXPECT_NE(0, vtest::RunCommand("pdfinfo " + path, &out)) << c.optlist;
+            EXPECT_NE(0, vtest::RunCommand("pdfinfo " + vtest::ShellQuote(path), &out)) << c.optlist;
             EXPECT_EQ("2", vtest::PdfInfoField(path, "Pages", "-upw u1")) << c.optlist;
         }
         EXPECT_EQ("yes", vtest::PdfInfoField(path, "Encrypted", "-opw m1").substr(0, 3))

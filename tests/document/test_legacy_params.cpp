@@ -220,8 +220,8 @@ TEST_F(LegacyTest, PasswordsAndPermissions)
     WritePages(path, 1);
     ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
     std::string out;
-    EXPECT_EQ(0, vtest::RunCommand("qpdf --check --password=u1-secret " + path, &out)) << out;
-    EXPECT_EQ(0, vtest::RunCommand("qpdf --show-encryption --password=m1-secret " + path, &out));
+    EXPECT_EQ(0, vtest::RunCommand("qpdf --check --password=u1-secret " + vtest::ShellQuote(path), &out)) << out;
+    EXPECT_EQ(0, vtest::RunCommand("qpdf --show-encryption --password=m1-secret " + vtest::ShellQuote(path), &out));
     EXPECT_NE(std::string::npos, out.find("print low resolution: not allowed")) << out;
     EXPECT_NE(std::string::npos, out.find("extract for any purpose: not allowed")) << out;
     EXPECT_NE(std::string::npos, out.find("modify annotations: allowed")) << out;
@@ -230,7 +230,7 @@ TEST_F(LegacyTest, PasswordsAndPermissions)
     // the next document starts without them
     std::string plain = Path("legacy-plain.pdf");
     WriteOne(plain, None, None, None);
-    EXPECT_EQ(0, vtest::RunCommand("qpdf --show-encryption " + plain, &out));
+    EXPECT_EQ(0, vtest::RunCommand("qpdf --show-encryption " + vtest::ShellQuote(plain), &out));
     EXPECT_NE(std::string::npos, out.find("File is not encrypted")) << out;
 }
 
@@ -485,7 +485,7 @@ TEST_F(LegacyTest, VersionGatesOfTheNextDocument)
              None, None);
     EXPECT_EQ("1.7", vtest::PdfInfoField(path, "PDF version"));
     std::string out;
-    EXPECT_EQ(0, vtest::RunCommand("qpdf --show-encryption --password=m " + path, &out));
+    EXPECT_EQ(0, vtest::RunCommand("qpdf --show-encryption --password=m " + vtest::ShellQuote(path), &out));
     EXPECT_NE(std::string::npos, out.find("print high resolution: not allowed")) << out;
     EXPECT_NE(std::string::npos, vtest::Qdf(path).find("/Trans << /S /Fade >>"));
 }
@@ -506,7 +506,7 @@ TEST(LegacyPasswords, NeverLogged)
         EXPECT_EQ(0, env.live);
     }
     std::string out;
-    EXPECT_EQ(0, vtest::RunCommand("qpdf --check --password=Zq8-user " + path, &out)) << out;
+    EXPECT_EQ(0, vtest::RunCommand("qpdf --check --password=Zq8-user " + vtest::ShellQuote(path), &out)) << out;
     EXPECT_EQ("1", vtest::PdfInfoField(path, "Pages", "-upw Zq8-user"));
     std::string log = vtest::ReadFile(logname);
     EXPECT_NE(std::string::npos, log.find("PDF_set_parameter(p_")) << log;
@@ -531,5 +531,5 @@ TEST(LegacyPasswords, WipedBeforeFreed)
     EXPECT_EQ(0, wipe::found);
     EXPECT_TRUE(wipe::blocks.empty()) << "every block is released";
     std::string out;
-    EXPECT_EQ(0, vtest::RunCommand("qpdf --check --password=Kx5-user " + path, &out)) << out;
+    EXPECT_EQ(0, vtest::RunCommand("qpdf --check --password=Kx5-user " + vtest::ShellQuote(path), &out)) << out;
 }

@@ -355,7 +355,7 @@ TEST_F(DocTest, RenderedByPopplerAndMupdf)
     ASSERT_TRUE(vtest::RenderPage(path, 1, png));
     std::string out;
     std::string mu = Path("render-mu.png");
-    ASSERT_EQ(0, vtest::RunCommand("mutool draw -q -r 72 -o " + mu + " " + path + " 2", &out))
+    ASSERT_EQ(0, vtest::RunCommand("mutool draw -q -r 72 -o " + vtest::ShellQuote(mu) + " " + vtest::ShellQuote(path) + " 2", &out))
         << out;
     // the second page is shown rotated: 144 wide, 72 high
     std::string info = vtest::ToolOutput("file", mu);

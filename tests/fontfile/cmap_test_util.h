@@ -3,6 +3,7 @@
 #ifndef VELLOX_TESTS_FONTFILE_CMAP_TEST_UTIL_H
 #define VELLOX_TESTS_FONTFILE_CMAP_TEST_UTIL_H
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -60,7 +61,8 @@ struct CMapTest : CoreTest
     {
         const char *tmp = getenv("VELLOX_TEST_TMP");
         std::string dir = tmp ? tmp : "/tmp";
-        system(("mkdir -p " + dir).c_str());
+        std::error_code made;
+        std::filesystem::create_directories(dir, made);
         logpath = dir + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
         unlink(logpath.c_str());
         std::string list = "header=false filename={" + logpath + "} classes={warning 1}";

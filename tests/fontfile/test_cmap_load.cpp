@@ -1,6 +1,7 @@
 // CMaps of the system's CMap files (poppler-data): loading, merging, usecmap, conversions
 // checked line by line against the files, names and tables of the predefined CMaps, and an
 // allocation-failure sweep over loading a CJK CMap.
+#include <filesystem>
 #include "cmap_test_util.h"
 #include "support/fault_sweep.h"
 
@@ -213,7 +214,8 @@ TEST(CMapSweep, LoadingCjkCMapUnderAllocationFailures)
 {
     static fnt_cmapstack *stack;
     std::string dir = std::string(getenv("VELLOX_TEST_TMP") ? getenv("VELLOX_TEST_TMP") : "/tmp") + "/cmapsweep";
-    system(("mkdir -p " + dir).c_str());
+    std::error_code made;
+    std::filesystem::create_directories(dir, made);
     auto write = [&](const char *name, const std::string &body, const char *ordering)
     {
         FILE *f = fopen((dir + "/" + name).c_str(), "w");

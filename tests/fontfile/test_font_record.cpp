@@ -1,5 +1,6 @@
 // The font-file record: defaults, owned arrays, Unicode maps, PUA values, kerning pairs,
 // weights and estimates.
+#include <filesystem>
 #include <string.h>
 #include <unistd.h>
 
@@ -361,7 +362,8 @@ namespace
 TEST_F(FontTest, DumpsWriteTheTables)
 {
     std::string dir = getenv("VELLOX_TEST_TMP") ? getenv("VELLOX_TEST_TMP") : "/tmp";
-    system(("mkdir -p " + dir).c_str());
+    std::error_code made;
+    std::filesystem::create_directories(dir, made);
     std::string path = dir + "/font-dumps.log";
     unlink(path.c_str());
     std::string list = "header=false filename={" + path + "} classes={font 6 text 3}";

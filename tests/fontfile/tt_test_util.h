@@ -3,6 +3,7 @@
 #ifndef VELLOX_TESTS_TT_TEST_UTIL_H
 #define VELLOX_TESTS_TT_TEST_UTIL_H
 
+#include <filesystem>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
@@ -56,8 +57,9 @@ inline std::string TmpPath(const std::string &name)
 {
     const char *base = getenv("VELLOX_TEST_TMP");
     std::string dir = base != nullptr ? base : "/tmp";
-    std::string cmd = "mkdir -p '" + dir + "'";
-    if (system(cmd.c_str()) != 0)
+    std::error_code made;
+    std::filesystem::create_directories(dir, made);
+    if (made)
         return "/tmp/" + name;
     return dir + "/" + name;
 }

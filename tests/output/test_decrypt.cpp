@@ -114,7 +114,7 @@ Source QpdfEncrypted(const std::string &name, const std::string &user, const std
     ShellResult r = vtest::Shell("qpdf --allow-weak-crypto --object-streams=disable "
                                  "--compress-streams=n --decode-level=none --encrypt " +
                                  ShellQuote(user) + " " + ShellQuote(owner) + " " + args + " -- " +
-                                 in + " " + out);
+                                 ShellQuote(in) + " " + ShellQuote(out));
     EXPECT_EQ(r.rc, 0) << r.out;
     EXPECT_TRUE(QpdfWith(owner, "--check", out).rc == 0);
 

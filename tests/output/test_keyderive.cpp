@@ -108,15 +108,15 @@ QpdfParams QpdfEncrypt(const std::string &name, const std::string &user, const s
     WriteFile(in, BuildPdf(kContent, "Vellox test", "", "00112233445566778899aabbccddeeff"));
     ShellResult enc =
         Shell("qpdf --allow-weak-crypto --object-streams=disable --encrypt " + ShellQuote(user) +
-              " " + ShellQuote(owner) + " " + args + " -- " + in + " " + out);
+              " " + ShellQuote(owner) + " " + args + " -- " + ShellQuote(in) + " " + ShellQuote(out));
     EXPECT_EQ(enc.rc, 0) << enc.out;
 
     std::string pw = " --password=" + ShellQuote(owner) + " ";
-    std::string trailer = Shell("qpdf" + pw + "--show-object=trailer " + out).out;
+    std::string trailer = Shell("qpdf" + pw + "--show-object=trailer " + ShellQuote(out)).out;
     long encobj = NumberField(trailer, "/Encrypt");
     std::string dict =
-        Shell("qpdf" + pw + "--show-object=" + std::to_string(encobj) + " " + out).out;
-    std::string keyinfo = Shell("qpdf" + pw + "--show-encryption-key --show-encryption " + out).out;
+        Shell("qpdf" + pw + "--show-object=" + std::to_string(encobj) + " " + ShellQuote(out)).out;
+    std::string keyinfo = Shell("qpdf" + pw + "--show-encryption-key --show-encryption " + ShellQuote(out)).out;
 
     QpdfParams p;
     p.revision = (int)NumberField(dict, "/R");
@@ -483,13 +483,13 @@ TEST_F(KeyDeriveTest, OwnEncryptedFilesOpenInQpdfAndPoppler)
         const char *owner = *c.owner != 0 ? c.owner : c.user;
         for (const char *pw : {c.user, owner})
         {
-            ShellResult check = Shell("qpdf --check --password=" + ShellQuote(pw) + " " + path);
+            ShellResult check = Shell("qpdf --check --password=" + ShellQuote(pw) + " " + ShellQuote(path));
             EXPECT_EQ(check.rc, 0) << "password '" << pw << "': " << check.out;
             EXPECT_EQ(check.out.find("WARNING"), std::string::npos) << check.out;
 
             std::string info =
                 Shell("qpdf --show-encryption-key --show-encryption --password=" + ShellQuote(pw) +
-                      " " + path)
+                      " " + ShellQuote(path))
                     .out;
             EXPECT_NE(info.find("Encryption key = " + Hex(cd.key, (size_t)c.keylen)),
                       std::string::npos)
@@ -500,12 +500,12 @@ TEST_F(KeyDeriveTest, OwnEncryptedFilesOpenInQpdfAndPoppler)
                       std::string::npos)
                 << info;
         }
-        std::string text = Shell("pdftotext -q -upw " + ShellQuote(c.user) + " " + path + " -").out;
+        std::string text = Shell("pdftotext -q -upw " + ShellQuote(c.user) + " " + ShellQuote(path) + " -").out;
         EXPECT_NE(text.find("Secret text"), std::string::npos) << text;
-        std::string title = Shell("pdfinfo -upw " + ShellQuote(c.user) + " " + path).out;
+        std::string title = Shell("pdfinfo -upw " + ShellQuote(c.user) + " " + ShellQuote(path)).out;
         EXPECT_NE(title.find("Vellox test"), std::string::npos) << title;
 
-        EXPECT_NE(Shell("qpdf --check --password=" + ShellQuote("not it") + " " + path).rc, 0)
+        EXPECT_NE(Shell("qpdf --check --password=" + ShellQuote("not it") + " " + ShellQuote(path)).rc, 0)
             << "a wrong password must not open the file";
 
         // Our own checks accept both passwords too, and give the file key with either.

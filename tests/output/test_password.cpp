@@ -295,16 +295,16 @@ TEST_F(PasswordTest, ConvertedPasswordsOpenQpdfFiles)
         std::string out = vtest::TempPath("pw-" + std::to_string(q.revision) + ".pdf");
         std::string msg;
         ASSERT_EQ(vtest::RunCommand(std::string("qpdf --allow-weak-crypto --encrypt '") +
-                                        utf8_user + "' owner " + q.args + " -- " + in + " " + out,
+                                        utf8_user + "' owner " + q.args + " -- " + vtest::ShellQuote(in) + " " + vtest::ShellQuote(out),
                                     &msg),
                   0)
             << msg;
         std::string dict, key;
-        vtest::RunCommand("qpdf --password=owner --show-object=3 " + out, &dict);
-        vtest::RunCommand("qpdf --password=owner --show-encryption-key --show-encryption " + out,
+        vtest::RunCommand("qpdf --password=owner --show-object=3 " + vtest::ShellQuote(out), &dict);
+        vtest::RunCommand("qpdf --password=owner --show-encryption-key --show-encryption " + vtest::ShellQuote(out),
                           &key);
         std::string id;
-        vtest::RunCommand("qpdf --password=owner --show-object=trailer " + out, &id);
+        vtest::RunCommand("qpdf --password=owner --show-object=trailer " + vtest::ShellQuote(out), &id);
         auto hexfield = [](const std::string &d, const std::string &k)
         {
             size_t p = d.find(k + " <");

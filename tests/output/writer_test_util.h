@@ -276,15 +276,6 @@ inline std::string WriteTemp(const std::string &name, const std::string &data)
     return path;
 }
 
-// A single-quoted shell word.
-inline std::string ShellQuote(const std::string &s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 struct ShellResult
 {
     int rc;

@@ -48,23 +48,18 @@ int RunCommand(const std::string &command, std::string *output)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-static std::string Quote(const std::string &s)
+std::string ShellQuote(const std::string &s)
 {
     std::string q = "'";
     for (char c : s)
-    {
-        if (c == '\'')
-            q += "'\\''";
-        else
-            q += c;
-    }
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
 }
 
 ::testing::AssertionResult QpdfCheck(const std::string &path)
 {
     std::string out;
-    int rc = RunCommand("qpdf --check " + Quote(path), &out);
+    int rc = RunCommand("qpdf --check " + ShellQuote(path), &out);
     // qpdf exits 0 when clean, 3 on warnings, 2 on errors.
     if (rc == 0 && out.find("WARNING") == std::string::npos)
         return ::testing::AssertionSuccess();
@@ -92,7 +87,7 @@ static std::string Quote(const std::string &s)
     std::string out;
     std::string p = std::to_string(page);
     int rc = RunCommand("pdftoppm -png -r 72 -singlefile -f " + p + " -l " + p + " " +
-                            Quote(pdf_path) + " " + Quote(stem),
+                            ShellQuote(pdf_path) + " " + ShellQuote(stem),
                         &out);
     struct stat st;
     if (rc == 0 && stat((stem + ".png").c_str(), &st) == 0 && st.st_size > 0)
@@ -103,7 +98,7 @@ static std::string Quote(const std::string &s)
 std::string PdfToText(const std::string &pdf_path)
 {
     std::string out;
-    if (RunCommand("pdftotext -q " + Quote(pdf_path) + " -", &out) != 0)
+    if (RunCommand("pdftotext -q " + ShellQuote(pdf_path) + " -", &out) != 0)
         return std::string();
     return out;
 }

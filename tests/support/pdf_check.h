@@ -15,6 +15,9 @@ std::string TempDir();
 // A path in TempDir() for a file called `name`.
 std::string TempPath(const std::string &name);
 
+// A single-quoted shell word: paths and passwords reach commands unchanged.
+std::string ShellQuote(const std::string &s);
+
 // Runs a command, returns its exit status and fills `output` with stdout and stderr.
 int RunCommand(const std::string &command, std::string *output);
 

@@ -74,7 +74,7 @@ inline ::testing::AssertionResult WellFormed(const std::string &xml)
     fwrite(xml.data(), 1, xml.size(), fp);
     fclose(fp);
     std::string out;
-    int rc = RunCommand("xmllint --noout '" + path + "' 2>&1", &out);
+    int rc = RunCommand("xmllint --noout " + ShellQuote(path) + " 2>&1", &out);
     if (rc != 0 || !out.empty())
         return ::testing::AssertionFailure() << "xmllint: " << out << "\n" << xml;
     return ::testing::AssertionSuccess();
