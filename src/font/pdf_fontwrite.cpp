@@ -12,6 +12,7 @@
 #include "options/pdc_glyphname.h"
 #include "options/pdc_unicode.h"
 #include "output/pdc_output.h"
+#include "tagged/pdf_tagged.h"
 
 static constexpr pdc_keyword_entry pdf_fonttype_pdfkeylist[] = {
     {"Type1", 1}, {"MMType1", 2}, {"TrueType", 3}, {"Type0", 4}, {"Type1", 5}, {"Type0", 6},
@@ -290,6 +291,34 @@ static void put_t3encoding(PDF *p, pdf_font *font, int id)
     pdc_end_obj(out);
 }
 
+// The descriptor of a Type 3 font: no box and no stems, but its family, stretch and weight.
+static void put_t3font_descriptor(PDF *p, pdf_font *font, int id)
+{
+    pdc_output *out = p->out;
+    const fnt_font *ft = &font->ft;
+    const fnt_font_metric *m = &ft->m;
+    auto known = [](int v) { return v == FNT_MISSING_WIDTH ? 0 : v; };
+    pdc_begin_obj(out, id);
+    pdc_printf(out, "<</Type/FontDescriptor/Flags %d", m->flags);
+    if (ft->familyname != nullptr && *ft->familyname)
+    {
+        pdc_puts(out, "/FontFamily");
+        pdf_put_hypertext(p, ft->familyname);
+    }
+    pdc_puts(out, "/FontStretch");
+    pdf_put_pdfname(p, font->t3font->stretch);
+    pdc_printf(out, "/FontWeight %d", font->t3font->weight);
+    pdc_printf(out, "/Ascent %d/CapHeight %d/Descent %d", known(m->ascender), known(m->capHeight),
+               known(m->descender));
+    pdc_puts(out, "/FontName");
+    pdf_put_pdfname(p, ft->name);
+    pdc_printf(out, "/ItalicAngle %d", static_cast<int>(m->italicAngle));
+    if (known(m->xHeight) > 0)
+        pdc_printf(out, "/XHeight %d", m->xHeight);
+    pdc_puts(out, ">>\n");
+    pdc_end_obj(out);
+}
+
 // The dictionary of a Type 3 font (its object begun), its encoding and ToUnicode CMap.
 // Widths are the glyphs' advances in glyph space. Raises 2547 for a font without outlines.
 static void put_t3font(PDF *p, pdf_font *font)
@@ -306,6 +335,13 @@ static void put_t3font(PDF *p, pdf_font *font)
                ft->matrix[1], ft->matrix[2], ft->matrix[3], ft->matrix[4], ft->matrix[5]);
     pdc_objref(out, "/CharProcs", t3->charprocs_id);
     pdc_objref(out, "/Resources", t3->res_id);
+    // tagged documents describe the font, except at the levels that leave it out
+    int descriptor = -1;
+    if (pdf_tagged_is_active(p) && p->pdfa != 1 && p->pdfa != 3 && p->pdfa != 6 && p->pdfua != 1)
+    {
+        descriptor = pdc_alloc_id(out);
+        pdc_objref(out, "/FontDescriptor", descriptor);
+    }
     pdc_logg_cond(pdc, 2, trc_font, "\t\tWidths array\n");
     make_outcode_table(p, font);
     // glyph 0 has a code too
@@ -339,6 +375,11 @@ static void put_t3font(PDF *p, pdf_font *font)
     {
         pdc_logg_cond(pdc, 2, trc_font, "\t\tToUnicode CMap\n");
         put_tounicode(p, font, tounicode_id);
+    }
+    if (descriptor != -1)
+    {
+        pdc_logg_cond(pdc, 2, trc_font, "\t\tFontDescriptor dictionary\n");
+        put_t3font_descriptor(p, font, descriptor);
     }
 }
 

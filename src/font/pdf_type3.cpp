@@ -202,6 +202,12 @@ void pdf__begin_font(PDF *p, const char *fontname, double a, double b, double c,
         pdc_error(pdc, 1100, "fontname", nullptr, nullptr, nullptr);
         return;
     }
+    // a path keeps the page's content stream open, and glyph objects would land inside it
+    if (pdf_get_state(p) == pdf_state_path)
+    {
+        pdc_error(pdc, PDF_E_DOC_SCOPE, pdf_current_scope_name(p), nullptr, nullptr, nullptr);
+        return;
+    }
     pdc_logg_cond(pdc, 1, trc_font, "\tBegin of Type3 font \"%s\"\n", fontname);
     pdc_push_errmsg(pdc, PDF_E_FONT_TYPE3_PREFIX, fontname, nullptr, nullptr, nullptr);
 
@@ -276,6 +282,8 @@ void pdf__begin_font(PDF *p, const char *fontname, double a, double b, double c,
         pdf_init_font(p, &tmp, &fo);
         tmp.apiname = pdc_strdup(pdc, fontname);
         tmp.ft.m.type = fnt_Type3;
+        // glyphs of their own: no standard Latin character set
+        tmp.ft.m.flags = FNT_SYMBOL;
         tmp.ft.enc = pdc_builtin;
         tmp.ft.outenc = pdc_builtin;
         tmp.ft.embedded = 1;

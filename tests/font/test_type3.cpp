@@ -215,6 +215,33 @@ TEST_F(Type3Test, ColorizedGlyphsAndFontMatrixScale)
     }
 }
 
+TEST_F(Type3Test, DefinedInsideAPageOfATaggedDocument)
+{
+    Begin("tagged");
+    PDF_begin_page_ext(p, 200, 100, "");
+    PDF_rect(p, 150, 10, 20, 20);
+    PDF_fill(p);
+    // the page's content is closed for the glyph procedures and opened again after them
+    DefineBoxes(p, "Inside", "familyname={Box Family} weight=bold stretch=Condensed");
+    int h = PDF_load_font(p, "Inside", 0, "builtin", "");
+    ShowCodes(p, h, "A");
+    PDF_end_page_ext(p, "");
+    End();
+    EXPECT_NE(std::string::npos, qdf.find("/FontFamily (Box Family) /FontName /Inside /FontStretch "
+                                          "/Condensed /FontWeight 700"))
+        << qdf;
+    EXPECT_EQ(std::string::npos, qdf.find("/FontBBox [ -")) << "descriptor without box";
+    std::vector<std::string> files;
+    ASSERT_TRUE(vtest::RenderWithBoth(path, vtest::TempPath("type3-inside"), &files));
+    for (const std::string &file : files)
+    {
+        vtest::Image img;
+        ASSERT_TRUE(vtest::ReadPpm(file, &img)) << file;
+        EXPECT_TRUE(Dark(img, 160, 20)) << file; // the box drawn before the font
+        EXPECT_TRUE(Dark(img, 35, 50)) << file;  // the glyph shown after it
+    }
+}
+
 TEST_F(Type3Test, ErrorsOfTheDefinition)
 {
     auto glyph = [](PDF *p, int uv, const char *opts) {
@@ -234,8 +261,18 @@ TEST_F(Type3Test, ErrorsOfTheDefinition)
         {"name of a finished font", [&](PDF *p) { DefineBoxes(p, "X"); font(p, "X"); }, 2544,
          "Type3 font 'X': Already exists"},
         {"empty name", [&](PDF *p) { font(p, ""); }, 1100, "Parameter 'fontname' is empty"},
+        {"inside a path",
+         [&](PDF *p) {
+             PDF_begin_page_ext(p, 100, 100, "");
+             PDF_moveto(p, 0, 0);
+             font(p, "X");
+         },
+         2100, "Function must not be called in 'path' scope"},
         {"singular matrix", [](PDF *p) { PDF_begin_font(p, "X", 0, 1, 2, 2, 4, 0, 0, ""); }, 1114,
          "Type3 font 'X': Transformation matrix [1.000000 2.000000 2.000000 4.000000 0.000000 "
+         "0.000000] cannot be applied (components too small)"},
+        {"zero matrix", [](PDF *p) { PDF_begin_font(p, "X", 0, 0, 0, 0, 0, 0, 0, ""); }, 1114,
+         "Type3 font 'X': Transformation matrix [0.000000 0.000000 0.000000 0.000000 0.000000 "
          "0.000000] cannot be applied (components too small)"},
         {"widths need matrix element a",
          [](PDF *p) { PDF_begin_font(p, "X", 0, 0, 1, -1, 0, 0, 0, ""); }, 1101, nullptr},
