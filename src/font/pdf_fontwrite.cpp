@@ -391,10 +391,23 @@ void pdf_put_font(PDF *p, pdf_font *font)
     int type = ft->m.type;
     pdc_push_errmsg(pdc, PDF_E_FONT_ENCODING_PREFIX, font->apiname, font->encodingname, nullptr,
                     nullptr);
-    if (type == fnt_Type3 && (font->t3font == nullptr || font->t3font->charprocs_id == -1))
+    if (type == fnt_Type3)
     {
-        pdc_error(pdc, PDF_E_FONT_OUTLINES_TYPE3_MISSING, font->apiname, nullptr, nullptr, nullptr);
-        return;
+        const pdf_t3font *t3 = font->t3font;
+        if (t3 == nullptr || t3->charprocs_id == -1)
+        {
+            pdc_error(pdc, PDF_E_FONT_OUTLINES_TYPE3_MISSING, font->apiname, nullptr, nullptr,
+                      nullptr);
+            return;
+        }
+        // text after the outline pass may have used a glyph that got no procedure
+        for (int gid = 0; gid < t3->numglyphs && font->usedglyphs != nullptr; ++gid)
+            if (((font->usedglyphs[gid / 8] >> (gid % 8)) & 1) && t3->glyphs[gid].charproc_id == -1)
+            {
+                pdc_error(pdc, PDF_E_FONT_OUTLINES_GLYPH_NOT, t3->glyphs[gid].name, nullptr,
+                          nullptr, nullptr);
+                return;
+            }
     }
     pdc_begin_obj(out, font->obj_id);
     if (type == fnt_Type3)

@@ -1038,6 +1038,9 @@ int pdf_find_t3font(PDF *p, pdf_font *font, pdf_font *parent, int enc)
     ft->m.name = nullptr;
     ft->fp = nullptr;
     ft->img = nullptr;
+    // further Unicode values that text records go to the copy's own list
+    ft->gunis = nullptr;
+    ft->numgunis = ft->capgunis = 0;
     ft->enc = enc;
     pdf_font *volatile cpp = &cp;
     volatile int slot = -1;

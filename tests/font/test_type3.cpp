@@ -332,6 +332,22 @@ TEST_F(Type3Test, ErrorsOfTheDefinition)
              PDF_end_document(p, "");
          },
          2547, "Font 'X' with encoding 'builtin': Outlines of Type3 font 'X' missing"},
+        {"glyph used after the outline pass",
+         [&](PDF *p) {
+             DefineBoxes(p, "X", "widthsonly");
+             PDF_begin_page_ext(p, 100, 100, "");
+             int h = PDF_load_font(p, "X", 0, "builtin", "");
+             UseCodes(p, h, "A");
+             PDF_end_page_ext(p, "");
+             PDF_begin_font(p, "X", 0, 0.001, 0, 0, 0.001, 0, 0, "");
+             BoxGlyphs(p, false);
+             PDF_end_font(p);
+             PDF_begin_page_ext(p, 100, 100, "");
+             UseCodes(p, h, "B");
+             PDF_end_page_ext(p, "");
+             PDF_end_document(p, "");
+         },
+         2546, "Font 'X' with encoding 'builtin': Outlines of glyph 'G2' not defined"},
         {"keepfont",
          [&](PDF *p) { DefineBoxes(p, "X"); PDF_load_font(p, "X", 0, "builtin", "keepfont errorpolicy=exception"); }, 2571,
          "Font 'X' with encoding 'builtin': Option 'keepfont' not allowed for Type 3 fonts"},
@@ -434,6 +450,16 @@ TEST_F(Type3Test, NotdefIsGlyphZero)
     // a code the client gave glyph 0 stays with its glyph
     t3 = define("Explicit", {{'A', "code=65 width=1"}, {'B', "code=66 width=1"}});
     EXPECT_EQ(".notdef/:67 G1/B:66 G2/A:65 ", names(t3));
+    // the older call, with the box corners swapped: stored normalised
+    PDF_begin_font(p, "Legacy", 0, 0.001, 0, 0, 0.001, 0, 0, "");
+    PDF_begin_glyph(p, "box", 300, 500, 700, 0, 0);
+    PDF_end_glyph(p);
+    PDF_end_font(p);
+    t3 = Parent(p, "Legacy")->t3font;
+    EXPECT_EQ(".notdef/:0 box/:1 ", names(t3));
+    EXPECT_EQ((std::vector<double>{0, 0, 500, 700}),
+              (std::vector<double>{t3->glyphs[1].llx, t3->glyphs[1].lly, t3->glyphs[1].urx,
+                                   t3->glyphs[1].ury}));
     // no glyph at all
     t3 = define("Empty", {});
     EXPECT_EQ(".notdef/:0 ", names(t3));
@@ -442,7 +468,7 @@ TEST_F(Type3Test, NotdefIsGlyphZero)
     size_t n = 0;
     for (size_t pos = 0; (pos = text.find("[Warning message 2549: \"Type3 font '", pos)) != std::string::npos; ++pos)
         ++n;
-    EXPECT_EQ(5u, n) << text;
+    EXPECT_EQ(6u, n) << text;
     unlink(log.c_str());
 }
 
