@@ -676,8 +676,8 @@ static int find_glyph(PDF *p, pdf_font *font, t3_begin *gb, pdc_bool raise, bool
             if (tracing)
             {
                 pdc_logg(pdc, "\t\t\tUnicode replaced by ");
-                pdc_logg_unitext(pdc, nullptr, 0, 0, 0);
-                pdc_logg(pdc, "%s\n", gb->newunicode);
+                pdc_logg_unitext(pdc, reinterpret_cast<const unsigned short *>(gb->newunicode), 0,
+                                 0, 1);
             }
         }
     }
@@ -754,7 +754,8 @@ static int new_glyph(PDF *p, pdf_font *font, t3_begin *gb, double width, double 
     {
         pdc_logg(pdc, "\t\t\tnew glyph %d: code=%d, glyphname=%s, unicstring=", idx, g->code,
                  g->name);
-        pdc_logg(pdc, "%s, width=%g\n", g->unicode, g->width);
+        pdc_logg_unitext(pdc, reinterpret_cast<const unsigned short *>(g->unicode), 0, 0, 0);
+        pdc_logg(pdc, ", width=%g\n", g->width);
     }
     return idx;
 }

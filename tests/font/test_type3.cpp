@@ -626,7 +626,8 @@ TEST_F(Type3Test, GlyphsFromSvgFonts)
     std::string log = vtest::TempPath("type3-svg.log");
     unlink(log.c_str());
     ASSERT_EQ(1, PDF_begin_document(p, "", 0, ""));
-    ASSERT_EQ(0, VTEST_PDF_ERRNUM(p, pdc_set_logg_options(p->pdc, ("header=false filename={" + log + "}").c_str())));
+    std::string logopts = "header=false filename={" + log + "} classes={font 6 api 1 warning 1}";
+    ASSERT_EQ(0, VTEST_PDF_ERRNUM(p, pdc_set_logg_options(p->pdc, logopts.c_str())));
     PDF_begin_font(p, "Svg", 0, 0.001, 0, 0, 0.001, 0, 0, "colorized");
     auto glyph = [&](const char *name, const char *uni) {
         int r = pdf_begin_glyph_internal(p, name, uni, -1, 500, 0, 0, 0, 0, pdc_false);
@@ -682,7 +683,11 @@ TEST_F(Type3Test, GlyphsFromSvgFonts)
           "[Warning message 1100: \"Parameter 'glyphname' is empty\"]",
           "[Warning message 2584: \"Glyph not found for glyph name 'missing' in Type 3 font\"]",
           "[Warning message 2584: \"Glyph not found for glyph name 'nope' in Type 3 font\"]",
-          "[Warning message 2585: \"Glyph not found for Unicode 'Z' in Type 3 font\"]"})
+          "[Warning message 2585: \"Glyph not found for Unicode 'Z' in Type 3 font\"]",
+          // the trace of the definition
+          "\t\t\tUnicode replaced by \"B\"\n", "\t\t\tglyphname replaced by \"uni00410042\"",
+          "\t\tglyph will be skipped\n", "\tBegin of Type3 glyph [3] \"A\" in pass 0\n",
+          "\t\tGID   3: U+E000: U+0041 U+0042 \"uni00410042\"\n", "[End font 0]\n"})
         EXPECT_NE(std::string::npos, text.find(w)) << w << "\n" << text;
     unlink(log.c_str());
 }
