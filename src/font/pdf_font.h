@@ -266,8 +266,24 @@ struct pdf_t3font
     int numcopies;
     pdc_vtr *ligatures; // of pdf_ligat; null until the first
     int suspended;      // the page content was closed for the definition
+    struct pdf_t3index *index; // glyphs by code, name and Unicode text; null until used
 };
 static_assert(std::is_trivially_destructible_v<pdf_t3font>);
+
+// The glyph index: the ascending ids of the glyphs whose code, name or Unicode text equals
+// the given one (-1, null or "" match nothing) into `out`; their number, which is more than
+// `room` when they do not fit (ask again with more room). Builds the index when needed.
+// Raises 1000.
+int pdf_t3font_candidates(PDF *p, pdf_t3font *t3, int code, const char *name,
+                          const char *unicode, int *out, int room);
+// The same into temporary memory when `buf` (16 ids) is too small; *ids receives the array.
+int pdf_t3font_candidates_tmp(PDF *p, pdf_t3font *t3, int code, const char *name,
+                              const char *unicode, int *buf, int **ids);
+// Adds the glyph just appended; pdf_t3font_index_stale after records changed. Raise 1000.
+void pdf_t3font_index_add(PDF *p, pdf_t3font *t3, int gid);
+void pdf_t3font_index_stale(pdf_t3font *t3);
+// Frees the index. Does not raise.
+void pdf_delete_t3font_index(PDF *p, pdf_t3font *t3);
 
 // Entries of the definition: begin and end a font and its glyphs. Raise the numbered errors
 // of the definition (prefixed "Type3 font '...': ").

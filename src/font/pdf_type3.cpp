@@ -112,6 +112,7 @@ void pdf_cleanup_t3font(PDF *p, pdf_t3font *t3)
     t3->numglyphs = 0;
     pdc_vtr_delete(t3->ligatures);
     t3->ligatures = nullptr;
+    pdf_delete_t3font_index(p, t3);
 }
 
 void pdf_register_t3font_copy(pdf_font *font, int slot)
@@ -552,6 +553,8 @@ void pdf__end_font(PDF *p)
     {
         place_notdef(p, font);
         build_font_tables(p, font);
+        // glyphs moved and got names
+        pdf_t3font_index_stale(t3);
     }
     if (t3->pass != 1)
         write_charprocs(p, font);
@@ -589,14 +592,16 @@ struct t3_begin
 // The checks of a glyph against the glyphs defined so far: the index of a glyph found again,
 // -1 for a new glyph, -2 with the error stored. Without `raise` duplicate names and Unicode
 // texts are replaced where possible, with a warning.
-static int find_glyph(PDF *p, pdf_font *font, t3_begin *gb, pdc_bool raise, bool tracing)
+static int match_glyph(PDF *p, pdf_font *font, t3_begin *gb, pdc_bool raise, bool tracing,
+                       const int *cand, int ncand)
 {
     pdc_core *pdc = p->pdc;
     pdf_t3font *t3 = font->t3font;
     const char *name = gb->name;
     const char *uni = gb->unicode;
-    for (int i = 0; i < t3->numglyphs; ++i)
+    for (int k = 0; k < ncand; ++k)
     {
+        int i = cand[k];
         const pdf_t3glyph *g = &t3->glyphs[i];
         bool other_pass = g->pass != t3->pass;
         bool same_name = *name && strcmp(name, g->name) == 0;
@@ -651,8 +656,8 @@ static int find_glyph(PDF *p, pdf_font *font, t3_begin *gb, pdc_bool raise, bool
             gb->newname = static_cast<char *>(pdc_malloc_tmp(
                 pdc, 3 + 4 * static_cast<size_t>(gb->nunits) + 1, "pdf_begin_glyph", nullptr, nullptr));
             strcpy(gb->newname, "uni");
-            for (int k = 0; k < gb->nunits; ++k)
-                snprintf(gb->newname + 3 + 4 * k, 5, "%04X", gb->units[k]);
+            for (int u = 0; u < gb->nunits; ++u)
+                snprintf(gb->newname + 3 + 4 * u, 5, "%04X", gb->units[u]);
             if (tracing)
                 pdc_logg(pdc, "\t\t\tglyphname replaced by \"%s\"\n", gb->newname);
         }
@@ -682,6 +687,20 @@ static int find_glyph(PDF *p, pdf_font *font, t3_begin *gb, pdc_bool raise, bool
         }
     }
     return -1;
+}
+
+static int find_glyph(PDF *p, pdf_font *font, t3_begin *gb, pdc_bool raise, bool tracing)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_t3font *t3 = font->t3font;
+    // only glyphs sharing the code, the name or the Unicode text can match
+    int buf[16];
+    int *cand = nullptr;
+    int ncand = pdf_t3font_candidates_tmp(p, t3, gb->code, gb->name, gb->unicode, buf, &cand);
+    int result = match_glyph(p, font, gb, raise, tracing, cand, ncand);
+    if (cand != buf)
+        pdc_free_tmp(pdc, cand);
+    return result;
 }
 
 // Appends a new glyph; -2 with the error stored. Raises the number checks and 2540.
@@ -740,6 +759,7 @@ static int new_glyph(PDF *p, pdf_font *font, t3_begin *gb, double width, double 
     }
     int idx = t3->numglyphs++;
     pdf_t3glyph *g = &t3->glyphs[idx];
+    memset(g, 0, sizeof *g);
     g->name = ownname;
     g->unicode = ownuni;
     g->code = gb->code;
@@ -750,6 +770,7 @@ static int new_glyph(PDF *p, pdf_font *font, t3_begin *gb, double width, double 
     g->lly = lly < ury ? lly : ury;
     g->ury = lly < ury ? ury : lly;
     g->textwidth = width * 1000 * font->ft.matrix[0];
+    pdf_t3font_index_add(p, t3, idx);
     if (tracing)
     {
         pdc_logg(pdc, "\t\t\tnew glyph %d: code=%d, glyphname=%s, unicstring=", idx, g->code,

@@ -99,27 +99,27 @@ void pdf_add_svgfont_kernpair(PDF *p, const char *name1, const char *unicode1, c
     pdf_font *font = defined_font(p);
     if (font == nullptr)
         return;
-    const pdf_t3font *t3 = font->t3font;
+    pdf_t3font *t3 = font->t3font;
     int value = pdf_scale_t3font_metric(font, kern);
     // the pair table holds 16-bit values
     if (value < -32768)
         value = -32768;
     else if (value > 32767)
         value = 32767;
-    auto matches = [](const pdf_t3glyph *g, const char *name, const char *uni) {
-        return (name != nullptr && strcmp(g->name, name) == 0) ||
-               (uni != nullptr && strcmp(g->unicode, uni) == 0);
-    };
     // glyph 0 stands for a side not found, so it is never one of the pair
-    int left = 0, right = 0;
-    for (int i = 1; i < t3->numglyphs && (left == 0 || right == 0); ++i)
-    {
-        const pdf_t3glyph *g = &t3->glyphs[i];
-        if (left == 0 && matches(g, name1, unicode1))
-            left = i;
-        if (right == 0 && matches(g, name2, unicode2))
-            right = i;
-    }
+    auto first = [&](const char *name, const char *uni) {
+        int buf[16];
+        int *cand = nullptr;
+        int n = pdf_t3font_candidates_tmp(p, t3, -1, name, uni, buf, &cand);
+        int gid = 0;
+        for (int k = 0; k < n && gid == 0; ++k)
+            gid = cand[k];
+        if (cand != buf)
+            pdc_free_tmp(pdc, cand);
+        return gid;
+    };
+    int left = first(name1, unicode1);
+    int right = first(name2, unicode2);
     if (left != 0 && right != 0)
     {
         fnt_add_kernpair(&font->ft, static_cast<pdc_ushort>(left), static_cast<pdc_ushort>(right),

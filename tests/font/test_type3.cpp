@@ -360,7 +360,9 @@ TEST_F(Type3Test, ErrorsOfTheDefinition)
         std::string msg;
         EXPECT_EQ(c.errnum, Err(c.body, &msg)) << c.fault << ": " << msg;
         if (c.msg != nullptr)
+        {
             EXPECT_EQ(c.msg, msg) << c.fault;
+        }
     }
     std::string msg;
     EXPECT_EQ(1432, Err([](PDF *p) { PDF_begin_font(p, "X", 0, 0.001, 0, 0, 0.001, 0, 0, "familyname=Boxes"); },
@@ -549,7 +551,9 @@ TEST_F(Type3Test, OutlinePassErrors)
             &msg);
         EXPECT_EQ(c.errnum, errnum) << c.fault << ": " << msg;
         if (c.msg != nullptr)
+        {
             EXPECT_EQ(c.msg, msg) << c.fault;
+        }
     }
 }
 
@@ -581,6 +585,34 @@ TEST_F(Type3Test, CopiesForOtherEncodings)
     BoxGlyphs(p, false);
     PDF_end_font(p);
     EndWithPage(p);
+}
+
+TEST_F(Type3Test, LargestFont)
+{
+    ASSERT_EQ(1, PDF_begin_document(p, "", 0, ""));
+    // each glyph is compared with the glyphs sharing its code, name or text, not with all
+    auto define = [&](const char *font, int n) {
+        PDF_begin_font(p, font, 0, 0.001, 0, 0, 0.001, 0, 0, "widthsonly");
+        for (int i = 0; i < n; ++i)
+        {
+            std::string name = "g" + std::to_string(i);
+            ASSERT_EQ(1, pdf_begin_glyph_internal(p, name.c_str(), nullptr, -1, 1, 0, 0, 0, 0, pdc_true));
+            pdf__end_glyph(p);
+        }
+    };
+    // more glyphs than Private Use Area values: the last ones are reached by code or name only
+    define("Full", 65534);
+    PDF_end_font(p);
+    pdf_font *f = Parent(p, "Full");
+    ASSERT_EQ(65534, f->ft.numglyphs);
+    EXPECT_STREQ("g0", f->ft.glyphnames[0]); // the first glyph without Unicode value
+    EXPECT_EQ(65533, fnt_glyphname2gid(&f->ft, "g65533"));
+    EXPECT_EQ(255, f->ft.code2gid[255]);
+    define("Large", 65535);
+    std::string msg;
+    EXPECT_EQ(1124, Errnum([&] { pdf_begin_glyph_internal(p, "one more", nullptr, -1, 1, 0, 0, 0, 0, pdc_true); },
+                           &msg));
+    EXPECT_EQ("Type3 font 'Large': Too many 'glyphs' parameters (maximum 65535)", msg);
 }
 
 TEST_F(Type3Test, LigatureGlyphs)
@@ -707,7 +739,7 @@ TEST(Type3Metric, ScaleRoundsHalfAwayAndClamps)
 TEST(Type3Sweep, DefineLoadAndWrite)
 {
     std::string path = vtest::TempPath("type3-sweep.pdf");
-    vtest::AllocationSweep(path, 20000, [&](PDF *p) {
+    long swept = vtest::AllocationSweep(path, 20000, [&](PDF *p) {
         return VTEST_PDF_ERRNUM(p, {
             if (PDF_begin_document(p, path.c_str(), 0, "removefragments") == -1)
             {
@@ -729,4 +761,5 @@ TEST(Type3Sweep, DefineLoadAndWrite)
             PDF_end_document(p, "");
         });
     });
+    EXPECT_GT(swept, 300) << "the sweep reached the end of the document";
 }
