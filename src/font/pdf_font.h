@@ -282,6 +282,8 @@ int pdf_t3font_candidates_tmp(PDF *p, pdf_t3font *t3, int code, const char *name
 // Adds the glyph just appended; pdf_t3font_index_stale after records changed. Raise 1000.
 void pdf_t3font_index_add(PDF *p, pdf_t3font *t3, int gid);
 void pdf_t3font_index_stale(pdf_t3font *t3);
+// Adds a name given to glyph `gid`, which had none. Raises 1000.
+void pdf_t3font_index_named(PDF *p, pdf_t3font *t3, int gid);
 // Frees the index. Does not raise.
 void pdf_delete_t3font_index(PDF *p, pdf_t3font *t3);
 

@@ -334,9 +334,15 @@ static int get_t3glyph_unicode(PDF *p, pdf_font *font, int gid)
     }
     if (*g->name == 0)
     {
-        char *name = pdc_strdup(pdc, gid == 0 ? ".notdef" : pdc_errprintf(pdc, "G%d", gid));
+        // a name of the client's may look like a generated one: glyph names stay unique
+        const char *gen = gid == 0 ? ".notdef" : pdc_errprintf(pdc, "G%d", gid);
+        int buf[16], *ids = nullptr;
+        for (int k = 1; pdf_t3font_candidates_tmp(p, t3, -1, gen, nullptr, buf, &ids) > 0; ++k)
+            gen = pdc_errprintf(pdc, "G%d.%d", gid, k);
+        char *name = pdc_strdup(pdc, gen);
         pdc_free(pdc, g->name);
         g->name = name;
+        pdf_t3font_index_named(p, t3, gid);
     }
     size_t len = strlen(g->unicode);
     pdc_utf16 *units = static_cast<pdc_utf16 *>(
@@ -446,6 +452,8 @@ static void build_font_tables(PDF *p, pdf_font *font)
     pdf_t3font *t3 = font->t3font;
     fnt_font *ft = &font->ft;
     ft->numglyphs = t3->numglyphs;
+    // glyphs have moved
+    pdf_t3font_index_stale(t3);
     fnt_alloc_arrays(ft, FNT_GID2WIDTH | FNT_GID2UNICODE | FNT_UNICODE2GID | FNT_INTERVALS |
                              FNT_GLYPHNAMES | FNT_GID2CODE | FNT_CODE2GID);
     for (int i = 0; i < t3->numglyphs; ++i)

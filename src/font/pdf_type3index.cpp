@@ -147,6 +147,16 @@ void pdf_t3font_index_add(PDF *p, pdf_t3font *t3, int gid)
     ix->count = gid + 1;
 }
 
+void pdf_t3font_index_named(PDF *p, pdf_t3font *t3, int gid)
+{
+    pdf_t3index *ix = ensure_index(p, t3);
+    const pdf_t3glyph *g = &t3->glyphs[gid];
+    unsigned mask = static_cast<unsigned>(ix->nbuckets - 1);
+    int &head = ix->namehead[hash_text(g->name) & mask];
+    ix->namenext[gid] = head;
+    head = gid;
+}
+
 void pdf_t3font_index_stale(pdf_t3font *t3)
 {
     if (t3->index != nullptr)

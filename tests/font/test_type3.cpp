@@ -462,6 +462,9 @@ TEST_F(Type3Test, NotdefIsGlyphZero)
     EXPECT_EQ((std::vector<double>{0, 0, 500, 700}),
               (std::vector<double>{t3->glyphs[1].llx, t3->glyphs[1].lly, t3->glyphs[1].urx,
                                    t3->glyphs[1].ury}));
+    // generated names do not take a name the client gave
+    t3 = define("Clash", {{-1, "glyphname=box width=1"}, {'A', "width=1"}, {-1, "glyphname=G1 width=1"}});
+    EXPECT_EQ("box/:0 G1.1/A:1 G1/:2 ", names(t3));
     // no glyph at all
     t3 = define("Empty", {});
     EXPECT_EQ(".notdef/:0 ", names(t3));
@@ -470,7 +473,7 @@ TEST_F(Type3Test, NotdefIsGlyphZero)
     size_t n = 0;
     for (size_t pos = 0; (pos = text.find("[Warning message 2549: \"Type3 font '", pos)) != std::string::npos; ++pos)
         ++n;
-    EXPECT_EQ(6u, n) << text;
+    EXPECT_EQ(7u, n) << text;
     unlink(log.c_str());
 }
 
