@@ -36,7 +36,7 @@ static int *resize_ints(PDF *p, int *mem, int n)
         "pdf_t3font_index"));
 }
 
-static void link(pdf_t3index *ix, const pdf_t3glyph *g, int gid)
+static void link_glyph(pdf_t3index *ix, const pdf_t3glyph *g, int gid)
 {
     unsigned mask = static_cast<unsigned>(ix->nbuckets - 1);
     ix->namenext[gid] = -1;
@@ -89,7 +89,7 @@ static pdf_t3index *ensure_index(PDF *p, pdf_t3font *t3)
     std::fill(ix->unihead, ix->unihead + nb, -1);
     std::fill(ix->code2gid, ix->code2gid + 256, -1);
     for (int gid = 0; gid < t3->numglyphs; ++gid)
-        link(ix, &t3->glyphs[gid], gid);
+        link_glyph(ix, &t3->glyphs[gid], gid);
     ix->count = t3->numglyphs;
     ix->valid = 1;
     return ix;
@@ -143,7 +143,7 @@ void pdf_t3font_index_add(PDF *p, pdf_t3font *t3, int gid)
         ensure_index(p, t3);
         return;
     }
-    link(ix, &t3->glyphs[gid], gid);
+    link_glyph(ix, &t3->glyphs[gid], gid);
     ix->count = gid + 1;
 }
 
