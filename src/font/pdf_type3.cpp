@@ -1050,6 +1050,7 @@ int pdf_find_t3font(PDF *p, pdf_font *font, pdf_font *parent, int enc)
     // its own names, encoding and used-glyph bits.
     pdf_font cp = *parent;
     cp.opt = font->opt;
+    cp.opt.embedding = 1; // the glyph procedures are the font
     cp.errorpolicy = font->errorpolicy;
     cp.usage = PDF_FONT_INUSE;
     cp.owned = 0;

@@ -574,6 +574,8 @@ TEST_F(Type3Test, CopiesForOtherEncodings)
     int slot = static_cast<int>(parent - pdf_get_font(p, 0));
     EXPECT_FALSE(pdf_font_is_valid(p, slot));
     EXPECT_EQ(parent->t3font, Font(b)->t3font);
+    EXPECT_EQ(3, PDF_info_font(p, b, "numglyphs", ""));
+    EXPECT_EQ(1, PDF_info_font(p, b, "willembed", ""));
     // both copies' used glyphs count for the outline pass
     UseCodes(p, a, "A");
     UseCodes(p, b, "B");
