@@ -225,6 +225,13 @@ TEST_F(Type3Test, DefinedInsideAPageOfATaggedDocument)
     DefineBoxes(p, "Inside", "familyname={Box Family} weight=bold stretch=Condensed");
     int h = PDF_load_font(p, "Inside", 0, "builtin", "");
     ShowCodes(p, h, "A");
+    // and inside a pattern, whose stream is open meanwhile
+    int pat = PDF_begin_pattern_ext(p, 10, 10, "");
+    DefineBoxes(p, "InPattern");
+    PDF_rect(p, 0, 0, 5, 5);
+    PDF_fill(p);
+    PDF_end_pattern(p);
+    EXPECT_GE(pat, 0);
     PDF_end_page_ext(p, "");
     End();
     EXPECT_NE(std::string::npos, qdf.find("/FontFamily (Box Family) /FontName /Inside /FontStretch "
