@@ -297,6 +297,19 @@ int PDF_load_font(PDF *p, const char *fontname, int len, const char *encoding,
 int PDF_findfont(PDF *p, const char *fontname, const char *encoding, int embed);
 /* Releases a font that no page has used yet; its handle is given to the next load. */
 void PDF_close_font(PDF *p, int font);
+/* Type 3 fonts: PDF_begin_font (len 0: fontname is a C text) starts the definition of a
+ * font with the font matrix a b c d e f (options colorized, widthsonly, familyname, stretch,
+ * weight); each glyph is drawn between PDF_begin_glyph_ext (uv: its Unicode value, 0 for
+ * ".notdef", -1 none; options code, width, boundingbox, glyphname) and PDF_end_glyph;
+ * PDF_end_font completes it. The font is then loaded with PDF_load_font by its name. */
+void PDF_begin_font(PDF *p, const char *fontname, int len, double a, double b, double c,
+                    double d, double e, double f, const char *optlist);
+void PDF_end_font(PDF *p);
+void PDF_begin_glyph_ext(PDF *p, int uv, const char *optlist);
+/* Older form of PDF_begin_glyph_ext with glyph name, width and box. */
+void PDF_begin_glyph(PDF *p, const char *glyphname, double wx, double llx, double lly,
+                     double urx, double ury);
+void PDF_end_glyph(PDF *p);
 /* The kerning value of a glyph pair (thousandths of the font size); 0 with kerning off. */
 double PDF_get_kern_amount(PDF *p, int font, int gidleft, int gidright);
 /* One property of a font by keyword ("fontname", "numglyphs", "encoding", "unicode",

@@ -2,6 +2,7 @@
 #include "color/pdf_cstate.h"
 
 #include "color/pdf_color_priv.h"
+#include "font/pdf_font.h"
 #include "document/pdf_document.h"
 #include "options/pdc_keyword.h"
 
@@ -230,8 +231,7 @@ int pdf_content_can_have_color(PDF *p)
         return pdf_get_pattern_painttype(p, PDF_CURRENT_PATTERN) != 2;
     case pdf_state_font:
     case pdf_state_glyph:
-        // Type 3 glyph descriptions are uncolorised until fonts can say otherwise
-        return 0;
+        return pdf_get_t3font_colorized(p);
     default:
         return 1;
     }

@@ -79,6 +79,7 @@ int pdf_insert_font(PDF *p, const pdf_font *tmpfont)
     font->opt.ninitialsubset = 0;
     font->opt.fallbackfontlists = nullptr;
     font->opt.nfallbackfontlists = 0;
+    pdf_register_t3font_copy(font, slot);
     pdc_logg_cond(p->pdc, 1, trc_font, "\tFont %d inserted\n\n", slot);
     return slot;
 }
@@ -104,6 +105,12 @@ void pdf_cleanup_font(PDF *p, pdf_font *font)
     }
     if (font->usage & PDF_FONT_INUSE)
         fnt_cleanup_font(&font->ft);
+    if ((font->owned & PDF_OWN_T3FONT) && font->t3font != nullptr)
+    {
+        pdf_cleanup_t3font(p, font->t3font);
+        pdc_free(pdc, font->t3font);
+    }
+    font->t3font = nullptr;
     char **texts[] = {&font->apiname, &font->metricsfilename, &font->encodingname};
     for (char **t : texts)
     {
@@ -169,7 +176,9 @@ pdc_bool pdf_font_is_valid(PDF *p, int slot)
     if (p->fonts == nullptr || slot < 0 || slot >= p->fonts_number)
         return pdc_false;
     const pdf_font *font = pdf_get_font(p, slot);
-    return (font->usage & PDF_FONT_INUSE) && (font->usage & 0x1C0) != PDF_FONT_INTERNAL;
+    // a Type 3 parent is reached through the copies that loading it makes
+    return (font->usage & PDF_FONT_INUSE) && !(font->owned & PDF_OWN_T3FONT) &&
+           (font->usage & 0x1C0) != PDF_FONT_INTERNAL;
 }
 
 pdc_bool pdf_font_is_used(PDF *, const pdf_font *font)

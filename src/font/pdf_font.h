@@ -109,6 +109,7 @@ static_assert(std::is_trivially_destructible_v<pdf_font_options>);
 #define PDF_FONT_SUBSETSETUP 0x200
 
 // owned-attachment bits
+#define PDF_OWN_T3FONT 0x001 // a Type 3 parent: owns its definition; copies share it
 #define PDF_OWN_CODEMAP 0x020
 #define PDF_OWN_USEDGLYPHS 0x010
 #define PDF_OWN_OUTCODE2GID 0x040
@@ -148,6 +149,7 @@ struct pdf_font
     pdc_ushort shygid;
     pdc_ushort periodgid;
     pdc_uint32 propflags; // 0x100 italic and 0x200 bold are simulated
+    struct pdf_t3font *t3font; // Type 3 definition; owned by the parent (PDF_OWN_T3FONT)
 };
 static_assert(std::is_trivially_destructible_v<pdf_font>);
 
@@ -218,6 +220,115 @@ void pdf_put_encoding(PDF *p, pdf_font *font, int id);
 void pdf_put_font_descriptor(PDF *p, pdf_font *font, int missingwidth, int id);
 // The /Font entry of the current content state's resource dictionary.
 void pdf_write_page_fonts(PDF *p);
+
+// ---- Type 3 fonts ---------------------------------------------------------------------------
+
+// One glyph of a Type 3 definition; its index is the glyph id.
+struct pdf_t3glyph
+{
+    char *name;        // owned
+    char *unicode;     // owned UTF-8 text, "" when none
+    int code;          // 0..255, -1 none
+    int charproc_id;   // glyph procedure stream, -1 until written
+    double width;      // glyph space
+    double llx, lly, urx, ury; // normalised box, glyph space
+    double textwidth;  // thousandths of text space
+    int pass;          // the font's pass when the glyph was last begun
+};
+static_assert(std::is_trivially_destructible_v<pdf_t3glyph>);
+
+// A ligature glyph: its Unicode sequence as UTF-16 units, high byte first.
+struct pdf_ligat
+{
+    pdc_byte *utf16; // owned
+    int len;         // bytes
+    int gid;
+};
+static_assert(std::is_trivially_destructible_v<pdf_ligat>);
+
+#define PDF_T3_MAXCOPIES 32
+
+struct pdf_t3font
+{
+    int svghandle;            // SVG source the definition was made from, -1 none
+    pdc_uint32 svggeneration; // generation of that source: a reused handle is not a match
+    pdf_t3glyph *glyphs;
+    int capacity;
+    int numglyphs;
+    int curglyph;    // glyph being defined, -1 none or skipped
+    int charprocs_id; // -1 until written
+    int res_id;       // -1 until written
+    int colorized;
+    int pass;         // 0 ordinary, 1 metrics only, 2 outlines of a metrics definition
+    const char *stretch; // static keyword text
+    int weight;
+    int copies[PDF_T3_MAXCOPIES];
+    int numcopies;
+    pdc_vtr *ligatures; // of pdf_ligat; null until the first
+    int suspended;      // the page content was closed for the definition
+    struct pdf_t3index *index; // glyphs by code, name and Unicode text; null until used
+};
+static_assert(std::is_trivially_destructible_v<pdf_t3font>);
+
+// The glyph index: the ascending ids of the glyphs whose code, name or Unicode text equals
+// the given one (-1, null or "" match nothing) into `out`; their number, which is more than
+// `room` when they do not fit (ask again with more room). Builds the index when needed.
+// Raises 1000.
+int pdf_t3font_candidates(PDF *p, pdf_t3font *t3, int code, const char *name,
+                          const char *unicode, int *out, int room);
+// The same into temporary memory when `buf` (16 ids) is too small; *ids receives the array.
+int pdf_t3font_candidates_tmp(PDF *p, pdf_t3font *t3, int code, const char *name,
+                              const char *unicode, int *buf, int **ids);
+// Adds the glyph just appended; pdf_t3font_index_stale after records changed. Raise 1000.
+void pdf_t3font_index_add(PDF *p, pdf_t3font *t3, int gid);
+void pdf_t3font_index_stale(pdf_t3font *t3);
+// Adds a name given to glyph `gid`, which had none. Raises 1000.
+void pdf_t3font_index_named(PDF *p, pdf_t3font *t3, int gid);
+// Frees the index. Does not raise.
+void pdf_delete_t3font_index(PDF *p, pdf_t3font *t3);
+
+// Entries of the definition: begin and end a font and its glyphs. Raise the numbered errors
+// of the definition (prefixed "Type3 font '...': ").
+void pdf__begin_font(PDF *p, const char *fontname, double a, double b, double c, double d,
+                     double e, double f, const char *optlist);
+void pdf__end_font(PDF *p);
+void pdf__begin_glyph_ext(PDF *p, int uv, const char *optlist);
+void pdf__begin_glyph(PDF *p, const char *glyphname, double wx, double llx, double lly,
+                      double urx, double ury);
+// 1 when the glyph was begun, 0 when it was skipped (only without `raise`: the error is then
+// issued as a warning). glyphname and unicode (UTF-8) may be null, code -1 is none.
+int pdf_begin_glyph_internal(PDF *p, const char *glyphname, const char *unicode, int code,
+                             double width, double llx, double lly, double urx, double ury,
+                             pdc_bool raise);
+void pdf__end_glyph(PDF *p);
+// Frees what the definition owns, not the record. Does not raise.
+void pdf_cleanup_t3font(PDF *p, pdf_t3font *t3font);
+// Records the slot of a copy in its parent's definition. Does not raise.
+void pdf_register_t3font_copy(pdf_font *font, int slot);
+// For a load by the name of a Type 3 parent: the slot of the copy with that encoding (made
+// on first use), -1 when the request may not use the font (error recorded, not raised), or
+// fonts_number when no Type 3 font has the name. Raises 1000.
+int pdf_find_cached_t3font(PDF *p, pdf_font *font, int enc);
+// The slot of a new copy of `parent` for the request `font`, or -1 (error recorded).
+int pdf_find_t3font(PDF *p, pdf_font *font, pdf_font *parent, int enc);
+// The colorized flag of the font whose glyph is being defined. Raises 1926 outside one.
+pdc_bool pdf_get_t3font_colorized(PDF *p);
+// The glyph id of the longest ligature at `text` (UTF-16, high byte first, `remaining`
+// bytes) and its length in *matchlen; 0 and 0 when none matches. Raises 1000.
+int pdf_add_t3font_ligature(PDF *p, pdf_font *font, const pdc_byte *text, int remaining,
+                            int *matchlen);
+
+// Services for fonts made from SVG fonts; they address the font being defined.
+void pdf_set_t3font_svgsource(PDF *p, int handle, pdc_uint32 generation);
+int pdf_find_svgfont_slot(PDF *p, int handle, pdc_uint32 generation);
+void pdf_set_svgfont_metrics(PDF *p, const char *familyname, double italicangle,
+                             double underlineposition, double underlinethickness,
+                             double ascender, double capheight, double xheight,
+                             double descender);
+void pdf_add_svgfont_kernpair(PDF *p, const char *name1, const char *unicode1,
+                              const char *name2, const char *unicode2, double kern);
+// value x 1000 x a, rounded half away from zero, within +-2147483647.
+int pdf_scale_t3font_metric(const pdf_font *font, double value);
 
 // ---- queries --------------------------------------------------------------------------------
 

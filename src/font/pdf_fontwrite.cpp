@@ -12,6 +12,7 @@
 #include "options/pdc_glyphname.h"
 #include "options/pdc_unicode.h"
 #include "output/pdc_output.h"
+#include "tagged/pdf_tagged.h"
 
 static constexpr pdc_keyword_entry pdf_fonttype_pdfkeylist[] = {
     {"Type1", 1}, {"MMType1", 2}, {"TrueType", 3}, {"Type0", 4}, {"Type1", 5}, {"Type0", 6},
@@ -163,6 +164,23 @@ static void put_tounicode(PDF *p, pdf_font *font, int id)
     pdc_end_stream_object(out, nullptr);
 }
 
+// One name of a /Differences array, after its code when it does not follow the last one;
+// eight names a line.
+static void put_difference(PDF *p, int code, const char *name, int *prev, int *count)
+{
+    pdc_output *out = p->out;
+    if (code > *prev + 1)
+    {
+        pdc_printf(out, "\n%d ", code);
+        *count = 0;
+    }
+    else if (*count != 0 && *count % 8 == 0)
+        pdc_putc(out, '\n');
+    pdf_put_pdfname(p, name);
+    ++*count;
+    *prev = code;
+}
+
 void pdf_put_encoding(PDF *p, pdf_font *font, int id)
 {
     pdc_core *pdc = p->pdc;
@@ -182,16 +200,7 @@ void pdf_put_encoding(PDF *p, pdf_font *font, int id)
         const char *basename = base->chars[code];
         if (basename != nullptr && strcmp(basename, name) == 0)
             continue;
-        if (code > prev + 1)
-        {
-            pdc_printf(out, "\n%d ", code);
-            count = 0;
-        }
-        else if (count != 0 && count % 8 == 0)
-            pdc_putc(out, '\n');
-        pdf_put_pdfname(p, name);
-        ++count;
-        prev = code;
+        put_difference(p, code, name, &prev, &count);
     }
     pdc_puts(out, "]>>\n");
     pdc_end_obj(out);
@@ -262,6 +271,118 @@ static void put_cjk_font(PDF *p, pdf_font *font)
     pdf_put_font_descriptor(p, font, 0, descriptor);
 }
 
+// The /Differences of a Type 3 font: the glyph names of codes 0 to the highest, no base.
+static void put_t3encoding(PDF *p, pdf_font *font, int id)
+{
+    pdc_output *out = p->out;
+    fnt_font *ft = &font->ft;
+    pdc_begin_obj(out, id);
+    pdc_puts(out, "<</Type/Encoding/Differences[");
+    int prev = -2, count = 0;
+    for (int code = 0; code <= font->maxcode; ++code)
+    {
+        pdc_ushort gid = font->outcode2gid[code];
+        // glyph 0 is shown by its own code only
+        if (gid == 0 && code != ft->gid2code[0])
+            continue;
+        put_difference(p, code, ft->glyphnames[gid], &prev, &count);
+    }
+    pdc_puts(out, "]>>\n");
+    pdc_end_obj(out);
+}
+
+// The descriptor of a Type 3 font: no box and no stems, but its family, stretch and weight.
+static void put_t3font_descriptor(PDF *p, pdf_font *font, int id)
+{
+    pdc_output *out = p->out;
+    const fnt_font *ft = &font->ft;
+    const fnt_font_metric *m = &ft->m;
+    auto known = [](int v) { return v == FNT_MISSING_WIDTH ? 0 : v; };
+    pdc_begin_obj(out, id);
+    pdc_printf(out, "<</Type/FontDescriptor/Flags %d", m->flags);
+    if (ft->familyname != nullptr && *ft->familyname)
+    {
+        pdc_puts(out, "/FontFamily");
+        pdf_put_hypertext(p, ft->familyname);
+    }
+    pdc_puts(out, "/FontStretch");
+    pdf_put_pdfname(p, font->t3font->stretch);
+    pdc_printf(out, "/FontWeight %d", font->t3font->weight);
+    pdc_printf(out, "/Ascent %d/CapHeight %d/Descent %d", known(m->ascender), known(m->capHeight),
+               known(m->descender));
+    pdc_puts(out, "/FontName");
+    pdf_put_pdfname(p, ft->name);
+    pdc_printf(out, "/ItalicAngle %d", static_cast<int>(m->italicAngle));
+    if (known(m->xHeight) > 0)
+        pdc_printf(out, "/XHeight %d", m->xHeight);
+    pdc_puts(out, ">>\n");
+    pdc_end_obj(out);
+}
+
+// The dictionary of a Type 3 font (its object begun), its encoding and ToUnicode CMap.
+// Widths are the glyphs' advances in glyph space. Raises 2547 for a font without outlines.
+static void put_t3font(PDF *p, pdf_font *font)
+{
+    pdc_core *pdc = p->pdc;
+    pdc_output *out = p->out;
+    fnt_font *ft = &font->ft;
+    const pdf_t3font *t3 = font->t3font;
+    pdc_puts(out, "<</Type/Font/Subtype/Type3/Name");
+    pdf_put_pdfname(p, ft->name);
+    pdc_printf(out, "/FontBBox[%f %f %f %f]", ft->bbox[0], ft->bbox[1], ft->bbox[2], ft->bbox[3]);
+    // small matrix elements such as 1/2048 need more places than other numbers
+    pdc_printf(out, "/FontMatrix[%.10f %.10f %.10f %.10f %.10f %.10f]", ft->matrix[0],
+               ft->matrix[1], ft->matrix[2], ft->matrix[3], ft->matrix[4], ft->matrix[5]);
+    pdc_objref(out, "/CharProcs", t3->charprocs_id);
+    pdc_objref(out, "/Resources", t3->res_id);
+    // tagged documents describe the font, except at the levels that leave it out
+    int descriptor = -1;
+    if (pdf_tagged_is_active(p) && p->pdfa != 1 && p->pdfa != 3 && p->pdfa != 6 && p->pdfua != 1)
+    {
+        descriptor = pdc_alloc_id(out);
+        pdc_objref(out, "/FontDescriptor", descriptor);
+    }
+    pdc_logg_cond(pdc, 2, trc_font, "\t\tWidths array\n");
+    make_outcode_table(p, font);
+    // glyph 0 has a code too
+    if (ft->gid2code[0] > font->maxcode)
+        font->maxcode = ft->gid2code[0];
+    pdc_puts(out, "/FirstChar 0/LastChar 255/Widths[\n");
+    for (int code = 0; code < 256; ++code)
+    {
+        if (code != 0)
+            pdc_putc(out, code % 16 == 0 ? '\n' : ' ');
+        pdc_ushort gid = font->outcode2gid[code];
+        bool shown = gid != 0 || code == ft->gid2code[0];
+        pdc_printf(out, "%f", shown && gid < t3->numglyphs ? t3->glyphs[gid].width : 0.0);
+    }
+    pdc_puts(out, "]\n");
+    int encoding = pdc_alloc_id(out);
+    pdc_objref(out, "/Encoding", encoding);
+    int tounicode_id = -1;
+    if (tounicode_required(p) || font->opt.unicodemap)
+    {
+        tounicode_id = pdc_alloc_id(out);
+        pdc_objref(out, "/ToUnicode", tounicode_id);
+    }
+    pdc_puts(out, ">>\n");
+    pdc_end_obj(out);
+    pdc_logg_cond(pdc, 2, trc_font, "\t\tEncoding dictionary\n");
+    put_t3encoding(p, font, encoding);
+    if (p->flush >= 2)
+        pdc_flush_stream(out);
+    if (tounicode_id != -1)
+    {
+        pdc_logg_cond(pdc, 2, trc_font, "\t\tToUnicode CMap\n");
+        put_tounicode(p, font, tounicode_id);
+    }
+    if (descriptor != -1)
+    {
+        pdc_logg_cond(pdc, 2, trc_font, "\t\tFontDescriptor dictionary\n");
+        put_t3font_descriptor(p, font, descriptor);
+    }
+}
+
 void pdf_put_font(PDF *p, pdf_font *font)
 {
     pdc_core *pdc = p->pdc;
@@ -270,7 +391,31 @@ void pdf_put_font(PDF *p, pdf_font *font)
     int type = ft->m.type;
     pdc_push_errmsg(pdc, PDF_E_FONT_ENCODING_PREFIX, font->apiname, font->encodingname, nullptr,
                     nullptr);
+    if (type == fnt_Type3)
+    {
+        const pdf_t3font *t3 = font->t3font;
+        if (t3 == nullptr || t3->charprocs_id == -1)
+        {
+            pdc_error(pdc, PDF_E_FONT_OUTLINES_TYPE3_MISSING, font->apiname, nullptr, nullptr,
+                      nullptr);
+            return;
+        }
+        // text after the outline pass may have used a glyph that got no procedure
+        for (int gid = 0; gid < t3->numglyphs && font->usedglyphs != nullptr; ++gid)
+            if (((font->usedglyphs[gid / 8] >> (gid % 8)) & 1) && t3->glyphs[gid].charproc_id == -1)
+            {
+                pdc_error(pdc, PDF_E_FONT_OUTLINES_GLYPH_NOT, t3->glyphs[gid].name, nullptr,
+                          nullptr, nullptr);
+                return;
+            }
+    }
     pdc_begin_obj(out, font->obj_id);
+    if (type == fnt_Type3)
+    {
+        put_t3font(p, font);
+        pdc_pop_errmsg(pdc);
+        return;
+    }
     if (font->cidfont)
     {
         put_cjk_font(p, font);

@@ -22,6 +22,9 @@ static const char *effective_name(PDF *p, pdf_font *font, const char *name)
 
 int pdf_find_cached_font(PDF *p, pdf_font *font, int enc)
 {
+    int t3slot = pdf_find_cached_t3font(p, font, enc);
+    if (t3slot != p->fonts_number)
+        return t3slot;
     const char *name = effective_name(p, font, font->opt.fontname);
     for (int slot = 0; slot < p->fonts_number; ++slot)
     {
@@ -235,7 +238,9 @@ int pdf_load_font_internal(PDF *p, pdf_font_options *fo)
             pdc_logg_cond(pdc, 1, trc_font, "\tInput encoding: \"%s\", codepage=%d, enc=%d\n",
                           pdf_get_encoding_name(p, enc, &tmp), tmp.codepage, enc);
             int cached = pdf_find_cached_font(p, &tmp, enc);
-            if (cached < p->fonts_number)
+            if (cached == -1)
+                failed = 1;
+            else if (cached < p->fonts_number)
             {
                 result = cached;
             }
