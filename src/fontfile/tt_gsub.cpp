@@ -233,7 +233,7 @@ int tt_get_single_subst_format1(tt_file *ttf, pdc_uint32 q, tt_subtable *sub)
     pdc_ushort *cov = NULL;
     int n = tt_get_coverage(ttf, q, covoff, &cov, TT_TMPMEM);
     int rc = tt_store_single(ttf, sub, cov, NULL, delta, n, 1);
-    pdc_free_tmp(ttf->pdc, cov);
+    tt_free_tmp(ttf->pdc, cov);
     return rc;
 }
 
@@ -243,8 +243,8 @@ int tt_get_single_subst_format2(tt_file *ttf, pdc_uint32 q, tt_subtable *sub)
     int nsubst = 0;
     int n = tt_read_covered_list(ttf, q, &cov, &subst, &nsubst, TT_TMPMEM);
     int rc = tt_store_single(ttf, sub, cov, subst, 0, n, 2);
-    pdc_free_tmp(ttf->pdc, cov);
-    pdc_free_tmp(ttf->pdc, subst);
+    tt_free_tmp(ttf->pdc, cov);
+    tt_free_tmp(ttf->pdc, subst);
     return rc;
 }
 
@@ -285,7 +285,7 @@ int tt_get_alter_subst_format1(tt_file *ttf, pdc_uint32 q, tt_subtable *sub)
             pairs[k].substitute = tt_get_ushort(ttf);
             if (!tt_gsub_glyph_ok(ttf, pairs[k].substitute))
             {
-                pdc_free_tmp(pdc, pairs);
+                tt_free_tmp(pdc, pairs);
                 return 0;
             }
             tt_trace_pair(ttf, (int)k + 1, &pairs[k]);
@@ -296,9 +296,9 @@ int tt_get_alter_subst_format1(tt_file *ttf, pdc_uint32 q, tt_subtable *sub)
     tt_gid_pair *owned = (tt_gid_pair *)pdc_malloc(pdc, k * sizeof(tt_gid_pair),
                                                    "tt_get_alter_subst_format1");
     memcpy(owned, pairs, k * sizeof(tt_gid_pair));
-    pdc_free_tmp(pdc, pairs);
-    pdc_free_tmp(pdc, cov);
-    pdc_free_tmp(pdc, offsets);
+    tt_free_tmp(pdc, pairs);
+    tt_free_tmp(pdc, cov);
+    tt_free_tmp(pdc, offsets);
     return tt_store_pairs(ttf, sub, owned, (int)k);
 }
 
@@ -348,7 +348,7 @@ int tt_get_multi_subst_format1(tt_file *ttf, pdc_uint32 q, tt_subtable *sub)
         if (trace)
             pdc_logg(pdc, "\n");
     }
-    pdc_free_tmp(pdc, offsets);
+    tt_free_tmp(pdc, offsets);
     return 1;
 }
 
@@ -419,12 +419,12 @@ int tt_get_ligat_subst_format1(tt_file *ttf, pdc_uint32 q, tt_subtable *sub)
                 }
             }
         }
-        pdc_free_tmp(pdc, ligoffs);
+        tt_free_tmp(pdc, ligoffs);
     }
     if (trace)
         pdc_logg(pdc, "\n");
-    pdc_free_tmp(pdc, cov);
-    pdc_free_tmp(pdc, offsets);
+    tt_free_tmp(pdc, cov);
+    tt_free_tmp(pdc, offsets);
     return 1;
 }
 
@@ -452,7 +452,7 @@ static void tt_read_coverages(tt_file *ttf, pdc_uint32 q, int n, tt_coverage **o
         (*out)[i].count = tt_get_coverage(ttf, q, offsets[i], &(*out)[i].glyphs, 0);
         tt_gsub_charge(ttf, (size_t)(*out)[i].count);
     }
-    pdc_free_tmp(pdc, offsets);
+    tt_free_tmp(pdc, offsets);
     tt_seek(ttf, (pdc_uint32)back);
 }
 
@@ -628,9 +628,9 @@ int tt_get_lookups_GSUB(tt_file *ttf)
                 pdc_setbit(ttf->relevantlookups, i);
             }
         }
-        pdc_free_tmp(pdc, suboffs);
+        tt_free_tmp(pdc, suboffs);
     }
-    pdc_free_tmp(pdc, offsets);
+    tt_free_tmp(pdc, offsets);
     pdc_logg_cond(pdc, 2, trc_font, "\t\tGSUB: %d relevant lookups found\n", result);
     pdc_pop_errmsg(pdc);
     return result;

@@ -231,8 +231,12 @@ static int fnt_apply_multiple(fnt_gidsubst *gs, const tt_subtable *sub, const pd
     if (k < 0)
         return 0;
     const tt_glyph_sequence *seq = &ms->sequences[k];
-    // the list may not outgrow its cap, counting what is still to be copied behind
-    if (gs->out.len + (size_t)seq->count + (size_t)(len - pos - 1) > gs->maxunits)
+    // the list may not outgrow its cap, counting what is still to be copied behind: for the
+    // slices of the list that contexts pass on, up to the end of the whole list
+    size_t behind = (size_t)(len - pos - 1);
+    if (glyphs >= gs->in.units && glyphs < gs->in.units + gs->in.len)
+        behind = (size_t)(gs->in.units + gs->in.len - (glyphs + pos + 1));
+    if (gs->out.len + (size_t)seq->count + behind > gs->maxunits)
         return 0;
     pdc_bool trace = pdc_logg_is_enabled(gs->pdc, 2, trc_text);
     if (trace)

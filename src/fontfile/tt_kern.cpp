@@ -102,8 +102,8 @@ static void tt_get_pair_pos_format1(tt_file *ttf, pdc_uint32 q)
         }
         tt_check(ttf);
     }
-    pdc_free_tmp(pdc, cov);
-    pdc_free_tmp(pdc, offsets);
+    tt_free_tmp(pdc, cov);
+    tt_free_tmp(pdc, offsets);
 }
 
 // The glyphs of each class of a class definition table, grouped by class: `list` holds the
@@ -179,15 +179,15 @@ static void tt_get_classes(tt_file *ttf, pdc_uint32 pos, pdc_uint32 nclasses, tt
     for (size_t g = 1; g < ng; ++g)
         if (cls[g] < nclasses)
             out->list[fill[cls[g]]++] = (pdc_ushort)g;
-    pdc_free_tmp(pdc, fill);
-    pdc_free_tmp(pdc, cls);
+    tt_free_tmp(pdc, fill);
+    tt_free_tmp(pdc, cls);
 }
 
 static void tt_free_classes(pdc_core *pdc, tt_classes *c)
 {
-    pdc_free_tmp(pdc, c->list);
-    pdc_free_tmp(pdc, c->first);
-    pdc_free_tmp(pdc, c->inclass);
+    tt_free_tmp(pdc, c->list);
+    tt_free_tmp(pdc, c->first);
+    tt_free_tmp(pdc, c->inclass);
 }
 
 // Marks the glyphs of a coverage table in `set` (one byte per glyph of the font).
@@ -198,7 +198,7 @@ static void tt_get_coverage_set(tt_file *ttf, pdc_uint32 q, pdc_uint32 offset, p
     for (int i = 0; i < n; ++i)
         if (cov[i] < ttf->numGlyphs)
             set[cov[i]] = 1;
-    pdc_free_tmp(ttf->pdc, cov);
+    tt_free_tmp(ttf->pdc, cov);
 }
 
 // The glyphs (from 1) that no class record covers, restricted to `only` when given.
@@ -274,11 +274,11 @@ static void tt_get_pair_pos_format2(tt_file *ttf, pdc_uint32 q, size_t *budget)
         }
 done:
     tt_check(ttf);
-    pdc_free_tmp(pdc, zero2);
-    pdc_free_tmp(pdc, zero1);
+    tt_free_tmp(pdc, zero2);
+    tt_free_tmp(pdc, zero1);
     tt_free_classes(pdc, &c2);
     tt_free_classes(pdc, &c1);
-    pdc_free_tmp(pdc, covered);
+    tt_free_tmp(pdc, covered);
 }
 
 // Reads the pair adjustments of the lookup at lookuplist + offset once.
@@ -312,7 +312,7 @@ static void tt_get_gpos_lookup(tt_file *ttf, pdc_uint32 lookuplist, pdc_ushort o
         else
             pdc_warning(pdc, 7084, "PosFormat", pdc_errprintf(pdc, "%d", format), NULL, NULL);
     }
-    pdc_free_tmp(pdc, suboffs);
+    tt_free_tmp(pdc, suboffs);
 }
 
 void tt_get_gpos_kerning(tt_file *ttf)
@@ -340,7 +340,7 @@ void tt_get_gpos_kerning(tt_file *ttf)
         int n = tt_get_feature_record_lookups(ttf, h, f, &offsets);
         for (int l = 0; l < n && offsets != NULL; ++l)
             tt_get_gpos_lookup(ttf, lookuplist, offsets[l], seen, &budget);
-        pdc_free_tmp(pdc, offsets);
+        tt_free_tmp(pdc, offsets);
     }
-    pdc_free_tmp(pdc, seen);
+    tt_free_tmp(pdc, seen);
 }

@@ -97,7 +97,7 @@ tt_typo_header *tt_get_tab_typo_header(tt_file *ttf, const char *tag)
         pdc_logg(pdc, "\t\t%s: %d features found\n", tag, written);
     }
     *holder = NULL;
-    pdc_free_tmp(pdc, holder);
+    tt_free_tmp(pdc, holder);
     return h;
 }
 
@@ -143,7 +143,7 @@ int tt_get_feature_record_lookups(tt_file *ttf, const tt_typo_header *h, int f,
     tt_check(ttf);
     if (total == 0 || n == 0)
     {
-        pdc_free_tmp(pdc, indices);
+        tt_free_tmp(pdc, indices);
         return n;
     }
     // the lookup offsets are read once and looked up by index: linear in both lists
@@ -154,8 +154,8 @@ int tt_get_feature_record_lookups(tt_file *ttf, const tt_typo_header *h, int f,
     for (int i = 0; i < n; ++i)
         if (indices[i] < total)
             result[i] = all[indices[i]];
-    pdc_free_tmp(pdc, all);
-    pdc_free_tmp(pdc, indices);
+    tt_free_tmp(pdc, all);
+    tt_free_tmp(pdc, indices);
     *offsets = result;
     return n;
 }
@@ -282,7 +282,7 @@ int tt_get_langsys_features(tt_file *ttf, pdc_uint32 pos, const char *tag, char 
     }
     if (trace)
         pdc_logg(pdc, "\n");
-    pdc_free_tmp(pdc, indices);
+    tt_free_tmp(pdc, indices);
     return n;
 }
 
@@ -370,9 +370,9 @@ int tt_select_feature_indices(tt_file *ttf, pdc_uint32 s, int language, char *fe
                 sum += tt_get_langsys_features(ttf, tt_add_offset(ttf, s, recs[i].offset), tag1,
                                                features);
             }
-        pdc_free_tmp(pdc, done);
+        tt_free_tmp(pdc, done);
     }
-    pdc_free_tmp(pdc, recs);
+    tt_free_tmp(pdc, recs);
     return sum;
 }
 
@@ -416,12 +416,12 @@ int tt_select_lookups_GSUB(tt_file *ttf, const char *requested, int script, int 
                             ttf, tt_add_offset(ttf, scriptlist, recs[i].offset), language,
                             restrict_to, strict);
                     }
-                pdc_free_tmp(pdc, done);
+                tt_free_tmp(pdc, done);
             }
-            pdc_free_tmp(pdc, recs);
+            tt_free_tmp(pdc, recs);
             if (sum <= 0)
             {
-                pdc_free_tmp(pdc, restrict_to);
+                tt_free_tmp(pdc, restrict_to);
                 restrict_to = NULL;
                 if (strict)
                     return -1;
@@ -455,9 +455,9 @@ int tt_select_lookups_GSUB(tt_file *ttf, const char *requested, int script, int 
                     result = l;
             }
         }
-        pdc_free_tmp(pdc, indices);
+        tt_free_tmp(pdc, indices);
     }
-    pdc_free_tmp(pdc, seen);
-    pdc_free_tmp(pdc, restrict_to);
+    tt_free_tmp(pdc, seen);
+    tt_free_tmp(pdc, restrict_to);
     return result;
 }

@@ -740,6 +740,12 @@ const char *fnt_get_feature_name(int code);
 // Reads past the table raise 7073/7071; allocations raise 1000.
 
 #define TT_TMPMEM 32
+// Releases a temporary block; lists of no entries are null.
+inline void tt_free_tmp(pdc_core *pdc, void *mem)
+{
+    if (mem != NULL)
+        pdc_free_tmp(pdc, mem);
+}
 // n big-endian 16-bit values from the read position; null for n 0. Temporary with TT_TMPMEM.
 pdc_ushort *tt_read_offsetlist(tt_file *ttf, int n, int flags);
 // The header of 'GSUB' or 'GPOS' (owned by the caller, freed by tt_free_typo_header), null
