@@ -4,6 +4,10 @@
 #include "fontfile/gsub_test_util.h"
 #include "support/fault_sweep.h"
 
+#include <ctype.h>
+
+#include <algorithm>
+
 namespace
 {
 
@@ -311,6 +315,96 @@ TEST(GsubAllocation, EveryFailureIsOutOfMemory)
             fnt_apply_gsub(gs, line.data(), (int)line.size(), max, &n, &sub);
             EXPECT_EQ(sub, 1);
         });
+}
+
+} // namespace
+
+namespace
+{
+
+const vtest::SystemFont kDejaVu = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                   "fonts-dejavu-core"};
+
+// Glyph ids hb-shape gives for a UTF-8 text, in logical order; empty when it cannot run.
+std::vector<int> HbShape(const char *font, const std::string &text, const char *features)
+{
+    std::string cmd = std::string("hb-shape --no-glyph-names --no-positions --no-clusters ") +
+                      "--features='" + features + "' '" + font + "' '" + text + "' 2>/dev/null";
+    FILE *fp = popen(cmd.c_str(), "r");
+    std::vector<int> gids;
+    if (fp == nullptr)
+        return gids;
+    char line[4096] = "";
+    if (fgets(line, sizeof line, fp) == nullptr)
+        line[0] = 0;
+    pclose(fp);
+    for (char *s = line; *s; ++s)
+        if (isdigit((unsigned char)*s))
+        {
+            gids.push_back((int)strtol(s, &s, 10));
+            --s;
+        }
+    return gids;
+}
+
+struct DejaVuTest : vtest::GsubTest
+{
+    std::vector<int> Glyphs(const std::u32string &text)
+    {
+        std::vector<int> g;
+        for (char32_t u : text)
+            g.push_back(fnt_unicode2gid(&font, (int)u));
+        return g;
+    }
+};
+
+// DejaVu Sans's real GSUB against HarfBuzz: Latin with ccmp and liga (what hb-shape applies
+// to plain Latin text), and Arabic letters in the forms their positions take. The font's
+// chained contexts of format 2 are not read (7088) and take no part in these texts.
+TEST_F(DejaVuTest, AgreesWithHarfBuzz)
+{
+    VTEST_REQUIRE_FONT(kDejaVu);
+    if (HbShape(kDejaVu.path, "a", "").empty())
+        GTEST_SKIP() << "hb-shape missing: install the Debian package libharfbuzz-bin";
+    ASSERT_EQ(Open(kDejaVu.path), 0) << ErrMsg();
+    ASSERT_TRUE(gs->usable);
+
+    struct
+    {
+        const char *utf8;
+        std::u32string text;
+        const char *hbfeatures;
+    } latin[] = {
+        {"office fluffy", U"office fluffy", ""},
+        {"affix flow", U"affix flow", ""},
+        {"office", U"office", "-liga"},
+    };
+    for (auto &cs : latin)
+    {
+        std::vector<int> hb = HbShape(kDejaVu.path, cs.utf8, cs.hbfeatures);
+        std::vector<int> ours = strcmp(cs.hbfeatures, "-liga") == 0
+                                    ? Shape({"ccmp"}, Glyphs(cs.text), "latn")
+                                    : Shape({"ccmp", "liga"}, Glyphs(cs.text), "latn");
+        EXPECT_EQ(ours, hb) << cs.utf8 << " " << cs.hbfeatures;
+    }
+    std::vector<int> ffi = Shape({"liga"}, Glyphs(U"ffi"), "latn");
+    EXPECT_EQ(ffi.size(), 1u) << "ffi is one glyph";
+
+    // beh yeh teh: initial, medial and final forms, one letter at a time
+    std::vector<int> hb = HbShape(kDejaVu.path, "\u0628\u064A\u062A", "");
+    ASSERT_EQ(hb.size(), 3u);
+    std::vector<int> ours;
+    const char *forms[] = {"init", "medi", "fina"};
+    std::u32string word = U"\u0628\u064A\u062A";
+    for (int k = 0; k < 3; ++k)
+    {
+        std::vector<int> one = Shape({forms[k]}, Glyphs(word.substr(k, 1)), "arab");
+        ASSERT_EQ(one.size(), 1u);
+        ours.push_back(one[0]);
+    }
+    std::reverse(hb.begin(), hb.end()); // hb-shape lists right-to-left text visually
+    EXPECT_EQ(ours, hb);
+    EXPECT_NE(ours[0], Glyphs(U"\u0628")[0]) << "the initial form is a glyph of its own";
 }
 
 } // namespace
