@@ -72,3 +72,50 @@ TEST_F(FontTest, InfoFontKeywords)
     EXPECT_EQ(1118, Errnum([&] { PDF_info_font(p, 9, "numglyphs", ""); }));
     EXPECT_EQ(1118, Errnum([&] { PDF_info_font(p, -1, "numglyphs", ""); }));
 }
+
+// Variation selectors and OpenType features of fonts without format 14 data or 'GSUB': a
+// selector outside the two selector blocks is refused, sequences resolve to no glyph, the
+// lists are empty, Type 1 fonts answer -1 for features.
+TEST_F(FontTest, InfoFontSelectorsAndFeatures)
+{
+    int h = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+    int cjk = PDF_load_font(p, "HeiseiMin-W3", 0, "UniJIS-UCS2-H", "");
+    struct Num
+    {
+        int font;
+        const char *kw, *opts;
+        double expect;
+    } nums[] = {
+        {h, "glyphid", "unicode=A selector=U+FE00", -1},
+        {h, "unicode", "unicode=A selector=U+E0100", -1},
+        {h, "fallbackfont", "unicode=A selector=U+FE00", static_cast<double>(h)},
+        {h, "selector", "index=0", -1},
+        {h, "minuvsunicode", "", -1},
+        {h, "maxuvsunicode", "selector=U+FE00", -1},
+        {h, "featurelist", "", -1},
+        {h, "feature", "name=liga", -1},
+        {cjk, "feature", "name=liga", -1},
+        {cjk, "feature", "name=kern", 0},
+        {cjk, "feature", "name=_none", 0},
+    };
+    for (const Num &n : nums)
+        EXPECT_EQ(n.expect, PDF_info_font(p, n.font, n.kw, n.opts)) << n.kw << " " << n.opts;
+    for (const char *kw : {"selectorlist", "featurelist"})
+    {
+        double s = PDF_info_font(p, cjk, kw, "");
+        ASSERT_GE(s, 0) << kw;
+        EXPECT_STREQ("", PDF_get_string(p, static_cast<int>(s), "")) << kw;
+    }
+    // an error ends the library object's use: one raise per object
+    std::string msg;
+    EXPECT_EQ(1428, Errnum([&] { PDF_info_font(p, cjk, "feature", ""); }, &msg));
+    EXPECT_EQ("Required option 'name' is missing", msg);
+}
+
+TEST_F(FontTest, InfoFontBadSelector)
+{
+    int h = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+    std::string msg;
+    EXPECT_EQ(2595, Errnum([&] { PDF_info_font(p, h, "glyphid", "unicode=A selector=U+FE10"); }, &msg));
+    EXPECT_EQ("Invalid variation selector U+FE10", msg);
+}
