@@ -168,6 +168,7 @@ def lookups_font():
     11-13 ss03 multiple         x->x x x x three times (growth without end)
     14 ss04 chained context     input a b: records lookup 9 at 0 (nothing to do), then 0 at 1
     15 ss05 single format 1     delta -1 would give 65535 for .notdef: refused
+    16 ss06 ligature            a alone->a.alt2, b b->b.sc, q q->.notdef
     """
     G = GLYPHS
     lks = [
@@ -188,6 +189,8 @@ def lookups_font():
         lookup([otl.buildMultipleSubstSubtable({"x": ["x", "x", "x", "x"]})]),
         lookup([chain([], [["a"], ["b"]], [], [(0, 9), (1, 0)])], 6),
         lookup([otl.buildSingleSubstSubtable({".notdef": "a"})]),
+        lookup([otl.buildLigatureSubstSubtable({("a",): "a.alt2", ("b", "b"): "b.sc",
+                                                ("q", "q"): ".notdef"})]),
     ]
     # dlig: the shorter ligature first; fontTools sorts ligatures longest first, so the set is
     # reordered by hand
@@ -199,7 +202,8 @@ def lookups_font():
     lks[15].SubTable[0].mapping = {".notdef": G[len(G) - 1]}
     feats = [("smcp", [0]), ("sups", [1]), ("salt", [2]), ("liga", [3]), ("dlig", [4]),
              ("ccmp", [5]), ("calt", [6]), ("clig", [7]), ("ss01", [8]), ("ss02", [10]),
-             ("ss03", [11, 12, 13]), ("ss04", [14]), ("ss05", [15])]
+             ("ss03", [11, 12, 13]), ("ss04", [14]), ("ss05", [15]),
+             ("ss06", [16])]
     # the feature list is sorted by tag, as fonts keep it
     order = sorted(range(len(feats)), key=lambda i: feats[i][0])
     feats = [feats[i] for i in order]
@@ -226,7 +230,7 @@ def patch_single_delta(path):
     n = struct.unpack(">H", data[ll:ll + 2])[0]
     lk = ll + struct.unpack(">H", data[ll + 2 + 2 * 15:ll + 4 + 2 * 15])[0]
     sub = lk + struct.unpack(">H", data[lk + 6:lk + 8])[0]
-    assert struct.unpack(">H", data[sub:sub + 2])[0] == 1 and n == 16
+    assert struct.unpack(">H", data[sub:sub + 2])[0] == 1 and n == 17
     data[sub + 4:sub + 6] = struct.pack(">h", -1)
     open(path, "wb").write(bytes(data))
     del f

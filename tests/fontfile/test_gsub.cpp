@@ -50,6 +50,9 @@ TEST_F(GsubTest, EachLookupKindSubstitutes)
         {"calt", {b, a, z}, {b, a, z}, "chain: too little backtrack"},
         {"clig", {x, y, x}, {x, z, x}, "context: the nested lookup at sequence index 1"},
         {"ss01", {l, l, l}, {l_l, l}, "extension lookup wrapping a ligature subtable"},
+        {"ss06", {a, b}, {a_alt2, b}, "a ligature of one component replaces the glyph"},
+        {"ss06", {b, b}, {b_sc}, "and the set's other ligatures still apply"},
+        {"ss06", {q, q}, {q, q}, "a ligature of glyph 0 is never written"},
         {"ss04", {a, b}, {a, b_sc},
          "the first record substitutes nothing: its output is dropped, the next one applies"},
     };
