@@ -16,8 +16,9 @@ static_assert(std::is_trivially_destructible_v<fnt_gidsubst>);
 // FNT_GSUB_GROWTH_MIN); a font whose lookups multiply glyphs without end stops there.
 #define FNT_GSUB_GROWTH 8
 #define FNT_GSUB_GROWTH_MIN 64
-// Subtable attempts per unit of the list and per selected subtable: plain lookups need one,
-// the rest leaves room for the nested lookups of contexts in real fonts.
+// Steps (subtables tried, ligatures compared, context glyphs tested) per unit of the list and
+// per selected subtable: plain lookups need about one, the rest leaves room for the nested
+// lookups of contexts in real fonts. A hostile table runs out and stops substituting.
 #define FNT_GSUB_WORK_FACTOR 16
 #define FNT_GSUB_MIN_WORK ((size_t)1 << 16)
 // Recorded texts: the ToUnicode mapping of a glyph holds at most this many units.
@@ -260,11 +261,19 @@ static int fnt_apply_ligature(fnt_gidsubst *gs, const tt_subtable *sub, const pd
     fnt_font *font = gs->font;
     const tt_ligature_set *sets = (const tt_ligature_set *)sub->data;
     pdc_ushort g = glyphs[pos];
-    for (int s = 0; s < sub->count; ++s)
+    // the sets are in coverage order: the first set of g, then any that repeat it
+    int lo = 0, hi = sub->count;
+    while (lo < hi)
     {
-        if (sets[s].first != g)
-            continue;
-        for (int k = 0; k < sets[s].count; ++k)
+        int mid = lo + (hi - lo) / 2;
+        if (sets[mid].first < g)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    for (int s = lo; s < sub->count && sets[s].first == g; ++s)
+    {
+        for (int k = 0; k < sets[s].count && gs->work > 0; ++k, --gs->work)
         {
             const tt_ligature *lig = &sets[s].ligatures[k];
             if (lig->glyph == 0 || pos + lig->count >= len)
@@ -318,8 +327,10 @@ static int fnt_apply_context(fnt_gidsubst *gs, const tt_subtable *sub, const pdc
     {
         if (k > 0)
             i = fnt_next_glyph(gs, glyphs, len, i);
-        if (i >= len || fnt_bsearch_ushort(cc->input[k].glyphs, cc->input[k].count, glyphs[i]) < 0)
+        if (i >= len || gs->work == 0 ||
+            fnt_bsearch_ushort(cc->input[k].glyphs, cc->input[k].count, glyphs[i]) < 0)
             return 0;
+        --gs->work;
         ++i;
     }
     int n = i - pos;
@@ -327,9 +338,10 @@ static int fnt_apply_context(fnt_gidsubst *gs, const tt_subtable *sub, const pdc
     for (int k = 0; k < cc->n_lookahead; ++k)
     {
         j = fnt_next_glyph(gs, glyphs, len, j);
-        if (j >= len ||
+        if (j >= len || gs->work == 0 ||
             fnt_bsearch_ushort(cc->lookahead[k].glyphs, cc->lookahead[k].count, glyphs[j]) < 0)
             return 0;
+        --gs->work;
         ++j;
     }
     // backtrack over the output written so far, items skipped by their marks
@@ -338,8 +350,9 @@ static int fnt_apply_context(fnt_gidsubst *gs, const tt_subtable *sub, const pdc
     {
         while (b >= 2 && gs->out.marks[b - 2])
             b -= 2;
-        if (b == 0)
+        if (b == 0 || gs->work == 0)
             return 0;
+        --gs->work;
         --b;
         if (gs->out.marks[b] ||
             fnt_bsearch_ushort(cc->backtrack[k].glyphs, cc->backtrack[k].count, gs->out.units[b]) < 0)

@@ -829,7 +829,7 @@ struct fnt_gidsubst
     int selected; // sellookups and maxlookup hold the selection of the last text
     fnt_glyphlist out, in;
     size_t maxunits; // cap of the list being built
-    size_t work;     // subtable attempts left for this list
+    size_t work;     // steps left for this list
     int depth;
 };
 
