@@ -188,18 +188,26 @@ static void fnt_record_text(fnt_font *font, pdc_ushort gid, const pdc_ushort *un
 
 static int fnt_apply_lookup(fnt_gidsubst *gs, const pdc_ushort *glyphs, int len, int lookup);
 
-// The first pair of glyph g in pairs sorted by glyph (the first alternate of g), or null.
-static const tt_gid_pair *fnt_find_pair(const tt_gid_pair *pairs, int count, pdc_ushort g)
+// Index of the first record whose glyph field is not below g, in records sorted by it.
+template <typename T>
+static int fnt_lower_bound(const T *records, int count, pdc_ushort T::*field, pdc_ushort g)
 {
     int lo = 0, hi = count;
     while (lo < hi)
     {
         int mid = lo + (hi - lo) / 2;
-        if (pairs[mid].glyph < g)
+        if (records[mid].*field < g)
             lo = mid + 1;
         else
             hi = mid;
     }
+    return lo;
+}
+
+// The first pair of glyph g in pairs sorted by glyph (the first alternate of g), or null.
+static const tt_gid_pair *fnt_find_pair(const tt_gid_pair *pairs, int count, pdc_ushort g)
+{
+    int lo = fnt_lower_bound(pairs, count, &tt_gid_pair::glyph, g);
     return lo < count && pairs[lo].glyph == g ? &pairs[lo] : NULL;
 }
 
@@ -262,16 +270,7 @@ static int fnt_apply_ligature(fnt_gidsubst *gs, const tt_subtable *sub, const pd
     const tt_ligature_set *sets = (const tt_ligature_set *)sub->data;
     pdc_ushort g = glyphs[pos];
     // the sets are in coverage order: the first set of g, then any that repeat it
-    int lo = 0, hi = sub->count;
-    while (lo < hi)
-    {
-        int mid = lo + (hi - lo) / 2;
-        if (sets[mid].first < g)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    for (int s = lo; s < sub->count && sets[s].first == g; ++s)
+    for (int s = fnt_lower_bound(sets, sub->count, &tt_ligature_set::first, g); s < sub->count && sets[s].first == g; ++s)
     {
         for (int k = 0; k < sets[s].count && gs->work > 0; ++k, --gs->work)
         {
