@@ -411,3 +411,58 @@ TEST_F(DejaVuTest, AgreesWithHarfBuzz)
 }
 
 } // namespace
+
+namespace
+{
+
+// A table of n lookups that all name one single substitution over every glyph of a font of
+// 65535 glyphs: a few bytes that would expand to n * 65535 stored pairs.
+std::vector<unsigned char> SharedCoverageTable(unsigned n)
+{
+    std::vector<unsigned> w = {1, 0, 0, 10, 24,        // version, ScriptList, FeatureList, LookupList
+                               1, 'l' << 8 | 'i', 'g' << 8 | 'a', 8, // one feature record
+                               0, 1, 0,                 // the feature: lookup 0
+                               n};
+    for (unsigned k = 0; k < n; ++k)
+        w.push_back(2 + 2 * n);           // every lookup at the same place
+    for (unsigned v : {1u, 0u, 1u, 8u,    // type 1, one subtable
+                       1u, 6u, 0u,        // single format 1, delta 0
+                       2u, 1u, 0u, 65534u, 0u}) // coverage: one range over every glyph
+        w.push_back(v);
+    std::vector<unsigned char> t;
+    for (unsigned v : w)
+    {
+        t.push_back((unsigned char)(v >> 8));
+        t.push_back((unsigned char)v);
+    }
+    return t;
+}
+
+TEST(GsubBudget, SharedCoverageCannotExpandWithoutLimit)
+{
+    vtest::CoreEnv env;
+    pdc_core *pdc = env.NewCore();
+    fnt_register_errtab(pdc);
+    fnt_font font;
+    fnt_init_font(pdc, &font);
+    font.numglyphs = 65535;
+    fnt_gidsubst *gs = nullptr;
+    std::vector<unsigned char> few = SharedCoverageTable(2);
+    ASSERT_EQ(VTEST_ERRNUM(pdc, gs = fnt_create_gidsubst(pdc, &font, few.data(), few.size())), 0)
+        << pdc_get_errmsg(pdc);
+    EXPECT_TRUE(gs->usable);
+    EXPECT_EQ(gs->ttf->lookups[1].subtables[0].count, 65535);
+    fnt_delete_gidsubst(gs);
+    gs = nullptr;
+
+    std::vector<unsigned char> many = SharedCoverageTable(300);
+    EXPECT_EQ(VTEST_ERRNUM(pdc, gs = fnt_create_gidsubst(pdc, &font, many.data(), many.size())),
+              7071);
+    EXPECT_EQ(gs, nullptr);
+    pdc_tmlist_cleanup(pdc);
+    fnt_cleanup_font(&font);
+    pdc_delete_core(pdc);
+    EXPECT_EQ(env.live, 0);
+}
+
+} // namespace
