@@ -561,8 +561,7 @@ int tt_get_lookups_GSUB(tt_file *ttf)
     if (h == NULL || h->lookuplist == 0)
         return 0;
     pdc_push_errmsg(pdc, 7001, ttf->fontname != NULL ? ttf->fontname : "", NULL, NULL, NULL);
-    size_t tablen = ttf->len > h->offset ? ttf->len - h->offset : 0;
-    ttf->gsub_budget = tablen * TT_GSUB_UNITS_PER_BYTE;
+    ttf->gsub_budget = (size_t)tt_has_tab(ttf, "GSUB") * TT_GSUB_UNITS_PER_BYTE;
     if (ttf->gsub_budget < TT_GSUB_MIN_UNITS)
         ttf->gsub_budget = TT_GSUB_MIN_UNITS;
 
