@@ -415,6 +415,17 @@ TEST_F(DejaVuTest, AgreesWithHarfBuzz)
 namespace
 {
 
+std::vector<unsigned char> Pack(const std::vector<unsigned> &words)
+{
+    std::vector<unsigned char> t;
+    for (unsigned v : words)
+    {
+        t.push_back((unsigned char)(v >> 8));
+        t.push_back((unsigned char)v);
+    }
+    return t;
+}
+
 // A table of n lookups that all name one single substitution over every glyph of a font of
 // 65535 glyphs: a few bytes that would expand to n * 65535 stored pairs.
 std::vector<unsigned char> SharedCoverageTable(unsigned n)
@@ -429,16 +440,24 @@ std::vector<unsigned char> SharedCoverageTable(unsigned n)
                        1u, 6u, 0u,        // single format 1, delta 0
                        2u, 1u, 0u, 65534u, 0u}) // coverage: one range over every glyph
         w.push_back(v);
-    std::vector<unsigned char> t;
-    for (unsigned v : w)
-    {
-        t.push_back((unsigned char)(v >> 8));
-        t.push_back((unsigned char)v);
-    }
-    return t;
+    return Pack(w);
 }
 
-TEST(GsubBudget, SharedCoverageCannotExpandWithoutLimit)
+// A font of 10 glyphs whose one alternate substitution gives glyphs 1 and 2 forty thousand
+// alternates each: more pairs than 16 bits can count.
+std::vector<unsigned char> ManyAlternatesTable()
+{
+    std::vector<unsigned> w = {1, 0, 0, 10, 24, 1, 's' << 8 | 'a', 'l' << 8 | 't', 8, 0, 1, 0,
+                               1, 4,                // one lookup
+                               3, 0, 1, 8,          // alternate substitution, one subtable
+                               1, 10, 2, 18, 18,    // both sets at the same place
+                               1, 2, 1, 2,          // coverage: glyphs 1 and 2
+                               40000};
+    w.insert(w.end(), 40000, 3u);
+    return Pack(w);
+}
+
+TEST(GsubBudget, LargeTablesAreBounded)
 {
     vtest::CoreEnv env;
     pdc_core *pdc = env.NewCore();
@@ -455,6 +474,26 @@ TEST(GsubBudget, SharedCoverageCannotExpandWithoutLimit)
     fnt_delete_gidsubst(gs);
     gs = nullptr;
 
+    // the alternates of all sets are counted and stored in full
+    font.numglyphs = 10;
+    std::vector<unsigned char> alt = ManyAlternatesTable();
+    ASSERT_EQ(VTEST_ERRNUM(pdc, gs = fnt_create_gidsubst(pdc, &font, alt.data(), alt.size())), 0)
+        << pdc_get_errmsg(pdc);
+    EXPECT_EQ(gs->ttf->lookups[0].subtables[0].count, 80000);
+    pdc_ushort in[] = {1, 2, 4};
+    int n = 0, sub = 0;
+    char set[FNT_FEATURE_BYTES] = {1};
+    pdc_setbit(set, fnt_get_feature_code("salt"));
+    const pdc_ushort *out = nullptr;
+    ASSERT_EQ(VTEST_ERRNUM(pdc, out = fnt_apply_gsub(gs, in, 3,
+                                                     fnt_select_gsub_features(gs, set, 0, 0), &n,
+                                                     &sub)),
+              0);
+    EXPECT_EQ(std::vector<int>(out, out + n), (std::vector<int>{3, 3, 4}));
+    fnt_delete_gidsubst(gs);
+    gs = nullptr;
+
+    font.numglyphs = 65535;
     std::vector<unsigned char> many = SharedCoverageTable(300);
     EXPECT_EQ(VTEST_ERRNUM(pdc, gs = fnt_create_gidsubst(pdc, &font, many.data(), many.size())),
               7071);
