@@ -245,6 +245,10 @@ TEST_F(GsubTest, SelectionIsReusedUntilTheRequestChanges)
     EXPECT_EQ(fnt_select_gsub_features(gs, set, 0, 0), 0) << "no marker: the old selection";
     pdc_setbit(set, 0);
     EXPECT_EQ(fnt_select_gsub_features(gs, set, 0, 0), 2);
+    // the feature test selects for itself; the next text gets its own selection back
+    EXPECT_EQ(fnt_check_font_feature(pdc, gs, "liga", "_none", "_none"), 1);
+    EXPECT_EQ(fnt_select_gsub_features(gs, set, 0, 0), 2);
+    EXPECT_EQ(Shape({"liga", "smcp"}, {f, i, a, b}), (std::vector<int>{f_i, a_sc, b_sc}));
 
     pdc_setbit(set, FNT_FEATURE_VERT);
     (void)fnt_select_gsub_features(gs, set, 0, 0);
