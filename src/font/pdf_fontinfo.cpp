@@ -2,9 +2,11 @@
 #include "font/pdf_font.h"
 
 #include "api/pdf_api.h"
+#include "api/pdf_errtab.h"
 #include "api/pdf_strlist.h"
 #include "options/pdc_encoding.h"
 #include "options/pdc_glyphname.h"
+#include "fontfile/tt_truetype.h"
 
 enum
 {
@@ -154,6 +156,8 @@ double pdf__info_font(PDF *p, int slot, const char *keyword, const char *optlist
     pdc_bool acrobat = pdc_false, api = pdc_false, full = pdc_false, faked = pdc_false;
     double fontsize[2] = {1000.0, 0};
     char *encname = nullptr;
+    const char *fname = nullptr, *script = nullptr, *language = nullptr;
+    int selector = -1, index = -1;
     if (optlist != nullptr && *optlist)
     {
         pdc_option_result *r = pdc_parse_optionlist(pdc, optlist, pdf_info_font_options, pdc_true);
@@ -171,6 +175,17 @@ double pdf__info_font(PDF *p, int slot, const char *keyword, const char *optlist
             in.glyphname = s[0];
         if (pdc_get_optvalues("encoding", r, nullptr, &s))
             encname = s[0];
+        if (pdc_get_optvalues("name", r, nullptr, &s))
+            fname = s[0];
+        if (pdc_get_optvalues("script", r, nullptr, &s))
+            script = s[0];
+        if (pdc_get_optvalues("language", r, nullptr, &s))
+            language = s[0];
+        pdc_get_optvalues("index", r, &index, nullptr);
+        if (pdc_get_optvalues("selector", r, &selector, nullptr) &&
+            !fnt_is_variation_selector(selector))
+            pdc_error(pdc, PDF_E_FONT_INVALID_VARIATION_SELECTOR,
+                      pdc_errprintf(pdc, "%04X", selector), nullptr, nullptr, nullptr);
     }
     if (slot == -1)
         return info_encoding(p, kw, in, encname);
@@ -178,6 +193,18 @@ double pdf__info_font(PDF *p, int slot, const char *keyword, const char *optlist
     pdf_font *font = pdf_get_font(p, slot);
     fnt_font *ft = &font->ft;
     const pdf_font_options *o = &font->opt;
+    // fonts from built-in metrics carry no variation-selector records and no 'GSUB' table
+    const tt_cmap14 *selectors = nullptr;
+    int nselectors = 0;
+    fnt_gidsubst *gsub = nullptr;
+    if (selector >= 0 && kw != ik_fallbackfont && in.unicode >= 0 && in.unicode < 0x10FFFF)
+    {
+        int uv = 0;
+        int g = fnt_get_ivs_glyph(ft, selectors, nselectors, in.unicode, selector, &uv, nullptr);
+        in.gid = g == 0 ? -1 : g;
+        in.unicode = uv == 0 ? -1 : uv;
+    }
+    bool typo = ft->m.type != fnt_Type1 && ft->m.type != fnt_MMType1 && ft->m.type != fnt_Type3;
     bool code = in.code >= 0 && in.code < 256;
     bool uni = in.unicode >= 0 && in.unicode < 0x10FFFF;
     bool gidin = in.gid >= 0 && in.gid < ft->numglyphs;
@@ -333,9 +360,39 @@ double pdf__info_font(PDF *p, int slot, const char *keyword, const char *optlist
         return text_result(p, ft->outlineformat);
     case ik_numusableglyphs:
         return font->numusableglyphs;
+    case ik_featurelist:
+    {
+        if (!typo)
+            return -1;
+        char text[(FNT_MAX_FEATURE + 1) * 6 + 1];
+        fnt_get_font_featurelist(gsub, text, sizeof text);
+        return text_result(p, text);
+    }
+    case ik_feature:
+        if (!typo)
+            return -1;
+        if (fname == nullptr)
+            pdc_error(pdc, 1428, "name", nullptr, nullptr, nullptr);
+        return fnt_check_font_feature(pdc, gsub, fname, script, language);
+    case ik_selector:
+        return index >= 0 && index < nselectors ? (double)selectors[index].varSelector : -1;
+    case ik_selectorlist:
+    {
+        // six characters a selector: the buffer is sized to the list
+        size_t size = (size_t)nselectors * 6 + 1;
+        char *text = (char *)pdc_malloc_tmp(pdc, size, "pdf__info_font", nullptr, nullptr);
+        fnt_get_font_selectorlist(selectors, nselectors, text, size);
+        return text_result(p, text);
+    }
+    case ik_minuvsunicode:
+    case ik_maxuvsunicode:
+    {
+        int lo = -1, hi = -1;
+        fnt_get_selector_range(selectors, nselectors, selector, &lo, &hi);
+        return kw == ik_minuvsunicode ? lo : hi;
+    }
     default:
-        // code pages and OpenType features belong to TrueType and OpenType fonts; variation
-        // selectors to fonts with a format 14 cmap
+        // code pages belong to TrueType and OpenType fonts
         return -1;
     }
 }

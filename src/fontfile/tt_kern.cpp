@@ -58,63 +58,6 @@ void tt_get_tab_kern(tt_file *ttf)
     }
 }
 
-// The glyphs of a coverage table by coverage index, at most `limit` of them, each below the
-// glyph count; unused slots hold 0xFFFF. Returns the table's own count of entries (32 bits).
-// The array is temporary memory.
-static pdc_uint32 tt_get_coverage(tt_file *ttf, pdc_uint32 pos, pdc_uint32 limit,
-                                  pdc_ushort **glyphs)
-{
-    pdc_core *pdc = ttf->pdc;
-    pdc_ushort *cov = (pdc_ushort *)pdc_malloc_tmp(
-        pdc, (limit > 0 ? limit : 1) * sizeof(pdc_ushort), "tt_get_coverage", NULL, NULL);
-    memset(cov, 0xFF, (limit > 0 ? limit : 1) * sizeof(pdc_ushort));
-    *glyphs = cov;
-    tt_seek(ttf, pos);
-    int format = tt_get_ushort(ttf);
-    pdc_uint32 count = 0;
-    int ng = ttf->numGlyphs;
-    if (format == 1)
-    {
-        int n = tt_get_ushort(ttf);
-        tt_need(ttf, (size_t)n, 2);
-        for (int i = 0; i < n; ++i)
-        {
-            pdc_ushort g = tt_get_ushort(ttf);
-            if ((pdc_uint32)i < limit && g < ng)
-                cov[i] = g;
-        }
-        count = (pdc_uint32)n;
-    }
-    else if (format == 2)
-    {
-        int nranges = tt_get_ushort(ttf);
-        tt_need(ttf, (size_t)nranges, 6);
-        // ranges of a valid table cover each coverage index once
-        uint64_t budget = (uint64_t)limit + (pdc_uint32)nranges;
-        for (int r = 0; r < nranges; ++r)
-        {
-            pdc_uint32 start = tt_get_ushort(ttf);
-            pdc_uint32 end = tt_get_ushort(ttf);
-            pdc_uint32 first = tt_get_ushort(ttf);
-            if (end < start)
-                continue;
-            count += end - start + 1;
-            for (pdc_uint32 g = start; g <= end && budget > 0; ++g, --budget)
-            {
-                pdc_uint32 ci = first + (g - start);
-                if (ci >= limit)
-                    break;
-                if (g < (pdc_uint32)ng)
-                    cov[ci] = (pdc_ushort)g;
-            }
-        }
-    }
-    else
-        pdc_warning(pdc, 7084, "CoverageFormat", pdc_errprintf(pdc, "%d", format), NULL, NULL);
-    tt_check(ttf);
-    return count;
-}
-
 static pdc_bool tt_kern_valueformat(int vf1, int vf2)
 {
     return vf2 == 0 && (vf1 == 4 || vf1 == 68);
@@ -136,14 +79,14 @@ static void tt_get_pair_pos_format1(tt_file *ttf, pdc_uint32 q)
     for (int i = 0; i < nsets; ++i)
         offsets[i] = tt_get_ushort(ttf);
     pdc_ushort *cov = NULL;
-    pdc_uint32 ncov = tt_get_coverage(ttf, tt_add_offset(ttf, q, covoff), (pdc_uint32)nsets, &cov);
-    if (ncov != (pdc_uint32)nsets)
+    int ncov = tt_get_coverage(ttf, q, covoff, &cov, TT_TMPMEM);
+    if (ncov != nsets)
         pdc_warning(pdc, 7084, "setcount", pdc_errprintf(pdc, "%d", nsets), NULL, NULL);
-    int n = ncov < (pdc_uint32)nsets ? (int)ncov : nsets;
+    int n = ncov < nsets ? ncov : nsets;
     size_t recsize = vf1 == 68 ? 6 : 4;
     for (int i = 0; i < n; ++i)
     {
-        if (cov[i] == 0xFFFF)
+        if (cov[i] >= ttf->numGlyphs)
             continue;
         tt_seek(ttf, tt_add_offset(ttf, q, offsets[i]));
         int nrec = tt_get_ushort(ttf);
@@ -159,8 +102,8 @@ static void tt_get_pair_pos_format1(tt_file *ttf, pdc_uint32 q)
         }
         tt_check(ttf);
     }
-    pdc_free_tmp(pdc, cov);
-    pdc_free_tmp(pdc, offsets);
+    tt_free_tmp(pdc, cov);
+    tt_free_tmp(pdc, offsets);
 }
 
 // The glyphs of each class of a class definition table, grouped by class: `list` holds the
@@ -236,47 +179,26 @@ static void tt_get_classes(tt_file *ttf, pdc_uint32 pos, pdc_uint32 nclasses, tt
     for (size_t g = 1; g < ng; ++g)
         if (cls[g] < nclasses)
             out->list[fill[cls[g]]++] = (pdc_ushort)g;
-    pdc_free_tmp(pdc, fill);
-    pdc_free_tmp(pdc, cls);
+    tt_free_tmp(pdc, fill);
+    tt_free_tmp(pdc, cls);
 }
 
 static void tt_free_classes(pdc_core *pdc, tt_classes *c)
 {
-    pdc_free_tmp(pdc, c->list);
-    pdc_free_tmp(pdc, c->first);
-    pdc_free_tmp(pdc, c->inclass);
+    tt_free_tmp(pdc, c->list);
+    tt_free_tmp(pdc, c->first);
+    tt_free_tmp(pdc, c->inclass);
 }
 
-// Marks the glyphs of a coverage table in `set` (one byte per glyph). Ranges are clipped to
-// the glyphs of the font, and all of them together visit at most glyph count + range count
-// glyphs, which is what disjoint ranges need.
-static void tt_get_coverage_set(tt_file *ttf, pdc_uint32 pos, pdc_byte *set)
+// Marks the glyphs of a coverage table in `set` (one byte per glyph of the font).
+static void tt_get_coverage_set(tt_file *ttf, pdc_uint32 q, pdc_uint32 offset, pdc_byte *set)
 {
-    pdc_uint32 ng = (pdc_uint32)ttf->numGlyphs;
-    tt_seek(ttf, pos);
-    int format = tt_get_ushort(ttf);
-    int n = tt_get_ushort(ttf);
-    if (format != 1 && format != 2)
-    {
-        pdc_warning(ttf->pdc, 7084, "CoverageFormat", pdc_errprintf(ttf->pdc, "%d", format), NULL,
-                    NULL);
-        return;
-    }
-    tt_need(ttf, (size_t)n, format == 2 ? 6 : 2);
-    uint64_t budget = (uint64_t)ng + (pdc_uint32)n;
+    pdc_ushort *cov = NULL;
+    int n = tt_get_coverage(ttf, q, offset, &cov, TT_TMPMEM);
     for (int i = 0; i < n; ++i)
-    {
-        pdc_uint32 start = tt_get_ushort(ttf);
-        pdc_uint32 end = start;
-        if (format == 2)
-        {
-            end = tt_get_ushort(ttf);
-            (void)tt_get_ushort(ttf);
-        }
-        for (pdc_uint32 g = start; g <= end && g < ng && budget > 0; ++g, --budget)
-            set[g] = 1;
-    }
-    tt_check(ttf);
+        if (cov[i] < ttf->numGlyphs)
+            set[cov[i]] = 1;
+    tt_free_tmp(ttf->pdc, cov);
 }
 
 // The glyphs (from 1) that no class record covers, restricted to `only` when given.
@@ -313,7 +235,7 @@ static void tt_get_pair_pos_format2(tt_file *ttf, pdc_uint32 q, size_t *budget)
 
     pdc_byte *covered = (pdc_byte *)pdc_calloc_tmp(pdc, (size_t)ttf->numGlyphs,
                                                    "tt_get_pair_pos_format2", NULL, NULL);
-    tt_get_coverage_set(ttf, tt_add_offset(ttf, q, covoff), covered);
+    tt_get_coverage_set(ttf, q, covoff, covered);
     tt_classes c1, c2;
     tt_get_classes(ttf, tt_add_offset(ttf, q, cd1), n1, &c1);
     tt_get_classes(ttf, tt_add_offset(ttf, q, cd2), n2, &c2);
@@ -352,93 +274,73 @@ static void tt_get_pair_pos_format2(tt_file *ttf, pdc_uint32 q, size_t *budget)
         }
 done:
     tt_check(ttf);
-    pdc_free_tmp(pdc, zero2);
-    pdc_free_tmp(pdc, zero1);
+    tt_free_tmp(pdc, zero2);
+    tt_free_tmp(pdc, zero1);
     tt_free_classes(pdc, &c2);
     tt_free_classes(pdc, &c1);
-    pdc_free_tmp(pdc, covered);
+    tt_free_tmp(pdc, covered);
+}
+
+// Reads the pair adjustments of the lookup at lookuplist + offset once.
+static void tt_get_gpos_lookup(tt_file *ttf, pdc_uint32 lookuplist, pdc_ushort offset,
+                               pdc_byte *seen, size_t *budget)
+{
+    pdc_core *pdc = ttf->pdc;
+    if (offset == 0 || (seen[offset / 8] & (1 << (offset % 8))))
+        return;
+    seen[offset / 8] |= (pdc_byte)(1 << (offset % 8));
+    pdc_uint32 p = tt_add_offset(ttf, lookuplist, offset);
+    tt_seek(ttf, p);
+    int type = tt_get_ushort(ttf);
+    (void)tt_get_ushort(ttf); // LookupFlag
+    int nsub = tt_get_ushort(ttf);
+    tt_check(ttf);
+    if (type != 2 || nsub == 0)
+        return;
+    pdc_ushort *suboffs = tt_read_offsetlist(ttf, nsub, TT_TMPMEM);
+    tt_check(ttf);
+    for (int s = 0; s < nsub; ++s)
+    {
+        pdc_uint32 q = tt_add_offset(ttf, p, suboffs[s]);
+        tt_seek(ttf, q);
+        int format = tt_get_ushort(ttf);
+        tt_check(ttf);
+        if (format == 1)
+            tt_get_pair_pos_format1(ttf, q);
+        else if (format == 2)
+            tt_get_pair_pos_format2(ttf, q, budget);
+        else
+            pdc_warning(pdc, 7084, "PosFormat", pdc_errprintf(pdc, "%d", format), NULL, NULL);
+    }
+    tt_free_tmp(pdc, suboffs);
 }
 
 void tt_get_gpos_kerning(tt_file *ttf)
 {
     pdc_core *pdc = ttf->pdc;
+    if (ttf->tab_GPOS == NULL)
+        ttf->tab_GPOS = tt_get_tab_typo_header(ttf, "GPOS");
+    const tt_typo_header *h = ttf->tab_GPOS;
+    if (h == NULL || h->lookuplist == 0)
+        return;
+    pdc_uint32 lookuplist = tt_add_offset(ttf, h->offset, h->lookuplist);
+    pdc_byte *seen = (pdc_byte *)pdc_calloc_tmp(pdc, 0x10000 / 8, "tt_get_gpos_kerning", NULL, NULL);
     int idx = tt_tag2idx(ttf, "GPOS");
-    if (idx < 0)
-        return;
-    pdc_uint32 gpos = ttf->dir[idx].offset;
-    tt_seek(ttf, gpos);
-    (void)tt_get_ulong(ttf); // version
-    (void)tt_get_ushort(ttf); // ScriptList
-    pdc_uint32 featlist = tt_add_offset(ttf, gpos, tt_get_ushort(ttf));
-    pdc_uint32 lookuplist = tt_add_offset(ttf, gpos, tt_get_ushort(ttf));
-    tt_check(ttf);
-
-    tt_seek(ttf, lookuplist);
-    int nlookups = tt_get_ushort(ttf);
-    tt_check(ttf);
-    if (nlookups == 0)
-        return;
-    // each lookup of the "kern" features is read once
-    pdc_byte *marked = (pdc_byte *)pdc_calloc_tmp(pdc, (size_t)nlookups, "tt_get_gpos_kerning", NULL,
-                                                  NULL);
-    tt_seek(ttf, featlist);
-    int nfeat = tt_get_ushort(ttf);
-    tt_need(ttf, (size_t)nfeat, 6);
-    for (int f = 0; f < nfeat; ++f)
-    {
-        tt_seek(ttf, featlist + 2 + 6 * (pdc_uint32)f);
-        char tag[4];
-        tt_read(ttf, tag, 4);
-        pdc_uint32 off = tt_get_ushort(ttf);
-        tt_check(ttf);
-        if (memcmp(tag, "kern", 4) != 0)
-            continue;
-        tt_seek(ttf, tt_add_offset(ttf, featlist, off));
-        (void)tt_get_ushort(ttf); // FeatureParams
-        int n = tt_get_ushort(ttf);
-        tt_need(ttf, (size_t)n, 2);
-        for (int i = 0; i < n; ++i)
-        {
-            int l = tt_get_ushort(ttf);
-            if (l < nlookups)
-                marked[l] = 1;
-        }
-        tt_check(ttf);
-    }
-
     size_t budget = (size_t)ttf->dir[idx].length * TT_CLASS_KERNPAIRS_PER_BYTE;
     if (budget < TT_MIN_CLASS_KERNPAIRS)
         budget = TT_MIN_CLASS_KERNPAIRS;
     if (budget > TT_MAX_CLASS_KERNPAIRS)
         budget = TT_MAX_CLASS_KERNPAIRS;
-    for (int l = 0; l < nlookups; ++l)
+    // every "kern" feature counts (fonts have one per script), each lookup is read once
+    for (int f = 0; f < h->n_features; ++f)
     {
-        if (!marked[l])
+        if (strcmp(h->features[f].tag, "kern") != 0)
             continue;
-        tt_seek(ttf, lookuplist + 2 + 2 * (pdc_uint32)l);
-        pdc_uint32 p = tt_add_offset(ttf, lookuplist, tt_get_ushort(ttf));
-        tt_seek(ttf, p);
-        int type = tt_get_ushort(ttf);
-        (void)tt_get_ushort(ttf); // LookupFlag
-        int nsub = tt_get_ushort(ttf);
-        tt_check(ttf);
-        if (type != 2 || nsub == 0)
-            continue;
-        tt_need(ttf, (size_t)nsub, 2);
-        for (int s = 0; s < nsub; ++s)
-        {
-            tt_seek(ttf, p + 6 + 2 * (pdc_uint32)s);
-            pdc_uint32 q = tt_add_offset(ttf, p, tt_get_ushort(ttf));
-            tt_seek(ttf, q);
-            int format = tt_get_ushort(ttf);
-            tt_check(ttf);
-            if (format == 1)
-                tt_get_pair_pos_format1(ttf, q);
-            else if (format == 2)
-                tt_get_pair_pos_format2(ttf, q, &budget);
-            else
-                pdc_warning(pdc, 7084, "PosFormat", pdc_errprintf(pdc, "%d", format), NULL, NULL);
-        }
+        pdc_ushort *offsets = NULL;
+        int n = tt_get_feature_record_lookups(ttf, h, f, &offsets);
+        for (int l = 0; l < n && offsets != NULL; ++l)
+            tt_get_gpos_lookup(ttf, lookuplist, offsets[l], seen, &budget);
+        tt_free_tmp(pdc, offsets);
     }
-    pdc_free_tmp(pdc, marked);
+    tt_free_tmp(pdc, seen);
 }

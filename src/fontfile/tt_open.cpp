@@ -81,6 +81,7 @@ void fnt_delete_tt(tt_file *ttf)
     ttf->n_tables = 0;
     tt_cleanup_cmap(ttf);
     tt_cleanup_CFF_(ttf);
+    tt_cleanup_otl(ttf);
     if (ttf->tab_hmtx != NULL)
     {
         pdc_free(pdc, ttf->tab_hmtx->metrics);

@@ -6,6 +6,7 @@
 #define VELLOX_TT_TRUETYPE_H
 
 #include "core/pdc_core.h"
+#include "options/pdc_keyword.h"
 
 struct fnt_font;
 struct pdc_file;
@@ -389,6 +390,100 @@ struct tt_tab_CFF_
     size_t probe_budget; // subroutine bytes that search may still read
 };
 
+// ---- OpenType layout ('GSUB', 'GPOS') ------------------------------------------------------------
+
+struct tt_feature_record
+{
+    char tag[5];
+    pdc_ushort offset; // of its Feature table from the FeatureList
+};
+
+struct tt_typo_header
+{
+    pdc_uint32 offset; // of the table in the image
+    pdc_uint32 version;
+    pdc_ushort scriptlist, featurelist, lookuplist; // from the table start
+    pdc_ushort n_features;
+    tt_feature_record *features;
+};
+
+// Glyphs in coverage-index order; the same shape holds a glyph sequence.
+struct tt_coverage
+{
+    pdc_ushort *glyphs;
+    int count;
+};
+typedef tt_coverage tt_glyph_sequence;
+
+struct tt_gid_pair
+{
+    pdc_ushort glyph;
+    pdc_ushort substitute;
+};
+
+struct tt_multi_subst
+{
+    pdc_ushort *glyphs; // covered glyphs
+    int count;
+    tt_glyph_sequence *sequences; // one per covered glyph
+};
+
+// A ligature of one component has no further components and replaces the first glyph.
+struct tt_ligature
+{
+    pdc_ushort glyph;
+    pdc_ushort *components; // after the first
+    int count;
+};
+
+struct tt_ligature_set
+{
+    pdc_ushort first;
+    tt_ligature *ligatures;
+    int count;
+};
+
+struct tt_subst_lookup_record
+{
+    pdc_ushort sequence;
+    pdc_ushort lookup;
+};
+
+struct tt_chain_context
+{
+    tt_coverage *backtrack;
+    int n_backtrack;
+    tt_coverage *input;
+    int n_input;
+    tt_coverage *lookahead;
+    int n_lookahead;
+    tt_subst_lookup_record *records;
+    int n_records;
+};
+
+// Kinds of stored subtables.
+enum
+{
+    TT_SUB_NONE = 0,
+    TT_SUB_SINGLE = 1, // single and alternate: tt_gid_pair array
+    TT_SUB_MULTIPLE = 2,
+    TT_SUB_LIGATURE = 3,
+    TT_SUB_CONTEXT = 4
+};
+
+struct tt_subtable
+{
+    int kind;
+    int count;
+    void *data;
+};
+
+struct tt_lookup
+{
+    tt_subtable *subtables;
+    int n_subtables;
+};
+
 // ---- the reader record ----------------------------------------------------------------------------
 
 // One reading pass over the memory image of a single sfnt font. Every read is bounded by
@@ -436,6 +531,13 @@ struct tt_file
 
     tt_cmap14 *uvs;
     int n_uvs;
+
+    tt_typo_header *tab_GSUB;
+    tt_typo_header *tab_GPOS;
+    tt_lookup *lookups; // one per GSUB lookup
+    int n_lookups;
+    char *relevantlookups; // bit per lookup: a subtable of it was read with a result
+    size_t gsub_budget;    // glyph units the GSUB lookups may still store
 
     pdc_ushort symbolbase;
     int numGlyphs;
@@ -615,6 +717,166 @@ void tt_cleanup_CFF_(tt_file *ttf);
 
 void tt_get_tab_kern(tt_file *ttf);
 void tt_get_gpos_kerning(tt_file *ttf);
+
+// ---- OpenType layout names (tt_otlnames.cpp) ---------------------------------------------------
+// Codes of script, language and feature tags; PDC_KEY_NOTFOUND for a name not listed, 0 for a
+// null or empty name. The names of codes: null when none. Do not raise.
+
+extern const pdc_keyword_entry fnt_script_keylist[];
+extern const pdc_keyword_entry fnt_language_keylist[];
+extern const pdc_keyword_entry fnt_feature_keylist[];
+extern const pdc_keyword_entry fnt_misnamed_language_keylist[];
+#define FNT_MAX_FEATURE 82
+#define FNT_FEATURE_BYTES 12
+#define FNT_FEATURE_VERT 79
+int fnt_get_script_code(const char *name);
+int fnt_get_language_code(const char *name);
+int fnt_get_feature_code(const char *name);
+const char *fnt_get_script_name(int code);
+const char *fnt_get_language_name(int code);
+const char *fnt_get_feature_name(int code);
+
+// ---- OpenType layout tables (tt_otl.cpp) ----------------------------------------------------------
+// Reads past the table raise 7073/7071; allocations raise 1000.
+
+#define TT_TMPMEM 32
+// Releases a temporary block; lists of no entries are null.
+inline void tt_free_tmp(pdc_core *pdc, void *mem)
+{
+    if (mem != NULL)
+        pdc_free_tmp(pdc, mem);
+}
+// n big-endian 16-bit values from the read position; null for n 0. Temporary with TT_TMPMEM.
+pdc_ushort *tt_read_offsetlist(tt_file *ttf, int n, int flags);
+// The header of 'GSUB' or 'GPOS' (owned by the caller, freed by tt_free_typo_header), null
+// without the table.
+tt_typo_header *tt_get_tab_typo_header(tt_file *ttf, const char *tag);
+void tt_free_typo_header(pdc_core *pdc, tt_typo_header *header);
+// Lookup count of the first feature with the tag (0 none); *offsets receives a temporary
+// array with the offset of each of its lookups from the LookupList (0 for an index that names
+// no lookup), or null.
+int tt_get_feature_lookup_offsets(tt_file *ttf, const tt_typo_header *h, const char *tag,
+                                  pdc_ushort **offsets);
+// The same for feature record f of the header.
+int tt_get_feature_record_lookups(tt_file *ttf, const tt_typo_header *h, int f,
+                                  pdc_ushort **offsets);
+// Glyphs of the Coverage table at base + offset in coverage order, clipped to the glyphs of
+// the font; their number. Temporary with TT_TMPMEM, else owned. Warning 7084 for an unknown
+// format (no glyphs).
+int tt_get_coverage(tt_file *ttf, pdc_uint32 base, pdc_uint32 offset, pdc_ushort **glyphs,
+                    int flags);
+// Coverage index of the glyph in an ascending array, -1 when absent. Does not raise.
+int fnt_bsearch_ushort(const pdc_ushort *glyphs, int count, pdc_ushort glyph);
+// Feature selection over tab_GSUB; bit sets as pdc_bitarr.
+int tt_get_relevant_features(tt_file *ttf, char *features);
+int tt_get_langsys_features(tt_file *ttf, pdc_uint32 pos, const char *tag, char *features);
+int tt_select_feature_indices(tt_file *ttf, pdc_uint32 script, int language, char *features,
+                              pdc_bool strict);
+// The highest lookup index marked in `lookups` for the requested features, -1 for none.
+int tt_select_lookups_GSUB(tt_file *ttf, const char *requested, int script, int language,
+                           char *lookups, pdc_bool strict);
+
+// ---- GSUB lookups (tt_gsub.cpp) -----------------------------------------------------------------
+
+// A reader over a 'GSUB' table held in memory (borrowed; it must outlive the reader), with
+// tab_GSUB read. Raises 7071/7073 for a damaged header, 1000.
+tt_file *fnt_new_ttf_for_GSUB(pdc_core *pdc, fnt_font *font, const pdc_byte *data, size_t len);
+// Reads the lookups of tab_GSUB into `lookups`; the number of subtables read with a result.
+// Warnings 7088 and 7084; raises 7071/7073 (with the font name before the message), 1000.
+int tt_get_lookups_GSUB(tt_file *ttf);
+// Subtable readers, called behind SubstFormat with q the subtable start: 1 with data stored.
+int tt_get_single_subst_format1(tt_file *ttf, pdc_uint32 q, tt_subtable *sub);
+int tt_get_single_subst_format2(tt_file *ttf, pdc_uint32 q, tt_subtable *sub);
+int tt_get_multi_subst_format1(tt_file *ttf, pdc_uint32 q, tt_subtable *sub);
+int tt_get_alter_subst_format1(tt_file *ttf, pdc_uint32 q, tt_subtable *sub);
+int tt_get_ligat_subst_format1(tt_file *ttf, pdc_uint32 q, tt_subtable *sub);
+int tt_get_cont_subst_format3(tt_file *ttf, pdc_uint32 q, tt_subtable *sub);
+int tt_get_chain_subst_format3(tt_file *ttf, pdc_uint32 q, tt_subtable *sub);
+tt_chain_context *tt_init_chain_cont_struct(pdc_core *pdc);
+// Frees the layout records of the reader. Does not raise.
+void tt_cleanup_otl(tt_file *ttf);
+void fnt_free_ushort_arrays(pdc_core *pdc, tt_coverage *arrays, int n);
+void fnt_free_multi_subst(pdc_core *pdc, tt_multi_subst *record);
+void fnt_free_ligature_sets(pdc_core *pdc, tt_ligature_set *sets, int count);
+void tt_free_chain_cont_struct(pdc_core *pdc, tt_chain_context *record);
+
+// ---- glyph substitution (tt_gsubapply.cpp) ------------------------------------------------------
+// A glyph list: units below the font's glyph count are glyphs; a unit at or above it starts a
+// two-unit item (a marker and its value) that substitution copies unchanged.
+
+// Nesting depth of the lookups that contexts apply.
+#define FNT_GSUB_MAX_NESTING 8
+
+struct fnt_glyphlist
+{
+    pdc_ushort *units;
+    pdc_byte *marks; // 1 where an item starts
+    size_t len, cap;
+};
+
+// The substitution state of a font: a reader over its kept 'GSUB' table, the relevant
+// features, and the last selection.
+struct fnt_gidsubst
+{
+    pdc_core *pdc;
+    fnt_font *font; // borrowed
+    tt_file *ttf;
+    int usable; // the font has features and lookups that can be used
+    char features[FNT_FEATURE_BYTES];
+    char selfeatures[FNT_FEATURE_BYTES];
+    char *sellookups; // bit per lookup
+    int maxlookup;
+    int selected; // sellookups and maxlookup hold the selection of the last text
+    fnt_glyphlist out, in;
+    size_t maxunits; // cap of the list being built
+    size_t work;     // steps left for this list
+    int depth;
+};
+
+// The state over `data` (borrowed, kept as long as the state), null without data. Raises
+// 7071/7073 for a damaged table, 1000.
+fnt_gidsubst *fnt_create_gidsubst(pdc_core *pdc, fnt_font *font, const pdc_byte *data, size_t len);
+// Null does nothing. Does not raise.
+void fnt_delete_gidsubst(fnt_gidsubst *gs);
+// `requested` is a feature bit set whose bit 0 marks a changed request (cleared here); the
+// vertical feature follows the font's writing mode. The highest lookup to apply, -1 none.
+int fnt_select_gsub_features(fnt_gidsubst *gs, char *requested, int script, int language);
+// Applies the selected lookups 0..maxlookup to the list; the result is borrowed from the state
+// until its next use. *substituted is 1 when a lookup substituted something. Raises 1000.
+const pdc_ushort *fnt_apply_gsub(fnt_gidsubst *gs, const pdc_ushort *glyphs, int len,
+                                 int maxlookup, int *outlen, int *substituted);
+// One lookup over a list, written behind the state's output list: 1 when it substituted.
+int fnt_apply_gsub_lookup(fnt_gidsubst *gs, const pdc_ushort *glyphs, int len, int lookup);
+// One subtable at pos: the units consumed, 0 when it does not apply.
+int fnt_apply_gsub_subtable(fnt_gidsubst *gs, const pdc_ushort *glyphs, int len, int pos,
+                            const tt_subtable *sub);
+// The UTF-16 text of a glyph into buf (8 units); their number.
+int fnt_get_glyph_utf16(fnt_font *font, pdc_ushort gid, pdc_ushort *buf);
+// "name " for each relevant feature, cut after the last whole name that fits `size` bytes;
+// the number written.
+int fnt_get_font_featurelist(fnt_gidsubst *gs, char *text, size_t size);
+// 1 when the font has lookups for the feature in the script and language (strict), 0 when
+// not or for an unknown name (warning 1414), -1 without a state.
+int fnt_check_font_feature(pdc_core *pdc, fnt_gidsubst *gs, const char *feature,
+                           const char *script, const char *language);
+
+// ---- variation sequences (fnt_vselect.cpp) ----------------------------------------------------------
+
+extern const pdc_keyword_entry pdc_selector_keylist[];
+// 1 for U+FE00..U+FE0F and U+E0100..U+E01EF.
+pdc_bool fnt_is_variation_selector(int vs);
+// Frees the lists of n records and the array; null does nothing.
+void fnt_free_vselectors(pdc_core *pdc, tt_cmap14 *records, int n);
+// The glyph of the sequence uv + vs (0 none); *uvout the Unicode value it stands for, *kindout
+// -1 invalid, 0 default, 1 non-default (both may be null). A glyph in the Private Use Area
+// gets the sequence as its text. Raises 1000.
+int fnt_get_ivs_glyph(fnt_font *font, const tt_cmap14 *records, int n, int uv, int vs,
+                      int *uvout, int *kindout);
+// "%05X " per selector, cut after the last whole entry that fits `size` bytes; the number of
+// records. Does not raise.
+int fnt_get_font_selectorlist(const tt_cmap14 *records, int n, char *text, size_t size);
+// Smallest and largest base character of selector vs (-1: all selectors); -1 for none.
+void fnt_get_selector_range(const tt_cmap14 *records, int n, int vs, int *minout, int *maxout);
 
 // ---- reading a font (tt_font.cpp) -------------------------------------------------------------------
 

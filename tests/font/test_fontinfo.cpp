@@ -3,17 +3,20 @@
 
 using vtest::FontTest;
 
+// One numeric query and its answer.
+struct InfoNum
+{
+    int font;
+    const char *kw, *opts;
+    double expect;
+};
+
 TEST_F(FontTest, InfoFontKeywords)
 {
     int h = PDF_load_font(p, "Helvetica,Bold", 0, "iso8859-2", "");
     int times = PDF_load_font(p, "Times-Italic", 0, "winansi", "");
     int sym = PDF_load_font(p, "Symbol", 0, "builtin", "");
-    struct Num
-    {
-        int font;
-        const char *kw, *opts;
-        double expect;
-    } nums[] = {
+    InfoNum nums[] = {
         {h, "numglyphs", "", static_cast<double>(Font(h)->ft.numglyphs)},
         {h, "code", "unicode=U+0104", 0xA1},
         {h, "code", "unicode=U+20AC", -1}, // no code in iso8859-2
@@ -42,7 +45,7 @@ TEST_F(FontTest, InfoFontKeywords)
         {-1, "unicode", "encoding=winansi code=128", 0x20AC},
         {-1, "unicode", "glyphname=Euro", 0x20AC},
     };
-    for (const Num &n : nums)
+    for (const InfoNum &n : nums)
         EXPECT_NEAR(n.expect, PDF_info_font(p, n.font, n.kw, n.opts), 1e-9) << n.kw << " " << n.opts;
 
     struct Text
@@ -71,4 +74,46 @@ TEST_F(FontTest, InfoFontKeywords)
     EXPECT_EQ("String parameter 'keyword' has bad value 'nosuchkey'", msg);
     EXPECT_EQ(1118, Errnum([&] { PDF_info_font(p, 9, "numglyphs", ""); }));
     EXPECT_EQ(1118, Errnum([&] { PDF_info_font(p, -1, "numglyphs", ""); }));
+}
+
+// Variation selectors and OpenType features of fonts without format 14 data or 'GSUB': a
+// selector outside the two selector blocks is refused, sequences resolve to no glyph, the
+// lists are empty, Type 1 fonts answer -1 for features.
+TEST_F(FontTest, InfoFontSelectorsAndFeatures)
+{
+    int h = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+    int cjk = PDF_load_font(p, "HeiseiMin-W3", 0, "UniJIS-UCS2-H", "");
+    InfoNum nums[] = {
+        {h, "glyphid", "unicode=A selector=U+FE00", -1},
+        {h, "unicode", "unicode=A selector=U+E0100", -1},
+        {h, "fallbackfont", "unicode=A selector=U+FE00", static_cast<double>(h)},
+        {h, "selector", "index=0", -1},
+        {h, "minuvsunicode", "", -1},
+        {h, "maxuvsunicode", "selector=U+FE00", -1},
+        {h, "featurelist", "", -1},
+        {h, "feature", "name=liga", -1},
+        {cjk, "feature", "name=liga", -1},
+        {cjk, "feature", "name=kern", 0},
+        {cjk, "feature", "name=_none", 0},
+    };
+    for (const InfoNum &n : nums)
+        EXPECT_EQ(n.expect, PDF_info_font(p, n.font, n.kw, n.opts)) << n.kw << " " << n.opts;
+    for (const char *kw : {"selectorlist", "featurelist"})
+    {
+        double s = PDF_info_font(p, cjk, kw, "");
+        ASSERT_GE(s, 0) << kw;
+        EXPECT_STREQ("", PDF_get_string(p, static_cast<int>(s), "")) << kw;
+    }
+    // an error ends the library object's use: one raise per object
+    std::string msg;
+    EXPECT_EQ(1428, Errnum([&] { PDF_info_font(p, cjk, "feature", ""); }, &msg));
+    EXPECT_EQ("Required option 'name' is missing", msg);
+}
+
+TEST_F(FontTest, InfoFontBadSelector)
+{
+    int h = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+    std::string msg;
+    EXPECT_EQ(2595, Errnum([&] { PDF_info_font(p, h, "glyphid", "unicode=A selector=U+FE10"); }, &msg));
+    EXPECT_EQ("Invalid variation selector U+FE10", msg);
 }

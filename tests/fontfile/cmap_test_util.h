@@ -3,7 +3,6 @@
 #ifndef VELLOX_TESTS_FONTFILE_CMAP_TEST_UTIL_H
 #define VELLOX_TESTS_FONTFILE_CMAP_TEST_UTIL_H
 
-#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -21,6 +20,7 @@
 #include "fontfile/fnt_font.h"
 #include "options/pdc_resource.h"
 #include "options/pdc_virtfile.h"
+#include "support/warning_log.h"
 
 namespace vtest
 {
@@ -56,26 +56,9 @@ struct CMapTest : CoreTest
         CoreTest::TearDown();
     }
     // Warnings go to the log only: a log of class warning in a file of the test's own.
-    std::string logpath;
-    void StartWarningLog()
-    {
-        const char *tmp = getenv("VELLOX_TEST_TMP");
-        std::string dir = tmp ? tmp : "/tmp";
-        std::error_code made;
-        std::filesystem::create_directories(dir, made);
-        logpath = dir + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
-        unlink(logpath.c_str());
-        std::string list = "header=false filename={" + logpath + "} classes={warning 1}";
-        ASSERT_EQ(VTEST_ERRNUM(pdc, pdc_set_logg_options(pdc, list.c_str())), 0) << pdc_get_errmsg(pdc);
-        pdc_tmlist_cleanup(pdc);
-    }
-    std::string WarningLog() const
-    {
-        std::ifstream f(logpath);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str();
-    }
+    WarningLogFile warnings;
+    void StartWarningLog() { warnings.Start(pdc); }
+    std::string WarningLog() const { return warnings.Text(); }
     void UseSystemCMaps() { pdc_add_resource(pdc, pdc_SearchPath, kCMapDir, nullptr); }
     void VirtualFile(const char *name, const std::string &text)
     {

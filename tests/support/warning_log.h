@@ -1,0 +1,54 @@
+// Warnings of a test core written to a log file of the test's own, to be read back.
+#ifndef VELLOX_TESTS_SUPPORT_WARNING_LOG_H
+#define VELLOX_TESTS_SUPPORT_WARNING_LOG_H
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/core_test_util.h"
+#include "core/pdc_logg.h"
+
+namespace vtest
+{
+
+struct WarningLogFile
+{
+    std::string path;
+
+    // Sends the warnings of pdc to a fresh file named after the running test.
+    void Start(pdc_core *pdc)
+    {
+        const char *tmp = getenv("VELLOX_TEST_TMP");
+        std::string dir = tmp ? tmp : "/tmp";
+        std::error_code made;
+        std::filesystem::create_directories(dir, made);
+        if (made)
+            dir = "/tmp";
+        // suite and test name: tests of the same name in other suites run at the same time
+        const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+        path = dir + "/" + test->test_suite_name() + "." + test->name() + ".log";
+        unlink(path.c_str());
+        std::string list = "header=false filename={" + path + "} classes={warning 1}";
+        ASSERT_EQ(VTEST_ERRNUM(pdc, pdc_set_logg_options(pdc, list.c_str())), 0)
+            << pdc_get_errmsg(pdc);
+        pdc_tmlist_cleanup(pdc);
+    }
+    std::string Text() const
+    {
+        std::ifstream f(path);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    }
+};
+
+} // namespace vtest
+
+#endif
