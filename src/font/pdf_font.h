@@ -148,6 +148,10 @@ struct pdf_font
     pdc_ushort shygid;
     pdc_ushort periodgid;
     pdc_uint32 propflags; // 0x100 italic and 0x200 bold are simulated
+    // font program of an OpenType/CFF font: where the 'CFF ' table lies in the image
+    pdc_uint32 cff_offset;
+    pdc_uint32 cff_length;
+    int cff2cid; // a name-keyed CFF program is written as a CID-keyed one
 };
 static_assert(std::is_trivially_destructible_v<pdf_font>);
 
