@@ -104,7 +104,8 @@ void pdf_cleanup_font(PDF *p, pdf_font *font)
     }
     if (font->usage & PDF_FONT_INUSE)
         fnt_cleanup_font(&font->ft);
-    char **texts[] = {&font->apiname, &font->metricsfilename, &font->encodingname};
+    char **texts[] = {&font->apiname, &font->metricsfilename, &font->encodingname,
+                      &font->outcmapname};
     for (char **t : texts)
     {
         pdc_free(pdc, *t);

@@ -18,7 +18,7 @@ static constexpr pdc_keyword_entry pdf_fonttype_pdfkeylist[] = {
     {"Type3", 10}, {nullptr, 0}};
 
 // PDF/A and PDF/UA levels whose fonts must carry a ToUnicode CMap: 1a, 2a, 2u, 3a, 3u.
-static bool tounicode_required(PDF *p)
+bool pdf_tounicode_required(PDF *p)
 {
     return p->pdfa == 1 || p->pdfa == 3 || p->pdfa == 5 || p->pdfa == 6 || p->pdfa == 8 ||
            p->pdfua == 1;
@@ -86,8 +86,7 @@ static void put_widths(PDF *p, pdf_font *font)
     pdc_puts(out, "]\n");
 }
 
-// The Unicode sequence of a glyph in UTF-16 units (at most 8); 0 for none.
-static int gid_unicode_sequence(PDF *p, pdf_font *font, pdc_ushort gid, pdc_ushort *buf)
+int pdf_get_gid_unicode_sequence(PDF *p, pdf_font *font, pdc_ushort gid, pdc_ushort *buf)
 {
     fnt_font *ft = &font->ft;
     int u = ft->gid2unicode != nullptr && gid < ft->numglyphs ? ft->gid2unicode[gid] : 0;
@@ -126,7 +125,7 @@ static int gid_unicode_sequence(PDF *p, pdf_font *font, pdc_ushort gid, pdc_usho
     return 1;
 }
 
-static void put_tounicode(PDF *p, pdf_font *font, int id)
+void pdf_begin_tounicode(PDF *p, int id, const char *codespace)
 {
     pdc_output *out = p->out;
     pdc_begin_stream_dict(out, id, 0, PDC_STREAM_COMPRESS | PDC_STREAM_ENCRYPT);
@@ -137,7 +136,19 @@ static void put_tounicode(PDF *p, pdf_font *font, int id)
     pdc_puts(out, "/Ordering");
     pdf_put_hypertext(p, "UCS");
     pdc_puts(out, "/Supplement 0>>def\n/CMapType 2 def\n");
-    pdc_puts(out, "1 begincodespacerange\n<00><FF>endcodespacerange\n");
+    pdc_printf(out, "1 begincodespacerange\n%sendcodespacerange\n", codespace);
+}
+
+void pdf_end_tounicode(PDF *p)
+{
+    pdc_puts(p->out, "endcmap\nCMapName currentdict /CMap defineresource pop end end\n");
+    pdc_end_stream_object(p->out, nullptr);
+}
+
+static void put_tounicode(PDF *p, pdf_font *font, int id)
+{
+    pdc_output *out = p->out;
+    pdf_begin_tounicode(p, id, "<00><FF>");
     // an empty range writes no bfrange at all
     if (font->mincode <= font->maxcode)
     {
@@ -151,7 +162,7 @@ static void put_tounicode(PDF *p, pdf_font *font, int id)
             if (gid != 0)
             {
                 pdc_ushort units[8];
-                int n = gid_unicode_sequence(p, font, gid, units);
+                int n = pdf_get_gid_unicode_sequence(p, font, gid, units);
                 for (int i = 0; i < n; ++i)
                     pdc_printf(out, "%04X", units[i]);
             }
@@ -159,8 +170,7 @@ static void put_tounicode(PDF *p, pdf_font *font, int id)
         }
         pdc_puts(out, "]endbfrange\n");
     }
-    pdc_puts(out, "endcmap\nCMapName currentdict /CMap defineresource pop end end\n");
-    pdc_end_stream_object(out, nullptr);
+    pdf_end_tounicode(p);
 }
 
 void pdf_put_encoding(PDF *p, pdf_font *font, int id)
@@ -197,7 +207,8 @@ void pdf_put_encoding(PDF *p, pdf_font *font, int id)
     pdc_end_obj(out);
 }
 
-void pdf_put_font_descriptor(PDF *p, pdf_font *font, int missingwidth, int id)
+void pdf_put_font_descriptor(PDF *p, pdf_font *font, int missingwidth, int id, int cidset,
+                             int fontfile)
 {
     pdc_output *out = p->out;
     const fnt_font_metric *m = &font->ft.m;
@@ -217,6 +228,18 @@ void pdf_put_font_descriptor(PDF *p, pdf_font *font, int missingwidth, int id)
         pdc_printf(out, "/XHeight %d", m->xHeight);
     if (missingwidth != 0)
         pdc_printf(out, "/MissingWidth %d", missingwidth & 0xFFFF);
+    if (cidset != -1)
+        pdc_objref(out, "/CIDSet", cidset);
+    if (fontfile != -1)
+    {
+        int type = font->ft.m.type;
+        const char *key = type == fnt_Type1 || type == fnt_MMType1               ? "/FontFile"
+                          : type == fnt_TrueType || type == fnt_CIDFontType2 ? "/FontFile2"
+                                                                             : "/FontFile3";
+        if (font->opt.embedopentype)
+            key = "/FontFile3";
+        pdc_objref(out, key, fontfile);
+    }
     pdc_puts(out, ">>\n");
     pdc_end_obj(out);
 }
@@ -262,6 +285,27 @@ static void put_cjk_font(PDF *p, pdf_font *font)
     pdf_put_font_descriptor(p, font, 0, descriptor);
 }
 
+// A font whose bytes are shared or kept gets back the name and program that subsetting
+// replaced for this document.
+static void restore_program(PDF *p, pdf_font *font, char *name, pdc_byte *img, int len,
+                            pdc_uint32 cffoff, pdc_uint32 cfflen)
+{
+    fnt_font *ft = &font->ft;
+    if (ft->name != name)
+    {
+        pdc_free(p->pdc, ft->name);
+        ft->name = name;
+    }
+    if (ft->img != img)
+    {
+        pdc_free(p->pdc, ft->img);
+        ft->img = img;
+    }
+    ft->filelen = len;
+    font->cff_offset = cffoff;
+    font->cff_length = cfflen;
+}
+
 void pdf_put_font(PDF *p, pdf_font *font)
 {
     pdc_core *pdc = p->pdc;
@@ -270,12 +314,31 @@ void pdf_put_font(PDF *p, pdf_font *font)
     int type = ft->m.type;
     pdc_push_errmsg(pdc, PDF_E_FONT_ENCODING_PREFIX, font->apiname, font->encodingname, nullptr,
                     nullptr);
+    // subsetting replaces name and program for this document; a shared font gets them back
+    bool shared = (font->usage & (PDF_FONT_KEPT | PDF_FONT_HASCOPIES | PDF_FONT_ISCOPY)) != 0;
+    char *savedname = ft->name;
+    pdc_byte *savedimg = ft->img;
+    int savedlen = ft->filelen;
+    pdc_uint32 savedcffoff = font->cff_offset, savedcfflen = font->cff_length;
+    int subset = 0;
+    if (type == fnt_TrueType || type == fnt_CIDFontType2 || type == fnt_Type1C ||
+        type == fnt_CIDFontType0)
+        subset = pdf_prepare_ttfont(p, font);
     pdc_begin_obj(out, font->obj_id);
+    if (font->cidfont && ft->isstdfont)
+        put_cjk_font(p, font);
+    else if (font->cidfont)
+    {
+        pdc_puts(out, "<</Type/Font/Subtype/Type0/BaseFont");
+        pdf_put_pdfname(p, ft->name);
+        pdf_put_cidfont(p, font, subset);
+    }
     if (font->cidfont)
     {
-        put_cjk_font(p, font);
         if (p->flush >= 2)
             pdc_flush_stream(out);
+        if (shared)
+            restore_program(p, font, savedname, savedimg, savedlen, savedcffoff, savedcfflen);
         pdc_pop_errmsg(pdc);
         return;
     }
@@ -299,7 +362,7 @@ void pdf_put_font(PDF *p, pdf_font *font)
     else
         pdc_printf(out, "/Encoding/%s", pdc_get_pdfencoding_name(ft->outenc));
 
-    bool tounicode = tounicode_required(p) || font->opt.unicodemap;
+    bool tounicode = pdf_tounicode_required(p) || font->opt.unicodemap;
     if (tounicode)
     {
         if (ft->outenc == pdc_builtin)
@@ -329,10 +392,18 @@ void pdf_put_font(PDF *p, pdf_font *font)
         pdc_logg_cond(pdc, 2, trc_font, "\t\tToUnicode CMap\n");
         put_tounicode(p, font, tounicode_id);
     }
+    int fontfile = -1;
+    if (font->opt.embedding && type != fnt_Type1 && type != fnt_MMType1 && ft->img != nullptr &&
+        !(font->opt.optimizeinvisible && !(font->usage & PDF_FONT_VISIBLE)))
+        fontfile = pdc_alloc_id(out);
     pdc_logg_cond(pdc, 2, trc_font, "\t\tFontDescriptor dictionary\n");
-    pdf_put_font_descriptor(p, font, 0, descriptor);
+    pdf_put_font_descriptor(p, font, 0, descriptor, -1, fontfile);
+    if (fontfile != -1)
+        pdf_put_fontfile(p, font, fontfile);
     if (p->flush >= 2)
         pdc_flush_stream(out);
+    if (shared)
+        restore_program(p, font, savedname, savedimg, savedlen, savedcffoff, savedcfflen);
     pdc_pop_errmsg(pdc);
 }
 
