@@ -238,18 +238,28 @@ static pdc_uint32 cff_private_end(tt_file *ttf, pdc_uint32 offset, pdc_uint32 si
 
 // ---- the procedure ------------------------------------------------------------------------
 
-void pdf_mark_required_glyphs(pdc_core *pdc, pdf_font *font, pdc_bool logg)
-{
-    if (logg)
-        pdc_logg(pdc, "\t\trequired glyphs for subsetting\n");
-    for (int i = 0; stdenc_unics[i] != 0; ++i)
-        pdf_set_unicode_glyph_used(pdc, font, stdenc_unics[i], logg);
-}
-
 static pdc_bool glyph_in_set(const pdf_font *font, int gid)
 {
     return gid >= 0 && gid < font->ft.numglyphs &&
            (font->usedglyphs[gid / 8] & (1 << (gid % 8))) != 0;
+}
+
+void pdf_mark_required_glyphs(pdc_core *pdc, pdf_font *font, pdc_bool logg)
+{
+    if (logg)
+        pdc_logg(pdc, "\t\trequired glyphs for subsetting\n");
+    if (font->usedglyphs == NULL)
+        return;
+    for (int i = 0; stdenc_unics[i] != 0; ++i)
+    {
+        int gid = fnt_unicode2gid(&font->ft, stdenc_unics[i]);
+        if (gid == 0 || gid >= font->ft.numglyphs || glyph_in_set(font, gid))
+            continue;
+        if (logg)
+            pdc_logg(pdc, "\t\t\tU+%04X -> GID%5d\n", stdenc_unics[i], gid);
+        font->usedglyphs[gid / 8] |= (pdc_byte)(1 << (gid % 8));
+        ++font->numusedglyphs;
+    }
 }
 
 // The kept glyphs of a source CharStrings INDEX of `count` glyphs.

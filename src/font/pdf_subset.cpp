@@ -37,18 +37,6 @@ static void set_glyph_used(pdf_font *font, int gid)
     ++font->numusedglyphs;
 }
 
-void pdf_set_unicode_glyph_used(pdc_core *pdc, pdf_font *font, int uv, pdc_bool logg)
-{
-    if (uv == 0 || font->usedglyphs == NULL)
-        return;
-    int gid = fnt_unicode2gid(&font->ft, uv);
-    if (gid == 0 || glyph_used(font, gid) || gid >= font->ft.numglyphs)
-        return;
-    if (logg)
-        pdc_logg(pdc, "\t\t\tU+%04X -> GID%5d\n", uv, gid);
-    set_glyph_used(font, gid);
-}
-
 // Sum of the big-endian words of a 4-byte aligned range.
 static pdc_uint32 tt_calc_checksum(const pdc_byte *data, size_t len)
 {
@@ -58,16 +46,20 @@ static pdc_uint32 tt_calc_checksum(const pdc_byte *data, size_t len)
     return sum;
 }
 
-// Hands a new image to the record; the old one is released unless other records share it.
+// Hands a new image to the record. The old one is released unless other records share it;
+// then the font writer gives the record its old image (and file) back after writing, and
+// frees the new one.
 static void install_image(pdf_font *font, pdc_byte *img, size_t len)
 {
     fnt_font *ft = &font->ft;
     if (!(font->usage & PDF_FONT_SHARED))
+    {
         fnt_cleanup_fontfile(ft);
-    ft->fp = NULL;
+        ft->fp = NULL;
+        ft->flags |= FNT_FILE_OWNED;
+    }
     ft->img = img;
     ft->filelen = (int)len;
-    ft->flags |= FNT_FILE_OWNED;
 }
 
 // ---- TrueType --------------------------------------------------------------------------------

@@ -29,12 +29,9 @@ int pdf_subset_font(pdc_core *pdc, pdf_font *font, int reasons);
 void pdf_rewrite_cff(pdc_core *pdc, tt_file *ttf, pdf_font *font, pdc_bool tocidfont,
                      pdc_bool tosubset);
 
-// Adds the glyphs that accented characters are composed of to the used-glyph set.
+// Adds the glyphs that accented characters are composed of to the used-glyph set, logged when
+// `logg` is set. Does not raise.
 void pdf_mark_required_glyphs(pdc_core *pdc, pdf_font *font, pdc_bool logg);
-
-// Adds the glyph of a Unicode value to the used-glyph set (and its count) when the font has
-// one; logs it when `logg` is set. Does not raise.
-void pdf_set_unicode_glyph_used(pdc_core *pdc, pdf_font *font, int uv, pdc_bool logg);
 
 // CFF DICT operands, operators and INDEX offsets into a buffer that checks its room (1926 when
 // full). An integer outside -32768..32767 takes the 32-bit form; `fixed` asks for 28 hi lo

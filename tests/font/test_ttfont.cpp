@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/pdf_document.h"
+#include "options/pdc_encoding.h"
 #include "output/pdc_output.h"
 
 using vtest::FontTest;
@@ -15,6 +16,14 @@ namespace
 {
 
 const char kDejaVu[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char kDejaVuMono[] = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+const char kNimbus[] = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+const char kIpaGothic[] = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+
+std::string Fixture(const char *name)
+{
+    return std::string(VELLOX_FIXTURES) + "/fontfile/" + name;
+}
 
 bool Exists(const char *path)
 {
@@ -77,7 +86,13 @@ struct TTFontTest : FontTest
         {
             int gid = pdf_unicode2gid(p, font, static_cast<unsigned char>(c));
             pdf_set_unicode_glyph_used(p, font, static_cast<unsigned char>(c), pdc_false);
-            if (font->codesize == 2 || font->cidfont)
+            if (font->nextcode >= 0)
+            {
+                // a code handed out on demand (the text stays inside the first font here)
+                EXPECT_EQ(h, pdf_get_code_for_gid(p, h, gid));
+                snprintf(buf, sizeof buf, "%02X", Font(h)->ft.gid2code[gid]);
+            }
+            else if (font->codesize == 2 || font->cidfont)
                 snprintf(buf, sizeof buf, "%04X", gid);
             else
                 snprintf(buf, sizeof buf, "%02X", static_cast<unsigned char>(c));
@@ -104,6 +119,23 @@ struct TTFontTest : FontTest
     }
 
     std::string Fonts() { return vtest::ToolOutput("pdffonts", path); }
+
+    // Loads a font inside a document that is thrown away.
+    int LoadFontIn(const std::string &name, const std::string &enc, const std::string &opts)
+    {
+        EXPECT_EQ(1, PDF_begin_document(p, Path("scratch.pdf").c_str(), 0, ""));
+        int h = PDF_load_font(p, name.c_str(), 0, enc.c_str(), opts.c_str());
+        EXPECT_GE(h, 0) << PDF_get_errmsg(p);
+        return h;
+    }
+
+    // Ends the document that LoadFontIn began.
+    void EndScratch()
+    {
+        PDF_begin_page_ext(p, 595, 842, "");
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+    }
 };
 
 TEST_F(TTFontTest, DejaVuWinAnsiBecomesEmbeddedIdentityCidFont)
@@ -175,4 +207,230 @@ TEST_F(TTFontTest, EmbeddingPermissionIsReadBitByBit)
         }
         PDF_close_font(p, h);
     }
+}
+
+TEST_F(TTFontTest, SimpleFontWithoutEmbeddingStaysPlainTrueType)
+{
+    REQUIRE_FONT(kDejaVu, "fonts-dejavu-core");
+    AddOutline("DejaVuSans", kDejaVu);
+    int h = LoadFontIn("DejaVuSans", "winansi", "simplefont embedding=false");
+    EXPECT_EQ(nullptr, Font(h)->ft.img) << "a font that is not embedded gives its file back";
+    EXPECT_EQ(fnt_TrueType, Font(h)->ft.m.type);
+    EndScratch();
+    WriteWith("DejaVuSans", "winansi", "simplefont embedding=false");
+    ASSERT_QPDF_OK(path);
+    std::string fonts = Fonts();
+    EXPECT_TRUE(std::regex_search(fonts, std::regex("\nDejaVuSans +TrueType +WinAnsi +no +no ")))
+        << fonts;
+    EXPECT_NE(std::string::npos, vtest::PdfToText(path).find("Hello"));
+}
+
+TEST_F(TTFontTest, SimpleFontWithEmbeddingIsStillIdentityCoded)
+{
+    REQUIRE_FONT(kDejaVu, "fonts-dejavu-core");
+    AddOutline("DejaVuSans", kDejaVu);
+    int h = LoadFontIn("DejaVuSans", "winansi", "simplefont embedding=true");
+    EXPECT_EQ(fnt_CIDFontType2, Font(h)->ft.m.type);
+    EXPECT_STREQ("Identity-H", Font(h)->outcmapname);
+    EndScratch();
+}
+
+// Loading errors behind the loader's prefix.
+TEST_F(TTFontTest, LoadingErrors)
+{
+    REQUIRE_FONT(kDejaVu, "fonts-dejavu-core");
+    // a two-glyph font cut to one glyph
+    std::string two = vtest::ReadFile(Fixture("name-preferences.ttf"));
+    std::string one = two;
+    Put16(one, TableOffset(one, "maxp") + 4, 1);
+    AddOutline("OneGlyph", vtest::WriteTemp("one-glyph.ttf", one.data(), one.size()));
+    AddOutline("TwoGlyphs", Fixture("name-preferences.ttf"));
+    AddOutline("DejaVuSans", kDejaVu);
+    struct Row
+    {
+        const char *name, *enc, *opts, *docopts;
+        int errnum;
+        const char *msg;
+    } rows[] = {
+        {"OneGlyph", "unicode", "", "", 7076,
+         "Font 'OneGlyph' with encoding 'unicode': TrueType font does not contain any character "
+         "outlines"},
+        {"TwoGlyphs", "unicode", "", "", 0, ""},
+        {"DejaVuSans", "builtin", "", "", 2502,
+         "Font 'DejaVuSans' with encoding 'builtin': Font doesn't support encoding"},
+        {"DejaVuSans", "winansi", "readfeatures=true", "", 2576,
+         "Font 'DejaVuSans' with encoding 'winansi': Can't read feature tables (requirements for "
+         "OpenType features not met)"},
+        {"DejaVuSans", "unicode", "readfeatures=true", "", 0, ""},
+        {"DejaVuSans", "UniJIS-UCS2-H", "", "", 2535,
+         "Font 'DejaVuSans' with encoding 'UniJIS-UCS2-H': Font doesn't support predefined CMap"},
+        {"DejaVuSans", "UniJIS-UTF16-H", "", "compatibility=1.4", 2104,
+         "Font 'DejaVuSans' with encoding 'UniJIS-UTF16-H': UniJIS-UTF16-H not supported in PDF "
+         "1.4"},
+        {"../dejavu/DejaVuSans", "unicode", "", "", 2516,
+         "Font '../dejavu/DejaVuSans' with encoding 'unicode': Font file (AFM, PFM, TTF, OTF etc.) "
+         "or host font not found"},
+    };
+    for (const Row &r : rows)
+    {
+        std::string doc = Path("loading-errors.pdf");
+        ASSERT_EQ(1, PDF_begin_document(p, doc.c_str(), 0, r.docopts));
+        std::string msg;
+        int errnum = LoadErr(r.name, r.enc, std::string(r.opts) + " errorpolicy=exception", &msg);
+        EXPECT_EQ(r.errnum, errnum) << r.name << " " << r.enc << " " << msg;
+        if (r.errnum != 0)
+        {
+            EXPECT_EQ(r.msg, msg);
+        }
+        if (errnum == 0)
+        {
+            EndScratch();
+        }
+        else
+        {
+            // a raise renewed the object: the resources come again
+            AddOutline("OneGlyph", vtest::TempPath("one-glyph.ttf"));
+            AddOutline("TwoGlyphs", Fixture("name-preferences.ttf"));
+            AddOutline("DejaVuSans", kDejaVu);
+        }
+    }
+}
+
+TEST_F(TTFontTest, CjkFontFileWithPredefinedCMap)
+{
+    REQUIRE_FONT(kIpaGothic, "fonts-ipafont-gothic");
+    AddOutline("IPAGothic", kIpaGothic);
+    std::string msg;
+    EXPECT_EQ(2531, LoadErr("IPAGothic", "UniGB-UCS2-H", "", &msg));
+    EXPECT_EQ("Font 'IPAGothic' with encoding 'UniGB-UCS2-H': CJK font doesn't support encoding "
+              "(use a compatible predefined CMap)",
+              msg);
+    AddOutline("IPAGothic", kIpaGothic);
+    WriteWith("IPAGothic", "UniJIS-UCS2-H", "", "Hello");
+    ASSERT_QPDF_OK(path);
+    std::string fonts = Fonts();
+    EXPECT_TRUE(std::regex_search(fonts, std::regex("CID TrueType +Identity-H +yes yes yes")))
+        << fonts;
+    // its notdef is 1000 units wide: no /DW
+    std::string raw = vtest::ReadFile(path);
+    size_t dict = raw.find("/Subtype/CIDFontType2");
+    ASSERT_NE(std::string::npos, dict);
+    std::string cidfont = raw.substr(dict, raw.find("endobj", dict) - dict);
+    EXPECT_EQ(std::string::npos, cidfont.find("/DW")) << cidfont;
+    EXPECT_NE(std::string::npos, cidfont.find("/W[")) << cidfont;
+}
+
+TEST_F(TTFontTest, FontNamesThatLeaveTheSearchPathAreNotSearched)
+{
+    REQUIRE_FONT(kDejaVu, "fonts-dejavu-core");
+    for (const char *name : {"/usr/share/fonts/truetype/dejavu/DejaVuSans", "../DejaVuSans",
+                             "dejavu/DejaVuSans", "..\\DejaVuSans"})
+    {
+        PDF_set_option(p, "SearchPath={{/usr/share/fonts/truetype}}");
+        std::string msg;
+        EXPECT_EQ(2516, LoadErr(name, "unicode", "", &msg)) << name << " " << msg;
+    }
+    PDF_set_option(p, "SearchPath={{/usr/share/fonts/truetype/dejavu}}");
+    std::string msg;
+    int h = -1;
+    EXPECT_EQ(0, LoadErr("DejaVuSans", "unicode", "", &msg, &h)) << msg;
+    EXPECT_GE(h, 0);
+}
+
+TEST_F(TTFontTest, CollectionMembersAndWoff)
+{
+    AddOutline("Pair", Fixture("two-members.ttc"));
+    AddOutline("Woff", Fixture("symbol-f020.woff"));
+    std::string msg;
+    int first = -1, second = -1, woff = -1;
+    EXPECT_EQ(0, LoadErr("Pair:0", "unicode", "", &msg, &first)) << msg;
+    EXPECT_EQ(0, LoadErr("Pair:1", "unicode", "", &msg, &second)) << msg;
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    EXPECT_STRNE(Font(first)->ft.name, Font(second)->ft.name);
+    EXPECT_EQ(0, LoadErr("Woff", "builtin", "", &msg, &woff)) << msg;
+    ASSERT_GE(woff, 0);
+    EXPECT_EQ(pdc_builtin, Font(woff)->ft.outenc) << "a symbol font keeps its built-in codes";
+}
+
+// The /W array of the written CIDFont dictionary, read from our bytes.
+std::string WArray(const std::string &raw)
+{
+    size_t w = raw.find("\n/W[");
+    if (w == std::string::npos)
+        return "";
+    size_t end = raw.find("]>>", w);
+    return raw.substr(w + 4, end - w - 4);
+}
+
+TEST_F(TTFontTest, WidthArrayForms)
+{
+    REQUIRE_FONT(kDejaVu, "fonts-dejavu-core");
+    REQUIRE_FONT(kDejaVuMono, "fonts-dejavu-core");
+    // DejaVu Sans: digits 0-9 are glyphs 19 to 28, all 636 units wide; .notdef is 600
+    struct Row
+    {
+        const char *font, *text;
+        const char *w; // nullptr: no /W at all
+    } rows[] = {
+        {"DejaVuSans", "0123456789", "19 28 636\n"}, // a run of 10 equal widths
+        {"DejaVuSans", "0123456", "19 25 636\n"},    // 7 is a run
+        {"DejaVuSans", "012345", "19[636 636 636 636 636 636]\n"}, // 6 is a list
+        {"DejaVuSans", "AB", "36[684 686]\n"},
+        {"DejaVuSansMono", "Hello", nullptr}, // every width is the default
+    };
+    for (const Row &r : rows)
+    {
+        AddOutline("DejaVuSans", kDejaVu);
+        AddOutline("DejaVuSansMono", kDejaVuMono);
+        WriteWith(r.font, "unicode", "", r.text);
+        ASSERT_QPDF_OK(path);
+        std::string raw = vtest::ReadFile(path);
+        if (r.w == nullptr)
+        {
+            EXPECT_EQ("", WArray(raw)) << r.text;
+            EXPECT_NE(std::string::npos, raw.find("/DW 602\n"));
+        }
+        else
+        {
+            EXPECT_EQ(r.w, WArray(raw)) << r.text;
+            EXPECT_NE(std::string::npos, raw.find("/DW 600\n"));
+        }
+        EXPECT_NE(std::string::npos, vtest::PdfToText(path).find(r.text));
+        PDF_delete(p);
+        p = env.New();
+    }
+}
+
+TEST_F(TTFontTest, WidthArrayListsEveryCidInPdfA)
+{
+    REQUIRE_FONT(kDejaVuMono, "fonts-dejavu-core");
+    // all used widths default: no /W, also in PDF/A
+    AddOutline("DejaVuSansMono", kDejaVuMono);
+    WriteWith("DejaVuSansMono", "unicode", "embedding", "Hi", "pdfa=PDF/A-2b");
+    EXPECT_EQ("", WArray(vtest::ReadFile(path)));
+}
+
+TEST_F(TTFontTest, VerticalMetricsOriginIsHalfTheWidth)
+{
+    // every glyph of the fixture is 500 units wide and 1000 high
+    AddOutline("VertEmpty", Fixture("vertical-empty-last-glyph.ttf"));
+    WriteWith("@VertEmpty", "unicode", "readverticalmetrics", "AB");
+    ASSERT_QPDF_OK(path);
+    std::string raw = vtest::ReadFile(path);
+    EXPECT_NE(std::string::npos, raw.find("/Encoding/Identity-V")) << raw.substr(0, 1500);
+    size_t w2 = raw.find("\n/W2[");
+    ASSERT_NE(std::string::npos, w2) << raw.substr(0, 1500);
+    std::string array = raw.substr(w2 + 5, raw.find("]", w2) - w2 - 5);
+    // every used CID: first, last, -advance, vx = width / 2, origin y
+    std::regex entry("  ([0-9]+) ([0-9]+) (-?[0-9]+) ([0-9]+) (-?[0-9]+)\n");
+    int n = 0;
+    for (std::sregex_iterator it(array.begin(), array.end(), entry), end; it != end; ++it, ++n)
+    {
+        int cid = std::stoi((*it)[1]);
+        int vx = std::stoi((*it)[4]);
+        EXPECT_EQ(250, vx) << "cid " << cid << ": vx is half the width, not 500";
+        EXPECT_EQ("-1000", (*it)[3].str());
+    }
+    EXPECT_GT(n, 0) << array;
 }
