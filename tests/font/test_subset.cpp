@@ -13,6 +13,7 @@
 #include "../fontfile/tt_test_util.h"
 #include "../support/fault_sweep.h"
 #include "../support/pdf_check.h"
+#include "subset_test_util.h"
 #include "api/pdf_errtab.h"
 #include "font/pdf_subset.h"
 #include "options/pdc_encoding.h"
@@ -40,28 +41,7 @@ std::string RunCmd(const std::string &cmd)
     return out;
 }
 
-// The "key=value" lines of the fontTools check.
-std::map<std::string, std::string> FontToolsCheck(const std::string &mode, const std::string &path,
-                                                  const std::string &args = "")
-{
-    std::string script = std::string(VELLOX_FIXTURES) + "/../font/subset_check.py";
-    std::string out = RunCmd("/usr/bin/python3 '" + script + "' " + mode + " '" + path + "' " + args +
-                          " 2>&1");
-    std::map<std::string, std::string> kv;
-    size_t pos = 0;
-    while (pos < out.size())
-    {
-        size_t nl = out.find('\n', pos);
-        std::string line = out.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
-        size_t eq = line.find('=');
-        if (eq != std::string::npos)
-            kv[line.substr(0, eq)] = line.substr(eq + 1);
-        else if (!line.empty())
-            kv["output"] += line + "\n";
-        pos = nl == std::string::npos ? out.size() : nl + 1;
-    }
-    return kv;
-}
+using vtest::FontToolsCheck;
 
 // A PDF font record filled from a font file by the font-file reader, as the loader leaves it.
 struct SubsetTest : vtest::CoreTest

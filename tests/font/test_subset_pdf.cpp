@@ -11,6 +11,7 @@
 #include "../fontfile/tt_test_util.h"
 #include "../support/pdf_check.h"
 #include "output/pdc_output.h"
+#include "subset_test_util.h"
 
 namespace
 {
@@ -106,22 +107,7 @@ struct SubsetPdfTest : vtest::FontTest
 
     std::map<std::string, std::string> Check(const std::string &mode, const std::string &file)
     {
-        std::string script = std::string(VELLOX_FIXTURES) + "/../font/subset_check.py";
-        std::string out = Shell("/usr/bin/python3 '" + script + "' " + mode + " '" + file + "'");
-        std::map<std::string, std::string> kv;
-        size_t pos = 0;
-        while (pos < out.size())
-        {
-            size_t nl = out.find('\n', pos);
-            std::string line = out.substr(pos, nl - pos);
-            size_t eq = line.find('=');
-            if (eq != std::string::npos)
-                kv[line.substr(0, eq)] = line.substr(eq + 1);
-            else
-                kv["output"] += line + "\n";
-            pos = nl == std::string::npos ? out.size() : nl + 1;
-        }
-        return kv;
+        return vtest::FontToolsCheck(mode, file);
     }
 };
 
