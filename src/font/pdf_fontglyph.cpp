@@ -131,8 +131,12 @@ int pdf_set_initial_subset(PDF *p, pdf_font *font)
                     pdf_add_subset_unicode(p, font, ev->codes[c], pdc_true);
                 continue;
             }
-            if (errnum == 0)
-                pdc_set_errmsg(pdc, PDF_E_ENC_BADENC, entry, nullptr, nullptr, nullptr);
+            // the failed lookup has recorded its own error: the range's error comes again
+            if (errnum == 0 || !pdf_parse_unicode_range(p, font, entry, &first, &last))
+            {
+                if (errnum == 0)
+                    pdc_set_errmsg(pdc, PDF_E_ENC_BADENC, entry, nullptr, nullptr, nullptr);
+            }
             pdc_warning(pdc, -1, nullptr, nullptr, nullptr, nullptr);
             result = 0;
         }

@@ -434,3 +434,158 @@ TEST_F(TTFontTest, VerticalMetricsOriginIsHalfTheWidth)
     }
     EXPECT_GT(n, 0) << array;
 }
+
+// The PNG that mutool renders of the first page ("" when it fails).
+std::string RenderedPixels(const std::string &pdf)
+{
+    std::string png = pdf + ".png";
+    std::string out;
+    if (vtest::RunCommand("mutool draw -q -r 36 -o " + vtest::ShellQuote(png) + " " +
+                              vtest::ShellQuote(pdf) + " 1 2>&1",
+                          &out) != 0)
+        return "";
+    return vtest::ReadFile(png);
+}
+
+TEST_F(TTFontTest, OpenTypeCffFonts)
+{
+    REQUIRE_FONT(kNimbus, "fonts-urw-base35");
+    struct Row
+    {
+        const char *name, *enc, *opts, *pdffonts;
+    } rows[] = {
+        // a name-keyed CFF font with an 8-bit encoding stays a simple font (without its
+        // program a reader sees a Type 1 font)
+        {"NimbusSans", "winansi", "", "NimbusSans-Regular +Type 1 +WinAnsi +no +no "},
+        {"NimbusSans", "winansi", "embedding", "NimbusSans-Regular +Type 1C +WinAnsi +yes "},
+        // Unicode text and glyph ids: codes handed out on demand, a custom encoding
+        {"NimbusSans", "unicode", "embedding", "NimbusSans-Regular +Type 1C +Custom +yes "},
+        {"NimbusSans", "glyphid", "embedding", "NimbusSans-Regular +Type 1C +Custom +yes "},
+        // vertical: a CID font whose program becomes CID-keyed
+        {"@NimbusSans", "winansi", "embedding", "NimbusSans-Regular +CID Type 0C +Identity-V +yes "},
+    };
+    for (const Row &r : rows)
+    {
+        AddOutline("NimbusSans", kNimbus);
+        WriteWith(r.name, r.enc, r.opts, "Hello");
+        ASSERT_QPDF_OK(path);
+        std::string fonts = Fonts();
+        EXPECT_TRUE(std::regex_search(fonts, std::regex(r.pdffonts)))
+            << r.name << " " << r.enc << " " << r.opts << "\n"
+            << fonts;
+        EXPECT_NE(std::string::npos, vtest::PdfToText(path).find("Hello")) << r.name << " " << r.enc;
+        EXPECT_NE("", RenderedPixels(path)) << r.enc << " " << r.opts;
+        PDF_delete(p);
+        p = env.New();
+    }
+}
+
+TEST_F(TTFontTest, CidKeyedOpenTypeFont)
+{
+    AddOutline("CidKeyed", Fixture("cid-keyed.otf"));
+    WriteWith("CidKeyed", "unicode", "", "AB");
+    ASSERT_QPDF_OK(path);
+    std::string fonts = Fonts();
+    EXPECT_TRUE(std::regex_search(fonts, std::regex("CID Type 0C +Identity-H +yes"))) << fonts;
+    std::string raw = vtest::ReadFile(path);
+    EXPECT_NE(std::string::npos, raw.find("/Subtype/CIDFontType0C")) << "FontFile3 of the CFF table";
+    EXPECT_NE(std::string::npos, raw.find("/FontFile3 ")) << raw.substr(0, 1500);
+}
+
+TEST_F(TTFontTest, CodesOnDemandAndSubsequentFonts)
+{
+    REQUIRE_FONT(kNimbus, "fonts-urw-base35");
+    AddOutline("NimbusSans", kNimbus);
+    path = Path("ttfont.subsequent.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+    PDF_begin_page_ext(p, 595, 842, "");
+    int h = PDF_load_font(p, "NimbusSans", 0, "unicode", "embedding");
+    ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+    ASSERT_GT(Font(h)->ft.numglyphs, 301);
+    EXPECT_EQ(0, Font(h)->nextcode);
+    std::vector<int> slots;
+    for (int gid = 1; gid <= 300; ++gid)
+        slots.push_back(pdf_get_code_for_gid(p, h, gid));
+    int next = Font(h)->nextsubfont;
+    ASSERT_GE(next, 0) << "255 codes used up: a subsequent font";
+    for (int gid = 1; gid <= 300; ++gid)
+    {
+        int slot = slots[gid - 1];
+        EXPECT_EQ(gid <= 255 ? h : next, slot) << gid;
+        EXPECT_EQ(gid <= 255 ? gid : gid - 255, Font(slot)->ft.gid2code[gid]) << gid;
+    }
+    EXPECT_EQ(h, pdf_get_code_for_gid(p, h, 7)) << "a glyph with a code keeps it";
+    EXPECT_EQ(next, pdf_get_code_for_gid(p, h, 260)) << "found again through the chain";
+    EXPECT_EQ(45, Font(next)->nextcode);
+    EXPECT_EQ(-1, Font(next)->nextsubfont) << "no third font while the second has codes";
+    EXPECT_TRUE(Font(next)->usage & PDF_FONT_ISCOPY);
+    EXPECT_TRUE(Font(h)->usage & PDF_FONT_HASCOPIES);
+    pdf_mark_font_used(p, h);
+    pdf_mark_font_used(p, next);
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    ASSERT_QPDF_OK(path);
+    std::string fonts = Fonts();
+    EXPECT_EQ(2u, std::count(fonts.begin(), fonts.end(), '\n') - 2) << fonts;
+}
+
+TEST_F(TTFontTest, FirstUnicodeValueOfAGlyph)
+{
+    REQUIRE_FONT(kDejaVu, "fonts-dejavu-core");
+    AddOutline("DejaVuSans", kDejaVu);
+    int h = LoadFontIn("DejaVuSans", "unicode", "");
+    pdf_font *font = Font(h);
+    int gid = pdf_unicode2gid(p, font, 'A');
+    EXPECT_EQ(0, pdf_check_glyph_bitarray(p, font, gid, 0xE000)) << "first value is recorded";
+    EXPECT_EQ(0xE000, font->ft.gid2unicode[gid]);
+    EXPECT_NE(0, pdf_check_glyph_bitarray(p, font, gid, 0xE001)) << "the first value stays";
+    EXPECT_EQ(0xE000, font->ft.gid2unicode[gid]);
+    EXPECT_TRUE(font->owned & PDF_OWN_CHECKEDGLYPHS);
+    int b = pdf_unicode2gid(p, font, 'B');
+    pdf_add_subset_glyph(p, font, b);
+    EXPECT_NE(0, pdf_check_glyph_bitarray(p, font, b, 0xE002)) << "a glyph already in the subset";
+    EndScratch();
+}
+
+TEST_F(TTFontTest, InitialSubset)
+{
+    REQUIRE_FONT(kDejaVu, "fonts-dejavu-core");
+    struct Row
+    {
+        const char *opts;
+        int used;     // glyphs in the set, .notdef included; -1: the load fails
+        int warning;  // the error number of the refused entry
+    } rows[] = {
+        {"", 1, 0},
+        {"initialsubset={U+0041-U+005A}", 27, 0},
+        {"initialsubset={A-Z a-z}", 53, 0},
+        {"initialsubset={empty U+0041-U+005A}", 1, 0},
+        {"initialsubset={Z-A}", 1, 0}, // an empty range only warns
+        {"initialsubset={A-B-C}", -1, 2575},
+        // neither a character nor an encoding: the character error stands
+        {"initialsubset={nosuchencoding}", -1, 1522},
+    };
+    for (const Row &r : rows)
+    {
+        AddOutline("DejaVuSans", kDejaVu);
+        std::string msg;
+        int h = -1;
+        int errnum = LoadErr("DejaVuSans", "unicode", std::string(r.opts) + " errorpolicy=exception",
+                             &msg, &h);
+        if (r.used < 0)
+        {
+            EXPECT_EQ(r.warning, errnum) << r.opts << " " << msg;
+            continue;
+        }
+        ASSERT_EQ(0, errnum) << r.opts << " " << msg;
+        EXPECT_EQ(r.used, Font(h)->numusedglyphs) << r.opts;
+        EXPECT_EQ(1, Font(h)->usedglyphs[0] & 1) << ".notdef is always in the set";
+        PDF_close_font(p, h);
+    }
+    // winansi adds every character of the encoding that the font has
+    AddOutline("DejaVuSans", kDejaVu);
+    std::string msg;
+    int h = -1;
+    ASSERT_EQ(0, LoadErr("DejaVuSans", "unicode", "initialsubset={winansi}", &msg, &h)) << msg;
+    EXPECT_GT(Font(h)->numusedglyphs, 200);
+}
