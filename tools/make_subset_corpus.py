@@ -16,9 +16,14 @@ this script, so the corpus carries no third-party font data:
   seac.otf             a CFF font whose A-acute uses the accented-character form of endchar
   cidkeyed.otf         a CID-keyed CFF font with two Font DICTs
 
+and copies from fuzz/corpus/fuzz_truetype/ the small real fonts cut from Debian fonts (DejaVu
+Sans and Nimbus Sans cut to three letters) and the CID-keyed and subroutine seeds (run
+tools/make_tt_fixtures.py and tools/make_cff_fixtures.py first).
+
 Run it from the repository root: /usr/bin/python3 tools/make_subset_corpus.py
 """
 import os
+import shutil
 import sys
 
 from fontTools.fontBuilder import FontBuilder
@@ -70,10 +75,16 @@ def truetype(name, order, glyphs, cmap, fstype=0, longloca=True):
     return fb
 
 
+def fixed_dates(fb):
+    """Fixed dates, so that a rerun writes the same bytes."""
+    fb.font.recalcTimestamp = False
+    fb.font["head"].created = fb.font["head"].modified = 3600 * 24 * 365 * 100
+    return fb
+
+
 def save_tt(fb, filename):
     path = os.path.join(OUT, filename)
-    fb.font["head"].indexToLocFormat = fb.font["head"].indexToLocFormat
-    fb.save(path)
+    fixed_dates(fb).save(path)
     return path
 
 
@@ -90,7 +101,7 @@ def cff_font(name, order, charstrings, cmap, cid=False):
     fb.setupPost()
     if cid:
         make_cid_keyed(fb.font["CFF "].cff, order)
-    return fb
+    return fixed_dates(fb)
 
 
 def make_cid_keyed(cff, order):
@@ -130,8 +141,20 @@ def t2(drawer):
     return pen.getCharString()
 
 
+REAL_SEEDS = ["dejavu-three-letters.ttf", "nimbussans-three-letters.otf", "cid-two-fds.otf",
+              "cff-recursive-subr.otf"]
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
+    src = os.path.join(OUT, "..", "fuzz_truetype")
+    for name in REAL_SEEDS:
+        path = os.path.join(src, name)
+        if os.path.exists(path):
+            shutil.copyfile(path, os.path.join(OUT, name))
+        else:
+            print("%s missing: run make_tt_fixtures.py and make_cff_fixtures.py" % path,
+                  file=sys.stderr)
 
     fb = truetype("OneGlyph", [".notdef", "A"], {".notdef": simple_glyph(), "A": simple_glyph(300)},
                   {0x41: "A"})
