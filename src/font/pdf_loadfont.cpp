@@ -28,7 +28,11 @@ int pdf_find_cached_font(PDF *p, pdf_font *font, int enc)
         pdf_font *f = pdf_get_font(p, slot);
         if (!(f->usage & PDF_FONT_INUSE) || (f->usage & (PDF_FONT_ISCOPY | PDF_FONT_ZOMBIE)))
             continue;
-        if (f->ft.name == nullptr || strcmp(f->ft.name, name) != 0)
+        // a font file is known by its PostScript name and by the name it was asked for
+        bool same_name = (f->ft.name != nullptr && strcmp(f->ft.name, name) == 0) ||
+                         (f->apiname != nullptr && font->apiname != nullptr &&
+                          f->ft.filename != nullptr && strcmp(f->apiname, font->apiname) == 0);
+        if (!same_name)
             continue;
         int fenc = f->ft.enc;
         // a standard font keeps the encoding it was asked for, "builtin" maps to stdenc
@@ -37,8 +41,12 @@ int pdf_find_cached_font(PDF *p, pdf_font *font, int enc)
                          strcmp(f->encodingname, font->encodingname) == 0);
         if (!same_enc)
             continue;
+        // a font file may have decided embedding itself (CID fonts are embedded): only an
+        // explicit request differs from it
+        bool embedding_differs = f->opt.embedding != font->opt.embedding &&
+                                 (f->ft.filename == nullptr || (font->opt.mask & PDF_FO_EMBEDDING));
         if (!font->opt.forcecache &&
-            (f->opt.vertical != font->opt.vertical || f->opt.embedding != font->opt.embedding ||
+            (f->opt.vertical != font->opt.vertical || embedding_differs ||
              (f->usage & PDF_FONT_INTERNAL) != (font->usage & PDF_FONT_INTERNAL)))
             continue;
         pdc_logg_cond(p->pdc, 1, trc_font, "\tFont %d already loaded\n", slot);

@@ -589,3 +589,74 @@ TEST_F(TTFontTest, InitialSubset)
     ASSERT_EQ(0, LoadErr("DejaVuSans", "unicode", "initialsubset={winansi}", &msg, &h)) << msg;
     EXPECT_GT(Font(h)->numusedglyphs, 200);
 }
+
+TEST_F(TTFontTest, AutomaticSubsettingByFileSize)
+{
+    // the fixture has 736 bytes: 0.71875 KB
+    std::string file = Fixture("name-preferences.ttf");
+    ASSERT_EQ(736u, vtest::ReadFile(file).size());
+    struct Row
+    {
+        const char *opts;
+        int subsetting;
+    } rows[] = {
+        {"subsetminsize=0.71875", 1},          // exactly the file size
+        {"subsetminsize=0.72", 0},             // one step above it
+        {"subsetminsize=0 subsetlimit=0", 0},  // the limit 0 disables the rule
+        {"subsetminsize=0 autosubsetting=false", 0},
+        {"subsetminsize=0 subsetting=false", 0}, // an explicit no is not overridden
+        {"subsetting=true", 1},
+        // a TrueType font that is not embedded cannot be subset
+        {"subsetting=true embedding=false", 0},
+    };
+    for (const Row &r : rows)
+    {
+        AddOutline("Prefs", file);
+        std::string msg;
+        int h = -1;
+        ASSERT_EQ(0, LoadErr("Prefs", "unicode", r.opts, &msg, &h)) << r.opts << " " << msg;
+        EXPECT_EQ(r.subsetting, Font(h)->opt.subsetting) << r.opts;
+        PDF_close_font(p, h);
+    }
+}
+
+TEST(TTFontFaults, AllocationFailureSweepOverLoadingAndWriting)
+{
+    std::string path = vtest::TempPath("ttfontsweep.pdf");
+    std::string opts = "FontOutline={Kern {" + Fixture("kern-gpos.ttf") + "} Small {" +
+                       Fixture("cff-small.otf") + "}}";
+    long swept = vtest::AllocationSweep(path, 40000, [&](PDF *p) {
+        return VTEST_PDF_ERRNUM(p, {
+            PDF_set_option(p, opts.c_str());
+            if (PDF_begin_document(p, path.c_str(), 0, "removefragments") == -1)
+            {
+                int recorded = PDF_get_errnum(p);
+                pdf_exit_try(p);
+                return recorded;
+            }
+            PDF_begin_page_ext(p, 595, 842, "");
+            int tt = PDF_load_font(p, "Kern", 0, "winansi",
+                                   "errorpolicy=exception initialsubset={A-C}");
+            int cff = PDF_load_font(p, "Small", 0, "unicode", "embedding errorpolicy=exception");
+            pdf_set_unicode_glyph_used(p, pdf_get_font(p, tt), 'A', pdc_false);
+            pdf_get_code_for_gid(p, cff, 1);
+            pdf_mark_font_used(p, tt);
+            pdf_mark_font_used(p, cff);
+            PDF_end_page_ext(p, "");
+            PDF_end_document(p, "");
+        });
+    });
+    EXPECT_GT(swept, 300) << "the sweep reached the fonts";
+}
+
+TEST_F(TTFontTest, LoadedFontFileIsFoundInTheCache)
+{
+    REQUIRE_FONT(kDejaVu, "fonts-dejavu-core");
+    AddOutline("Sans", kDejaVu);
+    int a = LoadFontIn("Sans", "unicode", "");
+    EXPECT_EQ(a, PDF_load_font(p, "Sans", 0, "unicode", "")) << "by the name it was asked for";
+    EXPECT_EQ(a, PDF_load_font(p, "DejaVuSans", 0, "unicode", "")) << "by its PostScript name";
+    int b = PDF_load_font(p, "Sans", 0, "winansi", "");
+    EXPECT_NE(a, b) << "another encoding is another font";
+    EndScratch();
+}
