@@ -21,6 +21,11 @@ Sans and Nimbus Sans cut to three letters) and the CID-keyed and subroutine seed
 tools/make_tt_fixtures.py and tools/make_cff_fixtures.py first).
 
 Run it from the repository root: /usr/bin/python3 tools/make_subset_corpus.py
+
+The tests also call it for two fonts too large for the corpus, written to a given path:
+  --many-glyphs PATH   a name-keyed CFF font of 33000 glyphs (a CID font made from it has a
+                       CIDCount above 32767)
+  --large-topdict PATH a name-keyed CFF font whose Top DICT exceeds 255 bytes (a long XUID)
 """
 import os
 import shutil
@@ -213,5 +218,25 @@ def main():
         print("cidkeyed.otf not written: %s" % exc, file=sys.stderr)
 
 
+def many_glyphs(path):
+    order = [".notdef"] + ["g%05d" % i for i in range(1, 33000)]
+    box = t2(lambda p: square(p, 50, 0, 400, 400))
+    cs = {g: box for g in order}
+    cff_font("ManyGlyphs", order, cs, {0x41: "g00001", 0x42: order[-1]}).save(path)
+
+
+def large_topdict(path):
+    order = [".notdef", "A", "B"]
+    cs = {g: t2(lambda p: square(p, 50, 0, 400, 400)) for g in order}
+    fb = cff_font("LargeTopDict", order, cs, {0x41: "A", 0x42: "B"})
+    fb.font["CFF "].cff.topDictIndex[0].XUID = [1000000 + i for i in range(60)]
+    fb.save(path)
+
+
 if __name__ == "__main__":
-    main()
+    if len(sys.argv) == 3 and sys.argv[1] == "--many-glyphs":
+        many_glyphs(sys.argv[2])
+    elif len(sys.argv) == 3 and sys.argv[1] == "--large-topdict":
+        large_topdict(sys.argv[2])
+    else:
+        main()

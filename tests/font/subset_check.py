@@ -58,7 +58,8 @@ def cff(path):
         print("fdselect=" + ",".join(str(x) for x in list(top.FDSelect)[:20]))
     print("glyphs=%d" % len(top.CharStrings))
     print("charset=" + ",".join(top.charset[:40]))
-    print("encoding=%d" % hasattr(top.rawDict, "Encoding"))
+    print("encoding=%d" % ("Encoding" in top.rawDict))
+    print("xuid=%d" % len(getattr(top, "XUID", [])))
     n = 0
     for name in top.charset:
         cs = top.CharStrings[name]

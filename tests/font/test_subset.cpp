@@ -545,6 +545,49 @@ TEST_F(CffSubsetTest, AccentedCharacterEndcharKeepsItsPartsOrFailsTheCidConversi
               "Accented characters not supported for vertical SID fonts");
 }
 
+// Runs the corpus script to make a font too large for the corpus; empty when it cannot.
+std::string MakeLargeFont(const char *what, const char *name)
+{
+    std::string path = vtest::TmpPath(name);
+    std::string script = std::string(VELLOX_FIXTURES) + "/../../tools/make_subset_corpus.py";
+    std::string out;
+    if (vtest::RunCommand("/usr/bin/python3 '" + script + "' " + what + " '" + path + "'", &out) != 0)
+        return "";
+    return path;
+}
+
+TEST_F(CffSubsetTest, CidCountAbove32767TakesThe32BitOperand)
+{
+    VTEST_REQUIRE_FONT(kNimbus); // fontTools and the URW fonts come together in install-deps
+    std::string path = MakeLargeFont("--many-glyphs", "many-glyphs.otf");
+    ASSERT_FALSE(path.empty());
+    ASSERT_TRUE(Load(path, fnt_CIDFontType0));
+    ASSERT_EQ(pf.ft.numglyphs, 33000);
+    UseGid(1);
+    UseGid(32999);
+    int result = -1;
+    ASSERT_EQ(Subset(PDF_REWRITE_TOCIDFONT, &result), 0) << pdc_get_errmsg(pdc);
+    auto kv = FontToolsCheck("cff", Write("subset-many.cff"));
+    EXPECT_EQ(kv["cidcount"], "33000") << kv["output"];
+    EXPECT_EQ(kv["charset"], ".notdef,cid00001,cid32999");
+    EXPECT_EQ(kv["drawn"], "3");
+}
+
+TEST_F(CffSubsetTest, TopDictAbove255BytesGetsAWiderIndex)
+{
+    VTEST_REQUIRE_FONT(kNimbus);
+    std::string path = MakeLargeFont("--large-topdict", "large-topdict.otf");
+    ASSERT_FALSE(path.empty());
+    ASSERT_TRUE(Load(path, fnt_Type1C));
+    Use("B");
+    int result = -1;
+    ASSERT_EQ(Subset(0, &result), 0) << pdc_get_errmsg(pdc);
+    auto kv = FontToolsCheck("cff", Write("subset-large-topdict.cff"));
+    EXPECT_EQ(kv["xuid"], "60") << kv["output"];
+    EXPECT_EQ(kv["charset"], ".notdef,B");
+    EXPECT_EQ(kv["drawn"], "2");
+}
+
 // ---- allocation failures ----------------------------------------------------------------------
 
 // Loads a font into a record on the sweep's core and subsets it; the record is released
