@@ -54,7 +54,7 @@ struct SubsetPdfTest : vtest::FontTest
     {
         path = Path(name + ".pdf");
         EXPECT_EQ(1, PDF_begin_document(p, path.c_str(), 0, "objectstreams={none}"));
-        PDF_begin_page_ext(p, 300, 100, "");
+        PDF_begin_page_ext(p, 300, 300, "");
         PDF_set_option(p, ("FontOutline={SubsetFont {" + fontfile + "}}").c_str());
         int h = PDF_load_font(p, "SubsetFont", 0, enc.c_str(), opts.c_str());
         EXPECT_GE(h, 0) << PDF_get_errmsg(p);
@@ -79,7 +79,7 @@ struct SubsetPdfTest : vtest::FontTest
                 }
                 codes += buf;
             }
-            pdc_printf(p->out, "BT /F%d 40 Tf 10 30 Td <%s> Tj ET\n", h, codes.c_str());
+            pdc_printf(p->out, "BT /F%d 40 Tf 10 250 Td <%s> Tj ET\n", h, codes.c_str());
         }
         PDF_end_page_ext(p, "");
         PDF_end_document(p, "");
@@ -169,7 +169,7 @@ TEST_F(SubsetPdfTest, OpenTypeCffFontSubsets)
     };
     for (const Row &row : rows)
     {
-        Write("subset-nimbus", kNimbus.path, "Hello", "unicode", row.opts);
+        Write(std::string("subset-nimbus-") + row.cid, kNimbus.path, "Hello", "unicode", row.opts);
         ASSERT_QPDF_OK(path);
         std::string fonts = vtest::ToolOutput("pdffonts", path);
         EXPECT_TRUE(std::regex_search(fonts, std::regex(row.pdffonts))) << row.opts << "\n" << fonts;
