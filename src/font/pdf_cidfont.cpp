@@ -47,6 +47,13 @@ int pdf_handle_cidfont(PDF *p, pdf_font *font, const char *cmapname)
         pdc_warning(pdc, PDF_E_FONT_OPTION_VERTICAL_IGNORED, nullptr, nullptr, nullptr, nullptr);
     ft->vertical = info.vertical;
     font->opt.vertical = info.vertical;
+    if (!font->identitycmap && (font->opt.mask & PDF_FO_KEEPNATIVE) && font->opt.keepnative)
+    {
+        // native codes: the font's glyphs are laid out by the CMap's CIDs
+        ft->cmap = fnt_load_cmap(pdf_get_cmapstack(p), cmapname, fnt_code2cid);
+        if (ft->cmap < 0)
+            return 0;
+    }
     ft->cmapname = pdc_strdup(pdc, cmapname);
     font->outcmapname = pdc_strdup(pdc, cmapname);
     // CMap fonts read no kerning

@@ -6,6 +6,7 @@
 #include "api/pdf_errtab.h"
 #include "core/pdc_vector.h"
 #include "document/pdf_document.h"
+#include "fontfile/fnt_cmap.h"
 #include "output/pdc_output.h"
 
 static void init_font_record(void *item)
@@ -138,6 +139,16 @@ void pdf_delete_fonts(PDF *p)
 {
     pdc_vtr_delete(p->fonts);
     p->fonts = nullptr;
+    // the CMap slots belong to the fonts
+    fnt_delete_cmapstack(p->cmapstack);
+    p->cmapstack = nullptr;
+}
+
+fnt_cmapstack *pdf_get_cmapstack(PDF *p)
+{
+    if (p->cmapstack == nullptr)
+        p->cmapstack = fnt_new_cmapstack(p->pdc);
+    return p->cmapstack;
 }
 
 void pdf_cleanup_document_fonts(PDF *p)

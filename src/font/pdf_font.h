@@ -176,6 +176,8 @@ void pdf_reset_kept_font(PDF *p, pdf_font *font);
 void pdf_init_fonts(PDF *p);
 void pdf_cleanup_document_fonts(PDF *p);
 void pdf_delete_fonts(PDF *p);
+// The library object's CMap stack, created on first use; raises 1000.
+fnt_cmapstack *pdf_get_cmapstack(PDF *p);
 pdc_bool pdf_font_is_valid(PDF *p, int slot);
 pdc_bool pdf_font_is_used(PDF *p, const pdf_font *font);
 void pdf__close_font(PDF *p, int slot);

@@ -99,6 +99,67 @@ static void choose_8bit_output(PDF *p, pdf_font *font, tt_file *ttf, bool *glyph
         pdf_optimize_output_encoding(p, font);
 }
 
+// A CID font coded through its CMap: CIDs of the CMap's collection mapped to the font's
+// glyphs through the Unicode values of both. 1, or 0 with 2502 recorded.
+static int native_cid_coding(PDF *p, pdf_font *font, tt_file *ttf)
+{
+    pdc_core *pdc = p->pdc;
+    fnt_font *ft = &font->ft;
+    fnt_cmapstack *stack = pdf_get_cmapstack(p);
+    const fnt_cmap *cmap = fnt_get_cmap(stack, ft->cmap);
+    if (cmap == nullptr)
+    {
+        pdc_set_errmsg(pdc, PDF_E_FONT_NOT_SUPPORT_ENCODING, nullptr, nullptr, nullptr, nullptr);
+        return 0;
+    }
+    font->cidfont = 1;
+    if (ttf->tab_CFF_ != nullptr)
+    {
+        // a CID-keyed CFF font of the CMap's collection: its CIDs are the CMap's
+        ft->outenc = font->unicodecmap ? pdc_unicode : pdc_cjkcode;
+        font->numusableglyphs = ft->numcids < ft->numglyphs ? ft->numcids : ft->numglyphs;
+        return 1;
+    }
+    ft->numcids = font->maxcid + 1;
+    fnt_alloc_arrays(ft, FNT_CID2GID | FNT_GID2CID);
+    if (font->unicodecmap)
+    {
+        int maxu = ft->maxunicode > 0 && ft->maxunicode <= 0x10FFFF ? ft->maxunicode : 0xFFFF;
+        for (int u = 1; u <= maxu; ++u)
+        {
+            pdc_ushort gid = fnt_unicode2gid(ft, u);
+            if (gid == 0)
+                continue;
+            int cid = fnt_cmap_unicode2cid(stack, cmap, u);
+            if (cid > 0 && cid < ft->numcids && ft->cid2gid[cid] == 0)
+            {
+                ft->cid2gid[cid] = gid;
+                if (ft->gid2cid != nullptr && ft->gid2cid[gid] == 0)
+                    ft->gid2cid[gid] = static_cast<pdc_ushort>(cid);
+            }
+        }
+        ft->outenc = pdc_unicode;
+        font->opt.unicodemap = 0;
+    }
+    else
+    {
+        for (int cid = 1; cid < ft->numcids; ++cid)
+        {
+            int u = fnt_cmap_cid2unicode(pdc, cmap, cid);
+            pdc_ushort gid = u > 0 ? fnt_unicode2gid(ft, u) : 0;
+            if (gid == 0)
+                continue;
+            ft->cid2gid[cid] = gid;
+            if (ft->gid2cid != nullptr && ft->gid2cid[gid] == 0)
+                ft->gid2cid[gid] = static_cast<pdc_ushort>(cid);
+        }
+        ft->outenc = pdc_cjkcode;
+    }
+    ft->iscidfont = 1;
+    font->numusableglyphs = ft->numcids < ft->numglyphs ? ft->numcids : ft->numglyphs;
+    return 1;
+}
+
 // The encoding decision; 1, or 0 with the error recorded.
 static int decide_encoding(PDF *p, pdf_font *font, tt_file *ttf, int enc)
 {
@@ -137,6 +198,15 @@ static int decide_encoding(PDF *p, pdf_font *font, tt_file *ttf, int enc)
                 return 0;
             }
             ft->m.type = fnt_CIDFontType0;
+        }
+        pdf_switch_to_identity_cmap(p, font);
+        if (font->opt.keepnative && ft->cmap >= 0)
+        {
+            if (!native_cid_coding(p, font, ttf))
+                return 0;
+            if (ttf->tab_CFF_ != nullptr)
+                ft->m.type = fnt_CIDFontType0;
+            return 1;
         }
         // the font's glyphs are addressed by glyph ids through Identity-H or Identity-V
         glyphid = true;

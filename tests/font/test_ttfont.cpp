@@ -92,6 +92,8 @@ struct TTFontTest : FontTest
                 EXPECT_EQ(h, pdf_get_code_for_gid(p, h, gid));
                 snprintf(buf, sizeof buf, "%02X", Font(h)->ft.gid2code[gid]);
             }
+            else if (font->ft.outenc == pdc_unicode)
+                snprintf(buf, sizeof buf, "%04X", static_cast<unsigned char>(c));
             else if (font->codesize == 2 || font->cidfont)
                 snprintf(buf, sizeof buf, "%04X", gid);
             else
@@ -659,4 +661,40 @@ TEST_F(TTFontTest, LoadedFontFileIsFoundInTheCache)
     int b = PDF_load_font(p, "Sans", 0, "winansi", "");
     EXPECT_NE(a, b) << "another encoding is another font";
     EndScratch();
+}
+
+TEST_F(TTFontTest, NativeCodesThroughThePredefinedCMap)
+{
+    REQUIRE_FONT(kIpaGothic, "fonts-ipafont-gothic");
+    REQUIRE_FONT("/usr/share/poppler/cMap/Adobe-Japan1/UniJIS-UCS2-H", "poppler-data");
+    PDF_set_option(p, "SearchPath={{/usr/share/poppler/cMap/Adobe-Japan1} {/usr/share/poppler/cMap}}");
+    AddOutline("IPAGothic", kIpaGothic);
+    int h = LoadFontIn("IPAGothic", "UniJIS-UCS2-H", "keepnative=true");
+    ASSERT_GE(h, 0);
+    pdf_font *font = Font(h);
+    // Japan1 CID 34 is "A"
+    int gidA = pdf_unicode2gid(p, font, 'A');
+    ASSERT_GT(gidA, 0);
+    EXPECT_EQ(gidA, font->ft.cid2gid[34]);
+    EXPECT_EQ(pdc_unicode, font->ft.outenc);
+    EndScratch();
+
+    PDF_set_option(p, "SearchPath={{/usr/share/poppler/cMap/Adobe-Japan1} {/usr/share/poppler/cMap}}");
+    AddOutline("IPAGothic", kIpaGothic);
+    WriteWith("IPAGothic", "UniJIS-UCS2-H", "keepnative=true", "AB");
+    ASSERT_QPDF_OK(path);
+    std::string fonts = Fonts();
+    EXPECT_TRUE(std::regex_search(fonts, std::regex("IPAGothic +CID TrueType +UniJIS-UCS2-H +no ")))
+        << fonts;
+    EXPECT_NE(std::string::npos, vtest::PdfToText(path).find("AB"));
+    // the CIDToGIDMap stream: two bytes per CID, CID 34 at offset 68
+    std::string qdf = vtest::QdfText(path);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(qdf, m, std::regex("/CIDToGIDMap ([0-9]+) 0 R"))) << qdf.substr(0, 3000);
+    std::string map;
+    vtest::RunCommand("qpdf --show-object=" + m[1].str() + " --filtered-stream-data " +
+                          vtest::ShellQuote(path),
+                      &map);
+    ASSERT_GT(map.size(), 70u);
+    EXPECT_EQ(gidA, (static_cast<unsigned char>(map[68]) << 8) | static_cast<unsigned char>(map[69]));
 }
