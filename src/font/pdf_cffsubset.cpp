@@ -238,12 +238,6 @@ static pdc_uint32 cff_private_end(tt_file *ttf, pdc_uint32 offset, pdc_uint32 si
 
 // ---- the procedure ------------------------------------------------------------------------
 
-static pdc_bool glyph_in_set(const pdf_font *font, int gid)
-{
-    return gid >= 0 && gid < font->ft.numglyphs &&
-           (font->usedglyphs[gid / 8] & (1 << (gid % 8))) != 0;
-}
-
 void pdf_mark_required_glyphs(pdc_core *pdc, pdf_font *font, pdc_bool logg)
 {
     if (logg)
@@ -253,12 +247,11 @@ void pdf_mark_required_glyphs(pdc_core *pdc, pdf_font *font, pdc_bool logg)
     for (int i = 0; stdenc_unics[i] != 0; ++i)
     {
         int gid = fnt_unicode2gid(&font->ft, stdenc_unics[i]);
-        if (gid == 0 || gid >= font->ft.numglyphs || glyph_in_set(font, gid))
+        if (gid == 0 || gid >= font->ft.numglyphs || pdf_subset_has_glyph(font, gid))
             continue;
         if (logg)
             pdc_logg(pdc, "\t\t\tU+%04X -> GID%5d\n", stdenc_unics[i], gid);
-        font->usedglyphs[gid / 8] |= (pdc_byte)(1 << (gid % 8));
-        ++font->numusedglyphs;
+        pdf_subset_add_glyph(font, gid);
     }
 }
 
@@ -337,7 +330,7 @@ void pdf_rewrite_cff(pdc_core *pdc, tt_file *ttf, pdf_font *font, pdc_bool tocid
     int dropped = 0;
     for (int g = 0; g < count; ++g)
     {
-        if (!tosubset || g == 0 || glyph_in_set(font, g))
+        if (!tosubset || g == 0 || pdf_subset_has_glyph(font, g))
         {
             kept[nkept++] = g;
             csdata += offs[g + 1] - offs[g];

@@ -25,18 +25,6 @@ static constexpr char tt_oblig_tables[][5] = {"cmap", "cvt ", "fpgm", "glyf", "h
 // The sfnt checkSumAdjustment makes the whole file sum to this value.
 #define TT_CHECKSUM_MAGIC 0xB1B0AFBAu
 
-static pdc_bool glyph_used(const pdf_font *font, int gid)
-{
-    return gid >= 0 && gid < font->ft.numglyphs &&
-           (font->usedglyphs[gid / 8] & (1 << (gid % 8))) != 0;
-}
-
-static void set_glyph_used(pdf_font *font, int gid)
-{
-    font->usedglyphs[gid / 8] |= (pdc_byte)(1 << (gid % 8));
-    ++font->numusedglyphs;
-}
-
 // Sum of the big-endian words of a 4-byte aligned range.
 static pdc_uint32 tt_calc_checksum(const pdc_byte *data, size_t len)
 {
@@ -153,7 +141,7 @@ static void tt_close_composites(tt_file *ttf, pdf_font *font, int ng, const pdc_
         "tt_close_composites", NULL, NULL);
     int top = 0;
     for (int g = 0; g < ng; ++g)
-        if (glyph_used(font, g))
+        if (pdf_subset_has_glyph(font, g))
             work[top++] = g;
     pdc_bool warned = pdc_false;
     while (top > 0)
@@ -184,9 +172,9 @@ static void tt_close_composites(tt_file *ttf, pdf_font *font, int ng, const pdc_
                                 NULL);
                 warned = pdc_true;
             }
-            else if (!glyph_used(font, cg))
+            else if (!pdf_subset_has_glyph(font, cg))
             {
-                set_glyph_used(font, cg);
+                pdf_subset_add_glyph(font, cg);
                 work[top++] = cg;
                 if (logg)
                     pdc_logg(pdc, "\t\t\tcomposite glyph %d was used\n", cg);
@@ -244,7 +232,7 @@ static void tt_rewrite(tt_file *ttf, pdf_font *font, pdc_bool tosubset, pdc_bool
 
         size_t glyflen = 0;
         for (int g = 0; g < ng; ++g)
-            if (glyph_used(font, g))
+            if (pdf_subset_has_glyph(font, g))
                 glyflen += offs[g + 1] - offs[g];
         size_t localen = ((size_t)ng + 1) * (longfmt ? 4 : 2);
         pdc_byte *glyf = (pdc_byte *)pdc_malloc_tmp(pdc, glyflen > 0 ? glyflen : 1, "tt_rewrite",
@@ -258,7 +246,7 @@ static void tt_rewrite(tt_file *ttf, pdf_font *font, pdc_bool tosubset, pdc_bool
                 tt_put_ulong(&lo, (pdc_uint32)run);
             else
                 tt_put_ushort(&lo, (unsigned int)(run / 2));
-            if (g < ng && glyph_used(font, g))
+            if (g < ng && pdf_subset_has_glyph(font, g))
             {
                 size_t len = offs[g + 1] - offs[g];
                 memcpy(glyf + run, ttf->img + gd->offset + offs[g], len);
@@ -327,7 +315,7 @@ static void tt_rewrite(tt_file *ttf, pdf_font *font, pdc_bool tosubset, pdc_bool
         }
         tt_newtab *t = &tabs[n++];
         t->src = i;
-        if (i == tt_tag2idx(ttf, d->tag) && repl[i] != NULL)
+        if (repl[i] != NULL) // set for the first table of its tag only
         {
             t->data = repl[i];
             t->length = repllen[i];
@@ -347,7 +335,7 @@ static void tt_rewrite(tt_file *ttf, pdf_font *font, pdc_bool tosubset, pdc_bool
         NULL);
     for (int i = 0; i < n; ++i)
         order[i] = i;
-    // insertion sort: stable, and the table count is bounded by the directory
+    // insertion sort: stable, and a directory holds at most TT_MAX_TABLES entries
     for (int i = 1; i < n; ++i)
     {
         int k = order[i], j = i;

@@ -29,6 +29,20 @@ int pdf_subset_font(pdc_core *pdc, pdf_font *font, int reasons);
 void pdf_rewrite_cff(pdc_core *pdc, tt_file *ttf, pdf_font *font, pdc_bool tocidfont,
                      pdc_bool tosubset);
 
+// Whether a glyph id is in the font's used-glyph set (ids outside the font are not).
+inline pdc_bool pdf_subset_has_glyph(const pdf_font *font, int gid)
+{
+    return gid >= 0 && gid < font->ft.numglyphs &&
+           (font->usedglyphs[gid / 8] & (1 << (gid % 8))) != 0;
+}
+
+// Adds a glyph id inside the font that is not in the set yet, and counts it.
+inline void pdf_subset_add_glyph(pdf_font *font, int gid)
+{
+    font->usedglyphs[gid / 8] |= (pdc_byte)(1 << (gid % 8));
+    ++font->numusedglyphs;
+}
+
 // Adds the glyphs that accented characters are composed of to the used-glyph set, logged when
 // `logg` is set. Does not raise.
 void pdf_mark_required_glyphs(pdc_core *pdc, pdf_font *font, pdc_bool logg);
