@@ -463,6 +463,9 @@ TEST_F(TTFontTest, OpenTypeCffFonts)
         // Unicode text and glyph ids: codes handed out on demand, a custom encoding
         {"NimbusSans", "unicode", "embedding", "NimbusSans-Regular +Type 1C +Custom +yes "},
         {"NimbusSans", "glyphid", "embedding", "NimbusSans-Regular +Type 1C +Custom +yes "},
+        // the whole OpenType file as the program
+        {"NimbusSans", "winansi", "embedding embedopentype",
+         "NimbusSans-Regular +Type 1C \\(OT\\) +WinAnsi +yes "},
         // vertical: a CID font whose program becomes CID-keyed
         {"@NimbusSans", "winansi", "embedding", "NimbusSans-Regular +CID Type 0C +Identity-V +yes "},
     };
@@ -693,8 +696,64 @@ TEST_F(TTFontTest, NativeCodesThroughThePredefinedCMap)
     ASSERT_TRUE(std::regex_search(qdf, m, std::regex("/CIDToGIDMap ([0-9]+) 0 R"))) << qdf.substr(0, 3000);
     std::string map;
     vtest::RunCommand("qpdf --show-object=" + m[1].str() + " --filtered-stream-data " +
-                          vtest::ShellQuote(path),
+                          vtest::ShellQuote(path + ".qdf"),
                       &map);
     ASSERT_GT(map.size(), 70u);
     EXPECT_EQ(gidA, (static_cast<unsigned char>(map[68]) << 8) | static_cast<unsigned char>(map[69]));
+}
+
+TEST_F(TTFontTest, KeptFontIsSubsetAgainInEveryDocument)
+{
+    REQUIRE_FONT(kDejaVu, "fonts-dejavu-core");
+    AddOutline("DejaVuSans", kDejaVu);
+    int h = PDF_load_font(p, "DejaVuSans", 0, "unicode", "keepfont");
+    ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+    const pdc_byte *img = Font(h)->ft.img;
+    std::string name = Font(h)->ft.name;
+    for (const char *text : {"Hello", "World"})
+    {
+        path = Path(std::string("ttfont.kept.") + text + ".pdf");
+        ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+        PDF_begin_page_ext(p, 595, 842, "");
+        ShowText(h, text);
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+        ASSERT_QPDF_OK(path);
+        // the font gets its own name and program back for the next document
+        EXPECT_EQ(img, Font(h)->ft.img);
+        EXPECT_EQ(name, Font(h)->ft.name);
+        std::string fonts = Fonts();
+        EXPECT_TRUE(std::regex_search(fonts, std::regex("[A-Z]{6}\\+DejaVuSans +CID TrueType"))) << fonts;
+        EXPECT_NE(std::string::npos, vtest::PdfToText(path).find(text));
+    }
+}
+
+TEST_F(TTFontTest, GlyphletFontIsAlwaysEmbeddedAndNeverSubset)
+{
+    AddOutline("Glyphlet", Fixture("glyphlet-sing.ttf"));
+    std::string msg;
+    int h = -1;
+    ASSERT_EQ(0, LoadErr("Glyphlet", "unicode", "embedding=false subsetting=true", &msg, &h)) << msg;
+    EXPECT_EQ(1, Font(h)->opt.embedding);
+    EXPECT_EQ(0, Font(h)->opt.subsetting);
+}
+
+TEST_F(TTFontTest, PdfA1ListsTheSubsetGlyphsInACidSet)
+{
+    REQUIRE_FONT(kDejaVu, "fonts-dejavu-core");
+    AddOutline("DejaVuSans", kDejaVu);
+    WriteWith("DejaVuSans", "unicode", "embedding", "AB", "pdfa=PDF/A-1b:2005");
+    ASSERT_QPDF_OK(path);
+    std::string qdf = vtest::QdfText(path);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(qdf, m, std::regex("/CIDSet ([0-9]+) 0 R"))) << qdf.substr(0, 3000);
+    std::string set;
+    vtest::RunCommand("qpdf --show-object=" + m[1].str() + " --filtered-stream-data " +
+                          vtest::ShellQuote(path + ".qdf"),
+                      &set);
+    // DejaVu: A is glyph 36, B glyph 37; CID 0 is the most significant bit of byte 0
+    ASSERT_GE(set.size(), 5u);
+    EXPECT_EQ(0x80, static_cast<unsigned char>(set[0]));
+    EXPECT_EQ(0x0C, static_cast<unsigned char>(set[4])) << "bits of CIDs 36 and 37";
+    EXPECT_NE(std::string::npos, qdf.find("/CIDToGIDMap /Identity"));
 }
