@@ -456,9 +456,20 @@ static int tt_set_subset_name(pdc_core *pdc, pdf_font *font)
 
 // ---- the procedure --------------------------------------------------------------------------
 
+// Gives the font logging class back the level it had before the tables were read again.
+static void tt_restore_logging(pdc_core *pdc, volatile int *quieted)
+{
+    if (*quieted == 0)
+        return;
+    char list[32];
+    snprintf(list, sizeof list, "classes={font %d}", *quieted);
+    *quieted = 0;
+    pdc_set_logg_options(pdc, list);
+}
+
 // Parses the tables the rewrite needs and carries it out; the result as pdf_subset_font's.
 static int tt_reread_and_rewrite(tt_file *ttf, pdf_font *font, int reasons,
-                                 pdc_byte *volatile *newimg)
+                                 pdc_byte *volatile *newimg, volatile int *quieted)
 {
     pdc_core *pdc = ttf->pdc;
     fnt_font *ft = &font->ft;
@@ -469,8 +480,18 @@ static int tt_reread_and_rewrite(tt_file *ttf, pdf_font *font, int reasons,
     pdc_bool tocmrestr = (reasons & PDF_REWRITE_TOCMRESTR) != 0;
     pdc_bool tohmtxupd = (reasons & PDF_REWRITE_TOHMTXUPD) != 0;
 
+    // the tables were logged when the font was loaded: the font class keeps quiet now
+    int keptlevel = pdc_logg_get_level(pdc, trc_font);
+    if (keptlevel >= 1 && keptlevel < 6)
+    {
+        pdc_set_logg_options(pdc, "classes={font 0}");
+        *quieted = keptlevel;
+    }
     if (!fnt_read_offset_tab(ttf))
+    {
+        tt_restore_logging(pdc, quieted);
         return 0;
+    }
     ttf->issymbol = ft->issymbfont != 0;
     tt_get_tab_SING(ttf);
     tt_get_tab_head(ttf);
@@ -496,6 +517,7 @@ static int tt_reread_and_rewrite(tt_file *ttf, pdf_font *font, int reasons,
         if (ttf->tab_CFF_->iscid)
             tocidfont = pdc_false;
     }
+    tt_restore_logging(pdc, quieted);
     pdc_logg_cond(pdc, 1, trc_font, "\tFont loaded successfully\n");
     if (!tocidfont && !tosubset && !tocmrestr && !tohmtxupd)
         return 0;
@@ -571,15 +593,17 @@ static int tt_prepare_with_reader(pdc_core *pdc, pdf_font *font, int reasons)
     tt_file *volatile ttf = NULL;
     pdc_byte *volatile newimg = NULL;
     volatile int result = 0;
+    volatile int quieted = 0; // the font class level to give back, 0 for none
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         ttf = fnt_new_tt_image(pdc, ft->img, (size_t)ft->filelen, ft->filename);
         ttf->subsetting = (reasons & (TOSUBSET | PDF_REWRITE_TOCIDFONT)) != 0;
         ttf->noglyphnames = pdc_true;
-        result = tt_reread_and_rewrite(ttf, font, reasons, &newimg);
+        result = tt_reread_and_rewrite(ttf, font, reasons, &newimg, &quieted);
     }
     if (pdc_catch_intern(pdc))
     {
+        tt_restore_logging(pdc, &quieted);
         fnt_delete_tt(ttf);
         pdc_free(pdc, newimg);
         pdc_rethrow(pdc);

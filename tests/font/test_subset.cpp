@@ -15,6 +15,7 @@
 #include "../support/pdf_check.h"
 #include "subset_test_util.h"
 #include "api/pdf_errtab.h"
+#include "core/pdc_logg.h"
 #include "font/pdf_subset.h"
 #include "options/pdc_encoding.h"
 
@@ -406,6 +407,27 @@ TEST_F(SubsetTest, WidthsAreWrittenIntoHmtx)
                           path + "'); print(f['hmtx'][f.getGlyphOrder()[" + std::to_string(a) +
                           "]][0], f['head'].unitsPerEm)\"");
     EXPECT_EQ(out, "1024 2048\n");
+}
+
+TEST_F(SubsetTest, TablesReadAgainAreNotLoggedTwice)
+{
+    VTEST_REQUIRE_FONT(kDejaVuMono);
+    ASSERT_TRUE(Load(kDejaVuMono.path, fnt_TrueType));
+    Use("ab");
+    std::string log = vtest::TmpPath("subset.log");
+    remove(log.c_str());
+    ASSERT_EQ(VTEST_ERRNUM(pdc, pdc_set_logg_options(
+                                    pdc, ("header=false filename={" + log + "} classes={font 1}").c_str())),
+              0);
+    int result = -1;
+    ASSERT_EQ(Subset(0, &result), 0) << pdc_get_errmsg(pdc);
+    EXPECT_EQ(pdc_logg_get_level(pdc, trc_font), 1) << "the level is given back";
+    pdc_delete_logg(pdc);
+    std::string text = vtest::ReadFile(log);
+    EXPECT_NE(text.find("\tLoading font \"DejaVuSansMono\" again\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\tFont loaded successfully\n"), std::string::npos);
+    EXPECT_NE(text.find("\tSubset font name: \""), std::string::npos);
+    EXPECT_EQ(text.find("Picked cmap entry"), std::string::npos) << "the reader stays quiet";
 }
 
 // ---- CFF ----------------------------------------------------------------------------------
