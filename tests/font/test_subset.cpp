@@ -372,6 +372,26 @@ TEST_F(SubsetTest, SubsettingDecision)
     }
 }
 
+TEST_F(SubsetTest, FontWithoutNameIsSubsetWithoutTag)
+{
+    VTEST_REQUIRE_FONT(kDejaVuMono);
+    ASSERT_TRUE(Load(kDejaVuMono.path, fnt_CIDFontType2));
+    int filelen = pf.ft.filelen;
+    pdc_free(pdc, pf.ft.name);
+    pf.ft.name = nullptr;
+    Use("a b");
+    int space = Gid(' ');
+    int result = -1;
+    ASSERT_EQ(Subset(0, &result), 0) << pdc_get_errmsg(pdc);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(pf.ft.name, nullptr);
+    EXPECT_LT(pf.ft.filelen, filelen) << "the program is subset all the same";
+    EXPECT_TRUE(Used(space)) << "a used glyph without outline stays used";
+    auto kv = FontToolsCheck("sfnt", Write("subset-noname.ttf"), std::to_string(space));
+    EXPECT_EQ(kv["glyph" + std::to_string(space)], "0") << kv["output"];
+    EXPECT_EQ(kv["checksum"], "ok");
+}
+
 TEST_F(SubsetTest, TestRunModeGivesTheSameTagForTheSameGlyphs)
 {
     VTEST_REQUIRE_FONT(kDejaVuMono);
