@@ -4,10 +4,8 @@
 #include "font/pdf_subset.h"
 
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
-#include "api/pdf_errtab.h"
 #include "core/pdc_logg.h"
 #include "core/pdc_util.h"
 #include "options/pdc_encoding.h"
@@ -205,7 +203,6 @@ static void tt_rewrite(tt_file *ttf, pdf_font *font, pdc_bool tosubset, pdc_bool
         pdc, pdc_mul_size(pdc, (size_t)n_src + 1, sizeof(pdc_uint32), "tt_rewrite"),
         "tt_rewrite", NULL, NULL);
 
-    pdc_bool reduced = pdc_false;
     if (!(font->opt.unicodemap && ft->m.type == fnt_CIDFontType2))
     {
         pdc_uint32 len = 0;
@@ -215,7 +212,6 @@ static void tt_rewrite(tt_file *ttf, pdf_font *font, pdc_bool tosubset, pdc_bool
             int ci = tt_tag2idx(ttf, "cmap");
             repl[ci] = cmap;
             repllen[ci] = len;
-            reduced = pdc_true;
         }
     }
 
@@ -326,7 +322,6 @@ static void tt_rewrite(tt_file *ttf, pdf_font *font, pdc_bool tosubset, pdc_bool
             t->length = d->length;
         }
     }
-    (void)reduced;
     pdc_logg_cond(pdc, 5, trc_font, "\t\t\tnew offsets for %d tables\n", n);
 
     // data in the order of the source offsets
