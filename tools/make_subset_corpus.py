@@ -182,9 +182,13 @@ def main():
     n = int.from_bytes(data[4:6], "big")
     tabs = {bytes(data[12 + 16 * i : 16 + 16 * i]): int.from_bytes(data[20 + 16 * i : 24 + 16 * i], "big")
             for i in range(n)}
-    loca, glyf = tabs[b"loca"], tabs[b"glyf"]
+    loca, glyf, head = tabs[b"loca"], tabs[b"glyf"], tabs[b"head"]
+    longloca = int.from_bytes(data[head + 50 : head + 52], "big") == 1
     for gid, target in ((2, 3), (3, 2), (4, 0x7FFF)):  # b -> c, c -> b, d -> outside
-        off = int.from_bytes(data[loca + 4 * gid : loca + 4 * gid + 4], "big")
+        if longloca:
+            off = int.from_bytes(data[loca + 4 * gid : loca + 4 * gid + 4], "big")
+        else:
+            off = 2 * int.from_bytes(data[loca + 2 * gid : loca + 2 * gid + 2], "big")
         data[glyf + off + 12 : glyf + off + 14] = target.to_bytes(2, "big")
     open(path, "wb").write(bytes(data))
 

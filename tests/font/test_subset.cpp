@@ -237,7 +237,26 @@ TEST_F(SubsetTest, CraftedCompositeChainClosesInOnePassOverTheWorklist)
     EXPECT_EQ(kv["checksum"], "ok");
 }
 
-TEST_F(SubsetTest, DamagedGlyphTablesAreRefusedOrRepaired)
+TEST_F(SubsetTest, CompositeLoopEndsAndComponentOutsideTheFontIsIgnored)
+{
+    std::string path = Corpus("composite-loop.ttf");
+    if (!vtest::HaveFile(path.c_str()))
+        GTEST_SKIP() << "run tools/make_subset_corpus.py";
+    ASSERT_TRUE(Load(path, fnt_CIDFontType2));
+    // b and c name each other; d names glyph 0x7FFF of a font of 5 glyphs
+    UseGid(2);
+    UseGid(4);
+    int result = -1;
+    ASSERT_EQ(Subset(0, &result), 0) << pdc_get_errmsg(pdc);
+    EXPECT_TRUE(Used(3)) << "the other half of the loop";
+    EXPECT_FALSE(Used(1)) << "no glyph is taken in for the bad component";
+    EXPECT_EQ(pf.numusedglyphs, 4);
+    auto kv = FontToolsCheck("sfnt", Write("subset-loop.ttf"));
+    EXPECT_EQ(kv["loca"], "6") << kv["output"];
+    EXPECT_EQ(kv["checksum"], "ok");
+}
+
+TEST_F(SubsetTest, DamagedLocaIsRefused)
 {
     VTEST_REQUIRE_FONT(kDejaVu);
     image = vtest::ReadBytes(kDejaVu.path);
