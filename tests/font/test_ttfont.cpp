@@ -757,3 +757,14 @@ TEST_F(TTFontTest, PdfA1ListsTheSubsetGlyphsInACidSet)
     EXPECT_EQ(0x0C, static_cast<unsigned char>(set[4])) << "bits of CIDs 36 and 37";
     EXPECT_NE(std::string::npos, qdf.find("/CIDToGIDMap /Identity"));
 }
+
+TEST_F(TTFontTest, WidthArrayListsEveryCidInPdfAOnceItIsWritten)
+{
+    REQUIRE_FONT(kDejaVu, "fonts-dejavu-core");
+    AddOutline("DejaVuSans", kDejaVu);
+    WriteWith("DejaVuSans", "unicode", "embedding", "AB", "pdfa=PDF/A-2b");
+    ASSERT_QPDF_OK(path);
+    std::string w = WArray(vtest::ReadFile(path));
+    // the default widths around A (36) and B (37) are written as runs, not left out
+    EXPECT_EQ(0u, w.find("0 35 600\n36[684 686]\n38 ")) << w;
+}
