@@ -7,6 +7,7 @@
 #include "fontfile/fnt_cmap.h"
 #include "fontfile/tt_truetype.h"
 #include "options/pdc_encoding.h"
+#include "options/pdc_glyphname.h"
 #include "options/pdc_resource.h"
 
 // fsType bits of the OS/2 table
@@ -76,6 +77,36 @@ static void set_identity_coding(PDF *p, pdf_font *font, tt_file *ttf)
     font->cidfont = 1;
 }
 
+// A name-keyed CFF font whose charset lacks a standard glyph name of the named encoding
+// would show .notdef for that code: it gets an encoding of its own.
+static void check_cff_charset(PDF *p, pdf_font *font, tt_file *ttf)
+{
+    pdc_core *pdc = p->pdc;
+    fnt_font *ft = &font->ft;
+    const tt_tab_CFF_ *cff = ttf->tab_CFF_;
+    int enc = ft->outenc;
+    if ((enc != pdc_winansi && enc != pdc_macroman && enc != pdc_macexpert) ||
+        cff->sid2gid == nullptr)
+        return;
+    pdc_set_encoding_glyphnames(pdc, enc);
+    pdc_encoding_vector *ev = pdc_get_encoding_vector(pdc, enc);
+    for (int code = 1; ev != nullptr && code < 256; ++code)
+    {
+        int out = font->codemap != nullptr ? font->codemap[code] : code;
+        const char *name = ev->chars[out];
+        int sid = name != nullptr ? pdc_cff_stdglyphname2sid(name) : -1;
+        int u = ev->codes[out];
+        if (sid > 0 && (sid >= cff->sid2gid_count || cff->sid2gid[sid] == 0) && u != 0xA0 &&
+            u != 0xAD)
+        {
+            pdc_logg_cond(pdc, 2, trc_font, "\t\tglyph \"%s\" missing: custom encoding\n", name);
+            ft->outenc = pdc_custom;
+            font->outenc_isbase = 0;
+            return;
+        }
+    }
+}
+
 // The output encoding of an 8-bit encoding, by the rows of the decision table.
 static void choose_8bit_output(PDF *p, pdf_font *font, tt_file *ttf, bool *glyphid)
 {
@@ -96,7 +127,12 @@ static void choose_8bit_output(PDF *p, pdf_font *font, tt_file *ttf, bool *glyph
     else
         *glyphid = false;
     if (!*glyphid)
+    {
         pdf_optimize_output_encoding(p, font);
+        if (ttf->tab_CFF_ != nullptr && !ttf->hasnonbmp && !ft->issymbfont && !ft->vertical &&
+            !cffcid)
+            check_cff_charset(p, font, ttf);
+    }
 }
 
 // A CID font coded through its CMap: CIDs of the CMap's collection mapped to the font's

@@ -485,6 +485,20 @@ TEST_F(TTFontTest, OpenTypeCffFonts)
     }
 }
 
+TEST_F(TTFontTest, CffFontWithoutTheEncodingsGlyphNamesGetsItsOwnEncoding)
+{
+    // three glyphs: WinAnsiEncoding names a reader would not find in the charset
+    AddOutline("Small", Fixture("cff-small.otf"));
+    std::string msg;
+    int h = -1;
+    ASSERT_EQ(0, LoadErr("Small", "winansi", "embedding", &msg, &h)) << msg;
+    EXPECT_EQ(pdc_custom, Font(h)->ft.outenc);
+    REQUIRE_FONT(kNimbus, "fonts-urw-base35");
+    AddOutline("NimbusSans", kNimbus);
+    ASSERT_EQ(0, LoadErr("NimbusSans", "winansi", "embedding", &msg, &h)) << msg;
+    EXPECT_EQ(pdc_winansi, Font(h)->ft.outenc) << "a full Latin charset keeps WinAnsiEncoding";
+}
+
 TEST_F(TTFontTest, CidKeyedOpenTypeFont)
 {
     AddOutline("CidKeyed", Fixture("cid-keyed.otf"));
