@@ -269,6 +269,10 @@ TEST_F(TTFontTest, LoadingErrors)
         {"DejaVuSans", "UniJIS-UTF16-H", "", "compatibility=1.4", 2104,
          "Font 'DejaVuSans' with encoding 'UniJIS-UTF16-H': UniJIS-UTF16-H not supported in PDF "
          "1.4"},
+        {"HeiseiMin-W3", "UniJIS-UTF16-H", "", "compatibility=1.4", 2104,
+         "Font 'HeiseiMin-W3' with encoding 'UniJIS-UTF16-H': UniJIS-UTF16-H not supported in PDF "
+         "1.4"},
+        {"HeiseiMin-W3", "UniJIS-UTF16-H", "", "compatibility=1.5", 0, ""},
         {"../dejavu/DejaVuSans", "unicode", "", "", 2516,
          "Font '../dejavu/DejaVuSans' with encoding 'unicode': Font file (AFM, PFM, TTF, OTF etc.) "
          "or host font not found"},
