@@ -247,16 +247,22 @@ int pdf_check_cmap_version(PDF *p, const struct fnt_cmap_info *info);
 // Creates the used-glyph set with glyph 0 and applies the initialsubset option: 1, or 0
 // when an entry was refused (issued as a warning). Raises 1000.
 int pdf_set_initial_subset(PDF *p, pdf_font *font);
+// A Unicode range "first-last" or one character: 1 with the values (an empty range warns
+// 2537), 0 with 2575 or the character's error recorded. Raises 1000.
 int pdf_parse_unicode_range(PDF *p, pdf_font *font, const char *text, int *first, int *last);
+// Put the glyph of a Unicode value, or a glyph id, into the used-glyph set once. Do not raise.
 void pdf_add_subset_unicode(PDF *p, pdf_font *font, int uv, pdc_bool log);
 void pdf_add_subset_glyph(PDF *p, pdf_font *font, int gid);
 // Marks the glyph of a Unicode value used (text output calls this).
 void pdf_set_unicode_glyph_used(PDF *p, pdf_font *font, int uv, pdc_bool log);
 // 0 when uv became the glyph's Unicode value now, nonzero when it cannot. Raises 1000.
 int pdf_check_glyph_bitarray(PDF *p, pdf_font *font, int gid, int uv);
+// The master font of a copy (borrowed), else the font itself. Does not raise.
 pdf_font *pdf_get_masterfont(PDF *p, pdf_font *font);
+// Adds usage bits to the font and its master. Does not raise.
 void pdf_set_font_flags(PDF *p, pdf_font *font, pdc_uint32 flags);
-// A copy of a simple font in a new slot, or -1 with the error recorded. Raises 1000.
+// A copy of a simple font in a new slot, or -1 with the error recorded; `from` (a font being
+// loaded, or null) hands its options and names to the copy. Raises 1000.
 int pdf_copy_simple_font(PDF *p, pdf_font *from, pdf_font *master, int enc);
 // The slot (the font or a subsequent font) in which the glyph has a code, assigning one;
 // -1 when no subsequent font could be made (error recorded).

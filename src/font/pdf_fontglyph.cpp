@@ -228,6 +228,17 @@ int pdf_copy_simple_font(PDF *p, pdf_font *from, pdf_font *master, int encoding)
         for (size_t i = 0; i < sizeof texts / sizeof texts[0]; ++i)
             if (sources[i] != nullptr)
                 *texts[i] = pdc_strdup(pdc, sources[i]);
+        if (from != nullptr)
+        {
+            // the copy is the font being loaded: it takes over its options and names
+            copy.opt = from->opt;
+            pdc_free(pdc, copy.apiname);
+            pdc_free(pdc, copy.encodingname);
+            copy.apiname = from->apiname;
+            copy.encodingname = from->encodingname;
+            from->apiname = nullptr;
+            from->encodingname = nullptr;
+        }
         ft->enc = enc;
         if (enc != pdc_builtin)
         {
