@@ -105,6 +105,8 @@ void pdf_put_cidfont_widths(PDF *p, pdf_font *font)
     if (dw != 1000)
         pdc_printf(out, "/DW %d\n", dw);
     int n = num_cids(font);
+    if (n <= 0)
+        return;
     int *widths = static_cast<int *>(pdc_malloc_tmp(p->pdc, static_cast<size_t>(n) * sizeof(int),
                                                     "pdf_put_cidfont_widths", nullptr, nullptr));
     bool any = false;

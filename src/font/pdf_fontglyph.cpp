@@ -282,7 +282,8 @@ int pdf_get_code_for_gid(PDF *p, int slot, int gid)
     {
         pdf_font *font = pdf_get_font(p, slot);
         fnt_font *ft = &font->ft;
-        if (gid >= ft->numglyphs || ft->gid2code == nullptr)
+        // fonts with fixed codes hand out none
+        if (gid >= ft->numglyphs || ft->gid2code == nullptr || font->nextcode < 0)
             return slot;
         if (ft->gid2code[gid] != 0)
             return slot;
