@@ -786,3 +786,48 @@ TEST_F(TTFontTest, WidthArrayListsEveryCidInPdfAOnceItIsWritten)
     // the default widths around A (36) and B (37) are written as runs, not left out
     EXPECT_EQ(0u, w.find("0 35 600\n36[684 686]\n38 ")) << w;
 }
+
+// Every seed of the font readers' fuzz corpora, loaded as a PDF font and written: a numbered
+// error or a document that qpdf accepts.
+TEST_F(TTFontTest, FuzzSeedsLoadOrFailWithANumberedError)
+{
+    std::string corpus = std::string(VELLOX_FIXTURES) + "/../../fuzz/corpus/";
+    std::vector<std::string> seeds;
+    for (const char *dir : {"fuzz_truetype", "fuzz_woff", "fuzz_ttc", "fuzz_subset"})
+    {
+        std::string out;
+        vtest::RunCommand("ls " + vtest::ShellQuote(corpus + dir) + " 2>/dev/null", &out);
+        size_t pos = 0;
+        while (pos < out.size())
+        {
+            size_t nl = out.find('\n', pos);
+            if (nl == std::string::npos)
+                nl = out.size();
+            if (nl > pos)
+                seeds.push_back(corpus + dir + "/" + out.substr(pos, nl - pos));
+            pos = nl + 1;
+        }
+    }
+    ASSERT_GT(seeds.size(), 20u);
+    for (const std::string &seed : seeds)
+        for (const char *enc : {"unicode", "winansi"})
+        {
+            path = Path("ttfont.seed.pdf");
+            int errnum = Errnum([&] {
+                AddOutline("Seed", seed);
+                PDF_begin_document(p, path.c_str(), 0, "");
+                PDF_begin_page_ext(p, 595, 842, "");
+                int h = PDF_load_font(p, "Seed:0", 0, enc, "embedding errorpolicy=exception");
+                ShowText(h, "AB");
+                PDF_end_page_ext(p, "");
+                PDF_end_document(p, "");
+            });
+            EXPECT_TRUE(errnum == 0 || (errnum >= 2500 && errnum < 2600) ||
+                        (errnum >= 7000 && errnum < 8000) || errnum == 1016)
+                << seed << " " << enc << ": " << errnum;
+            if (errnum == 0)
+            {
+                EXPECT_QPDF_OK(path) << seed;
+            }
+        }
+}
