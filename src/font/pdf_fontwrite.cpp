@@ -25,7 +25,7 @@ bool pdf_tounicode_required(PDF *p)
 }
 
 // Fills the output code-to-glyph table and the used code range.
-static void make_outcode_table(PDF *p, pdf_font *font)
+static void make_outcode_table(PDF *p, pdf_font *font, int subset)
 {
     fnt_font *ft = &font->ft;
     if (font->outcode2gid == nullptr)
@@ -52,7 +52,10 @@ static void make_outcode_table(PDF *p, pdf_font *font)
         if (gid >= ft->numglyphs)
             gid = 0;
         font->outcode2gid[out] = gid;
-        if (gid != 0)
+        // a subset keeps only the used glyphs, so only their codes count
+        bool used = !subset || font->usedglyphs == nullptr ||
+                    (font->usedglyphs[gid / 8] & (1u << (gid % 8)));
+        if (gid != 0 && used)
         {
             if (out < font->mincode)
                 font->mincode = out;
@@ -64,26 +67,49 @@ static void make_outcode_table(PDF *p, pdf_font *font)
                   font->maxcode);
 }
 
-static void put_widths(PDF *p, pdf_font *font)
+// The width of an output code.
+static int code_width(const pdf_font *font, int code)
+{
+    pdc_ushort gid = font->outcode2gid[code];
+    return font->opt.monospace ? (font->opt.monospace & 0xFFFF)
+           : font->ft.gid2width != nullptr ? font->ft.gid2width[gid]
+                                           : 0;
+}
+
+// /FirstChar, /LastChar and /Widths; returns the MissingWidth of the descriptor.
+static int put_widths(PDF *p, pdf_font *font)
 {
     pdc_output *out = p->out;
     fnt_font *ft = &font->ft;
     if (ft->isstdfont && font->opt.dropcorewidths)
-        return;
-    // fonts that are not embedded list every code
-    int first = 0, last = 255;
+        return 0;
+    // fonts that are not embedded list every code; embedded ones the used range
+    int first = 0, last = 255, missing = 0;
+    if (font->opt.embedding && ft->m.type != fnt_Type3 && !(font->usage & PDF_FONT_FIELD))
+    {
+        missing = code_width(font, 0);
+        if (!font->opt.monospace && ft->gid2width != nullptr)
+            missing = ft->gid2width[0];
+        first = font->mincode;
+        last = font->maxcode;
+        while (first < last && code_width(font, first) == missing)
+            ++first;
+        while (last > 0 && last != first && code_width(font, last) == missing)
+            --last;
+        if (first > last)
+            first = last = 0;
+    }
+    pdc_logg_cond(p->pdc, 3, trc_font, "\t\t\tFirstChar=%d, LastChar=%d, MissingWidth=%d\n", first,
+                  last, missing);
     pdc_printf(out, "/FirstChar %d/LastChar %d/Widths[\n", first, last);
     for (int code = first; code <= last; ++code)
     {
         if (code != first)
             pdc_putc(out, code % 16 == 0 ? '\n' : ' ');
-        pdc_ushort gid = font->outcode2gid[code];
-        int width = font->opt.monospace ? (font->opt.monospace & 0xFFFF)
-                    : ft->gid2width != nullptr ? ft->gid2width[gid]
-                                               : 0;
-        pdc_printf(out, "%d", width);
+        pdc_printf(out, "%d", code_width(font, code));
     }
     pdc_puts(out, "]\n");
+    return missing;
 }
 
 int pdf_get_gid_unicode_sequence(PDF *p, pdf_font *font, pdc_ushort gid, pdc_ushort *buf)
@@ -348,8 +374,8 @@ void pdf_put_font(PDF *p, pdf_font *font)
     int descriptor = pdc_alloc_id(out);
     pdc_objref(out, "/FontDescriptor", descriptor);
     pdc_logg_cond(pdc, 2, trc_font, "\t\tWidths array\n");
-    make_outcode_table(p, font);
-    put_widths(p, font);
+    make_outcode_table(p, font, subset);
+    int missingwidth = put_widths(p, font);
 
     int encoding = -1;
     if (ft->outenc == pdc_builtin)
@@ -397,7 +423,7 @@ void pdf_put_font(PDF *p, pdf_font *font)
         !(font->opt.optimizeinvisible && !(font->usage & PDF_FONT_VISIBLE)))
         fontfile = pdc_alloc_id(out);
     pdc_logg_cond(pdc, 2, trc_font, "\t\tFontDescriptor dictionary\n");
-    pdf_put_font_descriptor(p, font, 0, descriptor, -1, fontfile);
+    pdf_put_font_descriptor(p, font, missingwidth, descriptor, -1, fontfile);
     if (fontfile != -1)
         pdf_put_fontfile(p, font, fontfile);
     if (p->flush >= 2)

@@ -831,3 +831,16 @@ TEST_F(TTFontTest, FuzzSeedsLoadOrFailWithANumberedError)
             }
         }
 }
+
+TEST_F(TTFontTest, EmbeddedSimpleFontWritesTheUsedCodeRange)
+{
+    REQUIRE_FONT(kNimbus, "fonts-urw-base35");
+    AddOutline("NimbusSans", kNimbus);
+    // subset: only H, e, l, o count; H is 72, o is 111
+    WriteWith("NimbusSans", "winansi", "embedding subsetting", "Hello");
+    ASSERT_QPDF_OK(path);
+    std::string raw = vtest::ReadFile(path);
+    EXPECT_NE(std::string::npos, raw.find("/FirstChar 72/LastChar 111/Widths[")) << raw.substr(0, 800);
+    EXPECT_TRUE(std::regex_search(raw, std::regex("/MissingWidth [0-9]+"))) << raw.substr(0, 1500);
+    EXPECT_NE(std::string::npos, vtest::PdfToText(path).find("Hello"));
+}
