@@ -26,6 +26,7 @@ The tests also call it for two fonts too large for the corpus, written to a give
   --many-glyphs PATH   a name-keyed CFF font of 33000 glyphs (a CID font made from it has a
                        CIDCount above 32767)
   --large-topdict PATH a name-keyed CFF font whose Top DICT exceeds 255 bytes (a long XUID)
+  --cid-many PATH      a CID-keyed CFF font of 1500 glyphs with two Font DICTs
 """
 import os
 import shutil
@@ -237,8 +238,17 @@ def large_topdict(path):
     fb.save(path)
 
 
+def cid_many(path):
+    order = [".notdef"] + ["cid%05d" % i for i in range(1, 1500)]
+    box = t2(lambda p: square(p, 50, 0, 400, 400))
+    cs = {g: box for g in order}
+    cff_font("CidMany", order, cs, {0x41: order[1], 0x42: order[-1]}, cid=True).save(path)
+
+
 if __name__ == "__main__":
-    if len(sys.argv) == 3 and sys.argv[1] == "--many-glyphs":
+    if len(sys.argv) == 3 and sys.argv[1] == "--cid-many":
+        cid_many(sys.argv[2])
+    elif len(sys.argv) == 3 and sys.argv[1] == "--many-glyphs":
         many_glyphs(sys.argv[2])
     elif len(sys.argv) == 3 and sys.argv[1] == "--large-topdict":
         large_topdict(sys.argv[2])

@@ -56,6 +56,8 @@ def cff(path):
         print("cidcount=%d" % top.CIDCount)
         print("fdcount=%d" % len(top.FDArray))
         print("fdselect=" + ",".join(str(x) for x in list(top.FDSelect)[:20]))
+        print("fdselectformat=%d" % top.FDSelect.format)
+        print("fdselectsum=%d" % sum(top.FDSelect))
     print("glyphs=%d" % len(top.CharStrings))
     print("charset=" + ",".join(top.charset[:40]))
     print("encoding=%d" % ("Encoding" in top.rawDict))

@@ -649,6 +649,36 @@ TEST_F(CffSubsetTest, TopDictAbove255BytesGetsAWiderIndex)
     EXPECT_EQ(kv["drawn"], "2");
 }
 
+TEST_F(CffSubsetTest, FdSelectFormatFollowsTheGlyphCount)
+{
+    VTEST_REQUIRE_FONT(kNimbus);
+    std::string path = MakeLargeFont("--cid-many", "cid-many.otf");
+    ASSERT_FALSE(path.empty());
+    // glyphs below 750 use Font DICT 0, the others Font DICT 1
+    struct Row
+    {
+        int used; // with .notdef: glyphs 1 .. used / 2, the rest from glyph 750 on
+        const char *format;
+        const char *fd1; // glyphs mapped to Font DICT 1
+    } rows[] = {{1000, "0", "499"}, {1001, "3", "500"}, {1200, "3", "599"}};
+    for (const Row &row : rows)
+    {
+        ASSERT_TRUE(Load(path, fnt_CIDFontType0));
+        for (int i = 1; i <= row.used / 2; ++i)
+            UseGid(i);
+        for (int i = 0; i < row.used - 1 - row.used / 2; ++i)
+            UseGid(750 + i);
+        int result = -1;
+        ASSERT_EQ(Subset(0, &result), 0) << pdc_get_errmsg(pdc);
+        auto kv = FontToolsCheck("cff", Write("subset-cid-many.cff"));
+        EXPECT_EQ(kv["glyphs"], std::to_string(pf.numusedglyphs)) << kv["output"];
+        EXPECT_EQ(kv["fdselectformat"], row.format) << row.used;
+        EXPECT_EQ(kv["fdselectsum"], row.fd1) << row.used;
+        EXPECT_EQ(kv["drawn"], kv["glyphs"]);
+        Release();
+    }
+}
+
 // ---- allocation failures ----------------------------------------------------------------------
 
 // Loads a font into a record on the sweep's core and subsets it; the record is released
