@@ -7,6 +7,7 @@
 #include "core/pdc_vector.h"
 #include "document/pdf_document.h"
 #include "fontfile/fnt_cmap.h"
+#include "fontfile/tt_truetype.h"
 #include "output/pdc_output.h"
 
 static void init_font_record(void *item)
@@ -116,6 +117,21 @@ void pdf_cleanup_font(PDF *p, pdf_font *font)
     free_owned(pdc, font, PDF_OWN_USEDGLYPHS, reinterpret_cast<void **>(&font->usedglyphs));
     free_owned(pdc, font, PDF_OWN_CHECKEDGLYPHS, reinterpret_cast<void **>(&font->checkedglyphs));
     free_owned(pdc, font, PDF_OWN_OUTCODE2GID, reinterpret_cast<void **>(&font->outcode2gid));
+    if (font->owned & PDF_OWN_GSUB)
+        pdc_free(pdc, const_cast<pdc_byte *>(font->gsub));
+    font->gsub = nullptr;
+    font->gsublength = 0;
+    if ((font->owned & PDF_OWN_UVS) && font->uvs != nullptr)
+    {
+        for (int i = 0; i < font->nuvs; ++i)
+        {
+            pdc_free(pdc, font->uvs[i].defaultUVS);
+            pdc_free(pdc, font->uvs[i].nonDefaultUVS);
+        }
+        pdc_free(pdc, font->uvs);
+    }
+    font->uvs = nullptr;
+    font->nuvs = 0;
     if (font->obj_id != -1 && p->out != nullptr && p->document != nullptr)
         pdc_free_objid(p->out, font->obj_id);
     font->obj_id = -1;

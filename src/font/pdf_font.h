@@ -11,6 +11,7 @@
 #include "options/pdc_optlist.h"
 
 struct pdc_vtr;
+struct tt_cmap14;
 
 // Bits of pdf_font_options.mask: which options a request gave explicitly.
 #define PDF_FO_AUTOSUBSETTING 0x1
@@ -113,6 +114,8 @@ static_assert(std::is_trivially_destructible_v<pdf_font_options>);
 #define PDF_OWN_CODEMAP 0x020
 #define PDF_OWN_USEDGLYPHS 0x010
 #define PDF_OWN_OUTCODE2GID 0x040
+#define PDF_OWN_GSUB 0x200
+#define PDF_OWN_UVS 0x800
 #define PDF_OWN_CHECKEDGLYPHS 0x1000
 
 struct pdf_font
@@ -160,6 +163,11 @@ struct pdf_font
     int maxcid;
     int subsettagged; // the font file is a subset already (six-letter tag and "+")
     int wholefont;    // the font allows embedding but no subsetting (fsType 0x0100)
+    // data for OpenType substitution and variation sequences
+    const pdc_byte *gsub; // the 'GSUB' table: inside the image, or an owned copy
+    pdc_uint32 gsublength;
+    tt_cmap14 *uvs; // variation-sequence records of the 'cmap' table
+    int nuvs;
 };
 static_assert(std::is_trivially_destructible_v<pdf_font>);
 

@@ -370,8 +370,10 @@ static int decide_embedding(PDF *p, pdf_font *font, tt_file *ttf)
     return 1;
 }
 
-// OpenType features: 1, or 0 with 2576 recorded when they were asked for and cannot be read.
-static int check_features(PDF *p, pdf_font *font, int enc)
+// OpenType features: the 'GSUB' table is kept (referenced in the image of an embedded font,
+// copied for one whose file is given back); 1, or 0 with 2576 recorded when features were
+// asked for and cannot be read.
+static int check_features(PDF *p, pdf_font *font, tt_file *ttf, int enc)
 {
     pdf_font_options *o = &font->opt;
     if (!o->readfeatures)
@@ -389,7 +391,23 @@ static int check_features(PDF *p, pdf_font *font, int enc)
             return 0;
         }
         pdc_logg_cond(p->pdc, 1, trc_font, "\tRequirements for OpenType features not met\n");
+        return 1;
     }
+    pdc_uint32 offset = 0;
+    const pdc_byte *gsub = static_cast<const pdc_byte *>(tt_get_tab(ttf, "GSUB", 0, &offset));
+    pdc_uint32 length = tt_has_tab(ttf, "GSUB");
+    if (gsub == nullptr || length == 0)
+        return 1;
+    if (o->embedding)
+        font->gsub = gsub;
+    else
+    {
+        pdc_byte *copy = static_cast<pdc_byte *>(pdc_malloc(p->pdc, length, "pdf_get_metrics_tt"));
+        memcpy(copy, gsub, length);
+        font->gsub = copy;
+        font->owned |= PDF_OWN_GSUB;
+    }
+    font->gsublength = length;
     return 1;
 }
 
@@ -452,8 +470,17 @@ static int metrics_from_tables(PDF *p, pdf_font *font, tt_file *ttf, int enc)
     // values the tables do not give are estimated, so the descriptor holds real numbers
     int estimated = 0;
     fnt_fill_font_metric(ft, &estimated);
-    if (!check_features(p, font, enc))
+    if (!check_features(p, font, ttf, enc))
         return 0;
+    if (ttf->uvs != nullptr)
+    {
+        // the record takes the variation sequences over from the reader
+        font->uvs = ttf->uvs;
+        font->nuvs = ttf->n_uvs;
+        font->owned |= PDF_OWN_UVS;
+        ttf->uvs = nullptr;
+        ttf->n_uvs = 0;
+    }
     // shaping comes with the text-line layout; without it the font does not shape
     if (o->readshaping)
         pdc_logg_cond(pdc, 1, trc_font, "\tRequirements for shaping not met\n");

@@ -844,3 +844,30 @@ TEST_F(TTFontTest, EmbeddedSimpleFontWritesTheUsedCodeRange)
     EXPECT_TRUE(std::regex_search(raw, std::regex("/MissingWidth [0-9]+"))) << raw.substr(0, 1500);
     EXPECT_NE(std::string::npos, vtest::PdfToText(path).find("Hello"));
 }
+
+TEST_F(TTFontTest, SubstitutionAndVariationSequenceDataStayWithTheFont)
+{
+    REQUIRE_FONT(kDejaVu, "fonts-dejavu-core");
+    AddOutline("DejaVuSans", kDejaVu);
+    int embedded = LoadFontIn("DejaVuSans", "unicode", "");
+    pdf_font *font = Font(embedded);
+    ASSERT_NE(nullptr, font->gsub);
+    EXPECT_GT(font->gsublength, 0u);
+    EXPECT_TRUE(font->gsub >= font->ft.img && font->gsub < font->ft.img + font->ft.filelen)
+        << "an embedded font refers to its own table";
+    EXPECT_FALSE(font->owned & PDF_OWN_GSUB);
+    int loose = PDF_load_font(p, "DejaVuSans", 0, "unicode", "embedding=false");
+    ASSERT_GE(loose, 0);
+    EXPECT_EQ(nullptr, Font(loose)->ft.img);
+    EXPECT_TRUE(Font(loose)->owned & PDF_OWN_GSUB) << "a font without its file keeps a copy";
+    EXPECT_EQ(0, memcmp(Font(embedded)->gsub, Font(loose)->gsub, Font(loose)->gsublength));
+    int plain = PDF_load_font(p, "DejaVuSans", 0, "winansi", "");
+    EXPECT_EQ(nullptr, Font(plain)->gsub) << "no features for an 8-bit encoding";
+
+    AddOutline("Uvs", Fixture("uvs.ttf"));
+    int uvs = PDF_load_font(p, "Uvs", 0, "unicode", "");
+    ASSERT_GE(uvs, 0) << PDF_get_errmsg(p);
+    EXPECT_GT(Font(uvs)->nuvs, 0);
+    EXPECT_TRUE(Font(uvs)->owned & PDF_OWN_UVS);
+    EndScratch();
+}
