@@ -871,3 +871,75 @@ TEST_F(TTFontTest, SubstitutionAndVariationSequenceDataStayWithTheFont)
     EXPECT_TRUE(Font(uvs)->owned & PDF_OWN_UVS);
     EndScratch();
 }
+
+// DejaVu Sans with its PostScript name replaced by one of the same length everywhere in
+// the 'name' table (ASCII and UTF-16 records).
+std::string DejaVuNamed(const std::string &name)
+{
+    std::string d = vtest::ReadFile(kDejaVu);
+    size_t start = TableOffset(d, "name");
+    std::string from = "DejaVuSans", from16, to16;
+    for (size_t i = 0; i < from.size(); ++i)
+    {
+        from16 += std::string(1, '\0') + from[i];
+        to16 += std::string(1, '\0') + name[i];
+    }
+    for (const auto &pair : {std::make_pair(from, name), std::make_pair(from16, to16)})
+        for (size_t pos = d.find(pair.first, start); pos != std::string::npos;
+             pos = d.find(pair.first, pos + 1))
+            d.replace(pos, pair.first.size(), pair.second);
+    return vtest::WriteTemp(name.substr(0, 6) + "-named.ttf", d.data(), d.size());
+}
+
+TEST_F(TTFontTest, FontThatIsASubsetAlreadyIsNotSubsetAgain)
+{
+    REQUIRE_FONT(kDejaVu, "fonts-dejavu-core");
+    struct Row
+    {
+        const char *name;
+        int tagged;
+    } rows[] = {
+        {"DejaVu+ans", 1}, // six letters and "+"
+        {"DejaV+Sans", 0}, // the plus sign in sixth place
+    };
+    for (const Row &r : rows)
+    {
+        AddOutline("Tagged", DejaVuNamed(r.name));
+        std::string msg;
+        int h = -1;
+        ASSERT_EQ(0, LoadErr("Tagged", "unicode", "subsetting", &msg, &h)) << msg;
+        EXPECT_STREQ(r.name, Font(h)->ft.name);
+        EXPECT_EQ(r.tagged, Font(h)->subsettagged) << r.name;
+        EXPECT_EQ(!r.tagged, Font(h)->opt.subsetting) << r.name;
+        PDF_close_font(p, h);
+    }
+}
+
+TEST_F(TTFontTest, VerticalFontsReadNoKerningUnlessAsked)
+{
+    REQUIRE_FONT(kDejaVu, "fonts-dejavu-core");
+    AddOutline("DejaVuSans", kDejaVu);
+    int horizontal = LoadFontIn("DejaVuSans", "unicode", "");
+    int vertical = PDF_load_font(p, "@DejaVuSans", 0, "unicode", "");
+    ASSERT_GE(vertical, 0);
+    EXPECT_GT(Font(horizontal)->ft.numkernpairs, 0);
+    EXPECT_EQ(0, Font(vertical)->ft.numkernpairs);
+    EXPECT_STREQ("Identity-V", Font(vertical)->outcmapname);
+    EndScratch();
+    // a new document: the fonts of the last one are gone
+    AddOutline("DejaVuSans", kDejaVu);
+    int asked = LoadFontIn("@DejaVuSans", "unicode", "readkerning");
+    EXPECT_GT(Font(asked)->ft.numkernpairs, 0);
+    EndScratch();
+}
+
+TEST_F(TTFontTest, SymbolFontWithAutoEncodingKeepsItsBuiltinCodes)
+{
+    AddOutline("Symbol020", Fixture("symbol-f020.ttf"));
+    std::string msg;
+    int h = -1;
+    ASSERT_EQ(0, LoadErr("Symbol020", "auto", "", &msg, &h)) << msg;
+    EXPECT_EQ(pdc_builtin, Font(h)->ft.enc);
+    EXPECT_EQ(pdc_builtin, Font(h)->ft.outenc);
+    EXPECT_GE(Font(h)->numusableglyphs, 2);
+}
