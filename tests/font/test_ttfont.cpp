@@ -95,7 +95,12 @@ struct TTFontTest : FontTest
             else if (font->ft.outenc == pdc_unicode)
                 snprintf(buf, sizeof buf, "%04X", static_cast<unsigned char>(c));
             else if (font->codesize == 2 || font->cidfont)
-                snprintf(buf, sizeof buf, "%04X", gid);
+            {
+                // a CID-keyed font shows CIDs
+                int code = font->ft.iscidfont && font->ft.gid2cid != nullptr ? font->ft.gid2cid[gid]
+                                                                              : gid;
+                snprintf(buf, sizeof buf, "%04X", code);
+            }
             else
                 snprintf(buf, sizeof buf, "%02X", static_cast<unsigned char>(c));
             codes += buf;
@@ -513,6 +518,8 @@ TEST_F(TTFontTest, CidKeyedOpenTypeFont)
     std::string raw = vtest::ReadFile(path);
     EXPECT_NE(std::string::npos, raw.find("/Subtype/CIDFontType0C")) << "FontFile3 of the CFF table";
     EXPECT_NE(std::string::npos, raw.find("/FontFile3 ")) << raw.substr(0, 1500);
+    // B is CID 5: its width and text are found under that CID
+    EXPECT_NE(std::string::npos, vtest::PdfToText(path).find("AB"));
 }
 
 TEST_F(TTFontTest, CodesOnDemandAndSubsequentFonts)
