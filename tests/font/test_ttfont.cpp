@@ -950,3 +950,24 @@ TEST_F(TTFontTest, SymbolFontWithAutoEncodingKeepsItsBuiltinCodes)
     EXPECT_EQ(pdc_builtin, Font(h)->ft.outenc);
     EXPECT_GE(Font(h)->numusableglyphs, 2);
 }
+
+TEST_F(TTFontTest, FileSearchGoesOnPastFilesOfAnotherKind)
+{
+    // Mixed.ttf is no font at all; Mixed.otf is the one the search finds
+    std::string dir = vtest::TempPath("mixed-fonts");
+    mkdir(dir.c_str(), 0700);
+    std::string text = "%!PS-AdobeFont-1.0: not a TrueType font\n";
+    FILE *fp = fopen((dir + "/Mixed.ttf").c_str(), "wb");
+    fwrite(text.data(), 1, text.size(), fp);
+    fclose(fp);
+    std::string otf = vtest::ReadFile(Fixture("cff-small.otf"));
+    fp = fopen((dir + "/Mixed.otf").c_str(), "wb");
+    fwrite(otf.data(), 1, otf.size(), fp);
+    fclose(fp);
+    PDF_set_option(p, ("SearchPath={{" + dir + "}}").c_str());
+    std::string msg;
+    int h = -1;
+    ASSERT_EQ(0, LoadErr("Mixed", "unicode", "", &msg, &h)) << msg;
+    EXPECT_NE(std::string::npos, std::string(Font(h)->ft.filename).find("Mixed.otf"));
+    EXPECT_EQ(fnt_Type1C, Font(h)->ft.m.type);
+}
