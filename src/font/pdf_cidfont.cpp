@@ -426,9 +426,3 @@ void pdf_put_cidfont(PDF *p, pdf_font *font, int subset)
     if (fontfile != -1)
         pdf_put_fontfile(p, font, fontfile);
 }
-
-// Without the subsetter every font is embedded whole.
-__attribute__((weak)) int pdf_prepare_ttfont(PDF *, pdf_font *)
-{
-    return 0;
-}
