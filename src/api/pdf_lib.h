@@ -25,7 +25,7 @@ struct pdf_tags;      // tagging state
 struct pdf_layers;    // optional content of a document
 struct pdf_nubo;      // containers of the object-creation calls
 struct pdf_font;
-struct pdf_cmapstack;
+struct fnt_cmapstack;
 struct pdf_colorspace;
 struct pdf_iccprofile;
 struct pdf_outline;
@@ -100,7 +100,7 @@ struct PDF
     int fonts_number;
     int font_pending; // -1 none
     int fonts_word;
-    pdf_cmapstack *cmapstack;
+    fnt_cmapstack *cmapstack; // CMaps of CID fonts, created on first use
 
     pdc_hvtr *tables;
     pdc_hvtr *textflows;

@@ -6,6 +6,8 @@
 #include "api/pdf_errtab.h"
 #include "core/pdc_vector.h"
 #include "document/pdf_document.h"
+#include "fontfile/fnt_cmap.h"
+#include "fontfile/tt_truetype.h"
 #include "output/pdc_output.h"
 
 static void init_font_record(void *item)
@@ -111,7 +113,8 @@ void pdf_cleanup_font(PDF *p, pdf_font *font)
         pdc_free(pdc, font->t3font);
     }
     font->t3font = nullptr;
-    char **texts[] = {&font->apiname, &font->metricsfilename, &font->encodingname};
+    char **texts[] = {&font->apiname, &font->metricsfilename, &font->encodingname,
+                      &font->outcmapname};
     for (char **t : texts)
     {
         pdc_free(pdc, *t);
@@ -121,6 +124,21 @@ void pdf_cleanup_font(PDF *p, pdf_font *font)
     free_owned(pdc, font, PDF_OWN_USEDGLYPHS, reinterpret_cast<void **>(&font->usedglyphs));
     free_owned(pdc, font, PDF_OWN_CHECKEDGLYPHS, reinterpret_cast<void **>(&font->checkedglyphs));
     free_owned(pdc, font, PDF_OWN_OUTCODE2GID, reinterpret_cast<void **>(&font->outcode2gid));
+    if (font->owned & PDF_OWN_GSUB)
+        pdc_free(pdc, const_cast<pdc_byte *>(font->gsub));
+    font->gsub = nullptr;
+    font->gsublength = 0;
+    if ((font->owned & PDF_OWN_UVS) && font->uvs != nullptr)
+    {
+        for (int i = 0; i < font->nuvs; ++i)
+        {
+            pdc_free(pdc, font->uvs[i].defaultUVS);
+            pdc_free(pdc, font->uvs[i].nonDefaultUVS);
+        }
+        pdc_free(pdc, font->uvs);
+    }
+    font->uvs = nullptr;
+    font->nuvs = 0;
     if (font->obj_id != -1 && p->out != nullptr && p->document != nullptr)
         pdc_free_objid(p->out, font->obj_id);
     font->obj_id = -1;
@@ -144,6 +162,16 @@ void pdf_delete_fonts(PDF *p)
 {
     pdc_vtr_delete(p->fonts);
     p->fonts = nullptr;
+    // the CMap slots belong to the fonts
+    fnt_delete_cmapstack(p->cmapstack);
+    p->cmapstack = nullptr;
+}
+
+fnt_cmapstack *pdf_get_cmapstack(PDF *p)
+{
+    if (p->cmapstack == nullptr)
+        p->cmapstack = fnt_new_cmapstack(p->pdc);
+    return p->cmapstack;
 }
 
 void pdf_cleanup_document_fonts(PDF *p)

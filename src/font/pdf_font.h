@@ -11,6 +11,7 @@
 #include "options/pdc_optlist.h"
 
 struct pdc_vtr;
+struct tt_cmap14;
 
 // Bits of pdf_font_options.mask: which options a request gave explicitly.
 #define PDF_FO_AUTOSUBSETTING 0x1
@@ -47,6 +48,7 @@ struct pdc_vtr;
 // skipembedding classes
 #define PDF_SKIP_LATINCORE 1
 #define PDF_SKIP_STANDARDCJK 2
+#define PDF_SKIP_FSTYPE 4
 #define PDF_SKIP_METRICSONLY 8
 #define PDF_SKIP_HOSTFONT 16
 
@@ -113,6 +115,8 @@ static_assert(std::is_trivially_destructible_v<pdf_font_options>);
 #define PDF_OWN_CODEMAP 0x020
 #define PDF_OWN_USEDGLYPHS 0x010
 #define PDF_OWN_OUTCODE2GID 0x040
+#define PDF_OWN_GSUB 0x200
+#define PDF_OWN_UVS 0x800
 #define PDF_OWN_CHECKEDGLYPHS 0x1000
 
 struct pdf_font
@@ -150,6 +154,22 @@ struct pdf_font
     pdc_ushort periodgid;
     pdc_uint32 propflags; // 0x100 italic and 0x200 bold are simulated
     struct pdf_t3font *t3font; // Type 3 definition; owned by the parent (PDF_OWN_T3FONT)
+    // font program of an OpenType/CFF font: where the 'CFF ' table lies in the image
+    pdc_uint32 cff_offset;
+    pdc_uint32 cff_length;
+    int cff2cid; // a name-keyed CFF program is written as a CID-keyed one
+    // CID fonts from font files
+    char *outcmapname; // the CMap written as /Encoding (owned)
+    int identitycmap;  // the CMap's collection is Identity
+    int unicodecmap;   // the CMap name begins with "Uni"
+    int maxcid;
+    int subsettagged; // the font file is a subset already (six-letter tag and "+")
+    int wholefont;    // the font allows embedding but no subsetting (fsType 0x0100)
+    // data for OpenType substitution and variation sequences
+    const pdc_byte *gsub; // the 'GSUB' table: inside the image, or an owned copy
+    pdc_uint32 gsublength;
+    tt_cmap14 *uvs; // variation-sequence records of the 'cmap' table
+    int nuvs;
 };
 static_assert(std::is_trivially_destructible_v<pdf_font>);
 
@@ -166,6 +186,8 @@ void pdf_reset_kept_font(PDF *p, pdf_font *font);
 void pdf_init_fonts(PDF *p);
 void pdf_cleanup_document_fonts(PDF *p);
 void pdf_delete_fonts(PDF *p);
+// The library object's CMap stack, created on first use; raises 1000.
+fnt_cmapstack *pdf_get_cmapstack(PDF *p);
 pdc_bool pdf_font_is_valid(PDF *p, int slot);
 pdc_bool pdf_font_is_used(PDF *p, const pdf_font *font);
 void pdf__close_font(PDF *p, int slot);
@@ -210,14 +232,79 @@ const char *pdf_get_replchar_name(PDF *p, int value);
 const char *pdf_get_encoding_name(PDF *p, int enc, const pdf_font *font);
 pdc_ushort pdf_unicode2gid(PDF *p, pdf_font *font, int u);
 
+// ---- TrueType and OpenType fonts ------------------------------------------------------------
+
+// 0 for a name that would leave the search path as a file name (absolute, "/", "\\", "..").
+pdc_bool pdf_is_safe_font_filename(const char *name);
+// Reads the metrics of the font file already in the record: 1, 0 (error recorded) or -1 (the
+// file is no usable font of this family, go on searching). Raises 7071/7073 for damaged
+// tables, 1000.
+int pdf_get_metrics_tt(PDF *p, pdf_font *font, const char *fontname, int enc, const char *filename);
+// The font file of a FontOutline resource (also for "name:index"): 1, 0 (recorded), -1 none.
+int pdf_get_outline_resource(PDF *p, pdf_font *font, const char *name, int enc);
+// The file search over the TrueType suffixes: 1, 0 (recorded), -1 not found.
+int pdf_search_font_file(PDF *p, pdf_font *font, const char *fontname, const char *name, int enc);
+// Codes the font with glyph ids (Identity-H or Identity-V) unless keepnative was given.
+void pdf_switch_to_identity_cmap(PDF *p, pdf_font *font);
+// A font file with a CMap as encoding: 1 set up (the font is coded through Identity-H/V),
+// 0 failed (recorded: 2104), -1 not a predefined CMap.
+int pdf_handle_cidfont(PDF *p, pdf_font *font, const char *cmapname);
+// 1, or 0 with 2104 recorded for a CMap newer than the document's PDF version.
+int pdf_check_cmap_version(PDF *p, const struct fnt_cmap_info *info);
+
+// ---- used glyphs and codes on demand ------------------------------------------------------------
+
+// Creates the used-glyph set with glyph 0 and applies the initialsubset option: 1, or 0
+// when an entry was refused (issued as a warning). Raises 1000.
+int pdf_set_initial_subset(PDF *p, pdf_font *font);
+// A Unicode range "first-last" or one character: 1 with the values (an empty range warns
+// 2537), 0 with 2575 or the character's error recorded. Raises 1000.
+int pdf_parse_unicode_range(PDF *p, pdf_font *font, const char *text, int *first, int *last);
+// Put the glyph of a Unicode value, or a glyph id, into the used-glyph set once. Do not raise.
+void pdf_add_subset_unicode(PDF *p, pdf_font *font, int uv, pdc_bool log);
+void pdf_add_subset_glyph(PDF *p, pdf_font *font, int gid);
+// Marks the glyph of a Unicode value used (text output calls this).
+void pdf_set_unicode_glyph_used(PDF *p, pdf_font *font, int uv, pdc_bool log);
+// 0 when uv became the glyph's Unicode value now, nonzero when it cannot. Raises 1000.
+int pdf_check_glyph_bitarray(PDF *p, pdf_font *font, int gid, int uv);
+// The master font of a copy (borrowed), else the font itself. Does not raise.
+pdf_font *pdf_get_masterfont(PDF *p, pdf_font *font);
+// Adds usage bits to the font and its master. Does not raise.
+void pdf_set_font_flags(PDF *p, pdf_font *font, pdc_uint32 flags);
+// A copy of a simple font in a new slot, or -1 with the error recorded; `from` (a font being
+// loaded, or null) hands its options and names to the copy. Raises 1000.
+int pdf_copy_simple_font(PDF *p, pdf_font *from, pdf_font *master, int enc);
+// The slot (the font or a subsequent font) in which the glyph has a code, assigning one;
+// -1 when no subsequent font could be made (error recorded).
+int pdf_get_code_for_gid(PDF *p, int slot, int gid);
+
 // ---- writing --------------------------------------------------------------------------------
 
 // Writes the fonts used in the document; a loaded but unused font gives its number back.
 void pdf_write_doc_fonts(PDF *p);
+// The Unicode sequence of a glyph in UTF-16 units (at most 8); U+FFFD when it has none.
+int pdf_get_gid_unicode_sequence(PDF *p, pdf_font *font, pdc_ushort gid, pdc_ushort *buf);
+// A ToUnicode CMap stream up to its code space range, and its end.
+void pdf_begin_tounicode(PDF *p, int id, const char *codespace);
+void pdf_end_tounicode(PDF *p);
+// PDF/A and PDF/UA levels whose fonts must carry a ToUnicode CMap.
+bool pdf_tounicode_required(PDF *p);
 // Writes every object of one used font.
 void pdf_put_font(PDF *p, pdf_font *font);
 void pdf_put_encoding(PDF *p, pdf_font *font, int id);
-void pdf_put_font_descriptor(PDF *p, pdf_font *font, int missingwidth, int id);
+// fontfile and cidset are object numbers of the font program and the CIDSet, -1 for none.
+void pdf_put_font_descriptor(PDF *p, pdf_font *font, int missingwidth, int id, int cidset = -1,
+                             int fontfile = -1);
+// The Type0 dictionary's entries, the descendant CIDFont and everything behind it of a CID
+// font from a font file; the font dictionary is open.
+void pdf_put_cidfont(PDF *p, pdf_font *font, int subset);
+void pdf_put_cidfont_widths(PDF *p, pdf_font *font);
+void pdf_put_cidfont_vmetrics(PDF *p, pdf_font *font);
+// The embedded font program of a TrueType or CFF font (its number reserved).
+void pdf_put_fontfile(PDF *p, pdf_font *font, int id);
+// Rewrites the font program for the document's used glyphs: 1 when a subset was made and the
+// name got its subset tag, else 0.
+int pdf_prepare_ttfont(PDF *p, pdf_font *font);
 // The /Font entry of the current content state's resource dictionary.
 void pdf_write_page_fonts(PDF *p);
 

@@ -10,6 +10,7 @@
 
 static constexpr pdc_keyword_entry pdf_skipembed_keylist[] = {
     {"latincore", PDF_SKIP_LATINCORE}, {"standardcjk", PDF_SKIP_STANDARDCJK},
+    {"fstype", PDF_SKIP_FSTYPE},
     {"metricsonly", PDF_SKIP_METRICSONLY}, {"hostfont", PDF_SKIP_HOSTFONT}, {nullptr, 0}};
 
 static constexpr pdc_keyword_entry pdf_replacement_keylist[] = {
@@ -22,7 +23,7 @@ const pdc_keyword_entry pdf_fontoption_keylist[] = {
 #define FO_BOOL(name) {name, pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0}
 #define FO_METRIC(name) {name, pdc_integerlist, 0, 1, 1, -2048.0, 2048.0, nullptr, 0}
 
-// initialsubset, metadata and fallbackfonts need the subset, font metadata and fallback
+// metadata and fallbackfonts need the font metadata and fallback
 // code, which is not built: they are refused, not ignored.
 constexpr pdc_option_def pdf_load_font_options[] = {
     {"encoding", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},
@@ -55,7 +56,7 @@ constexpr pdc_option_def pdf_load_font_options[] = {
     FO_BOOL("dropcorewidths"),
     FO_BOOL("vertical"),
     {"replacementchar", pdc_unicharlist, 0, 1, 1, 0.0, 1114111.0, pdf_replacement_keylist, 0},
-    {"initialsubset", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 65535, 0.0, 2147483647.0, nullptr,
+    {"initialsubset", pdc_stringlist, 0, 1, 65535, 0.0, 2147483647.0, nullptr,
      0},
     {"metadata", pdc_stringlist, PDC_OPTF_UNSUPPORTED | PDC_OPTF_PDF14, 1, 1, 0.0, 2147483647.0,
      nullptr, 0},
@@ -189,6 +190,14 @@ void pdf_get_font_options(PDF *p, pdf_font_options *fo, pdc_option_result *r)
 
     get_bool(r, "embedding", &fo->embedding, m, PDF_FO_EMBEDDING);
     get_int(r, "skipembedding", &fo->skipembedding, m, PDF_FO_SKIPEMBEDDING);
+    char **subset = nullptr;
+    int nsubset = pdc_get_optvalues("initialsubset", r, nullptr, &subset);
+    if (nsubset > 0)
+    {
+        free_list(p->pdc, &fo->initialsubset, &fo->ninitialsubset);
+        fo->initialsubset = static_cast<char **>(pdc_save_lastopt(r, PDC_SAVE_ALLVALUES));
+        fo->ninitialsubset = nsubset;
+    }
     pdc_uint32 nomask = 0;
     get_bool(r, "fieldfont", &fo->fieldfont, &nomask, 0);
     get_bool(r, "forcecache", &fo->forcecache, &nomask, 0);

@@ -19,14 +19,14 @@ static constexpr pdc_keyword_entry pdf_fonttype_pdfkeylist[] = {
     {"Type3", 10}, {nullptr, 0}};
 
 // PDF/A and PDF/UA levels whose fonts must carry a ToUnicode CMap: 1a, 2a, 2u, 3a, 3u.
-static bool tounicode_required(PDF *p)
+bool pdf_tounicode_required(PDF *p)
 {
     return p->pdfa == 1 || p->pdfa == 3 || p->pdfa == 5 || p->pdfa == 6 || p->pdfa == 8 ||
            p->pdfua == 1;
 }
 
 // Fills the output code-to-glyph table and the used code range.
-static void make_outcode_table(PDF *p, pdf_font *font)
+static void make_outcode_table(PDF *p, pdf_font *font, int subset)
 {
     fnt_font *ft = &font->ft;
     if (font->outcode2gid == nullptr)
@@ -53,7 +53,10 @@ static void make_outcode_table(PDF *p, pdf_font *font)
         if (gid >= ft->numglyphs)
             gid = 0;
         font->outcode2gid[out] = gid;
-        if (gid != 0)
+        // a subset keeps only the used glyphs, so only their codes count
+        bool used = !subset || font->usedglyphs == nullptr ||
+                    (font->usedglyphs[gid / 8] & (1u << (gid % 8)));
+        if (gid != 0 && used)
         {
             if (out < font->mincode)
                 font->mincode = out;
@@ -65,30 +68,52 @@ static void make_outcode_table(PDF *p, pdf_font *font)
                   font->maxcode);
 }
 
-static void put_widths(PDF *p, pdf_font *font)
+// The width of an output code.
+static int code_width(const pdf_font *font, int code)
+{
+    pdc_ushort gid = font->outcode2gid[code];
+    return font->opt.monospace ? (font->opt.monospace & 0xFFFF)
+           : font->ft.gid2width != nullptr ? font->ft.gid2width[gid]
+                                           : 0;
+}
+
+// /FirstChar, /LastChar and /Widths; returns the MissingWidth of the descriptor.
+static int put_widths(PDF *p, pdf_font *font)
 {
     pdc_output *out = p->out;
     fnt_font *ft = &font->ft;
     if (ft->isstdfont && font->opt.dropcorewidths)
-        return;
-    // fonts that are not embedded list every code
-    int first = 0, last = 255;
+        return 0;
+    // fonts that are not embedded list every code; embedded ones the used range
+    int first = 0, last = 255, missing = 0;
+    if (font->opt.embedding && ft->m.type != fnt_Type3 && !(font->usage & PDF_FONT_FIELD))
+    {
+        missing = code_width(font, 0);
+        if (!font->opt.monospace && ft->gid2width != nullptr)
+            missing = ft->gid2width[0];
+        first = font->mincode;
+        last = font->maxcode;
+        while (first < last && code_width(font, first) == missing)
+            ++first;
+        while (last > 0 && last != first && code_width(font, last) == missing)
+            --last;
+        if (first > last)
+            first = last = 0;
+    }
+    pdc_logg_cond(p->pdc, 3, trc_font, "\t\t\tFirstChar=%d, LastChar=%d, MissingWidth=%d\n", first,
+                  last, missing);
     pdc_printf(out, "/FirstChar %d/LastChar %d/Widths[\n", first, last);
     for (int code = first; code <= last; ++code)
     {
         if (code != first)
             pdc_putc(out, code % 16 == 0 ? '\n' : ' ');
-        pdc_ushort gid = font->outcode2gid[code];
-        int width = font->opt.monospace ? (font->opt.monospace & 0xFFFF)
-                    : ft->gid2width != nullptr ? ft->gid2width[gid]
-                                               : 0;
-        pdc_printf(out, "%d", width);
+        pdc_printf(out, "%d", code_width(font, code));
     }
     pdc_puts(out, "]\n");
+    return missing;
 }
 
-// The Unicode sequence of a glyph in UTF-16 units (at most 8); 0 for none.
-static int gid_unicode_sequence(PDF *p, pdf_font *font, pdc_ushort gid, pdc_ushort *buf)
+int pdf_get_gid_unicode_sequence(PDF *p, pdf_font *font, pdc_ushort gid, pdc_ushort *buf)
 {
     fnt_font *ft = &font->ft;
     int u = ft->gid2unicode != nullptr && gid < ft->numglyphs ? ft->gid2unicode[gid] : 0;
@@ -127,7 +152,7 @@ static int gid_unicode_sequence(PDF *p, pdf_font *font, pdc_ushort gid, pdc_usho
     return 1;
 }
 
-static void put_tounicode(PDF *p, pdf_font *font, int id)
+void pdf_begin_tounicode(PDF *p, int id, const char *codespace)
 {
     pdc_output *out = p->out;
     pdc_begin_stream_dict(out, id, 0, PDC_STREAM_COMPRESS | PDC_STREAM_ENCRYPT);
@@ -138,7 +163,19 @@ static void put_tounicode(PDF *p, pdf_font *font, int id)
     pdc_puts(out, "/Ordering");
     pdf_put_hypertext(p, "UCS");
     pdc_puts(out, "/Supplement 0>>def\n/CMapType 2 def\n");
-    pdc_puts(out, "1 begincodespacerange\n<00><FF>endcodespacerange\n");
+    pdc_printf(out, "1 begincodespacerange\n%sendcodespacerange\n", codespace);
+}
+
+void pdf_end_tounicode(PDF *p)
+{
+    pdc_puts(p->out, "endcmap\nCMapName currentdict /CMap defineresource pop end end\n");
+    pdc_end_stream_object(p->out, nullptr);
+}
+
+static void put_tounicode(PDF *p, pdf_font *font, int id)
+{
+    pdc_output *out = p->out;
+    pdf_begin_tounicode(p, id, "<00><FF>");
     // an empty range writes no bfrange at all
     if (font->mincode <= font->maxcode)
     {
@@ -152,7 +189,7 @@ static void put_tounicode(PDF *p, pdf_font *font, int id)
             if (gid != 0)
             {
                 pdc_ushort units[8];
-                int n = gid_unicode_sequence(p, font, gid, units);
+                int n = pdf_get_gid_unicode_sequence(p, font, gid, units);
                 for (int i = 0; i < n; ++i)
                     pdc_printf(out, "%04X", units[i]);
             }
@@ -160,8 +197,7 @@ static void put_tounicode(PDF *p, pdf_font *font, int id)
         }
         pdc_puts(out, "]endbfrange\n");
     }
-    pdc_puts(out, "endcmap\nCMapName currentdict /CMap defineresource pop end end\n");
-    pdc_end_stream_object(out, nullptr);
+    pdf_end_tounicode(p);
 }
 
 // One name of a /Differences array, after its code when it does not follow the last one;
@@ -206,7 +242,8 @@ void pdf_put_encoding(PDF *p, pdf_font *font, int id)
     pdc_end_obj(out);
 }
 
-void pdf_put_font_descriptor(PDF *p, pdf_font *font, int missingwidth, int id)
+void pdf_put_font_descriptor(PDF *p, pdf_font *font, int missingwidth, int id, int cidset,
+                             int fontfile)
 {
     pdc_output *out = p->out;
     const fnt_font_metric *m = &font->ft.m;
@@ -226,6 +263,18 @@ void pdf_put_font_descriptor(PDF *p, pdf_font *font, int missingwidth, int id)
         pdc_printf(out, "/XHeight %d", m->xHeight);
     if (missingwidth != 0)
         pdc_printf(out, "/MissingWidth %d", missingwidth & 0xFFFF);
+    if (cidset != -1)
+        pdc_objref(out, "/CIDSet", cidset);
+    if (fontfile != -1)
+    {
+        int type = font->ft.m.type;
+        const char *key = type == fnt_Type1 || type == fnt_MMType1               ? "/FontFile"
+                          : type == fnt_TrueType || type == fnt_CIDFontType2 ? "/FontFile2"
+                                                                             : "/FontFile3";
+        if (font->opt.embedopentype)
+            key = "/FontFile3";
+        pdc_objref(out, key, fontfile);
+    }
     pdc_puts(out, ">>\n");
     pdc_end_obj(out);
 }
@@ -343,7 +392,7 @@ static void put_t3font(PDF *p, pdf_font *font)
         pdc_objref(out, "/FontDescriptor", descriptor);
     }
     pdc_logg_cond(pdc, 2, trc_font, "\t\tWidths array\n");
-    make_outcode_table(p, font);
+    make_outcode_table(p, font, 0);
     // glyph 0 has a code too
     if (ft->gid2code[0] > font->maxcode)
         font->maxcode = ft->gid2code[0];
@@ -360,7 +409,7 @@ static void put_t3font(PDF *p, pdf_font *font)
     int encoding = pdc_alloc_id(out);
     pdc_objref(out, "/Encoding", encoding);
     int tounicode_id = -1;
-    if (tounicode_required(p) || font->opt.unicodemap)
+    if (pdf_tounicode_required(p) || font->opt.unicodemap)
     {
         tounicode_id = pdc_alloc_id(out);
         pdc_objref(out, "/ToUnicode", tounicode_id);
@@ -381,6 +430,27 @@ static void put_t3font(PDF *p, pdf_font *font)
         pdc_logg_cond(pdc, 2, trc_font, "\t\tFontDescriptor dictionary\n");
         put_t3font_descriptor(p, font, descriptor);
     }
+}
+
+// A font whose bytes are shared or kept gets back the name and program that subsetting
+// replaced for this document.
+static void restore_program(PDF *p, pdf_font *font, char *name, pdc_byte *img, int len,
+                            pdc_uint32 cffoff, pdc_uint32 cfflen)
+{
+    fnt_font *ft = &font->ft;
+    if (ft->name != name)
+    {
+        pdc_free(p->pdc, ft->name);
+        ft->name = name;
+    }
+    if (ft->img != img)
+    {
+        pdc_free(p->pdc, ft->img);
+        ft->img = img;
+    }
+    ft->filelen = len;
+    font->cff_offset = cffoff;
+    font->cff_length = cfflen;
 }
 
 void pdf_put_font(PDF *p, pdf_font *font)
@@ -409,6 +479,16 @@ void pdf_put_font(PDF *p, pdf_font *font)
                 return;
             }
     }
+    // subsetting replaces name and program for this document; a shared font gets them back
+    bool shared = (font->usage & (PDF_FONT_KEPT | PDF_FONT_HASCOPIES | PDF_FONT_ISCOPY)) != 0;
+    char *savedname = ft->name;
+    pdc_byte *savedimg = ft->img;
+    int savedlen = ft->filelen;
+    pdc_uint32 savedcffoff = font->cff_offset, savedcfflen = font->cff_length;
+    int subset = 0;
+    if (type == fnt_TrueType || type == fnt_CIDFontType2 || type == fnt_Type1C ||
+        type == fnt_CIDFontType0)
+        subset = pdf_prepare_ttfont(p, font);
     pdc_begin_obj(out, font->obj_id);
     if (type == fnt_Type3)
     {
@@ -416,11 +496,20 @@ void pdf_put_font(PDF *p, pdf_font *font)
         pdc_pop_errmsg(pdc);
         return;
     }
+    if (font->cidfont && ft->isstdfont)
+        put_cjk_font(p, font);
+    else if (font->cidfont)
+    {
+        pdc_puts(out, "<</Type/Font/Subtype/Type0/BaseFont");
+        pdf_put_pdfname(p, ft->name);
+        pdf_put_cidfont(p, font, subset);
+    }
     if (font->cidfont)
     {
-        put_cjk_font(p, font);
         if (p->flush >= 2)
             pdc_flush_stream(out);
+        if (shared)
+            restore_program(p, font, savedname, savedimg, savedlen, savedcffoff, savedcfflen);
         pdc_pop_errmsg(pdc);
         return;
     }
@@ -430,8 +519,8 @@ void pdf_put_font(PDF *p, pdf_font *font)
     int descriptor = pdc_alloc_id(out);
     pdc_objref(out, "/FontDescriptor", descriptor);
     pdc_logg_cond(pdc, 2, trc_font, "\t\tWidths array\n");
-    make_outcode_table(p, font);
-    put_widths(p, font);
+    make_outcode_table(p, font, subset);
+    int missingwidth = put_widths(p, font);
 
     int encoding = -1;
     if (ft->outenc == pdc_builtin)
@@ -444,7 +533,7 @@ void pdf_put_font(PDF *p, pdf_font *font)
     else
         pdc_printf(out, "/Encoding/%s", pdc_get_pdfencoding_name(ft->outenc));
 
-    bool tounicode = tounicode_required(p) || font->opt.unicodemap;
+    bool tounicode = pdf_tounicode_required(p) || font->opt.unicodemap;
     if (tounicode)
     {
         if (ft->outenc == pdc_builtin)
@@ -474,10 +563,18 @@ void pdf_put_font(PDF *p, pdf_font *font)
         pdc_logg_cond(pdc, 2, trc_font, "\t\tToUnicode CMap\n");
         put_tounicode(p, font, tounicode_id);
     }
+    int fontfile = -1;
+    if (font->opt.embedding && type != fnt_Type1 && type != fnt_MMType1 && ft->img != nullptr &&
+        !(font->opt.optimizeinvisible && !(font->usage & PDF_FONT_VISIBLE)))
+        fontfile = pdc_alloc_id(out);
     pdc_logg_cond(pdc, 2, trc_font, "\t\tFontDescriptor dictionary\n");
-    pdf_put_font_descriptor(p, font, 0, descriptor);
+    pdf_put_font_descriptor(p, font, missingwidth, descriptor, -1, fontfile);
+    if (fontfile != -1)
+        pdf_put_fontfile(p, font, fontfile);
     if (p->flush >= 2)
         pdc_flush_stream(out);
+    if (shared)
+        restore_program(p, font, savedname, savedimg, savedlen, savedcffoff, savedcfflen);
     pdc_pop_errmsg(pdc);
 }
 

@@ -31,7 +31,11 @@ int pdf_find_cached_font(PDF *p, pdf_font *font, int enc)
         pdf_font *f = pdf_get_font(p, slot);
         if (!(f->usage & PDF_FONT_INUSE) || (f->usage & (PDF_FONT_ISCOPY | PDF_FONT_ZOMBIE)))
             continue;
-        if (f->ft.name == nullptr || strcmp(f->ft.name, name) != 0)
+        // a font file is known by its PostScript name and by the name it was asked for
+        bool same_name = (f->ft.name != nullptr && strcmp(f->ft.name, name) == 0) ||
+                         (f->apiname != nullptr && font->apiname != nullptr &&
+                          f->ft.filename != nullptr && strcmp(f->apiname, font->apiname) == 0);
+        if (!same_name)
             continue;
         int fenc = f->ft.enc;
         // a standard font keeps the encoding it was asked for, "builtin" maps to stdenc
@@ -40,8 +44,12 @@ int pdf_find_cached_font(PDF *p, pdf_font *font, int enc)
                          strcmp(f->encodingname, font->encodingname) == 0);
         if (!same_enc)
             continue;
+        // a font file may have decided embedding itself (CID fonts are embedded): only an
+        // explicit request differs from it
+        bool embedding_differs = f->opt.embedding != font->opt.embedding &&
+                                 (f->ft.filename == nullptr || (font->opt.mask & PDF_FO_EMBEDDING));
         if (!font->opt.forcecache &&
-            (f->opt.vertical != font->opt.vertical || f->opt.embedding != font->opt.embedding ||
+            (f->opt.vertical != font->opt.vertical || embedding_differs ||
              (f->usage & PDF_FONT_INTERNAL) != (font->usage & PDF_FONT_INTERNAL)))
             continue;
         pdc_logg_cond(p->pdc, 1, trc_font, "\tFont %d already loaded\n", slot);
@@ -97,6 +105,8 @@ int pdf_handle_cjkfont(PDF *p, pdf_font *font, const char *name, const char *cma
     fnt_cmap_info info;
     if (!fnt_get_predefined_cmap(cmapname, &info) || fnt_get_cid_metrics(name) == 0)
         return -1;
+    if (!pdf_check_cmap_version(p, &info))
+        return 0;
     fnt_font *ft = &font->ft;
     fnt_init_cid_font(ft, name);
     if (ft->m.charcoll != info.charcoll)
@@ -121,15 +131,21 @@ int pdf_handle_cjkfont(PDF *p, pdf_font *font, const char *name, const char *cma
 }
 
 // Steps of the loader after the encoding is known: 1 found, 0 failed (recorded).
-static int find_font_data(PDF *p, pdf_font *tmp, const char *name, int enc)
+static int find_font_data(PDF *p, pdf_font *tmp, const char *fontname, const char *name, int enc)
 {
-    int rc = pdf_get_metrics_core(p, tmp, name, nullptr, enc, pdc_false);
+    int rc = pdf_get_outline_resource(p, tmp, name, enc);
+    if (rc != -1)
+        return rc;
+    rc = pdf_get_metrics_core(p, tmp, name, nullptr, enc, pdc_false);
     if (rc != -1)
         return rc;
     rc = pdf_get_metrics_core(p, tmp, name, "", enc, pdc_true);
     if (rc != -1)
         return rc;
-    // font files (AFM, PFM, TrueType, Type 1) are read by later parts of the loader
+    rc = pdf_search_font_file(p, tmp, fontname, name, enc);
+    if (rc != -1)
+        return rc;
+    // AFM, PFM and Type 1 files are read by later parts of the loader
     pdc_logg_cond(p->pdc, 1, trc_font, "\tMetric data file for font \"%s\" not available\n", name);
     pdc_set_errmsg(p->pdc, PDF_E_FONT_FILE_AFM_PFM, nullptr, nullptr, nullptr, nullptr);
     return 0;
@@ -214,7 +230,12 @@ int pdf_load_font_internal(PDF *p, pdf_font_options *fo)
             enc = pdc_find_encoding(pdc, fo->encoding, &codepage);
             if (enc == pdc_invalidenc)
             {
-                int rc = pdf_handle_cjkfont(p, &tmp, name, fo->encoding);
+                // an embedded standard CJK font must come from a font file
+                int rc = -1;
+                if (!fo->embedding || (fo->skipembedding & PDF_SKIP_STANDARDCJK))
+                    rc = pdf_handle_cjkfont(p, &tmp, name, fo->encoding);
+                if (rc == -1)
+                    rc = pdf_handle_cidfont(p, &tmp, fo->encoding);
                 if (rc == 0)
                     failed = 1;
                 else if (rc == 1)
@@ -225,7 +246,7 @@ int pdf_load_font_internal(PDF *p, pdf_font_options *fo)
             tmp.codepage = codepage;
             if (enc == pdc_invalidenc)
                 failed = 1;
-            else if (enc == pdc_cid && !tmp.cidfont)
+            else if (enc == pdc_cid && !tmp.cidfont && tmp.outcmapname == nullptr)
             {
                 // predefined CMaps with font files come with the CID-font part
                 pdc_set_errmsg(pdc, PDF_E_FONT_NOT_SUPPORT_ENCODING, nullptr, nullptr, nullptr,
@@ -251,13 +272,21 @@ int pdf_load_font_internal(PDF *p, pdf_font_options *fo)
         if (!failed && result == -1 && !cjk)
         {
             int rc = fo->internal ? pdf_get_metrics_core(p, &tmp, name, "", enc, pdc_false)
-                                  : find_font_data(p, &tmp, name, enc);
+                                  : find_font_data(p, &tmp, fo->fontname, name, enc);
             if (rc == -1)
                 pdc_set_errmsg(pdc, PDF_E_FONT_FILE_AFM_PFM, nullptr, nullptr, nullptr, nullptr);
             if (rc != 1)
                 failed = 1;
         }
-        if (!failed && result == -1 && tmp.opt.embedding && !cjk)
+        bool type1 = tmp.ft.m.type == fnt_Type1 || tmp.ft.m.type == fnt_MMType1;
+        if (!failed && result == -1 && !tmp.opt.embedding && !cjk)
+            fnt_cleanup_fontfile(&tmp.ft);
+        if (!failed && result == -1 && tmp.opt.embedding && tmp.opt.monospace)
+        {
+            pdc_set_errmsg(pdc, 1430, "monospace", nullptr, nullptr, nullptr);
+            failed = 1;
+        }
+        if (!failed && result == -1 && tmp.opt.embedding && !cjk && type1 && tmp.ft.img == nullptr)
         {
             // the standard fonts' outlines come from a PFA or PFB file, which is not read yet
             if (tmp.opt.skipembedding & PDF_SKIP_METRICSONLY)

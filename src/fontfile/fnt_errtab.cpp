@@ -21,6 +21,7 @@ constexpr pdc_error_info fnt_errors[] = {
     {1, 7063, "Bad number of tables: $1", nullptr},
     {0, 7064, "Font contains only unsupported encodings (cmaps)", nullptr},
     {0, 7066, "Symbol font does not contain OS/2 table", nullptr},
+    {0, 7068, "Font cannot be embedded due to licensing restrictions in the font file", nullptr},
     {0, 7070, "TrueType parser error", nullptr},
     {0, 7071, "Corrupt TrueType font", nullptr},
     {1, 7072, "TrueType parser error in font file '$1'", nullptr},
