@@ -212,9 +212,10 @@ void pdf_check_pdfx_outputintent(PDF *p);
 
 int pdf__makespotcolor(PDF *p, const char *spotname);
 
-// Loads an ICC profile ("sRGB", or a file by name through the file search); its handle, or
-// -1 under the error policy "return". Raises 2314, 2316-2330, 2354, 2360, 3370 and 1439
-// (output intents), and the option and scope errors.
+// Loads an ICC profile ("sRGB", a standard output intent by name, or a file by name through
+// an "ICCProfile" resource or the file search); its handle, or -1 under the error policy
+// "return". Raises 2314, 2316-2330, 2354, 2360, 2778, 2782, 3370; 3318, 3320 and 2712
+// whatever the policy; and the option, metadata and scope errors.
 int pdf__load_iccprofile(PDF *p, const char *profilename, const char *optlist);
 // The output intent dictionary at the document end, and its catalog entry. Raise the
 // output's errors.

@@ -6,6 +6,7 @@
 
 #include "api/pdf_hypertext.h"
 #include "output/pdc_output.h"
+#include "xmp/pdc_xmp.h"
 
 #define PDF_ICC_INIT_CAPACITY 4
 
@@ -34,6 +35,7 @@ static void cleanup_iccprofiles(PDF *p)
         pdc_free(p->pdc, r->description);
         pdc_free(p->pdc, r->registry);
         pdc_free(p->pdc, r->range);
+        pdc_xmp_delete((pdc_xmp *)r->metadata);
     }
     pdc_free(p->pdc, p->iccprofiles);
     p->iccprofiles = nullptr;
@@ -93,7 +95,12 @@ void pdf_write_outputintents(PDF *p)
         pdf_put_hypertext(p, oi->info);
     }
     if (oi->embedded)
-        pdc_printf(out, "/DestOutputProfile %d 0 R", oi->objnum);
+    {
+        // PDF/X-4p and PDF/X-5pg refer to the profile instead of embedding it
+        bool ref = p->pdfx_sublevel == 4 || p->pdfx_sublevel == 7;
+        pdc_printf(out, ref ? "/DestOutputProfileRef %d 0 R" : "/DestOutputProfile %d 0 R",
+                   oi->objnum);
+    }
     if (oi->registry != nullptr)
     {
         pdc_puts(out, "/RegistryName");

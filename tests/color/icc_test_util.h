@@ -138,13 +138,20 @@ inline Bytes Body(const char *type, const Bytes &payload)
     return b;
 }
 
+// A small output profile described "Test press", with the tags PDF/X-1a:2001 asks for.
+inline Bytes PressProfile(const char *cs = "CMYK", const char *cls = "prtr",
+                          unsigned char major = 2, unsigned char minor = 0x10)
+{
+    return Profile({{"desc", Desc(std::string("Test press\0", 11), 11, EmptyTail())},
+                    {"A2B1", Body("mft2", Bytes(40, 0))},
+                    {"wtpt", Body("XYZ ", Bytes(12, 0))}},
+                   cls, cs, major, minor);
+}
+
 // Writes a small CMYK output-device profile to `path`; false when it cannot be written.
 inline bool WriteCmykProfile(const std::string &path)
 {
-    Bytes b = Profile({{"desc", Desc(std::string("Test press\0", 11), 11, EmptyTail())},
-                       {"A2B1", Body("mft2", Bytes(40, 0))},
-                       {"wtpt", Body("XYZ ", Bytes(12, 0))}},
-                      "prtr", "CMYK");
+    Bytes b = PressProfile();
     FILE *fp = fopen(path.c_str(), "wb");
     if (fp == nullptr)
         return false;

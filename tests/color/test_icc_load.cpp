@@ -297,18 +297,10 @@ TEST_F(IccLoadTest, PdfaOutputIntentRefusals)
 namespace
 {
 
-// A CMYK output profile with the tags PDF/X-1a:2001 asks for.
-Bytes CmykProfile(const char *cs = "CMYK", const char *cls = "prtr")
-{
-    return Profile({{"desc", Desc(std::string("Test press\0", 11), 11, EmptyTail())},
-                    {"A2B1", Body("mft2", Bytes(40, 0))},
-                    {"wtpt", Body("XYZ ", Bytes(12, 0))}},
-                   cls, cs);
-}
 
 TEST_F(IccLoadTest, PdfxOutputIntentFromProfile)
 {
-    std::string press = WriteProfile("icc-press.icc", CmykProfile());
+    std::string press = WriteProfile("icc-press.icc", PressProfile());
     std::string path = Path("icc-pdfx3.pdf");
     ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, "pdfx=PDF/X-3:2002"))
         << PDF_get_errmsg(p);
@@ -339,10 +331,10 @@ TEST_F(IccLoadTest, PdfxOutputIntentRefusals)
         const char *policy;
         int errnum;
     } cases[] = {
-        {"display profile in PDF/X", "PDF/X-3:2002", CmykProfile("CMYK", "mntr"),
+        {"display profile in PDF/X", "PDF/X-3:2002", PressProfile("CMYK", "mntr"),
          "errorpolicy=return", 2734},
         {"no A2B1 in PDF/X-1a:2001", "PDF/X-1a:2001", noa2b1, "errorpolicy=return", 2318},
-        {"RGB in PDF/X-1a raises under return", "PDF/X-1a:2003", CmykProfile("RGB "),
+        {"RGB in PDF/X-1a raises under return", "PDF/X-1a:2003", PressProfile("RGB "),
          "errorpolicy=return", 2718},
     };
     for (const Case &c : cases)
