@@ -697,6 +697,10 @@ int pdf_validate_iccprofile_handle(PDF *p, int h)
 
 int pdf_get_srgb_iccprofile(PDF *p)
 {
+    // profiles belong to a document
+    pdf_check_scope(p, pdf_state_document | pdf_state_page | pdf_state_pattern |
+                           pdf_state_template | pdf_state_glyph,
+                    pdc_true);
     int h = find_iccprofile(p, "sRGB");
     if (h >= 0)
         return h;

@@ -47,6 +47,8 @@ void pdf_create_color_module(PDF *p)
 {
     // no output intent until one is loaded or the PDF/X check finds none is needed
     p->outputintent = -1;
+    for (int &slot : p->iccbased_cs)
+        slot = -1;
     init_iccprofiles(p);
     pdf_init_colorspaces(p);
 }

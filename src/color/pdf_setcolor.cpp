@@ -155,11 +155,23 @@ void pdf_setcolor_internal(PDF *p, int fstype, int type, double c1, double c2, d
     case color_iccbasedrgb:
     case color_iccbasedcmyk:
     {
-        // the ICC-based slots are set from ICC profiles, which cannot be loaded yet
         static const char *const kind[] = {"Gray", "RGB", "CMYK"};
-        pdc_error(pdc, PDF_E_COLOR_NO_ICCBASED_SPACE, kind[type - color_iccbasedgray], nullptr,
-                  nullptr, nullptr);
-        return;
+        int slot = pdf_get_iccbased_slot(p, type - color_iccbasedgray);
+        if (slot < 0)
+        {
+            pdc_error(pdc, PDF_E_COLOR_NO_ICCBASED_SPACE, kind[type - color_iccbasedgray],
+                      nullptr, nullptr, nullptr);
+            return;
+        }
+        // a copy: registering again may move the list
+        pdf_colorspace cs = *pdf_get_colorspace(p, slot);
+        fill.cs = pdf_add_colorspace(p, &cs, 1);
+        v[0] = c1;
+        v[1] = c2;
+        v[2] = c3;
+        v[3] = c4;
+        pdf_check_color_values(p, pdf_cs_iccbased, c1, c2, c3, c4);
+        break;
     }
     case color_iccbasedgray_ext:
     case color_iccbasedrgb_ext:
