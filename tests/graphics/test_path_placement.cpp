@@ -112,4 +112,23 @@ TEST_F(PathPlacementTest, TagOptionErrors)
     }
 }
 
+// A drawing state takes line width 0, as the option table allows; drawing hands it to the
+// line-width setter, which refuses widths of 0 and less.
+TEST_F(PathPlacementTest, ZeroLineWidthIsRefusedWhenDrawn)
+{
+    std::string msg;
+    int errnum = Errnum(
+        [&]
+        {
+            PDF_begin_document(p, "", 0, "");
+            PDF_begin_page_ext(p, 595, 842, "");
+            int path = PDF_add_path_point(p, -1, 0, 0, "move", "linewidth=0");
+            PDF_add_path_point(p, path, 10, 0, "line", "");
+            PDF_draw_path(p, path, 0, 0, "stroke");
+        },
+        &msg);
+    EXPECT_EQ(errnum, 1107) << msg;
+    EXPECT_EQ(msg, "Floating point parameter 'width' has bad value 0.000000000000000 (minimum 0.000001)");
+}
+
 } // namespace
