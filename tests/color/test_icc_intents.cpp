@@ -31,8 +31,7 @@ struct IccIntentTest : vtest::ColorTest
 
     // A one-page document of `level` whose output intent is `name` loaded with `options`.
     std::string IntentDocument(const std::string &file, const std::string &level,
-                               const std::string &name, const std::string &options,
-                               int *handle)
+                               const std::string &name, const std::string &options, int *handle)
     {
         std::string path = Path(file);
         EXPECT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ("pdfx=" + level).c_str()))
@@ -105,13 +104,13 @@ TEST_F(IccIntentTest, ConditionTexts)
     const Case cases[] = {
         {"table text", "PDF/X-3:2002", "CGATS TR 001", "", "SWOP (Publication) printing in USA",
          true, true},
-        {"X-3:2003 has no /Info", "PDF/X-3:2003", "CGATS TR 002", "", "SNAP printing in USA",
-         false, true},
-        {"description replaces the text", "PDF/X-1a:2003", "CGATS TR 006",
-         "description={my press}", "my press", true, true},
+        {"X-3:2003 has no /Info", "PDF/X-3:2003", "CGATS TR 002", "", "SNAP printing in USA", false,
+         true},
+        {"description replaces the text", "PDF/X-1a:2003", "CGATS TR 006", "description={my press}",
+         "my press", true, true},
         {"row without a text", "PDF/X-1a:2003", "IFRA26", "", nullptr, false, true},
-        {"resource entry: a name without text", "PDF/X-3:2002", "HouseStandard", "", nullptr,
-         false, false},
+        {"resource entry: a name without text", "PDF/X-3:2002", "HouseStandard", "", nullptr, false,
+         false},
     };
     for (const Case &c : cases)
     {
@@ -154,8 +153,8 @@ TEST_F(IccIntentTest, StandardNameRefusals)
         {"X-5pg non-standard name needs urls", "pdfx=PDF/X-5pg", "MyPress", "", 2782, false},
         {"X-4p standard name, profile not found", "pdfx=PDF/X-4p", "FOGRA39", "", 2314, false},
         {"X-4 embeds: profile not found", "pdfx=PDF/X-4", "FOGRA39", "", 2314, false},
-        {"embedprofile: profile not found", "pdfx=PDF/X-1a:2001", "FOGRA39",
-         "embedprofile=true", 2314, false},
+        {"embedprofile: profile not found", "pdfx=PDF/X-1a:2001", "FOGRA39", "embedprofile=true",
+         2314, false},
         {"urls outside X-4p/5pg", "pdfx=PDF/X-4", "FOGRA39", "urls={http://x.test/a.icc}", 2778,
          false},
         {"identifiers are case-sensitive", "pdfx=PDF/X-3:2002", "fogra39", "", 2314, false},
@@ -185,7 +184,8 @@ TEST_F(IccIntentTest, StandardNameRefusals)
                   [&]
                   {
                       PDF_begin_document(p, "", 0, "pdfx=PDF/X-4p");
-                      PDF_load_iccprofile(p, "CGATS TR 005", 0, "usage=outputintent errorpolicy=exception");
+                      PDF_load_iccprofile(p, "CGATS TR 005", 0,
+                                          "usage=outputintent errorpolicy=exception");
                   },
                   &msg),
               2782);
@@ -231,7 +231,8 @@ TEST_F(IccIntentTest, NameAloneRefusesLabAndIccColours)
     PDF_end_document(p, "");
     EXPECT_QPDF_OK(path);
     std::string qdf = vtest::QdfText(path);
-    EXPECT_TRUE(Has(qdf, "/OutputConditionIdentifier (FOGRA39)")) << "the name stays the identifier";
+    EXPECT_TRUE(Has(qdf, "/OutputConditionIdentifier (FOGRA39)"))
+        << "the name stays the identifier";
     EXPECT_TRUE(Has(qdf, "/RegistryName (http://www.color.org)"));
     EXPECT_TRUE(Has(qdf, "/DestOutputProfile"));
     EXPECT_FALSE(Has(qdf, "/Info (")) << "no condition without a description";
@@ -252,11 +253,10 @@ TEST_F(IccIntentTest, ProfileReferenceOfPdfx4p)
         const char *version; // hex string of /ICCVersion
     };
     const Case cases[] = {
-        {"publisher first, then urls", "PDF/X-4p", "FOGRA39", 2, 0x10,
-         "urls={http://x.test/a.icc}", "/URLs [\n    (http://www.fogra.org)\n    (http://x.test/a.icc)\n  ]",
-         "<02100000>"},
-        {"version 4.2.0", "PDF/X-5pg", "FOGRA39", 4, 0x20, "", "/URLs [\n    (http://www.fogra.org)\n  ]",
-         "<04200000>"},
+        {"publisher first, then urls", "PDF/X-4p", "FOGRA39", 2, 0x10, "urls={http://x.test/a.icc}",
+         "/URLs [\n    (http://www.fogra.org)\n    (http://x.test/a.icc)\n  ]", "<02100000>"},
+        {"version 4.2.0", "PDF/X-5pg", "FOGRA39", 4, 0x20, "",
+         "/URLs [\n    (http://www.fogra.org)\n  ]", "<04200000>"},
         {"fix level 11 is kept as written", "PDF/X-4p", "FOGRA39", 4, 0x2B, "embedprofile=true",
          "/URLs [\n    (http://www.fogra.org)\n  ]", "<042b0000>"},
         {"own name with urls", "PDF/X-4p", "press", 2, 0x10, "urls={http://x.test/p.icc}",
@@ -278,7 +278,8 @@ TEST_F(IccIntentTest, ProfileReferenceOfPdfx4p)
         EXPECT_TRUE(Has(qdf, c.urls)) << qdf.substr(0, 4000);
         EXPECT_TRUE(Has(qdf, "/ProfileCS (CMYK)"));
         EXPECT_TRUE(Has(qdf, std::string("/ICCVersion ") + c.version));
-        std::string md5 = vtest::ToolOutput("md5sum", vtest::TempPath(std::string(c.name) + ".icc"));
+        std::string md5 =
+            vtest::ToolOutput("md5sum", vtest::TempPath(std::string(c.name) + ".icc"));
         EXPECT_TRUE(Has(qdf, "/CheckSum <" + md5.substr(0, 32) + ">")) << md5;
         PDF_delete(p);
         p = env.New();
@@ -298,8 +299,8 @@ TEST_F(IccIntentTest, ProfileMetadata)
     std::string xmp = vtest::WriteTemp("icc.xmp", packet.data(), packet.size());
     const std::string optlist = "metadata={filename={" + xmp + "}}";
     int h = -2;
-    std::string path = DrawPage("icc-metadata",
-                                [&] { h = PDF_load_iccprofile(p, "sRGB", 0, optlist.c_str()); });
+    std::string path =
+        DrawPage("icc-metadata", [&] { h = PDF_load_iccprofile(p, "sRGB", 0, optlist.c_str()); });
     ASSERT_GE(h, 1) << PDF_get_errmsg(p);
     std::string raw = vtest::ToolOutput("cat", path);
     size_t at = raw.find("/N 3/Range[0 1 0 1 0 1]/Metadata ");

@@ -34,29 +34,28 @@ TEST_F(IccSlotTest, ParametersGiveIccBasedColours)
     std::string gray = WriteProfile("slot-gray.icc", GrayProfile());
     std::string cmyk = WriteProfile("slot-cmyk.icc", PressProfile());
     double gslot = -9, rslot = -9;
-    std::string path = DrawPage(
-        "icc-slots",
-        [&]
-        {
-            int g = PDF_load_iccprofile(p, gray.c_str(), 0, "");
-            int c = PDF_load_iccprofile(p, cmyk.c_str(), 0, "");
-            PDF_set_value(p, "setcolor:iccprofilegray", g);
-            PDF_set_option(p, "iccprofilergb=srgb");
-            PDF_set_value(p, "iccprofilecmyk", c);
-            gslot = PDF_get_value(p, "iccprofilegray", 0);
-            rslot = PDF_get_option(p, "iccprofilergb", "");
-            EXPECT_EQ(PDF_get_value(p, "setcolor:iccprofilergb", 0), rslot);
-            PDF_setcolor(p, "fill", "iccbasedgray", 0.5, 0, 0, 0);
-            PDF_rect(p, 0, 0, 10, 10);
-            PDF_fill(p);
-            PDF_setcolor(p, "fill", "iccbasedrgb", 1, 0, 0, 0);
-            PDF_rect(p, 20, 0, 10, 10);
-            PDF_fill(p);
-            PDF_setcolor(p, "stroke", "iccbasedcmyk", 0, 0, 0, 1);
-            PDF_moveto(p, 0, 50);
-            PDF_lineto(p, 50, 50);
-            PDF_stroke(p);
-        });
+    std::string path = DrawPage("icc-slots",
+                                [&]
+                                {
+                                    int g = PDF_load_iccprofile(p, gray.c_str(), 0, "");
+                                    int c = PDF_load_iccprofile(p, cmyk.c_str(), 0, "");
+                                    PDF_set_value(p, "setcolor:iccprofilegray", g);
+                                    PDF_set_option(p, "iccprofilergb=srgb");
+                                    PDF_set_value(p, "iccprofilecmyk", c);
+                                    gslot = PDF_get_value(p, "iccprofilegray", 0);
+                                    rslot = PDF_get_option(p, "iccprofilergb", "");
+                                    EXPECT_EQ(PDF_get_value(p, "setcolor:iccprofilergb", 0), rslot);
+                                    PDF_setcolor(p, "fill", "iccbasedgray", 0.5, 0, 0, 0);
+                                    PDF_rect(p, 0, 0, 10, 10);
+                                    PDF_fill(p);
+                                    PDF_setcolor(p, "fill", "iccbasedrgb", 1, 0, 0, 0);
+                                    PDF_rect(p, 20, 0, 10, 10);
+                                    PDF_fill(p);
+                                    PDF_setcolor(p, "stroke", "iccbasedcmyk", 0, 0, 0, 1);
+                                    PDF_moveto(p, 0, 50);
+                                    PDF_lineto(p, 50, 50);
+                                    PDF_stroke(p);
+                                });
     EXPECT_GE(gslot, 3) << "a colour-space slot after the device spaces";
     EXPECT_GE(rslot, 3);
     EXPECT_NE(gslot, rslot);
@@ -110,17 +109,11 @@ TEST_F(IccSlotTest, SlotErrors)
          },
          1109, nullptr},
         {"ICC-based colour in PDF/X-1a", "pdfx=PDF/X-1a:2003",
-         [&]
-         {
-             PDF_set_value(p, "iccprofilergb", PDF_load_iccprofile(p, "sRGB", 0, ""));
-         },
-         2710, "'ICCBasedRGB' color not allowed in PDF/X-1"},
+         [&] { PDF_set_value(p, "iccprofilergb", PDF_load_iccprofile(p, "sRGB", 0, "")); }, 2710,
+         "'ICCBasedRGB' color not allowed in PDF/X-1"},
         {"PDF/X-3 intent by name alone", "pdfx=PDF/X-3:2003",
-         [&]
-         {
-             PDF_set_value(p, "iccprofilergb", PDF_load_iccprofile(p, "sRGB", 0, ""));
-         },
-         2714, nullptr},
+         [&] { PDF_set_value(p, "iccprofilergb", PDF_load_iccprofile(p, "sRGB", 0, "")); }, 2714,
+         nullptr},
     };
     for (const Case &c : cases)
     {
@@ -158,18 +151,17 @@ TEST_F(IccSlotTest, IccComponentsQuery)
     std::string gray = WriteProfile("slot-q-gray.icc", GrayProfile());
     std::string cmyk = WriteProfile("slot-q-cmyk.icc", PressProfile());
     double n[4] = {0, 0, 0, 0};
-    DrawPage("icc-components",
-             [&]
-             {
-                 int g = PDF_load_iccprofile(p, gray.c_str(), 0, "");
-                 int c = PDF_load_iccprofile(p, cmyk.c_str(), 0, "");
-                 n[0] = PDF_get_option(p, "icccomponents", "iccprofile=srgb");
-                 n[1] = PDF_get_option(p, "icccomponents",
-                                       ("iccprofile=" + std::to_string(g)).c_str());
-                 n[2] = PDF_get_option(p, "icccomponents",
-                                       ("iccprofile=" + std::to_string(c)).c_str());
-                 n[3] = PDF_get_value(p, "icccomponents", c);
-             });
+    DrawPage(
+        "icc-components",
+        [&]
+        {
+            int g = PDF_load_iccprofile(p, gray.c_str(), 0, "");
+            int c = PDF_load_iccprofile(p, cmyk.c_str(), 0, "");
+            n[0] = PDF_get_option(p, "icccomponents", "iccprofile=srgb");
+            n[1] = PDF_get_option(p, "icccomponents", ("iccprofile=" + std::to_string(g)).c_str());
+            n[2] = PDF_get_option(p, "icccomponents", ("iccprofile=" + std::to_string(c)).c_str());
+            n[3] = PDF_get_value(p, "icccomponents", c);
+        });
     EXPECT_EQ(n[0], 3);
     EXPECT_EQ(n[1], 1);
     EXPECT_EQ(n[2], 4);

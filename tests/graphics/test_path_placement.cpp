@@ -128,7 +128,8 @@ TEST_F(PathPlacementTest, ZeroLineWidthIsRefusedWhenDrawn)
         },
         &msg);
     EXPECT_EQ(errnum, 1107) << msg;
-    EXPECT_EQ(msg, "Floating point parameter 'width' has bad value 0.000000000000000 (minimum 0.000001)");
+    EXPECT_EQ(
+        msg, "Floating point parameter 'width' has bad value 0.000000000000000 (minimum 0.000001)");
 }
 
 } // namespace
