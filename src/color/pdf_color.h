@@ -217,6 +217,10 @@ int pdf__makespotcolor(PDF *p, const char *spotname);
 // "return". Raises 2314, 2316-2330, 2354, 2360, 2778, 2782, 3370; 3318, 3320 and 2712
 // whatever the policy; and the option, metadata and scope errors.
 int pdf__load_iccprofile(PDF *p, const char *profilename, const char *optlist);
+// Replaces dst's ICC profile list by a copy of src's (strings and ranges copied, no
+// metadata) and takes src's output-intent component count; nothing when src has no list.
+// Raises the core's memory errors; dst is unchanged then.
+void pdf_clone_iccprofiles(PDF *dst, PDF *src);
 // The output intent dictionary at the document end, and its catalog entry. Raise the
 // output's errors.
 void pdf_write_outputintents(PDF *p);
