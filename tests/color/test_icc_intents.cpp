@@ -286,6 +286,44 @@ TEST_F(IccIntentTest, ProfileReferenceOfPdfx4p)
     }
 }
 
+// A PDF/A-1b page coloured through a profile with its own metadata stream stays valid.
+TEST_F(IccIntentTest, PdfaWithProfileMetadataPassesPreflight)
+{
+    const std::string packet =
+        "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+        "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+        "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+        "<dc:source>profile maker</dc:source>\n"
+        "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>\n";
+    std::string xmp = vtest::WriteTemp("pdfa-icc.xmp", packet.data(), packet.size());
+    Bytes gray = Profile({{"desc", Desc(std::string("Test gray\0", 10), 10, EmptyTail())},
+                          {"wtpt", Body("XYZ ", Bytes(12, 0))}},
+                         "mntr", "GRAY");
+    std::string file = vtest::WriteTemp("pdfa-gray.icc", (const char *)gray.data(), gray.size());
+    const std::string optlist = "metadata={filename={" + xmp + "}}";
+    std::string path = Path("pdfa-icc-metadata.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, "pdfa=PDF/A-1b:2005"));
+    ASSERT_EQ(PDF_load_iccprofile(p, "sRGB", 0, "usage=outputintent"), 0);
+    int h = PDF_load_iccprofile(p, file.c_str(), 0, optlist.c_str());
+    ASSERT_GE(h, 1) << PDF_get_errmsg(p);
+    PDF_begin_page_ext(p, 595, 842, "");
+    const std::string color = "fillcolor={iccbased " + std::to_string(h) + " 0.5}";
+    PDF_set_graphics_option(p, color.c_str());
+    PDF_rect(p, 10, 10, 20, 20);
+    PDF_fill(p);
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    ASSERT_QPDF_OK(path);
+    EXPECT_TRUE(Has(vtest::QdfText(path), "/N 1\n  /Range [\n    0\n    1\n  ]\n"))
+        << "the gray profile is embedded";
+    std::string out;
+    int valid = vtest::PreflightA1b(path, &out);
+    if (valid < 0)
+        GTEST_SKIP() << "PDFBox preflight or a JRE is not installed";
+    EXPECT_EQ(valid, 1) << out;
+}
+
 // The metadata option gives the profile stream its own metadata stream, well-formed XMP.
 TEST_F(IccIntentTest, ProfileMetadata)
 {

@@ -239,17 +239,11 @@ TEST_F(IccLoadTest, PdfaOutputIntentFromSrgb)
     EXPECT_NE(qdf.find("/OutputConditionIdentifier (sRGB IEC61966-2.1)"), std::string::npos);
     EXPECT_NE(qdf.find("/DestOutputProfile"), std::string::npos);
 
-    const std::string jars = "/usr/share/java/preflight.jar:/usr/share/java/pdfbox2.jar:"
-                             "/usr/share/java/fontbox2.jar:/usr/share/java/xmpbox.jar:"
-                             "/usr/share/java/commons-logging.jar:"
-                             "/usr/share/java/javax.activation.jar:/usr/share/java/jaxb-api.jar";
     std::string out;
-    if (vtest::RunCommand("test -r /usr/share/java/preflight.jar && command -v java", &out) != 0)
+    int valid = vtest::PreflightA1b(path, &out);
+    if (valid < 0)
         GTEST_SKIP() << "PDFBox preflight or a JRE is not installed";
-    vtest::RunCommand("java -cp " + jars + " org.apache.pdfbox.preflight.Validator_A1b " +
-                          vtest::ShellQuote(path),
-                      &out);
-    EXPECT_NE(out.find("is a valid PDF/A-1b file"), std::string::npos) << out;
+    EXPECT_EQ(valid, 1) << out;
 }
 
 // Profiles a PDF/A output intent must not use, under errorpolicy=return.
