@@ -148,6 +148,17 @@ inline Bytes PressProfile(const char *cs = "CMYK", const char *cls = "prtr",
                    cls, cs, major, minor);
 }
 
+// An XMP packet for profile metadata whose one property is dc:source "profile maker".
+inline std::string SourcePacket()
+{
+    return "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+           "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+           "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+           "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+           "<dc:source>profile maker</dc:source>\n"
+           "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>\n";
+}
+
 // Writes a small CMYK output-device profile to `path`; false when it cannot be written.
 inline bool WriteCmykProfile(const std::string &path)
 {

@@ -54,12 +54,7 @@ TEST(ColorAlloc, IccProfilePathsReleaseEverything)
     vtest::icc::Bytes press = vtest::icc::PressProfile();
     std::string file = vtest::WriteTemp("FOGRA39.icc", (const char *)press.data(), press.size());
     std::string dir = file.substr(0, file.rfind('/'));
-    const std::string packet =
-        "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
-        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
-        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
-        "rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:source>x</dc:source>"
-        "</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>\n";
+    const std::string packet = vtest::icc::SourcePacket();
     std::string xmp = vtest::WriteTemp("alloc-icc.xmp", packet.data(), packet.size());
     const std::string searchpath = "SearchPath={{" + dir + "}}";
     const std::string metadata = "metadata={filename={" + xmp + "}}";

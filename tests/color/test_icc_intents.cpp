@@ -289,13 +289,7 @@ TEST_F(IccIntentTest, ProfileReferenceOfPdfx4p)
 // A PDF/A-1b page coloured through a profile with its own metadata stream stays valid.
 TEST_F(IccIntentTest, PdfaWithProfileMetadataPassesPreflight)
 {
-    const std::string packet =
-        "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
-        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
-        "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
-        "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
-        "<dc:source>profile maker</dc:source>\n"
-        "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>\n";
+    const std::string packet = SourcePacket();
     std::string xmp = vtest::WriteTemp("pdfa-icc.xmp", packet.data(), packet.size());
     Bytes gray = Profile({{"desc", Desc(std::string("Test gray\0", 10), 10, EmptyTail())},
                           {"wtpt", Body("XYZ ", Bytes(12, 0))}},
@@ -327,13 +321,7 @@ TEST_F(IccIntentTest, PdfaWithProfileMetadataPassesPreflight)
 // The metadata option gives the profile stream its own metadata stream, well-formed XMP.
 TEST_F(IccIntentTest, ProfileMetadata)
 {
-    const std::string packet =
-        "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
-        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
-        "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
-        "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
-        "<dc:source>profile maker</dc:source>\n"
-        "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>\n";
+    const std::string packet = SourcePacket();
     std::string xmp = vtest::WriteTemp("icc.xmp", packet.data(), packet.size());
     const std::string optlist = "metadata={filename={" + xmp + "}}";
     int h = -2;
