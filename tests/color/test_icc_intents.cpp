@@ -318,6 +318,60 @@ TEST_F(IccIntentTest, PdfaWithProfileMetadataPassesPreflight)
     EXPECT_EQ(valid, 1) << out;
 }
 
+// What loading says in the log: embedprofile forced or ignored, the description tag found.
+TEST_F(IccIntentTest, LoadingLogLines)
+{
+    Bytes v4 = Profile({{"desc", Mluc(1, 12, {{{4, 28}}}, Be16({'A', 'B'}))},
+                        {"wtpt", Body("XYZ ", Bytes(12, 0))}},
+                       "mntr", "GRAY", 4, 0x20);
+    std::string v4file = vtest::WriteTemp("log-v4.icc", (const char *)v4.data(), v4.size());
+    struct Case
+    {
+        const char *what;
+        const char *level;
+        const char *name;
+        const char *options;
+        const char *expected; // null: neither embedprofile line
+        bool v4;
+    };
+    const Case cases[] = {
+        {"forced in PDF/X-4", "PDF/X-4", "FOGRA39", "usage=outputintent",
+         "\tOption 'embedprofile' forced to true for PDF/X-4 and PDF/X-5g\n", false},
+        {"ignored in PDF/X-4p", "PDF/X-4p", "FOGRA39",
+         "usage=outputintent embedprofile=true urls={http://x.test/a.icc}",
+         "\tIgnoring option 'embedprofile' for PDF/X-4p and PDF/X-5pg\n", false},
+        {"no option list, no line", "PDF/X-4", nullptr, "", nullptr, true},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ProvideProfile("FOGRA39.icc", PressProfile());
+        std::string log = vtest::TempPath("icc-load.log");
+        remove(log.c_str());
+        PDF_set_option(
+            p, ("logging={filename={" + log + "} flush classes={optlist 1 image 2}}").c_str());
+        ASSERT_EQ(1, PDF_begin_document(p, "", 0, (std::string("pdfx=") + c.level).c_str()));
+        const char *name = c.name != nullptr ? c.name : v4file.c_str();
+        EXPECT_GE(PDF_load_iccprofile(p, name, 0, c.options), 0) << PDF_get_errmsg(p);
+        PDF_set_option(p, "logging={disable}");
+        std::string text = vtest::ReadFile(log);
+        bool forced = Has(text, "forced to true"), ignored = Has(text, "Ignoring option");
+        if (c.expected != nullptr)
+        {
+            EXPECT_TRUE(Has(text, c.expected)) << text;
+        }
+        else
+        {
+            EXPECT_FALSE(forced || ignored) << text;
+        }
+        EXPECT_TRUE(Has(text, c.v4 ? "\tfound ICC v4 profileDescriptionTag\n"
+                                   : "\tfound ICC v2 profileDescriptionTag\n"))
+            << text;
+        PDF_delete(p);
+        p = env.New();
+    }
+}
+
 // The metadata option gives the profile stream its own metadata stream, well-formed XMP.
 TEST_F(IccIntentTest, ProfileMetadata)
 {
