@@ -301,6 +301,23 @@ pdf_iccprofile *profile_of(PDF *p, int h)
     return &p->iccprofiles[h];
 }
 
+// Undoes a record that a memory raise left half filled: slot 0 becomes empty again, a new
+// last record is removed.
+void discard_record(PDF *p, int h)
+{
+    pdf_iccprofile *r = profile_of(p, h);
+    pdc_free(p->pdc, r->condition);
+    pdc_free(p->pdc, r->name);
+    pdc_free(p->pdc, r->description);
+    pdc_free(p->pdc, r->registry);
+    pdc_free(p->pdc, r->range);
+    memset(r, 0, sizeof *r);
+    r->objnum = -1;
+    r->intent_objnum = -1;
+    if (h != 0 && h == p->iccprofiles_number - 1)
+        p->iccprofiles_number--;
+}
+
 // What one load request asks for beyond the name.
 struct icc_request
 {
@@ -450,7 +467,7 @@ int load_icc(PDF *p, const void *data, size_t length, const char *name, const ch
             pdc_rethrow(pdc);
         return -1;
     }
-    volatile int h = 0;
+    volatile int h = -1;
     double mn[15], mx[15];
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
@@ -467,8 +484,9 @@ int load_icc(PDF *p, const void *data, size_t length, const char *name, const ch
             memcpy(r->id, info.id, 16);
         r->major = (pdc_byte)info.majv, r->minor = (pdc_byte)info.minv,
         r->bugfix = (pdc_byte)info.bfv;
+        // the record owns the description from here; `info` stays unchanged in this
+        // protected block, so the handler can tell who frees it
         r->description = info.description;
-        info.description = nullptr;
         if (usage == PDF_ICC_USAGE_OUTPUTINTENT && rq->standard)
         {
             r->name = pdc_strdup(pdc, name);
@@ -494,7 +512,14 @@ int load_icc(PDF *p, const void *data, size_t length, const char *name, const ch
     }
     if (pdc_catch_intern(pdc))
     {
-        pdc_free(pdc, info.description);
+        bool taken = false;
+        if (h >= 0)
+        {
+            taken = profile_of(p, h)->description == info.description;
+            discard_record(p, h);
+        }
+        if (!taken)
+            pdc_free(pdc, info.description);
         pdc_rethrow(pdc);
         return -1;
     }
@@ -639,13 +664,22 @@ int set_standard_intent(PDF *p, const char *profilename, const char *condition,
         return -1;
     }
     pdf_iccprofile *oi = profile_of(p, 0);
-    // a memory raise leaves the slot empty (the record's cleanup frees what it has)
     const char *text = *rq->description != 0 ? rq->description : condition;
-    if (text != nullptr && *text != 0)
-        oi->condition = pdc_strdup(pdc, text);
-    if (rq->registry != nullptr)
-        oi->registry = pdc_strdup(pdc, rq->registry);
-    oi->name = pdc_strdup(pdc, profilename);
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        if (text != nullptr && *text != 0)
+            oi->condition = pdc_strdup(pdc, text);
+        if (rq->registry != nullptr)
+            oi->registry = pdc_strdup(pdc, rq->registry);
+        oi->name = pdc_strdup(pdc, profilename);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        // a memory raise leaves the slot empty
+        discard_record(p, 0);
+        pdc_rethrow(pdc);
+        return -1;
+    }
     if (p->pdfx == 1 || (p->pdfx == 3 && p->pdfx_edition == 2002))
         oi->info = oi->condition;
     oi->n = 4;
