@@ -238,6 +238,23 @@ TEST_F(IccIntentTest, NameAloneRefusesLabAndIccColours)
     EXPECT_FALSE(Has(qdf, "/Info (")) << "no condition without a description";
 }
 
+// PDF/X-4 embeds the profile of a standard name (found as a file), which stays the
+// identifier with its registry name.
+TEST_F(IccIntentTest, Pdfx4EmbedsTheProfileOfAStandardName)
+{
+    ProvideProfile("FOGRA39.icc", PressProfile());
+    int h = -2;
+    std::string path = IntentDocument("oi-x4.pdf", "PDF/X-4", "FOGRA39", "", &h);
+    ASSERT_EQ(h, 0) << PDF_get_errmsg(p);
+    std::string qdf = vtest::QdfText(path);
+    EXPECT_TRUE(Has(qdf, "/OutputConditionIdentifier (FOGRA39)")) << qdf.substr(0, 3000);
+    EXPECT_TRUE(Has(qdf, "/RegistryName (http://www.color.org)"));
+    EXPECT_TRUE(Has(qdf, "/DestOutputProfile "));
+    EXPECT_FALSE(Has(qdf, "/DestOutputProfileRef"));
+    EXPECT_TRUE(Has(qdf, "/N 4"));
+    EXPECT_FALSE(Has(qdf, "/Info (")) << "PDF/X-4 carries no /Info";
+}
+
 // PDF/X-4p and PDF/X-5pg refer to the output intent's profile: name, addresses, checksum,
 // colour space and the header's version bytes; no profile stream.
 TEST_F(IccIntentTest, ProfileReferenceOfPdfx4p)
