@@ -439,34 +439,45 @@ void write_loaded_profile(PDF *p, int h, const unsigned char *data, size_t lengt
 
 // Checks a profile and gives it a record; the handle, or -1 with the error recorded (raised
 // unless the policy is "return").
+// What a load holds while it runs. It lives in temporary memory, not on the stack: an
+// error jump would leave locals that the protected code changed undefined (the check is
+// inlined here), while this block is cleaned up by its destructor however the call ends.
+struct icc_load_state
+{
+    pdc_core *pdc;
+    icc_reader rd;
+    icc_info info;
+};
+
+void cleanup_load_state(void *opaque, void *mem)
+{
+    (void)opaque;
+    icc_load_state *st = (icc_load_state *)mem;
+    cleanup_reader(&st->rd);
+    pdc_free(st->pdc, st->info.description);
+    st->info.description = nullptr;
+}
+
 int load_icc(PDF *p, const void *data, size_t length, const char *name, const char *condition,
              const icc_request *rq)
 {
     pdc_core *pdc = p->pdc;
     int usage = rq->usage;
-    icc_reader rd = {nullptr, nullptr};
-    icc_info info;
-    memset(&info, 0, sizeof info);
-    volatile int ok = 0;
-    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
-    {
-        ok = check_profile(p, &rd, data, length, name, usage, &info);
-    }
-    if (pdc_catch_intern(pdc))
-    {
-        cleanup_reader(&rd);
-        pdc_free(pdc, info.description);
-        pdc_rethrow(pdc);
-        return -1;
-    }
-    cleanup_reader(&rd);
+    icc_load_state *st = (icc_load_state *)pdc_calloc_tmp(pdc, sizeof(icc_load_state),
+                                                          "pdf_load_icc", nullptr,
+                                                          cleanup_load_state);
+    st->pdc = pdc;
+    int ok = check_profile(p, &st->rd, data, length, name, usage, &st->info);
+    cleanup_reader(&st->rd);
     if (!ok)
     {
-        pdc_free(pdc, info.description);
-        if (rq->errpol != 0 || info.force_raise)
+        int raise = rq->errpol != 0 || st->info.force_raise;
+        pdc_free_tmp(pdc, st);
+        if (raise)
             pdc_rethrow(pdc);
         return -1;
     }
+    const icc_info *info = &st->info;
     volatile int h = -1;
     double mn[15], mx[15];
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
@@ -478,33 +489,33 @@ int load_icc(PDF *p, const void *data, size_t length, const char *name, const ch
             r->condition = pdc_strdup(pdc, condition);
         if (rq->registry != nullptr && *rq->registry != 0)
             r->registry = pdc_strdup(pdc, rq->registry);
-        r->n = info.n;
-        r->islab = info.islab;
-        if (info.n == 4 && p->pdfx >= 4)
-            memcpy(r->id, info.id, 16);
-        r->major = (pdc_byte)info.majv, r->minor = (pdc_byte)info.minv,
-        r->bugfix = (pdc_byte)info.bfv;
-        // the record owns the description from here; `info` stays unchanged in this
-        // protected block, so the handler can tell who frees it
-        r->description = info.description;
+        r->n = info->n;
+        r->islab = info->islab;
+        if (info->n == 4 && p->pdfx >= 4)
+            memcpy(r->id, info->id, 16);
+        r->major = (pdc_byte)info->majv, r->minor = (pdc_byte)info->minv,
+        r->bugfix = (pdc_byte)info->bfv;
+        // the record owns the description from here
+        r->description = st->info.description;
+        st->info.description = nullptr;
         if (usage == PDF_ICC_USAGE_OUTPUTINTENT && rq->standard)
         {
             r->name = pdc_strdup(pdc, name);
             if (p->pdfx == 1 || (p->pdfx == 3 && p->pdfx_edition == 2002))
                 r->info = r->condition;
-            p->outputintent = info.n;
+            p->outputintent = info->n;
         }
         else if (usage == PDF_ICC_USAGE_OUTPUTINTENT)
         {
             r->name = pdc_strdup(pdc, r->description != nullptr ? r->description : name);
             r->info = r->condition != nullptr ? r->condition : r->description;
-            p->outputintent = info.n;
+            p->outputintent = info->n;
         }
         else
             r->name = pdc_strdup(pdc, name);
-        r->range = (double *)pdc_malloc(pdc, sizeof(double) * 2 * (size_t)info.n, "pdf_load_icc");
-        icc_get_colorrange(info.colorspace, mn, mx);
-        for (int i = 0; i < info.n; i++)
+        r->range = (double *)pdc_malloc(pdc, sizeof(double) * 2 * (size_t)info->n, "pdf_load_icc");
+        icc_get_colorrange(info->colorspace, mn, mx);
+        for (int i = 0; i < info->n; i++)
         {
             r->range[2 * i] = mn[i];
             r->range[2 * i + 1] = mx[i];
@@ -512,17 +523,12 @@ int load_icc(PDF *p, const void *data, size_t length, const char *name, const ch
     }
     if (pdc_catch_intern(pdc))
     {
-        bool taken = false;
         if (h >= 0)
-        {
-            taken = profile_of(p, h)->description == info.description;
             discard_record(p, h);
-        }
-        if (!taken)
-            pdc_free(pdc, info.description);
         pdc_rethrow(pdc);
         return -1;
     }
+    pdc_free_tmp(pdc, st);
     return h;
 }
 
