@@ -113,6 +113,7 @@ struct PDF
     pdf_iccprofile *iccprofiles;
     int iccprofiles_capacity;
     int iccprofiles_number;
+    int iccbased_cs[3]; // colour-space slots of iccbasedgray/rgb/cmyk, -1 unset
 
     void *patterns;
     void *shadings;

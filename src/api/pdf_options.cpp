@@ -10,6 +10,7 @@
 #include "api/pdf_errtab.h"
 #include "api/pdf_lib.h"
 #include "api/pdf_strlist.h"
+#include "color/pdf_color.h"
 #include "options/pdc_convert.h"
 #include "options/pdc_file.h"
 #include "options/pdc_optlist.h"
@@ -28,7 +29,6 @@ static constexpr pdc_keyword_entry icc_keylist[] = {
 };
 static_assert(pdc_keytable_ok(icc_keylist));
 
-// The ICC-profile options need the colour part, which is not in this build.
 static constexpr pdc_option_def pdf_vellox_options[] = {
     RESOURCE_OPTION("Encoding"),
     RESOURCE_OPTION("FontAFM"),
@@ -55,10 +55,9 @@ static constexpr pdc_option_def pdf_vellox_options[] = {
     STRING_OPTION("stringformat", 0.0, 127.0),
     STRING_OPTION("hypertextencoding", 0.0, 127.0),
     STRING_OPTION("hypertextformat", 0.0, 127.0),
-    {"iccprofilecmyk", pdc_iccprofilehandle, PDC_OPTF_UNSUPPORTED, 1, 1, 1.0, 0.0, nullptr, 0},
-    {"iccprofilegray", pdc_iccprofilehandle, PDC_OPTF_UNSUPPORTED, 1, 1, 1.0, 0.0, nullptr, 0},
-    {"iccprofilergb", pdc_iccprofilehandle, PDC_OPTF_UNSUPPORTED, 1, 1, 1.0, 0.0, icc_keylist,
-     0},
+    {"iccprofilecmyk", pdc_iccprofilehandle, 0, 1, 1, 1.0, 0.0, nullptr, 0},
+    {"iccprofilegray", pdc_iccprofilehandle, 0, 1, 1, 1.0, 0.0, nullptr, 0},
+    {"iccprofilergb", pdc_iccprofilehandle, 0, 1, 1, 1.0, 0.0, icc_keylist, 0},
     BOOLEAN_OPTION("kerning"),
     STRING_OPTION("logging", 0.0, 1024.0),
     {"maxfilehandles", pdc_integerlist, 0, 1, 1, 0.0, (double) INT_MAX, nullptr, 0},
@@ -88,7 +87,7 @@ static_assert(pdc_check_option_table(pdf_vellox_suboptions));
 static constexpr pdc_option_def pdf_info_options[] = {
     {"resourcenumber", pdc_integerlist, 0, 1, 1, 1.0, (double) INT_MAX, nullptr, 0},
     BOOLEAN_OPTION("textstate"),
-    {"iccprofile", pdc_iccprofilehandle, PDC_OPTF_UNSUPPORTED, 1, 1, 1.0, 0.0, icc_keylist, 0},
+    {"iccprofile", pdc_iccprofilehandle, 0, 1, 1, 1.0, 0.0, icc_keylist, 0},
     PDC_OPT_TERMINATE,
 };
 static_assert(pdc_check_option_table(pdf_info_options));
@@ -255,6 +254,17 @@ void pdf__set_option(PDF *p, const char *optlist)
     forward_bool(p, res, PDF_PARM_PRESERVEOLDPANTONENAMES);
     forward_bool(p, res, PDF_PARM_USERCOORDINATES);
 
+    // parsed handles are the library's own; the values take the client's numbers
+    static constexpr int iccrows[] = {PDF_PARM_ICCPROFILEGRAY, PDF_PARM_ICCPROFILERGB,
+                                      PDF_PARM_ICCPROFILECMYK};
+    for (int row : iccrows)
+    {
+        const char *name = pdf_parameters[row].name;
+        int h = -1;
+        if (pdf_get_icchandle_option(p, name, res, &h) > 0)
+            pdf_set_value_by_index(p, name, row, h + (pdc->hastobepos ? 1 : 0));
+    }
+
     pdc_cleanup_optionlist(pdc, res);
 }
 
@@ -276,6 +286,10 @@ double pdf__get_option(PDF *p, const char *key, const char *optlist)
     pdc_bool textstate = pdc_false;
     pdc_get_optvalues("resourcenumber", res, &resourcenumber, nullptr);
     pdc_get_optvalues("textstate", res, &textstate, nullptr);
+    int icc = -1;
+    double iccmodifier = 0;
+    if (pdf_get_icchandle_option(p, "iccprofile", res, &icc) > 0)
+        iccmodifier = icc + (pdc->hastobepos ? 1 : 0);
     pdc_cleanup_optionlist(pdc, res);
 
     int row = pdf_get_parameter_index(p, key);
@@ -319,8 +333,7 @@ double pdf__get_option(PDF *p, const char *key, const char *optlist)
     case PDF_PARM_ICCPROFILERGB:
     case PDF_PARM_ICCPROFILECMYK:
     case PDF_PARM_ICCCOMPONENTS:
-        // the iccprofile option is refused in this build, so the modifier is 0
-        return pdf_get_value_by_index(p, key, row, 0);
+        return pdf_get_value_by_index(p, key, row, iccmodifier);
 
     case PDF_PARM_RESOURCEFILE:
     case PDF_PARM_ERRORPOLICY:

@@ -12,6 +12,7 @@
 #include "api/pdf_hypertext.h"
 #include "api/pdf_lib.h"
 #include "api/pdf_strlist.h"
+#include "color/pdf_color.h"
 #include "font/pdf_font.h"
 #include "graphics/pdf_gstate.h"
 #include "options/pdc_encoding.h"
@@ -409,6 +410,20 @@ void pdf_set_value_by_index(PDF *p, const char *key, int row, double value)
         pdf_set_default_font_options(p, pdc_errprintf(pdc, "%s %f", key, value));
         break;
 
+    // an ICC profile handle as the client counts it
+    case PDF_PARM_SETCOLOR_ICCPROFILEGRAY:
+    case PDF_PARM_ICCPROFILEGRAY:
+        pdf_set_iccbased_slot(p, 0, int_value(p, key, value) - (pdc->hastobepos ? 1 : 0));
+        break;
+    case PDF_PARM_SETCOLOR_ICCPROFILERGB:
+    case PDF_PARM_ICCPROFILERGB:
+        pdf_set_iccbased_slot(p, 1, int_value(p, key, value) - (pdc->hastobepos ? 1 : 0));
+        break;
+    case PDF_PARM_SETCOLOR_ICCPROFILECMYK:
+    case PDF_PARM_ICCPROFILECMYK:
+        pdf_set_iccbased_slot(p, 2, int_value(p, key, value) - (pdc->hastobepos ? 1 : 0));
+        break;
+
     default:
         if (!pdf_set_document_value(p, key, row, value))
             unknown_key(p, key);
@@ -561,7 +576,6 @@ double pdf_get_value_by_index(PDF *p, const char *key, int row, double modifier)
 {
     pdc_core *pdc = p->pdc;
     pdf_check_parameter_scope(p, key, row, 0);
-    (void) modifier;
     double answer = 0;
     if (pdf_get_document_value(p, row, &answer))
         return answer;
@@ -578,6 +592,21 @@ double pdf_get_value_by_index(PDF *p, const char *key, int row, double modifier)
         return pdc->relevantdigits;
     case PDF_PARM_MONOSPACE:
         return pdf_get_current_font_value(p, 11);
+    case PDF_PARM_SETCOLOR_ICCPROFILEGRAY:
+    case PDF_PARM_ICCPROFILEGRAY:
+        return pdf_get_iccbased_slot(p, 0) + (pdc->hastobepos ? 1 : 0);
+    case PDF_PARM_SETCOLOR_ICCPROFILERGB:
+    case PDF_PARM_ICCPROFILERGB:
+        return pdf_get_iccbased_slot(p, 1) + (pdc->hastobepos ? 1 : 0);
+    case PDF_PARM_SETCOLOR_ICCPROFILECMYK:
+    case PDF_PARM_ICCPROFILECMYK:
+        return pdf_get_iccbased_slot(p, 2) + (pdc->hastobepos ? 1 : 0);
+    case PDF_PARM_ICCCOMPONENTS:
+    {
+        int h = (int) modifier - (pdc->hastobepos ? 1 : 0);
+        pdf_check_handle(p, h, pdc_iccprofilehandle);
+        return pdf_get_iccprofile_n(p, h);
+    }
     default:
         break;
     }

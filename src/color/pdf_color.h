@@ -212,10 +212,15 @@ void pdf_check_pdfx_outputintent(PDF *p);
 
 int pdf__makespotcolor(PDF *p, const char *spotname);
 
-// Loads an ICC profile ("sRGB", or a file by name through the file search); its handle, or
-// -1 under the error policy "return". Raises 2314, 2316-2330, 2354, 2360, 3370 and 1439
-// (output intents), and the option and scope errors.
+// Loads an ICC profile ("sRGB", a standard output intent by name, or a file by name through
+// an "ICCProfile" resource or the file search); its handle, or -1 under the error policy
+// "return". Raises 2314, 2316-2330, 2354, 2360, 2778, 2782, 3370; 3318, 3320 and 2712
+// whatever the policy; and the option, metadata and scope errors.
 int pdf__load_iccprofile(PDF *p, const char *profilename, const char *optlist);
+// Replaces dst's ICC profile list by a copy of src's (strings and ranges copied, no
+// metadata) and takes src's output-intent component count; nothing when src has no list.
+// Raises the core's memory errors; dst is unchanged then.
+void pdf_clone_iccprofiles(PDF *dst, PDF *src);
 // The output intent dictionary at the document end, and its catalog entry. Raise the
 // output's errors.
 void pdf_write_outputintents(PDF *p);
@@ -235,6 +240,18 @@ void pdf_check_color_admission(PDF *p, int slot);
 int pdf_validate_iccprofile_handle(PDF *p, int h);
 // The handle of the built-in sRGB profile, loaded on first use. Raises the loader's errors.
 int pdf_get_srgb_iccprofile(PDF *p);
+// The slot of the ICCBased colour space of profile `icc` for `kind` (0 gray, 1 RGB, 2 CMYK),
+// not marked used. Raises 1118, 2714 (PDF/X-3/4/5 without an embedded intent profile), 2710
+// (PDF/X-1a), 2310 (wrong component count) and 2904 (bad kind).
+int pdf_add_iccbasedcolor(PDF *p, int icc, int kind);
+// Sets the library's ICC-based slot of `kind` from profile `icc` (the colours iccbasedgray,
+// iccbasedrgb, iccbasedcmyk); raises as pdf_add_iccbasedcolor.
+void pdf_set_iccbased_slot(PDF *p, int kind, int icc);
+// That slot, -1 when unset or outside a document. Does not raise.
+int pdf_get_iccbased_slot(PDF *p, int kind);
+// The object number of the built-in sRGB profile's ICCBased colour space, for a
+// transparency group. Raises the loader's errors and 1926.
+int pdf_get_srgb_tgroup_objid(PDF *p);
 // Object number of a profile's ICCBased stream and its component count.
 int pdf_get_iccprofile_objnum(PDF *p, int h);
 int pdf_get_iccprofile_n(PDF *p, int h);

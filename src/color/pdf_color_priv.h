@@ -48,6 +48,20 @@ struct pdf_iccprofile
 };
 static_assert(std::is_trivially_destructible_v<pdf_iccprofile>);
 
+// One built-in standard output intent: the identifier that selects it, its condition text,
+// the registry name and the publisher of its characterization data (each may be null).
+struct pdf_stdintent
+{
+    const char *identifier;
+    const char *condition;
+    const char *registry;
+    const char *source;
+};
+// The table, ended by a row whose identifier is null.
+extern const pdf_stdintent pdf_standardintents[];
+// The row whose identifier is exactly `name`, or null. Does not raise.
+const pdf_stdintent *pdf_find_standard_intent(const char *name);
+
 // Appends an empty profile record; returns its handle. Raises the core's memory errors.
 int pdf_new_iccprofile(PDF *p);
 

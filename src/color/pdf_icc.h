@@ -173,6 +173,16 @@ int icc_unread_tag(icc *icp, icSignature sig);
 int icc_read_all_tags(icc *icp);
 // Removes the entry and releases its object; 0 or code 2.
 int icc_delete_tag(icc *icp, icSignature sig);
+// Gives the entry of `sig` the signature `newsig`; 0, code 2 (absent) or 1 (the new
+// signature does not allow the entry's type).
+int icc_rename_tag(icc *icp, icSignature sig, icSignature newsig);
+// A new entry with a new, empty object of `ttype` (owned by the profile); null with code 1
+// (type not allowed for the signature, unknown type, signature present) or, without text,
+// for the types that are never loaded. Raises the core's memory errors.
+icmTagObject *icc_add_tag(icc *icp, icSignature sig, icSignature ttype);
+// A new entry sharing the loaded object of `existing`; null with code 1. Raises the core's
+// memory errors.
+icmTagObject *icc_link_tag(icc *icp, icSignature sig, icSignature existing);
 // 0 when the profile holds the tags its device class requires; else 1 with code and text.
 int icc_check_legal(icc *icp);
 // The profile's size as written: 0 when not legal or a tag is not loaded.

@@ -14,6 +14,9 @@
 #include "api/pdf_params.h"
 #include "output/pdc_digest.h"
 #include "output/pdc_output.h"
+#include "api/pdf_hypertext.h"
+#include "core/pdc_logg.h"
+#include "xmp/pdf_metadata.h"
 
 // Profiles above this size are refused: no profile the library can use comes near it.
 #define PDF_ICC_MAX_FILE_SIZE ((pdc_off_t)64 * 1024 * 1024)
@@ -254,6 +257,7 @@ int check_profile(PDF *p, icc_reader *rd, const void *data, size_t length, const
     }
     if (desc->ttype == ICM_SIG('d', 'e', 's', 'c'))
     {
+        pdc_logg_cond(pdc, 2, trc_image, "\tfound ICC v2 profileDescriptionTag\n");
         const icmTextDescription *t = (const icmTextDescription *)desc;
         if (t->ascii_desc == nullptr || t->ascii_desc[0] == 0)
         {
@@ -266,6 +270,7 @@ int check_profile(PDF *p, icc_reader *rd, const void *data, size_t length, const
     }
     else if (desc->ttype == ICM_SIG('m', 'l', 'u', 'c'))
     {
+        pdc_logg_cond(pdc, 2, trc_image, "\tfound ICC v4 profileDescriptionTag\n");
         const icmMultiLocalizedUnicode *m = (const icmMultiLocalizedUnicode *)desc;
         if (m->count == 0)
         {
@@ -296,18 +301,67 @@ pdf_iccprofile *profile_of(PDF *p, int h)
     return &p->iccprofiles[h];
 }
 
-// Writes the ICCBased stream of a record at once (suspending page content).
-void write_iccprofile(PDF *p, int h, const void *data, size_t length)
+// Undoes a record that a memory raise left half filled: slot 0 becomes empty again, a new
+// last record is removed.
+void discard_record(PDF *p, int h)
 {
     pdf_iccprofile *r = profile_of(p, h);
+    pdc_free(p->pdc, r->condition);
+    pdc_free(p->pdc, r->name);
+    pdc_free(p->pdc, r->description);
+    pdc_free(p->pdc, r->registry);
+    pdc_free(p->pdc, r->range);
+    memset(r, 0, sizeof *r);
+    r->objnum = -1;
+    r->intent_objnum = -1;
+    if (h != 0 && h == p->iccprofiles_number - 1)
+        p->iccprofiles_number--;
+}
+
+// What one load request asks for beyond the name.
+struct icc_request
+{
+    int usage;
+    int errpol;
+    const char *description; // "" when not given
+    const char *registry;    // registry name of a built-in standard intent, or null
+    const char *source;      // profile source of a built-in standard intent, or null
+    int standard;            // the name is a standard output intent
+    char **urls;             // option result strings (borrowed)
+    int nurls;
+    pdc_xmp **metadata;      // the processed metadata, handed to the record; may be null
+};
+
+// Frees the metadata a request still holds when the call ends or unwinds.
+void delete_held_xmp(void *opaque, void *mem)
+{
+    (void)opaque;
+    pdc_xmp_delete(*(pdc_xmp **)mem);
+}
+
+bool is_pdfx_p(const PDF *p)
+{
+    return p->pdfx != 0 && (p->pdfx_sublevel == 4 || p->pdfx_sublevel == 7);
+}
+
+// Writes the ICCBased stream of a record at once (suspending page content), preceded by
+// the record's metadata stream when it has one.
+void write_iccprofile(PDF *p, int h, const void *data, size_t length)
+{
     int suspended = pdf_suspend_page_content(p);
     pdc_output *out = p->out;
+    int mdobj = -1;
+    if (profile_of(p, h)->metadata != nullptr)
+        mdobj = pdf_write_metadata(p, (pdc_xmp *)profile_of(p, h)->metadata, nullptr, 0,
+                                   pdc_false);
+    pdf_iccprofile *r = profile_of(p, h);
     r->objnum = pdc_begin_stream_dict(out, 0, 0, PDC_STREAM_COMPRESS | PDC_STREAM_ENCRYPT);
     pdc_printf(out, "/N %d", r->n);
     pdc_puts(out, "/Range[");
     for (int i = 0; i < 2 * r->n; i++)
         pdc_printf(out, i == 0 ? "%f" : " %f", r->range[i]);
     pdc_puts(out, "]");
+    pdf_write_metadata_ref(p, mdobj);
     pdc_begin_stream_data(out);
     pdc_write(out, data, length);
     pdc_end_stream_object(out, nullptr);
@@ -315,36 +369,116 @@ void write_iccprofile(PDF *p, int h, const void *data, size_t length)
     pdf_resume_page_content(p, suspended);
 }
 
-// Checks a profile and gives it a record; the handle, or -1 with the error recorded (raised
-// unless the policy is "return").
-int load_icc(PDF *p, const void *data, size_t length, const char *name, const char *condition,
-             int usage, int errpol)
+// Writes the profile reference dictionary of the output intent (PDF/X-4p and PDF/X-5pg):
+// the profile is named, located and identified, not embedded.
+void write_outputintent_profileref(PDF *p, const unsigned char *data, size_t length,
+                                   const icc_request *rq)
 {
     pdc_core *pdc = p->pdc;
-    icc_reader rd = {nullptr, nullptr};
+    if (rq->source == nullptr && rq->nurls < 1)
+    {
+        PDC_ASSERT(pdc, 0);
+        return;
+    }
+    static const char *const spaces[] = {nullptr, "GRAY", nullptr, "RGB ", "CMYK"};
+    int n = p->outputintent;
+    if (n < 1 || n > 4 || spaces[n] == nullptr)
+    {
+        PDC_ASSERT(pdc, 0);
+        return;
+    }
+    unsigned char digest[16];
+    pdc_MD5_CTX ctx;
+    pdc_MD5_Init(&ctx);
+    pdc_MD5_Update(&ctx, data, length);
+    pdc_MD5_Final(digest, &ctx);
+    // the version bytes as the header holds them: re-encoding the decoded nibbles would
+    // spill a fix level of 10 or more into the minor version
+    char version[4] = {(char)data[8], (char)data[9], 0, 0};
+
+    int suspended = pdf_suspend_page_content(p);
+    pdc_output *out = p->out;
+    pdf_iccprofile *oi = profile_of(p, 0);
+    oi->objnum = pdc_begin_obj(out, 0);
+    oi->embedded = 1;
+    pdc_puts(out, "<</ProfileName");
+    pdf_put_hypertext(p, oi->description != nullptr ? oi->description : oi->name);
+    pdc_puts(out, "/URLs[");
+    if (rq->source != nullptr)
+        pdc_put_pdfstring(out, rq->source, strlen(rq->source));
+    for (int i = 0; i < rq->nurls; i++)
+        pdc_put_pdfstring(out, rq->urls[i], strlen(rq->urls[i]));
+    pdc_puts(out, "]/CheckSum");
+    pdc_put_hexstring(out, (const char *)digest, sizeof digest);
+    pdc_puts(out, "/ProfileCS");
+    pdc_put_pdfstring(out, spaces[n], 4);
+    pdc_puts(out, "/ICCVersion");
+    pdc_put_hexstring(out, version, sizeof version);
+    pdc_puts(out, ">>");
+    pdc_end_obj(out);
+    pdf_resume_page_content(p, suspended);
+}
+
+// What a loaded profile writes: the profile reference of a PDF/X-4p/5pg output intent, else
+// the record's metadata and its ICCBased stream.
+void write_loaded_profile(PDF *p, int h, const unsigned char *data, size_t length,
+                          const icc_request *rq)
+{
+    if (rq->usage == PDF_ICC_USAGE_OUTPUTINTENT && is_pdfx_p(p))
+    {
+        write_outputintent_profileref(p, data, length, rq);
+        return;
+    }
+    if (rq->metadata != nullptr && *rq->metadata != nullptr)
+    {
+        profile_of(p, h)->metadata = *rq->metadata;
+        *rq->metadata = nullptr;
+    }
+    write_iccprofile(p, h, data, length);
+}
+
+// Checks a profile and gives it a record; the handle, or -1 with the error recorded (raised
+// unless the policy is "return").
+// What a load holds while it runs. It lives in temporary memory, not on the stack: an
+// error jump would leave locals that the protected code changed undefined (the check is
+// inlined here), while this block is cleaned up by its destructor however the call ends.
+struct icc_load_state
+{
+    pdc_core *pdc;
+    icc_reader rd;
     icc_info info;
-    memset(&info, 0, sizeof info);
-    volatile int ok = 0;
-    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
-    {
-        ok = check_profile(p, &rd, data, length, name, usage, &info);
-    }
-    if (pdc_catch_intern(pdc))
-    {
-        cleanup_reader(&rd);
-        pdc_free(pdc, info.description);
-        pdc_rethrow(pdc);
-        return -1;
-    }
-    cleanup_reader(&rd);
+};
+
+void cleanup_load_state(void *opaque, void *mem)
+{
+    (void)opaque;
+    icc_load_state *st = (icc_load_state *)mem;
+    cleanup_reader(&st->rd);
+    pdc_free(st->pdc, st->info.description);
+    st->info.description = nullptr;
+}
+
+int load_icc(PDF *p, const void *data, size_t length, const char *name, const char *condition,
+             const icc_request *rq)
+{
+    pdc_core *pdc = p->pdc;
+    int usage = rq->usage;
+    icc_load_state *st = (icc_load_state *)pdc_calloc_tmp(pdc, sizeof(icc_load_state),
+                                                          "pdf_load_icc", nullptr,
+                                                          cleanup_load_state);
+    st->pdc = pdc;
+    int ok = check_profile(p, &st->rd, data, length, name, usage, &st->info);
+    cleanup_reader(&st->rd);
     if (!ok)
     {
-        pdc_free(pdc, info.description);
-        if (errpol != 0 || info.force_raise)
+        int raise = rq->errpol != 0 || st->info.force_raise;
+        pdc_free_tmp(pdc, st);
+        if (raise)
             pdc_rethrow(pdc);
         return -1;
     }
-    volatile int h = 0;
+    const icc_info *info = &st->info;
+    volatile int h = -1;
     double mn[15], mx[15];
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
@@ -353,25 +487,35 @@ int load_icc(PDF *p, const void *data, size_t length, const char *name, const ch
         r->usage = usage;
         if (condition != nullptr && *condition != 0)
             r->condition = pdc_strdup(pdc, condition);
-        r->n = info.n;
-        r->islab = info.islab;
-        if (info.n == 4 && p->pdfx >= 4)
-            memcpy(r->id, info.id, 16);
-        r->major = (pdc_byte)info.majv, r->minor = (pdc_byte)info.minv,
-        r->bugfix = (pdc_byte)info.bfv;
-        r->description = info.description;
-        info.description = nullptr;
-        if (usage == PDF_ICC_USAGE_OUTPUTINTENT)
+        if (rq->registry != nullptr && *rq->registry != 0)
+            r->registry = pdc_strdup(pdc, rq->registry);
+        r->n = info->n;
+        r->islab = info->islab;
+        if (info->n == 4 && p->pdfx >= 4)
+            memcpy(r->id, info->id, 16);
+        r->major = (pdc_byte)info->majv, r->minor = (pdc_byte)info->minv,
+        r->bugfix = (pdc_byte)info->bfv;
+        // the record owns the description from here
+        r->description = st->info.description;
+        st->info.description = nullptr;
+        if (usage == PDF_ICC_USAGE_OUTPUTINTENT && rq->standard)
+        {
+            r->name = pdc_strdup(pdc, name);
+            if (p->pdfx == 1 || (p->pdfx == 3 && p->pdfx_edition == 2002))
+                r->info = r->condition;
+            p->outputintent = info->n;
+        }
+        else if (usage == PDF_ICC_USAGE_OUTPUTINTENT)
         {
             r->name = pdc_strdup(pdc, r->description != nullptr ? r->description : name);
             r->info = r->condition != nullptr ? r->condition : r->description;
-            p->outputintent = info.n;
+            p->outputintent = info->n;
         }
         else
             r->name = pdc_strdup(pdc, name);
-        r->range = (double *)pdc_malloc(pdc, sizeof(double) * 2 * (size_t)info.n, "pdf_load_icc");
-        icc_get_colorrange(info.colorspace, mn, mx);
-        for (int i = 0; i < info.n; i++)
+        r->range = (double *)pdc_malloc(pdc, sizeof(double) * 2 * (size_t)info->n, "pdf_load_icc");
+        icc_get_colorrange(info->colorspace, mn, mx);
+        for (int i = 0; i < info->n; i++)
         {
             r->range[2 * i] = mn[i];
             r->range[2 * i + 1] = mx[i];
@@ -379,10 +523,12 @@ int load_icc(PDF *p, const void *data, size_t length, const char *name, const ch
     }
     if (pdc_catch_intern(pdc))
     {
-        pdc_free(pdc, info.description);
+        if (h >= 0)
+            discard_record(p, h);
         pdc_rethrow(pdc);
         return -1;
     }
+    pdc_free_tmp(pdc, st);
     return h;
 }
 
@@ -394,7 +540,7 @@ int find_iccprofile(PDF *p, const char *name)
     return -1;
 }
 
-int get_srgb_profile(PDF *p, const char *description, int usage, int errpol)
+int get_srgb_profile(PDF *p, const icc_request *rq)
 {
     unsigned char *block = (unsigned char *)pdc_malloc_tmp(p->pdc, PDF_SRGB_PROFILE_SIZE,
                                                            "pdf_get_srgb_profile", nullptr, nullptr);
@@ -404,57 +550,71 @@ int get_srgb_profile(PDF *p, const char *description, int usage, int errpol)
         memcpy(block + at, pdf_srgb_profile[i], pdf_srgb_profile_len[i]);
         at += pdf_srgb_profile_len[i];
     }
-    int h = load_icc(p, block, at, "sRGB",
-                     description != nullptr && *description != 0 ? description
-                                                                  : "sRGB IEC61966-2.1",
-                     usage, errpol);
+    const char *d = rq->description;
+    int h = load_icc(p, block, at, "sRGB", d != nullptr && *d != 0 ? d : "sRGB IEC61966-2.1", rq);
     if (h >= 0)
-        write_iccprofile(p, h, block, at);
+        write_loaded_profile(p, h, block, at, rq);
     pdc_free_tmp(p->pdc, block);
     return h;
 }
 
-// Opens the first of name, name.icc and name.icm the file search finds; null with 2314
-// recorded. Only regular files (or virtual ones) up to the size limit are taken.
+// Whether a file the search opened may be read as a profile: regular files (or virtual
+// ones) up to the size limit. A device or a pipe could deliver endless bytes.
+bool profile_file_ok(PDF *p, pdc_file *fp, const char *fullname)
+{
+    struct stat st;
+    if (stat(fullname, &st) == 0 && !S_ISREG(st.st_mode))
+        return false;
+    (void)p;
+    return pdc_file_size(fp) <= PDF_ICC_MAX_FILE_SIZE;
+}
+
+// Opens the file a resource of category "ICCProfile" names, else the first of name,
+// name.icc and name.icm the file search finds; null with 2314 recorded.
 pdc_file *open_profile_file(PDF *p, const char *name)
 {
     pdc_core *pdc = p->pdc;
     static const char *const suffixes[] = {"", ".icc", ".icm"};
     char fullname[PDC_FILENAMELEN];
     char candidate[PDC_FILENAMELEN];
+    const char *resource = pdc_find_resource(pdc, pdc_ICCProfile, name);
     for (const char *suffix : suffixes)
     {
-        if (strlen(name) + strlen(suffix) >= sizeof candidate)
-            break;
-        snprintf(candidate, sizeof candidate, "%s%s", name, suffix);
+        const char *file = resource;
+        if (file == nullptr)
+        {
+            size_t nl = strlen(name), sl = strlen(suffix);
+            if (nl + sl >= sizeof candidate)
+                break;
+            memcpy(candidate, name, nl);
+            memcpy(candidate + nl, suffix, sl + 1);
+            file = candidate;
+        }
         fullname[0] = 0;
-        pdc_file *fp = pdc_fsearch_fopen(pdc, candidate, fullname, nullptr, PDC_FILE_BINARY);
-        if (fp == nullptr)
-            continue;
-        struct stat st;
-        // a device or a pipe could deliver endless bytes: disk files must be regular
-        bool refused = stat(fullname, &st) == 0 && !S_ISREG(st.st_mode);
-        if (!refused && pdc_file_size(fp) > PDF_ICC_MAX_FILE_SIZE)
-            refused = true;
-        if (!refused)
+        pdc_file *fp = pdc_fsearch_fopen(pdc, file, fullname, nullptr, PDC_FILE_BINARY);
+        if (fp != nullptr && profile_file_ok(p, fp, fullname))
             return fp;
-        pdc_fclose(fp);
-        break;
+        if (fp != nullptr)
+        {
+            pdc_fclose(fp);
+            break;
+        }
+        if (resource != nullptr)
+            break;
     }
     pdc_set_errmsg(pdc, PDF_E_COLOR_CANNOT_FIND_RESOURCE, name, nullptr, nullptr, nullptr);
     return nullptr;
 }
 
 // Loads a profile file found by name; the handle or -1 (see load_icc).
-int load_profile_file(PDF *p, const char *profilename, const char *description, int usage,
-                      int errpol)
+int load_profile_file(PDF *p, const char *profilename, const icc_request *rq)
 {
     pdc_core *pdc = p->pdc;
     volatile int h = -1;
     pdc_file *volatile fp = open_profile_file(p, profilename);
     if (fp == nullptr)
     {
-        if (errpol != 0)
+        if (rq->errpol != 0)
             pdc_rethrow(pdc);
         return -1;
     }
@@ -462,9 +622,9 @@ int load_profile_file(PDF *p, const char *profilename, const char *description, 
     {
         size_t length = 0;
         const pdc_byte *data = pdc_freadall(fp, &length);
-        h = load_icc(p, data, length, profilename, description, usage, errpol);
+        h = load_icc(p, data, length, profilename, rq->description, rq);
         if (h >= 0)
-            write_iccprofile(p, h, data, length);
+            write_loaded_profile(p, h, data, length, rq);
     }
     if (pdc_catch_intern(pdc))
     {
@@ -476,6 +636,14 @@ int load_profile_file(PDF *p, const char *profilename, const char *description, 
     return h;
 }
 
+// Fails a request: the recorded error is raised unless the policy is "return"; -1.
+int fail(PDF *p, const icc_request *rq)
+{
+    if (rq->errpol != 0)
+        pdc_rethrow(p->pdc);
+    return -1;
+}
+
 constexpr pdc_keyword_entry icc_usage_keylist[] = {
     {"iccbased", PDF_ICC_USAGE_ICCBASED}, {"outputintent", PDF_ICC_USAGE_OUTPUTINTENT}, {nullptr, 0}};
 static_assert(pdc_keytable_ok(icc_usage_keylist));
@@ -484,11 +652,62 @@ const pdc_option_def icc_options[] = {
     {"iccwarning", pdc_booleanlist, 0x80000000u, 1, 1, 0.0, 0.0, nullptr, 0},
     {"usage", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, icc_usage_keylist, 0},
     {"description", pdc_stringlist, 0, 1, 1, 0.0, 1024.0, nullptr, 0},
+    {"embedprofile", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"metadata", pdc_stringlist, PDC_OPTF_PDF14, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"urls", pdc_stringlist, 0, 1, 65535, 0.0, 65535.0, nullptr, 0},
     {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0},
     PDC_OPT_TERMINATE,
 };
 
+// The output intent given by a standard name alone: slot 0 without a profile.
+int set_standard_intent(PDF *p, const char *profilename, const char *condition,
+                        const icc_request *rq)
+{
+    pdc_core *pdc = p->pdc;
+    if (p->pdfa != 0)
+    {
+        pdc_error(pdc, PDF_E_PDFA_STANDARD_OUTPUT_INTENT, nullptr, nullptr, nullptr, nullptr);
+        return -1;
+    }
+    pdf_iccprofile *oi = profile_of(p, 0);
+    const char *text = *rq->description != 0 ? rq->description : condition;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        if (text != nullptr && *text != 0)
+            oi->condition = pdc_strdup(pdc, text);
+        if (rq->registry != nullptr)
+            oi->registry = pdc_strdup(pdc, rq->registry);
+        oi->name = pdc_strdup(pdc, profilename);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        // a memory raise leaves the slot empty
+        discard_record(p, 0);
+        pdc_rethrow(pdc);
+        return -1;
+    }
+    if (p->pdfx == 1 || (p->pdfx == 3 && p->pdfx_edition == 2002))
+        oi->info = oi->condition;
+    oi->n = 4;
+    oi->usage = PDF_ICC_USAGE_OUTPUTINTENT;
+    p->outputintent = 4;
+    if (rq->metadata != nullptr)
+    {
+        oi->metadata = *rq->metadata;
+        *rq->metadata = nullptr;
+    }
+    return 0;
+}
+
 } // namespace
+
+const pdf_stdintent *pdf_find_standard_intent(const char *name)
+{
+    for (const pdf_stdintent *row = pdf_standardintents; row->identifier != nullptr; row++)
+        if (strcmp(row->identifier, name) == 0)
+            return row;
+    return nullptr;
+}
 
 int pdf_new_iccprofile(PDF *p)
 {
@@ -518,8 +737,15 @@ int pdf_validate_iccprofile_handle(PDF *p, int h)
 
 int pdf_get_srgb_iccprofile(PDF *p)
 {
+    // profiles belong to a document
+    pdf_check_scope(p, pdf_state_document | pdf_state_page | pdf_state_pattern |
+                           pdf_state_template | pdf_state_glyph,
+                    pdc_true);
     int h = find_iccprofile(p, "sRGB");
-    return h >= 0 ? h : get_srgb_profile(p, nullptr, PDF_ICC_USAGE_ICCBASED, 1);
+    if (h >= 0)
+        return h;
+    icc_request rq = {PDF_ICC_USAGE_ICCBASED, 1, "", nullptr, nullptr, 0, nullptr, 0, nullptr};
+    return get_srgb_profile(p, &rq);
 }
 
 int pdf_get_iccprofile_objnum(PDF *p, int h)
@@ -535,10 +761,12 @@ int pdf_get_iccprofile_n(PDF *p, int h)
 int pdf__load_iccprofile(PDF *p, const char *profilename, const char *optlist)
 {
     pdc_core *pdc = p->pdc;
-    int errpol = pdf_get_errorpolicy(p, nullptr, 0);
-    int usage = PDF_ICC_USAGE_ICCBASED;
     char description[1025];
     description[0] = 0;
+    icc_request rq = {PDF_ICC_USAGE_ICCBASED, pdf_get_errorpolicy(p, nullptr, 0), description,
+                      nullptr, nullptr, 0, nullptr, 0, nullptr};
+    pdc_bool embedprofile = pdc_false;
+    pdc_option_result *mr = nullptr;
     pdf_check_scope(p, pdf_state_document | pdf_state_page | pdf_state_pattern |
                            pdf_state_template | pdf_state_glyph,
                     pdc_true);
@@ -547,21 +775,57 @@ int pdf__load_iccprofile(PDF *p, const char *profilename, const char *optlist)
         pdc_option_result *r = pdc_parse_optionlist(pdc, optlist, icc_options, pdc_true);
         pdc_bool warn;
         if (pdc_get_optvalues("iccwarning", r, &warn, nullptr))
-            errpol = warn ? 1 : 0;
-        errpol = pdf_get_errorpolicy(p, r, errpol);
-        pdc_get_optvalues("usage", r, &usage, nullptr);
-        pdc_get_optvalues_sized("description", r, description, sizeof description, nullptr);
-    }
-    if (usage == PDF_ICC_USAGE_OUTPUTINTENT)
-    {
-        if (p->pdfa == 0 && p->pdfx == 0)
+            rq.errpol = warn ? 1 : 0;
+        rq.errpol = pdf_get_errorpolicy(p, r, rq.errpol);
+        pdc_get_optvalues("usage", r, &rq.usage, nullptr);
+        if (rq.usage == PDF_ICC_USAGE_OUTPUTINTENT && p->pdfa == 0 && p->pdfx == 0)
         {
             pdc_set_errmsg(pdc, PDF_E_PDFA_OPTION_USAGE_OUTPUTINTENT, nullptr, nullptr, nullptr,
                            nullptr);
-            if (errpol != 0)
-                pdc_rethrow(pdc);
-            return -1;
+            return fail(p, &rq);
         }
+        pdc_get_optvalues_sized("description", r, description, sizeof description, nullptr);
+        pdc_get_optvalues("embedprofile", r, &embedprofile, nullptr);
+        rq.nurls = pdc_get_optvalues("urls", r, nullptr, &rq.urls);
+        if (rq.nurls > 0 && !is_pdfx_p(p))
+        {
+            pdc_set_errmsg(pdc, PDF_E_PDFX_OPTION_URLS_ALLOWED, nullptr, nullptr, nullptr,
+                           nullptr);
+            return fail(p, &rq);
+        }
+        mr = pdf_parse_metadata_optlist(p, r, nullptr);
+    }
+    if (is_pdfx_p(p) && embedprofile)
+    {
+        pdc_logg_cond(pdc, 1, trc_optlist,
+                      "\tIgnoring option 'embedprofile' for PDF/X-4p and PDF/X-5pg\n");
+        embedprofile = pdc_false;
+    }
+    else if (p->pdfx >= 4 && !embedprofile)
+    {
+        if (optlist != nullptr && *optlist != 0)
+            pdc_logg_cond(pdc, 1, trc_optlist,
+                          "\tOption 'embedprofile' forced to true for PDF/X-4 and PDF/X-5g\n");
+        embedprofile = pdc_true;
+    }
+    if (mr != nullptr)
+    {
+        // the tree waits in temporary memory until a record takes it
+        pdc_xmp **held = (pdc_xmp **)pdc_calloc_tmp(pdc, sizeof(pdc_xmp *), "pdf__load_iccprofile",
+                                                    nullptr, delete_held_xmp);
+        *held = pdf_process_metadata_option(p, mr, rq.errpol != 0, PDC_XMP_ICCPROFILE);
+        if (*held == nullptr)
+            return -1;
+        rq.metadata = held;
+    }
+    if (rq.usage == PDF_ICC_USAGE_ICCBASED)
+    {
+        int h = find_iccprofile(p, profilename);
+        if (h >= 0)
+            return h;
+    }
+    else
+    {
         pdf_check_scope(p, pdf_state_document, pdc_true);
         if (p->iccprofiles[0].name != nullptr)
         {
@@ -570,25 +834,30 @@ int pdf__load_iccprofile(PDF *p, const char *profilename, const char *optlist)
                       nullptr, nullptr, nullptr, nullptr);
             return -1;
         }
-        if (p->pdfx != 0 && (p->pdfx_sublevel == 4 || p->pdfx_sublevel == 7))
+        const char *condition = nullptr;
+        const pdf_stdintent *row = pdf_find_standard_intent(profilename);
+        if (row != nullptr)
         {
-            // profile references of PDF/X-4p and PDF/X-5pg are not built yet
-            pdc_error(pdc, 1439, "usage", nullptr, nullptr, nullptr);
-            return -1;
+            rq.standard = 1;
+            condition = row->condition;
+            rq.registry = row->registry;
+            rq.source = row->source;
         }
-        if (strcmp(profilename, "sRGB") == 0)
-            return get_srgb_profile(p, description, usage, errpol);
-    }
-    else
-    {
-        int h = find_iccprofile(p, profilename);
-        if (h >= 0)
-            return h;
+        else if ((condition = pdc_find_resource(pdc, pdc_StandardOutputIntent, profilename)) !=
+                 nullptr)
+            rq.standard = 1;
+        if (is_pdfx_p(p) && rq.source == nullptr && rq.nurls < 1)
+        {
+            pdc_set_errmsg(pdc, PDF_E_PDFX_PDFX4P_5PG_REQUIRE, nullptr, nullptr, nullptr, nullptr);
+            return fail(p, &rq);
+        }
+        if (p->pdfx < 4 && rq.standard && !embedprofile)
+            return set_standard_intent(p, profilename, condition, &rq);
     }
     if (strcmp(profilename, "sRGB") == 0)
-        return get_srgb_profile(p, description, usage, errpol);
+        return get_srgb_profile(p, &rq);
 
-    return load_profile_file(p, profilename, description, usage, errpol);
+    return load_profile_file(p, profilename, &rq);
 }
 
 

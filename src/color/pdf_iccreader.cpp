@@ -907,6 +907,64 @@ int icc_delete_tag(icc *icp, icSignature sig)
 namespace
 {
 
+// The tag types a tag signature allows; signatures not listed allow any type.
+struct sigtype_row
+{
+    const char *sig;
+    const char *types[2];
+};
+
+const sigtype_row sigtypetable[] = {
+    {"A2B0", {"mft1", "mft2"}}, {"A2B1", {"mft1", "mft2"}}, {"A2B2", {"mft1", "mft2"}},
+    {"B2A0", {"mft1", "mft2"}}, {"B2A1", {"mft1", "mft2"}}, {"B2A2", {"mft1", "mft2"}},
+    {"gamt", {"mft1", "mft2"}}, {"pre0", {"mft1", "mft2"}}, {"pre1", {"mft1", "mft2"}},
+    {"pre2", {"mft1", "mft2"}}, {"bXYZ", {"XYZ "}},         {"gXYZ", {"XYZ "}},
+    {"rXYZ", {"XYZ "}},         {"lumi", {"XYZ "}},         {"bkpt", {"XYZ "}},
+    {"wtpt", {"XYZ "}},         {"bTRC", {"curv"}},         {"gTRC", {"curv"}},
+    {"rTRC", {"curv"}},         {"kTRC", {"curv"}},         {"calt", {"dtim"}},
+    {"targ", {"text"}},         {"cprt", {"text"}},         {"dmnd", {"desc"}},
+    {"dmdd", {"desc"}},         {"desc", {"desc"}},         {"scrd", {"desc"}},
+    {"vued", {"desc"}},         {"psd0", {"data"}},         {"psd1", {"data"}},
+    {"psd2", {"data"}},         {"psd3", {"data"}},         {"ps2s", {"data"}},
+    {"ps2i", {"data"}},         {"tech", {"sig "}},         {"crdi", {"crdi"}},
+    {"meas", {"meas"}},         {"ncol", {"ncol"}},         {"ncl2", {"ncl2"}},
+    {"pseq", {"pseq"}},         {"scrn", {"scrn"}},         {"bfd ", {"bfd "}},
+    {"vcgt", {"vcgt"}},         {"view", {"view"}},
+};
+static_assert(sizeof sigtypetable / sizeof sigtypetable[0] == 44);
+
+// Whether a tag of signature `sig` may have type `ttype`.
+bool sig_allows_type(icSignature sig, icSignature ttype)
+{
+    for (const auto &row : sigtypetable)
+    {
+        if (icm_string_to_sig(row.sig) != sig)
+            continue;
+        for (const char *t : row.types)
+            if (t != nullptr && icm_string_to_sig(t) == ttype)
+                return true;
+        return false;
+    }
+    return true;
+}
+
+// Appends a directory entry; the directory grows by one entry. Raises the core's memory
+// errors.
+icmTag *append_entry(icc *icp, icSignature sig, icSignature ttype, icmTagObject *obj)
+{
+    size_t size = pdc_mul_size(icp->pdc, icp->count + 1, sizeof(icmTag), "icc_add_tag");
+    icp->data = (icmTag *)(icp->data == nullptr ? pdc_malloc(icp->pdc, size, "icc_add_tag")
+                                                : pdc_realloc(icp->pdc, icp->data, size,
+                                                              "icc_add_tag"));
+    icmTag *tag = &icp->data[icp->count++];
+    tag->sig = sig;
+    tag->ttype = ttype;
+    tag->offset = 0;
+    tag->size = 0;
+    tag->obj = obj;
+    return tag;
+}
+
 struct check_row
 {
     const char *cls;
@@ -1007,6 +1065,91 @@ size_t icc_get_size(icc *icp)
         obj->touched = 1;
     }
     return size;
+}
+
+int icc_rename_tag(icc *icp, icSignature sig, icSignature newsig)
+{
+    char sigbuf[11];
+    icmTag *tag = icc_entry(icp, sig, nullptr);
+    if (tag == nullptr)
+        return icc_fail(icp, ICC_EABSENT, "icc_rename_tag: Tag '%s' not found",
+                        icm_sig_to_string(sig, sigbuf));
+    if (!sig_allows_type(newsig, tag->ttype))
+        return icc_fail(icp, ICC_EFORMAT, "icc_rename_tag: wrong signature for tag type");
+    tag->sig = newsig;
+    return 0;
+}
+
+icmTagObject *icc_add_tag(icc *icp, icSignature sig, icSignature ttype)
+{
+    char sigbuf[11];
+    if (!sig_allows_type(sig, ttype))
+    {
+        icc_fail(icp, ICC_EFORMAT, "icc_add_tag: wrong tag type for signature");
+        return nullptr;
+    }
+    const type_row *row = type_of(ttype);
+    if (row == nullptr)
+    {
+        icc_fail(icp, ICC_EFORMAT, "icc_add_tag: unsupported tag type");
+        return nullptr;
+    }
+    if (icc_entry(icp, sig, nullptr) != nullptr)
+    {
+        icc_fail(icp, ICC_EFORMAT, "icc_add_tag: Already have tag '%s' in profile",
+                 icm_sig_to_string(sig, sigbuf));
+        return nullptr;
+    }
+    icmTagObject *volatile obj = new_tag_object(icp, row, ttype);
+    if (obj == nullptr)
+        return nullptr;
+    pdc_core *pdc = icp->pdc;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        append_entry(icp, sig, ttype, obj);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        obj->destroy(obj);
+        pdc_rethrow(pdc);
+        return nullptr;
+    }
+    return obj;
+}
+
+icmTagObject *icc_link_tag(icc *icp, icSignature sig, icSignature existing)
+{
+    char sigbuf[11];
+    icmTag *ex = icc_entry(icp, existing, nullptr);
+    if (ex == nullptr)
+    {
+        icc_fail(icp, ICC_EFORMAT, "icc_link_tag: Can't find existing tag '%s'",
+                 icm_sig_to_string(existing, sigbuf));
+        return nullptr;
+    }
+    if (ex->obj == nullptr)
+    {
+        icc_fail(icp, ICC_EFORMAT, "icc_link_tag: Existing tag '%s' isn't loaded",
+                 icm_sig_to_string(existing, sigbuf));
+        return nullptr;
+    }
+    if (!sig_allows_type(sig, ex->ttype))
+    {
+        icc_fail(icp, ICC_EFORMAT, "icc_link_tag: wrong tag type for signature");
+        return nullptr;
+    }
+    if (icc_entry(icp, sig, nullptr) != nullptr)
+    {
+        icc_fail(icp, ICC_EFORMAT, "icc_link_tag: Already have tag '%s' in profile",
+                 icm_sig_to_string(sig, sigbuf));
+        return nullptr;
+    }
+    icSignature ttype = ex->ttype;
+    icmTagObject *obj = ex->obj;
+    // the entry array may move: take what is needed from `ex` first
+    append_entry(icp, sig, ttype, obj);
+    obj->refcount++;
+    return obj;
 }
 
 void icc_delete(icc *icp)

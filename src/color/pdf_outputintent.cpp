@@ -6,6 +6,7 @@
 
 #include "api/pdf_hypertext.h"
 #include "output/pdc_output.h"
+#include "xmp/pdc_xmp.h"
 
 #define PDF_ICC_INIT_CAPACITY 4
 
@@ -22,29 +23,93 @@ static void init_iccprofiles(PDF *p)
     p->iccprofiles_number = 1;
 }
 
+static void cleanup_records(pdc_core *pdc, pdf_iccprofile *records, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        pdf_iccprofile *r = &records[i];
+        pdc_free(pdc, r->condition);
+        pdc_free(pdc, r->name);
+        pdc_free(pdc, r->description);
+        pdc_free(pdc, r->registry);
+        pdc_free(pdc, r->range);
+        pdc_xmp_delete((pdc_xmp *)r->metadata);
+    }
+    pdc_free(pdc, records);
+}
+
 static void cleanup_iccprofiles(PDF *p)
 {
     if (p->iccprofiles == nullptr)
         return;
-    for (int i = 0; i < p->iccprofiles_number; ++i)
-    {
-        pdf_iccprofile *r = &p->iccprofiles[i];
-        pdc_free(p->pdc, r->condition);
-        pdc_free(p->pdc, r->name);
-        pdc_free(p->pdc, r->description);
-        pdc_free(p->pdc, r->registry);
-        pdc_free(p->pdc, r->range);
-    }
-    pdc_free(p->pdc, p->iccprofiles);
+    cleanup_records(p->pdc, p->iccprofiles, p->iccprofiles_number);
     p->iccprofiles = nullptr;
     p->iccprofiles_number = 0;
     p->iccprofiles_capacity = 0;
+}
+
+// A copy of `s` in dst's core memory, or null.
+static char *dup_string(pdc_core *pdc, const char *s)
+{
+    return s != nullptr ? pdc_strdup(pdc, s) : nullptr;
+}
+
+void pdf_clone_iccprofiles(PDF *dst, PDF *src)
+{
+    if (src->iccprofiles == nullptr)
+        return;
+    pdc_core *pdc = dst->pdc;
+    int count = src->iccprofiles_number;
+    pdf_iccprofile *volatile records = static_cast<pdf_iccprofile *>(pdc_calloc(
+        pdc, pdc_mul_size(pdc, (size_t)count, sizeof(pdf_iccprofile), "pdf_clone_iccprofiles"),
+        "pdf_clone_iccprofiles"));
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const pdf_iccprofile *s = &src->iccprofiles[i];
+            pdf_iccprofile *d = &records[i];
+            *d = *s;
+            d->condition = d->name = d->description = d->registry = nullptr;
+            d->range = nullptr;
+            d->metadata = nullptr;
+            d->info = nullptr;
+            d->condition = dup_string(pdc, s->condition);
+            d->name = dup_string(pdc, s->name);
+            d->description = dup_string(pdc, s->description);
+            d->registry = dup_string(pdc, s->registry);
+            // the /Info text is one of the record's own strings
+            if (s->info != nullptr)
+                d->info = s->info == s->condition ? d->condition : d->description;
+            if (s->n > 0 && s->range != nullptr)
+            {
+                size_t len = pdc_mul_size(pdc, 2 * (size_t)s->n, sizeof(double),
+                                          "pdf_clone_iccprofiles");
+                d->range = static_cast<double *>(pdc_malloc(pdc, len, "pdf_clone_iccprofiles"));
+                memcpy(d->range, s->range, len);
+            }
+        }
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        // records not reached are still all zero
+        cleanup_records(pdc, records, count);
+        pdc_rethrow(pdc);
+        return;
+    }
+    cleanup_iccprofiles(dst);
+    dst->iccprofiles = records;
+    dst->iccprofiles_capacity = count;
+    dst->iccprofiles_number = count;
+    dst->outputintent = src->outputintent;
 }
 
 void pdf_create_color_module(PDF *p)
 {
     // no output intent until one is loaded or the PDF/X check finds none is needed
     p->outputintent = -1;
+    for (int &slot : p->iccbased_cs)
+        slot = -1;
     init_iccprofiles(p);
     pdf_init_colorspaces(p);
 }
@@ -93,7 +158,12 @@ void pdf_write_outputintents(PDF *p)
         pdf_put_hypertext(p, oi->info);
     }
     if (oi->embedded)
-        pdc_printf(out, "/DestOutputProfile %d 0 R", oi->objnum);
+    {
+        // PDF/X-4p and PDF/X-5pg refer to the profile instead of embedding it
+        bool ref = p->pdfx_sublevel == 4 || p->pdfx_sublevel == 7;
+        pdc_printf(out, ref ? "/DestOutputProfileRef %d 0 R" : "/DestOutputProfile %d 0 R",
+                   oi->objnum);
+    }
     if (oi->registry != nullptr)
     {
         pdc_puts(out, "/RegistryName");

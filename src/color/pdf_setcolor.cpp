@@ -70,6 +70,14 @@ void pdf_check_color_values(PDF *p, int cstype, double v1, double v2, double v3,
 
 // The pattern colour of `pattern` for one of fill and stroke, drawn over the colour in
 // effect when the pattern is uncoloured.
+// Marks a registered colour space used by the current content; returns its slot.
+static int use_colorspace(PDF *p, int slot)
+{
+    // a copy: registering again may move the list
+    pdf_colorspace cs = *pdf_get_colorspace(p, slot);
+    return pdf_add_colorspace(p, &cs, 1);
+}
+
 static void pattern_color(PDF *p, int pattern, int fstype, pdf_color *c)
 {
     pdf_colorspace cs;
@@ -155,11 +163,21 @@ void pdf_setcolor_internal(PDF *p, int fstype, int type, double c1, double c2, d
     case color_iccbasedrgb:
     case color_iccbasedcmyk:
     {
-        // the ICC-based slots are set from ICC profiles, which cannot be loaded yet
         static const char *const kind[] = {"Gray", "RGB", "CMYK"};
-        pdc_error(pdc, PDF_E_COLOR_NO_ICCBASED_SPACE, kind[type - color_iccbasedgray], nullptr,
-                  nullptr, nullptr);
-        return;
+        int slot = pdf_get_iccbased_slot(p, type - color_iccbasedgray);
+        if (slot < 0)
+        {
+            pdc_error(pdc, PDF_E_COLOR_NO_ICCBASED_SPACE, kind[type - color_iccbasedgray],
+                      nullptr, nullptr, nullptr);
+            return;
+        }
+        fill.cs = use_colorspace(p, slot);
+        v[0] = c1;
+        v[1] = c2;
+        v[2] = c3;
+        v[3] = c4;
+        pdf_check_color_values(p, pdf_cs_iccbased, c1, c2, c3, c4);
+        break;
     }
     case color_iccbasedgray_ext:
     case color_iccbasedrgb_ext:
@@ -167,11 +185,7 @@ void pdf_setcolor_internal(PDF *p, int fstype, int type, double c1, double c2, d
     {
         // c1 names the profile, the components follow
         int h = (int) c1;
-        pdf_colorspace cs;
-        memset(&cs, 0, sizeof cs);
-        cs.type = pdf_cs_iccbased;
-        cs.u.icc = h;
-        fill.cs = pdf_add_colorspace(p, &cs, 1);
+        fill.cs = use_colorspace(p, pdf_add_iccbasedcolor(p, h, type - color_iccbasedgray_ext));
         v[0] = c2;
         v[1] = c3;
         v[2] = c4;

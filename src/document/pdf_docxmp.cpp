@@ -151,6 +151,15 @@ void add_entry(PDF *p, pdc_xmp *xmp, const char *key, const char *value)
 }
 } // namespace
 
+// The automatic packet into the state. The state comes first: the right side of an
+// assignment is evaluated before its left, so a state allocation failing after the packet
+// was made would lose the packet.
+static void set_auto_packet(PDF *p)
+{
+    docxmp_state *st = get_state(p, true);
+    st->xmp = create_packet(p);
+}
+
 void pdf_set_doc_metadata_option(PDF *p, const char *optlist)
 {
     docxmp_state *st = get_state(p, true);
@@ -166,7 +175,7 @@ void pdf_doc_metadata_begin(PDF *p)
     if (st != nullptr && st->optlist != nullptr)
         apply_option(p, st, PDC_XMP_DOCUMENT);
     else if (p->document->autoxmp)
-        get_state(p, true)->xmp = create_packet(p);
+        set_auto_packet(p);
 }
 
 void pdf_doc_metadata_end(PDF *p)
@@ -175,7 +184,7 @@ void pdf_doc_metadata_end(PDF *p)
     if (st != nullptr && st->optlist != nullptr)
         apply_option(p, st, PDC_XMP_DOCUMENT_END);
     else if (p->document->autoxmp && (st == nullptr || st->xmp == nullptr))
-        get_state(p, true)->xmp = create_packet(p);
+        set_auto_packet(p);
 }
 
 pdc_xmp *pdf_get_doc_xmp(PDF *p)

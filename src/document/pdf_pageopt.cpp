@@ -148,10 +148,13 @@ static void parse_transgroup(PDF *p, const char *text, pdc_transgroup *tg)
     int cs;
     if (pdc_get_optvalues("CS", r, &cs, nullptr) + pdc_get_optvalues("colorspace", r, &cs, nullptr))
     {
-        // the built-in sRGB profile comes with the colour part
-        if (cs == -8)
-            pdc_error(pdc, 1439, "transparencygroup", nullptr, nullptr, nullptr);
         tg->colorspace = cs;
+        // "srgb": the built-in profile as an ICCBased blending space
+        if (cs == -8)
+        {
+            tg->cs_objnum = pdf_get_srgb_tgroup_objid(p);
+            tg->colorspace = PDF_TGROUP_CSOBJECT;
+        }
     }
     pdc_bool flag;
     if (pdc_get_optvalues("I", r, &flag, nullptr) + pdc_get_optvalues("isolated", r, &flag, nullptr))

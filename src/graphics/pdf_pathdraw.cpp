@@ -13,6 +13,7 @@
 #include "core/pdc_util.h"
 #include "document/pdf_document.h"
 #include "graphics/pdf_gstate.h"
+#include "tagged/pdf_tagged.h"
 #include "options/pdc_keyword.h"
 #include "options/pdc_optlist.h"
 
@@ -74,7 +75,7 @@ static_assert(pdc_keytable_ok(dashnone_keylist));
 
 static constexpr pdc_option_def drawpath_options[] = {
     PATH_PLACEMENT_OPTIONS,
-    {"tag", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"tag", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     PDC_OPT_TERMINATE,
 };
 static_assert(pdc_check_option_table(drawpath_options));
@@ -946,15 +947,40 @@ void pdf__draw_path(PDF *p, int handle, double x, double y, const char *optlist)
     pdc_check_number(pdc, "x", x);
     pdc_check_number(pdc, "y", y);
     pdc_option_result *r = pdc_parse_optionlist(pdc, optlist, drawpath_options, pdc_true);
+    char **tag = nullptr;
+    if (pdc_get_optvalues("tag", r, nullptr, &tag) > 0)
+        pdf_check_tag_optlist(p, tag[0]);
+    bool tagged = tag != nullptr && pdf_tagged_is_active(p);
     pdf_path_options opts;
     pdf_path *volatile placed = nullptr;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
-        pdf_path *path = pdf_fit_path(p, handle, x, y, r, &opts, PDF_FITPATH_DRAW, &placed);
-        if (path->gs->fill > 0 || path->gs->stroke > 0)
+        // a tagged path needs its placed box for the item
+        int flags = PDF_FITPATH_DRAW | (tagged ? PDF_FITPATH_BOX : 0);
+        pdf_path *path = pdf_fit_path(p, handle, x, y, r, &opts, flags, &placed);
+        bool paints = path->gs->fill > 0 || path->gs->stroke > 0;
+        int item = -1;
+        if (tagged && (paints || opts.clip))
+        {
+            item = pdf__begin_item(p, "", tag[0]);
+            pdc_rectangle box = opts.box;
+            if (path_ydir(p) < 0)
+            {
+                // the box was turned to the client's top-down view; the item wants user space
+                double lly = box.lly;
+                box.lly = -box.ury;
+                box.ury = -lly;
+            }
+            pdf_tagged_update_item_bbox(p, &box, nullptr);
+            // the path becomes the item's marked content
+            pdf_tagged_check_content(p, pdf_content_path, "PDF_draw_path");
+        }
+        if (paints)
             paint_path_subpaths(path);
         else if (opts.clip)
             clip_path_subpaths(path);
+        if (item != -1)
+            pdf__end_item(p, item);
     }
     pdf_cleanup_path_drawing(placed);
     pdf_release_path_copy(placed);

@@ -138,13 +138,31 @@ inline Bytes Body(const char *type, const Bytes &payload)
     return b;
 }
 
+// A small output profile described "Test press", with the tags PDF/X-1a:2001 asks for.
+inline Bytes PressProfile(const char *cs = "CMYK", const char *cls = "prtr",
+                          unsigned char major = 2, unsigned char minor = 0x10)
+{
+    return Profile({{"desc", Desc(std::string("Test press\0", 11), 11, EmptyTail())},
+                    {"A2B1", Body("mft2", Bytes(40, 0))},
+                    {"wtpt", Body("XYZ ", Bytes(12, 0))}},
+                   cls, cs, major, minor);
+}
+
+// An XMP packet for profile metadata whose one property is dc:source "profile maker".
+inline std::string SourcePacket()
+{
+    return "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+           "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+           "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+           "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+           "<dc:source>profile maker</dc:source>\n"
+           "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>\n";
+}
+
 // Writes a small CMYK output-device profile to `path`; false when it cannot be written.
 inline bool WriteCmykProfile(const std::string &path)
 {
-    Bytes b = Profile({{"desc", Desc(std::string("Test press\0", 11), 11, EmptyTail())},
-                       {"A2B1", Body("mft2", Bytes(40, 0))},
-                       {"wtpt", Body("XYZ ", Bytes(12, 0))}},
-                      "prtr", "CMYK");
+    Bytes b = PressProfile();
     FILE *fp = fopen(path.c_str(), "wb");
     if (fp == nullptr)
         return false;

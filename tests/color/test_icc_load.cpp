@@ -239,17 +239,11 @@ TEST_F(IccLoadTest, PdfaOutputIntentFromSrgb)
     EXPECT_NE(qdf.find("/OutputConditionIdentifier (sRGB IEC61966-2.1)"), std::string::npos);
     EXPECT_NE(qdf.find("/DestOutputProfile"), std::string::npos);
 
-    const std::string jars = "/usr/share/java/preflight.jar:/usr/share/java/pdfbox2.jar:"
-                             "/usr/share/java/fontbox2.jar:/usr/share/java/xmpbox.jar:"
-                             "/usr/share/java/commons-logging.jar:"
-                             "/usr/share/java/javax.activation.jar:/usr/share/java/jaxb-api.jar";
     std::string out;
-    if (vtest::RunCommand("test -r /usr/share/java/preflight.jar && command -v java", &out) != 0)
+    int valid = vtest::PreflightA1b(path, &out);
+    if (valid < 0)
         GTEST_SKIP() << "PDFBox preflight or a JRE is not installed";
-    vtest::RunCommand("java -cp " + jars + " org.apache.pdfbox.preflight.Validator_A1b " +
-                          vtest::ShellQuote(path),
-                      &out);
-    EXPECT_NE(out.find("is a valid PDF/A-1b file"), std::string::npos) << out;
+    EXPECT_EQ(valid, 1) << out;
 }
 
 // Profiles a PDF/A output intent must not use, under errorpolicy=return.
@@ -297,18 +291,10 @@ TEST_F(IccLoadTest, PdfaOutputIntentRefusals)
 namespace
 {
 
-// A CMYK output profile with the tags PDF/X-1a:2001 asks for.
-Bytes CmykProfile(const char *cs = "CMYK", const char *cls = "prtr")
-{
-    return Profile({{"desc", Desc(std::string("Test press\0", 11), 11, EmptyTail())},
-                    {"A2B1", Body("mft2", Bytes(40, 0))},
-                    {"wtpt", Body("XYZ ", Bytes(12, 0))}},
-                   cls, cs);
-}
 
 TEST_F(IccLoadTest, PdfxOutputIntentFromProfile)
 {
-    std::string press = WriteProfile("icc-press.icc", CmykProfile());
+    std::string press = WriteProfile("icc-press.icc", PressProfile());
     std::string path = Path("icc-pdfx3.pdf");
     ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, "pdfx=PDF/X-3:2002"))
         << PDF_get_errmsg(p);
@@ -339,10 +325,10 @@ TEST_F(IccLoadTest, PdfxOutputIntentRefusals)
         const char *policy;
         int errnum;
     } cases[] = {
-        {"display profile in PDF/X", "PDF/X-3:2002", CmykProfile("CMYK", "mntr"),
+        {"display profile in PDF/X", "PDF/X-3:2002", PressProfile("CMYK", "mntr"),
          "errorpolicy=return", 2734},
         {"no A2B1 in PDF/X-1a:2001", "PDF/X-1a:2001", noa2b1, "errorpolicy=return", 2318},
-        {"RGB in PDF/X-1a raises under return", "PDF/X-1a:2003", CmykProfile("RGB "),
+        {"RGB in PDF/X-1a raises under return", "PDF/X-1a:2003", PressProfile("RGB "),
          "errorpolicy=return", 2718},
     };
     for (const Case &c : cases)

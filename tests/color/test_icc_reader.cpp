@@ -2,6 +2,8 @@
 // tag bounds, the text and numeric tag types with every error text, shared tags, legality.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <stdint.h>
 #include <string.h>
 
@@ -395,6 +397,72 @@ TEST_F(IccReaderTest, SharedTagsAreCountedByReference)
     EXPECT_STREQ(icc_get_err(icp), "icc_delete_tag: Tag ''gTRC'' not found");
 }
 
+// Adding, linking and renaming directory entries: the signature's allowed types, the known
+// types, duplicates; a link shares the loaded object and is counted once by the size.
+TEST_F(IccReaderTest, DirectoryEditsCheckSignaturesAndTypes)
+{
+    Bytes xyz = Body("XYZ ", Bytes(12, 0));
+    ASSERT_EQ(Read(Profile({{"wtpt", xyz}, {"rTRC", Body("ui16", Bytes{0, 1})}})), 0);
+    auto sig = [](const char *s) { return icm_string_to_sig(s); };
+    struct Case
+    {
+        const char *fault;
+        std::function<int()> call; // 0 success
+        int code;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"type not allowed for the signature",
+         [&] { return icc_add_tag(icp, sig("bkpt"), sig("desc")) ? 0 : icp->errc; }, 1,
+         "icc_add_tag: wrong tag type for signature"},
+        {"unknown type", [&] { return icc_add_tag(icp, sig("zzzz"), sig("qqqq")) ? 0 : icp->errc; },
+         1, "icc_add_tag: unsupported tag type"},
+        {"signature present",
+         [&] { return icc_add_tag(icp, sig("wtpt"), sig("XYZ ")) ? 0 : icp->errc; }, 1,
+         "icc_add_tag: Already have tag ''wtpt'' in profile"},
+        {"link to a missing entry",
+         [&] { return icc_link_tag(icp, sig("bkpt"), sig("lumi")) ? 0 : icp->errc; }, 1,
+         "icc_link_tag: Can't find existing tag ''lumi''"},
+        {"link to an entry not loaded",
+         [&] { return icc_link_tag(icp, sig("bkpt"), sig("wtpt")) ? 0 : icp->errc; }, 1,
+         "icc_link_tag: Existing tag ''wtpt'' isn't loaded"},
+        {"rename of a missing entry", [&] { return icc_rename_tag(icp, sig("lumi"), sig("bkpt")); },
+         2, "icc_rename_tag: Tag ''lumi'' not found"},
+        {"rename to a signature that refuses the type",
+         [&] { return icc_rename_tag(icp, sig("wtpt"), sig("desc")); }, 1,
+         "icc_rename_tag: wrong signature for tag type"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.fault);
+        EXPECT_EQ(c.call(), c.code);
+        EXPECT_STREQ(icc_get_err(icp), c.text);
+        EXPECT_EQ(icp->count, 2u) << "a refused edit leaves the directory";
+    }
+    icmTagObject *w = icc_read_tag(icp, sig("wtpt"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(icc_link_tag(icp, sig("bkpt"), sig("wtpt")), w);
+    EXPECT_EQ(w->refcount, 2);
+    EXPECT_EQ(icc_link_tag(icp, sig("lumi"), sig("rTRC")), nullptr);
+    EXPECT_STREQ(icc_get_err(icp), "icc_link_tag: Existing tag ''rTRC'' isn't loaded");
+    ASSERT_NE(icc_read_tag(icp, sig("rTRC")), nullptr);
+    EXPECT_EQ(icc_link_tag(icp, sig("lumi"), sig("rTRC")), nullptr) << "'ui16' is no XYZ type";
+    EXPECT_STREQ(icc_get_err(icp), "icc_link_tag: wrong tag type for signature");
+    icmTagObject *d = icc_add_tag(icp, sig("dmnd"), sig("desc"));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->ttype, sig("desc"));
+    EXPECT_EQ(d->refcount, 1);
+    EXPECT_EQ(icc_add_tag(icp, sig("A2B0"), sig("mft2")), nullptr) << "never loaded: no object";
+    EXPECT_EQ(icc_rename_tag(icp, sig("dmnd"), sig("dmdd")), 0);
+    EXPECT_EQ(icc_find_tag(icp, sig("dmdd")), 0);
+    EXPECT_EQ(icc_find_tag(icp, sig("dmnd")), 2);
+    EXPECT_EQ(icc_rename_tag(icp, sig("rTRC"), sig("zzzz")), 0)
+        << "unlisted signatures take any type";
+    EXPECT_EQ(icp->count, 4u);
+    EXPECT_EQ(icc_delete_tag(icp, sig("wtpt")), 0);
+    EXPECT_EQ(w->refcount, 1) << "the link keeps the object";
+}
+
 TEST_F(IccReaderTest, LegalityBySizeAndClass)
 {
     Bytes xyz = Body("XYZ ", Bytes(12, 0));
@@ -539,6 +607,12 @@ TEST_F(IccReaderTest, AllocationFailures)
                 ic->data[1].ttype = icm_string_to_sig("mluc");
                 read_rc = icc_read_all_tags(ic);
             }
+            // the directory grows entry by entry
+            if (read_rc == 0 && (icc_add_tag(ic, icm_string_to_sig("dmdd"),
+                                             icm_string_to_sig("desc")) == nullptr ||
+                                 icc_link_tag(ic, icm_string_to_sig("bkpt"),
+                                              icm_string_to_sig("wtpt")) == nullptr))
+                read_rc = -2;
         });
         env.fail_at = -1;
         pdc_tmlist_cleanup(pdc);

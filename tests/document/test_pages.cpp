@@ -268,8 +268,6 @@ TEST_F(DocTest, PageOptionErrors)
         {"compatibility=1.4", "transition=fade", "", 2152, "Page transition 'fade' requires PDF 1.5"},
         {"compatibility=1.5", "userunit=2", "", 1432, "Option 'userunit' is not supported in PDF 1.5"},
         {"", "", "rotate=300", 1404, nullptr},
-        {"", "transparencygroup={CS=srgb}", "", 1439,
-         "Option 'transparencygroup' not supported in this configuration"},
         {"", "defaultrgb=1", "", 1434, "Option 'defaultrgb' has bad ICC profile handle 1"},
         {"", "blocks=1", "", 1439, "Option 'blocks' not supported in this configuration"},
         {"", "label={group=A}", "", 2148, "Label option 'group' not allowed for this function"},
