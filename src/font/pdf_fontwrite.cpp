@@ -217,6 +217,8 @@ void pdf_put_font_descriptor(PDF *p, pdf_font *font, int missingwidth, int id)
         pdc_printf(out, "/XHeight %d", m->xHeight);
     if (missingwidth != 0)
         pdc_printf(out, "/MissingWidth %d", missingwidth & 0xFFFF);
+    if (font->fontfile > 0)
+        pdc_objref(out, "/FontFile", font->fontfile);
     pdc_puts(out, ">>\n");
     pdc_end_obj(out);
 }
@@ -329,8 +331,13 @@ void pdf_put_font(PDF *p, pdf_font *font)
         pdc_logg_cond(pdc, 2, trc_font, "\t\tToUnicode CMap\n");
         put_tounicode(p, font, tounicode_id);
     }
+    // an embedded Type 1 program follows its descriptor
+    font->fontfile = pdf_is_embedded_type1(font) ? pdc_alloc_id(out) : 0;
     pdc_logg_cond(pdc, 2, trc_font, "\t\tFontDescriptor dictionary\n");
     pdf_put_font_descriptor(p, font, 0, descriptor);
+    if (font->fontfile > 0)
+        pdf_put_type1_program(p, font, font->fontfile);
+    font->fontfile = 0;
     if (p->flush >= 2)
         pdc_flush_stream(out);
     pdc_pop_errmsg(pdc);

@@ -117,16 +117,26 @@ int pdf_handle_cjkfont(PDF *p, pdf_font *font, const char *name, const char *cma
     return 1;
 }
 
-// Steps of the loader after the encoding is known: 1 found, 0 failed (recorded).
-static int find_font_data(PDF *p, pdf_font *tmp, const char *name, int enc)
+// Steps of the loader after the encoding is known: 1 found, 0 failed (recorded). `name`
+// is the lookup name, `fontname` the client's name that file names are made from.
+static int find_font_data(PDF *p, pdf_font *tmp, const char *fontname, const char *name, int enc)
 {
-    int rc = pdf_get_metrics_core(p, tmp, name, nullptr, enc, pdc_false);
+    // Type 1 metrics named by resources
+    int rc = pdf_get_type1_resource_metrics(p, tmp, name, enc);
+    if (rc != -1)
+        return rc;
+    // a standard font named by a FontOutline resource keeps its embedding
+    const char *outline = pdc_find_resource(p->pdc, pdc_FontOutline, name);
+    rc = pdf_get_metrics_core(p, tmp, name, outline, enc, pdc_false);
     if (rc != -1)
         return rc;
     rc = pdf_get_metrics_core(p, tmp, name, "", enc, pdc_true);
     if (rc != -1)
         return rc;
-    // font files (AFM, PFM, TrueType, Type 1) are read by later parts of the loader
+    // Type 1 metrics found by the file search
+    rc = pdf_search_type1_metrics(p, tmp, fontname, name, enc);
+    if (rc != -1)
+        return rc;
     pdc_logg_cond(p->pdc, 1, trc_font, "\tMetric data file for font \"%s\" not available\n", name);
     pdc_set_errmsg(p->pdc, PDF_E_FONT_FILE_AFM_PFM, nullptr, nullptr, nullptr, nullptr);
     return 0;
@@ -246,24 +256,15 @@ int pdf_load_font_internal(PDF *p, pdf_font_options *fo)
         if (!failed && result == -1 && !cjk)
         {
             int rc = fo->internal ? pdf_get_metrics_core(p, &tmp, name, "", enc, pdc_false)
-                                  : find_font_data(p, &tmp, name, enc);
+                                  : find_font_data(p, &tmp, fo->fontname, name, enc);
             if (rc == -1)
                 pdc_set_errmsg(pdc, PDF_E_FONT_FILE_AFM_PFM, nullptr, nullptr, nullptr, nullptr);
             if (rc != 1)
                 failed = 1;
         }
-        if (!failed && result == -1 && tmp.opt.embedding && !cjk)
-        {
-            // the standard fonts' outlines come from a PFA or PFB file, which is not read yet
-            if (tmp.opt.skipembedding & PDF_SKIP_METRICSONLY)
-                tmp.opt.embedding = 0;
-            else
-            {
-                pdc_set_errmsg(pdc, PDF_E_FONT_CANNOT_EMBEDDED_PFA, nullptr, nullptr, nullptr,
-                               nullptr);
-                failed = 1;
-            }
-        }
+        // Type 1 outline: the program that embedding or PFM metrics need
+        if (!failed && result == -1 && !cjk && !pdf_attach_type1_outline(p, &tmp, fo->fontname))
+            failed = 1;
         if (!failed && result == -1 && !pdf_check_textfont_options(p, -1, &tmp))
             failed = 1;
         if (!failed && result == -1)
