@@ -226,9 +226,11 @@ int pdf_get_metrics_afm(PDF *p, pdf_font *font, const char *fontname, int enc,
 // PFM metrics from `filename`; `required` makes a missing file an error. Raises 1000.
 int pdf_get_metrics_pfm(PDF *p, pdf_font *font, const char *fontname, int enc,
                         const char *filename, pdc_bool required);
-// Metrics named by a FontAFM or FontPFM resource of `name`; a FontOutline resource that is a
-// Type 1 program without either records 2515. Raises 1000.
-int pdf_get_type1_resource_metrics(PDF *p, pdf_font *font, const char *name, int enc);
+// Metrics named by a FontAFM or FontPFM resource of `name`, or those of a FontOutline
+// resource that is a Type 1 program: beside the program or found by the client's font name
+// `fontname`, else 2515 is recorded. Raises 1000.
+int pdf_get_type1_resource_metrics(PDF *p, pdf_font *font, const char *fontname, const char *name,
+                                   int enc);
 // The AFM and PFM files of the file search, named after the client's font name. Raises 1000.
 int pdf_search_type1_metrics(PDF *p, pdf_font *font, const char *fontname, const char *name,
                              int enc);

@@ -122,7 +122,7 @@ int pdf_handle_cjkfont(PDF *p, pdf_font *font, const char *name, const char *cma
 static int find_font_data(PDF *p, pdf_font *tmp, const char *fontname, const char *name, int enc)
 {
     // Type 1 metrics named by resources
-    int rc = pdf_get_type1_resource_metrics(p, tmp, name, enc);
+    int rc = pdf_get_type1_resource_metrics(p, tmp, fontname, name, enc);
     if (rc != -1)
         return rc;
     // a standard font named by a FontOutline resource keeps its embedding

@@ -42,19 +42,20 @@ static bool pdf_safe_font_filename(const char *name)
     return true;
 }
 
-// The search name of a font name and suffix in temporary memory, or null when it is unsafe.
-static const char *pdf_t1_candidate(PDF *p, const char *fontname, const char *suffix)
+// The search name of a font name (without a ":" member part) and suffix in temporary
+// memory, or null when it is unsafe; a `trusted` base (from a resource) is taken whole.
+static const char *pdf_t1_candidate(PDF *p, const char *fontname, const char *suffix, bool trusted = false)
 {
     pdc_core *pdc = p->pdc;
     size_t n = strlen(fontname);
     const char *colon = strrchr(fontname, ':');
-    if (colon != nullptr)
+    if (colon != nullptr && !trusted)
         n = (size_t) (colon - fontname);
     size_t len = pdc_add_size(pdc, n, strlen(suffix) + 1, "pdf_t1_candidate");
     char *name = (char *) pdc_malloc_tmp(pdc, len, "pdf_t1_candidate", nullptr, nullptr);
     memcpy(name, fontname, n);
     strcpy(name + n, suffix);
-    if (!pdf_safe_font_filename(name))
+    if (!trusted && !pdf_safe_font_filename(name))
     {
         pdc_logg_cond(pdc, 1, trc_font, "\tFile name \"%s\" refused (outside the search path)\n", name);
         pdc_free_tmp(pdc, name);
@@ -134,31 +135,14 @@ int pdf_get_metrics_pfm(PDF *p, pdf_font *font, const char *, int enc, const cha
     return pdf_finish_core_font(p, font);
 }
 
-int pdf_get_type1_resource_metrics(PDF *p, pdf_font *font, const char *name, int enc)
-{
-    pdc_core *pdc = p->pdc;
-    const char *file = pdc_find_resource(pdc, pdc_FontAFM, name);
-    if (file != nullptr)
-        return pdf_get_metrics_afm(p, font, name, enc, file, pdc_true) == 1 ? 1 : 0;
-    file = pdc_find_resource(pdc, pdc_FontPFM, name);
-    if (file != nullptr)
-        return pdf_get_metrics_pfm(p, font, name, enc, file, pdc_true) == 1 ? 1 : 0;
-    // a Type 1 outline alone has no metrics; the standard fonts bring their own
-    file = pdc_find_resource(pdc, pdc_FontOutline, name);
-    if (file != nullptr && pdf_get_core_fontname_by_style(p, font, name, pdc_true) == nullptr &&
-        !fnt_is_base14_fontname(name) && pdf_load_t1_font(p, font, file, PDF_T1_TESTONLY) == 1)
-    {
-        pdc_set_errmsg(pdc, PDF_E_FONT_AFM_PFM_METRICS, nullptr, nullptr, nullptr, nullptr);
-        return 0;
-    }
-    return -1;
-}
-
-int pdf_search_type1_metrics(PDF *p, pdf_font *font, const char *fontname, const char *name, int enc)
+// The metrics files of the search: `base` (a font name or, with `trusted`, a resource's
+// file name without its suffix) with the AFM and PFM suffixes.
+static int pdf_t1_metrics_files(PDF *p, pdf_font *font, const char *base, const char *name, int enc,
+                                bool trusted)
 {
     for (const pdf_t1_suffix &s : pdf_t1_metrics_suffixes)
     {
-        const char *file = pdf_t1_candidate(p, fontname, s.suffix);
+        const char *file = pdf_t1_candidate(p, base, s.suffix, trusted);
         if (file == nullptr)
             continue;
         int rc = s.kind == 1 ? pdf_get_metrics_afm(p, font, name, enc, file, pdc_false)
@@ -168,6 +152,45 @@ int pdf_search_type1_metrics(PDF *p, pdf_font *font, const char *fontname, const
             return rc;
     }
     return -1;
+}
+
+int pdf_get_type1_resource_metrics(PDF *p, pdf_font *font, const char *fontname, const char *name,
+                                   int enc)
+{
+    pdc_core *pdc = p->pdc;
+    const char *file = pdc_find_resource(pdc, pdc_FontAFM, name);
+    if (file != nullptr)
+        return pdf_get_metrics_afm(p, font, name, enc, file, pdc_true) == 1 ? 1 : 0;
+    file = pdc_find_resource(pdc, pdc_FontPFM, name);
+    if (file != nullptr)
+        return pdf_get_metrics_pfm(p, font, name, enc, file, pdc_true) == 1 ? 1 : 0;
+    // a Type 1 outline needs metrics: beside it or by the font's name; the standard fonts
+    // bring their own
+    file = pdc_find_resource(pdc, pdc_FontOutline, name);
+    if (file == nullptr || pdf_get_core_fontname_by_style(p, font, name, pdc_true) != nullptr ||
+        fnt_is_base14_fontname(name) || pdf_load_t1_font(p, font, file, PDF_T1_TESTONLY) != 1)
+        return -1;
+    char base[PDC_FILENAMELEN];
+    if (strlen(file) < sizeof base)
+    {
+        strcpy(base, file);
+        char *dot = strrchr(base, '.');
+        if (dot != nullptr && strchr(dot, '/') == nullptr)
+            *dot = 0;
+        int rc = pdf_t1_metrics_files(p, font, base, name, enc, true);
+        if (rc != -1)
+            return rc;
+    }
+    int rc = pdf_t1_metrics_files(p, font, fontname, name, enc, false);
+    if (rc != -1)
+        return rc;
+    pdc_set_errmsg(pdc, PDF_E_FONT_AFM_PFM_METRICS, nullptr, nullptr, nullptr, nullptr);
+    return 0;
+}
+
+int pdf_search_type1_metrics(PDF *p, pdf_font *font, const char *fontname, const char *name, int enc)
+{
+    return pdf_t1_metrics_files(p, font, fontname, name, enc, false);
 }
 
 // ---- the program file -------------------------------------------------------------------------
