@@ -172,11 +172,11 @@ def main():
         "version-0300.pfm": pfm(version=0x0300),
         "charset-128.pfm": pfm(charset=128),
         "firstchar-above-lastchar.pfm": pfm(first=200, last=100, pitch=0x20),
-        "decorative-family.pfm": pfm(pitch=0x52, widths={c: 600 for c in range(32, 127)}),
+        "decorative-family.pfm": pfm(pitch=0x52),
         "cyrillic-charset.pfm": pfm(charset=204, pitch=0x20),
         "fixed-pitch.pfm": pfm(pitch=0x30),
         "device-name-case.pfm": pfm(device=b"Postscript"),
-        "italic-slant.pfm": pfm(italic=1, slant=-120),
+        "italic-slant.pfm": pfm(italic=1, slant=-120, widths=widths),
         "width-table-beyond-file.pfm": pfm(widths=widths)[:-40],
         "kern-table-beyond-file.pfm": pfm(kern=[(65, 86, -70)] * 4)[:-6],
     }

@@ -507,10 +507,7 @@ int fnt_parse_afm(fnt_font *font, pdc_file *fp, const char *filename, pdc_bool r
         if (rc == 2)
             rc = 1;
         if (rc == 1 && font->name == nullptr)
-        {
-            ++lineno;
             rc = 0;
-        }
         if (rc == 1)
         {
             font->numglyphs = st.nextgid;

@@ -89,6 +89,7 @@ int fnt_set_pfm_encoding(fnt_font *font, int charset, int first, int last)
         ev = pdc_get_encoding_vector(pdc, enc);
     }
 
+    font->enc = enc;
     int nprog = 0;
     bool program = false;
     if (font->img != nullptr && fnt_get_type1_glyphnames(font))

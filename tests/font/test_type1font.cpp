@@ -221,6 +221,20 @@ TEST_F(Type1Test, PfmMetricsWithTheProgram)
     ExpectRendered(path);
 }
 
+TEST_F(Type1Test, PfmWithAnUnknownCharacterSetWarnsAndIsBuiltin)
+{
+    std::string logname = Path("charset-128.log");
+    PDF_set_option(p, ("logging={filename={" + logname + "} classes={warning=1}}").c_str());
+    PDF_set_option(p, ("FontPFM={Greekish {" + Fixture("charset-128.pfm") + "}}").c_str());
+    int h = PDF_load_font(p, "Greekish", 0, "auto", "");
+    PDF_set_option(p, "logging={disable}");
+    ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+    EXPECT_EQ(pdc_builtin, Font(h)->ft.enc);
+    std::string log = vtest::ReadFile(logname);
+    EXPECT_NE(std::string::npos, log.find("[Warning message 2550: \"Font 'Greekish' with encoding 'auto': Character set 128 in PFM file unknown. "
+                                          "Encoding 'builtin' assumed.)\"]")) << log;
+}
+
 TEST_F(Type1Test, RefusedFontsAndFiles)
 {
     std::string res = "FontPFM={V300 {" + Fixture("version-0300.pfm") + "} Backwards {" +
