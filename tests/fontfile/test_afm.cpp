@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "api/pdf_errtab.h"
-#include "core/core_test_util.h"
+#include "type1_test_util.h"
 #include "fontfile/fnt_font.h"
 #include "options/pdc_resource.h"
 #include "options/pdc_virtfile.h"
@@ -16,20 +16,8 @@ namespace
 
 const char kHead[] = "StartFontMetrics 4.1\nFontName Test-Regular\n";
 
-struct AfmTest : vtest::CoreTest
+struct AfmTest : vtest::FontRecordTest
 {
-    fnt_font font;
-    void SetUp() override
-    {
-        vtest::CoreTest::SetUp();
-        pdf_register_errtab(pdc);
-        fnt_init_font(pdc, &font);
-    }
-    void TearDown() override
-    {
-        fnt_cleanup_font(&font);
-        vtest::CoreTest::TearDown();
-    }
     // 1 or 0 from the reader, the error number in *errnum.
     int Parse(const std::string &text, bool kerning = true, int *errnum = nullptr)
     {
@@ -114,8 +102,7 @@ TEST_F(AfmTest, SymbolFlagAndPitch)
     };
     for (auto &c : cases)
     {
-        fnt_cleanup_font(&font);
-        fnt_init_font(pdc, &font);
+        Renew();
         ASSERT_EQ(1, Parse(std::string(kHead) + c.lines)) << c.lines;
         EXPECT_EQ(c.symbol, font.issymbfont) << c.lines;
         EXPECT_EQ(c.fixed, font.m.isFixedPitch) << c.lines;
@@ -203,8 +190,7 @@ TEST_F(AfmTest, Refusals)
     };
     for (auto &c : cases)
     {
-        fnt_cleanup_font(&font);
-        fnt_init_font(pdc, &font);
+        Renew();
         int errnum = 0;
         EXPECT_EQ(0, Parse(c.text, true, &errnum)) << c.fault;
         EXPECT_EQ(c.errnum, errnum) << c.fault;

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "api/pdf_errtab.h"
-#include "core/core_test_util.h"
+#include "type1_test_util.h"
 #include "fontfile/fnt_font.h"
 #include "options/pdc_encoding.h"
 #include "options/pdc_resource.h"
@@ -19,25 +19,12 @@ std::string Fixture(const std::string &name)
     return std::string(VELLOX_FIXTURES) + "/type1/" + name;
 }
 
-struct PfmTest : vtest::CoreTest
+struct PfmTest : vtest::FontRecordTest
 {
-    fnt_font font;
     int first = -1, last = -1;
-    void SetUp() override
-    {
-        vtest::CoreTest::SetUp();
-        pdf_register_errtab(pdc);
-        fnt_init_font(pdc, &font);
-    }
-    void TearDown() override
-    {
-        fnt_cleanup_font(&font);
-        vtest::CoreTest::TearDown();
-    }
     int Parse(const std::string &name, bool kerning = true)
     {
-        fnt_cleanup_font(&font);
-        fnt_init_font(pdc, &font);
+        Renew();
         std::string path = Fixture(name);
         pdc_file *fp = pdc_fsearch_fopen(pdc, path.c_str(), nullptr, "PFM ", PDC_FILE_BINARY);
         EXPECT_NE(nullptr, fp) << path;
