@@ -169,6 +169,10 @@ def main():
                 widths[int(m.group(1))] = int(m.group(2))
     pfms = {
         "NimbusSans-Cut.pfm": pfm(widths=widths, kern=[(65, 86, -70), (86, 65, -70), (65, 66, 0)]),
+        # a symbol font whose glyph names come from its program's own encoding
+        "StandardSymbolsPS-Cut.pfm": pfm(charset=2, pitch=0x51, first=32, last=255,
+                                         widths={c: 600 for c in range(32, 256)},
+                                         psname=b"StandardSymbolsPS", face=b"Standard Symbols PS"),
         "version-0300.pfm": pfm(version=0x0300),
         "charset-128.pfm": pfm(charset=128),
         "firstchar-above-lastchar.pfm": pfm(first=200, last=100, pitch=0x20),

@@ -221,6 +221,31 @@ TEST_F(Type1Test, PfmMetricsWithTheProgram)
     ExpectRendered(path);
 }
 
+TEST_F(Type1Test, PfmMetricsTakeTheGlyphNamesOfTheProgram)
+{
+    // the PFM's builtin character set names no glyphs; the program's Encoding array does,
+    // also when the program is not embedded
+    PDF_set_option(p, ("FontPFM={StandardSymbolsPS-Cut {" + Fixture("StandardSymbolsPS-Cut.pfm") + "}}").c_str());
+    for (const char *opts : {"embedding", ""})
+    {
+        SCOPED_TRACE(opts);
+        int h = PDF_load_font(p, "StandardSymbolsPS-Cut", 0, "builtin", opts);
+        ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+        fnt_font *ft = &Font(h)->ft;
+        EXPECT_EQ(2, Font(h)->t1metrics);
+        pdc_ushort g = ft->code2gid['a'];
+        EXPECT_EQ('a' - 32 + 1, g);
+        EXPECT_STREQ("alpha", ft->glyphnames[g]);
+        EXPECT_EQ(0x03B1, ft->gid2unicode[g]);
+        EXPECT_EQ(600, ft->gid2width[g]);
+        EXPECT_EQ(*opts != 0, ft->img != nullptr) << "the program stays only for embedding";
+        PDF_close_font(p, h);
+    }
+    ASSERT_GE(Write("StandardSymbolsPS-Cut", "builtin", "embedding", "abg"), 0) << PDF_get_errmsg(p);
+    ASSERT_QPDF_OK(path);
+    ExpectRendered(path);
+}
+
 TEST_F(Type1Test, PfmWithAnUnknownCharacterSetWarnsAndIsBuiltin)
 {
     std::string logname = Path("charset-128.log");
@@ -316,6 +341,14 @@ TEST_F(Type1Test, StandardFontWithAnOutline)
     p = env.New();
     std::string msg;
     EXPECT_EQ(2517, LoadErr("Courier", "winansi", "embedding errorpolicy=exception", &msg));
+    // PDF/A wants the metrics that belong to the program
+    PDF_set_option(p, ("FontOutline={Helvetica {" + Fixture("NimbusSans-Cut.pfb") + "}}").c_str());
+    ASSERT_EQ(1, PDF_begin_document(p, Path("type1-pdfa.pdf").c_str(), 0, "pdfa=PDF/A-1b:2005"));
+    PDF_begin_page_ext(p, 300, 200, "");
+    EXPECT_EQ(3346, LoadErr("Helvetica", "winansi", "embedding", &msg));
+    EXPECT_EQ("Font 'Helvetica' with encoding 'winansi': A font outline file can only be loaded together with a "
+              "font metrics file in PDF/A and PDF/X",
+              msg);
 }
 
 TEST_F(Type1Test, BinaryEncryptedPartAfterHexHeaderWarns)
@@ -345,7 +378,8 @@ TEST_F(Type1Test, BinaryEncryptedPartAfterHexHeaderWarns)
 TEST(Type1Sweep, AllocationFailuresWhileLoadingAndWriting)
 {
     std::string path = vtest::TempPath("type1-sweep.pdf");
-    std::string res = "SearchPath={{" + Dir() + "}}";
+    std::string res = "SearchPath={{" + Dir() + "}} FontPFM={SymPfm {" + Fixture("StandardSymbolsPS-Cut.pfm") +
+                      "}} FontOutline={SymPfm {" + Fixture("StandardSymbolsPS-Cut.pfb") + "}}";
     long swept = vtest::AllocationSweep(path, 40000, [&](PDF *p) {
         return VTEST_PDF_ERRNUM(p, {
             PDF_set_option(p, res.c_str());
@@ -358,8 +392,10 @@ TEST(Type1Sweep, AllocationFailuresWhileLoadingAndWriting)
             PDF_begin_page_ext(p, 595, 842, "");
             int a = PDF_load_font(p, "NimbusSans-Cut", 0, "winansi", "embedding readkerning errorpolicy=exception");
             int b = PDF_load_font(p, "StandardSymbolsPS-Cut", 0, "builtin", "embedding errorpolicy=exception");
+            int c = PDF_load_font(p, "SymPfm", 0, "builtin", "embedding errorpolicy=exception");
             pdf_mark_font_used(p, a);
             pdf_mark_font_used(p, b);
+            pdf_mark_font_used(p, c);
             PDF_end_page_ext(p, "");
             PDF_end_document(p, "");
         });
