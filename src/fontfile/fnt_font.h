@@ -295,6 +295,16 @@ int fnt_get_type1_fontnames(fnt_font *font);
 // value, the PUA mark and the Unicode lookup. Returns the value, -1 when the PUA is used up.
 int fnt_add_glyph_unicode(fnt_font *font, int gid, int u);
 
+// Registers every font file of the SearchPath directories (last added first) as FontOutline
+// resources with their aliases, and the AFM and PFM files beside Type 1 programs. A file that
+// is no font, too large or damaged is passed over (a damaged one with its error as a
+// warning). Raises 1000 and what reading the resource file raises.
+void fnt_enumerate_fonts(pdc_core *pdc);
+// Reads the names of the TrueType-family font in the record's image (`path` names it in
+// messages) and makes its resource name: 1, or 0 when its table directory is refused.
+// Raises 7073/7071 and 1000.
+int fnt_read_tt_fontnames(fnt_font *font, const char *path);
+
 // Reads an AFM file into the record and closes it: 1, or 0 with 2551 or 1058 recorded (the
 // record keeps what was read). Warns 2554 for unknown keys; raises 1000.
 int fnt_parse_afm(fnt_font *font, pdc_file *fp, const char *filename, pdc_bool readkerning);

@@ -402,3 +402,27 @@ TEST(Type1Sweep, AllocationFailuresWhileLoadingAndWriting)
     });
     EXPECT_GT(swept, 100) << "the sweep reached the fonts";
 }
+
+TEST_F(Type1Test, EnumeratedFontsLoadByTheirRegisteredNames)
+{
+    // a directory with a Type 1 font, its metrics and a damaged TrueType font before them
+    std::string dir = Path("enumerated"), out;
+    ASSERT_EQ(0, vtest::RunCommand("mkdir -p " + vtest::ShellQuote(dir) + " && cp " +
+                                       vtest::ShellQuote(Fixture("NimbusSans-Cut.pfb")) + " " +
+                                       vtest::ShellQuote(dir + "/ns.pfb") + " && cp " +
+                                       vtest::ShellQuote(Fixture("NimbusSans-Cut.afm")) + " " +
+                                       vtest::ShellQuote(dir + "/ns.afm"),
+                                   &out));
+    std::string damaged = std::string("\0\1\0\0\0\x20\0\0\0\0\0\0", 12) + "glyf";
+    vtest::WriteTemp("enumerated/0-damaged.ttf", damaged.data(), damaged.size());
+    // only this directory in the search path
+    PDF_delete(p);
+    p = env.New();
+    PDF_set_option(p, ("SearchPath={{" + dir + "}} enumeratefonts").c_str());
+    std::string entry = PDF_get_parameter(p, "FontOutline", 1);
+    EXPECT_EQ("Nimbus Sans = " + dir + "/ns.pfb", entry);
+    ASSERT_GE(Write("Nimbus Sans", "winansi", "embedding", "HeVo"), 0) << PDF_get_errmsg(p);
+    ASSERT_QPDF_OK(path);
+    std::string fonts = vtest::ToolOutput("pdffonts", path);
+    EXPECT_TRUE(std::regex_search(fonts, std::regex("NimbusSans-Regular +Type 1 +WinAnsi +yes"))) << fonts;
+}

@@ -1,4 +1,4 @@
-// Type 1 metrics tests: a core with both error tables and one font-file record, renewed
+// Font-file tests of Type 1 metrics and the scanner: a core with both error tables and one font-file record, renewed
 // between cases.
 #ifndef VELLOX_TESTS_TYPE1_TEST_UTIL_H
 #define VELLOX_TESTS_TYPE1_TEST_UTIL_H
@@ -17,6 +17,7 @@ struct FontRecordTest : CoreTest
     {
         CoreTest::SetUp();
         pdf_register_errtab(pdc);
+        fnt_register_errtab(pdc);
         fnt_init_font(pdc, &font);
     }
     void TearDown() override
