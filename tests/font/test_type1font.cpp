@@ -421,6 +421,9 @@ TEST_F(Type1Test, EnumeratedFontsLoadByTheirRegisteredNames)
     PDF_set_option(p, ("SearchPath={{" + dir + "}} enumeratefonts").c_str());
     std::string entry = PDF_get_parameter(p, "FontOutline", 1);
     EXPECT_EQ("Nimbus Sans = " + dir + "/ns.pfb", entry);
+    // the legacy parameter walks the same way; entries found again stay single
+    PDF_set_parameter(p, "enumeratefonts", "true");
+    EXPECT_STREQ("", PDF_get_parameter(p, "FontOutline", 2));
     ASSERT_GE(Write("Nimbus Sans", "winansi", "embedding", "HeVo"), 0) << PDF_get_errmsg(p);
     ASSERT_QPDF_OK(path);
     std::string fonts = vtest::ToolOutput("pdffonts", path);
