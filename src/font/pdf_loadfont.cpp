@@ -28,7 +28,12 @@ int pdf_find_cached_font(PDF *p, pdf_font *font, int enc)
         pdf_font *f = pdf_get_font(p, slot);
         if (!(f->usage & PDF_FONT_INUSE) || (f->usage & (PDF_FONT_ISCOPY | PDF_FONT_ZOMBIE)))
             continue;
-        if (f->ft.name == nullptr || strcmp(f->ft.name, name) != 0)
+        // a font from a file carries the name its metrics give; the request is the client's
+        bool same_name = (f->ft.name != nullptr && strcmp(f->ft.name, name) == 0) ||
+                         (!f->ft.isstdfont && f->apiname != nullptr && font->apiname != nullptr &&
+                          strcmp(f->apiname, font->apiname) == 0 &&
+                          f->opt.fontstyle == font->opt.fontstyle);
+        if (!same_name)
             continue;
         int fenc = f->ft.enc;
         // a standard font keeps the encoding it was asked for, "builtin" maps to stdenc

@@ -122,6 +122,16 @@ TEST_F(Type1Test, PfaFoundBesideTheMetricsHasNoTrailer)
     EXPECT_NE(std::string::npos, vtest::PdfToText(path).find("World"));
 }
 
+TEST_F(Type1Test, LoadedTwiceIsOneFont)
+{
+    // the metrics name the font NimbusSans-Regular; the request's name finds it again
+    int a = PDF_load_font(p, "NimbusSans-Cut", 0, "winansi", "embedding");
+    ASSERT_GE(a, 0) << PDF_get_errmsg(p);
+    EXPECT_EQ(a, PDF_load_font(p, "NimbusSans-Cut", 0, "winansi", "embedding"));
+    EXPECT_NE(a, PDF_load_font(p, "NimbusSans-Cut", 0, "winansi", ""));
+    EXPECT_NE(a, PDF_load_font(p, "NimbusSans-Cut", 0, "iso8859-2", "embedding"));
+}
+
 TEST_F(Type1Test, PfaWithCrLfLineEndsGivesTheSameClearTextLength)
 {
     PDF_set_option(p, ("FontOutline={NimbusSans-Cut {" + Fixture("NimbusSans-Cut-crlf.pfa") + "}}").c_str());
