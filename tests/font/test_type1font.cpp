@@ -218,7 +218,7 @@ TEST_F(Type1Test, PfmMetricsWithTheProgram)
     int h = PDF_load_font(p, "NimbusSans-Cut", 0, "winansi", "embedding readkerning");
     ASSERT_GE(h, 0) << PDF_get_errmsg(p);
     fnt_font *ft = &Font(h)->ft;
-    pdc_ushort a = ft->code2gid['A'], v = ft->code2gid['V'];
+    pdc_ushort a = ft->code2gid[0x41], v = ft->code2gid[0x56];
     EXPECT_EQ(667, ft->gid2width[a]);
     EXPECT_EQ(-70, fnt_get_kernvalue(ft, a, v));
     EXPECT_STREQ("PFB", ft->outlineformat);
@@ -243,7 +243,7 @@ TEST_F(Type1Test, PfmMetricsTakeTheGlyphNamesOfTheProgram)
         ASSERT_GE(h, 0) << PDF_get_errmsg(p);
         fnt_font *ft = &Font(h)->ft;
         EXPECT_EQ(2, Font(h)->t1metrics);
-        pdc_ushort g = ft->code2gid['a'];
+        pdc_ushort g = ft->code2gid[0x61];
         EXPECT_EQ('a' - 32 + 1, g);
         EXPECT_STREQ("alpha", ft->glyphnames[g]);
         EXPECT_EQ(0x03B1, ft->gid2unicode[g]);

@@ -46,9 +46,9 @@ TEST_F(PfmTest, NamesWidthsMetricsAndKerning)
     // codes 32..126 are glyphs 1..95 in WinAnsi order
     EXPECT_EQ(96, font.numglyphs);
     EXPECT_EQ(1, font.code2gid[32]);
-    EXPECT_EQ(0x41, font.gid2unicode[font.code2gid['A']]);
-    EXPECT_STREQ("A", font.glyphnames[font.code2gid['A']]);
-    EXPECT_EQ(667, font.gid2width[font.code2gid['A']]);
+    EXPECT_EQ(0x41, font.gid2unicode[font.code2gid[0x41]]);
+    EXPECT_STREQ("A", font.glyphnames[font.code2gid[0x41]]);
+    EXPECT_EQ(667, font.gid2width[font.code2gid[0x41]]);
     EXPECT_EQ(0, font.m.isFixedPitch);
     EXPECT_EQ(250, font.m.defWidth);
     EXPECT_EQ(250, font.gid2width[0]);
@@ -60,7 +60,7 @@ TEST_F(PfmTest, NamesWidthsMetricsAndKerning)
     // the pair with value 0 is dropped
     EXPECT_EQ(2, font.numkernpairs);
     fnt_sort_kernpairs(&font);
-    EXPECT_EQ(-70, fnt_get_kernvalue(&font, font.code2gid['A'], font.code2gid['V']));
+    EXPECT_EQ(-70, fnt_get_kernvalue(&font, font.code2gid[0x41], font.code2gid[0x56]));
 
     ASSERT_EQ(1, Parse("NimbusSans-Cut.pfm", false));
     EXPECT_EQ(0, font.numkernpairs) << "without kerning the table is not read";
