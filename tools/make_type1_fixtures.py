@@ -174,6 +174,8 @@ def main():
                                          widths={c: 600 for c in range(32, 256)},
                                          psname=b"StandardSymbolsPS", face=b"Standard Symbols PS"),
         "version-0300.pfm": pfm(version=0x0300),
+        # names are bytes, even when they begin like a UTF-16 text (found by fuzzing)
+        "name-begins-like-utf16.pfm": pfm(psname=b"\xfe\xffX", face=b"\xfe\xff"),
         "charset-128.pfm": pfm(charset=128),
         "firstchar-above-lastchar.pfm": pfm(first=200, last=100, pitch=0x20),
         "decorative-family.pfm": pfm(pitch=0x52),

@@ -251,7 +251,7 @@ static int afm_charmetrics(afm_state *st, char **words, int nwords, pdc_bool hex
             if (i + 1 >= nwords)
                 return 0;
             const char *name = words[++i];
-            char *copy = pdc_strdup(pdc, name);
+            char *copy = fnt_strdup_name(pdc, name);
             pdc_free(pdc, font->glyphnames[gid]);
             font->glyphnames[gid] = copy;
             u = fnt_add_glyph_unicode(font, gid, pdc_glyphname2utf32(pdc, name));
@@ -386,8 +386,8 @@ static int afm_line(afm_state *st, char **words, int nwords, pdc_bool *skipping,
         size_t len = 1;
         for (int i = 1; i < nwords; ++i)
             len += strlen(words[i]) + 1;
-        char *name = (char *) pdc_malloc(pdc, len, "fnt_parse_afm");
-        name[0] = 0;
+        // zero-filled beyond the text, like every name copy (fnt_strdup_name)
+        char *name = (char *) pdc_calloc(pdc, len + 2, "fnt_parse_afm");
         for (int i = 1; i < nwords; ++i)
         {
             if (i > 1)
@@ -416,10 +416,10 @@ static int afm_line(afm_state *st, char **words, int nwords, pdc_bool *skipping,
     }
     case afm_FontName:
     {
-        char *name = pdc_strdup(pdc, v);
+        char *name = fnt_strdup_name(pdc, v);
         pdc_free(pdc, font->name);
         font->name = name;
-        name = pdc_strdup(pdc, v);
+        name = fnt_strdup_name(pdc, v);
         pdc_free(pdc, font->m.name);
         font->m.name = name;
         pdc_logg_cond(pdc, 1, trc_font, "\tPostScript font name: \"%s\"\n", v);

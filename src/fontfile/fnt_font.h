@@ -291,6 +291,11 @@ int fnt_get_type1_glyphnames(fnt_font *font);
 // resource and full names. Returns 1. Raises 1000.
 int fnt_get_type1_fontnames(fnt_font *font);
 
+// A copy of a name read from a font file, owned by the caller. Names are bytes: one that
+// happens to begin like a UTF-16 text is copied by its byte length, and the copy ends in
+// enough zeros for either reading. Raises 1000.
+char *fnt_strdup_name(pdc_core *pdc, const char *name);
+
 // Gives glyph `gid` the value u (the next free Private Use value when u < 1): the glyph's
 // value, the PUA mark and the Unicode lookup. Returns the value, -1 when the PUA is used up.
 int fnt_add_glyph_unicode(fnt_font *font, int gid, int u);

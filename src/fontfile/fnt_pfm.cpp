@@ -180,13 +180,13 @@ static int pfm_read(fnt_font *font, const pdc_byte *d, size_t len, const char *f
     }
 
     font->m.type = fnt_Type1;
-    char *copy = pdc_strdup(pdc, psname);
+    char *copy = fnt_strdup_name(pdc, psname);
     pdc_free(pdc, font->name);
     font->name = copy;
-    copy = pdc_strdup(pdc, family);
+    copy = fnt_strdup_name(pdc, family);
     pdc_free(pdc, font->familyname);
     font->familyname = copy;
-    copy = pdc_strdup(pdc, psname);
+    copy = fnt_strdup_name(pdc, psname);
     pdc_free(pdc, font->m.name);
     font->m.name = copy;
     pdc_logg_cond(pdc, 1, trc_font, "\tPostScript font name: \"%s\"\n\tFont family name: \"%s\"\n",

@@ -90,7 +90,7 @@ int fnt_get_type1_glyphnames(fnt_font *font)
                     continue;
                 const char *name = pdc_scn_get_string(scn);
                 pdc_logg_cond(pdc, 5, trc_font, "\t\t\t%3d /%s\n", code, name);
-                char *copy = pdc_strdup(pdc, name);
+                char *copy = fnt_strdup_name(pdc, name);
                 // a code given twice keeps its last name
                 pdc_free(pdc, font->code2glyphname[code]);
                 font->code2glyphname[code] = copy;
@@ -145,19 +145,19 @@ int fnt_get_type1_fontnames(fnt_font *font)
                 tok = pdc_scn_next_token(scn);
                 if (strcmp(key, "FontName") == 0 && tok == pdc_tok_name)
                 {
-                    char *copy = pdc_strdup(pdc, pdc_scn_get_string(scn));
+                    char *copy = fnt_strdup_name(pdc, pdc_scn_get_string(scn));
                     pdc_free(pdc, font->name);
                     font->name = copy;
                 }
                 else if (strcmp(key, "FamilyName") == 0 && tok == pdc_tok_string)
                 {
-                    char *copy = pdc_strdup(pdc, pdc_scn_get_string(scn));
+                    char *copy = fnt_strdup_name(pdc, pdc_scn_get_string(scn));
                     pdc_free(pdc, font->familyname);
                     font->familyname = copy;
                 }
                 else if (strcmp(key, "Weight") == 0 && tok == pdc_tok_string)
                 {
-                    char *copy = pdc_strdup(pdc, pdc_scn_get_string(scn));
+                    char *copy = fnt_strdup_name(pdc, pdc_scn_get_string(scn));
                     pdc_free(pdc, weight);
                     weight = copy;
                 }
@@ -200,4 +200,10 @@ int fnt_add_glyph_unicode(fnt_font *font, int gid, int u)
         fnt_add_unicode_interval(font, u, (pdc_ushort) gid, pdc_false);
     }
     return u;
+}
+
+char *fnt_strdup_name(pdc_core *pdc, const char *name)
+{
+    // the terminator and two more zeros: a UTF-16 reading of an odd length still ends
+    return pdc_strdup2(pdc, name, strlen(name) + 1);
 }

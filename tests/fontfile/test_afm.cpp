@@ -84,6 +84,16 @@ TEST_F(AfmTest, ValuesAndCharacterMetrics)
     EXPECT_EQ(2, fnt_unicode2gid(&font, 'A'));
 }
 
+TEST_F(AfmTest, NamesAreBytes)
+{
+    // names that begin with FE FF are copied by their byte length, not read as UTF-16
+    ASSERT_EQ(1, Parse("StartFontMetrics 4.1\nFontName \xfe\xff" "A\nFamilyName \xfe\xff\n"
+                       "StartCharMetrics 1\nC 65 ; N \xfe\xff ;\n"));
+    EXPECT_STREQ("\xfe\xff" "A", font.name);
+    EXPECT_STREQ("\xfe\xff", font.familyname);
+    EXPECT_STREQ("\xfe\xff", font.glyphnames[1]);
+}
+
 TEST_F(AfmTest, SymbolFlagAndPitch)
 {
     struct

@@ -105,6 +105,14 @@ TEST_F(PfmTest, PitchFamiliesAndCharacterSets)
     EXPECT_EQ(1, font.issymbfont);
 }
 
+TEST_F(PfmTest, NamesAreBytes)
+{
+    // a name that begins with FE FF is not read as UTF-16 past its terminator
+    ASSERT_EQ(1, Parse("name-begins-like-utf16.pfm"));
+    EXPECT_STREQ("\xfe\xffX", font.name);
+    EXPECT_STREQ("\xfe\xff", font.familyname);
+}
+
 TEST_F(PfmTest, CorruptFiles)
 {
     const char *files[] = {
