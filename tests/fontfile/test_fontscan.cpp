@@ -76,6 +76,36 @@ TEST_F(FontScanTest, RegistersFontsAndPassesOverTheRest)
     EXPECT_EQ(2, pdc_get_resource_count(pdc, pdc_FontOutline));
 }
 
+// A directory holding one fixture of tests/fixtures/fontfile under `name`.
+std::string OneFontDir(const std::string &fixture, const std::string &name)
+{
+    std::string dir = vtest::TmpPath("fontscan-" + name);
+    mkdir(dir.c_str(), 0700);
+    vtest::WriteTmp("fontscan-" + name + "/" + name,
+                    vtest::ReadBytes(std::string(VELLOX_FIXTURES) + "/fontfile/" + fixture));
+    return dir;
+}
+
+TEST_F(FontScanTest, CollectionMembers)
+{
+    // each member under its own name with the collection's path
+    std::string dir = OneFontDir("two-members.ttc", "fonts.ttc");
+    pdc_add_resource(pdc, pdc_SearchPath, dir.c_str(), nullptr);
+    ASSERT_EQ(0, VTEST_ERRNUM(pdc, fnt_enumerate_fonts(pdc))) << pdc_get_errmsg(pdc);
+    EXPECT_EQ(2, pdc_get_resource_count(pdc, pdc_FontOutline));
+    EXPECT_STREQ((dir + "/fonts.ttc").c_str(), pdc_find_resource(pdc, pdc_FontOutline, "SymF020"));
+    EXPECT_STREQ((dir + "/fonts.ttc").c_str(), pdc_find_resource(pdc, pdc_FontOutline, "CmapTwo"));
+}
+
+TEST_F(FontScanTest, WoffFont)
+{
+    std::string dir = OneFontDir("symbol-f020.woff", "symbol.woff");
+    pdc_add_resource(pdc, pdc_SearchPath, dir.c_str(), nullptr);
+    ASSERT_EQ(0, VTEST_ERRNUM(pdc, fnt_enumerate_fonts(pdc))) << pdc_get_errmsg(pdc);
+    EXPECT_EQ(1, pdc_get_resource_count(pdc, pdc_FontOutline));
+    EXPECT_STREQ((dir + "/symbol.woff").c_str(), pdc_find_resource(pdc, pdc_FontOutline, "SymF020"));
+}
+
 TEST(FontScanSweep, AllocationFailuresWithADamagedFont)
 {
     VTEST_REQUIRE_FONT(kDejaVu);
