@@ -11,6 +11,7 @@
 #include "api/pdf_lib.h"
 #include "api/pdf_strlist.h"
 #include "color/pdf_color.h"
+#include "fontfile/fnt_font.h"
 #include "options/pdc_convert.h"
 #include "options/pdc_file.h"
 #include "options/pdc_optlist.h"
@@ -44,8 +45,7 @@ static constexpr pdc_option_def pdf_vellox_options[] = {
     BOOLEAN_OPTION("avoiddatestamp"),
     BOOLEAN_OPTION("charref"),
     {"compress", pdc_integerlist, 0, 1, 1, 0.0, 9.0, nullptr, 0},
-    // walking the SearchPath for fonts needs the font-file part
-    {"enumeratefonts", pdc_booleanlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
+    BOOLEAN_OPTION("enumeratefonts"),
     STRING_OPTION("errorpolicy", 1.0, 127.0),
     BOOLEAN_OPTION("escapesequence"),
     STRING_OPTION("filenamehandling", 0.0, 1024.0),
@@ -217,6 +217,11 @@ void pdf__set_option(PDF *p, const char *optlist)
                                          pdc_SearchPath};
     for (int category : categories)
         add_resources(p, res, category);
+
+    // after the SearchPath entries of the same list
+    pdc_bool enumerate = pdc_false;
+    if (pdc_get_optvalues("enumeratefonts", res, &enumerate, nullptr) > 0 && enumerate)
+        fnt_enumerate_fonts(pdc);
 
     s = first_string(res, "saveresources");
     if (s != nullptr)

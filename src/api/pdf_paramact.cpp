@@ -15,6 +15,7 @@
 #include "color/pdf_color.h"
 #include "font/pdf_font.h"
 #include "graphics/pdf_gstate.h"
+#include "fontfile/fnt_font.h"
 #include "options/pdc_encoding.h"
 #include "options/pdc_filename.h"
 #include "options/pdc_optlist.h"
@@ -187,6 +188,11 @@ void pdf_set_parameter_by_index(PDF *p, const char *key, int row, const char *va
     case PDF_PARM_RESOURCEFILE:
         if (*value != 0)
             pdc_set_resourcefile(pdc, value);
+        break;
+
+    case PDF_PARM_ENUMERATEFONTS:
+        if (pdf_bool_value(p, key, value))
+            fnt_enumerate_fonts(pdc);
         break;
 
     case PDF_PARM_COMPATIBILITY:

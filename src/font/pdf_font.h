@@ -12,6 +12,7 @@
 
 struct pdc_vtr;
 struct tt_cmap14;
+struct pdf_data_source;
 
 // Bits of pdf_font_options.mask: which options a request gave explicitly.
 #define PDF_FO_AUTOSUBSETTING 0x1
@@ -170,6 +171,7 @@ struct pdf_font
     pdc_uint32 gsublength;
     tt_cmap14 *uvs; // variation-sequence records of the 'cmap' table
     int nuvs;
+    int t1metrics; // metrics of a Type 1 font: 1 AFM, 2 PFM, 0 built in or none
 };
 static_assert(std::is_trivially_destructible_v<pdf_font>);
 
@@ -277,6 +279,47 @@ int pdf_copy_simple_font(PDF *p, pdf_font *from, pdf_font *master, int enc);
 // The slot (the font or a subsequent font) in which the glyph has a code, assigning one;
 // -1 when no subsequent font could be made (error recorded).
 int pdf_get_code_for_gid(PDF *p, int slot, int gid);
+// ---- Type 1 fonts ---------------------------------------------------------------------------
+
+// Flags of pdf_load_t1_font.
+#define PDF_T1_PFM 1      // the metrics came from PFM: take the glyph names from the program
+#define PDF_T1_FINAL 2    // the file was named by a resource: not found is an error
+#define PDF_T1_TESTONLY 4 // only test whether the file is a Type 1 program
+
+// Loaders of the font loader. Each returns 1 done, 0 failed (error recorded), -1 not found
+// (nothing recorded that matters: the loader goes on).
+// AFM metrics from `filename`; `final` makes a missing file an error. Raises 1000.
+int pdf_get_metrics_afm(PDF *p, pdf_font *font, const char *fontname, int enc,
+                        const char *filename, pdc_bool final);
+// PFM metrics from `filename`; `required` makes a missing file an error. Raises 1000.
+int pdf_get_metrics_pfm(PDF *p, pdf_font *font, const char *fontname, int enc,
+                        const char *filename, pdc_bool required);
+// Metrics named by a FontAFM or FontPFM resource of `name`, or those of a FontOutline
+// resource that is a Type 1 program: beside the program or found by the client's font name
+// `fontname`, else 2515 is recorded. Raises 1000.
+int pdf_get_type1_resource_metrics(PDF *p, pdf_font *font, const char *fontname, const char *name,
+                                   int enc);
+// The AFM and PFM files of the file search, named after the client's font name. Raises 1000.
+int pdf_search_type1_metrics(PDF *p, pdf_font *font, const char *fontname, const char *name,
+                             int enc);
+// Recognises and attaches a PFA or PFB program (flags PDF_T1_*); 0 with 2558 recorded for
+// another kind of file. Raises 1000.
+int pdf_load_t1_font(PDF *p, pdf_font *font, const char *filename, int flags);
+// The outline decision of a loaded font: attaches the Type 1 program that embedding or PFM
+// metrics need (a FontOutline resource, else the file search); 1 go on (embedding may have
+// been switched off), 0 failed with 2517 or the reader's error recorded. Raises 3346 for an
+// outline beside built-in metrics in PDF/A, PDF/X and PDF/UA documents, and 1000.
+int pdf_attach_type1_outline(PDF *p, pdf_font *font, const char *fontname);
+// Whether the font embeds a PFA or PFB program.
+pdc_bool pdf_is_embedded_type1(const pdf_font *font);
+// Sets `src` up to deliver the program in its embedded form; a font without a PFA or PFB
+// program leaves it untouched. The context is temporary memory. Raises 1000.
+void pdf_make_t1_src(PDF *p, pdf_font *font, pdf_data_source *src);
+// Writes the three lengths the source delivered as objects id1..id3 and frees its context.
+void pdf_put_t1_lengths(PDF *p, pdf_data_source *src, int id1, int id2, int id3);
+// The FontFile stream `id` of an embedded Type 1 font with its lengths. Raises 2500 for a
+// damaged program and what the output raises.
+void pdf_put_type1_program(PDF *p, pdf_font *font, int id);
 
 // ---- writing --------------------------------------------------------------------------------
 

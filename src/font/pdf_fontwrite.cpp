@@ -563,13 +563,18 @@ void pdf_put_font(PDF *p, pdf_font *font)
         pdc_logg_cond(pdc, 2, trc_font, "\t\tToUnicode CMap\n");
         put_tounicode(p, font, tounicode_id);
     }
+    // an embedded Type 1 program or the font file of a TrueType or OpenType font
     int fontfile = -1;
-    if (font->opt.embedding && type != fnt_Type1 && type != fnt_MMType1 && ft->img != nullptr &&
-        !(font->opt.optimizeinvisible && !(font->usage & PDF_FONT_VISIBLE)))
+    bool type1program = pdf_is_embedded_type1(font);
+    if (type1program ||
+        (font->opt.embedding && type != fnt_Type1 && type != fnt_MMType1 && ft->img != nullptr &&
+         !(font->opt.optimizeinvisible && !(font->usage & PDF_FONT_VISIBLE))))
         fontfile = pdc_alloc_id(out);
     pdc_logg_cond(pdc, 2, trc_font, "\t\tFontDescriptor dictionary\n");
     pdf_put_font_descriptor(p, font, missingwidth, descriptor, -1, fontfile);
-    if (fontfile != -1)
+    if (fontfile != -1 && type1program)
+        pdf_put_type1_program(p, font, fontfile);
+    else if (fontfile != -1)
         pdf_put_fontfile(p, font, fontfile);
     if (p->flush >= 2)
         pdc_flush_stream(out);

@@ -31,10 +31,11 @@ int pdf_find_cached_font(PDF *p, pdf_font *font, int enc)
         pdf_font *f = pdf_get_font(p, slot);
         if (!(f->usage & PDF_FONT_INUSE) || (f->usage & (PDF_FONT_ISCOPY | PDF_FONT_ZOMBIE)))
             continue;
-        // a font file is known by its PostScript name and by the name it was asked for
+        // a font from a file carries the name its metrics give; the request is the client's
         bool same_name = (f->ft.name != nullptr && strcmp(f->ft.name, name) == 0) ||
-                         (f->apiname != nullptr && font->apiname != nullptr &&
-                          f->ft.filename != nullptr && strcmp(f->apiname, font->apiname) == 0);
+                         (!f->ft.isstdfont && f->apiname != nullptr && font->apiname != nullptr &&
+                          strcmp(f->apiname, font->apiname) == 0 &&
+                          f->opt.fontstyle == font->opt.fontstyle);
         if (!same_name)
             continue;
         int fenc = f->ft.enc;
@@ -130,13 +131,21 @@ int pdf_handle_cjkfont(PDF *p, pdf_font *font, const char *name, const char *cma
     return 1;
 }
 
-// Steps of the loader after the encoding is known: 1 found, 0 failed (recorded).
+// Steps of the loader after the encoding is known: 1 found, 0 failed (recorded). `name`
+// is the lookup name, `fontname` the client's name that file names are made from.
 static int find_font_data(PDF *p, pdf_font *tmp, const char *fontname, const char *name, int enc)
 {
-    int rc = pdf_get_outline_resource(p, tmp, name, enc);
+    // Type 1 metrics named by resources (also a FontOutline resource that is a Type 1 program)
+    int rc = pdf_get_type1_resource_metrics(p, tmp, fontname, name, enc);
     if (rc != -1)
         return rc;
-    rc = pdf_get_metrics_core(p, tmp, name, nullptr, enc, pdc_false);
+    // a TrueType or OpenType file named by a FontOutline resource
+    rc = pdf_get_outline_resource(p, tmp, name, enc);
+    if (rc != -1)
+        return rc;
+    // a standard font named by a FontOutline resource keeps its embedding
+    const char *outline = pdc_find_resource(p->pdc, pdc_FontOutline, name);
+    rc = pdf_get_metrics_core(p, tmp, name, outline, enc, pdc_false);
     if (rc != -1)
         return rc;
     rc = pdf_get_metrics_core(p, tmp, name, "", enc, pdc_true);
@@ -145,7 +154,10 @@ static int find_font_data(PDF *p, pdf_font *tmp, const char *fontname, const cha
     rc = pdf_search_font_file(p, tmp, fontname, name, enc);
     if (rc != -1)
         return rc;
-    // AFM, PFM and Type 1 files are read by later parts of the loader
+    // Type 1 metrics found by the file search
+    rc = pdf_search_type1_metrics(p, tmp, fontname, name, enc);
+    if (rc != -1)
+        return rc;
     pdc_logg_cond(p->pdc, 1, trc_font, "\tMetric data file for font \"%s\" not available\n", name);
     pdc_set_errmsg(p->pdc, PDF_E_FONT_FILE_AFM_PFM, nullptr, nullptr, nullptr, nullptr);
     return 0;
@@ -278,7 +290,6 @@ int pdf_load_font_internal(PDF *p, pdf_font_options *fo)
             if (rc != 1)
                 failed = 1;
         }
-        bool type1 = tmp.ft.m.type == fnt_Type1 || tmp.ft.m.type == fnt_MMType1;
         if (!failed && result == -1 && !tmp.opt.embedding && !cjk)
             fnt_cleanup_fontfile(&tmp.ft);
         if (!failed && result == -1 && tmp.opt.embedding && tmp.opt.monospace)
@@ -286,18 +297,9 @@ int pdf_load_font_internal(PDF *p, pdf_font_options *fo)
             pdc_set_errmsg(pdc, 1430, "monospace", nullptr, nullptr, nullptr);
             failed = 1;
         }
-        if (!failed && result == -1 && tmp.opt.embedding && !cjk && type1 && tmp.ft.img == nullptr)
-        {
-            // the standard fonts' outlines come from a PFA or PFB file, which is not read yet
-            if (tmp.opt.skipembedding & PDF_SKIP_METRICSONLY)
-                tmp.opt.embedding = 0;
-            else
-            {
-                pdc_set_errmsg(pdc, PDF_E_FONT_CANNOT_EMBEDDED_PFA, nullptr, nullptr, nullptr,
-                               nullptr);
-                failed = 1;
-            }
-        }
+        // Type 1 outline: the program that embedding or PFM metrics need
+        if (!failed && result == -1 && !cjk && !pdf_attach_type1_outline(p, &tmp, fo->fontname))
+            failed = 1;
         if (!failed && result == -1 && !pdf_check_textfont_options(p, -1, &tmp))
             failed = 1;
         if (!failed && result == -1)

@@ -9,6 +9,21 @@
 #include "options/pdc_unicode.h"
 #include "options/pdc_userenc.h"
 
+// Token codes of the PostScript words that the CMap parser and the Type 1 program
+// parsers know (after the scanner's own token kinds).
+enum fnt_ps_keyword
+{
+    ps_array = 14, ps_begin, ps_beginbfchar, ps_beginbfrange, ps_begincidchar, ps_begincidrange,
+    ps_begincmap, ps_begincodespacerange, ps_beginnotdefchar, ps_beginnotdefrange,
+    ps_beginrearrangedfont, ps_beginusematrix, ps_currentdict, ps_def, ps_defineresource, ps_dict,
+    ps_dup, ps_eexec, ps_end, ps_endbfchar, ps_endbfrange, ps_endcidchar, ps_endcidrange,
+    ps_endcmap, ps_endcodespacerange, ps_endnotdefchar, ps_endnotdefrange, ps_endrearrangedfont,
+    ps_endusematrix, ps_exch, ps_findresource, ps_for, ps_get, ps_getinterval, ps_index, ps_pop,
+    ps_put, ps_putinterval, ps_readonly, ps_usecmap, ps_usefont
+};
+extern const pdc_keyword_entry ps_keyword_list[];
+extern const int ps_keyword_count;
+
 // Character collections.
 enum fnt_charcoll
 {

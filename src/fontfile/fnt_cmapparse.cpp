@@ -11,18 +11,8 @@
 // More entries can only come from ranges that overlap over and over.
 #define FNT_MAX_REVERSE_ENTRIES (2 * 65536 * FNT_MAX_TOUNICODE_UNITS)
 
-enum
-{
-    ps_array = 14, ps_begin, ps_beginbfchar, ps_beginbfrange, ps_begincidchar, ps_begincidrange,
-    ps_begincmap, ps_begincodespacerange, ps_beginnotdefchar, ps_beginnotdefrange,
-    ps_beginrearrangedfont, ps_beginusematrix, ps_currentdict, ps_def, ps_defineresource, ps_dict,
-    ps_dup, ps_eexec, ps_end, ps_endbfchar, ps_endbfrange, ps_endcidchar, ps_endcidrange,
-    ps_endcmap, ps_endcodespacerange, ps_endnotdefchar, ps_endnotdefrange, ps_endrearrangedfont,
-    ps_endusematrix, ps_exch, ps_findresource, ps_for, ps_get, ps_getinterval, ps_index, ps_pop,
-    ps_put, ps_putinterval, ps_readonly, ps_usecmap, ps_usefont
-};
 
-static const pdc_keyword_entry ps_keyword_list[] = {
+const pdc_keyword_entry ps_keyword_list[] = {
     {"array", ps_array},
     {"begin", ps_begin},
     {"beginbfchar", ps_beginbfchar},
@@ -65,7 +55,7 @@ static const pdc_keyword_entry ps_keyword_list[] = {
     {"usecmap", ps_usecmap},
     {"usefont", ps_usefont},
 };
-static const int ps_keyword_count = static_cast<int>(sizeof ps_keyword_list / sizeof ps_keyword_list[0]);
+const int ps_keyword_count = static_cast<int>(sizeof ps_keyword_list / sizeof ps_keyword_list[0]);
 
 static const pdc_keyword_entry fnt_ucs2cmap_asciikeylist[] = {
     {"Adobe_Japan1_UCS2", 1}, {"Adobe_GB1_UCS2", 2}, {"Adobe_CNS1_UCS2", 3}, {"Adobe_Korea1_UCS2", 4},

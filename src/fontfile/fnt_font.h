@@ -273,4 +273,53 @@ void fnt_dump_font_mappings(fnt_font *font);
 void fnt_dump_font(fnt_font *font);
 int fnt_dump_unicode(fnt_font *font, int u);
 
+// ---- Type 1 programs and their metrics files ------------------------------------------------
+
+// Kinds of font files (the TrueType family uses 7 to 11).
+#define FNT_KIND_PFA 5
+#define FNT_KIND_PFB 6
+
+// FNT_KIND_PFA, FNT_KIND_PFB or 0 for the first 8 (or more) bytes of a file. Does not raise.
+int fnt_test_type1_file(pdc_core *pdc, const pdc_byte *header);
+// The record takes the open file: its image becomes the whole contents (owned by the file,
+// both released by fnt_cleanup_fontfile). Raises 1926 and 1000.
+void fnt_attach_fontfile(fnt_font *font, int kind, pdc_file *fp);
+// 1 when the program's clear text defines an Encoding array of its own (then code2glyphname
+// holds owned copies of its names), else 0. Raises 1000.
+int fnt_get_type1_glyphnames(fnt_font *font);
+// Reads FontName, FamilyName, Weight and ItalicAngle from the clear text and makes the
+// resource and full names. Returns 1. Raises 1000.
+int fnt_get_type1_fontnames(fnt_font *font);
+
+// A copy of a name read from a font file, owned by the caller. Names are bytes: one that
+// happens to begin like a UTF-16 text is copied by its byte length, and the copy ends in
+// enough zeros for either reading. Raises 1000.
+char *fnt_strdup_name(pdc_core *pdc, const char *name);
+
+// Gives glyph `gid` the value u (the next free Private Use value when u < 1): the glyph's
+// value, the PUA mark and the Unicode lookup. Returns the value, -1 when the PUA is used up.
+int fnt_add_glyph_unicode(fnt_font *font, int gid, int u);
+
+// Registers every font file of the SearchPath directories (last added first) as FontOutline
+// resources with their aliases, and the AFM and PFM files beside Type 1 programs. A file that
+// is no font, too large or damaged is passed over (a damaged one with its error as a
+// warning). Raises 1000 and what reading the resource file raises.
+void fnt_enumerate_fonts(pdc_core *pdc);
+// Reads the names of the TrueType-family font in the record's image (`path` names it in
+// messages) and makes its resource name: 1, or 0 when its table directory is refused.
+// Raises 7073/7071 and 1000.
+int fnt_read_tt_fontnames(fnt_font *font, const char *path);
+
+// Reads an AFM file into the record and closes it: 1, or 0 with 2551 or 1058 recorded (the
+// record keeps what was read). Warns 2554 for unknown keys; raises 1000.
+int fnt_parse_afm(fnt_font *font, pdc_file *fp, const char *filename, pdc_bool readkerning);
+// Reads a PFM file into the record and closes it: 1 with its code range, or 0 with 2500
+// recorded. Warns 2550 for an unknown character set; raises 1000.
+int fnt_parse_pfm(fnt_font *font, pdc_file *fp, const char *filename, pdc_bool readkerning,
+                  int *firstchar, int *lastchar);
+// The encoding of a PFM character set and the glyph tables for the codes first..last
+// (first <= last), from the attached program's own encoding when it has one. Returns 1;
+// warns 2550, raises 1000.
+int fnt_set_pfm_encoding(fnt_font *font, int charset, int first, int last);
+
 #endif
