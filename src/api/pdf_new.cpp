@@ -28,6 +28,32 @@ static void pdf_default_free(PDF *, void *mem)
     free(mem);
 }
 
+// The core hands its opaque pointer, the library object, to these; they call the client's
+// procedures with their own types (calling those through the core's types is undefined).
+static void *core_alloc(void *opaque, size_t size, const char *caller)
+{
+    PDF *p = static_cast<PDF *>(opaque);
+    return (*p->allocproc)(p, size, caller);
+}
+
+static void *core_realloc(void *opaque, void *mem, size_t size, const char *caller)
+{
+    PDF *p = static_cast<PDF *>(opaque);
+    return (*p->reallocproc)(p, mem, size, caller);
+}
+
+static void core_free(void *opaque, void *mem)
+{
+    PDF *p = static_cast<PDF *>(opaque);
+    (*p->freeproc)(p, mem);
+}
+
+static void core_error(void *opaque, int errortype, const char *msg)
+{
+    PDF *p = static_cast<PDF *>(opaque);
+    (*p->errorhandler)(p, errortype, msg);
+}
+
 // Without a document part there is no document record and nothing to remove.
 __attribute__((weak)) pdc_bool pdf_get_removefragments(PDF *)
 {
@@ -156,10 +182,12 @@ PDF *pdf__new(pdf_errorproc errorhandler, pdf_allocproc allocproc, pdf_reallocpr
     p->magic = PDF_MAGIC;
 
     // the core hands the library object to the client's procedures
-    pdc_core *pdc = pdc_new_core(reinterpret_cast<pdc_errorhandler>(errorhandler),
-                                 reinterpret_cast<pdc_alloc_fp>(allocproc),
-                                 reinterpret_cast<pdc_realloc_fp>(reallocproc),
-                                 reinterpret_cast<pdc_free_fp>(freeproc), p, PDC_PRODUCT_NAME, "9",
+    p->errorhandler = errorhandler;
+    p->allocproc = allocproc;
+    p->reallocproc = reallocproc;
+    p->freeproc = freeproc;
+    pdc_core *pdc = pdc_new_core(errorhandler != nullptr ? core_error : nullptr, core_alloc,
+                                 core_realloc, core_free, p, PDC_PRODUCT_NAME, "9",
                                  PDF_VERSIONSTRING);
     if (pdc == nullptr)
     {
@@ -170,10 +198,6 @@ PDF *pdf__new(pdf_errorproc errorhandler, pdf_allocproc allocproc, pdf_reallocpr
     pdc->validator = validate_handle;
     pdc->validator_arg = p;
 
-    p->errorhandler = errorhandler;
-    p->allocproc = allocproc;
-    p->reallocproc = reallocproc;
-    p->freeproc = freeproc;
     p->opaque = opaque;
     p->pdc = pdc;
 
