@@ -511,7 +511,9 @@ TEST(LegacyPasswords, NeverLogged)
     std::string log = vtest::ReadFile(logname);
     EXPECT_NE(std::string::npos, log.find("PDF_set_parameter(p_")) << log;
     EXPECT_NE(std::string::npos, log.find("[Parameter \"userpassword\" is deprecated since Vellox 6]"));
-    EXPECT_EQ(std::string::npos, log.find("Zq")) << log;
+    // the secrets' shared prefix with its dash: random temporary names never hold a dash
+    EXPECT_EQ(std::string::npos, log.find("Zq7-")) << log;
+    EXPECT_EQ(std::string::npos, log.find("Zq8-")) << log;
 }
 
 } // namespace
