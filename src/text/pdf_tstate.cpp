@@ -11,18 +11,6 @@ void pdf_set_tstate_topdown(PDF *, pdf_ppt *ppt)
     ppt->tstate[ppt->sl].ydirflag = ppt->ydir != -1.0 ? 1 : 0;
 }
 
-static void init_text_options(PDF *p, pdf_text_options *to)
-{
-    memset(to, 0, sizeof *to);
-    to->pcmask = 1u << PDF_TSTATE_LEADING_BIT;
-    to->font = -1;
-    to->fontsize = -1e18;
-    to->horizscaling = 1.0;
-    to->kerning = p->kerning;
-    to->textformat = p->textformat;
-    to->glyphcheck = p->glyphcheck;
-}
-
 void pdf_init_tstate(PDF *p, pdf_ppt *ppt)
 {
     pdc_core *pdc = p->pdc;
@@ -37,7 +25,7 @@ void pdf_init_tstate(PDF *p, pdf_ppt *ppt)
     pdf_tstate *ts = &ppt->tstate[ppt->sl];
     memset(ts, 0, sizeof *ts);
     ts->glyphinit = -1;
-    ts->pcmask = 1u << PDF_TSTATE_LEADING_BIT;
+    ts->pcmask = PDF_TO_BIT(to_leading);
     ts->font = -1;
     ts->fontsize = -1e18;
     ts->fontsizemode = -20000;
@@ -45,7 +33,7 @@ void pdf_init_tstate(PDF *p, pdf_ppt *ppt)
     ts->horizscaling = 1.0;
     ts->underlineposition = 1000000;
     pdf_set_tstate_topdown(p, ppt);
-    init_text_options(p, ppt->textoptions);
+    pdf_init_text_options(p, ppt->textoptions);
 }
 
 void pdf_cleanup_tstate(PDF *p, pdf_ppt *ppt)
