@@ -12,6 +12,7 @@
 #include "options/pdc_encoding.h"
 #include "output/pdc_output.h"
 #include "tagged/pdf_tagged.h"
+#include "text/pdf_textconv.h"
 
 static void *pdf_default_malloc(PDF *, size_t size, const char *)
 {
@@ -217,6 +218,7 @@ void pdf__delete(PDF *p)
         pdc_free(pdc, p->out);
         p->out = nullptr;
     }
+    pdf_cleanup_unicode_set(p);
     for (int i = 0; i < 4; ++i)
     {
         pdc_us_delete(p->ustr_scratch[i]);
