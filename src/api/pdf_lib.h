@@ -25,7 +25,7 @@ struct pdf_tags;      // tagging state
 struct pdf_layers;    // optional content of a document
 struct pdf_nubo;      // containers of the object-creation calls
 struct pdf_font;
-struct pdf_cmapstack;
+struct fnt_cmapstack;
 struct pdf_colorspace;
 struct pdf_iccprofile;
 struct pdf_outline;
@@ -100,7 +100,7 @@ struct PDF
     int fonts_number;
     int font_pending; // -1 none
     int fonts_word;
-    pdf_cmapstack *cmapstack;
+    fnt_cmapstack *cmapstack; // null until text needs a CMap
 
     pdc_hvtr *tables;
     pdc_hvtr *textflows;
@@ -156,6 +156,7 @@ struct PDF
     int kerning;
 
     pdc_ustr *ustr_scratch[4];
+    int cjkcode_bytes; // byte length of cjkcode text in ustr_scratch[0], -1 none
     pdc_bstr *bstr_scratch;
     void *unicode_set;
     pdc_buffer_rec textscratch;

@@ -7,6 +7,7 @@
 #include "api/pdf_errtab.h"
 #include "api/pdf_strlist.h"
 #include "font/pdf_font.h"
+#include "fontfile/fnt_cmap.h"
 #include "fontfile/fnt_font.h"
 #include "graphics/pdf_path.h"
 #include "options/pdc_encoding.h"
@@ -112,6 +113,7 @@ static void init_library(PDF *p)
     p->glyphcheck = -2;
     p->textformat = pdc_tf_auto;
     p->kerning = 1;
+    p->cjkcode_bytes = -1;
 
     for (int i = 0; i < 4; ++i)
         p->ustr_scratch[i] = pdc_us_new(pdc, nullptr, 0);
@@ -219,6 +221,8 @@ void pdf__delete(PDF *p)
         p->out = nullptr;
     }
     pdf_cleanup_unicode_set(p);
+    fnt_delete_cmapstack(p->cmapstack);
+    p->cmapstack = nullptr;
     for (int i = 0; i < 4; ++i)
     {
         pdc_us_delete(p->ustr_scratch[i]);

@@ -182,8 +182,6 @@ double pdf_get_char_width(PDF *p, pdc_ushort code, pdf_text_options *to);
 double pdf_remove_last_charspacing(double width, const pdf_text_options *to);
 // Kerning of the pair in user units (full font size). Does not raise.
 double pdf_get_kerning_width(PDF *p, pdc_ushort g1, pdc_ushort g2, const pdf_text_options *to);
-// Kerning value of the pair in thousandths, 0 when not kerned. Does not raise.
-int pdf_get_kerning_value(const pdf_font *font, pdc_ushort g1, pdc_ushort g2);
 
 // ---- Unicode services ------------------------------------------------------------------------
 
