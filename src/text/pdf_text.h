@@ -234,6 +234,19 @@ void pdf_clear_advancelists(pdf_text_options *to);
 // The current content state's text options, null without a content state. Does not raise.
 pdf_text_options *pdf_current_text_options(PDF *p);
 
+// ---- the text keys of the parameter calls ----------------------------------------------------
+
+// 1 when the parameter row was a text key and is done; 0 lets the parameter code go on (also
+// for kerning, charref, escapesequence, textformat and glyphcheck, which stay global settings
+// too). Raise as pdf_set_tstate, 1104 and 1202.
+int pdf_set_text_parameter(PDF *p, const char *key, int row, const char *value);
+int pdf_set_text_value(PDF *p, const char *key, int row, double value);
+// The text of a text key (a constant), null for other rows or when the global setting answers.
+// Does not raise.
+const char *pdf_get_text_parameter(PDF *p, int row, int modifier);
+// 1 with *value set for a numeric text key. Does not raise.
+int pdf_get_text_value(PDF *p, int row, double *value);
+
 // ---- text options ------------------------------------------------------------------------------
 
 // The option table of PDF_set_text_option.
@@ -247,12 +260,10 @@ void pdf_set_text_options_mask(pdf_text_options *to);
 // colour-option errors.
 void pdf_parse_text_optlist(PDF *p, pdf_text_options *to, pdc_option_result *res, int flags);
 // Reads "fontsize" for callers outside the record; returns the number of values found.
-// Raises 1118 and 2240 (font metric unusable).
+// Raises 1118, and 1107 when the font metric that the keyword measures is not positive.
 int pdf_get_fontsize_option(PDF *p, int font, pdc_option_result *res, double *size);
-// Fills the feature set from names. Raises 1414.
-void pdf_parse_features_option(PDF *p, pdf_text_options *to, char **names, int count);
 // The absolute font size and the size-relative values; 1 when the size was raised to
-// minsize. Raises 2239 and 2240.
+// minsize. Raises 2239, and 1107 for a font metric that is not positive.
 int pdf_calculate_text_options(PDF *p, pdf_text_options *to, int force, double scale,
                                double minsize, double refsize, int flags);
 // Applies a record to the current text options and the current level's text state. Raises
