@@ -144,6 +144,12 @@ int pdf_text_conversion_failed(PDF *p, int convflags, int raise, pdc_ushort **gt
     return PDF_TF_FAILED;
 }
 
+// A keyword for a trace line; codes without a name show as "?".
+static const char *shown(const char *name)
+{
+    return name != nullptr ? name : "?";
+}
+
 static void log_result(PDF *p, const pdc_ushort *gtext, int n, int flags)
 {
     pdc_core *pdc = p->pdc;
@@ -258,9 +264,21 @@ int pdf_convert_textstring(PDF *p, const pdc_byte *text, int len, int convflags,
 
     if (pdc_logg_is_enabled(pdc, 1, trc_text))
     {
-        pdc_logg(pdc, "\t%s [%d]\n", "text string", len);
-        if (pdc_logg_is_enabled(pdc, 2, trc_text))
-            pdc_logg_bytes(pdc, "text string", 2, reinterpret_cast<const char *>(text), len);
+        bool plain = to->textformat == pdc_tf_bytes || to->textformat == pdc_tf_utf8;
+        if (plain && !pdc_logg_is_enabled(pdc, 2, trc_text))
+            pdc_logg(pdc, "\t%s [%d]: \"%.*s\"\n", "text string", len, len,
+                     reinterpret_cast<const char *>(text));
+        else
+            pdc_logg_bytes(pdc, "text string", 1, reinterpret_cast<const char *>(text), len);
+        pdc_logg_cond(pdc, 2, trc_text,
+                      "\t\tfont: \"%s\"\n\t\tinput encoding: \"%s\"\n\t\tinput codepage: %d\n"
+                      "\t\toutput encoding: \"%s\"\n\t\tcodesize: %d\n\t\tinput textformat: %s\n"
+                      "\t\tcharref: %s\n\t\tescapesequence: %s\n\t\tglyphcheck: %s\n",
+                      ft->name, pdf_get_encoding_name(p, ft->enc, font), master->codepage,
+                      pdf_get_encoding_name(p, ft->outenc, font), master->codesize,
+                      shown(pdc_get_textformat(to->textformat)), to->charref ? "true" : "false",
+                      to->escapesequence ? "true" : "false",
+                      shown(pdc_get_keyword(to->glyphcheck, pdf_glyphcheck_text_keylist)));
     }
     if (master->codesize == 0)
     {

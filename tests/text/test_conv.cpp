@@ -2,6 +2,8 @@
 // markers, glyph checks, replacements, normalisation, CMaps and the way back to Unicode.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <unicode/uscript.h>
 
 #include "../fontfile/cmap_test_util.h"
@@ -394,6 +396,39 @@ TEST_F(ConvTest, GlyphIdTextIsCheckedAgainstTheFont)
     Converted r = Convert(text);
     EXPECT_EQ(2564, r.errnum);
     EXPECT_EQ("Glyph with id " + std::to_string(n) + " not found in font 'Helvetica'", r.msg);
+}
+
+TEST_F(ConvTest, ResultRecordStartsEmptyAndItsCornersMoveOnEveryBboxCall)
+{
+    pdf_fitres fr;
+    memset(&fr, 0x5A, sizeof fr);
+    pdf_init_fitres(nullptr, &fr);
+    EXPECT_EQ((pdc_uint32) PDF_TF_MEASURE, fr.flags);
+    EXPECT_EQ(1, fr.raiseerrors);
+    EXPECT_EQ(0, fr.replacedchars + fr.unknownchars + fr.righttoleft);
+    EXPECT_EQ(0.0, fr.width + fr.height + fr.pathlength);
+    for (int c : fr.scriptcounts)
+        ASSERT_EQ(0, c);
+    to.textwarning = 0;
+    pdf_init_fitres(&to, &fr);
+    EXPECT_EQ(0, fr.raiseerrors);
+
+    pdc_vector corners[4] = {{0, 0}, {10, 0}, {10, 5}, {0, 5}};
+    memcpy(fr.corners, corners, sizeof corners);
+    pdc_matrix twice = {2, 0, 0, 2, 1, 0};
+    pdc_rectangle r;
+    pdf_get_fitres_bbox(p, &fr, &twice, &r);
+    EXPECT_EQ(1, r.llx);
+    EXPECT_EQ(21, r.urx);
+    EXPECT_EQ(10, r.ury);
+    pdf_get_fitres_bbox(p, &fr, &twice, &r);
+    EXPECT_EQ(3, r.llx);
+    EXPECT_EQ(43, r.urx);
+    EXPECT_EQ(20, r.ury);
+    // without a matrix: into the current user coordinates
+    PDF_translate(p, 100, 0);
+    pdf_get_fitres_bbox(p, &fr, nullptr, &r);
+    EXPECT_EQ(-97, r.llx);
 }
 
 } // namespace
