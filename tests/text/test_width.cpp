@@ -2,6 +2,8 @@
 // advances, vertical fonts, cjkcode bytes and runs of fallback fonts.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include "conv_test_util.h"
 #include "fontfile/fnt_cmap.h"
 
@@ -238,6 +240,62 @@ TEST_F(WidthTest, FallbackRunsAreMeasuredInTheirOwnSizes)
     to.nxadvancelist = 3;
     EXPECT_NEAR(6, Width(c.glyphs, PDF_TF_FALLBACK | PDF_TF_XADVANCE), 1e-9);
     EXPECT_EQ(adv, to.xadvancelist);
+}
+
+// A page whose texts go through conversion, fallback fonts, normalisation and measuring.
+void ConvertPage(PDF *p)
+{
+    PDF_begin_page_ext(p, 595, 842, "");
+    int helv = PDF_load_font(p, "Helvetica", 0, "winansi", "errorpolicy=exception");
+    int sym = PDF_load_font(p, "Symbol", 0, "builtin", "errorpolicy=exception");
+    static pdf_fallback_entry fb[1];
+    fb[0] = {sym, 1.0, 0, PDF_TO_BIT(to_fontsize)};
+    g_fallbacks = fb;
+    g_nfallbacks = 1;
+    g_fallback_owner = helv;
+    pdf_text_options to;
+    pdf_init_text_options(p, &to);
+    to.font = helv;
+    to.fontsize = 10;
+    to.textformat = pdc_tf_utf8;
+    to.glyphcheck = PDF_GLYPHCHECK_REPLACE;
+    to.normalize = 3;
+    to.actualtext = 1;
+    pdf_fitres st;
+    pdf_init_fitres(&to, &st);
+    const char *texts[] = {"Hello \xCE\xB1\xCE\xB2 \xEF\xAC\x81 \xEF\xB7\xBA", "a\xC2\xA0" "b\xC2\xAD"};
+    for (const char *t : texts)
+    {
+        pdc_ushort *g = nullptr;
+        int n = 0;
+        int flags = pdf_convert_textstring(p, reinterpret_cast<const pdc_byte *>(t), (int) strlen(t),
+                                           0, &to, &st, &g, &n, 1);
+        pdf_calculate_textwidth(p, g, 0, n - 1, flags, &to, nullptr);
+        int m = n;
+        pdf_get_text_unicodes(p, pdf_get_font(p, helv), g, &m);
+    }
+    pdf_get_scriptlist(p, st.scriptcounts);
+    g_nfallbacks = 0;
+    PDF_end_page_ext(p, "");
+}
+
+TEST(TextConversionFaults, AllocationFailureSweepOverConvertingAndMeasuring)
+{
+    std::string path = vtest::TempPath("convsweep.pdf");
+    long swept = vtest::AllocationSweep(path, 20000, [&](PDF *p) {
+        return VTEST_PDF_ERRNUM(p, {
+            if (PDF_begin_document(p, path.c_str(), 0, "removefragments") == -1)
+            {
+                int recorded = PDF_get_errnum(p);
+                pdf_exit_try(p);
+                return recorded;
+            }
+            ConvertPage(p);
+            PDF_end_document(p, "");
+        });
+    });
+    g_nfallbacks = 0;
+    EXPECT_GT(swept, 50) << "the sweep reached the conversion";
 }
 
 } // namespace
