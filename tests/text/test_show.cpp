@@ -124,3 +124,152 @@ TEST_F(TextTest, ContentStreams)
         p = env.New();
     }
 }
+
+namespace
+{
+
+struct ErrorCase
+{
+    const char *name;
+    std::function<void(PDF *, int)> body;
+    int errnum;
+    const char *msg;
+};
+
+const std::string kLongText(32764, 'x');
+
+const ErrorCase kErrorCases[] = {
+    {"show without a font", [](PDF *p, int) { PDF_show(p, "a"); }, 2238, "No font set for text"},
+    {"continue_text without a font", [](PDF *p, int) { PDF_continue_text(p, ""); }, 2238,
+     "No font set for text"},
+    {"xshow without a font",
+     [](PDF *p, int) {
+         const double adv[1] = {5};
+         PDF_xshow(p, "a", 1, adv);
+     },
+     2238, "No font set for text"},
+    {"text one byte over the limit",
+     [](PDF *p, int f) {
+         PDF_setfont(p, f, 10);
+         PDF_show(p, kLongText.c_str());
+     },
+     1117, "String length has bad value 32764 (minimum 0, maximum 32763)"},
+    {"negative length",
+     [](PDF *p, int f) {
+         PDF_setfont(p, f, 10);
+         PDF_show2(p, "abc", -1);
+     },
+     1117, "String length has bad value -1 (minimum 0, maximum 32763)"},
+    {"rendering mode 8", [](PDF *p, int) { PDF_set_value(p, "textrendering", 8); }, 1106,
+     "Integer parameter 'textrendering' has bad value 8"},
+    {"rendering mode -1", [](PDF *p, int) { PDF_set_value(p, "textrendering", -1); }, 1106,
+     "Integer parameter 'textrendering' has bad value -1"},
+    {"italic angle 90", [](PDF *p, int) { PDF_set_value(p, "italicangle", 90); }, 1109,
+     "Floating point parameter 'italicangle' has bad value 90.000000000000000 (maximum 89.999999)"},
+    {"italic angle -90", [](PDF *p, int) { PDF_set_value(p, "italicangle", -90); }, 1107,
+     "Floating point parameter 'italicangle' has bad value -90.000000000000000 (minimum -89.999999)"},
+    {"font size 0", [](PDF *p, int f) { PDF_setfont(p, f, 0); }, 1101,
+     "Floating point parameter 'fontsize' has bad value 0.000000000000000 (too close to 0)"},
+    {"horizontal scaling 0", [](PDF *p, int) { PDF_set_value(p, "horizscaling", 0); }, 1101,
+     "Floating point parameter 'horizscaling' has bad value 0.000000000000000 (too close to 0)"},
+    {"bad font handle", [](PDF *p, int f) { PDF_setfont(p, f + 7, 10); }, 1118,
+     "Handle parameter or option of type 'font' has bad value 7"},
+    {"stringwidth with font size 0",
+     [](PDF *p, int f) { PDF_stringwidth(p, "a", f, 0); }, 1101,
+     "Floating point parameter 'fontsize' has bad value 0.000000000000000 (too close to 0)"},
+    {"text position not a number",
+     [](PDF *p, int) { PDF_set_text_pos(p, NAN, 0); }, 1111,
+     "Floating point parameter 'x' has bad value (not a number)"},
+    {"text position out of range",
+     [](PDF *p, int) { PDF_set_text_pos(p, 0, 2e18); }, 1113,
+     "Number parameter 'y' has bad value '2000000000000000000.000000000000000' (maybe not initialized)"},
+    {"font size keyword for a metric the font lacks",
+     [](PDF *p, int) {
+         int z = PDF_load_font(p, "ZapfDingbats", 0, "builtin", "");
+         PDF_set_text_option(p, ("font=" + std::to_string(z) + " fontsize={xheight 10}").c_str());
+     },
+     1107, "Floating point parameter 'xheight' has bad value 0 (minimum 1)"},
+};
+
+} // namespace
+
+TEST_F(TextTest, Errors)
+{
+    for (const ErrorCase &c : kErrorCases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string msg;
+        EXPECT_EQ(c.errnum, PageErr([&] { c.body(p, font); }, &msg));
+        EXPECT_EQ(c.msg, msg);
+        PDF_delete(p);
+        p = env.New();
+    }
+}
+
+TEST_F(TextTest, EmptyTexts)
+{
+    // an empty show needs no font and moves nothing; an empty continue_text moves one line
+    std::string content = Content([&] {
+        PDF_show(p, "");
+        PDF_show_xy(p, "", 10, 20);
+        PDF_set_text_option(p, "kerning=false");
+        PDF_setfont(p, font, 10);
+        PDF_set_text_pos(p, 100, 700);
+        PDF_show(p, "");
+        EXPECT_EQ(700, PDF_get_value(p, "texty", 0));
+        PDF_continue_text(p, "");
+        EXPECT_EQ(100, PDF_get_value(p, "textx", 0));
+        EXPECT_EQ(690, PDF_get_value(p, "texty", 0));
+        PDF_continue_text(p, "z");
+        EXPECT_EQ(680, PDF_get_value(p, "texty", 0));
+    });
+    EXPECT_EQ("BT\n/F0 10 Tf\n10 TL\n100 690 Td\n()Tj\n(z)'\nET\n", content);
+}
+
+TEST_F(TextTest, Stringwidth)
+{
+    Content([&] {
+        int courier = PDF_load_font(p, "Courier", 0, "winansi", "");
+        PDF_setfont(p, courier, 30);
+        EXPECT_NEAR(22.78, PDF_stringwidth(p, "Hello", font, 10), 1e-9);
+        EXPECT_NEAR(22.78, PDF_stringwidth2(p, "Hello!!", 5, font, 10), 1e-9);
+        // an empty text is 0 before the font is looked at
+        EXPECT_EQ(0, PDF_stringwidth(p, "", 1234, 10));
+        // the current spacing and scaling apply
+        PDF_set_text_option(p, "charspacing=1 horizscaling=50");
+        EXPECT_NEAR((22.78 + 5) * 0.5, PDF_stringwidth(p, "Hello", font, 10), 1e-9);
+        // and the current text state is untouched
+        EXPECT_EQ(30, PDF_get_value(p, "fontsize", 0));
+        EXPECT_EQ(courier, (int) PDF_get_value(p, "font", 0));
+    });
+}
+
+TEST_F(TextTest, XshowPlacesEachGlyphAtItsAdvance)
+{
+    std::string content = Content([&] {
+        PDF_set_text_option(p, "kerning=false");
+        PDF_setfont(p, font, 10);
+        const double adv[3] = {20, 30, 40};
+        PDF_set_text_pos(p, 50, 700);
+        PDF_xshow(p, "abc", 3, adv);
+        EXPECT_NEAR(140, PDF_get_value(p, "textx", 0), 1e-9);
+    });
+    // a advances 5.56, so 20 needs -1444 thousandths more; b 5.56 -> 30; c 5 -> 40
+    EXPECT_EQ("BT\n/F0 10 Tf\n10 TL\n50 700 Td\n[(a)-1444(b)-2444(c)-3500]TJ\nET\n", content);
+}
+
+TEST_F(TextTest, XshowReadsOneValuePerByteAtMost)
+{
+    // two glyphs from four bytes of UTF-16: the length and the glyph count differ, and the
+    // list is read for the glyphs only
+    std::vector<std::string> warnings;
+    std::string content = Content([&] {
+        PDF_set_text_option(p, "kerning=false textformat=utf16be");
+        PDF_setfont(p, font, 10);
+        std::vector<double> adv = {10, 10};
+        PDF_set_text_pos(p, 50, 700);
+        PDF_xshow(p, "\0a\0b", 4, adv.data());
+        EXPECT_NEAR(70, PDF_get_value(p, "textx", 0), 1e-9);
+    });
+    EXPECT_NE(std::string::npos, content.find("(a)-444(b)-444]TJ")) << content;
+}
