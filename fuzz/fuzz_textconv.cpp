@@ -43,7 +43,7 @@ template <typename T, size_t N> constexpr size_t count(const T (&)[N])
 // Every value is a glyph of the font, or the first of a marker or selector pair.
 void check_converted(const pdf_font *font, const pdc_ushort *g, int n)
 {
-    if (font->ft.outenc == pdc_cjkcode)
+    if (pdf_font_keeps_cmap_codes(font))
         return;
     for (int i = 0; i < n; ++i)
     {

@@ -74,6 +74,12 @@ pdf_font *pdf_text_masterfont(PDF *p, pdf_font *font)
     return font;
 }
 
+int pdf_font_keeps_cmap_codes(const pdf_font *font)
+{
+    int enc = font->ft.outenc;
+    return enc == pdc_cjkcode || (enc == pdc_cid && !font->unicodefont) ? 1 : 0;
+}
+
 static bool is_cmap_font(const pdf_font *font)
 {
     return font->ft.enc == pdc_cid && font->ft.cmapname != nullptr;
@@ -181,7 +187,7 @@ static int convert_cmap_text(PDF *p, const pdc_byte *text, int len, int convflag
     fnt_cmap *cmap = pdf_text_font_cmap(p, font);
     pdc_us_rewrite(out);
     p->cjkcode_bytes = -1;
-    bool cjkcode = ft->outenc == pdc_cjkcode;
+    bool cjkcode = pdf_font_keeps_cmap_codes(font) != 0;
     int pos = 0;
     while (pos < len)
     {
@@ -393,6 +399,24 @@ const pdc_ushort *pdf_get_text_unicodes(PDF *p, pdf_font *font, const pdc_ushort
     pdc_us_rewrite(us);
     int count = *n;
     int nglyphs = font->ft.numglyphs;
+    if (pdf_font_keeps_cmap_codes(font))
+    {
+        // CMap bytes: code by code through the CMap's Unicode tables
+        fnt_cmap *cmap = count > 0 ? pdf_text_font_cmap(p, font) : nullptr;
+        int pos = 0;
+        int end = cmap != nullptr ? pdf_text_cmap_bytes_end(p, gtext, count - 1) : 0;
+        while (pos < end)
+        {
+            int cid = pdf_text_next_cmap_cid(p, cmap, gtext, &pos, end);
+            if (cid < 0)
+                break;
+            int u = fnt_cmap_cid2unicode(p->pdc, cmap, cid);
+            pdc_utf16 pair[2];
+            int k = pdc_char32_to_char16(p->pdc, u > 0 ? u : PDC_UNICODE_REPLCHAR, pair, pdc_false);
+            pdc_us_write(us, pair, (size_t) k);
+        }
+        count = 0;
+    }
     for (int i = 0; i < count; ++i)
     {
         int v = gtext[i];

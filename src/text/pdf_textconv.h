@@ -135,6 +135,10 @@ const pdc_ushort *pdf_get_actualtext_unicodes(PDF *p, int *n);
 // glyphs; their number, 0 for none. Does not raise.
 int pdf_get_alternative_codes(PDF *p, pdf_font *font, int u, pdc_ushort *uvs, pdc_ushort *gids);
 
+// 1 when the font's converted text keeps the client's CMap bytes (output encoding cjkcode, or
+// a CMap font whose CMap is not a Unicode one). Does not raise.
+int pdf_font_keeps_cmap_codes(const pdf_font *font);
+
 // The glyph of Unicode value `u` in the font, 0 for none. With `pending` the message 2590 (or
 // 2591) is stored for a missing glyph. Raises 1000 and the CMap load errors.
 pdc_ushort pdf_text_unicode2glyph(PDF *p, pdf_font *font, int u, int pending);

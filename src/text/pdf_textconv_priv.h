@@ -18,4 +18,11 @@ pdf_font *pdf_text_masterfont(PDF *p, pdf_font *font);
 // PDF_TF_MEASURE in `convflags`; clears the out values and returns PDF_TF_FAILED.
 int pdf_text_conversion_failed(PDF *p, int convflags, int raise, pdc_ushort **gtext, int *ngtext);
 
+// End (exclusive) of the client bytes of cjkcode text[0..last]: without the pad byte of an
+// odd conversion. Does not raise.
+int pdf_text_cmap_bytes_end(PDF *p, const pdc_ushort *text, int last);
+// The CID of the code at byte position *pos of cjkcode text (bytes before `end`), advancing
+// *pos past it; -1 when no code starts there. Does not raise.
+int pdf_text_next_cmap_cid(PDF *p, fnt_cmap *cmap, const pdc_ushort *text, int *pos, int end);
+
 #endif

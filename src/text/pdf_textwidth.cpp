@@ -59,6 +59,35 @@ static int glyph_advance(const pdf_font *font, int g)
     return ft->gid2vmetric[g].advance;
 }
 
+int pdf_text_cmap_bytes_end(PDF *p, const pdc_ushort *text, int last)
+{
+    int end = 2 * (last + 1);
+    // The pad byte of an odd text is no code; the byte length of the conversion says which
+    // zero byte is the pad, so a genuine last 0x00 stays.
+    if (text == pdc_us_get_cptr(p->ustr_scratch[0]) && p->cjkcode_bytes >= 0)
+        return end > p->cjkcode_bytes ? p->cjkcode_bytes : end;
+    return (text[last] & 0xFF) == 0 ? end - 1 : end;
+}
+
+int pdf_text_next_cmap_cid(PDF *p, fnt_cmap *cmap, const pdc_ushort *text, int *pos, int end)
+{
+    pdc_byte code[4];
+    int n = end - *pos < 4 ? end - *pos : 4;
+    if (n <= 0)
+        return -1;
+    for (int i = 0; i < n; ++i)
+    {
+        int b = *pos + i;
+        code[i] = static_cast<pdc_byte>(b % 2 == 0 ? text[b / 2] >> 8 : text[b / 2] & 0xFF);
+    }
+    int used = 0;
+    int cid = fnt_cmap_code2cid(p->cmapstack, cmap, code, &used, n);
+    if (cid < 0 || used <= 0)
+        return -1;
+    *pos += used;
+    return cid;
+}
+
 // cjkcode text: the client's CMap bytes, read code by code.
 static void measure_cjkcode(PDF *p, pdf_font *font, const pdc_ushort *text, int first, int last,
                             bool vertical, double *W, double *H, int *c)
@@ -66,59 +95,26 @@ static void measure_cjkcode(PDF *p, pdf_font *font, const pdc_ushort *text, int 
     fnt_cmap *cmap = pdf_text_font_cmap(p, font);
     if (cmap == nullptr)
         return;
-    int start = 2 * first;
-    int end = 2 * (last + 1);
-    // The pad byte of an odd text is no code; the byte length of the conversion says which
-    // zero byte is the pad, so a genuine last 0x00 stays.
-    bool whole_conversion = text == pdc_us_get_cptr(p->ustr_scratch[0]) && p->cjkcode_bytes >= 0;
-    if (whole_conversion)
-    {
-        if (end > p->cjkcode_bytes)
-            end = p->cjkcode_bytes;
-    }
-    else if ((text[last] & 0xFF) == 0)
-        --end;
-    int nbytes = end - start;
-    if (nbytes <= 0)
-        return;
-    pdc_byte buf[256];
     const fnt_font *ft = &font->ft;
-    int pos = 0;
-    // read in slices; a code never spans more than four bytes
-    int done = start;
-    while (done < end)
+    int pos = 2 * first;
+    int end = pdf_text_cmap_bytes_end(p, text, last);
+    while (pos < end)
     {
-        int take = end - done < (int) sizeof buf ? end - done : (int) sizeof buf;
-        for (int i = 0; i < take; ++i)
+        int cid = pdf_text_next_cmap_cid(p, cmap, text, &pos, end);
+        if (cid < 1)
+            return;
+        int g = ft->cid2gid != nullptr && ft->numcids > 0
+                    ? (cid < ft->numcids ? ft->cid2gid[cid] : -1)
+                    : (cid & 0xFFFF);
+        int w = glyph_width(font, g);
+        if (vertical)
         {
-            int b = done + i;
-            pdc_ushort v = text[b / 2];
-            buf[i] = static_cast<pdc_byte>(b % 2 == 0 ? v >> 8 : v & 0xFF);
+            *W = fmax(*W, w);
+            *H += glyph_advance(font, g);
         }
-        pos = 0;
-        int limit = take;
-        // keep the last bytes of a full slice for the next one unless this is the end
-        if (done + take < end && take > 4)
-            limit = take - 4;
-        while (pos < limit)
-        {
-            int cid = fnt_cmap_code2cid(p->cmapstack, cmap, buf, &pos, take);
-            if (cid < 1)
-                return;
-            int g = ft->cid2gid != nullptr && ft->numcids > 0
-                        ? (cid < ft->numcids ? ft->cid2gid[cid] : -1)
-                        : (cid & 0xFFFF);
-            int w = glyph_width(font, g);
-            if (vertical)
-            {
-                *W = fmax(*W, w);
-                *H += glyph_advance(font, g);
-            }
-            else
-                *W += w;
-            *c += 1;
-        }
-        done += pos;
+        else
+            *W += w;
+        *c += 1;
     }
 }
 
@@ -140,7 +136,7 @@ double pdf_calculate_textwidth(PDF *p, const pdc_ushort *text, int first, int la
     double W = 0, H = 0;
     int c = 0, k = 0;
 
-    if (ft->outenc == pdc_cjkcode)
+    if (pdf_font_keeps_cmap_codes(font))
     {
         measure_cjkcode(p, font, text, first, last, vertical, &W, &H, &c);
     }

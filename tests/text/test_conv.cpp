@@ -346,33 +346,55 @@ TEST_F(ConvTest, StandardCjkFontsMapThroughTheirCMaps)
     EXPECT_EQ(0x4E2D, u[0]);
     EXPECT_EQ(0x6587, u[1]);
 
-    // Shift-JIS codes through a CMap that is not Unicode
+    // Shift-JIS codes through a CMap that is not Unicode: the font keeps the client's bytes,
+    // measures them through the CMap and reads them back through it
     int k = Load("HeiseiMin-W3", "90ms-RKSJ-H");
+    pdf_font *jf = Font(k);
     to.font = k;
     to.textformat = pdc_tf_bytes;
+    ASSERT_TRUE(pdf_font_keeps_cmap_codes(jf));
     std::string rksj = std::string(vtest::kPopplerCMaps) + "/Adobe-Japan1/90ms-RKSJ-H";
-    Converted sj = Convert("\x82\xA0" "A");
-    EXPECT_EQ((std::vector<pdc_ushort>{(pdc_ushort) FileCid(rksj, 0x82A0), (pdc_ushort) FileCid(rksj, 'A')}),
-              sj.glyphs);
-    // without the flag CR and LF are codes of the CMap
-    EXPECT_EQ(2u, Convert("\r\n").glyphs.size());
-    const pdc_ushort n2 = static_cast<pdc_ushort>(Font(k)->ft.numglyphs);
-    EXPECT_EQ((std::vector<pdc_ushort>{(pdc_ushort) FileCid(rksj, 0x82A0), n2, 0x0A}),
-              Convert("\x82\xA0\r\n", PDF_TF_LINEBREAKS).glyphs);
+    long cid_a = FileCid(rksj, 0x82A0), cid_A = FileCid(rksj, 'A');
+    ASSERT_GT(cid_a, 0);
+    ASSERT_GT(cid_A, 0);
+    pdc_ushort *g = nullptr;
+    int count = 0;
+    double width = 0;
+    const pdc_ushort *back = nullptr;
+    int nback = 0;
+    ASSERT_EQ(0, VTEST_PDF_ERRNUM(p, {
+        EXPECT_EQ(0, pdf_convert_textstring(p, reinterpret_cast<const pdc_byte *>("\x82\xA0" "A"), 3,
+                                            0, &to, nullptr, &g, &count, 1));
+        width = pdf_calculate_textwidth(p, g, 0, count - 1, 0, &to, nullptr);
+        nback = count;
+        back = pdf_get_text_unicodes(p, jf, g, &nback);
+    }));
+    ASSERT_EQ(2, count);
+    EXPECT_EQ(0x82A0, g[0]);
+    EXPECT_EQ(0x4100, g[1]);
+    EXPECT_NEAR((jf->ft.gid2width[cid_a] + jf->ft.gid2width[cid_A]) / 100.0, width, 1e-9);
+    ASSERT_EQ(2, nback);
+    EXPECT_EQ(0x3042, back[0]);
+    EXPECT_EQ('A', back[1]);
     // another format is warned about and read as bytes
     to.textformat = pdc_tf_utf8;
-    EXPECT_EQ((std::vector<pdc_ushort>{(pdc_ushort) FileCid(rksj, 'A')}), Convert("A").glyphs);
-}
+    EXPECT_EQ((std::vector<pdc_ushort>{0x4100}), Convert("A").glyphs);
 
-TEST_F(ConvTest, CjkcodeTextKeepsItsBytes)
-{
-    VTEST_REQUIRE_POPPLER_CMAPS();
-    int h = Load("HeiseiMin-W3", "90ms-RKSJ-H");
-    to.font = h;
-    Font(h)->ft.outenc = pdc_cjkcode; // the output encoding of fonts that keep native codes
-    Converted c = Convert("\x82\xA0" "A");
-    EXPECT_EQ((std::vector<pdc_ushort>{0x82A0, 0x4100}), c.glyphs);
-    EXPECT_EQ(0, c.flags);
+    // a CMap font whose codes become CIDs (fonts from files with such CMaps)
+    jf->unicodefont = 1;
+    to.textformat = pdc_tf_bytes;
+    EXPECT_EQ((std::vector<pdc_ushort>{(pdc_ushort) cid_a, (pdc_ushort) cid_A}), Convert("\x82\xA0" "A").glyphs);
+    // without the flag CR and LF are codes of the CMap, with it one marker pair
+    EXPECT_EQ(2u, Convert("\r\n").glyphs.size());
+    const pdc_ushort n2 = static_cast<pdc_ushort>(jf->ft.numglyphs);
+    EXPECT_EQ((std::vector<pdc_ushort>{(pdc_ushort) cid_a, n2, 0x0A}),
+              Convert("\x82\xA0\r\n", PDF_TF_LINEBREAKS).glyphs);
+    jf->unicodefont = 0;
+
+    // a byte sequence that is no code of the CMap
+    Converted bad = Convert("A\x82");
+    EXPECT_EQ(7105, bad.errnum);
+    EXPECT_EQ("Illegal code sequence '\\x82' at text position 1 for CMap '90ms-RKSJ-H'", bad.msg);
 }
 
 TEST_F(ConvTest, GlyphIdTextIsCheckedAgainstTheFont)
@@ -429,6 +451,57 @@ TEST_F(ConvTest, ResultRecordStartsEmptyAndItsCornersMoveOnEveryBboxCall)
     PDF_translate(p, 100, 0);
     pdf_get_fitres_bbox(p, &fr, nullptr, &r);
     EXPECT_EQ(-97, r.llx);
+}
+
+// Every text format and font kind written by show and read back by poppler.
+TEST(ConvRoundTrip, TextFormatsAndFontKindsReadBackThroughPdftotext)
+{
+    struct Case
+    {
+        const char *font, *encoding, *textoptions;
+        std::string text;
+        const char *want; // UTF-8
+        bool cmaps;
+    } cases[] = {
+        {"Helvetica", "winansi", "textformat=bytes", "Gr\xFC\xDF" "e", "Grüße", false},
+        {"Helvetica", "winansi", "textformat=utf8", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC", "Grüße €", false},
+        {"Helvetica", "winansi", "textformat=auto", "\xEF\xBB\xBF" "caf\xC3\xA9", "café", false},
+        {"Helvetica", "winansi", "textformat=utf16be", std::string("\0G\0r\0\xFC\0\xDF\0e", 10), "Grüße", false},
+        {"Helvetica", "winansi", "textformat=utf16le", std::string("G\0r\0\xFC\0\xDF\0e\0", 10), "Grüße", false},
+        {"Helvetica", "winansi", "textformat=utf8 charref=true", "&lt;na&iuml;ve&gt; &#x20AC;", "<naïve> €", false},
+        {"Times-Roman", "macroman", "textformat=bytes", "Caf\x8E", "Café", false},
+        {"Helvetica", "iso8859-2", "textformat=utf8", "\xC5\x81\xC3\xB3" "d\xC5\xBA", "Łódź", false},
+        {"STSong-Light", "UniGB-UCS2-H", "textformat=utf8", "\xE4\xB8\xAD\xE6\x96\x87", "中文", true},
+        {"HeiseiMin-W3", "90ms-RKSJ-H", "textformat=bytes", "\x82\xA0\x82\xA2", "あい", true},
+    };
+    for (const Case &c : cases)
+    {
+        if (c.cmaps && !vtest::HavePopplerCMaps())
+            continue;
+        vtest::ClientEnv env;
+        PDF *p = env.New();
+        std::string path = vtest::TempPath(std::string("roundtrip-") + c.encoding + ".pdf");
+        ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+        PDF_set_option(p, (std::string("searchpath={") + vtest::kPopplerCMaps + "}").c_str());
+        PDF_begin_page_ext(p, 595, 842, "");
+        int errnum = VTEST_PDF_ERRNUM(p, {
+            int h = PDF_load_font(p, c.font, 0, c.encoding, "errorpolicy=exception");
+            PDF_setfont(p, h, 12);
+            PDF_set_text_option(p, c.textoptions);
+            PDF_show_xy2(p, c.text.data(), (int) c.text.size(), 50, 700);
+            PDF_end_page_ext(p, "");
+            PDF_end_document(p, "");
+        });
+        EXPECT_EQ(0, errnum) << c.encoding << " " << c.textoptions << ": " << PDF_get_errmsg(p);
+        PDF_delete(p);
+        if (errnum != 0)
+            continue;
+        EXPECT_QPDF_OK(path);
+        std::string text = vtest::PdfToText(path);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\f'))
+            text.pop_back();
+        EXPECT_EQ(c.want, text) << c.font << " " << c.encoding << " " << c.textoptions;
+    }
 }
 
 } // namespace
