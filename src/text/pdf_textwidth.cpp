@@ -266,8 +266,14 @@ double pdf_process_fallback_runs(PDF *p, const pdc_ushort *text, int first, int 
             after_selector = true;
             isglyph = 0;
         }
-        else if (run.font != own.font)
-            pdc_logg_cond(pdc, 3, trc_text, "\t\tgidtext[%2d]: masterfont %d found\n", i, own.font);
+        else
+        {
+            // values that are neither glyphs nor pairs are skipped by the measuring
+            isglyph = text[i] < nglyphs ? 1 : 0;
+            if (run.font != own.font)
+                pdc_logg_cond(pdc, 3, trc_text, "\t\tgidtext[%2d]: masterfont %d found\n", i,
+                              own.font);
+        }
 
         if (i > runstart && cur.font != run.font)
         {

@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include "../graphics/gfx_test_util.h"
 #include "conv_test_util.h"
 #include "fontfile/fnt_cmap.h"
 
@@ -240,6 +241,46 @@ TEST_F(WidthTest, FallbackRunsAreMeasuredInTheirOwnSizes)
     to.nxadvancelist = 3;
     EXPECT_NEAR(6, Width(c.glyphs, PDF_TF_FALLBACK | PDF_TF_XADVANCE), 1e-9);
     EXPECT_EQ(adv, to.xadvancelist);
+}
+
+TEST(FallbackRuns, ShownTextSwitchesFontsRunByRun)
+{
+    vtest::ClientEnv env;
+    PDF *p = env.New();
+    std::string path = vtest::TempPath("fallback-runs.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+    PDF_begin_page_ext(p, 595, 842, "");
+    int errnum = VTEST_PDF_ERRNUM(p, {
+        int helv = PDF_load_font(p, "Helvetica", 0, "winansi", "errorpolicy=exception");
+        int sym = PDF_load_font(p, "Symbol", 0, "builtin", "errorpolicy=exception");
+        static pdf_fallback_entry fb[1];
+        fb[0].font = sym;
+        fb[0].fontsize = 1.2;
+        fb[0].textrise = 0;
+        fb[0].pcflags = PDF_TO_BIT(to_fontsize);
+        g_fallbacks = fb;
+        g_nfallbacks = 1;
+        g_fallback_owner = helv;
+        PDF_setfont(p, helv, 10);
+        PDF_set_text_option(p, "textformat=utf8 glyphcheck=replace");
+        PDF_show_xy(p, "H\xCE\xB1H", 50, 700);
+        // the text's own font and size afterwards
+        EXPECT_EQ(helv, (int) PDF_get_value(p, "font", 0));
+        EXPECT_EQ(10, PDF_get_value(p, "fontsize", 0));
+        g_nfallbacks = 0;
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+    });
+    g_nfallbacks = 0;
+    EXPECT_EQ(0, errnum) << PDF_get_errmsg(p);
+    PDF_delete(p);
+    EXPECT_QPDF_OK(path);
+    std::string content = vtest::PageContent(vtest::QdfText(path));
+    EXPECT_NE(std::string::npos, content.find("/F1 12 Tf")) << content;
+    size_t second = content.find("/F0 10 Tf", content.find("/F1 12 Tf"));
+    EXPECT_NE(std::string::npos, second) << content;
+    std::string text = vtest::PdfToText(path);
+    EXPECT_EQ(0u, text.find("H\xCE\xB1H")) << text;
 }
 
 // A page whose texts go through conversion, fallback fonts, normalisation and measuring.
