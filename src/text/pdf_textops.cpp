@@ -89,9 +89,8 @@ void pdf_begin_text(PDF *p)
 
 // Marks glyph g in the master font's used-glyph set, which subsetting and the width writer
 // read; the set starts with glyph 0.
-static void mark_glyph_used(PDF *p, pdf_font *font, int g)
+static void mark_glyph_used(PDF *p, pdf_font *master, int g)
 {
-    pdf_font *master = font->masterfont >= 0 ? pdf_get_font(p, font->masterfont) : font;
     int n = master->ft.numglyphs;
     if (g < 0 || g >= n)
         return;
@@ -169,12 +168,19 @@ void pdf_put_codetext(PDF *p, pdf_font *font, const pdc_ushort *text, int first,
     }
     int end = space == last ? last + 1 : last;
     bool wide = enc == pdc_unicode || enc == pdc_glyphid;
-    // at most two UTF-16 units (wide) or one byte per entry
+    // at most two UTF-16 units (wide) or one byte per entry; short strings stay on the stack
     size_t cap = (size_t) (end - first + 1) * 4;
-    pdc_byte *buf =
-        static_cast<pdc_byte *>(pdc_malloc_tmp(pdc, cap, "pdf_put_codetext", nullptr, nullptr));
+    pdc_byte stackbuf[512];
+    pdc_byte *buf = cap <= sizeof stackbuf
+                        ? stackbuf
+                        : static_cast<pdc_byte *>(
+                              pdc_malloc_tmp(pdc, cap, "pdf_put_codetext", nullptr, nullptr));
     size_t n = 0;
     int numglyphs = font->ft.numglyphs;
+    pdf_font *master = font->masterfont >= 0 ? pdf_get_font(p, font->masterfont) : font;
+    const pdc_ushort *gid2cid = font->ft.gid2cid;
+    const pdc_byte *gid2code = font->ft.gid2code;
+    const pdc_byte *codemap = font->codemap;
     for (int i = first; i <= end; ++i)
     {
         int v = i > last ? font->spacegid : text[i];
@@ -185,8 +191,8 @@ void pdf_put_codetext(PDF *p, pdf_font *font, const pdc_ushort *text, int first,
                 continue;
             v = value;
         }
-        mark_glyph_used(p, font, v);
-        int g = font->ft.gid2cid != nullptr ? font->ft.gid2cid[v] : v;
+        mark_glyph_used(p, master, v);
+        int g = gid2cid != nullptr ? gid2cid[v] : v;
         if (enc == pdc_unicode)
         {
             int u = pdf_text_glyph2unicode(p, font, g);
@@ -219,9 +225,9 @@ void pdf_put_codetext(PDF *p, pdf_font *font, const pdc_ushort *text, int first,
         }
         else
         {
-            int c = font->ft.gid2code != nullptr ? font->ft.gid2code[g] : g & 0xFF;
-            if (font->codemap != nullptr)
-                c = font->codemap[c];
+            int c = gid2code != nullptr ? gid2code[g] : g & 0xFF;
+            if (codemap != nullptr)
+                c = codemap[c];
             buf[n++] = (pdc_byte) c;
         }
     }
@@ -231,7 +237,8 @@ void pdf_put_codetext(PDF *p, pdf_font *font, const pdc_ushort *text, int first,
         pdc_error(pdc, PDF_E_TEXT_TEXT_BYTES_TOO, pdc_errprintf(pdc, "%zu", n), "32763", nullptr,
                   nullptr);
     pdc_put_pdfstring(out, reinterpret_cast<const char *>(buf), n);
-    pdc_free_tmp(pdc, buf);
+    if (buf != stackbuf)
+        pdc_free_tmp(pdc, buf);
 }
 
 // Whether entry i is a glyph (not a marker, its character or a fallback selector); a marker

@@ -322,6 +322,8 @@ void pdf_place_text(PDF *p, const pdc_ushort *text, int first, int last, int fla
     put_codesplit_text(p, text, first, last, trailing, to, x, y, width, height, linefeed,
                        wsadjust, slant, flags);
 
+    // stroke-style bold placed the text one save level deeper
+    ts = pdf_current_tstate(p);
     double endx = ts->textx, endy = ts->texty, endstart = ts->linestartx;
     if (offsetbold)
     {

@@ -93,6 +93,17 @@ const ContentCase kContentCases[] = {
          PDF_show_xy(p, "B", 50, 700);
      },
      "q\n0.4 w\nBT\n/F0 9.6 Tf\n2 Tr\n0.4 Tc\n10 TL\n50 700 Td\n(B)Tj\nET\nQ\n", ""},
+    {"after stroke-style bold the next line starts one leading lower",
+     [](PDF *p, int f) {
+         PDF_set_text_option(p, "kerning=false fakebold=true");
+         PDF_setfont(p, f, 10);
+         PDF_show_xy(p, "B", 50, 700);
+         PDF_set_text_option(p, "fakebold=false");
+         PDF_continue_text(p, "n");
+     },
+     "q\n0.4 w\nBT\n/F0 9.6 Tf\n2 Tr\n0.4 Tc\n10 TL\n50 700 Td\n(B)Tj\nET\nQ\n"
+     "BT\n/F0 10 Tf\n0 Tr\n0 Tc\n10 TL\n50 690 Td\n(n)Tj\nET\n",
+     ""},
     {"an italic angle slants every text with its own Tm",
      [](PDF *p, int f) {
          PDF_set_text_option(p, "kerning=false italicangle=-15");
