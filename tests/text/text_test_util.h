@@ -8,6 +8,7 @@
 
 #include "../graphics/gfx_test_util.h"
 #include "font/pdf_font.h"
+#include "text/pdf_text.h"
 
 namespace vtest
 {
