@@ -1,0 +1,91 @@
+// Shown text read back by independent readers: pdftotext per text format and font kind, and
+// a page rendered by poppler and MuPDF with glyphs where the text was placed.
+#include "text_test_util.h"
+
+#include <vector>
+
+#include "conv_test_util.h"
+
+using vtest::TextTest;
+
+TEST_F(TextTest, PdftotextReadsEveryTextFormat)
+{
+    if (!vtest::HavePopplerCMaps())
+        GTEST_SKIP() << "needs the Debian package poppler-data";
+    struct Row
+    {
+        const char *name;
+        const char *font, *encoding, *textopts;
+        std::string text;
+        const char *want; // UTF-8
+    };
+    const Row rows[] = {
+        {"WinAnsi bytes", "Helvetica", "winansi", "textformat=bytes",
+         "Gr\xfc\xdf" "e caf\xe9", "Grüße café"},
+        {"UTF-8 to WinAnsi", "Times-Roman", "winansi", "textformat=utf8",
+         "\xc3\x85ngstr\xc3\xb6m \xe2\x82\xac", "Ångström €"},
+        {"character references", "Helvetica", "winansi", "textformat=bytes charref=true",
+         "&#x00E9;t&eacute;", "été"},
+        {"Greek from the Symbol font", "Symbol", "builtin", "textformat=bytes", "abgd",
+         "αβγδ"},
+        {"UTF-16BE in a Unicode CMap", "STSong-Light", "UniGB-UCS2-H", "textformat=utf16be",
+         std::string("\x4e\x2d\x65\x87", 4), "中文"},
+        {"UTF-8 in a Unicode CMap", "STSong-Light", "UniGB-UCS2-H", "textformat=utf8",
+         "\xe4\xb8\xad\xe6\x96\x87", "中文"},
+        {"CMap bytes", "STSong-Light", "GB-EUC-H", "textformat=bytes", "\xd6\xd0\xce\xc4",
+         "中文"},
+        {"Korean through a Unicode CMap", "HYSMyeongJo-Medium", "UniKS-UCS2-H",
+         "textformat=utf16be", std::string("\xd5\x5c\xad\x6d", 4), "한국"},
+    };
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.name);
+        Content([&] {
+            PDF_set_option(p, (std::string("SearchPath={") + vtest::kPopplerCMaps + "}").c_str());
+            int f = PDF_load_font(p, r.font, 0, r.encoding, "");
+            ASSERT_GE(f, 0) << PDF_get_errmsg(p);
+            PDF_setfont(p, f, 20);
+            PDF_set_text_option(p, r.textopts);
+            PDF_show_xy2(p, r.text.data(), (int) r.text.size(), 50, 700);
+        });
+        std::string text = vtest::PdfToText(path);
+        EXPECT_NE(std::string::npos, text.find(r.want)) << text;
+        PDF_delete(p);
+        p = env.New();
+    }
+}
+
+TEST_F(TextTest, LinesComeBackInOrder)
+{
+    Content([&] {
+        PDF_setfont(p, font, 12);
+        PDF_set_text_pos(p, 50, 700);
+        PDF_show(p, "first line");
+        PDF_continue_text(p, "second line");
+        PDF_set_text_option(p, "wordspacing=5 kerning=true");
+        PDF_continue_text(p, "third WAVE line");
+    });
+    EXPECT_EQ("first line\nsecond line\nthird WAVE line\n\n\f", vtest::PdfToText(path));
+}
+
+TEST_F(TextTest, RenderedGlyphsLieWhereTheTextWasPlaced)
+{
+    Content([&] {
+        PDF_setfont(p, font, 72);
+        PDF_show_xy(p, "I", 100, 600); // a stem from x 100 + 0.094 em, 0.718 em high
+        PDF_set_text_option(p, "fakebold=true");
+        PDF_show_xy(p, "I", 300, 600);
+    });
+    std::vector<std::string> files;
+    ASSERT_TRUE(vtest::RenderWithBoth(path, path, &files));
+    for (const std::string &f : files)
+    {
+        SCOPED_TRACE(f);
+        vtest::Image img;
+        ASSERT_TRUE(vtest::ReadPpm(f, &img));
+        EXPECT_EQ("0 0 0", vtest::Pixel(img, 100 + 12, 600 + 25));  // inside the stem
+        EXPECT_EQ("255 255 255", vtest::Pixel(img, 100 + 12, 600 + 60)); // above the glyph
+        EXPECT_EQ("255 255 255", vtest::Pixel(img, 100 + 40, 600 + 25)); // beside it
+        EXPECT_EQ("0 0 0", vtest::Pixel(img, 300 + 12, 600 + 25));
+    }
+}
