@@ -89,3 +89,36 @@ TEST_F(TextTest, RenderedGlyphsLieWhereTheTextWasPlaced)
         EXPECT_EQ("0 0 0", vtest::Pixel(img, 300 + 12, 600 + 25));
     }
 }
+
+TEST_F(TextTest, TaggedTextGetsItsMarkedContent)
+{
+    std::string content = Content(
+        [&] {
+            PDF_set_text_option(p, "kerning=false");
+            PDF_setfont(p, font, 12);
+            int id = PDF_begin_item(p, "P", "");
+            PDF_show_xy(p, "Tagged", 50, 700);
+            PDF_end_item(p, id);
+        },
+        "tagged=true");
+    EXPECT_NE(std::string::npos, content.find("/P<</MCID 0>>BDC\nBT\n")) << content;
+    EXPECT_NE(std::string::npos, content.find("(Tagged)Tj\nET\nEMC\n")) << content;
+    std::string tree = vtest::ToolOutput("pdfinfo -struct-text", path);
+    EXPECT_NE(std::string::npos, tree.find("Tagged")) << tree;
+}
+
+TEST_F(TextTest, AutospaceEndsTaggedTextWithASpace)
+{
+    std::string content = Content(
+        [&] {
+            PDF_set_option(p, "autospace=true");
+            PDF_set_text_option(p, "kerning=false");
+            PDF_setfont(p, font, 12);
+            int id = PDF_begin_item(p, "P", "");
+            PDF_show_xy(p, "one", 50, 700);
+            PDF_show(p, "two");
+            PDF_end_item(p, id);
+        },
+        "tagged=true");
+    EXPECT_NE(std::string::npos, content.find("(one )Tj\n(two )Tj\n")) << content;
+}
