@@ -146,7 +146,9 @@ static bool replace_missing(map_job *job, int u, int pos)
         int k = find_fallback_glyph(p, job->master, u, &g);
         if (k >= 0)
         {
-            pdc_logg_cond(pdc, 2, trc_text, "\t\tUnicode U+%04X found in font %d\n", u, k);
+            const pdf_fallback_entry *fb = nullptr;
+            pdf_get_fallback_fonts(p, job->master, &fb);
+            pdc_logg_cond(pdc, 2, trc_text, "\t\tUnicode U+%04X found in font %d\n", u, fb[k].font);
             pdc_us_putc(job->out, static_cast<pdc_ushort>(PDF_FALLBACK_SELECTOR(k)));
             pdc_us_putc(job->out, g);
             if (job->stats != nullptr)
