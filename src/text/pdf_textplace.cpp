@@ -44,8 +44,8 @@ static void put_textstring(PDF *p, const pdc_ushort *text, int first, int last, 
     pdf_font *font = pdf_get_font(p, to->font);
     double d = ppt->ydir;
 
-    if ((p->pdfa != 0 || p->pdfua != 0) && pdf_tagged_is_active(p) &&
-        pdf_tagged_has_actualtext(p) == 0)
+    // PDF/A-2a (3), PDF/A-3a (6) and PDF/UA need a usable Unicode value for every glyph
+    if ((p->pdfa == 3 || p->pdfa == 6 || p->pdfua != 0) && pdf_tagged_has_actualtext(p) == 0)
         pdf_check_textstring_unicode(p, font, text, first, last);
 
     int space = -1;

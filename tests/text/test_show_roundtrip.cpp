@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "conv_test_util.h"
+#include "output/pdc_output.h"
 
 using vtest::TextTest;
 
@@ -121,4 +122,62 @@ TEST_F(TextTest, AutospaceEndsTaggedTextWithASpace)
         },
         "tagged=true");
     EXPECT_NE(std::string::npos, content.find("(one )Tj\n(two )Tj\n")) << content;
+}
+
+TEST_F(TextTest, GlyphWithoutCodeInAUnicodeCMapIsWrittenByItsCid)
+{
+    if (!vtest::HavePopplerCMaps())
+        GTEST_SKIP() << "needs the Debian package poppler-data";
+    std::string logname = Path("cidnocode.log");
+    std::string content = Content([&] {
+        PDF_set_option(p, (std::string("SearchPath={") + vtest::kPopplerCMaps + "}").c_str());
+        PDF_set_option(p, ("logging={filename={" + logname + "} classes={warning=1}}").c_str());
+        int song = PDF_load_font(p, "STSong-Light", 0, "UniGB-UCS2-H", "");
+        PDF_setfont(p, song, 10);
+        PDF_set_text_option(p, "textformat=utf16be");
+        PDF_show_xy2(p, "\x4e\x2d", 2, 50, 700);
+        // CID 22031 (0x560F) of Adobe-GB1 has no Unicode value, so UniGB-UCS2-H has no code
+        // for it; its width was counted, so it must not vanish
+        const pdc_ushort cid[1] = {22031};
+        ASSERT_LT(pdf_text_glyph2unicode(p, Font(song), cid[0]), 0);
+        pdf_begin_text(p);
+        pdf_put_codetext(p, Font(song), cid, 0, 0, -1);
+        pdc_puts(p->out, "Tj\n");
+        PDF_set_option(p, "logging={disable}");
+    });
+    EXPECT_NE(std::string::npos, content.find("<560f>Tj\n")) << content;
+    std::string log = vtest::ReadFile(logname);
+    EXPECT_NE(std::string::npos,
+              log.find("CID 22031 has no code in the CMap of font 'STSong-Light': written by its CID"))
+        << log;
+}
+
+TEST_F(TextTest, UnicodeCheckRefusesPrivateUseGlyphs)
+{
+    // documents that demand Unicode for every glyph need embedded fonts, which only font
+    // files give; the check itself is run on a standard font that maps glyphs to the PUA
+    std::string msg;
+    int errnum = PageErr(
+        [&] {
+            int symbol = PDF_load_font(p, "Symbol", 0, "builtin", "");
+            pdf_font *f = Font(symbol);
+            pdc_ushort pua = 0, alpha = 0;
+            for (int g = 1; g < f->ft.numglyphs; ++g)
+            {
+                int u = pdf_text_glyph2unicode(p, f, g);
+                if (u >= 0xE000 && u <= 0xF8FF && pua == 0)
+                    pua = (pdc_ushort) g;
+                if (u == 0x03B1)
+                    alpha = (pdc_ushort) g;
+            }
+            ASSERT_NE(0, pua);
+            const pdc_ushort ok[1] = {alpha};
+            pdf_check_textstring_unicode(p, f, ok, 0, 0); // passes
+            const pdc_ushort bad[2] = {alpha, pua};
+            pdf_check_textstring_unicode(p, f, bad, 0, 1);
+        },
+        &msg);
+    EXPECT_EQ(3366, errnum);
+    EXPECT_NE(std::string::npos, msg.find("Text string with PUA Unicode character U+F")) << msg;
+    EXPECT_NE(std::string::npos, msg.find(" needs ActualText in PDF/A-2a/3a and PDF/UA")) << msg;
 }
