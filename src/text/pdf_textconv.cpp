@@ -256,6 +256,51 @@ static pdc_ushort *builtin_codes_to_utf16(PDF *p, pdf_font *font, const pdc_byte
     return buf;
 }
 
+// Plain 8-bit text in a font with an 8-bit encoding, every character with a coded glyph of
+// its own: no marker, glyph check or substitution can apply, so the codes map straight to
+// glyphs. False when the text needs the full mapping (the output is then rebuilt there).
+static bool convert_plain_bytes(PDF *p, pdf_font *font, pdf_text_options *to,
+                                const pdc_byte *text, int len, int convflags, pdc_ushort **gtext,
+                                int *ngtext)
+{
+    fnt_font *ft = &font->ft;
+    pdc_encoding_vector *ev = pdc_get_encoding_vector(p->pdc, ft->enc);
+    if (ev == nullptr || ft->gid2unicode == nullptr || ft->gid2code == nullptr)
+        return false;
+    pdc_ustr *out = p->ustr_scratch[0];
+    pdc_ustr *actual = p->ustr_scratch[1];
+    pdc_us_rewrite(out);
+    pdc_us_rewrite(actual);
+    bool keep = to->actualtext && !(convflags & (PDF_TF_LINEBREAKS | PDF_TF_MEASURE));
+    // blocks of glyphs and of their characters: one string write per block
+    pdc_ushort glyphs[128], units[128];
+    const int block = (int) (sizeof glyphs / sizeof glyphs[0]);
+    int n = 0;
+    for (int i = 0; i < len; ++i)
+    {
+        pdc_ushort u = ev->codes[text[i]];
+        // controls, markers and soft hyphens take the full way
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0xA0 || u == 0xAD)
+            return false;
+        pdc_ushort g = fnt_unicode2gid(ft, u);
+        if (g == 0 || ft->gid2code[g] == 0 || ft->gid2unicode[g] != u)
+            return false;
+        glyphs[n] = g;
+        units[n++] = u;
+        if (n == block || i == len - 1)
+        {
+            pdc_us_write(out, glyphs, (size_t) n);
+            if (keep)
+                pdc_us_write(actual, units, (size_t) n);
+            n = 0;
+        }
+    }
+    p->cjkcode_bytes = -1;
+    *gtext = const_cast<pdc_ushort *>(pdc_us_get_cptr(out));
+    *ngtext = len;
+    return true;
+}
+
 int pdf_convert_textstring(PDF *p, const pdc_byte *text, int len, int convflags,
                            pdf_text_options *to, pdf_fitres *stats, pdc_ushort **gtext,
                            int *ngtext, int raise)
@@ -300,6 +345,15 @@ int pdf_convert_textstring(PDF *p, const pdc_byte *text, int len, int convflags,
     conv.replacechar = master->replacementchar >= 0 ? master->replacementchar : 0;
     conv.errcount = 0;
     bool unicode_way = ft->enc != pdc_glyphid;
+
+    if (e == pdc_tf_bytes && font == master && master->codesize == 1 && ft->enc >= 0 &&
+        len > 0 && !to->charref && !to->escapesequence && stats == nullptr && !ft->vertical &&
+        (to->normalize < 0 || to->normalize == PDF_NORMALIZE_NONE) &&
+        convert_plain_bytes(p, font, to, text, len, convflags, gtext, ngtext))
+    {
+        log_result(p, *gtext, *ngtext, 0);
+        return 0;
+    }
 
     pdc_ushort *units = nullptr;
     int nunits = 0;

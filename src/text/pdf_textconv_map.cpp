@@ -111,7 +111,22 @@ struct map_job
     pdf_fitres *stats;
     pdc_ustr *out;
     int flags;
+    pdc_ushort pending[128]; // values not yet in out: one string write per block
+    int npending;
 };
+
+static void flush(map_job *job)
+{
+    pdc_us_write(job->out, job->pending, (size_t) job->npending);
+    job->npending = 0;
+}
+
+static void put(map_job *job, pdc_ushort v)
+{
+    if (job->npending == (int) (sizeof job->pending / sizeof job->pending[0]))
+        flush(job);
+    job->pending[job->npending++] = v;
+}
 
 // Appends glyph 0 for u; false when the document forbids it (3345 stored).
 static bool append_notdef(map_job *job, int u, bool counted)
@@ -123,7 +138,7 @@ static bool append_notdef(map_job *job, int u, bool counted)
         pdc_set_errmsg(job->p->pdc, PDF_E_PDFA_GLYPH_ID_0, nullptr, nullptr, nullptr, nullptr);
         return false;
     }
-    pdc_us_putc(job->out, 0);
+    put(job, 0);
     if (is_printable(u))
         job->flags |= PDF_TF_ACTUALTEXT;
     return true;
@@ -149,8 +164,8 @@ static bool replace_missing(map_job *job, int u, int pos)
             const pdf_fallback_entry *fb = nullptr;
             pdf_get_fallback_fonts(p, job->master, &fb);
             pdc_logg_cond(pdc, 2, trc_text, "\t\tUnicode U+%04X found in font %d\n", u, fb[k].font);
-            pdc_us_putc(job->out, static_cast<pdc_ushort>(PDF_FALLBACK_SELECTOR(k)));
-            pdc_us_putc(job->out, g);
+            put(job, static_cast<pdc_ushort>(PDF_FALLBACK_SELECTOR(k)));
+            put(job, g);
             if (job->stats != nullptr)
                 job->stats->replacedchars++;
             job->flags |= PDF_TF_FALLBACK;
@@ -188,7 +203,7 @@ static bool replace_missing(map_job *job, int u, int pos)
                 return false;
         }
         else
-            pdc_us_putc(job->out, gids[i]);
+            put(job, gids[i]);
     }
     if (is_printable(u))
         job->flags |= PDF_TF_ACTUALTEXT;
@@ -211,7 +226,7 @@ static bool map_char(map_job *job, int u, int pos)
     pdc_ushort g = pdf_text_unicode2glyph(p, master, u, 1);
     if (g != 0)
     {
-        pdc_us_putc(job->out, g);
+        put(job, g);
         int gu = pdf_text_glyph2unicode(p, master, g);
         if (gu != u)
         {
@@ -284,8 +299,8 @@ int pdf_convert_unicode_text(PDF *p, pdc_ushort *utext, int nunits, pdf_text_opt
                 if (u == 0x0D && i + 1 < (int) n && t[i + 1] == 0x0A)
                     continue;
                 pdc_logg_cond(pdc, 2, trc_text, "\t\tcontrol character U+%04X found\n", u);
-                pdc_us_putc(job.out, nglyphs);
-                pdc_us_putc(job.out, static_cast<pdc_ushort>(u));
+                put(&job, nglyphs);
+                put(&job, static_cast<pdc_ushort>(u));
                 continue;
             }
         }
@@ -303,6 +318,7 @@ int pdf_convert_unicode_text(PDF *p, pdc_ushort *utext, int nunits, pdf_text_opt
         pdc_free_tmp(pdc, const_cast<pdc_ushort *>(t));
     pdc_free_tmp(pdc, utext);
 
+    flush(&job);
     int count = (int) pdc_us_length(job.out);
     *gtext = const_cast<pdc_ushort *>(pdc_us_get_cptr(job.out));
     *ngtext = count;

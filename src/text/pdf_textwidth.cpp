@@ -140,6 +140,28 @@ double pdf_calculate_textwidth(PDF *p, const pdc_ushort *text, int first, int la
     {
         measure_cjkcode(p, font, text, first, last, vertical, &W, &H, &c);
     }
+    else if (!vertical && !(to->kerning && ft->numkernpairs > 0) && to->xadvancelist == nullptr &&
+             !font->opt.monospace && ft->gid2width != nullptr)
+    {
+        // the common case, plain horizontal glyphs: widths summed straight from the table
+        const int ng = ft->numglyphs;
+        const pdc_ushort space = font->spacegid;
+        long sum = 0;
+        for (int i = first; i <= last; ++i)
+        {
+            pdc_ushort v = text[i];
+            if (v >= ng)
+            {
+                if (pdf_check_marker_code(font, text, &i, &v) != 0 || i > last)
+                    continue;
+            }
+            else if (v == space)
+                ++k;
+            sum += ft->gid2width[v];
+            ++c;
+        }
+        W = (double) sum;
+    }
     else
     {
         bool kern = to->kerning && ft->numkernpairs > 0;
