@@ -75,6 +75,29 @@ TEST_F(ConvTest, WinAnsiTextBecomesGlyphsAndComesBackAsUnicode)
     EXPECT_EQ(bytes.glyphs, utf8.glyphs);
     // without the mark the UTF-8 bytes are two WinAnsi characters
     EXPECT_EQ((std::vector<pdc_ushort>{Glyph(h, 0xC3), Glyph(h, 0xA9)}), Convert("\xC3\xA9").glyphs);
+
+    // every WinAnsi code as a byte gives what its character gives as UTF-8, flags included
+    pdc_encoding_vector *ev = pdc_get_encoding_vector(p->pdc, pdc_winansi);
+    std::string all;
+    for (int c = 0x20; c <= 0xFF; ++c)
+        if (ev->codes[c] != 0)
+            all += (char) c;
+    Converted asbytes = Convert(all);
+    std::string alltext = "\xEF\xBB\xBF";
+    for (unsigned char c : all)
+    {
+        pdc_utf32 u = ev->codes[c];
+        const pdc_utf32 *src = &u;
+        pdc_utf8 buf[4];
+        pdc_utf8 *dst = buf;
+        pdc_cvt_utf32_to_utf8(&src, src + 1, &dst, buf + 4);
+        alltext.append(reinterpret_cast<const char *>(buf), (size_t) (dst - buf));
+    }
+    Converted asutf8 = Convert(alltext);
+    EXPECT_EQ(asutf8.glyphs, asbytes.glyphs);
+    EXPECT_EQ(asutf8.flags, asbytes.flags);
+    EXPECT_EQ(std::vector<pdc_ushort>(asbytes.glyphs.begin(), asbytes.glyphs.begin() + 95),
+              Convert(all.substr(0, 95)).glyphs);
 }
 
 TEST_F(ConvTest, UnicodeFormatsAndCharacterReferencesGiveTheSameGlyphs)
