@@ -197,7 +197,10 @@ const ErrorCase kErrorCases[] = {
     {"font size keyword for a metric the font lacks",
      [](PDF *p, int) {
          int z = PDF_load_font(p, "ZapfDingbats", 0, "builtin", "");
-         PDF_set_text_option(p, ("font=" + std::to_string(z) + " fontsize={xheight 10}").c_str());
+         // no string object may live across the raise
+         char opts[64];
+         snprintf(opts, sizeof opts, "font=%d fontsize={xheight 10}", z);
+         PDF_set_text_option(p, opts);
      },
      1107, "Floating point parameter 'xheight' has bad value 0 (minimum 1)"},
 };
