@@ -207,10 +207,17 @@ TEST_F(ConvTest, MissingGlyphsFollowTheGlyphCheckMode)
     EXPECT_EQ(PDF_TF_ACTUALTEXT, none.flags);
     EXPECT_EQ(1, st.unknownchars);
 
-    // the font's replacement character is the no-break space
+    // the font's replacement character is the no-break space; the replacement is warned about
+    std::string logname = Path("replace-warning.log");
+    PDF_set_option(p, ("logging={filename={" + logname + "} classes={warning=1}}").c_str());
     to.glyphcheck = PDF_GLYPHCHECK_REPLACE;
     pdf_init_fitres(nullptr, &st);
     Converted repl = Convert("a\xCE\xB1", 0, &st);
+    PDF_set_option(p, "logging={disable}");
+    EXPECT_NE(std::string::npos,
+              vtest::ReadFile(logname).find("Glyph for Unicode value U+03B1 not found in font "
+                                            "'Helvetica' (Unicode will be replaced in text)"))
+        << vtest::ReadFile(logname);
     EXPECT_EQ((std::vector<pdc_ushort>{a, Font(h)->nbspgid}), repl.glyphs);
     EXPECT_EQ(PDF_TF_ACTUALTEXT, repl.flags);
     EXPECT_EQ(1, st.unknownchars);
@@ -400,8 +407,13 @@ TEST_F(ConvTest, StandardCjkFontsMapThroughTheirCMaps)
     EXPECT_EQ(0x3042, back[0]);
     EXPECT_EQ('A', back[1]);
     // another format is warned about and read as bytes
+    std::string logname = Path("cmap-format.log");
+    PDF_set_option(p, ("logging={filename={" + logname + "} classes={warning=1}}").c_str());
     to.textformat = pdc_tf_utf8;
     EXPECT_EQ((std::vector<pdc_ushort>{0x4100}), Convert("A").glyphs);
+    PDF_set_option(p, "logging={disable}");
+    EXPECT_NE(std::string::npos, vtest::ReadFile(logname).find("Bad textformat 'utf8' (must be 'bytes')"))
+        << vtest::ReadFile(logname);
 
     // a CMap font whose codes become CIDs (fonts from files with such CMaps)
     jf->unicodefont = 1;
