@@ -152,7 +152,7 @@ double pdf_calculate_textwidth(PDF *p, const pdc_ushort *text, int first, int la
             pdc_ushort v = text[i];
             if (v >= ng)
             {
-                if (pdf_check_marker_code(font, text, &i, &v) != 0 || i > last)
+                if (i >= last || pdf_check_marker_code(font, text, &i, &v) != 0)
                     continue;
             }
             else if (v == space)
@@ -175,7 +175,7 @@ double pdf_calculate_textwidth(PDF *p, const pdc_ushort *text, int first, int la
                 if (v == font->spacegid)
                     ++k;
             }
-            else if (pdf_check_marker_code(font, text, &i, &v) != 0 || i > last)
+            else if (i >= last || pdf_check_marker_code(font, text, &i, &v) != 0)
                 continue;
             int glyph = c++;
             int w = glyph_width(font, v);

@@ -85,6 +85,8 @@ TEST_F(WidthTest, SpacingScalingAndSimulatedBold)
     EXPECT_NEAR(7.22, pdf_remove_last_charspacing(w, &to), 1e-9);
     EXPECT_EQ(5e-7, pdf_remove_last_charspacing(5e-7, &to));
     EXPECT_NEAR(8.22, pdf_get_char_width(p, Glyphs("H")[0], &to), 1e-9);
+    // a marker without its character at the end of a range is skipped, never read past
+    EXPECT_EQ(0, pdf_get_char_width(p, static_cast<pdc_ushort>(Font(helv)->ft.numglyphs), &to));
 }
 
 TEST_F(WidthTest, NoBreakSpaceGetsCharacterSpacingButNoWordSpacing)
