@@ -104,6 +104,13 @@ const ContentCase kContentCases[] = {
      "q\n0.4 w\nBT\n/F0 9.6 Tf\n2 Tr\n0.4 Tc\n10 TL\n50 700 Td\n(B)Tj\nET\nQ\n"
      "BT\n/F0 10 Tf\n0 Tr\n0 Tc\n10 TL\n50 690 Td\n(n)Tj\nET\n",
      ""},
+    {"the fill colour of the text options comes before the text",
+     [](PDF *p, int f) {
+         PDF_set_text_option(p, "kerning=false fillcolor={rgb 1 0 0}");
+         PDF_setfont(p, f, 10);
+         PDF_show_xy(p, "r", 50, 700);
+     },
+     "1 0 0 rg\nBT\n/F0 10 Tf\n10 TL\n50 700 Td\n(r)Tj\nET\n", ""},
     {"an italic angle slants every text with its own Tm",
      [](PDF *p, int f) {
          PDF_set_text_option(p, "kerning=false italicangle=-15");

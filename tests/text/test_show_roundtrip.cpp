@@ -35,6 +35,8 @@ TEST_F(TextTest, PdftotextReadsEveryTextFormat)
          "\xe4\xb8\xad\xe6\x96\x87", "中文"},
         {"CMap bytes", "STSong-Light", "GB-EUC-H", "textformat=bytes", "\xd6\xd0\xce\xc4",
          "中文"},
+        {"vertical writing", "STSong-Light", "UniGB-UCS2-V", "textformat=utf16be",
+         std::string("\x4e\x2d\x65\x87", 4), "中"},
         {"Korean through a Unicode CMap", "HYSMyeongJo-Medium", "UniKS-UCS2-H",
          "textformat=utf16be", std::string("\xd5\x5c\xad\x6d", 4), "한국"},
     };
