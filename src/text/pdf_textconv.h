@@ -175,7 +175,8 @@ double pdf_process_fallback_runs(PDF *p, const pdc_ushort *text, int first, int 
                                  pdf_text_options *to, const pdf_decoration *const *decor,
                                  double *height);
 // For a value at or above the font's glyph count: 1 to skip it, 0 to measure it. A marker moves
-// *index to its character; a no-break space becomes the font's glyph for it (0). Does not raise.
+// *index to its character; a no-break space becomes the font's glyph for it (0). The entry at
+// *index must not be the last of the text (a pair needs its second value). Does not raise.
 int pdf_check_marker_code(const pdf_font *font, const pdc_ushort *text, int *index,
                           pdc_ushort *value);
 // Number of glyphs (measured entries) in text[0..end) for the font. Does not raise.
