@@ -132,7 +132,7 @@ const pdc_ushort *pdf_get_text_unicodes(PDF *p, pdf_font *font, const pdc_ushort
 const pdc_ushort *pdf_get_actualtext_unicodes(PDF *p, int *n);
 
 // Up to PDC_GLYPH_SEQ_LIMIT approximate stand-ins for `u` that the font has, with their
-// glyphs; their number, 0 for none. Does not raise.
+// glyphs; their number, 0 for none. Raises only the CMap load errors of a CMap font.
 int pdf_get_alternative_codes(PDF *p, pdf_font *font, int u, pdc_ushort *uvs, pdc_ushort *gids);
 
 // 1 when the font's converted text keeps the client's CMap bytes (output encoding cjkcode, or
@@ -165,7 +165,8 @@ int pdf_get_fallback_fonts(PDF *p, const pdf_font *font, const pdf_fallback_entr
 // the height goes to *height (0 otherwise; height may be null). xadvancelist[k] belongs to the
 // k-th glyph measured in the range (markers and selectors are not glyphs): a caller measuring a
 // range inside a text shifts the list by pdf_count_text_glyphs. With PDF_TF_XADVANCE the list
-// is rewritten in place (it must be the caller's writable copy). Does not raise.
+// is rewritten in place (it must be the caller's writable copy). Raises only the CMap load
+// errors of a cjkcode font whose CMap was not read yet.
 double pdf_calculate_textwidth(PDF *p, const pdc_ushort *text, int first, int last, int flags,
                                pdf_text_options *to, double *height);
 // Splits text[first..last] into runs of one font; measures them (sum of widths and heights) or,
