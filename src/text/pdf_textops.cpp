@@ -181,13 +181,44 @@ void pdf_put_codetext(PDF *p, pdf_font *font, const pdc_ushort *text, int first,
     const pdc_ushort *gid2cid = font->ft.gid2cid;
     const pdc_byte *gid2code = font->ft.gid2code;
     const pdc_byte *codemap = font->codemap;
+    if (!wide && gid2cid == nullptr && master->usedglyphs != nullptr &&
+        master->ft.numglyphs == numglyphs)
+    {
+        // the common case of simple fonts: one byte per glyph from the code tables
+        pdc_byte *used = master->usedglyphs;
+        int count = 0;
+        for (int i = first; i <= end; ++i)
+        {
+            int v = i > last ? font->spacegid : text[i];
+            if (v >= numglyphs)
+            {
+                // a pair cut off by the end of the range has nothing to write
+                pdc_ushort value = (pdc_ushort) v;
+                if (i >= last || pdf_check_marker_code(font, text, &i, &value))
+                    continue;
+                v = value;
+                if (v >= numglyphs)
+                    continue;
+            }
+            pdc_byte bit = (pdc_byte) (1u << (v & 7));
+            if (!(used[v >> 3] & bit))
+            {
+                used[v >> 3] |= bit;
+                ++count;
+            }
+            int c = gid2code != nullptr ? gid2code[v] : v & 0xFF;
+            buf[n++] = (pdc_byte) (codemap != nullptr ? codemap[c] : c);
+        }
+        master->numusedglyphs += count;
+        end = first - 1; // done
+    }
     for (int i = first; i <= end; ++i)
     {
         int v = i > last ? font->spacegid : text[i];
         if (v >= numglyphs)
         {
             pdc_ushort value = (pdc_ushort) v;
-            if (pdf_check_marker_code(font, text, &i, &value))
+            if (i >= last || pdf_check_marker_code(font, text, &i, &value))
                 continue;
             v = value;
         }
@@ -242,11 +273,13 @@ void pdf_put_codetext(PDF *p, pdf_font *font, const pdc_ushort *text, int first,
 }
 
 // Whether entry i is a glyph (not a marker, its character or a fallback selector); a marker
-// advances i to its character.
-static bool is_glyph_entry(const pdf_font *font, const pdc_ushort *text, int *i)
+// advances i to its character. A pair cut off by the end of the range is no glyph.
+static bool is_glyph_entry(const pdf_font *font, const pdc_ushort *text, int *i, int last)
 {
     if (text[*i] < font->ft.numglyphs)
         return true;
+    if (*i >= last)
+        return false;
     pdc_ushort v = text[*i];
     return pdf_check_marker_code(font, text, i, &v) == 0;
 }
@@ -265,7 +298,7 @@ void pdf_put_positioned_codetext(PDF *p, const pdc_ushort *text, int first, int 
     int glyphs = 0;
     int prevglyph = -1; // advance index of the entry before i, -1 for none
     int j = first;
-    if (is_glyph_entry(font, text, &j))
+    if (is_glyph_entry(font, text, &j, last))
         prevglyph = glyphs++;
     for (int i = j + 1; i <= last; i = j + 1)
     {
@@ -288,7 +321,7 @@ void pdf_put_positioned_codetext(PDF *p, const pdc_ushort *text, int first, int 
         }
         // a marker and its character stay together
         j = i;
-        prevglyph = is_glyph_entry(font, text, &j) ? glyphs++ : -1;
+        prevglyph = is_glyph_entry(font, text, &j, last) ? glyphs++ : -1;
     }
     if (!skip)
         pdf_put_codetext(p, font, text, start, last, space);
@@ -318,7 +351,7 @@ int pdf_textstring_needs_positioning(PDF *p, const pdc_ushort *text, int first, 
         if (wsadjust != 0 && text[i] == font->spacegid)
             return 1;
         int j = i;
-        if (is_glyph_entry(font, text, &j))
+        if (is_glyph_entry(font, text, &j, last))
         {
             if (glyph < to->nxadvancelist && to->xadvancelist[glyph] != 0 && i < last)
                 return 1;
@@ -347,7 +380,7 @@ void pdf_check_textstring_unicode(PDF *p, pdf_font *font, const pdc_ushort *text
             if (v >= font->ft.numglyphs)
             {
                 pdc_ushort value = (pdc_ushort) v;
-                if (pdf_check_marker_code(font, text, &i, &value))
+                if (i >= last || pdf_check_marker_code(font, text, &i, &value))
                     continue;
                 v = value;
             }
