@@ -135,6 +135,20 @@ static void trace_bytes(PDF *p, const pdc_byte *b, size_t n)
     pdc_logg(pdc, "\n");
 }
 
+// The glyph that entry *i writes (the font's space glyph after the last entry), or -1 for
+// entries that write nothing: markers of control characters, fallback selectors and pairs
+// cut off by the end of the range. A marker moves *i to its character.
+static int entry_glyph(const pdf_font *font, const pdc_ushort *text, int *i, int last)
+{
+    int v = *i > last ? font->spacegid : text[*i];
+    if (v < font->ft.numglyphs)
+        return v;
+    pdc_ushort value = (pdc_ushort) v;
+    if (*i >= last || pdf_check_marker_code(font, text, i, &value))
+        return -1;
+    return value < font->ft.numglyphs ? value : -1;
+}
+
 void pdf_put_codetext(PDF *p, pdf_font *font, const pdc_ushort *text, int first, int last,
                       int space)
 {
@@ -189,17 +203,9 @@ void pdf_put_codetext(PDF *p, pdf_font *font, const pdc_ushort *text, int first,
         int count = 0;
         for (int i = first; i <= end; ++i)
         {
-            int v = i > last ? font->spacegid : text[i];
-            if (v >= numglyphs)
-            {
-                // a pair cut off by the end of the range has nothing to write
-                pdc_ushort value = (pdc_ushort) v;
-                if (i >= last || pdf_check_marker_code(font, text, &i, &value))
-                    continue;
-                v = value;
-                if (v >= numglyphs)
-                    continue;
-            }
+            int v = entry_glyph(font, text, &i, last);
+            if (v < 0)
+                continue;
             pdc_byte bit = (pdc_byte) (1u << (v & 7));
             if (!(used[v >> 3] & bit))
             {
@@ -214,14 +220,9 @@ void pdf_put_codetext(PDF *p, pdf_font *font, const pdc_ushort *text, int first,
     }
     for (int i = first; i <= end; ++i)
     {
-        int v = i > last ? font->spacegid : text[i];
-        if (v >= numglyphs)
-        {
-            pdc_ushort value = (pdc_ushort) v;
-            if (i >= last || pdf_check_marker_code(font, text, &i, &value))
-                continue;
-            v = value;
-        }
+        int v = entry_glyph(font, text, &i, last);
+        if (v < 0)
+            continue;
         mark_glyph_used(p, master, v);
         int g = gid2cid != nullptr ? gid2cid[v] : v;
         if (enc == pdc_unicode)
