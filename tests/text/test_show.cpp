@@ -294,3 +294,16 @@ TEST_F(TextTest, XshowReadsOneValuePerByteAtMost)
     });
     EXPECT_NE(std::string::npos, content.find("(a)-444(b)-444]TJ")) << content;
 }
+
+TEST_F(TextTest, StringwidthOutsidePages)
+{
+    std::string path = TestPath();
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+    int helv = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+    EXPECT_NEAR(22.78, PDF_stringwidth(p, "Hello", helv, 10), 1e-9);
+    PDF_begin_page_ext(p, 595, 842, "");
+    PDF_end_page_ext(p, "");
+    EXPECT_NEAR(11.39, PDF_stringwidth(p, "Hello", helv, 5), 1e-9);
+    PDF_end_document(p, "");
+    EXPECT_QPDF_OK(path);
+}
