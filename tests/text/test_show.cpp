@@ -156,7 +156,18 @@ struct ErrorCase
 
 const std::string kLongText(32764, 'x');
 
+const std::string kWideText(20000, 'a');
+
 const ErrorCase kErrorCases[] = {
+    {"a code string of two bytes per glyph over the limit",
+     [](PDF *p, int) {
+         PDF_set_option(p, "SearchPath={/usr/share/poppler/cMap}");
+         int song = PDF_load_font(p, "STSong-Light", 0, "UniGB-UCS2-H", "");
+         PDF_setfont(p, song, 10);
+         PDF_set_text_option(p, "textformat=utf8");
+         PDF_show(p, kWideText.c_str());
+     },
+     2234, "Text with 40000 bytes too long (max. 32763)"},
     {"show without a font", [](PDF *p, int) { PDF_show(p, "a"); }, 2238, "No font set for text"},
     {"continue_text without a font", [](PDF *p, int) { PDF_continue_text(p, ""); }, 2238,
      "No font set for text"},
