@@ -183,3 +183,20 @@ TEST_F(TextTest, UnicodeCheckRefusesPrivateUseGlyphs)
     EXPECT_NE(std::string::npos, msg.find("Text string with PUA Unicode character U+F")) << msg;
     EXPECT_NE(std::string::npos, msg.find(" needs ActualText in PDF/A-2a/3a and PDF/UA")) << msg;
 }
+
+TEST_F(TextTest, ReplacedGlyphsKeepTheirTextAsActualText)
+{
+    std::string content = Content(
+        [&] {
+            PDF_set_text_option(p, "kerning=false textformat=utf8 glyphcheck=replace");
+            PDF_setfont(p, font, 12);
+            int id = PDF_begin_item(p, "P", "");
+            PDF_show_xy(p, "a\xe4\xb8\xad" "b", 50, 700); // a CJK character Helvetica lacks
+            PDF_end_item(p, id);
+        },
+        "tagged=true");
+    size_t span = content.find("/Span<</ActualText");
+    ASSERT_NE(std::string::npos, span) << content;
+    EXPECT_LT(span, content.find("Tj\n")) << content;
+    EXPECT_NE(std::string::npos, content.find("Tj\nET\nEMC\nEMC\n")) << content;
+}
