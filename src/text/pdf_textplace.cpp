@@ -237,7 +237,9 @@ void pdf_place_text(PDF *p, const pdc_ushort *text, int first, int last, int fla
     double oldwidth = 0;
     if (strokebold)
     {
+        // the outline that thickens the glyphs takes the fill colour
         pdf__save(p);
+        pdf_write_pending_color(p, pdf_stroke, pdf_fill);
         double w = fabs(to->horizscaling * to->fakeboldwidth);
         if (w > 0)
             pdf__setlinewidth(p, w);

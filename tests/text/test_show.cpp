@@ -111,6 +111,14 @@ const ContentCase kContentCases[] = {
          PDF_show_xy(p, "r", 50, 700);
      },
      "1 0 0 rg\nBT\n/F0 10 Tf\n10 TL\n50 700 Td\n(r)Tj\nET\n", ""},
+    {"simulated bold strokes with the fill colour",
+     [](PDF *p, int f) {
+         PDF_set_text_option(p, "kerning=false fakebold=true fillcolor={rgb 1 0 0}");
+         PDF_setfont(p, f, 10);
+         PDF_show_xy(p, "R", 50, 700);
+     },
+     "1 0 0 rg\nq\n1 0 0 RG\n0.4 w\nBT\n/F0 9.6 Tf\n2 Tr\n0.4 Tc\n10 TL\n50 700 Td\n(R)Tj\nET\nQ\n",
+     ""},
     {"an italic angle slants every text with its own Tm",
      [](PDF *p, int f) {
          PDF_set_text_option(p, "kerning=false italicangle=-15");
