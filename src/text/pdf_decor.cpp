@@ -7,7 +7,6 @@
 #include "document/pdf_document.h"
 #include "font/pdf_font.h"
 #include "graphics/pdf_gstate.h"
-#include "tagged/pdf_tagged.h"
 
 double pdf_get_underline_thickness(pdf_font *font, const pdf_text_options *to)
 {
@@ -57,8 +56,6 @@ void pdf_draw_text_decorations(PDF *p, pdf_font *font, const pdf_text_options *t
             u *= to->fontsize;
     }
 
-    // decoration is no content of the structure item the text belongs to
-    int artifact = pdf_tagged_begin_layout_artifact(p, nullptr);
     pdf__save(p);
     pdf__setlinecap(p, 0);
     if (!(to->mask & PDF_TO_BIT(to_dasharray)))
@@ -83,8 +80,6 @@ void pdf_draw_text_decorations(PDF *p, pdf_font *font, const pdf_text_options *t
             draw_line(p, wd, x0 + width + fabs(u0), y, x0 + width + fabs(u0), y1);
     }
     pdf__restore(p);
-    if (artifact >= 0)
-        pdf__end_item(p, artifact);
 }
 
 void pdf_get_bold_delta(PDF *p, double dist, double *dx, double *dy, int i)

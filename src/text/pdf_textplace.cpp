@@ -329,7 +329,6 @@ void pdf_place_text(PDF *p, const pdc_ushort *text, int first, int last, int fla
     double endx = ts->textx, endy = ts->texty, endstart = ts->linestartx;
     if (offsetbold)
     {
-        int a = pdf_tagged_is_active(p) ? pdf_tagged_begin_layout_artifact(p, nullptr) : -1;
         double dist = 0.03 * to->fontsize;
         for (int i = 0; i < 3; ++i)
         {
@@ -341,8 +340,6 @@ void pdf_place_text(PDF *p, const pdc_ushort *text, int first, int last, int fla
             if (decorate)
                 pdf_draw_text_decorations(p, font, to, nullptr, x + dx, y + dy, width, height);
         }
-        if (a >= 0)
-            pdf__end_item(p, a);
     }
     else if (strokebold)
     {

@@ -200,22 +200,3 @@ TEST_F(TextTest, ReplacedGlyphsKeepTheirTextAsActualText)
     EXPECT_LT(span, content.find("Tj\n")) << content;
     EXPECT_NE(std::string::npos, content.find("Tj\nET\nEMC\nEMC\n")) << content;
 }
-
-TEST_F(TextTest, TaggedDecorationsAreArtifacts)
-{
-    std::string content = Content(
-        [&] {
-            PDF_set_text_option(p, "kerning=false underline=true");
-            PDF_setfont(p, font, 12);
-            int id = PDF_begin_item(p, "P", "");
-            PDF_show_xy(p, "under", 50, 700);
-            PDF_end_item(p, id);
-        },
-        "tagged=true");
-    size_t artifact = content.find("/Artifact");
-    ASSERT_NE(std::string::npos, artifact) << content;
-    EXPECT_LT(artifact, content.find(" m\n")) << content;
-    EXPECT_LT(content.find("S\nQ\nEMC\n"), content.find("/P<</MCID")) << content;
-    std::string tree = vtest::ToolOutput("pdfinfo -struct-text", path);
-    EXPECT_NE(std::string::npos, tree.find("under")) << tree;
-}
