@@ -25,13 +25,17 @@ struct FontChoice
 };
 
 constexpr FontChoice kFonts[] = {
-    {"Helvetica", "winansi", false},          {"Times-Roman", "macroman", false},
-    {"Symbol", "builtin", false},             {"Helvetica", "iso8859-2", false},
-    {"STSong-Light", "UniGB-UCS2-H", false},  {"HeiseiMin-W3", "90ms-RKSJ-H", false},
-    {"HeiseiMin-W3", "90ms-RKSJ-V", true},    {"STSong-Light", "UniGB-UCS2-V", false},
+    {"Helvetica", "winansi", false},
+    {"Times-Roman", "macroman", false},
+    {"Symbol", "builtin", false},
+    {"Helvetica", "iso8859-2", false},
+    {"STSong-Light", "UniGB-UCS2-H", false},
+    {"HeiseiMin-W3", "90ms-RKSJ-H", false},
+    {"HeiseiMin-W3", "90ms-RKSJ-V", true},
+    {"STSong-Light", "UniGB-UCS2-V", false},
 };
-constexpr int kFormats[] = {pdc_tf_auto,  pdc_tf_auto2,   pdc_tf_bytes,   pdc_tf_bytes2,
-                            pdc_tf_utf8,  pdc_tf_utf16,   pdc_tf_utf16be, pdc_tf_utf16le};
+constexpr int kFormats[] = {pdc_tf_auto, pdc_tf_auto2, pdc_tf_bytes,   pdc_tf_bytes2,
+                            pdc_tf_utf8, pdc_tf_utf16, pdc_tf_utf16be, pdc_tf_utf16le};
 constexpr int kGlyphchecks[] = {PDF_GLYPHCHECK_NONE, PDF_GLYPHCHECK_ERROR, PDF_GLYPHCHECK_REPLACE};
 constexpr int kConvflags[] = {0, PDF_TF_LINEBREAKS, PDF_TF_NOMARKERS, PDF_TF_MEASURE};
 
@@ -68,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int normalize = (b >> 4) % 6; // 0 leaves it unset
     bool charref = (b & 0x40) != 0, escape = (b & 0x80) != 0;
     const pdc_byte *text = in.data;
-    int len = in.size > 32763 ? 32763 : (int) in.size;
+    int len = in.size > 32763 ? 32763 : (int)in.size;
 
     PDF *p = PDF_new();
     if (p == nullptr)
@@ -109,13 +113,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         {
             check_converted(font, g, n);
             double height = 0;
-            double w = pdf_calculate_textwidth(p, g, 0, n - 1, flags & PDF_TF_FALLBACK, &to, &height);
+            double w =
+                pdf_calculate_textwidth(p, g, 0, n - 1, flags & PDF_TF_FALLBACK, &to, &height);
             if (w != w || height != height)
                 __builtin_trap();
             int m = n;
             pdf_get_text_unicodes(p, font, g, &m);
         }
-        (void) pdf_get_scriptlist(p, st.scriptcounts);
+        (void)pdf_get_scriptlist(p, st.scriptcounts);
         PDF_end_page_ext(p, "");
         PDF_end_document(p, "");
     }

@@ -14,8 +14,7 @@
 #include "text/pdf_text.h"
 #include "text/pdf_textconv_priv.h"
 
-int pdf_get_textstring_format(int codesize, const pdc_byte *text, int len, int textformat,
-                              int *bom)
+int pdf_get_textstring_format(int codesize, const pdc_byte *text, int len, int textformat, int *bom)
 {
     bool utf8mark = len >= 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF;
     bool bemark = len >= 2 && text[0] == 0xFE && text[1] == 0xFF;
@@ -31,8 +30,8 @@ int pdf_get_textstring_format(int codesize, const pdc_byte *text, int len, int t
              textformat == pdc_tf_utf16 || textformat == pdc_tf_bytes2)
     {
         int plain = textformat == pdc_tf_utf16 || textformat == pdc_tf_bytes2 ? textformat
-                    : codesize == 2                                          ? pdc_tf_utf16
-                                                                             : pdc_tf_bytes2;
+                    : codesize == 2                                           ? pdc_tf_utf16
+                                                                              : pdc_tf_bytes2;
         e = bemark ? pdc_tf_utf16be : lemark ? pdc_tf_utf16le : plain;
         mark = bemark || lemark;
     }
@@ -111,9 +110,9 @@ pdc_ushort pdf_text_unicode2glyph(PDF *p, pdf_font *font, int u, int pending)
         }
     }
     if (g == 0 && pending)
-        pdc_set_errmsg(pdc,
-                       outenc_refuses ? PDF_E_FONT_UNICODE_VALUE_NOT : PDF_E_FONT_GLYPH_UNICODE_VALUE,
-                       pdc_errprintf(pdc, "%04X", (unsigned) u), ft->name, nullptr, nullptr);
+        pdc_set_errmsg(
+            pdc, outenc_refuses ? PDF_E_FONT_UNICODE_VALUE_NOT : PDF_E_FONT_GLYPH_UNICODE_VALUE,
+            pdc_errprintf(pdc, "%04X", (unsigned)u), ft->name, nullptr, nullptr);
     return static_cast<pdc_ushort>(g);
 }
 
@@ -180,10 +179,12 @@ static int convert_cmap_text(PDF *p, const pdc_byte *text, int len, int convflag
     pdf_font *font = pdf_get_font(p, to->font);
     fnt_font *ft = &font->ft;
     pdc_ustr *out = p->ustr_scratch[0];
-    pdc_logg_cond(pdc, 2, trc_text, "\t\ttext will be converted to CID list by CMap %d\n", ft->cmap);
+    pdc_logg_cond(pdc, 2, trc_text, "\t\ttext will be converted to CID list by CMap %d\n",
+                  ft->cmap);
     int tf = to->textformat;
     if (tf == pdc_tf_utf8 || tf == pdc_tf_utf16 || tf == pdc_tf_utf16be || tf == pdc_tf_utf16le)
-        pdc_warning(pdc, PDF_E_TEXT_BADTEXTFORMAT, pdc_get_textformat(tf), nullptr, nullptr, nullptr);
+        pdc_warning(pdc, PDF_E_TEXT_BADTEXTFORMAT, pdc_get_textformat(tf), nullptr, nullptr,
+                    nullptr);
     fnt_cmap *cmap = pdf_text_font_cmap(p, font);
     pdc_us_rewrite(out);
     p->cjkcode_bytes = -1;
@@ -227,10 +228,11 @@ static int convert_cmap_text(PDF *p, const pdc_byte *text, int len, int convflag
     {
         pdc_us_rewrite(out);
         for (int i = 0; i < len; i += 2)
-            pdc_us_putc(out, static_cast<pdc_ushort>((text[i] << 8) | (i + 1 < len ? text[i + 1] : 0)));
+            pdc_us_putc(out,
+                        static_cast<pdc_ushort>((text[i] << 8) | (i + 1 < len ? text[i + 1] : 0)));
         p->cjkcode_bytes = len;
     }
-    int n = (int) pdc_us_length(out);
+    int n = (int)pdc_us_length(out);
     *gtext = const_cast<pdc_ushort *>(pdc_us_get_cptr(out));
     *ngtext = n;
     return n == 0 ? PDF_TF_EMPTY : 0;
@@ -242,8 +244,9 @@ static pdc_ushort *builtin_codes_to_utf16(PDF *p, pdf_font *font, const pdc_byte
 {
     static const char fn[] = "pdf_convert_textstring";
     fnt_font *ft = &font->ft;
-    pdc_ushort *buf = static_cast<pdc_ushort *>(pdc_malloc_tmp(
-        p->pdc, pdc_mul_size(p->pdc, (size_t) len + 1, sizeof(pdc_ushort), fn), fn, nullptr, nullptr));
+    pdc_ushort *buf = static_cast<pdc_ushort *>(
+        pdc_malloc_tmp(p->pdc, pdc_mul_size(p->pdc, (size_t)len + 1, sizeof(pdc_ushort), fn), fn,
+                       nullptr, nullptr));
     int n = 0;
     for (int i = 0; i < len; ++i)
     {
@@ -259,9 +262,8 @@ static pdc_ushort *builtin_codes_to_utf16(PDF *p, pdf_font *font, const pdc_byte
 // Plain 8-bit text in a font with an 8-bit encoding, every character with a coded glyph of
 // its own: no marker, glyph check or substitution can apply, so the codes map straight to
 // glyphs. False when the text needs the full mapping (the output is then rebuilt there).
-static bool convert_plain_bytes(PDF *p, pdf_font *font, pdf_text_options *to,
-                                const pdc_byte *text, int len, int convflags, pdc_ushort **gtext,
-                                int *ngtext)
+static bool convert_plain_bytes(PDF *p, pdf_font *font, pdf_text_options *to, const pdc_byte *text,
+                                int len, int convflags, pdc_ushort **gtext, int *ngtext)
 {
     fnt_font *ft = &font->ft;
     pdc_encoding_vector *ev = pdc_get_encoding_vector(p->pdc, ft->enc);
@@ -274,7 +276,7 @@ static bool convert_plain_bytes(PDF *p, pdf_font *font, pdf_text_options *to,
     bool keep = to->actualtext && !(convflags & (PDF_TF_LINEBREAKS | PDF_TF_MEASURE));
     // blocks of glyphs and of their characters: one string write per block
     pdc_ushort glyphs[128], units[128];
-    const int block = (int) (sizeof glyphs / sizeof glyphs[0]);
+    const int block = (int)(sizeof glyphs / sizeof glyphs[0]);
     int n = 0;
     for (int i = 0; i < len; ++i)
     {
@@ -289,9 +291,9 @@ static bool convert_plain_bytes(PDF *p, pdf_font *font, pdf_text_options *to,
         units[n++] = u;
         if (n == block || i == len - 1)
         {
-            pdc_us_write(out, glyphs, (size_t) n);
+            pdc_us_write(out, glyphs, (size_t)n);
             if (keep)
-                pdc_us_write(actual, units, (size_t) n);
+                pdc_us_write(actual, units, (size_t)n);
             n = 0;
         }
     }
@@ -302,8 +304,8 @@ static bool convert_plain_bytes(PDF *p, pdf_font *font, pdf_text_options *to,
 }
 
 int pdf_convert_textstring(PDF *p, const pdc_byte *text, int len, int convflags,
-                           pdf_text_options *to, pdf_fitres *stats, pdc_ushort **gtext,
-                           int *ngtext, int raise)
+                           pdf_text_options *to, pdf_fitres *stats, pdc_ushort **gtext, int *ngtext,
+                           int raise)
 {
     static const char fn[] = "pdf_convert_textstring";
     pdc_core *pdc = p->pdc;
@@ -346,8 +348,8 @@ int pdf_convert_textstring(PDF *p, const pdc_byte *text, int len, int convflags,
     conv.errcount = 0;
     bool unicode_way = ft->enc != pdc_glyphid;
 
-    if (e == pdc_tf_bytes && font == master && master->codesize == 1 && ft->enc >= 0 &&
-        len > 0 && !to->charref && !to->escapesequence && stats == nullptr && !ft->vertical &&
+    if (e == pdc_tf_bytes && font == master && master->codesize == 1 && ft->enc >= 0 && len > 0 &&
+        !to->charref && !to->escapesequence && stats == nullptr && !ft->vertical &&
         (to->normalize < 0 || to->normalize == PDF_NORMALIZE_NONE) &&
         convert_plain_bytes(p, font, to, text, len, convflags, gtext, ngtext))
     {
@@ -365,16 +367,18 @@ int pdf_convert_textstring(PDF *p, const pdc_byte *text, int len, int convflags,
             return pdf_text_conversion_failed(p, convflags, raise, gtext, ngtext);
         }
         nunits = len / 2;
-        units = static_cast<pdc_ushort *>(pdc_malloc_tmp(
-            pdc, pdc_mul_size(pdc, (size_t) nunits + 1, sizeof(pdc_ushort), fn), fn, nullptr, nullptr));
+        units = static_cast<pdc_ushort *>(
+            pdc_malloc_tmp(pdc, pdc_mul_size(pdc, (size_t)nunits + 1, sizeof(pdc_ushort), fn), fn,
+                           nullptr, nullptr));
         if (len > 0)
-            memcpy(units, text, (size_t) len);
+            memcpy(units, text, (size_t)len);
     }
     else if (e == pdc_tf_bytes && master->codesize == 2)
     {
         nunits = len;
-        units = static_cast<pdc_ushort *>(pdc_malloc_tmp(
-            pdc, pdc_mul_size(pdc, (size_t) nunits + 1, sizeof(pdc_ushort), fn), fn, nullptr, nullptr));
+        units = static_cast<pdc_ushort *>(
+            pdc_malloc_tmp(pdc, pdc_mul_size(pdc, (size_t)nunits + 1, sizeof(pdc_ushort), fn), fn,
+                           nullptr, nullptr));
         for (int i = 0; i < len; ++i)
             units[i] = text[i];
     }
@@ -415,8 +419,8 @@ int pdf_convert_textstring(PDF *p, const pdc_byte *text, int len, int convflags,
     int result;
     if (unicode_way)
     {
-        result = pdf_convert_unicode_text(p, units, nunits, to, stats, gtext, ngtext, convflags,
-                                          raise);
+        result =
+            pdf_convert_unicode_text(p, units, nunits, to, stats, gtext, ngtext, convflags, raise);
     }
     else
     {
@@ -467,7 +471,7 @@ const pdc_ushort *pdf_get_text_unicodes(PDF *p, pdf_font *font, const pdc_ushort
             int u = fnt_cmap_cid2unicode(p->pdc, cmap, cid);
             pdc_utf16 pair[2];
             int k = pdc_char32_to_char16(p->pdc, u > 0 ? u : PDC_UNICODE_REPLCHAR, pair, pdc_false);
-            pdc_us_write(us, pair, (size_t) k);
+            pdc_us_write(us, pair, (size_t)k);
         }
         count = 0;
     }
@@ -493,15 +497,15 @@ const pdc_ushort *pdf_get_text_unicodes(PDF *p, pdf_font *font, const pdc_ushort
         }
         pdc_utf16 pair[2];
         int k = pdc_char32_to_char16(p->pdc, u, pair, pdc_false);
-        pdc_us_write(us, pair, (size_t) k);
+        pdc_us_write(us, pair, (size_t)k);
     }
-    *n = (int) pdc_us_length(us);
+    *n = (int)pdc_us_length(us);
     return pdc_us_get_cptr(us);
 }
 
 const pdc_ushort *pdf_get_actualtext_unicodes(PDF *p, int *n)
 {
     pdc_ustr *us = p->ustr_scratch[1];
-    *n = (int) pdc_us_length(us);
+    *n = (int)pdc_us_length(us);
     return *n > 0 ? pdc_us_get_cptr(us) : nullptr;
 }

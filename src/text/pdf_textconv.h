@@ -46,8 +46,8 @@ struct pdc_option_result;
 #define PDF_TF_LOGICAL 0x8000     // stop after conversion and shaping
 #define PDF_TF_KEEPADVANCES 0x10000
 #define PDF_TF_PATHSTART 0x20000
-#define PDF_TF_SOFTHYPHEN 0x40000 // the text ends with U+00AD
-#define PDF_TF_NOMARKERS 0x80000  // every character becomes a glyph
+#define PDF_TF_SOFTHYPHEN 0x40000  // the text ends with U+00AD
+#define PDF_TF_NOMARKERS 0x80000   // every character becomes a glyph
 #define PDF_TF_ACTUALTEXT 0x100000 // glyphs do not reproduce the text one to one
 #define PDF_TF_NORESULT 0x200000
 
@@ -114,8 +114,8 @@ int pdf_get_textstring_format(int codesize, const pdc_byte *text, int len, int t
 // PDF_TF_MEASURE in `convflags`). Raises with `raise` 1: 1500, 2564, 2590, 2591, 3345, 7105
 // and the format converter's errors.
 int pdf_convert_textstring(PDF *p, const pdc_byte *text, int len, int convflags,
-                           pdf_text_options *to, pdf_fitres *stats, pdc_ushort **gtext,
-                           int *ngtext, int raise);
+                           pdf_text_options *to, pdf_fitres *stats, pdc_ushort **gtext, int *ngtext,
+                           int raise);
 
 // Maps `nunits` UTF-16 units (temporary memory, freed here on success) to glyphs of the
 // record's font; results and failures as pdf_convert_textstring.
@@ -151,8 +151,8 @@ int pdf_text_glyph2unicode(PDF *p, pdf_font *font, int g);
 struct pdf_fallback_entry
 {
     int font;
-    double fontsize;    // a fraction of the text's size when bit 3 of pcflags is set
-    double textrise;    // a fraction of its own size when bit 22 of pcflags is set
+    double fontsize; // a fraction of the text's size when bit 3 of pcflags is set
+    double textrise; // a fraction of its own size when bit 22 of pcflags is set
     pdc_uint32 pcflags;
 };
 
@@ -192,8 +192,8 @@ double pdf_get_kerning_width(PDF *p, pdc_ushort g1, pdc_ushort g2, const pdf_tex
 // ---- Unicode services ------------------------------------------------------------------------
 
 // Normalisation forms of the option "normalize".
-constexpr pdc_keyword_entry pdf_normalize_keylist[] = {
-    {"none", 1}, {"nfd", 2}, {"nfkd", 3}, {"nfc", 4}, {"nfkc", 5}, {nullptr, 0}};
+constexpr pdc_keyword_entry pdf_normalize_keylist[] = {{"none", 1}, {"nfd", 2},  {"nfkd", 3},
+                                                       {"nfc", 4},  {"nfkc", 5}, {nullptr, 0}};
 static_assert(pdc_keytable_ok(pdf_normalize_keylist));
 
 #define PDF_NORMALIZE_NONE 1

@@ -73,7 +73,7 @@ int pdf_get_scriptlist(PDF *p, const int *scriptcounts)
             list[len++] = ' ';
         const char *name = uscript_getShortName(static_cast<UScriptCode>(codes[i]));
         for (int k = 0; name != nullptr && name[k] != 0 && k < 4; ++k)
-            list[len++] = (char) (name[k] >= 'A' && name[k] <= 'Z' ? name[k] + 32 : name[k]);
+            list[len++] = (char)(name[k] >= 'A' && name[k] <= 'Z' ? name[k] + 32 : name[k]);
     }
     if (len == 0)
         list[len++] = ' ';

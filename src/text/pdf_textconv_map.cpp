@@ -78,7 +78,8 @@ static void log_text_replacement(PDF *p, pdf_font *font, int pos, int u, const p
                                ? font->ft.glyphnames[gids[i]]
                                : nullptr;
         pdc_logg(pdc, "%sU+%04X GID%4d %s%s%s\n", n > 1 ? "\t\t\t" : "", uvs[i], gids[i],
-                 name != nullptr ? "\"" : "", name != nullptr ? name : "", name != nullptr ? "\"" : "");
+                 name != nullptr ? "\"" : "", name != nullptr ? name : "",
+                 name != nullptr ? "\"" : "");
     }
 }
 
@@ -117,13 +118,13 @@ struct map_job
 
 static void flush(map_job *job)
 {
-    pdc_us_write(job->out, job->pending, (size_t) job->npending);
+    pdc_us_write(job->out, job->pending, (size_t)job->npending);
     job->npending = 0;
 }
 
 static void put(map_job *job, pdc_ushort v)
 {
-    if (job->npending == (int) (sizeof job->pending / sizeof job->pending[0]))
+    if (job->npending == (int)(sizeof job->pending / sizeof job->pending[0]))
         flush(job);
     job->pending[job->npending++] = v;
 }
@@ -181,8 +182,9 @@ static bool replace_missing(map_job *job, int u, int pos)
         int r = job->master->replacementchar;
         if (r == -3)
         {
-            pdc_set_errmsg(pdc, PDF_E_FONT_GLYPH_UNICODE_VALUE, pdc_errprintf(pdc, "%04X", (unsigned) u),
-                           job->master->ft.name, nullptr, nullptr);
+            pdc_set_errmsg(pdc, PDF_E_FONT_GLYPH_UNICODE_VALUE,
+                           pdc_errprintf(pdc, "%04X", (unsigned)u), job->master->ft.name, nullptr,
+                           nullptr);
             return false;
         }
         if (r == -2)
@@ -230,7 +232,8 @@ static bool map_char(map_job *job, int u, int pos)
         int gu = pdf_text_glyph2unicode(p, master, g);
         if (gu != u)
         {
-            pdc_logg_cond(pdc, 2, trc_text, "\t\tUnicode U+%04X is an alternative to U+%04X\n", u, gu);
+            pdc_logg_cond(pdc, 2, trc_text, "\t\tUnicode U+%04X is an alternative to U+%04X\n", u,
+                          gu);
             // the font's Unicode map tells another character for this glyph
             if (is_printable(u))
                 job->flags |= PDF_TF_ACTUALTEXT;
@@ -239,7 +242,8 @@ static bool map_char(map_job *job, int u, int pos)
     }
     int mode = job->to->glyphcheck;
     if (u == 0)
-        return mode == PDF_GLYPHCHECK_REPLACE ? replace_missing(job, u, pos) : append_notdef(job, u, false);
+        return mode == PDF_GLYPHCHECK_REPLACE ? replace_missing(job, u, pos)
+                                              : append_notdef(job, u, false);
     if (mode == PDF_GLYPHCHECK_ERROR)
         return false;
     if (mode == PDF_GLYPHCHECK_REPLACE)
@@ -266,7 +270,7 @@ int pdf_convert_unicode_text(PDF *p, pdc_ushort *utext, int nunits, pdf_text_opt
     p->cjkcode_bytes = -1;
 
     const pdc_ushort *t = utext;
-    size_t n = (size_t) nunits;
+    size_t n = (size_t)nunits;
     if (to->normalize >= 0)
     {
         size_t nlen = 0;
@@ -282,10 +286,10 @@ int pdf_convert_unicode_text(PDF *p, pdc_ushort *utext, int nunits, pdf_text_opt
 
     const pdc_ushort nglyphs = static_cast<pdc_ushort>(job.font->ft.numglyphs);
     int last = -1;
-    for (int i = 0; i < (int) n; ++i)
+    for (int i = 0; i < (int)n; ++i)
     {
         int pos = i;
-        int u = pdc_char16_to_char32(pdc, t, &i, (int) n, pdc_false);
+        int u = pdc_char16_to_char32(pdc, t, &i, (int)n, pdc_false);
         if (u < 0)
             return pdf_text_conversion_failed(p, convflags, raise, gtext, ngtext);
         last = u;
@@ -296,7 +300,7 @@ int pdf_convert_unicode_text(PDF *p, pdc_ushort *utext, int nunits, pdf_text_opt
             int kind = pdc_is_textcontrol_char(u, 2);
             if (kind == 1 || (kind == 2 && (convflags & PDF_TF_LINEBREAKS)))
             {
-                if (u == 0x0D && i + 1 < (int) n && t[i + 1] == 0x0A)
+                if (u == 0x0D && i + 1 < (int)n && t[i + 1] == 0x0A)
                     continue;
                 pdc_logg_cond(pdc, 2, trc_text, "\t\tcontrol character U+%04X found\n", u);
                 put(&job, nglyphs);
@@ -319,7 +323,7 @@ int pdf_convert_unicode_text(PDF *p, pdc_ushort *utext, int nunits, pdf_text_opt
     pdc_free_tmp(pdc, utext);
 
     flush(&job);
-    int count = (int) pdc_us_length(job.out);
+    int count = (int)pdc_us_length(job.out);
     *gtext = const_cast<pdc_ushort *>(pdc_us_get_cptr(job.out));
     *ngtext = count;
     if (count == 0)

@@ -124,8 +124,9 @@ double pdf_calculate_textwidth(PDF *p, const pdc_ushort *text, int first, int la
     if (height != nullptr)
         *height = 0;
     if (flags & PDF_TF_FALLBACK)
-        return pdf_process_fallback_runs(p, text, first, last, flags & ~(PDF_TF_FALLBACK | PDF_TF_PLACERUNS),
-                                         to, nullptr, height);
+        return pdf_process_fallback_runs(p, text, first, last,
+                                         flags & ~(PDF_TF_FALLBACK | PDF_TF_PLACERUNS), to, nullptr,
+                                         height);
     if (last < first || text == nullptr)
         return 0;
     pdf_font *font = pdf_get_font(p, to->font);
@@ -160,7 +161,7 @@ double pdf_calculate_textwidth(PDF *p, const pdc_ushort *text, int first, int la
             sum += ft->gid2width[v];
             ++c;
         }
-        W = (double) sum;
+        W = (double)sum;
     }
     else
     {
@@ -279,11 +280,13 @@ double pdf_process_fallback_runs(PDF *p, const pdc_ushort *text, int first, int 
             const pdf_fallback_entry &e = fb[j];
             cur.font = e.font;
             cur.size = (e.pcflags & PDF_TO_BIT(to_fontsize)) ? e.fontsize * own.size : e.fontsize;
-            double ownrise = (e.pcflags & PDF_TO_BIT(to_textrise)) ? e.textrise * cur.size : e.textrise;
+            double ownrise =
+                (e.pcflags & PDF_TO_BIT(to_textrise)) ? e.textrise * cur.size : e.textrise;
             cur.rise = own.rise + ownrise;
-            pdc_logg_cond(pdc, 3, trc_text,
-                          "\t\tgidtext[%2d]: fallbackfont %d found (index=%d, fontsize=%g, textrise=%g)\n",
-                          i, cur.font, j, cur.size, ownrise);
+            pdc_logg_cond(
+                pdc, 3, trc_text,
+                "\t\tgidtext[%2d]: fallbackfont %d found (index=%d, fontsize=%g, textrise=%g)\n", i,
+                cur.font, j, cur.size, ownrise);
             sel = cur;
             after_selector = true;
             isglyph = 0;

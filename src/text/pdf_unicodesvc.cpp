@@ -32,8 +32,7 @@ static const UNormalizer2 *normalizer_of(int form, UErrorCode *st)
     }
 }
 
-pdc_ushort *pdf_normalize_text(PDF *p, const pdc_ushort *text, size_t len, int form,
-                               size_t *outlen)
+pdc_ushort *pdf_normalize_text(PDF *p, const pdc_ushort *text, size_t len, int form, size_t *outlen)
 {
     static const char fn[] = "pdf_normalize_text";
     pdc_core *pdc = p->pdc;
@@ -41,7 +40,7 @@ pdc_ushort *pdf_normalize_text(PDF *p, const pdc_ushort *text, size_t len, int f
     if (form < 0 || form == PDF_NORMALIZE_NONE || len == 0)
         return nullptr;
     // ICU counts in int32_t; client texts are far shorter, but never hand it a wrapped length.
-    if (len > (size_t) INT32_MAX / 4)
+    if (len > (size_t)INT32_MAX / 4)
         return nullptr;
     UErrorCode st = U_ZERO_ERROR;
     const UNormalizer2 *norm = normalizer_of(form, &st);
@@ -50,20 +49,19 @@ pdc_ushort *pdf_normalize_text(PDF *p, const pdc_ushort *text, size_t len, int f
     {
         // Decomposition can grow a text far beyond twice its length: ask for the size first.
         const UChar *src = reinterpret_cast<const UChar *>(text);
-        int32_t need = unorm2_normalize(norm, src, (int32_t) len, nullptr, 0, &st);
+        int32_t need = unorm2_normalize(norm, src, (int32_t)len, nullptr, 0, &st);
         if (st == U_BUFFER_OVERFLOW_ERROR || st <= U_ZERO_ERROR)
         {
             st = U_ZERO_ERROR;
-            size_t cap = (size_t) need + 1;
-            out = static_cast<pdc_ushort *>(
-                pdc_malloc_tmp(pdc, pdc_mul_size(pdc, cap, sizeof(pdc_ushort), fn), fn, nullptr,
-                               nullptr));
-            need = unorm2_normalize(norm, src, (int32_t) len, reinterpret_cast<UChar *>(out),
-                                    (int32_t) cap, &st);
+            size_t cap = (size_t)need + 1;
+            out = static_cast<pdc_ushort *>(pdc_malloc_tmp(
+                pdc, pdc_mul_size(pdc, cap, sizeof(pdc_ushort), fn), fn, nullptr, nullptr));
+            need = unorm2_normalize(norm, src, (int32_t)len, reinterpret_cast<UChar *>(out),
+                                    (int32_t)cap, &st);
         }
         if (st <= U_ZERO_ERROR && need >= 0)
         {
-            *outlen = (size_t) need;
+            *outlen = (size_t)need;
             return out;
         }
     }
@@ -128,7 +126,7 @@ int pdf_is_unusable_unicode(PDF *p, int u)
     {
         pdc_init_icu(pdc);
         UChar upattern[sizeof pattern];
-        u_charsToUChars(pattern, upattern, (int32_t) sizeof pattern);
+        u_charsToUChars(pattern, upattern, (int32_t)sizeof pattern);
         UErrorCode st = U_ZERO_ERROR;
         USet *set = uset_openPattern(upattern, -1, &st);
         if (U_FAILURE(st) || set == nullptr)
@@ -156,6 +154,6 @@ int pdf_get_unicode_script(int u)
     if (u < 0 || u > 0x10FFFF)
         return 0;
     UErrorCode st = U_ZERO_ERROR;
-    int code = (int) uscript_getScript(u, &st);
+    int code = (int)uscript_getScript(u, &st);
     return code >= 0 && code < PDF_SCRIPT_COUNT ? code : 0;
 }

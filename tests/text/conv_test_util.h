@@ -98,8 +98,9 @@ struct ConvTest : DocTest
         pdc_ushort *g = nullptr;
         int n = 0;
         c.errnum = VTEST_PDF_ERRNUM(p, {
-            c.flags = pdf_convert_textstring(p, reinterpret_cast<const pdc_byte *>(text.data()),
-                                             (int) text.size(), convflags, &to, stats, &g, &n, raise);
+            c.flags =
+                pdf_convert_textstring(p, reinterpret_cast<const pdc_byte *>(text.data()),
+                                       (int)text.size(), convflags, &to, stats, &g, &n, raise);
         });
         if (c.errnum != 0)
             c.msg = PDF_get_errmsg(p);
@@ -112,7 +113,7 @@ struct ConvTest : DocTest
     {
         if (text.empty())
             return 0;
-        return pdf_calculate_textwidth(p, text.data(), 0, (int) text.size() - 1, flags, &to, height);
+        return pdf_calculate_textwidth(p, text.data(), 0, (int)text.size() - 1, flags, &to, height);
     }
 };
 

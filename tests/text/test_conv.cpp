@@ -27,24 +27,43 @@ TEST(TextFormat, EffectiveFormatByCodeSizeMarkAndOption)
         int want;
         int bom;
     } cases[] = {
-        {1, "\xEF\xBB\xBF" "a", 4, pdc_tf_auto, pdc_tf_utf8, 1},
+        {1,
+         "\xEF\xBB\xBF"
+         "a",
+         4, pdc_tf_auto, pdc_tf_utf8, 1},
         {1, "\xEF\xBB", 2, pdc_tf_auto, pdc_tf_bytes, 0}, // a cut mark is no mark
         {1, "abc", 3, pdc_tf_auto, pdc_tf_bytes, 0},
         {1, "\xFE\xFF\0a", 4, pdc_tf_auto2, pdc_tf_utf16be, 1},
-        {1, "\xFF\xFE" "a\0", 4, pdc_tf_auto2, pdc_tf_utf16le, 1},
+        {1,
+         "\xFF\xFE"
+         "a\0",
+         4, pdc_tf_auto2, pdc_tf_utf16le, 1},
         {1, "a", 1, pdc_tf_auto2, pdc_tf_bytes2, 0},
         {2, "\xFE\xFF\0a", 4, pdc_tf_auto, pdc_tf_utf16be, 1},
         {2, "a\0", 2, pdc_tf_auto, pdc_tf_utf16, 0},
-        {2, "\xEF\xBB\xBF" "a", 4, pdc_tf_bytes, pdc_tf_utf8, 1},
-        {2, "\xFF\xFE" "a\0", 4, pdc_tf_utf16, pdc_tf_utf16le, 1},
-        {1, "\xFF\xFE" "a\0", 4, pdc_tf_utf8, pdc_tf_utf8, 0},
-        {1, "\xEF\xBB\xBF" "a", 4, pdc_tf_utf16be, pdc_tf_utf16be, 0},
+        {2,
+         "\xEF\xBB\xBF"
+         "a",
+         4, pdc_tf_bytes, pdc_tf_utf8, 1},
+        {2,
+         "\xFF\xFE"
+         "a\0",
+         4, pdc_tf_utf16, pdc_tf_utf16le, 1},
+        {1,
+         "\xFF\xFE"
+         "a\0",
+         4, pdc_tf_utf8, pdc_tf_utf8, 0},
+        {1,
+         "\xEF\xBB\xBF"
+         "a",
+         4, pdc_tf_utf16be, pdc_tf_utf16be, 0},
     };
     for (const Case &c : cases)
     {
         int bom = -1;
-        EXPECT_EQ(c.want, pdf_get_textstring_format(c.codesize, reinterpret_cast<const pdc_byte *>(c.text),
-                                                    c.len, c.textformat, &bom))
+        EXPECT_EQ(c.want,
+                  pdf_get_textstring_format(c.codesize, reinterpret_cast<const pdc_byte *>(c.text),
+                                            c.len, c.textformat, &bom))
             << c.text << " format " << c.textformat;
         EXPECT_EQ(c.bom, bom) << c.text;
     }
@@ -63,7 +82,7 @@ TEST_F(ConvTest, WinAnsiTextBecomesGlyphsAndComesBackAsUnicode)
     for (pdc_ushort g : want)
         EXPECT_NE(0, g);
 
-    int n = (int) c.glyphs.size();
+    int n = (int)c.glyphs.size();
     const pdc_ushort *u = pdf_get_text_unicodes(p, Font(h), c.glyphs.data(), &n);
     EXPECT_EQ(std::u16string(u"Hello"), std::u16string(reinterpret_cast<const char16_t *>(u), n));
 
@@ -74,14 +93,15 @@ TEST_F(ConvTest, WinAnsiTextBecomesGlyphsAndComesBackAsUnicode)
     EXPECT_EQ(Glyph(h, 0xE9), bytes.glyphs[0]);
     EXPECT_EQ(bytes.glyphs, utf8.glyphs);
     // without the mark the UTF-8 bytes are two WinAnsi characters
-    EXPECT_EQ((std::vector<pdc_ushort>{Glyph(h, 0xC3), Glyph(h, 0xA9)}), Convert("\xC3\xA9").glyphs);
+    EXPECT_EQ((std::vector<pdc_ushort>{Glyph(h, 0xC3), Glyph(h, 0xA9)}),
+              Convert("\xC3\xA9").glyphs);
 
     // every WinAnsi code as a byte gives what its character gives as UTF-8, flags included
     pdc_encoding_vector *ev = pdc_get_encoding_vector(p->pdc, pdc_winansi);
     std::string all;
     for (int c = 0x20; c <= 0xFF; ++c)
         if (ev->codes[c] != 0)
-            all += (char) c;
+            all += (char)c;
     Converted asbytes = Convert(all);
     std::string alltext = "\xEF\xBB\xBF";
     for (unsigned char c : all)
@@ -91,7 +111,7 @@ TEST_F(ConvTest, WinAnsiTextBecomesGlyphsAndComesBackAsUnicode)
         pdc_utf8 buf[4];
         pdc_utf8 *dst = buf;
         pdc_cvt_utf32_to_utf8(&src, src + 1, &dst, buf + 4);
-        alltext.append(reinterpret_cast<const char *>(buf), (size_t) (dst - buf));
+        alltext.append(reinterpret_cast<const char *>(buf), (size_t)(dst - buf));
     }
     Converted asutf8 = Convert(alltext);
     EXPECT_EQ(asutf8.glyphs, asbytes.glyphs);
@@ -138,7 +158,8 @@ TEST_F(ConvTest, BadInputFailsWithItsNumberOrReturnsTheFailureFlag)
         const char *msg;
     } cases[] = {
         {pdc_tf_utf16, std::string("A\0B\0C", 5), 1500, "Invalid UTF-16 string (odd byte count)"},
-        {pdc_tf_utf16, std::string("\x00\xDC", 2), 1501, "Invalid UTF-16 surrogate pair <U+DC00,U+0000>"},
+        {pdc_tf_utf16, std::string("\x00\xDC", 2), 1501,
+         "Invalid UTF-16 surrogate pair <U+DC00,U+0000>"},
     };
     for (const Case &c : cases)
     {
@@ -169,9 +190,18 @@ TEST_F(ConvTest, ControlCharactersBecomeMarkersAsTheFlagsSay)
         int convflags;
         std::vector<pdc_ushort> want;
     } cases[] = {
-        {"a\xC2\xA0" "b", 0, {a, n, 0xA0, b}},
-        {"a\xC2\xA0" "b", PDF_TF_NOMARKERS, {a, Font(h)->nbspgid, b}},
-        {"a\xE2\x80\x8D" "b", 0, {a, n, 0x200D, b}},
+        {"a\xC2\xA0"
+         "b",
+         0,
+         {a, n, 0xA0, b}},
+        {"a\xC2\xA0"
+         "b",
+         PDF_TF_NOMARKERS,
+         {a, Font(h)->nbspgid, b}},
+        {"a\xE2\x80\x8D"
+         "b",
+         0,
+         {a, n, 0x200D, b}},
         {"a\r\nb", PDF_TF_LINEBREAKS, {a, n, 0x0A, b}},
         {"a\tb", PDF_TF_LINEBREAKS, {a, n, 0x09, b}},
         {"a\r\nb", 0, {a, 0, 0, b}}, // no glyph for CR and LF: glyph 0 each
@@ -185,7 +215,10 @@ TEST_F(ConvTest, ControlCharactersBecomeMarkersAsTheFlagsSay)
     // control characters below U+0020 never ask for an ActualText
     EXPECT_EQ(0, Convert("a\r\nb").flags & PDF_TF_ACTUALTEXT);
     EXPECT_EQ(PDF_TF_SOFTHYPHEN, Convert("ab\xC2\xAD").flags & PDF_TF_SOFTHYPHEN);
-    EXPECT_EQ(0, Convert("a\xC2\xAD" "b").flags & PDF_TF_SOFTHYPHEN);
+    EXPECT_EQ(0, Convert("a\xC2\xAD"
+                         "b")
+                         .flags &
+                     PDF_TF_SOFTHYPHEN);
     // a text that is only a mark converts to nothing
     Converted empty = Convert("\xEF\xBB\xBF");
     EXPECT_EQ(PDF_TF_EMPTY, empty.flags);
@@ -237,7 +270,8 @@ TEST_F(ConvTest, MissingGlyphsFollowTheGlyphCheckMode)
         const char *msg;
     } errors[] = {
         {"\xCE\xB1", 2590, "Glyph for Unicode value U+03B1 not found in font 'Helvetica'"},
-        {"\xC5\x81", 2591, "Unicode value U+0141 not allowed for output encoding of font 'Helvetica'"},
+        {"\xC5\x81", 2591,
+         "Unicode value U+0141 not allowed for output encoding of font 'Helvetica'"},
     };
     for (const Case &c : errors)
     {
@@ -257,7 +291,9 @@ TEST_F(ConvTest, ReplacementCharacterOfTheFontDropsOrRefuses)
     to.glyphcheck = PDF_GLYPHCHECK_REPLACE;
     to.font = Load("Helvetica", "winansi", "replacementchar=drop");
     const pdc_ushort a = Glyph(to.font, 'a');
-    EXPECT_EQ((std::vector<pdc_ushort>{a, a}), Convert("a\xCE\xB1" "a").glyphs);
+    EXPECT_EQ((std::vector<pdc_ushort>{a, a}), Convert("a\xCE\xB1"
+                                                       "a")
+                                                   .glyphs);
 
     Fresh();
     to.textformat = pdc_tf_utf8;
@@ -329,7 +365,9 @@ TEST_F(ConvTest, ScriptsAreCountedForEveryIcuScriptCode)
     pdf_fitres st{};
     pdf_init_fitres(nullptr, &st);
     // Greek, Cyrillic twice, Latin, and Adlam (an ICU code above 157)
-    Convert("\xCE\xB1\xD0\xB4\xD0\xB6" "a\xF0\x9E\xA4\x80", 0, &st);
+    Convert("\xCE\xB1\xD0\xB4\xD0\xB6"
+            "a\xF0\x9E\xA4\x80",
+            0, &st);
     EXPECT_EQ(1, st.scriptcounts[USCRIPT_GREEK]);
     EXPECT_EQ(2, st.scriptcounts[USCRIPT_CYRILLIC]);
     EXPECT_EQ(1, st.scriptcounts[USCRIPT_LATIN]);
@@ -368,8 +406,9 @@ TEST_F(ConvTest, StandardCjkFontsMapThroughTheirCMaps)
     Converted uni = Convert("\xE4\xB8\xAD\xE6\x96\x87"); // U+4E2D U+6587
     ASSERT_EQ(0, uni.errnum) << uni.msg;
     std::string gb = std::string(vtest::kPopplerCMaps) + "/Adobe-GB1/UniGB-UCS2-H";
-    EXPECT_EQ((std::vector<pdc_ushort>{(pdc_ushort) FileCid(gb, 0x4E2D), (pdc_ushort) FileCid(gb, 0x6587)}),
-              uni.glyphs);
+    EXPECT_EQ(
+        (std::vector<pdc_ushort>{(pdc_ushort)FileCid(gb, 0x4E2D), (pdc_ushort)FileCid(gb, 0x6587)}),
+        uni.glyphs);
     int n = 2;
     const pdc_ushort *u = pdf_get_text_unicodes(p, Font(h), uni.glyphs.data(), &n);
     ASSERT_EQ(2, n);
@@ -393,12 +432,14 @@ TEST_F(ConvTest, StandardCjkFontsMapThroughTheirCMaps)
     const pdc_ushort *back = nullptr;
     int nback = 0;
     ASSERT_EQ(0, VTEST_PDF_ERRNUM(p, {
-        EXPECT_EQ(0, pdf_convert_textstring(p, reinterpret_cast<const pdc_byte *>("\x82\xA0" "A"), 3,
-                                            0, &to, nullptr, &g, &count, 1));
-        width = pdf_calculate_textwidth(p, g, 0, count - 1, 0, &to, nullptr);
-        nback = count;
-        back = pdf_get_text_unicodes(p, jf, g, &nback);
-    }));
+                  EXPECT_EQ(0, pdf_convert_textstring(p,
+                                                      reinterpret_cast<const pdc_byte *>("\x82\xA0"
+                                                                                         "A"),
+                                                      3, 0, &to, nullptr, &g, &count, 1));
+                  width = pdf_calculate_textwidth(p, g, 0, count - 1, 0, &to, nullptr);
+                  nback = count;
+                  back = pdf_get_text_unicodes(p, jf, g, &nback);
+              }));
     ASSERT_EQ(2, count);
     EXPECT_EQ(0x82A0, g[0]);
     EXPECT_EQ(0x4100, g[1]);
@@ -412,17 +453,20 @@ TEST_F(ConvTest, StandardCjkFontsMapThroughTheirCMaps)
     to.textformat = pdc_tf_utf8;
     EXPECT_EQ((std::vector<pdc_ushort>{0x4100}), Convert("A").glyphs);
     PDF_set_option(p, "logging={disable}");
-    EXPECT_NE(std::string::npos, vtest::ReadFile(logname).find("Bad textformat 'utf8' (must be 'bytes')"))
+    EXPECT_NE(std::string::npos,
+              vtest::ReadFile(logname).find("Bad textformat 'utf8' (must be 'bytes')"))
         << vtest::ReadFile(logname);
 
     // a CMap font whose codes become CIDs (fonts from files with such CMaps)
     jf->unicodefont = 1;
     to.textformat = pdc_tf_bytes;
-    EXPECT_EQ((std::vector<pdc_ushort>{(pdc_ushort) cid_a, (pdc_ushort) cid_A}), Convert("\x82\xA0" "A").glyphs);
+    EXPECT_EQ((std::vector<pdc_ushort>{(pdc_ushort)cid_a, (pdc_ushort)cid_A}), Convert("\x82\xA0"
+                                                                                       "A")
+                                                                                   .glyphs);
     // without the flag CR and LF are codes of the CMap, with it one marker pair
     EXPECT_EQ(2u, Convert("\r\n").glyphs.size());
     const pdc_ushort n2 = static_cast<pdc_ushort>(jf->ft.numglyphs);
-    EXPECT_EQ((std::vector<pdc_ushort>{(pdc_ushort) cid_a, n2, 0x0A}),
+    EXPECT_EQ((std::vector<pdc_ushort>{(pdc_ushort)cid_a, n2, 0x0A}),
               Convert("\x82\xA0\r\n", PDF_TF_LINEBREAKS).glyphs);
     jf->unicodefont = 0;
 
@@ -460,7 +504,7 @@ TEST_F(ConvTest, ResultRecordStartsEmptyAndItsCornersMoveOnEveryBboxCall)
     pdf_fitres fr;
     memset(&fr, 0x5A, sizeof fr);
     pdf_init_fitres(nullptr, &fr);
-    EXPECT_EQ((pdc_uint32) PDF_TF_MEASURE, fr.flags);
+    EXPECT_EQ((pdc_uint32)PDF_TF_MEASURE, fr.flags);
     EXPECT_EQ(1, fr.raiseerrors);
     EXPECT_EQ(0, fr.replacedchars + fr.unknownchars + fr.righttoleft);
     EXPECT_EQ(0.0, fr.width + fr.height + fr.pathlength);
@@ -498,15 +542,31 @@ TEST(ConvRoundTrip, TextFormatsAndFontKindsReadBackThroughPdftotext)
         const char *want; // UTF-8
         bool cmaps;
     } cases[] = {
-        {"Helvetica", "winansi", "textformat=bytes", "Gr\xFC\xDF" "e", "Grüße", false},
-        {"Helvetica", "winansi", "textformat=utf8", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC", "Grüße €", false},
-        {"Helvetica", "winansi", "textformat=auto", "\xEF\xBB\xBF" "caf\xC3\xA9", "café", false},
-        {"Helvetica", "winansi", "textformat=utf16be", std::string("\0G\0r\0\xFC\0\xDF\0e", 10), "Grüße", false},
-        {"Helvetica", "winansi", "textformat=utf16le", std::string("G\0r\0\xFC\0\xDF\0e\0", 10), "Grüße", false},
-        {"Helvetica", "winansi", "textformat=utf8 charref=true", "&lt;na&iuml;ve&gt; &#x20AC;", "<naïve> €", false},
+        {"Helvetica", "winansi", "textformat=bytes",
+         "Gr\xFC\xDF"
+         "e",
+         "Grüße", false},
+        {"Helvetica", "winansi", "textformat=utf8",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e \xE2\x82\xAC",
+         "Grüße €", false},
+        {"Helvetica", "winansi", "textformat=auto",
+         "\xEF\xBB\xBF"
+         "caf\xC3\xA9",
+         "café", false},
+        {"Helvetica", "winansi", "textformat=utf16be", std::string("\0G\0r\0\xFC\0\xDF\0e", 10),
+         "Grüße", false},
+        {"Helvetica", "winansi", "textformat=utf16le", std::string("G\0r\0\xFC\0\xDF\0e\0", 10),
+         "Grüße", false},
+        {"Helvetica", "winansi", "textformat=utf8 charref=true", "&lt;na&iuml;ve&gt; &#x20AC;",
+         "<naïve> €", false},
         {"Times-Roman", "macroman", "textformat=bytes", "Caf\x8E", "Café", false},
-        {"Helvetica", "iso8859-2", "textformat=utf8", "\xC5\x81\xC3\xB3" "d\xC5\xBA", "Łódź", false},
-        {"STSong-Light", "UniGB-UCS2-H", "textformat=utf8", "\xE4\xB8\xAD\xE6\x96\x87", "中文", true},
+        {"Helvetica", "iso8859-2", "textformat=utf8",
+         "\xC5\x81\xC3\xB3"
+         "d\xC5\xBA",
+         "Łódź", false},
+        {"STSong-Light", "UniGB-UCS2-H", "textformat=utf8", "\xE4\xB8\xAD\xE6\x96\x87", "中文",
+         true},
         {"HeiseiMin-W3", "90ms-RKSJ-H", "textformat=bytes", "\x82\xA0\x82\xA2", "あい", true},
     };
     for (const Case &c : cases)
@@ -523,7 +583,7 @@ TEST(ConvRoundTrip, TextFormatsAndFontKindsReadBackThroughPdftotext)
             int h = PDF_load_font(p, c.font, 0, c.encoding, "errorpolicy=exception");
             PDF_setfont(p, h, 12);
             PDF_set_text_option(p, c.textoptions);
-            PDF_show_xy2(p, c.text.data(), (int) c.text.size(), 50, 700);
+            PDF_show_xy2(p, c.text.data(), (int)c.text.size(), 50, 700);
             PDF_end_page_ext(p, "");
             PDF_end_document(p, "");
         });

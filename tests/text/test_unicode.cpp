@@ -58,8 +58,8 @@ TEST_F(UnicodeTest, NormalizeOptionTakesItsKeywords)
         int want;
         int errnum;
     } cases[] = {
-        {"normalize=nfkc", 5, 0}, {"normalize=NFD", 2, 0}, {"normalize=none", 1, 0},
-        {"", -1, 0},              {"normalize=nfx", -1, 1414},
+        {"normalize=nfkc", 5, 0},    {"normalize=NFD", 2, 0}, {"normalize=none", 1, 0}, {"", -1, 0},
+        {"normalize=nfx", -1, 1414},
     };
     static const pdc_option_def defs[] = {
         {"normalize", pdc_stringlist, 0, 1, 1, 0.0, 32.0, nullptr, 0}, PDC_OPT_TERMINATE};
@@ -119,9 +119,9 @@ TEST_F(UnicodeTest, UnusableCodePointsAndScripts)
         int unusable;
         int script;
     } cases[] = {
-        {0x0041, 0, USCRIPT_LATIN},    {0x0007, 1, USCRIPT_COMMON}, {0xE000, 1, USCRIPT_UNKNOWN},
-        {0x0378, 1, USCRIPT_UNKNOWN},  {0x03B1, 0, USCRIPT_GREEK},  {0x4E2D, 0, USCRIPT_HAN},
-        {0x1E900, 0, USCRIPT_ADLAM},   {0x0301, 0, USCRIPT_INHERITED},
+        {0x0041, 0, USCRIPT_LATIN},   {0x0007, 1, USCRIPT_COMMON},    {0xE000, 1, USCRIPT_UNKNOWN},
+        {0x0378, 1, USCRIPT_UNKNOWN}, {0x03B1, 0, USCRIPT_GREEK},     {0x4E2D, 0, USCRIPT_HAN},
+        {0x1E900, 0, USCRIPT_ADLAM},  {0x0301, 0, USCRIPT_INHERITED},
     };
     for (const Case &c : cases)
     {

@@ -15,7 +15,8 @@ static int g_fallback_owner = -1;
 
 int pdf_get_fallback_fonts(PDF *p, const pdf_font *font, const pdf_fallback_entry **entries)
 {
-    bool mine = g_nfallbacks > 0 && g_fallback_owner >= 0 && font == pdf_get_font(p, g_fallback_owner);
+    bool mine =
+        g_nfallbacks > 0 && g_fallback_owner >= 0 && font == pdf_get_font(p, g_fallback_owner);
     *entries = mine ? g_fallbacks : nullptr;
     return mine ? g_nfallbacks : 0;
 }
@@ -151,7 +152,8 @@ TEST_F(WidthTest, VerticalFontsMeasureHeightAndTheWidestGlyph)
     int h = Load("STSong-Light", "UniGB-UCS2-V");
     to.font = h;
     to.textformat = pdc_tf_utf8;
-    std::vector<pdc_ushort> text = Glyphs("\xE4\xB8\xAD" "a\xE6\x96\x87");
+    std::vector<pdc_ushort> text = Glyphs("\xE4\xB8\xAD"
+                                          "a\xE6\x96\x87");
     ASSERT_EQ(3u, text.size());
     double height = -1;
     double w = Width(text, 0, &height);
@@ -176,10 +178,10 @@ TEST_F(WidthTest, CjkcodeTextKeepsAGenuineLastZeroByte)
         pdc_ushort *g = nullptr;
         double w = -1;
         EXPECT_EQ(0, VTEST_PDF_ERRNUM(p, {
-            pdf_convert_textstring(p, reinterpret_cast<const pdc_byte *>(bytes.data()),
-                                   (int) bytes.size(), 0, &to, nullptr, &g, count, 1);
-            w = pdf_calculate_textwidth(p, g, 0, *count - 1, 0, &to, nullptr);
-        }));
+                      pdf_convert_textstring(p, reinterpret_cast<const pdc_byte *>(bytes.data()),
+                                             (int)bytes.size(), 0, &to, nullptr, &g, count, 1);
+                      w = pdf_calculate_textwidth(p, g, 0, *count - 1, 0, &to, nullptr);
+                  }));
         return w;
     };
     int n = 0;
@@ -225,7 +227,8 @@ TEST_F(WidthTest, FallbackRunsAreMeasuredInTheirOwnSizes)
     ASSERT_EQ(0, c.errnum) << c.msg;
     pdc_ushort alpha = Glyph(sym, 0x3B1);
     ASSERT_NE(0, alpha);
-    EXPECT_EQ((std::vector<pdc_ushort>{Glyph(helv, 'H'), 65535, alpha, Glyph(helv, 'H')}), c.glyphs);
+    EXPECT_EQ((std::vector<pdc_ushort>{Glyph(helv, 'H'), 65535, alpha, Glyph(helv, 'H')}),
+              c.glyphs);
     EXPECT_EQ(PDF_TF_FALLBACK, c.flags & PDF_TF_FALLBACK);
     EXPECT_EQ(1, st.replacedchars);
 
@@ -267,7 +270,7 @@ TEST(FallbackRuns, ShownTextSwitchesFontsRunByRun)
         PDF_set_text_option(p, "textformat=utf8 glyphcheck=replace");
         PDF_show_xy(p, "H\xCE\xB1H", 50, 700);
         // the text's own font and size afterwards
-        EXPECT_EQ(helv, (int) PDF_get_value(p, "font", 0));
+        EXPECT_EQ(helv, (int)PDF_get_value(p, "font", 0));
         EXPECT_EQ(10, PDF_get_value(p, "fontsize", 0));
         g_nfallbacks = 0;
         PDF_end_page_ext(p, "");
@@ -306,12 +309,13 @@ void ConvertPage(PDF *p)
     to.actualtext = 1;
     pdf_fitres st;
     pdf_init_fitres(&to, &st);
-    const char *texts[] = {"Hello \xCE\xB1\xCE\xB2 \xEF\xAC\x81 \xEF\xB7\xBA", "a\xC2\xA0" "b\xC2\xAD"};
+    const char *texts[] = {"Hello \xCE\xB1\xCE\xB2 \xEF\xAC\x81 \xEF\xB7\xBA", "a\xC2\xA0"
+                                                                               "b\xC2\xAD"};
     for (const char *t : texts)
     {
         pdc_ushort *g = nullptr;
         int n = 0;
-        int flags = pdf_convert_textstring(p, reinterpret_cast<const pdc_byte *>(t), (int) strlen(t),
+        int flags = pdf_convert_textstring(p, reinterpret_cast<const pdc_byte *>(t), (int)strlen(t),
                                            0, &to, &st, &g, &n, 1);
         pdf_calculate_textwidth(p, g, 0, n - 1, flags, &to, nullptr);
         int m = n;
@@ -325,18 +329,21 @@ void ConvertPage(PDF *p)
 TEST(TextConversionFaults, AllocationFailureSweepOverConvertingAndMeasuring)
 {
     std::string path = vtest::TempPath("convsweep.pdf");
-    long swept = vtest::AllocationSweep(path, 20000, [&](PDF *p) {
-        return VTEST_PDF_ERRNUM(p, {
-            if (PDF_begin_document(p, path.c_str(), 0, "removefragments") == -1)
-            {
-                int recorded = PDF_get_errnum(p);
-                pdf_exit_try(p);
-                return recorded;
-            }
-            ConvertPage(p);
-            PDF_end_document(p, "");
+    long swept = vtest::AllocationSweep(
+        path, 20000,
+        [&](PDF *p)
+        {
+            return VTEST_PDF_ERRNUM(p, {
+                if (PDF_begin_document(p, path.c_str(), 0, "removefragments") == -1)
+                {
+                    int recorded = PDF_get_errnum(p);
+                    pdf_exit_try(p);
+                    return recorded;
+                }
+                ConvertPage(p);
+                PDF_end_document(p, "");
+            });
         });
-    });
     g_nfallbacks = 0;
     EXPECT_GT(swept, 50) << "the sweep reached the conversion";
 }
