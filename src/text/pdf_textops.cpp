@@ -203,9 +203,13 @@ void pdf_put_codetext(PDF *p, pdf_font *font, const pdc_ushort *text, int first,
         int count = 0;
         for (int i = first; i <= end; ++i)
         {
-            int v = entry_glyph(font, text, &i, last);
-            if (v < 0)
-                continue;
+            int v = i <= last ? text[i] : font->spacegid;
+            if (v >= numglyphs)
+            {
+                v = entry_glyph(font, text, &i, last);
+                if (v < 0)
+                    continue;
+            }
             pdc_byte bit = (pdc_byte) (1u << (v & 7));
             if (!(used[v >> 3] & bit))
             {
