@@ -49,9 +49,21 @@ int pdf_set_tagged_flag_and_mc(PDF *p, pdf_text_options *to, int *flags)
     return begun;
 }
 
-static void no_font(PDF *p)
+// A font given by the text option "font" alone has no size yet: text with it would be
+// written with the marker of an unknown size. Returns false after the raise.
+static bool check_font(PDF *p, const pdf_text_options *to)
 {
-    pdc_error(p->pdc, PDF_E_TEXT_NO_FONT_SET_TEXT, nullptr, nullptr, nullptr, nullptr);
+    if (to->font == -1)
+    {
+        pdc_error(p->pdc, PDF_E_TEXT_NO_FONT_SET_TEXT, nullptr, nullptr, nullptr, nullptr);
+        return false;
+    }
+    if (to->fontsize == PDF_FONTSIZE_UNSET)
+    {
+        pdc_error(p->pdc, PDF_E_TEXT_FONT_SIZE_NOT, nullptr, nullptr, nullptr, nullptr);
+        return false;
+    }
+    return true;
 }
 
 void pdf__show_text(PDF *p, const char *text, int len, int cont)
@@ -65,11 +77,8 @@ void pdf__show_text(PDF *p, const char *text, int len, int cont)
     len = pdc_check_text_length(pdc, &text, len, SHOW_MAXLEN);
     if (len > 0)
     {
-        if (to->font == -1)
-        {
-            no_font(p);
+        if (!check_font(p, to))
             return;
-        }
         flags |= pdf_convert_textstring(p, reinterpret_cast<const pdc_byte *>(text), len, 0, to,
                                         nullptr, &gtext, &n, 1);
         if (flags & PDF_TF_FAILED)
@@ -86,11 +95,8 @@ void pdf__show_text(PDF *p, const char *text, int len, int cont)
         // an empty continue_text still moves to the next line
         if (!cont)
             return;
-        if (to->font == -1)
-        {
-            no_font(p);
+        if (!check_font(p, to))
             return;
-        }
         n = 0;
     }
     int span = pdf_set_tagged_flag_and_mc(p, to, &flags);
@@ -110,11 +116,8 @@ void pdf__xshow(PDF *p, const char *text, int len, const double *xadvancelist)
     len = pdc_check_text_length(pdc, &text, len, SHOW_MAXLEN);
     if (len == 0)
         return;
-    if (to->font == -1)
-    {
-        no_font(p);
+    if (!check_font(p, to))
         return;
-    }
     if (xadvancelist == nullptr)
     {
         pdf_raise_null_parameter(p, "PDF_xshow", "xadvancelist");

@@ -185,6 +185,14 @@ const ErrorCase kErrorCases[] = {
          PDF_xshow(p, "a", 1, adv);
      },
      2238, "No font set for text"},
+    {"a font from the text options without a size",
+     [](PDF *p, int f) {
+         char opts[32];
+         snprintf(opts, sizeof opts, "font=%d", f);
+         PDF_set_text_option(p, opts);
+         PDF_show(p, "a");
+     },
+     2237, "Font size not specified for text"},
     {"text one byte over the limit",
      [](PDF *p, int f) {
          PDF_setfont(p, f, 10);
