@@ -119,6 +119,16 @@ const ContentCase kContentCases[] = {
      },
      "1 0 0 rg\nq\n1 0 0 RG\n0.4 w\nBT\n/F0 9.6 Tf\n2 Tr\n0.4 Tc\n10 TL\n50 700 Td\n(R)Tj\nET\nQ\n",
      ""},
+    {"a graphics state of the text options is applied at once",
+     [](PDF *p, int f) {
+         int gs = PDF_create_gstate(p, "opacityfill=0.5");
+         char opts[64];
+         snprintf(opts, sizeof opts, "kerning=false gstate=%d", gs);
+         PDF_setfont(p, f, 10);
+         PDF_set_text_option(p, opts);
+         PDF_show_xy(p, "g", 50, 700);
+     },
+     "/GS0 gs\nBT\n/F0 10 Tf\n10 TL\n50 700 Td\n(g)Tj\nET\n", ""},
     {"an italic angle slants every text with its own Tm",
      [](PDF *p, int f) {
          PDF_set_text_option(p, "kerning=false italicangle=-15");
