@@ -203,6 +203,13 @@ const ErrorCase kErrorCases[] = {
          PDF_show(p, "a");
      },
      2237, "Font size not specified for text"},
+    {"a character the font lacks under glyphcheck=error",
+     [](PDF *p, int f) {
+         PDF_setfont(p, f, 10);
+         PDF_set_text_option(p, "textformat=utf8 glyphcheck=error");
+         PDF_show(p, "a\xe4\xb8\xad");
+     },
+     2590, "Glyph for Unicode value U+4E2D not found in font 'Helvetica'"},
     {"text one byte over the limit",
      [](PDF *p, int f) {
          PDF_setfont(p, f, 10);
