@@ -61,7 +61,9 @@ int main(void)
         PDF_show_xy(p, "Outlined", 50, 520);
         PDF_set_value(p, "textrendering", 0);
         PDF_setfont(p, helv, 10);
-        PDF_show_xy(p, "Accented Latin in WinAnsi: Gr\xfc\xdf" "e, caf\xe9, na\xefve, \xc5ngstr\xf6m.",
+        PDF_show_xy(p,
+                    "Accented Latin in WinAnsi: Gr\xfc\xdf"
+                    "e, caf\xe9, na\xefve, \xc5ngstr\xf6m.",
                     50, 490);
         PDF_end_page_ext(p, "");
 
@@ -77,10 +79,11 @@ int main(void)
         PDF_set_text_option(p, "textformat=utf16be");
         /* UTF-16BE: "中文文本输出" */
         static const char chinese[] = "\x4e\x2d\x65\x87\x65\x87\x67\x2c\x8f\x93\x51\xfa";
-        PDF_show_xy2(p, chinese, (int) sizeof chinese - 1, 50, 680);
+        PDF_show_xy2(p, chinese, (int)sizeof chinese - 1, 50, 680);
         PDF_set_text_option(p, "textformat=bytes");
         PDF_setfont(p, helv, 10);
-        PDF_show_xy(p, "The line above is set in STSong-Light with the CMap UniGB-UCS2-H.", 50, 655);
+        PDF_show_xy(p, "The line above is set in STSong-Light with the CMap UniGB-UCS2-H.", 50,
+                    655);
         PDF_end_page_ext(p, "");
 
         PDF_end_document(p, "");

@@ -25,8 +25,8 @@ static void draw_line(PDF *p, double width, double x0, double y0, double x1, dou
 }
 
 void pdf_draw_text_decorations(PDF *p, pdf_font *font, const pdf_text_options *to,
-                               const pdf_decoration *const *decor, double x, double y,
-                               double width, double height)
+                               const pdf_decoration *const *decor, double x, double y, double width,
+                               double height)
 {
     // painted decoration rectangles belong to SVG text, which passes its own records
     if (decor != nullptr)

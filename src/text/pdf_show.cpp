@@ -36,15 +36,15 @@ int pdf_set_tagged_flag_and_mc(PDF *p, pdf_text_options *to, int *flags)
     if (u == nullptr || n <= 0)
         return 0;
     // the span takes UTF-16 with the high byte first
-    size_t len = 2 * (size_t) n;
+    size_t len = 2 * (size_t)n;
     char *be = static_cast<char *>(
         pdc_malloc_tmp(p->pdc, len, "pdf_set_tagged_flag_and_mc", nullptr, nullptr));
     for (int i = 0; i < n; ++i)
     {
-        be[2 * i] = (char) (u[i] >> 8);
-        be[2 * i + 1] = (char) (u[i] & 0xFF);
+        be[2 * i] = (char)(u[i] >> 8);
+        be[2 * i + 1] = (char)(u[i] & 0xFF);
     }
-    int begun = pdf_tagged_begin_actualtext(p, be, (int) len);
+    int begun = pdf_tagged_begin_actualtext(p, be, (int)len);
     pdc_free_tmp(p->pdc, be);
     return begun;
 }
@@ -136,12 +136,12 @@ void pdf__xshow(PDF *p, const char *text, int len, const double *xadvancelist)
     // their own widths
     int count = n < len ? n : len;
     double *adv = static_cast<double *>(
-        pdc_malloc_tmp(pdc, sizeof(double) * (size_t) count, "pdf__xshow", nullptr, nullptr));
-    memcpy(adv, xadvancelist, sizeof(double) * (size_t) count);
+        pdc_malloc_tmp(pdc, sizeof(double) * (size_t)count, "pdf__xshow", nullptr, nullptr));
+    memcpy(adv, xadvancelist, sizeof(double) * (size_t)count);
     to->xadvancelist = adv;
     to->nxadvancelist = count;
-    double width = pdf_calculate_textwidth(p, gtext, 0, n - 1, flags | PDF_TF_XADVANCE, to,
-                                           &height);
+    double width =
+        pdf_calculate_textwidth(p, gtext, 0, n - 1, flags | PDF_TF_XADVANCE, to, &height);
     int span = pdf_set_tagged_flag_and_mc(p, to, &flags);
     if (!(flags & PDF_TF_FALLBACK))
         flags |= PDF_TF_LASTRUN;
@@ -183,7 +183,7 @@ double pdf__stringwidth(PDF *p, const char *text, int len, int font, double font
 
 static int c_length(const char *text)
 {
-    return text != nullptr ? (int) strnlen(text, SHOW_MAXLEN + 1) : 0;
+    return text != nullptr ? (int)strnlen(text, SHOW_MAXLEN + 1) : 0;
 }
 
 extern "C" void PDF_setfont(PDF *p, int font, double fontsize)
@@ -206,8 +206,8 @@ extern "C" void PDF_set_text_pos(PDF *p, double x, double y)
 
 extern "C" void PDF_set_text_option(PDF *p, const char *optlist)
 {
-    if (!pdf_enter_api(p, pdf_fn_PDF_set_text_option, "(p_%p, \"%T\")\n",
-                       static_cast<void *>(p), optlist, 0))
+    if (!pdf_enter_api(p, pdf_fn_PDF_set_text_option, "(p_%p, \"%T\")\n", static_cast<void *>(p),
+                       optlist, 0))
         return;
     pdf__set_text_option(p, optlist);
     pdf_exit_api(p, pdf_fn_PDF_set_text_option);
@@ -216,8 +216,7 @@ extern "C" void PDF_set_text_option(PDF *p, const char *optlist)
 extern "C" void PDF_show(PDF *p, const char *text)
 {
     int len = c_length(text);
-    if (!pdf_enter_api(p, pdf_fn_PDF_show, "(p_%p, \"%T\")\n", static_cast<void *>(p), text,
-                       len))
+    if (!pdf_enter_api(p, pdf_fn_PDF_show, "(p_%p, \"%T\")\n", static_cast<void *>(p), text, len))
         return;
     pdf__show_text(p, text, len, 0);
     pdf_exit_api(p, pdf_fn_PDF_show);

@@ -78,8 +78,8 @@ enum pdf_text_bit
 // position, which lives only here.
 struct pdf_tstate
 {
-    int glyphinit;  // -1 normal, 0 first text of a Type 3 glyph (write all), 1 written
-    int ydirflag;   // 0: Tf and Tz must be written again for the y direction
+    int glyphinit;     // -1 normal, 0 first text of a Type 3 glyph (write all), 1 written
+    int ydirflag;      // 0: Tf and Tz must be written again for the y direction
     pdc_uint32 mask;   // values still to be written
     pdc_uint32 pcmask; // values that are fractions of the font size
     int font;          // -1 none
@@ -104,8 +104,8 @@ struct pdf_tstate
     int decorationabove;
     int posmoved; // the position was set; the next text needs Td or Tm
     double textx, texty;
-    double refx, refy; // line origin current when the position was last set
-    double linestartx; // where continue_text begins the next line
+    double refx, refy;   // line origin current when the position was last set
+    double linestartx;   // where continue_text begins the next line
     double linex, liney; // origin of the last positioning operator in the open text object
 };
 static_assert(std::is_trivially_destructible_v<pdf_tstate>);
@@ -128,7 +128,7 @@ struct pdf_text_options
     double charspacing;
     double charspacing_pc;
     pdf_coloropt fillcolor;
-    int font; // -1 none
+    int font;        // -1 none
     double fontsize; // PDF_FONTSIZE_UNSET: not known yet
     double fontsize_pc;
     int fontsizemode; // PDF_FONTSIZE_* keyword code
@@ -163,9 +163,9 @@ struct pdf_text_options
     int underline;
     double wordspacing;
     double wordspacing_pc;
-    double underlinewidth;    // 0 automatic
-    double underlineposition; // PDF_UNDERLINEPOS_AUTO: automatic
-    int gstate; // -1 none
+    double underlinewidth;      // 0 automatic
+    double underlineposition;   // PDF_UNDERLINEPOS_AUTO: automatic
+    int gstate;                 // -1 none
     const double *xadvancelist; // one advance per glyph, user units; not owned
     int nxadvancelist;
     const double *advancelist; // vertical offsets of shaped glyphs, thousandths; not owned
@@ -174,7 +174,7 @@ struct pdf_text_options
     const char *linktype; // "URI", "GoTo" or "GoToR"
     int charref;
     int escapesequence;
-    int glyphcheck; // PDF_GLYPHCHECK_*
+    int glyphcheck;               // PDF_GLYPHCHECK_*
     pdc_ushort tagtrailinghyphen; // 0 none
     int actualtext;
 };
@@ -186,13 +186,16 @@ static_assert(std::is_trivially_destructible_v<pdf_text_options>);
 // Flag of pdf_calculate_text_options and pdf_set_text_options.
 #define PDF_TOPT_MARK 4 // mark recomputed values / also apply the leading
 
-constexpr pdc_keyword_entry pdf_glyphcheck_text_keylist[] = {
-    {"none", PDF_GLYPHCHECK_NONE}, {"error", PDF_GLYPHCHECK_ERROR},
-    {"replace", PDF_GLYPHCHECK_REPLACE}, {nullptr, 0}};
-constexpr pdc_keyword_entry pdf_fontsize_keylist[] = {
-    {"auto", PDF_FONTSIZE_AUTO},        {"xheight", PDF_FONTSIZE_XHEIGHT},
-    {"capheight", PDF_FONTSIZE_CAPHEIGHT}, {"ascender", PDF_FONTSIZE_ASCENDER},
-    {"bodyheight", PDF_FONTSIZE_BODYHEIGHT}, {nullptr, 0}};
+constexpr pdc_keyword_entry pdf_glyphcheck_text_keylist[] = {{"none", PDF_GLYPHCHECK_NONE},
+                                                             {"error", PDF_GLYPHCHECK_ERROR},
+                                                             {"replace", PDF_GLYPHCHECK_REPLACE},
+                                                             {nullptr, 0}};
+constexpr pdc_keyword_entry pdf_fontsize_keylist[] = {{"auto", PDF_FONTSIZE_AUTO},
+                                                      {"xheight", PDF_FONTSIZE_XHEIGHT},
+                                                      {"capheight", PDF_FONTSIZE_CAPHEIGHT},
+                                                      {"ascender", PDF_FONTSIZE_ASCENDER},
+                                                      {"bodyheight", PDF_FONTSIZE_BODYHEIGHT},
+                                                      {nullptr, 0}};
 static_assert(pdc_keytable_ok(pdf_glyphcheck_text_keylist) &&
               pdc_keytable_ok(pdf_fontsize_keylist));
 
@@ -327,8 +330,8 @@ void pdf_place_text(PDF *p, const pdc_ushort *text, int first, int last, int fla
 double pdf_get_underline_thickness(pdf_font *font, const pdf_text_options *to);
 // Underline, strikeout and overline of one placed text. Raises the output's errors.
 void pdf_draw_text_decorations(PDF *p, pdf_font *font, const pdf_text_options *to,
-                               const pdf_decoration *const *decor, double x, double y,
-                               double width, double height);
+                               const pdf_decoration *const *decor, double x, double y, double width,
+                               double height);
 // Offset of bold copy i (0 to 2) at distance `dist`. Does not raise.
 void pdf_get_bold_delta(PDF *p, double dist, double *dx, double *dy, int i);
 

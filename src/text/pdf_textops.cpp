@@ -34,8 +34,8 @@ void pdf_begin_text(PDF *p)
         pdc_puts(out, "BT\n");
         // simulated bold writes its size, spacing and mode again in every text object
         if (to->fakeboldwidth != 0)
-            m |= PDF_TO_BIT(to_textrendering) | PDF_TO_BIT(to_charspacing) |
-                 PDF_TO_BIT(to_fontsize);
+            m |=
+                PDF_TO_BIT(to_textrendering) | PDF_TO_BIT(to_charspacing) | PDF_TO_BIT(to_fontsize);
     }
     if (pdf_get_state(p) == pdf_state_glyph && ts->glyphinit == -1)
         ts->glyphinit = 0;
@@ -97,12 +97,12 @@ static void mark_glyph_used(PDF *p, pdf_font *master, int g)
     if (master->usedglyphs == nullptr)
     {
         master->usedglyphs =
-            static_cast<pdc_byte *>(pdc_calloc(p->pdc, (size_t) n / 8 + 1, "mark_glyph_used"));
+            static_cast<pdc_byte *>(pdc_calloc(p->pdc, (size_t)n / 8 + 1, "mark_glyph_used"));
         master->owned |= PDF_OWN_USEDGLYPHS;
         master->usedglyphs[0] = 1;
         master->numusedglyphs = 1;
     }
-    pdc_byte bit = (pdc_byte) (1u << (g % 8));
+    pdc_byte bit = (pdc_byte)(1u << (g % 8));
     if (!(master->usedglyphs[g / 8] & bit))
     {
         master->usedglyphs[g / 8] |= bit;
@@ -129,7 +129,7 @@ static void trace_bytes(PDF *p, const pdc_byte *b, size_t n)
     for (size_t i = 0; i < n; ++i)
     {
         if (i % 10 == 0)
-            pdc_logg(pdc, "\n\t\t[%03d] ", (int) i);
+            pdc_logg(pdc, "\n\t\t[%03d] ", (int)i);
         pdc_logg(pdc, "%4d ", b[i]);
     }
     pdc_logg(pdc, "\n");
@@ -143,7 +143,7 @@ static int entry_glyph(const pdf_font *font, const pdc_ushort *text, int *i, int
     int v = *i > last ? font->spacegid : text[*i];
     if (v < font->ft.numglyphs)
         return v;
-    pdc_ushort value = (pdc_ushort) v;
+    pdc_ushort value = (pdc_ushort)v;
     if (*i >= last || pdf_check_marker_code(font, text, i, &value))
         return -1;
     return value < font->ft.numglyphs ? value : -1;
@@ -163,15 +163,15 @@ void pdf_put_codetext(PDF *p, pdf_font *font, const pdc_ushort *text, int first,
     if (enc == pdc_cjkcode)
     {
         // two bytes per value; a final zero low byte that the conversion padded is not text
-        size_t nbytes = 2 * (size_t) (last + 1 - first);
-        if (p->cjkcode_bytes >= 0 && 2 * (long) (last + 1) > p->cjkcode_bytes && nbytes > 0)
+        size_t nbytes = 2 * (size_t)(last + 1 - first);
+        if (p->cjkcode_bytes >= 0 && 2 * (long)(last + 1) > p->cjkcode_bytes && nbytes > 0)
             nbytes--;
         pdc_byte *bytes = static_cast<pdc_byte *>(
             pdc_malloc_tmp(pdc, nbytes, "pdf_put_codetext", nullptr, nullptr));
         for (int i = first; i <= last; ++i)
         {
-            bytes[2 * (i - first)] = (pdc_byte) (text[i] >> 8);
-            bytes[2 * (i - first) + 1] = (pdc_byte) (text[i] & 0xFF);
+            bytes[2 * (i - first)] = (pdc_byte)(text[i] >> 8);
+            bytes[2 * (i - first) + 1] = (pdc_byte)(text[i] & 0xFF);
         }
         if (nbytes > TEXT_MAXLEN)
             pdc_error(pdc, PDF_E_TEXT_TEXT_BYTES_TOO, pdc_errprintf(pdc, "%zu", nbytes), "32763",
@@ -183,12 +183,11 @@ void pdf_put_codetext(PDF *p, pdf_font *font, const pdc_ushort *text, int first,
     int end = space == last ? last + 1 : last;
     bool wide = enc == pdc_unicode || enc == pdc_glyphid;
     // at most two UTF-16 units (wide) or one byte per entry; short strings stay on the stack
-    size_t cap = (size_t) (end - first + 1) * 4;
+    size_t cap = (size_t)(end - first + 1) * 4;
     pdc_byte stackbuf[512];
-    pdc_byte *buf = cap <= sizeof stackbuf
-                        ? stackbuf
-                        : static_cast<pdc_byte *>(
-                              pdc_malloc_tmp(pdc, cap, "pdf_put_codetext", nullptr, nullptr));
+    pdc_byte *buf = cap <= sizeof stackbuf ? stackbuf
+                                           : static_cast<pdc_byte *>(pdc_malloc_tmp(
+                                                 pdc, cap, "pdf_put_codetext", nullptr, nullptr));
     size_t n = 0;
     int numglyphs = font->ft.numglyphs;
     pdf_font *master = font->masterfont >= 0 ? pdf_get_font(p, font->masterfont) : font;
@@ -210,14 +209,14 @@ void pdf_put_codetext(PDF *p, pdf_font *font, const pdc_ushort *text, int first,
                 if (v < 0)
                     continue;
             }
-            pdc_byte bit = (pdc_byte) (1u << (v & 7));
+            pdc_byte bit = (pdc_byte)(1u << (v & 7));
             if (!(used[v >> 3] & bit))
             {
                 used[v >> 3] |= bit;
                 ++count;
             }
             int c = gid2code != nullptr ? gid2code[v] : v & 0xFF;
-            buf[n++] = (pdc_byte) (codemap != nullptr ? codemap[c] : c);
+            buf[n++] = (pdc_byte)(codemap != nullptr ? codemap[c] : c);
         }
         master->numusedglyphs += count;
         end = first - 1; // done
@@ -235,36 +234,36 @@ void pdf_put_codetext(PDF *p, pdf_font *font, const pdc_ushort *text, int first,
             if (u < 0)
             {
                 // the width was counted: the glyph is written by its CID rather than dropped
-                pdc_warning(pdc, PDF_E_TEXT_CID_NO_CODE, pdc_errprintf(pdc, "%d", g),
-                            font->ft.name, nullptr, nullptr);
+                pdc_warning(pdc, PDF_E_TEXT_CID_NO_CODE, pdc_errprintf(pdc, "%d", g), font->ft.name,
+                            nullptr, nullptr);
                 u = g;
             }
             if (u > 0xFFFF)
             {
                 int s = u - 0x10000;
                 int hi = 0xD800 + (s >> 10), lo = 0xDC00 + (s & 0x3FF);
-                buf[n++] = (pdc_byte) (hi >> 8);
-                buf[n++] = (pdc_byte) hi;
-                buf[n++] = (pdc_byte) (lo >> 8);
-                buf[n++] = (pdc_byte) lo;
+                buf[n++] = (pdc_byte)(hi >> 8);
+                buf[n++] = (pdc_byte)hi;
+                buf[n++] = (pdc_byte)(lo >> 8);
+                buf[n++] = (pdc_byte)lo;
             }
             else
             {
-                buf[n++] = (pdc_byte) (u >> 8);
-                buf[n++] = (pdc_byte) u;
+                buf[n++] = (pdc_byte)(u >> 8);
+                buf[n++] = (pdc_byte)u;
             }
         }
         else if (enc == pdc_glyphid)
         {
-            buf[n++] = (pdc_byte) (g >> 8);
-            buf[n++] = (pdc_byte) g;
+            buf[n++] = (pdc_byte)(g >> 8);
+            buf[n++] = (pdc_byte)g;
         }
         else
         {
             int c = gid2code != nullptr ? gid2code[g] : g & 0xFF;
             if (codemap != nullptr)
                 c = codemap[c];
-            buf[n++] = (pdc_byte) c;
+            buf[n++] = (pdc_byte)c;
         }
     }
     if (!wide)
@@ -311,7 +310,7 @@ void pdf_put_positioned_codetext(PDF *p, const pdc_ushort *text, int first, int 
         double a = wsadjust != 0 && prev == spacegid ? -wsadjust : 0;
         if (i >= kernstart)
         {
-            int k = (int) fnt_get_kernvalue(&font->ft, prev, cur);
+            int k = (int)fnt_get_kernvalue(&font->ft, prev, cur);
             a = font->ft.vertical ? a + k : a - k;
         }
         if (prevglyph >= 0 && prevglyph < to->nxadvancelist)
@@ -384,7 +383,7 @@ void pdf_check_textstring_unicode(PDF *p, pdf_font *font, const pdc_ushort *text
         {
             if (v >= font->ft.numglyphs)
             {
-                pdc_ushort value = (pdc_ushort) v;
+                pdc_ushort value = (pdc_ushort)v;
                 if (i >= last || pdf_check_marker_code(font, text, &i, &value))
                     continue;
                 v = value;
@@ -392,7 +391,7 @@ void pdf_check_textstring_unicode(PDF *p, pdf_font *font, const pdc_ushort *text
             u = pdf_text_glyph2unicode(p, font, v);
         }
         if (u < 0 || pdf_is_unusable_unicode(p, u))
-            pdc_error(pdc, PDF_E_PDFA_TEXT_STRING_PUA, pdc_errprintf(pdc, "U+%04X", u < 0 ? 0xFFFD : u),
-                      nullptr, nullptr, nullptr);
+            pdc_error(pdc, PDF_E_PDFA_TEXT_STRING_PUA,
+                      pdc_errprintf(pdc, "U+%04X", u < 0 ? 0xFFFD : u), nullptr, nullptr, nullptr);
     }
 }

@@ -3,6 +3,7 @@
 #include "text/pdf_text.h"
 
 #include <math.h>
+#include <stddef.h>
 #include <string.h>
 
 #include "api/pdf_api.h"
@@ -20,8 +21,7 @@
 static constexpr pdc_keyword_entry charname_keylist[] = {{"none", 0}, {nullptr, 0}};
 static constexpr pdc_keyword_entry dasharray_keylist[] = {{"none", 2147483647}, {nullptr, 0}};
 static constexpr pdc_keyword_entry underlinewidth_keylist[] = {{"auto", 0}, {nullptr, 0}};
-static constexpr pdc_keyword_entry underlineposition_keylist[] = {{"auto", 1000000},
-                                                                  {nullptr, 0}};
+static constexpr pdc_keyword_entry underlineposition_keylist[] = {{"auto", 1000000}, {nullptr, 0}};
 static_assert(pdc_keytable_ok(charname_keylist) && pdc_keytable_ok(dasharray_keylist) &&
               pdc_keytable_ok(underlinewidth_keylist) &&
               pdc_keytable_ok(underlineposition_keylist));
@@ -93,8 +93,8 @@ void pdf_init_text_options(PDF *p, pdf_text_options *to)
 
 void pdf_set_text_options_mask(pdf_text_options *to)
 {
-    static const int bits[] = {to_charspacing, to_fillcolor,     to_horizscaling, to_fakebold,
-                               to_strokecolor, to_strokewidth,   to_textrendering, to_textrise,
+    static const int bits[] = {to_charspacing, to_fillcolor,   to_horizscaling,  to_fakebold,
+                               to_strokecolor, to_strokewidth, to_textrendering, to_textrise,
                                to_leading,     to_wordspacing};
     for (int b : bits)
         to->mask |= PDF_TO_BIT(b);
@@ -179,7 +179,7 @@ void pdf_parse_text_optlist(PDF *p, pdf_text_options *to, pdc_option_result *res
     if (n > 0)
     {
         double size = fs[n - 1];
-        to->fontsizemode = n == 2 ? (int) fs[0] : PDF_FONTSIZE_BODYHEIGHT;
+        to->fontsizemode = n == 2 ? (int)fs[0] : PDF_FONTSIZE_BODYHEIGHT;
         to->mask |= PDF_TO_BIT(to_fontsize) | PDF_TO_BIT(to_fontsize_st);
         if (pdc_is_lastopt_percent(res, n - 1))
         {
@@ -204,7 +204,7 @@ void pdf_parse_text_optlist(PDF *p, pdf_text_options *to, pdc_option_result *res
     get_scaled("charspacing", res, &to->charspacing, &to->charspacing_pc, to, to_charspacing);
     int uv = 0;
     if (pdc_get_optvalues("tagtrailinghyphen", res, &uv, nullptr))
-        to->tagtrailinghyphen = (pdc_ushort) uv;
+        to->tagtrailinghyphen = (pdc_ushort)uv;
     pdf_get_normalize_option(p, res, &to->normalize);
     double hs = 0;
     if (pdc_get_optvalues("horizscaling", res, &hs, nullptr))
@@ -231,8 +231,7 @@ void pdf_parse_text_optlist(PDF *p, pdf_text_options *to, pdc_option_result *res
     // these stay fractions of the font size for the placement code
     get_scaled("strokewidth", res, &to->strokewidth, nullptr, to, to_strokewidth);
     get_scaled("underlinewidth", res, &to->underlinewidth, nullptr, to, to_underlinewidth);
-    get_scaled("underlineposition", res, &to->underlineposition, nullptr, to,
-               to_underlineposition);
+    get_scaled("underlineposition", res, &to->underlineposition, nullptr, to, to_underlineposition);
     get_int("gstate", res, &to->gstate, to, to_gstate);
     char **strings = nullptr;
     n = pdc_get_optvalues("fillcolor", res, nullptr, &strings);
@@ -278,7 +277,7 @@ void pdf_parse_text_optlist(PDF *p, pdf_text_options *to, pdc_option_result *res
             }
         }
     }
-    (void) pdc;
+    (void)pdc;
 }
 
 // ---- font-dependent values -----------------------------------------------------------------
@@ -325,7 +324,7 @@ int pdf_get_fontsize_option(PDF *p, int font, pdc_option_result *res, double *si
     else if (n == 2)
     {
         pdf_check_handle(p, font, pdc_fonthandle);
-        *size = v[1] * 1000 / fontsize_metric(p, font, (int) v[0]);
+        *size = v[1] * 1000 / fontsize_metric(p, font, (int)v[0]);
     }
     return n;
 }
@@ -338,8 +337,8 @@ int pdf_calculate_text_options(PDF *p, pdf_text_options *to, int force, double s
     if (!((!sizebit && !force) || (!sizebit && to->fontsize == PDF_FONTSIZE_UNSET)))
     {
         double r = refsize != 0 ? refsize : to->fontsize;
-        double s = (to->pcmask & PDF_TO_BIT(to_fontsize)) ? to->fontsize_pc * r
-                                                          : scale * to->fontsize;
+        double s =
+            (to->pcmask & PDF_TO_BIT(to_fontsize)) ? to->fontsize_pc * r : scale * to->fontsize;
         if (to->font != -1)
         {
             pdf_font *font = pdf_get_font(p, to->font);
@@ -388,47 +387,46 @@ int pdf_calculate_text_options(PDF *p, pdf_text_options *to, int force, double s
 // ---- applying --------------------------------------------------------------------------------
 
 // The bits that pdf_set_text_options applies, in order.
-static const int pdf_toptflags[] = {to_font,        to_fontsize,     to_textrendering,
-                                    to_leading,     to_charspacing,  to_horizscaling,
-                                    to_italicangle, to_fakebold,     to_decorationabove,
-                                    to_wordspacing, to_textrise,     to_strokewidth,
-                                    to_underlinewidth, to_underlineposition, to_gstate};
+static const int pdf_toptflags[] = {
+    to_font,         to_fontsize,    to_textrendering,  to_leading,           to_charspacing,
+    to_horizscaling, to_italicangle, to_fakebold,       to_decorationabove,   to_wordspacing,
+    to_textrise,     to_strokewidth, to_underlinewidth, to_underlineposition, to_gstate};
 
-// The double field of a bit in the text options and in the text state, null for the others.
-static double *double_field_to(pdf_text_options *to, int bit)
+// The double values that the text options share with the text state, by bit.
+struct shared_double
 {
-    switch (bit)
-    {
-    case to_fontsize: return &to->fontsize;
-    case to_leading: return &to->leading;
-    case to_charspacing: return &to->charspacing;
-    case to_horizscaling: return &to->horizscaling;
-    case to_italicangle: return &to->italicangle;
-    case to_wordspacing: return &to->wordspacing;
-    case to_textrise: return &to->textrise;
-    case to_strokewidth: return &to->strokewidth;
-    case to_underlinewidth: return &to->underlinewidth;
-    case to_underlineposition: return &to->underlineposition;
-    default: return nullptr;
+    int bit;
+    size_t tooff, tsoff;
+};
+#define SHARED(bit, field)                                                                         \
+    {                                                                                              \
+        bit, offsetof(pdf_text_options, field), offsetof(pdf_tstate, field)                        \
     }
+static const shared_double shared_doubles[] = {
+    SHARED(to_fontsize, fontsize),
+    SHARED(to_leading, leading),
+    SHARED(to_charspacing, charspacing),
+    SHARED(to_horizscaling, horizscaling),
+    SHARED(to_italicangle, italicangle),
+    SHARED(to_wordspacing, wordspacing),
+    SHARED(to_textrise, textrise),
+    SHARED(to_strokewidth, strokewidth),
+    SHARED(to_underlinewidth, underlinewidth),
+    SHARED(to_underlineposition, underlineposition),
+};
+#undef SHARED
+
+static const shared_double *find_shared_double(int bit)
+{
+    for (const shared_double &d : shared_doubles)
+        if (d.bit == bit)
+            return &d;
+    return nullptr;
 }
 
-static double *double_field_ts(pdf_tstate *ts, int bit)
+static double *field_at(void *record, size_t off)
 {
-    switch (bit)
-    {
-    case to_fontsize: return &ts->fontsize;
-    case to_leading: return &ts->leading;
-    case to_charspacing: return &ts->charspacing;
-    case to_horizscaling: return &ts->horizscaling;
-    case to_italicangle: return &ts->italicangle;
-    case to_wordspacing: return &ts->wordspacing;
-    case to_textrise: return &ts->textrise;
-    case to_strokewidth: return &ts->strokewidth;
-    case to_underlinewidth: return &ts->underlinewidth;
-    case to_underlineposition: return &ts->underlineposition;
-    default: return nullptr;
-    }
+    return reinterpret_cast<double *>(static_cast<char *>(record) + off);
 }
 
 void pdf_set_text_options(PDF *p, pdf_text_options *to, int flags)
@@ -444,12 +442,13 @@ void pdf_set_text_options(PDF *p, pdf_text_options *to, int flags)
         pdc_uint32 bit = PDF_TO_BIT(b);
         if (!(to->mask & bit))
             continue;
-        double *dto = double_field_to(to, b);
+        const shared_double *sd = find_shared_double(b);
+        double *dto = sd != nullptr ? field_at(to, sd->tooff) : nullptr;
         if (!(c->mask & bit) && b != to_fakebold && b != to_decorationabove)
         {
             bool same;
             if (dto != nullptr)
-                same = fabs(*dto - *double_field_to(c, b)) < TO_EPS;
+                same = fabs(*dto - *field_at(c, sd->tooff)) < TO_EPS;
             else if (b == to_font)
                 same = to->font == c->font;
             else if (b == to_textrendering)
@@ -494,8 +493,8 @@ void pdf_set_text_options(PDF *p, pdf_text_options *to, int flags)
             c->gstate = to->gstate;
             break;
         default:
-            *double_field_to(c, b) = *dto;
-            *double_field_ts(ts, b) = *dto;
+            *field_at(c, sd->tooff) = *dto;
+            *field_at(ts, sd->tsoff) = *dto;
             break;
         }
     }

@@ -35,9 +35,8 @@ static void trace_place(PDF *p, const pdc_ushort *text, int first, int last, int
 
 // The string of one text with its positioning operator; moves the text position.
 static void put_textstring(PDF *p, const pdc_ushort *text, int first, int last, int trailing,
-                           pdf_text_options *to, double x, double y, double width,
-                           double height, double linefeed, double wsadjust, double slant,
-                           int flags)
+                           pdf_text_options *to, double x, double y, double width, double height,
+                           double linefeed, double wsadjust, double slant, int flags)
 {
     pdf_ppt *ppt = pdf_current_ppt(p);
     pdf_tstate *ts = &ppt->tstate[ppt->sl];
@@ -167,10 +166,10 @@ static void put_textstring(PDF *p, const pdc_ushort *text, int first, int last, 
 }
 
 // Splits a text at the places where the output font of on-demand codes changes.
-static void put_codesplit_text(PDF *p, const pdc_ushort *text, int first, int last,
-                               int trailing, pdf_text_options *to, double x, double y,
-                               double width, double height, double linefeed, double wsadjust,
-                               double slant, int flags)
+static void put_codesplit_text(PDF *p, const pdc_ushort *text, int first, int last, int trailing,
+                               pdf_text_options *to, double x, double y, double width,
+                               double height, double linefeed, double wsadjust, double slant,
+                               int flags)
 {
     // on-demand code assignment belongs to fonts with more than 256 glyphs in simple form,
     // which only loaded font files have; until they exist every glyph keeps the font
@@ -193,8 +192,9 @@ void pdf_place_text(PDF *p, const pdc_ushort *text, int first, int last, int fla
         artifact = pdf_tagged_begin_layout_artifact(p, nullptr);
     if (flags & PDF_TF_FALLBACK)
     {
-        pdf_process_fallback_runs(p, text, first, last, (flags & ~PDF_TF_FALLBACK) | PDF_TF_PLACERUNS,
-                                  to, decor, nullptr);
+        pdf_process_fallback_runs(p, text, first, last,
+                                  (flags & ~PDF_TF_FALLBACK) | PDF_TF_PLACERUNS, to, decor,
+                                  nullptr);
         if (artifact >= 0)
             pdf__end_item(p, artifact);
         return;
@@ -321,8 +321,8 @@ void pdf_place_text(PDF *p, const pdc_ushort *text, int first, int last, int fla
 
     if (to->nadvancelist > 0)
         flags |= PDF_TF_VOFFSETS;
-    put_codesplit_text(p, text, first, last, trailing, to, x, y, width, height, linefeed,
-                       wsadjust, slant, flags);
+    put_codesplit_text(p, text, first, last, trailing, to, x, y, width, height, linefeed, wsadjust,
+                       slant, flags);
 
     // stroke-style bold placed the text one save level deeper
     ts = pdf_current_tstate(p);

@@ -12,8 +12,8 @@ struct text_param
 {
     int row;
     int code;
-    int isbool;  // set and read through set_parameter and get_parameter as "true"/"false"
-    int global;  // also a global setting, which the parameter code keeps
+    int isbool; // set and read through set_parameter and get_parameter as "true"/"false"
+    int global; // also a global setting, which the parameter code keeps
 };
 
 static const text_param text_params[] = {
@@ -81,8 +81,7 @@ int pdf_set_text_value(PDF *p, const char *key, int row, double value)
     if (t == nullptr || t->isbool || t->global)
         return 0;
     // font and size come with PDF_setfont, the position with PDF_set_text_pos
-    if (t->code == to_font || t->code == to_fontsize || t->code == to_textx ||
-        t->code == to_texty)
+    if (t->code == to_font || t->code == to_fontsize || t->code == to_textx || t->code == to_texty)
         pdc_error(p->pdc, 1202, key, nullptr, nullptr, nullptr);
     if (t->code == to_horizscaling)
         value /= 100;
@@ -98,7 +97,7 @@ const char *pdf_get_text_parameter(PDF *p, int row, int modifier)
     // global settings are answered by the parameter code unless the text state is asked for
     if (t->global && (modifier == 0 || !has_text_state(p)))
         return nullptr;
-    int v = (int) pdf_get_tstate(p, t->code);
+    int v = (int)pdf_get_tstate(p, t->code);
     if (t->code == to_textformat)
         return pdc_get_keyword(v, pdf_textformat_keylist);
     if (t->code == to_glyphcheck)
@@ -115,7 +114,7 @@ int pdf_get_text_value(PDF *p, int row, double *value)
     if (t->code == to_horizscaling)
         v *= 100;
     else if (t->code == to_font)
-        v = v >= 0 ? pdc_get_client_handle(p->pdc, (int) v) : -1;
+        v = v >= 0 ? pdc_get_client_handle(p->pdc, (int)v) : -1;
     *value = v;
     return 1;
 }

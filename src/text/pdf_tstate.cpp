@@ -126,11 +126,20 @@ struct tstate_value
     int marks;
 };
 
-#define TSV(code, field, isint, check) \
-    {code, #field, offsetof(pdf_text_options, field), (long) offsetof(pdf_tstate, field), isint, check, 1}
-#define TSV_NOMARK(code, field, isint) \
-    {code, #field, offsetof(pdf_text_options, field), (long) offsetof(pdf_tstate, field), isint, tsv_none, 0}
-#define TOV(code, field) {code, #field, offsetof(pdf_text_options, field), -1, 1, tsv_none, 0}
+#define TSV(code, field, isint, check)                                                             \
+    {                                                                                              \
+        code, #field, offsetof(pdf_text_options, field), (long)offsetof(pdf_tstate, field), isint, \
+            check, 1                                                                               \
+    }
+#define TSV_NOMARK(code, field, isint)                                                             \
+    {                                                                                              \
+        code, #field, offsetof(pdf_text_options, field), (long)offsetof(pdf_tstate, field), isint, \
+            tsv_none, 0                                                                            \
+    }
+#define TOV(code, field)                                                                           \
+    {                                                                                              \
+        code, #field, offsetof(pdf_text_options, field), -1, 1, tsv_none, 0                        \
+    }
 
 static const tstate_value tstate_values[] = {
     TSV(to_charspacing, charspacing, 0, tsv_none),
@@ -187,7 +196,7 @@ static void write_value(void *base, size_t off, int isint, double v)
     char *b = static_cast<char *>(base) + off;
     if (isint)
     {
-        int i = (int) v;
+        int i = (int)v;
         memcpy(b, &i, sizeof i);
         return;
     }
@@ -201,7 +210,7 @@ static int int_of(double v)
         return v != v ? 0 : -2147483647 - 1;
     if (v >= 2147483647.0)
         return 2147483647;
-    return (int) v;
+    return (int)v;
 }
 
 static int font_simulates(PDF *p, int font, pdc_uint32 flag)
@@ -268,8 +277,7 @@ static void check_value(PDF *p, const tstate_value *v, double value)
     {
         int mode = int_of(value);
         if (mode < 0 || mode > 7 || value != value)
-            pdc_error(pdc, 1106, "textrendering", pdc_errprintf(pdc, "%d", mode), nullptr,
-                      nullptr);
+            pdc_error(pdc, 1106, "textrendering", pdc_errprintf(pdc, "%d", mode), nullptr, nullptr);
         break;
     }
     default:
@@ -294,7 +302,7 @@ void pdf_set_tstate(PDF *p, double value, int code)
     if (v->isint)
         value = int_of(value);
 
-    double previous = v->tsoff >= 0 ? read_value(ts, (size_t) v->tsoff, v->isint) : 0;
+    double previous = v->tsoff >= 0 ? read_value(ts, (size_t)v->tsoff, v->isint) : 0;
     if (code == to_fontsize)
     {
         // a font size brings its leading along
@@ -304,15 +312,15 @@ void pdf_set_tstate(PDF *p, double value, int code)
     }
     write_value(to, v->tooff, v->isint, value);
     if (v->tsoff >= 0)
-        write_value(ts, (size_t) v->tsoff, v->isint, value);
+        write_value(ts, (size_t)v->tsoff, v->isint, value);
     if (code == to_font)
     {
-        pdf_check_font_transparency(p, (int) value);
-        pdf_check_textfont_options(p, (int) value, pdf_get_font(p, (int) value));
+        pdf_check_font_transparency(p, (int)value);
+        pdf_check_textfont_options(p, (int)value, pdf_get_font(p, (int)value));
     }
     if (!v->marks)
         return;
-    bool changed = v->isint ? (int) previous != (int) value : fabs(value - previous) >= TS_EPS;
+    bool changed = v->isint ? (int)previous != (int)value : fabs(value - previous) >= TS_EPS;
     if (changed)
         to->mask |= PDF_TO_BIT(code);
     if (to->font != oldfont || to->fakebold != oldfakebold || to->fontsize != oldsize)
@@ -368,10 +376,12 @@ void pdf_reinit_tstate(PDF *p)
         int code;
         double value;
     } resets[] = {
-        {to_textrendering, 0}, {to_leading, 0},       {to_charspacing, 0},
-        {to_wordspacing, 0},   {to_horizscaling, 1.0}, {to_italicangle, 0},
-        {to_fakebold, 0},      {to_decorationabove, 0}, {to_textrise, 0},
-        {to_strokewidth, 0},   {to_underlinewidth, 0}, {to_underlineposition, PDF_UNDERLINEPOS_AUTO},
+        {to_textrendering, 0},  {to_leading, 0},
+        {to_charspacing, 0},    {to_wordspacing, 0},
+        {to_horizscaling, 1.0}, {to_italicangle, 0},
+        {to_fakebold, 0},       {to_decorationabove, 0},
+        {to_textrise, 0},       {to_strokewidth, 0},
+        {to_underlinewidth, 0}, {to_underlineposition, PDF_UNDERLINEPOS_AUTO},
     };
     for (const auto &r : resets)
         pdf_set_tstate(p, r.value, r.code);

@@ -20,7 +20,8 @@ struct Stroke
 // in force ("w" is written only when it changes).
 std::vector<Stroke> Strokes(const std::string &content)
 {
-    static const std::regex re("(?:([-0-9.]+) w\n)?([-0-9.]+) ([-0-9.]+) m\n([-0-9.]+) ([-0-9.]+) l\nS\n");
+    static const std::regex re(
+        "(?:([-0-9.]+) w\n)?([-0-9.]+) ([-0-9.]+) m\n([-0-9.]+) ([-0-9.]+) l\nS\n");
     std::vector<Stroke> out;
     double width = -1;
     for (auto it = std::sregex_iterator(content.begin(), content.end(), re);
@@ -57,8 +58,8 @@ TEST_F(TextTest, DecorationGeometry)
          [&](double P, double T, double, double W) {
              return std::vector<Stroke>{{2 * T / 100, x, y + 2 * P / 100, x + W, y + 2 * P / 100}};
          }},
-        {"a relative underline width is a fraction of the size", "underline=true underlinewidth=10%",
-         20,
+        {"a relative underline width is a fraction of the size",
+         "underline=true underlinewidth=10%", 20,
          [&](double P, double, double, double W) {
              return std::vector<Stroke>{{2, x, y + P / 50, x + W, y + P / 50}};
          }},
@@ -67,7 +68,8 @@ TEST_F(TextTest, DecorationGeometry)
              return std::vector<Stroke>{{T / 100, x, y - 2, x + W, y - 2}};
          }},
         {"strikeout and overline keep the automatic width", "strikeout=true overline=true", 10,
-         [&](double P, double T, double A, double W) {
+         [&](double P, double T, double A, double W)
+         {
              double k = A / 200 + P / 100, o = A / 100 - P / 100;
              return std::vector<Stroke>{{T / 100, x, y + k, x + W, y + k},
                                         {T / 100, x, y + o, x + W, y + o}};
@@ -81,16 +83,18 @@ TEST_F(TextTest, DecorationGeometry)
     {
         SCOPED_TRACE(r.name);
         double P = 0, T = 0, A = 0, W = 0;
-        std::string content = Content([&] {
-            PDF_set_text_option(p, (std::string("kerning=false ") + r.opts).c_str());
-            PDF_setfont(p, font, r.size);
-            const fnt_font_metric &m = Font(font)->ft.m;
-            P = m.underlinePosition;
-            T = m.underlineThickness;
-            A = m.ascender;
-            PDF_show_xy(p, "Hello", x, y);
-            W = PDF_get_value(p, "textx", 0) - x;
-        });
+        std::string content = Content(
+            [&]
+            {
+                PDF_set_text_option(p, (std::string("kerning=false ") + r.opts).c_str());
+                PDF_setfont(p, font, r.size);
+                const fnt_font_metric &m = Font(font)->ft.m;
+                P = m.underlinePosition;
+                T = m.underlineThickness;
+                A = m.ascender;
+                PDF_show_xy(p, "Hello", x, y);
+                W = PDF_get_value(p, "textx", 0) - x;
+            });
         ASSERT_NE(0, T);
         std::vector<Stroke> got = Strokes(content), want = r.want(P, T, A, W);
         ASSERT_EQ(want.size(), got.size()) << content;
@@ -111,61 +115,71 @@ TEST_F(TextTest, DecorationGeometry)
 
 TEST_F(TextTest, DecorationAboveComesAfterTheText)
 {
-    std::string content = Content([&] {
-        PDF_set_text_option(p, "kerning=false underline=true decorationabove=true");
-        PDF_setfont(p, font, 10);
-        PDF_show_xy(p, "u", 50, 700);
-    });
+    std::string content = Content(
+        [&]
+        {
+            PDF_set_text_option(p, "kerning=false underline=true decorationabove=true");
+            PDF_setfont(p, font, 10);
+            PDF_show_xy(p, "u", 50, 700);
+        });
     EXPECT_LT(content.find("(u)Tj"), content.find(" m\n")) << content;
 }
 
 TEST_F(TextTest, MissingUnderlineThicknessBecomesFifty)
 {
-    Content([&] {
-        Font(font)->ft.m.underlineThickness = 0;
-        pdf_text_options to = *pdf_current_text_options(p);
-        to.fontsize = 10;
-        EXPECT_DOUBLE_EQ(0.5, pdf_get_underline_thickness(Font(font), &to));
-        EXPECT_EQ(50, Font(font)->ft.m.underlineThickness);
-    });
+    Content(
+        [&]
+        {
+            Font(font)->ft.m.underlineThickness = 0;
+            pdf_text_options to = *pdf_current_text_options(p);
+            to.fontsize = 10;
+            EXPECT_DOUBLE_EQ(0.5, pdf_get_underline_thickness(Font(font), &to));
+            EXPECT_EQ(50, Font(font)->ft.m.underlineThickness);
+        });
 }
 
 TEST_F(TextTest, EmptyTextHasNoDecoration)
 {
-    std::string content = Content([&] {
-        PDF_set_text_option(p, "underline=true");
-        PDF_setfont(p, font, 10);
-        PDF_continue_text(p, "");
-    });
+    std::string content = Content(
+        [&]
+        {
+            PDF_set_text_option(p, "underline=true");
+            PDF_setfont(p, font, 10);
+            PDF_continue_text(p, "");
+        });
     EXPECT_EQ(std::string::npos, content.find(" m\n")) << content;
 }
 
 TEST_F(TextTest, BoldOffsets)
 {
-    Content([&] {
-        double dx, dy;
-        pdf_get_bold_delta(p, 0.3, &dx, &dy, 0);
-        EXPECT_DOUBLE_EQ(0, dx);
-        EXPECT_DOUBLE_EQ(0.3, dy);
-        pdf_get_bold_delta(p, 0.3, &dx, &dy, 1);
-        EXPECT_DOUBLE_EQ(0.70711 * 0.3, dx);
-        EXPECT_DOUBLE_EQ(0.70711 * 0.3, dy);
-        pdf_get_bold_delta(p, 0.3, &dx, &dy, 2);
-        EXPECT_DOUBLE_EQ(0.3, dx);
-        EXPECT_DOUBLE_EQ(0, dy);
-    });
+    Content(
+        [&]
+        {
+            double dx, dy;
+            pdf_get_bold_delta(p, 0.3, &dx, &dy, 0);
+            EXPECT_DOUBLE_EQ(0, dx);
+            EXPECT_DOUBLE_EQ(0.3, dy);
+            pdf_get_bold_delta(p, 0.3, &dx, &dy, 1);
+            EXPECT_DOUBLE_EQ(0.70711 * 0.3, dx);
+            EXPECT_DOUBLE_EQ(0.70711 * 0.3, dy);
+            pdf_get_bold_delta(p, 0.3, &dx, &dy, 2);
+            EXPECT_DOUBLE_EQ(0.3, dx);
+            EXPECT_DOUBLE_EQ(0, dy);
+        });
 }
 
 TEST_F(TextTest, OffsetBoldWritesFourCopies)
 {
     // a rendering mode other than fill makes simulated bold use copies at offsets
-    std::string content = Content([&] {
-        PDF_set_text_option(p, "kerning=false fakebold=true textrendering=1 underline=true");
-        PDF_setfont(p, font, 10);
-        PDF_show_xy(p, "o", 50, 700);
-        // the glyph at the reduced size plus the bold spacing
-        EXPECT_NEAR(50 + 9.6 * 0.556 + 0.4, PDF_get_value(p, "textx", 0), 1e-9);
-    });
+    std::string content = Content(
+        [&]
+        {
+            PDF_set_text_option(p, "kerning=false fakebold=true textrendering=1 underline=true");
+            PDF_setfont(p, font, 10);
+            PDF_show_xy(p, "o", 50, 700);
+            // the glyph at the reduced size plus the bold spacing
+            EXPECT_NEAR(50 + 9.6 * 0.556 + 0.4, PDF_get_value(p, "textx", 0), 1e-9);
+        });
     size_t copies = 0;
     for (size_t pos = content.find("(o)Tj"); pos != std::string::npos;
          pos = content.find("(o)Tj", pos + 1))
