@@ -113,6 +113,8 @@ int pdf_get_text_value(PDF *p, int row, double *value)
     double v = pdf_get_tstate(p, t->code);
     if (t->code == to_horizscaling)
         v *= 100;
+    else if (t->code == to_fontsize && v == PDF_FONTSIZE_UNSET)
+        v = 0; // no size yet
     else if (t->code == to_font)
         v = v >= 0 ? pdc_get_client_handle(p->pdc, (int)v) : -1;
     *value = v;

@@ -43,6 +43,8 @@ TEST_F(TextTest, ValuesByParameter)
     Content(
         [&]
         {
+            EXPECT_EQ(0, PDF_get_value(p, "fontsize", 0)); // none yet
+            EXPECT_EQ(-1, PDF_get_value(p, "font", 0));
             PDF_setfont(p, font, 12);
             EXPECT_EQ(12, PDF_get_value(p, "leading", 0)); // the size brings its leading
             PDF_set_value(p, "horizscaling", 50);
