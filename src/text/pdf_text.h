@@ -337,11 +337,21 @@ void pdf_get_bold_delta(PDF *p, double dist, double *dx, double *dy, int i);
 
 // ---- show family -------------------------------------------------------------------------------
 
+// Shows `len` bytes (0: a C text) at the text position, or with `cont` on the next line; an
+// empty text places nothing (with `cont` it still moves one line down). Raises 1117, 2237,
+// 2238, the conversion's errors and those of placement.
 void pdf__show_text(PDF *p, const char *text, int len, int cont);
+// Shows a text with one client advance per glyph; at most `len` values of the list are read.
+// Raises as pdf__show_text and 1100 for a missing list; warns 2235.
 void pdf__xshow(PDF *p, const char *text, int len, const double *xadvancelist);
+// The width of a text in `font` and `fontsize` with the other current text options; 0 for an
+// empty text. The text state is not changed. Raises 1117, 1118, 1101 and the conversion's
+// errors.
 double pdf__stringwidth(PDF *p, const char *text, int len, int font, double fontsize);
-// Prepares tagging of text about to be placed; 1 when an ActualText span must be ended.
+// Prepares tagging of text about to be placed; 1 when an ActualText span was begun that the
+// caller ends after the text. Raises the tagging errors of content of kind text.
 int pdf_set_tagged_flag_and_mc(PDF *p, pdf_text_options *to, int *flags);
+// Adds the automatic-space flag in tagged documents with autospace on. Does not raise.
 void pdf_set_autospace_flag(PDF *p, pdf_text_options *to, int *flags);
 
 #endif
