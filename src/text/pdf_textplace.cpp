@@ -3,8 +3,10 @@
 #include "text/pdf_text.h"
 
 #include <math.h>
+#include <string.h>
 
 #include "api/pdf_errtab.h"
+#include "core/pdc_print.h"
 #include "color/pdf_color.h"
 #include "document/pdf_document.h"
 #include "font/pdf_font.h"
@@ -31,6 +33,18 @@ static void trace_place(PDF *p, const pdc_ushort *text, int first, int last, int
         pdc_logg(pdc, "%5d ", text[i]);
     }
     pdc_logg(pdc, "\n");
+}
+
+// "dx dy Td" in the output's number form, without the format parser: every line of text
+// has one.
+static void put_td(PDF *p, double dx, double dy)
+{
+    char buf[2 * PDC_FTOA_PDF_MAXLEN + 8];
+    char *end = pdc_ftoa_pdf(p->pdc, -1, buf, dx);
+    *end++ = ' ';
+    end = pdc_ftoa_pdf(p->pdc, -1, end, dy);
+    memcpy(end, " Td\n", 4);
+    pdc_write(p->out, buf, (size_t)(end + 4 - buf));
 }
 
 // The string of one text with its positioning operator; moves the text position.
@@ -113,7 +127,7 @@ static void put_textstring(PDF *p, const pdc_ushort *text, int first, int last, 
         {
             if (flags & PDF_TF_NEXTLINE)
                 dy = y - ts->liney;
-            pdc_printf(p->out, "%f %f Td\n", dx, dy);
+            put_td(p, dx, dy);
             ts->posmoved = 0;
             ts->linex = x;
             ts->liney = y;
