@@ -205,7 +205,10 @@ void pdf_put_codetext(PDF *p, pdf_font *font, const pdc_ushort *text, int first,
             int v = i <= last ? text[i] : font->spacegid;
             if (v >= numglyphs)
             {
-                v = entry_glyph(font, text, &i, last);
+                // the index is lent through a copy, so that the loop keeps it in a register
+                int j = i;
+                v = entry_glyph(font, text, &j, last);
+                i = j;
                 if (v < 0)
                     continue;
             }
