@@ -317,6 +317,33 @@ double PDF_get_kern_amount(PDF *p, int font, int gidleft, int gidright);
  * Font -1 asks about the encoding of the "encoding" option. */
 double PDF_info_font(PDF *p, int font, const char *keyword, const char *optlist);
 
+/* ---- text output -------------------------------------------------------------------- */
+
+/* Sets the font and size of the text that follows (the leading becomes the size too). */
+void PDF_setfont(PDF *p, int font, double fontsize);
+/* Sets the text position; the next text starts there. */
+void PDF_set_text_pos(PDF *p, double x, double y);
+/* Text options of the current content: font, fontsize, charspacing, wordspacing,
+ * horizscaling, textrise, leading, textrendering, italicangle, fakebold, underline,
+ * overline, strikeout, kerning, fillcolor, strokecolor, textformat, glyphcheck, ... */
+void PDF_set_text_option(PDF *p, const char *optlist);
+/* Shows text at the text position (len 0 in the forms with a length: a C text); the text
+ * position moves to its end. Texts are limited to 32763 bytes. */
+void PDF_show(PDF *p, const char *text);
+void PDF_show2(PDF *p, const char *text, int len);
+void PDF_show_xy(PDF *p, const char *text, double x, double y);
+void PDF_show_xy2(PDF *p, const char *text, int len, double x, double y);
+/* Shows text on the next line, one leading below, at the x of the last text position set. */
+void PDF_continue_text(PDF *p, const char *text);
+void PDF_continue_text2(PDF *p, const char *text, int len);
+/* Shows text with one advance per glyph from xadvancelist (user units); the list is read for
+ * at most len values. */
+void PDF_xshow(PDF *p, const char *text, int len, const double *xadvancelist);
+/* The width of a text in a font and size with the current text options; 0 for an empty
+ * text. */
+double PDF_stringwidth(PDF *p, const char *text, int font, double fontsize);
+double PDF_stringwidth2(PDF *p, const char *text, int len, int font, double fontsize);
+
 /* ---- colour ------------------------------------------------------------------------ */
 
 /* Sets the fill, stroke or both colours ("fill", "stroke", "fillstroke" or "both"). The

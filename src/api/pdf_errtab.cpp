@@ -83,6 +83,7 @@ constexpr pdc_error_info pdf_errors[] = {
     {3, PDF_E_PDI_CLONEBOXES_MISMATCH, "Option 'cloneboxes' in PDF_open_wex_page() ('$1') does not match 'cloneboxes' in PDF_fit_wex_page() ('$2') for page handle $3", nullptr},
     {2, PDF_E_TEXT_TEXT_BYTES_TOO, "Text with $1 bytes too long (max. $2)", nullptr},
     {2, PDF_E_TEXT_SIZE_XADVANCELIST_LIST, "Size ($1) of xadvancelist list doesn't match size of text ($2 glyphs)", nullptr},
+    {2, PDF_E_TEXT_CID_NO_CODE, "CID $1 has no code in the CMap of font '$2': written by its CID", nullptr},
     {0, PDF_E_TEXT_FONT_SIZE_NOT, "Font size not specified for text", nullptr},
     {0, PDF_E_TEXT_NO_FONT_SET_TEXT, "No font set for text", nullptr},
     {0, PDF_E_TEXT_OPTION_ITALICANGLE_NOT, "Option 'italicangle' not supported for vertical writing mode", nullptr},

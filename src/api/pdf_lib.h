@@ -157,6 +157,7 @@ struct PDF
     int kerning;
 
     pdc_ustr *ustr_scratch[4];
+    int cjkcode_bytes; // byte length of cjkcode text in ustr_scratch[0], -1 none
     pdc_bstr *bstr_scratch;
     void *unicode_set;
     pdc_buffer_rec textscratch;

@@ -7,11 +7,13 @@
 #include "api/pdf_errtab.h"
 #include "api/pdf_strlist.h"
 #include "font/pdf_font.h"
+#include "fontfile/fnt_cmap.h"
 #include "fontfile/fnt_font.h"
 #include "graphics/pdf_path.h"
 #include "options/pdc_encoding.h"
 #include "output/pdc_output.h"
 #include "tagged/pdf_tagged.h"
+#include "text/pdf_textconv.h"
 
 static void *pdf_default_malloc(PDF *, size_t size, const char *)
 {
@@ -137,6 +139,7 @@ static void init_library(PDF *p)
     p->glyphcheck = -2;
     p->textformat = pdc_tf_auto;
     p->kerning = 1;
+    p->cjkcode_bytes = -1;
 
     for (int i = 0; i < 4; ++i)
         p->ustr_scratch[i] = pdc_us_new(pdc, nullptr, 0);
@@ -241,6 +244,7 @@ void pdf__delete(PDF *p)
         pdc_free(pdc, p->out);
         p->out = nullptr;
     }
+    pdf_cleanup_unicode_set(p);
     for (int i = 0; i < 4; ++i)
     {
         pdc_us_delete(p->ustr_scratch[i]);

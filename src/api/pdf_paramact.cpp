@@ -22,6 +22,7 @@
 #include "options/pdc_resource.h"
 #include "output/pdc_output.h"
 #include "tagged/pdf_tagged.h"
+#include "text/pdf_text.h"
 
 // The PDF versions a generated document can have.
 static constexpr pdc_keyword_entry compatibility_keylist[] = {
@@ -162,6 +163,8 @@ void pdf_set_parameter_by_index(PDF *p, const char *key, int row, const char *va
         break;
     }
 
+    if (pdf_set_text_parameter(p, key, row, value))
+        return;
     if (pdf_set_document_parameter(p, key, row, value))
         return;
     int category = rescategory_of(row);
@@ -431,6 +434,8 @@ void pdf_set_value_by_index(PDF *p, const char *key, int row, double value)
         break;
 
     default:
+        if (pdf_set_text_value(p, key, row, value))
+            break;
         if (!pdf_set_document_value(p, key, row, value))
             unknown_key(p, key);
         break;
@@ -444,7 +449,9 @@ const char *pdf_get_parameter_by_index(PDF *p, const char *key, int row, double 
     pdc_core *pdc = p->pdc;
     pdf_check_parameter_scope(p, key, row, 0);
     int m = (int) modifier;
-    const char *result = nullptr;
+    const char *result = pdf_get_text_parameter(p, row, m);
+    if (result != nullptr)
+        return result;
 
     int category = rescategory_of(row);
     if (category >= 0)
@@ -452,9 +459,7 @@ const char *pdf_get_parameter_by_index(PDF *p, const char *key, int row, double 
     const bool_setting *b = find_bool_setting(row);
     if (b != nullptr)
     {
-        // a modifier other than 0 asks for the current text state, which the text part keeps
-        if (m != 0 && b->textstate)
-            unsupported_key(p, key);
+        // the text part answered a modifier other than 0 when a text state exists
         return bool_text(*bool_member(p, b));
     }
 
@@ -472,15 +477,11 @@ const char *pdf_get_parameter_by_index(PDF *p, const char *key, int row, double 
         result = pdc_get_keyword(p->errorpolicy, pdf_errpol_keylist);
         break;
 
-    // a modifier other than 0 asks for the current text state, which the text part keeps
+    // a modifier other than 0 asked the text state, which answered when it exists
     case PDF_PARM_TEXTFORMAT:
-        if (m != 0)
-            unsupported_key(p, key);
         result = pdc_get_keyword(p->textformat, pdf_textformat_keylist);
         break;
     case PDF_PARM_GLYPHCHECK:
-        if (m != 0)
-            unsupported_key(p, key);
         result = pdc_get_keyword(p->glyphcheck, pdf_glyphcheck_keylist);
         break;
 
@@ -584,6 +585,8 @@ double pdf_get_value_by_index(PDF *p, const char *key, int row, double modifier)
     pdf_check_parameter_scope(p, key, row, 0);
     double answer = 0;
     if (pdf_get_document_value(p, row, &answer))
+        return answer;
+    if (pdf_get_text_value(p, row, &answer))
         return answer;
 
     switch (row)

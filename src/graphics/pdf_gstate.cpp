@@ -64,8 +64,7 @@ void pdf__save(PDF *p)
     // The records are plain values: the next level starts as a copy of this one.
     ppt->gstate[sl + 1] = ppt->gstate[sl];
     pdf_save_cstate(p);
-    if (ppt->tstate != nullptr)
-        ppt->tstate[sl + 1] = ppt->tstate[sl];
+    pdf_save_tstate(p);
     ppt->sl = sl + 1;
 }
 
@@ -82,6 +81,7 @@ void pdf__restore(PDF *p)
     pdf_end_text(p);
     pdc_puts(p->out, "Q\n");
     ppt->sl--;
+    pdf_restore_tstate(p);
 }
 
 // ---- transformations ----------------------------------------------------------------------------

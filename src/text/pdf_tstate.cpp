@@ -1,26 +1,33 @@
-// Text states of a content stream and the end of a text object.
+// Text states of a content stream: one record per save level, the values set by code, save
+// and restore, the reset to the PDF defaults and the text position.
 #include "text/pdf_tstate.h"
 
+#include <math.h>
+#include <stddef.h>
 #include <string.h>
 
 #include "document/pdf_document.h"
+#include "font/pdf_font.h"
 #include "output/pdc_output.h"
+
+#define TS_EPS 1e-6
 
 void pdf_set_tstate_topdown(PDF *, pdf_ppt *ppt)
 {
     ppt->tstate[ppt->sl].ydirflag = ppt->ydir != -1.0 ? 1 : 0;
 }
 
-static void init_text_options(PDF *p, pdf_text_options *to)
+static void init_tstate_record(pdf_tstate *ts)
 {
-    memset(to, 0, sizeof *to);
-    to->pcmask = 1u << PDF_TSTATE_LEADING_BIT;
-    to->font = -1;
-    to->fontsize = -1e18;
-    to->horizscaling = 1.0;
-    to->kerning = p->kerning;
-    to->textformat = p->textformat;
-    to->glyphcheck = p->glyphcheck;
+    memset(ts, 0, sizeof *ts);
+    ts->glyphinit = -1;
+    ts->pcmask = PDF_TO_BIT(to_leading);
+    ts->font = -1;
+    ts->fontsize = PDF_FONTSIZE_UNSET;
+    ts->fontsizemode = PDF_FONTSIZE_BODYHEIGHT;
+    ts->leading_pc = 1.0;
+    ts->horizscaling = 1.0;
+    ts->underlineposition = PDF_UNDERLINEPOS_AUTO;
 }
 
 void pdf_init_tstate(PDF *p, pdf_ppt *ppt)
@@ -28,34 +35,367 @@ void pdf_init_tstate(PDF *p, pdf_ppt *ppt)
     pdc_core *pdc = p->pdc;
     if (ppt->tstate == nullptr)
     {
+        // owned by the content state as soon as they exist: its cleanup frees a half-built
+        // pair
+        ppt->textoptions = static_cast<pdf_text_options *>(
+            pdc_calloc(pdc, sizeof(pdf_text_options), "pdf_init_tstate"));
         ppt->tstate = static_cast<pdf_tstate *>(
-            pdc_calloc(pdc, sizeof(pdf_tstate) * PDF_MAX_SAVE_LEVEL, "pdf_init_tstate"));
-        ppt->textoptions =
-            static_cast<pdf_text_options *>(pdc_calloc(pdc, sizeof(pdf_text_options),
-                                                       "pdf_init_tstate"));
+            pdc_calloc(pdc, sizeof(pdf_tstate) * PDF_TEXT_SAVE_LEVELS, "pdf_init_tstate"));
     }
-    pdf_tstate *ts = &ppt->tstate[ppt->sl];
-    memset(ts, 0, sizeof *ts);
-    ts->glyphinit = -1;
-    ts->pcmask = 1u << PDF_TSTATE_LEADING_BIT;
-    ts->font = -1;
-    ts->fontsize = -1e18;
-    ts->fontsizemode = -20000;
-    ts->leading_pc = 1.0;
-    ts->horizscaling = 1.0;
-    ts->underlineposition = 1000000;
+    init_tstate_record(&ppt->tstate[ppt->sl]);
     pdf_set_tstate_topdown(p, ppt);
-    init_text_options(p, ppt->textoptions);
+    pdf_init_text_options(p, ppt->textoptions);
 }
 
 void pdf_cleanup_tstate(PDF *p, pdf_ppt *ppt)
 {
-    if (ppt->tstate == nullptr)
+    if (ppt->tstate == nullptr && ppt->textoptions == nullptr)
         return;
     pdc_free(p->pdc, ppt->tstate);
     pdc_free(p->pdc, ppt->textoptions);
     ppt->tstate = nullptr;
     ppt->textoptions = nullptr;
+}
+
+pdf_text_options *pdf_current_text_options(PDF *p)
+{
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    return ppt != nullptr ? ppt->textoptions : nullptr;
+}
+
+void pdf_save_tstate(PDF *p)
+{
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    if (ppt == nullptr || ppt->tstate == nullptr || ppt->sl + 1 >= PDF_TEXT_SAVE_LEVELS)
+        return;
+    ppt->tstate[ppt->sl + 1] = ppt->tstate[ppt->sl];
+}
+
+void pdf_restore_tstate(PDF *p)
+{
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    if (ppt == nullptr || ppt->tstate == nullptr)
+        return;
+    const pdf_tstate *ts = &ppt->tstate[ppt->sl];
+    pdf_text_options *to = ppt->textoptions;
+    to->charspacing = ts->charspacing;
+    to->charspacing_pc = ts->charspacing_pc;
+    to->font = ts->font;
+    to->fontsize = ts->fontsize;
+    to->fontsize_pc = ts->fontsize_pc;
+    to->fontsizemode = ts->fontsizemode;
+    to->horizscaling = ts->horizscaling;
+    to->italicangle = ts->italicangle;
+    to->fakebold = ts->fakebold;
+    to->decorationabove = ts->decorationabove;
+    to->mask = ts->mask;
+    to->pcmask = ts->pcmask;
+    to->strokewidth = ts->strokewidth;
+    to->textrendering = ts->textrendering;
+    to->textrise = ts->textrise;
+    to->textrise_pc = ts->textrise_pc;
+    to->leading = ts->leading;
+    to->leading_pc = ts->leading_pc;
+    to->wordspacing = ts->wordspacing;
+    to->wordspacing_pc = ts->wordspacing_pc;
+    to->underlinewidth = ts->underlinewidth;
+    to->underlineposition = ts->underlineposition;
+}
+
+// ---- values by code -------------------------------------------------------------------------
+
+enum tsv_check
+{
+    tsv_none,
+    tsv_font,
+    tsv_nonzero,
+    tsv_angle,
+    tsv_rendering
+};
+
+// Where the value of a code lives: in the text options (always) and in the text state of
+// the save level (tsoff >= 0), as a double or an int.
+struct tstate_value
+{
+    int code;
+    const char *name;
+    size_t tooff;
+    long tsoff; // -1: not in the text state
+    int isint;
+    int check;
+    int marks;
+};
+
+#define TSV(code, field, isint, check)                                                             \
+    {                                                                                              \
+        code, #field, offsetof(pdf_text_options, field), (long)offsetof(pdf_tstate, field), isint, \
+            check, 1                                                                               \
+    }
+#define TSV_NOMARK(code, field, isint)                                                             \
+    {                                                                                              \
+        code, #field, offsetof(pdf_text_options, field), (long)offsetof(pdf_tstate, field), isint, \
+            tsv_none, 0                                                                            \
+    }
+#define TOV(code, field)                                                                           \
+    {                                                                                              \
+        code, #field, offsetof(pdf_text_options, field), -1, 1, tsv_none, 0                        \
+    }
+
+static const tstate_value tstate_values[] = {
+    TSV(to_charspacing, charspacing, 0, tsv_none),
+    TSV(to_font, font, 1, tsv_font),
+    TSV(to_fontsize, fontsize, 0, tsv_nonzero),
+    TSV(to_horizscaling, horizscaling, 0, tsv_nonzero),
+    TSV(to_italicangle, italicangle, 0, tsv_angle),
+    TSV(to_fakebold, fakebold, 1, tsv_none),
+    TSV_NOMARK(to_decorationabove, decorationabove, 1),
+    TOV(to_kerning, kerning),
+    TOV(to_overline, overline),
+    TOV(to_strikeout, strikeout),
+    TSV(to_strokewidth, strokewidth, 0, tsv_none),
+    TOV(to_textformat, textformat),
+    TSV(to_textrendering, textrendering, 1, tsv_rendering),
+    TSV(to_textrise, textrise, 0, tsv_none),
+    TSV(to_leading, leading, 0, tsv_none),
+    TOV(to_underline, underline),
+    TSV(to_wordspacing, wordspacing, 0, tsv_none),
+    TSV(to_underlinewidth, underlinewidth, 0, tsv_none),
+    TSV(to_underlineposition, underlineposition, 0, tsv_none),
+    TOV(to_charref, charref),
+    TOV(to_escapesequence, escapesequence),
+    TOV(to_glyphcheck, glyphcheck),
+};
+#undef TSV
+#undef TSV_NOMARK
+#undef TOV
+
+static const tstate_value *find_tstate_value(int code)
+{
+    for (const tstate_value &v : tstate_values)
+        if (v.code == code)
+            return &v;
+    return nullptr;
+}
+
+static double read_value(const void *base, size_t off, int isint)
+{
+    const char *b = static_cast<const char *>(base) + off;
+    if (isint)
+    {
+        int i;
+        memcpy(&i, b, sizeof i);
+        return i;
+    }
+    double d;
+    memcpy(&d, b, sizeof d);
+    return d;
+}
+
+static void write_value(void *base, size_t off, int isint, double v)
+{
+    char *b = static_cast<char *>(base) + off;
+    if (isint)
+    {
+        int i = (int)v;
+        memcpy(b, &i, sizeof i);
+        return;
+    }
+    memcpy(b, &v, sizeof v);
+}
+
+// Truncation toward zero without overflow for values outside the int range.
+static int int_of(double v)
+{
+    if (!(v > -2147483648.0))
+        return v != v ? 0 : -2147483647 - 1;
+    if (v >= 2147483647.0)
+        return 2147483647;
+    return (int)v;
+}
+
+static int font_simulates(PDF *p, int font, pdc_uint32 flag)
+{
+    if (font < 0 || !pdf_font_is_valid(p, font))
+        return 0;
+    return (pdf_get_font(p, font)->propflags & flag) != 0;
+}
+
+void pdf_check_font_change(PDF *p, int oldfont, int oldfakebold, double oldsize,
+                           pdf_text_options *to)
+{
+    const pdc_uint32 boldbits =
+        PDF_TO_BIT(to_textrendering) | PDF_TO_BIT(to_charspacing) | PDF_TO_BIT(to_fontsize);
+    if (font_simulates(p, oldfont, 0x100) != font_simulates(p, to->font, 0x100))
+        to->mask |= PDF_TO_BIT(to_italicangle);
+    int newbold = font_simulates(p, to->font, 0x200);
+    if (oldfakebold != to->fakebold || font_simulates(p, oldfont, 0x200) != newbold)
+    {
+        to->mask |= boldbits;
+        return;
+    }
+    if ((to->fakebold || newbold) && oldsize != to->fontsize)
+        to->mask |= boldbits;
+}
+
+void pdf_calc_fakeboldwidth(PDF *p, pdf_text_options *to)
+{
+    if (to->font == -1 || (!to->fakebold && !font_simulates(p, to->font, 0x200)))
+        to->fakeboldwidth = 0;
+    else
+        to->fakeboldwidth = 0.04 * to->fontsize;
+}
+
+void pdf_check_font_transparency(PDF *, int)
+{
+    // Only Type 3 glyph descriptions can use transparency in a font, and no font kind that
+    // carries such glyphs is built yet: no font is marked.
+}
+
+void pdf_clear_advancelists(pdf_text_options *to)
+{
+    to->xadvancelist = nullptr;
+    to->nxadvancelist = 0;
+    to->advancelist = nullptr;
+    to->nadvancelist = 0;
+}
+
+static void check_value(PDF *p, const tstate_value *v, double value)
+{
+    pdc_core *pdc = p->pdc;
+    switch (v->check)
+    {
+    case tsv_font:
+        pdf_check_handle(p, int_of(value), pdc_fonthandle);
+        break;
+    case tsv_nonzero:
+        pdc_check_number_zero(pdc, v->code == to_fontsize ? "fontsize" : "horizscaling", value);
+        break;
+    case tsv_angle:
+        pdc_check_number_limits(pdc, "italicangle", value, -89.999999, 89.999999);
+        break;
+    case tsv_rendering:
+    {
+        int mode = int_of(value);
+        if (mode < 0 || mode > 7 || value != value)
+            pdc_error(pdc, 1106, "textrendering", pdc_errprintf(pdc, "%d", mode), nullptr, nullptr);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void pdf_set_tstate(PDF *p, double value, int code)
+{
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    if (ppt == nullptr || ppt->tstate == nullptr)
+        return;
+    const tstate_value *v = find_tstate_value(code);
+    if (v == nullptr)
+        return;
+    pdf_text_options *to = ppt->textoptions;
+    pdf_tstate *ts = &ppt->tstate[ppt->sl];
+    int oldfont = ts->font, oldfakebold = ts->fakebold;
+    double oldsize = ts->fontsize;
+
+    check_value(p, v, value);
+    if (v->isint)
+        value = int_of(value);
+
+    double previous = v->tsoff >= 0 ? read_value(ts, (size_t)v->tsoff, v->isint) : 0;
+    if (code == to_fontsize)
+    {
+        // a font size brings its leading along
+        if (fabs(value - ts->leading) >= TS_EPS)
+            to->mask |= PDF_TO_BIT(to_leading);
+        to->leading = ts->leading = value;
+    }
+    write_value(to, v->tooff, v->isint, value);
+    if (v->tsoff >= 0)
+        write_value(ts, (size_t)v->tsoff, v->isint, value);
+    if (code == to_font)
+    {
+        pdf_check_font_transparency(p, (int)value);
+        pdf_check_textfont_options(p, (int)value, pdf_get_font(p, (int)value));
+    }
+    if (!v->marks)
+        return;
+    bool changed = v->isint ? (int)previous != (int)value : fabs(value - previous) >= TS_EPS;
+    if (changed)
+        to->mask |= PDF_TO_BIT(code);
+    if (to->font != oldfont || to->fakebold != oldfakebold || to->fontsize != oldsize)
+        pdf_check_font_change(p, oldfont, oldfakebold, oldsize, to);
+    ts->mask = to->mask;
+}
+
+double pdf_get_tstate(PDF *p, int code)
+{
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    if (ppt == nullptr || ppt->tstate == nullptr)
+        return 0;
+    const pdf_tstate *ts = &ppt->tstate[ppt->sl];
+    if (code == to_textx)
+        return ts->textx;
+    if (code == to_texty)
+        return ts->texty;
+    const tstate_value *v = find_tstate_value(code);
+    return v != nullptr ? read_value(ppt->textoptions, v->tooff, v->isint) : 0;
+}
+
+void pdf__setfont(PDF *p, int font, double fontsize)
+{
+    // both are checked before either is stored, so a refused size keeps the old font
+    pdf_check_handle(p, font, pdc_fonthandle);
+    pdc_check_number_zero(p->pdc, "fontsize", fontsize);
+    pdf_set_tstate(p, font, to_font);
+    pdf_set_tstate(p, fontsize, to_fontsize);
+}
+
+void pdf__set_text_pos(PDF *p, double x, double y)
+{
+    pdc_check_number(p->pdc, "x", x);
+    pdc_check_number(p->pdc, "y", y);
+    pdf_tstate *ts = pdf_current_tstate(p);
+    ts->posmoved = 1;
+    ts->textx = x;
+    ts->texty = y;
+    ts->refx = ts->linex;
+    ts->refy = ts->liney;
+    ts->linestartx = x;
+}
+
+void pdf_reinit_tstate(PDF *p)
+{
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    if (ppt == nullptr || ppt->tstate == nullptr)
+        return;
+    pdf_tstate *ts = &ppt->tstate[ppt->sl];
+    ts->pcmask = 0;
+    static const struct
+    {
+        int code;
+        double value;
+    } resets[] = {
+        {to_textrendering, 0},  {to_leading, 0},
+        {to_charspacing, 0},    {to_wordspacing, 0},
+        {to_horizscaling, 1.0}, {to_italicangle, 0},
+        {to_fakebold, 0},       {to_decorationabove, 0},
+        {to_textrise, 0},       {to_strokewidth, 0},
+        {to_underlinewidth, 0}, {to_underlineposition, PDF_UNDERLINEPOS_AUTO},
+    };
+    for (const auto &r : resets)
+        pdf_set_tstate(p, r.value, r.code);
+    pdf_set_tstate_topdown(p, ppt);
+    if (ts->mask == 0 && ts->ydirflag == 1)
+        return;
+    double ydir = ppt->ydir;
+    pdf_text_options *to = ppt->textoptions;
+    to->font = -1;
+    pdf_calc_fakeboldwidth(p, to);
+    ppt->ydir = 1.0;
+    pdf_begin_text(p);
+    pdf_end_text(p);
+    ppt->ydir = ydir;
 }
 
 void pdf_end_text(PDF *p)

@@ -1,0 +1,357 @@
+// Text output as other subsystems see it: the text state of every save level, the
+// text-option record, the value codes of the text parameters, the text object with its
+// text-state operators, placement, decorations and the show family.
+#ifndef VELLOX_PDF_TEXT_H
+#define VELLOX_PDF_TEXT_H
+
+#include "color/pdf_color.h"
+#include "core/pdc_core.h"
+#include "options/pdc_keyword.h"
+
+struct PDF;
+struct pdf_ppt;
+struct pdf_font;
+struct pdc_option_result;
+
+// Save levels of one content stream (the graphics state enforces the limit).
+#define PDF_TEXT_SAVE_LEVELS 40
+
+// Set-mask bits of pdf_text_options.mask (also pcmask, fontmask and the text state's copies);
+// a value code below 32 is the bit number of its value.
+enum pdf_text_bit
+{
+    to_charspacing = 0,
+    to_fillcolor = 1,
+    to_font = 2,
+    to_fontsize = 3,
+    to_fontsize_st = 4, // set together with to_fontsize
+    to_horizscaling = 6,
+    to_italicangle = 7,
+    to_fakebold = 8,
+    to_decorationabove = 9,
+    to_kerning = 10,
+    to_shaping = 11,
+    to_script = 12,
+    to_language = 13,
+    to_overline = 14,
+    to_strikeout = 15,
+    to_strokecolor = 16,
+    to_strokewidth = 17,
+    to_dasharray = 18,
+    to_blockbit = 19, // used by Blocks
+    to_textformat = 20,
+    to_textrendering = 21,
+    to_textrise = 22,
+    to_leading = 23,
+    to_underline = 24,
+    to_wordspacing = 25,
+    to_underlinewidth = 26,
+    to_underlineposition = 27,
+    to_gstate = 28,
+    to_charref = 29,
+    to_escapesequence = 30,
+    to_glyphcheck = 31,
+    // value codes beyond the mask: the text position (get only)
+    to_textx = 33,
+    to_texty = 34
+};
+
+#define PDF_TO_BIT(b) (1u << (b))
+
+// Markers of values that are not known yet or automatic.
+#define PDF_FONTSIZE_UNSET (-1e18)
+#define PDF_UNDERLINEPOS_AUTO 1000000.0
+
+// Keyword codes of the fontsize dimensions.
+#define PDF_FONTSIZE_AUTO 0
+#define PDF_FONTSIZE_XHEIGHT (-60000)
+#define PDF_FONTSIZE_CAPHEIGHT (-40000)
+#define PDF_FONTSIZE_ASCENDER (-30000)
+#define PDF_FONTSIZE_BODYHEIGHT (-20000)
+
+// Glyph-check modes.
+#define PDF_GLYPHCHECK_NONE 0
+#define PDF_GLYPHCHECK_ERROR (-1)
+#define PDF_GLYPHCHECK_REPLACE (-2)
+
+// Text state of one save level: the values that survive save and restore, and the text
+// position, which lives only here.
+struct pdf_tstate
+{
+    int glyphinit;     // -1 normal, 0 first text of a Type 3 glyph (write all), 1 written
+    int ydirflag;      // 0: Tf and Tz must be written again for the y direction
+    pdc_uint32 mask;   // values still to be written
+    pdc_uint32 pcmask; // values that are fractions of the font size
+    int font;          // -1 none
+    int textrendering;
+    double fontsize; // PDF_FONTSIZE_UNSET: not set
+    double fontsize_pc;
+    int fontsizemode;
+    double leading;
+    double leading_pc;
+    double charspacing;
+    double charspacing_pc;
+    double wordspacing;
+    double wordspacing_pc;
+    double horizscaling; // factor
+    double italicangle;  // degrees
+    int fakebold;
+    double textrise;
+    double textrise_pc;
+    double strokewidth;       // 0 automatic
+    double underlinewidth;    // 0 automatic
+    double underlineposition; // PDF_UNDERLINEPOS_AUTO: automatic
+    int decorationabove;
+    int posmoved; // the position was set; the next text needs Td or Tm
+    double textx, texty;
+    double refx, refy;   // line origin current when the position was last set
+    double linestartx;   // where continue_text begins the next line
+    double linex, liney; // origin of the last positioning operator in the open text object
+};
+static_assert(std::is_trivially_destructible_v<pdf_tstate>);
+
+// 96 bits of OpenType features: bit n = feature code n; bit 0 = settings changed; bit 84 =
+// the option "features" was given.
+struct pdf_featureset
+{
+    pdc_uint32 w[3];
+};
+
+#define PDF_FEATURE_VERT 79
+#define PDF_FEATURE_GIVEN 84
+
+// Everything that decides how a text looks. One per content state (its current text options)
+// and one inside every text-line, textflow, table-cell and Block option record. Strings and
+// lists it points to belong to the parse result or are static.
+struct pdf_text_options
+{
+    double charspacing;
+    double charspacing_pc;
+    pdf_coloropt fillcolor;
+    int font;        // -1 none
+    double fontsize; // PDF_FONTSIZE_UNSET: not known yet
+    double fontsize_pc;
+    int fontsizemode; // PDF_FONTSIZE_* keyword code
+    int textwarning;
+    double horizscaling; // factor, 1.0 = 100 %
+    double italicangle;
+    int fakebold;
+    double fakeboldwidth; // computed: 0.04 x fontsize with simulated bold
+    int decorationabove;
+    int kerning;
+    int shaping;
+    pdf_featureset featureset;
+    int scriptcode;
+    int language;
+    int normalize; // -1 not set
+    pdc_uint32 mask;
+    pdc_uint32 pcmask;
+    pdc_uint32 fontmask;
+    int overline;
+    int strikeout;
+    pdf_coloropt strokecolor;
+    double strokewidth; // 0 automatic; with its pcmask bit a fraction of the font size
+    double dasharray[2];
+    const char *text;
+    int textlen;
+    int textformat; // pdc_text_format
+    int textrendering;
+    double textrise;
+    double textrise_pc;
+    double leading;
+    double leading_pc;
+    int underline;
+    double wordspacing;
+    double wordspacing_pc;
+    double underlinewidth;      // 0 automatic
+    double underlineposition;   // PDF_UNDERLINEPOS_AUTO: automatic
+    int gstate;                 // -1 none
+    const double *xadvancelist; // one advance per glyph, user units; not owned
+    int nxadvancelist;
+    const double *advancelist; // vertical offsets of shaped glyphs, thousandths; not owned
+    int nadvancelist;
+    const char *link;
+    const char *linktype; // "URI", "GoTo" or "GoToR"
+    int charref;
+    int escapesequence;
+    int glyphcheck;               // PDF_GLYPHCHECK_*
+    pdc_ushort tagtrailinghyphen; // 0 none
+    int actualtext;
+};
+static_assert(std::is_trivially_destructible_v<pdf_text_options>);
+
+// Flags of pdf_parse_text_optlist.
+#define PDF_TOPT_SETTEXTOPTION 4 // PDF_set_text_option: read leading, not glyphwarning
+#define PDF_TOPT_LINKS 8         // read weblink, locallink and pdflink
+// Flag of pdf_calculate_text_options and pdf_set_text_options.
+#define PDF_TOPT_MARK 4 // mark recomputed values / also apply the leading
+
+constexpr pdc_keyword_entry pdf_glyphcheck_text_keylist[] = {{"none", PDF_GLYPHCHECK_NONE},
+                                                             {"error", PDF_GLYPHCHECK_ERROR},
+                                                             {"replace", PDF_GLYPHCHECK_REPLACE},
+                                                             {nullptr, 0}};
+constexpr pdc_keyword_entry pdf_fontsize_keylist[] = {{"auto", PDF_FONTSIZE_AUTO},
+                                                      {"xheight", PDF_FONTSIZE_XHEIGHT},
+                                                      {"capheight", PDF_FONTSIZE_CAPHEIGHT},
+                                                      {"ascender", PDF_FONTSIZE_ASCENDER},
+                                                      {"bodyheight", PDF_FONTSIZE_BODYHEIGHT},
+                                                      {nullptr, 0}};
+static_assert(pdc_keytable_ok(pdf_glyphcheck_text_keylist) &&
+              pdc_keytable_ok(pdf_fontsize_keylist));
+
+// ---- text state --------------------------------------------------------------------------------
+
+// Allocates the per-level text states and the text options of `ppt` when missing and
+// initialises the current level and the options. Raises 1000.
+void pdf_init_tstate(PDF *p, pdf_ppt *ppt);
+// Frees both; nothing when there are none. Does not raise.
+void pdf_cleanup_tstate(PDF *p, pdf_ppt *ppt);
+// Copies the current level's record to the next level (before the level rises). Does not
+// raise.
+void pdf_save_tstate(PDF *p);
+// After the level dropped: the current text options take the level's values. Does not raise.
+void pdf_restore_tstate(PDF *p);
+// Resets the current level to the PDF defaults and writes the reset when needed. Raises the
+// output's errors.
+void pdf_reinit_tstate(PDF *p);
+// Marks whether the y-direction dependent operators are up to date for `ppt`. Does not raise.
+void pdf_set_tstate_topdown(PDF *p, pdf_ppt *ppt);
+// Sets one value by its code (pdf_text_bit). Raises 1101, 1106, 1107, 1109, 1118.
+void pdf_set_tstate(PDF *p, double value, int code);
+// One value by its code; 0 for codes without a value or without a content state. Does not
+// raise.
+double pdf_get_tstate(PDF *p, int code);
+// PDF_setfont: font and size. Raises as pdf_set_tstate.
+void pdf__setfont(PDF *p, int font, double fontsize);
+// The text position; the positioning operator follows with the next text. Raises 1111, 1113.
+void pdf__set_text_pos(PDF *p, double x, double y);
+// Fake-bold width of a record from its font and size. Does not raise.
+void pdf_calc_fakeboldwidth(PDF *p, pdf_text_options *to);
+// Adds to the record's mask what a change of font, fakebold or size makes due. Does not raise.
+void pdf_check_font_change(PDF *p, int oldfont, int oldfakebold, double oldsize,
+                           pdf_text_options *to);
+// Marks the current content as containing transparency when the font uses it. Raises 1926.
+void pdf_check_font_transparency(PDF *p, int font);
+// Clears both advance lists of a record. Does not raise.
+void pdf_clear_advancelists(pdf_text_options *to);
+// The current content state's text options, null without a content state. Does not raise.
+pdf_text_options *pdf_current_text_options(PDF *p);
+
+// ---- the text keys of the parameter calls ----------------------------------------------------
+
+// 1 when the parameter row was a text key and is done; 0 lets the parameter code go on (also
+// for kerning, charref, escapesequence, textformat and glyphcheck, which stay global settings
+// too). Raise as pdf_set_tstate, 1104 and 1202.
+int pdf_set_text_parameter(PDF *p, const char *key, int row, const char *value);
+int pdf_set_text_value(PDF *p, const char *key, int row, double value);
+// The text of a text key (a constant), null for other rows or when the global setting answers.
+// Does not raise.
+const char *pdf_get_text_parameter(PDF *p, int row, int modifier);
+// 1 with *value set for a numeric text key. Does not raise.
+int pdf_get_text_value(PDF *p, int row, double *value);
+
+// ---- text options ------------------------------------------------------------------------------
+
+// The option table of PDF_set_text_option.
+extern const struct pdc_option_def pdf_simple_text_options[];
+
+// Every field to its default, with the library's global settings. Does not raise.
+void pdf_init_text_options(PDF *p, pdf_text_options *to);
+// Marks the options whose defaults a reset applies. Does not raise.
+void pdf_set_text_options_mask(pdf_text_options *to);
+// Copies the text options of a parse result into the record. Raises 1118, 1414 and the
+// colour-option errors.
+void pdf_parse_text_optlist(PDF *p, pdf_text_options *to, pdc_option_result *res, int flags);
+// Reads "fontsize" for callers outside the record; returns the number of values found.
+// Raises 1118, and 1107 when the font metric that the keyword measures is not positive.
+int pdf_get_fontsize_option(PDF *p, int font, pdc_option_result *res, double *size);
+// The absolute font size and the size-relative values; 1 when the size was raised to
+// minsize. Raises 2239, and 1107 for a font metric that is not positive.
+int pdf_calculate_text_options(PDF *p, pdf_text_options *to, int force, double scale,
+                               double minsize, double refsize, int flags);
+// Applies a record to the current text options and the current level's text state. Raises
+// 1118 and the graphics-state errors.
+void pdf_set_text_options(PDF *p, pdf_text_options *to, int flags);
+// PDF_set_text_option. Raises the option errors.
+void pdf__set_text_option(PDF *p, const char *optlist);
+
+// ---- text objects and operators ----------------------------------------------------------------
+
+// Opens a text object when none is open and writes the due text-state operators. Raises the
+// output's errors.
+void pdf_begin_text(PDF *p);
+// Writes "ET" when a text object is open in the current content stream and closes it;
+// otherwise nothing. Raises the output's errors.
+void pdf_end_text(PDF *p);
+// One PDF string with the codes of text[first..last]; with space == last the font's space
+// glyph follows. Raises 2234 and the output's errors.
+void pdf_put_codetext(PDF *p, pdf_font *font, const pdc_ushort *text, int first, int last,
+                      int space);
+// The inside of a TJ array. Raises as pdf_put_codetext.
+void pdf_put_positioned_codetext(PDF *p, const pdc_ushort *text, int first, int last, int space,
+                                 int skipfirst, const pdf_text_options *to, int kernstart,
+                                 double wsadjust);
+// The first index after `first` of a kerned pair, 0 for none. Does not raise.
+int pdf_get_first_kerned_glyph(PDF *p, const pdc_ushort *text, int first, int last,
+                               const pdf_text_options *to);
+// 1 when a TJ array is needed for word spacing or advances. Does not raise.
+int pdf_textstring_needs_positioning(PDF *p, const pdc_ushort *text, int first, int last,
+                                     const pdf_text_options *to, double wsadjust);
+// Raises 3366 for a glyph without a usable Unicode value.
+void pdf_check_textstring_unicode(PDF *p, pdf_font *font, const pdc_ushort *text, int first,
+                                  int last);
+
+// ---- placement and decorations -----------------------------------------------------------------
+
+// Decoration record of SVG text; kind is the mask bit of the decoration.
+struct pdf_decoration
+{
+    int kind;
+    int colorflag;
+    int fillpattern;
+    long fillcolor;
+    double opacity1;
+    int strokepattern;
+    long strokecolor;
+    double opacity2;
+    double strokewidth;
+    const double *dasharray;
+    int ndash;
+    double dashphase;
+};
+
+// Places text[first..last] at the text position and moves the position to its end.
+// `decor` is an array of three records or null. Raises 2234, 3366 and the output's errors.
+void pdf_place_text(PDF *p, const pdc_ushort *text, int first, int last, int flags,
+                    pdf_text_options *to, const pdf_decoration *const *decor, double width,
+                    double height);
+// |horizscaling x fontsize / 1000 x underline thickness|; a thickness of 0 becomes 50 in the
+// font record. Does not raise.
+double pdf_get_underline_thickness(pdf_font *font, const pdf_text_options *to);
+// Underline, strikeout and overline of one placed text. Raises the output's errors.
+void pdf_draw_text_decorations(PDF *p, pdf_font *font, const pdf_text_options *to,
+                               const pdf_decoration *const *decor, double x, double y, double width,
+                               double height);
+// Offset of bold copy i (0 to 2) at distance `dist`. Does not raise.
+void pdf_get_bold_delta(PDF *p, double dist, double *dx, double *dy, int i);
+
+// ---- show family -------------------------------------------------------------------------------
+
+// Shows `len` bytes (0: a C text) at the text position, or with `cont` on the next line; an
+// empty text places nothing (with `cont` it still moves one line down). Raises 1117, 2237,
+// 2238, the conversion's errors and those of placement.
+void pdf__show_text(PDF *p, const char *text, int len, int cont);
+// Shows a text with one client advance per glyph; at most `len` values of the list are read.
+// Raises as pdf__show_text and 1100 for a missing list; warns 2235.
+void pdf__xshow(PDF *p, const char *text, int len, const double *xadvancelist);
+// The width of a text in `font` and `fontsize` with the other current text options; 0 for an
+// empty text. The text state is not changed. Raises 1117, 1118, 1101 and the conversion's
+// errors.
+double pdf__stringwidth(PDF *p, const char *text, int len, int font, double fontsize);
+// Prepares tagging of text about to be placed; 1 when an ActualText span was begun that the
+// caller ends after the text. Raises the tagging errors of content of kind text.
+int pdf_set_tagged_flag_and_mc(PDF *p, pdf_text_options *to, int *flags);
+// Adds the automatic-space flag in tagged documents with autospace on. Does not raise.
+void pdf_set_autospace_flag(PDF *p, pdf_text_options *to, int *flags);
+
+#endif

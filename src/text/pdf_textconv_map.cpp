@@ -1,0 +1,332 @@
+// Mapping of Unicode text to the glyphs of a font: control markers, vertical forms, fallback
+// fonts, approximate alternatives, the replacement character and the glyph-check modes.
+#include "text/pdf_textconv.h"
+
+#include <string.h>
+
+#include "api/pdf_errtab.h"
+#include "api/pdf_lib.h"
+#include "core/pdc_logg.h"
+#include "core/pdc_string.h"
+#include "font/pdf_font.h"
+#include "options/pdc_convert.h"
+#include "options/pdc_unicode.h"
+#include "text/pdf_text.h"
+#include "text/pdf_textconv_priv.h"
+
+__attribute__((weak)) int pdf_get_fallback_fonts(PDF *, const pdf_font *,
+                                                 const pdf_fallback_entry **entries)
+{
+    *entries = nullptr;
+    return 0;
+}
+
+// Printable characters: only they make a replaced or shared glyph worth an ActualText.
+static bool is_printable(int u)
+{
+    return u >= 0x20 && !(u >= 0x7F && u <= 0x9F);
+}
+
+// Glyph 0 is refused by the standards that forbid .notdef in page text.
+static bool notdef_forbidden(PDF *p)
+{
+    bool pdfa23 = p->pdfa >= 3 && p->pdfa <= 8;
+    bool pdfx45 = p->pdfx >= 6 && p->pdfx <= 9;
+    return pdfa23 || pdfx45 || p->pdfua > 0;
+}
+
+int pdf_get_alternative_codes(PDF *p, pdf_font *font, int u, pdc_ushort *uvs, pdc_ushort *gids)
+{
+    if (u < 0 || u >= 0x10000)
+        return 0;
+    int cur = u;
+    for (int attempt = 0; attempt < 9; ++attempt)
+    {
+        pdc_ushort found[PDC_GLYPH_SEQ_LIMIT];
+        int k = pdc_get_approx_unicodes(p->pdc, cur, found);
+        if (k <= 0)
+            return 0;
+        if (k > PDC_GLYPH_SEQ_LIMIT)
+            k = PDC_GLYPH_SEQ_LIMIT;
+        int i = 0;
+        for (; i < k; ++i)
+        {
+            gids[i] = pdf_text_unicode2glyph(p, font, found[i], 0);
+            if (gids[i] == 0)
+                break;
+            uvs[i] = found[i];
+        }
+        if (i == k)
+            return k;
+        cur = found[0];
+    }
+    return 0;
+}
+
+// The replacement trace of one character.
+static void log_text_replacement(PDF *p, pdf_font *font, int pos, int u, const pdc_ushort *uvs,
+                                 const pdc_ushort *gids, int n)
+{
+    pdc_core *pdc = p->pdc;
+    if (!pdc_logg_is_enabled(pdc, 2, trc_text))
+        return;
+    pdc_logg(pdc, "\t\tat Unicode text position %d: U+%04X is replaced with: %s", pos, u,
+             n > 1 ? "\n" : "");
+    for (int i = 0; i < n; ++i)
+    {
+        const char *name = font->ft.glyphnames != nullptr && gids[i] < font->ft.numglyphs
+                               ? font->ft.glyphnames[gids[i]]
+                               : nullptr;
+        pdc_logg(pdc, "%sU+%04X GID%4d %s%s%s\n", n > 1 ? "\t\t\t" : "", uvs[i], gids[i],
+                 name != nullptr ? "\"" : "", name != nullptr ? name : "",
+                 name != nullptr ? "\"" : "");
+    }
+}
+
+// The first fallback font k that has a glyph for u; -1 when none.
+static int find_fallback_glyph(PDF *p, pdf_font *master, int u, pdc_ushort *glyph)
+{
+    const pdf_fallback_entry *fb = nullptr;
+    int n = pdf_get_fallback_fonts(p, master, &fb);
+    for (int k = 0; k < n; ++k)
+    {
+        if (!pdf_font_is_valid(p, fb[k].font))
+            continue;
+        pdc_ushort g = pdf_text_unicode2glyph(p, pdf_get_font(p, fb[k].font), u, 0);
+        if (g != 0)
+        {
+            *glyph = g;
+            return k;
+        }
+    }
+    return -1;
+}
+
+// State of one mapping: the output and what it found so far.
+struct map_job
+{
+    PDF *p;
+    pdf_font *font;
+    pdf_font *master;
+    pdf_text_options *to;
+    pdf_fitres *stats;
+    pdc_ustr *out;
+    int flags;
+    pdc_ushort pending[128]; // values not yet in out: one string write per block
+    int npending;
+};
+
+static void flush(map_job *job)
+{
+    pdc_us_write(job->out, job->pending, (size_t)job->npending);
+    job->npending = 0;
+}
+
+static void put(map_job *job, pdc_ushort v)
+{
+    if (job->npending == (int)(sizeof job->pending / sizeof job->pending[0]))
+        flush(job);
+    job->pending[job->npending++] = v;
+}
+
+// Appends glyph 0 for u; false when the document forbids it (3345 stored).
+static bool append_notdef(map_job *job, int u, bool counted)
+{
+    if (!counted && job->stats != nullptr)
+        job->stats->unknownchars++;
+    if (notdef_forbidden(job->p))
+    {
+        pdc_set_errmsg(job->p->pdc, PDF_E_PDFA_GLYPH_ID_0, nullptr, nullptr, nullptr, nullptr);
+        return false;
+    }
+    put(job, 0);
+    if (is_printable(u))
+        job->flags |= PDF_TF_ACTUALTEXT;
+    return true;
+}
+
+// A character without glyph under glyph check replace: fallback fonts, alternatives, the
+// replacement character. False when it must fail (error stored).
+static bool replace_missing(map_job *job, int u, int pos)
+{
+    PDF *p = job->p;
+    pdc_core *pdc = p->pdc;
+    pdc_ushort uvs[PDC_GLYPH_SEQ_LIMIT];
+    pdc_ushort gids[PDC_GLYPH_SEQ_LIMIT];
+    int n = 0;
+    if (u != 0)
+    {
+        pdc_append_errmsg(pdc, PDF_E_FONT_UNICODE_REPLACED_TEXT);
+        pdc_warning(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+        pdc_ushort g = 0;
+        int k = find_fallback_glyph(p, job->master, u, &g);
+        if (k >= 0)
+        {
+            const pdf_fallback_entry *fb = nullptr;
+            pdf_get_fallback_fonts(p, job->master, &fb);
+            pdc_logg_cond(pdc, 2, trc_text, "\t\tUnicode U+%04X found in font %d\n", u, fb[k].font);
+            put(job, static_cast<pdc_ushort>(PDF_FALLBACK_SELECTOR(k)));
+            put(job, g);
+            if (job->stats != nullptr)
+                job->stats->replacedchars++;
+            job->flags |= PDF_TF_FALLBACK;
+            return true;
+        }
+        n = pdf_get_alternative_codes(p, job->master, u, uvs, gids);
+        if (n > 0 && job->stats != nullptr)
+            job->stats->replacedchars++;
+    }
+    bool counted = false;
+    if (n == 0)
+    {
+        int r = job->master->replacementchar;
+        if (r == -3)
+        {
+            pdc_set_errmsg(pdc, PDF_E_FONT_GLYPH_UNICODE_VALUE,
+                           pdc_errprintf(pdc, "%04X", (unsigned)u), job->master->ft.name, nullptr,
+                           nullptr);
+            return false;
+        }
+        if (r == -2)
+            return true;
+        if (job->stats != nullptr)
+            job->stats->unknownchars++;
+        counted = true;
+        uvs[0] = static_cast<pdc_ushort>(r & 0xFFFF);
+        gids[0] = r > 0 ? pdf_text_unicode2glyph(p, job->master, r & 0xFFFF, 0) : 0;
+        n = 1;
+    }
+    log_text_replacement(p, job->master, pos, u, uvs, gids, n);
+    for (int i = 0; i < n; ++i)
+    {
+        if (gids[i] == 0)
+        {
+            if (!append_notdef(job, u, counted))
+                return false;
+        }
+        else
+            put(job, gids[i]);
+    }
+    if (is_printable(u))
+        job->flags |= PDF_TF_ACTUALTEXT;
+    return true;
+}
+
+// Maps one code point; false when the conversion fails (error stored).
+static bool map_char(map_job *job, int u, int pos)
+{
+    PDF *p = job->p;
+    pdc_core *pdc = p->pdc;
+    pdf_font *master = job->master;
+    if (job->font->ft.vertical && u < 0xFFFF &&
+        !(job->to->featureset.w[PDF_FEATURE_VERT / 32] & (1u << (PDF_FEATURE_VERT % 32))))
+    {
+        int v = pdc_get_vertical_form(pdc, u);
+        if (v != u && v > 0 && pdf_text_unicode2glyph(p, master, v, 0) != 0)
+            u = v;
+    }
+    pdc_ushort g = pdf_text_unicode2glyph(p, master, u, 1);
+    if (g != 0)
+    {
+        put(job, g);
+        int gu = pdf_text_glyph2unicode(p, master, g);
+        if (gu != u)
+        {
+            pdc_logg_cond(pdc, 2, trc_text, "\t\tUnicode U+%04X is an alternative to U+%04X\n", u,
+                          gu);
+            // the font's Unicode map tells another character for this glyph
+            if (is_printable(u))
+                job->flags |= PDF_TF_ACTUALTEXT;
+        }
+        return true;
+    }
+    int mode = job->to->glyphcheck;
+    if (u == 0)
+        return mode == PDF_GLYPHCHECK_REPLACE ? replace_missing(job, u, pos)
+                                              : append_notdef(job, u, false);
+    if (mode == PDF_GLYPHCHECK_ERROR)
+        return false;
+    if (mode == PDF_GLYPHCHECK_REPLACE)
+        return replace_missing(job, u, pos);
+    return append_notdef(job, u, false);
+}
+
+int pdf_convert_unicode_text(PDF *p, pdc_ushort *utext, int nunits, pdf_text_options *to,
+                             pdf_fitres *stats, pdc_ushort **gtext, int *ngtext, int convflags,
+                             int raise)
+{
+    pdc_core *pdc = p->pdc;
+    *gtext = nullptr;
+    *ngtext = 0;
+    pdc_logg_cond(pdc, 1, trc_text, "\tUnicode text [%d]\n", 2 * nunits);
+    map_job job{};
+    job.p = p;
+    job.font = pdf_get_font(p, to->font);
+    job.master = pdf_text_masterfont(p, job.font);
+    job.to = to;
+    job.stats = stats;
+    job.out = p->ustr_scratch[0];
+    pdc_us_rewrite(job.out);
+    p->cjkcode_bytes = -1;
+
+    const pdc_ushort *t = utext;
+    size_t n = (size_t)nunits;
+    if (to->normalize >= 0)
+    {
+        size_t nlen = 0;
+        pdc_ushort *norm = pdf_normalize_text(p, utext, n, to->normalize, &nlen);
+        if (norm != nullptr)
+        {
+            if (nlen != n || memcmp(norm, utext, n * sizeof(pdc_ushort)) != 0)
+                job.flags |= PDF_TF_ACTUALTEXT;
+            t = norm;
+            n = nlen;
+        }
+    }
+
+    const pdc_ushort nglyphs = static_cast<pdc_ushort>(job.font->ft.numglyphs);
+    int last = -1;
+    for (int i = 0; i < (int)n; ++i)
+    {
+        int pos = i;
+        int u = pdc_char16_to_char32(pdc, t, &i, (int)n, pdc_false);
+        if (u < 0)
+            return pdf_text_conversion_failed(p, convflags, raise, gtext, ngtext);
+        last = u;
+        if (stats != nullptr)
+            stats->scriptcounts[pdf_get_unicode_script(u)]++;
+        if (!(convflags & PDF_TF_NOMARKERS))
+        {
+            int kind = pdc_is_textcontrol_char(u, 2);
+            if (kind == 1 || (kind == 2 && (convflags & PDF_TF_LINEBREAKS)))
+            {
+                if (u == 0x0D && i + 1 < (int)n && t[i + 1] == 0x0A)
+                    continue;
+                pdc_logg_cond(pdc, 2, trc_text, "\t\tcontrol character U+%04X found\n", u);
+                put(&job, nglyphs);
+                put(&job, static_cast<pdc_ushort>(u));
+                continue;
+            }
+        }
+        if (!map_char(&job, u, pos))
+            return pdf_text_conversion_failed(p, convflags, raise, gtext, ngtext);
+    }
+    if (last == 0xAD)
+        job.flags |= PDF_TF_SOFTHYPHEN;
+
+    pdc_ustr *actual = p->ustr_scratch[1];
+    pdc_us_rewrite(actual);
+    if (to->actualtext && !(convflags & (PDF_TF_LINEBREAKS | PDF_TF_MEASURE)))
+        pdc_us_write(actual, t, n);
+    if (t != utext)
+        pdc_free_tmp(pdc, const_cast<pdc_ushort *>(t));
+    pdc_free_tmp(pdc, utext);
+
+    flush(&job);
+    int count = (int)pdc_us_length(job.out);
+    *gtext = const_cast<pdc_ushort *>(pdc_us_get_cptr(job.out));
+    *ngtext = count;
+    if (count == 0)
+        job.flags |= PDF_TF_EMPTY;
+    return job.flags;
+}

@@ -1,0 +1,26 @@
+// What the conversion, mapping and width files of the text output share among themselves.
+#ifndef VELLOX_PDF_TEXTCONV_PRIV_H
+#define VELLOX_PDF_TEXTCONV_PRIV_H
+
+#include "text/pdf_textconv.h"
+
+struct fnt_cmap;
+struct fnt_cmapstack;
+
+// The CMap of a font addressed through one, loaded on first use; null for other fonts.
+// Raises the CMap load errors.
+fnt_cmap *pdf_text_font_cmap(PDF *p, pdf_font *font);
+// The font whose glyphs and fallback fonts serve `font`. Does not raise.
+pdf_font *pdf_text_masterfont(PDF *p, pdf_font *font);
+// The end of every failed conversion: raises the stored error with `raise`, else warns with
+// PDF_TF_MEASURE in `convflags`; clears the out values and returns PDF_TF_FAILED.
+int pdf_text_conversion_failed(PDF *p, int convflags, int raise, pdc_ushort **gtext, int *ngtext);
+
+// End (exclusive) of the client bytes of cjkcode text[0..last]: without the pad byte of an
+// odd conversion. Does not raise.
+int pdf_text_cmap_bytes_end(PDF *p, const pdc_ushort *text, int last);
+// The CID of the code at byte position *pos of cjkcode text (bytes before `end`), advancing
+// *pos past it; -1 when no code starts there. Does not raise.
+int pdf_text_next_cmap_cid(PDF *p, fnt_cmap *cmap, const pdc_ushort *text, int *pos, int end);
+
+#endif

@@ -1,0 +1,526 @@
+// Text options: the record's defaults, the text options of an option list, the values that
+// depend on the font and its size, and the application of a record to the text state.
+#include "text/pdf_text.h"
+
+#include <math.h>
+#include <stddef.h>
+#include <string.h>
+
+#include "api/pdf_api.h"
+#include "api/pdf_errtab.h"
+#include "api/pdf_params.h"
+#include "color/pdf_color.h"
+#include "document/pdf_document.h"
+#include "font/pdf_font.h"
+#include "graphics/pdf_gstate.h"
+#include "options/pdc_optlist.h"
+#include "text/pdf_textconv.h"
+
+#define TO_EPS 1e-6
+
+static constexpr pdc_keyword_entry charname_keylist[] = {{"none", 0}, {nullptr, 0}};
+static constexpr pdc_keyword_entry dasharray_keylist[] = {{"none", 2147483647}, {nullptr, 0}};
+static constexpr pdc_keyword_entry underlinewidth_keylist[] = {{"auto", 0}, {nullptr, 0}};
+static constexpr pdc_keyword_entry underlineposition_keylist[] = {{"auto", 1000000}, {nullptr, 0}};
+static_assert(pdc_keytable_ok(charname_keylist) && pdc_keytable_ok(dasharray_keylist) &&
+              pdc_keytable_ok(underlinewidth_keylist) &&
+              pdc_keytable_ok(underlineposition_keylist));
+
+#define PCT PDC_OPTF_PERCENT
+
+constexpr pdc_option_def pdf_simple_text_options[] = {
+    {"inittextstate", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"tagtrailinghyphen", pdc_unicharlist, 0, 1, 1, 0.0, 65535.0, charname_keylist, 0},
+    {"charspacing", pdc_scalarlist, PCT, 1, 1, -1e18, 1e18, nullptr, 0},
+    {"charref", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"normalize", pdc_stringlist, 0, 1, 1, 0.0, 5.0, nullptr, 0},
+    {"dasharray", pdc_scalarlist, 0, 1, 2, 0.0, 1e18, dasharray_keylist, 0},
+    {"decorationabove", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"escapesequence", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"fakebold", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"fillcolor", pdc_stringlist, 0, 1, 5, 0.0, 127.0, nullptr, 0},
+    {"font", pdc_fonthandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"fontsize", pdc_scalarlist, PCT | PDC_OPTF_KEYWORDFIRST, 1, 2, -1e18, 1e18,
+     pdf_fontsize_keylist, 0},
+    {"glyphcheck", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_glyphcheck_text_keylist, 0},
+    {"gstate", pdc_gstatehandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"horizscaling", pdc_scalarlist, PCT, 1, 1, -1e18, 1e18, nullptr, 0},
+    {"italicangle", pdc_scalarlist, 0, 1, 1, -89.99, 89.99, nullptr, 0},
+    {"kerning", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"overline", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"strikeout", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"strokecolor", pdc_stringlist, 0, 1, 5, 0.0, 127.0, nullptr, 0},
+    {"strokewidth", pdc_scalarlist, PCT, 1, 1, 0.0, 1e18, underlinewidth_keylist, 0},
+    {"textformat", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_textformat_keylist, 0},
+    {"textrendering", pdc_integerlist, 0, 1, 1, 0.0, 7.0, nullptr, 0},
+    {"textrise", pdc_scalarlist, PCT, 1, 1, -1e18, 1e18, nullptr, 0},
+    {"underline", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"underlineposition", pdc_scalarlist, PCT, 1, 1, -1e18, 1e18, underlineposition_keylist, 0},
+    {"underlinewidth", pdc_scalarlist, PCT, 1, 1, 0.0, 1e18, underlinewidth_keylist, 0},
+    {"wordspacing", pdc_scalarlist, PCT, 1, 1, -1e18, 1e18, nullptr, 0},
+    {"leading", pdc_scalarlist, PCT, 1, 1, 0.0, 1e18, nullptr, 0},
+    {"actualtext", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    PDC_OPT_TERMINATE,
+};
+static_assert(pdc_check_option_table(pdf_simple_text_options));
+#undef PCT
+
+void pdf_init_text_options(PDF *p, pdf_text_options *to)
+{
+    memset(to, 0, sizeof *to);
+    to->font = -1;
+    to->fontsize = PDF_FONTSIZE_UNSET;
+    to->fontsizemode = PDF_FONTSIZE_BODYHEIGHT;
+    to->textwarning = p->errorpolicy >= 1 ? 1 : 0;
+    to->horizscaling = 1.0;
+    to->kerning = p->kerning;
+    to->featureset.w[0] = 1u;
+    to->featureset.w[PDF_FEATURE_VERT / 32] |= 1u << (PDF_FEATURE_VERT % 32);
+    to->normalize = -1;
+    to->pcmask = PDF_TO_BIT(to_leading);
+    pdf_set_default_color(p, &to->fillcolor, 0);
+    pdf_set_default_color(p, &to->strokecolor, 0);
+    to->textformat = p->textformat;
+    to->leading_pc = 1.0;
+    to->underlineposition = PDF_UNDERLINEPOS_AUTO;
+    to->gstate = -1;
+    to->charref = p->pdc->charref;
+    to->escapesequence = p->pdc->escapesequence;
+    to->glyphcheck = p->glyphcheck;
+    to->tagtrailinghyphen = 0x00AD;
+    to->actualtext = 1;
+}
+
+void pdf_set_text_options_mask(pdf_text_options *to)
+{
+    static const int bits[] = {to_charspacing, to_fillcolor,   to_horizscaling,  to_fakebold,
+                               to_strokecolor, to_strokewidth, to_textrendering, to_textrise,
+                               to_leading,     to_wordspacing};
+    for (int b : bits)
+        to->mask |= PDF_TO_BIT(b);
+    if (to->gstate != -1)
+        to->mask |= PDF_TO_BIT(to_gstate);
+}
+
+// ---- parsing -------------------------------------------------------------------------------
+
+static bool get_bool(const char *name, pdc_option_result *res, int *field, pdf_text_options *to,
+                     int bit)
+{
+    pdc_bool b = pdc_false;
+    if (!pdc_get_optvalues(name, res, &b, nullptr))
+        return false;
+    *field = b ? 1 : 0;
+    if (bit >= 0)
+        to->mask |= PDF_TO_BIT(bit);
+    return true;
+}
+
+// A number that may be a percentage of the font size: the fraction goes to *pc as well.
+static void get_scaled(const char *name, pdc_option_result *res, double *field, double *pc,
+                       pdf_text_options *to, int bit)
+{
+    double v = 0;
+    if (!pdc_get_optvalues(name, res, &v, nullptr))
+        return;
+    *field = v;
+    if (pdc_is_lastopt_percent(res, 0))
+    {
+        to->pcmask |= PDF_TO_BIT(bit);
+        if (pc != nullptr)
+            *pc = v;
+    }
+    else
+    {
+        to->pcmask &= ~PDF_TO_BIT(bit);
+    }
+    to->mask |= PDF_TO_BIT(bit);
+}
+
+static void get_int(const char *name, pdc_option_result *res, int *field, pdf_text_options *to,
+                    int bit)
+{
+    int v = 0;
+    if (!pdc_get_optvalues(name, res, &v, nullptr))
+        return;
+    *field = v;
+    if (bit >= 0)
+        to->mask |= PDF_TO_BIT(bit);
+}
+
+void pdf_parse_text_optlist(PDF *p, pdf_text_options *to, pdc_option_result *res, int flags)
+{
+    pdc_core *pdc = p->pdc;
+    int init = 0;
+    if (pdc_get_optvalues("inittextstate", res, &init, nullptr) && init)
+    {
+        pdf_init_text_options(p, to);
+        pdf_set_text_options_mask(to);
+    }
+    if (!(flags & PDF_TOPT_SETTEXTOPTION))
+    {
+        pdc_bool w = pdc_false;
+        if (pdc_get_optvalues("glyphwarning", res, &w, nullptr))
+            to->textwarning = w ? 1 : 0;
+        int policy = pdf_get_errorpolicy(p, res, to->textwarning);
+        to->textwarning = policy;
+    }
+    int font = -1;
+    if (pdc_get_optvalues("font", res, &font, nullptr))
+    {
+        pdf_check_handle(p, font, pdc_fonthandle);
+        to->font = font;
+        to->mask |= PDF_TO_BIT(to_font);
+        to->fontmask |= PDF_TO_BIT(to_font);
+        to->featureset.w[0] |= 1u;
+    }
+    double fs[2] = {0, 0};
+    int n = pdc_get_optvalues("fontsize", res, fs, nullptr);
+    if (n > 0)
+    {
+        double size = fs[n - 1];
+        to->fontsizemode = n == 2 ? (int)fs[0] : PDF_FONTSIZE_BODYHEIGHT;
+        to->mask |= PDF_TO_BIT(to_fontsize) | PDF_TO_BIT(to_fontsize_st);
+        if (pdc_is_lastopt_percent(res, n - 1))
+        {
+            to->pcmask |= PDF_TO_BIT(to_fontsize);
+            to->fontsize_pc = size;
+            if (to->fontsize == PDF_FONTSIZE_UNSET)
+                to->fontsize = size;
+        }
+        else
+        {
+            to->pcmask &= ~PDF_TO_BIT(to_fontsize);
+            to->fontsize = size;
+        }
+        to->fontmask |= PDF_TO_BIT(to_fontsize);
+    }
+    if (flags & PDF_TOPT_SETTEXTOPTION)
+        get_scaled("leading", res, &to->leading, &to->leading_pc, to, to_leading);
+    get_bool("charref", res, &to->charref, to, to_charref);
+    get_bool("escapesequence", res, &to->escapesequence, to, to_escapesequence);
+    get_int("glyphcheck", res, &to->glyphcheck, to, to_glyphcheck);
+    get_int("textformat", res, &to->textformat, to, to_textformat);
+    get_scaled("charspacing", res, &to->charspacing, &to->charspacing_pc, to, to_charspacing);
+    int uv = 0;
+    if (pdc_get_optvalues("tagtrailinghyphen", res, &uv, nullptr))
+        to->tagtrailinghyphen = (pdc_ushort)uv;
+    pdf_get_normalize_option(p, res, &to->normalize);
+    double hs = 0;
+    if (pdc_get_optvalues("horizscaling", res, &hs, nullptr))
+    {
+        // a plain number is a percentage too
+        to->horizscaling = pdc_is_lastopt_percent(res, 0) ? hs : hs / 100;
+        to->mask |= PDF_TO_BIT(to_horizscaling);
+    }
+    double ia = 0;
+    if (pdc_get_optvalues("italicangle", res, &ia, nullptr))
+    {
+        to->italicangle = ia;
+        to->mask |= PDF_TO_BIT(to_italicangle);
+    }
+    get_bool("fakebold", res, &to->fakebold, to, to_fakebold);
+    get_bool("decorationabove", res, &to->decorationabove, to, to_decorationabove);
+    get_bool("kerning", res, &to->kerning, to, to_kerning);
+    get_bool("overline", res, &to->overline, to, to_overline);
+    get_bool("strikeout", res, &to->strikeout, to, to_strikeout);
+    get_int("textrendering", res, &to->textrendering, to, to_textrendering);
+    get_scaled("textrise", res, &to->textrise, &to->textrise_pc, to, to_textrise);
+    get_bool("underline", res, &to->underline, to, to_underline);
+    get_scaled("wordspacing", res, &to->wordspacing, &to->wordspacing_pc, to, to_wordspacing);
+    // these stay fractions of the font size for the placement code
+    get_scaled("strokewidth", res, &to->strokewidth, nullptr, to, to_strokewidth);
+    get_scaled("underlinewidth", res, &to->underlinewidth, nullptr, to, to_underlinewidth);
+    get_scaled("underlineposition", res, &to->underlineposition, nullptr, to, to_underlineposition);
+    get_int("gstate", res, &to->gstate, to, to_gstate);
+    char **strings = nullptr;
+    n = pdc_get_optvalues("fillcolor", res, nullptr, &strings);
+    if (n > 0)
+    {
+        pdf_parse_coloropt(p, "fillcolor", strings, n, color_lab + 1, &to->fillcolor);
+        to->mask |= PDF_TO_BIT(to_fillcolor);
+    }
+    n = pdc_get_optvalues("strokecolor", res, nullptr, &strings);
+    if (n > 0)
+    {
+        pdf_parse_coloropt(p, "strokecolor", strings, n, color_lab + 1, &to->strokecolor);
+        to->mask |= PDF_TO_BIT(to_strokecolor);
+    }
+    double dash[2] = {0, 0};
+    n = pdc_get_optvalues("dasharray", res, dash, nullptr);
+    if (n > 0)
+    {
+        to->dasharray[0] = dash[0];
+        to->dasharray[1] = n == 1 ? dash[0] : dash[1];
+        to->mask |= PDF_TO_BIT(to_dasharray);
+    }
+    get_bool("actualtext", res, &to->actualtext, to, -1);
+    double *adv = nullptr;
+    n = pdc_get_optvalues("xadvancelist", res, nullptr, &adv);
+    if (n > 0)
+    {
+        to->xadvancelist = adv;
+        to->nxadvancelist = n;
+    }
+    if (flags & PDF_TOPT_LINKS)
+    {
+        static const char *const linkopts[3][2] = {
+            {"weblink", "URI"}, {"locallink", "GoTo"}, {"pdflink", "GoToR"}};
+        for (const auto &l : linkopts)
+        {
+            char **link = nullptr;
+            if (pdc_get_optvalues(l[0], res, nullptr, &link) > 0)
+            {
+                to->link = link[0];
+                to->linktype = l[1];
+                break;
+            }
+        }
+    }
+    (void)pdc;
+}
+
+// ---- font-dependent values -----------------------------------------------------------------
+
+// The font metric that a fontsize keyword measures, in thousandths; 1000 for the body height.
+// A font whose metric is unknown or not positive cannot measure a size by it.
+static double fontsize_metric(PDF *p, int fontslot, int mode)
+{
+    const char *name = nullptr;
+    int m = 1000;
+    const pdf_font *font = pdf_get_font(p, fontslot);
+    switch (mode)
+    {
+    case PDF_FONTSIZE_XHEIGHT:
+        name = "xheight";
+        m = font->ft.m.xHeight;
+        break;
+    case PDF_FONTSIZE_CAPHEIGHT:
+        name = "capheight";
+        m = font->ft.m.capHeight;
+        break;
+    case PDF_FONTSIZE_ASCENDER:
+        name = "ascender";
+        m = font->ft.m.ascender;
+        break;
+    default:
+        return 1000;
+    }
+    if (m <= 0)
+    {
+        pdc_core *pdc = p->pdc;
+        pdc_error(pdc, 1107, name, pdc_errprintf(pdc, "%d", m), "1", nullptr);
+        return 1000;
+    }
+    return m;
+}
+
+int pdf_get_fontsize_option(PDF *p, int font, pdc_option_result *res, double *size)
+{
+    double v[2] = {0, 0};
+    int n = pdc_get_optvalues("fontsize", res, v, nullptr);
+    if (n == 1)
+        *size = v[0];
+    else if (n == 2)
+    {
+        pdf_check_handle(p, font, pdc_fonthandle);
+        *size = v[1] * 1000 / fontsize_metric(p, font, (int)v[0]);
+    }
+    return n;
+}
+
+int pdf_calculate_text_options(PDF *p, pdf_text_options *to, int force, double scale,
+                               double minsize, double refsize, int flags)
+{
+    int result = 0;
+    bool sizebit = (to->mask & PDF_TO_BIT(to_fontsize)) != 0;
+    if (!((!sizebit && !force) || (!sizebit && to->fontsize == PDF_FONTSIZE_UNSET)))
+    {
+        double r = refsize != 0 ? refsize : to->fontsize;
+        double s =
+            (to->pcmask & PDF_TO_BIT(to_fontsize)) ? to->fontsize_pc * r : scale * to->fontsize;
+        if (to->font != -1)
+        {
+            pdf_font *font = pdf_get_font(p, to->font);
+            if (font->ft.vertical &&
+                (fabs(to->italicangle) >= TO_EPS || (font->propflags & 0x100) != 0))
+                pdc_error(p->pdc, PDF_E_TEXT_OPTION_ITALICANGLE_NOT, nullptr, nullptr, nullptr,
+                          nullptr);
+            if (to->fontsizemode != PDF_FONTSIZE_BODYHEIGHT)
+                s = s * 1000 / fontsize_metric(p, to->font, to->fontsizemode);
+        }
+        if (scale < 1 && fabs(s) < minsize)
+        {
+            s = s < 0 ? -minsize : minsize;
+            result = 1;
+        }
+        to->fontsize = s;
+        if (to->font != -1 && sizebit)
+        {
+            to->pcmask &= ~PDF_TO_BIT(to_fontsize);
+            to->fontsizemode = PDF_FONTSIZE_BODYHEIGHT;
+        }
+    }
+    pdf_calc_fakeboldwidth(p, to);
+    struct
+    {
+        int bit;
+        double *abs;
+        const double *pc;
+    } rel[] = {{to_charspacing, &to->charspacing, &to->charspacing_pc},
+               {to_wordspacing, &to->wordspacing, &to->wordspacing_pc},
+               {to_textrise, &to->textrise, &to->textrise_pc},
+               {to_leading, &to->leading, &to->leading_pc}};
+    for (auto &r : rel)
+    {
+        pdc_uint32 b = PDF_TO_BIT(r.bit);
+        if (((to->mask & b) || force == 1) && (to->pcmask & b))
+        {
+            *r.abs = *r.pc * to->fontsize;
+            if (flags & PDF_TOPT_MARK)
+                to->mask |= b;
+        }
+    }
+    return result;
+}
+
+// ---- applying --------------------------------------------------------------------------------
+
+// The bits that pdf_set_text_options applies, in order.
+static const int pdf_toptflags[] = {
+    to_font,         to_fontsize,    to_textrendering,  to_leading,           to_charspacing,
+    to_horizscaling, to_italicangle, to_fakebold,       to_decorationabove,   to_wordspacing,
+    to_textrise,     to_strokewidth, to_underlinewidth, to_underlineposition, to_gstate};
+
+// The double values that the text options share with the text state, by bit.
+struct shared_double
+{
+    int bit;
+    size_t tooff, tsoff;
+};
+#define SHARED(bit, field)                                                                         \
+    {                                                                                              \
+        bit, offsetof(pdf_text_options, field), offsetof(pdf_tstate, field)                        \
+    }
+static const shared_double shared_doubles[] = {
+    SHARED(to_fontsize, fontsize),
+    SHARED(to_leading, leading),
+    SHARED(to_charspacing, charspacing),
+    SHARED(to_horizscaling, horizscaling),
+    SHARED(to_italicangle, italicangle),
+    SHARED(to_wordspacing, wordspacing),
+    SHARED(to_textrise, textrise),
+    SHARED(to_strokewidth, strokewidth),
+    SHARED(to_underlinewidth, underlinewidth),
+    SHARED(to_underlineposition, underlineposition),
+};
+#undef SHARED
+
+static const shared_double *find_shared_double(int bit)
+{
+    for (const shared_double &d : shared_doubles)
+        if (d.bit == bit)
+            return &d;
+    return nullptr;
+}
+
+static double *field_at(void *record, size_t off)
+{
+    return reinterpret_cast<double *>(static_cast<char *>(record) + off);
+}
+
+void pdf_set_text_options(PDF *p, pdf_text_options *to, int flags)
+{
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    pdf_text_options *c = ppt->textoptions;
+    pdf_tstate *ts = &ppt->tstate[ppt->sl];
+    int oldfont = c->font, oldfakebold = c->fakebold;
+    double oldsize = c->fontsize;
+
+    for (int b : pdf_toptflags)
+    {
+        pdc_uint32 bit = PDF_TO_BIT(b);
+        if (!(to->mask & bit))
+            continue;
+        const shared_double *sd = find_shared_double(b);
+        double *dto = sd != nullptr ? field_at(to, sd->tooff) : nullptr;
+        if (!(c->mask & bit) && b != to_fakebold && b != to_decorationabove)
+        {
+            bool same;
+            if (dto != nullptr)
+                same = fabs(*dto - *field_at(c, sd->tooff)) < TO_EPS;
+            else if (b == to_font)
+                same = to->font == c->font;
+            else if (b == to_textrendering)
+                same = to->textrendering == c->textrendering;
+            else
+                same = to->gstate == c->gstate;
+            if (same)
+            {
+                to->mask &= ~bit;
+                continue;
+            }
+        }
+        switch (b)
+        {
+        case to_font:
+            if (to->font < 0)
+            {
+                to->mask &= ~bit;
+                break;
+            }
+            c->font = ts->font = to->font;
+            pdf_check_font_transparency(p, to->font);
+            pdf_check_textfont_options(p, to->font, pdf_get_font(p, to->font));
+            break;
+        case to_textrendering:
+            c->textrendering = ts->textrendering = to->textrendering;
+            break;
+        case to_leading:
+            if (flags & PDF_TOPT_MARK)
+                c->leading = ts->leading = to->leading;
+            break;
+        case to_fakebold:
+            c->fakebold = ts->fakebold = to->fakebold;
+            break;
+        case to_decorationabove:
+            c->decorationabove = ts->decorationabove = to->decorationabove;
+            break;
+        case to_gstate:
+            if (to->gstate < 0)
+                break;
+            pdf__set_gstate(p, to->gstate);
+            c->gstate = to->gstate;
+            break;
+        default:
+            *field_at(c, sd->tooff) = *dto;
+            *field_at(ts, sd->tsoff) = *dto;
+            break;
+        }
+    }
+    if (c->font != oldfont || c->fakebold != oldfakebold || c->fontsize != oldsize)
+        pdf_check_font_change(p, oldfont, oldfakebold, oldsize, to);
+    c->fakeboldwidth = to->fakeboldwidth;
+    c->mask = to->mask;
+    c->pcmask = to->pcmask;
+    ts->mask = to->mask;
+    ts->pcmask = to->pcmask;
+}
+
+void pdf__set_text_option(PDF *p, const char *optlist)
+{
+    pdf_text_options *c = pdf_current_text_options(p);
+    pdf_text_options *local = static_cast<pdf_text_options *>(
+        pdc_malloc_tmp(p->pdc, sizeof *local, "pdf__set_text_option", nullptr, nullptr));
+    *local = *c;
+    pdc_option_result *res =
+        pdc_parse_optionlist(p->pdc, optlist, pdf_simple_text_options, pdc_true);
+    pdf_parse_text_optlist(p, local, res, PDF_TOPT_SETTEXTOPTION);
+    if (local->font != -1)
+    {
+        pdf_calculate_text_options(p, local, 1, 1.0, 1e-6, 0, PDF_TOPT_MARK);
+        pdf_set_text_options(p, local, PDF_TOPT_MARK);
+    }
+    // options given before the first font wait in the record
+    *c = *local;
+}

@@ -1,0 +1,381 @@
+// Placement of converted text at the text position: colours, simulated bold, decorations,
+// the positioning operator and the string, and the new text position.
+#include "text/pdf_text.h"
+
+#include <math.h>
+#include <string.h>
+
+#include "api/pdf_errtab.h"
+#include "core/pdc_print.h"
+#include "color/pdf_color.h"
+#include "document/pdf_document.h"
+#include "font/pdf_font.h"
+#include "graphics/pdf_gstate.h"
+#include "options/pdc_encoding.h"
+#include "output/pdc_output.h"
+#include "tagged/pdf_tagged.h"
+#include "text/pdf_textconv.h"
+
+#define PL_EPS 1e-6
+
+static void trace_place(PDF *p, const pdc_ushort *text, int first, int last, int flags,
+                        const pdf_text_options *to)
+{
+    pdc_core *pdc = p->pdc;
+    if (!pdc_logg_is_enabled(pdc, 4, trc_text))
+        return;
+    pdc_logg(pdc, "\t\tplace %sGID text[%d-%d] with font %d: ",
+             (flags & PDF_TF_FALLBACK) ? "multifont " : "", first, last, to->font);
+    for (int i = first; i <= last; ++i)
+    {
+        if (i % 10 == 0)
+            pdc_logg(pdc, "\n\t\t[%03d] ", i);
+        pdc_logg(pdc, "%5d ", text[i]);
+    }
+    pdc_logg(pdc, "\n");
+}
+
+// "dx dy Td" in the output's number form, without the format parser: every line of text
+// has one.
+static void put_td(PDF *p, double dx, double dy)
+{
+    char buf[2 * PDC_FTOA_PDF_MAXLEN + 8];
+    char *end = pdc_ftoa_pdf(p->pdc, -1, buf, dx);
+    *end++ = ' ';
+    end = pdc_ftoa_pdf(p->pdc, -1, end, dy);
+    memcpy(end, " Td\n", 4);
+    pdc_write(p->out, buf, (size_t)(end + 4 - buf));
+}
+
+// The string of one text with its positioning operator; moves the text position.
+static void put_textstring(PDF *p, const pdc_ushort *text, int first, int last, int trailing,
+                           pdf_text_options *to, double x, double y, double width, double height,
+                           double linefeed, double wsadjust, double slant, int flags)
+{
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    pdf_tstate *ts = &ppt->tstate[ppt->sl];
+    pdf_font *font = pdf_get_font(p, to->font);
+    double d = ppt->ydir;
+
+    // PDF/A-2a (3), PDF/A-3a (6) and PDF/UA need a usable Unicode value for every glyph
+    if ((p->pdfa == 3 || p->pdfa == 6 || p->pdfua != 0) && pdf_tagged_has_actualtext(p) == 0)
+        pdf_check_textstring_unicode(p, font, text, first, last);
+
+    int space = -1;
+    int strlast = last;
+    bool hyphen = false;
+    if (trailing == last && last >= first)
+    {
+        if (flags & PDF_TF_AUTOSPACE)
+            space = last;
+        else
+        {
+            hyphen = true;
+            strlast = last - 1;
+        }
+    }
+
+    bool cjk = font->ft.outenc == pdc_cid && !font->unicodefont;
+    int kernstart = 0;
+    bool tj = false;
+    if (!cjk && last >= first)
+    {
+        if (to->kerning && font->ft.numkernpairs > 0)
+            kernstart = pdf_get_first_kerned_glyph(p, text, first, last, to);
+        if (kernstart > 0)
+            tj = true;
+        else if ((fabs(wsadjust) >= PL_EPS || to->nxadvancelist != 0) &&
+                 pdf_textstring_needs_positioning(p, text, first, last, to, wsadjust))
+            tj = true;
+    }
+    if (kernstart == 0)
+        kernstart = last + 2; // no pair is kerned
+
+    pdf_begin_text(p);
+    bool nextline_op = false;
+    if (fabs(slant) >= PL_EPS)
+    {
+        pdc_printf(p->out, "1 0 %f 1 %f %f Tm\n", tan(slant * 0.0174532925199433), x, y);
+        ts->posmoved = 0;
+        ts->linex = x;
+        ts->liney = y;
+    }
+    else
+    {
+        double dx, dy;
+        if (flags & PDF_TF_NEXTLINE)
+        {
+            dx = x - ts->linex;
+            dy = y - ts->liney + linefeed;
+        }
+        else
+        {
+            dx = x - ts->refx;
+            dy = y - ts->refy;
+        }
+        bool stay = fabs(dx) < PL_EPS && fabs(dy) < PL_EPS && ts->posmoved == 0;
+        // a TJ array has no next-line form: it needs its Td
+        if (stay && !(flags & PDF_TF_NEXTLINE))
+        {
+        }
+        else if (stay && !tj)
+        {
+            ts->liney -= linefeed;
+            nextline_op = true;
+        }
+        else
+        {
+            if (flags & PDF_TF_NEXTLINE)
+                dy = y - ts->liney;
+            put_td(p, dx, dy);
+            ts->posmoved = 0;
+            ts->linex = x;
+            ts->liney = y;
+        }
+    }
+
+    if (tj)
+    {
+        pdc_puts(p->out, "[");
+        pdf_put_positioned_codetext(p, text, first, strlast, space, 0, to, kernstart, wsadjust);
+        pdc_puts(p->out, "]TJ\n");
+    }
+    else
+    {
+        pdf_put_codetext(p, font, text, first, strlast, space);
+        pdc_puts(p->out, nextline_op && !hyphen ? "'\n" : "Tj\n");
+    }
+    if (hyphen)
+    {
+        int id = pdf_tagged_begin_actualtext_item(p, "&#x00AD;", 64);
+        if (id >= 0)
+            pdf_tagged_check_content(p, pdf_content_text, "pdf_put_textstring");
+        if (tj)
+        {
+            pdc_puts(p->out, "[");
+            pdf_put_positioned_codetext(p, text, last, last, -1, 0, to, kernstart, wsadjust);
+            pdc_puts(p->out, "]TJ\n");
+        }
+        else
+        {
+            pdf_put_codetext(p, font, text, last, last, -1);
+            pdc_puts(p->out, nextline_op ? "'\n" : "Tj\n");
+        }
+        if (id >= 0)
+            pdf__end_item(p, id);
+    }
+
+    if (!font->ft.vertical)
+    {
+        ts->textx = x + width;
+        ts->texty = y;
+    }
+    else
+    {
+        ts->textx = x;
+        ts->texty = y - d * height;
+    }
+    ts->refx = ts->textx;
+    ts->refy = ts->texty;
+}
+
+// Splits a text at the places where the output font of on-demand codes changes.
+static void put_codesplit_text(PDF *p, const pdc_ushort *text, int first, int last, int trailing,
+                               pdf_text_options *to, double x, double y, double width,
+                               double height, double linefeed, double wsadjust, double slant,
+                               int flags)
+{
+    // on-demand code assignment belongs to fonts with more than 256 glyphs in simple form,
+    // which only loaded font files have; until they exist every glyph keeps the font
+    put_textstring(p, text, first, last, trailing, to, x, y, width, height, linefeed, wsadjust,
+                   slant, flags & ~PDF_TF_CODESPLIT);
+}
+
+void pdf_place_text(PDF *p, const pdc_ushort *text, int first, int last, int flags,
+                    pdf_text_options *to, const pdf_decoration *const *decor, double width,
+                    double height)
+{
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    pdf_tstate *ts = &ppt->tstate[ppt->sl];
+    pdf_font *font = pdf_get_font(p, to->font);
+    double d = ppt->ydir;
+
+    trace_place(p, text, first, last, flags, to);
+    int artifact = -1;
+    if (flags & PDF_TF_SHADOW)
+        artifact = pdf_tagged_begin_layout_artifact(p, nullptr);
+    if (flags & PDF_TF_FALLBACK)
+    {
+        pdf_process_fallback_runs(p, text, first, last,
+                                  (flags & ~PDF_TF_FALLBACK) | PDF_TF_PLACERUNS, to, decor,
+                                  nullptr);
+        if (artifact >= 0)
+            pdf__end_item(p, artifact);
+        return;
+    }
+
+    double x, y, linefeed;
+    if (flags & PDF_TF_NEXTLINE)
+    {
+        x = ts->linestartx;
+        y = ts->texty - d * to->leading;
+        linefeed = d * to->leading;
+    }
+    else
+    {
+        x = ts->textx;
+        y = ts->texty;
+        linefeed = 0;
+    }
+
+    if (to->mask & PDF_TO_BIT(to_fillcolor))
+        pdf_set_coloropt(p, pdf_fill, &to->fillcolor);
+    if (to->mask & PDF_TO_BIT(to_strokecolor))
+        pdf_set_coloropt(p, pdf_stroke, &to->strokecolor);
+
+    bool type3 = font->ft.m.type == fnt_Type3;
+    bool strokebold = to->fakeboldwidth != 0 && !type3 && to->textrendering == 0;
+    bool offsetbold = to->fakeboldwidth != 0 && !strokebold;
+
+    if (to->mask & PDF_TO_BIT(to_dasharray))
+        pdf_set_dasharray(p, to->dasharray, 2, 0);
+
+    bool decorate = !(flags & PDF_TF_SHADOW) && fabs(width) >= PL_EPS &&
+                    (to->underline || to->overline || to->strikeout);
+    if (decorate && !to->decorationabove)
+    {
+        pdc_logg_cond(p->pdc, 3, trc_text, "\t\tdecoration below\n");
+        pdf_draw_text_decorations(p, font, to, nullptr, x, y, width, height);
+    }
+
+    double oldwidth = 0;
+    if (strokebold)
+    {
+        // the outline that thickens the glyphs takes the fill colour
+        pdf__save(p);
+        pdf_write_pending_color(p, pdf_stroke, pdf_fill);
+        double w = fabs(to->horizscaling * to->fakeboldwidth);
+        if (w > 0)
+            pdf__setlinewidth(p, w);
+    }
+    else
+    {
+        int r = to->textrendering;
+        if (r == 1 || r == 2 || r == 5 || r == 6)
+        {
+            oldwidth = pdf_current_gstate(p)->lwidth;
+            double w;
+            if (to->pcmask & PDF_TO_BIT(to_strokewidth))
+                w = to->strokewidth * fabs(to->fontsize);
+            else if (to->strokewidth != 0)
+                w = to->strokewidth;
+            else
+                w = fabs(to->horizscaling * 0.03 * to->fontsize);
+            if (w > 0)
+                pdf__setlinewidth(p, w);
+        }
+    }
+
+    double wsadjust = 0;
+    if (fabs(to->wordspacing) >= PL_EPS)
+    {
+        wsadjust = to->wordspacing * 1000 / to->fontsize;
+        if (font->ft.vertical || (flags & PDF_TF_VERTICAL))
+            wsadjust = -wsadjust;
+    }
+
+    double slant = 0;
+    if (fabs(to->italicangle) >= PL_EPS)
+        slant = -d * to->italicangle;
+    else if (font->propflags & 0x100)
+        slant = 12 * d;
+    if (font->ft.vertical && slant != 0)
+    {
+        pdc_warning(p->pdc, PDF_E_TEXT_OPTION_ITALICANGLE_NOT, nullptr, nullptr, nullptr, nullptr);
+        slant = 0;
+    }
+    if (ts->horizscaling < 0)
+        slant = -slant;
+
+    int trailing = -1;
+    if (pdf_tagged_is_active(p) && (flags & PDF_TF_LASTRUN) && last >= first)
+    {
+        int t = to->tagtrailinghyphen;
+        int u = pdf_text_glyph2unicode(p, font, text[last]);
+        bool shy = (flags & PDF_TF_SOFTHYPHEN) != 0;
+        bool autosp = (flags & PDF_TF_AUTOSPACE) != 0;
+        if (t == 0x00AD)
+        {
+            if (u == 0x00AD)
+            {
+                if (autosp && !shy)
+                    trailing = last;
+            }
+            else if (shy)
+            {
+                trailing = last;
+                flags &= ~PDF_TF_AUTOSPACE;
+            }
+            else if (autosp)
+                trailing = last;
+        }
+        else if (t == 0)
+        {
+            if (autosp)
+                trailing = last;
+        }
+        else if (u == t)
+        {
+            trailing = last;
+            flags &= ~PDF_TF_AUTOSPACE;
+        }
+        else if (autosp && !shy)
+            trailing = last;
+    }
+
+    if (to->nadvancelist > 0)
+        flags |= PDF_TF_VOFFSETS;
+    put_codesplit_text(p, text, first, last, trailing, to, x, y, width, height, linefeed, wsadjust,
+                       slant, flags);
+
+    // stroke-style bold placed the text one save level deeper
+    ts = pdf_current_tstate(p);
+    double endx = ts->textx, endy = ts->texty, endstart = ts->linestartx;
+    if (offsetbold)
+    {
+        double dist = 0.03 * to->fontsize;
+        for (int i = 0; i < 3; ++i)
+        {
+            double dx, dy;
+            pdf_get_bold_delta(p, dist, &dx, &dy, i);
+            pdf__set_text_pos(p, x + dx, y + dy);
+            put_textstring(p, text, first, last, trailing, to, x + dx, y + dy, width, height, 0,
+                           wsadjust, slant, flags & ~PDF_TF_NEXTLINE);
+            if (decorate)
+                pdf_draw_text_decorations(p, font, to, nullptr, x + dx, y + dy, width, height);
+        }
+    }
+    else if (strokebold)
+    {
+        pdf__restore(p);
+    }
+    ts = pdf_current_tstate(p);
+    if ((strokebold || offsetbold) && to->textrendering < 4)
+    {
+        ts->linestartx = endstart;
+        ts->textx = endx;
+        ts->texty = endy;
+        ts->refx = endx;
+        ts->refy = endy;
+    }
+
+    if (decorate && to->decorationabove)
+    {
+        pdc_logg_cond(p->pdc, 3, trc_text, "\t\tdecoration above\n");
+        pdf_draw_text_decorations(p, font, to, decor, x, y, width, height);
+    }
+    if (oldwidth > 0)
+        pdf__setlinewidth(p, oldwidth);
+    if (artifact >= 0)
+        pdf__end_item(p, artifact);
+}

@@ -1,0 +1,369 @@
+// Widths and heights of converted text, and the split into runs of one font where fallback
+// fonts stand in.
+#include "text/pdf_textconv.h"
+
+#include <math.h>
+
+#include "api/pdf_lib.h"
+#include "core/pdc_logg.h"
+#include "font/pdf_font.h"
+#include "fontfile/fnt_cmap.h"
+#include "text/pdf_text.h"
+#include "text/pdf_textconv_priv.h"
+
+#define PDF_SMALL 1e-6
+
+int pdf_check_marker_code(const pdf_font *font, const pdc_ushort *text, int *index,
+                          pdc_ushort *value)
+{
+    if (*value != font->ft.numglyphs)
+        return 1;
+    *index += 1;
+    if (text[*index] == 0xA0)
+    {
+        *value = font->nbspgid;
+        return 0;
+    }
+    return 1;
+}
+
+int pdf_count_text_glyphs(const pdf_font *font, const pdc_ushort *text, int end)
+{
+    int n = 0;
+    for (int i = 0; i < end; ++i)
+    {
+        pdc_ushort v = text[i];
+        if (v < font->ft.numglyphs)
+            ++n;
+        else if (v == font->ft.numglyphs && i + 1 < end)
+            n += text[++i] == 0xA0 ? 1 : 0;
+        // a fallback selector is no glyph; the glyph after it counts on the next step
+    }
+    return n;
+}
+
+// Width of glyph g in thousandths; a value outside the font's glyphs has none.
+static int glyph_width(const pdf_font *font, int g)
+{
+    if (font->opt.monospace)
+        return font->opt.monospace;
+    const fnt_font *ft = &font->ft;
+    return g >= 0 && g < ft->numglyphs && ft->gid2width != nullptr ? ft->gid2width[g] : 0;
+}
+
+static int glyph_advance(const pdf_font *font, int g)
+{
+    const fnt_font *ft = &font->ft;
+    if (ft->gid2vmetric == nullptr || g < 0 || g >= ft->numglyphs)
+        return 1000;
+    return ft->gid2vmetric[g].advance;
+}
+
+int pdf_text_cmap_bytes_end(PDF *p, const pdc_ushort *text, int last)
+{
+    int end = 2 * (last + 1);
+    // The pad byte of an odd text is no code; the byte length of the conversion says which
+    // zero byte is the pad, so a genuine last 0x00 stays.
+    if (text == pdc_us_get_cptr(p->ustr_scratch[0]) && p->cjkcode_bytes >= 0)
+        return end > p->cjkcode_bytes ? p->cjkcode_bytes : end;
+    return (text[last] & 0xFF) == 0 ? end - 1 : end;
+}
+
+int pdf_text_next_cmap_cid(PDF *p, fnt_cmap *cmap, const pdc_ushort *text, int *pos, int end)
+{
+    pdc_byte code[4];
+    int n = end - *pos < 4 ? end - *pos : 4;
+    if (n <= 0)
+        return -1;
+    for (int i = 0; i < n; ++i)
+    {
+        int b = *pos + i;
+        code[i] = static_cast<pdc_byte>(b % 2 == 0 ? text[b / 2] >> 8 : text[b / 2] & 0xFF);
+    }
+    int used = 0;
+    int cid = fnt_cmap_code2cid(p->cmapstack, cmap, code, &used, n);
+    if (cid < 0 || used <= 0)
+        return -1;
+    *pos += used;
+    return cid;
+}
+
+// cjkcode text: the client's CMap bytes, read code by code.
+static void measure_cjkcode(PDF *p, pdf_font *font, const pdc_ushort *text, int first, int last,
+                            bool vertical, double *W, double *H, int *c)
+{
+    fnt_cmap *cmap = pdf_text_font_cmap(p, font);
+    if (cmap == nullptr)
+        return;
+    const fnt_font *ft = &font->ft;
+    int pos = 2 * first;
+    int end = pdf_text_cmap_bytes_end(p, text, last);
+    while (pos < end)
+    {
+        int cid = pdf_text_next_cmap_cid(p, cmap, text, &pos, end);
+        if (cid < 1)
+            return;
+        int g = ft->cid2gid != nullptr && ft->numcids > 0
+                    ? (cid < ft->numcids ? ft->cid2gid[cid] : -1)
+                    : (cid & 0xFFFF);
+        int w = glyph_width(font, g);
+        if (vertical)
+        {
+            *W = fmax(*W, w);
+            *H += glyph_advance(font, g);
+        }
+        else
+            *W += w;
+        *c += 1;
+    }
+}
+
+double pdf_calculate_textwidth(PDF *p, const pdc_ushort *text, int first, int last, int flags,
+                               pdf_text_options *to, double *height)
+{
+    if (height != nullptr)
+        *height = 0;
+    if (flags & PDF_TF_FALLBACK)
+        return pdf_process_fallback_runs(p, text, first, last,
+                                         flags & ~(PDF_TF_FALLBACK | PDF_TF_PLACERUNS), to, nullptr,
+                                         height);
+    if (last < first || text == nullptr)
+        return 0;
+    pdf_font *font = pdf_get_font(p, to->font);
+    const fnt_font *ft = &font->ft;
+    bool vertical = ft->vertical || (flags & PDF_TF_VERTICAL);
+    pdf_calc_fakeboldwidth(p, to);
+    double s = (to->fontsize - to->fakeboldwidth) / 1000.0;
+    double W = 0, H = 0;
+    int c = 0, k = 0;
+
+    if (pdf_font_keeps_cmap_codes(font))
+    {
+        measure_cjkcode(p, font, text, first, last, vertical, &W, &H, &c);
+    }
+    else if (!vertical && !(to->kerning && ft->numkernpairs > 0) && to->xadvancelist == nullptr &&
+             !font->opt.monospace && ft->gid2width != nullptr)
+    {
+        // the common case, plain horizontal glyphs: widths summed straight from the table
+        const int ng = ft->numglyphs;
+        const pdc_ushort space = font->spacegid;
+        long sum = 0;
+        for (int i = first; i <= last; ++i)
+        {
+            pdc_ushort v = text[i];
+            if (v >= ng)
+            {
+                if (i >= last || pdf_check_marker_code(font, text, &i, &v) != 0)
+                    continue;
+            }
+            else if (v == space)
+                ++k;
+            sum += ft->gid2width[v];
+            ++c;
+        }
+        W = (double)sum;
+    }
+    else
+    {
+        bool kern = to->kerning && ft->numkernpairs > 0;
+        double *adv = const_cast<double *>(to->xadvancelist);
+        pdc_ushort prev = 0;
+        for (int i = first; i <= last; ++i)
+        {
+            pdc_ushort v = text[i];
+            if (v < ft->numglyphs)
+            {
+                if (v == font->spacegid)
+                    ++k;
+            }
+            else if (i >= last || pdf_check_marker_code(font, text, &i, &v) != 0)
+                continue;
+            int glyph = c++;
+            int w = glyph_width(font, v);
+            if (vertical)
+            {
+                W = fmax(W, w);
+                H += glyph_advance(font, v);
+                if (i > first && kern)
+                    H += fnt_get_kernvalue(const_cast<fnt_font *>(ft), prev, v);
+            }
+            else
+            {
+                W += w;
+                if (i > first && kern)
+                    W += fnt_get_kernvalue(const_cast<fnt_font *>(ft), prev, v);
+                // client advances belong to glyphs, not to positions of the converted text
+                if (adv != nullptr && glyph < to->nxadvancelist)
+                {
+                    if ((flags & PDF_TF_XADVANCE) && fabs(s) > PDF_SMALL)
+                        adv[glyph] = adv[glyph] / s - w;
+                    W += adv[glyph];
+                }
+            }
+            prev = v;
+        }
+    }
+
+    double e = to->charspacing + to->fakeboldwidth;
+    double spacing = 0;
+    if (fabs(s) > PDF_SMALL)
+    {
+        if (fabs(e) > PDF_SMALL)
+            spacing += c * e / s;
+        if (fabs(to->wordspacing) > PDF_SMALL)
+            spacing += k * to->wordspacing / s;
+    }
+    if (vertical)
+        H += spacing;
+    else
+    {
+        W += spacing;
+        H = 0;
+    }
+    if (height != nullptr)
+        *height = H * s;
+    return W * s * to->horizscaling;
+}
+
+// Font, size and rise of one run.
+struct text_run
+{
+    int font;
+    double size;
+    double rise;
+};
+
+double pdf_process_fallback_runs(PDF *p, const pdc_ushort *text, int first, int last, int flags,
+                                 pdf_text_options *to, const pdf_decoration *const *decor,
+                                 double *height)
+{
+    pdc_core *pdc = p->pdc;
+    if (height != nullptr)
+        *height = 0;
+    const text_run own = {to->font, to->fontsize, to->textrise};
+    const double L = to->leading;
+    const double *const X = to->xadvancelist;
+    const int NX = to->nxadvancelist;
+    pdf_font *master = pdf_get_font(p, own.font);
+    const int nglyphs = master->ft.numglyphs;
+    const pdf_fallback_entry *fb = nullptr;
+    int nfb = pdf_get_fallback_fonts(p, master, &fb);
+    bool placing = (flags & PDF_TF_PLACERUNS) != 0;
+    int runflags = flags & ~(PDF_TF_FALLBACK | PDF_TF_PLACERUNS);
+
+    double totalw = 0, totalh = 0;
+    int runstart = first, runglyphs = 0;
+    text_run run = own, sel = own;
+    int glyphs = 0; // glyphs before entry i: the client advances belong to them
+    bool after_selector = false;
+    for (int i = first; i <= last + 1; ++i)
+    {
+        text_run cur = own;
+        int isglyph = 1;
+        if (i == last + 1)
+            cur.font = -1;
+        else if (after_selector)
+        {
+            cur = sel;
+            after_selector = false;
+        }
+        else if (text[i] == nglyphs)
+        {
+            // a marker pair stays in the current run
+            glyphs += i < last && text[i + 1] == 0xA0 ? 1 : 0;
+            ++i;
+            continue;
+        }
+        else if (text[i] > nglyphs && PDF_FALLBACK_INDEX(text[i]) < nfb)
+        {
+            int j = PDF_FALLBACK_INDEX(text[i]);
+            const pdf_fallback_entry &e = fb[j];
+            cur.font = e.font;
+            cur.size = (e.pcflags & PDF_TO_BIT(to_fontsize)) ? e.fontsize * own.size : e.fontsize;
+            double ownrise =
+                (e.pcflags & PDF_TO_BIT(to_textrise)) ? e.textrise * cur.size : e.textrise;
+            cur.rise = own.rise + ownrise;
+            pdc_logg_cond(
+                pdc, 3, trc_text,
+                "\t\tgidtext[%2d]: fallbackfont %d found (index=%d, fontsize=%g, textrise=%g)\n", i,
+                cur.font, j, cur.size, ownrise);
+            sel = cur;
+            after_selector = true;
+            isglyph = 0;
+        }
+        else
+        {
+            // values that are neither glyphs nor pairs are skipped by the measuring
+            isglyph = text[i] < nglyphs ? 1 : 0;
+            if (run.font != own.font)
+                pdc_logg_cond(pdc, 3, trc_text, "\t\tgidtext[%2d]: masterfont %d found\n", i,
+                              own.font);
+        }
+
+        if (i > runstart && cur.font != run.font)
+        {
+            to->font = run.font;
+            to->fontsize = run.size;
+            to->textrise = run.rise;
+            to->xadvancelist = X != nullptr && runglyphs < NX ? X + runglyphs : nullptr;
+            to->nxadvancelist = X != nullptr && runglyphs < NX ? NX - runglyphs : 0;
+            int rf = runflags | (placing && i == last + 1 ? PDF_TF_LASTRUN : 0);
+            double h = 0;
+            double w = pdf_calculate_textwidth(p, text, runstart, i - 1, rf, to, &h);
+            if (!placing)
+            {
+                totalw += w;
+                totalh += h;
+            }
+            else
+            {
+                pdc_logg_cond(pdc, 3, trc_text, "\t\tplace text[%d-%d] with font %d\n", runstart,
+                              i - 1, run.font);
+                pdf_set_tstate(p, run.font, to_font);
+                pdf_set_tstate(p, run.size, to_fontsize);
+                pdf_set_tstate(p, run.rise, to_textrise);
+                pdf_set_tstate(p, L, to_leading);
+                pdf_place_text(p, text, runstart, i - 1, rf, to, decor, w, h);
+                runflags &= ~PDF_TF_NEXTLINE;
+            }
+            runstart = i;
+            runglyphs = glyphs;
+        }
+        if (i == runstart)
+            run = cur;
+        glyphs += isglyph;
+    }
+    to->font = own.font;
+    to->fontsize = own.size;
+    to->textrise = own.rise;
+    to->xadvancelist = X;
+    to->nxadvancelist = NX;
+    if (placing)
+    {
+        pdf_set_tstate(p, own.font, to_font);
+        pdf_set_tstate(p, own.size, to_fontsize);
+        pdf_set_tstate(p, own.rise, to_textrise);
+        return 0;
+    }
+    if (height != nullptr)
+        *height = totalh;
+    return totalw;
+}
+
+double pdf_get_char_width(PDF *p, pdc_ushort code, pdf_text_options *to)
+{
+    return pdf_calculate_textwidth(p, &code, 0, 0, 0, to, nullptr);
+}
+
+double pdf_remove_last_charspacing(double width, const pdf_text_options *to)
+{
+    if (fabs(width) < PDF_SMALL)
+        return width;
+    return width - to->horizscaling * (to->charspacing + to->fakeboldwidth);
+}
+
+double pdf_get_kerning_width(PDF *p, pdc_ushort g1, pdc_ushort g2, const pdf_text_options *to)
+{
+    pdf_font *font = pdf_get_font(p, to->font);
+    return fnt_get_kernvalue(&font->ft, g1, g2) * to->horizscaling * to->fontsize / 1000.0;
+}

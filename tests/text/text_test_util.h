@@ -1,0 +1,72 @@
+// Text output tests: one page written through the C API with Helvetica loaded, its content
+// stream read back from qpdf's QDF form, text read back by poppler.
+#ifndef VELLOX_TESTS_TEXT_TEXT_TEST_UTIL_H
+#define VELLOX_TESTS_TEXT_TEXT_TEST_UTIL_H
+
+#include <functional>
+#include <string>
+
+#include "../graphics/gfx_test_util.h"
+#include "font/pdf_font.h"
+#include "text/pdf_text.h"
+
+namespace vtest
+{
+
+struct TextTest : DocTest
+{
+    std::string path;
+    std::string qdf;
+    int font = -1;
+
+    std::string TestPath()
+    {
+        const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string("text.") + info->test_suite_name() + "." + info->name();
+        for (char &c : name)
+            if (c == '/')
+                c = '_';
+        return Path(name + ".pdf");
+    }
+
+    // Writes one page with `body` run after Helvetica was loaded (not set); returns the
+    // page's content stream. The document is checked by qpdf.
+    std::string Content(const std::function<void()> &body, const std::string &docopts = "",
+                        const std::string &pageopts = "")
+    {
+        path = TestPath();
+        if (PDF_begin_document(p, path.c_str(), 0, docopts.c_str()) != 1)
+            return "begin failed: " + std::string(PDF_get_errmsg(p));
+        PDF_begin_page_ext(p, 595, 842, pageopts.c_str());
+        font = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+        body();
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+        EXPECT_QPDF_OK(path);
+        qdf = QdfText(path);
+        return PageContent(qdf);
+    }
+
+    // The error number and message of `body` run on an open page with Helvetica set at size
+    // 10; the object is renewed after a raise.
+    int PageErr(const std::function<void()> &body, std::string *msg)
+    {
+        path = TestPath();
+        EXPECT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+        PDF_begin_page_ext(p, 595, 842, "");
+        font = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+        int errnum = Errnum(body, msg);
+        if (errnum == 0)
+        {
+            PDF_end_page_ext(p, "");
+            PDF_end_document(p, "");
+        }
+        return errnum;
+    }
+
+    pdf_font *Font(int handle) { return pdf_get_font(p, handle); }
+};
+
+} // namespace vtest
+
+#endif
