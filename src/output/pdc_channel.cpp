@@ -116,6 +116,9 @@ void pdc_membuf_cleanup(pdc_core *pdc, pdc_membuf *buf, int keepbase)
     pdc_free(pdc, buf->cryptbuf);
     buf->cryptbuf = nullptr;
     buf->cryptbuf_size = 0;
+    pdc_free(pdc, buf->zin);
+    buf->zin = nullptr;
+    buf->zin_len = 0;
     if (buf->deflate_ready)
     {
         deflateEnd(&buf->z);
@@ -220,6 +223,9 @@ void pdc_begin_compress(pdc_core *pdc, pdc_membuf *buf)
         zlib_error(pdc, "deflateReset");
         return;
     }
+    if (buf->zin == nullptr)
+        buf->zin = static_cast<pdc_byte *>(pdc_malloc(pdc, PDC_DEFLATE_STAGE, "pdc_begin_compress"));
+    buf->zin_len = 0;
     buf->compressing = 1;
     buf->z.next_in = nullptr;
     buf->z.avail_in = 0;
@@ -258,10 +264,41 @@ static void deflate_crypt(pdc_output *out, pdc_membuf *buf, size_t n)
     buf->z.avail_out = 0;
 }
 
+// Hands `len` bytes to deflate, the output going to the buffer.
+static void deflate_input(pdc_output *out, pdc_membuf *buf, const pdc_byte *p, size_t len)
+{
+    size_t window = len / 4 + 16;
+    if (window > PDC_MEMBUF_INIT)
+        window = PDC_MEMBUF_INIT;
+    buf->z.next_in = const_cast<pdc_byte *>(p);
+    // Pieces above the width of zlib's counter go in turn.
+    size_t rest = len;
+    buf->z.avail_out = 0;
+    do
+    {
+        uInt chunk = rest > 0x40000000 ? 0x40000000 : (uInt)rest;
+        buf->z.avail_in = chunk;
+        rest -= chunk;
+        do
+        {
+            if (buf->encrypting)
+                deflate_crypt(out, buf, window);
+            else
+                deflate_plain(out, buf, window);
+        } while (buf->z.avail_in > 0);
+    } while (rest > 0);
+}
+
+
 void pdc_end_compress(pdc_output *out, pdc_membuf *buf)
 {
     if (buf->compressing && buf->level_in_effect > 0 && buf->deflate_ready)
     {
+        if (buf->zin_len > 0)
+        {
+            deflate_input(out, buf, buf->zin, buf->zin_len);
+            buf->zin_len = 0;
+        }
         int rc;
         do
         {
@@ -318,26 +355,24 @@ void pdc_membuf_write(pdc_output *out, pdc_membuf *buf, const void *data, size_t
         return;
     }
 
-    size_t window = len / 4 + 16;
-    if (window > PDC_MEMBUF_INIT)
-        window = PDC_MEMBUF_INIT;
-    buf->z.next_in = const_cast<pdc_byte *>(p);
-    // Pieces above the width of zlib's counter go in turn.
-    size_t rest = len;
-    buf->z.avail_out = 0;
-    do
+    // small pieces wait in the stage; a large one goes straight in after what waits
+    if (len < PDC_DEFLATE_STAGE)
     {
-        uInt chunk = rest > 0x40000000 ? 0x40000000 : (uInt)rest;
-        buf->z.avail_in = chunk;
-        rest -= chunk;
-        do
+        if (buf->zin_len + len > PDC_DEFLATE_STAGE)
         {
-            if (buf->encrypting)
-                deflate_crypt(out, buf, window);
-            else
-                deflate_plain(out, buf, window);
-        } while (buf->z.avail_in > 0);
-    } while (rest > 0);
+            deflate_input(out, buf, buf->zin, buf->zin_len);
+            buf->zin_len = 0;
+        }
+        memcpy(buf->zin + buf->zin_len, p, len);
+        buf->zin_len += len;
+        return;
+    }
+    if (buf->zin_len > 0)
+    {
+        deflate_input(out, buf, buf->zin, buf->zin_len);
+        buf->zin_len = 0;
+    }
+    deflate_input(out, buf, p, len);
 }
 
 // ---- channels --------------------------------------------------------------------------------

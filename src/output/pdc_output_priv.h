@@ -10,6 +10,9 @@
 #include "output/pdc_outcrypt.h"
 
 #define PDC_MEMBUF_INIT 65536
+// Input of a compressed stream is gathered to this size before deflate sees it: a call of
+// deflate per operator costs more than the compression itself.
+#define PDC_DEFLATE_STAGE 16384
 #define PDC_MEMBUF_MAXINCR 1048576
 #define PDC_CRYPTBUF_INIT 1024
 #define PDC_PRINTF_MAX 4096
@@ -30,6 +33,8 @@ struct pdc_membuf
     pdc_zlib_mem zmem; // zlib's opaque pointer: the stream must not move
     int deflate_ready;
     int z_level; // the level the deflate state was initialised with
+    pdc_byte *zin; // gathered input of the compressed stream (PDC_DEFLATE_STAGE bytes)
+    size_t zin_len;
     pdc_cryptctx *cryptctx;
     size_t cryptbuf_size;
     pdc_byte *cryptbuf;
