@@ -86,6 +86,28 @@ int main(void)
                     655);
         PDF_end_page_ext(p, "");
 
+        /* page 3: Unicode text in a TrueType font from Debian's fonts-dejavu-core, embedded as
+           a subset; skipped when the font is not installed */
+        PDF_set_option(p, "searchpath={/usr/share/fonts/truetype/dejavu}");
+        int dejavu = PDF_load_font(p, "DejaVuSans", 0, "unicode", "errorpolicy=return");
+        if (dejavu != -1)
+        {
+            PDF_begin_page_ext(p, 0, 0, "width=a4.width height=a4.height");
+            heading(p, bold, "Unicode text in an embedded TrueType subset", 780);
+            PDF_setfont(p, dejavu, 16);
+            PDF_set_text_option(p, "textformat=utf8");
+            PDF_show_xy(p, "\xCE\x9A\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1 "
+                           "\xCE\xBA\xCF\x8C\xCF\x83\xCE\xBC\xCE\xB5", 50, 740);
+            PDF_continue_text(p, "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, "
+                                 "\xD0\xBC\xD0\xB8\xD1\x80");
+            PDF_continue_text(p, "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e \xE2\x80\x94 12 \xE2\x82\xAC");
+            PDF_set_text_option(p, "textformat=bytes");
+            PDF_setfont(p, helv, 10);
+            PDF_show_xy(p, "Greek, Cyrillic and Latin above are set in DejaVu Sans, embedded as a "
+                           "subset with glyph-id coding.", 50, 640);
+            PDF_end_page_ext(p, "");
+        }
+
         PDF_end_document(p, "");
     }
     PDF_CATCH(p)
