@@ -28,7 +28,7 @@ void pdf_cleanup_fit_options(PDF *p, pdf_fit_options *fit)
 {
     if (fit->shadow != nullptr)
     {
-        pdc_free(p->pdc, fit->shadow);
+        pdc_free_tmp(p->pdc, fit->shadow);
         fit->shadow = nullptr;
     }
     if (fit->leader != nullptr)

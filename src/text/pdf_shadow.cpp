@@ -94,9 +94,10 @@ pdf_shadow *pdf_parse_shadow_optlist(PDF *p, pdf_shadow *sh, const char *optlist
         pdf_parse_coloropt(p, "strokecolor", strings, n, color_lab + 1, &local.strokecolor);
     pdc_get_optvalues("strokewidth", res, &local.strokewidth, nullptr);
     pdc_get_optvalues("gstate", res, &local.gstate, nullptr);
+    // temporary memory: an error anywhere in the placing call frees it
     if (sh == nullptr)
         sh = static_cast<pdf_shadow *>(
-            pdc_malloc(pdc, sizeof *sh, "pdf_parse_shadow_optlist"));
+            pdc_malloc_tmp(pdc, sizeof *sh, "pdf_parse_shadow_optlist", nullptr, nullptr));
     *sh = local;
     return sh;
 }
@@ -184,15 +185,16 @@ void pdf_delete_leader(PDF *p, pdf_leader *ld)
 {
     if (ld == nullptr)
         return;
-    pdc_free(p->pdc, ld->text);
-    pdc_free(p->pdc, ld);
+    pdc_free_tmp(p->pdc, ld->text);
+    pdc_free_tmp(p->pdc, ld);
 }
 
 void pdf_parse_leader_optlist(PDF *p, pdf_fit_options *fit, const char *optlist)
 {
     pdc_core *pdc = p->pdc;
+    // temporary memory: an error anywhere in the placing call frees it
     pdf_leader *ld = static_cast<pdf_leader *>(
-        pdc_malloc(pdc, sizeof *ld, "pdf_parse_leader_optlist"));
+        pdc_malloc_tmp(pdc, sizeof *ld, "pdf_parse_leader_optlist", nullptr, nullptr));
     pdf_init_leader_options(ld);
     // the fitting record owns it from here: its cleanup frees it on every path
     pdf_delete_leader(p, fit->leader);
@@ -208,7 +210,8 @@ void pdf_parse_leader_optlist(PDF *p, pdf_fit_options *fit, const char *optlist)
         ld->textisutf8 = pdc_is_lastopt_utf8(res) ? 1 : 0;
     }
     ld->textlen = strlen(text);
-    ld->text = static_cast<char *>(pdc_malloc(pdc, ld->textlen + 1, "pdf_parse_leader_optlist"));
+    ld->text = static_cast<char *>(
+        pdc_malloc_tmp(pdc, ld->textlen + 1, "pdf_parse_leader_optlist", nullptr, nullptr));
     memcpy(ld->text, text, ld->textlen + 1);
     pdc_get_optvalues("yposition", res, &ld->yposition, nullptr);
     int al[2];

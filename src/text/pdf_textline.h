@@ -159,7 +159,7 @@ static_assert(std::is_trivially_destructible_v<pdf_shadow>);
 // Repeated characters filling the free space of the box before and after the text.
 struct pdf_leader
 {
-    char *text; // core memory, owned
+    char *text; // temporary memory of the call, owned
     size_t textlen;
     int textisutf8;
     double yposition; // a distance, or a PDF_FH_* code until resolved
@@ -217,8 +217,8 @@ double pdf_get_textfont_height(PDF *p, const pdf_text_options *to, double value)
 // ---- shadows and leaders ----------------------------------------------------------------------
 
 void pdf_init_shadow_options(PDF *p, pdf_shadow *sh);
-// The shadow of a sub-option list into `sh` or a new core record (owned by the caller); null
-// for "disable". Raises the option and colour errors.
+// The shadow of a sub-option list into `sh` or a new record in the call's temporary memory;
+// null for "disable". Raises the option and colour errors.
 pdf_shadow *pdf_parse_shadow_optlist(PDF *p, pdf_shadow *sh, const char *optlist);
 // Moves (x, y) by scale times the shadow's offset. Does not raise.
 void pdf_calculate_shadow_offset(PDF *p, double *x, double *y, double scale,
@@ -229,7 +229,7 @@ void pdf_begin_shadow(PDF *p, double *x, double *y, pdf_shadow *sh, pdf_text_opt
 void pdf_end_shadow(PDF *p, pdf_shadow *sh, pdf_text_options *to);
 
 void pdf_init_leader_options(pdf_leader *ld);
-// Parses the leader sub-option list into a new record of the fitting record (null again when
+// Parses the leader sub-option list into a new record (temporary memory) of the fitting record (null again when
 // the leader font cannot be loaded). Raises the option, colour and font errors.
 void pdf_parse_leader_optlist(PDF *p, pdf_fit_options *fit, const char *optlist);
 // Repetitions of a leader text of width w and g glyphs that fit into [*start, *end] by the

@@ -92,3 +92,124 @@ INSTANTIATE_TEST_SUITE_P(Textline, FitContent, ::testing::ValuesIn(kFitCases),
                          });
 
 } // namespace
+
+namespace
+{
+
+std::string Opts(int font, const std::string &rest)
+{
+    return "font=" + std::to_string(font) + " kerning=false " + rest;
+}
+
+// Dots after the text on a grid of half the dot width (5.56 at size 20): "Hello" ends at 45.56,
+// the next grid point is 47.26; 27 dots fill the rest of the 200 wide box.
+TEST_F(TextTest, LeaderDotsAfterTheTextOnTheGrid)
+{
+    std::string content = Content([&] {
+        PDF_fit_textline(p, "Hello", 0, 0, 0,
+                         Opts(font, "fontsize=20 boxsize={200 30} leader={}").c_str());
+    });
+    std::string dots(27, '.');
+    EXPECT_NE(std::string::npos, content.find("47.26 0 Td\n(" + dots + ")Tj")) << content;
+}
+
+TEST_F(TextTest, LeaderAlignments)
+{
+    struct Case
+    {
+        const char *leader;
+        const char *fragment;
+    };
+    // box 100 wide, "ab" 22.24 wide at 20 centred: in the line's coordinates the gaps are
+    // -38.88..0 (6 dots of 5.56, 5.52 left over) and 22.24..61.12
+    const Case cases[] = {
+        {"alignment={left none}", "-38.88 0 Td\n(......)Tj"},
+        {"alignment={right none}", "-33.36 0 Td\n(......)Tj"},
+        {"alignment={center none}", "-36.12 0 Td\n(......)Tj"},
+        {"alignment={none right} text={-}", "27.82 0 Td\n(-----)Tj"},
+        {"alignment={none justify} text={ab}", "16.64 Tc\n22.24 0 Td\n(ab)Tj"},
+        {"alignment={none grid} text={abcdefghij}", ""},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.leader);
+        std::string content = Content([&] {
+            PDF_fit_textline(p, "ab", 0, 0, 0,
+                             Opts(font, std::string("fontsize=20 position=50 boxsize={100 30} "
+                                                    "leader={") +
+                                            c.leader + "}")
+                                 .c_str());
+        });
+        if (*c.fragment)
+            EXPECT_NE(std::string::npos, content.find(c.fragment)) << content;
+        else // a gap narrower than one leader text stays empty
+            EXPECT_EQ(1u, std::count(content.begin(), content.end(), '(')) << content;
+    }
+}
+
+TEST_F(TextTest, ShadowOptions)
+{
+    struct Case
+    {
+        const char *shadow;
+        std::vector<const char *> fragments;
+    };
+    const Case cases[] = {
+        {"offset={2 3}", {"q\n0.8 g\n", "2 3 Td\n(x)Tj\nET\nQ\n", "0 0 Td\n(x)Tj"}},
+        {"offset={10% -10%} fillcolor=red", {"1 0 0 rg\n", "2 -2 Td\n(x)Tj"}},
+        {"textrendering=1", {"1 Tr\n", "(x)Tj\nET\nQ\n"}},
+        {"disable offset={2 3}", {"BT\n/F0 20 Tf\n0 0 Td\n(x)Tj\nET\nQ\n"}},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.shadow);
+        std::string content = Content([&] {
+            PDF_fit_textline(p, "x", 0, 0, 0,
+                             Opts(font, std::string("fontsize=20 shadow={") + c.shadow + "}")
+                                 .c_str());
+        });
+        size_t pos = 0;
+        for (const char *frag : c.fragments)
+        {
+            size_t at = content.find(frag, pos);
+            EXPECT_NE(at, std::string::npos) << frag << "\nin:\n" << content;
+            if (at != std::string::npos)
+                pos = at + strlen(frag);
+        }
+    }
+}
+
+TEST(TextlineFaults, SweepOverLinesWithShadowAndLeaders)
+{
+    std::string spath = vtest::TempPath("textline-sweep.pdf");
+    long swept = vtest::AllocationSweep(spath, 40000, [&](PDF *q) {
+        int begun = 1;
+        auto page = [&] {
+            if (PDF_begin_document(q, spath.c_str(), 0, "removefragments") == -1)
+            {
+                begun = 0;
+                return;
+            }
+            PDF_begin_page_ext(q, 595, 842, "");
+            int f = PDF_load_font(q, "Helvetica", 0, "winansi", "errorpolicy=exception");
+            PDF_fit_textline(q, "Chapter 1", 0, 50, 700,
+                             Opts(f, "fontsize=14 boxsize={300 20} showborder "
+                                     "shadow={offset={1 -1}} leader={alignment={grid grid}} "
+                                     "fitmethod=auto position={right center}")
+                                 .c_str());
+            PDF_fit_textline(q, "Stamp", 0, 50, 400,
+                             Opts(f, "stamp=ll2ur boxsize={200 200} fitmethod=clip").c_str());
+            PDF_fit_textline(q, "Courier", 0, 50, 300,
+                             "fontname=Courier encoding=winansi fontsize=12 "
+                             "leader={fontname=Times-Roman encoding=winansi text=-}");
+            PDF_info_textline(q, "Chapter", 0, "boundingbox", Opts(f, "fontsize=10").c_str());
+            PDF_end_page_ext(q, "");
+            PDF_end_document(q, "");
+        };
+        int errnum = VTEST_PDF_ERRNUM(q, page());
+        return begun ? errnum : PDF_get_errnum(q);
+    });
+    EXPECT_GT(swept, 100) << "the sweep reached the text lines";
+}
+
+} // namespace
