@@ -343,6 +343,14 @@ void PDF_fit_textline(PDF *p, const char *text, int len, double x, double y,
  * or a failure under errorpolicy=return. */
 double PDF_info_textline(PDF *p, const char *text, int len, const char *keyword,
                          const char *optlist);
+/* Older call for text at a point: with width and height 0 the text is placed as one line
+ * at (left, top) aligned by hmode ("left", "right", "center", "justify", "fulljustify";
+ * feature "blind" measures only) and -1 is returned. Text in a box (width and height not
+ * 0) is not available in this build (error 1439). */
+int PDF_show_boxed(PDF *p, const char *text, double left, double top, double width,
+                   double height, const char *hmode, const char *feature);
+int PDF_show_boxed2(PDF *p, const char *text, int len, double left, double top, double width,
+                    double height, const char *hmode, const char *feature);
 
 /* ---- colour ------------------------------------------------------------------------ */
 
