@@ -192,8 +192,30 @@ void pdf_get_fit_options(PDF *p, int textflow, int noeffect, pdf_fit_options *fi
         char **s = nullptr;
         if (pdc_get_optvalues("shadow", res, nullptr, &s) > 0)
             fit->shadow = pdf_parse_shadow_optlist(p, nullptr, s[0]);
+        if (pdc_get_optvalues("textpath", res, nullptr, &s) > 0)
+        {
+            // a line on a path is not fitted into a box
+            if (fit->boxsize[0] != 0 || fit->boxsize[1] != 0)
+                ignored(p, "boxsize");
+            if (fit->fitmethod != 0)
+                ignored(p, "fitmethod");
+            if (fit->orientate != 0)
+                ignored(p, "orientate");
+            if (fit->alignchar != 0)
+                ignored(p, "alignchar");
+            fit->boxsize[0] = fit->boxsize[1] = 0;
+            fit->fitmethod = 0;
+            fit->orientate = 0;
+            fit->alignchar = 0;
+            pdf_parse_textpath_optlist(p, fit, s[0]);
+        }
         if (pdc_get_optvalues("leader", res, nullptr, &s) > 0)
-            pdf_parse_leader_optlist(p, fit, s[0]);
+        {
+            if (fit->textpath == -1)
+                pdf_parse_leader_optlist(p, fit, s[0]);
+            else
+                ignored(p, "leader");
+        }
         if (pdc_get_optvalues("justifymethod", res, &iv, nullptr))
         {
             fit->justifymethod = iv;
@@ -213,8 +235,13 @@ void pdf_get_fit_options(PDF *p, int textflow, int noeffect, pdf_fit_options *fi
     {
         if (pdc_get_optvalues("stamp", res, &iv, nullptr))
         {
-            fit->stamp = iv;
-            fit->mask |= PDF_FIT_STAMP;
+            if (fit->textpath == -1)
+            {
+                fit->stamp = iv;
+                fit->mask |= PDF_FIT_STAMP;
+            }
+            else
+                ignored(p, "stamp");
         }
     }
 }

@@ -32,8 +32,8 @@ static_assert(pdc_keytable_ok(tl_charname_keylist) && pdc_keytable_ok(tl_dasharr
 #define UNSUP PDC_OPTF_UNSUPPORTED
 
 // Text options, fitting options and the font-loading options of a text line. Links, tags,
-// matchboxes, text paths and shaping need subsystems this build does not have: they are
-// refused with 1439 instead of being ignored.
+// matchboxes and shaping need subsystems this build does not have: they are refused with 1439
+// instead of being ignored.
 static constexpr pdc_option_def pdf_fit_textline_options[] = {
     {"inittextstate", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"tagtrailinghyphen", pdc_unicharlist, 0, 1, 1, 0.0, 65535.0, tl_charname_keylist, 0},
@@ -84,7 +84,7 @@ static constexpr pdc_option_def pdf_fit_textline_options[] = {
     {"alignchar", pdc_unicharlist, 0, 1, 1, 0.0, 65535.0, tl_charname_keylist, 0},
     {"leader", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"shadow", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"textpath", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"textpath", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"matchbox", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"margin", pdc_scalarlist, 0, 1, 2, 0.0, 1e18, nullptr, 0},
     {"shrinklimit", pdc_scalarlist, PCT, 1, 1, 0.0, 100.0, nullptr, 0},
@@ -438,6 +438,10 @@ int pdf_fit_textline_core(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_
     pdf_calculate_text_options(p, to, 0, 1.0, 1e-6, odd ? fit->boxsize[0] : fit->boxsize[1], 0);
     if (!measure)
         pdf_set_text_options(p, to, 0);
+    // glyphs on a path stand apart: pair kerning does not apply
+    int kerning = to->kerning;
+    if (fit->textpath != -1)
+        to->kerning = 0;
     to->featureset.w[0] |= 1u;
 
     double h = 0;
@@ -447,6 +451,30 @@ int pdf_fit_textline_core(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_
     double bottom = pdf_get_textfont_height(p, to, PDF_FH_BASELINE);
     if (!vert)
         h = fabs(top) + fabs(bottom);
+
+    if (fit->textpath != -1)
+    {
+        // glyphs of raw CMap bytes cannot be set one by one
+        if (pdf_font_keeps_cmap_codes(font))
+        {
+            to->kerning = kerning;
+            pdc_error(pdc, PDF_E_TEXT_PATHTEXT_CJK, nullptr, nullptr, nullptr, nullptr);
+            return 0;
+        }
+        double len = pdf_fit_textline_on_path(p, gtext, 0, n - 1, flags & ~PDF_TF_XADVANCE, to,
+                                              fit, w, h, 0.0, vert ? 0.0 : fabs(bottom));
+        if (measure)
+        {
+            fr->pathlength = len;
+            fr->pathglyphs = gtext;
+            fr->npathglyphs = n;
+            fr->pathoptions = fit->textpathopts;
+            fit->textpathopts = nullptr;
+            fr->height = h;
+        }
+        to->kerning = kerning;
+        return 1;
+    }
 
     double bw = fit->boxsize[0] - 2 * fit->margin[0];
     double bh = fit->boxsize[1] - 2 * fit->margin[1];

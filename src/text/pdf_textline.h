@@ -192,6 +192,7 @@ struct pdf_fit_options
     pdf_leader *leader;
     pdf_shadow *shadow;
     int textpath; // -1 none
+    pdc_option_result *textpathopts; // parse result of the textpath list (temporary memory)
 };
 static_assert(std::is_trivially_destructible_v<pdf_fit_options>);
 
@@ -213,6 +214,16 @@ int pdf_is_upright_orientated(const pdf_fit_options *fit);
 // A positive height unchanged, else the font height its keyword code names, against the
 // font and size of the record (0 without a font). Does not raise.
 double pdf_get_textfont_height(PDF *p, const pdf_text_options *to, double value);
+
+// Parses the textpath sub-option list into the record (path handle and parse result). Raises
+// 1428 without path and the option errors.
+void pdf_parse_textpath_optlist(PDF *p, pdf_fit_options *fit, const char *optlist);
+// Sets glyphs first..last along the record's path (measuring only walks it); returns the
+// length of path the text covers, the start offset when the text starts beyond the path's
+// end, 0 for a path without segments. Raises the path placement and placement errors.
+double pdf_fit_textline_on_path(PDF *p, const pdc_ushort *gtext, int first, int last, int flags,
+                                pdf_text_options *to, pdf_fit_options *fit, double w, double h,
+                                double z, double b);
 
 // ---- shadows and leaders ----------------------------------------------------------------------
 

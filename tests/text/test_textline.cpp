@@ -101,6 +101,14 @@ std::string Opts(int font, const std::string &rest)
     return "font=" + std::to_string(font) + " kerning=false " + rest;
 }
 
+// For calls that may raise: a longjmp must not skip a string's destructor.
+const char *RaisingOpts(int font, const char *rest)
+{
+    static char buf[256];
+    snprintf(buf, sizeof buf, "font=%d kerning=false %s", font, rest);
+    return buf;
+}
+
 // Dots after the text on a grid of half the dot width (5.56 at size 20): "Hello" ends at 45.56,
 // the next grid point is 47.26; 27 dots fill the rest of the 200 wide box.
 TEST_F(TextTest, LeaderDotsAfterTheTextOnTheGrid)
@@ -193,16 +201,16 @@ TEST(TextlineFaults, SweepOverLinesWithShadowAndLeaders)
             PDF_begin_page_ext(q, 595, 842, "");
             int f = PDF_load_font(q, "Helvetica", 0, "winansi", "errorpolicy=exception");
             PDF_fit_textline(q, "Chapter 1", 0, 50, 700,
-                             Opts(f, "fontsize=14 boxsize={300 20} showborder "
-                                     "shadow={offset={1 -1}} leader={alignment={grid grid}} "
-                                     "fitmethod=auto position={right center}")
-                                 .c_str());
+                             RaisingOpts(f, "fontsize=14 boxsize={300 20} showborder "
+                                            "shadow={offset={1 -1}} "
+                                            "leader={alignment={grid grid}} "
+                                            "fitmethod=auto position={right center}"));
             PDF_fit_textline(q, "Stamp", 0, 50, 400,
-                             Opts(f, "stamp=ll2ur boxsize={200 200} fitmethod=clip").c_str());
+                             RaisingOpts(f, "stamp=ll2ur boxsize={200 200} fitmethod=clip"));
             PDF_fit_textline(q, "Courier", 0, 50, 300,
                              "fontname=Courier encoding=winansi fontsize=12 "
                              "leader={fontname=Times-Roman encoding=winansi text=-}");
-            PDF_info_textline(q, "Chapter", 0, "boundingbox", Opts(f, "fontsize=10").c_str());
+            PDF_info_textline(q, "Chapter", 0, "boundingbox", RaisingOpts(f, "fontsize=10"));
             PDF_end_page_ext(q, "");
             PDF_end_document(q, "");
         };

@@ -240,6 +240,18 @@ TEST_F(TextlineInfo, PlacedTextReadsBack)
     EXPECT_NE(std::string::npos, text.find("Chapter")) << text;
 }
 
+// Option texts for calls that raise: a longjmp must not skip a string's destructor, so they
+// are formatted into a static buffer.
+const char *FontOpts(int font, const char *rest)
+{
+    static char buf[256];
+    snprintf(buf, sizeof buf, "font=%d %s", font, rest);
+    return buf;
+}
+
+const std::string kTooLong(32764, 'a');
+const std::string kPastTheCap(16 * 1024 * 1024 + 1, 'a');
+
 struct ErrCase
 {
     const char *name;
@@ -251,7 +263,7 @@ struct ErrCase
 const ErrCase kErrCases[] = {
     {"no font size and no stamp",
      [](PDF *p, int f) {
-         PDF_fit_textline(p, "x", 0, 0, 0, ("font=" + std::to_string(f)).c_str());
+         PDF_fit_textline(p, "x", 0, 0, 0, FontOpts(f, ""));
      },
      2237, "Font size not specified for text"},
     {"no font at all", [](PDF *p, int) { PDF_fit_textline(p, "x", 0, 0, 0, "fontsize=10"); },
@@ -264,51 +276,42 @@ const ErrCase kErrCases[] = {
      1428, "Required option 'fontname' is missing"},
     {"a text past the placing limit",
      [](PDF *p, int f) {
-         std::string big(32764, 'a');
-         PDF_fit_textline(p, big.c_str(), (int) big.size(), 0, 0,
-                          ("font=" + std::to_string(f) + " fontsize=10").c_str());
+         PDF_fit_textline(p, kTooLong.c_str(), (int) kTooLong.size(), 0, 0,
+                          FontOpts(f, "fontsize=10"));
      },
      1117, "String length has bad value 32764 (minimum 0, maximum 32763)"},
     {"a negative length",
      [](PDF *p, int f) {
-         PDF_fit_textline(p, "x", -1, 0, 0, ("font=" + std::to_string(f) + " fontsize=10").c_str());
+         PDF_fit_textline(p, "x", -1, 0, 0, FontOpts(f, "fontsize=10"));
      },
      1117, "String length has bad value -1 (minimum 0, maximum 32763)"},
     {"info without keyword",
      [](PDF *p, int f) {
-         PDF_info_textline(p, "x", 0, "", ("font=" + std::to_string(f) + " fontsize=10").c_str());
+         PDF_info_textline(p, "x", 0, "", FontOpts(f, "fontsize=10"));
      },
      1100, "Parameter 'keyword' is empty"},
     {"info with an unknown keyword",
      [](PDF *p, int f) {
          PDF_info_textline(p, "x", 0, "widht",
-                           ("font=" + std::to_string(f) + " fontsize=10").c_str());
+                           FontOpts(f, "fontsize=10"));
      },
      1110, "String parameter 'keyword' has bad value 'widht'"},
     {"alignment character missing from the font, glyphcheck error",
      [](PDF *p, int f) {
          PDF_fit_textline(p, "x", 0, 0, 0,
-                          ("font=" + std::to_string(f) +
-                           " fontsize=10 glyphcheck=error alignchar=U+0416")
-                              .c_str());
+                          FontOpts(f, "fontsize=10 glyphcheck=error alignchar=U+0416"));
      },
      2222, nullptr},
     {"shaping is not built",
      [](PDF *p, int f) {
          PDF_fit_textline(p, "x", 0, 0, 0,
-                          ("font=" + std::to_string(f) + " fontsize=10 shaping").c_str());
+                          FontOpts(f, "fontsize=10 shaping"));
      },
      1439, "Option 'shaping' not supported in this configuration"},
-    {"text on a path is not built",
-     [](PDF *p, int f) {
-         PDF_fit_textline(p, "x", 0, 0, 0,
-                          ("font=" + std::to_string(f) + " fontsize=10 textpath={path=1}").c_str());
-     },
-     1439, "Option 'textpath' not supported in this configuration"},
     {"matchboxes are not built",
      [](PDF *p, int f) {
          PDF_fit_textline(p, "x", 0, 0, 0,
-                          ("font=" + std::to_string(f) + " fontsize=10 matchbox={}").c_str());
+                          FontOpts(f, "fontsize=10 matchbox={}"));
      },
      1439, "Option 'matchbox' not supported in this configuration"},
 };
@@ -347,10 +350,8 @@ TEST_F(TextlineInfo, MeasuredLengthIsCapped)
     std::string msg;
     int err = PageErr(
         [&] {
-            size_t n = 16 * 1024 * 1024 + 1;
-            std::string big(n, 'a');
-            PDF_info_textline(p, big.c_str(), (int) n, "width",
-                              ("font=" + std::to_string(font) + " fontsize=1").c_str());
+            PDF_info_textline(p, kPastTheCap.c_str(), (int) kPastTheCap.size(), "width",
+                              FontOpts(font, "fontsize=1"));
         },
         &msg);
     EXPECT_EQ(1117, err);
