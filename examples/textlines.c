@@ -1,9 +1,8 @@
 /* Text lines: one page of lines fitted into boxes with fit_textline. Each fit method in a
  * box drawn by showborder, positions and orientations, a stamp across a square, shadows,
  * a table of contents with dotted leaders, a line aligned on its decimal point, a justified
- * line, and letters set around a circle one rotated line each. Writes textlines.pdf into the
+ * line, and a line set around a circle on a path object. Writes textlines.pdf into the
  * current directory. */
-#include <math.h>
 #include <stdio.h>
 
 #include "vellox.h"
@@ -91,25 +90,15 @@ int main(void)
             "fontsize=12 boxsize={300 14} fitmethod=auto justifymethod=wordspacing "
             "showborder");
 
-        /* text on a circle: each letter a line of its own, turned to the tangent */
-        const char *ring = "TEXT AROUND A CIRCLE * ";
-        double cx = 200, cy = 150, r = 80;
-        int n = 0;
-        while (ring[n] != 0)
-            ++n;
-        for (int i = 0; i < n; ++i)
-        {
-            char letter[2] = {ring[i], 0};
-            double a = 90 - i * 360.0 / n;
-            double rad = a * M_PI / 180;
-            char opts[120];
-            snprintf(opts, sizeof opts, "font=%d fontsize=16 position={center bottom} rotate=%f",
-                     bold, a - 90);
-            PDF_fit_textline(p, letter, 0, cx + r * cos(rad), cy + r * sin(rad), opts);
-        }
-        PDF_setlinewidth(p, 0.5);
-        PDF_circle(p, cx, cy, r - 4);
-        PDF_stroke(p);
+        /* text on a circle: the line follows a path object, each glyph on its chord */
+        int circle = PDF_add_path_point(p, -1, 0, 0, "circle", "radius=80 clockwise");
+        char opts[160];
+        snprintf(opts, sizeof opts,
+                 "font=%d fontsize=16 textpath={path=%d startoffset=5%%} shadow={}", bold,
+                 circle);
+        PDF_fit_textline(p, "TEXT AROUND A CIRCLE, SET ON A PATH", 0, 200, 150, opts);
+        PDF_draw_path(p, circle, 200, 150, "stroke linewidth=0.5");
+        PDF_delete_path(p, circle);
 
         PDF_end_page_ext(p, "");
         PDF_end_document(p, "");
