@@ -22,6 +22,7 @@ struct FitCase
     const char *text;
     const char *optlist;
     std::vector<const char *> contains; // fragments of the content stream, in order
+    bool first_at_start = false;        // the first fragment opens the stream
 };
 
 // Helvetica at 20: "Hello" is 45.56 wide, the default box height is capheight 718 / 1000.
@@ -59,6 +60,10 @@ const FitCase kFitCases[] = {
     {"shadow first in light gray, 5 % right and below", "Hello",
      "fontsize=20 kerning=false shadow={}",
      {"q\n0.8 g\n", "1 -1 Td\n(Hello)Tj\nET\nQ\n", "0 0 Td\n(Hello)Tj\n"}},
+    {"a clipping text mode keeps its clip: no q/Q, the matrix is undone by its inverse",
+     "Hello", "fontsize=20 kerning=false textrendering=7",
+     {"1 0 0 1 100 700 cm\nBT\n", "7 Tr\n", "(Hello)Tj\nET\n1 0 0 1 -100 -700 cm\n"},
+     true},
     {"justify by word spacing fills the box", "a b",
      "fontsize=10 kerning=false fitmethod=auto justifymethod=wordspacing boxsize={100 20}",
      {"[(a )-8610(b)]TJ"}},
@@ -76,6 +81,8 @@ TEST_P(FitContent, WritesTheLine)
         std::string opts = std::string("font=") + std::to_string(font) + " " + c.optlist;
         PDF_fit_textline(p, c.text, 0, 100, 700, opts.c_str());
     });
+    if (c.first_at_start)
+        EXPECT_EQ(0u, content.find(c.contains[0])) << content;
     size_t pos = 0;
     for (const char *frag : c.contains)
     {
