@@ -82,7 +82,9 @@ TEST_P(FitContent, WritesTheLine)
         PDF_fit_textline(p, c.text, 0, 100, 700, opts.c_str());
     });
     if (c.first_at_start)
+    {
         EXPECT_EQ(0u, content.find(c.contains[0])) << content;
+    }
     size_t pos = 0;
     for (const char *frag : c.contains)
     {
