@@ -11,6 +11,7 @@
 #include "api/pdf_errtab.h"
 #include "font/pdf_font.h"
 #include "options/pdc_optlist.h"
+#include "tagged/pdf_tagged.h"
 #include "text/pdf_text.h"
 
 void pdf_init_fit_options(PDF *p, int textflow, pdf_fit_options *fit)
@@ -144,6 +145,12 @@ void pdf_get_fit_options(PDF *p, int textflow, int noeffect, pdf_fit_options *fi
     }
     if (pdc_get_optvalues("showborder", res, &iv, nullptr))
         fit->showborder = iv ? 1 : 0;
+    char **tag = nullptr;
+    if (pdc_get_optvalues("tag", res, nullptr, &tag) > 0)
+    {
+        pdf_check_tag_optlist(p, tag[0]);
+        fit->tag = tag[0];
+    }
     if (!((fit->kind & PDF_FIT_TEXTFLOW) && !(fit->kind & PDF_FIT_BLOCK)))
     {
         if (noeffect)

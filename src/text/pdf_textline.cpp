@@ -31,7 +31,7 @@ static_assert(pdc_keytable_ok(tl_charname_keylist) && pdc_keytable_ok(tl_dasharr
 #define PCT PDC_OPTF_PERCENT
 #define UNSUP PDC_OPTF_UNSUPPORTED
 
-// Text options, fitting options and the font-loading options of a text line. Links, tags,
+// Text options, fitting options and the font-loading options of a text line. Links,
 // matchboxes and shaping need subsystems this build does not have: they are refused with 1439
 // instead of being ignored.
 static constexpr pdc_option_def pdf_fit_textline_options[] = {
@@ -92,7 +92,7 @@ static constexpr pdc_option_def pdf_fit_textline_options[] = {
      pdf_justifymethod_keylist, 0},
     {"boxsize", pdc_scalarlist, 0, 2, 2, 0.0, 1e18, nullptr, 0},
     {"stamp", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_stamp_keylist, 0},
-    {"tag", pdc_stringlist, UNSUP, 1, 1, 1.0, 2147483647.0, nullptr, 0},
+    {"tag", pdc_stringlist, 0, 1, 1, 1.0, 2147483647.0, nullptr, 0},
     PDF_TEXTLINE_FONT_ROWS
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(pdf_fit_textline_options));
@@ -747,10 +747,17 @@ int pdf_fit_textline_internal(PDF *p, pdf_fitres *fr, pdf_text_options *to,
         flags |= PDF_TF_NOMARKERS;
     pdc_ushort *g = nullptr;
     int n = 0;
-    flags |= pdf_convert_textstring(p, reinterpret_cast<const pdc_byte *>(to->text), to->textlen,
-                                    flags, to, fr, &g, &n, raise);
-    if (flags & (PDF_TF_EMPTY | PDF_TF_FAILED))
+    if (to->textlen > 0)
+        flags |= pdf_convert_textstring(p, reinterpret_cast<const pdc_byte *>(to->text),
+                                        to->textlen, flags, to, fr, &g, &n, raise);
+    else
+        flags |= PDF_TF_EMPTY;
+    bool empty = (flags & (PDF_TF_EMPTY | PDF_TF_FAILED)) != 0;
+    // an empty line still gets its structure item in a tagged document
+    if (empty && ((flags & PDF_TF_MEASURE) || !pdf_tagged_is_active(p)))
         return 0;
+    if (empty)
+        n = 0;
     flags |= PDF_TF_XADVANCE;
     if (to->nxadvancelist != 0 && to->nxadvancelist != n)
         pdc_warning(pdc, PDF_E_TEXT_SIZE_XADVANCELIST_LIST,
@@ -762,9 +769,10 @@ int pdf_fit_textline_internal(PDF *p, pdf_fitres *fr, pdf_text_options *to,
         return 1;
     // the conversion buffer is reused by leaders and shadows: work on a copy
     pdc_ushort *gtext = static_cast<pdc_ushort *>(
-        pdc_malloc_tmp(pdc, (size_t) n * sizeof *gtext, "pdf_fit_textline_internal", nullptr,
-                       nullptr));
-    memcpy(gtext, g, (size_t) n * sizeof *gtext);
+        pdc_malloc_tmp(pdc, ((size_t) n + 1) * sizeof *gtext, "pdf_fit_textline_internal",
+                       nullptr, nullptr));
+    if (n > 0)
+        memcpy(gtext, g, (size_t) n * sizeof *gtext);
     if (to->nxadvancelist != 0)
     {
         // measuring rewrites the list: the client's values stay untouched
@@ -776,13 +784,22 @@ int pdf_fit_textline_internal(PDF *p, pdf_fitres *fr, pdf_text_options *to,
     }
     int result = 0;
     int span = 0;
+    int item = -1;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         if (!(flags & PDF_TF_MEASURE))
-            span = pdf_set_tagged_flag_and_mc(p, to, &flags);
-        result = pdf_fit_textline_core(p, fr, to, fit, nullptr, gtext, n, flags, raise);
+        {
+            if (pdf_tagged_is_active(p) && fit->tag != nullptr)
+                item = pdf__begin_item(p, "", fit->tag);
+            if (!empty)
+                span = pdf_set_tagged_flag_and_mc(p, to, &flags);
+        }
+        if (!empty)
+            result = pdf_fit_textline_core(p, fr, to, fit, nullptr, gtext, n, flags, raise);
         if (span == 1)
             pdf__end_mc(p);
+        if (item != -1)
+            pdf__end_item(p, item);
     }
     if (pdc_catch_intern(pdc))
     {
@@ -832,7 +849,9 @@ void pdf__fit_textline(PDF *p, const char *text, int len, double x, double y,
     pdf_text_options *c = pdf_current_text_options(p);
     if (c != nullptr)
         *saved = *c;
-    if (pdf_prepare_textline(p, text, len, PDF_TEXTLINE_MAXLEN, to, fit, optlist) == 0)
+    // an empty text writes nothing, unless tagging gives it a structure item
+    if (pdf_prepare_textline(p, text, len, PDF_TEXTLINE_MAXLEN, to, fit, optlist) == 0 &&
+        !pdf_tagged_is_active(p))
     {
         pdf_cleanup_fit_options(p, fit);
         return;

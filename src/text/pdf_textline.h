@@ -193,6 +193,7 @@ struct pdf_fit_options
     pdf_shadow *shadow;
     int textpath; // -1 none
     pdc_option_result *textpathopts; // parse result of the textpath list (temporary memory)
+    const char *tag; // the tag sub-option list (borrowed from the parse result), or null
 };
 static_assert(std::is_trivially_destructible_v<pdf_fit_options>);
 

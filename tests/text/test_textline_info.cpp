@@ -403,3 +403,31 @@ TEST_F(TextlineInfo, EmptyTextWritesNothing)
 }
 
 } // namespace
+
+namespace
+{
+
+// The tag option wraps the line in its own structure item; an empty text still gets one.
+TEST_F(TextlineInfo, TagOptionMakesAStructureItem)
+{
+    std::string content = Content(
+        [&] {
+            int doc = PDF_begin_item(p, "Document", "");
+            std::string opts = "font=" + std::to_string(font) + " fontsize=12 tag={tagname=P}";
+            PDF_fit_textline(p, "Tagged line", 0, 50, 700, opts.c_str());
+            PDF_fit_textline(p, "", 0, 50, 680,
+                             ("font=" + std::to_string(font) + " fontsize=12 tag={tagname=H1}")
+                                 .c_str());
+            PDF_end_item(p, doc);
+        },
+        "tagged=true");
+    std::string out;
+    vtest::RunCommand("pdfinfo -struct-text '" + path + "' 2>&1", &out);
+    EXPECT_NE(std::string::npos,
+              out.find("Document\n  P (block)\n    \"Tagged line\"\n  H1 (block)\n"))
+        << out;
+    EXPECT_NE(std::string::npos, content.find("q\n/P<</MCID 0>>BDC\n1 0 0 1 50 700 cm\n"))
+        << content;
+}
+
+} // namespace
