@@ -267,8 +267,8 @@ int pdf_calculate_leader_gap(PDF *p, int alignment, pdf_text_options *lto, int g
     if (d <= 0)
         return 0;
     double count = floor(fabs(d) / w);
-    // the repetitions of one run stay within the text limit of a line
-    double cap = (double) (PDF_TEXTLINE_MEASURE_MAX / (g > 0 ? g : 1));
+    // the glyphs of one run stay within the text limit of a placed line, however wide the gap
+    double cap = (double) (PDF_TEXTLINE_MAXLEN / (g > 0 ? g : 1));
     if (count > cap)
         count = cap;
     int n = (int) count;

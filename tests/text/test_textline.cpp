@@ -130,6 +130,18 @@ TEST_F(TextTest, LeaderDotsAfterTheTextOnTheGrid)
     EXPECT_NE(std::string::npos, content.find("47.26 0 Td\n(" + dots + ")Tj")) << content;
 }
 
+// A gap of a billion units gets no more leader glyphs than a placed line may hold.
+TEST_F(TextTest, LeaderRepetitionsAreCapped)
+{
+    std::string content = Content([&] {
+        PDF_fit_textline(p, "x", 0, 0, 0,
+                         Opts(font, "fontsize=1 boxsize={1e9 2} leader={text=ab}").c_str());
+    });
+    size_t open = content.find("(ab"), close = content.find(")Tj", open);
+    ASSERT_NE(std::string::npos, open) << content.substr(0, 200);
+    EXPECT_EQ(32762u, close - open - 1) << "16381 repetitions of two glyphs";
+}
+
 TEST_F(TextTest, LeaderAlignments)
 {
     struct Case
