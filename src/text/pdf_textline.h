@@ -61,8 +61,8 @@ struct pdf_fitres;
 
 #define PDF_SHADOW_AUTO 1000000.0
 
-// Longest text a text line measures: the length stays well inside size_t arithmetic of the
-// conversion and of leader repetitions.
+// Longest text a text line measures: lengths stay far from the limits of the size
+// arithmetic of conversion and measuring.
 #define PDF_TEXTLINE_MEASURE_MAX (16 * 1024 * 1024)
 // Longest text fit_textline places.
 #define PDF_TEXTLINE_MAXLEN 32763
