@@ -343,6 +343,27 @@ void PDF_xshow(PDF *p, const char *text, int len, const double *xadvancelist);
  * text. */
 double PDF_stringwidth(PDF *p, const char *text, int font, double fontsize);
 double PDF_stringwidth2(PDF *p, const char *text, int len, int font, double fontsize);
+/* Places one line of text (len 0: a C text, at most 32763 bytes) at the reference point
+ * (x, y) with fitting options: boxsize, fitmethod (nofit, clip, slice, meet, entire, auto),
+ * position, rotate, orientate, margin, showborder, alignchar, justifymethod, stamp, shadow,
+ * leader, and the text options; font by handle or by fontname and encoding. The text
+ * position moves to the end of the line. */
+void PDF_fit_textline(PDF *p, const char *text, int len, double x, double y,
+                      const char *optlist);
+/* One property of a line fitted with the same options, without placing it: "width",
+ * "height", "startx", "endx", "angle", "fitscalex", "boundingbox" (a path handle),
+ * "scriptlist" (a string index), "wellformed", ...; 0 (-1 for scriptlist) for an empty text
+ * or a failure under errorpolicy=return. */
+double PDF_info_textline(PDF *p, const char *text, int len, const char *keyword,
+                         const char *optlist);
+/* Older call for text at a point: with width and height 0 the text is placed as one line
+ * at (left, top) aligned by hmode ("left", "right", "center", "justify", "fulljustify";
+ * feature "blind" measures only) and -1 is returned. Text in a box (width and height not
+ * 0) is not available in this build (error 1439). */
+int PDF_show_boxed(PDF *p, const char *text, double left, double top, double width,
+                   double height, const char *hmode, const char *feature);
+int PDF_show_boxed2(PDF *p, const char *text, int len, double left, double top, double width,
+                    double height, const char *hmode, const char *feature);
 
 /* ---- colour ------------------------------------------------------------------------ */
 

@@ -91,9 +91,9 @@ static_assert(std::is_trivially_destructible_v<pdf_fitres>);
 // Sets flags to PDF_TF_MEASURE, raiseerrors from the record's textwarning (1 without record)
 // and zeroes the counters, width, height and path fields. Does not raise.
 void pdf_init_fitres(const pdf_text_options *to, pdf_fitres *fr);
-// Transforms the corners in place by `m` (the inverse of the current matrix when null) and
-// stores their bounding rectangle. Raises 1914 for a singular current matrix.
-void pdf_get_fitres_bbox(PDF *p, pdf_fitres *fr, const pdc_matrix *m, pdc_rectangle *rect);
+// The bounding rectangle of the corners transformed by `m` (the inverse of the current matrix
+// when null); the record is left as it is. Raises 1914 for a singular current matrix.
+void pdf_get_fitres_bbox(PDF *p, const pdf_fitres *fr, const pdc_matrix *m, pdc_rectangle *rect);
 // The script codes with a count, most frequent first, then ascending; common, inherited and
 // Latin are left out. `codes` holds PDF_SCRIPT_COUNT entries. Does not raise.
 int pdf_get_script_order(const int *scriptcounts, int *codes);

@@ -27,7 +27,7 @@ void pdf_init_fitres(const pdf_text_options *to, pdf_fitres *fr)
     fr->pathoptions = nullptr;
 }
 
-void pdf_get_fitres_bbox(PDF *p, pdf_fitres *fr, const pdc_matrix *m, pdc_rectangle *rect)
+void pdf_get_fitres_bbox(PDF *p, const pdf_fitres *fr, const pdc_matrix *m, pdc_rectangle *rect)
 {
     pdc_matrix inv;
     if (m == nullptr)
@@ -35,10 +35,11 @@ void pdf_get_fitres_bbox(PDF *p, pdf_fitres *fr, const pdc_matrix *m, pdc_rectan
         pdc_invert_matrix(p->pdc, &inv, &pdf_current_gstate(p)->ctm);
         m = &inv;
     }
+    // a copy: the record keeps its corners for the next query
+    pdc_vector pts[4];
     for (int i = 0; i < 4; ++i)
-        pdc_transform_point(m, fr->corners[i].x, fr->corners[i].y, &fr->corners[i].x,
-                            &fr->corners[i].y);
-    pdc_polyline2rect(fr->corners, 4, rect);
+        pdc_transform_point(m, fr->corners[i].x, fr->corners[i].y, &pts[i].x, &pts[i].y);
+    pdc_polyline2rect(pts, 4, rect);
 }
 
 int pdf_get_script_order(const int *scriptcounts, int *codes)

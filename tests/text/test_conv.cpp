@@ -499,7 +499,7 @@ TEST_F(ConvTest, GlyphIdTextIsCheckedAgainstTheFont)
     EXPECT_EQ("Glyph with id " + std::to_string(n) + " not found in font 'Helvetica'", r.msg);
 }
 
-TEST_F(ConvTest, ResultRecordStartsEmptyAndItsCornersMoveOnEveryBboxCall)
+TEST_F(ConvTest, ResultRecordStartsEmptyAndBboxCallsLeaveItsCorners)
 {
     pdf_fitres fr;
     memset(&fr, 0x5A, sizeof fr);
@@ -522,14 +522,16 @@ TEST_F(ConvTest, ResultRecordStartsEmptyAndItsCornersMoveOnEveryBboxCall)
     EXPECT_EQ(1, r.llx);
     EXPECT_EQ(21, r.urx);
     EXPECT_EQ(10, r.ury);
+    // a second query transforms the same corners again, not the first result
     pdf_get_fitres_bbox(p, &fr, &twice, &r);
-    EXPECT_EQ(3, r.llx);
-    EXPECT_EQ(43, r.urx);
-    EXPECT_EQ(20, r.ury);
+    EXPECT_EQ(1, r.llx);
+    EXPECT_EQ(21, r.urx);
+    EXPECT_EQ(10, r.ury);
+    EXPECT_EQ(10, fr.corners[2].x);
     // without a matrix: into the current user coordinates
     PDF_translate(p, 100, 0);
     pdf_get_fitres_bbox(p, &fr, nullptr, &r);
-    EXPECT_EQ(-97, r.llx);
+    EXPECT_EQ(-100, r.llx);
 }
 
 // Every text format and font kind written by show and read back by poppler.

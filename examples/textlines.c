@@ -1,0 +1,114 @@
+/* Text lines: one page of lines fitted into boxes with fit_textline. Each fit method in a
+ * box drawn by showborder, positions and orientations, a stamp across a square, shadows,
+ * a table of contents with dotted leaders, a line aligned on its decimal point, a justified
+ * line, and a line set around a circle on a path object. Writes textlines.pdf into the
+ * current directory. */
+#include <stdio.h>
+
+#include "vellox.h"
+
+static void fit(PDF *p, const char *text, double x, double y, int font, const char *opts)
+{
+    char list[512];
+    snprintf(list, sizeof list, "font=%d %s", font, opts);
+    PDF_fit_textline(p, text, 0, x, y, list);
+}
+
+int main(void)
+{
+    PDF *p = PDF_new();
+    if (p == NULL)
+        return 2;
+    int status = 0;
+    PDF_TRY(p)
+    {
+        if (PDF_begin_document(p, "textlines.pdf", 0, "lang=en") == -1)
+        {
+            fprintf(stderr, "textlines: %s\n", PDF_get_errmsg(p));
+            PDF_EXIT_TRY(p);
+            PDF_delete(p);
+            return 1;
+        }
+        PDF_set_info(p, "Title", "Fitted text lines");
+        PDF_set_info(p, "Creator", "examples/textlines.c");
+        PDF_begin_page_ext(p, 0, 0, "width=a4.width height=a4.height");
+        int helv = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+        int bold = PDF_load_font(p, "Helvetica-Bold", 0, "winansi", "");
+
+        fit(p, "Fitted text lines", 50, 790, bold, "fontsize=18");
+
+        /* every fit method with the same too long line in a 150 x 24 box */
+        static const char *methods[] = {"nofit", "clip", "slice", "meet", "entire", "auto"};
+        for (int i = 0; i < 6; ++i)
+        {
+            char opts[200];
+            double x = 50 + (i % 3) * 170, y = 730 - (i / 3) * 45;
+            snprintf(opts, sizeof opts,
+                     "fontsize=20 boxsize={150 24} showborder fitmethod=%s position=center",
+                     methods[i]);
+            fit(p, "Fitting a longer line", x, y, helv, opts);
+            snprintf(opts, sizeof opts, "fontsize=8 position={left top}");
+            fit(p, methods[i], x, y - 2, helv, opts);
+        }
+
+        /* positions and orientations around a point */
+        fit(p, "north", 150, 560, helv, "fontsize=14 margin=8 position={center bottom}");
+        fit(p, "east", 150, 560, helv,
+            "fontsize=14 margin=8 orientate=east position={left center}");
+        fit(p, "south", 150, 560, helv,
+            "fontsize=14 margin=8 orientate=south position={center top}");
+        fit(p, "west", 150, 560, helv,
+            "fontsize=14 margin=8 orientate=west position={right center}");
+        fit(p, "rotated 30 degrees", 220, 530, helv, "fontsize=12 rotate=30");
+
+        /* a stamp across a square and shadows */
+        fit(p, "DRAFT", 380, 470, bold,
+            "stamp=ll2ur boxsize={150 150} showborder fillcolor={rgb 0.8 0.1 0.1}");
+        fit(p, "A line with a shadow", 50, 470, bold, "fontsize=20 shadow={}");
+        fit(p, "Outlined shadow", 50, 435, bold,
+            "fontsize=20 fillcolor={rgb 0 0.3 0.7} shadow={offset={6% -6%} textrendering=1 "
+            "strokecolor={gray 0.5}}");
+
+        /* a table of contents with dotted leaders */
+        static const char *chapters[] = {"Introduction", "Fitting methods", "Shadows",
+                                         "Leaders and alignment"};
+        static const char *pages[] = {"1", "7", "19", "23"};
+        for (int i = 0; i < 4; ++i)
+        {
+            double y = 380 - i * 20;
+            fit(p, chapters[i], 50, y, helv,
+                "fontsize=12 boxsize={250 14} leader={alignment={none grid}}");
+            fit(p, pages[i], 330, y, helv, "fontsize=12 position={right bottom}");
+        }
+
+        /* amounts aligned on their decimal point, and a justified line */
+        static const char *amounts[] = {"1.50", "12.75", "125.00", "0.99"};
+        for (int i = 0; i < 4; ++i)
+            fit(p, amounts[i], 430, 380 - i * 20, helv,
+                "fontsize=12 alignchar=. position=50 boxsize={100 14}");
+        fit(p, "a justified line fills its box", 50, 280, helv,
+            "fontsize=12 boxsize={300 14} fitmethod=auto justifymethod=wordspacing "
+            "showborder");
+
+        /* text on a circle: the line follows a path object, each glyph on its chord */
+        int circle = PDF_add_path_point(p, -1, 0, 0, "circle", "radius=80 clockwise");
+        char opts[160];
+        snprintf(opts, sizeof opts,
+                 "font=%d fontsize=16 textpath={path=%d startoffset=5%%} shadow={}", bold,
+                 circle);
+        PDF_fit_textline(p, "TEXT AROUND A CIRCLE, SET ON A PATH", 0, 200, 150, opts);
+        PDF_draw_path(p, circle, 200, 150, "stroke linewidth=0.5");
+        PDF_delete_path(p, circle);
+
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+    }
+    PDF_CATCH(p)
+    {
+        fprintf(stderr, "textlines: error %d in %s: %s\n", PDF_get_errnum(p), PDF_get_apiname(p),
+                PDF_get_errmsg(p));
+        status = 1;
+    }
+    PDF_delete(p);
+    return status;
+}

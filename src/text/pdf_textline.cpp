@@ -1,0 +1,1009 @@
+// Text lines: the option list of fit_textline and info_textline, the font of a line, the
+// driver that converts and fits a line, the fitting core with its embedding matrix, and the
+// measured properties of a line.
+#include "text/pdf_textline.h"
+
+#include <math.h>
+#include <string.h>
+
+#include "api/pdf_api.h"
+#include "api/pdf_errtab.h"
+#include "api/pdf_params.h"
+#include "document/pdf_document.h"
+#include "font/pdf_font.h"
+#include "graphics/pdf_gstate.h"
+#include "graphics/pdf_path.h"
+#include "options/pdc_optlist.h"
+#include "tagged/pdf_tagged.h"
+#include "text/pdf_text.h"
+#include "text/pdf_textconv.h"
+
+#define TL_EPS 1e-6
+#define TL_NOCLIP 14400.0
+
+static constexpr pdc_keyword_entry tl_charname_keylist[] = {{"none", 0}, {nullptr, 0}};
+static constexpr pdc_keyword_entry tl_dasharray_keylist[] = {{"none", 2147483647}, {nullptr, 0}};
+static constexpr pdc_keyword_entry tl_auto0_keylist[] = {{"auto", 0}, {nullptr, 0}};
+static constexpr pdc_keyword_entry tl_ulpos_keylist[] = {{"auto", 1000000}, {nullptr, 0}};
+static_assert(pdc_keytable_ok(tl_charname_keylist) && pdc_keytable_ok(tl_dasharray_keylist) &&
+              pdc_keytable_ok(tl_auto0_keylist) && pdc_keytable_ok(tl_ulpos_keylist));
+
+#define PCT PDC_OPTF_PERCENT
+#define UNSUP PDC_OPTF_UNSUPPORTED
+
+// Text options, fitting options and the font-loading options of a text line. Links,
+// matchboxes and shaping need subsystems this build does not have: they are refused with 1439
+// instead of being ignored.
+static constexpr pdc_option_def pdf_fit_textline_options[] = {
+    {"inittextstate", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"tagtrailinghyphen", pdc_unicharlist, 0, 1, 1, 0.0, 65535.0, tl_charname_keylist, 0},
+    {"charspacing", pdc_scalarlist, PCT, 1, 1, -1e18, 1e18, nullptr, 0},
+    {"charref", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"normalize", pdc_stringlist, 0, 1, 1, 0.0, 5.0, nullptr, 0},
+    {"dasharray", pdc_scalarlist, 0, 1, 2, 0.0, 1e18, tl_dasharray_keylist, 0},
+    {"decorationabove", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"escapesequence", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"fakebold", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"fillcolor", pdc_stringlist, 0, 1, 5, 0.0, 127.0, nullptr, 0},
+    {"font", pdc_fonthandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"fontsize", pdc_scalarlist, PCT | PDC_OPTF_KEYWORDFIRST, 1, 2, -1e18, 1e18,
+     pdf_fontsize_keylist, 0},
+    {"glyphcheck", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_glyphcheck_text_keylist, 0},
+    {"gstate", pdc_gstatehandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"horizscaling", pdc_scalarlist, PCT, 1, 1, -1e18, 1e18, nullptr, 0},
+    {"italicangle", pdc_scalarlist, 0, 1, 1, -89.99, 89.99, nullptr, 0},
+    {"kerning", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"overline", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"strikeout", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"strokecolor", pdc_stringlist, 0, 1, 5, 0.0, 127.0, nullptr, 0},
+    {"strokewidth", pdc_scalarlist, PCT, 1, 1, 0.0, 1e18, tl_auto0_keylist, 0},
+    {"textformat", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_textformat_keylist, 0},
+    {"textrendering", pdc_integerlist, 0, 1, 1, 0.0, 7.0, nullptr, 0},
+    {"textrise", pdc_scalarlist, PCT, 1, 1, -1e18, 1e18, nullptr, 0},
+    {"underline", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"underlineposition", pdc_scalarlist, PCT, 1, 1, -1e18, 1e18, tl_ulpos_keylist, 0},
+    {"underlinewidth", pdc_scalarlist, PCT, 1, 1, 0.0, 1e18, tl_auto0_keylist, 0},
+    {"wordspacing", pdc_scalarlist, PCT, 1, 1, -1e18, 1e18, nullptr, 0},
+    {"glyphwarning", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"shaping", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"features", pdc_stringlist, UNSUP, 1, 256, 1.0, 64.0, nullptr, 0},
+    {"script", pdc_stringlist, UNSUP, 1, 1, 1.0, 32.0, nullptr, 0},
+    {"language", pdc_stringlist, UNSUP, 1, 1, 1.0, 32.0, nullptr, 0},
+    {"xadvancelist", pdc_doublelist, 0, 1, PDF_TEXTLINE_MAXLEN, -1e18, 1e18, nullptr, 0},
+    {"weblink", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"locallink", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"pdflink", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"actualtext", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    // fitting options
+    {"position", pdc_scalarlist, 0, 1, 2, -1e18, 1e18, pdf_textline_position_keylist, 0},
+    {"blind", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"fitmethod", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_fitmethod_keylist, 0},
+    {"rotate", pdc_scalarlist, 0, 1, 1, -1e18, 1e18, nullptr, 0},
+    {"orientate", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_orientate_keylist, 0},
+    {"showborder", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"alignchar", pdc_unicharlist, 0, 1, 1, 0.0, 65535.0, tl_charname_keylist, 0},
+    {"leader", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"shadow", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"textpath", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"matchbox", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"margin", pdc_scalarlist, 0, 1, 2, 0.0, 1e18, nullptr, 0},
+    {"shrinklimit", pdc_scalarlist, PCT, 1, 1, 0.0, 100.0, nullptr, 0},
+    {"justifymethod", pdc_keywordlist, PDC_OPTF_BITMASK, 1, 5, 0.0, 0.0,
+     pdf_justifymethod_keylist, 0},
+    {"boxsize", pdc_scalarlist, 0, 2, 2, 0.0, 1e18, nullptr, 0},
+    {"stamp", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_stamp_keylist, 0},
+    {"tag", pdc_stringlist, 0, 1, 1, 1.0, 2147483647.0, nullptr, 0},
+    PDF_TEXTLINE_FONT_ROWS
+    PDC_OPT_TERMINATE};
+static_assert(pdc_check_option_table(pdf_fit_textline_options));
+#undef PCT
+#undef UNSUP
+
+constexpr pdc_keyword_entry pdf_info_keylist[] = {
+    {"angle", 0},         {"pathlength", 1},        {"textwidth", 2},
+    {"textheight", 3},    {"objectwidth", 4},       {"objectheight", 5},
+    {"fitscalex", 6},     {"fitscaley", 7},         {"startx", 8},
+    {"starty", 9},        {"endx", 10},             {"endy", 11},
+    {"writingdirx", 12},  {"writingdiry", 13},      {"perpendiculardirx", 14},
+    {"perpendiculardiry", 15}, {"scalex", 16},      {"scaley", 17},
+    {"width", 18},        {"height", 19},           {"ascender", 20},
+    {"capheight", 21},    {"xheight", 22},          {"descender", 23},
+    {"boundingbox", 24},  {"unmappedglyphs", 25},   {"unmappedchars", 26},
+    {"replacedchars", 27}, {"unknownchars", 28},    {"wellformed", 29},
+    {"righttoleft", 30},  {"scriptlist", 31},       {nullptr, 0}};
+static_assert(pdc_keytable_ok(pdf_info_keylist));
+
+#define INFO_BOUNDINGBOX 24
+#define INFO_FIRST_LOGICAL 25
+#define INFO_SCRIPTLIST 31
+
+// ---- options and font of a line ------------------------------------------------------------
+
+int pdf_load_textline_font(PDF *p, pdc_option_result *res)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_font_options *fo = static_cast<pdf_font_options *>(
+        pdc_malloc_tmp(pdc, sizeof *fo, "pdf_load_textline_font", nullptr, nullptr));
+    pdf_init_font_options(p, fo);
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+        pdf_get_font_options(p, fo, res);
+    if (pdc_catch_intern(pdc))
+    {
+        pdf_cleanup_font_options(p, fo);
+        pdc_rethrow(pdc);
+        return -1;
+    }
+    // the loader releases the options on every path
+    return pdf_load_font_internal(p, fo);
+}
+
+static pdc_option_result *parse_textline_optlist(PDF *p, pdf_text_options *to,
+                                                 pdf_fit_options *fit, const char *optlist)
+{
+    pdc_core *pdc = p->pdc;
+    int oldfont = to->font;
+    to->font = -1;
+    pdf_init_fit_options(p, 0, fit);
+    fit->kind |= PDF_FIT_TEXTLINE;
+    pdc_option_result *res = nullptr;
+    if (optlist != nullptr && *optlist != 0)
+    {
+        res = pdc_parse_optionlist(pdc, optlist, pdf_fit_textline_options, pdc_true);
+        pdc_bool shaping = pdc_false;
+        if (pdc_get_optvalues("shaping", res, &shaping, nullptr) && shaping)
+        {
+            // complex-script layout is not part of this build
+            pdc_error(pdc, 1439, "shaping", nullptr, nullptr, nullptr);
+            return nullptr;
+        }
+        pdf_parse_text_optlist(p, to, res, PDF_TOPT_LINKS);
+        double sl = 0;
+        pdf_get_fit_options(p, 0, 0, fit, res);
+        if (pdc_get_optvalues("shrinklimit", res, &sl, nullptr) && !pdc_is_lastopt_percent(res, 0))
+            fit->shrinklimit = sl / 100;
+    }
+    to->textwarning = pdf_get_errorpolicy(p, res, to->textwarning);
+    bool hasname = res != nullptr && pdc_get_optvalues("fontname", res, nullptr, nullptr) > 0;
+    bool hasenc = res != nullptr && pdc_get_optvalues("encoding", res, nullptr, nullptr) > 0;
+    bool hasfont = to->font != -1;
+    if (hasfont && (hasname || hasenc))
+    {
+        pdc_warning(pdc, 1436, hasname ? "fontname" : "encoding", "font", nullptr, nullptr);
+    }
+    else if (hasname && hasenc)
+    {
+        int font = pdf_load_textline_font(p, res);
+        if (font >= 0)
+        {
+            to->font = font;
+            to->mask |= PDF_TO_BIT(to_font);
+            to->fontmask |= PDF_TO_BIT(to_font);
+        }
+        else
+        {
+            int e = pdc_get_errnum(pdc);
+            to->font = -(e > 1 ? e : 2);
+        }
+    }
+    else if (hasname || hasenc)
+    {
+        pdc_set_errmsg(pdc, 1428, hasname ? "encoding" : "fontname", nullptr, nullptr, nullptr);
+        to->font = -1428;
+    }
+    else if (!hasfont)
+    {
+        to->font = oldfont;
+    }
+    return res;
+}
+
+// 1 when font and size are usable, 0 when loading the named font failed (the error stays
+// stored). Raises 2237, 2238.
+static int check_textline_font(PDF *p, pdf_text_options *to, const pdf_fit_options *fit)
+{
+    if (to->font == -1)
+    {
+        pdc_error(p->pdc, PDF_E_TEXT_NO_FONT_SET_TEXT, nullptr, nullptr, nullptr, nullptr);
+        return 0;
+    }
+    if (to->font < -1)
+        return 0;
+    if (to->fontsize == PDF_FONTSIZE_UNSET)
+    {
+        if (fit->stamp != 0)
+        {
+            to->fontsize = 1.0;
+            to->mask |= PDF_TO_BIT(to_fontsize);
+        }
+        else
+        {
+            pdc_error(p->pdc, PDF_E_TEXT_FONT_SIZE_NOT, nullptr, nullptr, nullptr, nullptr);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int pdf_prepare_textline(PDF *p, const char *text, int len, int maxlen, pdf_text_options *to,
+                         pdf_fit_options *fit, const char *optlist)
+{
+    pdc_core *pdc = p->pdc;
+    len = pdc_check_text_length(pdc, &text, len, maxlen);
+    pdf_init_fit_options(p, 0, fit);
+    if (len == 0 && !pdf_tagged_is_active(p))
+        return 0;
+    const pdf_text_options *c = pdf_current_text_options(p);
+    if (c != nullptr)
+        *to = *c;
+    else
+        pdf_init_text_options(p, to);
+    pdf_clear_advancelists(to);
+    to->mask &= ~PDF_TO_BIT(to_leading);
+    parse_textline_optlist(p, to, fit, optlist);
+    if (!check_textline_font(p, to, fit))
+    {
+        pdf_cleanup_fit_options(p, fit);
+        pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+        return 0;
+    }
+    to->text = text;
+    to->textlen = len;
+    return len;
+}
+
+// ---- the fitting core --------------------------------------------------------------------------
+
+// X acts first, then M: M becomes X × M.
+static void premultiply(const pdc_matrix *X, pdc_matrix *M)
+{
+    pdc_multiply_matrix(X, M);
+}
+
+static void translate_first(double tx, double ty, pdc_matrix *M)
+{
+    pdc_matrix T;
+    pdc_translation_matrix(tx, ty, &T);
+    premultiply(&T, M);
+}
+
+static void rotate_first(double deg, pdc_matrix *M)
+{
+    pdc_matrix R;
+    pdc_rotation_matrix(deg, &R);
+    premultiply(&R, M);
+}
+
+static const char *keyname(int code, const pdc_keyword_entry *list)
+{
+    for (; list->word != nullptr; ++list)
+        if (list->code == code)
+            return list->word;
+    return "?";
+}
+
+// Step of a line on the alignment character: the relative text position that puts the end of
+// the character on the box's reference position. 0 when the line must not be placed.
+static int align_on_char(PDF *p, pdf_font *font, pdf_text_options *to, pdf_fit_options *fit,
+                         const pdc_ushort *gtext, int n, int flags, double w, int q, int measure,
+                         int raise, pdc_vector *textrel)
+{
+    pdc_core *pdc = p->pdc;
+    pdc_ushort gid = pdf_text_unicode2glyph(p, font, fit->alignchar, 1);
+    if (gid == 0)
+    {
+        pdc_append_errmsg(pdc, PDF_E_TEXT_ALIGNCHAR);
+        if (to->glyphcheck == PDF_GLYPHCHECK_ERROR)
+        {
+            if (raise)
+            {
+                pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+                return 0;
+            }
+            if (measure)
+                pdc_error_or_warning(pdc, -1, 1);
+            return 0;
+        }
+        pdc_error_or_warning(pdc, -1, 1);
+        return 1;
+    }
+    int i = -1;
+    for (int k = 0; k < n; ++k)
+    {
+        if (gtext[k] >= font->ft.numglyphs)
+        {
+            ++k; // a marker and its value
+            continue;
+        }
+        if (gtext[k] == gid)
+        {
+            i = k;
+            break;
+        }
+    }
+    if (i < 0)
+        return 1;
+    double wi = pdf_calculate_textwidth(p, gtext, 0, i, flags & ~PDF_TF_XADVANCE, to, nullptr);
+    if (wi > 0 && fabs(w) >= TL_EPS)
+    {
+        double r = wi / w;
+        int d = font->ft.vertical ? (q + 3) % 4 : q;
+        switch (d)
+        {
+        case 0: textrel->x = r; break;
+        case 1: textrel->y = r; break;
+        case 2: textrel->x = 1 - r; break;
+        default: textrel->y = 1 - r; break;
+        }
+    }
+    return 1;
+}
+
+static void store_fitsizes(pdf_fitres *fr, double w, double h, const pdc_vector *scale,
+                           const pdc_vector *elemsize)
+{
+    fr->textwidth = w;
+    fr->textheight = h;
+    fr->fitscalex = scale->x;
+    fr->fitscaley = scale->y;
+    fr->objectwidth = elemsize->x;
+    fr->objectheight = elemsize->y;
+}
+
+static double font_metric_length(const pdf_text_options *to, int metric, const pdc_matrix *X)
+{
+    return pdc_transform_scalar(X, to->fontsize / 1000 * metric);
+}
+
+static void measure_results(PDF *p, pdf_fitres *fr, pdf_font *font, const pdf_text_options *to,
+                            const pdc_matrix *M, const pdc_matrix *ctm, double x1, double y1,
+                            double w, double h, double ydir, const double *margin)
+{
+    pdc_matrix X = *M;
+    if (ctm != nullptr)
+        pdc_multiply_matrix3(&X, M, ctm);
+    pdc_vector S = pdc_transform_xy(&X, x1, y1), E, Q;
+    if (!font->ft.vertical)
+    {
+        E = pdc_transform_xy(&X, x1 + w, y1);
+        Q = pdc_transform_xy(&X, x1, y1 + ydir * h);
+        fr->width = pdc_get_distance(&S, &E);
+        fr->height = pdc_get_distance(&S, &Q);
+    }
+    else
+    {
+        E = pdc_transform_xy(&X, x1, y1 - ydir * h);
+        Q = pdc_transform_xy(&X, x1 + w, y1);
+        fr->height = pdc_get_distance(&S, &E);
+        fr->width = pdc_get_distance(&S, &Q);
+    }
+    fr->outerwidth = fr->width + 2 * fabs(margin[0]);
+    fr->outerheight = fr->height + 2 * fabs(margin[1]);
+    pdc_get_unit_vector(&S, &E, &fr->writingdirx, &fr->writingdiry);
+    pdc_get_unit_vector(&S, &Q, &fr->perpendiculardirx, &fr->perpendiculardiry);
+    fr->startx = S.x;
+    fr->starty = S.y;
+    fr->endx = E.x;
+    fr->endy = E.y;
+    if (fr->righttoleft == 1)
+    {
+        fr->startx = E.x, fr->starty = E.y, fr->endx = S.x, fr->endy = S.y;
+        fr->writingdirx = -fr->writingdirx;
+        fr->writingdiry = -fr->writingdiry;
+    }
+    fr->scalex = fabs(w) < TL_EPS ? 1.0 : fr->width / w;
+    fr->scaley = fabs(h) < TL_EPS ? 1.0 : fr->height / h;
+    fr->angle = atan2(fr->writingdiry, fr->writingdirx) * 180 / M_PI;
+    fr->ascender = font_metric_length(to, font->ft.m.ascender, &X);
+    fr->capheight = font_metric_length(to, font->ft.m.capHeight, &X);
+    fr->xheight = font_metric_length(to, font->ft.m.xHeight, &X);
+    fr->descender = font_metric_length(to, font->ft.m.descender, &X);
+    (void) p;
+}
+
+static void place_leaders(PDF *p, pdf_text_options *to, pdf_fit_options *fit,
+                          const pdc_matrix *ML, double bw, double bh, double ydir, double x1,
+                          double y1, int mode)
+{
+    pdc_core *pdc = p->pdc;
+    fit->leader->yposition = pdf_get_textfont_height(p, to, fit->leader->yposition);
+    double endx = pdf_get_tstate(p, to_textx), endy = 0;
+    if (mode == 2)
+        pdf_calculate_shadow_offset(p, &endx, &endy, -1.0, fit->shadow, to);
+    pdc_matrix inv;
+    pdc_invert_matrix(pdc, &inv, pdf_current_ctm(p));
+    // the inner box from the coordinates it was set up in to the line's own
+    pdc_matrix K;
+    pdc_multiply_matrix3(&K, ML, &inv);
+    pdc_rectangle box;
+    pdc_rect_init(&box, fit->margin[0], ydir * fit->margin[1], fit->margin[0] + bw,
+                  ydir * (fit->margin[1] + bh));
+    pdc_rectangle r;
+    pdc_rect_transform_into(&K, &box, &r);
+    pdf_create_leaders(p, r.llx, x1, endx, r.urx, y1, to, fit, mode);
+}
+
+int pdf_fit_textline_core(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_options *fit,
+                          const pdc_matrix *base, pdc_ushort *gtext, int n, int flags,
+                          int raise)
+{
+    pdc_core *pdc = p->pdc;
+    int logg5 = pdc_logg_is_enabled(pdc, 5, trc_text);
+    pdf_font *font = pdf_get_font(p, to->font);
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    double ydir = pdf_get_ydirection(p);
+    int measure = (flags & PDF_TF_MEASURE) != 0;
+    int q = fit->orientate / 90, odd = q % 2;
+    int vert = font->ft.vertical;
+
+    pdf_calculate_text_options(p, to, 0, 1.0, 1e-6, odd ? fit->boxsize[0] : fit->boxsize[1], 0);
+    if (!measure)
+        pdf_set_text_options(p, to, 0);
+    // glyphs on a path stand apart: pair kerning does not apply
+    int kerning = to->kerning;
+    if (fit->textpath != -1)
+        to->kerning = 0;
+    to->featureset.w[0] |= 1u;
+
+    double h = 0;
+    double w = pdf_calculate_textwidth(p, gtext, 0, n - 1, flags & ~PDF_TF_XADVANCE, to, &h);
+    w = pdf_remove_last_charspacing(w, to);
+    double top = pdf_get_textfont_height(p, to, PDF_FH_CAPHEIGHT);
+    double bottom = pdf_get_textfont_height(p, to, PDF_FH_BASELINE);
+    if (!vert)
+        h = fabs(top) + fabs(bottom);
+
+    if (fit->textpath != -1)
+    {
+        // glyphs of raw CMap bytes cannot be set one by one
+        if (pdf_font_keeps_cmap_codes(font))
+        {
+            to->kerning = kerning;
+            pdc_error(pdc, PDF_E_TEXT_PATHTEXT_CJK, nullptr, nullptr, nullptr, nullptr);
+            return 0;
+        }
+        double len = pdf_fit_textline_on_path(p, gtext, 0, n - 1, flags & ~PDF_TF_XADVANCE, to,
+                                              fit, w, h, 0.0, vert ? 0.0 : fabs(bottom));
+        if (measure)
+        {
+            fr->pathlength = len;
+            fr->pathglyphs = gtext;
+            fr->npathglyphs = n;
+            fr->pathoptions = fit->textpathopts;
+            fit->textpathopts = nullptr;
+            fr->height = h;
+        }
+        to->kerning = kerning;
+        return 1;
+    }
+
+    double bw = fit->boxsize[0] - 2 * fit->margin[0];
+    double bh = fit->boxsize[1] - 2 * fit->margin[1];
+    if (bw < 0)
+        bw = 0;
+    if (bh < 0)
+        bh = 0;
+    int hasw = bw > TL_EPS, hash = bh > TL_EPS;
+    int hasmargin = fit->margin[0] > TL_EPS || fit->margin[1] > TL_EPS;
+    pdc_rectangle fitbox;
+    pdc_rect_init(&fitbox, 0, 0, bw, bh);
+    pdc_vector boxrel = {fit->position[0] / 100, fit->position[1] / 100};
+    pdc_vector textrel = boxrel;
+    pdc_vector elemsize = odd ? pdc_vector{h, w} : pdc_vector{w, h};
+    pdc_rectangle elembox;
+    pdc_vector scale = {1, 1};
+
+    if (fit->alignchar != 0 &&
+        !align_on_char(p, font, to, fit, gtext, n, flags, w, q, measure, raise, &textrel))
+        return 0;
+
+    bool justified = false;
+    if (fit->fitmethod == pdc_tauto && fit->justifymethod != 0 && !vert && hasw &&
+        fabs(w) >= TL_EPS && fit->stamp == 0 && fit->alignchar == 0)
+    {
+        justified = true;
+        pdc_place_element(pdc_nofit, fit->shrinklimit, &fitbox, &boxrel, &elemsize, &textrel,
+                          1.0, &elembox, &scale);
+        if (measure)
+            store_fitsizes(fr, w, h, &scale, &elemsize);
+        double gap = bw - (elembox.urx - elembox.llx);
+        if (fabs(gap) >= TL_EPS)
+        {
+            int spaces = 0;
+            if (font->spacegid != 0)
+                for (int k = 0; k < n; ++k)
+                    if (gtext[k] == font->spacegid)
+                        ++spaces;
+            bool done = true;
+            if ((fit->justifymethod & PDF_JUSTIFY_WORDSPACING) && spaces > 0)
+            {
+                to->wordspacing += gap / spaces;
+                if (!measure)
+                    pdf_set_tstate(p, to->wordspacing, to_wordspacing);
+            }
+            else if ((fit->justifymethod & PDF_JUSTIFY_CHARSPACING) && n > 1)
+            {
+                to->charspacing += gap / (n - 1);
+                if (!measure)
+                    pdf_set_tstate(p, to->charspacing, to_charspacing);
+            }
+            else if (fit->justifymethod & PDF_JUSTIFY_HORIZSCALING)
+            {
+                to->horizscaling *= bw / (elembox.urx - elembox.llx);
+                if (!measure)
+                    pdf_set_tstate(p, to->horizscaling * 100, to_horizscaling);
+            }
+            else
+                done = false;
+            if (done)
+            {
+                w += gap;
+                elembox.llx = 0;
+                elembox.urx = w;
+            }
+        }
+    }
+    if (!justified)
+    {
+        int method = fit->fitmethod;
+        if (!(hasw && hash))
+            method = pdc_nofit;
+        pdc_place_element(method, fit->shrinklimit, &fitbox, &boxrel, &elemsize, &textrel, 1.0,
+                          &elembox, &scale);
+        if (measure)
+            store_fitsizes(fr, w, h, &scale, &elemsize);
+    }
+    if (logg5)
+        pdc_logg(pdc,
+                 "\t\tFitting input parameter:\n\t\t\tfitmethod = %s\n\t\t\tjustifymethod = "
+                 "%s\n\t\t\tshrinklimit = %f\n\t\t\trefpoint = %f, %f\n\t\t\tboxsize = %f, "
+                 "%f\n\t\t\tfitrelpos = %f, %f\n\t\t\telemsize = %f, %f\n\t\t\ttextrelpos = %f, "
+                 "%f\n\t\tFitting output parameter:\n\t\t\telembox = %f, %f, %f, "
+                 "%f\n\t\t\telemscale = %f, %f\n",
+                 keyname(fit->fitmethod, pdf_fitmethod_keylist),
+                 keyname(fit->justifymethod, pdf_justifymethod_keylist), fit->shrinklimit,
+                 fit->refpoint[0], fit->refpoint[1], bw, bh, boxrel.x, boxrel.y, elemsize.x,
+                 elemsize.y, textrel.x, textrel.y, elembox.llx, elembox.lly, elembox.urx,
+                 elembox.ury, scale.x, scale.y);
+
+    // embedding matrix: refpoint, base, rotation
+    pdc_matrix M;
+    pdc_translation_matrix(fit->refpoint[0], fit->refpoint[1], &M);
+    if (base != nullptr)
+    {
+        // the translation acts inside the base's coordinates
+        pdc_matrix T = M;
+        pdc_multiply_matrix3(&M, &T, base);
+    }
+    if (fabs(fit->rotate) >= TL_EPS)
+        rotate_first(ydir * fit->rotate, &M);
+
+    const pdc_matrix *ctm = ppt != nullptr ? pdf_current_ctm(p) : nullptr;
+    pdc_matrix ML;
+    bool haveML = false;
+    if (fit->leader != nullptr && hasw && ctm != nullptr)
+    {
+        pdc_multiply_matrix3(&ML, &M, ctm);
+        haveML = true;
+    }
+    if (fit->showborder || fit->fitmethod == pdc_clip || fit->fitmethod == pdc_slice)
+    {
+        if (!measure)
+        {
+            pdf_concat_raw(p, &M);
+            pdc_identity_matrix(&M);
+        }
+    }
+    if (fit->showborder && !measure)
+    {
+        pdc_rectangle r;
+        pdc_rect_init(&r, 0, 0, fit->boxsize[0], ydir * fit->boxsize[1]);
+        int art = pdf_tagged_begin_layout_artifact(p, &r);
+        if (hash)
+        {
+            if (hasmargin)
+                pdf__rect(p, fit->margin[0], ydir * fit->margin[1], bw, bh);
+            pdf__rect(p, 0, 0, fit->boxsize[0], fit->boxsize[1]);
+            pdf__stroke(p);
+            if (art >= 0)
+                pdf_tagged_update_item_bbox(p, &r, nullptr);
+        }
+        if (art >= 0)
+            pdf__end_item(p, art);
+    }
+    if (fit->stamp == 0 && !measure &&
+        (fit->fitmethod == pdc_clip || fit->fitmethod == pdc_slice))
+    {
+        double cw = fit->boxsize[0] < TL_EPS ? TL_NOCLIP : fit->boxsize[0];
+        double ch = fit->boxsize[1] < TL_EPS ? TL_NOCLIP : fit->boxsize[1];
+        pdf__rect(p, 0, 0, cw, ch);
+        pdf__clip(p);
+    }
+    if (hasmargin)
+    {
+        double tx = hasw ? fit->margin[0] : fit->margin[0] * (1 - 2 * fit->position[0] / 100);
+        double ty = ydir * (hash ? fit->margin[1]
+                                 : fit->margin[1] * (1 - 2 * fit->position[1] / 100));
+        translate_first(tx, ty, &M);
+    }
+
+    if (fit->stamp != 0 && hash && fabs(w) >= TL_EPS)
+    {
+        double a = vert ? h / w : w / to->fontsize;
+        double L = 0, H = 0, x0 = 0, y0 = 0;
+        pdc_fit_textflow_geometry(bw, bh, a, &L, &H, &x0, &y0);
+        to->fontsize = H;
+        to->pcmask &= ~PDF_TO_BIT(to_fontsize);
+        pdf_fit_options saved = *fit;
+        fit->boxsize[0] = L;
+        fit->boxsize[1] = H;
+        if (fit->stamp == 1)
+        {
+            fit->refpoint[0] = x0;
+            fit->refpoint[1] = 0;
+        }
+        else
+        {
+            fit->refpoint[0] = 0;
+            fit->refpoint[1] = ydir * (bh - y0);
+        }
+        fit->rotate = atan2(fit->stamp * (bh - y0), bw - x0) * 180 / M_PI;
+        fit->fitmethod = pdc_meet;
+        fit->position[0] = fit->position[1] = 50;
+        fit->margin[0] = fit->margin[1] = 0;
+        fit->alignchar = 0;
+        fit->stamp = 0;
+        int result = pdf_fit_textline_core(p, fr, to, fit, &M, gtext, n, flags, raise);
+        *fit = saved;
+        return result;
+    }
+
+    // orientation: start at the corner the line begins in
+    elembox.lly *= ydir;
+    elembox.ury *= ydir;
+    pdc_vector pts[5];
+    pdc_rect2polyline(nullptr, &elembox, pts);
+    translate_first(pts[q].x, pts[q].y, &M);
+    if (fit->orientate != 0)
+        rotate_first(ydir * fit->orientate, &M);
+    double ew = elembox.urx - elembox.llx, eh = elembox.ury - elembox.lly;
+    double margin[2] = {fit->margin[0], fit->margin[1]};
+    if (odd)
+    {
+        double t = ew;
+        ew = eh * ydir;
+        eh = t * ydir;
+        margin[0] = fit->margin[1];
+        margin[1] = fit->margin[0];
+    }
+    if (measure)
+    {
+        pdc_matrix C = M;
+        if (ctm != nullptr)
+            pdc_multiply_matrix3(&C, &M, ctm);
+        pdc_rectangle r;
+        pdc_rect_init(&r, 0, 0, ew, eh);
+        pdc_rect2polyline_ext(&C, &r, fr->corners);
+    }
+    else if (pdf_tagged_is_active(p))
+    {
+        pdf_concat_raw(p, &M);
+        pdc_identity_matrix(&M);
+        pdc_rectangle r;
+        pdc_rect_init(&r, 0, 0, ew, eh);
+        pdf_tagged_update_item_bbox(p, &r, nullptr);
+    }
+
+    if (fabs(scale.x - 1) >= TL_EPS || fabs(scale.y - 1) >= TL_EPS)
+    {
+        pdc_matrix S;
+        pdc_scale_matrix(scale.x, scale.y, &S);
+        premultiply(&S, &M);
+    }
+    double x1 = vert ? w * 0.5 : 0, y1 = vert ? ydir * h : ydir * fabs(bottom);
+    if (logg5)
+        pdc_logg(pdc,
+                 "\t\tReference point:\n\t\t\tx = %f\n\t\t\ty = %f\n\t\tEmbedding matrix "
+                 "components of textline fitting:\n\t\t\ta = %f\n\t\t\tb = %f\n\t\t\tc = "
+                 "%f\n\t\t\td = %f\n\t\t\te = %f\n\t\t\tf = %f\n",
+                 x1, y1, M.a, M.b, M.c, M.d, M.e, M.f);
+    if (measure)
+    {
+        measure_results(p, fr, font, to, &M, ctm, x1, y1, w, h, ydir, margin);
+        return 1;
+    }
+
+    pdf_concat_raw(p, &M);
+    if (!(flags & PDF_TF_FALLBACK))
+        flags |= PDF_TF_LASTRUN;
+    int passes = fit->shadow != nullptr ? 2 : 1;
+    for (int pass = passes; pass >= 1; --pass)
+    {
+        int pflags = flags & ~PDF_TF_XADVANCE;
+        double x = x1, y = y1;
+        if (pass == 2)
+        {
+            pflags |= PDF_TF_SHADOW;
+            pdf_begin_shadow(p, &x, &y, fit->shadow, to);
+        }
+        pdf__set_text_pos(p, x, y);
+        pdf_place_text(p, gtext, 0, n - 1, pflags, to, nullptr, w, h);
+        if (fit->leader != nullptr && hasw && !vert && haveML)
+            place_leaders(p, to, fit, &ML, bw, bh, ydir, x1, y1, pass);
+        if (pass == 2)
+            pdf_end_shadow(p, fit->shadow, to);
+    }
+    return 1;
+}
+
+// ---- the driver -----------------------------------------------------------------------------
+
+int pdf_fit_textline_internal(PDF *p, pdf_fitres *fr, pdf_text_options *to,
+                              pdf_fit_options *fit)
+{
+    pdc_core *pdc = p->pdc;
+    int flags = fr != nullptr ? (int) fr->flags : PDF_TF_NORESULT;
+    int raise = fr != nullptr ? fr->raiseerrors : 1;
+    if (to->nxadvancelist != 0)
+        flags |= PDF_TF_NOMARKERS;
+    pdc_ushort *g = nullptr;
+    int n = 0;
+    if (to->textlen > 0)
+        flags |= pdf_convert_textstring(p, reinterpret_cast<const pdc_byte *>(to->text),
+                                        to->textlen, flags, to, fr, &g, &n, raise);
+    else
+        flags |= PDF_TF_EMPTY;
+    bool empty = (flags & (PDF_TF_EMPTY | PDF_TF_FAILED)) != 0;
+    // an empty line still gets its structure item in a tagged document
+    if (empty && ((flags & PDF_TF_MEASURE) || !pdf_tagged_is_active(p)))
+        return 0;
+    if (empty)
+        n = 0;
+    flags |= PDF_TF_XADVANCE;
+    if (to->nxadvancelist != 0 && to->nxadvancelist != n)
+        pdc_warning(pdc, PDF_E_TEXT_SIZE_XADVANCELIST_LIST,
+                    pdc_errprintf(pdc, "%d", to->nxadvancelist), pdc_errprintf(pdc, "%d", n),
+                    nullptr, nullptr);
+    if (fit->position[0] == PDF_POS_AUTO)
+        fit->position[0] = 0;
+    if (flags & PDF_TF_LOGICAL)
+        return 1;
+    // the conversion buffer is reused by leaders and shadows: work on a copy
+    pdc_ushort *gtext = static_cast<pdc_ushort *>(
+        pdc_malloc_tmp(pdc, ((size_t) n + 1) * sizeof *gtext, "pdf_fit_textline_internal",
+                       nullptr, nullptr));
+    if (n > 0)
+        memcpy(gtext, g, (size_t) n * sizeof *gtext);
+    if (to->nxadvancelist != 0)
+    {
+        // measuring rewrites the list: the client's values stay untouched
+        double *adv = static_cast<double *>(pdc_malloc_tmp(
+            pdc, sizeof(double) * (size_t) to->nxadvancelist, "pdf_fit_textline_internal",
+            nullptr, nullptr));
+        memcpy(adv, to->xadvancelist, sizeof(double) * (size_t) to->nxadvancelist);
+        to->xadvancelist = adv;
+    }
+    int result = 0;
+    int span = 0;
+    int item = -1;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        if (!(flags & PDF_TF_MEASURE))
+        {
+            if (pdf_tagged_is_active(p) && fit->tag != nullptr)
+                item = pdf__begin_item(p, "", fit->tag);
+            if (!empty)
+                span = pdf_set_tagged_flag_and_mc(p, to, &flags);
+        }
+        if (!empty)
+            result = pdf_fit_textline_core(p, fr, to, fit, nullptr, gtext, n, flags, raise);
+        if (span == 1)
+            pdf__end_mc(p);
+        if (item != -1)
+            pdf__end_item(p, item);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        if (raise)
+        {
+            pdf_cleanup_fit_options(p, fit);
+            pdc_rethrow(pdc);
+            return 0;
+        }
+        if (flags & PDF_TF_MEASURE)
+            pdc_error_or_warning(pdc, -1, 1);
+        return 0;
+    }
+    return result;
+}
+
+int pdf_measure_textline(PDF *p, const char *text, int len, int extraflags, pdf_fitres *fr,
+                         pdf_text_options *to, pdf_fit_options *fit, const char *optlist)
+{
+    len = pdf_prepare_textline(p, text, len, PDF_TEXTLINE_MEASURE_MAX, to, fit, optlist);
+    if (len == 0)
+    {
+        pdf_cleanup_fit_options(p, fit);
+        return 0;
+    }
+    pdf_init_fitres(to, fr);
+    fr->flags |= (pdc_uint32) extraflags;
+    int result = pdf_fit_textline_internal(p, fr, to, fit);
+    pdf_cleanup_fit_options(p, fit);
+    return result;
+}
+
+// ---- API bodies ------------------------------------------------------------------------------
+
+void pdf__fit_textline(PDF *p, const char *text, int len, double x, double y,
+                       const char *optlist)
+{
+    pdc_core *pdc = p->pdc;
+    pdc_check_number(pdc, "x", x);
+    pdc_check_number(pdc, "y", y);
+    pdf_text_options *to = static_cast<pdf_text_options *>(
+        pdc_malloc_tmp(pdc, sizeof *to, "pdf__fit_textline", nullptr, nullptr));
+    pdf_text_options *saved = static_cast<pdf_text_options *>(
+        pdc_malloc_tmp(pdc, sizeof *saved, "pdf__fit_textline", nullptr, nullptr));
+    pdf_fit_options *fit = static_cast<pdf_fit_options *>(
+        pdc_malloc_tmp(pdc, sizeof *fit, "pdf__fit_textline", nullptr, nullptr));
+    pdf_text_options *c = pdf_current_text_options(p);
+    if (c != nullptr)
+        *saved = *c;
+    // an empty text writes nothing, unless tagging gives it a structure item
+    if (pdf_prepare_textline(p, text, len, PDF_TEXTLINE_MAXLEN, to, fit, optlist) == 0 &&
+        !pdf_tagged_is_active(p))
+    {
+        pdf_cleanup_fit_options(p, fit);
+        return;
+    }
+    fit->refpoint[0] = x;
+    fit->refpoint[1] = y;
+    int clipping = to->textrendering >= 4;
+    pdc_matrix keptctm = *pdf_current_ctm(p);
+    if (!clipping)
+        pdf__save(p);
+    pdf_fit_textline_internal(p, nullptr, to, fit);
+    pdf_cleanup_fit_options(p, fit);
+    double tx = pdf_get_tstate(p, to_textx), ty = pdf_get_tstate(p, to_texty);
+    pdc_matrix M = *pdf_current_ctm(p);
+    if (clipping)
+    {
+        if (c != nullptr && saved->font >= 0)
+        {
+            saved->mask |= to->mask;
+            pdf_set_text_options(p, saved, 0);
+        }
+        pdf_set_ctm(p, &keptctm);
+    }
+    else
+    {
+        pdf__restore(p);
+    }
+    pdc_matrix inv;
+    pdc_invert_matrix(pdc, &inv, pdf_current_ctm(p));
+    pdc_vector P = pdc_transform_xy(&M, tx, ty);
+    P = pdc_transform_xy(&inv, P.x, P.y);
+    pdf__set_text_pos(p, P.x, P.y);
+}
+
+double pdf__info_textline(PDF *p, const char *text, int len, const char *keyword,
+                          const char *optlist)
+{
+    pdc_core *pdc = p->pdc;
+    if (keyword == nullptr || *keyword == 0)
+    {
+        pdc_error(pdc, 1100, "keyword", nullptr, nullptr, nullptr);
+        return 0;
+    }
+    int code = pdc_get_keycode_ci(keyword, pdf_info_keylist);
+    if (code == PDC_KEY_NOTFOUND)
+    {
+        pdc_error(pdc, 1110, "keyword", keyword, nullptr, nullptr);
+        return 0;
+    }
+    int extra = code >= INFO_FIRST_LOGICAL ? PDF_TF_LOGICAL : 0;
+    double dflt = code == INFO_SCRIPTLIST ? -1 : 0;
+    pdf_fitres *fr = static_cast<pdf_fitres *>(
+        pdc_calloc_tmp(pdc, sizeof *fr, "pdf__info_textline", nullptr, nullptr));
+    pdf_text_options *to = static_cast<pdf_text_options *>(
+        pdc_malloc_tmp(pdc, sizeof *to, "pdf__info_textline", nullptr, nullptr));
+    pdf_fit_options *fit = static_cast<pdf_fit_options *>(
+        pdc_malloc_tmp(pdc, sizeof *fit, "pdf__info_textline", nullptr, nullptr));
+    if (!pdf_measure_textline(p, text, len, extra, fr, to, fit, optlist))
+        return dflt;
+    pdc_matrix I;
+    pdc_identity_matrix(&I);
+    if (pdf_current_ppt(p) != nullptr)
+        pdc_invert_matrix(pdc, &I, pdf_current_ctm(p));
+    double lenfactor = sqrt(fabs(I.a * I.d - I.b * I.c));
+    double v[24] = {fr->angle,        fr->pathlength, fr->textwidth,   fr->textheight,
+                    fr->objectwidth,  fr->objectheight, fr->fitscalex, fr->fitscaley,
+                    fr->startx,       fr->starty,     fr->endx,        fr->endy,
+                    fr->writingdirx,  fr->writingdiry, fr->perpendiculardirx,
+                    fr->perpendiculardiry, fr->scalex, fr->scaley,     fr->width,
+                    fr->height,       fr->ascender,   fr->capheight,   fr->xheight,
+                    fr->descender};
+    if (code == 8 || code == 9 || code == 10 || code == 11)
+    {
+        int b = code < 10 ? 8 : 10;
+        pdc_vector P = pdc_transform_xy(&I, v[b], v[b + 1]);
+        v[b] = P.x;
+        v[b + 1] = P.y;
+    }
+    else if (code >= 12 && code <= 15)
+    {
+        int b = code < 14 ? 12 : 14;
+        double x = I.a * v[b] + I.c * v[b + 1], y = I.b * v[b] + I.d * v[b + 1];
+        double l = sqrt(x * x + y * y);
+        v[b] = l < TL_EPS ? 0 : x / l;
+        v[b + 1] = l < TL_EPS ? 0 : y / l;
+    }
+    else if (code >= 16 && code <= 23)
+    {
+        v[code] *= lenfactor;
+    }
+    if (code >= INFO_FIRST_LOGICAL)
+        pdc_logg_cond(pdc, 1, trc_text,
+                      "\tInfo textline, logical results:\n\tunmappedchars = %d\n\treplacedchars "
+                      "= %d\n\tunknownchars = %d\n\twellformed = 1\n\trighttoleft = %d\n",
+                      fr->replacedchars + fr->unknownchars, fr->replacedchars,
+                      fr->unknownchars, fr->righttoleft);
+    else
+        pdc_logg_cond(pdc, 1, trc_text,
+                      "\tInfo textline, geometry results:\n\tangle = %f\n\tpathlength = "
+                      "%f\n\ttextwidth = %f\n\ttextheight = %f\n\tobjectwidth = "
+                      "%f\n\tobjectheight = %f\n\tfitscalex = %f\n\tfitscaley = %f\n",
+                      v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
+    if (code < INFO_BOUNDINGBOX)
+        return v[code];
+    switch (code)
+    {
+    case INFO_BOUNDINGBOX:
+    {
+        pdc_rectangle r;
+        pdf_get_fitres_bbox(p, fr, &I, &r);
+        int path = pdf_new_path(p);
+        pdf_mark_path_internal(p, path, 1);
+        pdf_add_path_vertex(p, path, r.llx, r.lly, pdf_vt_move);
+        pdf_add_path_vertex(p, path, r.urx, r.lly, pdf_vt_line);
+        pdf_add_path_vertex(p, path, r.urx, r.ury, pdf_vt_line);
+        pdf_add_path_vertex(p, path, r.llx, r.ury, pdf_vt_line);
+        return pdc_get_client_handle(pdc, path);
+    }
+    case 25:
+    case 26:
+        return fr->replacedchars + fr->unknownchars;
+    case 27:
+        return fr->replacedchars;
+    case 28:
+        return fr->unknownchars;
+    case 29:
+        return 1;
+    case 30:
+        return fr->righttoleft;
+    default:
+        return pdf_get_scriptlist(p, fr->scriptcounts);
+    }
+}
+
+// ---- API entries -------------------------------------------------------------------------------
+
+extern "C" void PDF_fit_textline(PDF *p, const char *text, int len, double x, double y,
+                                 const char *optlist)
+{
+    if (!pdf_enter_api(p, pdf_fn_PDF_fit_textline, "(p_%p, \"%T\", /*c*/%d, %f, %f, \"%T\")\n",
+                       static_cast<void *>(p), text, len, len, x, y, optlist, 0))
+        return;
+    pdf__fit_textline(p, text, len, x, y, optlist);
+    pdf_exit_api(p, pdf_fn_PDF_fit_textline);
+}
+
+extern "C" double PDF_info_textline(PDF *p, const char *text, int len, const char *keyword,
+                                    const char *optlist)
+{
+    if (!pdf_enter_api(p, pdf_fn_PDF_info_textline, "(p_%p, \"%T\", /*c*/%d, \"%s\", \"%T\")\n",
+                       static_cast<void *>(p), text, len, len, keyword, optlist, 0))
+        return pdf_refused_double(pdf_fn_PDF_info_textline);
+    double v = pdf__info_textline(p, text, len, keyword, optlist);
+    return pdf_exit_double_api(p, pdf_fn_PDF_info_textline, v);
+}

@@ -1,0 +1,286 @@
+// Text lines: the fitting options of every placement into a box, shadows and leaders, the
+// text-line fitting core, fit_textline and info_textline, and show_boxed's single-line mode.
+#ifndef VELLOX_PDF_TEXTLINE_H
+#define VELLOX_PDF_TEXTLINE_H
+
+#include "color/pdf_color.h"
+#include "core/pdc_core.h"
+#include "core/pdc_geom.h"
+#include "options/pdc_keyword.h"
+#include "options/pdc_optlist.h"
+#include "api/pdf_params.h"
+#include "font/pdf_font.h"
+
+struct PDF;
+struct pdc_option_result;
+struct pdf_text_options;
+struct pdf_fitres;
+
+// Placement kinds of pdf_fit_options.kind.
+#define PDF_FIT_BLOCK 1
+#define PDF_FIT_XOBJECT 2
+#define PDF_FIT_TEXTLINE 8
+#define PDF_FIT_TEXTFLOW 16
+
+// Set-mask bits of pdf_fit_options.mask.
+#define PDF_FIT_BOXSIZE 0x1
+#define PDF_FIT_FITMETHOD 0x2
+#define PDF_FIT_JUSTIFYMETHOD 0x4
+#define PDF_FIT_MARGIN 0x8
+#define PDF_FIT_SHRINKLIMIT 0x10
+#define PDF_FIT_POSITION 0x20
+#define PDF_FIT_ORIENTATE 0x40
+#define PDF_FIT_ROTATE 0x80
+#define PDF_FIT_MATCHBOX 0x100
+#define PDF_FIT_ALIGNCHAR 0x200
+#define PDF_FIT_STAMP 0x400
+#define PDF_FIT_REFPOINT 0x400000
+
+// Position keywords: left/right and bottom/top carry their axis in the code.
+#define PDF_POS_LEFT 1000
+#define PDF_POS_RIGHT 1100
+#define PDF_POS_BOTTOM 2000
+#define PDF_POS_TOP 2100
+#define PDF_POS_AUTO (-1000)
+
+// Justify methods (a bit set).
+#define PDF_JUSTIFY_KASHIDA 1
+#define PDF_JUSTIFY_WORDSPACING 2
+#define PDF_JUSTIFY_CHARSPACING 4
+#define PDF_JUSTIFY_HORIZSCALING 8
+
+// Font-height keywords of leader positions and box heights.
+#define PDF_FH_BASELINE (-90000)
+#define PDF_FH_TEXTRISE (-70000)
+#define PDF_FH_XHEIGHT (-60000)
+#define PDF_FH_DESCENDER (-50000)
+#define PDF_FH_CAPHEIGHT (-40000)
+#define PDF_FH_ASCENDER (-30000)
+#define PDF_FH_FONTSIZE (-20000)
+#define PDF_FH_LEADING (-10000)
+
+#define PDF_SHADOW_AUTO 1000000.0
+
+// Longest text a text line measures: lengths stay far from the limits of the size
+// arithmetic of conversion and measuring.
+#define PDF_TEXTLINE_MEASURE_MAX (16 * 1024 * 1024)
+// Longest text fit_textline places.
+#define PDF_TEXTLINE_MAXLEN 32763
+
+constexpr pdc_keyword_entry pdf_fitmethod_keylist[] = {
+    {"nofit", 0}, {"clip", 1}, {"auto", 5}, {"slice", 2}, {"meet", 3}, {"entire", 4},
+    {nullptr, 0}};
+constexpr pdc_keyword_entry pdf_justifymethod_keylist[] = {
+    {"none", 0}, {"kashida", 1}, {"wordspacing", 2}, {"charspacing", 4}, {"horizscaling", 8},
+    {nullptr, 0}};
+constexpr pdc_keyword_entry pdf_orientate_keylist[] = {
+    {"north", 0}, {"west", 90}, {"south", 180}, {"east", 270}, {nullptr, 0}};
+constexpr pdc_keyword_entry pdf_textline_position_keylist[] = {
+    {"left", PDF_POS_LEFT}, {"bottom", PDF_POS_BOTTOM}, {"center", 50},
+    {"right", PDF_POS_RIGHT}, {"top", PDF_POS_TOP}, {"auto", PDF_POS_AUTO}, {nullptr, 0}};
+constexpr pdc_keyword_entry pdf_stamp_keylist[] = {
+    {"none", 0}, {"ll2ur", 1}, {"ul2lr", -1}, {nullptr, 0}};
+constexpr pdc_keyword_entry pdf_leader_alignment_keylist[] = {
+    {"none", 0}, {"left", 1}, {"center", 2}, {"right", 3}, {"justify", 4}, {"grid", 10},
+    {nullptr, 0}};
+constexpr pdc_keyword_entry pdf_yposition_keylist[] = {
+    {"baseline", PDF_FH_BASELINE}, {"textrise", PDF_FH_TEXTRISE},
+    {"xheight", PDF_FH_XHEIGHT},   {"descender", PDF_FH_DESCENDER},
+    {"capheight", PDF_FH_CAPHEIGHT}, {"ascender", PDF_FH_ASCENDER},
+    {"fontsize", PDF_FH_FONTSIZE}, {nullptr, 0}};
+static_assert(pdc_keytable_ok(pdf_fitmethod_keylist) &&
+              pdc_keytable_ok(pdf_justifymethod_keylist) &&
+              pdc_keytable_ok(pdf_orientate_keylist) &&
+              pdc_keytable_ok(pdf_textline_position_keylist) &&
+              pdc_keytable_ok(pdf_stamp_keylist) &&
+              pdc_keytable_ok(pdf_leader_alignment_keylist) &&
+              pdc_keytable_ok(pdf_yposition_keylist));
+
+// The font-loading rows of the text-line and leader option lists: with fontname and
+// encoding they load the font the line or its leaders use.
+constexpr pdc_keyword_entry pdf_textline_skipembed_keylist[] = {
+    {"latincore", 1}, {"standardcjk", 2}, {"metricsonly", 8}, {"hostfont", 16}, {nullptr, 0}};
+constexpr pdc_keyword_entry pdf_textline_replacement_keylist[] = {
+    {"auto", -1}, {"drop", -2}, {"error", -3}, {nullptr, 0}};
+
+#define PDF_TL_BOOL(name) {name, pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0}
+#define PDF_TL_METRIC(name) {name, pdc_integerlist, 0, 1, 1, -2048.0, 2048.0, nullptr, 0}
+#define PDF_TEXTLINE_FONT_ROWS                                                                  \
+    {"encoding", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},                              \
+    {"fontname", pdc_stringlist, PDC_OPTF_NAME, 1, 1, 1.0, 128.0, nullptr, 0},                  \
+    {"autocidfont", pdc_booleanlist, PDC_OPTF_DEPRECATED9, 1, 1, 0.0, 0.0, nullptr, 0},         \
+    PDF_TL_BOOL("autosubsetting"), PDF_TL_BOOL("keepfont"), PDF_TL_BOOL("embedding"),           \
+    {"skipembedding", pdc_keywordlist, PDC_OPTF_BITMASK, 0, 6, 0.0, 0.0,                        \
+     pdf_textline_skipembed_keylist, 0},                                                        \
+    PDF_TL_BOOL("fieldfont"), PDF_TL_BOOL("forcecache"),                                        \
+    {"fontstyle", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_fontstyle_pdfkeylist, 0},       \
+    {"fontwarning", pdc_booleanlist, PDC_OPTF_DEPRECATED7, 1, 1, 0.0, 0.0, nullptr, 0},         \
+    {"monospace", pdc_integerlist, PDC_OPTF_DEPRECATED9, 1, 1, 1.0, 2048.0, nullptr, 0},        \
+    PDF_TL_METRIC("ascender"), PDF_TL_METRIC("descender"), PDF_TL_METRIC("capheight"),         \
+    PDF_TL_METRIC("xheight"), PDF_TL_METRIC("linegap"),                                         \
+    {"subsetlimit", pdc_doublelist, PDC_OPTF_PERCENT, 1, 1, 0.0, 100.0, nullptr, 0},            \
+    {"subsetminsize", pdc_doublelist, 0, 1, 1, 0.0, 1e18, nullptr, 0},                          \
+    PDF_TL_BOOL("subsetting"), PDF_TL_BOOL("unicodemap"), PDF_TL_BOOL("preservepua"),           \
+    {"embedopentype", pdc_booleanlist, PDC_OPTF_PDF16, 1, 1, 0.0, 0.0, nullptr, 0},             \
+    PDF_TL_BOOL("optimizeinvisible"), PDF_TL_BOOL("skipposttable"), PDF_TL_BOOL("keepnative"),  \
+    PDF_TL_BOOL("simplefont"), PDF_TL_BOOL("dropcorewidths"), PDF_TL_BOOL("vertical"),          \
+    {"replacementchar", pdc_unicharlist, 0, 1, 1, 0.0, 1114111.0,                               \
+     pdf_textline_replacement_keylist, 0},                                                      \
+    {"initialsubset", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 65535, 0.0, 2147483647.0,        \
+     nullptr, 0},                                                                               \
+    {"metadata", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},    \
+    PDF_TL_BOOL("readselectors"), PDF_TL_BOOL("readkerning"), PDF_TL_BOOL("readfeatures"),      \
+    PDF_TL_BOOL("readshaping"), PDF_TL_BOOL("readverticalmetrics"),                             \
+    {"fallbackfonts", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 0, 256, 0.0, 2147483647.0,          \
+     nullptr, 0},                                                                               \
+    {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0},
+
+static_assert(pdc_keytable_ok(pdf_textline_skipembed_keylist) &&
+              pdc_keytable_ok(pdf_textline_replacement_keylist));
+
+// A copy of the text drawn with an offset and colours of its own.
+struct pdf_shadow
+{
+    double offset[2]; // PDF_SHADOW_AUTO: automatic
+    int offset_pc[2]; // the offset is a fraction of the font size
+    pdc_uint32 savedmask;
+    int textrendering; // -1 not given
+    int savedtextrendering;
+    pdf_coloropt fillcolor;
+    pdf_coloropt savedfillcolor;
+    pdf_coloropt strokecolor; // type none: not given
+    pdf_coloropt savedstrokecolor;
+    double strokewidth; // -1 not given
+    double savedstrokewidth;
+    int gstate;
+};
+static_assert(std::is_trivially_destructible_v<pdf_shadow>);
+
+// Repeated characters filling the free space of the box before and after the text.
+struct pdf_leader
+{
+    char *text; // temporary memory of the call, owned
+    size_t textlen;
+    int textisutf8;
+    double yposition; // a distance, or a PDF_FH_* code until resolved
+    int alignment[2]; // before, after
+    int font;         // -1: the text's font
+    double fontsize;  // 0: the text's size
+    pdf_coloropt fillcolor; // type none: the text's colour
+};
+static_assert(std::is_trivially_destructible_v<pdf_leader>);
+
+// The fitting options of a placement.
+struct pdf_fit_options
+{
+    int blind;
+    double boxsize[2];
+    int fitmethod;
+    int justifymethod;
+    int kind;
+    double margin[2];
+    pdc_uint32 mask;
+    pdc_uint32 pcmask;
+    double shrinklimit;
+    double position[2];
+    int orientate;
+    double refpoint[2];
+    double rotate;
+    int showborder;
+    pdc_ushort alignchar;
+    int stamp;
+    pdf_leader *leader;
+    pdf_shadow *shadow;
+    int textpath; // -1 none
+    pdc_option_result *textpathopts; // parse result of the textpath list (temporary memory)
+    const char *tag; // the tag sub-option list (borrowed from the parse result), or null
+};
+static_assert(std::is_trivially_destructible_v<pdf_fit_options>);
+
+// ---- fitting options ------------------------------------------------------------------------
+
+// Defaults; the caller ORs its kind in afterwards. Does not raise.
+void pdf_init_fit_options(PDF *p, int textflow, pdf_fit_options *fit);
+// Reads the fitting options of a parse result into the record. Warns 1430 for options
+// without effect; raises the shadow and leader parsers' errors and 1439.
+void pdf_get_fit_options(PDF *p, int textflow, int noeffect, pdf_fit_options *fit,
+                         pdc_option_result *res);
+// Frees the shadow and leader records; the pointers become null. Does not raise.
+void pdf_cleanup_fit_options(PDF *p, pdf_fit_options *fit);
+// Converts one or two position values (keyword codes included) into percentages in place.
+// Does not raise.
+void pdf_get_position_values(PDF *p, double *values, int count);
+// 1 for north and south. Does not raise.
+int pdf_is_upright_orientated(const pdf_fit_options *fit);
+// A positive height unchanged, else the font height its keyword code names, against the
+// font and size of the record (0 without a font). Does not raise.
+double pdf_get_textfont_height(PDF *p, const pdf_text_options *to, double value);
+
+// Parses the textpath sub-option list into the record (path handle and parse result). Raises
+// 1428 without path and the option errors.
+void pdf_parse_textpath_optlist(PDF *p, pdf_fit_options *fit, const char *optlist);
+// Sets glyphs first..last along the record's path (measuring only walks it); returns the
+// length of path the text covers, the start offset when the text starts beyond the path's
+// end, 0 for a path without segments. Raises the path placement and placement errors.
+double pdf_fit_textline_on_path(PDF *p, const pdc_ushort *gtext, int first, int last, int flags,
+                                pdf_text_options *to, pdf_fit_options *fit, double w, double h,
+                                double z, double b);
+
+// ---- shadows and leaders ----------------------------------------------------------------------
+
+void pdf_init_shadow_options(PDF *p, pdf_shadow *sh);
+// The shadow of a sub-option list into `sh` or a new record in the call's temporary memory;
+// null for "disable". Raises the option and colour errors.
+pdf_shadow *pdf_parse_shadow_optlist(PDF *p, pdf_shadow *sh, const char *optlist);
+// Moves (x, y) by scale times the shadow's offset. Does not raise.
+void pdf_calculate_shadow_offset(PDF *p, double *x, double *y, double scale,
+                                 const pdf_shadow *sh, const pdf_text_options *to);
+// Saves the graphics state, moves the point and switches the record to the shadow's looks;
+// pdf_end_shadow undoes both. Raise the graphics-state errors.
+void pdf_begin_shadow(PDF *p, double *x, double *y, pdf_shadow *sh, pdf_text_options *to);
+void pdf_end_shadow(PDF *p, pdf_shadow *sh, pdf_text_options *to);
+
+void pdf_init_leader_options(pdf_leader *ld);
+// Parses the leader sub-option list into a new record (temporary memory) of the fitting record (null again when
+// the leader font cannot be loaded). Raises the option, colour and font errors.
+void pdf_parse_leader_optlist(PDF *p, pdf_fit_options *fit, const char *optlist);
+// Repetitions of a leader text of width w and g glyphs that fit into [*start, *end] by the
+// alignment; moves *start (and *end) to the run. Does not raise.
+int pdf_calculate_leader_gap(PDF *p, int alignment, pdf_text_options *lto, int g, double *start,
+                             double *end, double w, int before);
+// Draws the leaders into both gaps; mode 1 normal, 2 shadow copy. Returns the repetitions
+// after the text. Raises the conversion and placement errors.
+int pdf_create_leaders(PDF *p, double sbefore, double ebefore, double safter, double eafter,
+                       double y, const pdf_text_options *to, const pdf_fit_options *fit,
+                       int mode);
+// Frees the record. Does not raise.
+void pdf_delete_leader(PDF *p, pdf_leader *ld);
+
+// ---- text lines --------------------------------------------------------------------------------
+
+// Loads the font that the fontname, encoding and font-loading options of a parse result name;
+// its handle, -1 when loading failed under errorpolicy=return. Raises the loader's errors.
+int pdf_load_textline_font(PDF *p, pdc_option_result *res);
+
+// Places (or, with PDF_TF_MEASURE, measures into fr) a converted line. 1 done, 0 an error
+// reported without raising. Raises 2222, 2224 and what placement raises.
+int pdf_fit_textline_core(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_options *fit,
+                          const pdc_matrix *base, pdc_ushort *gtext, int n, int flags,
+                          int raise);
+// Fills the records from the text and the option list; returns the effective length (0 for
+// an empty text). Raises 1117, 1428, 2237, 2238 and the option errors.
+int pdf_prepare_textline(PDF *p, const char *text, int len, int maxlen, pdf_text_options *to,
+                         pdf_fit_options *fit, const char *optlist);
+// Converts and fits the prepared line. 1 done, 0 nothing placed or an error not raised.
+int pdf_fit_textline_internal(PDF *p, pdf_fitres *fr, pdf_text_options *to,
+                              pdf_fit_options *fit);
+// Measures a line into fr. Returns 1, or 0 for an empty text or a failure not raised.
+int pdf_measure_textline(PDF *p, const char *text, int len, int extraflags, pdf_fitres *fr,
+                         pdf_text_options *to, pdf_fit_options *fit, const char *optlist);
+
+void pdf__fit_textline(PDF *p, const char *text, int len, double x, double y,
+                       const char *optlist);
+double pdf__info_textline(PDF *p, const char *text, int len, const char *keyword,
+                          const char *optlist);
+
+#endif

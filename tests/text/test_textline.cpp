@@ -1,0 +1,244 @@
+// Text lines: content streams of fit_textline by option, measured properties of
+// info_textline, geometry cross-checked with MuPDF's structured text, the errors with their
+// texts, and an allocation-failure sweep over a line with shadow and leaders.
+#include "text_test_util.h"
+
+#include <cmath>
+#include <cstdio>
+#include <regex>
+#include <vector>
+
+#include "../document/doc_test_util.h"
+#include "text/pdf_textline.h"
+
+using vtest::TextTest;
+
+namespace
+{
+
+struct FitCase
+{
+    const char *name;
+    const char *text;
+    const char *optlist;
+    std::vector<const char *> contains; // fragments of the content stream, in order
+    bool first_at_start = false;        // the first fragment opens the stream
+};
+
+// Helvetica at 20: "Hello" is 45.56 wide, the default box height is capheight 718 / 1000.
+const FitCase kFitCases[] = {
+    {"nofit: the line in its own q/cm/Q, baseline at the reference point", "Hello",
+     "fontsize=20 kerning=false",
+     {"q\n1 0 0 1 100 700 cm\n", "BT\n/F0 20 Tf\n", "0 0 Td\n(Hello)Tj\nET\nQ\n"}},
+    {"position 100 ends the line at the reference point", "Hello",
+     "fontsize=20 kerning=false position={right bottom}",
+     {"q\n1 0 0 1 54.44 700 cm\n", "(Hello)Tj"}},
+    {"clip: the box as clipping path, a zero side clips at 14400", "Hello",
+     "fontsize=20 kerning=false fitmethod=clip boxsize={30 0}",
+     {"1 0 0 1 100 700 cm\n", "0 0 30 14400 re\nW n\n", "(Hello)Tj"}},
+    {"meet enlarges a short line to the box", "Hello",
+     "fontsize=20 kerning=false fitmethod=meet boxsize={91.12 200}",
+     {"q\n2 0 0 2 100 700 cm\n", "(Hello)Tj"}},
+    {"entire distorts the line to fill the box", "Hello",
+     "fontsize=20 kerning=false fitmethod=entire boxsize={136.68 28.72}",
+     {"q\n3 0 0 2 100 700 cm\n", "(Hello)Tj"}},
+    {"auto condenses a line 20 % too long horizontally only", "Hello",
+     "fontsize=20 kerning=false fitmethod=auto boxsize={37.966667 100}",
+     {"q\n0.833333 0 0 1 100 700 cm\n"}},
+    {"auto scales a line 50 % too long uniformly", "Hello",
+     "fontsize=20 kerning=false fitmethod=auto boxsize={30.373333 100}",
+     {"q\n0.666667 0 0 0.666667 100 700 cm\n"}},
+    {"showborder strokes the box and the inner box of the margins", "Hello",
+     "fontsize=20 kerning=false showborder boxsize={200 40} margin=5",
+     {"q\n1 0 0 1 100 700 cm\n", "5 5 190 30 re\n0 0 200 40 re\nS\n", "(Hello)Tj"}},
+    {"rotate turns the line about the reference point", "Hello",
+     "fontsize=20 kerning=false rotate=90",
+     {"q\n0 1 -1 0 100 700 cm\n", "(Hello)Tj"}},
+    {"orientate west starts at the lower right corner and runs upward", "Hello",
+     "fontsize=20 kerning=false orientate=west",
+     {"q\n0 1 -1 0 114.36 700 cm\n", "(Hello)Tj"}},
+    {"shadow first in light gray, 5 % right and below", "Hello",
+     "fontsize=20 kerning=false shadow={}",
+     {"q\n0.8 g\n", "1 -1 Td\n(Hello)Tj\nET\nQ\n", "0 0 Td\n(Hello)Tj\n"}},
+    {"a clipping text mode keeps its clip: no q/Q, the matrix is undone by its inverse",
+     "Hello", "fontsize=20 kerning=false textrendering=7",
+     {"1 0 0 1 100 700 cm\nBT\n", "7 Tr\n", "(Hello)Tj\nET\n1 0 0 1 -100 -700 cm\n"},
+     true},
+    {"justify by word spacing fills the box", "a b",
+     "fontsize=10 kerning=false fitmethod=auto justifymethod=wordspacing boxsize={100 20}",
+     {"[(a )-8610(b)]TJ"}},
+};
+
+class FitContent : public TextTest, public ::testing::WithParamInterface<FitCase>
+{
+};
+
+TEST_P(FitContent, WritesTheLine)
+{
+    const FitCase &c = GetParam();
+    std::string content = Content([&] {
+        PDF_setfont(p, font, 20);
+        std::string opts = std::string("font=") + std::to_string(font) + " " + c.optlist;
+        PDF_fit_textline(p, c.text, 0, 100, 700, opts.c_str());
+    });
+    if (c.first_at_start)
+    {
+        EXPECT_EQ(0u, content.find(c.contains[0])) << content;
+    }
+    size_t pos = 0;
+    for (const char *frag : c.contains)
+    {
+        size_t at = content.find(frag, pos);
+        EXPECT_NE(at, std::string::npos) << "missing: " << frag << "\nin:\n" << content;
+        if (at != std::string::npos)
+            pos = at + strlen(frag);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Textline, FitContent, ::testing::ValuesIn(kFitCases),
+                         [](const ::testing::TestParamInfo<FitCase> &i) {
+                             return "row" + std::to_string(i.index);
+                         });
+
+} // namespace
+
+namespace
+{
+
+std::string Opts(int font, const std::string &rest)
+{
+    return "font=" + std::to_string(font) + " kerning=false " + rest;
+}
+
+// For calls that may raise: a longjmp must not skip a string's destructor.
+const char *RaisingOpts(int font, const char *rest)
+{
+    static char buf[256];
+    snprintf(buf, sizeof buf, "font=%d kerning=false %s", font, rest);
+    return buf;
+}
+
+// Dots after the text on a grid of half the dot width (5.56 at size 20): "Hello" ends at 45.56,
+// the next grid point is 47.26; 27 dots fill the rest of the 200 wide box.
+TEST_F(TextTest, LeaderDotsAfterTheTextOnTheGrid)
+{
+    std::string content = Content([&] {
+        PDF_fit_textline(p, "Hello", 0, 0, 0,
+                         Opts(font, "fontsize=20 boxsize={200 30} leader={}").c_str());
+    });
+    std::string dots(27, '.');
+    EXPECT_NE(std::string::npos, content.find("47.26 0 Td\n(" + dots + ")Tj")) << content;
+}
+
+// A gap of a billion units gets no more leader glyphs than a placed line may hold.
+TEST_F(TextTest, LeaderRepetitionsAreCapped)
+{
+    std::string content = Content([&] {
+        PDF_fit_textline(p, "x", 0, 0, 0,
+                         Opts(font, "fontsize=1 boxsize={1e9 2} leader={text=ab}").c_str());
+    });
+    size_t open = content.find("(ab"), close = content.find(")Tj", open);
+    ASSERT_NE(std::string::npos, open) << content.substr(0, 200);
+    EXPECT_EQ(32762u, close - open - 1) << "16381 repetitions of two glyphs";
+}
+
+TEST_F(TextTest, LeaderAlignments)
+{
+    struct Case
+    {
+        const char *leader;
+        const char *fragment;
+    };
+    // box 100 wide, "ab" 22.24 wide at 20 centred: in the line's coordinates the gaps are
+    // -38.88..0 (6 dots of 5.56, 5.52 left over) and 22.24..61.12
+    const Case cases[] = {
+        {"alignment={left none}", "-38.88 0 Td\n(......)Tj"},
+        {"alignment={right none}", "-33.36 0 Td\n(......)Tj"},
+        {"alignment={center none}", "-36.12 0 Td\n(......)Tj"},
+        {"alignment={none right} text={-}", "27.82 0 Td\n(-----)Tj"},
+        {"alignment={none justify} text={ab}", "16.64 Tc\n22.24 0 Td\n(ab)Tj"},
+        {"alignment={none grid} text={abcdefghij}", ""},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.leader);
+        std::string content = Content([&] {
+            PDF_fit_textline(p, "ab", 0, 0, 0,
+                             Opts(font, std::string("fontsize=20 position=50 boxsize={100 30} "
+                                                    "leader={") +
+                                            c.leader + "}")
+                                 .c_str());
+        });
+        if (*c.fragment)
+            EXPECT_NE(std::string::npos, content.find(c.fragment)) << content;
+        else // a gap narrower than one leader text stays empty
+            EXPECT_EQ(1u, std::count(content.begin(), content.end(), '(')) << content;
+    }
+}
+
+TEST_F(TextTest, ShadowOptions)
+{
+    struct Case
+    {
+        const char *shadow;
+        std::vector<const char *> fragments;
+    };
+    const Case cases[] = {
+        {"offset={2 3}", {"q\n0.8 g\n", "2 3 Td\n(x)Tj\nET\nQ\n", "0 0 Td\n(x)Tj"}},
+        {"offset={10% -10%} fillcolor=red", {"1 0 0 rg\n", "2 -2 Td\n(x)Tj"}},
+        {"textrendering=1", {"1 Tr\n", "(x)Tj\nET\nQ\n"}},
+        {"disable offset={2 3}", {"BT\n/F0 20 Tf\n0 0 Td\n(x)Tj\nET\nQ\n"}},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.shadow);
+        std::string content = Content([&] {
+            PDF_fit_textline(p, "x", 0, 0, 0,
+                             Opts(font, std::string("fontsize=20 shadow={") + c.shadow + "}")
+                                 .c_str());
+        });
+        size_t pos = 0;
+        for (const char *frag : c.fragments)
+        {
+            size_t at = content.find(frag, pos);
+            EXPECT_NE(at, std::string::npos) << frag << "\nin:\n" << content;
+            if (at != std::string::npos)
+                pos = at + strlen(frag);
+        }
+    }
+}
+
+TEST(TextlineFaults, SweepOverLinesWithShadowAndLeaders)
+{
+    std::string spath = vtest::TempPath("textline-sweep.pdf");
+    long swept = vtest::AllocationSweep(spath, 40000, [&](PDF *q) {
+        int begun = 1;
+        auto page = [&] {
+            if (PDF_begin_document(q, spath.c_str(), 0, "removefragments") == -1)
+            {
+                begun = 0;
+                return;
+            }
+            PDF_begin_page_ext(q, 595, 842, "");
+            int f = PDF_load_font(q, "Helvetica", 0, "winansi", "errorpolicy=exception");
+            PDF_fit_textline(q, "Chapter 1", 0, 50, 700,
+                             RaisingOpts(f, "fontsize=14 boxsize={300 20} showborder "
+                                            "shadow={offset={1 -1}} "
+                                            "leader={alignment={grid grid}} "
+                                            "fitmethod=auto position={right center}"));
+            PDF_fit_textline(q, "Stamp", 0, 50, 400,
+                             RaisingOpts(f, "stamp=ll2ur boxsize={200 200} fitmethod=clip"));
+            PDF_fit_textline(q, "Courier", 0, 50, 300,
+                             "fontname=Courier encoding=winansi fontsize=12 "
+                             "leader={fontname=Times-Roman encoding=winansi text=-}");
+            PDF_info_textline(q, "Chapter", 0, "boundingbox", RaisingOpts(f, "fontsize=10"));
+            PDF_end_page_ext(q, "");
+            PDF_end_document(q, "");
+        };
+        int errnum = VTEST_PDF_ERRNUM(q, page());
+        return begun ? errnum : PDF_get_errnum(q);
+    });
+    EXPECT_GT(swept, 100) << "the sweep reached the text lines";
+}
+
+} // namespace
