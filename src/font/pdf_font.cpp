@@ -117,6 +117,10 @@ void pdf_cleanup_font(PDF *p, pdf_font *font)
     free_owned(pdc, font, PDF_OWN_USEDGLYPHS, reinterpret_cast<void **>(&font->usedglyphs));
     free_owned(pdc, font, PDF_OWN_CHECKEDGLYPHS, reinterpret_cast<void **>(&font->checkedglyphs));
     free_owned(pdc, font, PDF_OWN_OUTCODE2GID, reinterpret_cast<void **>(&font->outcode2gid));
+    free_owned(pdc, font, PDF_OWN_FALLBACKFONTS, reinterpret_cast<void **>(&font->fallbackfonts));
+    free_owned(pdc, font, PDF_OWN_FORCECHARS, reinterpret_cast<void **>(&font->forcechars));
+    font->nfallbackfonts = 0;
+    font->nforcechars = 0;
     if (font->owned & PDF_OWN_GSUB)
         pdc_free(pdc, const_cast<pdc_byte *>(font->gsub));
     font->gsub = nullptr;

@@ -1,0 +1,118 @@
+// Variation sequences of a font: the glyph of a base character with a variation selector,
+// and the selectors and base characters the font covers.
+#include "font/pdf_font.h"
+
+#include <initializer_list>
+#include <stdio.h>
+
+#include "fontfile/tt_truetype.h"
+
+static const tt_cmap14 *find_selector(const pdf_font *font, int vs)
+{
+    int lo = 0, hi = font->nuvs - 1;
+    while (lo <= hi)
+    {
+        int mid = lo + (hi - lo) / 2;
+        pdc_uint32 sel = font->uvs[mid].varSelector;
+        if (sel == static_cast<pdc_uint32>(vs))
+            return &font->uvs[mid];
+        if (sel < static_cast<pdc_uint32>(vs))
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
+    return nullptr;
+}
+
+static bool in_default_table(const tt_cmap14 *rec, pdc_uint32 uv)
+{
+    if (rec->numUnicodeValueRanges == 0 || uv < rec->defmin || uv > rec->defmax)
+        return false;
+    long lo = 0, hi = static_cast<long>(rec->numUnicodeValueRanges) - 1;
+    while (lo <= hi)
+    {
+        long mid = lo + (hi - lo) / 2;
+        const tt_uvs_range *r = &rec->defaultUVS[mid];
+        if (uv < r->startUnicodeValue)
+            hi = mid - 1;
+        else if (uv > r->startUnicodeValue + r->additionalCount)
+            lo = mid + 1;
+        else
+            return true;
+    }
+    return false;
+}
+
+static int nondefault_glyph(const tt_cmap14 *rec, pdc_uint32 uv)
+{
+    if (rec->numUVSMappings == 0 || uv < rec->nondefmin || uv > rec->nondefmax)
+        return -1;
+    long lo = 0, hi = static_cast<long>(rec->numUVSMappings) - 1;
+    while (lo <= hi)
+    {
+        long mid = lo + (hi - lo) / 2;
+        const tt_uvs_mapping *m = &rec->nonDefaultUVS[mid];
+        if (m->unicodeValue == uv)
+            return m->glyphID;
+        if (m->unicodeValue < uv)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
+    return -1;
+}
+
+int pdf_get_ivs_glyph(PDF *p, pdf_font *font, int uv, int vs, int *uvout, int *kindout)
+{
+    int kind = -1, gid = 0, value = 0;
+    const tt_cmap14 *rec = uv >= 0 ? find_selector(font, vs) : nullptr;
+    if (rec != nullptr)
+    {
+        pdc_uint32 u = static_cast<pdc_uint32>(uv);
+        if (in_default_table(rec, u))
+        {
+            kind = 0;
+            value = uv;
+            gid = pdf_unicode2gid(p, font, uv, PDF_U2G_NEEDCODE | PDF_U2G_SETERR);
+        }
+        int own = gid == 0 ? nondefault_glyph(rec, u) : -1;
+        if (own >= 0)
+        {
+            kind = 1;
+            gid = own;
+            value = pdf_code2unicode(p, font, gid);
+        }
+    }
+    if (uvout != nullptr)
+        *uvout = value;
+    if (kindout != nullptr)
+        *kindout = kind;
+    return gid;
+}
+
+int pdf_get_font_selectorlist(PDF *, pdf_font *font, char *text)
+{
+    text[0] = 0;
+    for (int i = 0; i < font->nuvs; ++i)
+        snprintf(text + 6 * i, 7, "%05X ", font->uvs[i].varSelector & 0xFFFFF);
+    return font->nuvs;
+}
+
+void pdf_get_selector_range(PDF *, pdf_font *font, int vs, int *minout, int *maxout)
+{
+    long lo = 0x7FFFFFFF, hi = -0x7FFFFFFF;
+    for (int i = 0; i < font->nuvs; ++i)
+    {
+        const tt_cmap14 *rec = &font->uvs[i];
+        if (vs != -1 && rec->varSelector != static_cast<pdc_uint32>(vs))
+            continue;
+        for (pdc_uint32 v : {rec->defmin, rec->nondefmin})
+            if (v != 0 && static_cast<long>(v) < lo)
+                lo = v;
+        for (pdc_uint32 v : {rec->defmax, rec->nondefmax})
+            if (v != 0 && static_cast<long>(v) > hi)
+                hi = v;
+    }
+    *minout = lo == 0x7FFFFFFF ? -1 : static_cast<int>(lo);
+    *maxout = hi == -0x7FFFFFFF ? -1 : static_cast<int>(hi);
+}
