@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""Builds the font of the fallback-font tests with fontTools (Debian package
-python3-fonttools): a TrueType font with 65535 glyphs, all empty but glyph 1, so that no
-glyph id is left for a fallback font. Run from the repository root:
+"""Builds fonts of the fallback-font and font-information tests with fontTools (Debian
+package python3-fonttools): a TrueType font with 65535 glyphs, all empty but glyph 1, so
+that no glyph id is left for a fallback font, and one with 100 variation selectors, whose
+list is longer than 512 bytes. Run from the repository root:
 /usr/bin/python3 tools/make_fallback_fixtures.py
 The output goes to tests/fixtures/font/ and is committed."""
 import os
@@ -38,6 +39,23 @@ def full_glyph_range():
     fb.save(os.path.join(OUT, "full-glyph-range.ttf"))
 
 
+def many_selectors():
+    order = [".notdef", "ka"] + ["ka.v%02d" % i for i in range(100)]
+    fb = FontBuilder(1000, isTTF=True)
+    fb.setupGlyphOrder(order)
+    uvs = [(0x82A6, 0xE0100 + i, "ka.v%02d" % i) for i in range(100)]
+    fb.setupCharacterMap({0x82A6: "ka"}, uvs=uvs)
+    fb.setupGlyf({g: box() for g in order})
+    fb.setupHorizontalMetrics({g: (500, 50) for g in order})
+    fb.setupHorizontalHeader(ascent=800, descent=-200)
+    fb.setupNameTable({"familyName": "ManySelectors", "styleName": "Regular"})
+    fb.setupOS2(sTypoAscender=800, sTypoDescender=-200, usWinAscent=800, usWinDescent=200)
+    fb.setupPost()
+    fb.font["head"].created = fb.font["head"].modified = 0
+    fb.save(os.path.join(OUT, "many-selectors.ttf"))
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     full_glyph_range()
+    many_selectors()
