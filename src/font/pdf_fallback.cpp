@@ -304,6 +304,25 @@ int pdf_find_fallback_glyph(PDF *p, pdf_font *font, int uv, int vs, pdc_ushort *
     return -1;
 }
 
+void pdf_forget_fallback_font(PDF *p, int slot)
+{
+    for (int i = 0; i < p->fonts_number; ++i)
+    {
+        pdf_font *font = pdf_get_font(p, i);
+        if (i == slot || !(font->usage & PDF_FONT_INUSE) || !(font->owned & PDF_OWN_FALLBACKFONTS))
+            continue;
+        for (int k = 0; k < font->nfallbackfonts; ++k)
+            if (font->fallbackfonts[k].font == slot)
+            {
+                font->fallbackfonts[k].font = -1;
+                // the names belong to the font that goes
+                for (int j = 0; j < font->nforcechars; ++j)
+                    if (font->forcechars[j].fallback == k)
+                        font->forcechars[j].glyphname = nullptr;
+            }
+    }
+}
+
 int pdf_get_fallback_fonts(PDF *p, const pdf_font *font, const pdf_fallback_entry **entries)
 {
     const pdf_font *master = pdf_get_masterfont(p, const_cast<pdf_font *>(font));

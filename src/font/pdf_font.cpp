@@ -187,7 +187,10 @@ void pdf_cleanup_document_fonts(PDF *p)
             kept = true;
         }
         else
+        {
+            pdf_forget_fallback_font(p, slot);
             pdf_cleanup_font(p, font);
+        }
     }
     if (!kept)
     {
@@ -217,6 +220,7 @@ void pdf__close_font(PDF *p, int slot)
         pdc_error(p->pdc, PDF_E_FONT_CANNOT_CLOSED_ALREADY,
                   pdc_errprintf(p->pdc, "%d", pdc_get_client_handle(p->pdc, slot)), nullptr,
                   nullptr, nullptr);
+    pdf_forget_fallback_font(p, slot);
     pdf_cleanup_font(p, font);
 }
 

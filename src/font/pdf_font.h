@@ -296,6 +296,9 @@ int pdf_get_font_selectorlist(PDF *p, pdf_font *font, char *text);
 // The smallest and largest base character of the sequences of selector vs (-1: of all);
 // -1 in both when there are none. Does not raise.
 void pdf_get_selector_range(PDF *p, pdf_font *font, int vs, int *minout, int *maxout);
+// A font about to be released stops being a fallback font: its entries get slot -1 and
+// the forced characters lose its glyph names. Does not raise.
+void pdf_forget_fallback_font(PDF *p, int slot);
 // The fallback list of the font's master font (borrowed) and its length.
 struct pdf_fallback_entry;
 int pdf_get_fallback_fonts(PDF *p, const pdf_font *font, const pdf_fallback_entry **entries);

@@ -382,7 +382,7 @@ double pdf__info_font(PDF *p, int slot, const char *keyword, const char *optlist
             return -1;
         pdf_font *master = pdf_get_masterfont(p, font);
         int k = pdf_find_glyph_interval(master, unicode, nullptr);
-        if (k >= 0)
+        if (k >= 0 && pdf_font_is_valid(p, master->fallbackfonts[k].font))
             return pdc_get_client_handle(pdc, master->fallbackfonts[k].font);
         int own = selector != -1 ? pdf_get_ivs_glyph(p, font, unicode, selector, nullptr, nullptr)
                                  : pdf_unicode2gid(p, font, unicode, PDF_U2G_NEEDCODE);

@@ -311,6 +311,39 @@ TEST_F(FallbackTest, AddedAtRunTimeWithoutRepeats)
               msg);
 }
 
+TEST_F(FallbackTest, AClosedFallbackFontIsForgotten)
+{
+    int h = PDF_load_font(p, "Helvetica", 0, "winansi", kGreekAndDejaVu);
+    ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+    int sym = Font(h)->fallbackfonts[0].font;
+    PDF_close_font(p, sym);
+    EXPECT_EQ(-1, Font(h)->fallbackfonts[0].font);
+    for (int i = 0; i < Font(h)->nforcechars; ++i)
+        EXPECT_EQ(nullptr, Font(h)->forcechars[i].glyphname) << "no name of a freed font";
+    // the slot is taken by another font, which does not become a fallback font
+    int courier = PDF_load_font(p, "Courier", 0, "winansi", "");
+    EXPECT_EQ(sym, courier);
+    EXPECT_EQ(static_cast<int>(Font(h)->fallbackfonts[1].font), Info(h, "fallbackfont", "unicode=U+03B1"))
+        << "DejaVu Sans, the other fallback font, has alpha";
+    pdc_ushort gid = 0;
+    EXPECT_EQ(1, pdf_find_fallback_glyph(p, Font(h), 0x03B1, 0, &gid));
+
+    // fonts of a document go at its end, kept fonts stay: a kept font forgets the others
+    std::string path = Path("fallback-kept.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+    int kept = PDF_load_font(p, "Times-Roman", 0, "winansi",
+                             "keepfont fallbackfonts={{fontname=Symbol encoding=builtin "
+                             "forcechars={U+03B1}}}");
+    ASSERT_GE(kept, 0) << PDF_get_errmsg(p);
+    PDF_begin_page_ext(p, 595, 842, "");
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    EXPECT_QPDF_OK(path);
+    ASSERT_TRUE(pdf_font_is_valid(p, kept));
+    EXPECT_EQ(-1, Font(kept)->fallbackfonts[0].font);
+    EXPECT_EQ(-1, Info(kept, "fallbackfont", "unicode=U+03B1"));
+}
+
 TEST_F(FallbackTest, DocumentWithAFallbackFontUsed)
 {
     std::string path = Path("fallback-used.pdf");
