@@ -373,6 +373,8 @@ TEST(FallbackFaults, AllocationFailuresWhileLoadingWithTwoFallbackFonts)
         GTEST_SKIP() << kDejaVu << " missing (Debian package fonts-dejavu-core)";
     std::string path = vtest::TempPath("fallback-sweep.pdf");
     std::string opts = std::string("FontOutline={DejaVuSans {") + kDejaVu + "}}";
+    // built here: a raise would skip the destructor of a temporary inside the try level
+    std::string loadopts = std::string(kGreekAndDejaVu) + " errorpolicy=exception";
     long swept = vtest::AllocationSweep(path, 40000, [&](PDF *p) {
         return VTEST_PDF_ERRNUM(p, {
             PDF_set_option(p, opts.c_str());
@@ -383,8 +385,7 @@ TEST(FallbackFaults, AllocationFailuresWhileLoadingWithTwoFallbackFonts)
                 return recorded;
             }
             PDF_begin_page_ext(p, 595, 842, "");
-            int h = PDF_load_font(p, "Helvetica", 0, "winansi",
-                                  (std::string(kGreekAndDejaVu) + " errorpolicy=exception").c_str());
+            int h = PDF_load_font(p, "Helvetica", 0, "winansi", loadopts.c_str());
             pdf_mark_font_used(p, h);
             PDF_end_page_ext(p, "");
             PDF_end_document(p, "");
