@@ -233,11 +233,22 @@ double pdf__info_font(PDF *p, int slot, const char *keyword, const char *optlist
     bool code = in.code >= 0 && in.code < 256;
     bool uni = in.unicode >= 0 && in.unicode < 0x10FFFF;
     bool gidin = in.gid >= 0 && in.gid < ft->numglyphs;
+    bool cidin = in.cid >= 0 && in.cid < ft->numcids;
     bool name = in.glyphname != nullptr && *in.glyphname;
     auto gid_of_name = [&]() -> int
     {
         int g = name ? fnt_glyphname2gid(ft, in.glyphname) : -1;
         return g >= 0 && g < ft->numglyphs ? g : -1;
+    };
+    // the glyph of a CID: through the CID table of a CID-keyed font, else the CID itself
+    auto gid_of_cid = [&]() -> int
+    {
+        int g = ft->iscidfont ? (ft->cid2gid != nullptr ? ft->cid2gid[in.cid] : 0) : in.cid;
+        return (g == 0 && in.cid != 0) || g >= ft->numglyphs ? -1 : g;
+    };
+    auto cid_of_gid = [&](int g) -> int
+    {
+        return ft->iscidfont && ft->gid2cid != nullptr ? ft->gid2cid[g] : g;
     };
     // the glyph the inputs name, -1 for none
     auto input_gid = [&]() -> int
@@ -256,6 +267,8 @@ double pdf__info_font(PDF *p, int slot, const char *keyword, const char *optlist
         }
         if (gidin)
             return in.gid;
+        if (cidin)
+            return gid_of_cid();
         return gid_of_name();
     };
     switch (kw)
@@ -333,8 +346,27 @@ double pdf__info_font(PDF *p, int slot, const char *keyword, const char *optlist
         return ft->gid2unicode[g];
     }
     case ik_glyphid:
-    case ik_cid:
+        if (!code && uni && !font->unicodefont)
+            return -1;
         return input_gid();
+    case ik_cid:
+    {
+        // a code is no input here
+        int g = -1;
+        if (uni)
+        {
+            if (!font->unicodefont)
+                return -1;
+            g = selector != -1 && gidin ? in.gid : pdf_unicode2gid(p, font, in.unicode);
+            if (g == 0 && in.unicode != 0)
+                return -1;
+        }
+        else if (gidin)
+            g = in.gid;
+        else if (cidin)
+            return in.cid;
+        return g < 0 ? -1 : cid_of_gid(g);
+    }
     case ik_glyphname:
     {
         if (name && !code && !uni && !gidin)
@@ -347,6 +379,10 @@ double pdf__info_font(PDF *p, int slot, const char *keyword, const char *optlist
     case ik_standardfont:
         return ft->isstdfont;
     case ik_maxcode:
+        if (ft->enc == pdc_cid)
+            return font->unicodecmap ? ft->maxunicode
+                   : font->identitycmap ? ft->numcids - 1
+                                        : -1;
         return ft->enc == pdc_unicode ? ft->maxunicode : ft->enc == -4 ? ft->numglyphs - 1 : 255;
     case ik_italicangle:
         return ft->m.italicAngle;

@@ -181,3 +181,34 @@ TEST_F(FontTest, InfoFontCodePagesAndSelectors)
         EXPECT_EQ(e.msg, msg) << e.kw;
     }
 }
+
+// A CID-keyed CFF font whose glyphs 0, 1, 2 are the CIDs 0, 1, 5 ('A' is CID 1, 'B' CID 5).
+TEST_F(FontTest, InfoFontCidsOfACidKeyedFont)
+{
+    PDF_set_option(p, ("FontOutline={CidKeyed {" + std::string(VELLOX_FIXTURES) +
+                       "/fontfile/cid-keyed.otf}}").c_str());
+    int f = PDF_load_font(p, "CidKeyed", 0, "unicode", "");
+    ASSERT_GE(f, 0) << PDF_get_errmsg(p);
+    struct Num
+    {
+        const char *kw, *opts;
+        double expect;
+    } nums[] = {
+        {"cid", "unicode=B", 5},
+        {"cid", "glyphid=2", 5},
+        {"cid", "cid=5", 5},
+        {"cid", "cid=6", -1}, // beyond the CID count
+        {"cid", "code=66", -1}, // a code is no input of this keyword
+        {"glyphid", "cid=5", 2},
+        {"glyphid", "cid=3", -1}, // a CID without a glyph
+        {"glyphid", "unicode=A", 1},
+        {"numcids", "", 6},
+    };
+    for (const Num &n : nums)
+        EXPECT_EQ(n.expect, PDF_info_font(p, f, n.kw, n.opts)) << n.kw << " " << n.opts;
+
+    // coded by a CMap: the highest code is the highest CID of Identity
+    int identity = PDF_load_font(p, "CidKeyed", 0, "Identity-H", "");
+    ASSERT_GE(identity, 0) << PDF_get_errmsg(p);
+    EXPECT_EQ(5, PDF_info_font(p, identity, "maxcode", ""));
+}
