@@ -2,6 +2,7 @@
 // option of a load or from font handles at run time, and the lookups that read them.
 #include "font/pdf_font.h"
 
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -211,11 +212,46 @@ static bool has_fallback(const pdf_font *font, int slot)
     return false;
 }
 
+// Copies of a font share its lists without owning them: when the lists grew and moved,
+// the copies get the new arrays.
+static void share_with_copies(PDF *p, const pdf_font *master, uintptr_t oldfb)
+{
+    for (int i = 0; i < p->fonts_number; ++i)
+    {
+        pdf_font *f = pdf_get_font(p, i);
+        if (f == master || !(f->usage & PDF_FONT_ISCOPY))
+            continue;
+        if (oldfb != 0 && reinterpret_cast<uintptr_t>(f->fallbackfonts) == oldfb)
+        {
+            f->fallbackfonts = master->fallbackfonts;
+            f->nfallbackfonts = master->nfallbackfonts;
+            f->forcechars = master->forcechars;
+            f->nforcechars = master->nforcechars;
+        }
+    }
+}
+
+// The font that owns the lists a font reads: a copy borrows its master's.
+static pdf_font *list_owner(PDF *p, pdf_font *font)
+{
+    font = pdf_get_masterfont(p, font);
+    if (font->fallbackfonts == nullptr || (font->owned & PDF_OWN_FALLBACKFONTS))
+        return font;
+    for (int i = 0; i < p->fonts_number; ++i)
+    {
+        pdf_font *f = pdf_get_font(p, i);
+        if ((f->usage & PDF_FONT_INUSE) && (f->owned & PDF_OWN_FALLBACKFONTS) &&
+            f->fallbackfonts == font->fallbackfonts)
+            return f;
+    }
+    return font;
+}
+
 void pdf_add_fallbackfonts(PDF *p, int slot, int *fonts, int nfonts, const char *optlist,
                            double fontsize, double xheightratio)
 {
     pdc_core *pdc = p->pdc;
-    pdf_font *target = pdf_get_masterfont(p, pdf_get_font(p, slot));
+    pdf_font *target = list_owner(p, pdf_get_font(p, slot));
     int kept = 0;
     for (int i = 0; i < nfonts; ++i)
     {
@@ -237,6 +273,7 @@ void pdf_add_fallbackfonts(PDF *p, int slot, int *fonts, int nfonts, const char 
         return;
 
     int old = target->nfallbackfonts;
+    uintptr_t oldfb = reinterpret_cast<uintptr_t>(target->fallbackfonts);
     size_t size = pdc_mul_size(pdc, static_cast<size_t>(old) + static_cast<size_t>(kept),
                                sizeof(pdf_fallbackfont), "pdf_add_fallbackfonts");
     target->fallbackfonts = static_cast<pdf_fallbackfont *>(
@@ -248,7 +285,10 @@ void pdf_add_fallbackfonts(PDF *p, int slot, int *fonts, int nfonts, const char 
         target->fallbackfonts[old + i] = {fonts[i], size_of, 0.0, 0};
     target->nfallbackfonts = old + kept;
     if (optlist == nullptr)
+    {
+        share_with_copies(p, target, oldfb);
         return;
+    }
 
     int capacity = target->nforcechars;
     size_t len = pdc_add_size(pdc, strlen(optlist), 32, "pdf_add_fallbackfonts");
@@ -258,11 +298,13 @@ void pdf_add_fallbackfonts(PDF *p, int slot, int *fonts, int nfonts, const char 
         snprintf(list, len, "%s font=%d", optlist, pdc_get_client_handle(pdc, fonts[i]));
         if (!parse_fallbackfont(p, target, old + i, list, &capacity))
         {
+            share_with_copies(p, target, oldfb);
             pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
             return;
         }
     }
     sort_forcechars(p, target);
+    share_with_copies(p, target, oldfb);
 }
 
 int pdf_find_glyph_interval(const pdf_font *font, int uv, pdc_ushort *gidout)

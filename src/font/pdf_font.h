@@ -279,8 +279,8 @@ int pdf_process_fallbackfonts(PDF *p, pdf_font *font);
 // applies to each new entry. Raises the errors of the option lists and 1000.
 void pdf_add_fallbackfonts(PDF *p, int slot, int *fonts, int nfonts, const char *optlist,
                            double fontsize, double xheightratio);
-// The fallback index of a forced character and its glyph (gidout may be null); -1 when the
-// character is not forced. Does not raise.
+// The fallback index of a forced character of a master font (pdf_get_masterfont) and its
+// glyph (gidout may be null); -1 when the character is not forced. Does not raise.
 int pdf_find_glyph_interval(const pdf_font *font, int uv, pdc_ushort *gidout);
 // The index of the first fallback font of the master font that has a glyph for uv (with
 // the variation selector vs, 0 for none), the glyph in *gidout; -1 when none. Does not raise

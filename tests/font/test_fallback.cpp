@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include "options/pdc_encoding.h"
+
 using vtest::FontTest;
 
 namespace
@@ -110,6 +112,28 @@ TEST_F(FallbackTest, LoadBuildsTheListsAndInfoFontAnswersWhichFontSuppliesAChara
     EXPECT_EQ(1, pdf_find_fallback_glyph(p, font, 0x0416, 0, &gid));
     EXPECT_EQ(fnt_unicode2gid(&Font(dejavu)->ft, 0x0416), gid);
     EXPECT_EQ(-1, pdf_find_fallback_glyph(p, font, 0x4E00, 0, &gid));
+}
+
+TEST_F(FallbackTest, CopiesUseTheListsOfTheirMaster)
+{
+    int h = PDF_load_font(p, "Helvetica", 0, "winansi", kGreekAndDejaVu);
+    ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+    int cp = 0;
+    int copy = pdf_copy_simple_font(p, nullptr, Font(h), pdc_find_encoding(p->pdc, "iso8859-2", &cp));
+    ASSERT_GE(copy, 0) << PDF_get_errmsg(p);
+    int sym = Font(h)->fallbackfonts[0].font;
+    EXPECT_EQ(sym, Info(copy, "fallbackfont", "unicode=U+03B1"));
+    const pdf_fallback_entry *entries = nullptr;
+    EXPECT_EQ(2, pdf_get_fallback_fonts(p, Font(copy), &entries));
+
+    // an addition through the copy goes to the master, whose array moves
+    int courier = PDF_load_font(p, "Courier", 0, "winansi", "");
+    int add[] = {courier};
+    pdf_add_fallbackfonts(p, copy, add, 1, "forcechars={U+0040}", 1, 0);
+    EXPECT_EQ(3, Font(h)->nfallbackfonts);
+    EXPECT_EQ(3, pdf_get_fallback_fonts(p, Font(copy), &entries));
+    EXPECT_EQ(courier, Info(copy, "fallbackfont", "unicode=U+0040"));
+    EXPECT_EQ(sym, Info(h, "fallbackfont", "unicode=U+03C9"));
 }
 
 TEST_F(FallbackTest, SizeRiseAndTheFontOption)
