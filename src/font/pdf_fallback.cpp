@@ -116,6 +116,11 @@ static int parse_fallbackfont(PDF *p, pdf_font *font, int index, const char *opt
     {
         r = pdc_parse_optionlist(pdc, optlist, pdf_load_fbfont_options, pdc_true);
         pdf_get_font_options(p, fop, r);
+        // the policy of the font that names the fallback font holds unless the list has its
+        // own or the library forces exceptions
+        if (!pdc_get_optvalues("errorpolicy", r, nullptr, nullptr) &&
+            !pdc_get_optvalues("fontwarning", r, nullptr, nullptr) && p->errorpolicy != 2)
+            fop->errorpolicy = font->errorpolicy;
         if (pdc_get_optvalues("font", r, &fbslot, nullptr))
         {
             if (fop->mask & PDF_FO_FONTNAME)

@@ -288,6 +288,18 @@ TEST_F(FallbackTest, Errors)
                                 "errorpolicy=return fallbackfonts={{fontname=Symbol encoding=builtin "
                                 "forcechars={U+03A2}}}"));
     EXPECT_EQ(2590, PDF_get_errnum(p));
+    // the main font's policy holds for the fallback font it loads
+    EXPECT_EQ(-1, PDF_load_font(p, "Helvetica", 0, "winansi",
+                                "errorpolicy=return fallbackfonts={{fontname=NoSuchFont encoding=winansi}}"));
+    EXPECT_EQ(2516, PDF_get_errnum(p));
+    PDF_set_option(p, "errorpolicy=exception");
+    int h = -2;
+    EXPECT_EQ(0, Errnum([&] {
+        h = PDF_load_font(p, "Helvetica", 0, "winansi",
+                          "errorpolicy=return fallbackfonts={{fontname=NoSuchFont encoding=winansi}}");
+    }));
+    EXPECT_EQ(-1, h);
+    EXPECT_EQ(2516, PDF_get_errnum(p));
 }
 
 TEST_F(FallbackTest, AddedAtRunTimeWithoutRepeats)
