@@ -2,6 +2,7 @@
 // option of a load or from font handles at run time, and the lookups that read them.
 #include "font/pdf_font.h"
 
+#include <initializer_list>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -63,32 +64,65 @@ static void sort_forcechars(PDF *p, pdf_font *font)
     }
 }
 
-// Registers the forced characters of one value of the forcechars option: 1, or 0 with the
-// error recorded (a range whose first or last character has no glyph).
-static int add_forcechars(PDF *p, pdf_font *font, int fbslot, int index, const char *value,
-                          int *capacity)
+static int compare_ranges(const void *a, const void *b)
 {
+    int fa = static_cast<const int *>(a)[0];
+    int fb = static_cast<const int *>(b)[0];
+    return fa < fb ? -1 : fa > fb ? 1 : 0;
+}
+
+// Registers the forced characters of the values of one forcechars option: 1, or 0 with the
+// error recorded (a range whose first or last character has no glyph). Overlapping ranges
+// and repeated "all" values are walked once, so the work is bounded by the Unicode range
+// and the fallback font's glyphs, whatever the number of values.
+static int add_forcechars(PDF *p, pdf_font *font, int fbslot, int index, char **values,
+                          int nvalues, int *capacity)
+{
+    pdc_core *pdc = p->pdc;
     pdf_font *fbfont = pdf_get_font(p, fbslot);
-    if (strcasecmp(value, "all") == 0)
+    int *ranges = static_cast<int *>(pdc_malloc_tmp(
+        pdc, pdc_mul_size(pdc, static_cast<size_t>(nvalues), 2 * sizeof(int), "pdf_parse_fallbackfont"),
+        "pdf_parse_fallbackfont", nullptr, nullptr));
+    int nranges = 0;
+    bool all = false;
+    for (int i = 0; i < nvalues; ++i)
     {
+        if (strcasecmp(values[i], "all") == 0)
+        {
+            all = true;
+            continue;
+        }
+        int first, last;
+        if (!pdf_parse_unicode_range(p, fbfont, values[i], &first, &last))
+            return 0;
+        if (last < first)
+            continue;
+        // only the ends of a range must exist; a gap inside it is skipped
+        for (int u : {first, last})
+            if (pdf_unicode2gid(p, fbfont, u, PDF_U2G_NEEDCODE | PDF_U2G_SETERR) == 0)
+                return 0;
+        ranges[2 * nranges] = first;
+        ranges[2 * nranges + 1] = last;
+        ++nranges;
+    }
+    if (all)
         for (int g = 1; g < fbfont->ft.numglyphs; ++g)
             register_forcechar(p, font, fbfont, index, pdf_code2unicode(p, fbfont, g), g, capacity);
-        return 1;
-    }
-    int first, last;
-    if (!pdf_parse_unicode_range(p, fbfont, value, &first, &last))
-        return 0;
-    for (int u = first; u <= last; ++u)
+    qsort(ranges, static_cast<size_t>(nranges), 2 * sizeof(int), compare_ranges);
+    int next = -1; // the first value not walked yet
+    for (int r = 0; r < nranges; ++r)
     {
-        // only the ends of a range must exist; a gap inside it is skipped
-        bool end = u == first || u == last;
-        int gid = pdf_unicode2gid(p, fbfont, u, end ? PDF_U2G_NEEDCODE | PDF_U2G_SETERR
-                                                    : PDF_U2G_NEEDCODE);
-        if (gid != 0)
-            register_forcechar(p, font, fbfont, index, u, gid, capacity);
-        else if (end)
-            return 0;
+        int u = ranges[2 * r] > next ? ranges[2 * r] : next;
+        for (; u <= ranges[2 * r + 1]; ++u)
+        {
+            int gid = pdf_unicode2gid(p, fbfont, u, PDF_U2G_NEEDCODE);
+            if (gid != 0)
+                register_forcechar(p, font, fbfont, index, u, gid, capacity);
+        }
+        if (u > next)
+            next = u;
     }
+    pdc_free_tmp(pdc, ranges);
     return 1;
 }
 
@@ -179,12 +213,11 @@ static int parse_fallbackfont(PDF *p, pdf_font *font, int index, const char *opt
     int nvalues = pdc_get_optvalues("forcechars", r, nullptr, &values);
     pdc_logg_cond(pdc, 2, trc_font, "\t\tfallback font #%d: \"%s\"=%d%s\n", index,
                   pdf_get_font(p, fbslot)->ft.name, fbslot, nvalues > 0 ? " with forced chars" : "");
-    for (int i = 0; i < nvalues; ++i)
-        if (!add_forcechars(p, font, fbslot, index, values[i], capacity))
-        {
-            pdc_pop_errmsg(pdc);
-            return 0;
-        }
+    if (nvalues > 0 && !add_forcechars(p, font, fbslot, index, values, nvalues, capacity))
+    {
+        pdc_pop_errmsg(pdc);
+        return 0;
+    }
     pdc_pop_errmsg(pdc);
     return 1;
 }

@@ -205,6 +205,20 @@ TEST_F(FallbackTest, ForcedRangesAndAll)
         EXPECT_LE(Font(all)->forcechars[i - 1].unicode, Font(all)->forcechars[i].unicode);
     EXPECT_EQ(Font(all)->fallbackfonts[0].font, Info(all, "fallbackfont", "unicode=U+82A6"));
 
+    // repeated and overlapping values are walked once: one entry per character
+    std::string once = "fallbackfonts={{fontname=DejaVuSans encoding=unicode forcechars={U+0020-U+FFFD}}}";
+    std::string many = "fallbackfonts={{fontname=DejaVuSans encoding=unicode forcechars={all all";
+    for (int i = 0; i < 500; ++i)
+        many += " U+0020-U+FFFD U+0041-U+0042";
+    many += "}}}";
+    int one = PDF_load_font(p, "Times-Roman", 0, "winansi", once.c_str());
+    int rep = PDF_load_font(p, "Courier", 0, "winansi", many.c_str());
+    ASSERT_GE(one, 0) << PDF_get_errmsg(p);
+    ASSERT_GE(rep, 0) << PDF_get_errmsg(p);
+    int dvglyphs = Font(Font(rep)->fallbackfonts[0].font)->ft.numglyphs;
+    EXPECT_GT(Font(one)->nforcechars, 3000);
+    EXPECT_EQ(Font(one)->nforcechars + dvglyphs - 1, Font(rep)->nforcechars);
+
     // fonts with fallback lists are not taken from the cache, nor handed to plain requests
     EXPECT_NE(h, all);
     int plain = PDF_load_font(p, "Helvetica", 0, "winansi", "");
