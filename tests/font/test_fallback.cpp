@@ -136,6 +136,23 @@ TEST_F(FallbackTest, CopiesUseTheListsOfTheirMaster)
     EXPECT_EQ(sym, Info(h, "fallbackfont", "unicode=U+03C9"));
 }
 
+TEST_F(FallbackTest, OneBasedClientsSeeOneBasedHandles)
+{
+    p->pdc->hastobepos = pdc_true;
+    int courier = PDF_load_font(p, "Courier", 0, "winansi", "");
+    ASSERT_EQ(1, courier);
+    int h = PDF_load_font(p, "Helvetica", 0, "winansi",
+                          "fallbackfonts={{font=1 forcechars={U+0040}} "
+                          "{fontname=Symbol encoding=builtin}}");
+    ASSERT_GE(h, 1) << PDF_get_errmsg(p);
+    pdf_font *font = Font(h - 1);
+    EXPECT_EQ(0, font->fallbackfonts[0].font) << "stored as the slot";
+    EXPECT_EQ(1, Info(h, "fallbackfont", "unicode=U+0040"));
+    EXPECT_EQ(h, Info(h, "fallbackfont", "unicode=A"));
+    EXPECT_EQ(font->fallbackfonts[1].font + 1, Info(h, "fallbackfont", "unicode=U+2200"));
+    EXPECT_EQ(-1, Info(h, "fallbackfont", "unicode=U+4E00"));
+}
+
 TEST_F(FallbackTest, SizeRiseAndTheFontOption)
 {
     int courier = PDF_load_font(p, "Courier", 0, "winansi", "");
