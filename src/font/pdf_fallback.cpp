@@ -285,6 +285,25 @@ static pdf_font *list_owner(PDF *p, pdf_font *font)
     return font;
 }
 
+// Parses `optlist` with the handle of each new entry into the entries from `first` on: 1,
+// or 0 with the error recorded. Kept out of the caller's frame, which holds a try level.
+__attribute__((noinline)) static int parse_added_lists(PDF *p, pdf_font *target, int first,
+                                                       const int *fonts, int n, const char *optlist)
+{
+    pdc_core *pdc = p->pdc;
+    int capacity = target->nforcechars;
+    size_t len = pdc_add_size(pdc, strlen(optlist), 32, "pdf_add_fallbackfonts");
+    char *list = static_cast<char *>(pdc_malloc_tmp(pdc, len, "pdf_add_fallbackfonts", nullptr, nullptr));
+    for (int i = 0; i < n; ++i)
+    {
+        snprintf(list, len, "%s font=%d", optlist, pdc_get_client_handle(pdc, fonts[i]));
+        if (!parse_fallbackfont(p, target, first + i, list, &capacity))
+            return 0;
+    }
+    sort_forcechars(p, target);
+    return 1;
+}
+
 void pdf_add_fallbackfonts(PDF *p, int slot, int *fonts, int nfonts, const char *optlist,
                            double fontsize, double xheightratio)
 {
@@ -328,21 +347,21 @@ void pdf_add_fallbackfonts(PDF *p, int slot, int *fonts, int nfonts, const char 
         return;
     }
 
-    int capacity = target->nforcechars;
-    size_t len = pdc_add_size(pdc, strlen(optlist), 32, "pdf_add_fallbackfonts");
-    char *list = static_cast<char *>(pdc_malloc_tmp(pdc, len, "pdf_add_fallbackfonts", nullptr, nullptr));
-    for (int i = 0; i < kept; ++i)
+    pdf_font *volatile vtarget = target;
+    volatile uintptr_t voldfb = oldfb;
+    volatile int failed = 0;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+        failed = !parse_added_lists(p, vtarget, old, fonts, kept, optlist);
+    if (pdc_catch_intern(pdc))
     {
-        snprintf(list, len, "%s font=%d", optlist, pdc_get_client_handle(pdc, fonts[i]));
-        if (!parse_fallbackfont(p, target, old + i, list, &capacity))
-        {
-            share_with_copies(p, target, oldfb);
-            pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
-            return;
-        }
+        // no prefix of an entry may stay for later messages
+        pdc_pop_errmsg(pdc);
+        share_with_copies(p, vtarget, voldfb);
+        pdc_rethrow(pdc);
     }
-    sort_forcechars(p, target);
-    share_with_copies(p, target, oldfb);
+    share_with_copies(p, vtarget, voldfb);
+    if (failed)
+        pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
 }
 
 int pdf_find_glyph_interval(const pdf_font *font, int uv, pdc_ushort *gidout)

@@ -306,7 +306,10 @@ TEST_F(FallbackTest, Errors)
         EXPECT_EQ(c.errnum, LoadErr(c.font, enc, std::string(c.opts) + " errorpolicy=exception", &msg))
             << c.why << ": " << msg;
         if (c.msg != nullptr)
+        {
             EXPECT_EQ(c.msg, msg) << c.why;
+        }
+        // a raise renews the library object
         AddOutline("FullGlyphRange", full);
         AddOutline("OneShort", short1);
         AddOutline("DejaVuSans", kDejaVu);

@@ -117,7 +117,7 @@ TEST_F(FontTest, InfoFontCodePagesAndSelectors)
         {uvs, "glyphid", "unicode=U+82A6 selector=U+E0100", 1},
         {uvs, "glyphid", "unicode=U+82A6 selector=U+E0101", 2},
         {uvs, "glyphid", "unicode=U+82A6 selector=U+E0102", -1},
-        {uvs, "fallbackfont", "unicode=U+82A6 selector=U+E0101", uvs},
+        {uvs, "fallbackfont", "unicode=U+82A6 selector=U+E0101", static_cast<double>(uvs)},
         {uvs, "fallbackfont", "unicode=U+82A6 selector=U+E0102", -1},
     };
     for (const Num &n : nums)
