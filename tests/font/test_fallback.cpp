@@ -456,6 +456,9 @@ TEST(FallbackFaults, AllocationFailuresWhileLoadingWithTwoFallbackFonts)
             }
             PDF_begin_page_ext(p, 595, 842, "");
             int h = PDF_load_font(p, "Helvetica", 0, "winansi", loadopts.c_str());
+            int courier = PDF_load_font(p, "Courier", 0, "winansi", "errorpolicy=exception");
+            int add[] = {courier};
+            pdf_add_fallbackfonts(p, h, add, 1, "forcechars={U+0040-U+0041}", 1, 0);
             pdf_mark_font_used(p, h);
             PDF_end_page_ext(p, "");
             PDF_end_document(p, "");
