@@ -2,7 +2,7 @@
 """Builds fonts of the fallback-font and font-information tests with fontTools (Debian
 package python3-fonttools): a TrueType font with 65535 glyphs, all empty but glyph 1, so
 that no glyph id is left for a fallback font, and one with 100 variation selectors, whose
-list is longer than 512 bytes. Run from the repository root:
+list is longer than 512 bytes, the first one's glyph also mapped from U+E000. Run from the repository root:
 /usr/bin/python3 tools/make_fallback_fixtures.py
 The output goes to tests/fixtures/font/ and is committed."""
 import os
@@ -44,7 +44,8 @@ def many_selectors():
     fb = FontBuilder(1000, isTTF=True)
     fb.setupGlyphOrder(order)
     uvs = [(0x82A6, 0xE0100 + i, "ka.v%02d" % i) for i in range(100)]
-    fb.setupCharacterMap({0x82A6: "ka"}, uvs=uvs)
+    # the first variant also stands for a private value
+    fb.setupCharacterMap({0x82A6: "ka", 0xE000: "ka.v00"}, uvs=uvs)
     fb.setupGlyf({g: box() for g in order})
     fb.setupHorizontalMetrics({g: (500, 50) for g in order})
     fb.setupHorizontalHeader(ascent=800, descent=-200)

@@ -6,6 +6,7 @@
 #include <stdio.h>
 
 #include "fontfile/tt_truetype.h"
+#include "options/pdc_unicode.h"
 
 static const tt_cmap14 *find_selector(const pdf_font *font, int vs)
 {
@@ -82,6 +83,20 @@ int pdf_get_ivs_glyph(PDF *p, pdf_font *font, int uv, int vs, int *uvout, int *k
             gid = own;
             value = pdf_code2unicode(p, font, gid);
         }
+    }
+    if (kind == -1)
+        pdc_logg_cond(p->pdc, 3, trc_text, "\t\tIVS: U+%04X,U+%04X (invalid)\n", uv, vs);
+    else
+        pdc_logg_cond(p->pdc, 3, trc_text, "\t\tIVS: U+%04X,U+%04X -> U+%04X (%s, GID %d)\n", uv,
+                      vs, value, kind == 0 ? "default" : "non-default", gid);
+    // a glyph standing for a private value gets the whole sequence as its text, so that
+    // the ToUnicode mapping gives it back
+    if (gid != 0 && fnt_is_pua(value))
+    {
+        pdc_utf16 units[4];
+        int n = pdc_char32_to_char16(p->pdc, uv, units, pdc_false);
+        n += pdc_char32_to_char16(p->pdc, vs, units + n, pdc_false);
+        fnt_add_glyph_unicodes(&font->ft, static_cast<pdc_ushort>(gid), units, n);
     }
     if (uvout != nullptr)
         *uvout = value;

@@ -158,6 +158,15 @@ TEST_F(FontTest, InfoFontCodePagesAndSelectors)
     EXPECT_EQ(expect, PDF_get_string(p, static_cast<int>(slot), ""));
     EXPECT_EQ(101, PDF_info_font(p, many, "glyphid", "unicode=U+82A6 selector=U+E0163"));
 
+    // a variant that stands for a private value gets the sequence as its text
+    EXPECT_EQ(2, PDF_info_font(p, many, "glyphid", "unicode=U+82A6 selector=U+E0100"));
+    pdc_ushort units[8];
+    ASSERT_EQ(3, fnt_get_glyph_unicodes(&Font(many)->ft, 2, units));
+    EXPECT_EQ(0x82A6, units[0]);
+    EXPECT_EQ(0xDB40, units[1]);
+    EXPECT_EQ(0xDD00, units[2]);
+    EXPECT_EQ(0, fnt_get_glyph_unicodes(&Font(many)->ft, 3, units)) << "no private value";
+
     struct Err
     {
         const char *kw, *opts;
