@@ -290,7 +290,8 @@ void PDF_delete_path(PDF *p, int path);
 
 /* Loads a font (len 0: fontname is a C text) with an encoding such as "winansi", "builtin",
  * "unicode" or "iso8859-2" and returns its handle; -1 (0 for clients counting from 1) when
- * loading failed under errorpolicy=return. The same request again gives the same handle. */
+ * loading failed under errorpolicy=return. The same request again gives the same handle,
+ * unless it has fallback fonts (fallbackfonts option), which give a font of their own. */
 int PDF_load_font(PDF *p, const char *fontname, int len, const char *encoding,
                   const char *optlist);
 /* Older form of PDF_load_font with an embed flag; failures raise. */

@@ -237,9 +237,30 @@ void pdf_optimize_output_encoding(PDF *p, pdf_font *font)
     font->outenc_isbase = enc == pdc_pdfdoc ? 1 : 0;
 }
 
-pdc_ushort pdf_unicode2gid(PDF *, pdf_font *font, int u)
+pdc_ushort pdf_unicode2gid(PDF *p, pdf_font *font, int u, int flags)
 {
-    return fnt_unicode2gid(&font->ft, u);
+    fnt_font *ft = &font->ft;
+    int gid = fnt_unicode2gid(ft, u);
+    int err = gid == 0 ? 2590 : 0;
+    // a glyph without a code cannot be shown in an 8-bit output encoding
+    if (gid != 0 && (flags & PDF_U2G_NEEDCODE) && ft->outenc != pdc_glyphid &&
+        font->nextcode == -1 && ft->gid2code != nullptr && gid < ft->numglyphs &&
+        ft->gid2code[gid] == 0)
+    {
+        gid = 0;
+        err = 2591;
+    }
+    if (gid == 0 && (flags & PDF_U2G_SETERR))
+        pdc_set_errmsg(p->pdc, err, pdc_errprintf(p->pdc, "%04X", u), ft->name, nullptr, nullptr);
+    return static_cast<pdc_ushort>(gid);
+}
+
+int pdf_code2unicode(PDF *, pdf_font *font, int code)
+{
+    const fnt_font *ft = &font->ft;
+    if (ft->gid2unicode == nullptr || code < 0 || code >= ft->numglyphs)
+        return 0;
+    return ft->gid2unicode[code];
 }
 
 void pdf_finish_font_setup(PDF *p, pdf_font *font)

@@ -124,6 +124,10 @@ void pdf_cleanup_font(PDF *p, pdf_font *font)
     free_owned(pdc, font, PDF_OWN_USEDGLYPHS, reinterpret_cast<void **>(&font->usedglyphs));
     free_owned(pdc, font, PDF_OWN_CHECKEDGLYPHS, reinterpret_cast<void **>(&font->checkedglyphs));
     free_owned(pdc, font, PDF_OWN_OUTCODE2GID, reinterpret_cast<void **>(&font->outcode2gid));
+    free_owned(pdc, font, PDF_OWN_FALLBACKFONTS, reinterpret_cast<void **>(&font->fallbackfonts));
+    free_owned(pdc, font, PDF_OWN_FORCECHARS, reinterpret_cast<void **>(&font->forcechars));
+    font->nfallbackfonts = 0;
+    font->nforcechars = 0;
     if (font->owned & PDF_OWN_GSUB)
         pdc_free(pdc, const_cast<pdc_byte *>(font->gsub));
     font->gsub = nullptr;
@@ -190,7 +194,10 @@ void pdf_cleanup_document_fonts(PDF *p)
             kept = true;
         }
         else
+        {
+            pdf_forget_fallback_font(p, slot);
             pdf_cleanup_font(p, font);
+        }
     }
     if (!kept)
     {
@@ -222,6 +229,7 @@ void pdf__close_font(PDF *p, int slot)
         pdc_error(p->pdc, PDF_E_FONT_CANNOT_CLOSED_ALREADY,
                   pdc_errprintf(p->pdc, "%d", pdc_get_client_handle(p->pdc, slot)), nullptr,
                   nullptr, nullptr);
+    pdf_forget_fallback_font(p, slot);
     pdf_cleanup_font(p, font);
 }
 

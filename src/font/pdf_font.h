@@ -113,12 +113,37 @@ static_assert(std::is_trivially_destructible_v<pdf_font_options>);
 
 // owned-attachment bits
 #define PDF_OWN_T3FONT 0x001 // a Type 3 parent: owns its definition; copies share it
+#define PDF_OWN_FALLBACKFONTS 0x004
+#define PDF_OWN_FORCECHARS 0x008
 #define PDF_OWN_CODEMAP 0x020
 #define PDF_OWN_USEDGLYPHS 0x010
 #define PDF_OWN_OUTCODE2GID 0x040
 #define PDF_OWN_GSUB 0x200
 #define PDF_OWN_UVS 0x800
 #define PDF_OWN_CHECKEDGLYPHS 0x1000
+
+// flags of a fallback font: size and rise relative to the size of the text
+#define PDF_FB_RELFONTSIZE 0x8
+#define PDF_FB_RELTEXTRISE 0x400000
+
+// One font that supplies glyphs a font lacks; the text output reads the list through
+// pdf_get_fallback_fonts.
+struct pdf_fallbackfont
+{
+    int font; // slot of the fallback font
+    double fontsize;
+    double textrise;
+    pdc_uint32 flags; // PDF_FB_*
+};
+
+// A character that is always taken from a fallback font.
+struct pdf_forcechar
+{
+    int fallback; // index of the fallback entry
+    int unicode;
+    pdc_uint32 gid;        // glyph in the fallback font
+    const char *glyphname; // borrowed from the fallback font, or null
+};
 
 struct pdf_font
 {
@@ -172,6 +197,11 @@ struct pdf_font
     tt_cmap14 *uvs; // variation-sequence records of the 'cmap' table
     int nuvs;
     int t1metrics; // metrics of a Type 1 font: 1 AFM, 2 PFM, 0 built in or none
+    // fallback fonts and forced characters; copies use their master's lists
+    pdf_fallbackfont *fallbackfonts;
+    int nfallbackfonts;
+    pdf_forcechar *forcechars; // sorted by Unicode value
+    int nforcechars;
 };
 static_assert(std::is_trivially_destructible_v<pdf_font>);
 
@@ -232,7 +262,49 @@ int pdf_set_font_properties(PDF *p, pdf_font *font);
 int pdf_check_textfont_options(PDF *p, int slot, pdf_font *font);
 const char *pdf_get_replchar_name(PDF *p, int value);
 const char *pdf_get_encoding_name(PDF *p, int enc, const pdf_font *font);
-pdc_ushort pdf_unicode2gid(PDF *p, pdf_font *font, int u);
+// Flags of pdf_unicode2gid: the glyph must have a code in the output encoding; record an
+// error (2590, 2591) when there is no glyph.
+#define PDF_U2G_NEEDCODE 1
+#define PDF_U2G_SETERR 2
+// The glyph of a Unicode value, 0 when none. Raises only 1000 (the error message).
+pdc_ushort pdf_unicode2gid(PDF *p, pdf_font *font, int u, int flags = 0);
+// The Unicode value of a code (a glyph id in fonts whose codes are glyph ids); 0 when the
+// font has no value. Does not raise.
+int pdf_code2unicode(PDF *p, pdf_font *font, int code);
+
+// ---- fallback fonts and forced characters -------------------------------------------------
+
+extern const pdc_option_def *const pdf_load_fbfont_options;
+// Builds the fallback list of a font being loaded from its fallbackfonts option lists:
+// 1, or 0 with the error recorded. Raises the option-list errors, 1428 and 1000.
+int pdf_process_fallbackfonts(PDF *p, pdf_font *font);
+// Adds the fonts (handles) as fallback fonts of the font in `slot` (its master), skipping
+// the font itself, repeated handles and fonts already in the list; `optlist` (or null)
+// applies to each new entry. Raises the errors of the option lists and 1000.
+void pdf_add_fallbackfonts(PDF *p, int slot, int *fonts, int nfonts, const char *optlist,
+                           double fontsize, double xheightratio);
+// The fallback index of a forced character of a master font (pdf_get_masterfont) and its
+// glyph (gidout may be null); -1 when the character is not forced. Does not raise.
+int pdf_find_glyph_interval(const pdf_font *font, int uv, pdc_ushort *gidout);
+// The index of the first fallback font of the master font that has a glyph for uv (with
+// the variation selector vs, 0 for none), the glyph in *gidout; -1 when none. Does not raise
+// but for 1000.
+int pdf_find_fallback_glyph(PDF *p, pdf_font *font, int uv, int vs, pdc_ushort *gidout);
+// The glyph of a variation sequence in the font, 0 when the font lacks it; *uvout (may be
+// null) gets the Unicode value the glyph stands for, *kindout (may be null) -1 unknown
+// sequence, 0 the base character's glyph, 1 a glyph of its own. Raises only 1000.
+int pdf_get_ivs_glyph(PDF *p, pdf_font *font, int uv, int vs, int *uvout, int *kindout);
+// Writes each variation selector of the font as "%05X " into text (room for 6 * nuvs + 1
+// bytes); returns their number. Does not raise.
+int pdf_get_font_selectorlist(PDF *p, pdf_font *font, char *text);
+// The smallest and largest base character of the sequences of selector vs (-1: of all);
+// -1 in both when there are none. Does not raise.
+void pdf_get_selector_range(PDF *p, pdf_font *font, int vs, int *minout, int *maxout);
+// A font about to be released stops being a fallback font: its entries get slot -1 and
+// the forced characters lose its glyph names. Does not raise.
+void pdf_forget_fallback_font(PDF *p, int slot);
+// The fallback list of the font's master font (borrowed) and its length.
+int pdf_get_fallback_fonts(PDF *p, const pdf_font *font, const pdf_fallbackfont **entries);
 
 // ---- TrueType and OpenType fonts ------------------------------------------------------------
 

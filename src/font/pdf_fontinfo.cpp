@@ -4,9 +4,9 @@
 #include "api/pdf_api.h"
 #include "api/pdf_errtab.h"
 #include "api/pdf_strlist.h"
+#include "fontfile/tt_truetype.h"
 #include "options/pdc_encoding.h"
 #include "options/pdc_glyphname.h"
-#include "fontfile/tt_truetype.h"
 
 enum
 {
@@ -138,6 +138,37 @@ static double info_encoding(PDF *p, int kw, const info_input &in, const char *en
     }
 }
 
+static bool is_type1_or_type3(const fnt_font *ft)
+{
+    return ft->m.type == fnt_Type1 || ft->m.type == fnt_MMType1 || ft->m.type == fnt_Type3;
+}
+
+static int popcount(pdc_uint32 v)
+{
+    return __builtin_popcount(v);
+}
+
+// "cp" followed by a decimal number
+static bool is_codepage_name(const char *name)
+{
+    if (strncmp(name, "cp", 2) != 0 || name[2] == 0)
+        return false;
+    for (const char *c = name + 2; *c; ++c)
+        if (*c < '0' || *c > '9')
+            return false;
+    return true;
+}
+
+// whether `word` is one of the blank-separated words of `list`
+static bool has_word(const char *list, const char *word)
+{
+    size_t n = strlen(word);
+    for (const char *s = list; (s = strstr(s, word)) != nullptr; s += n)
+        if ((s == list || s[-1] == ' ') && (s[n] == ' ' || s[n] == 0))
+            return true;
+    return false;
+}
+
 static double scaled_metric(double fontsize, int value)
 {
     return fontsize > 0 ? fontsize * value / 1000.0 : -1;
@@ -156,7 +187,7 @@ double pdf__info_font(PDF *p, int slot, const char *keyword, const char *optlist
     pdc_bool acrobat = pdc_false, api = pdc_false, full = pdc_false, faked = pdc_false;
     double fontsize[2] = {1000.0, 0};
     char *encname = nullptr;
-    const char *fname = nullptr, *script = nullptr, *language = nullptr;
+    char *optname = nullptr;
     int selector = -1, index = -1;
     if (optlist != nullptr && *optlist)
     {
@@ -176,43 +207,48 @@ double pdf__info_font(PDF *p, int slot, const char *keyword, const char *optlist
         if (pdc_get_optvalues("encoding", r, nullptr, &s))
             encname = s[0];
         if (pdc_get_optvalues("name", r, nullptr, &s))
-            fname = s[0];
-        if (pdc_get_optvalues("script", r, nullptr, &s))
-            script = s[0];
-        if (pdc_get_optvalues("language", r, nullptr, &s))
-            language = s[0];
+            optname = s[0];
+        pdc_get_optvalues("selector", r, &selector, nullptr);
         pdc_get_optvalues("index", r, &index, nullptr);
-        if (pdc_get_optvalues("selector", r, &selector, nullptr) &&
-            !fnt_is_variation_selector(selector))
-            pdc_error(pdc, PDF_E_FONT_INVALID_VARIATION_SELECTOR,
-                      pdc_errprintf(pdc, "%04X", selector), nullptr, nullptr, nullptr);
     }
+    if (selector != -1 && !(selector >= 0xFE00 && selector <= 0xFE0F) &&
+        !(selector >= 0xE0100 && selector <= 0xE01EF))
+        pdc_error(pdc, PDF_E_FONT_INVALID_VARIATION_SELECTOR, pdc_errprintf(pdc, "%04X", selector),
+                  nullptr, nullptr, nullptr);
     if (slot == -1)
         return info_encoding(p, kw, in, encname);
 
     pdf_font *font = pdf_get_font(p, slot);
     fnt_font *ft = &font->ft;
     const pdf_font_options *o = &font->opt;
-    // fonts from built-in metrics carry no variation-selector records and no 'GSUB' table
-    const tt_cmap14 *selectors = nullptr;
-    int nselectors = 0;
-    fnt_gidsubst *gsub = nullptr;
-    if (selector >= 0 && kw != ik_fallbackfont && in.unicode >= 0 && in.unicode < 0x10FFFF)
+    // a sequence with a selector names its own glyph, and the value that glyph stands for
+    int unicode = in.unicode;
+    if (selector != -1 && kw != ik_fallbackfont && in.unicode >= 0 && in.unicode < 0x10FFFF)
     {
-        int uv = 0;
-        int g = fnt_get_ivs_glyph(ft, selectors, nselectors, in.unicode, selector, &uv, nullptr);
+        int uvout = 0;
+        int g = pdf_get_ivs_glyph(p, font, in.unicode, selector, &uvout, nullptr);
         in.gid = g == 0 ? -1 : g;
-        in.unicode = uv == 0 ? -1 : uv;
+        in.unicode = uvout == 0 ? -1 : uvout;
     }
-    bool typo = ft->m.type != fnt_Type1 && ft->m.type != fnt_MMType1 && ft->m.type != fnt_Type3;
     bool code = in.code >= 0 && in.code < 256;
     bool uni = in.unicode >= 0 && in.unicode < 0x10FFFF;
     bool gidin = in.gid >= 0 && in.gid < ft->numglyphs;
+    bool cidin = in.cid >= 0 && in.cid < ft->numcids;
     bool name = in.glyphname != nullptr && *in.glyphname;
     auto gid_of_name = [&]() -> int
     {
         int g = name ? fnt_glyphname2gid(ft, in.glyphname) : -1;
         return g >= 0 && g < ft->numglyphs ? g : -1;
+    };
+    // the glyph of a CID: through the CID table of a CID-keyed font, else the CID itself
+    auto gid_of_cid = [&]() -> int
+    {
+        int g = ft->iscidfont ? (ft->cid2gid != nullptr ? ft->cid2gid[in.cid] : 0) : in.cid;
+        return (g == 0 && in.cid != 0) || g >= ft->numglyphs ? -1 : g;
+    };
+    auto cid_of_gid = [&](int g) -> int
+    {
+        return ft->iscidfont && ft->gid2cid != nullptr ? ft->gid2cid[g] : g;
     };
     // the glyph the inputs name, -1 for none
     auto input_gid = [&]() -> int
@@ -222,6 +258,8 @@ double pdf__info_font(PDF *p, int slot, const char *keyword, const char *optlist
             int g = ft->code2gid != nullptr ? ft->code2gid[in.code] : 0;
             return ft->code2gid == nullptr || (g == 0 && in.code != 0) ? -1 : g;
         }
+        if (uni && selector != -1 && gidin)
+            return in.gid;
         if (uni)
         {
             int g = pdf_unicode2gid(p, font, in.unicode);
@@ -229,6 +267,8 @@ double pdf__info_font(PDF *p, int slot, const char *keyword, const char *optlist
         }
         if (gidin)
             return in.gid;
+        if (cidin)
+            return gid_of_cid();
         return gid_of_name();
     };
     switch (kw)
@@ -247,7 +287,7 @@ double pdf__info_font(PDF *p, int slot, const char *keyword, const char *optlist
         return text_result(p, api ? font->encodingname
                                   : pdf_get_encoding_name(p, acrobat ? ft->outenc : ft->enc, font));
     case ik_supplement:
-        return 0;
+        return font->supplement;
     case ik_symbolfont:
         return ft->issymbfont;
     case ik_cidfont:
@@ -306,8 +346,27 @@ double pdf__info_font(PDF *p, int slot, const char *keyword, const char *optlist
         return ft->gid2unicode[g];
     }
     case ik_glyphid:
-    case ik_cid:
+        if (!code && uni && !font->unicodefont)
+            return -1;
         return input_gid();
+    case ik_cid:
+    {
+        // a code is no input here
+        int g = -1;
+        if (uni)
+        {
+            if (!font->unicodefont)
+                return -1;
+            g = selector != -1 && gidin ? in.gid : pdf_unicode2gid(p, font, in.unicode);
+            if (g == 0 && in.unicode != 0)
+                return -1;
+        }
+        else if (gidin)
+            g = in.gid;
+        else if (cidin)
+            return in.cid;
+        return g < 0 ? -1 : cid_of_gid(g);
+    }
     case ik_glyphname:
     {
         if (name && !code && !uni && !gidin)
@@ -320,6 +379,10 @@ double pdf__info_font(PDF *p, int slot, const char *keyword, const char *optlist
     case ik_standardfont:
         return ft->isstdfont;
     case ik_maxcode:
+        if (ft->enc == pdc_cid)
+            return font->unicodecmap ? ft->maxunicode
+                   : font->identitycmap ? ft->numcids - 1
+                                        : -1;
         return ft->enc == pdc_unicode ? ft->maxunicode : ft->enc == -4 ? ft->numglyphs - 1 : 255;
     case ik_italicangle:
         return ft->m.italicAngle;
@@ -350,49 +413,72 @@ double pdf__info_font(PDF *p, int slot, const char *keyword, const char *optlist
     case ik_shapingsupport:
         return 0;
     case ik_fallbackfont:
-        // without fallback fonts only the font itself can supply a character
+    {
         if (!uni)
             return -1;
-        return in.unicode == 0 || pdf_unicode2gid(p, font, in.unicode) != 0
-                   ? pdc_get_client_handle(pdc, slot)
-                   : -1;
-    case ik_outlineformat:
-        return text_result(p, ft->outlineformat);
-    case ik_numusableglyphs:
-        return font->numusableglyphs;
-    case ik_featurelist:
-    {
-        if (!typo)
-            return -1;
-        char text[(FNT_MAX_FEATURE + 1) * 6 + 1];
-        fnt_get_font_featurelist(gsub, text, sizeof text);
-        return text_result(p, text);
+        pdf_font *master = pdf_get_masterfont(p, font);
+        int k = pdf_find_glyph_interval(master, unicode, nullptr);
+        if (k >= 0 && pdf_font_is_valid(p, master->fallbackfonts[k].font))
+            return pdc_get_client_handle(pdc, master->fallbackfonts[k].font);
+        int own = selector != -1 ? pdf_get_ivs_glyph(p, font, unicode, selector, nullptr, nullptr)
+                                 : pdf_unicode2gid(p, font, unicode, PDF_U2G_NEEDCODE);
+        if (own != 0 || unicode == 0)
+            return pdc_get_client_handle(pdc, slot);
+        pdc_ushort g = 0;
+        k = pdf_find_fallback_glyph(p, font, unicode, selector != -1 ? selector : 0, &g);
+        return k < 0 ? -1 : pdc_get_client_handle(pdc, master->fallbackfonts[k].font);
     }
-    case ik_feature:
-        if (!typo)
+    case ik_codepagelist:
+    case ik_codepage:
+    {
+        if (is_type1_or_type3(ft))
             return -1;
-        if (fname == nullptr)
+        // each code page takes at most "cp" and five digits and a blank
+        int n = popcount(ft->codepageranges[0]) + popcount(ft->codepageranges[1]);
+        char *list = static_cast<char *>(
+            pdc_malloc_tmp(pdc, static_cast<size_t>(n) * 8 + 1, "pdf__info_font", nullptr, nullptr));
+        tt_cpflag2codepage(ft->codepageranges[0], ft->codepageranges[1], list);
+        if (kw == ik_codepagelist)
+            return *list ? text_result(p, list) : -1;
+        if (optname == nullptr)
             pdc_error(pdc, 1428, "name", nullptr, nullptr, nullptr);
-        return fnt_check_font_feature(pdc, gsub, fname, script, language);
+        if (!is_codepage_name(optname))
+            pdc_error(pdc, 1414, "name", optname, nullptr, nullptr);
+        return has_word(list, optname) ? 1 : 0;
+    }
+    case ik_featurelist:
+    case ik_feature:
+        if (is_type1_or_type3(ft))
+            return -1;
+        if (kw == ik_feature && optname == nullptr)
+            pdc_error(pdc, 1428, "name", nullptr, nullptr, nullptr);
+        // which features are usable is decided by the substitution engine, not built yet
+        pdc_error(pdc, 1439, keyword, nullptr, nullptr, nullptr);
+        return -1;
     case ik_selector:
-        return index >= 0 && index < nselectors ? (double)selectors[index].varSelector : -1;
+        return index >= 0 && index < font->nuvs ? static_cast<double>(font->uvs[index].varSelector)
+                                                : -1;
     case ik_selectorlist:
     {
-        // six characters a selector: the buffer is sized to the list
-        size_t size = (size_t)nselectors * 6 + 1;
-        char *text = (char *)pdc_malloc_tmp(pdc, size, "pdf__info_font", nullptr, nullptr);
-        fnt_get_font_selectorlist(selectors, nselectors, text, size);
-        return text_result(p, text);
+        if (font->nuvs == 0)
+            return -1;
+        char *list = static_cast<char *>(pdc_malloc_tmp(
+            pdc, static_cast<size_t>(font->nuvs) * 6 + 1, "pdf__info_font", nullptr, nullptr));
+        pdf_get_font_selectorlist(p, font, list);
+        return text_result(p, list);
     }
     case ik_minuvsunicode:
     case ik_maxuvsunicode:
     {
-        int lo = -1, hi = -1;
-        fnt_get_selector_range(selectors, nselectors, selector, &lo, &hi);
+        int lo, hi;
+        pdf_get_selector_range(p, font, selector, &lo, &hi);
         return kw == ik_minuvsunicode ? lo : hi;
     }
+    case ik_outlineformat:
+        return text_result(p, ft->outlineformat);
+    case ik_numusableglyphs:
+        return font->numusableglyphs;
     default:
-        // code pages belong to TrueType and OpenType fonts
         return -1;
     }
 }

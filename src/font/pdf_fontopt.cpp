@@ -23,8 +23,7 @@ const pdc_keyword_entry pdf_fontoption_keylist[] = {
 #define FO_BOOL(name) {name, pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0}
 #define FO_METRIC(name) {name, pdc_integerlist, 0, 1, 1, -2048.0, 2048.0, nullptr, 0}
 
-// metadata and fallbackfonts need the font metadata and fallback
-// code, which is not built: they are refused, not ignored.
+// metadata needs the font metadata code, which is not built: it is refused, not ignored.
 constexpr pdc_option_def pdf_load_font_options[] = {
     {"encoding", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},
     {"fontname", pdc_stringlist, PDC_OPTF_NAME, 1, 1, 1.0, 128.0, nullptr, 0},
@@ -66,11 +65,54 @@ constexpr pdc_option_def pdf_load_font_options[] = {
     FO_BOOL("readshaping"),
     FO_BOOL("readverticalmetrics"),
     {"kerning", pdc_booleanlist, PDC_OPTF_DEPRECATED8, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"fallbackfonts", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 0, 256, 0.0, 2147483647.0, nullptr,
-     0},
+    {"fallbackfonts", pdc_stringlist, 0, 0, 256, 0.0, 2147483647.0, nullptr, 0},
     {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0},
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(pdf_load_font_options));
+
+static constexpr bool same_name(const char *a, const char *b)
+{
+    while (*a != 0 && *a == *b)
+        ++a, ++b;
+    return *a == *b;
+}
+
+// The options of one fallback font: its handle, every load option but the fallback lists
+// themselves, and before errorpolicy the forced characters and the placement of its glyphs.
+struct fbfont_table
+{
+    pdc_option_def rows[44];
+    int count;
+};
+
+static constexpr fbfont_table make_fbfont_options()
+{
+    fbfont_table t{};
+    int k = 0;
+    t.rows[k++] = {"font", pdc_fonthandle, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0};
+    for (const pdc_option_def &d : pdf_load_font_options)
+    {
+        if (d.name == nullptr)
+            break;
+        if (same_name(d.name, "fallbackfonts"))
+            continue;
+        if (same_name(d.name, "errorpolicy"))
+        {
+            // a value is "all", one character or a range "first-last"
+            t.rows[k++] = {"forcechars", pdc_stringlist, 0, 1, 65535, 1.0, 2147483647.0, nullptr, 0};
+            t.rows[k++] = {"fontsize", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1, 0.0, 1e18, nullptr, 0};
+            t.rows[k++] = {"textrise", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1, -1e18, 1e18, nullptr, 0};
+        }
+        t.rows[k++] = d;
+    }
+    t.rows[k] = PDC_OPT_TERMINATE;
+    t.count = k;
+    return t;
+}
+
+static constexpr fbfont_table fbfont_options = make_fbfont_options();
+static_assert(fbfont_options.count == 43 && pdc_check_option_table(fbfont_options.rows));
+const pdc_option_def *const pdf_load_fbfont_options = fbfont_options.rows;
 
 static pdf_font_options *default_options(PDF *p)
 {
@@ -199,6 +241,14 @@ void pdf_get_font_options(PDF *p, pdf_font_options *fo, pdc_option_result *r)
         fo->ninitialsubset = nsubset;
     }
     pdc_uint32 nomask = 0;
+    char **lists = nullptr;
+    int nlists = pdc_get_optvalues("fallbackfonts", r, nullptr, &lists);
+    if (nlists > 0)
+    {
+        free_list(p->pdc, &fo->fallbackfontlists, &fo->nfallbackfontlists);
+        fo->fallbackfontlists = static_cast<char **>(pdc_save_lastopt(r, PDC_SAVE_ALLVALUES));
+        fo->nfallbackfontlists = nlists;
+    }
     get_bool(r, "fieldfont", &fo->fieldfont, &nomask, 0);
     get_bool(r, "forcecache", &fo->forcecache, &nomask, 0);
     get_bool(r, "optimizeinvisible", &fo->optimizeinvisible, m, PDF_FO_OPTIMIZEINVISIBLE);

@@ -49,8 +49,10 @@ int pdf_find_cached_font(PDF *p, pdf_font *font, int enc)
         // explicit request differs from it
         bool embedding_differs = f->opt.embedding != font->opt.embedding &&
                                  (f->ft.filename == nullptr || (font->opt.mask & PDF_FO_EMBEDDING));
+        // fallback fonts of one request must not show up in another
+        bool fallbacks = f->nfallbackfonts > 0 || font->nfallbackfonts > 0;
         if (!font->opt.forcecache &&
-            (f->opt.vertical != font->opt.vertical || embedding_differs ||
+            (f->opt.vertical != font->opt.vertical || embedding_differs || fallbacks ||
              (f->usage & PDF_FONT_INTERNAL) != (font->usage & PDF_FONT_INTERNAL)))
             continue;
         pdc_logg_cond(p->pdc, 1, trc_font, "\tFont %d already loaded\n", slot);
@@ -236,6 +238,16 @@ int pdf_load_font_internal(PDF *p, pdf_font_options *fo)
             }
             pdc_logg_cond(pdc, 1, trc_font, "\tVellox font name: \"%s\"\n", name);
         }
+        if (!failed && fo->nfallbackfontlists > 0)
+        {
+            if (!pdf_process_fallbackfonts(p, &tmp))
+                failed = 1;
+            else
+                // the fallback fonts set their own prefix
+                pdc_push_errmsg(pdc, PDF_E_FONT_ENCODING_PREFIX,
+                                pdc_errprintf(pdc, "%.*s", 128, fo->fontname), fo->encoding,
+                                nullptr, nullptr);
+        }
         if (!failed)
         {
             int codepage = 0;
@@ -289,6 +301,17 @@ int pdf_load_font_internal(PDF *p, pdf_font_options *fo)
                 pdc_set_errmsg(pdc, PDF_E_FONT_FILE_AFM_PFM, nullptr, nullptr, nullptr, nullptr);
             if (rc != 1)
                 failed = 1;
+        }
+        // a fallback glyph is shown through a code of the font's own glyph range
+        int room = 65535 - tmp.ft.numglyphs;
+        if (!failed && result == -1 && tmp.nfallbackfonts > room)
+        {
+            if (room <= 0)
+                pdc_set_errmsg(pdc, PDF_E_FONT_FALLBACK_FONTS_NOT, nullptr, nullptr, nullptr, nullptr);
+            else
+                pdc_set_errmsg(pdc, PDF_E_FONT_FALLBACK_FONTS_POSSIBLE,
+                               pdc_errprintf(pdc, "%d", room), nullptr, nullptr, nullptr);
+            failed = 1;
         }
         if (!failed && result == -1 && !tmp.opt.embedding && !cjk)
             fnt_cleanup_fontfile(&tmp.ft);

@@ -147,17 +147,8 @@ int pdf_text_glyph2unicode(PDF *p, pdf_font *font, int g);
 
 // ---- fallback fonts --------------------------------------------------------------------------
 
-// One fallback font of a font.
-struct pdf_fallback_entry
-{
-    int font;
-    double fontsize; // a fraction of the text's size when bit 3 of pcflags is set
-    double textrise; // a fraction of its own size when bit 22 of pcflags is set
-    pdc_uint32 pcflags;
-};
-
-// The fallback fonts of `font` (borrowed) and their number; none until fonts carry them.
-int pdf_get_fallback_fonts(PDF *p, const pdf_font *font, const pdf_fallback_entry **entries);
+// The fallback fonts of a font are pdf_fallbackfont records of its master font, read
+// through pdf_get_fallback_fonts (font/pdf_font.h).
 
 // ---- widths ----------------------------------------------------------------------------------
 

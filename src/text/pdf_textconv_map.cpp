@@ -14,12 +14,6 @@
 #include "text/pdf_text.h"
 #include "text/pdf_textconv_priv.h"
 
-__attribute__((weak)) int pdf_get_fallback_fonts(PDF *, const pdf_font *,
-                                                 const pdf_fallback_entry **entries)
-{
-    *entries = nullptr;
-    return 0;
-}
 
 // Printable characters: only they make a replaced or shared glyph worth an ActualText.
 static bool is_printable(int u)
@@ -86,7 +80,7 @@ static void log_text_replacement(PDF *p, pdf_font *font, int pos, int u, const p
 // The first fallback font k that has a glyph for u; -1 when none.
 static int find_fallback_glyph(PDF *p, pdf_font *master, int u, pdc_ushort *glyph)
 {
-    const pdf_fallback_entry *fb = nullptr;
+    const pdf_fallbackfont *fb = nullptr;
     int n = pdf_get_fallback_fonts(p, master, &fb);
     for (int k = 0; k < n; ++k)
     {
@@ -162,7 +156,7 @@ static bool replace_missing(map_job *job, int u, int pos)
         int k = find_fallback_glyph(p, job->master, u, &g);
         if (k >= 0)
         {
-            const pdf_fallback_entry *fb = nullptr;
+            const pdf_fallbackfont *fb = nullptr;
             pdf_get_fallback_fonts(p, job->master, &fb);
             pdc_logg_cond(pdc, 2, trc_text, "\t\tUnicode U+%04X found in font %d\n", u, fb[k].font);
             put(job, static_cast<pdc_ushort>(PDF_FALLBACK_SELECTOR(k)));

@@ -246,7 +246,7 @@ double pdf_process_fallback_runs(PDF *p, const pdc_ushort *text, int first, int 
     const int NX = to->nxadvancelist;
     pdf_font *master = pdf_get_font(p, own.font);
     const int nglyphs = master->ft.numglyphs;
-    const pdf_fallback_entry *fb = nullptr;
+    const pdf_fallbackfont *fb = nullptr;
     int nfb = pdf_get_fallback_fonts(p, master, &fb);
     bool placing = (flags & PDF_TF_PLACERUNS) != 0;
     int runflags = flags & ~(PDF_TF_FALLBACK | PDF_TF_PLACERUNS);
@@ -277,11 +277,11 @@ double pdf_process_fallback_runs(PDF *p, const pdc_ushort *text, int first, int 
         else if (text[i] > nglyphs && PDF_FALLBACK_INDEX(text[i]) < nfb)
         {
             int j = PDF_FALLBACK_INDEX(text[i]);
-            const pdf_fallback_entry &e = fb[j];
+            const pdf_fallbackfont &e = fb[j];
             cur.font = e.font;
-            cur.size = (e.pcflags & PDF_TO_BIT(to_fontsize)) ? e.fontsize * own.size : e.fontsize;
+            cur.size = (e.flags & PDF_FB_RELFONTSIZE) ? e.fontsize * own.size : e.fontsize;
             double ownrise =
-                (e.pcflags & PDF_TO_BIT(to_textrise)) ? e.textrise * cur.size : e.textrise;
+                (e.flags & PDF_FB_RELTEXTRISE) ? e.textrise * cur.size : e.textrise;
             cur.rise = own.rise + ownrise;
             pdc_logg_cond(
                 pdc, 3, trc_text,

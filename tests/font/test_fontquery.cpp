@@ -175,7 +175,7 @@ TEST_F(FontTest, LoadOptionRecord)
         c.check(fo);
         pdf_cleanup_font_options(p, &fo);
     }
-    // refused, not ignored, while their parts are missing
+    // refused, not ignored, while its part is missing
     std::string msg;
-    EXPECT_EQ(1439, LoadErr("Helvetica", "winansi", "fallbackfonts={{fontname=Courier encoding=winansi}}", &msg));
+    EXPECT_EQ(1439, LoadErr("Helvetica", "winansi", "metadata={}", &msg));
 }

@@ -8,17 +8,12 @@
 #include "conv_test_util.h"
 #include "fontfile/fnt_cmap.h"
 
-// The fallback fonts the tests give a font; fonts carry none of their own yet.
-static const pdf_fallback_entry *g_fallbacks = nullptr;
-static int g_nfallbacks = 0;
-static int g_fallback_owner = -1;
+#include <string>
 
-int pdf_get_fallback_fonts(PDF *p, const pdf_font *font, const pdf_fallback_entry **entries)
+// The load option that gives a font the fallback font `handle`.
+static std::string FallbackOption(int handle, const char *more)
 {
-    bool mine =
-        g_nfallbacks > 0 && g_fallback_owner >= 0 && font == pdf_get_font(p, g_fallback_owner);
-    *entries = mine ? g_fallbacks : nullptr;
-    return mine ? g_nfallbacks : 0;
+    return "fallbackfonts={{font=" + std::to_string(handle) + " " + more + "}}";
 }
 
 namespace
@@ -34,12 +29,6 @@ struct WidthTest : ConvTest
         ConvTest::SetUp();
         helv = Load("Helvetica", "winansi");
         to.font = helv;
-    }
-    void TearDown() override
-    {
-        g_nfallbacks = 0;
-        g_fallback_owner = -1;
-        ConvTest::TearDown();
     }
     std::vector<pdc_ushort> Glyphs(const char *text) { return Convert(text).glyphs; }
     // A font that keeps the client's CMap codes (cjkcode), as the record of the text.
@@ -215,10 +204,8 @@ TEST_F(WidthTest, CidsOutsideTheFontHaveNoWidth)
 TEST_F(WidthTest, FallbackRunsAreMeasuredInTheirOwnSizes)
 {
     int sym = Load("Symbol", "builtin");
-    pdf_fallback_entry fb[] = {{sym, 1.2, 0.5, PDF_TO_BIT(to_fontsize) | PDF_TO_BIT(to_textrise)}};
-    g_fallbacks = fb;
-    g_nfallbacks = 1;
-    g_fallback_owner = helv;
+    helv = Load("Helvetica", "winansi", FallbackOption(sym, "fontsize=120% textrise=50%").c_str());
+    to.font = helv;
     to.textformat = pdc_tf_utf8;
     to.glyphcheck = PDF_GLYPHCHECK_REPLACE;
     pdf_fitres st{};
@@ -256,33 +243,24 @@ TEST(FallbackRuns, ShownTextSwitchesFontsRunByRun)
     ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
     PDF_begin_page_ext(p, 595, 842, "");
     int errnum = VTEST_PDF_ERRNUM(p, {
-        int helv = PDF_load_font(p, "Helvetica", 0, "winansi", "errorpolicy=exception");
         int sym = PDF_load_font(p, "Symbol", 0, "builtin", "errorpolicy=exception");
-        static pdf_fallback_entry fb[1];
-        fb[0].font = sym;
-        fb[0].fontsize = 1.2;
-        fb[0].textrise = 0;
-        fb[0].pcflags = PDF_TO_BIT(to_fontsize);
-        g_fallbacks = fb;
-        g_nfallbacks = 1;
-        g_fallback_owner = helv;
+        int helv = PDF_load_font(p, "Helvetica", 0, "winansi",
+                                 FallbackOption(sym, "fontsize=120% errorpolicy=exception").c_str());
         PDF_setfont(p, helv, 10);
         PDF_set_text_option(p, "textformat=utf8 glyphcheck=replace");
         PDF_show_xy(p, "H\xCE\xB1H", 50, 700);
         // the text's own font and size afterwards
         EXPECT_EQ(helv, (int)PDF_get_value(p, "font", 0));
         EXPECT_EQ(10, PDF_get_value(p, "fontsize", 0));
-        g_nfallbacks = 0;
         PDF_end_page_ext(p, "");
         PDF_end_document(p, "");
     });
-    g_nfallbacks = 0;
     EXPECT_EQ(0, errnum) << PDF_get_errmsg(p);
     PDF_delete(p);
     EXPECT_QPDF_OK(path);
     std::string content = vtest::PageContent(vtest::QdfText(path));
-    EXPECT_NE(std::string::npos, content.find("/F1 12 Tf")) << content;
-    size_t second = content.find("/F0 10 Tf", content.find("/F1 12 Tf"));
+    EXPECT_NE(std::string::npos, content.find("/F0 12 Tf")) << content;
+    size_t second = content.find("/F1 10 Tf", content.find("/F0 12 Tf"));
     EXPECT_NE(std::string::npos, second) << content;
     std::string text = vtest::PdfToText(path);
     EXPECT_EQ(0u, text.find("H\xCE\xB1H")) << text;
@@ -292,13 +270,9 @@ TEST(FallbackRuns, ShownTextSwitchesFontsRunByRun)
 void ConvertPage(PDF *p)
 {
     PDF_begin_page_ext(p, 595, 842, "");
-    int helv = PDF_load_font(p, "Helvetica", 0, "winansi", "errorpolicy=exception");
     int sym = PDF_load_font(p, "Symbol", 0, "builtin", "errorpolicy=exception");
-    static pdf_fallback_entry fb[1];
-    fb[0] = {sym, 1.0, 0, PDF_TO_BIT(to_fontsize)};
-    g_fallbacks = fb;
-    g_nfallbacks = 1;
-    g_fallback_owner = helv;
+    int helv = PDF_load_font(p, "Helvetica", 0, "winansi",
+                             FallbackOption(sym, "errorpolicy=exception").c_str());
     pdf_text_options to;
     pdf_init_text_options(p, &to);
     to.font = helv;
@@ -322,7 +296,6 @@ void ConvertPage(PDF *p)
         pdf_get_text_unicodes(p, pdf_get_font(p, helv), g, &m);
     }
     pdf_get_scriptlist(p, st.scriptcounts);
-    g_nfallbacks = 0;
     PDF_end_page_ext(p, "");
 }
 
@@ -344,7 +317,6 @@ TEST(TextConversionFaults, AllocationFailureSweepOverConvertingAndMeasuring)
                 PDF_end_document(p, "");
             });
         });
-    g_nfallbacks = 0;
     EXPECT_GT(swept, 50) << "the sweep reached the conversion";
 }
 
