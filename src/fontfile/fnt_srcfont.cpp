@@ -64,6 +64,14 @@ static bool is_text_type(int t)
     return t == fnt_pdfobj_name || t == fnt_pdfobj_string;
 }
 
+// The code of a subtype name of a document. The type table also knows a wildcard that no
+// document may choose.
+static int subtype_code(const char *name)
+{
+    int t = fnt_get_fonttype_code(name);
+    return t > fnt_Type3 ? fnt_unknownType : t;
+}
+
 static int type_at(const fnt_pdfsource *src, const char *path, const char *key)
 {
     return (int) fnt_pdfsource_getnum(src, "type:%s%s", path, key);
@@ -207,7 +215,7 @@ static void read_descriptor(const fnt_pdfsource *src, const char *path, fnt_font
         if ((int) fnt_pdfsource_getnum(src, "type:%s/%s/Subtype", D, file) == fnt_pdfobj_name)
         {
             const char *sub = fnt_pdfsource_getstr(src, "%s/%s/Subtype", D, file);
-            int t = fnt_get_fonttype_code(sub);
+            int t = subtype_code(sub);
             if (t == fnt_OpenType && (m->type == fnt_CIDFontType0 || m->type == fnt_CIDFontType2))
                 t = fnt_OpenTypeC;
             m->type = t;
@@ -264,7 +272,7 @@ int fnt_parse_pdffont(fnt_pdffont_context *ctx, const fnt_pdfsource *src, int fo
     // Type, from the descendant of a Type0 font.
     int type = fnt_Type1;
     if (is_text_type(type_at(src, P, "/Subtype")))
-        type = fnt_get_fonttype_code(fnt_pdfsource_getstr(src, "%s/Subtype", P));
+        type = subtype_code(fnt_pdfsource_getstr(src, "%s/Subtype", P));
     if (type == fnt_Type0)
     {
         if (type_at(src, P, "/DescendantFonts[0]") != fnt_pdfobj_dict)
@@ -276,7 +284,7 @@ int fnt_parse_pdffont(fnt_pdffont_context *ctx, const fnt_pdfsource *src, int fo
         {
             snprintf(P, sizeof P, "%s/DescendantFonts[0]", P0);
             if (is_text_type(type_at(src, P, "/Subtype")))
-                type = fnt_get_fonttype_code(fnt_pdfsource_getstr(src, "%s/Subtype", P));
+                type = subtype_code(fnt_pdfsource_getstr(src, "%s/Subtype", P));
         }
     }
     m->type = type;
