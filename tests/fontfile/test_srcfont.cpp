@@ -5,6 +5,7 @@
 
 #include "fontfile/fnt_corefont.h"
 #include "fontfile/srcfont_test_util.h"
+#include "options/pdc_glyphname.h"
 #include "options/pdc_keyword.h"
 #include "support/fault_sweep.h"
 
@@ -346,6 +347,9 @@ TEST_F(SrcFontTest, LogLines)
                     {"FontBBox", NumArr({0, 0, 500, -700})},
                     {"FontMatrix", NumArr({0.001, 0, 0, -0.002, 0, 0})}}));
     ASSERT_EQ(Parse(4), 0);
+    Define(5, Dict({{"Subtype", Name("Type1")}, {"BaseFont", Name("NoFlags")},
+                    {"FontDescriptor", Dict({{"FontFile3", Stream({{"Subtype", Name("Type1C")}})}})}}));
+    ASSERT_EQ(Parse(5), 0);
     pdc_set_logg_options(pdc, "disable");
     std::string text = log.Text();
     for (const char *line :
@@ -359,7 +363,8 @@ TEST_F(SrcFontTest, LogLines)
           "\n\tFont properties for page content text:\n",
           "\t\tFontBBox: 0 0 500 -700, width=500, height=700\n",
           "\t\tFontMatrix: 0.001 0 0 -0.002 0 0, xscale=1, yscale=0.002\n",
-          "\tembedded, not standard, not symbol\n"})
+          "\tembedded, not standard, not symbol\n", "\tFont descriptor flags not found\n",
+          "\tEmbedded font subtype: \"Type1C\"\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n---\n" << text;
 }
 
@@ -639,6 +644,23 @@ TEST_F(SrcFontTest, LargeArraysStayCheap)
     ASSERT_EQ(Parse(1), 0);
     EXPECT_EQ(font.m.type, fnt_CIDFontType2);
     EXPECT_STREQ(font.name, "Wide");
+}
+
+// Mode 1 leaves the CMap stack to its owner; without bit 1 it goes. Bits 1 and 2 release the
+// core's own glyph names and encodings.
+TEST_F(SrcFontTest, DeletingTheContext)
+{
+    fnt_cmapstack *stack = ctx.cmapstack;
+    fnt_delete_pdffont_context(&ctx, 1);
+    EXPECT_EQ(ctx.cmapstack, stack);
+    pdc_new_pglyphtab(pdc);
+    ASSERT_NE(pdc->pglyphtab, nullptr);
+    fnt_delete_pdffont_context(&ctx, 3);
+    EXPECT_EQ(pdc->pglyphtab, nullptr);
+    EXPECT_EQ(pdc->encstack, nullptr);
+    EXPECT_EQ(ctx.cmapstack, stack);
+    fnt_delete_pdffont_context(&ctx, 4);
+    EXPECT_EQ(ctx.cmapstack, nullptr);
 }
 
 TEST(SrcFontSweep, ReadingFailsCleanly)
