@@ -595,6 +595,32 @@ static int bf_code(const pdc_byte *s, int len)
     return len == 1 ? s[0] : (s[0] << 8) | s[1];
 }
 
+// A Unicode destination for the trace, in angle brackets; long ones are cut with "...".
+static const char *trace_hex(const pdc_byte *s, int len, char *buf, size_t size)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    size_t n = 0;
+    buf[n++] = '<';
+    for (int i = 0; i < len && n + 6 < size; ++i)
+    {
+        buf[n++] = digits[s[i] >> 4];
+        buf[n++] = digits[s[i] & 15];
+    }
+    if (n + 6 >= size)
+    {
+        memcpy(buf + n, "...", 3);
+        n += 3;
+    }
+    buf[n++] = '>';
+    buf[n] = 0;
+    return buf;
+}
+
+static bool trace_entries(const cmap_parse *cp)
+{
+    return pdc_logg_is_enabled(cp->pdc, 5, trc_encoding);
+}
+
 static bool fail(cmap_parse *cp, int errnum, const char *oper)
 {
     cp->errnum = errnum;
@@ -636,6 +662,7 @@ static bool parse_cid_entry(cmap_parse *cp, int op)
 static bool parse_bf_entry(cmap_parse *cp, int op)
 {
     pdc_byte first[8], last[8];
+    char hex[48];
     int len1 = 0, len2 = 0;
     const pdc_byte *s = next_string(cp, &len1);
     if (s == nullptr || len1 == 0 || !keep_string(s, len1 > 8 ? 8 : len1, first, sizeof first))
@@ -648,6 +675,9 @@ static bool parse_bf_entry(cmap_parse *cp, int op)
             return fail(cp, 7104, nullptr);
         if (!fnt_insert_cmap_bfchar_entry(cp->pdc, code1, s, len2, nullptr, 0, cp->cmap))
             return fail(cp, 7104, nullptr);
+        if (trace_entries(cp))
+            pdc_logg(cp->pdc, "\t\tbeginbfchar: len=%d, string=%s, cid=%d\n", len1,
+                     trace_hex(s, len2, hex, sizeof hex), code1);
         return true;
     }
     s = next_string(cp, &len2);
@@ -663,6 +693,9 @@ static bool parse_bf_entry(cmap_parse *cp, int op)
             return fail(cp, 7104, nullptr);
         if (!fnt_insert_cmap_bfrange_entry(cp->pdc, code1, code2, d, dlen, cp->cmap))
             return fail(cp, 7104, nullptr);
+        if (trace_entries(cp))
+            pdc_logg(cp->pdc, "\t\tbeginbfrange: len=%d, string=%s, cid_s=%d, cid_e=%d\n", len1,
+                     trace_hex(d, dlen, hex, sizeof hex), code1, code2);
         return true;
     }
     if (tok != pdc_tok_lbracket)
@@ -681,6 +714,9 @@ static bool parse_bf_entry(cmap_parse *cp, int op)
         const pdc_byte *d = reinterpret_cast<const pdc_byte *>(pdc_scn_get_string(cp->scn));
         if (!fnt_insert_cmap_bfchar_entry(cp->pdc, (pdc_ushort) code, d, dlen, nullptr, 0, cp->cmap))
             return fail(cp, 7104, nullptr);
+        if (trace_entries(cp))
+            pdc_logg(cp->pdc, "\t\tbeginbfrange: len=%d, string=%s, cid=%d\n", len1,
+                     trace_hex(d, dlen, hex, sizeof hex), (int) code);
     }
 }
 
@@ -769,6 +805,7 @@ static bool parse_tokens(cmap_parse *cp, char *volatile *lastname)
         {
         case pdc_tok_integer:
             lastint = pdc_scn_get_int(cp->scn);
+            pdc_logg_cond(pdc, 5, trc_encoding, "\t\tinteger: %d\n", lastint);
             break;
         case pdc_tok_name:
         {
@@ -777,6 +814,7 @@ static bool parse_tokens(cmap_parse *cp, char *volatile *lastname)
             *lastname = nullptr;
             *lastname = pdc_strdup(pdc, pdc_scn_get_string(cp->scn));
             const char *nm = *lastname;
+            pdc_logg_cond(pdc, 5, trc_encoding, "\t\tname string: \"%s\"\n", nm);
             if (strcmp(nm, "Registry") == 0)
             {
                 if (pdc_scn_next_token(cp->scn) == pdc_tok_string)
