@@ -3,7 +3,6 @@
 #include <string.h>
 
 #include <chrono>
-#include <filesystem>
 
 #include "cmap_test_util.h"
 
@@ -336,14 +335,8 @@ namespace
 // the tables; at level 1 the loader's steps.
 TEST_F(CMapTest, TraceShowsEveryEntryFromTheLog)
 {
-    std::string dir = getenv("VELLOX_TEST_TMP") ? getenv("VELLOX_TEST_TMP") : "/tmp";
-    std::error_code made;
-    std::filesystem::create_directories(dir, made);
-    std::string path = dir + "/cmap-trace.log";
-    unlink(path.c_str());
-    std::string list = "header=false filename={" + path + "} classes={encoding 5}";
-    ASSERT_EQ(VTEST_ERRNUM(pdc, pdc_set_logg_options(pdc, list.c_str())), 0) << pdc_get_errmsg(pdc);
-    pdc_tmlist_cleanup(pdc);
+    vtest::WarningLogFile trace;
+    trace.Start(pdc, "encoding 5");
     VirtualFile("Trace-H", Cmap("1 begincidchar <20> 1 endcidchar\n"
                                 "1 begincidrange <8140> <817e> 633 endcidrange\n"
                                 "1 beginnotdefchar <7f> 5 endnotdefchar\n"
@@ -359,10 +352,7 @@ TEST_F(CMapTest, TraceShowsEveryEntryFromTheLog)
     fnt_cleanup_cmap(pdc, &uni);
     pdc_set_logg_options(pdc, "disable");
     pdc_tmlist_cleanup(pdc);
-    std::ifstream f(path);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    std::string log = ss.str();
+    std::string log = trace.Text();
     for (const char *line : {
              "\tSearching for CMap \"Trace-H\"\n\tCMap type: Code->CID\n",
              "\tParsing CMap file \"Trace-H\"\n",

@@ -22,8 +22,9 @@ struct WarningLogFile
 {
     std::string path;
 
-    // Sends the warnings of pdc to a fresh file named after the running test.
-    void Start(pdc_core *pdc)
+    // Sends the warnings of pdc (or the given log classes) to a fresh file named after the
+    // running test.
+    void Start(pdc_core *pdc, const char *classes = "warning 1")
     {
         const char *tmp = getenv("VELLOX_TEST_TMP");
         std::string dir = tmp ? tmp : "/tmp";
@@ -35,7 +36,7 @@ struct WarningLogFile
         const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
         path = dir + "/" + test->test_suite_name() + "." + test->name() + ".log";
         unlink(path.c_str());
-        std::string list = "header=false filename={" + path + "} classes={warning 1}";
+        std::string list = "header=false filename={" + path + "} classes={" + classes + "}";
         ASSERT_EQ(VTEST_ERRNUM(pdc, pdc_set_logg_options(pdc, list.c_str())), 0)
             << pdc_get_errmsg(pdc);
         pdc_tmlist_cleanup(pdc);
