@@ -734,6 +734,13 @@ static pdc_uint32 tt_parse_charstrings_index(tt_file *ttf, pdc_uint32 pos, pdc_u
             const pdc_byte *item = ttf->img + x.base + a;
             size_t n = b - a;
             tt_gsstack gs = {(int)i, 0, NULL};
+            if (mode == 2 && cff->glyph_fd != NULL)
+            {
+                // a glyph's subroutine calls go to its own Font DICT's local subroutines
+                const tt_cff_fdlocal *fl = &cff->fd_locals[cff->glyph_fd[i]];
+                cff->local_index = fl->index;
+                cff->local_bias = fl->bias;
+            }
             if (mode == 1 && ttf->subsetting)
                 tt_reserve_gsstack(ttf);
             pdc_short w = TT_CFF_NOWIDTH;
@@ -955,15 +962,20 @@ static char *tt_cff_copy_sid(tt_file *ttf, int sid)
 
 // The FDArray of a CID-keyed font: each Font DICT's Private DICT; the subset record gets
 // the Font DICT entries and the region the Private DICTs take.
-static void tt_cff_fdarray(tt_file *ttf, const tt_cff_dict *dict, pdc_uint32 tabend)
+static tt_cff_fdlocal *tt_cff_fdarray(tt_file *ttf, const tt_cff_dict *dict, pdc_uint32 tabend,
+                                      pdc_uint32 *fdcount)
 {
     pdc_core *pdc = ttf->pdc;
     tt_tab_CFF_ *cff = ttf->tab_CFF_;
     tt_cff_subset *sub = cff->subset;
     tt_cff_index fdx;
     tt_cff_read_index(ttf, tt_add_offset(ttf, cff->offset, dict->fdarray), tabend, &fdx);
+    *fdcount = fdx.count;
     if (fdx.count == 0)
-        return;
+        return NULL;
+    tt_cff_fdlocal *locals = (tt_cff_fdlocal *)pdc_calloc_tmp(
+        pdc, pdc_mul_size(pdc, fdx.count, sizeof(tt_cff_fdlocal), "tt_read_CFF_"), "tt_read_CFF_",
+        NULL, NULL);
     tt_cff_fdentry *fds = (tt_cff_fdentry *)pdc_calloc_tmp(
         pdc, pdc_mul_size(pdc, fdx.count, sizeof(tt_cff_fdentry), "tt_read_CFF_"), "tt_read_CFF_",
         NULL, NULL);
@@ -991,9 +1003,14 @@ static void tt_cff_fdarray(tt_file *ttf, const tt_cff_dict *dict, pdc_uint32 tab
     pdc_uint32 end = 0; // end of the last Private DICT data read
     for (pdc_uint32 i = 0; i < fdx.count; ++i)
     {
+        // a Private DICT without Local Subrs must not inherit those of the one before
+        memset(&cff->local_index, 0, sizeof cff->local_index);
+        cff->local_bias = 0;
         if (fds[i].private_size != 0)
             end = tt_private_dict_data(ttf, tt_add_offset(ttf, cff->offset, fds[i].private_offset),
                                        fds[i].private_size, tabend);
+        locals[i].index = cff->local_index;
+        locals[i].bias = cff->local_bias;
         tt_free_local_subrs(ttf);
     }
     if (sub != NULL)
@@ -1003,63 +1020,76 @@ static void tt_cff_fdarray(tt_file *ttf, const tt_cff_dict *dict, pdc_uint32 tab
         sub->private_length = end > start ? end - start : 0;
     }
     pdc_free_tmp(pdc, fds);
+    return locals;
 }
 
-// FDSelect into the subset record, in range form. Every Font DICT index must name a Font
-// DICT and format 3 ranges must ascend inside the glyphs; 0 otherwise (7071 recorded).
-static int tt_cff_fdselect(tt_file *ttf, const tt_cff_dict *dict)
+// The FDSelect in range form (temporary memory, count ranges and the sentinel) or null for a
+// format the reader does not handle. Every Font DICT index must be below fdcount and format 3
+// ranges must ascend inside the glyphs; *bad is set otherwise.
+static tt_cff_fdrange *tt_cff_fdselect(tt_file *ttf, const tt_cff_dict *dict, pdc_uint32 fdcount,
+                                       pdc_uint32 *count, pdc_bool *bad)
 {
     pdc_core *pdc = ttf->pdc;
     tt_tab_CFF_ *cff = ttf->tab_CFF_;
-    tt_cff_subset *sub = cff->subset;
     pdc_uint32 n = (pdc_uint32)ttf->numGlyphs;
+    *bad = pdc_false;
+    *count = 0;
     tt_seek(ttf, tt_add_offset(ttf, cff->offset, dict->fdselect));
     int format = tt_get_byte(ttf);
     tt_check(ttf);
+    tt_cff_fdrange *r = NULL;
     if (format == 0)
     {
         tt_need(ttf, n, 1);
-        sub->fdselect = (tt_cff_fdrange *)pdc_calloc(
+        r = (tt_cff_fdrange *)pdc_calloc_tmp(
             pdc, pdc_mul_size(pdc, (size_t)n + 1, sizeof(tt_cff_fdrange), "tt_read_CFF_"),
-            "tt_read_CFF_");
-        sub->fdselect_count = n;
-        for (pdc_uint32 g = 0; g < n; ++g)
+            "tt_read_CFF_", NULL, NULL);
+        *count = n;
+        for (pdc_uint32 g = 0; g < n && !*bad; ++g)
         {
-            sub->fdselect[g].first = (pdc_ushort)g;
-            sub->fdselect[g].fd = tt_get_byte(ttf);
-            if (sub->fdselect[g].fd >= sub->fd_count)
-                goto bad;
+            r[g].first = (pdc_ushort)g;
+            r[g].fd = tt_get_byte(ttf);
+            *bad = r[g].fd >= fdcount;
         }
-        sub->fdselect[n].first = (pdc_ushort)n;
+        r[n].first = (pdc_ushort)n;
     }
     else if (format == 3)
     {
         pdc_uint32 nranges = tt_get_ushort(ttf);
         tt_check(ttf);
         tt_need(ttf, (size_t)nranges * 3 + 2, 1);
-        sub->fdselect = (tt_cff_fdrange *)pdc_calloc(
+        r = (tt_cff_fdrange *)pdc_calloc_tmp(
             pdc, pdc_mul_size(pdc, (size_t)nranges + 1, sizeof(tt_cff_fdrange), "tt_read_CFF_"),
-            "tt_read_CFF_");
-        sub->fdselect_count = nranges;
-        for (pdc_uint32 r = 0; r < nranges; ++r)
+            "tt_read_CFF_", NULL, NULL);
+        *count = nranges;
+        for (pdc_uint32 i = 0; i < nranges && !*bad; ++i)
         {
-            sub->fdselect[r].first = tt_get_ushort(ttf);
-            sub->fdselect[r].fd = tt_get_byte(ttf);
-            if (sub->fdselect[r].fd >= sub->fd_count || sub->fdselect[r].first >= n ||
-                (r == 0 ? sub->fdselect[r].first != 0
-                        : sub->fdselect[r].first <= sub->fdselect[r - 1].first))
-                goto bad;
+            r[i].first = tt_get_ushort(ttf);
+            r[i].fd = tt_get_byte(ttf);
+            *bad = r[i].fd >= fdcount || r[i].first >= n ||
+                   (i == 0 ? r[i].first != 0 : r[i].first <= r[i - 1].first);
         }
-        sub->fdselect[nranges].first = tt_get_ushort(ttf);
-        if (sub->fdselect[nranges].first > n ||
-            (nranges > 0 && sub->fdselect[nranges].first <= sub->fdselect[nranges - 1].first))
-            goto bad;
+        if (!*bad)
+        {
+            r[nranges].first = tt_get_ushort(ttf);
+            *bad = r[nranges].first > n ||
+                   (nranges > 0 && r[nranges].first <= r[nranges - 1].first);
+        }
     }
     tt_check(ttf);
-    return 1;
-bad:
-    pdc_set_errmsg(pdc, 7071, NULL, NULL, NULL, NULL);
-    return 0;
+    return r;
+}
+
+// The Font DICT of every glyph (temporary memory) from the FDSelect ranges; glyphs past the
+// sentinel belong to Font DICT 0.
+static pdc_byte *tt_cff_glyph_fds(tt_file *ttf, const tt_cff_fdrange *r, pdc_uint32 count)
+{
+    pdc_uint32 n = (pdc_uint32)ttf->numGlyphs;
+    pdc_byte *fd = (pdc_byte *)pdc_calloc_tmp(ttf->pdc, n > 0 ? n : 1, "tt_read_CFF_", NULL, NULL);
+    for (pdc_uint32 i = 0; i < count; ++i)
+        for (pdc_uint32 g = r[i].first; g < r[i + 1].first && g < n; ++g)
+            fd[g] = r[i].fd;
+    return fd;
 }
 
 int tt_read_CFF_(tt_file *ttf)
@@ -1197,13 +1227,71 @@ int tt_read_CFF_(tt_file *ttf)
     if (dict.private_offset != 0 && dict.private_size != 0)
         tt_private_dict_data(ttf, tt_add_offset(ttf, tab, dict.private_offset), dict.private_size,
                              tabend);
+    tt_cff_index toplocal = cff->local_index;
+    int topbias = cff->local_bias, topcount = cff->local_subr_count;
+
+    // The Font DICTs come before the charstrings, whose width search needs each glyph's own
+    // local subroutines; the FDSelect is read for that whenever widths come from the
+    // charstrings, besides for subsetting and the log.
+    tt_cff_fdlocal *fdlocals = NULL;
+    pdc_uint32 fdcount = 0;
+    if (dict.fdarray != 0)
+        fdlocals = tt_cff_fdarray(ttf, &dict, tabend, &fdcount);
+    tt_cff_index fdlocal = cff->local_index;
+    int fdbias = cff->local_bias, fdsubrcount = cff->local_subr_count;
+    pdc_bool logg = pdc_logg_is_enabled(pdc, 5, trc_font);
+    if (dict.fdselect != 0 && (sub != NULL || logg || ttf->tab_hmtx == NULL))
+    {
+        pdc_uint32 nranges = 0;
+        pdc_bool bad = pdc_false;
+        tt_cff_fdrange *ranges = tt_cff_fdselect(ttf, &dict, fdcount, &nranges, &bad);
+        if (bad && sub != NULL)
+        {
+            pdc_set_errmsg(pdc, 7071, NULL, NULL, NULL, NULL);
+            return 0;
+        }
+        if (ranges != NULL && !bad)
+        {
+            if (sub != NULL)
+            {
+                sub->fdselect = (tt_cff_fdrange *)pdc_malloc(
+                    pdc, pdc_mul_size(pdc, (size_t)nranges + 1, sizeof(tt_cff_fdrange), "tt_read_CFF_"),
+                    "tt_read_CFF_");
+                memcpy(sub->fdselect, ranges, ((size_t)nranges + 1) * sizeof(tt_cff_fdrange));
+                sub->fdselect_count = nranges;
+            }
+            if (fdlocals != NULL)
+            {
+                cff->glyph_fd = tt_cff_glyph_fds(ttf, ranges, nranges);
+                cff->fd_locals = fdlocals;
+            }
+        }
+        if (ranges != NULL)
+            pdc_free_tmp(pdc, ranges);
+    }
+    // without Font DICT information the charstrings see the Top DICT's subroutines alone
+    cff->local_index = toplocal;
+    cff->local_bias = topbias;
     pdc_uint32 cslen =
         tt_parse_charstrings_index(ttf, tt_add_offset(ttf, tab, dict.charstrings), tabend, 2);
     if (sub != NULL)
         sub->charstrings_length = cslen;
-    tt_cff_encoding(ttf, &dict);
+    // what the Font DICTs left stays, as before the charstrings were moved behind them
     if (dict.fdarray != 0)
-        tt_cff_fdarray(ttf, &dict, tabend);
+    {
+        cff->local_index = fdlocal;
+        cff->local_bias = fdbias;
+        cff->local_subr_count = fdsubrcount;
+    }
+    else
+        cff->local_subr_count = topcount;
+    if (cff->glyph_fd != NULL)
+        pdc_free_tmp(pdc, cff->glyph_fd);
+    cff->glyph_fd = NULL;
+    cff->fd_locals = NULL;
+    if (fdlocals != NULL)
+        pdc_free_tmp(pdc, fdlocals);
+    tt_cff_encoding(ttf, &dict);
 
     if (cff->widths != NULL)
         for (int g = 0; g < cff->widths_count; ++g)
@@ -1211,8 +1299,6 @@ int tt_read_CFF_(tt_file *ttf)
                                  ? (pdc_short)cff->defaultwidthx
                                  : (pdc_short)(cff->widths[g] + cff->nominalwidthx);
 
-    if (sub != NULL && dict.fdselect != 0 && !tt_cff_fdselect(ttf, &dict))
-        return 0;
     return 1;
 }
 
