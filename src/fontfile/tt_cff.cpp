@@ -1191,8 +1191,15 @@ int tt_read_CFF_(tt_file *ttf)
         }
         cff->iscid = pdc_true;
         ttf->regisadobe = strcmp(tt_cff_sid2string(cff, dict.ros_registry), "Adobe") == 0;
+        // An ordering the library does not know is the collection Unknown and is kept (real
+        // fonts use Adobe-KR or Adobe-Japan2); only a look-up without any answer refuses.
         int cc = fnt_get_charcoll(ordering);
-        ttf->charcoll = cc > 0 ? cc : 6;
+        if (cc <= 0)
+        {
+            pdc_set_errmsg(pdc, 7086, ordering, NULL, NULL, NULL);
+            return 0;
+        }
+        ttf->charcoll = cc;
         ttf->supplement = dict.ros_supplement;
     }
 

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -669,6 +670,34 @@ TEST_F(CffTest, CidKeyedFontWithTwoFontDicts)
     fnt_init_font(pdc, &font);
     EXPECT_EQ(LoadImage(img), 0);
     EXPECT_EQ(pdc_get_errnum(pdc), 7071) << ErrMsg();
+}
+
+// The ordering of the ROS names the character collection; one the library does not know
+// (Adobe-Japan2 is real) is kept as Unknown and the font still loads.
+TEST_F(CffTest, OrderingGivesTheCharacterCollection)
+{
+    const std::vector<unsigned char> orig = vtest::ReadBytes(Fixture("cid-two-fds.otf"));
+    const std::string japan1 = "Japan1";
+    auto at = std::search(orig.begin(), orig.end(), japan1.begin(), japan1.end());
+    ASSERT_NE(at, orig.end());
+    const struct
+    {
+        const char *ordering;
+        int charcoll;
+    } cases[] = {{"Japan1", 1}, {"Korea1", 4}, {"Japan2", 6}};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.ordering);
+        std::vector<unsigned char> img = orig;
+        memcpy(&img[(size_t)(at - orig.begin())], c.ordering, 6);
+        fnt_delete_tt(ttf);
+        ttf = nullptr;
+        fnt_cleanup_font(&font);
+        fnt_init_font(pdc, &font);
+        ASSERT_EQ(LoadImage(img), 1) << ErrMsg();
+        EXPECT_EQ(ttf->charcoll, c.charcoll);
+        EXPECT_EQ(ttf->supplement, 4);
+    }
 }
 
 // The predefined Expert and ExpertSubset charsets name the glyphs.
