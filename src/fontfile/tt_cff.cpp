@@ -858,6 +858,7 @@ static pdc_uint32 tt_parse_charstrings_index(tt_file *ttf, pdc_uint32 pos, pdc_u
                 const tt_cff_fdlocal *fl = &cff->fd_locals[cff->glyph_fd[i]];
                 cff->local_index = fl->index;
                 cff->local_bias = fl->bias;
+                cff->local_subr_count = (int)fl->index.count;
             }
             if (mode == 1 && ttf->subsetting)
                 tt_reserve_gsstack(ttf);
@@ -1514,6 +1515,7 @@ int tt_read_CFF_(tt_file *ttf)
     // without Font DICT information the charstrings see the Top DICT's subroutines alone
     cff->local_index = toplocal;
     cff->local_bias = topbias;
+    cff->local_subr_count = topcount;
     pdc_uint32 cslen =
         tt_parse_charstrings_index(ttf, tt_add_offset(ttf, tab, dict.charstrings), tabend, 2);
     if (sub != NULL)
