@@ -754,6 +754,17 @@ static bool parse_block(cmap_parse *cp, int op, int count)
     return true;
 }
 
+// A copy of a name token. The core's string copies read text that starts with a UTF-16 byte
+// order mark up to a double zero, so the copy ends in three zero bytes: a name made of such
+// bytes is then read as a short text instead of beyond its end.
+static char *copy_name(pdc_core *pdc, const char *name)
+{
+    size_t len = strlen(name);
+    char *copy = static_cast<char *>(pdc_calloc(pdc, pdc_add_size(pdc, len, 3, "fnt_parse_cmap"), "fnt_parse_cmap"));
+    memcpy(copy, name, len);
+    return copy;
+}
+
 static bool is_loading(const fnt_cmapstack *stack, const char *name)
 {
     for (int i = 0; i < stack->nloading; ++i)
@@ -812,7 +823,7 @@ static bool parse_tokens(cmap_parse *cp, char *volatile *lastname)
             if (*lastname != nullptr)
                 pdc_free(pdc, *lastname);
             *lastname = nullptr;
-            *lastname = pdc_strdup(pdc, pdc_scn_get_string(cp->scn));
+            *lastname = copy_name(pdc, pdc_scn_get_string(cp->scn));
             const char *nm = *lastname;
             pdc_logg_cond(pdc, 5, trc_encoding, "\t\tname string: \"%s\"\n", nm);
             if (strcmp(nm, "Registry") == 0)

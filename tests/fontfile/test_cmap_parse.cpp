@@ -331,6 +331,23 @@ TEST_F(CMapTest, StringConversionAndItsErrors)
 namespace
 {
 
+// A name token whose bytes begin like UTF-16 text (FE FF) is a name of single bytes: copied,
+// traced and used as a CMap name without reading past its end.
+TEST_F(CMapTest, NameStartingLikeUtf16IsReadAsBytes)
+{
+    vtest::WarningLogFile trace;
+    trace.Start(pdc, "encoding 5");
+    fnt_cmap cmap;
+    EXPECT_EQ(Parse("/\xfe\xff\xff\xff\xff 1 begincidchar <20> 1 endcidchar endcmap", 0, &cmap), 1);
+    fnt_cleanup_cmap(pdc, &cmap);
+    // no such CMap: the search for the used CMap reports it
+    EXPECT_EQ(Parse("/\xfe\xffX usecmap", 0, &cmap), 0);
+    EXPECT_EQ(pdc_get_errnum(pdc), 7106) << pdc_get_errmsg(pdc);
+    pdc_set_logg_options(pdc, "disable");
+    pdc_tmlist_cleanup(pdc);
+    EXPECT_NE(trace.Text().find("\t\tname string: \""), std::string::npos);
+}
+
 // The encoding trace at level 5: every token and block entry as the parser reads it, then
 // the tables; at level 1 the loader's steps.
 TEST_F(CMapTest, TraceShowsEveryEntryFromTheLog)
