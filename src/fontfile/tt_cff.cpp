@@ -424,10 +424,10 @@ static char *tt_cff_index_string(tt_file *ttf, const tt_cff_index *x, pdc_uint32
     return s;
 }
 
-// The structure dump of an INDEX read at pos: where it is and its count, its offSize, and at
-// level 6 every offset. countword, when given, says what the items are.
+// The structure dump of an INDEX read at pos: where it is and its count, its offSize, and
+// from log level offlevel on every offset. countword, when given, says what the items are.
 static void tt_cff_log_index(tt_file *ttf, const char *title, const char *countword, pdc_uint32 pos,
-                             const tt_cff_index *x)
+                             const tt_cff_index *x, int offlevel)
 {
     pdc_core *pdc = ttf->pdc;
     pdc_logg(pdc, "%s INDEX at offset x%04X (x%04X)\n", title, pos, pos - ttf->tab_CFF_->offset);
@@ -438,7 +438,7 @@ static void tt_cff_log_index(tt_file *ttf, const char *title, const char *countw
     if (x->count == 0)
         return;
     pdc_logg(pdc, "   offSize: %d\n", x->offsize);
-    if (tt_cff_logg(ttf, 6))
+    if (tt_cff_logg(ttf, offlevel))
         for (pdc_uint32 i = 0; i <= x->count; ++i)
             pdc_logg(pdc, "      [%d] offset: %d\n", (int)i, (int)tt_cff_offset(ttf, x, i));
 }
@@ -803,7 +803,7 @@ static pdc_uint32 tt_parse_charstrings_index(tt_file *ttf, pdc_uint32 pos, pdc_u
     tt_cff_index x;
     tt_cff_read_index(ttf, pos, tabend, &x);
     if (logg && mode != 2)
-        tt_cff_log_index(ttf, titles[mode][0], NULL, pos, &x);
+        tt_cff_log_index(ttf, titles[mode][0], NULL, pos, &x, 6);
     if (x.count == 0)
         return 2;
     if (mode == 2 && ttf->tab_hmtx == NULL && cff->widths == NULL)
@@ -1150,7 +1150,7 @@ static tt_cff_fdlocal *tt_cff_fdarray(tt_file *ttf, const tt_cff_dict *dict, pdc
     pdc_uint32 at = tt_add_offset(ttf, cff->offset, dict->fdarray);
     tt_cff_read_index(ttf, at, tabend, &fdx);
     if (tt_cff_logg(ttf, 5))
-        tt_cff_log_index(ttf, "Font DICT", "number of Font DICTS", at, &fdx);
+        tt_cff_log_index(ttf, "Font DICT", "number of Font DICTS", at, &fdx, 6);
     *fdcount = fdx.count;
     if (fdx.count == 0)
         return NULL;
@@ -1180,6 +1180,9 @@ static tt_cff_fdlocal *tt_cff_fdarray(tt_file *ttf, const tt_cff_dict *dict, pdc
         memcpy(sub->fds, fds, fdx.count * sizeof(tt_cff_fdentry));
         sub->fd_count = fdx.count;
         sub->fdarray_data_offset = fdx.base + 1 - cff->offset;
+        if (tt_cff_logg(ttf, 5))
+            pdc_logg(pdc, "Read Font DICT Data at offset x%04X (x%04X)\n", fdx.base + 1,
+                     sub->fdarray_data_offset);
     }
     pdc_uint32 end = 0; // end of the last Private DICT data read
     for (pdc_uint32 i = 0; i < fdx.count; ++i)
@@ -1199,6 +1202,10 @@ static tt_cff_fdlocal *tt_cff_fdarray(tt_file *ttf, const tt_cff_dict *dict, pdc
         sub->private_offset = fds[0].private_offset;
         pdc_uint32 start = cff->offset + fds[0].private_offset;
         sub->private_length = end > start ? end - start : 0;
+        if (tt_cff_logg(ttf, 5))
+            pdc_logg(pdc, "Private region from x%04X (x%04X) to x%04X (x%04X):\n   length: %d (x%04X)\n", start,
+                     start - cff->offset, start + sub->private_length, start + sub->private_length - cff->offset,
+                     (int)sub->private_length, sub->private_length);
     }
     pdc_free_tmp(pdc, fds);
     return locals;
@@ -1323,7 +1330,7 @@ int tt_read_CFF_(tt_file *ttf)
     pdc_uint32 namepos = tt_add_offset(ttf, tab, (pdc_uint32)hdrsize);
     tt_cff_read_index(ttf, namepos, tabend, &names);
     if (logg)
-        tt_cff_log_index(ttf, "Name", "number of fonts", namepos, &names);
+        tt_cff_log_index(ttf, "Name", "number of fonts", namepos, &names, 5);
     if (names.count > 1)
     {
         pdc_set_errmsg(pdc, 7081, NULL, NULL, NULL, NULL);
@@ -1344,7 +1351,7 @@ int tt_read_CFF_(tt_file *ttf)
     tt_cff_index top;
     tt_cff_read_index(ttf, names.end, tabend, &top);
     if (logg)
-        tt_cff_log_index(ttf, "Top DICT", "number of fonts", names.end, &top);
+        tt_cff_log_index(ttf, "Top DICT", "number of fonts", names.end, &top, 6);
     if (top.count == 0)
     {
         pdc_set_errmsg(pdc, 7083, NULL, NULL, NULL, NULL);
@@ -1375,7 +1382,7 @@ int tt_read_CFF_(tt_file *ttf)
     tt_cff_index strings;
     tt_cff_read_index(ttf, top.end, tabend, &strings);
     if (logg)
-        tt_cff_log_index(ttf, "String", "number of strings", top.end, &strings);
+        tt_cff_log_index(ttf, "String", "number of strings", top.end, &strings, 5);
     if (strings.count > 0)
     {
         cff->strings = (char **)pdc_calloc(pdc, strings.count * sizeof(char *), "tt_read_CFF_");

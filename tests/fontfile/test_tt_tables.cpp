@@ -781,7 +781,9 @@ TEST_F(CffTest, ReaderDumpInTheFontLog)
     vtest::WarningLogFile trace;
     trace.Start(pdc, "font 6");
     std::vector<unsigned char> cid = vtest::ReadBytes(Fixture("cid-fd-subrs.otf"));
+    subsetting = true;
     ASSERT_EQ(LoadImage(cid), 1) << ErrMsg();
+    subsetting = false;
     fnt_delete_tt(ttf);
     ttf = nullptr;
     fnt_cleanup_font(&font);
@@ -795,7 +797,9 @@ TEST_F(CffTest, ReaderDumpInTheFontLog)
              "===========================================\n   Number of glyphs (TT table maxp): 5\n",
              "   major: 1\n   minor: 0\n   hdrSize: 4\n",
              "   count: 1 (number of fonts)\n",
-             "   last data (fontname): CidFdSubrs\n",
+             "      [0] offset: 1\n      [1] offset: 11\n   last data (fontname): CidFdSubrs\n",
+             "Read Font DICT Data at offset x",
+             "Private region from x",
              "CID font: Registry(Adobe) Ordering(Identity) Supplement 0\n",
              "   Number of glyphs: 5\n",
              "   count: 2 (number of Font DICTS)\n",
