@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Builds the small CFF fixtures of the font-file tests with fontTools (Debian package
 python3-fonttools): Private DICTs with width defaults and subroutines, an accented glyph in
-the endchar form, a CID-keyed font with two Font DICTs and a self-calling subroutine. Run from the repository root:
+the endchar form, a CID-keyed font with two Font DICTs, a CID-keyed font whose widths come from
+the Font DICTs' own local subroutines, and a self-calling subroutine. Run from the repository root:
     /usr/bin/python3 tools/make_cff_fixtures.py
 Outputs go to tests/fixtures/fontfile/ and are committed."""
 import os
@@ -36,6 +37,36 @@ def build(name, programs, private, cmap):
     # the charstrings are given as they are; bounds are not run through their subroutines
     fb.font.recalcBBoxes = False
     return fb.font
+
+
+def make_cid_keyed(f, ros, order, privates, fdformat, gid2fd):
+    # turns the name-keyed font f into a CID-keyed one: one Font DICT per entry of privates
+    # (defaultWidthX, nominalWidthX, local subroutine programs) and the FDSelect gid2fd
+    top = f["CFF "].cff.topDictIndex[0]
+    top.ROS = ros
+    top.CIDCount = len(order)
+    fdarray = FDArrayIndex()
+    for dw, nw, progs in privates:
+        fd = FontDict()
+        fd.setCFF2(False)
+        priv = PrivateDict()
+        priv.defaultWidthX = dw
+        priv.nominalWidthX = nw
+        subrs = SubrsIndex()
+        for p in progs:
+            subrs.append(T2CharString(program=p))
+        priv.Subrs = subrs
+        fd.Private = priv
+        fdarray.append(fd)
+    top.FDArray = fdarray
+    select = FDSelect()
+    select.format = fdformat
+    select.gidArray = gid2fd
+    top.FDSelect = select
+    top.charset = order
+    top.rawDict.pop("Private", None)
+    if hasattr(top, "Private"):
+        del top.Private
 
 
 def cff_private():
@@ -73,31 +104,48 @@ def cid_two_fds():
         ("cid00002", [40, 100, 0, "rmoveto", "endchar"]),
     ]
     f = build("CidTwoFds", programs, {}, {0x41: "cid00001", 0x42: "cid00002"})
-    top = f["CFF "].cff.topDictIndex[0]
-    top.ROS = ("Adobe", "Japan1", 4)
-    top.CIDCount = 3
-    fdarray = FDArrayIndex()
-    for dw in (1000, 500):
-        fd = FontDict()
-        fd.setCFF2(False)
-        priv = PrivateDict()
-        priv.defaultWidthX = dw
-        priv.nominalWidthX = 0
-        subrs = SubrsIndex()
-        subrs.append(T2CharString(program=[dw, "return"]))
-        priv.Subrs = subrs
-        fd.Private = priv
-        fdarray.append(fd)
-    top.FDArray = fdarray
-    select = FDSelect()
-    select.format = 0
-    select.gidArray = [0, 1, 1]
-    top.FDSelect = select
-    top.charset = [".notdef", "cid00001", "cid00002"]
-    top.rawDict.pop("Private", None)
-    if hasattr(top, "Private"):
-        del top.Private
+    make_cid_keyed(f, ("Adobe", "Japan1", 4), [".notdef", "cid00001", "cid00002"],
+                   [(dw, 0, [[dw, "return"]]) for dw in (1000, 500)], 0, [0, 1, 1])
     f.save(os.path.join(OUT, "cid-two-fds.otf"))
+
+
+def cid_fd_subrs():
+    # CID-keyed, glyphs 0 to 4 in Font DICTs 0, 0, 1, 1, 0 (FDSelect format 3). Both Private
+    # DICTs have defaultWidthX 600 and nominalWidthX 100, so that only the subroutines tell
+    # the widths apart: glyphs 1 to 3 open with a call of a local subroutine whose first
+    # operator carries the width, and subroutine 0 differs between the Font DICTs. Font
+    # DICT 0 has a single subroutine, so glyph 3 (subroutine 1 of Font DICT 1) has a width
+    # only when the search uses its own Font DICT's subroutines.
+    programs = [
+        (".notdef", [100, 0, "rmoveto", "endchar"]),
+        ("cid00001", [-107, "callsubr", "endchar"]),
+        ("cid00002", [-107, "callsubr", "endchar"]),
+        ("cid00003", [-106, "callsubr", "endchar"]),
+        ("cid00004", [30, 10, 0, "rmoveto", "endchar"]),
+    ]
+    order = [g for g, _ in programs]
+    f = build("CidFdSubrs", programs, {}, {0x41 + i: g for i, g in enumerate(order[1:])})
+    local = ([[50, 100, 0, "rmoveto", "return"]],
+             [[250, 20, "hmoveto", "return"], [-60, 40, 30, "rmoveto", "return"]])
+    make_cid_keyed(f, ("Adobe", "Identity", 0), order, [(600, 100, p) for p in local], 3,
+                   [0, 0, 1, 1, 0])
+    path = os.path.join(OUT, "cid-fd-subrs.otf")
+    f.save(path)
+    # 'hmtx' gets the widths that fontTools' own charstring interpreter finds, so that
+    # FreeType (which reads 'hmtx') checks the reader's charstring widths
+    from fontTools.pens.basePen import NullPen
+    from fontTools.ttLib import TTFont
+    g = TTFont(path)
+    cs = g["CFF "].cff.topDictIndex[0].CharStrings
+    widths = {}
+    for name in order:
+        c = cs[name]
+        c.draw(NullPen())
+        widths[name] = (int(c.width), 0)
+    g["hmtx"].metrics = widths
+    stable(g)
+    g.recalcBBoxes = False
+    g.save(path)
 
 
 def cff_recursive_subr():
@@ -123,7 +171,7 @@ def fuzz_seeds():
     import shutil
     d = os.path.join("fuzz", "corpus", "fuzz_truetype")
     os.makedirs(d, exist_ok=True)
-    for n in ("cff-private.otf", "cid-two-fds.otf", "cff-recursive-subr.otf"):
+    for n in ("cff-private.otf", "cid-two-fds.otf", "cid-fd-subrs.otf", "cff-recursive-subr.otf"):
         shutil.copy(os.path.join(OUT, n), os.path.join(d, n))
     nimbus = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf"
     if os.path.exists(nimbus):
@@ -147,5 +195,6 @@ if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     cff_private()
     cid_two_fds()
+    cid_fd_subrs()
     cff_recursive_subr()
     fuzz_seeds()

@@ -151,8 +151,11 @@ template <typename T> static void free_table(pdc_core *pdc, fnt_cmap_table<T> &t
 {
     if (t.entries != nullptr)
         pdc_free(pdc, t.entries);
+    if (t.segments != nullptr)
+        pdc_free(pdc, t.segments);
     t.entries = nullptr;
-    t.capacity = t.count = 0;
+    t.segments = nullptr;
+    t.capacity = t.count = t.nsegments = 0;
 }
 
 void fnt_cleanup_cmap(pdc_core *pdc, fnt_cmap *cmap)

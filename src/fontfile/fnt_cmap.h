@@ -76,12 +76,25 @@ struct fnt_cmap_range
     pdc_ushort cid;
 };
 
+// One piece of the look-up index of overlapping ranges: the codes first..last belong to the
+// range entries[range], the first range of the text that holds them.
+struct fnt_cmap_segment
+{
+    pdc_uint32 first;
+    pdc_uint32 last;
+    int range;
+};
+
 template <typename T> struct fnt_cmap_table
 {
     T *entries;
     int capacity;
     int count;
     int searchable; // sorted (codes) or sorted and disjoint (ranges): binary search alone
+    // Ranges that overlap keep the order of the text; the index, sorted and disjoint, finds
+    // the winning range of a code by binary search. NULL for every other table.
+    fnt_cmap_segment *segments;
+    int nsegments;
 };
 
 struct fnt_cmap

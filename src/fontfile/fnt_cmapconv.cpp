@@ -39,30 +39,31 @@ static int find_code(const fnt_cmap_table<fnt_cmap_code> &t, pdc_uint32 code)
     return lo < t.count && t.entries[lo].code == code ? t.entries[lo].cid : -1;
 }
 
-// Index of the range holding the code, -1 when none; overlapping ranges are searched in
-// the order of the text.
-static int find_range(const fnt_cmap_table<fnt_cmap_range> &t, pdc_uint32 code)
+// Index of the entry whose first..last holds the code in entries sorted and disjoint, -1.
+template <typename T> static int find_holder(const T *v, int n, pdc_uint32 code)
 {
-    if (!t.searchable)
-    {
-        for (int i = 0; i < t.count; ++i)
-            if (t.entries[i].first <= code && code <= t.entries[i].last)
-                return i;
-        return -1;
-    }
-    int lo = 0, hi = t.count;
+    int lo = 0, hi = n;
     while (lo < hi)
     {
         int mid = lo + (hi - lo) / 2;
-        const fnt_cmap_range &r = t.entries[mid];
-        if (code < r.first)
+        if (code < v[mid].first)
             hi = mid;
-        else if (code > r.last)
+        else if (code > v[mid].last)
             lo = mid + 1;
         else
             return mid;
     }
     return -1;
+}
+
+// Index of the range holding the code, -1 when none; of overlapping ranges the first of the
+// text wins, found through the table's index.
+static int find_range(const fnt_cmap_table<fnt_cmap_range> &t, pdc_uint32 code)
+{
+    if (t.searchable)
+        return find_holder(t.entries, t.count, code);
+    int i = find_holder(t.segments, t.nsegments, code);
+    return i < 0 ? -1 : t.segments[i].range;
 }
 
 static int range_cid(const fnt_cmap_range &r, pdc_uint32 code)

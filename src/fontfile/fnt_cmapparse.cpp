@@ -321,11 +321,6 @@ static int cmp_code(const void *a, const void *b, void *)
     return x < y ? -1 : x > y ? 1 : 0;
 }
 
-static int cmp_range(const void *a, const void *b, void *)
-{
-    pdc_uint32 x = ((const fnt_cmap_range *) a)->first, y = ((const fnt_cmap_range *) b)->first;
-    return x < y ? -1 : x > y ? 1 : 0;
-}
 
 // Code entries sorted by code (the first of equal codes stays first), so that every lookup
 // is a binary search.
@@ -336,29 +331,133 @@ static void sort_codes(pdc_core *pdc, fnt_cmap_table<fnt_cmap_code> &t)
     t.searchable = 1;
 }
 
+// Min-heap of range numbers: the lowest number is the range the text defined first.
+static void heap_push(int *heap, int *n, int v)
+{
+    int i = (*n)++;
+    while (i > 0 && heap[(i - 1) / 2] > v)
+    {
+        heap[i] = heap[(i - 1) / 2];
+        i = (i - 1) / 2;
+    }
+    heap[i] = v;
+}
+
+static void heap_pop(int *heap, int *n)
+{
+    int v = heap[--*n];
+    int i = 0;
+    for (;;)
+    {
+        int c = 2 * i + 1;
+        if (c >= *n)
+            break;
+        if (c + 1 < *n && heap[c + 1] < heap[c])
+            ++c;
+        if (heap[c] >= v)
+            break;
+        heap[i] = heap[c];
+        i = c;
+    }
+    if (*n > 0)
+        heap[i] = v;
+}
+
+// The look-up index of overlapping ranges (sorted is their order by first code): one sweep
+// over the codes, with the ranges that hold the current code in a heap, so that building
+// takes n log n steps and the index has at most 2n - 1 segments.
+static void build_segments(pdc_core *pdc, fnt_cmap_table<fnt_cmap_range> &t, const int *sorted)
+{
+    static const char fn[] = "fnt_adapt_cmap_tables";
+    int n = t.count;
+    size_t maxseg = (size_t) n * 2;
+    int *heap = static_cast<int *>(
+        pdc_malloc_tmp(pdc, pdc_mul_size(pdc, (size_t) n, sizeof(int), fn), fn, nullptr, nullptr));
+    // Owned by the table at once, so that a failure below leaves nothing behind.
+    fnt_cmap_segment *seg = static_cast<fnt_cmap_segment *>(
+        pdc_malloc(pdc, pdc_mul_size(pdc, maxseg, sizeof(fnt_cmap_segment), fn), fn));
+    t.segments = seg;
+    int nheap = 0, next = 0, nseg = 0;
+    uint64_t code = t.entries[sorted[0]].first;
+    while (code <= 0xFFFFFFFFu)
+    {
+        while (next < n && t.entries[sorted[next]].first <= code)
+            heap_push(heap, &nheap, sorted[next++]);
+        while (nheap > 0 && t.entries[heap[0]].last < code)
+            heap_pop(heap, &nheap);
+        if (nheap == 0)
+        {
+            if (next == n)
+                break;
+            code = t.entries[sorted[next]].first;
+            continue;
+        }
+        int w = heap[0];
+        uint64_t end = t.entries[w].last;
+        // A range starting inside may be defined earlier than the winner: stop there.
+        if (next < n && t.entries[sorted[next]].first - 1 < end)
+            end = t.entries[sorted[next]].first - 1;
+        if (nseg > 0 && seg[nseg - 1].range == w && (uint64_t) seg[nseg - 1].last + 1 == code)
+            seg[nseg - 1].last = (pdc_uint32) end;
+        else
+        {
+            seg[nseg].first = (pdc_uint32) code;
+            seg[nseg].last = (pdc_uint32) end;
+            seg[nseg].range = w;
+            ++nseg;
+        }
+        code = end + 1;
+    }
+    pdc_free_tmp(pdc, heap);
+    t.nsegments = nseg;
+    t.segments = static_cast<fnt_cmap_segment *>(
+        pdc_realloc(pdc, seg, (size_t) nseg * sizeof(fnt_cmap_segment), fn));
+}
+
+static int cmp_range_number(const void *a, const void *b, void *ctx)
+{
+    const fnt_cmap_range *e = static_cast<const fnt_cmap_range *>(ctx);
+    int x = *(const int *) a, y = *(const int *) b;
+    if (e[x].first != e[y].first)
+        return e[x].first < e[y].first ? -1 : 1;
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+
 // Ranges that do not overlap are sorted for binary search; overlapping ones keep the order
-// of the text, in which the first range holding a code wins.
+// of the text, in which the first range holding a code wins, and get a look-up index.
 static void sort_ranges(pdc_core *pdc, fnt_cmap_table<fnt_cmap_range> &t)
 {
-    t.searchable = 0;
+    static const char fn[] = "fnt_adapt_cmap_tables";
+    if (t.segments != nullptr)
+        pdc_free(pdc, t.segments);
+    t.segments = nullptr;
+    t.nsegments = 0;
+    t.searchable = 1;
     if (t.count < 2)
-    {
-        t.searchable = 1;
         return;
-    }
-    fnt_cmap_range *copy = static_cast<fnt_cmap_range *>(
-        pdc_malloc_tmp(pdc, (size_t) t.count * sizeof(fnt_cmap_range), "fnt_adapt_cmap_tables", nullptr, nullptr));
-    memcpy(copy, t.entries, (size_t) t.count * sizeof(fnt_cmap_range));
-    pdc_qsort_sc(pdc, copy, (size_t) t.count, sizeof(fnt_cmap_range), cmp_range, nullptr);
+    int *sorted = static_cast<int *>(
+        pdc_malloc_tmp(pdc, pdc_mul_size(pdc, (size_t) t.count, sizeof(int), fn), fn, nullptr, nullptr));
+    for (int i = 0; i < t.count; ++i)
+        sorted[i] = i;
+    pdc_qsort_sc(pdc, sorted, (size_t) t.count, sizeof(int), cmp_range_number, t.entries);
     bool disjoint = true;
     for (int i = 1; i < t.count && disjoint; ++i)
-        disjoint = copy[i].first > copy[i - 1].last;
+        disjoint = t.entries[sorted[i]].first > t.entries[sorted[i - 1]].last;
     if (disjoint)
     {
+        fnt_cmap_range *copy = static_cast<fnt_cmap_range *>(
+            pdc_malloc_tmp(pdc, pdc_mul_size(pdc, (size_t) t.count, sizeof(fnt_cmap_range), fn), fn, nullptr, nullptr));
+        for (int i = 0; i < t.count; ++i)
+            copy[i] = t.entries[sorted[i]];
         memcpy(t.entries, copy, (size_t) t.count * sizeof(fnt_cmap_range));
-        t.searchable = 1;
+        pdc_free_tmp(pdc, copy);
     }
-    pdc_free_tmp(pdc, copy);
+    else
+    {
+        t.searchable = 0;
+        build_segments(pdc, t, sorted);
+    }
+    pdc_free_tmp(pdc, sorted);
 }
 
 void fnt_adapt_cmap_tables(pdc_core *pdc, fnt_cmap *cmap)
@@ -486,6 +585,32 @@ static int bf_code(const pdc_byte *s, int len)
     return len == 1 ? s[0] : (s[0] << 8) | s[1];
 }
 
+// A Unicode destination for the trace, in angle brackets; long ones are cut with "...".
+static const char *trace_hex(const pdc_byte *s, int len, char *buf, size_t size)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    size_t n = 0;
+    buf[n++] = '<';
+    for (int i = 0; i < len && n + 6 < size; ++i)
+    {
+        buf[n++] = digits[s[i] >> 4];
+        buf[n++] = digits[s[i] & 15];
+    }
+    if (n + 6 >= size)
+    {
+        memcpy(buf + n, "...", 3);
+        n += 3;
+    }
+    buf[n++] = '>';
+    buf[n] = 0;
+    return buf;
+}
+
+static bool trace_entries(const cmap_parse *cp)
+{
+    return pdc_logg_is_enabled(cp->pdc, 5, trc_encoding);
+}
+
 static bool fail(cmap_parse *cp, int errnum, const char *oper)
 {
     cp->errnum = errnum;
@@ -527,6 +652,7 @@ static bool parse_cid_entry(cmap_parse *cp, int op)
 static bool parse_bf_entry(cmap_parse *cp, int op)
 {
     pdc_byte first[8], last[8];
+    char hex[48];
     int len1 = 0, len2 = 0;
     const pdc_byte *s = next_string(cp, &len1);
     if (s == nullptr || len1 == 0 || !keep_string(s, len1 > 8 ? 8 : len1, first, sizeof first))
@@ -539,6 +665,9 @@ static bool parse_bf_entry(cmap_parse *cp, int op)
             return fail(cp, 7104, nullptr);
         if (!fnt_insert_cmap_bfchar_entry(cp->pdc, code1, s, len2, nullptr, 0, cp->cmap))
             return fail(cp, 7104, nullptr);
+        if (trace_entries(cp))
+            pdc_logg(cp->pdc, "\t\tbeginbfchar: len=%d, string=%s, cid=%d\n", len1,
+                     trace_hex(s, len2, hex, sizeof hex), code1);
         return true;
     }
     s = next_string(cp, &len2);
@@ -554,6 +683,9 @@ static bool parse_bf_entry(cmap_parse *cp, int op)
             return fail(cp, 7104, nullptr);
         if (!fnt_insert_cmap_bfrange_entry(cp->pdc, code1, code2, d, dlen, cp->cmap))
             return fail(cp, 7104, nullptr);
+        if (trace_entries(cp))
+            pdc_logg(cp->pdc, "\t\tbeginbfrange: len=%d, string=%s, cid_s=%d, cid_e=%d\n", len1,
+                     trace_hex(d, dlen, hex, sizeof hex), code1, code2);
         return true;
     }
     if (tok != pdc_tok_lbracket)
@@ -572,6 +704,9 @@ static bool parse_bf_entry(cmap_parse *cp, int op)
         const pdc_byte *d = reinterpret_cast<const pdc_byte *>(pdc_scn_get_string(cp->scn));
         if (!fnt_insert_cmap_bfchar_entry(cp->pdc, (pdc_ushort) code, d, dlen, nullptr, 0, cp->cmap))
             return fail(cp, 7104, nullptr);
+        if (trace_entries(cp))
+            pdc_logg(cp->pdc, "\t\tbeginbfrange: len=%d, string=%s, cid=%d\n", len1,
+                     trace_hex(d, dlen, hex, sizeof hex), (int) code);
     }
 }
 
@@ -607,6 +742,17 @@ static bool parse_block(cmap_parse *cp, int op, int count)
     if (pdc_scn_next_token(cp->scn) != endop)
         return fail(cp, 7103, pdc_get_keyword(endop, ps_keyword_list));
     return true;
+}
+
+// A copy of a name token. The core's string copies read text that starts with a UTF-16 byte
+// order mark up to a double zero, so the copy ends in three zero bytes: a name made of such
+// bytes is then read as a short text instead of beyond its end.
+static char *copy_name(pdc_core *pdc, const char *name)
+{
+    size_t len = strlen(name);
+    char *copy = static_cast<char *>(pdc_calloc(pdc, pdc_add_size(pdc, len, 3, "fnt_parse_cmap"), "fnt_parse_cmap"));
+    memcpy(copy, name, len);
+    return copy;
 }
 
 static bool is_loading(const fnt_cmapstack *stack, const char *name)
@@ -660,14 +806,16 @@ static bool parse_tokens(cmap_parse *cp, char *volatile *lastname)
         {
         case pdc_tok_integer:
             lastint = pdc_scn_get_int(cp->scn);
+            pdc_logg_cond(pdc, 5, trc_encoding, "\t\tinteger: %d\n", lastint);
             break;
         case pdc_tok_name:
         {
             if (*lastname != nullptr)
                 pdc_free(pdc, *lastname);
             *lastname = nullptr;
-            *lastname = pdc_strdup(pdc, pdc_scn_get_string(cp->scn));
+            *lastname = copy_name(pdc, pdc_scn_get_string(cp->scn));
             const char *nm = *lastname;
+            pdc_logg_cond(pdc, 5, trc_encoding, "\t\tname string: \"%s\"\n", nm);
             if (strcmp(nm, "Registry") == 0)
             {
                 if (pdc_scn_next_token(cp->scn) == pdc_tok_string)

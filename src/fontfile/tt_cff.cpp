@@ -92,6 +92,27 @@ static constexpr pdc_keyword_entry tt_cffoper_list[] = {
 };
 static_assert(pdc_keytable_ok(tt_cffoper_list), "keyword table");
 
+// Charstring operator names, for the log.
+static constexpr pdc_keyword_entry tt_charoper_list[] = {
+    {"hstem", 1},      {"vstem", 3},      {"vmoveto", 4},     {"rlineto", 5},    {"hlineto", 6},
+    {"vlineto", 7},    {"rrcurveto", 8},  {"callsubr", 10},   {"return", 11},    {"endchar", 14},
+    {"hstemhm", 18},   {"hintmask", 19},  {"cntrmask", 20},   {"rmoveto", 21},   {"hmoveto", 22},
+    {"vstemhm", 23},   {"rcurveline", 24}, {"rlinecurve", 25}, {"vvcurveto", 26}, {"hhcurveto", 27},
+    {"callgsubr", 29}, {"vhcurveto", 30}, {"hvcurveto", 31},  {"and", 1203},     {"or", 1204},
+    {"not", 1205},     {"abs", 1209},     {"add", 1210},      {"sub", 1211},     {"div", 1212},
+    {"neg", 1214},     {"eq", 1215},      {"drop", 1218},     {"put", 1220},     {"get", 1221},
+    {"ifelse", 1222},  {"random", 1223},  {"mul", 1224},      {"sqrt", 1226},    {"dup", 1227},
+    {"exch", 1228},    {"index", 1229},   {"roll", 1230},     {"hflex", 1234},   {"flex", 1235},
+    {"hflex1", 1236},  {"flex1", 1237},   {NULL, 0},
+};
+static_assert(pdc_keytable_ok(tt_charoper_list), "keyword table");
+static_assert(sizeof tt_charoper_list / sizeof tt_charoper_list[0] == 48, "47 operators");
+
+static pdc_bool tt_cff_logg(const tt_file *ttf, int level)
+{
+    return pdc_logg_is_enabled(ttf->pdc, level, trc_font);
+}
+
 // Appends the text of one real-number nibble at pos; returns the new position. 0xF writes
 // the terminating zero and stays.
 char *tt_nibble2text(char *pos, int nibble)
@@ -403,6 +424,25 @@ static char *tt_cff_index_string(tt_file *ttf, const tt_cff_index *x, pdc_uint32
     return s;
 }
 
+// The structure dump of an INDEX read at pos: where it is and its count, its offSize, and
+// from log level offlevel on every offset. countword, when given, says what the items are.
+static void tt_cff_log_index(tt_file *ttf, const char *title, const char *countword, pdc_uint32 pos,
+                             const tt_cff_index *x, int offlevel)
+{
+    pdc_core *pdc = ttf->pdc;
+    pdc_logg(pdc, "%s INDEX at offset x%04X (x%04X)\n", title, pos, pos - ttf->tab_CFF_->offset);
+    if (countword != NULL)
+        pdc_logg(pdc, "   count: %d (%s)\n", (int)x->count, countword);
+    else
+        pdc_logg(pdc, "   count: %d\n", (int)x->count);
+    if (x->count == 0)
+        return;
+    pdc_logg(pdc, "   offSize: %d\n", x->offsize);
+    if (tt_cff_logg(ttf, offlevel))
+        for (pdc_uint32 i = 0; i <= x->count; ++i)
+            pdc_logg(pdc, "      [%d] offset: %d\n", (int)i, (int)tt_cff_offset(ttf, x, i));
+}
+
 // ---- charstrings and subroutines -------------------------------------------------------------
 
 // Width slot value of a glyph without a width operand.
@@ -549,6 +589,15 @@ static int tt_cff_width_probe(tt_file *ttf, const pdc_byte *data, size_t len, pd
     return -1;
 }
 
+// The GID of a StandardEncoding code through the font's SID-to-GID table, 0 for none.
+static int tt_cff_code2gid_std(const tt_tab_CFF_ *cff, pdc_sint32 code)
+{
+    if (code < 0 || code > 255)
+        return 0;
+    int sid = tt_stdenc_code2sid[code];
+    return cff->sid2gid != NULL && sid < cff->sid2gid_count ? cff->sid2gid[sid] : 0;
+}
+
 // The scan reads each charstring once and follows subroutines only while it looks for the
 // width (depth-capped, within a budget that the table's length sets), so its time stays
 // linear in the table.
@@ -556,6 +605,8 @@ int tt_parse_charstrings_data(tt_file *ttf, const pdc_byte *data, size_t len, pd
                               tt_gsstack *gs)
 {
     const tt_tab_CFF_ *cff = ttf->tab_CFF_;
+    pdc_core *pdc = ttf->pdc;
+    pdc_bool logg = tt_cff_logg(ttf, 6);
     pdc_sint32 stack[TT_CFF_MAXOPERANDS];
     int nstack = 0;
     int nhints = 0;
@@ -563,6 +614,8 @@ int tt_parse_charstrings_data(tt_file *ttf, const pdc_byte *data, size_t len, pd
     int since_gsubr = 0; // operands read since the pending callgsubr
     pdc_bool first = pdc_true;
     size_t p = 0;
+    if (logg && len > 0)
+        pdc_logg(pdc, "      ");
     while (p < len)
     {
         pdc_sint32 v = 0;
@@ -574,13 +627,33 @@ int tt_parse_charstrings_data(tt_file *ttf, const pdc_byte *data, size_t len, pd
                 nstack = 0;
             stack[nstack++] = v;
             ++since_gsubr;
+            if (logg)
+            {
+                if (data[p] == 255)
+                    pdc_logg(pdc, "%g", v / 65536.0);
+                else
+                    pdc_logg(pdc, "%d ", (int)v);
+            }
             if (nstack == TT_CFF_MAXOPERANDS)
+            {
+                if (logg)
+                    pdc_logg(pdc, " - too much operands, %d -  ", nstack);
                 nstack = 0;
+            }
             p += (size_t)used + 1;
             continue;
         }
         int b = data[p];
         pdc_bool last = p + 1 == len;
+        if (logg)
+        {
+            int code = b == 12 ? (p + 1 < len ? 1200 + data[p + 1] : -1) : b;
+            const char *name = pdc_get_keyword(code, tt_charoper_list);
+            if (name != NULL)
+                pdc_logg(pdc, "%s", name);
+            else
+                pdc_logg(pdc, "( *** UNKNOWN operator %d  *** )", code);
+        }
         if (b != 14)
             pending_gsubr = -1;
         int nargs = nstack;
@@ -599,6 +672,8 @@ int tt_parse_charstrings_data(tt_file *ttf, const pdc_byte *data, size_t len, pd
             if (r == 0)
             {
                 // returned undecided: go on with what it left on the stack
+                if (logg)
+                    pdc_logg(pdc, "  (%s subr %d)%s", b == 29 ? "global" : "local", n, last ? "\n" : "      ");
                 memcpy(stack, probe, (size_t)nprobe * sizeof(pdc_sint32));
                 nstack = nprobe;
                 pending_gsubr = -1;
@@ -628,16 +703,30 @@ int tt_parse_charstrings_data(tt_file *ttf, const pdc_byte *data, size_t len, pd
         case 19:
         case 20:
             nhints += nargs / 2;
+            if (logg)
+                for (size_t k = 1; k <= (size_t)(nhints + 7) / 8 && p + k < len; ++k)
+                    pdc_logg(pdc, " %02X", data[p + k]);
             p += (size_t)(nhints + 7) / 8;
+            break;
+        case 10:
+            if (logg)
+            {
+                int n = cff->local_bias + (nstack > 0 ? stack[nstack - 1] : 0);
+                pdc_bool ok = nstack > 0 && n >= 0 && n < cff->local_subr_count;
+                pdc_logg(pdc, "  (%s subr %d%s)", "local", n, ok ? "" : "  *** WRONG subr nr ***");
+            }
             break;
         case 29:
         {
             int n = cff->global_bias + (nstack > 0 ? stack[nstack - 1] : 0);
-            if (nstack > 0 && n >= 0 && n < cff->global_subr_count)
+            pdc_bool ok = nstack > 0 && n >= 0 && n < cff->global_subr_count;
+            if (ok)
             {
                 pending_gsubr = n;
                 since_gsubr = 0;
             }
+            if (logg)
+                pdc_logg(pdc, "  (%s subr %d%s)", "global", n, ok ? "" : "  *** WRONG subr nr ***");
             break;
         }
         case 11:
@@ -669,13 +758,32 @@ int tt_parse_charstrings_data(tt_file *ttf, const pdc_byte *data, size_t len, pd
                     count = rec->count + (since_gsubr < nstack ? since_gsubr : nstack);
                 if (count >= 2)
                     ttf->hasseac = pdc_true;
+                if (logg && count > 0)
+                {
+                    pdc_logg(pdc, "      ");
+                    for (int k = 0; k < nstack; ++k)
+                        pdc_logg(pdc, "%d ", (int)stack[k]);
+                    pdc_logg(pdc, "endchar (complete stack)\n");
+                }
                 if (count == 4 || count == 5)
+                {
+                    if (logg && nstack >= 4)
+                    {
+                        // the last four operands: adx, ady and the codes of base and accent
+                        const pdc_sint32 *a = stack + nstack - 4;
+                        int w = count == 5 && nstack == 5 ? (int)stack[0] : 0;
+                        pdc_logg(pdc, "      %d %d %d %d %d endchar (in GIDs)\n", w, (int)a[0], (int)a[1],
+                                 tt_cff_code2gid_std(cff, a[2]), tt_cff_code2gid_std(cff, a[3]));
+                    }
                     return 1;
+                }
             }
             break;
         default:
             break;
         }
+        if (logg)
+            pdc_logg(pdc, last ? "\n" : "      ");
         nstack = 0;
         ++p;
     }
@@ -687,10 +795,15 @@ int tt_parse_charstrings_data(tt_file *ttf, const pdc_byte *data, size_t len, pd
 static pdc_uint32 tt_parse_charstrings_index(tt_file *ttf, pdc_uint32 pos, pdc_uint32 tabend,
                                              int mode)
 {
+    static const char *const titles[3][2] = {
+        {"Local Subrs", "local subr"}, {"Global Subrs", "global subr"}, {"CharStrings", "GID"}};
     pdc_core *pdc = ttf->pdc;
     tt_tab_CFF_ *cff = ttf->tab_CFF_;
+    pdc_bool logg = tt_cff_logg(ttf, 5), logg6 = tt_cff_logg(ttf, 6);
     tt_cff_index x;
     tt_cff_read_index(ttf, pos, tabend, &x);
+    if (logg && mode != 2)
+        tt_cff_log_index(ttf, titles[mode][0], NULL, pos, &x, 6);
     if (x.count == 0)
         return 2;
     if (mode == 2 && ttf->tab_hmtx == NULL && cff->widths == NULL)
@@ -707,6 +820,8 @@ static pdc_uint32 tt_parse_charstrings_index(tt_file *ttf, pdc_uint32 pos, pdc_u
             keep = (tt_cff_subr *)pdc_calloc(
                 pdc, pdc_mul_size(pdc, x.count, sizeof(tt_cff_subr), "tt_read_CFF_"),
                 "tt_read_CFF_");
+        if (logg)
+            pdc_logg(pdc, "   Subr number bias: %d\n", bias);
         if (mode == 0)
             cff->local_index = x;
         else
@@ -724,7 +839,10 @@ static pdc_uint32 tt_parse_charstrings_index(tt_file *ttf, pdc_uint32 pos, pdc_u
             cff->global_subrs = keep;
         }
     }
-    if (mode == 2 || ttf->subsetting)
+    if (logg)
+        pdc_logg(pdc, "Read of %s INDEX Data at offset x%04X (x%04X)\n   length: %d\n", titles[mode][0],
+                 x.base + 1, x.base + 1 - cff->offset, (int)(x.end - pos));
+    if (mode == 2 || ttf->subsetting || logg6)
     {
         for (pdc_uint32 i = 0; i < x.count; ++i)
         {
@@ -734,10 +852,22 @@ static pdc_uint32 tt_parse_charstrings_index(tt_file *ttf, pdc_uint32 pos, pdc_u
             const pdc_byte *item = ttf->img + x.base + a;
             size_t n = b - a;
             tt_gsstack gs = {(int)i, 0, NULL};
+            if (mode == 2 && cff->glyph_fd != NULL)
+            {
+                // a glyph's subroutine calls go to its own Font DICT's local subroutines
+                const tt_cff_fdlocal *fl = &cff->fd_locals[cff->glyph_fd[i]];
+                cff->local_index = fl->index;
+                cff->local_bias = fl->bias;
+                cff->local_subr_count = (int)fl->index.count;
+            }
             if (mode == 1 && ttf->subsetting)
                 tt_reserve_gsstack(ttf);
             pdc_short w = TT_CFF_NOWIDTH;
+            if (logg6)
+                pdc_logg(pdc, "   Charstring for %s %d:\n", titles[mode][1], (int)i);
             tt_parse_charstrings_data(ttf, item, n, &w, mode == 1 && ttf->subsetting ? &gs : NULL);
+            if (logg6 && w != TT_CFF_NOWIDTH)
+                pdc_logg(pdc, "      width diff: %d:\n", w);
             if (mode == 2 && cff->widths != NULL && i < (pdc_uint32)cff->widths_count)
                 cff->widths[i] = w;
             if (gs.count > 0)
@@ -773,6 +903,9 @@ static pdc_uint32 tt_private_dict_data(tt_file *ttf, pdc_uint32 pos, pdc_uint32 
     tt_tab_CFF_ *cff = ttf->tab_CFF_;
     if ((uint64_t)pos + size > tabend)
         tt_error_corrupt(ttf);
+    if (tt_cff_logg(ttf, 5))
+        pdc_logg(ttf->pdc, "Private DICT Data at offset x%04X (x%04X)\n   length of data: %d\n", pos,
+                 pos - cff->offset, (int)size);
     tt_cff_dict d;
     memset(&d, 0, sizeof d);
     (void)tt_parse_dict_data(ttf, ttf->img + pos, size, &d, NULL);
@@ -831,9 +964,13 @@ static void tt_cff_charset(tt_file *ttf, const tt_cff_dict *dict)
     }
     else if (dict->charset > 2)
     {
-        tt_seek(ttf, tt_add_offset(ttf, cff->offset, dict->charset));
+        pdc_uint32 at = tt_add_offset(ttf, cff->offset, dict->charset);
+        tt_seek(ttf, at);
         int format = tt_get_byte(ttf);
         int g = 1;
+        pdc_bool logg = tt_cff_logg(ttf, 5);
+        if (logg)
+            pdc_logg(pdc, "Charsets Data at offset x%04X (x%04X)\n   format: %d\n", at, at - cff->offset, format);
         if (format == 0)
         {
             tt_need(ttf, (size_t)(n - 1), 2);
@@ -847,6 +984,8 @@ static void tt_cff_charset(tt_file *ttf, const tt_cff_dict *dict)
             {
                 pdc_uint32 first = tt_get_ushort(ttf);
                 pdc_uint32 left = format == 1 ? tt_get_byte(ttf) : tt_get_ushort(ttf);
+                if (logg)
+                    pdc_logg(pdc, "   first: %d\n   nLeft: %d\n", (int)first, (int)left);
                 for (pdc_uint32 k = 0; k <= left && g < n; ++k, ++g)
                     sids[g] = (pdc_ushort)(first + k);
             }
@@ -861,6 +1000,21 @@ static void tt_cff_charset(tt_file *ttf, const tt_cff_dict *dict)
             sids[g] = tab[g];
     }
 
+    if (tt_cff_logg(ttf, 5))
+    {
+        static const char *const ids[3] = {"ISOAdobe", "Expert", "ExpertSubset"};
+        if (dict->charset <= 2)
+            pdc_logg(pdc, "   charsetID: %d (%s)\n", (int)dict->charset, ids[dict->charset]);
+        for (int g = 0; g < n; ++g)
+        {
+            pdc_logg(pdc, "      [%d] %s: %d -> GID: %d", g, cff->iscid ? "CID" : "SID", sids[g], g);
+            const char *name = cff->iscid ? NULL : tt_cff_sid2string(cff, sids[g]);
+            if (cff->iscid)
+                pdc_logg(pdc, "\n");
+            else
+                pdc_logg(pdc, "  %s\n", name != NULL ? name : "");
+        }
+    }
     if (cff->iscid || dict->charset > 2)
     {
         int maxcid = 0;
@@ -897,50 +1051,81 @@ static void tt_cff_charset(tt_file *ttf, const tt_cff_dict *dict)
 // table of the font's own (built-in, -2).
 static void tt_cff_encoding(tt_file *ttf, const tt_cff_dict *dict)
 {
+    pdc_core *pdc = ttf->pdc;
     tt_tab_CFF_ *cff = ttf->tab_CFF_;
+    pdc_bool logg = tt_cff_logg(ttf, 5);
     if (dict->encoding == 0 || dict->encoding == 1)
     {
         ttf->enc = dict->encoding == 0 ? 7 : 8;
+        if (logg)
+            pdc_logg(pdc, "   encodingID: %d (%s)\n", (int)dict->encoding,
+                     dict->encoding == 0 ? "StandardEncoding" : "ExpertEncoding");
         return;
     }
     ttf->enc = -2;
-    tt_seek(ttf, tt_add_offset(ttf, cff->offset, dict->encoding));
+    pdc_uint32 at = tt_add_offset(ttf, cff->offset, dict->encoding);
+    tt_seek(ttf, at);
     int format = tt_get_byte(ttf);
     tt_check(ttf);
-    cff->code2gid = (pdc_ushort *)pdc_calloc(ttf->pdc, 256 * sizeof(pdc_ushort), "tt_read_CFF_");
+    if (logg)
+        pdc_logg(pdc, "Encoding INDEX at offset x%04X (x%04X)\n   whole format: %d\n   format: %d\n"
+                      "   suppl: x%02X\n",
+                 at, at - cff->offset, format, format & 1, format & 0x80);
+    cff->code2gid = (pdc_ushort *)pdc_calloc(pdc, 256 * sizeof(pdc_ushort), "tt_read_CFF_");
     int n = ttf->numGlyphs;
     if ((format & 1) == 0)
     {
         int ncodes = tt_get_byte(ttf);
+        if (logg)
+            pdc_logg(pdc, "   nCodes: %d\n", ncodes);
         for (int i = 1; i <= ncodes; ++i)
         {
             int code = tt_get_byte(ttf);
             if (i < n)
                 cff->code2gid[code] = (pdc_ushort)i;
+            if (logg)
+                pdc_logg(pdc, "      Code: %d -> GID: %d\n", code, i);
         }
     }
     else
     {
         int nranges = tt_get_byte(ttf);
+        if (logg)
+            pdc_logg(pdc, "   nRanges: %d\n", nranges);
         int gid = 1;
         for (int r = 0; r < nranges; ++r)
         {
             int code = tt_get_byte(ttf);
             int left = tt_get_byte(ttf);
+            if (logg)
+                pdc_logg(pdc, "      first: %d\n      nLeft: %d\n", code, left);
             for (int k = 0; k <= left; ++k, ++gid, code = (code + 1) & 0xFF)
+            {
                 if (gid < n)
                     cff->code2gid[code] = (pdc_ushort)gid;
+                if (logg)
+                    pdc_logg(pdc, "         Code: %d -> GID: %d\n", code, gid);
+            }
         }
     }
     if (format & 0x80)
     {
         int nsups = tt_get_byte(ttf);
+        if (logg)
+            pdc_logg(pdc, "   nSups: %d\n", nsups);
         for (int i = 0; i < nsups; ++i)
         {
             int code = tt_get_byte(ttf);
             int sid = tt_get_ushort(ttf);
             if (sid < cff->sid2gid_count)
+            {
                 cff->code2gid[code] = cff->sid2gid[sid];
+                if (logg)
+                    pdc_logg(pdc, "      Code: %d -> SID: %d -> GID: %d\n", code, sid, cff->sid2gid[sid]);
+            }
+            else if (logg)
+                pdc_logg(pdc, "      Code: %d -> SID: %d (*** WRONG ***, > %d)\n", code, sid,
+                         cff->sid2gid_count - 1);
         }
     }
     tt_check(ttf);
@@ -955,15 +1140,23 @@ static char *tt_cff_copy_sid(tt_file *ttf, int sid)
 
 // The FDArray of a CID-keyed font: each Font DICT's Private DICT; the subset record gets
 // the Font DICT entries and the region the Private DICTs take.
-static void tt_cff_fdarray(tt_file *ttf, const tt_cff_dict *dict, pdc_uint32 tabend)
+static tt_cff_fdlocal *tt_cff_fdarray(tt_file *ttf, const tt_cff_dict *dict, pdc_uint32 tabend,
+                                      pdc_uint32 *fdcount)
 {
     pdc_core *pdc = ttf->pdc;
     tt_tab_CFF_ *cff = ttf->tab_CFF_;
     tt_cff_subset *sub = cff->subset;
     tt_cff_index fdx;
-    tt_cff_read_index(ttf, tt_add_offset(ttf, cff->offset, dict->fdarray), tabend, &fdx);
+    pdc_uint32 at = tt_add_offset(ttf, cff->offset, dict->fdarray);
+    tt_cff_read_index(ttf, at, tabend, &fdx);
+    if (tt_cff_logg(ttf, 5))
+        tt_cff_log_index(ttf, "Font DICT", "number of Font DICTS", at, &fdx, 6);
+    *fdcount = fdx.count;
     if (fdx.count == 0)
-        return;
+        return NULL;
+    tt_cff_fdlocal *locals = (tt_cff_fdlocal *)pdc_calloc_tmp(
+        pdc, pdc_mul_size(pdc, fdx.count, sizeof(tt_cff_fdlocal), "tt_read_CFF_"), "tt_read_CFF_",
+        NULL, NULL);
     tt_cff_fdentry *fds = (tt_cff_fdentry *)pdc_calloc_tmp(
         pdc, pdc_mul_size(pdc, fdx.count, sizeof(tt_cff_fdentry), "tt_read_CFF_"), "tt_read_CFF_",
         NULL, NULL);
@@ -987,13 +1180,21 @@ static void tt_cff_fdarray(tt_file *ttf, const tt_cff_dict *dict, pdc_uint32 tab
         memcpy(sub->fds, fds, fdx.count * sizeof(tt_cff_fdentry));
         sub->fd_count = fdx.count;
         sub->fdarray_data_offset = fdx.base + 1 - cff->offset;
+        if (tt_cff_logg(ttf, 5))
+            pdc_logg(pdc, "Read Font DICT Data at offset x%04X (x%04X)\n", fdx.base + 1,
+                     sub->fdarray_data_offset);
     }
     pdc_uint32 end = 0; // end of the last Private DICT data read
     for (pdc_uint32 i = 0; i < fdx.count; ++i)
     {
+        // a Private DICT without Local Subrs must not inherit those of the one before
+        memset(&cff->local_index, 0, sizeof cff->local_index);
+        cff->local_bias = 0;
         if (fds[i].private_size != 0)
             end = tt_private_dict_data(ttf, tt_add_offset(ttf, cff->offset, fds[i].private_offset),
                                        fds[i].private_size, tabend);
+        locals[i].index = cff->local_index;
+        locals[i].bias = cff->local_bias;
         tt_free_local_subrs(ttf);
     }
     if (sub != NULL)
@@ -1001,65 +1202,94 @@ static void tt_cff_fdarray(tt_file *ttf, const tt_cff_dict *dict, pdc_uint32 tab
         sub->private_offset = fds[0].private_offset;
         pdc_uint32 start = cff->offset + fds[0].private_offset;
         sub->private_length = end > start ? end - start : 0;
+        if (tt_cff_logg(ttf, 5))
+            pdc_logg(pdc, "Private region from x%04X (x%04X) to x%04X (x%04X):\n   length: %d (x%04X)\n", start,
+                     start - cff->offset, start + sub->private_length, start + sub->private_length - cff->offset,
+                     (int)sub->private_length, sub->private_length);
     }
     pdc_free_tmp(pdc, fds);
+    return locals;
 }
 
-// FDSelect into the subset record, in range form. Every Font DICT index must name a Font
-// DICT and format 3 ranges must ascend inside the glyphs; 0 otherwise (7071 recorded).
-static int tt_cff_fdselect(tt_file *ttf, const tt_cff_dict *dict)
+// The FDSelect in range form (temporary memory, count ranges and the sentinel) or null for a
+// format the reader does not handle. Every Font DICT index must be below fdcount and format 3
+// ranges must ascend inside the glyphs; *bad is set otherwise.
+static tt_cff_fdrange *tt_cff_fdselect(tt_file *ttf, const tt_cff_dict *dict, pdc_uint32 fdcount,
+                                       pdc_uint32 *count, pdc_bool *bad)
 {
     pdc_core *pdc = ttf->pdc;
     tt_tab_CFF_ *cff = ttf->tab_CFF_;
-    tt_cff_subset *sub = cff->subset;
     pdc_uint32 n = (pdc_uint32)ttf->numGlyphs;
-    tt_seek(ttf, tt_add_offset(ttf, cff->offset, dict->fdselect));
+    *bad = pdc_false;
+    *count = 0;
+    pdc_uint32 at = tt_add_offset(ttf, cff->offset, dict->fdselect);
+    tt_seek(ttf, at);
     int format = tt_get_byte(ttf);
     tt_check(ttf);
+    pdc_bool logg = tt_cff_logg(ttf, 5);
+    if (logg)
+        pdc_logg(pdc, "FDSelect data at offset x%04X (x%04X)\n   format: %d\n", at, at - cff->offset, format);
+    tt_cff_fdrange *r = NULL;
     if (format == 0)
     {
         tt_need(ttf, n, 1);
-        sub->fdselect = (tt_cff_fdrange *)pdc_calloc(
+        r = (tt_cff_fdrange *)pdc_calloc_tmp(
             pdc, pdc_mul_size(pdc, (size_t)n + 1, sizeof(tt_cff_fdrange), "tt_read_CFF_"),
-            "tt_read_CFF_");
-        sub->fdselect_count = n;
-        for (pdc_uint32 g = 0; g < n; ++g)
+            "tt_read_CFF_", NULL, NULL);
+        *count = n;
+        for (pdc_uint32 g = 0; g < n && !*bad; ++g)
         {
-            sub->fdselect[g].first = (pdc_ushort)g;
-            sub->fdselect[g].fd = tt_get_byte(ttf);
-            if (sub->fdselect[g].fd >= sub->fd_count)
-                goto bad;
+            r[g].first = (pdc_ushort)g;
+            r[g].fd = tt_get_byte(ttf);
+            *bad = r[g].fd >= fdcount;
+            if (logg)
+                pdc_logg(pdc, "      GID: %d -> FD: %d\n", (int)g, r[g].fd);
         }
-        sub->fdselect[n].first = (pdc_ushort)n;
+        r[n].first = (pdc_ushort)n;
     }
     else if (format == 3)
     {
         pdc_uint32 nranges = tt_get_ushort(ttf);
         tt_check(ttf);
+        if (logg)
+            pdc_logg(pdc, "   nRanges: %d (number of ranges)\n", (int)nranges);
         tt_need(ttf, (size_t)nranges * 3 + 2, 1);
-        sub->fdselect = (tt_cff_fdrange *)pdc_calloc(
+        r = (tt_cff_fdrange *)pdc_calloc_tmp(
             pdc, pdc_mul_size(pdc, (size_t)nranges + 1, sizeof(tt_cff_fdrange), "tt_read_CFF_"),
-            "tt_read_CFF_");
-        sub->fdselect_count = nranges;
-        for (pdc_uint32 r = 0; r < nranges; ++r)
+            "tt_read_CFF_", NULL, NULL);
+        *count = nranges;
+        for (pdc_uint32 i = 0; i < nranges && !*bad; ++i)
         {
-            sub->fdselect[r].first = tt_get_ushort(ttf);
-            sub->fdselect[r].fd = tt_get_byte(ttf);
-            if (sub->fdselect[r].fd >= sub->fd_count || sub->fdselect[r].first >= n ||
-                (r == 0 ? sub->fdselect[r].first != 0
-                        : sub->fdselect[r].first <= sub->fdselect[r - 1].first))
-                goto bad;
+            r[i].first = tt_get_ushort(ttf);
+            r[i].fd = tt_get_byte(ttf);
+            if (logg)
+                pdc_logg(pdc, "      first GID: %d -> FD: %d\n", r[i].first, r[i].fd);
+            *bad = r[i].fd >= fdcount || r[i].first >= n ||
+                   (i == 0 ? r[i].first != 0 : r[i].first <= r[i - 1].first);
         }
-        sub->fdselect[nranges].first = tt_get_ushort(ttf);
-        if (sub->fdselect[nranges].first > n ||
-            (nranges > 0 && sub->fdselect[nranges].first <= sub->fdselect[nranges - 1].first))
-            goto bad;
+        if (!*bad)
+        {
+            r[nranges].first = tt_get_ushort(ttf);
+            if (logg)
+                pdc_logg(pdc, "      sentinel GID: %d\n", r[nranges].first);
+            *bad = r[nranges].first > n ||
+                   (nranges > 0 && r[nranges].first <= r[nranges - 1].first);
+        }
     }
     tt_check(ttf);
-    return 1;
-bad:
-    pdc_set_errmsg(pdc, 7071, NULL, NULL, NULL, NULL);
-    return 0;
+    return r;
+}
+
+// The Font DICT of every glyph (temporary memory) from the FDSelect ranges; glyphs past the
+// sentinel belong to Font DICT 0.
+static pdc_byte *tt_cff_glyph_fds(tt_file *ttf, const tt_cff_fdrange *r, pdc_uint32 count)
+{
+    pdc_uint32 n = (pdc_uint32)ttf->numGlyphs;
+    pdc_byte *fd = (pdc_byte *)pdc_calloc_tmp(ttf->pdc, n > 0 ? n : 1, "tt_read_CFF_", NULL, NULL);
+    for (pdc_uint32 i = 0; i < count; ++i)
+        for (pdc_uint32 g = r[i].first; g < r[i + 1].first && g < n; ++g)
+            fd[g] = r[i].fd;
+    return fd;
 }
 
 int tt_read_CFF_(tt_file *ttf)
@@ -1083,12 +1313,24 @@ int tt_read_CFF_(tt_file *ttf)
         cff->subset = sub;
     }
 
-    tt_seek(ttf, tab + 2);
+    pdc_bool logg = tt_cff_logg(ttf, 5);
+    tt_seek(ttf, tab);
+    int major = tt_get_byte(ttf);
+    int minor = tt_get_byte(ttf);
     int hdrsize = tt_get_byte(ttf);
+    int offsize = tt_get_byte(ttf);
     tt_check(ttf);
+    if (logg)
+        pdc_logg(pdc, "CFF table of length %d <x%04X>\n===========================================\n"
+                      "   Number of glyphs (TT table maxp): %d\nHeader at offset x%04X (0)\n"
+                      "   major: %d\n   minor: %d\n   hdrSize: %d\n   offSize: %d\n",
+                 (int)cff->length, cff->length, ttf->numGlyphs, tab, major, minor, hdrsize, offsize);
 
     tt_cff_index names;
-    tt_cff_read_index(ttf, tt_add_offset(ttf, tab, (pdc_uint32)hdrsize), tabend, &names);
+    pdc_uint32 namepos = tt_add_offset(ttf, tab, (pdc_uint32)hdrsize);
+    tt_cff_read_index(ttf, namepos, tabend, &names);
+    if (logg)
+        tt_cff_log_index(ttf, "Name", "number of fonts", namepos, &names, 5);
     if (names.count > 1)
     {
         pdc_set_errmsg(pdc, 7081, NULL, NULL, NULL, NULL);
@@ -1099,9 +1341,17 @@ int tt_read_CFF_(tt_file *ttf)
         sub->name = tt_cff_index_string(ttf, &names, 0);
     if (names.count == 1 && ttf->namesonly && ttf->psname == NULL)
         ttf->psname = tt_cff_index_string(ttf, &names, 0);
+    if (names.count == 1 && logg)
+    {
+        char *fontname = tt_cff_index_string(ttf, &names, 0);
+        pdc_logg(pdc, "   last data (fontname): %s\n", fontname);
+        pdc_free(pdc, fontname);
+    }
 
     tt_cff_index top;
     tt_cff_read_index(ttf, names.end, tabend, &top);
+    if (logg)
+        tt_cff_log_index(ttf, "Top DICT", "number of fonts", names.end, &top, 6);
     if (top.count == 0)
     {
         pdc_set_errmsg(pdc, 7083, NULL, NULL, NULL, NULL);
@@ -1120,6 +1370,9 @@ int tt_read_CFF_(tt_file *ttf)
         sub->top_dict_offset = top.base + t0 - tab;
         sub->top_dict_length = t1 - t0;
     }
+    if (logg)
+        pdc_logg(pdc, "Top DICT Data [%d] at offset x%04X (x%04X)\n   Content of Top DICT Data:\n",
+                 (int)(t1 - t0), top.base + t0, top.base + t0 - tab);
     if (!tt_parse_dict_data(ttf, ttf->img + top.base + t0, t1 - t0, &dict, sub))
     {
         pdc_set_errmsg(pdc, 7071, NULL, NULL, NULL, NULL);
@@ -1128,17 +1381,30 @@ int tt_read_CFF_(tt_file *ttf)
 
     tt_cff_index strings;
     tt_cff_read_index(ttf, top.end, tabend, &strings);
+    if (logg)
+        tt_cff_log_index(ttf, "String", "number of strings", top.end, &strings, 5);
     if (strings.count > 0)
     {
         cff->strings = (char **)pdc_calloc(pdc, strings.count * sizeof(char *), "tt_read_CFF_");
         cff->string_count = (int)strings.count;
         for (pdc_uint32 i = 0; i < strings.count; ++i)
+        {
             cff->strings[i] = tt_cff_index_string(ttf, &strings, i);
+            if (logg)
+                pdc_logg(pdc, "      [%d] SID: %d -> %s\n", (int)i, (int)i + TT_CFF_NSTDSTRINGS, cff->strings[i]);
+        }
     }
     tt_cff_set_name(ttf, &ttf->fullname, dict.fullname);
     tt_cff_set_name(ttf, &ttf->familyname, dict.familyname);
+    if (logg)
+        pdc_logg(pdc, "      familyname: \"%s\"\n      fullname: \"%s\"\n",
+                 ttf->familyname != NULL ? ttf->familyname : "", ttf->fullname != NULL ? ttf->fullname : "");
     if (ttf->namesonly)
+    {
+        if (logg)
+            pdc_logg(pdc, "      postscriptname: \"%s\"\n", ttf->psname != NULL ? ttf->psname : "");
         return 1;
+    }
     if (sub != NULL)
     {
         sub->notice = tt_cff_copy_sid(ttf, sub->notice_sid);
@@ -1161,9 +1427,19 @@ int tt_read_CFF_(tt_file *ttf)
         }
         cff->iscid = pdc_true;
         ttf->regisadobe = strcmp(tt_cff_sid2string(cff, dict.ros_registry), "Adobe") == 0;
+        // An ordering the library does not know is the collection Unknown and is kept (real
+        // fonts use Adobe-KR or Adobe-Japan2); only a look-up without any answer refuses.
         int cc = fnt_get_charcoll(ordering);
-        ttf->charcoll = cc > 0 ? cc : 6;
+        if (cc <= 0)
+        {
+            pdc_set_errmsg(pdc, 7086, ordering, NULL, NULL, NULL);
+            return 0;
+        }
+        ttf->charcoll = cc;
         ttf->supplement = dict.ros_supplement;
+        if (logg)
+            pdc_logg(pdc, "CID font: Registry(%s) Ordering(%s) Supplement %d\n",
+                     tt_cff_sid2string(cff, dict.ros_registry), ordering, dict.ros_supplement);
     }
 
     pdc_uint32 gsubrs = tt_parse_charstrings_index(ttf, strings.end, tabend, 1);
@@ -1182,6 +1458,11 @@ int tt_read_CFF_(tt_file *ttf)
     tt_cff_read_index(ttf, tt_add_offset(ttf, tab, dict.charstrings), tabend, &cs);
     cff->charstrings = dict.charstrings;
     ttf->numGlyphs = (int)cs.count;
+    if (logg)
+        pdc_logg(pdc, "CharStrings INDEX at offset x%04X (0x%04X)\n   Number of glyphs: %d\n"
+                      "   In font allocated: %d\n",
+                 tab + dict.charstrings, dict.charstrings, ttf->numGlyphs,
+                 ttf->font != NULL ? ttf->font->numglyphs : 0);
     if (ttf->numGlyphs == 0)
     {
         pdc_set_errmsg(pdc, 7082, NULL, NULL, NULL, NULL);
@@ -1197,22 +1478,80 @@ int tt_read_CFF_(tt_file *ttf)
     if (dict.private_offset != 0 && dict.private_size != 0)
         tt_private_dict_data(ttf, tt_add_offset(ttf, tab, dict.private_offset), dict.private_size,
                              tabend);
+    tt_cff_index toplocal = cff->local_index;
+    int topbias = cff->local_bias, topcount = cff->local_subr_count;
+
+    // The Font DICTs come before the charstrings, whose width search needs each glyph's own
+    // local subroutines; the FDSelect is read for that whenever widths come from the
+    // charstrings, besides for subsetting and the log.
+    tt_cff_fdlocal *fdlocals = NULL;
+    pdc_uint32 fdcount = 0;
+    if (dict.fdarray != 0)
+        fdlocals = tt_cff_fdarray(ttf, &dict, tabend, &fdcount);
+    tt_cff_index fdlocal = cff->local_index;
+    int fdbias = cff->local_bias, fdsubrcount = cff->local_subr_count;
+    if (dict.fdselect != 0 && (sub != NULL || logg || ttf->tab_hmtx == NULL))
+    {
+        pdc_uint32 nranges = 0;
+        pdc_bool bad = pdc_false;
+        tt_cff_fdrange *ranges = tt_cff_fdselect(ttf, &dict, fdcount, &nranges, &bad);
+        if (bad && sub != NULL)
+        {
+            pdc_set_errmsg(pdc, 7071, NULL, NULL, NULL, NULL);
+            return 0;
+        }
+        if (ranges != NULL && !bad)
+        {
+            if (sub != NULL)
+            {
+                sub->fdselect = (tt_cff_fdrange *)pdc_malloc(
+                    pdc, pdc_mul_size(pdc, (size_t)nranges + 1, sizeof(tt_cff_fdrange), "tt_read_CFF_"),
+                    "tt_read_CFF_");
+                memcpy(sub->fdselect, ranges, ((size_t)nranges + 1) * sizeof(tt_cff_fdrange));
+                sub->fdselect_count = nranges;
+            }
+            if (fdlocals != NULL)
+            {
+                cff->glyph_fd = tt_cff_glyph_fds(ttf, ranges, nranges);
+                cff->fd_locals = fdlocals;
+            }
+        }
+        if (ranges != NULL)
+            pdc_free_tmp(pdc, ranges);
+    }
+    // without Font DICT information the charstrings see the Top DICT's subroutines alone
+    cff->local_index = toplocal;
+    cff->local_bias = topbias;
+    cff->local_subr_count = topcount;
     pdc_uint32 cslen =
         tt_parse_charstrings_index(ttf, tt_add_offset(ttf, tab, dict.charstrings), tabend, 2);
     if (sub != NULL)
         sub->charstrings_length = cslen;
-    tt_cff_encoding(ttf, &dict);
+    // what the Font DICTs left stays, as before the charstrings were moved behind them
     if (dict.fdarray != 0)
-        tt_cff_fdarray(ttf, &dict, tabend);
+    {
+        cff->local_index = fdlocal;
+        cff->local_bias = fdbias;
+        cff->local_subr_count = fdsubrcount;
+    }
+    else
+        cff->local_subr_count = topcount;
+    if (cff->glyph_fd != NULL)
+        pdc_free_tmp(pdc, cff->glyph_fd);
+    cff->glyph_fd = NULL;
+    cff->fd_locals = NULL;
+    if (fdlocals != NULL)
+        pdc_free_tmp(pdc, fdlocals);
+    tt_cff_encoding(ttf, &dict);
 
+    if (logg)
+        pdc_logg(pdc, "===========================================\n");
     if (cff->widths != NULL)
         for (int g = 0; g < cff->widths_count; ++g)
             cff->widths[g] = cff->widths[g] == TT_CFF_NOWIDTH
                                  ? (pdc_short)cff->defaultwidthx
                                  : (pdc_short)(cff->widths[g] + cff->nominalwidthx);
 
-    if (sub != NULL && dict.fdselect != 0 && !tt_cff_fdselect(ttf, &dict))
-        return 0;
     return 1;
 }
 

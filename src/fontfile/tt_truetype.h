@@ -361,6 +361,13 @@ extern const pdc_ushort tt_expert_gid2sid[166];
 extern const pdc_ushort tt_expertsubset_gid2sid[87];
 extern const pdc_byte tt_stdenc_code2sid[256];
 
+// The Local Subrs INDEX of one Font DICT's Private DICT and its bias (count 0 for none).
+struct tt_cff_fdlocal
+{
+    tt_cff_index index;
+    int bias;
+};
+
 struct tt_tab_CFF_
 {
     pdc_uint32 offset;
@@ -388,6 +395,10 @@ struct tt_tab_CFF_
     pdc_short *widths; // advance widths per GID when the font has no 'hmtx'
     tt_cff_index global_index, local_index; // where a width is looked for inside subroutines
     size_t probe_budget; // subroutine bytes that search may still read
+    // While the charstrings of a CID-keyed font are scanned: the Font DICT of each glyph
+    // and the local subroutines of each Font DICT (temporary memory), else null.
+    pdc_byte *glyph_fd;
+    tt_cff_fdlocal *fd_locals;
 };
 
 // ---- OpenType layout ('GSUB', 'GPOS') ------------------------------------------------------------

@@ -224,7 +224,8 @@ TEST(CMapSweep, LoadingCjkCMapUnderAllocationFailures)
                 ordering, body.c_str());
         fclose(f);
     };
-    write("Sweep-Base", "2 begincidrange <8140> <817e> 633 <20> <7e> 1 endcidrange", "Japan1");
+    // The last range overlaps the first, so the look-up index is built too.
+    write("Sweep-Base", "3 begincidrange <8140> <817e> 633 <20> <7e> 1 <8140> <8150> 5000 endcidrange", "Japan1");
     write("Sweep-H", "/Sweep-Base usecmap 1 beginnotdefrange <00> <1f> 1 endnotdefrange "
                      "1 begincidchar <8141> 9 endcidchar", "Japan1");
     write("Adobe-Japan1-UCS2", "2 beginbfchar <0001> <0020> <0009> <3001> endbfchar "
@@ -238,6 +239,9 @@ TEST(CMapSweep, LoadingCjkCMapUnderAllocationFailures)
             pdc_byte code[2] = {0x81, 0x41};
             int pos = 0;
             EXPECT_EQ(fnt_cmap_code2cid(stack, fnt_get_cmap(stack, slot), code, &pos, 2), 9);
+            pdc_byte inbase[2] = {0x81, 0x45};
+            pos = 0;
+            EXPECT_EQ(fnt_cmap_code2cid(stack, fnt_get_cmap(stack, slot), inbase, &pos, 2), 638);
         },
         [&](pdc_core *pdc)
         {

@@ -327,3 +327,74 @@ TEST_F(CMapTest, StringConversionAndItsErrors)
 }
 
 } // namespace
+
+namespace
+{
+
+// A name token whose bytes begin like UTF-16 text (FE FF) is a name of single bytes: copied,
+// traced and used as a CMap name without reading past its end.
+TEST_F(CMapTest, NameStartingLikeUtf16IsReadAsBytes)
+{
+    vtest::WarningLogFile trace;
+    trace.Start(pdc, "encoding 5");
+    fnt_cmap cmap;
+    EXPECT_EQ(Parse("/\xfe\xff\xff\xff\xff 1 begincidchar <20> 1 endcidchar endcmap", 0, &cmap), 1);
+    fnt_cleanup_cmap(pdc, &cmap);
+    // no such CMap: the search for the used CMap reports it
+    EXPECT_EQ(Parse("/\xfe\xffX usecmap", 0, &cmap), 0);
+    EXPECT_EQ(pdc_get_errnum(pdc), 7106) << pdc_get_errmsg(pdc);
+    pdc_set_logg_options(pdc, "disable");
+    pdc_tmlist_cleanup(pdc);
+    EXPECT_NE(trace.Text().find("\t\tname string: \""), std::string::npos);
+}
+
+// The encoding trace at level 5: every token and block entry as the parser reads it, then
+// the tables; at level 1 the loader's steps.
+TEST_F(CMapTest, TraceShowsEveryEntryFromTheLog)
+{
+    vtest::WarningLogFile trace;
+    trace.Start(pdc, "encoding 5");
+    VirtualFile("Trace-H", Cmap("1 begincidchar <20> 1 endcidchar\n"
+                                "1 begincidrange <8140> <817e> 633 endcidrange\n"
+                                "1 beginnotdefchar <7f> 5 endnotdefchar\n"
+                                "1 beginnotdefrange <00> <1f> 1 endnotdefrange",
+                                "Identity"));
+    ASSERT_GE(fnt_load_cmap(stack, "Trace-H", fnt_code2cid), 0) << pdc_get_errmsg(pdc);
+    fnt_cmap uni;
+    ASSERT_EQ(Parse(Cmap("2 beginbfchar <0041> <0061> <0042> <FB01> endbfchar\n"
+                         "2 beginbfrange <0050> <0052> <0070> <0060> <0061> [<0030> <00310032>] endbfrange",
+                         "UCS"),
+                    fnt_code2unicode, &uni, "Trace-U"),
+              1);
+    fnt_cleanup_cmap(pdc, &uni);
+    pdc_set_logg_options(pdc, "disable");
+    pdc_tmlist_cleanup(pdc);
+    std::string log = trace.Text();
+    for (const char *line : {
+             "\tSearching for CMap \"Trace-H\"\n\tCMap type: Code->CID\n",
+             "\tParsing CMap file \"Trace-H\"\n",
+             "\t\tname string: \"Ordering\"\n",
+             "\t\tOrdering: \"Identity\"\n",
+             "\t\tSupplement: 2\n",
+             "\t\tinteger: 1\n",
+             "\t\tbegincidchar\n",
+             "\t\tbegincidchar: len=1, code=20, cid=1\n",
+             "\t\tbegincidrange: len_s=2, code_s=81, code_e=81, cid=633\n",
+             "\t\tbeginnotdefchar: len=1, code=7F, cid=5\n",
+             "\t\tbeginnotdefrange: len_s=1, code_s=00, code_e=1F, cid=1\n",
+             "\t\tCMap \"Trace-H\":\n",
+             // The core's formatter writes hexadecimal digits in capitals.
+             "\t\tSingle byte code:\n\t\t\t<20> 1\n\t\t\t<7F> 5\n",
+             "\t\tDouble byte code range:\n\t\t\t<8140> <817E> 633\n",
+             "\tCMap handle: 0\n",
+             "\t\tbeginbfchar: len=2, string=<0061>, cid=65\n",
+             "\t\tbeginbfchar: len=2, string=<FB01>, cid=66\n",
+             "\t\tbeginbfrange: len=2, string=<0070>, cid_s=80, cid_e=82\n",
+             "\t\tbeginbfrange: len=2, string=<0030>, cid=96\n",
+             "\t\tbeginbfrange: len=2, string=<00310032>, cid=97\n",
+             "\t\tnbfchar CID code:\n\t\t\t<0041> <0061>\n\t\t\t<0042> <0066>\n\t\t\t<0042> <0069>\n",
+         })
+        EXPECT_NE(log.find(line), std::string::npos) << "missing: " << line << "\nin:\n" << log.substr(0, 4000);
+}
+
+} // namespace

@@ -73,6 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Fonts, AllocSweep,
                                            std::make_pair("cff-small.otf", "font"),
                                            std::make_pair("cff-private.otf", "font"),
                                            std::make_pair("cid-two-fds.otf", "font"),
+                                           std::make_pair("cid-fd-subrs.otf", "font"),
                                            std::make_pair("two-members.ttc", "CmapTwo")));
 
 } // namespace

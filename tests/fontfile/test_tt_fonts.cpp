@@ -149,6 +149,8 @@ const SystemFont kCffFonts[] = {
     {"/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", "fonts-urw-base35"},
     {"/usr/share/fonts/opentype/urw-base35/C059-BdIta.otf", "fonts-urw-base35"},
     {"/usr/share/texmf/fonts/opentype/public/tex-gyre/texgyreheros-regular.otf", "fonts-texgyre"},
+    // CID-keyed: the widths come from each Font DICT's own local subroutines
+    {VELLOX_FIXTURES "/fontfile/cid-fd-subrs.otf", "(fixture)"},
 };
 
 struct CffWidthCheck : TTFontTest, ::testing::WithParamInterface<SystemFont>

@@ -4,10 +4,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
 #include "core/pdc_logg.h"
+#include "support/warning_log.h"
 
 namespace
 {
@@ -671,6 +673,34 @@ TEST_F(CffTest, CidKeyedFontWithTwoFontDicts)
     EXPECT_EQ(pdc_get_errnum(pdc), 7071) << ErrMsg();
 }
 
+// The ordering of the ROS names the character collection; one the library does not know
+// (Adobe-Japan2 is real) is kept as Unknown and the font still loads.
+TEST_F(CffTest, OrderingGivesTheCharacterCollection)
+{
+    const std::vector<unsigned char> orig = vtest::ReadBytes(Fixture("cid-two-fds.otf"));
+    const std::string japan1 = "Japan1";
+    auto at = std::search(orig.begin(), orig.end(), japan1.begin(), japan1.end());
+    ASSERT_NE(at, orig.end());
+    const struct
+    {
+        const char *ordering;
+        int charcoll;
+    } cases[] = {{"Japan1", 1}, {"Korea1", 4}, {"Japan2", 6}};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.ordering);
+        std::vector<unsigned char> img = orig;
+        memcpy(&img[(size_t)(at - orig.begin())], c.ordering, 6);
+        fnt_delete_tt(ttf);
+        ttf = nullptr;
+        fnt_cleanup_font(&font);
+        fnt_init_font(pdc, &font);
+        ASSERT_EQ(LoadImage(img), 1) << ErrMsg();
+        EXPECT_EQ(ttf->charcoll, c.charcoll);
+        EXPECT_EQ(ttf->supplement, 4);
+    }
+}
+
 // The predefined Expert and ExpertSubset charsets name the glyphs.
 TEST_F(CffTest, ExpertCharsetsNameTheGlyphs)
 {
@@ -737,6 +767,65 @@ TEST_F(CffTest, DictDumpInTheFontLog)
                         "      256 (x0100) CharStrings\n"
                         "      7 unknown operator 12 40\n"
                         "      1  corrupt operanden stack\n");
+}
+
+} // namespace
+
+namespace
+{
+
+// The reader's dump at font log level 6: the structure of the 'CFF ' table (INDEXes,
+// charset, Encoding, Font DICTs, FDSelect) and every charstring with its operators.
+TEST_F(CffTest, ReaderDumpInTheFontLog)
+{
+    vtest::WarningLogFile trace;
+    trace.Start(pdc, "font 6");
+    std::vector<unsigned char> cid = vtest::ReadBytes(Fixture("cid-fd-subrs.otf"));
+    subsetting = true;
+    ASSERT_EQ(LoadImage(cid), 1) << ErrMsg();
+    subsetting = false;
+    fnt_delete_tt(ttf);
+    ttf = nullptr;
+    fnt_cleanup_font(&font);
+    fnt_init_font(pdc, &font);
+    std::vector<unsigned char> named = vtest::ReadBytes(Fixture("cff-private.otf"));
+    ASSERT_EQ(LoadImage(named), 1) << ErrMsg();
+    pdc_set_logg_options(pdc, "disable");
+    pdc_tmlist_cleanup(pdc);
+    std::string log = trace.Text();
+    for (const char *line : {
+             "===========================================\n   Number of glyphs (TT table maxp): 5\n",
+             "   major: 1\n   minor: 0\n   hdrSize: 4\n",
+             "   count: 1 (number of fonts)\n",
+             "      [0] offset: 1\n      [1] offset: 11\n   last data (fontname): CidFdSubrs\n",
+             "Read Font DICT Data at offset x",
+             "Private region from x",
+             "CID font: Registry(Adobe) Ordering(Identity) Supplement 0\n",
+             "   Number of glyphs: 5\n",
+             "   count: 2 (number of Font DICTS)\n",
+             "Private DICT Data at offset x",
+             "Local Subrs INDEX at offset x",
+             "   Subr number bias: 107\n",
+             "      [3] CID: 3 -> GID: 3\n",
+             "   format: 3\n   nRanges: 3 (number of ranges)\n      first GID: 0 -> FD: 0\n"
+             "      first GID: 2 -> FD: 1\n      first GID: 4 -> FD: 0\n      sentinel GID: 5\n",
+             // each glyph's call goes to its own Font DICT's subroutines, found with the width
+             "   Charstring for GID 1:\n      -107 callsubr  (local subr 0)      endchar\n      width diff: 50:\n",
+             "   Charstring for GID 2:\n      -107 callsubr  (local subr 0)      endchar\n      width diff: 250:\n",
+             "   Charstring for GID 3:\n      -106 callsubr  (local subr 1)      endchar\n      width diff: -60:\n",
+             "   Charstring for GID 4:\n      30 10 0 rmoveto      endchar\n      width diff: 30:\n",
+             "   encodingID: 0 (StandardEncoding)\n",
+             // the name-keyed font
+             "      [1] SID: 34 -> GID: 1  A\n",
+             "   Charstring for global subr 0:\n      0 0 65 194 return\n",
+             "   Charstring for GID 3:\n      -107 callsubr  (local subr 0)      endchar\n",
+             // the accent form through a global subroutine; base A is GID 1, acute is absent
+             "   Charstring for GID 4:\n      -107 callgsubr  (global subr 0)      endchar      0 0 65 194 "
+             "endchar (complete stack)\n      0 0 0 1 0 endchar (in GIDs)\n",
+             "   encodingID: 0 (StandardEncoding)\n",
+         })
+        EXPECT_NE(log.find(line), std::string::npos) << "missing: " << line;
+    EXPECT_EQ(log.find("WRONG subr"), std::string::npos);
 }
 
 } // namespace
