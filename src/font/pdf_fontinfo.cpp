@@ -193,14 +193,14 @@ double pdf__info_font(PDF *p, int slot, const char *keyword, const char *optlist
     pdf_font *font = pdf_get_font(p, slot);
     fnt_font *ft = &font->ft;
     const pdf_font_options *o = &font->opt;
-    // fonts from built-in metrics carry no variation-selector records and no 'GSUB' table
-    const tt_cmap14 *selectors = nullptr;
-    int nselectors = 0;
-    fnt_gidsubst *gsub = nullptr;
+    // selectors and the substitution state belong to the master font
+    pdf_font *master = pdf_get_masterfont(p, font);
+    const tt_cmap14 *selectors = master->uvs;
+    int nselectors = master->nuvs;
     if (selector >= 0 && kw != ik_fallbackfont && in.unicode >= 0 && in.unicode < 0x10FFFF)
     {
         int uv = 0;
-        int g = fnt_get_ivs_glyph(ft, selectors, nselectors, in.unicode, selector, &uv, nullptr);
+        int g = pdf_get_ivs_glyph(p, font, in.unicode, selector, &uv, nullptr);
         in.gid = g == 0 ? -1 : g;
         in.unicode = uv == 0 ? -1 : uv;
     }
@@ -365,7 +365,7 @@ double pdf__info_font(PDF *p, int slot, const char *keyword, const char *optlist
         if (!typo)
             return -1;
         char text[(FNT_MAX_FEATURE + 1) * 6 + 1];
-        fnt_get_font_featurelist(gsub, text, sizeof text);
+        pdf_get_font_featurelist(p, font, text, sizeof text);
         return text_result(p, text);
     }
     case ik_feature:
@@ -373,7 +373,7 @@ double pdf__info_font(PDF *p, int slot, const char *keyword, const char *optlist
             return -1;
         if (fname == nullptr)
             pdc_error(pdc, 1428, "name", nullptr, nullptr, nullptr);
-        return fnt_check_font_feature(pdc, gsub, fname, script, language);
+        return pdf_check_font_feature(p, font, fname, script, language);
     case ik_selector:
         return index >= 0 && index < nselectors ? (double)selectors[index].varSelector : -1;
     case ik_selectorlist:
