@@ -367,3 +367,52 @@ TEST(GsubFontFaults, AllocationFailureSweepOverFeatures)
     });
     EXPECT_GT(swept, 100) << "the sweep reached the font";
 }
+
+// Sequences of crafted format 14 records attached to a loaded font: a default sequence whose
+// base has no glyph records 2590, a glyph in the Private Use Area takes the sequence as its
+// text, and info_font answers through the same records.
+TEST_F(GsubFontTest, CraftedSequencesOfALoadedFont)
+{
+    AddOutline("GsubPua", GsubFixture("gsub-ligature-in-pua.ttf"));
+    int h = PDF_load_font(p, "GsubPua", 0, "unicode", "");
+    ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+    pdf_font *font = Font(h);
+    ASSERT_EQ(0, font->nuvs) << "the fixture has no format 14 data";
+    ASSERT_EQ(0, pdf_unicode2gid(p, font, 'e'));
+    const pdc_ushort f_f_i = pdf_unicode2gid(p, font, 0xE000);
+    tt_uvs_range def_fe00[1] = {{'a', 0}};
+    tt_uvs_range def_fe01[1] = {{'e', 0}};
+    tt_uvs_mapping nondef_e0100[1] = {{'y', f_f_i}};
+    tt_cmap14 records[3] = {
+        {0xFE00, def_fe00, 1, 'a', 'a', nullptr, 0, 0, 0},
+        {0xFE01, def_fe01, 1, 'e', 'e', nullptr, 0, 0, 0},
+        {0xE0100, nullptr, 0, 0, 0, nondef_e0100, 1, 'y', 'y'},
+    };
+    // borrowed: the owned bit stays clear, so the release leaves them alone
+    font->uvs = records;
+    font->nuvs = 3;
+
+    int uv = -5, kind = -5;
+    EXPECT_EQ(pdf_unicode2gid(p, font, 'a'), pdf_get_ivs_glyph(p, font, 'a', 0xFE00, &uv, &kind));
+    EXPECT_EQ('a', uv);
+    EXPECT_EQ(0, kind);
+    EXPECT_EQ(0, pdf_get_ivs_glyph(p, font, 'e', 0xFE01, &uv, &kind));
+    EXPECT_EQ(0, kind);
+    EXPECT_EQ(2590, PDF_get_errnum(p));
+    EXPECT_STREQ("Glyph for Unicode value U+0065 not found in font 'GsubPua'", PDF_get_errmsg(p));
+    EXPECT_EQ(f_f_i, pdf_get_ivs_glyph(p, font, 'y', 0xE0100, &uv, &kind));
+    EXPECT_EQ(0xE000, uv);
+    EXPECT_EQ(1, kind);
+    EXPECT_EQ(u"y\U000E0100", GlyphText(h, f_f_i));
+
+    EXPECT_EQ(f_f_i, PDF_info_font(p, h, "glyphid", "unicode=y selector=U+E0100"));
+    EXPECT_EQ(0xE000, PDF_info_font(p, h, "unicode", "unicode=y selector=U+E0100"));
+    EXPECT_EQ("0FE00 0FE01 E0100 ", Text(h, "selectorlist", ""));
+    EXPECT_EQ(0xE0100, PDF_info_font(p, h, "selector", "index=2"));
+    EXPECT_EQ('a', PDF_info_font(p, h, "minuvsunicode", ""));
+    EXPECT_EQ('y', PDF_info_font(p, h, "maxuvsunicode", ""));
+    EXPECT_EQ('e', PDF_info_font(p, h, "maxuvsunicode", "selector=U+FE01"));
+    EXPECT_EQ(-1, PDF_info_font(p, h, "minuvsunicode", "selector=U+E0101"));
+    font->uvs = nullptr;
+    font->nuvs = 0;
+}
