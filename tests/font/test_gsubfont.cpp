@@ -416,3 +416,23 @@ TEST_F(GsubFontTest, CraftedSequencesOfALoadedFont)
     font->uvs = nullptr;
     font->nuvs = 0;
 }
+
+// A vertical font gets its vertical forms without asking for any feature (hb-shape with
+// direction ttb shows glyphs 7380 and 7372 for U+FF08 and U+30FC); the same font written
+// horizontally keeps its glyphs.
+TEST_F(GsubFontTest, VerticalFontAppliesVert)
+{
+    const vtest::SystemFont ipag = {"/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf",
+                                    "fonts-ipafont-gothic"};
+    VTEST_REQUIRE_FONT(ipag);
+    AddOutline("IPAGothic", ipag.path);
+    int v = PDF_load_font(p, "IPAGothic", 0, "unicode", "vertical");
+    ASSERT_GE(v, 0) << PDF_get_errmsg(p);
+    int hz = PDF_load_font(p, "IPAGothic", 0, "unicode", "");
+    ASSERT_GE(hz, 0) << PDF_get_errmsg(p);
+    ASSERT_NE(v, hz);
+    std::vector<pdc_ushort> in = Gids(hz, U"\uFF08\u30FC");
+    ASSERT_EQ((std::vector<pdc_ushort>{429, 415}), in);
+    EXPECT_EQ((std::vector<pdc_ushort>{7380, 7372}), Apply(v, Features(), in));
+    EXPECT_EQ(in, Apply(hz, Features({"vert"}), in));
+}
