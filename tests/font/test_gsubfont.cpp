@@ -436,3 +436,20 @@ TEST_F(GsubFontTest, VerticalFontAppliesVert)
     EXPECT_EQ((std::vector<pdc_ushort>{7380, 7372}), Apply(v, Features(), in));
     EXPECT_EQ(in, Apply(hz, Features({"vert"}), in));
 }
+
+// A 'GSUB' table whose lookup list lies past its end is read only when features are first
+// asked for: that query raises the corrupt-font error.
+TEST_F(GsubFontTest, DamagedTableFailsOnFirstUse)
+{
+    std::vector<unsigned char> d = vtest::ReadBytes(GsubFixture("gsub-ligature-in-pua.ttf"));
+    size_t gsub = vtest::TableOffset(d, "GSUB");
+    ASSERT_NE(0u, gsub);
+    vtest::PutBE16(d, gsub + 8, 0xFFF0);
+    AddOutline("Damaged", vtest::WriteTmp("gsub-lookuplist-past-end.ttf", d));
+    int h = PDF_load_font(p, "Damaged", 0, "unicode", "");
+    ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+    std::string msg;
+    int errnum = Errnum([&] { PDF_info_font(p, h, "featurelist", ""); }, &msg);
+    EXPECT_EQ(7073, errnum);
+    EXPECT_EQ("Font 'GsubPua': Corrupt TrueType font file 'GsubPua'", msg);
+}
