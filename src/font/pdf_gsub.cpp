@@ -8,6 +8,7 @@
 #include "core/pdc_logg.h"
 #include "core/pdc_util.h"
 #include "fontfile/tt_truetype.h"
+#include "options/pdc_encoding.h"
 #include "options/pdc_unicode.h"
 
 fnt_gidsubst *pdf_create_gidsubst(PDF *p, pdf_font *font)
@@ -143,14 +144,52 @@ int pdf_check_font_feature(PDF *p, pdf_font *font, const char *feature, const ch
     return fnt_check_font_feature(p->pdc, gs, feature, script, language);
 }
 
+// A glyph of a font with fixed codes that has no code cannot be shown.
+static bool glyph_without_code(const pdf_font *font, int gid)
+{
+    const fnt_font *ft = &font->ft;
+    return ft->outenc != pdc_glyphid && font->nextcode == -1 && ft->gid2code != nullptr &&
+           gid > 0 && gid < ft->numglyphs && ft->gid2code[gid] == 0;
+}
+
 int pdf_get_ivs_glyph(PDF *p, pdf_font *font, int uv, int vs, int *uvout, int *kindout)
 {
     pdf_font *master = pdf_get_masterfont(p, font);
+    fnt_font *ft = &master->ft;
     int kind = -1;
-    int gid = fnt_get_ivs_glyph(&master->ft, master->uvs, master->nuvs, uv, vs, uvout, &kind);
-    if (kind == 0 && gid == 0)
-        pdc_set_errmsg(p->pdc, PDF_E_FONT_GLYPH_UNICODE_VALUE, pdc_errprintf(p->pdc, "%04X", uv),
-                       master->ft.name, nullptr, nullptr);
+    int gid = fnt_get_ivs_glyph(ft, master->uvs, master->nuvs, uv, vs, uvout, &kind);
+    int errnum = kind == 0 && gid == 0 ? PDF_E_FONT_GLYPH_UNICODE_VALUE : 0;
+    if (kind == 0 && glyph_without_code(master, gid))
+    {
+        // the base glyph is refused: only the record's own glyph for the sequence can serve
+        errnum = PDF_E_FONT_UNICODE_VALUE_NOT;
+        gid = 0;
+        if (uvout != nullptr)
+            *uvout = uv;
+        for (int i = 0; i < master->nuvs; ++i)
+        {
+            if (master->uvs[i].varSelector != static_cast<pdc_uint32>(vs))
+                continue;
+            tt_cmap14 own = master->uvs[i];
+            own.defaultUVS = nullptr;
+            own.numUnicodeValueRanges = 0;
+            own.defmin = own.defmax = 0;
+            int value = 0, k = -1;
+            int g = fnt_get_ivs_glyph(ft, &own, 1, uv, vs, &value, &k);
+            if (g != 0)
+            {
+                gid = g;
+                kind = k;
+                errnum = 0;
+                if (uvout != nullptr)
+                    *uvout = value;
+            }
+            break;
+        }
+    }
+    if (errnum != 0)
+        pdc_set_errmsg(p->pdc, errnum, pdc_errprintf(p->pdc, "%04X", uv), ft->name, nullptr,
+                       nullptr);
     if (kindout != nullptr)
         *kindout = kind;
     return gid;

@@ -453,3 +453,37 @@ TEST_F(GsubFontTest, DamagedTableFailsOnFirstUse)
     EXPECT_EQ(7073, errnum);
     EXPECT_EQ("Font 'GsubPua': Corrupt TrueType font file 'GsubPua'", msg);
 }
+
+// A font with fixed 8-bit codes refuses a default sequence whose base glyph has no code
+// (2591), and then takes the record's own glyph for the sequence when it lists one.
+TEST_F(GsubFontTest, DefaultSequenceOfAGlyphWithoutCode)
+{
+    AddOutline("GsubPua", GsubFixture("gsub-ligature-in-pua.ttf"));
+    int h = PDF_load_font(p, "GsubPua", 0, "winansi", "simplefont");
+    ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+    pdf_font *font = Font(h);
+    ASSERT_EQ(-1, font->nextcode) << "codes are fixed";
+    const pdc_ushort f_f_i = pdf_unicode2gid(p, font, 0xE000);
+    const pdc_ushort a = pdf_unicode2gid(p, font, 'a');
+    ASSERT_NE(0, f_f_i);
+    ASSERT_EQ(0, font->ft.gid2code[f_f_i]) << "U+E000 has no code in winansi";
+    tt_uvs_range def[1] = {{0xE000, 0}};
+    tt_uvs_mapping nondef[1] = {{0xE000, a}};
+    tt_cmap14 records[2] = {
+        {0xFE00, def, 1, 0xE000, 0xE000, nullptr, 0, 0, 0},
+        {0xFE01, def, 1, 0xE000, 0xE000, nondef, 1, 0xE000, 0xE000},
+    };
+    font->uvs = records;
+    font->nuvs = 2;
+    int uv = -5, kind = -5;
+    EXPECT_EQ(0, pdf_get_ivs_glyph(p, font, 0xE000, 0xFE00, &uv, &kind));
+    EXPECT_EQ(0, kind);
+    EXPECT_EQ(2591, PDF_get_errnum(p));
+    EXPECT_STREQ("Unicode value U+E000 not allowed for output encoding of font 'GsubPua'",
+                 PDF_get_errmsg(p));
+    EXPECT_EQ(a, pdf_get_ivs_glyph(p, font, 0xE000, 0xFE01, &uv, &kind));
+    EXPECT_EQ(1, kind);
+    EXPECT_EQ('a', uv);
+    font->uvs = nullptr;
+    font->nuvs = 0;
+}
