@@ -473,8 +473,9 @@ int pdf_scale_t3font_metric(const pdf_font *font, double value);
 fnt_gidsubst *pdf_create_gidsubst(PDF *p, pdf_font *font);
 // Frees a state (the reader, the lookups, the record); null does nothing. Does not raise.
 void pdf_cleanup_gsub(PDF *p, fnt_gidsubst *gs);
-// `features` is a feature bit set (FNT_FEATURE_BYTES) whose bit 0 marks a changed request;
-// the marker is cleared and "vert" follows the font's writing mode. Returns the highest
+// `features` is a feature bit set (FNT_FEATURE_BYTES, bit n in byte n / 8) whose bit 0 marks
+// a changed request; the marker is cleared and "vert" follows the font's writing mode; bits
+// above the feature codes are ignored. Returns the highest
 // lookup to apply, -1 for none; warning 2588 for a font that cannot substitute. Raises what
 // pdf_create_gidsubst raises.
 int pdf_select_gsub_features(PDF *p, pdf_font *font, char *features, int script, int language);

@@ -49,9 +49,10 @@ int pdf_select_gsub_features(PDF *p, pdf_font *font, char *features, int script,
         pdc_clrbit(features, FNT_FEATURE_VERT);
     if (vert != pdc_getbit(features, FNT_FEATURE_VERT))
         pdc_setbit(features, 0);
-    bool none = (features[0] & ~1) == 0;
-    for (int i = 1; i < FNT_FEATURE_BYTES; ++i)
-        none = none && features[i] == 0;
+    // only feature codes count: the bits above them are the caller's own marks
+    bool none = true;
+    for (int c = 1; c <= FNT_MAX_FEATURE && none; ++c)
+        none = !pdc_getbit(features, c);
     if (!none)
     {
         fnt_gidsubst *gs = pdf_create_gidsubst(p, master);

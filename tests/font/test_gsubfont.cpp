@@ -267,6 +267,9 @@ TEST_F(GsubFontTest, LigatureOfDejaVu)
     EXPECT_EQ(-1, pdf_select_gsub_features(p, Font(win), Features({"liga"}).bits, 0, 0));
     EXPECT_EQ(-1, pdf_select_gsub_features(p, Font(helv), Features({"liga"}).bits, 0, 0));
     EXPECT_EQ(-1, pdf_select_gsub_features(p, Font(helv), Features().bits, 0, 0));
+    Features marked;
+    pdc_setbit(marked.bits, 84); // a caller's mark above the feature codes asks for nothing
+    EXPECT_EQ(-1, pdf_select_gsub_features(p, Font(helv), marked.bits, 0, 0));
     std::string w = Warnings();
     EXPECT_NE(std::string::npos,
               w.find("[Warning message 2588: \"Font 'DejaVuSans' with encoding 'winansi' doesn't "
