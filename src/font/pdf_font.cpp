@@ -124,6 +124,10 @@ void pdf_cleanup_font(PDF *p, pdf_font *font)
     free_owned(pdc, font, PDF_OWN_USEDGLYPHS, reinterpret_cast<void **>(&font->usedglyphs));
     free_owned(pdc, font, PDF_OWN_CHECKEDGLYPHS, reinterpret_cast<void **>(&font->checkedglyphs));
     free_owned(pdc, font, PDF_OWN_OUTCODE2GID, reinterpret_cast<void **>(&font->outcode2gid));
+    // the state reads the table: it goes first
+    if (font->owned & PDF_OWN_GIDSUBST)
+        pdf_cleanup_gsub(p, font->gidsubst);
+    font->gidsubst = nullptr;
     free_owned(pdc, font, PDF_OWN_FALLBACKFONTS, reinterpret_cast<void **>(&font->fallbackfonts));
     free_owned(pdc, font, PDF_OWN_FORCECHARS, reinterpret_cast<void **>(&font->forcechars));
     font->nfallbackfonts = 0;

@@ -12,6 +12,7 @@
 
 struct pdc_vtr;
 struct tt_cmap14;
+struct fnt_gidsubst;
 struct pdf_data_source;
 
 // Bits of pdf_font_options.mask: which options a request gave explicitly.
@@ -119,6 +120,7 @@ static_assert(std::is_trivially_destructible_v<pdf_font_options>);
 #define PDF_OWN_USEDGLYPHS 0x010
 #define PDF_OWN_OUTCODE2GID 0x040
 #define PDF_OWN_GSUB 0x200
+#define PDF_OWN_GIDSUBST 0x400
 #define PDF_OWN_UVS 0x800
 #define PDF_OWN_CHECKEDGLYPHS 0x1000
 
@@ -196,6 +198,9 @@ struct pdf_font
     pdc_uint32 gsublength;
     tt_cmap14 *uvs; // variation-sequence records of the 'cmap' table
     int nuvs;
+    // substitution state over `gsub`, made on first use; the master font owns it
+    // (PDF_OWN_GIDSUBST), its subsequent fonts share it
+    fnt_gidsubst *gidsubst;
     int t1metrics; // metrics of a Type 1 font: 1 AFM, 2 PFM, 0 built in or none
     // fallback fonts and forced characters; copies use their master's lists
     pdf_fallbackfont *fallbackfonts;
@@ -531,6 +536,42 @@ void pdf_add_svgfont_kernpair(PDF *p, const char *name1, const char *unicode1,
                               const char *name2, const char *unicode2, double kern);
 // value x 1000 x a, rounded half away from zero, within +-2147483647.
 int pdf_scale_t3font_metric(const pdf_font *font, double value);
+
+// ---- OpenType substitution and variation sequences ----------------------------------------------
+// They work on the master font (pdf_get_masterfont), whose state its subsequent fonts share.
+
+// The substitution state of the font, made on first use; null for a font without a kept
+// 'GSUB' table. Raises 7071/7073 for a damaged table, 1000.
+fnt_gidsubst *pdf_create_gidsubst(PDF *p, pdf_font *font);
+// Frees a state (the reader, the lookups, the record); null does nothing. Does not raise.
+void pdf_cleanup_gsub(PDF *p, fnt_gidsubst *gs);
+// `features` is a feature bit set (FNT_FEATURE_BYTES, bit n in byte n / 8) whose bit 0 marks
+// a changed request; the marker is cleared and "vert" follows the font's writing mode; bits
+// above the feature codes are ignored. Returns the highest
+// lookup to apply, -1 for none; warning 2588 for a font that cannot substitute. Raises what
+// pdf_create_gidsubst raises.
+int pdf_select_gsub_features(PDF *p, pdf_font *font, char *features, int script, int language);
+// Applies the selected lookups 0..maxlookup to `glyphs`; *out receives the list (borrowed from
+// the state until its next use, or `glyphs` itself when nothing was applied) and *outlen its
+// length. Returns 1 when a lookup substituted something, else 0. Raises 1000.
+int pdf_apply_gsub(PDF *p, pdf_font *font, int maxlookup, const pdc_ushort *glyphs, int len,
+                   const pdc_ushort **out, int *outlen);
+// The components of a Unicode ligature character (U+FB03: f, f, i) into units
+// (PDC_GLYPH_SEQ_LIMIT); their number, 0 for another value. Does not raise.
+int pdf_get_ligature_components(PDF *p, int u, pdc_ushort *units);
+// The UTF-16 text of a glyph (a recorded text for a glyph in the Private Use Area) into buf
+// (8 units); the number of units. Does not raise.
+int pdf_get_glyph_utf16(PDF *p, pdf_font *font, pdc_ushort gid, pdc_ushort *buf);
+// "name " for each feature the font can use into text (size bytes); their number.
+int pdf_get_font_featurelist(PDF *p, pdf_font *font, char *text, size_t size);
+// 1 when the font has lookups for the feature in the script and language, 0 when not or
+// for an unknown name (warning 1414), -1 for a font without a 'GSUB' table.
+int pdf_check_font_feature(PDF *p, pdf_font *font, const char *feature, const char *script,
+                           const char *language);
+// The glyph of the variation sequence uv + vs, 0 for none; *uvout the Unicode value the
+// glyph stands for and *kindout the kind (-1 invalid, 0 default, 1 non-default), both may
+// be null. A default sequence without a glyph records 2590. Raises 1000.
+int pdf_get_ivs_glyph(PDF *p, pdf_font *font, int uv, int vs, int *uvout, int *kindout);
 
 // ---- queries --------------------------------------------------------------------------------
 

@@ -188,6 +188,7 @@ double pdf__info_font(PDF *p, int slot, const char *keyword, const char *optlist
     double fontsize[2] = {1000.0, 0};
     char *encname = nullptr;
     char *optname = nullptr;
+    const char *script = nullptr, *language = nullptr;
     int selector = -1, index = -1;
     if (optlist != nullptr && *optlist)
     {
@@ -208,11 +209,14 @@ double pdf__info_font(PDF *p, int slot, const char *keyword, const char *optlist
             encname = s[0];
         if (pdc_get_optvalues("name", r, nullptr, &s))
             optname = s[0];
+        if (pdc_get_optvalues("script", r, nullptr, &s))
+            script = s[0];
+        if (pdc_get_optvalues("language", r, nullptr, &s))
+            language = s[0];
         pdc_get_optvalues("selector", r, &selector, nullptr);
         pdc_get_optvalues("index", r, &index, nullptr);
     }
-    if (selector != -1 && !(selector >= 0xFE00 && selector <= 0xFE0F) &&
-        !(selector >= 0xE0100 && selector <= 0xE01EF))
+    if (selector != -1 && !fnt_is_variation_selector(selector))
         pdc_error(pdc, PDF_E_FONT_INVALID_VARIATION_SELECTOR, pdc_errprintf(pdc, "%04X", selector),
                   nullptr, nullptr, nullptr);
     if (slot == -1)
@@ -447,23 +451,29 @@ double pdf__info_font(PDF *p, int slot, const char *keyword, const char *optlist
         return has_word(list, optname) ? 1 : 0;
     }
     case ik_featurelist:
+    {
+        if (is_type1_or_type3(ft))
+            return -1;
+        char text[(FNT_MAX_FEATURE + 1) * 6 + 1];
+        pdf_get_font_featurelist(p, font, text, sizeof text);
+        return text_result(p, text);
+    }
     case ik_feature:
         if (is_type1_or_type3(ft))
             return -1;
-        if (kw == ik_feature && optname == nullptr)
+        if (optname == nullptr)
             pdc_error(pdc, 1428, "name", nullptr, nullptr, nullptr);
-        // which features are usable is decided by the substitution engine, not built yet
-        pdc_error(pdc, 1439, keyword, nullptr, nullptr, nullptr);
-        return -1;
+        return pdf_check_font_feature(p, font, optname, script, language);
     case ik_selector:
-        return index >= 0 && index < font->nuvs ? static_cast<double>(font->uvs[index].varSelector)
-                                                : -1;
+    {
+        const pdf_font *m = pdf_get_masterfont(p, font);
+        return index >= 0 && index < m->nuvs ? static_cast<double>(m->uvs[index].varSelector) : -1;
+    }
     case ik_selectorlist:
     {
-        if (font->nuvs == 0)
-            return -1;
+        const pdf_font *m = pdf_get_masterfont(p, font);
         char *list = static_cast<char *>(pdc_malloc_tmp(
-            pdc, static_cast<size_t>(font->nuvs) * 6 + 1, "pdf__info_font", nullptr, nullptr));
+            pdc, static_cast<size_t>(m->nuvs) * 6 + 1, "pdf__info_font", nullptr, nullptr));
         pdf_get_font_selectorlist(p, font, list);
         return text_result(p, list);
     }

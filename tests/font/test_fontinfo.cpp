@@ -139,7 +139,10 @@ TEST_F(FontTest, InfoFontCodePagesAndSelectors)
         ASSERT_GE(slot, 0) << t.kw;
         EXPECT_STREQ(t.expect, PDF_get_string(p, static_cast<int>(slot), "")) << t.kw;
     }
-    EXPECT_EQ(-1, PDF_info_font(p, dv, "selectorlist", ""));
+    // a font without variation sequences lists none
+    double none = PDF_info_font(p, dv, "selectorlist", "");
+    ASSERT_GE(none, 0);
+    EXPECT_STREQ("", PDF_get_string(p, static_cast<int>(none), ""));
 
     // a list longer than 512 bytes comes whole
     PDF_set_option(p, ("FontOutline={ManySelectors {" + std::string(VELLOX_FIXTURES) +
@@ -178,7 +181,6 @@ TEST_F(FontTest, InfoFontCodePagesAndSelectors)
         {"codepage", "", 1428, "Required option 'name' is missing"},
         {"codepage", "name=latin1", 1414, "Option 'name' has bad keyword 'latin1'"},
         {"feature", "", 1428, "Required option 'name' is missing"},
-        {"featurelist", "", 1439, "Option 'featurelist' not supported in this configuration"},
     };
     for (const Err &e : errs)
     {
