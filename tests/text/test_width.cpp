@@ -2,6 +2,7 @@
 // advances, vertical fonts, cjkcode bytes and runs of fallback fonts.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <string.h>
 
 #include "../graphics/gfx_test_util.h"
@@ -244,8 +245,10 @@ TEST(FallbackRuns, ShownTextSwitchesFontsRunByRun)
     PDF_begin_page_ext(p, 595, 842, "");
     int errnum = VTEST_PDF_ERRNUM(p, {
         int sym = PDF_load_font(p, "Symbol", 0, "builtin", "errorpolicy=exception");
-        int helv = PDF_load_font(p, "Helvetica", 0, "winansi",
-                                 FallbackOption(sym, "fontsize=120% errorpolicy=exception").c_str());
+        char fallback[80];
+        snprintf(fallback, sizeof fallback,
+                 "fallbackfonts={{font=%d fontsize=120%% errorpolicy=exception}}", sym);
+        int helv = PDF_load_font(p, "Helvetica", 0, "winansi", fallback);
         PDF_setfont(p, helv, 10);
         PDF_set_text_option(p, "textformat=utf8 glyphcheck=replace");
         PDF_show_xy(p, "H\xCE\xB1H", 50, 700);
@@ -271,8 +274,10 @@ void ConvertPage(PDF *p)
 {
     PDF_begin_page_ext(p, 595, 842, "");
     int sym = PDF_load_font(p, "Symbol", 0, "builtin", "errorpolicy=exception");
-    int helv = PDF_load_font(p, "Helvetica", 0, "winansi",
-                             FallbackOption(sym, "errorpolicy=exception").c_str());
+    // no std::string here: a raise jumps over its destructor
+    char fallback[80];
+    snprintf(fallback, sizeof fallback, "fallbackfonts={{font=%d errorpolicy=exception}}", sym);
+    int helv = PDF_load_font(p, "Helvetica", 0, "winansi", fallback);
     pdf_text_options to;
     pdf_init_text_options(p, &to);
     to.font = helv;
