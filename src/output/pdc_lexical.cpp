@@ -122,6 +122,21 @@ static pdc_membuf *string_crypt_buf(pdc_output *out)
 }
 
 // The literal of exactly `len` bytes (0 is the empty string).
+// The letter after the backslash for bytes a literal string escapes, 0 for the others.
+static constexpr struct LiteralEscape
+{
+    char e[256];
+    constexpr LiteralEscape() : e()
+    {
+        e['\r'] = 'r';
+        e['\n'] = 'n';
+        e['('] = '(';
+        e[')'] = ')';
+        e['\\'] = '\\';
+    }
+    constexpr char operator[](pdc_byte c) const { return e[c]; }
+} kLiteralEscape;
+
 static void put_literal(pdc_output *out, const char *data, size_t len)
 {
     pdc_core *pdc = out->core;
@@ -152,34 +167,33 @@ static void put_literal(pdc_output *out, const char *data, size_t len)
         len = (size_t)(q - cb->cryptbuf);
     }
 
-    lex_sink sink{out, 0, {}};
-    sink.put('(');
-    for (size_t i = 0; i < len; i++)
+    // chunks of input whose escaped form fits the buffer: no bounds check per byte
+    char buf[1024];
+    size_t n = 0;
+    buf[n++] = '(';
+    for (size_t i = 0; i < len;)
     {
-        pdc_byte c = p[i];
-        switch (c)
+        size_t end = len - i > 500 ? i + 500 : len;
+        for (; i < end; ++i)
         {
-        case '\r':
-            sink.put('\\');
-            sink.put('r');
-            break;
-        case '\n':
-            sink.put('\\');
-            sink.put('n');
-            break;
-        case '(':
-        case ')':
-        case '\\':
-            sink.put('\\');
-            sink.put((char)c);
-            break;
-        default:
-            sink.put((char)c);
-            break;
+            pdc_byte c = p[i];
+            char e = kLiteralEscape[c];
+            if (e != 0)
+            {
+                buf[n++] = '\\';
+                buf[n++] = e;
+            }
+            else
+                buf[n++] = (char)c;
+        }
+        if (i < len)
+        {
+            pdc_write(out, buf, n);
+            n = 0;
         }
     }
-    sink.put(')');
-    sink.flush();
+    buf[n++] = ')';
+    pdc_write(out, buf, n);
 }
 
 void pdc_put_pdfstring(pdc_output *out, const char *data, size_t len)
