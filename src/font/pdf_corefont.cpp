@@ -233,7 +233,8 @@ void pdf_optimize_output_encoding(PDF *p, pdf_font *font)
     pdc_free(pdc, font->codemap);
     font->codemap = nullptr;
     font->owned &= ~PDF_OWN_CODEMAP;
-    ft->outenc = pdc_custom;
+    // PDFDocEncoding stays: its fonts share the document's one encoding dictionary
+    ft->outenc = enc == pdc_pdfdoc ? pdc_pdfdoc : pdc_custom;
     font->outenc_isbase = enc == pdc_pdfdoc ? 1 : 0;
 }
 
