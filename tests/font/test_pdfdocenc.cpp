@@ -83,7 +83,7 @@ TEST_F(PdfDocEncTest, FontsShareOneDictionaryWrittenOnce)
     ASSERT_GE(times, 0);
     Show(helv, 200);
     Show(times, 150);
-    Show(latin2, 100, "\xA1");
+    Show(latin2, 100, "\xA3");
     End();
 
     std::vector<std::string> refs = EncodingRefs(qdf);
@@ -105,7 +105,7 @@ TEST_F(PdfDocEncTest, FontsShareOneDictionaryWrittenOnce)
 
     std::string text = vtest::PdfToText(path);
     EXPECT_EQ(2u, Count(text, kLineUtf8)) << text;
-    EXPECT_NE(std::string::npos, text.find("\xC4\x84")) << "Courier's own dictionary: " << text;
+    EXPECT_NE(std::string::npos, text.find("\xC5\x81")) << "Courier's own dictionary: " << text;
 }
 
 TEST_F(PdfDocEncTest, DictionaryListsEveryNameThatDiffersFromStandardEncoding)
@@ -240,6 +240,39 @@ TEST_F(PdfDocEncTest, Type3FontKeepsItsOwnCompleteList)
                                                                                    : Object(qdf, refs[1]);
     // code 65 names the font's own glyph
     EXPECT_TRUE(std::regex_search(t3enc, std::regex("\\s65\\s+/G1\\s"))) << t3enc;
+}
+
+TEST_F(PdfDocEncTest, FontWithOtherGlyphNamesKeepsItsOwnDictionary)
+{
+    // the bullet is named uni2022 here: the shared dictionary's /bullet would miss it
+    const char afm[] = "StartFontMetrics 3.0\nFontName OddNames\nEncodingScheme FontSpecific\n"
+                       "FontBBox 0 0 600 700\nCapHeight 700\nXHeight 500\nAscender 700\n"
+                       "Descender 0\nStartCharMetrics 3\n"
+                       "C 32 ; WX 250 ; N space ; B 0 0 0 0 ;\n"
+                       "C 65 ; WX 600 ; N A ; B 0 0 600 700 ;\n"
+                       "C -1 ; WX 500 ; N uni2022 ; B 50 200 450 500 ;\n"
+                       "EndCharMetrics\nEndFontMetrics\n";
+    std::string afmpath = vtest::WriteTemp("OddNames.afm", afm, sizeof afm - 1);
+    PDF_set_option(p, ("FontAFM={OddNames {" + afmpath + "}}").c_str());
+    Begin("oddnames");
+    int odd = PDF_load_font(p, "OddNames", 0, "pdfdoc", "");
+    ASSERT_GE(odd, 0) << PDF_get_errmsg(p);
+    EXPECT_EQ(pdc_custom, Font(odd)->ft.outenc);
+    int helv = PDF_load_font(p, "Helvetica", 0, "pdfdoc", "");
+    EXPECT_EQ(pdc_pdfdoc, Font(helv)->ft.outenc);
+    Show(odd, 200, "A \x80");
+    Show(helv, 100);
+    End();
+    std::vector<std::string> refs = EncodingRefs(qdf);
+    ASSERT_EQ(2u, refs.size()) << qdf;
+    EXPECT_NE(refs[0], refs[1]);
+    std::string own = Object(qdf, refs[0]).find("/uni2022") != std::string::npos ? Object(qdf, refs[0])
+                                                                                  : Object(qdf, refs[1]);
+    EXPECT_TRUE(std::regex_search(own, std::regex("\\s128\\s+/uni2022\\s"))) << own;
+    EXPECT_NE(std::string::npos, own.find("/BaseEncoding /WinAnsiEncoding")) << own;
+    std::string text = vtest::PdfToText(path);
+    EXPECT_TRUE(std::regex_search(text, std::regex("A ?\xE2\x80\xA2"))) << text;
+    EXPECT_NE(std::string::npos, text.find(kLineUtf8)) << text;
 }
 
 TEST(PdfDocEncFaults, AllocationFailureSweepOverTwoPdfDocFonts)
