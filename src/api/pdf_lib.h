@@ -98,7 +98,9 @@ struct PDF
     void *pages;
     pdc_vtr *fonts; // font records by handle, null until the first load
     int fonts_number;
-    int font_pending; // -1 none
+    int font_pending;     // -1 none
+    int encoding_id;      // the document's shared PDFDocEncoding dictionary, -1 none
+    int encoding_written; // 1 once that dictionary is in the output
     int fonts_word;
     fnt_cmapstack *cmapstack; // CMaps of CID fonts, created on first use
 

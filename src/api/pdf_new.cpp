@@ -158,6 +158,7 @@ static void init_library(PDF *p)
     p->vecgra.current = -1;
     p->vecgra.pending = -1;
     p->font_pending = -1;
+    p->encoding_id = -1;
     p->utilstrlist_index = -1;
 
     pdf_push_state(p, pdf_state_object);

@@ -40,6 +40,8 @@ constexpr pdf_doc_module pdf_doc_modules[] = {
      pdf_tagged_write_catalog_entries, pdf_cleanup_tagged},
     {"structtree", nullptr, pdf_phase_structtree, pdf_tagged_write_structtreeroot, pdf_cat_none,
      nullptr, nullptr},
+    {"encoding", nullptr, pdf_phase_encoding, pdf_write_pending_encoding, pdf_cat_none, nullptr,
+     nullptr},
     {"fonts", nullptr, pdf_phase_fonts, pdf_write_doc_fonts, pdf_cat_none, nullptr,
      pdf_cleanup_document_fonts},
     {nullptr, nullptr, pdf_phase_none, nullptr, pdf_cat_none, nullptr, nullptr},

@@ -184,6 +184,27 @@ int pdf_finish_core_font(PDF *p, pdf_font *font)
     return pdf_set_font_properties(p, font);
 }
 
+// The shared PDFDocEncoding dictionary names glyphs by the encoding's own names: a font
+// that names one of its coded glyphs otherwise would show another glyph for that code. A
+// standard font that is not embedded is drawn from the reader's own copy, which has them all.
+static bool has_pdfdoc_names(PDF *p, const pdf_font *font)
+{
+    const fnt_font *ft = &font->ft;
+    if ((ft->isstdfont && !font->opt.embedding) || ft->glyphnames == nullptr ||
+        ft->code2gid == nullptr)
+        return true;
+    pdc_set_encoding_glyphnames(p->pdc, pdc_pdfdoc);
+    const pdc_encoding_vector *ev = pdc_get_encoding_vector(p->pdc, pdc_pdfdoc);
+    for (int c = 1; c < 256; ++c)
+    {
+        pdc_ushort gid = ft->code2gid[c];
+        const char *name = gid != 0 && gid < ft->numglyphs ? ft->glyphnames[gid] : nullptr;
+        if (name != nullptr && (ev->chars[c] == nullptr || strcmp(name, ev->chars[c]) != 0))
+            return false;
+    }
+    return true;
+}
+
 void pdf_optimize_output_encoding(PDF *p, pdf_font *font)
 {
     pdc_core *pdc = p->pdc;
@@ -233,8 +254,13 @@ void pdf_optimize_output_encoding(PDF *p, pdf_font *font)
     pdc_free(pdc, font->codemap);
     font->codemap = nullptr;
     font->owned &= ~PDF_OWN_CODEMAP;
-    ft->outenc = pdc_custom;
-    font->outenc_isbase = enc == pdc_pdfdoc ? 1 : 0;
+    // PDFDocEncoding stays when the font's names allow: its fonts share the document's one
+    // encoding dictionary; other names get a dictionary of their own and a ToUnicode CMap
+    if (enc == pdc_pdfdoc && has_pdfdoc_names(p, font))
+        ft->outenc = pdc_pdfdoc;
+    else
+        ft->outenc = pdc_custom;
+    font->outenc_isbase = ft->outenc == pdc_pdfdoc ? 1 : 0;
 }
 
 pdc_ushort pdf_unicode2gid(PDF *p, pdf_font *font, int u, int flags)

@@ -164,6 +164,8 @@ void pdf_init_fonts(PDF *p)
 {
     p->fonts = nullptr;
     p->fonts_number = 0;
+    p->encoding_id = -1;
+    p->encoding_written = 0;
 }
 
 void pdf_delete_fonts(PDF *p)
@@ -184,6 +186,9 @@ fnt_cmapstack *pdf_get_cmapstack(PDF *p)
 
 void pdf_cleanup_document_fonts(PDF *p)
 {
+    // the shared encoding number belonged to the finished document
+    p->encoding_id = -1;
+    p->encoding_written = 0;
     if (p->fonts == nullptr)
         return;
     bool kept = false;

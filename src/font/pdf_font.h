@@ -411,7 +411,10 @@ void pdf_end_tounicode(PDF *p);
 bool pdf_tounicode_required(PDF *p);
 // Writes every object of one used font.
 void pdf_put_font(PDF *p, pdf_font *font);
+// Without a font, or for a PDFDocEncoding font, writes the document's shared dictionary.
 void pdf_put_encoding(PDF *p, pdf_font *font, int id);
+// The shared PDFDocEncoding dictionary when a number was taken for it but nothing wrote it.
+void pdf_write_pending_encoding(PDF *p);
 // fontfile and cidset are object numbers of the font program and the CIDSet, -1 for none.
 void pdf_put_font_descriptor(PDF *p, pdf_font *font, int missingwidth, int id, int cidset = -1,
                              int fontfile = -1);

@@ -225,20 +225,18 @@ static void put_difference(PDF *p, int code, const char *name, int *prev, int *c
     *prev = code;
 }
 
-void pdf_put_encoding(PDF *p, pdf_font *font, int id)
+// An /Encoding object that lists the codes from `first` to `last` whose name is neither
+// missing, .notdef nor the name of `base` for the code.
+static void put_encoding_object(PDF *p, int id, const char *head, const char *const *names,
+                                int first, int last, const pdc_encoding_vector *base)
 {
-    pdc_core *pdc = p->pdc;
     pdc_output *out = p->out;
-    pdc_set_encoding_glyphnames(pdc, pdc_winansi);
-    pdc_encoding_vector *base = pdc_get_encoding_vector(pdc, pdc_winansi);
-    fnt_font *ft = &font->ft;
     pdc_begin_obj(out, id);
-    pdc_puts(out, "<</Type/Encoding/BaseEncoding/WinAnsiEncoding/Differences[");
-    int prev = -1, count = 0;
-    for (int code = 1; code <= font->maxcode; ++code)
+    pdc_puts(out, head);
+    int prev = first - 2, count = 0;
+    for (int code = first; code <= last; ++code)
     {
-        pdc_ushort gid = font->outcode2gid[code];
-        const char *name = gid != 0 && ft->glyphnames != nullptr ? ft->glyphnames[gid] : nullptr;
+        const char *name = names[code];
         if (name == nullptr || strcmp(name, ".notdef") == 0)
             continue;
         const char *basename = base->chars[code];
@@ -248,6 +246,34 @@ void pdf_put_encoding(PDF *p, pdf_font *font, int id)
     }
     pdc_puts(out, "]>>\n");
     pdc_end_obj(out);
+}
+
+void pdf_put_encoding(PDF *p, pdf_font *font, int id)
+{
+    pdc_core *pdc = p->pdc;
+    // one dictionary for every PDFDocEncoding font, whatever glyphs each of them has: its
+    // names against StandardEncoding, the base a reader assumes without /BaseEncoding
+    if (font == nullptr || font->ft.outenc == pdc_pdfdoc)
+    {
+        pdc_set_encoding_glyphnames(pdc, pdc_pdfdoc);
+        pdc_set_encoding_glyphnames(pdc, pdc_stdenc);
+        put_encoding_object(p, id, "<</Type/Encoding/Differences[",
+                            pdc_get_encoding_vector(pdc, pdc_pdfdoc)->chars, 0, 255,
+                            pdc_get_encoding_vector(pdc, pdc_stdenc));
+        p->encoding_id = id;
+        p->encoding_written = 1;
+        return;
+    }
+    pdc_set_encoding_glyphnames(pdc, pdc_winansi);
+    fnt_font *ft = &font->ft;
+    const char *names[256] = {};
+    for (int code = 1; code <= font->maxcode; ++code)
+    {
+        pdc_ushort gid = font->outcode2gid[code];
+        names[code] = gid != 0 && ft->glyphnames != nullptr ? ft->glyphnames[gid] : nullptr;
+    }
+    put_encoding_object(p, id, "<</Type/Encoding/BaseEncoding/WinAnsiEncoding/Differences[", names,
+                        1, font->maxcode, pdc_get_encoding_vector(pdc, pdc_winansi));
 }
 
 void pdf_put_font_descriptor(PDF *p, pdf_font *font, int missingwidth, int id, int cidset,
@@ -538,6 +564,14 @@ void pdf_put_font(PDF *p, pdf_font *font)
         encoding = pdc_alloc_id(out);
         pdc_objref(out, "/Encoding", encoding);
     }
+    else if (ft->outenc == pdc_pdfdoc)
+    {
+        if (p->encoding_id == -1)
+            p->encoding_id = pdc_alloc_id(out);
+        pdc_objref(out, "/Encoding", p->encoding_id);
+        if (!p->encoding_written)
+            encoding = p->encoding_id;
+    }
     else
         pdc_printf(out, "/Encoding/%s", pdc_get_pdfencoding_name(ft->outenc));
 
@@ -589,6 +623,15 @@ void pdf_put_font(PDF *p, pdf_font *font)
     if (shared)
         restore_program(p, font, savedname, savedimg, savedlen, savedcffoff, savedcfflen);
     pdc_pop_errmsg(pdc);
+}
+
+void pdf_write_pending_encoding(PDF *p)
+{
+    if (p->encoding_id != -1 && !p->encoding_written)
+    {
+        pdc_logg_cond(p->pdc, 2, trc_font, "\tPDFDocEncoding dictionary\n");
+        pdf_put_encoding(p, nullptr, p->encoding_id);
+    }
 }
 
 void pdf_write_doc_fonts(PDF *p)

@@ -122,7 +122,7 @@ TEST_F(FontTest, EncodingSetUp)
     EXPECT_EQ(nullptr, Font(l2)->codemap);
 
     int pd = PDF_load_font(p, "Helvetica", 0, "pdfdoc", "");
-    EXPECT_EQ(pdc_custom, Font(pd)->ft.outenc);
+    EXPECT_EQ(pdc_pdfdoc, Font(pd)->ft.outenc);
     EXPECT_EQ(1, Font(pd)->outenc_isbase);
 
     int sym = PDF_load_font(p, "Symbol", 0, "builtin", "");
