@@ -477,6 +477,8 @@ static void build_font_tables(PDF *p, pdf_font *font)
     fnt_check_unicode_intervals(ft);
     fnt_sort_kernpairs(ft);
     new_used_glyphs(p, font);
+    // one byte a code, and the glyphs text output looks for (space, period)
+    pdf_finish_font_setup(p, font);
     if (pdc_logg_is_enabled(pdc, 2, trc_font))
         fnt_dump_font_mappings(ft);
     if (t3->ligatures != nullptr)

@@ -173,6 +173,38 @@ TEST_F(Type3Test, WrittenFontRendersItsGlyphs)
     }
 }
 
+// Text shown through the text calls in a Type 3 font, builtin and with a copy for winansi:
+// widths from the glyphs' advances, text read back and drawn.
+TEST_F(Type3Test, ShownByTheTextCalls)
+{
+    Begin();
+    DefineBoxes(p, "Boxes");
+    PDF_begin_page_ext(p, 200, 100, "");
+    for (const char *enc : {"builtin", "winansi"})
+    {
+        SCOPED_TRACE(enc);
+        int h = PDF_load_font(p, "Boxes", 0, enc, "");
+        ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+        EXPECT_DOUBLE_EQ(120.0, PDF_stringwidth(p, "AB", h, 100)); // two glyphs 600 wide
+        PDF_setfont(p, h, 100);
+        PDF_show_xy(p, "AB", 10, 20);
+        EXPECT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    }
+    PDF_end_page_ext(p, "");
+    End();
+    EXPECT_EQ(0u, vtest::PdfToText(path).find("AB")) << vtest::PdfToText(path);
+    std::vector<std::string> files;
+    ASSERT_TRUE(vtest::RenderWithBoth(path, vtest::TempPath("type3-shown"), &files));
+    for (const std::string &file : files)
+    {
+        vtest::Image img;
+        ASSERT_TRUE(vtest::ReadPpm(file, &img)) << file;
+        EXPECT_TRUE(Dark(img, 35, 50)) << file;  // inside A
+        EXPECT_TRUE(Dark(img, 95, 35)) << file;  // inside B
+        EXPECT_TRUE(White(img, 150, 50)) << file; // past the text
+    }
+}
+
 TEST_F(Type3Test, ColorizedGlyphsAndFontMatrixScale)
 {
     Begin();
