@@ -345,9 +345,17 @@ int pdf_text_apply_features(PDF *p, pdf_font *master, pdf_text_options *to, pdc_
 {
     // the record keeps the set in 32-bit words, the font code wants bit n in byte n / 8
     char request[FNT_FEATURE_BYTES] = {};
+    bool asked = false;
     for (int c = 0; c < FNT_FEATURE_BYTES * 8; ++c)
         if (to->featureset.w[c / 32] & (1u << (c % 32)))
+        {
             pdc_setbit(request, c);
+            asked = asked || (c > 0 && c <= FNT_MAX_FEATURE && c != FNT_FEATURE_VERT);
+        }
+    // the vertical forms a vertical font asks for by itself are no request of the client's:
+    // a font without substitutions shows its plain glyphs without a warning
+    if (!asked && (master->gsub == nullptr || master->gsublength == 0))
+        return 0;
     // the font's state keeps one selection for every record that uses the font: mark the
     // request changed so that another record's selection is never reused
     pdc_setbit(request, 0);

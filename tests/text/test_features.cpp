@@ -7,6 +7,7 @@
 
 #include "../document/doc_test_util.h"
 #include "fontfile/tt_truetype.h"
+#include "conv_test_util.h"
 #include "text_test_util.h"
 
 namespace
@@ -193,6 +194,30 @@ TEST_F(FeatureText, FontWithoutSubstitutionsWarns)
     EXPECT_NE(std::string::npos,
               log.find("Font 'Helvetica' with encoding 'winansi' doesn't support OpenType features"))
         << log;
+}
+
+// A vertical font asks for its vertical forms by itself: without substitutions of its own
+// that is no reason for a warning.
+TEST_F(FeatureText, VerticalFontWithoutSubstitutionsDoesNotWarn)
+{
+    if (!vtest::HavePopplerCMaps())
+        GTEST_SKIP() << "needs the Debian package poppler-data";
+    PDF_set_option(p, (std::string("SearchPath={") + vtest::kPopplerCMaps + "}").c_str());
+    std::string log = Warnings(
+        [&]
+        {
+            Content(
+                [&]
+                {
+                    int f = PDF_load_font(p, "STSong-Light", 0, "UniGB-UCS2-V", "");
+                    ASSERT_GE(f, 0) << PDF_get_errmsg(p);
+                    PDF_setfont(p, f, 20);
+                    PDF_set_text_option(p, "textformat=utf8");
+                    PDF_show_xy(p, "\xE4\xB8\xAD\xE6\x96\x87", 100, 700);
+                    EXPECT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+                });
+        });
+    EXPECT_EQ(std::string::npos, log.find("OpenType")) << log;
 }
 
 // A forced character comes from its fallback font even where the font has a glyph of its
