@@ -164,13 +164,9 @@ TEST_F(FeatureText, BadNamesRaiseTheKeywordError)
     {
         SCOPED_TRACE(c.opts);
         std::string msg;
-        int err = PageErr(
-            [&]
-            {
-                std::string o = "font=" + std::to_string(font) + " fontsize=12 " + c.opts;
-                PDF_fit_textline(p, "office", 0, 50, 700, o.c_str());
-            },
-            &msg);
+        // built outside the raising call: a raise skips the destructors of its frame
+        std::string o = std::string("fontname=Helvetica encoding=winansi fontsize=12 ") + c.opts;
+        int err = PageErr([&] { PDF_fit_textline(p, "office", 0, 50, 700, o.c_str()); }, &msg);
         EXPECT_EQ(1414, err);
         EXPECT_EQ(c.msg, msg);
     }
