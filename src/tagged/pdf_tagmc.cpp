@@ -2,6 +2,7 @@
 // MCIDs, and the content gate of the placing calls.
 #include "tagged/pdf_tagged_priv.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include "api/pdf_errtab.h"
@@ -129,22 +130,25 @@ int pdf_tagged_begin_actualtext(PDF *p, const char *text, int len)
     for (int i = 0; i < len; i += 2)
         if (text[i] == 0 && text[i + 1] == 0)
             return 0;
+    // the list is taken before the conversion: nothing may raise while the converted text is
+    // held, or it would be lost (a UTF-16 unit gives at most 3 bytes of UTF-8)
+    size_t total = 4 + 32 + (size_t) len / 2 * 3 + 2;
+    char *list = static_cast<char *>(pdc_malloc_tmp(pdc, total, "pdf_tagged_begin_actualtext", nullptr, nullptr));
     int m = 0;
     char *utf8 = pdf_convert_hypertext(p, text, len, pdc_tf_utf16be, pdc_invalidenc, 0, &m, pdc_true);
-    if (utf8 == nullptr)
+    if (utf8 == nullptr || (size_t) m > (size_t) len / 2 * 3)
+    {
+        pdc_free(pdc, utf8);
+        pdc_free_tmp(pdc, list);
         return 0;
+    }
     // the length prefix lets the parser take the text verbatim, braces included
-    const char *head = pdc_errprintf(pdc, "ActualText[%d]={", m);
-    size_t hlen = strlen(head);
-    size_t total = 4 + hlen + (size_t) m + 2;
-    char *list = static_cast<char *>(pdc_malloc_tmp(pdc, total, "pdf_tagged_begin_actualtext", nullptr, nullptr));
     size_t n = 0;
     list[n++] = '\x01';
     list[n++] = '\xEF';
     list[n++] = '\xBB';
     list[n++] = '\xBF';
-    memcpy(list + n, head, hlen);
-    n += hlen;
+    n += (size_t) snprintf(list + n, 32, "ActualText[%d]={", m);
     memcpy(list + n, utf8, (size_t) m);
     n += (size_t) m;
     list[n++] = '}';

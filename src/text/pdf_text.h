@@ -262,6 +262,8 @@ void pdf_set_text_options_mask(pdf_text_options *to);
 // Copies the text options of a parse result into the record. Raises 1118, 1414 and the
 // colour-option errors.
 void pdf_parse_text_optlist(PDF *p, pdf_text_options *to, pdc_option_result *res, int flags);
+// Fills the feature set from feature names ("_none", "noliga"). Raises 1414.
+void pdf_parse_features_option(PDF *p, pdf_text_options *to, char **names, int count);
 // Reads "fontsize" for callers outside the record; returns the number of values found.
 // Raises 1118, and 1107 when the font metric that the keyword measures is not positive.
 int pdf_get_fontsize_option(PDF *p, int font, pdc_option_result *res, double *size);

@@ -225,10 +225,11 @@ static int convert_cmap_text(PDF *p, const pdc_byte *text, int len, int convflag
                         static_cast<pdc_ushort>((text[i] << 8) | (i + 1 < len ? text[i + 1] : 0)));
         p->cjkcode_bytes = len;
     }
+    int flags = cjkcode ? 0 : pdf_text_apply_features(p, pdf_text_masterfont(p, font), to, out);
     int n = (int)pdc_us_length(out);
     *gtext = const_cast<pdc_ushort *>(pdc_us_get_cptr(out));
     *ngtext = n;
-    return n == 0 ? PDF_TF_EMPTY : 0;
+    return n == 0 ? flags | PDF_TF_EMPTY : flags;
 }
 
 // 8-bit codes of a font with its own built-in encoding, as the Unicode values of their glyphs.
@@ -341,13 +342,18 @@ int pdf_convert_textstring(PDF *p, const pdc_byte *text, int len, int convflags,
     conv.errcount = 0;
     bool unicode_way = ft->enc != pdc_glyphid;
 
+    // forced characters are looked up by the full way only
     if (e == pdc_tf_bytes && font == master && master->codesize == 1 && ft->enc >= 0 && len > 0 &&
         !to->charref && !to->escapesequence && stats == nullptr && !ft->vertical &&
-        (to->normalize < 0 || to->normalize == PDF_NORMALIZE_NONE) &&
+        master->nforcechars == 0 && (to->normalize < 0 || to->normalize == PDF_NORMALIZE_NONE) &&
         convert_plain_bytes(p, font, to, text, len, convflags, gtext, ngtext))
     {
-        log_result(p, *gtext, *ngtext, 0);
-        return 0;
+        pdc_ustr *out = p->ustr_scratch[0];
+        int flags = pdf_text_apply_features(p, master, to, out);
+        *gtext = const_cast<pdc_ushort *>(pdc_us_get_cptr(out));
+        *ngtext = (int)pdc_us_length(out);
+        log_result(p, *gtext, *ngtext, flags);
+        return flags;
     }
 
     pdc_ushort *units = nullptr;

@@ -1,5 +1,6 @@
-// Mapping of Unicode text to the glyphs of a font: control markers, vertical forms, fallback
-// fonts, approximate alternatives, the replacement character and the glyph-check modes.
+// Mapping of Unicode text to the glyphs of a font: control markers, forced characters,
+// vertical forms, fallback fonts, approximate alternatives, the replacement character, the
+// glyph-check modes and the OpenType substitutions.
 #include "text/pdf_textconv.h"
 
 #include <string.h>
@@ -11,6 +12,7 @@
 #include "font/pdf_font.h"
 #include "options/pdc_convert.h"
 #include "options/pdc_unicode.h"
+#include "fontfile/tt_truetype.h"
 #include "text/pdf_text.h"
 #include "text/pdf_textconv_priv.h"
 
@@ -123,6 +125,19 @@ static void put(map_job *job, pdc_ushort v)
     job->pending[job->npending++] = v;
 }
 
+// Appends glyph g of fallback font k for u; `trace` names u and the font's handle.
+static void put_fallback_glyph(map_job *job, int k, pdc_ushort g, int u, const char *trace)
+{
+    const pdf_fallbackfont *fb = nullptr;
+    pdf_get_fallback_fonts(job->p, job->master, &fb);
+    pdc_logg_cond(job->p->pdc, 2, trc_text, trace, u, fb[k].font);
+    put(job, static_cast<pdc_ushort>(PDF_FALLBACK_SELECTOR(k)));
+    put(job, g);
+    if (job->stats != nullptr)
+        job->stats->replacedchars++;
+    job->flags |= PDF_TF_FALLBACK;
+}
+
 // Appends glyph 0 for u; false when the document forbids it (3345 stored).
 static bool append_notdef(map_job *job, int u, bool counted)
 {
@@ -156,14 +171,7 @@ static bool replace_missing(map_job *job, int u, int pos)
         int k = find_fallback_glyph(p, job->master, u, &g);
         if (k >= 0)
         {
-            const pdf_fallbackfont *fb = nullptr;
-            pdf_get_fallback_fonts(p, job->master, &fb);
-            pdc_logg_cond(pdc, 2, trc_text, "\t\tUnicode U+%04X found in font %d\n", u, fb[k].font);
-            put(job, static_cast<pdc_ushort>(PDF_FALLBACK_SELECTOR(k)));
-            put(job, g);
-            if (job->stats != nullptr)
-                job->stats->replacedchars++;
-            job->flags |= PDF_TF_FALLBACK;
+            put_fallback_glyph(job, k, g, u, "\t\tUnicode U+%04X found in font %d\n");
             return true;
         }
         n = pdf_get_alternative_codes(p, job->master, u, uvs, gids);
@@ -212,6 +220,13 @@ static bool map_char(map_job *job, int u, int pos)
     PDF *p = job->p;
     pdc_core *pdc = p->pdc;
     pdf_font *master = job->master;
+    pdc_ushort forced = 0;
+    int k = pdf_find_glyph_interval(master, u, &forced);
+    if (k >= 0)
+    {
+        put_fallback_glyph(job, k, forced, u, "\t\tUnicode U+%04X adopted from font %d\n");
+        return true;
+    }
     if (job->font->ft.vertical && u < 0xFFFF &&
         !(job->to->featureset.w[PDF_FEATURE_VERT / 32] & (1u << (PDF_FEATURE_VERT % 32))))
     {
@@ -317,10 +332,42 @@ int pdf_convert_unicode_text(PDF *p, pdc_ushort *utext, int nunits, pdf_text_opt
     pdc_free_tmp(pdc, utext);
 
     flush(&job);
+    job.flags |= pdf_text_apply_features(p, job.master, to, job.out);
     int count = (int)pdc_us_length(job.out);
     *gtext = const_cast<pdc_ushort *>(pdc_us_get_cptr(job.out));
     *ngtext = count;
     if (count == 0)
         job.flags |= PDF_TF_EMPTY;
     return job.flags;
+}
+
+int pdf_text_apply_features(PDF *p, pdf_font *master, pdf_text_options *to, pdc_ustr *out)
+{
+    // the record keeps the set in 32-bit words, the font code wants bit n in byte n / 8
+    char request[FNT_FEATURE_BYTES] = {};
+    bool asked = false;
+    for (int c = 0; c < FNT_FEATURE_BYTES * 8; ++c)
+        if (to->featureset.w[c / 32] & (1u << (c % 32)))
+        {
+            pdc_setbit(request, c);
+            asked = asked || (c > 0 && c <= FNT_MAX_FEATURE && c != FNT_FEATURE_VERT);
+        }
+    // the vertical forms a vertical font asks for by itself are no request of the client's:
+    // a font without substitutions shows its plain glyphs without a warning
+    if (!asked && (master->gsub == nullptr || master->gsublength == 0))
+        return 0;
+    // the font's state keeps one selection for every record that uses the font: mark the
+    // request changed so that another record's selection is never reused
+    pdc_setbit(request, 0);
+    int maxlookup = pdf_select_gsub_features(p, master, request, to->scriptcode, to->language);
+    if (maxlookup < 0)
+        return 0;
+    const pdc_ushort *glyphs = nullptr;
+    int len = 0;
+    if (!pdf_apply_gsub(p, master, maxlookup, pdc_us_get_cptr(out), (int)pdc_us_length(out),
+                        &glyphs, &len))
+        return 0;
+    pdc_us_rewrite(out);
+    pdc_us_write(out, glyphs, (size_t)len);
+    return PDF_TF_ACTUALTEXT;
 }

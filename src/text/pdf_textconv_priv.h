@@ -16,6 +16,10 @@ pdf_font *pdf_text_masterfont(PDF *p, pdf_font *font);
 // PDF_TF_MEASURE in `convflags`; clears the out values and returns PDF_TF_FAILED.
 int pdf_text_conversion_failed(PDF *p, int convflags, int raise, pdc_ushort **gtext, int *ngtext);
 
+// Applies the OpenType substitutions that the record's features select in the master font
+// to the converted text in `out`; PDF_TF_ACTUALTEXT when they changed it, else 0. Warns 2588
+// for a font that cannot substitute; raises the corrupt-font errors of the font's table.
+int pdf_text_apply_features(PDF *p, pdf_font *master, pdf_text_options *to, pdc_ustr *out);
 // End (exclusive) of the client bytes of cjkcode text[0..last]: without the pad byte of an
 // odd conversion. Does not raise.
 int pdf_text_cmap_bytes_end(PDF *p, const pdc_ushort *text, int last);

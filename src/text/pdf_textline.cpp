@@ -32,7 +32,7 @@ static_assert(pdc_keytable_ok(tl_charname_keylist) && pdc_keytable_ok(tl_dasharr
 #define UNSUP PDC_OPTF_UNSUPPORTED
 
 // Text options, fitting options and the font-loading options of a text line. Links,
-// matchboxes and shaping need subsystems this build does not have: they are refused with 1439
+// matchboxes and shaping (OpenType substitution is not shaping) need subsystems this build does not have: they are refused with 1439
 // instead of being ignored.
 static constexpr pdc_option_def pdf_fit_textline_options[] = {
     {"inittextstate", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
@@ -66,9 +66,9 @@ static constexpr pdc_option_def pdf_fit_textline_options[] = {
     {"wordspacing", pdc_scalarlist, PCT, 1, 1, -1e18, 1e18, nullptr, 0},
     {"glyphwarning", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"shaping", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"features", pdc_stringlist, UNSUP, 1, 256, 1.0, 64.0, nullptr, 0},
-    {"script", pdc_stringlist, UNSUP, 1, 1, 1.0, 32.0, nullptr, 0},
-    {"language", pdc_stringlist, UNSUP, 1, 1, 1.0, 32.0, nullptr, 0},
+    {"features", pdc_stringlist, 0, 0, 200, 1.0, 6.0, nullptr, 0},
+    {"script", pdc_stringlist, 0, 1, 1, 1.0, 32.0, nullptr, 0},
+    {"language", pdc_stringlist, 0, 1, 1, 0.0, 5.0, nullptr, 0},
     {"xadvancelist", pdc_doublelist, 0, 1, PDF_TEXTLINE_MAXLEN, -1e18, 1e18, nullptr, 0},
     {"weblink", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"locallink", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},

@@ -15,6 +15,7 @@
 #include "graphics/pdf_gstate.h"
 #include "options/pdc_optlist.h"
 #include "text/pdf_textconv.h"
+#include "fontfile/tt_truetype.h"
 
 #define TO_EPS 1e-6
 
@@ -148,6 +149,57 @@ static void get_int(const char *name, pdc_option_result *res, int *field, pdf_te
         to->mask |= PDF_TO_BIT(bit);
 }
 
+static void set_feature(pdf_featureset *fs, int code, bool on)
+{
+    pdc_uint32 bit = 1u << (code % 32);
+    if (on)
+        fs->w[code / 32] |= bit;
+    else
+        fs->w[code / 32] &= ~bit;
+}
+
+void pdf_parse_features_option(PDF *p, pdf_text_options *to, char **names, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const char *name = names[i];
+        int code = fnt_get_feature_code(name);
+        if (code == 0)
+        {
+            memset(&to->featureset, 0, sizeof to->featureset);
+            set_feature(&to->featureset, PDF_FEATURE_VERT, true);
+            continue;
+        }
+        if (code != PDC_KEY_NOTFOUND)
+        {
+            set_feature(&to->featureset, code, true);
+            continue;
+        }
+        // "noliga" switches liga off; "no" with an unknown rest is a bad name
+        int off = strlen(name) >= 6 && strncasecmp(name, "no", 2) == 0 ? fnt_get_feature_code(name + 2)
+                                                                     : PDC_KEY_NOTFOUND;
+        if (off == PDC_KEY_NOTFOUND || off == 0)
+            pdc_error(p->pdc, 1414, "features", name, nullptr, nullptr);
+        set_feature(&to->featureset, off, false);
+    }
+    set_feature(&to->featureset, 0, true);
+}
+
+// "script" and "language": the code of the name in its table, bit 0 of the feature set.
+static void get_otl_name(PDF *p, pdc_option_result *res, const char *option,
+                         int (*lookup)(const char *), int *out, pdf_text_options *to, int bit)
+{
+    char **names = nullptr;
+    if (pdc_get_optvalues(option, res, nullptr, &names) <= 0)
+        return;
+    int code = lookup(names[0]);
+    if (code == PDC_KEY_NOTFOUND)
+        pdc_error(p->pdc, 1414, option, names[0], nullptr, nullptr);
+    *out = code;
+    to->mask |= PDF_TO_BIT(bit);
+    set_feature(&to->featureset, 0, true);
+}
+
 void pdf_parse_text_optlist(PDF *p, pdf_text_options *to, pdc_option_result *res, int flags)
 {
     pdc_core *pdc = p->pdc;
@@ -222,6 +274,15 @@ void pdf_parse_text_optlist(PDF *p, pdf_text_options *to, pdc_option_result *res
     get_bool("fakebold", res, &to->fakebold, to, to_fakebold);
     get_bool("decorationabove", res, &to->decorationabove, to, to_decorationabove);
     get_bool("kerning", res, &to->kerning, to, to_kerning);
+    char **features = nullptr;
+    n = pdc_get_optvalues("features", res, nullptr, &features);
+    if (n > 0)
+    {
+        pdf_parse_features_option(p, to, features, n);
+        set_feature(&to->featureset, PDF_FEATURE_GIVEN, true);
+    }
+    get_otl_name(p, res, "script", fnt_get_script_code, &to->scriptcode, to, to_script);
+    get_otl_name(p, res, "language", fnt_get_language_code, &to->language, to, to_language);
     get_bool("overline", res, &to->overline, to, to_overline);
     get_bool("strikeout", res, &to->strikeout, to, to_strikeout);
     get_int("textrendering", res, &to->textrendering, to, to_textrendering);

@@ -10,21 +10,13 @@
 namespace
 {
 
-const char kDejaVuDir[] = "/usr/share/fonts/truetype/dejavu";
+using vtest::kDejaVuDir;
 
 // Greek, Cyrillic, Latin with an accent and the euro sign.
 const char kUtf8[] = "\xCE\xB1\xCE\xB2\xCE\xB3 \xD0\x96\xD0\xB8\xD0\xB2 Caf\xC3\xA9 \xE2\x82\xAC";
 
-struct TrueTypeText : vtest::TextTest
+struct TrueTypeText : vtest::DejaVuTextTest
 {
-    void SetUp() override
-    {
-        vtest::TextTest::SetUp();
-        struct stat st;
-        if (stat((std::string(kDejaVuDir) + "/DejaVuSans.ttf").c_str(), &st) != 0)
-            GTEST_SKIP() << "DejaVuSans.ttf missing (Debian package fonts-dejavu-core)";
-        PDF_set_option(p, ("searchpath={" + std::string(kDejaVuDir) + "}").c_str());
-    }
 
     // One page with `text` (of `len` bytes) shown in DejaVu Sans with `encoding`, under
     // `textformat`; returns pdftotext's reading of it.

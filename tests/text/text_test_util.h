@@ -3,6 +3,8 @@
 #ifndef VELLOX_TESTS_TEXT_TEXT_TEST_UTIL_H
 #define VELLOX_TESTS_TEXT_TEXT_TEST_UTIL_H
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <string>
 
@@ -65,6 +67,27 @@ struct TextTest : DocTest
     }
 
     pdf_font *Font(int handle) { return pdf_get_font(p, handle); }
+};
+
+inline const char kDejaVuDir[] = "/usr/share/fonts/truetype/dejavu";
+
+// DejaVu Sans is installed (Debian package fonts-dejavu-core).
+inline bool HaveDejaVu()
+{
+    struct stat st;
+    return stat((std::string(kDejaVuDir) + "/DejaVuSans.ttf").c_str(), &st) == 0;
+}
+
+// Text tests in DejaVu Sans, found through the search path; skipped without the font.
+struct DejaVuTextTest : TextTest
+{
+    void SetUp() override
+    {
+        TextTest::SetUp();
+        if (!HaveDejaVu())
+            GTEST_SKIP() << "DejaVuSans.ttf missing (Debian package fonts-dejavu-core)";
+        PDF_set_option(p, ("searchpath={" + std::string(kDejaVuDir) + "}").c_str());
+    }
 };
 
 } // namespace vtest
