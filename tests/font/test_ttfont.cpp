@@ -157,6 +157,21 @@ TEST_F(TTFontTest, DejaVuWinAnsiBecomesEmbeddedIdentityCidFont)
     EXPECT_NE(std::string::npos, vtest::PdfToText(path).find("Hello"));
 }
 
+// readkerning reads the pair kerning of a GPOS font: A followed by V moves closer.
+TEST_F(TTFontTest, GposKerningPairsOfDejaVu)
+{
+    REQUIRE_FONT(kDejaVu, "fonts-dejavu-core");
+    AddOutline("DejaVuSans", kDejaVu);
+    ASSERT_EQ(1, PDF_begin_document(p, "", 0, ""));
+    int h = PDF_load_font(p, "DejaVuSans", 0, "unicode", "readkerning");
+    ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+    EXPECT_GT(PDF_info_font(p, h, "kerningpairs", ""), 0);
+    int a = (int)PDF_info_font(p, h, "glyphid", "unicode=A");
+    int v = (int)PDF_info_font(p, h, "glyphid", "unicode=V");
+    EXPECT_LT(PDF_get_kern_amount(p, h, a, v), 0);
+    EndScratch();
+}
+
 // DejaVu Sans with another embedding-permission word: a file of its own per value.
 std::string DejaVuWithFsType(unsigned fstype)
 {
