@@ -618,13 +618,23 @@ int pdf_fit_textline_core(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_
         if (art >= 0)
             pdf__end_item(p, art);
     }
-    if (fit->stamp == 0 && !measure &&
-        (fit->fitmethod == pdc_clip || fit->fitmethod == pdc_slice))
+    // the clipping box and the matrix it is given in; the matchbox is cut to it below
+    bool clipped = fit->stamp == 0 && (fit->fitmethod == pdc_clip || fit->fitmethod == pdc_slice);
+    pdc_rectangle cliprect;
+    pdc_matrix clipM;
+    if (clipped)
     {
         double cw = fit->boxsize[0] < TL_EPS ? TL_NOCLIP : fit->boxsize[0];
         double ch = fit->boxsize[1] < TL_EPS ? TL_NOCLIP : fit->boxsize[1];
-        pdf__rect(p, 0, 0, cw, ch);
-        pdf__clip(p);
+        if (!measure)
+        {
+            pdf__rect(p, 0, 0, cw, ch);
+            pdf__clip(p);
+        }
+        pdc_rect_init(&cliprect, 0, 0, cw, ydir * ch);
+        clipM = M;
+        if (ctm != nullptr)
+            pdc_multiply_matrix3(&clipM, &M, ctm);
     }
     if (hasmargin)
     {
@@ -701,7 +711,19 @@ int pdf_fit_textline_core(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_
     }
     if (fit->matchbox != nullptr)
     {
-        pdf_set_mbox_rect(p, fit->matchbox, &elemrect, 0);
+        pdc_rectangle r = elemrect;
+        if (clipped)
+        {
+            pdc_matrix now = M, inv, X;
+            if (ctm != nullptr)
+                pdc_multiply_matrix3(&now, &M, pdf_current_ctm(p));
+            pdc_invert_matrix(pdc, &inv, &now);
+            pdc_multiply_matrix3(&X, &clipM, &inv);
+            pdc_rectangle c;
+            pdc_rect_transform_into(&X, &cliprect, &c);
+            pdc_rect_intersect(&r, &elemrect, &c);
+        }
+        pdf_set_mbox_rect(p, fit->matchbox, &r, 0);
         if (!measure)
             pdf_draw_mbox_rectangle(p, fit->matchbox, PDF_MBOX_DRAWALL);
         pdf_add_mbox(p, fit->matchbox, measure ? &C : nullptr);

@@ -83,6 +83,10 @@ const GeometryCase kGeometry[] = {
      {100, 700, 145.56, 700, 145.56, 725, 100, 725}, 45.56, 25},
     {"a fitted box: the matchbox is the scaled line", "boxsize={91.12 200} fitmethod=meet",
      "name=m", {100, 700, 191.12, 700, 191.12, 728.72, 100, 728.72}, 91.12, 28.72},
+    {"clip: the matchbox is cut to the box", "boxsize={30 100} fitmethod=clip", "name=m",
+     {100, 700, 130, 700, 130, 714.36, 100, 714.36}, 30, 14.36},
+    {"clip with a zero height clips nothing vertically", "boxsize={30 0} fitmethod=clip",
+     "name=m", {100, 700, 130, 700, 130, 714.36, 100, 714.36}, 30, 14.36},
 };
 
 class MatchboxGeometry : public MatchboxInfo, public ::testing::WithParamInterface<GeometryCase>
