@@ -17,6 +17,7 @@
 #include "graphics/pdf_path.h"
 #include "options/pdc_keyword.h"
 #include "options/pdc_optlist.h"
+#include "tagged/pdf_tagged.h"
 #include "text/pdf_textline.h"
 
 #define MB_EPS 1e-6
@@ -409,6 +410,13 @@ void pdf_draw_mbox_rectangle(PDF *p, pdf_mbox *mbox, int flags)
         pdf__save(p);
     if (mbox->gstate != -1)
         pdf__set_gstate(p, mbox->gstate);
+    // in tagged output the decoration is a Layout artifact, never part of the content
+    int artifact = -1;
+    if ((fill || border) && pdf_tagged_is_active(p))
+    {
+        artifact = pdf_tagged_begin_layout_artifact(p, r);
+        pdf_tagged_check_content(p, pdf_content_mboxborder, "pdf_draw_mbox_rectangle");
+    }
     if (fill)
     {
         pdf_set_coloropt(p, pdf_fill, &mbox->fillcolor);
@@ -466,6 +474,8 @@ void pdf_draw_mbox_rectangle(PDF *p, pdf_mbox *mbox, int flags)
             stroke_sides(p, &q, mask, rounded ? mbox->round + d : 0);
         }
     }
+    if (artifact != -1)
+        pdf__end_item(p, artifact);
     if (save)
         pdf__restore(p);
 }

@@ -386,3 +386,33 @@ TEST(MatchboxFaults, SweepOverRecordedAndQueriedMatchboxes)
 }
 
 } // namespace
+
+namespace
+{
+
+// In tagged output the decoration is a Layout artifact outside the line's structure item.
+TEST_F(TextTest, TaggedMatchboxDecorationIsALayoutArtifact)
+{
+    std::string content = Content(
+        [&] {
+            int doc = PDF_begin_item(p, "Document", "");
+            std::string o = Opts(font, "tag={tagname=P} matchbox={name=m fillcolor=red}");
+            PDF_fit_textline(p, "Tagged", 0, 50, 700, o.c_str());
+            EXPECT_EQ(1, PDF_info_matchbox(p, "m", 0, 1, "exists"));
+            PDF_end_item(p, doc);
+        },
+        "tagged=true");
+    size_t art = content.find("/Artifact");
+    size_t fill = content.find("\nf\n");
+    size_t text = content.find("(Tagged)Tj");
+    ASSERT_NE(std::string::npos, art) << content;
+    EXPECT_LT(art, fill) << content;
+    EXPECT_LT(fill, content.find("EMC", art)) << content;
+    EXPECT_LT(content.find("EMC", art), text) << content;
+    std::string out;
+    vtest::RunCommand("pdfinfo -struct-text '" + path + "' 2>&1", &out);
+    EXPECT_NE(std::string::npos, out.find("Document\n  P (block)\n")) << out;
+    EXPECT_NE(std::string::npos, out.find("    \"Tagged\"\n")) << out;
+}
+
+} // namespace
