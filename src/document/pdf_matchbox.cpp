@@ -35,8 +35,9 @@ static constexpr pdc_keyword_entry mb_info_keylist[] = {
     {"x1", 5},    {"y1", 6},     {"x2", 7},    {"y2", 8},         {"x3", 9},
     {"y3", 10},   {"x4", 11},    {"y4", 12},   {"rectangle", 13}, {"boundingbox", 14},
     {nullptr, 0}};
+static constexpr pdc_keyword_entry mb_names_keylist[] = {{"all", -1}, {nullptr, 0}};
 static_assert(pdc_keytable_ok(mb_boxheight_keylist) && pdc_keytable_ok(mb_dasharray_keylist) &&
-              pdc_keytable_ok(mb_info_keylist));
+              pdc_keytable_ok(mb_info_keylist) && pdc_keytable_ok(mb_names_keylist));
 
 #define PCT PDC_OPTF_PERCENT
 #define BOOL(name) {name, pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0}
@@ -478,6 +479,78 @@ void pdf_draw_mbox_rectangle(PDF *p, pdf_mbox *mbox, int flags)
         pdf__end_item(p, artifact);
     if (save)
         pdf__restore(p);
+}
+
+int pdf_fit_mbox_clipping(PDF *p, const pdf_mbox *mbox, double w, double h, pdc_rectangle *r)
+{
+    if (mbox == nullptr)
+    {
+        pdc_rect_init(r, 0, 0, w, h);
+        return 0;
+    }
+    double v[4];
+    for (int i = 0; i < 4; ++i)
+        v[i] = mbox->clipping_pc[i] ? mbox->clipping[i] * (i % 2 == 0 ? w : h)
+                                    : mbox->clipping[i];
+    pdc_rect_init(r, v[0], v[1], v[2], v[3]);
+    if (!pdc_check_fitbox(r, 1))
+    {
+        pdc_core *pdc = p->pdc;
+        pdc_error(pdc, 1453, "clipping",
+                  pdc_errprintf(pdc, "llx=%g, lly=%g, urx=%g, ury=%g", r->llx, r->lly, r->urx,
+                                r->ury),
+                  nullptr, nullptr);
+    }
+    return r->llx != 0 || r->lly != 0 || r->urx != w || r->ury != h;
+}
+
+char *pdf_parse_mbox_names(PDF *p, const char *optname, const char *text, int *first,
+                           int *last)
+{
+    pdc_core *pdc = p->pdc;
+    *first = 1;
+    *last = 0;
+    char **words = nullptr;
+    int n = pdc_split_stringlist(pdc, text, nullptr, 0, &words);
+    if (n < 1 || *words[0] == 0 || strcmp(words[0], "*") == 0)
+    {
+        pdc_cleanup_split_stringlist(pdc, words);
+        return nullptr;
+    }
+    char *volatile name = nullptr;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+        name = pdc_strdup_tmp(pdc, words[0]);
+    if (pdc_catch_intern(pdc))
+    {
+        pdc_cleanup_split_stringlist(pdc, words);
+        pdc_rethrow(pdc);
+        return nullptr;
+    }
+    int count = 0;
+    pdf_find_mboxes(p, nullptr, name, 0, &count);
+    *last = count;
+    if (n == 2)
+    {
+        // the message keeps at most 256 characters of the word
+        char word[257];
+        snprintf(word, sizeof word, "%s", words[1]);
+        pdc_cleanup_split_stringlist(pdc, words);
+        int num = 0;
+        if (pdc_str2integer(word, PDC_INT_DEC, &num))
+        {
+            if (num <= 0)
+                pdc_error(pdc, 1410, optname, word, nullptr, nullptr);
+            *first = num;
+            *last = num < count ? num : count;
+        }
+        else if (pdc_get_keycode_ci(word, mb_names_keylist) == PDC_KEY_NOTFOUND)
+        {
+            pdc_error(pdc, 1414, optname, word, nullptr, nullptr);
+        }
+        return name;
+    }
+    pdc_cleanup_split_stringlist(pdc, words);
+    return name;
 }
 
 double pdf__info_matchbox(PDF *p, const char *boxname, int num, const char *keyword)

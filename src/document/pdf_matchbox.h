@@ -95,6 +95,14 @@ void pdf_mbox_transform(PDF *p, const pdf_mbox *mbox, pdc_vector *pts);
 // Draws fill and border into the current content stream. Raises the drawing errors.
 void pdf_draw_mbox_rectangle(PDF *p, pdf_mbox *mbox, int flags);
 
+// The clip rectangle of an object of width w and height h; 1 when it differs from
+// (0, 0, w, h). Raises 1453 for a degenerate area.
+int pdf_fit_mbox_clipping(PDF *p, const pdf_mbox *mbox, double w, double h, pdc_rectangle *r);
+// A matchbox name list "name [N | all]": a temporary copy of the name (null for none, "*"
+// or empty) and the first and last instance to visit. Raises 1410, 1414 and 1000.
+char *pdf_parse_mbox_names(PDF *p, const char *optname, const char *text, int *first,
+                           int *last);
+
 double pdf__info_matchbox(PDF *p, const char *boxname, int num, const char *keyword);
 
 #endif

@@ -21,6 +21,19 @@ std::string Opts(int font, const char *rest)
     return "font=" + std::to_string(font) + " fontsize=20 kerning=false " + rest;
 }
 
+// The same in a plain buffer, for calls that raise: a longjmp skips a std::string's
+// destructor.
+const char *RaisingOpts(int font, const char *rest, int path = -1)
+{
+    static char buf[512];
+    if (path == -1)
+        snprintf(buf, sizeof buf, "font=%d fontsize=20 kerning=false %s", font, rest);
+    else
+        snprintf(buf, sizeof buf, "font=%d fontsize=20 kerning=false %s textpath={path=%d}",
+                 font, rest, path);
+    return buf;
+}
+
 // Helvetica at 20: "Hello" is 45.56 wide; the default box height is the cap height 14.36.
 struct MatchboxInfo : TextTest
 {
@@ -317,25 +330,23 @@ const ErrorCase kErrors[] = {
      [](PDF *p, int) { PDF_info_matchbox(p, "m", 0, 0, "width"); }},
     {"unknown matchbox option", 1400, "Unknown option 'colour'",
      [](PDF *p, int f) {
-         PDF_fit_textline(p, "x", 0, 0, 0, Opts(f, "matchbox={colour=red}").c_str());
+         PDF_fit_textline(p, "x", 0, 0, 0, RaisingOpts(f, "matchbox={colour=red}"));
      }},
     {"line cap out of range", 1418, "Value 7 for option 'linecap' is too large (maximum 2)",
      [](PDF *p, int f) {
-         PDF_fit_textline(p, "x", 0, 0, 0, Opts(f, "matchbox={linecap=7}").c_str());
+         PDF_fit_textline(p, "x", 0, 0, 0, RaisingOpts(f, "matchbox={linecap=7}"));
      }},
     {"shadings of a matchbox are not built", 1439,
      "Option 'shading' not supported in this configuration",
      [](PDF *p, int f) {
-         PDF_fit_textline(p, "x", 0, 0, 0, Opts(f, "matchbox={shading={}}").c_str());
+         PDF_fit_textline(p, "x", 0, 0, 0, RaisingOpts(f, "matchbox={shading={}}"));
      }},
     {"matchbox of text on a path is not built", 1439,
      "Option 'matchbox' not supported in this configuration",
      [](PDF *p, int f) {
          int path = PDF_add_path_point(p, -1, 0, 0, "move", "");
          PDF_add_path_point(p, path, 100, 0, "line", "");
-         std::string o = Opts(f, "matchbox={name=m} textpath={path=") + std::to_string(path) +
-                         "}";
-         PDF_fit_textline(p, "x", 0, 0, 0, o.c_str());
+         PDF_fit_textline(p, "x", 0, 0, 0, RaisingOpts(f, "matchbox={name=m}", path));
      }},
 };
 
@@ -371,9 +382,8 @@ TEST(MatchboxFaults, SweepOverRecordedAndQueriedMatchboxes)
             int f = PDF_load_font(q, "Helvetica", 0, "winansi", "errorpolicy=exception");
             for (int i = 0; i < 12; ++i)
                 PDF_fit_textline(q, "Box", 0, 50, 700 - 20 * i,
-                                 Opts(f, "matchbox={name=m fillcolor=red borderwidth=1 "
-                                         "round=2 doubleoffset=1}")
-                                     .c_str());
+                                 RaisingOpts(f, "matchbox={name=m fillcolor=red borderwidth=1 "
+                                                "round=2 doubleoffset=1}"));
             PDF_info_matchbox(q, "m", 0, 12, "boundingbox");
             PDF_info_matchbox(q, "m", 0, 3, "name");
             PDF_end_page_ext(q, "");
@@ -413,6 +423,90 @@ TEST_F(TextTest, TaggedMatchboxDecorationIsALayoutArtifact)
     vtest::RunCommand("pdfinfo -struct-text '" + path + "' 2>&1", &out);
     EXPECT_NE(std::string::npos, out.find("Document\n  P (block)\n")) << out;
     EXPECT_NE(std::string::npos, out.find("    \"Tagged\"\n")) << out;
+}
+
+} // namespace
+
+#include "document/pdf_matchbox.h"
+
+namespace
+{
+
+// The services the textflow, table and image placements call: clipping areas and name lists.
+TEST_F(TextTest, ClippingAreasAndNameLists)
+{
+    Content([&] {
+        PDF_fit_textline(p, "A", 0, 10, 700, Opts(font, "matchbox={name=a}").c_str());
+        PDF_fit_textline(p, "A", 0, 10, 600, Opts(font, "matchbox={name=a}").c_str());
+        PDF_fit_textline(p, "B", 0, 10, 500, Opts(font, "matchbox={name=b}").c_str());
+
+        pdc_rectangle r;
+        EXPECT_EQ(0, pdf_fit_mbox_clipping(p, nullptr, 200, 100, &r));
+        pdf_mbox *dflt = pdf_parse_mbox_optlist(p, "");
+        EXPECT_EQ(0, pdf_fit_mbox_clipping(p, dflt, 200, 100, &r));
+        EXPECT_EQ(200, r.urx);
+        pdf_mbox *half = pdf_parse_mbox_optlist(p, "clipping={0 0 50% 100%}");
+        EXPECT_EQ(1, pdf_fit_mbox_clipping(p, half, 200, 80, &r));
+        EXPECT_EQ(100, r.urx);
+        EXPECT_EQ(80, r.ury);
+        pdf_delete_mbox(p, dflt);
+        pdf_delete_mbox(p, half);
+
+        struct NameCase
+        {
+            const char *text;
+            const char *name;
+            int first, last;
+        } cases[] = {
+            {"", nullptr, 1, 0},    {"*", nullptr, 1, 0}, {"a", "a", 1, 2},
+            {"a 2", "a", 2, 2},     {"a 3", "a", 3, 2},   {"a ALL", "a", 1, 2},
+            {"b all extra", "b", 1, 1}, {"c", "c", 1, 0},
+        };
+        for (const NameCase &c : cases)
+        {
+            int first = -5, last = -5;
+            char *name = pdf_parse_mbox_names(p, "matchbox", c.text, &first, &last);
+            if (c.name == nullptr)
+                EXPECT_EQ(nullptr, name) << c.text;
+            else
+                EXPECT_STREQ(c.name, name) << c.text;
+            EXPECT_EQ(c.first, first) << c.text;
+            EXPECT_EQ(c.last, last) << c.text;
+        }
+    });
+}
+
+TEST_F(TextTest, ClippingAndNameListErrors)
+{
+    struct Case
+    {
+        int errnum;
+        const char *message;
+        std::function<void()> call;
+    } cases[] = {
+        {1453, "Option 'clipping' has bad box 'llx=10, lly=10, urx=10, ury=50' (degenerated)",
+         [&] {
+             pdc_rectangle r;
+             pdf_fit_mbox_clipping(p, pdf_parse_mbox_optlist(p, "clipping={10 10 10 50}"), 100,
+                                   100, &r);
+         }},
+        {1410, "Option 'matchbox' has bad integer value '0'",
+         [&] {
+             int f, l;
+             pdf_parse_mbox_names(p, "matchbox", "a 0", &f, &l);
+         }},
+        {1414, "Option 'matchbox' has bad keyword 'some'",
+         [&] {
+             int f, l;
+             pdf_parse_mbox_names(p, "matchbox", "a some", &f, &l);
+         }},
+    };
+    for (const Case &c : cases)
+    {
+        std::string msg;
+        EXPECT_EQ(c.errnum, PageErr(c.call, &msg)) << msg;
+        EXPECT_EQ(c.message, msg);
+    }
 }
 
 } // namespace
