@@ -365,7 +365,7 @@ static void stroke_sides(PDF *p, const pdc_rectangle *r, int mask, double radius
     {
         char opts[64];
         snprintf(opts, sizeof opts, "round=%g stroke%s", radius, mask == 15 ? " close" : "");
-        pdf_draw_mbox_path(p, r, mask, 0, opts);
+        pdf_draw_mbox_path(p, r, mask, 1, opts);
         return;
     }
     pdc_vector c[4] = {{r->llx, r->lly}, {r->urx, r->lly}, {r->urx, r->ury}, {r->llx, r->ury}};
@@ -425,7 +425,7 @@ void pdf_draw_mbox_rectangle(PDF *p, pdf_mbox *mbox, int flags)
         {
             char opts[64];
             snprintf(opts, sizeof opts, "round=%g fill close", mbox->round);
-            pdf_draw_mbox_path(p, r, 15, 0, opts);
+            pdf_draw_mbox_path(p, r, 15, 1, opts);
         }
         else
         {

@@ -138,6 +138,19 @@ TEST_F(MatchboxInfo, TopDownPageReportsTheBoxBelowTheReferencePoint)
         "", "topdown=true");
 }
 
+// The rectangle is already in top-down coordinates: rounded borders must not flip it.
+TEST_F(MatchboxInfo, TopDownRoundedBorderStaysOnTheLine)
+{
+    std::string content = Content(
+        [&] {
+            PDF_fit_textline(p, "Hello", 0, 100, 100,
+                             Opts(font, "matchbox={borderwidth=1 round=5}").c_str());
+        },
+        "", "topdown=true");
+    EXPECT_NE(std::string::npos, content.find("0 -5 m\n0 -2.2386 2.2386 0 5 0 c\n")) << content;
+    EXPECT_EQ(std::string::npos, content.find("0 5 m\n")) << content;
+}
+
 TEST_F(MatchboxInfo, SeveralMatchboxesCountedByNameAndIndex)
 {
     Content([&] {
