@@ -445,7 +445,8 @@ TEST_F(TextTest, TaggedMatchboxDecorationIsALayoutArtifact)
 namespace
 {
 
-// The services the textflow, table and image placements call: clipping areas and name lists.
+// The services the textflow, table and image placements call: clipping areas, drawn sides
+// and name lists.
 TEST_F(TextTest, ClippingAreasAndNameLists)
 {
     Content([&] {
@@ -462,8 +463,18 @@ TEST_F(TextTest, ClippingAreasAndNameLists)
         EXPECT_EQ(1, pdf_fit_mbox_clipping(p, half, 200, 80, &r));
         EXPECT_EQ(100, r.urx);
         EXPECT_EQ(80, r.ury);
+        // a side is drawn with a border width, a stroke colour and its own flag
+        pdf_mbox *open = pdf_parse_mbox_optlist(p, "borderwidth=1 drawtop=false");
+        EXPECT_EQ(1, pdf_mbox_draw_side(p, open, 1));
+        EXPECT_EQ(0, pdf_mbox_draw_side(p, open, 8));
+        EXPECT_EQ(0, pdf_mbox_draw_side(p, open, 3));
+        EXPECT_EQ(0, pdf_mbox_draw_side(p, dflt, 1));
+        pdf_mbox *nocolor = pdf_parse_mbox_optlist(p, "borderwidth=1 strokecolor=none");
+        EXPECT_EQ(0, pdf_mbox_draw_side(p, nocolor, 2));
         pdf_delete_mbox(p, dflt);
         pdf_delete_mbox(p, half);
+        pdf_delete_mbox(p, open);
+        pdf_delete_mbox(p, nocolor);
 
         struct NameCase
         {
