@@ -347,7 +347,7 @@ double PDF_stringwidth2(PDF *p, const char *text, int len, int font, double font
 /* Places one line of text (len 0: a C text, at most 32763 bytes) at the reference point
  * (x, y) with fitting options: boxsize, fitmethod (nofit, clip, slice, meet, entire, auto),
  * position, rotate, orientate, margin, showborder, alignchar, justifymethod, stamp, shadow,
- * leader, and the text options; font by handle or by fontname and encoding. The text
+ * leader, matchbox, and the text options; font by handle or by fontname and encoding. The text
  * position moves to the end of the line. */
 void PDF_fit_textline(PDF *p, const char *text, int len, double x, double y,
                       const char *optlist);
@@ -357,6 +357,13 @@ void PDF_fit_textline(PDF *p, const char *text, int len, double x, double y,
  * or a failure under errorpolicy=return. */
 double PDF_info_textline(PDF *p, const char *text, int len, const char *keyword,
                          const char *optlist);
+/* A property of the num-th matchbox named boxname (len 0: a C text; empty: every
+ * matchbox, "*": each name once) recorded in the current page, template or pattern, in the
+ * current user coordinates: "count" (num is not read), "exists", "name" (a string index),
+ * "width", "height", "x1" ... "y4" (corners from the lower left, counterclockwise),
+ * "rectangle" and "boundingbox" (path handles). A matchbox that does not exist answers 0,
+ * or -1 for "name", "rectangle" and "boundingbox". */
+double PDF_info_matchbox(PDF *p, const char *boxname, int len, int num, const char *keyword);
 /* Older call for text at a point: with width and height 0 the text is placed as one line
  * at (left, top) aligned by hmode ("left", "right", "center", "justify", "fulljustify";
  * feature "blind" measures only) and -1 is returned. Text in a box (width and height not

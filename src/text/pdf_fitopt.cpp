@@ -9,6 +9,7 @@
 
 #include "api/pdf_api.h"
 #include "api/pdf_errtab.h"
+#include "document/pdf_matchbox.h"
 #include "font/pdf_font.h"
 #include "options/pdc_optlist.h"
 #include "tagged/pdf_tagged.h"
@@ -37,6 +38,8 @@ void pdf_cleanup_fit_options(PDF *p, pdf_fit_options *fit)
         pdf_delete_leader(p, fit->leader);
         fit->leader = nullptr;
     }
+    pdf_delete_mbox(p, fit->matchbox);
+    fit->matchbox = nullptr;
 }
 
 void pdf_get_position_values(PDF *p, double *values, int count)
@@ -150,6 +153,12 @@ void pdf_get_fit_options(PDF *p, int textflow, int noeffect, pdf_fit_options *fi
     {
         pdf_check_tag_optlist(p, tag[0]);
         fit->tag = tag[0];
+    }
+    char **mbox = nullptr;
+    if (pdc_get_optvalues("matchbox", res, nullptr, &mbox) > 0)
+    {
+        fit->matchbox = pdf_parse_mbox_optlist(p, mbox[0]);
+        fit->mask |= PDF_FIT_MATCHBOX;
     }
     if (!((fit->kind & PDF_FIT_TEXTFLOW) && !(fit->kind & PDF_FIT_BLOCK)))
     {

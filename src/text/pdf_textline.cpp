@@ -10,6 +10,7 @@
 #include "api/pdf_errtab.h"
 #include "api/pdf_params.h"
 #include "document/pdf_document.h"
+#include "document/pdf_matchbox.h"
 #include "font/pdf_font.h"
 #include "graphics/pdf_gstate.h"
 #include "graphics/pdf_path.h"
@@ -31,9 +32,9 @@ static_assert(pdc_keytable_ok(tl_charname_keylist) && pdc_keytable_ok(tl_dasharr
 #define PCT PDC_OPTF_PERCENT
 #define UNSUP PDC_OPTF_UNSUPPORTED
 
-// Text options, fitting options and the font-loading options of a text line. Links,
-// matchboxes and shaping (OpenType substitution is not shaping) need subsystems this build does not have: they are refused with 1439
-// instead of being ignored.
+// Text options, fitting options and the font-loading options of a text line. Links and
+// shaping need subsystems this build does not have (OpenType substitution is not shaping):
+// they are refused with 1439 instead of being ignored.
 static constexpr pdc_option_def pdf_fit_textline_options[] = {
     {"inittextstate", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"tagtrailinghyphen", pdc_unicharlist, 0, 1, 1, 0.0, 65535.0, tl_charname_keylist, 0},
@@ -85,7 +86,7 @@ static constexpr pdc_option_def pdf_fit_textline_options[] = {
     {"leader", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"shadow", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"textpath", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"matchbox", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"matchbox", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"margin", pdc_scalarlist, 0, 1, 2, 0.0, 1e18, nullptr, 0},
     {"shrinklimit", pdc_scalarlist, PCT, 1, 1, 0.0, 100.0, nullptr, 0},
     {"justifymethod", pdc_keywordlist, PDC_OPTF_BITMASK, 1, 5, 0.0, 0.0,
@@ -447,13 +448,20 @@ int pdf_fit_textline_core(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_
     double h = 0;
     double w = pdf_calculate_textwidth(p, gtext, 0, n - 1, flags & ~PDF_TF_XADVANCE, to, &h);
     w = pdf_remove_last_charspacing(w, to);
-    double top = pdf_get_textfont_height(p, to, PDF_FH_CAPHEIGHT);
-    double bottom = pdf_get_textfont_height(p, to, PDF_FH_BASELINE);
+    double top = 0, bottom = 0;
+    pdf_get_mbox_boxheight(p, fit->matchbox, to, &top, &bottom);
     if (!vert)
         h = fabs(top) + fabs(bottom);
 
     if (fit->textpath != -1)
     {
+        // matchboxes of text on a path are not built yet: refused rather than ignored
+        if (fit->matchbox != nullptr)
+        {
+            to->kerning = kerning;
+            pdc_error(pdc, 1439, "matchbox", nullptr, nullptr, nullptr);
+            return 0;
+        }
         // glyphs of raw CMap bytes cannot be set one by one
         if (pdf_font_keeps_cmap_codes(font))
         {
@@ -610,13 +618,23 @@ int pdf_fit_textline_core(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_
         if (art >= 0)
             pdf__end_item(p, art);
     }
-    if (fit->stamp == 0 && !measure &&
-        (fit->fitmethod == pdc_clip || fit->fitmethod == pdc_slice))
+    // the clipping box and the matrix it is given in; the matchbox is cut to it below
+    bool clipped = fit->stamp == 0 && (fit->fitmethod == pdc_clip || fit->fitmethod == pdc_slice);
+    pdc_rectangle cliprect;
+    pdc_matrix clipM;
+    if (clipped)
     {
         double cw = fit->boxsize[0] < TL_EPS ? TL_NOCLIP : fit->boxsize[0];
         double ch = fit->boxsize[1] < TL_EPS ? TL_NOCLIP : fit->boxsize[1];
-        pdf__rect(p, 0, 0, cw, ch);
-        pdf__clip(p);
+        if (!measure)
+        {
+            pdf__rect(p, 0, 0, cw, ch);
+            pdf__clip(p);
+        }
+        pdc_rect_init(&cliprect, 0, 0, cw, ydir * ch);
+        clipM = M;
+        if (ctm != nullptr)
+            pdc_multiply_matrix3(&clipM, &M, ctm);
     }
     if (hasmargin)
     {
@@ -675,22 +693,40 @@ int pdf_fit_textline_core(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_
         margin[0] = fit->margin[1];
         margin[1] = fit->margin[0];
     }
+    pdc_rectangle elemrect;
+    pdc_rect_init(&elemrect, 0, 0, ew, eh);
+    pdc_matrix C = M;
     if (measure)
     {
-        pdc_matrix C = M;
         if (ctm != nullptr)
             pdc_multiply_matrix3(&C, &M, ctm);
-        pdc_rectangle r;
-        pdc_rect_init(&r, 0, 0, ew, eh);
-        pdc_rect2polyline_ext(&C, &r, fr->corners);
+        pdc_rect2polyline_ext(&C, &elemrect, fr->corners);
     }
-    else if (pdf_tagged_is_active(p))
+    else if (fit->matchbox != nullptr || pdf_tagged_is_active(p))
     {
         pdf_concat_raw(p, &M);
         pdc_identity_matrix(&M);
-        pdc_rectangle r;
-        pdc_rect_init(&r, 0, 0, ew, eh);
-        pdf_tagged_update_item_bbox(p, &r, nullptr);
+        if (pdf_tagged_is_active(p))
+            pdf_tagged_update_item_bbox(p, &elemrect, nullptr);
+    }
+    if (fit->matchbox != nullptr)
+    {
+        pdc_rectangle r = elemrect;
+        if (clipped)
+        {
+            pdc_matrix now = M, inv, X;
+            if (ctm != nullptr)
+                pdc_multiply_matrix3(&now, &M, pdf_current_ctm(p));
+            pdc_invert_matrix(pdc, &inv, &now);
+            pdc_multiply_matrix3(&X, &clipM, &inv);
+            pdc_rectangle c;
+            pdc_rect_transform_into(&X, &cliprect, &c);
+            pdc_rect_intersect(&r, &elemrect, &c);
+        }
+        pdf_set_mbox_rect(p, fit->matchbox, &r, 0);
+        if (!measure)
+            pdf_draw_mbox_rectangle(p, fit->matchbox, PDF_MBOX_DRAWALL);
+        pdf_add_mbox(p, fit->matchbox, measure ? &C : nullptr);
     }
 
     if (fabs(scale.x - 1) >= TL_EPS || fabs(scale.y - 1) >= TL_EPS)

@@ -194,6 +194,7 @@ struct pdf_fit_options
     int textpath; // -1 none
     pdc_option_result *textpathopts; // parse result of the textpath list (temporary memory)
     const char *tag; // the tag sub-option list (borrowed from the parse result), or null
+    struct pdf_mbox *matchbox; // temporary memory of the call, or null
 };
 static_assert(std::is_trivially_destructible_v<pdf_fit_options>);
 

@@ -308,12 +308,6 @@ const ErrCase kErrCases[] = {
                           FontOpts(f, "fontsize=10 shaping"));
      },
      1439, "Option 'shaping' not supported in this configuration"},
-    {"matchboxes are not built",
-     [](PDF *p, int f) {
-         PDF_fit_textline(p, "x", 0, 0, 0,
-                          FontOpts(f, "fontsize=10 matchbox={}"));
-     },
-     1439, "Option 'matchbox' not supported in this configuration"},
 };
 
 TEST_F(TextlineInfo, ErrorsWithTheirTexts)
