@@ -10,6 +10,8 @@
 #include <unicode/utf16.h>
 
 #include "api/pdf_errtab.h"
+#include "document/pdf_document.h"
+#include "text/pdf_textconv.h"
 
 namespace
 {
@@ -285,5 +287,82 @@ int pdf_shape_unicode(PDF *p, pdf_font *font, const pdc_ushort *u, int len, int 
         res->advances[k] = next - o.xpos[k];
         res->xadjust[k] = res->advances[k] - glyph_width(font, res->glyphs[k]);
     }
+    return 1;
+}
+
+int pdf_shape_textline(PDF *p, pdf_text_options *to, pdc_ushort **g, int *n, int *rtl)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_font *font = pdf_get_font(p, to->font);
+    *rtl = -1;
+    if (font->icufont == nullptr)
+    {
+        const char *name = font->apiname != nullptr ? font->apiname : font->ft.name;
+        pdc_error(pdc, PDF_E_FONT_CANNOT_PERFORM_TEXT_MEET, name, nullptr, nullptr, nullptr);
+        return 0;
+    }
+    if (to->scriptcode == 0)
+    {
+        pdc_error(pdc, PDF_E_FONT_CANNOT_PERFORM_TEXT_SCRIPT, nullptr, nullptr, nullptr, nullptr);
+        return 0;
+    }
+    const fnt_font *ft = &font->ft;
+    int nglyphs = ft->numglyphs;
+    // two UTF-16 units at most per entry of the converted text
+    pdc_ushort *u = static_cast<pdc_ushort *>(pdc_malloc_tmp(
+        pdc, pdc_mul_size(pdc, (size_t) *n + 1, 2 * sizeof *u, "pdf_shape_textline"),
+        "pdf_shape_textline", nullptr, nullptr));
+    int *counts = static_cast<int *>(pdc_calloc_tmp(
+        pdc, sizeof(int) * PDF_SCRIPT_COUNT, "pdf_shape_textline", nullptr, nullptr));
+    int len = 0;
+    for (int i = 0; i < *n; ++i)
+    {
+        int v = (*g)[i], c;
+        if (v < nglyphs)
+        {
+            c = ft->gid2unicode != nullptr ? ft->gid2unicode[v] : 0;
+        }
+        else if (v == nglyphs && i + 1 < *n)
+        {
+            c = (*g)[++i];
+        }
+        else
+        {
+            // glyphs of fallback fonts are not shaped in this build
+            pdc_error(pdc, 1439, "shaping with fallback fonts", nullptr, nullptr, nullptr);
+            return 0;
+        }
+        counts[pdf_get_unicode_script(c)]++;
+        UBool err = false;
+        U16_APPEND(reinterpret_cast<UChar *>(u), len, 2 * *n + 2, c, err);
+        (void) err;
+    }
+    int script = to->scriptcode;
+    if (script < 0)
+    {
+        int order[PDF_SCRIPT_COUNT];
+        if (pdf_get_script_order(counts, order) == 0)
+        {
+            pdc_logg_cond(pdc, 3, trc_text, "\t\tshaping not required\n");
+            return 1;
+        }
+    }
+    pdf_shape_result res;
+    if (!pdf_shape_unicode(p, font, u, len, script, nullptr, pdf_get_ydirection(p), &res))
+        return 0;
+    // the text output takes advances in user units and applies the difference to the widths
+    double s = (to->fontsize - to->fakeboldwidth) / 1000.0;
+    double *adv = static_cast<double *>(pdc_malloc_tmp(
+        pdc, pdc_mul_size(pdc, (size_t) res.nglyphs + 1, sizeof(double), "pdf_shape_textline"),
+        "pdf_shape_textline", nullptr, nullptr));
+    for (int k = 0; k < res.nglyphs; ++k)
+        adv[k] = res.advances[k] * s;
+    to->xadvancelist = adv;
+    to->nxadvancelist = res.nglyphs;
+    to->advancelist = res.yoffsets;
+    to->nadvancelist = res.nglyphs;
+    *g = res.glyphs;
+    *n = res.nglyphs;
+    *rtl = res.rtl;
     return 1;
 }

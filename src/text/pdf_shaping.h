@@ -6,6 +6,7 @@
 #include "api/pdf_lib.h"
 #include "font/pdf_font.h"
 #include "fontfile/tt_truetype.h"
+#include "text/pdf_text.h"
 
 struct hb_face_t;
 
@@ -63,5 +64,12 @@ struct pdf_shape_result
 // record, 1000.
 int pdf_shape_unicode(PDF *p, pdf_font *font, const pdc_ushort *u, int len, int script,
                       const char *language, double ydir, pdf_shape_result *res);
+
+// Shapes a converted text line in place: *g and *n become the glyphs in visual order
+// (temporary memory), the text options get the advances and vertical offsets, *rtl the
+// paragraph direction (-1 when the text needs no shaping and stays as it was). Returns 1, or
+// 0 with the failure recorded. Raises 2581 (font without layout tables), 2586 (no script),
+// 1439 (glyphs of fallback fonts), 1000.
+int pdf_shape_textline(PDF *p, pdf_text_options *to, pdc_ushort **g, int *n, int *rtl);
 
 #endif

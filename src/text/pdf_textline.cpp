@@ -3,6 +3,10 @@
 // measured properties of a line.
 #include "text/pdf_textline.h"
 
+#include <unicode/uchar.h>
+
+#include "text/pdf_shaping.h"
+
 #include <math.h>
 #include <string.h>
 
@@ -67,7 +71,7 @@ static constexpr pdc_option_def pdf_fit_textline_options[] = {
     {"glyphwarning", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"shaping", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"features", pdc_stringlist, UNSUP, 1, 256, 1.0, 64.0, nullptr, 0},
-    {"script", pdc_stringlist, UNSUP, 1, 1, 1.0, 32.0, nullptr, 0},
+    {"script", pdc_stringlist, 0, 1, 1, 1.0, 32.0, nullptr, 0},
     {"language", pdc_stringlist, UNSUP, 1, 1, 1.0, 32.0, nullptr, 0},
     {"xadvancelist", pdc_doublelist, 0, 1, PDF_TEXTLINE_MAXLEN, -1e18, 1e18, nullptr, 0},
     {"weblink", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
@@ -137,6 +141,23 @@ int pdf_load_textline_font(PDF *p, pdc_option_result *res)
     return pdf_load_font_internal(p, fo);
 }
 
+// The script option: _auto (-1, detected from the text), _none (0) or a four-letter script
+// code. Raises 1414 for anything else.
+static int parse_script(pdc_core *pdc, const char *name)
+{
+    if (strcmp(name, "_auto") == 0)
+        return -1;
+    if (strcmp(name, "_none") == 0)
+        return 0;
+    int code = strlen(name) == 4 ? u_getPropertyValueEnum(UCHAR_SCRIPT, name) : -1;
+    if (code <= 0)
+    {
+        pdc_error(pdc, 1414, "script", name, nullptr, nullptr);
+        return 0;
+    }
+    return code;
+}
+
 static pdc_option_result *parse_textline_optlist(PDF *p, pdf_text_options *to,
                                                  pdf_fit_options *fit, const char *optlist)
 {
@@ -150,12 +171,11 @@ static pdc_option_result *parse_textline_optlist(PDF *p, pdf_text_options *to,
     {
         res = pdc_parse_optionlist(pdc, optlist, pdf_fit_textline_options, pdc_true);
         pdc_bool shaping = pdc_false;
-        if (pdc_get_optvalues("shaping", res, &shaping, nullptr) && shaping)
-        {
-            // complex-script layout is not part of this build
-            pdc_error(pdc, 1439, "shaping", nullptr, nullptr, nullptr);
-            return nullptr;
-        }
+        if (pdc_get_optvalues("shaping", res, &shaping, nullptr))
+            to->shaping = shaping ? 1 : 0;
+        char script[33];
+        if (pdc_get_optvalues("script", res, script, nullptr))
+            to->scriptcode = parse_script(pdc, script);
         pdf_parse_text_optlist(p, to, res, PDF_TOPT_LINKS);
         double sl = 0;
         pdf_get_fit_options(p, 0, 0, fit, res);
@@ -758,6 +778,21 @@ int pdf_fit_textline_internal(PDF *p, pdf_fitres *fr, pdf_text_options *to,
         return 0;
     if (empty)
         n = 0;
+    if (to->shaping && !empty)
+    {
+        int rtl = -1;
+        if (!pdf_shape_textline(p, to, &g, &n, &rtl))
+        {
+            if (raise)
+                pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+            return 0;
+        }
+        if (rtl >= 0 && fr != nullptr)
+            fr->righttoleft = rtl;
+        // right-to-left text stands at the right end of its box unless placed otherwise
+        if (rtl == 1 && fit->position[0] == PDF_POS_AUTO)
+            fit->position[0] = 100;
+    }
     flags |= PDF_TF_XADVANCE;
     if (to->nxadvancelist != 0 && to->nxadvancelist != n)
         pdc_warning(pdc, PDF_E_TEXT_SIZE_XADVANCELIST_LIST,

@@ -15,6 +15,23 @@ namespace
 const char kDejaVu[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char kNotoDeva[] = "/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf";
 
+// Texts whose shaping shows in the glyphs: the same rows serve the shaping and the lines.
+struct ScriptCase
+{
+    const char *fault;
+    const char *font;
+    const char *text;
+    int rtl;
+};
+const ScriptCase kScriptCases[] = {
+    // beh initial, yeh medial, teh final; lam-alef is a required ligature, not 'liga'
+    {"Arabic contextual forms and lam-alef", kDejaVu,
+     "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xD8\xA8\xD9\x8A\xD8\xAA", 1},
+    // the i-matra is written after ka and drawn before it
+    {"Devanagari matra reordered", kNotoDeva,
+     "\xE0\xA4\x95\xE0\xA4\xBF\xE0\xA4\xA4\xE0\xA4\xBE\xE0\xA4\xAC", 0},
+};
+
 bool Exists(const char *path)
 {
     struct stat st;
@@ -103,21 +120,7 @@ struct Shaping : vtest::TextTest
 
 TEST_F(Shaping, GlyphsInVisualOrderAsHarfBuzzShapesThem)
 {
-    struct Case
-    {
-        const char *fault;
-        const char *font;
-        const char *text;
-        int rtl;
-    } cases[] = {
-        // beh initial, yeh medial, teh final; lam-alef is a required ligature, not 'liga'
-        {"Arabic contextual forms and lam-alef", kDejaVu,
-         "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xD8\xA8\xD9\x8A\xD8\xAA", 1},
-        // the i-matra is written after ka and drawn before it
-        {"Devanagari matra reordered", kNotoDeva,
-         "\xE0\xA4\x95\xE0\xA4\xBF\xE0\xA4\xA4\xE0\xA4\xBE\xE0\xA4\xAC", 0},
-    };
-    for (const Case &c : cases)
+    for (const ScriptCase &c : kScriptCases)
     {
         if (!Exists(c.font))
             GTEST_SKIP() << c.font << " missing (fonts-dejavu-core, fonts-noto-core)";
@@ -187,12 +190,13 @@ TEST_F(Shaping, FontsThatCannotShape)
     if (!Exists(kDejaVu))
         GTEST_SKIP() << "DejaVuSans.ttf missing (fonts-dejavu-core)";
     std::string msg;
+    // made outside the try level: a raise skips destructors
+    std::vector<pdc_ushort> u = Utf16("abc");
     // without layout tables the layout refuses the font by name
     int errnum = Errnum(
         [&] {
             PDF_begin_document(p, "", 0, "");
             int h = Load(kDejaVu, "NoShaping", "readshaping=false");
-            std::vector<pdc_ushort> u = Utf16("abc");
             pdf_shape_unicode(p, Font(h), u.data(), 3, -1, nullptr, 1.0, &res);
         },
         &msg);
@@ -215,7 +219,162 @@ TEST_F(Shaping, FontsThatCannotShape)
     int h = PDF_load_font(p, "Ansi", 0, "winansi", "");
     ASSERT_GE(h, 0) << PDF_get_errmsg(p);
     EXPECT_EQ(nullptr, Font(h)->icufont);
+    EXPECT_EQ(0, PDF_info_font(p, h, "shapingsupport", ""));
+    int shaping = Load(kDejaVu, "WithShaping");
+    EXPECT_EQ(1, PDF_info_font(p, shaping, "shapingsupport", ""));
     End();
+}
+
+} // namespace
+
+namespace
+{
+
+// Glyph ids of the hex strings in a content stream, in the order they are shown.
+std::vector<int> ShownGlyphs(const std::string &content)
+{
+    std::vector<int> gids;
+    std::regex hex("<([0-9A-Fa-f]+)>");
+    for (auto it = std::sregex_iterator(content.begin(), content.end(), hex);
+         it != std::sregex_iterator(); ++it)
+    {
+        std::string h = (*it)[1].str();
+        for (size_t i = 0; i + 4 <= h.size(); i += 4)
+            gids.push_back(std::stoi(h.substr(i, 4), nullptr, 16));
+    }
+    return gids;
+}
+
+struct ShapedLine : Shaping
+{
+};
+
+TEST_F(ShapedLine, WrittenGlyphsMatchHarfBuzzAndShowContextualForms)
+{
+    for (const ScriptCase &c : kScriptCases)
+    {
+        if (!Exists(c.font))
+            GTEST_SKIP() << c.font << " missing (fonts-dejavu-core, fonts-noto-core)";
+        double rtl = -1;
+        std::string content = Content([&] {
+            PDF_set_option(p, (std::string("FontOutline={Shaped {") + c.font + "}}").c_str());
+            PDF_set_option(p, "textformat=utf8");
+            std::string opts = "fontname=Shaped encoding=unicode embedding fontsize=24 "
+                               "shaping=true script=_auto";
+            PDF_fit_textline(p, c.text, 0, 50, 700, opts.c_str());
+            rtl = PDF_info_textline(p, c.text, 0, "righttoleft", opts.c_str());
+        });
+        EXPECT_EQ(0, PDF_get_errnum(p)) << c.fault << ": " << PDF_get_errmsg(p);
+        EXPECT_EQ(c.rtl, (int) rtl) << c.fault;
+        EXPECT_EQ(HbShape(c.font, c.text, c.rtl ? "rtl" : "ltr"), ShownGlyphs(content))
+            << c.fault << "\n" << content;
+        // an independent reader sees the contextual forms: initial beh, lam-alef
+        if (c.rtl)
+        {
+            std::string text = vtest::PdfToText(path);
+            EXPECT_NE(std::string::npos, text.find("\xEF\xBA\x91")) << text;
+            EXPECT_NE(std::string::npos, text.find("\xEF\xBB\xBC")) << text;
+        }
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(ShapedLine, RefusalsAndRightAlignment)
+{
+    if (!Exists(kDejaVu))
+        GTEST_SKIP() << "DejaVuSans.ttf missing (fonts-dejavu-core)";
+    const std::string arabic = "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85";
+    struct Case
+    {
+        const char *fault;
+        const char *opts;
+        int errnum;
+        const char *msg;
+    } cases[] = {
+        {"no script given", "readshaping shaping=true", 2586,
+         "Couldn't perform text shaping (script is not specified)"},
+        {"script _none", "readshaping shaping=true script=_none", 2586,
+         "Couldn't perform text shaping (script is not specified)"},
+        {"font loaded without layout tables", "readshaping=false shaping=true script=_auto", 2581,
+         "Couldn't perform text shaping (font 'Shaped' doesn't meet requirements for shaping)"},
+        {"unknown script", "readshaping shaping=true script=xyzw", 1414,
+         "Option 'script' has bad keyword 'xyzw'"},
+    };
+    // strings made outside the try level: a raise skips destructors
+    const std::string outline = std::string("FontOutline={Shaped {") + kDejaVu + "}}";
+    for (const Case &c : cases)
+    {
+        std::string msg;
+        const std::string opts = std::string("fontname=Shaped encoding=unicode fontsize=20 ") + c.opts;
+        int errnum = PageErr(
+            [&] {
+                PDF_set_option(p, outline.c_str());
+                PDF_set_option(p, "textformat=utf8");
+                PDF_fit_textline(p, arabic.c_str(), 0, 50, 700, opts.c_str());
+            },
+            &msg);
+        EXPECT_EQ(c.errnum, errnum) << c.fault;
+        EXPECT_EQ(c.msg, msg) << c.fault;
+    }
+    // position=auto puts right-to-left text at the right end of its box, Latin at the left
+    struct Align
+    {
+        const char *text;
+        double startx, endx; // relative to the box; the end lies one text width further
+        bool rtl;
+    } aligns[] = {{arabic.c_str(), 300, 300, true}, {"abc", 0, 0, false}};
+    for (const Align &a : aligns)
+    {
+        double startx = 0, endx = 0, w = 0;
+        Content([&] {
+            PDF_set_option(p, (std::string("FontOutline={Shaped {") + kDejaVu + "}}").c_str());
+            PDF_set_option(p, "textformat=utf8");
+            const char *opts = "fontname=Shaped encoding=unicode fontsize=20 shaping=true "
+                               "script=_auto boxsize={300 30} fitmethod=nofit position=auto";
+            PDF_fit_textline(p, a.text, 0, 50, 700, opts);
+            w = PDF_info_textline(p, a.text, 0, "width", opts);
+            startx = PDF_info_textline(p, a.text, 0, "startx", opts);
+            endx = PDF_info_textline(p, a.text, 0, "endx", opts);
+        });
+        EXPECT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+        ASSERT_GT(w, 1.0) << a.text;
+        EXPECT_NEAR(a.startx, startx, 1e-6) << a.text;
+        EXPECT_NEAR(a.rtl ? a.endx - w : a.endx + w, endx, 1e-6) << a.text;
+    }
+}
+
+TEST(ShapingFaults, SweepOverShapedArabicLine)
+{
+    if (!Exists(kDejaVu))
+        GTEST_SKIP() << "DejaVuSans.ttf missing (fonts-dejavu-core)";
+    std::string spath = vtest::TempPath("shaping-sweep.pdf");
+    const std::string outline = std::string("FontOutline={Shaped {") + kDejaVu + "}}";
+    long swept = vtest::AllocationSweep(spath, 40000, [&](PDF *q) {
+        int begun = 1;
+        auto page = [&] {
+            if (PDF_begin_document(q, spath.c_str(), 0, "removefragments") == -1)
+            {
+                begun = 0;
+                return;
+            }
+            PDF_set_option(q, outline.c_str());
+            PDF_set_option(q, "textformat=utf8");
+            PDF_begin_page_ext(q, 595, 842, "");
+            PDF_fit_textline(q, "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xD8\xA8\xD9\x8A\xD8\xAA", 0, 50,
+                             700,
+                             "fontname=Shaped encoding=unicode embedding fontsize=20 "
+                             "shaping=true script=_auto errorpolicy=exception");
+            PDF_end_page_ext(q, "");
+            PDF_end_document(q, "");
+        };
+        int errnum = VTEST_PDF_ERRNUM(q, page());
+        return begun ? errnum : PDF_get_errnum(q);
+    });
+    EXPECT_GT(swept, 10);
 }
 
 } // namespace
