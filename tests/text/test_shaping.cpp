@@ -347,6 +347,36 @@ TEST_F(ShapedLine, RefusalsAndRightAlignment)
     }
 }
 
+TEST_F(ShapedLine, HebrewInsideLatinReadsBackInLogicalOrder)
+{
+    if (!Exists(kDejaVu))
+        GTEST_SKIP() << "DejaVuSans.ttf missing (fonts-dejavu-core)";
+    const char text[] = "abc \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D def";
+    double rtl = -1;
+    std::string content = Content([&] {
+        PDF_set_option(p, (std::string("FontOutline={Shaped {") + kDejaVu + "}}").c_str());
+        PDF_set_option(p, "textformat=utf8");
+        const char *opts = "fontname=Shaped encoding=unicode embedding fontsize=24 shaping=true "
+                           "script=_auto";
+        PDF_fit_textline(p, text, 0, 50, 700, opts);
+        rtl = PDF_info_textline(p, text, 0, "righttoleft", opts);
+    });
+    EXPECT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    EXPECT_EQ(0, (int) rtl);
+    // the Hebrew glyphs are written last letter first; a reader puts them back
+    std::vector<int> shown = ShownGlyphs(content);
+    std::vector<int> hebrew = HbShape(kDejaVu, "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", "rtl");
+    ASSERT_EQ(12u, shown.size());
+    EXPECT_EQ(hebrew, std::vector<int>(shown.begin() + 4, shown.begin() + 8));
+    // the reader marks the embedded run with its own bidi controls: compare the words
+    std::string read = vtest::PdfToText(path);
+    size_t a = read.find("abc"), h = read.find("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"),
+           d = read.find("def");
+    EXPECT_TRUE(a != std::string::npos && h != std::string::npos && d != std::string::npos &&
+                a < h && h < d)
+        << read;
+}
+
 TEST(ShapingFaults, SweepOverShapedArabicLine)
 {
     if (!Exists(kDejaVu))
