@@ -1,6 +1,7 @@
 // The font vector: one pdf_font record per font handle, slot allocation, release, the
 // document-end pass, validity and closing.
 #include "font/pdf_font.h"
+#include "text/pdf_shaping.h"
 
 #include "api/pdf_api.h"
 #include "api/pdf_errtab.h"
@@ -124,6 +125,9 @@ void pdf_cleanup_font(PDF *p, pdf_font *font)
     free_owned(pdc, font, PDF_OWN_USEDGLYPHS, reinterpret_cast<void **>(&font->usedglyphs));
     free_owned(pdc, font, PDF_OWN_CHECKEDGLYPHS, reinterpret_cast<void **>(&font->checkedglyphs));
     free_owned(pdc, font, PDF_OWN_OUTCODE2GID, reinterpret_cast<void **>(&font->outcode2gid));
+    if (font->owned & PDF_OWN_ICUFONT)
+        pdf_cleanup_icufont(p, font->icufont);
+    font->icufont = nullptr;
     // the state reads the table: it goes first
     if (font->owned & PDF_OWN_GIDSUBST)
         pdf_cleanup_gsub(p, font->gidsubst);

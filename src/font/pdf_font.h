@@ -119,6 +119,7 @@ static_assert(std::is_trivially_destructible_v<pdf_font_options>);
 #define PDF_OWN_CODEMAP 0x020
 #define PDF_OWN_USEDGLYPHS 0x010
 #define PDF_OWN_OUTCODE2GID 0x040
+#define PDF_OWN_ICUFONT 0x080
 #define PDF_OWN_GSUB 0x200
 #define PDF_OWN_GIDSUBST 0x400
 #define PDF_OWN_UVS 0x800
@@ -201,6 +202,8 @@ struct pdf_font
     // substitution state over `gsub`, made on first use; the master font owns it
     // (PDF_OWN_GIDSUBST), its subsequent fonts share it
     fnt_gidsubst *gidsubst;
+    // layout tables for shaping (PDF_OWN_ICUFONT); copies share their master's
+    struct pdf_icufont *icufont;
     int t1metrics; // metrics of a Type 1 font: 1 AFM, 2 PFM, 0 built in or none
     // fallback fonts and forced characters; copies use their master's lists
     pdf_fallbackfont *fallbackfonts;

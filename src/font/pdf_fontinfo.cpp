@@ -415,7 +415,7 @@ double pdf__info_font(PDF *p, int slot, const char *keyword, const char *optlist
             return -1;
         return (font->usedglyphs[in.gid / 8] >> (in.gid % 8)) & 1;
     case ik_shapingsupport:
-        return 0;
+        return font->icufont != nullptr ? 1 : 0;
     case ik_fallbackfont:
     {
         if (!uni)

@@ -2,6 +2,7 @@
 // the file search), reading its metrics into the font record, and the encoding, embedding
 // and subsetting decisions that the font writer and the subsetter read later.
 #include "font/pdf_font.h"
+#include "text/pdf_shaping.h"
 
 #include "api/pdf_errtab.h"
 #include "fontfile/fnt_cmap.h"
@@ -481,9 +482,12 @@ static int metrics_from_tables(PDF *p, pdf_font *font, tt_file *ttf, int enc)
         ttf->uvs = nullptr;
         ttf->n_uvs = 0;
     }
-    // shaping comes with the text-line layout; without it the font does not shape
-    if (o->readshaping)
-        pdc_logg_cond(pdc, 1, trc_font, "\tRequirements for shaping not met\n");
+    int shaperr = pdf_create_icufont(p, font, ttf, enc);
+    if (shaperr != 0)
+    {
+        pdc_set_errmsg(pdc, shaperr, nullptr, nullptr, nullptr, nullptr);
+        return 0;
+    }
     pdc_logg_cond(pdc, 2, trc_font,
                   "\t\t%d of %d glyphs are mapped to non-PUA Unicode\n\t\t%d of %d glyphs are usable\n",
                   ft->numnonpuaunis, ft->numglyphs, font->numusableglyphs, ft->numglyphs);

@@ -3,6 +3,10 @@
 // measured properties of a line.
 #include "text/pdf_textline.h"
 
+#include <unicode/uchar.h>
+
+#include "text/pdf_shaping.h"
+
 #include <math.h>
 #include <string.h>
 
@@ -151,12 +155,8 @@ static pdc_option_result *parse_textline_optlist(PDF *p, pdf_text_options *to,
     {
         res = pdc_parse_optionlist(pdc, optlist, pdf_fit_textline_options, pdc_true);
         pdc_bool shaping = pdc_false;
-        if (pdc_get_optvalues("shaping", res, &shaping, nullptr) && shaping)
-        {
-            // complex-script layout is not part of this build
-            pdc_error(pdc, 1439, "shaping", nullptr, nullptr, nullptr);
-            return nullptr;
-        }
+        if (pdc_get_optvalues("shaping", res, &shaping, nullptr))
+            to->shaping = shaping ? 1 : 0;
         pdf_parse_text_optlist(p, to, res, PDF_TOPT_LINKS);
         double sl = 0;
         pdf_get_fit_options(p, 0, 0, fit, res);
@@ -794,6 +794,21 @@ int pdf_fit_textline_internal(PDF *p, pdf_fitres *fr, pdf_text_options *to,
         return 0;
     if (empty)
         n = 0;
+    if (to->shaping && !empty)
+    {
+        int rtl = -1;
+        if (!pdf_shape_textline(p, to, &g, &n, &rtl))
+        {
+            if (raise)
+                pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+            return 0;
+        }
+        if (rtl >= 0 && fr != nullptr)
+            fr->righttoleft = rtl;
+        // right-to-left text stands at the right end of its box unless placed otherwise
+        if (rtl == 1 && fit->position[0] == PDF_POS_AUTO)
+            fit->position[0] = 100;
+    }
     flags |= PDF_TF_XADVANCE;
     if (to->nxadvancelist != 0 && to->nxadvancelist != n)
         pdc_warning(pdc, PDF_E_TEXT_SIZE_XADVANCELIST_LIST,

@@ -302,12 +302,12 @@ const ErrCase kErrCases[] = {
                           FontOpts(f, "fontsize=10 glyphcheck=error alignchar=U+0416"));
      },
      2222, nullptr},
-    {"shaping is not built",
+    {"a standard font has no layout tables to shape with",
      [](PDF *p, int f) {
          PDF_fit_textline(p, "x", 0, 0, 0,
-                          FontOpts(f, "fontsize=10 shaping"));
+                          FontOpts(f, "fontsize=10 shaping script=_auto"));
      },
-     1439, "Option 'shaping' not supported in this configuration"},
+     2581, "Couldn't perform text shaping (font 'Helvetica' doesn't meet requirements for shaping)"},
 };
 
 TEST_F(TextlineInfo, ErrorsWithTheirTexts)

@@ -1,0 +1,368 @@
+// Shaping of a Unicode text with HarfBuzz over ICU's bidi runs and script runs.
+#include "text/pdf_shaping.h"
+
+#include <hb-icu.h>
+#include <hb.h>
+#include <string.h>
+#include <unicode/ubidi.h>
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
+#include <unicode/utf16.h>
+
+#include "api/pdf_errtab.h"
+#include "document/pdf_document.h"
+#include "text/pdf_textconv.h"
+
+namespace
+{
+
+// What HarfBuzz and ICU allocate themselves: closed by the temporary list whether the
+// layout ends normally or an out-of-memory raise unwinds it.
+struct shape_state
+{
+    UBiDi *bidi;
+    hb_buffer_t *buf;
+    hb_font_t *font;
+};
+
+void destroy_state(void *, void *mem)
+{
+    shape_state *st = static_cast<shape_state *>(mem);
+    if (st->bidi != nullptr)
+        ubidi_close(st->bidi);
+    if (st->buf != nullptr)
+        hb_buffer_destroy(st->buf);
+    if (st->font != nullptr)
+        hb_font_destroy(st->font);
+}
+
+// Font functions answer from the font record, bound for this one layout only.
+hb_bool_t nominal_glyph(hb_font_t *, void *data, hb_codepoint_t u, hb_codepoint_t *glyph, void *)
+{
+    pdf_font *font = static_cast<pdf_font *>(data);
+    pdc_ushort gid = fnt_unicode2gid(&font->ft, (int) u);
+    *glyph = gid;
+    return gid != 0;
+}
+
+int glyph_width(const pdf_font *font, hb_codepoint_t gid)
+{
+    const fnt_font *ft = &font->ft;
+    if ((int) gid >= ft->numglyphs)
+        return 0;
+    return ft->gid2width != nullptr ? ft->gid2width[gid] : ft->m.defWidth;
+}
+
+hb_position_t h_advance(hb_font_t *, void *data, hb_codepoint_t gid, void *)
+{
+    return glyph_width(static_cast<pdf_font *>(data), gid);
+}
+
+hb_font_funcs_t *font_funcs()
+{
+    // made once; HarfBuzz's immutable function tables are safe to share between threads
+    static hb_font_funcs_t *funcs = [] {
+        hb_font_funcs_t *f = hb_font_funcs_create();
+        hb_font_funcs_set_nominal_glyph_func(f, nominal_glyph, nullptr, nullptr);
+        hb_font_funcs_set_glyph_h_advance_func(f, h_advance, nullptr, nullptr);
+        hb_font_funcs_make_immutable(f);
+        return f;
+    }();
+    return funcs;
+}
+
+// Line breaks and invisible format characters give no glyph; the no-break space does.
+bool dropped_char(int c)
+{
+    if (c == 0xA0)
+        return false;
+    int8_t t = u_charType(c);
+    return t == U_CONTROL_CHAR || t == U_FORMAT_CHAR || t == U_LINE_SEPARATOR ||
+           t == U_PARAGRAPH_SEPARATOR;
+}
+
+int code_point_at(const pdc_ushort *u, int len, int i)
+{
+    UChar32 c;
+    int k = i;
+    U16_NEXT(reinterpret_cast<const UChar *>(u), k, len, c);
+    return c;
+}
+
+struct out_list
+{
+    pdf_shape_result *res;
+    int cap;
+    double pen; // x of the next glyph in thousandths
+    double *xpos;
+};
+
+void append_glyph(pdc_core *pdc, out_list *o, pdc_ushort gid, int cluster, double xpos,
+                  double yoff)
+{
+    pdf_shape_result *r = o->res;
+    if (r->nglyphs == o->cap)
+    {
+        int cap = o->cap * 2 + 16;
+        size_t n = (size_t) cap;
+        void **arrays[] = {(void **) &r->glyphs,   (void **) &r->clusters, (void **) &r->advances,
+                           (void **) &r->xadjust,  (void **) &r->yoffsets, (void **) &o->xpos};
+        size_t sizes[] = {sizeof *r->glyphs, sizeof(int),    sizeof(double),
+                          sizeof(double),    sizeof(double), sizeof(double)};
+        for (size_t i = 0; i < sizeof sizes / sizeof *sizes; ++i)
+        {
+            size_t bytes = pdc_mul_size(pdc, n, sizes[i], "pdf_shape_unicode");
+            *arrays[i] = *arrays[i] == nullptr
+                             ? pdc_malloc_tmp(pdc, bytes, "pdf_shape_unicode", nullptr, nullptr)
+                             : pdc_realloc_tmp(pdc, *arrays[i], bytes, "pdf_shape_unicode");
+        }
+        o->cap = cap;
+    }
+    int k = r->nglyphs++;
+    r->glyphs[k] = gid;
+    r->clusters[k] = cluster;
+    o->xpos[k] = xpos;
+    r->yoffsets[k] = yoff;
+}
+
+// Script of each UTF-16 unit: characters common to all scripts take their neighbour's, the
+// leading ones the first real script of the range.
+void resolve_scripts(const pdc_ushort *u, int start, int end, int script, int *scripts)
+{
+    int last = -1;
+    for (int i = start; i < end; ++i)
+    {
+        int s = script;
+        if (s < 0)
+        {
+            UErrorCode err = U_ZERO_ERROR;
+            s = uscript_getScript(code_point_at(u, end, i), &err);
+            if (U_FAILURE(err) || s == USCRIPT_COMMON || s == USCRIPT_INHERITED)
+                s = last;
+        }
+        scripts[i] = s;
+        if (s >= 0)
+            last = s;
+    }
+    int next = last >= 0 ? last : USCRIPT_COMMON;
+    for (int i = end - 1; i >= start; --i)
+    {
+        if (scripts[i] < 0)
+            scripts[i] = next;
+        else
+            next = scripts[i];
+    }
+}
+
+// Shapes u[start, end) in one script; the whole text stays in the buffer as context.
+bool shape_run(pdc_core *pdc, const pdf_font *font, shape_state *st, const pdc_ushort *u,
+               int len, int start, int end, int script, bool rtl, const char *language,
+               double ydir, out_list *o)
+{
+    hb_buffer_clear_contents(st->buf);
+    hb_buffer_add_utf16(st->buf, reinterpret_cast<const uint16_t *>(u), len, (unsigned) start,
+                        end - start);
+    hb_buffer_set_direction(st->buf, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    hb_buffer_set_script(st->buf, hb_icu_script_to_script(static_cast<UScriptCode>(script)));
+    // the language comes from the caller's tag only: never from the process locale
+    if (language != nullptr && *language != 0)
+        hb_buffer_set_language(st->buf, hb_language_from_string(language, -1));
+    hb_buffer_set_cluster_level(st->buf, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
+    // Kerning is applied by the text output from the font's kerning pairs, and ligatures are
+    // the client's choice through the feature options: both off here. The features a script
+    // needs (Arabic joining forms, required ligatures, Indic reordering, marks) stay on.
+    static const hb_feature_t features[] = {
+        {HB_TAG('k', 'e', 'r', 'n'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+        {HB_TAG('l', 'i', 'g', 'a'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+        {HB_TAG('c', 'l', 'i', 'g'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+    };
+    hb_shape(st->font, st->buf, features, 3);
+    if (!hb_buffer_allocation_successful(st->buf))
+        return false;
+    unsigned n = 0;
+    const hb_glyph_info_t *info = hb_buffer_get_glyph_infos(st->buf, &n);
+    const hb_glyph_position_t *pos = hb_buffer_get_glyph_positions(st->buf, nullptr);
+    for (unsigned i = 0; i < n; ++i)
+    {
+        hb_codepoint_t gid = info[i].codepoint;
+        int cluster = (int) info[i].cluster;
+        double xpos = o->pen + pos[i].x_offset;
+        o->pen += pos[i].x_advance;
+        if (gid == 0 || (int) gid >= font->ft.numglyphs || cluster >= len ||
+            dropped_char(code_point_at(u, len, cluster)))
+            continue;
+        // HarfBuzz's y runs up; the text output's offsets follow the content's y direction
+        append_glyph(pdc, o, (pdc_ushort) gid, cluster, xpos, ydir * pos[i].y_offset);
+    }
+    return true;
+}
+
+} // namespace
+
+int pdf_shape_unicode(PDF *p, pdf_font *font, const pdc_ushort *u, int len, int script,
+                      const char *language, double ydir, pdf_shape_result *res)
+{
+    pdc_core *pdc = p->pdc;
+    memset(res, 0, sizeof *res);
+    if (font->icufont == nullptr)
+    {
+        const char *name = font->apiname != nullptr ? font->apiname : font->ft.name;
+        pdc_error(pdc, PDF_E_FONT_CANNOT_PERFORM_TEXT_MEET, name, nullptr, nullptr, nullptr);
+        return 0;
+    }
+    if (len <= 0)
+        return 1;
+    hb_face_t *face = pdf_get_icufont_face(font->icufont);
+    shape_state *st = static_cast<shape_state *>(
+        pdc_calloc_tmp(pdc, sizeof *st, "pdf_shape_unicode", nullptr, destroy_state));
+    int *scripts = static_cast<int *>(pdc_malloc_tmp(
+        pdc, pdc_mul_size(pdc, (size_t) len, sizeof(int), "pdf_shape_unicode"),
+        "pdf_shape_unicode", nullptr, nullptr));
+    out_list o = {res, 0, 0.0, nullptr};
+    UErrorCode err = U_ZERO_ERROR;
+    const char *failure = nullptr;
+    int errnum = PDF_E_TEXT_BIDI_ALGORITHM_FAILED;
+    if (face != nullptr)
+    {
+        st->font = hb_font_create(face);
+        hb_font_set_funcs(st->font, font_funcs(), font, nullptr);
+        // at 1000 units per em every position comes back in thousandths of the font size
+        hb_font_set_scale(st->font, 1000, 1000);
+        st->buf = hb_buffer_create();
+    }
+    st->bidi = ubidi_openSized(len, 0, &err);
+    if (U_SUCCESS(err))
+        ubidi_setPara(st->bidi, reinterpret_cast<const UChar *>(u), len, UBIDI_DEFAULT_LTR,
+                      nullptr, &err);
+    int nruns = U_SUCCESS(err) ? ubidi_countRuns(st->bidi, &err) : 0;
+    if (U_FAILURE(err))
+        failure = u_errorName(err);
+    else if (face == nullptr || !hb_buffer_allocation_successful(st->buf))
+    {
+        errnum = PDF_E_TEXT_TEXT_SHAPING_FAILED;
+        failure = "out of memory";
+    }
+    else
+    {
+        res->rtl = ubidi_getParaLevel(st->bidi) & 1;
+        res->direction = (int) ubidi_getDirection(st->bidi);
+        res->nruns = nruns;
+        for (int k = 0; k < nruns && failure == nullptr; ++k)
+        {
+            int32_t start = 0, length = 0;
+            bool rtl = ubidi_getVisualRun(st->bidi, k, &start, &length) == UBIDI_RTL;
+            int end = start + length;
+            resolve_scripts(u, start, end, script, scripts);
+            // script runs of a right-to-left run come out last first: visual order
+            int i = rtl ? end : start;
+            while (failure == nullptr && (rtl ? i > start : i < end))
+            {
+                int j = i;
+                if (rtl)
+                    while (j > start && scripts[j - 1] == scripts[i - 1])
+                        --j;
+                else
+                    while (j < end && scripts[j] == scripts[i])
+                        ++j;
+                int a = rtl ? j : i, b = rtl ? i : j;
+                if (!shape_run(pdc, font, st, u, len, a, b, scripts[a], rtl, language, ydir, &o))
+                {
+                    errnum = PDF_E_TEXT_TEXT_SHAPING_FAILED;
+                    failure = "out of memory";
+                }
+                i = j;
+            }
+        }
+    }
+    pdc_free_tmp(pdc, st);
+    if (failure != nullptr)
+    {
+        pdc_set_errmsg(pdc, errnum, failure, nullptr, nullptr, nullptr);
+        return 0;
+    }
+    // each glyph advances to where the next one stands; the last to the end of the line
+    for (int k = 0; k < res->nglyphs; ++k)
+    {
+        double next = k + 1 < res->nglyphs ? o.xpos[k + 1] : o.pen;
+        res->advances[k] = next - o.xpos[k];
+        res->xadjust[k] = res->advances[k] - glyph_width(font, res->glyphs[k]);
+    }
+    return 1;
+}
+
+int pdf_shape_textline(PDF *p, pdf_text_options *to, pdc_ushort **g, int *n, int *rtl)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_font *font = pdf_get_font(p, to->font);
+    *rtl = -1;
+    if (font->icufont == nullptr)
+    {
+        const char *name = font->apiname != nullptr ? font->apiname : font->ft.name;
+        pdc_error(pdc, PDF_E_FONT_CANNOT_PERFORM_TEXT_MEET, name, nullptr, nullptr, nullptr);
+        return 0;
+    }
+    if (to->scriptcode == 0)
+    {
+        pdc_error(pdc, PDF_E_FONT_CANNOT_PERFORM_TEXT_SCRIPT, nullptr, nullptr, nullptr, nullptr);
+        return 0;
+    }
+    const fnt_font *ft = &font->ft;
+    int nglyphs = ft->numglyphs;
+    // two UTF-16 units at most per entry of the converted text
+    pdc_ushort *u = static_cast<pdc_ushort *>(pdc_malloc_tmp(
+        pdc, pdc_mul_size(pdc, (size_t) *n + 1, 2 * sizeof *u, "pdf_shape_textline"),
+        "pdf_shape_textline", nullptr, nullptr));
+    int *counts = static_cast<int *>(pdc_calloc_tmp(
+        pdc, sizeof(int) * PDF_SCRIPT_COUNT, "pdf_shape_textline", nullptr, nullptr));
+    int len = 0;
+    for (int i = 0; i < *n; ++i)
+    {
+        int v = (*g)[i], c;
+        if (v < nglyphs)
+        {
+            c = ft->gid2unicode != nullptr ? ft->gid2unicode[v] : 0;
+        }
+        else if (v == nglyphs && i + 1 < *n)
+        {
+            c = (*g)[++i];
+        }
+        else
+        {
+            // glyphs of fallback fonts are not shaped in this build
+            pdc_error(pdc, 1439, "shaping with fallback fonts", nullptr, nullptr, nullptr);
+            return 0;
+        }
+        counts[pdf_get_unicode_script(c)]++;
+        UBool err = false;
+        U16_APPEND(reinterpret_cast<UChar *>(u), len, 2 * *n + 2, c, err);
+        (void) err;
+    }
+    int script = to->scriptcode;
+    if (script < 0)
+    {
+        int order[PDF_SCRIPT_COUNT];
+        if (pdf_get_script_order(counts, order) == 0)
+        {
+            pdc_logg_cond(pdc, 3, trc_text, "\t\tshaping not required\n");
+            return 1;
+        }
+    }
+    pdf_shape_result res;
+    if (!pdf_shape_unicode(p, font, u, len, script, nullptr, pdf_get_ydirection(p), &res))
+        return 0;
+    // the text output takes advances in user units and applies the difference to the widths
+    double s = (to->fontsize - to->fakeboldwidth) / 1000.0;
+    double *adv = static_cast<double *>(pdc_malloc_tmp(
+        pdc, pdc_mul_size(pdc, (size_t) res.nglyphs + 1, sizeof(double), "pdf_shape_textline"),
+        "pdf_shape_textline", nullptr, nullptr));
+    for (int k = 0; k < res.nglyphs; ++k)
+        adv[k] = res.advances[k] * s;
+    to->xadvancelist = adv;
+    to->nxadvancelist = res.nglyphs;
+    to->advancelist = res.yoffsets;
+    to->nadvancelist = res.nglyphs;
+    *g = res.glyphs;
+    *n = res.nglyphs;
+    *rtl = res.rtl;
+    return 1;
+}

@@ -1,0 +1,410 @@
+// Complex-script shaping: the glyphs, clusters and runs a shaped text gets, checked against
+// HarfBuzz's own hb-shape tool on the same font, text and features.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <regex>
+#include <vector>
+
+#include "text/pdf_shaping.h"
+#include "text_test_util.h"
+
+namespace
+{
+
+const char kDejaVu[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char kNotoDeva[] = "/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf";
+
+// Texts whose shaping shows in the glyphs: the same rows serve the shaping and the lines.
+struct ScriptCase
+{
+    const char *fault;
+    const char *font;
+    const char *text;
+    int rtl;
+};
+const ScriptCase kScriptCases[] = {
+    // beh initial, yeh medial, teh final; lam-alef is a required ligature, not 'liga'
+    {"Arabic contextual forms and lam-alef", kDejaVu,
+     "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xD8\xA8\xD9\x8A\xD8\xAA", 1},
+    // the i-matra is written after ka and drawn before it
+    {"Devanagari matra reordered", kNotoDeva,
+     "\xE0\xA4\x95\xE0\xA4\xBF\xE0\xA4\xA4\xE0\xA4\xBE\xE0\xA4\xAC", 0},
+};
+
+bool Exists(const char *path)
+{
+    struct stat st;
+    return stat(path, &st) == 0;
+}
+
+std::vector<pdc_ushort> Utf16(const std::string &utf8)
+{
+    std::vector<pdc_ushort> out;
+    for (size_t i = 0; i < utf8.size();)
+    {
+        unsigned char c = (unsigned char) utf8[i];
+        int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        unsigned u = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+        for (int k = 1; k < n; ++k)
+            u = (u << 6) | ((unsigned char) utf8[i + k] & 0x3F);
+        i += n;
+        if (u >= 0x10000)
+        {
+            out.push_back((pdc_ushort) (0xD800 + ((u - 0x10000) >> 10)));
+            out.push_back((pdc_ushort) (0xDC00 + ((u - 0x10000) & 0x3FF)));
+        }
+        else
+        {
+            out.push_back((pdc_ushort) u);
+        }
+    }
+    return out;
+}
+
+// Glyph ids hb-shape gives for `text` (one direction, no bidi), kerning and ligatures off
+// as in the library.
+std::vector<int> HbShape(const char *font, const std::string &text, const char *direction)
+{
+    std::string cmd = std::string("hb-shape --features=-kern,-liga,-clig --no-glyph-names "
+                                  "--no-positions --no-clusters --direction=") +
+                      direction + " '" + font + "' '" + text + "'";
+    FILE *f = popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[256];
+    while (f != nullptr && fgets(buf, sizeof buf, f) != nullptr)
+        out += buf;
+    if (f != nullptr)
+        pclose(f);
+    std::vector<int> gids;
+    std::regex num("[0-9]+");
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), num); it != std::sregex_iterator();
+         ++it)
+        gids.push_back(std::stoi(it->str()));
+    return gids;
+}
+
+struct Shaping : vtest::TextTest
+{
+    pdf_shape_result res{};
+
+    int Begin()
+    {
+        int ok = PDF_begin_document(p, "", 0, "");
+        PDF_begin_page_ext(p, 595, 842, "");
+        return ok;
+    }
+    void End()
+    {
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+        EXPECT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    }
+
+    // Loads the font file as `name` for shaping.
+    int Load(const char *file, const char *name, const char *opts = "")
+    {
+        PDF_set_option(p, (std::string("FontOutline={") + name + " {" + file + "}}").c_str());
+        return PDF_load_font(p, name, 0, "unicode", opts);
+    }
+
+    std::vector<int> Shape(int h, const std::string &utf8, int script = -1)
+    {
+        std::vector<pdc_ushort> u = Utf16(utf8);
+        EXPECT_EQ(1, pdf_shape_unicode(p, Font(h), u.data(), (int) u.size(), script, nullptr,
+                                       1.0, &res))
+            << PDF_get_errmsg(p);
+        return std::vector<int>(res.glyphs, res.glyphs + res.nglyphs);
+    }
+};
+
+TEST_F(Shaping, GlyphsInVisualOrderAsHarfBuzzShapesThem)
+{
+    for (const ScriptCase &c : kScriptCases)
+    {
+        if (!Exists(c.font))
+            GTEST_SKIP() << c.font << " missing (fonts-dejavu-core, fonts-noto-core)";
+        ASSERT_EQ(1, Begin()) << PDF_get_errmsg(p);
+        int h = Load(c.font, "ShapingFont");
+        ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+        std::vector<int> got = Shape(h, c.text);
+        EXPECT_EQ(HbShape(c.font, c.text, c.rtl ? "rtl" : "ltr"), got) << c.fault;
+        EXPECT_EQ(c.rtl, res.rtl) << c.fault;
+        EXPECT_EQ(1, res.nruns) << c.fault;
+        std::vector<pdc_ushort> u = Utf16(c.text);
+        for (int k = 0; k < res.nglyphs; ++k)
+        {
+            ASSERT_LT(res.clusters[k], (int) u.size()) << c.fault << ": clusters are absolute";
+            if (c.rtl && k > 0)
+            {
+                EXPECT_LE(res.clusters[k], res.clusters[k - 1]) << c.fault;
+            }
+            // no GPOS kerning among these glyphs: the advance is the glyph's width
+            EXPECT_NEAR(0.0, res.xadjust[k], 1e-9) << c.fault << " glyph " << k;
+        }
+        End();
+    }
+}
+
+TEST_F(Shaping, HebrewInsideLatinGivesThreeRunsInVisualOrder)
+{
+    if (!Exists(kDejaVu))
+        GTEST_SKIP() << "DejaVuSans.ttf missing (fonts-dejavu-core)";
+    ASSERT_EQ(1, Begin());
+    int h = Load(kDejaVu, "ShapingFont");
+    ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+    const char hebrew[] = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";
+    std::vector<int> got = Shape(h, std::string("abc ") + hebrew + " def");
+    std::vector<int> want = HbShape(kDejaVu, "abc ", "ltr");
+    for (const char *part : {hebrew, " def"})
+    {
+        std::vector<int> run = HbShape(kDejaVu, part, part == hebrew ? "rtl" : "ltr");
+        want.insert(want.end(), run.begin(), run.end());
+    }
+    EXPECT_EQ(want, got);
+    EXPECT_EQ(3, res.nruns);
+    EXPECT_EQ(2, res.direction) << "mixed";
+    EXPECT_EQ(0, res.rtl);
+    // the Hebrew word's last letter comes first
+    EXPECT_EQ(7, res.clusters[4]);
+    End();
+}
+
+TEST_F(Shaping, ControlCharactersGiveNoGlyphButNoBreakSpaceDoes)
+{
+    if (!Exists(kDejaVu))
+        GTEST_SKIP() << "DejaVuSans.ttf missing (fonts-dejavu-core)";
+    ASSERT_EQ(1, Begin());
+    int h = Load(kDejaVu, "ShapingFont");
+    ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+    // LF, zero-width joiner and zero-width space dropped; U+00A0 kept
+    std::vector<int> got = Shape(h, "a\n\xE2\x80\x8D\xE2\x80\x8B\xC2\xA0" "b");
+    ASSERT_EQ(3u, got.size());
+    EXPECT_EQ(std::vector<int>({0, 4, 5}),
+              std::vector<int>(res.clusters, res.clusters + res.nglyphs));
+    End();
+}
+
+TEST_F(Shaping, FontsThatCannotShape)
+{
+    if (!Exists(kDejaVu))
+        GTEST_SKIP() << "DejaVuSans.ttf missing (fonts-dejavu-core)";
+    std::string msg;
+    // made outside the try level: a raise skips destructors
+    std::vector<pdc_ushort> u = Utf16("abc");
+    // without layout tables the layout refuses the font by name
+    int errnum = Errnum(
+        [&] {
+            PDF_begin_document(p, "", 0, "");
+            int h = Load(kDejaVu, "NoShaping", "readshaping=false");
+            pdf_shape_unicode(p, Font(h), u.data(), 3, -1, nullptr, 1.0, &res);
+        },
+        &msg);
+    EXPECT_EQ(2581, errnum);
+    EXPECT_EQ("Couldn't perform text shaping (font 'NoShaping' doesn't meet requirements for "
+              "shaping)",
+              msg);
+    // an explicit request that the font cannot meet is an error of the load
+    errnum = Errnum(
+        [&] {
+            PDF_begin_document(p, "", 0, "");
+            Load(kDejaVu, "Mono", "readshaping monospace=600 errorpolicy=exception");
+        },
+        &msg);
+    EXPECT_EQ(2577, errnum);
+    EXPECT_NE(std::string::npos, msg.find("Font doesn't meet requirements for shaping")) << msg;
+    // without the explicit request a font that cannot shape loads without layout tables
+    ASSERT_EQ(1, Begin());
+    PDF_set_option(p, (std::string("FontOutline={Ansi {") + kDejaVu + "}}").c_str());
+    int h = PDF_load_font(p, "Ansi", 0, "winansi", "");
+    ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+    EXPECT_EQ(nullptr, Font(h)->icufont);
+    EXPECT_EQ(0, PDF_info_font(p, h, "shapingsupport", ""));
+    int shaping = Load(kDejaVu, "WithShaping");
+    EXPECT_EQ(1, PDF_info_font(p, shaping, "shapingsupport", ""));
+    End();
+}
+
+} // namespace
+
+namespace
+{
+
+// Glyph ids of the hex strings in a content stream, in the order they are shown.
+std::vector<int> ShownGlyphs(const std::string &content)
+{
+    std::vector<int> gids;
+    std::regex hex("<([0-9A-Fa-f]+)>");
+    for (auto it = std::sregex_iterator(content.begin(), content.end(), hex);
+         it != std::sregex_iterator(); ++it)
+    {
+        std::string h = (*it)[1].str();
+        for (size_t i = 0; i + 4 <= h.size(); i += 4)
+            gids.push_back(std::stoi(h.substr(i, 4), nullptr, 16));
+    }
+    return gids;
+}
+
+struct ShapedLine : Shaping
+{
+};
+
+TEST_F(ShapedLine, WrittenGlyphsMatchHarfBuzzAndShowContextualForms)
+{
+    for (const ScriptCase &c : kScriptCases)
+    {
+        if (!Exists(c.font))
+            GTEST_SKIP() << c.font << " missing (fonts-dejavu-core, fonts-noto-core)";
+        double rtl = -1;
+        std::string content = Content([&] {
+            PDF_set_option(p, (std::string("FontOutline={Shaped {") + c.font + "}}").c_str());
+            PDF_set_option(p, "textformat=utf8");
+            std::string opts = "fontname=Shaped encoding=unicode embedding fontsize=24 "
+                               "shaping=true script=_auto";
+            PDF_fit_textline(p, c.text, 0, 50, 700, opts.c_str());
+            rtl = PDF_info_textline(p, c.text, 0, "righttoleft", opts.c_str());
+        });
+        EXPECT_EQ(0, PDF_get_errnum(p)) << c.fault << ": " << PDF_get_errmsg(p);
+        EXPECT_EQ(c.rtl, (int) rtl) << c.fault;
+        EXPECT_EQ(HbShape(c.font, c.text, c.rtl ? "rtl" : "ltr"), ShownGlyphs(content))
+            << c.fault << "\n" << content;
+        // an independent reader sees the contextual forms: initial beh, lam-alef
+        if (c.rtl)
+        {
+            std::string text = vtest::PdfToText(path);
+            EXPECT_NE(std::string::npos, text.find("\xEF\xBA\x91")) << text;
+            EXPECT_NE(std::string::npos, text.find("\xEF\xBB\xBC")) << text;
+        }
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(ShapedLine, RefusalsAndRightAlignment)
+{
+    if (!Exists(kDejaVu))
+        GTEST_SKIP() << "DejaVuSans.ttf missing (fonts-dejavu-core)";
+    const std::string arabic = "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85";
+    struct Case
+    {
+        const char *fault;
+        const char *opts;
+        int errnum;
+        const char *msg;
+    } cases[] = {
+        {"no script given", "readshaping shaping=true", 2586,
+         "Couldn't perform text shaping (script is not specified)"},
+        {"script _none", "readshaping shaping=true script=_none", 2586,
+         "Couldn't perform text shaping (script is not specified)"},
+        {"font loaded without layout tables", "readshaping=false shaping=true script=_auto", 2581,
+         "Couldn't perform text shaping (font 'Shaped' doesn't meet requirements for shaping)"},
+        {"unknown script", "readshaping shaping=true script=xyzw", 1414,
+         "Option 'script' has bad keyword 'xyzw'"},
+    };
+    // strings made outside the try level: a raise skips destructors
+    const std::string outline = std::string("FontOutline={Shaped {") + kDejaVu + "}}";
+    for (const Case &c : cases)
+    {
+        std::string msg;
+        const std::string opts = std::string("fontname=Shaped encoding=unicode fontsize=20 ") + c.opts;
+        int errnum = PageErr(
+            [&] {
+                PDF_set_option(p, outline.c_str());
+                PDF_set_option(p, "textformat=utf8");
+                PDF_fit_textline(p, arabic.c_str(), 0, 50, 700, opts.c_str());
+            },
+            &msg);
+        EXPECT_EQ(c.errnum, errnum) << c.fault;
+        EXPECT_EQ(c.msg, msg) << c.fault;
+    }
+    // position=auto puts right-to-left text at the right end of its box, Latin at the left
+    struct Align
+    {
+        const char *text;
+        double startx, endx; // relative to the box; the end lies one text width further
+        bool rtl;
+    } aligns[] = {{arabic.c_str(), 300, 300, true}, {"abc", 0, 0, false}};
+    for (const Align &a : aligns)
+    {
+        double startx = 0, endx = 0, w = 0;
+        Content([&] {
+            PDF_set_option(p, (std::string("FontOutline={Shaped {") + kDejaVu + "}}").c_str());
+            PDF_set_option(p, "textformat=utf8");
+            const char *opts = "fontname=Shaped encoding=unicode fontsize=20 shaping=true "
+                               "script=_auto boxsize={300 30} fitmethod=nofit position=auto";
+            PDF_fit_textline(p, a.text, 0, 50, 700, opts);
+            w = PDF_info_textline(p, a.text, 0, "width", opts);
+            startx = PDF_info_textline(p, a.text, 0, "startx", opts);
+            endx = PDF_info_textline(p, a.text, 0, "endx", opts);
+        });
+        EXPECT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+        ASSERT_GT(w, 1.0) << a.text;
+        EXPECT_NEAR(a.startx, startx, 1e-6) << a.text;
+        EXPECT_NEAR(a.rtl ? a.endx - w : a.endx + w, endx, 1e-6) << a.text;
+    }
+}
+
+TEST_F(ShapedLine, HebrewInsideLatinReadsBackInLogicalOrder)
+{
+    if (!Exists(kDejaVu))
+        GTEST_SKIP() << "DejaVuSans.ttf missing (fonts-dejavu-core)";
+    const char text[] = "abc \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D def";
+    double rtl = -1;
+    std::string content = Content([&] {
+        PDF_set_option(p, (std::string("FontOutline={Shaped {") + kDejaVu + "}}").c_str());
+        PDF_set_option(p, "textformat=utf8");
+        const char *opts = "fontname=Shaped encoding=unicode embedding fontsize=24 shaping=true "
+                           "script=_auto";
+        PDF_fit_textline(p, text, 0, 50, 700, opts);
+        rtl = PDF_info_textline(p, text, 0, "righttoleft", opts);
+    });
+    EXPECT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    EXPECT_EQ(0, (int) rtl);
+    // the Hebrew glyphs are written last letter first; a reader puts them back
+    std::vector<int> shown = ShownGlyphs(content);
+    std::vector<int> hebrew = HbShape(kDejaVu, "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", "rtl");
+    ASSERT_EQ(12u, shown.size());
+    EXPECT_EQ(hebrew, std::vector<int>(shown.begin() + 4, shown.begin() + 8));
+    // the reader marks the embedded run with its own bidi controls: compare the words
+    std::string read = vtest::PdfToText(path);
+    size_t a = read.find("abc"), h = read.find("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"),
+           d = read.find("def");
+    EXPECT_TRUE(a != std::string::npos && h != std::string::npos && d != std::string::npos &&
+                a < h && h < d)
+        << read;
+}
+
+TEST(ShapingFaults, SweepOverShapedArabicLine)
+{
+    if (!Exists(kDejaVu))
+        GTEST_SKIP() << "DejaVuSans.ttf missing (fonts-dejavu-core)";
+    std::string spath = vtest::TempPath("shaping-sweep.pdf");
+    const std::string outline = std::string("FontOutline={Shaped {") + kDejaVu + "}}";
+    long swept = vtest::AllocationSweep(spath, 40000, [&](PDF *q) {
+        int begun = 1;
+        auto page = [&] {
+            if (PDF_begin_document(q, spath.c_str(), 0, "removefragments") == -1)
+            {
+                begun = 0;
+                return;
+            }
+            PDF_set_option(q, outline.c_str());
+            PDF_set_option(q, "textformat=utf8");
+            PDF_begin_page_ext(q, 595, 842, "");
+            PDF_fit_textline(q, "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xD8\xA8\xD9\x8A\xD8\xAA", 0, 50,
+                             700,
+                             "fontname=Shaped encoding=unicode embedding fontsize=20 "
+                             "shaping=true script=_auto errorpolicy=exception");
+            PDF_end_page_ext(q, "");
+            PDF_end_document(q, "");
+        };
+        int errnum = VTEST_PDF_ERRNUM(q, page());
+        return begun ? errnum : PDF_get_errnum(q);
+    });
+    EXPECT_GT(swept, 10);
+}
+
+} // namespace
