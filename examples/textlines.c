@@ -101,6 +101,34 @@ int main(void)
         PDF_delete_path(p, circle);
 
         PDF_end_page_ext(p, "");
+
+        /* page 2: shaped text lines in fonts from Debian's fonts-dejavu-core and
+           fonts-noto-core; skipped when the fonts are not installed */
+        PDF_set_option(p, "FontOutline={DejaVuSans {/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf} "
+                          "NotoSansDevanagari "
+                          "{/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf}}");
+        int dejavu = PDF_load_font(p, "DejaVuSans", 0, "unicode", "errorpolicy=return");
+        int deva = PDF_load_font(p, "NotoSansDevanagari", 0, "unicode", "errorpolicy=return");
+        if (dejavu != -1 && deva != -1)
+        {
+            PDF_begin_page_ext(p, 0, 0, "width=a4.width height=a4.height");
+            fit(p, "Shaped text lines: bidi, script runs and OpenType shaping", 50, 780, bold,
+                "fontsize=16");
+            const char *shaped = "fontsize=20 shaping script=_auto textformat=utf8 "
+                                 "position=auto boxsize={495 30} showborder";
+            /* Arabic: contextual forms and the lam-alef ligature, set right to left */
+            fit(p, "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xD8\xA8\xD9\x8A\xD8\xAA", 50, 700,
+                dejavu, shaped);
+            /* Hebrew inside Latin: three runs in visual order */
+            fit(p, "Shalom is \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D in Hebrew", 50, 640, dejavu,
+                shaped);
+            /* Devanagari: the i-matra is typed after ka and drawn before it */
+            fit(p, "\xE0\xA4\x95\xE0\xA4\xBF\xE0\xA4\xA4\xE0\xA4\xBE\xE0\xA4\xAC", 50, 580,
+                deva, shaped);
+            fit(p, "Arabic and Hebrew in DejaVu Sans, Devanagari in Noto Sans Devanagari.", 50,
+                530, helv, "fontsize=10");
+            PDF_end_page_ext(p, "");
+        }
         PDF_end_document(p, "");
     }
     PDF_CATCH(p)
