@@ -290,7 +290,8 @@ int pdf_shape_unicode(PDF *p, pdf_font *font, const pdc_ushort *u, int len, int 
     return 1;
 }
 
-int pdf_shape_textline(PDF *p, pdf_text_options *to, pdc_ushort **g, int *n, int *rtl)
+int pdf_shape_textline(PDF *p, pdf_text_options *to, pdc_ushort **g, int *n, int *rtl,
+                       int *direction)
 {
     pdc_core *pdc = p->pdc;
     pdf_font *font = pdf_get_font(p, to->font);
@@ -364,5 +365,7 @@ int pdf_shape_textline(PDF *p, pdf_text_options *to, pdc_ushort **g, int *n, int
     *g = res.glyphs;
     *n = res.nglyphs;
     *rtl = res.rtl;
+    if (direction != nullptr)
+        *direction = res.direction;
     return 1;
 }

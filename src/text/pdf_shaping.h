@@ -70,6 +70,9 @@ int pdf_shape_unicode(PDF *p, pdf_font *font, const pdc_ushort *u, int len, int 
 // paragraph direction (-1 when the text needs no shaping and stays as it was). Returns 1, or
 // 0 with the failure recorded. Raises 2581 (font without layout tables), 2586 (no script),
 // 1439 (glyphs of fallback fonts), 1000.
-int pdf_shape_textline(PDF *p, pdf_text_options *to, pdc_ushort **g, int *n, int *rtl);
+// `direction` (may be null) gets the bidi direction of the line: 0 all left to right, 1 all
+// right to left, 2 mixed.
+int pdf_shape_textline(PDF *p, pdf_text_options *to, pdc_ushort **g, int *n, int *rtl,
+                       int *direction = nullptr);
 
 #endif

@@ -796,8 +796,8 @@ int pdf_fit_textline_internal(PDF *p, pdf_fitres *fr, pdf_text_options *to,
         n = 0;
     if (to->shaping && !empty)
     {
-        int rtl = -1;
-        if (!pdf_shape_textline(p, to, &g, &n, &rtl))
+        int rtl = -1, direction = -1;
+        if (!pdf_shape_textline(p, to, &g, &n, &rtl, &direction))
         {
             if (raise)
                 pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
@@ -805,6 +805,11 @@ int pdf_fit_textline_internal(PDF *p, pdf_fitres *fr, pdf_text_options *to,
         }
         if (rtl >= 0 && fr != nullptr)
             fr->righttoleft = rtl;
+        // shaped left-to-right glyphs (reordered, joined) stand for their characters only as
+        // a whole: the logical text goes with them as ActualText. Readers order right-to-left
+        // text themselves and would reverse an ActualText of it.
+        if (direction == 0)
+            flags |= PDF_TF_ACTUALTEXT;
         // right-to-left text stands at the right end of its box unless placed otherwise
         if (rtl == 1 && fit->position[0] == PDF_POS_AUTO)
             fit->position[0] = 100;

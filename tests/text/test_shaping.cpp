@@ -234,8 +234,10 @@ namespace
 std::vector<int> ShownGlyphs(const std::string &content)
 {
     std::vector<int> gids;
+    // the hex strings of the text operators, not those of an ActualText span
+    std::string shown = std::regex_replace(content, std::regex("/ActualText<[0-9A-Fa-f]*>"), "");
     std::regex hex("<([0-9A-Fa-f]+)>");
-    for (auto it = std::sregex_iterator(content.begin(), content.end(), hex);
+    for (auto it = std::sregex_iterator(shown.begin(), shown.end(), hex);
          it != std::sregex_iterator(); ++it)
     {
         std::string h = (*it)[1].str();
@@ -274,6 +276,14 @@ TEST_F(ShapedLine, WrittenGlyphsMatchHarfBuzzAndShowContextualForms)
             std::string text = vtest::PdfToText(path);
             EXPECT_NE(std::string::npos, text.find("\xEF\xBA\x91")) << text;
             EXPECT_NE(std::string::npos, text.find("\xEF\xBB\xBC")) << text;
+        }
+        else
+        {
+            // reordered left-to-right glyphs carry their logical text as ActualText, so the
+            // reader gets the matra after ka again
+            EXPECT_NE(std::string::npos, content.find("/Span<</ActualText<feff")) << content;
+            std::string text = vtest::PdfToText(path);
+            EXPECT_NE(std::string::npos, text.find(c.text)) << text;
         }
     }
 }
