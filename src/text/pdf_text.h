@@ -198,6 +198,50 @@ constexpr pdc_keyword_entry pdf_fontsize_keylist[] = {{"auto", PDF_FONTSIZE_AUTO
                                                       {nullptr, 0}};
 static_assert(pdc_keytable_ok(pdf_glyphcheck_text_keylist) &&
               pdc_keytable_ok(pdf_fontsize_keylist));
+constexpr pdc_keyword_entry pdf_text_charname_keylist[] = {{"none", 0}, {nullptr, 0}};
+constexpr pdc_keyword_entry pdf_text_dasharray_keylist[] = {{"none", 2147483647}, {nullptr, 0}};
+constexpr pdc_keyword_entry pdf_text_auto0_keylist[] = {{"auto", 0}, {nullptr, 0}};
+constexpr pdc_keyword_entry pdf_text_ulpos_keylist[] = {{"auto", 1000000}, {nullptr, 0}};
+static_assert(pdc_keytable_ok(pdf_text_charname_keylist) &&
+              pdc_keytable_ok(pdf_text_dasharray_keylist) &&
+              pdc_keytable_ok(pdf_text_auto0_keylist) && pdc_keytable_ok(pdf_text_ulpos_keylist));
+
+// The option rows every text call shares (set_text_option, fit_textline), in table order;
+// needs pdf_textformat_keylist in scope.
+#define PDF_TEXT_OPTION_ROWS                                                                       \
+    {"inittextstate", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                             \
+        {"tagtrailinghyphen", pdc_unicharlist, 0, 1, 1, 0.0, 65535.0,                             \
+         pdf_text_charname_keylist, 0},                                                            \
+        {"charspacing", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1, -1e18, 1e18, nullptr, 0},          \
+        {"charref", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                               \
+        {"normalize", pdc_stringlist, 0, 1, 1, 0.0, 5.0, nullptr, 0},                              \
+        {"dasharray", pdc_scalarlist, 0, 1, 2, 0.0, 1e18, pdf_text_dasharray_keylist, 0},          \
+        {"decorationabove", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                       \
+        {"escapesequence", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                        \
+        {"fakebold", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                              \
+        {"fillcolor", pdc_stringlist, 0, 1, 5, 0.0, 127.0, nullptr, 0},                            \
+        {"font", pdc_fonthandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},                                   \
+        {"fontsize", pdc_scalarlist, PDC_OPTF_PERCENT | PDC_OPTF_KEYWORDFIRST, 1, 2, -1e18, 1e18,  \
+         pdf_fontsize_keylist, 0},                                                                 \
+        {"glyphcheck", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_glyphcheck_text_keylist, 0},        \
+        {"gstate", pdc_gstatehandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},                               \
+        {"horizscaling", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1, -1e18, 1e18, nullptr, 0},         \
+        {"italicangle", pdc_scalarlist, 0, 1, 1, -89.99, 89.99, nullptr, 0},                       \
+        {"kerning", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                               \
+        {"overline", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                              \
+        {"strikeout", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                             \
+        {"strokecolor", pdc_stringlist, 0, 1, 5, 0.0, 127.0, nullptr, 0},                          \
+        {"strokewidth", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1, 0.0, 1e18, pdf_text_auto0_keylist, \
+         0},                                                                                       \
+        {"textformat", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_textformat_keylist, 0},             \
+        {"textrendering", pdc_integerlist, 0, 1, 1, 0.0, 7.0, nullptr, 0},                         \
+        {"textrise", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1, -1e18, 1e18, nullptr, 0},             \
+        {"underline", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                             \
+        {"underlineposition", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1, -1e18, 1e18,                 \
+         pdf_text_ulpos_keylist, 0},                                                               \
+        {"underlinewidth", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1, 0.0, 1e18,                      \
+         pdf_text_auto0_keylist, 0},                                                               \
+        {"wordspacing", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1, -1e18, 1e18, nullptr, 0}
 
 // ---- text state --------------------------------------------------------------------------------
 

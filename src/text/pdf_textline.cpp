@@ -26,12 +26,6 @@
 #define TL_EPS 1e-6
 #define TL_NOCLIP 14400.0
 
-static constexpr pdc_keyword_entry tl_charname_keylist[] = {{"none", 0}, {nullptr, 0}};
-static constexpr pdc_keyword_entry tl_dasharray_keylist[] = {{"none", 2147483647}, {nullptr, 0}};
-static constexpr pdc_keyword_entry tl_auto0_keylist[] = {{"auto", 0}, {nullptr, 0}};
-static constexpr pdc_keyword_entry tl_ulpos_keylist[] = {{"auto", 1000000}, {nullptr, 0}};
-static_assert(pdc_keytable_ok(tl_charname_keylist) && pdc_keytable_ok(tl_dasharray_keylist) &&
-              pdc_keytable_ok(tl_auto0_keylist) && pdc_keytable_ok(tl_ulpos_keylist));
 
 #define PCT PDC_OPTF_PERCENT
 #define UNSUP PDC_OPTF_UNSUPPORTED
@@ -40,35 +34,7 @@ static_assert(pdc_keytable_ok(tl_charname_keylist) && pdc_keytable_ok(tl_dasharr
 // shaping need subsystems this build does not have (OpenType substitution is not shaping):
 // they are refused with 1439 instead of being ignored.
 static constexpr pdc_option_def pdf_fit_textline_options[] = {
-    {"inittextstate", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"tagtrailinghyphen", pdc_unicharlist, 0, 1, 1, 0.0, 65535.0, tl_charname_keylist, 0},
-    {"charspacing", pdc_scalarlist, PCT, 1, 1, -1e18, 1e18, nullptr, 0},
-    {"charref", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"normalize", pdc_stringlist, 0, 1, 1, 0.0, 5.0, nullptr, 0},
-    {"dasharray", pdc_scalarlist, 0, 1, 2, 0.0, 1e18, tl_dasharray_keylist, 0},
-    {"decorationabove", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"escapesequence", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"fakebold", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"fillcolor", pdc_stringlist, 0, 1, 5, 0.0, 127.0, nullptr, 0},
-    {"font", pdc_fonthandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"fontsize", pdc_scalarlist, PCT | PDC_OPTF_KEYWORDFIRST, 1, 2, -1e18, 1e18,
-     pdf_fontsize_keylist, 0},
-    {"glyphcheck", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_glyphcheck_text_keylist, 0},
-    {"gstate", pdc_gstatehandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"horizscaling", pdc_scalarlist, PCT, 1, 1, -1e18, 1e18, nullptr, 0},
-    {"italicangle", pdc_scalarlist, 0, 1, 1, -89.99, 89.99, nullptr, 0},
-    {"kerning", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"overline", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"strikeout", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"strokecolor", pdc_stringlist, 0, 1, 5, 0.0, 127.0, nullptr, 0},
-    {"strokewidth", pdc_scalarlist, PCT, 1, 1, 0.0, 1e18, tl_auto0_keylist, 0},
-    {"textformat", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_textformat_keylist, 0},
-    {"textrendering", pdc_integerlist, 0, 1, 1, 0.0, 7.0, nullptr, 0},
-    {"textrise", pdc_scalarlist, PCT, 1, 1, -1e18, 1e18, nullptr, 0},
-    {"underline", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"underlineposition", pdc_scalarlist, PCT, 1, 1, -1e18, 1e18, tl_ulpos_keylist, 0},
-    {"underlinewidth", pdc_scalarlist, PCT, 1, 1, 0.0, 1e18, tl_auto0_keylist, 0},
-    {"wordspacing", pdc_scalarlist, PCT, 1, 1, -1e18, 1e18, nullptr, 0},
+    PDF_TEXT_OPTION_ROWS,
     {"glyphwarning", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"shaping", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"features", pdc_stringlist, 0, 0, 200, 1.0, 6.0, nullptr, 0},
@@ -86,7 +52,7 @@ static constexpr pdc_option_def pdf_fit_textline_options[] = {
     {"rotate", pdc_scalarlist, 0, 1, 1, -1e18, 1e18, nullptr, 0},
     {"orientate", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_orientate_keylist, 0},
     {"showborder", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"alignchar", pdc_unicharlist, 0, 1, 1, 0.0, 65535.0, tl_charname_keylist, 0},
+    {"alignchar", pdc_unicharlist, 0, 1, 1, 0.0, 65535.0, pdf_text_charname_keylist, 0},
     {"leader", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"shadow", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"textpath", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},

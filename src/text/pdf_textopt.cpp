@@ -19,46 +19,11 @@
 
 #define TO_EPS 1e-6
 
-static constexpr pdc_keyword_entry charname_keylist[] = {{"none", 0}, {nullptr, 0}};
-static constexpr pdc_keyword_entry dasharray_keylist[] = {{"none", 2147483647}, {nullptr, 0}};
-static constexpr pdc_keyword_entry underlinewidth_keylist[] = {{"auto", 0}, {nullptr, 0}};
-static constexpr pdc_keyword_entry underlineposition_keylist[] = {{"auto", 1000000}, {nullptr, 0}};
-static_assert(pdc_keytable_ok(charname_keylist) && pdc_keytable_ok(dasharray_keylist) &&
-              pdc_keytable_ok(underlinewidth_keylist) &&
-              pdc_keytable_ok(underlineposition_keylist));
 
 #define PCT PDC_OPTF_PERCENT
 
 constexpr pdc_option_def pdf_simple_text_options[] = {
-    {"inittextstate", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"tagtrailinghyphen", pdc_unicharlist, 0, 1, 1, 0.0, 65535.0, charname_keylist, 0},
-    {"charspacing", pdc_scalarlist, PCT, 1, 1, -1e18, 1e18, nullptr, 0},
-    {"charref", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"normalize", pdc_stringlist, 0, 1, 1, 0.0, 5.0, nullptr, 0},
-    {"dasharray", pdc_scalarlist, 0, 1, 2, 0.0, 1e18, dasharray_keylist, 0},
-    {"decorationabove", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"escapesequence", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"fakebold", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"fillcolor", pdc_stringlist, 0, 1, 5, 0.0, 127.0, nullptr, 0},
-    {"font", pdc_fonthandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"fontsize", pdc_scalarlist, PCT | PDC_OPTF_KEYWORDFIRST, 1, 2, -1e18, 1e18,
-     pdf_fontsize_keylist, 0},
-    {"glyphcheck", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_glyphcheck_text_keylist, 0},
-    {"gstate", pdc_gstatehandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"horizscaling", pdc_scalarlist, PCT, 1, 1, -1e18, 1e18, nullptr, 0},
-    {"italicangle", pdc_scalarlist, 0, 1, 1, -89.99, 89.99, nullptr, 0},
-    {"kerning", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"overline", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"strikeout", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"strokecolor", pdc_stringlist, 0, 1, 5, 0.0, 127.0, nullptr, 0},
-    {"strokewidth", pdc_scalarlist, PCT, 1, 1, 0.0, 1e18, underlinewidth_keylist, 0},
-    {"textformat", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_textformat_keylist, 0},
-    {"textrendering", pdc_integerlist, 0, 1, 1, 0.0, 7.0, nullptr, 0},
-    {"textrise", pdc_scalarlist, PCT, 1, 1, -1e18, 1e18, nullptr, 0},
-    {"underline", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"underlineposition", pdc_scalarlist, PCT, 1, 1, -1e18, 1e18, underlineposition_keylist, 0},
-    {"underlinewidth", pdc_scalarlist, PCT, 1, 1, 0.0, 1e18, underlinewidth_keylist, 0},
-    {"wordspacing", pdc_scalarlist, PCT, 1, 1, -1e18, 1e18, nullptr, 0},
+    PDF_TEXT_OPTION_ROWS,
     {"leading", pdc_scalarlist, PCT, 1, 1, 0.0, 1e18, nullptr, 0},
     {"actualtext", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     PDC_OPT_TERMINATE,
