@@ -49,22 +49,6 @@ inline std::string RawObject(const std::string &raw, int n)
     return raw.substr(s, e - s);
 }
 
-// Runs Debian's PDFBox preflight on `path` as PDF/A-1b: 1 valid, 0 not (its report in
-// `out`), -1 when PDFBox or a JRE is not installed.
-inline int PreflightA1b(const std::string &path, std::string *out)
-{
-    const std::string jars = "/usr/share/java/preflight.jar:/usr/share/java/pdfbox2.jar:"
-                             "/usr/share/java/fontbox2.jar:/usr/share/java/xmpbox.jar:"
-                             "/usr/share/java/commons-logging.jar:"
-                             "/usr/share/java/javax.activation.jar:/usr/share/java/jaxb-api.jar";
-    if (RunCommand("test -r /usr/share/java/preflight.jar && command -v java", out) != 0)
-        return -1;
-    RunCommand("java -cp " + jars + " org.apache.pdfbox.preflight.Validator_A1b " +
-                   ShellQuote(path),
-               out);
-    return out->find("is a valid PDF/A-1b file") != std::string::npos ? 1 : 0;
-}
-
 struct ColorTest : DocTest
 {
     // Streams are written uncompressed, so that objects can be read from the file itself.

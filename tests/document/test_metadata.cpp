@@ -389,13 +389,9 @@ TEST_F(MetadataTest, PageMetadataErrorsAndPdfxWithoutOutputIntent)
 // title and a client packet of a predefined schema.
 TEST_F(MetadataTest, PdfA1bPassesPreflight)
 {
-    const std::string jars = "/usr/share/java/preflight.jar:/usr/share/java/pdfbox2.jar:"
-                             "/usr/share/java/fontbox2.jar:/usr/share/java/xmpbox.jar:"
-                             "/usr/share/java/commons-logging.jar:"
-                             "/usr/share/java/javax.activation.jar:/usr/share/java/jaxb-api.jar";
-    std::string out;
-    if (vtest::RunCommand("test -r /usr/share/java/preflight.jar && command -v java", &out) != 0)
+    if (!vtest::PreflightAvailable())
         GTEST_SKIP() << "PDFBox preflight is not installed";
+    std::string out;
     std::string xmp = WriteText(
         "preflight.xmp", ClientPacket("<photoshop:City>Bergen</photoshop:City>\n",
                                       " xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\""));
@@ -410,9 +406,7 @@ TEST_F(MetadataTest, PdfA1bPassesPreflight)
     PDF_end_page_ext(p, "");
     PDF_end_document(p, "");
     ASSERT_QPDF_OK(path);
-    vtest::RunCommand("java -cp " + jars + " org.apache.pdfbox.preflight.Validator_A1b " +
-                          vtest::ShellQuote(path),
-                      &out);
+    vtest::PreflightA1b(path, &out);
     EXPECT_TRUE(Has(out, "is a valid PDF/A-1b file")) << out;
 }
 

@@ -103,6 +103,26 @@ std::string PdfToText(const std::string &pdf_path)
     return out;
 }
 
+bool PreflightAvailable()
+{
+    std::string out;
+    return RunCommand("test -r /usr/share/java/preflight.jar && command -v java", &out) == 0;
+}
+
+int PreflightA1b(const std::string &path, std::string *out)
+{
+    const std::string jars = "/usr/share/java/preflight.jar:/usr/share/java/pdfbox2.jar:"
+                             "/usr/share/java/fontbox2.jar:/usr/share/java/xmpbox.jar:"
+                             "/usr/share/java/commons-logging.jar:"
+                             "/usr/share/java/javax.activation.jar:/usr/share/java/jaxb-api.jar";
+    if (!PreflightAvailable())
+        return -1;
+    RunCommand("java -cp " + jars + " org.apache.pdfbox.preflight.Validator_A1b " +
+                   ShellQuote(path),
+               out);
+    return out->find("is a valid PDF/A-1b file") != std::string::npos ? 1 : 0;
+}
+
 std::string ReadFile(const std::string &path)
 {
     std::ifstream f(path, std::ios::binary);

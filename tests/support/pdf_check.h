@@ -34,6 +34,11 @@ int RunCommand(const std::string &command, std::string *output);
 // The text pdftotext extracts from the file (empty when it fails).
 std::string PdfToText(const std::string &pdf_path);
 
+// Runs Debian's PDFBox preflight on `path` as PDF/A-1b: 1 valid, 0 not (its report in
+// `out`), -1 when PDFBox or a JRE is not installed.
+int PreflightA1b(const std::string &path, std::string *out);
+bool PreflightAvailable();
+
 // Reads a whole file; empty when it cannot be read.
 std::string ReadFile(const std::string &path);
 
