@@ -108,8 +108,8 @@ int pdf_load_textline_font(PDF *p, pdc_option_result *res)
     return pdf_load_font_internal(p, fo);
 }
 
-static pdc_option_result *parse_textline_optlist(PDF *p, pdf_text_options *to,
-                                                 pdf_fit_options *fit, const char *optlist)
+pdc_option_result *pdf_parse_textline_optlist(PDF *p, pdf_text_options *to,
+                                              pdf_fit_options *fit, const char *optlist)
 {
     pdc_core *pdc = p->pdc;
     int oldfont = to->font;
@@ -164,33 +164,6 @@ static pdc_option_result *parse_textline_optlist(PDF *p, pdf_text_options *to,
     return res;
 }
 
-// 1 when font and size are usable, 0 when loading the named font failed (the error stays
-// stored). Raises 2237, 2238.
-static int check_textline_font(PDF *p, pdf_text_options *to, const pdf_fit_options *fit)
-{
-    if (to->font == -1)
-    {
-        pdc_error(p->pdc, PDF_E_TEXT_NO_FONT_SET_TEXT, nullptr, nullptr, nullptr, nullptr);
-        return 0;
-    }
-    if (to->font < -1)
-        return 0;
-    if (to->fontsize == PDF_FONTSIZE_UNSET)
-    {
-        if (fit->stamp != 0)
-        {
-            to->fontsize = 1.0;
-            to->mask |= PDF_TO_BIT(to_fontsize);
-        }
-        else
-        {
-            pdc_error(p->pdc, PDF_E_TEXT_FONT_SIZE_NOT, nullptr, nullptr, nullptr, nullptr);
-            return 0;
-        }
-    }
-    return 1;
-}
-
 int pdf_prepare_textline(PDF *p, const char *text, int len, int maxlen, pdf_text_options *to,
                          pdf_fit_options *fit, const char *optlist)
 {
@@ -206,8 +179,8 @@ int pdf_prepare_textline(PDF *p, const char *text, int len, int maxlen, pdf_text
         pdf_init_text_options(p, to);
     pdf_clear_advancelists(to);
     to->mask &= ~PDF_TO_BIT(to_leading);
-    parse_textline_optlist(p, to, fit, optlist);
-    if (!check_textline_font(p, to, fit))
+    pdf_parse_textline_optlist(p, to, fit, optlist);
+    if (!pdf_check_textline_font(p, to, fit, 1))
     {
         pdf_cleanup_fit_options(p, fit);
         pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
@@ -720,15 +693,8 @@ int pdf_fit_textline_core(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_
     int passes = fit->shadow != nullptr ? 2 : 1;
     for (int pass = passes; pass >= 1; --pass)
     {
-        int pflags = flags & ~PDF_TF_XADVANCE;
-        double x = x1, y = y1;
-        if (pass == 2)
-        {
-            pflags |= PDF_TF_SHADOW;
-            pdf_begin_shadow(p, &x, &y, fit->shadow, to);
-        }
-        pdf__set_text_pos(p, x, y);
-        pdf_place_text(p, gtext, 0, n - 1, pflags, to, nullptr, w, h);
+        pdf_put_textline_pass(p, gtext, n, flags & ~PDF_TF_XADVANCE, x1, y1, w, h,
+                              pass == 2 ? fit->shadow : nullptr, to);
         if (fit->leader != nullptr && hasw && !vert && haveML)
             place_leaders(p, to, fit, &ML, bw, bh, ydir, x1, y1, pass);
         if (pass == 2)

@@ -263,6 +263,44 @@ void pdf_delete_leader(PDF *p, pdf_leader *ld);
 // its handle, -1 when loading failed under errorpolicy=return. Raises the loader's errors.
 int pdf_load_textline_font(PDF *p, pdc_option_result *res);
 
+// Reads a text-line option list into the two records (T's font -1 first) and resolves the
+// line's font: loaded from fontname and encoding, or a failure stored as a negative handle
+// for pdf_check_textline_font. Returns the parse result (temporary memory, null for an empty
+// list). Raises the option errors and the loader's errors that errorpolicy does not catch.
+pdc_option_result *pdf_parse_textline_optlist(PDF *p, pdf_text_options *to,
+                                              pdf_fit_options *fit, const char *optlist);
+// 1 when font and size are usable (a stamp without size gets size 1). Otherwise 0: with
+// `raise` 1 after raising 2238 or 2237, with 0 after storing them in the core (raise them
+// later with pdc_error(pdc, -1, ...)); a failed font load recorded by the parse keeps its
+// own stored error and returns 0 in both modes.
+int pdf_check_textline_font(PDF *p, pdf_text_options *to, const pdf_fit_options *fit,
+                            int raise);
+
+// Services of the text line for textflows, tables, Blocks and SVG text. Some callers know
+// them by other names: pdf_place_textline_box is pdf_calculate_textline_box, and
+// pdf_init_textline_info is pdf_init_fitres (text/pdf_textconv.h); the shadow parser
+// pdf_parse_shadow_optlist (above) takes the record to fill or null, and returns null for a
+// disabled shadow.
+
+// Measures the line the records were prepared for (text and length in T), writing nothing:
+// width and height in the current user coordinates, with margins; the bounding box of a
+// rotated line. Each out pointer may be null. Raises what measuring raises.
+void pdf_calculate_textline_size(PDF *p, pdf_text_options *to, pdf_fit_options *fit,
+                                 double *width, double *height);
+// The rectangle the measured line takes in a box (0, 0, boxwidth, boxheight) by F's fit
+// method and position (no shrink limit). Raises what measuring raises.
+void pdf_calculate_textline_box(PDF *p, double boxwidth, double boxheight,
+                                pdf_text_options *to, pdf_fit_options *fit, pdc_rectangle *rect);
+// Places glyphs 0..n-1 at (x, y), with a shadow copy first when `sh` is given (PDF_TF_SHADOW
+// is set for the copy and cleared for the line). Raises the placement and shadow errors.
+void pdf_put_textline(PDF *p, const pdc_ushort *gtext, int n, int flags, double x, double y,
+                      double w, double h, pdf_shadow *sh, pdf_text_options *to);
+// One pass of pdf_put_textline: with `sh` the shadow copy (the caller ends it with
+// pdf_end_shadow, after anything drawn in the shadow's looks), else the line itself.
+void pdf_put_textline_pass(PDF *p, const pdc_ushort *gtext, int n, int flags, double x,
+                           double y, double w, double h, pdf_shadow *sh,
+                           pdf_text_options *to);
+
 // Places (or, with PDF_TF_MEASURE, measures into fr) a converted line. 1 done, 0 an error
 // reported without raising. Raises 2222, 2224 and what placement raises.
 int pdf_fit_textline_core(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_options *fit,
