@@ -394,13 +394,6 @@ int pdf_fit_textline_core(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_
 
     if (fit->textpath != -1)
     {
-        // matchboxes of text on a path are not built yet: refused rather than ignored
-        if (fit->matchbox != nullptr)
-        {
-            to->kerning = kerning;
-            pdc_error(pdc, 1439, "matchbox", nullptr, nullptr, nullptr);
-            return 0;
-        }
         // glyphs of raw CMap bytes cannot be set one by one
         if (pdf_font_keeps_cmap_codes(font))
         {
@@ -662,10 +655,7 @@ int pdf_fit_textline_core(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_
             pdc_rect_transform_into(&X, &cliprect, &c);
             pdc_rect_intersect(&r, &elemrect, &c);
         }
-        pdf_set_mbox_rect(p, fit->matchbox, &r, 0);
-        if (!measure)
-            pdf_draw_mbox_rectangle(p, fit->matchbox, PDF_MBOX_DRAWALL);
-        pdf_add_mbox(p, fit->matchbox, measure ? &C : nullptr);
+        pdf_place_textline_mbox(p, fit->matchbox, &r, measure, measure ? &C : nullptr);
     }
 
     if (fabs(scale.x - 1) >= TL_EPS || fabs(scale.y - 1) >= TL_EPS)

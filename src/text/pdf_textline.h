@@ -301,6 +301,11 @@ void pdf_put_textline_pass(PDF *p, const pdc_ushort *gtext, int n, int flags, do
                            double y, double w, double h, pdf_shadow *sh,
                            pdf_text_options *to);
 
+// Sets the matchbox of a line (or of one glyph on a path) to r, draws it unless measuring and
+// records it with M (null: the current matrix). Raises the drawing and tagging errors.
+void pdf_place_textline_mbox(PDF *p, struct pdf_mbox *mbox, const pdc_rectangle *r,
+                             int measure, const pdc_matrix *M);
+
 // Places (or, with PDF_TF_MEASURE, measures into fr) a converted line. 1 done, 0 an error
 // reported without raising. Raises 2222, 2224 and what placement raises.
 int pdf_fit_textline_core(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_options *fit,

@@ -8,6 +8,8 @@
 #include "api/pdf_api.h"
 #include "api/pdf_errtab.h"
 #include "document/pdf_document.h"
+#include "document/pdf_matchbox.h"
+#include "tagged/pdf_tagged.h"
 #include "text/pdf_text.h"
 #include "text/pdf_textconv.h"
 
@@ -116,4 +118,19 @@ void pdf_put_textline(PDF *p, const pdc_ushort *gtext, int n, int flags, double 
         pdf_end_shadow(p, sh, to);
     }
     pdf_put_textline_pass(p, gtext, n, flags, x, y, w, h, nullptr, to);
+}
+
+void pdf_place_textline_mbox(PDF *p, pdf_mbox *mbox, const pdc_rectangle *r, int measure,
+                             const pdc_matrix *M)
+{
+    pdf_set_mbox_rect(p, mbox, r, 0);
+    if (!measure)
+    {
+        pdf_draw_mbox_rectangle(p, mbox, PDF_MBOX_DRAWALL);
+        // a decoration with an item of its own ended the line's marked content: the text
+        // that follows goes back into it
+        if (mbox->tag != nullptr && pdf_tagged_is_active(p))
+            pdf_tagged_check_content(p, pdf_content_text, "pdf_fit_textline_internal");
+    }
+    pdf_add_mbox(p, mbox, M);
 }
