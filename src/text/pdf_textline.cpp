@@ -930,8 +930,15 @@ double pdf__info_textline(PDF *p, const char *text, int len, const char *keyword
         pdc_logg_cond(pdc, 1, trc_text,
                       "\tInfo textline, geometry results:\n\tangle = %f\n\tpathlength = "
                       "%f\n\ttextwidth = %f\n\ttextheight = %f\n\tobjectwidth = "
-                      "%f\n\tobjectheight = %f\n\tfitscalex = %f\n\tfitscaley = %f\n",
-                      v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
+                      "%f\n\tobjectheight = %f\n\tfitscalex = %f\n\tfitscaley = %f\n"
+                      "\tstartx = %f\n\tstarty = %f\n\tendx = %f\n\tendy = %f\n"
+                      "\twritingdirx = %f\n\twritingdiry = %f\n\tperpendiculardirx = %f\n"
+                      "\tperpendiculardiry = %f\n\tscalex = %f\n\tscaley = %f\n"
+                      "\twidth = %f\n\theight = %f\n\tascender = %f\n\tcapheight = %f\n"
+                      "\txheight = %f\n\tdescender = %f\n",
+                      v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11],
+                      v[12], v[13], v[14], v[15], v[16], v[17], v[18], v[19], v[20], v[21],
+                      v[22], v[23]);
     if (code < INFO_BOUNDINGBOX)
         return v[code];
     switch (code)

@@ -382,6 +382,43 @@ TEST_F(TextlineInfo, WarningsForDominantAndIneffectiveOptions)
     EXPECT_EQ(std::string::npos, qdf.find("/Courier")) << qdf;
 }
 
+// At level 1 of the text class info_textline traces all 24 geometry values in their order,
+// the requested one in the caller's coordinates, the others as measured in the page's; a
+// logical keyword traces the logical block instead.
+TEST_F(TextlineInfo, TraceOfTheMeasuredValues)
+{
+    std::string logname = Path("textline-info-trace.log");
+    remove(logname.c_str());
+    Content([&] {
+        PDF_translate(p, 100, 50);
+        PDF_scale(p, 2, 2);
+        PDF_set_option(p, ("logging={filename={" + logname + "} classes={text=1}}").c_str());
+        std::string opts = "font=" + std::to_string(font) + " fontsize=20";
+        EXPECT_NEAR(45.56, PDF_info_textline(p, "Hello", 0, "width", opts.c_str()), 1e-9);
+        EXPECT_EQ(0, PDF_info_textline(p, "Hello", 0, "unknownchars", opts.c_str()));
+        PDF_set_option(p, "logging={disable}");
+    });
+    std::string log = vtest::ReadFile(logname);
+    const char *geometry = "\tInfo textline, geometry results:\n"
+                           "\tangle = 0.000000\n\tpathlength = 0.000000\n"
+                           "\ttextwidth = 45.560000\n\ttextheight = 14.360000\n"
+                           "\tobjectwidth = 45.560000\n\tobjectheight = 14.360000\n"
+                           "\tfitscalex = 1.000000\n\tfitscaley = 1.000000\n"
+                           "\tstartx = 100.000000\n\tstarty = 50.000000\n"
+                           "\tendx = 191.120000\n\tendy = 50.000000\n"
+                           "\twritingdirx = 1.000000\n\twritingdiry = 0.000000\n"
+                           "\tperpendiculardirx = 0.000000\n\tperpendiculardiry = 1.000000\n"
+                           "\tscalex = 2.000000\n\tscaley = 2.000000\n"
+                           "\twidth = 45.560000\n\theight = 28.720000\n"
+                           "\tascender = 28.720000\n\tcapheight = 28.720000\n"
+                           "\txheight = 20.920000\n\tdescender = -8.280000\n";
+    EXPECT_NE(std::string::npos, log.find(geometry)) << log;
+    const char *logical = "\tInfo textline, logical results:\n\tunmappedchars = 0\n"
+                          "\treplacedchars = 0\n\tunknownchars = 0\n\twellformed = 1\n"
+                          "\trighttoleft = 0\n";
+    EXPECT_NE(std::string::npos, log.find(logical)) << log;
+}
+
 TEST_F(TextlineInfo, FontByNameAndEncoding)
 {
     Content([&] { PDF_fit_textline(p, "x", 0, 50, 50, "fontname=Courier encoding=winansi fontsize=10"); });
