@@ -30,9 +30,9 @@
 #define PCT PDC_OPTF_PERCENT
 #define UNSUP PDC_OPTF_UNSUPPORTED
 
-// Text options, fitting options and the font-loading options of a text line. Links and
-// shaping need subsystems this build does not have (OpenType substitution is not shaping):
-// they are refused with 1439 instead of being ignored.
+// Text options, fitting options and the font-loading options of a text line. Links need
+// annotations, which this build does not have: they are refused with 1439 instead of being
+// ignored.
 static constexpr pdc_option_def pdf_fit_textline_options[] = {
     PDF_TEXT_OPTION_ROWS,
     {"glyphwarning", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
@@ -64,7 +64,7 @@ static constexpr pdc_option_def pdf_fit_textline_options[] = {
     {"boxsize", pdc_scalarlist, 0, 2, 2, 0.0, 1e18, nullptr, 0},
     {"stamp", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_stamp_keylist, 0},
     {"tag", pdc_stringlist, 0, 1, 1, 1.0, 2147483647.0, nullptr, 0},
-    PDF_TEXTLINE_FONT_ROWS
+    PDF_FONT_LOAD_OPTION_ROWS,
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(pdf_fit_textline_options));
 #undef PCT

@@ -96,48 +96,6 @@ static_assert(pdc_keytable_ok(pdf_fitmethod_keylist) &&
               pdc_keytable_ok(pdf_leader_alignment_keylist) &&
               pdc_keytable_ok(pdf_yposition_keylist));
 
-// The font-loading rows of the text-line and leader option lists: with fontname and
-// encoding they load the font the line or its leaders use.
-constexpr pdc_keyword_entry pdf_textline_skipembed_keylist[] = {
-    {"latincore", 1}, {"standardcjk", 2}, {"metricsonly", 8}, {"hostfont", 16}, {nullptr, 0}};
-constexpr pdc_keyword_entry pdf_textline_replacement_keylist[] = {
-    {"auto", -1}, {"drop", -2}, {"error", -3}, {nullptr, 0}};
-
-#define PDF_TL_BOOL(name) {name, pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0}
-#define PDF_TL_METRIC(name) {name, pdc_integerlist, 0, 1, 1, -2048.0, 2048.0, nullptr, 0}
-#define PDF_TEXTLINE_FONT_ROWS                                                                  \
-    {"encoding", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},                              \
-    {"fontname", pdc_stringlist, PDC_OPTF_NAME, 1, 1, 1.0, 128.0, nullptr, 0},                  \
-    {"autocidfont", pdc_booleanlist, PDC_OPTF_DEPRECATED9, 1, 1, 0.0, 0.0, nullptr, 0},         \
-    PDF_TL_BOOL("autosubsetting"), PDF_TL_BOOL("keepfont"), PDF_TL_BOOL("embedding"),           \
-    {"skipembedding", pdc_keywordlist, PDC_OPTF_BITMASK, 0, 6, 0.0, 0.0,                        \
-     pdf_textline_skipembed_keylist, 0},                                                        \
-    PDF_TL_BOOL("fieldfont"), PDF_TL_BOOL("forcecache"),                                        \
-    {"fontstyle", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_fontstyle_pdfkeylist, 0},       \
-    {"fontwarning", pdc_booleanlist, PDC_OPTF_DEPRECATED7, 1, 1, 0.0, 0.0, nullptr, 0},         \
-    {"monospace", pdc_integerlist, PDC_OPTF_DEPRECATED9, 1, 1, 1.0, 2048.0, nullptr, 0},        \
-    PDF_TL_METRIC("ascender"), PDF_TL_METRIC("descender"), PDF_TL_METRIC("capheight"),         \
-    PDF_TL_METRIC("xheight"), PDF_TL_METRIC("linegap"),                                         \
-    {"subsetlimit", pdc_doublelist, PDC_OPTF_PERCENT, 1, 1, 0.0, 100.0, nullptr, 0},            \
-    {"subsetminsize", pdc_doublelist, 0, 1, 1, 0.0, 1e18, nullptr, 0},                          \
-    PDF_TL_BOOL("subsetting"), PDF_TL_BOOL("unicodemap"), PDF_TL_BOOL("preservepua"),           \
-    {"embedopentype", pdc_booleanlist, PDC_OPTF_PDF16, 1, 1, 0.0, 0.0, nullptr, 0},             \
-    PDF_TL_BOOL("optimizeinvisible"), PDF_TL_BOOL("skipposttable"), PDF_TL_BOOL("keepnative"),  \
-    PDF_TL_BOOL("simplefont"), PDF_TL_BOOL("dropcorewidths"), PDF_TL_BOOL("vertical"),          \
-    {"replacementchar", pdc_unicharlist, 0, 1, 1, 0.0, 1114111.0,                               \
-     pdf_textline_replacement_keylist, 0},                                                      \
-    {"initialsubset", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 65535, 0.0, 2147483647.0,        \
-     nullptr, 0},                                                                               \
-    {"metadata", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},    \
-    PDF_TL_BOOL("readselectors"), PDF_TL_BOOL("readkerning"), PDF_TL_BOOL("readfeatures"),      \
-    PDF_TL_BOOL("readshaping"), PDF_TL_BOOL("readverticalmetrics"),                             \
-    {"fallbackfonts", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 0, 256, 0.0, 2147483647.0,          \
-     nullptr, 0},                                                                               \
-    {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0},
-
-static_assert(pdc_keytable_ok(pdf_textline_skipembed_keylist) &&
-              pdc_keytable_ok(pdf_textline_replacement_keylist));
-
 // A copy of the text drawn with an offset and colours of its own.
 struct pdf_shadow
 {

@@ -425,6 +425,23 @@ TEST_F(TextlineInfo, FontByNameAndEncoding)
     EXPECT_NE(std::string::npos, qdf.find("/BaseFont /Courier")) << qdf;
 }
 
+// A line that loads its font takes every load_font option: the fstype keyword of
+// skipembedding and fallback fonts, whose glyphs then show in the line.
+TEST_F(TextlineInfo, FontByNameTakesTheLoadFontOptions)
+{
+    Content([&] {
+        int sym = PDF_load_font(p, "Symbol", 0, "builtin", "");
+        std::string opts = "fontname=Courier encoding=winansi fontsize=10 textformat=utf8 "
+                           "skipembedding=fstype glyphcheck=replace fallbackfonts={{font=" +
+                           std::to_string(sym) + "}}";
+        PDF_fit_textline(p, "H\xCE\xB1H", 0, 50, 700, opts.c_str());
+    });
+    EXPECT_NE(std::string::npos, qdf.find("/BaseFont /Courier")) << qdf;
+    EXPECT_NE(std::string::npos, qdf.find("/BaseFont /Symbol")) << qdf;
+    std::string text = vtest::PdfToText(path);
+    EXPECT_EQ(0u, text.find("H\xCE\xB1H")) << text;
+}
+
 TEST_F(TextlineInfo, EmptyTextWritesNothing)
 {
     std::string content = Content([&] {
