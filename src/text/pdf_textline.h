@@ -34,6 +34,17 @@ struct pdf_fitres;
 #define PDF_FIT_MATCHBOX 0x100
 #define PDF_FIT_ALIGNCHAR 0x200
 #define PDF_FIT_STAMP 0x400
+#define PDF_FIT_LASTINDENTMBOX 0x800
+#define PDF_FIT_VERTICALALIGN 0x1000
+#define PDF_FIT_LASTRIGHTINDENT 0x2000
+#define PDF_FIT_LINESPREADLIMIT 0x4000
+#define PDF_FIT_FIRSTLINEDIST 0x8000
+#define PDF_FIT_LASTLINEDIST 0x10000
+#define PDF_FIT_MINFONTSIZE 0x20000
+#define PDF_FIT_MINGAPWIDTH 0x40000
+#define PDF_FIT_MAXLINES 0x80000
+#define PDF_FIT_RETURNATMARK 0x100000
+#define PDF_FIT_GSTATE 0x200000
 #define PDF_FIT_REFPOINT 0x400000
 
 // Position keywords: left/right and bottom/top carry their axis in the code.
@@ -88,6 +99,19 @@ constexpr pdc_keyword_entry pdf_yposition_keylist[] = {
     {"xheight", PDF_FH_XHEIGHT},   {"descender", PDF_FH_DESCENDER},
     {"capheight", PDF_FH_CAPHEIGHT}, {"ascender", PDF_FH_ASCENDER},
     {"fontsize", PDF_FH_FONTSIZE}, {nullptr, 0}};
+// Keywords of the textflow's fitting options.
+constexpr pdc_keyword_entry pdf_verticalalign_keylist[] = {
+    {"top", 8}, {"center", 2}, {"bottom", 9}, {"justify", 4}, {nullptr, 0}};
+constexpr pdc_keyword_entry pdf_showtabs_keylist[] = {
+    {"none", 0}, {"fitbox", 1}, {"validarea", 2}, {nullptr, 0}};
+constexpr pdc_keyword_entry pdf_firstline_keylist[] = {
+    {"xheight", PDF_FH_XHEIGHT}, {"capheight", PDF_FH_CAPHEIGHT},
+    {"ascender", PDF_FH_ASCENDER}, {"leading", PDF_FH_LEADING}, {nullptr, 0}};
+constexpr pdc_keyword_entry pdf_lastline_keylist[] = {
+    {"descender", PDF_FH_DESCENDER}, {nullptr, 0}};
+static_assert(pdc_keytable_ok(pdf_verticalalign_keylist) &&
+              pdc_keytable_ok(pdf_showtabs_keylist) && pdc_keytable_ok(pdf_firstline_keylist) &&
+              pdc_keytable_ok(pdf_lastline_keylist));
 static_assert(pdc_keytable_ok(pdf_fitmethod_keylist) &&
               pdc_keytable_ok(pdf_justifymethod_keylist) &&
               pdc_keytable_ok(pdf_orientate_keylist) &&
@@ -153,6 +177,24 @@ struct pdf_fit_options
     pdc_option_result *textpathopts; // parse result of the textpath list (temporary memory)
     const char *tag; // the tag sub-option list (borrowed from the parse result), or null
     struct pdf_mbox *matchbox; // temporary memory of the call, or null
+
+    // textflows only: defaults set by pdf_init_fit_options with its textflow flag
+    int rewind;
+    double fontscale;
+    int showtabs;
+    int verticalalign;
+    double lastrightindent;
+    double linespreadlimit;
+    double firstlinedist;   // a distance or a pdf_firstline_keylist code
+    double lastlinedist;    // a distance or a pdf_lastline_keylist code
+    double minfontsize;
+    double mingapwidth;
+    int maxlines;
+    int returnatmark;
+    int gstate;
+    int createfittext;
+    int avoidwordsplitting;
+    int keeptrailingwhitespace;
 };
 static_assert(std::is_trivially_destructible_v<pdf_fit_options>);
 
@@ -249,6 +291,10 @@ void pdf_calculate_textline_size(PDF *p, pdf_text_options *to, pdf_fit_options *
 // method and position (no shrink limit). Raises what measuring raises.
 void pdf_calculate_textline_box(PDF *p, double boxwidth, double boxheight,
                                 pdf_text_options *to, pdf_fit_options *fit, pdc_rectangle *rect);
+// Writes the textflow fitting options of the record into the log: every option when the
+// textflow class is at level 6, else those whose bit is set in the mask (one line for an
+// empty mask). Does not raise.
+void pdf_log_fit_textflow_options(PDF *p, const pdf_fit_options *fit);
 // Places glyphs 0..n-1 at (x, y), with a shadow copy first when `sh` is given (PDF_TF_SHADOW
 // is set for the copy and cleared for the line). Raises the placement and shadow errors.
 void pdf_put_textline(PDF *p, const pdc_ushort *gtext, int n, int flags, double x, double y,

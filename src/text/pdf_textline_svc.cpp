@@ -3,10 +3,12 @@
 #include "text/pdf_textline.h"
 
 #include <math.h>
+#include <stdio.h>
 #include <string.h>
 
 #include "api/pdf_api.h"
 #include "api/pdf_errtab.h"
+#include "core/pdc_logg.h"
 #include "document/pdf_document.h"
 #include "document/pdf_matchbox.h"
 #include "tagged/pdf_tagged.h"
@@ -133,4 +135,96 @@ void pdf_place_textline_mbox(PDF *p, pdf_mbox *mbox, const pdc_rectangle *r, int
             pdf_tagged_check_content(p, pdf_content_text, "pdf_fit_textline_internal");
     }
     pdf_add_mbox(p, mbox, M);
+}
+
+// The keyword of a code, or "?" for a value the table does not name.
+static const char *word_of(int code, const pdc_keyword_entry *list)
+{
+    const char *w = pdc_get_keyword(code, list);
+    return w != nullptr ? w : "?";
+}
+
+// The names of the bits of a justify-method set, separated by spaces, into buf.
+static const char *justify_words(char *buf, size_t size, int set)
+{
+    if (set == 0)
+        return "none";
+    size_t len = 0;
+    buf[0] = 0;
+    for (const pdc_keyword_entry *k = pdf_justifymethod_keylist; k->word != nullptr; ++k)
+    {
+        if (k->code == 0 || !(set & k->code))
+            continue;
+        int n = snprintf(buf + len, size - len, "%s%s", len > 0 ? " " : "", k->word);
+        if (n > 0 && (size_t) n < size - len)
+            len += (size_t) n;
+    }
+    return buf;
+}
+
+void pdf_log_fit_textflow_options(PDF *p, const pdf_fit_options *fit)
+{
+    pdc_core *pdc = p->pdc;
+    pdc_uint32 mask = fit->mask;
+    if (pdc_logg_is_enabled(pdc, 6, trc_textflow) || mask == 0xFFFFFFFFu)
+    {
+        pdc_logg(pdc, "\t\tFit textflow options:\n");
+        mask = 0xFFFFFFFFu;
+    }
+    else if (mask == 0)
+    {
+        pdc_logg(pdc, "\t\tNo new fit textflow options\n");
+        return;
+    }
+    else
+    {
+        pdc_logg(pdc, "\t\tSet fit textflow options:\n");
+    }
+    if (mask & PDF_FIT_FITMETHOD)
+        pdc_logg(pdc, "\t\t\tfitmethod = %s\n", word_of(fit->fitmethod, pdf_fitmethod_keylist));
+    if (mask & PDF_FIT_JUSTIFYMETHOD)
+    {
+        char buf[64];
+        pdc_logg(pdc, "\t\t\tjustifymethod = %s\n",
+                 justify_words(buf, sizeof buf, fit->justifymethod));
+    }
+    if (mask & PDF_FIT_ROTATE)
+        pdc_logg(pdc, "\t\t\trotate = %f\n", fit->rotate);
+    if (mask & PDF_FIT_ORIENTATE)
+        pdc_logg(pdc, "\t\t\torientate = %s\n", word_of(fit->orientate, pdf_orientate_keylist));
+    if (mask & PDF_FIT_VERTICALALIGN)
+        pdc_logg(pdc, "\t\t\tverticalalign = %s\n",
+                 word_of(fit->verticalalign, pdf_verticalalign_keylist));
+    struct distance
+    {
+        pdc_uint32 bit;
+        const char *name;
+        double value;
+        const pdc_keyword_entry *keywords; // for values of -10000 and below
+    };
+    const distance distances[] = {
+        {PDF_FIT_LASTRIGHTINDENT, "lastrightindent", fit->lastrightindent, nullptr},
+        {PDF_FIT_LINESPREADLIMIT, "linespreadlimit", fit->linespreadlimit, nullptr},
+        {PDF_FIT_FIRSTLINEDIST, "firstlinedist", fit->firstlinedist, pdf_firstline_keylist},
+        {PDF_FIT_LASTLINEDIST, "lastlinedist", fit->lastlinedist, pdf_lastline_keylist},
+        {PDF_FIT_MINFONTSIZE, "minfontsize", fit->minfontsize, nullptr},
+        {PDF_FIT_MINGAPWIDTH, "mingapwidth", fit->mingapwidth, nullptr},
+    };
+    for (const distance &d : distances)
+    {
+        if (!(mask & d.bit))
+            continue;
+        if (d.keywords != nullptr && d.value <= PDF_FH_LEADING)
+            pdc_logg(pdc, "\t\t\t%s = %s\n", d.name, word_of((int) d.value, d.keywords));
+        else if (fit->pcmask & d.bit)
+            pdc_logg(pdc, "\t\t\t%s = %g%%\n", d.name, d.value * 100);
+        else
+            pdc_logg(pdc, "\t\t\t%s = %g\n", d.name, d.value);
+    }
+    if (mask & PDF_FIT_MAXLINES)
+        pdc_logg(pdc, "\t\t\tmaxlines = %d\n", fit->maxlines);
+    if (mask & PDF_FIT_RETURNATMARK)
+        pdc_logg(pdc, "\t\t\treturnatmark = %d\n", fit->returnatmark);
+    if (mask & PDF_FIT_GSTATE)
+        pdc_logg(pdc, "\t\t\tgstate = %d\n", fit->gstate);
 }

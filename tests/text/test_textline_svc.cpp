@@ -265,3 +265,68 @@ TEST_F(TextlineSvc, PutTextlineWritesWhatFitTextlineWrites)
 }
 
 } // namespace
+
+namespace
+{
+
+// The textflow's trace of its fitting options: one line for an empty mask, the options whose
+// bit is set (keywords by name, percentages as such, line-distance keywords by name), and
+// every option at level 6 of the textflow class.
+TEST_F(TextlineSvc, TextflowFittingOptionsInTheLog)
+{
+    for (int level : {2, 6})
+    {
+        SCOPED_TRACE(level);
+        std::string logname = Path("textflow-fitopts-" + std::to_string(level) + ".log");
+        remove(logname.c_str());
+        Content([&] {
+            PDF_set_option(p, ("logging={filename={" + logname + "} classes={textflow=" +
+                               std::to_string(level) + "}}")
+                                  .c_str());
+            pdf_fit_options fit;
+            pdf_init_fit_options(p, 1, &fit);
+            pdf_log_fit_textflow_options(p, &fit);
+            fit.mask = PDF_FIT_FITMETHOD | PDF_FIT_JUSTIFYMETHOD | PDF_FIT_FIRSTLINEDIST |
+                       PDF_FIT_MINFONTSIZE | PDF_FIT_LASTRIGHTINDENT | PDF_FIT_MAXLINES;
+            fit.fitmethod = pdc_tauto;
+            fit.justifymethod = PDF_JUSTIFY_WORDSPACING | PDF_JUSTIFY_HORIZSCALING;
+            fit.firstlinedist = PDF_FH_CAPHEIGHT;
+            fit.minfontsize = 0.25;
+            fit.lastrightindent = 12.5;
+            fit.maxlines = 3;
+            pdf_log_fit_textflow_options(p, &fit);
+            PDF_set_option(p, "logging={disable}");
+        });
+        std::string log = vtest::ReadFile(logname);
+        const char *set = "\t\t\tfitmethod = auto\n"
+                          "\t\t\tjustifymethod = wordspacing horizscaling\n"
+                          "\t\t\tlastrightindent = 12.5\n"
+                          "\t\t\tfirstlinedist = capheight\n"
+                          "\t\t\tminfontsize = 25%\n"
+                          "\t\t\tmaxlines = 3\n";
+        if (level == 2)
+        {
+            EXPECT_NE(std::string::npos, log.find("\t\tNo new fit textflow options\n")) << log;
+            EXPECT_NE(std::string::npos, log.find(std::string("\t\tSet fit textflow options:\n") + set))
+                << log;
+            EXPECT_EQ(std::string::npos, log.find("verticalalign")) << log;
+        }
+        else
+        {
+            // the defaults first, then the changed record, each in full
+            const char *defaults = "\t\tFit textflow options:\n\t\t\tfitmethod = clip\n"
+                                   "\t\t\tjustifymethod = none\n\t\t\trotate = 0.000000\n"
+                                   "\t\t\torientate = north\n\t\t\tverticalalign = top\n"
+                                   "\t\t\tlastrightindent = 0\n\t\t\tlinespreadlimit = 2\n"
+                                   "\t\t\tfirstlinedist = leading\n\t\t\tlastlinedist = 0\n"
+                                   "\t\t\tminfontsize = 0.1%\n\t\t\tmingapwidth = 10%\n"
+                                   "\t\t\tmaxlines = 2147483647\n"
+                                   "\t\t\treturnatmark = 2147483647\n\t\t\tgstate = -1\n";
+            EXPECT_NE(std::string::npos, log.find(defaults)) << log;
+            EXPECT_EQ(std::string::npos, log.find("No new")) << log;
+            EXPECT_NE(std::string::npos, log.find("\t\t\tminfontsize = 25%\n")) << log;
+        }
+    }
+}
+
+} // namespace
