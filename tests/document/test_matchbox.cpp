@@ -377,30 +377,60 @@ INSTANTIATE_TEST_SUITE_P(Cases, MatchboxErrors, ::testing::ValuesIn(kErrors),
                              return "case" + std::to_string(i.index);
                          });
 
-TEST(MatchboxFaults, SweepOverRecordedAndQueriedMatchboxes)
+// Sweeps allocation failures over one page of a document with `docopts`, drawn by `draw`
+// with Helvetica loaded.
+template <typename F> long SweepPage(const char *name, const char *docopts, F &&draw)
 {
-    std::string spath = vtest::TempPath("matchbox-sweep.pdf");
-    long swept = vtest::AllocationSweep(spath, 40000, [&](PDF *q) {
+    std::string spath = vtest::TempPath(name);
+    return vtest::AllocationSweep(spath, 40000, [&](PDF *q) {
         int begun = 1;
         auto page = [&] {
-            if (PDF_begin_document(q, spath.c_str(), 0, "removefragments") == -1)
+            if (PDF_begin_document(q, spath.c_str(), 0, docopts) == -1)
             {
                 begun = 0;
                 return;
             }
             PDF_begin_page_ext(q, 595, 842, "");
             int f = PDF_load_font(q, "Helvetica", 0, "winansi", "errorpolicy=exception");
-            for (int i = 0; i < 12; ++i)
-                PDF_fit_textline(q, "Box", 0, 50, 700 - 20 * i,
-                                 RaisingOpts(f, "matchbox={name=m fillcolor=red borderwidth=1 "
-                                                "round=2 doubleoffset=1}"));
-            PDF_info_matchbox(q, "m", 0, 12, "boundingbox");
-            PDF_info_matchbox(q, "m", 0, 3, "name");
+            draw(q, f);
             PDF_end_page_ext(q, "");
             PDF_end_document(q, "");
         };
         int errnum = VTEST_PDF_ERRNUM(q, page());
         return begun ? errnum : PDF_get_errnum(q);
+    });
+}
+
+TEST(MatchboxFaults, SweepOverRecordedAndQueriedMatchboxes)
+{
+    long swept = SweepPage("matchbox-sweep.pdf", "removefragments", [](PDF *q, int f) {
+        for (int i = 0; i < 12; ++i)
+            PDF_fit_textline(q, "Box", 0, 50, 700 - 20 * i,
+                             RaisingOpts(f, "matchbox={name=m fillcolor=red borderwidth=1 "
+                                            "round=2 doubleoffset=1}"));
+        PDF_info_matchbox(q, "m", 0, 12, "boundingbox");
+        PDF_info_matchbox(q, "m", 0, 3, "name");
+    });
+    EXPECT_GT(swept, 100) << "the sweep reached the matchboxes";
+}
+
+// Tagged matchboxes with a tag of their own, recorded per glyph of a line on a path: every
+// copy of the tag in the page's list is made before its element, so a failure leaks nothing.
+TEST(MatchboxFaults, SweepOverTaggedMatchboxesOnAPath)
+{
+    long swept = SweepPage("matchbox-tag-sweep.pdf", "removefragments tagged=true",
+                           [](PDF *q, int f) {
+        int doc = PDF_begin_item(q, "Document", "");
+        int path = PDF_add_path_point(q, -1, 0, 0, "circle", "radius=80");
+        static char opts[256];
+        snprintf(opts, sizeof opts,
+                 "font=%d fontsize=20 tag={tagname=P} textpath={path=%d} "
+                 "matchbox={name=g fillcolor=red tag={tagname=Figure Alt={box}}}",
+                 f, path);
+        PDF_fit_textline(q, "Tags", 0, 300, 400, opts);
+        PDF_info_matchbox(q, "g", 0, 4, "width");
+        PDF_delete_path(q, path);
+        PDF_end_item(q, doc);
     });
     EXPECT_GT(swept, 100) << "the sweep reached the matchboxes";
 }
