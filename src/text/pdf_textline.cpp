@@ -213,14 +213,6 @@ static void rotate_first(double deg, pdc_matrix *M)
     premultiply(&R, M);
 }
 
-static const char *keyname(int code, const pdc_keyword_entry *list)
-{
-    for (; list->word != nullptr; ++list)
-        if (list->code == code)
-            return list->word;
-    return "?";
-}
-
 // Step of a line on the alignment character: the relative text position that puts the end of
 // the character on the box's reference position. 0 when the line must not be placed.
 static int align_on_char(PDF *p, pdf_font *font, pdf_text_options *to, pdf_fit_options *fit,
@@ -492,6 +484,7 @@ int pdf_fit_textline_core(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_
         if (measure)
             store_fitsizes(fr, w, h, &scale, &elemsize);
     }
+    char justify[64];
     if (logg5)
         pdc_logg(pdc,
                  "\t\tFitting input parameter:\n\t\t\tfitmethod = %s\n\t\t\tjustifymethod = "
@@ -499,8 +492,9 @@ int pdf_fit_textline_core(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_
                  "%f\n\t\t\tfitrelpos = %f, %f\n\t\t\telemsize = %f, %f\n\t\t\ttextrelpos = %f, "
                  "%f\n\t\tFitting output parameter:\n\t\t\telembox = %f, %f, %f, "
                  "%f\n\t\t\telemscale = %f, %f\n",
-                 keyname(fit->fitmethod, pdf_fitmethod_keylist),
-                 keyname(fit->justifymethod, pdf_justifymethod_keylist), fit->shrinklimit,
+                 pdf_fit_keyword(fit->fitmethod, pdf_fitmethod_keylist),
+                 pdf_justify_words(justify, sizeof justify, fit->justifymethod),
+                 fit->shrinklimit,
                  fit->refpoint[0], fit->refpoint[1], bw, bh, boxrel.x, boxrel.y, elemsize.x,
                  elemsize.y, textrel.x, textrel.y, elembox.llx, elembox.lly, elembox.urx,
                  elembox.ury, scale.x, scale.y);

@@ -99,6 +99,17 @@ constexpr pdc_keyword_entry pdf_yposition_keylist[] = {
     {"xheight", PDF_FH_XHEIGHT},   {"descender", PDF_FH_DESCENDER},
     {"capheight", PDF_FH_CAPHEIGHT}, {"ascender", PDF_FH_ASCENDER},
     {"fontsize", PDF_FH_FONTSIZE}, {nullptr, 0}};
+// The keyword of a code for traces, "?" for a value the table does not name.
+inline const char *pdf_fit_keyword(int code, const pdc_keyword_entry *list)
+{
+    const char *w = pdc_get_keyword(code, list);
+    return w != nullptr ? w : "?";
+}
+
+// The names of the methods of a justify-method set ("none" for 0), separated by spaces, in
+// buf or a constant. Does not raise.
+const char *pdf_justify_words(char *buf, size_t size, int set);
+
 // Keywords of the textflow's fitting options.
 constexpr pdc_keyword_entry pdf_verticalalign_keylist[] = {
     {"top", 8}, {"center", 2}, {"bottom", 9}, {"justify", 4}, {nullptr, 0}};

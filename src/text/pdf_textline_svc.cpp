@@ -137,15 +137,7 @@ void pdf_place_textline_mbox(PDF *p, pdf_mbox *mbox, const pdc_rectangle *r, int
     pdf_add_mbox(p, mbox, M);
 }
 
-// The keyword of a code, or "?" for a value the table does not name.
-static const char *word_of(int code, const pdc_keyword_entry *list)
-{
-    const char *w = pdc_get_keyword(code, list);
-    return w != nullptr ? w : "?";
-}
-
-// The names of the bits of a justify-method set, separated by spaces, into buf.
-static const char *justify_words(char *buf, size_t size, int set)
+const char *pdf_justify_words(char *buf, size_t size, int set)
 {
     if (set == 0)
         return "none";
@@ -181,20 +173,22 @@ void pdf_log_fit_textflow_options(PDF *p, const pdf_fit_options *fit)
         pdc_logg(pdc, "\t\tSet fit textflow options:\n");
     }
     if (mask & PDF_FIT_FITMETHOD)
-        pdc_logg(pdc, "\t\t\tfitmethod = %s\n", word_of(fit->fitmethod, pdf_fitmethod_keylist));
+        pdc_logg(pdc, "\t\t\tfitmethod = %s\n",
+                 pdf_fit_keyword(fit->fitmethod, pdf_fitmethod_keylist));
     if (mask & PDF_FIT_JUSTIFYMETHOD)
     {
         char buf[64];
         pdc_logg(pdc, "\t\t\tjustifymethod = %s\n",
-                 justify_words(buf, sizeof buf, fit->justifymethod));
+                 pdf_justify_words(buf, sizeof buf, fit->justifymethod));
     }
     if (mask & PDF_FIT_ROTATE)
         pdc_logg(pdc, "\t\t\trotate = %f\n", fit->rotate);
     if (mask & PDF_FIT_ORIENTATE)
-        pdc_logg(pdc, "\t\t\torientate = %s\n", word_of(fit->orientate, pdf_orientate_keylist));
+        pdc_logg(pdc, "\t\t\torientate = %s\n",
+                 pdf_fit_keyword(fit->orientate, pdf_orientate_keylist));
     if (mask & PDF_FIT_VERTICALALIGN)
         pdc_logg(pdc, "\t\t\tverticalalign = %s\n",
-                 word_of(fit->verticalalign, pdf_verticalalign_keylist));
+                 pdf_fit_keyword(fit->verticalalign, pdf_verticalalign_keylist));
     struct distance
     {
         pdc_uint32 bit;
@@ -215,7 +209,8 @@ void pdf_log_fit_textflow_options(PDF *p, const pdf_fit_options *fit)
         if (!(mask & d.bit))
             continue;
         if (d.keywords != nullptr && d.value <= PDF_FH_LEADING)
-            pdc_logg(pdc, "\t\t\t%s = %s\n", d.name, word_of((int) d.value, d.keywords));
+            pdc_logg(pdc, "\t\t\t%s = %s\n", d.name,
+                     pdf_fit_keyword((int) d.value, d.keywords));
         else if (fit->pcmask & d.bit)
             pdc_logg(pdc, "\t\t\t%s = %g%%\n", d.name, d.value * 100);
         else

@@ -419,6 +419,25 @@ TEST_F(TextlineInfo, TraceOfTheMeasuredValues)
     EXPECT_NE(std::string::npos, log.find(logical)) << log;
 }
 
+// At level 5 the fitting core traces its input: a set of justify methods by their names.
+TEST_F(TextlineInfo, FittingTraceNamesTheJustifyMethods)
+{
+    std::string logname = Path("textline-fit-trace.log");
+    remove(logname.c_str());
+    Content([&] {
+        PDF_set_option(p, ("logging={filename={" + logname + "} classes={text=5}}").c_str());
+        std::string opts = "font=" + std::to_string(font) +
+                           " fontsize=20 fitmethod=auto boxsize={100 30} "
+                           "justifymethod={wordspacing charspacing}";
+        PDF_fit_textline(p, "a b", 0, 50, 700, opts.c_str());
+        PDF_set_option(p, "logging={disable}");
+    });
+    std::string log = vtest::ReadFile(logname);
+    EXPECT_NE(std::string::npos, log.find("\t\t\tfitmethod = auto\n"
+                                          "\t\t\tjustifymethod = wordspacing charspacing\n"))
+        << log;
+}
+
 TEST_F(TextlineInfo, FontByNameAndEncoding)
 {
     Content([&] { PDF_fit_textline(p, "x", 0, 50, 50, "fontname=Courier encoding=winansi fontsize=10"); });
