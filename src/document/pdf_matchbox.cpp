@@ -43,8 +43,8 @@ static_assert(pdc_keytable_ok(mb_boxheight_keylist) && pdc_keytable_ok(mb_dashar
 #define BOOL(name) {name, pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0}
 #define OFFSET(name) {name, pdc_scalarlist, PCT, 1, 1, -1e18, 1e18, nullptr, 0}
 
-// Box shadings and tagged matchbox items need subsystems this build does not have: they
-// are refused with 1439 instead of being ignored.
+// Box shadings need a subsystem this build does not have: they are refused with 1439
+// instead of being ignored.
 static constexpr pdc_option_def pdf_create_mbox_options[] = {
     {"name", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"boxheight", pdc_scalarlist, PCT, 2, 2, 0.0, 1e18, mb_boxheight_keylist, 0},
@@ -77,7 +77,7 @@ static constexpr pdc_option_def pdf_create_mbox_options[] = {
     OFFSET("offsetbottom"),
     OFFSET("offsetright"),
     OFFSET("offsettop"),
-    {"tag", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 1.0, 2147483647.0, nullptr, 0},
+    {"tag", pdc_stringlist, 0, 1, 1, 1.0, 2147483647.0, nullptr, 0},
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(pdf_create_mbox_options));
 #undef PCT
@@ -90,6 +90,8 @@ static void mbox_release(void *context, void *item)
     pdf_mbox *mbox = static_cast<pdf_mbox *>(item);
     pdc_free(p->pdc, mbox->name);
     mbox->name = nullptr;
+    pdc_free(p->pdc, mbox->tag);
+    mbox->tag = nullptr;
 }
 
 static void mbox_init_item(void *item)
@@ -197,6 +199,11 @@ pdf_mbox *pdf_parse_mbox_optlist(PDF *p, const char *optlist)
     get_pct(res, "offsetbottom", &mbox->offsetbottom, &mbox->offsetbottom_pc);
     get_pct(res, "offsetright", &mbox->offsetright, &mbox->offsetright_pc);
     get_pct(res, "offsettop", &mbox->offsettop, &mbox->offsettop_pc);
+    if (pdc_get_optvalues("tag", res, nullptr, &s) > 0)
+    {
+        pdf_check_tag_optlist(p, s[0]);
+        mbox->tag = pdc_strdup_tmp(pdc, s[0]);
+    }
     pdc_cleanup_optionlist(pdc, res);
     return mbox;
 }
@@ -207,6 +214,8 @@ void pdf_delete_mbox(PDF *p, pdf_mbox *mbox)
         return;
     if (mbox->name != nullptr)
         pdc_free_tmp(p->pdc, mbox->name);
+    if (mbox->tag != nullptr)
+        pdc_free_tmp(p->pdc, mbox->tag);
     pdc_free_tmp(p->pdc, mbox);
 }
 
@@ -216,18 +225,23 @@ pdc_vtr *pdf_new_mboxes(PDF *p, const pdf_mbox *mbox, pdc_vtr *vtr)
     bool created = vtr == nullptr;
     pdc_vtr *const out = created ? pdc_vtr_new(pdc, &pdf_mbox_ced, p, &pdf_mbox_parms) : vtr;
     char *volatile name = nullptr;
+    char *volatile tag = nullptr;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
-        // the copy of the name exists before the element, so a failed push leaks nothing
+        // the copies of the strings exist before the element, so a failed push leaks nothing
         if (mbox->name != nullptr)
             name = pdc_strdup(pdc, mbox->name);
+        if (mbox->tag != nullptr)
+            tag = pdc_strdup(pdc, mbox->tag);
         pdf_mbox *e = pdc_vtr_push<pdf_mbox>(out);
         *e = *mbox;
         e->name = name;
+        e->tag = tag;
     }
     if (pdc_catch_intern(pdc))
     {
         pdc_free(pdc, name);
+        pdc_free(pdc, tag);
         if (created)
             pdc_vtr_delete(out);
         pdc_rethrow(pdc);
@@ -411,11 +425,20 @@ void pdf_draw_mbox_rectangle(PDF *p, pdf_mbox *mbox, int flags)
         pdf__save(p);
     if (mbox->gstate != -1)
         pdf__set_gstate(p, mbox->gstate);
-    // in tagged output the decoration is a Layout artifact, never part of the content
+    // in tagged output the decoration is the structure item its tag names, else a Layout
+    // artifact: never part of the content's own item
     int artifact = -1;
     if ((fill || border) && pdf_tagged_is_active(p))
     {
-        artifact = pdf_tagged_begin_layout_artifact(p, r);
+        if (mbox->tag != nullptr)
+        {
+            artifact = pdf__begin_item(p, "", mbox->tag);
+            pdf_tagged_update_item_bbox(p, r, nullptr);
+        }
+        else
+        {
+            artifact = pdf_tagged_begin_layout_artifact(p, r);
+        }
         pdf_tagged_check_content(p, pdf_content_mboxborder, "pdf_draw_mbox_rectangle");
     }
     if (fill)
@@ -630,4 +653,34 @@ extern "C" double PDF_info_matchbox(PDF *p, const char *boxname, int len, int nu
     const char *name = boxname != nullptr ? pdf_convert_name(p, boxname, len, 0) : nullptr;
     double v = pdf__info_matchbox(p, name, num, keyword);
     return pdf_exit_double_api(p, pdf_fn_PDF_info_matchbox, v);
+}
+
+int pdf_get_mbox_value(PDF *p, const pdf_mbox *mbox, double *value)
+{
+    (void) p;
+    *value = mbox->boxwidth;
+    return mbox->boxwidth_pc;
+}
+
+int pdf_get_mbox_exceedlimit(PDF *p, const pdf_mbox *mbox, double *value)
+{
+    (void) p;
+    *value = mbox->exceedlimit;
+    return mbox->exceedlimit_pc;
+}
+
+double pdf_get_mbox_flag(PDF *p, const pdf_mbox *mbox, const char *key)
+{
+    (void) p;
+    if (key == nullptr)
+        return 0;
+    if (strcmp(key, "end") == 0)
+        return mbox->end;
+    if (strcmp(key, "createwrapbox") == 0)
+        return mbox->createwrapbox;
+    if (strcmp(key, "openrect") == 0)
+        return mbox->openrect;
+    if (strcmp(key, "innerbox") == 0)
+        return mbox->innerbox;
+    return 0;
 }

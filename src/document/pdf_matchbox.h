@@ -29,6 +29,7 @@ struct pdf_text_options;
 struct pdf_mbox
 {
     char *name;
+    char *tag; // item option list of the decoration in tagged output, or null
     pdc_rectangle rect;
     pdc_matrix matrix;
     double boxheight[2];
@@ -68,8 +69,8 @@ struct pdf_mbox
 static_assert(std::is_trivially_destructible_v<pdf_mbox>);
 
 // A matchbox parsed from an option list, in the temporary memory of the call (freed with
-// it, so an error unwinding the call leaks nothing). Raises the option and colour errors
-// and 1439 for decorations this build does not have.
+// it, so an error unwinding the call leaks nothing). Raises the option, colour and tag
+// errors and 1439 for box shadings, which this build does not have.
 pdf_mbox *pdf_parse_mbox_optlist(PDF *p, const char *optlist);
 // Sets the initial values. Does not raise.
 void pdf_init_mbox(pdf_mbox *mbox);
@@ -102,6 +103,14 @@ int pdf_fit_mbox_clipping(PDF *p, const pdf_mbox *mbox, double w, double h, pdc_
 // or empty) and the first and last instance to visit. Raises 1410, 1414 and 1000.
 char *pdf_parse_mbox_names(PDF *p, const char *optname, const char *text, int *first,
                            int *last);
+
+// The box width into *value; returns 1 when it was given in percent. Does not raise.
+int pdf_get_mbox_value(PDF *p, const pdf_mbox *mbox, double *value);
+// The exceed limit into *value; returns 1 when it was given in percent. Does not raise.
+int pdf_get_mbox_exceedlimit(PDF *p, const pdf_mbox *mbox, double *value);
+// "end", "createwrapbox", "openrect" and "innerbox" as 1.0 or 0.0; any other key 0. Does not
+// raise.
+double pdf_get_mbox_flag(PDF *p, const pdf_mbox *mbox, const char *key);
 
 double pdf__info_matchbox(PDF *p, const char *boxname, int num, const char *keyword);
 

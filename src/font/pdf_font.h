@@ -242,6 +242,52 @@ extern const pdc_option_def pdf_load_font_options[];
 constexpr pdc_keyword_entry pdf_fontstyle_pdfkeylist[] = {
     {"Normal", 0}, {"Bold", 1}, {"Italic", 2}, {"BoldItalic", 3}, {nullptr, 0},
 };
+constexpr pdc_keyword_entry pdf_skipembed_keylist[] = {
+    {"latincore", PDF_SKIP_LATINCORE}, {"standardcjk", PDF_SKIP_STANDARDCJK},
+    {"fstype", PDF_SKIP_FSTYPE},       {"metricsonly", PDF_SKIP_METRICSONLY},
+    {"hostfont", PDF_SKIP_HOSTFONT},   {nullptr, 0}};
+constexpr pdc_keyword_entry pdf_replacement_keylist[] = {
+    {"auto", -1}, {"drop", -2}, {"error", -3}, {nullptr, 0}};
+
+// The font-loading rows of every option list that can load a font (load_font, text lines and
+// their leaders), in table order; needs pdf_errpol_keylist in scope. metadata needs the font
+// metadata code, which is not built: it is refused, not ignored.
+#define PDF_FO_BOOL(name) {name, pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0}
+#define PDF_FO_METRIC(name) {name, pdc_integerlist, 0, 1, 1, -2048.0, 2048.0, nullptr, 0}
+#define PDF_FONT_LOAD_OPTION_ROWS                                                                  \
+    {"encoding", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},                                 \
+        {"fontname", pdc_stringlist, PDC_OPTF_NAME, 1, 1, 1.0, 128.0, nullptr, 0},                 \
+        {"autocidfont", pdc_booleanlist, PDC_OPTF_DEPRECATED9, 1, 1, 0.0, 0.0, nullptr, 0},        \
+        PDF_FO_BOOL("autosubsetting"), PDF_FO_BOOL("keepfont"), PDF_FO_BOOL("embedding"),          \
+        {"skipembedding", pdc_keywordlist, PDC_OPTF_BITMASK, 0, 6, 0.0, 0.0,                       \
+         pdf_skipembed_keylist, 0},                                                                \
+        PDF_FO_BOOL("fieldfont"), PDF_FO_BOOL("forcecache"),                                       \
+        {"fontstyle", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_fontstyle_pdfkeylist, 0},            \
+        {"fontwarning", pdc_booleanlist, PDC_OPTF_DEPRECATED7, 1, 1, 0.0, 0.0, nullptr, 0},        \
+        {"monospace", pdc_integerlist, PDC_OPTF_DEPRECATED9, 1, 1, 1.0, 2048.0, nullptr, 0},       \
+        PDF_FO_METRIC("ascender"), PDF_FO_METRIC("descender"), PDF_FO_METRIC("capheight"),         \
+        PDF_FO_METRIC("xheight"), PDF_FO_METRIC("linegap"),                                        \
+        {"subsetlimit", pdc_doublelist, PDC_OPTF_PERCENT, 1, 1, 0.0, 100.0, nullptr, 0},           \
+        {"subsetminsize", pdc_doublelist, 0, 1, 1, 0.0, 1e18, nullptr, 0},                         \
+        PDF_FO_BOOL("subsetting"), PDF_FO_BOOL("unicodemap"), PDF_FO_BOOL("preservepua"),          \
+        {"embedopentype", pdc_booleanlist, PDC_OPTF_PDF16, 1, 1, 0.0, 0.0, nullptr, 0},            \
+        PDF_FO_BOOL("optimizeinvisible"), PDF_FO_BOOL("skipposttable"),                            \
+        PDF_FO_BOOL("keepnative"), PDF_FO_BOOL("simplefont"), PDF_FO_BOOL("dropcorewidths"),       \
+        PDF_FO_BOOL("vertical"),                                                                   \
+        {"replacementchar", pdc_unicharlist, 0, 1, 1, 0.0, 1114111.0, pdf_replacement_keylist,     \
+         0},                                                                                       \
+        {"initialsubset", pdc_stringlist, 0, 1, 65535, 0.0, 2147483647.0, nullptr, 0},             \
+        {"metadata", pdc_stringlist, PDC_OPTF_UNSUPPORTED | PDC_OPTF_PDF14, 1, 1, 0.0,             \
+         2147483647.0, nullptr, 0},                                                                \
+        PDF_FO_BOOL("readselectors"), PDF_FO_BOOL("readkerning"), PDF_FO_BOOL("readfeatures"),     \
+        PDF_FO_BOOL("readshaping"), PDF_FO_BOOL("readverticalmetrics"),                            \
+        {"fallbackfonts", pdc_stringlist, 0, 0, 256, 0.0, 2147483647.0, nullptr, 0},               \
+        {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0}
+// The deprecated kerning row of load_font and leaders (text lines read kerning as a text
+// option).
+#define PDF_FONT_KERNING_OPTION_ROW                                                                \
+    {"kerning", pdc_booleanlist, PDC_OPTF_DEPRECATED8, 1, 1, 0.0, 0.0, nullptr, 0}
+
 extern const pdc_keyword_entry pdf_fontoption_keylist[];
 void pdf_init_font_options(PDF *p, pdf_font_options *fo);
 void pdf_cleanup_default_font_options(PDF *p);

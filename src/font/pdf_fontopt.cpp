@@ -8,66 +8,12 @@
 #include "document/pdf_document.h"
 #include "text/pdf_tstate.h"
 
-static constexpr pdc_keyword_entry pdf_skipembed_keylist[] = {
-    {"latincore", PDF_SKIP_LATINCORE}, {"standardcjk", PDF_SKIP_STANDARDCJK},
-    {"fstype", PDF_SKIP_FSTYPE},
-    {"metricsonly", PDF_SKIP_METRICSONLY}, {"hostfont", PDF_SKIP_HOSTFONT}, {nullptr, 0}};
-
-static constexpr pdc_keyword_entry pdf_replacement_keylist[] = {
-    {"auto", -1}, {"drop", -2}, {"error", -3}, {nullptr, 0}};
-
 const pdc_keyword_entry pdf_fontoption_keylist[] = {
     {"fontname", 4}, {"encoding", 3}, {"fontstyle", 5}, {"monospace", 11}, {nullptr, 0}};
 
 
-#define FO_BOOL(name) {name, pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0}
-#define FO_METRIC(name) {name, pdc_integerlist, 0, 1, 1, -2048.0, 2048.0, nullptr, 0}
-
-// metadata needs the font metadata code, which is not built: it is refused, not ignored.
 constexpr pdc_option_def pdf_load_font_options[] = {
-    {"encoding", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},
-    {"fontname", pdc_stringlist, PDC_OPTF_NAME, 1, 1, 1.0, 128.0, nullptr, 0},
-    {"autocidfont", pdc_booleanlist, PDC_OPTF_DEPRECATED9, 1, 1, 0.0, 0.0, nullptr, 0},
-    FO_BOOL("autosubsetting"),
-    FO_BOOL("keepfont"),
-    FO_BOOL("embedding"),
-    {"skipembedding", pdc_keywordlist, PDC_OPTF_BITMASK, 0, 6, 0.0, 0.0, pdf_skipembed_keylist, 0},
-    FO_BOOL("fieldfont"),
-    FO_BOOL("forcecache"),
-    {"fontstyle", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_fontstyle_pdfkeylist, 0},
-    {"fontwarning", pdc_booleanlist, PDC_OPTF_DEPRECATED7, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"monospace", pdc_integerlist, PDC_OPTF_DEPRECATED9, 1, 1, 1.0, 2048.0, nullptr, 0},
-    FO_METRIC("ascender"),
-    FO_METRIC("descender"),
-    FO_METRIC("capheight"),
-    FO_METRIC("xheight"),
-    FO_METRIC("linegap"),
-    {"subsetlimit", pdc_doublelist, PDC_OPTF_PERCENT, 1, 1, 0.0, 100.0, nullptr, 0},
-    {"subsetminsize", pdc_doublelist, 0, 1, 1, 0.0, 1e18, nullptr, 0},
-    FO_BOOL("subsetting"),
-    FO_BOOL("unicodemap"),
-    FO_BOOL("preservepua"),
-    {"embedopentype", pdc_booleanlist, PDC_OPTF_PDF16, 1, 1, 0.0, 0.0, nullptr, 0},
-    FO_BOOL("optimizeinvisible"),
-    FO_BOOL("skipposttable"),
-    FO_BOOL("keepnative"),
-    FO_BOOL("simplefont"),
-    FO_BOOL("dropcorewidths"),
-    FO_BOOL("vertical"),
-    {"replacementchar", pdc_unicharlist, 0, 1, 1, 0.0, 1114111.0, pdf_replacement_keylist, 0},
-    {"initialsubset", pdc_stringlist, 0, 1, 65535, 0.0, 2147483647.0, nullptr,
-     0},
-    {"metadata", pdc_stringlist, PDC_OPTF_UNSUPPORTED | PDC_OPTF_PDF14, 1, 1, 0.0, 2147483647.0,
-     nullptr, 0},
-    FO_BOOL("readselectors"),
-    FO_BOOL("readkerning"),
-    FO_BOOL("readfeatures"),
-    FO_BOOL("readshaping"),
-    FO_BOOL("readverticalmetrics"),
-    {"kerning", pdc_booleanlist, PDC_OPTF_DEPRECATED8, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"fallbackfonts", pdc_stringlist, 0, 0, 256, 0.0, 2147483647.0, nullptr, 0},
-    {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0},
-    PDC_OPT_TERMINATE};
+    PDF_FONT_LOAD_OPTION_ROWS, PDF_FONT_KERNING_OPTION_ROW, PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(pdf_load_font_options));
 
 static constexpr bool same_name(const char *a, const char *b)

@@ -23,7 +23,20 @@ void pdf_init_fit_options(PDF *p, int textflow, pdf_fit_options *fit)
     fit->shrinklimit = 0.75;
     fit->textpath = -1;
     if (textflow)
-        fit->pcmask = 0x20000 | 0x40000;
+    {
+        // minfontsize and mingapwidth count as percentages
+        fit->pcmask = PDF_FIT_MINFONTSIZE | PDF_FIT_MINGAPWIDTH;
+        fit->fontscale = 1.0;
+        fit->verticalalign = 8;
+        fit->linespreadlimit = 2.0;
+        fit->firstlinedist = PDF_FH_LEADING;
+        fit->minfontsize = 0.001;
+        fit->mingapwidth = 0.1;
+        fit->maxlines = 2147483647;
+        fit->returnatmark = 2147483647;
+        fit->gstate = -1;
+        fit->createfittext = 1;
+    }
 }
 
 void pdf_cleanup_fit_options(PDF *p, pdf_fit_options *fit)

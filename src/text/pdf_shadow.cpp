@@ -41,8 +41,8 @@ static constexpr pdc_option_def pdf_leader_options[] = {
     {"fontsize", pdc_scalarlist, PDC_OPTF_PERCENT | PDC_OPTF_KEYWORDFIRST, 1, 2, -1e18, 1e18,
      pdf_fontsize_keylist, 0},
     {"fillcolor", pdc_stringlist, 0, 1, 5, 0.0, 127.0, nullptr, 0},
-    PDF_TEXTLINE_FONT_ROWS
-    {"kerning", pdc_booleanlist, PDC_OPTF_DEPRECATED8, 1, 1, 0.0, 0.0, nullptr, 0},
+    PDF_FONT_LOAD_OPTION_ROWS,
+    PDF_FONT_KERNING_OPTION_ROW,
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(pdf_leader_options));
 

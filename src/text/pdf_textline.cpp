@@ -30,9 +30,9 @@
 #define PCT PDC_OPTF_PERCENT
 #define UNSUP PDC_OPTF_UNSUPPORTED
 
-// Text options, fitting options and the font-loading options of a text line. Links and
-// shaping need subsystems this build does not have (OpenType substitution is not shaping):
-// they are refused with 1439 instead of being ignored.
+// Text options, fitting options and the font-loading options of a text line. Links need
+// annotations, which this build does not have: they are refused with 1439 instead of being
+// ignored.
 static constexpr pdc_option_def pdf_fit_textline_options[] = {
     PDF_TEXT_OPTION_ROWS,
     {"glyphwarning", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
@@ -64,7 +64,7 @@ static constexpr pdc_option_def pdf_fit_textline_options[] = {
     {"boxsize", pdc_scalarlist, 0, 2, 2, 0.0, 1e18, nullptr, 0},
     {"stamp", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_stamp_keylist, 0},
     {"tag", pdc_stringlist, 0, 1, 1, 1.0, 2147483647.0, nullptr, 0},
-    PDF_TEXTLINE_FONT_ROWS
+    PDF_FONT_LOAD_OPTION_ROWS,
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(pdf_fit_textline_options));
 #undef PCT
@@ -108,8 +108,8 @@ int pdf_load_textline_font(PDF *p, pdc_option_result *res)
     return pdf_load_font_internal(p, fo);
 }
 
-static pdc_option_result *parse_textline_optlist(PDF *p, pdf_text_options *to,
-                                                 pdf_fit_options *fit, const char *optlist)
+pdc_option_result *pdf_parse_textline_optlist(PDF *p, pdf_text_options *to,
+                                              pdf_fit_options *fit, const char *optlist)
 {
     pdc_core *pdc = p->pdc;
     int oldfont = to->font;
@@ -164,33 +164,6 @@ static pdc_option_result *parse_textline_optlist(PDF *p, pdf_text_options *to,
     return res;
 }
 
-// 1 when font and size are usable, 0 when loading the named font failed (the error stays
-// stored). Raises 2237, 2238.
-static int check_textline_font(PDF *p, pdf_text_options *to, const pdf_fit_options *fit)
-{
-    if (to->font == -1)
-    {
-        pdc_error(p->pdc, PDF_E_TEXT_NO_FONT_SET_TEXT, nullptr, nullptr, nullptr, nullptr);
-        return 0;
-    }
-    if (to->font < -1)
-        return 0;
-    if (to->fontsize == PDF_FONTSIZE_UNSET)
-    {
-        if (fit->stamp != 0)
-        {
-            to->fontsize = 1.0;
-            to->mask |= PDF_TO_BIT(to_fontsize);
-        }
-        else
-        {
-            pdc_error(p->pdc, PDF_E_TEXT_FONT_SIZE_NOT, nullptr, nullptr, nullptr, nullptr);
-            return 0;
-        }
-    }
-    return 1;
-}
-
 int pdf_prepare_textline(PDF *p, const char *text, int len, int maxlen, pdf_text_options *to,
                          pdf_fit_options *fit, const char *optlist)
 {
@@ -206,8 +179,8 @@ int pdf_prepare_textline(PDF *p, const char *text, int len, int maxlen, pdf_text
         pdf_init_text_options(p, to);
     pdf_clear_advancelists(to);
     to->mask &= ~PDF_TO_BIT(to_leading);
-    parse_textline_optlist(p, to, fit, optlist);
-    if (!check_textline_font(p, to, fit))
+    pdf_parse_textline_optlist(p, to, fit, optlist);
+    if (!pdf_check_textline_font(p, to, fit, 1))
     {
         pdf_cleanup_fit_options(p, fit);
         pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
@@ -238,14 +211,6 @@ static void rotate_first(double deg, pdc_matrix *M)
     pdc_matrix R;
     pdc_rotation_matrix(deg, &R);
     premultiply(&R, M);
-}
-
-static const char *keyname(int code, const pdc_keyword_entry *list)
-{
-    for (; list->word != nullptr; ++list)
-        if (list->code == code)
-            return list->word;
-    return "?";
 }
 
 // Step of a line on the alignment character: the relative text position that puts the end of
@@ -421,13 +386,6 @@ int pdf_fit_textline_core(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_
 
     if (fit->textpath != -1)
     {
-        // matchboxes of text on a path are not built yet: refused rather than ignored
-        if (fit->matchbox != nullptr)
-        {
-            to->kerning = kerning;
-            pdc_error(pdc, 1439, "matchbox", nullptr, nullptr, nullptr);
-            return 0;
-        }
         // glyphs of raw CMap bytes cannot be set one by one
         if (pdf_font_keeps_cmap_codes(font))
         {
@@ -526,6 +484,7 @@ int pdf_fit_textline_core(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_
         if (measure)
             store_fitsizes(fr, w, h, &scale, &elemsize);
     }
+    char justify[64];
     if (logg5)
         pdc_logg(pdc,
                  "\t\tFitting input parameter:\n\t\t\tfitmethod = %s\n\t\t\tjustifymethod = "
@@ -533,8 +492,9 @@ int pdf_fit_textline_core(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_
                  "%f\n\t\t\tfitrelpos = %f, %f\n\t\t\telemsize = %f, %f\n\t\t\ttextrelpos = %f, "
                  "%f\n\t\tFitting output parameter:\n\t\t\telembox = %f, %f, %f, "
                  "%f\n\t\t\telemscale = %f, %f\n",
-                 keyname(fit->fitmethod, pdf_fitmethod_keylist),
-                 keyname(fit->justifymethod, pdf_justifymethod_keylist), fit->shrinklimit,
+                 pdf_fit_keyword(fit->fitmethod, pdf_fitmethod_keylist),
+                 pdf_justify_words(justify, sizeof justify, fit->justifymethod),
+                 fit->shrinklimit,
                  fit->refpoint[0], fit->refpoint[1], bw, bh, boxrel.x, boxrel.y, elemsize.x,
                  elemsize.y, textrel.x, textrel.y, elembox.llx, elembox.lly, elembox.urx,
                  elembox.ury, scale.x, scale.y);
@@ -689,10 +649,7 @@ int pdf_fit_textline_core(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_
             pdc_rect_transform_into(&X, &cliprect, &c);
             pdc_rect_intersect(&r, &elemrect, &c);
         }
-        pdf_set_mbox_rect(p, fit->matchbox, &r, 0);
-        if (!measure)
-            pdf_draw_mbox_rectangle(p, fit->matchbox, PDF_MBOX_DRAWALL);
-        pdf_add_mbox(p, fit->matchbox, measure ? &C : nullptr);
+        pdf_place_textline_mbox(p, fit->matchbox, &r, measure, measure ? &C : nullptr);
     }
 
     if (fabs(scale.x - 1) >= TL_EPS || fabs(scale.y - 1) >= TL_EPS)
@@ -720,15 +677,8 @@ int pdf_fit_textline_core(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_
     int passes = fit->shadow != nullptr ? 2 : 1;
     for (int pass = passes; pass >= 1; --pass)
     {
-        int pflags = flags & ~PDF_TF_XADVANCE;
-        double x = x1, y = y1;
-        if (pass == 2)
-        {
-            pflags |= PDF_TF_SHADOW;
-            pdf_begin_shadow(p, &x, &y, fit->shadow, to);
-        }
-        pdf__set_text_pos(p, x, y);
-        pdf_place_text(p, gtext, 0, n - 1, pflags, to, nullptr, w, h);
+        pdf_put_textline_pass(p, gtext, n, flags & ~PDF_TF_XADVANCE, x1, y1, w, h,
+                              pass == 2 ? fit->shadow : nullptr, to);
         if (fit->leader != nullptr && hasw && !vert && haveML)
             place_leaders(p, to, fit, &ML, bw, bh, ydir, x1, y1, pass);
         if (pass == 2)
@@ -974,8 +924,15 @@ double pdf__info_textline(PDF *p, const char *text, int len, const char *keyword
         pdc_logg_cond(pdc, 1, trc_text,
                       "\tInfo textline, geometry results:\n\tangle = %f\n\tpathlength = "
                       "%f\n\ttextwidth = %f\n\ttextheight = %f\n\tobjectwidth = "
-                      "%f\n\tobjectheight = %f\n\tfitscalex = %f\n\tfitscaley = %f\n",
-                      v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
+                      "%f\n\tobjectheight = %f\n\tfitscalex = %f\n\tfitscaley = %f\n"
+                      "\tstartx = %f\n\tstarty = %f\n\tendx = %f\n\tendy = %f\n"
+                      "\twritingdirx = %f\n\twritingdiry = %f\n\tperpendiculardirx = %f\n"
+                      "\tperpendiculardiry = %f\n\tscalex = %f\n\tscaley = %f\n"
+                      "\twidth = %f\n\theight = %f\n\tascender = %f\n\tcapheight = %f\n"
+                      "\txheight = %f\n\tdescender = %f\n",
+                      v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11],
+                      v[12], v[13], v[14], v[15], v[16], v[17], v[18], v[19], v[20], v[21],
+                      v[22], v[23]);
     if (code < INFO_BOUNDINGBOX)
         return v[code];
     switch (code)

@@ -34,6 +34,17 @@ struct pdf_fitres;
 #define PDF_FIT_MATCHBOX 0x100
 #define PDF_FIT_ALIGNCHAR 0x200
 #define PDF_FIT_STAMP 0x400
+#define PDF_FIT_LASTINDENTMBOX 0x800
+#define PDF_FIT_VERTICALALIGN 0x1000
+#define PDF_FIT_LASTRIGHTINDENT 0x2000
+#define PDF_FIT_LINESPREADLIMIT 0x4000
+#define PDF_FIT_FIRSTLINEDIST 0x8000
+#define PDF_FIT_LASTLINEDIST 0x10000
+#define PDF_FIT_MINFONTSIZE 0x20000
+#define PDF_FIT_MINGAPWIDTH 0x40000
+#define PDF_FIT_MAXLINES 0x80000
+#define PDF_FIT_RETURNATMARK 0x100000
+#define PDF_FIT_GSTATE 0x200000
 #define PDF_FIT_REFPOINT 0x400000
 
 // Position keywords: left/right and bottom/top carry their axis in the code.
@@ -88,6 +99,30 @@ constexpr pdc_keyword_entry pdf_yposition_keylist[] = {
     {"xheight", PDF_FH_XHEIGHT},   {"descender", PDF_FH_DESCENDER},
     {"capheight", PDF_FH_CAPHEIGHT}, {"ascender", PDF_FH_ASCENDER},
     {"fontsize", PDF_FH_FONTSIZE}, {nullptr, 0}};
+// The keyword of a code for traces, "?" for a value the table does not name.
+inline const char *pdf_fit_keyword(int code, const pdc_keyword_entry *list)
+{
+    const char *w = pdc_get_keyword(code, list);
+    return w != nullptr ? w : "?";
+}
+
+// The names of the methods of a justify-method set ("none" for 0), separated by spaces, in
+// buf or a constant. Does not raise.
+const char *pdf_justify_words(char *buf, size_t size, int set);
+
+// Keywords of the textflow's fitting options.
+constexpr pdc_keyword_entry pdf_verticalalign_keylist[] = {
+    {"top", 8}, {"center", 2}, {"bottom", 9}, {"justify", 4}, {nullptr, 0}};
+constexpr pdc_keyword_entry pdf_showtabs_keylist[] = {
+    {"none", 0}, {"fitbox", 1}, {"validarea", 2}, {nullptr, 0}};
+constexpr pdc_keyword_entry pdf_firstline_keylist[] = {
+    {"xheight", PDF_FH_XHEIGHT}, {"capheight", PDF_FH_CAPHEIGHT},
+    {"ascender", PDF_FH_ASCENDER}, {"leading", PDF_FH_LEADING}, {nullptr, 0}};
+constexpr pdc_keyword_entry pdf_lastline_keylist[] = {
+    {"descender", PDF_FH_DESCENDER}, {nullptr, 0}};
+static_assert(pdc_keytable_ok(pdf_verticalalign_keylist) &&
+              pdc_keytable_ok(pdf_showtabs_keylist) && pdc_keytable_ok(pdf_firstline_keylist) &&
+              pdc_keytable_ok(pdf_lastline_keylist));
 static_assert(pdc_keytable_ok(pdf_fitmethod_keylist) &&
               pdc_keytable_ok(pdf_justifymethod_keylist) &&
               pdc_keytable_ok(pdf_orientate_keylist) &&
@@ -95,48 +130,6 @@ static_assert(pdc_keytable_ok(pdf_fitmethod_keylist) &&
               pdc_keytable_ok(pdf_stamp_keylist) &&
               pdc_keytable_ok(pdf_leader_alignment_keylist) &&
               pdc_keytable_ok(pdf_yposition_keylist));
-
-// The font-loading rows of the text-line and leader option lists: with fontname and
-// encoding they load the font the line or its leaders use.
-constexpr pdc_keyword_entry pdf_textline_skipembed_keylist[] = {
-    {"latincore", 1}, {"standardcjk", 2}, {"metricsonly", 8}, {"hostfont", 16}, {nullptr, 0}};
-constexpr pdc_keyword_entry pdf_textline_replacement_keylist[] = {
-    {"auto", -1}, {"drop", -2}, {"error", -3}, {nullptr, 0}};
-
-#define PDF_TL_BOOL(name) {name, pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0}
-#define PDF_TL_METRIC(name) {name, pdc_integerlist, 0, 1, 1, -2048.0, 2048.0, nullptr, 0}
-#define PDF_TEXTLINE_FONT_ROWS                                                                  \
-    {"encoding", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},                              \
-    {"fontname", pdc_stringlist, PDC_OPTF_NAME, 1, 1, 1.0, 128.0, nullptr, 0},                  \
-    {"autocidfont", pdc_booleanlist, PDC_OPTF_DEPRECATED9, 1, 1, 0.0, 0.0, nullptr, 0},         \
-    PDF_TL_BOOL("autosubsetting"), PDF_TL_BOOL("keepfont"), PDF_TL_BOOL("embedding"),           \
-    {"skipembedding", pdc_keywordlist, PDC_OPTF_BITMASK, 0, 6, 0.0, 0.0,                        \
-     pdf_textline_skipembed_keylist, 0},                                                        \
-    PDF_TL_BOOL("fieldfont"), PDF_TL_BOOL("forcecache"),                                        \
-    {"fontstyle", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_fontstyle_pdfkeylist, 0},       \
-    {"fontwarning", pdc_booleanlist, PDC_OPTF_DEPRECATED7, 1, 1, 0.0, 0.0, nullptr, 0},         \
-    {"monospace", pdc_integerlist, PDC_OPTF_DEPRECATED9, 1, 1, 1.0, 2048.0, nullptr, 0},        \
-    PDF_TL_METRIC("ascender"), PDF_TL_METRIC("descender"), PDF_TL_METRIC("capheight"),         \
-    PDF_TL_METRIC("xheight"), PDF_TL_METRIC("linegap"),                                         \
-    {"subsetlimit", pdc_doublelist, PDC_OPTF_PERCENT, 1, 1, 0.0, 100.0, nullptr, 0},            \
-    {"subsetminsize", pdc_doublelist, 0, 1, 1, 0.0, 1e18, nullptr, 0},                          \
-    PDF_TL_BOOL("subsetting"), PDF_TL_BOOL("unicodemap"), PDF_TL_BOOL("preservepua"),           \
-    {"embedopentype", pdc_booleanlist, PDC_OPTF_PDF16, 1, 1, 0.0, 0.0, nullptr, 0},             \
-    PDF_TL_BOOL("optimizeinvisible"), PDF_TL_BOOL("skipposttable"), PDF_TL_BOOL("keepnative"),  \
-    PDF_TL_BOOL("simplefont"), PDF_TL_BOOL("dropcorewidths"), PDF_TL_BOOL("vertical"),          \
-    {"replacementchar", pdc_unicharlist, 0, 1, 1, 0.0, 1114111.0,                               \
-     pdf_textline_replacement_keylist, 0},                                                      \
-    {"initialsubset", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 65535, 0.0, 2147483647.0,        \
-     nullptr, 0},                                                                               \
-    {"metadata", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},    \
-    PDF_TL_BOOL("readselectors"), PDF_TL_BOOL("readkerning"), PDF_TL_BOOL("readfeatures"),      \
-    PDF_TL_BOOL("readshaping"), PDF_TL_BOOL("readverticalmetrics"),                             \
-    {"fallbackfonts", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 0, 256, 0.0, 2147483647.0,          \
-     nullptr, 0},                                                                               \
-    {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0},
-
-static_assert(pdc_keytable_ok(pdf_textline_skipembed_keylist) &&
-              pdc_keytable_ok(pdf_textline_replacement_keylist));
 
 // A copy of the text drawn with an offset and colours of its own.
 struct pdf_shadow
@@ -195,6 +188,24 @@ struct pdf_fit_options
     pdc_option_result *textpathopts; // parse result of the textpath list (temporary memory)
     const char *tag; // the tag sub-option list (borrowed from the parse result), or null
     struct pdf_mbox *matchbox; // temporary memory of the call, or null
+
+    // textflows only: defaults set by pdf_init_fit_options with its textflow flag
+    int rewind;
+    double fontscale;
+    int showtabs;
+    int verticalalign;
+    double lastrightindent;
+    double linespreadlimit;
+    double firstlinedist;   // a distance or a pdf_firstline_keylist code
+    double lastlinedist;    // a distance or a pdf_lastline_keylist code
+    double minfontsize;
+    double mingapwidth;
+    int maxlines;
+    int returnatmark;
+    int gstate;
+    int createfittext;
+    int avoidwordsplitting;
+    int keeptrailingwhitespace;
 };
 static_assert(std::is_trivially_destructible_v<pdf_fit_options>);
 
@@ -262,6 +273,53 @@ void pdf_delete_leader(PDF *p, pdf_leader *ld);
 // Loads the font that the fontname, encoding and font-loading options of a parse result name;
 // its handle, -1 when loading failed under errorpolicy=return. Raises the loader's errors.
 int pdf_load_textline_font(PDF *p, pdc_option_result *res);
+
+// Reads a text-line option list into the two records (T's font -1 first) and resolves the
+// line's font: loaded from fontname and encoding, or a failure stored as a negative handle
+// for pdf_check_textline_font. Returns the parse result (temporary memory, null for an empty
+// list). Raises the option errors and the loader's errors that errorpolicy does not catch.
+pdc_option_result *pdf_parse_textline_optlist(PDF *p, pdf_text_options *to,
+                                              pdf_fit_options *fit, const char *optlist);
+// 1 when font and size are usable (a stamp without size gets size 1). Otherwise 0: with
+// `raise` 1 after raising 2238 or 2237, with 0 after storing them in the core (raise them
+// later with pdc_error(pdc, -1, ...)); a failed font load recorded by the parse keeps its
+// own stored error and returns 0 in both modes.
+int pdf_check_textline_font(PDF *p, pdf_text_options *to, const pdf_fit_options *fit,
+                            int raise);
+
+// Services of the text line for textflows, tables, Blocks and SVG text. Some callers know
+// them by other names: pdf_place_textline_box is pdf_calculate_textline_box, and
+// pdf_init_textline_info is pdf_init_fitres (text/pdf_textconv.h); the shadow parser
+// pdf_parse_shadow_optlist (above) takes the record to fill or null, and returns null for a
+// disabled shadow.
+
+// Measures the line the records were prepared for (text and length in T), writing nothing:
+// width and height in the current user coordinates, with margins; the bounding box of a
+// rotated line. Each out pointer may be null. Raises what measuring raises.
+void pdf_calculate_textline_size(PDF *p, pdf_text_options *to, pdf_fit_options *fit,
+                                 double *width, double *height);
+// The rectangle the measured line takes in a box (0, 0, boxwidth, boxheight) by F's fit
+// method and position (no shrink limit). Raises what measuring raises.
+void pdf_calculate_textline_box(PDF *p, double boxwidth, double boxheight,
+                                pdf_text_options *to, pdf_fit_options *fit, pdc_rectangle *rect);
+// Writes the textflow fitting options of the record into the log: every option when the
+// textflow class is at level 6, else those whose bit is set in the mask (one line for an
+// empty mask). Does not raise.
+void pdf_log_fit_textflow_options(PDF *p, const pdf_fit_options *fit);
+// Places glyphs 0..n-1 at (x, y), with a shadow copy first when `sh` is given (PDF_TF_SHADOW
+// is set for the copy and cleared for the line). Raises the placement and shadow errors.
+void pdf_put_textline(PDF *p, const pdc_ushort *gtext, int n, int flags, double x, double y,
+                      double w, double h, pdf_shadow *sh, pdf_text_options *to);
+// One pass of pdf_put_textline: with `sh` the shadow copy (the caller ends it with
+// pdf_end_shadow, after anything drawn in the shadow's looks), else the line itself.
+void pdf_put_textline_pass(PDF *p, const pdc_ushort *gtext, int n, int flags, double x,
+                           double y, double w, double h, pdf_shadow *sh,
+                           pdf_text_options *to);
+
+// Sets the matchbox of a line (or of one glyph on a path) to r, draws it unless measuring and
+// records it with M (null: the current matrix). Raises the drawing and tagging errors.
+void pdf_place_textline_mbox(PDF *p, struct pdf_mbox *mbox, const pdc_rectangle *r,
+                             int measure, const pdc_matrix *M);
 
 // Places (or, with PDF_TF_MEASURE, measures into fr) a converted line. 1 done, 0 an error
 // reported without raising. Raises 2222, 2224 and what placement raises.

@@ -8,6 +8,7 @@
 #include "api/pdf_api.h"
 #include "api/pdf_errtab.h"
 #include "document/pdf_document.h"
+#include "document/pdf_matchbox.h"
 #include "font/pdf_font.h"
 #include "graphics/pdf_gstate.h"
 #include "graphics/pdf_path.h"
@@ -314,19 +315,17 @@ double pdf_fit_textline_on_path(PDF *p, const pdc_ushort *gtext, int first, int 
                 pdc_multiply_matrix(&R, &G);
             }
             pdf_concat_raw(p, &G);
+            if (fit->matchbox != nullptr)
+            {
+                // every glyph gets its own box: the text box cut at its advance
+                pdc_rectangle r;
+                pdc_rect_init(&r, 0, -ydir * b, a, ydir * (h - b));
+                pdf_place_textline_mbox(p, fit->matchbox, &r, 0, nullptr);
+            }
             int pflags = flags | PDF_TF_LASTRUN;
             if (flags & PDF_TF_FALLBACK)
                 pflags &= ~PDF_TF_LASTRUN;
-            if (fit->shadow != nullptr)
-            {
-                double x = 0, y = 0;
-                pdf_begin_shadow(p, &x, &y, fit->shadow, to);
-                pdf__set_text_pos(p, x, y);
-                pdf_place_text(p, gtext, i, i2, pflags | PDF_TF_SHADOW, to, nullptr, a, v);
-                pdf_end_shadow(p, fit->shadow, to);
-            }
-            pdf__set_text_pos(p, 0, 0);
-            pdf_place_text(p, gtext, i, i2, pflags, to, nullptr, a, v);
+            pdf_put_textline(p, gtext + i, i2 - i + 1, pflags, 0, 0, a, v, fit->shadow, to);
             endx = pdf_get_tstate(p, to_textx);
             endy = pdf_get_tstate(p, to_texty);
             endctm = *pdf_current_ctm(p);

@@ -354,12 +354,9 @@ const ErrorCase kErrors[] = {
      [](PDF *p, int f) {
          PDF_fit_textline(p, "x", 0, 0, 0, RaisingOpts(f, "matchbox={shading={}}"));
      }},
-    {"matchbox of text on a path is not built", 1439,
-     "Option 'matchbox' not supported in this configuration",
+    {"a matchbox tag is checked as an item option list", 1400, "Unknown option 'colour'",
      [](PDF *p, int f) {
-         int path = PDF_add_path_point(p, -1, 0, 0, "move", "");
-         PDF_add_path_point(p, path, 100, 0, "line", "");
-         PDF_fit_textline(p, "x", 0, 0, 0, RaisingOpts(f, "matchbox={name=m}", path));
+         PDF_fit_textline(p, "x", 0, 0, 0, RaisingOpts(f, "matchbox={tag={colour=red}}"));
      }},
 };
 
@@ -380,30 +377,60 @@ INSTANTIATE_TEST_SUITE_P(Cases, MatchboxErrors, ::testing::ValuesIn(kErrors),
                              return "case" + std::to_string(i.index);
                          });
 
-TEST(MatchboxFaults, SweepOverRecordedAndQueriedMatchboxes)
+// Sweeps allocation failures over one page of a document with `docopts`, drawn by `draw`
+// with Helvetica loaded.
+template <typename F> long SweepPage(const char *name, const char *docopts, F &&draw)
 {
-    std::string spath = vtest::TempPath("matchbox-sweep.pdf");
-    long swept = vtest::AllocationSweep(spath, 40000, [&](PDF *q) {
+    std::string spath = vtest::TempPath(name);
+    return vtest::AllocationSweep(spath, 40000, [&](PDF *q) {
         int begun = 1;
         auto page = [&] {
-            if (PDF_begin_document(q, spath.c_str(), 0, "removefragments") == -1)
+            if (PDF_begin_document(q, spath.c_str(), 0, docopts) == -1)
             {
                 begun = 0;
                 return;
             }
             PDF_begin_page_ext(q, 595, 842, "");
             int f = PDF_load_font(q, "Helvetica", 0, "winansi", "errorpolicy=exception");
-            for (int i = 0; i < 12; ++i)
-                PDF_fit_textline(q, "Box", 0, 50, 700 - 20 * i,
-                                 RaisingOpts(f, "matchbox={name=m fillcolor=red borderwidth=1 "
-                                                "round=2 doubleoffset=1}"));
-            PDF_info_matchbox(q, "m", 0, 12, "boundingbox");
-            PDF_info_matchbox(q, "m", 0, 3, "name");
+            draw(q, f);
             PDF_end_page_ext(q, "");
             PDF_end_document(q, "");
         };
         int errnum = VTEST_PDF_ERRNUM(q, page());
         return begun ? errnum : PDF_get_errnum(q);
+    });
+}
+
+TEST(MatchboxFaults, SweepOverRecordedAndQueriedMatchboxes)
+{
+    long swept = SweepPage("matchbox-sweep.pdf", "removefragments", [](PDF *q, int f) {
+        for (int i = 0; i < 12; ++i)
+            PDF_fit_textline(q, "Box", 0, 50, 700 - 20 * i,
+                             RaisingOpts(f, "matchbox={name=m fillcolor=red borderwidth=1 "
+                                            "round=2 doubleoffset=1}"));
+        PDF_info_matchbox(q, "m", 0, 12, "boundingbox");
+        PDF_info_matchbox(q, "m", 0, 3, "name");
+    });
+    EXPECT_GT(swept, 100) << "the sweep reached the matchboxes";
+}
+
+// Tagged matchboxes with a tag of their own, recorded per glyph of a line on a path: every
+// copy of the tag in the page's list is made before its element, so a failure leaks nothing.
+TEST(MatchboxFaults, SweepOverTaggedMatchboxesOnAPath)
+{
+    long swept = SweepPage("matchbox-tag-sweep.pdf", "removefragments tagged=true",
+                           [](PDF *q, int f) {
+        int doc = PDF_begin_item(q, "Document", "");
+        int path = PDF_add_path_point(q, -1, 0, 0, "circle", "radius=80");
+        static char opts[256];
+        snprintf(opts, sizeof opts,
+                 "font=%d fontsize=20 tag={tagname=P} textpath={path=%d} "
+                 "matchbox={name=g fillcolor=red tag={tagname=Figure Alt={box}}}",
+                 f, path);
+        PDF_fit_textline(q, "Tags", 0, 300, 400, opts);
+        PDF_info_matchbox(q, "g", 0, 4, "width");
+        PDF_delete_path(q, path);
+        PDF_end_item(q, doc);
     });
     EXPECT_GT(swept, 100) << "the sweep reached the matchboxes";
 }
@@ -436,6 +463,36 @@ TEST_F(TextTest, TaggedMatchboxDecorationIsALayoutArtifact)
     vtest::RunCommand("pdfinfo -struct-text '" + path + "' 2>&1", &out);
     EXPECT_NE(std::string::npos, out.find("Document\n  P (block)\n")) << out;
     EXPECT_NE(std::string::npos, out.find("    \"Tagged\"\n")) << out;
+}
+
+// With a tag of its own the decoration is the structure item the tag names, not a Layout
+// artifact, and the item gets the rectangle as its bounding box.
+TEST_F(TextTest, TaggedMatchboxWithATagIsItsOwnItem)
+{
+    std::string content = Content(
+        [&] {
+            int doc = PDF_begin_item(p, "Document", "");
+            std::string o = Opts(font, "tag={tagname=P} matchbox={fillcolor=red tag={tagname=Figure "
+                                       "Alt={a red box}}}");
+            PDF_fit_textline(p, "Boxed", 0, 50, 700, o.c_str());
+            PDF_end_item(p, doc);
+        },
+        "tagged=true");
+    EXPECT_EQ(std::string::npos, content.find("/Artifact")) << content;
+    size_t fig = content.find("/Figure");
+    ASSERT_NE(std::string::npos, fig) << content;
+    EXPECT_LT(fig, content.find("\nf\n")) << content;
+    size_t text = content.find("(Boxed)Tj");
+    EXPECT_LT(content.find("EMC", fig), text) << content;
+    // the text goes back into the line's own item
+    EXPECT_LT(content.find("/P<</MCID 2>>BDC", fig), text) << content;
+    std::string out;
+    vtest::RunCommand("pdfinfo -struct-text '" + path + "' 2>&1", &out);
+    EXPECT_NE(std::string::npos, out.find("  P (block)\n")) << out;
+    EXPECT_NE(std::string::npos, out.find("    Figure:\n")) << out;
+    EXPECT_NE(std::string::npos, out.find("\n    \"Boxed\"\n")) << out;
+    // the item's box is the line's box where it was placed
+    EXPECT_NE(std::string::npos, qdf.find("/BBox [\n      50\n      700\n")) << qdf;
 }
 
 } // namespace
@@ -497,6 +554,37 @@ TEST_F(TextTest, ClippingAreasAndNameLists)
             EXPECT_EQ(c.first, first) << c.text;
             EXPECT_EQ(c.last, last) << c.text;
         }
+    });
+}
+
+// What the textflow, table and image placements read of a parsed matchbox.
+TEST_F(TextTest, ValuesAndFlagsOfAMatchbox)
+{
+    Content([&] {
+        pdf_mbox *m = pdf_parse_mbox_optlist(
+            p, "boxwidth=30% exceedlimit=12 end=true innerbox openrect=false createwrapbox");
+        pdf_mbox *dflt = pdf_parse_mbox_optlist(p, "");
+        double v = -1;
+        EXPECT_EQ(1, pdf_get_mbox_value(p, m, &v));
+        EXPECT_DOUBLE_EQ(0.3, v);
+        EXPECT_EQ(0, pdf_get_mbox_exceedlimit(p, m, &v));
+        EXPECT_EQ(12, v);
+        EXPECT_EQ(0, pdf_get_mbox_value(p, dflt, &v));
+        EXPECT_EQ(0, v);
+        struct
+        {
+            const char *key;
+            double set, unset;
+        } flags[] = {{"end", 1, 0},      {"createwrapbox", 1, 0}, {"innerbox", 1, 0},
+                     {"openrect", 0, 0}, {"boxwidth", 0, 0},      {"END", 0, 0},
+                     {nullptr, 0, 0}};
+        for (const auto &f : flags)
+        {
+            EXPECT_EQ(f.set, pdf_get_mbox_flag(p, m, f.key)) << (f.key ? f.key : "null");
+            EXPECT_EQ(f.unset, pdf_get_mbox_flag(p, dflt, f.key)) << (f.key ? f.key : "null");
+        }
+        pdf_delete_mbox(p, m);
+        pdf_delete_mbox(p, dflt);
     });
 }
 

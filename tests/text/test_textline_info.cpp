@@ -382,10 +382,83 @@ TEST_F(TextlineInfo, WarningsForDominantAndIneffectiveOptions)
     EXPECT_EQ(std::string::npos, qdf.find("/Courier")) << qdf;
 }
 
+// At level 1 of the text class info_textline traces all 24 geometry values in their order,
+// the requested one in the caller's coordinates, the others as measured in the page's; a
+// logical keyword traces the logical block instead.
+TEST_F(TextlineInfo, TraceOfTheMeasuredValues)
+{
+    std::string logname = Path("textline-info-trace.log");
+    remove(logname.c_str());
+    Content([&] {
+        PDF_translate(p, 100, 50);
+        PDF_scale(p, 2, 2);
+        PDF_set_option(p, ("logging={filename={" + logname + "} classes={text=1}}").c_str());
+        std::string opts = "font=" + std::to_string(font) + " fontsize=20";
+        EXPECT_NEAR(45.56, PDF_info_textline(p, "Hello", 0, "width", opts.c_str()), 1e-9);
+        EXPECT_EQ(0, PDF_info_textline(p, "Hello", 0, "unknownchars", opts.c_str()));
+        PDF_set_option(p, "logging={disable}");
+    });
+    std::string log = vtest::ReadFile(logname);
+    const char *geometry = "\tInfo textline, geometry results:\n"
+                           "\tangle = 0.000000\n\tpathlength = 0.000000\n"
+                           "\ttextwidth = 45.560000\n\ttextheight = 14.360000\n"
+                           "\tobjectwidth = 45.560000\n\tobjectheight = 14.360000\n"
+                           "\tfitscalex = 1.000000\n\tfitscaley = 1.000000\n"
+                           "\tstartx = 100.000000\n\tstarty = 50.000000\n"
+                           "\tendx = 191.120000\n\tendy = 50.000000\n"
+                           "\twritingdirx = 1.000000\n\twritingdiry = 0.000000\n"
+                           "\tperpendiculardirx = 0.000000\n\tperpendiculardiry = 1.000000\n"
+                           "\tscalex = 2.000000\n\tscaley = 2.000000\n"
+                           "\twidth = 45.560000\n\theight = 28.720000\n"
+                           "\tascender = 28.720000\n\tcapheight = 28.720000\n"
+                           "\txheight = 20.920000\n\tdescender = -8.280000\n";
+    EXPECT_NE(std::string::npos, log.find(geometry)) << log;
+    const char *logical = "\tInfo textline, logical results:\n\tunmappedchars = 0\n"
+                          "\treplacedchars = 0\n\tunknownchars = 0\n\twellformed = 1\n"
+                          "\trighttoleft = 0\n";
+    EXPECT_NE(std::string::npos, log.find(logical)) << log;
+}
+
+// At level 5 the fitting core traces its input: a set of justify methods by their names.
+TEST_F(TextlineInfo, FittingTraceNamesTheJustifyMethods)
+{
+    std::string logname = Path("textline-fit-trace.log");
+    remove(logname.c_str());
+    Content([&] {
+        PDF_set_option(p, ("logging={filename={" + logname + "} classes={text=5}}").c_str());
+        std::string opts = "font=" + std::to_string(font) +
+                           " fontsize=20 fitmethod=auto boxsize={100 30} "
+                           "justifymethod={wordspacing charspacing}";
+        PDF_fit_textline(p, "a b", 0, 50, 700, opts.c_str());
+        PDF_set_option(p, "logging={disable}");
+    });
+    std::string log = vtest::ReadFile(logname);
+    EXPECT_NE(std::string::npos, log.find("\t\t\tfitmethod = auto\n"
+                                          "\t\t\tjustifymethod = wordspacing charspacing\n"))
+        << log;
+}
+
 TEST_F(TextlineInfo, FontByNameAndEncoding)
 {
     Content([&] { PDF_fit_textline(p, "x", 0, 50, 50, "fontname=Courier encoding=winansi fontsize=10"); });
     EXPECT_NE(std::string::npos, qdf.find("/BaseFont /Courier")) << qdf;
+}
+
+// A line that loads its font takes every load_font option: the fstype keyword of
+// skipembedding and fallback fonts, whose glyphs then show in the line.
+TEST_F(TextlineInfo, FontByNameTakesTheLoadFontOptions)
+{
+    Content([&] {
+        int sym = PDF_load_font(p, "Symbol", 0, "builtin", "");
+        std::string opts = "fontname=Courier encoding=winansi fontsize=10 textformat=utf8 "
+                           "skipembedding=fstype glyphcheck=replace fallbackfonts={{font=" +
+                           std::to_string(sym) + "}}";
+        PDF_fit_textline(p, "H\xCE\xB1H", 0, 50, 700, opts.c_str());
+    });
+    EXPECT_NE(std::string::npos, qdf.find("/BaseFont /Courier")) << qdf;
+    EXPECT_NE(std::string::npos, qdf.find("/BaseFont /Symbol")) << qdf;
+    std::string text = vtest::PdfToText(path);
+    EXPECT_EQ(0u, text.find("H\xCE\xB1H")) << text;
 }
 
 TEST_F(TextlineInfo, EmptyTextWritesNothing)

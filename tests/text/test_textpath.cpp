@@ -114,6 +114,57 @@ TEST_F(TextTest, GlyphsAroundACircleReadBackOnIt)
     EXPECT_NE(std::string::npos, text.find("A")) << text;
 }
 
+// A matchbox on a path gives every glyph its own box: it starts at the glyph's origin, runs
+// one advance along the glyph's baseline and is as high as the cap height, where MuPDF reads
+// the placed glyphs.
+TEST_F(TextTest, MatchboxPerGlyphOnThePathAgreesWithMupdf)
+{
+    double box[3][8];
+    int count = 0;
+    std::string content = Content([&] {
+        int path = PDF_add_path_point(p, -1, 0, 0, "circle", "radius=100 clockwise");
+        PDF_fit_textline(p, "HIL", 0, 300, 400,
+                         (Opts(font, path, "startoffset=10%") +
+                          " matchbox={name=g borderwidth=0.5}")
+                             .c_str());
+        count = (int) PDF_info_matchbox(p, "g", 0, 0, "count");
+        for (int i = 0; i < 3 && i < count; ++i)
+        {
+            const char *keys[8] = {"x1", "y1", "x2", "y2", "x3", "y3", "x4", "y4"};
+            for (int k = 0; k < 8; ++k)
+                box[i][k] = PDF_info_matchbox(p, "g", 0, i + 1, keys[k]);
+        }
+    });
+    ASSERT_EQ(3, count);
+    // every border is drawn inside its glyph's own q/cm/Q
+    EXPECT_EQ(3u, Count(content, "\ns\n")) << content;
+    std::string out;
+    vtest::RunCommand("mutool draw -q -F stext -o - '" + path + "' 2>/dev/null", &out);
+    size_t pos = 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        pos = out.find("<char quad=\"", pos);
+        ASSERT_NE(std::string::npos, pos) << out;
+        pos += 12;
+        std::istringstream in(out.substr(pos, out.find('"', pos) - pos));
+        double q[8];
+        for (double &v : q)
+            in >> v;
+        size_t xa = out.find(" x=\"", pos), ya = out.find(" y=\"", pos);
+        double ox = atof(out.c_str() + xa + 4), oy = 842 - atof(out.c_str() + ya + 4);
+        // the box starts at the origin and its lower edge is the quad's advance vector
+        EXPECT_NEAR(ox, box[i][0], 0.05);
+        EXPECT_NEAR(oy, box[i][1], 0.05);
+        EXPECT_NEAR(q[2] - q[0], box[i][2] - box[i][0], 0.05);
+        EXPECT_NEAR(-(q[3] - q[1]), box[i][3] - box[i][1], 0.05);
+        // cap height 718 at size 20, upright on that edge
+        double ux = box[i][6] - box[i][0], uy = box[i][7] - box[i][1];
+        EXPECT_NEAR(14.36, std::hypot(ux, uy), 1e-3);
+        EXPECT_NEAR(0, ux * (box[i][2] - box[i][0]) + uy * (box[i][3] - box[i][1]), 1e-6);
+    }
+}
+
 TEST_F(TextTest, PathLineIgnoresBoxOptionsWithAWarning)
 {
     std::string logname = Path("textpath-warnings.log");
