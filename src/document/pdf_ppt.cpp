@@ -286,6 +286,7 @@ void pdf_mark_transparency(PDF *p)
         PDC_ASSERT(pdc, si != nullptr && si->scope == pdf_state_font);
         pdc_logg_cond(pdc, 3, trc_document, "\tMarking font %d as containing transparency\n",
                       si->ppt->owner);
+        pdf_mark_t3font_transparency(p, si->ppt->owner);
         break;
     }
     case pdf_state_document:

@@ -60,15 +60,31 @@ std::string Unescape(std::string s)
     return s;
 }
 
-std::vector<TracedGlyph> Trace(const std::string &pdf)
+// The glyphs of a part of mutool's trace.
+std::vector<TracedGlyph> ParseGlyphs(const std::string &out)
 {
-    std::string out = vtest::ToolOutput("mutool trace", pdf);
     std::vector<TracedGlyph> glyphs;
     std::regex g("<g unicode=\"([^\"]*)\" glyph=\"([^\"]*)\" x=\"([-0-9.e]+)\" y=\"([-0-9.e]+)\"");
     for (std::sregex_iterator it(out.begin(), out.end(), g), end; it != end; ++it)
         glyphs.push_back({Unescape((*it)[1]), (*it)[2], atof((*it)[3].str().c_str()),
                           atof((*it)[4].str().c_str())});
     return glyphs;
+}
+
+std::vector<TracedGlyph> Trace(const std::string &pdf)
+{
+    return ParseGlyphs(vtest::ToolOutput("mutool trace", pdf));
+}
+
+// The glyphs mutool draws on page `page`.
+std::vector<TracedGlyph> TracePage(const std::string &pdf, int page)
+{
+    std::string out = vtest::ToolOutput("mutool trace", pdf);
+    size_t start = out.find("<page number=\"" + std::to_string(page) + "\"");
+    size_t end = out.find("</page>", start);
+    if (start == std::string::npos || end == std::string::npos)
+        return {};
+    return ParseGlyphs(out.substr(start, end - start));
 }
 
 // Fonts listed by pdffonts: one line each after the two header lines.
@@ -377,6 +393,133 @@ TEST_F(BoundaryTest, TextAcrossTheBoundaryIsPlacedAsMeasured)
         PDF_delete(p);
         p = nullptr;
     }
+}
+
+// Text lines, text on a path, offset-style bold and the measuring calls work with a text
+// whose glyphs lie in two output fonts: each placement draws the glyphs it names.
+TEST_F(BoundaryTest, EveryPlacementWritesTheGlyphsOfBothFonts)
+{
+    Open("ABCDH");
+    Fill(253); // A and B take the last codes, C and D go to the subsequent font
+    std::string opts = "font=" + std::to_string(h) + " fontsize=14";
+    double sw = PDF_stringwidth(p, "ABCD", h, 14);
+    PDF_fit_textline(p, "ABCD", 0, 50, 700, opts.c_str());
+    ASSERT_GE(Font(h)->nextsubfont, 0);
+    EXPECT_NEAR(sw, PDF_info_textline(p, "ABCD", 0, "width", opts.c_str()), 1e-9);
+    EXPECT_NEAR(sw, PDF_stringwidth(p, "ABCD", h, 14), 1e-9) << "measuring assigns nothing";
+    // the line is placed in a coordinate system of its own: its glyphs start at 0
+    double xb = PDF_stringwidth(p, "AB", h, 14) - PDF_stringwidth(p, "B", h, 14);
+    double xc = PDF_stringwidth(p, "ABC", h, 14) - PDF_stringwidth(p, "C", h, 14);
+    PDF_end_page_ext(p, "");
+
+    PDF_begin_page_ext(p, 595, 842, "");
+    int line = PDF_add_path_point(p, -1, 100, 400, "move", "");
+    PDF_add_path_point(p, line, 400, 500, "line", "");
+    PDF_fit_textline(p, "ABCD", 0, 0, 0,
+                     (opts + " textpath={path=" + std::to_string(line) + "}").c_str());
+    PDF_delete_path(p, line);
+    PDF_end_page_ext(p, "");
+
+    PDF_begin_page_ext(p, 595, 842, "");
+    PDF_setfont(p, h, 14);
+    PDF_set_text_option(p, "fakebold=true textrendering=1");
+    PDF_show_xy(p, "ABCD", 50, 700);
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    ASSERT_QPDF_OK(path);
+
+    struct Page
+    {
+        const char *what;
+        int page;
+        size_t copies;
+    } pages[] = {{"text line", 1, 1}, {"text on a path", 2, 1}, {"offset-style bold", 3, 4}};
+    for (const Page &pg : pages)
+    {
+        SCOPED_TRACE(pg.what);
+        std::vector<TracedGlyph> traced = TracePage(path, pg.page);
+        if (pg.page == 1)
+        {
+            // the glyphs of the filling text come first
+            ASSERT_GE(traced.size(), 4u);
+            traced.erase(traced.begin(), traced.end() - 4);
+            EXPECT_NEAR(xb, traced[1].x, 0.01);
+            EXPECT_NEAR(xc, traced[2].x, 0.01);
+        }
+        ASSERT_EQ(4 * pg.copies, traced.size());
+        for (size_t i = 0; i < traced.size(); ++i)
+            EXPECT_EQ(std::string(1, "ABCD"[i % 4]), traced[i].glyph) << i;
+    }
+    std::string text = vtest::PdfToText(path);
+    EXPECT_NE(std::string::npos, text.find("ABCD")) << text;
+}
+
+// In tagged documents with autospace every text ends with the space glyph; when the font of
+// the last glyph has no code left for it, the space is written in the font that has one.
+TEST_F(BoundaryTest, AutomaticSpaceInAFullFont)
+{
+    Open("Y", "tagged=true");
+    PDF_set_option(p, "autospace=true");
+    PDF_set_text_option(p, "kerning=false");
+    int item = PDF_begin_item(p, "P", "");
+    Fill(254); // the codes of the font: 254 glyphs and the space
+    std::string full = "Y";
+    for (int i = 0; i < 254; ++i)
+        full += Utf8(spare[i]);
+    PDF_show_xy(p, full.c_str(), 10, 60); // fills the subsequent font, space not in it
+    PDF_show_xy(p, "Y", 50, 700);
+    PDF_end_item(p, item);
+    int first = Font(h)->nextsubfont;
+    ASSERT_GE(first, 0);
+    int second = Font(first)->nextsubfont;
+    ASSERT_GE(second, 0) << "the space took a code in a third font";
+    Close();
+
+    std::vector<TracedGlyph> traced = TraceAt(700);
+    ASSERT_EQ(2u, traced.size());
+    EXPECT_EQ("Y", traced[0].glyph);
+    EXPECT_EQ("space", traced[1].glyph) << "not code 0 of a font without the space";
+    EXPECT_EQ(" ", traced[1].unicode);
+    traced = TraceAt(60);
+    ASSERT_EQ(256u, traced.size());
+    EXPECT_EQ("space", traced.back().glyph);
+    std::string content = vtest::PageContent(vtest::QdfText(path));
+    EXPECT_NE(std::string::npos, content.find("/F" + std::to_string(second) + " 14 Tf\n<01>Tj\nET"))
+        << content;
+}
+
+// Allocation failures while a text makes its subsequent font: every run ends in success or
+// in the out-of-memory error, with nothing leaked and no file left behind.
+TEST_F(CodeSplitTest, AllocationFailureSweepOverASplitText)
+{
+    int helv = PDF_load_font(p, "Helvetica", 0, "unicode", "");
+    std::string text;
+    for (int u : Characters(helv, 300))
+        text += Utf8(u);
+    Delete(); // the sweep's clients count their own blocks
+    std::string file = Path("codesplit-sweep.pdf");
+    long swept = vtest::AllocationSweep(file, 40000, [&](PDF *q) {
+        int begun = 1;
+        auto page = [&] {
+            if (PDF_begin_document(q, file.c_str(), 0, "removefragments") == -1)
+            {
+                begun = 0;
+                return;
+            }
+            PDF_set_option(q, "textformat=utf8");
+            PDF_begin_page_ext(q, 595, 842, "");
+            int f = PDF_load_font(q, "Helvetica", 0, "unicode", "errorpolicy=exception");
+            PDF_setfont(q, f, 2);
+            PDF_set_text_option(q, "kerning=true");
+            PDF_show_xy(q, text.c_str(), 10, 700);
+            PDF_end_page_ext(q, "");
+            PDF_end_document(q, "");
+        };
+        int errnum = VTEST_PDF_ERRNUM(q, page());
+        return begun ? errnum : PDF_get_errnum(q);
+    });
+    EXPECT_GT(swept, 50) << "the sweep reached the text";
 }
 
 } // namespace
