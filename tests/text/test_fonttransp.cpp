@@ -97,8 +97,8 @@ TEST_F(FontTransparency, PagesSettingTheFontAreMarked)
     }
 }
 
-// The mark reaches copies made before the outlines were drawn (metrics first) and fonts whose
-// glyphs show text in a transparent font.
+// The mark reaches copies made before the outlines were drawn (metrics first), fonts whose
+// glyphs show text in a transparent font, and patterns that do.
 TEST_F(FontTransparency, CopiesAndFontsUsingTheFontAreMarked)
 {
     path = TestPath();
@@ -132,6 +132,19 @@ TEST_F(FontTransparency, CopiesAndFontsUsingTheFontAreMarked)
     PDF_begin_page_ext(p, 200, 200, "");
     PDF_setfont(p, copy, 100);
     EXPECT_TRUE(PageTransparent(3));
+    PDF_end_page_ext(p, "");
+
+    // a pattern showing the font: the page that paints with it
+    int pattern = PDF_begin_pattern_ext(p, 50, 50, "");
+    PDF_setfont(p, inner, 50);
+    PDF_show_xy(p, "A", 0, 0);
+    PDF_end_pattern(p);
+    PDF_begin_page_ext(p, 200, 200, "");
+    EXPECT_FALSE(PageTransparent(4));
+    PDF_setcolor(p, "fill", "pattern", pattern, 0, 0, 0);
+    PDF_rect(p, 0, 0, 200, 200);
+    PDF_fill(p);
+    EXPECT_TRUE(PageTransparent(4));
     PDF_end_page_ext(p, "");
     PDF_end_document(p, "");
     ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
