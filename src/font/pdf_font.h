@@ -421,9 +421,11 @@ void pdf_put_font(PDF *p, pdf_font *font);
 void pdf_put_encoding(PDF *p, pdf_font *font, int id);
 // The shared PDFDocEncoding dictionary when a number was taken for it but nothing wrote it.
 void pdf_write_pending_encoding(PDF *p);
-// fontfile and cidset are object numbers of the font program and the CIDSet, -1 for none.
+// fontfile and cidset are object numbers of the font program and the CIDSet, -1 for none;
+// `charset` says that the program is a Type 1 subset made for this document (its glyph
+// names are listed where PDF/A-1 asks for them). Raises 1000 and the output's errors.
 void pdf_put_font_descriptor(PDF *p, pdf_font *font, int missingwidth, int id, int cidset = -1,
-                             int fontfile = -1);
+                             int fontfile = -1, int charset = 0);
 // The Type0 dictionary's entries, the descendant CIDFont and everything behind it of a CID
 // font from a font file; the font dictionary is open.
 void pdf_put_cidfont(PDF *p, pdf_font *font, int subset);

@@ -522,4 +522,43 @@ TEST_F(CodeSplitTest, AllocationFailureSweepOverASplitText)
     EXPECT_GT(swept, 50) << "the sweep reached the text";
 }
 
+// Every output font of a split text is embedded and described as PDF/A-1b asks: a Type 1
+// subset names the glyphs it keeps in /CharSet.
+TEST_F(CodeSplitTest, SubsequentFontsInPdfA1b)
+{
+    if (!HaveFile(kNimbus))
+        GTEST_SKIP() << kNimbus << " missing (Debian package fonts-urw-base35)";
+    if (!vtest::PreflightAvailable())
+        GTEST_SKIP() << "PDFBox preflight or a JRE is not installed";
+    path = Path("codesplit-pdfa1b.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, "pdfa=PDF/A-1b:2005"));
+    ASSERT_EQ(0, PDF_load_iccprofile(p, "sRGB", 0, "usage=outputintent"));
+    PDF_set_option(p, (std::string("FontOutline={NimbusSans {") + kNimbus + "}}").c_str());
+    PDF_set_option(p, "textformat=utf8");
+    PDF_begin_page_ext(p, 595, 842, "");
+    int h = PDF_load_font(p, "NimbusSans", 0, "unicode", "embedding");
+    ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+    PDF_setfont(p, h, 8);
+    std::vector<int> chars = Characters(h, 300);
+    for (size_t i = 0; i < chars.size(); i += 60)
+    {
+        std::string line;
+        for (size_t k = i; k < std::min(chars.size(), i + 60); ++k)
+            line += Utf8(chars[k]);
+        PDF_show_xy(p, line.c_str(), 20, 800 - 12 * (double)(i / 60));
+    }
+    ASSERT_GE(Font(h)->nextsubfont, 0);
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    ASSERT_QPDF_OK(path);
+    qdf = vtest::QdfText(path);
+    size_t n = 0;
+    for (size_t at = 0; (at = qdf.find("/CharSet (/", at)) != std::string::npos; ++at)
+        ++n;
+    EXPECT_EQ(FontLines(path).size(), n);
+    std::string out;
+    EXPECT_EQ(1, vtest::PreflightA1b(path, &out)) << out;
+}
+
 } // namespace
