@@ -275,6 +275,8 @@ void pdf_mark_transparency(PDF *p)
     case pdf_state_pattern:
         pdc_logg_cond(pdc, 3, trc_document, "\tMarking pattern %d as containing transparency\n",
                       pdf_current_ppt(p)->owner);
+        // the contents that paint with the pattern are marked in turn
+        pdf_mark_pattern_transparent(p, pdf_current_ppt(p)->owner);
         break;
     case pdf_state_template:
         pdc_logg_cond(pdc, 3, trc_document, "\tMarking template %d as containing transparency\n",
@@ -286,6 +288,7 @@ void pdf_mark_transparency(PDF *p)
         PDC_ASSERT(pdc, si != nullptr && si->scope == pdf_state_font);
         pdc_logg_cond(pdc, 3, trc_document, "\tMarking font %d as containing transparency\n",
                       si->ppt->owner);
+        pdf_mark_t3font_transparency(p, si->ppt->owner);
         break;
     }
     case pdf_state_document:

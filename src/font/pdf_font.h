@@ -100,6 +100,9 @@ struct pdf_font_options
 };
 static_assert(std::is_trivially_destructible_v<pdf_font_options>);
 
+// property bit: a glyph of the font (a Type 3 glyph) draws with transparency
+#define PDF_PROP_TRANSPARENCY 0x400
+
 // usage bits
 #define PDF_FONT_INUSE 0x001
 #define PDF_FONT_KEPT 0x002
@@ -181,7 +184,7 @@ struct pdf_font
     pdc_ushort nbspgid;
     pdc_ushort shygid;
     pdc_ushort periodgid;
-    pdc_uint32 propflags; // 0x100 italic and 0x200 bold are simulated
+    pdc_uint32 propflags; // 0x100 italic and 0x200 bold are simulated; PDF_PROP_TRANSPARENCY
     struct pdf_t3font *t3font; // Type 3 definition; owned by the parent (PDF_OWN_T3FONT)
     // font program of an OpenType/CFF font: where the 'CFF ' table lies in the image
     pdc_uint32 cff_offset;
@@ -464,9 +467,11 @@ void pdf_put_font(PDF *p, pdf_font *font);
 void pdf_put_encoding(PDF *p, pdf_font *font, int id);
 // The shared PDFDocEncoding dictionary when a number was taken for it but nothing wrote it.
 void pdf_write_pending_encoding(PDF *p);
-// fontfile and cidset are object numbers of the font program and the CIDSet, -1 for none.
+// fontfile and cidset are object numbers of the font program and the CIDSet, -1 for none;
+// `charset` says that the program is a Type 1 subset made for this document (its glyph
+// names are listed where PDF/A-1 asks for them). Raises 1000 and the output's errors.
 void pdf_put_font_descriptor(PDF *p, pdf_font *font, int missingwidth, int id, int cidset = -1,
-                             int fontfile = -1);
+                             int fontfile = -1, int charset = 0);
 // The Type0 dictionary's entries, the descendant CIDFont and everything behind it of a CID
 // font from a font file; the font dictionary is open.
 void pdf_put_cidfont(PDF *p, pdf_font *font, int subset);
@@ -564,6 +569,9 @@ void pdf__end_glyph(PDF *p);
 void pdf_cleanup_t3font(PDF *p, pdf_t3font *t3font);
 // Records the slot of a copy in its parent's definition. Does not raise.
 void pdf_register_t3font_copy(pdf_font *font, int slot);
+// Marks the Type 3 font of `slot` and the copies that share its definition as using
+// transparency. Does not raise.
+void pdf_mark_t3font_transparency(PDF *p, int slot);
 // For a load by the name of a Type 3 parent: the slot of the copy with that encoding (made
 // on first use), -1 when the request may not use the font (error recorded, not raised), or
 // fonts_number when no Type 3 font has the name. Raises 1000.

@@ -276,8 +276,35 @@ void pdf_put_encoding(PDF *p, pdf_font *font, int id)
                         1, font->maxcode, pdc_get_encoding_vector(pdc, pdc_winansi));
 }
 
+// /CharSet of a Type 1 subset: the names of the glyphs the subset keeps, .notdef aside.
+static void put_charset(PDF *p, const pdf_font *font)
+{
+    const fnt_font *ft = &font->ft;
+    auto kept = [&](int gid) {
+        return ft->glyphnames[gid] != nullptr && (font->usedglyphs[gid / 8] & (1u << (gid % 8)));
+    };
+    size_t len = 0;
+    for (int gid = 1; gid < ft->numglyphs; ++gid)
+        if (kept(gid))
+            len += 1 + strlen(ft->glyphnames[gid]);
+    char *names = static_cast<char *>(
+        pdc_malloc_tmp(p->pdc, len + 1, "pdf_put_font_descriptor", nullptr, nullptr));
+    char *at = names;
+    for (int gid = 1; gid < ft->numglyphs; ++gid)
+        if (kept(gid))
+        {
+            size_t n = strlen(ft->glyphnames[gid]);
+            *at++ = '/';
+            memcpy(at, ft->glyphnames[gid], n);
+            at += n;
+        }
+    pdc_puts(p->out, "/CharSet");
+    pdc_put_pdfstring(p->out, names, len);
+    pdc_free_tmp(p->pdc, names);
+}
+
 void pdf_put_font_descriptor(PDF *p, pdf_font *font, int missingwidth, int id, int cidset,
-                             int fontfile)
+                             int fontfile, int charset)
 {
     pdc_output *out = p->out;
     const fnt_font_metric *m = &font->ft.m;
@@ -299,6 +326,10 @@ void pdf_put_font_descriptor(PDF *p, pdf_font *font, int missingwidth, int id, i
         pdc_printf(out, "/MissingWidth %d", missingwidth & 0xFFFF);
     if (cidset != -1)
         pdc_objref(out, "/CIDSet", cidset);
+    // PDF/A-1 (1a, 1b) asks every Type 1 subset to name its glyphs
+    if (charset && (p->pdfa == 1 || p->pdfa == 2) && fontfile != -1 &&
+        font->usedglyphs != nullptr && font->ft.glyphnames != nullptr)
+        put_charset(p, font);
     if (fontfile != -1)
     {
         int type = font->ft.m.type;
@@ -613,7 +644,8 @@ void pdf_put_font(PDF *p, pdf_font *font)
          !(font->opt.optimizeinvisible && !(font->usage & PDF_FONT_VISIBLE))))
         fontfile = pdc_alloc_id(out);
     pdc_logg_cond(pdc, 2, trc_font, "\t\tFontDescriptor dictionary\n");
-    pdf_put_font_descriptor(p, font, missingwidth, descriptor, -1, fontfile);
+    pdf_put_font_descriptor(p, font, missingwidth, descriptor, -1, fontfile,
+                            subset && type == fnt_Type1C);
     if (fontfile != -1 && type1program)
         pdf_put_type1_program(p, font, fontfile);
     else if (fontfile != -1)

@@ -123,6 +123,20 @@ void pdf_register_t3font_copy(pdf_font *font, int slot)
     t3->copies[t3->numcopies++] = slot;
 }
 
+void pdf_mark_t3font_transparency(PDF *p, int slot)
+{
+    pdf_font *font = pdf_get_font(p, slot);
+    font->propflags |= PDF_PROP_TRANSPARENCY;
+    // copies made before the glyph was drawn (metrics first, outlines later) share it
+    pdf_t3font *t3 = font->t3font;
+    for (int i = 0; t3 != nullptr && i < t3->numcopies; ++i)
+    {
+        int c = t3->copies[i];
+        if (c >= 0 && c < p->fonts_number && pdf_get_font(p, c)->t3font == t3)
+            pdf_get_font(p, c)->propflags |= PDF_PROP_TRANSPARENCY;
+    }
+}
+
 // The font content state on top of the stack, else 1926 with `line`.
 static pdf_ppt *font_ppt(PDF *p, int line)
 {

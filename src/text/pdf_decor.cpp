@@ -4,6 +4,7 @@
 
 #include <math.h>
 
+#include "color/pdf_color.h"
 #include "document/pdf_document.h"
 #include "font/pdf_font.h"
 #include "graphics/pdf_gstate.h"
@@ -24,12 +25,53 @@ static void draw_line(PDF *p, double width, double x0, double y0, double x1, dou
     pdf__stroke(p);
 }
 
+// Sets the pattern and then the colour of a record's fill or stroke, where given; false when
+// neither is.
+static bool set_paint(PDF *p, int fstype, int pattern, long rgb, int colorflag)
+{
+    if (pattern != -1)
+        pdf_set_pattern_color(p, fstype, pattern);
+    if (rgb != -1)
+        pdf_set_rgb24_color(p, fstype, colorflag, rgb, nullptr);
+    return pattern != -1 || rgb != -1;
+}
+
+// One decoration rectangle of SVG text, painted with the record's own fill, stroke and
+// opacity; its settings end with the rectangle.
+static void draw_decoration_rect(PDF *p, const pdf_decoration *dec, double x, double y,
+                                 double width, double height)
+{
+    pdf__save(p);
+    bool fill = set_paint(p, pdf_fill, dec->fillpattern, dec->fillcolor, dec->colorflag);
+    bool strokepaint =
+        set_paint(p, pdf_stroke, dec->strokepattern, dec->strokecolor, dec->colorflag);
+    bool stroke = strokepaint && dec->strokewidth > 0;
+    if (stroke)
+    {
+        pdf__setlinecap(p, 2);
+        pdf__setlinewidth(p, dec->strokewidth);
+        if (dec->ndash != 0)
+            pdf_set_dasharray(p, dec->dasharray, dec->ndash, dec->dashphase);
+    }
+    pdf_set_opacity(p, dec->strokeopacity, dec->fillopacity, 1);
+    pdf__rect(p, x, y, width, height);
+    if (fill && stroke)
+        pdf__fill_stroke(p);
+    else if (fill)
+        pdf__fill(p);
+    else if (stroke)
+        pdf__stroke(p);
+    else
+        pdf__endpath(p);
+    pdf__restore(p);
+}
+
 void pdf_draw_text_decorations(PDF *p, pdf_font *font, const pdf_text_options *to,
                                const pdf_decoration *const *decor, double x, double y, double width,
                                double height)
 {
-    // painted decoration rectangles belong to SVG text, which passes its own records
-    if (decor != nullptr)
+    // the rectangles of SVG text run along a horizontal baseline only
+    if (decor != nullptr && font->ft.vertical)
         return;
     double d = pdf_get_ydirection(p);
     double s = to->fontsize / 1000;
@@ -42,6 +84,21 @@ void pdf_draw_text_decorations(PDF *p, pdf_font *font, const pdf_text_options *t
     double u0 = h * d * (s * P + r);
     double k = d * s * A / 2 + u0;
     double o = d * s * A - h * d * (s * P - r);
+
+    if (decor != nullptr)
+    {
+        for (int i = 0; i < PDF_DECORATION_KINDS; ++i)
+        {
+            const pdf_decoration *dec = decor[i];
+            if (dec == nullptr)
+                continue;
+            double low = dec->kind == to_underline   ? y + u0 - d * wd
+                         : dec->kind == to_strikeout ? y + k
+                                                     : y + o;
+            draw_decoration_rect(p, dec, x, low, width, wd);
+        }
+        return;
+    }
 
     double wu = wd;
     if (to->pcmask & PDF_TO_BIT(to_underlinewidth))

@@ -349,22 +349,27 @@ void pdf_check_textstring_unicode(PDF *p, pdf_font *font, const pdc_ushort *text
 
 // ---- placement and decorations -----------------------------------------------------------------
 
-// Decoration record of SVG text; kind is the mask bit of the decoration.
+// Decoration record of SVG text: a rectangle in place of the decoration line of `kind`
+// (to_underline, to_strikeout or to_overline), painted with its own fill and stroke.
 struct pdf_decoration
 {
     int kind;
-    int colorflag;
-    int fillpattern;
-    long fillcolor;
-    double opacity1;
+    int colorflag;      // colour type of both RGB colours (pdf_colortype)
+    int fillpattern;    // pattern handle, -1 none
+    long fillcolor;     // 0xRRGGBB, -1 none
+    double fillopacity; // 0 to 1
     int strokepattern;
     long strokecolor;
-    double opacity2;
-    double strokewidth;
+    double strokeopacity;
+    double strokewidth; // 0 or less: no stroke
     const double *dasharray;
-    int ndash;
+    int ndash; // 0: solid
     double dashphase;
 };
+static_assert(std::is_trivially_destructible_v<pdf_decoration>);
+
+// Entries of the decoration-record array that pdf_place_text takes (null entries allowed).
+#define PDF_DECORATION_KINDS 3
 
 // Places text[first..last] at the text position and moves the position to its end.
 // `decor` is an array of three records or null. Raises 2234, 3366 and the output's errors.
@@ -374,7 +379,9 @@ void pdf_place_text(PDF *p, const pdc_ushort *text, int first, int last, int fla
 // |horizscaling x fontsize / 1000 x underline thickness|; a thickness of 0 becomes 50 in the
 // font record. Does not raise.
 double pdf_get_underline_thickness(pdf_font *font, const pdf_text_options *to);
-// Underline, strikeout and overline of one placed text. Raises the output's errors.
+// Underline, strikeout and overline of one placed text; with `decor` (an array of
+// PDF_DECORATION_KINDS records) one painted rectangle per record instead, none for a vertical
+// font. Raises the output's and the colour errors.
 void pdf_draw_text_decorations(PDF *p, pdf_font *font, const pdf_text_options *to,
                                const pdf_decoration *const *decor, double x, double y, double width,
                                double height);

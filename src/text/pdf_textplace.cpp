@@ -179,16 +179,133 @@ static void put_textstring(PDF *p, const pdc_ushort *text, int first, int last, 
     ts->refy = ts->texty;
 }
 
-// Splits a text at the places where the output font of on-demand codes changes.
+// The font (the font of `slot` or one of its subsequent fonts) that carries a code for glyph
+// `gid`, which gets one when it has none. Raises the errors of making a subsequent font.
+static int code_font(PDF *p, int slot, int gid)
+{
+    int f = pdf_get_code_for_gid(p, slot, gid);
+    if (f < 0)
+        pdc_error(p->pdc, -1, nullptr, nullptr, nullptr, nullptr);
+    return f;
+}
+
+// Writes text[first..last] in output font `f` as one segment of a split text.
+static void put_segment(PDF *p, const pdc_ushort *text, int first, int last, int trailing,
+                        pdf_text_options *to, int f, double x, double y, double width,
+                        double height, double linefeed, double wsadjust, double slant, int flags)
+{
+    pdf_set_tstate(p, f, to_font);
+    to->font = f;
+    put_textstring(p, text, first, last, trailing, to, x, y, width, height, linefeed, wsadjust,
+                   slant, flags);
+}
+
+// A font whose codes are handed out on demand has at most 255 glyphs in each of its output
+// fonts: the text is written in segments, one per run of glyphs that share an output font.
 static void put_codesplit_text(PDF *p, const pdc_ushort *text, int first, int last, int trailing,
                                pdf_text_options *to, double x, double y, double width,
                                double height, double linefeed, double wsadjust, double slant,
                                int flags)
 {
-    // on-demand code assignment belongs to fonts with more than 256 glyphs in simple form,
-    // which only loaded font files have; until they exist every glyph keeps the font
-    put_textstring(p, text, first, last, trailing, to, x, y, width, height, linefeed, wsadjust,
-                   slant, flags & ~PDF_TF_CODESPLIT);
+    if (!(flags & PDF_TF_CODESPLIT))
+    {
+        put_textstring(p, text, first, last, trailing, to, x, y, width, height, linefeed, wsadjust,
+                       slant, flags);
+        return;
+    }
+    flags &= ~PDF_TF_CODESPLIT;
+    const int own = to->font;
+    const int curfont = pdf_current_text_options(p)->font;
+    const pdf_font *font = pdf_get_font(p, own);
+    const int nglyphs = font->ft.numglyphs;
+    const pdc_ushort spacegid = font->spacegid;
+    const double *const X = to->xadvancelist;
+    const int NX = to->nxadvancelist;
+    const int mflags = flags & PDF_TF_VERTICAL;
+    // the advances of a segment begin with its first glyph
+    auto advances_from = [&](int glyphs) {
+        to->xadvancelist = X != nullptr && glyphs < NX ? X + glyphs : nullptr;
+        to->nxadvancelist = X != nullptr && glyphs < NX ? NX - glyphs : 0;
+    };
+
+    int start = first, segfont = -1, startglyphs = 0, glyphs = 0;
+    for (int i = first; i <= last; ++i)
+    {
+        // a marker and its character stay together; entries that write no glyph, and glyph
+        // 0, which has code 0 in every font, stay in the segment they are in
+        int end = i, g = -1;
+        pdc_ushort v = text[i];
+        if (v < nglyphs)
+            g = v;
+        else if (i < last && pdf_check_marker_code(font, text, &end, &v) == 0)
+            g = v;
+        int f = g > 0 ? code_font(p, own, g) : -1;
+        if (f >= 0 && segfont >= 0 && f != segfont)
+        {
+            // the segment keeps the kerning and spacing into the glyph that follows it
+            advances_from(glyphs);
+            double next = pdf_calculate_textwidth(p, text, i, end, mflags, to, nullptr);
+            advances_from(startglyphs);
+            double h = 0;
+            double wnext = pdf_calculate_textwidth(p, text, start, end, mflags, to, &h) - next;
+            double walone = pdf_calculate_textwidth(p, text, start, i - 1, mflags, to, nullptr);
+            pdf_tstate *ts = pdf_current_tstate(p);
+            put_segment(p, text, start, i - 1, -1, to, segfont, start == first ? x : ts->textx,
+                        start == first ? y : ts->texty, wnext, h, linefeed, wsadjust, slant,
+                        flags);
+            flags &= ~PDF_TF_NEXTLINE;
+            // what the string does not advance (kerning, word spacing or client advances
+            // after its last glyph) is made up by positioning the next segment
+            ts = pdf_current_tstate(p);
+            if (fabs(wnext - walone) >= PL_EPS || fabs(wsadjust) >= PL_EPS || X != nullptr)
+            {
+                ts->posmoved = 1;
+                ts->refx = ts->linex;
+                ts->refy = ts->liney;
+            }
+            start = i;
+            startglyphs = glyphs;
+        }
+        if (f >= 0)
+            segfont = f;
+        glyphs += g >= 0 ? 1 : 0;
+        i = end;
+    }
+    if (segfont < 0)
+        segfont = own;
+
+    // the last segment: measured alone, it carries the trailing hyphen or the automatic space
+    advances_from(startglyphs);
+    pdf_tstate *ts = pdf_current_tstate(p);
+    double sx = start == first ? x : ts->textx, sy = start == first ? y : ts->texty;
+    double w = width, h = height;
+    if (start != first)
+        w = pdf_calculate_textwidth(p, text, start, last, mflags, to, &h);
+    int spacefont = segfont;
+    if (trailing == last && (flags & PDF_TF_AUTOSPACE) && last >= first)
+        spacefont = code_font(p, segfont, spacegid);
+    if (spacefont == segfont)
+        put_segment(p, text, start, last, trailing, to, segfont, sx, sy, w, h, linefeed, wsadjust,
+                    slant, flags);
+    else
+    {
+        // the space has no code left in the font of the last glyph: it is a segment of its
+        // own, which moves the text position no more than the space of an unsplit text
+        put_segment(p, text, start, last, -1, to, segfont, sx, sy, w, h, linefeed, wsadjust,
+                    slant, flags);
+        advances_from(NX);
+        ts = pdf_current_tstate(p);
+        const pdc_ushort space[1] = {spacegid};
+        put_segment(p, space, 0, 0, -1, to, spacefont, ts->textx, ts->texty, 0, 0, 0, 0, slant,
+                    flags & ~(PDF_TF_NEXTLINE | PDF_TF_AUTOSPACE));
+    }
+
+    // the client's font stays the current one: the internal fonts never become its font
+    to->xadvancelist = X;
+    to->nxadvancelist = NX;
+    if (curfont >= 0 && pdf_current_text_options(p)->font != curfont)
+        pdf_set_tstate(p, curfont, to_font);
+    to->font = own;
 }
 
 void pdf_place_text(PDF *p, const pdc_ushort *text, int first, int last, int flags,
@@ -333,6 +450,13 @@ void pdf_place_text(PDF *p, const pdc_ushort *text, int first, int last, int fla
             trailing = last;
     }
 
+    if (font->nextcode > -1)
+    {
+        // an automatic space needs its code before the text is cut into output fonts
+        flags |= PDF_TF_CODESPLIT;
+        if ((flags & PDF_TF_AUTOSPACE) && trailing == last && last >= first)
+            code_font(p, to->font, font->spacegid);
+    }
     if (to->nadvancelist > 0)
         flags |= PDF_TF_VOFFSETS;
     put_codesplit_text(p, text, first, last, trailing, to, x, y, width, height, linefeed, wsadjust,
@@ -349,8 +473,8 @@ void pdf_place_text(PDF *p, const pdc_ushort *text, int first, int last, int fla
             double dx, dy;
             pdf_get_bold_delta(p, dist, &dx, &dy, i);
             pdf__set_text_pos(p, x + dx, y + dy);
-            put_textstring(p, text, first, last, trailing, to, x + dx, y + dy, width, height, 0,
-                           wsadjust, slant, flags & ~PDF_TF_NEXTLINE);
+            put_codesplit_text(p, text, first, last, trailing, to, x + dx, y + dy, width, height,
+                               0, wsadjust, slant, flags & ~PDF_TF_NEXTLINE);
             if (decorate)
                 pdf_draw_text_decorations(p, font, to, nullptr, x + dx, y + dy, width, height);
         }

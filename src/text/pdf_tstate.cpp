@@ -245,10 +245,12 @@ void pdf_calc_fakeboldwidth(PDF *p, pdf_text_options *to)
         to->fakeboldwidth = 0.04 * to->fontsize;
 }
 
-void pdf_check_font_transparency(PDF *, int)
+void pdf_check_font_transparency(PDF *p, int font)
 {
-    // Only Type 3 glyph descriptions can use transparency in a font, and no font kind that
-    // carries such glyphs is built yet: no font is marked.
+    // a Type 3 glyph drawn with transparency makes every content that shows it transparent
+    if (font >= 0 && pdf_font_is_valid(p, font) &&
+        (pdf_get_font(p, font)->propflags & PDF_PROP_TRANSPARENCY))
+        pdf_mark_transparency(p);
 }
 
 void pdf_clear_advancelists(pdf_text_options *to)
