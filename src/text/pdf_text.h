@@ -329,6 +329,23 @@ void pdf_begin_text(PDF *p);
 // Writes "ET" when a text object is open in the current content stream and closes it;
 // otherwise nothing. Raises the output's errors.
 void pdf_end_text(PDF *p);
+// The string of a plain show, made with its glyphs: while p->plainstr points to it, the
+// code-text step writes it for exactly these glyphs of this font instead of their codes.
+struct pdf_plain_string
+{
+    const pdc_ushort *gtext;
+    int n;
+    pdf_font *font;
+    const char *literal; // the string literal, escapes and parentheses included
+    size_t len;
+    uint64_t bytes[4]; // bit b: the text holds byte b (its glyph is used)
+};
+
+// Shows `len` bytes with the flags of the show family (PDF_TF_NEXTLINE) the lean way when
+// nothing asks for more than their glyphs' widths and codes; returns false without any
+// effect when the general way must run. Raises what placement raises.
+bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int len, int flags);
+
 // One PDF string with the codes of text[first..last]; with space == last the font's space
 // glyph follows. Raises 2234 and the output's errors.
 void pdf_put_codetext(PDF *p, pdf_font *font, const pdc_ushort *text, int first, int last,

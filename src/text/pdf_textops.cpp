@@ -149,6 +149,62 @@ static int entry_glyph(const pdf_font *font, const pdc_ushort *text, int *i, int
     return value < font->ft.numglyphs ? value : -1;
 }
 
+// The one-byte codes (from gid2code) of entries first to end of a simple font (the space glyph for end past
+// last) into buf from *n on, marking their glyphs in the master's used set: returns how many
+// glyphs were new there.
+template <bool mapped>
+static int simple_codes(const pdf_font *font, pdf_font *master, const pdc_ushort *text, int first,
+                        int last, int end, pdc_byte *buf, size_t *n)
+{
+    const unsigned numglyphs = (unsigned)font->ft.numglyphs;
+    const pdc_byte *gid2code = font->ft.gid2code;
+    const pdc_byte *codemap = font->codemap;
+    pdc_byte *used = master->usedglyphs;
+    pdc_byte *out = buf + *n;
+    int count = 0;
+    auto put = [&](unsigned v)
+    {
+        pdc_byte bit = (pdc_byte)(1u << (v & 7));
+        pdc_byte had = used[v >> 3];
+        count += !(had & bit);
+        used[v >> 3] = (pdc_byte)(had | bit);
+        unsigned c = gid2code[v];
+        *out++ = mapped ? codemap[c] : (pdc_byte)c;
+    };
+    for (int i = first; i <= last; ++i)
+    {
+        unsigned v = text[i];
+        if (v >= numglyphs)
+        {
+            // the index is lent through a copy, so that the loop keeps it in a register
+            int j = i;
+            int g = entry_glyph(font, text, &j, last);
+            i = j;
+            if (g < 0)
+                continue;
+            v = (unsigned)g;
+        }
+        put(v);
+    }
+    if (end > last && font->spacegid < numglyphs)
+        put(font->spacegid);
+    *n = (size_t)(out - buf);
+    return count;
+}
+
+// The string a plain show prepared, its glyphs marked used.
+static void put_plain_string(PDF *p, const pdf_plain_string *ps)
+{
+    pdf_font *font = ps->font;
+    for (int w = 0; w < 4; ++w)
+        for (uint64_t bits = ps->bytes[w]; bits != 0; bits &= bits - 1)
+        {
+            int b = 64 * w + __builtin_ctzll(bits);
+            mark_glyph_used(p, font, (int)(font->leanglyph[b] & 0xFFFF));
+        }
+    pdc_write(p->out, ps->literal, ps->len);
+}
+
 void pdf_put_codetext(PDF *p, pdf_font *font, const pdc_ushort *text, int first, int last,
                       int space)
 {
@@ -157,6 +213,13 @@ void pdf_put_codetext(PDF *p, pdf_font *font, const pdc_ushort *text, int first,
     if (first > last)
     {
         pdc_put_pdfstring(out, "", 0);
+        return;
+    }
+    const pdf_plain_string *ps = p->plainstr;
+    if (ps != nullptr && ps->gtext == text && first == 0 && last == ps->n - 1 && space < 0 &&
+        ps->font == font && pdc_literal_is_plain(out, (size_t)ps->n))
+    {
+        put_plain_string(p, ps);
         return;
     }
     int enc = code_encoding(font);
@@ -194,33 +257,13 @@ void pdf_put_codetext(PDF *p, pdf_font *font, const pdc_ushort *text, int first,
     const pdc_ushort *gid2cid = font->ft.gid2cid;
     const pdc_byte *gid2code = font->ft.gid2code;
     const pdc_byte *codemap = font->codemap;
-    if (!wide && gid2cid == nullptr && master->usedglyphs != nullptr &&
+    if (!wide && gid2cid == nullptr && gid2code != nullptr && master->usedglyphs != nullptr &&
         master->ft.numglyphs == numglyphs)
     {
         // the common case of simple fonts: one byte per glyph from the code tables
-        pdc_byte *used = master->usedglyphs;
-        int count = 0;
-        for (int i = first; i <= end; ++i)
-        {
-            int v = i <= last ? text[i] : font->spacegid;
-            if (v >= numglyphs)
-            {
-                // the index is lent through a copy, so that the loop keeps it in a register
-                int j = i;
-                v = entry_glyph(font, text, &j, last);
-                i = j;
-                if (v < 0)
-                    continue;
-            }
-            pdc_byte bit = (pdc_byte)(1u << (v & 7));
-            if (!(used[v >> 3] & bit))
-            {
-                used[v >> 3] |= bit;
-                ++count;
-            }
-            int c = gid2code != nullptr ? gid2code[v] : v & 0xFF;
-            buf[n++] = (pdc_byte)(codemap != nullptr ? codemap[c] : c);
-        }
+        int count = codemap != nullptr
+                        ? simple_codes<true>(font, master, text, first, last, end, buf, &n)
+                        : simple_codes<false>(font, master, text, first, last, end, buf, &n);
         master->numusedglyphs += count;
         end = first - 1; // done
     }
