@@ -551,12 +551,23 @@ void pdc_write(pdc_output *out, const void *data, size_t size)
         pdc_MD5_Update(&out->outdigest, static_cast<const pdc_byte *>(data), size);
     // The plain channel is the common case: straight into the main buffer.
     pdc_channel *top = out->top;
-    if (top->rtti == &pdc_stream_rtti && !out->buffer.compressing && !out->buffer.encrypting &&
-        pdc_membuf_has_room(&out->buffer, size))
+    pdc_membuf *buf = &out->buffer;
+    if (top->rtti == &pdc_stream_rtti)
     {
-        memcpy(out->buffer.cur, data, size);
-        out->buffer.cur += size;
-        return;
+        if (!buf->compressing && !buf->encrypting && pdc_membuf_has_room(buf, size))
+        {
+            memcpy(buf->cur, data, size);
+            buf->cur += size;
+            return;
+        }
+        // a compressed stream: small pieces wait in the stage
+        if (buf->compressing && buf->deflate_ready && size < PDC_DEFLATE_STAGE &&
+            buf->zin_len + size <= PDC_DEFLATE_STAGE)
+        {
+            memcpy(buf->zin + buf->zin_len, data, size);
+            buf->zin_len += size;
+            return;
+        }
     }
     top->rtti->write(out, top, data, size);
 }

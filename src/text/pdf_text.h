@@ -338,7 +338,8 @@ struct pdf_plain_string
     pdf_font *font;
     const char *literal; // the string literal, escapes and parentheses included
     size_t len;
-    uint64_t bytes[4]; // bit b: the text holds byte b (its glyph is used)
+    const pdc_byte *distinct; // the bytes of the text once each: their glyphs are used
+    int ndistinct;
 };
 
 // Shows `len` bytes with the flags of the show family (PDF_TF_NEXTLINE) the lean way when

@@ -277,8 +277,10 @@ const pdc_uint32 *pdf_plain_byte_glyphs(PDF *p, pdf_font *font)
         pdc_uint32 w = g != 0 && ft->gid2width != nullptr ? ft->gid2width[g] : 0;
         font->leanglyph[b] = g != 0 ? g | w << 16 : 0;
         pdc_byte c = ft->gid2code[g];
-        font->leancode[b] = font->codemap != nullptr ? font->codemap[c] : c;
-        font->leanesc[b] = pdc_literal_escape(font->leancode[b]);
+        if (font->codemap != nullptr)
+            c = font->codemap[c];
+        char e = pdc_literal_escape(c);
+        font->leancode[b] = e != 0 ? (pdc_ushort)((pdc_byte)e << 8 | '\\') : c;
     }
     font->leanready = 1;
     return font->leanglyph;

@@ -147,7 +147,7 @@ int pdf_text_glyph2unicode(PDF *p, pdf_font *font, int g);
 
 // The glyphs of the 256 bytes of an 8-bit font as glyph | width << 16, 0 for bytes whose
 // character needs the full mapping (controls, markers, soft hyphen, no coded glyph of its
-// own); the font's codes and escapes for them in leancode and leanesc. Made once per font;
+// own); the font's codes for them in leancode. Made once per font;
 // null for a font without an encoding vector and code tables. Does not raise.
 const pdc_uint32 *pdf_plain_byte_glyphs(PDF *p, pdf_font *font);
 

@@ -6,6 +6,7 @@
 
 #include <math.h>
 #include <setjmp.h>
+#include <string.h>
 
 #include "api/pdf_lib.h"
 #include "core/pdc_logg.h"
@@ -62,32 +63,44 @@ bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int
 
     pdc_ushort gtext[PLAIN_MAXLEN];
     char literal[2 * PLAIN_MAXLEN + 2];
-    pdf_plain_string ps = {gtext, len, font, literal, 0, {0, 0, 0, 0}};
-    const pdc_byte *codes = font->leancode;
-    const char *escapes = font->leanesc;
+    pdf_plain_string ps;
+    ps.gtext = gtext;
+    ps.n = len;
+    ps.font = font;
+    ps.literal = literal;
+    pdc_byte seen[256];
+    pdc_byte distinct[256];
+    memset(seen, 0, sizeof seen);
+    int nd = 0;
+    const pdc_ushort *codes = font->leancode;
     char *out = literal;
     *out++ = '(';
     long sum = 0;
     for (int i = 0; i < len; ++i)
     {
-        pdc_byte b = text[i];
+        unsigned b = text[i];
         pdc_uint32 g = glyphs[b];
         if (g == 0)
             return false; // a character for the full mapping
         gtext[i] = (pdc_ushort)g;
         sum += g >> 16;
-        ps.bytes[b >> 6] |= (uint64_t)1 << (b & 63);
-        char e = escapes[b];
-        if (e != 0)
+        if (!seen[b])
+        {
+            seen[b] = 1;
+            distinct[nd++] = (pdc_byte)b;
+        }
+        unsigned c = codes[b];
+        if (c > 0xFF)
         {
             *out++ = '\\';
-            *out++ = e;
+            c >>= 8;
         }
-        else
-            *out++ = (char)codes[b];
+        *out++ = (char)c;
     }
     *out++ = ')';
     ps.len = (size_t)(out - literal);
+    ps.distinct = distinct;
+    ps.ndistinct = nd;
     double width = pdf_plain_text_width(to, sum, len);
 
     // the string is the placement's only while it runs

@@ -196,12 +196,22 @@ static int simple_codes(const pdf_font *font, pdf_font *master, const pdc_ushort
 static void put_plain_string(PDF *p, const pdf_plain_string *ps)
 {
     pdf_font *font = ps->font;
-    for (int w = 0; w < 4; ++w)
-        for (uint64_t bits = ps->bytes[w]; bits != 0; bits &= bits - 1)
+    if (font->usedglyphs == nullptr)
+        mark_glyph_used(p, font, 0); // makes the set
+    pdc_byte *used = font->usedglyphs;
+    int count = 0;
+    for (int i = 0; i < ps->ndistinct; ++i)
+    {
+        unsigned g = font->leanglyph[ps->distinct[i]] & 0xFFFF;
+        pdc_byte bit = (pdc_byte)(1u << (g & 7));
+        pdc_byte had = used[g >> 3];
+        if (!(had & bit))
         {
-            int b = 64 * w + __builtin_ctzll(bits);
-            mark_glyph_used(p, font, (int)(font->leanglyph[b] & 0xFFFF));
+            used[g >> 3] = (pdc_byte)(had | bit);
+            ++count;
         }
+    }
+    font->numusedglyphs += count;
     pdc_write(p->out, ps->literal, ps->len);
 }
 
