@@ -211,13 +211,14 @@ struct pdf_font
     pdf_forcechar *forcechars; // sorted by Unicode value
     int nforcechars;
     // 8-bit text: for every byte whose character maps straight to a coded glyph of its own
-    // the glyph with its width (glyph | width << 16; 0 where the full mapping decides), and
-    // the code written for it in a string literal (escape letter << 8 for a code written
-    // with a backslash). Made by the text conversion on first use, dropped (leanready 0)
-    // whenever the glyph tables change.
+    // the glyph (0 where the full mapping decides), its width, and the one or two bytes
+    // that write its code in a string literal with their count. Made by the text
+    // conversion on first use, dropped (leanready 0) whenever the glyph tables change.
     int leanready;
-    pdc_uint32 leanglyph[256];
-    pdc_ushort leancode[256];
+    pdc_ushort leanglyph[256];
+    pdc_ushort leanwidth[256];
+    char leanlit[256][2];
+    pdc_byte leanlitlen[256];
 };
 static_assert(std::is_trivially_destructible_v<pdf_font>);
 

@@ -260,7 +260,7 @@ static bool needs_full_mapping(pdc_ushort u)
     return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0xA0 || u == 0xAD;
 }
 
-const pdc_uint32 *pdf_plain_byte_glyphs(PDF *p, pdf_font *font)
+const pdc_ushort *pdf_plain_byte_glyphs(PDF *p, pdf_font *font)
 {
     fnt_font *ft = &font->ft;
     if (font->leanready)
@@ -274,13 +274,15 @@ const pdc_uint32 *pdf_plain_byte_glyphs(PDF *p, pdf_font *font)
         pdc_ushort g = needs_full_mapping(u) ? 0 : fnt_unicode2gid(ft, u);
         if (g != 0 && (g >= ft->numglyphs || ft->gid2code[g] == 0 || ft->gid2unicode[g] != u))
             g = 0;
-        pdc_uint32 w = g != 0 && ft->gid2width != nullptr ? ft->gid2width[g] : 0;
-        font->leanglyph[b] = g != 0 ? g | w << 16 : 0;
+        font->leanglyph[b] = g;
+        font->leanwidth[b] = g != 0 && ft->gid2width != nullptr ? ft->gid2width[g] : 0;
         pdc_byte c = ft->gid2code[g];
         if (font->codemap != nullptr)
             c = font->codemap[c];
         char e = pdc_literal_escape(c);
-        font->leancode[b] = e != 0 ? (pdc_ushort)((pdc_byte)e << 8 | '\\') : c;
+        font->leanlit[b][0] = e != 0 ? '\\' : (char)c;
+        font->leanlit[b][1] = e;
+        font->leanlitlen[b] = e != 0 ? 2 : 1;
     }
     font->leanready = 1;
     return font->leanglyph;
@@ -292,7 +294,7 @@ const pdc_uint32 *pdf_plain_byte_glyphs(PDF *p, pdf_font *font)
 static bool convert_plain_bytes(PDF *p, pdf_font *font, const pdc_byte *text, int len,
                                 pdc_ushort **gtext, int *ngtext)
 {
-    const pdc_uint32 *bytegid = pdf_plain_byte_glyphs(p, font);
+    const pdc_ushort *bytegid = pdf_plain_byte_glyphs(p, font);
     if (bytegid == nullptr)
         return false;
     pdc_ustr *out = p->ustr_scratch[0];
@@ -307,10 +309,10 @@ static bool convert_plain_bytes(PDF *p, pdf_font *font, const pdc_byte *text, in
         int n = len - i < block ? len - i : block;
         for (int j = 0; j < n; ++j)
         {
-            pdc_uint32 g = bytegid[text[i + j]];
+            pdc_ushort g = bytegid[text[i + j]];
             if (g == 0)
                 return false;
-            glyphs[j] = (pdc_ushort)g;
+            glyphs[j] = g;
         }
         pdc_us_write(out, glyphs, (size_t)n);
     }
@@ -344,6 +346,7 @@ int pdf_convert_textstring(PDF *p, const pdc_byte *text, int len, int convflags,
     pdc_core *pdc = p->pdc;
     *gtext = nullptr;
     *ngtext = 0;
+    p->plainstr = nullptr; // what a failed plain show left
     pdf_font *font = pdf_get_font(p, to->font);
     pdf_font *master = pdf_text_masterfont(p, font);
     fnt_font *ft = &font->ft;

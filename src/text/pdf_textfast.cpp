@@ -5,7 +5,6 @@
 #include "text/pdf_text.h"
 
 #include <math.h>
-#include <setjmp.h>
 #include <string.h>
 
 #include "api/pdf_lib.h"
@@ -33,7 +32,7 @@ static bool font_is_plain(const pdf_font *font)
 
 // Whether the options and the document leave the text its plain glyphs, their widths and one
 // string: no text format but bytes, no character references or escape sequences, no
-// normalisation, no features, no kerning, word spacing, advances or simulated bold, no
+// normalisation, no features, no kerning, word spacing or advances, no
 // tagging (trailing hyphens, spaces, ActualText) and no trace of the text.
 static bool options_are_plain(PDF *p, const pdf_text_options *to, const pdf_font *font)
 {
@@ -41,28 +40,31 @@ static bool options_are_plain(PDF *p, const pdf_text_options *to, const pdf_font
            (to->normalize < 0 || to->normalize == PDF_NORMALIZE_NONE) &&
            !pdf_text_features_apply(font, to) && !(to->kerning && font->ft.numkernpairs > 0) &&
            fabs(to->wordspacing) < 1e-6 && to->xadvancelist == nullptr &&
-           to->nxadvancelist == 0 && to->nadvancelist == 0 && to->fakeboldwidth == 0 &&
+           to->nxadvancelist == 0 && to->nadvancelist == 0 &&
            !pdf_tagged_is_active(p) && !pdc_logg_is_enabled(p->pdc, 1, trc_text);
 }
 
 bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int len, int flags)
 {
-    pdc_core *pdc = p->pdc;
+    p->plainstr = nullptr;
     if (len <= 0 || len > PLAIN_MAXLEN || !pdc_literal_is_plain(p->out, (size_t)len))
         return false;
     pdf_font *font = pdf_get_font(p, to->font);
-    if (!font_is_plain(font))
+    // no simulated bold: its width is 0 then
+    if (!font_is_plain(font) || to->fakebold || (font->propflags & 0x200))
         return false;
-    pdf_calc_fakeboldwidth(p, to);
+    to->fakeboldwidth = 0;
     if (!options_are_plain(p, to, font) ||
         pdf_get_textstring_format(1, text, len, to->textformat, nullptr) != pdc_tf_bytes)
         return false;
-    const pdc_uint32 *glyphs = pdf_plain_byte_glyphs(p, font);
+    const pdc_ushort *glyphs = pdf_plain_byte_glyphs(p, font);
     if (glyphs == nullptr)
         return false;
+    const pdc_ushort *widths = font->leanwidth;
+    const pdc_byte *litlen = font->leanlitlen;
 
     pdc_ushort gtext[PLAIN_MAXLEN];
-    char literal[2 * PLAIN_MAXLEN + 2];
+    char literal[2 * PLAIN_MAXLEN + 3]; // a code's two bytes are stored even when one counts
     pdf_plain_string ps;
     ps.gtext = gtext;
     ps.n = len;
@@ -72,30 +74,24 @@ bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int
     pdc_byte distinct[256];
     memset(seen, 0, sizeof seen);
     int nd = 0;
-    const pdc_ushort *codes = font->leancode;
     char *out = literal;
     *out++ = '(';
     long sum = 0;
     for (int i = 0; i < len; ++i)
     {
         unsigned b = text[i];
-        pdc_uint32 g = glyphs[b];
+        pdc_ushort g = glyphs[b];
         if (g == 0)
             return false; // a character for the full mapping
-        gtext[i] = (pdc_ushort)g;
-        sum += g >> 16;
+        gtext[i] = g;
+        sum += widths[b];
         if (!seen[b])
         {
             seen[b] = 1;
             distinct[nd++] = (pdc_byte)b;
         }
-        unsigned c = codes[b];
-        if (c > 0xFF)
-        {
-            *out++ = '\\';
-            c >>= 8;
-        }
-        *out++ = (char)c;
+        memcpy(out, font->leanlit[b], 2);
+        out += litlen[b];
     }
     *out++ = ')';
     ps.len = (size_t)(out - literal);
@@ -103,18 +99,10 @@ bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int
     ps.ndistinct = nd;
     double width = pdf_plain_text_width(to, sum, len);
 
-    // the string is the placement's only while it runs
+    // The string is the placement's only while it runs. An error leaves the pointer behind;
+    // every conversion clears it before anything is placed again.
     p->plainstr = &ps;
-    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
-    {
-        pdf_place_text(p, gtext, 0, len - 1, flags | PDF_TF_LASTRUN, to, nullptr, width, 0);
-    }
-    if (pdc_catch_intern(pdc))
-    {
-        p->plainstr = nullptr;
-        pdc_rethrow(pdc);
-        return true;
-    }
+    pdf_place_text(p, gtext, 0, len - 1, flags | PDF_TF_LASTRUN, to, nullptr, width, 0);
     p->plainstr = nullptr;
     return true;
 }

@@ -202,7 +202,7 @@ static void put_plain_string(PDF *p, const pdf_plain_string *ps)
     int count = 0;
     for (int i = 0; i < ps->ndistinct; ++i)
     {
-        unsigned g = font->leanglyph[ps->distinct[i]] & 0xFFFF;
+        unsigned g = font->leanglyph[ps->distinct[i]];
         pdc_byte bit = (pdc_byte)(1u << (g & 7));
         pdc_byte had = used[g >> 3];
         if (!(had & bit))
