@@ -160,7 +160,6 @@ struct PDF
 
     pdc_ustr *ustr_scratch[4];
     int cjkcode_bytes; // byte length of cjkcode text in ustr_scratch[0], -1 none
-    struct pdf_plain_string *plainstr; // the string a plain show prepared, while it places
     pdc_bstr *bstr_scratch;
     void *unicode_set;
     pdc_buffer_rec textscratch;

@@ -260,32 +260,34 @@ static bool needs_full_mapping(pdc_ushort u)
     return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0xA0 || u == 0xAD;
 }
 
-const pdc_ushort *pdf_plain_byte_glyphs(PDF *p, pdf_font *font)
+const pdf_lean_byte *pdf_plain_byte_glyphs(PDF *p, pdf_font *font)
 {
     fnt_font *ft = &font->ft;
     if (font->leanready)
-        return font->leanglyph;
+        return font->leanbyte;
     pdc_encoding_vector *ev = pdc_get_encoding_vector(p->pdc, ft->enc);
     if (ev == nullptr || ft->gid2unicode == nullptr || ft->gid2code == nullptr)
         return nullptr;
     for (int b = 0; b < 256; ++b)
     {
+        pdf_lean_byte *lb = &font->leanbyte[b];
         pdc_ushort u = ev->codes[b];
         pdc_ushort g = needs_full_mapping(u) ? 0 : fnt_unicode2gid(ft, u);
         if (g != 0 && (g >= ft->numglyphs || ft->gid2code[g] == 0 || ft->gid2unicode[g] != u))
             g = 0;
-        font->leanglyph[b] = g;
-        font->leanwidth[b] = g != 0 && ft->gid2width != nullptr ? ft->gid2width[g] : 0;
+        lb->glyph = g;
+        lb->width = g != 0 && ft->gid2width != nullptr ? ft->gid2width[g] : 0;
         pdc_byte c = ft->gid2code[g];
         if (font->codemap != nullptr)
             c = font->codemap[c];
         char e = pdc_literal_escape(c);
-        font->leanlit[b][0] = e != 0 ? '\\' : (char)c;
-        font->leanlit[b][1] = e;
-        font->leanlitlen[b] = e != 0 ? 2 : 1;
+        lb->lit[0] = e != 0 ? '\\' : (char)c;
+        lb->lit[1] = e;
+        lb->litlen = e != 0 ? 2 : 1;
+        lb->unused = 0;
     }
     font->leanready = 1;
-    return font->leanglyph;
+    return font->leanbyte;
 }
 
 // Plain 8-bit text in a font with an 8-bit encoding, every character with a coded glyph of
@@ -294,7 +296,7 @@ const pdc_ushort *pdf_plain_byte_glyphs(PDF *p, pdf_font *font)
 static bool convert_plain_bytes(PDF *p, pdf_font *font, const pdc_byte *text, int len,
                                 pdc_ushort **gtext, int *ngtext)
 {
-    const pdc_ushort *bytegid = pdf_plain_byte_glyphs(p, font);
+    const pdf_lean_byte *bytegid = pdf_plain_byte_glyphs(p, font);
     if (bytegid == nullptr)
         return false;
     pdc_ustr *out = p->ustr_scratch[0];
@@ -309,7 +311,7 @@ static bool convert_plain_bytes(PDF *p, pdf_font *font, const pdc_byte *text, in
         int n = len - i < block ? len - i : block;
         for (int j = 0; j < n; ++j)
         {
-            pdc_ushort g = bytegid[text[i + j]];
+            pdc_ushort g = bytegid[text[i + j]].glyph;
             if (g == 0)
                 return false;
             glyphs[j] = g;
@@ -346,7 +348,6 @@ int pdf_convert_textstring(PDF *p, const pdc_byte *text, int len, int convflags,
     pdc_core *pdc = p->pdc;
     *gtext = nullptr;
     *ngtext = 0;
-    p->plainstr = nullptr; // what a failed plain show left
     pdf_font *font = pdf_get_font(p, to->font);
     pdf_font *master = pdf_text_masterfont(p, font);
     fnt_font *ft = &font->ft;

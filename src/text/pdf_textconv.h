@@ -101,6 +101,8 @@ int pdf_get_script_order(const int *scriptcounts, int *codes);
 // returns its index. Raises 1000.
 int pdf_get_scriptlist(PDF *p, const int *scriptcounts);
 
+struct pdf_lean_byte;
+
 // ---- conversion ------------------------------------------------------------------------------
 
 // The effective text format of `len` bytes for a font of code size `codesize` and the record's
@@ -145,11 +147,11 @@ pdc_ushort pdf_text_unicode2glyph(PDF *p, pdf_font *font, int u, int pending);
 // The Unicode value of glyph (or CID) `g` of the font, -1 when unknown. Does not raise.
 int pdf_text_glyph2unicode(PDF *p, pdf_font *font, int g);
 
-// The glyphs of the 256 bytes of an 8-bit font, 0 for bytes whose character needs the full
-// mapping (controls, markers, soft hyphen, no coded glyph of its own), with their widths and
-// literal codes in the font's lean tables. Made once per font; null for a font without an
-// encoding vector and code tables. Does not raise.
-const pdc_ushort *pdf_plain_byte_glyphs(PDF *p, pdf_font *font);
+// The glyphs, widths and literal codes of the 256 bytes of an 8-bit font, glyph 0 for bytes
+// whose character needs the full mapping (controls, markers, soft hyphen, no coded glyph of
+// its own). Made once per font; null for a font without an encoding vector and code tables.
+// Does not raise.
+const pdf_lean_byte *pdf_plain_byte_glyphs(PDF *p, pdf_font *font);
 
 // ---- fallback fonts --------------------------------------------------------------------------
 

@@ -1,13 +1,14 @@
 // The lean way of the show calls: plain 8-bit text in a simple font, with no option that asks
-// for more than the glyphs' widths and codes. One pass over the bytes makes the glyphs, their
-// width sum and the escaped string from tables the font prepared once; placement then runs
-// the common way and writes the prepared string in place of converting the glyphs again.
+// for more than the glyphs' widths and codes and a string at the text position. One pass over
+// the bytes makes their width sum and the escaped string from tables the font prepared once;
+// the string then goes out with its positioning operator as the general placement writes it.
 #include "text/pdf_text.h"
 
 #include <math.h>
 #include <string.h>
 
 #include "api/pdf_lib.h"
+#include "document/pdf_document.h"
 #include "core/pdc_logg.h"
 #include "font/pdf_font.h"
 #include "options/pdc_encoding.h"
@@ -32,21 +33,28 @@ static bool font_is_plain(const pdf_font *font)
 
 // Whether the options and the document leave the text its plain glyphs, their widths and one
 // string: no text format but bytes, no character references or escape sequences, no
-// normalisation, no features, no kerning, word spacing or advances, no
-// tagging (trailing hyphens, spaces, ActualText) and no trace of the text.
+// normalisation, no features, no kerning, word spacing or advances; nothing drawn with the
+// string (colours or dashes of the text options, decorations, outlines with their line width,
+// a slant); no tagging (trailing hyphens, spaces, ActualText), no Unicode check of PDF/A-2a,
+// PDF/A-3a or PDF/UA and no trace of the text.
 static bool options_are_plain(PDF *p, const pdf_text_options *to, const pdf_font *font)
 {
+    const pdc_uint32 drawn =
+        PDF_TO_BIT(to_fillcolor) | PDF_TO_BIT(to_strokecolor) | PDF_TO_BIT(to_dasharray);
+    int r = to->textrendering;
     return !to->charref && !to->escapesequence &&
            (to->normalize < 0 || to->normalize == PDF_NORMALIZE_NONE) &&
            !pdf_text_features_apply(font, to) && !(to->kerning && font->ft.numkernpairs > 0) &&
            fabs(to->wordspacing) < 1e-6 && to->xadvancelist == nullptr &&
-           to->nxadvancelist == 0 && to->nadvancelist == 0 &&
-           !pdf_tagged_is_active(p) && !pdc_logg_is_enabled(p->pdc, 1, trc_text);
+           to->nxadvancelist == 0 && to->nadvancelist == 0 && (to->mask & drawn) == 0 &&
+           !to->underline && !to->overline && !to->strikeout && r != 1 && r != 2 && r != 5 &&
+           r != 6 && fabs(to->italicangle) < 1e-6 && !(font->propflags & 0x100) &&
+           !pdf_tagged_is_active(p) && p->pdfa != 3 && p->pdfa != 6 && p->pdfua == 0 &&
+           !pdc_logg_is_enabled(p->pdc, 1, trc_text);
 }
 
 bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int len, int flags)
 {
-    p->plainstr = nullptr;
     if (len <= 0 || len > PLAIN_MAXLEN || !pdc_literal_is_plain(p->out, (size_t)len))
         return false;
     pdf_font *font = pdf_get_font(p, to->font);
@@ -57,19 +65,12 @@ bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int
     if (!options_are_plain(p, to, font) ||
         pdf_get_textstring_format(1, text, len, to->textformat, nullptr) != pdc_tf_bytes)
         return false;
-    const pdc_ushort *glyphs = pdf_plain_byte_glyphs(p, font);
-    if (glyphs == nullptr)
+    const pdf_lean_byte *bytes = pdf_plain_byte_glyphs(p, font);
+    if (bytes == nullptr)
         return false;
-    const pdc_ushort *widths = font->leanwidth;
-    const pdc_byte *litlen = font->leanlitlen;
 
-    pdc_ushort gtext[PLAIN_MAXLEN];
-    char literal[2 * PLAIN_MAXLEN + 3]; // a code's two bytes are stored even when one counts
-    pdf_plain_string ps;
-    ps.gtext = gtext;
-    ps.n = len;
-    ps.font = font;
-    ps.literal = literal;
+    // the string with its operator: a code's two bytes are stored even when one counts
+    char literal[2 * PLAIN_MAXLEN + 8];
     pdc_byte seen[256];
     pdc_byte distinct[256];
     memset(seen, 0, sizeof seen);
@@ -77,32 +78,41 @@ bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int
     char *out = literal;
     *out++ = '(';
     long sum = 0;
+#pragma GCC unroll 4
     for (int i = 0; i < len; ++i)
     {
-        unsigned b = text[i];
-        pdc_ushort g = glyphs[b];
-        if (g == 0)
+        size_t b = text[i];
+        const pdf_lean_byte *lb = &bytes[b];
+        if (lb->glyph == 0)
             return false; // a character for the full mapping
-        gtext[i] = g;
-        sum += widths[b];
+        sum += lb->width;
         if (!seen[b])
         {
             seen[b] = 1;
             distinct[nd++] = (pdc_byte)b;
         }
-        memcpy(out, font->leanlit[b], 2);
-        out += litlen[b];
+        memcpy(out, lb->lit, 2);
+        out += lb->litlen;
     }
     *out++ = ')';
-    ps.len = (size_t)(out - literal);
-    ps.distinct = distinct;
-    ps.ndistinct = nd;
     double width = pdf_plain_text_width(to, sum, len);
 
-    // The string is the placement's only while it runs. An error leaves the pointer behind;
-    // every conversion clears it before anything is placed again.
-    p->plainstr = &ps;
-    pdf_place_text(p, gtext, 0, len - 1, flags | PDF_TF_LASTRUN, to, nullptr, width, 0);
-    p->plainstr = nullptr;
+    // the placement of the general way for a plain horizontal string
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    pdf_tstate *ts = &ppt->tstate[ppt->sl];
+    bool next = (flags & PDF_TF_NEXTLINE) != 0;
+    double linefeed = next ? ppt->ydir * to->leading : 0;
+    double x = next ? ts->linestartx : ts->textx;
+    double y = ts->texty - linefeed;
+    pdf_begin_text(p);
+    bool nextline_op = pdf_move_text_position(p, ts, x, y, linefeed, flags, false);
+    pdf_mark_plain_glyphs(p, font, distinct, nd);
+    memcpy(out, nextline_op ? "'\n" : "Tj\n", 3);
+    out += nextline_op ? 2 : 3;
+    pdc_write(p->out, literal, (size_t)(out - literal));
+    ts->textx = x + width;
+    ts->texty = y;
+    ts->refx = ts->textx;
+    ts->refy = ts->texty;
     return true;
 }

@@ -24,7 +24,6 @@ void pdf_begin_text(PDF *p)
     pdc_output *out = p->out;
     pdc_uint32 m = to->mask;
     double y = ppt->ydir;
-    pdf_font *font = to->font >= 0 ? pdf_get_font(p, to->font) : nullptr;
 
     if (m & PDF_TO_BIT(to_italicangle))
         pdf_end_text(p);
@@ -41,6 +40,8 @@ void pdf_begin_text(PDF *p)
         ts->glyphinit = 0;
     bool all = ts->glyphinit == 0;
     bool ydue = ts->ydirflag == 0;
+    // the font matters only for an operator that is due
+    pdf_font *font = to->font >= 0 && (m != 0 || ydue || all) ? pdf_get_font(p, to->font) : nullptr;
 
     if (font != nullptr && ((m & (PDF_TO_BIT(to_font) | PDF_TO_BIT(to_fontsize))) || ydue || all))
     {
@@ -192,17 +193,15 @@ static int simple_codes(const pdf_font *font, pdf_font *master, const pdc_ushort
     return count;
 }
 
-// The string a plain show prepared, its glyphs marked used.
-static void put_plain_string(PDF *p, const pdf_plain_string *ps)
+void pdf_mark_plain_glyphs(PDF *p, pdf_font *font, const pdc_byte *bytes, int n)
 {
-    pdf_font *font = ps->font;
-    if (font->usedglyphs == nullptr)
+    if (n > 0 && font->usedglyphs == nullptr)
         mark_glyph_used(p, font, 0); // makes the set
     pdc_byte *used = font->usedglyphs;
     int count = 0;
-    for (int i = 0; i < ps->ndistinct; ++i)
+    for (int i = 0; i < n; ++i)
     {
-        unsigned g = font->leanglyph[ps->distinct[i]];
+        unsigned g = font->leanbyte[bytes[i]].glyph;
         pdc_byte bit = (pdc_byte)(1u << (g & 7));
         pdc_byte had = used[g >> 3];
         if (!(had & bit))
@@ -212,7 +211,6 @@ static void put_plain_string(PDF *p, const pdf_plain_string *ps)
         }
     }
     font->numusedglyphs += count;
-    pdc_write(p->out, ps->literal, ps->len);
 }
 
 void pdf_put_codetext(PDF *p, pdf_font *font, const pdc_ushort *text, int first, int last,
@@ -223,13 +221,6 @@ void pdf_put_codetext(PDF *p, pdf_font *font, const pdc_ushort *text, int first,
     if (first > last)
     {
         pdc_put_pdfstring(out, "", 0);
-        return;
-    }
-    const pdf_plain_string *ps = p->plainstr;
-    if (ps != nullptr && ps->gtext == text && first == 0 && last == ps->n - 1 && space < 0 &&
-        ps->font == font && pdc_literal_is_plain(out, (size_t)ps->n))
-    {
-        put_plain_string(p, ps);
         return;
     }
     int enc = code_encoding(font);

@@ -111,6 +111,7 @@ struct Written
     std::vector<double> stringwidths;  // PDF_stringwidth of each text
     std::vector<double> linewidths;    // PDF_info_textline width of each text
     bool lean_tables = false;          // the font made its lean tables
+    double usedglyphs = 0;             // glyphs of the font marked for subsets and widths
 };
 
 struct TextFast : vtest::TextTest
@@ -154,6 +155,7 @@ struct TextFast : vtest::TextTest
         PDF_show_xy2(p, "", 0, 20, 100);
         PDF_continue_text2(p, "", 0);
         w.lean_tables = Font(f)->leanready != 0;
+        w.usedglyphs = PDF_info_font(p, f, "numusedglyphs", "");
         PDF_end_page_ext(p, "");
         PDF_end_document(p, "");
         EXPECT_QPDF_OK(w.path);
@@ -181,6 +183,7 @@ TEST_F(TextFast, LeanAndGeneralWaysWriteAndMeasureTheSame)
                 EXPECT_TRUE(lean.content == general.content)
                     << "lean:\n" << lean.content.substr(0, 2000) << "\ngeneral:\n"
                     << general.content.substr(0, 2000);
+                EXPECT_EQ(general.usedglyphs, lean.usedglyphs);
                 ASSERT_EQ(lean.advances.size(), general.advances.size());
                 for (size_t i = 0; i < lean.advances.size(); ++i)
                     EXPECT_DOUBLE_EQ(general.advances[i], lean.advances[i]) << Texts()[i].what;
