@@ -25,7 +25,8 @@ struct FontCase
 struct OptionCase
 {
     const char *what;
-    const char *options; // text options set before the texts
+    const char *options;     // text options set before the texts
+    const char *docopts = ""; // with "tagged=true" the texts go into a P element
 };
 
 struct Text
@@ -101,6 +102,8 @@ const OptionCase kOptions[] = {
     {"kerning", "kerning=true"},
     {"word spacing", "kerning=false wordspacing=3"},
     {"simulated bold", "kerning=false fakebold=true"},
+    {"character references", "kerning=false charref=true"},
+    {"tagged text", "kerning=false", "tagged=true"},
 };
 
 struct Written
@@ -122,7 +125,8 @@ struct TextFast : vtest::TextTest
     {
         Written w;
         w.path = Path(name);
-        if (PDF_begin_document(p, w.path.c_str(), 0, "") != 1)
+        bool tagged = std::string(oc.docopts) == "tagged=true";
+        if (PDF_begin_document(p, w.path.c_str(), 0, oc.docopts) != 1)
         {
             ADD_FAILURE() << PDF_get_errmsg(p);
             return w;
@@ -139,6 +143,7 @@ struct TextFast : vtest::TextTest
         if (general)
             PDF_set_text_option(p, "charref=true");
         PDF_setfont(p, f, 10);
+        int item = tagged ? PDF_begin_item(p, "P", "") : -1;
         double y = 800;
         for (const Text &t : Texts())
         {
@@ -154,6 +159,8 @@ struct TextFast : vtest::TextTest
         }
         PDF_show_xy2(p, "", 0, 20, 100);
         PDF_continue_text2(p, "", 0);
+        if (item >= 0)
+            PDF_end_item(p, item);
         w.lean_tables = Font(f)->leanready != 0;
         w.usedglyphs = PDF_info_font(p, f, "numusedglyphs", "");
         PDF_end_page_ext(p, "");
