@@ -318,7 +318,11 @@ void pdf_put_codetext(PDF *p, pdf_font *font, const pdc_ushort *text, int first,
     if (n > TEXT_MAXLEN)
         pdc_error(pdc, PDF_E_TEXT_TEXT_BYTES_TOO, pdc_errprintf(pdc, "%zu", n), "32763", nullptr,
                   nullptr);
-    pdc_put_pdfstring(out, reinterpret_cast<const char *>(buf), n);
+    // length 0 would mean a C text to the string writer: entries without glyphs leave none
+    if (n == 0)
+        pdc_put_pdfstring(out, "", 0);
+    else
+        pdc_put_pdfstring(out, reinterpret_cast<const char *>(buf), n);
     if (buf != stackbuf)
         pdc_free_tmp(pdc, buf);
 }

@@ -237,3 +237,23 @@ TEST_F(TextFast, PlainTextTakesTheLeanWayAndItsBytesAreExact)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(TextFast, TextOfMarksOnlyWritesTheEmptyString)
+{
+    // direction marks have no glyph: the string of their codes is empty, not what the
+    // stack held before
+    std::string content = Content(
+        [&]
+        {
+            PDF_set_text_option(p, "kerning=false textformat=utf8");
+            PDF_setfont(p, font, 10);
+            PDF_show_xy(p, "\xE2\x80\x8E\xE2\x80\x8F", 20, 700);
+            PDF_show(p, "ok");
+        });
+    EXPECT_EQ("BT\n/F0 10 Tf\n10 TL\n20 700 Td\n()Tj\n(ok)Tj\nET\n", content);
+}
+
+} // namespace
