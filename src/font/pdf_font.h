@@ -151,6 +151,16 @@ struct pdf_forcechar
     const char *glyphname; // borrowed from the fallback font, or null
 };
 
+// What the text output needs of one byte of plain 8-bit text.
+struct pdf_lean_byte
+{
+    pdc_ushort glyph;
+    pdc_ushort width;
+    char lit[2];     // the bytes that write its code in a string literal
+    pdc_byte litlen; // 1, or 2 with a backslash
+    pdc_byte unused;
+};
+
 struct pdf_font
 {
     fnt_font ft;
@@ -213,6 +223,12 @@ struct pdf_font
     int nfallbackfonts;
     pdf_forcechar *forcechars; // sorted by Unicode value
     int nforcechars;
+    // 8-bit text: for every byte whose character maps straight to a coded glyph of its own
+    // its glyph, width and literal code (glyph 0 where the full mapping decides). Made by
+    // the text conversion on first use, dropped (leanready 0) whenever the glyph tables or
+    // the output encoding change.
+    int leanready;
+    pdf_lean_byte leanbyte[256];
 };
 static_assert(std::is_trivially_destructible_v<pdf_font>);
 

@@ -468,6 +468,7 @@ static void build_font_tables(PDF *p, pdf_font *font)
     ft->numglyphs = t3->numglyphs;
     // glyphs have moved
     pdf_t3font_index_stale(t3);
+    font->leanready = 0;
     fnt_alloc_arrays(ft, FNT_GID2WIDTH | FNT_GID2UNICODE | FNT_UNICODE2GID | FNT_INTERVALS |
                              FNT_GLYPHNAMES | FNT_GID2CODE | FNT_CODE2GID);
     for (int i = 0; i < t3->numglyphs; ++i)

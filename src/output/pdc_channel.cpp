@@ -11,23 +11,36 @@ static void zlib_error(pdc_core *pdc, const char *step)
     pdc_error(pdc, 1050, step, nullptr, nullptr, nullptr);
 }
 
-// A deflate state at the buffer's level, allocating through the core. Raises 1000 when
-// memory runs out, 1050 for any other failure.
-static void deflate_start(pdc_core *pdc, pdc_membuf *buf)
+// The window and memory levels of the state for streams that fit the stage: a 16 KB window
+// reaches every byte of such a stream, and the smaller hash table compresses the same.
+#define PDC_SMALL_WBITS 14
+#define PDC_SMALL_MEMLEVEL 5
+
+// Sets up deflate state z at the buffer's level, allocating through the core. Raises 1000
+// when memory runs out, 1050 for any other failure; returns false then.
+static bool deflate_init_state(pdc_core *pdc, pdc_membuf *buf, z_stream *z, int wbits, int memlevel)
 {
-    memset(&buf->z, 0, sizeof buf->z);
+    memset(z, 0, sizeof *z);
     buf->zmem.pdc = pdc;
     buf->zmem.failed = 0;
-    buf->z.zalloc = pdc_zlib_alloc;
-    buf->z.zfree = pdc_zlib_free;
-    buf->z.opaque = &buf->zmem;
-    if (deflateInit(&buf->z, buf->level) != Z_OK)
+    z->zalloc = pdc_zlib_alloc;
+    z->zfree = pdc_zlib_free;
+    z->opaque = &buf->zmem;
+    if (deflateInit2(z, buf->level, Z_DEFLATED, wbits, memlevel, Z_DEFAULT_STRATEGY) != Z_OK)
     {
         // zlib has freed what it got
         pdc_zlib_check_memory(pdc, &buf->zmem, "deflateInit");
         zlib_error(pdc, "deflateInit");
-        return;
+        return false;
     }
+    return true;
+}
+
+// The full-size deflate state at the buffer's level. Raises 1000 or 1050.
+static void deflate_start(pdc_core *pdc, pdc_membuf *buf)
+{
+    if (!deflate_init_state(pdc, buf, &buf->z, MAX_WBITS, 8))
+        return;
     buf->deflate_ready = 1;
     buf->z_level = buf->level;
 }
@@ -124,6 +137,12 @@ void pdc_membuf_cleanup(pdc_core *pdc, pdc_membuf *buf, int keepbase)
         deflateEnd(&buf->z);
         buf->deflate_ready = 0;
     }
+    if (buf->zsmall_ready)
+    {
+        deflateEnd(&buf->zsmall);
+        buf->zsmall_ready = 0;
+    }
+    buf->zact = nullptr;
     buf->compressing = 0;
     buf->encrypting = 0;
     buf->level_in_effect = -1;
@@ -206,10 +225,45 @@ void pdc_begin_compress(pdc_core *pdc, pdc_membuf *buf)
 {
     PDC_OUT_ASSERT(pdc, buf->level >= 1 && buf->deflate_ready);
     buf->level_in_effect = buf->level;
-    if (buf->level_changed)
+    if (buf->zin == nullptr)
+        buf->zin = static_cast<pdc_byte *>(pdc_malloc(pdc, PDC_DEFLATE_STAGE, "pdc_begin_compress"));
+    buf->zin_len = 0;
+    buf->compressing = 1;
+    // the state is chosen when deflate first sees the stream: by then its size may be known
+    buf->zact = nullptr;
+}
+
+// A state freshly reset at the current level: the small one when `whole` says the stream is
+// all in the stage, else the full-size one. Raises 1000 or 1050.
+static void choose_deflate_state(pdc_core *pdc, pdc_membuf *buf, bool whole)
+{
+    z_stream *z = &buf->z;
+    bool ready = true;
+    if (whole)
     {
-        // A stream abandoned by an error ends with Z_DATA_ERROR: that is no failure here.
-        if (deflateEnd(&buf->z) == Z_STREAM_ERROR)
+        z = &buf->zsmall;
+        if (buf->zsmall_ready && buf->zsmall_level != buf->level)
+        {
+            // A stream abandoned by an error ends with Z_DATA_ERROR: that is no failure here.
+            buf->zsmall_ready = 0;
+            if (deflateEnd(z) == Z_STREAM_ERROR)
+            {
+                zlib_error(pdc, "deflateEnd");
+                return;
+            }
+        }
+        if (!buf->zsmall_ready)
+        {
+            if (!deflate_init_state(pdc, buf, z, PDC_SMALL_WBITS, PDC_SMALL_MEMLEVEL))
+                return;
+            buf->zsmall_ready = 1;
+            buf->zsmall_level = buf->level;
+            ready = false;
+        }
+    }
+    else if (buf->level_changed)
+    {
+        if (deflateEnd(z) == Z_STREAM_ERROR)
         {
             zlib_error(pdc, "deflateEnd");
             return;
@@ -217,67 +271,70 @@ void pdc_begin_compress(pdc_core *pdc, pdc_membuf *buf)
         buf->deflate_ready = 0;
         deflate_start(pdc, buf);
         buf->level_changed = 0;
+        ready = false;
     }
-    else if (deflateReset(&buf->z) != Z_OK)
+    if (ready && deflateReset(z) != Z_OK)
     {
         zlib_error(pdc, "deflateReset");
         return;
     }
-    if (buf->zin == nullptr)
-        buf->zin = static_cast<pdc_byte *>(pdc_malloc(pdc, PDC_DEFLATE_STAGE, "pdc_begin_compress"));
-    buf->zin_len = 0;
-    buf->compressing = 1;
-    buf->z.next_in = nullptr;
-    buf->z.avail_in = 0;
+    z->next_in = nullptr;
+    z->avail_in = 0;
+    buf->zact = z;
 }
 
 static void deflate_plain(pdc_output *out, pdc_membuf *buf, size_t n)
 {
-    if (buf->z.avail_out == 0)
+    if (buf->zact->avail_out == 0)
     {
         pdc_membuf_ensure(out, buf, n);
         size_t avail = pdc_membuf_avail(buf);
-        buf->z.next_out = buf->cur;
-        buf->z.avail_out = avail > UINT32_MAX ? UINT32_MAX : (uInt)avail;
+        buf->zact->next_out = buf->cur;
+        buf->zact->avail_out = avail > UINT32_MAX ? UINT32_MAX : (uInt)avail;
     }
-    if (deflate(&buf->z, Z_NO_FLUSH) != Z_OK)
+    if (deflate(buf->zact, Z_NO_FLUSH) != Z_OK)
     {
         zlib_error(out->core, "Z_NO_FLUSH");
         return;
     }
-    buf->cur = buf->z.next_out;
+    buf->cur = buf->zact->next_out;
 }
 
 static void deflate_crypt(pdc_output *out, pdc_membuf *buf, size_t n)
 {
     pdc_membuf_ensure(out, buf, n + 16);
     pdc_check_crypt_buf(out->core, buf, n);
-    buf->z.next_out = buf->cryptbuf;
-    buf->z.avail_out = (uInt)n;
-    if (deflate(&buf->z, Z_NO_FLUSH) != Z_OK)
+    buf->zact->next_out = buf->cryptbuf;
+    buf->zact->avail_out = (uInt)n;
+    if (deflate(buf->zact, Z_NO_FLUSH) != Z_OK)
     {
         zlib_error(out->core, "Z_NO_FLUSH");
         return;
     }
-    pdc_membuf_put_encrypted(buf, buf->cryptbuf, (size_t)(buf->z.next_out - buf->cryptbuf));
+    pdc_membuf_put_encrypted(buf, buf->cryptbuf, (size_t)(buf->zact->next_out - buf->cryptbuf));
     // The window was the scratch buffer: the next step opens a new one.
-    buf->z.avail_out = 0;
+    buf->zact->avail_out = 0;
 }
 
 // Hands `len` bytes to deflate, the output going to the buffer.
 static void deflate_input(pdc_output *out, pdc_membuf *buf, const pdc_byte *p, size_t len)
 {
+    // a stream that outgrows the stage takes the full-size state
+    if (buf->zact == nullptr)
+        choose_deflate_state(out->core, buf, false);
+    if (buf->zact == nullptr)
+        return;
     size_t window = len / 4 + 16;
     if (window > PDC_MEMBUF_INIT)
         window = PDC_MEMBUF_INIT;
-    buf->z.next_in = const_cast<pdc_byte *>(p);
+    buf->zact->next_in = const_cast<pdc_byte *>(p);
     // Pieces above the width of zlib's counter go in turn.
     size_t rest = len;
-    buf->z.avail_out = 0;
+    buf->zact->avail_out = 0;
     do
     {
         uInt chunk = rest > 0x40000000 ? 0x40000000 : (uInt)rest;
-        buf->z.avail_in = chunk;
+        buf->zact->avail_in = chunk;
         rest -= chunk;
         do
         {
@@ -285,7 +342,7 @@ static void deflate_input(pdc_output *out, pdc_membuf *buf, const pdc_byte *p, s
                 deflate_crypt(out, buf, window);
             else
                 deflate_plain(out, buf, window);
-        } while (buf->z.avail_in > 0);
+        } while (buf->zact->avail_in > 0);
     } while (rest > 0);
 }
 
@@ -294,29 +351,46 @@ void pdc_end_compress(pdc_output *out, pdc_membuf *buf)
 {
     if (buf->compressing && buf->level_in_effect > 0 && buf->deflate_ready)
     {
+        // a stream that never left the stage is whole in it now
+        if (buf->zact == nullptr)
+            choose_deflate_state(out->core, buf, buf->zin_len <= PDC_DEFLATE_STAGE);
+        if (buf->zact == nullptr)
+            return;
         if (buf->zin_len > 0)
         {
             deflate_input(out, buf, buf->zin, buf->zin_len);
             buf->zin_len = 0;
         }
         int rc;
+        z_stream *z = buf->zact;
         do
         {
-            pdc_membuf_ensure(out, buf, 144);
-            pdc_check_crypt_buf(out->core, buf, 128);
-            buf->z.next_out = buf->cryptbuf;
-            buf->z.avail_out = 128;
-            rc = deflate(&buf->z, Z_FINISH);
+            if (buf->encrypting)
+            {
+                pdc_membuf_ensure(out, buf, 144);
+                pdc_check_crypt_buf(out->core, buf, 128);
+                z->next_out = buf->cryptbuf;
+                z->avail_out = 128;
+            }
+            else
+            {
+                // the rest straight into the buffer, in few steps
+                pdc_membuf_ensure(out, buf, 1024);
+                size_t avail = pdc_membuf_avail(buf);
+                z->next_out = buf->cur;
+                z->avail_out = avail > UINT32_MAX ? UINT32_MAX : (uInt)avail;
+            }
+            rc = deflate(z, Z_FINISH);
             if (rc != Z_OK && rc != Z_STREAM_END)
             {
                 zlib_error(out->core, "Z_FINISH");
                 return;
             }
-            size_t got = (size_t)(buf->z.next_out - buf->cryptbuf);
             if (buf->encrypting)
-                pdc_membuf_put_encrypted(buf, buf->cryptbuf, got);
+                pdc_membuf_put_encrypted(buf, buf->cryptbuf,
+                                         (size_t)(z->next_out - buf->cryptbuf));
             else
-                pdc_membuf_put(buf, buf->cryptbuf, got);
+                buf->cur = z->next_out;
         } while (rc != Z_STREAM_END);
         buf->level_in_effect = -1;
     }
@@ -477,12 +551,23 @@ void pdc_write(pdc_output *out, const void *data, size_t size)
         pdc_MD5_Update(&out->outdigest, static_cast<const pdc_byte *>(data), size);
     // The plain channel is the common case: straight into the main buffer.
     pdc_channel *top = out->top;
-    if (top->rtti == &pdc_stream_rtti && !out->buffer.compressing && !out->buffer.encrypting &&
-        pdc_membuf_has_room(&out->buffer, size))
+    pdc_membuf *buf = &out->buffer;
+    if (top->rtti == &pdc_stream_rtti)
     {
-        memcpy(out->buffer.cur, data, size);
-        out->buffer.cur += size;
-        return;
+        if (!buf->compressing && !buf->encrypting && pdc_membuf_has_room(buf, size))
+        {
+            memcpy(buf->cur, data, size);
+            buf->cur += size;
+            return;
+        }
+        // a compressed stream: small pieces wait in the stage
+        if (buf->compressing && buf->deflate_ready && size < PDC_DEFLATE_STAGE &&
+            buf->zin_len + size <= PDC_DEFLATE_STAGE)
+        {
+            memcpy(buf->zin + buf->zin_len, data, size);
+            buf->zin_len += size;
+            return;
+        }
     }
     top->rtti->write(out, top, data, size);
 }

@@ -137,6 +137,16 @@ static constexpr struct LiteralEscape
     constexpr char operator[](pdc_byte c) const { return e[c]; }
 } kLiteralEscape;
 
+char pdc_literal_escape(pdc_byte c)
+{
+    return kLiteralEscape[c];
+}
+
+bool pdc_literal_is_plain(pdc_output *out, size_t len)
+{
+    return len < 32768 && string_crypt_buf(out) == nullptr;
+}
+
 static void put_literal(pdc_output *out, const char *data, size_t len)
 {
     pdc_core *pdc = out->core;

@@ -30,9 +30,15 @@ struct pdc_membuf
     int level_in_effect;
     int level_changed;
     z_stream z;
-    pdc_zlib_mem zmem; // zlib's opaque pointer: the stream must not move
+    pdc_zlib_mem zmem; // zlib's opaque pointer: the streams must not move
     int deflate_ready;
     int z_level; // the level the deflate state was initialised with
+    // A stream whole in the stage when it ends takes a state with a window and hash table
+    // of the stage's size: resetting the full-size one clears 64 KB per stream.
+    z_stream zsmall;
+    int zsmall_ready;
+    int zsmall_level;
+    z_stream *zact; // the state of the current stream, null until it first deflates
     pdc_byte *zin; // gathered input of the compressed stream (PDC_DEFLATE_STAGE bytes)
     size_t zin_len;
     pdc_cryptctx *cryptctx;

@@ -79,6 +79,8 @@ void pdf__show_text(PDF *p, const char *text, int len, int cont)
     {
         if (!check_font(p, to))
             return;
+        if (pdf_show_plain_text(p, to, reinterpret_cast<const pdc_byte *>(text), len, flags))
+            return;
         flags |= pdf_convert_textstring(p, reinterpret_cast<const pdc_byte *>(text), len, 0, to,
                                         nullptr, &gtext, &n, 1);
         if (flags & PDF_TF_FAILED)

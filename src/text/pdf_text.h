@@ -329,6 +329,14 @@ void pdf_begin_text(PDF *p);
 // Writes "ET" when a text object is open in the current content stream and closes it;
 // otherwise nothing. Raises the output's errors.
 void pdf_end_text(PDF *p);
+// Shows `len` bytes with the flags of the show family (PDF_TF_NEXTLINE) the lean way when
+// nothing asks for more than their glyphs' widths and codes; returns false without any
+// effect when the general way must run. Raises what placement raises.
+bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int len, int flags);
+
+// Marks the glyphs of `n` bytes of plain text (their lean glyphs) in the font's used set,
+// which subsetting and the width writer read. Raises 1000.
+void pdf_mark_plain_glyphs(PDF *p, pdf_font *font, const pdc_byte *bytes, int n);
 // One PDF string with the codes of text[first..last]; with space == last the font's space
 // glyph follows. Raises 2234 and the output's errors.
 void pdf_put_codetext(PDF *p, pdf_font *font, const pdc_ushort *text, int first, int last,
@@ -371,6 +379,11 @@ static_assert(std::is_trivially_destructible_v<pdf_decoration>);
 // Entries of the decoration-record array that pdf_place_text takes (null entries allowed).
 #define PDF_DECORATION_KINDS 3
 
+// Moves to (x, y) for the next string of an open text object without a slant: Td, or nothing
+// when the position is due already; true when the next-line string operator (') takes the
+// line feed instead (never for a TJ array, `tj`). Raises the output's errors.
+bool pdf_move_text_position(PDF *p, pdf_tstate *ts, double x, double y, double linefeed, int flags,
+                            bool tj);
 // Places text[first..last] at the text position and moves the position to its end.
 // `decor` is an array of three records or null. Raises 2234, 3366 and the output's errors.
 void pdf_place_text(PDF *p, const pdc_ushort *text, int first, int last, int flags,

@@ -11,6 +11,7 @@
 #include "font/pdf_font.h"
 #include "fontfile/fnt_cmap.h"
 #include "options/pdc_convert.h"
+#include "output/pdc_output.h"
 #include "text/pdf_text.h"
 #include "text/pdf_textconv_priv.h"
 
@@ -253,48 +254,90 @@ static pdc_ushort *builtin_codes_to_utf16(PDF *p, pdf_font *font, const pdc_byte
     return buf;
 }
 
+// Whether a character always takes the full mapping: controls, markers and soft hyphens.
+static bool needs_full_mapping(pdc_ushort u)
+{
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0xA0 || u == 0xAD;
+}
+
+const pdf_lean_byte *pdf_plain_byte_glyphs(PDF *p, pdf_font *font)
+{
+    fnt_font *ft = &font->ft;
+    if (font->leanready)
+        return font->leanbyte;
+    pdc_encoding_vector *ev = pdc_get_encoding_vector(p->pdc, ft->enc);
+    if (ev == nullptr || ft->gid2unicode == nullptr || ft->gid2code == nullptr)
+        return nullptr;
+    for (int b = 0; b < 256; ++b)
+    {
+        pdf_lean_byte *lb = &font->leanbyte[b];
+        pdc_ushort u = ev->codes[b];
+        pdc_ushort g = needs_full_mapping(u) ? 0 : fnt_unicode2gid(ft, u);
+        if (g != 0 && (g >= ft->numglyphs || ft->gid2code[g] == 0 || ft->gid2unicode[g] != u))
+            g = 0;
+        lb->glyph = g;
+        lb->width = g != 0 && ft->gid2width != nullptr ? ft->gid2width[g] : 0;
+        pdc_byte c = ft->gid2code[g];
+        if (font->codemap != nullptr)
+            c = font->codemap[c];
+        char e = pdc_literal_escape(c);
+        lb->lit[0] = e != 0 ? '\\' : (char)c;
+        lb->lit[1] = e;
+        lb->litlen = e != 0 ? 2 : 1;
+        lb->unused = 0;
+    }
+    font->leanready = 1;
+    return font->leanbyte;
+}
+
 // Plain 8-bit text in a font with an 8-bit encoding, every character with a coded glyph of
 // its own: no marker, glyph check or substitution can apply, so the codes map straight to
 // glyphs. False when the text needs the full mapping (the output is then rebuilt there).
-static bool convert_plain_bytes(PDF *p, pdf_font *font, pdf_text_options *to, const pdc_byte *text,
-                                int len, int convflags, pdc_ushort **gtext, int *ngtext)
+static bool convert_plain_bytes(PDF *p, pdf_font *font, const pdc_byte *text, int len,
+                                pdc_ushort **gtext, int *ngtext)
 {
-    fnt_font *ft = &font->ft;
-    pdc_encoding_vector *ev = pdc_get_encoding_vector(p->pdc, ft->enc);
-    if (ev == nullptr || ft->gid2unicode == nullptr || ft->gid2code == nullptr)
+    const pdf_lean_byte *bytegid = pdf_plain_byte_glyphs(p, font);
+    if (bytegid == nullptr)
         return false;
     pdc_ustr *out = p->ustr_scratch[0];
     pdc_ustr *actual = p->ustr_scratch[1];
     pdc_us_rewrite(out);
     pdc_us_rewrite(actual);
-    bool keep = to->actualtext && !(convflags & (PDF_TF_LINEBREAKS | PDF_TF_MEASURE));
-    // blocks of glyphs and of their characters: one string write per block
-    pdc_ushort glyphs[128], units[128];
+    // blocks of glyphs: one string write per block
+    pdc_ushort glyphs[128];
     const int block = (int)(sizeof glyphs / sizeof glyphs[0]);
-    int n = 0;
-    for (int i = 0; i < len; ++i)
+    for (int i = 0; i < len; i += block)
     {
-        pdc_ushort u = ev->codes[text[i]];
-        // controls, markers and soft hyphens take the full way
-        if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0xA0 || u == 0xAD)
-            return false;
-        pdc_ushort g = fnt_unicode2gid(ft, u);
-        if (g == 0 || ft->gid2code[g] == 0 || ft->gid2unicode[g] != u)
-            return false;
-        glyphs[n] = g;
-        units[n++] = u;
-        if (n == block || i == len - 1)
+        int n = len - i < block ? len - i : block;
+        for (int j = 0; j < n; ++j)
         {
-            pdc_us_write(out, glyphs, (size_t)n);
-            if (keep)
-                pdc_us_write(actual, units, (size_t)n);
-            n = 0;
+            pdc_ushort g = bytegid[text[i + j]].glyph;
+            if (g == 0)
+                return false;
+            glyphs[j] = g;
         }
+        pdc_us_write(out, glyphs, (size_t)n);
     }
     p->cjkcode_bytes = -1;
     *gtext = const_cast<pdc_ushort *>(pdc_us_get_cptr(out));
     *ngtext = len;
     return true;
+}
+
+// The characters of plain 8-bit text, kept for an ActualText of its glyphs.
+static void keep_plain_characters(PDF *p, pdf_font *font, const pdc_byte *text, int len)
+{
+    pdc_encoding_vector *ev = pdc_get_encoding_vector(p->pdc, font->ft.enc);
+    pdc_ustr *actual = p->ustr_scratch[1];
+    pdc_ushort units[128];
+    const int block = (int)(sizeof units / sizeof units[0]);
+    for (int i = 0; i < len; i += block)
+    {
+        int n = len - i < block ? len - i : block;
+        for (int j = 0; j < n; ++j)
+            units[j] = ev->codes[text[i + j]];
+        pdc_us_write(actual, units, (size_t)n);
+    }
 }
 
 int pdf_convert_textstring(PDF *p, const pdc_byte *text, int len, int convflags,
@@ -346,10 +389,14 @@ int pdf_convert_textstring(PDF *p, const pdc_byte *text, int len, int convflags,
     if (e == pdc_tf_bytes && font == master && master->codesize == 1 && ft->enc >= 0 && len > 0 &&
         !to->charref && !to->escapesequence && stats == nullptr && !ft->vertical &&
         master->nforcechars == 0 && (to->normalize < 0 || to->normalize == PDF_NORMALIZE_NONE) &&
-        convert_plain_bytes(p, font, to, text, len, convflags, gtext, ngtext))
+        convert_plain_bytes(p, font, text, len, gtext, ngtext))
     {
         pdc_ustr *out = p->ustr_scratch[0];
         int flags = pdf_text_apply_features(p, master, to, out);
+        // only substituted or shaped glyphs take an ActualText of these characters
+        if (to->actualtext && !(convflags & (PDF_TF_LINEBREAKS | PDF_TF_MEASURE)) &&
+            ((flags & PDF_TF_ACTUALTEXT) || to->shaping))
+            keep_plain_characters(p, font, text, len);
         *gtext = const_cast<pdc_ushort *>(pdc_us_get_cptr(out));
         *ngtext = (int)pdc_us_length(out);
         log_result(p, *gtext, *ngtext, flags);

@@ -101,6 +101,8 @@ int pdf_get_script_order(const int *scriptcounts, int *codes);
 // returns its index. Raises 1000.
 int pdf_get_scriptlist(PDF *p, const int *scriptcounts);
 
+struct pdf_lean_byte;
+
 // ---- conversion ------------------------------------------------------------------------------
 
 // The effective text format of `len` bytes for a font of code size `codesize` and the record's
@@ -145,6 +147,12 @@ pdc_ushort pdf_text_unicode2glyph(PDF *p, pdf_font *font, int u, int pending);
 // The Unicode value of glyph (or CID) `g` of the font, -1 when unknown. Does not raise.
 int pdf_text_glyph2unicode(PDF *p, pdf_font *font, int g);
 
+// The glyphs, widths and literal codes of the 256 bytes of an 8-bit font, glyph 0 for bytes
+// whose character needs the full mapping (controls, markers, soft hyphen, no coded glyph of
+// its own). Made once per font; null for a font without an encoding vector and code tables.
+// Does not raise.
+const pdf_lean_byte *pdf_plain_byte_glyphs(PDF *p, pdf_font *font);
+
 // ---- fallback fonts --------------------------------------------------------------------------
 
 // The fallback fonts of a font are pdf_fallbackfont records of its master font, read
@@ -173,6 +181,9 @@ int pdf_check_marker_code(const pdf_font *font, const pdc_ushort *text, int *ind
                           pdc_ushort *value);
 // Number of glyphs (measured entries) in text[0..end) for the font. Does not raise.
 int pdf_count_text_glyphs(const pdf_font *font, const pdc_ushort *text, int end);
+// Width of `nglyphs` horizontal glyphs whose widths sum to `sum` thousandths, with character
+// spacing, in the record's size and scaling. Does not raise.
+double pdf_plain_text_width(const pdf_text_options *to, long sum, int nglyphs);
 // Width of one 16-bit value. Does not raise.
 double pdf_get_char_width(PDF *p, pdc_ushort code, pdf_text_options *to);
 // The width less the spacing after the last character. Does not raise.

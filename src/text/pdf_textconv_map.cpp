@@ -341,21 +341,35 @@ int pdf_convert_unicode_text(PDF *p, pdc_ushort *utext, int nunits, pdf_text_opt
     return job.flags;
 }
 
-int pdf_text_apply_features(PDF *p, pdf_font *master, pdf_text_options *to, pdc_ustr *out)
+bool pdf_text_features_apply(const pdf_font *master, const pdf_text_options *to)
 {
-    // the record keeps the set in 32-bit words, the font code wants bit n in byte n / 8
-    char request[FNT_FEATURE_BYTES] = {};
-    bool asked = false;
-    for (int c = 0; c < FNT_FEATURE_BYTES * 8; ++c)
-        if (to->featureset.w[c / 32] & (1u << (c % 32)))
-        {
-            pdc_setbit(request, c);
-            asked = asked || (c > 0 && c <= FNT_MAX_FEATURE && c != FNT_FEATURE_VERT);
-        }
+    // a feature request: the feature bits 1 to FNT_MAX_FEATURE other than the vertical forms
+    constexpr auto asking = [](int word)
+    {
+        pdc_uint32 m = 0;
+        for (int c = 32 * word; c < 32 * word + 32; ++c)
+            if (c > 0 && c <= FNT_MAX_FEATURE && c != FNT_FEATURE_VERT)
+                m |= 1u << (c % 32);
+        return m;
+    };
+    static constexpr pdc_uint32 asks[3] = {asking(0), asking(1), asking(2)};
+    const pdc_uint32 *w = to->featureset.w;
+    bool asked = (w[0] & asks[0]) != 0 || (w[1] & asks[1]) != 0 || (w[2] & asks[2]) != 0;
     // the vertical forms a vertical font asks for by itself are no request of the client's:
     // a font without substitutions shows its plain glyphs without a warning
-    if (!asked && (master->gsub == nullptr || master->gsublength == 0))
+    return asked || (master->gsub != nullptr && master->gsublength != 0);
+}
+
+int pdf_text_apply_features(PDF *p, pdf_font *master, pdf_text_options *to, pdc_ustr *out)
+{
+    if (!pdf_text_features_apply(master, to))
         return 0;
+    const pdc_uint32 *w = to->featureset.w;
+    // the record keeps the set in 32-bit words, the font code wants bit n in byte n / 8
+    char request[FNT_FEATURE_BYTES] = {};
+    for (int c = 0; c < FNT_FEATURE_BYTES * 8; ++c)
+        if (w[c / 32] & (1u << (c % 32)))
+            pdc_setbit(request, c);
     // the font's state keeps one selection for every record that uses the font: mark the
     // request changed so that another record's selection is never reused
     pdc_setbit(request, 0);

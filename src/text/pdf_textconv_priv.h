@@ -16,6 +16,9 @@ pdf_font *pdf_text_masterfont(PDF *p, pdf_font *font);
 // PDF_TF_MEASURE in `convflags`; clears the out values and returns PDF_TF_FAILED.
 int pdf_text_conversion_failed(PDF *p, int convflags, int raise, pdc_ushort **gtext, int *ngtext);
 
+// Whether the record's features or the master font's substitutions can change converted text
+// (else pdf_text_apply_features does nothing). Does not raise.
+bool pdf_text_features_apply(const pdf_font *master, const pdf_text_options *to);
 // Applies the OpenType substitutions that the record's features select in the master font
 // to the converted text in `out`; PDF_TF_ACTUALTEXT when they changed it, else 0. Warns 2588
 // for a font that cannot substitute; raises the corrupt-font errors of the font's table.

@@ -24,7 +24,6 @@ void pdf_begin_text(PDF *p)
     pdc_output *out = p->out;
     pdc_uint32 m = to->mask;
     double y = ppt->ydir;
-    pdf_font *font = to->font >= 0 ? pdf_get_font(p, to->font) : nullptr;
 
     if (m & PDF_TO_BIT(to_italicangle))
         pdf_end_text(p);
@@ -41,6 +40,8 @@ void pdf_begin_text(PDF *p)
         ts->glyphinit = 0;
     bool all = ts->glyphinit == 0;
     bool ydue = ts->ydirflag == 0;
+    // the font matters only for an operator that is due
+    pdf_font *font = to->font >= 0 && (m != 0 || ydue || all) ? pdf_get_font(p, to->font) : nullptr;
 
     if (font != nullptr && ((m & (PDF_TO_BIT(to_font) | PDF_TO_BIT(to_fontsize))) || ydue || all))
     {
@@ -149,6 +150,69 @@ static int entry_glyph(const pdf_font *font, const pdc_ushort *text, int *i, int
     return value < font->ft.numglyphs ? value : -1;
 }
 
+// The one-byte codes (from gid2code) of entries first to end of a simple font (the space glyph for end past
+// last) into buf from *n on, marking their glyphs in the master's used set: returns how many
+// glyphs were new there.
+template <bool mapped>
+static int simple_codes(const pdf_font *font, pdf_font *master, const pdc_ushort *text, int first,
+                        int last, int end, pdc_byte *buf, size_t *n)
+{
+    const unsigned numglyphs = (unsigned)font->ft.numglyphs;
+    const pdc_byte *gid2code = font->ft.gid2code;
+    const pdc_byte *codemap = font->codemap;
+    pdc_byte *used = master->usedglyphs;
+    pdc_byte *out = buf + *n;
+    int count = 0;
+    auto put = [&](unsigned v)
+    {
+        pdc_byte bit = (pdc_byte)(1u << (v & 7));
+        pdc_byte had = used[v >> 3];
+        count += !(had & bit);
+        used[v >> 3] = (pdc_byte)(had | bit);
+        unsigned c = gid2code[v];
+        *out++ = mapped ? codemap[c] : (pdc_byte)c;
+    };
+    for (int i = first; i <= last; ++i)
+    {
+        unsigned v = text[i];
+        if (v >= numglyphs)
+        {
+            // the index is lent through a copy, so that the loop keeps it in a register
+            int j = i;
+            int g = entry_glyph(font, text, &j, last);
+            i = j;
+            if (g < 0)
+                continue;
+            v = (unsigned)g;
+        }
+        put(v);
+    }
+    if (end > last && font->spacegid < numglyphs)
+        put(font->spacegid);
+    *n = (size_t)(out - buf);
+    return count;
+}
+
+void pdf_mark_plain_glyphs(PDF *p, pdf_font *font, const pdc_byte *bytes, int n)
+{
+    if (n > 0 && font->usedglyphs == nullptr)
+        mark_glyph_used(p, font, 0); // makes the set
+    pdc_byte *used = font->usedglyphs;
+    int count = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        unsigned g = font->leanbyte[bytes[i]].glyph;
+        pdc_byte bit = (pdc_byte)(1u << (g & 7));
+        pdc_byte had = used[g >> 3];
+        if (!(had & bit))
+        {
+            used[g >> 3] = (pdc_byte)(had | bit);
+            ++count;
+        }
+    }
+    font->numusedglyphs += count;
+}
+
 void pdf_put_codetext(PDF *p, pdf_font *font, const pdc_ushort *text, int first, int last,
                       int space)
 {
@@ -194,33 +258,13 @@ void pdf_put_codetext(PDF *p, pdf_font *font, const pdc_ushort *text, int first,
     const pdc_ushort *gid2cid = font->ft.gid2cid;
     const pdc_byte *gid2code = font->ft.gid2code;
     const pdc_byte *codemap = font->codemap;
-    if (!wide && gid2cid == nullptr && master->usedglyphs != nullptr &&
+    if (!wide && gid2cid == nullptr && gid2code != nullptr && master->usedglyphs != nullptr &&
         master->ft.numglyphs == numglyphs)
     {
         // the common case of simple fonts: one byte per glyph from the code tables
-        pdc_byte *used = master->usedglyphs;
-        int count = 0;
-        for (int i = first; i <= end; ++i)
-        {
-            int v = i <= last ? text[i] : font->spacegid;
-            if (v >= numglyphs)
-            {
-                // the index is lent through a copy, so that the loop keeps it in a register
-                int j = i;
-                v = entry_glyph(font, text, &j, last);
-                i = j;
-                if (v < 0)
-                    continue;
-            }
-            pdc_byte bit = (pdc_byte)(1u << (v & 7));
-            if (!(used[v >> 3] & bit))
-            {
-                used[v >> 3] |= bit;
-                ++count;
-            }
-            int c = gid2code != nullptr ? gid2code[v] : v & 0xFF;
-            buf[n++] = (pdc_byte)(codemap != nullptr ? codemap[c] : c);
-        }
+        int count = codemap != nullptr
+                        ? simple_codes<true>(font, master, text, first, last, end, buf, &n)
+                        : simple_codes<false>(font, master, text, first, last, end, buf, &n);
         master->numusedglyphs += count;
         end = first - 1; // done
     }
@@ -274,7 +318,11 @@ void pdf_put_codetext(PDF *p, pdf_font *font, const pdc_ushort *text, int first,
     if (n > TEXT_MAXLEN)
         pdc_error(pdc, PDF_E_TEXT_TEXT_BYTES_TOO, pdc_errprintf(pdc, "%zu", n), "32763", nullptr,
                   nullptr);
-    pdc_put_pdfstring(out, reinterpret_cast<const char *>(buf), n);
+    // length 0 would mean a C text to the string writer: entries without glyphs leave none
+    if (n == 0)
+        pdc_put_pdfstring(out, "", 0);
+    else
+        pdc_put_pdfstring(out, reinterpret_cast<const char *>(buf), n);
     if (buf != stackbuf)
         pdc_free_tmp(pdc, buf);
 }

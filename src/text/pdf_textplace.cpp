@@ -47,6 +47,38 @@ static void put_td(PDF *p, double dx, double dy)
     pdc_write(p->out, buf, (size_t)(end + 4 - buf));
 }
 
+bool pdf_move_text_position(PDF *p, pdf_tstate *ts, double x, double y, double linefeed, int flags,
+                            bool tj)
+{
+    double dx, dy;
+    if (flags & PDF_TF_NEXTLINE)
+    {
+        dx = x - ts->linex;
+        dy = y - ts->liney + linefeed;
+    }
+    else
+    {
+        dx = x - ts->refx;
+        dy = y - ts->refy;
+    }
+    bool stay = fabs(dx) < PL_EPS && fabs(dy) < PL_EPS && ts->posmoved == 0;
+    // a TJ array has no next-line form: it needs its Td
+    if (stay && !(flags & PDF_TF_NEXTLINE))
+        return false;
+    if (stay && !tj)
+    {
+        ts->liney -= linefeed;
+        return true;
+    }
+    if (flags & PDF_TF_NEXTLINE)
+        dy = y - ts->liney;
+    put_td(p, dx, dy);
+    ts->posmoved = 0;
+    ts->linex = x;
+    ts->liney = y;
+    return false;
+}
+
 // The string of one text with its positioning operator; moves the text position.
 static void put_textstring(PDF *p, const pdc_ushort *text, int first, int last, int trailing,
                            pdf_text_options *to, double x, double y, double width, double height,
@@ -101,38 +133,7 @@ static void put_textstring(PDF *p, const pdc_ushort *text, int first, int last, 
         ts->liney = y;
     }
     else
-    {
-        double dx, dy;
-        if (flags & PDF_TF_NEXTLINE)
-        {
-            dx = x - ts->linex;
-            dy = y - ts->liney + linefeed;
-        }
-        else
-        {
-            dx = x - ts->refx;
-            dy = y - ts->refy;
-        }
-        bool stay = fabs(dx) < PL_EPS && fabs(dy) < PL_EPS && ts->posmoved == 0;
-        // a TJ array has no next-line form: it needs its Td
-        if (stay && !(flags & PDF_TF_NEXTLINE))
-        {
-        }
-        else if (stay && !tj)
-        {
-            ts->liney -= linefeed;
-            nextline_op = true;
-        }
-        else
-        {
-            if (flags & PDF_TF_NEXTLINE)
-                dy = y - ts->liney;
-            put_td(p, dx, dy);
-            ts->posmoved = 0;
-            ts->linex = x;
-            ts->liney = y;
-        }
-    }
+        nextline_op = pdf_move_text_position(p, ts, x, y, linefeed, flags, tj);
 
     if (tj)
     {

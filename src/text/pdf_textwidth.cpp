@@ -118,6 +118,71 @@ static void measure_cjkcode(PDF *p, pdf_font *font, const pdc_ushort *text, int 
     }
 }
 
+// Width (and in `height` the height) of c glyphs with k spaces among them whose widths, or for
+// vertical text heights, sum to W and H thousandths: spacing added, scaled to the size.
+static double scale_text_width(const pdf_text_options *to, double W, double H, int c, int k,
+                               bool vertical, double *height)
+{
+    double s = (to->fontsize - to->fakeboldwidth) / 1000.0;
+    double e = to->charspacing + to->fakeboldwidth;
+    double spacing = 0;
+    if (fabs(s) > PDF_SMALL)
+    {
+        if (fabs(e) > PDF_SMALL)
+            spacing += c * e / s;
+        if (fabs(to->wordspacing) > PDF_SMALL)
+            spacing += k * to->wordspacing / s;
+    }
+    if (vertical)
+        H += spacing;
+    else
+    {
+        W += spacing;
+        H = 0;
+    }
+    if (height != nullptr)
+        *height = H * s;
+    return W * s * to->horizscaling;
+}
+
+// The width sum of horizontal glyphs without kerning or advances in thousandths; `c` gets
+// the glyphs, `k` the spaces among them when `spaces` asks.
+template <bool spaces>
+static long sum_plain_widths(const pdf_font *font, const pdc_ushort *text, int first, int last,
+                             int *c, int *k)
+{
+    const unsigned ng = (unsigned)font->ft.numglyphs;
+    const unsigned space = font->spacegid;
+    const pdc_ushort *widths = font->ft.gid2width;
+    long sum = 0;
+    int markers = 0, nspaces = 0;
+    for (int i = first; i <= last; ++i)
+    {
+        unsigned v = text[i];
+        if (v < ng)
+        {
+            sum += widths[v];
+            if (spaces)
+                nspaces += v == space;
+            continue;
+        }
+        // entries that are no glyph of their own: a marker with its character makes one
+        // glyph or none, a selector none
+        pdc_ushort m = (pdc_ushort)v;
+        int at = i;
+        if (i >= last || pdf_check_marker_code(font, text, &i, &m) != 0)
+        {
+            markers += i - at + 1;
+            continue;
+        }
+        sum += widths[m];
+        markers += i - at;
+    }
+    *c = last - first + 1 - markers;
+    *k = nspaces;
+    return sum;
+}
+
 double pdf_calculate_textwidth(PDF *p, const pdc_ushort *text, int first, int last, int flags,
                                pdf_text_options *to, double *height)
 {
@@ -144,23 +209,11 @@ double pdf_calculate_textwidth(PDF *p, const pdc_ushort *text, int first, int la
     else if (!vertical && !(to->kerning && ft->numkernpairs > 0) && to->xadvancelist == nullptr &&
              !font->opt.monospace && ft->gid2width != nullptr)
     {
-        // the common case, plain horizontal glyphs: widths summed straight from the table
-        const int ng = ft->numglyphs;
-        const pdc_ushort space = font->spacegid;
-        long sum = 0;
-        for (int i = first; i <= last; ++i)
-        {
-            pdc_ushort v = text[i];
-            if (v >= ng)
-            {
-                if (i >= last || pdf_check_marker_code(font, text, &i, &v) != 0)
-                    continue;
-            }
-            else if (v == space)
-                ++k;
-            sum += ft->gid2width[v];
-            ++c;
-        }
+        // the common case, plain horizontal glyphs: widths summed straight from the table;
+        // spaces only count for word spacing
+        long sum = fabs(to->wordspacing) > PDF_SMALL
+                       ? sum_plain_widths<true>(font, text, first, last, &c, &k)
+                       : sum_plain_widths<false>(font, text, first, last, &c, &k);
         W = (double)sum;
     }
     else
@@ -203,26 +256,12 @@ double pdf_calculate_textwidth(PDF *p, const pdc_ushort *text, int first, int la
             prev = v;
         }
     }
+    return scale_text_width(to, W, H, c, k, vertical, height);
+}
 
-    double e = to->charspacing + to->fakeboldwidth;
-    double spacing = 0;
-    if (fabs(s) > PDF_SMALL)
-    {
-        if (fabs(e) > PDF_SMALL)
-            spacing += c * e / s;
-        if (fabs(to->wordspacing) > PDF_SMALL)
-            spacing += k * to->wordspacing / s;
-    }
-    if (vertical)
-        H += spacing;
-    else
-    {
-        W += spacing;
-        H = 0;
-    }
-    if (height != nullptr)
-        *height = H * s;
-    return W * s * to->horizscaling;
+double pdf_plain_text_width(const pdf_text_options *to, long sum, int nglyphs)
+{
+    return scale_text_width(to, (double)sum, 0, nglyphs, 0, false, nullptr);
 }
 
 // Font, size and rise of one run.

@@ -39,8 +39,10 @@ void pdf_init_tstate(PDF *p, pdf_ppt *ppt)
         // pair
         ppt->textoptions = static_cast<pdf_text_options *>(
             pdc_calloc(pdc, sizeof(pdf_text_options), "pdf_init_tstate"));
+        // a level is written by the save that enters it before anything reads it: clearing
+        // all of them would cost more than the page's text state itself
         ppt->tstate = static_cast<pdf_tstate *>(
-            pdc_calloc(pdc, sizeof(pdf_tstate) * PDF_TEXT_SAVE_LEVELS, "pdf_init_tstate"));
+            pdc_malloc(pdc, sizeof(pdf_tstate) * PDF_TEXT_SAVE_LEVELS, "pdf_init_tstate"));
     }
     init_tstate_record(&ppt->tstate[ppt->sl]);
     pdf_set_tstate_topdown(p, ppt);

@@ -1,0 +1,259 @@
+// Plain 8-bit text in a simple font goes the lean way of the show calls; any option, byte or
+// font that asks for more goes the general way. Both must write the same content stream and
+// move the text position by the same width: every row writes its texts twice, once as they
+// come and once with charref=true, which forces the general way and changes nothing for texts
+// without '&'. Widths are checked against PDF_stringwidth and PDF_info_textline too.
+#include "text_test_util.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+struct FontCase
+{
+    const char *what;
+    std::function<int(PDF *)> load; // the font handle, -1 to skip the row
+    bool extractable;               // pdftotext reads the plain text back
+    // charref=true converts its texts the same way (not so for a built-in encoding, whose
+    // bytes then read as Latin-1): the general way is compared with the one it forces
+    bool charref_neutral = true;
+};
+
+struct OptionCase
+{
+    const char *what;
+    const char *options;     // text options set before the texts
+    const char *docopts = ""; // with "tagged=true" the texts go into a P element
+};
+
+struct Text
+{
+    const char *what;
+    std::string bytes;
+};
+
+const std::vector<Text> &Texts()
+{
+    static const std::vector<Text> texts = {
+        {"plain words", "Hello World"},
+        {"bytes the literal escapes", "a(b)c\\d(e"},
+        {"bytes at and above 0x80", "\xE9t\xE9 \x80\x99\xFF\xA9"},
+        {"no-break space and soft hyphen take the full mapping", "x\xA0y\xADz"},
+        {"a zero byte", std::string("a\0b", 3)},
+        {"a control character", "a\rb\tc"},
+        {"one byte", "W"},
+        {"at the lean length", std::string(256, 'm')},
+        {"one beyond it", std::string(257, 'w')},
+        {"far beyond it", std::string(16000, 'i')},
+    };
+    return texts;
+}
+
+const FontCase kFonts[] = {
+    {"standard font, winansi", [](PDF *p) { return PDF_load_font(p, "Helvetica", 0, "winansi", ""); },
+     true},
+    {"standard font, macroman written as winansi",
+     [](PDF *p) { return PDF_load_font(p, "Times-Roman", 0, "macroman", ""); }, true},
+    {"standard font, iso8859-2 with an encoding of its own",
+     [](PDF *p) { return PDF_load_font(p, "Courier", 0, "iso8859-2", ""); }, true},
+    {"standard font, a user encoding",
+     [](PDF *p)
+     {
+         const char *names[] = {"H", "e", "l", "o", "space", "W", "r", "d", "a", "parenleft",
+                                "b", "parenright", "c", "backslash", "eacute"};
+         const int codes[] = {'H', 'e', 'l', 'o', ' ', 'W', 'r', 'd', 'a', '(', 'b', ')', 'c', '\\',
+                              0xE9};
+         for (size_t i = 0; i < sizeof codes / sizeof codes[0]; ++i)
+             PDF_encoding_set_char(p, "leanenc", codes[i], names[i], 0);
+         return PDF_load_font(p, "Helvetica", 0, "leanenc", "");
+     },
+     true},
+    {"symbol font with its built-in encoding",
+     [](PDF *p) { return PDF_load_font(p, "Symbol", 0, "builtin", ""); }, false, false},
+    {"TrueType font, winansi",
+     [](PDF *p)
+     {
+         if (!vtest::HaveDejaVu())
+             return -1;
+         PDF_set_option(p, ("searchpath={" + std::string(vtest::kDejaVuDir) + "}").c_str());
+         return PDF_load_font(p, "DejaVuSans", 0, "winansi", "");
+     },
+     true},
+    {"a fallback font that takes some characters",
+     [](PDF *p)
+     {
+         int courier = PDF_load_font(p, "Courier", 0, "winansi", "");
+         std::string opts =
+             "fallbackfonts={{font=" + std::to_string(courier) + " forcechars={l o}}}";
+         return PDF_load_font(p, "Helvetica", 0, "winansi", opts.c_str());
+     },
+     true},
+};
+
+const OptionCase kOptions[] = {
+    {"no option: the lean way", "kerning=false"},
+    {"spacing, scaling and rise", "kerning=false charspacing=1.5 horizscaling=90 textrise=2"},
+    {"decorations and colours", "kerning=false underline=true strikeout=true fillcolor={rgb 1 0 0}"},
+    {"slanted text", "kerning=false italicangle=-12"},
+    {"outlined text", "kerning=false textrendering=1"},
+    {"kerning", "kerning=true"},
+    {"word spacing", "kerning=false wordspacing=3"},
+    {"simulated bold", "kerning=false fakebold=true"},
+    {"character references", "kerning=false charref=true"},
+    {"tagged text", "kerning=false", "tagged=true"},
+};
+
+struct Written
+{
+    std::string content;
+    std::string path;
+    std::vector<double> advances;      // of the text position, per text
+    std::vector<double> stringwidths;  // PDF_stringwidth of each text
+    std::vector<double> linewidths;    // PDF_info_textline width of each text
+    bool lean_tables = false;          // the font made its lean tables
+    double usedglyphs = 0;             // glyphs of the font marked for subsets and widths
+};
+
+struct TextFast : vtest::TextTest
+{
+    // One page with every text shown at its own line, then continued once; returns the
+    // content stream, the text-position advances and the measured widths.
+    Written Write(const FontCase &fc, const OptionCase &oc, bool general, const std::string &name)
+    {
+        Written w;
+        w.path = Path(name);
+        bool tagged = std::string(oc.docopts) == "tagged=true";
+        if (PDF_begin_document(p, w.path.c_str(), 0, oc.docopts) != 1)
+        {
+            ADD_FAILURE() << PDF_get_errmsg(p);
+            return w;
+        }
+        PDF_begin_page_ext(p, 595, 842, "");
+        int f = fc.load(p);
+        if (f < 0)
+        {
+            PDF_end_page_ext(p, "");
+            PDF_end_document(p, "");
+            return w;
+        }
+        PDF_set_text_option(p, oc.options);
+        if (general)
+            PDF_set_text_option(p, "charref=true");
+        PDF_setfont(p, f, 10);
+        int item = tagged ? PDF_begin_item(p, "P", "") : -1;
+        double y = 800;
+        for (const Text &t : Texts())
+        {
+            PDF_show_xy2(p, t.bytes.data(), (int)t.bytes.size(), 20, y);
+            double x0 = 20;
+            w.advances.push_back(PDF_get_option(p, "textx", "") - x0);
+            PDF_continue_text2(p, t.bytes.data(), (int)t.bytes.size());
+            w.stringwidths.push_back(PDF_stringwidth2(p, t.bytes.data(), (int)t.bytes.size(), f, 10));
+            if (t.bytes.size() < 1000)
+                w.linewidths.push_back(PDF_info_textline(p, t.bytes.data(), (int)t.bytes.size(),
+                                                         "width", ""));
+            y -= 30;
+        }
+        PDF_show_xy2(p, "", 0, 20, 100);
+        PDF_continue_text2(p, "", 0);
+        if (item >= 0)
+            PDF_end_item(p, item);
+        w.lean_tables = Font(f)->leanready != 0;
+        w.usedglyphs = PDF_info_font(p, f, "numusedglyphs", "");
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+        EXPECT_QPDF_OK(w.path);
+        w.content = vtest::PageContent(vtest::QdfText(w.path));
+        return w;
+    }
+};
+
+TEST_F(TextFast, LeanAndGeneralWaysWriteAndMeasureTheSame)
+{
+    int row = 0;
+    for (const FontCase &fc : kFonts)
+        for (const OptionCase &oc : kOptions)
+        {
+            ++row;
+            SCOPED_TRACE(std::string(fc.what) + " / " + oc.what);
+            Written lean = Write(fc, oc, false, "textfast-" + std::to_string(row) + "-a.pdf");
+            if (lean.content.empty() && lean.advances.empty())
+                continue; // font not installed
+            ASSERT_FALSE(lean.content.empty());
+            if (fc.charref_neutral)
+            {
+                Written general =
+                    Write(fc, oc, true, "textfast-" + std::to_string(row) + "-b.pdf");
+                EXPECT_TRUE(lean.content == general.content)
+                    << "lean:\n" << lean.content.substr(0, 2000) << "\ngeneral:\n"
+                    << general.content.substr(0, 2000);
+                EXPECT_EQ(general.usedglyphs, lean.usedglyphs);
+                ASSERT_EQ(lean.advances.size(), general.advances.size());
+                for (size_t i = 0; i < lean.advances.size(); ++i)
+                    EXPECT_DOUBLE_EQ(general.advances[i], lean.advances[i]) << Texts()[i].what;
+            }
+            // rows with simulated bold compare the two ways only
+            if (std::string(oc.options).find("fakebold") == std::string::npos)
+            {
+                for (size_t i = 0; i < lean.advances.size(); ++i)
+                    EXPECT_DOUBLE_EQ(lean.stringwidths[i], lean.advances[i]) << Texts()[i].what;
+            }
+            if (std::string(oc.options) == "kerning=false")
+            {
+                for (size_t i = 0; i < lean.linewidths.size(); ++i)
+                    EXPECT_NEAR(lean.stringwidths[i], lean.linewidths[i], 1e-9)
+                        << Texts()[i].what;
+            }
+            if (fc.extractable && std::string(oc.options) == "kerning=false")
+            {
+                std::string text = vtest::PdfToText(lean.path);
+                EXPECT_NE(std::string::npos, text.find("Hello World")) << text.substr(0, 300);
+                EXPECT_NE(std::string::npos, text.find("a(b)c\\d(e")) << text.substr(0, 300);
+            }
+        }
+}
+
+TEST_F(TextFast, PlainTextTakesTheLeanWayAndItsBytesAreExact)
+{
+    // what the lean way writes for bytes that need escapes, and that it made its tables
+    FontCase helvetica = kFonts[0];
+    Written w = Write(helvetica, kOptions[0], false, "textfast-exact.pdf");
+    EXPECT_TRUE(w.lean_tables);
+    EXPECT_NE(std::string::npos, w.content.find("20 800 Td\n(Hello World)Tj\n(Hello World)'\n"))
+        << w.content.substr(0, 400);
+    EXPECT_NE(std::string::npos, w.content.find("(a\\(b\\)c\\\\d\\(e)Tj\n")) << w.content;
+    // qpdf shows strings with bytes above 0x7E in hexadecimal
+    EXPECT_NE(std::string::npos, w.content.find("<e974e92080" "99ffa9>Tj\n"));
+    EXPECT_NE(std::string::npos, w.content.find("(W)Tj\n(W)'\n"));
+    EXPECT_NE(std::string::npos, w.content.find("(" + std::string(256, 'm') + ")Tj\n"));
+    // the empty show writes nothing, the empty continue_text moves down with an empty string
+    EXPECT_EQ(")'\n0 -430 Td\n()Tj\nET\n", w.content.substr(w.content.size() - 21));
+    // the general way leaves the tables alone
+    Written g = Write(helvetica, kOptions[0], true, "textfast-exact-general.pdf");
+    EXPECT_FALSE(g.lean_tables);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(TextFast, TextOfMarksOnlyWritesTheEmptyString)
+{
+    // direction marks have no glyph: the string of their codes is empty, not what the
+    // stack held before
+    std::string content = Content(
+        [&]
+        {
+            PDF_set_text_option(p, "kerning=false textformat=utf8");
+            PDF_setfont(p, font, 10);
+            PDF_show_xy(p, "\xE2\x80\x8E\xE2\x80\x8F", 20, 700);
+            PDF_show(p, "ok");
+        });
+    EXPECT_EQ("BT\n/F0 10 Tf\n10 TL\n20 700 Td\n()Tj\n(ok)Tj\nET\n", content);
+}
+
+} // namespace
