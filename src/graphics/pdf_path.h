@@ -197,8 +197,8 @@ void pdf_release_path_copy(pdf_path *path);
 
 // ---- flattening -----------------------------------------------------------------------------
 
-// One polyline per subpath of the placed path into list (temporary memory of the call);
-// returns the number of polylines. Raises 2207 beyond 1024 subpaths, 1000.
+// One polyline per subpath of the placed path into list (temporary memory of the call), and
+// their bounding box into box when it is not null; returns the number of polylines. Raises 2207 beyond 1024 subpaths, 1000.
 int pdf_path2polylines(pdf_path *path, pdc_polyline **list, pdc_rectangle *box, double flatness);
 
 // Parses a draw option list only to raise its errors now. Raises option errors.

@@ -1268,8 +1268,11 @@ int pdf_path2polylines(pdf_path *path, pdc_polyline **list, pdc_rectangle *box, 
         }
     }
     if (box != nullptr)
+    {
+        pdc_rect_init_minmax(box);
         for (int k = 0; k < n; ++k)
             for (int j = 0; j < pls[k].np; ++j)
                 pdc_rect_add_point(box, &pls[k].p[j]);
+    }
     return n;
 }

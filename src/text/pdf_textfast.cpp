@@ -25,10 +25,10 @@ static bool font_is_plain(const pdf_font *font)
 {
     const fnt_font *ft = &font->ft;
     int enc = ft->outenc;
-    return font->masterfont < 0 && font->codesize == 1 && ft->enc >= 0 && !ft->vertical &&
-           font->nforcechars == 0 && !font->opt.monospace && ft->gid2width != nullptr &&
-           ft->gid2code != nullptr && ft->gid2cid == nullptr && enc != pdc_cid &&
-           enc != pdc_cjkcode && enc != pdc_unicode && enc != pdc_glyphid;
+    return font->masterfont < 0 && font->nextcode < 0 && font->codesize == 1 && ft->enc >= 0 &&
+           !ft->vertical && font->nforcechars == 0 && !font->opt.monospace &&
+           ft->gid2width != nullptr && ft->gid2code != nullptr && ft->gid2cid == nullptr &&
+           enc != pdc_cid && enc != pdc_cjkcode && enc != pdc_unicode && enc != pdc_glyphid;
 }
 
 // Whether the options and the document leave the text its plain glyphs, their widths and one
@@ -45,12 +45,11 @@ static bool options_are_plain(PDF *p, const pdf_text_options *to, const pdf_font
     return !to->charref && !to->escapesequence &&
            (to->normalize < 0 || to->normalize == PDF_NORMALIZE_NONE) &&
            !pdf_text_features_apply(font, to) && !(to->kerning && font->ft.numkernpairs > 0) &&
-           fabs(to->wordspacing) < 1e-6 && to->xadvancelist == nullptr &&
-           to->nxadvancelist == 0 && to->nadvancelist == 0 && (to->mask & drawn) == 0 &&
-           !to->underline && !to->overline && !to->strikeout && r != 1 && r != 2 && r != 5 &&
-           r != 6 && fabs(to->italicangle) < 1e-6 && !(font->propflags & 0x100) &&
-           !pdf_tagged_is_active(p) && p->pdfa != 3 && p->pdfa != 6 && p->pdfua == 0 &&
-           !pdc_logg_is_enabled(p->pdc, 1, trc_text);
+           fabs(to->wordspacing) < 1e-6 && to->xadvancelist == nullptr && to->nxadvancelist == 0 &&
+           to->nadvancelist == 0 && (to->mask & drawn) == 0 && !to->underline && !to->overline &&
+           !to->strikeout && r != 1 && r != 2 && r != 5 && r != 6 && fabs(to->italicangle) < 1e-6 &&
+           !(font->propflags & 0x100) && !pdf_tagged_is_active(p) && p->pdfa != 3 && p->pdfa != 6 &&
+           p->pdfua == 0 && !pdc_logg_is_enabled(p->pdc, 1, trc_text);
 }
 
 bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int len, int flags)

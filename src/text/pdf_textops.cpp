@@ -380,8 +380,14 @@ void pdf_put_positioned_codetext(PDF *p, const pdc_ushort *text, int first, int 
     }
     if (!skip)
         pdf_put_codetext(p, font, text, start, last, space);
-    if (prevglyph >= 0 && prevglyph < to->nxadvancelist)
-        pdc_printf(p->out, "%.1f", -to->xadvancelist[prevglyph]);
+    // the measured width counts the word spacing of a trailing space and the last advance:
+    // the current point must move by them too, or a string that follows lands short
+    bool advance = prevglyph >= 0 && prevglyph < to->nxadvancelist;
+    double a = advance ? -to->xadvancelist[prevglyph] : 0;
+    if (wsadjust != 0 && text[last] == spacegid)
+        a -= wsadjust;
+    if (advance || fabs(a) >= 1e-6)
+        pdc_printf(p->out, "%.1f", a);
 }
 
 int pdf_get_first_kerned_glyph(PDF *p, const pdc_ushort *text, int first, int last,

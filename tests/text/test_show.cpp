@@ -77,6 +77,15 @@ const ContentCase kContentCases[] = {
          PDF_show_xy(p, "a b c", 50, 700);
      },
      "BT\n/F0 10 Tf\n10 TL\n50 700 Td\n[(a )-200(b )-200(c)]TJ\nET\n", ""},
+    {"a trailing space carries its word spacing, so a following string starts where measured",
+     [](PDF *p, int f)
+     {
+         PDF_set_text_option(p, "kerning=false wordspacing=2");
+         PDF_setfont(p, f, 10);
+         PDF_show_xy(p, "a ", 50, 700);
+         PDF_show(p, "b");
+     },
+     "BT\n/F0 10 Tf\n10 TL\n50 700 Td\n[(a )-200]TJ\n(b)Tj\nET\n", ""},
     {"charspacing, horizscaling and textrise as Tc, Tz and Ts",
      [](PDF *p, int f)
      {
