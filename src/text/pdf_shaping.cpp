@@ -351,14 +351,9 @@ int pdf_shape_textline(PDF *p, pdf_text_options *to, pdc_ushort **g, int *n, int
     pdf_shape_result res;
     if (!pdf_shape_unicode(p, font, u, len, script, nullptr, pdf_get_ydirection(p), &res))
         return 0;
-    // the text output takes advances in user units and applies the difference to the widths
-    double s = (to->fontsize - to->fakeboldwidth) / 1000.0;
-    double *adv = static_cast<double *>(pdc_malloc_tmp(
-        pdc, pdc_mul_size(pdc, (size_t) res.nglyphs + 1, sizeof(double), "pdf_shape_textline"),
-        "pdf_shape_textline", nullptr, nullptr));
-    for (int k = 0; k < res.nglyphs; ++k)
-        adv[k] = res.advances[k] * s;
-    to->xadvancelist = adv;
+    // The line is measured and placed with the adjustments as they are, in thousandths of
+    // the font size: no conversion from user units follows.
+    to->xadvancelist = res.xadjust;
     to->nxadvancelist = res.nglyphs;
     to->advancelist = res.yoffsets;
     to->nadvancelist = res.nglyphs;
