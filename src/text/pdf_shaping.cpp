@@ -11,6 +11,7 @@
 
 #include "api/pdf_errtab.h"
 #include "document/pdf_document.h"
+#include "options/pdc_unicode.h"
 #include "text/pdf_textconv.h"
 
 namespace
@@ -98,7 +99,7 @@ struct out_list
 };
 
 void append_glyph(pdc_core *pdc, out_list *o, pdc_ushort gid, int cluster, double xpos,
-                  double yoff)
+                  double yoff, bool rtl)
 {
     pdf_shape_result *r = o->res;
     if (r->nglyphs == o->cap)
@@ -106,9 +107,10 @@ void append_glyph(pdc_core *pdc, out_list *o, pdc_ushort gid, int cluster, doubl
         int cap = o->cap * 2 + 16;
         size_t n = (size_t) cap;
         void **arrays[] = {(void **) &r->glyphs,   (void **) &r->clusters, (void **) &r->advances,
-                           (void **) &r->xadjust,  (void **) &r->yoffsets, (void **) &o->xpos};
-        size_t sizes[] = {sizeof *r->glyphs, sizeof(int),    sizeof(double),
-                          sizeof(double),    sizeof(double), sizeof(double)};
+                           (void **) &r->xadjust,  (void **) &r->yoffsets, (void **) &o->xpos,
+                           (void **) &r->rtlglyph};
+        size_t sizes[] = {sizeof *r->glyphs, sizeof(int),    sizeof(double), sizeof(double),
+                          sizeof(double),    sizeof(double), sizeof *r->rtlglyph};
         for (size_t i = 0; i < sizeof sizes / sizeof *sizes; ++i)
         {
             size_t bytes = pdc_mul_size(pdc, n, sizes[i], "pdf_shape_unicode");
@@ -123,6 +125,7 @@ void append_glyph(pdc_core *pdc, out_list *o, pdc_ushort gid, int cluster, doubl
     r->clusters[k] = cluster;
     o->xpos[k] = xpos;
     r->yoffsets[k] = yoff;
+    r->rtlglyph[k] = rtl ? 1 : 0;
 }
 
 // Script of each UTF-16 unit: characters common to all scripts take their neighbour's, the
@@ -192,9 +195,90 @@ bool shape_run(pdc_core *pdc, const pdf_font *font, shape_state *st, const pdc_u
             dropped_char(code_point_at(u, len, cluster)))
             continue;
         // HarfBuzz's y runs up; the text output's offsets follow the content's y direction
-        append_glyph(pdc, o, (pdc_ushort) gid, cluster, xpos, ydir * pos[i].y_offset);
+        append_glyph(pdc, o, (pdc_ushort) gid, cluster, xpos, ydir * pos[i].y_offset, rtl);
     }
     return true;
+}
+
+// Reverses the code points of a UTF-16 text in place; surrogate pairs stay in order.
+void reverse_code_points(pdc_ushort *t, int n)
+{
+    for (int a = 0, b = n - 1; a < b; ++a, --b)
+    {
+        pdc_ushort x = t[a];
+        t[a] = t[b];
+        t[b] = x;
+    }
+    for (int i = 0; i + 1 < n; ++i)
+    {
+        if ((t[i] & 0xFC00) == 0xDC00 && (t[i + 1] & 0xFC00) == 0xD800)
+        {
+            pdc_ushort x = t[i];
+            t[i] = t[i + 1];
+            t[i + 1] = x;
+            ++i;
+        }
+    }
+}
+
+// Gives every shaped glyph the characters of its cluster (those that gave no glyph left out)
+// as its text in the font: a contextual form reads as its letter, a ligature as its letters.
+// Returns 0 when a glyph cannot stand for its cluster alone: it shares the cluster with other
+// glyphs, or the font has it standing for other text already.
+bool record_cluster_texts(PDF *p, pdf_font *font, const pdc_ushort *u, int len,
+                          const pdf_shape_result *res)
+{
+    pdc_core *pdc = p->pdc;
+    size_t n = pdc_mul_size(pdc, (size_t) len + 1, sizeof(int), "pdf_shape_textline");
+    int *count = static_cast<int *>(pdc_calloc_tmp(pdc, n, "pdf_shape_textline", nullptr, nullptr));
+    int *end = static_cast<int *>(pdc_malloc_tmp(pdc, n, "pdf_shape_textline", nullptr, nullptr));
+    for (int k = 0; k < res->nglyphs; ++k)
+        count[res->clusters[k]]++;
+    // a cluster reaches up to the next one in the text
+    for (int i = len - 1, next = len; i >= 0; --i)
+    {
+        end[i] = next;
+        if (count[i] > 0)
+            next = i;
+    }
+    bool whole = true;
+    for (int k = 0; k < res->nglyphs; ++k)
+    {
+        int c = res->clusters[k];
+        if (count[c] > 1)
+        {
+            whole = false;
+            continue;
+        }
+        pdc_ushort text[PDC_GLYPH_SEQ_LIMIT];
+        int m = 0;
+        bool fits = true;
+        for (int i = c; i < end[c];)
+        {
+            int cp = code_point_at(u, len, i);
+            int units = cp > 0xFFFF ? 2 : 1;
+            if (!dropped_char(cp) || i == c)
+            {
+                if (m + units > PDC_GLYPH_SEQ_LIMIT)
+                {
+                    fits = false;
+                    break;
+                }
+                for (int j = 0; j < units; ++j)
+                    text[m++] = u[i + j];
+            }
+            i += units;
+        }
+        // Readers take the text of right-to-left glyphs as standing in visual order and
+        // reverse it with the glyphs: a ligature's letters are given last first.
+        if (fits && res->rtlglyph[k])
+            reverse_code_points(text, m);
+        if (!fits || !pdf_set_shaped_glyph_text(p, font, res->glyphs[k], text, m))
+            whole = false;
+    }
+    pdc_free_tmp(pdc, count);
+    pdc_free_tmp(pdc, end);
+    return whole;
 }
 
 } // namespace
@@ -274,6 +358,20 @@ int pdf_shape_unicode(PDF *p, pdf_font *font, const pdc_ushort *u, int len, int 
             }
         }
     }
+    if (failure == nullptr && res->direction != UBIDI_LTR)
+    {
+        // plain reversal of the right-to-left runs, the order readers undo
+        res->visual = static_cast<pdc_ushort *>(pdc_malloc_tmp(
+            pdc, pdc_mul_size(pdc, (size_t) len, sizeof *res->visual, "pdf_shape_unicode"),
+            "pdf_shape_unicode", nullptr, nullptr));
+        err = U_ZERO_ERROR;
+        ubidi_writeReordered(st->bidi, reinterpret_cast<UChar *>(res->visual), len, 0, &err);
+        if (U_FAILURE(err))
+        {
+            pdc_free_tmp(pdc, res->visual);
+            res->visual = nullptr;
+        }
+    }
     pdc_free_tmp(pdc, st);
     if (failure != nullptr)
     {
@@ -291,7 +389,7 @@ int pdf_shape_unicode(PDF *p, pdf_font *font, const pdc_ushort *u, int len, int 
 }
 
 int pdf_shape_textline(PDF *p, pdf_text_options *to, pdc_ushort **g, int *n, int *rtl,
-                       int *direction)
+                       int *direction, int *actualtext)
 {
     pdc_core *pdc = p->pdc;
     pdf_font *font = pdf_get_font(p, to->font);
@@ -351,6 +449,14 @@ int pdf_shape_textline(PDF *p, pdf_text_options *to, pdc_ushort **g, int *n, int
     pdf_shape_result res;
     if (!pdf_shape_unicode(p, font, u, len, script, nullptr, pdf_get_ydirection(p), &res))
         return 0;
+    bool whole = record_cluster_texts(p, font, u, len, &res);
+    if (!whole && res.visual != nullptr && pdc_us_length(p->ustr_scratch[1]) > 0)
+    {
+        pdc_us_rewrite(p->ustr_scratch[1]);
+        pdc_us_write(p->ustr_scratch[1], res.visual, (size_t) len);
+    }
+    if (actualtext != nullptr)
+        *actualtext = whole ? 0 : 1;
     // The line is measured and placed with the adjustments as they are, in thousandths of
     // the font size: no conversion from user units follows.
     to->xadvancelist = res.xadjust;

@@ -51,7 +51,9 @@ struct pdf_shape_result
     double *advances;   // the glyph's advance in thousandths of the font size
     double *xadjust;    // advance minus the glyph's own width
     double *yoffsets;   // vertical offset, y up for ydir 1
+    pdc_byte *rtlglyph; // 1 for a glyph of a right-to-left run
     int nglyphs;
+    pdc_ushort *visual; // the text in visual order (len units); null for left-to-right text
     int rtl;       // paragraph level is right to left
     int direction; // 0 left to right, 1 right to left, 2 mixed
     int nruns;     // bidi runs
@@ -67,12 +69,16 @@ int pdf_shape_unicode(PDF *p, pdf_font *font, const pdc_ushort *u, int len, int 
 
 // Shapes a converted text line in place: *g and *n become the glyphs in visual order
 // (temporary memory), the text options get the advances and vertical offsets, *rtl the
-// paragraph direction (-1 when the text needs no shaping and stays as it was). Returns 1, or
-// 0 with the failure recorded. Raises 2581 (font without layout tables), 2586 (no script),
-// 1439 (glyphs of fallback fonts), 1000.
+// paragraph direction (-1 when the text needs no shaping and stays as it was). Each shaped
+// glyph is given the characters of its cluster as its Unicode value in the font. Returns 1,
+// or 0 with the failure recorded. Raises 2581 (font without layout tables), 2586 (no
+// script), 1439 (glyphs of fallback fonts), 1000.
 // `direction` (may be null) gets the bidi direction of the line: 0 all left to right, 1 all
-// right to left, 2 mixed.
+// right to left, 2 mixed. `actualtext` (may be null) gets 1 when a glyph could not take its
+// cluster's characters, so that only an ActualText span gives the line's text back; for a
+// line with right-to-left runs the kept ActualText text is then put in visual order, as the
+// readers order it themselves.
 int pdf_shape_textline(PDF *p, pdf_text_options *to, pdc_ushort **g, int *n, int *rtl,
-                       int *direction = nullptr);
+                       int *direction = nullptr, int *actualtext = nullptr);
 
 #endif

@@ -270,12 +270,14 @@ TEST_F(ShapedLine, WrittenGlyphsMatchHarfBuzzAndShowContextualForms)
         EXPECT_EQ(c.rtl, (int) rtl) << c.fault;
         EXPECT_EQ(HbShape(c.font, c.text, c.rtl ? "rtl" : "ltr"), ShownGlyphs(content))
             << c.fault << "\n" << content;
-        // an independent reader sees the contextual forms: initial beh, lam-alef
+        // the contextual forms and the lam-alef read back as the letters they were made
+        // from: no presentation form (U+FE70 and up) reaches the reader
         if (c.rtl)
         {
             std::string text = vtest::PdfToText(path);
-            EXPECT_NE(std::string::npos, text.find("\xEF\xBA\x91")) << text;
-            EXPECT_NE(std::string::npos, text.find("\xEF\xBB\xBC")) << text;
+            EXPECT_NE(std::string::npos, text.find(c.text)) << text;
+            for (const char *form : {"\xEF\xB9", "\xEF\xBA", "\xEF\xBB"})
+                EXPECT_EQ(std::string::npos, text.find(form)) << text;
         }
         else
         {
@@ -387,13 +389,21 @@ TEST_F(ShapedLine, HebrewInsideLatinReadsBackInLogicalOrder)
         << read;
 }
 
+// The lines shape Arabic, move harakat to their offsets, give glyphs their clusters' letters
+// (Hebrew inside Latin as well), and send a glyph needing a second text through ActualText.
 TEST(ShapingFaults, SweepOverShapedArabicLine)
 {
     if (!Exists(kDejaVu))
         GTEST_SKIP() << "DejaVuSans.ttf missing (fonts-dejavu-core)";
     std::string spath = vtest::TempPath("shaping-sweep.pdf");
     const std::string outline = std::string("FontOutline={Shaped {") + kDejaVu + "}}";
-    long swept = vtest::AllocationSweep(spath, 40000, [&](PDF *q) {
+    const char *const lines[] = {
+        "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xD8\xA8\xD9\x8A\xD8\xAA",
+        "\xD8\xA8\xD9\x8E\xD9\x8A\xD9\x92\xD8\xAA\xD9\x8C",
+        "abc \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D def",
+        "\xEF\xBB\xBC",
+    };
+    long swept = vtest::AllocationSweep(spath, 80000, [&](PDF *q) {
         int begun = 1;
         auto page = [&] {
             if (PDF_begin_document(q, spath.c_str(), 0, "removefragments") == -1)
@@ -404,10 +414,14 @@ TEST(ShapingFaults, SweepOverShapedArabicLine)
             PDF_set_option(q, outline.c_str());
             PDF_set_option(q, "textformat=utf8");
             PDF_begin_page_ext(q, 595, 842, "");
-            PDF_fit_textline(q, "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xD8\xA8\xD9\x8A\xD8\xAA", 0, 50,
-                             700,
-                             "fontname=Shaped encoding=unicode embedding fontsize=20 "
-                             "shaping=true script=_auto errorpolicy=exception");
+            double y = 700;
+            for (const char *line : lines)
+            {
+                PDF_fit_textline(q, line, 0, 50, y,
+                                 "fontname=Shaped encoding=unicode embedding fontsize=20 "
+                                 "shaping=true script=_auto errorpolicy=exception");
+                y -= 40;
+            }
             PDF_end_page_ext(q, "");
             PDF_end_document(q, "");
         };
