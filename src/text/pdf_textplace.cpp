@@ -213,7 +213,9 @@ static double range_width(PDF *p, const pdc_ushort *text, int a, int b, int k,
 
 // Shaped glyphs with vertical offsets (marks above or below their base): each group of equal
 // offset is written at its own position, x advancing by the widths of the groups before it.
-// The text position ends on the baseline, whatever the last group's offset.
+// A first glyph that stands off its pen (a mark first in visual order) is a group of its own,
+// moved by that offset. The text position ends on the baseline, whatever the last group's
+// offset.
 static void put_voffset_groups(PDF *p, const pdc_ushort *text, int first, int last,
                                int trailing, pdf_text_options *to, double x, double y,
                                double height, double linefeed, double wsadjust, double slant,
@@ -229,22 +231,25 @@ static void put_voffset_groups(PDF *p, const pdc_ushort *text, int first, int la
     double gx = x, off = 0;
     int a = first, k = 0, glyphs = 0;
     bool firstgroup = true;
+    double lead = to->leadoffset * to->fontsize / 1000.0;
     for (int i = first; i <= last + 1; ++i)
     {
-        // a marker pair stays with its group; only a glyph after one opens a new group
+        // a marker pair stays with its group, a fallback selector goes with its glyph
         int j = i;
         bool glyph = false;
         double o = off;
         if (i <= last)
         {
             pdc_ushort v = text[i];
-            glyph = v < ng || (v == ng && i < last && text[i + 1] == 0xA0);
-            if (v == ng && i < last)
+            glyph = v < ng || (v == ng && i < last && text[i + 1] == 0xA0) ||
+                    (v > ng && i < last && text[i + 1] < ng);
+            if (v >= ng && i < last)
                 j = i + 1;
             if (glyph)
                 o = voffset_of(to, glyphs);
         }
-        if (i > last || (glyph && glyphs > k && fabs(o - off) >= PL_EPS))
+        if (i > last ||
+            (glyph && glyphs > k && (fabs(o - off) >= PL_EPS || (firstgroup && fabs(lead) >= PL_EPS))))
         {
             // measured with the glyph that follows, so a kerning into it stays with the group
             double w;
@@ -253,11 +258,12 @@ static void put_voffset_groups(PDF *p, const pdc_ushort *text, int first, int la
             else
                 w = range_width(p, text, a, j, k, to) - range_width(p, text, i, j, glyphs, to);
             double gy = y + off * to->fontsize / 1000.0;
+            double dx = firstgroup ? lead : 0;
             int gflags = subflags;
             double lf = linefeed;
-            if (!firstgroup || fabs(off) >= PL_EPS)
+            if (!firstgroup || fabs(off) >= PL_EPS || fabs(dx) >= PL_EPS)
             {
-                pdf__set_text_pos(p, gx, gy);
+                pdf__set_text_pos(p, gx + dx, gy);
                 gflags &= ~PDF_TF_NEXTLINE;
                 lf = 0;
             }
@@ -266,8 +272,8 @@ static void put_voffset_groups(PDF *p, const pdc_ushort *text, int first, int la
             to->nxadvancelist = X != nullptr && k < NX ? NX - k : 0;
             to->advancelist = A != nullptr && k < NA ? A + k : nullptr;
             to->nadvancelist = A != nullptr && k < NA ? NA - k : 0;
-            put_textstring(p, text, a, i - 1, gtrail, to, gx, gy, w, height, lf, wsadjust, slant,
-                           gflags);
+            put_textstring(p, text, a, i - 1, gtrail, to, gx + dx, gy, w, height, lf, wsadjust,
+                           slant, gflags);
             to->xadvancelist = X;
             to->nxadvancelist = NX;
             to->advancelist = A;

@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "text/pdf_shaping.h"
+#include "shaping_test_util.h"
 #include "text_test_util.h"
 
 namespace
 {
+
+using vtest::HbShape;
+using vtest::ShownGlyphs;
 
 const char kDejaVu[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char kNotoDeva[] = "/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf";
@@ -60,28 +64,6 @@ std::vector<pdc_ushort> Utf16(const std::string &utf8)
         }
     }
     return out;
-}
-
-// Glyph ids hb-shape gives for `text` (one direction, no bidi), kerning and ligatures off
-// as in the library.
-std::vector<int> HbShape(const char *font, const std::string &text, const char *direction)
-{
-    std::string cmd = std::string("hb-shape --features=-kern,-liga,-clig --no-glyph-names "
-                                  "--no-positions --no-clusters --direction=") +
-                      direction + " '" + font + "' '" + text + "'";
-    FILE *f = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[256];
-    while (f != nullptr && fgets(buf, sizeof buf, f) != nullptr)
-        out += buf;
-    if (f != nullptr)
-        pclose(f);
-    std::vector<int> gids;
-    std::regex num("[0-9]+");
-    for (auto it = std::sregex_iterator(out.begin(), out.end(), num); it != std::sregex_iterator();
-         ++it)
-        gids.push_back(std::stoi(it->str()));
-    return gids;
 }
 
 struct Shaping : vtest::TextTest
@@ -230,23 +212,6 @@ TEST_F(Shaping, FontsThatCannotShape)
 namespace
 {
 
-// Glyph ids of the hex strings in a content stream, in the order they are shown.
-std::vector<int> ShownGlyphs(const std::string &content)
-{
-    std::vector<int> gids;
-    // the hex strings of the text operators, not those of an ActualText span
-    std::string shown = std::regex_replace(content, std::regex("/ActualText<[0-9A-Fa-f]*>"), "");
-    std::regex hex("<([0-9A-Fa-f]+)>");
-    for (auto it = std::sregex_iterator(shown.begin(), shown.end(), hex);
-         it != std::sregex_iterator(); ++it)
-    {
-        std::string h = (*it)[1].str();
-        for (size_t i = 0; i + 4 <= h.size(); i += 4)
-            gids.push_back(std::stoi(h.substr(i, 4), nullptr, 16));
-    }
-    return gids;
-}
-
 struct ShapedLine : Shaping
 {
 };
@@ -390,13 +355,16 @@ TEST_F(ShapedLine, HebrewInsideLatinReadsBackInLogicalOrder)
 }
 
 // The lines shape Arabic, move harakat to their offsets, give glyphs their clusters' letters
-// (Hebrew inside Latin as well), and send a glyph needing a second text through ActualText.
+// (Hebrew inside Latin as well), send a glyph needing a second text through ActualText, and
+// shape Arabic inside Latin in a fallback font.
 TEST(ShapingFaults, SweepOverShapedArabicLine)
 {
     if (!Exists(kDejaVu))
         GTEST_SKIP() << "DejaVuSans.ttf missing (fonts-dejavu-core)";
     std::string spath = vtest::TempPath("shaping-sweep.pdf");
     const std::string outline = std::string("FontOutline={Shaped {") + kDejaVu + "}}";
+    const std::string serif =
+        std::string("FontOutline={Serif {") + vtest::kDejaVuDir + "/DejaVuSerif.ttf}}";
     const char *const lines[] = {
         "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xD8\xA8\xD9\x8A\xD8\xAA",
         "\xD8\xA8\xD9\x8E\xD9\x8A\xD9\x92\xD8\xAA\xD9\x8C",
@@ -422,6 +390,13 @@ TEST(ShapingFaults, SweepOverShapedArabicLine)
                                  "shaping=true script=_auto errorpolicy=exception");
                 y -= 40;
             }
+            PDF_set_option(q, serif.c_str());
+            int f = PDF_load_font(q, "Serif", 0, "unicode",
+                                  "errorpolicy=exception fallbackfonts={{fontname=Shaped "
+                                  "encoding=unicode}}");
+            char opts[120];
+            snprintf(opts, sizeof opts, "font=%d fontsize=20 shaping=true script=_auto", f);
+            PDF_fit_textline(q, "abc \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 def", 0, 50, y, opts);
             PDF_end_page_ext(q, "");
             PDF_end_document(q, "");
         };

@@ -24,7 +24,8 @@ double JsonNumber(const std::string &obj, const char *key)
     return pos == std::string::npos ? 0 : atof(obj.c_str() + pos + strlen(key) + 3);
 }
 
-// hb-shape's positions for `text` with kerning and ligatures off, as the library shapes.
+// hb-shape's positions for `text` with kerning and ligatures off, as the library shapes;
+// the last entry is the pen's end.
 std::vector<HbGlyph> HbPositions(const std::string &text, const char *script)
 {
     std::string out;
@@ -44,6 +45,7 @@ std::vector<HbGlyph> HbPositions(const std::string &text, const char *script)
         pen += JsonNumber(obj, "ax");
         pos = end;
     }
+    glyphs.push_back({pen, 0});
     return glyphs;
 }
 
@@ -93,14 +95,17 @@ struct MarkCase
     const char *text;
     const char *script; // hb-shape's and the text line's
     const char *pageopts;
+    bool onpath; // set glyph by glyph along a straight path
 };
 const MarkCase kMarkCases[] = {
     {"Arabic harakat on a bottom-up page",
-     "\xD8\xA8\xD9\x8E\xD9\x8A\xD9\x92\xD8\xAA\xD9\x8C", "arab", ""},
+     "\xD8\xA8\xD9\x8E\xD9\x8A\xD9\x92\xD8\xAA\xD9\x8C", "arab", "", false},
     {"Arabic harakat on a top-down page",
-     "\xD8\xA8\xD9\x8E\xD9\x8A\xD9\x92\xD8\xAA\xD9\x8C", "arab", "topdown"},
-    {"a Latin line ending in a dot below", "q\xCC\xA3", "latn", ""},
-    {"a Latin line ending in a dot below, top-down", "q\xCC\xA3", "latn", "topdown"},
+     "\xD8\xA8\xD9\x8E\xD9\x8A\xD9\x92\xD8\xAA\xD9\x8C", "arab", "topdown", false},
+    {"a Latin line ending in a dot below", "q\xCC\xA3", "latn", "", false},
+    {"a Latin line ending in a dot below, top-down", "q\xCC\xA3", "latn", "topdown", false},
+    {"Arabic harakat along a path", "\xD8\xA8\xD9\x8E\xD9\x8A\xD9\x92\xD8\xAA\xD9\x8C", "arab",
+     "", true},
 };
 
 TEST_F(ShapedMarks, MarksStandWhereHarfBuzzPutsThemAndTheLineEndsOnTheBaseline)
@@ -109,7 +114,9 @@ TEST_F(ShapedMarks, MarksStandWhereHarfBuzzPutsThemAndTheLineEndsOnTheBaseline)
     {
         SCOPED_TRACE(c.fault);
         std::vector<HbGlyph> hb = HbPositions(c.text, c.script);
-        ASSERT_FALSE(hb.empty());
+        ASSERT_GT(hb.size(), 1u);
+        const double penend = hb.back().x;
+        hb.pop_back();
         const double size = 100, y = 400;
         const double basey = c.pageopts[0] != 0 ? y : 842 - y; // device y of the baseline
         std::string content = Content(
@@ -118,6 +125,12 @@ TEST_F(ShapedMarks, MarksStandWhereHarfBuzzPutsThemAndTheLineEndsOnTheBaseline)
                 std::string opts = std::string("fontname=DejaVuSans encoding=unicode embedding "
                                                "fontsize=100 shaping=true script=") +
                                    c.script;
+                if (c.onpath)
+                {
+                    int line = PDF_add_path_point(p, -1, 0, 0, "move", "");
+                    line = PDF_add_path_point(p, line, 400, 0, "line", "");
+                    opts += " textpath={path=" + std::to_string(line) + "} position={left bottom}";
+                }
                 PDF_fit_textline(p, c.text, 0, 100, y, opts.c_str());
                 // the next text continues on the line's baseline, not at the last mark's height
                 PDF_setfont(p, font, 100);
@@ -127,9 +140,11 @@ TEST_F(ShapedMarks, MarksStandWhereHarfBuzzPutsThemAndTheLineEndsOnTheBaseline)
         EXPECT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
         std::vector<StextChar> got = StextChars(path);
         ASSERT_EQ(hb.size() + 1, got.size()) << content;
+        // the line ends where the next text begins: every glyph stands its distance before it,
+        // a mark standing first in visual order too
         for (size_t i = 0; i < hb.size(); ++i)
         {
-            EXPECT_NEAR((hb[i].x - hb[0].x) * size / 1000, got[i].x - got[0].x, 0.05) << i;
+            EXPECT_NEAR((penend - hb[i].x) * size / 1000, got.back().x - got[i].x, 0.05) << i;
             // HarfBuzz's y runs up, the device's down
             EXPECT_NEAR(basey - hb[i].y * size / 1000, got[i].y, 0.05) << i << "\n" << content;
         }
