@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <functional>
 #include <regex>
 #include <vector>
 
@@ -354,23 +355,14 @@ TEST_F(ShapedLine, HebrewInsideLatinReadsBackInLogicalOrder)
         << read;
 }
 
-// The lines shape Arabic, move harakat to their offsets, give glyphs their clusters' letters
-// (Hebrew inside Latin as well), send a glyph needing a second text through ActualText, and
-// shape Arabic inside Latin in a fallback font.
-TEST(ShapingFaults, SweepOverShapedArabicLine)
+// One page written with every allocation failing once in turn: each run ends in success or
+// the out-of-memory error with nothing leaked. `lines` fills the page with the fonts loaded.
+void SweepShapedPage(const char *name, const std::function<void(PDF *)> &lines)
 {
-    if (!Exists(kDejaVu))
-        GTEST_SKIP() << "DejaVuSans.ttf missing (fonts-dejavu-core)";
-    std::string spath = vtest::TempPath("shaping-sweep.pdf");
+    std::string spath = vtest::TempPath(name);
     const std::string outline = std::string("FontOutline={Shaped {") + kDejaVu + "}}";
     const std::string serif =
         std::string("FontOutline={Serif {") + vtest::kDejaVuDir + "/DejaVuSerif.ttf}}";
-    const char *const lines[] = {
-        "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xD8\xA8\xD9\x8A\xD8\xAA",
-        "\xD8\xA8\xD9\x8E\xD9\x8A\xD9\x92\xD8\xAA\xD9\x8C",
-        "abc \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D def",
-        "\xEF\xBB\xBC",
-    };
     long swept = vtest::AllocationSweep(spath, 80000, [&](PDF *q) {
         int begun = 1;
         auto page = [&] {
@@ -380,23 +372,10 @@ TEST(ShapingFaults, SweepOverShapedArabicLine)
                 return;
             }
             PDF_set_option(q, outline.c_str());
+            PDF_set_option(q, serif.c_str());
             PDF_set_option(q, "textformat=utf8");
             PDF_begin_page_ext(q, 595, 842, "");
-            double y = 700;
-            for (const char *line : lines)
-            {
-                PDF_fit_textline(q, line, 0, 50, y,
-                                 "fontname=Shaped encoding=unicode embedding fontsize=20 "
-                                 "shaping=true script=_auto errorpolicy=exception");
-                y -= 40;
-            }
-            PDF_set_option(q, serif.c_str());
-            int f = PDF_load_font(q, "Serif", 0, "unicode",
-                                  "errorpolicy=exception fallbackfonts={{fontname=Shaped "
-                                  "encoding=unicode}}");
-            char opts[120];
-            snprintf(opts, sizeof opts, "font=%d fontsize=20 shaping=true script=_auto", f);
-            PDF_fit_textline(q, "abc \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 def", 0, 50, y, opts);
+            lines(q);
             PDF_end_page_ext(q, "");
             PDF_end_document(q, "");
         };
@@ -404,6 +383,46 @@ TEST(ShapingFaults, SweepOverShapedArabicLine)
         return begun ? errnum : PDF_get_errnum(q);
     });
     EXPECT_GT(swept, 10);
+}
+
+// The lines shape Arabic, move harakat to their offsets, give glyphs their clusters' letters
+// (Hebrew inside Latin as well), and send a glyph needing a second text through ActualText.
+TEST(ShapingFaults, SweepOverShapedArabicLine)
+{
+    if (!Exists(kDejaVu))
+        GTEST_SKIP() << "DejaVuSans.ttf missing (fonts-dejavu-core)";
+    SweepShapedPage("shaping-sweep.pdf", [](PDF *q) {
+        const char *const lines[] = {
+            "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xD8\xA8\xD9\x8A\xD8\xAA",
+            "\xD8\xA8\xD9\x8E\xD9\x8A\xD9\x92\xD8\xAA\xD9\x8C",
+            "abc \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D def",
+            "\xEF\xBB\xBC",
+        };
+        double y = 700;
+        for (const char *line : lines)
+        {
+            PDF_fit_textline(q, line, 0, 50, y,
+                             "fontname=Shaped encoding=unicode embedding fontsize=20 "
+                             "shaping=true script=_auto errorpolicy=exception");
+            y -= 40;
+        }
+    });
+}
+
+// Arabic inside Latin, shaped in the fallback font of a font without Arabic.
+TEST(ShapingFaults, SweepOverShapedLineWithFallbackFont)
+{
+    if (!Exists(kDejaVu))
+        GTEST_SKIP() << "DejaVuSans.ttf missing (fonts-dejavu-core)";
+    SweepShapedPage("shaping-fallback-sweep.pdf", [](PDF *q) {
+        int f = PDF_load_font(q, "Serif", 0, "unicode",
+                              "errorpolicy=exception fallbackfonts={{fontname=Shaped "
+                              "encoding=unicode}}");
+        char opts[120];
+        snprintf(opts, sizeof opts, "font=%d fontsize=20 shaping=true script=_auto", f);
+        PDF_fit_textline(q, "abc \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85\xD9\x8E def", 0, 50, 700,
+                         opts);
+    });
 }
 
 } // namespace
