@@ -543,7 +543,7 @@ int pdf_shape_textline(PDF *p, pdf_text_options *to, pdc_ushort **g, int *n, int
     if (!pdf_shape_unicode(p, font, u, len, script, nullptr, pdf_get_ydirection(p), &res,
                            fallbacks ? &runs : nullptr))
         return 0;
-    bool whole = record_cluster_texts(p, font, fallback, u, len, &res);
+    bool whole = actualtext == nullptr || record_cluster_texts(p, font, fallback, u, len, &res);
     if (!whole && res.visual != nullptr && pdc_us_length(p->ustr_scratch[1]) > 0)
     {
         pdc_us_rewrite(p->ustr_scratch[1]);

@@ -88,10 +88,11 @@ int pdf_shape_unicode(PDF *p, pdf_font *font, const pdc_ushort *u, int len, int 
 // stay behind their selectors. Raises 2581 (font without layout tables), 2586 (no script),
 // 1000.
 // `direction` (may be null) gets the bidi direction of the line: 0 all left to right, 1 all
-// right to left, 2 mixed. `actualtext` (may be null) gets 1 when a glyph could not take its
-// cluster's characters, so that only an ActualText span gives the line's text back; for a
-// line with right-to-left runs the kept ActualText text is then put in visual order, as the
-// readers order it themselves.
+// right to left, 2 mixed. `actualtext` gets 1 when a glyph could not take its cluster's
+// characters, so that only an ActualText span gives the line's text back; for a line with
+// right-to-left runs the kept ActualText text is then put in visual order, as the readers
+// order it themselves. With `actualtext` null (a line that is only measured) the font's glyph
+// texts stay as they are.
 int pdf_shape_textline(PDF *p, pdf_text_options *to, pdc_ushort **g, int *n, int *rtl,
                        int *direction = nullptr, int *actualtext = nullptr);
 

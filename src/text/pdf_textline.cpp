@@ -763,7 +763,9 @@ int pdf_fit_textline_internal(PDF *p, pdf_fitres *fr, pdf_text_options *to,
     if (to->shaping && !empty)
     {
         int rtl = -1, direction = -1, actualtext = 0;
-        if (!pdf_shape_textline(p, to, &g, &n, &rtl, &direction, &actualtext))
+        // a line that is only measured leaves the font's glyph texts alone
+        bool placed = !(flags & (PDF_TF_MEASURE | PDF_TF_LOGICAL));
+        if (!pdf_shape_textline(p, to, &g, &n, &rtl, &direction, placed ? &actualtext : nullptr))
         {
             if (raise)
                 pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);

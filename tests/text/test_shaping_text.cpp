@@ -175,4 +175,19 @@ TEST_F(ShapedText, AGlyphThatWouldNeedTwoTextsSendsItsLineThroughActualText)
     }
 }
 
+TEST_F(ShapedText, AMeasuredLineLeavesTheGlyphTextsAlone)
+{
+    // measuring the letters first gives the lam-alef glyph no text: the ligature character
+    // shown afterwards reads as itself without an ActualText span
+    std::string content = Content([&] {
+        PDF_set_option(p, "textformat=utf8");
+        std::string opts = std::string("encoding=unicode embedding fontsize=20 ") + kShaped;
+        EXPECT_GT(PDF_info_textline(p, kSalam, 0, "width", opts.c_str()), 0);
+        PDF_fit_textline(p, "\xEF\xBB\xBC", 0, 50, 700, opts.c_str());
+    });
+    EXPECT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    EXPECT_EQ(0, Spans(content)) << content;
+    EXPECT_NE(std::string::npos, vtest::PdfToText(path).find("\xEF\xBB\xBC"));
+}
+
 } // namespace
