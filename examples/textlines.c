@@ -125,8 +125,22 @@ int main(void)
             /* Devanagari: the i-matra is typed after ka and drawn before it */
             fit(p, "\xE0\xA4\x95\xE0\xA4\xBF\xE0\xA4\xA4\xE0\xA4\xBE\xE0\xA4\xAC", 50, 580,
                 deva, shaped);
-            fit(p, "Arabic and Hebrew in DejaVu Sans, Devanagari in Noto Sans Devanagari.", 50,
-                530, helv, "fontsize=10");
+            /* Arabic with harakat: the marks stand at their offsets above and below */
+            fit(p, "\xD8\xA8\xD9\x8E\xD9\x8A\xD9\x92\xD8\xAA\xD9\x8C "
+                   "\xD9\x83\xD9\x90\xD8\xAA\xD9\x8E\xD8\xA7\xD8\xA8\xD9\x8C",
+                50, 520, dejavu, shaped);
+            /* a font without Arabic: the Arabic word is shaped in its fallback font */
+            PDF_set_option(p, "FontOutline={DejaVuSerif "
+                              "{/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf}}");
+            int serif = PDF_load_font(p, "DejaVuSerif", 0, "unicode",
+                                      "errorpolicy=return fallbackfonts={{fontname=DejaVuSans "
+                                      "encoding=unicode}}");
+            if (serif != -1)
+                fit(p, "Peace is \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 in Arabic", 50, 460, serif,
+                    shaped);
+            fit(p, "Arabic and Hebrew in DejaVu Sans, Devanagari in Noto Sans Devanagari; the "
+                   "last line in DejaVu Serif with DejaVu Sans for its Arabic.",
+                50, 410, helv, "fontsize=10");
             PDF_end_page_ext(p, "");
         }
         PDF_end_document(p, "");

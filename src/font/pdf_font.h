@@ -414,6 +414,11 @@ void pdf_add_subset_glyph(PDF *p, pdf_font *font, int gid);
 void pdf_set_unicode_glyph_used(PDF *p, pdf_font *font, int uv, pdc_bool log);
 // 0 when uv became the glyph's Unicode value now, nonzero when it cannot. Raises 1000.
 int pdf_check_glyph_bitarray(PDF *p, pdf_font *font, int gid, int uv);
+// Makes glyph `gid`, produced by shaping, stand for the n UTF-16 units `units` in the font's
+// ToUnicode map: one character becomes its Unicode value, several its recorded text. 1 when the
+// glyph stands for exactly that text now; 0 when it cannot (shown or given another text before,
+// or no room for several characters). Raises 1000.
+int pdf_set_shaped_glyph_text(PDF *p, pdf_font *font, int gid, const pdc_ushort *units, int n);
 // The master font of a copy (borrowed), else the font itself. Does not raise.
 pdf_font *pdf_get_masterfont(PDF *p, pdf_font *font);
 // Adds usage bits to the font and its master. Does not raise.

@@ -3,6 +3,8 @@
 // take over when a simple font's 255 codes are used up.
 #include "font/pdf_font.h"
 
+#include <string.h>
+
 #include "api/pdf_api.h"
 #include "api/pdf_errtab.h"
 #include "core/pdc_util.h"
@@ -170,6 +172,48 @@ int pdf_check_glyph_bitarray(PDF *p, pdf_font *font, int gid, int uv)
     font->checkedglyphs[gid / 8] |= bit;
     ft->gid2unicode[gid] = uv;
     return 0;
+}
+
+int pdf_set_shaped_glyph_text(PDF *p, pdf_font *font, int gid, const pdc_ushort *units, int n)
+{
+    fnt_font *ft = &font->ft;
+    if (gid <= 0 || gid >= ft->numglyphs || n <= 0 || n > PDC_GLYPH_SEQ_LIMIT ||
+        ft->gid2unicode == nullptr)
+        return 0;
+    pdc_ushort now[PDC_GLYPH_SEQ_LIMIT];
+    int k = pdf_get_gid_unicode_sequence(p, font, static_cast<pdc_ushort>(gid), now);
+    if (k == n && memcmp(now, units, sizeof *units * static_cast<size_t>(n)) == 0)
+        return 1;
+    // a glyph shown already, or given another text before, keeps what it stands for
+    pdc_byte bit = static_cast<pdc_byte>(1u << (gid % 8));
+    if ((font->usedglyphs != nullptr && (font->usedglyphs[gid / 8] & bit)) ||
+        (font->checkedglyphs != nullptr && (font->checkedglyphs[gid / 8] & bit)))
+        return 0;
+    bool single = n == 1 || (n == 2 && (units[0] & 0xFC00) == 0xD800);
+    fnt_font *mft = &pdf_get_masterfont(p, font)->ft;
+    pdc_ushort parts[PDC_GLYPH_SEQ_LIMIT];
+    // several characters go to the glyph's recorded text, which a glyph takes once
+    if (!single && fnt_get_glyph_unicodes(mft, static_cast<pdc_ushort>(gid), parts) > 0)
+        return 0;
+    if (font->checkedglyphs == nullptr)
+    {
+        font->checkedglyphs = new_bitarray(p, ft->numglyphs, "pdf_set_shaped_glyph_text");
+        font->owned |= PDF_OWN_CHECKEDGLYPHS;
+    }
+    if (single)
+    {
+        if (!(ft->flags & FNT_GID2UNICODE))
+            fnt_make_arrays_owned(ft, FNT_GID2UNICODE);
+        ft->gid2unicode[gid] =
+            n == 1 ? units[0] : 0x10000 + ((units[0] - 0xD800) << 10) + (units[1] - 0xDC00);
+    }
+    else
+    {
+        fnt_add_glyph_unicodes(mft, static_cast<pdc_ushort>(gid), units, n);
+    }
+    font->checkedglyphs[gid / 8] |= bit;
+    k = pdf_get_gid_unicode_sequence(p, font, static_cast<pdc_ushort>(gid), now);
+    return k == n && memcmp(now, units, sizeof *units * static_cast<size_t>(n)) == 0;
 }
 
 pdf_font *pdf_get_masterfont(PDF *p, pdf_font *font)

@@ -121,14 +121,10 @@ int pdf_get_gid_unicode_sequence(PDF *p, pdf_font *font, pdc_ushort gid, pdc_ush
         strstr(ft->name, "Courier") != nullptr)
         u &= 0xFFFF;
     bool pua = u > 0 && fnt_is_pua(u);
-    pdc_ushort parts[PDC_GLYPH_SEQ_LIMIT];
-    if (pua || pdf_get_ligature_components(p, u, parts) > 0)
-    {
-        // a substituted or sequence glyph carries the text it was made from
-        int n = fnt_get_glyph_unicodes(&pdf_get_masterfont(p, font)->ft, gid, buf);
-        if (n > 0)
-            return n;
-    }
+    // a substituted, shaped or sequence glyph carries the text it was made from
+    int n = fnt_get_glyph_unicodes(&pdf_get_masterfont(p, font)->ft, gid, buf);
+    if (n > 0)
+        return n;
     if (u > 0 && u <= 0x10FFFF && !pua)
     {
         pdc_utf16 units[2];

@@ -11,6 +11,7 @@
 
 #include "api/pdf_errtab.h"
 #include "document/pdf_document.h"
+#include "options/pdc_unicode.h"
 #include "text/pdf_textconv.h"
 
 namespace
@@ -22,7 +23,8 @@ struct shape_state
 {
     UBiDi *bidi;
     hb_buffer_t *buf;
-    hb_font_t *font;
+    hb_font_t **fonts; // [0] the base font, [1 + j] fallback font j; made on first use
+    int nfonts;
 };
 
 void destroy_state(void *, void *mem)
@@ -32,8 +34,9 @@ void destroy_state(void *, void *mem)
         ubidi_close(st->bidi);
     if (st->buf != nullptr)
         hb_buffer_destroy(st->buf);
-    if (st->font != nullptr)
-        hb_font_destroy(st->font);
+    for (int i = 0; st->fonts != nullptr && i < st->nfonts; ++i)
+        if (st->fonts[i] != nullptr)
+            hb_font_destroy(st->fonts[i]);
 }
 
 // Font functions answer from the font record, bound for this one layout only.
@@ -98,7 +101,7 @@ struct out_list
 };
 
 void append_glyph(pdc_core *pdc, out_list *o, pdc_ushort gid, int cluster, double xpos,
-                  double yoff)
+                  double yoff, bool rtl, int font)
 {
     pdf_shape_result *r = o->res;
     if (r->nglyphs == o->cap)
@@ -106,9 +109,11 @@ void append_glyph(pdc_core *pdc, out_list *o, pdc_ushort gid, int cluster, doubl
         int cap = o->cap * 2 + 16;
         size_t n = (size_t) cap;
         void **arrays[] = {(void **) &r->glyphs,   (void **) &r->clusters, (void **) &r->advances,
-                           (void **) &r->xadjust,  (void **) &r->yoffsets, (void **) &o->xpos};
+                           (void **) &r->xadjust,  (void **) &r->yoffsets, (void **) &o->xpos,
+                           (void **) &r->rtlglyph, (void **) &r->fonts};
         size_t sizes[] = {sizeof *r->glyphs, sizeof(int),    sizeof(double),
-                          sizeof(double),    sizeof(double), sizeof(double)};
+                          sizeof(double),    sizeof(double), sizeof(double),
+                          sizeof *r->rtlglyph, sizeof(int)};
         for (size_t i = 0; i < sizeof sizes / sizeof *sizes; ++i)
         {
             size_t bytes = pdc_mul_size(pdc, n, sizes[i], "pdf_shape_unicode");
@@ -123,6 +128,8 @@ void append_glyph(pdc_core *pdc, out_list *o, pdc_ushort gid, int cluster, doubl
     r->clusters[k] = cluster;
     o->xpos[k] = xpos;
     r->yoffsets[k] = yoff;
+    r->rtlglyph[k] = rtl ? 1 : 0;
+    r->fonts[k] = font;
 }
 
 // Script of each UTF-16 unit: characters common to all scripts take their neighbour's, the
@@ -154,10 +161,58 @@ void resolve_scripts(const pdc_ushort *u, int start, int end, int script, int *s
     }
 }
 
-// Shapes u[start, end) in one script; the whole text stays in the buffer as context.
-bool shape_run(pdc_core *pdc, const pdf_font *font, shape_state *st, const pdc_ushort *u,
-               int len, int start, int end, int script, bool rtl, const char *language,
-               double ydir, out_list *o)
+// The HarfBuzz font over font k's face (0 the base font, 1 + j fallback font j), made on
+// first use; null for a font without layout tables.
+hb_font_t *hb_font_of(shape_state *st, int k, pdf_font *font)
+{
+    if (st->fonts[k] == nullptr && font->icufont != nullptr)
+    {
+        hb_face_t *face = pdf_get_icufont_face(font->icufont);
+        if (face == nullptr)
+            return nullptr;
+        hb_font_t *f = hb_font_create(face);
+        hb_font_set_funcs(f, font_funcs(), font, nullptr);
+        // at 1000 units per em every position comes back in thousandths of the font size
+        hb_font_set_scale(f, 1000, 1000);
+        st->fonts[k] = f;
+    }
+    return st->fonts[k];
+}
+
+void map_char(pdc_core *pdc, pdf_font *font, int fontindex, const pdc_ushort *u, int len,
+              int i, bool rtl, out_list *o)
+{
+    int c = code_point_at(u, len, i);
+    pdc_ushort gid = fnt_unicode2gid(&font->ft, c);
+    if (gid == 0 || dropped_char(c))
+        return;
+    append_glyph(pdc, o, gid, i, o->pen, 0, rtl, fontindex);
+    o->pen += glyph_width(font, gid);
+}
+
+// A font without layout tables takes u[start, end) character by character, in visual order.
+void map_run(pdc_core *pdc, pdf_font *font, int fontindex, const pdc_ushort *u, int len,
+             int start, int end, bool rtl, out_list *o)
+{
+    if (!rtl)
+    {
+        for (int i = start; i < end; i += U16_LENGTH(code_point_at(u, len, i)))
+            map_char(pdc, font, fontindex, u, len, i, rtl, o);
+        return;
+    }
+    for (int i = end; i > start;)
+    {
+        --i;
+        if (i > start && U16_IS_TRAIL(u[i]) && U16_IS_LEAD(u[i - 1]))
+            --i;
+        map_char(pdc, font, fontindex, u, len, i, rtl, o);
+    }
+}
+
+// Shapes u[start, end) in one script and font; the whole text stays in the buffer as context.
+bool shape_run(pdc_core *pdc, const pdf_font *font, hb_font_t *hbfont, int fontindex,
+               shape_state *st, const pdc_ushort *u, int len, int start, int end, int script,
+               bool rtl, const char *language, double ydir, out_list *o)
 {
     hb_buffer_clear_contents(st->buf);
     hb_buffer_add_utf16(st->buf, reinterpret_cast<const uint16_t *>(u), len, (unsigned) start,
@@ -176,7 +231,7 @@ bool shape_run(pdc_core *pdc, const pdf_font *font, shape_state *st, const pdc_u
         {HB_TAG('l', 'i', 'g', 'a'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
         {HB_TAG('c', 'l', 'i', 'g'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
     };
-    hb_shape(st->font, st->buf, features, 3);
+    hb_shape(hbfont, st->buf, features, 3);
     if (!hb_buffer_allocation_successful(st->buf))
         return false;
     unsigned n = 0;
@@ -192,15 +247,99 @@ bool shape_run(pdc_core *pdc, const pdf_font *font, shape_state *st, const pdc_u
             dropped_char(code_point_at(u, len, cluster)))
             continue;
         // HarfBuzz's y runs up; the text output's offsets follow the content's y direction
-        append_glyph(pdc, o, (pdc_ushort) gid, cluster, xpos, ydir * pos[i].y_offset);
+        append_glyph(pdc, o, (pdc_ushort) gid, cluster, xpos, ydir * pos[i].y_offset, rtl,
+                     fontindex);
     }
     return true;
+}
+
+// Reverses the code points of a UTF-16 text in place; surrogate pairs stay in order.
+void reverse_code_points(pdc_ushort *t, int n)
+{
+    for (int a = 0, b = n - 1; a < b; ++a, --b)
+    {
+        pdc_ushort x = t[a];
+        t[a] = t[b];
+        t[b] = x;
+    }
+    for (int i = 0; i + 1 < n; ++i)
+    {
+        if ((t[i] & 0xFC00) == 0xDC00 && (t[i + 1] & 0xFC00) == 0xD800)
+        {
+            pdc_ushort x = t[i];
+            t[i] = t[i + 1];
+            t[i + 1] = x;
+            ++i;
+        }
+    }
+}
+
+// Gives every shaped glyph the characters of its cluster (those that gave no glyph left out)
+// as its text in the font: a contextual form reads as its letter, a ligature as its letters.
+// Returns 0 when a glyph cannot stand for its cluster alone: it shares the cluster with other
+// glyphs, or the font has it standing for other text already.
+bool record_cluster_texts(PDF *p, pdf_font *font, pdf_font *const *fallback, const pdc_ushort *u,
+                          int len, const pdf_shape_result *res)
+{
+    pdc_core *pdc = p->pdc;
+    size_t n = pdc_mul_size(pdc, (size_t) len + 1, sizeof(int), "pdf_shape_textline");
+    int *count = static_cast<int *>(pdc_calloc_tmp(pdc, n, "pdf_shape_textline", nullptr, nullptr));
+    int *end = static_cast<int *>(pdc_malloc_tmp(pdc, n, "pdf_shape_textline", nullptr, nullptr));
+    for (int k = 0; k < res->nglyphs; ++k)
+        count[res->clusters[k]]++;
+    // a cluster reaches up to the next one in the text
+    for (int i = len - 1, next = len; i >= 0; --i)
+    {
+        end[i] = next;
+        if (count[i] > 0)
+            next = i;
+    }
+    bool whole = true;
+    for (int k = 0; k < res->nglyphs; ++k)
+    {
+        int c = res->clusters[k];
+        if (count[c] > 1)
+        {
+            whole = false;
+            continue;
+        }
+        pdc_ushort text[PDC_GLYPH_SEQ_LIMIT];
+        int m = 0;
+        bool fits = true;
+        for (int i = c; i < end[c];)
+        {
+            int cp = code_point_at(u, len, i);
+            int units = cp > 0xFFFF ? 2 : 1;
+            if (!dropped_char(cp) || i == c)
+            {
+                if (m + units > PDC_GLYPH_SEQ_LIMIT)
+                {
+                    fits = false;
+                    break;
+                }
+                for (int j = 0; j < units; ++j)
+                    text[m++] = u[i + j];
+            }
+            i += units;
+        }
+        // Readers take the text of right-to-left glyphs as standing in visual order and
+        // reverse it with the glyphs: a ligature's letters are given last first.
+        if (fits && res->rtlglyph[k])
+            reverse_code_points(text, m);
+        pdf_font *gf = res->fonts[k] < 0 ? font : fallback[res->fonts[k]];
+        if (!fits || !pdf_set_shaped_glyph_text(p, gf, res->glyphs[k], text, m))
+            whole = false;
+    }
+    pdc_free_tmp(pdc, count);
+    pdc_free_tmp(pdc, end);
+    return whole;
 }
 
 } // namespace
 
 int pdf_shape_unicode(PDF *p, pdf_font *font, const pdc_ushort *u, int len, int script,
-                      const char *language, double ydir, pdf_shape_result *res)
+                      const char *language, double ydir, pdf_shape_result *res,
+                      const pdf_shape_runs *runs)
 {
     pdc_core *pdc = p->pdc;
     memset(res, 0, sizeof *res);
@@ -212,9 +351,14 @@ int pdf_shape_unicode(PDF *p, pdf_font *font, const pdc_ushort *u, int len, int 
     }
     if (len <= 0)
         return 1;
-    hb_face_t *face = pdf_get_icufont_face(font->icufont);
-    shape_state *st = static_cast<shape_state *>(
-        pdc_calloc_tmp(pdc, sizeof *st, "pdf_shape_unicode", nullptr, destroy_state));
+    int nfallback = runs != nullptr ? runs->nfallback : 0;
+    // the font list lies in the same block, so that the destructor never outlives it
+    size_t fontbytes =
+        pdc_mul_size(pdc, (size_t) nfallback + 1, sizeof(hb_font_t *), "pdf_shape_unicode");
+    shape_state *st = static_cast<shape_state *>(pdc_calloc_tmp(
+        pdc, sizeof *st + fontbytes, "pdf_shape_unicode", nullptr, destroy_state));
+    st->fonts = reinterpret_cast<hb_font_t **>(st + 1);
+    st->nfonts = nfallback + 1;
     int *scripts = static_cast<int *>(pdc_malloc_tmp(
         pdc, pdc_mul_size(pdc, (size_t) len, sizeof(int), "pdf_shape_unicode"),
         "pdf_shape_unicode", nullptr, nullptr));
@@ -222,22 +366,19 @@ int pdf_shape_unicode(PDF *p, pdf_font *font, const pdc_ushort *u, int len, int 
     UErrorCode err = U_ZERO_ERROR;
     const char *failure = nullptr;
     int errnum = PDF_E_TEXT_BIDI_ALGORITHM_FAILED;
-    if (face != nullptr)
-    {
-        st->font = hb_font_create(face);
-        hb_font_set_funcs(st->font, font_funcs(), font, nullptr);
-        // at 1000 units per em every position comes back in thousandths of the font size
-        hb_font_set_scale(st->font, 1000, 1000);
+    hb_font_t *base = hb_font_of(st, 0, font);
+    if (base != nullptr)
         st->buf = hb_buffer_create();
-    }
     st->bidi = ubidi_openSized(len, 0, &err);
     if (U_SUCCESS(err))
         ubidi_setPara(st->bidi, reinterpret_cast<const UChar *>(u), len, UBIDI_DEFAULT_LTR,
                       nullptr, &err);
     int nruns = U_SUCCESS(err) ? ubidi_countRuns(st->bidi, &err) : 0;
+    // font of a unit: -1 the base font, j fallback font j
+    auto font_at = [runs](int i) { return runs != nullptr ? runs->font[i] : -1; };
     if (U_FAILURE(err))
         failure = u_errorName(err);
-    else if (face == nullptr || !hb_buffer_allocation_successful(st->buf))
+    else if (base == nullptr || !hb_buffer_allocation_successful(st->buf))
     {
         errnum = PDF_E_TEXT_TEXT_SHAPING_FAILED;
         failure = "out of memory";
@@ -253,19 +394,29 @@ int pdf_shape_unicode(PDF *p, pdf_font *font, const pdc_ushort *u, int len, int 
             bool rtl = ubidi_getVisualRun(st->bidi, k, &start, &length) == UBIDI_RTL;
             int end = start + length;
             resolve_scripts(u, start, end, script, scripts);
-            // script runs of a right-to-left run come out last first: visual order
+            // pieces of one script and font; those of a right-to-left run come out last
+            // first: visual order
+            auto same = [&](int a, int b) {
+                return scripts[a] == scripts[b] && font_at(a) == font_at(b);
+            };
             int i = rtl ? end : start;
             while (failure == nullptr && (rtl ? i > start : i < end))
             {
                 int j = i;
                 if (rtl)
-                    while (j > start && scripts[j - 1] == scripts[i - 1])
+                    while (j > start && same(j - 1, i - 1))
                         --j;
                 else
-                    while (j < end && scripts[j] == scripts[i])
+                    while (j < end && same(j, i))
                         ++j;
                 int a = rtl ? j : i, b = rtl ? i : j;
-                if (!shape_run(pdc, font, st, u, len, a, b, scripts[a], rtl, language, ydir, &o))
+                int f = font_at(a);
+                pdf_font *pf = f < 0 ? font : runs->fallback[f];
+                hb_font_t *hf = f < 0 ? base : hb_font_of(st, 1 + f, pf);
+                if (hf == nullptr)
+                    map_run(pdc, pf, f, u, len, a, b, rtl, &o);
+                else if (!shape_run(pdc, pf, hf, f, st, u, len, a, b, scripts[a], rtl, language,
+                                    ydir, &o))
                 {
                     errnum = PDF_E_TEXT_TEXT_SHAPING_FAILED;
                     failure = "out of memory";
@@ -274,24 +425,42 @@ int pdf_shape_unicode(PDF *p, pdf_font *font, const pdc_ushort *u, int len, int 
             }
         }
     }
+    if (failure == nullptr && res->direction != UBIDI_LTR)
+    {
+        // plain reversal of the right-to-left runs, the order readers undo
+        res->visual = static_cast<pdc_ushort *>(pdc_malloc_tmp(
+            pdc, pdc_mul_size(pdc, (size_t) len, sizeof *res->visual, "pdf_shape_unicode"),
+            "pdf_shape_unicode", nullptr, nullptr));
+        err = U_ZERO_ERROR;
+        ubidi_writeReordered(st->bidi, reinterpret_cast<UChar *>(res->visual), len, 0, &err);
+        if (U_FAILURE(err))
+        {
+            pdc_free_tmp(pdc, res->visual);
+            res->visual = nullptr;
+        }
+    }
     pdc_free_tmp(pdc, st);
     if (failure != nullptr)
     {
         pdc_set_errmsg(pdc, errnum, failure, nullptr, nullptr, nullptr);
         return 0;
     }
-    // each glyph advances to where the next one stands; the last to the end of the line
+    // Each glyph advances to where the next one stands, the last to the end of the line; the
+    // first is measured from the pen's start, so that the advances add up to the line, and
+    // its own offset is kept apart (a mark that stands first in visual order).
     for (int k = 0; k < res->nglyphs; ++k)
     {
+        pdf_font *gf = res->fonts[k] < 0 ? font : runs->fallback[res->fonts[k]];
         double next = k + 1 < res->nglyphs ? o.xpos[k + 1] : o.pen;
-        res->advances[k] = next - o.xpos[k];
-        res->xadjust[k] = res->advances[k] - glyph_width(font, res->glyphs[k]);
+        res->advances[k] = next - (k == 0 ? 0 : o.xpos[k]);
+        res->xadjust[k] = res->advances[k] - glyph_width(gf, res->glyphs[k]);
     }
+    res->lead = res->nglyphs > 0 ? o.xpos[0] : 0;
     return 1;
 }
 
 int pdf_shape_textline(PDF *p, pdf_text_options *to, pdc_ushort **g, int *n, int *rtl,
-                       int *direction)
+                       int *direction, int *actualtext)
 {
     pdc_core *pdc = p->pdc;
     pdf_font *font = pdf_get_font(p, to->font);
@@ -313,12 +482,23 @@ int pdf_shape_textline(PDF *p, pdf_text_options *to, pdc_ushort **g, int *n, int
     pdc_ushort *u = static_cast<pdc_ushort *>(pdc_malloc_tmp(
         pdc, pdc_mul_size(pdc, (size_t) *n + 1, 2 * sizeof *u, "pdf_shape_textline"),
         "pdf_shape_textline", nullptr, nullptr));
+    int *runfont = static_cast<int *>(pdc_malloc_tmp(
+        pdc, pdc_mul_size(pdc, (size_t) *n + 1, 2 * sizeof(int), "pdf_shape_textline"),
+        "pdf_shape_textline", nullptr, nullptr));
     int *counts = static_cast<int *>(pdc_calloc_tmp(
         pdc, sizeof(int) * PDF_SCRIPT_COUNT, "pdf_shape_textline", nullptr, nullptr));
+    const pdf_fallbackfont *fb = nullptr;
+    int nfb = pdf_get_fallback_fonts(p, font, &fb);
+    pdf_font **fallback = static_cast<pdf_font **>(pdc_malloc_tmp(
+        pdc, pdc_mul_size(pdc, (size_t) nfb + 1, sizeof *fallback, "pdf_shape_textline"),
+        "pdf_shape_textline", nullptr, nullptr));
+    for (int j = 0; j < nfb; ++j)
+        fallback[j] = pdf_get_font(p, fb[j].font);
+    bool fallbacks = false;
     int len = 0;
     for (int i = 0; i < *n; ++i)
     {
-        int v = (*g)[i], c;
+        int v = (*g)[i], c, f = -1;
         if (v < nglyphs)
         {
             c = ft->gid2unicode != nullptr ? ft->gid2unicode[v] : 0;
@@ -327,16 +507,26 @@ int pdf_shape_textline(PDF *p, pdf_text_options *to, pdc_ushort **g, int *n, int
         {
             c = (*g)[++i];
         }
+        else if (PDF_FALLBACK_INDEX(v) < nfb && i + 1 < *n)
+        {
+            // a selector: the character of the glyph that follows, in its fallback font
+            f = PDF_FALLBACK_INDEX(v);
+            const fnt_font *fft = &fallback[f]->ft;
+            int gid = (*g)[++i];
+            c = fft->gid2unicode != nullptr && gid < fft->numglyphs ? fft->gid2unicode[gid] : 0;
+            fallbacks = true;
+        }
         else
         {
-            // glyphs of fallback fonts are not shaped in this build
-            pdc_error(pdc, 1439, "shaping with fallback fonts", nullptr, nullptr, nullptr);
-            return 0;
+            continue; // no glyph and no character
         }
         counts[pdf_get_unicode_script(c)]++;
+        int at = len;
         UBool err = false;
         U16_APPEND(reinterpret_cast<UChar *>(u), len, 2 * *n + 2, c, err);
         (void) err;
+        while (at < len)
+            runfont[at++] = f;
     }
     int script = to->scriptcode;
     if (script < 0)
@@ -349,21 +539,44 @@ int pdf_shape_textline(PDF *p, pdf_text_options *to, pdc_ushort **g, int *n, int
         }
     }
     pdf_shape_result res;
-    if (!pdf_shape_unicode(p, font, u, len, script, nullptr, pdf_get_ydirection(p), &res))
+    const pdf_shape_runs runs = {runfont, fallback, nfb};
+    if (!pdf_shape_unicode(p, font, u, len, script, nullptr, pdf_get_ydirection(p), &res,
+                           fallbacks ? &runs : nullptr))
         return 0;
-    // the text output takes advances in user units and applies the difference to the widths
-    double s = (to->fontsize - to->fakeboldwidth) / 1000.0;
-    double *adv = static_cast<double *>(pdc_malloc_tmp(
-        pdc, pdc_mul_size(pdc, (size_t) res.nglyphs + 1, sizeof(double), "pdf_shape_textline"),
-        "pdf_shape_textline", nullptr, nullptr));
-    for (int k = 0; k < res.nglyphs; ++k)
-        adv[k] = res.advances[k] * s;
-    to->xadvancelist = adv;
+    bool whole = actualtext == nullptr || record_cluster_texts(p, font, fallback, u, len, &res);
+    if (!whole && res.visual != nullptr && pdc_us_length(p->ustr_scratch[1]) > 0)
+    {
+        pdc_us_rewrite(p->ustr_scratch[1]);
+        pdc_us_write(p->ustr_scratch[1], res.visual, (size_t) len);
+    }
+    if (actualtext != nullptr)
+        *actualtext = whole ? 0 : 1;
+    // The line is measured and placed with the adjustments as they are, in thousandths of
+    // the font size: no conversion from user units follows.
+    to->xadvancelist = res.xadjust;
     to->nxadvancelist = res.nglyphs;
     to->advancelist = res.yoffsets;
     to->nadvancelist = res.nglyphs;
+    to->leadoffset = res.lead;
     *g = res.glyphs;
     *n = res.nglyphs;
+    if (fallbacks)
+    {
+        // a glyph of a fallback font stays behind its selector; the advance lists count
+        // glyphs only
+        pdc_ushort *out = static_cast<pdc_ushort *>(pdc_malloc_tmp(
+            pdc, pdc_mul_size(pdc, (size_t) res.nglyphs + 1, 2 * sizeof *out, "pdf_shape_textline"),
+            "pdf_shape_textline", nullptr, nullptr));
+        int m = 0;
+        for (int k = 0; k < res.nglyphs; ++k)
+        {
+            if (res.fonts[k] >= 0)
+                out[m++] = (pdc_ushort) PDF_FALLBACK_SELECTOR(res.fonts[k]);
+            out[m++] = res.glyphs[k];
+        }
+        *g = out;
+        *n = m;
+    }
     *rtl = res.rtl;
     if (direction != nullptr)
         *direction = res.direction;

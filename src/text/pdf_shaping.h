@@ -48,31 +48,52 @@ struct pdf_shape_result
 {
     pdc_ushort *glyphs; // glyph ids of the font
     int *clusters;      // UTF-16 index in the input of the character each glyph comes from
-    double *advances;   // the glyph's advance in thousandths of the font size
+    double *advances;   // the glyph's advance in thousandths of its font's size
     double *xadjust;    // advance minus the glyph's own width
     double *yoffsets;   // vertical offset, y up for ydir 1
+    double lead;        // x offset of the first glyph from the pen's start
+    pdc_byte *rtlglyph; // 1 for a glyph of a right-to-left run
+    int *fonts;         // -1 a glyph of the base font, j of fallback font j
     int nglyphs;
+    pdc_ushort *visual; // the text in visual order (len units); null for left-to-right text
     int rtl;       // paragraph level is right to left
     int direction; // 0 left to right, 1 right to left, 2 mixed
     int nruns;     // bidi runs
 };
 
-// Shapes the UTF-16 text `u` of `len` units in `font`: bidi runs, script runs inside them,
-// each run shaped with the whole text as context. `script` is an ICU script code or -1 to
-// detect it per character; `language` an OpenType language tag or null; `ydir` the content's
-// y direction. Returns 1, or 0 with 2258/2259 recorded. Raises 2581 for a font without layout
-// record, 1000.
+// The fonts of a text whose characters come from fallback fonts too: font[i] for each UTF-16
+// unit, -1 the base font, j the fallback font fallback[j] (borrowed).
+struct pdf_shape_runs
+{
+    const int *font;
+    pdf_font *const *fallback;
+    int nfallback;
+};
+
+// Shapes the UTF-16 text `u` of `len` units in `font`: bidi runs, script and font runs inside
+// them, each run shaped with the whole text as context; a fallback font without layout tables
+// takes its characters one by one. `script` is an ICU script code or -1 to detect it per
+// character; `language` an OpenType language tag or null; `ydir` the content's y direction;
+// `runs` null when every character is the base font's. Returns 1, or 0 with 2258/2259
+// recorded. Raises 2581 for a font without layout record, 1000.
 int pdf_shape_unicode(PDF *p, pdf_font *font, const pdc_ushort *u, int len, int script,
-                      const char *language, double ydir, pdf_shape_result *res);
+                      const char *language, double ydir, pdf_shape_result *res,
+                      const pdf_shape_runs *runs = nullptr);
 
 // Shapes a converted text line in place: *g and *n become the glyphs in visual order
 // (temporary memory), the text options get the advances and vertical offsets, *rtl the
-// paragraph direction (-1 when the text needs no shaping and stays as it was). Returns 1, or
-// 0 with the failure recorded. Raises 2581 (font without layout tables), 2586 (no script),
-// 1439 (glyphs of fallback fonts), 1000.
+// paragraph direction (-1 when the text needs no shaping and stays as it was). Each shaped
+// glyph is given the characters of its cluster as its Unicode value in the font. Returns 1,
+// or 0 with the failure recorded. Glyphs of fallback fonts are shaped in their own font and
+// stay behind their selectors. Raises 2581 (font without layout tables), 2586 (no script),
+// 1000.
 // `direction` (may be null) gets the bidi direction of the line: 0 all left to right, 1 all
-// right to left, 2 mixed.
+// right to left, 2 mixed. `actualtext` gets 1 when a glyph could not take its cluster's
+// characters, so that only an ActualText span gives the line's text back; for a line with
+// right-to-left runs the kept ActualText text is then put in visual order, as the readers
+// order it themselves. With `actualtext` null (a line that is only measured) the font's glyph
+// texts stay as they are.
 int pdf_shape_textline(PDF *p, pdf_text_options *to, pdc_ushort **g, int *n, int *rtl,
-                       int *direction = nullptr);
+                       int *direction = nullptr, int *actualtext = nullptr);
 
 #endif

@@ -170,6 +170,7 @@ struct pdf_text_options
     int nxadvancelist;
     const double *advancelist; // vertical offsets of shaped glyphs, thousandths; not owned
     int nadvancelist;
+    double leadoffset; // shaped text: x offset of the first glyph from its pen, thousandths
     const char *link;
     const char *linktype; // "URI", "GoTo" or "GoToR"
     int charref;

@@ -712,8 +712,10 @@ int pdf_fit_textline_internal(PDF *p, pdf_fitres *fr, pdf_text_options *to,
         n = 0;
     if (to->shaping && !empty)
     {
-        int rtl = -1, direction = -1;
-        if (!pdf_shape_textline(p, to, &g, &n, &rtl, &direction))
+        int rtl = -1, direction = -1, actualtext = 0;
+        // a line that is only measured leaves the font's glyph texts alone
+        bool placed = !(flags & (PDF_TF_MEASURE | PDF_TF_LOGICAL));
+        if (!pdf_shape_textline(p, to, &g, &n, &rtl, &direction, placed ? &actualtext : nullptr))
         {
             if (raise)
                 pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
@@ -722,9 +724,10 @@ int pdf_fit_textline_internal(PDF *p, pdf_fitres *fr, pdf_text_options *to,
         if (rtl >= 0 && fr != nullptr)
             fr->righttoleft = rtl;
         // shaped left-to-right glyphs (reordered, joined) stand for their characters only as
-        // a whole: the logical text goes with them as ActualText. Readers order right-to-left
-        // text themselves and would reverse an ActualText of it.
-        if (direction == 0)
+        // a whole: the logical text goes with them as ActualText. Right-to-left glyphs carry
+        // their characters in the font, and readers order them; only where a glyph could not
+        // take its characters does the line need its text as ActualText.
+        if (direction == 0 || actualtext)
             flags |= PDF_TF_ACTUALTEXT;
         // right-to-left text stands at the right end of its box unless placed otherwise
         if (rtl == 1 && fit->position[0] == PDF_POS_AUTO)

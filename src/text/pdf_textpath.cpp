@@ -250,11 +250,32 @@ double pdf_fit_textline_on_path(PDF *p, const pdc_ushort *gtext, int first, int 
     double endx = -1e18, endy = -1e18;
     pdc_matrix endctm;
     pdc_identity_matrix(&endctm);
+    // the advance lists of shaped text belong to glyphs: each glyph set alone takes its own
+    // entries, and only the first its lead
+    const double *const X = to->xadvancelist, *const A = to->advancelist;
+    const int NX = to->nxadvancelist, NA = to->nadvancelist;
+    const double lead = to->leadoffset;
+    int counted = first, glyphs = 0;
     for (int i = first; i <= last && k < npl;)
     {
         int i2 = i;
         if (gtext[i] >= font->ft.numglyphs && i < last)
             i2 = i + 1;
+        while (counted < i)
+        {
+            pdc_ushort v = gtext[counted];
+            bool pair = v >= font->ft.numglyphs && counted < last;
+            if (!pair)
+                glyphs += v < font->ft.numglyphs ? 1 : 0;
+            else
+                glyphs += v > font->ft.numglyphs || gtext[counted + 1] == 0xA0 ? 1 : 0;
+            counted += pair ? 2 : 1;
+        }
+        to->xadvancelist = X != nullptr && glyphs < NX ? X + glyphs : nullptr;
+        to->nxadvancelist = X != nullptr && glyphs < NX ? NX - glyphs : 0;
+        to->advancelist = A != nullptr && glyphs < NA ? A + glyphs : nullptr;
+        to->nadvancelist = A != nullptr && glyphs < NA ? NA - glyphs : 0;
+        to->leadoffset = glyphs == 0 ? lead : 0;
         double v = 0;
         double a = pdf_calculate_textwidth(p, gtext, i, i2, flags, to, &v);
         if (vert)
@@ -339,6 +360,11 @@ double pdf_fit_textline_on_path(PDF *p, const pdc_ushort *gtext, int first, int 
         }
         i = i2 + 1;
     }
+    to->xadvancelist = X;
+    to->nxadvancelist = NX;
+    to->advancelist = A;
+    to->nadvancelist = NA;
+    to->leadoffset = lead;
     if (!measure && endx != -1e18)
     {
         pdc_matrix inv;

@@ -79,6 +79,118 @@ bool pdf_move_text_position(PDF *p, pdf_tstate *ts, double x, double y, double l
     return false;
 }
 
+static void put_textstring(PDF *p, const pdc_ushort *text, int first, int last, int trailing,
+                           pdf_text_options *to, double x, double y, double width, double height,
+                           double linefeed, double wsadjust, double slant, int flags);
+
+// Vertical offset of the glyph with index k of the record's lists, in thousandths.
+static double voffset_of(const pdf_text_options *to, int k)
+{
+    return k < to->nadvancelist ? to->advancelist[k] : 0;
+}
+
+// Width of text[a..b] whose first glyph is glyph number k of the record's lists.
+static double range_width(PDF *p, const pdc_ushort *text, int a, int b, int k,
+                          pdf_text_options *to)
+{
+    const double *X = to->xadvancelist;
+    int NX = to->nxadvancelist;
+    to->xadvancelist = X != nullptr && k < NX ? X + k : nullptr;
+    to->nxadvancelist = X != nullptr && k < NX ? NX - k : 0;
+    double w = pdf_calculate_textwidth(p, text, a, b, 0, to, nullptr);
+    to->xadvancelist = X;
+    to->nxadvancelist = NX;
+    return w;
+}
+
+// Shaped glyphs with vertical offsets (marks above or below their base): each group of equal
+// offset is written at its own position, x advancing by the widths of the groups before it.
+// A first glyph that stands off its pen (a mark first in visual order) is a group of its own,
+// moved by that offset. The text position ends on the baseline, whatever the last group's
+// offset.
+static void put_voffset_groups(PDF *p, const pdc_ushort *text, int first, int last,
+                               int trailing, pdf_text_options *to, double x, double y,
+                               double height, double linefeed, double wsadjust, double slant,
+                               int flags)
+{
+    pdf_font *font = pdf_get_font(p, to->font);
+    const int ng = font->ft.numglyphs;
+    const double *X = to->xadvancelist, *A = to->advancelist;
+    const int NX = to->nxadvancelist, NA = to->nadvancelist;
+    pdf_tstate *ts = pdf_current_tstate(p);
+    double startx = ts->linestartx;
+    int subflags = flags & ~PDF_TF_VOFFSETS;
+    double gx = x, off = 0;
+    int a = first, k = 0, glyphs = 0;
+    bool firstgroup = true;
+    double lead = to->leadoffset * to->fontsize / 1000.0;
+    for (int i = first; i <= last + 1; ++i)
+    {
+        // a marker pair stays with its group, a fallback selector goes with its glyph
+        int j = i;
+        bool glyph = false;
+        double o = off;
+        if (i <= last)
+        {
+            pdc_ushort v = text[i];
+            glyph = v < ng || (v == ng && i < last && text[i + 1] == 0xA0) ||
+                    (v > ng && i < last && text[i + 1] < ng);
+            if (v >= ng && i < last)
+                j = i + 1;
+            if (glyph)
+                o = voffset_of(to, glyphs);
+        }
+        if (i > last ||
+            (glyph && glyphs > k && (fabs(o - off) >= PL_EPS || (firstgroup && fabs(lead) >= PL_EPS))))
+        {
+            // measured with the glyph that follows, so a kerning into it stays with the group
+            double w;
+            if (i > last)
+                w = range_width(p, text, a, last, k, to);
+            else
+                w = range_width(p, text, a, j, k, to) - range_width(p, text, i, j, glyphs, to);
+            double gy = y + off * to->fontsize / 1000.0;
+            double dx = firstgroup ? lead : 0;
+            int gflags = subflags;
+            double lf = linefeed;
+            if (!firstgroup || fabs(off) >= PL_EPS || fabs(dx) >= PL_EPS)
+            {
+                pdf__set_text_pos(p, gx + dx, gy);
+                gflags &= ~PDF_TF_NEXTLINE;
+                lf = 0;
+            }
+            int gtrail = trailing >= a && trailing <= i - 1 ? trailing : -1;
+            to->xadvancelist = X != nullptr && k < NX ? X + k : nullptr;
+            to->nxadvancelist = X != nullptr && k < NX ? NX - k : 0;
+            to->advancelist = A != nullptr && k < NA ? A + k : nullptr;
+            to->nadvancelist = A != nullptr && k < NA ? NA - k : 0;
+            put_textstring(p, text, a, i - 1, gtrail, to, gx + dx, gy, w, height, lf, wsadjust,
+                           slant, gflags);
+            to->xadvancelist = X;
+            to->nxadvancelist = NX;
+            to->advancelist = A;
+            to->nadvancelist = NA;
+            gx += w;
+            firstgroup = false;
+            a = i;
+            k = glyphs;
+        }
+        off = o;
+        glyphs += glyph ? 1 : 0;
+        i = j;
+    }
+    ts = pdf_current_tstate(p);
+    ts->linestartx = startx;
+    if (fabs(ts->texty - y) >= PL_EPS)
+    {
+        // back on the baseline: the next text measures its move from the line origin
+        ts->texty = y;
+        ts->refx = ts->linex;
+        ts->refy = ts->liney;
+        ts->posmoved = 1;
+    }
+}
+
 // The string of one text with its positioning operator; moves the text position.
 static void put_textstring(PDF *p, const pdc_ushort *text, int first, int last, int trailing,
                            pdf_text_options *to, double x, double y, double width, double height,
@@ -88,6 +200,13 @@ static void put_textstring(PDF *p, const pdc_ushort *text, int first, int last, 
     pdf_tstate *ts = &ppt->tstate[ppt->sl];
     pdf_font *font = pdf_get_font(p, to->font);
     double d = ppt->ydir;
+
+    if (flags & PDF_TF_VOFFSETS)
+    {
+        put_voffset_groups(p, text, first, last, trailing, to, x, y, height, linefeed, wsadjust,
+                           slant, flags);
+        return;
+    }
 
     // PDF/A-2a (3), PDF/A-3a (6) and PDF/UA need a usable Unicode value for every glyph
     if ((p->pdfa == 3 || p->pdfa == 6 || p->pdfua != 0) && pdf_tagged_has_actualtext(p) == 0)

@@ -283,6 +283,9 @@ double pdf_process_fallback_runs(PDF *p, const pdc_ushort *text, int first, int 
     const double L = to->leading;
     const double *const X = to->xadvancelist;
     const int NX = to->nxadvancelist;
+    const double *const A = to->advancelist;
+    const int NA = to->nadvancelist;
+    const double lead = to->leadoffset;
     pdf_font *master = pdf_get_font(p, own.font);
     const int nglyphs = master->ft.numglyphs;
     const pdf_fallbackfont *fb = nullptr;
@@ -346,6 +349,10 @@ double pdf_process_fallback_runs(PDF *p, const pdc_ushort *text, int first, int 
             to->textrise = run.rise;
             to->xadvancelist = X != nullptr && runglyphs < NX ? X + runglyphs : nullptr;
             to->nxadvancelist = X != nullptr && runglyphs < NX ? NX - runglyphs : 0;
+            // the vertical offsets of shaped glyphs are counted the same way
+            to->advancelist = A != nullptr && runglyphs < NA ? A + runglyphs : nullptr;
+            to->nadvancelist = A != nullptr && runglyphs < NA ? NA - runglyphs : 0;
+            to->leadoffset = runstart == first ? lead : 0; // the line's first glyph only
             int rf = runflags | (placing && i == last + 1 ? PDF_TF_LASTRUN : 0);
             double h = 0;
             double w = pdf_calculate_textwidth(p, text, runstart, i - 1, rf, to, &h);
@@ -377,6 +384,9 @@ double pdf_process_fallback_runs(PDF *p, const pdc_ushort *text, int first, int 
     to->textrise = own.rise;
     to->xadvancelist = X;
     to->nxadvancelist = NX;
+    to->advancelist = A;
+    to->nadvancelist = NA;
+    to->leadoffset = lead;
     if (placing)
     {
         pdf_set_tstate(p, own.font, to_font);

@@ -261,6 +261,7 @@ void pdf_clear_advancelists(pdf_text_options *to)
     to->nxadvancelist = 0;
     to->advancelist = nullptr;
     to->nadvancelist = 0;
+    to->leadoffset = 0;
 }
 
 static void check_value(PDF *p, const tstate_value *v, double value)

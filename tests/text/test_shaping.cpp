@@ -3,14 +3,19 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <functional>
 #include <regex>
 #include <vector>
 
 #include "text/pdf_shaping.h"
+#include "shaping_test_util.h"
 #include "text_test_util.h"
 
 namespace
 {
+
+using vtest::HbShape;
+using vtest::ShownGlyphs;
 
 const char kDejaVu[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char kNotoDeva[] = "/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf";
@@ -60,28 +65,6 @@ std::vector<pdc_ushort> Utf16(const std::string &utf8)
         }
     }
     return out;
-}
-
-// Glyph ids hb-shape gives for `text` (one direction, no bidi), kerning and ligatures off
-// as in the library.
-std::vector<int> HbShape(const char *font, const std::string &text, const char *direction)
-{
-    std::string cmd = std::string("hb-shape --features=-kern,-liga,-clig --no-glyph-names "
-                                  "--no-positions --no-clusters --direction=") +
-                      direction + " '" + font + "' '" + text + "'";
-    FILE *f = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[256];
-    while (f != nullptr && fgets(buf, sizeof buf, f) != nullptr)
-        out += buf;
-    if (f != nullptr)
-        pclose(f);
-    std::vector<int> gids;
-    std::regex num("[0-9]+");
-    for (auto it = std::sregex_iterator(out.begin(), out.end(), num); it != std::sregex_iterator();
-         ++it)
-        gids.push_back(std::stoi(it->str()));
-    return gids;
 }
 
 struct Shaping : vtest::TextTest
@@ -230,23 +213,6 @@ TEST_F(Shaping, FontsThatCannotShape)
 namespace
 {
 
-// Glyph ids of the hex strings in a content stream, in the order they are shown.
-std::vector<int> ShownGlyphs(const std::string &content)
-{
-    std::vector<int> gids;
-    // the hex strings of the text operators, not those of an ActualText span
-    std::string shown = std::regex_replace(content, std::regex("/ActualText<[0-9A-Fa-f]*>"), "");
-    std::regex hex("<([0-9A-Fa-f]+)>");
-    for (auto it = std::sregex_iterator(shown.begin(), shown.end(), hex);
-         it != std::sregex_iterator(); ++it)
-    {
-        std::string h = (*it)[1].str();
-        for (size_t i = 0; i + 4 <= h.size(); i += 4)
-            gids.push_back(std::stoi(h.substr(i, 4), nullptr, 16));
-    }
-    return gids;
-}
-
 struct ShapedLine : Shaping
 {
 };
@@ -270,12 +236,14 @@ TEST_F(ShapedLine, WrittenGlyphsMatchHarfBuzzAndShowContextualForms)
         EXPECT_EQ(c.rtl, (int) rtl) << c.fault;
         EXPECT_EQ(HbShape(c.font, c.text, c.rtl ? "rtl" : "ltr"), ShownGlyphs(content))
             << c.fault << "\n" << content;
-        // an independent reader sees the contextual forms: initial beh, lam-alef
+        // the contextual forms and the lam-alef read back as the letters they were made
+        // from: no presentation form (U+FE70 and up) reaches the reader
         if (c.rtl)
         {
             std::string text = vtest::PdfToText(path);
-            EXPECT_NE(std::string::npos, text.find("\xEF\xBA\x91")) << text;
-            EXPECT_NE(std::string::npos, text.find("\xEF\xBB\xBC")) << text;
+            EXPECT_NE(std::string::npos, text.find(c.text)) << text;
+            for (const char *form : {"\xEF\xB9", "\xEF\xBA", "\xEF\xBB"})
+                EXPECT_EQ(std::string::npos, text.find(form)) << text;
         }
         else
         {
@@ -387,13 +355,15 @@ TEST_F(ShapedLine, HebrewInsideLatinReadsBackInLogicalOrder)
         << read;
 }
 
-TEST(ShapingFaults, SweepOverShapedArabicLine)
+// One page written with every allocation failing once in turn: each run ends in success or
+// the out-of-memory error with nothing leaked. `lines` fills the page with the fonts loaded.
+void SweepShapedPage(const char *name, const std::function<void(PDF *)> &lines)
 {
-    if (!Exists(kDejaVu))
-        GTEST_SKIP() << "DejaVuSans.ttf missing (fonts-dejavu-core)";
-    std::string spath = vtest::TempPath("shaping-sweep.pdf");
+    std::string spath = vtest::TempPath(name);
     const std::string outline = std::string("FontOutline={Shaped {") + kDejaVu + "}}";
-    long swept = vtest::AllocationSweep(spath, 40000, [&](PDF *q) {
+    const std::string serif =
+        std::string("FontOutline={Serif {") + vtest::kDejaVuDir + "/DejaVuSerif.ttf}}";
+    long swept = vtest::AllocationSweep(spath, 80000, [&](PDF *q) {
         int begun = 1;
         auto page = [&] {
             if (PDF_begin_document(q, spath.c_str(), 0, "removefragments") == -1)
@@ -402,12 +372,10 @@ TEST(ShapingFaults, SweepOverShapedArabicLine)
                 return;
             }
             PDF_set_option(q, outline.c_str());
+            PDF_set_option(q, serif.c_str());
             PDF_set_option(q, "textformat=utf8");
             PDF_begin_page_ext(q, 595, 842, "");
-            PDF_fit_textline(q, "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xD8\xA8\xD9\x8A\xD8\xAA", 0, 50,
-                             700,
-                             "fontname=Shaped encoding=unicode embedding fontsize=20 "
-                             "shaping=true script=_auto errorpolicy=exception");
+            lines(q);
             PDF_end_page_ext(q, "");
             PDF_end_document(q, "");
         };
@@ -415,6 +383,46 @@ TEST(ShapingFaults, SweepOverShapedArabicLine)
         return begun ? errnum : PDF_get_errnum(q);
     });
     EXPECT_GT(swept, 10);
+}
+
+// The lines shape Arabic, move harakat to their offsets, give glyphs their clusters' letters
+// (Hebrew inside Latin as well), and send a glyph needing a second text through ActualText.
+TEST(ShapingFaults, SweepOverShapedArabicLine)
+{
+    if (!Exists(kDejaVu))
+        GTEST_SKIP() << "DejaVuSans.ttf missing (fonts-dejavu-core)";
+    SweepShapedPage("shaping-sweep.pdf", [](PDF *q) {
+        const char *const lines[] = {
+            "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xD8\xA8\xD9\x8A\xD8\xAA",
+            "\xD8\xA8\xD9\x8E\xD9\x8A\xD9\x92\xD8\xAA\xD9\x8C",
+            "abc \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D def",
+            "\xEF\xBB\xBC",
+        };
+        double y = 700;
+        for (const char *line : lines)
+        {
+            PDF_fit_textline(q, line, 0, 50, y,
+                             "fontname=Shaped encoding=unicode embedding fontsize=20 "
+                             "shaping=true script=_auto errorpolicy=exception");
+            y -= 40;
+        }
+    });
+}
+
+// Arabic inside Latin, shaped in the fallback font of a font without Arabic.
+TEST(ShapingFaults, SweepOverShapedLineWithFallbackFont)
+{
+    if (!Exists(kDejaVu))
+        GTEST_SKIP() << "DejaVuSans.ttf missing (fonts-dejavu-core)";
+    SweepShapedPage("shaping-fallback-sweep.pdf", [](PDF *q) {
+        int f = PDF_load_font(q, "Serif", 0, "unicode",
+                              "errorpolicy=exception fallbackfonts={{fontname=Shaped "
+                              "encoding=unicode}}");
+        char opts[120];
+        snprintf(opts, sizeof opts, "font=%d fontsize=20 shaping=true script=_auto", f);
+        PDF_fit_textline(q, "abc \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85\xD9\x8E def", 0, 50, 700,
+                         opts);
+    });
 }
 
 } // namespace
