@@ -52,13 +52,13 @@ int main(void)
         }
 
         /* positions and orientations around a point */
-        fit(p, "north", 150, 560, helv, "fontsize=14 margin=8 position={center bottom}");
+        fit(p, "north", 150, 560, helv, "fontsize=14 margin=24 position={center bottom}");
         fit(p, "east", 150, 560, helv,
-            "fontsize=14 margin=8 orientate=east position={left center}");
+            "fontsize=14 margin=24 orientate=east position={left center}");
         fit(p, "south", 150, 560, helv,
-            "fontsize=14 margin=8 orientate=south position={center top}");
+            "fontsize=14 margin=24 orientate=south position={center top}");
         fit(p, "west", 150, 560, helv,
-            "fontsize=14 margin=8 orientate=west position={right center}");
+            "fontsize=14 margin=24 orientate=west position={right center}");
         fit(p, "rotated 30 degrees", 220, 530, helv, "fontsize=12 rotate=30");
 
         /* a stamp across a square and shadows */
@@ -138,9 +138,10 @@ int main(void)
             if (serif != -1)
                 fit(p, "Peace is \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 in Arabic", 50, 460, serif,
                     shaped);
-            fit(p, "Arabic and Hebrew in DejaVu Sans, Devanagari in Noto Sans Devanagari; the "
-                   "last line in DejaVu Serif with DejaVu Sans for its Arabic.",
-                50, 410, helv, "fontsize=10");
+            fit(p, "Arabic and Hebrew in DejaVu Sans, Devanagari in Noto Sans Devanagari;", 50,
+                410, helv, "fontsize=10");
+            fit(p, "the last line in DejaVu Serif with DejaVu Sans for its Arabic.", 50, 396, helv,
+                "fontsize=10");
             PDF_end_page_ext(p, "");
         }
         PDF_end_document(p, "");
