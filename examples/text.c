@@ -101,10 +101,20 @@ int main(void)
             PDF_continue_text(p, "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, "
                                  "\xD0\xBC\xD0\xB8\xD1\x80");
             PDF_continue_text(p, "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e \xE2\x80\x94 12 \xE2\x82\xAC");
+
+            /* Helvetica has no Greek or Cyrillic: its fallback font fills them in, run by run */
+            int mixed = PDF_load_font(p, "Helvetica", 0, "unicode",
+                                      "fallbackfonts={{fontname=DejaVuSans encoding=unicode}}");
+            PDF_setfont(p, mixed, 14);
+            PDF_show_xy(p, "Helvetica with a fallback font: \xCE\xB1\xCE\xB2\xCE\xB3 = "
+                           "\xD0\xB0\xD0\xB1\xD0\xB2 \xE2\x86\x92 \xE2\x9C\x93",
+                        50, 660);
             PDF_set_text_option(p, "textformat=bytes");
             PDF_setfont(p, helv, 10);
             PDF_show_xy(p, "Greek, Cyrillic and Latin above are set in DejaVu Sans, embedded as a "
-                           "subset with glyph-id coding.", 50, 640);
+                           "subset with glyph-id coding;", 50, 630);
+            PDF_continue_text(p, "in the last line DejaVu Sans, the fallback font of Helvetica, "
+                                 "supplies the letters and signs Helvetica lacks.");
             PDF_end_page_ext(p, "");
         }
 
