@@ -237,6 +237,10 @@ char *pdc_ftoa_pdf(pdc_core *pdc, int precision, char *buf, double value)
     if (precision < 0)
         precision = 0;
 
+    // whole numbers (text moves, line widths, sizes) have no places to compute
+    if (mag == (double)(uint64_t)mag)
+        return write_unsigned(dest, (uint64_t)mag, 10, digits);
+
     // Anything not above the last place's unit stays visible as that unit.
     if (precision > 0 && mag <= 1.0 / pdc_pow10[precision])
     {

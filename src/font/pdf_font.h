@@ -158,7 +158,7 @@ struct pdf_lean_byte
     pdc_ushort width;
     char lit[2];     // the bytes that write its code in a string literal
     pdc_byte litlen; // 1, or 2 with a backslash
-    pdc_byte unused;
+    pdc_byte marked; // its glyph is in the font's used-glyph set already
 };
 
 struct pdf_font

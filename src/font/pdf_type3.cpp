@@ -187,6 +187,7 @@ static void new_used_glyphs(PDF *p, pdf_font *font)
     font->owned |= PDF_OWN_USEDGLYPHS;
     font->usedglyphs[0] = 1;
     font->numusedglyphs = 1;
+    font->leanready = 0; // its bytes' used marks are gone
 }
 
 // ---- beginning and ending a font ------------------------------------------------------------
@@ -1077,6 +1078,7 @@ int pdf_find_t3font(PDF *p, pdf_font *font, pdf_font *parent, int enc)
     cp.metricsfilename = nullptr;
     cp.encodingname = nullptr;
     cp.usedglyphs = nullptr;
+    cp.leanready = 0;
     cp.checkedglyphs = nullptr;
     cp.codemap = nullptr;
     cp.outcode2gid = nullptr;

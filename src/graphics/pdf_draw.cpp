@@ -47,13 +47,15 @@ static void move_to(PDF *p, double x, double y)
     pdf_begin_path(p);
     gs->x = gs->startx = x;
     gs->y = gs->starty = y;
-    pdc_printf(p->out, "%f %f m\n", x, y);
+    const double v[] = {x, y};
+    pdc_put_operands(p->out, v, 2, "m");
 }
 
 static void line_to(PDF *p, double x, double y)
 {
     pdf_gstate *gs = pdf_current_gstate(p);
-    pdc_printf(p->out, "%f %f l\n", x, y);
+    const double v[] = {x, y};
+    pdc_put_operands(p->out, v, 2, "l");
     gs->x = x;
     gs->y = y;
 }
@@ -67,11 +69,20 @@ static void curve_to(PDF *p, double x1, double y1, double x2, double y2, double 
 {
     pdf_gstate *gs = pdf_current_gstate(p);
     if (same_point(x1, y1, gs->x, gs->y))
-        pdc_printf(p->out, "%f %f %f %f v\n", x2, y2, x3, y3);
+    {
+        const double v[] = {x2, y2, x3, y3};
+        pdc_put_operands(p->out, v, 4, "v");
+    }
     else if (same_point(x2, y2, x3, y3))
-        pdc_printf(p->out, "%f %f %f %f y\n", x1, y1, x3, y3);
+    {
+        const double v[] = {x1, y1, x3, y3};
+        pdc_put_operands(p->out, v, 4, "y");
+    }
     else
-        pdc_printf(p->out, "%f %f %f %f %f %f c\n", x1, y1, x2, y2, x3, y3);
+    {
+        const double v[] = {x1, y1, x2, y2, x3, y3};
+        pdc_put_operands(p->out, v, 6, "c");
+    }
     gs->x = x3;
     gs->y = y3;
 }
@@ -133,7 +144,8 @@ void pdf__rect(PDF *p, double x, double y, double width, double height)
     gs->x = gs->startx = x;
     gs->y = gs->starty = y;
     pdf_begin_path(p);
-    pdc_printf(p->out, "%f %f %f %f re\n", x, y, width, pdf_get_ydirection(p) * height);
+    const double v[] = {x, y, width, pdf_get_ydirection(p) * height};
+    pdc_put_operands(p->out, v, 4, "re");
 }
 
 void pdf__closepath(PDF *p)

@@ -60,7 +60,7 @@ void pdf__setlinewidth(PDF *p, double width)
     if (!must_write(p, same_double(width, gs->lwidth)))
         return;
     gs->lwidth = width;
-    pdc_printf(p->out, "%f w\n", width);
+    pdc_put_operands(p->out, &width, 1, "w");
 }
 
 static void check_style_code(pdc_core *pdc, const char *name, int code)

@@ -40,6 +40,27 @@ void pdc_objref(pdc_output *out, const char *key, long objnum)
     pdc_printf(out, "%s %ld 0 R", key, objnum);
 }
 
+void pdc_put_operands(pdc_output *out, const double *v, int n, const char *op)
+{
+    char buf[8 * (PDC_FTOA_PDF_MAXLEN + 1) + 16];
+    size_t oplen = strlen(op);
+    if (n > 8 || oplen > 8)
+    {
+        pdc_error(out->core, 1909, nullptr, nullptr, nullptr, nullptr);
+        return;
+    }
+    char *end = buf;
+    for (int i = 0; i < n; ++i)
+    {
+        end = pdc_ftoa_pdf(out->core, -1, end, v[i]);
+        *end++ = ' ';
+    }
+    memcpy(end, op, oplen);
+    end += oplen;
+    *end++ = '\n';
+    pdc_write(out, buf, (size_t)(end - buf));
+}
+
 // Collects output bytes and writes them in pieces, so that long tokens cost few writes.
 struct lex_sink
 {

@@ -158,6 +158,9 @@ void pdc_printf(pdc_output *out, const char *fmt, ...) __attribute__((format(pri
 void pdc_vprintf(pdc_output *out, const char *fmt, va_list ap);
 // An object reference "key n 0 R".
 void pdc_objref(pdc_output *out, const char *key, long objnum);
+// "v0 v1 ... op\n": up to 8 numbers in their PDF form and an operator, without the format
+// parser (path and text operators are written for every point). Raises 1906, 1907.
+void pdc_put_operands(pdc_output *out, const double *v, int n, const char *op);
 // `len` 0: up to the zero byte. A name with a zero byte in it raises 1110 before anything is
 // written.
 void pdc_put_pdfname(pdc_output *out, const char *name, size_t len);

@@ -336,7 +336,8 @@ void pdf_end_text(PDF *p);
 bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int len, int flags);
 
 // Marks the glyphs of `n` bytes of plain text (their lean glyphs) in the font's used set,
-// which subsetting and the width writer read. Raises 1000.
+// which subsetting and the width writer read, making the set first when there is none.
+// Raises 1000 only while making the set.
 void pdf_mark_plain_glyphs(PDF *p, pdf_font *font, const pdc_byte *bytes, int n);
 // One PDF string with the codes of text[first..last]; with space == last the font's space
 // glyph follows. Raises 2234 and the output's errors.

@@ -284,7 +284,7 @@ const pdf_lean_byte *pdf_plain_byte_glyphs(PDF *p, pdf_font *font)
         lb->lit[0] = e != 0 ? '\\' : (char)c;
         lb->lit[1] = e;
         lb->litlen = e != 0 ? 2 : 1;
-        lb->unused = 0;
+        lb->marked = 0;
     }
     font->leanready = 1;
     return font->leanbyte;

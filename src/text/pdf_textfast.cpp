@@ -52,6 +52,13 @@ static bool options_are_plain(PDF *p, const pdf_text_options *to, const pdf_font
            p->pdfua == 0 && !pdc_logg_is_enabled(p->pdc, 1, trc_text);
 }
 
+// A text that leaves the lean way marks nothing: its bytes lose the marks set for it.
+static void unmark(pdf_lean_byte *bytes, const pdc_byte *fresh, int n)
+{
+    for (int i = 0; i < n; ++i)
+        bytes[fresh[i]].marked = 0;
+}
+
 bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int len, int flags)
 {
     if (len <= 0 || len > PLAIN_MAXLEN || !pdc_literal_is_plain(p->out, (size_t)len))
@@ -64,15 +71,18 @@ bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int
     if (!options_are_plain(p, to, font) ||
         pdf_get_textstring_format(1, text, len, to->textformat, nullptr) != pdc_tf_bytes)
         return false;
-    const pdf_lean_byte *bytes = pdf_plain_byte_glyphs(p, font);
+    pdf_lean_byte *bytes = const_cast<pdf_lean_byte *>(pdf_plain_byte_glyphs(p, font));
     if (bytes == nullptr)
         return false;
+    // made before any byte is marked, so that marking cannot fail halfway
+    if (font->usedglyphs == nullptr)
+        pdf_mark_plain_glyphs(p, font, nullptr, 0);
 
     // the string with its operator: a code's two bytes are stored even when one counts
     char literal[2 * PLAIN_MAXLEN + 8];
-    pdc_byte seen[256];
-    pdc_byte distinct[256];
-    memset(seen, 0, sizeof seen);
+    // bytes whose glyphs are not marked used yet: after the first lines of a font there are
+    // none, so marking costs nothing per character
+    pdc_byte fresh[256];
     int nd = 0;
     char *out = literal;
     *out++ = '(';
@@ -81,15 +91,19 @@ bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int
     for (int i = 0; i < len; ++i)
     {
         size_t b = text[i];
-        const pdf_lean_byte *lb = &bytes[b];
-        if (lb->glyph == 0)
-            return false; // a character for the full mapping
-        sum += lb->width;
-        if (!seen[b])
+        pdf_lean_byte *lb = &bytes[b];
+        // a marked byte has a glyph: one test for the common case
+        if (!lb->marked)
         {
-            seen[b] = 1;
-            distinct[nd++] = (pdc_byte)b;
+            if (lb->glyph == 0)
+            {
+                unmark(bytes, fresh, nd);
+                return false; // a character for the full mapping
+            }
+            lb->marked = 1;
+            fresh[nd++] = (pdc_byte)b;
         }
+        sum += lb->width;
         memcpy(out, lb->lit, 2);
         out += lb->litlen;
     }
@@ -103,9 +117,9 @@ bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int
     double linefeed = next ? ppt->ydir * to->leading : 0;
     double x = next ? ts->linestartx : ts->textx;
     double y = ts->texty - linefeed;
+    pdf_mark_plain_glyphs(p, font, fresh, nd); // cannot raise: the set exists
     pdf_begin_text(p);
     bool nextline_op = pdf_move_text_position(p, ts, x, y, linefeed, flags, false);
-    pdf_mark_plain_glyphs(p, font, distinct, nd);
     memcpy(out, nextline_op ? "'\n" : "Tj\n", 3);
     out += nextline_op ? 2 : 3;
     pdc_write(p->out, literal, (size_t)(out - literal));

@@ -195,7 +195,7 @@ static int simple_codes(const pdf_font *font, pdf_font *master, const pdc_ushort
 
 void pdf_mark_plain_glyphs(PDF *p, pdf_font *font, const pdc_byte *bytes, int n)
 {
-    if (n > 0 && font->usedglyphs == nullptr)
+    if (font->usedglyphs == nullptr)
         mark_glyph_used(p, font, 0); // makes the set
     pdc_byte *used = font->usedglyphs;
     int count = 0;

@@ -35,16 +35,11 @@ static void trace_place(PDF *p, const pdc_ushort *text, int first, int last, int
     pdc_logg(pdc, "\n");
 }
 
-// "dx dy Td" in the output's number form, without the format parser: every line of text
-// has one.
+// "dx dy Td": every line of text has one.
 static void put_td(PDF *p, double dx, double dy)
 {
-    char buf[2 * PDC_FTOA_PDF_MAXLEN + 8];
-    char *end = pdc_ftoa_pdf(p->pdc, -1, buf, dx);
-    *end++ = ' ';
-    end = pdc_ftoa_pdf(p->pdc, -1, end, dy);
-    memcpy(end, " Td\n", 4);
-    pdc_write(p->out, buf, (size_t)(end + 4 - buf));
+    const double v[] = {dx, dy};
+    pdc_put_operands(p->out, v, 2, "Td");
 }
 
 bool pdf_move_text_position(PDF *p, pdf_tstate *ts, double x, double y, double linefeed, int flags,

@@ -120,6 +120,9 @@ TEST_F(PrintNumbers, PdfNumberForms)
         {150, -1, 40000.4, "40000.4"},
         {200, -1, 2147483647.0, "2147483647"},
         {200, -1, -2147483647.0, "-2147483647"},
+        {200, -1, -12.0, "-12"}, // whole numbers take the short way, with their sign
+        {200, 0, 595.0, "595"},
+        {200, 12, 842.0, "842"},
         {200, 2, 0.125, "0.13"}, // half rounds up
         {200, 12, 0.1, "0.1"},   // trailing zeros dropped at the largest precision
         {200, 12, 1.0 / 3.0, "0.333333333333"},
@@ -155,6 +158,7 @@ TEST_F(PrintNumbers, PdfNumberErrors)
         {200, -1, NAN, 1907, "Cannot write bad floating point number to PDF (not a number)"},
         {200, -1, -INFINITY, 1907, "Cannot write bad floating point number to PDF (not a number)"},
         {200, 13, 1.5, 1905, "Number precision 13 too large (> 12)"},
+        {200, 13, 2.0, 1905, "Number precision 13 too large (> 12)"}, // also for whole numbers
     };
     char buf[64];
     for (const Case &c : cases)

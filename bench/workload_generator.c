@@ -1,11 +1,12 @@
-/* vector_generator.c - the shared benchmark workload written against vellox.h.
+/* workload_generator.c - the shared benchmark workloads written against vellox.h.
  *
- *     vector_generator OUT.pdf PAGES LINES RECTS
+ *     workload_generator OUT.pdf PAGES LINES RECTS
  *
- * Per page, in the order of the reference writer: RECTS filled and stroked rectangles
- * (fill colour, stroke colour, line width, rectangle, fill+stroke), then the stroked curve
- * path. Text lines and images are not drawn by this generator: it refuses LINES above 0
- * and an image argument. Flate at the library's default level 6. */
+ * Per page, in the order of the reference writer: RECTS filled and stroked rectangles (fill
+ * colour, stroke colour, line width, rectangle, fill+stroke), the stroked curve path, then,
+ * in black, LINES lines of Helvetica 10 pt (WinAnsi, not embedded) placed with PDF_show_xy
+ * one leading apart. Kerning is off, as the reference does not kern. Images are not built
+ * yet: an image argument is refused. Flate at the library's default level 6. */
 #include <stdio.h>
 
 #include "vellox.h"
@@ -13,6 +14,8 @@
 
 static void draw(PDF *p, const args_t *a)
 {
+    int font = -1;
+    char line[128];
     for (int page = 0; page < a->pages; page++)
     {
         rng_t tr, sr;
@@ -36,6 +39,18 @@ static void draw(PDF *p, const args_t *a)
         for (int i = 0; i < CURVE_SEGS; i++)
             PDF_curveto(p, c.c[i][0], c.c[i][1], c.c[i][2], c.c[i][3], c.c[i][4], c.c[i][5]);
         PDF_stroke(p);
+        if (a->lines > 0)
+        {
+            if (font == -1)
+                font = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+            PDF_setrgbcolor_fill(p, 0, 0, 0);
+            PDF_setfont(p, font, FONT_SIZE);
+            for (int i = 0; i < a->lines; i++)
+            {
+                make_line(&tr, line);
+                PDF_show_xy(p, line, TEXT_X, TEXT_TOP - i * TEXT_LEAD);
+            }
+        }
         PDF_end_page_ext(p, "");
     }
 }
@@ -44,9 +59,9 @@ int main(int argc, char **argv)
 {
     args_t a;
     parse_args(argc, argv, &a);
-    if (a.lines > 0 || a.image != NULL)
+    if (a.image != NULL)
     {
-        fprintf(stderr, "%s: only the vector workload (LINES 0, no image)\n", argv[0]);
+        fprintf(stderr, "%s: images are not supported in this configuration\n", argv[0]);
         return 2;
     }
     PDF *p = PDF_new();
@@ -55,6 +70,7 @@ int main(int argc, char **argv)
     int status = 0;
     PDF_TRY(p)
     {
+        PDF_set_option(p, "kerning=false");
         if (PDF_begin_document(p, a.out, 0, "") == -1)
             status = 1;
         else
