@@ -579,17 +579,9 @@ char *pdf_parse_mbox_names(PDF *p, const char *optname, const char *text, int *f
 double pdf__info_matchbox(PDF *p, const char *boxname, int num, const char *keyword)
 {
     pdc_core *pdc = p->pdc;
-    if (keyword == nullptr || *keyword == 0)
-    {
-        pdc_error(pdc, 1100, "keyword", nullptr, nullptr, nullptr);
-        return 0;
-    }
-    int code = pdc_get_keycode_ci(keyword, mb_info_keylist);
+    int code = pdc_get_required_keycode(pdc, "keyword", keyword, mb_info_keylist);
     if (code == PDC_KEY_NOTFOUND)
-    {
-        pdc_error(pdc, 1110, "keyword", keyword, nullptr, nullptr);
         return 0;
-    }
     if (code == 0)
     {
         int count = 0;

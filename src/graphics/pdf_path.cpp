@@ -761,17 +761,9 @@ int pdf__add_path_point(PDF *p, int handle, double x, double y, const char *type
     pdc_core *pdc = p->pdc;
     pdc_check_number(pdc, "x", x);
     pdc_check_number(pdc, "y", y);
-    if (type == nullptr || *type == '\0')
-    {
-        pdc_error(pdc, 1100, "type", nullptr, nullptr, nullptr);
-        return -1;
-    }
-    int vt = pdc_get_keycode_ci(type, vertextype_keylist);
+    int vt = pdc_get_required_keycode(pdc, "type", type, vertextype_keylist);
     if (vt == PDC_KEY_NOTFOUND)
-    {
-        pdc_error(pdc, 1110, "type", type, nullptr, nullptr);
         return -1;
-    }
     if (handle == -1)
         handle = pdf_new_path(p);
     pdf_path *path = pdf_get_path(p, handle);

@@ -992,17 +992,9 @@ void pdf__draw_path(PDF *p, int handle, double x, double y, const char *optlist)
 double pdf__info_path(PDF *p, int handle, const char *keyword, const char *optlist)
 {
     pdc_core *pdc = p->pdc;
-    if (keyword == nullptr || *keyword == '\0')
-    {
-        pdc_error(pdc, 1100, "keyword", nullptr, nullptr, nullptr);
-        return 0;
-    }
-    int key = pdc_get_keycode_ci(keyword, info_keylist);
+    int key = pdc_get_required_keycode(pdc, "keyword", keyword, info_keylist);
     if (key == PDC_KEY_NOTFOUND)
-    {
-        pdc_error(pdc, 1110, "keyword", keyword, nullptr, nullptr);
         return 0;
-    }
     pdf_get_path(p, handle);
     pdc_option_result *r = pdc_parse_optionlist(pdc, optlist, infopath_options, pdc_true);
     int flags = key <= 16 ? 0x804 : key == 17 ? 0x4 : 0x404;

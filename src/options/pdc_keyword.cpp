@@ -37,6 +37,20 @@ int pdc_get_keycode_ci(const char *word, const pdc_keyword_entry *keyconn)
             return keyconn[i].code;
 }
 
+int pdc_get_required_keycode(pdc_core *pdc, const char *param, const char *word,
+                             const pdc_keyword_entry *keyconn)
+{
+    if (word == nullptr || *word == 0)
+    {
+        pdc_error(pdc, 1100, param, nullptr, nullptr, nullptr);
+        return PDC_KEY_NOTFOUND;
+    }
+    int code = pdc_get_keycode_ci(word, keyconn);
+    if (code == PDC_KEY_NOTFOUND)
+        pdc_error(pdc, 1110, param, word, nullptr, nullptr);
+    return code;
+}
+
 const char *pdc_find_keyword_ci(const char *word, const pdc_keyword_entry *keyconn)
 {
     for (int i = 0; keyconn[i].word != nullptr; ++i)

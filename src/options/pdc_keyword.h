@@ -50,6 +50,11 @@ int pdc_get_keymask(pdc_core *pdc, const char *option, const char *text,
 // pdc_str2integer. Records 1410 and 1414 and gives PDC_KEY_NOTFOUND. Raises 1000 only.
 int pdc_get_keycode_num(pdc_core *pdc, const char *option, const char *word, int flags,
                         const pdc_keyword_entry *keyconn, int *num);
+// Code of a keyword parameter `param` of an API call, folding the ASCII letters: raises 1100
+// for a null or empty word and 1110 for an unknown one (PDC_KEY_NOTFOUND when pdc_error
+// returns).
+int pdc_get_required_keycode(pdc_core *pdc, const char *param, const char *word,
+                             const pdc_keyword_entry *keyconn);
 // Word of the first row with that code; null if none.
 const char *pdc_get_keyword(int keycode, const pdc_keyword_entry *keyconn);
 // The table's own word of the first row that matches ignoring case; null if none.

@@ -259,17 +259,9 @@ static_assert(pdc_keytable_ok(pdc_lorv_info_keylist));
 
 double pdc__info_lorv(pdc_core *pdc, const char *name, const char *keyword)
 {
-    if (keyword == nullptr || *keyword == 0)
-    {
-        pdc_error(pdc, 1100, "keyword", nullptr, nullptr, nullptr);
-        return -1;
-    }
-    int code = pdc_get_keycode_ci(keyword, pdc_lorv_info_keylist);
+    int code = pdc_get_required_keycode(pdc, "keyword", keyword, pdc_lorv_info_keylist);
     if (code == PDC_KEY_NOTFOUND)
-    {
-        pdc_error(pdc, 1110, "keyword", keyword, nullptr, nullptr);
         return -1;
-    }
     if (code == lorv_filecount)
     {
         int n = 0;

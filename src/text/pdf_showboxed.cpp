@@ -25,17 +25,9 @@ static int show_boxed(PDF *p, const char *text, int len, double left, double bot
     pdc_check_number(pdc, "bottom", bottom);
     pdc_check_number(pdc, "width", width);
     pdc_check_number(pdc, "height", height);
-    if (hmode == nullptr || *hmode == 0)
-    {
-        pdc_error(pdc, 1100, "hmode", nullptr, nullptr, nullptr);
-        return 0;
-    }
-    int align = pdc_get_keycode_ci(hmode, hmode_keylist);
+    int align = pdc_get_required_keycode(pdc, "hmode", hmode, hmode_keylist);
     if (align == PDC_KEY_NOTFOUND)
-    {
-        pdc_error(pdc, 1110, "hmode", hmode, nullptr, nullptr);
         return 0;
-    }
     int blind = 0;
     if (feature != nullptr && *feature != 0)
     {

@@ -865,17 +865,9 @@ double pdf__info_textline(PDF *p, const char *text, int len, const char *keyword
                           const char *optlist)
 {
     pdc_core *pdc = p->pdc;
-    if (keyword == nullptr || *keyword == 0)
-    {
-        pdc_error(pdc, 1100, "keyword", nullptr, nullptr, nullptr);
-        return 0;
-    }
-    int code = pdc_get_keycode_ci(keyword, pdf_info_keylist);
+    int code = pdc_get_required_keycode(pdc, "keyword", keyword, pdf_info_keylist);
     if (code == PDC_KEY_NOTFOUND)
-    {
-        pdc_error(pdc, 1110, "keyword", keyword, nullptr, nullptr);
         return 0;
-    }
     int extra = code >= INFO_FIRST_LOGICAL ? PDF_TF_LOGICAL : 0;
     double dflt = code == INFO_SCRIPTLIST ? -1 : 0;
     pdf_fitres *fr = static_cast<pdf_fitres *>(
