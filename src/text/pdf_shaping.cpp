@@ -253,27 +253,6 @@ bool shape_run(pdc_core *pdc, const pdf_font *font, hb_font_t *hbfont, int fonti
     return true;
 }
 
-// Reverses the code points of a UTF-16 text in place; surrogate pairs stay in order.
-void reverse_code_points(pdc_ushort *t, int n)
-{
-    for (int a = 0, b = n - 1; a < b; ++a, --b)
-    {
-        pdc_ushort x = t[a];
-        t[a] = t[b];
-        t[b] = x;
-    }
-    for (int i = 0; i + 1 < n; ++i)
-    {
-        if ((t[i] & 0xFC00) == 0xDC00 && (t[i + 1] & 0xFC00) == 0xD800)
-        {
-            pdc_ushort x = t[i];
-            t[i] = t[i + 1];
-            t[i + 1] = x;
-            ++i;
-        }
-    }
-}
-
 // Gives every shaped glyph the characters of its cluster (those that gave no glyph left out)
 // as its text in the font: a contextual form reads as its letter, a ligature as its letters.
 // Returns 0 when a glyph cannot stand for its cluster alone: it shares the cluster with other
@@ -325,7 +304,17 @@ bool record_cluster_texts(PDF *p, pdf_font *font, pdf_font *const *fallback, con
         // Readers take the text of right-to-left glyphs as standing in visual order and
         // reverse it with the glyphs: a ligature's letters are given last first.
         if (fits && res->rtlglyph[k])
-            reverse_code_points(text, m);
+        {
+            // code points reversed, surrogate pairs kept in order
+            pdc_ushort reversed[PDC_GLYPH_SEQ_LIMIT];
+            UErrorCode err = U_ZERO_ERROR;
+            ubidi_writeReverse(reinterpret_cast<const UChar *>(text), m,
+                               reinterpret_cast<UChar *>(reversed), m, 0, &err);
+            if (U_SUCCESS(err))
+                memcpy(text, reversed, sizeof *text * static_cast<size_t>(m));
+            else
+                fits = false;
+        }
         pdf_font *gf = res->fonts[k] < 0 ? font : fallback[res->fonts[k]];
         if (!fits || !pdf_set_shaped_glyph_text(p, gf, res->glyphs[k], text, m))
             whole = false;
