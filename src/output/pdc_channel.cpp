@@ -235,6 +235,18 @@ void pdc_begin_compress(pdc_core *pdc, pdc_membuf *buf)
 
 // A state freshly reset at the current level: the small one when `whole` says the stream is
 // all in the stage, else the full-size one. Raises 1000 or 1050.
+// Ends a state whose level no longer applies; false with 1050 raised when zlib refuses.
+static bool end_deflate_state(pdc_core *pdc, z_stream *z)
+{
+    // A stream abandoned by an error ends with Z_DATA_ERROR: that is no failure here.
+    if (deflateEnd(z) == Z_STREAM_ERROR)
+    {
+        zlib_error(pdc, "deflateEnd");
+        return false;
+    }
+    return true;
+}
+
 static void choose_deflate_state(pdc_core *pdc, pdc_membuf *buf, bool whole)
 {
     z_stream *z = &buf->z;
@@ -244,13 +256,9 @@ static void choose_deflate_state(pdc_core *pdc, pdc_membuf *buf, bool whole)
         z = &buf->zsmall;
         if (buf->zsmall_ready && buf->zsmall_level != buf->level)
         {
-            // A stream abandoned by an error ends with Z_DATA_ERROR: that is no failure here.
             buf->zsmall_ready = 0;
-            if (deflateEnd(z) == Z_STREAM_ERROR)
-            {
-                zlib_error(pdc, "deflateEnd");
+            if (!end_deflate_state(pdc, z))
                 return;
-            }
         }
         if (!buf->zsmall_ready)
         {
@@ -263,11 +271,8 @@ static void choose_deflate_state(pdc_core *pdc, pdc_membuf *buf, bool whole)
     }
     else if (buf->level_changed)
     {
-        if (deflateEnd(z) == Z_STREAM_ERROR)
-        {
-            zlib_error(pdc, "deflateEnd");
+        if (!end_deflate_state(pdc, z))
             return;
-        }
         buf->deflate_ready = 0;
         deflate_start(pdc, buf);
         buf->level_changed = 0;
