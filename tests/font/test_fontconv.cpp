@@ -62,7 +62,7 @@ TEST_F(FontTest, ConvertToUnicodeReadsTheFontsCodes)
 }
 
 // Glyph ids of a TrueType font come back as the characters of their glyphs; without a font
-// the input formats builtin and glyphid mean nothing.
+// the input formats builtin and glyphid mean nothing, and the font must be one.
 TEST_F(FontTest, ConvertToUnicodeReadsGlyphIds)
 {
     const char *dir = "/usr/share/fonts/truetype/dejavu";
@@ -85,16 +85,26 @@ TEST_F(FontTest, ConvertToUnicodeReadsGlyphIds)
     PDF_end_page_ext(p, "");
     PDF_end_document(p, "");
 
-    for (const char *format : {"builtin", "glyphid"})
+    struct Case
+    {
+        const char *format;
+        const char *options;
+        int errnum;
+    } cases[] = {
+        {"builtin", "", 1110},
+        {"glyphid", "", 1110},
+        {"builtin", "font=99", 1434},
+    };
+    for (const Case &c : cases)
     {
         std::string msg;
         int errnum = Errnum(
             [&] {
                 int n = 0;
-                PDF_convert_to_unicode(p, format, "a", 1, &n, "");
+                PDF_convert_to_unicode(p, c.format, "a", 1, &n, c.options);
             },
             &msg);
-        EXPECT_EQ(1110, errnum) << format << ": " << msg;
+        EXPECT_EQ(c.errnum, errnum) << c.format << " " << c.options << ": " << msg;
     }
 }
 
