@@ -321,6 +321,14 @@ void pdf_add_resource_param(PDF *p, int category, const char *value)
     const char *t = nullptr;
     int l = 0, enc = 0, cp = 0;
     pdf_prepare_api_string(p, value, 0, PDF_MAXFILENAMELEN, &t, &l, &enc, &cp);
+    if (l > 0)
+    {
+        // UTF-16 from a CMap: the resource list takes it as UTF-8
+        t = pdc_utf16_to_utf8(p->pdc, t, l, PDC_CONV_CALLERMARK | PDC_CONV_NOBOM | PDC_CONV_INRING,
+                              nullptr);
+        pdc_add_resource_ext(p->pdc, category, t, "", pdc_invalidenc, 0, PDC_CONV_ISUTF8);
+        return;
+    }
     pdc_add_resource_ext(p->pdc, category, t, "", enc, cp, 0);
 }
 

@@ -6,6 +6,9 @@
 
 #include <string>
 
+#include "api/pdf_lib.h"
+#include "options/pdc_resource.h"
+
 namespace
 {
 using vtest::NavTest;
@@ -52,12 +55,20 @@ TEST_F(HypertextCMapTest, ShiftJisTitlesBecomeUnicode)
     EXPECT_NE(std::string::npos, json.find("\"title\": \"A\xE2\x82\xAC\"")) << json;
 }
 
-// The name reads back as the CMap's; a Unicode CMap stands for Unicode itself.
+// The name reads back as the CMap's, and resource names take it when asked to; a Unicode
+// CMap stands for Unicode itself.
 TEST_F(HypertextCMapTest, SettingNamesTheCMap)
 {
     SearchCMaps();
     PDF_set_option(p, "hypertextencoding=90ms-RKSJ-H");
     EXPECT_STREQ("90ms-RKSJ-H", PDF_get_parameter(p, "hypertextencoding", 0));
+    PDF_set_option(p, "usehypertextencoding=true");
+    PDF_set_parameter(p, "SearchPath", kSjis);
+    int count = pdc_get_resource_count(p->pdc, pdc_SearchPath);
+    int slot = (int) PDF_get_option(p, "SearchPath", ("resourcenumber=" + std::to_string(count)).c_str());
+    ASSERT_GE(slot, 0) << PDF_get_errmsg(p);
+    EXPECT_STREQ(kUtf8, PDF_get_string(p, slot, ""));
+    PDF_set_option(p, "usehypertextencoding=false");
     PDF_set_option(p, "hypertextencoding=UniJIS-UCS2-H");
     EXPECT_STREQ("unicode", PDF_get_parameter(p, "hypertextencoding", 0));
 }
