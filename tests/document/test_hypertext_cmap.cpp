@@ -117,3 +117,35 @@ TEST_F(HypertextCMapTest, Refusals)
 }
 
 } // namespace
+
+namespace
+{
+// Every allocation of a document whose titles go through a CMap fails once: each run ends in
+// success or the out-of-memory error, with nothing leaked.
+TEST(HypertextCMapFaults, AllocationFailureSweep)
+{
+    if (access((std::string(kCMapDir) + "/Adobe-Japan1/90ms-RKSJ-H").c_str(), R_OK) != 0)
+        GTEST_SKIP() << "needs the Debian package poppler-data";
+    std::string path = vtest::TempPath("cmap-sweep.pdf");
+    std::string searchpath = std::string("searchpath={") + kCMapDir + "}";
+    long swept = vtest::AllocationSweep(path, 200000, [&](PDF *p) {
+        return VTEST_PDF_ERRNUM(p, {
+            PDF_set_option(p, searchpath.c_str());
+            if (PDF_begin_document(p, path.c_str(), 0, "removefragments") == -1)
+            {
+                int recorded = PDF_get_errnum(p);
+                pdf_exit_try(p);
+                return recorded;
+            }
+            PDF_set_option(p, "hypertextencoding=90ms-RKSJ-H");
+            PDF_set_info(p, "Title", kSjis);
+            PDF_begin_page_ext(p, 595, 842, "");
+            PDF_create_bookmark(p, kSjis, 0, "");
+            PDF_end_page_ext(p, "");
+            PDF_end_document(p, "");
+        });
+    });
+    // the same document with an 8-bit hypertext encoding takes about 280 runs
+    EXPECT_GT(swept, 380) << "the sweep reached the CMap";
+}
+} // namespace
