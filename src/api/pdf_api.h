@@ -54,8 +54,8 @@ struct pdf_state_info
     pdf_ppt *ppt;
 };
 
-// Releases a content state of a document, pattern, template or font. The document part
-// defines it; until then no content state is ever pushed. Does not raise.
+// Releases a content state of a document, pattern, template or font; defined by the document
+// part. Does not raise.
 void pdf_cleanup_ppt(PDF *p, pdf_ppt *ppt);
 
 // Appends a scope code. Raises 1000.
@@ -124,8 +124,8 @@ PDF *pdf__new(pdf_errorproc errorhandler, pdf_allocproc allocproc, pdf_reallocpr
 void pdf__delete(PDF *p);
 
 // Whether the partly written output of the document is to be removed when the object is
-// deleted: the document's "removefragments" setting. The document part defines it; without a
-// document record the answer is false. Does not raise.
+// deleted: the document's "removefragments" setting, false without a document record;
+// defined by the document part. Does not raise.
 pdc_bool pdf_get_removefragments(PDF *p);
 
 // Frees the states of the document being written (document part): both stacks are emptied

@@ -6,6 +6,8 @@
 #include "api/pdf_errtab.h"
 #include "api/pdf_params.h"
 #include "api/pdf_strlist.h"
+#include "font/pdf_font.h"
+#include "fontfile/fnt_cmap.h"
 #include "options/pdc_convert.h"
 #include "options/pdc_filename.h"
 #include "options/pdc_optlist.h"
@@ -64,7 +66,8 @@ int pdf_check_hypertextencoding(PDF *p, int enc)
 {
     enc = check_format_setting(p, "hypertextencoding", enc, pdc_unicode);
     pdc_logg_cond(p->pdc, 1, trc_encoding, "\tHypertextencoding: \"%s\"\n",
-                  pdc_get_encoding_name(p->pdc, enc, p->hypertextcodepage));
+                  enc == pdc_cid ? pdc_get_fixed_encoding_name(enc)
+                                 : pdc_get_encoding_name(p->pdc, enc, p->hypertextcodepage));
     return enc;
 }
 
@@ -76,14 +79,29 @@ void pdf_trace_apitextformat(PDF *p, int format)
 
 // ---- hypertext encoding ----------------------------------------------------------------------
 
+static int hypertext_cmap(void *opaque, const char *cmapname, pdc_bool verbose)
+{
+    return pdf_get_hypertext_cmap(static_cast<PDF *>(opaque), cmapname, verbose);
+}
+
 // The option layer resolves hypertext encodings over this record; it mirrors the library
-// object's settings for one call.
+// object's settings for one call, and predefined CMap names are looked up by the fonts.
 static void load_hypertext_state(PDF *p, pdf_hypertext_state *hs)
 {
     pdf_init_hypertext_state(hs, p->pdc);
     hs->hypertextencoding = p->hypertextencoding;
     hs->hypertextformat = p->hypertextformat;
     hs->hypertextcodepage = p->hypertextcodepage;
+    hs->get_hypertext_cmap = hypertext_cmap;
+    hs->cmap_opaque = p;
+}
+
+// Legacy CJK bytes through the CMap in `slot`: UTF-16BE in temporary memory, or null with
+// the CMap's error recorded.
+static const char *convert_cmap_text(PDF *p, int slot, const char *text, int len, int *outlen)
+{
+    return reinterpret_cast<const char *>(fnt_convert_cmapstring(
+        pdf_get_cmapstack(p), slot, reinterpret_cast<const pdc_byte *>(text), len, outlen));
 }
 
 int pdf_find_hypertextencoding(PDF *p, const char *name, int *codepage, pdc_bool verbose)
@@ -101,6 +119,17 @@ int pdf_global_hypertextencoding(PDF *p, int *codepage)
     p->hypertextencoding = hs.hypertextencoding;
     p->hypertextcodepage = hs.hypertextcodepage;
     return enc;
+}
+
+const char *pdf_get_hypertextencoding_name(PDF *p, int enc, int codepage)
+{
+    if (enc == pdc_cid)
+    {
+        const char *name = fnt_get_cmap_name(pdf_get_cmapstack(p), codepage);
+        if (name != nullptr)
+            return name;
+    }
+    return pdc_get_encoding_name(p->pdc, enc, codepage);
 }
 
 int pdf_get_hypertextencoding_opt(PDF *p, pdc_option_result *resopts, int *codepage,
@@ -133,8 +162,20 @@ char *pdf_convert_hypertext(PDF *p, const char *text, int len, int format, int e
     if (len == 0)
         len = (int) pdc_strlen(text);
 
-    // CMap-based hypertext encodings come with the fonts, which resolve none yet
-    PDC_ASSERT(pdc, enc != pdc_cid);
+    const char *cmaptext = nullptr;
+    if (enc == pdc_cid)
+    {
+        cmaptext = convert_cmap_text(p, codepage, text, len, &len);
+        if (cmaptext == nullptr)
+        {
+            if (verbose)
+                pdc_rethrow(pdc);
+            return nullptr;
+        }
+        text = cmaptext;
+        format = pdc_tf_utf16be;
+        codepage = 0;
+    }
     pdc_encoding_vector *inev = enc >= 0 ? pdc_get_encoding_vector(pdc, enc) : nullptr;
 
     int oututf = pdc_tf_utf8;
@@ -143,6 +184,8 @@ char *pdf_convert_hypertext(PDF *p, const char *text, int len, int format, int e
                                                  PDC_CONV_NOBOM);
     pdc_convert_string(pdc, format, codepage, inev, nullptr, (const pdc_byte *) text, len,
                        &oututf, nullptr, &out, outlen, flags, pdc_false);
+    if (cmaptext != nullptr)
+        pdc_free_tmp(pdc, const_cast<char *>(cmaptext));
     if (out == nullptr && verbose)
         pdc_rethrow(pdc);
     return (char *) out;
@@ -226,8 +269,28 @@ void pdf_prepare_api_string(PDF *p, const char *text, int len, int maxlen,
     {
         int codepage = 0;
         int enc = pdf_global_hypertextencoding(p, &codepage);
-        // CMap-based hypertext encodings come with the fonts, which resolve none yet
-        PDC_ASSERT(pdc, enc != pdc_cid);
+        if (enc == pdc_cid && **text_out != 0)
+        {
+            // the CMap's characters go on as UTF-16 of the host's byte order
+            int n = 0;
+            const char *be = convert_cmap_text(p, codepage, *text_out, (int) strlen(*text_out), &n);
+            if (be == nullptr)
+            {
+                pdc_rethrow(pdc);
+                return;
+            }
+            pdc_ushort *units = reinterpret_cast<pdc_ushort *>(const_cast<char *>(be));
+            const pdc_byte *bytes = reinterpret_cast<const pdc_byte *>(be);
+            for (int i = 0; i < n / 2; ++i)
+                units[i] = (pdc_ushort) ((bytes[2 * i] << 8) | bytes[2 * i + 1]);
+            *text_out = n > 0 ? be : "";
+            *len_out = n;
+        }
+        if (enc == pdc_cid)
+        {
+            enc = pdc_unicode;
+            codepage = 0;
+        }
         *enc_out = enc;
         *codepage_out = codepage;
     }
@@ -258,6 +321,14 @@ void pdf_add_resource_param(PDF *p, int category, const char *value)
     const char *t = nullptr;
     int l = 0, enc = 0, cp = 0;
     pdf_prepare_api_string(p, value, 0, PDF_MAXFILENAMELEN, &t, &l, &enc, &cp);
+    if (l > 0)
+    {
+        // UTF-16 from a CMap: the resource list takes it as UTF-8
+        t = pdc_utf16_to_utf8(p->pdc, t, l, PDC_CONV_CALLERMARK | PDC_CONV_NOBOM | PDC_CONV_INRING,
+                              nullptr);
+        pdc_add_resource_ext(p->pdc, category, t, "", pdc_invalidenc, 0, PDC_CONV_ISUTF8);
+        return;
+    }
     pdc_add_resource_ext(p->pdc, category, t, "", enc, cp, 0);
 }
 

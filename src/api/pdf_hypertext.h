@@ -31,6 +31,9 @@ void pdf_trace_apitextformat(PDF *p, int format);
 int pdf_find_hypertextencoding(PDF *p, const char *name, int *codepage, pdc_bool verbose);
 // The global hypertext encoding, resolving "auto" on first use; raises when that fails.
 int pdf_global_hypertextencoding(PDF *p, int *codepage);
+// The name of a hypertext encoding as resolved: the CMap's name for a CMap (codepage its
+// slot), else the encoding's name. Does not raise beyond 1000.
+const char *pdf_get_hypertextencoding_name(PDF *p, int enc, int codepage);
 
 // The option "hypertextencoding" of a parse result (resolved and checked), else the global
 // hypertext encoding. Raises 2642, 2650, 2652 and the encoding errors.

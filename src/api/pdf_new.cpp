@@ -56,50 +56,6 @@ static void core_error(void *opaque, int errortype, const char *msg)
     (*p->errorhandler)(p, errortype, msg);
 }
 
-// Without a document part there is no document record and nothing to remove.
-__attribute__((weak)) pdc_bool pdf_get_removefragments(PDF *)
-{
-    return pdc_false;
-}
-
-// Without a document part no document is ever open.
-__attribute__((weak)) void pdf_cleanup_document(PDF *)
-{
-}
-
-// Without Tagged PDF there is no tagging state and tagged output is never active.
-__attribute__((weak)) void pdf_delete_tagged(PDF *)
-{
-}
-__attribute__((weak)) int pdf_tagged_is_active(PDF *)
-{
-    return 0;
-}
-__attribute__((weak)) int pdf_get_activeitemid(PDF *)
-{
-    return -1;
-}
-__attribute__((weak)) int pdf_get_activeitemindex(PDF *)
-{
-    return -1;
-}
-__attribute__((weak)) int pdf_get_activeitemkidcount(PDF *)
-{
-    return -1;
-}
-__attribute__((weak)) int pdf_get_activeitemisinline(PDF *)
-{
-    return 0;
-}
-__attribute__((weak)) const char *pdf_get_activeitemname(PDF *)
-{
-    return nullptr;
-}
-__attribute__((weak)) const char *pdf_get_activeitemstandardname(PDF *)
-{
-    return nullptr;
-}
-
 // The validator as the core calls it: the library object is its argument.
 static int validate_handle(void *arg, int value, int htype)
 {

@@ -31,20 +31,6 @@ static constexpr pdc_keyword_entry compatibility_keylist[] = {
 };
 static_assert(pdc_keytable_ok(compatibility_keylist));
 
-// Replaced by the document layer.
-__attribute__((weak)) int pdf_set_document_parameter(PDF *, const char *, int, const char *)
-{
-    return 0;
-}
-__attribute__((weak)) int pdf_set_document_value(PDF *, const char *, int, double)
-{
-    return 0;
-}
-__attribute__((weak)) int pdf_get_document_value(PDF *, int, double *)
-{
-    return 0;
-}
-
 static void unknown_key(PDF *p, const char *key)
 {
     pdc_error(p->pdc, 1202, key, nullptr, nullptr, nullptr);
@@ -506,7 +492,8 @@ const char *pdf_get_parameter_by_index(PDF *p, const char *key, int row, double 
         // not resolved yet: the automatic choice is still pending
         result = p->hypertextencoding == pdc_invalidenc
                      ? "auto"
-                     : pdc_get_encoding_name(pdc, p->hypertextencoding, p->hypertextcodepage);
+                     : pdf_get_hypertextencoding_name(p, p->hypertextencoding,
+                                                      p->hypertextcodepage);
         break;
     case PDF_PARM_FILENAMEHANDLING:
         result = pdc_get_filenamehandling(pdc);

@@ -282,8 +282,8 @@ double pdf_get_value_by_index(PDF *p, const char *key, int row, double modifier)
 
 // Hooks of the document layer for the keys that act on documents and pages (flush,
 // compatibility, pdfx, passwords, viewer preferences, transitions, compression, page
-// sizes and boxes). Each returns 1 when it took the row, 0 to leave it to the actions here;
-// without the document layer they take nothing. Raise the errors of the document actions.
+// sizes and boxes), defined by the document layer. Each returns 1 when it took the row, 0 to
+// leave it to the actions here. Raise the errors of the document actions.
 int pdf_set_document_parameter(PDF *p, const char *key, int row, const char *value);
 int pdf_set_document_value(PDF *p, const char *key, int row, double value);
 int pdf_get_document_value(PDF *p, int row, double *value);

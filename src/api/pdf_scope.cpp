@@ -51,10 +51,6 @@ const pdc_ced pdf_state_info_stack_ced = {sizeof(pdf_state_info), init_state_inf
 const pdc_vtr_parms pdf_state_stack_parms = {0, 10, 3};
 const pdc_vtr_parms pdf_state_info_stack_parms = {0, 10, 3};
 
-__attribute__((weak)) void pdf_cleanup_ppt(PDF *, pdf_ppt *)
-{
-}
-
 // Name of the scope in the top content-state element, for the document trace.
 static const char *ppt_scope_name(PDF *p)
 {

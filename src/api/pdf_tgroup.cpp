@@ -3,20 +3,8 @@
 #include "api/pdf_tgroup.h"
 
 #include "api/pdf_errtab.h"
+#include "color/pdf_color.h"
 #include "output/pdc_output.h"
-
-__attribute__((weak)) int pdf_get_outputcondition_components(PDF *p)
-{
-    (void) p;
-    return 0;
-}
-
-__attribute__((weak)) int pdf_get_page_default_colorspace(PDF *p, int components)
-{
-    (void) p;
-    (void) components;
-    return -1;
-}
 
 // PDF/X levels are kept as families: 1 X-1a, 2 X-2, 3 X-3, 4 X-4(p), 5 X-5g/pg.
 static bool is_pdfx45(PDF *p)

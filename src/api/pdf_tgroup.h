@@ -33,11 +33,8 @@ pdf_tgroup_context pdf_get_tgroup_context(PDF *p);
 int pdf_check_tgroup_colorspace_in(PDF *p, const pdf_tgroup_context *ctx, int cs,
                                    int usedefaults);
 
-// Provided by the colour part: the number of components of the output condition (the ICC
-// profile in slot 0), 0 when there is none. Until it exists there is never one.
-int pdf_get_outputcondition_components(PDF *p);
-// Provided by the page part: the page's default colour space for 1 gray, 3 RGB or 4 CMYK
-// components, -1 when not set. Until it exists none is set.
+// The page's default colour space for 1 gray, 3 RGB or 4 CMYK components, -1 when not set;
+// defined by the page part. Does not raise.
 int pdf_get_page_default_colorspace(PDF *p, int components);
 
 // After a stream object: the following objects go to the object stream being collected

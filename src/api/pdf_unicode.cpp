@@ -3,6 +3,7 @@
 
 #include "api/pdf_errtab.h"
 #include "api/pdf_hypertext.h"
+#include "font/pdf_font.h"
 #include "options/pdc_convert.h"
 
 // Flag words of the requests: results in the ring of returned texts; UTF-8 results begin

@@ -207,6 +207,9 @@ void pdf_set_pattern_color(PDF *p, int fstype, double pattern);
 void pdf_set_default_color(PDF *p, pdf_coloropt *out, int force);
 // Raises 2716 in a PDF/X document without output intent.
 void pdf_check_pdfx_outputintent(PDF *p);
+// The number of components of the output condition (the ICC profile in the reserved slot
+// 0 of the document's list), 0 when there is none. Does not raise.
+int pdf_get_outputcondition_components(PDF *p);
 
 // ---- spot colours --------------------------------------------------------------------------
 

@@ -134,6 +134,11 @@ void pdf_check_pdfx_outputintent(PDF *p)
     p->outputintent = 0;
 }
 
+int pdf_get_outputcondition_components(PDF *p)
+{
+    return p->iccprofiles != nullptr ? p->iccprofiles[0].n : 0;
+}
+
 void pdf_write_outputintents(PDF *p)
 {
     if (p->iccprofiles == nullptr)

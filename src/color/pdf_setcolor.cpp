@@ -8,6 +8,7 @@
 
 #include "core/pdc_util.h"
 #include "document/pdf_document.h"
+#include "graphics/pdf_gstate.h"
 #include "options/pdc_keyword.h"
 #include "options/pdc_optlist.h"
 
@@ -24,6 +25,13 @@ static int handle_from_double(PDF *p, double v, int htype)
         return -1;
     }
     return (int) h;
+}
+
+// PDF/A-2/3 refuse an ICC-based CMYK colour under a state with overprint mode 1.
+static void check_overprint(PDF *p, int fstype, const pdf_color *color)
+{
+    if (p->pdfa >= 3 && p->pdfa <= 8)
+        pdf_check_pdfa_overprint(p, fstype, pdf_get_current_extgstate(p), color);
 }
 
 void pdf_check_color_values(PDF *p, int cstype, double v1, double v2, double v3, double v4)
@@ -176,6 +184,8 @@ void pdf_setcolor_internal(PDF *p, int fstype, int type, double c1, double c2, d
         v[1] = c2;
         v[2] = c3;
         v[3] = c4;
+        if (type == color_iccbasedcmyk)
+            check_overprint(p, fstype, &fill);
         pdf_check_color_values(p, pdf_cs_iccbased, c1, c2, c3, c4);
         break;
     }
@@ -191,6 +201,8 @@ void pdf_setcolor_internal(PDF *p, int fstype, int type, double c1, double c2, d
         v[2] = c4;
         v[3] = c5;
         int n = pdf_get_iccprofile_n(p, h);
+        if (type == color_iccbasedcmyk_ext)
+            check_overprint(p, fstype, &fill);
         pdf_check_color_values(p, pdf_cs_iccbased, c2, n > 1 ? c3 : 0, n > 2 ? c4 : 0,
                                n > 3 ? c5 : 0);
         break;

@@ -6,11 +6,13 @@
 #include <string.h>
 
 #include "api/pdf_errtab.h"
+#include "color/pdf_color.h"
 #include "document/pdf_dest.h"
 #include "document/pdf_document.h"
 #include "document/pdf_navtext.h"
 #include "options/pdc_optlist.h"
 #include "output/pdc_output.h"
+#include "tagged/pdf_tagged.h"
 
 struct pdf_outline
 {
@@ -37,8 +39,7 @@ constexpr pdc_keyword_entry currenttag_keylist[] = {{"current", -1}, {nullptr, 0
 constexpr pdc_option_def create_bookmark_options[] = {
     {"hypertextencoding", pdc_stringlist, PDC_OPTF_NOSPACE, 1, 1, 0.0, 127, nullptr, 0},
     {"hypertextformat", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_hypertextformat_keylist, 0},
-    // colour options come with the colour subsystem
-    {"textcolor", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 5, 0.0, 127, nullptr, 0},
+    {"textcolor", pdc_stringlist, 0, 1, 5, 0.0, 127, nullptr, 0},
     {"fontstyle", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_fontstyle_pdfkeylist, 0},
     // checked against the bookmarks of the document, not by the handle validator
     {"parent", pdc_integerlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
@@ -48,8 +49,8 @@ constexpr pdc_option_def create_bookmark_options[] = {
     {"destname", pdc_stringlist, PDC_OPTF_IGNOREDAFTERPREV, 1, 1, 0.0, 65535, nullptr, 0},
     // actions come with the interactive features
     {"action", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 65535, nullptr, 0},
-    // structure items come with Tagged PDF; an item id fits an int
-    {"item", pdc_integerlist, PDC_OPTF_UNSUPPORTED, 1, 1, -1.0, 2147483647.0, currenttag_keylist, 0},
+    // an item id fits an int
+    {"item", pdc_integerlist, 0, 1, 1, -1.0, 2147483647.0, currenttag_keylist, 0},
     PDC_OPT_TERMINATE,
 };
 static_assert(pdc_check_option_table(create_bookmark_options));
@@ -305,6 +306,21 @@ static int insert_bookmark(PDF *p, char *text, pdf_outline *tmpl, int index)
     return 0;
 }
 
+// The title colour of the "textcolor" option: none, gray or rgb, kept as RGB (a gray level
+// on all three). Raises the colour option errors.
+static void parse_textcolor(PDF *p, pdc_option_result *r, double *rgb)
+{
+    char **values = nullptr;
+    int n = pdc_get_optvalues("textcolor", r, nullptr, &values);
+    if (n == 0)
+        return;
+    pdf_coloropt co;
+    pdf_init_coloropt(p, &co);
+    pdf_parse_coloropt(p, "textcolor", values, n, color_rgb, &co);
+    for (int i = 0; i < 3; ++i)
+        rgb[i] = co.type == color_rgb ? co.value[i] : co.type == color_gray ? co.value[0] : 0.0;
+}
+
 int pdf__create_bookmark(PDF *p, const char *text, int len, const char *optlist)
 {
     pdc_core *pdc = p->pdc;
@@ -321,6 +337,7 @@ int pdf__create_bookmark(PDF *p, const char *text, int len, const char *optlist)
     if (optlist != nullptr && *optlist != 0)
     {
         r = pdc_parse_optionlist(pdc, optlist, create_bookmark_options, pdc_true);
+        parse_textcolor(p, r, tmpl.textcolor);
         pdc_get_optvalues("fontstyle", r, &tmpl.fontstyle, nullptr);
         if (pdc_get_optvalues("parent", r, &tmpl.parent, nullptr))
             check_parent(p, tmpl.parent);
@@ -341,7 +358,21 @@ int pdf__create_bookmark(PDF *p, const char *text, int len, const char *optlist)
         });
     else if (r != nullptr)
         tmpl.dest = dest_holding_title(p, title, [&] { return pdf_get_destname_opt(p, r); });
-    return insert_bookmark(p, title, &tmpl, index);
+    int handle = insert_bookmark(p, title, &tmpl, index);
+    int item = 0;
+    if (handle != 0 && r != nullptr && pdc_get_optvalues("item", r, &item, nullptr))
+    {
+        // the entry stands already: a bad item leaves it without structure element
+        int seid = pdf_get_item_objid(p, item);
+        if (seid == -1)
+        {
+            pdc_error(p->pdc, PDF_E_TAG_INVALID_STRUCTURE_ELEMENT,
+                      pdc_errprintf(p->pdc, "%d", item), nullptr, nullptr, nullptr);
+            return 0;
+        }
+        pdf_set_bookmark_item(p, handle, seid);
+    }
+    return handle;
 }
 
 static pdf_dest *legacy_template(PDF *p)

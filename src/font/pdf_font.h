@@ -344,6 +344,14 @@ pdc_ushort pdf_unicode2gid(PDF *p, pdf_font *font, int u, int flags = 0);
 // The Unicode value of a code (a glyph id in fonts whose codes are glyph ids); 0 when the
 // font has no value. Does not raise.
 int pdf_code2unicode(PDF *p, pdf_font *font, int code);
+// The conversion record of the font in `slot` (a valid slot): its glyph-name, code and
+// glyph-id callbacks over that font. In temporary memory, valid for the current call.
+// Raises 1000.
+pdc_convert_record *pdf_get_font_convert_record(PDF *p, int slot);
+// The CMap-stack slot of a predefined CMap of a character collection, loaded for use as a
+// hypertext encoding; -1 for other names and for a CMap that cannot be loaded (its error
+// recorded, and raised when `verbose` is set).
+int pdf_get_hypertext_cmap(PDF *p, const char *cmapname, pdc_bool verbose);
 
 // ---- fallback fonts and forced characters -------------------------------------------------
 

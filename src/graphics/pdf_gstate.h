@@ -156,8 +156,13 @@ void pdf_clip_rect(PDF *p, double x, double y, double width, double height);
 
 // Raise 1100, the option errors, 2733, 2737, 3304, 3307, 3624, 3626, 3628, 1000.
 int pdf__create_gstate(PDF *p, const char *optlist);
-// Raises 1118 for a bad handle.
+// Raises 1118 for a bad handle, 3309 (see below).
 void pdf__set_gstate(PDF *p, int handle);
+// PDF/A-2/3: raises 3309 when the state `handle` (-1 none) has overprint mode 1 and
+// overprint on for a side of `fstype` (1 fill, 2 stroke, 3 both) whose colour `color` is
+// ICC-based CMYK (or DeviceCMYK standing for a page's default CMYK space). Raises 1926 for
+// another fstype.
+void pdf_check_pdfa_overprint(PDF *p, int fstype, int handle, const struct pdf_color *color);
 // 1 when the handle is an index of the list. Does not raise.
 int pdf_check_extgstate_handle(PDF *p, int handle);
 // Sets the used flag; returns the object id. Raises 1118.

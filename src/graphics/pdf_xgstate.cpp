@@ -5,6 +5,8 @@
 #include <string.h>
 
 #include "api/pdf_errtab.h"
+#include "api/pdf_tgroup.h"
+#include "color/pdf_color.h"
 #include "document/pdf_document.h"
 #include "options/pdc_optlist.h"
 #include "output/pdc_digest.h"
@@ -251,13 +253,50 @@ void pdf__set_gstate(PDF *p, int handle)
     pdf_gstate *gs = pdf_current_gstate(p);
     if (gs->extgstate == handle)
         return;
-    // The overprint test of PDF/A-2 and PDF/A-3 concerns ICC-based CMYK colours, which
-    // need ICC profiles: none can be in effect yet.
+    if (p->pdfa >= 3 && p->pdfa <= 8)
+    {
+        pdf_check_pdfa_overprint(p, pdf_fill, handle, pdf_get_cstate(p, pdf_fill));
+        pdf_check_pdfa_overprint(p, pdf_stroke, handle, pdf_get_cstate(p, pdf_stroke));
+    }
     gs->extgstate = handle;
     pdc_printf(p->out, "/GS%d gs\n", handle);
     pdf_set_resource_used(p, pdf_res_extgstate, handle);
     if (extgstate_at(p, handle)->transparency)
         pdf_mark_transparency(p);
+}
+
+// Whether a colour is CMYK under an ICC profile: ICC-based with four components, or
+// DeviceCMYK on a page whose default CMYK space replaces it.
+static bool is_icc_cmyk(PDF *p, const pdf_color *color)
+{
+    const pdf_colorspace *cs = pdf_get_colorspace(p, color->cs);
+    if (cs->type == pdf_cs_iccbased)
+        return pdf_get_iccprofile_n(p, cs->u.icc) == 4;
+    return cs->type == pdf_cs_cmyk && pdf_get_state(p) == pdf_state_page &&
+           pdf_get_page_default_colorspace(p, 4) != -1;
+}
+
+void pdf_check_pdfa_overprint(PDF *p, int fstype, int handle, const pdf_color *color)
+{
+    if (fstype == pdf_fillstroke)
+    {
+        pdf_check_pdfa_overprint(p, pdf_fill, handle, color);
+        fstype = pdf_stroke;
+    }
+    if (fstype != pdf_fill && fstype != pdf_stroke)
+    {
+        PDC_ASSERT(p->pdc, 0);
+        return;
+    }
+    if (handle == -1)
+        return;
+    const pdf_extgstate *gs = extgstate_at(p, handle);
+    if (gs->overprint_mode != 1 || !is_icc_cmyk(p, color))
+        return;
+    int overprint = fstype == pdf_fill ? gs->overprint_fill : gs->overprint_stroke;
+    if (overprint == 1)
+        pdc_error(p->pdc, PDF_E_PDFA_OVERPRINT_MODE_1, fstype == pdf_fill ? "fill" : "stroke",
+                  nullptr, nullptr, nullptr);
 }
 
 int pdf_use_extgstate(PDF *p, int handle)

@@ -547,16 +547,3 @@ const char *pdc_convert_to_unicode(pdc_core *pdc, const char *inputformat, const
         *outlen = n;
     return pdc_bsrb_store(pdc, (char *)out, (size_t)n + (size_t)hs);
 }
-
-// ---- services of the font subsystem
-// ---------------------------------------------------------------
-
-__attribute__((weak)) int pdf_get_hypertext_cmap(PDF *, const char *, pdc_bool)
-{
-    return -1;
-}
-
-__attribute__((weak)) pdc_convert_record *pdf_get_font_convert_record(PDF *, int)
-{
-    return nullptr;
-}

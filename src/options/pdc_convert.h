@@ -184,15 +184,4 @@ const char *pdc_convert_to_unicode(pdc_core *pdc, const char *inputformat, const
                                    int len, int *outlen, const char *optlist,
                                    pdc_convert_record *conv, int errpol, int *highsize);
 
-// ---- services of the font subsystem -------------------------------------------------------------
-// Defined weakly here until fonts exist: no CMap is found and no font has a record. The font
-// code replaces them by its own definitions.
-
-struct PDF;
-
-// The CMap-stack slot of a predefined CMap loaded as hypertext encoding, or -1.
-int pdf_get_hypertext_cmap(PDF *p, const char *cmapname, pdc_bool verbose);
-// The conversion record of a font, or null.
-pdc_convert_record *pdf_get_font_convert_record(PDF *p, int font);
-
 #endif

@@ -126,10 +126,15 @@ TEST_F(NavTest, BookmarkErrors)
         {"t", "index=1", 1410, "Option 'index' has bad integer value '1'"},
         {"t", "parent=99", 1118, "Handle parameter or option of type 'bookmark' has bad value 99"},
         {"", "", 1100, "Parameter 'text' is empty"},
-        // colours, actions and structure items come with their subsystems
-        {"t", "textcolor={rgb 1 0 0}", 1439, "Option 'textcolor' not supported in this configuration"},
+        // a title colour is at most RGB
+        {"t", "textcolor={cmyk 0 0 0 1}", 1414, "Option 'textcolor' has bad keyword 'cmyk'"},
+        {"t", "textcolor={rgb 1 0}", 1402, "Option 'textcolor' has too few values (< 4)"},
+        {"t", "textcolor={rgb 2 0 0}", 1412, nullptr},
+        // actions come with their subsystem
         {"t", "action={activate 1}", 1439, "Option 'action' not supported in this configuration"},
-        {"t", "item=1", 1439, "Option 'item' not supported in this configuration"},
+        // an untagged document has no structure items
+        {"t", "item=1", 3010, "Invalid structure element id '1'"},
+        {"t", "item=current", 3010, "Invalid structure element id '-1'"},
         {"t", "destination={type=fitrect right=3}", 1428, "Required option 'bottom' is missing"},
     };
     for (const Case &c : cases)
@@ -139,6 +144,91 @@ TEST_F(NavTest, BookmarkErrors)
             PDF_create_bookmark(p, c.text, 0, c.optlist);
         });
     }
+}
+
+// The title colour is written as an RGB array whatever colour form gave it; black and none
+// write nothing.
+TEST_F(NavTest, TitleColours)
+{
+    struct Case
+    {
+        const char *textcolor;
+        const char *array; // nullptr: no /C
+    } cases[] = {
+        {"{rgb 1 0 0}", "/C [ 1 0 0 ]"},
+        {"{gray 0.5}", "/C [ 0.5 0.5 0.5 ]"},
+        {"blue", "/C [ 0 0 1 ]"},
+        {"{#00ff00}", "/C [ 0 1 0 ]"},
+        {"{rgb 0 0 0}", nullptr},
+        {"none", nullptr},
+    };
+    std::string path = Path("bm-colours.pdf");
+    Write(path, "", [&] {
+        Page([&] {
+            for (const Case &c : cases)
+                PDF_create_bookmark(p, c.textcolor, 0, (std::string("textcolor=") + c.textcolor).c_str());
+        });
+    });
+    std::string qdf = vtest::Qdf(path);
+    for (const Case &c : cases)
+    {
+        std::string title = std::string("/Title (") + c.textcolor + ")";
+        std::string entry = vtest::ObjectWith(qdf, title);
+        ASSERT_NE("", entry) << title;
+        if (c.array == nullptr)
+            EXPECT_EQ(std::string::npos, entry.find("/C ")) << entry;
+        else
+            EXPECT_NE(std::string::npos, entry.find(c.array)) << entry;
+    }
+}
+
+// A bookmark of a tagged document points at the structure element of an open item, named
+// by its id or as the current one; closed items are refused.
+TEST_F(NavTest, BookmarksPointAtStructureElements)
+{
+    std::string path = Path("bm-items.pdf");
+    Write(path, "tagged=true", [&] {
+        int doc = PDF_begin_item(p, "Document", "");
+        Page([&] {
+            int h1 = PDF_begin_item(p, "H1", "");
+            PDF_create_bookmark(p, "heading", 0, ("item=" + std::to_string(h1)).c_str());
+            PDF_end_item(p, h1);
+            int para = PDF_begin_item(p, "P", "");
+            PDF_create_bookmark(p, "paragraph", 0, "item=current");
+            PDF_end_item(p, para);
+        });
+        PDF_end_item(p, doc);
+    });
+    std::string qdf = vtest::Qdf(path);
+    for (auto [title, tag] : {std::pair{"heading", "/H1"}, std::pair{"paragraph", "/P"}})
+    {
+        std::string entry = vtest::ObjectWith(qdf, std::string("/Title (") + title + ")");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(entry, m, std::regex("/SE (\\d+) 0 R"))) << entry;
+        std::string head = " " + m[1].str() + " 0 obj ";
+        size_t at = qdf.find(head);
+        ASSERT_NE(std::string::npos, at) << head;
+        std::string element = qdf.substr(at, qdf.find("endobj", at) - at);
+        EXPECT_NE(std::string::npos, element.find("/Type /StructElem")) << element;
+        EXPECT_NE(std::string::npos, element.find(std::string("/S ") + tag + " ")) << element;
+    }
+    std::string structure = vtest::ToolOutput("pdfinfo -struct", path);
+    EXPECT_NE(std::string::npos, structure.find("H1")) << structure;
+
+    std::string msg;
+    int errnum = Errnum(
+        [&] {
+            PDF_begin_document(p, "", 0, "tagged=true");
+            PDF_begin_item(p, "Document", "");
+            PDF_begin_page_ext(p, 595, 842, "");
+            int para = PDF_begin_item(p, "P", "");
+            PDF_end_item(p, para);
+            char opt[32];
+            snprintf(opt, sizeof opt, "item=%d", para);
+            PDF_create_bookmark(p, "late", 0, opt);
+        },
+        &msg);
+    EXPECT_EQ(3010, errnum) << msg;
 }
 
 TEST_F(NavTest, BookmarkTargets)

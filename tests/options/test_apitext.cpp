@@ -436,10 +436,4 @@ TEST_F(ApiText, OptionValues)
     pdc_tmlist_cleanup(pdc);
 }
 
-TEST_F(ApiText, FontHooksDefault)
-{
-    EXPECT_EQ(pdf_get_hypertext_cmap(nullptr, "UniJIS-UTF16-H", pdc_false), -1);
-    EXPECT_EQ(pdf_get_font_convert_record(nullptr, 0), nullptr);
-}
-
 } // namespace
