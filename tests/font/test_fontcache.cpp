@@ -6,7 +6,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -15,13 +14,7 @@ using vtest::FontTest;
 namespace
 {
 
-const char kDejaVu[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-bool Exists(const char *path)
-{
-    struct stat st;
-    return stat(path, &st) == 0;
-}
+const char *const kDejaVu = vtest::kDejaVuSans;
 
 enum Outcome
 {
@@ -148,7 +141,7 @@ struct FontCacheTest : FontTest
 
 TEST_F(FontCacheTest, SecondRequestsAgainstTheFirst)
 {
-    if (!Exists(kDejaVu))
+    if (!vtest::FileExists(kDejaVu))
         GTEST_SKIP() << kDejaVu << " missing (Debian package fonts-dejavu-core)";
     xmp = vtest::WriteTemp("font.xmp", kPacket, sizeof kPacket - 1);
     for (const CacheCase &c : kCases)
@@ -224,7 +217,7 @@ TEST_F(FontCacheTest, KeepfontIsInheritedByTheLoadedFont)
 // in the file, both texts in it, the copy's text drawn bolder.
 TEST_F(FontCacheTest, StyleCopyIsWrittenWithItsMastersFont)
 {
-    if (!Exists(kDejaVu))
+    if (!vtest::FileExists(kDejaVu))
         GTEST_SKIP() << kDejaVu << " missing (Debian package fonts-dejavu-core)";
     std::string path = Path("zombie.pdf");
     PDF_set_option(p, (std::string("FontOutline={DejaVuSans {") + kDejaVu + "}}").c_str());
@@ -241,6 +234,10 @@ TEST_F(FontCacheTest, StyleCopyIsWrittenWithItsMastersFont)
     PDF_end_document(p, "");
     ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
     ASSERT_QPDF_OK(path);
+    // the copy's text names the master's font and is stroked as well as filled
+    std::string qdf = vtest::QdfText(path);
+    EXPECT_EQ(std::string::npos, qdf.find("/F" + std::to_string(bold) + " ")) << qdf;
+    EXPECT_NE(std::string::npos, qdf.find("2 Tr\n")) << qdf;
     std::string fonts = vtest::ToolOutput("pdffonts", path);
     EXPECT_EQ(1u + 2u, (size_t) std::count(fonts.begin(), fonts.end(), '\n')) << fonts;
     EXPECT_NE(std::string::npos, fonts.find("DejaVuSans")) << fonts;
@@ -253,7 +250,7 @@ TEST_F(FontCacheTest, StyleCopyIsWrittenWithItsMastersFont)
 // The metadata option gives the embedded font program a metadata stream of well-formed XMP.
 TEST_F(FontCacheTest, FontMetadataStreamOfTheFontProgram)
 {
-    if (!Exists(kDejaVu))
+    if (!vtest::FileExists(kDejaVu))
         GTEST_SKIP() << kDejaVu << " missing (Debian package fonts-dejavu-core)";
     xmp = vtest::WriteTemp("font-md.xmp", kPacket, sizeof kPacket - 1);
     std::string path = Path("font-metadata.pdf");
@@ -294,4 +291,36 @@ TEST_F(FontCacheTest, FontMetadataStreamOfTheFontProgram)
     std::string msg;
     EXPECT_EQ(2522, LoadErr("DejaVuSans", "unicode", "embedding=false metadata={filename={" + xmp + "}}", &msg));
     EXPECT_EQ("Font 'DejaVuSans' with encoding 'unicode': Metadata requires embedding", msg);
+}
+
+// Allocation failures while a font with metadata and its style copy are loaded and written:
+// every run ends in success or the out-of-memory error, with nothing left behind.
+TEST(FontCacheFaults, SweepOverMetadataAndStyleCopies)
+{
+    std::string path = vtest::TempPath("fontcache-sweep.pdf");
+    std::string xmp = vtest::WriteTemp("fontcache-sweep.xmp", kPacket, sizeof kPacket - 1);
+    std::string opts = "FontOutline={Small {" + std::string(VELLOX_FIXTURES) +
+                       "/fontfile/cff-small.otf}}";
+    std::string load = "embedding errorpolicy=exception metadata={filename={" + xmp + "}}";
+    long swept = vtest::AllocationSweep(path, 40000, [&](PDF *q) {
+        return VTEST_PDF_ERRNUM(q, {
+            PDF_set_option(q, opts.c_str());
+            if (PDF_begin_document(q, path.c_str(), 0, "removefragments") == -1)
+            {
+                int recorded = PDF_get_errnum(q);
+                pdf_exit_try(q);
+                return recorded;
+            }
+            PDF_begin_page_ext(q, 595, 842, "");
+            int a = PDF_load_font(q, "Small", 0, "unicode", load.c_str());
+            int b = PDF_load_font(q, "Small", 0, "unicode",
+                                  "embedding errorpolicy=exception fontstyle=bold");
+            pdf_get_code_for_gid(q, a, 1);
+            pdf_mark_font_used(q, a);
+            pdf_mark_font_used(q, b);
+            PDF_end_page_ext(q, "");
+            PDF_end_document(q, "");
+        });
+    });
+    EXPECT_GT(swept, 300) << "the sweep reached the fonts";
 }
