@@ -295,18 +295,22 @@ void pdf_set_pattern_color(PDF *p, int fstype, double pattern)
 
 void pdf_set_default_color(PDF *p, pdf_coloropt *out, int force)
 {
-    // PDF/X documents default to CMYK black; PDF/A documents without an output intent to
-    // Lab black, with one to the default gray.
+    // Black in the colour space the output condition allows: CMYK or Lab without an ICC
+    // output intent, else the space of the profile's component count (Lab for RGB).
     int type = color_gray;
     double v[4] = {0, 0, 0, 0};
-    if (p->pdfx != 0)
+    if (p->pdfx != 0 || p->pdfa != 0)
     {
-        type = color_cmyk;
-        v[3] = 1;
-    }
-    else if (p->pdfa != 0 && p->outputintent <= 0)
-    {
-        type = color_lab;
+        const pdf_iccprofile *oi = p->iccprofiles != nullptr ? &p->iccprofiles[0] : nullptr;
+        int n = oi != nullptr && oi->embedded ? oi->n : 0;
+        if (n == 0)
+            type = p->pdfx != 0 ? color_cmyk : color_lab;
+        else if (n == 4)
+            type = color_cmyk;
+        else if (n != 1)
+            type = color_lab;
+        if (type == color_cmyk)
+            v[3] = 1;
     }
     if (out != nullptr)
     {

@@ -168,8 +168,10 @@ int pdf_get_spotcolor(PDF *p, const char *spotname)
             return i;
     }
     int h = make_registered_spotcolor(p, spotname);
-    // no output intent can carry an ICC profile yet
-    if (h != -1 && p->pdfx >= 3 && p->pdfx <= 5)
+    bool pdfx345 = p->pdfx >= 3 && p->pdfx <= 5;
+    const pdf_iccprofile *intent = p->iccprofiles != nullptr ? &p->iccprofiles[0] : nullptr;
+    // library colours are Lab: only an ICC output intent tells a printer what they mean
+    if (h != -1 && pdfx345 && (intent == nullptr || !intent->embedded))
     {
         pdc_error(p->pdc, PDF_E_PDFX_PANTONE_HKS_ICC, nullptr, nullptr, nullptr, nullptr);
         return -1;
@@ -178,7 +180,8 @@ int pdf_get_spotcolor(PDF *p, const char *spotname)
     {
         pdf_color alt;
         memset(&alt, 0, sizeof alt);
-        alt.cs = pdf_cs_gray;
+        // gray would be a colour space an RGB output condition does not allow
+        alt.cs = pdfx345 && intent != nullptr && intent->n == 3 ? pdf_cs_rgb : pdf_cs_gray;
         return register_separation(p, spotname, &alt, 0);
     }
     return h;

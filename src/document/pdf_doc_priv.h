@@ -53,6 +53,10 @@ struct pdf_page
     pdc_transgroup tgroup;
     int usestransparency;
     pdc_rectangle *boxes[pdf_box_count];
+    int sep_pages;      // pages of its separation group, 0 without separation information
+    int sep_index;      // position of the page in that group, from 0
+    char *sep_spotname; // colorant of the separation, or null with a spot colour
+    int sep_spotcolor;  // colour handle of the separation, -1 with a spot name
 };
 static_assert(std::is_trivially_destructible_v<pdf_page>);
 
@@ -85,6 +89,7 @@ struct pdf_pages
     int pnodes_capacity;
     int current_pnode;
     int current_pnode_kids;
+    int sep_start; // first page of the separation group being filled, -1 none
 };
 
 // ---- pages (pdf_page.cpp) ------------------------------------------------------------------
@@ -101,6 +106,10 @@ pdf_page *pdf_page_at(PDF *p, int n);
 void pdf_grow_pages_to(PDF *p, int n);
 // The group of that name; raises 2140 when there is none.
 pdf_page_group *pdf_find_page_group(PDF *p, const char *name);
+
+// Applies "separationinfo" of begin_page_ext (r may be null) to the current page. Raises
+// the option errors, 2158, 2160, 2162, 2164.
+void pdf_set_separation_info(PDF *p, pdc_option_result *r);
 
 void pdf__begin_page_ext(PDF *p, double width, double height, const char *optlist);
 void pdf__begin_page(PDF *p, double width, double height);

@@ -63,7 +63,7 @@ static_assert(pdc_keytable_ok(pdf_compatibility_keylist) && pdc_keytable_ok(objs
         {"attachments", pdc_stringlist, PDF_UNSUPP, 0, 65535, 0.0, 65535, nullptr, 0}
 
 constexpr pdc_option_def begin_document_options[] = {
-    {"createlorv", pdc_booleanlist, PDF_UNSUPP, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"createlorv", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"createoutput", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"pdfa", pdc_keywordlist, PDC_OPTF_CASESENSITIVE, 1, 1, 0.0, 0.0, pdf_pdfa_keylist, 0},
     {"pdfvt", pdc_keywordlist, PDC_OPTF_CASESENSITIVE, 1, 1, 0.0, 0.0, pdf_pdfvt_keylist, 0},
@@ -318,6 +318,8 @@ static void read_begin_options(PDF *p, pdf_document *doc, pdc_option_result *r, 
 {
     pdc_core *pdc = p->pdc;
     pdc_bool flag;
+    if (pdc_get_optvalues("createlorv", r, &flag, nullptr))
+        doc->createlorv = flag;
     if (pdc_get_optvalues("createoutput", r, &flag, nullptr))
         *createoutput = flag;
     get_keyword_opt(r, "pdfa", &doc->pdfa);
@@ -522,7 +524,7 @@ static void fill_output_settings(PDF *p, pdf_document *doc, int createoutput)
     }
     else if (doc->writeproc != nullptr)
         oc->writeproc = writeproc_wrapper;
-    else if (doc->filename != nullptr)
+    else if (doc->filename != nullptr && !doc->createlorv)
         oc->filename = doc->filename;
     else
         oc->filename = "";
@@ -538,7 +540,8 @@ static void fill_output_settings(PDF *p, pdf_document *doc, int createoutput)
         doc->plainmetadata = 1;
         oc->plainmetadata = 1;
     }
-    p->doc_destination = doc->fp != nullptr || doc->writeproc != nullptr || doc->filename != nullptr;
+    p->doc_destination = doc->fp != nullptr || doc->writeproc != nullptr ||
+                         (doc->filename != nullptr && !doc->createlorv);
 }
 
 // A claimed standard whose files need tagged PDF, which this build cannot write: the
@@ -624,8 +627,15 @@ static int begin_common(PDF *p, const char *optlist, int callback)
         groups = const_cast<const char **>(names);
     }
     doc->createoutput = createoutput;
+    if (doc->createlorv && createoutput && (doc->filename == nullptr || doc->fp != nullptr ||
+                                            doc->writeproc != nullptr))
+    {
+        pdc_logg_warning(pdc, 1430, "createlorv", nullptr, nullptr, nullptr);
+        doc->createlorv = 0;
+    }
     if (!createoutput)
     {
+        doc->createlorv = 0;
         doc->objectstreams = 0;
         doc->writeproc = nullptr;
         doc->fp = nullptr;
@@ -730,9 +740,17 @@ int pdf__begin_document_callback(PDF *p, pdf_writeproc writeproc, const char *op
     return retval;
 }
 
-const char *pdf__get_buffer(PDF *p, long *size, int)
+const char *pdf__get_buffer(PDF *p, long *size, int fromapi)
 {
     *size = 0;
+    // the memory of such a document is handed to the virtual file at its end
+    if (fromapi && p->document != nullptr && p->document->createlorv &&
+        pdf_get_state(p) != pdf_state_object)
+    {
+        pdc_error(p->pdc, PDF_E_DOC_NOT_FETCH_BUFFER_CREATING, nullptr, nullptr, nullptr,
+                  nullptr);
+        return nullptr;
+    }
     if (p->doc_destination)
     {
         pdc_error(p->pdc, 1052, nullptr, nullptr, nullptr, nullptr);

@@ -203,6 +203,7 @@ struct pdf_document
     int pagelayout;
     int autoxmp;
     int createoutput;
+    int createlorv; // the memory output becomes a virtual file named `filename` at the end
     char *filename;
     pdf_writeproc writeproc;
     FILE *fp;

@@ -7,6 +7,7 @@
 #include "api/pdf_errtab.h"
 #include "api/pdf_hypertext.h"
 #include "document/pdf_docxmp.h"
+#include "options/pdc_virtfile.h"
 #include "tagged/pdf_tagged.h"
 
 
@@ -156,6 +157,12 @@ void pdf__end_document(PDF *p, const char *optlist)
         return;
     }
     pdf_document *doc = p->document;
+    if (doc->createlorv)
+    {
+        long size = 0;
+        const char *data = pdf__get_buffer(p, &size, 0);
+        pdc__create_lorv(pdc, doc->filename, data, static_cast<size_t>(size), "copy");
+    }
     if (doc->filename != nullptr && !pdc->smokerun && pdc_logg_is_enabled(pdc, 1, trc_api))
         pdc_logg(pdc, "[Size of document: %lld bytes]\n",
                  static_cast<long long>(pdc_get_output_written(p->out)));

@@ -43,8 +43,6 @@ static_assert(pdc_keytable_ok(mb_boxheight_keylist) && pdc_keytable_ok(mb_dashar
 #define BOOL(name) {name, pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0}
 #define OFFSET(name) {name, pdc_scalarlist, PCT, 1, 1, -1e18, 1e18, nullptr, 0}
 
-// Box shadings need a subsystem this build does not have: they are refused with 1439
-// instead of being ignored.
 static constexpr pdc_option_def pdf_create_mbox_options[] = {
     {"name", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"boxheight", pdc_scalarlist, PCT, 2, 2, 0.0, 1e18, mb_boxheight_keylist, 0},
@@ -63,7 +61,7 @@ static constexpr pdc_option_def pdf_create_mbox_options[] = {
     {"linejoin", pdc_integerlist, 0, 1, 1, 0.0, 2.0, pdf_linejoin_keylist, 0},
     {"dasharray", pdc_scalarlist, 0, 0, PDF_MBOX_MAXDASH, 1.5e-05, 1e18, mb_dasharray_keylist,
      0},
-    {"shading", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"shading", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"dashphase", pdc_scalarlist, 0, 1, 1, 0.0, 1e18, nullptr, 0},
     {"round", pdc_scalarlist, 0, 1, 1, -1e18, 1e18, nullptr, 0},
     {"doubleoffset", pdc_scalarlist, 0, 1, 1, -1e18, 1e18, nullptr, 0},
@@ -92,6 +90,8 @@ static void mbox_release(void *context, void *item)
     mbox->name = nullptr;
     pdc_free(p->pdc, mbox->tag);
     mbox->tag = nullptr;
+    pdc_free(p->pdc, mbox->shading);
+    mbox->shading = nullptr;
 }
 
 static void mbox_init_item(void *item)
@@ -204,6 +204,12 @@ pdf_mbox *pdf_parse_mbox_optlist(PDF *p, const char *optlist)
         pdf_check_tag_optlist(p, s[0]);
         mbox->tag = pdc_strdup_tmp(pdc, s[0]);
     }
+    if (pdc_get_optvalues("shading", res, nullptr, &s) > 0)
+    {
+        // without a rectangle the shading code only checks the list
+        pdf_create_box_shading(p, &mbox->fillcolor, nullptr, s[0]);
+        mbox->shading = pdc_strdup_tmp(pdc, s[0]);
+    }
     pdc_cleanup_optionlist(pdc, res);
     return mbox;
 }
@@ -216,6 +222,8 @@ void pdf_delete_mbox(PDF *p, pdf_mbox *mbox)
         pdc_free_tmp(p->pdc, mbox->name);
     if (mbox->tag != nullptr)
         pdc_free_tmp(p->pdc, mbox->tag);
+    if (mbox->shading != nullptr)
+        pdc_free_tmp(p->pdc, mbox->shading);
     pdc_free_tmp(p->pdc, mbox);
 }
 
@@ -226,6 +234,7 @@ pdc_vtr *pdf_new_mboxes(PDF *p, const pdf_mbox *mbox, pdc_vtr *vtr)
     pdc_vtr *const out = created ? pdc_vtr_new(pdc, &pdf_mbox_ced, p, &pdf_mbox_parms) : vtr;
     char *volatile name = nullptr;
     char *volatile tag = nullptr;
+    char *volatile shading = nullptr;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         // the copies of the strings exist before the element, so a failed push leaks nothing
@@ -233,15 +242,19 @@ pdc_vtr *pdf_new_mboxes(PDF *p, const pdf_mbox *mbox, pdc_vtr *vtr)
             name = pdc_strdup(pdc, mbox->name);
         if (mbox->tag != nullptr)
             tag = pdc_strdup(pdc, mbox->tag);
+        if (mbox->shading != nullptr)
+            shading = pdc_strdup(pdc, mbox->shading);
         pdf_mbox *e = pdc_vtr_push<pdf_mbox>(out);
         *e = *mbox;
         e->name = name;
         e->tag = tag;
+        e->shading = shading;
     }
     if (pdc_catch_intern(pdc))
     {
         pdc_free(pdc, name);
         pdc_free(pdc, tag);
+        pdc_free(pdc, shading);
         if (created)
             pdc_vtr_delete(out);
         pdc_rethrow(pdc);
@@ -444,7 +457,13 @@ void pdf_draw_mbox_rectangle(PDF *p, pdf_mbox *mbox, int flags)
     if (fill)
     {
         pdf_set_coloropt(p, pdf_fill, &mbox->fillcolor);
-        if (rounded)
+        if (mbox->shading != nullptr)
+        {
+            int sh = pdf_create_box_shading(p, &mbox->fillcolor, r, mbox->shading);
+            if (sh != -1)
+                pdf__shfill(p, sh);
+        }
+        else if (rounded)
         {
             char opts[64];
             snprintf(opts, sizeof opts, "round=%g fill close", mbox->round);

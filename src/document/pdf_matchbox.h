@@ -30,6 +30,7 @@ struct pdf_mbox
 {
     char *name;
     char *tag; // item option list of the decoration in tagged output, or null
+    char *shading; // box-shading option list of the fill, or null
     pdc_rectangle rect;
     pdc_matrix matrix;
     double boxheight[2];
@@ -70,7 +71,7 @@ static_assert(std::is_trivially_destructible_v<pdf_mbox>);
 
 // A matchbox parsed from an option list, in the temporary memory of the call (freed with
 // it, so an error unwinding the call leaks nothing). Raises the option, colour and tag
-// errors and 1439 for box shadings, which this build does not have.
+// errors, the box-shading option errors and 2100 for a shading outside its scopes.
 pdf_mbox *pdf_parse_mbox_optlist(PDF *p, const char *optlist);
 // Sets the initial values. Does not raise.
 void pdf_init_mbox(pdf_mbox *mbox);

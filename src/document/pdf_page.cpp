@@ -41,6 +41,7 @@ static void init_page_record(pdf_page *pg)
     pg->transition = -1;
     pg->duration = -1.0;
     pg->userunit = 1.0;
+    pg->sep_spotcolor = -1;
     pdc_init_transgroup(&pg->tgroup);
 }
 
@@ -60,6 +61,7 @@ void pdf_init_pages(PDF *p, const char **groups, int n)
     dp->pnodes_capacity = PDF_N_PNODES_INIT;
     dp->current_pnode = 0;
     dp->current_pnode_kids = 0;
+    dp->sep_start = -1;
     pdf_init_legacy_page_defaults(p);
     if (n > 0)
     {
@@ -109,6 +111,7 @@ void pdf_cleanup_pages(PDF *p)
         {
             pdf_page *pg = &dp->pages[i];
             pdc_free(pdc, pg->label_prefix);
+            pdc_free(pdc, pg->sep_spotname);
             free_page_state(p, pg->suspended);
             pdc_xmp_delete(pg->xmp);
             for (int b = 0; b < pdf_box_count; ++b)
@@ -504,7 +507,10 @@ void pdf__begin_page_ext(PDF *p, double width, double height, const char *optlis
     pdc_rect_init(pg->boxes[pdf_mediabox], 0, 0, width, height);
 
     if (r != nullptr)
+    {
+        pdf_set_separation_info(p, r);
         pdf_set_page_options(p, r, 0);
+    }
 
     pdf_begin_contents_section(p);
     pdf_set_topdown_matrix(p, pdf_get_page_height(p));

@@ -60,7 +60,7 @@ constexpr pdc_option_def begin_page_ext_options[] = {
     {"defaultgray", pdc_iccprofilehandle, 0, 1, 1, 0.0, 0.0, pdf_srgb_keylist, 0},
     {"defaultrgb", pdc_iccprofilehandle, 0, 1, 1, 0.0, 0.0, pdf_srgb_keylist, 0},
     {"defaultcmyk", pdc_iccprofilehandle, 0, 1, 1, 0.0, 0.0, pdf_srgb_keylist, 0},
-    {"separationinfo", pdc_stringlist, PDF_UNSUPP, 1, 1, 0.0, 65535, nullptr, 0},
+    {"separationinfo", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},
     {"group", pdc_stringlist, 0, 1, 1, 1.0, 127, nullptr, 0},
     {"pagenumber", pdc_integerlist, 0, 1, 1, -2147483647.0, 2147483647.0, nullptr, 0},
     PDF_PAGE_COMMON_OPTIONS,
@@ -91,6 +91,14 @@ constexpr pdc_option_def transgroup_options[] = {
     PDC_OPT_TERMINATE,
 };
 static_assert(pdc_check_option_table(transgroup_options));
+
+constexpr pdc_option_def sepinfo_options[] = {
+    {"pages", pdc_integerlist, 0, 1, 1, 1.0, 2147483647.0, nullptr, 0},
+    {"spotname", pdc_stringlist, 0, 1, 1, 1.0, 127, nullptr, 0},
+    {"spotcolor", pdc_colorhandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    PDC_OPT_TERMINATE,
+};
+static_assert(pdc_check_option_table(sepinfo_options));
 } // namespace
 
 const pdc_option_def *const pdf_begin_page_ext_optdefs = begin_page_ext_options;
@@ -125,6 +133,64 @@ pdf_page_group *pdf_get_pagenumber_option(PDF *p, pdc_option_result *r, int *pag
         pdc_error(pdc, PDF_E_DOC_PAGE_NUMBER_NOT_EXIST, pdc_errprintf(pdc, "%d", n), nullptr,
                   nullptr, nullptr);
     return nullptr;
+}
+
+void pdf_set_separation_info(PDF *p, pdc_option_result *r)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_pages *dp = p->document->pages;
+    int pageno = dp->current_page;
+    char **text = nullptr;
+    if (!pdc_get_optvalues("separationinfo", r, nullptr, &text))
+    {
+        if (dp->sep_start != -1)
+            pdc_error(pdc, PDF_E_DOC_OPTION_SEPARATIONINFO_MISSING, nullptr, nullptr, nullptr,
+                      nullptr);
+        return;
+    }
+    pdc_option_result *sr = pdc_parse_optionlist(pdc, text[0], sepinfo_options, pdc_true);
+    int pages = 0;
+    int sep_pages = 0;
+    if (pdc_get_optvalues("pages", sr, &pages, nullptr))
+    {
+        if (dp->sep_start != -1)
+            pdc_error(pdc, PDF_E_DOC_OPTION_SEPARATIONINFO_NOT, nullptr, nullptr, nullptr,
+                      nullptr);
+        sep_pages = pages;
+    }
+    else
+    {
+        if (dp->sep_start == -1)
+            pdc_error(pdc, PDF_E_DOC_OPTION_SEPARATIONINFO_REQUIRES_PAGES, nullptr, nullptr,
+                      nullptr, nullptr);
+        sep_pages = dp->pages[dp->sep_start].sep_pages;
+    }
+    int spotcolor = -1;
+    char **name = nullptr;
+    if (pdc_get_optvalues("spotcolor", sr, &spotcolor, nullptr))
+    {
+        // the colorant of the entry is the name of a Separation space
+        if (pdf_get_colorspace_param(p, spotcolor) == nullptr)
+            pdc_error(pdc, 1434, "spotcolor",
+                      pdc_errprintf(pdc, "%d", pdc_get_client_handle(pdc, spotcolor)),
+                      "spot color", nullptr);
+    }
+    else if (!pdc_get_optvalues("spotname", sr, nullptr, &name))
+        pdc_error(pdc, PDF_E_DOC_OPTION_SEPARATIONINFO_REQUIRES_SPOTNAME, nullptr, nullptr,
+                  nullptr, nullptr);
+    // everything is checked: the page record takes the values
+    pdf_page *pg = &dp->pages[pageno];
+    char *copy = name != nullptr ? pdc_strdup(pdc, name[0]) : nullptr;
+    pdc_free(pdc, pg->sep_spotname);
+    pg->sep_spotname = copy;
+    pg->sep_spotcolor = spotcolor;
+    if (dp->sep_start == -1)
+        dp->sep_start = pageno;
+    pg->sep_pages = sep_pages;
+    pg->sep_index = pageno - dp->sep_start;
+    if (pg->sep_index >= sep_pages - 1)
+        dp->sep_start = -1;
+    pdc_cleanup_optionlist(pdc, sr);
 }
 
 // "auto", "none" or a group option list into `tg`.

@@ -5,6 +5,7 @@
 
 #include "api/pdf_errtab.h"
 #include "api/pdf_hypertext.h"
+#include "color/pdf_color.h"
 
 
 namespace
@@ -196,6 +197,26 @@ static void write_box(PDF *p, int box, const pdc_rectangle *r)
     pdc_printf(p->out, "/%s[%f %f %f %f]", pdf_box_names[box], r->llx, r->lly, r->urx, r->ury);
 }
 
+// The separation group of page n: its pages (only those the document has) and colorant.
+static void write_separation_info(PDF *p, int n, const pdf_page *pg)
+{
+    pdc_output *out = p->out;
+    pdf_pages *dp = p->document->pages;
+    pdc_puts(out, "/SeparationInfo<</Pages[");
+    int first = n - pg->sep_index;
+    for (int k = first; k < first + pg->sep_pages && k <= dp->last_page; ++k)
+        pdc_printf(out, " %d 0 R", dp->pages[k].id);
+    pdc_puts(out, "]/DeviceColorant");
+    if (pg->sep_spotcolor != -1)
+    {
+        pdc_put_pdfname(out, pdf_get_colorspace_param(p, pg->sep_spotcolor), 0);
+        pdc_objref(out, "/ColorSpace", pdf_get_colorspace_objid(p, pg->sep_spotcolor));
+    }
+    else
+        pdc_put_pdfname(out, pg->sep_spotname, 0);
+    pdc_puts(out, ">>");
+}
+
 static void write_page(PDF *p, int n)
 {
     pdc_output *out = p->out;
@@ -225,6 +246,8 @@ static void write_page(PDF *p, int n)
         pdc_printf(out, "/Rotate %d", pg->rotate);
     if (pg->meta_id != -1)
         pdc_objref(out, "/Metadata", pg->meta_id);
+    if (pg->sep_pages > 0)
+        write_separation_info(p, n, pg);
     if (pg->transition > 0)
         pdc_printf(out, "/Trans<</S/%s>>", pdc_get_keyword(pg->transition, pdf_transition_pdfkeylist));
     pdc_write_transgroup(out, &pg->tgroup);

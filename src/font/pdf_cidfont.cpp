@@ -8,6 +8,7 @@
 #include "fontfile/fnt_cmap.h"
 #include "options/pdc_encoding.h"
 #include "output/pdc_output.h"
+#include "xmp/pdf_metadata.h"
 
 // A CMap newer than the document: 0 with 2104 recorded, else 1.
 int pdf_check_cmap_version(PDF *p, const fnt_cmap_info *info)
@@ -321,6 +322,7 @@ void pdf_put_fontfile(PDF *p, pdf_font *font, int id)
         data += font->cff_offset;
         len = font->cff_length;
     }
+    int metadata = pdf_write_font_metadata(p, font);
     int length1 = -1;
     if (!opentype && (type == fnt_TrueType || type == fnt_CIDFontType2))
         length1 = pdc_alloc_id(out);
@@ -335,6 +337,7 @@ void pdf_put_fontfile(PDF *p, pdf_font *font, int id)
         pdc_puts(out, "/Subtype/Type1C");
     else if (type == fnt_CIDFontType0)
         pdc_puts(out, "/Subtype/CIDFontType0C");
+    pdf_write_metadata_ref(p, metadata);
     pdc_begin_stream_data(out);
     if (len != 0)
         pdc_write(out, data, len);

@@ -10,6 +10,7 @@
 #include "fontfile/fnt_cmap.h"
 #include "fontfile/tt_truetype.h"
 #include "output/pdc_output.h"
+#include "xmp/pdc_xmp.h"
 
 static void init_font_record(void *item)
 {
@@ -82,6 +83,7 @@ int pdf_insert_font(PDF *p, const pdf_font *tmpfont)
     font->opt.ninitialsubset = 0;
     font->opt.fallbackfontlists = nullptr;
     font->opt.nfallbackfontlists = 0;
+    font->opt.metadata = nullptr;
     pdf_register_t3font_copy(font, slot);
     pdc_logg_cond(p->pdc, 1, trc_font, "\tFont %d inserted\n\n", slot);
     return slot;
@@ -132,6 +134,9 @@ void pdf_cleanup_font(PDF *p, pdf_font *font)
     if (font->owned & PDF_OWN_GIDSUBST)
         pdf_cleanup_gsub(p, font->gidsubst);
     font->gidsubst = nullptr;
+    if (font->owned & PDF_OWN_METADATA)
+        pdc_xmp_delete(font->metadata);
+    font->metadata = nullptr;
     free_owned(pdc, font, PDF_OWN_FALLBACKFONTS, reinterpret_cast<void **>(&font->fallbackfonts));
     free_owned(pdc, font, PDF_OWN_FORCECHARS, reinterpret_cast<void **>(&font->forcechars));
     font->nfallbackfonts = 0;
@@ -244,6 +249,13 @@ void pdf__close_font(PDF *p, int slot)
                   nullptr, nullptr);
     pdf_forget_fallback_font(p, slot);
     pdf_cleanup_font(p, font);
+    // style copies share the closed font's data
+    for (int i = 0; i < p->fonts_number; ++i)
+    {
+        pdf_font *f = pdf_get_font(p, i);
+        if ((f->usage & PDF_FONT_ZOMBIE) && f->masterfont == slot)
+            pdf_cleanup_font(p, f);
+    }
 }
 
 void pdf_mark_font_used(PDF *p, int slot)

@@ -96,7 +96,7 @@ struct pdf_font_options
     int ninitialsubset;
     char **fallbackfontlists;
     int nfallbackfontlists;
-    int metadata;
+    char *metadata; // the metadata option list, or null
 };
 static_assert(std::is_trivially_destructible_v<pdf_font_options>);
 
@@ -124,6 +124,7 @@ static_assert(std::is_trivially_destructible_v<pdf_font_options>);
 #define PDF_OWN_OUTCODE2GID 0x040
 #define PDF_OWN_ICUFONT 0x080
 #define PDF_OWN_GSUB 0x200
+#define PDF_OWN_METADATA 0x100
 #define PDF_OWN_GIDSUBST 0x400
 #define PDF_OWN_UVS 0x800
 #define PDF_OWN_CHECKEDGLYPHS 0x1000
@@ -223,6 +224,7 @@ struct pdf_font
     int nfallbackfonts;
     pdf_forcechar *forcechars; // sorted by Unicode value
     int nforcechars;
+    struct pdc_xmp *metadata; // XMP of the font program (PDF_OWN_METADATA), or null
     // 8-bit text: for every byte whose character maps straight to a coded glyph of its own
     // its glyph, width and literal code (glyph 0 where the full mapping decides). Made by
     // the text conversion on first use, dropped (leanready 0) whenever the glyph tables or
@@ -269,8 +271,7 @@ constexpr pdc_keyword_entry pdf_replacement_keylist[] = {
     {"auto", -1}, {"drop", -2}, {"error", -3}, {nullptr, 0}};
 
 // The font-loading rows of every option list that can load a font (load_font, text lines and
-// their leaders), in table order; needs pdf_errpol_keylist in scope. metadata needs the font
-// metadata code, which is not built: it is refused, not ignored.
+// their leaders), in table order; needs pdf_errpol_keylist in scope.
 #define PDF_FO_BOOL(name) {name, pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0}
 #define PDF_FO_METRIC(name) {name, pdc_integerlist, 0, 1, 1, -2048.0, 2048.0, nullptr, 0}
 #define PDF_FONT_LOAD_OPTION_ROWS                                                                  \
@@ -296,8 +297,7 @@ constexpr pdc_keyword_entry pdf_replacement_keylist[] = {
         {"replacementchar", pdc_unicharlist, 0, 1, 1, 0.0, 1114111.0, pdf_replacement_keylist,     \
          0},                                                                                       \
         {"initialsubset", pdc_stringlist, 0, 1, 65535, 0.0, 2147483647.0, nullptr, 0},             \
-        {"metadata", pdc_stringlist, PDC_OPTF_UNSUPPORTED | PDC_OPTF_PDF14, 1, 1, 0.0,             \
-         2147483647.0, nullptr, 0},                                                                \
+        {"metadata", pdc_stringlist, PDC_OPTF_PDF14, 1, 1, 0.0, 2147483647.0, nullptr, 0},         \
         PDF_FO_BOOL("readselectors"), PDF_FO_BOOL("readkerning"), PDF_FO_BOOL("readfeatures"),     \
         PDF_FO_BOOL("readshaping"), PDF_FO_BOOL("readverticalmetrics"),                            \
         {"fallbackfonts", pdc_stringlist, 0, 0, 256, 0.0, 2147483647.0, nullptr, 0},               \
@@ -321,7 +321,26 @@ double pdf_get_current_font_value(PDF *p, int code);
 int pdf__load_font(PDF *p, const char *fontname, const char *encoding, const char *optlist);
 int pdf_load_font_internal(PDF *p, pdf_font_options *fo);
 int pdf_handle_cjkfont(PDF *p, pdf_font *font, const char *name, const char *cmapname);
+// The slot answering the request `font` (encoding `enc`): a loaded font, a new style copy of
+// an embedded one or a Type 3 copy; the font count when there is none; -1 after a conflict
+// recorded with pdc_set_errmsg (2569). Warns 2569; raises 1000.
 int pdf_find_cached_font(PDF *p, pdf_font *font, int enc);
+// The option check of a request against the loaded font `cached` in `slot`: returns `slot`,
+// or -1 with 2569 recorded; the loaded font takes over a requested keepfont. Warns 2569.
+int pdf_compare_font_options(PDF *p, pdf_font *font, pdf_font *cached, int slot);
+// A style copy of the embedded font in `slot`, sharing everything of it; returns its new
+// slot. Raises 1000.
+int pdf_create_zombie_font(PDF *p, int fontstyle, int slot);
+
+// Step of the loader: the XMP of the font's metadata option. 1 done (or no option), 0
+// failed with the error recorded (2522 without embedding, the file and XMP errors); the
+// option errors are raised.
+int pdf_load_font_metadata(PDF *p, pdf_font *font, const pdf_font_options *fo);
+// Whether a loaded font `cached` carries the metadata a request asks for. Does not raise.
+bool pdf_same_font_metadata(const pdf_font *request, const pdf_font *cached);
+// Writes the metadata stream of a font program; its object number, or -1 without one.
+// Raises the output's errors.
+int pdf_write_font_metadata(PDF *p, pdf_font *font);
 const char *pdf_get_core_fontname_by_style(PDF *p, pdf_font *font, const char *name,
                                            pdc_bool allowtimes);
 int pdf_get_metrics_core(PDF *p, pdf_font *font, const char *name, const char *filename, int enc,

@@ -127,6 +127,8 @@ void pdf_cleanup_font_options(PDF *p, pdf_font_options *fo)
     fo->fontname = nullptr;
     pdc_free(p->pdc, fo->encoding);
     fo->encoding = nullptr;
+    pdc_free(p->pdc, fo->metadata);
+    fo->metadata = nullptr;
     free_list(p->pdc, &fo->initialsubset, &fo->ninitialsubset);
     free_list(p->pdc, &fo->fallbackfontlists, &fo->nfallbackfontlists);
 }
@@ -170,6 +172,7 @@ void pdf_get_font_options(PDF *p, pdf_font_options *fo, pdc_option_result *r)
     if (pdc_get_optvalues("encoding", r, nullptr, nullptr))
         *m |= PDF_FO_ENCODING;
     take_string(p, r, "encoding", &fo->encoding);
+    take_string(p, r, "metadata", &fo->metadata);
 
     pdc_bool warn;
     if (pdc_get_optvalues("fontwarning", r, &warn, nullptr))

@@ -13,54 +13,6 @@
 
 #define PDF_MAX_FONTNAME 128
 
-// The name a standard-font request ends up with, for comparing requests.
-static const char *effective_name(PDF *p, pdf_font *font, const char *name)
-{
-    const char *mapped = pdf_get_core_fontname_by_style(p, font, name, pdc_true);
-    return mapped != nullptr ? mapped : name;
-}
-
-int pdf_find_cached_font(PDF *p, pdf_font *font, int enc)
-{
-    int t3slot = pdf_find_cached_t3font(p, font, enc);
-    if (t3slot != p->fonts_number)
-        return t3slot;
-    const char *name = effective_name(p, font, font->opt.fontname);
-    for (int slot = 0; slot < p->fonts_number; ++slot)
-    {
-        pdf_font *f = pdf_get_font(p, slot);
-        if (!(f->usage & PDF_FONT_INUSE) || (f->usage & (PDF_FONT_ISCOPY | PDF_FONT_ZOMBIE)))
-            continue;
-        // a font from a file carries the name its metrics give; the request is the client's
-        bool same_name = (f->ft.name != nullptr && strcmp(f->ft.name, name) == 0) ||
-                         (!f->ft.isstdfont && f->apiname != nullptr && font->apiname != nullptr &&
-                          strcmp(f->apiname, font->apiname) == 0 &&
-                          f->opt.fontstyle == font->opt.fontstyle);
-        if (!same_name)
-            continue;
-        int fenc = f->ft.enc;
-        // a standard font keeps the encoding it was asked for, "builtin" maps to stdenc
-        bool same_enc = fenc == enc || (enc == pdc_builtin && fenc == pdc_stdenc) ||
-                        (f->encodingname != nullptr && font->encodingname != nullptr &&
-                         strcmp(f->encodingname, font->encodingname) == 0);
-        if (!same_enc)
-            continue;
-        // a font file may have decided embedding itself (CID fonts are embedded): only an
-        // explicit request differs from it
-        bool embedding_differs = f->opt.embedding != font->opt.embedding &&
-                                 (f->ft.filename == nullptr || (font->opt.mask & PDF_FO_EMBEDDING));
-        // fallback fonts of one request must not show up in another
-        bool fallbacks = f->nfallbackfonts > 0 || font->nfallbackfonts > 0;
-        if (!font->opt.forcecache &&
-            (f->opt.vertical != font->opt.vertical || embedding_differs || fallbacks ||
-             (f->usage & PDF_FONT_INTERNAL) != (font->usage & PDF_FONT_INTERNAL)))
-            continue;
-        pdc_logg_cond(p->pdc, 1, trc_font, "\tFont %d already loaded\n", slot);
-        return slot;
-    }
-    return p->fonts_number;
-}
-
 int pdf__load_font(PDF *p, const char *fontname, const char *encoding, const char *optlist)
 {
     pdc_core *pdc = p->pdc;
@@ -238,6 +190,8 @@ int pdf_load_font_internal(PDF *p, pdf_font_options *fo)
             }
             pdc_logg_cond(pdc, 1, trc_font, "\tVellox font name: \"%s\"\n", name);
         }
+        if (!failed && !pdf_load_font_metadata(p, &tmp, fo))
+            failed = 1;
         if (!failed && fo->nfallbackfontlists > 0)
         {
             if (!pdf_process_fallbackfonts(p, &tmp))

@@ -8,6 +8,7 @@
 #include "options/pdc_glyphname.h"
 #include "options/pdc_resource.h"
 #include "output/pdc_output.h"
+#include "xmp/pdf_metadata.h"
 
 // Placeholder of a font without a program file.
 static const char pdf_missing_filename[] = "__missing__filename__";
@@ -626,12 +627,14 @@ void pdf_put_type1_program(PDF *p, pdf_font *font, int id)
     pdf_data_source src;
     memset(&src, 0, sizeof src);
     pdf_make_t1_src(p, font, &src);
+    int metadata = pdf_write_font_metadata(p, font);
     int len1 = pdc_alloc_id(out), len2 = pdc_alloc_id(out), len3 = pdc_alloc_id(out);
     pdc_logg_cond(p->pdc, 2, trc_font, "\t\tFontFile stream\n");
     pdc_begin_stream_dict(out, id, 0, PDC_STREAM_COMPRESS | PDC_STREAM_ENCRYPT);
     pdc_objref(out, "/Length1", len1);
     pdc_objref(out, "/Length2", len2);
     pdc_objref(out, "/Length3", len3);
+    pdf_write_metadata_ref(p, metadata);
     pdf_copy_stream(out, &src);
     pdf_put_t1_lengths(p, &src, len1, len2, len3);
 }

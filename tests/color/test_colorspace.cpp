@@ -7,6 +7,7 @@
 #include "api/pdf_lib.h"
 #include "color/pdf_color.h"
 #include "color_test_util.h"
+#include "icc_test_util.h"
 
 namespace
 {
@@ -285,6 +286,17 @@ TEST_F(LibraryTest, LibraryColoursNeedAnIccOutputIntentInPdfx3)
     EXPECT_EQ("Pantone, HKS, ICC and Lab colors require an ICC profile as output intent in "
               "PDF/X-3/4/5",
               msg);
+}
+
+TEST_F(LibraryTest, LibraryColoursAreTakenWithAnIccOutputIntentInPdfx4)
+{
+    std::string icc = vtest::TempPath("spot-x4-press.icc");
+    EXPECT_EQ(1, PDF_begin_document(p, "", 0, "pdfx=PDF/X-4"));
+    ASSERT_EQ(0, vtest::icc::LoadCmykOutputIntent(p, icc)) << PDF_get_errmsg(p);
+    PDF_begin_page_ext(p, 595, 842, "");
+    p->spot_tables = &kTables;
+    const pdf_colorspace *cs = Sep(PDF_makespotcolor(p, "HKS 13 K", 0));
+    EXPECT_EQ(pdf_cs_lab, pdf_get_colorspace(p, cs->u.sep.alternate.cs)->type);
 }
 
 struct CustomCase

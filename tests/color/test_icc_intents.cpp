@@ -416,4 +416,5 @@ TEST_F(IccIntentTest, ProfileMetadata)
     EXPECT_EQ(out, "");
 }
 
+
 } // namespace

@@ -8,7 +8,9 @@
 
 #include <map>
 
+#include "api/pdf_api.h"
 #include "doc_test_util.h"
+#include "options/pdc_virtfile.h"
 
 namespace
 {
@@ -129,6 +131,60 @@ TEST_F(DocTest, BufferOfAFileOrCallbackDocumentIsRefused)
                   PDF_get_buffer(p, &size);
               }));
     EXPECT_EQ(1100, Errnum([&] { PDF_get_buffer(p, nullptr); }));
+}
+
+// createlorv: the document goes to memory and becomes a virtual file of its name at the end,
+// and nothing reaches the disk; its memory cannot be fetched meanwhile.
+TEST_F(DocTest, CreateLorvTurnsTheDocumentIntoAVirtualFile)
+{
+    std::string path = Path("lorv.pdf");
+    unlink(path.c_str());
+    std::string msg;
+    EXPECT_EQ(2177, Errnum(
+                        [&] {
+                            PDF_begin_document(p, path.c_str(), 0, "createlorv");
+                            long size = 0;
+                            PDF_get_buffer(p, &size);
+                        },
+                        &msg));
+    EXPECT_EQ("Don't fetch buffer contents when creating LORV file", msg);
+
+    WritePages(path, 2, "createlorv");
+    EXPECT_FALSE(Exists(path));
+    EXPECT_EQ(1, PDF_info_lorv(p, path.c_str(), 0, "exists"));
+    EXPECT_EQ(1, PDF_info_lorv(p, path.c_str(), 0, "iscopy"));
+    size_t size = 0;
+    const pdc_byte *data = pdc_get_lorv_data(p->pdc, path.c_str(), &size);
+    ASSERT_NE(nullptr, data);
+    EXPECT_EQ((double) size, PDF_info_lorv(p, path.c_str(), 0, "size"));
+    ASSERT_TRUE(vtest::QpdfCheckBuffer(data, size));
+    std::string copy = vtest::WriteTemp("lorv-copy.pdf", (const char *) data, size);
+    EXPECT_EQ("2", vtest::PdfInfoField(copy, "Pages"));
+    // after the document the buffer call finds nothing, and is no error
+    long buffered = 5;
+    PDF_get_buffer(p, &buffered);
+    EXPECT_EQ(0, PDF_get_errnum(p));
+
+    // a second document of the same name fails at its end
+    EXPECT_EQ(1060, Errnum(
+                        [&] {
+                            PDF_begin_document(p, path.c_str(), 0, "createlorv");
+                            PDF_begin_page_ext(p, 595, 842, "");
+                            PDF_end_page_ext(p, "");
+                            PDF_end_document(p, "");
+                        },
+                        &msg));
+    EXPECT_EQ("Couldn't create virtual file '" + path + "' (name already exists)", msg);
+    EXPECT_FALSE(Exists(path));
+    EXPECT_EQ(0, PDF_info_lorv(p, path.c_str(), 0, "exists")) << "a renewed object";
+
+    // without a file name the option has no effect: memory output as usual
+    std::string mem = OnePageInMemory(p, "createlorv");
+    EXPECT_TRUE(vtest::QpdfCheckBuffer(mem.data(), mem.size()));
+    EXPECT_EQ(0, PDF_info_lorv(p, "", 0, "filecount"));
+    // without output no virtual file is made either
+    WritePages(path, 1, "createlorv createoutput=false");
+    EXPECT_EQ(0, PDF_info_lorv(p, path.c_str(), 0, "exists"));
 }
 
 struct ErrorCase

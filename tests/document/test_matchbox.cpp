@@ -349,10 +349,16 @@ const ErrorCase kErrors[] = {
      [](PDF *p, int f) {
          PDF_fit_textline(p, "x", 0, 0, 0, RaisingOpts(f, "matchbox={linecap=7}"));
      }},
-    {"shadings of a matchbox are not built", 1439,
-     "Option 'shading' not supported in this configuration",
+    {"a matchbox shading is checked when the matchbox is parsed", 1428,
+     "Required option 'endcolor' is missing",
      [](PDF *p, int f) {
-         PDF_fit_textline(p, "x", 0, 0, 0, RaisingOpts(f, "matchbox={shading={}}"));
+         PDF_fit_textline(p, "x", 0, 0, 0, RaisingOpts(f, "matchbox={fillcolor=red shading={}}"));
+     }},
+    {"a bad end colour of a matchbox shading", 1402,
+     "Option 'endcolor' has too few values (< 4)",
+     [](PDF *p, int f) {
+         PDF_fit_textline(p, "x", 0, 0, 0,
+                          RaisingOpts(f, "matchbox={fillcolor=red shading={endcolor={rgb 1}}}"));
      }},
     {"a matchbox tag is checked as an item option list", 1400, "Unknown option 'colour'",
      [](PDF *p, int f) {
@@ -376,6 +382,40 @@ INSTANTIATE_TEST_SUITE_P(Cases, MatchboxErrors, ::testing::ValuesIn(kErrors),
                          [](const ::testing::TestParamInfo<ErrorCase> &i) {
                              return "case" + std::to_string(i.index);
                          });
+
+// The fill of a matchbox with a shading blends from the fill colour at the left edge to the
+// end colour at the right; the plain fill is not written as well.
+TEST_F(MatchboxInfo, ShadingFillIsRenderedAsABlend)
+{
+    std::string content = Content([&] {
+        PDF_fit_textline(p, "Hello", 0, 100, 700,
+                         Opts(font, "fitmethod=meet boxsize={200 100} position={left bottom} "
+                                    "textrendering=3 matchbox={name=s fillcolor={rgb 1 0 0} "
+                                    "shading={endcolor={rgb 0 0 1}}}")
+                             .c_str());
+        EXPECT_EQ(1, PDF_info_matchbox(p, "s", 0, 1, "exists"));
+    });
+    std::string qdf = vtest::QdfText(path);
+    EXPECT_NE(qdf.find("/Sh0 sh\n"), std::string::npos) << qdf;
+    EXPECT_EQ(content.find("f\n"), std::string::npos) << content;
+    EXPECT_NE(qdf.find("/ShadingType 2"), std::string::npos);
+    std::vector<std::string> files;
+    ASSERT_TRUE(vtest::RenderWithBoth(path, vtest::TempPath("mbox-shading"), &files));
+    // the box spans x 100..300, y 700..763; the text itself is invisible
+    for (const std::string &f : files)
+    {
+        vtest::Image img;
+        ASSERT_TRUE(vtest::ReadPpm(f, &img)) << f;
+        int l[3], m[3], r[3];
+        ASSERT_EQ(3, sscanf(vtest::Pixel(img, 102, 730).c_str(), "%d %d %d", &l[0], &l[1], &l[2]));
+        ASSERT_EQ(3, sscanf(vtest::Pixel(img, 200, 730).c_str(), "%d %d %d", &m[0], &m[1], &m[2]));
+        ASSERT_EQ(3, sscanf(vtest::Pixel(img, 298, 730).c_str(), "%d %d %d", &r[0], &r[1], &r[2]));
+        EXPECT_TRUE(l[0] > 240 && l[2] < 15) << f << " left";
+        EXPECT_TRUE(m[0] > 100 && m[0] < 160 && m[2] > 100 && m[2] < 160) << f << " middle";
+        EXPECT_TRUE(r[0] < 15 && r[2] > 240) << f << " right";
+        EXPECT_EQ("255 255 255", vtest::Pixel(img, 310, 730)) << f << " outside";
+    }
+}
 
 // Sweeps allocation failures over one page of a document with `docopts`, drawn by `draw`
 // with Helvetica loaded.

@@ -305,6 +305,120 @@ TEST_F(DocTest, PageOptionErrors)
     EXPECT_NE(std::string::npos, qdf.find("/K true"));
 }
 
+// Separation groups: the first page names the group's size, the others follow it; every page
+// of a group lists all of them, with its colorant by name or by a spot colour's space.
+TEST_F(DocTest, SeparationInfoOfAGroupOfPages)
+{
+    std::string path = Path("separations.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+    int gold = PDF_makespotcolor(p, "Gold", 0);
+    const std::string begin[] = {
+        "separationinfo={pages=3 spotname=Cyan}",
+        "separationinfo={spotname={Warm Red}}",
+        "separationinfo={spotcolor=" + std::to_string(gold) + "}",
+        "rotate=90", // a list without separation information once the group is complete
+        "separationinfo={pages=1 spotname=Black}",
+    };
+    for (const std::string &b : begin)
+    {
+        PDF_begin_page_ext(p, 200, 200, b.c_str());
+        PDF_end_page_ext(p, "");
+    }
+    PDF_end_document(p, "");
+    ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    ASSERT_QPDF_OK(path);
+    EXPECT_EQ("5", vtest::PdfInfoField(path, "Pages"));
+    std::string qdf = vtest::QdfText(path);
+    std::string shown;
+    ASSERT_EQ(0, vtest::RunCommand("qpdf --show-pages " + vtest::ShellQuote(path + ".qdf"), &shown));
+    std::vector<std::string> ids;
+    std::istringstream lines(shown);
+    for (std::string line; std::getline(lines, line);)
+        if (line.compare(0, 5, "page ") == 0)
+            ids.push_back(line.substr(line.find(": ") + 2));
+    ASSERT_EQ(5u, ids.size()) << shown;
+    std::string group = "/Pages [\n      " + ids[0] + "\n      " + ids[1] + "\n      " +
+                        ids[2] + "\n    ]";
+    for (int i = 0; i < 5; ++i)
+    {
+        size_t at = qdf.find("%% Page " + std::to_string(i + 1) + "\n");
+        size_t end = qdf.find("%% Page " + std::to_string(i + 2) + "\n");
+        std::string page = qdf.substr(at, end == std::string::npos ? end : end - at);
+        size_t contents = page.find("%% Contents");
+        page = page.substr(0, contents);
+        if (i < 3)
+        {
+            EXPECT_NE(std::string::npos, page.find(group)) << page;
+        }
+        else if (i == 3)
+        {
+            EXPECT_EQ(std::string::npos, page.find("/SeparationInfo")) << page;
+        }
+        else
+        {
+            EXPECT_NE(std::string::npos, page.find("/Pages [\n      " + ids[4] + "\n    ]"))
+                << page;
+        }
+        const char *colorant[] = {"/DeviceColorant /Cyan\n", "/DeviceColorant /Warm#20Red\n",
+                                  "/DeviceColorant /Gold\n", "", "/DeviceColorant /Black\n"};
+        if (*colorant[i])
+        {
+            EXPECT_NE(std::string::npos, page.find(colorant[i])) << page;
+        }
+        if (i == 2)
+        {
+            EXPECT_NE(std::string::npos, page.find("/ColorSpace ")) << page;
+        }
+    }
+    // the spot colour's own space is the one referred to
+    EXPECT_NE(std::string::npos, qdf.find("/Separation\n  /Gold\n")) << qdf;
+}
+
+TEST_F(DocTest, SeparationInfoErrors)
+{
+    struct Case
+    {
+        const char *what;
+        const char *first, *second;
+        int errnum;
+        const char *msg;
+    } cases[] = {
+        {"neither a name nor a colour", "separationinfo={pages=2}", "", 2158,
+         "Option 'separationinfo' requires 'spotname' or 'spotcolor'"},
+        {"a second start inside a group", "separationinfo={pages=2 spotname=Cyan}",
+         "separationinfo={pages=2 spotname=Magenta}", 2160,
+         "Option 'separationinfo' must not use 'pages' if not first page in group"},
+        {"a follower without a group", "separationinfo={spotname=Cyan}", "", 2162,
+         "Option 'separationinfo' requires 'pages'"},
+        {"a page of the group without it", "separationinfo={pages=2 spotname=Cyan}", "rotate=90",
+         2164, "Option 'separationinfo' missing"},
+        {"a colour handle that is no spot colour", "separationinfo={pages=1 spotcolor=7}", "", 1434,
+         "Option 'spotcolor' has bad color handle 7"},
+        {"pages below 1", "separationinfo={pages=0 spotname=Cyan}", "", 1404, nullptr},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::string msg;
+        int errnum = Errnum(
+            [&] {
+                PDF_begin_document(p, "", 0, "");
+                PDF_begin_page_ext(p, 100, 100, c.first);
+                PDF_end_page_ext(p, "");
+                PDF_begin_page_ext(p, 100, 100, c.second);
+                PDF_end_page_ext(p, "");
+            },
+            &msg);
+        if (c.msg == nullptr)
+        {
+            EXPECT_NE(0, errnum) << msg;
+            continue;
+        }
+        EXPECT_EQ(c.errnum, errnum) << msg;
+        EXPECT_EQ(c.msg, msg);
+    }
+}
+
 TEST_F(DocTest, PageLabelsByPageNumber)
 {
     std::string path = Path("labels.pdf");

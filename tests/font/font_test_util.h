@@ -3,6 +3,8 @@
 #ifndef VELLOX_TESTS_FONT_TEST_UTIL_H
 #define VELLOX_TESTS_FONT_TEST_UTIL_H
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "../document/doc_test_util.h"
@@ -10,6 +12,15 @@
 
 namespace vtest
 {
+
+// The DejaVu Sans of Debian's fonts-dejavu-core, for the tests that need a TrueType file.
+inline constexpr char kDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+inline bool FileExists(const char *path)
+{
+    struct stat st;
+    return stat(path, &st) == 0;
+}
 
 struct FontTest : DocTest
 {

@@ -3,8 +3,6 @@
 // option lists, and documents that use a fallback font read back by qpdf and pdffonts.
 #include "font_test_util.h"
 
-#include <sys/stat.h>
-
 #include "options/pdc_encoding.h"
 
 using vtest::FontTest;
@@ -12,13 +10,7 @@ using vtest::FontTest;
 namespace
 {
 
-const char kDejaVu[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-bool Exists(const char *path)
-{
-    struct stat st;
-    return stat(path, &st) == 0;
-}
+const char *const kDejaVu = vtest::kDejaVuSans;
 
 std::string Fixture(const char *dir, const char *name)
 {
@@ -32,7 +24,7 @@ struct FallbackTest : FontTest
     void SetUp() override
     {
         FontTest::SetUp();
-        if (!Exists(kDejaVu))
+        if (!vtest::FileExists(kDejaVu))
             GTEST_SKIP() << kDejaVu << " missing (Debian package fonts-dejavu-core)";
         AddOutline("DejaVuSans", kDejaVu);
     }
@@ -441,7 +433,7 @@ TEST_F(FallbackTest, DocumentWithAFallbackFontUsed)
 
 TEST(FallbackFaults, AllocationFailuresWhileLoadingWithTwoFallbackFonts)
 {
-    if (!Exists(kDejaVu))
+    if (!vtest::FileExists(kDejaVu))
         GTEST_SKIP() << kDejaVu << " missing (Debian package fonts-dejavu-core)";
     std::string path = vtest::TempPath("fallback-sweep.pdf");
     std::string opts = std::string("FontOutline={DejaVuSans {") + kDejaVu + "}}";

@@ -175,7 +175,8 @@ TEST_F(FontTest, LoadOptionRecord)
         c.check(fo);
         pdf_cleanup_font_options(p, &fo);
     }
-    // refused, not ignored, while its part is missing
+    // the metadata describes a font program: a font without one cannot carry it
     std::string msg;
-    EXPECT_EQ(1439, LoadErr("Helvetica", "winansi", "metadata={}", &msg));
+    EXPECT_EQ(2522, LoadErr("Helvetica", "winansi", "metadata={}", &msg));
+    EXPECT_EQ("Font 'Helvetica' with encoding 'winansi': Metadata requires embedding", msg);
 }

@@ -878,11 +878,15 @@ TEST_F(TTFontTest, SubstitutionAndVariationSequenceDataStayWithTheFont)
     EXPECT_TRUE(font->gsub >= font->ft.img && font->gsub < font->ft.img + font->ft.filelen)
         << "an embedded font refers to its own table";
     EXPECT_FALSE(font->owned & PDF_OWN_GSUB);
+    std::string table(reinterpret_cast<const char *>(font->gsub), font->gsublength);
+    // the embedded font would answer the next request
+    PDF_close_font(p, embedded);
     int loose = PDF_load_font(p, "DejaVuSans", 0, "unicode", "embedding=false");
     ASSERT_GE(loose, 0);
     EXPECT_EQ(nullptr, Font(loose)->ft.img);
     EXPECT_TRUE(Font(loose)->owned & PDF_OWN_GSUB) << "a font without its file keeps a copy";
-    EXPECT_EQ(0, memcmp(Font(embedded)->gsub, Font(loose)->gsub, Font(loose)->gsublength));
+    ASSERT_EQ(table.size(), Font(loose)->gsublength);
+    EXPECT_EQ(0, memcmp(table.data(), Font(loose)->gsub, Font(loose)->gsublength));
     int plain = PDF_load_font(p, "DejaVuSans", 0, "winansi", "");
     EXPECT_EQ(nullptr, Font(plain)->gsub) << "no features for an 8-bit encoding";
 
