@@ -330,8 +330,8 @@ static void deflate_input(pdc_output *out, pdc_membuf *buf, const pdc_byte *p, s
 }
 
 // The libdeflate level of a zlib level: one above it compresses page contents, vectors,
-// fonts and profiles smaller than zlib and two to four times faster; at the same level
-// libdeflate writes some texts up to 4 % larger (bench/README).
+// fonts and profiles smaller than zlib and at less cost; at the same level libdeflate
+// writes some texts up to 4 % larger (bench/README).
 static int whole_level(int level)
 {
     return level < 9 ? level + 1 : 9;

@@ -97,7 +97,9 @@ std::string CaseData(size_t i, size_t size)
     return i % 2 == 0 ? PageLike(size, (unsigned)i) : ContentLike(size, (unsigned)i);
 }
 
-TEST(WriterDeflate, StreamsOfEverySizeRoundTrip)
+// Writes every case into one document, plain or encrypted (a master password only, so qpdf
+// opens it without one), and checks what qpdf inflates.
+void RoundTripEverySize(bool encrypt)
 {
     const StreamCase cases[] = {
         {"page-sized, gathered from operator pieces", 2500, 37},
@@ -118,14 +120,19 @@ TEST(WriterDeflate, StreamsOfEverySizeRoundTrip)
         {"the largest whole stream after a small piece", PDC_DEFLATE_WHOLE, 999},
     };
     vtest::WriterEnv w;
-    vtest::OpenDoc(w);
+    pdc_outctl oc;
+    pdc_outctl_init(&oc);
+    if (encrypt)
+        oc.masterpassword = "master";
+    vtest::OpenDoc(w, oc);
     std::vector<int> objs;
     std::vector<pdc_off_t> lengths;
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
     {
         const StreamCase &c = cases[i];
         std::string data = CaseData(i, c.size);
-        objs.push_back(pdc_begin_stream_dict(w.out, 0, 0, PDC_STREAM_COMPRESS));
+        objs.push_back(pdc_begin_stream_dict(
+            w.out, 0, 0, PDC_STREAM_COMPRESS | (encrypt ? PDC_STREAM_ENCRYPT : 0)));
         pdc_begin_stream_data(w.out);
         size_t step = c.piece == 0 ? (data.empty() ? 1 : data.size()) : c.piece;
         for (size_t at = 0; at < data.size(); at += step)
@@ -135,8 +142,14 @@ TEST(WriterDeflate, StreamsOfEverySizeRoundTrip)
         lengths.push_back(len);
     }
     std::string pdf = vtest::FinishDoc(w, StreamKeys(objs));
-    std::string path = vtest::WriteTemp("deflate-sizes.pdf", pdf);
+    std::string path =
+        vtest::WriteTemp(encrypt ? "deflate-sizes-aes.pdf" : "deflate-sizes.pdf", pdf);
     ASSERT_QPDF_OK(path);
+    if (encrypt)
+    {
+        vtest::ShellResult enc = vtest::Shell("qpdf --show-encryption " + vtest::ShellQuote(path));
+        EXPECT_NE(std::string::npos, enc.out.find("stream encryption method: AESv2")) << enc.out;
+    }
     for (size_t i = 0; i < objs.size(); ++i)
     {
         const StreamCase &c = cases[i];
@@ -147,13 +160,23 @@ TEST(WriterDeflate, StreamsOfEverySizeRoundTrip)
                                    << data.size();
         // on texts of a dozen words zlib's longer match search wins on small streams: up to
         // 1 % on these pages, 2 % on the word lists (real pages compress smaller, bench/README)
-        if (c.size >= 1000)
+        if (c.size >= 1000 && !encrypt)
         {
             size_t zlib = Level6Size(data);
             EXPECT_LE((size_t)lengths[i], zlib + zlib / (i % 2 == 0 ? 100 : 50))
                 << c.what << ": zlib " << zlib;
         }
     }
+}
+
+TEST(WriterDeflate, StreamsOfEverySizeRoundTrip)
+{
+    RoundTripEverySize(false);
+}
+
+TEST(WriterDeflate, EncryptedStreamsOfEverySizeRoundTrip)
+{
+    RoundTripEverySize(true);
 }
 
 TEST(WriterDeflate, EarlyFlushModesPassOnStreamsAboveTheStage)
