@@ -143,6 +143,61 @@ static void unmark(pdf_lean_byte *bytes, const pdc_byte *fresh, int n)
         bytes[fresh[i]].marked = 0;
 }
 
+// One pass over the bytes: their literal from *outp on (with the kerning amounts when
+// `kerning`), the width sum in *sump and the bytes whose glyphs are newly marked in `fresh`;
+// after the first lines of a font there are none, so marking costs nothing per character.
+// False when a byte takes the full mapping: its marks are taken back then.
+template <bool kerning>
+static bool put_lean_bytes(pdf_lean_byte *bytes, const pdf_lean_kern *kern, const pdc_byte *text,
+                           int len, char **outp, long *sump, bool *kernedp, pdc_byte *fresh,
+                           int *ndp)
+{
+    char *out = *outp;
+    long sum = 0;
+    int nd = 0;
+    bool kerned = false;
+    size_t prevrow = 0; // the amounts after the byte before, 0 for none
+#pragma GCC unroll 4
+    for (int i = 0; i < len; ++i)
+    {
+        size_t b = text[i];
+        pdf_lean_byte *lb = &bytes[b];
+        // a marked byte has a glyph: one test for the common case
+        if (!lb->marked)
+        {
+            if (lb->glyph == 0)
+            {
+                unmark(bytes, fresh, nd);
+                return false;
+            }
+            lb->marked = 1;
+            fresh[nd++] = (pdc_byte)b;
+        }
+        if (kerning)
+        {
+            int k = kern->amount[prevrow * 256 + b];
+            if (k != 0)
+            {
+                // a move left is a positive number of the array
+                *out++ = ')';
+                out = pdc_lltoa(out, -k, 0, ' ', 0, 0);
+                *out++ = '(';
+                sum += k;
+                kerned = true;
+            }
+            prevrow = kern->row[b];
+        }
+        sum += lb->width;
+        memcpy(out, lb->lit, 2);
+        out += lb->litlen;
+    }
+    *outp = out;
+    *sump = sum;
+    *kernedp = kerned;
+    *ndp = nd;
+    return true;
+}
+
 bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int len, int flags)
 {
     if (len <= 0 || len > PLAIN_MAXLEN || !pdc_literal_is_plain(p->out, (size_t)len))
@@ -168,50 +223,17 @@ bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int
     // '[', the strings with the kerning amounts between them and the operator: a code's two
     // bytes are stored even when one counts, the number writer needs room for 65
     char literal[PLAIN_MAXLEN * (2 + PLAIN_KERNLEN) + 80];
-    // bytes whose glyphs are not marked used yet: after the first lines of a font there are
-    // none, so marking costs nothing per character
-    pdc_byte fresh[256];
+    pdc_byte fresh[256]; // bytes whose glyphs were not marked used yet
     int nd = 0;
     char *out = literal + 1;
     *out++ = '(';
     long sum = 0;
-    const pdc_short *amounts = kern != nullptr ? kern->amount : nullptr;
     bool kerned = false;
-    size_t prevrow = 0; // the amounts after the byte before, 0 for none
-#pragma GCC unroll 4
-    for (int i = 0; i < len; ++i)
-    {
-        size_t b = text[i];
-        pdf_lean_byte *lb = &bytes[b];
-        // a marked byte has a glyph: one test for the common case
-        if (!lb->marked)
-        {
-            if (lb->glyph == 0)
-            {
-                unmark(bytes, fresh, nd);
-                return false; // a character for the full mapping
-            }
-            lb->marked = 1;
-            fresh[nd++] = (pdc_byte)b;
-        }
-        if (amounts != nullptr)
-        {
-            int k = amounts[prevrow * 256 + b];
-            if (k != 0)
-            {
-                // a move left is a positive number of the array
-                *out++ = ')';
-                out = pdc_lltoa(out, -k, 0, ' ', 0, 0);
-                *out++ = '(';
-                sum += k;
-                kerned = true;
-            }
-            prevrow = kern->row[b];
-        }
-        sum += lb->width;
-        memcpy(out, lb->lit, 2);
-        out += lb->litlen;
-    }
+    bool plain = kern != nullptr
+                     ? put_lean_bytes<true>(bytes, kern, text, len, &out, &sum, &kerned, fresh, &nd)
+                     : put_lean_bytes<false>(bytes, kern, text, len, &out, &sum, &kerned, fresh, &nd);
+    if (!plain)
+        return false;
     *out++ = ')';
     double width = pdf_plain_text_width(to, sum, len);
 
