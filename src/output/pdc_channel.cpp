@@ -355,8 +355,7 @@ static void deflate_whole(pdc_output *out, pdc_membuf *buf)
         buf->whole = libdeflate_alloc_compressor(level);
         if (buf->whole == nullptr)
         {
-            pdc_error(pdc, 1000, "libdeflate_alloc_compressor", "a compressor's", nullptr,
-                      nullptr);
+            pdc_error(pdc, 1000, "libdeflate_alloc_compressor", "a compressor's", nullptr, nullptr);
             return;
         }
         buf->whole_level = level;

@@ -48,10 +48,10 @@ static bool options_are_plain(PDF *p, const pdf_text_options *to, const pdf_font
     int r = to->textrendering;
     return !to->charref && !to->escapesequence &&
            (to->normalize < 0 || to->normalize == PDF_NORMALIZE_NONE) &&
-           !pdf_text_features_apply(font, to) &&
-           fabs(to->wordspacing) < 1e-6 && to->xadvancelist == nullptr && to->nxadvancelist == 0 &&
-           to->nadvancelist == 0 && (to->mask & drawn) == 0 && !to->underline && !to->overline &&
-           !to->strikeout && r != 1 && r != 2 && r != 5 && r != 6 && fabs(to->italicangle) < 1e-6 &&
+           !pdf_text_features_apply(font, to) && fabs(to->wordspacing) < 1e-6 &&
+           to->xadvancelist == nullptr && to->nxadvancelist == 0 && to->nadvancelist == 0 &&
+           (to->mask & drawn) == 0 && !to->underline && !to->overline && !to->strikeout && r != 1 &&
+           r != 2 && r != 5 && r != 6 && fabs(to->italicangle) < 1e-6 &&
            !(font->propflags & 0x100) && !pdf_tagged_is_active(p) && p->pdfa != 3 && p->pdfa != 6 &&
            p->pdfua == 0 && !pdc_logg_is_enabled(p->pdc, 1, trc_text);
 }
@@ -88,8 +88,10 @@ static const pdf_lean_kern *lean_kerning(PDF *p, pdf_font *font, const pdf_lean_
     {
         const fnt_kernpair *kp = ft->kernpairs;
         int n = ft->numkernpairs;
-        *lo = (int)(std::lower_bound(kp, kp + n, glyph, [](const fnt_kernpair &k, pdc_ushort g)
-                                     { return k.left < g; }) - kp);
+        *lo =
+            (int)(std::lower_bound(kp, kp + n, glyph,
+                                   [](const fnt_kernpair &k, pdc_ushort g) { return k.left < g; }) -
+                  kp);
         *hi = *lo;
         while (*hi < n && kp[*hi].left == glyph)
             ++*hi;
@@ -229,9 +231,10 @@ bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int
     *out++ = '(';
     long sum = 0;
     bool kerned = false;
-    bool plain = kern != nullptr
-                     ? put_lean_bytes<true>(bytes, kern, text, len, &out, &sum, &kerned, fresh, &nd)
-                     : put_lean_bytes<false>(bytes, kern, text, len, &out, &sum, &kerned, fresh, &nd);
+    bool plain =
+        kern != nullptr
+            ? put_lean_bytes<true>(bytes, kern, text, len, &out, &sum, &kerned, fresh, &nd)
+            : put_lean_bytes<false>(bytes, kern, text, len, &out, &sum, &kerned, fresh, &nd);
     if (!plain)
         return false;
     *out++ = ')';

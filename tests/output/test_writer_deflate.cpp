@@ -36,11 +36,16 @@ std::string ContentLike(size_t n, unsigned seed)
 // placed with their numbers.
 std::string PageLike(size_t n, unsigned seed)
 {
-    static const char *const words[] = {"the", "writer", "of", "pages", "and", "fonts",
-                                        "compresses", "each", "stream", "once", "at", "its", "end"};
+    static const char *const words[] = {"the",   "writer",     "of",   "pages",  "and",
+                                        "fonts", "compresses", "each", "stream", "once",
+                                        "at",    "its",        "end"};
     std::string s;
     unsigned x = seed * 2654435761u + 7;
-    auto next = [&](unsigned m) { x = x * 1103515245u + 12345u; return (x >> 16) % m; };
+    auto next = [&](unsigned m)
+    {
+        x = x * 1103515245u + 12345u;
+        return (x >> 16) % m;
+    };
     while (s.size() < n)
     {
         if (next(3) == 0)
@@ -204,7 +209,8 @@ TEST(WriterDeflate, EarlyFlushModesPassOnStreamsAboveTheStage)
             EXPECT_GT(during, (size_t)PDC_MEMBUF_INIT);
         else
             EXPECT_EQ((size_t)0, during);
-        std::string path = vtest::WriteTemp("deflate-flush.pdf", vtest::FinishDoc(w, StreamKeys({obj})));
+        std::string path =
+            vtest::WriteTemp("deflate-flush.pdf", vtest::FinishDoc(w, StreamKeys({obj})));
         ASSERT_QPDF_OK(path);
         vtest::ShellResult r = StreamBack(path, obj);
         EXPECT_TRUE(r.rc == 0 && r.out == data) << r.out.size();

@@ -47,7 +47,14 @@ const std::vector<Text> &Texts()
         {"one byte", "W"},
         {"kerned pairs", "AVATAR To Wave, Yes. LT"},
         {"kerned bytes above 0x80", "\xC0V \xC5T \xDDo"},
-        {"kerned pairs at the lean length", [] { std::string s; for (int i = 0; i < 128; ++i) s += "AV"; return s; }()},
+        {"kerned pairs at the lean length",
+         []
+         {
+             std::string s;
+             for (int i = 0; i < 128; ++i)
+                 s += "AV";
+             return s;
+         }()},
         {"at the lean length", std::string(256, 'm')},
         {"one beyond it", std::string(257, 'w')},
         {"far beyond it", std::string(16000, 'i')},
@@ -56,8 +63,8 @@ const std::vector<Text> &Texts()
 }
 
 const FontCase kFonts[] = {
-    {"standard font, winansi", [](PDF *p) { return PDF_load_font(p, "Helvetica", 0, "winansi", ""); },
-     true},
+    {"standard font, winansi",
+     [](PDF *p) { return PDF_load_font(p, "Helvetica", 0, "winansi", ""); }, true},
     {"standard font, macroman written as winansi",
      [](PDF *p) { return PDF_load_font(p, "Times-Roman", 0, "macroman", ""); }, true},
     {"standard font, iso8859-2 with an encoding of its own",
@@ -65,12 +72,11 @@ const FontCase kFonts[] = {
     {"standard font, a user encoding",
      [](PDF *p)
      {
-         const char *names[] = {"H",      "e",         "l", "o",         "space", "W",
-                                "r",      "d",         "a", "parenleft", "b",     "parenright",
-                                "c",      "backslash", "A", "V",         "T",     "R",
-                                "v",      "comma",     "Y", "s",         "period", "L",
-                                "eacute"};
-         const int codes[] = {'H', 'e', 'l', 'o',  ' ', 'W', 'r', 'd', 'a', '(', 'b', ')', 'c',
+         const char *names[] = {
+             "H",         "e",     "l",          "o", "space",     "W", "r",     "d", "a",
+             "parenleft", "b",     "parenright", "c", "backslash", "A", "V",     "T", "R",
+             "v",         "comma", "Y",          "s", "period",    "L", "eacute"};
+         const int codes[] = {'H',  'e', 'l', 'o', ' ', 'W', 'r', 'd', 'a', '(', 'b', ')', 'c',
                               '\\', 'A', 'V', 'T', 'R', 'v', ',', 'Y', 's', '.', 'L', 0xE9};
          for (size_t i = 0; i < sizeof codes / sizeof codes[0]; ++i)
              PDF_encoding_set_char(p, "leanenc", codes[i], names[i], 0);
@@ -111,7 +117,8 @@ const FontCase kFonts[] = {
 const OptionCase kOptions[] = {
     {"no option: the lean way", "kerning=false"},
     {"spacing, scaling and rise", "kerning=false charspacing=1.5 horizscaling=90 textrise=2"},
-    {"decorations and colours", "kerning=false underline=true strikeout=true fillcolor={rgb 1 0 0}"},
+    {"decorations and colours",
+     "kerning=false underline=true strikeout=true fillcolor={rgb 1 0 0}"},
     {"slanted text", "kerning=false italicangle=-12"},
     {"outlined text", "kerning=false textrendering=1"},
     {"kerning", "kerning=true"},
