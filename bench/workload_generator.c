@@ -5,8 +5,10 @@
  * Per page, in the order of the reference writer: RECTS filled and stroked rectangles (fill
  * colour, stroke colour, line width, rectangle, fill+stroke), the stroked curve path, then,
  * in black, LINES lines of Helvetica 10 pt (WinAnsi, not embedded) placed with PDF_show_xy
- * one leading apart. Kerning is off, as the reference does not kern. Images are not built
- * yet: an image argument is refused. Flate at the library's default level 6. */
+ * one leading apart. Kerning is off, as the reference does not kern; built with
+ * WORKLOAD_DEFAULTS (the workload_generator_defaults program) it keeps every default, kerning
+ * on, as a client that sets nothing does. Images are not built yet: an image argument is
+ * refused. Flate at the library's default level 6. */
 #include <stdio.h>
 
 #include "vellox.h"
@@ -70,7 +72,9 @@ int main(int argc, char **argv)
     int status = 0;
     PDF_TRY(p)
     {
+#ifndef WORKLOAD_DEFAULTS
         PDF_set_option(p, "kerning=false");
+#endif
         if (PDF_begin_document(p, a.out, 0, "") == -1)
             status = 1;
         else

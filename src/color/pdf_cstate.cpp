@@ -138,20 +138,24 @@ void pdf_write_color_values(PDF *p, const pdf_color *color, int fstype)
     const bool ops = fstype == pdf_fill || fstype == pdf_stroke;
     switch (cs->type)
     {
+    // the device colours with their operator go without the format parser
     case pdf_cs_gray:
-        put_components(out, v, 1);
         if (ops)
-            pdc_puts(out, fill ? " g\n" : " G\n");
+            pdc_put_operands(out, v, 1, fill ? "g" : "G");
+        else
+            put_components(out, v, 1);
         break;
     case pdf_cs_rgb:
-        put_components(out, v, 3);
         if (ops)
-            pdc_puts(out, fill ? " rg\n" : " RG\n");
+            pdc_put_operands(out, v, 3, fill ? "rg" : "RG");
+        else
+            put_components(out, v, 3);
         break;
     case pdf_cs_cmyk:
-        put_components(out, v, 4);
         if (ops)
-            pdc_puts(out, fill ? " k\n" : " K\n");
+            pdc_put_operands(out, v, 4, fill ? "k" : "K");
+        else
+            put_components(out, v, 4);
         break;
     case pdf_cs_lab:
     case pdf_cs_iccbased:

@@ -127,6 +127,7 @@ void pdf_cleanup_font(PDF *p, pdf_font *font)
     free_owned(pdc, font, PDF_OWN_USEDGLYPHS, reinterpret_cast<void **>(&font->usedglyphs));
     free_owned(pdc, font, PDF_OWN_CHECKEDGLYPHS, reinterpret_cast<void **>(&font->checkedglyphs));
     free_owned(pdc, font, PDF_OWN_OUTCODE2GID, reinterpret_cast<void **>(&font->outcode2gid));
+    free_owned(pdc, font, PDF_OWN_LEANKERN, reinterpret_cast<void **>(&font->leankern));
     if (font->owned & PDF_OWN_ICUFONT)
         pdf_cleanup_icufont(p, font->icufont);
     font->icufont = nullptr;

@@ -128,6 +128,7 @@ static_assert(std::is_trivially_destructible_v<pdf_font_options>);
 #define PDF_OWN_GIDSUBST 0x400
 #define PDF_OWN_UVS 0x800
 #define PDF_OWN_CHECKEDGLYPHS 0x1000
+#define PDF_OWN_LEANKERN 0x2000
 
 // flags of a fallback font: size and rise relative to the size of the text
 #define PDF_FB_RELFONTSIZE 0x8
@@ -231,6 +232,10 @@ struct pdf_font
     // the output encoding change.
     int leanready;
     pdf_lean_byte leanbyte[256];
+    // kerning of those bytes' pairs for the lean show (PDF_OWN_LEANKERN); made with the
+    // byte table, so a new byte table drops it (leankernready 0)
+    struct pdf_lean_kern *leankern;
+    int leankernready;
 };
 static_assert(std::is_trivially_destructible_v<pdf_font>);
 

@@ -4,6 +4,8 @@
 
 #include <string.h>
 
+#include <libdeflate.h>
+
 // ---- zlib through the core allocator ------------------------------------------------------------
 
 static void zlib_error(pdc_core *pdc, const char *step)
@@ -11,14 +13,9 @@ static void zlib_error(pdc_core *pdc, const char *step)
     pdc_error(pdc, 1050, step, nullptr, nullptr, nullptr);
 }
 
-// The window and memory levels of the state for streams that fit the stage: a 16 KB window
-// reaches every byte of such a stream, and the smaller hash table compresses the same.
-#define PDC_SMALL_WBITS 14
-#define PDC_SMALL_MEMLEVEL 5
-
 // Sets up deflate state z at the buffer's level, allocating through the core. Raises 1000
 // when memory runs out, 1050 for any other failure; returns false then.
-static bool deflate_init_state(pdc_core *pdc, pdc_membuf *buf, z_stream *z, int wbits, int memlevel)
+static bool deflate_init_state(pdc_core *pdc, pdc_membuf *buf, z_stream *z)
 {
     memset(z, 0, sizeof *z);
     buf->zmem.pdc = pdc;
@@ -26,7 +23,7 @@ static bool deflate_init_state(pdc_core *pdc, pdc_membuf *buf, z_stream *z, int 
     z->zalloc = pdc_zlib_alloc;
     z->zfree = pdc_zlib_free;
     z->opaque = &buf->zmem;
-    if (deflateInit2(z, buf->level, Z_DEFLATED, wbits, memlevel, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(z, buf->level, Z_DEFLATED, MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     {
         // zlib has freed what it got
         pdc_zlib_check_memory(pdc, &buf->zmem, "deflateInit");
@@ -39,7 +36,7 @@ static bool deflate_init_state(pdc_core *pdc, pdc_membuf *buf, z_stream *z, int 
 // The full-size deflate state at the buffer's level. Raises 1000 or 1050.
 static void deflate_start(pdc_core *pdc, pdc_membuf *buf)
 {
-    if (!deflate_init_state(pdc, buf, &buf->z, MAX_WBITS, 8))
+    if (!deflate_init_state(pdc, buf, &buf->z))
         return;
     buf->deflate_ready = 1;
     buf->z_level = buf->level;
@@ -137,11 +134,12 @@ void pdc_membuf_cleanup(pdc_core *pdc, pdc_membuf *buf, int keepbase)
         deflateEnd(&buf->z);
         buf->deflate_ready = 0;
     }
-    if (buf->zsmall_ready)
+    if (buf->whole != nullptr)
     {
-        deflateEnd(&buf->zsmall);
-        buf->zsmall_ready = 0;
+        libdeflate_free_compressor(buf->whole);
+        buf->whole = nullptr;
     }
+    buf->zin_cap = 0;
     buf->zact = nullptr;
     buf->compressing = 0;
     buf->encrypting = 0;
@@ -226,15 +224,16 @@ void pdc_begin_compress(pdc_core *pdc, pdc_membuf *buf)
     PDC_OUT_ASSERT(pdc, buf->level >= 1 && buf->deflate_ready);
     buf->level_in_effect = buf->level;
     if (buf->zin == nullptr)
+    {
         buf->zin = static_cast<pdc_byte *>(pdc_malloc(pdc, PDC_DEFLATE_STAGE, "pdc_begin_compress"));
+        buf->zin_cap = PDC_DEFLATE_STAGE;
+    }
     buf->zin_len = 0;
     buf->compressing = 1;
-    // the state is chosen when deflate first sees the stream: by then its size may be known
+    // gathered whole until it outgrows what may be held
     buf->zact = nullptr;
 }
 
-// A state freshly reset at the current level: the small one when `whole` says the stream is
-// all in the stage, else the full-size one. Raises 1000 or 1050.
 // Ends a state whose level no longer applies; false with 1050 raised when zlib refuses.
 static bool end_deflate_state(pdc_core *pdc, z_stream *z)
 {
@@ -247,29 +246,13 @@ static bool end_deflate_state(pdc_core *pdc, z_stream *z)
     return true;
 }
 
-static void choose_deflate_state(pdc_core *pdc, pdc_membuf *buf, bool whole)
+// The zlib state, freshly reset at the current level, for a stream that streams. Raises 1000
+// or 1050.
+static void start_streaming(pdc_core *pdc, pdc_membuf *buf)
 {
     z_stream *z = &buf->z;
     bool ready = true;
-    if (whole)
-    {
-        z = &buf->zsmall;
-        if (buf->zsmall_ready && buf->zsmall_level != buf->level)
-        {
-            buf->zsmall_ready = 0;
-            if (!end_deflate_state(pdc, z))
-                return;
-        }
-        if (!buf->zsmall_ready)
-        {
-            if (!deflate_init_state(pdc, buf, z, PDC_SMALL_WBITS, PDC_SMALL_MEMLEVEL))
-                return;
-            buf->zsmall_ready = 1;
-            buf->zsmall_level = buf->level;
-            ready = false;
-        }
-    }
-    else if (buf->level_changed)
+    if (buf->level_changed)
     {
         if (!end_deflate_state(pdc, z))
             return;
@@ -321,14 +304,9 @@ static void deflate_crypt(pdc_output *out, pdc_membuf *buf, size_t n)
     buf->zact->avail_out = 0;
 }
 
-// Hands `len` bytes to deflate, the output going to the buffer.
+// Hands `len` bytes to zlib's streaming deflate, the output going to the buffer.
 static void deflate_input(pdc_output *out, pdc_membuf *buf, const pdc_byte *p, size_t len)
 {
-    // a stream that outgrows the stage takes the full-size state
-    if (buf->zact == nullptr)
-        choose_deflate_state(out->core, buf, false);
-    if (buf->zact == nullptr)
-        return;
     size_t window = len / 4 + 16;
     if (window > PDC_MEMBUF_INIT)
         window = PDC_MEMBUF_INIT;
@@ -351,16 +329,73 @@ static void deflate_input(pdc_output *out, pdc_membuf *buf, const pdc_byte *p, s
     } while (rest > 0);
 }
 
+// The libdeflate level of a zlib level: one above it compresses page contents, vectors,
+// fonts and profiles smaller than zlib and at less cost; at the same level libdeflate
+// writes some texts up to 4 % larger (bench/README).
+static int whole_level(int level)
+{
+    return level < 9 ? level + 1 : 9;
+}
+
+// Compresses the gathered stream in one call. Raises 1000 or 1050.
+static void deflate_whole(pdc_output *out, pdc_membuf *buf)
+{
+    pdc_core *pdc = out->core;
+    int level = whole_level(buf->level_in_effect);
+    if (buf->whole != nullptr && buf->whole_level != level)
+    {
+        libdeflate_free_compressor(buf->whole);
+        buf->whole = nullptr;
+    }
+    if (buf->whole == nullptr)
+    {
+        // libdeflate's only allocator hook is process-wide and may be set only while no
+        // compressor exists anywhere in the process (libtiff uses it too): the compressor
+        // comes from malloc, a failure is ours to report
+        buf->whole = libdeflate_alloc_compressor(level);
+        if (buf->whole == nullptr)
+        {
+            pdc_error(pdc, 1000, "libdeflate_alloc_compressor", "a compressor's", nullptr, nullptr);
+            return;
+        }
+        buf->whole_level = level;
+    }
+    size_t bound = libdeflate_zlib_compress_bound(buf->whole, buf->zin_len);
+    size_t n;
+    if (buf->encrypting)
+    {
+        pdc_check_crypt_buf(pdc, buf, bound);
+        n = libdeflate_zlib_compress(buf->whole, buf->zin, buf->zin_len, buf->cryptbuf, bound);
+        if (n != 0)
+        {
+            pdc_membuf_ensure(out, buf, n + 16);
+            pdc_membuf_put_encrypted(buf, buf->cryptbuf, n);
+        }
+    }
+    else
+    {
+        pdc_membuf_ensure(out, buf, bound);
+        n = libdeflate_zlib_compress(buf->whole, buf->zin, buf->zin_len, buf->cur,
+                                     pdc_membuf_avail(buf));
+        buf->cur += n;
+    }
+    // the bound always fits
+    if (n == 0)
+        zlib_error(pdc, "libdeflate_zlib_compress");
+}
 
 void pdc_end_compress(pdc_output *out, pdc_membuf *buf)
 {
     if (buf->compressing && buf->level_in_effect > 0 && buf->deflate_ready)
     {
-        // a stream that never left the stage is whole in it now
         if (buf->zact == nullptr)
-            choose_deflate_state(out->core, buf, buf->zin_len <= PDC_DEFLATE_STAGE);
-        if (buf->zact == nullptr)
+        {
+            deflate_whole(out, buf);
+            buf->zin_len = 0;
+            buf->level_in_effect = -1;
+            buf->compressing = 0;
             return;
+        }
         if (buf->zin_len > 0)
         {
             deflate_input(out, buf, buf->zin, buf->zin_len);
@@ -402,6 +437,28 @@ void pdc_end_compress(pdc_output *out, pdc_membuf *buf)
     buf->compressing = 0;
 }
 
+// Whether `len` more bytes keep the stream whole: the stage grows for them up to the limit.
+// A document that passes its output on early holds no more than the stage; a memory stream
+// is held whole anyway. Raises 1000.
+static bool gather_whole(pdc_output *out, pdc_membuf *buf, size_t len)
+{
+    size_t limit = buf != &out->buffer || out->flush < 2 ? PDC_DEFLATE_WHOLE : PDC_DEFLATE_STAGE;
+    if (len > limit - buf->zin_len)
+        return false;
+    size_t need = buf->zin_len + len;
+    if (need > buf->zin_cap)
+    {
+        size_t cap = buf->zin_cap;
+        while (cap < need)
+            cap *= 2;
+        if (cap > limit)
+            cap = limit;
+        buf->zin = static_cast<pdc_byte *>(pdc_realloc(out->core, buf->zin, cap, "gather_whole"));
+        buf->zin_cap = cap;
+    }
+    return true;
+}
+
 void pdc_membuf_write(pdc_output *out, pdc_membuf *buf, const void *data, size_t len)
 {
     const pdc_byte *p = static_cast<const pdc_byte *>(data);
@@ -434,6 +491,24 @@ void pdc_membuf_write(pdc_output *out, pdc_membuf *buf, const void *data, size_t
         return;
     }
 
+    if (buf->zact == nullptr)
+    {
+        if (gather_whole(out, buf, len))
+        {
+            memcpy(buf->zin + buf->zin_len, p, len);
+            buf->zin_len += len;
+            return;
+        }
+        // too large to hold: zlib streams it from here, beginning with what was gathered
+        start_streaming(out->core, buf);
+        if (buf->zact == nullptr)
+            return;
+        if (buf->zin_len > 0)
+        {
+            deflate_input(out, buf, buf->zin, buf->zin_len);
+            buf->zin_len = 0;
+        }
+    }
     // small pieces wait in the stage; a large one goes straight in after what waits
     if (len < PDC_DEFLATE_STAGE)
     {

@@ -13,11 +13,16 @@
 // Input of a compressed stream is gathered to this size before deflate sees it: a call of
 // deflate per operator costs more than the compression itself.
 #define PDC_DEFLATE_STAGE 16384
+// A stream is gathered whole up to this size and compressed in one call at its end; a larger
+// one, and any stream of a document that passes its output on early, goes through zlib's
+// streaming deflate from the stage.
+#define PDC_DEFLATE_WHOLE 1048576
 #define PDC_MEMBUF_MAXINCR 1048576
 #define PDC_CRYPTBUF_INIT 1024
 #define PDC_PRINTF_MAX 4096
 
 struct pdc_channel;
+struct libdeflate_compressor;
 
 struct pdc_membuf
 {
@@ -33,14 +38,13 @@ struct pdc_membuf
     pdc_zlib_mem zmem; // zlib's opaque pointer: the streams must not move
     int deflate_ready;
     int z_level; // the level the deflate state was initialised with
-    // A stream whole in the stage when it ends takes a state with a window and hash table
-    // of the stage's size: resetting the full-size one clears 64 KB per stream.
-    z_stream zsmall;
-    int zsmall_ready;
-    int zsmall_level;
-    z_stream *zact; // the state of the current stream, null until it first deflates
-    pdc_byte *zin; // gathered input of the compressed stream (PDC_DEFLATE_STAGE bytes)
+    // the compressor of streams gathered whole, made on first use
+    struct libdeflate_compressor *whole;
+    int whole_level;
+    z_stream *zact; // the zlib state of a streaming stream, null while it is gathered whole
+    pdc_byte *zin;  // gathered input of the compressed stream
     size_t zin_len;
+    size_t zin_cap; // PDC_DEFLATE_STAGE, more while a whole stream grows
     pdc_cryptctx *cryptctx;
     size_t cryptbuf_size;
     pdc_byte *cryptbuf;

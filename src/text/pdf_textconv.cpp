@@ -287,6 +287,7 @@ const pdf_lean_byte *pdf_plain_byte_glyphs(PDF *p, pdf_font *font)
         lb->marked = 0;
     }
     font->leanready = 1;
+    font->leankernready = 0; // its pairs were made from the bytes' old glyphs
     return font->leanbyte;
 }
 

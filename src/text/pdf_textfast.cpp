@@ -7,6 +7,8 @@
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "api/pdf_lib.h"
 #include "document/pdf_document.h"
 #include "core/pdc_logg.h"
@@ -18,6 +20,8 @@
 
 // Longer texts take the general way: the string is built on the stack.
 #define PLAIN_MAXLEN 256
+// Room for a kerning amount between two strings: ")-32768("
+#define PLAIN_KERNLEN 8
 
 // Whether the font writes one code per glyph straight from its code tables and measures
 // with its width table.
@@ -33,7 +37,7 @@ static bool font_is_plain(const pdf_font *font)
 
 // Whether the options and the document leave the text its plain glyphs, their widths and one
 // string: no text format but bytes, no character references or escape sequences, no
-// normalisation, no features, no kerning, word spacing or advances; nothing drawn with the
+// normalisation, no features, word spacing or advances; nothing drawn with the
 // string (colours or dashes of the text options, decorations, outlines with their line width,
 // a slant); no tagging (trailing hyphens, spaces, ActualText), no Unicode check of PDF/A-2a,
 // PDF/A-3a or PDF/UA and no trace of the text.
@@ -44,12 +48,94 @@ static bool options_are_plain(PDF *p, const pdf_text_options *to, const pdf_font
     int r = to->textrendering;
     return !to->charref && !to->escapesequence &&
            (to->normalize < 0 || to->normalize == PDF_NORMALIZE_NONE) &&
-           !pdf_text_features_apply(font, to) && !(to->kerning && font->ft.numkernpairs > 0) &&
-           fabs(to->wordspacing) < 1e-6 && to->xadvancelist == nullptr && to->nxadvancelist == 0 &&
-           to->nadvancelist == 0 && (to->mask & drawn) == 0 && !to->underline && !to->overline &&
-           !to->strikeout && r != 1 && r != 2 && r != 5 && r != 6 && fabs(to->italicangle) < 1e-6 &&
+           !pdf_text_features_apply(font, to) && fabs(to->wordspacing) < 1e-6 &&
+           to->xadvancelist == nullptr && to->nxadvancelist == 0 && to->nadvancelist == 0 &&
+           (to->mask & drawn) == 0 && !to->underline && !to->overline && !to->strikeout && r != 1 &&
+           r != 2 && r != 5 && r != 6 && fabs(to->italicangle) < 1e-6 &&
            !(font->propflags & 0x100) && !pdf_tagged_is_active(p) && p->pdfa != 3 && p->pdfa != 6 &&
            p->pdfua == 0 && !pdc_logg_is_enabled(p->pdc, 1, trc_text);
+}
+
+// Kerning amounts of byte pairs: row[left] is 0 for a byte that begins no kerned pair, else
+// the row of `amount` that holds the amounts by the right byte; row 0 is all zero, so a pair
+// costs one load and no test.
+struct pdf_lean_kern
+{
+    int numkernpairs; // of the font when the table was made
+    pdc_ushort row[256];
+    pdc_short *amount; // (rows + 1) * 256, in the same block
+};
+
+// The kerning table of the font's byte table, made on first use. Raises 1000.
+static const pdf_lean_kern *lean_kerning(PDF *p, pdf_font *font, const pdf_lean_byte *bytes)
+{
+    const fnt_font *ft = &font->ft;
+    pdf_lean_kern *lk = font->leankern;
+    if ((font->owned & PDF_OWN_LEANKERN) && font->leankernready &&
+        lk->numkernpairs == ft->numkernpairs)
+        return lk;
+    // the bytes sorted by glyph, so the pairs of one left glyph find their right bytes
+    pdc_uint32 byglyph[256];
+    int nb = 0;
+    for (int b = 0; b < 256; ++b)
+        if (bytes[b].glyph != 0)
+            byglyph[nb++] = (pdc_uint32)bytes[b].glyph << 8 | (pdc_uint32)b;
+    std::sort(byglyph, byglyph + nb);
+    auto first_of = [&](pdc_uint32 glyph)
+    { return std::lower_bound(byglyph, byglyph + nb, glyph << 8) - byglyph; };
+    // the range of pairs with each left glyph: the pairs are sorted by left, then right glyph
+    auto pairs_of = [&](pdc_ushort glyph, int *lo, int *hi)
+    {
+        const fnt_kernpair *kp = ft->kernpairs;
+        int n = ft->numkernpairs;
+        *lo =
+            (int)(std::lower_bound(kp, kp + n, glyph,
+                                   [](const fnt_kernpair &k, pdc_ushort g) { return k.left < g; }) -
+                  kp);
+        *hi = *lo;
+        while (*hi < n && kp[*hi].left == glyph)
+            ++*hi;
+    };
+    int rows = 0;
+    pdc_ushort row[256];
+    for (int b = 0; b < 256; ++b)
+    {
+        int lo, hi;
+        row[b] = 0;
+        if (bytes[b].glyph != 0 && ft->kernpairs != nullptr)
+        {
+            pairs_of(bytes[b].glyph, &lo, &hi);
+            if (lo < hi)
+                row[b] = (pdc_ushort)++rows;
+        }
+    }
+    size_t size = sizeof(pdf_lean_kern) + (size_t)(rows + 1) * 256 * sizeof(pdc_short);
+    if (font->owned & PDF_OWN_LEANKERN)
+        lk = static_cast<pdf_lean_kern *>(pdc_realloc(p->pdc, lk, size, "lean_kerning"));
+    else
+        lk = static_cast<pdf_lean_kern *>(pdc_malloc(p->pdc, size, "lean_kerning"));
+    font->leankern = lk;
+    font->owned |= PDF_OWN_LEANKERN;
+    lk->amount = reinterpret_cast<pdc_short *>(lk + 1);
+    memcpy(lk->row, row, sizeof row);
+    memset(lk->amount, 0, (size_t)(rows + 1) * 256 * sizeof(pdc_short));
+    for (int b = 0; b < 256; ++b)
+    {
+        if (row[b] == 0)
+            continue;
+        int lo, hi;
+        pairs_of(bytes[b].glyph, &lo, &hi);
+        pdc_short *amounts = lk->amount + (size_t)row[b] * 256;
+        for (int i = lo; i < hi; ++i)
+        {
+            const fnt_kernpair *kp = &ft->kernpairs[i];
+            for (long j = first_of(kp->right); j < nb && byglyph[j] >> 8 == kp->right; ++j)
+                amounts[byglyph[j] & 0xFF] = kp->value;
+        }
+    }
+    lk->numkernpairs = ft->numkernpairs;
+    font->leankernready = 1;
+    return lk;
 }
 
 // A text that leaves the lean way marks nothing: its bytes lose the marks set for it.
@@ -57,6 +143,61 @@ static void unmark(pdf_lean_byte *bytes, const pdc_byte *fresh, int n)
 {
     for (int i = 0; i < n; ++i)
         bytes[fresh[i]].marked = 0;
+}
+
+// One pass over the bytes: their literal from *outp on (with the kerning amounts when
+// `kerning`), the width sum in *sump and the bytes whose glyphs are newly marked in `fresh`;
+// after the first lines of a font there are none, so marking costs nothing per character.
+// False when a byte takes the full mapping: its marks are taken back then.
+template <bool kerning>
+static bool put_lean_bytes(pdf_lean_byte *bytes, const pdf_lean_kern *kern, const pdc_byte *text,
+                           int len, char **outp, long *sump, bool *kernedp, pdc_byte *fresh,
+                           int *ndp)
+{
+    char *out = *outp;
+    long sum = 0;
+    int nd = 0;
+    bool kerned = false;
+    size_t prevrow = 0; // the amounts after the byte before, 0 for none
+#pragma GCC unroll 4
+    for (int i = 0; i < len; ++i)
+    {
+        size_t b = text[i];
+        pdf_lean_byte *lb = &bytes[b];
+        // a marked byte has a glyph: one test for the common case
+        if (!lb->marked)
+        {
+            if (lb->glyph == 0)
+            {
+                unmark(bytes, fresh, nd);
+                return false;
+            }
+            lb->marked = 1;
+            fresh[nd++] = (pdc_byte)b;
+        }
+        if (kerning)
+        {
+            int k = kern->amount[prevrow * 256 + b];
+            if (k != 0)
+            {
+                // a move left is a positive number of the array
+                *out++ = ')';
+                out = pdc_lltoa(out, -k, 0, ' ', 0, 0);
+                *out++ = '(';
+                sum += k;
+                kerned = true;
+            }
+            prevrow = kern->row[b];
+        }
+        sum += lb->width;
+        memcpy(out, lb->lit, 2);
+        out += lb->litlen;
+    }
+    *outp = out;
+    *sump = sum;
+    *kernedp = kerned;
+    *ndp = nd;
+    return true;
 }
 
 bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int len, int flags)
@@ -77,36 +218,25 @@ bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int
     // made before any byte is marked, so that marking cannot fail halfway
     if (font->usedglyphs == nullptr)
         pdf_mark_plain_glyphs(p, font, nullptr, 0);
+    const pdf_lean_kern *kern = nullptr;
+    if (to->kerning && font->ft.numkernpairs > 0)
+        kern = lean_kerning(p, font, bytes);
 
-    // the string with its operator: a code's two bytes are stored even when one counts
-    char literal[2 * PLAIN_MAXLEN + 8];
-    // bytes whose glyphs are not marked used yet: after the first lines of a font there are
-    // none, so marking costs nothing per character
-    pdc_byte fresh[256];
+    // '[', the strings with the kerning amounts between them and the operator: a code's two
+    // bytes are stored even when one counts, the number writer needs room for 65
+    char literal[PLAIN_MAXLEN * (2 + PLAIN_KERNLEN) + 80];
+    pdc_byte fresh[256]; // bytes whose glyphs were not marked used yet
     int nd = 0;
-    char *out = literal;
+    char *out = literal + 1;
     *out++ = '(';
     long sum = 0;
-#pragma GCC unroll 4
-    for (int i = 0; i < len; ++i)
-    {
-        size_t b = text[i];
-        pdf_lean_byte *lb = &bytes[b];
-        // a marked byte has a glyph: one test for the common case
-        if (!lb->marked)
-        {
-            if (lb->glyph == 0)
-            {
-                unmark(bytes, fresh, nd);
-                return false; // a character for the full mapping
-            }
-            lb->marked = 1;
-            fresh[nd++] = (pdc_byte)b;
-        }
-        sum += lb->width;
-        memcpy(out, lb->lit, 2);
-        out += lb->litlen;
-    }
+    bool kerned = false;
+    bool plain =
+        kern != nullptr
+            ? put_lean_bytes<true>(bytes, kern, text, len, &out, &sum, &kerned, fresh, &nd)
+            : put_lean_bytes<false>(bytes, kern, text, len, &out, &sum, &kerned, fresh, &nd);
+    if (!plain)
+        return false;
     *out++ = ')';
     double width = pdf_plain_text_width(to, sum, len);
 
@@ -119,10 +249,20 @@ bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int
     double y = ts->texty - linefeed;
     pdf_mark_plain_glyphs(p, font, fresh, nd); // cannot raise: the set exists
     pdf_begin_text(p);
-    bool nextline_op = pdf_move_text_position(p, ts, x, y, linefeed, flags, false);
-    memcpy(out, nextline_op ? "'\n" : "Tj\n", 3);
-    out += nextline_op ? 2 : 3;
-    pdc_write(p->out, literal, (size_t)(out - literal));
+    bool nextline_op = pdf_move_text_position(p, ts, x, y, linefeed, flags, kerned);
+    char *begin = literal + 1;
+    if (kerned)
+    {
+        *--begin = '[';
+        memcpy(out, "]TJ\n", 4);
+        out += 4;
+    }
+    else
+    {
+        memcpy(out, nextline_op ? "'\n" : "Tj\n", 3);
+        out += nextline_op ? 2 : 3;
+    }
+    pdc_write(p->out, begin, (size_t)(out - begin));
     ts->textx = x + width;
     ts->texty = y;
     ts->refx = ts->textx;

@@ -246,7 +246,7 @@ inline void OpenDoc(WriterEnv &w, int compatibility = 170)
 }
 
 // Writes an empty page tree and the catalog (with `catalog_keys`), flushes the object
-// streams, ends the file and returns what an in-memory output holds.
+// streams, ends the file and returns the document.
 inline std::string FinishDoc(WriterEnv &w, const std::string &catalog_keys = "", int info = -1)
 {
     int catalog = pdc_begin_obj(w.out, 0);
@@ -261,7 +261,8 @@ inline std::string FinishDoc(WriterEnv &w, const std::string &catalog_keys = "",
     pdc_cos_flush_all(w.out);
     pdc_write_xref_trailer(w.out, info, catalog);
     pdc_close_output(w.out, 0);
-    return w.Fetch();
+    // a document written through SinkProc is in the sink
+    return w.sink.empty() ? w.Fetch() : w.sink;
 }
 
 inline std::string WriteTemp(const std::string &name, const std::string &data)

@@ -45,6 +45,16 @@ const std::vector<Text> &Texts()
         {"a zero byte", std::string("a\0b", 3)},
         {"a control character", "a\rb\tc"},
         {"one byte", "W"},
+        {"kerned pairs", "AVATAR To Wave, Yes. LT"},
+        {"kerned bytes above 0x80", "\xC0V \xC5T \xDDo"},
+        {"kerned pairs at the lean length",
+         []
+         {
+             std::string s;
+             for (int i = 0; i < 128; ++i)
+                 s += "AV";
+             return s;
+         }()},
         {"at the lean length", std::string(256, 'm')},
         {"one beyond it", std::string(257, 'w')},
         {"far beyond it", std::string(16000, 'i')},
@@ -53,8 +63,8 @@ const std::vector<Text> &Texts()
 }
 
 const FontCase kFonts[] = {
-    {"standard font, winansi", [](PDF *p) { return PDF_load_font(p, "Helvetica", 0, "winansi", ""); },
-     true},
+    {"standard font, winansi",
+     [](PDF *p) { return PDF_load_font(p, "Helvetica", 0, "winansi", ""); }, true},
     {"standard font, macroman written as winansi",
      [](PDF *p) { return PDF_load_font(p, "Times-Roman", 0, "macroman", ""); }, true},
     {"standard font, iso8859-2 with an encoding of its own",
@@ -62,13 +72,24 @@ const FontCase kFonts[] = {
     {"standard font, a user encoding",
      [](PDF *p)
      {
-         const char *names[] = {"H", "e", "l", "o", "space", "W", "r", "d", "a", "parenleft",
-                                "b", "parenright", "c", "backslash", "eacute"};
-         const int codes[] = {'H', 'e', 'l', 'o', ' ', 'W', 'r', 'd', 'a', '(', 'b', ')', 'c', '\\',
-                              0xE9};
+         const char *names[] = {
+             "H",         "e",     "l",          "o", "space",     "W", "r",     "d", "a",
+             "parenleft", "b",     "parenright", "c", "backslash", "A", "V",     "T", "R",
+             "v",         "comma", "Y",          "s", "period",    "L", "eacute"};
+         const int codes[] = {'H',  'e', 'l', 'o', ' ', 'W', 'r', 'd', 'a', '(', 'b', ')', 'c',
+                              '\\', 'A', 'V', 'T', 'R', 'v', ',', 'Y', 's', '.', 'L', 0xE9};
          for (size_t i = 0; i < sizeof codes / sizeof codes[0]; ++i)
              PDF_encoding_set_char(p, "leanenc", codes[i], names[i], 0);
          return PDF_load_font(p, "Helvetica", 0, "leanenc", "");
+     },
+     true},
+    {"a second encoding of a font that has shown kerned text",
+     [](PDF *p)
+     {
+         int first = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+         PDF_setfont(p, first, 10);
+         PDF_show_xy(p, "AVATAR", 20, 820);
+         return PDF_load_font(p, "Helvetica", 0, "iso8859-2", "");
      },
      true},
     {"symbol font with its built-in encoding",
@@ -96,10 +117,15 @@ const FontCase kFonts[] = {
 const OptionCase kOptions[] = {
     {"no option: the lean way", "kerning=false"},
     {"spacing, scaling and rise", "kerning=false charspacing=1.5 horizscaling=90 textrise=2"},
-    {"decorations and colours", "kerning=false underline=true strikeout=true fillcolor={rgb 1 0 0}"},
+    {"decorations and colours",
+     "kerning=false underline=true strikeout=true fillcolor={rgb 1 0 0}"},
     {"slanted text", "kerning=false italicangle=-12"},
     {"outlined text", "kerning=false textrendering=1"},
     {"kerning", "kerning=true"},
+    {"kerning with spacing, scaling and rise",
+     "kerning=true charspacing=1.5 horizscaling=90 textrise=2"},
+    {"kerning and word spacing", "kerning=true wordspacing=3"},
+    {"kerning in tagged text", "kerning=true", "tagged=true"},
     {"word spacing", "kerning=false wordspacing=3"},
     {"simulated bold", "kerning=false fakebold=true"},
     {"character references", "kerning=false charref=true"},
@@ -114,6 +140,7 @@ struct Written
     std::vector<double> stringwidths;  // PDF_stringwidth of each text
     std::vector<double> linewidths;    // PDF_info_textline width of each text
     bool lean_tables = false;          // the font made its lean tables
+    bool lean_kerning = false;         // and its kerning table
     double usedglyphs = 0;             // glyphs of the font marked for subsets and widths
 };
 
@@ -162,6 +189,7 @@ struct TextFast : vtest::TextTest
         if (item >= 0)
             PDF_end_item(p, item);
         w.lean_tables = Font(f)->leanready != 0;
+        w.lean_kerning = w.lean_tables && Font(f)->leankernready != 0;
         w.usedglyphs = PDF_info_font(p, f, "numusedglyphs", "");
         PDF_end_page_ext(p, "");
         PDF_end_document(p, "");
@@ -201,15 +229,19 @@ TEST_F(TextFast, LeanAndGeneralWaysWriteAndMeasureTheSame)
                 for (size_t i = 0; i < lean.advances.size(); ++i)
                     EXPECT_DOUBLE_EQ(lean.stringwidths[i], lean.advances[i]) << Texts()[i].what;
             }
-            if (std::string(oc.options) == "kerning=false")
+            if (std::string(oc.options) == "kerning=false" ||
+                std::string(oc.options) == "kerning=true")
             {
                 for (size_t i = 0; i < lean.linewidths.size(); ++i)
                     EXPECT_NEAR(lean.stringwidths[i], lean.linewidths[i], 1e-9)
                         << Texts()[i].what;
             }
-            if (fc.extractable && std::string(oc.options) == "kerning=false")
+            if (fc.extractable && (std::string(oc.options) == "kerning=false" ||
+                                   std::string(oc.options) == "kerning=true"))
             {
                 std::string text = vtest::PdfToText(lean.path);
+                EXPECT_NE(std::string::npos, text.find("AVATAR To Wave, Yes. LT"))
+                    << text.substr(0, 300);
                 EXPECT_NE(std::string::npos, text.find("Hello World")) << text.substr(0, 300);
                 EXPECT_NE(std::string::npos, text.find("a(b)c\\d(e")) << text.substr(0, 300);
             }
@@ -230,10 +262,22 @@ TEST_F(TextFast, PlainTextTakesTheLeanWayAndItsBytesAreExact)
     EXPECT_NE(std::string::npos, w.content.find("(W)Tj\n(W)'\n"));
     EXPECT_NE(std::string::npos, w.content.find("(" + std::string(256, 'm') + ")Tj\n"));
     // the empty show writes nothing, the empty continue_text moves down with an empty string
-    EXPECT_EQ(")'\n0 -430 Td\n()Tj\nET\n", w.content.substr(w.content.size() - 21));
+    EXPECT_EQ(")'\n0 -340 Td\n()Tj\nET\n", w.content.substr(w.content.size() - 21));
     // the general way leaves the tables alone
     Written g = Write(helvetica, kOptions[0], true, "textfast-exact-general.pdf");
     EXPECT_FALSE(g.lean_tables);
+    EXPECT_FALSE(g.lean_kerning);
+
+    // kerned pairs with the amounts of the font's metrics: a kerned text is an array, which
+    // has no next-line operator of its own
+    Written k = Write(helvetica, kOptions[5], false, "textfast-exact-kerned.pdf");
+    EXPECT_TRUE(k.lean_kerning);
+    const std::string kerned = "[(A)70(V)80(A)120(T)120(AR )50(T)120(o )40(W)40(a)20(v)25(e)15(, )"
+                               "90(Y)140(es)15(.)60( L)110(T)]TJ\n";
+    EXPECT_NE(std::string::npos, k.content.find(kerned + "0 -10 Td\n" + kerned)) << k.content;
+    EXPECT_NE(std::string::npos, k.content.find("[<c0>70<5620c5>120(T )90<dd>140(o)]TJ\n"));
+    // no pair kerned: a plain string with the next-line operator
+    EXPECT_NE(std::string::npos, k.content.find("(a\\(b\\)c\\\\d\\(e)Tj\n(a\\(b\\)c\\\\d\\(e)'\n"));
 }
 
 } // namespace
