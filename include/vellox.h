@@ -69,6 +69,10 @@ typedef struct
     jmp_buf jbuf;
 } pdf_jmpbuf;
 
+/* Client try levels that can be open at once. Opening one more raises 1903 "Too many
+ * nested try levels (> 64)" to the innermost open level. */
+#define PDF_MAX_TRY_LEVELS 64
+
 /* Opens a try level and returns its jump buffer for setjmp; null for an invalid object.
  * Every level is closed by pdf_exit_try (no exception) or pdf_catch. */
 pdf_jmpbuf *pdf_jbuf(PDF *p);
@@ -192,8 +196,8 @@ void PDF_mc_point(PDF *p, const char *tagname, const char *optlist);
 
 /* ---- navigation and document information --------------------------------------------- */
 
-/* Bookmarks: `text` with `len` bytes (0: a C text, or UTF-16 with byte-order mark up to
- * its double zero). Return the bookmark number (not a handle: never shifted for clients
+/* Bookmarks: `text` with `len` bytes (0: a C text, which ends at its first zero byte even
+ * when it begins with a UTF-16 byte-order mark; pass UTF-16 with its length). Return the bookmark number (not a handle: never shifted for clients
  * counting from 1), to be used as a parent; 0 when the text converts to nothing. */
 int PDF_create_bookmark(PDF *p, const char *text, int len, const char *optlist);
 /* Older forms with parent number and open flag, taking destination, colour and font style
