@@ -179,6 +179,21 @@ void pdf_setcolor_internal(PDF *p, int fstype, int type, double c1, double c2, d
         pdf_check_color_values(p, pdf_cs_iccbased, c1, c2, c3, c4);
         break;
     }
+    case color_iccbased:
+    {
+        // c1 is the client's profile handle; its components must fit into c2 to c4
+        int h = handle_from_double(p, c1, pdc_iccprofilehandle);
+        pdf_check_handle(p, h, pdc_iccprofilehandle);
+        int n = pdf_get_iccprofile_n(p, h);
+        if (n != 1 && n != 3)
+        {
+            pdc_error(pdc, 1110, "colorspace", "iccbased", nullptr, nullptr);
+            return;
+        }
+        pdf_setcolor_internal(p, fstype, n == 1 ? color_iccbasedgray_ext : color_iccbasedrgb_ext,
+                              h, c2, c3, c4, 0.0, out);
+        return;
+    }
     case color_iccbasedgray_ext:
     case color_iccbasedrgb_ext:
     case color_iccbasedcmyk_ext:

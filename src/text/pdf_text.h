@@ -268,6 +268,9 @@ void pdf_set_tstate(PDF *p, double value, int code);
 double pdf_get_tstate(PDF *p, int code);
 // PDF_setfont: font and size. Raises as pdf_set_tstate.
 void pdf__setfont(PDF *p, int font, double fontsize);
+// Refuses a font size the content writer cannot give as it is measured: 1101 (and what
+// pdc_check_number raises).
+void pdf_check_fontsize(PDF *p, double fontsize);
 // The text position; the positioning operator follows with the next text. Raises 1111, 1113.
 void pdf__set_text_pos(PDF *p, double x, double y);
 // Fake-bold width of a record from its font and size. Does not raise.

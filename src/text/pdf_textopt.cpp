@@ -207,6 +207,7 @@ void pdf_parse_text_optlist(PDF *p, pdf_text_options *to, pdc_option_result *res
         }
         else
         {
+            pdf_check_fontsize(p, size);
             to->pcmask &= ~PDF_TO_BIT(to_fontsize);
             to->fontsize = size;
         }

@@ -264,6 +264,17 @@ void pdf_clear_advancelists(pdf_text_options *to)
     to->leadoffset = 0;
 }
 
+void pdf_check_fontsize(PDF *p, double fontsize)
+{
+    pdc_core *pdc = p->pdc;
+    pdc_check_number_zero(pdc, "fontsize", fontsize);
+    // Below the last place the content writer gives, the size written would differ from the
+    // size text is measured with.
+    if (fabs(fontsize) < pow(10.0, -pdc->floatdigits))
+        pdc_error(pdc, 1101, "fontsize", pdc_errprintf(pdc, "%15.15f", fontsize), nullptr,
+                  nullptr);
+}
+
 static void check_value(PDF *p, const tstate_value *v, double value)
 {
     pdc_core *pdc = p->pdc;
@@ -273,7 +284,10 @@ static void check_value(PDF *p, const tstate_value *v, double value)
         pdf_check_handle(p, int_of(value), pdc_fonthandle);
         break;
     case tsv_nonzero:
-        pdc_check_number_zero(pdc, v->code == to_fontsize ? "fontsize" : "horizscaling", value);
+        if (v->code == to_fontsize)
+            pdf_check_fontsize(p, value);
+        else
+            pdc_check_number_zero(pdc, "horizscaling", value);
         break;
     case tsv_angle:
         pdc_check_number_limits(pdc, "italicangle", value, -89.999999, 89.999999);
@@ -351,7 +365,7 @@ void pdf__setfont(PDF *p, int font, double fontsize)
 {
     // both are checked before either is stored, so a refused size keeps the old font
     pdf_check_handle(p, font, pdc_fonthandle);
-    pdc_check_number_zero(p->pdc, "fontsize", fontsize);
+    pdf_check_fontsize(p, fontsize);
     pdf_set_tstate(p, font, to_font);
     pdf_set_tstate(p, fontsize, to_fontsize);
 }
