@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <regex>
 #include <string>
 
 #include "color_test_util.h"
@@ -44,7 +45,7 @@ TEST_F(IccLoadTest, BuiltInSrgbIsLoadedOnceAndWritten)
     EXPECT_GE(h1, 0);
     EXPECT_EQ(h1, h2) << "a second request finds the first record";
     std::string raw = vtest::ToolOutput("cat", path);
-    size_t at = raw.find("/N 3/Range[0 1 0 1 0 1]");
+    size_t at = raw.find("/N 3/Range[0 1 0 1 0 1 ]");
     ASSERT_NE(at, std::string::npos) << raw.substr(0, 2000);
     size_t s = raw.find("stream\n", at);
     size_t e = raw.find("\nendstream", s);
@@ -75,7 +76,7 @@ TEST_F(IccLoadTest, ProfileFilesByName)
     EXPECT_NE(h1, h2);
     EXPECT_EQ(h3, h1);
     std::string raw = vtest::ToolOutput("cat", path);
-    EXPECT_NE(raw.find("/N 1/Range[0 1]"), std::string::npos);
+    EXPECT_NE(raw.find("/N 1/Range[0 1 ]"), std::string::npos);
 }
 
 // Each refusal under errorpolicy=return: -1, the error number and message recorded.
@@ -234,6 +235,8 @@ TEST_F(IccLoadTest, PdfaOutputIntentFromSrgb)
     EXPECT_QPDF_OK(path);
     std::string qdf = vtest::QdfText(path);
     EXPECT_NE(qdf.find("/OutputIntents"), std::string::npos);
+    std::string raw = vtest::ReadFile(path);
+    EXPECT_TRUE(std::regex_search(raw, std::regex("/OutputIntents\\[ [0-9]+ 0 R\\]"))) << raw;
     EXPECT_NE(qdf.find("/S /GTS_PDFA1"), std::string::npos) << qdf.substr(0, 3000);
     EXPECT_NE(qdf.find("/OutputCondition (sRGB IEC61966-2.1)"), std::string::npos);
     EXPECT_NE(qdf.find("/OutputConditionIdentifier (sRGB IEC61966-2.1)"), std::string::npos);
