@@ -298,19 +298,23 @@ void pdf_set_pattern_color(PDF *p, int fstype, double pattern)
 
 void pdf_set_default_color(PDF *p, pdf_coloropt *out, int force)
 {
-    // PDF/X documents default to CMYK black; PDF/A documents without an output intent to
-    // Lab black, with one to the default gray.
+    // A PDF/X or PDF/A document's black is one its output intent can print: gray for one
+    // component, CMYK for four, Lab for any other count. Without an intent, PDF/X defaults to
+    // CMYK and PDF/A to Lab; plain documents keep the initial gray.
     int type = color_gray;
     double v[4] = {0, 0, 0, 0};
-    if (p->pdfx != 0)
+    int n = p->outputintent > 0 ? p->outputintent : 0;
+    if (p->pdfx != 0 || p->pdfa != 0)
     {
-        type = color_cmyk;
+        if (n == 0)
+            type = p->pdfx != 0 ? color_cmyk : color_lab;
+        else if (n == 4)
+            type = color_cmyk;
+        else if (n != 1)
+            type = color_lab;
+    }
+    if (type == color_cmyk)
         v[3] = 1;
-    }
-    else if (p->pdfa != 0 && p->outputintent <= 0)
-    {
-        type = color_lab;
-    }
     if (out != nullptr)
     {
         out->name[0] = 0;

@@ -317,6 +317,65 @@ TEST_F(IccLoadTest, PdfxOutputIntentFromProfile)
     EXPECT_NE(qdf.find("/DestOutputProfile"), std::string::npos);
 }
 
+// The black a conforming page starts with is one its output intent can print.
+TEST_F(IccLoadTest, DefaultColourFollowsTheOutputIntent)
+{
+    std::string gray = WriteProfile("icc-default-gray.icc", PressProfile("GRAY"));
+    std::string cmyk = WriteProfile("icc-default-cmyk.icc", PressProfile());
+    struct Case
+    {
+        const char *what;
+        const char *docopts;
+        const char *intent; // profile file or name
+        const char *start;  // what the page content begins with; null: no colour at all
+    } cases[] = {
+        {"PDF/A with an RGB intent: Lab", "pdfa=PDF/A-1b:2005", "sRGB",
+         "/C3 CS 0 0 0 SCN\n/C3 cs 0 0 0 scn\n"},
+        {"PDF/A with a CMYK intent: CMYK", "pdfa=PDF/A-1b:2005", cmyk.c_str(),
+         "0 0 0 1 K\n0 0 0 1 k\n"},
+        {"PDF/X with a gray intent: the initial gray", "pdfx=PDF/X-3:2002", gray.c_str(), nullptr},
+        {"PDF/X with a CMYK intent: CMYK", "pdfx=PDF/X-3:2002", cmyk.c_str(),
+         "0 0 0 1 K\n0 0 0 1 k\n"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::string path = Path("icc-default-colour.pdf");
+        ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, c.docopts)) << PDF_get_errmsg(p);
+        PDF_set_info(p, "Title", "default colour");
+        PDF_set_info(p, "Creator", "icc test");
+        ASSERT_EQ(PDF_load_iccprofile(p, c.intent, 0, "usage=outputintent"), 0)
+            << PDF_get_errmsg(p);
+        PDF_begin_page_ext(p, 595, 842, "trimbox={0 0 595 842}");
+        PDF_rect(p, 10, 10, 20, 20);
+        PDF_fill(p);
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+        EXPECT_QPDF_OK(path);
+        std::string content = vtest::PageContent(path);
+        if (c.start != nullptr)
+        {
+            EXPECT_EQ(content.rfind(c.start, 0), 0u) << content;
+        }
+        else
+        {
+            EXPECT_EQ(content.find(" k\n"), std::string::npos) << content;
+            EXPECT_EQ(content.find(" sc\n"), std::string::npos) << content;
+            EXPECT_EQ(content.find(" g\n"), std::string::npos) << content;
+        }
+        EXPECT_FALSE(vtest::ToolOutput("pdftoppm -r 10", path).empty()) << "the page renders";
+        if (std::string(c.docopts).find("pdfa") != std::string::npos)
+        {
+            std::string out;
+            int valid = vtest::PreflightA1b(path, &out);
+            if (valid >= 0)
+            {
+                EXPECT_EQ(valid, 1) << out;
+            }
+        }
+    }
+}
+
 TEST_F(IccLoadTest, PdfxOutputIntentRefusals)
 {
     Bytes noa2b1 = Profile({{"desc", Desc(std::string("x\0", 2), 2, EmptyTail())}}, "prtr", "CMYK");
