@@ -324,14 +324,36 @@ void pdf_set_tstate(PDF *p, double value, int code)
     double previous = v->tsoff >= 0 ? read_value(ts, (size_t)v->tsoff, v->isint) : 0;
     if (code == to_fontsize)
     {
-        // a font size brings its leading along
-        if (fabs(value - ts->leading) >= TS_EPS)
+        // a font size brings its leading along, and the values given as percentages of it
+        // follow it
+        double leading = to->pcmask & PDF_TO_BIT(to_leading) ? to->leading_pc * value : value;
+        if (fabs(leading - ts->leading) >= TS_EPS)
             to->mask |= PDF_TO_BIT(to_leading);
-        to->leading = ts->leading = value;
+        to->leading = ts->leading = leading;
+        struct
+        {
+            int bit;
+            double *to_abs, *ts_abs;
+            double pc;
+        } rel[] = {{to_charspacing, &to->charspacing, &ts->charspacing, to->charspacing_pc},
+                   {to_wordspacing, &to->wordspacing, &ts->wordspacing, to->wordspacing_pc},
+                   {to_textrise, &to->textrise, &ts->textrise, to->textrise_pc}};
+        for (auto &r : rel)
+        {
+            if (!(to->pcmask & PDF_TO_BIT(r.bit)))
+                continue;
+            double v = r.pc * value;
+            if (fabs(v - *r.ts_abs) >= TS_EPS)
+                to->mask |= PDF_TO_BIT(r.bit);
+            *r.to_abs = *r.ts_abs = v;
+        }
     }
     write_value(to, v->tooff, v->isint, value);
     if (v->tsoff >= 0)
         write_value(ts, (size_t)v->tsoff, v->isint, value);
+    // an absolute value replaces a percentage the text options left behind
+    to->pcmask &= ~PDF_TO_BIT(code);
+    ts->pcmask = to->pcmask;
     if (code == to_font)
     {
         pdf_check_font_transparency(p, (int)value);
