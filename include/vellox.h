@@ -42,7 +42,8 @@ PDF *PDF_new(void);
 PDF *PDF_new2(pdf_errorproc errorhandler, pdf_allocproc allocproc,
               pdf_reallocproc reallocproc, pdf_freeproc freeproc, void *opaque);
 
-/* Aborts an unfinished document and frees the object; works in the error state too. */
+/* Aborts an unfinished document and frees the object. Works in any state, the error state
+ * too; an unfinished document whose output fails is dropped without an error. */
 void PDF_delete(PDF *p);
 
 /* The opaque pointer given to PDF_new2, null otherwise. */
@@ -148,7 +149,10 @@ int PDF_get_unicode_format(PDF *p);
 /* ---- documents and pages ----------------------------------------------------------- */
 
 /* Receives the bytes of a document begun with PDF_begin_document_callback; returns how
- * many it took (fewer stops the document with an error). */
+ * many it took (fewer stops the document with an error). Only PDF_get_opaque, the error
+ * queries and the try functions work inside it: any other call, PDF_delete included, is
+ * refused and makes the call that wrote the bytes raise 2100 "Function must not be called
+ * in 'callback' scope". */
 typedef size_t (*pdf_writeproc)(PDF *p, void *data, size_t size);
 
 /* Begins a document written to the file `filename` (len 0: a C text, else its length in
