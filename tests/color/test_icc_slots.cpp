@@ -105,6 +105,7 @@ TEST_F(IccSlotTest, SetcolorTakesAProfileHandle)
 TEST_F(IccSlotTest, SlotErrors)
 {
     std::string gray = WriteProfile("slot-err-gray.icc", GrayProfile());
+    std::string cmyk = WriteProfile("slot-err-cmyk.icc", PressProfile());
     struct Case
     {
         const char *fault;
@@ -126,7 +127,6 @@ TEST_F(IccSlotTest, SlotErrors)
         {"iccbased with a CMYK profile has no room for its components", "",
          [&]
          {
-             std::string cmyk = WriteProfile("slot-err-cmyk.icc", PressProfile());
              int h = PDF_load_iccprofile(p, cmyk.c_str(), 0, "");
              PDF_setcolor(p, "fill", "iccbased", h, 0, 0, 0);
          },
