@@ -42,7 +42,8 @@ PDF *PDF_new(void);
 PDF *PDF_new2(pdf_errorproc errorhandler, pdf_allocproc allocproc,
               pdf_reallocproc reallocproc, pdf_freeproc freeproc, void *opaque);
 
-/* Aborts an unfinished document and frees the object; works in the error state too. */
+/* Aborts an unfinished document and frees the object. Works in any state, the error state
+ * too; an unfinished document whose output fails is dropped without an error. */
 void PDF_delete(PDF *p);
 
 /* The opaque pointer given to PDF_new2, null otherwise. */
@@ -68,6 +69,10 @@ typedef struct
 {
     jmp_buf jbuf;
 } pdf_jmpbuf;
+
+/* Client try levels that can be open at once. Opening one more raises 1903 "Too many
+ * nested try levels (> 64)" to the innermost open level. */
+#define PDF_MAX_TRY_LEVELS 64
 
 /* Opens a try level and returns its jump buffer for setjmp; null for an invalid object.
  * Every level is closed by pdf_exit_try (no exception) or pdf_catch. */
@@ -144,7 +149,10 @@ int PDF_get_unicode_format(PDF *p);
 /* ---- documents and pages ----------------------------------------------------------- */
 
 /* Receives the bytes of a document begun with PDF_begin_document_callback; returns how
- * many it took (fewer stops the document with an error). */
+ * many it took (fewer stops the document with an error). Only PDF_get_opaque, the error
+ * queries and the try functions work inside it: any other call, PDF_delete included, is
+ * refused and makes the call that wrote the bytes raise 2100 "Function must not be called
+ * in 'callback' scope". */
 typedef size_t (*pdf_writeproc)(PDF *p, void *data, size_t size);
 
 /* Begins a document written to the file `filename` (len 0: a C text, else its length in
@@ -192,8 +200,8 @@ void PDF_mc_point(PDF *p, const char *tagname, const char *optlist);
 
 /* ---- navigation and document information --------------------------------------------- */
 
-/* Bookmarks: `text` with `len` bytes (0: a C text, or UTF-16 with byte-order mark up to
- * its double zero). Return the bookmark number (not a handle: never shifted for clients
+/* Bookmarks: `text` with `len` bytes (0: a C text, which ends at its first zero byte even
+ * when it begins with a UTF-16 byte-order mark; pass UTF-16 with its length). Return the bookmark number (not a handle: never shifted for clients
  * counting from 1), to be used as a parent; 0 when the text converts to nothing. */
 int PDF_create_bookmark(PDF *p, const char *text, int len, const char *optlist);
 /* Older forms with parent number and open flag, taking destination, colour and font style

@@ -85,6 +85,9 @@ pdc_bool pdf_enter_api_mask(PDF *p, pdf_function fn, int mask, const char *fmt, 
 // Without error-state refusal and scope check; records no API name. False only for an
 // invalid library object.
 pdc_bool pdf_enter_api_simple(PDF *p, const char *apiname, const char *fmt, ...);
+// True when the client's write procedure is running: the call is refused, 2100 is recorded
+// for the client's queries and raised by the outer call once the procedure returns.
+pdc_bool pdf_refuse_in_callback(PDF *p);
 
 // Exits by result kind of the entry: trace the result, free the call's temporary memory
 // unless the entry keeps it, convert for clients counting handles from 1.

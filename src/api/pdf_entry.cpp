@@ -12,6 +12,7 @@
 // The client's jump buffer is the first member of the core's try record.
 static_assert(offsetof(pdc_jmpbuf, jbuf) == 0);
 static_assert(sizeof(pdf_jmpbuf) == sizeof(jmp_buf));
+static_assert(PDF_MAX_TRY_LEVELS == PDC_CLIENT_TRY_LEVELS);
 
 pdc_bool pdf_check_library(PDF *p)
 {
@@ -25,9 +26,23 @@ pdc_bool pdf_check_library(PDF *p)
 
 // ---- entries ------------------------------------------------------------------------------------
 
+pdc_bool pdf_refuse_in_callback(PDF *p)
+{
+    if (!p->in_callback)
+        return pdc_false;
+    // Untraced and unraised: the call came through the client's frames, and the outer call
+    // is still halfway through its work. The outer call raises it once the procedure returns.
+    if (!pdc_in_error(p->pdc))
+    {
+        pdc_set_errmsg(p->pdc, PDF_E_DOC_SCOPE, "callback", nullptr, nullptr, nullptr);
+        p->callback_refused = 1;
+    }
+    return pdc_true;
+}
+
 static pdc_bool enter_api(PDF *p, pdf_function fn, int mask, const char *fmt, va_list ap)
 {
-    if (!pdf_check_library(p))
+    if (!pdf_check_library(p) || pdf_refuse_in_callback(p))
         return pdc_false;
     pdc_core *pdc = p->pdc;
     const pdf_function_info &f = pdf_functions[fn];

@@ -159,8 +159,10 @@ char *pdf_convert_hypertext(PDF *p, const char *text, int len, int format, int e
     *outlen = 0;
     if (text == nullptr)
         return nullptr;
+    // A client's C text ends at its first null byte whatever its first bytes look like:
+    // nothing says its buffer goes on to a double null.
     if (len == 0)
-        len = (int) pdc_strlen(text);
+        len = (int) strlen(text);
 
     const char *cmaptext = nullptr;
     if (enc == pdc_cid)
@@ -229,7 +231,8 @@ int pdf_get_opt_textlist(PDF *p, const char *keyword, pdc_option_result *resopts
         }
         int outlen = 0;
         char *converted =
-            pdf_convert_hypertext(p, strings[i], 0, format, e, cp, &outlen, pdc_true);
+            pdf_convert_hypertext(p, strings[i], (int) pdc_strlen(strings[i]), format, e, cp,
+                                  &outlen, pdc_true);
         pdc_free(pdc, strings[i]);
         strings[i] = converted;
     }

@@ -58,6 +58,8 @@ struct PDF
     pdc_vtr *pdf_state_info_stack; // pdf_state_info records, owned by the document part
 
     pdf_document *document; // null until the document part creates it
+    int in_callback;        // the client's write procedure is running
+    int callback_refused;   // a call from inside it was refused; raised once it returns
 
     // words of the document being written
     long docoutput[8];

@@ -183,7 +183,15 @@ void pdf__delete(PDF *p)
     pdc_core *pdc = p->pdc;
 
     if (p->out != nullptr && p->document != nullptr)
-        pdc_close_output(p->out, pdf_get_removefragments(p));
+    {
+        // Deletion has no caller to report to: an output that fails now is dropped.
+        int remove = pdf_get_removefragments(p);
+        if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+        {
+            pdc_close_output(p->out, remove);
+        }
+        pdc_catch_intern(pdc);
+    }
     pdf_cleanup_document(p);
     pdf_cleanup_paths(p); // paths outlive documents
     pdf_delete_tagged(p);
@@ -246,6 +254,8 @@ extern "C" PDF *PDF_new2(pdf_errorproc errorhandler, pdf_allocproc allocproc,
 
 extern "C" void PDF_delete(PDF *p)
 {
+    if (!pdf_check_library(p) || pdf_refuse_in_callback(p))
+        return;
     if (!pdf_enter_api_simple(p, "PDF_delete", "(p_%p)\n", static_cast<void *>(p)))
         return;
     pdf__delete(p);

@@ -359,7 +359,7 @@ void write_iccprofile(PDF *p, int h, const void *data, size_t length)
     pdc_printf(out, "/N %d", r->n);
     pdc_puts(out, "/Range[");
     for (int i = 0; i < 2 * r->n; i++)
-        pdc_printf(out, i == 0 ? "%f" : " %f", r->range[i]);
+        pdc_printf(out, "%f ", r->range[i]);
     pdc_puts(out, "]");
     pdf_write_metadata_ref(p, mdobj);
     pdc_begin_stream_data(out);

@@ -181,5 +181,5 @@ void pdf_write_outputintents(PDF *p)
 void pdf_outputintents_catalog(PDF *p)
 {
     if (p->iccprofiles != nullptr && p->iccprofiles[0].intent_objnum != -1)
-        pdc_printf(p->out, "/OutputIntents[%d 0 R]", p->iccprofiles[0].intent_objnum);
+        pdc_printf(p->out, "/OutputIntents[ %d 0 R]", p->iccprofiles[0].intent_objnum);
 }

@@ -189,6 +189,21 @@ void pdf_setcolor_internal(PDF *p, int fstype, int type, double c1, double c2, d
         pdf_check_color_values(p, pdf_cs_iccbased, c1, c2, c3, c4);
         break;
     }
+    case color_iccbased:
+    {
+        // c1 is the client's profile handle; its components must fit into c2 to c4
+        int h = handle_from_double(p, c1, pdc_iccprofilehandle);
+        pdf_check_handle(p, h, pdc_iccprofilehandle);
+        int n = pdf_get_iccprofile_n(p, h);
+        if (n != 1 && n != 3)
+        {
+            pdc_error(pdc, 1110, "colorspace", "iccbased", nullptr, nullptr);
+            return;
+        }
+        pdf_setcolor_internal(p, fstype, n == 1 ? color_iccbasedgray_ext : color_iccbasedrgb_ext,
+                              h, c2, c3, c4, 0.0, out);
+        return;
+    }
     case color_iccbasedgray_ext:
     case color_iccbasedrgb_ext:
     case color_iccbasedcmyk_ext:
@@ -295,23 +310,23 @@ void pdf_set_pattern_color(PDF *p, int fstype, double pattern)
 
 void pdf_set_default_color(PDF *p, pdf_coloropt *out, int force)
 {
-    // Black in the colour space the output condition allows: CMYK or Lab without an ICC
-    // output intent, else the space of the profile's component count (Lab for RGB).
+    // A PDF/X or PDF/A document's black is one its output intent can print: gray for one
+    // component, CMYK for four, Lab for any other count. Without an intent, PDF/X defaults to
+    // CMYK and PDF/A to Lab; plain documents keep the initial gray.
     int type = color_gray;
     double v[4] = {0, 0, 0, 0};
+    int n = p->outputintent > 0 ? p->outputintent : 0;
     if (p->pdfx != 0 || p->pdfa != 0)
     {
-        const pdf_iccprofile *oi = p->iccprofiles != nullptr ? &p->iccprofiles[0] : nullptr;
-        int n = oi != nullptr && oi->embedded ? oi->n : 0;
         if (n == 0)
             type = p->pdfx != 0 ? color_cmyk : color_lab;
         else if (n == 4)
             type = color_cmyk;
         else if (n != 1)
             type = color_lab;
-        if (type == color_cmyk)
-            v[3] = 1;
     }
+    if (type == color_cmyk)
+        v[3] = 1;
     if (out != nullptr)
     {
         out->name[0] = 0;

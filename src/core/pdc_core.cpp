@@ -89,6 +89,7 @@ pdc_core *pdc_new_core(pdc_errorhandler errorhandler, pdc_alloc_fp allocproc,
     pr->in_error = 1; // raises are ignored until the core table is registered
     pr->x_sp = -1;
     pr->x_sp0 = -1;
+    pr->x_clients = 0;
 
     // All try levels at once: opening one later never allocates.
     pr->x_stack = static_cast<pdc_jmpbuf *>(

@@ -250,13 +250,17 @@ pdc_bool pdc_in_error(pdc_core *pdc);
 
 typedef std::decay_t<jmp_buf> pdc_setjmp_buf;
 
-// Levels that can be open at once; they are allocated with the core.
-#define PDC_TRY_LEVELS 64
+// Levels that can be open at once; they are allocated with the core. The client may open
+// PDC_CLIENT_TRY_LEVELS of them; the rest stay for the library's own levels, so that however
+// deep the client nests, a call never runs out of levels halfway through its work.
+#define PDC_CLIENT_TRY_LEVELS 64
+#define PDC_TRY_LEVELS (2 * PDC_CLIENT_TRY_LEVELS)
 
 // Opens a try level (a client level when `external` is set) and returns its buffer for
 // setjmp. Never allocates, and its trace never raises, so that a resource taken just before
-// is protected once the level exists. Opening more than PDC_TRY_LEVELS levels is a fault of
-// the caller: 1926 goes to the innermost open level and nothing grows.
+// is protected once the level exists. One client level more than PDC_CLIENT_TRY_LEVELS
+// raises 1903 to the innermost open level; more than PDC_TRY_LEVELS levels in all is a fault
+// of the library: 1926. Nothing grows.
 pdc_setjmp_buf pdc_jbuf(pdc_core *pdc, pdc_bool external);
 void pdc_exit_try(pdc_core *pdc);
 pdc_bool pdc_catch_intern(pdc_core *pdc);

@@ -42,6 +42,7 @@ struct pdc_core_priv
     pdc_jmpbuf *x_stack; // PDC_TRY_LEVELS levels
     int x_sp;  // innermost open try level, -1 = none
     int x_sp0; // try level when the running API call was entered
+    int x_clients; // open client levels among them
     int in_error;
     char *premsg; // pushed message
     char errbuf[PDC_ERRBUF_SIZE];

@@ -472,11 +472,24 @@ static void try_overflow(pdc_core *pdc)
     pdc_rethrow(pdc);
 }
 
+// The client nests deeper than it may: raised to its innermost level, which exists.
+static void client_overflow(pdc_core *pdc)
+{
+    pdc_error(pdc, 1903, pdc_errprintf(pdc, "%d", PDC_CLIENT_TRY_LEVELS), nullptr, nullptr,
+              nullptr);
+    pdc_rethrow(pdc);
+}
+
 // The levels are allocated with the core: opening one never allocates. Nothing here raises
-// but the overflow, which is a fault of the library, not of its input.
+// but the overflows: the client's, and the whole stack's, which is a fault of the library.
 pdc_setjmp_buf pdc_jbuf(pdc_core *pdc, pdc_bool external)
 {
     pdc_core_priv *pr = pdc->pr;
+    if (external && pr->x_clients >= PDC_CLIENT_TRY_LEVELS)
+    {
+        client_overflow(pdc);
+        exit(99); // not reached: a level is open
+    }
     if (pr->x_sp >= PDC_TRY_LEVELS - 1)
     {
         try_overflow(pdc);
@@ -485,6 +498,8 @@ pdc_setjmp_buf pdc_jbuf(pdc_core *pdc, pdc_bool external)
     pdc_logg_cond_noraise(pdc, 3, trc_api, "[TRY to level %d]\n", pr->x_sp + 1);
     ++pr->x_sp;
     pr->x_stack[pr->x_sp].external = external ? 1 : 0;
+    if (external)
+        ++pr->x_clients;
     pr->x_thrown = 0;
     return pr->x_stack[pr->x_sp].jbuf;
 }
@@ -506,6 +521,7 @@ void pdc_exit_try(pdc_core *pdc)
     pdc_logg_cond_noraise(pdc, 3, trc_api, "[EXIT_TRY at level %d]\n", pr->x_sp);
     if (stack_underflow(pdc))
         return;
+    pr->x_clients -= pr->x_stack[pr->x_sp].external;
     --pr->x_sp;
 }
 
@@ -520,6 +536,7 @@ static pdc_bool catch_level(pdc_core *pdc, pdc_bool external)
                           pr->x_sp);
     if (stack_underflow(pdc))
         return pr->x_thrown;
+    pr->x_clients -= pr->x_stack[pr->x_sp].external;
     --pr->x_sp;
     pdc_bool result = pr->x_thrown;
     if (!external && result)

@@ -236,6 +236,7 @@ constexpr pdc_error_info pdc_core_errors[] = {
     {3, 1757, "XMP parsing error: unsupported namespace definition for element '$1' (line $2, column $3)", nullptr},
     {2, 1758, "Namespace URI '$1' with prefix '$2' must end in '/' or '#' in PDF/A-2 and PDF/A-3", nullptr},
     {0, 1902, "Exception stack underflow", nullptr},
+    {1, 1903, "Too many nested try levels (> $1)", nullptr},
     {1, 1904, "Object $1 allocated but not used", nullptr},
     {2, 1905, "Number precision $1 too large (> $2)", nullptr},
     {1, 1906, "Floating point number $1 too large for PDF", nullptr},

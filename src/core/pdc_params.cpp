@@ -23,8 +23,10 @@ int pdc_check_lib_context(const void *p)
 
 void pdc_check_number_limits(pdc_core *pdc, const char *name, double dz, double dmin, double dmax)
 {
-    if (!isfinite(dz))
+    if (isnan(dz))
         pdc_error(pdc, 1111, name, nullptr, nullptr, nullptr);
+    else if (isinf(dz))
+        pdc_error(pdc, 1108, name, dz > 0 ? "inf" : "-inf", nullptr, nullptr);
     else if (fabs(dz) > 1e18)
         pdc_error(pdc, 1113, name, pdc_errprintf(pdc, "%15.15f", dz), nullptr, nullptr);
     else if (dz < dmin)

@@ -117,8 +117,10 @@ static locale_t c_locale()
 // returns the length the whole text needs. Does not raise.
 static size_t ftoa_c(pdc_core *pdc, const char *format, char *buf, size_t size, double value)
 {
-    if (!isfinite(value))
+    if (isnan(value))
         format = "nan";
+    else if (isinf(value))
+        format = value > 0 ? "inf" : "-inf";
     else if (pdc->ptfrun || pdc->roundfloat)
     {
         // Reproducible output: plain "%f" gets twelve significant digits, "%.Nf" is rounded

@@ -62,29 +62,33 @@ pdc_vtr *pdc_vtr_new(pdc_core *pdc, const pdc_ced *ced, void *context, const pdc
     if (!sane)
         return nullptr;
 
-    pdc_vtr *v = static_cast<pdc_vtr *>(pdc_malloc(pdc, sizeof(pdc_vtr), fn));
-    v->pdc = pdc;
-    v->ced = *ced;
-    v->context = context != nullptr ? context : pdc;
-    v->ctab = nullptr;
-    v->ctab_size = 0;
-    v->ctab_incr = parms->ctab_incr;
-    v->chunk_size = parms->chunk_size;
-    v->size = 0;
-    v->shift = -1;
-    if ((parms->chunk_size & (parms->chunk_size - 1)) == 0)
-        v->shift = __builtin_ctz((unsigned)parms->chunk_size);
-    v->scratch = nullptr;
-
+    // The level opens before the record exists: a level that cannot be opened leaves
+    // nothing behind.
+    pdc_vtr *volatile vv = nullptr;
+    pdc_vtr *v = nullptr;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
+        v = static_cast<pdc_vtr *>(pdc_malloc(pdc, sizeof(pdc_vtr), fn));
+        v->pdc = pdc;
+        v->ced = *ced;
+        v->context = context != nullptr ? context : pdc;
+        v->ctab = nullptr;
+        v->ctab_size = 0;
+        v->ctab_incr = parms->ctab_incr;
+        v->chunk_size = parms->chunk_size;
+        v->size = 0;
+        v->shift = -1;
+        if ((parms->chunk_size & (parms->chunk_size - 1)) == 0)
+            v->shift = __builtin_ctz((unsigned)parms->chunk_size);
+        v->scratch = nullptr;
+        vv = v;
         if (parms->init_size != 0)
             pdc_vtr_resize(v, parms->init_size);
         v->scratch = pdc_malloc(pdc, (size_t)ced->size, fn);
     }
     if (pdc_catch_intern(pdc))
     {
-        pdc_vtr_delete(v);
+        pdc_vtr_delete(vv);
         pdc_rethrow(pdc);
         return nullptr;
     }

@@ -9,13 +9,13 @@
 #include "document/pdf_docinfo.h"
 #include "document/pdf_docparts.h"
 
-// The length of a text the entry measures: up to the double zero of a UTF-16 text with
-// byte-order mark, else up to the zero byte.
+// The length of a text the entry measures: up to its first zero byte, whatever its first
+// bytes look like, since nothing says the client's buffer goes on to a double zero.
 static int measured(const char *text)
 {
     if (text == nullptr)
         return 0;
-    size_t n = pdc_strlen(text);
+    size_t n = strlen(text);
     return n > 2147483647u ? 2147483647 : (int)n;
 }
 

@@ -37,8 +37,8 @@ void set_label(PDF *p, int *style, char **prefix, int *start, pdc_option_result 
         int codepage = 0;
         int enc = pdf_get_hypertextencoding_opt(p, r, &codepage, pdc_true);
         int len = 0;
-        char *utf8 = pdf_convert_hypertext(p, text[0], 0, p->hypertextformat, enc, codepage,
-                                           &len, pdc_true);
+        char *utf8 = pdf_convert_hypertext(p, text[0], (int) pdc_strlen(text[0]),
+                                           p->hypertextformat, enc, codepage, &len, pdc_true);
         pdc_free(p->pdc, *prefix);
         *prefix = utf8 != nullptr ? utf8 : pdc_strdup(p->pdc, "");
     }

@@ -273,7 +273,7 @@ static void put_cid_tounicode(PDF *p, pdf_font *font, int id)
 {
     pdc_output *out = p->out;
     pdc_logg_cond(p->pdc, 2, trc_font, "\t\tToUnicode CMap\n");
-    pdf_begin_tounicode(p, id, "<0000><FFFF>");
+    pdf_begin_tounicode(p, id, "<0000><FFFF>\n");
     int n = num_cids(font);
     int cid = 1;
     while (cid < n)
@@ -370,7 +370,7 @@ void pdf_put_cidfont(PDF *p, pdf_font *font, int subset)
         pdc_objref(out, "/ToUnicode", tounicode_id);
     }
     int cidfont = pdc_alloc_id(out);
-    pdc_printf(out, "/DescendantFonts[%d 0 R]>>\n", cidfont);
+    pdc_printf(out, "/DescendantFonts[ %d 0 R]>>\n", cidfont);
     pdc_end_obj(out);
     if (p->flush >= 2)
         pdc_flush_stream(out);

@@ -351,7 +351,7 @@ static void put_cjk_font(PDF *p, pdf_font *font)
     pdc_puts(out, "/Encoding");
     pdf_put_pdfname(p, ft->cmapname);
     int cidfont = pdc_alloc_id(out);
-    pdc_printf(out, "/DescendantFonts[%d 0 R]>>\n", cidfont);
+    pdc_printf(out, "/DescendantFonts[ %d 0 R]>>\n", cidfont);
     pdc_end_obj(out);
 
     int descriptor = pdc_alloc_id(out);

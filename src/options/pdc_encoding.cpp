@@ -304,10 +304,12 @@ pdc_encodingstack *pdc_get_encodingstack(pdc_core *pdc)
 {
     if (pdc->encstack != nullptr)
         return pdc->encstack;
-    pdc_encodingstack *volatile est =
-        (pdc_encodingstack *)pdc_malloc(pdc, sizeof(pdc_encodingstack), "pdc_get_encodingstack");
+    // the level opens first: one that cannot be opened leaves nothing behind
+    pdc_encodingstack *volatile est = nullptr;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
+        est = (pdc_encodingstack *)pdc_calloc(pdc, sizeof(pdc_encodingstack),
+                                              "pdc_get_encodingstack");
         est->elems = pdc_vtr_new(pdc, &pdf_ence_ced, pdc, &pdf_ence_parms);
     }
     if (pdc_catch_intern(pdc))

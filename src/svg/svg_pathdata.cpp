@@ -79,12 +79,15 @@ double read_number(scanner *sc)
     while (q < sc->end && is_digit(*q))
         ++q;
     bool any = q > digits;
+    const char *bare_point = nullptr; // "20." is a number; the converter wants no bare point
     if (q < sc->end && *q == '.')
     {
         ++q;
         const char *frac = q;
         while (q < sc->end && is_digit(*q))
             ++q;
+        if (q == frac)
+            bare_point = frac - 1;
         any = any || q > frac;
     }
     if (any && q < sc->end && (*q == 'e' || *q == 'E'))
@@ -107,8 +110,18 @@ double read_number(scanner *sc)
         raise_number(sc, start);
         return 0;
     }
-    memcpy(buf, start, len);
-    buf[len] = '\0';
+    if (bare_point != nullptr)
+    {
+        size_t head = static_cast<size_t>(bare_point - start);
+        memcpy(buf, start, head);
+        memcpy(buf + head, bare_point + 1, len - head - 1);
+        buf[len - 1] = '\0';
+    }
+    else
+    {
+        memcpy(buf, start, len);
+        buf[len] = '\0';
+    }
     if (!pdc_str2double(buf, &value) || !isfinite(value))
     {
         raise_number(sc, start);

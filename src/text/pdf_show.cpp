@@ -167,7 +167,7 @@ double pdf__stringwidth(PDF *p, const char *text, int len, int font, double font
     if (len == 0)
         return 0;
     pdf_check_handle(p, font, pdc_fonthandle);
-    pdc_check_number_zero(pdc, "fontsize", fontsize);
+    pdf_check_fontsize(p, fontsize);
     local->font = font;
     local->fontsize = fontsize;
     pdf_clear_advancelists(local);

@@ -268,6 +268,13 @@ void pdf_set_tstate(PDF *p, double value, int code);
 double pdf_get_tstate(PDF *p, int code);
 // PDF_setfont: font and size. Raises as pdf_set_tstate.
 void pdf__setfont(PDF *p, int font, double fontsize);
+// Puts back the page's text options a call saved before it applied `used` (a text line
+// without q/Q): every value `used` changed is written again before the next text. Raises as
+// pdf_set_text_options.
+void pdf_restore_text_options(PDF *p, pdf_text_options *saved, const pdf_text_options *used);
+// Refuses a font size the content writer cannot give as it is measured: 1101 (and what
+// pdc_check_number raises).
+void pdf_check_fontsize(PDF *p, double fontsize);
 // The text position; the positioning operator follows with the next text. Raises 1111, 1113.
 void pdf__set_text_pos(PDF *p, double x, double y);
 // Fake-bold width of a record from its font and size. Does not raise.

@@ -843,11 +843,8 @@ void pdf__fit_textline(PDF *p, const char *text, int len, double x, double y,
     pdc_matrix M = *pdf_current_ctm(p);
     if (clipping)
     {
-        if (c != nullptr && saved->font >= 0)
-        {
-            saved->mask |= to->mask;
-            pdf_set_text_options(p, saved, 0);
-        }
+        if (c != nullptr)
+            pdf_restore_text_options(p, saved, to);
         pdf_set_ctm(p, &keptctm);
     }
     else

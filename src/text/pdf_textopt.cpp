@@ -207,6 +207,7 @@ void pdf_parse_text_optlist(PDF *p, pdf_text_options *to, pdc_option_result *res
         }
         else
         {
+            pdf_check_fontsize(p, size);
             to->pcmask &= ~PDF_TO_BIT(to_fontsize);
             to->fontsize = size;
         }
@@ -531,6 +532,18 @@ void pdf_set_text_options(PDF *p, pdf_text_options *to, int flags)
     c->pcmask = to->pcmask;
     ts->mask = to->mask;
     ts->pcmask = to->pcmask;
+}
+
+void pdf_restore_text_options(PDF *p, pdf_text_options *saved, const pdf_text_options *used)
+{
+    saved->mask |= used->mask;
+    pdf_set_text_options(p, saved, PDF_TOPT_MARK);
+    if (saved->font < 0)
+    {
+        // no font before the call: none after it either (applying a record keeps a font)
+        pdf_ppt *ppt = pdf_current_ppt(p);
+        ppt->textoptions->font = ppt->tstate[ppt->sl].font = -1;
+    }
 }
 
 void pdf__set_text_option(PDF *p, const char *optlist)

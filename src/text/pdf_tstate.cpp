@@ -264,6 +264,17 @@ void pdf_clear_advancelists(pdf_text_options *to)
     to->leadoffset = 0;
 }
 
+void pdf_check_fontsize(PDF *p, double fontsize)
+{
+    pdc_core *pdc = p->pdc;
+    pdc_check_number_zero(pdc, "fontsize", fontsize);
+    // Below the last place the content writer gives, the size written would differ from the
+    // size text is measured with.
+    if (fabs(fontsize) < pow(10.0, -pdc->floatdigits))
+        pdc_error(pdc, 1101, "fontsize", pdc_errprintf(pdc, "%15.15f", fontsize), nullptr,
+                  nullptr);
+}
+
 static void check_value(PDF *p, const tstate_value *v, double value)
 {
     pdc_core *pdc = p->pdc;
@@ -273,7 +284,10 @@ static void check_value(PDF *p, const tstate_value *v, double value)
         pdf_check_handle(p, int_of(value), pdc_fonthandle);
         break;
     case tsv_nonzero:
-        pdc_check_number_zero(pdc, v->code == to_fontsize ? "fontsize" : "horizscaling", value);
+        if (v->code == to_fontsize)
+            pdf_check_fontsize(p, value);
+        else
+            pdc_check_number_zero(pdc, "horizscaling", value);
         break;
     case tsv_angle:
         pdc_check_number_limits(pdc, "italicangle", value, -89.999999, 89.999999);
@@ -310,14 +324,36 @@ void pdf_set_tstate(PDF *p, double value, int code)
     double previous = v->tsoff >= 0 ? read_value(ts, (size_t)v->tsoff, v->isint) : 0;
     if (code == to_fontsize)
     {
-        // a font size brings its leading along
-        if (fabs(value - ts->leading) >= TS_EPS)
+        // a font size brings its leading along, and the values given as percentages of it
+        // follow it
+        double leading = to->pcmask & PDF_TO_BIT(to_leading) ? to->leading_pc * value : value;
+        if (fabs(leading - ts->leading) >= TS_EPS)
             to->mask |= PDF_TO_BIT(to_leading);
-        to->leading = ts->leading = value;
+        to->leading = ts->leading = leading;
+        struct
+        {
+            int bit;
+            double *to_abs, *ts_abs;
+            double pc;
+        } rel[] = {{to_charspacing, &to->charspacing, &ts->charspacing, to->charspacing_pc},
+                   {to_wordspacing, &to->wordspacing, &ts->wordspacing, to->wordspacing_pc},
+                   {to_textrise, &to->textrise, &ts->textrise, to->textrise_pc}};
+        for (auto &r : rel)
+        {
+            if (!(to->pcmask & PDF_TO_BIT(r.bit)))
+                continue;
+            double v = r.pc * value;
+            if (fabs(v - *r.ts_abs) >= TS_EPS)
+                to->mask |= PDF_TO_BIT(r.bit);
+            *r.to_abs = *r.ts_abs = v;
+        }
     }
     write_value(to, v->tooff, v->isint, value);
     if (v->tsoff >= 0)
         write_value(ts, (size_t)v->tsoff, v->isint, value);
+    // an absolute value replaces a percentage the text options left behind
+    to->pcmask &= ~PDF_TO_BIT(code);
+    ts->pcmask = to->pcmask;
     if (code == to_font)
     {
         pdf_check_font_transparency(p, (int)value);
@@ -351,7 +387,7 @@ void pdf__setfont(PDF *p, int font, double fontsize)
 {
     // both are checked before either is stored, so a refused size keeps the old font
     pdf_check_handle(p, font, pdc_fonthandle);
-    pdc_check_number_zero(p->pdc, "fontsize", fontsize);
+    pdf_check_fontsize(p, fontsize);
     pdf_set_tstate(p, font, to_font);
     pdf_set_tstate(p, fontsize, to_fontsize);
 }

@@ -400,9 +400,9 @@ TEST_F(IccIntentTest, ProfileMetadata)
         DrawPage("icc-metadata", [&] { h = PDF_load_iccprofile(p, "sRGB", 0, optlist.c_str()); });
     ASSERT_GE(h, 1) << PDF_get_errmsg(p);
     std::string raw = vtest::ToolOutput("cat", path);
-    size_t at = raw.find("/N 3/Range[0 1 0 1 0 1]/Metadata ");
+    size_t at = raw.find("/N 3/Range[0 1 0 1 0 1 ]/Metadata ");
     ASSERT_NE(at, std::string::npos) << raw.substr(0, 3000);
-    int obj = atoi(raw.c_str() + at + strlen("/N 3/Range[0 1 0 1 0 1]/Metadata "));
+    int obj = atoi(raw.c_str() + at + strlen("/N 3/Range[0 1 0 1 0 1 ]/Metadata "));
     std::string md = vtest::RawObject(raw, obj);
     size_t s = md.find("stream\n"), e = md.rfind("endstream");
     ASSERT_NE(s, std::string::npos);

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <regex>
 #include <string>
 
 #include "color_test_util.h"
@@ -44,7 +45,7 @@ TEST_F(IccLoadTest, BuiltInSrgbIsLoadedOnceAndWritten)
     EXPECT_GE(h1, 0);
     EXPECT_EQ(h1, h2) << "a second request finds the first record";
     std::string raw = vtest::ToolOutput("cat", path);
-    size_t at = raw.find("/N 3/Range[0 1 0 1 0 1]");
+    size_t at = raw.find("/N 3/Range[0 1 0 1 0 1 ]");
     ASSERT_NE(at, std::string::npos) << raw.substr(0, 2000);
     size_t s = raw.find("stream\n", at);
     size_t e = raw.find("\nendstream", s);
@@ -75,7 +76,7 @@ TEST_F(IccLoadTest, ProfileFilesByName)
     EXPECT_NE(h1, h2);
     EXPECT_EQ(h3, h1);
     std::string raw = vtest::ToolOutput("cat", path);
-    EXPECT_NE(raw.find("/N 1/Range[0 1]"), std::string::npos);
+    EXPECT_NE(raw.find("/N 1/Range[0 1 ]"), std::string::npos);
 }
 
 // Each refusal under errorpolicy=return: -1, the error number and message recorded.
@@ -234,6 +235,8 @@ TEST_F(IccLoadTest, PdfaOutputIntentFromSrgb)
     EXPECT_QPDF_OK(path);
     std::string qdf = vtest::QdfText(path);
     EXPECT_NE(qdf.find("/OutputIntents"), std::string::npos);
+    std::string raw = vtest::ReadFile(path);
+    EXPECT_TRUE(std::regex_search(raw, std::regex("/OutputIntents\\[ [0-9]+ 0 R\\]"))) << raw;
     EXPECT_NE(qdf.find("/S /GTS_PDFA1"), std::string::npos) << qdf.substr(0, 3000);
     EXPECT_NE(qdf.find("/OutputCondition (sRGB IEC61966-2.1)"), std::string::npos);
     EXPECT_NE(qdf.find("/OutputConditionIdentifier (sRGB IEC61966-2.1)"), std::string::npos);
@@ -312,6 +315,65 @@ TEST_F(IccLoadTest, PdfxOutputIntentFromProfile)
     EXPECT_NE(qdf.find("/S /GTS_PDFX"), std::string::npos);
     EXPECT_NE(qdf.find("/OutputConditionIdentifier (Test press)"), std::string::npos);
     EXPECT_NE(qdf.find("/DestOutputProfile"), std::string::npos);
+}
+
+// The black a conforming page starts with is one its output intent can print.
+TEST_F(IccLoadTest, DefaultColourFollowsTheOutputIntent)
+{
+    std::string gray = WriteProfile("icc-default-gray.icc", PressProfile("GRAY"));
+    std::string cmyk = WriteProfile("icc-default-cmyk.icc", PressProfile());
+    struct Case
+    {
+        const char *what;
+        const char *docopts;
+        const char *intent; // profile file or name
+        const char *start;  // what the page content begins with; null: no colour at all
+    } cases[] = {
+        {"PDF/A with an RGB intent: Lab", "pdfa=PDF/A-1b:2005", "sRGB",
+         "/C3 CS 0 0 0 SCN\n/C3 cs 0 0 0 scn\n"},
+        {"PDF/A with a CMYK intent: CMYK", "pdfa=PDF/A-1b:2005", cmyk.c_str(),
+         "0 0 0 1 K\n0 0 0 1 k\n"},
+        {"PDF/X with a gray intent: the initial gray", "pdfx=PDF/X-3:2002", gray.c_str(), nullptr},
+        {"PDF/X with a CMYK intent: CMYK", "pdfx=PDF/X-3:2002", cmyk.c_str(),
+         "0 0 0 1 K\n0 0 0 1 k\n"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::string path = Path("icc-default-colour.pdf");
+        ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, c.docopts)) << PDF_get_errmsg(p);
+        PDF_set_info(p, "Title", "default colour");
+        PDF_set_info(p, "Creator", "icc test");
+        ASSERT_EQ(PDF_load_iccprofile(p, c.intent, 0, "usage=outputintent"), 0)
+            << PDF_get_errmsg(p);
+        PDF_begin_page_ext(p, 595, 842, "trimbox={0 0 595 842}");
+        PDF_rect(p, 10, 10, 20, 20);
+        PDF_fill(p);
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+        EXPECT_QPDF_OK(path);
+        std::string content = vtest::PageContent(path);
+        if (c.start != nullptr)
+        {
+            EXPECT_EQ(content.rfind(c.start, 0), 0u) << content;
+        }
+        else
+        {
+            EXPECT_EQ(content.find(" k\n"), std::string::npos) << content;
+            EXPECT_EQ(content.find(" sc\n"), std::string::npos) << content;
+            EXPECT_EQ(content.find(" g\n"), std::string::npos) << content;
+        }
+        EXPECT_FALSE(vtest::ToolOutput("pdftoppm -r 10", path).empty()) << "the page renders";
+        if (std::string(c.docopts).find("pdfa") != std::string::npos)
+        {
+            std::string out;
+            int valid = vtest::PreflightA1b(path, &out);
+            if (valid >= 0)
+            {
+                EXPECT_EQ(valid, 1) << out;
+            }
+        }
+    }
 }
 
 TEST_F(IccLoadTest, PdfxOutputIntentRefusals)

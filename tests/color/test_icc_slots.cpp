@@ -75,10 +75,37 @@ TEST_F(IccSlotTest, ParametersGiveIccBasedColours)
     EXPECT_FALSE(text.empty()) << "the page renders";
 }
 
+// PDF_setcolor's "iccbased" takes the profile handle in c1 and the components after it.
+TEST_F(IccSlotTest, SetcolorTakesAProfileHandle)
+{
+    std::string gray = WriteProfile("setcolor-gray.icc", GrayProfile());
+    std::string path = DrawPage("icc-setcolor",
+                                [&]
+                                {
+                                    int g = PDF_load_iccprofile(p, gray.c_str(), 0, "");
+                                    int s = PDF_load_iccprofile(p, "sRGB", 0, "");
+                                    PDF_setcolor(p, "fill", "iccbased", g, 0.25, 0, 0);
+                                    PDF_rect(p, 0, 0, 10, 10);
+                                    PDF_fill(p);
+                                    PDF_setcolor(p, "both", "iccbased", s, 0, 0, 1);
+                                    PDF_rect(p, 20, 0, 10, 10);
+                                    PDF_fill_stroke(p);
+                                });
+    std::string content = vtest::PageContent(path);
+    EXPECT_NE(content.find("cs 0.25 scn"), std::string::npos) << content;
+    EXPECT_NE(content.find("cs 0 0 1 scn"), std::string::npos) << content;
+    EXPECT_NE(content.find("CS 0 0 1 SCN"), std::string::npos) << content;
+    std::string qdf = vtest::QdfText(path);
+    EXPECT_NE(qdf.find("/N 1"), std::string::npos);
+    EXPECT_NE(qdf.find("/N 3"), std::string::npos);
+    EXPECT_FALSE(vtest::ToolOutput("pdftoppm -r 10", path).empty()) << "the page renders";
+}
+
 // Refusals of the slot parameters and of the colours that use them.
 TEST_F(IccSlotTest, SlotErrors)
 {
     std::string gray = WriteProfile("slot-err-gray.icc", GrayProfile());
+    std::string cmyk = WriteProfile("slot-err-cmyk.icc", PressProfile());
     struct Case
     {
         const char *fault;
@@ -97,6 +124,16 @@ TEST_F(IccSlotTest, SlotErrors)
              PDF_set_value(p, "iccprofilegray", h);
          },
          2310, nullptr},
+        {"iccbased with a CMYK profile has no room for its components", "",
+         [&]
+         {
+             int h = PDF_load_iccprofile(p, cmyk.c_str(), 0, "");
+             PDF_setcolor(p, "fill", "iccbased", h, 0, 0, 0);
+         },
+         1110, "String parameter 'colorspace' has bad value 'iccbased'"},
+        {"iccbased with a bad profile handle", "",
+         [&] { PDF_setcolor(p, "fill", "iccbased", 7, 0, 0, 0); }, 1118,
+         "Handle parameter or option of type 'ICC profile' has bad value 7"},
         {"bad handle", "", [&] { PDF_set_value(p, "iccprofilecmyk", 7); }, 1118,
          "Handle parameter or option of type 'ICC profile' has bad value 7"},
         {"option with a bad handle", "", [&] { PDF_set_option(p, "iccprofilegray=7"); }, 1434,

@@ -24,8 +24,8 @@ TEST_F(ParamsTest, NumberChecksInOrder)
         int errnum;
     } cases[] = {
         {NAN, -1, 1, 1111},
-        {INFINITY, -1e30, 1e30, 1111},
-        {-INFINITY, -1, 1, 1111},
+        {INFINITY, -1e30, 1e30, 1108},
+        {-INFINITY, -1, 1, 1108},
         {1e19, 0, 1e30, 1113},
         {-2e18, -1e30, 0, 1113},
         {-0.5, 0, 1, 1107},

@@ -198,7 +198,8 @@ TEST_F(PrintNumbers, CLibraryConversion)
     EXPECT_EQ(Ftoa("%g", 0.0001), "0.0001");
     EXPECT_EQ(Ftoa("%8.3f", -3.14159), "  -3.142");
     EXPECT_EQ(Ftoa("%f", NAN), "nan");
-    EXPECT_EQ(Ftoa("%10f", INFINITY), "nan") << "not finite: no field";
+    EXPECT_EQ(Ftoa("%10f", INFINITY), "inf") << "not finite: no field";
+    EXPECT_EQ(Ftoa("%g", -INFINITY), "-inf");
 
     // Test-run and "roundfloat" output: twelve digits for "%f", half away from zero.
     pdc->ptfrun = pdc_true;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/pdc_core.h"
+#include "options/pdc_encoding.h"
 #include "core_test_util.h"
 #include "try_test_util.h"
 #include "support/pdf_check.h"
@@ -53,6 +54,28 @@ TEST_F(TryLevels, PastTheLastLevelIsAnInternalError)
     auto raise = [&]() { pdc_error(pdc, 1918, nullptr, nullptr, nullptr, nullptr); };
     EXPECT_EQ(AtDepth(pdc, PDC_TRY_LEVELS, raise), 1918);
     EXPECT_FALSE(pdc_in_error(pdc));
+}
+
+// Records built at the last open level: the level they need cannot be opened, and what they
+// had allocated goes again.
+TEST_F(TryLevels, RecordsBuiltAtTheLastLevelLeaveNothingBehind)
+{
+    static const pdc_ced ced = {sizeof(double), nullptr, nullptr, nullptr};
+    static const pdc_vtr_parms parms = {4, 4, 4};
+    struct
+    {
+        const char *what;
+        void (*build)(pdc_core *pdc);
+    } cases[] = {
+        {"a vector", [](pdc_core *pdc) { pdc_vtr_delete(pdc_vtr_new(pdc, &ced, nullptr, &parms)); }},
+        {"the encoding stack", [](pdc_core *pdc) { (void)pdc_get_encodingstack(pdc); }},
+    };
+    for (const auto &c : cases)
+    {
+        long live = env.live;
+        EXPECT_EQ(AtDepth(pdc, PDC_TRY_LEVELS, [&] { c.build(pdc); }), 1926) << c.what;
+        EXPECT_EQ(env.live, live) << c.what;
+    }
 }
 
 // The trace of an opening goes to a log that can no longer be opened: the level opens all

@@ -265,9 +265,9 @@ TEST_F(NavTest, LegacyBookmarksAndUnicodeTitles)
     std::string path = Path("bm-legacy.pdf");
     Write(path, "", [&] {
         Page([&] {
-            // a UTF-16 text is measured up to its double zero
+            // a UTF-16 text comes with its length: a measured one ends at its first zero byte
             static const char utf16[] = "\xFE\xFF\x00T\x00i\x00t\x00l\x00""e\x00\x00";
-            int top = PDF_add_bookmark(p, utf16, 0, 1);
+            int top = PDF_add_bookmark2(p, utf16, (int)sizeof utf16 - 3, 0, 1);
             EXPECT_EQ(1, top);
             EXPECT_EQ(2, PDF_add_bookmark2(p, "kid and more", 3, top, 0));
             PDF_create_bookmark(p, "\xEF\xBB\xBF\xC3\x9C" "bersicht \xE6\x97\xA5\xE6\x9C\xAC", 0, "");

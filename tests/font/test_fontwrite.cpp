@@ -250,6 +250,7 @@ TEST_F(FontWriteTest, StandardCjkFont)
                         "/Ordering\\(Japan1\\)/Supplement [0-9]+>>")))
         << raw;
     EXPECT_NE(std::string::npos, raw.find("/Ordering(GB1)"));
+    EXPECT_TRUE(std::regex_search(raw, std::regex("/DescendantFonts\\[ [0-9]+ 0 R\\]>>\n"))) << raw;
     std::string fonts = vtest::ToolOutput("pdffonts", path);
     EXPECT_TRUE(std::regex_search(fonts, std::regex("\\nHeiseiMin-W3-UniJIS-UCS2-H +CID Type 0 +UniJIS-UCS2-H +no ")))
         << fonts;

@@ -155,6 +155,13 @@ TEST_F(TTFontTest, DejaVuWinAnsiBecomesEmbeddedIdentityCidFont)
     EXPECT_TRUE(std::regex_search(fonts, std::regex("DejaVuSans +CID TrueType +Identity-H +yes")))
         << fonts;
     EXPECT_NE(std::string::npos, vtest::PdfToText(path).find("Hello"));
+    // the byte forms of the descendant array and of the two-byte code space
+    std::string raw = vtest::ReadFile(path);
+    EXPECT_TRUE(std::regex_search(raw, std::regex("/DescendantFonts\\[ [0-9]+ 0 R\\]>>\n"))) << raw;
+    std::string qdf = vtest::QdfText(path);
+    EXPECT_NE(std::string::npos,
+              qdf.find("1 begincodespacerange\n<0000><FFFF>\nendcodespacerange\n"))
+        << qdf;
 }
 
 // readkerning reads the pair kerning of a GPOS font: A followed by V moves closer.

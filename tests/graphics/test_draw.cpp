@@ -169,7 +169,7 @@ TEST_F(GfxDraw, Errors)
          "Floating point parameter 'x' has bad value (not a number)"},
         {"rect height above 1e18", "", [](PDF *p) { PDF_rect(p, 0, 0, 1, 2e18); }, 1113, nullptr},
         {"curveto y3", "", [](PDF *p) { PDF_moveto(p, 0, 0); PDF_curveto(p, 1, 1, 2, 2, 3, INFINITY); },
-         1111, "Floating point parameter 'y3' has bad value (not a number)"},
+         1108, "Floating-point parameter 'y3' has bad value inf"},
         {"circle radius 0", "", [](PDF *p) { PDF_circle(p, 0, 0, 0); }, 1107,
          "Floating point parameter 'r' has bad value 0.000000000000000 (minimum 0.000001)"},
         {"ellipse ry 0", "", [](PDF *p) { PDF_ellipse(p, 0, 0, 5, 0); }, 1107,

@@ -367,6 +367,8 @@ TEST_F(PathTest, SvgPathDataBecomesVertices)
         {"a line after a close starts a new subpath at the closed one's start", 0, 0,
          "svgpath={M1 1 L5 1 Z L3 3}", "2 1 1\n3 5 1\n2 1 1\n3 3 3\n"},
         {"compact numbers", 0, 0, "svgpath={M.5-.5l1e1.5}", "2 0.5 -0.5\n3 10.5 0\n"},
+        {"a point with no digits after it", 0, 0, "svgpath={M20. 1L20.e1-2.}",
+         "2 20 1\n3 200 -2\n"},
         {"cubic and smooth cubic", 0, 0, "svgpath={M0 0C1 1 2 1 3 0S5 -1 6 0}",
          "2 0 0\n4 1 1\n4 2 1\n5 3 0\n4 4 -1\n4 5 -1\n5 6 0\n"},
         {"quadratic as cubic", 0, 0, "svgpath={M0 0Q3 3 6 0}", "2 0 0\n4 2 2\n4 4 2\n5 6 0\n"},

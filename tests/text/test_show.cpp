@@ -263,6 +263,28 @@ const ErrorCase kErrorCases[] = {
      "-89.999999)"},
     {"font size 0", [](PDF *p, int f) { PDF_setfont(p, f, 0); }, 1101,
      "Floating point parameter 'fontsize' has bad value 0.000000000000000 (too close to 0)"},
+    {"font size below what the writer gives (0.0001 would be written)",
+     [](PDF *p, int f) { PDF_setfont(p, f, 1e-5); }, 1101,
+     "Floating point parameter 'fontsize' has bad value 0.000010000000000 (too close to 0)"},
+    {"text option font size that would be written as 0",
+     [](PDF *p, int f)
+     {
+         char opts[64];
+         snprintf(opts, sizeof opts, "font=%d fontsize=1e-300", f);
+         PDF_set_text_option(p, opts);
+     },
+     1101, "Floating point parameter 'fontsize' has bad value 0.000000000000000 (too close to 0)"},
+    {"text line font size that would be written as 0",
+     [](PDF *p, int f)
+     {
+         char opts[64];
+         snprintf(opts, sizeof opts, "font=%d fontsize=1e-300", f);
+         PDF_fit_textline(p, "a", 0, 10, 10, opts);
+     },
+     1101, "Floating point parameter 'fontsize' has bad value 0.000000000000000 (too close to 0)"},
+    {"stringwidth with a size below what the writer gives",
+     [](PDF *p, int f) { PDF_stringwidth(p, "a", f, -5e-5); }, 1101,
+     "Floating point parameter 'fontsize' has bad value -0.000050000000000 (too close to 0)"},
     {"horizontal scaling 0", [](PDF *p, int) { PDF_set_value(p, "horizscaling", 0); }, 1101,
      "Floating point parameter 'horizscaling' has bad value 0.000000000000000 (too close to 0)"},
     {"bad font handle", [](PDF *p, int f) { PDF_setfont(p, f + 7, 10); }, 1118,
