@@ -56,7 +56,13 @@ void cos_load(wex_context *ctx, int cosid, int objid)
         int first = dict_int(ctx, cosid, "First");
         wex_goto_object(ctx, cosid);
         size_t len = 0;
-        c->data = wex_read_stream_all(ctx, WEX_MAX_MATERIALIZED, &len);
+        // an object stream holds the file's objects: far more than the file is a bomb
+        int64_t cap = s->file.filesize * 64;
+        if (cap < ((int64_t)4 << 20))
+            cap = (int64_t)4 << 20;
+        if (cap > (int64_t)WEX_MAX_MATERIALIZED)
+            cap = (int64_t)WEX_MAX_MATERIALIZED;
+        c->data = wex_read_stream_all(ctx, (size_t)cap, &len);
         if (c->data == NULL)
             wex_format_error(ctx, "pdp_objstm", 3);
         c->dend = c->data + len;
