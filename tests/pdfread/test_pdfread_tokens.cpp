@@ -1,0 +1,287 @@
+// The tokenizer and the value cursor on small objects, and the decoding stages on small
+// streams: each row one notation or one fault.
+#include <zlib.h>
+
+#include "reader_test_util.h"
+
+namespace
+{
+
+using rtest::Classic;
+using rtest::ReaderTest;
+
+const std::string kCatalog = "<< /Type /Catalog /Pages 2 0 R >>";
+const std::string kPages = "<< /Type /Pages /Kids [] /Count 0 >>";
+
+struct Tok
+{
+    int type;
+    std::string text; // token text, or the value for numbers
+};
+
+using ReaderTokens = ReaderTest;
+
+TEST_F(ReaderTokens, TokensOfEveryNotation)
+{
+    struct
+    {
+        const char *input;
+        std::vector<Tok> expect;
+    } rows[] = {
+        {"2 0 R", {{wex_t_ref, "2"}}},
+        {"1 2 0 R", {{wex_t_integer, "1"}, {wex_t_ref, "2"}}},
+        {"2 0 RG", {{wex_t_bad, ""}}},
+        {"12 0 obj", {{wex_t_integer, "12"}, {wex_t_integer, "0"}, {wex_t_obj, "obj"}}},
+        // no object, out of range, wrong generation: null
+        {"0 0 R 4 0 R 2 5 R 9 0 R",
+         {{wex_t_null, "null"}, {wex_t_null, "null"}, {wex_t_null, "null"}, {wex_t_null, "null"}}},
+        {"/A#42 /A#4 /Type / ]",
+         {{wex_t_name, "AB"}, {wex_t_name, "A#4"}, {wex_t_name, "Type"}, {wex_t_name, ""},
+          {wex_t_arr_close, "]"}}},
+        {"(a(b)c) (\\053) (a\\\nb) (\\n\\t\\\\) <41 4> <>",
+         {{wex_t_stringv, "a(b)c"}, {wex_t_stringv, "+"}, {wex_t_stringv, "ab"},
+          {wex_t_stringv, "\n\t\\"}, {wex_t_stringv, "A@"}, {wex_t_stringv, ""}}},
+        {"-.5 --3 +-3 5. -3.5", {{wex_t_real, "-0.5"}, {wex_t_integer, "-3"}, {wex_t_integer, "3"},
+                                 {wex_t_integer, "5"}, {wex_t_real, "-3.5"}}},
+        {"99999999999999999999999", {{wex_t_integer, "9223372036854775807"}}},
+        {"% a comment\r 7 <4G>", {{wex_t_integer, "7"}, {wex_t_bad, ""}}},
+        {"<< >> [ ] true false null streamx",
+         {{wex_t_dict_open, "<<"}, {wex_t_dict_close, ">>"}, {wex_t_arr_open, "["},
+          {wex_t_arr_close, "]"}, {wex_t_true, "true"}, {wex_t_false, "false"},
+          {wex_t_null, "null"}, {wex_t_bad, "streamx"}}},
+    };
+    for (auto &r : rows)
+    {
+        std::string body = std::string(r.input) + "\n";
+        ASSERT_EQ(Open(Classic({kCatalog, kPages, body}, "/Root 1 0 R"), wex_repair_none), 0)
+            << Msg();
+        ASSERT_EQ(wex_goto_object(ctx, 3), 1) << r.input;
+        for (size_t i = 0; i < r.expect.size(); ++i)
+        {
+            const Tok &t = r.expect[i];
+            ASSERT_EQ(wex_tok_type(ctx), t.type) << r.input << " token " << i;
+            if (t.type == wex_t_integer)
+                EXPECT_EQ(std::to_string(wex_tok_int64(ctx)), t.text) << r.input;
+            else if (t.type == wex_t_real)
+                EXPECT_DOUBLE_EQ(wex_tok_real(ctx), atof(t.text.c_str())) << r.input;
+            else if (t.type == wex_t_ref)
+                EXPECT_EQ(std::to_string(wex_tok_int(ctx)), t.text) << r.input;
+            else if (t.type != wex_t_bad)
+            {
+                int len;
+                const pdc_byte *b = wex_tok_bytes(ctx, &len);
+                EXPECT_EQ(std::string((const char *)b, (size_t)len), t.text) << r.input;
+            }
+            if (i + 1 < r.expect.size())
+                wex_next_token(ctx);
+        }
+    }
+    // -3.5 keeps its integer part with the sign; a name with a null byte is refused
+    ASSERT_EQ(Open(Classic({kCatalog, kPages, "[-3.5 /A#00]"}, "/Root 1 0 R"), wex_repair_none), 0);
+    ASSERT_EQ(wex_goto_object(ctx, 3), 1);
+    wex_next_token(ctx);
+    EXPECT_EQ(wex_tok_int64(ctx), -3);
+    EXPECT_EQ(VTEST_ERRNUM(pdc, wex_next_token(ctx)), 4376);
+}
+
+TEST_F(ReaderTokens, CursorFollowsReferencesAndRestoresPositions)
+{
+    ASSERT_EQ(Open(Classic({kCatalog, kPages, "<< /I 4 0 R /N /Nm /R -3.5 /A [1 [2] 3] /Miss 9 0 R >>",
+                            "42"},
+                           "/Root 1 0 R"),
+                   wex_repair_none),
+              0);
+    ASSERT_EQ(wex_goto_object(ctx, 3), 1);
+    EXPECT_EQ(wex_cur_objid_if_object(ctx), 3);
+    fileloc start;
+    wex_get_fileloc(ctx, &start);
+    ASSERT_EQ(wex_dict_find(ctx, "I"), 1);
+    EXPECT_EQ(wex_get_int(ctx), 42);
+    EXPECT_EQ(wex_tok_type(ctx), wex_t_name) << "the token after the reference";
+    wex_set_fileloc(ctx, &start);
+    EXPECT_EQ(wex_cur_objid_if_object(ctx), 3);
+    ASSERT_EQ(wex_dict_find(ctx, "R"), 1);
+    EXPECT_EQ(wex_get_int(ctx), -3);
+    wex_set_fileloc(ctx, &start);
+    EXPECT_EQ(wex_dict_get(ctx, "Miss"), 0) << "a reference to a missing object";
+    wex_set_fileloc(ctx, &start);
+    EXPECT_EQ(wex_dict_find(ctx, "Miss"), 0) << "read as null";
+    EXPECT_EQ(wex_goto_path(ctx, "/Root/Pages/Count"), 1);
+    EXPECT_EQ(wex_get_int(ctx), 0);
+    wex_set_fileloc(ctx, &start);
+    ASSERT_EQ(wex_dict_find(ctx, "A"), 1);
+    fileloc arr;
+    wex_get_fileloc(ctx, &arr);
+    EXPECT_EQ(wex_goto_array_elem(ctx, 2), 1);
+    EXPECT_EQ(wex_get_int(ctx), 3);
+    wex_set_fileloc(ctx, &arr);
+    EXPECT_EQ(wex_goto_array_elem(ctx, 3), 0);
+    wex_set_fileloc(ctx, &start);
+    EXPECT_EQ(wex_goto_dict_entry(ctx, 1), 1);
+    EXPECT_STREQ(wex_tok_string(ctx), "N");
+    EXPECT_EQ(wex_goto_object(ctx, 0), 0);
+    EXPECT_EQ(wex_tok_type(ctx), wex_t_null);
+    EXPECT_EQ(wex_cur_objid(ctx), 0);
+    EXPECT_EQ(wex_goto_object(ctx, 5), 0);
+    EXPECT_EQ(wex_goto_object(ctx, -1), 0);
+}
+
+TEST_F(ReaderTokens, ObjectHeaderOfAnotherNumberIsAFormatError)
+{
+    std::string doc = Classic({kCatalog, kPages, "<< >>"}, "/Root 1 0 R");
+    doc.replace(doc.find("3 0 obj"), 7, "7 0 obj");
+    ASSERT_EQ(Open(doc, wex_repair_none), 0);
+    EXPECT_EQ(VTEST_ERRNUM(pdc, wex_goto_object(ctx, 3)), 4302);
+}
+
+std::string Zlib(const std::string &s)
+{
+    uLongf n = compressBound(s.size());
+    std::string out(n, '\0');
+    compress2((Bytef *)&out[0], &n, (const Bytef *)s.data(), s.size(), 9);
+    out.resize(n);
+    return out;
+}
+
+// Decodes one stream object; the bytes, or the error number in *errnum.
+std::string Decode(ReaderTest &t, const std::string &dict, const std::string &data, int *errnum)
+{
+    std::string obj = "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" +
+                      data + "\nendstream";
+    *errnum = t.Open(Classic({kCatalog, kPages, obj}, "/Root 1 0 R"), wex_repair_none);
+    if (*errnum != 0)
+        return "";
+    std::string out;
+    wex_context *ctx = t.ctx;
+    wex_istr *s = nullptr;
+    *errnum = VTEST_ERRNUM(t.pdc, {
+        wex_goto_object(ctx, 3);
+        s = wex_istr_open(ctx, 0);
+        if (s == nullptr)
+        {
+            out = "<none>";
+        }
+        else
+        {
+            pdc_byte buf[7]; // odd reads cross every boundary
+            int n;
+            while ((n = wex_istr_read(s, buf, sizeof buf)) > 0)
+                out.append((char *)buf, (size_t)n);
+        }
+    });
+    wex_istr_delete(s); // the holder releases its stream, also after an error
+    return out;
+}
+
+TEST_F(ReaderTokens, DecodingStagesAndTheirFaults)
+{
+    std::string badsum = Zlib("checksum");
+    badsum[badsum.size() - 1] ^= 0x55;
+    std::string corrupt("\x78\x9c\xff\xff\xff\xff", 6); // an invalid block type
+    // rows of 3 bytes after a tag: tag 2 adds the row above
+    std::string png = Zlib(std::string("\x00\x01\x02\x03\x02\x01\x01\x01", 8));
+    std::string pngbad = Zlib(std::string("\x07\x01\x02\x03", 4));
+    struct
+    {
+        std::string dict, data;
+        std::string expect;
+        int errnum;
+        const char *what;
+    } rows[] = {
+        {"/Filter /ASCII85Decode", "9jqo^~>", "Man ", 0, "a full group"},
+        {"/Filter /ASCII85Decode", "9jqo~>", "Man", 0, "a final group of four digits"},
+        {"/Filter /A85", "9j z~>", std::string("\0\0\0\0", 4), 0,
+         "z drops the digits before it"},
+        {"/Filter /ASCII85Decode", "9~>", "", 4302, "a final group of one digit"},
+        {"/Filter /ASCII85Decode", "9jq{o^", "", 4302, "an illegal character"},
+        {"/Filter /ASCIIHexDecode", "4A4>", "\x4A\x40", 0, "an odd digit count"},
+        {"/Filter /AHx", "4A 4B", "\x4A\x4B", 0, "white space and no end marker"},
+        {"/Filter /ASCIIHexDecode", "4G>", "", 4378, "an illegal character"},
+        {"/Filter /RunLengthDecode", std::string("\xFFx\x00y\x80", 5), "xxy", 0,
+         "repeat and literal runs"},
+        {"/Filter /RunLengthDecode", std::string("\x05" "ab", 3), "", 4326, "a literal run cut off"},
+        {"/Filter /LZWDecode", std::string("\x80\x0B\x60\x50\x22\x0C\x0C\x85\x01", 9), "-----A---B", 0,
+         "clear, literals, repeats and EOD"},
+        {"/Filter /LZWDecode", std::string("\x80\x0B\x60", 3), "", 4302, "no EOD code"},
+        {"/Filter /FlateDecode", badsum, "checksum", 0, "a wrong checksum is not enforced"},
+        {"/Filter /FlateDecode", corrupt, "", 4204, "corrupt data"},
+        {"/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 3 >>", png,
+         std::string("\x01\x02\x03\x02\x03\x04", 6), 0, "PNG Up row"},
+        {"/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 3 >>", pngbad, "", 4328,
+         "an illegal row tag"},
+        {"/Filter /FlateDecode /DecodeParms << /Predictor 3 >>", Zlib("x"), "<none>", 0,
+         "an unknown predictor cannot be decoded"},
+        {"/Filter /DCTDecode", "\xFF\xD8", "<none>", 0, "image filters come with the image import"},
+        {"/Filter [/FlateDecode /JPXDecode]", Zlib("jpx"), "<none>", 0, "a chain ending in JPX"},
+        {"/Filter [/Crypt /ASCIIHexDecode]", "41>", "A", 0, "Crypt makes no stage"},
+        {"/Filter []", "raw", "raw", 0, "an empty chain"},
+        {"/Filter /FlateDecode", "", "", 0, "an empty Flate stream"},
+        {"/Filter [/A85 /A85 /A85 /A85 /A85 /A85 /A85 /A85 /A85 /A85 /A85]", "", "", 4302,
+         "eleven filters"},
+        {"/Filter /FlateDecode /DecodeParms << /BitsPerComponent 3 /Predictor 2 >>", Zlib("x"),
+         "", 4302, "a bit depth of 3"},
+    };
+    for (auto &r : rows)
+    {
+        int errnum = -1;
+        std::string got = Decode(*this, r.dict, r.data, &errnum);
+        EXPECT_EQ(errnum, r.errnum) << r.what << ": " << Msg();
+        if (r.errnum == 0)
+        {
+            EXPECT_EQ(got, r.expect) << r.what;
+        }
+    }
+}
+
+TEST_F(ReaderTokens, TwoFlateStreamsReadAtTheSameTime)
+{
+    std::string a = Zlib(std::string(5000, 'a')), b = Zlib(std::string(7000, 'b'));
+    std::string sa = "<< /Filter /FlateDecode /Length " + std::to_string(a.size()) + " >>\nstream\n" +
+                     a + "\nendstream";
+    std::string sb = "<< /Filter /FlateDecode /Length " + std::to_string(b.size()) + " >>\nstream\n" +
+                     b + "\nendstream";
+    ASSERT_EQ(Open(Classic({kCatalog, kPages, sa, sb}, "/Root 1 0 R"), wex_repair_none), 0);
+    wex_goto_object(ctx, 3);
+    wex_istr *s1 = wex_istr_open(ctx, 0);
+    wex_goto_object(ctx, 4);
+    wex_istr *s2 = wex_istr_open(ctx, 0);
+    ASSERT_TRUE(s1 != nullptr && s2 != nullptr);
+    std::string o1, o2;
+    pdc_byte buf[100];
+    int n1 = 1, n2 = 1;
+    while (n1 > 0 || n2 > 0)
+    {
+        if ((n1 = wex_istr_read(s1, buf, sizeof buf)) > 0)
+            o1.append((char *)buf, (size_t)n1);
+        if ((n2 = wex_istr_read(s2, buf, sizeof buf)) > 0)
+            o2.append((char *)buf, (size_t)n2);
+    }
+    wex_istr_delete(s1);
+    wex_istr_delete(s2);
+    EXPECT_EQ(o1, std::string(5000, 'a'));
+    EXPECT_EQ(o2, std::string(7000, 'b'));
+}
+
+TEST_F(ReaderTokens, StreamDataBeginAfterTheEndOfLine)
+{
+    for (const char *eol : {"\r\n", "\n", "\r", "  \n"})
+    {
+        std::string obj = std::string("<< /Length 3 >>\nstream") + eol + "abc\nendstream";
+        ASSERT_EQ(Open(Classic({kCatalog, kPages, obj}, "/Root 1 0 R"), wex_repair_none), 0);
+        wex_goto_object(ctx, 3);
+        wex_istr *s = wex_istr_open(ctx, 0);
+        ASSERT_NE(s, nullptr);
+        pdc_byte buf[8];
+        EXPECT_EQ(wex_istr_read(s, buf, sizeof buf), 3);
+        EXPECT_EQ(std::string((char *)buf, 3), "abc");
+        wex_istr_delete(s);
+    }
+    ASSERT_EQ(Open(Classic({kCatalog, kPages, "<< /Length 3 >>\nstream x\nabc\nendstream"},
+                           "/Root 1 0 R"),
+                   wex_repair_none),
+              0);
+    wex_goto_object(ctx, 3);
+    EXPECT_EQ(VTEST_ERRNUM(pdc, wex_istr_native(ctx)), 4374);
+}
+
+} // namespace
