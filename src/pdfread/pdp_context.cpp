@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include "core/pdc_core_priv.h"
 #include "core/pdc_errcheck.h"
 #include "pdfread/pdp_priv.h"
 
@@ -130,11 +131,18 @@ void wex_text_free(pdc_core *pdc, wex_text *t)
 
 wex_context *wex_new(pdc_core *pdc)
 {
+    pdc_errtab *tab = &pdc->pr->err_tables[PDC_ERRTAB_IMPORT];
+    if (tab->blocks == nullptr)
+    {
+        pdc_register_errtab(pdc, PDC_ERRTAB_IMPORT, wex_errors,
+                            (int)(sizeof wex_errors / sizeof wex_errors[0]));
+        // the registration cannot raise; a table it could not store is out of memory
+        if (tab->blocks == nullptr)
+            pdc_error(pdc, 1000, "wex_new", pdc_errprintf(pdc, "%zu", sizeof(pdc_errblock)),
+                      nullptr, nullptr);
+    }
     wex_context *ctx = (wex_context *)pdc_calloc(pdc, sizeof *ctx, "wex_new");
     ctx->pdc = pdc;
-    // Registration is refused silently once the table is there.
-    pdc_register_errtab(pdc, PDC_ERRTAB_IMPORT, wex_errors,
-                        (int)(sizeof wex_errors / sizeof wex_errors[0]));
     return ctx;
 }
 

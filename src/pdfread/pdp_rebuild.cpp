@@ -138,6 +138,8 @@ static void index_object_streams(wex_context *ctx, rebuild_state *st)
         }
         if (pdc_catch_intern(ctx->pdc))
         {
+            if (pdc_get_errnum(ctx->pdc) == 1000)
+                pdc_rethrow(ctx->pdc);
             rebuild_prefix(ctx); // a damaged object stream adds nothing
             continue;
         }

@@ -74,7 +74,11 @@ static void repair_decision(wex_context *ctx, int64_t header)
             wex_search_trailer(ctx, header);
         }
         if (pdc_catch_intern(pdc))
+        {
+            if (pdc_get_errnum(pdc) == 1000)
+                pdc_rethrow(pdc); // out of memory is never a damaged file
             s->file.xrefstream = -1;
+        }
         // cross-reference streams are never rebuilt
         if (s->file.xrefstream != -1)
             wex_read_xref(ctx, header);
@@ -90,7 +94,7 @@ static void repair_decision(wex_context *ctx, int64_t header)
     }
     if (pdc_catch_intern(pdc))
     {
-        if (s->file.xrefstream != -1)
+        if (s->file.xrefstream != -1 || pdc_get_errnum(pdc) == 1000)
             pdc_rethrow(pdc);
         s->file.size = 0;
         s->file.startxref = 0;
@@ -168,7 +172,11 @@ static void check_linearized(wex_context *ctx, int64_t header)
         }
     }
     if (pdc_catch_intern(pdc))
+    {
+        if (pdc_get_errnum(pdc) == 1000)
+            pdc_rethrow(pdc);
         pdc_reset_errnum(pdc);
+    }
 }
 
 static int version_of(const pdc_byte *b, int len, int ext)

@@ -1,0 +1,105 @@
+// Allocation failures anywhere in opening and reading a source of each kind end in the
+// out-of-memory error with every block released.
+#include "../support/fault_sweep.h"
+#include "reader_test_util.h"
+
+namespace
+{
+
+void Walk(wex_context *ctx)
+{
+    switch (wex_tok_type(ctx))
+    {
+    case wex_t_arr_open:
+        wex_next_token(ctx);
+        while (!wex_at_array_end(ctx))
+            Walk(ctx);
+        break;
+    case wex_t_dict_open:
+        wex_next_token(ctx);
+        while (wex_tok_type(ctx) == wex_t_name)
+        {
+            wex_next_token(ctx);
+            Walk(ctx);
+        }
+        break;
+    default:
+        break;
+    }
+    wex_next_token(ctx);
+}
+
+// Opens the bytes and reads every object and stream; releases everything on the way out.
+void OpenAndReadAll(pdc_core *pdc, const std::string *bytes, const char *pw, int repair)
+{
+    wex_context *volatile ctx = nullptr;
+    wex_istr *volatile s = nullptr;
+    rtest::MemSource mem{bytes, 0};
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        ctx = wex_new(pdc);
+        wex_open_source_callback(ctx, &mem, (int64_t)bytes->size(), rtest::MemRead, rtest::MemSeek,
+                                 pw, repair);
+        for (int n = 1; n < wex_xref_count(ctx); ++n)
+        {
+            if (!wex_goto_object(ctx, n))
+                continue;
+            fileloc start;
+            wex_get_fileloc(ctx, &start);
+            Walk(ctx);
+            if (wex_tok_type(ctx) != wex_t_stream)
+                continue;
+            wex_set_fileloc(ctx, &start);
+            s = wex_istr_open(ctx, 0);
+            pdc_byte buf[512];
+            while (s != nullptr && wex_istr_read(s, buf, sizeof buf) > 0)
+                ;
+            wex_istr_delete(s);
+            s = nullptr;
+        }
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        wex_istr_delete(s);
+        wex_delete(ctx);
+        pdc_rethrow(pdc);
+        return;
+    }
+    wex_delete(ctx);
+}
+
+TEST(ReaderSweep, OpeningAndReadingSurvivesEveryFailedAllocation)
+{
+    std::string dir = vtest::TempPath("reader-sweep");
+    std::string out;
+    ASSERT_EQ(vtest::RunCommand("python3 " VELLOX_SOURCE_DIR "/tools/make_reader_fixtures.py " +
+                                    vtest::ShellQuote(dir),
+                                &out),
+              0)
+        << out;
+    struct
+    {
+        const char *file;
+        const char *pw;
+        int repair;
+    } rows[] = {
+        {"qpdf-objstm.pdf", nullptr, wex_repair_none},
+        {"incremental.pdf", nullptr, wex_repair_none},
+        {"hybrid.pdf", nullptr, wex_repair_none},
+        {"enc-aes-128.pdf", "user", wex_repair_none},
+        {"enc-aes-256-objstm.pdf", "owner", wex_repair_none},
+        {"enc-rc4-40.pdf", "user", wex_repair_none},
+        {"damaged-table-filters.pdf", nullptr, wex_repair_auto},
+        {"damaged-table-hybrid.pdf", nullptr, wex_repair_force},
+    };
+    for (auto &r : rows)
+    {
+        std::string bytes = vtest::ReadFile(dir + "/" + r.file);
+        ASSERT_FALSE(bytes.empty()) << r.file;
+        SCOPED_TRACE(r.file);
+        vtest::SweepAllocationFailures([&](pdc_core *pdc)
+                                       { OpenAndReadAll(pdc, &bytes, r.pw, r.repair); });
+    }
+}
+
+} // namespace
