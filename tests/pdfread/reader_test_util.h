@@ -104,6 +104,7 @@ struct MemSource
 {
     const std::string *data;
     size_t pos;
+    size_t delivered = 0; // bytes handed to the reader
 };
 inline size_t MemRead(void *opaque, void *buf, size_t n)
 {
@@ -113,6 +114,7 @@ inline size_t MemRead(void *opaque, void *buf, size_t n)
         k = n;
     memcpy(buf, m->data->data() + m->pos, k);
     m->pos += k;
+    m->delivered += k;
     return k;
 }
 inline int MemSeek(void *opaque, int64_t off)
@@ -198,6 +200,7 @@ struct ReaderTest : ::testing::Test
         wex_delete_source(ctx);
         data = bytes;
         mem.pos = 0;
+        mem.delivered = 0;
         return VTEST_ERRNUM(pdc, wex_open_source_callback(ctx, &mem, (int64_t)data.size(), MemRead,
                                                           MemSeek, pw, repair));
     }

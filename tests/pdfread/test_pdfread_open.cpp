@@ -128,6 +128,25 @@ TEST_F(ReaderOpen, HugeSizeOrObjectNumberCostsNoMemory)
     EXPECT_LT(env.peak, (size_t)1 << 20);
 }
 
+// Opening reads the header, the tail and the cross-reference data, nothing of the objects;
+// reading one object reads about one block more.
+TEST_F(ReaderOpen, OpeningReadsOnlyTheCrossReferenceData)
+{
+    std::vector<std::string> objs = {kCatalog, kPages};
+    for (int i = 0; i < 20000; ++i)
+        objs.push_back("[" + std::to_string(i) + " (a string of some length to fill the file)]");
+    std::string doc = Classic(objs, "/Root 1 0 R");
+    size_t table = doc.size() - doc.find("xref\n0 ");
+    ASSERT_EQ(Open(doc, wex_repair_none), 0) << Msg();
+    EXPECT_LT(mem.delivered, table + 2 * 32768 + 3 * 4104) << "of " << doc.size();
+    size_t before = mem.delivered;
+    ASSERT_EQ(wex_goto_object(ctx, 12345), 1);
+    ASSERT_EQ(wex_tok_type(ctx), wex_t_arr_open);
+    wex_next_token(ctx);
+    EXPECT_EQ(wex_get_int(ctx), 12342);
+    EXPECT_LT(mem.delivered - before, (size_t)2 * 4104);
+}
+
 TEST_F(ReaderOpen, ObjectStreamsThatReferIntoEachOtherAreRefused)
 {
     // object stream 3 takes its /N from object 4, which lies inside object stream 3
