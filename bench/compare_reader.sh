@@ -24,5 +24,5 @@ printf '%-12s %16s %16s %8s %12s %12s\n' file ours_instr qpdf_instr ratio ours_k
 for f in text million; do
   read -r oi om < <(measure "ours-$f" "$ours" --read "$out/$f.pdf")
   read -r qi qm < <(measure "qpdf-$f" qpdf --check "$out/$f.pdf")
-  printf '%-12s %16s %16s %8.3f %12s %12s\n' "$f" "$oi" "$qi" "$(echo "$oi / $qi" | bc -l)" "$om" "$qm"
+  printf '%-12s %16s %16s %8s %12s %12s\n' "$f" "$oi" "$qi" "$(awk -v a="$oi" -v b="$qi" 'BEGIN { printf "%.3f", a / b }')" "$om" "$qm"
 done

@@ -366,6 +366,14 @@ def main():
             [base, p("enc-%s.pdf" % name)])
     run(["qpdf", "--encrypt", "user", "owner", "256", "--", "--object-streams=generate",
          p("xrefstream-prev.pdf"), p("enc-aes-256-objstm.pdf")])
+    # an AES stream whose /Length was set to 0: an empty stream, not a broken cipher text
+    data = bytearray(open(p("enc-aes-128.pdf"), "rb").read())
+    at = data.find(b"/Length ", data.find(b"stream") - 200)
+    end = at + 8
+    while data[end:end + 1].isdigit():
+        end += 1
+    data[at:end] = b"/Length 0".ljust(end - at)
+    open(p("aes-length-0.pdf"), "wb").write(data)
     run(["mutool", "clean", "-gg", "-z", base, p("mutool-clean.pdf")])
     run(["mutool", "clean", "-a", base, p("mutool-ascii.pdf")])
     damage = os.path.join(HERE, "damage_pdf.py")

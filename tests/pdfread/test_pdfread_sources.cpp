@@ -151,6 +151,22 @@ TEST(ReaderSources, OwnWriterOutputReadsAsQpdfReadsIt)
     EXPECT_TRUE(SameAsQpdf(enc, "--password owner"));
 }
 
+TEST(ReaderSources, PasswordsAndEmptyEncryptedStreams)
+{
+    std::string out;
+    std::string path = Fixture("enc-aes-256-r6.pdf");
+    EXPECT_EQ(Dump(path, "--password wrong", &out), 1);
+    EXPECT_NE(out.find("error 3204: Wrong or missing master password for encrypted PDF document '" +
+                       path + "'"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(Dump(Fixture("enc-rc4-40.pdf"), "", &out), 1) << "no password given";
+    EXPECT_NE(out.find("error 3204"), std::string::npos) << out;
+    // an AES stream of /Length 0 reads as empty
+    ASSERT_EQ(Dump(Fixture("aes-length-0.pdf"), "--password user", &out), 0) << out;
+    EXPECT_NE(out.find("\"data\":\"\""), std::string::npos) << out;
+}
+
 // Damaged files: opened by the repair, every object as qpdf recovers it.
 const SourceRow kDamaged[] = {
     {"damaged-shift-filters.pdf", "--repair auto", "offsets shifted by inserted bytes"},
