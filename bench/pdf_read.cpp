@@ -20,33 +20,11 @@
 #include "core/pdc_core.h"
 #include "options/pdc_file.h"
 #include "pdfread/pdp_reader.h"
+#include "../tests/pdfread/reader_walk.h"
 #include "vellox.h"
 
 namespace
 {
-
-void Walk(wex_context *ctx)
-{
-    switch (wex_tok_type(ctx))
-    {
-    case wex_t_arr_open:
-        wex_next_token(ctx);
-        while (!wex_at_array_end(ctx))
-            Walk(ctx);
-        break;
-    case wex_t_dict_open:
-        wex_next_token(ctx);
-        while (wex_tok_type(ctx) == wex_t_name)
-        {
-            wex_next_token(ctx);
-            Walk(ctx);
-        }
-        break;
-    default:
-        break;
-    }
-    wex_next_token(ctx);
-}
 
 // Opens the file, reads every object's value and every stream's decoded data; returns the
 // number of decoded bytes, or -1 with the message on stderr.
@@ -70,7 +48,7 @@ long ReadAll(const char *path)
                 continue;
             fileloc start;
             wex_get_fileloc(ctx, &start);
-            Walk(ctx);
+            rwalk::Walk(ctx);
             if (wex_tok_type(ctx) != wex_t_stream)
                 continue;
             wex_set_fileloc(ctx, &start);

@@ -3,6 +3,7 @@
 // object's value is walked and every stream decoded, within a byte budget per input.
 #include "fuzz_core.h"
 #include "pdfread/pdp_reader.h"
+#include "../tests/pdfread/reader_walk.h"
 
 namespace
 {
@@ -33,43 +34,6 @@ int Seek(void *opaque, int64_t off)
     return 0;
 }
 
-void Walk(wex_context *ctx, int depth)
-{
-    if (depth > 100)
-        wex_error(ctx, 4302, "fuzz", "1");
-    switch (wex_tok_type(ctx))
-    {
-    case wex_t_arr_open:
-        wex_next_token(ctx);
-        while (!wex_at_array_end(ctx))
-            Walk(ctx, depth + 1);
-        break;
-    case wex_t_dict_open:
-        wex_next_token(ctx);
-        while (wex_tok_type(ctx) == wex_t_name)
-        {
-            wex_next_token(ctx);
-            Walk(ctx, depth + 1);
-        }
-        if (wex_tok_type(ctx) != wex_t_dict_close)
-            wex_token_error(ctx, wex_t_dict_close);
-        break;
-    case wex_t_integer:
-    case wex_t_real:
-    case wex_t_stringv:
-    case wex_t_name:
-    case wex_t_true:
-    case wex_t_false:
-    case wex_t_null:
-    case wex_t_ref:
-        break;
-    default:
-        wex_unexpected_token(ctx);
-        return;
-    }
-    wex_next_token(ctx);
-}
-
 // One object; errors end it, not the walk over the others.
 void ReadObject(pdc_core *pdc, wex_context *ctx, int n, long *budget)
 {
@@ -80,7 +44,7 @@ void ReadObject(pdc_core *pdc, wex_context *ctx, int n, long *budget)
         {
             fileloc start;
             wex_get_fileloc(ctx, &start);
-            Walk(ctx, 0);
+            rwalk::Walk(ctx);
             if (wex_tok_type(ctx) == wex_t_stream)
             {
                 wex_set_fileloc(ctx, &start);

@@ -286,12 +286,18 @@ static int flate_raw_fill(wex_istr *s, pdc_byte *buf, int n)
     return got;
 }
 
+// Stages whose state begins with the predictor state deliver through it.
+static int predicted_fill(wex_istr *s, pdc_byte *buf, int n, raw_fillproc raw)
+{
+    wex_pred *p = (wex_pred *)s->st;
+    if (p->predictor == 1)
+        return (*raw)(s, buf, n);
+    return pred_fill(s, p, buf, n, raw);
+}
+
 static int flate_fill(wex_istr *s, pdc_byte *buf, int n)
 {
-    flate_state *f = (flate_state *)s->st;
-    if (f->pred.predictor == 1)
-        return flate_raw_fill(s, buf, n);
-    return pred_fill(s, &f->pred, buf, n, flate_raw_fill);
+    return predicted_fill(s, buf, n, flate_raw_fill);
 }
 
 static void flate_close(wex_istr *s)
@@ -428,10 +434,7 @@ static int lzw_raw_fill(wex_istr *s, pdc_byte *buf, int n)
 
 static int lzw_fill(wex_istr *s, pdc_byte *buf, int n)
 {
-    lzw_state *z = (lzw_state *)s->st;
-    if (z->pred.predictor == 1)
-        return lzw_raw_fill(s, buf, n);
-    return pred_fill(s, &z->pred, buf, n, lzw_raw_fill);
+    return predicted_fill(s, buf, n, lzw_raw_fill);
 }
 
 static void lzw_close(wex_istr *s)

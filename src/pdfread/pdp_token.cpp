@@ -315,13 +315,17 @@ static int getc_nonspace(wex_source *s)
     }
 }
 
+// A null text takes nothing (the fast scanner builds none).
 static inline void putc_text(wex_source *s, wex_text *t, int c)
 {
-    wex_text_putc(s->ctx->pdc, t, c);
+    if (t != NULL)
+        wex_text_putc(s->ctx->pdc, t, c);
 }
 
 static inline void clear_text(wex_text *t)
 {
+    if (t == NULL)
+        return;
     t->len = 0;
     if (t->p != NULL)
         t->p[0] = 0;
@@ -417,55 +421,12 @@ static int scan_number(wex_source *s, int c, int64_t *ival, double *rval, wex_te
     return wex_t_integer;
 }
 
+// The number grammar without value or text, for the fast scanner.
 static int skip_number(wex_source *s, int c)
 {
-    if (c == '-' || c == '+')
-        do
-            c = wex_getc(s);
-        while (c == '+' || c == '-');
-    int real = 0;
-    if (c == '.')
-    {
-        c = wex_getc(s);
-        if (!is_class(c, CC_DIGIT))
-        {
-            if (c >= 0)
-                wex_ungetc(s);
-            return wex_t_bad;
-        }
-        real = 1;
-    }
-    else
-    {
-        if (!is_class(c, CC_DIGIT))
-        {
-            if (c >= 0)
-                wex_ungetc(s);
-            return wex_t_bad;
-        }
-        do
-            c = wex_getc(s);
-        while (is_class(c, CC_DIGIT));
-        if (c == '.')
-        {
-            c = wex_getc(s);
-            real = is_class(c, CC_DIGIT);
-            if (!real && c >= 0)
-                wex_ungetc(s);
-        }
-        else if (c >= 0)
-            wex_ungetc(s);
-    }
-    if (real)
-    {
-        do
-            c = wex_getc(s);
-        while (is_class(c, CC_DIGIT));
-        if (c >= 0)
-            wex_ungetc(s);
-        return wex_t_real;
-    }
-    return wex_t_integer;
+    int64_t v;
+    double r;
+    return scan_number(s, c, &v, &r, NULL);
 }
 
 static int scan_name(wex_context *ctx, wex_source *s, wex_text *t)

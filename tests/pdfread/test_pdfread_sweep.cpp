@@ -2,32 +2,10 @@
 // out-of-memory error with every block released.
 #include "../support/fault_sweep.h"
 #include "reader_test_util.h"
+#include "reader_walk.h"
 
 namespace
 {
-
-void Walk(wex_context *ctx)
-{
-    switch (wex_tok_type(ctx))
-    {
-    case wex_t_arr_open:
-        wex_next_token(ctx);
-        while (!wex_at_array_end(ctx))
-            Walk(ctx);
-        break;
-    case wex_t_dict_open:
-        wex_next_token(ctx);
-        while (wex_tok_type(ctx) == wex_t_name)
-        {
-            wex_next_token(ctx);
-            Walk(ctx);
-        }
-        break;
-    default:
-        break;
-    }
-    wex_next_token(ctx);
-}
 
 // Opens the bytes and reads every object and stream; releases everything on the way out.
 void OpenAndReadAll(pdc_core *pdc, const std::string *bytes, const char *pw, int repair)
@@ -46,7 +24,7 @@ void OpenAndReadAll(pdc_core *pdc, const std::string *bytes, const char *pw, int
                 continue;
             fileloc start;
             wex_get_fileloc(ctx, &start);
-            Walk(ctx);
+            rwalk::Walk(ctx);
             if (wex_tok_type(ctx) != wex_t_stream)
                 continue;
             wex_set_fileloc(ctx, &start);
