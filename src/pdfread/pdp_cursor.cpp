@@ -3,6 +3,8 @@
 #include <limits.h>
 #include <string.h>
 
+#include "options/pdc_convert.h"
+#include "options/pdc_unicode.h"
 #include "pdfread/pdp_priv.h"
 
 wex_srcfile *wex_get_srcfile(wex_context *ctx)
@@ -37,6 +39,28 @@ const pdc_byte *wex_tok_bytes(wex_context *ctx, int *len)
 int wex_tok_namecode(wex_context *ctx)
 {
     return wex_name_lookup(wex_tok_string(ctx));
+}
+
+// Names recognise only UTF-16 marks, strings also UTF-8 and take anything else as
+// PDFDocEncoding; ill-formed UTF-8 is repaired unless the text-conversion flag (set for
+// font requests) asks to pass it through.
+const char *wex_tok_textstring(wex_context *ctx, int *len)
+{
+    wex_source *s = ctx->src;
+    wex_text *t = wex_cur_text(s);
+    int flags = s->type == wex_t_name ? 0x20C0100 : 0x2040100;
+    if (ctx->textconv)
+        flags |= PDC_CONV_BYTESFALLBACK;
+    int outlen = 0;
+    char *out = NULL;
+    if (t->len > 0)
+        out = pdc_convert_pdftextstring(ctx->pdc, (const char *)t->p, (int)t->len, pdc_tf_utf8,
+                                         flags, &outlen);
+    wex_text_set(ctx->pdc, &s->conv, (const pdc_byte *)(out != NULL ? out : ""), (size_t)outlen);
+    pdc_free(ctx->pdc, out);
+    if (len != NULL)
+        *len = outlen;
+    return (const char *)s->conv.p;
 }
 
 int64_t wex_tok_int64(wex_context *ctx)
@@ -563,6 +587,39 @@ const pdc_byte *wex_get_name(wex_context *ctx, int *len)
 const pdc_byte *wex_get_string(wex_context *ctx, int *len)
 {
     return get_text(ctx, wex_t_stringv, len);
+}
+
+// The text getters convert the value where it is current, before moving past it.
+static const char *get_converted(wex_context *ctx, int wanted, int *len)
+{
+    wex_source *s = ctx->src;
+    fileloc saved;
+    int follow = s->type == wex_t_ref;
+    if (follow)
+    {
+        wex_get_fileloc(ctx, &saved);
+        wex_goto_object(ctx, (int)s->ival);
+    }
+    if (s->type != wanted)
+    {
+        wex_token_error(ctx, wanted);
+        return NULL;
+    }
+    const char *r = wex_tok_textstring(ctx, len);
+    if (follow)
+        wex_set_fileloc(ctx, &saved);
+    wex_next_token(ctx);
+    return r;
+}
+
+const char *wex_get_textstring(wex_context *ctx, int *len)
+{
+    return get_converted(ctx, wex_t_stringv, len);
+}
+
+const char *wex_get_name_text(wex_context *ctx, int *len)
+{
+    return get_converted(ctx, wex_t_name, len);
 }
 
 double wex_get_number(wex_context *ctx)

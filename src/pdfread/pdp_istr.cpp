@@ -69,6 +69,45 @@ int wex_istr_objid(wex_istr *s)
     return s->objid;
 }
 
+#define WEX_PUSHBACK 500
+
+void wex_istr_unget(wex_istr *s, const pdc_byte *bytes, int n)
+{
+    pdc_core *pdc = s->ctx->pdc;
+    PDC_ASSERT(pdc, n >= 0 && s->pbn + n <= WEX_PUSHBACK);
+    if (s->pb == NULL)
+        s->pb = (pdc_byte *)pdc_malloc(pdc, WEX_PUSHBACK, "wex_istr_unget");
+    memcpy(s->pb + s->pbn, bytes, (size_t)n);
+    s->pbn += n;
+    s->pos -= (uint64_t)n;
+}
+
+void wex_istr_skip_to(wex_istr *s, uint64_t pos)
+{
+    PDC_ASSERT(s->ctx->pdc, s->pos <= pos);
+    pdc_byte work[1024];
+    while (pos - s->pos > sizeof work)
+        if (wex_istr_read(s, work, (int)sizeof work) <= 0)
+            return;
+    if (pos > s->pos)
+        wex_istr_read(s, work, (int)(pos - s->pos));
+}
+
+uint32_t wex_istr_estimate_size(wex_istr *s)
+{
+    static const double factors[] = {1.0, 1.85, 0.5, 280.0, 15.0, 3.5, 2.3, 2.3, 1.0};
+    double f = 1.0;
+    const wex_istr *r = s;
+    while (r->kind != wex_kind_raw && r->up != NULL)
+    {
+        f *= factors[r->kind];
+        r = r->up;
+    }
+    // clamped: a huge length times the ratios must not wrap into a small estimate
+    double est = f * (double)r->rawlen;
+    return est >= 4294967295.0 ? 0xFFFFFFFFu : (uint32_t)est;
+}
+
 // ---- raw streams -------------------------------------------------------------------------------
 
 #define WEX_CHUNK 512

@@ -81,6 +81,7 @@ struct wex_source
     double la_rval;
     wex_text la_text;
     wex_text gtext; // text a getter reached through a reference
+    wex_text conv;  // the last text-string conversion
     int lenient;
     int skipping;
     int cur_objid;

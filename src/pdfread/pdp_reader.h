@@ -158,6 +158,8 @@ uint64_t wex_tok_offset(wex_context *ctx);
 int wex_cur_objid(wex_context *ctx);
 int wex_cur_objid_if_object(wex_context *ctx);
 int wex_name_lookup(const char *name);
+// The current string or name token as UTF-8 (valid until the next conversion).
+const char *wex_tok_textstring(wex_context *ctx, int *len);
 
 int wex_get_int(wex_context *ctx);
 int wex_try_get_int(wex_context *ctx, int *out);
@@ -166,6 +168,8 @@ int wex_get_bool(wex_context *ctx);
 int wex_get_namecode(wex_context *ctx);
 const pdc_byte *wex_get_name(wex_context *ctx, int *len);
 const pdc_byte *wex_get_string(wex_context *ctx, int *len);
+const char *wex_get_textstring(wex_context *ctx, int *len);
+const char *wex_get_name_text(wex_context *ctx, int *len);
 double wex_get_number(wex_context *ctx);
 
 int wex_goto_object(wex_context *ctx, int n);
@@ -219,6 +223,12 @@ wex_istr *wex_istr_native(wex_context *ctx);
 int wex_istr_read(wex_istr *s, pdc_byte *buf, int n);
 void wex_istr_delete(wex_istr *s);
 int wex_istr_objid(wex_istr *s);
+// Pushes n bytes back (1926 beyond 500 pending bytes).
+void wex_istr_unget(wex_istr *s, const pdc_byte *bytes, int n);
+// Reads and discards up to position pos (1926 when the stream is already beyond).
+void wex_istr_skip_to(wex_istr *s, uint64_t pos);
+// Estimated decoded size: the raw length times each stage's typical ratio, clamped.
+uint32_t wex_istr_estimate_size(wex_istr *s);
 // 1 when every filter of the stream at the current value can be decoded.
 int wex_stream_filters_supported(wex_context *ctx);
 

@@ -37,6 +37,7 @@ void wex_delete_source(wex_context *ctx)
         wex_text_free(pdc, &s->ring[i]);
     wex_text_free(pdc, &s->la_text);
     wex_text_free(pdc, &s->gtext);
+    wex_text_free(pdc, &s->conv);
     pdc_free_cryptdata(pdc, s->cd);
     pdc_cryptctx_delete(s->cctx);
     pdc_free(pdc, s->sval_buf);

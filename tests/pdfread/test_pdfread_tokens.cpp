@@ -285,3 +285,108 @@ TEST_F(ReaderTokens, StreamDataBeginAfterTheEndOfLine)
 }
 
 } // namespace
+
+namespace
+{
+
+using rtest::Classic;
+using rtest::ReaderTest;
+using ReaderText = ReaderTest;
+
+TEST_F(ReaderText, TextStringsConvertToUtf8)
+{
+    ASSERT_EQ(Open(Classic({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>",
+                            "[(caf\xe9) <FEFF00E900E8> (\xef\xbb\xbfok) /Na#C3#AFve 4 0 R]", "(ref\xe9)"},
+                           "/Root 1 0 R"),
+                   wex_repair_none),
+              0);
+    ASSERT_EQ(wex_goto_object(ctx, 3), 1);
+    wex_next_token(ctx);
+    int len;
+    const char *t = nullptr;
+    ASSERT_EQ(VTEST_ERRNUM(pdc, t = wex_get_textstring(ctx, &len)), 0) << Msg();
+    EXPECT_STREQ(t, "caf\xc3\xa9") << "PDFDocEncoding";
+    EXPECT_STREQ(wex_get_textstring(ctx, &len), "\xc3\xa9\xc3\xa8") << "UTF-16BE";
+    EXPECT_STREQ(wex_get_textstring(ctx, &len), "ok") << "UTF-8 with its mark";
+    EXPECT_STREQ(wex_get_name_text(ctx, &len), "Na\xc3\xafve") << "a name is UTF-8";
+    EXPECT_STREQ(wex_get_textstring(ctx, &len), "ref\xc3\xa9") << "through a reference";
+    EXPECT_EQ(wex_tok_type(ctx), wex_t_arr_close);
+    EXPECT_EQ(VTEST_ERRNUM(pdc, wex_get_textstring(ctx, &len)), 4344);
+}
+
+// Objects beyond 2 GiB of a client source: offsets stay 64-bit through the seek procedure.
+struct SparseSource
+{
+    std::string head, tail;
+    int64_t tailpos, pos;
+};
+size_t SparseRead(void *opaque, void *buf, size_t n)
+{
+    SparseSource *s = static_cast<SparseSource *>(opaque);
+    int64_t end = s->tailpos + (int64_t)s->tail.size();
+    size_t k = 0;
+    char *out = static_cast<char *>(buf);
+    while (k < n && s->pos < end)
+    {
+        int64_t p = s->pos;
+        out[k++] = p < (int64_t)s->head.size() ? s->head[(size_t)p]
+                   : p >= s->tailpos           ? s->tail[(size_t)(p - s->tailpos)]
+                                               : ' ';
+        ++s->pos;
+    }
+    return k;
+}
+int SparseSeek(void *opaque, int64_t off)
+{
+    static_cast<SparseSource *>(opaque)->pos = off;
+    return 0;
+}
+
+TEST_F(ReaderText, CallbackSourcesBeyond2GiB)
+{
+    SparseSource src;
+    src.head = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+    src.tailpos = ((int64_t)3 << 30) + 5;
+    std::string pages = "2 0 obj\n<< /Type /Pages /Kids [] /Count 7 >>\nendobj\n";
+    std::string xref = "xref\n0 3\n0000000000 65535 f\r\n0000000009 00000 n\r\n" +
+                       std::to_string(src.tailpos) + " 00000 n\r\n";
+    src.tail = pages + xref + "trailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n" +
+               std::to_string(src.tailpos + (int64_t)pages.size()) + "\n%%EOF\n";
+    src.pos = 0;
+    int64_t size = src.tailpos + (int64_t)src.tail.size();
+    ASSERT_EQ(VTEST_ERRNUM(pdc, wex_open_source_callback(ctx, &src, size, SparseRead, SparseSeek,
+                                                         nullptr, wex_repair_none)),
+              0)
+        << Msg();
+    EXPECT_EQ(wex_get_srcfile(ctx)->pagecount, 7);
+    EXPECT_EQ(wex_xref_get_pos(ctx, 2), src.tailpos);
+}
+
+TEST_F(ReaderText, PushBackSkipAndSizeEstimate)
+{
+    std::string body = "<< /Filter /ASCIIHexDecode /Length 41 >>\nstream\n"
+                       "30313233343536373839616263646566676869>\nendstream";
+    ASSERT_EQ(Open(Classic({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>",
+                            body},
+                           "/Root 1 0 R"),
+                   wex_repair_none),
+              0);
+    wex_goto_object(ctx, 3);
+    wex_istr *s = wex_istr_open(ctx, 0);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(wex_istr_estimate_size(s), 20u) << "41 raw bytes at half their size";
+    pdc_byte buf[8];
+    ASSERT_EQ(wex_istr_read(s, buf, 3), 3);
+    wex_istr_unget(s, (const pdc_byte *)"xy", 2);
+    ASSERT_EQ(wex_istr_read(s, buf, 4), 4);
+    EXPECT_EQ(std::string((char *)buf, 4), "xy34");
+    wex_istr_skip_to(s, 10);
+    ASSERT_EQ(wex_istr_read(s, buf, 2), 2);
+    EXPECT_EQ(std::string((char *)buf, 2), "ab");
+    EXPECT_EQ(VTEST_ERRNUM(pdc, wex_istr_skip_to(s, 3)), 1926) << "backwards";
+    std::string many(501, 'p');
+    EXPECT_EQ(VTEST_ERRNUM(pdc, wex_istr_unget(s, (const pdc_byte *)many.data(), 501)), 1926);
+    wex_istr_delete(s);
+}
+
+} // namespace
