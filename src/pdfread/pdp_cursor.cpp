@@ -634,6 +634,45 @@ double wex_get_number(wex_context *ctx)
     return v;
 }
 
+// An array of n numbers; the position after the array (or after the reference to it) is
+// current at the end.
+static void get_numbers(wex_context *ctx, double *v, int n)
+{
+    fileloc after;
+    wex_deref(ctx, &after);
+    if (ctx->src->type != wex_t_arr_open)
+        wex_token_error(ctx, wex_t_arr_open);
+    wex_next_token(ctx);
+    for (int i = 0; i < n; ++i)
+        v[i] = wex_get_number(ctx);
+    if (ctx->src->type != wex_t_arr_close)
+        wex_token_error(ctx, wex_t_arr_close);
+    wex_set_fileloc(ctx, &after);
+}
+
+void wex_get_rect(wex_context *ctx, pdc_rectangle *r)
+{
+    double v[4];
+    get_numbers(ctx, v, 4);
+    r->llx = v[0];
+    r->lly = v[1];
+    r->urx = v[2];
+    r->ury = v[3];
+    pdc_rect_normalize(r);
+}
+
+void wex_get_matrix(wex_context *ctx, pdc_matrix *m)
+{
+    double v[6];
+    get_numbers(ctx, v, 6);
+    m->a = v[0];
+    m->b = v[1];
+    m->c = v[2];
+    m->d = v[3];
+    m->e = v[4];
+    m->f = v[5];
+}
+
 // ---- navigation ------------------------------------------------------------------------------------
 
 int wex_goto_array_elem(wex_context *ctx, int n)

@@ -519,6 +519,17 @@ static void chain_info(wex_context *ctx, const fileloc *dict, filter_chain *fc)
         fc->last = fc->n - 1;
 }
 
+void wex_stream_filter_info(wex_context *ctx, int *last, int *ok)
+{
+    fileloc dict;
+    wex_get_fileloc(ctx, &dict);
+    filter_chain fc;
+    chain_info(ctx, &dict, &fc);
+    wex_set_fileloc(ctx, &dict);
+    *last = fc.last;
+    *ok = fc.ok;
+}
+
 int wex_stream_filters_supported(wex_context *ctx)
 {
     fileloc dict;
@@ -660,4 +671,263 @@ pdc_byte *wex_read_stream_all(wex_context *ctx, size_t maxcap, size_t *len)
     limit = limit * (double)r->rawlen + 65536.0;
     const size_t maxlen = limit < (double)maxcap ? (size_t)limit : maxcap;
     return read_capped(ctx, top, &maxlen, len);
+}
+
+// ---- page contents -----------------------------------------------------------------------------
+
+struct contents_state
+{
+    fileloc cursor; // the array element after the content stream being read; unset for one
+    int state;      // 0 reading, 1 marker due, 2 newline due, 3 ended
+    int markers;
+    const pdc_byte *prefix;
+    int nprefix, prefix_done;
+};
+
+static void contents_close(wex_istr *s)
+{
+    wex_istr_delete(s->up);
+    pdc_free(s->ctx->pdc, s->st);
+}
+
+// Moves to the next content stream of the array; 0 at its end.
+static int contents_next(wex_istr *s, contents_state *c)
+{
+    wex_context *ctx = s->ctx;
+    wex_istr_delete(s->up);
+    s->up = NULL;
+    wex_set_fileloc(ctx, &c->cursor);
+    if (wex_tok_type(ctx) == wex_t_arr_close || wex_tok_type(ctx) == wex_t_eod)
+    {
+        c->state = 3;
+        return 0;
+    }
+    fileloc after;
+    wex_deref(ctx, &after);
+    c->cursor = after;
+    // a later stream that cannot be opened ends the contents there
+    s->up = wex_istr_open(ctx, 0);
+    if (s->up == NULL)
+    {
+        c->state = 3;
+        return 0;
+    }
+    s->objid = s->up->objid;
+    return 1;
+}
+
+static int contents_fill(wex_istr *s, pdc_byte *buf, int n)
+{
+    contents_state *c = (contents_state *)s->st;
+    if (n == 0 || c->state == 3)
+        return 0;
+    if (c->state == 1)
+    {
+        c->state = 2;
+        return -1;
+    }
+    int done = 0;
+    if (c->state == 2)
+    {
+        c->state = 0;
+        buf[done++] = '\n';
+        if (n == 1)
+            return 1;
+    }
+    for (;;)
+    {
+        while (done < n && s->up != NULL)
+        {
+            int r = wex_istr_read(s->up, buf + done, n - done);
+            if (r <= 0)
+                break;
+            done += r;
+        }
+        if (done == n || !wex_fileloc_valid(&c->cursor))
+            return done;
+        if (!contents_next(s, c))
+            return done;
+        if (c->markers)
+        {
+            if (done > 0)
+            {
+                c->state = 1;
+                return done;
+            }
+            c->state = 2;
+            return -1;
+        }
+        buf[done++] = '\n';
+        if (done == n)
+            return done;
+    }
+}
+
+// 1 when every stream of the contents at the reader position can be decoded.
+static int contents_decodable(wex_context *ctx)
+{
+    if (wex_tok_type(ctx) == wex_t_dict_open)
+        return wex_stream_filters_supported(ctx);
+    wex_next_token(ctx);
+    while (!wex_at_array_end(ctx))
+    {
+        if (wex_tok_type(ctx) != wex_t_ref)
+            wex_token_error(ctx, wex_t_ref);
+        fileloc after;
+        wex_deref(ctx, &after);
+        int ok = wex_tok_type(ctx) != wex_t_dict_open || wex_stream_filters_supported(ctx);
+        wex_set_fileloc(ctx, &after);
+        if (!ok)
+            return 0;
+    }
+    return 1;
+}
+
+wex_istr *wex_istr_contents(wex_context *ctx, const fileloc *loc, int *undecodable, int flags)
+{
+    pdc_core *pdc = ctx->pdc;
+    if (undecodable != NULL)
+        *undecodable = 0;
+    if (!wex_fileloc_valid(loc))
+        return NULL;
+    wex_set_fileloc(ctx, loc);
+    fileloc at;
+    if (wex_tok_type(ctx) == wex_t_ref)
+        wex_deref(ctx, NULL);
+    if (wex_tok_type(ctx) == wex_t_null)
+        return NULL;
+    wex_get_fileloc(ctx, &at);
+    int single = wex_tok_type(ctx) == wex_t_dict_open;
+    if (!single)
+    {
+        if (wex_tok_type(ctx) != wex_t_arr_open)
+            wex_token_error(ctx, wex_t_arr_open);
+        if (wex_next_token(ctx) == wex_t_arr_close)
+            return NULL;
+        wex_set_fileloc(ctx, &at);
+    }
+    if (!contents_decodable(ctx))
+    {
+        if (undecodable != NULL)
+            *undecodable = 1;
+        return NULL;
+    }
+    wex_istr *volatile s = wex_istr_alloc(ctx, "wex_istr_contents");
+    s->kind = wex_kind_contents;
+    s->fill = contents_fill;
+    s->close = contents_close;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        contents_state *c = (contents_state *)pdc_calloc(pdc, sizeof *c, "wex_istr_contents");
+        s->st = c;
+        c->markers = (flags & 1) != 0;
+        wex_set_fileloc(ctx, &at);
+        if (single)
+            s->up = wex_istr_open(ctx, 0);
+        else
+        {
+            wex_next_token(ctx);
+            wex_get_fileloc(ctx, &c->cursor);
+            if (!contents_next(s, c))
+                c->state = 3;
+        }
+        if (s->up != NULL)
+            s->objid = s->up->objid;
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        wex_istr_delete(s);
+        pdc_rethrow(pdc);
+    }
+    if (s->up == NULL)
+    {
+        wex_istr_delete(s);
+        return NULL;
+    }
+    return s;
+}
+
+uint64_t wex_contents_length(wex_context *ctx, const fileloc *loc)
+{
+    if (!wex_fileloc_valid(loc))
+        return 0;
+    wex_set_fileloc(ctx, loc);
+    if (wex_tok_type(ctx) == wex_t_ref)
+        wex_deref(ctx, NULL);
+    int t = wex_tok_type(ctx);
+    if (t == wex_t_null)
+        return 0;
+    if (t == wex_t_dict_open)
+    {
+        if (wex_dict_get(ctx, "Length") && wex_tok_type(ctx) == wex_t_integer && wex_tok_int64(ctx) >= 0)
+            return (uint64_t)wex_tok_int64(ctx);
+        return 0;
+    }
+    if (t != wex_t_arr_open)
+        wex_token_error(ctx, wex_t_arr_open);
+    uint64_t sum = 0;
+    wex_next_token(ctx);
+    while (!wex_at_array_end(ctx))
+    {
+        if (wex_tok_type(ctx) != wex_t_ref)
+            wex_token_error(ctx, wex_t_ref);
+        fileloc after;
+        wex_deref(ctx, &after);
+        if (wex_tok_type(ctx) == wex_t_dict_open && wex_dict_get(ctx, "Length") &&
+            wex_tok_type(ctx) == wex_t_integer && wex_tok_int64(ctx) > 0)
+            sum += (uint64_t)wex_tok_int64(ctx);
+        wex_set_fileloc(ctx, &after);
+    }
+    return sum;
+}
+
+static int splice_fill(wex_istr *s, pdc_byte *buf, int n)
+{
+    contents_state *c = (contents_state *)s->st;
+    int k = c->nprefix - c->prefix_done;
+    if (k > n)
+        k = n;
+    if (k > 0)
+    {
+        memcpy(buf, c->prefix + c->prefix_done, (size_t)k);
+        c->prefix_done += k;
+    }
+    if (k == n)
+        return k;
+    int r = wex_istr_read(s->up, buf + k, n - k);
+    if (r < 0)
+        return k > 0 ? k : r;
+    return k + r;
+}
+
+wex_istr *wex_istr_splice_contents(wex_context *ctx, const pdc_byte *prefix, int nprefix,
+                                   const fileloc *loc, int *undecodable, int flags)
+{
+    pdc_core *pdc = ctx->pdc;
+    wex_istr *contents = wex_istr_contents(ctx, loc, undecodable, flags);
+    if (contents == NULL)
+        return NULL;
+    wex_istr *volatile s = NULL;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        s = wex_istr_alloc(ctx, "wex_istr_splice_contents");
+        s->kind = wex_kind_contents;
+        s->up = contents;
+        s->objid = contents->objid;
+        s->fill = splice_fill;
+        s->close = contents_close;
+        contents_state *c = (contents_state *)pdc_calloc(pdc, sizeof *c, "wex_istr_splice_contents");
+        s->st = c;
+        c->prefix = prefix;
+        c->nprefix = nprefix;
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        if (s != NULL)
+            wex_istr_delete(s);
+        else
+            wex_istr_delete(contents);
+        pdc_rethrow(pdc);
+    }
+    return s;
 }

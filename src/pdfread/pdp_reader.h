@@ -171,6 +171,9 @@ const pdc_byte *wex_get_string(wex_context *ctx, int *len);
 const char *wex_get_textstring(wex_context *ctx, int *len);
 const char *wex_get_name_text(wex_context *ctx, int *len);
 double wex_get_number(wex_context *ctx);
+// An array of four numbers, normalised; of six numbers (4350, 4339, 4352).
+void wex_get_rect(wex_context *ctx, pdc_rectangle *r);
+void wex_get_matrix(wex_context *ctx, pdc_matrix *m);
 
 int wex_goto_object(wex_context *ctx, int n);
 void wex_goto_trailer(wex_context *ctx);
@@ -229,6 +232,19 @@ void wex_istr_unget(wex_istr *s, const pdc_byte *bytes, int n);
 void wex_istr_skip_to(wex_istr *s, uint64_t pos);
 // Estimated decoded size: the raw length times each stage's typical ratio, clamped.
 uint32_t wex_istr_estimate_size(wex_istr *s);
+// The content streams of a page as one stream: the position of its /Contents value; one
+// newline between streams; flag 1 marks each boundary with a read result of -1. Null for
+// empty contents, or when a stream cannot be decoded (*undecodable 1).
+wex_istr *wex_istr_contents(wex_context *ctx, const fileloc *loc, int *undecodable, int flags);
+// The same behind the caller's prefix bytes, which must outlive the stream.
+wex_istr *wex_istr_splice_contents(wex_context *ctx, const pdc_byte *prefix, int nprefix,
+                                   const fileloc *loc, int *undecodable, int flags);
+// The sum of the /Length values of the content streams.
+uint64_t wex_contents_length(wex_context *ctx, const fileloc *loc);
+// The filter chain of the stream dictionary at the current value: the index of its last
+// compression filter or of the first one that cannot be decoded (-1 for none), and 1 in *ok
+// when all can be decoded. Fax and JPEG data are not decoded by the reader yet.
+void wex_stream_filter_info(wex_context *ctx, int *last, int *ok);
 // 1 when every filter of the stream at the current value can be decoded.
 int wex_stream_filters_supported(wex_context *ctx);
 

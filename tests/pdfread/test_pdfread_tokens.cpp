@@ -390,3 +390,112 @@ TEST_F(ReaderText, PushBackSkipAndSizeEstimate)
 }
 
 } // namespace
+
+namespace
+{
+
+using rtest::Classic;
+using rtest::ReaderTest;
+using ReaderContents = ReaderTest;
+
+// The contents of a page read in requests of n bytes; -1 results are written as "|".
+std::string ReadContents(wex_istr *s, int n)
+{
+    std::string out;
+    pdc_byte buf[64];
+    for (;;)
+    {
+        int r = wex_istr_read(s, buf, n);
+        if (r == 0)
+            break;
+        if (r < 0)
+            out += "|";
+        else
+            out.append((char *)buf, (size_t)r);
+    }
+    return out;
+}
+
+TEST_F(ReaderContents, ContentStreamsJoinWithOneNewline)
+{
+    const std::string cat = "<< /Type /Catalog /Pages 2 0 R >>", pages = "<< /Type /Pages /Kids [] /Count 0 >>";
+    ASSERT_EQ(Open(Classic({cat, pages, "<< /Length 1 >>\nstream\nq\nendstream",
+                            "<< /Filter /ASCIIHexDecode /Length 3 >>\nstream\n51>\nendstream",
+                            "<< /C1 [3 0 R 4 0 R] /C2 3 0 R /C3 [] /C4 [3 0 R 6 0 R] /C5 null >>",
+                            "<< /Filter /JBIG2Decode /Length 1 >>\nstream\nx\nendstream",
+                            "<< /Length 2 >>\nstream\nab\nendstream"},
+                           "/Root 1 0 R"),
+                   wex_repair_none),
+              0)
+        << Msg();
+    auto at = [&](const char *key)
+    {
+        fileloc loc;
+        wex_goto_object(ctx, 5);
+        EXPECT_EQ(wex_dict_find(ctx, key), strcmp(key, "C5") != 0) << key;
+        wex_get_fileloc(ctx, &loc);
+        return loc;
+    };
+    int bad = -1;
+    fileloc c1 = at("C1");
+    wex_istr *s = wex_istr_contents(ctx, &c1, &bad, 0);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(bad, 0);
+    EXPECT_EQ(ReadContents(s, 10), "q\nQ");
+    wex_istr_delete(s);
+    c1 = at("C1");
+    s = wex_istr_contents(ctx, &c1, &bad, 1);
+    EXPECT_EQ(ReadContents(s, 10), "q|\nQ") << "a boundary marker before the newline";
+    wex_istr_delete(s);
+    c1 = at("C1");
+    EXPECT_EQ(wex_contents_length(ctx, &c1), 4u);
+    fileloc c2 = at("C2");
+    s = wex_istr_contents(ctx, &c2, &bad, 0);
+    EXPECT_EQ(ReadContents(s, 1), "q");
+    wex_istr_delete(s);
+    fileloc c3 = at("C3");
+    EXPECT_EQ(wex_istr_contents(ctx, &c3, &bad, 0), nullptr);
+    EXPECT_EQ(bad, 0);
+    fileloc c4 = at("C4");
+    EXPECT_EQ(wex_istr_contents(ctx, &c4, &bad, 0), nullptr);
+    EXPECT_EQ(bad, 1) << "JBIG2 data cannot be decoded here";
+    fileloc c5 = at("C5");
+    EXPECT_EQ(wex_istr_contents(ctx, &c5, &bad, 0), nullptr);
+    c1 = at("C1");
+    s = wex_istr_splice_contents(ctx, (const pdc_byte *)"1 0 0 1 5 5 cm ", 15, &c1, &bad, 0);
+    EXPECT_EQ(ReadContents(s, 4), "1 0 0 1 5 5 cm q\nQ");
+    wex_istr_delete(s);
+}
+
+} // namespace
+
+namespace
+{
+
+using ReaderRect = rtest::ReaderTest;
+
+TEST_F(ReaderRect, RectanglesAreNormalisedAndMatricesReadInOrder)
+{
+    ASSERT_EQ(Open(rtest::Classic({"<< /Type /Catalog /Pages 2 0 R >>",
+                                   "<< /Type /Pages /Kids [] /Count 0 >>",
+                                   "[[10 20 5 2.5] 4 0 R [1 2 3]]", "[1 0 0 1 7 -8]"},
+                                  "/Root 1 0 R"),
+                   wex_repair_none),
+              0);
+    ASSERT_EQ(wex_goto_object(ctx, 3), 1);
+    wex_next_token(ctx);
+    pdc_rectangle r;
+    wex_get_rect(ctx, &r);
+    EXPECT_EQ(r.llx, 5);
+    EXPECT_EQ(r.lly, 2.5);
+    EXPECT_EQ(r.urx, 10);
+    EXPECT_EQ(r.ury, 20);
+    pdc_matrix m;
+    wex_get_matrix(ctx, &m);
+    EXPECT_EQ(m.e, 7);
+    EXPECT_EQ(m.f, -8);
+    EXPECT_EQ(wex_tok_type(ctx), wex_t_arr_open) << "the token after the reference";
+    EXPECT_EQ(VTEST_ERRNUM(pdc, wex_get_rect(ctx, &r)), 4339) << "three numbers";
+}
+
+} // namespace
