@@ -9,6 +9,7 @@
 // classic table.
 #include <benchmark/benchmark.h>
 
+#include <limits.h>
 #include <setjmp.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -40,24 +41,9 @@ long ReadAll(const char *path)
         if (f == nullptr)
             pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
         wex_open_source(ctx, f, nullptr, wex_repair_none);
-        static pdc_byte buf[65536];
         int count = wex_xref_count(ctx);
         for (int n = 1; n < count; ++n)
-        {
-            if (!wex_goto_object(ctx, n))
-                continue;
-            fileloc start;
-            wex_get_fileloc(ctx, &start);
-            rwalk::Walk(ctx);
-            if (wex_tok_type(ctx) != wex_t_stream)
-                continue;
-            wex_set_fileloc(ctx, &start);
-            wex_istr *s = wex_istr_open(ctx, 0);
-            int got;
-            while (s != nullptr && (got = wex_istr_read(s, buf, sizeof buf)) > 0)
-                bytes += got;
-            wex_istr_delete(s);
-        }
+            bytes += rwalk::ReadObject(ctx, n, LONG_MAX);
     }
     if (pdc_catch_intern(pdc))
     {

@@ -37,27 +37,11 @@ int Seek(void *opaque, int64_t off)
 // One object; errors end it, not the walk over the others.
 void ReadObject(pdc_core *pdc, wex_context *ctx, int n, long *budget)
 {
-    wex_istr *volatile s = nullptr;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
-        if (wex_goto_object(ctx, n))
-        {
-            fileloc start;
-            wex_get_fileloc(ctx, &start);
-            rwalk::Walk(ctx);
-            if (wex_tok_type(ctx) == wex_t_stream)
-            {
-                wex_set_fileloc(ctx, &start);
-                s = wex_istr_open(ctx, 0);
-                pdc_byte buf[4096];
-                int got;
-                while (s != nullptr && *budget > 0 && (got = wex_istr_read(s, buf, sizeof buf)) > 0)
-                    *budget -= got;
-            }
-        }
+        *budget -= rwalk::ReadObject(ctx, n, *budget);
     }
     pdc_catch_intern(pdc);
-    wex_istr_delete(s);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #ifndef VELLOX_TESTS_READER_WALK_H
 #define VELLOX_TESTS_READER_WALK_H
 
+#include <setjmp.h>
+
 #include "pdfread/pdp_reader.h"
 
 namespace rwalk
@@ -44,6 +46,39 @@ inline void Walk(wex_context *ctx, int depth = 0)
         return;
     }
     wex_next_token(ctx);
+}
+
+// Reads object n: its value and, for a stream, its decoded data up to `budget` bytes.
+// Returns the decoded bytes (0 for other objects and missing ones); raises what the reader
+// raises, the stream released first.
+inline long ReadObject(wex_context *ctx, int n, long budget)
+{
+    if (!wex_goto_object(ctx, n))
+        return 0;
+    fileloc start;
+    wex_get_fileloc(ctx, &start);
+    Walk(ctx);
+    if (wex_tok_type(ctx) != wex_t_stream)
+        return 0;
+    wex_set_fileloc(ctx, &start);
+    wex_istr *volatile s = nullptr;
+    volatile long bytes = 0;
+    if (setjmp(pdc_jbuf(ctx->pdc, 0)) == 0)
+    {
+        s = wex_istr_open(ctx, 0);
+        static pdc_byte buf[16384];
+        int got;
+        while (s != nullptr && bytes < budget && (got = wex_istr_read(s, buf, sizeof buf)) > 0)
+            bytes += got;
+    }
+    if (pdc_catch_intern(ctx->pdc))
+    {
+        wex_istr_delete(s);
+        pdc_rethrow(ctx->pdc);
+        return 0;
+    }
+    wex_istr_delete(s);
+    return bytes;
 }
 
 } // namespace rwalk

@@ -1,5 +1,7 @@
 // Allocation failures anywhere in opening and reading a source of each kind end in the
 // out-of-memory error with every block released.
+#include <limits.h>
+
 #include "../support/fault_sweep.h"
 #include "reader_test_util.h"
 #include "reader_walk.h"
@@ -11,7 +13,6 @@ namespace
 void OpenAndReadAll(pdc_core *pdc, const std::string *bytes, const char *pw, int repair)
 {
     wex_context *volatile ctx = nullptr;
-    wex_istr *volatile s = nullptr;
     rtest::MemSource mem{bytes, 0};
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
@@ -19,26 +20,10 @@ void OpenAndReadAll(pdc_core *pdc, const std::string *bytes, const char *pw, int
         wex_open_source_callback(ctx, &mem, (int64_t)bytes->size(), rtest::MemRead, rtest::MemSeek,
                                  pw, repair);
         for (int n = 1; n < wex_xref_count(ctx); ++n)
-        {
-            if (!wex_goto_object(ctx, n))
-                continue;
-            fileloc start;
-            wex_get_fileloc(ctx, &start);
-            rwalk::Walk(ctx);
-            if (wex_tok_type(ctx) != wex_t_stream)
-                continue;
-            wex_set_fileloc(ctx, &start);
-            s = wex_istr_open(ctx, 0);
-            pdc_byte buf[512];
-            while (s != nullptr && wex_istr_read(s, buf, sizeof buf) > 0)
-                ;
-            wex_istr_delete(s);
-            s = nullptr;
-        }
+            rwalk::ReadObject(ctx, n, LONG_MAX);
     }
     if (pdc_catch_intern(pdc))
     {
-        wex_istr_delete(s);
         wex_delete(ctx);
         pdc_rethrow(pdc);
         return;
