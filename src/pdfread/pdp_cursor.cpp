@@ -111,6 +111,36 @@ void wex_fileloc_init(fileloc *loc)
     loc->fl_offs = 0;
 }
 
+int wex_fileloc_id(wex_context *ctx, const fileloc *loc)
+{
+    int kind = loc->fl_type % 16;
+    PDC_ASSERT(ctx->pdc, kind == 1 || kind == 2);
+    return loc->fl_id;
+}
+
+void wex_src_redir(wex_context *ctx, int n, int target)
+{
+    wex_source *s = ctx->src;
+    int size = s->file.size;
+    if (s->redir == NULL)
+    {
+        PDC_ASSERT(ctx->pdc, size > 0);
+        s->redir = (int *)pdc_malloc(ctx->pdc, pdc_mul_size(ctx->pdc, (size_t)size, sizeof(int),
+                                                            "wex_src_redir"),
+                                     "wex_src_redir");
+        for (int i = 0; i < size; ++i)
+            s->redir[i] = i;
+        s->redir_size = size;
+    }
+    PDC_ASSERT(ctx->pdc, n > 0 && n < s->redir_size);
+    s->redir[n] = target;
+}
+
+void wex_src_redir_enable(wex_context *ctx)
+{
+    ctx->src->redir_on = 1;
+}
+
 int wex_fileloc_valid(const fileloc *loc)
 {
     return loc->fl_type != 0;
@@ -172,6 +202,8 @@ int wex_goto_object(wex_context *ctx, int n)
     s->at_obj_start = 0;
     if (n < 1 || n >= wex_xref_count(ctx))
         return make_null(s, n);
+    if (s->redir_on && n < s->redir_size)
+        n = s->redir[n];
     int type = wex_xref_get_type(ctx, n, -1);
     if (type == 1)
     {

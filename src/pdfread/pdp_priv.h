@@ -101,6 +101,11 @@ struct wex_source
     int pages;
     int64_t header;
 
+    // object-number redirection of the optimizer
+    int *redir;
+    int redir_size;
+    int redir_on;
+
     // the one inflate state streams of this source borrow in turn
     z_stream zs;
     pdc_zlib_mem zmem;
@@ -163,6 +168,8 @@ struct wex_xref_entry
     int32_t gen; // type 0 and 1; the index in the object stream for type 2
     int64_t pos; // type 1 file position; type 0 next free; type 2 object stream number
     void *data;
+    int32_t outid; // output object number once copied, 0 before
+    int32_t qnext; // link of the copy stack
 };
 
 struct wex_xref
@@ -176,6 +183,7 @@ struct wex_xref
     int scap, sused;
     int *xs_ids;
     int nxs, capxs;
+    int queue; // bottom of the copy stack, -1 when empty
 };
 
 wex_xref *wex_xref_new(wex_context *ctx);
@@ -185,8 +193,6 @@ wex_xref_entry *wex_xref_entry_w(wex_context *ctx, int n);
 // The entry of n or null when unset.
 const wex_xref_entry *wex_xref_entry_r(wex_context *ctx, int n);
 void wex_xref_set_count(wex_context *ctx, int count);
-void *wex_xref_get_data(wex_context *ctx, int n);
-void wex_xref_set_data(wex_context *ctx, int n, void *data);
 
 // A set of 64-bit keys (trailer positions of the /Prev chain).
 struct wex_keyset

@@ -182,6 +182,8 @@ int wex_goto_encrypt(wex_context *ctx);
 int wex_goto_info(wex_context *ctx);
 
 void wex_fileloc_init(fileloc *loc);
+// The object number of a position of kind 1 or 2 (1926 for any other).
+int wex_fileloc_id(wex_context *ctx, const fileloc *loc);
 int wex_fileloc_valid(const fileloc *loc);
 void wex_get_fileloc(wex_context *ctx, fileloc *loc);
 void wex_set_fileloc(wex_context *ctx, const fileloc *loc);
@@ -214,6 +216,24 @@ int64_t wex_xref_get_pos(wex_context *ctx, int n);
 int wex_xref_get_cosid(wex_context *ctx, int n);
 int wex_xref_get_cosidx(wex_context *ctx, int n);
 int wex_xref_is_xrefstream(wex_context *ctx, int n);
+// Records hung on entries (a loaded object stream is one).
+void *wex_xref_get_data(wex_context *ctx, int n);
+void wex_xref_set_data(wex_context *ctx, int n, void *data);
+
+// Import bookkeeping: the output number of a copied object and the stack of objects still
+// to copy (last in, first out; -1 when empty). Numbers outside the map raise 1922.
+void wex_xref_set_outid(wex_context *ctx, int n, int id);
+int wex_xref_get_outid(wex_context *ctx, int n);
+void wex_xref_enqueue(wex_context *ctx, int n);
+int wex_xref_dequeue(wex_context *ctx);
+// Clears the output numbers and the stack; release_all also drops the records hung on the
+// entries (loaded object streams stay otherwise).
+void wex_xref_reset_outids(wex_context *ctx, int release_all);
+
+// Redirection of object numbers for the optimizer: object n reads as target once enabled.
+// 1926 for an n outside 1 .. /Size - 1.
+void wex_src_redir(wex_context *ctx, int n, int target);
+void wex_src_redir_enable(wex_context *ctx);
 
 // ---- input streams ---------------------------------------------------------------------------
 

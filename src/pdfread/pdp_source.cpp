@@ -42,6 +42,7 @@ void wex_delete_source(wex_context *ctx)
     pdc_cryptctx_delete(s->cctx);
     pdc_free(pdc, s->sval_buf);
     pdc_free(pdc, s->id);
+    pdc_free(pdc, s->redir);
     if (s->zs_init)
         inflateEnd(&s->zs);
     wex_xref_delete(ctx);

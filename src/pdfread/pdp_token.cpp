@@ -649,6 +649,12 @@ static int reference_check(wex_context *ctx, wex_source *s, int validate)
     int gen = -1;
     if (!s->skipping)
         gen = (s->la_ival < 0 || s->la_ival > INT_MAX) ? INT_MAX : (int)s->la_ival;
+    if (s->redir_on && n < s->redir_size)
+    {
+        n = s->redir[n];
+        s->ival = n;
+        gen = -1;
+    }
     int type = wex_xref_get_type(ctx, (int)n, gen);
     if (type <= 0 || (type == 1 && wex_xref_get_pos(ctx, (int)n) == 0))
         return set_null(s, wex_cur_text(s));

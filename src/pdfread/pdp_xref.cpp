@@ -6,7 +6,7 @@
 
 #include "pdfread/pdp_priv.h"
 
-static const wex_xref_entry unset_entry = {-1, 0, 0, NULL};
+static const wex_xref_entry unset_entry = {-1, 0, 0, NULL, 0, 0};
 
 // ---- the map -------------------------------------------------------------------------------------
 
@@ -19,6 +19,7 @@ wex_xref *wex_xref_new(wex_context *ctx)
     if (ctx->src != NULL)
         cap += ctx->src->file.filesize * 64;
     x->densecap = cap > INT_MAX ? INT_MAX : (int)cap;
+    x->queue = -1;
     return x;
 }
 
@@ -27,6 +28,13 @@ static void release_data(wex_context *ctx, wex_xref_entry *e)
     if (e->data != NULL)
     {
         int type = *(int *)e->data;
+        wex_source *s = ctx->src;
+        if (s != NULL && s->cos == e->data)
+        {
+            // the reader stood in it: its next repositioning loads it again
+            s->cos = NULL;
+            s->mode = 1;
+        }
         if (type == 3)
             cos_release(ctx, (wex_cos *)e->data);
         e->data = NULL;
@@ -269,6 +277,74 @@ static int cmp_int(const void *a, const void *b)
 {
     int x = *(const int *)a, y = *(const int *)b;
     return x < y ? -1 : x > y;
+}
+
+// ---- import bookkeeping --------------------------------------------------------------------------
+
+void wex_xref_set_outid(wex_context *ctx, int n, int id)
+{
+    wex_xref_entry_w(ctx, n)->outid = id;
+}
+
+int wex_xref_get_outid(wex_context *ctx, int n)
+{
+    if (n < 0 || n >= wex_xref_count(ctx))
+        pdc_error(ctx->pdc, 1922, pdc_errprintf(ctx->pdc, "%d", n), "wex_xref_get_outid", NULL, NULL);
+    const wex_xref_entry *e = wex_xref_entry_r(ctx, n);
+    return e != NULL ? e->outid : 0;
+}
+
+// The copy stack is a ring through qnext anchored at its bottom; pops give the most recent.
+void wex_xref_enqueue(wex_context *ctx, int n)
+{
+    wex_xref *x = ctx->xref;
+    wex_xref_entry *e = wex_xref_entry_w(ctx, n);
+    if (x->queue == -1)
+    {
+        x->queue = n;
+        e->qnext = n;
+        return;
+    }
+    wex_xref_entry *b = wex_xref_entry_w(ctx, x->queue);
+    e->qnext = b->qnext;
+    b->qnext = n;
+}
+
+int wex_xref_dequeue(wex_context *ctx)
+{
+    wex_xref *x = ctx->xref;
+    if (x == NULL || x->queue == -1)
+        return -1;
+    wex_xref_entry *b = wex_xref_entry_w(ctx, x->queue);
+    int t = b->qnext;
+    if (t != x->queue)
+    {
+        b->qnext = wex_xref_entry_w(ctx, t)->qnext;
+        return t;
+    }
+    x->queue = -1;
+    return t;
+}
+
+static void reset_entry(wex_context *ctx, wex_xref_entry *e, int release_all)
+{
+    e->outid = 0;
+    if (e->data != NULL && release_all)
+        release_data(ctx, e);
+    // without release the loaded object streams stay: a second import reuses them
+}
+
+void wex_xref_reset_outids(wex_context *ctx, int release_all)
+{
+    wex_xref *x = ctx->xref;
+    if (x == NULL)
+        return;
+    for (int i = 0; i < x->ndense; ++i)
+        reset_entry(ctx, &x->dense[i], release_all);
+    for (int i = 0; i < x->scap; ++i)
+        if (x->skeys[i] >= 0)
+            reset_entry(ctx, &x->svals[i], release_all);
+    x->queue = -1;
 }
 
 // ---- key sets -----------------------------------------------------------------------------------

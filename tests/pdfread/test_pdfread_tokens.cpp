@@ -499,3 +499,78 @@ TEST_F(ReaderRect, RectanglesAreNormalisedAndMatricesReadInOrder)
 }
 
 } // namespace
+
+namespace
+{
+
+using ReaderXref = rtest::ReaderTest;
+
+TEST_F(ReaderXref, CopyStackOutputNumbersAndRedirection)
+{
+    ASSERT_EQ(Open(rtest::Classic({"<< /Type /Catalog /Pages 2 0 R >>",
+                                   "<< /Type /Pages /Kids [] /Count 0 >>", "(three)", "(four)",
+                                   "[4 0 R]"},
+                                  "/Root 1 0 R"),
+                   wex_repair_none),
+              0);
+    // last in, first out; an anchor that got further pushes is popped last
+    wex_xref_enqueue(ctx, 5);
+    wex_xref_enqueue(ctx, 3);
+    EXPECT_EQ(wex_xref_dequeue(ctx), 3);
+    wex_xref_enqueue(ctx, 4);
+    EXPECT_EQ(wex_xref_dequeue(ctx), 4);
+    EXPECT_EQ(wex_xref_dequeue(ctx), 5);
+    EXPECT_EQ(wex_xref_dequeue(ctx), -1);
+    wex_xref_set_outid(ctx, 3, 77);
+    EXPECT_EQ(wex_xref_get_outid(ctx, 3), 77);
+    EXPECT_EQ(VTEST_ERRNUM(pdc, wex_xref_get_outid(ctx, 6)), 1922);
+    EXPECT_EQ(wex_xref_get_data(ctx, -1), nullptr);
+    EXPECT_EQ(wex_xref_get_data(ctx, 6), nullptr);
+    wex_xref_reset_outids(ctx, 0);
+    EXPECT_EQ(wex_xref_get_outid(ctx, 3), 0);
+
+    // redirected: object 3 reads as object 4, also through a reference
+    wex_src_redir(ctx, 3, 4);
+    EXPECT_EQ(VTEST_ERRNUM(pdc, wex_src_redir(ctx, 6, 1)), 1926);
+    wex_src_redir_enable(ctx);
+    ASSERT_EQ(wex_goto_object(ctx, 3), 1);
+    int len;
+    const pdc_byte *b = wex_tok_bytes(ctx, &len);
+    EXPECT_EQ(std::string((const char *)b, (size_t)len), "four");
+    fileloc here;
+    wex_get_fileloc(ctx, &here);
+    EXPECT_EQ(wex_fileloc_id(ctx, &here), 4);
+    fileloc none;
+    wex_fileloc_init(&none);
+    EXPECT_EQ(VTEST_ERRNUM(pdc, wex_fileloc_id(ctx, &none)), 1926);
+}
+
+TEST_F(ReaderXref, ResettingKeepsLoadedObjectStreams)
+{
+    std::string data = "4 0 (in the stream)";
+    std::string os = "<< /Type /ObjStm /N 1 /First 4 /Length " + std::to_string(data.size()) +
+                     " >>\nstream\n" + data + "\nendstream";
+    ASSERT_EQ(Open(rtest::XrefStreamFile({"<< /Type /Catalog /Pages 2 0 R >>",
+                                          "<< /Type /Pages /Kids [] /Count 0 >>", os},
+                                         {{4, 3, 0}}),
+                   wex_repair_none),
+              0)
+        << Msg();
+    ASSERT_EQ(wex_goto_object(ctx, 4), 1);
+    EXPECT_EQ(wex_cur_objid_if_object(ctx), 4);
+    void *loaded = wex_xref_get_data(ctx, 3);
+    ASSERT_NE(loaded, nullptr);
+    wex_xref_reset_outids(ctx, 0);
+    EXPECT_EQ(wex_xref_get_data(ctx, 3), loaded);
+    fileloc in;
+    wex_get_fileloc(ctx, &in);
+    EXPECT_EQ(in.fl_type, 2 + 16) << "an object-stream entry at the start of an object";
+    wex_goto_object(ctx, 1);
+    wex_set_fileloc(ctx, &in);
+    EXPECT_EQ(wex_tok_type(ctx), wex_t_stringv);
+    EXPECT_EQ(wex_cur_objid_if_object(ctx), 4);
+    wex_xref_reset_outids(ctx, 1);
+    EXPECT_EQ(wex_xref_get_data(ctx, 3), nullptr);
+}
+
+} // namespace
