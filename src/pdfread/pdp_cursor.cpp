@@ -404,23 +404,9 @@ int64_t wex_skip_stream_data(wex_context *ctx, int objid)
     }
     else if (len > 0 && last_cr == len)
         --len;
-    if (objid != -1 && objid >= 0)
-    {
-        if (objid >= ctx->relen_size)
-        {
-            int ns = ctx->relen_size < 64 ? 64 : ctx->relen_size;
-            while (ns <= objid)
-                ns = ns > INT_MAX / 2 ? INT_MAX : ns * 2;
-            ctx->relen = (int64_t *)pdc_realloc(
-                ctx->pdc, ctx->relen, pdc_mul_size(ctx->pdc, (size_t)ns, sizeof(int64_t),
-                                                   "wex_skip_stream_data"),
-                "wex_skip_stream_data");
-            for (int i = ctx->relen_size; i < ns; ++i)
-                ctx->relen[i] = -1;
-            ctx->relen_size = ns;
-        }
-        ctx->relen[objid] = len;
-    }
+    // kept on the object's entry, so that a huge object number costs no table
+    if (objid > 0 && ctx->xref != NULL && objid < ctx->xref->count)
+        wex_xref_entry_w(ctx, objid)->length = len;
     return len;
 }
 

@@ -275,9 +275,9 @@ wex_istr *wex_istr_native(wex_context *ctx)
     if (ctx->relen_active)
     {
         // after a rebuild a /Length that ends at "endstream" stands; else the measured one
-        length = (objid >= 0 && objid < ctx->relen_size && ctx->relen[objid] > 0)
-                     ? ctx->relen[objid]
-                     : 0;
+        length = wex_recomputed_length(ctx, objid);
+        if (length < 0)
+            length = 0;
         if (wex_dict_get(ctx, "Length") && s->type == wex_t_integer && s->ival >= 0)
             stated = s->ival;
     }

@@ -97,10 +97,7 @@ struct wex_context
     wex_xref *xref;
     int pages_loaded;
     int textconv;
-    // stream lengths measured by a rebuild, by object number (-1 none); null otherwise
-    int64_t *relen;
-    int relen_size;
-    int relen_active; // lengths come from the table, not from /Length
+    int relen_active; // stream lengths were measured by a rebuild (wex_recomputed_length)
     void *pctx; // content-parser page context of the object query
 };
 
@@ -216,6 +213,8 @@ int64_t wex_xref_get_pos(wex_context *ctx, int n);
 int wex_xref_get_cosid(wex_context *ctx, int n);
 int wex_xref_get_cosidx(wex_context *ctx, int n);
 int wex_xref_is_xrefstream(wex_context *ctx, int n);
+// The data length of stream object n measured by a rebuild, -1 when none was measured.
+int64_t wex_recomputed_length(wex_context *ctx, int n);
 // Records hung on entries (a loaded object stream is one).
 void *wex_xref_get_data(wex_context *ctx, int n);
 void wex_xref_set_data(wex_context *ctx, int n, void *data);

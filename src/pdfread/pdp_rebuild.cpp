@@ -173,9 +173,6 @@ void wex_xref_rebuild(wex_context *ctx, int64_t base)
     else
         wex_xref_delete(ctx), ctx->xref = wex_xref_new(ctx);
     wex_xref_set_count(ctx, 0);
-    pdc_free(pdc, ctx->relen);
-    ctx->relen = NULL;
-    ctx->relen_size = 0;
     ctx->relen_active = 1;
 
     rebuild_state *st = (rebuild_state *)pdc_calloc_tmp(pdc, sizeof *st, "wex_xref_rebuild", pdc,

@@ -49,9 +49,6 @@ void wex_delete_source(wex_context *ctx)
     if (ctx->pctx != NULL)
         pdp_pctx_delete(ctx, ctx->pctx);
     ctx->pctx = NULL;
-    pdc_free(pdc, ctx->relen);
-    ctx->relen = NULL;
-    ctx->relen_size = 0;
     ctx->relen_active = 0;
     pdc_free(pdc, s);
     ctx->src = NULL;

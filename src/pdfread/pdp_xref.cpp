@@ -6,7 +6,7 @@
 
 #include "pdfread/pdp_priv.h"
 
-static const wex_xref_entry unset_entry = {-1, 0, 0, NULL, 0, 0};
+static const wex_xref_entry unset_entry = {-1, 0, 0, NULL, 0, 0, -1};
 
 // ---- the map -------------------------------------------------------------------------------------
 
@@ -277,6 +277,12 @@ static int cmp_int(const void *a, const void *b)
 {
     int x = *(const int *)a, y = *(const int *)b;
     return x < y ? -1 : x > y;
+}
+
+int64_t wex_recomputed_length(wex_context *ctx, int n)
+{
+    const wex_xref_entry *e = wex_xref_entry_r(ctx, n);
+    return e != NULL ? e->length : -1;
 }
 
 // ---- import bookkeeping --------------------------------------------------------------------------

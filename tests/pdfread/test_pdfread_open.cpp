@@ -126,6 +126,12 @@ TEST_F(ReaderOpen, HugeSizeOrObjectNumberCostsNoMemory)
     ASSERT_EQ(wex_goto_object(ctx, 33554427), 1);
     EXPECT_EQ(wex_tok_type(ctx), wex_t_dict_open);
     EXPECT_LT(env.peak, (size_t)1 << 20);
+
+    // a stream of that number: its measured length costs no table either
+    std::string bigstream = big + "33554420 0 obj\n<< >>\nstream\nabc\nendstream\nendobj\n";
+    ASSERT_EQ(Open(bigstream, wex_repair_force), 0) << Msg();
+    EXPECT_EQ(wex_recomputed_length(ctx, 33554420), 3);
+    EXPECT_LT(env.peak, (size_t)1 << 20);
 }
 
 // Opening reads the header, the tail and the cross-reference data, nothing of the objects;
