@@ -180,10 +180,50 @@ const SourceRow kDamaged[] = {
     {"qpdf-qdf.pdf", "--repair force", "QDF rebuilt"},
 };
 
+// The value after "key": in the dump's first line (its summary of the source).
+long InfoValue(const std::string &dump, const std::string &key)
+{
+    size_t at = dump.find("\"" + key + "\":");
+    return at == std::string::npos ? -999 : strtol(dump.c_str() + at + key.size() + 3, nullptr, 10);
+}
+
 TEST(ReaderSources, DamagedFilesAreRepairedAsQpdfRepairsThem)
 {
     for (const SourceRow &r : kDamaged)
-        EXPECT_TRUE(SameAsQpdf(Fixture(r.file), r.opts)) << r.what;
+    {
+        std::string path = Fixture(r.file);
+        EXPECT_TRUE(SameAsQpdf(path, r.opts)) << r.what;
+        // mutool's repair finds the same catalog and page count
+        std::string mine, theirs;
+        ASSERT_EQ(Dump(path, r.opts, &mine), 0) << mine;
+        vtest::RunCommand("mutool show " + vtest::ShellQuote(path) + " trailer/Root/Pages/Count 2>/dev/null | tail -1",
+                          &theirs);
+        EXPECT_EQ(InfoValue(mine, "pages"), strtol(theirs.c_str(), nullptr, 10)) << r.file << ": " << theirs;
+    }
+}
+
+// The decoded data of every filter and chain as qpdf's --filtered-stream-data gives them.
+TEST(ReaderSources, FilteredStreamDataEqualsQpdfs)
+{
+    std::string path = Fixture("filters.pdf"), mine;
+    ASSERT_EQ(Dump(path, "", &mine), 0) << mine;
+    for (int n = 6; n <= 17; ++n)
+    {
+        std::string theirs;
+        ASSERT_EQ(vtest::RunCommand("qpdf --show-object=" + std::to_string(n) +
+                                        " --filtered-stream-data " + vtest::ShellQuote(path) +
+                                        " | od -An -v -tx1 | tr -d ' \\n'",
+                                    &theirs),
+                  0);
+        std::string key = "\"obj:" + std::to_string(n) + " 0 R\":{\"stream\":";
+        size_t at = mine.find(key);
+        ASSERT_NE(at, std::string::npos) << n;
+        size_t data = mine.find("\"data\":\"", at);
+        ASSERT_NE(data, std::string::npos) << n;
+        data += 8;
+        std::string hex = mine.substr(data, mine.find('"', data) - data);
+        EXPECT_EQ(hex, theirs) << "object " << n;
+    }
 }
 
 TEST(ReaderSources, RepairIndexesObjectStreamsFoundInTheScan)
