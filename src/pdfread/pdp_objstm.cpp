@@ -5,6 +5,8 @@
 
 #include "pdfread/pdp_priv.h"
 
+#define WEX_MAX_COS_DEPTH 32
+
 void cos_release(wex_context *ctx, wex_cos *c)
 {
     if (c == NULL)
@@ -46,10 +48,15 @@ void cos_load(wex_context *ctx, int cosid, int objid)
         make_current(s, c);
         return;
     }
+    // a dictionary value may lie in another object stream, whose dictionary may do the
+    // same: a long chain would use up the try levels and the stack
+    if (s->cos_depth >= WEX_MAX_COS_DEPTH)
+        wex_format_error(ctx, "pdp_objstm", 9);
     wex_cos *volatile c = (wex_cos *)pdc_calloc(ctx->pdc, sizeof(wex_cos), "cos_load");
     c->type = 3;
     c->loading = 1;
     wex_xref_set_data(ctx, cosid, c);
+    ++s->cos_depth;
     if (setjmp(pdc_jbuf(ctx->pdc, 0)) == 0)
     {
         int n = dict_int(ctx, cosid, "N");
@@ -92,6 +99,7 @@ void cos_load(wex_context *ctx, int cosid, int objid)
             c->offsets[i] = off;
         }
     }
+    --s->cos_depth;
     if (pdc_catch_intern(ctx->pdc))
     {
         wex_xref_set_data(ctx, cosid, NULL);

@@ -66,6 +66,7 @@ struct wex_source
     int mode; // 1 file, 2 object stream
     wex_cos *cos;
     wex_istr *loading;
+    int cos_depth; // object streams being loaded inside each other's dictionaries
 
     // token state
     int type;

@@ -173,6 +173,28 @@ TEST_F(ReaderOpen, ObjectStreamsThatReferIntoEachOtherAreRefused)
     EXPECT_EQ(VTEST_ERRNUM(pdc, wex_goto_object(ctx, 4)), 4302);
 }
 
+// A chain of object streams, each taking its /N from an object inside the next: refused at a
+// fixed depth with the format error, before the try levels or the stack run out.
+TEST_F(ReaderOpen, LongChainsOfObjectStreamsAreCut)
+{
+    std::vector<std::string> objs = {kCatalog, kPages};
+    std::vector<rtest::XsEntry> in;
+    const int chain = 200;
+    // object stream 3 + i holds object 3 + chain + i, which is /N of the stream before it
+    for (int i = 0; i < chain; ++i)
+    {
+        int next = 3 + chain + i + 1; // the object inside the next stream
+        std::string n = i + 1 < chain ? std::to_string(next) + " 0 R" : "1";
+        std::string data = std::to_string(3 + chain + i) + " 0 1";
+        objs.push_back("<< /Type /ObjStm /N " + n + " /First " + std::to_string(data.size() - 1) +
+                       " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+                       "\nendstream");
+        in.push_back({3 + chain + i, 3 + i, 0});
+    }
+    ASSERT_EQ(Open(XrefStreamFile(objs, in), wex_repair_none), 0) << Msg();
+    EXPECT_EQ(VTEST_ERRNUM(pdc, wex_goto_object(ctx, 3 + chain)), 4302);
+}
+
 // An object stream of a few hundred bytes that inflates to a gigabyte: refused by the size
 // cap after a few megabytes.
 TEST_F(ReaderOpen, DecompressionBombInAnObjectStreamIsRefused)
