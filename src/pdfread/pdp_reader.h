@@ -1,0 +1,270 @@
+// The reader of existing PDF files: an import context over one source document, a pull
+// tokenizer and a value cursor over its bytes, the cross-reference map, object streams and
+// input streams with their decoding filters. Nothing is materialised: callers move the
+// cursor, read the current value and save or restore positions.
+#ifndef VELLOX_PDP_READER_H
+#define VELLOX_PDP_READER_H
+
+#include <stdint.h>
+
+#include "core/pdc_core.h"
+
+struct pdc_file;
+struct wex_source;
+struct wex_xref;
+struct wex_istr;
+
+// Token types of the tokenizer.
+enum
+{
+    wex_t_integer = 0,
+    wex_t_real = 1,
+    wex_t_stringv = 2,
+    wex_t_name = 3,
+    wex_t_arr_open = 4,
+    wex_t_arr_close = 5,
+    wex_t_dict_open = 6,
+    wex_t_dict_close = 7,
+    wex_t_endobj = 8,
+    wex_t_endstream = 9,
+    wex_t_false = 10,
+    wex_t_null = 11,
+    wex_t_obj = 12,
+    wex_t_ref = 13,
+    wex_t_startxref = 14,
+    wex_t_stream = 15,
+    wex_t_trailer = 16,
+    wex_t_true = 17,
+    wex_t_xref = 18,
+    wex_t_f = 19,
+    wex_t_n = 20,
+    wex_t_eod = 21,
+    wex_t_bad = 22,
+    wex_t_keyword = 23
+};
+
+// Repair modes of an open.
+enum
+{
+    wex_repair_force = 0,
+    wex_repair_auto = 1,
+    wex_repair_none = 2
+};
+
+// A saved reader position: kind in the low four bits (1 file, 2 object-stream entry), plus
+// 16 at the first token of an indirect object's value.
+struct fileloc
+{
+    int fl_type;
+    int fl_id;
+    uint64_t fl_offs;
+};
+
+// The file part of a source, handed to other code.
+struct wex_srcfile
+{
+    int access;      // 0 encrypted, not opened; 1 user; 2 master; 3 attachments; 4 plain
+    const char *filename;
+    int64_t filesize;
+    int size;        // number of object numbers
+    int pagecount;
+    int version;     // 100 * major + 10 * minor + extension level
+    int64_t startxref;
+    int linearized;  // object number of the linearization dictionary, 0 for none
+    int metadata;
+    int root;
+    int info;
+    int cryptcode;
+    int foreign_handler;
+    int keylen;
+    int permissions;
+    int stream_filter;
+    int string_filter;
+    int attachments_only;
+    int empty_userpw;
+    int empty_ownerpw;
+    int plain_metadata;
+    int xrefstream;  // object number of the cross-reference stream at startxref, -1 for none
+    int repair;
+};
+
+// One import context per source document.
+struct wex_context
+{
+    int strict;
+    pdc_core *pdc;
+    wex_source *src;
+    wex_xref *xref;
+    int pages_loaded;
+    int textconv;
+    int relen_active; // stream lengths were measured by a rebuild (wex_recomputed_length)
+    void *pctx; // content-parser page context of the object query
+};
+
+// ---- context and errors ------------------------------------------------------------------
+
+// A new context (raises 1000); registers the import error table.
+wex_context *wex_new(pdc_core *pdc);
+// Deletes the source (if any) and the context; null does nothing. Does not raise.
+void wex_delete(wex_context *ctx);
+
+// Raise or record an import error with the file name and the current offset as $1 and $2.
+void wex_error(wex_context *ctx, int errnum, const char *p3, const char *p4);
+void wex_warning(wex_context *ctx, int errnum, const char *p3, const char *p4);
+void wex_set_errmsg(wex_context *ctx, int errnum, const char *p3, const char *p4);
+// The error for a token other than the expected type (4304 for a bad token).
+void wex_token_error(wex_context *ctx, int expected);
+// 4362 at the end of data, else 4364 with the token text.
+void wex_unexpected_token(wex_context *ctx);
+// The format error 4302 naming the module and the check.
+void wex_format_error(wex_context *ctx, const char *module, int check);
+
+// The content-parser page context every open creates; the object query replaces these.
+void *pdp_pctx_new(wex_context *ctx);
+void pdp_pctx_delete(wex_context *ctx, void *pctx);
+
+// ---- opening -----------------------------------------------------------------------------
+
+// Opens a source from a file the source then owns (also on failure). Raises 4200, 1054, the
+// cross-reference, trailer and catalog errors; 4388 is recorded, not raised.
+void wex_open_source(wex_context *ctx, pdc_file *file, const char *password, int repair);
+typedef size_t (*wex_client_read)(void *opaque, void *buf, size_t size);
+typedef int (*wex_client_seek)(void *opaque, int64_t offset);
+// The same over client procedures; the source is named "-- callback --".
+void wex_open_source_callback(wex_context *ctx, void *opaque, int64_t filesize,
+                              wex_client_read readproc, wex_client_seek seekproc,
+                              const char *password, int repair);
+// Ends the source and everything hung on it; does not raise.
+void wex_delete_source(wex_context *ctx);
+
+// ---- accessors and cursor ------------------------------------------------------------------
+
+wex_srcfile *wex_get_srcfile(wex_context *ctx);
+const char *wex_get_filename(wex_context *ctx);
+int wex_next_token(wex_context *ctx);
+int wex_tok_type(wex_context *ctx);
+const char *wex_tok_string(wex_context *ctx);
+int wex_tok_length(wex_context *ctx);
+const pdc_byte *wex_tok_bytes(wex_context *ctx, int *len);
+int wex_tok_namecode(wex_context *ctx);
+int64_t wex_tok_int64(wex_context *ctx);
+int wex_tok_int(wex_context *ctx);
+int wex_tok_refgen(wex_context *ctx);
+double wex_tok_real(wex_context *ctx);
+uint64_t wex_tok_offset(wex_context *ctx);
+int wex_cur_objid(wex_context *ctx);
+int wex_cur_objid_if_object(wex_context *ctx);
+int wex_name_lookup(const char *name);
+// The current string or name token as UTF-8 (valid until the next conversion).
+const char *wex_tok_textstring(wex_context *ctx, int *len);
+
+int wex_get_int(wex_context *ctx);
+int wex_try_get_int(wex_context *ctx, int *out);
+int64_t wex_get_int64(wex_context *ctx);
+int wex_get_bool(wex_context *ctx);
+int wex_get_namecode(wex_context *ctx);
+const pdc_byte *wex_get_name(wex_context *ctx, int *len);
+const pdc_byte *wex_get_string(wex_context *ctx, int *len);
+const char *wex_get_textstring(wex_context *ctx, int *len);
+const char *wex_get_name_text(wex_context *ctx, int *len);
+double wex_get_number(wex_context *ctx);
+// An array of four numbers, normalised; of six numbers (4350, 4339, 4352).
+void wex_get_rect(wex_context *ctx, pdc_rectangle *r);
+void wex_get_matrix(wex_context *ctx, pdc_matrix *m);
+
+int wex_goto_object(wex_context *ctx, int n);
+void wex_goto_trailer(wex_context *ctx);
+int wex_goto_root(wex_context *ctx);
+int wex_goto_encrypt(wex_context *ctx);
+int wex_goto_info(wex_context *ctx);
+
+void wex_fileloc_init(fileloc *loc);
+// The object number of a position of kind 1 or 2 (1926 for any other).
+int wex_fileloc_id(wex_context *ctx, const fileloc *loc);
+int wex_fileloc_valid(const fileloc *loc);
+void wex_get_fileloc(wex_context *ctx, fileloc *loc);
+void wex_set_fileloc(wex_context *ctx, const fileloc *loc);
+int wex_fileloc_compare(const fileloc *a, const fileloc *b);
+void wex_deref(wex_context *ctx, fileloc *after);
+
+int wex_at_array_end(wex_context *ctx);
+void wex_skip_object(wex_context *ctx, fileloc *where);
+void wex_skip_value(wex_context *ctx);
+void wex_skip_array_rest(wex_context *ctx);
+void wex_skip_dict_rest(wex_context *ctx);
+// Skips stream data up to "endstream" and returns the data length (4362 without one).
+int64_t wex_skip_stream_data(wex_context *ctx, int objid);
+
+int wex_goto_array_elem(wex_context *ctx, int n);
+int wex_goto_dict_entry(wex_context *ctx, int n);
+int wex_dict_find(wex_context *ctx, const char *key);
+int wex_dict_find_key(wex_context *ctx, const char *key);
+int wex_dict_get(wex_context *ctx, const char *key);
+int wex_goto_path(wex_context *ctx, const char *path);
+
+// ---- cross-reference map --------------------------------------------------------------------
+
+int wex_xref_count(wex_context *ctx);
+// -1 unset, 0 free, 1 at a file offset, 2 in an object stream; gen -1 skips the generation
+// rule (a type-1 entry of another generation reads as 0).
+int wex_xref_get_type(wex_context *ctx, int n, int gen);
+int wex_xref_get_gen(wex_context *ctx, int n);
+int64_t wex_xref_get_pos(wex_context *ctx, int n);
+int wex_xref_get_cosid(wex_context *ctx, int n);
+int wex_xref_get_cosidx(wex_context *ctx, int n);
+int wex_xref_is_xrefstream(wex_context *ctx, int n);
+// The data length of stream object n measured by a rebuild, -1 when none was measured.
+int64_t wex_recomputed_length(wex_context *ctx, int n);
+// Records hung on entries (a loaded object stream is one).
+void *wex_xref_get_data(wex_context *ctx, int n);
+void wex_xref_set_data(wex_context *ctx, int n, void *data);
+
+// Import bookkeeping: the output number of a copied object and the stack of objects still
+// to copy (last in, first out; -1 when empty). Numbers outside the map raise 1922.
+void wex_xref_set_outid(wex_context *ctx, int n, int id);
+int wex_xref_get_outid(wex_context *ctx, int n);
+void wex_xref_enqueue(wex_context *ctx, int n);
+int wex_xref_dequeue(wex_context *ctx);
+// Clears the output numbers and the stack; release_all also drops the records hung on the
+// entries (loaded object streams stay otherwise).
+void wex_xref_reset_outids(wex_context *ctx, int release_all);
+
+// Redirection of object numbers for the optimizer: object n reads as target once enabled.
+// 1926 for an n outside 1 .. /Size - 1.
+void wex_src_redir(wex_context *ctx, int n, int target);
+void wex_src_redir_enable(wex_context *ctx);
+
+// ---- input streams ---------------------------------------------------------------------------
+
+// Opens the stream object at the current value with its filters (flags: 2 accept partly
+// decoded data, 4 keep the last compression filter). Null when it cannot be decoded.
+wex_istr *wex_istr_open(wex_context *ctx, int flags);
+// The raw (decrypted) data of the stream object at the current value.
+wex_istr *wex_istr_native(wex_context *ctx);
+// Up to n bytes; 0 at the end.
+int wex_istr_read(wex_istr *s, pdc_byte *buf, int n);
+void wex_istr_delete(wex_istr *s);
+int wex_istr_objid(wex_istr *s);
+// Pushes n bytes back (1926 beyond 500 pending bytes).
+void wex_istr_unget(wex_istr *s, const pdc_byte *bytes, int n);
+// Reads and discards up to position pos (1926 when the stream is already beyond).
+void wex_istr_skip_to(wex_istr *s, uint64_t pos);
+// Estimated decoded size: the raw length times each stage's typical ratio, clamped.
+uint32_t wex_istr_estimate_size(wex_istr *s);
+// The content streams of a page as one stream: the position of its /Contents value; one
+// newline between streams; flag 1 marks each boundary with a read result of -1. Null for
+// empty contents, or when a stream cannot be decoded (*undecodable 1).
+wex_istr *wex_istr_contents(wex_context *ctx, const fileloc *loc, int *undecodable, int flags);
+// The same behind the caller's prefix bytes, which must outlive the stream.
+wex_istr *wex_istr_splice_contents(wex_context *ctx, const pdc_byte *prefix, int nprefix,
+                                   const fileloc *loc, int *undecodable, int flags);
+// The sum of the /Length values of the content streams.
+uint64_t wex_contents_length(wex_context *ctx, const fileloc *loc);
+// The filter chain of the stream dictionary at the current value: the index of its last
+// compression filter or of the first one that cannot be decoded (-1 for none), and 1 in *ok
+// when all can be decoded. Fax and JPEG data are not decoded by the reader yet.
+void wex_stream_filter_info(wex_context *ctx, int *last, int *ok);
+// 1 when every filter of the stream at the current value can be decoded.
+int wex_stream_filters_supported(wex_context *ctx);
+
+#endif

@@ -1,0 +1,341 @@
+// Rebuilding the cross-reference data of a damaged file by scanning every token: object
+// headers record objects, trailers are collected and reduced to the /Prev chain of the last
+// startxref, and object streams found on the way are indexed too.
+#include <limits.h>
+#include <string.h>
+
+#include "pdfread/pdp_priv.h"
+
+#define WEX_MAX_OBJID 33554428
+
+struct wex_trailer
+{
+    fileloc xref_loc;
+    fileloc trailer_loc;
+    int64_t prev;
+    int size;
+    int in_chain;
+};
+
+struct rebuild_state
+{
+    wex_trailer *tr;
+    int ntr, captr;
+    int *objstms;
+    int nos, capos;
+};
+
+static void rebuild_state_free(void *opaque, void *mem)
+{
+    pdc_core *pdc = (pdc_core *)opaque;
+    rebuild_state *st = (rebuild_state *)mem;
+    pdc_free(pdc, st->tr);
+    pdc_free(pdc, st->objstms);
+}
+
+static void grow(pdc_core *pdc, void **p, int *cap, int n, size_t elem)
+{
+    if (n < *cap)
+        return;
+    int ncap = *cap == 0 ? 16 : *cap * 2;
+    *p = pdc_realloc(pdc, *p, pdc_mul_size(pdc, (size_t)ncap, elem, "wex_xref_rebuild"),
+                     "wex_xref_rebuild");
+    *cap = ncap;
+}
+
+// Every error raised during the rebuild carries the prefix; an error caught and discarded
+// on the way uses it up.
+static void rebuild_prefix(wex_context *ctx)
+{
+    pdc_push_errmsg(ctx->pdc, 4208, NULL, NULL, NULL, NULL);
+}
+
+// Skips the body of the object whose header was just read; 1 when the file ended inside.
+// A dictionary with /Type /ObjStm is noted, so that its objects are indexed afterwards.
+static int rebuild_skip_object(wex_context *ctx, int objnum, rebuild_state *st)
+{
+    wex_source *s = ctx->src;
+    volatile int ended = 0;
+    if (setjmp(pdc_jbuf(ctx->pdc, 0)) == 0)
+    {
+        if (s->type == wex_t_dict_open)
+        {
+            int objstm = 0;
+            wex_next_token(ctx);
+            while (s->type == wex_t_name)
+            {
+                int istype = strcmp(wex_tok_string(ctx), "Type") == 0;
+                wex_next_token(ctx);
+                if (istype && s->type == wex_t_name && strcmp(wex_tok_string(ctx), "ObjStm") == 0)
+                    objstm = 1;
+                wex_skip_object(ctx, NULL);
+            }
+            wex_next_token(ctx);
+            if (s->type == wex_t_stream)
+            {
+                wex_skip_stream_data(ctx, objnum);
+                if (objstm && objnum > 0)
+                {
+                    grow(ctx->pdc, (void **)&st->objstms, &st->capos, st->nos, sizeof(int));
+                    st->objstms[st->nos++] = objnum;
+                }
+            }
+        }
+        else
+            wex_skip_object(ctx, NULL);
+    }
+    if (pdc_catch_intern(ctx->pdc))
+    {
+        if (pdc_get_errnum(ctx->pdc) != 4362)
+            pdc_rethrow(ctx->pdc);
+        ended = 1;
+        rebuild_prefix(ctx);
+    }
+    return ended;
+}
+
+// Keeps only the trailers on the /Prev chain of startxref, when that chain is intact.
+static void sanitize_trailers(rebuild_state *st, int64_t startxref)
+{
+    if (startxref == 0 || st->ntr == 0)
+        return;
+    int64_t key = startxref;
+    int steps = 0, count = 0;
+    for (;;)
+    {
+        int i = 0;
+        while (i < st->ntr && (int64_t)st->tr[i].xref_loc.fl_offs != key)
+            ++i;
+        if (i == st->ntr)
+            return; // chain broken: use all trailers
+        if (st->tr[i].in_chain)
+            break;
+        st->tr[i].in_chain = 1;
+        ++count;
+        key = st->tr[i].prev;
+        if (key == 0 || ++steps >= st->ntr)
+            break;
+    }
+    if (count == 0 || count == st->ntr)
+        return;
+    int k = 0;
+    for (int i = 0; i < st->ntr; ++i)
+        if (st->tr[i].in_chain)
+            st->tr[k++] = st->tr[i];
+    st->ntr = k;
+}
+
+// Objects of object streams that the scan did not find at a file offset.
+static void index_object_streams(wex_context *ctx, rebuild_state *st)
+{
+    wex_source *s = ctx->src;
+    for (int k = st->nos - 1; k >= 0; --k)
+    {
+        int cosid = st->objstms[k];
+        if (setjmp(pdc_jbuf(ctx->pdc, 0)) == 0)
+        {
+            cos_load(ctx, cosid, cosid);
+        }
+        if (pdc_catch_intern(ctx->pdc))
+        {
+            if (pdc_get_errnum(ctx->pdc) == 1000)
+                pdc_rethrow(ctx->pdc);
+            rebuild_prefix(ctx); // a damaged object stream adds nothing
+            continue;
+        }
+        wex_cos *c = (wex_cos *)wex_xref_get_data(ctx, cosid);
+        if (c == NULL)
+            continue;
+        for (int i = 0; i < c->n; ++i)
+        {
+            int id = c->ids[i];
+            if (id < 1 || id > WEX_MAX_OBJID || id == cosid)
+                continue;
+            if (id >= ctx->xref->count)
+                wex_xref_set_count(ctx, id + 1);
+            wex_xref_entry *e = wex_xref_entry_w(ctx, id);
+            if (e->type != -1)
+                continue;
+            e->type = 2;
+            e->pos = cosid;
+            e->gen = i;
+        }
+    }
+    s->mode = 1;
+}
+
+void wex_xref_rebuild(wex_context *ctx, int64_t base)
+{
+    wex_source *s = ctx->src;
+    pdc_core *pdc = ctx->pdc;
+    if (ctx->xref == NULL)
+        ctx->xref = wex_xref_new(ctx);
+    else
+        wex_xref_delete(ctx), ctx->xref = wex_xref_new(ctx);
+    wex_xref_set_count(ctx, 0);
+    ctx->relen_active = 1;
+
+    rebuild_state *st = (rebuild_state *)pdc_calloc_tmp(pdc, sizeof *st, "wex_xref_rebuild", pdc,
+                                                        rebuild_state_free);
+    fileloc xref_loc;
+    wex_fileloc_init(&xref_loc);
+    int64_t startxref = 0;
+    int state = 0;
+    int objnum = 0, gen = 0;
+    uint64_t objoff = 0, genoff = 0;
+
+    s->mode = 1;
+    wex_src_seek(s, base);
+    s->cur_objid = 0;
+    wex_next_token(ctx);
+    while (s->type != wex_t_eod)
+    {
+        int t = s->type;
+        if (t == wex_t_integer && s->ival >= 0)
+        {
+            int v = s->ival > INT_MAX ? INT_MAX : (int)s->ival;
+            if (state == 0)
+            {
+                objnum = v;
+                objoff = s->offset;
+                state = 1;
+            }
+            else if (state == 1)
+            {
+                gen = v;
+                genoff = s->offset;
+                state = 2;
+            }
+            else
+            {
+                objnum = gen;
+                objoff = genoff;
+                gen = v;
+                genoff = s->offset;
+            }
+            wex_next_token(ctx);
+            continue;
+        }
+        if (t == wex_t_obj && state == 2)
+        {
+            state = 0;
+            wex_next_token(ctx);
+            if (objnum == 0)
+                continue;
+            int ended;
+            if (objnum > WEX_MAX_OBJID)
+                ended = rebuild_skip_object(ctx, -1, st);
+            else
+            {
+                if (ctx->xref->count < objnum + 1)
+                    wex_xref_set_count(ctx, objnum + 1);
+                wex_xref_entry *e = wex_xref_entry_w(ctx, objnum);
+                if (e->type == 1 && e->gen > gen)
+                    ended = rebuild_skip_object(ctx, -1, st);
+                else
+                {
+                    e->type = 1;
+                    e->pos = (int64_t)objoff;
+                    e->gen = gen;
+                    ended = rebuild_skip_object(ctx, objnum, st);
+                }
+            }
+            if (ended)
+                break;
+            continue;
+        }
+        if (t == wex_t_startxref)
+        {
+            wex_next_token(ctx);
+            if (s->type == wex_t_integer && s->ival > 0)
+                startxref = s->ival;
+            continue;
+        }
+        if (t == wex_t_xref)
+        {
+            wex_get_fileloc(ctx, &xref_loc);
+            wex_next_token(ctx);
+            continue;
+        }
+        state = 0;
+        if (t == wex_t_trailer)
+        {
+            wex_next_token(ctx);
+            if (s->type != wex_t_dict_open)
+                continue;
+            grow(pdc, (void **)&st->tr, &st->captr, st->ntr, sizeof(wex_trailer));
+            wex_trailer *tr = &st->tr[st->ntr++];
+            memset(tr, 0, sizeof *tr);
+            tr->xref_loc = xref_loc;
+            wex_get_fileloc(ctx, &tr->trailer_loc);
+            wex_next_token(ctx);
+            while (s->type == wex_t_name)
+            {
+                const char *key = wex_tok_string(ctx);
+                int which = strcmp(key, "Prev") == 0 ? 1 : strcmp(key, "Size") == 0 ? 2 : 0;
+                if (which == 0)
+                {
+                    wex_skip_value(ctx);
+                    continue;
+                }
+                wex_next_token(ctx);
+                if (s->type == wex_t_integer)
+                {
+                    if (which == 1)
+                        tr->prev = s->ival;
+                    else
+                        tr->size = wex_tok_int(ctx);
+                    wex_next_token(ctx);
+                }
+                else
+                    wex_skip_object(ctx, NULL);
+            }
+            continue;
+        }
+        wex_next_token(ctx);
+    }
+
+    // the xref keywords were recorded as file offsets; the chain states them from the header
+    for (int i = 0; i < st->ntr; ++i)
+        if (st->tr[i].xref_loc.fl_type != 0)
+            st->tr[i].xref_loc.fl_offs -= (uint64_t)base;
+    sanitize_trailers(st, startxref);
+    if (st->ntr == 0)
+    {
+        pdc_error(pdc, 4210, s->filename, NULL, NULL, NULL);
+        return;
+    }
+    const wex_trailer *use;
+    if (st->ntr == 1)
+        use = &st->tr[0];
+    else if (st->ntr == 2)
+        use = (st->tr[0].prev != 0 && st->tr[1].prev == 0) ? &st->tr[0] : &st->tr[1];
+    else
+        use = &st->tr[st->ntr - 1];
+    s->trailer = use->trailer_loc;
+    index_object_streams(ctx, st);
+    s->file.size = ctx->xref->count;
+    pdc_free_tmp(pdc, st);
+}
+
+void wex_rebuild_xref(wex_context *ctx, int64_t header)
+{
+    wex_source *s = ctx->src;
+    s->lenient = 1;
+    s->fillsize = 4096;
+    rebuild_prefix(ctx);
+    if (setjmp(pdc_jbuf(ctx->pdc, 0)) == 0)
+    {
+        wex_xref_rebuild(ctx, header);
+    }
+    if (pdc_catch_intern(ctx->pdc))
+    {
+        s->lenient = 0;
+        s->fillsize = 512;
+        pdc_pop_errmsg(ctx->pdc); // the message raised already carries the prefix
+        pdc_rethrow(ctx->pdc);
+    }
+    pdc_pop_errmsg(ctx->pdc);
+    s->lenient = 0;
+    s->fillsize = 512;
+}

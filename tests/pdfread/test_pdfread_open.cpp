@@ -1,0 +1,308 @@
+// Opening source documents: the errors of header, cross-reference data, trailer and
+// encryption with their texts, and the faults a hostile file must not reach (huge /Size,
+// object streams that refer into each other, decompression bombs, negative widths).
+#include <zlib.h>
+
+#include "reader_test_util.h"
+
+namespace
+{
+
+using rtest::Classic;
+using rtest::ReaderTest;
+using rtest::XrefStreamFile;
+
+const std::string kCatalog = "<< /Type /Catalog /Pages 2 0 R >>";
+const std::string kPages = "<< /Type /Pages /Kids [] /Count 0 >>";
+
+std::string Hex8(size_t v)
+{
+    char buf[32];
+    snprintf(buf, sizeof buf, "0x%08zX", v);
+    return buf;
+}
+
+using ReaderOpen = ReaderTest;
+
+TEST_F(ReaderOpen, FileErrorsNameTheFileAndTheOffset)
+{
+    std::string notes = rtest::WriteTemp("notes.txt", "just some notes, no header here\n");
+    EXPECT_EQ(OpenFile(notes), 1054);
+    EXPECT_EQ(Msg(), "'" + notes + "' does not appear to be a PDF file");
+
+    std::string empty = rtest::WriteTemp("e.pdf", "");
+    EXPECT_EQ(OpenFile(empty), 4200);
+    EXPECT_EQ(Msg(), "PDF file '" + empty + "' is empty");
+
+    // /Root missing: reported at the ">>" that ends the trailer
+    std::string noroot = Classic({kCatalog, kPages}, "");
+    std::string x = rtest::WriteTemp("x.pdf", noroot);
+    size_t at = noroot.find(">>", noroot.find("trailer"));
+    EXPECT_EQ(OpenFile(x), 4366);
+    EXPECT_EQ(Msg(), "Missing entry /Root in trailer dict (file '" + x + "' at offset " + Hex8(at) + ")");
+
+    // the same from client procedures
+    EXPECT_EQ(Open(noroot), 4366);
+    EXPECT_EQ(Msg(), "Missing entry /Root in trailer dict (file '-- callback --' at offset " +
+                         Hex8(at) + ")");
+}
+
+TEST_F(ReaderOpen, HeaderIsFoundWithinTheFirst32KiB)
+{
+    std::string good = Classic({kCatalog, kPages}, "/Root 1 0 R");
+    // junk before the header moves every stated offset by its length
+    ASSERT_EQ(Open(Classic({kCatalog, kPages}, "/Root 1 0 R", std::string(20000, 'j'))), 0) << Msg();
+    EXPECT_EQ(wex_get_srcfile(ctx)->root, 1);
+    ASSERT_EQ(wex_goto_object(ctx, 2), 1);
+    EXPECT_EQ(wex_tok_type(ctx), wex_t_dict_open);
+
+    EXPECT_EQ(Open(std::string(32768, ' ') + good), 1054) << "beyond 32 KiB";
+    EXPECT_EQ(Open(std::string(100, ' ') + "%PDF-1.4"), 1054) << "a header in the last 8 bytes";
+    EXPECT_EQ(Open("%PDF-1."), 1054);
+    ASSERT_EQ(Open(good), 0);
+    EXPECT_EQ(wex_get_srcfile(ctx)->version, 140);
+}
+
+TEST_F(ReaderOpen, MissingStartxrefNeedsARepair)
+{
+    std::string doc = Classic({kCatalog, kPages}, "/Root 1 0 R");
+    size_t at = doc.rfind("startxref");
+    doc.replace(at, 9, "         ");
+    EXPECT_EQ(Open(doc, wex_repair_none), 4206);
+    EXPECT_EQ(Msg(), "Xref table not found in file '-- callback --'");
+    ASSERT_EQ(Open(doc, wex_repair_auto), 0) << Msg();
+    EXPECT_EQ(wex_get_srcfile(ctx)->root, 1);
+    ASSERT_EQ(wex_goto_object(ctx, 1), 1);
+    // a lower-case s between startxref and %%EOF also hides startxref
+    std::string comment = Classic({kCatalog, kPages}, "/Root 1 0 R");
+    comment.insert(comment.rfind("%%EOF"), "% see\n");
+    EXPECT_EQ(Open(comment, wex_repair_none), 4206);
+}
+
+TEST_F(ReaderOpen, CrossReferenceFaultsAreRefused)
+{
+    struct
+    {
+        std::string doc;
+        int repair;
+        int errnum;
+        const char *what;
+    } rows[] = {
+        {XrefStreamFile({kCatalog, kPages}, {}, "[1 6 1]"), wex_repair_none, 4316, "a width above 5"},
+        {XrefStreamFile({kCatalog, kPages}, {}, "[1 -4 2]"), wex_repair_none, 4316,
+         "a negative width"},
+        {XrefStreamFile({kCatalog, kPages}, {}, "[0 0 0]"), wex_repair_none, 4316,
+         "entries of no bytes"},
+        // a cross-reference stream is never rebuilt, so auto gives the same error
+        {XrefStreamFile({kCatalog, kPages}, {}, "[1 -4 2]"), wex_repair_auto, 4316,
+         "a negative width, auto"},
+    };
+    for (auto &r : rows)
+    {
+        EXPECT_EQ(Open(r.doc, r.repair), r.errnum) << r.what << ": " << Msg();
+    }
+    // a /Prev that leads back to the same table
+    std::string loop = Classic({kCatalog, kPages}, "/Root 1 0 R /Prev 9");
+    size_t xref = loop.find("xref");
+    loop.replace(loop.find("/Prev 9"), 7, "/Prev " + std::to_string(xref));
+    EXPECT_EQ(Open(loop, wex_repair_none), 4218) << Msg();
+}
+
+TEST_F(ReaderOpen, HugeSizeOrObjectNumberCostsNoMemory)
+{
+    // a table claiming two billion objects, and a header with a huge object number
+    std::string doc = Classic({"<< /Type /Catalog /Pages 1 0 R >>"}, "/Root 1 0 R");
+    doc.replace(doc.find("/Size 2"), 7, "/Size 2000000000");
+    ASSERT_EQ(Open(doc, wex_repair_none), 0) << Msg();
+    EXPECT_EQ(wex_xref_count(ctx), 2000000000);
+    EXPECT_EQ(wex_xref_get_type(ctx, 1999999999, -1), -1);
+    EXPECT_EQ(wex_goto_object(ctx, 1999999999), 0);
+    EXPECT_LT(env.peak, (size_t)1 << 20);
+
+    std::string big = "%PDF-1.4\n33554427 0 obj\n<< /Type /Catalog /Pages 33554427 0 R >>\nendobj\ntrailer\n<< /Root "
+                      "33554427 0 R >>\n";
+    ASSERT_EQ(Open(big, wex_repair_auto), 0) << Msg();
+    EXPECT_EQ(wex_xref_count(ctx), 33554428);
+    ASSERT_EQ(wex_goto_object(ctx, 33554427), 1);
+    EXPECT_EQ(wex_tok_type(ctx), wex_t_dict_open);
+    EXPECT_LT(env.peak, (size_t)1 << 20);
+
+    // a stream of that number: its measured length costs no table either
+    std::string bigstream = big + "33554420 0 obj\n<< >>\nstream\nabc\nendstream\nendobj\n";
+    ASSERT_EQ(Open(bigstream, wex_repair_force), 0) << Msg();
+    EXPECT_EQ(wex_recomputed_length(ctx, 33554420), 3);
+    EXPECT_LT(env.peak, (size_t)1 << 20);
+}
+
+// Opening reads the header, the tail and the cross-reference data, nothing of the objects;
+// reading one object reads about one block more.
+TEST_F(ReaderOpen, OpeningReadsOnlyTheCrossReferenceData)
+{
+    std::vector<std::string> objs = {kCatalog, kPages};
+    for (int i = 0; i < 20000; ++i)
+        objs.push_back("[" + std::to_string(i) + " (a string of some length to fill the file)]");
+    std::string doc = Classic(objs, "/Root 1 0 R");
+    size_t table = doc.size() - doc.find("xref\n0 ");
+    ASSERT_EQ(Open(doc, wex_repair_none), 0) << Msg();
+    EXPECT_LT(mem.delivered, table + 2 * 32768 + 3 * 4104) << "of " << doc.size();
+    size_t before = mem.delivered;
+    ASSERT_EQ(wex_goto_object(ctx, 12345), 1);
+    ASSERT_EQ(wex_tok_type(ctx), wex_t_arr_open);
+    wex_next_token(ctx);
+    EXPECT_EQ(wex_get_int(ctx), 12342);
+    EXPECT_LT(mem.delivered - before, (size_t)2 * 4104);
+}
+
+TEST_F(ReaderOpen, ObjectStreamsThatReferIntoEachOtherAreRefused)
+{
+    // object stream 3 takes its /N from object 4, which lies inside object stream 3
+    std::string data = "4 0 5 2 7 (x)";
+    std::string os = "<< /Type /ObjStm /N 4 0 R /First 8 /Length " + std::to_string(data.size()) +
+                     " >>\nstream\n" + data + "\nendstream";
+    std::string doc = XrefStreamFile({kCatalog, kPages, os}, {{4, 3, 0}, {5, 3, 1}});
+    ASSERT_EQ(Open(doc, wex_repair_none), 0) << Msg();
+    EXPECT_EQ(VTEST_ERRNUM(pdc, wex_goto_object(ctx, 5)), 4302);
+    EXPECT_NE(Msg().find("PDF format error in file '-- callback --' at offset"), std::string::npos)
+        << Msg();
+    // the failed load left nothing behind: the same error again, no crash, no leak
+    EXPECT_EQ(VTEST_ERRNUM(pdc, wex_goto_object(ctx, 5)), 4302);
+
+    // /N larger than the data can hold
+    std::string os2 = "<< /Type /ObjStm /N 1000000 /First 4 /Length 9 >>\nstream\n4 0 (x)\n\nendstream";
+    ASSERT_EQ(Open(XrefStreamFile({kCatalog, kPages, os2}, {{4, 3, 0}}), wex_repair_none), 0);
+    EXPECT_EQ(VTEST_ERRNUM(pdc, wex_goto_object(ctx, 4)), 4302);
+}
+
+// A chain of object streams, each taking its /N from an object inside the next: refused at a
+// fixed depth with the format error, before the try levels or the stack run out.
+TEST_F(ReaderOpen, LongChainsOfObjectStreamsAreCut)
+{
+    std::vector<std::string> objs = {kCatalog, kPages};
+    std::vector<rtest::XsEntry> in;
+    const int chain = 200;
+    // object stream 3 + i holds object 3 + chain + i, which is /N of the stream before it
+    for (int i = 0; i < chain; ++i)
+    {
+        int next = 3 + chain + i + 1; // the object inside the next stream
+        std::string n = i + 1 < chain ? std::to_string(next) + " 0 R" : "1";
+        std::string data = std::to_string(3 + chain + i) + " 0 1";
+        objs.push_back("<< /Type /ObjStm /N " + n + " /First " + std::to_string(data.size() - 1) +
+                       " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+                       "\nendstream");
+        in.push_back({3 + chain + i, 3 + i, 0});
+    }
+    ASSERT_EQ(Open(XrefStreamFile(objs, in), wex_repair_none), 0) << Msg();
+    EXPECT_EQ(VTEST_ERRNUM(pdc, wex_goto_object(ctx, 3 + chain)), 4302);
+}
+
+// An object stream of a few hundred bytes that inflates to a gigabyte: refused by the size
+// cap after a few megabytes.
+TEST_F(ReaderOpen, DecompressionBombInAnObjectStreamIsRefused)
+{
+    z_stream zs{};
+    // run-length matching deflates a gigabyte of zeros in a moment
+    ASSERT_EQ(deflateInit2(&zs, 9, Z_DEFLATED, 15, 9, Z_RLE), Z_OK);
+    std::string once;
+    std::vector<unsigned char> zeros(1 << 20, 0), out(1 << 16);
+    for (int i = 0; i < 1024; ++i)
+    {
+        zs.next_in = zeros.data();
+        zs.avail_in = (uInt)zeros.size();
+        do
+        {
+            zs.next_out = out.data();
+            zs.avail_out = (uInt)out.size();
+            deflate(&zs, i == 1023 ? Z_FINISH : Z_NO_FLUSH);
+            once.append((char *)out.data(), out.size() - zs.avail_out);
+        } while (zs.avail_out == 0);
+    }
+    deflateEnd(&zs);
+    uLongf n = compressBound(once.size());
+    std::string twice(n, '\0');
+    ASSERT_EQ(compress2((Bytef *)&twice[0], &n, (const Bytef *)once.data(), once.size(), 9), Z_OK);
+    twice.resize(n);
+    ASSERT_LT(twice.size(), (size_t)8192);
+    std::string os = "<< /Type /ObjStm /N 1 /First 4 /Filter [/FlateDecode /FlateDecode] /Length " +
+                     std::to_string(twice.size()) + " >>\nstream\n" + twice + "\nendstream";
+    ASSERT_EQ(Open(XrefStreamFile({kCatalog, kPages, os}, {{4, 3, 0}}), wex_repair_none), 0);
+    EXPECT_EQ(VTEST_ERRNUM(pdc, wex_goto_object(ctx, 4)), 4302);
+    EXPECT_LT(env.peak, (size_t)64 << 20);
+}
+
+TEST_F(ReaderOpen, PredictorRowSizeIsCheckedIn64Bits)
+{
+    std::string s = "<< /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 2147483647 "
+                    "/Colors 256 /BitsPerComponent 16 >> /Length 1 >>\nstream\nx\nendstream";
+    ASSERT_EQ(Open(Classic({kCatalog, kPages, s}, "/Root 1 0 R"), wex_repair_none), 0);
+    ASSERT_EQ(wex_goto_object(ctx, 3), 1);
+    EXPECT_EQ(VTEST_ERRNUM(pdc, wex_istr_delete(wex_istr_open(ctx, 0))), 4330);
+    EXPECT_EQ(Msg(), "Illegal combination of 16 bpc, 256 colors in stream object 3");
+}
+
+TEST_F(ReaderOpen, UnsupportedEncryptionIsRecordedNotRaised)
+{
+    std::string o(32, 'o'), u(32, 'u');
+    auto enc = [&](const std::string &vr)
+    {
+        return "<< /Filter /Standard " + vr + " /P -4 /O (" + o + ") /U (" + u + ") >>";
+    };
+    struct
+    {
+        std::string dict;
+        const char *message;
+    } rows[] = {
+        {enc("/V 2 /R 2 /Length 128"),
+         "Document '-- callback --' is encrypted with an unsupported algorithm (/V 2, /R 2)"},
+        {enc("/V 4 /R 4 /CF << /StdCF << /CFM /None >> >>"),
+         "Document '-- callback --' is encrypted with an unsupported algorithm (/V 4, /R 4)"},
+        {"<< /Filter /Private /V 7 >>",
+         "Document '-- callback --' is encrypted with an unsupported algorithm (/V 7, /R 0)"},
+    };
+    for (auto &r : rows)
+    {
+        std::string doc = Classic({kCatalog, kPages, r.dict}, "/Root 1 0 R /Encrypt 3 0 R /ID "
+                                                              "[<00112233445566778899aabbccddeeff> <00>]");
+        ASSERT_EQ(Open(doc), 0) << Msg();
+        EXPECT_EQ(pdc_get_errnum(pdc), 4388);
+        EXPECT_EQ(Msg(), r.message);
+        EXPECT_EQ(wex_get_srcfile(ctx)->access, 0);
+    }
+    // /Length 40 with /V 2 /R 2 is the 40-bit RC4 of revision 2
+    std::string doc40 = Classic({kCatalog, kPages, enc("/V 2 /R 2 /Length 40")},
+                                "/Root 1 0 R /Encrypt 3 0 R /ID [<00112233445566778899aabbccddeeff> <00>]");
+    ASSERT_EQ(Open(doc40), 0) << Msg();
+    EXPECT_EQ(wex_get_srcfile(ctx)->cryptcode, 1);
+    EXPECT_EQ(wex_get_srcfile(ctx)->access, 0) << "the invented /O and /U match no password";
+}
+
+TEST_F(ReaderOpen, StreamLengthFaults)
+{
+    // no /Length: the data end at "endstream"; a /Length beyond the file is cut at its end
+    std::string nolen = "<< /Filter /ASCIIHexDecode >>\nstream\n48656C6C6F>\nendstream";
+    ASSERT_EQ(Open(Classic({kCatalog, kPages, nolen}, "/Root 1 0 R"), wex_repair_none), 0);
+    ASSERT_EQ(wex_goto_object(ctx, 3), 1);
+    wex_istr *s = wex_istr_open(ctx, 0);
+    ASSERT_NE(s, nullptr);
+    pdc_byte buf[64];
+    EXPECT_EQ(wex_istr_read(s, buf, sizeof buf), 5);
+    EXPECT_EQ(std::string((char *)buf, 5), "Hello");
+    wex_istr_delete(s);
+
+    std::string neg = "<< /Length -3 >>\nstream\nabc\nendstream";
+    ASSERT_EQ(Open(Classic({kCatalog, kPages, neg}, "/Root 1 0 R"), wex_repair_none), 0);
+    ASSERT_EQ(wex_goto_object(ctx, 3), 1);
+    EXPECT_EQ(VTEST_ERRNUM(pdc, wex_istr_native(ctx)), 4360);
+
+    std::string huge = "<< /Length 99999999999 >>\nstream\nabc\nendstream";
+    ASSERT_EQ(Open(Classic({kCatalog, kPages, huge}, "/Root 1 0 R"), wex_repair_none), 0);
+    ASSERT_EQ(wex_goto_object(ctx, 3), 1);
+    s = wex_istr_native(ctx);
+    ASSERT_NE(s, nullptr);
+    int got = 0, r;
+    while ((r = wex_istr_read(s, buf, sizeof buf)) > 0)
+        got += r;
+    EXPECT_LT(got, (int)data.size());
+    wex_istr_delete(s);
+}
+
+} // namespace
