@@ -650,11 +650,13 @@ static int begin_common(PDF *p, const char *optlist, int callback)
         return -1;
     }
     pdf_tagged_begin_document(p, doc->tagged, doc->checktags);
+    // an unusable part tree is an error of the request: it reaches the client whatever the
+    // error policy
+    pdf_dp_begin_document(p, r);
 
     int ok = 0;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
-        pdf_dp_begin_document(p, r);
         pdf_init_pages(p, groups, ngroups);
         if (r != nullptr)
             pdf_set_document_options(p, r, -1);

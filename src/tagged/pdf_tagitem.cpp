@@ -743,6 +743,9 @@ void pdf__end_item(PDF *p, int id)
         return;
     }
     int next = it->parent >= 0 ? it->parent : it->pseudo_predecessor;
+    // an inline root is released below: its slot can be active no longer
+    if (next == id && it->inline_flag)
+        next = -1;
     t->active = next;
     pdf_struct_item *na = pdf_item_at(p, next);
     if (na != nullptr && na->auto_child == id)

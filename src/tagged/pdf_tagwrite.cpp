@@ -129,18 +129,13 @@ void pdf_tagged_write_structelems(PDF *p)
         pdf_struct_item *it = &t->items[id];
         if (!has_element(it))
             continue;
-        bool with_mcid = false, ready = false;
-        for (int k = 0; k < it->mc_count; ++k)
-            if (it->mc[k].mcid >= 0)
-            {
-                with_mcid = true;
-                if (page_closed(t, it->mc[k].page))
-                {
-                    ready = true;
-                    break;
-                }
-            }
-        if (!with_mcid || ready)
+        // the parent-tree arrays of its pages name the element: it stays until every page
+        // holding its content is done, a suspended one included
+        bool ready = true;
+        for (int k = 0; k < it->mc_count && ready; ++k)
+            if (it->mc[k].mcid >= 0 && !page_closed(t, it->mc[k].page))
+                ready = false;
+        if (ready)
             write_item(p, id);
     }
     if (plain)
@@ -199,8 +194,15 @@ static int write_page_node_structparent(PDF *p, int key)
             qsort(pairs, (size_t) count, sizeof(mcid_pair), compare_pairs);
         id = pdc_begin_obj(out, 0);
         pdc_puts(out, "[");
+        // entry i belongs to MCID i: an MCID without element keeps its place as null
+        int next = 0;
         for (int i = 0; i < count; ++i)
+        {
+            for (; next < pairs[i].mcid; ++next)
+                pdc_puts(out, " null");
             pdc_printf(out, " %d 0 R", pairs[i].objid);
+            next = pairs[i].mcid + 1;
+        }
         pdc_puts(out, "]\n");
         pdc_end_obj(out);
     }

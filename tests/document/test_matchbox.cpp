@@ -390,10 +390,15 @@ template <typename F> long SweepPage(const char *name, const char *docopts, F &&
                 begun = 0;
                 return;
             }
+            bool tagged = strstr(docopts, "tagged=true") != nullptr;
+            if (tagged)
+                PDF_begin_item(q, "Document", "");
             PDF_begin_page_ext(q, 595, 842, "");
             int f = PDF_load_font(q, "Helvetica", 0, "winansi", "errorpolicy=exception");
             draw(q, f);
             PDF_end_page_ext(q, "");
+            if (tagged)
+                PDF_end_item(q, 0);
             PDF_end_document(q, "");
         };
         int errnum = VTEST_PDF_ERRNUM(q, page());
@@ -420,7 +425,6 @@ TEST(MatchboxFaults, SweepOverTaggedMatchboxesOnAPath)
 {
     long swept = SweepPage("matchbox-tag-sweep.pdf", "removefragments tagged=true",
                            [](PDF *q, int f) {
-        int doc = PDF_begin_item(q, "Document", "");
         int path = PDF_add_path_point(q, -1, 0, 0, "circle", "radius=80");
         static char opts[256];
         snprintf(opts, sizeof opts,
@@ -430,7 +434,6 @@ TEST(MatchboxFaults, SweepOverTaggedMatchboxesOnAPath)
         PDF_fit_textline(q, "Tags", 0, 300, 400, opts);
         PDF_info_matchbox(q, "g", 0, 4, "width");
         PDF_delete_path(q, path);
-        PDF_end_item(q, doc);
     });
     EXPECT_GT(swept, 100) << "the sweep reached the matchboxes";
 }
@@ -445,11 +448,9 @@ TEST_F(TextTest, TaggedMatchboxDecorationIsALayoutArtifact)
 {
     std::string content = Content(
         [&] {
-            int doc = PDF_begin_item(p, "Document", "");
             std::string o = Opts(font, "tag={tagname=P} matchbox={name=m fillcolor=red}");
             PDF_fit_textline(p, "Tagged", 0, 50, 700, o.c_str());
             EXPECT_EQ(1, PDF_info_matchbox(p, "m", 0, 1, "exists"));
-            PDF_end_item(p, doc);
         },
         "tagged=true");
     size_t art = content.find("/Artifact");
@@ -471,11 +472,9 @@ TEST_F(TextTest, TaggedMatchboxWithATagIsItsOwnItem)
 {
     std::string content = Content(
         [&] {
-            int doc = PDF_begin_item(p, "Document", "");
             std::string o = Opts(font, "tag={tagname=P} matchbox={fillcolor=red tag={tagname=Figure "
                                        "Alt={a red box}}}");
             PDF_fit_textline(p, "Boxed", 0, 50, 700, o.c_str());
-            PDF_end_item(p, doc);
         },
         "tagged=true");
     EXPECT_EQ(std::string::npos, content.find("/Artifact")) << content;

@@ -294,8 +294,10 @@ TEST_F(MetadataTest, UniversalAccessibilityTitleFromClientPacket)
                      p, "", 0,
                      ("pdfua=PDF/UA-1 createoutput=false metadata={filename={" + xmp + "}}").c_str()))
         << PDF_get_errmsg(p);
+    PDF_begin_item(p, "Document", "");
     PDF_begin_page_ext(p, 100, 100, "");
     PDF_end_page_ext(p, "");
+    PDF_end_item(p, 0);
     EXPECT_EQ(0, VTEST_PDF_ERRNUM(p, PDF_end_document(p, "")));
 }
 
