@@ -469,14 +469,16 @@ TEST(DocPasswords, WipedAtTheEndAndNeverTraced)
     vtest::LoggingEnv logging("filename={" + log + "} flush classes={api 3 optlist 5 document 3 warning 1}");
     PDF *p = PDF_new2(nullptr, SecretEnv::Alloc, SecretEnv::Realloc, SecretEnv::Free, nullptr);
     ASSERT_NE(nullptr, p);
+    // the parsed option list and the document's own copies are overwritten before they are
+    // released, and none outlives the begin: the file key is made there
+    SecretEnv::watch = true;
     ASSERT_EQ(1, PDF_begin_document(p, "", 0,
                                     "userpassword=Zq7secretPw masterpassword={Zq7secretPw2} "
                                     "permissions={noprint}"));
+    EXPECT_FALSE(SecretEnv::leaked);
+    EXPECT_FALSE(SecretEnv::AnyLiveBlockHolds("Zq7secretPw"));
     PDF_begin_page_ext(p, 100, 100, "");
     PDF_end_page_ext(p, "");
-    EXPECT_TRUE(SecretEnv::AnyLiveBlockHolds("Zq7secretPw2")) << "the document keeps them";
-    // the document's own copies are overwritten before they are released
-    SecretEnv::watch = true;
     PDF_end_document(p, "");
     SecretEnv::watch = false;
     EXPECT_FALSE(SecretEnv::leaked);
