@@ -206,6 +206,7 @@ struct pdf_struct_item
     int kind_capacity;
     int kind_count;
     int *kinds;
+    int settled;   // closed with every descendant closed: an end need not look below it
 };
 static_assert(std::is_trivially_destructible_v<pdf_struct_item>);
 
@@ -250,6 +251,7 @@ struct pdf_tags
     int item_capacity;
     int item_count;
     pdf_struct_item *items;
+    int free_hint; // no slot below it is free
     int ptree_capacity;
     int ptree_count;
     int *ptree;

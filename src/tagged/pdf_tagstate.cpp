@@ -291,6 +291,7 @@ void pdf_cleanup_tagged(PDF *p)
     for (int i = 0; i < t->item_count; ++i)
         pdf_tagged_release_item(p, 0, i);
     pdf_tagged_free_array(pdc, t->items, t->item_count, t->item_capacity);
+    t->free_hint = 0;
     pdf_tagged_free_array(pdc, t->ptree, t->ptree_count, t->ptree_capacity);
     if (!t->pending.taken)
         pdf_free_item_properties(pdc, &t->pending);

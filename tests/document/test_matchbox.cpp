@@ -171,6 +171,13 @@ TEST_F(MatchboxInfo, SeveralMatchboxesCountedByNameAndIndex)
         EXPECT_NEAR(600, Info("*", 2, "y1"), 1e-6);
         EXPECT_STREQ("b", PDF_get_string(p, (int) Info("*", 2, "name"), ""));
         EXPECT_STREQ("a", PDF_get_string(p, (int) Info("", 3, "name"), ""));
+        EXPECT_EQ(0, Info("*", 3, "exists"));
+        // a box recorded after a listing is listed by the next one
+        PDF_fit_textline(p, "D", 0, 10, 200, Opts(font, "matchbox={name=d}").c_str());
+        PDF_fit_textline(p, "B", 0, 10, 100, Opts(font, "matchbox={name=b}").c_str());
+        EXPECT_EQ(3, Info("*", 0, "count"));
+        EXPECT_NEAR(200, Info("*", 3, "y1"), 1e-6);
+        EXPECT_NEAR(600, Info("*", 2, "y1"), 1e-6);
         // names compare case-sensitively
         EXPECT_EQ(0, Info("A", 1, "exists"));
         // an instance past the last one
