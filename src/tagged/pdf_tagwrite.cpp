@@ -247,19 +247,53 @@ int pdf_tagged_write_page_structure(PDF *p)
 
 // ---- end of the document ------------------------------------------------------------------------
 
-static void end_deactivated_item(PDF *p, int id, int depth)
+// Ends a deactivated item after its deactivated descendants, innermost first. Iterative,
+// with a stack in temporary memory beyond 32 levels. Raises the errors of ending an item.
+static void end_deactivated_item(PDF *p, int id)
 {
-    pdf_struct_item *it = pdf_item_at(p, id);
-    if (it == nullptr || it->closed || !it->deactivated || depth > p->tags->item_count)
-        return;
-    for (int i = 0; i < pdf_item_at(p, id)->kid_count; ++i)
+    struct frame
     {
-        int k = pdf_item_at(p, id)->kid_ids[i];
-        pdf_struct_item *kid = pdf_item_at(p, k);
-        if (k > 0 && k != id && kid != nullptr && kid->deactivated)
-            end_deactivated_item(p, k, depth + 1);
+        int item;
+        int next;
+    };
+    frame local[32];
+    frame *stack = local;
+    int cap = 32, depth = 0;
+    const int limit = p->tags->item_count;
+    auto pending = [p](int k) {
+        const pdf_struct_item *it = pdf_item_at(p, k);
+        return it != nullptr && !it->closed && it->deactivated;
+    };
+    if (!pending(id))
+        return;
+    stack[depth++] = {id, 0};
+    while (depth > 0)
+    {
+        frame &f = stack[depth - 1];
+        const pdf_struct_item *it = pdf_item_at(p, f.item);
+        if (it != nullptr && f.next < it->kid_count)
+        {
+            int k = it->kid_ids[f.next++];
+            if (k <= 0 || k == f.item || !pending(k) || depth > limit)
+                continue;
+            if (depth == cap)
+            {
+                pdc_core *pdc = p->pdc;
+                frame *grown = static_cast<frame *>(pdc_malloc_tmp(
+                    pdc, pdc_mul_size(pdc, (size_t) cap * 2, sizeof(frame), "pdf_end_document"),
+                    "pdf_end_document", nullptr, nullptr));
+                memcpy(grown, stack, sizeof(frame) * (size_t) cap);
+                stack = grown;
+                cap *= 2;
+            }
+            stack[depth++] = {k, 0};
+            continue;
+        }
+        int done = f.item;
+        --depth;
+        if (pending(done))
+            pdf__end_item(p, done);
     }
-    pdf__end_item(p, id);
 }
 
 void pdf_tagged_end_deactivated_items(PDF *p)
@@ -270,7 +304,7 @@ void pdf_tagged_end_deactivated_items(PDF *p)
     {
         pdf_struct_item *it = &p->tags->items[i];
         if (it->tagname != nullptr && it->objid != -1 && !it->closed && it->deactivated)
-            end_deactivated_item(p, i, 0);
+            end_deactivated_item(p, i);
     }
 }
 
