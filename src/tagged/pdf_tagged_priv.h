@@ -336,6 +336,15 @@ void pdf_tagged_check_table_headers(PDF *p, int table);
 int pdf_tagged_find_table_ancestor(PDF *p, int item);
 void pdf_tagged_deactivate_item(PDF *p, int id);
 
+// A frame of the iterative walks over kid lists; they start on a stack of their own and
+// double it into temporary memory when it is full. Raises 1000.
+struct pdf_walk_frame
+{
+    int item;
+    int next;
+};
+pdf_walk_frame *pdf_tagged_grow_walk(PDF *p, pdf_walk_frame *stack, int *cap);
+
 int pdf_tagged_is_mc_open(PDF *p);
 void pdf_tagged_item_begin_mc(PDF *p);
 void pdf_tagged_item_end_mc(PDF *p);

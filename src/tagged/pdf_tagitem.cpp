@@ -603,22 +603,29 @@ int pdf__begin_item(PDF *p, const char *tagname, const char *optlist)
 // subtrees are not entered, so ending nested items one after the other costs no walk
 // over what already ended. Iterative, with a stack in temporary memory beyond 32 levels.
 // Raises 1000.
+pdf_walk_frame *pdf_tagged_grow_walk(PDF *p, pdf_walk_frame *stack, int *cap)
+{
+    pdc_core *pdc = p->pdc;
+    size_t n = pdc_mul_size(pdc, (size_t) *cap, 2, "pdf_tagged_grow_walk");
+    pdf_walk_frame *grown = static_cast<pdf_walk_frame *>(pdc_malloc_tmp(
+        pdc, pdc_mul_size(pdc, n, sizeof(pdf_walk_frame), "pdf_tagged_grow_walk"),
+        "pdf_tagged_grow_walk", nullptr, nullptr));
+    memcpy(grown, stack, sizeof(pdf_walk_frame) * (size_t) *cap);
+    *cap = (int) n;
+    return grown;
+}
+
 static int find_open_kid(PDF *p, int id, bool *open_below)
 {
-    struct frame
-    {
-        int item;
-        int next;
-    };
-    frame local[32];
-    frame *stack = local;
+    pdf_walk_frame local[32];
+    pdf_walk_frame *stack = local;
     int cap = 32, depth = 0;
     const int limit = p->tags->item_count;
     *open_below = false;
     stack[depth++] = {id, 0};
     while (depth > 0)
     {
-        frame &f = stack[depth - 1];
+        pdf_walk_frame &f = stack[depth - 1];
         const pdf_struct_item *it = pdf_item_at(p, f.item);
         if (it == nullptr || f.next >= it->kid_count)
         {
@@ -638,15 +645,7 @@ static int find_open_kid(PDF *p, int id, bool *open_below)
         if (kid->settled || depth > limit)
             continue;
         if (depth == cap)
-        {
-            pdc_core *pdc = p->pdc;
-            frame *grown = static_cast<frame *>(pdc_malloc_tmp(
-                pdc, pdc_mul_size(pdc, (size_t) cap * 2, sizeof(frame), "pdf_end_item"),
-                "pdf_end_item", nullptr, nullptr));
-            memcpy(grown, stack, sizeof(frame) * (size_t) cap);
-            stack = grown;
-            cap *= 2;
-        }
+            stack = pdf_tagged_grow_walk(p, stack, &cap);
         stack[depth++] = {k, 0};
     }
     return -1;

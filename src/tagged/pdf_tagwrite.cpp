@@ -251,13 +251,8 @@ int pdf_tagged_write_page_structure(PDF *p)
 // with a stack in temporary memory beyond 32 levels. Raises the errors of ending an item.
 static void end_deactivated_item(PDF *p, int id)
 {
-    struct frame
-    {
-        int item;
-        int next;
-    };
-    frame local[32];
-    frame *stack = local;
+    pdf_walk_frame local[32];
+    pdf_walk_frame *stack = local;
     int cap = 32, depth = 0;
     const int limit = p->tags->item_count;
     auto pending = [p](int k) {
@@ -269,7 +264,7 @@ static void end_deactivated_item(PDF *p, int id)
     stack[depth++] = {id, 0};
     while (depth > 0)
     {
-        frame &f = stack[depth - 1];
+        pdf_walk_frame &f = stack[depth - 1];
         const pdf_struct_item *it = pdf_item_at(p, f.item);
         if (it != nullptr && f.next < it->kid_count)
         {
@@ -277,15 +272,7 @@ static void end_deactivated_item(PDF *p, int id)
             if (k <= 0 || k == f.item || !pending(k) || depth > limit)
                 continue;
             if (depth == cap)
-            {
-                pdc_core *pdc = p->pdc;
-                frame *grown = static_cast<frame *>(pdc_malloc_tmp(
-                    pdc, pdc_mul_size(pdc, (size_t) cap * 2, sizeof(frame), "pdf_end_document"),
-                    "pdf_end_document", nullptr, nullptr));
-                memcpy(grown, stack, sizeof(frame) * (size_t) cap);
-                stack = grown;
-                cap *= 2;
-            }
+                stack = pdf_tagged_grow_walk(p, stack, &cap);
             stack[depth++] = {k, 0};
             continue;
         }

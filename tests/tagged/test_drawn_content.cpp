@@ -3,32 +3,44 @@
 // page (suspended pages too), and items ended at the root leave nothing active.
 #include "tag_test_util.h"
 
+#include <functional>
+
 namespace
 {
 using vtest::Has;
 using vtest::TagTest;
 
+// A tagged document under a Document root whose first page `body` fills; the file passes
+// qpdf. Returns its path.
+std::string WriteTagged(TagTest &t, const std::string &name, const std::function<void()> &body)
+{
+    std::string path = t.Path(name);
+    t.Begin(path, "objectstreams=none");
+    PDF_begin_item(t.p, "Document", "");
+    t.Page();
+    body();
+    t.EndPage();
+    PDF_end_item(t.p, 0);
+    t.End();
+    EXPECT_EQ(0, PDF_get_errnum(t.p)) << PDF_get_errmsg(t.p);
+    EXPECT_QPDF_OK(path);
+    return path;
+}
+
 TEST_F(TagTest, PathsOpenTheMarkedContentOfTheActiveItem)
 {
-    std::string path = Path("path-in-p.pdf");
-    Begin(path, "objectstreams=none");
-    int doc = PDF_begin_item(p, "Document", "");
-    Page();
-    int para = PDF_begin_item(p, "P", "");
-    PDF_rect(p, 10, 10, 10, 10);
-    PDF_fill(p);
-    PDF_end_item(p, para);
-    // a figure whose only content is a path is no figure without content
-    int fig = PDF_begin_item(p, "Figure", "Alt={a square}");
-    PDF_moveto(p, 0, 0);
-    PDF_lineto(p, 20, 20);
-    PDF_stroke(p);
-    PDF_end_item(p, fig);
-    EndPage();
-    PDF_end_item(p, doc);
-    End();
-    ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
-    ASSERT_QPDF_OK(path);
+    std::string path = WriteTagged(*this, "path-in-p.pdf", [&] {
+        int para = PDF_begin_item(p, "P", "");
+        PDF_rect(p, 10, 10, 10, 10);
+        PDF_fill(p);
+        PDF_end_item(p, para);
+        // a figure whose only content is a path is no figure without content
+        int fig = PDF_begin_item(p, "Figure", "Alt={a square}");
+        PDF_moveto(p, 0, 0);
+        PDF_lineto(p, 20, 20);
+        PDF_stroke(p);
+        PDF_end_item(p, fig);
+    });
     std::string qdf = vtest::QdfText(path);
     EXPECT_NE(qdf.find("/P<</MCID 0>>BDC\n10 10 10 10 re\nf\nEMC\n"), std::string::npos) << qdf;
     EXPECT_NE(qdf.find("/Figure<</MCID 1>>BDC\n0 0 m\n20 20 l\nS\nEMC\n"), std::string::npos);
@@ -42,20 +54,13 @@ TEST_F(TagTest, PathsOpenTheMarkedContentOfTheActiveItem)
 // A path's border is decoration: a Layout artifact, outside the figure's content.
 TEST_F(TagTest, PathBordersAreLayoutArtifacts)
 {
-    std::string path = Path("path-border.pdf");
-    Begin(path, "objectstreams=none");
-    int doc = PDF_begin_item(p, "Document", "");
-    Page();
-    int fig = PDF_begin_item(p, "Figure", "Alt={a line}");
-    int pt = PDF_add_path_point(p, -1, 0, 0, "move", "");
-    PDF_add_path_point(p, pt, 10, 10, "line", "");
-    PDF_draw_path(p, pt, 50, 50, "stroke boxsize={40 40} showborder");
-    PDF_end_item(p, fig);
-    EndPage();
-    PDF_end_item(p, doc);
-    End();
-    ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
-    ASSERT_QPDF_OK(path);
+    std::string path = WriteTagged(*this, "path-border.pdf", [&] {
+        int fig = PDF_begin_item(p, "Figure", "Alt={a line}");
+        int pt = PDF_add_path_point(p, -1, 0, 0, "move", "");
+        PDF_add_path_point(p, pt, 10, 10, "line", "");
+        PDF_draw_path(p, pt, 50, 50, "stroke boxsize={40 40} showborder");
+        PDF_end_item(p, fig);
+    });
     std::string qdf = vtest::QdfText(path);
     // the border comes first, then the figure's sequence around the path's save level
     EXPECT_NE(qdf.find("/Artifact<</Type/Layout>>BDC\n50 50 40 40 re\nS\nEMC\n"
