@@ -237,10 +237,6 @@ pdc_vtr *pdf_new_mboxes(PDF *p, const pdf_mbox *mbox, pdc_vtr *vtr)
         *e = *mbox;
         e->name = name;
         e->tag = tag;
-        e->name_rank = 0;
-        e->ranked = 0;
-        // the ranks of the distinct names are made again when next asked for
-        pdc_vtr_at<pdf_mbox>(out, 0)->ranked = 0;
     }
     if (pdc_catch_intern(pdc))
     {
@@ -269,6 +265,11 @@ void pdf_add_mbox(PDF *p, pdf_mbox *mbox, const pdc_matrix *M)
         ppt->mboxes = v = pdc_vtr_new(p->pdc, &pdf_mbox_ced, p, &pdf_mbox_parms);
     }
     pdf_new_mboxes(p, mbox, v);
+    // a copy holds no ranks of its own, and those of the distinct names are made again
+    // when next asked for
+    pdf_mbox *e = pdc_vtr_at<pdf_mbox>(v, pdc_vtr_size(v) - 1);
+    e->name_rank = e->ranked = e->ranked_names = 0;
+    pdc_vtr_at<pdf_mbox>(v, 0)->ranked = 0;
 }
 
 namespace
