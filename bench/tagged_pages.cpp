@@ -49,4 +49,36 @@ void TaggedPages(benchmark::State &state)
     state.counters["peak_B_per_page"] = static_cast<double>(peak) / pages;
 }
 BENCHMARK(TaggedPages)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Structure depth: n items nested in each other on one page, each with a little content,
+// ended from the innermost; then n items side by side, each begun and ended in turn (their
+// slots are reused). Both should grow linearly with n.
+void NestedItems(benchmark::State &state)
+{
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state)
+    {
+        PDF *p = PDF_new();
+        PDF_begin_document_callback(p, Drop, "tagged checktags=none");
+        PDF_begin_item(p, "Document", "");
+        PDF_begin_page_ext(p, 595, 842, "");
+        for (int i = 0; i < n; ++i)
+        {
+            PDF_begin_item(p, "Div", "");
+            PDF_begin_mc(p, "Span", "");
+            PDF_end_mc(p);
+        }
+        for (int i = n; i >= 1; --i)
+            PDF_end_item(p, i);
+        for (int i = 0; i < n; ++i)
+            PDF_end_item(p, PDF_begin_item(p, "Span", ""));
+        PDF_end_page_ext(p, "");
+        PDF_end_item(p, 0);
+        PDF_end_document(p, "");
+        PDF_delete(p);
+    }
+    state.counters["items/s"] = benchmark::Counter(static_cast<double>(2 * n),
+                                                   benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(NestedItems)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -344,7 +344,16 @@ int pdf_check_foldername(PDF *p, const char *optname, const char *name, pdc_bool
     const pdc_utf32 *chars = nullptr;
     int count = 0;
 
-    if (nbytes > 0 && nbytes < 4 * 256)
+    // characters first, counted as UTF-8 sequences begin; only a count in range is worth
+    // converting, and the conversion then also refuses bytes that are no UTF-8 at all
+    if (nbytes > 0)
+    {
+        count = (int) (nbytes < 0x7fffffff ? nbytes : 0x7fffffff);
+        for (size_t i = 0; i < nbytes; ++i)
+            if (((unsigned char) name[i] & 0xC0) == 0x80)
+                --count;
+    }
+    if (count >= 1 && count <= 255)
     {
         int oututf = pdc_tf_utf32;
         pdc_byte *out = nullptr;
@@ -356,14 +365,6 @@ int pdf_check_foldername(PDF *p, const char *optname, const char *name, pdc_bool
             return 0;
         chars = (const pdc_utf32 *) out;
         count = outlen / 4;
-    }
-    else if (nbytes > 0)
-    {
-        // more than 255 characters whatever the UTF-8 sequences
-        count = (int) (nbytes < 0x7fffffff ? nbytes : 0x7fffffff);
-        for (size_t i = 0; i < nbytes; ++i)
-            if (((unsigned char) name[i] & 0xC0) == 0x80)
-                --count;
     }
 
     int errnum = 0;

@@ -105,6 +105,13 @@ placement find_place(PDF *p, int parent, int index, int cp)
             pdc_error(pdc, 1410, "index", pdc_errprintf(pdc, "%d", index), nullptr, nullptr);
         return pl;
     }
+    // outside a page there is no page to order by: entries keep the order they are made in,
+    // and take no part in the page order of later ones
+    if (index == -2 && cp == 0)
+    {
+        pl.inorder = 0;
+        return pl;
+    }
     if (index == -2)
     {
         int last = inorder_page_back(p, par->last);

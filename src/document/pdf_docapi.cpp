@@ -9,7 +9,9 @@ static_assert(sizeof(long) >= sizeof(pdc_off_t), "PDF_get_buffer reports the ful
 static const char *filename_arg(PDF *p, const char *filename, int len)
 {
     pdc_core *pdc = p->pdc;
-    if (filename == nullptr || (len == 0 && *filename == 0))
+    // an empty name is output to memory, whatever negative length comes with it; a
+    // positive length is a name's byte count, which may start with a null byte (UTF-16)
+    if (filename == nullptr || (len <= 0 && *filename == 0))
         return filename;
     if (len < 0)
     {

@@ -227,10 +227,22 @@ void pdf_dp_begin_document(PDF *p, pdc_option_result *r)
 {
     char **names = nullptr;
     int count = r != nullptr ? pdc_get_optvalues("nodenamelist", r, nullptr, &names) : 0;
+    // page groups cannot be ordered within a tree of parts
+    if (count > 0 && pdc_get_optvalues("groups", r, nullptr, nullptr) > 0)
+    {
+        pdc_error(p->pdc, PDF_E_DPART_OPTION_NOT_ALLOWED, "groups", nullptr, nullptr, nullptr);
+        return;
+    }
     int recordlevel = -1;
     if (r != nullptr)
         pdc_get_optvalues("recordlevel", r, &recordlevel, nullptr);
     pdf_dp_init_tree(p, recordlevel, names, count);
+}
+
+void pdf_dp_check_page_option(PDF *p, const char *optname)
+{
+    if (get_tree(p) != nullptr)
+        pdc_error(p->pdc, PDF_E_DPART_OPTION_NOT_ALLOWED, optname, nullptr, nullptr, nullptr);
 }
 
 void pdf__begin_dpart(PDF *p, const char *optlist)

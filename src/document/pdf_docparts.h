@@ -22,6 +22,9 @@ void pdf__end_dpart(PDF *p, const char *optlist);
 // Called by begin page before and after the page exists: raises 3730, 3732, and 3700,
 // 3706, 3714; returns the part that receives the page (its /DPart), -1 without a tree.
 void pdf_dp_check_begin_page(PDF *p);
+// A page option that places pages by number (`optname`) is refused with a tree: the parts
+// hold their pages in order. Raises 3738.
+void pdf_dp_check_page_option(PDF *p, const char *optname);
 int pdf_dp_register_page(PDF *p, int pageid);
 
 // Module hooks: the DPartRoot (raises 3728 for an unfinished tree), its catalog entry, and

@@ -185,7 +185,6 @@ void pdf_delete_document(PDF *p)
     if (doc->cosbuf != nullptr && p->out != nullptr)
         pdc_cos_deletebuf(p->out, doc->cosbuf);
     p->objstm_buffer = nullptr;
-    free_secret(pdc, doc->optstring); // the option list may hold passwords
     free_secret(pdc, doc->attachmentpassword);
     free_secret(pdc, doc->masterpassword);
     free_secret(pdc, doc->userpassword);
@@ -217,12 +216,6 @@ pdc_bool pdf_get_plainmetadata(PDF *p)
 pdc_bool pdf_get_usestransparency(PDF *p)
 {
     return p->document == nullptr || p->document->usestransparency;
-}
-
-const char *pdf_get_doc_optstring(PDF *p)
-{
-    return p->document != nullptr && p->document->optstring != nullptr ? p->document->optstring
-                                                                        : "";
 }
 
 const char *pdf_get_doc_lang(PDF *p)
@@ -303,6 +296,19 @@ static int get_keyword_opt(pdc_option_result *r, const char *name, int *value)
     return pdc_get_optvalues(name, r, value, nullptr);
 }
 
+// A password option into `held` (its earlier value wiped); the parsed value is wiped in
+// the result, whose memory goes back to the allocator with the call. Raises 1000.
+static void take_secret_opt(pdc_core *pdc, pdc_option_result *r, const char *name, char *&held)
+{
+    char **values = nullptr;
+    if (!pdc_get_optvalues(name, r, nullptr, &values))
+        return;
+    char *copy = pdc_strdup(pdc, values[0]);
+    pdc_wipe(values[0], strlen(values[0]));
+    free_secret(pdc, held);
+    held = copy;
+}
+
 static char *get_string_opt(pdc_core *pdc, pdc_option_result *r, const char *name)
 {
     char **values = nullptr;
@@ -359,18 +365,8 @@ static void read_begin_options(PDF *p, pdf_document *doc, pdc_option_result *r, 
     }
 
     get_keyword_opt(r, "passwordencoding", &doc->passwordencoding);
-    char *pw = get_string_opt(pdc, r, "masterpassword");
-    if (pw != nullptr)
-    {
-        free_secret(pdc, doc->masterpassword);
-        doc->masterpassword = pw;
-    }
-    pw = get_string_opt(pdc, r, "userpassword");
-    if (pw != nullptr)
-    {
-        free_secret(pdc, doc->userpassword);
-        doc->userpassword = pw;
-    }
+    take_secret_opt(pdc, r, "masterpassword", doc->masterpassword);
+    take_secret_opt(pdc, r, "userpassword", doc->userpassword);
 
     if (get_keyword_opt(r, "permissions", &doc->permissions))
     {
@@ -625,9 +621,10 @@ static int begin_common(PDF *p, const char *optlist, int callback)
 
     if (optlist != nullptr && *optlist != 0)
     {
-        free_secret(pdc, doc->optstring);
-        doc->optstring = pdc_strdup(pdc, optlist);
         r = pdc_parse_optionlist(pdc, optlist, begin_document_options, pdc_true);
+        // the parser's working copy of the list holds the last value it read, a password
+        // too: it is needed no longer
+        pdc_wipe(r->buffer, strlen(optlist));
         errpol = pdf_get_errorpolicy(p, r, 0);
         read_begin_options(p, doc, r, callback, &createoutput);
         char **names = nullptr;
@@ -668,11 +665,13 @@ static int begin_common(PDF *p, const char *optlist, int callback)
         return -1;
     }
     pdf_tagged_begin_document(p, doc->tagged, doc->checktags);
+    // an unusable part tree is an error of the request: it reaches the client whatever the
+    // error policy
+    pdf_dp_begin_document(p, r);
 
     int ok = 0;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
-        pdf_dp_begin_document(p, r);
         pdf_init_pages(p, groups, ngroups);
         if (r != nullptr)
             pdf_set_document_options(p, r, -1);

@@ -168,7 +168,6 @@ struct pdf_pages;
 
 struct pdf_document
 {
-    char *optstring; // the begin option list
     int compatibility;
     int flush;
     int transition;    // legacy "transition" and "duration" before begin, -1 none
@@ -228,7 +227,6 @@ void pdf_set_info_id(PDF *p, int id);
 void pdf_set_openmode_bookmarks(PDF *p);
 pdc_bool pdf_get_plainmetadata(PDF *p);
 pdc_bool pdf_get_usestransparency(PDF *p);
-const char *pdf_get_doc_optstring(PDF *p);
 const char *pdf_get_doc_lang(PDF *p);
 
 // ---- pages ------------------------------------------------------------------------------------

@@ -134,6 +134,9 @@ const char *info_prefix(const char *key)
 void add_entry(PDF *p, pdc_xmp *xmp, const char *key, const char *value)
 {
     pdc_core *pdc = p->pdc;
+    // a key set while no packet was asked for is checked when the packet is made
+    if (info_prefix(key) == nullptr)
+        pdc_xmp_check_infokey(pdc, key, strlen(key));
     char *volatile copy = pdc_strdup(pdc, value);
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {

@@ -6,6 +6,7 @@
 
 #include "api/pdf_errtab.h"
 #include "api/pdf_hypertext.h"
+#include "api/pdf_strlist.h"
 #include "document/pdf_docxmp.h"
 #include "options/pdc_virtfile.h"
 #include "tagged/pdf_tagged.h"
@@ -175,6 +176,8 @@ void pdf_cleanup_document(PDF *p)
 {
     pdf_cleanup_pages(p);
     pdf_delete_document(p);
+    // utility strings and string lists live as long as the document
+    pdf_cleanup_stringlists(p);
     if (p->pdf_state_info_stack != nullptr)
         pdc_vtr_resize(p->pdf_state_info_stack, 0);
     if (p->pdf_state_stack != nullptr)

@@ -278,6 +278,63 @@ void pdf_add_mbox(PDF *p, pdf_mbox *mbox, const pdc_matrix *M)
         ppt->mboxes = v = pdc_vtr_new(p->pdc, &pdf_mbox_ced, p, &pdf_mbox_parms);
     }
     pdf_new_mboxes(p, mbox, v);
+    // a copy holds no ranks of its own, and those of the distinct names are made again
+    // when next asked for
+    pdf_mbox *e = pdc_vtr_at<pdf_mbox>(v, pdc_vtr_size(v) - 1);
+    e->name_rank = e->ranked = e->ranked_names = 0;
+    pdc_vtr_at<pdf_mbox>(v, 0)->ranked = 0;
+}
+
+namespace
+{
+struct name_index
+{
+    const char *name;
+    int index;
+};
+
+int compare_names(const void *a, const void *b)
+{
+    const name_index *x = static_cast<const name_index *>(a), *y = static_cast<const name_index *>(b);
+    int c = strcmp(x->name, y->name);
+    return c != 0 ? c : (x->index > y->index) - (x->index < y->index);
+}
+} // namespace
+
+// Counts for each record the names among the records up to it, which grows by one at the
+// first record of each name: one sort, after which the n-th name is found by bisection.
+// Returns the number of names. Raises 1000.
+static int rank_names(PDF *p, pdc_vtr *vtr, int size)
+{
+    pdf_mbox *first = pdc_vtr_at<pdf_mbox>(vtr, 0);
+    if (first->ranked == size)
+        return first->ranked_names;
+    pdc_core *pdc = p->pdc;
+    name_index *v = static_cast<name_index *>(pdc_malloc_tmp(
+        pdc, pdc_mul_size(pdc, (size_t) size, sizeof(name_index), "pdf_find_mboxes"),
+        "pdf_find_mboxes", nullptr, nullptr));
+    for (int i = 0; i < size; ++i)
+    {
+        pdf_mbox *e = pdc_vtr_at<pdf_mbox>(vtr, i);
+        v[i] = {e->name != nullptr ? e->name : "", i};
+        e->name_rank = 0;
+    }
+    qsort(v, (size_t) size, sizeof *v, compare_names);
+    for (int i = 0; i < size; ++i)
+        if (i == 0 || strcmp(v[i - 1].name, v[i].name) != 0)
+            pdc_vtr_at<pdf_mbox>(vtr, v[i].index)->name_rank = 1;
+    pdc_free_tmp(pdc, v);
+    int rank = 0;
+    for (int i = 0; i < size; ++i)
+    {
+        pdf_mbox *e = pdc_vtr_at<pdf_mbox>(vtr, i);
+        if (e->name_rank != 0)
+            ++rank;
+        e->name_rank = rank;
+    }
+    first->ranked = size;
+    first->ranked_names = rank;
+    return rank;
 }
 
 pdf_mbox *pdf_find_mboxes(PDF *p, pdc_vtr *vtr, const char *name, int n, int *count)
@@ -290,20 +347,35 @@ pdf_mbox *pdf_find_mboxes(PDF *p, pdc_vtr *vtr, const char *name, int n, int *co
     int size = vtr != nullptr ? pdc_vtr_size(vtr) : 0;
     bool all = name == nullptr || *name == 0;
     bool distinct = !all && strcmp(name, "*") == 0;
+    if (distinct && size > 0)
+    {
+        // "*" counts each name once, at its first matchbox
+        int names = rank_names(p, vtr, size);
+        if (count != nullptr)
+        {
+            *count = names;
+            return nullptr;
+        }
+        if (n < 1 || n > names)
+            return nullptr;
+        // the first record whose count reaches n
+        int lo = 0, hi = size - 1;
+        while (lo < hi)
+        {
+            int mid = lo + (hi - lo) / 2;
+            if (pdc_vtr_at<pdf_mbox>(vtr, mid)->name_rank >= n)
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return pdc_vtr_at<pdf_mbox>(vtr, lo);
+    }
     int matches = 0;
     for (int i = 0; i < size; ++i)
     {
         pdf_mbox *e = pdc_vtr_at<pdf_mbox>(vtr, i);
         bool match = all;
-        if (distinct)
-        {
-            // "*" counts each name once, at its first matchbox
-            match = true;
-            for (int j = 0; j < i && match; ++j)
-                if (strcmp(pdc_vtr_at<pdf_mbox>(vtr, j)->name, e->name) == 0)
-                    match = false;
-        }
-        else if (!all)
+        if (!all)
         {
             match = strcmp(e->name, name) == 0;
         }

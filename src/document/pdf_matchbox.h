@@ -66,6 +66,12 @@ struct pdf_mbox
     int offsetright_pc;
     double offsettop;
     int offsettop_pc;
+    // listing by distinct names: the number of names among the records up to this one;
+    // valid while the first record's `ranked` equals the vector's size, its `ranked_names`
+    // then counting the names
+    int name_rank;
+    int ranked;
+    int ranked_names;
 };
 static_assert(std::is_trivially_destructible_v<pdf_mbox>);
 

@@ -170,13 +170,16 @@ int pdf_get_page_id(PDF *p, int pageno)
     if (pageno == 0)
         pageno = dp->current_page != 0 ? dp->current_page : 1;
     // a forward reference grows the array: bounded so that a wild number fails clearly
-    if (pageno < 1 || pageno - dp->max_page > PDF_MAX_FORWARD_PAGES)
+    if (pageno < 1 || pageno - dp->last_page > PDF_MAX_FORWARD_PAGES)
     {
         pdc_error(p->pdc, PDF_E_DOC_PAGE_NUMBER_NOT_EXIST, pdc_errprintf(p->pdc, "%d", pageno),
                   nullptr, nullptr, nullptr);
         return -1;
     }
     pdf_grow_pages_to(p, pageno);
+    // counted among the records, so that an inserted page moves it along with the others
+    if (pageno > dp->max_page)
+        dp->max_page = pageno;
     pdf_page *pg = &dp->pages[pageno];
     if (pg->id == -1)
         pg->id = pdc_alloc_id(p->out);
@@ -472,6 +475,8 @@ void pdf__begin_page_ext(PDF *p, double width, double height, const char *optlis
     if (optlist != nullptr && *optlist != 0)
     {
         r = pdc_parse_optionlist(pdc, optlist, pdf_begin_page_ext_optdefs, pdc_true);
+        if (pdc_get_optvalues("pagenumber", r, nullptr, nullptr))
+            pdf_dp_check_page_option(p, "pagenumber");
         g = pdf_get_pagenumber_option(p, r, &pageno);
         pdc_bool topdown;
         if (pdc_get_optvalues("topdown", r, &topdown, nullptr))
@@ -479,6 +484,7 @@ void pdf__begin_page_ext(PDF *p, double width, double height, const char *optlis
     }
 
     pdf_dp_check_begin_page(p);
+    pdf_tagged_check_begin_page(p);
     // Held by the page state from here on, so that the cleanup of the document frees it
     // whatever fails next.
     pdf_page_state *ps =

@@ -6,20 +6,15 @@
 
 #include "document/pdf_document.h"
 #include "options/pdc_optlist.h"
+#include "tagged/pdf_tagged.h"
 
 // ---- the path scope -----------------------------------------------------------------------------
-
-// The tagged-PDF content check; until tagged output exists no document is tagged, so no
-// marked-content sequence has to be opened here.
-static void tagged_check_content(PDF *)
-{
-}
 
 void pdf_begin_path(PDF *p)
 {
     if (pdf_get_state(p) == pdf_state_path)
         return;
-    tagged_check_content(p);
+    pdf_tagged_check_content(p, pdf_content_path, "pdf_begin_path");
     pdf_end_text(p);
     pdf_push_state(p, pdf_state_path);
 }
@@ -432,15 +427,29 @@ void pdf_draw_rect_sides(PDF *p, const pdc_rectangle *rect, int mask)
     pdf__stroke(p);
 }
 
-// Tagged output is not built: no layout artifact brackets the rectangle yet.
+// Borders and clips are decoration: in tagged documents a Layout artifact holds them, so
+// they never count as content of the active item.
+static void layout_rect(PDF *p, double x, double y, double width, double height, bool clip)
+{
+    // the artifact's box goes into its property list, written when it begins
+    pdc_rectangle r;
+    pdc_rect_init(&r, x, y, x + width, y + pdf_get_ydirection(p) * height);
+    int art = pdf_tagged_begin_layout_artifact(p, &r);
+    pdf__rect(p, x, y, width, height);
+    if (clip)
+        pdf__clip(p);
+    else
+        pdf__stroke(p);
+    if (art >= 0)
+        pdf__end_item(p, art);
+}
+
 void pdf_draw_border_rect(PDF *p, double x, double y, double width, double height)
 {
-    pdf__rect(p, x, y, width, height);
-    pdf__stroke(p);
+    layout_rect(p, x, y, width, height, false);
 }
 
 void pdf_clip_rect(PDF *p, double x, double y, double width, double height)
 {
-    pdf__rect(p, x, y, width, height);
-    pdf__clip(p);
+    layout_rect(p, x, y, width, height, true);
 }

@@ -149,6 +149,8 @@ void pdf_draw_elliptical_arc(PDF *p, const pdc_matrix *M, const pdc_vector *star
 void pdf_draw_ellipse(PDF *p, const pdc_matrix *M, double x, double y, double rx, double ry);
 // Strokes the sides selected by bits 0 bottom, 1 right, 2 top, 3 left; nothing for none.
 void pdf_draw_rect_sides(PDF *p, const pdc_rectangle *rect, int mask);
+// Stroke and clip of a rectangle; in tagged documents inside a Layout artifact given the
+// rectangle as its BBox. Raise the item errors.
 void pdf_draw_border_rect(PDF *p, double x, double y, double width, double height);
 void pdf_clip_rect(PDF *p, double x, double y, double width, double height);
 

@@ -975,6 +975,11 @@ void pdf__draw_path(PDF *p, int handle, double x, double y, const char *optlist)
             // the path becomes the item's marked content
             pdf_tagged_check_content(p, pdf_content_path, "PDF_draw_path");
         }
+        else if (paints || opts.clip)
+        {
+            // the sequence of the active item opens before the path's own save level
+            pdf_tagged_check_content(p, pdf_content_path, "PDF_draw_path");
+        }
         if (paints)
             paint_path_subpaths(path);
         else if (opts.clip)

@@ -241,7 +241,8 @@ void pdc_init_output(void *opaque, pdc_output *out, int compatibility, pdc_outct
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         prepare_output(opaque, out, compatibility, oc, source);
-        if (fp == nullptr && oc->writeproc == nullptr)
+        // a document without output never touches the named file
+        if (fp == nullptr && oc->writeproc == nullptr && !(oc->nooutput & 1))
         {
             if (!pdc_open_outputfile(pdc, oc))
                 pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);

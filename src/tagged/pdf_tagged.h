@@ -48,6 +48,10 @@ int pdf_tagged_is_active(PDF *p);
 
 // ---- page and document hooks ------------------------------------------------------------------
 
+// Before a page of a tagged document begins: its content needs an active structure item to
+// belong to. Raises 3020.
+void pdf_tagged_check_begin_page(PDF *p);
+
 // Before the content of a page ends or is suspended: closes the open item sequence and
 // refuses an open inline item (3026). Raises 3002, 3026.
 void pdf_tagged_end_page_mc(PDF *p);

@@ -206,6 +206,7 @@ struct pdf_struct_item
     int kind_capacity;
     int kind_count;
     int *kinds;
+    int settled;   // closed with every descendant closed: an end need not look below it
 };
 static_assert(std::is_trivially_destructible_v<pdf_struct_item>);
 
@@ -250,6 +251,7 @@ struct pdf_tags
     int item_capacity;
     int item_count;
     pdf_struct_item *items;
+    int free_hint; // no slot below it is free
     int ptree_capacity;
     int ptree_count;
     int *ptree;
@@ -333,6 +335,15 @@ int pdf_tagged_check_direct_content(PDF *p, int category, int code, const char *
 void pdf_tagged_check_table_headers(PDF *p, int table);
 int pdf_tagged_find_table_ancestor(PDF *p, int item);
 void pdf_tagged_deactivate_item(PDF *p, int id);
+
+// A frame of the iterative walks over kid lists; they start on a stack of their own and
+// double it into temporary memory when it is full. Raises 1000.
+struct pdf_walk_frame
+{
+    int item;
+    int next;
+};
+pdf_walk_frame *pdf_tagged_grow_walk(PDF *p, pdf_walk_frame *stack, int *cap);
 
 int pdf_tagged_is_mc_open(PDF *p);
 void pdf_tagged_item_begin_mc(PDF *p);

@@ -100,6 +100,18 @@ void pdf_add_kid_item(PDF *p, int child, int parent, int index)
     par->kid_objids[index] = c->objid;
     par->kid_pages[index] = 0;
     par->kid_count++;
+    // an open kid below an ended item (imported structure): its ancestors must be looked
+    // into again when they end
+    for (int a = parent, steps = 0; steps <= p->tags->item_count; ++steps)
+    {
+        pdf_struct_item *anc = pdf_item_at(p, a);
+        if (anc == nullptr || !anc->settled)
+            break;
+        anc->settled = 0;
+        if (anc->parent == a)
+            break;
+        a = anc->parent;
+    }
 }
 
 void pdf_remove_kid_item(PDF *p, int child, int parent)
@@ -181,13 +193,21 @@ void pdf_tagged_release_item(PDF *p, int keep_if_ids, int id)
     pdf_free_item_properties(pdc, &it->attrs);
     pdf_tagged_free_array(pdc, it->mc, it->mc_count, it->mc_capacity);
     pdf_tagged_free_array(pdc, it->kinds, it->kind_count, it->kind_capacity);
+    if (id < t->free_hint)
+        t->free_hint = id;
 }
 
+// The first released slot, or -1. The search starts where no earlier slot can be free, so
+// items begun one after the other cost no scan of the whole array.
 static int find_free_item(pdf_tags *t)
 {
-    for (int i = 0; i < t->item_count; ++i)
+    for (int i = t->free_hint; i < t->item_count; ++i)
         if (t->items[i].tagname == nullptr && t->items[i].closed)
+        {
+            t->free_hint = i;
             return i;
+        }
+    t->free_hint = t->item_count;
     return -1;
 }
 
@@ -418,6 +438,7 @@ static int begin_parsed_item(PDF *p, const char *tagname, const pdf_item_props *
         t->item_count++;
     it->tagname = pdc_strdup(pdc, tagname);
     it->closed = 0;
+    t->free_hint = id + 1;
     if (id == 0)
         t->root_objid = it->objid;
 
@@ -577,24 +598,55 @@ int pdf__begin_item(PDF *p, const char *tagname, const char *optlist)
 
 // ---- end ------------------------------------------------------------------------------------
 
-// The first open, not deactivated kid in kid order (also below deactivated or closed
-// kids); -1 when none. Bounded by the item count.
-static int find_open_kid(PDF *p, int id, int depth)
+// The first open, not deactivated descendant in kid order (also below deactivated or
+// closed kids); -1 when none. *open_below tells whether any descendant is open. Settled
+// subtrees are not entered, so ending nested items one after the other costs no walk
+// over what already ended. Iterative, with a stack in temporary memory beyond 32 levels.
+// Raises 1000.
+pdf_walk_frame *pdf_tagged_grow_walk(PDF *p, pdf_walk_frame *stack, int *cap)
 {
-    pdf_struct_item *it = pdf_item_at(p, id);
-    if (it == nullptr || depth > p->tags->item_count)
-        return -1;
-    for (int i = 0; i < it->kid_count; ++i)
+    pdc_core *pdc = p->pdc;
+    size_t n = pdc_mul_size(pdc, (size_t) *cap, 2, "pdf_tagged_grow_walk");
+    pdf_walk_frame *grown = static_cast<pdf_walk_frame *>(pdc_malloc_tmp(
+        pdc, pdc_mul_size(pdc, n, sizeof(pdf_walk_frame), "pdf_tagged_grow_walk"),
+        "pdf_tagged_grow_walk", nullptr, nullptr));
+    memcpy(grown, stack, sizeof(pdf_walk_frame) * (size_t) *cap);
+    *cap = (int) n;
+    return grown;
+}
+
+static int find_open_kid(PDF *p, int id, bool *open_below)
+{
+    pdf_walk_frame local[32];
+    pdf_walk_frame *stack = local;
+    int cap = 32, depth = 0;
+    const int limit = p->tags->item_count;
+    *open_below = false;
+    stack[depth++] = {id, 0};
+    while (depth > 0)
     {
-        int k = it->kid_ids[i];
-        pdf_struct_item *kid = pdf_item_at(p, k);
-        if (k <= 0 || k == id || kid == nullptr || kid->tagname == nullptr)
+        pdf_walk_frame &f = stack[depth - 1];
+        const pdf_struct_item *it = pdf_item_at(p, f.item);
+        if (it == nullptr || f.next >= it->kid_count)
+        {
+            --depth;
             continue;
-        if (!kid->closed && !kid->deactivated)
-            return k;
-        int deeper = find_open_kid(p, k, depth + 1);
-        if (deeper >= 0)
-            return deeper;
+        }
+        int k = it->kid_ids[f.next++];
+        const pdf_struct_item *kid = pdf_item_at(p, k);
+        if (k <= 0 || k == f.item || kid == nullptr || kid->tagname == nullptr)
+            continue;
+        if (!kid->closed)
+        {
+            *open_below = true;
+            if (!kid->deactivated)
+                return k;
+        }
+        if (kid->settled || depth > limit)
+            continue;
+        if (depth == cap)
+            stack = pdf_tagged_grow_walk(p, stack, &cap);
+        stack[depth++] = {k, 0};
     }
     return -1;
 }
@@ -699,7 +751,8 @@ void pdf__end_item(PDF *p, int id)
         pdf_check_scope(p, pdf_state_page, pdc_true);
     if (t->checktags != 0)
         check_alt_content(p, id);
-    int kid = find_open_kid(p, id, 0);
+    bool open_below = false;
+    int kid = find_open_kid(p, id, &open_below);
     if (kid >= 0)
     {
         pdc_error(pdc, PDF_E_TAG_CANNOT_CLOSE_ELEMENT_CHILD, id_text(p, id), it->tagname,
@@ -725,6 +778,7 @@ void pdf__end_item(PDF *p, int id)
         return;
     }
     it->closed = 1;
+    it->settled = !open_below;
 
     if (it->code == tc_Artifact && it->interrupted_item >= 0)
     {
@@ -743,6 +797,9 @@ void pdf__end_item(PDF *p, int id)
         return;
     }
     int next = it->parent >= 0 ? it->parent : it->pseudo_predecessor;
+    // an inline root is released below: its slot can be active no longer
+    if (next == id && it->inline_flag)
+        next = -1;
     t->active = next;
     pdf_struct_item *na = pdf_item_at(p, next);
     if (na != nullptr && na->auto_child == id)

@@ -224,7 +224,8 @@ static void parse_custom_properties(parse_ctx &c)
                 pdc_error(pdc, 1408, "type", pdc_errprintf(pdc, "%s", cut), nullptr, nullptr);
                 return;
             }
-            v = pdc_strdup(pdc, value[0]);
+            // PDF knows only the lower-case boolean keywords
+            v = pdc_strdup(pdc, pdc_stricmp(value[0], "true") == 0 ? "true" : "false");
             etype = attr_number;
         }
         c.add(key != nullptr ? key : "", v, etype, 0);

@@ -235,27 +235,51 @@ static int branch_below_common(PDF *p, int target)
     return x;
 }
 
-void pdf_tagged_deactivate_item(PDF *p, int id)
+// Marks one open item deactivated; false for an item that is closed or gone. Raises 3046
+// for an inline item.
+static bool deactivate_one(PDF *p, int id)
 {
     pdf_struct_item *it = pdf_item_at(p, id);
     if (it == nullptr || it->closed || it->tagname == nullptr)
-        return;
+        return false;
     if (it->inline_flag)
     {
         pdc_error(p->pdc, PDF_E_TAG_CANNOT_DEACTIVATE_INLINE, pdc_errprintf(p->pdc, "%d", id),
                   it->tagname, nullptr, nullptr);
-        return;
+        return false;
     }
     pdf_tagged_item_end_mc(p);
-    it->deactivated = 1;
-    for (int i = 0; i < it->kid_count; ++i)
+    pdf_item_at(p, id)->deactivated = 1;
+    return true;
+}
+
+void pdf_tagged_deactivate_item(PDF *p, int id)
+{
+    // the open part of the subtree, parents before kids, without recursion
+    pdf_walk_frame local[32];
+    pdf_walk_frame *stack = local;
+    int cap = 32, depth = 0;
+    const int limit = p->tags->item_count;
+    if (!deactivate_one(p, id))
+        return;
+    stack[depth++] = {id, 0};
+    while (depth > 0)
     {
-        int k = p->tags->items[id].kid_ids[i];
-        if (k > 0 && k != id)
-            pdf_tagged_deactivate_item(p, k);
+        pdf_walk_frame &f = stack[depth - 1];
+        const pdf_struct_item *it = pdf_item_at(p, f.item);
+        if (f.next < it->kid_count)
+        {
+            int k = it->kid_ids[f.next++];
+            if (k <= 0 || k == f.item || depth > limit || !deactivate_one(p, k))
+                continue;
+            if (depth == cap)
+                stack = pdf_tagged_grow_walk(p, stack, &cap);
+            stack[depth++] = {k, 0};
+            continue;
+        }
+        --depth;
+        p->tags->active = it->parent >= 0 ? it->parent : p->tags->default_parent;
     }
-    it = pdf_item_at(p, id);
-    p->tags->active = it->parent >= 0 ? it->parent : p->tags->default_parent;
 }
 
 static void reactivate_item(PDF *p, int id)

@@ -113,6 +113,13 @@ int pdf_get_standard_tag_category(const char *name, int *code)
 {
     int c = tc_unknown;
     int cat = tag_unknown;
+    // a released slot has no name: it is of no category
+    if (name == nullptr)
+    {
+        if (code != nullptr)
+            *code = c;
+        return cat;
+    }
     for (const tag_row &t : tag_tables)
     {
         int k = find_word(t.words, name);
@@ -284,6 +291,7 @@ void pdf_cleanup_tagged(PDF *p)
     for (int i = 0; i < t->item_count; ++i)
         pdf_tagged_release_item(p, 0, i);
     pdf_tagged_free_array(pdc, t->items, t->item_count, t->item_capacity);
+    t->free_hint = 0;
     pdf_tagged_free_array(pdc, t->ptree, t->ptree_count, t->ptree_capacity);
     if (!t->pending.taken)
         pdf_free_item_properties(pdc, &t->pending);
@@ -316,6 +324,13 @@ int pdf_tagged_is_active(PDF *p)
 {
     pdf_tags *t = pdf_tags_of(p);
     return t != nullptr && t->tagged && t->enabled;
+}
+
+void pdf_tagged_check_begin_page(PDF *p)
+{
+    pdf_tags *t = pdf_tags_of(p);
+    if (pdf_tagged_is_active(p) && (t->items == nullptr || !pdf_tagged_item_is_open(p, t->active)))
+        pdc_error(p->pdc, PDF_E_TAG_NO_ROOT_ELEMENT, nullptr, nullptr, nullptr, nullptr);
 }
 
 // ---- role map ---------------------------------------------------------------------------------------

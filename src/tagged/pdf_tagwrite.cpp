@@ -129,18 +129,13 @@ void pdf_tagged_write_structelems(PDF *p)
         pdf_struct_item *it = &t->items[id];
         if (!has_element(it))
             continue;
-        bool with_mcid = false, ready = false;
-        for (int k = 0; k < it->mc_count; ++k)
-            if (it->mc[k].mcid >= 0)
-            {
-                with_mcid = true;
-                if (page_closed(t, it->mc[k].page))
-                {
-                    ready = true;
-                    break;
-                }
-            }
-        if (!with_mcid || ready)
+        // the parent-tree arrays of its pages name the element: it stays until every page
+        // holding its content is done, a suspended one included
+        bool ready = true;
+        for (int k = 0; k < it->mc_count && ready; ++k)
+            if (it->mc[k].mcid >= 0 && !page_closed(t, it->mc[k].page))
+                ready = false;
+        if (ready)
             write_item(p, id);
     }
     if (plain)
@@ -199,8 +194,15 @@ static int write_page_node_structparent(PDF *p, int key)
             qsort(pairs, (size_t) count, sizeof(mcid_pair), compare_pairs);
         id = pdc_begin_obj(out, 0);
         pdc_puts(out, "[");
+        // entry i belongs to MCID i: an MCID without element keeps its place as null
+        int next = 0;
         for (int i = 0; i < count; ++i)
+        {
+            for (; next < pairs[i].mcid; ++next)
+                pdc_puts(out, " null");
             pdc_printf(out, " %d 0 R", pairs[i].objid);
+            next = pairs[i].mcid + 1;
+        }
         pdc_puts(out, "]\n");
         pdc_end_obj(out);
     }
@@ -245,19 +247,40 @@ int pdf_tagged_write_page_structure(PDF *p)
 
 // ---- end of the document ------------------------------------------------------------------------
 
-static void end_deactivated_item(PDF *p, int id, int depth)
+// Ends a deactivated item after its deactivated descendants, innermost first. Iterative,
+// with a stack in temporary memory beyond 32 levels. Raises the errors of ending an item.
+static void end_deactivated_item(PDF *p, int id)
 {
-    pdf_struct_item *it = pdf_item_at(p, id);
-    if (it == nullptr || it->closed || !it->deactivated || depth > p->tags->item_count)
+    pdf_walk_frame local[32];
+    pdf_walk_frame *stack = local;
+    int cap = 32, depth = 0;
+    const int limit = p->tags->item_count;
+    auto pending = [p](int k) {
+        const pdf_struct_item *it = pdf_item_at(p, k);
+        return it != nullptr && !it->closed && it->deactivated;
+    };
+    if (!pending(id))
         return;
-    for (int i = 0; i < pdf_item_at(p, id)->kid_count; ++i)
+    stack[depth++] = {id, 0};
+    while (depth > 0)
     {
-        int k = pdf_item_at(p, id)->kid_ids[i];
-        pdf_struct_item *kid = pdf_item_at(p, k);
-        if (k > 0 && k != id && kid != nullptr && kid->deactivated)
-            end_deactivated_item(p, k, depth + 1);
+        pdf_walk_frame &f = stack[depth - 1];
+        const pdf_struct_item *it = pdf_item_at(p, f.item);
+        if (it != nullptr && f.next < it->kid_count)
+        {
+            int k = it->kid_ids[f.next++];
+            if (k <= 0 || k == f.item || !pending(k) || depth > limit)
+                continue;
+            if (depth == cap)
+                stack = pdf_tagged_grow_walk(p, stack, &cap);
+            stack[depth++] = {k, 0};
+            continue;
+        }
+        int done = f.item;
+        --depth;
+        if (pending(done))
+            pdf__end_item(p, done);
     }
-    pdf__end_item(p, id);
 }
 
 void pdf_tagged_end_deactivated_items(PDF *p)
@@ -268,7 +291,7 @@ void pdf_tagged_end_deactivated_items(PDF *p)
     {
         pdf_struct_item *it = &p->tags->items[i];
         if (it->tagname != nullptr && it->objid != -1 && !it->closed && it->deactivated)
-            end_deactivated_item(p, i, 0);
+            end_deactivated_item(p, i);
     }
 }
 

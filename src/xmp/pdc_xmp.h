@@ -95,7 +95,8 @@ pdc_bool pdc_xmp_has_schema_property(pdc_xmp *xmp, const char *key, const char *
 
 // ---- document information and dates ----------------------------------------------------------
 
-// Raises 1750 for a character not allowed in a custom document-information key.
+// Raises 1750 for a character not allowed in a custom document-information key: the key
+// must be an ASCII XML name without colon.
 void pdc_xmp_check_infokey(pdc_core *pdc, const char *key, size_t len);
 // The XMP form of a PDF date text, allocated for the caller (pdc_free); null for an
 // empty text. Raises 1000.

@@ -6,10 +6,14 @@
 
 void pdc_xmp_check_infokey(pdc_core *pdc, const char *key, size_t len)
 {
+    // the key becomes an element name of the packet: an XML name without namespace colon,
+    // in ASCII
     for (size_t i = 0; i < len; ++i)
     {
         int c = (unsigned char)key[i];
-        if (c > 32 && c < 127 && strchr("\"&'<>", c) == nullptr)
+        bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+        bool later = (c >= '0' && c <= '9') || c == '-' || c == '.';
+        if (letter || (i > 0 && later))
             continue;
         const char *shown =
             c >= 32 && c < 127 ? pdc_errprintf(pdc, "%c", c) : pdc_errprintf(pdc, "\\x%02X", c);

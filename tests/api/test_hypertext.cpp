@@ -43,6 +43,8 @@ TEST(Hypertext, FolderNames)
          "Option 'foldername': Number of characters in Universal Container Format name must be "
          "between 1 and 255 (actual number is 256)"},
         {"foldername", std::string(2000, 'y'), 1476, nullptr},
+        // few sequence starts in many bytes: no UTF-8, refused by the conversion
+        {"foldername", "a" + std::string(1100, '\x80'), 1507, nullptr},
         {"foldername", "", 1476,
          "Option 'foldername': Number of characters in Universal Container Format name must be "
          "between 1 and 255 (actual number is 0)"},

@@ -56,4 +56,18 @@ TEST_F(ApiTest, UtilityRingOfTen)
     EXPECT_EQ(VTEST_PDF_ERRNUM(p, PDF_get_string(p, 0, "")), 1118);
 }
 
+// Utility strings live as long as their document: its end releases them.
+TEST_F(ApiTest, UtilityStringsEndWithTheDocument)
+{
+    ASSERT_EQ(1, PDF_begin_document(p, "", 0, ""));
+    int idx = (int) PDF_get_option(p, "SearchPath", "resourcenumber=1");
+    ASSERT_GE(idx, 0);
+    EXPECT_STRNE("", PDF_get_string(p, idx, ""));
+    PDF_begin_page_ext(p, 100, 100, "");
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    EXPECT_EQ(0, p->stringlists_number);
+    EXPECT_EQ(1118, VTEST_PDF_ERRNUM(p, PDF_get_string(p, idx, "")));
+}
+
 } // namespace

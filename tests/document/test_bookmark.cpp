@@ -58,6 +58,41 @@ TEST_F(NavTest, BookmarksAreOrderedByPage)
     EXPECT_NE(std::string::npos, catalog.find("/Outlines ")) << catalog;
 }
 
+// Bookmarks made in document scope keep the order they were made in.
+TEST_F(NavTest, DocumentScopeBookmarksKeepTheirOrder)
+{
+    std::string path = Path("bm-docscope.pdf");
+    Write(path, "", [&] {
+        Page([] {});
+        PDF_create_bookmark(p, "a", 0, "");
+        PDF_create_bookmark(p, "b", 0, "");
+        PDF_create_bookmark(p, "c", 0, "destination={page=1}");
+    });
+    std::vector<std::string> expected = {"a@1", "b@1", "c@1"};
+    EXPECT_EQ(expected, Outline(path));
+}
+
+// A forward reference moves with its page record when a page is inserted in front of it:
+// the destination is the page finally made there, never a null object.
+TEST_F(NavTest, ForwardReferenceSurvivesAnInsertedPage)
+{
+    std::string path = Path("bm-forward.pdf");
+    std::string warnings;
+    Write(path, "", [&] {
+        for (int i = 0; i < 3; ++i)
+            Page([] {});
+        PDF_create_bookmark(p, "ahead", 0, "destination={page=4}");
+        PDF_begin_page_ext(p, 595, 842, "pagenumber=1");
+        PDF_end_page_ext(p, "");
+        Page([] {});
+        warnings = PDF_get_errmsg(p);
+    });
+    std::vector<std::string> expected = {"ahead@5"};
+    EXPECT_EQ(expected, Outline(path));
+    EXPECT_EQ("5", vtest::PdfInfoField(path, "Pages"));
+    EXPECT_EQ(std::string::npos, vtest::Qdf(path).find(" obj null endobj")) << warnings;
+}
+
 TEST_F(NavTest, CountsStylesAndOpenState)
 {
     std::string path = Path("bm-counts.pdf");

@@ -81,6 +81,20 @@ TEST_F(NavTest, DocumentPartErrors)
         {"compatibility=2.0", "no tree", [](PDF *q) { PDF_begin_dpart(q, ""); }, 3712, nullptr},
         {"compatibility=2.0 nodenamelist={a}", "end without begin", [](PDF *q) { PDF_end_dpart(q, ""); },
          3704, nullptr},
+        {"compatibility=2.0 nodenamelist={a} groups={g}", "page groups beside a tree", [](PDF *) {},
+         3738,
+         "Option 'groups' is not allowed when a DPart tree is generated (when option 'nodenamelist' "
+         "was specified for PDF_begin_document())"},
+        {"compatibility=2.0 nodenamelist={a}", "a page placed by number in a tree",
+         [](PDF *q) {
+             PDF_begin_dpart(q, "");
+             PDF_begin_page_ext(q, 595, 842, "");
+             PDF_end_page_ext(q, "");
+             PDF_begin_page_ext(q, 595, 842, "pagenumber=1");
+         },
+         3738,
+         "Option 'pagenumber' is not allowed when a DPart tree is generated (when option "
+         "'nodenamelist' was specified for PDF_begin_document())"},
         {"compatibility=2.0 nodenamelist={a}", "page before the root",
          [](PDF *q) { PDF_begin_page_ext(q, 595, 842, ""); }, 3730, nullptr},
         {"compatibility=2.0 nodenamelist={a}", "page after the root",

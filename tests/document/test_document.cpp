@@ -301,6 +301,55 @@ TEST_F(DocTest, FailedBeginStaysInObjectScope)
     EXPECT_EQ(1100, Errnum([&] { PDF_begin_document_callback(p, nullptr, ""); }));
 }
 
+// Errors of the request itself are raised whatever the error policy, and every -1 result
+// leaves its error readable.
+TEST_F(DocTest, RequestErrorsOfBeginAreRaisedAtOnce)
+{
+    std::string msg;
+    EXPECT_EQ(3614, Errnum([&] { PDF_begin_document(p, "", 0, "errorpolicy=return pdfvt=PDF/VT-1"); },
+                           &msg));
+    EXPECT_EQ("PDF/VT requires specification of the 'nodenamelist' option in PDF_begin_document()",
+              msg);
+    // the failure path of a document option keeps its number for the error queries
+    EXPECT_EQ(-1, PDF_begin_document(p, "", 0, "errorpolicy=return compatibility=1.4 "
+                                             "pagelayout=TwoPageLeft"));
+    EXPECT_EQ(1432, PDF_get_errnum(p));
+    EXPECT_STREQ("Option 'pagelayout=TwoPageLeft' is not supported in PDF 1.4", PDF_get_errmsg(p));
+}
+
+// An empty file name is output to memory whatever negative length comes with it; a
+// non-empty name with a negative length is refused.
+TEST_F(DocTest, EmptyNameWithNegativeLengthWritesToMemory)
+{
+    ASSERT_EQ(1, PDF_begin_document(p, "", -1, "")) << PDF_get_errmsg(p);
+    PDF_begin_page_ext(p, 100, 100, "");
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    long size = 0;
+    const char *data = PDF_get_buffer(p, &size);
+    ASSERT_GT(size, 0);
+    EXPECT_TRUE(vtest::QpdfCheckBuffer(data, (size_t) size));
+    std::string msg;
+    EXPECT_EQ(1106, Errnum([&] { PDF_begin_document(p, "x.pdf", -1, ""); }, &msg));
+    EXPECT_EQ("Integer parameter 'len' has bad value -1", msg);
+}
+
+// Without output no file is created, and an existing one keeps its bytes.
+TEST_F(DocTest, NoOutputTouchesNoFile)
+{
+    std::string fresh = Path("never-created.pdf");
+    unlink(fresh.c_str());
+    WritePages(fresh, 1, "createoutput=false");
+    EXPECT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    EXPECT_FALSE(Exists(fresh));
+    std::string kept = Path("kept.pdf");
+    WritePages(kept, 1, "");
+    std::string before = vtest::ReadFile(kept);
+    WritePages(kept, 2, "createoutput=false");
+    EXPECT_EQ(before, vtest::ReadFile(kept));
+    EXPECT_QPDF_OK(kept);
+}
+
 TEST_F(DocTest, WriteProcedureShortWriteIsAnError)
 {
     int errnum = Errnum([&] {
@@ -476,14 +525,16 @@ TEST(DocPasswords, WipedAtTheEndAndNeverTraced)
     vtest::LoggingEnv logging("filename={" + log + "} flush classes={api 3 optlist 5 document 3 warning 1}");
     PDF *p = PDF_new2(nullptr, SecretEnv::Alloc, SecretEnv::Realloc, SecretEnv::Free, nullptr);
     ASSERT_NE(nullptr, p);
+    // the parsed option list and the document's own copies are overwritten before they are
+    // released, and none outlives the begin: the file key is made there
+    SecretEnv::watch = true;
     ASSERT_EQ(1, PDF_begin_document(p, "", 0,
                                     "userpassword=Zq7secretPw masterpassword={Zq7secretPw2} "
                                     "permissions={noprint}"));
+    EXPECT_FALSE(SecretEnv::leaked);
+    EXPECT_FALSE(SecretEnv::AnyLiveBlockHolds("Zq7secretPw"));
     PDF_begin_page_ext(p, 100, 100, "");
     PDF_end_page_ext(p, "");
-    EXPECT_TRUE(SecretEnv::AnyLiveBlockHolds("Zq7secretPw2")) << "the document keeps them";
-    // the document's own copies are overwritten before they are released
-    SecretEnv::watch = true;
     PDF_end_document(p, "");
     SecretEnv::watch = false;
     EXPECT_FALSE(SecretEnv::leaked);

@@ -171,6 +171,13 @@ TEST_F(MatchboxInfo, SeveralMatchboxesCountedByNameAndIndex)
         EXPECT_NEAR(600, Info("*", 2, "y1"), 1e-6);
         EXPECT_STREQ("b", PDF_get_string(p, (int) Info("*", 2, "name"), ""));
         EXPECT_STREQ("a", PDF_get_string(p, (int) Info("", 3, "name"), ""));
+        EXPECT_EQ(0, Info("*", 3, "exists"));
+        // a box recorded after a listing is listed by the next one
+        PDF_fit_textline(p, "D", 0, 10, 200, Opts(font, "matchbox={name=d}").c_str());
+        PDF_fit_textline(p, "B", 0, 10, 100, Opts(font, "matchbox={name=b}").c_str());
+        EXPECT_EQ(3, Info("*", 0, "count"));
+        EXPECT_NEAR(200, Info("*", 3, "y1"), 1e-6);
+        EXPECT_NEAR(600, Info("*", 2, "y1"), 1e-6);
         // names compare case-sensitively
         EXPECT_EQ(0, Info("A", 1, "exists"));
         // an instance past the last one
@@ -430,10 +437,15 @@ template <typename F> long SweepPage(const char *name, const char *docopts, F &&
                 begun = 0;
                 return;
             }
+            bool tagged = strstr(docopts, "tagged=true") != nullptr;
+            if (tagged)
+                PDF_begin_item(q, "Document", "");
             PDF_begin_page_ext(q, 595, 842, "");
             int f = PDF_load_font(q, "Helvetica", 0, "winansi", "errorpolicy=exception");
             draw(q, f);
             PDF_end_page_ext(q, "");
+            if (tagged)
+                PDF_end_item(q, 0);
             PDF_end_document(q, "");
         };
         int errnum = VTEST_PDF_ERRNUM(q, page());
@@ -460,7 +472,6 @@ TEST(MatchboxFaults, SweepOverTaggedMatchboxesOnAPath)
 {
     long swept = SweepPage("matchbox-tag-sweep.pdf", "removefragments tagged=true",
                            [](PDF *q, int f) {
-        int doc = PDF_begin_item(q, "Document", "");
         int path = PDF_add_path_point(q, -1, 0, 0, "circle", "radius=80");
         static char opts[256];
         snprintf(opts, sizeof opts,
@@ -470,7 +481,6 @@ TEST(MatchboxFaults, SweepOverTaggedMatchboxesOnAPath)
         PDF_fit_textline(q, "Tags", 0, 300, 400, opts);
         PDF_info_matchbox(q, "g", 0, 4, "width");
         PDF_delete_path(q, path);
-        PDF_end_item(q, doc);
     });
     EXPECT_GT(swept, 100) << "the sweep reached the matchboxes";
 }
@@ -485,11 +495,9 @@ TEST_F(TextTest, TaggedMatchboxDecorationIsALayoutArtifact)
 {
     std::string content = Content(
         [&] {
-            int doc = PDF_begin_item(p, "Document", "");
             std::string o = Opts(font, "tag={tagname=P} matchbox={name=m fillcolor=red}");
             PDF_fit_textline(p, "Tagged", 0, 50, 700, o.c_str());
             EXPECT_EQ(1, PDF_info_matchbox(p, "m", 0, 1, "exists"));
-            PDF_end_item(p, doc);
         },
         "tagged=true");
     size_t art = content.find("/Artifact");
@@ -511,11 +519,9 @@ TEST_F(TextTest, TaggedMatchboxWithATagIsItsOwnItem)
 {
     std::string content = Content(
         [&] {
-            int doc = PDF_begin_item(p, "Document", "");
             std::string o = Opts(font, "tag={tagname=P} matchbox={fillcolor=red tag={tagname=Figure "
                                        "Alt={a red box}}}");
             PDF_fit_textline(p, "Boxed", 0, 50, 700, o.c_str());
-            PDF_end_item(p, doc);
         },
         "tagged=true");
     EXPECT_EQ(std::string::npos, content.find("/Artifact")) << content;

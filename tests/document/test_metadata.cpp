@@ -294,8 +294,10 @@ TEST_F(MetadataTest, UniversalAccessibilityTitleFromClientPacket)
                      p, "", 0,
                      ("pdfua=PDF/UA-1 createoutput=false metadata={filename={" + xmp + "}}").c_str()))
         << PDF_get_errmsg(p);
+    PDF_begin_item(p, "Document", "");
     PDF_begin_page_ext(p, 100, 100, "");
     PDF_end_page_ext(p, "");
+    PDF_end_item(p, 0);
     EXPECT_EQ(0, VTEST_PDF_ERRNUM(p, PDF_end_document(p, "")));
 }
 
@@ -533,15 +535,49 @@ TEST_F(MetadataTest, TestRunRepeatsThePacket)
     EXPECT_EQ(vtest::ReadFile(files[0]), vtest::ReadFile(files[1]));
 }
 
-// With automatic XMP a custom information key must be one XMP can name.
+// With automatic XMP a custom information key must be one XMP can name: an XML name, so that
+// every packet stays well-formed, whether autoxmp comes at the begin or at the end.
 TEST_F(MetadataTest, CustomInfoKeysMustSuitXmp)
 {
-    std::string msg;
-    EXPECT_EQ(1750, Errnum([&] {
-                  PDF_begin_document(p, "", 0, "autoxmp createoutput=false");
-                  PDF_set_info(p, "My Key", "v");
-              }, &msg));
-    EXPECT_EQ("Invalid character ' ' in custom document info key 'My Key'", msg);
+    const struct
+    {
+        const char *key;
+        const char *bad; // null: accepted
+    } cases[] = {
+        {"My Key", " "}, {"a/b", "/"},     {"1st", "1"},      {"Cost(EUR)", "("},
+        {"x:y", ":"},    {"-dash", "-"},   {"MyKey", nullptr}, {"my-key.v2_", nullptr},
+        {"_x9", nullptr},
+    };
+    for (const auto &c : cases)
+    {
+        for (bool at_end : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.key) + (at_end ? " (autoxmp at the end)" : ""));
+            std::string path = Path("custom-key.pdf");
+            std::string msg;
+            int errnum = Errnum(
+                [&] {
+                    PDF_begin_document(p, path.c_str(), 0, at_end ? "" : "autoxmp");
+                    PDF_set_info(p, c.key, "v");
+                    PDF_begin_page_ext(p, 595, 842, "");
+                    PDF_end_page_ext(p, "");
+                    PDF_end_document(p, at_end ? "autoxmp" : "");
+                },
+                &msg);
+            if (c.bad != nullptr)
+            {
+                EXPECT_EQ(1750, errnum);
+                EXPECT_EQ(std::string("Invalid character '") + c.bad +
+                              "' in custom document info key '" + c.key + "'",
+                          msg);
+                continue;
+            }
+            ASSERT_EQ(0, errnum) << msg;
+            ASSERT_QPDF_OK(path);
+            EXPECT_TRUE(Has(Meta(path), std::string("<pdfx:") + c.key + ">v</pdfx:" + c.key + ">"));
+        }
+    }
+    // without XMP any key is written into the information dictionary
     std::string path = Path("mykey.pdf");
     ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
     PDF_set_info(p, "My Key", "v");

@@ -109,8 +109,10 @@ TEST_F(DocTest, UniversalAccessibilityNeedsATitle)
     std::string msg;
     EXPECT_EQ(12018, Errnum([&] {
                   PDF_begin_document(p, "", 0, "pdfua=PDF/UA-1 createoutput=false");
+                  PDF_begin_item(p, "Document", "");
                   PDF_begin_page_ext(p, 100, 100, "");
                   PDF_end_page_ext(p, "");
+                  PDF_end_item(p, 0);
                   PDF_end_document(p, "");
               }, &msg));
     EXPECT_EQ("XMP property 'dc:title' or 'Title' document info field required in PDF/UA", msg);

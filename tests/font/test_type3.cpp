@@ -250,7 +250,9 @@ TEST_F(Type3Test, ColorizedGlyphsAndFontMatrixScale)
 TEST_F(Type3Test, DefinedInsideAPageOfATaggedDocument)
 {
     Begin("tagged");
+    PDF_begin_item(p, "Document", "");
     PDF_begin_page_ext(p, 200, 100, "");
+    PDF_begin_item(p, "Figure", "Alt={boxes}");
     PDF_rect(p, 150, 10, 20, 20);
     PDF_fill(p);
     // the page's content is closed for the glyph procedures and opened again after them
@@ -264,8 +266,14 @@ TEST_F(Type3Test, DefinedInsideAPageOfATaggedDocument)
     PDF_fill(p);
     PDF_end_pattern(p);
     EXPECT_GE(pat, 0);
+    PDF_end_item(p, 1);
     PDF_end_page_ext(p, "");
+    PDF_end_item(p, 0);
     End();
+    // only the page holds marked content: glyph procedures and patterns have none
+    size_t bdc = qdf.find("BDC");
+    EXPECT_NE(std::string::npos, bdc) << qdf;
+    EXPECT_EQ(std::string::npos, qdf.find("BDC", bdc + 1)) << qdf;
     EXPECT_NE(std::string::npos, qdf.find("/FontFamily (Box Family) /FontName /Inside /FontStretch "
                                           "/Condensed /FontWeight 700"))
         << qdf;

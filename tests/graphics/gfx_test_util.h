@@ -78,9 +78,15 @@ struct GfxTest : DocTest
         path = Path(std::string(info->test_suite_name()) + "." + info->name() + ".pdf");
         int errnum = VTEST_PDF_ERRNUM(p, {
             PDF_begin_document(p, path.c_str(), 0, doc_opts.c_str());
+            // the pages of a tagged document belong to a root item
+            bool tagged = doc_opts.find("tagged=true") != std::string::npos;
+            if (tagged)
+                PDF_begin_item(p, "Document", "");
             PDF_begin_page_ext(p, 595, 842, page_opts.c_str());
             draw();
             PDF_end_page_ext(p, "");
+            if (tagged)
+                PDF_end_item(p, 0);
             PDF_end_document(p, "");
         });
         EXPECT_EQ(0, errnum) << PDF_get_errmsg(p);

@@ -66,7 +66,7 @@ TEST_F(PathPlacementTest, TagOptionMakesAStructureItem)
     EXPECT_EQ("/Figure<</MCID 0>>BDC\nq\n100 200 m\n110 200 l\n110 210 l\nS\nQ\nEMC\n", content);
     EXPECT_NE(qdf.find("/StructTreeRoot"), std::string::npos);
     EXPECT_NE(qdf.find("/Alt (a triangle)"), std::string::npos) << qdf.substr(0, 3000);
-    EXPECT_EQ("Figure:\n   /BBox [100 200 110 210]\n  \"\"\n",
+    EXPECT_EQ("Document\n  Figure:\n     /BBox [100 200 110 210]\n    \"\"\n",
               vtest::ToolOutput("pdfinfo -struct-text", path));
 }
 
@@ -102,6 +102,7 @@ TEST_F(PathPlacementTest, TagOptionErrors)
             [&]
             {
                 PDF_begin_document(p, "", 0, "tagged=true");
+                PDF_begin_item(p, "Document", "");
                 PDF_begin_page_ext(p, 595, 842, "");
                 int path = Triangle(10, 10);
                 PDF_draw_path(p, path, 0, 0, opts.c_str());

@@ -48,6 +48,15 @@ struct TagTest : DocTest
     {
         return ToolOutput("pdfinfo -struct-text", path);
     }
+    // The walk of /ParentTree against every page's MCIDs (tests/tagged/parenttree_check.py
+    // through qpdf's JSON view): "ok pages=N mcids=M" or its "error: ..." lines.
+    static std::string ParentTreeCheck(const std::string &path)
+    {
+        std::string script = std::string(VELLOX_FIXTURES) + "/../tagged/parenttree_check.py";
+        std::string out;
+        RunCommand("/usr/bin/python3 " + ShellQuote(script) + " " + ShellQuote(path), &out);
+        return out;
+    }
 };
 
 } // namespace vtest

@@ -100,7 +100,8 @@ TEST_F(TagTest, SixtyFourCustomProperties)
     std::string qdf = vtest::QdfText(path);
     EXPECT_NE(qdf.find("/Vlox<</k0/v0 /k1/v1"), std::string::npos);
     EXPECT_NE(qdf.find("/k63/v63>>BDC\nEMC\n"), std::string::npos);
-    EXPECT_NE(qdf.find("/Vlox_custom<</On TRUE /Note(x)>>DP\n/Span MP\n"), std::string::npos);
+    // the boolean is written as PDF knows it, whatever case the option used
+    EXPECT_NE(qdf.find("/Vlox_custom<</On true /Note(x)>>DP\n/Span MP\n"), std::string::npos);
 }
 
 TEST_F(TagTest, HeadersOfTableCells)

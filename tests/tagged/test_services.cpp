@@ -55,6 +55,47 @@ TEST_F(TagTest, ActivationLeavesAndReentersBranches)
               StructText(path));
 }
 
+// A deep branch left deactivated: its top ends while everything below is still open, and
+// the end of the document ends the rest innermost first, deeper than the walks' own stacks.
+TEST_F(TagTest, DeepDeactivatedBranchEndsWithTheDocument)
+{
+    std::string path = Path("deep-branch.pdf");
+    Begin(path, "objectstreams=none");
+    PDF_begin_item(p, "Document", "");
+    Page();
+    const int depth = 40;
+    int top = -1;
+    for (int i = 0; i < depth; ++i)
+    {
+        int div = PDF_begin_item(p, "Div", "");
+        if (top < 0)
+            top = div;
+    }
+    int inner = PDF_begin_item(p, "P", "");
+    PDF_rect(p, 0, 0, 5, 5);
+    PDF_fill(p);
+    int other = PDF_begin_item(p, "P", "parent=0");
+    // back into the branch and out again: the branch is deactivated
+    PDF_activate_item(p, inner);
+    PDF_activate_item(p, other);
+    PDF_rect(p, 10, 0, 5, 5);
+    PDF_fill(p);
+    PDF_end_item(p, other);
+    PDF_end_item(p, top);
+    EndPage();
+    PDF_end_item(p, 0);
+    End();
+    ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    ASSERT_QPDF_OK(path);
+    EXPECT_EQ("ok pages=1 mcids=2\n", ParentTreeCheck(path));
+    std::string tree = StructText(path);
+    std::string expected = "Document\n";
+    for (int i = 0; i <= depth; ++i)
+        expected += std::string(2 * (i + 1), ' ') + (i < depth ? "Div\n" : "P (block)\n");
+    expected += std::string(2 * (depth + 2), ' ') + "\"\"\n  P (block)\n    \"\"\n";
+    EXPECT_EQ(expected, tree);
+}
+
 TEST_F(TagTest, ArtifactsInterruptAndNest)
 {
     ASSERT_EQ(1, PDF_begin_document(p, "", 0, "tagged"));

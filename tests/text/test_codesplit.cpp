@@ -281,12 +281,17 @@ struct BoundaryTest : CodeSplitTest
 
     // Opens a document and a page with NimbusSans (codes on demand) set at size 14; the
     // characters of `keep` stay out of the spare ones.
+    bool tagged = false;
     void Open(const std::string &keep, const std::string &docopts = "")
     {
         path = TestPath();
         ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, docopts.c_str()));
         PDF_set_option(p, (std::string("FontOutline={NimbusSans {") + kNimbus + "}}").c_str());
         PDF_set_option(p, "textformat=utf8");
+        // the pages of a tagged document belong to a root item
+        tagged = docopts.find("tagged=true") != std::string::npos;
+        if (tagged)
+            PDF_begin_item(p, "Document", "");
         PDF_begin_page_ext(p, 595, 842, "");
         h = PDF_load_font(p, "NimbusSans", 0, "unicode", "embedding");
         ASSERT_GE(h, 0) << PDF_get_errmsg(p);
@@ -309,6 +314,8 @@ struct BoundaryTest : CodeSplitTest
     void Close()
     {
         PDF_end_page_ext(p, "");
+        if (tagged)
+            PDF_end_item(p, 0);
         PDF_end_document(p, "");
         ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
         ASSERT_QPDF_OK(path);

@@ -23,6 +23,7 @@ TEST(TextFaults, AllocationFailureSweepOverAPageOfText)
                     begun = 0;
                     return;
                 }
+                PDF_begin_item(p, "Document", "");
                 PDF_begin_page_ext(p, 595, 842, "");
                 int helv = PDF_load_font(p, "Helvetica", 0, "winansi", "errorpolicy=exception");
                 int song =
@@ -43,6 +44,7 @@ TEST(TextFaults, AllocationFailureSweepOverAPageOfText)
                 PDF_stringwidth2(p, "\x4e\x2d", 2, song, 10);
                 PDF_end_item(p, id);
                 PDF_end_page_ext(p, "");
+                PDF_end_item(p, 0);
                 PDF_end_document(p, "");
             };
             int errnum = VTEST_PDF_ERRNUM(p, page());

@@ -158,11 +158,15 @@ struct TextFast : vtest::TextTest
             ADD_FAILURE() << PDF_get_errmsg(p);
             return w;
         }
+        if (tagged)
+            PDF_begin_item(p, "Document", "");
         PDF_begin_page_ext(p, 595, 842, "");
         int f = fc.load(p);
         if (f < 0)
         {
             PDF_end_page_ext(p, "");
+            if (tagged)
+                PDF_end_item(p, 0);
             PDF_end_document(p, "");
             return w;
         }
@@ -192,6 +196,8 @@ struct TextFast : vtest::TextTest
         w.lean_kerning = w.lean_tables && Font(f)->leankernready != 0;
         w.usedglyphs = PDF_info_font(p, f, "numusedglyphs", "");
         PDF_end_page_ext(p, "");
+        if (tagged)
+            PDF_end_item(p, 0);
         PDF_end_document(p, "");
         EXPECT_QPDF_OK(w.path);
         w.content = vtest::PageContent(vtest::QdfText(w.path));

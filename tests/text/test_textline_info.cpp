@@ -479,13 +479,11 @@ TEST_F(TextlineInfo, TagOptionMakesAStructureItem)
 {
     std::string content = Content(
         [&] {
-            int doc = PDF_begin_item(p, "Document", "");
             std::string opts = "font=" + std::to_string(font) + " fontsize=12 tag={tagname=P}";
             PDF_fit_textline(p, "Tagged line", 0, 50, 700, opts.c_str());
             PDF_fit_textline(p, "", 0, 50, 680,
                              ("font=" + std::to_string(font) + " fontsize=12 tag={tagname=H1}")
                                  .c_str());
-            PDF_end_item(p, doc);
         },
         "tagged=true");
     std::string out;

@@ -39,10 +39,16 @@ struct TextTest : DocTest
         path = TestPath();
         if (PDF_begin_document(p, path.c_str(), 0, docopts.c_str()) != 1)
             return "begin failed: " + std::string(PDF_get_errmsg(p));
+        // the pages of a tagged document belong to a root item
+        bool tagged = docopts.find("tagged=true") != std::string::npos;
+        if (tagged)
+            PDF_begin_item(p, "Document", "");
         PDF_begin_page_ext(p, 595, 842, pageopts.c_str());
         font = PDF_load_font(p, "Helvetica", 0, "winansi", "");
         body();
         PDF_end_page_ext(p, "");
+        if (tagged)
+            PDF_end_item(p, 0);
         PDF_end_document(p, "");
         EXPECT_QPDF_OK(path);
         qdf = QdfText(path);

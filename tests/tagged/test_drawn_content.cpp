@@ -1,0 +1,145 @@
+// Content drawn by the real placing calls in tagged documents: paths and their borders get
+// their marked content, the parent tree names the right element for every MCID of every
+// page (suspended pages too), and items ended at the root leave nothing active.
+#include "tag_test_util.h"
+
+#include <functional>
+
+namespace
+{
+using vtest::Has;
+using vtest::TagTest;
+
+// A tagged document under a Document root whose first page `body` fills; the file passes
+// qpdf. Returns its path.
+std::string WriteTagged(TagTest &t, const std::string &name, const std::function<void()> &body)
+{
+    std::string path = t.Path(name);
+    t.Begin(path, "objectstreams=none");
+    PDF_begin_item(t.p, "Document", "");
+    t.Page();
+    body();
+    t.EndPage();
+    PDF_end_item(t.p, 0);
+    t.End();
+    EXPECT_EQ(0, PDF_get_errnum(t.p)) << PDF_get_errmsg(t.p);
+    EXPECT_QPDF_OK(path);
+    return path;
+}
+
+TEST_F(TagTest, PathsOpenTheMarkedContentOfTheActiveItem)
+{
+    std::string path = WriteTagged(*this, "path-in-p.pdf", [&] {
+        int para = PDF_begin_item(p, "P", "");
+        PDF_rect(p, 10, 10, 10, 10);
+        PDF_fill(p);
+        PDF_end_item(p, para);
+        // a figure whose only content is a path is no figure without content
+        int fig = PDF_begin_item(p, "Figure", "Alt={a square}");
+        PDF_moveto(p, 0, 0);
+        PDF_lineto(p, 20, 20);
+        PDF_stroke(p);
+        PDF_end_item(p, fig);
+    });
+    std::string qdf = vtest::QdfText(path);
+    EXPECT_NE(qdf.find("/P<</MCID 0>>BDC\n10 10 10 10 re\nf\nEMC\n"), std::string::npos) << qdf;
+    EXPECT_NE(qdf.find("/Figure<</MCID 1>>BDC\n0 0 m\n20 20 l\nS\nEMC\n"), std::string::npos);
+    EXPECT_TRUE(Has(qdf, R"(/StructParents 0)"));
+    // a figure's default box is where it began
+    EXPECT_EQ("Document\n  P (block)\n    \"\"\n  Figure:\n     /BBox [0 0 0 0]\n    \"\"\n",
+              StructText(path));
+    EXPECT_EQ("ok pages=1 mcids=2\n", ParentTreeCheck(path));
+}
+
+// A path's border is decoration: a Layout artifact, outside the figure's content.
+TEST_F(TagTest, PathBordersAreLayoutArtifacts)
+{
+    std::string path = WriteTagged(*this, "path-border.pdf", [&] {
+        int fig = PDF_begin_item(p, "Figure", "Alt={a line}");
+        int pt = PDF_add_path_point(p, -1, 0, 0, "move", "");
+        PDF_add_path_point(p, pt, 10, 10, "line", "");
+        PDF_draw_path(p, pt, 50, 50, "stroke boxsize={40 40} showborder");
+        PDF_end_item(p, fig);
+    });
+    std::string qdf = vtest::QdfText(path);
+    // the border comes first, then the figure's sequence around the path's save level
+    EXPECT_NE(qdf.find("/Artifact<</Type/Layout>>BDC\n50 50 40 40 re\nS\nEMC\n"
+                       "/Figure<</MCID 0>>BDC\nq\n50 50 m\n90 90 l\nS\nQ\nEMC\n"),
+              std::string::npos)
+        << qdf;
+    EXPECT_EQ("ok pages=1 mcids=1\n", ParentTreeCheck(path));
+    EXPECT_EQ("Document\n  Figure:\n     /BBox [0 0 0 0]\n    \"\"\n", StructText(path));
+}
+
+// Page 1 is suspended while an element begun there ends on page 2: the parent tree of page 1
+// is written only when it is done, and still names every element by its MCID.
+TEST_F(TagTest, ParentTreeAfterSuspendAndResume)
+{
+    std::string path = Path("suspend-resume.pdf");
+    Begin(path, "objectstreams=none");
+    int doc = PDF_begin_item(p, "Document", "");
+    Page();
+    int p1 = PDF_begin_item(p, "P", "");
+    PDF_rect(p, 0, 0, 5, 5);
+    PDF_fill(p);
+    int sect = PDF_begin_item(p, "Sect", "parent=0");
+    int p2 = PDF_begin_item(p, "P", "");
+    PDF_rect(p, 10, 0, 5, 5);
+    PDF_fill(p);
+    PDF_suspend_page(p, "");
+    Page();
+    PDF_rect(p, 20, 0, 5, 5);
+    PDF_fill(p);
+    PDF_end_item(p, p2);
+    PDF_end_item(p, sect);
+    // a new element may take no slot of an element still named by page 1
+    int p3 = PDF_begin_item(p, "P", "");
+    PDF_rect(p, 30, 0, 5, 5);
+    PDF_fill(p);
+    PDF_end_item(p, p3);
+    EndPage();
+    PDF_resume_page(p, "pagenumber=1");
+    PDF_activate_item(p, p1);
+    PDF_rect(p, 40, 0, 5, 5);
+    PDF_fill(p);
+    EndPage();
+    PDF_end_item(p, p1);
+    PDF_end_item(p, doc);
+    End();
+    ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    ASSERT_QPDF_OK(path);
+    EXPECT_EQ("ok pages=2 mcids=5\n", ParentTreeCheck(path));
+    EXPECT_EQ("Document\n"
+              "  P (block)\n    \"\"\n    \"\"\n"
+              "  Sect\n    P (block)\n      \"\"\n      \"\"\n"
+              "  P (block)\n    \"\"\n",
+              StructText(path));
+}
+
+// An inline root item could only begin on a page that no item holds: the page is refused,
+// so no later placing call (a shadow, a filled matchbox, a tag option) can meet the slot the
+// ended root released.
+TEST_F(TagTest, NoInlineRootItem)
+{
+    const char *optlists[] = {"shadow={offset={2 -2}}", "matchbox={fillcolor=red}",
+                              "tag={tagname=Span}"};
+    for (const char *optlist : optlists)
+    {
+        std::string msg;
+        int errnum = Errnum(
+            [&] {
+                ASSERT_EQ(1, PDF_begin_document(p, "", 0, "tagged=true"));
+                Page();
+                PDF_begin_item(p, "Span", "");
+                PDF_end_item(p, 0);
+                int font = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+                PDF_setfont(p, font, 12);
+                PDF_fit_textline(p, "line", 0, 50, 700, optlist);
+            },
+            &msg);
+        EXPECT_EQ(3020, errnum) << optlist << ": " << msg;
+        Renew();
+    }
+}
+
+} // namespace
