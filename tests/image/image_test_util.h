@@ -1,0 +1,106 @@
+// Image tests: documents with raw and CCITT images drawn through the C API, their image
+// dictionaries read from the file and their pages read back by independent tools.
+#ifndef VELLOX_TESTS_IMAGE_TEST_UTIL_H
+#define VELLOX_TESTS_IMAGE_TEST_UTIL_H
+
+#include <stdlib.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../color/color_test_util.h"
+
+namespace vtest
+{
+
+// The dictionaries of the image XObjects of a file without object streams, in file order,
+// as they stand in the file.
+inline std::vector<std::string> ImageDicts(const std::string &path)
+{
+    std::string raw = ReadFile(path);
+    std::vector<std::string> dicts;
+    for (size_t at = raw.find(" 0 obj\n<<"); at != std::string::npos;
+         at = raw.find(" 0 obj\n<<", at + 1))
+    {
+        size_t s = at + 7;
+        size_t e = raw.find("\nendobj", s);
+        size_t st = raw.find("stream", s);
+        if (st != std::string::npos && st < e)
+            e = st;
+        std::string d = raw.substr(s, e - s);
+        if (d.find("/Subtype/Image") != std::string::npos)
+            dicts.push_back(d);
+    }
+    return dicts;
+}
+
+// Lines of `pdfimages -list` after its two header lines.
+inline std::vector<std::string> ImageList(const std::string &path)
+{
+    std::string out = ToolOutput("pdfimages -list", path);
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    for (int n = 0; pos < out.size(); ++n)
+    {
+        size_t e = out.find('\n', pos);
+        if (e == std::string::npos)
+            e = out.size();
+        if (n >= 2)
+            lines.push_back(out.substr(pos, e - pos));
+        pos = e + 1;
+    }
+    return lines;
+}
+
+// The words of one line.
+inline std::vector<std::string> Words(const std::string &line)
+{
+    std::vector<std::string> w;
+    size_t pos = 0;
+    while ((pos = line.find_first_not_of(' ', pos)) != std::string::npos)
+    {
+        size_t e = line.find(' ', pos);
+        w.push_back(line.substr(pos, e - pos));
+        pos = e;
+    }
+    return w;
+}
+
+// A file of the given bytes in the test directory.
+inline std::string DataFile(const std::string &name, const std::string &bytes)
+{
+    return WriteTemp(name, bytes.data(), bytes.size());
+}
+
+// Gray pixels of page 1 rendered by pdftoppm at `dpi` (PGM), row by row; empty on failure.
+inline std::vector<unsigned char> GrayPixels(const std::string &pdf, int dpi, int *w, int *h)
+{
+    std::string base = pdf + ".r";
+    std::string out;
+    if (RunCommand("pdftoppm -gray -r " + std::to_string(dpi) + " -singlefile " + ShellQuote(pdf) +
+                       " " + ShellQuote(base),
+                   &out) != 0)
+        return {};
+    std::string pgm = ReadFile(base + ".pgm");
+    int maxval = 0, consumed = 0;
+    if (sscanf(pgm.c_str(), "P5 %d %d %d%n", w, h, &maxval, &consumed) != 3)
+        return {};
+    size_t start = static_cast<size_t>(consumed) + 1;
+    if (pgm.size() < start + static_cast<size_t>(*w) * static_cast<size_t>(*h))
+        return {};
+    return std::vector<unsigned char>(pgm.begin() + static_cast<long>(start), pgm.end());
+}
+
+struct ImageTest : ColorTest
+{
+    // An image loaded on the page by the test; -1 on failure.
+    int Load(const std::string &type, const std::string &file, const std::string &opts)
+    {
+        return PDF_load_image(p, type.c_str(), file.c_str(), 0, opts.c_str());
+    }
+};
+
+} // namespace vtest
+
+#endif
