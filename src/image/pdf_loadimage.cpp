@@ -585,10 +585,21 @@ int pdf__load_image(PDF *p, const char *type, const char *filename, const char *
     char *fullname = static_cast<char *>(
         pdc_malloc_tmp(pdc, PDC_FILENAMELEN, "pdf__load_image", nullptr, nullptr));
     fullname[0] = 0;
-    pdc_file *fp = find_image_file(p, filename, itype, fullname);
-    if (fp == nullptr)
-        return load_failed(p, policy);
-    if (itype == pdf_img_auto)
+    // a URL names no local file: it is neither searched nor probed
+    int reftype = pdf_ref_direct;
+    pdc_get_optvalues("reftype", res, &reftype, nullptr);
+    pdc_file *fp = nullptr;
+    if (reftype == pdf_ref_url)
+    {
+        snprintf(fullname, PDC_FILENAMELEN, "%s", filename);
+    }
+    else
+    {
+        fp = find_image_file(p, filename, itype, fullname);
+        if (fp == nullptr)
+            return load_failed(p, policy);
+    }
+    if (itype == pdf_img_auto && fp != nullptr)
     {
         for (const int *t = pdf_image_probe_order; *t != -1 && itype == pdf_img_auto; ++t)
         {
@@ -597,7 +608,8 @@ int pdf__load_image(PDF *p, const char *type, const char *filename, const char *
                 itype = *t;
         }
     }
-    pdc_fclose(fp);
+    if (fp != nullptr)
+        pdc_fclose(fp);
     if (itype == pdf_img_auto)
     {
         pdc_set_errmsg(pdc, PDF_E_IMAGE_UNKNOWN_TYPE_FILE, pdc_errprintf(pdc, "%.256s", fullname),

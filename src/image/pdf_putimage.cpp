@@ -157,8 +157,9 @@ static void put_external(PDF *p, const pdf_image *img)
     }
     else
     {
+        // a URL is no file name: written as it stands
         pdc_puts(out, "/F<</FS/URL/F");
-        pdc_put_pdffilename(out, name, strlen(name));
+        pdc_put_pdfstring(out, name, strlen(name));
         pdc_puts(out, ">>");
     }
     pdc_puts(out, "/Length 0>>\nstream\n\nendstream");
@@ -225,6 +226,8 @@ void pdf_put_image(PDF *p, int handle, int firststrip)
     bool external = img->reftype != pdf_ref_direct;
     if (external)
     {
+        // a stream object, even an empty one, never goes into an object stream
+        pdc_channel_push_plain(out);
         pdc_begin_obj(out, objid);
         pdc_puts(out, "<<");
     }
@@ -270,6 +273,7 @@ void pdf_put_image(PDF *p, int handle, int firststrip)
     {
         put_external(p, img);
         pdc_end_obj(out);
+        pdc_channel_pop(out);
     }
     else
     {
