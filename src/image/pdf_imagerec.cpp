@@ -28,6 +28,7 @@ static void init_image(void *item)
     img->mask = -1;
     img->page = 1;
     img->opi_id = -1;
+    img->opi20_id = -1;
     img->xobjid = -1;
     img->predictor = 1;
     img->strips = 1;

@@ -167,8 +167,8 @@ static constexpr pdc_option_def pdf_load_image_options[] = {
     {"template", pdc_booleanlist, UNSUP, 1, 1, 0.0, 0.0, nullptr, 0},
     {"layer", pdc_layerhandle, UNSUP, 1, 1, 0.0, 0.0, nullptr, 0},
     {"iconname", pdc_stringlist, UNSUP, 1, 1, 1.0, 127.0, nullptr, 0},
-    {"OPI-1.3", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"OPI-2.0", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"OPI-1.3", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"OPI-2.0", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"pdfvt", pdc_stringlist, UNSUP, 1, 1, 1.0, 65535.0, nullptr, 0},
     {"associatedfiles", pdc_assethandle, UNSUP, 0, 8191, 0.0, 0.0, nullptr, 0},
     {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0},
@@ -694,13 +694,8 @@ int pdf__load_image(PDF *p, const char *type, const char *filename, const char *
                     img->bpc = img->components = 1;
             }
         }
-        if (result != -1 && img->opi13 == nullptr && img->opi20 == nullptr)
-        {
-        }
-        else if (result != -1 && !pdf_parse_opi_optlist(p, img))
-        {
+        if (result != -1 && !pdf_parse_opi_optlist(p, img))
             result = -1;
-        }
         if (result != -1)
         {
             int kind = img->components == 4 ? 2 : img->components == 3 ? 1 : 0;

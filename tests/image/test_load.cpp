@@ -112,7 +112,7 @@ TEST_F(LoadImage, OptionsForTheType)
               }, &msg));
     EXPECT_EQ(msg, "Requested page 2 in RAW image '" + raw + "' not found");
     // options of subsystems this build does not have are refused, not ignored
-    for (const char *opt : {"layer=0", "georeference={}", "createtemplate", "OPI-1.3={}",
+    for (const char *opt : {"layer=0", "georeference={}", "createtemplate",
                             "metadata={}", "pdfvt={}"})
     {
         EXPECT_EQ(1439, PageErrnum([&] {
