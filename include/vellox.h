@@ -431,6 +431,19 @@ double PDF_info_image(PDF *p, int image, const char *keyword, const char *optlis
 /* Attaches an image of at most 106 x 106 pixels in gray, RGB or an indexed colour space as
  * the thumbnail of the current page. */
 void PDF_add_thumbnail(PDF *p, int image);
+/* Older forms, deprecated: PDF_load_image with an option list made from the arguments.
+ * PDF_open_CCITT loads fax data; PDF_open_image takes a source "memory" (data points at
+ * `length` bytes; a negative length reverses the bits of every byte), "fileref" or "url"
+ * (data is the name); PDF_open_image_file takes one option by name and value. PDF_place_image
+ * places an image at one unit per pixel scaled by `scale`. */
+int PDF_open_CCITT(PDF *p, const char *filename, int width, int height, int BitReverse, int K,
+                   int BlackIs1);
+int PDF_open_image(PDF *p, const char *imagetype, const char *source, const char *data,
+                   long length, int width, int height, int components, int bpc,
+                   const char *params);
+int PDF_open_image_file(PDF *p, const char *imagetype, const char *filename,
+                        const char *stringparam, int intparam);
+void PDF_place_image(PDF *p, int image, double x, double y, double scale);
 
 /* Parameters and global options */
 

@@ -152,6 +152,11 @@ int pdf_get_image_xobject(PDF *p, int handle);
 void pdf_get_image_size(PDF *p, int handle, double *width, double *height);
 void pdf_get_image_resolution(PDF *p, int handle, double *x, double *y);
 
+// The image keys of PDF_get_value (imagewidth, imageheight, resx, resy, orientation,
+// image:iccprofile) for the image handle in `modifier`: 1 with the value set, 0 for other
+// keys. Raises 1118.
+int pdf_get_image_value(PDF *p, int row, double modifier, double *value);
+
 // Writes the /XObject resource entry of the current content state; nothing when it used
 // none. Raises the output's errors.
 void pdf_write_xobject_resources(PDF *p);

@@ -82,6 +82,16 @@ void pdf_draw_image(PDF *p, pdf_image *img, int frame);
 // Returns the handle, -1 under error policy return, or raises.
 int pdf__load_image(PDF *p, const char *type, const char *filename, const char *optlist);
 void pdf__close_image(PDF *p, int handle);
+// The same over `size` bytes of the caller's memory, named `name` in messages; no file and no
+// virtual file is involved, so no client name can meet it.
+int pdf_load_image_from_memory(PDF *p, const char *type, const pdc_byte *data, size_t size,
+                               const char *optlist);
+
+// ---- placement and queries -----------------------------------------------------------------
+
+// Raise 1118, the option errors and those of the placement.
+void pdf__fit_image(PDF *p, int image, double x, double y, const char *optlist);
+double pdf__info_image(PDF *p, int image, const char *keyword, const char *optlist);
 
 // ---- writers -----------------------------------------------------------------------------
 

@@ -551,7 +551,17 @@ static int load_failed(PDF *p, int policy)
     return -1;
 }
 
-int pdf__load_image(PDF *p, const char *type, const char *filename, const char *optlist)
+// The image file: the memory block when there is one, else the file found by name.
+static pdc_file *open_image_file(PDF *p, const char *fullname, const pdc_byte *data, size_t size,
+                                 const char *qualifier)
+{
+    if (data != nullptr)
+        return pdc_fopen(p->pdc, fullname, qualifier, data, size, PDC_FILE_BINARY);
+    return pdc_fsearch_fopen(p->pdc, fullname, nullptr, qualifier, PDC_FILE_BINARY);
+}
+
+static int load_image(PDF *p, const char *type, const char *filename, const char *optlist,
+                      const pdc_byte *data, size_t size)
 {
     pdc_core *pdc = p->pdc;
     if (type == nullptr || *type == 0)
@@ -592,6 +602,13 @@ int pdf__load_image(PDF *p, const char *type, const char *filename, const char *
     if (reftype == pdf_ref_url)
     {
         snprintf(fullname, PDC_FILENAMELEN, "%s", filename);
+    }
+    else if (data != nullptr)
+    {
+        snprintf(fullname, PDC_FILENAMELEN, "%s", filename);
+        fp = open_image_file(p, fullname, data, size, "image ");
+        if (fp == nullptr)
+            return load_failed(p, policy);
     }
     else
     {
@@ -710,8 +727,7 @@ int pdf__load_image(PDF *p, const char *type, const char *filename, const char *
         }
         if (result != -1 && img->reftype == pdf_ref_direct)
         {
-            img->fp = pdc_fsearch_fopen(pdc, fullname, nullptr,
-                                        pdc_errprintf(pdc, "%s ", ld->upper), PDC_FILE_BINARY);
+            img->fp = open_image_file(p, fullname, data, size, pdc_errprintf(pdc, "%s ", ld->upper));
             if (img->fp == nullptr)
                 result = -1;
         }
@@ -755,6 +771,17 @@ int pdf__load_image(PDF *p, const char *type, const char *filename, const char *
     if (img->doinline)
         pdf_release_image(p, handle);
     return handle;
+}
+
+int pdf__load_image(PDF *p, const char *type, const char *filename, const char *optlist)
+{
+    return load_image(p, type, filename, optlist, nullptr, 0);
+}
+
+int pdf_load_image_from_memory(PDF *p, const char *type, const pdc_byte *data, size_t size,
+                               const char *optlist)
+{
+    return load_image(p, type, "(image data in memory)", optlist, data, size);
 }
 
 void pdf__close_image(PDF *p, int handle)
