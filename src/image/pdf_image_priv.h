@@ -69,8 +69,10 @@ int pdf_new_xobject(PDF *p, int kind, int objid);
 pdf_xobject *pdf_get_xobject(PDF *p, int index);
 // The index of the entry with that object number, -1 none. Does not raise.
 int pdf_find_xobject(PDF *p, int objid);
-// The file name for messages (at most 256 characters, log-safe). Does not raise.
+// The file name for messages (at most 256 characters, control bytes escaped), in the core's
+// rotating message buffers; "" without a name. Does not raise.
 const char *pdf_get_image_filename(PDF *p, const pdf_image *img);
+const char *pdf_image_name_text(PDF *p, const char *name);
 // 1 when a positive resolution pair is implausible. Does not raise.
 int pdf_check_image_resolution(PDF *p, double resx, double resy);
 // Draws XObject `no` + frame of the record; frame 0 of a transparent image marks the

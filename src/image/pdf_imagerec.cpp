@@ -189,14 +189,17 @@ void pdf_get_image_resolution(PDF *p, int handle, double *x, double *y)
 
 const char *pdf_get_image_filename(PDF *p, const pdf_image *img)
 {
-    if (img->filename == nullptr)
-        return "";
+    return img->filename != nullptr ? pdf_image_name_text(p, img->filename) : "";
+}
+
+const char *pdf_image_name_text(PDF *p, const char *name)
+{
     // names come from the client or from files: control bytes are shown escaped
     char buf[4 * 256 + 1];
     size_t o = 0;
-    for (size_t i = 0; img->filename[i] != 0 && i < 256; ++i)
+    for (size_t i = 0; name[i] != 0 && i < 256; ++i)
     {
-        unsigned char c = static_cast<unsigned char>(img->filename[i]);
+        unsigned char c = static_cast<unsigned char>(name[i]);
         if (c < 0x20 || c == 0x7f)
             o += static_cast<size_t>(snprintf(buf + o, sizeof buf - o, "\\x%02X", c));
         else

@@ -591,7 +591,7 @@ static int load_image(PDF *p, const char *type, const char *filename, const char
         dflt = iv ? 1 : 0;
     int policy = pdf_get_errorpolicy(p, res, dflt);
 
-    pdc_logg_cond(pdc, 1, trc_image, "\tImage file: \"%s\"\n", pdc_errprintf(pdc, "%.256s", filename));
+    pdc_logg_cond(pdc, 1, trc_image, "\tImage file: \"%s\"\n", pdf_image_name_text(p, filename));
     char *fullname = static_cast<char *>(
         pdc_malloc_tmp(pdc, PDC_FILENAMELEN, "pdf__load_image", nullptr, nullptr));
     fullname[0] = 0;
@@ -629,12 +629,12 @@ static int load_image(PDF *p, const char *type, const char *filename, const char
         pdc_fclose(fp);
     if (itype == pdf_img_auto)
     {
-        pdc_set_errmsg(pdc, PDF_E_IMAGE_UNKNOWN_TYPE_FILE, pdc_errprintf(pdc, "%.256s", fullname),
+        pdc_set_errmsg(pdc, PDF_E_IMAGE_UNKNOWN_TYPE_FILE, pdf_image_name_text(p, fullname),
                        nullptr, nullptr, nullptr);
         return load_failed(p, policy);
     }
     pdc_logg_cond(pdc, 1, trc_image, "\t%s image file \"%s\" found\n", upper_name(itype),
-                  pdc_errprintf(pdc, "%.256s", fullname));
+                  pdf_image_name_text(p, fullname));
     const pdf_image_loader *ld = &pdf_image_loaders[itype];
     if (itype == pdf_img_jbig2 && p->pdfx >= 1 && p->pdfx <= 3)
     {

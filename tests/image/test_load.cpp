@@ -14,6 +14,7 @@ struct LoadImage : ImageTest
     std::string jpx = DataFile("pic.jp2", std::string("\0\0\0\x0CjP  \r\n\x87\n", 12));
     std::string junk = DataFile("junk.bin", "just some text, no image");
     std::string raw = DataFile("gray.raw", std::string(6, '\x7f'));
+    std::string control = DataFile("line\nbreak.bin", "no image");
 };
 
 TEST_F(LoadImage, ErrorsOfTheDriver)
@@ -30,6 +31,9 @@ TEST_F(LoadImage, ErrorsOfTheDriver)
         {"empty type", "", raw, "", 1100, "Parameter 'imagetype' is empty"},
         {"unknown type", "foo", raw, "", 1110, "String parameter 'imagetype' has bad value 'foo'"},
         {"no image at all", "auto", junk, "", 2434, "Unknown image type in file '" + junk + "'"},
+        // names reach messages and the log with control bytes escaped
+        {"control byte in the name", "auto", control, "", 2434,
+         "Unknown image type in file '" + Path("line\\x0Abreak.bin") + "'"},
         // detection reads the bytes: the .jpg name does not matter
         {"PNG named .jpg", "auto", png, "", 1439,
          "Option 'imagetype=png' not supported in this configuration"},
