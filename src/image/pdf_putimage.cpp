@@ -107,7 +107,9 @@ static void put_decodeparms(PDF *p, const pdf_image *img, int filter, bool inl)
         return;
     if (img->decodeparms == nullptr && img->predictor == 1 && filter != pdf_comp_ccitt)
         return;
-    pdc_puts(out, inl ? "/DP[<<" : "/DecodeParms<<");
+    // one filter takes one parameter dictionary: readers ignore an array here and fall
+    // back to the defaults (1728 columns for CCITT data)
+    pdc_puts(out, inl ? "/DP<<" : "/DecodeParms<<");
     if (img->decodeparms != nullptr)
         pdc_puts(out, img->decodeparms);
     int w = static_cast<int>(img->width);
@@ -127,7 +129,7 @@ static void put_decodeparms(PDF *p, const pdf_image *img, int filter, bool inl)
         if (img->components != 1)
             pdc_printf(out, "/Colors %d", img->components);
     }
-    pdc_puts(out, inl ? ">>]" : ">>");
+    pdc_puts(out, ">>");
 }
 
 // The external stream of an image whose data stay outside the document.

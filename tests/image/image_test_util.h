@@ -92,6 +92,25 @@ inline std::vector<unsigned char> GrayPixels(const std::string &pdf, int dpi, in
     return std::vector<unsigned char>(pgm.begin() + static_cast<long>(start), pgm.end());
 }
 
+// The same pixels drawn by MuPDF (mutool draw).
+inline std::vector<unsigned char> GrayPixelsMutool(const std::string &pdf, int dpi, int *w, int *h)
+{
+    std::string pgm = pdf + ".m.pgm";
+    std::string out;
+    if (RunCommand("mutool draw -q -c gray -r " + std::to_string(dpi) + " -o " + ShellQuote(pgm) +
+                       " " + ShellQuote(pdf) + " 1",
+                   &out) != 0)
+        return {};
+    std::string data = ReadFile(pgm);
+    int maxval = 0, consumed = 0;
+    if (sscanf(data.c_str(), "P5 %d %d %d%n", w, h, &maxval, &consumed) != 3)
+        return {};
+    size_t start = static_cast<size_t>(consumed) + 1;
+    if (data.size() < start + static_cast<size_t>(*w) * static_cast<size_t>(*h))
+        return {};
+    return std::vector<unsigned char>(data.begin() + static_cast<long>(start), data.end());
+}
+
 struct ImageTest : ColorTest
 {
     // An image loaded on the page by the test; -1 on failure.

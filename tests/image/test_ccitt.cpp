@@ -29,7 +29,8 @@ struct CcittImage : ImageTest
         PDF_begin_page_ext(p, 64, 32, "");
         int im = Load("ccitt", file, "width=64 height=32 " + opts);
         EXPECT_GE(im, 0) << PDF_get_errmsg(p);
-        if (im >= 0)
+        // an inline image is drawn by the load, at the origin with one unit per pixel
+        if (im >= 0 && opts.find("inline") == std::string::npos)
             PDF_fit_image(p, im, 0, 0, "");
         PDF_end_page_ext(p, "");
         PDF_end_document(p, "");
@@ -101,6 +102,11 @@ TEST_F(CcittImage, RenderedBoard)
     std::string g4 = ReadFile(kG4);
     EXPECT_NE(ReadFile(last_path).find(g4), std::string::npos);
     EXPECT_EQ(0, Mismatches(Render("ccitt-g3", kG3, "K=0"), false));
+    EXPECT_EQ(0, Mismatches(Render("ccitt-inline", kG4, "K=-1 inline"), false));
+    // MuPDF draws the same board
+    int w = 0, h = 0;
+    EXPECT_EQ(0, Mismatches(GrayPixelsMutool(last_path, 288, &w, &h), false));
+    EXPECT_EQ(w, 256);
     EXPECT_EQ(0, Mismatches(Render("ccitt-invert", kG4, "K=-1 invert"), true));
     EXPECT_NE(ImageDicts(last_path)[0].find("/Decode[1 0]"), std::string::npos);
 

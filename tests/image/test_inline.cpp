@@ -35,7 +35,7 @@ TEST_F(InlineImage, ContentOfInlineImages)
          "q\n16 0 0 2 0 0 cm\nBI/W 16/H 2/BPC 1/CS/G/D[1 0] ID\n" + std::string("\xff\x00\x0f\xf0", 4) +
              "\nEI\nQ\n"},
         {"CCITT with short filter and parameters", "ccitt", kG4, "width=64 height=32 K=-1",
-         "q\n64 0 0 32 0 0 cm\nBI/W 64/H 32/BPC 1/CS/G/F/CCF/DP[<</K -1/Columns 64/Rows 32>>] ID\n" +
+         "q\n64 0 0 32 0 0 cm\nBI/W 64/H 32/BPC 1/CS/G/F/CCF/DP<</K -1/Columns 64/Rows 32>> ID\n" +
              ReadFile(kG4) + "\nEI\nQ\n"},
     };
     for (const Row &r : rows)

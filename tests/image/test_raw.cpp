@@ -79,6 +79,10 @@ TEST_F(RawImage, RenderedPixelsMatchTheSamples)
     // the first row of samples is the top row of the image
     for (int i = 0; i < 8; ++i)
         EXPECT_NEAR(px[(5 + 10 * (i / 4)) * 40 + 5 + 10 * (i % 4)], samples[i], 2) << "pixel " << i;
+    px = GrayPixelsMutool(path, 72, &w, &h);
+    ASSERT_EQ(w, 40);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_NEAR(px[(5 + 10 * (i / 4)) * 40 + 5 + 10 * (i % 4)], samples[i], 2) << "mutool " << i;
 }
 
 // Sizes are rows of whole bytes: 10 x 2 at 1 bit needs 4 bytes, 3 x 1 RGB at 16 bits 18.
