@@ -124,6 +124,25 @@ TEST_F(PlaceImage, MaskedImageInUncolouredPatternIsAllowed)
     });
 }
 
+// In tagged output the tag option wraps the image in a structure element of its own, with
+// its alternate text and a bounding box of the placed image.
+TEST_F(PlaceImage, TaggedFigure)
+{
+    DrawPage("tagged", [&] {
+        int doc = PDF_begin_item(p, "Document", "");
+        int im = Load("raw", gray, opts);
+        PDF_fit_image(p, im, 10, 20, "tag={tagname=Figure Alt={A gray field}}");
+        PDF_end_item(p, doc);
+    }, "tagged=true");
+    std::string out = ToolOutput("pdfinfo -struct", last_path);
+    EXPECT_NE(out.find("Document\n  Figure"), std::string::npos) << out;
+    std::string qdf = QdfText(last_path);
+    EXPECT_NE(qdf.find("/Alt (A gray field)"), std::string::npos);
+    EXPECT_NE(qdf.find("/BBox ["), std::string::npos);
+    EXPECT_NE(PageContent(last_path).find("/Figure<</MCID 0>>BDC"), std::string::npos)
+        << PageContent(last_path);
+}
+
 TEST_F(PlaceImage, InfoImage)
 {
     DrawPage("info", [&] {
