@@ -73,16 +73,10 @@ inline std::string DataFile(const std::string &name, const std::string &bytes)
     return WriteTemp(name, bytes.data(), bytes.size());
 }
 
-// Gray pixels of page 1 rendered by pdftoppm at `dpi` (PGM), row by row; empty on failure.
-inline std::vector<unsigned char> GrayPixels(const std::string &pdf, int dpi, int *w, int *h)
+// The pixels of a binary PGM file, row by row, with its size; empty when it is none.
+inline std::vector<unsigned char> ReadPgm(const std::string &file, int *w, int *h)
 {
-    std::string base = pdf + ".r";
-    std::string out;
-    if (RunCommand("pdftoppm -gray -r " + std::to_string(dpi) + " -singlefile " + ShellQuote(pdf) +
-                       " " + ShellQuote(base),
-                   &out) != 0)
-        return {};
-    std::string pgm = ReadFile(base + ".pgm");
+    std::string pgm = ReadFile(file);
     int maxval = 0, consumed = 0;
     if (sscanf(pgm.c_str(), "P5 %d %d %d%n", w, h, &maxval, &consumed) != 3)
         return {};
@@ -92,23 +86,25 @@ inline std::vector<unsigned char> GrayPixels(const std::string &pdf, int dpi, in
     return std::vector<unsigned char>(pgm.begin() + static_cast<long>(start), pgm.end());
 }
 
-// The same pixels drawn by MuPDF (mutool draw).
-inline std::vector<unsigned char> GrayPixelsMutool(const std::string &pdf, int dpi, int *w, int *h)
+// Gray pixels of page 1 rendered at `dpi` by poppler (pdftoppm) and by MuPDF (mutool draw).
+inline std::vector<unsigned char> GrayPixels(const std::string &pdf, int dpi, int *w, int *h)
 {
-    std::string pgm = pdf + ".m.pgm";
     std::string out;
-    if (RunCommand("mutool draw -q -c gray -r " + std::to_string(dpi) + " -o " + ShellQuote(pgm) +
-                       " " + ShellQuote(pdf) + " 1",
+    if (RunCommand("pdftoppm -gray -r " + std::to_string(dpi) + " -singlefile " + ShellQuote(pdf) +
+                       " " + ShellQuote(pdf + ".r"),
                    &out) != 0)
         return {};
-    std::string data = ReadFile(pgm);
-    int maxval = 0, consumed = 0;
-    if (sscanf(data.c_str(), "P5 %d %d %d%n", w, h, &maxval, &consumed) != 3)
+    return ReadPgm(pdf + ".r.pgm", w, h);
+}
+
+inline std::vector<unsigned char> GrayPixelsMutool(const std::string &pdf, int dpi, int *w, int *h)
+{
+    std::string out;
+    if (RunCommand("mutool draw -q -c gray -r " + std::to_string(dpi) + " -o " +
+                       ShellQuote(pdf + ".m.pgm") + " " + ShellQuote(pdf) + " 1",
+                   &out) != 0)
         return {};
-    size_t start = static_cast<size_t>(consumed) + 1;
-    if (data.size() < start + static_cast<size_t>(*w) * static_cast<size_t>(*h))
-        return {};
-    return std::vector<unsigned char>(data.begin() + static_cast<long>(start), data.end());
+    return ReadPgm(pdf + ".m.pgm", w, h);
 }
 
 struct ImageTest : ColorTest
