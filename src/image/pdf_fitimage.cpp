@@ -640,7 +640,8 @@ double pdf__info_image(PDF *p, int image, const char *keyword, const char *optli
     case 12:
         return img->infomode ? 1 : 0;
     case 14:
-        return 1;
+        // a refusal stays recorded for PDF_get_errmsg
+        return img->colorspace == -1 || pdf_color_admitted(p, img->colorspace) ? 1 : 0;
     case 48:
         return -1;
     default:

@@ -38,18 +38,18 @@ struct pdf_image_loader
 extern const pdf_image_loader pdf_image_loaders[pdf_img_count];
 
 // Keyword tables, a copy in every file so that option tables can be checked at compile time.
-inline constexpr pdc_keyword_entry pdf_image_keylist[] = {
+constexpr pdc_keyword_entry pdf_image_keylist[] = {
 #define PDF_IMAGE_KIND_KEY(name, word) {word, pdf_img_##name},
     PDF_IMAGE_KINDS(PDF_IMAGE_KIND_KEY)
 #undef PDF_IMAGE_KIND_KEY
     {nullptr, 0}};
-inline constexpr pdc_keyword_entry pdf_filter_pdfkeylist[] = {
+constexpr pdc_keyword_entry pdf_filter_pdfkeylist[] = {
     {"", 0},           {"LZWDecode", 1},  {"RunLengthDecode", 2}, {"CCITTFaxDecode", 3},
     {"DCTDecode", 4},  {"FlateDecode", 5}, {"JBIG2Decode", 6},    {"JPXDecode", 7},
     {nullptr, 0}};
-inline constexpr pdc_keyword_entry pdf_shortfilter_pdfkeylist[] = {
+constexpr pdc_keyword_entry pdf_shortfilter_pdfkeylist[] = {
     {"", 0}, {"LZW", 1}, {"RL", 2}, {"CCF", 3}, {"DCT", 4}, {"Fl", 5}, {nullptr, 0}};
-inline constexpr pdc_keyword_entry pdf_image_intent_keylist[] = {
+constexpr pdc_keyword_entry pdf_image_intent_keylist[] = {
     {"Auto", 0},       {"AbsoluteColorimetric", 1}, {"RelativeColorimetric", 2},
     {"Saturation", 3}, {"Perceptual", 4},           {nullptr, 0}};
 

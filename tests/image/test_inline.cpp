@@ -98,6 +98,31 @@ TEST_F(InlineImage, MasksOfImages)
     EXPECT_NE(list.find("smask"), std::string::npos) << list;
 }
 
+// A PDF/A-1b page with an RGB image masked by a CCITT stencil, and an inline image, passes
+// PDFBox's preflight.
+TEST_F(InlineImage, PdfA1bWithImagesPassesPreflight)
+{
+    std::string path = Path("pdfa-images.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, "pdfa=PDF/A-1b:2005"));
+    ASSERT_EQ(PDF_load_iccprofile(p, "sRGB", 0, "usage=outputintent"), 0);
+    PDF_begin_page_ext(p, 595, 842, "");
+    int m = Load("ccitt", kG4, "width=64 height=32 K=-1 mask");
+    ASSERT_GE(m, 0) << PDF_get_errmsg(p);
+    int im = Load("raw", DataFile("rgb64x32.raw", std::string(64 * 32 * 3, '\x60')),
+                  "width=64 height=32 bpc=8 components=3 masked=" + std::to_string(m));
+    ASSERT_GE(im, 0) << PDF_get_errmsg(p);
+    PDF_fit_image(p, im, 100, 100, "scale=2");
+    Load("raw", rgb, "width=2 height=1 bpc=8 components=3 inline");
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    ASSERT_QPDF_OK(path);
+    std::string out;
+    int valid = PreflightA1b(path, &out);
+    if (valid < 0)
+        GTEST_SKIP() << "PDFBox preflight or a JRE is not installed";
+    EXPECT_EQ(valid, 1) << out;
+}
+
 TEST_F(InlineImage, UnsuitableMasks)
 {
     std::string msg;

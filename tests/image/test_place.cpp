@@ -109,6 +109,24 @@ TEST_F(PlaceImage, ErrorsOfPlacements)
               }, &msg));
 }
 
+// PDF/A without an output intent takes no device colour: the query says so, the placement
+// refuses the image.
+TEST_F(PlaceImage, ColourSpaceAdmission)
+{
+    std::string msg;
+    int errnum = PageErrnum([&] {
+        int im = Load("raw", gray, opts);
+        ASSERT_GE(im, 0) << PDF_get_errmsg(p);
+        EXPECT_EQ(0, PDF_info_image(p, im, "checkcolorspace", ""));
+        PDF_fit_image(p, im, 0, 0, "");
+    }, &msg, "pdfa=PDF/A-1b:2005");
+    EXPECT_EQ(errnum, 3324) << msg;
+    DrawPage("admitted", [&] {
+        int im = Load("raw", gray, opts);
+        EXPECT_EQ(1, PDF_info_image(p, im, "checkcolorspace", ""));
+    });
+}
+
 TEST_F(PlaceImage, MaskedImageInUncolouredPatternIsAllowed)
 {
     std::string bits = DataFile("mask8x2.raw", std::string("\xf0\x0f", 2));
