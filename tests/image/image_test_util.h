@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -109,11 +110,21 @@ inline std::vector<unsigned char> GrayPixelsMutool(const std::string &pdf, int d
 
 struct ImageTest : ColorTest
 {
-    // An image loaded on the page by the test; -1 on failure.
-    int Load(const std::string &type, const std::string &file, const std::string &opts)
+    // An image loaded by the test; -1 on failure. A load may raise: no argument is a
+    // temporary std::string, whose destructor the error would skip (file is a named one).
+    int Load(const char *type, const std::string &file, const char *opts)
     {
-        return PDF_load_image(p, type.c_str(), file.c_str(), 0, opts.c_str());
+        return PDF_load_image(p, type, file.c_str(), 0, opts);
     }
+
+    // A text kept by the fixture until the test ends; build it in a statement of its own
+    // before a call that may raise.
+    const char *Keep(std::string s)
+    {
+        kept.push_back(std::move(s));
+        return kept.back().c_str();
+    }
+    std::deque<std::string> kept;
 };
 
 } // namespace vtest

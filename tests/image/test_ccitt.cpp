@@ -27,7 +27,8 @@ struct CcittImage : ImageTest
         std::string path = Path(name + ".pdf");
         EXPECT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
         PDF_begin_page_ext(p, 64, 32, "");
-        int im = Load("ccitt", file, "width=64 height=32 " + opts);
+        const char *o = Keep("width=64 height=32 " + opts);
+        int im = Load("ccitt", file, o);
         EXPECT_GE(im, 0) << PDF_get_errmsg(p);
         // an inline image is drawn by the load, at the origin with one unit per pixel
         if (im >= 0 && opts.find("inline") == std::string::npos)

@@ -42,7 +42,7 @@ TEST_F(InlineImage, ContentOfInlineImages)
     {
         int h = -2, next = -2;
         DrawPage("inline", [&] {
-            h = Load(r.type, r.file, std::string(r.opts) + " inline");
+            h = Load(r.type, r.file, Keep(std::string(r.opts) + " inline"));
             ASSERT_GE(h, 0) << r.why << ": " << PDF_get_errmsg(p);
             // the handle is free again at once
             next = Load("raw", rgb, "width=2 height=1 bpc=8 components=3");
@@ -78,8 +78,8 @@ TEST_F(InlineImage, MasksOfImages)
         int soft = Load("raw", gray, "width=16 height=2 bpc=8 components=1");
         ASSERT_GE(stencil, 0);
         ASSERT_GE(soft, 0);
-        int a = Load("raw", gray, "width=16 height=2 bpc=8 components=1 masked=" + std::to_string(stencil));
-        int b = Load("raw", gray, "width=16 height=2 bpc=8 components=1 masked=" + std::to_string(soft));
+        int a = Load("raw", gray, Keep("width=16 height=2 bpc=8 components=1 masked=" + std::to_string(stencil)));
+        int b = Load("raw", gray, Keep("width=16 height=2 bpc=8 components=1 masked=" + std::to_string(soft)));
         ASSERT_GE(a, 0) << PDF_get_errmsg(p);
         ASSERT_GE(b, 0) << PDF_get_errmsg(p);
         EXPECT_EQ(1, PDF_info_image(p, b, "transparent", ""));
@@ -108,8 +108,8 @@ TEST_F(InlineImage, PdfA1bWithImagesPassesPreflight)
     PDF_begin_page_ext(p, 595, 842, "");
     int m = Load("ccitt", kG4, "width=64 height=32 K=-1 mask");
     ASSERT_GE(m, 0) << PDF_get_errmsg(p);
-    int im = Load("raw", DataFile("rgb64x32.raw", std::string(64 * 32 * 3, '\x60')),
-                  "width=64 height=32 bpc=8 components=3 masked=" + std::to_string(m));
+    std::string rgbfile = DataFile("rgb64x32.raw", std::string(64 * 32 * 3, '\x60'));
+    int im = Load("raw", rgbfile, Keep("width=64 height=32 bpc=8 components=3 masked=" + std::to_string(m)));
     ASSERT_GE(im, 0) << PDF_get_errmsg(p);
     PDF_fit_image(p, im, 100, 100, "scale=2");
     Load("raw", rgb, "width=2 height=1 bpc=8 components=3 inline");
@@ -140,26 +140,30 @@ TEST_F(InlineImage, UnsuitableMasks)
         {"stencil in PDF/A-1b", "width=16 height=2 bpc=1 components=1 mask", "pdfa=PDF/A-1b:2005", 0},
         {"RGB as mask", "width=16 height=1 bpc=8 components=3", "", 2406},
     };
+    std::string rgb16 = DataFile("rgb16x1.raw", std::string(48, 'x'));
+    char opts[128];
     for (const Row &r : rows)
     {
+        std::string maskopts = r.maskopts != nullptr ? r.maskopts : "";
+        const std::string &maskfile = maskopts.find("components=3") != std::string::npos ? rgb16
+                                      : maskopts.find("bpc=1") != std::string::npos     ? bits
+                                                                                        : gray;
         int errnum = PageErrnum([&] {
             int m;
             if (r.maskopts == nullptr)
             {
                 int inner = Load("raw", bits, "width=16 height=2 bpc=1 components=1 mask");
-                m = Load("raw", gray, "width=16 height=2 bpc=8 components=1 masked=" +
-                                          std::to_string(inner));
+                snprintf(opts, sizeof opts, "width=16 height=2 bpc=8 components=1 masked=%d", inner);
+                m = Load("raw", gray, opts);
             }
             else
             {
-                m = Load("raw", std::string(r.maskopts).find("components=3") != std::string::npos
-                                    ? DataFile("rgb16x1.raw", std::string(48, 'x'))
-                                    : (std::string(r.maskopts).find("bpc=1") != std::string::npos ? bits : gray),
-                         r.maskopts);
+                m = Load("raw", maskfile, r.maskopts);
             }
             ASSERT_GE(m, 0) << PDF_get_errmsg(p);
-            Load("raw", gray, "width=16 height=2 bpc=8 components=1 errorpolicy=exception masked=" +
-                                  std::to_string(m));
+            snprintf(opts, sizeof opts,
+                     "width=16 height=2 bpc=8 components=1 errorpolicy=exception masked=%d", m);
+            Load("raw", gray, opts);
         }, &msg, r.docopts);
         EXPECT_EQ(errnum, r.errnum) << r.why << ": " << msg;
     }

@@ -119,9 +119,8 @@ TEST_F(LoadImage, OptionsForTheType)
     for (const char *opt : {"layer=0", "georeference={}", "createtemplate",
                             "metadata={}", "pdfvt={}"})
     {
-        EXPECT_EQ(1439, PageErrnum([&] {
-                      Load("raw", raw, std::string("width=3 height=2 bpc=8 components=1 ") + opt);
-                  }, &msg))
+        const char *o = Keep(std::string("width=3 height=2 bpc=8 components=1 ") + opt);
+        EXPECT_EQ(1439, PageErrnum([&] { Load("raw", raw, o); }, &msg))
             << opt;
     }
     // K and cascadedflate on raw data have no effect and are reset

@@ -14,9 +14,11 @@ struct OpiImage : ImageTest
     const std::string v20 = "OPI-2.0={ImageFilename=hires.tif ImageDimensions={100 200} "
                             "ImageCropRect={0 0 100 200}";
 
-    int LoadOpi(const std::string &opi, const std::string &more = "")
+    // The OPI texts are named strings or literals: the load may raise.
+    int LoadOpi(const std::string &opi, const char *more = "")
     {
-        return Load("raw", gray, "width=2 height=2 bpc=8 components=1 " + opi + more);
+        const char *o = Keep("width=2 height=2 bpc=8 components=1 " + opi + more);
+        return Load("raw", gray, o);
     }
 };
 
@@ -24,7 +26,7 @@ TEST_F(OpiImage, BothVersionsGetAnObjectEach)
 {
     setenv("VELLOXCOMPRESS", "0", 1);
     DrawPage("opi-both", [&] {
-        int im = LoadOpi(v13 + " ALDImageTint=1 ALDImageColorType=Spot ALDImageTransparency} ",
+        int im = LoadOpi(v13 + " ALDImageTint=1 ALDImageColorType=Spot ALDImageTransparency} " +
                          v20 + " ImageInks={MONOCHROME Black 0.5}}");
         ASSERT_GE(im, 0) << PDF_get_errmsg(p);
         PDF_fit_image(p, im, 0, 0, "");
@@ -103,14 +105,15 @@ TEST_F(OpiImage, ChecksOfTheLists)
         EXPECT_EQ(msg, r.msg) << r.why;
     }
     std::string msg;
+    const std::string v20list = v20 + "}";
     EXPECT_EQ(2729, Errnum([&] {
                   PDF_begin_document(p, "", 0, "pdfx=PDF/X-3:2003");
                   PDF_load_iccprofile(p, "FOGRA39", 0, "usage=outputintent");
                   PDF_begin_page_ext(p, 100, 100, "");
-                  LoadOpi(v20 + "}", " errorpolicy=exception");
+                  LoadOpi(v20list, " errorpolicy=exception");
               }, &msg));
     EXPECT_EQ(msg, "OPI for images ('" + gray + "') and templates not allowed in PDF/X");
-    EXPECT_EQ(3304, PageErrnum([&] { LoadOpi(v20 + "}", " errorpolicy=exception"); }, &msg,
+    EXPECT_EQ(3304, PageErrnum([&] { LoadOpi(v20list, " errorpolicy=exception"); }, &msg,
                                "pdfa=PDF/A-1b:2005"));
     EXPECT_EQ(msg, "Option 'OPI-2.0' not allowed in PDF/A");
 }

@@ -20,7 +20,7 @@ struct PlaceImage : ImageTest
                        const std::string &fitopts)
     {
         DrawPage(name, [&] {
-            int im = Load("raw", gray, std::string(opts) + " " + loadopts);
+            int im = Load("raw", gray, Keep(std::string(opts) + " " + loadopts));
             ASSERT_GE(im, 0) << PDF_get_errmsg(p);
             PDF_fit_image(p, im, x, y, fitopts.c_str());
         });

@@ -110,9 +110,8 @@ TEST_F(RawImage, SizeMustMatchTheOptions)
         std::string file = DataFile("size.raw", std::string(r.bytes, '\x55'));
         std::string msg;
         int im = -2;
-        int errnum = PageErrnum(
-            [&] { im = Load("raw", file, std::string(r.opts) + " errorpolicy=exception"); }, &msg,
-            r.docopts);
+        const char *o = Keep(std::string(r.opts) + " errorpolicy=exception");
+        int errnum = PageErrnum([&] { im = Load("raw", file, o); }, &msg, r.docopts);
         EXPECT_EQ(errnum, r.errnum) << r.why << ": " << msg;
         if (r.errnum == 2440)
             EXPECT_EQ(msg, "Size (" + std::to_string(r.bytes) + " bytes) of raw image file '" +
@@ -140,7 +139,8 @@ TEST_F(RawImage, RequiredOptionsInOrder)
     for (const Row &r : rows)
     {
         std::string msg;
-        int errnum = PageErrnum([&] { Load("raw", file, std::string(r.opts) + " errorpolicy=exception"); }, &msg);
+        const char *o = Keep(std::string(r.opts) + " errorpolicy=exception");
+        int errnum = PageErrnum([&] { Load("raw", file, o); }, &msg);
         EXPECT_EQ(errnum, 1428) << r.opts;
         EXPECT_EQ(msg, std::string("Required option '") + r.missing + "' is missing") << r.opts;
     }
