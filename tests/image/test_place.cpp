@@ -161,6 +161,36 @@ TEST_F(PlaceImage, TaggedFigure)
         << PageContent(last_path);
 }
 
+// Images loaded and placed while a pattern and a colorized Type 3 glyph are defined: the
+// image objects go around the open content, the resources list them.
+TEST_F(PlaceImage, InPatternAndGlyph)
+{
+    DrawPage("pattern-glyph", [&] {
+        int pat = PDF_begin_pattern_ext(p, 20, 20, "");
+        int a = Load("raw", gray, opts);
+        ASSERT_GE(a, 0) << PDF_get_errmsg(p);
+        PDF_fit_image(p, a, 0, 0, "boxsize={20 20} fitmethod=meet");
+        PDF_end_pattern(p);
+        PDF_begin_font(p, "Pics", 0, 0.001, 0, 0, 0.001, 0, 0, "colorized");
+        PDF_begin_glyph_ext(p, 0x41, "width=1000");
+        int b = Load("raw", gray, opts);
+        PDF_fit_image(p, b, 0, 0, "boxsize={1000 1000} fitmethod=meet");
+        PDF_end_glyph(p);
+        PDF_end_font(p);
+        PDF_setcolor(p, "fill", "pattern", pat, 0, 0, 0);
+        PDF_rect(p, 0, 0, 100, 100);
+        PDF_fill(p);
+        int f = PDF_load_font(p, "Pics", 0, "winansi", "");
+        PDF_fit_textline(p, "A", 0, 200, 200, ("font=" + std::to_string(f) + " fontsize=50").c_str());
+    });
+    EXPECT_EQ(ImageDicts(last_path).size(), 2u);
+    EXPECT_TRUE(RenderPage(last_path, 1, Path("pattern-glyph.png")));
+    std::string qdf = QdfText(last_path);
+    size_t first = qdf.find("/XObject");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(qdf.find("/XObject", first + 1), std::string::npos);
+}
+
 TEST_F(PlaceImage, InfoImage)
 {
     DrawPage("info", [&] {
