@@ -113,7 +113,7 @@ static int process_ccitt_raw(PDF *p, int handle)
     img = pdf_image_at(p, handle);
     if (img->corrupt)
     {
-        pdc_set_errmsg(pdc, PDF_E_IMAGE_CORRUPT_FILE, pdf_image_loaders[img->type].upper,
+        pdc_set_errmsg(pdc, PDF_E_IMAGE_CORRUPT_FILE, pdf_image_upper_names[img->type],
                        pdf_get_image_filename(p, img), nullptr, nullptr);
         return -1;
     }

@@ -601,7 +601,7 @@ double pdf__info_image(PDF *p, int image, const char *keyword, const char *optli
     case 2:
     {
         const char *s = code == 1 ? (img->filename != nullptr ? pdc_errprintf(pdc, "%.256s", img->filename) : "")
-                                  : pdf_image_loaders[img->type].name;
+                                  : pdf_image_type_name(img->type);
         return *s != 0 ? pdf_insert_utilstring(p, s, 1) : -1;
     }
     case 3:

@@ -19,24 +19,24 @@ struct pdf_image;
 #define PDF_XOBJ_IMPORTED 4
 #define PDF_XOBJ_PSXOBJ 8
 
-// Image kinds: X(enum name, keyword). The order is that of the type codes; each kind has one
-// row of operations in the loader table (pdf_image_loaders).
+// Image kinds: X(enum name, keyword, name in messages). The order is that of the type codes;
+// each kind has one row of operations in the loader table (pdf_image_loaders).
 #define PDF_IMAGE_KINDS(X)                                                                         \
-    X(auto, "auto")                                                                                \
-    X(bmp, "bmp")                                                                                  \
-    X(ccitt, "ccitt")                                                                              \
-    X(gif, "gif")                                                                                  \
-    X(jbig2, "jbig2")                                                                              \
-    X(jpeg, "jpeg")                                                                                \
-    X(jpeg2000, "jpeg2000")                                                                        \
-    X(png, "png")                                                                                  \
-    X(raw, "raw")                                                                                  \
-    X(tiff, "tiff")                                                                                \
-    X(template, "template")
+    X(auto, "auto", "AUTO")                                                                        \
+    X(bmp, "bmp", "BMP")                                                                           \
+    X(ccitt, "ccitt", "CCITT")                                                                     \
+    X(gif, "gif", "GIF")                                                                           \
+    X(jbig2, "jbig2", "JBIG2")                                                                     \
+    X(jpeg, "jpeg", "JPEG")                                                                        \
+    X(jpeg2000, "jpeg2000", "JPEG2000")                                                            \
+    X(png, "png", "PNG")                                                                           \
+    X(raw, "raw", "RAW")                                                                           \
+    X(tiff, "tiff", "TIFF")                                                                        \
+    X(template, "template", "TEMPLATE")
 
 enum pdf_image_type
 {
-#define PDF_IMAGE_KIND_ENUM(name, word) pdf_img_##name,
+#define PDF_IMAGE_KIND_ENUM(name, word, upper) pdf_img_##name,
     PDF_IMAGE_KINDS(PDF_IMAGE_KIND_ENUM)
 #undef PDF_IMAGE_KIND_ENUM
     pdf_img_count

@@ -25,10 +25,9 @@ struct pdf_fit_options;
 //   of the file. Null: the kind is not in this build and is refused with 1439.
 // - cleanup: frees the format member when the record goes; may be null.
 // - minversion: PDF version the kind needs (0 any).
+// A kind without a row (all null) is refused with 1439, so a missing row is safe.
 struct pdf_image_loader
 {
-    const char *name; // keyword of the kind
-    const char *upper; // the name in messages
     int (*check)(PDF *p, pdc_file *fp);
     void (*prepare)(PDF *p, pdf_image *img);
     int (*process)(PDF *p, int handle);
@@ -39,10 +38,20 @@ extern const pdf_image_loader pdf_image_loaders[pdf_img_count];
 
 // Keyword tables, a copy in every file so that option tables can be checked at compile time.
 constexpr pdc_keyword_entry pdf_image_keylist[] = {
-#define PDF_IMAGE_KIND_KEY(name, word) {word, pdf_img_##name},
+#define PDF_IMAGE_KIND_KEY(name, word, upper) {word, pdf_img_##name},
     PDF_IMAGE_KINDS(PDF_IMAGE_KIND_KEY)
 #undef PDF_IMAGE_KIND_KEY
     {nullptr, 0}};
+// The kind's name in messages ("JPEG2000", "TIFF") and its keyword, by type code.
+constexpr const char *pdf_image_upper_names[] = {
+#define PDF_IMAGE_KIND_UPPER(name, word, upper) upper,
+    PDF_IMAGE_KINDS(PDF_IMAGE_KIND_UPPER)
+#undef PDF_IMAGE_KIND_UPPER
+};
+inline const char *pdf_image_type_name(int type)
+{
+    return pdf_image_keylist[type].word;
+}
 constexpr pdc_keyword_entry pdf_filter_pdfkeylist[] = {
     {"", 0},           {"LZWDecode", 1},  {"RunLengthDecode", 2}, {"CCITTFaxDecode", 3},
     {"DCTDecode", 4},  {"FlateDecode", 5}, {"JBIG2Decode", 6},    {"JPXDecode", 7},

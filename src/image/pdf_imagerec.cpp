@@ -268,7 +268,7 @@ void pdf_write_doc_images(PDF *p)
             pdc_malloc_tmp(pdc, strlen(opts) + 64, "pdf_write_doc_images", nullptr, nullptr));
         snprintf(list, strlen(opts) + 64, "%s errorpolicy=exception noinfomode xobjid=%d", opts,
                  img->xobjid);
-        const char *type = pdf_image_loaders[img->type].name;
+        const char *type = pdf_image_type_name(img->type);
         char *filename = pdc_strdup_tmp(pdc, img->filename);
         pdc_logg_cond(pdc, 3, trc_image, "\tload_image(\"%s\", \"%s\", \"%s\") again\n", type,
                       pdf_get_image_filename(p, img), list);

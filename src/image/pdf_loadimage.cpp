@@ -75,17 +75,17 @@ static int is_jbig2(PDF *, pdc_file *fp)
 // A kind whose process is null is not in this build: it is still detected, so that a file of
 // it is refused as unsupported rather than as unknown.
 const pdf_image_loader pdf_image_loaders[pdf_img_count] = {
-    {"auto", "AUTO", nullptr, nullptr, nullptr, nullptr, 0},
-    {"bmp", "BMP", is_bmp, nullptr, nullptr, nullptr, 0},
-    {"ccitt", "CCITT", nullptr, nullptr, pdf_process_CCITT_data, nullptr, 0},
-    {"gif", "GIF", is_gif, nullptr, nullptr, nullptr, 0},
-    {"jbig2", "JBIG2", is_jbig2, nullptr, nullptr, nullptr, 140},
-    {"jpeg", "JPEG", is_jpeg, nullptr, nullptr, nullptr, 0},
-    {"jpeg2000", "JPEG2000", is_jpx, nullptr, nullptr, nullptr, 150},
-    {"png", "PNG", is_png, nullptr, nullptr, nullptr, 0},
-    {"raw", "RAW", nullptr, nullptr, pdf_process_RAW_data, nullptr, 0},
-    {"tiff", "TIFF", is_tiff, nullptr, nullptr, nullptr, 0},
-    {"template", "TEMPLATE", nullptr, nullptr, nullptr, nullptr, 0},
+    /* auto     */ {nullptr, nullptr, nullptr, nullptr, 0},
+    /* bmp      */ {is_bmp, nullptr, nullptr, nullptr, 0},
+    /* ccitt    */ {nullptr, nullptr, pdf_process_CCITT_data, nullptr, 0},
+    /* gif      */ {is_gif, nullptr, nullptr, nullptr, 0},
+    /* jbig2    */ {is_jbig2, nullptr, nullptr, nullptr, 140},
+    /* jpeg     */ {is_jpeg, nullptr, nullptr, nullptr, 0},
+    /* jpeg2000 */ {is_jpx, nullptr, nullptr, nullptr, 150},
+    /* png      */ {is_png, nullptr, nullptr, nullptr, 0},
+    /* raw      */ {nullptr, nullptr, pdf_process_RAW_data, nullptr, 0},
+    /* tiff     */ {is_tiff, nullptr, nullptr, nullptr, 0},
+    /* template */ {nullptr, nullptr, nullptr, nullptr, 0},
 };
 
 const int pdf_image_probe_order[] = {pdf_img_bmp,      pdf_img_gif,   pdf_img_png, pdf_img_tiff,
@@ -105,7 +105,10 @@ constexpr bool kinds_ok()
     for (int i = 0; i < pdf_img_count; ++i)
         if (pdf_image_keylist[i].code != i)
             return false;
-    return pdf_image_keylist[pdf_img_count].word == nullptr && same(pdf_image_keylist[2].word, "ccitt");
+    return pdf_image_keylist[pdf_img_count].word == nullptr &&
+           sizeof pdf_image_upper_names / sizeof pdf_image_upper_names[0] == pdf_img_count &&
+           same(pdf_image_keylist[pdf_img_ccitt].word, "ccitt") &&
+           same(pdf_image_upper_names[pdf_img_jpeg2000], "JPEG2000");
 }
 static_assert(kinds_ok(), "one keyword per image kind, in code order");
 static_assert(pdc_keytable_ok(pdf_image_keylist) && pdc_keytable_ok(pdf_filter_pdfkeylist) &&
@@ -178,7 +181,7 @@ static_assert(pdc_check_option_table(pdf_load_image_options));
 
 static const char *upper_name(int type)
 {
-    return pdf_image_loaders[type].upper;
+    return pdf_image_upper_names[type];
 }
 
 static void not_supported(PDF *p, const char *opt, int type)
@@ -644,14 +647,14 @@ static int load_image(PDF *p, const char *type, const char *filename, const char
 
     if (p->compatibility < ld->minversion)
     {
-        pdc_set_errmsg(pdc, PDF_E_IMAGE_TYPE_NOT_SUPPORTED, ld->upper,
+        pdc_set_errmsg(pdc, PDF_E_IMAGE_TYPE_NOT_SUPPORTED, upper_name(itype),
                        pdc_get_pdfversion(p->compatibility), nullptr, nullptr);
         return load_failed(p, policy);
     }
     if (ld->process == nullptr)
     {
         // a kind this build does not read: a later loader only fills its row
-        pdc_set_errmsg(pdc, 1439, pdc_errprintf(pdc, "imagetype=%s", ld->name), nullptr, nullptr,
+        pdc_set_errmsg(pdc, 1439, pdc_errprintf(pdc, "imagetype=%s", pdf_image_type_name(itype)), nullptr, nullptr,
                        nullptr);
         return load_failed(p, policy);
     }
@@ -727,7 +730,8 @@ static int load_image(PDF *p, const char *type, const char *filename, const char
         }
         if (result != -1 && img->reftype == pdf_ref_direct)
         {
-            img->fp = open_image_file(p, fullname, data, size, pdc_errprintf(pdc, "%s ", ld->upper));
+            img->fp = open_image_file(p, fullname, data, size,
+                                      pdc_errprintf(pdc, "%s ", upper_name(itype)));
             if (img->fp == nullptr)
                 result = -1;
         }
