@@ -12,6 +12,7 @@
 #include "core/pdc_util.h"
 #include "core/pdc_vector.h"
 #include "document/pdf_document.h"
+#include "xmp/pdc_xmp.h"
 
 static void init_image(void *item)
 {
@@ -52,6 +53,8 @@ static void cleanup_image(void *context, void *item)
         img->mask = -1;
         pdf_release_image(p, m);
     }
+    pdc_xmp_delete(img->xmp);
+    img->xmp = nullptr;
     if (img->fp != nullptr)
         pdc_fclose(img->fp);
     img->fp = nullptr;

@@ -18,6 +18,7 @@
 #include "options/pdc_filename.h"
 #include "options/pdc_optlist.h"
 #include "options/pdc_resource.h"
+#include "xmp/pdf_metadata.h"
 
 // ---- detection -------------------------------------------------------------------------------
 
@@ -129,7 +130,7 @@ static_assert(pdc_keytable_ok(pdf_bpc_keylist) && pdc_keytable_ok(pdf_reftype_ke
 
 #define UNSUP PDC_OPTF_UNSUPPORTED
 
-// Layers, georeference, templates, metadata, PDF/VT and associated files need subsystems
+// Layers, georeference, templates, PDF/VT and associated files need subsystems
 // this build does not have: their options are refused with 1439.
 static constexpr pdc_option_def pdf_load_image_options[] = {
     {"hypertextencoding", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},
@@ -161,7 +162,7 @@ static constexpr pdc_option_def pdf_load_image_options[] = {
     {"page", pdc_integerlist, 0, 1, 1, 1.0, 2147483647.0, nullptr, 0},
     {"renderingintent", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_image_intent_keylist, 0},
     {"reftype", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_reftype_keys, 0},
-    {"metadata", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"metadata", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"georeference", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"copyglobals", pdc_integerlist, 0, 1, 2147483647, 1.0, 2147483647.0, pdf_copyglobals_keys, 0},
     {"imagehandle", pdc_imagehandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
@@ -716,6 +717,15 @@ static int load_image(PDF *p, const char *type, const char *filename, const char
         }
         if (result != -1 && !pdf_parse_opi_optlist(p, img))
             result = -1;
+        if (result != -1 && pdc_get_optvalues("metadata", res, nullptr, nullptr))
+        {
+            // raw and CCITT data carry no metadata of their own to keep: the option's
+            // packet is the image's metadata
+            pdc_option_result *mr = pdf_parse_metadata_optlist(p, res, nullptr);
+            img->xmp = pdf_process_metadata_option(p, mr, policy != 0, PDC_XMP_IMAGE);
+            if (img->xmp == nullptr)
+                result = -1;
+        }
         if (result != -1)
         {
             int kind = img->components == 4 ? 2 : img->components == 3 ? 1 : 0;
