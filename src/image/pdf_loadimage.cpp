@@ -730,7 +730,15 @@ static int load_image(PDF *p, const char *type, const char *filename, const char
         {
             int kind = img->components == 4 ? 2 : img->components == 3 ? 1 : 0;
             if (icc != -1)
-                img->colorspace = pdf_add_iccbasedcolor(p, icc, kind);
+            {
+                // the loader checks the profile against the image's components (2418)
+                pdf_colorspace cs;
+                memset(&cs, 0, sizeof cs);
+                cs.type = pdf_cs_iccbased;
+                cs.u.icc = icc;
+                cs.obj_id = -1;
+                img->colorspace = pdf_add_colorspace(p, &cs, 0);
+            }
             else if (colorize != -1)
                 img->colorspace = colorize;
             else if (img->imagemask)
