@@ -37,60 +37,55 @@ static bool starts(pdc_file *fp, const char *sig, size_t n)
     return peek(fp, buf, n) == n && memcmp(buf, sig, n) == 0;
 }
 
-static int is_bmp(PDF *, pdc_file *fp)
+// The signatures that identify a kind by its first bytes, until its loader brings a check of
+// its own.
+struct image_signature
 {
-    return starts(fp, "BM", 2);
-}
+    int type;
+    const char *bytes;
+    size_t len;
+};
+constexpr image_signature image_signatures[] = {
+    {pdf_img_bmp, "BM", 2},
+    {pdf_img_gif, "GIF87a", 6},
+    {pdf_img_gif, "GIF89a", 6},
+    {pdf_img_png, "\x89PNG\r\n\x1a\n", 8},
+    {pdf_img_tiff, "II*\0", 4},
+    {pdf_img_tiff, "MM\0*", 4},
+    {pdf_img_tiff, "II+\0", 4},
+    {pdf_img_tiff, "MM\0+", 4},
+    {pdf_img_jpeg, "\xFF\xD8\xFF", 3},
+    {pdf_img_jpeg2000, "\0\0\0\x0CjP  \r\n\x87\n", 12},
+    {pdf_img_jpeg2000, "\xFF\x4F\xFF\x51", 4},
+    {pdf_img_jbig2, "\x97JB2\r\n\x1A\n", 8},
+};
 
-static int is_gif(PDF *, pdc_file *fp)
+template <int Type> static int has_signature(PDF *, pdc_file *fp)
 {
-    return starts(fp, "GIF87a", 6) || starts(fp, "GIF89a", 6);
-}
-
-static int is_png(PDF *, pdc_file *fp)
-{
-    return starts(fp, "\x89PNG\r\n\x1a\n", 8);
-}
-
-static int is_tiff(PDF *, pdc_file *fp)
-{
-    return starts(fp, "II*\0", 4) || starts(fp, "MM\0*", 4) || starts(fp, "II+\0", 4) ||
-           starts(fp, "MM\0+", 4);
-}
-
-static int is_jpeg(PDF *, pdc_file *fp)
-{
-    return starts(fp, "\xFF\xD8\xFF", 3);
-}
-
-static int is_jpx(PDF *, pdc_file *fp)
-{
-    return starts(fp, "\0\0\0\x0CjP  \r\n\x87\n", 12) || starts(fp, "\xFF\x4F\xFF\x51", 4);
-}
-
-static int is_jbig2(PDF *, pdc_file *fp)
-{
-    return starts(fp, "\x97JB2\r\n\x1A\n", 8);
+    for (const image_signature &s : image_signatures)
+        if (s.type == Type && starts(fp, s.bytes, s.len))
+            return 1;
+    return 0;
 }
 
 // A kind whose process is null is not in this build: it is still detected, so that a file of
 // it is refused as unsupported rather than as unknown.
 const pdf_image_loader pdf_image_loaders[pdf_img_count] = {
     /* auto     */ {nullptr, nullptr, nullptr, nullptr, 0},
-    /* bmp      */ {is_bmp, nullptr, nullptr, nullptr, 0},
+    /* bmp      */ {has_signature<pdf_img_bmp>, nullptr, nullptr, nullptr, 0},
     /* ccitt    */ {nullptr, nullptr, pdf_process_CCITT_data, nullptr, 0},
-    /* gif      */ {is_gif, nullptr, nullptr, nullptr, 0},
-    /* jbig2    */ {is_jbig2, nullptr, nullptr, nullptr, 140},
-    /* jpeg     */ {is_jpeg, nullptr, nullptr, nullptr, 0},
-    /* jpeg2000 */ {is_jpx, nullptr, nullptr, nullptr, 150},
-    /* png      */ {is_png, nullptr, nullptr, nullptr, 0},
+    /* gif      */ {has_signature<pdf_img_gif>, nullptr, nullptr, nullptr, 0},
+    /* jbig2    */ {has_signature<pdf_img_jbig2>, nullptr, nullptr, nullptr, 140},
+    /* jpeg     */ {has_signature<pdf_img_jpeg>, nullptr, nullptr, nullptr, 0},
+    /* jpeg2000 */ {has_signature<pdf_img_jpeg2000>, nullptr, nullptr, nullptr, 150},
+    /* png      */ {has_signature<pdf_img_png>, nullptr, nullptr, nullptr, 0},
     /* raw      */ {nullptr, nullptr, pdf_process_RAW_data, nullptr, 0},
-    /* tiff     */ {is_tiff, nullptr, nullptr, nullptr, 0},
+    /* tiff     */ {has_signature<pdf_img_tiff>, nullptr, nullptr, nullptr, 0},
     /* template */ {nullptr, nullptr, nullptr, nullptr, 0},
 };
 
-const int pdf_image_probe_order[] = {pdf_img_bmp,      pdf_img_gif,   pdf_img_png, pdf_img_tiff,
-                                     pdf_img_jpeg,     pdf_img_jpeg2000, pdf_img_jbig2, -1};
+const int pdf_image_probe_order[] = {pdf_img_bmp,  pdf_img_gif,      pdf_img_png,   pdf_img_tiff,
+                                     pdf_img_jpeg, pdf_img_jpeg2000, pdf_img_jbig2, -1};
 
 namespace
 {
