@@ -418,6 +418,41 @@ int PDF_shading(PDF *p, const char *shtype, double x0, double y0, double x1, dou
 int PDF_shading_pattern(PDF *p, int shading, const char *optlist);
 void PDF_shfill(PDF *p, int shading);
 
+/* ---- images ------------------------------------------------------------------------ */
+
+/* Loads an image file of `imagetype` ("auto" detects the type from the file's contents,
+ * "ccitt" and "raw" are described by the options width, height, bpc, components); returns
+ * its handle, or -1 (0 for 1-based clients) under the error policy "return". A type this
+ * build does not read is refused with error 1439. With the option inline the image is drawn
+ * at once into the current content and the returned handle is already free again. */
+int PDF_load_image(PDF *p, const char *imagetype, const char *filename, int len,
+                   const char *optlist);
+/* Releases an image handle; the image stays usable in content already written. */
+void PDF_close_image(PDF *p, int image);
+/* Places an image with its reference point at (x, y) (options boxsize, fitmethod, position,
+ * dpi, scale, orientate, rotate, matchbox, adjustpage and others). */
+void PDF_fit_image(PDF *p, int image, double x, double y, const char *optlist);
+/* A property of an image ("imagewidth", "resx", ...) or of its placement under `optlist`
+ * ("width", "x2", "aspectratio", ...). Strings ("filename", "imagetype") are returned as
+ * the slot of a text read with PDF_get_string; -1 when there is none. */
+double PDF_info_image(PDF *p, int image, const char *keyword, const char *optlist);
+/* Attaches an image of at most 106 x 106 pixels in gray, RGB or an indexed colour space as
+ * the thumbnail of the current page. */
+void PDF_add_thumbnail(PDF *p, int image);
+/* Older forms, deprecated: PDF_load_image with an option list made from the arguments.
+ * PDF_open_CCITT loads fax data; PDF_open_image takes a source "memory" (data points at
+ * `length` bytes; a negative length reverses the bits of every byte), "fileref" or "url"
+ * (data is the name); PDF_open_image_file takes one option by name and value. PDF_place_image
+ * places an image at one unit per pixel scaled by `scale`. */
+int PDF_open_CCITT(PDF *p, const char *filename, int width, int height, int BitReverse, int K,
+                   int BlackIs1);
+int PDF_open_image(PDF *p, const char *imagetype, const char *source, const char *data,
+                   long length, int width, int height, int components, int bpc,
+                   const char *params);
+int PDF_open_image_file(PDF *p, const char *imagetype, const char *filename,
+                        const char *stringparam, int intparam);
+void PDF_place_image(PDF *p, int image, double x, double y, double scale);
+
 /* Parameters and global options */
 
 /* Global settings from an option list, for example "errorpolicy=return SearchPath={fonts}".

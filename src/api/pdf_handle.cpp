@@ -6,6 +6,7 @@
 
 #include "color/pdf_color.h"
 #include "font/pdf_font.h"
+#include "image/pdf_image.h"
 
 #include "options/pdc_keyword.h"
 #include "options/pdc_optlist.h"
@@ -41,6 +42,10 @@ int pdf_validate_handle(PDF *p, int handle, int type)
         return pdf_path_exists(p, handle) ? 0 : 1118;
     case pdc_fonthandle:
         return pdf_font_is_valid(p, handle) ? 0 : 1118;
+    case pdc_imagehandle:
+        return pdf_image_is_valid(p, handle, PDF_XOBJ_IMAGE | PDF_XOBJ_FORM | PDF_XOBJ_PSXOBJ)
+                   ? 0
+                   : 1118;
 
     // kinds of subsystems not built yet have no live objects, so no valid handle
     case pdc_3ddatahandle:
@@ -51,7 +56,6 @@ int pdf_validate_handle(PDF *p, int handle, int type)
     case pdc_documenthandle:
     case pdc_folderhandle:
     case pdc_graphicshandle:
-    case pdc_imagehandle:
     case pdc_layerhandle:
     case pdc_pagehandle:
     case pdc_containerhandle:

@@ -10,6 +10,7 @@
 #include "fontfile/fnt_cmap.h"
 #include "fontfile/fnt_font.h"
 #include "graphics/pdf_path.h"
+#include "image/pdf_image.h"
 #include "options/pdc_encoding.h"
 #include "output/pdc_output.h"
 #include "tagged/pdf_tagged.h"
@@ -193,6 +194,7 @@ void pdf__delete(PDF *p)
         pdc_catch_intern(pdc);
     }
     pdf_cleanup_document(p);
+    pdf_cleanup_doc_images(p); // info-mode images may be loaded outside a document
     pdf_cleanup_paths(p); // paths outlive documents
     pdf_delete_tagged(p);
 

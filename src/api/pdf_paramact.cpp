@@ -15,6 +15,7 @@
 #include "color/pdf_color.h"
 #include "font/pdf_font.h"
 #include "graphics/pdf_gstate.h"
+#include "image/pdf_image.h"
 #include "fontfile/fnt_font.h"
 #include "options/pdc_encoding.h"
 #include "options/pdc_filename.h"
@@ -574,6 +575,8 @@ double pdf_get_value_by_index(PDF *p, const char *key, int row, double modifier)
     if (pdf_get_document_value(p, row, &answer))
         return answer;
     if (pdf_get_text_value(p, row, &answer))
+        return answer;
+    if (pdf_get_image_value(p, row, modifier, &answer))
         return answer;
 
     switch (row)

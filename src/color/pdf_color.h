@@ -239,6 +239,8 @@ void pdf_set_default_space(PDF *p, int kind, int icc);
 // Raises the PDF/A (3324) or PDF/X (2710, 2714, 2728, 2732) refusal of a colour space the
 // document's level, output intent and page defaults do not allow; else does nothing.
 void pdf_check_color_admission(PDF *p, int slot);
+// The same as a test: 0 with the refusal recorded, not raised.
+int pdf_color_admitted(PDF *p, int slot);
 // 0 for a loaded profile handle, else 1118.
 int pdf_validate_iccprofile_handle(PDF *p, int h);
 // The handle of the built-in sRGB profile, loaded on first use. Raises the loader's errors.

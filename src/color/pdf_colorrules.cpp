@@ -113,10 +113,16 @@ int check_pdfx(PDF *p, int slot, const int *defaults)
 
 void pdf_check_color_admission(PDF *p, int slot)
 {
+    if (!pdf_color_admitted(p, slot))
+        pdc_rethrow(p->pdc);
+}
+
+int pdf_color_admitted(PDF *p, int slot)
+{
     if (p->pdfa == 0 && p->pdfx == 0)
-        return;
+        return 1;
     if (pdf_get_colorspace(p, slot)->type == pdf_cs_separation)
-        return;
+        return 1;
     int defaults[3];
     const int *d = nullptr;
     if (pdf_get_state(p) == pdf_state_page)
@@ -126,6 +132,5 @@ void pdf_check_color_admission(PDF *p, int slot)
         defaults[2] = pdf_get_page_default_colorspace(p, 4);
         d = defaults;
     }
-    if (!check_pdfa(p, slot, d) || !check_pdfx(p, slot, d))
-        pdc_rethrow(p->pdc);
+    return check_pdfa(p, slot, d) && check_pdfx(p, slot, d) ? 1 : 0;
 }

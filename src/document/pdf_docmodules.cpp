@@ -13,6 +13,7 @@
 #include "document/pdf_nametree.h"
 #include "document/pdf_viewerprefs.h"
 #include "font/pdf_font.h"
+#include "image/pdf_image.h"
 #include "tagged/pdf_tagged.h"
 
 constexpr pdf_doc_module pdf_doc_modules[] = {
@@ -44,6 +45,8 @@ constexpr pdf_doc_module pdf_doc_modules[] = {
      nullptr},
     {"fonts", nullptr, pdf_phase_fonts, pdf_write_doc_fonts, pdf_cat_none, nullptr,
      pdf_cleanup_document_fonts},
+    {"images", nullptr, pdf_phase_images, pdf_write_doc_images, pdf_cat_none, nullptr,
+     pdf_cleanup_doc_images},
     {nullptr, nullptr, pdf_phase_none, nullptr, pdf_cat_none, nullptr, nullptr},
 };
 

@@ -137,7 +137,7 @@ enum pdf_catalog_slot
 #define PDF_DOC_MODULES(X) /* X(name): one line per built module */                         \
     X(info) X(dparts) X(names) X(viewerprefs) X(outlines) X(opendest) X(search)            \
     X(extgstates) X(colorspaces) X(outputintents) X(metadata) X(tagged) X(structtree)      \
-    X(encoding) X(fonts)
+    X(encoding) X(fonts) X(images)
 
 enum pdf_doc_module_id
 {
@@ -268,5 +268,8 @@ void pdf_begin_contents_section(PDF *p);
 // Whether the current page has begun its first content section (page options come first).
 int pdf_page_content_started(PDF *p);
 void pdf_end_contents_section(PDF *p);
+// The thumbnail image object of the open page, -1 none; and setting it. Do not raise.
+int pdf_get_page_thumb(PDF *p);
+void pdf_set_page_thumb(PDF *p, int objid);
 
 #endif

@@ -446,6 +446,19 @@ void pdf_begin_contents_section(PDF *p)
     pdc_begin_stream_data(p->out);
 }
 
+int pdf_get_page_thumb(PDF *p)
+{
+    pdf_pages *dp = pages_of(p);
+    return dp != nullptr && dp->curr_pg != nullptr ? dp->pages[dp->current_page].thumb_id : -1;
+}
+
+void pdf_set_page_thumb(PDF *p, int objid)
+{
+    pdf_pages *dp = pages_of(p);
+    if (dp != nullptr && dp->curr_pg != nullptr)
+        dp->pages[dp->current_page].thumb_id = objid;
+}
+
 int pdf_page_content_started(PDF *p)
 {
     pdf_pages *dp = pages_of(p);

@@ -4,6 +4,7 @@
 
 #include "color/pdf_color.h"
 #include "font/pdf_font.h"
+#include "image/pdf_image.h"
 
 #include <string.h>
 
@@ -256,6 +257,7 @@ int pdf_write_resource_dict(PDF *p, int objid, const int *defaultcs)
     pdf_write_colorspace_resources(p, defaultcs);
     pdf_write_pattern_resources(p);
     pdf_write_shading_resources(p);
+    pdf_write_xobject_resources(p);
     pdf_write_extgstate_resources(p);
     pdc_puts(out, ">>\n");
     pdc_end_obj(out);

@@ -1,0 +1,673 @@
+// Placing an image: the XObject fitting options, orientation, resolution, fitting into a
+// box, clipping, matchboxes, tagging, the content operators, and the placement queries of
+// PDF_info_image.
+#include "image/pdf_image_priv.h"
+
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <initializer_list>
+
+#include "api/pdf_errtab.h"
+#include "api/pdf_lib.h"
+#include "api/pdf_strlist.h"
+#include "color/pdf_color.h"
+#include "core/pdc_logg.h"
+#include "document/pdf_document.h"
+#include "document/pdf_matchbox.h"
+#include "font/pdf_font.h"
+#include "graphics/pdf_gstate.h"
+#include "graphics/pdf_path.h"
+#include "tagged/pdf_tagged.h"
+#include "text/pdf_text.h"
+#include "text/pdf_textline.h"
+
+#define FIT_EPS 1e-6
+#define FIT_NOCLIP 14400.0
+
+// Given bits of pdf_xobject_options.given.
+#define XO_GSTATE 0x10
+#define XO_IGNOREORIENTATION 0x20
+#define XO_IGNORECLIPPINGPATH 0x40
+#define XO_DPI 0x100
+#define XO_SCALE 0x200
+
+// Options of the placement that only XObjects have.
+struct pdf_xobject_options
+{
+    int adjustpage;
+    int ignoreorientation;
+    int ignoreclippingpath;
+    int given;
+    int im;
+    double dpi[2];
+    double scale[2];
+    int gstate;
+};
+static_assert(std::is_trivially_destructible_v<pdf_xobject_options>);
+
+constexpr pdc_keyword_entry pdf_dpi_keylist[] = {{"none", -999999}, {"internal", 0}, {nullptr, 0}};
+constexpr pdc_keyword_entry pdf_position_keylist[] = {
+    {"left", PDF_POS_LEFT}, {"bottom", PDF_POS_BOTTOM}, {"center", 50},
+    {"right", PDF_POS_RIGHT}, {"top", PDF_POS_TOP},     {nullptr, 0}};
+static_assert(pdc_keytable_ok(pdf_dpi_keylist) && pdc_keytable_ok(pdf_position_keylist));
+
+// cloneboxes places imported pages, which this build does not have: refused with 1439.
+static constexpr pdc_option_def pdf_fit_xobject_options[] = {
+    {"adjustpage", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"cloneboxes", pdc_booleanlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"ignoreorientation", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"ignoreclippingpath", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"imagewarning", pdc_booleanlist, PDC_OPTF_DEPRECATED7, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"dpi", pdc_scalarlist, 0, 1, 2, 0.0, 2147483647.0, pdf_dpi_keylist, 0},
+    {"scale", pdc_scalarlist, PDC_OPTF_NONZERO, 1, 2, -1e18, 1e18, nullptr, 0},
+    {"gstate", pdc_gstatehandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"useembeddedimage", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"position", pdc_scalarlist, 0, 1, 2, -1e18, 1e18, pdf_position_keylist, 0},
+    {"blind", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"fitmethod", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_fitmethod_keylist, 0},
+    {"rotate", pdc_scalarlist, 0, 1, 1, -1e18, 1e18, nullptr, 0},
+    {"orientate", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_orientate_keylist, 0},
+    {"showborder", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"matchbox", pdc_stringlist, PDC_OPTF_OPTLISTSEP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"boxsize", pdc_scalarlist, 0, 2, 2, 0.0, 1e18, nullptr, 0},
+    {"tag", pdc_stringlist, 0, 1, 1, 1.0, 2147483647.0, nullptr, 0},
+    PDC_OPT_TERMINATE};
+static_assert(pdc_check_option_table(pdf_fit_xobject_options));
+
+static void init_xobject_options(pdf_xobject_options *xo)
+{
+    memset(xo, 0, sizeof *xo);
+    xo->im = -1;
+    xo->scale[0] = xo->scale[1] = 1;
+    xo->gstate = -1;
+}
+
+static void get_xobject_options(PDF *p, pdf_xobject_options *xo, pdc_option_result *res)
+{
+    double dv[2];
+    int n;
+    if (pdc_get_optvalues("adjustpage", res, &xo->adjustpage, nullptr) && pdf_get_ydirection(p) < 0)
+    {
+        pdc_error(p->pdc, PDF_E_IMAGE_OPTION_NOT_USED, "adjustpage", nullptr, nullptr, nullptr);
+        return;
+    }
+    if (pdc_get_optvalues("ignoreorientation", res, &xo->ignoreorientation, nullptr))
+        xo->given |= XO_IGNOREORIENTATION;
+    if (pdc_get_optvalues("ignoreclippingpath", res, &xo->ignoreclippingpath, nullptr))
+        xo->given |= XO_IGNORECLIPPINGPATH;
+    if ((n = pdc_get_optvalues("dpi", res, dv, nullptr)) > 0)
+    {
+        xo->dpi[0] = dv[0];
+        xo->dpi[1] = n == 2 ? dv[1] : dv[0];
+        xo->given |= XO_DPI;
+    }
+    if ((n = pdc_get_optvalues("scale", res, dv, nullptr)) > 0)
+    {
+        xo->scale[0] = dv[0];
+        xo->scale[1] = n == 2 ? dv[1] : dv[0];
+        xo->given |= XO_SCALE;
+    }
+    if (pdc_get_optvalues("gstate", res, &xo->gstate, nullptr))
+        xo->given |= XO_GSTATE;
+}
+
+// Both records for the image and its option list (both may be empty).
+static void parse_fitxobject_optlist(PDF *p, int im, pdf_xobject_options *xo, pdf_fit_options *fit,
+                                     const char *optlist)
+{
+    const pdf_image *img = pdf_image_at(p, im);
+    init_xobject_options(xo);
+    xo->im = im;
+    xo->ignoreorientation = img->ignoreorientation;
+    pdf_init_fit_options(p, 0, fit);
+    fit->kind |= PDF_FIT_XOBJECT;
+    if (optlist == nullptr || *optlist == 0)
+        return;
+    pdc_option_result *res =
+        pdc_parse_optionlist(p->pdc, optlist, pdf_fit_xobject_options, pdc_true);
+    get_xobject_options(p, xo, res);
+    pdf_get_fit_options(p, 0, 0, fit, res);
+}
+
+static void tag_begin(PDF *p, pdf_fit_options *fit, const pdf_image *img, int *item)
+{
+    *item = -1;
+    if (!pdf_tagged_is_active(p))
+        return;
+    if (fit->tag != nullptr)
+        *item = pdf__begin_item(p, "", fit->tag);
+    pdf_tagged_update_item_bbox(p, &img->place_box, &img->place_matrix);
+    pdf_tagged_check_content(p, pdf_content_image, "pdf_fit_xobject_internal");
+}
+
+static bool scope_allows_image(PDF *p, const pdf_image *img)
+{
+    int mask = pdf_state_page | pdf_state_pattern | pdf_state_template | pdf_state_glyph;
+    int scope = pdf_get_state(p);
+    if (scope == pdf_state_glyph && !pdf_get_t3font_colorized(p) && !img->imagemask)
+        mask = pdf_state_page | pdf_state_pattern | pdf_state_template;
+    if (scope == pdf_state_pattern && !img->imagemask &&
+        pdf_get_pattern_painttype(p, pdf_current_ppt(p)->owner) == 2)
+        mask = pdf_state_page | pdf_state_template | pdf_state_glyph;
+    return pdf_check_scope(p, mask, pdc_true);
+}
+
+// The placement core. In blind mode nothing is written and the results go to the record.
+static void fit_xobject_internal(PDF *p, pdf_xobject_options *xo, pdf_fit_options *fit)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_image *img = pdf_image_at(p, xo->im);
+    double d = pdf_get_ydirection(p);
+    bool blind = fit->blind != 0;
+    if (!blind)
+    {
+        if (img->infomode && img->xobjid == -1)
+        {
+            pdc_error(pdc, PDF_E_IMAGE_CANNOT_PLACED_BECAUSE,
+                      pdc_errprintf(pdc, "%d", pdc->hastobepos ? xo->im + 1 : xo->im), nullptr,
+                      nullptr, nullptr);
+            return;
+        }
+        if (!scope_allows_image(p, img))
+            return;
+    }
+    double bw = fit->boxsize[0], bh = fit->boxsize[1];
+    double w = fabs(img->width), h = fabs(img->height);
+    pdc_logg_cond(pdc, 3, trc_image,
+                  "\t\t\tfitbox size:  width=%g, height=%g\n\t\t\telement size: width=%g, height=%g\n",
+                  bw, bh, w, h);
+    if (fit->fitmethod != pdc_nofit && bw > FIT_EPS && bh > FIT_EPS && (w < FIT_EPS || h < FIT_EPS))
+    {
+        pdc_error(pdc, 1915, pdc_errprintf(pdc, "%g", w),
+                  pdc_errprintf(pdc, "%g", h), nullptr, nullptr);
+        return;
+    }
+
+    // the orientation tag turns and mirrors the element
+    static const int tag_angle[9] = {0, 0, 0, 180, 180, 90, 270, 270, 90};
+    static const int tag_mirror[9] = {1, 1, -1, 1, -1, -1, 1, -1, 1};
+    int q0 = 0, m0 = 1;
+    if (img->orientation > 1 && img->orientation <= 8 && !xo->ignoreorientation)
+    {
+        int a = tag_angle[img->orientation];
+        fit->orientate += a;
+        if (fit->orientate >= 360)
+            fit->orientate -= 360;
+        m0 = tag_mirror[img->orientation];
+        q0 = a / 90;
+        if (q0 % 2)
+        {
+            double t = w;
+            w = h;
+            h = t;
+        }
+    }
+
+    // the visible part of the element, in its own units
+    pdc_rectangle R;
+    bool rset = pdf_fit_mbox_clipping(p, fit->matchbox, w, h, &R) != 0;
+    if (!rset)
+        pdc_rect_init(&R, 0, 0, w, h);
+    {
+        double W = w, H = h;
+        pdc_rectangle t = R;
+        if (q0 == 1)
+            pdc_rect_init(&t, R.lly, W - R.urx, R.ury, W - R.llx);
+        else if (q0 == 2)
+            pdc_rect_init(&t, W - R.urx, H - R.ury, W - R.llx, H - R.lly);
+        else if (q0 == 3)
+            pdc_rect_init(&t, H - R.ury, R.llx, H - R.lly, R.urx);
+        if (m0 == -1)
+        {
+            double ux = q0 % 2 ? H : W;
+            double l = ux - t.urx, r = ux - t.llx;
+            t.llx = l;
+            t.urx = r;
+        }
+        R = t;
+    }
+
+    double sx = m0 * xo->scale[0], sy = xo->scale[1];
+    w = fabs(R.urx - R.llx);
+    h = fabs(R.ury - R.lly);
+
+    // resolution: 72 dots make one unit
+    double fx = 1, fy = 1;
+    if (xo->dpi[0] == 0)
+    {
+        double rx = img->dpi_x, ry = img->dpi_y;
+        if (rx > 0 && ry > 0)
+        {
+            fx = 72.0 / rx;
+            fy = 72.0 / ry;
+        }
+        else if (rx < 0 && ry < 0)
+        {
+            // a pair of densities without unit gives the shape of a pixel
+            fy = rx / ry;
+        }
+    }
+    else if (xo->dpi[0] > 0)
+    {
+        fx = 72.0 / xo->dpi[0];
+        fy = 72.0 / xo->dpi[1];
+    }
+    sx *= fx;
+    sy *= fy;
+    double sh = sy * img->rows_per_strip;
+    w *= fabs(sx);
+    h *= fabs(sy);
+    double ux0 = fabs(sx), uy0 = fabs(sy);
+    sx *= img->width;
+    sy *= img->height;
+    double lastfrac = sh != 0 ? sy / sh - (img->strips - 1) : 1;
+    int c = sx < 0 && sy < 0 ? 2 : sx < 0 ? 1 : sy < 0 ? 3 : 0;
+    int q = fit->orientate / 90;
+    if (q % 2)
+    {
+        double t = w;
+        w = h;
+        h = t;
+    }
+    img->objectwidth = w;
+    img->objectheight = h;
+    img->final_orientate = fit->orientate;
+
+    pdc_rectangle fitbox, P;
+    pdc_rect_init(&fitbox, 0, 0, bw, bh);
+    pdc_vector pos = {fit->position[0] / 100.0, fit->position[1] / 100.0};
+    pdc_vector esize = {w, h}, fs = {1, 1};
+    pdc_place_element(fit->fitmethod, 1.0, &fitbox, &pos, &esize, &pos, 1, &P, &fs);
+    img->fitscalex = fs.x;
+    img->fitscaley = fs.y;
+    double fsx = fs.x, fsy = fs.y;
+
+    const pdc_vector ref = {fit->refpoint[0], fit->refpoint[1]};
+    if (!blind && xo->adjustpage && d > 0 && pdf_get_state(p) == pdf_state_page)
+    {
+        double X, Y;
+        pdc_transform_point(pdf_current_ctm(p), 2 * ref.x + P.urx, 2 * ref.y + P.ury, &X, &Y);
+        double Wp = fabs(X), Hp = fabs(Y);
+        if (Wp < 3 || Wp > 14400 || Hp < 3 || Hp > 14400)
+            pdc_warning(pdc, PDF_E_DOC_PAGE_SIZE_INCOMPATIBLE, nullptr, nullptr, nullptr, nullptr);
+        pdf_set_pagebox(p, 3, 0, 0, Wp, Hp);
+        for (int box : {0, 1, 2, 4})
+            pdf_set_pagebox(p, box, 0, 0, 0, 0);
+    }
+
+    pdc_matrix M, C, T;
+    pdc_translation_matrix(ref.x, ref.y, &M);
+    if (fabs(fit->rotate) > FIT_EPS)
+    {
+        pdc_rotation_matrix(d * fit->rotate, &T);
+        pdc_multiply_matrix(&T, &M);
+    }
+    pdc_rectangle K = {0, 0, 0, 0};
+    bool clipfit = fit->fitmethod == pdc_clip || fit->fitmethod == pdc_slice;
+    C = *pdf_current_ctm(p);
+    if (fit->showborder || clipfit)
+    {
+        if (blind)
+        {
+            pdc_multiply_matrix3(&T, &M, &C);
+            C = T;
+        }
+        else
+        {
+            pdf_concat_raw(p, &M);
+            C = *pdf_current_ctm(p);
+            pdc_identity_matrix(&M);
+            if (fit->showborder)
+                pdf_draw_border_rect(p, 0, 0, bw, bh);
+        }
+        if (clipfit)
+        {
+            if (bw < FIT_EPS)
+                bw = FIT_NOCLIP;
+            if (bh < FIT_EPS)
+                bh = FIT_NOCLIP;
+            if (!blind)
+            {
+                pdf__rect(p, 0, 0, bw, bh);
+                pdf__clip(p);
+            }
+            pdc_rect_init(&K, 0, 0, bw, d * bh);
+        }
+    }
+
+    P.lly *= d;
+    P.ury *= d;
+    pdc_vector corners[5];
+    pdc_rect2polyline(nullptr, &P, corners);
+    int k = (c + q) % 4;
+    pdc_translation_matrix(corners[k].x, corners[k].y, &T);
+    pdc_multiply_matrix(&T, &M);
+    double bw2 = P.urx - P.llx, bh2 = P.ury - P.lly;
+    if (fit->orientate != 0)
+    {
+        pdc_rotation_matrix(d * fit->orientate, &T);
+        pdc_multiply_matrix(&T, &M);
+        if (q % 2)
+        {
+            double t = fsx;
+            fsx = fsy;
+            fsy = t;
+            t = bw2;
+            bw2 = d * bh2;
+            bh2 = d * t;
+        }
+    }
+    double ax = fabs(sx * fsx), ay = img->strips > 1 ? fabs(d * sh * fsy) : fabs(d * sy * fsy);
+    double signx = sx * fsx < 0 ? -1 : 1, signy = d * sy * fsy < 0 ? -1 : 1;
+    pdc_scale_matrix(signx, signy, &T);
+    pdc_multiply_matrix(&T, &M);
+    img->mirroringx = signx;
+    img->mirroringy = signy;
+
+    bool tagged = pdf_tagged_is_active(p) != 0;
+    if (blind || fit->matchbox != nullptr || rset || tagged)
+    {
+        if (!blind)
+        {
+            pdf_concat_raw(p, &M);
+            img->place_matrix = *pdf_current_ctm(p);
+            pdc_identity_matrix(&M);
+        }
+        else
+        {
+            pdc_multiply_matrix3(&img->place_matrix, &M, pdf_current_ctm(p));
+        }
+        pdc_rect_init(&img->place_box, 0, 0, bw2, d * bh2);
+        pdc_check_fitbox(&img->place_box, 0);
+        if (clipfit)
+        {
+            pdc_matrix inv, TT;
+            pdc_invert_matrix(pdc, &inv, &img->place_matrix);
+            pdc_multiply_matrix3(&TT, &C, &inv);
+            pdc_vector kp[5];
+            pdc_rect2polyline(&TT, &K, kp);
+            pdc_rectangle kr, out;
+            pdc_polyline2rect(kp, 4, &kr);
+            if (pdc_rect_intersect(&out, &img->place_box, &kr))
+                img->place_box = out;
+        }
+        if (fit->matchbox != nullptr)
+        {
+            pdc_logg_cond(pdc, 3, trc_image, "\t\t\tset matchbox=[%g,%g  %g,%g]\n",
+                          img->place_box.llx, img->place_box.lly, img->place_box.urx,
+                          img->place_box.ury);
+            pdf_set_mbox_rect(p, fit->matchbox, &img->place_box, 0);
+            if (!blind)
+                pdf_draw_mbox_rectangle(p, fit->matchbox, PDF_MBOX_FILL | PDF_MBOX_STROKE);
+            pdf_add_mbox(p, fit->matchbox, blind ? &img->place_matrix : nullptr);
+        }
+        if (rset)
+        {
+            double uxs = ux0 * fsx, uys = uy0 * fsy;
+            if (!blind)
+            {
+                pdf__rect(p, 0, 0, bw2, bh2);
+                pdf__clip(p);
+            }
+            pdc_translation_matrix(-uxs * R.llx, -uys * R.lly, &T);
+            pdc_multiply_matrix(&T, &M);
+        }
+    }
+    pdc_scale_matrix(ax, ay, &T);
+    pdc_multiply_matrix(&T, &M);
+    if (blind)
+        return;
+    pdf_concat_raw(p, &M);
+    if (pdc_logg_is_enabled(pdc, 5, trc_image))
+    {
+        const pdc_matrix *F = pdf_current_ctm(p);
+        pdc_logg(pdc, "\t\t\tCTM components of image %s\"%s\":\n\t\t\ta = %f\n\t\t\tb = %f\n"
+                      "\t\t\tc = %f\n\t\t\td = %f\n\t\t\te = %f\n\t\t\tf = %f\n",
+                 img->imagemask ? "mask " : "", pdf_get_image_filename(p, img), F->a, F->b, F->c,
+                 F->d, F->e, F->f);
+    }
+
+    if (xo->given & XO_GSTATE)
+        pdf__set_gstate(p, xo->gstate);
+    if (img->strips > 1 && lastfrac != 1)
+    {
+        pdc_scale_matrix(1, lastfrac, &T);
+        pdf_concat_raw(p, &T);
+    }
+    int item = -1;
+    tag_begin(p, fit, img, &item);
+    for (int i = img->strips - 1; i >= 0; --i)
+    {
+        pdf_draw_image(p, img, i);
+        if (img->strips > 1 && i > 0)
+        {
+            pdc_translation_matrix(0, 1, &T);
+            if (i == img->strips - 1 && lastfrac != 1)
+            {
+                pdc_matrix S;
+                pdc_scale_matrix(1, 1 / lastfrac, &S);
+                pdc_multiply_matrix(&S, &T);
+            }
+            pdf_concat_raw(p, &T);
+        }
+    }
+    if (item != -1)
+        pdf__end_item(p, item);
+}
+
+// The matchbox belongs to the fitting record: it is freed here once, never by the drawing.
+static void fit_cleanup(PDF *p, pdf_fit_options *fit)
+{
+    pdf_cleanup_fit_options(p, fit);
+}
+
+static void fit_xobject(PDF *p, int im, double x, double y, const char *optlist)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_xobject_options xo;
+    pdf_fit_options *fit = static_cast<pdf_fit_options *>(
+        pdc_malloc_tmp(pdc, sizeof *fit, "pdf_fit_xobject", nullptr, nullptr));
+    parse_fitxobject_optlist(p, im, &xo, fit, optlist);
+    const pdf_image *img = pdf_image_at(p, im);
+    if (img->colorspace != -1)
+        pdf_check_color_admission(p, img->colorspace);
+    fit->refpoint[0] = x;
+    fit->refpoint[1] = y;
+    bool blind = fit->blind != 0;
+    if (!blind)
+    {
+        pdf_end_text(p);
+        pdf__save(p);
+    }
+    fit_xobject_internal(p, &xo, fit);
+    fit_cleanup(p, fit);
+    pdc_free_tmp(pdc, fit);
+    if (!blind)
+        pdf__restore(p);
+}
+
+void pdf__fit_image(PDF *p, int image, double x, double y, const char *optlist)
+{
+    pdf_check_handle(p, image, pdc_imagehandle);
+    pdc_check_number_limits(p->pdc, "x", x, -1e18, 1e18);
+    pdc_check_number_limits(p->pdc, "y", y, -1e18, 1e18);
+    fit_xobject(p, image, x, y, optlist);
+}
+
+// ---- information queries -------------------------------------------------------------------------
+
+constexpr pdc_keyword_entry pdf_info_image_keylist[] = {
+    {"filename", 1},      {"imagetype", 2},      {"imagewidth", 3},  {"imageheight", 4},
+    {"resx", 5},          {"resy", 6},           {"iccprofile", 7},  {"orientation", 8},
+    {"transparent", 9},   {"imagemask", 10},     {"strips", 11},     {"infomode", 12},
+    {"checkcolorspace", 14}, {"objectwidth", 20}, {"objectheight", 21}, {"mirroringx", 22},
+    {"mirroringy", 23},   {"fitscalex", 24},     {"fitscaley", 25},  {"width", 26},
+    {"height", 27},       {"aspectratio", 28},   {"x1", 29},         {"y1", 30},
+    {"x2", 31},           {"y2", 32},            {"x3", 33},         {"y3", 34},
+    {"x4", 35},           {"y4", 36},            {"boundingbox", 37}, {"clippingpath", 38},
+    {"targetx1", 39},     {"targety1", 40},      {"targetx2", 41},   {"targety2", 42},
+    {"targetx3", 43},     {"targety3", 44},      {"targetx4", 45},   {"targety4", 46},
+    {"targetbox", 47},    {"xid", 48},           {nullptr, 0}};
+static_assert(pdc_keytable_ok(pdf_info_image_keylist));
+
+static double placement_info(PDF *p, int code, int im, const char *optlist)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_xobject_options xo;
+    pdf_fit_options *fit = static_cast<pdf_fit_options *>(
+        pdc_malloc_tmp(pdc, sizeof *fit, "pdf_get_image_info", nullptr, nullptr));
+    parse_fitxobject_optlist(p, im, &xo, fit, optlist);
+    fit->refpoint[0] = fit->refpoint[1] = 0;
+    fit->blind = 1;
+    fit_xobject_internal(p, &xo, fit);
+    fit_cleanup(p, fit);
+    pdc_free_tmp(pdc, fit);
+    const pdf_image *img = pdf_image_at(p, im);
+
+    pdc_matrix inv, T;
+    pdc_invert_matrix(pdc, &inv, pdf_current_ctm(p));
+    pdc_multiply_matrix3(&T, &img->place_matrix, &inv);
+    pdc_vector c[5];
+    pdc_rect2polyline_ext(&T, &img->place_box, c);
+    switch (code)
+    {
+    case 20:
+        return img->objectwidth;
+    case 21:
+        return img->objectheight;
+    case 22:
+        return img->mirroringx;
+    case 23:
+        return img->mirroringy;
+    case 24:
+        return img->fitscalex;
+    case 25:
+        return img->fitscaley;
+    case 26:
+        return pdc_get_distance(&c[0], &c[1]);
+    case 27:
+        return pdc_get_distance(&c[0], &c[3]);
+    case 28:
+    {
+        double a = pdc_get_distance(&c[0], &c[1]), b = pdc_get_distance(&c[0], &c[3]);
+        if ((img->final_orientate / 90) % 2)
+        {
+            double t = a;
+            a = b;
+            b = t;
+        }
+        return b < FIT_EPS ? 0 : a / b;
+    }
+    case 37:
+    {
+        int path = pdf_new_path(p);
+        pdf_mark_path_internal(p, path, 1);
+        pdf_add_path_vertex(p, path, c[0].x, c[0].y, 2);
+        for (int i = 1; i < 4; ++i)
+            pdf_add_path_vertex(p, path, c[i].x, c[i].y, 3);
+        return pdc->hastobepos ? path + 1 : path;
+    }
+    case 38:
+        return pdc->hastobepos ? 0 : -1;
+    default:
+        break;
+    }
+    int i = (code - 29) / 2;
+    return (code - 29) % 2 ? c[i].y : c[i].x;
+}
+
+double pdf__info_image(PDF *p, int image, const char *keyword, const char *optlist)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_check_handle(p, image, pdc_imagehandle);
+    if (keyword == nullptr || *keyword == 0)
+    {
+        pdc_error(pdc, 1100, "keyword", nullptr, nullptr, nullptr);
+        return 0;
+    }
+    int code = pdc_get_keycode_ci(keyword, pdf_info_image_keylist);
+    if (code == PDC_KEY_NOTFOUND)
+    {
+        pdc_error(pdc, 1110, "keyword", pdc_errprintf(pdc, "%.256s", keyword), nullptr, nullptr);
+        return 0;
+    }
+    const pdf_image *img = pdf_image_at(p, image);
+    double v = 0;
+    switch (code)
+    {
+    case 1:
+    case 2:
+    {
+        const char *s = code == 1 ? (img->filename != nullptr ? pdc_errprintf(pdc, "%.256s", img->filename) : "")
+                                  : pdf_image_type_name(img->type);
+        return *s != 0 ? pdf_insert_utilstring(p, s, 1) : -1;
+    }
+    case 3:
+        pdf_get_image_size(p, image, &v, nullptr);
+        return v;
+    case 4:
+        pdf_get_image_size(p, image, nullptr, &v);
+        return v;
+    case 5:
+        pdf_get_image_resolution(p, image, &v, nullptr);
+        return v;
+    case 6:
+        pdf_get_image_resolution(p, image, nullptr, &v);
+        return v;
+    case 7:
+    {
+        int icc = -1;
+        if (img->colorspace != -1)
+        {
+            const pdf_colorspace *cs = pdf_get_colorspace(p, img->colorspace);
+            if (cs->type == pdf_cs_indexed)
+                cs = pdf_get_colorspace(p, cs->u.indexed.base);
+            if (cs->type == pdf_cs_iccbased)
+                icc = cs->u.icc;
+        }
+        return pdc->hastobepos ? icc + 1 : icc;
+    }
+    case 8:
+        return img->orientation;
+    case 9:
+        return img->transparent ? 1 : 0;
+    case 10:
+        return img->mask;
+    case 11:
+        return img->strips;
+    case 12:
+        return img->infomode ? 1 : 0;
+    case 14:
+        // a refusal stays recorded for PDF_get_errmsg
+        return img->colorspace == -1 || pdf_color_admitted(p, img->colorspace) ? 1 : 0;
+    case 48:
+        return -1;
+    default:
+        break;
+    }
+    if (code >= 39 && code <= 47)
+        return 0;
+    return placement_info(p, code, image, optlist);
+}
+
+// ---- API entries -------------------------------------------------------------------------------
+
+extern "C" void PDF_fit_image(PDF *p, int image, double x, double y, const char *optlist)
+{
+    if (!pdf_enter_api(p, pdf_fn_PDF_fit_image, "(p_%p, %d, %f, %f, \"%T\")\n",
+                       static_cast<void *>(p), image, x, y, optlist, 0))
+        return;
+    pdf__fit_image(p, pdf_handle_arg(p, image), x, y, optlist);
+    pdf_exit_api(p, pdf_fn_PDF_fit_image);
+}
+
+extern "C" double PDF_info_image(PDF *p, int image, const char *keyword, const char *optlist)
+{
+    if (!pdf_enter_api(p, pdf_fn_PDF_info_image, "(p_%p, %d, \"%s\", \"%T\")\n",
+                       static_cast<void *>(p), image, keyword, optlist, 0))
+        return pdf_refused_double(pdf_fn_PDF_info_image);
+    double v = pdf__info_image(p, pdf_handle_arg(p, image), keyword, optlist);
+    return pdf_exit_double_api(p, pdf_fn_PDF_info_image, v);
+}

@@ -1,0 +1,172 @@
+// Images as other subsystems see them: the image record behind an image handle, the XObject
+// list whose index names an XObject in resource dictionaries, and the services that page,
+// pattern and glyph code, handle checks and the end of a document call.
+#ifndef VELLOX_PDF_IMAGE_H
+#define VELLOX_PDF_IMAGE_H
+
+#include <type_traits>
+
+#include "core/pdc_core.h"
+#include "core/pdc_geom.h"
+#include "output/pdc_output.h"
+
+struct PDF;
+struct pdf_image;
+
+// XObject kinds (a bit set in handle checks).
+#define PDF_XOBJ_IMAGE 1
+#define PDF_XOBJ_FORM 2
+#define PDF_XOBJ_IMPORTED 4
+#define PDF_XOBJ_PSXOBJ 8
+
+// Image kinds: X(enum name, keyword, name in messages). The order is that of the type codes;
+// each kind has one row of operations in the loader table (pdf_image_loaders).
+#define PDF_IMAGE_KINDS(X)                                                                         \
+    X(auto, "auto", "AUTO")                                                                        \
+    X(bmp, "bmp", "BMP")                                                                           \
+    X(ccitt, "ccitt", "CCITT")                                                                     \
+    X(gif, "gif", "GIF")                                                                           \
+    X(jbig2, "jbig2", "JBIG2")                                                                     \
+    X(jpeg, "jpeg", "JPEG")                                                                        \
+    X(jpeg2000, "jpeg2000", "JPEG2000")                                                            \
+    X(png, "png", "PNG")                                                                           \
+    X(raw, "raw", "RAW")                                                                           \
+    X(tiff, "tiff", "TIFF")                                                                        \
+    X(template, "template", "TEMPLATE")
+
+enum pdf_image_type
+{
+#define PDF_IMAGE_KIND_ENUM(name, word, upper) pdf_img_##name,
+    PDF_IMAGE_KINDS(PDF_IMAGE_KIND_ENUM)
+#undef PDF_IMAGE_KIND_ENUM
+    pdf_img_count
+};
+
+// Compression of passed-through data (codes of pdf_filter_pdfkeylist).
+enum pdf_image_compression
+{
+    pdf_comp_none = 0,
+    pdf_comp_lzw = 1,
+    pdf_comp_runlength = 2,
+    pdf_comp_ccitt = 3,
+    pdf_comp_dct = 4,
+    pdf_comp_flate = 5,
+    pdf_comp_jbig2 = 6,
+    pdf_comp_jpx = 7
+};
+
+// Where the data of an image are: in the document or referred to outside it.
+enum pdf_image_reftype
+{
+    pdf_ref_direct = 0,
+    pdf_ref_fileref = 1,
+    pdf_ref_url = 2
+};
+
+// The record of an image handle. Format loaders keep their own state in `fmt`.
+struct pdf_image
+{
+    pdc_file *fp;   // open while loading
+    char *filename; // full name the file was found under, owned
+    double width, height; // pixels; a negative height stores rows bottom up
+    int orientation;      // 1..8 (Exif and TIFF orientation)
+    int compression;      // pdf_image_compression of passed-through data
+    int colorspace;       // colour-space slot, -1 none yet
+    char *optlist;        // copy of the load options, owned
+    int errorpolicy;      // 0 return, 1 exception
+    int bitreverse;
+    int bpc, components;            // -1 not known
+    int height_opt, width_opt;      // -1 not given
+    int honoriccprofile;
+    int ignoremask;
+    int ignoreorientation;
+    int doinline;
+    int infomode;
+    int interpolate, invert;
+    int passthrough; // -1 not given
+    int cascadedflate;
+    int K;
+    int imagemask; // written as a stencil mask
+    int mask;      // handle of the masking image, -1 none
+    int mask_owned;
+    int renderingintent;
+    int page;
+    int reftype;
+    char *opi13, *opi20; // OPI option lists, owned
+    struct pdc_xmp *xmp; // metadata of the image, owned
+    int opi_id;          // object of the OPI 1.3 dictionary, -1 none
+    int opi20_id;        // object of the OPI 2.0 dictionary, -1 none
+    int xobjid;          // reserved XObject number, -1 none, -3 create
+    int transparent;
+    int colorkey;
+    pdc_ushort colorkey_values[4];
+    int predictor;
+    double dpi_x, dpi_y; // 0 not given; negative: only the aspect ratio of a pixel
+    int corrupt;         // a data-source fill met damaged or short data
+    char *decodeparms;   // ready-made DecodeParms entries, owned
+    int strips;
+    int rows_per_strip;
+    int use_raw; // the file's compressed data pass through
+    int type;    // pdf_image_type
+    int no;      // XObject list index, -1 none
+    pdf_data_source src;
+
+    // placement results
+    pdc_matrix place_matrix;
+    pdc_rectangle place_box;
+    double objectwidth, objectheight;
+    double fitscalex, fitscaley;
+    double mirroringx, mirroringy;
+    int final_orientate; // orientate of the last placement, the tag's angle included
+
+    // format members
+    union
+    {
+        struct
+        {
+            int bitreverse; // reverse the bits of every byte delivered
+            pdc_off_t size; // bytes the file holds
+        } ccitt;
+        pdc_byte reserved[64];
+    } fmt;
+};
+static_assert(std::is_trivially_destructible_v<pdf_image>);
+
+// One XObject of the document.
+struct pdf_xobject
+{
+    int objid; // -1 none
+    int kind;  // PDF_XOBJ_*
+};
+static_assert(std::is_trivially_destructible_v<pdf_xobject>);
+
+// ---- records -----------------------------------------------------------------------------
+
+// The record of a live handle; raises 1118 for a handle that is not one.
+pdf_image *pdf_get_image(PDF *p, int handle);
+// Whether `handle` is live and its XObject (if any) is of one of `kinds`. Does not raise.
+int pdf_image_is_valid(PDF *p, int handle, int kinds);
+// The object number of the image's XObject, -1 without. Does not raise.
+int pdf_get_image_xobject(PDF *p, int handle);
+// Size in pixels and resolution as a placement sees them (orientation tags 5..8 exchange
+// the axes unless ignoreorientation). Raise 1118.
+void pdf_get_image_size(PDF *p, int handle, double *width, double *height);
+void pdf_get_image_resolution(PDF *p, int handle, double *x, double *y);
+
+// The image keys of PDF_get_value (imagewidth, imageheight, resx, resy, orientation,
+// image:iccprofile) for the image handle in `modifier`: 1 with the value set, 0 for other
+// keys. Raises 1118.
+int pdf_get_image_value(PDF *p, int row, double modifier, double *value);
+
+// Writes the /XObject resource entry of the current content state; nothing when it used
+// none. Raises the output's errors.
+void pdf_write_xobject_resources(PDF *p);
+// Draws XObject `index` ("/I<n> Do") and marks it used. Raises 1000.
+void pdf_draw_xobject(PDF *p, int index);
+
+// The document module: writes what the end of a document owes to images (info-mode images
+// with a reserved number) and frees every record. The writer raises what loading raises.
+void pdf_write_doc_images(PDF *p);
+void pdf_cleanup_doc_images(PDF *p);
+
+#endif

@@ -1,0 +1,291 @@
+// Image records and the XObject list: handles, the /XObject resource entry, the drawing
+// operator and the end of a document.
+#include "image/pdf_image_priv.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <initializer_list>
+
+#include "api/pdf_lib.h"
+#include "core/pdc_logg.h"
+#include "core/pdc_util.h"
+#include "core/pdc_vector.h"
+#include "document/pdf_document.h"
+#include "xmp/pdc_xmp.h"
+
+static void init_image(void *item)
+{
+    pdf_image *img = static_cast<pdf_image *>(item);
+    memset(img, 0, sizeof *img);
+    img->orientation = 1;
+    img->colorspace = -1;
+    img->bpc = -1;
+    img->components = -1;
+    img->height_opt = -1;
+    img->width_opt = -1;
+    img->honoriccprofile = -1;
+    img->passthrough = -1;
+    img->mask = -1;
+    img->page = 1;
+    img->opi_id = -1;
+    img->opi20_id = -1;
+    img->xobjid = -1;
+    img->predictor = 1;
+    img->strips = 1;
+    img->rows_per_strip = 1;
+    img->no = -1;
+    pdc_identity_matrix(&img->place_matrix);
+    img->fitscalex = img->fitscaley = 1;
+    img->mirroringx = img->mirroringy = 1;
+}
+
+static void cleanup_image(void *context, void *item)
+{
+    PDF *p = static_cast<PDF *>(context);
+    pdc_core *pdc = p->pdc;
+    pdf_image *img = static_cast<pdf_image *>(item);
+    if (img->type > 0 && img->type < pdf_img_count && pdf_image_loaders[img->type].cleanup)
+        pdf_image_loaders[img->type].cleanup(p, img);
+    if (img->mask != -1 && img->mask_owned)
+    {
+        int m = img->mask;
+        img->mask = -1;
+        pdf_release_image(p, m);
+    }
+    pdc_xmp_delete(img->xmp);
+    img->xmp = nullptr;
+    if (img->fp != nullptr)
+        pdc_fclose(img->fp);
+    img->fp = nullptr;
+    for (char **s : {&img->filename, &img->optlist, &img->opi13, &img->opi20, &img->decodeparms})
+    {
+        pdc_free(pdc, *s);
+        *s = nullptr;
+    }
+}
+
+static constexpr pdc_ced pdf_image_ced = {sizeof(pdf_image), init_image, cleanup_image, nullptr};
+static constexpr pdc_hvtr_parms pdf_image_parms = {50, 10};
+
+static void init_xobject(void *item)
+{
+    pdf_xobject *x = static_cast<pdf_xobject *>(item);
+    x->objid = -1;
+    x->kind = 0;
+}
+
+static constexpr pdc_ced pdf_xobject_ced = {sizeof(pdf_xobject), init_xobject, nullptr, nullptr};
+static constexpr pdc_vtr_parms pdf_xobject_parms = {0, 10, 10};
+
+static pdc_hvtr *images_of(PDF *p)
+{
+    return static_cast<pdc_hvtr *>(p->images);
+}
+
+static pdc_vtr *xobjects_of(PDF *p)
+{
+    return static_cast<pdc_vtr *>(p->xobjects);
+}
+
+int pdf_new_image(PDF *p)
+{
+    if (images_of(p) == nullptr)
+        p->images = pdc_hvtr_new(p->pdc, &pdf_image_ced, p, &pdf_image_parms);
+    int h = pdc_hvtr_reclaim_item(images_of(p));
+    pdf_image *img = pdf_image_at(p, h);
+    img->errorpolicy = pdf_get_errorpolicy(p, nullptr, 0);
+    return h;
+}
+
+pdf_image *pdf_image_at(PDF *p, int handle)
+{
+    return pdc_hvtr_at<pdf_image>(images_of(p), handle);
+}
+
+void pdf_release_image(PDF *p, int handle)
+{
+    pdc_hvtr *v = images_of(p);
+    if (v != nullptr && handle >= 0 && pdc_hvtr_check_item(v, handle))
+        pdc_hvtr_release_item(v, handle);
+}
+
+int pdf_image_is_valid(PDF *p, int handle, int kinds)
+{
+    pdc_hvtr *v = images_of(p);
+    if (v == nullptr || handle < 0 || !pdc_hvtr_check_item(v, handle))
+        return 0;
+    const pdf_image *img = pdf_image_at(p, handle);
+    if (img->no == -1)
+        return 1;
+    const pdf_xobject *x = pdf_get_xobject(p, img->no);
+    return x != nullptr && (x->kind & kinds) != 0;
+}
+
+pdf_image *pdf_get_image(PDF *p, int handle)
+{
+    pdf_check_handle(p, handle, pdc_imagehandle);
+    return pdf_image_at(p, handle);
+}
+
+int pdf_get_image_xobject(PDF *p, int handle)
+{
+    pdc_hvtr *v = images_of(p);
+    if (v == nullptr || handle < 0 || !pdc_hvtr_check_item(v, handle))
+        return -1;
+    const pdf_image *img = pdf_image_at(p, handle);
+    if (img->no == -1)
+        return -1;
+    return pdf_get_xobject(p, img->no)->objid;
+}
+
+int pdf_new_xobject(PDF *p, int kind, int objid)
+{
+    if (xobjects_of(p) == nullptr)
+        p->xobjects = pdc_vtr_new(p->pdc, &pdf_xobject_ced, p, &pdf_xobject_parms);
+    if (objid == 0)
+        objid = pdc_alloc_id(p->out);
+    pdf_xobject *x = pdc_vtr_push<pdf_xobject>(xobjects_of(p));
+    x->objid = objid;
+    x->kind = kind;
+    return pdc_vtr_size(xobjects_of(p)) - 1;
+}
+
+pdf_xobject *pdf_get_xobject(PDF *p, int index)
+{
+    pdc_vtr *v = xobjects_of(p);
+    if (v == nullptr || index < 0 || index >= pdc_vtr_size(v))
+        return nullptr;
+    return pdc_vtr_at<pdf_xobject>(v, index);
+}
+
+int pdf_find_xobject(PDF *p, int objid)
+{
+    pdc_vtr *v = xobjects_of(p);
+    int n = v != nullptr ? pdc_vtr_size(v) : 0;
+    for (int i = 0; i < n; ++i)
+        if (pdc_vtr_at<pdf_xobject>(v, i)->objid == objid)
+            return i;
+    return -1;
+}
+
+void pdf_get_image_size(PDF *p, int handle, double *width, double *height)
+{
+    const pdf_image *img = pdf_get_image(p, handle);
+    double w = img->width, h = img->height < 0 ? -img->height : img->height;
+    bool turned = img->orientation >= 5 && img->orientation <= 8 && !img->ignoreorientation;
+    if (width != nullptr)
+        *width = turned ? h : w;
+    if (height != nullptr)
+        *height = turned ? w : h;
+}
+
+void pdf_get_image_resolution(PDF *p, int handle, double *x, double *y)
+{
+    const pdf_image *img = pdf_get_image(p, handle);
+    bool turned = img->orientation >= 5 && img->orientation <= 8 && !img->ignoreorientation;
+    if (x != nullptr)
+        *x = turned ? img->dpi_y : img->dpi_x;
+    if (y != nullptr)
+        *y = turned ? img->dpi_x : img->dpi_y;
+}
+
+const char *pdf_get_image_filename(PDF *p, const pdf_image *img)
+{
+    return img->filename != nullptr ? pdf_image_name_text(p, img->filename) : "";
+}
+
+const char *pdf_image_name_text(PDF *p, const char *name)
+{
+    // names come from the client or from files: control bytes are shown escaped
+    char buf[4 * 256 + 1];
+    size_t o = 0;
+    for (size_t i = 0; name[i] != 0 && i < 256; ++i)
+    {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c < 0x20 || c == 0x7f)
+            o += static_cast<size_t>(snprintf(buf + o, sizeof buf - o, "\\x%02X", c));
+        else
+            buf[o++] = static_cast<char>(c);
+    }
+    buf[o] = 0;
+    return pdc_errprintf(p->pdc, "%s", buf);
+}
+
+int pdf_check_image_resolution(PDF *p, double resx, double resy)
+{
+    if (resx <= 0 || resy <= 0)
+        return 0;
+    if (resx <= 1 || resy <= 1 || resx > 10000 || resy > 10000)
+    {
+        pdc_logg_cond(p->pdc, 3, trc_image, "\t\t\timage resolution %g. %g assumed as garbage\n",
+                      resx, resy);
+        return 1;
+    }
+    return 0;
+}
+
+void pdf_write_xobject_resources(PDF *p)
+{
+    pdc_vtr *v = xobjects_of(p);
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    if (v == nullptr || ppt == nullptr || ppt->used[pdf_res_xobject] == nullptr)
+        return;
+    pdc_output *out = p->out;
+    pdc_puts(out, "/XObject<<");
+    int n = pdc_vtr_size(v);
+    for (int i = 0; i < n; ++i)
+        if (pdf_is_resource_used(ppt, pdf_res_xobject, i))
+            pdc_printf(out, "/I%d %ld 0 R", i, static_cast<long>(pdc_vtr_at<pdf_xobject>(v, i)->objid));
+    pdc_puts(out, ">>");
+}
+
+void pdf_draw_xobject(PDF *p, int index)
+{
+    pdc_printf(p->out, "/I%d Do\n", index);
+    pdf_set_resource_used(p, pdf_res_xobject, index);
+}
+
+void pdf_draw_image(PDF *p, pdf_image *img, int frame)
+{
+    pdf_draw_xobject(p, img->no + frame);
+    if (frame == 0 && img->transparent)
+        pdf_mark_transparency(p);
+}
+
+void pdf_write_doc_images(PDF *p)
+{
+    pdc_core *pdc = p->pdc;
+    if (images_of(p) == nullptr)
+        return;
+    // each reload makes a handle: the end is read again after every step
+    for (int h = 0; h < pdc_hvtr_end(images_of(p)); ++h)
+    {
+        if (!pdf_image_is_valid(p, h, PDF_XOBJ_IMAGE))
+            continue;
+        pdf_image *img = pdf_image_at(p, h);
+        if (!img->infomode || img->xobjid == -1)
+            continue;
+        const char *opts = img->optlist != nullptr ? img->optlist : "";
+        char *list = static_cast<char *>(
+            pdc_malloc_tmp(pdc, strlen(opts) + 64, "pdf_write_doc_images", nullptr, nullptr));
+        snprintf(list, strlen(opts) + 64, "%s errorpolicy=exception noinfomode xobjid=%d", opts,
+                 img->xobjid);
+        const char *type = pdf_image_type_name(img->type);
+        char *filename = pdc_strdup_tmp(pdc, img->filename);
+        pdc_logg_cond(pdc, 3, trc_image, "\tload_image(\"%s\", \"%s\", \"%s\") again\n", type,
+                      pdf_get_image_filename(p, img), list);
+        pdf__load_image(p, type, filename, list);
+        pdf_release_image(p, h);
+        pdc_free_tmp(pdc, list);
+        pdc_free_tmp(pdc, filename);
+    }
+}
+
+void pdf_cleanup_doc_images(PDF *p)
+{
+    pdc_hvtr_delete(images_of(p));
+    p->images = nullptr;
+    pdc_vtr_delete(xobjects_of(p));
+    p->xobjects = nullptr;
+}

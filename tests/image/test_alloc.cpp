@@ -1,0 +1,49 @@
+// Allocation failures anywhere in loading, placing, querying and closing images end in the
+// out-of-memory error with nothing leaked, no file left open and no file left behind.
+#include "image_test_util.h"
+
+namespace vtest
+{
+namespace
+{
+
+const std::string kG4 = std::string(VELLOX_FIXTURES) + "/image/checker-64x32.g4";
+
+TEST(ImageAlloc, SweepOverLoadFitAndClose)
+{
+    std::string raw = DataFile("alloc.raw", std::string(12, '\x33'));
+    std::string path = TempPath("image-alloc.pdf");
+    // no object with a destructor may live in the frames an error unwinds
+    const std::string masked = "width=4 height=3 bpc=8 components=1 masked=";
+    long runs = AllocationSweep(path, 20000, [&](PDF *p) {
+        return VTEST_PDF_ERRNUM(p, {
+            if (PDF_begin_document(p, path.c_str(), 0, "removefragments") == -1)
+            {
+                int recorded = PDF_get_errnum(p);
+                pdf_exit_try(p);
+                return recorded;
+            }
+            PDF_begin_page_ext(p, 200, 200, "");
+            int a = PDF_load_image(p, "raw", raw.c_str(), 0,
+                                   "width=2 height=2 bpc=8 components=3 errorpolicy=exception "
+                                   "OPI-2.0={ImageFilename=a.tif}");
+            int m = PDF_load_image(p, "ccitt", kG4.c_str(), 0, "width=64 height=32 K=-1 mask");
+            char opts[80];
+            snprintf(opts, sizeof opts, "%s%d", masked.c_str(), m);
+            int b = PDF_load_image(p, "raw", raw.c_str(), 0, opts);
+            PDF_fit_image(p, a, 10, 10, "boxsize={50 50} fitmethod=meet matchbox={name=m}");
+            PDF_fit_image(p, b, 10, 10, "fitmethod=slice boxsize={20 20}");
+            PDF_info_image(p, a, "boundingbox", "orientate=west");
+            PDF_load_image(p, "ccitt", kG4.c_str(), 0, "width=64 height=32 inline");
+            PDF_add_thumbnail(p, a);
+            PDF_close_image(p, a);
+            PDF_load_image(p, "raw", raw.c_str(), 0, "width=2 height=2 bpc=8 components=3 xobjid=create");
+            PDF_end_page_ext(p, "");
+            PDF_end_document(p, "");
+        });
+    });
+    EXPECT_GT(runs, 20);
+}
+
+} // namespace
+} // namespace vtest
