@@ -53,7 +53,9 @@ TEST_F(LoadImage, ErrorsOfTheDriver)
             &msg, r.docopts);
         EXPECT_EQ(errnum, r.errnum) << r.why << ": " << msg;
         if (!r.msg.empty())
+        {
             EXPECT_EQ(msg, r.msg) << r.why;
+        }
     }
 }
 

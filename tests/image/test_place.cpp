@@ -92,7 +92,7 @@ TEST_F(PlaceImage, ErrorsOfPlacements)
     std::string msg;
     EXPECT_EQ(2100, PageErrnum([&] {
                   int im = Load("raw", gray, opts);
-                  int pat = PDF_begin_pattern_ext(p, 10, 10, "painttype=uncolored");
+                  PDF_begin_pattern_ext(p, 10, 10, "painttype=uncolored");
                   PDF_fit_image(p, im, 0, 0, "");
                   PDF_end_pattern(p);
               }, &msg));
@@ -146,12 +146,17 @@ TEST_F(PlaceImage, MaskedImageInUncolouredPatternIsAllowed)
 // its alternate text and a bounding box of the placed image.
 TEST_F(PlaceImage, TaggedFigure)
 {
-    DrawPage("tagged", [&] {
-        int doc = PDF_begin_item(p, "Document", "");
-        int im = Load("raw", gray, opts);
-        PDF_fit_image(p, im, 10, 20, "tag={tagname=Figure Alt={A gray field}}");
-        PDF_end_item(p, doc);
-    }, "tagged=true");
+    // a tagged page needs its root element before it begins
+    last_path = Path("tagged.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, last_path.c_str(), 0, "tagged=true"));
+    int doc = PDF_begin_item(p, "Document", "");
+    PDF_begin_page_ext(p, 595, 842, "");
+    int im = Load("raw", gray, opts);
+    PDF_fit_image(p, im, 10, 20, "tag={tagname=Figure Alt={A gray field}}");
+    PDF_end_page_ext(p, "");
+    PDF_end_item(p, doc);
+    PDF_end_document(p, "");
+    EXPECT_QPDF_OK(last_path);
     std::string out = ToolOutput("pdfinfo -struct", last_path);
     EXPECT_NE(out.find("Document\n  Figure"), std::string::npos) << out;
     std::string qdf = QdfText(last_path);

@@ -114,11 +114,15 @@ TEST_F(RawImage, SizeMustMatchTheOptions)
         int errnum = PageErrnum([&] { im = Load("raw", file, o); }, &msg, r.docopts);
         EXPECT_EQ(errnum, r.errnum) << r.why << ": " << msg;
         if (r.errnum == 2440)
+        {
             EXPECT_EQ(msg, "Size (" + std::to_string(r.bytes) + " bytes) of raw image file '" +
                                file + "' doesn't match specified options")
                 << r.why;
+        }
         if (r.errnum == 1432)
+        {
             EXPECT_EQ(msg, "Option 'bpc=16' is not supported in PDF 1.4") << r.why;
+        }
     }
 }
 
@@ -186,7 +190,9 @@ TEST_F(RawImage, ColourOptionsInTheDictionary)
             ASSERT_GE(im, 0) << r.why << ": " << PDF_get_errmsg(p);
             PDF_fit_image(p, im, 0, 0, "scale=10");
             if (std::string(r.opts).find("iccprofile") != std::string::npos)
+            {
                 EXPECT_GE(PDF_info_image(p, im, "iccprofile", ""), 0) << r.why;
+            }
         });
         std::vector<std::string> d = ImageDicts(last_path);
         ASSERT_EQ(d.size(), 1u) << r.why;

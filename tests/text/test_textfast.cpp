@@ -161,9 +161,13 @@ struct TextFast : vtest::TextTest
         if (tagged)
             PDF_begin_item(p, "Document", "");
         PDF_begin_page_ext(p, 595, 842, "");
+        // a font row may show text while loading: that text belongs in the P element too
+        int item = tagged ? PDF_begin_item(p, "P", "") : -1;
         int f = fc.load(p);
         if (f < 0)
         {
+            if (item >= 0)
+                PDF_end_item(p, item);
             PDF_end_page_ext(p, "");
             if (tagged)
                 PDF_end_item(p, 0);
@@ -174,7 +178,6 @@ struct TextFast : vtest::TextTest
         if (general)
             PDF_set_text_option(p, "charref=true");
         PDF_setfont(p, f, 10);
-        int item = tagged ? PDF_begin_item(p, "P", "") : -1;
         double y = 800;
         for (const Text &t : Texts())
         {
