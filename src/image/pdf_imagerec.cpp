@@ -25,6 +25,7 @@ static void init_image(void *item)
     img->width_opt = -1;
     img->honoriccprofile = -1;
     img->passthrough = -1;
+    img->jpegoptimize = 1;
     img->mask = -1;
     img->page = 1;
     img->opi_id = -1;

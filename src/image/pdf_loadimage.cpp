@@ -1,6 +1,7 @@
 // The load driver: image types and their loader table, the file search with detection by
 // content, the load options, the handle's life from load to close, and the API entries.
 #include "image/pdf_image_priv.h"
+#include "image/pdf_jpeg.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -57,11 +58,6 @@ static int is_tiff(PDF *, pdc_file *fp)
            starts(fp, "MM\0+", 4);
 }
 
-static int is_jpeg(PDF *, pdc_file *fp)
-{
-    return starts(fp, "\xFF\xD8\xFF", 3);
-}
-
 static int is_jpx(PDF *, pdc_file *fp)
 {
     return starts(fp, "\0\0\0\x0CjP  \r\n\x87\n", 12) || starts(fp, "\xFF\x4F\xFF\x51", 4);
@@ -80,7 +76,7 @@ const pdf_image_loader pdf_image_loaders[pdf_img_count] = {
     /* ccitt    */ {nullptr, nullptr, pdf_process_CCITT_data, nullptr, 0},
     /* gif      */ {is_gif, nullptr, nullptr, nullptr, 0},
     /* jbig2    */ {is_jbig2, nullptr, nullptr, nullptr, 140},
-    /* jpeg     */ {is_jpeg, nullptr, nullptr, nullptr, 0},
+    /* jpeg     */ {pdf_is_JPEG_file, nullptr, pdf_process_JPEG_data, pdf_cleanup_jpeg, 0},
     /* jpeg2000 */ {is_jpx, nullptr, nullptr, nullptr, 150},
     /* png      */ {is_png, nullptr, nullptr, nullptr, 0},
     /* raw      */ {nullptr, nullptr, pdf_process_RAW_data, nullptr, 0},
@@ -404,7 +400,7 @@ static int evaluate_options(PDF *p, int handle, pdc_option_result *res, int *icc
     if (pdc_get_optvalues("invert", res, &img->invert, nullptr) && type == pdf_img_jpeg2000)
         no_effect(p, "invert", type);
     pdc_get_optvalues("passthrough", res, &img->passthrough, nullptr);
-    if (pdc_get_optvalues("jpegoptimize", res, nullptr, nullptr) && type != pdf_img_jpeg)
+    if (pdc_get_optvalues("jpegoptimize", res, &img->jpegoptimize, nullptr) && type != pdf_img_jpeg)
         no_effect(p, "jpegoptimize", type);
     if (pdc_get_optvalues("cascadedflate", res, &img->cascadedflate, nullptr))
     {

@@ -37,8 +37,8 @@ TEST_F(LoadImage, ErrorsOfTheDriver)
         // detection reads the bytes: the .jpg name does not matter
         {"PNG named .jpg", "auto", png, "", 1439,
          "Option 'imagetype=png' not supported in this configuration"},
-        {"JPEG not in this build", "auto", jpeg, "", 1439,
-         "Option 'imagetype=jpeg' not supported in this configuration"},
+        {"JPEG cut short in its first segment", "auto", jpeg, "", 2400,
+         "Corrupt JPEG image file '" + jpeg + "'"},
         {"explicit type not built", "tiff", junk, "", 1439,
          "Option 'imagetype=tiff' not supported in this configuration"},
         {"JPEG 2000 below PDF 1.5", "auto", jpx, "compatibility=1.4", 2442,
