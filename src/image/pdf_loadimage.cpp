@@ -2,6 +2,7 @@
 // content, the load options, the handle's life from load to close, and the API entries.
 #include "image/pdf_image_priv.h"
 #include "image/pdf_jpeg.h"
+#include "image/pdf_png.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -78,7 +79,7 @@ const pdf_image_loader pdf_image_loaders[pdf_img_count] = {
     /* jbig2    */ {is_jbig2, nullptr, nullptr, nullptr, 140},
     /* jpeg     */ {pdf_is_JPEG_file, nullptr, pdf_process_JPEG_data, pdf_cleanup_jpeg, 0},
     /* jpeg2000 */ {is_jpx, nullptr, nullptr, nullptr, 150},
-    /* png      */ {is_png, nullptr, nullptr, nullptr, 0},
+    /* png      */ {is_png, nullptr, pdf_process_PNG_data, nullptr, 0},
     /* raw      */ {nullptr, nullptr, pdf_process_RAW_data, nullptr, 0},
     /* tiff     */ {is_tiff, nullptr, nullptr, nullptr, 0},
     /* template */ {nullptr, nullptr, nullptr, nullptr, 0},

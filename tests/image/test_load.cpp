@@ -35,8 +35,8 @@ TEST_F(LoadImage, ErrorsOfTheDriver)
         {"control byte in the name", "auto", control, "", 2434,
          "Unknown image type in file '" + Path("line\\x0Abreak.bin") + "'"},
         // detection reads the bytes: the .jpg name does not matter
-        {"PNG named .jpg", "auto", png, "", 1439,
-         "Option 'imagetype=png' not supported in this configuration"},
+        {"PNG named .jpg, cut after its header", "auto", png, "", 2400,
+         "Corrupt PNG image file '" + png + "'"},
         {"JPEG cut short in its first segment", "auto", jpeg, "", 2400,
          "Corrupt JPEG image file '" + jpeg + "'"},
         {"explicit type not built", "tiff", junk, "", 1439,
