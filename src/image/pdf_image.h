@@ -135,6 +135,13 @@ struct pdf_image
             int next;           // range being delivered
             pdc_off_t done;     // bytes of it delivered
         } jpeg;
+        struct
+        {
+            int bbox_id, matrix_id; // objects written at the end of the template
+            int open;               // between begin and end
+            pdc_rectangle box;
+            pdc_matrix matrix;
+        } tmpl;
         pdc_byte reserved[64];
     } fmt;
 };

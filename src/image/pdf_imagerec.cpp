@@ -12,6 +12,8 @@
 #include "core/pdc_util.h"
 #include "core/pdc_vector.h"
 #include "document/pdf_document.h"
+#include "graphics/pdf_gstate.h"
+#include "image/pdf_template.h"
 
 static void init_image(void *item)
 {
@@ -246,6 +248,13 @@ void pdf_draw_xobject(PDF *p, int index)
 
 void pdf_draw_image(PDF *p, pdf_image *img, int frame)
 {
+    if (img->type == pdf_img_template)
+    {
+        // placement scales a unit square, the template has a box of its own
+        pdc_matrix m;
+        pdf_template_unit_matrix(p, img, &m);
+        pdf_concat_raw(p, &m);
+    }
     pdf_draw_xobject(p, img->no + frame);
     if (frame == 0 && img->transparent)
         pdf_mark_transparency(p);

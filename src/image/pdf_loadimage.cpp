@@ -3,6 +3,7 @@
 #include "image/pdf_image_priv.h"
 #include "image/pdf_jpeg.h"
 #include "image/pdf_png.h"
+#include "image/pdf_template.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -17,6 +18,7 @@
 #include "core/pdc_logg.h"
 #include "core/pdc_util.h"
 #include "document/pdf_document.h"
+#include "document/pdf_nametree.h"
 #include "options/pdc_filename.h"
 #include "options/pdc_optlist.h"
 #include "options/pdc_resource.h"
@@ -126,7 +128,7 @@ static_assert(pdc_keytable_ok(pdf_bpc_keylist) && pdc_keytable_ok(pdf_reftype_ke
 
 #define UNSUP PDC_OPTF_UNSUPPORTED
 
-// Layers, georeference, templates, metadata, PDF/VT and associated files need subsystems
+// Layers, georeference, metadata, PDF/VT and associated files need subsystems
 // this build does not have: their options are refused with 1439.
 static constexpr pdc_option_def pdf_load_image_options[] = {
     {"hypertextencoding", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},
@@ -163,10 +165,10 @@ static constexpr pdc_option_def pdf_load_image_options[] = {
     {"copyglobals", pdc_integerlist, 0, 1, 2147483647, 1.0, 2147483647.0, pdf_copyglobals_keys, 0},
     {"imagehandle", pdc_imagehandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"downsamplemask", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"createtemplate", pdc_booleanlist, UNSUP, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"template", pdc_booleanlist, UNSUP, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"createtemplate", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"template", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"layer", pdc_layerhandle, UNSUP, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"iconname", pdc_stringlist, UNSUP, 1, 1, 1.0, 127.0, nullptr, 0},
+    {"iconname", pdc_stringlist, 0, 1, 1, 1.0, 127.0, nullptr, 0},
     {"OPI-1.3", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"OPI-2.0", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"pdfvt", pdc_stringlist, UNSUP, 1, 1, 1.0, 65535.0, nullptr, 0},
@@ -770,7 +772,25 @@ static int load_image(PDF *p, const char *type, const char *filename, const char
                  w, h, rx, ry);
     }
     if (img->doinline)
+    {
         pdf_release_image(p, handle);
+        return handle;
+    }
+    int wrap = 0;
+    char **icon = nullptr;
+    for (const char *name : {"createtemplate", "template"})
+        if (pdc_get_optvalues(name, res, &iv, nullptr) && iv)
+            wrap = 1;
+    if (wrap && !img->infomode)
+    {
+        // the image goes into a template of its own; the client gets the template
+        int t = pdf_load_image_template(p, handle);
+        if (pdc_get_optvalues("iconname", res, nullptr, &icon) > 0)
+            pdf_insert_name(p, icon[0], 0, pdf_names_template,
+                            pdf_get_xobject(p, pdf_image_at(p, t)->no)->objid, 0);
+        pdf_release_image(p, handle);
+        return t;
+    }
     return handle;
 }
 
@@ -788,6 +808,12 @@ int pdf_load_image_from_memory(PDF *p, const char *type, const pdc_byte *data, s
 void pdf__close_image(PDF *p, int handle)
 {
     pdf_check_handle(p, handle, pdc_imagehandle);
+    // its content state still refers to the record
+    if (pdf_template_is_open(p, handle))
+    {
+        pdc_error(p->pdc, PDF_E_DOC_SCOPE, "template", nullptr, nullptr, nullptr);
+        return;
+    }
     pdf_release_image(p, handle);
 }
 
