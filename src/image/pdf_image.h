@@ -95,6 +95,7 @@ struct pdf_image
     int page;
     int reftype;
     char *opi13, *opi20; // OPI option lists, owned
+    struct pdc_xmp *xmp; // metadata of the image, owned
     int opi_id;          // object of the OPI 1.3 dictionary, -1 none
     int opi20_id;        // object of the OPI 2.0 dictionary, -1 none
     int xobjid;          // reserved XObject number, -1 none, -3 create

@@ -14,6 +14,7 @@
 #include "document/pdf_document.h"
 #include "graphics/pdf_gstate.h"
 #include "image/pdf_template.h"
+#include "xmp/pdc_xmp.h"
 
 static void init_image(void *item)
 {
@@ -55,6 +56,8 @@ static void cleanup_image(void *context, void *item)
         img->mask = -1;
         pdf_release_image(p, m);
     }
+    pdc_xmp_delete(img->xmp);
+    img->xmp = nullptr;
     if (img->fp != nullptr)
         pdc_fclose(img->fp);
     img->fp = nullptr;

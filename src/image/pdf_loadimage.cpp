@@ -22,6 +22,7 @@
 #include "options/pdc_filename.h"
 #include "options/pdc_optlist.h"
 #include "options/pdc_resource.h"
+#include "xmp/pdf_metadata.h"
 
 // ---- detection -------------------------------------------------------------------------------
 
@@ -40,55 +41,55 @@ static bool starts(pdc_file *fp, const char *sig, size_t n)
     return peek(fp, buf, n) == n && memcmp(buf, sig, n) == 0;
 }
 
-static int is_bmp(PDF *, pdc_file *fp)
+// The signatures that identify a kind by its first bytes, until its loader brings a check of
+// its own.
+struct image_signature
 {
-    return starts(fp, "BM", 2);
-}
+    int type;
+    const char *bytes;
+    size_t len;
+};
+constexpr image_signature image_signatures[] = {
+    {pdf_img_bmp, "BM", 2},
+    {pdf_img_gif, "GIF87a", 6},
+    {pdf_img_gif, "GIF89a", 6},
+    {pdf_img_png, "\x89PNG\r\n\x1a\n", 8},
+    {pdf_img_tiff, "II*\0", 4},
+    {pdf_img_tiff, "MM\0*", 4},
+    {pdf_img_tiff, "II+\0", 4},
+    {pdf_img_tiff, "MM\0+", 4},
+    {pdf_img_jpeg, "\xFF\xD8\xFF", 3},
+    {pdf_img_jpeg2000, "\0\0\0\x0CjP  \r\n\x87\n", 12},
+    {pdf_img_jpeg2000, "\xFF\x4F\xFF\x51", 4},
+    {pdf_img_jbig2, "\x97JB2\r\n\x1A\n", 8},
+};
 
-static int is_gif(PDF *, pdc_file *fp)
+template <int Type> static int has_signature(PDF *, pdc_file *fp)
 {
-    return starts(fp, "GIF87a", 6) || starts(fp, "GIF89a", 6);
-}
-
-static int is_png(PDF *, pdc_file *fp)
-{
-    return starts(fp, "\x89PNG\r\n\x1a\n", 8);
-}
-
-static int is_tiff(PDF *, pdc_file *fp)
-{
-    return starts(fp, "II*\0", 4) || starts(fp, "MM\0*", 4) || starts(fp, "II+\0", 4) ||
-           starts(fp, "MM\0+", 4);
-}
-
-static int is_jpx(PDF *, pdc_file *fp)
-{
-    return starts(fp, "\0\0\0\x0CjP  \r\n\x87\n", 12) || starts(fp, "\xFF\x4F\xFF\x51", 4);
-}
-
-static int is_jbig2(PDF *, pdc_file *fp)
-{
-    return starts(fp, "\x97JB2\r\n\x1A\n", 8);
+    for (const image_signature &s : image_signatures)
+        if (s.type == Type && starts(fp, s.bytes, s.len))
+            return 1;
+    return 0;
 }
 
 // A kind whose process is null is not in this build: it is still detected, so that a file of
 // it is refused as unsupported rather than as unknown.
 const pdf_image_loader pdf_image_loaders[pdf_img_count] = {
     /* auto     */ {nullptr, nullptr, nullptr, nullptr, 0},
-    /* bmp      */ {is_bmp, nullptr, nullptr, nullptr, 0},
+    /* bmp      */ {has_signature<pdf_img_bmp>, nullptr, nullptr, nullptr, 0},
     /* ccitt    */ {nullptr, nullptr, pdf_process_CCITT_data, nullptr, 0},
-    /* gif      */ {is_gif, nullptr, nullptr, nullptr, 0},
-    /* jbig2    */ {is_jbig2, nullptr, nullptr, nullptr, 140},
+    /* gif      */ {has_signature<pdf_img_gif>, nullptr, nullptr, nullptr, 0},
+    /* jbig2    */ {has_signature<pdf_img_jbig2>, nullptr, nullptr, nullptr, 140},
     /* jpeg     */ {pdf_is_JPEG_file, nullptr, pdf_process_JPEG_data, pdf_cleanup_jpeg, 0},
-    /* jpeg2000 */ {is_jpx, nullptr, nullptr, nullptr, 150},
-    /* png      */ {is_png, nullptr, pdf_process_PNG_data, nullptr, 0},
+    /* jpeg2000 */ {has_signature<pdf_img_jpeg2000>, nullptr, nullptr, nullptr, 150},
+    /* png      */ {has_signature<pdf_img_png>, nullptr, pdf_process_PNG_data, nullptr, 0},
     /* raw      */ {nullptr, nullptr, pdf_process_RAW_data, nullptr, 0},
-    /* tiff     */ {is_tiff, nullptr, nullptr, nullptr, 0},
+    /* tiff     */ {has_signature<pdf_img_tiff>, nullptr, nullptr, nullptr, 0},
     /* template */ {nullptr, nullptr, nullptr, nullptr, 0},
 };
 
-const int pdf_image_probe_order[] = {pdf_img_bmp,      pdf_img_gif,   pdf_img_png, pdf_img_tiff,
-                                     pdf_img_jpeg,     pdf_img_jpeg2000, pdf_img_jbig2, -1};
+const int pdf_image_probe_order[] = {pdf_img_bmp,  pdf_img_gif,      pdf_img_png,   pdf_img_tiff,
+                                     pdf_img_jpeg, pdf_img_jpeg2000, pdf_img_jbig2, -1};
 
 namespace
 {
@@ -128,7 +129,7 @@ static_assert(pdc_keytable_ok(pdf_bpc_keylist) && pdc_keytable_ok(pdf_reftype_ke
 
 #define UNSUP PDC_OPTF_UNSUPPORTED
 
-// Layers, georeference, metadata, PDF/VT and associated files need subsystems
+// Layers, georeference, PDF/VT and associated files need subsystems
 // this build does not have: their options are refused with 1439.
 static constexpr pdc_option_def pdf_load_image_options[] = {
     {"hypertextencoding", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},
@@ -160,7 +161,7 @@ static constexpr pdc_option_def pdf_load_image_options[] = {
     {"page", pdc_integerlist, 0, 1, 1, 1.0, 2147483647.0, nullptr, 0},
     {"renderingintent", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_image_intent_keylist, 0},
     {"reftype", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_reftype_keys, 0},
-    {"metadata", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"metadata", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"georeference", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"copyglobals", pdc_integerlist, 0, 1, 2147483647, 1.0, 2147483647.0, pdf_copyglobals_keys, 0},
     {"imagehandle", pdc_imagehandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
@@ -715,11 +716,28 @@ static int load_image(PDF *p, const char *type, const char *filename, const char
         }
         if (result != -1 && !pdf_parse_opi_optlist(p, img))
             result = -1;
+        if (result != -1 && pdc_get_optvalues("metadata", res, nullptr, nullptr))
+        {
+            // raw and CCITT data carry no metadata of their own to keep: the option's
+            // packet is the image's metadata
+            pdc_option_result *mr = pdf_parse_metadata_optlist(p, res, nullptr);
+            img->xmp = pdf_process_metadata_option(p, mr, policy != 0, PDC_XMP_IMAGE);
+            if (img->xmp == nullptr)
+                result = -1;
+        }
         if (result != -1)
         {
             int kind = img->components == 4 ? 2 : img->components == 3 ? 1 : 0;
             if (icc != -1)
-                img->colorspace = pdf_add_iccbasedcolor(p, icc, kind);
+            {
+                // the loader checks the profile against the image's components (2418)
+                pdf_colorspace cs;
+                memset(&cs, 0, sizeof cs);
+                cs.type = pdf_cs_iccbased;
+                cs.u.icc = icc;
+                cs.obj_id = -1;
+                img->colorspace = pdf_add_colorspace(p, &cs, 0);
+            }
             else if (colorize != -1)
                 img->colorspace = colorize;
             else if (img->imagemask)

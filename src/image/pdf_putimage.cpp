@@ -11,6 +11,7 @@
 #include "core/pdc_logg.h"
 #include "document/pdf_document.h"
 #include "graphics/pdf_gstate.h"
+#include "xmp/pdf_metadata.h"
 
 void pdf_reverse_bit_order(pdc_byte *buf, size_t len)
 {
@@ -203,6 +204,9 @@ void pdf_put_image(PDF *p, int handle, int firststrip)
     if (suspended)
         pdf_end_contents_section(p);
     pdf_put_opi_dicts(p, img);
+    int mdobj = -1;
+    if (firststrip && img->xmp != nullptr && img->reftype == pdf_ref_direct)
+        mdobj = pdf_write_metadata(p, img->xmp, nullptr, 0, pdc_false);
 
     int objid;
     if (img->xobjid > 0)
@@ -289,6 +293,7 @@ void pdf_put_image(PDF *p, int handle, int firststrip)
             pdc_printf(out, "/Filter/%s", pdc_get_keyword(filter, pdf_filter_pdfkeylist));
         put_decodeparms(p, img, filter, false);
         pdf_put_opi_ref(p, img);
+        pdf_write_metadata_ref(p, mdobj);
         pdf_copy_stream(out, &img->src);
     }
     if (suspended)

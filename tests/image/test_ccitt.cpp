@@ -148,6 +148,24 @@ TEST_F(CcittImage, ExternalReferences)
     EXPECT_EQ(msg, "Option 'reftype' not allowed in PDF/A");
 }
 
+// A file that holds fewer bytes than its size says (a sysfs file reports 4096) is a corrupt
+// image: a short read never passes as the end of the data.
+TEST_F(CcittImage, ShortReadIsCorrupt)
+{
+    const std::string sysfile = "/sys/devices/system/cpu/online";
+    if (ReadFile(sysfile).empty())
+        GTEST_SKIP() << sysfile << " is not readable here";
+    std::string msg;
+    EXPECT_EQ(2400, PageErrnum([&] {
+                  Load("ccitt", sysfile, "width=8 height=8 errorpolicy=exception");
+              }, &msg));
+    EXPECT_EQ(msg, "Corrupt CCITT image file '" + sysfile + "'");
+    DrawPage("short-read", [&] {
+        EXPECT_EQ(-1, Load("ccitt", sysfile, "width=8 height=8"));
+        EXPECT_EQ(2400, PDF_get_errnum(p));
+    });
+}
+
 TEST_F(CcittImage, RequiredOptionsAndEmptyData)
 {
     std::string msg;

@@ -120,3 +120,55 @@ TEST_F(OpiImage, ChecksOfTheLists)
 
 } // namespace
 } // namespace vtest
+
+namespace vtest
+{
+namespace
+{
+
+// An image's metadata option becomes a metadata stream of its own, referred to by the
+// image, that xmllint reads as XML; in PDF/A-1b the page still passes preflight.
+TEST_F(OpiImage, MetadataStream)
+{
+    const std::string packet =
+        "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+        "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+        "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+        "<dc:source>scanner 7</dc:source>\n"
+        "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>\n";
+    std::string xmp = DataFile("image.xmp", packet);
+    const char *opts = Keep("width=2 height=2 bpc=8 components=1 metadata={filename={" + xmp + "}}");
+    setenv("VELLOXCOMPRESS", "0", 1);
+    std::string path = Path("image-metadata.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, "pdfa=PDF/A-1b:2005"));
+    ASSERT_EQ(PDF_load_iccprofile(p, "sRGB", 0, "usage=outputintent"), 0);
+    PDF_begin_page_ext(p, 100, 100, "");
+    int im = Load("raw", gray, opts);
+    ASSERT_GE(im, 0) << PDF_get_errmsg(p);
+    PDF_fit_image(p, im, 0, 0, "");
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    ASSERT_QPDF_OK(path);
+    std::vector<std::string> d = ImageDicts(path);
+    ASSERT_EQ(d.size(), 1u);
+    int md = 0;
+    size_t at = d[0].find("/Metadata ");
+    ASSERT_NE(at, std::string::npos) << d[0];
+    ASSERT_EQ(1, sscanf(d[0].c_str() + at, "/Metadata %d 0 R", &md));
+    std::string raw = ReadFile(path);
+    std::string obj = RawObject(raw, md);
+    size_t s = obj.find("stream\n"), e = obj.rfind("endstream");
+    ASSERT_NE(s, std::string::npos);
+    std::string x = DataFile("image-metadata.xml", obj.substr(s + 7, e - s - 7));
+    std::string out;
+    EXPECT_EQ(0, RunCommand("xmllint --noout " + ShellQuote(x), &out)) << out;
+    EXPECT_NE(obj.find("scanner 7"), std::string::npos);
+    int valid = PreflightA1b(path, &out);
+    if (valid < 0)
+        GTEST_SKIP() << "PDFBox preflight or a JRE is not installed";
+    EXPECT_EQ(valid, 1) << out;
+}
+
+} // namespace
+} // namespace vtest

@@ -148,3 +148,75 @@ TEST_F(RawImage, RequiredOptionsInOrder)
 
 } // namespace
 } // namespace vtest
+
+namespace vtest
+{
+namespace
+{
+
+// Colour options of the load: an ICC profile, a spot colour (whose samples count the other
+// way, so that invert flips), rendering intent and interpolation in the dictionary.
+TEST_F(RawImage, ColourOptionsInTheDictionary)
+{
+    std::string g = DataFile("g2x2.raw", std::string("\x00\x40\x80\xff", 4));
+    std::string rgb = DataFile("rgb2x2.raw", std::string(12, '\x20'));
+    struct Row
+    {
+        const char *why;
+        const std::string *file;
+        const char *opts;
+        std::vector<std::string> present, absent;
+    } rows[] = {
+        {"ICC profile", &rgb, "components=3 iccprofile=srgb", {"/ColorSpace ", " 0 R"}, {"/DeviceRGB"}},
+        {"spot colour inverts its samples", &g,
+         "components=1 colorize={spotname {PANTONE 123 C} 1 {cmyk 0 0.2 0.8 0}}",
+         {"/ColorSpace ", "/Decode[1 0]"}, {"/DeviceGray"}},
+        {"spot colour with invert", &g,
+         "components=1 invert colorize={spotname {PANTONE 123 C} 1 {cmyk 0 0.2 0.8 0}}",
+         {"/ColorSpace "}, {"/Decode"}},
+        {"intent and interpolation", &g, "components=1 renderingintent=Perceptual interpolate",
+         {"/Intent/Perceptual", "/Interpolate true"}, {}},
+        {"colorize none does nothing", &g, "components=1 colorize=none", {"/DeviceGray"}, {"/Decode"}},
+    };
+    for (const Row &r : rows)
+    {
+        int im = -2;
+        DrawPage("colour-options", [&] {
+            im = Load("raw", *r.file, Keep(std::string("width=2 height=2 bpc=8 ") + r.opts));
+            ASSERT_GE(im, 0) << r.why << ": " << PDF_get_errmsg(p);
+            PDF_fit_image(p, im, 0, 0, "scale=10");
+            if (std::string(r.opts).find("iccprofile") != std::string::npos)
+                EXPECT_GE(PDF_info_image(p, im, "iccprofile", ""), 0) << r.why;
+        });
+        std::vector<std::string> d = ImageDicts(last_path);
+        ASSERT_EQ(d.size(), 1u) << r.why;
+        for (const std::string &s : r.present)
+            EXPECT_NE(d[0].find(s), std::string::npos) << r.why << ": " << s << " in " << d[0];
+        for (const std::string &s : r.absent)
+            EXPECT_EQ(d[0].find(s), std::string::npos) << r.why << ": " << s << " in " << d[0];
+        EXPECT_TRUE(RenderPage(last_path, 1, Path("colour-options.png"))) << r.why;
+    }
+
+    struct Err
+    {
+        const char *why;
+        const std::string *file;
+        const char *opts;
+        int errnum;
+    } errs[] = {
+        {"profile of other components", &g, "components=1 iccprofile=srgb", 2418},
+        {"spot colour over RGB", &rgb, "components=3 colorize={spotname Gold 1 {cmyk 0 0.2 0.8 0}}",
+         2414},
+        {"colorize with a colour that is no spot", &g, "components=1 colorize={rgb 1 0 0}", 2301},
+        {"inline with a profile", &rgb, "components=3 iccprofile=srgb inline", 1450},
+    };
+    for (const Err &e : errs)
+    {
+        std::string msg;
+        const char *o = Keep(std::string("width=2 height=2 bpc=8 errorpolicy=exception ") + e.opts);
+        EXPECT_EQ(e.errnum, PageErrnum([&] { Load("raw", *e.file, o); }, &msg)) << e.why << ": " << msg;
+    }
+}
+
+} // namespace
+} // namespace vtest
