@@ -34,6 +34,13 @@ run("cjpeg", "-quality", "90", "-sample", "1x1,1x1,1x1", "-outfile", os.path.joi
 # 16 x 16 gray ramp, progressive
 run("/usr/bin/convert", "-size", "16x16", "gradient:white-black", "-depth", "8", "pgm:" + tmp)
 run("cjpeg", "-grayscale", "-progressive", "-outfile", os.path.join(out, "gray-progressive-16x16.jpg"), tmp)
+# a progressive file whose first scan holds one component of three
+scans = os.path.join(out, "scans.txt")
+with open(scans, "w") as f:
+    f.write("0: 0 0 0 0;\n1: 0 0 0 0;\n2: 0 0 0 0;\n0: 1 63 0 0;\n1: 1 63 0 0;\n2: 1 63 0 0;\n")
+run("/usr/bin/convert", "-size", "32x16", "gradient:red-blue", "ppm:" + tmp)
+run("cjpeg", "-scans", scans, "-outfile", os.path.join(out, "progressive-noninterleaved-32x16.jpg"), tmp)
+os.remove(scans)
 # CMYK from ImageMagick: inverted samples under an Adobe segment
 run("/usr/bin/convert", "-size", "16x16", "xc:cyan", "-colorspace", "CMYK",
     os.path.join(out, "cmyk-adobe-16x16.jpg"))

@@ -586,16 +586,24 @@ int pdf_process_JPEG_data(PDF *p, int handle)
         img->invert = !img->invert;
         pdc_logg_cond(pdc, 5, trc_image, "\tinverting color components of 4-component JPEG\n");
     }
-    if (img->passthrough == 0)
-    {
-        pdc_set_errmsg(pdc, 1439, "passthrough=false", nullptr, nullptr, nullptr);
-        return -1;
-    }
-    (void) s->multiscan;
+    // readers of some PDF versions fail on a first scan without every component and on
+    // CMYK data as some writers store them: these are rewritten unless passthrough is given
+    bool transcode = img->passthrough == 0 ||
+                     (img->passthrough == -1 && (s->multiscan || img->components == 4));
     if (img->infomode)
         return handle;
-    pdf_init_data_source(&img->src, segments_init, segments_fill, segments_terminate, nullptr, 0,
-                         img, 0);
+    if (transcode)
+    {
+        pdc_logg_cond(pdc, 5, trc_image, "\tcalling libjpeg for transcoding\n");
+        if (!pdf_transcode_JPEG(p, img, &img->src))
+            return -1;
+        img = pdf_image_at(p, handle);
+    }
+    else
+    {
+        pdf_init_data_source(&img->src, segments_init, segments_fill, segments_terminate, nullptr,
+                             0, img, 0);
+    }
     if (img->doinline)
         pdf_put_inline_image(p, handle);
     else

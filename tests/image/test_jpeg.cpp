@@ -211,6 +211,41 @@ TEST_F(JpegImage, CascadedFlate)
     EXPECT_EQ(Extracted(pdf), ReadFile(Fixture("rgb-32x16.jpg")));
 }
 
+// Transcoding rewrites the coefficients: a progressive file whose first scan lacks
+// components, CMYK and passthrough=false become one sequential frame whose pixels are those
+// of the file, as libjpeg decodes both.
+TEST_F(JpegImage, TranscodingIsLossless)
+{
+    struct Row
+    {
+        const char *file;
+        const char *opts;
+        const char *dict_has;
+    } rows[] = {
+        {"progressive-noninterleaved-32x16.jpg", "", "/ColorSpace/DeviceRGB"},
+        {"cmyk-adobe-16x16.jpg", "", "/Decode[1 0 1 0 1 0 1 0]"},
+        {"rgb-32x16.jpg", "passthrough=false", "/Filter/DCTDecode"},
+        {"exif-orient6-150dpi.jpg", "passthrough=false cascadedflate", "/Filter[/FlateDecode/DCTDecode]"},
+    };
+    unsetenv("VELLOXCOMPRESS");
+    for (const Row &r : rows)
+    {
+        std::string pdf = Page(r.file, Fixture(r.file), r.opts);
+        std::string raw = ReadFile(pdf);
+        EXPECT_NE(raw.find(r.dict_has), std::string::npos) << r.file;
+        std::string got = Extracted(pdf);
+        std::string x = DataFile(std::string("x-") + r.file, got), out;
+        // sequential Huffman coding, every component in one scan
+        RunCommand("djpeg -verbose -verbose -outfile /dev/null " + ShellQuote(x), &out);
+        EXPECT_NE(out.find("Start Of Frame 0xc"), std::string::npos) << out;
+        EXPECT_EQ(out.find("Start Of Frame 0xc2"), std::string::npos) << r.file;
+        RunCommand("/usr/bin/compare -metric AE " + ShellQuote(Fixture(r.file)) + " " + ShellQuote(x) +
+                       " null:",
+                   &out);
+        EXPECT_EQ(out, "0") << r.file;
+    }
+}
+
 // Damaged and unsupported files get their numbered errors, never a loop or a crash.
 TEST_F(JpegImage, Errors)
 {
@@ -235,7 +270,6 @@ TEST_F(JpegImage, Errors)
          "Corrupt JPEG image file '" + Fixture("seglen1.jpg") + "'"},
         {"frame header shorter than its components", "auto", "sof-short.jpg", "", 2400, ""},
         {"mask of three components", "auto", "rgb-32x16.jpg", "mask", 2406, ""},
-        {"transcoding not built", "auto", "rgb-32x16.jpg", "passthrough=false", 1439, ""},
     };
     for (const Row &r : rows)
     {
