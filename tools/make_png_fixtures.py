@@ -94,6 +94,9 @@ png("gray8-iccp.png", 8, 0, gray_rows(8), extra=iccp)
 # bombs: 100000 x 100000 gray from a few bytes; a file cut inside its data
 png("bomb-100000x100000.png", 8, 0, [], size=(100000, 100000),
     idat=zlib.compress(b"\0" * 100001 * 10))
+# a 1-bit palette whose packed raster fits the limit, its byte-per-pixel mask would not
+png("palette1-trns-40000x40000.png", 1, 3, [], size=(40000, 40000), plte=palette[:6],
+    trns=bytes([0, 128]), idat=zlib.compress(b"\0" * 5001 * 10))
 whole = open(os.path.join(out, "rgb8.png"), "rb").read()
 with open(os.path.join(out, "rgb8-truncated.png"), "wb") as f:
     f.write(whole[:len(whole) - 30])

@@ -129,7 +129,7 @@ static_assert(pdc_keytable_ok(pdf_bpc_keylist) && pdc_keytable_ok(pdf_reftype_ke
 
 #define UNSUP PDC_OPTF_UNSUPPORTED
 
-// Layers, georeference, PDF/VT and associated files need subsystems
+// Layers, georeference, Photoshop clipping paths, PDF/VT and associated files need subsystems
 // this build does not have: their options are refused with 1439.
 static constexpr pdc_option_def pdf_load_image_options[] = {
     {"hypertextencoding", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},
@@ -142,8 +142,8 @@ static constexpr pdc_option_def pdf_load_image_options[] = {
     {"iccprofile", pdc_iccprofilehandle, 0, 1, 1, 0.0, 0.0, pdf_srgb_keylist, 0},
     {"colorize", pdc_stringlist, 0, 1, 5, 0.0, 1024.0, nullptr, 0},
     {"mask", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"honorclippingpath", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"clippingpathname", pdc_stringlist, 0, 1, 1, 1.0, 255.0, nullptr, 0},
+    {"honorclippingpath", pdc_booleanlist, UNSUP, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"clippingpathname", pdc_stringlist, UNSUP, 1, 1, 1.0, 255.0, nullptr, 0},
     {"alphachannelname", pdc_stringlist, 0, 1, 1, 0.0, 1024.0, nullptr, 0},
     {"ignoremask", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"ignoreorientation", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},

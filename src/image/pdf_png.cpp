@@ -302,6 +302,15 @@ int indexed_space(PDF *p, int base, pdc_byte *table, int n)
     return pdf_add_colorspace(p, &cs, 0);
 }
 
+// Records 2401 for the picture of the job; -1.
+int too_large(PDF *p, const char *fname, const png_job *job)
+{
+    pdc_set_errmsg(p->pdc, PDF_E_IMAGE_TOO_LARGE, "PNG", fname,
+                   pdc_errprintf(p->pdc, "%lu", static_cast<unsigned long>(job->width)),
+                   pdc_errprintf(p->pdc, "%lu", static_cast<unsigned long>(job->height)));
+    return -1;
+}
+
 // Checked product of two sizes; false on overflow.
 bool mul(unsigned long long a, unsigned long long b, unsigned long long *r)
 {
@@ -351,12 +360,15 @@ int pdf_process_PNG_data(PDF *p, int handle)
     unsigned long long raster = 0;
     if (!mul(job->rowbytes, job->height, &raster) || raster > PNG_RASTER_MAX)
     {
-        pdc_set_errmsg(pdc, PDF_E_IMAGE_TOO_LARGE, "PNG", fname,
-                       pdc_errprintf(pdc, "%lu", static_cast<unsigned long>(job->width)),
-                       pdc_errprintf(pdc, "%lu", static_cast<unsigned long>(job->height)));
-        return -1;
+        return too_large(p, fname, job);
     }
 
+    // a palette mask has a byte per pixel, more than the packed raster
+    unsigned long long pixels_count = 0;
+    if (!mul(job->width, job->height, &pixels_count) || pixels_count > PNG_RASTER_MAX)
+    {
+        return too_large(p, fname, job);
+    }
     int palette_mask = 0;
     pdc_byte alphas[256];
     if (ct == PNG_COLOR_TYPE_PALETTE)

@@ -270,6 +270,8 @@ TEST_F(JpegImage, Errors)
          "Corrupt JPEG image file '" + Fixture("seglen1.jpg") + "'"},
         {"frame header shorter than its components", "auto", "sof-short.jpg", "", 2400, ""},
         {"mask of three components", "auto", "rgb-32x16.jpg", "mask", 2406, ""},
+        // Photoshop clipping paths are not in this build
+        {"clippingpathname", "auto", "rgb-32x16.jpg", "clippingpathname=p1", 1439, ""},
     };
     for (const Row &r : rows)
     {

@@ -196,6 +196,8 @@ TEST_F(PngImage, Errors)
         {"4 GiB raster from a tiny file", "auto", "bomb-100000x100000.png", "", "", 2401,
          "PNG image '" + Fixture("bomb-100000x100000.png") +
              "' (100000 x 100000) cannot be processed on this platform (too large)"},
+        {"palette mask larger than the raster", "auto", "palette1-trns-40000x40000.png", "", "",
+         2401, ""},
         {"the same in info mode", "auto", "bomb-100000x100000.png", "infomode", "", 2401, ""},
         {"soft mask in PDF/A-1b", "auto", "rgba8.png", "", "pdfa=PDF/A-1b:2005", 3312, ""},
         {"palette soft mask in PDF/A-1b", "auto", "palette2-trns3.png", "", "pdfa=PDF/A-1b:2005",
