@@ -1,5 +1,5 @@
-// JPEG files from memory: the marker scan, the kept ranges and the Exif reader (also on the
-// raw bytes as a TIFF-structured block), with pass-through and jpegoptimize on and off.
+// JPEG files from memory: the marker scan, the kept ranges, transcoding, the Exif reader and
+// the Photoshop resources (both also on the raw bytes), with the options that change paths.
 // Refusals are normal outcomes; only crashes, leaks, hangs and sanitizer reports are findings.
 #include <stdlib.h>
 
@@ -21,7 +21,8 @@ void Run(const char *bytes, long len, int mode)
         PDF_set_option(p, "errorpolicy=return");
         PDF_begin_document(p, "", 0, "");
         PDF_begin_page_ext(p, 200, 200, "");
-        static const char *const opts[] = {"", "jpegoptimize=false", "cascadedflate infomode"};
+        static const char *const opts[] = {"", "jpegoptimize=false passthrough=false",
+                                           "cascadedflate infomode"};
         int im = PDF_open_image(p, "jpeg", "memory", bytes, len, 0, 0, 0, 0, opts[mode]);
         if (im != -1)
         {

@@ -73,6 +73,28 @@ write("exif-orient6-150dpi.jpg", b"\xff\xd8" + segment(0xE1, b"Exif\0\0" + bytes
 write("jfif300-exif150.jpg", rgb[:2] + segment(0xE0, b"JFIF\0\x01\x01\x01" + struct.pack(">HH", 300, 300) + b"\0\0")
       + segment(0xE1, b"Exif\0\0" + bytes(tiff)) + body)
 
+# Photoshop resources: 150 dpi (the file has no JFIF), a saved path "diamond" through the
+# middles of the four edges, designated as the clipping path
+def fixed(v):
+    return struct.pack(">i", int(round(v * (1 << 24))))
+
+
+def resource(rid, name, data):
+    n = name.encode()
+    field = bytes([len(n)]) + n + (b"\0" if len(n) % 2 == 0 else b"")
+    return b"8BIM" + struct.pack(">h", rid) + field + struct.pack(">I", len(data)) + data + \
+        (b"\0" if len(data) % 2 else b"")
+
+
+knots = [(0.0, 0.5), (0.5, 1.0), (1.0, 0.5), (0.5, 0.0)]  # (vertical, horizontal)
+path = struct.pack(">hh", 6, 0) + b"\0" * 22  # fill rule record
+path += struct.pack(">hh", 0, len(knots)) + b"\0" * 22
+for v, h in knots:
+    path += struct.pack(">h", 1) + (fixed(v) + fixed(h)) * 3
+res = resource(1005, "", struct.pack(">HHHHHHHH", 150, 0, 1, 1, 150, 0, 1, 1))
+res += resource(2000, "diamond", path) + resource(2999, "", b"\x07diamond")
+write("photoshop-path-32x16.jpg", b"\xff\xd8" + segment(0xED, b"Photoshop 3.0\0" + res) + body)
+
 # an ICC profile in three APP2 chunks, the last one shorter, plus a comment and an APP5
 icc = open("/usr/share/color/icc/compatibleWithAdobeRGB1998.icc", "rb").read()
 cuts = [icc[0:200], icc[200:400], icc[400:]]

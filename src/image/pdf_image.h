@@ -87,6 +87,10 @@ struct pdf_image
     int passthrough; // -1 not given
     int cascadedflate;
     int jpegoptimize; // drop JPEG APPn and COM segments (default on)
+    int honorclippingpath;  // default on
+    char *clippingpathname; // owned, null none
+    pdc_byte *clippath;     // records of the clipping path, owned
+    size_t clippath_size;
     int K;
     int imagemask; // written as a stencil mask
     int mask;      // handle of the masking image, -1 none

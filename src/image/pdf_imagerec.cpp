@@ -29,6 +29,7 @@ static void init_image(void *item)
     img->honoriccprofile = -1;
     img->passthrough = -1;
     img->jpegoptimize = 1;
+    img->honorclippingpath = 1;
     img->mask = -1;
     img->page = 1;
     img->opi_id = -1;
@@ -61,11 +62,15 @@ static void cleanup_image(void *context, void *item)
     if (img->fp != nullptr)
         pdc_fclose(img->fp);
     img->fp = nullptr;
-    for (char **s : {&img->filename, &img->optlist, &img->opi13, &img->opi20, &img->decodeparms})
+    for (char **s : {&img->filename, &img->optlist, &img->opi13, &img->opi20, &img->decodeparms,
+                     &img->clippingpathname})
     {
         pdc_free(pdc, *s);
         *s = nullptr;
     }
+    pdc_free(pdc, img->clippath);
+    img->clippath = nullptr;
+    img->clippath_size = 0;
 }
 
 static constexpr pdc_ced pdf_image_ced = {sizeof(pdf_image), init_image, cleanup_image, nullptr};

@@ -11,6 +11,7 @@
 #include "color/pdf_color.h"
 #include "core/pdc_logg.h"
 #include "image/pdf_exif.h"
+#include "image/pdf_photoshop.h"
 
 struct pdf_jpeg_segment
 {
@@ -80,6 +81,8 @@ struct jpeg_scan
     int adobe_seen, adobe_transform, adobe_flags0;
     pdc_byte *icc; // ICC chunks in file order, temporary memory
     size_t icc_len, icc_cap;
+    pdc_byte *ps; // Photoshop resources in file order, temporary memory
+    size_t ps_len, ps_cap;
     pdc_byte *buf; // one segment's payload
 };
 
@@ -217,6 +220,27 @@ void on_exif(jpeg_scan *s, size_t len)
         s->img->orientation = s->exif.orientation;
 }
 
+// Appends `n` bytes to a block in temporary memory that grows by what it needs.
+void append(jpeg_scan *s, pdc_byte **block, size_t *len, size_t *cap, const pdc_byte *data,
+            size_t n, size_t first_cap)
+{
+    if (*len + n > *cap)
+    {
+        size_t c = *cap == 0 ? first_cap : *cap + n;
+        if (c < *len + n)
+            c = *len + n;
+        if (c == 0)
+            c = 1;
+        *block = static_cast<pdc_byte *>(
+            *block == nullptr ? pdc_malloc_tmp(s->p->pdc, c, "pdf_process_JPEG_data", nullptr, nullptr)
+                              : pdc_realloc_tmp(s->p->pdc, *block, c, "pdf_process_JPEG_data"));
+        *cap = c;
+    }
+    if (n > 0)
+        memcpy(*block + *len, data, n);
+    *len += n;
+}
+
 int on_icc(jpeg_scan *s, size_t len)
 {
     pdf_image *img = s->img;
@@ -229,24 +253,18 @@ int on_icc(jpeg_scan *s, size_t len)
     size_t n = len - 14;
     pdc_logg_cond(s->p->pdc, 5, trc_image, "\t\tICC profile segment %d of %d\n", s->buf[12],
                   s->buf[13]);
-    if (s->icc_len + n > s->icc_cap)
-    {
-        // chunks arrive in file order; a later, longer chunk grows the block
-        size_t cap = s->icc_cap == 0 ? n * (s->buf[13] > 0 ? s->buf[13] : 1) : s->icc_cap + n;
-        if (cap < s->icc_len + n)
-            cap = s->icc_len + n;
-        if (cap == 0)
-            cap = 1;
-        s->icc = static_cast<pdc_byte *>(
-            s->icc == nullptr
-                ? pdc_malloc_tmp(s->p->pdc, cap, "pdf_process_JPEG_data", nullptr, nullptr)
-                : pdc_realloc_tmp(s->p->pdc, s->icc, cap, "pdf_process_JPEG_data"));
-        s->icc_cap = cap;
-    }
-    if (n > 0)
-        memcpy(s->icc + s->icc_len, s->buf + 14, n);
-    s->icc_len += n;
+    // chunks arrive in file order; a later, longer chunk grows the block
+    append(s, &s->icc, &s->icc_len, &s->icc_cap, s->buf + 14, n,
+           n * (s->buf[13] > 0 ? s->buf[13] : 1));
     return 1;
+}
+
+void on_photoshop(jpeg_scan *s, size_t len)
+{
+    if (len < 14 || memcmp(s->buf, "Photoshop", 9) != 0)
+        return;
+    pdc_logg_cond(s->p->pdc, 5, trc_image, "\t\tPhotoshop marker found\n");
+    append(s, &s->ps, &s->ps_len, &s->ps_cap, s->buf + 14, len - 14, len - 14);
 }
 
 bool is_adobe(const jpeg_scan *s, size_t len)
@@ -321,7 +339,7 @@ int scan_markers(jpeg_scan *s)
         size_t payload = seglen - 2;
         pdc_off_t end = pos + 2 + static_cast<pdc_off_t>(seglen);
         bool handled = c == 0xC0 || c == 0xC1 || c == 0xC2 || c == 0xCA || c == 0xDA ||
-                       c == 0xE0 || c == 0xE1 || c == 0xE2 || c == 0xEE;
+                       c == 0xE0 || c == 0xE1 || c == 0xE2 || c == 0xED || c == 0xEE;
         if (handled)
         {
             if (!readbytes(s, payload))
@@ -355,6 +373,9 @@ int scan_markers(jpeg_scan *s)
                 break;
             case 0xE2:
                 ok = on_icc(s, payload);
+                break;
+            case 0xED:
+                on_photoshop(s, payload);
                 break;
             case 0xEE:
                 on_adobe(s, payload);
@@ -561,6 +582,14 @@ int pdf_process_JPEG_data(PDF *p, int handle)
     {
         img->dpi_x = s->exif.resx;
         img->dpi_y = s->exif.resy;
+    }
+    if ((s->ps_len > 0 || img->clippingpathname != nullptr) &&
+        !pdf_parse_photoshop_resources(p, img, s->ps, s->ps_len,
+                                       img->honorclippingpath ? img->clippingpathname : ""))
+    {
+        pdc_set_errmsg(pdc, PDF_E_IMAGE_CANNOT_FIND_CLIPPING, img->clippingpathname, fname,
+                       nullptr, nullptr);
+        return -1;
     }
     if (!set_colorspace(s))
         return -1;

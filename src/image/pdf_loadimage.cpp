@@ -129,7 +129,7 @@ static_assert(pdc_keytable_ok(pdf_bpc_keylist) && pdc_keytable_ok(pdf_reftype_ke
 
 #define UNSUP PDC_OPTF_UNSUPPORTED
 
-// Layers, georeference, Photoshop clipping paths, PDF/VT and associated files need subsystems
+// Layers, georeference, PDF/VT and associated files need subsystems
 // this build does not have: their options are refused with 1439.
 static constexpr pdc_option_def pdf_load_image_options[] = {
     {"hypertextencoding", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},
@@ -142,8 +142,8 @@ static constexpr pdc_option_def pdf_load_image_options[] = {
     {"iccprofile", pdc_iccprofilehandle, 0, 1, 1, 0.0, 0.0, pdf_srgb_keylist, 0},
     {"colorize", pdc_stringlist, 0, 1, 5, 0.0, 1024.0, nullptr, 0},
     {"mask", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"honorclippingpath", pdc_booleanlist, UNSUP, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"clippingpathname", pdc_stringlist, UNSUP, 1, 1, 1.0, 255.0, nullptr, 0},
+    {"honorclippingpath", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"clippingpathname", pdc_stringlist, 0, 1, 1, 1.0, 255.0, nullptr, 0},
     {"alphachannelname", pdc_stringlist, 0, 1, 1, 0.0, 1024.0, nullptr, 0},
     {"ignoremask", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"ignoreorientation", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
@@ -341,6 +341,10 @@ static int evaluate_options(PDF *p, int handle, pdc_option_result *res, int *icc
             type != pdf_img_tiff)
             not_supported(p, name, type);
     pdc_get_optvalues("ignoreorientation", res, &img->ignoreorientation, nullptr);
+    pdc_get_optvalues("honorclippingpath", res, &img->honorclippingpath, nullptr);
+    char **cpn = nullptr;
+    if (type == pdf_img_jpeg && pdc_get_optvalues("clippingpathname", res, nullptr, &cpn) > 0)
+        img->clippingpathname = pdc_strdup(pdc, cpn[0]);
 
     if (pdc_get_optvalues("inline", res, &img->doinline, nullptr) && img->doinline)
     {

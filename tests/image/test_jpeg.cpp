@@ -201,6 +201,32 @@ TEST_F(JpegImage, EmbeddedProfiles)
     EXPECT_NE(raw.find("/N 3"), std::string::npos);
 }
 
+// The clipping path of the Photoshop resources clips the placed image: corners outside the
+// diamond stay white; resource 1005 gives the resolution the file lacks.
+TEST_F(JpegImage, PhotoshopClippingPath)
+{
+    for (const char *opts : {"", "clippingpathname=diamond", "honorclippingpath=false"})
+    {
+        double rx = 0;
+        std::string pdf = DrawPage(std::string("photoshop") + opts, [&] {
+            int im = Load("jpeg", Fixture("photoshop-path-32x16.jpg"), opts);
+            ASSERT_GE(im, 0) << PDF_get_errmsg(p);
+            rx = PDF_info_image(p, im, "resx", "");
+            PDF_fit_image(p, im, 0, 0, "boxsize={320 160} fitmethod=entire");
+        });
+        EXPECT_EQ(rx, 150);
+        bool clipped = std::string(opts) != "honorclippingpath=false";
+        std::string content = PageContent(pdf);
+        EXPECT_EQ(content.find("W* n") != std::string::npos, clipped) << content;
+        int w = 0, h = 0;
+        std::vector<unsigned char> px = GrayPixels(pdf, 72, &w, &h);
+        ASSERT_EQ(w, 595);
+        auto at = [&](int x, int y) { return px[static_cast<size_t>((h - 1 - y) * w + x)]; };
+        EXPECT_EQ(at(5, 5) > 250, clipped) << opts;    // a corner
+        EXPECT_LT(at(160, 80), 250) << opts;            // the middle
+    }
+}
+
 // cascadedflate deflates the JPEG data once more; inflating gives them back.
 TEST_F(JpegImage, CascadedFlate)
 {
@@ -270,8 +296,8 @@ TEST_F(JpegImage, Errors)
          "Corrupt JPEG image file '" + Fixture("seglen1.jpg") + "'"},
         {"frame header shorter than its components", "auto", "sof-short.jpg", "", 2400, ""},
         {"mask of three components", "auto", "rgb-32x16.jpg", "mask", 2406, ""},
-        // Photoshop clipping paths are not in this build
-        {"clippingpathname", "auto", "rgb-32x16.jpg", "clippingpathname=p1", 1439, ""},
+        {"unknown clipping path", "auto", "photoshop-path-32x16.jpg", "clippingpathname=p1", 2489,
+         "Couldn't find clipping path 'p1' in image '" + Fixture("photoshop-path-32x16.jpg") + "'"},
     };
     for (const Row &r : rows)
     {
