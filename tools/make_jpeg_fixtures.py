@@ -127,4 +127,7 @@ write("precision12-32x16.jpg", patch_sof(rgb, precision=12))
 write("seglen1.jpg", rgb[:2] + b"\xff\xe3\x00\x01" + rgb[2:])
 # a frame header claiming three components in six bytes
 write("sof-short.jpg", rgb[:2] + b"\xff\xc0\x00\x08\x08\x00\x10\x00\x20\x03" + rgb[2:])
+# an XMP packet in APP1, written by exiftool
+run("exiftool", "-q", "-o", os.path.join(out, "xmp-title-32x16.jpg"), "-XMP-dc:Title=Colour bars",
+    os.path.join(out, "rgb-32x16.jpg"))
 os.remove(tmp)

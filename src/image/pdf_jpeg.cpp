@@ -12,6 +12,7 @@
 #include "core/pdc_logg.h"
 #include "image/pdf_exif.h"
 #include "image/pdf_photoshop.h"
+#include "xmp/pdf_metadata.h"
 
 struct pdf_jpeg_segment
 {
@@ -83,6 +84,8 @@ struct jpeg_scan
     size_t icc_len, icc_cap;
     pdc_byte *ps; // Photoshop resources in file order, temporary memory
     size_t ps_len, ps_cap;
+    pdc_byte *xmp; // the first XMP packet, temporary memory
+    size_t xmp_len, xmp_cap;
     pdc_byte *buf; // one segment's payload
 };
 
@@ -208,8 +211,21 @@ void on_jfif(jpeg_scan *s, size_t len)
     s->jfif_y = y;
 }
 
+// The namespace that starts an XMP packet in APP1, with its terminating zero.
+constexpr char xmp_namespace[] = "http://ns.adobe.com/xap/1.0/";
+static_assert(sizeof xmp_namespace == 29);
+
+void append(jpeg_scan *s, pdc_byte **block, size_t *len, size_t *cap, const pdc_byte *data,
+            size_t n, size_t first_cap);
+
 void on_exif(jpeg_scan *s, size_t len)
 {
+    if (len >= 29 && memcmp(s->buf, xmp_namespace, 29) == 0 && s->xmp == nullptr &&
+        s->img->metadata_opts != nullptr)
+    {
+        append(s, &s->xmp, &s->xmp_len, &s->xmp_cap, s->buf + 29, len - 29, len - 29);
+        return;
+    }
     if (s->exif_seen || len < 6 || memcmp(s->buf, "Exif", 4) != 0)
         return;
     s->exif_seen = 1;
@@ -590,6 +606,16 @@ int pdf_process_JPEG_data(PDF *p, int handle)
         pdc_set_errmsg(pdc, PDF_E_IMAGE_CANNOT_FIND_CLIPPING, img->clippingpathname, fname,
                        nullptr, nullptr);
         return -1;
+    }
+    if (s->xmp_len > 0)
+    {
+        pdc_logg_cond(pdc, 1, trc_image, "\t\tXMP metadata of length %zu found\n", s->xmp_len);
+        pdc_option_result *mr = pdf_parse_metadata_optlist(p, nullptr, img->metadata_opts);
+        img->xmp = pdf_update_metadata_option(p, nullptr, reinterpret_cast<const char *>(s->xmp),
+                                              s->xmp_len, mr, pdc_false, PDC_XMP_IMAGE);
+        img = pdf_image_at(p, handle);
+        if (img->xmp == nullptr)
+            return -1;
     }
     if (!set_colorspace(s))
         return -1;

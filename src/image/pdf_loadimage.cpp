@@ -720,7 +720,15 @@ static int load_image(PDF *p, const char *type, const char *filename, const char
         }
         if (result != -1 && !pdf_parse_opi_optlist(p, img))
             result = -1;
-        if (result != -1 && pdc_get_optvalues("metadata", res, nullptr, nullptr))
+        char **mdl = nullptr;
+        if (result != -1 && itype == pdf_img_jpeg &&
+            pdc_get_optvalues("metadata", res, nullptr, &mdl) > 0 &&
+            pdf_get_metadata_keepxmp(p, pdf_parse_metadata_optlist(p, nullptr, mdl[0])) == 1)
+        {
+            // the file's own packet is kept: the loader applies the list to it
+            img->metadata_opts = pdc_strdup(pdc, mdl[0]);
+        }
+        else if (result != -1 && pdc_get_optvalues("metadata", res, nullptr, nullptr))
         {
             // raw and CCITT data carry no metadata of their own to keep: the option's
             // packet is the image's metadata

@@ -227,6 +227,27 @@ TEST_F(JpegImage, PhotoshopClippingPath)
     }
 }
 
+// keepxmp writes the file's own XMP packet as the image's metadata stream.
+TEST_F(JpegImage, KeepXmp)
+{
+    for (const char *opts : {"metadata={keepxmp=true}", ""})
+    {
+        std::string pdf = Page(std::string("xmp") + opts, Fixture("xmp-title-32x16.jpg"), opts);
+        std::string d = ImageDicts(pdf).at(0);
+        EXPECT_EQ(d.find("/Metadata ") != std::string::npos, *opts != 0) << d;
+        if (*opts == 0)
+            continue;
+        // the metadata stream comes before the image, whose APP1 segment holds the packet too
+        std::string raw = ReadFile(pdf);
+        size_t s = raw.find("<x:xmpmeta"), e = raw.find("</x:xmpmeta>");
+        ASSERT_NE(s, std::string::npos);
+        ASSERT_LT(s, raw.find("/Subtype/Image"));
+        std::string xml = DataFile("image.xmp", raw.substr(s, e + 12 - s)), out;
+        EXPECT_EQ(0, RunCommand("xmllint --noout " + ShellQuote(xml), &out)) << out;
+        EXPECT_NE(raw.find("Colour bars"), std::string::npos);
+    }
+}
+
 // cascadedflate deflates the JPEG data once more; inflating gives them back.
 TEST_F(JpegImage, CascadedFlate)
 {
