@@ -65,38 +65,22 @@ bool find_tag(const exif_cursor *c, size_t ifd, unsigned tag, size_t *entry)
     return false;
 }
 
-bool get_short(const exif_cursor *c, size_t ifd, unsigned tag, unsigned *v)
+// A SHORT or LONG value of at most `max`.
+bool get_int(const exif_cursor *c, size_t ifd, unsigned tag, uint32_t max, uint32_t *v)
 {
     size_t e = 0;
-    unsigned type = 0;
-    if (!find_tag(c, ifd, tag, &e) || !get16(c, e + 2, &type))
-        return false;
-    if (type == EXIF_SHORT)
-        return get16(c, e + 8, v);
+    unsigned type = 0, s = 0;
     uint32_t l = 0;
-    if (type == EXIF_LONG && get32(c, e + 8, &l) && l <= 0xFFFF)
-    {
-        *v = l;
-        return true;
-    }
-    return false;
-}
-
-bool get_long(const exif_cursor *c, size_t ifd, unsigned tag, uint32_t *v)
-{
-    size_t e = 0;
-    unsigned type = 0;
     if (!find_tag(c, ifd, tag, &e) || !get16(c, e + 2, &type))
         return false;
-    if (type == EXIF_LONG)
-        return get32(c, e + 8, v);
-    unsigned s = 0;
     if (type == EXIF_SHORT && get16(c, e + 8, &s))
-    {
-        *v = s;
-        return true;
-    }
-    return false;
+        l = s;
+    else if (type != EXIF_LONG || !get32(c, e + 8, &l))
+        return false;
+    if (l > max)
+        return false;
+    *v = l;
+    return true;
 }
 
 bool get_rational(const exif_cursor *c, size_t ifd, unsigned tag, double *v)
@@ -128,15 +112,15 @@ int pdf_exif_read(const pdc_byte *data, size_t len, pdf_exif_info *info)
     if (!get32(&c, 4, &ifd0) || ifd0 >= len)
         return 0;
 
-    unsigned v = 0;
-    if (get_short(&c, ifd0, 0x0112, &v) && v >= 1 && v <= 8)
+    uint32_t v = 0;
+    if (get_int(&c, ifd0, 0x0112, 0xFFFF, &v) && v >= 1 && v <= 8)
         info->orientation = (int) v;
     double rx = 0, ry = 0;
     if (get_rational(&c, ifd0, 0x011A, &rx) && rx > 0 && get_rational(&c, ifd0, 0x011B, &ry) &&
         ry > 0)
     {
-        unsigned unit = 2;
-        get_short(&c, ifd0, 0x0128, &unit);
+        uint32_t unit = 2;
+        get_int(&c, ifd0, 0x0128, 0xFFFF, &unit);
         if (unit == 3)
         {
             rx *= 2.54;
@@ -148,7 +132,8 @@ int pdf_exif_read(const pdc_byte *data, size_t len, pdf_exif_info *info)
     // a missing colour-space tag counts as sRGB, like a tag of value 1
     info->srgb = 1;
     uint32_t sub = 0;
-    if (get_long(&c, ifd0, 0x8769, &sub) && sub < len && get_short(&c, sub, 0xA001, &v))
+    if (get_int(&c, ifd0, 0x8769, 0xFFFFFFFF, &sub) && sub < len &&
+        get_int(&c, sub, 0xA001, 0xFFFF, &v))
         info->srgb = v == 1;
     return 1;
 }

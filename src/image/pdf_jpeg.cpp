@@ -659,17 +659,7 @@ int pdf_process_JPEG_data(PDF *p, int handle)
         pdf_init_data_source(&img->src, segments_init, segments_fill, segments_terminate, nullptr,
                              0, img, 0);
     }
-    if (img->doinline)
-        pdf_put_inline_image(p, handle);
-    else
-        pdf_put_image(p, handle, 1);
-    img = pdf_image_at(p, handle);
-    if (img->corrupt)
-    {
-        pdc_set_errmsg(pdc, PDF_E_IMAGE_CORRUPT_FILE, "JPEG", pdf_get_image_filename(p, img),
-                       nullptr, nullptr);
-        return -1;
-    }
-    pdf_cleanup_jpeg(p, img);
-    return handle;
+    int result = pdf_write_loaded_image(p, handle);
+    pdf_cleanup_jpeg(p, pdf_image_at(p, handle));
+    return result;
 }

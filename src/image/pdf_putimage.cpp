@@ -353,3 +353,19 @@ void pdf_put_inline_image(PDF *p, int handle)
     pdc_puts(out, "\nEI\n");
     pdf__restore(p);
 }
+
+int pdf_write_loaded_image(PDF *p, int handle)
+{
+    if (pdf_image_at(p, handle)->doinline)
+        pdf_put_inline_image(p, handle);
+    else
+        pdf_put_image(p, handle, 1);
+    pdf_image *img = pdf_image_at(p, handle);
+    if (img->corrupt)
+    {
+        pdc_set_errmsg(p->pdc, PDF_E_IMAGE_CORRUPT_FILE, pdf_image_upper_names[img->type],
+                       pdf_get_image_filename(p, img), nullptr, nullptr);
+        return -1;
+    }
+    return handle;
+}
