@@ -91,6 +91,21 @@ TEST_F(JpegImage, StreamIsTheFileFromSoiOn)
     }
 }
 
+// A file of several hundred kilobytes reaches the stream whole, piece by piece.
+TEST_F(JpegImage, LargeFileInPieces)
+{
+    std::string ppm = Path("noise.ppm"), jpg = Path("noise.jpg"), out;
+    ASSERT_EQ(0, RunCommand("/usr/bin/convert -seed 7 -size 400x400 xc: +noise Random " +
+                                ShellQuote("ppm:" + ppm) + " && cjpeg -quality 100 -outfile " +
+                                ShellQuote(jpg) + " " + ShellQuote(ppm),
+                            &out))
+        << out;
+    std::string file = ReadFile(jpg);
+    ASSERT_GT(file.size(), 200000u);
+    std::string pdf = Page("large", jpg, "jpegoptimize=false");
+    EXPECT_EQ(Extracted(pdf) == file, true);
+}
+
 // The pixels poppler decodes from the stream are djpeg's decoding of the file.
 TEST_F(JpegImage, RenderedPixelsAreTheFile)
 {
