@@ -1,14 +1,14 @@
 /* workload_generator.c - the shared benchmark workloads written against vellox.h.
  *
- *     workload_generator OUT.pdf PAGES LINES RECTS
+ *     workload_generator OUT.pdf PAGES LINES RECTS [IMAGE.jpg]
  *
- * Per page, in the order of the reference writer: RECTS filled and stroked rectangles (fill
+ * Per page, in the order of the reference writer: the image (loaded once, one XObject drawn
+ * on every page), RECTS filled and stroked rectangles (fill
  * colour, stroke colour, line width, rectangle, fill+stroke), the stroked curve path, then,
  * in black, LINES lines of Helvetica 10 pt (WinAnsi, not embedded) placed with PDF_show_xy
  * one leading apart. Kerning is off, as the reference does not kern; built with
  * WORKLOAD_DEFAULTS (the workload_generator_defaults program) it keeps every default, kerning
- * on, as a client that sets nothing does. Images are not built yet: an image argument is
- * refused. Flate at the library's default level 6. */
+ * on, as a client that sets nothing does. Flate at the library's default level 6. */
 #include <stdio.h>
 
 #include "vellox.h"
@@ -17,12 +17,29 @@
 static void draw(PDF *p, const args_t *a)
 {
     int font = -1;
+    int image = -1;
     char line[128];
+    if (a->image != NULL)
+    {
+        image = PDF_load_image(p, "auto", a->image, 0, "");
+        if (image == -1)
+        {
+            fprintf(stderr, "error %d: %s\n", PDF_get_errnum(p), PDF_get_errmsg(p));
+            return;
+        }
+    }
     for (int page = 0; page < a->pages; page++)
     {
         rng_t tr, sr;
         page_rngs(page, &tr, &sr);
         PDF_begin_page_ext(p, PAGE_W, PAGE_H, "");
+        if (image != -1)
+        {
+            char opts[96];
+            snprintf(opts, sizeof opts, "boxsize={%g %g} fitmethod=entire", (double) IMG_W,
+                     (double) IMG_H);
+            PDF_fit_image(p, image, IMG_X, IMG_Y, opts);
+        }
         for (int i = 0; i < a->rects; i++)
         {
             rect_t q;
@@ -61,11 +78,6 @@ int main(int argc, char **argv)
 {
     args_t a;
     parse_args(argc, argv, &a);
-    if (a.image != NULL)
-    {
-        fprintf(stderr, "%s: images are not supported in this configuration\n", argv[0]);
-        return 2;
-    }
     PDF *p = PDF_new();
     if (p == NULL)
         return 1;

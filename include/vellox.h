@@ -402,6 +402,14 @@ int PDF_makespotcolor(PDF *p, const char *spotname, int len);
 // 1-based clients) under the error policy "return".
 int PDF_load_iccprofile(PDF *p, const char *profilename, int len, const char *optlist);
 
+/* Templates (form XObjects): the content between begin and end is written once and placed
+ * with PDF_fit_image like an image; the handle is an image handle. A size of 0 at the begin
+ * is given at the end (or by the option boundingbox). */
+int PDF_begin_template_ext(PDF *p, double width, double height, const char *optlist);
+int PDF_begin_template(PDF *p, double width, double height);
+void PDF_end_template_ext(PDF *p, double width, double height);
+void PDF_end_template(PDF *p);
+
 /* Tiling patterns: the content between begin and end is one cell; the handle is used as
  * colour with PDF_setcolor(p, ..., "pattern", handle, 0, 0, 0). */
 int PDF_begin_pattern_ext(PDF *p, double width, double height, const char *optlist);

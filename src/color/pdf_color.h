@@ -220,6 +220,10 @@ int pdf__makespotcolor(PDF *p, const char *spotname);
 // "return". Raises 2314, 2316-2330, 2354, 2360, 2778, 2782, 3370; 3318, 3320 and 2712
 // whatever the policy; and the option, metadata and scope errors.
 int pdf__load_iccprofile(PDF *p, const char *profilename, const char *optlist);
+// Loads a profile embedded in an image file (`name` names it in messages) and writes its
+// stream; the handle, or -1 with the error recorded. Raises 1000, the output's errors and
+// the checks that end a load whatever the policy.
+int pdf_load_embedded_iccprofile(PDF *p, const pdc_byte *data, size_t length, const char *name);
 // Replaces dst's ICC profile list by a copy of src's (strings and ranges copied, no
 // metadata) and takes src's output-intent component count; nothing when src has no list.
 // Raises the core's memory errors; dst is unchanged then.

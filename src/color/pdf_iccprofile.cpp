@@ -887,3 +887,12 @@ void pdf_set_default_space(PDF *p, int kind, int icc)
         pdc_error(p->pdc, PDF_E_COLOR_SETTING_DEFAULT_REQUIRES, spaces[kind], counts[kind], nullptr,
                   nullptr);
 }
+
+int pdf_load_embedded_iccprofile(PDF *p, const pdc_byte *data, size_t length, const char *name)
+{
+    icc_request rq = {PDF_ICC_USAGE_ICCBASED, 0, "", nullptr, nullptr, 0, nullptr, 0, nullptr};
+    int h = load_icc(p, data, length, name, nullptr, &rq);
+    if (h >= 0)
+        write_loaded_profile(p, h, data, length, &rq);
+    return h;
+}

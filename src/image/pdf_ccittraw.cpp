@@ -106,18 +106,7 @@ static int process_ccitt_raw(PDF *p, int handle)
     if (img->reftype == pdf_ref_direct)
         pdf_init_data_source(&img->src, ccitt_raw_init, ccitt_raw_fill, ccitt_raw_terminate,
                              nullptr, 0, img, 0);
-    if (img->doinline)
-        pdf_put_inline_image(p, handle);
-    else
-        pdf_put_image(p, handle, 1);
-    img = pdf_image_at(p, handle);
-    if (img->corrupt)
-    {
-        pdc_set_errmsg(pdc, PDF_E_IMAGE_CORRUPT_FILE, pdf_image_upper_names[img->type],
-                       pdf_get_image_filename(p, img), nullptr, nullptr);
-        return -1;
-    }
-    return handle;
+    return pdf_write_loaded_image(p, handle);
 }
 
 int pdf_process_CCITT_data(PDF *p, int handle)

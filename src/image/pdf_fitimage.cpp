@@ -2,6 +2,7 @@
 // box, clipping, matchboxes, tagging, the content operators, and the placement queries of
 // PDF_info_image.
 #include "image/pdf_image_priv.h"
+#include "image/pdf_photoshop.h"
 
 #include <math.h>
 #include <stdlib.h>
@@ -436,6 +437,8 @@ static void fit_xobject_internal(PDF *p, pdf_xobject_options *xo, pdf_fit_option
         pdc_scale_matrix(1, lastfrac, &T);
         pdf_concat_raw(p, &T);
     }
+    if (img->clippath_size > 0 && img->honorclippingpath)
+        pdf_draw_photoshop_path(p, img);
     int item = -1;
     tag_begin(p, fit, img, &item);
     for (int i = img->strips - 1; i >= 0; --i)

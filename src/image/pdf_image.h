@@ -12,6 +12,7 @@
 
 struct PDF;
 struct pdf_image;
+struct pdf_jpeg_segment;
 
 // XObject kinds (a bit set in handle checks).
 #define PDF_XOBJ_IMAGE 1
@@ -85,6 +86,12 @@ struct pdf_image
     int interpolate, invert;
     int passthrough; // -1 not given
     int cascadedflate;
+    int jpegoptimize; // drop JPEG APPn and COM segments (default on)
+    int honorclippingpath;  // default on
+    char *clippingpathname; // owned, null none
+    char *metadata_opts;    // metadata option list to apply to the file's own XMP, owned
+    pdc_byte *clippath;     // records of the clipping path, owned
+    size_t clippath_size;
     int K;
     int imagemask; // written as a stencil mask
     int mask;      // handle of the masking image, -1 none
@@ -127,6 +134,20 @@ struct pdf_image
             int bitreverse; // reverse the bits of every byte delivered
             pdc_off_t size; // bytes the file holds
         } ccitt;
+        struct
+        {
+            pdf_jpeg_segment *segs; // byte ranges of the file the stream copies, owned
+            int count, capacity;
+            int next;           // range being delivered
+            pdc_off_t done;     // bytes of it delivered
+        } jpeg;
+        struct
+        {
+            int bbox_id, matrix_id; // objects written at the end of the template
+            int open;               // between begin and end
+            pdc_rectangle box;
+            pdc_matrix matrix;
+        } tmpl;
         pdc_byte reserved[64];
     } fmt;
 };

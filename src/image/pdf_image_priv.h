@@ -110,6 +110,9 @@ double pdf__info_image(PDF *p, int image, const char *keyword, const char *optli
 void pdf_put_image(PDF *p, int handle, int firststrip);
 // Writes the record into the current content as an inline image. Raises 2904.
 void pdf_put_inline_image(PDF *p, int handle);
+// Writes a loaded record inline or as an XObject, as its options say: the handle, or -1
+// with 2400 recorded when its data source met damaged or short data. Raises as the writers.
+int pdf_write_loaded_image(PDF *p, int handle);
 // Each byte replaced by its bit-reversed value. Does not raise.
 void pdf_reverse_bit_order(pdc_byte *buf, size_t len);
 

@@ -12,6 +12,8 @@
 #include "core/pdc_util.h"
 #include "core/pdc_vector.h"
 #include "document/pdf_document.h"
+#include "graphics/pdf_gstate.h"
+#include "image/pdf_template.h"
 #include "xmp/pdc_xmp.h"
 
 static void init_image(void *item)
@@ -26,6 +28,8 @@ static void init_image(void *item)
     img->width_opt = -1;
     img->honoriccprofile = -1;
     img->passthrough = -1;
+    img->jpegoptimize = 1;
+    img->honorclippingpath = 1;
     img->mask = -1;
     img->page = 1;
     img->opi_id = -1;
@@ -58,11 +62,15 @@ static void cleanup_image(void *context, void *item)
     if (img->fp != nullptr)
         pdc_fclose(img->fp);
     img->fp = nullptr;
-    for (char **s : {&img->filename, &img->optlist, &img->opi13, &img->opi20, &img->decodeparms})
+    for (char **s : {&img->filename, &img->optlist, &img->opi13, &img->opi20, &img->decodeparms,
+                     &img->clippingpathname, &img->metadata_opts})
     {
         pdc_free(pdc, *s);
         *s = nullptr;
     }
+    pdc_free(pdc, img->clippath);
+    img->clippath = nullptr;
+    img->clippath_size = 0;
 }
 
 static constexpr pdc_ced pdf_image_ced = {sizeof(pdf_image), init_image, cleanup_image, nullptr};
@@ -248,6 +256,13 @@ void pdf_draw_xobject(PDF *p, int index)
 
 void pdf_draw_image(PDF *p, pdf_image *img, int frame)
 {
+    if (img->type == pdf_img_template)
+    {
+        // placement scales a unit square, the template has a box of its own
+        pdc_matrix m;
+        pdf_template_unit_matrix(p, img, &m);
+        pdf_concat_raw(p, &m);
+    }
     pdf_draw_xobject(p, img->no + frame);
     if (frame == 0 && img->transparent)
         pdf_mark_transparency(p);

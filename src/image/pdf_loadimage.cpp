@@ -1,6 +1,9 @@
 // The load driver: image types and their loader table, the file search with detection by
 // content, the load options, the handle's life from load to close, and the API entries.
 #include "image/pdf_image_priv.h"
+#include "image/pdf_jpeg.h"
+#include "image/pdf_png.h"
+#include "image/pdf_template.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -15,6 +18,7 @@
 #include "core/pdc_logg.h"
 #include "core/pdc_util.h"
 #include "document/pdf_document.h"
+#include "document/pdf_nametree.h"
 #include "options/pdc_filename.h"
 #include "options/pdc_optlist.h"
 #include "options/pdc_resource.h"
@@ -76,9 +80,9 @@ const pdf_image_loader pdf_image_loaders[pdf_img_count] = {
     /* ccitt    */ {nullptr, nullptr, pdf_process_CCITT_data, nullptr, 0},
     /* gif      */ {has_signature<pdf_img_gif>, nullptr, nullptr, nullptr, 0},
     /* jbig2    */ {has_signature<pdf_img_jbig2>, nullptr, nullptr, nullptr, 140},
-    /* jpeg     */ {has_signature<pdf_img_jpeg>, nullptr, nullptr, nullptr, 0},
+    /* jpeg     */ {pdf_is_JPEG_file, nullptr, pdf_process_JPEG_data, pdf_cleanup_jpeg, 0},
     /* jpeg2000 */ {has_signature<pdf_img_jpeg2000>, nullptr, nullptr, nullptr, 150},
-    /* png      */ {has_signature<pdf_img_png>, nullptr, nullptr, nullptr, 0},
+    /* png      */ {has_signature<pdf_img_png>, nullptr, pdf_process_PNG_data, nullptr, 0},
     /* raw      */ {nullptr, nullptr, pdf_process_RAW_data, nullptr, 0},
     /* tiff     */ {has_signature<pdf_img_tiff>, nullptr, nullptr, nullptr, 0},
     /* template */ {nullptr, nullptr, nullptr, nullptr, 0},
@@ -125,7 +129,7 @@ static_assert(pdc_keytable_ok(pdf_bpc_keylist) && pdc_keytable_ok(pdf_reftype_ke
 
 #define UNSUP PDC_OPTF_UNSUPPORTED
 
-// Layers, georeference, templates, PDF/VT and associated files need subsystems
+// Layers, georeference, PDF/VT and associated files need subsystems
 // this build does not have: their options are refused with 1439.
 static constexpr pdc_option_def pdf_load_image_options[] = {
     {"hypertextencoding", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},
@@ -162,10 +166,10 @@ static constexpr pdc_option_def pdf_load_image_options[] = {
     {"copyglobals", pdc_integerlist, 0, 1, 2147483647, 1.0, 2147483647.0, pdf_copyglobals_keys, 0},
     {"imagehandle", pdc_imagehandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"downsamplemask", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"createtemplate", pdc_booleanlist, UNSUP, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"template", pdc_booleanlist, UNSUP, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"createtemplate", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"template", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"layer", pdc_layerhandle, UNSUP, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"iconname", pdc_stringlist, UNSUP, 1, 1, 1.0, 127.0, nullptr, 0},
+    {"iconname", pdc_stringlist, 0, 1, 1, 1.0, 127.0, nullptr, 0},
     {"OPI-1.3", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"OPI-2.0", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"pdfvt", pdc_stringlist, UNSUP, 1, 1, 1.0, 65535.0, nullptr, 0},
@@ -337,6 +341,10 @@ static int evaluate_options(PDF *p, int handle, pdc_option_result *res, int *icc
             type != pdf_img_tiff)
             not_supported(p, name, type);
     pdc_get_optvalues("ignoreorientation", res, &img->ignoreorientation, nullptr);
+    pdc_get_optvalues("honorclippingpath", res, &img->honorclippingpath, nullptr);
+    char **cpn = nullptr;
+    if (type == pdf_img_jpeg && pdc_get_optvalues("clippingpathname", res, nullptr, &cpn) > 0)
+        img->clippingpathname = pdc_strdup(pdc, cpn[0]);
 
     if (pdc_get_optvalues("inline", res, &img->doinline, nullptr) && img->doinline)
     {
@@ -400,7 +408,7 @@ static int evaluate_options(PDF *p, int handle, pdc_option_result *res, int *icc
     if (pdc_get_optvalues("invert", res, &img->invert, nullptr) && type == pdf_img_jpeg2000)
         no_effect(p, "invert", type);
     pdc_get_optvalues("passthrough", res, &img->passthrough, nullptr);
-    if (pdc_get_optvalues("jpegoptimize", res, nullptr, nullptr) && type != pdf_img_jpeg)
+    if (pdc_get_optvalues("jpegoptimize", res, &img->jpegoptimize, nullptr) && type != pdf_img_jpeg)
         no_effect(p, "jpegoptimize", type);
     if (pdc_get_optvalues("cascadedflate", res, &img->cascadedflate, nullptr))
     {
@@ -712,7 +720,15 @@ static int load_image(PDF *p, const char *type, const char *filename, const char
         }
         if (result != -1 && !pdf_parse_opi_optlist(p, img))
             result = -1;
-        if (result != -1 && pdc_get_optvalues("metadata", res, nullptr, nullptr))
+        char **mdl = nullptr;
+        if (result != -1 && itype == pdf_img_jpeg &&
+            pdc_get_optvalues("metadata", res, nullptr, &mdl) > 0 &&
+            pdf_get_metadata_keepxmp(p, pdf_parse_metadata_optlist(p, nullptr, mdl[0])) == 1)
+        {
+            // the file's own packet is kept: the loader applies the list to it
+            img->metadata_opts = pdc_strdup(pdc, mdl[0]);
+        }
+        else if (result != -1 && pdc_get_optvalues("metadata", res, nullptr, nullptr))
         {
             // raw and CCITT data carry no metadata of their own to keep: the option's
             // packet is the image's metadata
@@ -786,7 +802,25 @@ static int load_image(PDF *p, const char *type, const char *filename, const char
                  w, h, rx, ry);
     }
     if (img->doinline)
+    {
         pdf_release_image(p, handle);
+        return handle;
+    }
+    int wrap = 0;
+    char **icon = nullptr;
+    for (const char *name : {"createtemplate", "template"})
+        if (pdc_get_optvalues(name, res, &iv, nullptr) && iv)
+            wrap = 1;
+    if (wrap && !img->infomode)
+    {
+        // the image goes into a template of its own; the client gets the template
+        int t = pdf_load_image_template(p, handle);
+        if (pdc_get_optvalues("iconname", res, nullptr, &icon) > 0)
+            pdf_insert_name(p, icon[0], 0, pdf_names_template,
+                            pdf_get_xobject(p, pdf_image_at(p, t)->no)->objid, 0);
+        pdf_release_image(p, handle);
+        return t;
+    }
     return handle;
 }
 
@@ -804,6 +838,12 @@ int pdf_load_image_from_memory(PDF *p, const char *type, const pdc_byte *data, s
 void pdf__close_image(PDF *p, int handle)
 {
     pdf_check_handle(p, handle, pdc_imagehandle);
+    // its content state still refers to the record
+    if (pdf_template_is_open(p, handle))
+    {
+        pdc_error(p->pdc, PDF_E_DOC_SCOPE, "template", nullptr, nullptr, nullptr);
+        return;
+    }
     pdf_release_image(p, handle);
 }
 

@@ -228,6 +228,8 @@ void pdf_put_image(PDF *p, int handle, int firststrip)
         deflate = true;
     else
         filter = img->compression;
+    // JPEG data deflated once more, for readers that inflate before they decode
+    bool cascade = img->use_raw && img->cascadedflate && filter == pdf_comp_dct && level > 0;
 
     bool external = img->reftype != pdf_ref_direct;
     if (external)
@@ -239,7 +241,9 @@ void pdf_put_image(PDF *p, int handle, int firststrip)
     }
     else
     {
-        pdc_begin_stream_dict(out, objid, 0, (deflate ? PDC_STREAM_COMPRESS : 0) | PDC_STREAM_ENCRYPT);
+        pdc_begin_stream_dict(out, objid, 0,
+                              (deflate || cascade ? PDC_STREAM_COMPRESS : 0) |
+                                  (cascade ? PDC_STREAM_OWNFILTER : 0) | PDC_STREAM_ENCRYPT);
     }
     pdc_printf(out, "/Subtype/Image/Width %d/Height %d", static_cast<int>(img->width),
                static_cast<int>(fabs(img->height)));
@@ -283,7 +287,9 @@ void pdf_put_image(PDF *p, int handle, int firststrip)
     }
     else
     {
-        if (filter != pdf_comp_none)
+        if (cascade)
+            pdc_puts(out, "/Filter[/FlateDecode/DCTDecode]");
+        else if (filter != pdf_comp_none)
             pdc_printf(out, "/Filter/%s", pdc_get_keyword(filter, pdf_filter_pdfkeylist));
         put_decodeparms(p, img, filter, false);
         pdf_put_opi_ref(p, img);
@@ -346,4 +352,20 @@ void pdf_put_inline_image(PDF *p, int handle)
         src->terminate(out, src);
     pdc_puts(out, "\nEI\n");
     pdf__restore(p);
+}
+
+int pdf_write_loaded_image(PDF *p, int handle)
+{
+    if (pdf_image_at(p, handle)->doinline)
+        pdf_put_inline_image(p, handle);
+    else
+        pdf_put_image(p, handle, 1);
+    pdf_image *img = pdf_image_at(p, handle);
+    if (img->corrupt)
+    {
+        pdc_set_errmsg(p->pdc, PDF_E_IMAGE_CORRUPT_FILE, pdf_image_upper_names[img->type],
+                       pdf_get_image_filename(p, img), nullptr, nullptr);
+        return -1;
+    }
+    return handle;
 }

@@ -149,7 +149,7 @@ int pdc_begin_stream_dict(pdc_output *out, int n, int lengthid, int flags)
         pdc_puts(out, deflate ? "/Filter[/Crypt/FlateDecode]/DecodeParms[<</Name/Identity>>null]"
                               : "/Filter[/Crypt]/DecodeParms[<</Name/Identity>>]");
     }
-    else if (deflate)
+    else if (deflate && !(flags & PDC_STREAM_OWNFILTER))
     {
         pdc_puts(out, "/Filter/FlateDecode");
     }

@@ -41,6 +41,8 @@ struct pdc_idstr
 #define PDC_STREAM_ATTACHMENT 4
 #define PDC_STREAM_NOCRYPTFILTER 8
 #define PDC_STREAM_INMEMORY 16
+// Compressed, but the caller writes the /Filter entry (a filter cascade).
+#define PDC_STREAM_OWNFILTER 32
 
 // Output control record: filled by the document layer, handed to pdc_init_output.
 struct pdc_outctl

@@ -45,5 +45,35 @@ TEST(ImageAlloc, SweepOverLoadFitAndClose)
     EXPECT_GT(runs, 20);
 }
 
+// The JPEG loader with ICC chunks and Exif, the PNG loader with an alpha channel, a palette
+// soft mask and an embedded profile.
+TEST(ImageAlloc, SweepOverJpegAndPng)
+{
+    const std::string dir = std::string(VELLOX_FIXTURES) + "/image/";
+    const std::string icc = dir + "icc-3chunks-32x16.jpg", exif = dir + "exif-orient6-150dpi.jpg",
+                      rgba = dir + "rgba8.png", pal = dir + "palette2-trns3.png",
+                      gicc = dir + "gray8-iccp.png";
+    std::string path = TempPath("jpeg-png-alloc.pdf");
+    long runs = AllocationSweep(path, 20000, [&](PDF *p) {
+        return VTEST_PDF_ERRNUM(p, {
+            if (PDF_begin_document(p, path.c_str(), 0, "removefragments") == -1)
+            {
+                int recorded = PDF_get_errnum(p);
+                pdf_exit_try(p);
+                return recorded;
+            }
+            PDF_begin_page_ext(p, 200, 200, "");
+            for (const std::string *f : {&icc, &exif, &rgba, &pal, &gicc})
+            {
+                int im = PDF_load_image(p, "auto", f->c_str(), 0, "errorpolicy=exception");
+                PDF_fit_image(p, im, 10, 10, "boxsize={50 50} fitmethod=meet");
+            }
+            PDF_end_page_ext(p, "");
+            PDF_end_document(p, "");
+        });
+    });
+    EXPECT_GT(runs, 20);
+}
+
 } // namespace
 } // namespace vtest

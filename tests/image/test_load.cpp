@@ -35,10 +35,10 @@ TEST_F(LoadImage, ErrorsOfTheDriver)
         {"control byte in the name", "auto", control, "", 2434,
          "Unknown image type in file '" + Path("line\\x0Abreak.bin") + "'"},
         // detection reads the bytes: the .jpg name does not matter
-        {"PNG named .jpg", "auto", png, "", 1439,
-         "Option 'imagetype=png' not supported in this configuration"},
-        {"JPEG not in this build", "auto", jpeg, "", 1439,
-         "Option 'imagetype=jpeg' not supported in this configuration"},
+        {"PNG named .jpg, cut after its header", "auto", png, "", 2400,
+         "Corrupt PNG image file '" + png + "'"},
+        {"JPEG cut short in its first segment", "auto", jpeg, "", 2400,
+         "Corrupt JPEG image file '" + jpeg + "'"},
         {"explicit type not built", "tiff", junk, "", 1439,
          "Option 'imagetype=tiff' not supported in this configuration"},
         {"JPEG 2000 below PDF 1.5", "auto", jpx, "compatibility=1.4", 2442,
@@ -118,7 +118,7 @@ TEST_F(LoadImage, OptionsForTheType)
               }, &msg));
     EXPECT_EQ(msg, "Requested page 2 in RAW image '" + raw + "' not found");
     // options of subsystems this build does not have are refused, not ignored
-    for (const char *opt : {"layer=0", "georeference={}", "createtemplate", "pdfvt={}"})
+    for (const char *opt : {"layer=0", "georeference={}", "pdfvt={}"})
     {
         const char *o = Keep(std::string("width=3 height=2 bpc=8 components=1 ") + opt);
         EXPECT_EQ(1439, PageErrnum([&] { Load("raw", raw, o); }, &msg))

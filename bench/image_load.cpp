@@ -1,0 +1,115 @@
+// Image loads through the C API: the same JPEG loaded 200 times into one document (a
+// pass-through copies bytes, so the memory the library holds stays flat in the count), and a
+// 2000 x 2000 RGBA PNG, whose cost should stay close to zlib's inflate and deflate.
+#include <benchmark/benchmark.h>
+
+#include <png.h>
+
+#include <string>
+#include <vector>
+
+#include "bench_alloc.h"
+#include "vellox.h"
+
+namespace
+{
+size_t Drop(PDF *, void *, size_t size)
+{
+    return size;
+}
+
+// The shared workload's JPEG when it is there, else the test fixture.
+std::string JpegPath()
+{
+    std::string here = __FILE__;
+    here = here.substr(0, here.rfind('/'));
+    const char *env = getenv("VELLOX_BENCH_JPEG");
+    return env != nullptr ? env : here + "/../tests/fixtures/image/rgb-32x16.jpg";
+}
+
+void JpegLoads(benchmark::State &state)
+{
+    const int loads = static_cast<int>(state.range(0));
+    const std::string path = JpegPath();
+    long long peak = 0;
+    for (auto _ : state)
+    {
+        Counter::live = Counter::peak = 0;
+        PDF *p = PDF_new2(nullptr, Counter::Alloc, Counter::Realloc, Counter::Free, nullptr);
+        PDF_begin_document_callback(p, Drop, "");
+        PDF_begin_page_ext(p, 595, 842, "");
+        for (int i = 0; i < loads; ++i)
+        {
+            int im = PDF_load_image(p, "jpeg", path.c_str(), 0, "");
+            if (im == -1)
+            {
+                state.SkipWithError(PDF_get_errmsg(p));
+                break;
+            }
+            PDF_fit_image(p, im, 10, 10, "scale=0.1");
+            PDF_close_image(p, im);
+        }
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+        PDF_delete(p);
+        peak = Counter::peak;
+    }
+    state.counters["peak_kB"] = static_cast<double>(peak) / 1024.0;
+}
+BENCHMARK(JpegLoads)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// A 2000 x 2000 RGBA picture with smooth gradients, written by libpng into a file.
+std::string MakePng()
+{
+    std::string path = "/tmp/vellox-bench-rgba-2000.png";
+    FILE *fp = fopen(path.c_str(), "wb");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, fp);
+    png_set_IHDR(png, info, 2000, 2000, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(2000 * 4);
+    for (int y = 0; y < 2000; ++y)
+    {
+        for (int x = 0; x < 2000; ++x)
+        {
+            row[4 * x] = static_cast<png_byte>(x / 8);
+            row[4 * x + 1] = static_cast<png_byte>(y / 8);
+            row[4 * x + 2] = static_cast<png_byte>((x + y) / 16);
+            row[4 * x + 3] = static_cast<png_byte>(255 - x / 8);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    fclose(fp);
+    return path;
+}
+
+void PngRgba2000(benchmark::State &state)
+{
+    static const std::string path = MakePng();
+    long long peak = 0;
+    for (auto _ : state)
+    {
+        Counter::live = Counter::peak = 0;
+        PDF *p = PDF_new2(nullptr, Counter::Alloc, Counter::Realloc, Counter::Free, nullptr);
+        PDF_begin_document_callback(p, Drop, "");
+        PDF_begin_page_ext(p, 595, 842, "");
+        int im = PDF_load_image(p, "png", path.c_str(), 0, "");
+        if (im == -1)
+        {
+            state.SkipWithError(PDF_get_errmsg(p));
+            break;
+        }
+        PDF_fit_image(p, im, 0, 0, "boxsize={595 842} fitmethod=meet");
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+        PDF_delete(p);
+        peak = Counter::peak;
+    }
+    state.counters["peak_kB"] = static_cast<double>(peak) / 1024.0;
+}
+BENCHMARK(PngRgba2000)->Unit(benchmark::kMillisecond);
+} // namespace

@@ -1,0 +1,164 @@
+// Photoshop image resources: the resolution a file may lack, and the clipping path, kept as
+// its raw path records and drawn as a clip when the image is placed. Every size, name length
+// and count is checked against the block; damaged data end the walk quietly.
+#include "image/pdf_photoshop.h"
+
+#include <string.h>
+
+#include "core/pdc_logg.h"
+#include "graphics/pdf_gstate.h"
+
+namespace
+{
+
+// One resource of the block.
+struct ps_resource
+{
+    int id;
+    char name[256];
+    size_t name_len;
+    const pdc_byte *data;
+    size_t size;
+};
+
+uint32_t be32(const pdc_byte *b)
+{
+    return (uint32_t) b[0] << 24 | (uint32_t) b[1] << 16 | (uint32_t) b[2] << 8 | b[3];
+}
+
+// The resource at *pos of the block; advances *pos. False at the end or on damage.
+bool next_resource(const pdc_byte *data, size_t len, size_t *pos, ps_resource *r)
+{
+    size_t at = *pos;
+    if (len - at < 7 || memcmp(data + at, "8BIM", 4) != 0)
+        return false;
+    r->id = (int16_t) (data[at + 4] << 8 | data[at + 5]);
+    size_t n = data[at + 6];
+    // the name field has an even length, its length byte included
+    size_t field = 1 + n + ((n % 2 == 0) ? 1 : 0);
+    at += 6;
+    if (len - at < field + 4)
+        return false;
+    memcpy(r->name, data + at + 1, n);
+    r->name[n] = 0;
+    r->name_len = n;
+    at += field;
+    size_t size = be32(data + at);
+    at += 4;
+    if (size > len - at)
+        return false;
+    r->data = data + at;
+    r->size = size;
+    at += size;
+    if (size % 2 == 1 && at < len)
+        ++at;
+    *pos = at;
+    return true;
+}
+
+bool is_path(int id)
+{
+    return id == 1025 || (id >= 2000 && id <= 2998);
+}
+
+} // namespace
+
+int pdf_parse_photoshop_resources(PDF *p, pdf_image *img, const pdc_byte *data, size_t len,
+                                  const char *wanted)
+{
+    pdc_core *pdc = p->pdc;
+    pdc_logg_cond(pdc, 1, trc_image, "\tParsing Photoshop resources (length %zu)\n", len);
+    char named[256] = "";
+    bool paths = false;
+    ps_resource r;
+    for (size_t pos = 0; next_resource(data, len, &pos, &r);)
+    {
+        if (r.id == 1005 && r.size >= 12)
+        {
+            double rx = (r.data[0] << 8 | r.data[1]) + (r.data[2] << 8 | r.data[3]) / 65536.0;
+            double ry = (r.data[8] << 8 | r.data[9]) + (r.data[10] << 8 | r.data[11]) / 65536.0;
+            if ((img->dpi_x == 0 && img->dpi_y == 0) ||
+                pdf_check_image_resolution(p, img->dpi_x, img->dpi_y))
+            {
+                img->dpi_x = rx;
+                img->dpi_y = ry;
+            }
+        }
+        else if (r.id == 2999 && r.size >= 1)
+        {
+            size_t n = r.data[0];
+            if (n > r.size - 1)
+                n = r.size - 1;
+            memcpy(named, r.data + 1, n);
+            named[n] = 0;
+        }
+        else if (is_path(r.id))
+        {
+            paths = true;
+        }
+    }
+    const char *want = wanted != nullptr ? wanted : named;
+    int missing = wanted != nullptr && *wanted != 0 ? 0 : 1; // the result when none is found
+    if (!paths || *want == 0)
+        return missing;
+    for (size_t pos = 0; next_resource(data, len, &pos, &r);)
+    {
+        if (!is_path(r.id))
+            continue;
+        const char *name = r.id == 1025 && r.name_len == 0 ? "Work Path" : r.name;
+        if (strcmp(name, want) != 0)
+            continue;
+        // whole records only: a partial last record is dropped
+        size_t size = r.size - r.size % 26;
+        if (size == 0)
+            return 1; // an empty path is no path
+        pdc_logg_cond(pdc, 1, trc_image, "\tClipping path '%s' will be applied\n", want);
+        img->clippath = static_cast<pdc_byte *>(pdc_malloc(pdc, size, "pdf_parse_photoshop_resources"));
+        memcpy(img->clippath, r.data, size);
+        img->clippath_size = size;
+        return 1;
+    }
+    return missing;
+}
+
+void pdf_draw_photoshop_path(PDF *p, const pdf_image *img)
+{
+    const pdc_byte *d = img->clippath;
+    size_t n = img->clippath_size / 26;
+    // points are fractions of the image from its top left corner; the placement has mapped
+    // the image to the unit square
+    auto x = [](const pdc_byte *b) { return (int32_t) be32(b) / 16777216.0; };
+    bool drawn = false;
+    for (size_t i = 0; i < n;)
+    {
+        int sel = (int16_t) (d[26 * i] << 8 | d[26 * i + 1]);
+        if (sel != 0 && sel != 3)
+        {
+            ++i;
+            continue;
+        }
+        size_t knots = (size_t) (uint16_t) (d[26 * i + 2] << 8 | d[26 * i + 3]);
+        ++i;
+        if (knots > n - i)
+            knots = n - i;
+        // each knot: control in, anchor, control out (vertical first)
+        for (size_t k = 0; k <= knots && knots > 0; ++k)
+        {
+            const pdc_byte *cur = d + 26 * (i + k % knots) + 2;
+            const pdc_byte *prev = d + 26 * (i + (k + knots - 1) % knots) + 2;
+            if (k == 0)
+            {
+                pdf__moveto(p, x(cur + 12), 1 - x(cur + 8));
+                continue;
+            }
+            if (k == knots && sel == 3)
+                break; // an open subpath is not closed
+            pdf__curveto(p, x(prev + 20), 1 - x(prev + 16), x(cur + 4), 1 - x(cur), x(cur + 12),
+                         1 - x(cur + 8));
+        }
+        drawn = drawn || knots > 0;
+        i += knots;
+    }
+    if (drawn)
+        pdf_write_clip_operator(p, 1);
+}

@@ -1,0 +1,16 @@
+// Photoshop image resources of JPEG (and later TIFF) files.
+#ifndef VELLOX_PDF_PHOTOSHOP_H
+#define VELLOX_PDF_PHOTOSHOP_H
+
+#include "image/pdf_image_priv.h"
+
+// Reads the resource block: a resolution the record lacks (or has implausibly) and the
+// clipping path named `wanted` (null: the one the file designates, "": none), copied into
+// the record. 0 when a name was wanted and not found, else 1. Raises 1000.
+int pdf_parse_photoshop_resources(PDF *p, pdf_image *img, const pdc_byte *data, size_t len,
+                                  const char *wanted);
+// Draws the record's clipping path in the unit square of the placed image and clips with
+// it (even-odd). Raises the path errors of the drawing calls.
+void pdf_draw_photoshop_path(PDF *p, const pdf_image *img);
+
+#endif

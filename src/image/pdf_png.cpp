@@ -1,0 +1,629 @@
+// PNG images: libpng decodes, we choose its transforms, map the colour model to a PDF colour
+// space, turn tRNS into a colour key or a soft mask, split an alpha channel into a soft-mask
+// image written first, and take resolution, ICC profile and sRGB intent from the file.
+//
+// libpng reports errors by longjmp to its own jump buffer. The two functions that call into
+// it (png_phase_info, png_phase_read) hold no C++ objects and open no try level of ours; its
+// callbacks never raise. Every error is recorded in the job and raised after libpng returns.
+#include "image/pdf_png.h"
+
+#include <png.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "api/pdf_errtab.h"
+#include "api/pdf_lib.h"
+#include "color/pdf_color.h"
+#include "core/pdc_logg.h"
+#include "document/pdf_document.h"
+
+// Bounds that keep a tiny file from asking for huge memory: libpng's own allocations, one
+// chunk, the size of the decoded raster.
+#define PNG_LIBPNG_BUDGET ((size_t) 64 * 1024 * 1024)
+#define PNG_CHUNK_MAX ((png_alloc_size_t) 16 * 1024 * 1024)
+#define PNG_RASTER_MAX ((unsigned long long) 1 << 30)
+#define PNG_DIM_MAX 1000000u
+
+namespace
+{
+
+// What one load hands between our frames and libpng's; temporary memory.
+struct png_job
+{
+    pdc_file *fp;
+    png_structp png;
+    png_infop info;
+    size_t spent;      // bytes libpng holds
+    int failed;        // libpng stopped with an error (or a short read)
+    int nomem;         // it stopped because the budget ran out
+    char msg[128];     // libpng's message, for the log
+    // filled by png_phase_info
+    png_uint_32 width, height;
+    int bitdepth, colortype, interlace;
+    int strip16;
+    int ignoremask;
+    int has_bkgd;
+    png_color_16 bkgd;
+    size_t rowbytes;
+    int channels;      // after the transforms
+    png_bytep trns_alpha;
+    int trns_count;
+    png_color_16 trns_color;
+    int has_trns;
+    png_colorp palette;
+    int palette_count;
+    png_bytep icc;
+    png_uint_32 icc_len;
+    int srgb_intent;   // -1 none
+    png_uint_32 ppm_x, ppm_y;
+    double aspect;
+};
+
+// The allocator libpng uses: plain memory within a budget; never raises, returns null when
+// the budget is spent so that libpng stops with an error.
+png_voidp png_job_malloc(png_structp png, png_alloc_size_t size)
+{
+    png_job *job = static_cast<png_job *>(png_get_mem_ptr(png));
+    if (size > PNG_LIBPNG_BUDGET - job->spent)
+    {
+        job->nomem = 1;
+        return nullptr;
+    }
+    size_t *block = static_cast<size_t *>(malloc(size + sizeof(size_t) * 2));
+    if (block == nullptr)
+    {
+        job->nomem = 1;
+        return nullptr;
+    }
+    block[0] = size;
+    job->spent += size;
+    return block + 2;
+}
+
+void png_job_free(png_structp png, png_voidp ptr)
+{
+    if (ptr == nullptr)
+        return;
+    png_job *job = static_cast<png_job *>(png_get_mem_ptr(png));
+    size_t *block = static_cast<size_t *>(ptr) - 2;
+    job->spent -= block[0];
+    free(block);
+}
+
+void png_job_error(png_structp png, png_const_charp msg)
+{
+    png_job *job = static_cast<png_job *>(png_get_error_ptr(png));
+    job->failed = 1;
+    snprintf(job->msg, sizeof job->msg, "%s", msg != nullptr ? msg : "");
+    png_longjmp(png, 1);
+}
+
+void png_job_warning(png_structp, png_const_charp)
+{
+}
+
+void png_job_read(png_structp png, png_bytep data, size_t length)
+{
+    png_job *job = static_cast<png_job *>(png_get_io_ptr(png));
+    if (pdc_fread(data, 1, length, job->fp) != length)
+        png_error(png, "file ends early");
+}
+
+// libpng's structures and the header with the transforms set; 0 when libpng failed.
+int png_phase_info(png_job *job, int compatibility)
+{
+    job->png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, job, png_job_error, png_job_warning,
+                                        job, png_job_malloc, png_job_free);
+    if (job->png == nullptr)
+        return 0;
+    job->info = png_create_info_struct(job->png);
+    if (job->info == nullptr)
+        return 0;
+    if (setjmp(png_jmpbuf(job->png)))
+        return 0;
+    png_set_user_limits(job->png, PNG_DIM_MAX, PNG_DIM_MAX);
+    png_set_chunk_malloc_max(job->png, PNG_CHUNK_MAX);
+    png_set_chunk_cache_max(job->png, 1000);
+    png_set_read_fn(job->png, job, png_job_read);
+    png_read_info(job->png, job->info);
+    png_get_IHDR(job->png, job->info, &job->width, &job->height, &job->bitdepth, &job->colortype,
+                 &job->interlace, nullptr, nullptr);
+    if (job->bitdepth == 16 && compatibility < 150)
+    {
+        png_set_strip_16(job->png);
+        job->strip16 = 1;
+    }
+    if (job->ignoremask && (job->colortype & PNG_COLOR_MASK_ALPHA))
+    {
+        png_color_16p bk = nullptr;
+        if (png_get_bKGD(job->png, job->info, &bk) && bk != nullptr)
+        {
+            job->has_bkgd = 1;
+            job->bkgd = *bk;
+            png_set_background(job->png, bk, PNG_BACKGROUND_GAMMA_FILE, 1, 1.0);
+        }
+        else
+        {
+            png_color_16 white = {0, 65535, 65535, 65535, 65535};
+            png_set_background(job->png, &white, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0);
+        }
+    }
+    png_set_interlace_handling(job->png);
+    png_bytep ta = nullptr;
+    int tn = 0;
+    png_color_16p tc = nullptr;
+    if (png_get_valid(job->png, job->info, PNG_INFO_tRNS) &&
+        png_get_tRNS(job->png, job->info, &ta, &tn, &tc))
+    {
+        job->has_trns = 1;
+        job->trns_alpha = ta;
+        job->trns_count = tn;
+        if (tc != nullptr)
+            job->trns_color = *tc;
+    }
+    png_colorp pal = nullptr;
+    int pn = 0;
+    if (png_get_PLTE(job->png, job->info, &pal, &pn))
+    {
+        job->palette = pal;
+        job->palette_count = pn;
+    }
+    png_charp name = nullptr;
+    int comp = 0;
+    png_bytep prof = nullptr;
+    png_uint_32 plen = 0;
+    if (png_get_valid(job->png, job->info, PNG_INFO_iCCP) &&
+        png_get_iCCP(job->png, job->info, &name, &comp, &prof, &plen))
+    {
+        job->icc = prof;
+        job->icc_len = plen;
+    }
+    int intent = -1;
+    job->srgb_intent = -1;
+    if (png_get_valid(job->png, job->info, PNG_INFO_sRGB) &&
+        png_get_sRGB(job->png, job->info, &intent))
+        job->srgb_intent = intent;
+    job->ppm_x = png_get_x_pixels_per_meter(job->png, job->info);
+    job->ppm_y = png_get_y_pixels_per_meter(job->png, job->info);
+    job->aspect = png_get_pixel_aspect_ratio(job->png, job->info);
+    png_read_update_info(job->png, job->info);
+    job->rowbytes = png_get_rowbytes(job->png, job->info);
+    job->channels = png_get_channels(job->png, job->info);
+    return 1;
+}
+
+// Decodes the whole image into the rows; 0 when libpng failed.
+int png_phase_read(png_job *job, png_bytepp rows)
+{
+    if (setjmp(png_jmpbuf(job->png)))
+        return 0;
+    png_read_image(job->png, rows);
+    return 1;
+}
+
+void png_job_cleanup(void *, void *mem)
+{
+    png_job *job = static_cast<png_job *>(mem);
+    if (job->png != nullptr)
+        png_destroy_read_struct(&job->png, job->info != nullptr ? &job->info : nullptr, nullptr);
+    job->png = nullptr;
+    job->info = nullptr;
+}
+
+// Bytes of memory delivered piece by piece to the writer.
+struct png_memsource
+{
+    const pdc_byte *data;
+    size_t len;
+    size_t at;
+};
+
+int memsource_fill(pdc_output *, pdf_data_source *src)
+{
+    png_memsource *m = static_cast<png_memsource *>(src->private_data);
+    if (m->at >= m->len)
+        return 0;
+    size_t n = m->len - m->at;
+    if (n > 1 << 20)
+        n = 1 << 20;
+    src->next_byte = const_cast<pdc_byte *>(m->data + m->at);
+    src->bytes_available = n;
+    m->at += n;
+    return 1;
+}
+
+// Writes the record `handle` from `len` bytes of samples.
+void put_samples(PDF *p, int handle, const pdc_byte *data, size_t len)
+{
+    png_memsource *m = static_cast<png_memsource *>(
+        pdc_calloc_tmp(p->pdc, sizeof(png_memsource), "pdf_process_PNG_data", nullptr, nullptr));
+    m->data = data;
+    m->len = len;
+    pdf_image *img = pdf_image_at(p, handle);
+    pdf_init_data_source(&img->src, nullptr, memsource_fill, nullptr, nullptr, 0, m, 0);
+    pdf_put_image(p, handle, 1);
+    pdc_free_tmp(p->pdc, m);
+}
+
+// The number of the refusal of a soft mask in this document, 0 when one is allowed.
+int softmask_refusal(PDF *p)
+{
+    if (p->pdfa == 1 || p->pdfa == 2)
+        return PDF_E_PDFA_SOFT_MASK_IMAGE;
+    if (p->pdfx >= 1 && p->pdfx <= 3)
+        return PDF_E_PDFX_SOFT_MASK_IMAGE;
+    if (p->pdfvt != 0 && !pdf_get_usestransparency(p))
+        return PDF_E_PDFVT_SOFT_MASK_IMAGE;
+    if (p->compatibility < 140)
+        return PDF_E_IMAGE_MORE_1_BIT;
+    return 0;
+}
+
+// A DeviceGray image record for the soft mask of `handle`: geometry and orientation of the
+// image only (an inverted image must not invert its alpha). Raises 1000.
+int new_mask(PDF *p, int handle, int bpc)
+{
+    int mh = pdf_new_image(p);
+    pdf_image *img = pdf_image_at(p, handle);
+    pdf_image *m = pdf_image_at(p, mh);
+    m->type = pdf_img_raw;
+    m->width = img->width;
+    m->height = img->height;
+    m->width_opt = img->width_opt;
+    m->height_opt = img->height_opt;
+    m->orientation = img->orientation;
+    m->bpc = bpc;
+    m->components = 1;
+    m->colorspace = 0;
+    m->ignoremask = 1;
+    m->infomode = img->infomode;
+    const char *fn = img->filename != nullptr ? img->filename : "";
+    size_t n = strlen(fn);
+    m->filename = static_cast<char *>(pdc_malloc(p->pdc, n + 6, "pdf_proc_PNG_alpha"));
+    memcpy(m->filename, fn, n);
+    memcpy(m->filename + n, ".mask", 6);
+    img = pdf_image_at(p, handle);
+    img->mask = mh;
+    img->mask_owned = 1;
+    img->transparent = 1;
+    return mh;
+}
+
+// The slot of an Indexed space of `n` entries over `base`. Raises 1000.
+int indexed_space(PDF *p, int base, pdc_byte *table, int n)
+{
+    pdf_colorspace cs = {};
+    cs.type = pdf_cs_indexed;
+    cs.u.indexed.base = base;
+    cs.u.indexed.palette = table;
+    cs.u.indexed.palette_size = n;
+    cs.u.indexed.palette_id = -1;
+    cs.obj_id = -1;
+    return pdf_add_colorspace(p, &cs, 0);
+}
+
+// Records 2401 for the picture of the job; -1.
+int too_large(PDF *p, const char *fname, const png_job *job)
+{
+    pdc_set_errmsg(p->pdc, PDF_E_IMAGE_TOO_LARGE, "PNG", fname,
+                   pdc_errprintf(p->pdc, "%lu", static_cast<unsigned long>(job->width)),
+                   pdc_errprintf(p->pdc, "%lu", static_cast<unsigned long>(job->height)));
+    return -1;
+}
+
+// Checked product of two sizes; false on overflow.
+bool mul(unsigned long long a, unsigned long long b, unsigned long long *r)
+{
+    return !__builtin_mul_overflow(a, b, r);
+}
+
+} // namespace
+
+int pdf_process_PNG_data(PDF *p, int handle)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_image *img = pdf_image_at(p, handle);
+    const char *fname = pdf_get_image_filename(p, img);
+    png_job *job = static_cast<png_job *>(
+        pdc_calloc_tmp(pdc, sizeof(png_job), "pdf_process_PNG_data", nullptr, png_job_cleanup));
+    job->fp = img->fp;
+    job->ignoremask = img->ignoremask;
+    pdc_byte sig[8];
+    pdc_fseek(img->fp, 0, 0);
+    if (pdc_fread(sig, 1, 8, img->fp) != 8 || png_sig_cmp(sig, 0, 8) != 0)
+    {
+        pdc_set_errmsg(pdc, 1054, fname, "PNG", nullptr, nullptr);
+        return -1;
+    }
+    pdc_fseek(img->fp, 0, 0);
+    int ok = png_phase_info(job, p->compatibility);
+    if (!ok && job->png == nullptr)
+    {
+        pdc_error(pdc, 1000, "pdf_process_PNG_data", "0", nullptr, nullptr);
+        return -1;
+    }
+    if (!ok)
+    {
+        pdc_logg_cond(pdc, 5, trc_image, "\tlibpng error: %s\n", job->msg);
+        pdc_set_errmsg(pdc, PDF_E_IMAGE_CORRUPT_FILE, "PNG", fname, nullptr, nullptr);
+        return -1;
+    }
+    img = pdf_image_at(p, handle);
+    int ct = job->colortype;
+    img->width = job->width;
+    img->height = job->height;
+    img->bpc = job->strip16 ? 8 : job->bitdepth;
+    bool alpha = (ct & PNG_COLOR_MASK_ALPHA) && !img->ignoremask;
+    pdc_logg_cond(pdc, 1, trc_image, "\tbpc=%d\n\tPNG color type=%d\n", img->bpc, ct);
+
+    // raster size first: nothing is decoded for a picture too large for memory
+    unsigned long long raster = 0;
+    if (!mul(job->rowbytes, job->height, &raster) || raster > PNG_RASTER_MAX)
+    {
+        return too_large(p, fname, job);
+    }
+
+    // a palette mask has a byte per pixel, more than the packed raster
+    unsigned long long pixels_count = 0;
+    if (!mul(job->width, job->height, &pixels_count) || pixels_count > PNG_RASTER_MAX)
+    {
+        return too_large(p, fname, job);
+    }
+    int palette_mask = 0;
+    pdc_byte alphas[256];
+    if (ct == PNG_COLOR_TYPE_PALETTE)
+    {
+        if (img->colorspace != -1 &&
+            pdf_get_colorspace(p, img->colorspace)->type == pdf_cs_iccbased)
+        {
+            pdc_set_errmsg(pdc, PDF_E_IMAGE_ICC_PROFILE_FILE, fname, nullptr, nullptr, nullptr);
+            return -1;
+        }
+        img->components = 1;
+        if (img->imagemask)
+            img->colorspace = 0;
+        else if (img->colorspace == -1 ||
+                 pdf_get_colorspace(p, img->colorspace)->type != pdf_cs_separation)
+        {
+            pdc_byte table[768];
+            int n = job->palette_count > 256 ? 256 : job->palette_count;
+            if (n < 1)
+            {
+                pdc_set_errmsg(pdc, PDF_E_IMAGE_CORRUPT_FILE, "PNG", fname, nullptr, nullptr);
+                return -1;
+            }
+            for (int i = 0; i < n; ++i)
+            {
+                table[3 * i] = job->palette[i].red;
+                table[3 * i + 1] = job->palette[i].green;
+                table[3 * i + 2] = job->palette[i].blue;
+            }
+            img->colorspace = indexed_space(p, 1, table, n);
+        }
+    }
+    else
+    {
+        img->components = (ct & PNG_COLOR_MASK_COLOR) ? 3 : 1;
+        if (img->colorspace == -1)
+            img->colorspace = img->components == 3 ? 1 : 0;
+    }
+    if (img->imagemask)
+    {
+        if (img->components != 1)
+        {
+            pdc_set_errmsg(pdc, PDF_E_IMAGE_NOT_SUITABLE_MASK_MORE, fname, nullptr, nullptr,
+                           nullptr);
+            return -1;
+        }
+        if (p->compatibility <= 130 && img->bpc != 1)
+        {
+            pdc_set_errmsg(pdc, PDF_E_IMAGE_MORE_1_BIT, fname, nullptr, nullptr, nullptr);
+            return -1;
+        }
+        if (img->bpc > 1)
+            img->imagemask = 0;
+        img->colorspace = 0;
+    }
+
+    if (job->ppm_x != 0 && job->ppm_y != 0)
+    {
+        img->dpi_x = job->ppm_x * 0.0254;
+        img->dpi_y = job->ppm_y * 0.0254;
+    }
+    else
+    {
+        img->dpi_y = -job->aspect;
+        img->dpi_x = img->dpi_y != 0 ? -1.0 : 0.0;
+    }
+
+    if (job->has_trns && !img->ignoremask)
+    {
+        // the key of samples reduced to 8 bits is reduced as well
+        int shift = job->strip16 ? 8 : 0;
+        if (ct == PNG_COLOR_TYPE_GRAY)
+        {
+            img->colorkey = 1;
+            img->colorkey_values[0] = static_cast<pdc_ushort>(job->trns_color.gray >> shift);
+        }
+        else if (ct == PNG_COLOR_TYPE_RGB)
+        {
+            img->colorkey = 1;
+            img->colorkey_values[0] = static_cast<pdc_ushort>(job->trns_color.red >> shift);
+            img->colorkey_values[1] = static_cast<pdc_ushort>(job->trns_color.green >> shift);
+            img->colorkey_values[2] = static_cast<pdc_ushort>(job->trns_color.blue >> shift);
+        }
+        else if (ct == PNG_COLOR_TYPE_PALETTE && job->trns_alpha != nullptr)
+        {
+            int t = job->trns_count > 256 ? 256 : job->trns_count;
+            int below = 0, last = -1, first128 = -1;
+            for (int i = 0; i < t; ++i)
+                if (job->trns_alpha[i] < 255)
+                {
+                    ++below;
+                    last = i;
+                    if (first128 == -1 && job->trns_alpha[i] < 128)
+                        first128 = i;
+                }
+            if (below == 1)
+            {
+                img->colorkey = 1;
+                img->colorkey_values[0] = static_cast<pdc_ushort>(last);
+            }
+            else if (below > 1 && p->pdfx >= 1 && p->pdfx <= 3)
+            {
+                if (first128 != -1)
+                {
+                    img->colorkey = 1;
+                    img->colorkey_values[0] = static_cast<pdc_ushort>(first128);
+                }
+            }
+            else if (below > 1)
+            {
+                palette_mask = 1;
+                for (int i = 0; i < 256; ++i)
+                    alphas[i] = i < t ? job->trns_alpha[i] : 255;
+            }
+        }
+    }
+
+    // embedded profile, else the sRGB chunk
+    int icc = -1;
+    bool cs_icc = img->colorspace != -1 &&
+                  pdf_get_colorspace(p, img->colorspace)->type == pdf_cs_iccbased;
+    bool indexed = img->colorspace != -1 &&
+                   pdf_get_colorspace(p, img->colorspace)->type == pdf_cs_indexed;
+    if (!cs_icc && img->honoriccprofile != 0 && job->icc != nullptr && job->icc_len > 0)
+    {
+        pdc_byte *copy = static_cast<pdc_byte *>(
+            pdc_malloc_tmp(pdc, job->icc_len, "pdf_process_PNG_data", nullptr, nullptr));
+        memcpy(copy, job->icc, job->icc_len);
+        icc = pdf_load_embedded_iccprofile(p, copy, job->icc_len, fname);
+        pdc_free_tmp(pdc, copy);
+        if (icc == -1)
+        {
+            if (p->pdfa != 0 || p->pdfx != 0)
+                return -1;
+            img = pdf_image_at(p, handle);
+            img->honoriccprofile = 0;
+            pdc_warning(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    img = pdf_image_at(p, handle);
+    if (!cs_icc && icc == -1 && img->honoriccprofile != 0 && job->srgb_intent != -1 &&
+        (img->components == 3 || indexed))
+    {
+        icc = pdf_get_srgb_iccprofile(p);
+        static const int intents[] = {4, 2, 3, 1};
+        if (img->renderingintent == 0 && job->srgb_intent >= 0 && job->srgb_intent <= 3)
+            img->renderingintent = intents[job->srgb_intent];
+    }
+    if (icc != -1)
+    {
+        if (!indexed && pdf_get_iccprofile_n(p, icc) != img->components)
+        {
+            pdc_set_errmsg(pdc, PDF_E_IMAGE_ICC_PROFILE_FILE, fname, nullptr, nullptr, nullptr);
+            return -1;
+        }
+        int slot = pdf_add_iccbasedcolor(p, icc, img->components == 3 || indexed ? 1 : 0);
+        img = pdf_image_at(p, handle);
+        if (indexed)
+        {
+            const pdf_colorspace *cs = pdf_get_colorspace(p, img->colorspace);
+            pdc_byte table[768];
+            int n = cs->u.indexed.palette_size;
+            memcpy(table, cs->u.indexed.palette, static_cast<size_t>(3 * n));
+            img->colorspace = indexed_space(p, slot, table, n);
+        }
+        else
+            img->colorspace = slot;
+    }
+    if (alpha || palette_mask)
+    {
+        int refusal = softmask_refusal(p);
+        if (refusal != 0)
+        {
+            pdc_set_errmsg(pdc, refusal, fname, nullptr, nullptr, nullptr);
+            return -1;
+        }
+    }
+    if (!pdf_color_admitted(p, img->colorspace))
+        return -1;
+    if (img->infomode)
+    {
+        // no pixels are decoded: the mask handle is made, nothing is written
+        if (alpha || palette_mask)
+            new_mask(p, handle, alpha ? img->bpc : 8);
+        return handle;
+    }
+
+    size_t h = job->height, w = job->width;
+    pdc_byte *pixels = static_cast<pdc_byte *>(
+        pdc_malloc_tmp(pdc, raster > 0 ? raster : 1, "pdf_process_PNG_data", nullptr, nullptr));
+    png_bytepp rows = static_cast<png_bytepp>(
+        pdc_malloc_tmp(pdc, sizeof(png_bytep) * h, "pdf_process_PNG_data", nullptr, nullptr));
+    for (size_t r = 0; r < h; ++r)
+        rows[r] = pixels + r * job->rowbytes;
+    if (!png_phase_read(job, rows))
+    {
+        pdc_logg_cond(pdc, 5, trc_image, "\tlibpng error: %s\n", job->msg);
+        if (job->nomem)
+        {
+            pdc_error(pdc, 1000, "libpng", "0", nullptr, nullptr);
+            return -1;
+        }
+        pdc_set_errmsg(pdc, PDF_E_IMAGE_CORRUPT_FILE, "PNG", fname, nullptr, nullptr);
+        return -1;
+    }
+    img = pdf_image_at(p, handle);
+    size_t colorbytes = job->rowbytes;
+    if (alpha)
+    {
+        // split in place: colour samples move to the front of their row, alpha to the mask
+        size_t bytes = static_cast<size_t>(img->bpc / 8); // 1 or 2
+        size_t ncolor = static_cast<size_t>(img->components);
+        size_t maskrow = w * bytes;
+        colorbytes = w * ncolor * bytes;
+        pdc_byte *mask = static_cast<pdc_byte *>(
+            pdc_malloc_tmp(pdc, maskrow * h > 0 ? maskrow * h : 1, "pdf_proc_PNG_alpha", nullptr, nullptr));
+        for (size_t r = 0; r < h; ++r)
+        {
+            const pdc_byte *src = rows[r];
+            pdc_byte *dst = pixels + r * colorbytes;
+            pdc_byte *ma = mask + r * maskrow;
+            for (size_t x = 0; x < w; ++x)
+            {
+                const pdc_byte *px = src + x * (ncolor + 1) * bytes;
+                pdc_byte tmp[8];
+                memcpy(tmp, px, (ncolor + 1) * bytes);
+                memcpy(dst + x * ncolor * bytes, tmp, ncolor * bytes);
+                memcpy(ma + x * bytes, tmp + ncolor * bytes, bytes);
+            }
+        }
+        int mh = new_mask(p, handle, img->bpc);
+        put_samples(p, mh, mask, maskrow * h);
+        pdc_free_tmp(pdc, mask);
+    }
+    else if (palette_mask)
+    {
+        int b = img->bpc;
+        pdc_byte *mask = static_cast<pdc_byte *>(
+            pdc_malloc_tmp(pdc, w * h > 0 ? w * h : 1, "pdf_proc_PNG_trns_plte", nullptr, nullptr));
+        int k = 8 / b;
+        for (size_t r = 0; r < h; ++r)
+            for (size_t x = 0; x < w; ++x)
+            {
+                int byte = rows[r][x / static_cast<size_t>(k)];
+                int shift = 8 - b * (static_cast<int>(x % static_cast<size_t>(k)) + 1);
+                mask[r * w + x] = alphas[(byte >> shift) & ((1 << b) - 1)];
+            }
+        int mh = new_mask(p, handle, 8);
+        put_samples(p, mh, mask, w * h);
+        pdc_free_tmp(pdc, mask);
+        img = pdf_image_at(p, handle);
+        img->colorkey = 0;
+    }
+    put_samples(p, handle, pixels, colorbytes * h);
+    pdc_free_tmp(pdc, rows);
+    pdc_free_tmp(pdc, pixels);
+    return handle;
+}

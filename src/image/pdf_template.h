@@ -1,0 +1,23 @@
+// Templates: form XObjects drawn between begin and end, image handles of type template.
+#ifndef VELLOX_PDF_TEMPLATE_H
+#define VELLOX_PDF_TEMPLATE_H
+
+#include "image/pdf_image_priv.h"
+
+// Begins a template of the given size (0: given at the end or by the bounding box); its
+// handle, or -1 under the error policy "return". Raises 1107, 2221, the option errors, 1439
+// for options of subsystems not built, and the output's errors.
+int pdf__begin_template_ext(PDF *p, double width, double height, const char *optlist);
+// Ends the current template; a size other than 0 replaces the one of the begin. Raises
+// 2200, 1107 and the output's errors.
+void pdf__end_template_ext(PDF *p, double width, double height);
+// Whether the handle is a template still being drawn. Does not raise.
+int pdf_template_is_open(PDF *p, int handle);
+// The matrix that maps a template's box to the unit square the placement scales; raises
+// 2220 when it is placed inside its own definition.
+void pdf_template_unit_matrix(PDF *p, const pdf_image *img, pdc_matrix *m);
+// Wraps a written image into a new template of its pixel size and resolution; the
+// template's handle. Raises as pdf__begin_template_ext.
+int pdf_load_image_template(PDF *p, int image);
+
+#endif

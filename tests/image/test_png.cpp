@@ -1,0 +1,237 @@
+// PNG images: every colour type and depth decoded by libpng, transparency as colour key or
+// soft mask, resolution, profiles and the limits that keep a small file from taking huge
+// memory. Pixels poppler renders are compared with ImageMagick's decoding of the file.
+#include "image_test_util.h"
+
+#include <algorithm>
+
+namespace vtest
+{
+namespace
+{
+
+// Fixtures made by tools/make_png_fixtures.py.
+std::string Fixture(const std::string &name)
+{
+    return std::string(VELLOX_FIXTURES) + "/image/" + name;
+}
+
+struct PngImage : ImageTest
+{
+    // A page of the image's size with the image drawn at one unit per pixel.
+    std::string Page(const std::string &file, const std::string &opts, const std::string &docopts,
+                     int w, int h)
+    {
+        last_path = Path(file + ".pdf");
+        EXPECT_EQ(1, PDF_begin_document(p, last_path.c_str(), 0, docopts.c_str()));
+        PDF_begin_page_ext(p, w, h, "");
+        const char *o = Keep(opts);
+        const std::string path = Fixture(file);
+        int im = Load("png", path, o);
+        EXPECT_GE(im, 0) << file << ": " << PDF_get_errmsg(p);
+        if (im >= 0)
+            PDF_fit_image(p, im, 0, 0, Keep("boxsize={" + std::to_string(w) + " " + std::to_string(h) + "} fitmethod=entire"));
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+        EXPECT_QPDF_OK(last_path);
+        return last_path;
+    }
+
+    // Largest difference between poppler's rendering (read at each pixel's centre) and
+    // ImageMagick's decoding over white; -1 when a tool failed.
+    int WorstDifference(const std::string &pdf, const std::string &png, int w, int h)
+    {
+        std::string out;
+        if (RunCommand("pdftoppm -r 288 -singlefile " + ShellQuote(pdf) + " " + ShellQuote(pdf + ".r"),
+                       &out) != 0)
+            return -1;
+        if (RunCommand("/usr/bin/convert " + ShellQuote(png) +
+                           " -background white -alpha remove -alpha off -colorspace sRGB -depth 8 " +
+                           ShellQuote("rgb:" + pdf + ".im"),
+                       &out) != 0)
+            return -1;
+        std::string r = ReadFile(pdf + ".r.ppm"), m = ReadFile(pdf + ".im");
+        std::string head = "P6\n" + std::to_string(4 * w) + " " + std::to_string(4 * h) + "\n255\n";
+        if (r.compare(0, head.size(), head) != 0 || m.size() != static_cast<size_t>(w * h * 3))
+            return -1;
+        int worst = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 3; ++c)
+                {
+                    int a = static_cast<unsigned char>(
+                        r[head.size() + ((4 * y + 2) * 4 * w + 4 * x + 2) * 3 + c]);
+                    int b = static_cast<unsigned char>(m[(y * w + x) * 3 + c]);
+                    worst = std::max(worst, std::abs(a - b));
+                }
+        return worst;
+    }
+};
+
+// Each colour type and depth renders as ImageMagick decodes it: exactly for 8-bit data,
+// within one step where 16-bit samples or alpha are rounded differently.
+TEST_F(PngImage, PixelsOfEveryKind)
+{
+    struct Row
+    {
+        const char *file;
+        const char *docopts;
+        int tolerance;
+        const char *dict_has;
+    } rows[] = {
+        {"gray1.png", "", 0, "/BitsPerComponent 1/ColorSpace/DeviceGray"},
+        {"gray2.png", "", 0, "/BitsPerComponent 2"},
+        {"gray4.png", "", 0, "/BitsPerComponent 4"},
+        {"gray8.png", "", 0, "/BitsPerComponent 8/ColorSpace/DeviceGray"},
+        {"gray16.png", "", 1, "/BitsPerComponent 16"},
+        {"gray16.png", "compatibility=1.4", 1, "/BitsPerComponent 8"},
+        {"rgb8.png", "", 0, "/ColorSpace/DeviceRGB"},
+        {"rgb16.png", "", 1, "/BitsPerComponent 16/ColorSpace/DeviceRGB"},
+        {"palette1.png", "", 0, "/BitsPerComponent 1/ColorSpace "},
+        {"palette2.png", "", 0, "/BitsPerComponent 2/ColorSpace "},
+        {"palette4.png", "", 0, "/BitsPerComponent 4/ColorSpace "},
+        {"palette8.png", "", 0, "/BitsPerComponent 8/ColorSpace "},
+        {"gray8-trns0.png", "", 0, "/Mask[0 0]"},
+        {"rgb8-trns.png", "", 0, "/Mask[0 0 0 0 0 0]"},
+        {"palette2-trns1.png", "", 0, "/Mask[1 1]"},
+        {"palette2-trns3.png", "", 1, "/SMask "},
+        {"graya8.png", "", 1, "/SMask "},
+        {"rgba8.png", "", 1, "/SMask "},
+        {"rgba16.png", "", 1, "/SMask "},
+        {"graya16.png", "compatibility=1.4", 1, "/SMask "},
+        {"rgba8-interlaced.png", "", 1, "/SMask "},
+        // sBIT would darken the samples: it is ignored
+        {"gray8-sbit4.png", "", 0, "/ColorSpace/DeviceGray"},
+    };
+    for (const Row &r : rows)
+    {
+        std::string pdf = Page(r.file, "", r.docopts, 8, 4);
+        EXPECT_EQ(WorstDifference(pdf, Fixture(r.file), 8, 4) <= r.tolerance, true)
+            << r.file << " " << r.docopts << ": " << WorstDifference(pdf, Fixture(r.file), 8, 4);
+        std::vector<std::string> dicts = ImageDicts(pdf);
+        ASSERT_FALSE(dicts.empty()) << r.file;
+        EXPECT_NE(dicts.back().find(r.dict_has), std::string::npos) << r.file << ": " << dicts.back();
+        if (std::string(r.file).rfind("palette", 0) == 0)
+        {
+            // pdfimages reads the Indexed space and its table
+            EXPECT_EQ(Words(ImageList(pdf).at(0))[5], "index") << r.file;
+        }
+        // a soft mask is a DeviceGray image written before the image
+        if (std::string(r.dict_has) == "/SMask ")
+        {
+            ASSERT_EQ(dicts.size(), 2u) << r.file;
+            EXPECT_NE(dicts[0].find("/ColorSpace/DeviceGray"), std::string::npos) << dicts[0];
+            std::vector<std::string> list = ImageList(pdf);
+            ASSERT_EQ(list.size(), 2u);
+            EXPECT_EQ(Words(list[1])[2], "smask") << list[1];
+        }
+    }
+}
+
+// The colour key of 16-bit samples reduced to 8 bits is reduced as well.
+TEST_F(PngImage, ColorKeyOfReducedSamples)
+{
+    for (const char *docopts : {"", "compatibility=1.4"})
+    {
+        std::string pdf = Page("rgb16-trns.png", "", docopts, 8, 4);
+        std::string d = ImageDicts(pdf).at(0);
+        EXPECT_NE(d.find(*docopts ? "/Mask[18 18 86 86 154 154]" : "/Mask[4660 4660 22136 22136 39612 39612]"),
+                  std::string::npos)
+            << d;
+    }
+}
+
+// Resolution from pHYs, profiles from iCCP and the sRGB chunk.
+TEST_F(PngImage, ResolutionAndProfiles)
+{
+    struct Row
+    {
+        const char *file;
+        double resx, resy;
+        const char *dict_has;
+        const char *colorspace; // pdfimages' column
+    } rows[] = {
+        {"rgb8-phys2835.png", 72.009, 72.009, "/ColorSpace/DeviceRGB", "rgb"},
+        {"gray8-aspect1x2.png", -1, -2, "/ColorSpace/DeviceGray", "gray"},
+        {"rgb8.png", 0, 0, "/ColorSpace/DeviceRGB", "rgb"},
+        {"rgb8-srgb.png", 0, 0, "/Intent/Perceptual", "icc"},
+        {"gray8-iccp.png", 0, 0, "/Width 8", "icc"},
+    };
+    for (const Row &r : rows)
+    {
+        double rx = 0, ry = 0;
+        std::string pdf = DrawPage(r.file, [&] {
+            const std::string path = Fixture(r.file);
+            int im = Load("auto", path, "");
+            ASSERT_GE(im, 0) << PDF_get_errmsg(p);
+            rx = PDF_info_image(p, im, "resx", "");
+            ry = PDF_info_image(p, im, "resy", "");
+            PDF_fit_image(p, im, 10, 10, "");
+        });
+        EXPECT_NEAR(rx, r.resx, 1e-3) << r.file;
+        EXPECT_NEAR(ry, r.resy, 1e-3) << r.file;
+        std::string d = ImageDicts(pdf).at(0);
+        EXPECT_NE(d.find(r.dict_has), std::string::npos) << r.file << ": " << d;
+        EXPECT_EQ(Words(ImageList(pdf).at(0))[5], r.colorspace) << r.file;
+    }
+}
+
+// Refusals: each with its number, none leaving a broken file behind.
+TEST_F(PngImage, Errors)
+{
+    struct Row
+    {
+        const char *why;
+        const char *type;
+        const char *file;
+        const char *opts;
+        const char *docopts;
+        int errnum;
+        std::string msg;
+    } rows[] = {
+        {"no signature", "png", "rgb-32x16.jpg", "", "", 1054,
+         "'" + Fixture("rgb-32x16.jpg") + "' does not appear to be a PNG file"},
+        {"cut short", "auto", "rgb8-truncated.png", "", "", 2400,
+         "Corrupt PNG image file '" + Fixture("rgb8-truncated.png") + "'"},
+        {"4 GiB raster from a tiny file", "auto", "bomb-100000x100000.png", "", "", 2401,
+         "PNG image '" + Fixture("bomb-100000x100000.png") +
+             "' (100000 x 100000) cannot be processed on this platform (too large)"},
+        {"palette mask larger than the raster", "auto", "palette1-trns-40000x40000.png", "", "",
+         2401, ""},
+        {"the same in info mode", "auto", "bomb-100000x100000.png", "infomode", "", 2401, ""},
+        {"soft mask in PDF/A-1b", "auto", "rgba8.png", "", "pdfa=PDF/A-1b:2005", 3312, ""},
+        {"palette soft mask in PDF/A-1b", "auto", "palette2-trns3.png", "", "pdfa=PDF/A-1b:2005",
+         3312, ""},
+        {"soft mask in PDF 1.3", "auto", "rgba8.png", "", "compatibility=1.3", 2408,
+         "Image '" + Fixture("rgba8.png") + "' with more than 1 bit not supported as mask in PDF 1.3"},
+        {"mask of three components", "auto", "rgb8.png", "mask", "", 2406, ""},
+    };
+    for (const Row &r : rows)
+    {
+        std::string msg;
+        const std::string file = Fixture(r.file);
+        const char *opts = Keep(std::string(r.opts) + " errorpolicy=exception");
+        int errnum = PageErrnum([&] { Load(r.type, file, opts); }, &msg, r.docopts);
+        EXPECT_EQ(errnum, r.errnum) << r.why << ": " << msg;
+        if (!r.msg.empty())
+        {
+            EXPECT_EQ(msg, r.msg) << r.why;
+        }
+    }
+}
+
+// Info mode decodes nothing yet answers the queries; the mask handle exists.
+TEST_F(PngImage, InfoMode)
+{
+    DrawPage("info", [&] {
+        const std::string path = Fixture("rgba8.png");
+        int im = Load("png", path, "infomode");
+        ASSERT_GE(im, 0) << PDF_get_errmsg(p);
+        EXPECT_EQ(PDF_info_image(p, im, "width", ""), 8);
+        EXPECT_EQ(PDF_info_image(p, im, "imageheight", ""), 4);
+    });
+    EXPECT_TRUE(ImageDicts(last_path).empty());
+}
+
+} // namespace
+} // namespace vtest

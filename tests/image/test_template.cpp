@@ -1,0 +1,124 @@
+// Templates: form XObjects with their box and matrix, placed like images, made from an
+// image with createtemplate, named in the document's template tree; the errors of begin,
+// end, placement and close. Checked by qpdf, poppler's rendering and the file's objects.
+#include "image_test_util.h"
+
+namespace vtest
+{
+namespace
+{
+
+struct Template : ImageTest
+{
+};
+
+// A 100 x 50 template filled black, placed twice: both places are black, the rest white;
+// the XObject has its box, an identity matrix and /FormType 1 only below PDF 1.7.
+TEST_F(Template, FormXObjectPlacedTwice)
+{
+    for (const char *docopts : {"", "compatibility=1.6"})
+    {
+        last_path = Path(std::string("template") + docopts + ".pdf");
+        ASSERT_EQ(1, PDF_begin_document(p, last_path.c_str(), 0, docopts));
+        int t = PDF_begin_template_ext(p, 100, 50, "");
+        ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+        PDF_rect(p, 0, 0, 100, 50);
+        PDF_fill(p);
+        PDF_end_template_ext(p, 0, 0);
+        PDF_begin_page_ext(p, 300, 200, "");
+        PDF_fit_image(p, t, 0, 0, "");
+        PDF_fit_image(p, t, 150, 100, "scale=0.5");
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+        EXPECT_QPDF_OK(last_path);
+        std::string raw = ReadFile(last_path);
+        EXPECT_NE(raw.find("/Type/XObject/Subtype/Form"), std::string::npos);
+        EXPECT_EQ(raw.find("/FormType 1") != std::string::npos, *docopts != 0) << docopts;
+        EXPECT_NE(raw.find("obj\n[0 0 100 50]"), std::string::npos);
+        EXPECT_NE(raw.find("obj\n[1 0 0 1 0 0]"), std::string::npos);
+        int w = 0, h = 0;
+        std::vector<unsigned char> px = GrayPixels(last_path, 72, &w, &h);
+        ASSERT_EQ(w, 300);
+        ASSERT_EQ(h, 200);
+        auto at = [&](int x, int y) { return px[static_cast<size_t>((199 - y) * 300 + x)]; };
+        EXPECT_LT(at(50, 25), 128);   // first place
+        EXPECT_LT(at(170, 110), 128); // second, half size
+        EXPECT_GT(at(210, 110), 128); // beyond its 50 units
+        EXPECT_GT(at(120, 25), 128);
+    }
+}
+
+// createtemplate wraps a loaded image; iconname puts it into the template name tree.
+TEST_F(Template, CreateTemplateFromImage)
+{
+    const std::string jpeg = std::string(VELLOX_FIXTURES) + "/image/rgb-32x16.jpg";
+    std::string pdf = DrawPage("createtemplate", [&] {
+        int t = Load("auto", jpeg, "createtemplate iconname=bars");
+        ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+        EXPECT_EQ(PDF_info_image(p, t, "imagetype", ""), 0);
+        PDF_fit_image(p, t, 100, 100, "");
+        PDF_fit_image(p, t, 200, 100, "");
+    });
+    std::string raw = ReadFile(pdf);
+    EXPECT_NE(raw.find("/Subtype/Form"), std::string::npos);
+    // the document's template tree is the Names dictionary's tree of appearance streams
+    EXPECT_NE(raw.find("/Names<</AP "), std::string::npos);
+    EXPECT_NE(raw.find("(bars)"), std::string::npos);
+    // the image itself is written once, inside the template
+    EXPECT_EQ(ImageList(pdf).size(), 2u);
+    EXPECT_EQ(ImageDicts(pdf).size(), 1u);
+}
+
+// Errors of begin, end, placement and close, each with its number.
+TEST_F(Template, Errors)
+{
+    struct Row
+    {
+        const char *why;
+        std::function<void()> calls;
+        int errnum;
+    } rows[] = {
+        {"topdown without height",
+         [&] { PDF_begin_template_ext(p, 100, 0, "topdown errorpolicy=exception"); }, 2221},
+        {"save without restore",
+         [&] {
+             PDF_begin_template_ext(p, 10, 10, "");
+             PDF_save(p);
+             PDF_end_template_ext(p, 0, 0);
+         },
+         2200},
+        {"placed inside itself",
+         [&] {
+             int t = PDF_begin_template_ext(p, 10, 10, "");
+             PDF_fit_image(p, t, 0, 0, "");
+         },
+         2220},
+        {"closed while open",
+         [&] {
+             int t = PDF_begin_template_ext(p, 10, 10, "");
+             PDF_close_image(p, t);
+         },
+         2100},
+        {"no size at all", [&] {
+             PDF_begin_template_ext(p, 0, 0, "");
+             PDF_end_template_ext(p, 0, 0);
+         },
+         1107},
+        {"PostScript XObjects not built",
+         [&] { PDF_begin_template_ext(p, 10, 10, "postscript={filename=a.ps}"); }, 1439},
+    };
+    for (const Row &r : rows)
+    {
+        std::string msg;
+        int errnum = Errnum(
+            [&] {
+                PDF_begin_document(p, "", 0, "");
+                r.calls();
+            },
+            &msg);
+        EXPECT_EQ(errnum, r.errnum) << r.why << ": " << msg;
+    }
+}
+
+} // namespace
+} // namespace vtest
