@@ -71,6 +71,8 @@ extern const int pdf_image_probe_order[];
 int pdf_new_image(PDF *p);
 // The record of a handle without checking it.
 pdf_image *pdf_image_at(PDF *p, int handle);
+// The handle of a live record, -1 if none holds it; a linear search, for error messages.
+int pdf_image_handle_of(PDF *p, const pdf_image *img);
 // Releases a handle and what its record owns (and the mask it made). Does not raise.
 void pdf_release_image(PDF *p, int handle);
 // Appends an XObject entry; objid 0 reserves a new number. Returns its index. Raises 1000.

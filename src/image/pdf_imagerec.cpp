@@ -111,6 +111,15 @@ pdf_image *pdf_image_at(PDF *p, int handle)
     return pdc_hvtr_at<pdf_image>(images_of(p), handle);
 }
 
+int pdf_image_handle_of(PDF *p, const pdf_image *img)
+{
+    pdc_hvtr *v = images_of(p);
+    for (int h = 0, end = v != nullptr ? pdc_hvtr_end(v) : 0; h < end; ++h)
+        if (pdc_hvtr_check_item(v, h) && pdc_hvtr_at<pdf_image>(v, h) == img)
+            return h;
+    return -1;
+}
+
 void pdf_release_image(PDF *p, int handle)
 {
     pdc_hvtr *v = images_of(p);

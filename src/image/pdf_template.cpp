@@ -195,15 +195,15 @@ int pdf_template_is_open(PDF *p, int handle)
 
 void pdf_template_unit_matrix(PDF *p, const pdf_image *img, pdc_matrix *m)
 {
-    for (int h = pdf_get_state(p) == pdf_state_template ? pdf_current_ppt(p)->owner : -1; h != -1;
-         h = -1)
-        if (pdf_image_at(p, h) == img)
-        {
-            pdc_error(p->pdc, PDF_E_GSTATE_TEMPLATE_SELF,
-                      pdc_errprintf(p->pdc, "%d", p->pdc->hastobepos ? h + 1 : h), nullptr,
-                      nullptr, nullptr);
-            return;
-        }
+    // templates nest: any template still open would make the form refer to itself
+    if (img->fmt.tmpl.open != 0)
+    {
+        int h = pdf_image_handle_of(p, img);
+        pdc_error(p->pdc, PDF_E_GSTATE_TEMPLATE_SELF,
+                  pdc_errprintf(p->pdc, "%d", p->pdc->hastobepos ? h + 1 : h), nullptr,
+                  nullptr, nullptr);
+        return;
+    }
     const pdc_rectangle &b = img->fmt.tmpl.box;
     double w = b.urx - b.llx, h = b.ury - b.lly;
     *m = {1 / w, 0, 0, 1 / h, -b.llx / w, -b.lly / h};

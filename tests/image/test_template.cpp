@@ -93,6 +93,13 @@ TEST_F(Template, Errors)
              PDF_fit_image(p, t, 0, 0, "");
          },
          2220},
+        {"an outer open template placed inside an inner one",
+         [&] {
+             int outer = PDF_begin_template_ext(p, 10, 10, "");
+             PDF_begin_template_ext(p, 5, 5, "");
+             PDF_fit_image(p, outer, 0, 0, "");
+         },
+         2220},
         {"closed while open",
          [&] {
              int t = PDF_begin_template_ext(p, 10, 10, "");
