@@ -10,6 +10,7 @@
 #include "fontfile/fnt_cmap.h"
 #include "fontfile/tt_truetype.h"
 #include "output/pdc_output.h"
+#include "text/pdf_text.h"
 
 static void init_font_record(void *item)
 {
@@ -243,6 +244,7 @@ void pdf__close_font(PDF *p, int slot)
                   pdc_errprintf(p->pdc, "%d", pdc_get_client_handle(p->pdc, slot)), nullptr,
                   nullptr, nullptr);
     pdf_forget_fallback_font(p, slot);
+    pdf_forget_text_font(p, slot);
     pdf_cleanup_font(p, font);
 }
 

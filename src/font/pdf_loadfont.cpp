@@ -165,6 +165,14 @@ static int find_font_data(PDF *p, pdf_font *tmp, const char *fontname, const cha
     return 0;
 }
 
+// Errors of the font readers and of font data: a damaged file, not a misuse.
+static bool is_font_input_error(int errnum)
+{
+    return (errnum >= 7000 && errnum < 8000) ||
+           (errnum >= PDF_E_FONT_CORRUPT_FILE && errnum < 2600 &&
+            errnum != PDF_E_FONT_ENCODING_PREFIX);
+}
+
 int pdf_load_font_internal(PDF *p, pdf_font_options *fo)
 {
     pdc_core *pdc = p->pdc;
@@ -342,10 +350,15 @@ int pdf_load_font_internal(PDF *p, pdf_font_options *fo)
     }
     if (pdc_catch_intern(pdc))
     {
+        int policy = fop->errorpolicy;
         pdf_cleanup_font_options(p, fop);
         pdf_cleanup_font(p, tmpp);
         pdc_pop_errmsg(pdc);
-        pdc_rethrow(pdc);
+        // under errorpolicy=return a damaged font is a failed load, not the end of the
+        // document; faults of the caller, the memory and the library still unwind
+        if (policy != 0 || !is_font_input_error(pdc_get_errnum(pdc)))
+            pdc_rethrow(pdc);
+        return -1;
     }
     pdf_cleanup_font_options(p, fo);
     if (prefixed)

@@ -2,6 +2,7 @@
 // the file search), reading its metrics into the font record, and the encoding, embedding
 // and subsetting decisions that the font writer and the subsetter read later.
 #include "font/pdf_font.h"
+#include "font/pdf_subset.h"
 #include "text/pdf_shaping.h"
 
 #include "api/pdf_errtab.h"
@@ -460,6 +461,9 @@ static int metrics_from_tables(PDF *p, pdf_font *font, tt_file *ttf, int enc)
         return 0;
     if (!decide_embedding(p, font, ttf))
         return 0;
+    // damage that embedding would meet at the end of the document is met here instead
+    if (o->embedding && ttf->tab_CFF_ == nullptr)
+        pdf_check_tt_glyphs(ttf);
     if (ft->outenc != pdc_cjkcode && !pdf_set_initial_subset(p, font))
         return 0;
     pdc_logg_cond(pdc, 1, trc_font,
