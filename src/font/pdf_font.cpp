@@ -220,6 +220,48 @@ void pdf_cleanup_document_fonts(PDF *p)
     }
 }
 
+// Longer names are cut by some readers.
+#define PDF_MAX_PSNAME 63
+
+// Whether a byte may stand in a PostScript font name written as a PDF name.
+static bool psname_byte(unsigned char c)
+{
+    return c > 0x20 && c < 0x7F && strchr("()<>[]{}/%#", c) == nullptr;
+}
+
+void pdf_check_font_name(PDF *p, pdf_font *font, const char *apiname)
+{
+    const char *name = font->ft.name != nullptr ? font->ft.name : "";
+    size_t n = strlen(name), k = 0;
+    while (k < n && psname_byte((unsigned char)name[k]))
+        ++k;
+    if (n > 0 && k == n && n <= PDF_MAX_PSNAME)
+        return;
+    // the bytes that may stand, from the file's name or else the client's
+    char derived[PDF_MAX_PSNAME + 1];
+    size_t len = 0;
+    const char *sources[] = {name, apiname != nullptr ? apiname : ""};
+    for (const char *src : sources)
+    {
+        for (const char *c = src; *c != 0 && len < PDF_MAX_PSNAME; ++c)
+            if (psname_byte((unsigned char)*c))
+                derived[len++] = *c;
+        if (len > 0)
+            break;
+    }
+    if (len == 0)
+    {
+        memcpy(derived, "Font", 4);
+        len = 4;
+    }
+    derived[len] = 0;
+    pdc_logg_cond(p->pdc, 1, trc_font, "	Font name \"%.*s\" written as \"%s\"\n", 128, name,
+                  derived);
+    char *copy = pdc_strdup2(p->pdc, derived, len + 1);
+    pdc_free(p->pdc, font->ft.name);
+    font->ft.name = copy;
+}
+
 pdc_bool pdf_font_is_valid(PDF *p, int slot)
 {
     if (p->fonts == nullptr || slot < 0 || slot >= p->fonts_number)

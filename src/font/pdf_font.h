@@ -248,6 +248,10 @@ void pdf_delete_fonts(PDF *p);
 // The library object's CMap stack, created on first use; raises 1000.
 fnt_cmapstack *pdf_get_cmapstack(PDF *p);
 pdc_bool pdf_font_is_valid(PDF *p, int slot);
+// Keeps the font's written name when it is printable ASCII without delimiters and at most
+// 63 bytes; otherwise replaces it by the bytes of it (or of `apiname`) that may
+// stand, or "Font". Raises 1000.
+void pdf_check_font_name(PDF *p, pdf_font *font, const char *apiname);
 pdc_bool pdf_font_is_used(PDF *p, const pdf_font *font);
 void pdf__close_font(PDF *p, int slot);
 // Marks a font used in the current document (the text output calls this when it shows text).

@@ -220,7 +220,7 @@ int pdf_load_font_internal(PDF *p, pdf_font_options *fo)
         pdc_logg_cond(pdc, 1, trc_font, "\tFont apiname: \"%s\"\n\tFont name: \"%s\"\n",
                       tmp.apiname, fo->fontname);
         tmp.encodingname = pdc_strdup(pdc, fo->encoding);
-        pdc_push_errmsg(pdc, PDF_E_FONT_ENCODING_PREFIX, pdc_errprintf(pdc, "%.*s", 128, fo->fontname),
+        pdc_push_errmsg(pdc, PDF_E_FONT_ENCODING_PREFIX, pdc_errprintf(pdc, "%.*s", PDC_ERR_MAXSTRLEN, fo->fontname),
                         fo->encoding, nullptr, nullptr);
         prefixed = true;
 
@@ -253,7 +253,7 @@ int pdf_load_font_internal(PDF *p, pdf_font_options *fo)
             else
                 // the fallback fonts set their own prefix
                 pdc_push_errmsg(pdc, PDF_E_FONT_ENCODING_PREFIX,
-                                pdc_errprintf(pdc, "%.*s", 128, fo->fontname), fo->encoding,
+                                pdc_errprintf(pdc, "%.*s", PDC_ERR_MAXSTRLEN, fo->fontname), fo->encoding,
                                 nullptr, nullptr);
         }
         if (!failed)
@@ -337,6 +337,8 @@ int pdf_load_font_internal(PDF *p, pdf_font_options *fo)
         {
             pdc_logg_cond(pdc, 1, trc_font, "\tOutput encoding: \"%s\"\n",
                           pdf_get_encoding_name(p, tmp.ft.outenc, &tmp));
+            if (!cjk && tmp.ft.m.type != fnt_Type3)
+                pdf_check_font_name(p, &tmp, fo->fontname);
             if (!cjk)
                 pdf_finish_font_setup(p, &tmp);
             if (!(tmp.usage & PDF_FONT_INTERNAL) && pdf_get_state(p) != pdf_state_object &&

@@ -37,7 +37,7 @@ TEST_F(FontTest, ErrorsOfTheLoader)
         {"no encoding", "Helvetica", "", "", 1428, "Required option 'encoding' is missing"},
         {"no name", "", "winansi", "", 1428, "Required option 'fontname' is missing"},
         {"name too long", name129, "winansi", "errorpolicy=return", 7007,
-         "Font '" + name129.substr(0, 128) + "' with encoding 'winansi': Font name too long (max. 128 characters)"},
+         "Font '" + name129 + "' with encoding 'winansi': Font name too long (max. 128 characters)"},
         {"128 characters pass the length check", name128, "winansi", "errorpolicy=return", 2516,
          "Font '" + name128 + "' with encoding 'winansi': Font file (AFM, PFM, TTF, OTF etc.) or host font not found"},
         {"unknown font", "NoSuchFont", "winansi", "", 2516,

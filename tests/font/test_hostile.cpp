@@ -187,3 +187,91 @@ TEST_F(HostileFontTest, NamesBeginningLikeUtf16MarksAreBytes)
         EXPECT_NE(std::string::npos, vtest::PdfToText(path).find("Hello")) << path;
     }
 }
+
+// What mutool and poppler complain about when they draw the file.
+std::string ReaderWarnings(const std::string &pdf)
+{
+    std::string out, all;
+    vtest::RunCommand("mutool draw -q -o /dev/null " + vtest::ShellQuote(pdf) + " 2>&1", &out);
+    // the Debian build has no colour management
+    size_t icc = out.find("warning: ICC support is not available\n");
+    if (icc != std::string::npos)
+        out.erase(icc, strlen("warning: ICC support is not available\n"));
+    all += out;
+    vtest::RunCommand("pdftoppm -r 36 " + vtest::ShellQuote(pdf) + " 2>&1 >/dev/null", &out);
+    all += out;
+    vtest::RunCommand("pdffonts " + vtest::ShellQuote(pdf) + " 2>&1 >/dev/null", &out);
+    return all + out;
+}
+
+// ---- names the file gives -------------------------------------------------------------------------
+
+// A 'name' table of Windows Unicode records: family (1), full name (4), PostScript name (6).
+std::string NameTable(const std::u16string &family, const std::u16string &psname)
+{
+    std::vector<std::pair<int, std::u16string>> recs = {{1, family}, {4, family}, {6, psname}};
+    std::string head(6 + 12 * recs.size(), '\0'), storage;
+    PutBE(head, 2, recs.size(), 2);
+    PutBE(head, 4, head.size(), 2);
+    for (size_t i = 0; i < recs.size(); ++i)
+    {
+        size_t r = 6 + 12 * i;
+        PutBE(head, r, 3, 2);
+        PutBE(head, r + 2, 1, 2);
+        PutBE(head, r + 4, 0x409, 2);
+        PutBE(head, r + 6, static_cast<unsigned long>(recs[i].first), 2);
+        PutBE(head, r + 8, 2 * recs[i].second.size(), 2);
+        PutBE(head, r + 10, storage.size(), 2);
+        for (char16_t c : recs[i].second)
+        {
+            storage += static_cast<char>(c >> 8);
+            storage += static_cast<char>(c & 0xFF);
+        }
+    }
+    return head + storage;
+}
+
+// The name pdffonts lists for the first font, without a subset tag.
+std::string FirstFontName(const std::string &pdf)
+{
+    std::string out = vtest::ToolOutput("pdffonts", pdf);
+    size_t line = out.find('\n', out.find("----"));
+    if (line == std::string::npos)
+        return "";
+    std::string name = out.substr(line + 1, out.find(' ', line + 1) - line - 1);
+    return name.size() > 7 && name[6] == '+' ? name.substr(7) : name;
+}
+
+// A PostScript name from the file is written only when it is a sound PDF name; otherwise one
+// is derived from its printable bytes, or from the client's name.
+TEST_F(HostileFontTest, UnsoundFontNamesAreReplaced)
+{
+    REQUIRE_FONT(kDejaVu, "fonts-dejavu-core");
+    std::u16string copyright = u"Copyright (c) 2003 by Bitstream, Inc. All Rights Reserved.\n";
+    while (copyright.size() < 975)
+        copyright += u"Permission is hereby granted, free of charge, to any person. ";
+    struct Case
+    {
+        const char *fault;
+        std::u16string psname;
+        std::string written;
+    } cases[] = {
+        {"sound", u"Sound-Name_1.2", "Sound-Name_1.2"},
+        {"delimiters", u"My Font (Bold) <x> [y] {z} /%#", "MyFontBoldxyz"},
+        {"copyright", copyright, "Copyrightc2003byBitstream,Inc.AllRightsReserved.Permissionisher"},
+        {"high bytes", u"Caf\u00E9 Gr\u00FC\u00DFe", "CafGre"},
+        {"only delimiters", u"() <>", "Hostile"},
+        {"64 bytes", std::u16string(64, u'N'), std::string(63, 'N')},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.fault);
+        Sfnt s = Sfnt::Read(kDejaVu);
+        *s.Table("name") = NameTable(u"Family", c.psname);
+        int errnum = 0;
+        LoadAndShow(s.Write("font-name.ttf"), "embedding", &errnum);
+        ASSERT_EQ(0, errnum);
+        EXPECT_EQ(c.written, FirstFontName(path));
+        EXPECT_EQ("", ReaderWarnings(path));
+    }
+}
