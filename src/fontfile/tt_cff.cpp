@@ -1173,6 +1173,8 @@ static tt_cff_fdlocal *tt_cff_fdarray(tt_file *ttf, const tt_cff_dict *dict, pdc
         fds[i].fontname = fd.fontname;
         fds[i].private_size = fd.private_size;
         fds[i].private_offset = fd.private_offset;
+        fds[i].dict_offset = fdx.base + a - cff->offset;
+        fds[i].dict_length = b - a;
     }
     if (sub != NULL)
     {
