@@ -275,3 +275,55 @@ TEST_F(HostileFontTest, UnsoundFontNamesAreReplaced)
         EXPECT_EQ("", ReaderWarnings(path));
     }
 }
+
+// ---- tables read when a text asks for them -------------------------------------------------------
+
+// A 'GSUB' table whose offsets point outside it is found at load: the font loads without its
+// features (with a warning) and a text asking for them is set without them.
+TEST_F(HostileFontTest, BrokenGsubIsDroppedAtLoad)
+{
+    const std::string fixture = std::string(VELLOX_FIXTURES) + "/gsub/gsub-lookups.ttf";
+    struct Case
+    {
+        const char *fault;
+        void (*damage)(std::string &gsub);
+    } cases[] = {
+        {"lookup list beyond the table", [](std::string &g) { PutBE(g, 8, 0xFFF0, 2); }},
+        {"subtable beyond the table",
+         [](std::string &g)
+         {
+             size_t list = GetBE(g, 8, 2);
+             size_t lookup = list + GetBE(g, list + 2, 2);
+             PutBE(g, lookup + 6, 0xFFF0, 2);
+         }},
+        {"lookup count beyond the table",
+         [](std::string &g) { PutBE(g, GetBE(g, 8, 2), 0x7FFF, 2); }},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.fault);
+        Sfnt s = Sfnt::Read(fixture);
+        c.damage(*s.Table("GSUB"));
+        std::string file = s.Write(std::string("gsub-broken-") + std::to_string(&c - cases) + ".ttf");
+        std::string log = Path(std::string("gsub-broken-") + std::to_string(&c - cases) + ".log");
+        remove(log.c_str());
+        path = Path("gsub-broken.pdf");
+        PDF_set_option(p, ("FontOutline={Hostile {" + file + "}}").c_str());
+        int raised = Errnum([&] {
+            PDF_begin_document(p, path.c_str(), 0, "");
+            PDF_set_option(p, ("logging={filename={" + log + "} classes={warning=1}}").c_str());
+            PDF_begin_page_ext(p, 595, 842, "");
+            int h = PDF_load_font(p, "Hostile", 0, "unicode", "errorpolicy=return embedding");
+            EXPECT_GE(h, 0) << PDF_get_errmsg(p);
+            PDF_fit_textline(p, "fifl", 0, 72, 700,
+                             ("textformat=utf8 fontsize=24 features={liga} font=" + std::to_string(h)).c_str());
+            PDF_end_page_ext(p, "");
+            PDF_end_document(p, "");
+            PDF_set_option(p, "logging={disable}");
+        });
+        EXPECT_EQ(0, raised) << PDF_get_errmsg(p);
+        EXPECT_QPDF_OK(path);
+        EXPECT_NE(std::string::npos, vtest::PdfToText(path).find("fifl"));
+        EXPECT_NE(std::string::npos, vtest::ReadFile(log).find("7073")) << vtest::ReadFile(log);
+    }
+}
