@@ -35,10 +35,12 @@ int pdf_get_free_font_slot(PDF *p)
 {
     if (p->fonts == nullptr)
         p->fonts = pdc_vtr_new(p->pdc, &pdf_font_ced, p, &pdf_font_parms);
-    for (int slot = 0; slot < p->fonts_number; ++slot)
-        if (!(pdf_get_font(p, slot)->usage & PDF_FONT_INUSE))
-            return slot;
-    return p->fonts_number;
+    // a load takes the first free slot: the search starts where the last one ended
+    int slot = p->fonts_free;
+    while (slot < p->fonts_number && (pdf_get_font(p, slot)->usage & PDF_FONT_INUSE))
+        ++slot;
+    p->fonts_free = slot;
+    return slot;
 }
 
 int pdf_new_font_slot(PDF *p)
@@ -169,6 +171,10 @@ void pdf_init_fonts(PDF *p)
 {
     p->fonts = nullptr;
     p->fonts_number = 0;
+    p->fonts_free = 0;
+    p->t3names = nullptr;
+    p->t3names_size = 0;
+    p->t3names_count = 0;
     p->encoding_id = -1;
     p->encoding_written = 0;
 }
@@ -177,6 +183,10 @@ void pdf_delete_fonts(PDF *p)
 {
     pdc_vtr_delete(p->fonts);
     p->fonts = nullptr;
+    pdc_free(p->pdc, p->t3names);
+    p->t3names = nullptr;
+    p->t3names_size = 0;
+    p->t3names_count = 0;
     // the CMap slots belong to the fonts
     fnt_delete_cmapstack(p->cmapstack);
     p->cmapstack = nullptr;
@@ -208,16 +218,16 @@ void pdf_cleanup_document_fonts(PDF *p)
             kept = true;
         }
         else
-        {
-            pdf_forget_fallback_font(p, slot);
             pdf_cleanup_font(p, font);
-        }
     }
+    p->fonts_free = 0;
     if (!kept)
     {
         pdf_delete_fonts(p);
         pdf_init_fonts(p);
     }
+    else
+        pdf_forget_closed_fallback_fonts(p);
 }
 
 // Longer names are cut by some readers.
@@ -288,6 +298,8 @@ void pdf__close_font(PDF *p, int slot)
     pdf_forget_fallback_font(p, slot);
     pdf_forget_text_font(p, slot);
     pdf_cleanup_font(p, font);
+    if (slot < p->fonts_free)
+        p->fonts_free = slot;
 }
 
 void pdf_mark_font_used(PDF *p, int slot)

@@ -380,6 +380,9 @@ void pdf_get_selector_range(PDF *p, pdf_font *font, int vs, int *minout, int *ma
 // A font about to be released stops being a fallback font: its entries get slot -1 and
 // the forced characters lose its glyph names. Does not raise.
 void pdf_forget_fallback_font(PDF *p, int slot);
+// After many fonts went at once: every fallback entry whose font is no longer loaded is
+// forgotten, in one pass. Does not raise.
+void pdf_forget_closed_fallback_fonts(PDF *p);
 // The fallback list of the font's master font (borrowed) and its length.
 int pdf_get_fallback_fonts(PDF *p, const pdf_font *font, const pdf_fallbackfont **entries);
 
@@ -601,6 +604,10 @@ void pdf_mark_t3font_transparency(PDF *p, int slot);
 // on first use), -1 when the request may not use the font (error recorded, not raised), or
 // fonts_number when no Type 3 font has the name. Raises 1000.
 int pdf_find_cached_t3font(PDF *p, pdf_font *font, int enc);
+// The slot of the loaded Type 3 parent named `name`, -1 when there is none. Does not raise.
+int pdf_find_t3_parent(PDF *p, const char *name);
+// Enters the Type 3 parent of `slot` into the index by name. Raises 1000.
+void pdf_index_t3_parent(PDF *p, int slot);
 // The slot of a new copy of `parent` for the request `font`, or -1 (error recorded).
 int pdf_find_t3font(PDF *p, pdf_font *font, pdf_font *parent, int enc);
 // The colorized flag of the font whose glyph is being defined. Raises 1926 outside one.

@@ -205,6 +205,39 @@ TEST_F(Type3Test, ShownByTheTextCalls)
     }
 }
 
+// Many definitions are each found by their name (the index of names grows several times),
+// and a name is refused a second definition.
+TEST_F(Type3Test, ManyFontsAreFoundByName)
+{
+    Begin();
+    const int n = 300;
+    for (int i = 0; i < n; ++i)
+        DefineBoxes(p, ("Boxes" + std::to_string(i)).c_str());
+    std::vector<int> handles;
+    for (int i = 0; i < n; ++i)
+    {
+        int h = PDF_load_font(p, ("Boxes" + std::to_string(i)).c_str(), 0, "builtin", "");
+        ASSERT_GE(h, 0) << i << PDF_get_errmsg(p);
+        EXPECT_EQ(("Boxes" + std::to_string(i)), pdf_get_font(p, h)->apiname);
+        handles.push_back(h);
+    }
+    EXPECT_EQ(handles[7], PDF_load_font(p, "Boxes7", 0, "builtin", ""));
+    std::string msg;
+    EXPECT_EQ(2544, Errnum([&] { DefineBoxes(p, "Boxes150"); }, &msg)) << msg;
+
+    Begin();
+    for (int i = 0; i < n; ++i)
+        DefineBoxes(p, ("Boxes" + std::to_string(i)).c_str());
+    PDF_begin_page_ext(p, 200, 100, "");
+    int h = PDF_load_font(p, "Boxes299", 0, "builtin", "");
+    ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+    PDF_setfont(p, h, 100);
+    PDF_show_xy(p, "AB", 10, 20);
+    PDF_end_page_ext(p, "");
+    End();
+    EXPECT_EQ(0u, vtest::PdfToText(path).find("AB")) << vtest::PdfToText(path);
+}
+
 TEST_F(Type3Test, ColorizedGlyphsAndFontMatrixScale)
 {
     Begin();
