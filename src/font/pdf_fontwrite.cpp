@@ -371,9 +371,14 @@ static void put_cjk_font(PDF *p, pdf_font *font)
     if (pieces != nullptr)
     {
         pdc_puts(out, "\n/W[");
+        // the pieces break inside the array: each ends a number
         for (int i = 0; i < 4; ++i)
             if (pieces[i] != nullptr)
+            {
+                if (i > 0)
+                    pdc_puts(out, "\n");
                 pdc_puts(out, pieces[i]);
+            }
         pdc_puts(out, "]");
     }
     pdc_puts(out, ">>\n");
