@@ -327,3 +327,58 @@ TEST_F(HostileFontTest, BrokenGsubIsDroppedAtLoad)
         EXPECT_NE(std::string::npos, vtest::ReadFile(log).find("7073")) << vtest::ReadFile(log);
     }
 }
+
+// A 'GPOS' table of a few kilobytes whose pair sets are all one: every covered glyph kerns
+// with every glyph of the set. Kerning is read by default, so the pairs are bounded by the
+// table's size, not by the product.
+TEST_F(HostileFontTest, SharedPairSetsAreBoundedByTheTableSize)
+{
+    REQUIRE_FONT(kDejaVu, "fonts-dejavu-core");
+    const unsigned n = 2000, m = 2000;
+    std::string g(44, '\0');
+    PutBE(g, 0, 0x00010000, 4);
+    PutBE(g, 4, 10, 2);  // ScriptList
+    PutBE(g, 6, 30, 2);  // FeatureList
+    PutBE(g, 8, 44, 2);  // LookupList
+    g += std::string(4, '\0');
+    std::string script("\x00\x01" "DFLT" "\x00\x08" "\x00\x04\x00\x00"
+                       "\x00\x00\xFF\xFF\x00\x01\x00\x00", 20);
+    g.replace(10, 20, script);
+    std::string feature("\x00\x01" "kern" "\x00\x08" "\x00\x00\x00\x01\x00\x00", 14);
+    g.replace(30, 14, feature);
+    std::string lookups("\x00\x01\x00\x04" "\x00\x02\x00\x00\x00\x01\x00\x08", 12);
+    g.replace(44, 12, lookups);
+    g.resize(56);
+    // PairPos format 1: n pair sets, every offset the same set of m pairs
+    std::string pp(10 + 2 * n, '\0');
+    PutBE(pp, 0, 1, 2);
+    PutBE(pp, 2, 10 + 2 * n, 2);
+    PutBE(pp, 4, 4, 2);
+    PutBE(pp, 8, n, 2);
+    for (unsigned i = 0; i < n; ++i)
+        PutBE(pp, 10 + 2 * i, 14 + 4 * n, 2);
+    std::string cov(4 + 2 * n, '\0');
+    PutBE(cov, 0, 1, 2);
+    PutBE(cov, 2, n, 2);
+    for (unsigned i = 0; i < n; ++i)
+        PutBE(cov, 4 + 2 * i, 1 + i, 2);
+    std::string set(2 + 4 * m, '\0');
+    PutBE(set, 0, m, 2);
+    for (unsigned j = 0; j < m; ++j)
+    {
+        PutBE(set, 2 + 4 * j, 1 + j, 2);
+        PutBE(set, 4 + 4 * j, static_cast<unsigned long>(-50) & 0xFFFF, 2);
+    }
+    g += pp + cov + set;
+    Sfnt s = Sfnt::Read(kDejaVu);
+    s.Remove("GPOS");
+    s.Remove("kern");
+    s.tables.emplace_back("GPOS", g);
+    std::string file = s.Write("gpos-shared-pair-sets.ttf");
+    PDF_set_option(p, ("FontOutline={Hostile {" + file + "}}").c_str());
+    int h = PDF_load_font(p, "Hostile", 0, "unicode", "errorpolicy=return");
+    ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+    double pairs = PDF_info_font(p, h, "kerningpairs", "");
+    EXPECT_GT(pairs, 0);
+    EXPECT_LE(pairs, 64.0 * static_cast<double>(g.size()));
+}
