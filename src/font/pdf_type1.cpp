@@ -297,6 +297,8 @@ int pdf_load_t1_font(PDF *p, pdf_font *font, const char *filename, int flags)
     return 1;
 }
 
+static void pdf_check_t1_program(PDF *p, pdf_font *font);
+
 int pdf_attach_type1_outline(PDF *p, pdf_font *font, const char *fontname)
 {
     pdc_core *pdc = p->pdc;
@@ -313,7 +315,11 @@ int pdf_attach_type1_outline(PDF *p, pdf_font *font, const char *fontname)
         }
     }
     else if (ft->img != nullptr || !type1)
+    {
+        if (ft->img != nullptr && type1)
+            pdf_check_t1_program(p, font);
         return 1;
+    }
 
     int rc = -1;
     const char *outline = pdc_find_resource(pdc, pdc_FontOutline, fontname);
@@ -336,6 +342,8 @@ int pdf_attach_type1_outline(PDF *p, pdf_font *font, const char *fontname)
     if (rc == 1)
     {
         pdc_logg_cond(pdc, 1, trc_font, "\tFont outline data file \"%s\" available\n", ft->filename);
+        if (font->opt.embedding)
+            pdf_check_t1_program(p, font);
         if (font->t1metrics == 0 && (p->pdfa != 0 || p->pdfx != 0 || p->pdfua == 1))
             pdc_error(pdc, PDF_E_PDFA_FONT_OUTLINE_FILE, nullptr, nullptr, nullptr, nullptr);
         return 1;
@@ -596,6 +604,22 @@ void pdf_make_t1_src(PDF *p, pdf_font *font, pdf_data_source *src)
     t1->p = p;
     t1->font = font;
     pdf_init_data_source(src, pdf_t1src_init, fill, pdf_t1src_terminate, nullptr, 0, t1, 0);
+}
+
+// Reads the program as embedding will, so that a damaged one fails the load, not the end of
+// the document. Raises 2500.
+static void pdf_check_t1_program(PDF *p, pdf_font *font)
+{
+    pdf_data_source src;
+    memset(&src, 0, sizeof src);
+    pdf_make_t1_src(p, font, &src);
+    if (src.fill == nullptr)
+        return;
+    src.init(nullptr, &src);
+    while (src.fill(nullptr, &src))
+        ;
+    src.terminate(nullptr, &src);
+    pdc_free_tmp(p->pdc, src.private_data);
 }
 
 void pdf_put_t1_lengths(PDF *p, pdf_data_source *src, int id1, int id2, int id3)

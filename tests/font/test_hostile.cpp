@@ -382,3 +382,34 @@ TEST_F(HostileFontTest, SharedPairSetsAreBoundedByTheTableSize)
     EXPECT_GT(pairs, 0);
     EXPECT_LE(pairs, 64.0 * static_cast<double>(g.size()));
 }
+
+// ---- truncated files ----------------------------------------------------------------------------
+
+// A font file cut short is a damaged font (7073), however early it ends, and a Type 1
+// program whose segments end early fails its load when it is to be embedded (2500), not the
+// end of the document.
+TEST_F(HostileFontTest, TruncatedFilesFailTheirLoad)
+{
+    REQUIRE_FONT(kDejaVu, "fonts-dejavu-core");
+    std::string font = vtest::ReadFile(kDejaVu);
+    for (size_t n : {size_t(4), size_t(10), size_t(20), font.size() / 2})
+    {
+        SCOPED_TRACE(n);
+        std::string file = vtest::WriteTemp("truncated-" + std::to_string(n) + ".ttf", font.data(), n);
+        int errnum = 0;
+        std::string msg;
+        EXPECT_EQ(-1, LoadAndShow(file, "", &errnum, &msg));
+        EXPECT_EQ(7073, errnum) << msg;
+    }
+
+    const std::string dir = std::string(VELLOX_FIXTURES) + "/type1/";
+    std::string pfb = vtest::ReadFile(dir + "NimbusSans-Cut.pfb");
+    std::string cut = vtest::WriteTemp("nimbus-cut-short.pfb", pfb.data(), pfb.size() / 2);
+    PDF_set_option(p, ("FontAFM={Hostile {" + dir + "NimbusSans-Cut.afm}}").c_str());
+    int errnum = 0;
+    std::string msg;
+    EXPECT_EQ(-1, LoadAndShow(cut, "embedding", &errnum, &msg));
+    EXPECT_EQ(2500, errnum) << msg;
+    // without embedding the metrics serve and the program is not read
+    EXPECT_LE(0, LoadAndShow(cut, "", &errnum, &msg)) << msg;
+}

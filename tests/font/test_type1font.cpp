@@ -315,7 +315,7 @@ TEST_F(Type1Test, RefusedFontsAndFiles)
     EXPECT_EQ(0, Font(h)->opt.embedding);
 }
 
-TEST_F(Type1Test, DamagedProgramsFailWhenTheyAreWritten)
+TEST_F(Type1Test, DamagedProgramsFailTheirLoad)
 {
     struct
     {
@@ -330,7 +330,8 @@ TEST_F(Type1Test, DamagedProgramsFailWhenTheyAreWritten)
     {
         PDF_set_option(p, ("SearchPath={{" + Dir() + "}} FontOutline={NimbusSans-Cut {" + Fixture(c.file) + "}}").c_str());
         std::string msg;
-        int errnum = Errnum([&] { Write("NimbusSans-Cut", "winansi", "embedding"); }, &msg);
+        // the program is read when the font is loaded for embedding, not when it is written
+        int errnum = LoadErr("NimbusSans-Cut", "winansi", "embedding errorpolicy=return", &msg);
         EXPECT_EQ(2500, errnum) << c.file;
         EXPECT_EQ(std::string("Font 'NimbusSans-Cut' with encoding 'winansi': Corrupt ") + c.type + " font file " +
                       Fixture(c.file),
