@@ -247,6 +247,10 @@ void pdf_cleanup_document_fonts(PDF *p);
 void pdf_delete_fonts(PDF *p);
 // The library object's CMap stack, created on first use; raises 1000.
 fnt_cmapstack *pdf_get_cmapstack(PDF *p);
+// Parses the CMap's file now, so that a damaged one fails the font's load, not its first
+// text: 1 parsed or no file of that name (read when text needs it), 0 with the error recorded.
+// Raises the parser's errors (7102-7108) and 1000.
+int pdf_check_cmap_file(PDF *p, const char *cmapname);
 pdc_bool pdf_font_is_valid(PDF *p, int slot);
 // Keeps the font's written name when it is printable ASCII without delimiters and at most
 // 63 bytes; otherwise replaces it by the bytes of it (or of `apiname`) that may

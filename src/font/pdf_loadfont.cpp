@@ -101,7 +101,7 @@ int pdf__load_font(PDF *p, const char *fontname, const char *encoding, const cha
 }
 
 // A standard CJK font with a predefined CMap: 1 set up, 0 failed (recorded), -1 not such a
-// request. The CMap itself is read when text needs it.
+// request. A CMap file that cannot be parsed fails the load.
 int pdf_handle_cjkfont(PDF *p, pdf_font *font, const char *name, const char *cmapname)
 {
     pdc_core *pdc = p->pdc;
@@ -117,6 +117,8 @@ int pdf_handle_cjkfont(PDF *p, pdf_font *font, const char *name, const char *cma
         pdc_set_errmsg(pdc, PDF_E_FONT_CJK_NOT_SUPPORT, nullptr, nullptr, nullptr, nullptr);
         return 0;
     }
+    if (!pdf_check_cmap_file(p, cmapname))
+        return 0;
     ft->m.type = fnt_CIDFontType0;
     ft->enc = pdc_cid;
     ft->outenc = pdc_cid;

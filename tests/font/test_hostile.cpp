@@ -413,3 +413,55 @@ TEST_F(HostileFontTest, TruncatedFilesFailTheirLoad)
     // without embedding the metrics serve and the program is not read
     EXPECT_LE(0, LoadAndShow(cut, "", &errnum, &msg)) << msg;
 }
+
+// ---- CMaps ----------------------------------------------------------------------------------------
+
+// A damaged CMap file for a CJK font is parsed when the font is loaded: the load fails by its
+// number under errorpolicy=return, not the first text in the font.
+TEST_F(HostileFontTest, DamagedCMapFailsTheLoad)
+{
+    const std::string head = "%!PS-Adobe-3.0 Resource-CMap\n/CIDInit /ProcSet findresource begin\n"
+                             "12 dict begin\nbegincmap\n/CMapName /UniJIS-UCS2-H def\n"
+                             "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+    struct Case
+    {
+        const char *fault;
+        std::string body;
+    } cases[] = {
+        {"range closed by the wrong operator", "1 begincidrange\n<0041> <0042> 34\nendbfchar\n"},
+        {"range without its CID", "1 begincidrange\n<0041> <0042>\nendcidrange\n"},
+        {"range never closed", "1 begincidrange\n<0041> <0042> 34\n"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.fault);
+        std::string text = head + c.body + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+        std::string file = vtest::WriteTemp("damaged.cmap", text.data(), text.size());
+        PDF_set_option(p, ("CMap={UniJIS-UCS2-H {" + file + "}}").c_str());
+        path = Path("damaged-cmap.pdf");
+        int errnum = -1;
+        std::string msg;
+        int raised = Errnum([&] {
+            PDF_begin_document(p, path.c_str(), 0, "");
+            PDF_begin_page_ext(p, 595, 842, "");
+            int h = PDF_load_font(p, "HeiseiMin-W3", 0, "UniJIS-UCS2-H", "errorpolicy=return");
+            errnum = h == -1 ? PDF_get_errnum(p) : 0;
+            msg = PDF_get_errmsg(p);
+            if (h >= 0)
+            {
+                PDF_setfont(p, h, 24);
+                PDF_show_xy(p, "\x00\x41", 72, 700);
+            }
+            PDF_end_page_ext(p, "");
+            PDF_end_document(p, "");
+        });
+        EXPECT_EQ(0, raised) << PDF_get_errmsg(p);
+        EXPECT_TRUE(errnum >= 7102 && errnum <= 7106) << errnum << " " << msg;
+        if (raised == 0)
+        {
+            EXPECT_QPDF_OK(path);
+        }
+        PDF_delete(p);
+        p = env.New();
+    }
+}
