@@ -4,7 +4,7 @@
 #include "font_test_util.h"
 #include "sfnt_edit.h"
 
-#include <sys/stat.h>
+#include "../fontfile/tt_test_util.h"
 
 using vtest::FontTest;
 using vtest::GetBE;
@@ -14,23 +14,15 @@ using vtest::Sfnt;
 namespace
 {
 
-const char kDejaVu[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-const char kNimbus[] = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+const vtest::SystemFont kDejaVu = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                   "fonts-dejavu-core"};
+const vtest::SystemFont kNimbus = {"/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf",
+                                   "fonts-urw-base35"};
 
 std::string Fixture(const char *name)
 {
     return std::string(VELLOX_FIXTURES) + "/fontfile/" + name;
 }
-
-bool Exists(const char *path)
-{
-    struct stat st;
-    return stat(path, &st) == 0;
-}
-
-#define REQUIRE_FONT(path, package)                                                                \
-    if (!Exists(path))                                                                             \
-    GTEST_SKIP() << path << " missing (Debian package " package ")"
 
 } // namespace
 
@@ -135,8 +127,8 @@ struct TableDamageTest : HostileFontTest, ::testing::WithParamInterface<TableDam
 
 TEST_P(TableDamageTest, RefusedAtLoadAndTheDocumentGoesOn)
 {
-    REQUIRE_FONT(kDejaVu, "fonts-dejavu-core");
-    Sfnt s = Sfnt::Read(kDejaVu);
+    VTEST_REQUIRE_FONT(kDejaVu);
+    Sfnt s = Sfnt::Read(kDejaVu.path);
     GetParam().damage(s);
     std::string file = s.Write(std::string("damaged-") + GetParam().fault + ".ttf");
     int errnum = 0;
@@ -171,8 +163,8 @@ TEST_F(HostileFontTest, NamesBeginningLikeUtf16MarksAreBytes)
     LoadAndShow(sing.Write("sing-name-fe-ff.ttf"), "embedding", &errnum, nullptr, "unicode", "");
     EXPECT_EQ(0, errnum);
 
-    REQUIRE_FONT(kNimbus, "fonts-urw-base35");
-    Sfnt cff = Sfnt::Read(kNimbus);
+    VTEST_REQUIRE_FONT(kNimbus);
+    Sfnt cff = Sfnt::Read(kNimbus.path);
     t = cff.Table("CFF ");
     ASSERT_NE(nullptr, t);
     ReplaceAll(t, "Nimbus Sans", "\xFE\xFFmbus Sans");
@@ -246,7 +238,7 @@ std::string FirstFontName(const std::string &pdf)
 // is derived from its printable bytes, or from the client's name.
 TEST_F(HostileFontTest, UnsoundFontNamesAreReplaced)
 {
-    REQUIRE_FONT(kDejaVu, "fonts-dejavu-core");
+    VTEST_REQUIRE_FONT(kDejaVu);
     std::u16string copyright = u"Copyright (c) 2003 by Bitstream, Inc. All Rights Reserved.\n";
     while (copyright.size() < 975)
         copyright += u"Permission is hereby granted, free of charge, to any person. ";
@@ -266,7 +258,7 @@ TEST_F(HostileFontTest, UnsoundFontNamesAreReplaced)
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.fault);
-        Sfnt s = Sfnt::Read(kDejaVu);
+        Sfnt s = Sfnt::Read(kDejaVu.path);
         *s.Table("name") = NameTable(u"Family", c.psname);
         int errnum = 0;
         LoadAndShow(s.Write("font-name.ttf"), "embedding", &errnum);
@@ -333,7 +325,7 @@ TEST_F(HostileFontTest, BrokenGsubIsDroppedAtLoad)
 // table's size, not by the product.
 TEST_F(HostileFontTest, SharedPairSetsAreBoundedByTheTableSize)
 {
-    REQUIRE_FONT(kDejaVu, "fonts-dejavu-core");
+    VTEST_REQUIRE_FONT(kDejaVu);
     const unsigned n = 2000, m = 2000;
     std::string g(44, '\0');
     PutBE(g, 0, 0x00010000, 4);
@@ -370,7 +362,7 @@ TEST_F(HostileFontTest, SharedPairSetsAreBoundedByTheTableSize)
         PutBE(set, 4 + 4 * j, static_cast<unsigned long>(-50) & 0xFFFF, 2);
     }
     g += pp + cov + set;
-    Sfnt s = Sfnt::Read(kDejaVu);
+    Sfnt s = Sfnt::Read(kDejaVu.path);
     s.Remove("GPOS");
     s.Remove("kern");
     s.tables.emplace_back("GPOS", g);
@@ -390,8 +382,8 @@ TEST_F(HostileFontTest, SharedPairSetsAreBoundedByTheTableSize)
 // end of the document.
 TEST_F(HostileFontTest, TruncatedFilesFailTheirLoad)
 {
-    REQUIRE_FONT(kDejaVu, "fonts-dejavu-core");
-    std::string font = vtest::ReadFile(kDejaVu);
+    VTEST_REQUIRE_FONT(kDejaVu);
+    std::string font = vtest::ReadFile(kDejaVu.path);
     for (size_t n : {size_t(4), size_t(10), size_t(20), font.size() / 2})
     {
         SCOPED_TRACE(n);
