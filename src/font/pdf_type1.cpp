@@ -374,6 +374,7 @@ struct pdf_t1src
     PDF *p;
     pdf_font *font;
     pdc_uint32 length[3];
+    int slot, lasttype; // the part the last segment went to, and its type
     const pdc_byte *start, *end, *pos;
     pdc_byte *buf; // the converted PFA program (temporary memory)
 };
@@ -398,6 +399,8 @@ static void pdf_t1src_init(pdc_output *, pdf_data_source *src)
     t1->end = t1->start + t1->font->ft.filelen;
     t1->pos = t1->start;
     t1->length[0] = t1->length[1] = t1->length[2] = 0;
+    t1->slot = -1;
+    t1->lasttype = 0;
     src->next_byte = nullptr;
     src->bytes_available = 0;
 }
@@ -406,14 +409,8 @@ static int PFB_data_fill(pdc_output *, pdf_data_source *src)
 {
     pdf_t1src *t1 = static_cast<pdf_t1src *>(src->private_data);
     pdc_core *pdc = t1->p->pdc;
-    int slot = 0;
-    while (slot < 3 && t1->length[slot] != 0)
-        ++slot;
-    if (slot == 3)
-    {
-        pdc_logg_cond(pdc, 5, trc_font, " (EOF)\n");
-        return 0;
-    }
+    if (t1->pos == t1->end && t1->slot == 2)
+        return 0; // the trailer was the last segment
     if (t1->end - t1->pos < 2 || t1->pos[0] != 0x80)
     {
         pdf_t1src_corrupt(t1);
@@ -444,11 +441,22 @@ static int PFB_data_fill(pdc_output *, pdf_data_source *src)
         pdf_t1src_corrupt(t1);
         return 0;
     }
+    // consecutive segments of one type make one part: clear text, binary, trailer
+    int slot = t1->slot < 0 ? 0 : type == t1->lasttype ? t1->slot : t1->slot + 1;
+    if (slot > 2)
+    {
+        // what follows the trailer is no part of the program
+        pdc_logg_cond(pdc, 5, trc_font, " (beyond the trailer)\n");
+        t1->pos = t1->end;
+        return 0;
+    }
     pdc_logg_cond(pdc, 5, trc_font, " successful\n");
     // the segment goes out from the file image in place
     src->next_byte = const_cast<pdc_byte *>(t1->pos);
     src->bytes_available = len;
-    t1->length[slot] = len;
+    t1->slot = slot;
+    t1->lasttype = type;
+    t1->length[slot] += len;
     t1->pos += len;
     return 1;
 }
@@ -652,7 +660,8 @@ void pdf_put_type1_program(PDF *p, pdf_font *font, int id)
     pdf_make_t1_src(p, font, &src);
     int len1 = pdc_alloc_id(out), len2 = pdc_alloc_id(out), len3 = pdc_alloc_id(out);
     pdc_logg_cond(p->pdc, 2, trc_font, "\t\tFontFile stream\n");
-    pdc_begin_stream_dict(out, id, 0, PDC_STREAM_COMPRESS | PDC_STREAM_ENCRYPT);
+    // the program goes out as it stands: never compressed
+    pdc_begin_stream_dict(out, id, 0, PDC_STREAM_ENCRYPT);
     pdc_objref(out, "/Length1", len1);
     pdc_objref(out, "/Length2", len2);
     pdc_objref(out, "/Length3", len3);
