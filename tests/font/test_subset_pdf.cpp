@@ -190,6 +190,24 @@ TEST_F(SubsetPdfTest, OpenTypeCffFontSubsets)
     }
 }
 
+// The ToUnicode map of a subset one-byte font lists the codes of its used glyphs, one bfchar
+// entry each, and readers get the text back from it.
+TEST_F(SubsetPdfTest, SubsetSimpleFontMapsItsUsedCodes)
+{
+    VTEST_REQUIRE_FONT(kNimbus);
+    Write("subset-nimbus-tounicode", kNimbus.path, "Hello", "unicode", "embedding");
+    ASSERT_QPDF_OK(path);
+    std::string qdf = vtest::QdfText(path);
+    size_t cmap = qdf.find("/CMapName/Adobe-Identity-UCS");
+    ASSERT_NE(std::string::npos, cmap) << qdf;
+    std::string map = qdf.substr(cmap, qdf.find("endcmap", cmap) - cmap);
+    EXPECT_EQ(std::string::npos, map.find("bfrange")) << map;
+    // H, e, l, o: four codes in one block
+    EXPECT_TRUE(std::regex_search(map, std::regex("4 beginbfchar\n(<[0-9A-F]{2}><00(48|65|6C|6F)>\n){4}endbfchar")))
+        << map;
+    EXPECT_EQ("Hello", vtest::PdfToText(path).substr(0, 5));
+}
+
 // A CID-keyed font whose scale is in its Font DICT keeps it in the subset: the box glyph is
 // drawn at its size, not 2048 times larger.
 TEST_F(SubsetPdfTest, CidFontKeepsTheMatrixOfItsFontDict)
