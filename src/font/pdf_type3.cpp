@@ -1034,6 +1034,31 @@ int pdf_add_t3font_ligature(PDF *p, pdf_font *font, const pdc_byte *text, int re
 
 // ---- copies for other encodings -------------------------------------------------------------
 
+// A copy for an 8-bit encoding takes its codes from the encoding: each glyph the code of its
+// character there, none for a glyph whose character the encoding lacks. Raises 1000.
+static void reencode_t3_copy(PDF *p, pdf_font *cp, int enc)
+{
+    fnt_font *ft = &cp->ft;
+    pdc_encoding_vector *ev = pdc_get_encoding_vector(p->pdc, enc);
+    if (ev == nullptr || ft->gid2unicode == nullptr)
+        return;
+    // the parent's tables stay with the parent
+    ft->gid2code = nullptr;
+    ft->code2gid = nullptr;
+    ft->flags &= ~(FNT_GID2CODE | FNT_CODE2GID);
+    fnt_alloc_arrays(ft, FNT_GID2CODE | FNT_CODE2GID);
+    for (int g = 1; g < ft->numglyphs; ++g)
+    {
+        int u = ft->gid2unicode[g];
+        int c = u > 0 && u <= 0xFFFF ? pdc_get_encoding_bytecode(p->pdc, ev, (pdc_ushort)u) : -1;
+        if (c > 0 && c < 256 && ft->code2gid[c] == 0)
+        {
+            ft->code2gid[c] = (pdc_ushort)g;
+            ft->gid2code[g] = (pdc_byte)c;
+        }
+    }
+}
+
 int pdf_find_t3font(PDF *p, pdf_font *font, pdf_font *parent, int enc)
 {
     pdc_core *pdc = p->pdc;
@@ -1101,6 +1126,8 @@ int pdf_find_t3font(PDF *p, pdf_font *font, pdf_font *parent, int enc)
         ft->name = pdc_strdup(pdc, parent->ft.name);
         ft->m.name = pdc_strdup(pdc, parent->ft.name);
         ft->familyname = pdc_strdup(pdc, parent->ft.familyname != nullptr ? parent->ft.familyname : "");
+        if (enc >= 0)
+            reencode_t3_copy(p, &cp, enc);
         new_used_glyphs(p, &cp);
         if (pdf_get_state(p) != pdf_state_object && p->out != nullptr)
             cp.obj_id = pdc_alloc_id(p->out);
