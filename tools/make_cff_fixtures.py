@@ -2,7 +2,8 @@
 """Builds the small CFF fixtures of the font-file tests with fontTools (Debian package
 python3-fonttools): Private DICTs with width defaults and subroutines, an accented glyph in
 the endchar form, a CID-keyed font with two Font DICTs, a CID-keyed font whose widths come from
-the Font DICTs' own local subroutines, and a self-calling subroutine. Run from the repository root:
+the Font DICTs' own local subroutines, a CID-keyed font whose scale is in its Font DICT, and a
+self-calling subroutine. Run from the repository root:
     /usr/bin/python3 tools/make_cff_fixtures.py
 Outputs go to tests/fixtures/fontfile/ and are committed."""
 import os
@@ -148,6 +149,39 @@ def cid_fd_subrs():
     g.save(path)
 
 
+def cid_fd_matrix():
+    # a CID-keyed font of 2048 units whose scale lives in its Font DICT: Top DICT FontMatrix
+    # the identity, the Font DICT's 1/2048; glyph 1 is a box from 256 to 1792 both ways
+    programs = [
+        (".notdef", [0, "endchar"]),
+        ("cid00001", [2048, 256, 256, "rmoveto", 1536, 0, "rlineto", 0, 1536, "rlineto",
+                      -1536, 0, "rlineto", "endchar"]),
+        ("cid00002", [0, "endchar"]),
+    ]
+    order = [g for g, _ in programs]
+    fb = FontBuilder(2048, isTTF=False)
+    fb.setupGlyphOrder(order)
+    fb.setupCharacterMap({0x41: "cid00001", 0x42: "cid00002"})
+    fb.setupCFF("CidFdMatrix", {"FullName": "CidFdMatrix", "FamilyName": "CidFdMatrix"},
+                {g: T2CharString(program=p) for g, p in programs}, {})
+    fb.setupHorizontalMetrics({".notdef": (2048, 0), "cid00001": (2048, 256), "cid00002": (2048, 0)})
+    fb.setupHorizontalHeader(ascent=1800, descent=-248)
+    fb.setupNameTable({"familyName": "CidFdMatrix", "styleName": "Regular"})
+    fb.setupOS2()
+    fb.setupPost()
+    f = fb.font
+    stable(f)
+    f["head"].xMin, f["head"].yMin, f["head"].xMax, f["head"].yMax = 256, 256, 1792, 1792
+    f.recalcBBoxes = False
+    make_cid_keyed(f, ("Adobe", "Identity", 0), order, [(2048, 0, [])], 3, [0, 0, 0])
+    top = f["CFF "].cff.topDictIndex[0]
+    top.FontMatrix = [1, 0, 0, 1, 0, 0]
+    top.FDArray[0].FontMatrix = [1 / 2048, 0, 0, 1 / 2048, 0, 0]
+    top.FDArray[0].Private.rawDict.pop("Subrs", None)
+    del top.FDArray[0].Private.Subrs
+    f.save(os.path.join(OUT, "cid-fd-matrix.otf"))
+
+
 def cff_recursive_subr():
     # a global subroutine that calls itself: every glyph opens with a call to it, so the
     # search for the width must stop at its depth cap
@@ -196,5 +230,6 @@ if __name__ == "__main__":
     cff_private()
     cid_two_fds()
     cid_fd_subrs()
+    cid_fd_matrix()
     cff_recursive_subr()
     fuzz_seeds()

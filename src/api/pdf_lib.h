@@ -100,6 +100,10 @@ struct PDF
     void *pages;
     pdc_vtr *fonts; // font records by handle, null until the first load
     int fonts_number;
+    int fonts_free;    // no slot below this one is free
+    int *t3names;      // Type 3 parents' slots hashed by name (-1 empty), null until used
+    int t3names_size;  // entries of t3names, a power of two
+    int t3names_count; // entries in use
     int font_pending;     // -1 none
     int encoding_id;      // the document's shared PDFDocEncoding dictionary, -1 none
     int encoding_written; // 1 once that dictionary is in the output

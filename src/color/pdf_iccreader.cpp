@@ -2,6 +2,8 @@
 // bytes the file holds, in 64-bit arithmetic, before anything is allocated for it.
 #include "color/pdf_icc.h"
 
+#include <algorithm>
+
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
@@ -741,12 +743,79 @@ static int icmHeader_read(icc *icp, uint32_t length, uint32_t offset)
     return 0;
 }
 
+// The smallest body of a tag type that renderers read as numbers; 8 (signature and
+// reserved word) for the others.
+static uint32_t icc_min_tag_size(icSignature ttype)
+{
+    if (ttype == ICM_SIG('X', 'Y', 'Z', ' '))
+        return 20;
+    if (ttype == ICM_SIG('c', 'u', 'r', 'v'))
+        return 12;
+    if (ttype == ICM_SIG('p', 'a', 'r', 'a'))
+        return 16;
+    return 8;
+}
+
+// What renderers need of a directory read by icc_read: every tag of a sound size inside the
+// profile, no tag twice, and a matrix/TRC colour space either whole or not there. 0, or the
+// reader's error.
+static int icc_check_directory(icc *icp, uint64_t profsize)
+{
+    char b1[11];
+    for (size_t i = 0; i < icp->count; i++)
+    {
+        const icmTag *tag = &icp->data[i];
+        if (tag->size < icc_min_tag_size(tag->ttype) ||
+            (uint64_t)tag->offset + tag->size > profsize)
+            return icc_fail(icp, ICC_EFORMAT, "icc_read: tag %s has size %u",
+                            icm_sig_to_string(tag->sig, b1), (unsigned)tag->size);
+    }
+    // a sorted copy of the signatures finds repeats in n log n
+    icSignature *sigs = (icSignature *)pdc_malloc_tmp(
+        icp->pdc, pdc_mul_size(icp->pdc, icp->count, sizeof(icSignature), "icc_read"), "icc_read",
+        nullptr, nullptr);
+    for (size_t i = 0; i < icp->count; i++)
+        sigs[i] = icp->data[i].sig;
+    std::sort(sigs, sigs + icp->count);
+    for (size_t i = 1; i < icp->count; i++)
+        if (sigs[i] == sigs[i - 1])
+        {
+            icSignature dup = sigs[i];
+            pdc_free_tmp(icp->pdc, sigs);
+            return icc_fail(icp, ICC_EFORMAT, "icc_read: tag %s appears twice",
+                            icm_sig_to_string(dup, b1));
+        }
+    pdc_free_tmp(icp->pdc, sigs);
+    static const char *const matrix_trc[] = {"rXYZ", "gXYZ", "bXYZ", "rTRC", "gTRC", "bTRC"};
+    if (icp->header.colorSpace == ICM_SIG('R', 'G', 'B', ' ') &&
+        icc_find_tag(icp, ICM_SIG('A', '2', 'B', '0')) == 2)
+    {
+        int present = 0;
+        const char *missing = nullptr;
+        for (const char *t : matrix_trc)
+        {
+            if (icc_find_tag(icp, icm_string_to_sig(t)) != 2)
+                ++present;
+            else if (missing == nullptr)
+                missing = t;
+        }
+        if (present > 0 && missing != nullptr)
+            return icc_fail(icp, ICC_EFORMAT, "icc_read: required tag %s is missing", missing);
+    }
+    return 0;
+}
+
 int icc_read(icc *icp, icmFileMem *fp, uint32_t offset)
 {
     icp->fp = fp;
     icp->of = offset;
     if (icmHeader_read(icp, ICC_HEADER_SIZE, offset) != 0)
         return icp->errc;
+    // the size the header gives must hold the directory and fit in the data
+    uint64_t profsize = icp->header.size;
+    if (profsize < ICC_HEADER_SIZE + 4 || profsize > fp->length - offset)
+        return icc_fail(icp, ICC_EFORMAT, "icc_read: profile size %u does not match the data",
+                        (unsigned)icp->header.size);
 
     uint64_t at = (uint64_t)offset + ICC_HEADER_SIZE;
     unsigned char word[4];
@@ -784,7 +853,7 @@ int icc_read(icc *icp, icmFileMem *fp, uint32_t offset)
         tag->ttype = icm_read_UInt32(word);
     }
     pdc_free_tmp(icp->pdc, buf);
-    return 0;
+    return icc_check_directory(icp, profsize);
 }
 
 static icmTag *icc_entry(icc *icp, icSignature sig, size_t *index)

@@ -347,7 +347,10 @@ void pdc_insert_mem_tmp(pdc_core *pdc, void *mem, void *opaque, pdc_destructor d
 
     if (pr->tm_count == pr->tm_capacity)
     {
-        int newcap = pr->tm_capacity + PDC_TMLIST_CHUNK;
+        // geometric growth: many blocks in one call cost linear time
+        int newcap = pr->tm_capacity < PDC_TMLIST_CHUNK ? PDC_TMLIST_CHUNK
+                     : pr->tm_capacity > INT32_MAX / 2 ? INT32_MAX
+                                                       : 2 * pr->tm_capacity;
         size_t bytes = pdc_mul_size(pdc, (size_t)newcap, sizeof(pdc_tmpmem), "pdc_tmlist_grow");
         if (pr->tm_capacity == 0)
             pr->tm_list = static_cast<pdc_tmpmem *>(pdc_malloc(pdc, bytes, "pdc_tmlist_grow"));
@@ -368,7 +371,7 @@ static void *register_tmp(pdc_core *pdc, void *block, void *opaque, pdc_destruct
 {
     pdc_core_priv *pr = pdc->pr;
     void *volatile mem = block;
-    if (pr->tm_count == pr->tm_capacity && pr->tm_capacity > INT32_MAX - PDC_TMLIST_CHUNK)
+    if (pr->tm_count == pr->tm_capacity && pr->tm_capacity == INT32_MAX)
     {
         pdc_free(pdc, mem);
         out_of_memory(pdc, SIZE_MAX, "pdc_tmlist_grow");
@@ -428,7 +431,7 @@ void pdc_free_tmp(pdc_core *pdc, void *mem)
     pdc_logg_cond(pdc, 2, trc_memory, "\tTemporary memory %p to be freed\n", mem);
     for (int i = pr->tm_count - 1; i >= 0; --i)
     {
-        if (pr->tm_list[i].mem == mem)
+        if (pr->tm_list[i].mem == mem && mem != nullptr)
         {
             pdc_tmpmem entry = pr->tm_list[i];
             memmove(&pr->tm_list[i], &pr->tm_list[i + 1],
@@ -446,17 +449,19 @@ void pdc_free_tmp(pdc_core *pdc, void *mem)
 void pdc_tmlist_cleanup(pdc_core *pdc)
 {
     pdc_core_priv *pr = pdc->pr;
-    // Entries are taken off one by one so that a destructor that frees another temporary
-    // block through pdc_free_tmp finds a consistent list.
-    while (pr->tm_count > 0)
+    // One walk, first registered first, with no block moved. A taken entry is emptied before
+    // its destructor runs, so that a destructor freeing another temporary block through
+    // pdc_free_tmp finds a consistent list.
+    for (int i = 0; i < pr->tm_count; ++i)
     {
-        pdc_tmpmem entry = pr->tm_list[0];
-        memmove(&pr->tm_list[0], &pr->tm_list[1], (size_t)(pr->tm_count - 1) * sizeof(pdc_tmpmem));
-        --pr->tm_count;
+        pdc_tmpmem entry = pr->tm_list[i];
+        pr->tm_list[i].mem = nullptr;
+        pr->tm_list[i].destr = nullptr;
         if (entry.destr != nullptr)
             (*entry.destr)(entry.opaque, entry.mem);
         pdc_free(pdc, entry.mem);
     }
+    pr->tm_count = 0;
 }
 
 void pdc_free_buffer_rec(pdc_core *pdc, pdc_buffer_rec *rec)

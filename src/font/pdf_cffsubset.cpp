@@ -429,6 +429,17 @@ void pdf_rewrite_cff(pdc_core *pdc, tt_file *ttf, pdf_font *font, pdc_bool tocid
         privend = cff_private_end(ttf, sub->private_offset, sub->private_length);
     }
     size_t privlen = privend > privstart ? privend - privstart : 0;
+    // the Font DICTs are copied but for their Private entry
+    size_t fdbytes = 0, fdmax = 0;
+    for (int i = 0; i < nfd; ++i)
+    {
+        const tt_cff_fdentry *fd = &sub->fds[i];
+        if ((size_t)fd->dict_offset + fd->dict_length > (size_t)ttf->len)
+            tt_error_corrupt(ttf);
+        fdbytes += fd->dict_length;
+        if (fd->dict_length > fdmax)
+            fdmax = fd->dict_length;
+    }
 
     // glyph id to CID (CID-keyed source) or SID (name-keyed source)
     pdc_ushort *gid2val = (pdc_ushort *)pdc_calloc_tmp(
@@ -462,7 +473,7 @@ void pdf_rewrite_cff(pdc_core *pdc, tt_file *ttf, pdf_font *font, pdc_bool tocid
     size_t bound = 64 + strlen(fontname) + 16 + toplen + 128 + strbytes + 3 + 4 * (nstrs + 1) +
                    sub->strings_length + sub->gsubrs_length + 1 + 4 * (size_t)gidcount +
                    8 + 3 * (size_t)gidcount + 3 + 5 * ((size_t)gidcount + 1) + csdata +
-                   3 + 4 * ((size_t)nfd + 2) + 32 * ((size_t)nfd + 1) + privlen;
+                   3 + 4 * ((size_t)nfd + 2) + 32 * ((size_t)nfd + 1) + fdbytes + privlen;
     pdc_byte *buf = (pdc_byte *)pdc_malloc_tmp(pdc, bound, "pdf_rewrite_cff", NULL, NULL);
     tt_outbuf out = {pdc, buf, bound, 0};
 
@@ -682,8 +693,10 @@ void pdf_rewrite_cff(pdc_core *pdc, tt_file *ttf, pdf_font *font, pdc_bool tocid
     {
         cff_fill_placeholder(&td, ph_fdarray, out.pos);
         int nd = tocidfont ? 1 : nfd;
-        // each Font DICT: FontName, Private size and a placeholder
-        pdc_byte fdbuf[32];
+        // each Font DICT: its own entries (FontName, FontMatrix, ...), Private size and a
+        // placeholder; a converted name-keyed font has the FontName only
+        size_t fdcap = fdmax + 32;
+        pdc_byte *fdbuf = (pdc_byte *)pdc_malloc_tmp(pdc, fdcap, "pdf_rewrite_cff", NULL, NULL);
         size_t *fdph = (size_t *)pdc_malloc_tmp(
             pdc, pdc_mul_size(pdc, (size_t)nd, sizeof(size_t), "pdf_rewrite_cff"),
             "pdf_rewrite_cff", NULL, NULL);
@@ -708,13 +721,21 @@ void pdf_rewrite_cff(pdc_core *pdc, tt_file *ttf, pdf_font *font, pdc_bool tocid
             }
             for (int i = 0; i < nd; ++i)
             {
-                tt_outbuf fb = {pdc, fdbuf, sizeof fdbuf, 0};
-                int sid = tocidfont ? fontname_sid : sub->fds[i].fontname;
+                tt_outbuf fb = {pdc, fdbuf, fdcap, 0};
                 pdc_uint32 psize = tocidfont ? sub->private_length : sub->fds[i].private_size;
-                if (sid != 0)
+                if (tocidfont)
                 {
-                    cff_put_integer(&fb, sid, pdc_false);
+                    cff_put_integer(&fb, fontname_sid, pdc_false);
                     cff_put_operator(&fb, 256 + 38);
+                }
+                else
+                {
+                    const pdc_byte *fd = ttf->img + sub->fds[i].dict_offset;
+                    size_t fdlength = sub->fds[i].dict_length;
+                    cff_entry e;
+                    for (size_t pos = 0; cff_next_entry(fd, fdlength, pos, &e); pos = e.end)
+                        if (e.op != 18)
+                            tt_put_bytes(&fb, fd + e.start, e.end - e.start);
                 }
                 cff_put_integer(&fb, (pdc_sint32)psize, tocidfont);
                 size_t ph = fb.pos;
@@ -744,6 +765,7 @@ void pdf_rewrite_cff(pdc_core *pdc, tt_file *ttf, pdf_font *font, pdc_bool tocid
         }
         pdc_free_tmp(pdc, fdph);
         pdc_free_tmp(pdc, fdlen);
+        pdc_free_tmp(pdc, fdbuf);
     }
     else if (privlen != 0)
     {

@@ -55,6 +55,8 @@ int pdf_handle_cidfont(PDF *p, pdf_font *font, const char *cmapname)
         if (ft->cmap < 0)
             return 0;
     }
+    if (ft->cmap < 0 && !pdf_check_cmap_file(p, cmapname))
+        return 0;
     ft->cmapname = pdc_strdup(pdc, cmapname);
     font->outcmapname = pdc_strdup(pdc, cmapname);
     // CMap fonts read no kerning
@@ -65,6 +67,14 @@ int pdf_handle_cidfont(PDF *p, pdf_font *font, const char *cmapname)
                   font->opt.fontname, cmapname, fnt_get_charcoll_name(info.charcoll),
                   font->supplement, font->maxcid);
     return 1;
+}
+
+int pdf_check_cmap_file(PDF *p, const char *cmapname)
+{
+    // parsed once: the stack keeps it for the text that needs it
+    if (fnt_load_cmap(pdf_get_cmapstack(p), cmapname, fnt_code2cid) >= 0)
+        return 1;
+    return pdc_get_errnum(p->pdc) == 1016 ? 1 : 0;
 }
 
 // ---- widths ---------------------------------------------------------------------------------

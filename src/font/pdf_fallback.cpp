@@ -403,6 +403,16 @@ int pdf_find_fallback_glyph(PDF *p, pdf_font *font, int uv, int vs, pdc_ushort *
     return -1;
 }
 
+// Fallback font k of `font` is gone: its entry and the glyph names it lent are forgotten.
+static void forget_fallback_entry(pdf_font *font, int k)
+{
+    font->fallbackfonts[k].font = -1;
+    // the names belong to the font that goes
+    for (int j = 0; j < font->nforcechars; ++j)
+        if (font->forcechars[j].fallback == k)
+            font->forcechars[j].glyphname = nullptr;
+}
+
 void pdf_forget_fallback_font(PDF *p, int slot)
 {
     for (int i = 0; i < p->fonts_number; ++i)
@@ -412,13 +422,23 @@ void pdf_forget_fallback_font(PDF *p, int slot)
             continue;
         for (int k = 0; k < font->nfallbackfonts; ++k)
             if (font->fallbackfonts[k].font == slot)
-            {
-                font->fallbackfonts[k].font = -1;
-                // the names belong to the font that goes
-                for (int j = 0; j < font->nforcechars; ++j)
-                    if (font->forcechars[j].fallback == k)
-                        font->forcechars[j].glyphname = nullptr;
-            }
+                forget_fallback_entry(font, k);
+    }
+}
+
+void pdf_forget_closed_fallback_fonts(PDF *p)
+{
+    for (int i = 0; i < p->fonts_number; ++i)
+    {
+        pdf_font *font = pdf_get_font(p, i);
+        if (!(font->usage & PDF_FONT_INUSE) || !(font->owned & PDF_OWN_FALLBACKFONTS))
+            continue;
+        for (int k = 0; k < font->nfallbackfonts; ++k)
+        {
+            int s = font->fallbackfonts[k].font;
+            if (s >= 0 && (s >= p->fonts_number || !(pdf_get_font(p, s)->usage & PDF_FONT_INUSE)))
+                forget_fallback_entry(font, k);
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "fontfile/fnt_cmap.h"
 #include "fontfile/tt_truetype.h"
 #include "output/pdc_output.h"
+#include "text/pdf_text.h"
 #include "xmp/pdc_xmp.h"
 
 static void init_font_record(void *item)
@@ -35,10 +36,12 @@ int pdf_get_free_font_slot(PDF *p)
 {
     if (p->fonts == nullptr)
         p->fonts = pdc_vtr_new(p->pdc, &pdf_font_ced, p, &pdf_font_parms);
-    for (int slot = 0; slot < p->fonts_number; ++slot)
-        if (!(pdf_get_font(p, slot)->usage & PDF_FONT_INUSE))
-            return slot;
-    return p->fonts_number;
+    // a load takes the first free slot: the search starts where the last one ended
+    int slot = p->fonts_free;
+    while (slot < p->fonts_number && (pdf_get_font(p, slot)->usage & PDF_FONT_INUSE))
+        ++slot;
+    p->fonts_free = slot;
+    return slot;
 }
 
 int pdf_new_font_slot(PDF *p)
@@ -174,6 +177,10 @@ void pdf_init_fonts(PDF *p)
 {
     p->fonts = nullptr;
     p->fonts_number = 0;
+    p->fonts_free = 0;
+    p->t3names = nullptr;
+    p->t3names_size = 0;
+    p->t3names_count = 0;
     p->encoding_id = -1;
     p->encoding_written = 0;
 }
@@ -182,6 +189,10 @@ void pdf_delete_fonts(PDF *p)
 {
     pdc_vtr_delete(p->fonts);
     p->fonts = nullptr;
+    pdc_free(p->pdc, p->t3names);
+    p->t3names = nullptr;
+    p->t3names_size = 0;
+    p->t3names_count = 0;
     // the CMap slots belong to the fonts
     fnt_delete_cmapstack(p->cmapstack);
     p->cmapstack = nullptr;
@@ -213,16 +224,58 @@ void pdf_cleanup_document_fonts(PDF *p)
             kept = true;
         }
         else
-        {
-            pdf_forget_fallback_font(p, slot);
             pdf_cleanup_font(p, font);
-        }
     }
+    p->fonts_free = 0;
     if (!kept)
     {
         pdf_delete_fonts(p);
         pdf_init_fonts(p);
     }
+    else
+        pdf_forget_closed_fallback_fonts(p);
+}
+
+// Longer names are cut by some readers.
+#define PDF_MAX_PSNAME 63
+
+// Whether a byte may stand in a PostScript font name written as a PDF name.
+static bool psname_byte(unsigned char c)
+{
+    return c > 0x20 && c < 0x7F && strchr("()<>[]{}/%#", c) == nullptr;
+}
+
+void pdf_check_font_name(PDF *p, pdf_font *font, const char *apiname)
+{
+    const char *name = font->ft.name != nullptr ? font->ft.name : "";
+    size_t n = strlen(name), k = 0;
+    while (k < n && psname_byte((unsigned char)name[k]))
+        ++k;
+    if (n > 0 && k == n && n <= PDF_MAX_PSNAME)
+        return;
+    // the bytes that may stand, from the file's name or else the client's
+    char derived[PDF_MAX_PSNAME + 1];
+    size_t len = 0;
+    const char *sources[] = {name, apiname != nullptr ? apiname : ""};
+    for (const char *src : sources)
+    {
+        for (const char *c = src; *c != 0 && len < PDF_MAX_PSNAME; ++c)
+            if (psname_byte((unsigned char)*c))
+                derived[len++] = *c;
+        if (len > 0)
+            break;
+    }
+    if (len == 0)
+    {
+        memcpy(derived, "Font", 4);
+        len = 4;
+    }
+    derived[len] = 0;
+    pdc_logg_cond(p->pdc, 1, trc_font, "	Font name \"%.*s\" written as \"%s\"\n", 128, name,
+                  derived);
+    char *copy = pdc_strdup2(p->pdc, derived, len + 1);
+    pdc_free(p->pdc, font->ft.name);
+    font->ft.name = copy;
 }
 
 pdc_bool pdf_font_is_valid(PDF *p, int slot)
@@ -249,14 +302,21 @@ void pdf__close_font(PDF *p, int slot)
                   pdc_errprintf(p->pdc, "%d", pdc_get_client_handle(p->pdc, slot)), nullptr,
                   nullptr, nullptr);
     pdf_forget_fallback_font(p, slot);
+    pdf_forget_text_font(p, slot);
     pdf_cleanup_font(p, font);
     // style copies share the closed font's data
     for (int i = 0; i < p->fonts_number; ++i)
     {
         pdf_font *f = pdf_get_font(p, i);
         if ((f->usage & PDF_FONT_ZOMBIE) && f->masterfont == slot)
+        {
             pdf_cleanup_font(p, f);
+            if (i < p->fonts_free)
+                p->fonts_free = i;
+        }
     }
+    if (slot < p->fonts_free)
+        p->fonts_free = slot;
 }
 
 void pdf_mark_font_used(PDF *p, int slot)

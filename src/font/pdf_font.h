@@ -254,7 +254,15 @@ void pdf_cleanup_document_fonts(PDF *p);
 void pdf_delete_fonts(PDF *p);
 // The library object's CMap stack, created on first use; raises 1000.
 fnt_cmapstack *pdf_get_cmapstack(PDF *p);
+// Parses the CMap's file now, so that a damaged one fails the font's load, not its first
+// text: 1 parsed or no file of that name (read when text needs it), 0 with the error recorded.
+// Raises the parser's errors (7102-7108) and 1000.
+int pdf_check_cmap_file(PDF *p, const char *cmapname);
 pdc_bool pdf_font_is_valid(PDF *p, int slot);
+// Keeps the font's written name when it is printable ASCII without delimiters and at most
+// 63 bytes; otherwise replaces it by the bytes of it (or of `apiname`) that may
+// stand, or "Font". Raises 1000.
+void pdf_check_font_name(PDF *p, pdf_font *font, const char *apiname);
 pdc_bool pdf_font_is_used(PDF *p, const pdf_font *font);
 void pdf__close_font(PDF *p, int slot);
 // Marks a font used in the current document (the text output calls this when it shows text).
@@ -408,6 +416,9 @@ void pdf_get_selector_range(PDF *p, pdf_font *font, int vs, int *minout, int *ma
 // A font about to be released stops being a fallback font: its entries get slot -1 and
 // the forced characters lose its glyph names. Does not raise.
 void pdf_forget_fallback_font(PDF *p, int slot);
+// After many fonts went at once: every fallback entry whose font is no longer loaded is
+// forgotten, in one pass. Does not raise.
+void pdf_forget_closed_fallback_fonts(PDF *p);
 // The fallback list of the font's master font (borrowed) and its length.
 int pdf_get_fallback_fonts(PDF *p, const pdf_font *font, const pdf_fallbackfont **entries);
 
@@ -629,6 +640,10 @@ void pdf_mark_t3font_transparency(PDF *p, int slot);
 // on first use), -1 when the request may not use the font (error recorded, not raised), or
 // fonts_number when no Type 3 font has the name. Raises 1000.
 int pdf_find_cached_t3font(PDF *p, pdf_font *font, int enc);
+// The slot of the loaded Type 3 parent named `name`, -1 when there is none. Does not raise.
+int pdf_find_t3_parent(PDF *p, const char *name);
+// Enters the Type 3 parent of `slot` into the index by name. Raises 1000.
+void pdf_index_t3_parent(PDF *p, int slot);
 // The slot of a new copy of `parent` for the request `font`, or -1 (error recorded).
 int pdf_find_t3font(PDF *p, pdf_font *font, pdf_font *parent, int enc);
 // The colorized flag of the font whose glyph is being defined. Raises 1926 outside one.

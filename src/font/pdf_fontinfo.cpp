@@ -288,6 +288,9 @@ double pdf__info_font(PDF *p, int slot, const char *keyword, const char *optlist
     case ik_hostfont:
         return ft->ishostfont;
     case ik_encoding:
+        // a font with a predefined CMap is known by the CMap's name
+        if (!api && ft->enc == pdc_cid && (ft->cmapname != nullptr || font->outcmapname != nullptr))
+            return text_result(p, ft->cmapname != nullptr ? ft->cmapname : font->outcmapname);
         return text_result(p, api ? font->encodingname
                                   : pdf_get_encoding_name(p, acrobat ? ft->outenc : ft->enc, font));
     case ik_supplement:

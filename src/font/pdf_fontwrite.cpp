@@ -2,6 +2,7 @@
 // the encoding dictionary, the ToUnicode CMap and the font descriptor; the /Font entries of
 // resource dictionaries.
 #include "font/pdf_font.h"
+#include "font/pdf_subset.h"
 
 #include "api/pdf_errtab.h"
 #include "api/pdf_hypertext.h"
@@ -176,10 +177,47 @@ void pdf_end_tounicode(PDF *p)
     pdc_end_stream_object(p->out, nullptr);
 }
 
-static void put_tounicode(PDF *p, pdf_font *font, int id)
+// The Unicode sequence of a code of a one-byte font into `units` (at most 8); 0 for none.
+static int code_unicodes(PDF *p, pdf_font *font, int code, pdc_ushort *units)
+{
+    pdc_ushort gid = font->outcode2gid[code];
+    return gid != 0 ? pdf_get_gid_unicode_sequence(p, font, gid, units) : 0;
+}
+
+static void put_tounicode(PDF *p, pdf_font *font, int id, int subset)
 {
     pdc_output *out = p->out;
     pdf_begin_tounicode(p, id, "<00><FF>");
+    pdc_ushort units[8];
+    if (subset && font->usedglyphs != nullptr)
+    {
+        // a subset maps the codes of its used glyphs only; a code without characters has
+        // no entry
+        int count = 0;
+        for (int code = 1; code < 256; ++code)
+            if (pdf_subset_has_glyph(font, font->outcode2gid[code]) &&
+                code_unicodes(p, font, code, units) > 0)
+                ++count;
+        if (count > 0)
+        {
+            pdc_printf(out, "%d beginbfchar\n", count);
+            for (int code = 1; code < 256; ++code)
+            {
+                if (!pdf_subset_has_glyph(font, font->outcode2gid[code]))
+                    continue;
+                int n = code_unicodes(p, font, code, units);
+                if (n == 0)
+                    continue;
+                pdc_printf(out, "<%02X><", code);
+                for (int i = 0; i < n; ++i)
+                    pdc_printf(out, "%04X", units[i]);
+                pdc_puts(out, ">\n");
+            }
+            pdc_puts(out, "endbfchar\n");
+        }
+        pdf_end_tounicode(p);
+        return;
+    }
     // an empty range writes no bfrange at all
     if (font->mincode <= font->maxcode)
     {
@@ -189,14 +227,9 @@ static void put_tounicode(PDF *p, pdf_font *font, int id)
             if (code % 8 == 0)
                 pdc_putc(out, '\n');
             pdc_putc(out, '<');
-            pdc_ushort gid = font->outcode2gid[code];
-            if (gid != 0)
-            {
-                pdc_ushort units[8];
-                int n = pdf_get_gid_unicode_sequence(p, font, gid, units);
-                for (int i = 0; i < n; ++i)
-                    pdc_printf(out, "%04X", units[i]);
-            }
+            int n = code_unicodes(p, font, code, units);
+            for (int i = 0; i < n; ++i)
+                pdc_printf(out, "%04X", units[i]);
             pdc_putc(out, '>');
         }
         pdc_puts(out, "]endbfrange\n");
@@ -371,9 +404,14 @@ static void put_cjk_font(PDF *p, pdf_font *font)
     if (pieces != nullptr)
     {
         pdc_puts(out, "\n/W[");
+        // the pieces break inside the array: each ends a number
         for (int i = 0; i < 4; ++i)
             if (pieces[i] != nullptr)
+            {
+                if (i > 0)
+                    pdc_puts(out, "\n");
                 pdc_puts(out, pieces[i]);
+            }
         pdc_puts(out, "]");
     }
     pdc_puts(out, ">>\n");
@@ -484,7 +522,7 @@ static void put_t3font(PDF *p, pdf_font *font)
     if (tounicode_id != -1)
     {
         pdc_logg_cond(pdc, 2, trc_font, "\t\tToUnicode CMap\n");
-        put_tounicode(p, font, tounicode_id);
+        put_tounicode(p, font, tounicode_id, 0);
     }
     if (descriptor != -1)
     {
@@ -630,7 +668,7 @@ void pdf_put_font(PDF *p, pdf_font *font)
     if (tounicode_id != -1)
     {
         pdc_logg_cond(pdc, 2, trc_font, "\t\tToUnicode CMap\n");
-        put_tounicode(p, font, tounicode_id);
+        put_tounicode(p, font, tounicode_id, subset);
     }
     // an embedded Type 1 program or the font file of a TrueType or OpenType font
     int fontfile = -1;

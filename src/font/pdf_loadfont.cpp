@@ -53,7 +53,7 @@ int pdf__load_font(PDF *p, const char *fontname, const char *encoding, const cha
 }
 
 // A standard CJK font with a predefined CMap: 1 set up, 0 failed (recorded), -1 not such a
-// request. The CMap itself is read when text needs it.
+// request. A CMap file that cannot be parsed fails the load.
 int pdf_handle_cjkfont(PDF *p, pdf_font *font, const char *name, const char *cmapname)
 {
     pdc_core *pdc = p->pdc;
@@ -69,6 +69,8 @@ int pdf_handle_cjkfont(PDF *p, pdf_font *font, const char *name, const char *cma
         pdc_set_errmsg(pdc, PDF_E_FONT_CJK_NOT_SUPPORT, nullptr, nullptr, nullptr, nullptr);
         return 0;
     }
+    if (!pdf_check_cmap_file(p, cmapname))
+        return 0;
     ft->m.type = fnt_CIDFontType0;
     ft->enc = pdc_cid;
     ft->outenc = pdc_cid;
@@ -115,6 +117,14 @@ static int find_font_data(PDF *p, pdf_font *tmp, const char *fontname, const cha
     pdc_logg_cond(p->pdc, 1, trc_font, "\tMetric data file for font \"%s\" not available\n", name);
     pdc_set_errmsg(p->pdc, PDF_E_FONT_FILE_AFM_PFM, nullptr, nullptr, nullptr, nullptr);
     return 0;
+}
+
+// Errors of the font readers and of font data: a damaged file, not a misuse.
+static bool is_font_input_error(int errnum)
+{
+    return (errnum >= 7000 && errnum < 8000) ||
+           (errnum >= PDF_E_FONT_CORRUPT_FILE && errnum < 2600 &&
+            errnum != PDF_E_FONT_ENCODING_PREFIX);
 }
 
 int pdf_load_font_internal(PDF *p, pdf_font_options *fo)
@@ -164,7 +174,7 @@ int pdf_load_font_internal(PDF *p, pdf_font_options *fo)
         pdc_logg_cond(pdc, 1, trc_font, "\tFont apiname: \"%s\"\n\tFont name: \"%s\"\n",
                       tmp.apiname, fo->fontname);
         tmp.encodingname = pdc_strdup(pdc, fo->encoding);
-        pdc_push_errmsg(pdc, PDF_E_FONT_ENCODING_PREFIX, pdc_errprintf(pdc, "%.*s", 128, fo->fontname),
+        pdc_push_errmsg(pdc, PDF_E_FONT_ENCODING_PREFIX, pdc_errprintf(pdc, "%.*s", PDC_ERR_MAXSTRLEN, fo->fontname),
                         fo->encoding, nullptr, nullptr);
         prefixed = true;
 
@@ -199,7 +209,7 @@ int pdf_load_font_internal(PDF *p, pdf_font_options *fo)
             else
                 // the fallback fonts set their own prefix
                 pdc_push_errmsg(pdc, PDF_E_FONT_ENCODING_PREFIX,
-                                pdc_errprintf(pdc, "%.*s", 128, fo->fontname), fo->encoding,
+                                pdc_errprintf(pdc, "%.*s", PDC_ERR_MAXSTRLEN, fo->fontname), fo->encoding,
                                 nullptr, nullptr);
         }
         if (!failed)
@@ -283,6 +293,8 @@ int pdf_load_font_internal(PDF *p, pdf_font_options *fo)
         {
             pdc_logg_cond(pdc, 1, trc_font, "\tOutput encoding: \"%s\"\n",
                           pdf_get_encoding_name(p, tmp.ft.outenc, &tmp));
+            if (!cjk && tmp.ft.m.type != fnt_Type3)
+                pdf_check_font_name(p, &tmp, fo->fontname);
             if (!cjk)
                 pdf_finish_font_setup(p, &tmp);
             if (!(tmp.usage & PDF_FONT_INTERNAL) && pdf_get_state(p) != pdf_state_object &&
@@ -296,10 +308,15 @@ int pdf_load_font_internal(PDF *p, pdf_font_options *fo)
     }
     if (pdc_catch_intern(pdc))
     {
+        int policy = fop->errorpolicy;
         pdf_cleanup_font_options(p, fop);
         pdf_cleanup_font(p, tmpp);
         pdc_pop_errmsg(pdc);
-        pdc_rethrow(pdc);
+        // under errorpolicy=return a damaged font is a failed load, not the end of the
+        // document; faults of the caller, the memory and the library still unwind
+        if (policy != 0 || !is_font_input_error(pdc_get_errnum(pdc)))
+            pdc_rethrow(pdc);
+        return -1;
     }
     pdf_cleanup_font_options(p, fo);
     if (prefixed)

@@ -126,6 +126,16 @@ static pdc_uint32 *tt_read_loca(tt_file *ttf, int ng, pdc_bool longfmt, const tt
     return offs;
 }
 
+void pdf_check_tt_glyphs(tt_file *ttf)
+{
+    int li = tt_tag2idx(ttf, "loca"), gi = tt_tag2idx(ttf, "glyf");
+    if (li < 0 || gi < 0 || ttf->tab_head == NULL)
+        tt_error_corrupt(ttf);
+    pdc_uint32 *offs = tt_read_loca(ttf, ttf->numGlyphs, ttf->tab_head->indexToLocFormat == 1,
+                                    &ttf->dir[li], &ttf->dir[gi]);
+    pdc_free_tmp(ttf->pdc, offs);
+}
+
 // Adds the components of used composite glyphs to the used set, components of components
 // too. Each glyph enters the worklist once, so the work is linear in the glyph data. A
 // component id outside the font is ignored with one warning.

@@ -29,6 +29,10 @@ int pdf_subset_font(pdc_core *pdc, pdf_font *font, int reasons);
 void pdf_rewrite_cff(pdc_core *pdc, tt_file *ttf, pdf_font *font, pdc_bool tocidfont,
                      pdc_bool tosubset);
 
+// Checks the 'loca' and 'glyf' tables that embedding a TrueType program reads: present,
+// offsets for every glyph, ascending and inside 'glyf'. Raises 7071/7073.
+void pdf_check_tt_glyphs(tt_file *ttf);
+
 // Whether a glyph id is in the font's used-glyph set (ids outside the font are not).
 inline pdc_bool pdf_subset_has_glyph(const pdf_font *font, int gid)
 {

@@ -2,6 +2,7 @@
 // the file search), reading its metrics into the font record, and the encoding, embedding
 // and subsetting decisions that the font writer and the subsetter read later.
 #include "font/pdf_font.h"
+#include "font/pdf_subset.h"
 #include "text/pdf_shaping.h"
 
 #include "api/pdf_errtab.h"
@@ -371,6 +372,43 @@ static int decide_embedding(PDF *p, pdf_font *font, tt_file *ttf)
     return 1;
 }
 
+// A 'GSUB' table that cannot be read is found at load, not when a text asks for its
+// features: it is dropped with a warning and the font loads without features. Returns 1;
+// raises 1000.
+static int check_gsub(PDF *p, pdf_font *font)
+{
+    pdc_core *pdc = p->pdc;
+    fnt_gidsubst *volatile gs = nullptr;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        gs = fnt_create_gidsubst(pdc, &font->ft, font->gsub, font->gsublength);
+    }
+    bool broken = pdc_catch_intern(pdc);
+    if (broken && pdc_get_errnum(pdc) == 1000)
+    {
+        pdc_rethrow(pdc);
+        return 0;
+    }
+    if (!broken)
+        fnt_delete_gidsubst(gs);
+    // the table reader names the font as its own message prefix: the load's comes back
+    pdc_push_errmsg(pdc, PDF_E_FONT_ENCODING_PREFIX,
+                    pdc_errprintf(pdc, "%.*s", PDC_ERR_MAXSTRLEN, font->opt.fontname),
+                    font->opt.encoding, nullptr, nullptr);
+    if (!broken)
+        return 1;
+    pdc_logg_cond(pdc, 1, trc_font, "	OpenType features ignored: %s\n", pdc_get_errmsg(pdc));
+    pdc_warning(pdc, 7073, font->ft.filename != nullptr ? font->ft.filename : font->opt.fontname,
+                nullptr, nullptr, nullptr);
+    pdc_reset_errnum(pdc);
+    if (font->owned & PDF_OWN_GSUB)
+        pdc_free(pdc, const_cast<pdc_byte *>(font->gsub));
+    font->owned &= ~PDF_OWN_GSUB;
+    font->gsub = nullptr;
+    font->gsublength = 0;
+    return 1;
+}
+
 // OpenType features: the 'GSUB' table is kept (referenced in the image of an embedded font,
 // copied for one whose file is given back); 1, or 0 with 2576 recorded when features were
 // asked for and cannot be read.
@@ -409,7 +447,7 @@ static int check_features(PDF *p, pdf_font *font, tt_file *ttf, int enc)
         font->owned |= PDF_OWN_GSUB;
     }
     font->gsublength = length;
-    return 1;
+    return check_gsub(p, font);
 }
 
 // The steps after the tables are read; 1, 0 (recorded) or -1.
@@ -460,6 +498,9 @@ static int metrics_from_tables(PDF *p, pdf_font *font, tt_file *ttf, int enc)
         return 0;
     if (!decide_embedding(p, font, ttf))
         return 0;
+    // damage that embedding would meet at the end of the document is met here instead
+    if (o->embedding && ttf->tab_CFF_ == nullptr)
+        pdf_check_tt_glyphs(ttf);
     if (ft->outenc != pdc_cjkcode && !pdf_set_initial_subset(p, font))
         return 0;
     pdc_logg_cond(pdc, 1, trc_font,

@@ -298,6 +298,8 @@ int pdf_load_t1_font(PDF *p, pdf_font *font, const char *filename, int flags)
     return 1;
 }
 
+static void pdf_check_t1_program(PDF *p, pdf_font *font);
+
 int pdf_attach_type1_outline(PDF *p, pdf_font *font, const char *fontname)
 {
     pdc_core *pdc = p->pdc;
@@ -314,7 +316,11 @@ int pdf_attach_type1_outline(PDF *p, pdf_font *font, const char *fontname)
         }
     }
     else if (ft->img != nullptr || !type1)
+    {
+        if (ft->img != nullptr && type1)
+            pdf_check_t1_program(p, font);
         return 1;
+    }
 
     int rc = -1;
     const char *outline = pdc_find_resource(pdc, pdc_FontOutline, fontname);
@@ -337,6 +343,8 @@ int pdf_attach_type1_outline(PDF *p, pdf_font *font, const char *fontname)
     if (rc == 1)
     {
         pdc_logg_cond(pdc, 1, trc_font, "\tFont outline data file \"%s\" available\n", ft->filename);
+        if (font->opt.embedding)
+            pdf_check_t1_program(p, font);
         if (font->t1metrics == 0 && (p->pdfa != 0 || p->pdfx != 0 || p->pdfua == 1))
             pdc_error(pdc, PDF_E_PDFA_FONT_OUTLINE_FILE, nullptr, nullptr, nullptr, nullptr);
         return 1;
@@ -367,6 +375,7 @@ struct pdf_t1src
     PDF *p;
     pdf_font *font;
     pdc_uint32 length[3];
+    int slot, lasttype; // the part the last segment went to, and its type
     const pdc_byte *start, *end, *pos;
     pdc_byte *buf; // the converted PFA program (temporary memory)
 };
@@ -391,6 +400,8 @@ static void pdf_t1src_init(pdc_output *, pdf_data_source *src)
     t1->end = t1->start + t1->font->ft.filelen;
     t1->pos = t1->start;
     t1->length[0] = t1->length[1] = t1->length[2] = 0;
+    t1->slot = -1;
+    t1->lasttype = 0;
     src->next_byte = nullptr;
     src->bytes_available = 0;
 }
@@ -399,14 +410,8 @@ static int PFB_data_fill(pdc_output *, pdf_data_source *src)
 {
     pdf_t1src *t1 = static_cast<pdf_t1src *>(src->private_data);
     pdc_core *pdc = t1->p->pdc;
-    int slot = 0;
-    while (slot < 3 && t1->length[slot] != 0)
-        ++slot;
-    if (slot == 3)
-    {
-        pdc_logg_cond(pdc, 5, trc_font, " (EOF)\n");
-        return 0;
-    }
+    if (t1->pos == t1->end && t1->slot == 2)
+        return 0; // the trailer was the last segment
     if (t1->end - t1->pos < 2 || t1->pos[0] != 0x80)
     {
         pdf_t1src_corrupt(t1);
@@ -437,11 +442,22 @@ static int PFB_data_fill(pdc_output *, pdf_data_source *src)
         pdf_t1src_corrupt(t1);
         return 0;
     }
+    // consecutive segments of one type make one part: clear text, binary, trailer
+    int slot = t1->slot < 0 ? 0 : type == t1->lasttype ? t1->slot : t1->slot + 1;
+    if (slot > 2)
+    {
+        // what follows the trailer is no part of the program
+        pdc_logg_cond(pdc, 5, trc_font, " (beyond the trailer)\n");
+        t1->pos = t1->end;
+        return 0;
+    }
     pdc_logg_cond(pdc, 5, trc_font, " successful\n");
     // the segment goes out from the file image in place
     src->next_byte = const_cast<pdc_byte *>(t1->pos);
     src->bytes_available = len;
-    t1->length[slot] = len;
+    t1->slot = slot;
+    t1->lasttype = type;
+    t1->length[slot] += len;
     t1->pos += len;
     return 1;
 }
@@ -599,6 +615,22 @@ void pdf_make_t1_src(PDF *p, pdf_font *font, pdf_data_source *src)
     pdf_init_data_source(src, pdf_t1src_init, fill, pdf_t1src_terminate, nullptr, 0, t1, 0);
 }
 
+// Reads the program as embedding will, so that a damaged one fails the load, not the end of
+// the document. Raises 2500.
+static void pdf_check_t1_program(PDF *p, pdf_font *font)
+{
+    pdf_data_source src;
+    memset(&src, 0, sizeof src);
+    pdf_make_t1_src(p, font, &src);
+    if (src.fill == nullptr)
+        return;
+    src.init(nullptr, &src);
+    while (src.fill(nullptr, &src))
+        ;
+    src.terminate(nullptr, &src);
+    pdc_free_tmp(p->pdc, src.private_data);
+}
+
 void pdf_put_t1_lengths(PDF *p, pdf_data_source *src, int id1, int id2, int id3)
 {
     pdc_output *out = p->out;
@@ -630,7 +662,8 @@ void pdf_put_type1_program(PDF *p, pdf_font *font, int id)
     int metadata = pdf_write_font_metadata(p, font);
     int len1 = pdc_alloc_id(out), len2 = pdc_alloc_id(out), len3 = pdc_alloc_id(out);
     pdc_logg_cond(p->pdc, 2, trc_font, "\t\tFontFile stream\n");
-    pdc_begin_stream_dict(out, id, 0, PDC_STREAM_COMPRESS | PDC_STREAM_ENCRYPT);
+    // the program goes out as it stands: never compressed
+    pdc_begin_stream_dict(out, id, 0, PDC_STREAM_ENCRYPT);
     pdc_objref(out, "/Length1", len1);
     pdc_objref(out, "/Length2", len2);
     pdc_objref(out, "/Length3", len3);

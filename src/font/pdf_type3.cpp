@@ -227,12 +227,10 @@ void pdf__begin_font(PDF *p, const char *fontname, double a, double b, double c,
     pdc_logg_cond(pdc, 1, trc_font, "\tBegin of Type3 font \"%s\"\n", fontname);
     pdc_push_errmsg(pdc, PDF_E_FONT_TYPE3_PREFIX, fontname, nullptr, nullptr, nullptr);
 
-    for (int slot = 0; slot < p->fonts_number; ++slot)
+    int defined = pdf_find_t3_parent(p, fontname);
+    if (defined >= 0)
     {
-        pdf_font *old = pdf_get_font(p, slot);
-        if (!(old->usage & PDF_FONT_INUSE) || !(old->owned & PDF_OWN_T3FONT) ||
-            old->apiname == nullptr || strcmp(old->apiname, fontname) != 0)
-            continue;
+        pdf_font *old = pdf_get_font(p, defined);
         pdf_t3font *t3 = old->t3font;
         if (t3->pass != 1)
         {
@@ -240,7 +238,7 @@ void pdf__begin_font(PDF *p, const char *fontname, double a, double b, double c,
             return;
         }
         // the outline pass: what text used through the copies is what gets outlines
-        pdc_logg_cond(pdc, 1, trc_font, "\tType3 font [%d] with metrics definition found\n", slot);
+        pdc_logg_cond(pdc, 1, trc_font, "\tType3 font [%d] with metrics definition found\n", defined);
         t3->pass = 2;
         size_t nbytes = static_cast<size_t>(old->ft.numglyphs) / 8 + 1;
         for (int k = 0; k < t3->numcopies; ++k)
@@ -254,7 +252,7 @@ void pdf__begin_font(PDF *p, const char *fontname, double a, double b, double c,
             for (size_t i = 0; i < nbytes; ++i)
                 old->usedglyphs[i] |= copy->usedglyphs[i];
         }
-        enter_font(p, slot, t3);
+        enter_font(p, defined, t3);
         return;
     }
 
@@ -316,6 +314,7 @@ void pdf__begin_font(PDF *p, const char *fontname, double a, double b, double c,
         tmp.ft.familyname = pdc_strdup(pdc, familyname != nullptr ? familyname : "");
         tmp.ft.weight = weight;
         slot = pdf_insert_font(p, &tmp);
+        pdf_index_t3_parent(p, slot);
     }
     if (pdc_catch_intern(pdc))
     {
@@ -1035,6 +1034,31 @@ int pdf_add_t3font_ligature(PDF *p, pdf_font *font, const pdc_byte *text, int re
 
 // ---- copies for other encodings -------------------------------------------------------------
 
+// A copy for an 8-bit encoding takes its codes from the encoding: each glyph the code of its
+// character there, none for a glyph whose character the encoding lacks. Raises 1000.
+static void reencode_t3_copy(PDF *p, pdf_font *cp, int enc)
+{
+    fnt_font *ft = &cp->ft;
+    pdc_encoding_vector *ev = pdc_get_encoding_vector(p->pdc, enc);
+    if (ev == nullptr || ft->gid2unicode == nullptr)
+        return;
+    // the parent's tables stay with the parent
+    ft->gid2code = nullptr;
+    ft->code2gid = nullptr;
+    ft->flags &= ~(FNT_GID2CODE | FNT_CODE2GID);
+    fnt_alloc_arrays(ft, FNT_GID2CODE | FNT_CODE2GID);
+    for (int g = 1; g < ft->numglyphs; ++g)
+    {
+        int u = ft->gid2unicode[g];
+        int c = u > 0 && u <= 0xFFFF ? pdc_get_encoding_bytecode(p->pdc, ev, (pdc_ushort)u) : -1;
+        if (c > 0 && c < 256 && ft->code2gid[c] == 0)
+        {
+            ft->code2gid[c] = (pdc_ushort)g;
+            ft->gid2code[g] = (pdc_byte)c;
+        }
+    }
+}
+
 int pdf_find_t3font(PDF *p, pdf_font *font, pdf_font *parent, int enc)
 {
     pdc_core *pdc = p->pdc;
@@ -1102,6 +1126,8 @@ int pdf_find_t3font(PDF *p, pdf_font *font, pdf_font *parent, int enc)
         ft->name = pdc_strdup(pdc, parent->ft.name);
         ft->m.name = pdc_strdup(pdc, parent->ft.name);
         ft->familyname = pdc_strdup(pdc, parent->ft.familyname != nullptr ? parent->ft.familyname : "");
+        if (enc >= 0)
+            reencode_t3_copy(p, &cp, enc);
         new_used_glyphs(p, &cp);
         if (pdf_get_state(p) != pdf_state_object && p->out != nullptr)
             cp.obj_id = pdc_alloc_id(p->out);
@@ -1116,15 +1142,86 @@ int pdf_find_t3font(PDF *p, pdf_font *font, pdf_font *parent, int enc)
     return slot;
 }
 
+// ---- Type 3 parents by name -----------------------------------------------------------------
+// Open addressing over slots: an entry whose slot no longer holds a parent of its name is
+// passed over, so nothing is removed; the table doubles at half load.
+
+static unsigned t3name_hash(const char *name)
+{
+    unsigned h = 2166136261u;
+    for (const unsigned char *c = (const unsigned char *)name; *c != 0; ++c)
+        h = (h ^ *c) * 16777619u;
+    return h;
+}
+
+static bool is_t3_parent(PDF *p, int slot, const char *name)
+{
+    if (slot < 0 || slot >= p->fonts_number)
+        return false;
+    const pdf_font *f = pdf_get_font(p, slot);
+    return (f->usage & PDF_FONT_INUSE) && (f->owned & PDF_OWN_T3FONT) && f->apiname != nullptr &&
+           strcmp(f->apiname, name) == 0;
+}
+
+int pdf_find_t3_parent(PDF *p, const char *name)
+{
+    if (p->t3names == nullptr || name == nullptr)
+        return -1;
+    unsigned mask = (unsigned)p->t3names_size - 1;
+    for (unsigned i = t3name_hash(name) & mask; p->t3names[i] != -1; i = (i + 1) & mask)
+        if (is_t3_parent(p, p->t3names[i], name))
+            return p->t3names[i];
+    return -1;
+}
+
+static void t3names_put(int *table, int size, int slot, const char *name)
+{
+    unsigned mask = (unsigned)size - 1;
+    unsigned i = t3name_hash(name) & mask;
+    while (table[i] != -1)
+        i = (i + 1) & mask;
+    table[i] = slot;
+}
+
+void pdf_index_t3_parent(PDF *p, int slot)
+{
+    pdc_core *pdc = p->pdc;
+    if (2 * (p->t3names_count + 1) > p->t3names_size)
+    {
+        // entries of parents that went are left behind
+        int size = p->t3names_size == 0 ? 64 : 2 * p->t3names_size;
+        int *table = static_cast<int *>(pdc_malloc(
+            pdc, pdc_mul_size(pdc, (size_t)size, sizeof(int), "pdf_index_t3_parent"),
+            "pdf_index_t3_parent"));
+        for (int i = 0; i < size; ++i)
+            table[i] = -1;
+        int count = 0;
+        for (int i = 0; i < p->t3names_size; ++i)
+        {
+            int s = p->t3names[i];
+            if (s >= 0 && s < p->fonts_number && (pdf_get_font(p, s)->owned & PDF_OWN_T3FONT) &&
+                (pdf_get_font(p, s)->usage & PDF_FONT_INUSE))
+            {
+                t3names_put(table, size, s, pdf_get_font(p, s)->apiname);
+                ++count;
+            }
+        }
+        pdc_free(pdc, p->t3names);
+        p->t3names = table;
+        p->t3names_size = size;
+        p->t3names_count = count;
+    }
+    t3names_put(p->t3names, p->t3names_size, slot, pdf_get_font(p, slot)->apiname);
+    ++p->t3names_count;
+}
+
 int pdf_find_cached_t3font(PDF *p, pdf_font *font, int enc)
 {
     const char *name = font->opt.fontname;
-    for (int slot = 0; slot < p->fonts_number; ++slot)
+    int slot = pdf_find_t3_parent(p, name);
+    if (slot >= 0)
     {
         pdf_font *parent = pdf_get_font(p, slot);
-        if (!(parent->usage & PDF_FONT_INUSE) || !(parent->owned & PDF_OWN_T3FONT) ||
-            strcmp(parent->apiname, name) != 0)
-            continue;
         pdf_t3font *t3 = parent->t3font;
         // a copy shares the tables, which exist once the definition has ended
         if (parent->ft.gid2width == nullptr)

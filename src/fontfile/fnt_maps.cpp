@@ -394,7 +394,7 @@ static void set_code_glyphname(fnt_font *font, int code, const char *name)
 {
     if (font->flags & FNT_CODE2GLYPHNAME_OWNED)
     {
-        char *copy = name ? pdc_strdup(font->pdc, name) : nullptr;
+        char *copy = name ? fnt_strdup_name(font->pdc, name) : nullptr;
         if (font->code2glyphname[code] != nullptr)
             pdc_free(font->pdc, font->code2glyphname[code]);
         font->code2glyphname[code] = copy;

@@ -89,8 +89,7 @@ void fnt_add_kernpair(fnt_font *font, pdc_ushort left, pdc_ushort right, int val
         if (font->capkernpairs == 0)
             font->capkernpairs = 10000;
         else if (font->kernpairs != nullptr)
-            font->capkernpairs = font->capkernpairs <= 500000 ? 2 * font->capkernpairs
-                                                              : font->capkernpairs + 10000;
+            font->capkernpairs = 2 * font->capkernpairs;
         fnt_realloc_arrays(font, FNT_KERNPAIRS);
     }
     fnt_kernpair *kp = &font->kernpairs[font->numkernpairs];

@@ -417,10 +417,12 @@ static char *tt_cff_index_string(tt_file *ttf, const tt_cff_index *x, pdc_uint32
     pdc_uint32 b = tt_cff_offset(ttf, x, i + 1);
     tt_check(ttf);
     size_t n = b - a;
-    char *s = (char *)pdc_malloc(ttf->pdc, n + 1, "tt_read_CFF_");
+    // three zeros: a string beginning like a UTF-16 mark still ends for any length scan
+    char *s = (char *)pdc_malloc(ttf->pdc, pdc_add_size(ttf->pdc, n, 3, "tt_read_CFF_"),
+                                 "tt_read_CFF_");
     tt_seek(ttf, x->base + a);
     tt_read(ttf, s, n);
-    s[n] = 0;
+    memset(s + n, 0, 3);
     return s;
 }
 
@@ -943,7 +945,7 @@ static void tt_cff_set_name(tt_file *ttf, char **field, int sid)
 {
     const char *s = tt_cff_sid2string(ttf->tab_CFF_, sid);
     if (*field == NULL && sid != 0 && s != NULL && *s != 0)
-        *field = pdc_strdup(ttf->pdc, s);
+        *field = fnt_strdup_name(ttf->pdc, s);
 }
 
 // The SID (name-keyed) or CID (CID-keyed) of every glyph from the charset; glyph names for
@@ -1041,7 +1043,7 @@ static void tt_cff_charset(tt_file *ttf, const tt_cff_dict *dict)
         {
             const char *s = tt_cff_sid2string(cff, sids[g]);
             if (s != NULL && font->glyphnames[g] == NULL)
-                font->glyphnames[g] = pdc_strdup(pdc, s);
+                font->glyphnames[g] = fnt_strdup_name(pdc, s);
         }
     }
     pdc_free_tmp(pdc, sids);
@@ -1135,7 +1137,7 @@ static void tt_cff_encoding(tt_file *ttf, const tt_cff_dict *dict)
 static char *tt_cff_copy_sid(tt_file *ttf, int sid)
 {
     const char *s = sid != 0 ? tt_cff_sid2string(ttf->tab_CFF_, sid) : NULL;
-    return s != NULL ? pdc_strdup(ttf->pdc, s) : NULL;
+    return s != NULL ? fnt_strdup_name(ttf->pdc, s) : NULL;
 }
 
 // The FDArray of a CID-keyed font: each Font DICT's Private DICT; the subset record gets
@@ -1171,6 +1173,8 @@ static tt_cff_fdlocal *tt_cff_fdarray(tt_file *ttf, const tt_cff_dict *dict, pdc
         fds[i].fontname = fd.fontname;
         fds[i].private_size = fd.private_size;
         fds[i].private_offset = fd.private_offset;
+        fds[i].dict_offset = fdx.base + a - cff->offset;
+        fds[i].dict_length = b - a;
     }
     if (sub != NULL)
     {

@@ -191,29 +191,29 @@ int fnt_set_tt_fontnames(tt_file *ttf)
     if (ttf->fullname != NULL)
     {
         if (ttf->psname == NULL)
-            ttf->psname = pdc_strdup(pdc, ttf->fullname);
+            ttf->psname = fnt_strdup_name(pdc, ttf->fullname);
     }
     else if (ttf->familyname != NULL)
     {
         if (ttf->psname != NULL)
-            ttf->fullname = pdc_strdup(pdc, ttf->psname);
+            ttf->fullname = fnt_strdup_name(pdc, ttf->psname);
         else
         {
-            ttf->fullname = pdc_strdup(pdc, ttf->familyname);
-            ttf->psname = pdc_strdup(pdc, ttf->familyname);
+            ttf->fullname = fnt_strdup_name(pdc, ttf->familyname);
+            ttf->psname = fnt_strdup_name(pdc, ttf->familyname);
         }
     }
     else if (ttf->psname != NULL)
-        ttf->fullname = pdc_strdup(pdc, ttf->psname);
+        ttf->fullname = fnt_strdup_name(pdc, ttf->psname);
     else if (ttf->fontname != NULL)
     {
-        ttf->fullname = pdc_strdup(pdc, ttf->fontname);
-        ttf->psname = pdc_strdup(pdc, ttf->fontname);
+        ttf->fullname = fnt_strdup_name(pdc, ttf->fontname);
+        ttf->psname = fnt_strdup_name(pdc, ttf->fontname);
     }
     else
         return 0;
     if (ttf->familyname == NULL)
-        ttf->familyname = pdc_strdup(pdc, ttf->fullname);
+        ttf->familyname = fnt_strdup_name(pdc, ttf->fullname);
 
     pdc_free(pdc, font->name);
     font->name = NULL;
@@ -226,7 +226,7 @@ int fnt_set_tt_fontnames(tt_file *ttf)
     }
     else
     {
-        font->m.name = pdc_strdup(pdc, ttf->psname);
+        font->m.name = fnt_strdup_name(pdc, ttf->psname);
         tt_move_name(&font->name, &ttf->psname);
     }
     pdc_free(pdc, font->familyname);
@@ -403,7 +403,7 @@ int fnt_create_tt_glyphmaps(tt_file *ttf)
         pdc_ushort main = ttf->tab_SING->mainGID;
         if (main < ng && font->glyphnames != NULL && font->glyphnames[main] == NULL &&
             (font->flags & FNT_GLYPHNAMES_OWNED))
-            font->glyphnames[main] = pdc_strdup(pdc, ttf->tab_SING->baseGlyphName);
+            font->glyphnames[main] = fnt_strdup_name(pdc, ttf->tab_SING->baseGlyphName);
         font->maingid = main;
     }
     if (ttf->issymbol)

@@ -4,11 +4,14 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 #include "fontfile/fnt_font.h"
 
-// Class pairs expand to glyph pairs: at most this many per byte of 'GPOS' (large text fonts
-// have about one), and never more than the maximum, so that a small hostile class table
-// cannot demand much time and memory; the rest of such a font's class kerning is left out.
+// Class pairs and pair sets shared by many glyphs expand to glyph pairs: at most this many
+// per byte of 'GPOS' (large text fonts have about one), and never more than the maximum, so
+// that a small hostile table cannot demand much time and memory; the rest of such a font's
+// kerning is left out.
 #define TT_CLASS_KERNPAIRS_PER_BYTE 64
 #define TT_MIN_CLASS_KERNPAIRS ((size_t)1 << 16)
 #define TT_MAX_CLASS_KERNPAIRS ((size_t)4 << 20)
@@ -63,7 +66,7 @@ static pdc_bool tt_kern_valueformat(int vf1, int vf2)
     return vf2 == 0 && (vf1 == 4 || vf1 == 68);
 }
 
-static void tt_get_pair_pos_format1(tt_file *ttf, pdc_uint32 q)
+static void tt_get_pair_pos_format1(tt_file *ttf, pdc_uint32 q, size_t *budget)
 {
     pdc_core *pdc = ttf->pdc;
     pdc_uint32 covoff = tt_get_ushort(ttf);
@@ -98,9 +101,17 @@ static void tt_get_pair_pos_format1(tt_file *ttf, pdc_uint32 q)
             if (vf1 == 68)
                 (void)tt_get_ushort(ttf);
             if (k != 0 && second < ttf->numGlyphs)
+            {
+                // pair sets shared by many glyphs multiply: they draw on the class budget
+                if (*budget == 0)
+                    break;
+                --*budget;
                 fnt_add_kernpair(ttf->font, cov[i], second, k, 1);
+            }
         }
         tt_check(ttf);
+        if (*budget == 0)
+            break;
     }
     tt_free_tmp(pdc, cov);
     tt_free_tmp(pdc, offsets);
@@ -299,14 +310,26 @@ static void tt_get_gpos_lookup(tt_file *ttf, pdc_uint32 lookuplist, pdc_ushort o
         return;
     pdc_ushort *suboffs = tt_read_offsetlist(ttf, nsub, TT_TMPMEM);
     tt_check(ttf);
+    // a subtable listed again adds nothing: later entries of an offset are passed over
+    pdc_uint32 *order = (pdc_uint32 *)pdc_malloc_tmp(pdc, (size_t)nsub * sizeof(pdc_uint32),
+                                                     "tt_get_gpos_lookup", NULL, NULL);
+    for (int s = 0; s < nsub; ++s)
+        order[s] = (pdc_uint32)suboffs[s] << 16 | (pdc_uint32)s;
+    std::sort(order, order + nsub);
+    for (int s = 1; s < nsub; ++s)
+        if (order[s] >> 16 == order[s - 1] >> 16)
+            suboffs[order[s] & 0xFFFF] = 0;
+    tt_free_tmp(pdc, order);
     for (int s = 0; s < nsub; ++s)
     {
+        if (suboffs[s] == 0)
+            continue;
         pdc_uint32 q = tt_add_offset(ttf, p, suboffs[s]);
         tt_seek(ttf, q);
         int format = tt_get_ushort(ttf);
         tt_check(ttf);
         if (format == 1)
-            tt_get_pair_pos_format1(ttf, q);
+            tt_get_pair_pos_format1(ttf, q, budget);
         else if (format == 2)
             tt_get_pair_pos_format2(ttf, q, budget);
         else

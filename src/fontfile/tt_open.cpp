@@ -292,7 +292,14 @@ int fnt_read_tt_fontfile(pdc_core *pdc, const char *filename, const char *fontna
     pdc_byte header[TT_HEADER_SIZE];
     memset(header, 0, sizeof header);
     pdc_uint32 nfonts = 0;
-    if (pdc_fread(header, 1, 12, *holder) < 12)
+    size_t got = pdc_fread(header, 1, 12, *holder);
+    if (got < 12 && !quiet && got >= 4 && tt_find_signature(header) != NULL)
+    {
+        // it begins like a font and ends inside its header: a damaged font, not another kind
+        pdc_set_errmsg(pdc, 7073, fullname, NULL, NULL, NULL);
+        result = 0;
+    }
+    else if (got < 12)
         result = quiet ? 0 : -1;
     else
     {

@@ -11,6 +11,9 @@
 
 void tt_get_tab_head(tt_file *ttf)
 {
+    // a short table would be read from the bytes of the next one
+    if (tt_tag2idx(ttf, "head") >= 0 && tt_has_tab(ttf, "head") < 54)
+        tt_error_corrupt(ttf);
     tt_tab_head *tp = (tt_tab_head *)tt_get_tab(ttf, "head", sizeof(tt_tab_head), NULL);
     if (tp == NULL)
         return;
@@ -35,14 +38,16 @@ void tt_get_tab_head(tt_file *ttf)
     tp->indexToLocFormat = tt_get_short(ttf);
     tp->glyphDataFormat = tt_get_short(ttf);
     tt_check(ttf);
-    // every metric is scaled by it: a font without an em size has no usable metrics
-    if (tp->unitsPerEm == 0)
+    // every metric is scaled by it; renderers refuse em sizes outside this range
+    if (tp->unitsPerEm < 16 || tp->unitsPerEm > 16384)
         tt_error_corrupt(ttf);
     ttf->unitsPerEm = tp->unitsPerEm;
 }
 
 static tt_tab_hhea *tt_read_hhea(tt_file *ttf, const char *tag)
 {
+    if (tt_tag2idx(ttf, tag) >= 0 && tt_has_tab(ttf, tag) < 36)
+        tt_error_corrupt(ttf);
     tt_tab_hhea *tp = (tt_tab_hhea *)tt_get_tab(ttf, tag, sizeof(tt_tab_hhea), NULL);
     if (tp == NULL)
         return NULL;
@@ -80,6 +85,9 @@ void tt_get_tab_maxp(tt_file *ttf)
     if (tp == NULL)
         return;
     ttf->tab_maxp = tp;
+    // the record is the reader's now: a raise frees it
+    if (len < 6)
+        tt_error_corrupt(ttf);
     tp->version = tt_get_long(ttf);
     tp->numGlyphs = tt_get_ushort(ttf);
     // a version 0.5 table ends behind the glyph count
@@ -112,6 +120,8 @@ void tt_get_tab_hmtx(tt_file *ttf)
     if (tt_tag2idx(ttf, "hmtx") < 0)
         return;
     if (n == 0 || n > ttf->numGlyphs)
+        tt_error_corrupt(ttf);
+    if (tt_has_tab(ttf, "hmtx") < 4u * (pdc_uint32)n)
         tt_error_corrupt(ttf);
     tt_tab_hmtx *tp = (tt_tab_hmtx *)tt_get_tab(ttf, "hmtx", sizeof(tt_tab_hmtx), NULL);
     ttf->tab_hmtx = tp;
@@ -309,7 +319,7 @@ void tt_get_tab_SING(tt_file *ttf)
                   tp->vertAdvance, tp->baseGlyphName);
     pdc_free(ttf->pdc, ttf->fullname);
     ttf->fullname = NULL;
-    ttf->fullname = pdc_strdup(ttf->pdc, uname);
+    ttf->fullname = fnt_strdup_name(ttf->pdc, uname);
     ttf->unitsPerEm = tp->unitsPerEm;
 }
 
@@ -324,11 +334,12 @@ static pdc_byte *tt_read_name_text(tt_file *ttf, pdc_uint32 storage, const tt_na
 {
     tt_seek(ttf, tt_add_offset(ttf, storage, r->offset));
     tt_need(ttf, r->length, 1);
-    size_t n = (size_t)r->length + 1;
+    // three zeros: a record beginning like a UTF-16 mark still ends for any length scan
+    size_t n = (size_t)r->length + 3;
     pdc_byte *text = tmp ? (pdc_byte *)pdc_malloc_tmp(ttf->pdc, n, "tt_get_tab_name", NULL, NULL)
                          : (pdc_byte *)pdc_malloc(ttf->pdc, n, "tt_get_tab_name");
     tt_read(ttf, text, r->length);
-    text[r->length] = 0;
+    memset(text + r->length, 0, 3);
     return text;
 }
 
@@ -716,7 +727,7 @@ void tt_get_tab_post(tt_file *ttf)
             tt_read(ttf, buf, (size_t)n);
             tt_check(ttf);
             buf[n] = 0;
-            tp->glyphnames[s] = pdc_strdup(pdc, buf);
+            tp->glyphnames[s] = fnt_strdup_name(pdc, buf);
         }
     }
     else

@@ -309,13 +309,15 @@ struct tt_gsstack
     pdc_sint32 *values;
 };
 
-// A Font DICT of a CID-keyed font: FontName SID, Private DICT size and offset.
+// A Font DICT of a CID-keyed font: FontName SID, Private DICT size and offset, and where
+// the DICT itself lies (offsets from the start of the 'CFF ' table).
 struct tt_cff_fdentry
 {
     pdc_ushort fontname;
     pdc_ushort private_size;
     pdc_uint32 private_offset;
-    pdc_uint32 reserved;
+    pdc_uint32 dict_offset;
+    pdc_uint32 dict_length;
 };
 
 // FDSelect in range form: a range starts at `first` and uses Font DICT `fd`.

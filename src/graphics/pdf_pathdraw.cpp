@@ -324,6 +324,9 @@ static void build_fitted_vertices(pdf_path *path)
             if (types[k] != pdf_vt_control)
                 prevpt = pts[k];
         }
+        // the newest blocks: freed at once, so a path of many subpaths keeps two
+        pdc_free_tmp(p->pdc, types);
+        pdc_free_tmp(p->pdc, pts);
         i = end;
     }
 }

@@ -448,6 +448,24 @@ int pdf_shape_unicode(PDF *p, pdf_font *font, const pdc_ushort *u, int len, int 
     return 1;
 }
 
+// `text` in the visual order of its bidi runs (right-to-left runs reversed, the order
+// readers undo) into `out` of the same length; false when the algorithm fails. Does not
+// raise.
+static bool visual_order(const pdc_ushort *text, int n, pdc_ushort *out)
+{
+    UErrorCode err = U_ZERO_ERROR;
+    UBiDi *bidi = ubidi_openSized(n, 0, &err);
+    if (U_SUCCESS(err))
+        ubidi_setPara(bidi, reinterpret_cast<const UChar *>(text), n, UBIDI_DEFAULT_LTR, nullptr,
+                      &err);
+    int written = 0;
+    if (U_SUCCESS(err))
+        written = ubidi_writeReordered(bidi, reinterpret_cast<UChar *>(out), n, 0, &err);
+    if (bidi != nullptr)
+        ubidi_close(bidi);
+    return U_SUCCESS(err) && written == n;
+}
+
 int pdf_shape_textline(PDF *p, pdf_text_options *to, pdc_ushort **g, int *n, int *rtl,
                        int *direction, int *actualtext)
 {
@@ -533,10 +551,21 @@ int pdf_shape_textline(PDF *p, pdf_text_options *to, pdc_ushort **g, int *n, int
                            fallbacks ? &runs : nullptr))
         return 0;
     bool whole = actualtext == nullptr || record_cluster_texts(p, font, fallback, u, len, &res);
-    if (!whole && res.visual != nullptr && pdc_us_length(p->ustr_scratch[1]) > 0)
+    size_t nclient = pdc_us_length(p->ustr_scratch[1]);
+    if (!whole && res.visual != nullptr && nclient > 0)
     {
-        pdc_us_rewrite(p->ustr_scratch[1]);
-        pdc_us_write(p->ustr_scratch[1], res.visual, (size_t) len);
+        // the client's characters in the order of the glyphs: not the characters the glyphs
+        // stand for, which hold the presentation forms of ligatures
+        pdc_ushort *client = static_cast<pdc_ushort *>(pdc_malloc_tmp(
+            pdc, pdc_mul_size(pdc, nclient, 2 * sizeof *client, "pdf_shape_textline"),
+            "pdf_shape_textline", nullptr, nullptr));
+        memcpy(client, pdc_us_get_cptr(p->ustr_scratch[1]), nclient * sizeof *client);
+        if (visual_order(client, (int) nclient, client + nclient))
+        {
+            pdc_us_rewrite(p->ustr_scratch[1]);
+            pdc_us_write(p->ustr_scratch[1], client + nclient, nclient);
+        }
+        pdc_free_tmp(pdc, client);
     }
     if (actualtext != nullptr)
         *actualtext = whole ? 0 : 1;

@@ -256,6 +256,9 @@ void pdf_cleanup_tstate(PDF *p, pdf_ppt *ppt);
 void pdf_save_tstate(PDF *p);
 // After the level dropped: the current text options take the level's values. Does not raise.
 void pdf_restore_tstate(PDF *p);
+// A closed font leaves the text state and text options of the current content: text
+// then finds no font set. Does not raise.
+void pdf_forget_text_font(PDF *p, int slot);
 // Resets the current level to the PDF defaults and writes the reset when needed. Raises the
 // output's errors.
 void pdf_reinit_tstate(PDF *p);

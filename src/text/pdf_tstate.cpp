@@ -73,6 +73,19 @@ void pdf_save_tstate(PDF *p)
     ppt->tstate[ppt->sl + 1] = ppt->tstate[ppt->sl];
 }
 
+void pdf_forget_text_font(PDF *p, int slot)
+{
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    if (ppt == nullptr)
+        return;
+    if (ppt->tstate != nullptr)
+        for (int l = 0; l <= ppt->sl && l < PDF_TEXT_SAVE_LEVELS; ++l)
+            if (ppt->tstate[l].font == slot)
+                ppt->tstate[l].font = -1;
+    if (ppt->textoptions != nullptr && ppt->textoptions->font == slot)
+        ppt->textoptions->font = -1;
+}
+
 void pdf_restore_tstate(PDF *p)
 {
     pdf_ppt *ppt = pdf_current_ppt(p);

@@ -97,7 +97,9 @@ void pdc_xmp_report_property_error(pdc_xmp *xmp, int code, pdc_xmp_tree_node *d,
         pdc_error(pdc, 1704, ns, nullptr, nullptr, nullptr);
         break;
     case -5:
-        pdc_error(pdc, xmp->pdfa ? 1708 : 1710, local, prefix, form, nullptr);
+        // the container or item is of the wrong kind: the message names its property
+        pdc_error(pdc, xmp->pdfa ? 1708 : 1710, p != nullptr && p->local != nullptr ? p->local : local,
+                  prefix, form, nullptr);
         break;
     case -6:
         pdc_error(pdc, 1728, prefix, qlocal, prefix, nullptr);

@@ -88,6 +88,11 @@ TEST_F(IccLoadTest, RefusalsUnderPolicyReturn)
     Put32(baddesc, icm_read_UInt32(&baddesc[136]) + 8, 5); // ASCII count over "Test "
     std::fill(baddesc.begin() + icm_read_UInt32(&baddesc[136]) + 12,
               baddesc.begin() + icm_read_UInt32(&baddesc[136]) + 17, 'x');
+    Bytes empty_wtpt = GrayProfile();
+    Put32(empty_wtpt, 132 + 12 * 1 + 8, 0);
+    Bytes header_size = GrayProfile();
+    header_size.resize(3000, 0);
+    Put32(header_size, 0, 130);
     struct Case
     {
         const char *fault;
@@ -106,6 +111,10 @@ TEST_F(IccLoadTest, RefusalsUnderPolicyReturn)
          "Couldn't find resource"},
         {"truncated header", "icc-truncated.icc", truncated, "", "errorpolicy=return", 2328,
          "('fseek() or fread() failed')"},
+        {"tag of size 0", "icc-empty-wtpt.icc", empty_wtpt, "", "errorpolicy=return", 2328,
+         "('icc_read: tag 'wtpt' has size 0')"},
+        {"header size short of the data", "icc-header-size.icc", header_size, "",
+         "errorpolicy=return", 2328, "profile size 130 does not match the data"},
         {"description not terminated", "icc-baddesc.icc", baddesc, "", "errorpolicy=return",
          2318, "icmTextDescription_read: ascii string is not terminated"},
         {"v4.2 in PDF 1.4", "icc-v42.icc", GrayProfile("mntr", "GRAY", 4, 0x20),

@@ -98,8 +98,9 @@ TEST_F(IccReaderTest, DirectoryBoundsAreChecked)
     Bytes magic = good;
     Put32(magic, 36, 0x61637371);
     cases.push_back({"wrong magic", magic, " wrong magic number 0x61637371"});
+    // the header's size says more than the data holds
     cases.push_back({"no tag count", Bytes(good.begin(), good.begin() + 130),
-                     "icc_read: fseek() or fread() failed on tag count"});
+                     "icc_read: profile size 164 does not match the data"});
     Bytes wrap = good;
     Put32(wrap, 128, 0x15555556); // 4 + 12 * count wraps to 12 in 32 bits
     cases.push_back({"count wraps 32 bits", wrap, "icc_read: fseek() or fread() failed on tag table"});
@@ -143,7 +144,6 @@ TEST_F(IccReaderTest, TagBoundsAndTypesAreChecked)
                        {"calt", Body("dtim", Bytes(12, 0))},
                        {"rTRC", Body("curv", Bytes(4, 0))},
                        {"tiny", Body("dtim", Bytes(4, 0))}});
-    Put32(b, 132 + 12 * 0 + 8, 0xFFFFFFF0); // wtpt: length far past the profile
     Put32(b, icm_read_UInt32(&b[132 + 12 * 1 + 4]), icm_string_to_sig("ui32"));
     ASSERT_EQ(Read(b), 0);
     // the object is made for the entry's type, the bytes say another one
@@ -153,7 +153,6 @@ TEST_F(IccReaderTest, TagBoundsAndTypesAreChecked)
         const char *sig;
         const char *text;
     } cases[] = {
-        {"wtpt", "fseek() or fread() failed"},
         {"bkpt", "Wrong tag type for icmUInt16Array"},
         {"rTRC", "icc_read_tag: Unhandled tag type '1668641398'"},
         {"tiny", "Tag too small to be legal"},
@@ -168,6 +167,66 @@ TEST_F(IccReaderTest, TagBoundsAndTypesAreChecked)
     EXPECT_EQ(icc_find_tag(icp, icm_string_to_sig("rTRC")), 1);
     icmDateTimeNumber *d = (icmDateTimeNumber *)icc_read_tag(icp, icm_string_to_sig("calt"));
     ASSERT_NE(d, nullptr);
+}
+
+// Damage renderers refuse is refused when the directory is read: a header size that does not
+// fit the data, tags too small for their type or past the profile, a tag twice, a matrix/TRC
+// profile without one of its tags.
+TEST_F(IccReaderTest, DirectoryDamageIsRefusedAtRead)
+{
+    auto rgb = [](uint32_t rtrc_size) {
+        Bytes b = Profile({{"desc", Desc(std::string("RGB\0", 4), 4, EmptyTail())},
+                           {"wtpt", Body("XYZ ", Bytes(12, 0))},
+                           {"rXYZ", Body("XYZ ", Bytes(12, 0))},
+                           {"gXYZ", Body("XYZ ", Bytes(12, 0))},
+                           {"bXYZ", Body("XYZ ", Bytes(12, 0))},
+                           {"rTRC", Body("curv", Bytes(4, 0))},
+                           {"gTRC", Body("curv", Bytes(4, 0))},
+                           {"bTRC", Body("curv", Bytes(4, 0))}},
+                          "mntr", "RGB ");
+        if (rtrc_size != 12)
+            Put32(b, 132 + 12 * 5 + 8, rtrc_size);
+        return b;
+    };
+    ASSERT_EQ(Read(rgb(12)), 0) << icc_get_err(icp);
+    icc_delete(icp);
+    pdf_icmFileMem_delete(fp);
+    icp = nullptr, fp = nullptr;
+
+    Bytes padded = rgb(12);
+    padded.resize(3000, 0);
+    Put32(padded, 0, 130);
+    Bytes rxyz_small = rgb(12);
+    Put32(rxyz_small, 132 + 12 * 2 + 8, 12);
+    Bytes missing = rgb(12);
+    Put32(missing, 132 + 12 * 7, icm_string_to_sig("cprt")); // bTRC renamed
+    Bytes twice = rgb(12);
+    Put32(twice, 132 + 12 * 7, icm_string_to_sig("gTRC"));
+    struct Case
+    {
+        const char *fault;
+        Bytes bytes;
+        const char *text;
+    } cases[] = {
+        {"header size 130 of 3000 bytes", padded, "icc_read: profile size 130 does not match the data"},
+        {"rTRC of size 0", rgb(0), "icc_read: tag 'rTRC' has size 0"},
+        {"rTRC of size 4", rgb(4), "icc_read: tag 'rTRC' has size 4"},
+        {"rTRC of size 0xFFFFFFF0", rgb(0xFFFFFFF0), "icc_read: tag 'rTRC' has size 4294967280"},
+        {"rXYZ shorter than its type", rxyz_small, "icc_read: tag 'rXYZ' has size 12"},
+        {"bTRC missing", missing, "icc_read: required tag bTRC is missing"},
+        {"gTRC twice", twice, "icc_read: tag 'gTRC' appears twice"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.fault);
+        long before = env.live;
+        EXPECT_EQ(Read(c.bytes), 1);
+        EXPECT_STREQ(icc_get_err(icp), c.text);
+        icc_delete(icp);
+        pdf_icmFileMem_delete(fp);
+        icp = nullptr, fp = nullptr;
+        EXPECT_EQ(env.live, before);
+    }
 }
 
 TEST_F(IccReaderTest, NumericTagsDecode)

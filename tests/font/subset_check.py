@@ -5,7 +5,8 @@ compare, one "key=value" per line.
     subset_check.py sfnt FILE [GID ...]   TrueType: tables, glyph count, loca entries, the
                                           checksum adjustment, contours of the given glyphs
     subset_check.py cff FILE              bare CFF table: keying, ROS, CIDCount, glyph count,
-                                          charset, FDSelect, every charstring decoded
+                                          charset, FDSelect, Font DICT matrices, every
+                                          charstring decoded
 """
 import io
 import struct
@@ -58,6 +59,9 @@ def cff(path):
         print("fdselect=" + ",".join(str(x) for x in list(top.FDSelect)[:20]))
         print("fdselectformat=%d" % top.FDSelect.format)
         print("fdselectsum=%d" % sum(top.FDSelect))
+        print("fdmatrices=" + ";".join(
+            " ".join("%g" % v for v in fd.FontMatrix) if "FontMatrix" in fd.rawDict else "none"
+            for fd in top.FDArray))
     print("glyphs=%d" % len(top.CharStrings))
     print("charset=" + ",".join(top.charset[:40]))
     print("encoding=%d" % ("Encoding" in top.rawDict))

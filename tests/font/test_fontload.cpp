@@ -37,7 +37,7 @@ TEST_F(FontTest, ErrorsOfTheLoader)
         {"no encoding", "Helvetica", "", "", 1428, "Required option 'encoding' is missing"},
         {"no name", "", "winansi", "", 1428, "Required option 'fontname' is missing"},
         {"name too long", name129, "winansi", "errorpolicy=return", 7007,
-         "Font '" + name129.substr(0, 128) + "' with encoding 'winansi': Font name too long (max. 128 characters)"},
+         "Font '" + name129 + "' with encoding 'winansi': Font name too long (max. 128 characters)"},
         {"128 characters pass the length check", name128, "winansi", "errorpolicy=return", 2516,
          "Font '" + name128 + "' with encoding 'winansi': Font file (AFM, PFM, TTF, OTF etc.) or host font not found"},
         {"unknown font", "NoSuchFont", "winansi", "", 2516,
@@ -175,6 +175,43 @@ TEST_F(FontTest, CloseFont)
     EXPECT_EQ("Font '2' cannot be closed (already used on a page)", msg);
     EXPECT_EQ(1118, Errnum([&] { PDF_close_font(p, 7); }, &msg));
     (void)a;
+}
+
+// Text in a font closed after it was set finds no font; the font loaded into the freed slot
+// is not taken for it, and a font set then writes its resource.
+TEST_F(FontTest, TextInAClosedFontIsRefused)
+{
+    std::string path = Path("closed_current_font.pdf");
+    // a page whose current font was closed; `reload` loads Courier into the freed slot
+    auto page = [&](bool reload)
+    {
+        ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+        PDF_begin_page_ext(p, 595, 842, "");
+        int h = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+        PDF_setfont(p, h, 12);
+        PDF_close_font(p, h);
+        if (reload)
+        {
+            EXPECT_EQ(h, PDF_load_font(p, "Courier", 0, "winansi", ""));
+        }
+    };
+    std::string msg;
+    page(false);
+    EXPECT_EQ(2238, Errnum([&] { PDF_show_xy(p, "gone", 72, 700); }, &msg));
+    EXPECT_EQ("No font set for text", msg);
+    page(true);
+    EXPECT_EQ(2238, Errnum([&] { PDF_continue_text(p, "still gone"); }));
+
+    page(true);
+    PDF_setfont(p, 0, 12);
+    PDF_show_xy(p, "in Courier", 72, 700);
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    EXPECT_QPDF_OK(path);
+    std::string out;
+    EXPECT_EQ(0, vtest::RunCommand("pdftotext " + vtest::ShellQuote(path) + " -", &out));
+    EXPECT_EQ("in Courier\n\n\f", out);
+    EXPECT_NE(std::string::npos, vtest::ToolOutput("pdffonts", path).find("Courier"));
 }
 
 TEST_F(FontTest, CloseFontCountsFromOneForOneBasedClients)

@@ -256,6 +256,20 @@ TEST_F(FontWriteTest, StandardCjkFont)
         << fonts;
 }
 
+// The width data of a standard CJK font is written in pieces: each piece ends a number, so
+// the array keeps its values where two pieces meet (… 556 833 …).
+TEST_F(FontWriteTest, StandardCjkWidthsKeepTheirNumbers)
+{
+    Write({{"HeiseiKakuGo-W5", "UniJIS-UCS2-H", ""}});
+    std::string fonts = vtest::ToolOutput("pdffonts", path);
+    EXPECT_NE(std::string::npos, fonts.find("HeiseiKakuGo-W5-UniJIS-UCS2-H")) << fonts;
+    std::string cid = ObjectWith(qdf, "/Subtype /CIDFontType0");
+    EXPECT_EQ(std::string::npos, cid.find("556833")) << cid;
+    EXPECT_TRUE(std::regex_search(cid, std::regex("\\n +611\\n +778\\n +722\\n +278\\n +500\\n +667"
+                                                  "\\n +556\\n +833\\n +722\\n")))
+        << cid;
+}
+
 TEST_F(FontTest, StandardCjkFontErrors)
 {
     std::string msg;
@@ -268,6 +282,9 @@ TEST_F(FontTest, StandardCjkFontErrors)
     EXPECT_EQ(h, PDF_load_font(p, "HeiseiMin-W3", 0, "UniJIS-UCS2-H", ""));
     EXPECT_EQ(1, Font(h)->cidfont);
     EXPECT_EQ(1, PDF_info_font(p, h, "cidfont", ""));
+    // the encoding is the CMap's name
+    EXPECT_STREQ("UniJIS-UCS2-H",
+                 PDF_get_string(p, static_cast<int>(PDF_info_font(p, h, "encoding", "")), ""));
     // a vertical CMap makes the font vertical
     int v = PDF_load_font(p, "HeiseiMin-W3", 0, "UniJIS-UCS2-V", "");
     EXPECT_EQ(1, Font(v)->ft.vertical);

@@ -440,9 +440,9 @@ TEST_F(GsubFontTest, VerticalFontAppliesVert)
     EXPECT_EQ(in, Apply(hz, Features({"vert"}), in));
 }
 
-// A 'GSUB' table whose lookup list lies past its end is read only when features are first
-// asked for: that query raises the corrupt-font error.
-TEST_F(GsubFontTest, DamagedTableFailsOnFirstUse)
+// A 'GSUB' table whose lookup list lies past its end is found at load and dropped: a later
+// query of the features does not raise.
+TEST_F(GsubFontTest, DamagedTableIsDroppedAtLoad)
 {
     std::vector<unsigned char> d = vtest::ReadBytes(GsubFixture("gsub-ligature-in-pua.ttf"));
     size_t gsub = vtest::TableOffset(d, "GSUB");
@@ -451,10 +451,9 @@ TEST_F(GsubFontTest, DamagedTableFailsOnFirstUse)
     AddOutline("Damaged", vtest::WriteTmp("gsub-lookuplist-past-end.ttf", d));
     int h = PDF_load_font(p, "Damaged", 0, "unicode", "");
     ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+    // the table was dropped at load: the font has no features to list
     std::string msg;
-    int errnum = Errnum([&] { PDF_info_font(p, h, "featurelist", ""); }, &msg);
-    EXPECT_EQ(7073, errnum);
-    EXPECT_EQ("Font 'GsubPua': Corrupt TrueType font file 'GsubPua'", msg);
+    EXPECT_EQ(0, Errnum([&] { PDF_info_font(p, h, "featurelist", ""); }, &msg)) << msg;
 }
 
 // A font with fixed 8-bit codes refuses a default sequence whose base glyph has no code

@@ -190,4 +190,53 @@ TEST_F(SubsetPdfTest, OpenTypeCffFontSubsets)
     }
 }
 
+// The ToUnicode map of a subset one-byte font lists the codes of its used glyphs, one bfchar
+// entry each, and readers get the text back from it.
+TEST_F(SubsetPdfTest, SubsetSimpleFontMapsItsUsedCodes)
+{
+    VTEST_REQUIRE_FONT(kNimbus);
+    Write("subset-nimbus-tounicode", kNimbus.path, "Hello", "unicode", "embedding");
+    ASSERT_QPDF_OK(path);
+    std::string qdf = vtest::QdfText(path);
+    size_t cmap = qdf.find("/CMapName/Adobe-Identity-UCS");
+    ASSERT_NE(std::string::npos, cmap) << qdf;
+    std::string map = qdf.substr(cmap, qdf.find("endcmap", cmap) - cmap);
+    EXPECT_EQ(std::string::npos, map.find("bfrange")) << map;
+    // H, e, l, o: four codes in one block
+    EXPECT_TRUE(std::regex_search(map, std::regex("4 beginbfchar\n(<[0-9A-F]{2}><00(48|65|6C|6F)>\n){4}endbfchar")))
+        << map;
+    EXPECT_EQ("Hello", vtest::PdfToText(path).substr(0, 5));
+}
+
+// A CID-keyed font whose scale is in its Font DICT keeps it in the subset: the box glyph is
+// drawn at its size, not 2048 times larger.
+TEST_F(SubsetPdfTest, CidFontKeepsTheMatrixOfItsFontDict)
+{
+    std::string font = std::string(VELLOX_FIXTURES) + "/fontfile/cid-fd-matrix.otf";
+    for (const char *opts : {"embedding subsetting", "embedding subsetting=false"})
+    {
+        SCOPED_TRACE(opts);
+        Write(strstr(opts, "false") ? "cid-fd-matrix-whole" : "cid-fd-matrix-subset", font, "A",
+              "unicode", opts);
+        ASSERT_QPDF_OK(path);
+        std::string base = Path("cid-fd-matrix-render");
+        Shell("pdftoppm -r 50 -gray -singlefile '" + path + "' '" + base + "'");
+        // 40 points x 1536/2048 at 50 dpi: about 21 x 21 pixels
+        long dark = DarkPixels(base + ".pgm");
+        EXPECT_GT(dark, 300);
+        EXPECT_LT(dark, 600);
+        // mutool draws with the Top DICT's matrix alone, the file's own program too: it is
+        // asked only to read the page without complaint
+        EXPECT_EQ("", Shell("mutool draw -q -o /dev/null '" + path + "' 2>&1 | grep -v 'ICC support'"));
+
+        std::string dir = Extract();
+        std::string cff = Shell("ls '" + dir + "'/*.cff '" + dir + "'/*.cid 2>/dev/null | head -1");
+        cff.erase(cff.find_last_not_of("\n") + 1);
+        ASSERT_FALSE(cff.empty());
+        auto kv = Check("cff", cff);
+        EXPECT_EQ(kv["fdmatrices"], "0.000488281 0 0 0.000488281 0 0") << kv["output"];
+        EXPECT_EQ(kv["drawn"], kv["glyphs"]);
+    }
+}
+
 } // namespace

@@ -173,6 +173,47 @@ TEST_F(Type1Test, EmbeddedProgramsRender)
     ExpectRendered(path);
 }
 
+// A binary part in several segments is one part: its length is their sum, and the trailer
+// after it keeps its own length. The program stream is written as it stands, uncompressed.
+TEST_F(Type1Test, SegmentsOfOnePartAddUp)
+{
+    std::string pfb = vtest::ReadFile(Fixture("NimbusSans-Cut.pfb"));
+    long l1 = SegmentLength(pfb, 0);
+    long l2 = SegmentLength(pfb, 6 + l1);
+    long l3 = SegmentLength(pfb, 12 + l1 + l2);
+    // the binary segment cut in three
+    auto header = [](int type, long len) {
+        std::string h = {'\x80', static_cast<char>(type)};
+        for (int i = 0; i < 4; ++i)
+            h += static_cast<char>((len >> (8 * i)) & 0xFF);
+        return h;
+    };
+    std::string bin = pfb.substr(12 + l1, l2);
+    long a = l2 / 3, b = l2 / 3;
+    std::string split = pfb.substr(0, 6 + l1) + header(2, a) + bin.substr(0, a) + header(2, b) +
+                        bin.substr(a, b) + header(2, l2 - a - b) + bin.substr(a + b) +
+                        pfb.substr(12 + l1 + l2);
+    std::string file = vtest::WriteTemp("binary-in-three-segments.pfb", split.data(), split.size());
+    PDF_set_option(p, ("FontAFM={NimbusSans-Cut {" + Fixture("NimbusSans-Cut.afm") +
+                       "}} FontOutline={NimbusSans-Cut {" + file + "}}").c_str());
+    ASSERT_GE(Write("NimbusSans-Cut", "winansi", "embedding", "HeVo"), 0) << PDF_get_errmsg(p);
+    ASSERT_QPDF_OK(path);
+    EXPECT_EQ(l1, IndirectValue(qdf, "/Length1"));
+    EXPECT_EQ(l2, IndirectValue(qdf, "/Length2"));
+    EXPECT_EQ(l3, IndirectValue(qdf, "/Length3"));
+    std::string raw = vtest::ReadFile(path);
+    size_t dict = raw.rfind("<<", raw.find("/Length1"));
+    ASSERT_NE(std::string::npos, dict);
+    std::string d = raw.substr(dict, raw.find("stream", dict) - dict);
+    EXPECT_EQ(std::string::npos, d.find("/Filter")) << d;
+    ExpectRendered(path);
+    std::string out;
+    vtest::RunCommand("mutool draw -q -o /dev/null " + vtest::ShellQuote(path) +
+                          " 2>&1 | grep -v 'ICC support'",
+                      &out);
+    EXPECT_EQ("", out);
+}
+
 TEST_F(Type1Test, FontsWithTheirOwnEncodingArrays)
 {
     // "a" is alpha in the symbol font's own encoding, "a1" sits at code 0x21 in the dingbats
@@ -315,7 +356,7 @@ TEST_F(Type1Test, RefusedFontsAndFiles)
     EXPECT_EQ(0, Font(h)->opt.embedding);
 }
 
-TEST_F(Type1Test, DamagedProgramsFailWhenTheyAreWritten)
+TEST_F(Type1Test, DamagedProgramsFailTheirLoad)
 {
     struct
     {
@@ -330,7 +371,8 @@ TEST_F(Type1Test, DamagedProgramsFailWhenTheyAreWritten)
     {
         PDF_set_option(p, ("SearchPath={{" + Dir() + "}} FontOutline={NimbusSans-Cut {" + Fixture(c.file) + "}}").c_str());
         std::string msg;
-        int errnum = Errnum([&] { Write("NimbusSans-Cut", "winansi", "embedding"); }, &msg);
+        // the program is read when the font is loaded for embedding, not when it is written
+        int errnum = LoadErr("NimbusSans-Cut", "winansi", "embedding errorpolicy=return", &msg);
         EXPECT_EQ(2500, errnum) << c.file;
         EXPECT_EQ(std::string("Font 'NimbusSans-Cut' with encoding 'winansi': Corrupt ") + c.type + " font file " +
                       Fixture(c.file),

@@ -205,6 +205,67 @@ TEST_F(Type3Test, ShownByTheTextCalls)
     }
 }
 
+// Many definitions are each found by their name (the index of names grows several times),
+// and a name is refused a second definition.
+TEST_F(Type3Test, ManyFontsAreFoundByName)
+{
+    Begin();
+    const int n = 300;
+    for (int i = 0; i < n; ++i)
+        DefineBoxes(p, ("Boxes" + std::to_string(i)).c_str());
+    std::vector<int> handles;
+    for (int i = 0; i < n; ++i)
+    {
+        int h = PDF_load_font(p, ("Boxes" + std::to_string(i)).c_str(), 0, "builtin", "");
+        ASSERT_GE(h, 0) << i << PDF_get_errmsg(p);
+        EXPECT_EQ(("Boxes" + std::to_string(i)), pdf_get_font(p, h)->apiname);
+        handles.push_back(h);
+    }
+    EXPECT_EQ(handles[7], PDF_load_font(p, "Boxes7", 0, "builtin", ""));
+    std::string msg;
+    EXPECT_EQ(2544, Errnum([&] { DefineBoxes(p, "Boxes150"); }, &msg)) << msg;
+
+    Begin();
+    for (int i = 0; i < n; ++i)
+        DefineBoxes(p, ("Boxes" + std::to_string(i)).c_str());
+    PDF_begin_page_ext(p, 200, 100, "");
+    int h = PDF_load_font(p, "Boxes299", 0, "builtin", "");
+    ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+    PDF_setfont(p, h, 100);
+    PDF_show_xy(p, "AB", 10, 20);
+    PDF_end_page_ext(p, "");
+    End();
+    EXPECT_EQ(0u, vtest::PdfToText(path).find("AB")) << vtest::PdfToText(path);
+}
+
+// A font of automatic codes loaded with an 8-bit encoding takes that encoding's codes: A and
+// B are written as codes 65 and 66 and the Differences name their glyphs there.
+TEST_F(Type3Test, CopyForAnEncodingTakesItsCodes)
+{
+    Begin();
+    PDF_begin_font(p, "Auto", 0, 0.001, 0, 0, 0.001, 0, 0, "");
+    PDF_begin_glyph_ext(p, 0, "width=600");
+    PDF_end_glyph(p);
+    for (int uv : {'A', 'B'})
+    {
+        PDF_begin_glyph_ext(p, uv, "width=600 boundingbox={50 0 500 700}");
+        PDF_rect(p, 50, 0, 450, uv == 'A' ? 700 : 300);
+        PDF_fill(p);
+        PDF_end_glyph(p);
+    }
+    PDF_end_font(p);
+    PDF_begin_page_ext(p, 200, 100, "");
+    int h = PDF_load_font(p, "Auto", 0, "winansi", "");
+    ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+    PDF_setfont(p, h, 100);
+    PDF_show_xy(p, "AB", 10, 20);
+    PDF_end_page_ext(p, "");
+    End();
+    EXPECT_NE(std::string::npos, qdf.find("(AB)Tj")) << qdf;
+    EXPECT_TRUE(std::regex_search(qdf, std::regex("/Differences \\[ 0 /\\.notdef 65 /\\S+ /\\S+ \\]"))) << qdf;
+    EXPECT_EQ(0u, vtest::PdfToText(path).find("AB")) << vtest::PdfToText(path);
+}
+
 TEST_F(Type3Test, ColorizedGlyphsAndFontMatrixScale)
 {
     Begin();

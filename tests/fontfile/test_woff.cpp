@@ -116,14 +116,18 @@ TEST_F(WoffTest, OtherFilesAreNotOfThisFamily)
 {
     std::vector<unsigned char> ttc = vtest::ReadBytes(Fixture("two-members.ttc"));
     vtest::PutBE32(ttc, 4, 0x00030000);
-    const std::vector<unsigned char> files[] = {
-        std::vector<unsigned char>(20, 'x'), ttc, std::vector<unsigned char>(woff.begin(), woff.begin() + 11)};
+    const std::vector<unsigned char> files[] = {std::vector<unsigned char>(20, 'x'), ttc};
     for (const auto &f : files)
     {
         std::string path = vtest::WriteTmp("other.bin", f);
         EXPECT_EQ(fnt_read_tt_fontfile(pdc, path.c_str(), "font", &font, pdc_false), -1);
         EXPECT_EQ(fnt_read_tt_fontfile(pdc, path.c_str(), "font", &font, pdc_true), 0) << "quiet";
     }
+    // a font file that ends inside its header is a damaged font of the family
+    std::string cut = vtest::WriteTmp("cut.woff", std::vector<unsigned char>(woff.begin(), woff.begin() + 11));
+    EXPECT_EQ(fnt_read_tt_fontfile(pdc, cut.c_str(), "font", &font, pdc_false), 0);
+    EXPECT_EQ(pdc_get_errnum(pdc), 7073);
+    EXPECT_EQ(fnt_read_tt_fontfile(pdc, cut.c_str(), "font", &font, pdc_true), 0) << "quiet";
     EXPECT_EQ(fnt_read_tt_fontfile(pdc, "/no/such/font.ttf", "font", &font, pdc_false), -1);
     EXPECT_EQ(pdc_get_errnum(pdc), 1016);
     // without a font name only the kind is tested: no image is kept

@@ -175,6 +175,35 @@ TEST_F(ShapedText, AGlyphThatWouldNeedTwoTextsSendsItsLineThroughActualText)
     }
 }
 
+// The ActualText of a shaped line holds the client's characters: "ffi" made a ligature by a
+// feature reads as the three letters, not as the ligature's compatibility character. The
+// right-to-left run stands reversed in it: pdftotext and PDFBox give it back in logical order
+// so, mutool gives the span as it stands.
+TEST_F(ShapedText, ActualTextHoldsTheClientsCharacters)
+{
+    const std::string line = std::string("office ") + kShalom;
+    Lines({{line, std::string(kShaped) + " features={liga}"}});
+    EXPECT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    const std::string ffi = "\xEF\xAC\x83";
+    std::string poppler = WithoutEmbeddings(vtest::PdfToText(path));
+    EXPECT_NE(std::string::npos, poppler.find("office")) << poppler;
+    EXPECT_EQ(std::string::npos, poppler.find(ffi)) << poppler;
+    EXPECT_NE(std::string::npos, poppler.find(kShalom)) << poppler;
+    std::string mutool;
+    vtest::RunCommand("mutool draw -q -F text -o - " + vtest::ShellQuote(path) + " 2>/dev/null",
+                      &mutool);
+    EXPECT_NE(std::string::npos, mutool.find("office")) << mutool;
+    EXPECT_EQ(std::string::npos, mutool.find(ffi)) << mutool;
+    std::string pdfbox = WithoutEmbeddings(PdfBoxText(path));
+    if (!pdfbox.empty())
+    {
+        EXPECT_NE(std::string::npos, pdfbox.find("office")) << pdfbox;
+        EXPECT_EQ(std::string::npos, pdfbox.find(ffi)) << pdfbox;
+        EXPECT_NE(std::string::npos, pdfbox.find(kShalom)) << pdfbox;
+    }
+    EXPECT_NE(std::string::npos, mutool.find(ReversedUtf8(kShalom))) << mutool;
+}
+
 TEST_F(ShapedText, AMeasuredLineLeavesTheGlyphTextsAlone)
 {
     // measuring the letters first gives the lam-alef glyph no text: the ligature character

@@ -62,12 +62,18 @@ TEST_F(XmpParseTest, ErrorsWithTheirTexts)
         {"item directly below an array property", 2,
          Wrap("<rdf:Description rdf:about='' " DC "><dc:subject><rdf:li>a</rdf:li></dc:subject>"
               "</rdf:Description>"),
-         1710, "Property 'li' in predefined XMP schema 'dc'  has wrong value type (must be 'bag')"},
+         1710, "Property 'subject' in predefined XMP schema 'dc'  has wrong value type (must be 'bag')"},
         {"Seq for a Bag property", 2,
          Wrap("<rdf:Description rdf:about='' " DC "><dc:subject><rdf:Seq><rdf:li>a</rdf:li>"
               "</rdf:Seq></dc:subject></rdf:Description>"),
          1710,
-         "Property 'Seq' in predefined XMP schema 'dc'  has wrong value type (must be 'bag')"},
+         "Property 'subject' in predefined XMP schema 'dc'  has wrong value type (must be 'bag')"},
+        {"Seq for a text property", 2,
+         Wrap("<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/'>"
+              "<xmp:CreatorTool><rdf:Seq><rdf:li>a</rdf:li></rdf:Seq></xmp:CreatorTool>"
+              "</rdf:Description>"),
+         1710,
+         "Property 'CreatorTool' in predefined XMP schema 'xmp'  has wrong value type (must be 'Text')"},
         {"extension container under a foreign prefix", 2,
          Wrap("<rdf:Description rdf:about='' xmlns:ps='http://www.aiim.org/pdfa/ns/schema#'/>"),
          1726, "Wrong namespace prefix for extension schema container schema: 'ps'"},
