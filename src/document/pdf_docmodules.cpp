@@ -14,6 +14,7 @@
 #include "document/pdf_viewerprefs.h"
 #include "font/pdf_font.h"
 #include "tagged/pdf_tagged.h"
+#include "textflow/pdf_textflow.h"
 
 constexpr pdf_doc_module pdf_doc_modules[] = {
     {"info", nullptr, pdf_phase_info, pdf_write_info, pdf_cat_none, nullptr, pdf_cleanup_info},
@@ -44,6 +45,7 @@ constexpr pdf_doc_module pdf_doc_modules[] = {
      nullptr},
     {"fonts", nullptr, pdf_phase_fonts, pdf_write_doc_fonts, pdf_cat_none, nullptr,
      pdf_cleanup_document_fonts},
+    {"textflows", nullptr, pdf_phase_none, nullptr, pdf_cat_none, nullptr, pdf_cleanup_textflows},
     {nullptr, nullptr, pdf_phase_none, nullptr, pdf_cat_none, nullptr, nullptr},
 };
 
