@@ -12,6 +12,8 @@ struct PDF;
 // Longest text one create or add call takes: units and doubled byte counts stay far from
 // the 32-bit limits of the breakpoint positions.
 #define PDF_TF_MAXTEXTLEN (256 * 1024 * 1024)
+// Most glyph units of one textflow: character mappings that multiply characters stop here.
+#define PDF_TF_MAXUNITS (64 * 1024 * 1024)
 
 // Reason bits of a breakpoint.
 #define PDF_BP_NEWATTRS 1

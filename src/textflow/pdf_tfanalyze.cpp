@@ -161,13 +161,15 @@ void grow_text(pdf_textflow *tf, size_t need)
     pdc_core *pdc = tf->p->pdc;
     if (need <= (size_t)tf->text_capacity)
         return;
-    if (need > (size_t)PDF_TF_MAXTEXTLEN * 2)
-        pdc_error(pdc, 1117, pdc_errprintf(pdc, "%zu", need / 2),
-                  pdc_errprintf(pdc, "%d", PDF_TF_MAXTEXTLEN), nullptr, nullptr);
+    if (need > (size_t)PDF_TF_MAXUNITS)
+        pdc_error(pdc, 1117, pdc_errprintf(pdc, "%zu", need),
+                  pdc_errprintf(pdc, "%d", PDF_TF_MAXUNITS), nullptr, nullptr);
     // doubling keeps a long text linear in its size
     size_t cap = (size_t)tf->text_capacity * 2;
     if (cap < need)
         cap = need;
+    if (cap > (size_t)PDF_TF_MAXUNITS)
+        cap = PDF_TF_MAXUNITS;
     if (cap < 64)
         cap = 64;
     tf->text = static_cast<pdc_ushort *>(
@@ -995,7 +997,11 @@ void pdf_analyze_textflow(pdf_textflow *tf, int literal)
         if (!(flags & PDF_TF_EMPTY) && n > 0)
         {
             if (tf->text == nullptr)
-                grow_text(tf, (size_t)n > (size_t)fraglen * 2 ? (size_t)n : (size_t)fraglen * 2);
+                grow_text(tf, (size_t)n > (size_t)fraglen * 2
+                                  ? (size_t)n
+                                  : ((size_t)fraglen * 2 < (size_t)PDF_TF_MAXUNITS
+                                         ? (size_t)fraglen * 2
+                                         : (size_t)PDF_TF_MAXUNITS));
             decompose(tf, g, n, &pending, &spaces);
         }
     }
