@@ -120,6 +120,14 @@ int pdf_is_valid_textflow_handle(PDF *p, int handle);
 // Frees every textflow of the document; at the document's end. Does not raise.
 void pdf_cleanup_textflows(PDF *p);
 
+// Closes the text before its first fit (once): an open matchbox is ended, the last
+// breakpoint becomes the end marker with return "_stop", the arrays shrink to their sizes,
+// and no text can be added afterwards (2288). fitstate: 1 for a table cell, 0 for a fit.
+// Raises 1118 and the option errors of the matchbox end.
+void pdf_set_textflow_endmarker(PDF *p, int handle, int fitstate);
+// The fit state set by the end marker. Raises 1118.
+int pdf_get_textflow_fitstate(PDF *p, int handle);
+
 // The breakpoints of a textflow (borrowed, valid until the next add or delete) and their
 // number; raises 1118 for a bad handle.
 const pdf_breakpoint *pdf_get_textflow_breakpoints(PDF *p, int handle, int *count);

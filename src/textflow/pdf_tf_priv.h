@@ -35,6 +35,7 @@ struct pdf_textflow
     PDF *p;
     int logg1, logg2, logg3, logg5;
     int fitting_started;
+    int fitstate;
     int advlinebreak;
     int shaping;
     pdf_tf_pair initopts;

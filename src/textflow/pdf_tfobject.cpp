@@ -306,6 +306,62 @@ void pdf__delete_textflow(PDF *p, int handle)
     pdc_hvtr_release_item(textflows(p), handle);
 }
 
+void pdf_set_textflow_endmarker(PDF *p, int handle, int fitstate)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_textflow *tf = get_textflow(p, handle);
+    if (!tf->fitting_started)
+    {
+        if (tf->mboxopen)
+            pdf__add_textflow(p, handle, "", 0, "matchbox=end");
+        tf = get_textflow(p, handle);
+        int spaceset = (tf->cur.tf.setmask & (1u << 13)) != 0;
+        int last = spaceset && tf->nbps > 0 ? tf->nbps - 1
+                                             : pdf_add_breakpoint(tf, 0, 0, "as end marker");
+        pdf_breakpoint *bp = &tf->bps[last];
+        // the reserved return string cannot come from a client list
+        pdf_tf_attrlist *al = static_cast<pdf_tf_attrlist *>(
+            pdc_calloc(pdc, sizeof(pdf_tf_attrlist), "pdf_textflow attributes"));
+        pdf_free_textflow_attrlist(p, bp->attrs);
+        bp->attrs = al;
+        al->pair = tf->cur;
+        al->pair.to.text = nullptr;
+        al->pair.to.mask = 0;
+        al->pair.tf.setmask = 1u << 21;
+        al->pair.tf.setmask2 = 0;
+        strcpy(al->pair.tf.returnstr, "_stop");
+        bp->reason = PDF_BP_RETURN | PDF_BP_NEWATTRS;
+        if (tf->logg3)
+            pdc_logg(pdc, "\t\t\tresulting last breakpoint: position %d, reason %d\n",
+                     bp->position, bp->reason);
+        if (tf->text == nullptr)
+        {
+            tf->text = static_cast<pdc_ushort *>(
+                pdc_calloc(pdc, sizeof(pdc_ushort), "pdf_textflow text"));
+            tf->text_capacity = 1;
+        }
+        else if (tf->text_len > 0 && tf->text_len < tf->text_capacity)
+        {
+            tf->text = static_cast<pdc_ushort *>(pdc_realloc(
+                pdc, tf->text, (size_t)tf->text_len * sizeof(pdc_ushort), "pdf_textflow text"));
+            tf->text_capacity = tf->text_len;
+        }
+        if (tf->nbps < tf->bpcap)
+        {
+            tf->bps = static_cast<pdf_breakpoint *>(pdc_realloc(
+                pdc, tf->bps, (size_t)tf->nbps * sizeof(pdf_breakpoint), "pdf_textflow breakpoints"));
+            tf->bpcap = tf->nbps;
+        }
+        tf->fitting_started = 1;
+    }
+    tf->fitstate = fitstate;
+}
+
+int pdf_get_textflow_fitstate(PDF *p, int handle)
+{
+    return get_textflow(p, handle)->fitstate;
+}
+
 const pdf_breakpoint *pdf_get_textflow_breakpoints(PDF *p, int handle, int *count)
 {
     pdf_textflow *tf = get_textflow(p, handle);

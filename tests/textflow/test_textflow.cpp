@@ -224,7 +224,9 @@ TEST_F(TextflowTest, BadInputGivesItsNumberedError)
     }
     // the exception policy raises the same error
     std::string msg;
-    EXPECT_EQ(2246, Errnum([&] { Create("ab <fontsize=12"); }, &msg));
+    const std::string font = Font();
+    EXPECT_EQ(2246, Errnum([&] { PDF_create_textflow(p, "ab <fontsize=12", 0, font.c_str()); },
+                           &msg));
     EXPECT_EQ("End character '>' for inline option list not found", msg);
 }
 
@@ -477,6 +479,27 @@ TEST_F(TextflowTest, FailedAddKeepsTheClientsTextflow)
     End();
 }
 
+TEST_F(TextflowTest, EndMarkerClosesTheTextForFitting)
+{
+    int h = Create("ab <matchbox={boxheight={ascender descender}}>cd");
+    pdf_set_textflow_endmarker(p, h, 1);
+    EXPECT_EQ(1, pdf_get_textflow_fitstate(p, h));
+    int n = 0;
+    const pdf_breakpoint *bp = pdf_get_textflow_breakpoints(p, h, &n);
+    ASSERT_NE(nullptr, bp[n - 1].attrs);
+    EXPECT_EQ(PDF_BP_RETURN | PDF_BP_NEWATTRS, bp[n - 1].reason);
+    EXPECT_STREQ("_stop", bp[n - 1].attrs->pair.tf.returnstr);
+    EXPECT_EQ(2, bp[n - 2].attrs->pair.tf.matchbox) << "the open matchbox was ended";
+    // a second call keeps the marker and only stores the state
+    pdf_set_textflow_endmarker(p, h, 0);
+    int m = 0;
+    pdf_get_textflow_breakpoints(p, h, &m);
+    EXPECT_EQ(n, m);
+    std::string msg;
+    EXPECT_EQ(2288, Errnum([&] { PDF_add_textflow(p, h, "more", 0, ""); }, &msg));
+    EXPECT_EQ("No more text can be added (text fitting has started)", msg);
+}
+
 TEST_F(TextflowTest, LatinBreaksAgreeWithUnicodeLineBreaking)
 {
     const char *texts[] = {"Hello world, this is a test-case.", "one (two) three! four?",
@@ -568,22 +591,26 @@ TEST(TextflowSweep, CreateWithMacrosMappingsAndArabic)
     if (!Exists(kDejaVu))
         GTEST_SKIP() << "needs fonts-dejavu-core";
     std::string path = vtest::TempPath("textflow-sweep.pdf");
+    // no object with a destructor may live in a frame a raise unwinds
+    const std::string outline = std::string("FontOutline={Sans {") + kDejaVu + "}}";
+    const std::string t = "Hello\t<&b>\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85<restore shaping=true> "
+                          "\xD8\xB9\xD9\x84\xD9\x8A\xD9\x83\xD9\x85<shaping=false>!";
     vtest::AllocationSweep(path, 20000, [&](PDF *p) {
         return VTEST_PDF_ERRNUM(p, [&] {
             if (PDF_begin_document(p, path.c_str(), 0, "removefragments") != 1)
                 return;
             PDF_begin_page_ext(p, 595, 842, "");
-            PDF_set_option(p, (std::string("FontOutline={Sans {") + kDejaVu + "}}").c_str());
+            PDF_set_option(p, outline.c_str());
             int f = PDF_load_font(p, "Sans", 0, "unicode", "");
-            std::string o = "font=" + std::to_string(f) +
-                            " fontsize=12 textformat=utf8 macro={b {fontsize=14 save}} "
-                            "charmapping={U+0009 {U+0020 2}}";
-            std::string t = "Hello\t<&b>\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85<restore shaping=true> "
-                            "\xD8\xB9\xD9\x84\xD9\x8A\xD9\x83\xD9\x85<shaping=false>!";
-            int h = PDF_create_textflow(p, t.data(), (int)t.size(), o.c_str());
+            char o[256];
+            snprintf(o, sizeof o,
+                     "font=%d fontsize=12 textformat=utf8 macro={b {fontsize=14 save}} "
+                     "charmapping={U+0009 {U+0020 2}}",
+                     f);
+            int h = PDF_create_textflow(p, t.data(), (int)t.size(), o);
             PDF_add_textflow(p, h, " more", 0, "fontsize=9");
             PDF_delete_textflow(p, h);
-            PDF_create_textflow(p, "kept", 0, o.c_str());
+            PDF_create_textflow(p, "kept", 0, o);
             PDF_end_page_ext(p, "");
             PDF_end_document(p, "");
         }());
