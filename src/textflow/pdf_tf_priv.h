@@ -30,6 +30,19 @@ struct pdf_charclass_entry
     int cls;
 };
 
+// What the analysis carries from one fragment, list and add call to the next; a failed add
+// puts it back as one block.
+struct pdf_tf_state
+{
+    int prevclass;
+    int lastbreak_index;
+    int quotestate[2];
+    int mboxopen;  // a matchbox of the text is open
+    int mboxcount; // matchboxes begun
+    int pending_empty;
+    int numspaces_total;
+};
+
 struct pdf_textflow
 {
     PDF *p;
@@ -49,7 +62,6 @@ struct pdf_textflow
     pdf_breakpoint *bps;
     int nbps;
     int bpcap;
-    int numspaces_total;
     char **macronames;
     char **macrovalues;
     int macrocount;
@@ -57,12 +69,7 @@ struct pdf_textflow
     int ncharmaps;
     pdf_charclass_entry *charclasses; // sorted, ends with {U+FFFF, default}
     int ncharclasses;
-    int prevclass;
-    int lastbreak_index;
-    int quotestate[2];
-    int mboxopen;   // a matchbox of the text is open
-    int mboxcount;  // matchboxes begun
-    int pending_empty;
+    pdf_tf_state st;
     int replacedchars;
     int unknownchars;
     // sub-option lists of the option list being processed (temporary memory)
@@ -110,6 +117,9 @@ int pdf_check_class_pair(pdf_textflow *tf, int prev, int cur, int spaces, int lo
 const char *pdf_charclass_name(int cls);
 // Writes the reason bits as words into buf. Does not raise.
 const char *pdf_reason_words(char *buf, size_t size, int reason);
+// A new attribute list of the current pair and the sub-option lists of the list just
+// processed, given to breakpoint i (whose old list is freed). Raises 1000.
+pdf_tf_attrlist *pdf_new_textflow_attrlist(pdf_textflow *tf, int i);
 // Frees an attribute list; null is ignored.
 void pdf_free_textflow_attrlist(PDF *p, pdf_tf_attrlist *al);
 

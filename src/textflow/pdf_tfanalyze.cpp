@@ -269,20 +269,20 @@ int fragment_format(pdf_textflow *tf, const pdc_byte *s, int len, int *bom)
 void classify(pdf_textflow *tf, frag_state *st, int u)
 {
     int spaces = st->spaces;
-    if (tf->lastbreak_index >= 0)
-        spaces += tf->bps[tf->lastbreak_index].numspaces;
+    if (tf->st.lastbreak_index >= 0)
+        spaces += tf->bps[tf->st.lastbreak_index].numspaces;
     int cls = pdf_get_charclass(tf, u);
     if (cls == PDF_CC_BREAKMAND)
     {
         st->pending |= PDF_BP_NEXTLINE;
         cls = -1;
     }
-    else if (tf->prevclass >= 0 && !tf->cur.tf.avoidbreak && !st->glue && cls >= 0 &&
-             pdf_check_class_pair(tf, tf->prevclass, cls, spaces, 1))
+    else if (tf->st.prevclass >= 0 && !tf->cur.tf.avoidbreak && !st->glue && cls >= 0 &&
+             pdf_check_class_pair(tf, tf->st.prevclass, cls, spaces, 1))
     {
         st->pending |= PDF_BP_BREAKOPP;
     }
-    tf->prevclass = cls;
+    tf->st.prevclass = cls;
 }
 
 // One stored character: breakpoint before it, then its units.
@@ -295,10 +295,10 @@ void store_char(pdf_textflow *tf, frag_state *st, int u, pdc_ushort u0, int n, p
     }
     else if (st->pending & PDF_BP_BREAKOPP)
     {
-        if (tf->lastbreak_index >= 0)
+        if (tf->st.lastbreak_index >= 0)
         {
-            tf->bps[tf->lastbreak_index].reason |= (pdc_byte)st->pending;
-            log_breakpoint(tf, tf->lastbreak_index, "merged breakpoint");
+            tf->bps[tf->st.lastbreak_index].reason |= (pdc_byte)st->pending;
+            log_breakpoint(tf, tf->st.lastbreak_index, "merged breakpoint");
         }
         else
         {
@@ -313,7 +313,7 @@ void store_char(pdf_textflow *tf, frag_state *st, int u, pdc_ushort u0, int n, p
     st->pending = 0;
     st->spaces = 0;
     st->glue = 0;
-    tf->lastbreak_index = -1;
+    tf->st.lastbreak_index = -1;
 }
 
 // A control character or a space: pending reasons.
@@ -323,23 +323,23 @@ void control_char(pdf_textflow *tf, frag_state *st, int u)
     {
     case 0x0A: case 0x0D: case 0x85: case 0x2029:
         st->pending |= PDF_BP_NEXTPARA;
-        tf->prevclass = PDF_CC_BREAKMAND;
+        tf->st.prevclass = PDF_CC_BREAKMAND;
         break;
     case 0x0B: case 0x2028:
         st->pending |= PDF_BP_NEXTLINE;
-        tf->prevclass = PDF_CC_BREAKMAND;
+        tf->st.prevclass = PDF_CC_BREAKMAND;
         break;
     case 0x0C:
         st->pending |= PDF_BP_NEXTPAGE;
-        tf->prevclass = PDF_CC_BREAKMAND;
+        tf->st.prevclass = PDF_CC_BREAKMAND;
         break;
     case 0x09:
         st->pending |= PDF_BP_HORTAB;
-        tf->prevclass = PDF_CC_DEFAULT;
+        tf->st.prevclass = PDF_CC_DEFAULT;
         break;
     case 0xAD:
         st->pending |= PDF_BP_SFTHYPHEN;
-        tf->prevclass = PDF_CC_DEFAULT;
+        tf->st.prevclass = PDF_CC_DEFAULT;
         break;
     default:
         return;
@@ -348,14 +348,14 @@ void control_char(pdf_textflow *tf, frag_state *st, int u)
     if (only == 0 && !tf->cur.tf.avoidbreak)
     {
         st->pending |= PDF_BP_BREAKOPP;
-        if (tf->lastbreak_index >= 0)
+        if (tf->st.lastbreak_index >= 0)
         {
-            pdf_breakpoint *bp = &tf->bps[tf->lastbreak_index];
+            pdf_breakpoint *bp = &tf->bps[tf->st.lastbreak_index];
             bp->reason |= PDF_BP_BREAKOPP | (st->pending & PDF_BP_SFTHYPHEN);
             st->pending &= ~PDF_BP_SFTHYPHEN;
             if (st->spaces == 0)
                 st->pending &= ~PDF_BP_BREAKOPP;
-            log_breakpoint(tf, tf->lastbreak_index, "merged breakpoint");
+            log_breakpoint(tf, tf->st.lastbreak_index, "merged breakpoint");
         }
     }
     else if ((st->pending & PDF_BP_NEXTPAGE) && tf->nbps > 0 &&
@@ -367,7 +367,7 @@ void control_char(pdf_textflow *tf, frag_state *st, int u)
     }
     if (st->pending != 0)
     {
-        tf->lastbreak_index = pdf_add_breakpoint(tf, st->pending, st->spaces, "at control character");
+        tf->st.lastbreak_index = pdf_add_breakpoint(tf, st->pending, st->spaces, "at control character");
         st->pending = 0;
         st->spaces = 0;
     }
@@ -494,8 +494,8 @@ void add_icu_breaks(pdf_textflow *tf, const pdc_ushort *chars, const int *cursor
     tf->bps = nb;
     tf->nbps = (int)o;
     tf->bpcap = (int)total;
-    if (tf->lastbreak_index >= 0)
-        tf->lastbreak_index = tf->nbps - 1;
+    if (tf->st.lastbreak_index >= 0)
+        tf->st.lastbreak_index = tf->nbps - 1;
 }
 
 // Decomposes converted units into text units and breakpoints.
@@ -658,6 +658,30 @@ const char *substitute_macros(pdf_textflow *tf, const char *list)
     return out;
 }
 
+// Replaces a table by an owned copy of `count` entries. Raises 1000 (the old table stays).
+template <typename T> void install_table(pdc_core *pdc, T *&table, int &n, const T *src, int count)
+{
+    T *owned = static_cast<T *>(pdc_malloc(pdc, (size_t)count * sizeof(T), "pdf_textflow table"));
+    memcpy(owned, src, (size_t)count * sizeof(T));
+    pdc_free(pdc, table);
+    table = owned;
+    n = count;
+}
+
+// The Unicode value of a character option, or a raise of 1415. 
+int option_unicode(pdc_core *pdc, const char *text, const char *option)
+{
+    int u = pdc_string2unicode(pdc, text, 0, nullptr, none_keylist);
+    if (u < 1 || u > 0xFFFE)
+    {
+        pdc_error(pdc, 1415, option,
+                  u > 0xFFFE ? ">= FFFF" : pdc_errprintf(pdc, "%.256s", pdc_get_errmsg(pdc)),
+                  nullptr, nullptr);
+        return -1;
+    }
+    return u;
+}
+
 } // namespace
 
 const char *pdf_charclass_name(int cls)
@@ -693,8 +717,8 @@ int pdf_get_charclass(pdf_textflow *tf, int u)
     if (cls == PDF_CC_QUOTE)
     {
         int k = u == 0x22 ? 0 : 1;
-        cls = tf->quotestate[k] ? PDF_CC_CLOSE : PDF_CC_OPEN;
-        tf->quotestate[k] = !tf->quotestate[k];
+        cls = tf->st.quotestate[k] ? PDF_CC_CLOSE : PDF_CC_OPEN;
+        tf->st.quotestate[k] = !tf->st.quotestate[k];
     }
     return cls;
 }
@@ -718,7 +742,7 @@ int pdf_add_breakpoint(pdf_textflow *tf, int reason, int numspaces, const char *
     pdc_core *pdc = tf->p->pdc;
     if (numspaces > 255)
         pdc_warning(pdc, PDF_E_TEXTFLOW_TEXT_CONTAINS_TOO, nullptr, nullptr, nullptr, nullptr);
-    tf->numspaces_total += numspaces;
+    tf->st.numspaces_total += numspaces;
     int last = -1;
     do
     {
@@ -743,6 +767,28 @@ int pdf_add_breakpoint(pdf_textflow *tf, int reason, int numspaces, const char *
         log_breakpoint(tf, last, label);
     } while (numspaces > 0);
     return last;
+}
+
+pdf_tf_attrlist *pdf_new_textflow_attrlist(pdf_textflow *tf, int i)
+{
+    PDF *p = tf->p;
+    pdc_core *pdc = p->pdc;
+    pdf_tf_attrlist *al = static_cast<pdf_tf_attrlist *>(
+        pdc_calloc(pdc, sizeof(pdf_tf_attrlist), "pdf_textflow attributes"));
+    pdf_free_textflow_attrlist(p, tf->bps[i].attrs);
+    tf->bps[i].attrs = al;
+    al->pair = tf->cur;
+    // the borrowed texts belong to the call
+    al->pair.to.text = nullptr;
+    al->pair.to.link = nullptr;
+    al->pair.to.linktype = nullptr;
+    if (tf->cur_matchbox != nullptr)
+        al->matchbox = pdc_strdup(pdc, tf->cur_matchbox);
+    if (tf->cur_leader != nullptr)
+        al->leader = pdc_strdup(pdc, tf->cur_leader);
+    if (tf->cur_shadow != nullptr)
+        al->shadow = pdc_strdup(pdc, tf->cur_shadow);
+    return al;
 }
 
 void pdf_free_textflow_attrlist(PDF *p, pdf_tf_attrlist *al)
@@ -786,25 +832,25 @@ void pdf_process_textflow_optlist(pdf_textflow *tf, const char *optlist, int kin
     }
     if (o->matchbox == 1)
     {
-        if (tf->mboxopen)
+        if (tf->st.mboxopen)
         {
             pdc_error(pdc, PDF_E_TEXTFLOW_MATCHBOXES_CANNOT_NESTED, nullptr, nullptr, nullptr,
                       nullptr);
             return;
         }
-        tf->mboxopen = 1;
-        ++tf->mboxcount;
-        pdc_logg_cond(pdc, 3, trc_textflow, "\t\t\tbegin matchbox #%d\n", tf->mboxcount);
+        tf->st.mboxopen = 1;
+        ++tf->st.mboxcount;
+        pdc_logg_cond(pdc, 3, trc_textflow, "\t\t\tbegin matchbox #%d\n", tf->st.mboxcount);
     }
     else if (o->matchbox == 2)
     {
-        if (!tf->mboxopen)
+        if (!tf->st.mboxopen)
         {
             pdc_error(pdc, PDF_E_TEXTFLOW_NO_MATCHBOX_OPEN, nullptr, nullptr, nullptr, nullptr);
             return;
         }
-        tf->mboxopen = 0;
-        pdc_logg_cond(pdc, 3, trc_textflow, "\t\t\tend matchbox #%d\n", tf->mboxcount);
+        tf->st.mboxopen = 0;
+        pdc_logg_cond(pdc, 3, trc_textflow, "\t\t\tend matchbox #%d\n", tf->st.mboxcount);
     }
     if (res != nullptr)
         pdf_register_textflow_tables(p, tf, res);
@@ -817,20 +863,7 @@ void pdf_process_textflow_optlist(pdf_textflow *tf, const char *optlist, int kin
     bool any = o->setmask != 0 || o->setmask2 != 0 || pair->to.mask != 0;
     if (any)
     {
-        pdf_tf_attrlist *al = static_cast<pdf_tf_attrlist *>(
-            pdc_calloc(pdc, sizeof(pdf_tf_attrlist), "pdf_textflow attributes"));
-        al->pair = *pair;
-        al->pair.to.text = nullptr;
-        al->pair.to.link = nullptr;
-        al->pair.to.linktype = nullptr;
-        pdf_free_textflow_attrlist(p, tf->bps[bi].attrs);
-        tf->bps[bi].attrs = al;
-        if (tf->cur_matchbox != nullptr)
-            al->matchbox = pdc_strdup(pdc, tf->cur_matchbox);
-        if (tf->cur_leader != nullptr)
-            al->leader = pdc_strdup(pdc, tf->cur_leader);
-        if (tf->cur_shadow != nullptr)
-            al->shadow = pdc_strdup(pdc, tf->cur_shadow);
+        pdf_new_textflow_attrlist(tf, bi);
         R |= PDF_BP_NEWATTRS;
         if (!hadfont || !hadsize)
         {
@@ -850,21 +883,21 @@ void pdf_process_textflow_optlist(pdf_textflow *tf, const char *optlist, int kin
     if (R >= PDF_BP_BREAKOPP)
     {
         if (R >= PDF_BP_NEXTLINE)
-            tf->prevclass = PDF_CC_LETTER;
+            tf->st.prevclass = PDF_CC_LETTER;
     }
     else
     {
-        if (o->avoidbreak && !oldavoid && tf->prevclass >= 0)
+        if (o->avoidbreak && !oldavoid && tf->st.prevclass >= 0)
         {
             pdc_logg_cond(pdc, 3, trc_textflow, "\t\t\tsetting break opportunity\n");
-            if (pdf_check_class_pair(tf, tf->prevclass, PDF_CC_LETTER, tf->bps[bi].numspaces, 0))
+            if (pdf_check_class_pair(tf, tf->st.prevclass, PDF_CC_LETTER, tf->bps[bi].numspaces, 0))
                 R |= PDF_BP_BREAKOPP;
-            tf->prevclass = PDF_CC_LETTER;
+            tf->st.prevclass = PDF_CC_LETTER;
         }
         if (!(R & PDF_BP_BREAKOPP) && forcing)
         {
             R |= PDF_BP_BREAKOPP;
-            tf->prevclass = PDF_CC_PUNCT;
+            tf->st.prevclass = PDF_CC_PUNCT;
             pdc_logg_cond(pdc, 3, trc_textflow, "\t\t\tenforcing break opportunity\n");
         }
     }
@@ -881,15 +914,15 @@ void pdf_process_textflow_optlist(pdf_textflow *tf, const char *optlist, int kin
     log_breakpoint(tf, bi, "after option list");
     if (!o->avoidbreak && ((o->setmask & (1u << 13)) || tf->cur_leader != nullptr))
     {
-        if (tf->prevclass == PDF_CC_DEFAULT)
-            tf->prevclass = PDF_CC_PUNCT;
+        if (tf->st.prevclass == PDF_CC_DEFAULT)
+            tf->st.prevclass = PDF_CC_PUNCT;
         pdf_add_breakpoint(tf, PDF_BP_BREAKOPP, 0, "after symbol character");
     }
     int last = tf->bps[tf->nbps - 1].reason & ~PDF_BP_RETURN;
     if (last >= PDF_BP_NEXTLINE)
-        tf->lastbreak_index = -1;
-    else if (tf->lastbreak_index == -1)
-        tf->lastbreak_index = tf->nbps - 1;
+        tf->st.lastbreak_index = -1;
+    else if (tf->st.lastbreak_index == -1)
+        tf->st.lastbreak_index = tf->nbps - 1;
 }
 
 void pdf_analyze_textflow(pdf_textflow *tf, int literal)
@@ -1007,8 +1040,8 @@ void pdf_analyze_textflow(pdf_textflow *tf, int literal)
     }
     // every fragment ends on a breakpoint: the inline list's or the text's end
     int last = pdf_add_breakpoint(tf, pending, spaces, "before option list");
-    if (tf->lastbreak_index == -1 && (pending & ~PDF_BP_RETURN) < PDF_BP_NEXTLINE)
-        tf->lastbreak_index = last;
+    if (tf->st.lastbreak_index == -1 && (pending & ~PDF_BP_RETURN) < PDF_BP_NEXTLINE)
+        tf->st.lastbreak_index = last;
     off += fraglen;
     if (off < len && beglen > 0)
         off += beglen;
@@ -1193,14 +1226,7 @@ void pdf_register_textflow_tables(PDF *p, pdf_textflow *tf, pdc_option_result *r
         int count = 0;
         for (int i = 0; i + 1 < n; i += 2)
         {
-            int from = pdc_string2unicode(pdc, v[i], 0, nullptr, none_keylist);
-            if (from < 1 || from > 0xFFFE)
-            {
-                pdc_error(pdc, 1415, "charmapping",
-                          from > 0xFFFE ? ">= FFFF" : pdc_errprintf(pdc, "%.256s", pdc_get_errmsg(pdc)),
-                          nullptr, nullptr);
-                return;
-            }
+            int from = option_unicode(pdc, v[i], "charmapping");
             char **parts = nullptr;
             int np = pdc_split_stringlist(pdc, v[i + 1], nullptr, 0, &parts);
             if (np < 1 || np > 2)
@@ -1241,12 +1267,8 @@ void pdf_register_textflow_tables(PDF *p, pdf_textflow *tf, pdc_option_result *r
             if (!dup)
                 e[count++] = tf->charmaps[m];
         }
-        pdf_charmap_entry *owned = static_cast<pdf_charmap_entry *>(
-            pdc_malloc(pdc, (size_t)count * sizeof(pdf_charmap_entry), "tf charmapping"));
-        memcpy(owned, e, (size_t)count * sizeof(pdf_charmap_entry));
-        pdc_free(pdc, tf->charmaps);
-        tf->charmaps = owned;
-        tf->ncharmaps = count;
+        install_table(pdc, tf->charmaps, tf->ncharmaps, e, count);
+        const pdf_charmap_entry *owned = tf->charmaps;
         if (tf->logg2)
         {
             pdc_logg(pdc, "\t\tCharacter mappings:\n");
@@ -1307,9 +1329,7 @@ void pdf_register_textflow_tables(PDF *p, pdf_textflow *tf, pdc_option_result *r
                 if (u < 1 || u > 0xFFFE)
                 {
                     pdc_cleanup_split_stringlist(pdc, parts);
-                    pdc_error(pdc, 1415, "charclass",
-                              u > 0xFFFE ? ">= FFFF" : pdc_errprintf(pdc, "%.256s", pdc_get_errmsg(pdc)),
-                              nullptr, nullptr);
+                    option_unicode(pdc, parts[k], "charclass");
                     return;
                 }
                 int j = 0;
@@ -1337,12 +1357,8 @@ void pdf_register_textflow_tables(PDF *p, pdf_textflow *tf, pdc_option_result *r
         t[count].u = 0xFFFF;
         t[count].cls = PDF_CC_DEFAULT;
         ++count;
-        pdf_charclass_entry *owned = static_cast<pdf_charclass_entry *>(
-            pdc_malloc(pdc, (size_t)count * sizeof(pdf_charclass_entry), "tf charclass"));
-        memcpy(owned, t, (size_t)count * sizeof(pdf_charclass_entry));
-        pdc_free(pdc, tf->charclasses);
-        tf->charclasses = owned;
-        tf->ncharclasses = count;
+        install_table(pdc, tf->charclasses, tf->ncharclasses, t, count);
+        const pdf_charclass_entry *owned = tf->charclasses;
         if (tf->logg2)
         {
             pdc_logg(pdc, "\t\tCharacter classifying:\n");

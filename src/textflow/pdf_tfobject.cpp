@@ -17,8 +17,8 @@ void init_textflow(void *item)
 {
     pdf_textflow *tf = static_cast<pdf_textflow *>(item);
     memset(tf, 0, sizeof *tf);
-    tf->prevclass = PDF_CC_DEFAULT;
-    tf->lastbreak_index = -1;
+    tf->st.prevclass = PDF_CC_DEFAULT;
+    tf->st.lastbreak_index = -1;
 }
 
 void release_textflow(void *context, void *item)
@@ -88,13 +88,7 @@ struct tf_snapshot
     pdf_tf_pair initopts;
     pdf_tf_pair *sarestack; // temporary copy
     int sarecount;
-    int prevclass;
-    int lastbreak_index;
-    int quotestate[2];
-    int mboxopen;
-    int mboxcount;
-    int numspaces_total;
-    int pending_empty;
+    pdf_tf_state st;
 };
 
 void take_snapshot(PDF *p, pdf_textflow *tf, tf_snapshot *s)
@@ -114,13 +108,7 @@ void take_snapshot(PDF *p, pdf_textflow *tf, tf_snapshot *s)
             pdc_malloc_tmp(p->pdc, n, "tf snapshot", nullptr, nullptr));
         memcpy(s->sarestack, tf->sarestack, n);
     }
-    s->prevclass = tf->prevclass;
-    s->lastbreak_index = tf->lastbreak_index;
-    memcpy(s->quotestate, tf->quotestate, sizeof s->quotestate);
-    s->mboxopen = tf->mboxopen;
-    s->mboxcount = tf->mboxcount;
-    s->numspaces_total = tf->numspaces_total;
-    s->pending_empty = tf->pending_empty;
+    s->st = tf->st;
 }
 
 // The textflow as it was before the failed call. Does not raise.
@@ -146,13 +134,7 @@ void roll_back(PDF *p, pdf_textflow *tf, const tf_snapshot *s)
     if (s->sarecount > 0)
         memcpy(tf->sarestack, s->sarestack, (size_t)s->sarecount * sizeof(pdf_tf_pair));
     tf->sarecount = s->sarecount;
-    tf->prevclass = s->prevclass;
-    tf->lastbreak_index = s->lastbreak_index;
-    memcpy(tf->quotestate, s->quotestate, sizeof s->quotestate);
-    tf->mboxopen = s->mboxopen;
-    tf->mboxcount = s->mboxcount;
-    tf->numspaces_total = s->numspaces_total;
-    tf->pending_empty = s->pending_empty;
+    tf->st = s->st;
 }
 
 // After a failure: memory errors and the exception policy raise, "return" gives -1.
@@ -206,24 +188,14 @@ int pdf__create_textflow(PDF *p, const char *text, int len, const char *optlist)
         tf->cur = *pair;
         if (o->matchbox == 1)
         {
-            tf->mboxopen = 1;
-            tf->mboxcount = 1;
+            tf->st.mboxopen = 1;
+            tf->st.mboxcount = 1;
         }
         int first = pdf_add_breakpoint(tf, PDF_BP_NEXTPARA, 0, "at the very begining");
         bool attrs = o->setmask != 0 || o->setmask2 != 0 || pair->to.mask != 0;
         if (attrs && (o->matchbox == 1 || tf->cur_leader != nullptr || tf->cur_shadow != nullptr))
         {
-            pdf_tf_attrlist *al = static_cast<pdf_tf_attrlist *>(
-                pdc_calloc(pdc, sizeof(pdf_tf_attrlist), "pdf_textflow attributes"));
-            tf->bps[first].attrs = al;
-            al->pair = *pair;
-            al->pair.to.text = nullptr;
-            if (tf->cur_matchbox != nullptr)
-                al->matchbox = pdc_strdup(pdc, tf->cur_matchbox);
-            if (tf->cur_leader != nullptr)
-                al->leader = pdc_strdup(pdc, tf->cur_leader);
-            if (tf->cur_shadow != nullptr)
-                al->shadow = pdc_strdup(pdc, tf->cur_shadow);
+            pdf_new_textflow_attrlist(tf, first);
             tf->bps[first].reason |= PDF_BP_NEWATTRS;
         }
         tf->src = text;
@@ -270,14 +242,14 @@ int pdf__add_textflow(PDF *p, int textflow, const char *text, int len, const cha
         len = pdc_check_text_length(pdc, &text, len, PDF_TF_MAXTEXTLEN);
         if (optlist != nullptr && *optlist != 0)
         {
-            if (tf->pending_empty)
+            if (tf->st.pending_empty)
                 pdf_add_breakpoint(tf, 0, 0, "because of empty text");
             pdf_process_textflow_optlist(tf, optlist, pdf_tf_add);
         }
         if (len == 0)
         {
             if (optlist != nullptr && *optlist != 0)
-                tf->pending_empty = 1;
+                tf->st.pending_empty = 1;
         }
         else
         {
@@ -287,7 +259,7 @@ int pdf__add_textflow(PDF *p, int textflow, const char *text, int len, const cha
             // the text of an add call is taken literally
             pdf_analyze_textflow(tf, 1);
             tf->src = nullptr;
-            tf->pending_empty = 0;
+            tf->st.pending_empty = 0;
         }
     }
     if (pdc_catch_intern(pdc))
@@ -312,7 +284,7 @@ void pdf_set_textflow_endmarker(PDF *p, int handle, int fitstate)
     pdf_textflow *tf = get_textflow(p, handle);
     if (!tf->fitting_started)
     {
-        if (tf->mboxopen)
+        if (tf->st.mboxopen)
             pdf__add_textflow(p, handle, "", 0, "matchbox=end");
         tf = get_textflow(p, handle);
         int spaceset = (tf->cur.tf.setmask & (1u << 13)) != 0;
@@ -320,12 +292,8 @@ void pdf_set_textflow_endmarker(PDF *p, int handle, int fitstate)
                                              : pdf_add_breakpoint(tf, 0, 0, "as end marker");
         pdf_breakpoint *bp = &tf->bps[last];
         // the reserved return string cannot come from a client list
-        pdf_tf_attrlist *al = static_cast<pdf_tf_attrlist *>(
-            pdc_calloc(pdc, sizeof(pdf_tf_attrlist), "pdf_textflow attributes"));
-        pdf_free_textflow_attrlist(p, bp->attrs);
-        bp->attrs = al;
-        al->pair = tf->cur;
-        al->pair.to.text = nullptr;
+        tf->cur_matchbox = tf->cur_leader = tf->cur_shadow = nullptr;
+        pdf_tf_attrlist *al = pdf_new_textflow_attrlist(tf, last);
         al->pair.to.mask = 0;
         al->pair.tf.setmask = 1u << 21;
         al->pair.tf.setmask2 = 0;
@@ -379,7 +347,7 @@ const pdc_ushort *pdf_get_textflow_text(PDF *p, int handle, int *count)
 int pdf_get_textflow_charcount(PDF *p, int handle)
 {
     pdf_textflow *tf = get_textflow(p, handle);
-    return tf->text_len + tf->numspaces_total;
+    return tf->text_len + tf->st.numspaces_total;
 }
 
 // ---- API entries ---------------------------------------------------------------------------

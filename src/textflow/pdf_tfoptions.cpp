@@ -43,11 +43,7 @@ static_assert(pdc_keytable_ok(tf_adjustmethod_keylist) && pdc_keytable_ok(tf_ali
 constexpr pdc_option_def tf_options[] = {
     PDF_FONT_LOAD_OPTION_ROWS,
     PDF_TEXT_OPTION_ROWS,
-    {"glyphwarning", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"shaping", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"features", pdc_stringlist, 0, 0, 200, 1.0, 6.0, nullptr, 0},
-    {"script", pdc_stringlist, 0, 1, 1, 1.0, 32.0, nullptr, 0},
-    {"language", pdc_stringlist, 0, 1, 1, 0.0, 5.0, nullptr, 0},
+    PDF_TEXT_SHAPING_OPTION_ROWS,
     // the textflow's own options
     {"adjustmethod", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, tf_adjustmethod_keylist, 0},
     {"alignment", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, tf_alignment_keylist, 0},

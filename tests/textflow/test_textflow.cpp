@@ -288,6 +288,10 @@ TEST_F(TextflowTest, BreakpointsOfSpacesControlsAndClasses)
         {"nextline inline", "a<nextline>b", "", "0:32:0 1:17:0 2:0:0"},
         {"empty text", "", "", "0:32:0 0:0:0"},
         {"class from the option", "a+b", "charclass={breakopp {+}}", "0:32:0 2:8:0 3:0:0"},
+        {"tab mapped to four spaces", "a\tb", "charmapping={U+0009 {U+0020 4}}",
+         "0:32:0 1:8:4 2:0:0"},
+        {"removed character", "axxb", "charmapping={x {x 0}}", "0:32:0 2:0:0"},
+        {"reduced run", "a---b", "charmapping={- {- -1}}", "0:32:0 2:8:0 3:0:0"},
     };
     for (const BreakRow &r : rows)
     {
@@ -412,19 +416,8 @@ TEST_F(TextflowTest, OptionRecordsKeepTheirCountsAndMasks)
     End();
 }
 
-TEST_F(TextflowTest, CharacterMappingsReplaceRemoveAndReduce)
+TEST_F(TextflowTest, CharacterMappingsRemoveAndMultiplyUnits)
 {
-    const BreakRow rows[] = {
-        {"tab becomes four spaces", "a\tb", "charmapping={U+0009 {U+0020 4}}", "0:32:0 1:8:4 2:0:0"},
-        {"removed character", "axxb", "charmapping={x {x 0}}", "0:32:0 2:0:0"},
-        {"reduced run", "a---b", "charmapping={- {- -1}}", "0:32:0 2:8:0 3:0:0"},
-    };
-    for (const BreakRow &r : rows)
-    {
-        int h = Create(r.text, r.opts);
-        ASSERT_GE(h, 0) << r.what << ": " << PDF_get_errmsg(p);
-        EXPECT_EQ(r.bps, Bps(h)) << r.what;
-    }
     int n = 0;
     int h = Create("axxb", "charmapping={x {x 0}}");
     pdf_get_textflow_text(p, h, &n);
