@@ -43,6 +43,21 @@ struct pdf_tf_state
     int numspaces_total;
 };
 
+// Codes and widths of the current font that line filling needs.
+struct pdf_tf_fontstate
+{
+    int font;
+    double fontsize;
+    pdc_ushort spacecode;
+    pdc_ushort hyphencode;
+    pdc_ushort tabaligncode;
+    double spacewidth;
+    double hyphenwidth;
+    double minspacewidth;
+    double maxspacewidth;
+    double spreadlimit;
+};
+
 struct pdf_textflow
 {
     PDF *p;
@@ -70,6 +85,7 @@ struct pdf_textflow
     pdf_charclass_entry *charclasses; // sorted, ends with {U+FFFF, default}
     int ncharclasses;
     pdf_tf_state st;
+    pdf_tf_fontstate fs;
     int replacedchars;
     int unknownchars;
     // sub-option lists of the option list being processed (temporary memory)
@@ -109,6 +125,10 @@ void pdf_analyze_textflow(pdf_textflow *tf, int literal);
 // Processes an option list of kind K into the current pair and records it on the last
 // breakpoint. Raises the option and analysis errors.
 void pdf_process_textflow_optlist(pdf_textflow *tf, const char *optlist, int kind);
+// Derives the codes and widths of space, hyphen and tab-alignment character and the spacing
+// limits from the current pair when its font, size or those characters changed. Raises
+// the glyph-check error for a missing character under glyphcheck=error.
+void pdf_calc_textflow_textstate(pdf_textflow *tf, int force);
 // Class of a character. Does not raise.
 int pdf_get_charclass(pdf_textflow *tf, int u);
 // 1 when the pair (prev, cur) with `spaces` spaces before cur is a break opportunity.

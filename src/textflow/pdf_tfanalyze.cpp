@@ -769,6 +769,54 @@ int pdf_add_breakpoint(pdf_textflow *tf, int reason, int numspaces, const char *
     return last;
 }
 
+void pdf_calc_textflow_textstate(pdf_textflow *tf, int force)
+{
+    PDF *p = tf->p;
+    pdc_core *pdc = p->pdc;
+    pdf_text_options *to = &tf->cur.to;
+    const pdf_textflow_options *o = &tf->cur.tf;
+    pdf_tf_fontstate *fs = &tf->fs;
+    if (to->font < 0 || to->fontsize == PDF_FONTSIZE_UNSET)
+        return;
+    bool chars = (o->setmask & ((1u << 2) | (1u << 3))) != 0;
+    if (!force && !chars && fs->font == to->font && fs->fontsize == to->fontsize)
+        return;
+    pdf_font *font = pdf_get_font(p, to->font);
+    const int uv[3] = {0x20, o->hyphenchar, o->tabalignchar};
+    pdc_ushort code[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        code[i] = uv[i] != 0 ? pdf_text_unicode2glyph(p, font, uv[i], 1) : 0;
+        // a missing character is an error only where the glyph check says so
+        if (code[i] == 0 && uv[i] != 0 && to->glyphcheck == PDF_GLYPHCHECK_ERROR)
+        {
+            pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+            return;
+        }
+    }
+    if (tf->logg3 && (code[0] != fs->spacecode || code[1] != fs->hyphencode ||
+                      code[2] != fs->tabaligncode || fs->font != to->font))
+        pdc_logg(pdc, "\t\t\tstate=%d, font=%d: space=%d, hyphen=%d, period=%d\n", 0,
+                 pdc_get_client_handle(pdc, to->font), code[0], code[1], code[2]);
+    fs->font = to->font;
+    fs->fontsize = to->fontsize;
+    fs->spacecode = code[0];
+    fs->hyphencode = code[1];
+    fs->tabaligncode = code[2];
+    if (code[0] != 0)
+        fs->spacewidth = pdf_get_char_width(p, code[0], to);
+    fs->hyphenwidth = code[1] != 0 ? pdf_get_char_width(p, code[1], to) : 0;
+    fs->minspacewidth =
+        (o->percentmask & (1u << 7)) ? o->minspacing * fs->spacewidth : o->minspacing;
+    fs->maxspacewidth =
+        (o->percentmask & (1u << 8)) ? o->maxspacing * fs->spacewidth : o->maxspacing;
+    fs->spreadlimit =
+        (o->percentmask & (1u << 19)) ? o->spreadlimit * to->fontsize : o->spreadlimit;
+    if (tf->logg3)
+        pdc_logg(pdc, "\t\t\tspacewidth=%g, hyphenwidth=%g, minspacing=%g, maxspacing=%g\n",
+                 fs->spacewidth, fs->hyphenwidth, fs->minspacewidth, fs->maxspacewidth);
+}
+
 pdf_tf_attrlist *pdf_new_textflow_attrlist(pdf_textflow *tf, int i)
 {
     PDF *p = tf->p;
@@ -854,6 +902,7 @@ void pdf_process_textflow_optlist(pdf_textflow *tf, const char *optlist, int kin
     }
     if (res != nullptr)
         pdf_register_textflow_tables(p, tf, res);
+    pdf_calc_textflow_textstate(tf, 0);
     pdf_log_textflow_options(p, tf, pair, kind, optlist);
 
     if (tf->nbps == 0)

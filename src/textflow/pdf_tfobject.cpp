@@ -89,6 +89,7 @@ struct tf_snapshot
     pdf_tf_pair *sarestack; // temporary copy
     int sarecount;
     pdf_tf_state st;
+    pdf_tf_fontstate fs;
 };
 
 void take_snapshot(PDF *p, pdf_textflow *tf, tf_snapshot *s)
@@ -109,6 +110,7 @@ void take_snapshot(PDF *p, pdf_textflow *tf, tf_snapshot *s)
         memcpy(s->sarestack, tf->sarestack, n);
     }
     s->st = tf->st;
+    s->fs = tf->fs;
 }
 
 // The textflow as it was before the failed call. Does not raise.
@@ -135,6 +137,7 @@ void roll_back(PDF *p, pdf_textflow *tf, const tf_snapshot *s)
         memcpy(tf->sarestack, s->sarestack, (size_t)s->sarecount * sizeof(pdf_tf_pair));
     tf->sarecount = s->sarecount;
     tf->st = s->st;
+    tf->fs = s->fs;
 }
 
 // After a failure: memory errors and the exception policy raise, "return" gives -1.
@@ -191,6 +194,8 @@ int pdf__create_textflow(PDF *p, const char *text, int len, const char *optlist)
             tf->st.mboxopen = 1;
             tf->st.mboxcount = 1;
         }
+        tf->fs.font = -1;
+        pdf_calc_textflow_textstate(tf, 1);
         int first = pdf_add_breakpoint(tf, PDF_BP_NEXTPARA, 0, "at the very begining");
         bool attrs = o->setmask != 0 || o->setmask2 != 0 || pair->to.mask != 0;
         if (attrs && (o->matchbox == 1 || tf->cur_leader != nullptr || tf->cur_shadow != nullptr))

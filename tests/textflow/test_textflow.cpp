@@ -324,6 +324,13 @@ TEST_F(TextflowTest, LogShowsBreakpointsWithTheirReasons)
     EXPECT_NE(std::string::npos, log.find("reason     = 9 (newattrs breakopp)")) << log;
     EXPECT_NE(std::string::npos, log.find("[at the very begining]")) << log;
     EXPECT_NE(std::string::npos, log.find("Inline option list: \"fontsize=14\"")) << log;
+    // Helvetica's space is 278 and its hyphen 333 thousandths; spacing limits 50 % and 500 %
+    EXPECT_NE(std::string::npos,
+              log.find("spacewidth=3.336, hyphenwidth=3.996, minspacing=1.668, maxspacing=16.68"))
+        << log;
+    EXPECT_NE(std::string::npos,
+              log.find("spacewidth=3.892, hyphenwidth=4.662, minspacing=1.946, maxspacing=19.46"))
+        << "the inline size 14 changes the widths";
     End();
 }
 
