@@ -289,6 +289,12 @@ void pdf_set_textflow_endmarker(PDF *p, int handle, int fitstate)
     pdf_textflow *tf = get_textflow(p, handle);
     if (!tf->fitting_started)
     {
+        // the layout of shaped runs into per-unit glyphs is not built yet: refuse, not ignore
+        if (tf->shaping)
+        {
+            pdc_error(pdc, 1439, "shaping", nullptr, nullptr, nullptr);
+            return;
+        }
         if (tf->st.mboxopen)
             pdf__add_textflow(p, handle, "", 0, "matchbox=end");
         tf = get_textflow(p, handle);

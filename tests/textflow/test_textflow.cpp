@@ -581,7 +581,26 @@ TEST_F(TextflowTest, OptionsWithoutTheirSubsystemAreRefused)
 {
     EXPECT_EQ(-1, Create("abc", "errorpolicy=return substitute=true"));
     EXPECT_EQ(1439, PDF_get_errnum(p));
+    // mapping counts that would multiply a text beyond the unit limit stop with 1117
+    std::string many(3000, 'x');
+    EXPECT_EQ(-1, Create(many, "errorpolicy=return charmapping={x {x 32767}}"));
+    EXPECT_EQ(1117, PDF_get_errnum(p)) << PDF_get_errmsg(p);
     End();
+}
+
+TEST_F(TextflowTest, ShapedTextIsRefusedWhenFittingBegins)
+{
+    if (!Exists(kDejaVu))
+        GTEST_SKIP() << "needs fonts-dejavu-core";
+    int f = Load(kDejaVu, "Sans");
+    ASSERT_GE(f, 0) << PDF_get_errmsg(p);
+    std::string t = "a <shaping=true>\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85";
+    std::string o = "font=" + std::to_string(f) + " fontsize=12 textformat=utf8";
+    int h = PDF_create_textflow(p, t.data(), (int)t.size(), o.c_str());
+    ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+    std::string msg;
+    EXPECT_EQ(1439, Errnum([&] { pdf_set_textflow_endmarker(p, h, 0); }, &msg));
+    EXPECT_NE(std::string::npos, msg.find("shaping")) << msg;
 }
 
 // Allocation failures anywhere in creating a textflow with macros, mappings, save levels and
