@@ -12,8 +12,9 @@ namespace
 
 std::string Text(size_t n, bool lists)
 {
-    static const char *const words[] = {"Lorem ", "ipsum-dolor ", "sit\tamet, ", "(consectetur) ",
-                                        "adipiscing\n", "elit; ", "1,5 ", "x\xA0y "};
+    static const char *const words[] = {"Lorem ",         "ipsum-dolor ", "sit\tamet, ",
+                                        "(consectetur) ", "adipiscing\n", "elit; ",
+                                        "1,5 ",           "x\xA0y "};
     std::string s;
     for (size_t i = 0; s.size() < n; ++i)
     {
@@ -59,9 +60,15 @@ void BM_CharmappingAndUnicodeBreaks(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_PlainText)->RangeMultiplier(4)->Range(1 << 14, 1 << 20)->Complexity(benchmark::oN)
+BENCHMARK(BM_PlainText)
+    ->RangeMultiplier(4)
+    ->Range(1 << 14, 1 << 20)
+    ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InlineLists)->RangeMultiplier(4)->Range(1 << 14, 1 << 20)->Complexity(benchmark::oN)
+BENCHMARK(BM_InlineLists)
+    ->RangeMultiplier(4)
+    ->Range(1 << 14, 1 << 20)
+    ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CharmappingAndUnicodeBreaks)
     ->RangeMultiplier(4)

@@ -107,7 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     PDF *p = PDF_new();
     if (p == nullptr)
         return 0;
-    PDF_TRY(p) { Flow(p, prm); }
+    PDF_TRY(p)
+    {
+        Flow(p, prm);
+    }
     PDF_CATCH(p) {}
     PDF_delete(p);
     return 0;

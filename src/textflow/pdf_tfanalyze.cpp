@@ -48,16 +48,16 @@ constexpr const char breakpairs[12][13] = {
 };
 
 constexpr pdc_keyword_entry charclass_keylist[] = {
-    {"default", -2}, {"breakmand", -1}, {"letter", 0},  {"close", 1},   {"emdash", 2},
-    {"glue", 3},     {"breakopp", 4},   {"number", 5},  {"open", 6},    {"postfix", 7},
+    {"default", -2}, {"breakmand", -1}, {"letter", 0},       {"close", 1}, {"emdash", 2},
+    {"glue", 3},     {"breakopp", 4},   {"number", 5},       {"open", 6},  {"postfix", 7},
     {"prefix", 8},   {"punct", 9},      {"ideographic", 10}, {nullptr, 0}};
 static_assert(pdc_keytable_ok(charclass_keylist));
 
 constexpr pdc_keyword_entry none_keylist[] = {{"none", 0}, {nullptr, 0}};
 
 constexpr pdc_keyword_entry reason_keylist[] = {
-    {"newattrs", 1}, {"hortab", 2},   {"sfthyphen", 4}, {"breakopp", 8},
-    {"nextline", 16}, {"nextpara", 32}, {"nextpage", 64}, {"return", 128}, {nullptr, 0}};
+    {"newattrs", 1},  {"hortab", 2},    {"sfthyphen", 4}, {"breakopp", 8}, {"nextline", 16},
+    {"nextpara", 32}, {"nextpage", 64}, {"return", 128},  {nullptr, 0}};
 
 // The classes of the characters the analysis meets most: the rows that decide the pair
 // table's answers; everything else takes its class from Unicode's line-break property.
@@ -65,28 +65,75 @@ int builtin_class(int u)
 {
     switch (u)
     {
-    case 0x09: return 4;
-    case 0x20: return PDF_CC_SPACE;
-    case 0x21: case 0x3F: case 0x29: case 0x5D: case 0x7D: case 0xAB: return PDF_CC_CLOSE;
-    case 0x22: case 0x27: return PDF_CC_QUOTE;
-    case 0x23: case 0x24: return 8;
-    case 0x25: return 7;
-    case 0x26: return PDF_CC_LETTER;
-    case 0x28: case 0x5B: case 0x7B: return PDF_CC_OPEN;
-    case 0x5C: case 0x7C: case 0x7E: return PDF_CC_PUNCT;
-    case 0x85: return PDF_CC_BREAKMAND;
-    case 0xA0: case 0x2007: case 0x2011: case 0x202F: return 3;
-    case 0xAD: case 0x2010: case 0x2012: case 0x2013: case 0x2027: return 4;
-    case 0x2014: return 2;
-    case 0x2018: case 0x201C: return PDF_CC_OPEN;
-    case 0x201D: return PDF_CC_CLOSE;
-    case 0x3001: case 0x3002: case 0x3009: case 0x300D: case 0xFF01: case 0xFF09:
+    case 0x09:
+        return 4;
+    case 0x20:
+        return PDF_CC_SPACE;
+    case 0x21:
+    case 0x3F:
+    case 0x29:
+    case 0x5D:
+    case 0x7D:
+    case 0xAB:
         return PDF_CC_CLOSE;
-    case 0x3008: case 0x300C: case 0xFF08: return PDF_CC_OPEN;
-    case 0x3041: case 0x30FC: return PDF_CC_PUNCT;
-    case 0xFFFE: return PDF_CC_BREAKMAND;
-    case 0xFFFF: return PDF_CC_DEFAULT;
-    default: break;
+    case 0x22:
+    case 0x27:
+        return PDF_CC_QUOTE;
+    case 0x23:
+    case 0x24:
+        return 8;
+    case 0x25:
+        return 7;
+    case 0x26:
+        return PDF_CC_LETTER;
+    case 0x28:
+    case 0x5B:
+    case 0x7B:
+        return PDF_CC_OPEN;
+    case 0x5C:
+    case 0x7C:
+    case 0x7E:
+        return PDF_CC_PUNCT;
+    case 0x85:
+        return PDF_CC_BREAKMAND;
+    case 0xA0:
+    case 0x2007:
+    case 0x2011:
+    case 0x202F:
+        return 3;
+    case 0xAD:
+    case 0x2010:
+    case 0x2012:
+    case 0x2013:
+    case 0x2027:
+        return 4;
+    case 0x2014:
+        return 2;
+    case 0x2018:
+    case 0x201C:
+        return PDF_CC_OPEN;
+    case 0x201D:
+        return PDF_CC_CLOSE;
+    case 0x3001:
+    case 0x3002:
+    case 0x3009:
+    case 0x300D:
+    case 0xFF01:
+    case 0xFF09:
+        return PDF_CC_CLOSE;
+    case 0x3008:
+    case 0x300C:
+    case 0xFF08:
+        return PDF_CC_OPEN;
+    case 0x3041:
+    case 0x30FC:
+        return PDF_CC_PUNCT;
+    case 0xFFFE:
+        return PDF_CC_BREAKMAND;
+    case 0xFFFF:
+        return PDF_CC_DEFAULT;
+    default:
+        break;
     }
     if (u < 0x20)
         return u >= 0x0A && u <= 0x0D ? PDF_CC_BREAKMAND : PDF_CC_LETTER;
@@ -105,23 +152,40 @@ int builtin_class(int u)
         return PDF_CC_IDEOGRAPHIC;
     switch (u_getIntPropertyValue(u, UCHAR_LINE_BREAK))
     {
-    case U_LB_MANDATORY_BREAK: case U_LB_CARRIAGE_RETURN: case U_LB_LINE_FEED:
+    case U_LB_MANDATORY_BREAK:
+    case U_LB_CARRIAGE_RETURN:
+    case U_LB_LINE_FEED:
     case U_LB_NEXT_LINE:
         return PDF_CC_BREAKMAND;
-    case U_LB_CLOSE_PUNCTUATION: case U_LB_CLOSE_PARENTHESIS: case U_LB_EXCLAMATION:
+    case U_LB_CLOSE_PUNCTUATION:
+    case U_LB_CLOSE_PARENTHESIS:
+    case U_LB_EXCLAMATION:
         return PDF_CC_CLOSE;
-    case U_LB_OPEN_PUNCTUATION: return PDF_CC_OPEN;
-    case U_LB_BREAK_BOTH: return 2;
-    case U_LB_GLUE: case U_LB_WORD_JOINER: return 3;
-    case U_LB_BREAK_AFTER: case U_LB_ZWSPACE: return 4;
-    case U_LB_NUMERIC: return 5;
-    case U_LB_POSTFIX_NUMERIC: return 7;
-    case U_LB_PREFIX_NUMERIC: return 8;
-    case U_LB_INFIX_NUMERIC: case U_LB_HYPHEN: case U_LB_CONDITIONAL_JAPANESE_STARTER:
+    case U_LB_OPEN_PUNCTUATION:
+        return PDF_CC_OPEN;
+    case U_LB_BREAK_BOTH:
+        return 2;
+    case U_LB_GLUE:
+    case U_LB_WORD_JOINER:
+        return 3;
+    case U_LB_BREAK_AFTER:
+    case U_LB_ZWSPACE:
+        return 4;
+    case U_LB_NUMERIC:
+        return 5;
+    case U_LB_POSTFIX_NUMERIC:
+        return 7;
+    case U_LB_PREFIX_NUMERIC:
+        return 8;
+    case U_LB_INFIX_NUMERIC:
+    case U_LB_HYPHEN:
+    case U_LB_CONDITIONAL_JAPANESE_STARTER:
     case U_LB_NONSTARTER:
         return PDF_CC_PUNCT;
-    case U_LB_IDEOGRAPHIC: return PDF_CC_IDEOGRAPHIC;
-    default: return PDF_CC_LETTER;
+    case U_LB_IDEOGRAPHIC:
+        return PDF_CC_IDEOGRAPHIC;
+    default:
+        return PDF_CC_LETTER;
     }
 }
 
@@ -152,8 +216,8 @@ void log_breakpoint(pdf_textflow *tf, int i, const char *label)
     pdc_logg(tf->p->pdc,
              "\t\t\tbreakpoint[%d] [%s]:\n\t\t\t\treason     = %d (%s)\n\t\t\t\tnumspaces  = %d\n"
              "\t\t\t\ttextcursor = %d\n\t\t\t\tattributes = %s\n",
-             i, label, bp->reason, pdf_reason_words(words, sizeof words, bp->reason),
-             bp->numspaces, bp->position, bp->attrs != nullptr ? "yes" : "no");
+             i, label, bp->reason, pdf_reason_words(words, sizeof words, bp->reason), bp->numspaces,
+             bp->position, bp->attrs != nullptr ? "yes" : "no");
 }
 
 void grow_text(pdf_textflow *tf, size_t need)
@@ -321,11 +385,15 @@ void control_char(pdf_textflow *tf, frag_state *st, int u)
 {
     switch (u)
     {
-    case 0x0A: case 0x0D: case 0x85: case 0x2029:
+    case 0x0A:
+    case 0x0D:
+    case 0x85:
+    case 0x2029:
         st->pending |= PDF_BP_NEXTPARA;
         tf->st.prevclass = PDF_CC_BREAKMAND;
         break;
-    case 0x0B: case 0x2028:
+    case 0x0B:
+    case 0x2028:
         st->pending |= PDF_BP_NEXTLINE;
         tf->st.prevclass = PDF_CC_BREAKMAND;
         break;
@@ -367,7 +435,8 @@ void control_char(pdf_textflow *tf, frag_state *st, int u)
     }
     if (st->pending != 0)
     {
-        tf->st.lastbreak_index = pdf_add_breakpoint(tf, st->pending, st->spaces, "at control character");
+        tf->st.lastbreak_index =
+            pdf_add_breakpoint(tf, st->pending, st->spaces, "at control character");
         st->pending = 0;
         st->spaces = 0;
     }
@@ -639,8 +708,7 @@ const char *substitute_macros(pdf_textflow *tf, const char *list)
         {
             size_t ncap = (o + add + 1) * 2;
             if (ncap > (size_t)64 * 1024 * 1024)
-                pdc_error(pdc, 1117, pdc_errprintf(pdc, "%zu", ncap), "67108864", nullptr,
-                          nullptr);
+                pdc_error(pdc, 1117, pdc_errprintf(pdc, "%zu", ncap), "67108864", nullptr, nullptr);
             char *n = static_cast<char *>(pdc_malloc_tmp(pdc, ncap, "tf macros", nullptr, nullptr));
             memcpy(n, out, o);
             pdc_free_tmp(pdc, out);
@@ -668,7 +736,7 @@ template <typename T> void install_table(pdc_core *pdc, T *&table, int &n, const
     n = count;
 }
 
-// The Unicode value of a character option, or a raise of 1415. 
+// The Unicode value of a character option, or a raise of 1415.
 int option_unicode(pdc_core *pdc, const char *text, const char *option)
 {
     int u = pdc_string2unicode(pdc, text, 0, nullptr, none_keylist);
@@ -989,7 +1057,8 @@ void pdf_analyze_textflow(pdf_textflow *tf, int literal)
         pdf_font *font = pdf_get_font(p, pair->to.font);
         if (font->ft.vertical)
         {
-            pdc_error(pdc, PDF_E_TEXTFLOW_VERTICAL_WRITING_MODE, nullptr, nullptr, nullptr, nullptr);
+            pdc_error(pdc, PDF_E_TEXTFLOW_VERTICAL_WRITING_MODE, nullptr, nullptr, nullptr,
+                      nullptr);
             return;
         }
         if (pair->to.shaping)
@@ -1006,8 +1075,9 @@ void pdf_analyze_textflow(pdf_textflow *tf, int literal)
     }
     if ((pair->tf.setmask2 & (1u << 7)) && pair->tf.textlen > remaining)
     {
-        pdc_error(pdc, PDF_E_TEXTFLOW_OPTION_TEXTLEN_BAD, pdc_errprintf(pdc, "%d", pair->tf.textlen),
-                  pdc_errprintf(pdc, "%ld", remaining), nullptr, nullptr);
+        pdc_error(pdc, PDF_E_TEXTFLOW_OPTION_TEXTLEN_BAD,
+                  pdc_errprintf(pdc, "%d", pair->tf.textlen), pdc_errprintf(pdc, "%ld", remaining),
+                  nullptr, nullptr);
         return;
     }
     pdc_logg_cond(pdc, 1, trc_textflow,
@@ -1032,9 +1102,8 @@ void pdf_analyze_textflow(pdf_textflow *tf, int literal)
         fraglen = pair->tf.textlen;
         if (pair->tf.begoptlistchar != 0)
             beglen = delimiter_bytes(tf, format, pair->tf.begoptlistchar, 1, beg);
-        if (off + fraglen < len &&
-            (beglen == 0 || off + fraglen + beglen > len ||
-             memcmp(s + off + fraglen, beg, (size_t)beglen) != 0))
+        if (off + fraglen < len && (beglen == 0 || off + fraglen + beglen > len ||
+                                    memcmp(s + off + fraglen, beg, (size_t)beglen) != 0))
         {
             pdc_error(pdc, PDF_E_TEXT_BEGINCHAR_NOTFOUND,
                       pdc_errprintf(pdc, "%04X", pair->tf.begoptlistchar), nullptr, nullptr,
@@ -1045,8 +1114,8 @@ void pdf_analyze_textflow(pdf_textflow *tf, int literal)
     else if (step == 2 && !bom && !pair->tf.fixedtextformat)
     {
         pdc_logg_cond(pdc, 1, trc_textflow, "\t\ttext fragment length must be specified.\n");
-        pdc_error(pdc, PDF_E_TEXTFLOW_OPTION_TEXTLEN_MISSING_TEXTFORMAT,
-                  pdc_get_textformat(format), nullptr, nullptr, nullptr);
+        pdc_error(pdc, PDF_E_TEXTFLOW_OPTION_TEXTLEN_MISSING_TEXTFORMAT, pdc_get_textformat(format),
+                  nullptr, nullptr, nullptr);
         return;
     }
     else if (pair->tf.begoptlistchar != 0)
@@ -1106,8 +1175,8 @@ void pdf_analyze_textflow(pdf_textflow *tf, int literal)
         return;
     }
     // the inline option list
-    pdc_logg_cond(pdc, 1, trc_textflow, "\tSearching for the content of option list from byte %ld\n",
-                  off);
+    pdc_logg_cond(pdc, 1, trc_textflow,
+                  "\tSearching for the content of option list from byte %ld\n", off);
     pdc_byte end[4];
     int endlen = delimiter_bytes(tf, format, pair->tf.endoptlistchar, 0, end);
     long at = find_delimiter(s, off, len, end, endlen, step);
@@ -1124,8 +1193,8 @@ void pdf_analyze_textflow(pdf_textflow *tf, int literal)
     if (step == 2)
     {
         // 2-byte lists are read as UTF-8
-        list = static_cast<char *>(pdc_malloc_tmp(pdc, (size_t)L * 2 + 4, "tf inline list",
-                                                  nullptr, nullptr));
+        list = static_cast<char *>(
+            pdc_malloc_tmp(pdc, (size_t)L * 2 + 4, "tf inline list", nullptr, nullptr));
         size_t o = 0;
         for (long i = 0; i + 1 < L + 1 && i < L; i += 2)
         {
@@ -1149,8 +1218,8 @@ void pdf_analyze_textflow(pdf_textflow *tf, int literal)
     }
     else
     {
-        list = static_cast<char *>(pdc_malloc_tmp(pdc, (size_t)L + 1, "tf inline list", nullptr,
-                                                  nullptr));
+        list = static_cast<char *>(
+            pdc_malloc_tmp(pdc, (size_t)L + 1, "tf inline list", nullptr, nullptr));
         memcpy(list, s + off, (size_t)L);
         list[L] = 0;
     }
@@ -1169,10 +1238,10 @@ void pdf_register_textflow_tables(PDF *p, pdf_textflow *tf, pdc_option_result *r
     if (n > 1)
     {
         int cap = n / 2 + tf->macrocount;
-        char **names = static_cast<char **>(pdc_calloc_tmp(pdc, (size_t)cap * sizeof(char *),
-                                                           "tf macros", nullptr, nullptr));
-        char **values = static_cast<char **>(pdc_calloc_tmp(pdc, (size_t)cap * sizeof(char *),
-                                                            "tf macros", nullptr, nullptr));
+        char **names = static_cast<char **>(
+            pdc_calloc_tmp(pdc, (size_t)cap * sizeof(char *), "tf macros", nullptr, nullptr));
+        char **values = static_cast<char **>(
+            pdc_calloc_tmp(pdc, (size_t)cap * sizeof(char *), "tf macros", nullptr, nullptr));
         volatile int count = 0;
         for (int i = 0; i + 1 < n; i += 2)
         {
@@ -1186,8 +1255,8 @@ void pdf_register_textflow_tables(PDF *p, pdf_textflow *tf, pdc_option_result *r
                               val[vl - 1] == '\r'))
                 --vl;
             names[count] = pdc_strdup_tmp(pdc, v[i]);
-            values[count] = static_cast<char *>(pdc_malloc_tmp(pdc, vl + 1, "tf macro", nullptr,
-                                                               nullptr));
+            values[count] =
+                static_cast<char *>(pdc_malloc_tmp(pdc, vl + 1, "tf macro", nullptr, nullptr));
             memcpy(values[count], val, vl);
             values[count][vl] = 0;
             ++count;
@@ -1238,7 +1307,7 @@ void pdf_register_textflow_tables(PDF *p, pdf_textflow *tf, pdc_option_result *r
                     pdc_free(pdc, tf->macrovalues[m]);
                 }
             }
-            }
+        }
         if (pdc_catch_intern(pdc))
         {
             // only the new copies are ours; the old macros were not moved yet
@@ -1281,8 +1350,8 @@ void pdf_register_textflow_tables(PDF *p, pdf_textflow *tf, pdc_option_result *r
             if (np < 1 || np > 2)
             {
                 pdc_cleanup_split_stringlist(pdc, parts);
-                pdc_error(pdc, 1454, "charmapping", pdc_errprintf(pdc, "%.256s", v[i + 1]),
-                          nullptr, nullptr);
+                pdc_error(pdc, 1454, "charmapping", pdc_errprintf(pdc, "%.256s", v[i + 1]), nullptr,
+                          nullptr);
                 return;
             }
             int to = pdc_string2unicode(pdc, parts[0], 0, nullptr, none_keylist);
@@ -1299,8 +1368,8 @@ void pdf_register_textflow_tables(PDF *p, pdf_textflow *tf, pdc_option_result *r
             {
                 if (to > 0xFFFE)
                     pdc_error(pdc, 1415, "charmapping", ">= FFFF", nullptr, nullptr);
-                pdc_error(pdc, 1454, "charmapping", pdc_errprintf(pdc, "%.256s", v[i + 1]),
-                          nullptr, nullptr);
+                pdc_error(pdc, 1454, "charmapping", pdc_errprintf(pdc, "%.256s", v[i + 1]), nullptr,
+                          nullptr);
                 return;
             }
             e[count].from = (pdc_ushort)from;

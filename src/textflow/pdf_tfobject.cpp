@@ -105,8 +105,8 @@ void take_snapshot(PDF *p, pdf_textflow *tf, tf_snapshot *s)
     if (tf->sarecount > 0)
     {
         size_t n = (size_t)tf->sarecount * sizeof(pdf_tf_pair);
-        s->sarestack = static_cast<pdf_tf_pair *>(
-            pdc_malloc_tmp(p->pdc, n, "tf snapshot", nullptr, nullptr));
+        s->sarestack =
+            static_cast<pdf_tf_pair *>(pdc_malloc_tmp(p->pdc, n, "tf snapshot", nullptr, nullptr));
         memcpy(s->sarestack, tf->sarestack, n);
     }
     s->st = tf->st;
@@ -299,8 +299,8 @@ void pdf_set_textflow_endmarker(PDF *p, int handle, int fitstate)
             pdf__add_textflow(p, handle, "", 0, "matchbox=end");
         tf = get_textflow(p, handle);
         int spaceset = (tf->cur.tf.setmask & (1u << 13)) != 0;
-        int last = spaceset && tf->nbps > 0 ? tf->nbps - 1
-                                             : pdf_add_breakpoint(tf, 0, 0, "as end marker");
+        int last =
+            spaceset && tf->nbps > 0 ? tf->nbps - 1 : pdf_add_breakpoint(tf, 0, 0, "as end marker");
         pdf_breakpoint *bp = &tf->bps[last];
         // the reserved return string cannot come from a client list
         tf->cur_matchbox = tf->cur_leader = tf->cur_shadow = nullptr;
@@ -311,12 +311,12 @@ void pdf_set_textflow_endmarker(PDF *p, int handle, int fitstate)
         strcpy(al->pair.tf.returnstr, "_stop");
         bp->reason = PDF_BP_RETURN | PDF_BP_NEWATTRS;
         if (tf->logg3)
-            pdc_logg(pdc, "\t\t\tresulting last breakpoint: position %d, reason %d\n",
-                     bp->position, bp->reason);
+            pdc_logg(pdc, "\t\t\tresulting last breakpoint: position %d, reason %d\n", bp->position,
+                     bp->reason);
         if (tf->text == nullptr)
         {
-            tf->text = static_cast<pdc_ushort *>(
-                pdc_calloc(pdc, sizeof(pdc_ushort), "pdf_textflow text"));
+            tf->text =
+                static_cast<pdc_ushort *>(pdc_calloc(pdc, sizeof(pdc_ushort), "pdf_textflow text"));
             tf->text_capacity = 1;
         }
         else if (tf->text_len > 0 && tf->text_len < tf->text_capacity)
@@ -327,8 +327,9 @@ void pdf_set_textflow_endmarker(PDF *p, int handle, int fitstate)
         }
         if (tf->nbps < tf->bpcap)
         {
-            tf->bps = static_cast<pdf_breakpoint *>(pdc_realloc(
-                pdc, tf->bps, (size_t)tf->nbps * sizeof(pdf_breakpoint), "pdf_textflow breakpoints"));
+            tf->bps = static_cast<pdf_breakpoint *>(
+                pdc_realloc(pdc, tf->bps, (size_t)tf->nbps * sizeof(pdf_breakpoint),
+                            "pdf_textflow breakpoints"));
             tf->bpcap = tf->nbps;
         }
         tf->fitting_started = 1;

@@ -18,11 +18,11 @@
 namespace
 {
 
-constexpr pdc_keyword_entry tf_adjustmethod_keylist[] = {
-    {"nofit", 0}, {"clip", 1}, {"shrink", 2}, {"split", 3}, {"spread", 4}, {"auto", 5},
-    {nullptr, 0}};
-constexpr pdc_keyword_entry tf_alignment_keylist[] = {
-    {"left", 1}, {"center", 2}, {"right", 3}, {"justify", 4}, {"auto", 5}, {nullptr, 0}};
+constexpr pdc_keyword_entry tf_adjustmethod_keylist[] = {{"nofit", 0}, {"clip", 1},   {"shrink", 2},
+                                                         {"split", 3}, {"spread", 4}, {"auto", 5},
+                                                         {nullptr, 0}};
+constexpr pdc_keyword_entry tf_alignment_keylist[] = {{"left", 1},    {"center", 2}, {"right", 3},
+                                                      {"justify", 4}, {"auto", 5},   {nullptr, 0}};
 constexpr pdc_keyword_entry tf_tabalignment_keylist[] = {
     {"left", 1}, {"center", 2}, {"right", 3}, {"decimal", 7}, {nullptr, 0}};
 constexpr pdc_keyword_entry tf_hortabmethod_keylist[] = {
@@ -37,8 +37,14 @@ static_assert(pdc_keytable_ok(tf_adjustmethod_keylist) && pdc_keytable_ok(tf_ali
               pdc_keytable_ok(tf_textlen_keylist) && pdc_keytable_ok(tf_optkind_keylist));
 
 #define PCT PDC_OPTF_PERCENT
-#define TFBOOL(name) {name, pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0}
-#define TFSCALAR(name, lo) {name, pdc_scalarlist, PCT, 1, 1, lo, 1e18, nullptr, 0}
+#define TFBOOL(name)                                                                               \
+    {                                                                                              \
+        name, pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0                                       \
+    }
+#define TFSCALAR(name, lo)                                                                         \
+    {                                                                                              \
+        name, pdc_scalarlist, PCT, 1, 1, lo, 1e18, nullptr, 0                                      \
+    }
 
 constexpr pdc_option_def tf_options[] = {
     PDF_FONT_LOAD_OPTION_ROWS,
@@ -61,8 +67,7 @@ constexpr pdc_option_def tf_options[] = {
     TFSCALAR("hortabsize", 0.0),
     {"hortabmethod", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, tf_hortabmethod_keylist, 0},
     {"ruler", pdc_scalarlist, PCT, 1, PDF_TF_MAXRULER, 0.0, 1e18, nullptr, 0},
-    {"tabalignment", pdc_keywordlist, 0, 1, PDF_TF_MAXRULER, 0.0, 0.0, tf_tabalignment_keylist,
-     0},
+    {"tabalignment", pdc_keywordlist, 0, 1, PDF_TF_MAXRULER, 0.0, 0.0, tf_tabalignment_keylist, 0},
     TFBOOL("avoidemptybegin"),
     TFBOOL("avoidbreak"),
     TFSCALAR("parindent", -1e18),
@@ -156,8 +161,8 @@ const pdc_uint32 default_setmask = bit(sm_minspacing) | bit(sm_maxspacing) | bit
                                    bit(sm_parindent) | bit(sm_leading) | bit(sm_leftindent) |
                                    bit(sm_rightindent) | bit(sm_nofitlimit) | bit(sm_shrinklimit);
 const pdc_uint32 default_percentmask = bit(sm_minspacing) | bit(sm_maxspacing) |
-                                       bit(sm_hortabsize) | bit(sm_leading) |
-                                       bit(sm_nofitlimit) | bit(sm_shrinklimit);
+                                       bit(sm_hortabsize) | bit(sm_leading) | bit(sm_nofitlimit) |
+                                       bit(sm_shrinklimit);
 
 // A scalar option: the value (a fraction when given in percent) and its mask bits.
 void get_scalar(pdc_option_result *res, const char *name, int n, pdf_textflow_options *o,
@@ -185,8 +190,7 @@ void get_int(pdc_option_result *res, const char *name, int n, pdc_uint32 *mask, 
     *mask |= bit(n);
 }
 
-void get_char(pdc_option_result *res, const char *name, int n, pdc_uint32 *mask,
-              pdc_ushort *field)
+void get_char(pdc_option_result *res, const char *name, int n, pdc_uint32 *mask, pdc_ushort *field)
 {
     int v = 0;
     if (!pdc_get_optvalues(name, res, &v, nullptr))
@@ -302,8 +306,8 @@ pdc_option_result *pdf_parse_textflow_optlist(PDF *p, pdf_textflow *tf, const ch
         *pair = tf->sarestack[--tf->sarecount];
         // everything may have changed, except what only acts at one place
         pair->tf.setmask = ~(bit(sm_space) | bit(sm_return) | bit(sm_matchbox) | bit(sm_leader));
-        pair->tf.setmask2 = bit(sm2_begoptlistchar) | bit(sm2_endoptlistchar) |
-                            bit(sm2_fixedtextformat);
+        pair->tf.setmask2 =
+            bit(sm2_begoptlistchar) | bit(sm2_endoptlistchar) | bit(sm2_fixedtextformat);
         pair->to.mask = 0xFFFFFFFFu;
         o->restore = 1;
         pdc_logg_cond(pdc, 3, trc_textflow, "\t\t\trestore = true\n");
@@ -458,8 +462,8 @@ pdc_option_result *pdf_parse_textflow_optlist(PDF *p, pdf_textflow *tf, const ch
          to->textformat == pdc_tf_bytes || to->textformat == pdc_tf_bytes2) &&
         (to->mask & PDF_TO_BIT(to_textformat)))
     {
-        pdc_error(pdc, PDF_E_TEXTFLOW_BAD_FIXED_TEXTFORMAT,
-                  pdc_get_textformat(to->textformat), nullptr, nullptr, nullptr);
+        pdc_error(pdc, PDF_E_TEXTFLOW_BAD_FIXED_TEXTFORMAT, pdc_get_textformat(to->textformat),
+                  nullptr, nullptr, nullptr);
         return res;
     }
 
@@ -531,7 +535,8 @@ void pdf_log_textflow_options(PDF *p, pdf_textflow *tf, const pdf_tf_pair *pair,
                  o->percentmask & bit(sm_leading) ? o->leading * 100 : o->leading,
                  o->percentmask & bit(sm_leading) ? "%" : "");
     if (o->setmask & bit(sm_alignment))
-        pdc_logg(pdc, "\t\t\talignment = %s\n", pdc_get_keyword(o->alignment, tf_alignment_keylist));
+        pdc_logg(pdc, "\t\t\talignment = %s\n",
+                 pdc_get_keyword(o->alignment, tf_alignment_keylist));
     if (o->setmask & bit(sm_tabalignment))
     {
         pdc_logg(pdc, "\t\t\ttabalignment =");

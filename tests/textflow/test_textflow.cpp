@@ -63,8 +63,7 @@ struct TextflowTest : vtest::DocTest
 
     int Create(const std::string &text, const std::string &opts = "")
     {
-        return PDF_create_textflow(p, text.data(), (int)text.size(),
-                                   (Font() + " " + opts).c_str());
+        return PDF_create_textflow(p, text.data(), (int)text.size(), (Font() + " " + opts).c_str());
     }
 
     // "position:reason:spaces" of every breakpoint.
@@ -100,7 +99,8 @@ struct TextflowTest : vtest::DocTest
 
     void StartLog(const char *classes)
     {
-        PDF_set_option(p, ("logging={filename={" + logname + "} classes={" + classes + "}}").c_str());
+        PDF_set_option(p,
+                       ("logging={filename={" + logname + "} classes={" + classes + "}}").c_str());
     }
     std::string StopLog()
     {
@@ -208,8 +208,10 @@ TEST_F(TextflowTest, BadInputGivesItsNumberedError)
          "Option 'charmapping' has bad expression 'b 1 2'"},
         {"unknown class word", "abc", "charclass={vowel {a}}", 1414,
          "Option 'charclass' has bad keyword 'vowel'"},
-        {"bad shadow list", "abc", "shadow={nosuchoption=1}", 1400, "Unknown option 'nosuchoption'"},
-        {"bad leader list", "abc", "leader={nosuchoption=1}", 1400, "Unknown option 'nosuchoption'"},
+        {"bad shadow list", "abc", "shadow={nosuchoption=1}", 1400,
+         "Unknown option 'nosuchoption'"},
+        {"bad leader list", "abc", "leader={nosuchoption=1}", 1400,
+         "Unknown option 'nosuchoption'"},
     };
     for (const ErrorRow &r : rows)
     {
@@ -225,8 +227,8 @@ TEST_F(TextflowTest, BadInputGivesItsNumberedError)
     // the exception policy raises the same error
     std::string msg;
     const std::string font = Font();
-    EXPECT_EQ(2246, Errnum([&] { PDF_create_textflow(p, "ab <fontsize=12", 0, font.c_str()); },
-                           &msg));
+    EXPECT_EQ(2246,
+              Errnum([&] { PDF_create_textflow(p, "ab <fontsize=12", 0, font.c_str()); }, &msg));
     EXPECT_EQ("End character '>' for inline option list not found", msg);
 }
 
@@ -268,7 +270,10 @@ TEST_F(TextflowTest, BreakpointsOfSpacesControlsAndClasses)
 {
     const BreakRow rows[] = {
         {"space between letters", "a b", "", "0:32:0 1:8:1 2:0:0"},
-        {"no-break space glues", "a\xA0" "b", "", "0:32:0 1:0:1 2:0:0"},
+        {"no-break space glues",
+         "a\xA0"
+         "b",
+         "", "0:32:0 1:0:1 2:0:0"},
         {"three spaces", "a   b", "", "0:32:0 1:8:3 2:0:0"},
         {"hyphen then letter", "a-b", "", "0:32:0 2:8:0 3:0:0"},
         {"nothing after an opening parenthesis", "( a", "", "0:32:0 1:0:1 2:0:0"},
@@ -277,7 +282,10 @@ TEST_F(TextflowTest, BreakpointsOfSpacesControlsAndClasses)
         {"line feed", "a\nb", "", "0:32:0 1:32:0 2:0:0"},
         {"form feed after a line feed", "a\n\fb", "", "0:32:0 1:96:0 2:0:0"},
         {"tab", "a\tb", "", "0:32:0 1:10:0 2:0:0"},
-        {"soft hyphen", "ab\xAD" "cd", "", "0:32:0 2:12:0 4:0:0"},
+        {"soft hyphen",
+         "ab\xAD"
+         "cd",
+         "", "0:32:0 2:12:0 4:0:0"},
         {"trailing spaces", "ab  ", "", "0:32:0 2:8:2"},
         {"avoidbreak keeps the space", "a b", "avoidbreak", "0:32:0 1:0:1 2:0:0"},
         {"quotes open then close", "a\"b\" c", "", "0:32:0 1:8:0 4:8:1 5:0:0"},
@@ -337,7 +345,9 @@ TEST_F(TextflowTest, LogShowsBreakpointsWithTheirReasons)
 TEST_F(TextflowTest, InlineListCharacters)
 {
     // « and » as delimiters of UTF-8 text
-    std::string t = "ab\xC2\xAB" "fontsize=20\xC2\xBB" "cd";
+    std::string t = "ab\xC2\xAB"
+                    "fontsize=20\xC2\xBB"
+                    "cd";
     int h = PDF_create_textflow(p, t.data(), (int)t.size(),
                                 "fontname=Helvetica encoding=unicode fontsize=10 textformat=utf8 "
                                 "begoptlistchar=U+00AB endoptlistchar=U+00BB");
@@ -347,11 +357,13 @@ TEST_F(TextflowTest, InlineListCharacters)
     ASSERT_NE(nullptr, bp->attrs);
     EXPECT_EQ(20.0, bp->attrs->pair.to.fontsize);
     // a surrogate is no delimiter
-    EXPECT_EQ(1415, Errnum([&] {
-                  PDF_create_textflow(p, "ab", 0,
-                                      "fontname=Helvetica encoding=unicode fontsize=10 "
-                                      "textformat=utf8 begoptlistchar=U+D800");
-              }));
+    EXPECT_EQ(1415, Errnum(
+                        [&]
+                        {
+                            PDF_create_textflow(p, "ab", 0,
+                                                "fontname=Helvetica encoding=unicode fontsize=10 "
+                                                "textformat=utf8 begoptlistchar=U+D800");
+                        }));
     Begin();
     // an explicit textlen lets a fragment hold the begin character
     int k = Create("a<b<fontsize=9>c", "textlen=3");
@@ -360,7 +372,8 @@ TEST_F(TextflowTest, InlineListCharacters)
     pdf_get_textflow_text(p, k, &n);
     EXPECT_EQ(4, n);
     // UTF-16 text with its list converted for the parser
-    const char u16[] = "\0a\0<\0f\0o\0n\0t\0s\0i\0z\0e\0=\0" "9\0>\0b";
+    const char u16[] = "\0a\0<\0f\0o\0n\0t\0s\0i\0z\0e\0=\0"
+                       "9\0>\0b";
     int w = PDF_create_textflow(p, u16, (int)sizeof u16 - 1,
                                 "fontname=Helvetica encoding=unicode fontsize=10 "
                                 "textformat=utf16be fixedtextformat=true");
@@ -371,7 +384,8 @@ TEST_F(TextflowTest, InlineListCharacters)
 
 TEST_F(TextflowTest, MacrosExpandInsideInlineLists)
 {
-    int h = Create("a<&big>b<&small>c", "macro={comment {x} big {  fontsize=20  } small {fontsize=6}}");
+    int h =
+        Create("a<&big>b<&small>c", "macro={comment {x} big {  fontsize=20  } small {fontsize=6}}");
     ASSERT_GE(h, 0) << PDF_get_errmsg(p);
     EXPECT_EQ(20.0, Bp(h, 1)->attrs->pair.to.fontsize);
     EXPECT_EQ(6.0, Bp(h, 2)->attrs->pair.to.fontsize);
@@ -614,26 +628,32 @@ TEST(TextflowSweep, CreateWithMacrosMappingsAndArabic)
     const std::string outline = std::string("FontOutline={Sans {") + kDejaVu + "}}";
     const std::string t = "Hello\t<&b>\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85<restore shaping=true> "
                           "\xD8\xB9\xD9\x84\xD9\x8A\xD9\x83\xD9\x85<shaping=false>!";
-    vtest::AllocationSweep(path, 20000, [&](PDF *p) {
-        return VTEST_PDF_ERRNUM(p, [&] {
-            if (PDF_begin_document(p, path.c_str(), 0, "removefragments") != 1)
-                return;
-            PDF_begin_page_ext(p, 595, 842, "");
-            PDF_set_option(p, outline.c_str());
-            int f = PDF_load_font(p, "Sans", 0, "unicode", "");
-            char o[256];
-            snprintf(o, sizeof o,
-                     "font=%d fontsize=12 textformat=utf8 macro={b {fontsize=14 save}} "
-                     "charmapping={U+0009 {U+0020 2}}",
-                     f);
-            int h = PDF_create_textflow(p, t.data(), (int)t.size(), o);
-            PDF_add_textflow(p, h, " more", 0, "fontsize=9");
-            PDF_delete_textflow(p, h);
-            PDF_create_textflow(p, "kept", 0, o);
-            PDF_end_page_ext(p, "");
-            PDF_end_document(p, "");
-        }());
-    });
+    vtest::AllocationSweep(
+        path, 20000,
+        [&](PDF *p)
+        {
+            return VTEST_PDF_ERRNUM(
+                p,
+                [&]
+                {
+                    if (PDF_begin_document(p, path.c_str(), 0, "removefragments") != 1)
+                        return;
+                    PDF_begin_page_ext(p, 595, 842, "");
+                    PDF_set_option(p, outline.c_str());
+                    int f = PDF_load_font(p, "Sans", 0, "unicode", "");
+                    char o[256];
+                    snprintf(o, sizeof o,
+                             "font=%d fontsize=12 textformat=utf8 macro={b {fontsize=14 save}} "
+                             "charmapping={U+0009 {U+0020 2}}",
+                             f);
+                    int h = PDF_create_textflow(p, t.data(), (int)t.size(), o);
+                    PDF_add_textflow(p, h, " more", 0, "fontsize=9");
+                    PDF_delete_textflow(p, h);
+                    PDF_create_textflow(p, "kept", 0, o);
+                    PDF_end_page_ext(p, "");
+                    PDF_end_document(p, "");
+                }());
+        });
 }
 
 } // namespace
