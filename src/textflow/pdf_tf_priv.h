@@ -84,6 +84,12 @@ struct pdf_textflow
     int ncharmaps;
     pdf_charclass_entry *charclasses; // sorted, ends with {U+FFFF, default}
     int ncharclasses;
+    int macro_new; // macros the latest registration added in front
+    // while an add call runs, replaced tables wait here so a failure can put them back
+    void **retired;
+    int nretired;
+    int retiredcap;
+    int retiring;
     pdf_tf_state st;
     pdf_tf_fontstate fs;
     int replacedchars;
@@ -140,6 +146,9 @@ const char *pdf_reason_words(char *buf, size_t size, int reason);
 // A new attribute list of the current pair and the sub-option lists of the list just
 // processed, given to breakpoint i (whose old list is freed). Raises 1000.
 pdf_tf_attrlist *pdf_new_textflow_attrlist(pdf_textflow *tf, int i);
+// Frees memory a table replaced, or keeps it for a rollback while an add call runs (room
+// was reserved). Does not raise.
+void pdf_retire_textflow_memory(pdf_textflow *tf, void *mem);
 // Frees an attribute list; null is ignored.
 void pdf_free_textflow_attrlist(PDF *p, pdf_tf_attrlist *al);
 

@@ -727,11 +727,13 @@ const char *substitute_macros(pdf_textflow *tf, const char *list)
 }
 
 // Replaces a table by an owned copy of `count` entries. Raises 1000 (the old table stays).
-template <typename T> void install_table(pdc_core *pdc, T *&table, int &n, const T *src, int count)
+template <typename T>
+void install_table(pdf_textflow *tf, T *&table, int &n, const T *src, int count)
 {
+    pdc_core *pdc = tf->p->pdc;
     T *owned = static_cast<T *>(pdc_malloc(pdc, (size_t)count * sizeof(T), "pdf_textflow table"));
     memcpy(owned, src, (size_t)count * sizeof(T));
-    pdc_free(pdc, table);
+    pdf_retire_textflow_memory(tf, table);
     table = owned;
     n = count;
 }
@@ -883,6 +885,16 @@ void pdf_calc_textflow_textstate(pdf_textflow *tf, int force)
     if (tf->logg3)
         pdc_logg(pdc, "\t\t\tspacewidth=%g, hyphenwidth=%g, minspacing=%g, maxspacing=%g\n",
                  fs->spacewidth, fs->hyphenwidth, fs->minspacewidth, fs->maxspacewidth);
+}
+
+void pdf_retire_textflow_memory(pdf_textflow *tf, void *mem)
+{
+    if (mem == nullptr)
+        return;
+    if (tf->retiring && tf->nretired < tf->retiredcap)
+        tf->retired[tf->nretired++] = mem;
+    else
+        pdc_free(tf->p->pdc, mem);
 }
 
 pdf_tf_attrlist *pdf_new_textflow_attrlist(pdf_textflow *tf, int i)
@@ -1303,8 +1315,8 @@ void pdf_register_textflow_tables(PDF *p, pdf_textflow *tf, pdc_option_result *r
                     redefined |= strcmp(names[i], tf->macronames[m]) == 0;
                 if (redefined)
                 {
-                    pdc_free(pdc, tf->macronames[m]);
-                    pdc_free(pdc, tf->macrovalues[m]);
+                    pdf_retire_textflow_memory(tf, tf->macronames[m]);
+                    pdf_retire_textflow_memory(tf, tf->macrovalues[m]);
                 }
             }
         }
@@ -1322,8 +1334,9 @@ void pdf_register_textflow_tables(PDF *p, pdf_textflow *tf, pdc_option_result *r
             pdc_rethrow(pdc);
             return;
         }
-        pdc_free(pdc, tf->macronames);
-        pdc_free(pdc, tf->macrovalues);
+        pdf_retire_textflow_memory(tf, tf->macronames);
+        pdf_retire_textflow_memory(tf, tf->macrovalues);
+        tf->macro_new = nnew;
         tf->macronames = newnames;
         tf->macrovalues = newvalues;
         tf->macrocount = total;
@@ -1385,7 +1398,7 @@ void pdf_register_textflow_tables(PDF *p, pdf_textflow *tf, pdc_option_result *r
             if (!dup)
                 e[count++] = tf->charmaps[m];
         }
-        install_table(pdc, tf->charmaps, tf->ncharmaps, e, count);
+        install_table(tf, tf->charmaps, tf->ncharmaps, e, count);
         const pdf_charmap_entry *owned = tf->charmaps;
         if (tf->logg2)
         {
@@ -1475,7 +1488,7 @@ void pdf_register_textflow_tables(PDF *p, pdf_textflow *tf, pdc_option_result *r
         t[count].u = 0xFFFF;
         t[count].cls = PDF_CC_DEFAULT;
         ++count;
-        install_table(pdc, tf->charclasses, tf->ncharclasses, t, count);
+        install_table(tf, tf->charclasses, tf->ncharclasses, t, count);
         const pdf_charclass_entry *owned = tf->charclasses;
         if (tf->logg2)
         {

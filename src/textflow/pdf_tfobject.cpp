@@ -40,6 +40,9 @@ void release_textflow(void *context, void *item)
     pdc_free(pdc, tf->macrovalues);
     pdc_free(pdc, tf->charmaps);
     pdc_free(pdc, tf->charclasses);
+    for (int i = 0; i < tf->nretired; ++i)
+        pdc_free(pdc, tf->retired[i]);
+    pdc_free(pdc, tf->retired);
     memset(tf, 0, sizeof *tf);
 }
 
@@ -90,6 +93,13 @@ struct tf_snapshot
     int sarecount;
     pdf_tf_state st;
     pdf_tf_fontstate fs;
+    char **macronames;
+    char **macrovalues;
+    int macrocount;
+    pdf_charmap_entry *charmaps;
+    int ncharmaps;
+    pdf_charclass_entry *charclasses;
+    int ncharclasses;
 };
 
 void take_snapshot(PDF *p, pdf_textflow *tf, tf_snapshot *s)
@@ -111,6 +121,23 @@ void take_snapshot(PDF *p, pdf_textflow *tf, tf_snapshot *s)
     }
     s->st = tf->st;
     s->fs = tf->fs;
+    s->macronames = tf->macronames;
+    s->macrovalues = tf->macrovalues;
+    s->macrocount = tf->macrocount;
+    s->charmaps = tf->charmaps;
+    s->ncharmaps = tf->ncharmaps;
+    s->charclasses = tf->charclasses;
+    s->ncharclasses = tf->ncharclasses;
+    // room to keep every table and redefined macro the call may replace
+    int need = 4 + 2 * tf->macrocount;
+    if (need > tf->retiredcap)
+    {
+        tf->retired = static_cast<void **>(
+            pdc_realloc(p->pdc, tf->retired, (size_t)need * sizeof(void *), "tf retired"));
+        tf->retiredcap = need;
+    }
+    tf->nretired = 0;
+    tf->retiring = 1;
 }
 
 // The textflow as it was before the failed call. Does not raise.
@@ -138,6 +165,35 @@ void roll_back(PDF *p, pdf_textflow *tf, const tf_snapshot *s)
     tf->sarecount = s->sarecount;
     tf->st = s->st;
     tf->fs = s->fs;
+    // tables the call installed go; the replaced ones come back
+    pdc_core *pdc = p->pdc;
+    if (tf->macronames != s->macronames)
+    {
+        for (int i = 0; i < tf->macro_new; ++i)
+        {
+            pdc_free(pdc, tf->macronames[i]);
+            pdc_free(pdc, tf->macrovalues[i]);
+        }
+        pdc_free(pdc, tf->macronames);
+        pdc_free(pdc, tf->macrovalues);
+        tf->macronames = s->macronames;
+        tf->macrovalues = s->macrovalues;
+        tf->macrocount = s->macrocount;
+    }
+    if (tf->charmaps != s->charmaps)
+    {
+        pdc_free(pdc, tf->charmaps);
+        tf->charmaps = s->charmaps;
+        tf->ncharmaps = s->ncharmaps;
+    }
+    if (tf->charclasses != s->charclasses)
+    {
+        pdc_free(pdc, tf->charclasses);
+        tf->charclasses = s->charclasses;
+        tf->ncharclasses = s->ncharclasses;
+    }
+    tf->nretired = 0;
+    tf->retiring = 0;
 }
 
 // After a failure: memory errors and the exception policy raise, "return" gives -1.
@@ -266,6 +322,11 @@ int pdf__add_textflow(PDF *p, int textflow, const char *text, int len, const cha
             tf->src = nullptr;
             tf->st.pending_empty = 0;
         }
+        // the call stands: what its tables replaced can go
+        for (int i = 0; i < tf->nretired; ++i)
+            pdc_free(pdc, tf->retired[i]);
+        tf->nretired = 0;
+        tf->retiring = 0;
     }
     if (pdc_catch_intern(pdc))
     {

@@ -476,7 +476,8 @@ TEST_F(TextflowTest, AddAppendsWithItsOwnOptions)
 
 TEST_F(TextflowTest, FailedAddKeepsTheClientsTextflow)
 {
-    int h = Create("one two");
+    // the textflow's own policy covers lists that fail before their policy is read
+    int h = Create("one two", "errorpolicy=return macro={small {fontsize=6}}");
     std::string before = Bps(h);
     EXPECT_EQ(-1, PDF_add_textflow(p, h, "three", 0, "errorpolicy=return restore"));
     EXPECT_EQ(2202, PDF_get_errnum(p));
@@ -487,9 +488,18 @@ TEST_F(TextflowTest, FailedAddKeepsTheClientsTextflow)
     int n = 0;
     pdf_get_textflow_text(p, h, &n);
     EXPECT_EQ(6, n);
+    // tables the failed list registered are gone again
+    EXPECT_EQ(-1, PDF_add_textflow(p, h, "xy", 0,
+                                   "errorpolicy=return macro={big {fontsize=20}} "
+                                   "charmapping={x {x 0}} charclass={breakopp {y}} shaping=true"));
+    EXPECT_EQ(2581, PDF_get_errnum(p));
+    EXPECT_EQ(before, Bps(h));
+    EXPECT_EQ(-1, PDF_add_textflow(p, h, "x", 0, "&big"));
+    EXPECT_EQ(2292, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    EXPECT_EQ(before, Bps(h));
     // still usable afterwards
-    EXPECT_EQ(h, PDF_add_textflow(p, h, " four", 0, ""));
-    EXPECT_EQ(before + " 6:8:1 10:0:0", Bps(h));
+    EXPECT_EQ(h, PDF_add_textflow(p, h, " fox", 0, ""));
+    EXPECT_EQ(before + " 6:8:1 9:0:0", Bps(h)) << "no mapping removes the x";
     End();
 }
 
@@ -647,7 +657,9 @@ TEST(TextflowSweep, CreateWithMacrosMappingsAndArabic)
                              "charmapping={U+0009 {U+0020 2}}",
                              f);
                     int h = PDF_create_textflow(p, t.data(), (int)t.size(), o);
-                    PDF_add_textflow(p, h, " more", 0, "fontsize=9");
+                    PDF_add_textflow(p, h, " more", 0,
+                                     "fontsize=9 macro={b {fontsize=8}} charmapping={e {e 2}} "
+                                     "charclass={breakopp {r}}");
                     PDF_delete_textflow(p, h);
                     PDF_create_textflow(p, "kept", 0, o);
                     PDF_end_page_ext(p, "");
