@@ -108,6 +108,13 @@ struct TextflowTest : vtest::DocTest
         return vtest::ReadFile(logname);
     }
 
+    // A textflow of UTF-8 text in font f at size 12.
+    int Utf8Flow(int f, const std::string &text, const std::string &extra = "")
+    {
+        std::string o = "font=" + std::to_string(f) + " fontsize=12 textformat=utf8 " + extra;
+        return PDF_create_textflow(p, text.data(), (int)text.size(), o.c_str());
+    }
+
     int Load(const char *file, const char *name, const char *opts = "")
     {
         PDF_set_option(p, (std::string("FontOutline={") + name + " {" + file + "}}").c_str());
@@ -550,8 +557,7 @@ TEST_F(TextflowTest, CjkBreaksBetweenIdeographsNotBeforeClosingPunctuation)
     // 中文文字。测试（一）
     std::string t = "\xE4\xB8\xAD\xE6\x96\x87\xE6\x96\x87\xE5\xAD\x97\xE3\x80\x82"
                     "\xE6\xB5\x8B\xE8\xAF\x95";
-    std::string o = "font=" + std::to_string(f) + " fontsize=12 textformat=utf8";
-    int h = PDF_create_textflow(p, t.data(), (int)t.size(), o.c_str());
+    int h = Utf8Flow(f, t);
     ASSERT_GE(h, 0) << PDF_get_errmsg(p);
     std::set<int> got = BreakOpps(h);
     EXPECT_EQ(IcuBreaks(t, "zh"), got);
@@ -574,11 +580,10 @@ TEST_F(TextflowTest, ThaiBreaksComeFromUnicodeLineBreaking)
     ASSERT_GE(f, 0) << PDF_get_errmsg(p);
     std::string t = "\xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1\xE0\xB8\xAA\xE0\xB8\x94\xE0\xB8\xB5"
                     "\xE0\xB8\x84\xE0\xB8\xA3\xE0\xB8\xB1\xE0\xB8\x9A"; // สวัสดีครับ
-    std::string o = "font=" + std::to_string(f) + " fontsize=12 textformat=utf8";
-    int plain = PDF_create_textflow(p, t.data(), (int)t.size(), o.c_str());
+    int plain = Utf8Flow(f, t);
     ASSERT_GE(plain, 0) << PDF_get_errmsg(p);
     EXPECT_TRUE(BreakOpps(plain).empty()) << "the pair table finds no Thai words";
-    int adv = PDF_create_textflow(p, t.data(), (int)t.size(), (o + " advancedlinebreak").c_str());
+    int adv = Utf8Flow(f, t, "advancedlinebreak");
     ASSERT_GE(adv, 0) << PDF_get_errmsg(p);
     std::set<int> want = IcuBreaks(t, "th");
     EXPECT_FALSE(want.empty());
@@ -619,8 +624,7 @@ TEST_F(TextflowTest, ShapedTextIsRefusedWhenFittingBegins)
     int f = Load(kDejaVu, "Sans");
     ASSERT_GE(f, 0) << PDF_get_errmsg(p);
     std::string t = "a <shaping=true>\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85";
-    std::string o = "font=" + std::to_string(f) + " fontsize=12 textformat=utf8";
-    int h = PDF_create_textflow(p, t.data(), (int)t.size(), o.c_str());
+    int h = Utf8Flow(f, t);
     ASSERT_GE(h, 0) << PDF_get_errmsg(p);
     std::string msg;
     EXPECT_EQ(1439, Errnum([&] { pdf_set_textflow_endmarker(p, h, 0); }, &msg));
