@@ -381,6 +381,18 @@ int PDF_show_boxed(PDF *p, const char *text, double left, double top, double wid
 int PDF_show_boxed2(PDF *p, const char *text, int len, double left, double top, double width,
                     double height, const char *hmode, const char *feature);
 
+/* ---- textflows ---------------------------------------------------------------------- */
+
+/* Multi-line formatted text: the text (len 0: a C text) may hold inline option lists
+ * between "<" and ">" (begoptlistchar, endoptlistchar); returns the textflow handle, or -1
+ * (0 for 1-based clients) under errorpolicy=return with the message in PDF_get_errmsg. */
+int PDF_create_textflow(PDF *p, const char *text, int len, const char *optlist);
+/* Appends text (taken literally, without inline option lists) with the options of optlist
+ * to a textflow; textflow -1 creates one. On failure the textflow stays as it was. */
+int PDF_add_textflow(PDF *p, int textflow, const char *text, int len, const char *optlist);
+/* Frees a textflow; its handle may be given to the next textflow. */
+void PDF_delete_textflow(PDF *p, int textflow);
+
 /* ---- colour ------------------------------------------------------------------------ */
 
 /* Sets the fill, stroke or both colours ("fill", "stroke", "fillstroke" or "both"). The

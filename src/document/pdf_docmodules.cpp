@@ -15,6 +15,7 @@
 #include "font/pdf_font.h"
 #include "image/pdf_image.h"
 #include "tagged/pdf_tagged.h"
+#include "textflow/pdf_textflow.h"
 
 constexpr pdf_doc_module pdf_doc_modules[] = {
     {"info", nullptr, pdf_phase_info, pdf_write_info, pdf_cat_none, nullptr, pdf_cleanup_info},
@@ -47,6 +48,7 @@ constexpr pdf_doc_module pdf_doc_modules[] = {
      pdf_cleanup_document_fonts},
     {"images", nullptr, pdf_phase_images, pdf_write_doc_images, pdf_cat_none, nullptr,
      pdf_cleanup_doc_images},
+    {"textflows", nullptr, pdf_phase_none, nullptr, pdf_cat_none, nullptr, pdf_cleanup_textflows},
     {nullptr, nullptr, pdf_phase_none, nullptr, pdf_cat_none, nullptr, nullptr},
 };
 

@@ -244,6 +244,14 @@ static_assert(pdc_keytable_ok(pdf_text_charname_keylist) &&
          pdf_text_auto0_keylist, 0},                                                               \
         {"wordspacing", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1, -1e18, 1e18, nullptr, 0}
 
+// The shaping rows that text lines and textflows add to PDF_TEXT_OPTION_ROWS.
+#define PDF_TEXT_SHAPING_OPTION_ROWS                                                               \
+    {"glyphwarning", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                              \
+        {"shaping", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                               \
+        {"features", pdc_stringlist, 0, 0, 200, 1.0, 6.0, nullptr, 0},                             \
+        {"script", pdc_stringlist, 0, 1, 1, 1.0, 32.0, nullptr, 0},                                \
+        {"language", pdc_stringlist, 0, 1, 1, 0.0, 5.0, nullptr, 0}
+
 // ---- text state --------------------------------------------------------------------------------
 
 // Allocates the per-level text states and the text options of `ppt` when missing and

@@ -35,11 +35,7 @@
 // ignored.
 static constexpr pdc_option_def pdf_fit_textline_options[] = {
     PDF_TEXT_OPTION_ROWS,
-    {"glyphwarning", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"shaping", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"features", pdc_stringlist, 0, 0, 200, 1.0, 6.0, nullptr, 0},
-    {"script", pdc_stringlist, 0, 1, 1, 1.0, 32.0, nullptr, 0},
-    {"language", pdc_stringlist, 0, 1, 1, 0.0, 5.0, nullptr, 0},
+    PDF_TEXT_SHAPING_OPTION_ROWS,
     {"xadvancelist", pdc_doublelist, 0, 1, PDF_TEXTLINE_MAXLEN, -1e18, 1e18, nullptr, 0},
     {"weblink", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"locallink", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},

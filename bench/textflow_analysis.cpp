@@ -1,0 +1,77 @@
+// Text analysis of a textflow: a long text with spaces, inline option lists, character
+// mappings and the Unicode line-break pass must take time linear in its size (no per-glyph
+// or per-breakpoint move of what is already stored).
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "vellox.h"
+
+namespace
+{
+
+std::string Text(size_t n, bool lists)
+{
+    static const char *const words[] = {"Lorem ",         "ipsum-dolor ", "sit\tamet, ",
+                                        "(consectetur) ", "adipiscing\n", "elit; ",
+                                        "1,5 ",           "x\xA0y "};
+    std::string s;
+    for (size_t i = 0; s.size() < n; ++i)
+    {
+        s += words[i % 8];
+        if (lists && i % 16 == 15)
+            s += "<fontsize=11>";
+    }
+    return s;
+}
+
+void Analyse(benchmark::State &state, const char *extra, bool lists)
+{
+    std::string text = Text((size_t)state.range(0), lists);
+    PDF *p = PDF_new();
+    PDF_begin_document(p, "", 0, "");
+    PDF_begin_page_ext(p, 595, 842, "");
+    int f = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+    std::string opts = "fontsize=10 font=" + std::to_string(f) + " " + extra;
+    for (auto _ : state)
+    {
+        int h = PDF_create_textflow(p, text.data(), (int)text.size(), opts.c_str());
+        PDF_delete_textflow(p, h);
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)text.size());
+    state.SetComplexityN(state.range(0));
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    PDF_delete(p);
+}
+
+void BM_PlainText(benchmark::State &state)
+{
+    Analyse(state, "", false);
+}
+void BM_InlineLists(benchmark::State &state)
+{
+    Analyse(state, "", true);
+}
+void BM_CharmappingAndUnicodeBreaks(benchmark::State &state)
+{
+    Analyse(state, "charmapping={U+0009 {U+0020 4} - {- -1}} advancedlinebreak", false);
+}
+
+} // namespace
+
+BENCHMARK(BM_PlainText)
+    ->RangeMultiplier(4)
+    ->Range(1 << 14, 1 << 20)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InlineLists)
+    ->RangeMultiplier(4)
+    ->Range(1 << 14, 1 << 20)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CharmappingAndUnicodeBreaks)
+    ->RangeMultiplier(4)
+    ->Range(1 << 14, 1 << 20)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);

@@ -1,0 +1,139 @@
+// Textflows: multi-line formatted text parsed once into glyph units, breakpoints and
+// attribute lists, ready for fitting into boxes.
+#ifndef VELLOX_PDF_TEXTFLOW_H
+#define VELLOX_PDF_TEXTFLOW_H
+
+#include "core/pdc_core.h"
+#include "text/pdf_text.h"
+
+struct PDF;
+
+#define PDF_TF_MAXRULER 32
+// Longest text one create or add call takes: units and doubled byte counts stay far from
+// the 32-bit limits of the breakpoint positions.
+#define PDF_TF_MAXTEXTLEN (256 * 1024 * 1024)
+// Most glyph units of one textflow: character mappings that multiply characters stop here.
+#define PDF_TF_MAXUNITS (64 * 1024 * 1024)
+
+// Reason bits of a breakpoint.
+#define PDF_BP_NEWATTRS 1
+#define PDF_BP_HORTAB 2
+#define PDF_BP_SFTHYPHEN 4
+#define PDF_BP_BREAKOPP 8
+#define PDF_BP_NEXTLINE 16
+#define PDF_BP_NEXTPARA 32
+#define PDF_BP_NEXTPAGE 64
+#define PDF_BP_RETURN 128
+
+// Kinds of option lists.
+enum pdf_tf_optkind
+{
+    pdf_tf_main = 0,
+    pdf_tf_add = 1,
+    pdf_tf_inline = 2,
+    pdf_tf_artificial = 3
+};
+
+// The textflow's own options; setmask/setmask2 mark what the latest list gave.
+struct pdf_textflow_options
+{
+    int adjustmethod;
+    int alignment;
+    pdc_ushort begoptlistchar;
+    pdc_ushort endoptlistchar;
+    pdc_ushort hyphenchar;
+    pdc_ushort tabalignchar;
+    int avoidemptybegin;
+    int avoidbreak;
+    int minlinecount;
+    double minspacing;
+    double maxspacing;
+    double hortabsize;
+    int hortabmethod;
+    double ruler[PDF_TF_MAXRULER];
+    int tabalignment[PDF_TF_MAXRULER];
+    int rulerpercent;
+    int rulercount;
+    double space;
+    double parindent;
+    int lastalignment;
+    double leading;
+    double leftindent;
+    double rightindent;
+    pdc_uint32 setmask;
+    pdc_uint32 setmask2;
+    pdc_uint32 percentmask;
+    double spreadlimit;
+    double nofitlimit;
+    int nextline;
+    int nextparagraph;
+    int resetfont;
+    char returnstr[32];
+    double shrinklimit;
+    int textlen; // -1 all
+    int errorpolicy;
+    int substitute;
+    int fixedtextformat;
+    int fixedleading;
+    int mark;
+    int matchbox; // 0 none, 1 a matchbox begins here, 2 "end"
+    int advancedlinebreak;
+    char locale[16];
+    int save;
+    int restore;
+};
+static_assert(std::is_trivially_destructible_v<pdf_textflow_options>);
+
+// One option pair: what a fitted piece of text looks like.
+struct pdf_tf_pair
+{
+    pdf_text_options to;
+    pdf_textflow_options tf;
+};
+static_assert(std::is_trivially_destructible_v<pdf_tf_pair>);
+
+// The options in force after an option list, with the sub-option lists it gave (owned).
+struct pdf_tf_attrlist
+{
+    pdf_tf_pair pair;
+    char *matchbox;
+    char *leader;
+    char *shadow;
+};
+
+struct pdf_breakpoint
+{
+    int position; // index of the next text unit
+    pdc_byte reason;
+    pdc_byte numspaces;
+    pdf_tf_attrlist *attrs; // owned, or null
+};
+static_assert(std::is_trivially_destructible_v<pdf_breakpoint>);
+
+// Internal operations behind the API entries. Handles count from 0.
+int pdf__create_textflow(PDF *p, const char *text, int len, const char *optlist);
+int pdf__add_textflow(PDF *p, int handle, const char *text, int len, const char *optlist);
+void pdf__delete_textflow(PDF *p, int handle);
+
+// 1 when the handle names a live textflow. Does not raise.
+int pdf_is_valid_textflow_handle(PDF *p, int handle);
+// Frees every textflow of the document; at the document's end. Does not raise.
+void pdf_cleanup_textflows(PDF *p);
+
+// Closes the text before its first fit (once): an open matchbox is ended, the last
+// breakpoint becomes the end marker with return "_stop", the arrays shrink to their sizes,
+// and no text can be added afterwards (2288). fitstate: 1 for a table cell, 0 for a fit.
+// Raises 1118 and the option errors of the matchbox end.
+void pdf_set_textflow_endmarker(PDF *p, int handle, int fitstate);
+// The fit state set by the end marker. Raises 1118.
+int pdf_get_textflow_fitstate(PDF *p, int handle);
+
+// The breakpoints of a textflow (borrowed, valid until the next add or delete) and their
+// number; raises 1118 for a bad handle.
+const pdf_breakpoint *pdf_get_textflow_breakpoints(PDF *p, int handle, int *count);
+// The glyph units of a textflow (borrowed) and their number; raises 1118.
+const pdc_ushort *pdf_get_textflow_text(PDF *p, int handle, int *count);
+// Characters and spaces of the textflow. Raises 1118.
+int pdf_get_textflow_charcount(PDF *p, int handle);
+
+#endif

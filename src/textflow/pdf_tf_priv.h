@@ -1,0 +1,155 @@
+// Inside the textflow subsystem: the textflow record and the operations its files share.
+#ifndef VELLOX_PDF_TF_PRIV_H
+#define VELLOX_PDF_TF_PRIV_H
+
+#include "textflow/pdf_textflow.h"
+
+struct pdc_option_result;
+
+// Line-break classes.
+#define PDF_CC_DEFAULT (-2)
+#define PDF_CC_BREAKMAND (-1)
+#define PDF_CC_LETTER 0
+#define PDF_CC_CLOSE 1
+#define PDF_CC_OPEN 6
+#define PDF_CC_PUNCT 9
+#define PDF_CC_IDEOGRAPHIC 10
+#define PDF_CC_SPACE 11
+#define PDF_CC_QUOTE 12
+
+struct pdf_charmap_entry
+{
+    pdc_ushort from;
+    pdc_ushort to;
+    short count;
+};
+
+struct pdf_charclass_entry
+{
+    pdc_ushort u;
+    int cls;
+};
+
+// What the analysis carries from one fragment, list and add call to the next; a failed add
+// puts it back as one block.
+struct pdf_tf_state
+{
+    int prevclass;
+    int lastbreak_index;
+    int quotestate[2];
+    int mboxopen;  // a matchbox of the text is open
+    int mboxcount; // matchboxes begun
+    int pending_empty;
+    int numspaces_total;
+};
+
+// Codes and widths of the current font that line filling needs.
+struct pdf_tf_fontstate
+{
+    int font;
+    double fontsize;
+    pdc_ushort spacecode;
+    pdc_ushort hyphencode;
+    pdc_ushort tabaligncode;
+    double spacewidth;
+    double hyphenwidth;
+    double minspacewidth;
+    double maxspacewidth;
+    double spreadlimit;
+};
+
+struct pdf_textflow
+{
+    PDF *p;
+    int logg1, logg2, logg3, logg5;
+    int fitting_started;
+    int fitstate;
+    int advlinebreak;
+    int shaping;
+    pdf_tf_pair initopts;
+    pdf_tf_pair cur;
+    pdf_tf_pair *sarestack; // saved pairs
+    int sarecount;
+    int sarecap;
+    pdc_ushort *text;
+    int text_len;
+    int text_capacity;
+    pdf_breakpoint *bps;
+    int nbps;
+    int bpcap;
+    char **macronames;
+    char **macrovalues;
+    int macrocount;
+    pdf_charmap_entry *charmaps;
+    int ncharmaps;
+    pdf_charclass_entry *charclasses; // sorted, ends with {U+FFFF, default}
+    int ncharclasses;
+    int macro_new; // macros the latest registration added in front
+    // while an add call runs, replaced tables wait here so a failure can put them back
+    void **retired;
+    int nretired;
+    int retiredcap;
+    int retiring;
+    pdf_tf_state st;
+    pdf_tf_fontstate fs;
+    int replacedchars;
+    int unknownchars;
+    // sub-option lists of the option list being processed (temporary memory)
+    const char *cur_matchbox;
+    const char *cur_leader;
+    const char *cur_shadow;
+    // the text of the running call
+    const char *src;
+    int srclen;
+    int fragment_offset;
+};
+
+// ---- options ------------------------------------------------------------------------------
+
+// Defaults of both records of a pair. Does not raise.
+void pdf_init_textflow_pair(PDF *p, pdf_tf_pair *pair);
+// Parses an option list of kind `kind` into the pair (tf may be null for create's own list,
+// whose sub-option lists are then only checked). Returns the parse result (temporary
+// memory). Raises the option errors, 1428, 2202, 2287, 2293, 2291, 2298 and the loader's.
+pdc_option_result *pdf_parse_textflow_optlist(PDF *p, pdf_textflow *tf, const char *optlist,
+                                              int kind, pdf_tf_pair *pair);
+// Takes over the macro, charmapping and charclass values of a parse result. Raises 1414,
+// 1415, 1454.
+void pdf_register_textflow_tables(PDF *p, pdf_textflow *tf, pdc_option_result *res);
+// Writes the options of the latest list into the log at level 2. Does not raise.
+void pdf_log_textflow_options(PDF *p, pdf_textflow *tf, const pdf_tf_pair *pair, int kind,
+                              const char *optlist);
+
+// ---- analysis -----------------------------------------------------------------------------
+
+// Appends a breakpoint at the text cursor (one per 255 spaces, warning 2284 beyond);
+// returns its index. Raises 1000, 1117.
+int pdf_add_breakpoint(pdf_textflow *tf, int reason, int numspaces, const char *label);
+// Analyses tf->src[fragment_offset..] (one fragment and the inline list after it; with
+// `literal` the whole rest as text). Raises the analysis errors.
+void pdf_analyze_textflow(pdf_textflow *tf, int literal);
+// Processes an option list of kind K into the current pair and records it on the last
+// breakpoint. Raises the option and analysis errors.
+void pdf_process_textflow_optlist(pdf_textflow *tf, const char *optlist, int kind);
+// Derives the codes and widths of space, hyphen and tab-alignment character and the spacing
+// limits from the current pair when its font, size or those characters changed. Raises
+// the glyph-check error for a missing character under glyphcheck=error.
+void pdf_calc_textflow_textstate(pdf_textflow *tf, int force);
+// Class of a character. Does not raise.
+int pdf_get_charclass(pdf_textflow *tf, int u);
+// 1 when the pair (prev, cur) with `spaces` spaces before cur is a break opportunity.
+int pdf_check_class_pair(pdf_textflow *tf, int prev, int cur, int spaces, int log);
+// The name of a class code ("?" for none). Does not raise.
+const char *pdf_charclass_name(int cls);
+// Writes the reason bits as words into buf. Does not raise.
+const char *pdf_reason_words(char *buf, size_t size, int reason);
+// A new attribute list of the current pair and the sub-option lists of the list just
+// processed, given to breakpoint i (whose old list is freed). Raises 1000.
+pdf_tf_attrlist *pdf_new_textflow_attrlist(pdf_textflow *tf, int i);
+// Frees memory a table replaced, or keeps it for a rollback while an add call runs (room
+// was reserved). Does not raise.
+void pdf_retire_textflow_memory(pdf_textflow *tf, void *mem);
+// Frees an attribute list; null is ignored.
+void pdf_free_textflow_attrlist(PDF *p, pdf_tf_attrlist *al);
+
+#endif

@@ -1,0 +1,675 @@
+// Textflows: handles, option lists inline and outside, macros, character mappings, attribute
+// lists with save and restore, breakpoints against Unicode's line breaking, and the errors.
+#include <string.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unicode/ubrk.h>
+#include <unicode/ustring.h>
+
+#include "../document/doc_test_util.h"
+#include "textflow/pdf_textflow.h"
+
+namespace
+{
+
+const char kDejaVu[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char kThai[] = "/usr/share/fonts/truetype/noto/NotoSansThai-Regular.ttf";
+
+bool Exists(const char *path)
+{
+    std::ifstream f(path);
+    return f.good();
+}
+
+struct TextflowTest : vtest::DocTest
+{
+    std::string path;
+    std::string logname;
+    int helv = -1;
+
+    void SetUp() override
+    {
+        DocTest::SetUp();
+        const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        path = Path(std::string(info->name()) + ".pdf");
+        logname = Path(std::string(info->name()) + ".log");
+        Begin();
+    }
+
+    // A document with a page and Helvetica; again after Errnum renewed the object.
+    void Begin()
+    {
+        ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+        PDF_begin_page_ext(p, 595, 842, "");
+        helv = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+        ASSERT_GE(helv, 0);
+    }
+
+    // Ends the document and hands the file to qpdf.
+    void End()
+    {
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+        ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+        EXPECT_QPDF_OK(path);
+    }
+
+    std::string Font() { return "font=" + std::to_string(helv) + " fontsize=12"; }
+
+    int Create(const std::string &text, const std::string &opts = "")
+    {
+        return PDF_create_textflow(p, text.data(), (int)text.size(), (Font() + " " + opts).c_str());
+    }
+
+    // "position:reason:spaces" of every breakpoint.
+    std::string Bps(int tf)
+    {
+        int n = 0;
+        const pdf_breakpoint *bp = pdf_get_textflow_breakpoints(p, tf, &n);
+        std::string s;
+        for (int i = 0; i < n; ++i)
+            s += (i ? " " : "") + std::to_string(bp[i].position) + ":" +
+                 std::to_string(bp[i].reason) + ":" + std::to_string(bp[i].numspaces);
+        return s;
+    }
+
+    // Positions of the breakpoints with a break opportunity.
+    std::set<int> BreakOpps(int tf)
+    {
+        int n = 0;
+        const pdf_breakpoint *bp = pdf_get_textflow_breakpoints(p, tf, &n);
+        std::set<int> s;
+        for (int i = 0; i < n; ++i)
+            if (bp[i].reason & PDF_BP_BREAKOPP)
+                s.insert(bp[i].position);
+        return s;
+    }
+
+    const pdf_breakpoint *Bp(int tf, int i)
+    {
+        int n = 0;
+        const pdf_breakpoint *bp = pdf_get_textflow_breakpoints(p, tf, &n);
+        return i < n ? &bp[i] : nullptr;
+    }
+
+    void StartLog(const char *classes)
+    {
+        PDF_set_option(p,
+                       ("logging={filename={" + logname + "} classes={" + classes + "}}").c_str());
+    }
+    std::string StopLog()
+    {
+        PDF_set_option(p, "logging={disable}");
+        return vtest::ReadFile(logname);
+    }
+
+    // A textflow of UTF-8 text in font f at size 12.
+    int Utf8Flow(int f, const std::string &text, const std::string &extra = "")
+    {
+        std::string o = "font=" + std::to_string(f) + " fontsize=12 textformat=utf8 " + extra;
+        return PDF_create_textflow(p, text.data(), (int)text.size(), o.c_str());
+    }
+
+    int Load(const char *file, const char *name, const char *opts = "")
+    {
+        PDF_set_option(p, (std::string("FontOutline={") + name + " {" + file + "}}").c_str());
+        return PDF_load_font(p, name, 0, "unicode", opts);
+    }
+};
+
+// Unicode's line-break opportunities of a UTF-8 text as text-unit positions: spaces are no
+// units, so a boundary after spaces lands on the next stored character.
+std::set<int> IcuBreaks(const std::string &utf8, const char *locale = "")
+{
+    std::vector<UChar> u(utf8.size() + 1);
+    int32_t n = 0;
+    UErrorCode st = U_ZERO_ERROR;
+    u_strFromUTF8(u.data(), (int32_t)u.size(), &n, utf8.data(), (int32_t)utf8.size(), &st);
+    std::vector<int> cursor(n + 1);
+    int c = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        cursor[i] = c;
+        if (u[i] != ' ')
+            ++c;
+    }
+    cursor[n] = c;
+    UBreakIterator *bi = ubrk_open(UBRK_LINE, locale, u.data(), n, &st);
+    std::set<int> s;
+    for (int b = ubrk_first(bi); b != UBRK_DONE; b = ubrk_next(bi))
+        if (b > 0 && b < n)
+            s.insert(cursor[b]);
+    ubrk_close(bi);
+    return s;
+}
+
+TEST_F(TextflowTest, HandlesCountFromZeroAndAreReused)
+{
+    int a = Create("one");
+    int b = Create("two");
+    EXPECT_EQ(0, a);
+    EXPECT_EQ(1, b);
+    PDF_delete_textflow(p, a);
+    EXPECT_EQ(0, Create("three"));
+    std::string msg;
+    EXPECT_EQ(1118, Errnum([&] { PDF_delete_textflow(p, 7); }, &msg));
+    EXPECT_EQ("Handle parameter or option of type 'Textflow' has bad value 7", msg);
+}
+
+TEST_F(TextflowTest, HandlesAreCheckedInAddToo)
+{
+    std::string msg;
+    EXPECT_EQ(1118, Errnum([&] { PDF_add_textflow(p, 3, "x", 0, ""); }, &msg));
+    EXPECT_EQ("Handle parameter or option of type 'Textflow' has bad value 3", msg);
+}
+
+// Each row: text, options, the error and its message. Under errorpolicy=return the call
+// gives -1 and the message stays for PDF_get_errmsg.
+struct ErrorRow
+{
+    const char *fault;
+    std::string text;
+    std::string opts;
+    int errnum;
+    std::string msg;
+};
+
+TEST_F(TextflowTest, BadInputGivesItsNumberedError)
+{
+    const ErrorRow rows[] = {
+        {"unclosed inline list", "ab <fontsize=12", "", 2246,
+         "End character '>' for inline option list not found"},
+        {"fontname without encoding", "x", "fontname=Helvetica", 1428,
+         "Required option 'encoding' is missing"},
+        {"encoding without fontname", "x", "encoding=winansi", 1428,
+         "Required option 'fontname' is missing"},
+        {"reserved return string", "a<return=_stop>b", "", 2298,
+         "Return string '_stop' must not start with an underscore character '_'"},
+        {"unknown macro", "a<&zz>b", "macro={known {fontsize=8}}", 2292,
+         "Unknown macro 'zz' in Textflow"},
+        {"restore without save", "a<restore>b", "", 2202,
+         "Invalid restore (no matching save level)"},
+        {"nested matchboxes", "<matchbox={boxheight={ascender descender}}>a<matchbox={}>b", "",
+         2293, "Matchboxes cannot be nested"},
+        {"matchbox end without one", "a<matchbox=end>b", "", 2291, "No matchbox open"},
+        {"brace as end character", "a<b}", "endoptlistchar=U+007D", 2248,
+         "End character U+007D for inline option list not allowed"},
+        {"begin character beyond 8 bits", "a", "begoptlistchar=U+2039", 2243,
+         "Begin character U+2039 for inline option list must be 8-bit"},
+        {"textlen beyond the text", "abc", "textlen=10", 2283,
+         "Option 'textlen' has bad value 10 (> 3, actual text length)"},
+        {"textlen not ending at a list", "abc<textlen=1>xyz", "", 2245,
+         "Begin character U+003C for inline option list not found"},
+        {"UTF-16 without a length", std::string("\0a", 2), "textformat=utf16be", 2285,
+         "Option 'textlen' missing (required for current textformat 'utf16be')"},
+        {"shaping in a font without layout tables", "abc", "shaping=true", 2581,
+         "Couldn't perform text shaping (font 'Helvetica' doesn't meet requirements for shaping)"},
+        {"charmapping to U+FFFF", "abc", "charmapping={U+FFFF x}", 1415,
+         "Option 'charmapping' has bad Unicode value (>= FFFF)"},
+        {"charmapping with three values", "abc", "charmapping={a {b 1 2}}", 1454,
+         "Option 'charmapping' has bad expression 'b 1 2'"},
+        {"unknown class word", "abc", "charclass={vowel {a}}", 1414,
+         "Option 'charclass' has bad keyword 'vowel'"},
+        {"bad shadow list", "abc", "shadow={nosuchoption=1}", 1400,
+         "Unknown option 'nosuchoption'"},
+        {"bad leader list", "abc", "leader={nosuchoption=1}", 1400,
+         "Unknown option 'nosuchoption'"},
+    };
+    for (const ErrorRow &r : rows)
+    {
+        std::string opts = Font() + " errorpolicy=return " + r.opts;
+        int h = PDF_create_textflow(p, r.text.data(), (int)r.text.size(), opts.c_str());
+        EXPECT_EQ(-1, h) << r.fault;
+        EXPECT_EQ(r.errnum, PDF_get_errnum(p)) << r.fault << ": " << PDF_get_errmsg(p);
+        if (!r.msg.empty())
+        {
+            EXPECT_EQ(r.msg, PDF_get_errmsg(p)) << r.fault;
+        }
+    }
+    // the exception policy raises the same error
+    std::string msg;
+    const std::string font = Font();
+    EXPECT_EQ(2246,
+              Errnum([&] { PDF_create_textflow(p, "ab <fontsize=12", 0, font.c_str()); }, &msg));
+    EXPECT_EQ("End character '>' for inline option list not found", msg);
+}
+
+TEST_F(TextflowTest, FontAndSizeAreRequiredForText)
+{
+    EXPECT_EQ(-1, PDF_create_textflow(p, "abc", 0, "errorpolicy=return"));
+    EXPECT_EQ(2294, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    EXPECT_EQ("Font not specified for Textflow", std::string(PDF_get_errmsg(p)));
+    std::string o = "errorpolicy=return font=" + std::to_string(helv);
+    EXPECT_EQ(-1, PDF_create_textflow(p, "abc", 0, o.c_str()));
+    EXPECT_EQ(2237, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    // options before the text may supply them
+    EXPECT_GE(PDF_create_textflow(p, ("<" + Font() + ">abc").c_str(), 0, ""), 0);
+    // a textflow of empty text needs neither
+    EXPECT_GE(PDF_create_textflow(p, "", 0, ""), 0);
+    End();
+}
+
+TEST_F(TextflowTest, FontByNameAndEncodingLoadsIt)
+{
+    int h = PDF_create_textflow(p, "abc", 0, "fontname=Courier encoding=winansi fontsize=10");
+    ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+    int n = 0;
+    pdf_get_textflow_text(p, h, &n);
+    EXPECT_EQ(3, n);
+    End();
+}
+
+// Each row: text, options, the breakpoints (position:reason:spaces).
+struct BreakRow
+{
+    const char *what;
+    std::string text;
+    const char *opts;
+    const char *bps;
+};
+
+TEST_F(TextflowTest, BreakpointsOfSpacesControlsAndClasses)
+{
+    const BreakRow rows[] = {
+        {"space between letters", "a b", "", "0:32:0 1:8:1 2:0:0"},
+        {"no-break space glues",
+         "a\xA0"
+         "b",
+         "", "0:32:0 1:0:1 2:0:0"},
+        {"three spaces", "a   b", "", "0:32:0 1:8:3 2:0:0"},
+        {"hyphen then letter", "a-b", "", "0:32:0 2:8:0 3:0:0"},
+        {"nothing after an opening parenthesis", "( a", "", "0:32:0 1:0:1 2:0:0"},
+        {"nothing before a closing parenthesis", "a )", "", "0:32:0 1:0:1 2:0:0"},
+        {"digits around a comma", "1,5", "", "0:32:0 3:0:0"},
+        {"line feed", "a\nb", "", "0:32:0 1:32:0 2:0:0"},
+        {"form feed after a line feed", "a\n\fb", "", "0:32:0 1:96:0 2:0:0"},
+        {"tab", "a\tb", "", "0:32:0 1:10:0 2:0:0"},
+        {"soft hyphen",
+         "ab\xAD"
+         "cd",
+         "", "0:32:0 2:12:0 4:0:0"},
+        {"trailing spaces", "ab  ", "", "0:32:0 2:8:2"},
+        {"avoidbreak keeps the space", "a b", "avoidbreak", "0:32:0 1:0:1 2:0:0"},
+        {"quotes open then close", "a\"b\" c", "", "0:32:0 1:8:0 4:8:1 5:0:0"},
+        {"two inline lists at one place", "a<fontsize=8><fontsize=9>b", "",
+         "0:32:0 1:1:0 1:1:0 2:0:0"},
+        {"begoptlistchar none: punct before a letter", "a<b", "begoptlistchar=none",
+         "0:32:0 2:8:0 3:0:0"},
+        {"nextline inline", "a<nextline>b", "", "0:32:0 1:17:0 2:0:0"},
+        {"empty text", "", "", "0:32:0 0:0:0"},
+        {"class from the option", "a+b", "charclass={breakopp {+}}", "0:32:0 2:8:0 3:0:0"},
+        {"tab mapped to four spaces", "a\tb", "charmapping={U+0009 {U+0020 4}}",
+         "0:32:0 1:8:4 2:0:0"},
+        {"removed character", "axxb", "charmapping={x {x 0}}", "0:32:0 2:0:0"},
+        {"reduced run", "a---b", "charmapping={- {- -1}}", "0:32:0 2:8:0 3:0:0"},
+    };
+    for (const BreakRow &r : rows)
+    {
+        int h = Create(r.text, r.opts);
+        ASSERT_GE(h, 0) << r.what << ": " << PDF_get_errmsg(p);
+        EXPECT_EQ(r.bps, Bps(h)) << r.what;
+        PDF_delete_textflow(p, h);
+    }
+    End();
+}
+
+TEST_F(TextflowTest, ManySpacesSplitIntoBreakpointsWithAWarning)
+{
+    StartLog("warning=1");
+    int h = Create("a" + std::string(300, ' ') + "b");
+    std::string log = StopLog();
+    EXPECT_EQ("0:32:0 1:8:255 1:8:45 2:0:0", Bps(h));
+    EXPECT_NE(std::string::npos, log.find("Text contains too many spaces (> 255) between words"))
+        << log;
+    EXPECT_EQ(302, pdf_get_textflow_charcount(p, h));
+    End();
+}
+
+TEST_F(TextflowTest, LogShowsBreakpointsWithTheirReasons)
+{
+    StartLog("textflow=3");
+    int h = Create("one <fontsize=14>two");
+    std::string log = StopLog();
+    ASSERT_GE(h, 0);
+    EXPECT_NE(std::string::npos, log.find("reason     = 9 (newattrs breakopp)")) << log;
+    EXPECT_NE(std::string::npos, log.find("[at the very begining]")) << log;
+    EXPECT_NE(std::string::npos, log.find("Inline option list: \"fontsize=14\"")) << log;
+    // Helvetica's space is 278 and its hyphen 333 thousandths; spacing limits 50 % and 500 %
+    EXPECT_NE(std::string::npos,
+              log.find("spacewidth=3.336, hyphenwidth=3.996, minspacing=1.668, maxspacing=16.68"))
+        << log;
+    EXPECT_NE(std::string::npos,
+              log.find("spacewidth=3.892, hyphenwidth=4.662, minspacing=1.946, maxspacing=19.46"))
+        << "the inline size 14 changes the widths";
+    End();
+}
+
+TEST_F(TextflowTest, InlineListCharacters)
+{
+    // « and » as delimiters of UTF-8 text
+    std::string t = "ab\xC2\xAB"
+                    "fontsize=20\xC2\xBB"
+                    "cd";
+    int h = PDF_create_textflow(p, t.data(), (int)t.size(),
+                                "fontname=Helvetica encoding=unicode fontsize=10 textformat=utf8 "
+                                "begoptlistchar=U+00AB endoptlistchar=U+00BB");
+    ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+    EXPECT_EQ("0:32:0 2:1:0 4:0:0", Bps(h));
+    const pdf_breakpoint *bp = Bp(h, 1);
+    ASSERT_NE(nullptr, bp->attrs);
+    EXPECT_EQ(20.0, bp->attrs->pair.to.fontsize);
+    // a surrogate is no delimiter
+    EXPECT_EQ(1415, Errnum(
+                        [&]
+                        {
+                            PDF_create_textflow(p, "ab", 0,
+                                                "fontname=Helvetica encoding=unicode fontsize=10 "
+                                                "textformat=utf8 begoptlistchar=U+D800");
+                        }));
+    Begin();
+    // an explicit textlen lets a fragment hold the begin character
+    int k = Create("a<b<fontsize=9>c", "textlen=3");
+    ASSERT_GE(k, 0) << PDF_get_errmsg(p);
+    int n = 0;
+    pdf_get_textflow_text(p, k, &n);
+    EXPECT_EQ(4, n);
+    // UTF-16 text with its list converted for the parser
+    const char u16[] = "\0a\0<\0f\0o\0n\0t\0s\0i\0z\0e\0=\0"
+                       "9\0>\0b";
+    int w = PDF_create_textflow(p, u16, (int)sizeof u16 - 1,
+                                "fontname=Helvetica encoding=unicode fontsize=10 "
+                                "textformat=utf16be fixedtextformat=true");
+    ASSERT_GE(w, 0) << PDF_get_errmsg(p);
+    EXPECT_EQ("0:32:0 1:1:0 2:0:0", Bps(w));
+    End();
+}
+
+TEST_F(TextflowTest, MacrosExpandInsideInlineLists)
+{
+    int h =
+        Create("a<&big>b<&small>c", "macro={comment {x} big {  fontsize=20  } small {fontsize=6}}");
+    ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+    EXPECT_EQ(20.0, Bp(h, 1)->attrs->pair.to.fontsize);
+    EXPECT_EQ(6.0, Bp(h, 2)->attrs->pair.to.fontsize);
+    // a later list redefines one macro and keeps the others
+    int k = Create("a<macro={big {fontsize=30}}>b<&big>c<&small>d",
+                   "macro={big {fontsize=20} small {fontsize=6}}");
+    ASSERT_GE(k, 0) << PDF_get_errmsg(p);
+    EXPECT_EQ(30.0, Bp(k, 2)->attrs->pair.to.fontsize);
+    EXPECT_EQ(6.0, Bp(k, 3)->attrs->pair.to.fontsize);
+    // macro values with braces and backslashes of client text stay one option value
+    StartLog("textflow=2");
+    int m = Create("a<&t>b", "macro={t {return={x\\\\y}}}");
+    std::string log = StopLog();
+    ASSERT_GE(m, 0) << PDF_get_errmsg(p);
+    EXPECT_NE(std::string::npos, log.find("t = {return={x\\\\y}}")) << log;
+    End();
+}
+
+TEST_F(TextflowTest, SaveAndRestoreBringBackTheOptions)
+{
+    // a save keeps the options from before its own list
+    int h = Create("a<fontsize=10>b<save fontsize=20>c<save fontsize=30>d<restore>e<restore>f");
+    ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+    const double want[] = {10, 20, 30, 20, 10};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(want[i], Bp(h, i + 1)->attrs->pair.to.fontsize) << i;
+    End();
+}
+
+TEST_F(TextflowTest, OptionRecordsKeepTheirCountsAndMasks)
+{
+    int h = Create("a<tabalignment={right decimal} leading=150% leftindent=10>b");
+    ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+    const pdf_textflow_options &o = Bp(h, 1)->attrs->pair.tf;
+    EXPECT_EQ(2, o.rulercount);
+    EXPECT_EQ(3, o.tabalignment[0]);
+    EXPECT_EQ(7, o.tabalignment[1]);
+    EXPECT_EQ(7, o.tabalignment[31]);
+    EXPECT_DOUBLE_EQ(1.5, o.leading);
+    EXPECT_TRUE(o.percentmask & (1u << 16));
+    EXPECT_DOUBLE_EQ(10.0, o.leftindent);
+    EXPECT_FALSE(o.percentmask & (1u << 17));
+    // exactly the list's options are marked
+    EXPECT_EQ((1u << 12) | (1u << 16) | (1u << 17), o.setmask);
+    // a fresh record holds the defaults
+    int k = Create("x");
+    const pdf_breakpoint *bp = Bp(k, 0);
+    EXPECT_EQ(nullptr, bp->attrs);
+    End();
+}
+
+TEST_F(TextflowTest, CharacterMappingsRemoveAndMultiplyUnits)
+{
+    int n = 0;
+    int h = Create("axxb", "charmapping={x {x 0}}");
+    pdf_get_textflow_text(p, h, &n);
+    EXPECT_EQ(2, n);
+    // the largest count is checked unit by unit against the text's room
+    int big = Create("x", "charmapping={x {x 32767}}");
+    ASSERT_GE(big, 0) << PDF_get_errmsg(p);
+    pdf_get_textflow_text(p, big, &n);
+    EXPECT_EQ(32767, n);
+    EXPECT_EQ(-1, Create("x", "errorpolicy=return charmapping={x {x 40000}}"));
+    EXPECT_EQ(1454, PDF_get_errnum(p));
+    End();
+}
+
+TEST_F(TextflowTest, AddAppendsWithItsOwnOptions)
+{
+    int h = PDF_add_textflow(p, -1, "", 0, "");
+    ASSERT_EQ(0, h) << PDF_get_errmsg(p);
+    EXPECT_EQ(0, pdf_get_textflow_charcount(p, h));
+    EXPECT_EQ(h, PDF_add_textflow(p, h, "one <two>", 0, Font().c_str()));
+    EXPECT_EQ(h, PDF_add_textflow(p, h, "three", 0, "fontsize=20"));
+    int n = 0;
+    pdf_get_textflow_text(p, h, &n);
+    EXPECT_EQ(13, n) << "inline characters of an add call are text";
+    // the empty text's breakpoint takes the next list; "<" and ">" are punctuation here
+    EXPECT_EQ("0:32:0 0:1:0 3:8:1 4:8:0 8:9:0 13:0:0", Bps(h));
+    EXPECT_EQ(20.0, Bp(h, 4)->attrs->pair.to.fontsize);
+    // an empty add with options, then text: two breakpoints for the two lists
+    int k = Create("a");
+    PDF_add_textflow(p, k, "", 0, "fontsize=8");
+    PDF_add_textflow(p, k, "b", 0, "fontsize=9");
+    EXPECT_EQ("0:32:0 1:1:0 1:1:0 2:0:0", Bps(k));
+    End();
+}
+
+TEST_F(TextflowTest, FailedAddKeepsTheClientsTextflow)
+{
+    // the textflow's own policy covers lists that fail before their policy is read
+    int h = Create("one two", "errorpolicy=return macro={small {fontsize=6}}");
+    std::string before = Bps(h);
+    EXPECT_EQ(-1, PDF_add_textflow(p, h, "three", 0, "errorpolicy=return restore"));
+    EXPECT_EQ(2202, PDF_get_errnum(p));
+    EXPECT_EQ(before, Bps(h));
+    EXPECT_EQ(-1, PDF_add_textflow(p, h, "three", 0, "errorpolicy=return shaping=true"));
+    EXPECT_EQ(2581, PDF_get_errnum(p));
+    EXPECT_EQ(before, Bps(h));
+    int n = 0;
+    pdf_get_textflow_text(p, h, &n);
+    EXPECT_EQ(6, n);
+    // tables the failed list registered are gone again
+    EXPECT_EQ(-1, PDF_add_textflow(p, h, "xy", 0,
+                                   "errorpolicy=return macro={big {fontsize=20}} "
+                                   "charmapping={x {x 0}} charclass={breakopp {y}} shaping=true"));
+    EXPECT_EQ(2581, PDF_get_errnum(p));
+    EXPECT_EQ(before, Bps(h));
+    EXPECT_EQ(-1, PDF_add_textflow(p, h, "x", 0, "&big"));
+    EXPECT_EQ(2292, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    EXPECT_EQ(before, Bps(h));
+    // still usable afterwards
+    EXPECT_EQ(h, PDF_add_textflow(p, h, " fox", 0, ""));
+    EXPECT_EQ(before + " 6:8:1 9:0:0", Bps(h)) << "no mapping removes the x";
+    End();
+}
+
+TEST_F(TextflowTest, EndMarkerClosesTheTextForFitting)
+{
+    int h = Create("ab <matchbox={boxheight={ascender descender}}>cd");
+    pdf_set_textflow_endmarker(p, h, 1);
+    EXPECT_EQ(1, pdf_get_textflow_fitstate(p, h));
+    int n = 0;
+    const pdf_breakpoint *bp = pdf_get_textflow_breakpoints(p, h, &n);
+    ASSERT_NE(nullptr, bp[n - 1].attrs);
+    EXPECT_EQ(PDF_BP_RETURN | PDF_BP_NEWATTRS, bp[n - 1].reason);
+    EXPECT_STREQ("_stop", bp[n - 1].attrs->pair.tf.returnstr);
+    EXPECT_EQ(2, bp[n - 2].attrs->pair.tf.matchbox) << "the open matchbox was ended";
+    // a second call keeps the marker and only stores the state
+    pdf_set_textflow_endmarker(p, h, 0);
+    int m = 0;
+    pdf_get_textflow_breakpoints(p, h, &m);
+    EXPECT_EQ(n, m);
+    std::string msg;
+    EXPECT_EQ(2288, Errnum([&] { PDF_add_textflow(p, h, "more", 0, ""); }, &msg));
+    EXPECT_EQ("No more text can be added (text fitting has started)", msg);
+}
+
+TEST_F(TextflowTest, LatinBreaksAgreeWithUnicodeLineBreaking)
+{
+    const char *texts[] = {"Hello world, this is a test-case.", "one (two) three! four?",
+                           "price $5 or 10% off"};
+    for (const char *t : texts)
+    {
+        int h = Create(t);
+        ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+        EXPECT_EQ(IcuBreaks(t), BreakOpps(h)) << t;
+        // the Unicode pass adds nothing the table did not find
+        int k = Create(t, "advancedlinebreak");
+        EXPECT_EQ(IcuBreaks(t), BreakOpps(k)) << t;
+    }
+    End();
+}
+
+TEST_F(TextflowTest, CjkBreaksBetweenIdeographsNotBeforeClosingPunctuation)
+{
+    if (!Exists("/usr/share/poppler/cMap/Adobe-GB1/UniGB-UCS2-H"))
+        GTEST_SKIP() << "needs poppler-data";
+    PDF_set_option(p, "searchpath={/usr/share/poppler/cMap}");
+    int f = PDF_load_font(p, "STSong-Light", 0, "UniGB-UCS2-H", "");
+    ASSERT_GE(f, 0) << PDF_get_errmsg(p);
+    // 中文文字。测试（一）
+    std::string t = "\xE4\xB8\xAD\xE6\x96\x87\xE6\x96\x87\xE5\xAD\x97\xE3\x80\x82"
+                    "\xE6\xB5\x8B\xE8\xAF\x95";
+    int h = Utf8Flow(f, t);
+    ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+    std::set<int> got = BreakOpps(h);
+    EXPECT_EQ(IcuBreaks(t, "zh"), got);
+    EXPECT_EQ(0u, got.count(4)) << "no break before the ideographic full stop";
+    EXPECT_EQ(1u, got.count(1)) << "a break between two ideographs";
+    // a vertical CMap cannot be set as a textflow
+    int v = PDF_load_font(p, "STSong-Light", 0, "UniGB-UCS2-V", "");
+    ASSERT_GE(v, 0) << PDF_get_errmsg(p);
+    std::string ov = "errorpolicy=return font=" + std::to_string(v) + " fontsize=12";
+    EXPECT_EQ(-1, PDF_create_textflow(p, "ab", 0, ov.c_str()));
+    EXPECT_EQ(2297, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    End();
+}
+
+TEST_F(TextflowTest, ThaiBreaksComeFromUnicodeLineBreaking)
+{
+    if (!Exists(kThai))
+        GTEST_SKIP() << "needs fonts-noto-core";
+    int f = Load(kThai, "Thai");
+    ASSERT_GE(f, 0) << PDF_get_errmsg(p);
+    std::string t = "\xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1\xE0\xB8\xAA\xE0\xB8\x94\xE0\xB8\xB5"
+                    "\xE0\xB8\x84\xE0\xB8\xA3\xE0\xB8\xB1\xE0\xB8\x9A"; // สวัสดีครับ
+    int plain = Utf8Flow(f, t);
+    ASSERT_GE(plain, 0) << PDF_get_errmsg(p);
+    EXPECT_TRUE(BreakOpps(plain).empty()) << "the pair table finds no Thai words";
+    int adv = Utf8Flow(f, t, "advancedlinebreak");
+    ASSERT_GE(adv, 0) << PDF_get_errmsg(p);
+    std::set<int> want = IcuBreaks(t, "th");
+    EXPECT_FALSE(want.empty());
+    EXPECT_EQ(want, BreakOpps(adv));
+    End();
+}
+
+TEST_F(TextflowTest, MegabyteTextKeepsPositionsBeyond16Bits)
+{
+    std::string t;
+    while (t.size() < 1000000)
+        t += "word ";
+    int h = Create(t);
+    ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+    int n = 0;
+    const pdf_breakpoint *bp = pdf_get_textflow_breakpoints(p, h, &n);
+    ASSERT_EQ(200001, n);
+    EXPECT_EQ(800000, bp[n - 1].position);
+    EXPECT_EQ(100000 * 4 + 4, bp[100001].position) << bp[100001].position;
+    End();
+}
+
+TEST_F(TextflowTest, OptionsWithoutTheirSubsystemAreRefused)
+{
+    EXPECT_EQ(-1, Create("abc", "errorpolicy=return substitute=true"));
+    EXPECT_EQ(1439, PDF_get_errnum(p));
+    // mapping counts that would multiply a text beyond the unit limit stop with 1117
+    std::string many(3000, 'x');
+    EXPECT_EQ(-1, Create(many, "errorpolicy=return charmapping={x {x 32767}}"));
+    EXPECT_EQ(1117, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    End();
+}
+
+TEST_F(TextflowTest, ShapedTextIsRefusedWhenFittingBegins)
+{
+    if (!Exists(kDejaVu))
+        GTEST_SKIP() << "needs fonts-dejavu-core";
+    int f = Load(kDejaVu, "Sans");
+    ASSERT_GE(f, 0) << PDF_get_errmsg(p);
+    std::string t = "a <shaping=true>\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85";
+    int h = Utf8Flow(f, t);
+    ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+    std::string msg;
+    EXPECT_EQ(1439, Errnum([&] { pdf_set_textflow_endmarker(p, h, 0); }, &msg));
+    EXPECT_NE(std::string::npos, msg.find("shaping")) << msg;
+}
+
+// Allocation failures anywhere in creating a textflow with macros, mappings, save levels and
+// a shaped Arabic run end in 1000 with nothing leaked.
+TEST(TextflowSweep, CreateWithMacrosMappingsAndArabic)
+{
+    if (!Exists(kDejaVu))
+        GTEST_SKIP() << "needs fonts-dejavu-core";
+    std::string path = vtest::TempPath("textflow-sweep.pdf");
+    // no object with a destructor may live in a frame a raise unwinds
+    const std::string outline = std::string("FontOutline={Sans {") + kDejaVu + "}}";
+    const std::string t = "Hello\t<&b>\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85<restore shaping=true> "
+                          "\xD8\xB9\xD9\x84\xD9\x8A\xD9\x83\xD9\x85<shaping=false>!";
+    vtest::AllocationSweep(
+        path, 20000,
+        [&](PDF *p)
+        {
+            return VTEST_PDF_ERRNUM(
+                p,
+                [&]
+                {
+                    if (PDF_begin_document(p, path.c_str(), 0, "removefragments") != 1)
+                        return;
+                    PDF_begin_page_ext(p, 595, 842, "");
+                    PDF_set_option(p, outline.c_str());
+                    int f = PDF_load_font(p, "Sans", 0, "unicode", "");
+                    char o[256];
+                    snprintf(o, sizeof o,
+                             "font=%d fontsize=12 textformat=utf8 macro={b {fontsize=14 save}} "
+                             "charmapping={U+0009 {U+0020 2}}",
+                             f);
+                    int h = PDF_create_textflow(p, t.data(), (int)t.size(), o);
+                    PDF_add_textflow(p, h, " more", 0,
+                                     "fontsize=9 macro={b {fontsize=8}} charmapping={e {e 2}} "
+                                     "charclass={breakopp {r}}");
+                    PDF_delete_textflow(p, h);
+                    PDF_create_textflow(p, "kept", 0, o);
+                    PDF_end_page_ext(p, "");
+                    PDF_end_document(p, "");
+                }());
+        });
+}
+
+} // namespace
