@@ -783,6 +783,26 @@ int wex_dict_get(wex_context *ctx, const char *key)
     return ctx->src->type != wex_t_null;
 }
 
+// A signature's /Contents is read as stored: the signed byte ranges cover the encrypted bytes,
+// so a decrypted value could never be checked against them. 1 when the dictionary at the
+// reader is such a signature (*found: whether it has /Contents), 0 to go on normally.
+static int signature_contents(wex_context *ctx, int *found)
+{
+    wex_source *s = ctx->src;
+    if (s->cctx == NULL || s->mode != 1 || s->file.string_filter != 2)
+        return 0;
+    fileloc dict;
+    wex_get_fileloc(ctx, &dict);
+    int sig = wex_dict_get(ctx, "ByteRange");
+    wex_set_fileloc(ctx, &dict);
+    if (!sig)
+        return 0;
+    *found = wex_dict_find_key(ctx, "Contents");
+    if (*found)
+        wex_scan_token(ctx);
+    return 1;
+}
+
 int wex_goto_path(wex_context *ctx, const char *path)
 {
     wex_source *s = ctx->src;
@@ -834,6 +854,12 @@ int wex_goto_path(wex_context *ctx, const char *path)
         }
         if (*p == '/')
             ++p;
+        if (s->type == wex_t_dict_open && strcmp(p, "Contents") == 0)
+        {
+            int done = 0;
+            if (signature_contents(ctx, &done))
+                return done;
+        }
         const char *e = p;
         while (*e != 0 && *e != '/' && *e != '[')
             ++e;
