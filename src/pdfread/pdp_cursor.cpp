@@ -319,6 +319,8 @@ void wex_deref(wex_context *ctx, fileloc *after)
 void wex_skip_object(wex_context *ctx, fileloc *where)
 {
     wex_source *s = ctx->src;
+    pdc_logg_cond(ctx->pdc, 6, trc_wex, "  skipping object at offset=%lld (0x%08llX)\n",
+                  (long long)s->offset, (unsigned long long)s->offset);
     if (where != NULL)
     {
         if (s->type == wex_t_ref)
@@ -363,6 +365,8 @@ int64_t wex_skip_stream_data(wex_context *ctx, int objid)
     static const char word[] = "endstream";
     wex_source *s = ctx->src;
     int64_t count = 0, last_lf = -1, last_cr = -1;
+    pdc_logg_cond(ctx->pdc, 5, trc_wex, "  skipping stream at offset=%lld (0x%08llX)\n",
+                  (long long)s->offset, (unsigned long long)s->offset);
     int m = 0;
     for (;;)
     {
@@ -406,7 +410,11 @@ int64_t wex_skip_stream_data(wex_context *ctx, int objid)
         --len;
     // kept on the object's entry, so that a huge object number costs no table
     if (objid > 0 && ctx->xref != NULL && objid < ctx->xref->count)
+    {
         wex_xref_entry_w(ctx, objid)->length = len;
+        pdc_logg_cond(ctx->pdc, 5, trc_wex, "  calculated new stream length for object %d as %lld\n",
+                      objid, (long long)len);
+    }
     return len;
 }
 

@@ -95,7 +95,7 @@ static int rebuild_skip_object(wex_context *ctx, int objnum, rebuild_state *st)
 }
 
 // Keeps only the trailers on the /Prev chain of startxref, when that chain is intact.
-static void sanitize_trailers(rebuild_state *st, int64_t startxref)
+static void sanitize_trailers(pdc_core *pdc, rebuild_state *st, int64_t startxref)
 {
     if (startxref == 0 || st->ntr == 0)
         return;
@@ -107,9 +107,16 @@ static void sanitize_trailers(rebuild_state *st, int64_t startxref)
         while (i < st->ntr && (int64_t)st->tr[i].xref_loc.fl_offs != key)
             ++i;
         if (i == st->ntr)
-            return; // chain broken: use all trailers
+        {
+            pdc_logg_cond(pdc, 1, trc_wex, "\twex_sanitize_trailers: xref chain broken, giving up\n");
+            return; // use all trailers
+        }
         if (st->tr[i].in_chain)
+        {
+            pdc_logg_cond(pdc, 1, trc_wex,
+                          "\tfound circular reference in xref chain at trailer index %d:\n", i);
             break;
+        }
         st->tr[i].in_chain = 1;
         ++count;
         key = st->tr[i].prev;
@@ -185,6 +192,8 @@ void wex_xref_rebuild(wex_context *ctx, int64_t base)
     uint64_t objoff = 0, genoff = 0;
 
     s->mode = 1;
+    pdc_logg_cond(pdc, 5, trc_wex, "\tstarting xref rebuild, seeking to base 0x%08llX\n",
+                  (unsigned long long)base);
     wex_src_seek(s, base);
     s->cur_objid = 0;
     wex_next_token(ctx);
@@ -199,12 +208,16 @@ void wex_xref_rebuild(wex_context *ctx, int64_t base)
                 objnum = v;
                 objoff = s->offset;
                 state = 1;
+                pdc_logg_cond(pdc, 5, trc_wex, "\tfound first integer obj_id %d offset 0x%08llX\n",
+                              objnum, (unsigned long long)objoff);
             }
             else if (state == 1)
             {
                 gen = v;
                 genoff = s->offset;
                 state = 2;
+                pdc_logg_cond(pdc, 5, trc_wex, "\tfound second integer obj_gen %d offset 0x%08llX\n",
+                              gen, (unsigned long long)genoff);
             }
             else
             {
@@ -212,6 +225,10 @@ void wex_xref_rebuild(wex_context *ctx, int64_t base)
                 objoff = genoff;
                 gen = v;
                 genoff = s->offset;
+                pdc_logg_cond(pdc, 5, trc_wex,
+                              "\tfound yet another integer obj_id %d offset 0x%08llX obj_gen %d "
+                              "offset 0x%08llX\n",
+                              objnum, (unsigned long long)objoff, gen, (unsigned long long)genoff);
             }
             wex_next_token(ctx);
             continue;
@@ -219,12 +236,22 @@ void wex_xref_rebuild(wex_context *ctx, int64_t base)
         if (t == wex_t_obj && state == 2)
         {
             state = 0;
+            pdc_logg_cond(pdc, 5, trc_wex, "\tfound object '%d %d obj'\n", objnum, gen);
             wex_next_token(ctx);
             if (objnum == 0)
+            {
+                pdc_logg_cond(pdc, 5, trc_wex, "\tfound null obj_id at offset 0x%08llX\n",
+                              (unsigned long long)objoff);
                 continue;
+            }
             int ended;
             if (objnum > WEX_MAX_OBJID)
+            {
+                pdc_logg_cond(pdc, 1, trc_wex,
+                              "\tskipping object with bogus obj_id %d at offset 0x%08llX\n", objnum,
+                              (unsigned long long)objoff);
                 ended = rebuild_skip_object(ctx, -1, st);
+            }
             else
             {
                 if (ctx->xref->count < objnum + 1)
@@ -234,6 +261,10 @@ void wex_xref_rebuild(wex_context *ctx, int64_t base)
                     ended = rebuild_skip_object(ctx, -1, st);
                 else
                 {
+                    if (e->type == 1 && e->gen == gen)
+                        pdc_logg_cond(pdc, 1, trc_wex,
+                                      "\tfound duplicate '%d %d obj' - using the last one\n",
+                                      objnum, gen);
                     e->type = 1;
                     e->pos = (int64_t)objoff;
                     e->gen = gen;
@@ -248,12 +279,18 @@ void wex_xref_rebuild(wex_context *ctx, int64_t base)
         {
             wex_next_token(ctx);
             if (s->type == wex_t_integer && s->ival > 0)
+            {
                 startxref = s->ival;
+                pdc_logg_cond(pdc, 5, trc_wex, "\tfound startxref: 0x%08llX\n",
+                              (unsigned long long)startxref);
+            }
             continue;
         }
         if (t == wex_t_xref)
         {
             wex_get_fileloc(ctx, &xref_loc);
+            pdc_logg_cond(pdc, 5, trc_wex, "\tfound xref: 0x%08llX\n",
+                          (unsigned long long)xref_loc.fl_offs);
             wex_next_token(ctx);
             continue;
         }
@@ -299,7 +336,7 @@ void wex_xref_rebuild(wex_context *ctx, int64_t base)
     for (int i = 0; i < st->ntr; ++i)
         if (st->tr[i].xref_loc.fl_type != 0)
             st->tr[i].xref_loc.fl_offs -= (uint64_t)base;
-    sanitize_trailers(st, startxref);
+    sanitize_trailers(pdc, st, startxref);
     if (st->ntr == 0)
     {
         pdc_error(pdc, 4210, s->filename, NULL, NULL, NULL);
@@ -307,11 +344,27 @@ void wex_xref_rebuild(wex_context *ctx, int64_t base)
     }
     const wex_trailer *use;
     if (st->ntr == 1)
+    {
+        pdc_logg_cond(pdc, 1, trc_wex, "\tone trailer found - using it\n");
         use = &st->tr[0];
+    }
+    else if (st->ntr == 2 && st->tr[0].prev != 0 && st->tr[1].prev == 0)
+    {
+        pdc_logg_cond(pdc, 1, trc_wex,
+                      "\ttwo trailers found, assuming linearized document - using first trailer\n");
+        use = &st->tr[0];
+    }
     else if (st->ntr == 2)
-        use = (st->tr[0].prev != 0 && st->tr[1].prev == 0) ? &st->tr[0] : &st->tr[1];
+    {
+        pdc_logg_cond(pdc, 1, trc_wex,
+                      "\ttwo trailers found, assuming update - using second trailer\n");
+        use = &st->tr[1];
+    }
     else
+    {
+        pdc_logg_cond(pdc, 1, trc_wex, "\tthree or more trailers found - using last trailer\n");
         use = &st->tr[st->ntr - 1];
+    }
     s->trailer = use->trailer_loc;
     index_object_streams(ctx, st);
     s->file.size = ctx->xref->count;
@@ -330,6 +383,7 @@ void wex_rebuild_xref(wex_context *ctx, int64_t header)
     }
     if (pdc_catch_intern(ctx->pdc))
     {
+        pdc_logg_cond(ctx->pdc, 1, trc_wex, "\txref rebuild failed\n");
         s->lenient = 0;
         s->fillsize = 512;
         pdc_pop_errmsg(ctx->pdc); // the message raised already carries the prefix
@@ -338,4 +392,5 @@ void wex_rebuild_xref(wex_context *ctx, int64_t header)
     pdc_pop_errmsg(ctx->pdc);
     s->lenient = 0;
     s->fillsize = 512;
+    pdc_logg_cond(ctx->pdc, 1, trc_wex, "\txref rebuild successful\n");
 }
