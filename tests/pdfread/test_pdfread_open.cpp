@@ -399,3 +399,46 @@ TEST_F(ReaderOpen, TracesOfTheOpenInTheReaderLog)
 }
 
 } // namespace
+
+namespace
+{
+
+// The open takes its password as an argument, never in an option list; at every level of the
+// reader's log class, with the right, the master and a wrong password, it never shows.
+TEST_F(ReaderOpen, PasswordsNeverReachTheLog)
+{
+    std::string plain = rtest::WriteTemp("pw-plain.pdf", Classic({kCatalog, kPages}, "/Root 1 0 R"));
+    std::string enc = vtest::TempPath("pw-enc.pdf"), out;
+    ASSERT_EQ(vtest::RunCommand("qpdf --encrypt s3cretUser s3cretOwner 256 -- " +
+                                    vtest::ShellQuote(plain) + " " + vtest::ShellQuote(enc),
+                                &out),
+              0)
+        << out;
+    ASSERT_EQ(vtest::RunCommand("qpdf --check --password=s3cretUser " + vtest::ShellQuote(enc), &out),
+              0)
+        << out;
+    struct
+    {
+        const char *pw;
+        int access; // a wrong password opens nothing but the file's structure
+    } rows[] = {{"s3cretUser", 1}, {"s3cretOwner", 2}, {"s3cretWrong", 0}};
+    for (auto &r : rows)
+        for (int repair : {wex_repair_none, wex_repair_force})
+        {
+            vtest::WarningLogFile trace;
+            trace.Start(pdc, "wex 127 warning 1");
+            ASSERT_EQ(OpenFile(enc, repair, r.pw), 0) << r.pw << " " << Msg();
+            EXPECT_EQ(wex_get_srcfile(ctx)->access, r.access) << r.pw;
+            if (r.access != 0)
+            {
+                ASSERT_EQ(wex_goto_path(ctx, "/Root/Pages/Count"), 1);
+            }
+            pdc_set_logg_options(pdc, "disable");
+            pdc_tmlist_cleanup(pdc);
+            std::string log = trace.Text();
+            EXPECT_NE(log.find("trailer"), std::string::npos) << "traced at all";
+            EXPECT_EQ(log.find("s3cret"), std::string::npos) << r.pw << "\n" << log;
+        }
+}
+
+} // namespace
