@@ -791,6 +791,13 @@ int wex_dict_get(wex_context *ctx, const char *key)
     return ctx->src->type != wex_t_null;
 }
 
+void wex_fileloc_trace(wex_context *ctx, const fileloc *loc, const char *prefix, const char *suffix)
+{
+    pdc_logg(ctx->pdc, "%sfl_type %d fl_id %d fl_offs 0x%llX%s", prefix != NULL ? prefix : "",
+             loc->fl_type, loc->fl_id, (unsigned long long)loc->fl_offs,
+             suffix != NULL ? suffix : "");
+}
+
 // A signature's /Contents is read as stored: the signed byte ranges cover the encrypted bytes,
 // so a decrypted value could never be checked against them. 1 when the dictionary at the
 // reader is such a signature (*found: whether it has /Contents), 0 to go on normally.

@@ -95,12 +95,26 @@ static int rebuild_skip_object(wex_context *ctx, int objnum, rebuild_state *st)
 }
 
 // Keeps only the trailers on the /Prev chain of startxref, when that chain is intact.
+static void trailer_trace(pdc_core *pdc, const wex_trailer *t)
+{
+    pdc_logg(pdc,
+             "\ttrailer:\n\t\txref_loc\n\t\t\tfl_type\t%d\n\t\t\tfl_id\t%d\n\t\t\tfl_offs\t0x%08llX\n"
+             "\t\ttrailer_loc\n\t\t\tfl_type\t%d\n\t\t\tfl_id\t%d\n\t\t\tfl_offs\t0x%08llX\n"
+             "\t\tprev\t0x%08llX\n\t\tsize\t%d\n",
+             t->xref_loc.fl_type, t->xref_loc.fl_id, (unsigned long long)t->xref_loc.fl_offs,
+             t->trailer_loc.fl_type, t->trailer_loc.fl_id, (unsigned long long)t->trailer_loc.fl_offs,
+             (unsigned long long)t->prev, t->size);
+}
+
 static void sanitize_trailers(pdc_core *pdc, rebuild_state *st, int64_t startxref)
 {
     if (startxref == 0 || st->ntr == 0)
         return;
     int64_t key = startxref;
     int steps = 0, count = 0;
+    int trace5 = pdc_logg_is_enabled(pdc, 5, trc_wex);
+    if (trace5)
+        pdc_logg(pdc, "\twex_sanitize_trailers: original trailer count %d:\n", st->ntr);
     for (;;)
     {
         int i = 0;
@@ -113,9 +127,17 @@ static void sanitize_trailers(pdc_core *pdc, rebuild_state *st, int64_t startxre
         }
         if (st->tr[i].in_chain)
         {
-            pdc_logg_cond(pdc, 1, trc_wex,
-                          "\tfound circular reference in xref chain at trailer index %d:\n", i);
+            if (pdc_logg_is_enabled(pdc, 1, trc_wex))
+            {
+                pdc_logg(pdc, "\tfound circular reference in xref chain at trailer index %d:\n", i);
+                trailer_trace(pdc, &st->tr[i]);
+            }
             break;
+        }
+        if (trace5)
+        {
+            pdc_logg(pdc, "\tfound trailer in xref chain at trailer index %d:\n", i);
+            trailer_trace(pdc, &st->tr[i]);
         }
         st->tr[i].in_chain = 1;
         ++count;
@@ -130,6 +152,8 @@ static void sanitize_trailers(pdc_core *pdc, rebuild_state *st, int64_t startxre
         if (st->tr[i].in_chain)
             st->tr[k++] = st->tr[i];
     st->ntr = k;
+    if (trace5)
+        pdc_logg(pdc, "\twex_sanitize_trailers: new trailer count %d:\n", k);
 }
 
 // Objects of object streams that the scan did not find at a file offset.
@@ -327,6 +351,8 @@ void wex_xref_rebuild(wex_context *ctx, int64_t base)
                 else
                     wex_skip_object(ctx, NULL);
             }
+            if (pdc_logg_is_enabled(pdc, 5, trc_wex))
+                trailer_trace(pdc, tr);
             continue;
         }
         wex_next_token(ctx);

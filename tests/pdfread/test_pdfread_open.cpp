@@ -325,6 +325,16 @@ TEST_F(ReaderOpen, TracesOfTheOpenInTheReaderLog)
                           "trailer\n<< /Size 4 /Root 1 0 R >>\n%%EOF\n";
     std::string no_trailer = "%PDF-1.4\n1 0 obj\n" + kCatalog + "\nendobj\n%%EOF\n";
     const std::string xrefstream = XrefStreamFile({kCatalog, kPages}, {});
+    // an incremental update whose table points back at the first one
+    size_t oldxref = classic.rfind("xref\n0 ");
+    std::string update = classic;
+    size_t obj3 = update.size();
+    update += "3 0 obj\n(new)\nendobj\n";
+    size_t newxref = update.size();
+    char entry[24];
+    snprintf(entry, sizeof entry, "%010zu 00000 n\r\n", obj3);
+    update += "xref\n3 1\n" + std::string(entry) + "trailer\n<< /Size 4 /Root 1 0 R /Prev " +
+              std::to_string(oldxref) + " >>\nstartxref\n" + std::to_string(newxref) + "\n%%EOF\n";
     struct
     {
         const char *what;
@@ -366,6 +376,13 @@ TEST_F(ReaderOpen, TracesOfTheOpenInTheReaderLog)
           "\tfound second integer obj_gen 0 offset 0x0000000B\n", "\tfound object '3 0 obj'\n",
           "  skipping stream at offset=", "  calculated new stream length for object 3 as 5\n"},
          {"  skipping object at offset="}},
+        {"the trailers of an update on their chain", &update, wex_repair_force, "wex 5",
+         {"\twex_sanitize_trailers: original trailer count 2:\n",
+          "\tfound trailer in xref chain at trailer index 1:\n\ttrailer:\n\t\txref_loc\n",
+          "\tfound trailer in xref chain at trailer index 0:\n",
+          "\t\tprev\t" + Hex8(oldxref) + "\n\t\tsize\t4\n",
+          "\ttwo trailers found, assuming update - using second trailer\n"},
+         {"new trailer count", "xref chain broken"}},
         {"a rebuild that finds no trailer", &no_trailer, wex_repair_force, "wex 1",
          {"\tstarting forced xref rebuild\n", "\txref rebuild failed\n"},
          {"\txref rebuild successful\n"}},
@@ -389,12 +406,16 @@ TEST_F(ReaderOpen, TracesOfTheOpenInTheReaderLog)
     ASSERT_EQ(Open(classic, wex_repair_none), 0) << Msg();
     ASSERT_EQ(wex_goto_object(ctx, 2), 1);
     wex_skip_object(ctx, nullptr);
+    fileloc loc = {1 + 16, 2, 0x1F3};
+    wex_fileloc_trace(ctx, &loc, "at ", nullptr);
     pdc_set_logg_options(pdc, "disable");
     pdc_tmlist_cleanup(pdc);
     size_t at = classic.find("2 0 obj\n") + 8;
     EXPECT_NE(trace.Text().find("  skipping object at offset=" + std::to_string(at) + " (" +
                                 Hex8(at) + ")\n"),
               std::string::npos)
+        << trace.Text();
+    EXPECT_NE(trace.Text().find("at fl_type 17 fl_id 2 fl_offs 0x1F3"), std::string::npos)
         << trace.Text();
 }
 
