@@ -319,6 +319,8 @@ void wex_deref(wex_context *ctx, fileloc *after)
 void wex_skip_object(wex_context *ctx, fileloc *where)
 {
     wex_source *s = ctx->src;
+    pdc_logg_cond(ctx->pdc, 6, trc_wex, "  skipping object at offset=%lld (0x%08llX)\n",
+                  (long long)s->offset, (unsigned long long)s->offset);
     if (where != NULL)
     {
         if (s->type == wex_t_ref)
@@ -363,6 +365,8 @@ int64_t wex_skip_stream_data(wex_context *ctx, int objid)
     static const char word[] = "endstream";
     wex_source *s = ctx->src;
     int64_t count = 0, last_lf = -1, last_cr = -1;
+    pdc_logg_cond(ctx->pdc, 5, trc_wex, "  skipping stream at offset=%lld (0x%08llX)\n",
+                  (long long)s->offset, (unsigned long long)s->offset);
     int m = 0;
     for (;;)
     {
@@ -406,7 +410,11 @@ int64_t wex_skip_stream_data(wex_context *ctx, int objid)
         --len;
     // kept on the object's entry, so that a huge object number costs no table
     if (objid > 0 && ctx->xref != NULL && objid < ctx->xref->count)
+    {
         wex_xref_entry_w(ctx, objid)->length = len;
+        pdc_logg_cond(ctx->pdc, 5, trc_wex, "  calculated new stream length for object %d as %lld\n",
+                      objid, (long long)len);
+    }
     return len;
 }
 
@@ -783,6 +791,33 @@ int wex_dict_get(wex_context *ctx, const char *key)
     return ctx->src->type != wex_t_null;
 }
 
+void wex_fileloc_trace(wex_context *ctx, const fileloc *loc, const char *prefix, const char *suffix)
+{
+    pdc_logg(ctx->pdc, "%sfl_type %d fl_id %d fl_offs 0x%llX%s", prefix != NULL ? prefix : "",
+             loc->fl_type, loc->fl_id, (unsigned long long)loc->fl_offs,
+             suffix != NULL ? suffix : "");
+}
+
+// A signature's /Contents is read as stored: the signed byte ranges cover the encrypted bytes,
+// so a decrypted value could never be checked against them. 1 when the dictionary at the
+// reader is such a signature (*found: whether it has /Contents), 0 to go on normally.
+static int signature_contents(wex_context *ctx, int *found)
+{
+    wex_source *s = ctx->src;
+    if (s->cctx == NULL || s->mode != 1 || s->file.string_filter != 2)
+        return 0;
+    fileloc dict;
+    wex_get_fileloc(ctx, &dict);
+    int sig = wex_dict_get(ctx, "ByteRange");
+    wex_set_fileloc(ctx, &dict);
+    if (!sig)
+        return 0;
+    *found = wex_dict_find_key(ctx, "Contents");
+    if (*found)
+        wex_scan_token(ctx);
+    return 1;
+}
+
 int wex_goto_path(wex_context *ctx, const char *path)
 {
     wex_source *s = ctx->src;
@@ -834,6 +869,12 @@ int wex_goto_path(wex_context *ctx, const char *path)
         }
         if (*p == '/')
             ++p;
+        if (s->type == wex_t_dict_open && strcmp(p, "Contents") == 0)
+        {
+            int done = 0;
+            if (signature_contents(ctx, &done))
+                return done;
+        }
         const char *e = p;
         while (*e != 0 && *e != '/' && *e != '[')
             ++e;

@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include "core/pdc_logg.h"
 #include "output/pdc_encrypt.h"
 #include "pdfread/pdp_reader.h"
 

@@ -184,6 +184,9 @@ int wex_fileloc_id(wex_context *ctx, const fileloc *loc);
 int wex_fileloc_valid(const fileloc *loc);
 void wex_get_fileloc(wex_context *ctx, fileloc *loc);
 void wex_set_fileloc(wex_context *ctx, const fileloc *loc);
+// Writes a saved position to the log while logging is on, between prefix and suffix (either may
+// be NULL). Does not raise.
+void wex_fileloc_trace(wex_context *ctx, const fileloc *loc, const char *prefix, const char *suffix);
 int wex_fileloc_compare(const fileloc *a, const fileloc *b);
 void wex_deref(wex_context *ctx, fileloc *after);
 

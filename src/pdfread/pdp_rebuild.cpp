@@ -95,21 +95,50 @@ static int rebuild_skip_object(wex_context *ctx, int objnum, rebuild_state *st)
 }
 
 // Keeps only the trailers on the /Prev chain of startxref, when that chain is intact.
-static void sanitize_trailers(rebuild_state *st, int64_t startxref)
+static void trailer_trace(pdc_core *pdc, const wex_trailer *t)
+{
+    pdc_logg(pdc,
+             "\ttrailer:\n\t\txref_loc\n\t\t\tfl_type\t%d\n\t\t\tfl_id\t%d\n\t\t\tfl_offs\t0x%08llX\n"
+             "\t\ttrailer_loc\n\t\t\tfl_type\t%d\n\t\t\tfl_id\t%d\n\t\t\tfl_offs\t0x%08llX\n"
+             "\t\tprev\t0x%08llX\n\t\tsize\t%d\n",
+             t->xref_loc.fl_type, t->xref_loc.fl_id, (unsigned long long)t->xref_loc.fl_offs,
+             t->trailer_loc.fl_type, t->trailer_loc.fl_id, (unsigned long long)t->trailer_loc.fl_offs,
+             (unsigned long long)t->prev, t->size);
+}
+
+static void sanitize_trailers(pdc_core *pdc, rebuild_state *st, int64_t startxref)
 {
     if (startxref == 0 || st->ntr == 0)
         return;
     int64_t key = startxref;
     int steps = 0, count = 0;
+    int trace5 = pdc_logg_is_enabled(pdc, 5, trc_wex);
+    if (trace5)
+        pdc_logg(pdc, "\twex_sanitize_trailers: original trailer count %d:\n", st->ntr);
     for (;;)
     {
         int i = 0;
         while (i < st->ntr && (int64_t)st->tr[i].xref_loc.fl_offs != key)
             ++i;
         if (i == st->ntr)
-            return; // chain broken: use all trailers
+        {
+            pdc_logg_cond(pdc, 1, trc_wex, "\twex_sanitize_trailers: xref chain broken, giving up\n");
+            return; // use all trailers
+        }
         if (st->tr[i].in_chain)
+        {
+            if (pdc_logg_is_enabled(pdc, 1, trc_wex))
+            {
+                pdc_logg(pdc, "\tfound circular reference in xref chain at trailer index %d:\n", i);
+                trailer_trace(pdc, &st->tr[i]);
+            }
             break;
+        }
+        if (trace5)
+        {
+            pdc_logg(pdc, "\tfound trailer in xref chain at trailer index %d:\n", i);
+            trailer_trace(pdc, &st->tr[i]);
+        }
         st->tr[i].in_chain = 1;
         ++count;
         key = st->tr[i].prev;
@@ -123,6 +152,8 @@ static void sanitize_trailers(rebuild_state *st, int64_t startxref)
         if (st->tr[i].in_chain)
             st->tr[k++] = st->tr[i];
     st->ntr = k;
+    if (trace5)
+        pdc_logg(pdc, "\twex_sanitize_trailers: new trailer count %d:\n", k);
 }
 
 // Objects of object streams that the scan did not find at a file offset.
@@ -185,6 +216,8 @@ void wex_xref_rebuild(wex_context *ctx, int64_t base)
     uint64_t objoff = 0, genoff = 0;
 
     s->mode = 1;
+    pdc_logg_cond(pdc, 5, trc_wex, "\tstarting xref rebuild, seeking to base 0x%08llX\n",
+                  (unsigned long long)base);
     wex_src_seek(s, base);
     s->cur_objid = 0;
     wex_next_token(ctx);
@@ -199,12 +232,16 @@ void wex_xref_rebuild(wex_context *ctx, int64_t base)
                 objnum = v;
                 objoff = s->offset;
                 state = 1;
+                pdc_logg_cond(pdc, 5, trc_wex, "\tfound first integer obj_id %d offset 0x%08llX\n",
+                              objnum, (unsigned long long)objoff);
             }
             else if (state == 1)
             {
                 gen = v;
                 genoff = s->offset;
                 state = 2;
+                pdc_logg_cond(pdc, 5, trc_wex, "\tfound second integer obj_gen %d offset 0x%08llX\n",
+                              gen, (unsigned long long)genoff);
             }
             else
             {
@@ -212,6 +249,10 @@ void wex_xref_rebuild(wex_context *ctx, int64_t base)
                 objoff = genoff;
                 gen = v;
                 genoff = s->offset;
+                pdc_logg_cond(pdc, 5, trc_wex,
+                              "\tfound yet another integer obj_id %d offset 0x%08llX obj_gen %d "
+                              "offset 0x%08llX\n",
+                              objnum, (unsigned long long)objoff, gen, (unsigned long long)genoff);
             }
             wex_next_token(ctx);
             continue;
@@ -219,12 +260,22 @@ void wex_xref_rebuild(wex_context *ctx, int64_t base)
         if (t == wex_t_obj && state == 2)
         {
             state = 0;
+            pdc_logg_cond(pdc, 5, trc_wex, "\tfound object '%d %d obj'\n", objnum, gen);
             wex_next_token(ctx);
             if (objnum == 0)
+            {
+                pdc_logg_cond(pdc, 5, trc_wex, "\tfound null obj_id at offset 0x%08llX\n",
+                              (unsigned long long)objoff);
                 continue;
+            }
             int ended;
             if (objnum > WEX_MAX_OBJID)
+            {
+                pdc_logg_cond(pdc, 1, trc_wex,
+                              "\tskipping object with bogus obj_id %d at offset 0x%08llX\n", objnum,
+                              (unsigned long long)objoff);
                 ended = rebuild_skip_object(ctx, -1, st);
+            }
             else
             {
                 if (ctx->xref->count < objnum + 1)
@@ -234,6 +285,10 @@ void wex_xref_rebuild(wex_context *ctx, int64_t base)
                     ended = rebuild_skip_object(ctx, -1, st);
                 else
                 {
+                    if (e->type == 1 && e->gen == gen)
+                        pdc_logg_cond(pdc, 1, trc_wex,
+                                      "\tfound duplicate '%d %d obj' - using the last one\n",
+                                      objnum, gen);
                     e->type = 1;
                     e->pos = (int64_t)objoff;
                     e->gen = gen;
@@ -248,12 +303,18 @@ void wex_xref_rebuild(wex_context *ctx, int64_t base)
         {
             wex_next_token(ctx);
             if (s->type == wex_t_integer && s->ival > 0)
+            {
                 startxref = s->ival;
+                pdc_logg_cond(pdc, 5, trc_wex, "\tfound startxref: 0x%08llX\n",
+                              (unsigned long long)startxref);
+            }
             continue;
         }
         if (t == wex_t_xref)
         {
             wex_get_fileloc(ctx, &xref_loc);
+            pdc_logg_cond(pdc, 5, trc_wex, "\tfound xref: 0x%08llX\n",
+                          (unsigned long long)xref_loc.fl_offs);
             wex_next_token(ctx);
             continue;
         }
@@ -290,6 +351,8 @@ void wex_xref_rebuild(wex_context *ctx, int64_t base)
                 else
                     wex_skip_object(ctx, NULL);
             }
+            if (pdc_logg_is_enabled(pdc, 5, trc_wex))
+                trailer_trace(pdc, tr);
             continue;
         }
         wex_next_token(ctx);
@@ -299,7 +362,7 @@ void wex_xref_rebuild(wex_context *ctx, int64_t base)
     for (int i = 0; i < st->ntr; ++i)
         if (st->tr[i].xref_loc.fl_type != 0)
             st->tr[i].xref_loc.fl_offs -= (uint64_t)base;
-    sanitize_trailers(st, startxref);
+    sanitize_trailers(pdc, st, startxref);
     if (st->ntr == 0)
     {
         pdc_error(pdc, 4210, s->filename, NULL, NULL, NULL);
@@ -307,11 +370,27 @@ void wex_xref_rebuild(wex_context *ctx, int64_t base)
     }
     const wex_trailer *use;
     if (st->ntr == 1)
+    {
+        pdc_logg_cond(pdc, 1, trc_wex, "\tone trailer found - using it\n");
         use = &st->tr[0];
+    }
+    else if (st->ntr == 2 && st->tr[0].prev != 0 && st->tr[1].prev == 0)
+    {
+        pdc_logg_cond(pdc, 1, trc_wex,
+                      "\ttwo trailers found, assuming linearized document - using first trailer\n");
+        use = &st->tr[0];
+    }
     else if (st->ntr == 2)
-        use = (st->tr[0].prev != 0 && st->tr[1].prev == 0) ? &st->tr[0] : &st->tr[1];
+    {
+        pdc_logg_cond(pdc, 1, trc_wex,
+                      "\ttwo trailers found, assuming update - using second trailer\n");
+        use = &st->tr[1];
+    }
     else
+    {
+        pdc_logg_cond(pdc, 1, trc_wex, "\tthree or more trailers found - using last trailer\n");
         use = &st->tr[st->ntr - 1];
+    }
     s->trailer = use->trailer_loc;
     index_object_streams(ctx, st);
     s->file.size = ctx->xref->count;
@@ -330,6 +409,7 @@ void wex_rebuild_xref(wex_context *ctx, int64_t header)
     }
     if (pdc_catch_intern(ctx->pdc))
     {
+        pdc_logg_cond(ctx->pdc, 1, trc_wex, "\txref rebuild failed\n");
         s->lenient = 0;
         s->fillsize = 512;
         pdc_pop_errmsg(ctx->pdc); // the message raised already carries the prefix
@@ -338,4 +418,5 @@ void wex_rebuild_xref(wex_context *ctx, int64_t header)
     pdc_pop_errmsg(ctx->pdc);
     s->lenient = 0;
     s->fillsize = 512;
+    pdc_logg_cond(ctx->pdc, 1, trc_wex, "\txref rebuild successful\n");
 }

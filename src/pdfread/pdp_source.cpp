@@ -80,9 +80,16 @@ static void repair_decision(wex_context *ctx, int64_t header)
         }
         // cross-reference streams are never rebuilt
         if (s->file.xrefstream != -1)
+        {
+            pdc_logg_cond(pdc, 1, trc_wex,
+                          "\tignoring 'repair=force' option (can't repair /XRef streams)\n");
             wex_read_xref(ctx, header);
+        }
         else
+        {
+            pdc_logg_cond(pdc, 1, trc_wex, "\tstarting forced xref rebuild\n");
             wex_rebuild_xref(ctx, header);
+        }
         return;
     }
     s->file.xrefstream = -1;
@@ -97,6 +104,10 @@ static void repair_decision(wex_context *ctx, int64_t header)
             pdc_rethrow(pdc);
         s->file.size = 0;
         s->file.startxref = 0;
+        pdc_logg_cond(pdc, 1, trc_wex,
+                      "\treading xref failed, starting automatic xref rebuild (error number %d, "
+                      "error message \"%s\")\n",
+                      pdc_get_errnum(pdc), pdc_get_errmsg(pdc));
         wex_rebuild_xref(ctx, header);
     }
 }

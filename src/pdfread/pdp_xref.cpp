@@ -478,6 +478,8 @@ static int64_t xref_read_stream(wex_context *ctx, int64_t base)
     wex_source *s = ctx->src;
     fileloc dict;
     wex_get_fileloc(ctx, &dict);
+    pdc_logg_cond(ctx->pdc, 1, trc_wex, "\treading xref stream at offset 0x%08llX\n",
+                  (unsigned long long)dict.fl_offs);
     if (!wex_dict_get(ctx, "Size"))
         wex_error(ctx, 4366, "Size", "/XRef stream");
     if (s->type != wex_t_integer)
@@ -572,8 +574,12 @@ static void read_classic_chain(wex_context *ctx, int64_t base, int64_t startxref
     wex_source *s = ctx->src;
     wex_xref *x = ctx->xref;
     int64_t pos = startxref + base;
+    int64_t seen = -1;
+    unsigned section = 0;
     for (;;)
     {
+        pdc_logg_cond(ctx->pdc, 1, trc_wex, "\tseeking to xref subsection #%u at offset 0x%08llX\n",
+                      section, (unsigned long long)pos);
         wex_src_seek(s, pos);
         s->mode = 1;
         if (wex_next_token(ctx) != wex_t_xref)
@@ -591,6 +597,10 @@ static void read_classic_chain(wex_context *ctx, int64_t base, int64_t startxref
                     wex_token_error(ctx, wex_t_integer);
                 int64_t end = first + s->ival;
                 int64_t S = x->count;
+                pdc_logg_cond(ctx->pdc, 1, trc_wex,
+                              "\tchecking xref subsection #%u boundaries: idx1 %lld idx2 %lld "
+                              "n_objects %lld\n",
+                              section, (long long)first, (long long)end, (long long)S);
                 if (first == 1 && end == S + 1)
                 {
                     first = 0;
@@ -598,6 +608,12 @@ static void read_classic_chain(wex_context *ctx, int64_t base, int64_t startxref
                 }
                 else if (end == S + 1 && S < INT_MAX)
                     wex_xref_set_count(ctx, (int)(S + 1));
+                pdc_logg_cond(ctx->pdc, 1, trc_wex,
+                              "\tadjusted xref subsection #%u boundaries: idx1 %lld idx2 %lld "
+                              "n_objects %d\n",
+                              section, (long long)first, (long long)end, x->count);
+                if (end > seen)
+                    seen = end;
                 if (first < 0 || end > x->count)
                     wex_format_error(ctx, "pdp_xref", 4);
                 for (int64_t i = first; i < end; ++i)
@@ -657,7 +673,12 @@ static void read_classic_chain(wex_context *ctx, int64_t base, int64_t startxref
         if (s->type != wex_t_integer)
             wex_token_error(ctx, wex_t_integer);
         pos = s->ival + base;
+        ++section;
     }
+    pdc_logg_cond(ctx->pdc, 1, trc_wex,
+                  "\tafter reading %u xref subsections: count of seen xref entries %lld, "
+                  "expected %d\n",
+                  section + 1, (long long)seen, x->count);
 }
 
 static void read_stream_chain(wex_context *ctx, int64_t base, int xsid, wex_keyset *keys)
@@ -682,6 +703,26 @@ static void read_stream_chain(wex_context *ctx, int64_t base, int xsid, wex_keys
     qsort(ctx->xref->xs_ids, (size_t)ctx->xref->nxs, sizeof(int), cmp_int);
 }
 
+static void xref_dump(wex_context *ctx)
+{
+    pdc_core *pdc = ctx->pdc;
+    pdc_logg(pdc, "\txref dump:\n");
+    for (int n = 0; n < ctx->xref->count; ++n)
+    {
+        const wex_xref_entry *e = wex_xref_entry_r(ctx, n);
+        int type = e != NULL ? e->type : -1;
+        if (type == 0)
+            pdc_logg(pdc, "\t%d loc_type=type0 next=%d gen=%d\n", n, (int)e->pos, e->gen);
+        else if (type == 1)
+            pdc_logg(pdc, "\t%d loc_type=type1 pos=0x%08llX gen=%d\n", n,
+                     (unsigned long long)e->pos, e->gen);
+        else if (type == 2)
+            pdc_logg(pdc, "\t%d loc_type=type2 cosid=%d idx =%d\n", n, (int)e->pos, e->gen);
+        else
+            pdc_logg(pdc, "\t%d loc_type=noinit\n", n);
+    }
+}
+
 // Fills the map from the sections startxref leads to; returns the number of entries.
 static int xref_read(wex_context *ctx, int64_t base, int64_t startxref, int size, int xsid)
 {
@@ -699,6 +740,8 @@ static int xref_read(wex_context *ctx, int64_t base, int64_t startxref, int size
     else
         read_classic_chain(ctx, base, startxref, keys);
     pdc_free_tmp(ctx->pdc, keys);
+    if (pdc_logg_is_enabled(ctx->pdc, 5, trc_wex))
+        xref_dump(ctx);
     return ctx->xref->count;
 }
 
@@ -764,6 +807,7 @@ void wex_search_trailer(wex_context *ctx, int64_t header)
     {
         // fast search: jump over the entries of each subsection
         int ok = 1;
+        unsigned subsection = 0;
         for (;;)
         {
             t = wex_next_token(ctx);
@@ -783,14 +827,23 @@ void wex_search_trailer(wex_context *ctx, int64_t header)
                     break;
                 }
                 int64_t skip = 20 * count - 2;
+                pdc_logg_cond(pdc, 5, trc_wex,
+                              "\tsearch_trailer: fast trailer search Skipping subsection %u, %llu "
+                              "bytes from offset 0x%08llX\n",
+                              ++subsection, (unsigned long long)skip,
+                              (unsigned long long)s->offset);
                 wex_src_seek(s, (int64_t)s->offset + skip);
                 continue;
             }
             if (t == wex_t_trailer || t == wex_t_eod)
                 break;
         }
-        if (!ok || t != wex_t_trailer)
+        if (ok && t == wex_t_trailer)
+            pdc_logg_cond(pdc, 5, trc_wex, "\tsearch_trailer: fast trailer search successful\n");
+        else
         {
+            pdc_logg_cond(pdc, 5, trc_wex,
+                          "\tsearch_trailer: fast trailer search failed, starting over\n");
             wex_src_seek(s, header + sx);
             for (;;)
             {
@@ -830,7 +883,10 @@ void wex_read_xref(wex_context *ctx, int64_t header)
     if (s->type != wex_t_integer)
         wex_token_error(ctx, wex_t_integer);
     int size = wex_tok_int(ctx);
+    pdc_logg_cond(ctx->pdc, 1, trc_wex, "\tSize entry in trailer: %d\n", size);
     s->fillsize = 4096;
     s->file.size = xref_read(ctx, header, s->file.startxref, size, s->file.xrefstream);
     s->fillsize = 512;
+    pdc_logg_cond(ctx->pdc, 1, trc_wex, "\txref table read successfully, adjusted Size is %d\n",
+                  s->file.size);
 }

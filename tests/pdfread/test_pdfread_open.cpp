@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include "reader_test_util.h"
+#include "support/warning_log.h"
 
 namespace
 {
@@ -303,6 +304,162 @@ TEST_F(ReaderOpen, StreamLengthFaults)
         got += r;
     EXPECT_LT(got, (int)data.size());
     wex_istr_delete(s);
+}
+
+} // namespace
+
+namespace
+{
+
+// What the open writes to the reader's log class: each row a file, a repair mode and a level;
+// the lines that level must show and the lines it must not.
+TEST_F(ReaderOpen, TracesOfTheOpenInTheReaderLog)
+{
+    const std::string classic = Classic({kCatalog, kPages}, "/Root 1 0 R");
+    std::string wrong_startxref = classic;
+    wrong_startxref.replace(wrong_startxref.rfind("startxref\n") + 10, 1, "9");
+    // a duplicate of object 2, a bogus object number, and a stream without /Length
+    std::string damaged = "%PDF-1.4\n1 0 obj\n" + kCatalog + "\nendobj\n2 0 obj\n<< >>\nendobj\n" +
+                          "2 0 obj\n" + kPages + "\nendobj\n99999999 0 obj\n(bogus)\nendobj\n" +
+                          "3 0 obj\n<< >>\nstream\nabcde\nendstream\nendobj\n" +
+                          "trailer\n<< /Size 4 /Root 1 0 R >>\n%%EOF\n";
+    std::string no_trailer = "%PDF-1.4\n1 0 obj\n" + kCatalog + "\nendobj\n%%EOF\n";
+    const std::string xrefstream = XrefStreamFile({kCatalog, kPages}, {});
+    // an incremental update whose table points back at the first one
+    size_t oldxref = classic.rfind("xref\n0 ");
+    std::string update = classic;
+    size_t obj3 = update.size();
+    update += "3 0 obj\n(new)\nendobj\n";
+    size_t newxref = update.size();
+    char entry[24];
+    snprintf(entry, sizeof entry, "%010zu 00000 n\r\n", obj3);
+    update += "xref\n3 1\n" + std::string(entry) + "trailer\n<< /Size 4 /Root 1 0 R /Prev " +
+              std::to_string(oldxref) + " >>\nstartxref\n" + std::to_string(newxref) + "\n%%EOF\n";
+    struct
+    {
+        const char *what;
+        const std::string *file;
+        int repair;
+        const char *classes;
+        std::vector<std::string> shown, hidden;
+    } rows[] = {
+        {"a classic table at level 1", &classic, wex_repair_none, "wex 1",
+         {"\tSize entry in trailer: 3\n", "\tseeking to xref subsection #0 at offset 0x",
+          "\tchecking xref subsection #0 boundaries: idx1 0 idx2 3 n_objects 3\n",
+          "\tadjusted xref subsection #0 boundaries: idx1 0 idx2 3 n_objects 3\n",
+          "\tafter reading 1 xref subsections: count of seen xref entries 3, expected 3\n",
+          "\txref table read successfully, adjusted Size is 3\n"},
+         {"search_trailer", "xref dump", "skipping"}},
+        {"level 5 adds the trailer search and the dump", &classic, wex_repair_none, "wex 5",
+         {"\tsearch_trailer: fast trailer search Skipping subsection 1, 58 bytes from offset 0x",
+          "\tsearch_trailer: fast trailer search successful\n", "\txref dump:\n",
+          "\t0 loc_type=type0 next=0 gen=65535\n", "\t1 loc_type=type1 pos=0x00000009 gen=0\n"},
+         {}},
+        {"a wrong startxref rebuilt automatically", &wrong_startxref, wex_repair_auto, "wex 1",
+         {"\treading xref failed, starting automatic xref rebuild (error number ",
+          "\tone trailer found - using it\n", "\txref rebuild successful\n"},
+         {"\tstarting forced xref rebuild\n"}},
+        {"a forced rebuild", &classic, wex_repair_force, "wex 1",
+         {"\tstarting forced xref rebuild\n", "\txref rebuild successful\n"},
+         {"reading xref failed"}},
+        {"a cross-reference stream is never rebuilt", &xrefstream, wex_repair_force, "wex 1",
+         {"\tignoring 'repair=force' option (can't repair /XRef streams)\n",
+          "\treading xref stream at offset 0x"},
+         {"rebuild"}},
+        {"the scan of a damaged file at level 1", &damaged, wex_repair_force, "wex 1",
+         {"\tfound duplicate '2 0 obj' - using the last one\n",
+          "\tskipping object with bogus obj_id 99999999 at offset 0x"},
+         {"\tfound object", "skipping stream"}},
+        {"the scan of a damaged file at level 5", &damaged, wex_repair_force, "wex 5",
+         {"\tstarting xref rebuild, seeking to base 0x00000000\n",
+          "\tfound first integer obj_id 1 offset 0x00000009\n",
+          "\tfound second integer obj_gen 0 offset 0x0000000B\n", "\tfound object '3 0 obj'\n",
+          "  skipping stream at offset=", "  calculated new stream length for object 3 as 5\n"},
+         {"  skipping object at offset="}},
+        {"the trailers of an update on their chain", &update, wex_repair_force, "wex 5",
+         {"\twex_sanitize_trailers: original trailer count 2:\n",
+          "\tfound trailer in xref chain at trailer index 1:\n\ttrailer:\n\t\txref_loc\n",
+          "\tfound trailer in xref chain at trailer index 0:\n",
+          "\t\tprev\t" + Hex8(oldxref) + "\n\t\tsize\t4\n",
+          "\ttwo trailers found, assuming update - using second trailer\n"},
+         {"new trailer count", "xref chain broken"}},
+        {"a rebuild that finds no trailer", &no_trailer, wex_repair_force, "wex 1",
+         {"\tstarting forced xref rebuild\n", "\txref rebuild failed\n"},
+         {"\txref rebuild successful\n"}},
+    };
+    for (auto &r : rows)
+    {
+        vtest::WarningLogFile trace;
+        trace.Start(pdc, r.classes);
+        Open(*r.file, r.repair);
+        pdc_set_logg_options(pdc, "disable");
+        pdc_tmlist_cleanup(pdc);
+        std::string log = trace.Text();
+        for (const std::string &line : r.shown)
+            EXPECT_NE(log.find(line), std::string::npos) << r.what << ": " << line << "\n" << log;
+        for (const std::string &line : r.hidden)
+            EXPECT_EQ(log.find(line), std::string::npos) << r.what << ": " << line << "\n" << log;
+    }
+    // skipping a value is level 6, with the offset of the value
+    vtest::WarningLogFile trace;
+    trace.Start(pdc, "wex 6");
+    ASSERT_EQ(Open(classic, wex_repair_none), 0) << Msg();
+    ASSERT_EQ(wex_goto_object(ctx, 2), 1);
+    wex_skip_object(ctx, nullptr);
+    fileloc loc = {1 + 16, 2, 0x1F3};
+    wex_fileloc_trace(ctx, &loc, "at ", nullptr);
+    pdc_set_logg_options(pdc, "disable");
+    pdc_tmlist_cleanup(pdc);
+    size_t at = classic.find("2 0 obj\n") + 8;
+    EXPECT_NE(trace.Text().find("  skipping object at offset=" + std::to_string(at) + " (" +
+                                Hex8(at) + ")\n"),
+              std::string::npos)
+        << trace.Text();
+    EXPECT_NE(trace.Text().find("at fl_type 17 fl_id 2 fl_offs 0x1F3"), std::string::npos)
+        << trace.Text();
+}
+
+} // namespace
+
+namespace
+{
+
+// The open takes its password as an argument, never in an option list; at every level of the
+// reader's log class, with the right, the master and a wrong password, it never shows.
+TEST_F(ReaderOpen, PasswordsNeverReachTheLog)
+{
+    std::string plain = rtest::WriteTemp("pw-plain.pdf", Classic({kCatalog, kPages}, "/Root 1 0 R"));
+    std::string enc = vtest::TempPath("pw-enc.pdf"), out;
+    ASSERT_EQ(vtest::RunCommand("qpdf --encrypt s3cretUser s3cretOwner 256 -- " +
+                                    vtest::ShellQuote(plain) + " " + vtest::ShellQuote(enc),
+                                &out),
+              0)
+        << out;
+    ASSERT_EQ(vtest::RunCommand("qpdf --check --password=s3cretUser " + vtest::ShellQuote(enc), &out),
+              0)
+        << out;
+    struct
+    {
+        const char *pw;
+        int access; // a wrong password opens nothing but the file's structure
+    } rows[] = {{"s3cretUser", 1}, {"s3cretOwner", 2}, {"s3cretWrong", 0}};
+    for (auto &r : rows)
+        for (int repair : {wex_repair_none, wex_repair_force})
+        {
+            vtest::WarningLogFile trace;
+            trace.Start(pdc, "wex 127 warning 1");
+            ASSERT_EQ(OpenFile(enc, repair, r.pw), 0) << r.pw << " " << Msg();
+            EXPECT_EQ(wex_get_srcfile(ctx)->access, r.access) << r.pw;
+            if (r.access != 0)
+            {
+                ASSERT_EQ(wex_goto_path(ctx, "/Root/Pages/Count"), 1);
+            }
+            pdc_set_logg_options(pdc, "disable");
+            pdc_tmlist_cleanup(pdc);
+            std::string log = trace.Text();
+            EXPECT_NE(log.find("trailer"), std::string::npos) << "traced at all";
+            EXPECT_EQ(log.find("s3cret"), std::string::npos) << r.pw << "\n" << log;
+        }
 }
 
 } // namespace

@@ -126,6 +126,84 @@ TEST_F(ReaderTokens, CursorFollowsReferencesAndRestoresPositions)
     EXPECT_EQ(wex_goto_object(ctx, -1), 0);
 }
 
+std::string Hex(const pdc_byte *b, int len)
+{
+    std::string h;
+    char d[3];
+    for (int i = 0; i < len; ++i)
+    {
+        snprintf(d, sizeof d, "%02x", b[i]);
+        h += d;
+    }
+    return h;
+}
+
+// A signature's /Contents reached by a path is the stored string; any other /Contents is
+// decrypted. qpdf keeps signature contents unencrypted when it encrypts, so the bytes it
+// shows for each object are what both paths must give.
+TEST_F(ReaderTokens, SignatureContentsReadAsStored)
+{
+    std::string plain = rtest::WriteTemp(
+        "sig-plain.pdf",
+        Classic({"<< /Type /Catalog /Pages 2 0 R /Sig 3 0 R /Other 4 0 R /Bare 5 0 R >>", kPages,
+                 "<< /Type /Sig /Filter /Adobe.PPKLite /ByteRange [0 10 20 30] /Contents "
+                 "<3082ABCD0000> >>",
+                 "<< /Contents <3082ABCD0000> >>", "<< /Type /Sig /ByteRange [0 1 2 3] >>"},
+                "/Root 1 0 R"));
+    ASSERT_QPDF_OK(plain);
+    struct
+    {
+        const char *method; // qpdf's key length and options
+        const char *what;
+    } rows[] = {
+        {"128 --use-aes=n", "RC4-128"},
+        {"128 --use-aes=y", "AES-128"},
+        {"256", "AES-256"},
+    };
+    for (auto &r : rows)
+    {
+        std::string enc = vtest::TempPath("sig-enc.pdf"), out;
+        ASSERT_EQ(vtest::RunCommand("qpdf --allow-weak-crypto --encrypt user owner " +
+                                        std::string(r.method) + " -- " + vtest::ShellQuote(plain) +
+                                        " " + vtest::ShellQuote(enc),
+                                    &out),
+                  0)
+            << out;
+        ASSERT_EQ(vtest::RunCommand("qpdf --check --password=user " + vtest::ShellQuote(enc), &out), 0)
+            << out;
+        ASSERT_EQ(OpenFile(enc, wex_repair_none, "user"), 0) << Msg();
+        for (const char *key : {"Sig", "Other"})
+        {
+            std::string path = std::string("/Root/") + key;
+            ASSERT_EQ(wex_goto_path(ctx, path.c_str()), 1) << r.what << " " << key;
+            int objid = wex_cur_objid(ctx);
+            int found = 0;
+            ASSERT_EQ(VTEST_ERRNUM(pdc, found = wex_goto_path(ctx, "Contents")), 0) << Msg();
+            ASSERT_EQ(found, 1) << r.what << " " << key;
+            ASSERT_EQ(wex_tok_type(ctx), wex_t_stringv);
+            int len;
+            const pdc_byte *b = wex_tok_bytes(ctx, &len);
+            std::string mine = Hex(b, len);
+            ASSERT_EQ(vtest::RunCommand("qpdf --password=user --show-object=" +
+                                            std::to_string(objid) + " " + vtest::ShellQuote(enc),
+                                        &out),
+                      0)
+                << out;
+            EXPECT_NE(out.find("/Contents <" + mine + ">"), std::string::npos)
+                << r.what << " " << key << ": ours " << mine << ", qpdf " << out;
+            EXPECT_EQ(mine, "3082abcd0000") << r.what << " " << key;
+        }
+        ASSERT_EQ(wex_goto_path(ctx, "/Root/Bare"), 1);
+        EXPECT_EQ(wex_goto_path(ctx, "Contents"), 0) << r.what << ": a signature without contents";
+    }
+    // unencrypted, the same paths read the strings as they stand
+    ASSERT_EQ(OpenFile(plain, wex_repair_none), 0) << Msg();
+    ASSERT_EQ(wex_goto_path(ctx, "/Root/Sig/Contents"), 1);
+    int len;
+    const pdc_byte *b = wex_tok_bytes(ctx, &len);
+    EXPECT_EQ(Hex(b, len), "3082abcd0000");
+}
+
 TEST_F(ReaderTokens, ObjectHeaderOfAnotherNumberIsAFormatError)
 {
     std::string doc = Classic({kCatalog, kPages, "<< >>"}, "/Root 1 0 R");

@@ -20,11 +20,24 @@ def pdfdoc_bytes(text):
         return None
 
 
+# Bytes where PDFDocEncoding and Latin-1 differ: qpdf shows them as other characters.
+PDFDOC_OWN = set(range(0x18, 0x20)) | set(range(0x7F, 0xA1)) | {0xAD}
+
+
+def pdfdoc_matches(raw, text):
+    """Random bytes (an encryption entry) that qpdf could read as PDFDocEncoding text."""
+    if len(raw) != len(text):
+        return False
+    return all(ord(c) == b or (b in PDFDOC_OWN and ord(c) > 0xFF) for b, c in zip(raw, text))
+
+
 def string_matches(mine, theirs):
     raw = bytes.fromhex(mine[2:])
     if theirs.startswith("b:"):
         return raw == bytes.fromhex(theirs[2:])
     text = theirs[2:]
+    if pdfdoc_matches(raw, text):
+        return True
     for cand in (pdfdoc_bytes(text), b"\xfe\xff" + text.encode("utf-16-be"),
                  b"\xef\xbb\xbf" + text.encode("utf-8")):
         if cand is not None and cand == raw:
