@@ -27,6 +27,7 @@ static void init_image(void *item)
     img->honoriccprofile = -1;
     img->passthrough = -1;
     img->mask = -1;
+    img->layer = -1;
     img->page = 1;
     img->opi_id = -1;
     img->opi20_id = -1;

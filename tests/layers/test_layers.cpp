@@ -299,6 +299,57 @@ TEST_F(LayerTest, DependencyKeepsItsVariantAfterTheArrayGrows)
     EXPECT_TRUE(Has(qdf, "/Name \\(V1\\)\\n\\s*/OFF \\[[^\\]]*\\]\\n\\s*/Order \\[[^\\]]*\\]\\n\\s*/RBGroups")) << qdf;
 }
 
+// An image loaded into a layer names the layer's group with /OC; no page content needs to
+// be in the layer for the group to be written.
+TEST_F(LayerTest, ImageLoadedIntoALayer)
+{
+    const char pixels[4] = {0, 0, 0, 0};
+    std::string raw = vtest::WriteTemp("layer-2x2.raw", pixels, sizeof pixels);
+    std::string log = Path("image.log");
+    PDF_set_option(p, ("logging={filename=" + log + " classes={warning=1}}").c_str());
+    Begin("image.pdf");
+    int l = PDF_define_layer(p, "Pictures", 0, "defaultstate=false");
+    Page();
+    int im = PDF_load_image(p, "raw", raw.c_str(), 0,
+                            ("width=2 height=2 bpc=8 components=1 layer=" + std::to_string(l)).c_str());
+    ASSERT_GE(im, 0);
+    PDF_fit_image(p, im, 10, 10, "boxsize={180 180} fitmethod=entire");
+    EndPage();
+    std::string qdf = End();
+    PDF_set_option(p, "logging={disable}");
+    std::string g = ObjOf(qdf, "<<\\n  /Name \\(Pictures\\)\\n  /Type /OCG");
+    ASSERT_NE("?", g) << qdf;
+    EXPECT_TRUE(Has(qdf, "/OC " + g + " 0 R\\n[\\s\\S]*/Subtype /Image")) << qdf;
+    EXPECT_FALSE(Has(ReadFile(log), "never used")) << ReadFile(log);
+    // the layer is off: the black image is not drawn
+    EXPECT_EQ(255, MeanGray(path));
+
+    std::string msg;
+    EXPECT_EQ(1450, Errnum(
+                        [&]
+                        {
+                            Begin("inline.pdf");
+                            int k = PDF_define_layer(p, "L", 0, "");
+                            Page();
+                            PDF_load_image(p, "raw", raw.c_str(), 0,
+                                           ("width=2 height=2 bpc=8 components=1 inline errorpolicy=exception layer=" +
+                                            std::to_string(k))
+                                               .c_str());
+                        },
+                        &msg))
+        << msg;
+    EXPECT_EQ(1434, Errnum(
+                        [&]
+                        {
+                            Begin("nolayer.pdf");
+                            Page();
+                            PDF_load_image(p, "raw", raw.c_str(), 0,
+                                           "width=2 height=2 bpc=8 components=1 errorpolicy=exception layer=0");
+                        },
+                        &msg))
+        << msg;
+}
+
 struct ErrorRow
 {
     const char *fault;
