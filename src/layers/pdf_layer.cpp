@@ -794,30 +794,34 @@ bool page_current(PDF *p)
     return pdf_get_state(p) == pdf_state_page && pdf_current_page_number(p) > 0;
 }
 
-void begin_mc(PDF *p, int l, int depth)
+// `text`: end an open text object first (not around structure marked content, which
+// the tagging part may open inside one).
+void begin_mc(PDF *p, int l, int depth, bool text = true)
 {
     pdf_layers *s = p->layers;
     if (!page_current(p) || l < 0 || l >= s->count || s->layers[l].mc_open || depth > s->count)
         return;
     layer_rec *lr = &s->layers[l];
     if (lr->parent != -1)
-        begin_mc(p, lr->parent, depth + 1);
+        begin_mc(p, lr->parent, depth + 1, text);
     if (lr->objid == -1)
         lr->objid = pdc_alloc_id(p->out);
     lr->used = 1;
     lr->mc_open = 1;
     pdf_set_resource_used(p, pdf_res_property, l);
-    pdf_end_text(p);
+    if (text)
+        pdf_end_text(p);
     pdf_inc_mc_level(p);
     pdc_printf(p->out, "/OC/oc%d BDC\n", l + 1);
 }
 
-void end_mc(PDF *p, int l)
+void end_mc(PDF *p, int l, bool text = true)
 {
     pdf_layers *s = p->layers;
     if (l < 0 || l >= s->count || !s->layers[l].mc_open)
         return;
-    pdf_end_text(p);
+    if (text)
+        pdf_end_text(p);
     while (l != -1 && s->layers[l].mc_open)
     {
         s->layers[l].mc_open = 0;
@@ -898,7 +902,7 @@ void pdf_layer_suspend_mc(PDF *p)
     if (s == nullptr || !mc_open(s, s->active))
         return;
     s->suspended = s->active;
-    end_mc(p, s->active);
+    end_mc(p, s->active, false);
 }
 
 void pdf_layer_resume_mc(PDF *p)
@@ -906,7 +910,7 @@ void pdf_layer_resume_mc(PDF *p)
     pdf_layers *s = p->layers;
     if (s == nullptr || !page_current(p) || s->suspended == -1 || mc_open(s, s->active))
         return;
-    begin_mc(p, s->active, 0);
+    begin_mc(p, s->active, 0, false);
     s->suspended = -1;
 }
 

@@ -350,6 +350,31 @@ TEST_F(LayerTest, ImageLoadedIntoALayer)
         << msg;
 }
 
+// In a tagged document the layer's sequence is closed before structure marked content opens
+// and reopened inside it, and closed again before the structure sequence ends.
+TEST_F(LayerTest, LayerSequencesNestInsideStructureSequences)
+{
+    Begin("tagged.pdf", "tagged=true");
+    int l = PDF_define_layer(p, "L", 0, "");
+    int root = PDF_begin_item(p, "Document", "");
+    Page();
+    PDF_begin_layer(p, l);
+    int item = PDF_begin_item(p, "Figure", "Alt={A square}");
+    Square();
+    PDF_end_item(p, item);
+    PDF_end_layer(p);
+    EndPage();
+    PDF_end_item(p, root);
+    std::string qdf = End();
+    EXPECT_TRUE(Has(qdf, "/Figure<</MCID 0>>BDC\\n/OC/oc1 BDC\\n[^E]*EMC\\nEMC\\n")) << qdf;
+    // every sequence is closed where it was opened: poppler reads the structure
+    std::string out;
+    RunCommand("pdfinfo -struct-text " + ShellQuote(path), &out);
+    EXPECT_TRUE(Has(out, "Figure")) << out;
+    RunCommand("mutool draw -o /dev/null " + ShellQuote(path) + " 2>&1", &out);
+    EXPECT_FALSE(Has(out, "error|unbalanced|mismatch")) << out;
+}
+
 struct ErrorRow
 {
     const char *fault;
