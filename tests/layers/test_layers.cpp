@@ -76,6 +76,17 @@ struct LayerTest : vtest::DocTest
         PDF_rect(p, 10, 10, 180, 180);
         PDF_fill(p);
     }
+    // A page with a square in each of the layers, in turn.
+    void LayeredPage(std::initializer_list<int> layers)
+    {
+        Page();
+        for (int l : layers)
+        {
+            PDF_begin_layer(p, l);
+            Square();
+        }
+        EndPage();
+    }
     std::string End()
     {
         PDF_end_document(p, "");
@@ -160,12 +171,7 @@ TEST_F(LayerTest, UsageEntriesAndAutoState)
                              "printsubtype={subtype=Watermark printstate=true} "
                              "language={lang=de preferred=true} creatorinfo={creator=Tool subtype=Artwork}");
     int b = PDF_define_layer(p, "B", 0, "zoom={0 maxzoom}");
-    Page();
-    PDF_begin_layer(p, a);
-    Square();
-    PDF_begin_layer(p, b);
-    Square();
-    EndPage();
+    LayeredPage({a, b});
     std::string qdf = End();
     EXPECT_TRUE(Has(qdf, "/Intent /Design")) << qdf;
     EXPECT_TRUE(Has(qdf, "/Zoom <<\\n\\s*/max 5(\\.0+)?\\n\\s*>>")) << qdf;
@@ -231,13 +237,7 @@ TEST_F(LayerTest, GroupsRadioButtonsAndLocks)
     PDF_set_layer_dependency(p, "GroupAllOn", ("depend=" + std::to_string(l) + " group=" + ab).c_str());
     PDF_set_layer_dependency(p, "Radiobtn", ("group=" + ab).c_str());
     PDF_set_layer_dependency(p, "Lock", ("group={" + std::to_string(b) + "}").c_str());
-    Page();
-    for (int k : {l, a, b})
-    {
-        PDF_begin_layer(p, k);
-        Square();
-    }
-    EndPage();
+    LayeredPage({l, a, b});
     std::string qdf = End();
     std::string A = ObjOf(qdf, "<<\\n  /Name \\(A\\)"), B = ObjOf(qdf, "<<\\n  /Name \\(B\\)");
     std::string M = ObjOf(qdf, "<<\\n  /OCGs \\[\\n\\s*" + A + " 0 R\\n\\s*" + B +
@@ -262,12 +262,7 @@ TEST_F(LayerTest, VariantsWriteConfigurations)
     PDF_set_layer_dependency(p, "Variant", ("variantname=Screen basestate=off listmode=allpages "
                                             "invisiblelayers={" + std::to_string(a) + "}")
                                                .c_str());
-    Page();
-    PDF_begin_layer(p, a);
-    Square();
-    PDF_begin_layer(p, b);
-    Square();
-    EndPage();
+    LayeredPage({a, b});
     std::string qdf = End();
     std::string print = ObjOf(qdf, "<<\\n  /BaseState /ON\\n  /ListMode /VisiblePages\\n  /Name \\(Print\\)");
     std::string screen = ObjOf(qdf, "<<\\n  /BaseState /OFF\\n  /ListMode /AllPages\\n  /Name \\(Screen\\)");
