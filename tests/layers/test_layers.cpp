@@ -319,17 +319,16 @@ TEST_F(LayerTest, ImageLoadedIntoALayer)
     // the layer is off: the black image is not drawn
     EXPECT_EQ(255, MeanGray(path));
 
+    // a raise skips destructors: the option list is built before the call
     std::string msg;
+    const std::string inline_opts = "width=2 height=2 bpc=8 components=1 inline errorpolicy=exception layer=0";
     EXPECT_EQ(1450, Errnum(
                         [&]
                         {
                             Begin("inline.pdf");
-                            int k = PDF_define_layer(p, "L", 0, "");
+                            PDF_define_layer(p, "L", 0, "");
                             Page();
-                            PDF_load_image(p, "raw", raw.c_str(), 0,
-                                           ("width=2 height=2 bpc=8 components=1 inline errorpolicy=exception layer=" +
-                                            std::to_string(k))
-                                               .c_str());
+                            PDF_load_image(p, "raw", raw.c_str(), 0, inline_opts.c_str());
                         },
                         &msg))
         << msg;
@@ -436,10 +435,10 @@ TEST_F(LayerTest, ErrorsCarryTheirNumberAndText)
     {
         SCOPED_TRACE(row.fault);
         std::string msg;
+        const std::string path = Path("err.pdf");
         int errnum = Errnum(
             [&]
             {
-                std::string path = Path("err.pdf");
                 PDF_begin_document(p, path.c_str(), 0, row.docopts);
                 for (const auto &call : row.calls)
                 {
