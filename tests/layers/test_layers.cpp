@@ -6,6 +6,7 @@
 
 #include "../document/doc_test_util.h"
 
+#include "../color/icc_test_util.h"
 #include "api/pdf_lib.h"
 
 namespace
@@ -367,6 +368,22 @@ TEST_F(LayerTest, LayerSequencesNestInsideStructureSequences)
     EXPECT_TRUE(Has(out, "Figure")) << out;
     RunCommand("mutool draw -o /dev/null " + ShellQuote(path) + " 2>&1", &out);
     EXPECT_FALSE(Has(out, "error|unbalanced|mismatch")) << out;
+}
+
+// A PDF/X-4 document names its default configuration; the options it allows still work.
+TEST_F(LayerTest, PdfX4NamesTheDefaultConfiguration)
+{
+    PDF_set_info(p, "Creator", "layers");
+    PDF_set_info(p, "Title", "layers");
+    Begin("x4.pdf", "pdfx=PDF/X-4");
+    ASSERT_EQ(0, vtest::icc::LoadCmykOutputIntent(p, Path("x4-press.icc"))) << PDF_get_errmsg(p);
+    int l = PDF_define_layer(p, "L", 0, "intent=Design defaultstate=false");
+    LayeredPage({l});
+    std::string qdf = End();
+    EXPECT_TRUE(Has(qdf, "/D <<\\n\\s*/ListMode /VisiblePages\\n\\s*/Name \\(Default configuration\\)\\n\\s*/OFF"))
+        << qdf;
+    EXPECT_TRUE(Has(qdf, "/Intent /Design")) << qdf;
+    EXPECT_EQ("PDF/X-4", vtest::PdfInfoField(path, "PDF subtype"));
 }
 
 struct ErrorRow
