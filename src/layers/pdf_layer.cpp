@@ -848,23 +848,13 @@ void pdf__begin_layer(PDF *p, int layer)
     end_mc(p, s->active);
     s->active = layer;
     s->suspended = -1;
+    // a title layer carries no content of its own
     const int_list *deps = &s->layers[layer].deps;
     int last = -1;
     for (int i = 0; i < deps->n; ++i)
-    {
-        const dependency *d = &s->deps[deps->v[i]];
-        if (d->principal == layer || list_has(&d->listed, layer))
-            last = d->type;
-    }
-    // a title layer carries no content of its own
-    bool is_title = false;
-    for (int i = 0; i < deps->n; ++i)
-    {
-        const dependency *d = &s->deps[deps->v[i]];
-        if (d->type == dep_title && d->principal == layer)
-            is_title = true;
-    }
-    if (last == dep_title && is_title)
+        if (s->deps[deps->v[i]].principal == layer)
+            last = s->deps[deps->v[i]].type;
+    if (last == dep_title)
         return;
     begin_mc(p, layer, 0);
 }
