@@ -222,6 +222,18 @@ void PDF_set_info2(PDF *p, const char *key, const char *value, int len);
 void PDF_begin_dpart(PDF *p, const char *optlist);
 void PDF_end_dpart(PDF *p, const char *optlist);
 
+/* ---- layers (optional content) ------------------------------------------------------ */
+
+/* Defines a layer named `name` (len as for bookmarks) with its properties; returns the
+ * layer handle. Needs PDF 1.5. */
+int PDF_define_layer(PDF *p, const char *name, int len, const char *optlist);
+/* Relates layers (GroupAllOn, GroupAnyOn, GroupAllOff, GroupAnyOff, Parent, Radiobtn,
+ * Lock, Title) or defines a variant configuration (Variant). */
+void PDF_set_layer_dependency(PDF *p, const char *type, const char *optlist);
+/* Page content from here on belongs to `layer`, until PDF_end_layer or another layer. */
+void PDF_begin_layer(PDF *p, int layer);
+void PDF_end_layer(PDF *p);
+
 /* ---- graphics: state, transformations, line style, paths, arcs ---------------------- */
 
 /* Save levels: at most 39 saves without a restore in one content stream. */

@@ -7,6 +7,7 @@
 #include "color/pdf_color.h"
 #include "font/pdf_font.h"
 #include "image/pdf_image.h"
+#include "layers/pdf_layer.h"
 #include "textflow/pdf_textflow.h"
 
 #include "options/pdc_keyword.h"
@@ -58,6 +59,7 @@ int pdf_validate_handle(PDF *p, int handle, int type)
     case pdc_folderhandle:
     case pdc_graphicshandle:
     case pdc_layerhandle:
+        return handle < pdf_get_layer_count(p) ? 0 : 1118;
     case pdc_pagehandle:
     case pdc_containerhandle:
     case pdc_tablehandle:

@@ -14,6 +14,7 @@
 #include "document/pdf_viewerprefs.h"
 #include "font/pdf_font.h"
 #include "image/pdf_image.h"
+#include "layers/pdf_layer.h"
 #include "tagged/pdf_tagged.h"
 #include "textflow/pdf_textflow.h"
 
@@ -49,6 +50,8 @@ constexpr pdf_doc_module pdf_doc_modules[] = {
     {"images", nullptr, pdf_phase_images, pdf_write_doc_images, pdf_cat_none, nullptr,
      pdf_cleanup_doc_images},
     {"textflows", nullptr, pdf_phase_none, nullptr, pdf_cat_none, nullptr, pdf_cleanup_textflows},
+    {"layers", pdf_init_layers, pdf_phase_optcontent, pdf_write_layers, pdf_cat_tagging,
+     pdf_write_ocproperties, pdf_cleanup_layers},
     {nullptr, nullptr, pdf_phase_none, nullptr, pdf_cat_none, nullptr, nullptr},
 };
 

@@ -8,6 +8,7 @@
 
 #include "api/pdf_errtab.h"
 #include "tagged/pdf_tagged.h"
+#include "layers/pdf_layer.h"
 #include "document/pdf_docparts.h"
 #include "document/pdf_legacy.h"
 #include "api/pdf_tgroup.h"
@@ -621,6 +622,7 @@ void pdf__end_page_ext(PDF *p, const char *optlist)
         pdc_error(pdc, PDF_E_GSTATE_UNMATCHED_SAVE_LEVEL, nullptr, nullptr, nullptr, nullptr);
         return;
     }
+    pdf_layer_write_emc(p);
     pdf_tagged_end_page_mc(p);
     pdf_end_contents_section(p);
 
@@ -671,6 +673,7 @@ void pdf__suspend_page(PDF *p, const char *optlist)
         pdc_parse_optionlist(pdc, optlist, no_options, pdc_true);
     PDC_ASSERT(pdc, pdf_get_state(p) == pdf_state_page && dp->curr_pg != nullptr);
     pdf_tagged_end_page_mc(p);
+    pdf_layer_end_all_mc(p);
     pdf_end_contents_section(p);
     int n = dp->current_page;
     dp->pages[n].suspended = dp->curr_pg;

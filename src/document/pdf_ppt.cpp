@@ -5,6 +5,7 @@
 #include "color/pdf_color.h"
 #include "font/pdf_font.h"
 #include "image/pdf_image.h"
+#include "layers/pdf_layer.h"
 
 #include <string.h>
 
@@ -259,6 +260,7 @@ int pdf_write_resource_dict(PDF *p, int objid, const int *defaultcs)
     pdf_write_shading_resources(p);
     pdf_write_xobject_resources(p);
     pdf_write_extgstate_resources(p);
+    pdf_write_layer_properties(p);
     pdc_puts(out, ">>\n");
     pdc_end_obj(out);
     return n;

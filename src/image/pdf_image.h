@@ -95,6 +95,7 @@ struct pdf_image
     int K;
     int imagemask; // written as a stencil mask
     int mask;      // handle of the masking image, -1 none
+    int layer;     // layer of the XObject, -1 none
     int mask_owned;
     int renderingintent;
     int page;

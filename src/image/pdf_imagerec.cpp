@@ -31,6 +31,7 @@ static void init_image(void *item)
     img->jpegoptimize = 1;
     img->honorclippingpath = 1;
     img->mask = -1;
+    img->layer = -1;
     img->page = 1;
     img->opi_id = -1;
     img->opi20_id = -1;

@@ -168,7 +168,7 @@ static constexpr pdc_option_def pdf_load_image_options[] = {
     {"downsamplemask", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"createtemplate", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"template", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"layer", pdc_layerhandle, UNSUP, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"layer", pdc_layerhandle, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"iconname", pdc_stringlist, 0, 1, 1, 1.0, 127.0, nullptr, 0},
     {"OPI-1.3", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"OPI-2.0", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
@@ -345,6 +345,7 @@ static int evaluate_options(PDF *p, int handle, pdc_option_result *res, int *icc
     char **cpn = nullptr;
     if (type == pdf_img_jpeg && pdc_get_optvalues("clippingpathname", res, nullptr, &cpn) > 0)
         img->clippingpathname = pdc_strdup(pdc, cpn[0]);
+    pdc_get_optvalues("layer", res, &img->layer, nullptr);
 
     if (pdc_get_optvalues("inline", res, &img->doinline, nullptr) && img->doinline)
     {
@@ -356,6 +357,12 @@ static int evaluate_options(PDF *p, int handle, pdc_option_result *res, int *icc
         if (*icc != -1)
         {
             pdc_error(pdc, 1450, "inline", "iccprofile", nullptr, nullptr);
+            return 0;
+        }
+        // an inline image has no dictionary entry that could name the layer
+        if (img->layer != -1)
+        {
+            pdc_error(pdc, 1450, "inline", "layer", nullptr, nullptr);
             return 0;
         }
         if (type != pdf_img_ccitt && type != pdf_img_jpeg && type != pdf_img_raw)

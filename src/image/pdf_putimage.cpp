@@ -11,6 +11,7 @@
 #include "core/pdc_logg.h"
 #include "document/pdf_document.h"
 #include "graphics/pdf_gstate.h"
+#include "layers/pdf_layer.h"
 #include "xmp/pdf_metadata.h"
 
 void pdf_reverse_bit_order(pdc_byte *buf, size_t len)
@@ -278,6 +279,8 @@ void pdf_put_image(PDF *p, int handle, int firststrip)
                    pdc_get_keyword(img->renderingintent, pdf_image_intent_keylist));
     if (img->interpolate)
         pdc_puts(out, "/Interpolate true");
+    if (img->layer != -1)
+        pdc_objref(out, "/OC", pdf_get_layer_objid(p, img->layer));
 
     if (external)
     {

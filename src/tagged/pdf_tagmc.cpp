@@ -8,6 +8,7 @@
 #include "api/pdf_errtab.h"
 #include "api/pdf_hypertext.h"
 #include "document/pdf_document.h"
+#include "layers/pdf_layer.h"
 #include "options/pdc_encoding.h"
 #include "options/pdc_unicode.h"
 #include "output/pdc_output.h"
@@ -93,14 +94,19 @@ void pdf__begin_mc(PDF *p, const char *tag, const char *optlist)
     pdf_tags *t = pdf_tags_of(p);
     if (t == nullptr || !t->in_text)
         pdf_end_text(p);
+    // layer sequences nest inside structure sequences, never across them
+    pdf_layer_suspend_mc(p);
     pdf_inc_mc_level(p);
     put_mc_operator(p, tag, list, " BMC\n", "BDC\n");
+    pdf_layer_resume_mc(p);
 }
 
 void pdf__end_mc(PDF *p)
 {
     pdc_core *pdc = p->pdc;
     pdc_logg_cond(pdc, 3, trc_tagging, "\tEnd mc item\n");
+    // an open layer sequence is no sequence of the client's to end
+    pdf_layer_suspend_mc(p);
     if (pdf_get_mc_level(p) == 0)
     {
         pdc_error(pdc, PDF_E_TAG_INVALID_END_MARKED, nullptr, nullptr, nullptr, nullptr);
@@ -111,6 +117,8 @@ void pdf__end_mc(PDF *p)
         pdf_end_text(p);
     pdc_puts(p->out, "EMC\n");
     pdf_dec_mc_level(p);
+    // the layer's content goes on after the structure sequence
+    pdf_layer_resume_mc(p);
 }
 
 void pdf__mc_point(PDF *p, const char *tag, const char *optlist)
@@ -218,6 +226,7 @@ void pdf_tagged_item_begin_mc(PDF *p)
         tag = "Span";
     if (!t->in_text)
         pdf_end_text(p);
+    pdf_layer_suspend_mc(p);
     pdf_inc_mc_level(p);
     pdc_output *out = p->out;
     pdf_put_pdfname(p, tag);
@@ -231,6 +240,7 @@ void pdf_tagged_item_begin_mc(PDF *p)
         pdf_put_item_properties(p, &it->attrs, 1);
         pdc_puts(out, ">>BDC\n");
     }
+    pdf_layer_resume_mc(p);
 }
 
 void pdf_tagged_item_end_mc(PDF *p)
