@@ -27,7 +27,7 @@ static bool is_printable(int u)
 static bool notdef_forbidden(PDF *p)
 {
     bool pdfa23 = p->pdfa >= 3 && p->pdfa <= 8;
-    bool pdfx45 = p->pdfx >= 6 && p->pdfx <= 9;
+    bool pdfx45 = p->pdfx == 4 || p->pdfx == 5; // the part number, not the level code
     return pdfa23 || pdfx45 || p->pdfua > 0;
 }
 

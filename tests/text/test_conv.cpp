@@ -315,7 +315,7 @@ TEST_F(ConvTest, NotdefIsRefusedWhereTheStandardForbidsIt)
     {
         int *field;
         int value;
-    } levels[] = {{&p->pdfua, 1}, {&p->pdfa, 3}, {&p->pdfa, 8}, {&p->pdfx, 6}};
+    } levels[] = {{&p->pdfua, 1}, {&p->pdfa, 3}, {&p->pdfa, 8}, {&p->pdfx, 4}, {&p->pdfx, 5}};
     for (const Level &l : levels)
     {
         *l.field = l.value;
