@@ -83,7 +83,7 @@ png("gray8-sbit4.png", 8, 0, gray_rows(8), extra=chunk(b"sBIT", bytes([4])))
 # pHYs: 2835 pixels per metre; an aspect ratio of 1 by 2
 png("rgb8-phys2835.png", 8, 2, [pack(sum((rgb_px(x, y, 255) for x in range(W)), []), 8) for y in range(H)],
     extra=chunk(b"pHYs", struct.pack(">IIB", 2835, 2835, 1)))
-png("gray8-aspect1x2.png", 8, 0, gray_rows(8), extra=chunk(b"pHYs", struct.pack(">IIB", 1, 2, 0)))
+png("gray8-ratio1x2.png", 8, 0, gray_rows(8), extra=chunk(b"pHYs", struct.pack(">IIB", 1, 2, 0)))
 # sRGB, perceptual
 png("rgb8-srgb.png", 8, 2, [pack(sum((rgb_px(x, y, 255) for x in range(W)), []), 8) for y in range(H)],
     extra=chunk(b"sRGB", b"\0"))

@@ -152,7 +152,7 @@ TEST_F(PngImage, ResolutionAndProfiles)
         const char *colorspace; // pdfimages' column
     } rows[] = {
         {"rgb8-phys2835.png", 72.009, 72.009, "/ColorSpace/DeviceRGB", "rgb"},
-        {"gray8-aspect1x2.png", -1, -2, "/ColorSpace/DeviceGray", "gray"},
+        {"gray8-ratio1x2.png", -1, -2, "/ColorSpace/DeviceGray", "gray"},
         {"rgb8.png", 0, 0, "/ColorSpace/DeviceRGB", "rgb"},
         {"rgb8-srgb.png", 0, 0, "/Intent/Perceptual", "icc"},
         {"gray8-iccp.png", 0, 0, "/Width 8", "icc"},
