@@ -7,6 +7,7 @@
 #include "color/pdf_color.h"
 #include "font/pdf_font.h"
 #include "image/pdf_image.h"
+#include "image/pdf_template.h"
 #include "textflow/pdf_textflow.h"
 
 #include "options/pdc_keyword.h"
@@ -61,8 +62,9 @@ int pdf_validate_handle(PDF *p, int handle, int type)
     case pdc_pagehandle:
     case pdc_containerhandle:
     case pdc_tablehandle:
-    case pdc_templatehandle:
         return 1118;
+    case pdc_templatehandle:
+        return pdf_is_template(p, handle) ? 0 : 1118;
     case pdc_textflowhandle:
         return pdf_is_valid_textflow_handle(p, handle) ? 0 : 1118;
 

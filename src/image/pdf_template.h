@@ -13,6 +13,10 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
 void pdf__end_template_ext(PDF *p, double width, double height);
 // Whether the handle is a template still being drawn. Does not raise.
 int pdf_template_is_open(PDF *p, int handle);
+// Whether the handle is a live template. Does not raise.
+int pdf_is_template(PDF *p, int handle);
+// The transparency group of a live template (colour space -1 or -2: none). Does not raise.
+const pdc_transgroup *pdf_template_transgroup(PDF *p, int handle);
 // The matrix that maps a template's box to the unit square the placement scales; raises
 // 2220 when it is placed inside its own definition.
 void pdf_template_unit_matrix(PDF *p, const pdf_image *img, pdc_matrix *m);
