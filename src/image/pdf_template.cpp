@@ -207,6 +207,16 @@ int pdf_template_is_open(PDF *p, int handle)
     return img->type == pdf_img_template && img->fmt.tmpl.open != 0;
 }
 
+void pdf_set_template_geometry(PDF *p, int handle, const pdc_rectangle *box,
+                               const pdc_matrix *m)
+{
+    pdf_image *img = pdf_image_at(p, handle);
+    img->fmt.tmpl.box = *box;
+    img->fmt.tmpl.matrix = *m;
+    img->width = box->urx - box->llx;
+    img->height = box->ury - box->lly;
+}
+
 int pdf_is_template(PDF *p, int handle)
 {
     return pdf_image_is_valid(p, handle, PDF_XOBJ_FORM) &&

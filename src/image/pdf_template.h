@@ -13,6 +13,9 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
 void pdf__end_template_ext(PDF *p, double width, double height);
 // Whether the handle is a template still being drawn. Does not raise.
 int pdf_template_is_open(PDF *p, int handle);
+// Replaces the box and the matrix of the template being drawn; its size follows the box.
+void pdf_set_template_geometry(PDF *p, int handle, const pdc_rectangle *box,
+                               const pdc_matrix *m);
 // Whether the handle is a live template. Does not raise.
 int pdf_is_template(PDF *p, int handle);
 // The transparency group of a live template (colour space -1 or -2: none). Does not raise.
