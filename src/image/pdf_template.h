@@ -5,8 +5,9 @@
 #include "image/pdf_image_priv.h"
 
 // Begins a template of the given size (0: given at the end or by the bounding box); its
-// handle, or -1 under the error policy "return". Raises 1107, 2221, the option errors, 1439
-// for options of subsystems not built, and the output's errors.
+// handle, or -1 under the error policy "return". Raises 1107, 2221, the transparency
+// group's PDF/A and PDF/X errors, the option errors, 1439 for options of subsystems not
+// built, and the output's errors.
 int pdf__begin_template_ext(PDF *p, double width, double height, const char *optlist);
 // Ends the current template; a size other than 0 replaces the one of the begin. Raises
 // 2200, 1107 and the output's errors.

@@ -74,16 +74,6 @@ TEST_F(ColorTest, GradientStopsWithoutABoxApproximateTheirOpacity)
     }
 }
 
-// The object in a QDF text whose dictionary holds `key`.
-std::string QdfObjectWith(const std::string &qdf, const std::string &key)
-{
-    size_t pos = qdf.find(key);
-    if (pos == std::string::npos)
-        return "";
-    size_t start = qdf.rfind(" 0 obj\n", pos);
-    return qdf.substr(start + 7, qdf.find("endobj", pos) - start - 7);
-}
-
 // The object that `key` of `dict` refers to, in a QDF text.
 std::string Referenced(const std::string &qdf, const std::string &dict, const std::string &key)
 {
@@ -148,13 +138,13 @@ TEST_F(ColorTest, GradientOpacityOnABoxBecomesALuminosityMask)
             });
         ASSERT_GE(gstate, 0);
         std::string qdf = vtest::QdfText(path);
-        std::string form = QdfObjectWith(qdf, "/Subtype /Form");
+        std::string form = vtest::QdfObjectWith(qdf, "/Subtype /Form");
         EXPECT_NE(std::string::npos, form.find("/Group <<\n    /CS /DeviceGray\n    /S /Transparency"))
             << form;
         EXPECT_EQ(c.bbox, Referenced(qdf, form, "/BBox")) << form;
         if (c.matrix != nullptr)
             EXPECT_EQ(c.matrix, Referenced(qdf, form, "/Matrix")) << form;
-        std::string gs = QdfObjectWith(qdf, "/Type /ExtGState");
+        std::string gs = vtest::QdfObjectWith(qdf, "/Type /ExtGState");
         EXPECT_NE(std::string::npos, gs.find("/S /Luminosity")) << gs;
         // the mask's gray shading holds the opacities as gray levels
         EXPECT_NE(std::string::npos, qdf.find("/ColorSpace /DeviceGray")) << qdf;

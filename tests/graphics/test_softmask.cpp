@@ -38,19 +38,6 @@ std::string SoftMaskOpts(int t, const std::string &rest)
     return "softmask={template=" + std::to_string(t) + " " + rest + "}";
 }
 
-// The first object of the QDF text whose dictionary holds `key`.
-std::string ObjectWith(const std::string &qdf, const std::string &key)
-{
-    size_t pos = qdf.find(key);
-    if (pos == std::string::npos)
-        return "";
-    size_t start = qdf.rfind(" 0 obj\n", pos);
-    size_t end = qdf.find("endobj", pos);
-    if (start == std::string::npos || end == std::string::npos)
-        return "";
-    return qdf.substr(start + 7, end - start - 7);
-}
-
 TEST_F(GfxSoftMask, MaskDictionaryAndTemplateGroup)
 {
     const struct
@@ -85,8 +72,8 @@ TEST_F(GfxSoftMask, MaskDictionaryAndTemplateGroup)
             [&] { t = MaskTemplate(p, c.group); },
             [&] { PDF_set_gstate(p, PDF_create_gstate(p, SoftMaskOpts(t, c.mask).c_str())); });
         EXPECT_EQ("/GS0 gs\n", content);
-        std::string gs = ObjectWith(qdf, "/Type /ExtGState");
-        std::string form = ObjectWith(qdf, "/Subtype /Form");
+        std::string gs = QdfObjectWith(qdf, "/Type /ExtGState");
+        std::string form = QdfObjectWith(qdf, "/Subtype /Form");
         size_t g = gs.find("/G ");
         ASSERT_NE(std::string::npos, g) << gs;
         int formid = atoi(gs.c_str() + g + 3);
@@ -105,7 +92,7 @@ TEST_F(GfxSoftMask, TemplateGroupsAutoAndNoneWriteNone)
         SCOPED_TRACE(group);
         int t = -1;
         DrawAfter([&] { t = MaskTemplate(p, group); }, [&] { PDF_fit_image(p, t, 0, 0, ""); });
-        std::string form = ObjectWith(qdf, "/Subtype /Form");
+        std::string form = QdfObjectWith(qdf, "/Subtype /Form");
         EXPECT_NE("", form);
         EXPECT_EQ(std::string::npos, form.find("/Group")) << form;
     }
@@ -123,18 +110,22 @@ TEST_F(GfxSoftMask, HalfMaskBlendsInTwoRenderers)
         },
         [&]
         {
-            PDF_save(p);
-            PDF_set_gstate(p, PDF_create_gstate(p, SoftMaskOpts(t, "type=luminosity").c_str()));
-            PDF_setcolor(p, "fill", "rgb", 1, 0, 0, 0);
-            PDF_rect(p, 0, 0, 200, 200);
-            PDF_fill(p);
-            PDF_restore(p);
-            PDF_save(p);
-            PDF_set_gstate(p, PDF_create_gstate(p, SoftMaskOpts(full, "type=luminosity").c_str()));
-            PDF_setcolor(p, "fill", "rgb", 0, 0, 1, 0);
-            PDF_rect(p, 300, 0, 200, 200);
-            PDF_fill(p);
-            PDF_restore(p);
+            // red under the half mask, blue under the full one
+            const struct
+            {
+                int mask;
+                double r, b, x;
+            } fields[] = {{t, 1, 0, 0}, {full, 0, 1, 300}};
+            for (const auto &f : fields)
+            {
+                PDF_save(p);
+                PDF_set_gstate(p,
+                               PDF_create_gstate(p, SoftMaskOpts(f.mask, "type=luminosity").c_str()));
+                PDF_setcolor(p, "fill", "rgb", f.r, 0, f.b, 0);
+                PDF_rect(p, f.x, 0, 200, 200);
+                PDF_fill(p);
+                PDF_restore(p);
+            }
             // "None" lifts the mask again
             PDF_set_gstate(p, PDF_create_gstate(p, SoftMaskOpts(t, "type=luminosity").c_str()));
             PDF_set_gstate(p, PDF_create_gstate(p, "softmask=none"));
