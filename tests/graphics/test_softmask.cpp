@@ -18,11 +18,19 @@ struct GfxSoftMask : GfxTest
     }
 };
 
+// Option texts in plain buffers: a raise unwinds the frames that hold them.
+struct Opts
+{
+    char text[256];
+    const char *c_str() const { return text; }
+};
+
 // A 595 x 842 template filled with `gray`, with the transparency group `group`; -1 when
 // begin_template refused it.
-int MaskTemplate(PDF *p, const std::string &group, double gray = 0.5)
+int MaskTemplate(PDF *p, const char *group, double gray = 0.5)
 {
-    std::string opts = group.empty() ? "" : "transparencygroup=" + group;
+    Opts opts;
+    snprintf(opts.text, sizeof opts.text, "%s%s", *group ? "transparencygroup=" : "", group);
     int t = PDF_begin_template_ext(p, 595, 842, opts.c_str());
     if (t == -1)
         return -1;
@@ -33,9 +41,11 @@ int MaskTemplate(PDF *p, const std::string &group, double gray = 0.5)
     return t;
 }
 
-std::string SoftMaskOpts(int t, const std::string &rest)
+Opts SoftMaskOpts(int t, const char *rest)
 {
-    return "softmask={template=" + std::to_string(t) + " " + rest + "}";
+    Opts opts;
+    snprintf(opts.text, sizeof opts.text, "softmask={template=%d %s}", t, rest);
+    return opts;
 }
 
 TEST_F(GfxSoftMask, MaskDictionaryAndTemplateGroup)
@@ -239,7 +249,7 @@ TEST(GfxSoftMaskFaults, AllocationFailureSweep)
         [](PDF *p)
         {
             int t = MaskTemplate(p, "{colorspace=DeviceRGB isolated=true}");
-            std::string opts = SoftMaskOpts(t, "type=Luminosity backdropcolor={1 0 1}");
+            Opts opts = SoftMaskOpts(t, "type=Luminosity backdropcolor={1 0 1}");
             PDF_set_gstate(p, PDF_create_gstate(p, opts.c_str()));
             PDF_rect(p, 10, 10, 100, 100);
             PDF_fill(p);
