@@ -7,6 +7,7 @@
 #include "color/pdf_color.h"
 #include "font/pdf_font.h"
 #include "image/pdf_image.h"
+#include "image/pdf_template.h"
 #include "layers/pdf_layer.h"
 #include "textflow/pdf_textflow.h"
 
@@ -63,8 +64,9 @@ int pdf_validate_handle(PDF *p, int handle, int type)
     case pdc_pagehandle:
     case pdc_containerhandle:
     case pdc_tablehandle:
-    case pdc_templatehandle:
         return 1118;
+    case pdc_templatehandle:
+        return pdf_is_template(p, handle) ? 0 : 1118;
     case pdc_textflowhandle:
         return pdf_is_valid_textflow_handle(p, handle) ? 0 : 1118;
 

@@ -1,10 +1,83 @@
-// Transparency groups under PDF/A-1/2/3 and PDF/X-1 to X-5; the output channel after a
-// stream object.
+// Transparency groups of pages and templates: their option lists and their checks under
+// PDF/A-1/2/3 and PDF/X-1 to X-5; the output channel after a stream object.
 #include "api/pdf_tgroup.h"
 
 #include "api/pdf_errtab.h"
 #include "color/pdf_color.h"
+#include "core/pdc_util.h"
+#include "options/pdc_optlist.h"
 #include "output/pdc_output.h"
+
+namespace
+{
+constexpr pdc_keyword_entry tgroup_cs_keylist[] = {
+    {"none", -3}, {"DeviceGray", -4}, {"DeviceRGB", -5}, {"DeviceCMYK", -6}, {"gray", -4},
+    {"rgb", -5},  {"cmyk", -6},       {"srgb", -8},      {nullptr, 0},
+};
+static_assert(pdc_keytable_ok(tgroup_cs_keylist));
+
+constexpr pdc_option_def transgroup_options[] = {
+    {"CS", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, tgroup_cs_keylist, 0},
+    {"colorspace", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, tgroup_cs_keylist, 0},
+    {"I", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"isolated", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"K", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"knockout", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    PDC_OPT_TERMINATE,
+};
+static_assert(pdc_check_option_table(transgroup_options));
+} // namespace
+
+void pdf_parse_transgroup(PDF *p, const char *text, pdc_transgroup *tg)
+{
+    pdc_core *pdc = p->pdc;
+    if (pdc_stricmp(text, "auto") == 0)
+    {
+        pdc_init_transgroup(tg);
+        return;
+    }
+    if (pdc_stricmp(text, "none") == 0)
+    {
+        pdc_init_transgroup(tg);
+        tg->colorspace = PDF_TGROUP_NONE2;
+        return;
+    }
+    pdc_option_result *r = pdc_parse_optionlist(pdc, text, transgroup_options, pdc_true);
+    pdc_init_transgroup(tg);
+    tg->colorspace = PDF_TGROUP_NOCS;
+    int cs;
+    if (pdc_get_optvalues("CS", r, &cs, nullptr) + pdc_get_optvalues("colorspace", r, &cs, nullptr))
+    {
+        tg->colorspace = cs;
+        // "srgb": the built-in profile as an ICCBased blending space
+        if (cs == -8)
+        {
+            tg->cs_objnum = pdf_get_srgb_tgroup_objid(p);
+            tg->colorspace = PDF_TGROUP_CSOBJECT;
+        }
+    }
+    pdc_bool flag;
+    if (pdc_get_optvalues("I", r, &flag, nullptr) + pdc_get_optvalues("isolated", r, &flag, nullptr))
+        tg->isolated = flag;
+    if (pdc_get_optvalues("K", r, &flag, nullptr) + pdc_get_optvalues("knockout", r, &flag, nullptr))
+        tg->knockout = flag;
+}
+
+int pdf_transgroup_components(const pdc_transgroup *tg)
+{
+    switch (tg->colorspace)
+    {
+    case PDF_TGROUP_GRAY:
+        return 1;
+    case PDF_TGROUP_RGB:
+    case PDF_TGROUP_CSOBJECT: // only the built-in sRGB profile is a group object
+        return 3;
+    case PDF_TGROUP_CMYK:
+        return 4;
+    default:
+        return 0;
+    }
+}
 
 // PDF/X levels are kept as families: 1 X-1a, 2 X-2, 3 X-3, 4 X-4(p), 5 X-5g/pg.
 static bool is_pdfx45(PDF *p)

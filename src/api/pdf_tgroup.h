@@ -1,9 +1,10 @@
-// Checks of a transparency group's blending colour space against PDF/A and PDF/X, and the
-// output channel after a stream object.
+// Transparency groups: their option lists, the checks of the blending colour space against
+// PDF/A and PDF/X, and the output channel after a stream object.
 #ifndef VELLOX_PDF_TGROUP_H
 #define VELLOX_PDF_TGROUP_H
 
 #include "api/pdf_lib.h"
+#include "output/pdc_output.h"
 
 // Group colour-space codes of the transparency-group record.
 #define PDF_TGROUP_NONE (-1)
@@ -32,6 +33,12 @@ pdf_tgroup_context pdf_get_tgroup_context(PDF *p);
 // The same check against a given context.
 int pdf_check_tgroup_colorspace_in(PDF *p, const pdf_tgroup_context *ctx, int cs,
                                    int usedefaults);
+
+// "auto", "none" or a group option list into `tg`, without the PDF/A and PDF/X check of
+// its blending space (pdf_check_tgroup_colorspace), which the caller makes.
+void pdf_parse_transgroup(PDF *p, const char *text, pdc_transgroup *tg);
+// Components of the group's blending space: 1, 3 or 4; 0 without one.
+int pdf_transgroup_components(const pdc_transgroup *tg);
 
 // The page's default colour space for 1 gray, 3 RGB or 4 CMYK components, -1 when not set;
 // defined by the page part. Does not raise.

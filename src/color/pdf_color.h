@@ -339,8 +339,8 @@ void pdf__shfill(PDF *p, int shading);
 void pdf_write_shading_resources(PDF *p);
 // A shading pattern of gradient stops (packed RGB colours, offsets, opacities); *gstate
 // receives the extended graphics state to paint it with (-1 none). Stop colours of opacity
-// 0 may be overwritten, and bbox. Raises 1439 for stops below full opacity on a usable box
-// (soft masks need templates), and what the writers raise.
+// 0 may be overwritten, and bbox. Stops below full opacity on a usable box make a
+// luminosity soft-mask template. Raises what the writers, templates and states raise.
 int pdf_shading_pattern_internal(PDF *p, int type, int spread, int cycles, const pdc_matrix *A,
                                  const pdc_matrix *G, double *bbox, int bboxunits, int colortype,
                                  int *stopcolors, int n, const double *opacities,

@@ -24,11 +24,7 @@ constexpr pdc_keyword_entry pagedim_keylist[] = {
 constexpr pdc_keyword_entry userunit_keylist[] = {{"mm", -1000}, {"cm", -100}, {"m", -1}, {nullptr, 0}};
 constexpr pdc_keyword_entry taborder_keylist[] = {
     {"none", 0}, {"row", 1}, {"column", 2}, {"structure", 3}, {nullptr, 0}};
-constexpr pdc_keyword_entry tgroup_cs_keylist[] = {
-    {"none", -3}, {"DeviceGray", -4}, {"DeviceRGB", -5}, {"DeviceCMYK", -6}, {"gray", -4},
-    {"rgb", -5},  {"cmyk", -6},       {"srgb", -8},      {nullptr, 0},
-};
-static_assert(pdc_keytable_ok(pagedim_keylist) && pdc_keytable_ok(tgroup_cs_keylist));
+static_assert(pdc_keytable_ok(pagedim_keylist));
 
 #define PDF_UNSUPP PDC_OPTF_UNSUPPORTED
 
@@ -80,17 +76,6 @@ constexpr pdc_option_def resume_page_options[] = {
     PDC_OPT_TERMINATE,
 };
 static_assert(pdc_check_option_table(resume_page_options));
-
-constexpr pdc_option_def transgroup_options[] = {
-    {"CS", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, tgroup_cs_keylist, 0},
-    {"colorspace", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, tgroup_cs_keylist, 0},
-    {"I", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"isolated", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"K", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"knockout", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    PDC_OPT_TERMINATE,
-};
-static_assert(pdc_check_option_table(transgroup_options));
 
 constexpr pdc_option_def sepinfo_options[] = {
     {"pages", pdc_integerlist, 0, 1, 1, 1.0, 2147483647.0, nullptr, 0},
@@ -193,45 +178,6 @@ void pdf_set_separation_info(PDF *p, pdc_option_result *r)
     pdc_cleanup_optionlist(pdc, sr);
 }
 
-// "auto", "none" or a group option list into `tg`.
-static void parse_transgroup(PDF *p, const char *text, pdc_transgroup *tg)
-{
-    pdc_core *pdc = p->pdc;
-    if (pdc_stricmp(text, "auto") == 0)
-    {
-        pdc_init_transgroup(tg);
-        return;
-    }
-    if (pdc_stricmp(text, "none") == 0)
-    {
-        pdc_init_transgroup(tg);
-        tg->colorspace = -2;
-        return;
-    }
-    pdc_option_result *r = pdc_parse_optionlist(pdc, text, transgroup_options, pdc_true);
-    pdc_init_transgroup(tg);
-    tg->colorspace = -3;
-    int cs;
-    if (pdc_get_optvalues("CS", r, &cs, nullptr) + pdc_get_optvalues("colorspace", r, &cs, nullptr))
-    {
-        tg->colorspace = cs;
-        // "srgb": the built-in profile as an ICCBased blending space
-        if (cs == -8)
-        {
-            tg->cs_objnum = pdf_get_srgb_tgroup_objid(p);
-            tg->colorspace = PDF_TGROUP_CSOBJECT;
-        }
-    }
-    pdc_bool flag;
-    if (pdc_get_optvalues("I", r, &flag, nullptr) + pdc_get_optvalues("isolated", r, &flag, nullptr))
-        tg->isolated = flag;
-    if (pdc_get_optvalues("K", r, &flag, nullptr) + pdc_get_optvalues("knockout", r, &flag, nullptr))
-        tg->knockout = flag;
-    // the group's blending space must suit the document's PDF/A or PDF/X level
-    if (!pdf_check_tgroup_colorspace(p, tg->colorspace, 1))
-        pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
-}
-
 static void set_box(PDF *p, pdf_page *pg, int box, const double *v)
 {
     if (pg->boxes[box] == nullptr)
@@ -282,7 +228,12 @@ void pdf_set_page_options(PDF *p, pdc_option_result *r, int end)
     if (pdc_get_optvalues("label", r, nullptr, &text))
         pdf_parse_pagelabel_optlist(p, text[0], pageno);
     if (pdc_get_optvalues("transparencygroup", r, nullptr, &text))
-        parse_transgroup(p, text[0], &pg->tgroup);
+    {
+        pdf_parse_transgroup(p, text[0], &pg->tgroup);
+        // the group's blending space must suit the document's PDF/A or PDF/X level
+        if (!pdf_check_tgroup_colorspace(p, pg->tgroup.colorspace, 1))
+            pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+    }
     char *metadata = pdc_get_opt_utf8string("metadata", r, 0);
     if (metadata != nullptr && *metadata != 0)
     {

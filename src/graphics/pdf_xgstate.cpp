@@ -8,6 +8,7 @@
 #include "api/pdf_tgroup.h"
 #include "color/pdf_color.h"
 #include "document/pdf_document.h"
+#include "image/pdf_template.h"
 #include "options/pdc_optlist.h"
 #include "output/pdc_digest.h"
 
@@ -33,9 +34,11 @@ struct pdf_extgstate
     int alpha_is_shape;
     int text_knockout;
     int transparency;
-    int softmask;
+    int softmask; // template handle
     int smask_type;
     double backdrop[4];
+    int smask_objid; // the template's XObject, kept should the template be closed
+    int smask_ncomp; // components of the template's group colour space
     int reset;
 };
 static_assert(std::is_trivially_destructible_v<pdf_extgstate>);
@@ -78,7 +81,11 @@ static constexpr pdc_keyword_entry renderingintent_pdfkeylist[] = {
     {"Auto", 0},       {"AbsoluteColorimetric", 1}, {"RelativeColorimetric", 2},
     {"Saturation", 3}, {"Perceptual", 4},           {nullptr, 0},
 };
-static_assert(pdc_keytable_ok(blendmode_pdfkeylist) && pdc_keytable_ok(renderingintent_pdfkeylist));
+static constexpr pdc_keyword_entry smasktype_pdfkeylist[] = {
+    {"Alpha", 1}, {"Luminosity", 2}, {nullptr, 0},
+};
+static_assert(pdc_keytable_ok(blendmode_pdfkeylist) && pdc_keytable_ok(renderingintent_pdfkeylist) &&
+              pdc_keytable_ok(smasktype_pdfkeylist));
 
 static constexpr pdc_option_def create_gstate_options[] = {
     {"alphaisshape", pdc_booleanlist, PDC_OPTF_PDF14, 1, 1, 0.0, 0.0, nullptr, 0},
@@ -104,6 +111,14 @@ static constexpr pdc_option_def create_gstate_options[] = {
 };
 static_assert(pdc_check_option_table(create_gstate_options));
 
+static constexpr pdc_option_def softmask_options[] = {
+    {"template", pdc_templatehandle, PDC_OPTF_REQUIRED, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"type", pdc_keywordlist, PDC_OPTF_REQUIRED, 1, 1, 0.0, 0.0, smasktype_pdfkeylist, 0},
+    {"backdropcolor", pdc_scalarlist, 0, 1, 4, 0.0, 1.0, nullptr, 0},
+    PDC_OPT_TERMINATE,
+};
+static_assert(pdc_check_option_table(softmask_options));
+
 static pdc_vtr *list_of(PDF *p)
 {
     return static_cast<pdc_vtr *>(p->extgstates);
@@ -124,10 +139,10 @@ static bool is_pdfa1(PDF *p)
     return p->pdfa == 1 || p->pdfa == 2;
 }
 
-// PDF/X-1a, PDF/X-2 and PDF/X-3 in every edition.
+// PDF/X-1a, PDF/X-2 and PDF/X-3 in every edition: the library keeps the PDF/X part.
 static bool is_pdfx123(PDF *p)
 {
-    return p->pdfx >= 1 && p->pdfx <= 5;
+    return p->pdfx >= 1 && p->pdfx <= 3;
 }
 
 static bool is_pdfvt_opaque(PDF *p)
@@ -201,8 +216,21 @@ static void apply_softmask(PDF *p, pdf_extgstate *gs, const char *value)
         pdc_error(pdc, PDF_E_PDFX_SOFT_MASK_GRAPHIC, nullptr, nullptr, nullptr, nullptr);
     if (is_pdfvt_opaque(p))
         pdc_error(pdc, PDF_E_PDFVT_SOFT_MASK_GRAPHICS, nullptr, nullptr, nullptr, nullptr);
-    // A soft mask is a template with a transparency group; templates are not built yet.
-    pdc_error(pdc, 1439, "softmask", nullptr, nullptr, nullptr);
+    pdc_option_result *r = pdc_parse_optionlist(pdc, value, softmask_options, pdc_true);
+    pdc_get_optvalues("type", r, &gs->smask_type, nullptr);
+    pdc_get_optvalues("template", r, &gs->softmask, nullptr);
+    const pdc_transgroup *tg = pdf_template_transgroup(p, gs->softmask);
+    if (tg->colorspace == PDF_TGROUP_NONE || tg->colorspace == PDF_TGROUP_NONE2)
+        pdc_error(pdc, PDF_E_GSTATE_INVALID_SOFTMASK_TEMPLATE, nullptr, nullptr, nullptr, nullptr);
+    // luminosity is computed in the group's colour space
+    if (gs->smask_type == 2 && tg->colorspace == PDF_TGROUP_NOCS)
+        pdc_error(pdc, PDF_E_GSTATE_NO_COLORSPACE_PROVIDED, nullptr, nullptr, nullptr, nullptr);
+    gs->smask_ncomp = pdf_transgroup_components(tg);
+    gs->smask_objid = pdf_get_image_xobject(p, gs->softmask);
+    int n = pdc_get_optvalues("backdropcolor", r, gs->backdrop, nullptr);
+    if (n > 0 && n != gs->smask_ncomp)
+        pdc_error(pdc, PDF_E_GSTATE_BACKDROPCOLOR_WRONG_NUMBER,
+                  pdc_errprintf(pdc, "%d", gs->smask_ncomp), nullptr, nullptr, nullptr);
 }
 
 int pdf__create_gstate(PDF *p, const char *optlist)
@@ -258,6 +286,14 @@ void pdf__set_gstate(PDF *p, int handle)
         pdf_check_pdfa_overprint(p, pdf_fill, handle, pdf_get_cstate(p, pdf_fill));
         pdf_check_pdfa_overprint(p, pdf_stroke, handle, pdf_get_cstate(p, pdf_stroke));
     }
+    // a mask drawn inside its own template would make the form refer to itself
+    const pdf_extgstate *rec = extgstate_at(p, handle);
+    int mask = rec->softmask;
+    if (mask != -1 && pdf_is_template(p, mask) && pdf_template_is_open(p, mask) &&
+        pdf_get_image_xobject(p, mask) == rec->smask_objid)
+        pdc_error(p->pdc, PDF_E_GSTATE_TEMPLATE_SELF,
+                  pdc_errprintf(p->pdc, "%d", p->pdc->hastobepos ? mask + 1 : mask), nullptr,
+                  nullptr, nullptr);
     gs->extgstate = handle;
     pdc_printf(p->out, "/GS%d gs\n", handle);
     pdf_set_resource_used(p, pdf_res_extgstate, handle);
@@ -368,6 +404,23 @@ static void write_blendmodes(pdc_output *out, pdc_uint32 modes)
         pdc_puts(out, "]");
 }
 
+static void write_softmask(pdc_output *out, const pdf_extgstate *gs)
+{
+    pdc_puts(out, "/SMask<</Type/Mask");
+    pdc_objref(out, "/G", gs->smask_objid);
+    pdc_printf(out, "/S/%s", pdc_get_keyword(gs->smask_type, smasktype_pdfkeylist));
+    bool initial = gs->backdrop[0] == 0 && gs->backdrop[1] == 0 && gs->backdrop[2] == 0 &&
+                   gs->backdrop[3] == 1.0;
+    if (!initial)
+    {
+        pdc_puts(out, "/BC[");
+        for (int k = 0; k < gs->smask_ncomp; ++k)
+            pdc_printf(out, "%f ", gs->backdrop[k]);
+        pdc_puts(out, "]");
+    }
+    pdc_puts(out, ">>");
+}
+
 static void write_extgstate(PDF *p, const pdf_extgstate *gs)
 {
     pdc_output *out = p->out;
@@ -407,6 +460,8 @@ static void write_extgstate(PDF *p, const pdf_extgstate *gs)
         pdc_printf(out, "/TK %s", truth(gs->text_knockout));
     if (gs->smask_type == 0)
         pdc_puts(out, "/SMask/None");
+    else if (gs->softmask != -1)
+        write_softmask(out, gs);
 }
 
 void pdf_write_extgstates(PDF *p)

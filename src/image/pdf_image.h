@@ -148,6 +148,7 @@ struct pdf_image
             int open;               // between begin and end
             pdc_rectangle box;
             pdc_matrix matrix;
+            pdc_transgroup tgroup;
         } tmpl;
         pdc_byte reserved[64];
     } fmt;

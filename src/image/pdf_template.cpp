@@ -9,6 +9,7 @@
 #include "api/pdf_errtab.h"
 #include "api/pdf_lib.h"
 #include "api/pdf_params.h"
+#include "api/pdf_tgroup.h"
 #include "core/pdc_logg.h"
 #include "core/pdc_util.h"
 #include "document/pdf_document.h"
@@ -25,7 +26,7 @@ static constexpr pdc_option_def pdf_begin_template_options[] = {
     {"boundingbox", pdc_doublelist, 0, 4, 4, -1e18, 1e18, nullptr, 0},
     {"transform", pdc_stringlist, 0, 2, 65535, 0.0, 65535.0, nullptr, 0},
     {"topdown", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"transparencygroup", pdc_stringlist, UNSUP, 1, 1, 1.0, 65535.0, nullptr, 0},
+    {"transparencygroup", pdc_stringlist, PDC_OPTF_PDF14, 1, 1, 1.0, 65535.0, nullptr, 0},
     {"OPI-1.3", pdc_stringlist, UNSUP, 1, 1, 0.0, 32000.0, nullptr, 0},
     {"OPI-2.0", pdc_stringlist, UNSUP, 1, 1, 0.0, 32000.0, nullptr, 0},
     {"iconname", pdc_stringlist, 0, 1, 1, 1.0, 127.0, nullptr, 0},
@@ -59,6 +60,8 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
     const char *iconname = nullptr;
     int policy = pdf_get_errorpolicy(p, nullptr, 0);
     bool have_box = false;
+    pdc_transgroup tgroup;
+    pdc_init_transgroup(&tgroup);
     if (optlist != nullptr && *optlist != 0)
     {
         pdc_option_result *r =
@@ -77,15 +80,24 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
         pdc_bool topdown;
         if (pdc_get_optvalues("topdown", r, &topdown, nullptr))
             ydir = topdown ? -1.0 : 1.0;
+        char **text = nullptr;
+        if (pdc_get_optvalues("transparencygroup", r, nullptr, &text))
+            pdf_parse_transgroup(p, text[0], &tgroup);
         char **names = nullptr;
         if (pdc_get_optvalues("iconname", r, nullptr, &names) > 0)
             iconname = names[0];
     }
     double h = have_box ? box.ury - box.lly : height;
-    if (ydir < 0 && h == 0)
+    // both failures leave their message recorded for the error policy
+    bool failed = !pdf_check_tgroup_colorspace(p, tgroup.colorspace, 1);
+    if (!failed && ydir < 0 && h == 0)
     {
         pdc_set_errmsg(pdc, PDF_E_GSTATE_SPECIFY_TEMPLATE_HEIGHT, nullptr, nullptr, nullptr,
                        nullptr);
+        failed = true;
+    }
+    if (failed)
+    {
         if (policy != 0)
             pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
         return -1;
@@ -99,6 +111,7 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
     img->height = h;
     img->fmt.tmpl.box = box;
     img->fmt.tmpl.matrix = m;
+    img->fmt.tmpl.tgroup = tgroup;
     img->no = pdf_new_xobject(p, PDF_XOBJ_FORM, 0);
     int objid = pdf_get_xobject(p, img->no)->objid;
     if (iconname != nullptr)
@@ -122,6 +135,7 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
     pdc_objref(out, "/Matrix", img->fmt.tmpl.matrix_id);
     pdc_objref(out, "/Resources", ppt->resource_id);
     pdc_objref(out, "/BBox", img->fmt.tmpl.bbox_id);
+    pdc_write_transgroup(out, &img->fmt.tmpl.tgroup);
     pdc_begin_stream_data(out);
     pdf_set_topdown_matrix(p, h);
     if (!pdc->smokerun)
@@ -191,6 +205,27 @@ int pdf_template_is_open(PDF *p, int handle)
 {
     const pdf_image *img = pdf_image_at(p, handle);
     return img->type == pdf_img_template && img->fmt.tmpl.open != 0;
+}
+
+void pdf_set_template_geometry(PDF *p, int handle, const pdc_rectangle *box,
+                               const pdc_matrix *m)
+{
+    pdf_image *img = pdf_image_at(p, handle);
+    img->fmt.tmpl.box = *box;
+    img->fmt.tmpl.matrix = *m;
+    img->width = box->urx - box->llx;
+    img->height = box->ury - box->lly;
+}
+
+int pdf_is_template(PDF *p, int handle)
+{
+    return pdf_image_is_valid(p, handle, PDF_XOBJ_FORM) &&
+           pdf_image_at(p, handle)->type == pdf_img_template;
+}
+
+const pdc_transgroup *pdf_template_transgroup(PDF *p, int handle)
+{
+    return &pdf_image_at(p, handle)->fmt.tmpl.tgroup;
 }
 
 void pdf_template_unit_matrix(PDF *p, const pdf_image *img, pdc_matrix *m)

@@ -5,14 +5,22 @@
 #include "image/pdf_image_priv.h"
 
 // Begins a template of the given size (0: given at the end or by the bounding box); its
-// handle, or -1 under the error policy "return". Raises 1107, 2221, the option errors, 1439
-// for options of subsystems not built, and the output's errors.
+// handle, or -1 under the error policy "return". Raises 1107, 2221, the transparency
+// group's PDF/A and PDF/X errors, the option errors, 1439 for options of subsystems not
+// built, and the output's errors.
 int pdf__begin_template_ext(PDF *p, double width, double height, const char *optlist);
 // Ends the current template; a size other than 0 replaces the one of the begin. Raises
 // 2200, 1107 and the output's errors.
 void pdf__end_template_ext(PDF *p, double width, double height);
 // Whether the handle is a template still being drawn. Does not raise.
 int pdf_template_is_open(PDF *p, int handle);
+// Replaces the box and the matrix of the template being drawn; its size follows the box.
+void pdf_set_template_geometry(PDF *p, int handle, const pdc_rectangle *box,
+                               const pdc_matrix *m);
+// Whether the handle is a live template. Does not raise.
+int pdf_is_template(PDF *p, int handle);
+// The transparency group of a live template (colour space -1 or -2: none). Does not raise.
+const pdc_transgroup *pdf_template_transgroup(PDF *p, int handle);
 // The matrix that maps a template's box to the unit square the placement scales; raises
 // 2220 when it is placed inside its own definition.
 void pdf_template_unit_matrix(PDF *p, const pdf_image *img, pdc_matrix *m);

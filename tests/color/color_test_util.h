@@ -3,10 +3,12 @@
 #ifndef VELLOX_TESTS_COLOR_TEST_UTIL_H
 #define VELLOX_TESTS_COLOR_TEST_UTIL_H
 
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "../document/doc_test_util.h"
 
@@ -47,6 +49,48 @@ inline std::string RawObject(const std::string &raw, int n)
     if (e > s && raw[e - 1] == '\n')
         --e;
     return raw.substr(s, e - s);
+}
+
+struct Rgb
+{
+    int r, g, b;
+};
+
+// Reads the pixel (x, y) of a binary PPM file; {-1, -1, -1} when it cannot.
+inline Rgb PpmPixel(const std::string &path, int x, int y)
+{
+    std::string data = ReadFile(path);
+    int w = 0, h = 0, max = 0, used = 0;
+    if (sscanf(data.c_str(), "P6 %d %d %d%n", &w, &h, &max, &used) != 3 || max != 255 || x >= w ||
+        y >= h)
+        return {-1, -1, -1};
+    size_t at = (size_t) used + 1 + ((size_t) y * (size_t) w + (size_t) x) * 3;
+    if (at + 3 > data.size())
+        return {-1, -1, -1};
+    const unsigned char *px = reinterpret_cast<const unsigned char *>(data.data()) + at;
+    return {px[0], px[1], px[2]};
+}
+
+// Renders page 1 at 72 dpi with pdftoppm and with mutool draw; the two PPM paths.
+inline std::vector<std::string> RenderBoth(const std::string &pdf)
+{
+    std::string out;
+    std::string a = pdf + ".poppler", b = pdf + ".mupdf.ppm";
+    EXPECT_EQ(0, RunCommand("pdftoppm -r 72 -singlefile -f 1 -l 1 " +
+                                       ShellQuote(pdf) + " " + ShellQuote(a),
+                                   &out))
+        << out;
+    EXPECT_EQ(0, RunCommand("mutool draw -q -r 72 -o " + ShellQuote(b) + " " +
+                                       ShellQuote(pdf) + " 1",
+                                   &out))
+        << out;
+    return {a + ".ppm", b};
+}
+
+inline bool Near(Rgb got, Rgb want, int tolerance)
+{
+    return abs(got.r - want.r) <= tolerance && abs(got.g - want.g) <= tolerance &&
+           abs(got.b - want.b) <= tolerance;
 }
 
 struct ColorTest : DocTest

@@ -12,47 +12,10 @@ namespace
 {
 using vtest::ColorTest;
 
-struct Rgb
-{
-    int r, g, b;
-};
-
-// Reads the pixel (x, y) of a binary PPM file; {-1, -1, -1} when it cannot.
-Rgb PpmPixel(const std::string &path, int x, int y)
-{
-    std::string data = vtest::ReadFile(path);
-    int w = 0, h = 0, max = 0, used = 0;
-    if (sscanf(data.c_str(), "P6 %d %d %d%n", &w, &h, &max, &used) != 3 || max != 255 || x >= w ||
-        y >= h)
-        return {-1, -1, -1};
-    size_t at = (size_t) used + 1 + ((size_t) y * (size_t) w + (size_t) x) * 3;
-    if (at + 3 > data.size())
-        return {-1, -1, -1};
-    const unsigned char *px = reinterpret_cast<const unsigned char *>(data.data()) + at;
-    return {px[0], px[1], px[2]};
-}
-
-// Renders page 1 at 72 dpi with pdftoppm and with mutool draw; the two PPM paths.
-std::vector<std::string> RenderBoth(const std::string &pdf)
-{
-    std::string out;
-    std::string a = pdf + ".poppler", b = pdf + ".mupdf.ppm";
-    EXPECT_EQ(0, vtest::RunCommand("pdftoppm -r 72 -singlefile -f 1 -l 1 " +
-                                       vtest::ShellQuote(pdf) + " " + vtest::ShellQuote(a),
-                                   &out))
-        << out;
-    EXPECT_EQ(0, vtest::RunCommand("mutool draw -q -r 72 -o " + vtest::ShellQuote(b) + " " +
-                                       vtest::ShellQuote(pdf) + " 1",
-                                   &out))
-        << out;
-    return {a + ".ppm", b};
-}
-
-bool Near(Rgb got, Rgb want, int tolerance)
-{
-    return abs(got.r - want.r) <= tolerance && abs(got.g - want.g) <= tolerance &&
-           abs(got.b - want.b) <= tolerance;
-}
+using vtest::Near;
+using vtest::PpmPixel;
+using vtest::RenderBoth;
+using vtest::Rgb;
 
 TEST_F(ColorTest, RenderersShowThePaintedColours)
 {

@@ -47,6 +47,19 @@ inline std::string QdfText(const std::string &path)
     return ReadFile(qdf);
 }
 
+// The body of the first object in a QDF text whose text holds `key`, "" without one.
+inline std::string QdfObjectWith(const std::string &qdf, const std::string &key)
+{
+    size_t pos = qdf.find(key);
+    if (pos == std::string::npos)
+        return "";
+    size_t start = qdf.rfind(" 0 obj\n", pos);
+    size_t end = qdf.find("endobj", pos);
+    if (start == std::string::npos || end == std::string::npos)
+        return "";
+    return qdf.substr(start + 7, end - start - 7);
+}
+
 inline std::string WriteTemp(const std::string &name, const char *data, size_t size)
 {
     std::string path = TempPath(name);

@@ -70,9 +70,11 @@ struct GfxTest : DocTest
     std::string qdf;
 
     // Writes one 595 x 842 page with `page_opts`, drawn by `draw`, and returns its content
-    // stream (everything after `prefix` when the page begins with it).
+    // stream (everything after `prefix` when the page begins with it). `setup` runs in
+    // document scope before the page.
     std::string Draw(const std::function<void()> &draw, const std::string &page_opts = "",
-                     const std::string &doc_opts = "")
+                     const std::string &doc_opts = "",
+                     const std::function<void()> &setup = nullptr)
     {
         const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
         path = Path(std::string(info->test_suite_name()) + "." + info->name() + ".pdf");
@@ -82,6 +84,8 @@ struct GfxTest : DocTest
             bool tagged = doc_opts.find("tagged=true") != std::string::npos;
             if (tagged)
                 PDF_begin_item(p, "Document", "");
+            if (setup)
+                setup();
             PDF_begin_page_ext(p, 595, 842, page_opts.c_str());
             draw();
             PDF_end_page_ext(p, "");

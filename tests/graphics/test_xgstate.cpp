@@ -178,7 +178,7 @@ TEST_F(GfxExtGState, Errors)
         {"PDF/X-3 transparency", "",
          [](PDF *p)
          {
-             p->pdfx = 5;
+             p->pdfx = 3;
              PDF_create_gstate(p, "opacitystroke=0.2");
          },
          2733,
@@ -202,14 +202,11 @@ TEST_F(GfxExtGState, Errors)
         {"PDF/X-4 admits transparency", "",
          [](PDF *p)
          {
-             p->pdfx = 6;
+             p->pdfx = 4;
              p->outputintent = 0;
              PDF_create_gstate(p, "opacitystroke=0.2");
          },
          0, nullptr},
-        {"soft masks need templates", "",
-         [](PDF *p) { PDF_create_gstate(p, "softmask={type=Alpha template=1}"); }, 1439,
-         "Option 'softmask' not supported in this configuration"},
         {"bad handle", "", [](PDF *p) { PDF_set_gstate(p, 0); }, 1118,
          "Handle parameter or option of type 'gstate' has bad value 0"},
         {"bad handle in graphics options", "",
