@@ -143,7 +143,9 @@ TEST_F(ColorTest, GradientOpacityOnABoxBecomesALuminosityMask)
             << form;
         EXPECT_EQ(c.bbox, Referenced(qdf, form, "/BBox")) << form;
         if (c.matrix != nullptr)
+        {
             EXPECT_EQ(c.matrix, Referenced(qdf, form, "/Matrix")) << form;
+        }
         std::string gs = vtest::QdfObjectWith(qdf, "/Type /ExtGState");
         EXPECT_NE(std::string::npos, gs.find("/S /Luminosity")) << gs;
         // the mask's gray shading holds the opacities as gray levels
