@@ -914,13 +914,6 @@ long pdf_get_layer_objid(PDF *p, int layer)
     return l->objid;
 }
 
-long pdf_peek_layer_objid(PDF *p, int layer)
-{
-    if (layer < 0 || p->layers == nullptr || layer >= p->layers->count)
-        return -1;
-    return p->layers->layers[layer].objid;
-}
-
 void pdf_write_layer_properties(PDF *p)
 {
     pdf_layers *s = p->layers;

@@ -24,8 +24,6 @@ int pdf_get_layer_count(PDF *p);
 // The object number of the layer's group, allocated on the first call; -1 for a negative
 // layer. The caller has checked the handle. Raises the output's errors.
 long pdf_get_layer_objid(PDF *p, int layer);
-// The object number allocated so far, -1 none. Does not raise.
-long pdf_peek_layer_objid(PDF *p, int layer);
 
 // ---- page and tagging hooks ----------------------------------------------------------------------
 
