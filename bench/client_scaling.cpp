@@ -1,5 +1,6 @@
 // Client programs that repeat one thing many times: SVG path data of many closed subpaths,
-// many Type 3 fonts, many loads of fonts with a fallback font. Each runs at two sizes a factor
+// many Type 3 fonts, many loads of fonts with a fallback font, many TrueType fonts of names of
+// their own. Each runs at two sizes a factor
 // of four apart; the time per item must stay about the same.
 #include <benchmark/benchmark.h>
 
@@ -98,5 +99,35 @@ void BM_FallbackFontLoads(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_FallbackFontLoads)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// `n` TrueType fonts, one file under `n` names, each loaded once: every load searches the
+// cache among all fonts loaded before.
+void BM_DistinctTrueTypeLoads(benchmark::State &state)
+{
+    const int n = (int)state.range(0);
+    const char *file = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    FILE *fp = fopen(file, "rb");
+    if (fp == nullptr)
+    {
+        state.SkipWithError("DejaVuSans.ttf missing (Debian package fonts-dejavu-core)");
+        return;
+    }
+    fclose(fp);
+    for (auto _ : state)
+    {
+        PDF *p = NewDocument();
+        for (int i = 0; i < n; ++i)
+        {
+            char name[32], res[256];
+            snprintf(name, sizeof name, "TT%d", i);
+            snprintf(res, sizeof res, "FontOutline={%s {%s}}", name, file);
+            PDF_set_option(p, res);
+            benchmark::DoNotOptimize(PDF_load_font(p, name, 0, "winansi", "embedding=false"));
+        }
+        EndDocument(p);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_DistinctTrueTypeLoads)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace

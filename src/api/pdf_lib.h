@@ -104,6 +104,12 @@ struct PDF
     int *t3names;      // Type 3 parents' slots hashed by name (-1 empty), null until used
     int t3names_size;  // entries of t3names, a power of two
     int t3names_count; // entries in use
+    int *fontnames;       // slots hashed by the names a request finds them under (-1 empty)
+    int fontnames_size;   // entries of fontnames, a power of two
+    int fontnames_count;  // entries in use, stale ones included
+    int *fonthits;        // scratch of the cache lookup: the slots that can match
+    int fonthits_size;
+    int fontnames_stale;  // 1: a fallback list changed, the index is rebuilt before use
     int font_pending;     // -1 none
     int encoding_id;      // the document's shared PDFDocEncoding dictionary, -1 none
     int encoding_written; // 1 once that dictionary is in the output

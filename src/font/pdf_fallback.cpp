@@ -328,6 +328,7 @@ void pdf_add_fallbackfonts(PDF *p, int slot, int *fonts, int nfonts, const char 
     }
     if (kept == 0)
         return;
+    pdf_fontnames_changed(p);
 
     int old = target->nfallbackfonts;
     uintptr_t oldfb = reinterpret_cast<uintptr_t>(target->fallbackfonts);
@@ -422,7 +423,10 @@ void pdf_forget_fallback_font(PDF *p, int slot)
             continue;
         for (int k = 0; k < font->nfallbackfonts; ++k)
             if (font->fallbackfonts[k].font == slot)
+            {
                 forget_fallback_entry(font, k);
+                pdf_fontnames_changed(p);
+            }
     }
 }
 
@@ -437,7 +441,10 @@ void pdf_forget_closed_fallback_fonts(PDF *p)
         {
             int s = font->fallbackfonts[k].font;
             if (s >= 0 && (s >= p->fonts_number || !(pdf_get_font(p, s)->usage & PDF_FONT_INUSE)))
+            {
                 forget_fallback_entry(font, k);
+                pdf_fontnames_changed(p);
+            }
         }
     }
 }

@@ -77,6 +77,7 @@ void pdf_init_font(PDF *p, pdf_font *font, const pdf_font_options *fo)
 int pdf_insert_font(PDF *p, const pdf_font *tmpfont)
 {
     int slot = pdf_new_font_slot(p);
+    pdf_reserve_font_names(p, tmpfont);
     pdf_font *font = pdf_get_font(p, slot);
     *font = *tmpfont;
     // the option strings belonged to the request and are gone after loading
@@ -88,6 +89,7 @@ int pdf_insert_font(PDF *p, const pdf_font *tmpfont)
     font->opt.nfallbackfontlists = 0;
     font->opt.metadata = nullptr;
     pdf_register_t3font_copy(font, slot);
+    pdf_index_font_names(p, slot);
     pdc_logg_cond(p->pdc, 1, trc_font, "\tFont %d inserted\n\n", slot);
     return slot;
 }
@@ -173,14 +175,26 @@ void pdf_reset_kept_font(PDF *, pdf_font *font)
     font->obj_id = -1;
 }
 
+// The font indexes hold nothing.
+static void reset_font_indexes(PDF *p)
+{
+    p->t3names = nullptr;
+    p->t3names_size = 0;
+    p->t3names_count = 0;
+    p->fontnames = nullptr;
+    p->fontnames_size = 0;
+    p->fontnames_count = 0;
+    p->fonthits = nullptr;
+    p->fonthits_size = 0;
+    p->fontnames_stale = 0;
+}
+
 void pdf_init_fonts(PDF *p)
 {
     p->fonts = nullptr;
     p->fonts_number = 0;
     p->fonts_free = 0;
-    p->t3names = nullptr;
-    p->t3names_size = 0;
-    p->t3names_count = 0;
+    reset_font_indexes(p);
     p->encoding_id = -1;
     p->encoding_written = 0;
 }
@@ -190,9 +204,9 @@ void pdf_delete_fonts(PDF *p)
     pdc_vtr_delete(p->fonts);
     p->fonts = nullptr;
     pdc_free(p->pdc, p->t3names);
-    p->t3names = nullptr;
-    p->t3names_size = 0;
-    p->t3names_count = 0;
+    pdc_free(p->pdc, p->fontnames);
+    pdc_free(p->pdc, p->fonthits);
+    reset_font_indexes(p);
     // the CMap slots belong to the fonts
     fnt_delete_cmapstack(p->cmapstack);
     p->cmapstack = nullptr;

@@ -338,6 +338,16 @@ int pdf_handle_cjkfont(PDF *p, pdf_font *font, const char *name, const char *cma
 // an embedded one or a Type 3 copy; the font count when there is none; -1 after a conflict
 // recorded with pdc_set_errmsg (2569). Warns 2569; raises 1000.
 int pdf_find_cached_font(PDF *p, pdf_font *font, int enc);
+// Makes room in the cache's index for the names of `font`; raises 1000. The font's slot is
+// taken only after this, so that entering its names cannot fail.
+void pdf_reserve_font_names(PDF *p, const pdf_font *font);
+// Enters the names of the font in `slot` in the cache's index; a closed font's entries stay
+// behind and are skipped by the lookup.
+void pdf_index_font_names(PDF *p, int slot);
+// A loaded font's fallback list changed: the cache's index is rebuilt before its next use.
+void pdf_fontnames_changed(PDF *p);
+// The hash of a font name for the name indexes (FNV-1a).
+unsigned pdf_font_name_hash(const char *name);
 // The option check of a request against the loaded font `cached` in `slot`: returns `slot`,
 // or -1 with 2569 recorded; the loaded font takes over a requested keepfont. Warns 2569.
 int pdf_compare_font_options(PDF *p, pdf_font *font, pdf_font *cached, int slot);

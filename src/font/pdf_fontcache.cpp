@@ -3,6 +3,8 @@
 // fonts.
 #include "font/pdf_font.h"
 
+#include <stdlib.h>
+
 #include "api/pdf_api.h"
 #include "api/pdf_errtab.h"
 #include "core/pdc_util.h"
@@ -97,6 +99,200 @@ int pdf_create_zombie_font(PDF *p, int fontstyle, int slot)
     return n;
 }
 
+// ---- the index of loaded fonts ------------------------------------------------------------------
+// Open addressing over slots, like the Type 3 parents. A font is entered under its API name
+// and, from a file, under its file's name, each mixed with what a match also needs to be
+// equal (encoding name, code page, fallback list), so that fonts of one name which differ in
+// these do not share a probe chain; the masters of internal requests under one key of their
+// own. The lookup checks each hit against the font now in the slot, so entries of closed
+// fonts or reused slots only cost a comparison; rebuilding at half load drops them. A changed
+// fallback list marks the index stale, and the next lookup rebuilds it.
+
+// The key of internal masters; a name of the same hash only adds hits that are checked.
+static constexpr unsigned internal_key = 0;
+
+static bool internal_master(const pdf_font *f)
+{
+    return (f->usage & PDF_FONT_INTERNAL) && f->ft.m.type != fnt_Type3 &&
+           !(f->usage & PDF_FONT_ISCOPY);
+}
+
+static unsigned mix(unsigned h, uint64_t v)
+{
+    for (int i = 0; i < 8; ++i, v >>= 8)
+        h = (h ^ (unsigned)(v & 0xFF)) * 16777619u;
+    return h;
+}
+
+// What a match needs beside the name: the encoding name as compared (without case), the code
+// page and every field of the fallback list that `same_fallbacks` compares.
+static unsigned variant_hash(const pdf_font *f)
+{
+    unsigned h = 2166136261u;
+    if (f->encodingname != nullptr)
+        for (const unsigned char *c = (const unsigned char *)f->encodingname; *c != 0; ++c)
+            h = (h ^ (unsigned)pdc_tolower(*c)) * 16777619u;
+    h = mix(h, (uint64_t)(int64_t)f->codepage);
+    h = mix(h, (uint64_t)(int64_t)f->nfallbackfonts);
+    for (int i = 0; i < f->nfallbackfonts; ++i)
+    {
+        const pdf_fallbackfont *e = &f->fallbackfonts[i];
+        uint64_t bits;
+        // 0.0 and -0.0 compare equal
+        double size = e->fontsize + 0.0, rise = e->textrise + 0.0;
+        h = mix(h, (uint64_t)(int64_t)e->font);
+        memcpy(&bits, &size, sizeof bits);
+        h = mix(h, bits);
+        memcpy(&bits, &rise, sizeof bits);
+        h = mix(h, bits);
+        h = mix(h, (uint64_t)(int64_t)e->flags);
+    }
+    return h;
+}
+
+static unsigned name_key(const char *name, unsigned variant)
+{
+    unsigned h = pdf_font_name_hash(name != nullptr ? name : "") ^ (variant * 0x9E3779B1u);
+    // internal_key stays the internal masters' own
+    return h != internal_key ? h : 1;
+}
+
+static void fontnames_put(int *table, int size, unsigned hash, int slot)
+{
+    unsigned mask = (unsigned)size - 1;
+    unsigned i = hash & mask;
+    while (table[i] != -1)
+        i = (i + 1) & mask;
+    table[i] = slot;
+}
+
+// The keys of a font; fewer than three.
+static int font_keys(const pdf_font *f, unsigned keys[3])
+{
+    const char *apiname = f->apiname != nullptr ? f->apiname : "";
+    unsigned variant = variant_hash(f);
+    int n = 0;
+    keys[n++] = name_key(apiname, variant);
+    if (!f->ft.isstdfont && f->ft.name != nullptr && strcmp(f->ft.name, apiname) != 0)
+        keys[n++] = name_key(f->ft.name, variant);
+    if (internal_master(f))
+        keys[n++] = internal_key;
+    return n;
+}
+
+// Enters every font in use into a table of at least `extra` free entries beyond them.
+static void rebuild_font_names(PDF *p, int extra)
+{
+    pdc_core *pdc = p->pdc;
+    unsigned keys[3];
+    int live = 0;
+    for (int s = 0; s < p->fonts_number; ++s)
+        if (pdf_get_font(p, s)->usage & PDF_FONT_INUSE)
+            live += font_keys(pdf_get_font(p, s), keys);
+    int size = 64;
+    while (size < 4 * (live + extra))
+        size *= 2;
+    int *table = static_cast<int *>(
+        pdc_malloc(pdc, pdc_mul_size(pdc, (size_t)size, sizeof(int), "pdf_reserve_font_names"),
+                   "pdf_reserve_font_names"));
+    for (int i = 0; i < size; ++i)
+        table[i] = -1;
+    for (int s = 0; s < p->fonts_number; ++s)
+    {
+        const pdf_font *f = pdf_get_font(p, s);
+        if (!(f->usage & PDF_FONT_INUSE))
+            continue;
+        int m = font_keys(f, keys);
+        for (int k = 0; k < m; ++k)
+            fontnames_put(table, size, keys[k], s);
+    }
+    pdc_free(pdc, p->fontnames);
+    p->fontnames = table;
+    p->fontnames_size = size;
+    p->fontnames_count = live;
+    p->fontnames_stale = 0;
+}
+
+void pdf_fontnames_changed(PDF *p)
+{
+    p->fontnames_stale = 1;
+}
+
+void pdf_reserve_font_names(PDF *p, const pdf_font *font)
+{
+    unsigned keys[3];
+    int n = font_keys(font, keys);
+    if (!p->fontnames_stale && 2 * (p->fontnames_count + n) <= p->fontnames_size)
+        return;
+    rebuild_font_names(p, n);
+}
+
+void pdf_index_font_names(PDF *p, int slot)
+{
+    unsigned keys[3];
+    int n = font_keys(pdf_get_font(p, slot), keys);
+    for (int k = 0; k < n; ++k)
+        fontnames_put(p->fontnames, p->fontnames_size, keys[k], slot);
+    p->fontnames_count += n;
+}
+
+// Adds the slots entered under `hash` to the scratch list; returns the new length.
+static int collect_hits(PDF *p, unsigned hash, int nhits)
+{
+    unsigned mask = (unsigned)p->fontnames_size - 1;
+    for (unsigned i = hash & mask; p->fontnames[i] != -1; i = (i + 1) & mask)
+    {
+        if (nhits == p->fonthits_size)
+        {
+            int size = p->fonthits_size == 0 ? 16 : 2 * p->fonthits_size;
+            p->fonthits = static_cast<int *>(pdc_realloc(
+                p->pdc, p->fonthits,
+                pdc_mul_size(p->pdc, (size_t)size, sizeof(int), "pdf_find_cached_font"),
+                "pdf_find_cached_font"));
+            p->fonthits_size = size;
+        }
+        p->fonthits[nhits++] = p->fontnames[i];
+    }
+    return nhits;
+}
+
+static int compare_slots(const void *a, const void *b)
+{
+    int x = *static_cast<const int *>(a), y = *static_cast<const int *>(b);
+    return x < y ? -1 : x > y;
+}
+
+// The slots that can answer the request, ascending and each once: the lookup takes the first
+// that fits, as a scan of every slot would.
+static int candidate_slots(PDF *p, const pdf_font *font, bool internal, const char *mapped)
+{
+    if (p->fontnames_stale)
+        rebuild_font_names(p, 0);
+    if (p->fontnames == nullptr)
+        return 0;
+    int n = 0;
+    if (internal)
+        n = collect_hits(p, internal_key, n);
+    else
+    {
+        unsigned variant = variant_hash(font);
+        n = collect_hits(p, name_key(font->apiname, variant), n);
+        if (mapped != nullptr)
+            n = collect_hits(p, name_key(mapped, variant), n);
+    }
+    // entries of one name mostly stand in the order their fonts were loaded
+    bool sorted = true;
+    for (int i = 1; i < n && sorted; ++i)
+        sorted = p->fonthits[i - 1] <= p->fonthits[i];
+    if (!sorted)
+        qsort(p->fonthits, (size_t)n, sizeof(int), compare_slots);
+    int m = 0;
+    for (int i = 0; i < n; ++i)
+        if (m == 0 || p->fonthits[m - 1] != p->fonthits[i])
+            p->fonthits[m++] = p->fonthits[i];
+    return m;
+}
+
 int pdf_find_cached_font(PDF *p, pdf_font *font, int enc)
 {
     pdc_core *pdc = p->pdc;
@@ -115,8 +311,15 @@ int pdf_find_cached_font(PDF *p, pdf_font *font, int enc)
     // an embedded font in another style: copied only when no later slot (an earlier copy)
     // has the style already
     int zombie_of = -1, zombie_style = 0;
-    for (int slot = 0; slot < p->fonts_number; ++slot)
+    // a standard font loaded by its style name answers the family name with a style
+    const char *mapped =
+        internal ? nullptr : pdf_get_core_fontname_by_style(p, font, font->apiname, pdc_true);
+    int ncandidates = candidate_slots(p, font, internal, mapped);
+    for (int c = 0; c < ncandidates; ++c)
     {
+        int slot = p->fonthits[c];
+        if (slot >= p->fonts_number)
+            continue;
         pdf_font *f = pdf_get_font(p, slot);
         if (!(f->usage & PDF_FONT_INUSE))
             continue;
@@ -145,15 +348,10 @@ int pdf_find_cached_font(PDF *p, pdf_font *font, int enc)
         // a font from a file also answers to the name its file gives it
         bool same = same_text(f->apiname, font->apiname, false) ||
                     (!f->ft.isstdfont && same_text(f->ft.name, font->apiname, false));
-        if (!same && f->ft.isstdfont && f->ft.m.type == fnt_Type1)
+        if (!same && f->ft.isstdfont && f->ft.m.type == fnt_Type1 && mapped != nullptr)
         {
-            // a standard font loaded by its style name answers the family name with a style
-            const char *mapped = pdf_get_core_fontname_by_style(p, font, font->apiname, pdc_true);
-            if (mapped != nullptr)
-            {
-                style = 0;
-                same = same_text(f->apiname, mapped, false);
-            }
+            style = 0;
+            same = same_text(f->apiname, mapped, false);
         }
         if (!same)
             continue;

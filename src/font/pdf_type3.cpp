@@ -1146,7 +1146,7 @@ int pdf_find_t3font(PDF *p, pdf_font *font, pdf_font *parent, int enc)
 // Open addressing over slots: an entry whose slot no longer holds a parent of its name is
 // passed over, so nothing is removed; the table doubles at half load.
 
-static unsigned t3name_hash(const char *name)
+unsigned pdf_font_name_hash(const char *name)
 {
     unsigned h = 2166136261u;
     for (const unsigned char *c = (const unsigned char *)name; *c != 0; ++c)
@@ -1168,7 +1168,7 @@ int pdf_find_t3_parent(PDF *p, const char *name)
     if (p->t3names == nullptr || name == nullptr)
         return -1;
     unsigned mask = (unsigned)p->t3names_size - 1;
-    for (unsigned i = t3name_hash(name) & mask; p->t3names[i] != -1; i = (i + 1) & mask)
+    for (unsigned i = pdf_font_name_hash(name) & mask; p->t3names[i] != -1; i = (i + 1) & mask)
         if (is_t3_parent(p, p->t3names[i], name))
             return p->t3names[i];
     return -1;
@@ -1177,7 +1177,7 @@ int pdf_find_t3_parent(PDF *p, const char *name)
 static void t3names_put(int *table, int size, int slot, const char *name)
 {
     unsigned mask = (unsigned)size - 1;
-    unsigned i = t3name_hash(name) & mask;
+    unsigned i = pdf_font_name_hash(name) & mask;
     while (table[i] != -1)
         i = (i + 1) & mask;
     table[i] = slot;

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <vector>
 
 using vtest::FontTest;
 
@@ -211,6 +212,86 @@ TEST_F(FontCacheTest, KeepfontIsInheritedByTheLoadedFont)
     PDF_end_page_ext(p, "");
     PDF_end_document(p, "");
     EXPECT_TRUE(pdf_font_is_valid(p, h)) << "kept past the document";
+}
+
+// Enough fonts that the name index is rebuilt several times: each request still finds its own
+// font, a family name with a style finds the style font, and a closed font's reused slot
+// answers only to the font now in it.
+TEST_F(FontCacheTest, RequestsFindTheirFontAmongManyAndAfterClosing)
+{
+    Renew("");
+    const char *const names[] = {"Courier",        "Courier-Bold",    "Courier-Oblique",
+                                 "Courier-BoldOblique", "Helvetica", "Helvetica-Bold",
+                                 "Helvetica-Oblique", "Helvetica-BoldOblique", "Times-Roman",
+                                 "Times-Bold",     "Times-Italic",    "Times-BoldItalic"};
+    const char *const encs[] = {"winansi", "macroman", "iso8859-2", "iso8859-15", "iso8859-9",
+                                "iso8859-4"};
+    std::vector<int> handles;
+    for (const char *enc : encs)
+        for (const char *name : names)
+        {
+            int h = PDF_load_font(p, name, 0, enc, "");
+            ASSERT_GE(h, 0) << name << " " << enc << ": " << PDF_get_errmsg(p);
+            EXPECT_EQ(handles.end(), std::find(handles.begin(), handles.end(), h)) << name;
+            handles.push_back(h);
+        }
+    size_t k = 0;
+    for (const char *enc : encs)
+        for (const char *name : names)
+            EXPECT_EQ(handles[k++], PDF_load_font(p, name, 0, enc, "")) << name << " " << enc;
+    EXPECT_EQ(handles[5], PDF_load_font(p, "Helvetica,Bold", 0, "winansi", ""));
+    EXPECT_EQ(handles[10], PDF_load_font(p, "Times,Italic", 0, "winansi", ""));
+
+    // the Courier fonts in winansi go; their slots take fonts of other names
+    for (int i = 0; i < 4; ++i)
+        PDF_close_font(p, handles[i]);
+    int lower = PDF_load_font(p, "Symbol", 0, "builtin", "");
+    EXPECT_EQ(handles[0], lower) << "the first free slot";
+    EXPECT_EQ(lower, PDF_load_font(p, "Symbol", 0, "builtin", ""));
+    int courier = PDF_load_font(p, "Courier", 0, "winansi", "");
+    EXPECT_EQ(handles[1], courier) << "loaded anew into the next free slot";
+    EXPECT_EQ(courier, PDF_load_font(p, "Courier", 0, "winansi", ""));
+    EXPECT_EQ(handles[4], PDF_load_font(p, "Helvetica", 0, "winansi", ""));
+    EXPECT_EQ(handles[12], PDF_load_font(p, "Courier", 0, "macroman", ""));
+}
+
+// Fonts of one name that differ only in their fallback lists: each request finds the font of
+// its own list among hundreds (the index is rebuilt on the way), never another's; after a
+// fallback font is closed, no request finds the fonts that lent from it.
+TEST_F(FontCacheTest, FallbackVariantsOfOneNameAreFoundByTheirList)
+{
+    Renew("");
+    std::vector<int> handles;
+    char opts[128];
+    for (int i = 0; i < 300; ++i)
+    {
+        snprintf(opts, sizeof opts,
+                 "fallbackfonts={{fontname=Courier encoding=winansi fontsize=%d}}", 100 + i);
+        int h = PDF_load_font(p, "Helvetica", 0, "winansi", opts);
+        ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+        EXPECT_EQ(handles.end(), std::find(handles.begin(), handles.end(), h)) << i;
+        handles.push_back(h);
+    }
+    for (int i = 299; i >= 0; i -= 37)
+    {
+        snprintf(opts, sizeof opts,
+                 "fallbackfonts={{fontname=Courier encoding=winansi fontsize=%d}}", 100 + i);
+        EXPECT_EQ(handles[(size_t)i], PDF_load_font(p, "Helvetica", 0, "winansi", opts)) << i;
+        snprintf(opts, sizeof opts,
+                 "fallbackfonts={{fontname=Courier encoding=macroman fontsize=%d}}", 100 + i);
+        EXPECT_EQ(handles.end(),
+                  std::find(handles.begin(), handles.end(),
+                            PDF_load_font(p, "Helvetica", 0, "winansi", opts)))
+            << "another fallback font, another font: " << i;
+    }
+    int courier = PDF_load_font(p, "Courier", 0, "winansi", "");
+    PDF_close_font(p, courier);
+    snprintf(opts, sizeof opts, "fallbackfonts={{fontname=Courier encoding=winansi fontsize=%d}}",
+             100);
+    int again = PDF_load_font(p, "Helvetica", 0, "winansi", opts);
+    ASSERT_GE(again, 0) << PDF_get_errmsg(p);
+    EXPECT_NE(handles[0], again) << "its fallback font is gone";
+    EXPECT_EQ(again, PDF_load_font(p, "Helvetica", 0, "winansi", opts));
 }
 
 // A bold copy of an embedded font shows its text with the master's font program: one font
