@@ -65,6 +65,7 @@ int pdf_insert_utilstring(PDF *p, const char *text, int copy)
 
     if (p->utilstrlist_index == -1)
     {
+        pdc_try_room(pdc);
         char **ring = (char **) pdc_calloc(pdc, PDF_UTILSTRING_SLOTS * sizeof(char *),
                                            "pdf_insert_utilstring");
         if (setjmp(pdc_jbuf(pdc, 0)) == 0)

@@ -60,6 +60,7 @@ void pdf_clone_iccprofiles(PDF *dst, PDF *src)
         return;
     pdc_core *pdc = dst->pdc;
     int count = src->iccprofiles_number;
+    pdc_try_room(pdc);
     pdf_iccprofile *volatile records = static_cast<pdf_iccprofile *>(pdc_calloc(
         pdc, pdc_mul_size(pdc, (size_t)count, sizeof(pdf_iccprofile), "pdf_clone_iccprofiles"),
         "pdf_clone_iccprofiles"));

@@ -157,6 +157,7 @@ void pdc_avl_foreach(const pdc_avl *t, pdc_avl_visit_fp visit)
 
 pdc_uset *pdc_uset_new(pdc_core *pdc, pdc_avl_compare_fp compare, void *context)
 {
+    pdc_try_room(pdc);
     pdc_uset *s = static_cast<pdc_uset *>(pdc_malloc(pdc, sizeof(pdc_uset), "pdc_uset_new"));
     s->pdc = pdc;
     s->tree = nullptr;

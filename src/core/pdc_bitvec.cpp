@@ -33,6 +33,9 @@ pdc_bvtr *pdc_bvtr_new(pdc_core *pdc, const pdc_bvtr_parms *parms)
     if (!sane)
         return nullptr;
 
+    // only an initial size opens a level below
+    if (parms->init_n_bits != 0)
+        pdc_try_room(pdc);
     pdc_bvtr *v = static_cast<pdc_bvtr *>(pdc_malloc(pdc, sizeof(pdc_bvtr), "pdc_bvtr_new"));
     v->pdc = pdc;
     v->ctab = nullptr;

@@ -262,6 +262,9 @@ typedef std::decay_t<jmp_buf> pdc_setjmp_buf;
 // raises 1903 to the innermost open level; more than PDC_TRY_LEVELS levels in all is a fault
 // of the library: 1926. Nothing grows.
 pdc_setjmp_buf pdc_jbuf(pdc_core *pdc, pdc_bool external);
+// Raises 1926 now if the next library level could not be opened: called before allocating what
+// that level's catch would release, so that running out of levels leaks nothing.
+void pdc_try_room(pdc_core *pdc);
 void pdc_exit_try(pdc_core *pdc);
 pdc_bool pdc_catch_intern(pdc_core *pdc);
 pdc_bool pdc_catch_extern(pdc_core *pdc);

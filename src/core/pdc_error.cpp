@@ -504,6 +504,12 @@ pdc_setjmp_buf pdc_jbuf(pdc_core *pdc, pdc_bool external)
     return pr->x_stack[pr->x_sp].jbuf;
 }
 
+void pdc_try_room(pdc_core *pdc)
+{
+    if (pdc->pr->x_sp >= PDC_TRY_LEVELS - 1)
+        try_overflow(pdc);
+}
+
 static pdc_bool stack_underflow(pdc_core *pdc)
 {
     pdc_core_priv *pr = pdc->pr;

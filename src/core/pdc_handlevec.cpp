@@ -59,6 +59,7 @@ pdc_hvtr *pdc_hvtr_new(pdc_core *pdc, const pdc_ced *ced, void *context,
     if (!sane)
         return nullptr;
 
+    pdc_try_room(pdc);
     pdc_hvtr *v = static_cast<pdc_hvtr *>(pdc_malloc(pdc, sizeof(pdc_hvtr), "pdc_hvtr_new"));
     v->pdc = pdc;
     v->ced = *ced;

@@ -11,6 +11,7 @@ static_assert(std::is_trivially_destructible_v<pdc_scanner>);
 pdc_scanner *pdc_scn_new(pdc_core *pdc, const char *block, size_t len,
                          const pdc_keyword_entry *keywords, int nkeywords)
 {
+    pdc_try_room(pdc);
     pdc_scanner *scn = static_cast<pdc_scanner *>(pdc_malloc(pdc, sizeof *scn, "pdc_scn_new"));
     if (scn == nullptr)
         return nullptr;

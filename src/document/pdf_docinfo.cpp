@@ -95,6 +95,7 @@ void store_entry(PDF *p, const char *key, char *value)
         old->value = value;
         return;
     }
+    pdc_try_room(pdc);
     info_entry *volatile fresh =
         static_cast<info_entry *>(pdc_calloc(pdc, sizeof(info_entry), "pdf__set_info"));
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
@@ -145,6 +146,7 @@ void pdf__set_info(PDF *p, const char *key, const char *value, int len)
     if (pdf_get_doc_xmp(p) != nullptr && p->document->autoxmp)
         pdc_xmp_check_infokey(pdc, key, strlen(key));
 
+    pdc_try_room(pdc);
     char *converted = nullptr;
     if (len > 0)
     {

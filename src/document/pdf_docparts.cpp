@@ -197,6 +197,7 @@ void pdf_dp_init_tree(PDF *p, int recordlevel, char **names, int count)
     for (int i = 0; i < count; ++i)
         pdf_dp_check_name(p, i, names[i]);
 
+    pdc_try_room(pdc);
     dp_tree *volatile t = static_cast<dp_tree *>(pdc_calloc(pdc, sizeof(dp_tree), "pdf_dp_init_tree"));
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {

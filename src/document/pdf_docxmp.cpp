@@ -137,6 +137,7 @@ void add_entry(PDF *p, pdc_xmp *xmp, const char *key, const char *value)
     // a key set while no packet was asked for is checked when the packet is made
     if (info_prefix(key) == nullptr)
         pdc_xmp_check_infokey(pdc, key, strlen(key));
+    pdc_try_room(pdc);
     char *volatile copy = pdc_strdup(pdc, value);
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {

@@ -231,6 +231,7 @@ pdc_vtr *pdf_new_mboxes(PDF *p, const pdf_mbox *mbox, pdc_vtr *vtr)
 {
     pdc_core *pdc = p->pdc;
     bool created = vtr == nullptr;
+    pdc_try_room(pdc);
     pdc_vtr *const out = created ? pdc_vtr_new(pdc, &pdf_mbox_ced, p, &pdf_mbox_parms) : vtr;
     char *volatile name = nullptr;
     char *volatile tag = nullptr;

@@ -344,6 +344,7 @@ void pdf_parse_search_optlist(PDF *p, const char *text)
 {
     pdc_core *pdc = p->pdc;
     pdc_option_result *r = pdc_parse_optionlist(pdc, text, search_options, pdc_true);
+    pdc_try_room(pdc);
     char *filename = pdf_nav_get_opt_text(p, "filename", r);
     char **type = nullptr;
     char *indextype = nullptr;

@@ -388,6 +388,7 @@ static int get_t3glyph_unicode(PDF *p, pdf_font *font, int gid)
     }
     if (t3->ligatures == nullptr)
         t3->ligatures = pdc_vtr_new(pdc, &pdf_ligat_ced, pdc, &pdf_ligat_parms);
+    pdc_try_room(pdc);
     pdc_byte *be = static_cast<pdc_byte *>(pdc_malloc(pdc, static_cast<size_t>(nunits) * 2, "pdf_new_t3font_ligature"));
     for (int i = 0; i < nunits; ++i)
     {
@@ -762,6 +763,7 @@ static int new_glyph(PDF *p, pdf_font *font, t3_begin *gb, double width, double 
     }
     const char *name = gb->newname != nullptr ? gb->newname : gb->name;
     const char *uni = gb->newunicode != nullptr ? gb->newunicode : gb->unicode;
+    pdc_try_room(pdc);
     char *ownname = pdc_strdup(pdc, name);
     char *ownuni = nullptr;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)

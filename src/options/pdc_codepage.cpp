@@ -11,6 +11,7 @@
 
 pdc_mb_encoding *pdc_new_mb_encoding(pdc_core *pdc, const char *name, int codepage)
 {
+    pdc_try_room(pdc);
     pdc_mb_encoding *volatile mbev =
         (pdc_mb_encoding *)pdc_calloc(pdc, sizeof(pdc_mb_encoding), "pdc_new_mb_encoding");
     mbev->codepage = codepage;

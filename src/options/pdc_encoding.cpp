@@ -66,6 +66,7 @@ void pdc_init_encoding(pdc_core *pdc, pdc_encoding_vector *ev, const char *name)
 
 pdc_encoding_vector *pdc_new_encoding(pdc_core *pdc, const char *name)
 {
+    pdc_try_room(pdc);
     pdc_encoding_vector *volatile ev =
         (pdc_encoding_vector *)pdc_calloc(pdc, sizeof(pdc_encoding_vector), "pdc_new_encoding");
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)

@@ -449,6 +449,7 @@ char *pdc_temppath(pdc_core *pdc, char *outbuf, const char *inbuf, size_t inlen,
 size_t pdc_write_file(pdc_core *pdc, const char *filename, const char *qualifier,
                       const pdc_byte *content, size_t len, int flags)
 {
+    pdc_try_room(pdc);
     pdc_file *sfp = pdc_fopen(pdc, filename, qualifier, nullptr, 0, flags);
     if (sfp == nullptr)
         return 0;

@@ -858,6 +858,7 @@ void pdc_write_resourcefile(pdc_core *pdc, const char *filename)
         }
     }
 
+    pdc_try_room(pdc);
     pdc_file *sfp = pdc_fopen(pdc, filename, "UPR ", nullptr, 0, PDC_FILE_WRITE);
     if (sfp == nullptr)
     {

@@ -740,6 +740,7 @@ static void memstream_init(pdc_output *out, int lengthid, int flags, pdc_memstre
 static pdc_memstream_channel *new_memstream(pdc_output *out, int lengthid, int flags)
 {
     pdc_core *pdc = out->core;
+    pdc_try_room(pdc);
     pdc_memstream_channel *volatile ms = static_cast<pdc_memstream_channel *>(
         pdc_calloc(pdc, sizeof(pdc_memstream_channel), "pdc_channel_push_memstream"));
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)

@@ -11,6 +11,7 @@ pdc_cosbuf *pdc_cos_newbuf(pdc_output *out, int size)
 {
     pdc_core *pdc = out->core;
     PDC_OUT_ASSERT(pdc, size > 0);
+    pdc_try_room(pdc);
     pdc_cosbuf *volatile buf =
         static_cast<pdc_cosbuf *>(pdc_calloc(pdc, sizeof(pdc_cosbuf), "pdc_cos_newbuf"));
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)

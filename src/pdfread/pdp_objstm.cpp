@@ -52,6 +52,7 @@ void cos_load(wex_context *ctx, int cosid, int objid)
     // same: a long chain would use up the try levels and the stack
     if (s->cos_depth >= WEX_MAX_COS_DEPTH)
         wex_format_error(ctx, "pdp_objstm", 9);
+    pdc_try_room(ctx->pdc);
     wex_cos *volatile c = (wex_cos *)pdc_calloc(ctx->pdc, sizeof(wex_cos), "cos_load");
     c->type = 3;
     c->loading = 1;

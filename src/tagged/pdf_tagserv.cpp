@@ -190,6 +190,7 @@ void pdf_free_tbcell_item_options(PDF *p, pdf_tbcell_item_options *o)
 pdf_tbcell_item_options *pdf_parse_tbcell_item_optlist(PDF *p, const char *optlist)
 {
     pdc_core *pdc = p->pdc;
+    pdc_try_room(pdc);
     pdf_tbcell_item_options *volatile o = static_cast<pdf_tbcell_item_options *>(
         pdc_calloc(pdc, sizeof(pdf_tbcell_item_options), "pdf_parse_tbcell_item_optlist"));
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)

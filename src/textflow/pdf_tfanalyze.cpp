@@ -1283,6 +1283,7 @@ void pdf_register_textflow_tables(PDF *p, pdf_textflow *tf, pdc_option_result *r
             keep += !redefined;
         }
         int total = count + keep;
+        pdc_try_room(pdc);
         char **newnames = static_cast<char **>(
             pdc_calloc(pdc, (size_t)(total > 0 ? total : 1) * sizeof(char *), "tf macros"));
         char **volatile newvalues = nullptr;

@@ -91,6 +91,7 @@ static void build_packet(pdc_xmp *xmp, int idmode)
 pdc_xmp *pdc__xmp_create_packet(pdc_core *pdc, int kind, int pdfa_part, int checklevel,
                                 pdc_bool pdfa, int idmode)
 {
+    pdc_try_room(pdc);
     pdc_xmp *xmp =
         static_cast<pdc_xmp *>(pdc_calloc(pdc, sizeof(pdc_xmp), "pdc_xmp_create_packet"));
     xmp->pdc = pdc;

@@ -117,6 +117,7 @@ pdc_xmp_tree_node *pdc_xmp_create_tree_node(pdc_xmp *xmp, pdc_xmp_tree_node *par
                                             const char *value, pdc_uint32 type, pdc_uint32 usage)
 {
     pdc_core *pdc = xmp->pdc;
+    pdc_try_room(pdc);
     pdc_xmp_tree_node *node = static_cast<pdc_xmp_tree_node *>(
         pdc_calloc(pdc, sizeof(pdc_xmp_tree_node), "pdc_xmp_create_tree_node"));
     node->origin = xmp->origin;

@@ -8,6 +8,10 @@
 #include <string>
 
 #include "core/pdc_core.h"
+#include "core/pdc_avl.h"
+#include "core/pdc_util.h"
+#include "core/pdc_vector.h"
+#include "options/pdc_codepage.h"
 #include "options/pdc_encoding.h"
 #include "core_test_util.h"
 #include "try_test_util.h"
@@ -69,6 +73,20 @@ TEST_F(TryLevels, RecordsBuiltAtTheLastLevelLeaveNothingBehind)
     } cases[] = {
         {"a vector", [](pdc_core *pdc) { pdc_vtr_delete(pdc_vtr_new(pdc, &ced, nullptr, &parms)); }},
         {"the encoding stack", [](pdc_core *pdc) { (void)pdc_get_encodingstack(pdc); }},
+        {"a set", [](pdc_core *pdc) { pdc_uset_delete(pdc_uset_new(pdc, nullptr, nullptr)); }},
+        {"a bit vector",
+         [](pdc_core *pdc)
+         {
+             static const pdc_bvtr_parms bits = {100, 0, 64, 10};
+             pdc_bvtr_delete(pdc_bvtr_new(pdc, &bits));
+         }},
+        {"a handle vector",
+         [](pdc_core *pdc) { pdc_hvtr_delete(pdc_hvtr_new(pdc, &ced, nullptr, &hvtr_dflt_parms)); }},
+        {"a scanner", [](pdc_core *pdc) { pdc_scn_delete(pdc_scn_new(pdc, "a b", 3, nullptr, 0)); }},
+        {"an encoding",
+         [](pdc_core *pdc) { pdc_delete_encoding(pdc, pdc_new_encoding(pdc, "mine")); }},
+        {"a multi-byte encoding",
+         [](pdc_core *pdc) { pdc_delete_mb_encoding(pdc, pdc_new_mb_encoding(pdc, "cp1252", 1252)); }},
     };
     for (const auto &c : cases)
     {
