@@ -410,6 +410,21 @@ int pdf_dp_register_page(PDF *p, int pageid)
     return n->objid;
 }
 
+bool pdf_dp_has_recordlevel(PDF *p)
+{
+    dp_tree *t = get_tree(p);
+    return t != nullptr && t->recordlevel != -1;
+}
+
+int pdf_dp_open_record_part(PDF *p, int *depth)
+{
+    dp_tree *t = get_tree(p);
+    *depth = t != nullptr ? t->depth : -1;
+    if (t == nullptr || t->recordlevel == -1 || t->depth <= t->recordlevel)
+        return -1;
+    return t->stack[t->recordlevel].objid;
+}
+
 void pdf_dp_write_root(PDF *p)
 {
     dp_tree *t = get_tree(p);

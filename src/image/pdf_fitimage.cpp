@@ -646,7 +646,20 @@ double pdf__info_image(PDF *p, int image, const char *keyword, const char *optli
         // a refusal stays recorded for PDF_get_errmsg
         return img->colorspace == -1 || pdf_color_admitted(p, img->colorspace) ? 1 : 0;
     case 48:
-        return -1;
+    {
+        pdc_try_room(pdc);
+        char *xid = pdf_image_vt_xid(p, img);
+        if (xid == nullptr)
+            return -1;
+        char *volatile held = xid;
+        double index = -1;
+        if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+            index = pdf_insert_utilstring(p, held, 1);
+        pdc_free(pdc, held);
+        if (pdc_catch_intern(pdc))
+            pdc_rethrow(pdc);
+        return index;
+    }
     default:
         break;
     }

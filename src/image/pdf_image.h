@@ -117,6 +117,7 @@ struct pdf_image
     int use_raw; // the file's compressed data pass through
     int type;    // pdf_image_type
     int no;      // XObject list index, -1 none
+    struct pdf_dp_xobjext_info *vtinfo; // PDF/VT properties, null outside PDF/VT
     pdf_data_source src;
 
     // placement results

@@ -112,6 +112,18 @@ double pdf__info_image(PDF *p, int image, const char *keyword, const char *optli
 void pdf_put_image(PDF *p, int handle, int firststrip);
 // Writes the record into the current content as an inline image. Raises 2904.
 void pdf_put_inline_image(PDF *p, int handle);
+
+// PDF/VT. At load, after the file is open: the record from the option "pdfvt" (also without
+// it in a PDF/VT document) and the digest of the file; raises the option's errors.
+struct pdc_option_result;
+void pdf_image_vt_begin(PDF *p, pdf_image *img, pdc_option_result *res, int createtemplate);
+// Inside the image dictionary: completes the identifier digest and writes the entries; warns
+// 3634 for an image that takes the page's rendering intent where encapsulation was asked for.
+void pdf_image_vt_write(PDF *p, pdf_image *img, bool is_mask);
+// At PDF_close_image: the declared scope against the use (3716 … 3726).
+void pdf_image_vt_release(PDF *p, int handle);
+// The identifier as a new copy (pdc_free), null without one.
+char *pdf_image_vt_xid(PDF *p, const pdf_image *img);
 // Writes a loaded record inline or as an XObject, as its options say: the handle, or -1
 // with 2400 recorded when its data source met damaged or short data. Raises as the writers.
 int pdf_write_loaded_image(PDF *p, int handle);

@@ -12,6 +12,7 @@
 #include "core/pdc_util.h"
 #include "core/pdc_vector.h"
 #include "document/pdf_document.h"
+#include "document/pdf_dpxobj.h"
 #include "graphics/pdf_gstate.h"
 #include "image/pdf_template.h"
 #include "xmp/pdc_xmp.h"
@@ -60,6 +61,8 @@ static void cleanup_image(void *context, void *item)
     }
     pdc_xmp_delete(img->xmp);
     img->xmp = nullptr;
+    pdf_dp_free_xobjext_info(p, img->vtinfo);
+    img->vtinfo = nullptr;
     if (img->fp != nullptr)
         pdc_fclose(img->fp);
     img->fp = nullptr;
@@ -274,6 +277,8 @@ void pdf_draw_image(PDF *p, pdf_image *img, int frame)
         pdf_concat_raw(p, &m);
     }
     pdf_draw_xobject(p, img->no + frame);
+    if (frame == 0)
+        pdf_dp_xobj_used(p, img->vtinfo);
     if (frame == 0 && img->transparent)
         pdf_mark_transparency(p);
 }

@@ -172,7 +172,7 @@ static constexpr pdc_option_def pdf_load_image_options[] = {
     {"iconname", pdc_stringlist, 0, 1, 1, 1.0, 127.0, nullptr, 0},
     {"OPI-1.3", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"OPI-2.0", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"pdfvt", pdc_stringlist, UNSUP, 1, 1, 1.0, 65535.0, nullptr, 0},
+    {"pdfvt", pdc_stringlist, 0, 1, 1, 1.0, 65535.0, nullptr, 0},
     {"associatedfiles", pdc_assethandle, UNSUP, 0, 8191, 0.0, 0.0, nullptr, 0},
     {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0},
     PDC_OPT_TERMINATE};
@@ -772,7 +772,14 @@ static int load_image(PDF *p, const char *type, const char *filename, const char
                 result = -1;
         }
         if (result != -1)
+        {
+            int wrap = 0;
+            for (const char *name : {"createtemplate", "template"})
+                if (pdc_get_optvalues(name, res, &iv, nullptr) && iv)
+                    wrap = 1;
+            pdf_image_vt_begin(p, img, res, wrap);
             result = ld->process(p, handle);
+        }
     }
     if (pdc_catch_intern(pdc))
     {
@@ -851,6 +858,7 @@ void pdf__close_image(PDF *p, int handle)
         pdc_error(p->pdc, PDF_E_DOC_SCOPE, "template", nullptr, nullptr, nullptr);
         return;
     }
+    pdf_image_vt_release(p, handle);
     pdf_release_image(p, handle);
 }
 

@@ -281,6 +281,8 @@ void pdf_put_image(PDF *p, int handle, int firststrip)
         pdc_puts(out, "/Interpolate true");
     if (img->layer != -1)
         pdc_objref(out, "/OC", pdf_get_layer_objid(p, img->layer));
+    if (firststrip)
+        pdf_image_vt_write(p, img, img->imagemask != 0);
 
     if (external)
     {

@@ -7,12 +7,14 @@
 #include <string.h>
 
 #include "api/pdf_errtab.h"
+#include "api/pdf_hypertext.h"
 #include "api/pdf_lib.h"
 #include "api/pdf_params.h"
 #include "api/pdf_tgroup.h"
 #include "core/pdc_logg.h"
 #include "core/pdc_util.h"
 #include "document/pdf_document.h"
+#include "document/pdf_dpxobj.h"
 #include "document/pdf_nametree.h"
 #include "graphics/pdf_gstate.h"
 #include "options/pdc_optlist.h"
@@ -36,7 +38,7 @@ static constexpr pdc_option_def pdf_begin_template_options[] = {
     {"postscript", pdc_stringlist, UNSUP, 1, 1, 1.0, 65535.0, nullptr, 0},
     {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0},
     {"reference", pdc_stringlist, UNSUP, 1, 1, 1.0, 65535.0, nullptr, 0},
-    {"pdfvt", pdc_stringlist, UNSUP, 1, 1, 1.0, 65535.0, nullptr, 0},
+    {"pdfvt", pdc_stringlist, 0, 1, 1, 1.0, 65535.0, nullptr, 0},
     {"associatedfiles", pdc_assethandle, UNSUP, 0, 8191, 0.0, 0.0, nullptr, 0},
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(pdf_begin_template_options));
@@ -62,10 +64,18 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
     bool have_box = false;
     pdc_transgroup tgroup;
     pdc_init_transgroup(&tgroup);
+    const char *pdfvt = nullptr;
+    int vtenc = 0, vtcodepage = 0;
     if (optlist != nullptr && *optlist != 0)
     {
         pdc_option_result *r =
             pdc_parse_optionlist(pdc, optlist, pdf_begin_template_options, pdc_true);
+        char **vt = nullptr;
+        if (pdc_get_optvalues("pdfvt", r, nullptr, &vt) > 0)
+        {
+            pdfvt = vt[0];
+            vtenc = pdf_get_hypertextencoding_opt(p, r, &vtcodepage, pdc_true);
+        }
         policy = pdf_get_errorpolicy(p, r, policy);
         double b[4];
         if (pdc_get_optvalues("boundingbox", r, b, nullptr))
@@ -112,6 +122,23 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
     img->fmt.tmpl.box = box;
     img->fmt.tmpl.matrix = m;
     img->fmt.tmpl.tgroup = tgroup;
+    if (pdfvt != nullptr || p->pdfvt != 0)
+    {
+        if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+        {
+            img->vtinfo = pdf_dp_new_xobjext_info(p);
+            pdf_dp_parse_xobject_options(p, pdfvt, vtenc, vtcodepage, 0, img->vtinfo);
+            // the content is not known when the dictionary is written: an identifier only
+            // when the client gives one
+            pdf_dp_xobjext_clear(img->vtinfo);
+        }
+        if (pdc_catch_intern(pdc))
+        {
+            pdf_release_image(p, handle);
+            pdc_rethrow(pdc);
+            return -1;
+        }
+    }
     img->no = pdf_new_xobject(p, PDF_XOBJ_FORM, 0);
     int objid = pdf_get_xobject(p, img->no)->objid;
     if (iconname != nullptr)
@@ -136,6 +163,7 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
     pdc_objref(out, "/Resources", ppt->resource_id);
     pdc_objref(out, "/BBox", img->fmt.tmpl.bbox_id);
     pdc_write_transgroup(out, &img->fmt.tmpl.tgroup);
+    pdf_dp_write_gts_xid(p, img->vtinfo);
     pdc_begin_stream_data(out);
     pdf_set_topdown_matrix(p, h);
     if (!pdc->smokerun)

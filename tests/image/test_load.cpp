@@ -118,7 +118,7 @@ TEST_F(LoadImage, OptionsForTheType)
               }, &msg));
     EXPECT_EQ(msg, "Requested page 2 in RAW image '" + raw + "' not found");
     // options of subsystems this build does not have are refused, not ignored
-    for (const char *opt : {"georeference={}", "pdfvt={}"})
+    for (const char *opt : {"georeference={}"})
     {
         const char *o = Keep(std::string("width=3 height=2 bpc=8 components=1 ") + opt);
         EXPECT_EQ(1439, PageErrnum([&] { Load("raw", raw, o); }, &msg))
