@@ -80,7 +80,7 @@ def fixed(v):
 
 
 def resource(rid, name, data):
-    n = name.encode()
+    n = name if isinstance(name, bytes) else name.encode()
     field = bytes([len(n)]) + n + (b"\0" if len(n) % 2 == 0 else b"")
     return b"8BIM" + struct.pack(">h", rid) + field + struct.pack(">I", len(data)) + data + \
         (b"\0" if len(data) % 2 else b"")
@@ -94,6 +94,15 @@ for v, h in knots:
 res = resource(1005, "", struct.pack(">HHHHHHHH", 150, 0, 1, 1, 150, 0, 1, 1))
 res += resource(2000, "diamond", path) + resource(2999, "", b"\x07diamond")
 write("photoshop-path-32x16.jpg", b"\xff\xd8" + segment(0xED, b"Photoshop 3.0\0" + res) + body)
+
+# a square path over the middle half, named "café" in Mac Roman (0x8E), as Photoshop stores
+# names; not designated, so only a wanted name selects it
+square = struct.pack(">hh", 6, 0) + b"\0" * 22
+square += struct.pack(">hh", 0, 4) + b"\0" * 22
+for v, h in [(0.25, 0.25), (0.25, 0.75), (0.75, 0.75), (0.75, 0.25)]:
+    square += struct.pack(">h", 1) + (fixed(v) + fixed(h)) * 3
+res = resource(2000, b"caf\x8e", square)
+write("photoshop-macroman-32x16.jpg", b"\xff\xd8" + segment(0xED, b"Photoshop 3.0\0" + res) + body)
 
 # an ICC profile in three APP2 chunks, the last one shorter, plus a comment and an APP5
 icc = open("/usr/share/color/icc/compatibleWithAdobeRGB1998.icc", "rb").read()

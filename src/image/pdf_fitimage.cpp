@@ -206,9 +206,42 @@ static void fit_xobject_internal(PDF *p, pdf_xobject_options *xo, pdf_fit_option
         }
     }
 
-    // the visible part of the element, in its own units
+    // the visible part of the element, in its own units: with "innerbox" the box of the
+    // clipping path, else what the matchbox clips
     pdc_rectangle R;
-    bool rset = pdf_fit_mbox_clipping(p, fit->matchbox, w, h, &R) != 0;
+    bool clip = img->clippath_size > 0 && img->honorclippingpath && !xo->ignoreclippingpath;
+    bool rset = false;
+    if (clip && fit->matchbox != nullptr && (int)pdf_get_mbox_flag(p, fit->matchbox, "innerbox") &&
+        pdf_photoshop_path_bbox(img, &R))
+    {
+        R.lly *= d;
+        R.ury *= d;
+        pdc_check_fitbox(&R, 1);
+        R.llx = R.llx < 0 ? 0 : R.llx;
+        R.lly = R.lly < 0 ? 0 : R.lly;
+        R.urx = R.urx > img->width ? img->width : R.urx;
+        R.ury = R.ury > fabs(img->height) ? fabs(img->height) : R.ury;
+        // the box is in the stored orientation: into the turned element's, which the
+        // turn below takes back
+        double W = w, H = h;
+        if (m0 == -1)
+        {
+            double ux = q0 % 2 ? H : W;
+            double l = ux - R.urx, r = ux - R.llx;
+            R.llx = l;
+            R.urx = r;
+        }
+        pdc_rectangle t = R;
+        if (q0 == 1)
+            pdc_rect_init(&R, W - t.ury, t.llx, W - t.lly, t.urx);
+        else if (q0 == 2)
+            pdc_rect_init(&R, W - t.urx, H - t.ury, W - t.llx, H - t.lly);
+        else if (q0 == 3)
+            pdc_rect_init(&R, t.lly, H - t.urx, t.ury, H - t.llx);
+        rset = true;
+    }
+    else
+        rset = pdf_fit_mbox_clipping(p, fit->matchbox, w, h, &R) != 0;
     if (!rset)
         pdc_rect_init(&R, 0, 0, w, h);
     {
@@ -419,8 +452,12 @@ static void fit_xobject_internal(PDF *p, pdf_xobject_options *xo, pdf_fit_option
     pdc_scale_matrix(ax, ay, &T);
     pdc_multiply_matrix(&T, &M);
     if (blind)
+    {
+        pdc_multiply_matrix3(&img->unit_matrix, &M, pdf_current_ctm(p));
         return;
+    }
     pdf_concat_raw(p, &M);
+    img->unit_matrix = *pdf_current_ctm(p);
     if (pdc_logg_is_enabled(pdc, 5, trc_image))
     {
         const pdc_matrix *F = pdf_current_ctm(p);
@@ -437,7 +474,7 @@ static void fit_xobject_internal(PDF *p, pdf_xobject_options *xo, pdf_fit_option
         pdc_scale_matrix(1, lastfrac, &T);
         pdf_concat_raw(p, &T);
     }
-    if (img->clippath_size > 0 && img->honorclippingpath)
+    if (clip)
         pdf_draw_photoshop_path(p, img);
     int item = -1;
     tag_begin(p, fit, img, &item);
@@ -573,7 +610,13 @@ static double placement_info(PDF *p, int code, int im, const char *optlist)
         return pdc->hastobepos ? path + 1 : path;
     }
     case 38:
-        return pdc->hastobepos ? 0 : -1;
+    {
+        // the clipping path where the placement would put it, in the current coordinates
+        pdc_matrix U;
+        pdc_multiply_matrix3(&U, &img->unit_matrix, &inv);
+        int path = pdf_photoshop_path_object(p, img, &U);
+        return pdc->hastobepos ? path + 1 : path;
+    }
     default:
         break;
     }

@@ -122,6 +122,7 @@ struct pdf_image
 
     // placement results
     pdc_matrix place_matrix;
+    pdc_matrix unit_matrix; // the image's unit square to the coordinates of the placement
     pdc_rectangle place_box;
     double objectwidth, objectheight;
     double fitscalex, fitscaley;

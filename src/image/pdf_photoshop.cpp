@@ -3,10 +3,14 @@
 // and count is checked against the block; damaged data end the walk quietly.
 #include "image/pdf_photoshop.h"
 
+#include <math.h>
 #include <string.h>
 
+#include "core/pdc_geom.h"
 #include "core/pdc_logg.h"
 #include "graphics/pdf_gstate.h"
+#include "graphics/pdf_path.h"
+#include "options/pdc_encoding.h"
 
 namespace
 {
@@ -54,6 +58,31 @@ bool next_resource(const pdc_byte *data, size_t len, size_t *pos, ps_resource *r
         ++at;
     *pos = at;
     return true;
+}
+
+// Whether `name` (Mac Roman, as Photoshop stores it) is `want` (WinAnsi) written in Mac
+// Roman; a character Mac Roman lacks ends the converted name.
+bool same_as_macroman(pdc_core *pdc, const char *name, const char *want)
+{
+    const pdc_encoding_vector *win = pdc_get_encoding_vector(pdc, pdc_winansi);
+    const pdc_encoding_vector *mac = pdc_get_encoding_vector(pdc, pdc_macroman);
+    if (win == nullptr || mac == nullptr)
+        return false;
+    char conv[256];
+    size_t n = 0;
+    for (const unsigned char *c = (const unsigned char *)want; *c != 0 && n < sizeof conv - 1; ++c)
+    {
+        pdc_ushort uv = win->codes[*c];
+        int code = 0;
+        for (int k = 1; k < 256 && code == 0 && uv != 0; ++k)
+            if (mac->codes[k] == uv)
+                code = k;
+        if (code == 0)
+            break;
+        conv[n++] = (char)code;
+    }
+    conv[n] = 0;
+    return strcmp(name, conv) == 0;
 }
 
 bool is_path(int id)
@@ -106,7 +135,7 @@ int pdf_parse_photoshop_resources(PDF *p, pdf_image *img, const pdc_byte *data, 
         if (!is_path(r.id))
             continue;
         const char *name = r.id == 1025 && r.name_len == 0 ? "Work Path" : r.name;
-        if (strcmp(name, want) != 0)
+        if (strcmp(name, want) != 0 && !same_as_macroman(pdc, name, want))
             continue;
         // whole records only: a partial last record is dropped
         size_t size = r.size - r.size % 26;
@@ -121,12 +150,15 @@ int pdf_parse_photoshop_resources(PDF *p, pdf_image *img, const pdc_byte *data, 
     return missing;
 }
 
-void pdf_draw_photoshop_path(PDF *p, const pdf_image *img)
+// Walks the closed and open subpaths of the record's clipping path in the unit square of the
+// image (origin bottom left): move(x, y) begins a subpath, curve(x1, y1, x2, y2, x3, y3) adds
+// a segment. False when the path has no knot.
+template <typename Move, typename Curve>
+static bool walk_photoshop_path(const pdf_image *img, Move move, Curve curve)
 {
     const pdc_byte *d = img->clippath;
     size_t n = img->clippath_size / 26;
-    // points are fractions of the image from its top left corner; the placement has mapped
-    // the image to the unit square
+    // points are fractions of the image from its top left corner
     auto x = [](const pdc_byte *b) { return (int32_t) be32(b) / 16777216.0; };
     bool drawn = false;
     for (size_t i = 0; i < n;)
@@ -148,17 +180,76 @@ void pdf_draw_photoshop_path(PDF *p, const pdf_image *img)
             const pdc_byte *prev = d + 26 * (i + (k + knots - 1) % knots) + 2;
             if (k == 0)
             {
-                pdf__moveto(p, x(cur + 12), 1 - x(cur + 8));
+                move(x(cur + 12), 1 - x(cur + 8));
                 continue;
             }
             if (k == knots && sel == 3)
                 break; // an open subpath is not closed
-            pdf__curveto(p, x(prev + 20), 1 - x(prev + 16), x(cur + 4), 1 - x(cur), x(cur + 12),
-                         1 - x(cur + 8));
+            curve(x(prev + 20), 1 - x(prev + 16), x(cur + 4), 1 - x(cur), x(cur + 12),
+                  1 - x(cur + 8));
         }
         drawn = drawn || knots > 0;
         i += knots;
     }
+    return drawn;
+}
+
+void pdf_draw_photoshop_path(PDF *p, const pdf_image *img)
+{
+    bool drawn = walk_photoshop_path(
+        img, [&](double x, double y) { pdf__moveto(p, x, y); },
+        [&](double x1, double y1, double x2, double y2, double x3, double y3)
+        { pdf__curveto(p, x1, y1, x2, y2, x3, y3); });
     if (drawn)
         pdf_write_clip_operator(p, 1);
+}
+
+bool pdf_photoshop_path_bbox(const pdf_image *img, pdc_rectangle *box)
+{
+    pdc_rect_init_minmax(box);
+    auto add = [&](double x, double y)
+    {
+        x *= img->width;
+        y *= fabs(img->height);
+        box->llx = x < box->llx ? x : box->llx;
+        box->lly = y < box->lly ? y : box->lly;
+        box->urx = x > box->urx ? x : box->urx;
+        box->ury = y > box->ury ? y : box->ury;
+    };
+    // the curves lie within their control points
+    return walk_photoshop_path(img, add,
+                               [&](double x1, double y1, double x2, double y2, double x3, double y3)
+                               {
+                                   add(x1, y1);
+                                   add(x2, y2);
+                                   add(x3, y3);
+                               });
+}
+
+int pdf_photoshop_path_object(PDF *p, const pdf_image *img, const pdc_matrix *m)
+{
+    if (img->clippath_size == 0)
+        return -1;
+    int path = pdf_new_path(p);
+    pdf_mark_path_internal(p, path, 1);
+    auto put = [&](double x, double y, int type)
+    {
+        double tx, ty;
+        pdc_transform_point(m, x, y, &tx, &ty);
+        pdf_add_path_vertex(p, path, tx, ty, type);
+    };
+    bool drawn = walk_photoshop_path(
+        img, [&](double x, double y) { put(x, y, pdf_vt_move); },
+        [&](double x1, double y1, double x2, double y2, double x3, double y3)
+        {
+            put(x1, y1, pdf_vt_control);
+            put(x2, y2, pdf_vt_control);
+            put(x3, y3, pdf_vt_curve);
+        });
+    if (!drawn)
+    {
+        pdf_release_path(p, path);
+        return -1;
+    }
+    return path;
 }

@@ -12,5 +12,10 @@ int pdf_parse_photoshop_resources(PDF *p, pdf_image *img, const pdc_byte *data, 
 // Draws the record's clipping path in the unit square of the placed image and clips with
 // it (even-odd). Raises the path errors of the drawing calls.
 void pdf_draw_photoshop_path(PDF *p, const pdf_image *img);
+// The bounding box of the clipping path in pixels (origin bottom left); false without one.
+bool pdf_photoshop_path_bbox(const pdf_image *img, pdc_rectangle *box);
+// The clipping path as a new internal path object, the unit square of the image mapped by `m`;
+// -1 without one. Raises 1000.
+int pdf_photoshop_path_object(PDF *p, const pdf_image *img, const pdc_matrix *m);
 
 #endif

@@ -242,6 +242,56 @@ TEST_F(JpegImage, PhotoshopClippingPath)
     }
 }
 
+// A path name given in WinAnsi finds the path Photoshop stored in Mac Roman; the clipping
+// path is answered as a path object where the placement would put it, "innerbox" makes its box
+// the matchbox, and ignoreclippingpath places the whole image.
+TEST_F(JpegImage, ClippingPathNameQueryInnerboxAndIgnore)
+{
+    std::string file = Fixture("photoshop-macroman-32x16.jpg");
+    const char *fit = "boxsize={320 160} fitmethod=entire";
+    double x1 = -1, y1 = -1, x3 = -1, y3 = -1, mw = -1, mh = -1;
+    std::string pdf = DrawPage("photoshop-macroman", [&] {
+        int im = Load("jpeg", file, "clippingpathname={caf\xe9}");
+        ASSERT_GE(im, 0) << PDF_get_errmsg(p);
+        int path = (int)PDF_info_image(p, im, "clippingpath", fit);
+        ASSERT_GE(path, 0);
+        x1 = PDF_info_path(p, path, "x1", "");
+        y1 = PDF_info_path(p, path, "y1", "");
+        x3 = PDF_info_path(p, path, "x3", "");
+        y3 = PDF_info_path(p, path, "y3", "");
+        // the box of the path is the image: 16 x 8 of its 32 x 16 pixels at 72 dpi
+        PDF_fit_image(p, im, 400, 700, "matchbox={name=m innerbox=true}");
+        mw = PDF_info_matchbox(p, "m", 0, 1, "width");
+        mh = PDF_info_matchbox(p, "m", 0, 1, "height");
+        PDF_fit_image(p, im, 0, 0, fit);
+        PDF_fit_image(p, im, 0, 400, "boxsize={320 160} fitmethod=entire ignoreclippingpath");
+    });
+    // the square over the middle half of a 320 x 160 placement
+    EXPECT_NEAR(80, x1, 1e-6);
+    EXPECT_NEAR(40, y1, 1e-6);
+    EXPECT_NEAR(240, x3, 1e-6);
+    EXPECT_NEAR(120, y3, 1e-6);
+    EXPECT_NEAR(16, mw, 1e-6);
+    EXPECT_NEAR(8, mh, 1e-6);
+    std::string content = PageContent(pdf);
+    size_t first = content.find("W* n");
+    ASSERT_NE(std::string::npos, first) << content;
+    EXPECT_NE(std::string::npos, content.find("W* n", first + 1)) << content;
+    int w = 0, h = 0;
+    std::vector<unsigned char> px = GrayPixels(pdf, 72, &w, &h);
+    ASSERT_EQ(w, 595);
+    auto at = [&](int x, int y) { return px[static_cast<size_t>((h - 1 - y) * w + x)]; };
+    EXPECT_GT(at(20, 20), 250) << "outside the square";
+    EXPECT_LT(at(160, 80), 250) << "inside";
+    EXPECT_LT(at(20, 420), 250) << "the whole image";
+
+    // without the Mac Roman match the name is unknown
+    std::string msg;
+    EXPECT_EQ(2489, PageErrnum([&] {
+                  Load("jpeg", file, "clippingpathname={cafe} errorpolicy=exception");
+              }, &msg));
+}
+
 // keepxmp writes the file's own XMP packet as the image's metadata stream.
 TEST_F(JpegImage, KeepXmp)
 {
