@@ -17,8 +17,10 @@
 #include "document/pdf_dpxobj.h"
 #include "document/pdf_nametree.h"
 #include "graphics/pdf_gstate.h"
+#include "image/pdf_image_priv.h"
 #include "options/pdc_optlist.h"
 #include "text/pdf_text.h"
+#include "xmp/pdf_metadata.h"
 
 #define UNSUP PDC_OPTF_UNSUPPORTED
 
@@ -29,10 +31,10 @@ static constexpr pdc_option_def pdf_begin_template_options[] = {
     {"transform", pdc_stringlist, 0, 2, 65535, 0.0, 65535.0, nullptr, 0},
     {"topdown", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"transparencygroup", pdc_stringlist, PDC_OPTF_PDF14, 1, 1, 1.0, 65535.0, nullptr, 0},
-    {"OPI-1.3", pdc_stringlist, UNSUP, 1, 1, 0.0, 32000.0, nullptr, 0},
-    {"OPI-2.0", pdc_stringlist, UNSUP, 1, 1, 0.0, 32000.0, nullptr, 0},
+    {"OPI-1.3", pdc_stringlist, 0, 1, 1, 0.0, 32000.0, nullptr, 0},
+    {"OPI-2.0", pdc_stringlist, 0, 1, 1, 0.0, 32000.0, nullptr, 0},
     {"iconname", pdc_stringlist, 0, 1, 1, 1.0, 127.0, nullptr, 0},
-    {"metadata", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"metadata", pdc_stringlist, PDC_OPTF_PDF14, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"layer", pdc_layerhandle, UNSUP, 1, 1, 0.0, 0.0, nullptr, 0},
     {"georeference", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"postscript", pdc_stringlist, UNSUP, 1, 1, 1.0, 65535.0, nullptr, 0},
@@ -66,6 +68,8 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
     pdc_init_transgroup(&tgroup);
     const char *pdfvt = nullptr;
     int vtenc = 0, vtcodepage = 0;
+    const char *opi[2] = {nullptr, nullptr};
+    pdc_option_result *metadata = nullptr;
     if (optlist != nullptr && *optlist != 0)
     {
         pdc_option_result *r =
@@ -96,6 +100,24 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
         char **names = nullptr;
         if (pdc_get_optvalues("iconname", r, nullptr, &names) > 0)
             iconname = names[0];
+        for (int v = 0; v < 2; ++v)
+            if (pdc_get_optvalues(v == 0 ? "OPI-1.3" : "OPI-2.0", r, nullptr, &names) > 0)
+            {
+                if (p->pdfa != 0)
+                {
+                    pdc_error(pdc, PDF_E_PDFA_OPTION_NOT_ALLOWED, v == 0 ? "OPI-1.3" : "OPI-2.0",
+                              nullptr, nullptr, nullptr);
+                    return -1;
+                }
+                opi[v] = names[0];
+            }
+        if (pdc_get_optvalues("metadata", r, nullptr, nullptr))
+        {
+            metadata = pdf_parse_metadata_optlist(p, r, nullptr);
+            // a template has no XMP of its own to keep
+            if (pdf_get_metadata_keepxmp(p, metadata) != -1)
+                pdc_warning(pdc, 1430, "keepxmp", nullptr, nullptr, nullptr);
+        }
     }
     double h = have_box ? box.ury - box.lly : height;
     // both failures leave their message recorded for the error policy
@@ -139,6 +161,48 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
             return -1;
         }
     }
+    int mdobj = -1;
+    if (opi[0] != nullptr || opi[1] != nullptr || metadata != nullptr)
+    {
+        bool ok = true;
+        if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+        {
+            for (int v = 0; v < 2; ++v)
+                if (opi[v] != nullptr)
+                    (v == 0 ? img->opi13 : img->opi20) = pdc_strdup(pdc, opi[v]);
+            img->errorpolicy = policy;
+            ok = pdf_parse_opi_optlist(p, img) != 0;
+            if (ok && metadata != nullptr)
+            {
+                img->xmp = pdf_process_metadata_option(p, metadata, policy != 0, PDC_XMP_TEMPLATE);
+                ok = img->xmp != nullptr;
+                if (ok)
+                    pdc_logg_cond(pdc, 1, trc_image, "\tXMP packet successfully created\n");
+            }
+        }
+        if (pdc_catch_intern(pdc))
+        {
+            pdf_release_image(p, handle);
+            pdc_rethrow(pdc);
+            return -1;
+        }
+        if (!ok)
+        {
+            pdf_release_image(p, handle);
+            if (policy != 0)
+                pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+            return -1;
+        }
+        // the objects the dictionary refers to come first, outside any content
+        int open = pdf_get_state(p) == pdf_state_page && pdf_page_content_started(p);
+        if (open)
+            pdf_end_contents_section(p);
+        pdf_put_opi_dicts(p, img);
+        if (img->xmp != nullptr)
+            mdobj = pdf_write_metadata(p, img->xmp, nullptr, 0, pdc_false);
+        if (open)
+            pdf_begin_contents_section(p);
+    }
     img->no = pdf_new_xobject(p, PDF_XOBJ_FORM, 0);
     int objid = pdf_get_xobject(p, img->no)->objid;
     if (iconname != nullptr)
@@ -163,6 +227,8 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
     pdc_objref(out, "/Resources", ppt->resource_id);
     pdc_objref(out, "/BBox", img->fmt.tmpl.bbox_id);
     pdc_write_transgroup(out, &img->fmt.tmpl.tgroup);
+    pdf_put_opi_ref(p, img);
+    pdf_write_metadata_ref(p, mdobj);
     pdf_dp_write_gts_xid(p, img->vtinfo);
     pdc_begin_stream_data(out);
     pdf_set_topdown_matrix(p, h);

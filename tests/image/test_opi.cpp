@@ -14,6 +14,30 @@ struct OpiImage : ImageTest
     const std::string v20 = "OPI-2.0={ImageFilename=hires.tif ImageDimensions={100 200} "
                             "ImageCropRect={0 0 100 200}";
 
+    // An XMP packet whose dc:source is `source`.
+    static std::string Packet(const char *source)
+    {
+        return std::string("<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+                           "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+                           "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+                           "<rdf:Description rdf:about=\"\" "
+                           "xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n<dc:source>") +
+               source +
+               "</dc:source>\n</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>\n";
+    }
+
+    // The metadata stream `md` of the file `raw` is XML that xmllint reads and holds `text`.
+    void ExpectMetadata(const std::string &raw, int md, const char *name, const char *text)
+    {
+        std::string obj = RawObject(raw, md);
+        size_t s = obj.find("stream\n"), e = obj.rfind("endstream");
+        ASSERT_NE(s, std::string::npos);
+        std::string x = DataFile(name, obj.substr(s + 7, e - s - 7));
+        std::string out;
+        EXPECT_EQ(0, RunCommand("xmllint --noout " + ShellQuote(x), &out)) << out;
+        EXPECT_NE(obj.find(text), std::string::npos);
+    }
+
     // The OPI texts are named strings or literals: the load may raise.
     int LoadOpi(const std::string &opi, const char *more = "")
     {
@@ -130,13 +154,7 @@ namespace
 // image, that xmllint reads as XML; in PDF/A-1b the page still passes preflight.
 TEST_F(OpiImage, MetadataStream)
 {
-    const std::string packet =
-        "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
-        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
-        "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
-        "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
-        "<dc:source>scanner 7</dc:source>\n"
-        "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>\n";
+    const std::string packet = Packet("scanner 7");
     std::string xmp = DataFile("image.xmp", packet);
     const char *opts = Keep("width=2 height=2 bpc=8 components=1 metadata={filename={" + xmp + "}}");
     setenv("VELLOXCOMPRESS", "0", 1);
@@ -156,18 +174,56 @@ TEST_F(OpiImage, MetadataStream)
     size_t at = d[0].find("/Metadata ");
     ASSERT_NE(at, std::string::npos) << d[0];
     ASSERT_EQ(1, sscanf(d[0].c_str() + at, "/Metadata %d 0 R", &md));
-    std::string raw = ReadFile(path);
-    std::string obj = RawObject(raw, md);
-    size_t s = obj.find("stream\n"), e = obj.rfind("endstream");
-    ASSERT_NE(s, std::string::npos);
-    std::string x = DataFile("image-metadata.xml", obj.substr(s + 7, e - s - 7));
+    ExpectMetadata(ReadFile(path), md, "image-metadata.xml", "scanner 7");
     std::string out;
-    EXPECT_EQ(0, RunCommand("xmllint --noout " + ShellQuote(x), &out)) << out;
-    EXPECT_NE(obj.find("scanner 7"), std::string::npos);
     int valid = PreflightA1b(path, &out);
     if (valid < 0)
         GTEST_SKIP() << "PDFBox preflight or a JRE is not installed";
     EXPECT_EQ(valid, 1) << out;
+}
+
+// Templates take both OPI versions and a metadata stream, written before the form XObject
+// and referred to from it; PDF/A refuses OPI.
+TEST_F(OpiImage, TemplatesTakeOpiAndMetadata)
+{
+    const std::string packet = Packet("form 3");
+    std::string xmp = DataFile("form.xmp", packet);
+    const char *opts = Keep(v13 + "} " + v20 + "} metadata={filename={" + xmp + "}}");
+    setenv("VELLOXCOMPRESS", "0", 1);
+    DrawPage("opi-template", [&] {
+        int t = PDF_begin_template_ext(p, 20, 10, opts);
+        ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+        PDF_rect(p, 0, 0, 20, 10);
+        PDF_fill(p);
+        PDF_end_template_ext(p, 0, 0);
+        PDF_fit_image(p, t, 100, 100, "");
+    });
+    std::string raw = ReadFile(last_path);
+    size_t at = raw.find("/Subtype/Form");
+    ASSERT_NE(at, std::string::npos);
+    std::string dict = raw.substr(at, raw.find("stream", at) - at);
+    int a = 0, b = 0, md = 0;
+    ASSERT_EQ(2, sscanf(dict.c_str() + dict.find("/OPI<<"), "/OPI<</1.3 %d 0 R/2.0 %d 0 R>>", &a, &b))
+        << dict;
+    ASSERT_EQ(1, sscanf(dict.c_str() + dict.find("/Metadata "), "/Metadata %d 0 R", &md)) << dict;
+    EXPECT_NE(ToolOutput("qpdf --show-object=" + std::to_string(a), last_path).find("/Version 1.3"),
+              std::string::npos);
+    EXPECT_NE(ToolOutput("qpdf --show-object=" + std::to_string(b), last_path).find("/Version 2"),
+              std::string::npos);
+    ExpectMetadata(raw, md, "form-metadata.xml", "form 3");
+
+    const char *opi = Keep(v13 + "}");
+    std::string msg;
+    EXPECT_EQ(3304, Errnum(
+                        [&]
+                        {
+                            PDF_begin_document(p, "", 0, "pdfa=PDF/A-1b:2005");
+                            PDF_load_iccprofile(p, "sRGB", 0, "usage=outputintent");
+                            PDF_begin_page_ext(p, 100, 100, "");
+                            PDF_begin_template_ext(p, 20, 10, opi);
+                        },
+                        &msg));
+    EXPECT_EQ("Option 'OPI-1.3' not allowed in PDF/A", msg.substr(0, 37)) << msg;
 }
 
 } // namespace
