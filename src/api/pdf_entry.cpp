@@ -6,6 +6,8 @@
 #include <string.h>
 
 #include "api/pdf_errtab.h"
+#include "api/pdf_lib.h"
+#include "image/pdf_template.h"
 #include "core/pdc_core_priv.h"
 #include "options/pdc_convert.h"
 
@@ -59,6 +61,14 @@ static pdc_bool enter_api(PDF *p, pdf_function fn, int mask, const char *fmt, va
             pdc_logg_exit_api(pdc, pdc_true, "\n");
             return pdc_false;
         }
+        pdc_error(pdc, PDF_E_DOC_SCOPE, pdf_current_scope_name(p), nullptr, nullptr, nullptr);
+        return pdc_false;
+    }
+    // a PostScript template has no content stream: only calls of the document go on in it
+    if (state == pdf_state_template && (mask & pdf_state_document) == 0 &&
+        fn != pdf_fn_PDF_end_template && fn != pdf_fn_PDF_end_template_ext &&
+        pdf_postscript_template_open(p))
+    {
         pdc_error(pdc, PDF_E_DOC_SCOPE, pdf_current_scope_name(p), nullptr, nullptr, nullptr);
         return pdc_false;
     }

@@ -151,6 +151,7 @@ struct pdf_image
             pdc_rectangle box;
             pdc_matrix matrix;
             pdc_transgroup tgroup;
+            int postscript; // a PostScript XObject: written whole when it begins
         } tmpl;
         pdc_byte reserved[64];
     } fmt;

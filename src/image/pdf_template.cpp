@@ -18,7 +18,9 @@
 #include "document/pdf_nametree.h"
 #include "graphics/pdf_gstate.h"
 #include "image/pdf_image_priv.h"
+#include "options/pdc_file.h"
 #include "options/pdc_optlist.h"
+#include "options/pdc_resource.h"
 #include "text/pdf_text.h"
 #include "xmp/pdf_metadata.h"
 
@@ -37,17 +39,67 @@ static constexpr pdc_option_def pdf_begin_template_options[] = {
     {"metadata", pdc_stringlist, PDC_OPTF_PDF14, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"layer", pdc_layerhandle, UNSUP, 1, 1, 0.0, 0.0, nullptr, 0},
     {"georeference", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"postscript", pdc_stringlist, UNSUP, 1, 1, 1.0, 65535.0, nullptr, 0},
+    {"postscript", pdc_stringlist, 0, 1, 1, 1.0, 65535.0, nullptr, 0},
     {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0},
     {"reference", pdc_stringlist, UNSUP, 1, 1, 1.0, 65535.0, nullptr, 0},
     {"pdfvt", pdc_stringlist, 0, 1, 1, 1.0, 65535.0, nullptr, 0},
     {"associatedfiles", pdc_assethandle, UNSUP, 0, 8191, 0.0, 0.0, nullptr, 0},
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(pdf_begin_template_options));
-#undef UNSUP
 
 // Stream flags of content streams: compressed, encrypted, built in memory.
 #define TEMPLATE_STREAM_FLAGS (PDC_STREAM_COMPRESS | PDC_STREAM_ENCRYPT | PDC_STREAM_INMEMORY)
+
+static constexpr pdc_option_def pdf_postscript_options[] = {
+    {"filename", pdc_stringlist, PDC_OPTF_REQUIRED, 1, 1, 1.0, 1024.0, nullptr, 0},
+    PDC_OPT_TERMINATE};
+static_assert(pdc_check_option_table(pdf_postscript_options));
+
+// The PostScript file of the "postscript" option, or null; refused where the standards or
+// the PDF version forbid PostScript XObjects. Raises 3304, 2703, 1004 and the option errors.
+static const char *postscript_file(PDF *p, pdc_option_result *r)
+{
+    pdc_core *pdc = p->pdc;
+    char **text = nullptr;
+    if (pdc_get_optvalues("postscript", r, nullptr, &text) == 0)
+        return nullptr;
+    if (p->pdfa != 0)
+        pdc_error(pdc, PDF_E_PDFA_OPTION_NOT_ALLOWED, "postscript", nullptr, nullptr, nullptr);
+    if (p->pdfx != 0)
+        pdc_error(pdc, PDF_E_PDFX_OPTION_NOT_ALLOWED, "postscript", nullptr, nullptr, nullptr);
+    // deprecated since PDF 1.4, gone in PDF 2.0
+    if (p->compatibility >= 200)
+        pdc_error(pdc, PDF_E_DOC_NOT_SUPPORTED_PDF, "PostScript XObjects",
+                  pdc_get_pdfversion(p->compatibility), nullptr, nullptr);
+    pdc_option_result *ps = pdc_parse_optionlist(pdc, text[0], pdf_postscript_options, pdc_true);
+    char **name = nullptr;
+    pdc_get_optvalues("filename", ps, nullptr, &name);
+    return name[0];
+}
+
+// Writes the PostScript XObject `objid` from the file `fp`, which it closes.
+static void write_postscript(PDF *p, int objid, pdc_file *fp)
+{
+    pdc_core *pdc = p->pdc;
+    pdc_output *out = p->out;
+    pdc_file *volatile vfp = fp;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        pdc_begin_stream_dict(out, objid, 0, TEMPLATE_STREAM_FLAGS);
+        pdc_puts(out, "/Type/XObject/Subtype/PS");
+        pdc_begin_stream_data(out);
+        pdc_byte buf[1024];
+        size_t n;
+        while ((n = pdc_fread(buf, 1, sizeof buf, fp)) > 0)
+            pdc_write(out, buf, n);
+        pdc_end_stream_object(out, nullptr);
+    }
+    pdc_fclose(vfp);
+    if (pdc_catch_intern(pdc))
+        pdc_rethrow(pdc);
+}
+#undef UNSUP
+
 
 int pdf__begin_template_ext(PDF *p, double width, double height, const char *optlist)
 {
@@ -70,6 +122,7 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
     int vtenc = 0, vtcodepage = 0;
     const char *opi[2] = {nullptr, nullptr};
     pdc_option_result *metadata = nullptr;
+    const char *psfile = nullptr;
     if (optlist != nullptr && *optlist != 0)
     {
         pdc_option_result *r =
@@ -111,6 +164,7 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
                 }
                 opi[v] = names[0];
             }
+        psfile = postscript_file(p, r);
         if (pdc_get_optvalues("metadata", r, nullptr, nullptr))
         {
             metadata = pdf_parse_metadata_optlist(p, r, nullptr);
@@ -203,7 +257,21 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
         if (open)
             pdf_begin_contents_section(p);
     }
-    img->no = pdf_new_xobject(p, PDF_XOBJ_FORM, 0);
+    pdc_file *psfp = nullptr;
+    if (psfile != nullptr)
+    {
+        // taken last: nothing after it fails but the writing, which closes it
+        psfp = pdc_fsearch_fopen(pdc, psfile, nullptr, "PostScript ", PDC_FILE_BINARY);
+        if (psfp == nullptr)
+        {
+            pdf_release_image(p, handle);
+            if (policy != 0)
+                pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+            return -1;
+        }
+        img->fmt.tmpl.postscript = 1;
+    }
+    img->no = pdf_new_xobject(p, psfp != nullptr ? PDF_XOBJ_PSXOBJ : PDF_XOBJ_FORM, 0);
     int objid = pdf_get_xobject(p, img->no)->objid;
     if (iconname != nullptr)
         pdf_insert_name(p, iconname, 0, pdf_names_template, objid, 0);
@@ -216,6 +284,13 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
     ppt->owner = handle;
     img = pdf_image_at(p, handle);
     img->fmt.tmpl.open = 1 + suspended;
+    if (psfp != nullptr)
+    {
+        write_postscript(p, objid, psfp);
+        if (!pdc->smokerun)
+            pdc_logg_cond(pdc, 1, trc_api, "[Begin template %d]\n", handle);
+        return handle;
+    }
     pdc_begin_stream_dict(out, objid, 0, TEMPLATE_STREAM_FLAGS);
     pdc_puts(out, "/Type/XObject/Subtype/Form");
     if (p->compatibility < 170)
@@ -268,8 +343,19 @@ void pdf__end_template_ext(PDF *p, double width, double height)
         pdc_error(pdc, 1107, img->width <= 0 ? "width" : "height", "0", "1e-06", nullptr);
         return;
     }
-    pdf_end_text(p);
     pdc_output *out = p->out;
+    if (img->fmt.tmpl.postscript)
+    {
+        // written whole when it began
+        int suspended = img->fmt.tmpl.open == 2;
+        img->fmt.tmpl.open = 0;
+        pdf_pop_state(p);
+        pdf_pop_ppt(p);
+        if (suspended)
+            pdf_begin_contents_section(p);
+        return;
+    }
+    pdf_end_text(p);
     pdc_end_stream_object(out, nullptr);
     pdc_channel_push_plain(out);
     pdf_write_resource_dict(p, ppt->resource_id, nullptr);
@@ -293,6 +379,15 @@ void pdf__end_template_ext(PDF *p, double width, double height)
         pdc_flush_stream(out);
     if (!pdc->smokerun)
         pdc_logg_cond(pdc, 1, trc_api, "[End template %d]\n", handle);
+}
+
+bool pdf_postscript_template_open(PDF *p)
+{
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    if (ppt == nullptr || ppt->owner < 0 || !pdf_image_is_valid(p, ppt->owner, -1))
+        return false;
+    const pdf_image *img = pdf_image_at(p, ppt->owner);
+    return img->type == pdf_img_template && img->fmt.tmpl.open != 0 && img->fmt.tmpl.postscript;
 }
 
 int pdf_template_is_open(PDF *p, int handle)

@@ -14,6 +14,8 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
 void pdf__end_template_ext(PDF *p, double width, double height);
 // Whether the handle is a template still being drawn. Does not raise.
 int pdf_template_is_open(PDF *p, int handle);
+// Whether the innermost open template is a PostScript XObject, which takes no content.
+bool pdf_postscript_template_open(PDF *p);
 // Replaces the box and the matrix of the template being drawn; its size follows the box.
 void pdf_set_template_geometry(PDF *p, int handle, const pdc_rectangle *box,
                                const pdc_matrix *m);

@@ -111,8 +111,12 @@ TEST_F(Template, Errors)
              PDF_end_template_ext(p, 0, 0);
          },
          1107},
-        {"PostScript XObjects not built",
-         [&] { PDF_begin_template_ext(p, 10, 10, "postscript={filename=a.ps}"); }, 1439},
+        {"PostScript file missing",
+         [&] {
+             PDF_begin_template_ext(p, 10, 10,
+                                    "postscript={filename=no-such.ps} errorpolicy=exception");
+         },
+         1016},
     };
     for (const Row &r : rows)
     {
@@ -124,6 +128,58 @@ TEST_F(Template, Errors)
             },
             &msg);
         EXPECT_EQ(errnum, r.errnum) << r.why << ": " << msg;
+    }
+}
+
+// A PostScript template is the file's bytes as a PostScript XObject, written when it begins;
+// drawing into it is refused, and so are the standards and the PDF version that forbid it.
+TEST_F(Template, PostScriptXObject)
+{
+    const std::string code = "%!PS\n0 0 moveto 10 10 lineto stroke\n";
+    std::string ps = DataFile("form.ps", code);
+    const char *opts = Keep("postscript={filename={" + ps + "}}");
+    std::string pdf = DrawPage("postscript", [&] {
+        int t = PDF_begin_template_ext(p, 10, 10, opts);
+        ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+        PDF_end_template_ext(p, 0, 0);
+        PDF_fit_image(p, t, 100, 100, "");
+    });
+    std::string raw = ReadFile(pdf);
+    size_t at = raw.find("/Subtype/PS");
+    ASSERT_NE(std::string::npos, at) << raw;
+    EXPECT_NE(std::string::npos, raw.find("stream\n" + code, at));
+    EXPECT_EQ(std::string::npos, raw.find("/Subtype/Form"));
+
+    struct Row
+    {
+        const char *why;
+        const char *docopts;
+        bool draw;
+        int errnum;
+        const char *msg;
+    } rows[] = {
+        {"drawing inside", "", true, 2100, "Function must not be called in 'template' scope"},
+        {"PDF/A", "pdfa=PDF/A-1b:2005", false, 3304, "Option 'postscript' not allowed in PDF/A"},
+        {"PDF/X", "pdfx=PDF/X-3:2002", false, 2703, "Option 'postscript' not allowed in PDF/X"},
+        {"PDF 2.0", "compatibility=2.0", false, 2104, "PostScript XObjects not supported in PDF 2.0"},
+    };
+    for (const Row &r : rows)
+    {
+        std::string msg;
+        int errnum = Errnum(
+            [&]
+            {
+                PDF_begin_document(p, "", 0, r.docopts);
+                if (strstr(r.docopts, "pdfx") != nullptr)
+                    PDF_load_iccprofile(p, "FOGRA39", 0, "usage=outputintent");
+                PDF_begin_page_ext(p, 100, 100, "trimbox={0 0 100 100}");
+                PDF_begin_template_ext(p, 10, 10, opts);
+                if (r.draw)
+                    PDF_rect(p, 0, 0, 5, 5);
+            },
+            &msg);
+        EXPECT_EQ(r.errnum, errnum) << r.why;
+        EXPECT_EQ(0u, msg.find(r.msg)) << r.why << ": " << msg;
     }
 }
 
