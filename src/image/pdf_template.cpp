@@ -307,6 +307,12 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
     pdf_dp_write_gts_xid(p, img->vtinfo);
     pdc_begin_stream_data(out);
     pdf_set_topdown_matrix(p, h);
+    if (img->vtinfo != nullptr)
+    {
+        // encapsulated content owes nothing to the state it is placed in
+        pdf__set_gstate(p, pdf_get_reset_extgstate(p));
+        pdf_write_textstate_reset(p);
+    }
     if (!pdc->smokerun)
         pdc_logg_cond(pdc, 1, trc_api, "[Begin template %d]\n", handle);
     return handle;

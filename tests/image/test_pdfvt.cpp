@@ -133,6 +133,13 @@ TEST_F(PdfVtImage, DictionaryEntriesAndIdentifiers)
     EXPECT_NE(std::string::npos, forms[0].find("/GTS_Scope/Record")) << forms[0];
     EXPECT_EQ("my-form-1", Xid(forms[0])) << forms[0];
     EXPECT_EQ(std::string::npos, forms[0].find("uuid:")) << forms[0];
+    // its content starts from the initial graphics and text state
+    std::string raw = ReadFile(path);
+    size_t body = raw.find("stream\n", raw.find("/GTS_XID(my-form-1)"));
+    ASSERT_NE(std::string::npos, body);
+    std::string content = raw.substr(body + 7, 200);
+    EXPECT_EQ(0u, content.find("/GS")) << content;
+    EXPECT_NE(std::string::npos, content.find("0 Tc\n0 Tw\n100 Tz\n0 TL\n0 Tr\n0 Ts\n")) << content;
 
     // with transparency in use nothing is encapsulated
     path = Write(
