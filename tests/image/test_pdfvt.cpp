@@ -170,14 +170,15 @@ TEST_F(PdfVtImage, OptionErrors)
     };
     for (const Case &c : cases)
     {
+        // built before the calls: a raise skips the destructors of the frames it leaves
+        const char *opts = Keep(std::string("width=2 height=2 bpc=8 components=1 ") + c.loadopts);
         int errnum = Errnum(
             [&]
             {
                 PDF_begin_document(p, "", 0, c.docopts);
                 if (*c.docopts != 0)
                     PDF_load_iccprofile(p, press.c_str(), 0, "usage=outputintent");
-                std::string opts = std::string("width=2 height=2 bpc=8 components=1 ") + c.loadopts;
-                Load("raw", gray, Keep(opts));
+                Load("raw", gray, opts);
             });
         EXPECT_EQ(c.errnum, errnum) << c.what;
     }
