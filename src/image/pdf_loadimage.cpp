@@ -3,6 +3,7 @@
 #include "image/pdf_image_priv.h"
 #include "image/pdf_jpeg.h"
 #include "image/pdf_png.h"
+#include "image/pdf_raster.h"
 #include "image/pdf_template.h"
 
 #include <stdlib.h>
@@ -76,9 +77,9 @@ template <int Type> static int has_signature(PDF *, pdc_file *fp)
 // it is refused as unsupported rather than as unknown.
 const pdf_image_loader pdf_image_loaders[pdf_img_count] = {
     /* auto     */ {nullptr, nullptr, nullptr, nullptr, 0},
-    /* bmp      */ {has_signature<pdf_img_bmp>, nullptr, nullptr, nullptr, 0},
+    /* bmp      */ {pdf_is_BMP_file, nullptr, pdf_process_BMP_data, nullptr, 0},
     /* ccitt    */ {nullptr, nullptr, pdf_process_CCITT_data, nullptr, 0},
-    /* gif      */ {has_signature<pdf_img_gif>, nullptr, nullptr, nullptr, 0},
+    /* gif      */ {pdf_is_GIF_file, nullptr, pdf_process_GIF_data, nullptr, 0},
     /* jbig2    */ {has_signature<pdf_img_jbig2>, nullptr, nullptr, nullptr, 140},
     /* jpeg     */ {pdf_is_JPEG_file, nullptr, pdf_process_JPEG_data, pdf_cleanup_jpeg, 0},
     /* jpeg2000 */ {has_signature<pdf_img_jpeg2000>, nullptr, nullptr, nullptr, 150},
@@ -482,7 +483,7 @@ static int evaluate_options(PDF *p, int handle, pdc_option_result *res, int *icc
     }
     pdc_get_optvalues("renderingintent", res, &img->renderingintent, nullptr);
     if (pdc_get_optvalues("page", res, &img->page, nullptr) && type != pdf_img_tiff &&
-        type != pdf_img_jbig2)
+        type != pdf_img_jbig2 && type != pdf_img_gif)
     {
         if (img->page != 1)
         {

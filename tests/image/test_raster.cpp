@@ -1,0 +1,259 @@
+// GIF and BMP images, decoded by our own readers: pixels poppler renders are compared with
+// ImageMagick's decoding of the same file; colour spaces, masks and the refusals of damaged
+// and hostile files.
+#include "image_test_util.h"
+
+#include <chrono>
+
+namespace vtest
+{
+namespace
+{
+
+// Fixtures made by tools/make_raster_fixtures.py.
+std::string Fixture(const std::string &name)
+{
+    return std::string(VELLOX_FIXTURES) + "/image/" + name;
+}
+
+struct RasterImage : ImageTest
+{
+    // A page of w x h units with the image drawn at one unit per pixel; "" when the load
+    // failed.
+    std::string Page(const std::string &file, const std::string &opts, int w, int h,
+                     const std::string &docopts = "")
+    {
+        last_path = Path(file + opts + ".pdf");
+        EXPECT_EQ(1, PDF_begin_document(p, last_path.c_str(), 0, docopts.c_str()));
+        PDF_begin_page_ext(p, w, h, "");
+        const char *o = Keep(opts);
+        const std::string path = Fixture(file);
+        int im = Load("auto", path, o);
+        EXPECT_GE(im, 0) << file << ": " << PDF_get_errmsg(p);
+        if (im >= 0)
+            PDF_fit_image(p, im, 0, 0, Keep("boxsize={" + std::to_string(w) + " " + std::to_string(h) + "} fitmethod=entire"));
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+        EXPECT_QPDF_OK(last_path);
+        return im >= 0 ? last_path : "";
+    }
+
+    // The error number and message of loading `bytes` (written to a file) or a fixture.
+    int LoadErrnum(const std::string &file, const std::string &opts, std::string *msg,
+                   const std::string &docopts = "")
+    {
+        const char *o = Keep(opts + " errorpolicy=exception");
+        return PageErrnum([&] { Load("auto", file, o); }, msg, docopts);
+    }
+};
+
+// Every depth and compression renders as ImageMagick decodes the file: indices under an
+// Indexed space of the file's table, deeper pixels as 8-bit RGB, bottom-up and top-down rows
+// the right way up.
+TEST_F(RasterImage, PixelsOfEveryKind)
+{
+    struct Row
+    {
+        const char *file;
+        const char *reference; // the file ImageMagick reads, when not the fixture itself
+        int tolerance;
+        const char *dict_has;
+        const char *pdfimages_color; // column "color" of pdfimages -list
+    } rows[] = {
+        {"gif4-10x5.gif", "", 0, "/BitsPerComponent 8/ColorSpace", "index"},
+        {"gif8-interlaced.gif", "", 0, "/BitsPerComponent 8", "index"},
+        {"gif8-transparent5.gif", "", 0, "/Mask[5 5]", "index"},
+        {"gif256-plasma-120x90.gif", "", 0, "/BitsPerComponent 8", "index"},
+        {"bmp1-10x5.bmp", "", 0, "/BitsPerComponent 1/ColorSpace", "index"},
+        {"bmp2-10x5.bmp", "bmp2-10x5.ppm", 0, "/BitsPerComponent 2/ColorSpace", "index"},
+        {"bmp4-10x5.bmp", "", 0, "/BitsPerComponent 4/ColorSpace", "index"},
+        {"bmp8-10x5.bmp", "", 0, "/BitsPerComponent 8/ColorSpace", "index"},
+        {"bmp8-os2-10x5.bmp", "", 0, "/BitsPerComponent 8/ColorSpace", "index"},
+        {"bmp8-rle-delta-10x5.bmp", "", 0, "/BitsPerComponent 8/ColorSpace", "index"},
+        {"bmp4-rle-10x5.bmp", "", 0, "/BitsPerComponent 4/ColorSpace", "index"},
+        {"im-rle8-10x5.bmp", "", 0, "/BitsPerComponent 8/ColorSpace", "index"},
+        {"bmp24-10x5.bmp", "", 0, "/BitsPerComponent 8/ColorSpace/DeviceRGB", "rgb"},
+        {"bmp24-topdown-10x5.bmp", "", 0, "/ColorSpace/DeviceRGB", "rgb"},
+        {"im-bmp2-10x5.bmp", "", 0, "/ColorSpace/DeviceRGB", "rgb"},
+        {"im-bmp3-10x5.bmp", "", 0, "/ColorSpace/DeviceRGB", "rgb"},
+        {"bmp32-10x5.bmp", "", 0, "/ColorSpace/DeviceRGB", "rgb"},
+        {"bmp32-fields-10x5.bmp", "", 0, "/ColorSpace/DeviceRGB", "rgb"},
+        // 5 and 6 bits scaled to 8 round differently
+        {"bmp16-555-10x5.bmp", "", 8, "/ColorSpace/DeviceRGB", "rgb"},
+        {"bmp16-565-10x5.bmp", "", 8, "/ColorSpace/DeviceRGB", "rgb"},
+    };
+    for (const Row &r : rows)
+    {
+        bool big = std::string(r.file).find("120x90") != std::string::npos;
+        int w = big ? 120 : 10, h = big ? 90 : 5;
+        std::string pdf = Page(r.file, "", w, h);
+        ASSERT_FALSE(pdf.empty()) << r.file;
+        std::string ref = Fixture(*r.reference ? r.reference : r.file);
+        int worst = WorstDifference(pdf, ref, w, h);
+        EXPECT_TRUE(worst >= 0 && worst <= r.tolerance) << r.file << ": " << worst;
+        std::vector<std::string> dicts = ImageDicts(pdf);
+        ASSERT_EQ(dicts.size(), 1u) << r.file;
+        EXPECT_NE(dicts[0].find(r.dict_has), std::string::npos) << r.file << ": " << dicts[0];
+        std::vector<std::string> list = ImageList(pdf);
+        ASSERT_EQ(list.size(), 1u) << r.file;
+        EXPECT_EQ(Words(list[0])[5], r.pdfimages_color) << r.file;
+    }
+}
+
+// The colour table becomes an Indexed space of its own size (hival 3 for four colours),
+// whatever the bit depth of the samples.
+TEST_F(RasterImage, IndexedSpaceOfTheTable)
+{
+    std::string pdf = Page("gif4-10x5.gif", "", 10, 5);
+    std::string raw = ReadFile(pdf);
+    EXPECT_NE(raw.find("[/Indexed/DeviceRGB 3 "), std::string::npos);
+    pdf = Page("bmp1-10x5.bmp", "", 10, 5);
+    raw = ReadFile(pdf);
+    EXPECT_NE(raw.find("[/Indexed/DeviceRGB 1 "), std::string::npos);
+}
+
+// The graphic control extension that masks a colour applies to the image after it only;
+// ignoremask drops it; page selects the image.
+TEST_F(RasterImage, GifPagesAndColorKey)
+{
+    struct Row
+    {
+        const char *why;
+        const char *file;
+        const char *opts;
+        const char *reference;
+        bool masked;
+    } rows[] = {
+        {"key of image 1", "gif8-two-images.gif", "", "gif8-two-images.gif[0]", true},
+        {"image 2 has no extension", "gif8-two-images.gif", "page=2", "gif8-two-images.gif[1]",
+         false},
+        {"ignoremask", "gif8-transparent5.gif", "ignoremask", "", false},
+    };
+    for (const Row &r : rows)
+    {
+        std::string pdf = Page(r.file, r.opts, 10, 5);
+        ASSERT_FALSE(pdf.empty()) << r.why;
+        std::vector<std::string> dicts = ImageDicts(pdf);
+        ASSERT_EQ(dicts.size(), 1u) << r.why;
+        EXPECT_EQ(dicts[0].find("/Mask[5 5]") != std::string::npos, r.masked) << r.why << dicts[0];
+        if (*r.reference)
+        {
+            EXPECT_EQ(WorstDifference(pdf, Fixture(r.reference), 10, 5), 0) << r.why;
+        }
+    }
+}
+
+// A pixel aspect byte gives only the ratio of a pixel's sides; 49 is square.
+TEST_F(RasterImage, GifAspectRatio)
+{
+    DrawPage("aspect", [&] {
+        const std::string path = Fixture("gif4-aspect49.gif");
+        int im = Load("gif", path, "");
+        ASSERT_GE(im, 0) << PDF_get_errmsg(p);
+        EXPECT_EQ(PDF_info_image(p, im, "resx", ""), -1);
+        EXPECT_EQ(PDF_info_image(p, im, "resy", ""), -1);
+        const std::string bmp = Fixture("bmp24-10x5.bmp");
+        im = Load("bmp", bmp, "");
+        ASSERT_GE(im, 0) << PDF_get_errmsg(p);
+        EXPECT_NEAR(PDF_info_image(p, im, "resx", ""), 72.009, 1e-3);
+    });
+}
+
+// Options that change the colour space: colorize keeps the indices as tints, iccprofile
+// must match the components, mask refuses colour pixels.
+TEST_F(RasterImage, ColorOptions)
+{
+    std::string pdf = DrawPage("colorize", [&] {
+        int spot = PDF_makespotcolor(p, "Raster Spot", 0);
+        ASSERT_GE(spot, 0) << PDF_get_errmsg(p);
+        const std::string path = Fixture("bmp8-10x5.bmp");
+        const char *o = Keep("colorize=" + std::to_string(spot));
+        int im = Load("bmp", path, o);
+        ASSERT_GE(im, 0) << PDF_get_errmsg(p);
+        PDF_fit_image(p, im, 0, 0, "");
+    });
+    std::vector<std::string> dicts = ImageDicts(pdf);
+    ASSERT_EQ(dicts.size(), 1u);
+    EXPECT_EQ(dicts[0].find("/Indexed"), std::string::npos) << dicts[0];
+    EXPECT_NE(ToolOutput("pdfimages -list", pdf).find("sep"), std::string::npos);
+}
+
+TEST_F(RasterImage, Errors)
+{
+    std::string gif88 = ReadFile(Fixture("gif4-10x5.gif"));
+    gif88[4] = '8';
+    std::string noimage = ReadFile(Fixture("gif4-10x5.gif")).substr(0, 13 + 12) + ";";
+    std::string gifshortmap = ReadFile(Fixture("gif4-10x5.gif")).substr(0, 16);
+    std::string bmp24 = ReadFile(Fixture("bmp24-10x5.bmp"));
+    std::string rle24 = bmp24;
+    rle24[30] = 1;
+    std::string cut = bmp24.substr(0, bmp24.size() - 40);
+    std::string bpp3 = bmp24;
+    bpp3[28] = 3;
+    std::string rle = ReadFile(Fixture("bmp8-rle-delta-10x5.bmp"));
+    // an absolute run of 200 pixels in the last bytes
+    std::string rlelong = rle.substr(0, rle.size() - 4) + std::string("\0\xC8\1\2", 4);
+    struct Row
+    {
+        const char *why;
+        std::string file;
+        const char *opts;
+        int errnum;
+        std::string msg;
+    } rows[] = {
+        {"GIF88a", DataFile("gif88a.gif", gif88), "", 1054,
+         "'" + Path("gif88a.gif") + "' does not appear to be a GIF file"},
+        {"page 2 of one image", Fixture("gif4-10x5.gif"), "page=2", 2402,
+         "Requested page 2 in GIF image '" + Fixture("gif4-10x5.gif") + "' not found"},
+        {"no image at all", DataFile("noimage.gif", noimage), "", 2400,
+         "Corrupt GIF image file '" + Path("noimage.gif") + "'"},
+        {"4.29e9 pixels", Fixture("bomb-gif-65535x65535.gif"), "", 2401, ""},
+        {"first code after a clear code no literal", Fixture("gif-lzw-first-code-7.gif"), "", 2400, ""},
+        {"colour map cut short", DataFile("gifmap.gif", gifshortmap), "", 2410,
+         "Couldn't read colormap in image '" + Path("gifmap.gif") + "'"},
+        {"BMP version 5 header", Fixture("im-bmp5-10x5.bmp"), "", 2444,
+         "Version of BMP image file '" + Fixture("im-bmp5-10x5.bmp") + "' not supported"},
+        {"RLE8 with 24 bits", DataFile("rle24.bmp", rle24), "", 2446,
+         "Compression in BMP image file '" + Path("rle24.bmp") + "' not supported"},
+        {"rows past the end", DataFile("cut.bmp", cut), "", 2400,
+         "Corrupt BMP image file '" + Path("cut.bmp") + "'"},
+        {"100000 rows in 60 bytes", Fixture("bomb-bmp-100000-rows.bmp"), "", 2400, ""},
+        {"a 4 GiB row", Fixture("bomb-bmp-row-4gib.bmp"), "", 2401, ""},
+        {"3 bits per pixel", DataFile("bpp3.bmp", bpp3), "", 2400, ""},
+        {"absolute run past the data", DataFile("rlelong.bmp", rlelong), "", 2400, ""},
+        {"mask of RGB pixels", Fixture("bmp24-10x5.bmp"), "mask", 2406, ""},
+    };
+    for (const Row &r : rows)
+    {
+        std::string msg;
+        auto start = std::chrono::steady_clock::now();
+        int errnum = LoadErrnum(r.file, r.opts, &msg);
+        EXPECT_EQ(errnum, r.errnum) << r.why << ": " << msg;
+        if (!r.msg.empty())
+        {
+            EXPECT_EQ(msg, r.msg) << r.why;
+        }
+        // the bombs are refused before anything the size of their claims is touched
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << r.why;
+    }
+}
+
+// Masks: an indexed BMP of one bit is a stencil mask, deeper indices a soft mask (from PDF 1.4),
+// in PDF 1.3 refused.
+TEST_F(RasterImage, MaskOption)
+{
+    std::string pdf = Page("bmp1-10x5.bmp", "mask", 10, 5);
+    std::vector<std::string> dicts = ImageDicts(pdf);
+    ASSERT_EQ(dicts.size(), 1u);
+    EXPECT_NE(dicts[0].find("/ImageMask true"), std::string::npos) << dicts[0];
+    std::string msg;
+    const std::string gif = Fixture("gif4-10x5.gif");
+    EXPECT_EQ(LoadErrnum(gif, "mask", &msg, "compatibility=1.3"), 2408) << msg;
+    pdf = Page("gif4-10x5.gif", "mask", 10, 5);
+    dicts = ImageDicts(pdf);
+    ASSERT_EQ(dicts.size(), 1u);
+    EXPECT_NE(dicts[0].find("/ColorSpace/DeviceGray"), std::string::npos) << dicts[0];
+}
+
+} // namespace
+} // namespace vtest

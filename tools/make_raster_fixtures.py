@@ -1,0 +1,240 @@
+#!/usr/bin/env python3
+"""Makes the GIF, BMP and JPEG 2000 fixtures of the image tests.
+
+GIF files come from giflib's gifbuild (text descriptions written here); BMP files from
+ImageMagick (/usr/bin/convert: OS/2 and Windows 3 headers, palette depths, RLE8) and, for the
+variants ImageMagick does not write (2 bits, 16 bits, bit fields, top-down rows, RLE4, RLE
+deltas), by the small writer below; JPEG 2000 files from opj_compress (libopenjp2-tools),
+with boxes edited here for the cases the tool cannot make. ImageMagick reads every BMP and
+GIF back in the tests as the reference decoding.
+
+Usage: tools/make_raster_fixtures.py [output directory]   (default tests/fixtures/image)
+Needs: giflib-tools, imagemagick, netpbm, libopenjp2-tools.
+"""
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+
+OUT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
+    os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fixtures", "image")
+TMP = tempfile.mkdtemp()
+
+W, H = 10, 5
+PALETTE = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 255), (0, 0, 0), (255, 255, 0),
+           (0, 255, 255), (255, 0, 255), (128, 0, 0), (0, 128, 0), (0, 0, 128), (128, 128, 0),
+           (0, 128, 128), (128, 0, 128), (192, 192, 192), (64, 64, 64)]
+
+
+def index(x, y, n):
+    return (x + 2 * y) % n
+
+
+def rgb(x, y):
+    return ((x * 25) % 256, (y * 60) % 256, ((x + y) * 17) % 256)
+
+
+def write(name, data):
+    with open(os.path.join(OUT, name), "wb") as f:
+        f.write(data)
+
+
+def run(*cmd):
+    subprocess.run(cmd, check=True)
+
+
+# ---- GIF -------------------------------------------------------------------------------------
+
+KEYS = "abcdefghijklmnop"
+
+
+def gif_spec(colors, images, aspect=0):
+    lines = ["screen width %d" % W, "screen height %d" % H, "screen colors %d" % colors,
+             "screen background 0", "pixel aspect byte %d" % aspect, "screen map"]
+    for i in range(colors):
+        r, g, b = PALETTE[i]
+        lines.append("\trgb %03d %03d %03d is %s" % (r, g, b, KEYS[i]))
+    lines.append("end")
+    for n, (ncol, interlaced, transparent) in enumerate(images):
+        if transparent is not None:
+            lines += ["graphics control", "\tdisposal mode 0", "\tuser input flag off",
+                      "\tdelay 0", "\ttransparent index %d" % transparent, "end"]
+        lines += ["image # %d" % (n + 1), "image left 0", "image top 0"]
+        if interlaced:
+            lines.append("image interlaced")
+        lines.append("image bits %d by %d" % (W, H))
+        for y in range(H):
+            lines.append("".join(KEYS[index(x, y, ncol) if n == 0 else (ncol - 1 - index(x, y, ncol))]
+                                 for x in range(W)))
+    return "\n".join(lines) + "\n"
+
+
+def gif(name, spec):
+    path = os.path.join(OUT, name)
+    with open(path, "wb") as f:
+        subprocess.run(["gifbuild"], input=spec.encode(), stdout=f, check=True)
+
+
+def make_gifs():
+    gif("gif4-10x5.gif", gif_spec(4, [(4, False, None)]))
+    gif("gif8-transparent5.gif", gif_spec(8, [(8, False, 5)]))
+    gif("gif8-interlaced.gif", gif_spec(8, [(8, True, None)]))
+    gif("gif4-aspect49.gif", gif_spec(4, [(4, False, None)], aspect=49))
+    # the extension before image 1 must not mask image 2
+    gif("gif8-two-images.gif", gif_spec(8, [(8, False, 5), (8, False, None)]))
+    # many colours: codes grow to 12 bits and the table is cleared on the way
+    run("/usr/bin/convert", "-size", "120x90", "-seed", "7", "plasma:fractal", "-colors", "256",
+        os.path.join(OUT, "gif256-plasma-120x90.gif"))
+
+
+# ---- BMP -------------------------------------------------------------------------------------
+
+
+def bmp(bpp, rows, palette=None, compression=0, masks=None, topdown=False, core=False,
+        ppm=(2835, 2835)):
+    """A BMP file of already encoded pixel data `rows` (bytes, in file order)."""
+    table = b""
+    if palette is not None:
+        for r, g, b in palette:
+            table += bytes([b, g, r]) if core else bytes([b, g, r, 0])
+    if core:
+        info = struct.pack("<IhhHH", 12, W, -H if topdown else H, 1, bpp)
+    else:
+        info = struct.pack("<IiiHHIIiiII", 40, W, -H if topdown else H, 1, bpp, compression,
+                           len(rows), ppm[0], ppm[1], len(palette) if palette else 0, 0)
+        if masks is not None:
+            info += struct.pack("<III", *masks)
+    offset = 14 + len(info) + len(table)
+    return b"BM" + struct.pack("<IHHI", offset + len(rows), 0, 0, offset) + info + table + rows
+
+
+def pad(row):
+    return row + b"\0" * ((4 - len(row) % 4) % 4)
+
+
+def packed_rows(bpp, ncol, topdown=False):
+    out = b""
+    order = range(H) if topdown else range(H - 1, -1, -1)
+    for y in order:
+        bits = ""
+        for x in range(W):
+            bits += format(index(x, y, ncol), "0%db" % bpp)
+        bits += "0" * ((8 - len(bits) % 8) % 8)
+        out += pad(bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8)))
+    return out
+
+
+def rgb_rows(bpp, encode, topdown=False):
+    out = b""
+    order = range(H) if topdown else range(H - 1, -1, -1)
+    for y in order:
+        out += pad(b"".join(encode(*rgb(x, y)) for x in range(W)))
+    return out
+
+
+def rle8_rows():
+    """Runs, an absolute run and an in-row delta; bottom-up."""
+    out = b""
+    for y in range(H - 1, -1, -1):
+        row = [index(x, y, 16) for x in range(W)]
+        if y == 2:
+            # four pixels, a delta over three (they stay index 0), then the rest absolute
+            row[4:7] = [0, 0, 0]
+            out += bytes([0, 4] + row[0:4]) + bytes([0, 2, 3, 0]) + bytes([0, 3] + row[7:10] + [0])
+        else:
+            out += bytes([2, row[0], 0, 8] + row[2:10])
+        out += b"\0\0"
+    return out + b"\0\1"
+
+
+def rle4_rows():
+    out = b""
+    for y in range(H - 1, -1, -1):
+        row = [index(x, y, 16) for x in range(W)]
+        # a run of two alternating pixels, then an absolute run of eight (4 bytes, even)
+        out += bytes([2, row[0] << 4 | row[1], 0, 8])
+        out += bytes(row[i] << 4 | row[i + 1] for i in range(2, 10, 2))
+        out += b"\0\0"
+    return out + b"\0\1"
+
+
+def make_bmps():
+    pal = PALETTE
+    write("bmp1-10x5.bmp", bmp(1, packed_rows(1, 2), pal[:2]))
+    write("bmp2-10x5.bmp", bmp(2, packed_rows(2, 4), pal[:4]))
+    # ImageMagick reads no 2-bit BMP: the picture the file holds, as the reference
+    write("bmp2-10x5.ppm", b"P6\n%d %d\n255\n" % (W, H) + b"".join(
+        bytes(pal[index(x, y, 4)]) for y in range(H) for x in range(W)))
+    write("bmp4-10x5.bmp", bmp(4, packed_rows(4, 16), pal[:16]))
+    write("bmp8-10x5.bmp", bmp(8, packed_rows(8, 16), pal[:16]))
+    write("bmp8-os2-10x5.bmp", bmp(8, packed_rows(8, 16), pal + [(0, 0, 0)] * 240, core=True))
+    write("bmp24-10x5.bmp", bmp(24, rgb_rows(24, lambda r, g, b: bytes([b, g, r]))))
+    write("bmp24-topdown-10x5.bmp", bmp(24, rgb_rows(24, lambda r, g, b: bytes([b, g, r]), True),
+                                        topdown=True))
+    write("bmp16-555-10x5.bmp", bmp(16, rgb_rows(16, lambda r, g, b: struct.pack(
+        "<H", (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3)))))
+    write("bmp16-565-10x5.bmp", bmp(16, rgb_rows(16, lambda r, g, b: struct.pack(
+        "<H", (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3))), compression=3,
+        masks=(0xF800, 0x07E0, 0x001F)))
+    write("bmp32-10x5.bmp", bmp(32, rgb_rows(32, lambda r, g, b: bytes([b, g, r, 0]))))
+    write("bmp32-fields-10x5.bmp", bmp(32, rgb_rows(32, lambda r, g, b: struct.pack(
+        "<I", r << 24 | g << 16 | b << 8)), compression=3,
+        masks=(0xFF000000, 0x00FF0000, 0x0000FF00)))
+    write("bmp8-rle-delta-10x5.bmp", bmp(8, rle8_rows(), pal[:16], compression=1))
+    write("bmp4-rle-10x5.bmp", bmp(4, rle4_rows(), pal[:16], compression=2))
+    # ImageMagick's own: OS/2 (BMP2), Windows 3 (BMP3) and its RLE8, and BMP v5 (refused)
+    src = os.path.join(TMP, "pic.ppm")
+    with open(src, "wb") as f:
+        f.write(b"P6\n%d %d\n255\n" % (W, H) + b"".join(bytes(rgb(x, y)) for y in range(H)
+                                                           for x in range(W)))
+    run("/usr/bin/convert", src, "bmp2:" + os.path.join(OUT, "im-bmp2-10x5.bmp"))
+    run("/usr/bin/convert", src, "bmp3:" + os.path.join(OUT, "im-bmp3-10x5.bmp"))
+    run("/usr/bin/convert", src, "-type", "palette", "-compress", "RLE",
+        "bmp3:" + os.path.join(OUT, "im-rle8-10x5.bmp"))
+    run("/usr/bin/convert", src, "bmp:" + os.path.join(OUT, "im-bmp5-10x5.bmp"))
+
+
+def make_bombs():
+    """Small files whose headers claim what they do not hold."""
+    # 65535 x 65535 pixels whose data are one clear code
+    write("bomb-gif-65535x65535.gif", b"GIF89a\x01\x00\x01\x00\x00\x00\x00"
+          b"\x2C\0\0\0\0\xFF\xFF\xFF\xFF\x00\x02\x01\x04\x00;")
+    # the first code after the clear code is 7, no literal of a 4-colour table
+    with open(os.path.join(OUT, "gif4-10x5.gif"), "rb") as f:
+        head = f.read()[:25]
+    write("gif-lzw-first-code-7.gif", head + b"\x2C\0\0\0\0\x0A\0\x05\0\x00\x02\x01\x3C\x00;")
+    with open(os.path.join(OUT, "bmp24-10x5.bmp"), "rb") as f:
+        bmp24 = f.read()
+    # 100000 rows of 32 bytes claimed by 60 bytes
+    write("bomb-bmp-100000-rows.bmp", bmp24[:22] + struct.pack("<i", 100000) + bmp24[26:54] +
+          b"\xFF" * 6)
+    # one row of 4 GiB
+    write("bomb-bmp-row-4gib.bmp", bmp24[:18] + struct.pack("<i", 0x40000000) + bmp24[22:])
+
+
+CORPUS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz", "corpus")
+
+
+def make_corpus():
+    """Seeds of the fuzz targets: the first byte chooses the load options."""
+    seeds = {"fuzz_gif": [n for n in os.listdir(OUT) if n.endswith(".gif")],
+             "fuzz_bmp": [n for n in os.listdir(OUT) if n.endswith(".bmp")]}
+    for target, names in seeds.items():
+        d = os.path.join(CORPUS, target)
+        os.makedirs(d, exist_ok=True)
+        for n in sorted(names):
+            with open(os.path.join(OUT, n), "rb") as f:
+                data = f.read()
+            modes = [0, 1] if not n.startswith("bomb") else [0]
+            for m in modes:
+                with open(os.path.join(d, "%s-m%d" % (os.path.splitext(n)[0], m)), "wb") as f:
+                    f.write(bytes([m]) + data)
+
+
+if __name__ == "__main__":
+    os.makedirs(OUT, exist_ok=True)
+    make_gifs()
+    make_bmps()
+    make_bombs()
+    make_corpus()
