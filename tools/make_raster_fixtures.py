@@ -195,6 +195,127 @@ def make_bmps():
     run("/usr/bin/convert", src, "bmp:" + os.path.join(OUT, "im-bmp5-10x5.bmp"))
 
 
+# ---- JPEG 2000 -------------------------------------------------------------------------------
+
+
+def boxes(data):
+    """The boxes of a JP2 file as [type, content] pairs; jp2h holds a list of its own."""
+    out, p = [], 0
+    while p < len(data):
+        n, t = struct.unpack(">I4s", data[p:p + 8])
+        n = n or len(data) - p
+        body = data[p + 8:p + n]
+        out.append([t, boxes(body) if t == b"jp2h" else body])
+        p += n
+    return out
+
+
+def unbox(items):
+    out = b""
+    for t, body in items:
+        if isinstance(body, list):
+            body = unbox(body)
+        out += struct.pack(">I4s", 8 + len(body), t) + body
+    return out
+
+
+def edited(base, edit):
+    items = boxes(base)
+    edit(items)
+    return unbox(items)
+
+
+def jp2h(items):
+    return next(b for t, b in items if t == b"jp2h")
+
+
+def make_jpx():
+    src = os.path.join(TMP, "pic.ppm")
+    with open(src, "wb") as f:
+        f.write(b"P6\n%d %d\n255\n" % (W, H) + b"".join(bytes(rgb(x, y)) for y in range(H)
+                                                           for x in range(W)))
+    rgba = os.path.join(TMP, "pic.pam")
+    with open(rgba, "wb") as f:
+        f.write(b"P7\nWIDTH %d\nHEIGHT %d\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n"
+                % (W, H) + b"".join(bytes(rgb(x, y) + ((x * 25) % 256,)) for y in range(H)
+                                    for x in range(W)))
+    for inp, name in ((src, "jpx-rgb-10x5.jp2"), (src, "jpx-rgb-10x5.j2k"),
+                      (rgba, "rgba.jp2")):
+        run("opj_compress", "-i", inp, "-o", os.path.join(TMP, name), "-n", "2")
+    # reference pixels, decoded by OpenJPEG
+    run("opj_decompress", "-quiet", "-i", os.path.join(TMP, "jpx-rgb-10x5.jp2"), "-o",
+        os.path.join(OUT, "jpx-rgb-10x5.ppm"))
+    with open(os.path.join(TMP, "jpx-rgb-10x5.jp2"), "rb") as f:
+        base = f.read()
+    with open(os.path.join(TMP, "jpx-rgb-10x5.j2k"), "rb") as f:
+        raw = f.read()
+    with open(os.path.join(TMP, "rgba.jp2"), "rb") as f:
+        rgba_jp2 = f.read()
+    write("jpx-rgb-10x5.jp2", base)
+    write("jpx-rgb-10x5.j2k", raw)
+    # opj_compress writes no channel definitions: the fourth channel is declared opacity
+    write("jpx-rgba-cdef-10x5.jp2", edited(rgba_jp2, lambda b: jp2h(b).append(
+        [b"cdef", struct.pack(">H", 4) + b"".join(struct.pack(">HHH", *e) for e in
+                                                  ((0, 0, 1), (1, 0, 2), (2, 0, 3), (3, 1, 0)))])))
+
+    def brand(word):
+        def edit(b):
+            b[1][1] = word + b[1][1][4:]
+        return edit
+
+    def colr(enum):
+        def edit(b):
+            h = jp2h(b)
+            h[1][1] = b"\1\0\0" + struct.pack(">I", enum)
+        return edit
+
+    def res(vn, vd, ve):
+        def edit(b):
+            jp2h(b).append([b"res ", unbox([[b"resc", struct.pack(">HHHHbb", vn, vd, vn, vd,
+                                                                  ve, ve)]])])
+        return edit
+
+    def pclr(ne):
+        def edit(b):
+            jp2h(b).append([b"pclr", struct.pack(">HB", ne, 3) + b"\7\7\7" +
+                            b"\0" * 3 * max(ne, 1)])
+        return edit
+
+    def ihdr_byte(at, value):
+        def edit(b):
+            h = jp2h(b)
+            h[0][1] = h[0][1][:at] + bytes([value]) + h[0][1][at + 1:]
+        return edit
+
+    write("jpx-brand-jpx.jp2", edited(base, brand(b"jpx ")))
+    write("jpx-brand-jpm.jp2", edited(base, brand(b"jpm ")))
+    write("jpx-brand-mjp2.jp2", edited(base, brand(b"mjp2")))
+    write("jpx-no-colr.jp2", edited(base, lambda b: jp2h(b).pop(1)))
+    write("jpx-enumcs12.jp2", edited(base, colr(12)))
+    write("jpx-enumcs19.jp2", edited(base, colr(19)))
+    write("jpx-meth5.jp2", edited(base, lambda b: jp2h(b)[1].__setitem__(1, b"\5\0\0")))
+    write("jpx-two-colr.jp2", edited(base, lambda b: jp2h(b).append([b"colr", b"\1\0\0\0\0\0\x10"])))
+    write("jpx-pclr-ne0.jp2", edited(base, pclr(0)))
+    write("jpx-pclr-ne1025.jp2", edited(base, pclr(1025)))
+    write("jpx-resc-2835.jp2", edited(base, res(2835, 1, 0)))
+    write("jpx-resc-28346-e-1.jp2", edited(base, res(28346, 1, -1)))
+    write("jpx-resc-7-2-e4.jp2", edited(base, res(7, 2, 4)))
+    write("jpx-resc-denominator-0.jp2", edited(base, res(2835, 0, 0)))
+    write("jpx-bpc255.jp2", edited(base, ihdr_byte(10, 255)))
+    write("jpx-depth4.jp2", edited(base, ihdr_byte(10, 3)))
+    # the compression type of ihdr must be 7
+    write("jpx-c6.jp2", edited(base, ihdr_byte(11, 6)))
+    # raw code stream with two components (Csiz at SIZ offset 38)
+    write("jpx-csiz2.j2k", raw[:4 + 36] + b"\0\2" + raw[4 + 38:])
+    # box lengths that would run backwards or loop: LBox 2, XLBox 8, XLBox above 4 GiB
+    sig_ftyp = base[:32]
+    write("bomb-jpx-lbox2.jp2", sig_ftyp + struct.pack(">I4s", 2, b"free") + b"\0" * 8)
+    write("bomb-jpx-xlbox8.jp2", sig_ftyp + struct.pack(">I4sQ", 1, b"free", 8) + b"\0" * 8)
+    write("jpx-xlbox-5gib.jp2", sig_ftyp + struct.pack(">I4sQ", 1, b"free", 5 << 30) + b"\0" * 8)
+    # a uuid box claiming more than the file holds
+    write("bomb-jpx-uuid-long.jp2", base + struct.pack(">I4s", 0x7FFFFFF0, b"uuid") + b"\0" * 16)
+
+
 def make_bombs():
     """Small files whose headers claim what they do not hold."""
     # 65535 x 65535 pixels whose data are one clear code
@@ -219,7 +340,8 @@ CORPUS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz", 
 def make_corpus():
     """Seeds of the fuzz targets: the first byte chooses the load options."""
     seeds = {"fuzz_gif": [n for n in os.listdir(OUT) if n.endswith(".gif")],
-             "fuzz_bmp": [n for n in os.listdir(OUT) if n.endswith(".bmp")]}
+             "fuzz_bmp": [n for n in os.listdir(OUT) if n.endswith(".bmp")],
+             "fuzz_jpx": [n for n in os.listdir(OUT) if n.endswith((".jp2", ".j2k"))]}
     for target, names in seeds.items():
         d = os.path.join(CORPUS, target)
         os.makedirs(d, exist_ok=True)
@@ -236,5 +358,6 @@ if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     make_gifs()
     make_bmps()
+    make_jpx()
     make_bombs()
     make_corpus()

@@ -82,7 +82,7 @@ const pdf_image_loader pdf_image_loaders[pdf_img_count] = {
     /* gif      */ {pdf_is_GIF_file, nullptr, pdf_process_GIF_data, nullptr, 0},
     /* jbig2    */ {has_signature<pdf_img_jbig2>, nullptr, nullptr, nullptr, 140},
     /* jpeg     */ {pdf_is_JPEG_file, nullptr, pdf_process_JPEG_data, pdf_cleanup_jpeg, 0},
-    /* jpeg2000 */ {has_signature<pdf_img_jpeg2000>, nullptr, nullptr, nullptr, 150},
+    /* jpeg2000 */ {pdf_is_JPX_file, nullptr, pdf_process_JPX_data, nullptr, 150},
     /* png      */ {has_signature<pdf_img_png>, nullptr, pdf_process_PNG_data, nullptr, 0},
     /* raw      */ {nullptr, nullptr, pdf_process_RAW_data, nullptr, 0},
     /* tiff     */ {has_signature<pdf_img_tiff>, nullptr, nullptr, nullptr, 0},
@@ -729,7 +729,7 @@ static int load_image(PDF *p, const char *type, const char *filename, const char
         if (result != -1 && !pdf_parse_opi_optlist(p, img))
             result = -1;
         char **mdl = nullptr;
-        if (result != -1 && itype == pdf_img_jpeg &&
+        if (result != -1 && (itype == pdf_img_jpeg || itype == pdf_img_jpeg2000) &&
             pdc_get_optvalues("metadata", res, nullptr, &mdl) > 0 &&
             pdf_get_metadata_keepxmp(p, pdf_parse_metadata_optlist(p, nullptr, mdl[0])) == 1)
         {

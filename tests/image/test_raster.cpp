@@ -3,6 +3,8 @@
 // and hostile files.
 #include "image_test_util.h"
 
+#include "../color/icc_test_util.h"
+
 #include <chrono>
 
 namespace vtest
@@ -43,7 +45,21 @@ struct RasterImage : ImageTest
                    const std::string &docopts = "")
     {
         const char *o = Keep(opts + " errorpolicy=exception");
-        return PageErrnum([&] { Load("auto", file, o); }, msg, docopts);
+        // PDF/X needs an output intent before the first page
+        bool pdfx = docopts.find("pdfx") != std::string::npos;
+        const std::string intent = TempPath("raster-cmyk.icc");
+        return Errnum(
+            [&]
+            {
+                PDF_begin_document(p, "", 0, docopts.c_str());
+                if (pdfx)
+                    icc::LoadCmykOutputIntent(p, intent);
+                PDF_begin_page_ext(p, 595, 842, "");
+                Load("auto", file, o);
+                PDF_end_page_ext(p, "");
+                PDF_end_document(p, "");
+            },
+            msg);
     }
 };
 
@@ -253,6 +269,131 @@ TEST_F(RasterImage, MaskOption)
     dicts = ImageDicts(pdf);
     ASSERT_EQ(dicts.size(), 1u);
     EXPECT_NE(dicts[0].find("/ColorSpace/DeviceGray"), std::string::npos) << dicts[0];
+}
+
+} // namespace
+} // namespace vtest
+
+namespace vtest
+{
+namespace
+{
+
+// JPEG 2000: the whole file is the stream; what a JP2 file says of itself is not repeated.
+TEST_F(RasterImage, JpxPassesThroughWhole)
+{
+    struct Row
+    {
+        const char *file;
+        const char *opts;
+        const char *dict_has;
+        const char *dict_lacks;
+    } rows[] = {
+        {"jpx-rgb-10x5.jp2", "", "/Filter/JPXDecode", "/ColorSpace"},
+        {"jpx-brand-jpx.jp2", "", "/Filter/JPXDecode", "/BitsPerComponent"},
+        {"jpx-rgba-cdef-10x5.jp2", "", "/SMaskInData 1", "/ColorSpace"},
+        {"jpx-rgba-cdef-10x5.jp2", "ignoremask", "/Filter/JPXDecode", "/SMaskInData"},
+        {"jpx-rgb-10x5.j2k", "", "/ColorSpace/DeviceRGB", "/BitsPerComponent"},
+        {"jpx-enumcs12.jp2", "", "/Filter/JPXDecode", "/ColorSpace"},
+    };
+    for (const Row &r : rows)
+    {
+        std::string pdf = Page(r.file, r.opts, 10, 5);
+        ASSERT_FALSE(pdf.empty()) << r.file;
+        std::vector<std::string> dicts = ImageDicts(pdf);
+        ASSERT_EQ(dicts.size(), 1u) << r.file;
+        EXPECT_NE(dicts[0].find(r.dict_has), std::string::npos) << r.file << ": " << dicts[0];
+        EXPECT_EQ(dicts[0].find(r.dict_lacks), std::string::npos) << r.file << ": " << dicts[0];
+        // pdfimages writes the stream as it stands: the file itself
+        std::string out;
+        ASSERT_EQ(RunCommand("pdfimages -jp2 " + ShellQuote(pdf) + " " + ShellQuote(pdf + ".x"), &out), 0);
+        EXPECT_EQ(ReadFile(pdf + ".x-000.jp2"), ReadFile(Fixture(r.file))) << r.file;
+    }
+    // poppler decodes what OpenJPEG decodes
+    std::string pdf = Page("jpx-rgb-10x5.jp2", "", 10, 5);
+    EXPECT_EQ(WorstDifference(pdf, Fixture("jpx-rgb-10x5.ppm"), 10, 5), 0);
+}
+
+// Capture resolution in pixels per metre with a signed decimal exponent, divided as a
+// fraction; a zero denominator gives none.
+TEST_F(RasterImage, JpxResolution)
+{
+    struct Row
+    {
+        const char *file;
+        double dpi;
+    } rows[] = {
+        {"jpx-resc-2835.jp2", 72.009},
+        {"jpx-resc-28346-e-1.jp2", 71.99884},
+        {"jpx-resc-7-2-e4.jp2", 889.0},
+        {"jpx-resc-denominator-0.jp2", 0},
+        {"jpx-rgb-10x5.j2k", -1},
+    };
+    for (const Row &r : rows)
+        DrawPage("res", [&] {
+            const std::string path = Fixture(r.file);
+            int im = Load("jpeg2000", path, "infomode");
+            ASSERT_GE(im, 0) << PDF_get_errmsg(p);
+            EXPECT_NEAR(PDF_info_image(p, im, "resx", ""), r.dpi, 1e-4) << r.file;
+            EXPECT_NEAR(PDF_info_image(p, im, "resy", ""), r.dpi, 1e-4) << r.file;
+        });
+}
+
+TEST_F(RasterImage, JpxErrors)
+{
+    struct Row
+    {
+        const char *why;
+        const char *file;
+        const char *opts;
+        const char *docopts;
+        int errnum;
+        std::string msg;
+    } rows[] = {
+        {"compound image", "jpx-brand-jpm.jp2", "", "", 2498,
+         "Compound JPEG2000 (JPM) image file '" + Fixture("jpx-brand-jpm.jp2") + "' not supported"},
+        {"other brand", "jpx-brand-mjp2.jp2", "", "", 2494,
+         "JPEG2000 flavor in image file '" + Fixture("jpx-brand-mjp2.jp2") + "' not supported"},
+        {"box above 4 GiB", "jpx-xlbox-5gib.jp2", "", "", 2494, ""},
+        {"compression type 6", "jpx-c6.jp2", "", "", 2494, ""},
+        {"EnumCS 19", "jpx-enumcs19.jp2", "", "", 2494, ""},
+        {"no colour specification", "jpx-no-colr.jp2", "", "", 2400,
+         "Corrupt JPEG2000 image file '" + Fixture("jpx-no-colr.jp2") + "'"},
+        {"METH 5", "jpx-meth5.jp2", "", "", 2456,
+         "METH entry in the JPX color specification box must be 1, 2 or 3"},
+        {"palette of 0", "jpx-pclr-ne0.jp2", "", "", 2411,
+         "JPEG 2000 palette of image '" + Fixture("jpx-pclr-ne0.jp2") +
+             "' has illegal number of entries (0)"},
+        {"palette of 1025", "jpx-pclr-ne1025.jp2", "", "", 2411, ""},
+        {"LBox 2", "bomb-jpx-lbox2.jp2", "", "", 2400, ""},
+        {"XLBox 8", "bomb-jpx-xlbox8.jp2", "", "", 2400, ""},
+        {"uuid box past the end", "bomb-jpx-uuid-long.jp2", "metadata={keepxmp=true}", "", 2400, ""},
+        {"two components in a code stream", "jpx-csiz2.j2k", "", "", 2400, ""},
+        {"code stream in PDF/A-2b", "jpx-rgb-10x5.j2k", "", "pdfa=PDF/A-2b", 3350,
+         "JPEG 2000 raw code streams are not allowed for PDF/A-2/3 and PDF/X-4/5"},
+        {"depths differ in PDF/A-2b", "jpx-bpc255.jp2", "", "pdfa=PDF/A-2b", 3356,
+         "All color channels in the JPEG2000 file must have the same bit depth for PDF/A-2/3 and "
+         "PDF/X-4/5"},
+        {"two colour specifications in PDF/X-4", "jpx-two-colr.jp2", "", "pdfx=PDF/X-4 createoutput=false", 2786,
+         "PDF/X-4/5 require exactly one color space in JPEG2000 image"},
+        {"4 bits in PDF/X-4", "jpx-depth4.jp2", "", "pdfx=PDF/X-4 createoutput=false", 2788,
+         "PDF/X-4/5 require a bit-depth of 1, 8 or 16 for a JPEG2000 image"},
+        {"PDF 1.4", "jpx-rgb-10x5.jp2", "", "compatibility=1.4", 2442, ""},
+        {"colorize three components", "jpx-rgb-10x5.jp2", "colorize={spotname {PANTONE 123 C} 1 {cmyk 0 0.2 0.8 0}}", "",
+         2414, ""},
+    };
+    for (const Row &r : rows)
+    {
+        std::string msg;
+        auto start = std::chrono::steady_clock::now();
+        int errnum = LoadErrnum(Fixture(r.file), r.opts, &msg, r.docopts);
+        EXPECT_EQ(errnum, r.errnum) << r.why << ": " << msg;
+        if (!r.msg.empty())
+        {
+            EXPECT_EQ(msg, r.msg) << r.why;
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << r.why;
+    }
 }
 
 } // namespace
