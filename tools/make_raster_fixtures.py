@@ -49,7 +49,7 @@ def run(*cmd):
 KEYS = "abcdefghijklmnop"
 
 
-def gif_spec(colors, images, aspect=0):
+def gif_description(colors, images, aspect=0):
     lines = ["screen width %d" % W, "screen height %d" % H, "screen colors %d" % colors,
              "screen background 0", "pixel aspect byte %d" % aspect, "screen map"]
     for i in range(colors):
@@ -70,19 +70,19 @@ def gif_spec(colors, images, aspect=0):
     return "\n".join(lines) + "\n"
 
 
-def gif(name, spec):
+def gif(name, description):
     path = os.path.join(OUT, name)
     with open(path, "wb") as f:
-        subprocess.run(["gifbuild"], input=spec.encode(), stdout=f, check=True)
+        subprocess.run(["gifbuild"], input=description.encode(), stdout=f, check=True)
 
 
 def make_gifs():
-    gif("gif4-10x5.gif", gif_spec(4, [(4, False, None)]))
-    gif("gif8-transparent5.gif", gif_spec(8, [(8, False, 5)]))
-    gif("gif8-interlaced.gif", gif_spec(8, [(8, True, None)]))
-    gif("gif4-aspect49.gif", gif_spec(4, [(4, False, None)], aspect=49))
+    gif("gif4-10x5.gif", gif_description(4, [(4, False, None)]))
+    gif("gif8-transparent5.gif", gif_description(8, [(8, False, 5)]))
+    gif("gif8-interlaced.gif", gif_description(8, [(8, True, None)]))
+    gif("gif4-aspect49.gif", gif_description(4, [(4, False, None)], aspect=49))
     # the extension before image 1 must not mask image 2
-    gif("gif8-two-images.gif", gif_spec(8, [(8, False, 5), (8, False, None)]))
+    gif("gif8-two-images.gif", gif_description(8, [(8, False, 5), (8, False, None)]))
     # many colours: codes grow to 12 bits and the table is cleared on the way
     run("/usr/bin/convert", "-size", "120x90", "-seed", "7", "plasma:fractal", "-colors", "256",
         os.path.join(OUT, "gif256-plasma-120x90.gif"))
@@ -316,6 +316,90 @@ def make_jpx():
     write("bomb-jpx-uuid-long.jp2", base + struct.pack(">I4s", 0x7FFFFFF0, b"uuid") + b"\0" * 16)
 
 
+# ---- JBIG2 -----------------------------------------------------------------------------------
+
+JB2_ID = b"\x97JB2\r\n\x1a\n"
+
+
+def segment(number, stype, page, data, refs=(), page4=False, length=None):
+    """Header and data of one segment; refs in the short form (at most 4)."""
+    width = 1 if number <= 256 else 2 if number <= 65536 else 4
+    head = struct.pack(">IB", number, stype | (0x40 if page4 else 0)) + bytes([len(refs) << 5])
+    for r in refs:
+        head += r.to_bytes(width, "big")
+    head += struct.pack(">I", page) if page4 else bytes([page])
+    head += struct.pack(">I", len(data) if length is None else length)
+    return head, data
+
+
+def page_info(w, h, striping=0):
+    return struct.pack(">IIIIBH", w, h, 0, 0, 0, striping)
+
+
+def mmr_region(g4, w, h):
+    return struct.pack(">IIIIB", w, h, 0, 0, 0) + b"\1" + g4
+
+
+def jbig2_file(segments, pages=1, sequential=True):
+    flags = (1 if sequential else 0) | (0 if pages else 2)
+    out = JB2_ID + bytes([flags]) + (struct.pack(">I", pages) if pages else b"")
+    if sequential:
+        return out + b"".join(h + d for h, d in segments)
+    return out + b"".join(h for h, d in segments) + b"".join(d for h, d in segments)
+
+
+def make_jbig2():
+    # the data of an MMR generic region are a Group 4 strip: that of the CCITT fixtures
+    with open(os.path.join(OUT, "checker-64x32.g4"), "rb") as f:
+        g4 = f.read()
+    region = mmr_region(g4, 64, 32)
+    one = [segment(1, 48, 1, page_info(64, 32)), segment(2, 38, 1, region),
+           segment(3, 49, 1, b""), segment(4, 51, 0, b"")]
+    write("jbig2-seq-64x32.jb2", jbig2_file(one))
+    write("jbig2-ra-64x32.jb2", jbig2_file(one, sequential=False))
+    # a sequential file may end without an end-of-file segment
+    write("jbig2-seq-no-eof.jb2", jbig2_file(one[:3]))
+    # a page association of four bytes, and a page information segment with 4 bytes more
+    # than it reads
+    write("jbig2-page4-64x32.jb2", jbig2_file(
+        [segment(1, 48, 1, page_info(64, 32) + b"\0" * 4, page4=True),
+         segment(2, 38, 1, region, page4=True), segment(3, 49, 1, b"")]))
+    # a striped page: the height comes from the end row of its last stripe
+    write("jbig2-striped-64x32.jb2", jbig2_file(
+        [segment(1, 48, 1, page_info(64, 0xFFFFFFFF, 0x8000 | 32)), segment(2, 38, 1, region),
+         segment(3, 50, 1, struct.pack(">I", 31)), segment(4, 49, 1, b"")]))
+    # an immediate generic region of unknown length: MMR data end with 00 00 and a row count
+    write("jbig2-unknown-length-64x32.jb2", jbig2_file(
+        [segment(1, 48, 1, page_info(64, 32)),
+         segment(2, 38, 1, region + b"\0\0" + struct.pack(">I", 32), length=0xFFFFFFFF),
+         segment(3, 49, 1, b"")]))
+    # segment number 0 after others
+    write("jbig2-number0-late.jb2", jbig2_file(
+        [segment(1, 48, 1, page_info(64, 32)), segment(0, 62, 1, b"\0" * 4),
+         segment(2, 38, 1, region), segment(3, 49, 1, b"")]))
+    # globals: a symbol dictionary both pages refer to, a table nobody refers to; the page
+    # regions have dummy data (the structure is what the tests read)
+    symbols = segment(1, 0, 0, b"\xAA" * 12)
+    tables = segment(2, 53, 0, b"\xBB" * 6)
+    two = [symbols, tables,
+           segment(3, 48, 1, page_info(64, 32)), segment(4, 6, 1, b"\xCC" * 20, refs=(1,)),
+           segment(5, 49, 1, b""),
+           segment(6, 48, 2, page_info(32, 16)), segment(7, 6, 2, b"\xDD" * 20, refs=(1,)),
+           segment(8, 49, 2, b""), segment(9, 51, 0, b"")]
+    write("jbig2-globals-2pages.jb2", jbig2_file(two, pages=2))
+    write("jbig2-globals-2pages-ra.jb2", jbig2_file(two, pages=2, sequential=False))
+    # refers to a segment that does not exist
+    write("jbig2-missing-ref.jb2", jbig2_file(
+        [segment(3, 48, 1, page_info(64, 32)), segment(4, 6, 1, b"\xCC" * 20, refs=(2,))]))
+    # the file header says one page, yet there are segments of page 2
+    write("jbig2-page2-of-1.jb2", jbig2_file(
+        [segment(1, 48, 1, page_info(64, 32)), segment(2, 48, 2, page_info(64, 32))], pages=1))
+    write("jbig2-amendment2.jb2", JB2_ID + b"\x05\0\0\0\1")
+    # a long referred-to count of 2^29 - 1 in a file of 40 bytes
+    write("bomb-jbig2-long-count.jb2", JB2_ID + b"\x01\0\0\0\1" +
+          struct.pack(">IB", 1000, 6) + b"\xFF\xFF\xFF\xFF" + b"\0" * 16)
+
+
 def make_bombs():
     """Small files whose headers claim what they do not hold."""
     # 65535 x 65535 pixels whose data are one clear code
@@ -341,7 +425,8 @@ def make_corpus():
     """Seeds of the fuzz targets: the first byte chooses the load options."""
     seeds = {"fuzz_gif": [n for n in os.listdir(OUT) if n.endswith(".gif")],
              "fuzz_bmp": [n for n in os.listdir(OUT) if n.endswith(".bmp")],
-             "fuzz_jpx": [n for n in os.listdir(OUT) if n.endswith((".jp2", ".j2k"))]}
+             "fuzz_jpx": [n for n in os.listdir(OUT) if n.endswith((".jp2", ".j2k"))],
+             "fuzz_jbig2": [n for n in os.listdir(OUT) if n.endswith(".jb2")]}
     for target, names in seeds.items():
         d = os.path.join(CORPUS, target)
         os.makedirs(d, exist_ok=True)
@@ -359,5 +444,6 @@ if __name__ == "__main__":
     make_gifs()
     make_bmps()
     make_jpx()
+    make_jbig2()
     make_bombs()
     make_corpus()

@@ -116,11 +116,7 @@ int decode_rle(pdf_bytes *b, int bits, pdc_byte *out, size_t w, size_t rows, siz
 
 int pdf_is_BMP_file(PDF *, pdc_file *fp)
 {
-    pdc_byte buf[2];
-    pdc_fseek(fp, 0, 0);
-    bool is = pdc_fread(buf, 1, 2, fp) == 2 && buf[0] == 'B' && buf[1] == 'M';
-    pdc_fseek(fp, 0, 0);
-    return is ? 1 : 0;
+    return pdf_image_file_starts(fp, "BM", 2) ? 1 : 0;
 }
 
 int pdf_process_BMP_data(PDF *p, int handle)

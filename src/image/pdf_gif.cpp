@@ -205,11 +205,7 @@ int decode_lzw(pdc_core *pdc, pdf_bytes *b, pdc_byte *pixels, size_t w, size_t h
 
 int pdf_is_GIF_file(PDF *, pdc_file *fp)
 {
-    pdc_byte buf[3];
-    pdc_fseek(fp, 0, 0);
-    bool is = pdc_fread(buf, 1, 3, fp) == 3 && memcmp(buf, "GIF", 3) == 0;
-    pdc_fseek(fp, 0, 0);
-    return is ? 1 : 0;
+    return pdf_image_file_starts(fp, "GIF", 3) ? 1 : 0;
 }
 
 int pdf_process_GIF_data(PDF *p, int handle)

@@ -15,7 +15,6 @@
 namespace
 {
 
-#define JPX_CHUNK 65535
 // Superboxes nest: jp2h holds res; deeper nesting is not descended.
 #define JPX_MAX_DEPTH 8
 // An XMP packet larger than this is not read.
@@ -63,45 +62,6 @@ int fail(PDF *p, const pdf_image *img, int errnum, bool with_name)
     pdc_set_errmsg(p->pdc, errnum, with_name ? pdf_get_image_filename(p, img) : nullptr, nullptr,
                    nullptr, nullptr);
     return -1;
-}
-
-void jpx_init(pdc_output *out, pdf_data_source *src)
-{
-    PDF *p = static_cast<PDF *>(pdc_get_output_opaque(out));
-    src->buffer_start = static_cast<pdc_byte *>(
-        pdc_malloc_tmp(p->pdc, JPX_CHUNK, "pdf_data_source_JPX_init", nullptr, nullptr));
-    src->buffer_length = JPX_CHUNK;
-    src->bytes_available = 0;
-    src->delivered = 0;
-    pdf_image *img = static_cast<pdf_image *>(src->private_data);
-    pdc_fseek(img->fp, 0, 0);
-}
-
-// A read that ends before the size the file had when it was checked marks the record
-// corrupt.
-int jpx_fill(pdc_output *, pdf_data_source *src)
-{
-    pdf_image *img = static_cast<pdf_image *>(src->private_data);
-    pdc_off_t left = src->total - src->delivered;
-    if (left <= 0 || img->corrupt)
-        return 0;
-    size_t want = left < JPX_CHUNK ? static_cast<size_t>(left) : JPX_CHUNK;
-    size_t got = pdc_fread(src->buffer_start, 1, want, img->fp);
-    if (got < want)
-        img->corrupt = 1;
-    if (got == 0)
-        return 0;
-    src->next_byte = src->buffer_start;
-    src->bytes_available = got;
-    src->delivered += static_cast<pdc_off_t>(got);
-    return 1;
-}
-
-void jpx_terminate(pdc_output *out, pdf_data_source *src)
-{
-    pdc_free_tmp(static_cast<PDF *>(pdc_get_output_opaque(out))->pdc, src->buffer_start);
-    src->buffer_start = nullptr;
-    src->buffer_length = 0;
 }
 
 // What the box walk found.
@@ -389,15 +349,9 @@ int walk_boxes(PDF *p, int handle, jpx_state *st, pdc_off_t size)
 int pdf_is_JPX_file(PDF *, pdc_file *fp)
 {
     static const pdc_byte sig[12] = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
-    pdc_byte buf[12];
-    pdc_fseek(fp, 0, 0);
-    size_t n = pdc_fread(buf, 1, 12, fp);
-    pdc_fseek(fp, 0, 0);
-    if (n == 12 && memcmp(buf, sig, 12) == 0)
+    if (pdf_image_file_starts(fp, sig, 12))
         return 1;
-    if (n >= 4 && buf[0] == 0xFF && buf[1] == 0x4F && buf[2] == 0xFF && buf[3] == 0x51)
-        return 2;
-    return 0;
+    return pdf_image_file_starts(fp, "\xFF\x4F\xFF\x51", 4) ? 2 : 0;
 }
 
 int pdf_process_JPX_data(PDF *p, int handle)
@@ -479,7 +433,8 @@ int pdf_process_JPX_data(PDF *p, int handle)
     img->use_raw = 1;
     // the data carry their own depth (and, in a JP2 file, their own colour space)
     img->bpc = -1;
-    pdf_init_data_source(&img->src, jpx_init, jpx_fill, jpx_terminate, nullptr, 0, img, 0);
+    pdf_init_data_source(&img->src, pdf_image_file_source_init, pdf_image_file_source_fill,
+                         pdf_image_file_source_terminate, nullptr, 0, img, 0);
     img->src.total = size;
     return pdf_write_loaded_image(p, handle);
 }

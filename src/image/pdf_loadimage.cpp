@@ -80,7 +80,7 @@ const pdf_image_loader pdf_image_loaders[pdf_img_count] = {
     /* bmp      */ {pdf_is_BMP_file, nullptr, pdf_process_BMP_data, nullptr, 0},
     /* ccitt    */ {nullptr, nullptr, pdf_process_CCITT_data, nullptr, 0},
     /* gif      */ {pdf_is_GIF_file, nullptr, pdf_process_GIF_data, nullptr, 0},
-    /* jbig2    */ {has_signature<pdf_img_jbig2>, nullptr, nullptr, nullptr, 140},
+    /* jbig2    */ {pdf_is_JBIG2_file, pdf_init_jbig2, pdf_process_JBIG2_data, pdf_cleanup_jbig2, 140},
     /* jpeg     */ {pdf_is_JPEG_file, nullptr, pdf_process_JPEG_data, pdf_cleanup_jpeg, 0},
     /* jpeg2000 */ {pdf_is_JPX_file, nullptr, pdf_process_JPX_data, nullptr, 150},
     /* png      */ {has_signature<pdf_img_png>, nullptr, pdf_process_PNG_data, nullptr, 0},
@@ -514,6 +514,8 @@ static int evaluate_options(PDF *p, int handle, pdc_option_result *res, int *icc
     for (const char *name : {"copyglobals", "imagehandle"})
         if (pdc_get_optvalues(name, res, nullptr, nullptr) && type != pdf_img_jbig2)
             no_effect(p, name, type);
+    if (type == pdf_img_jbig2 && !pdf_jbig2_options(p, img, res))
+        return 0;
     if (pdc_get_optvalues("downsamplemask", res, nullptr, nullptr) && type != pdf_img_png &&
         type != pdf_img_tiff)
         no_effect(p, "downsamplemask", type);

@@ -32,6 +32,17 @@ void pdf_bytes_skip(pdf_bytes *b, size_t n)
     b->pos += n;
 }
 
+bool pdf_image_file_starts(pdc_file *fp, const void *sig, size_t n)
+{
+    pdc_byte buf[16];
+    if (n > sizeof buf)
+        return false;
+    pdc_fseek(fp, 0, 0);
+    bool is = pdc_fread(buf, 1, n, fp) == n && memcmp(buf, sig, n) == 0;
+    pdc_fseek(fp, 0, 0);
+    return is;
+}
+
 void pdf_bytes_of_image(PDF *, pdf_image *img, pdf_bytes *b)
 {
     size_t len = 0;

@@ -6,6 +6,8 @@
 
 #include "image/pdf_image_priv.h"
 
+struct pdc_option_result;
+
 // Decoded rasters above this many bytes are refused with 2401: a small file must not make
 // us take gigabytes.
 #define PDF_RASTER_MAX ((unsigned long long) 1 << 30)
@@ -48,6 +50,10 @@ void pdf_bytes_get(pdf_bytes *b, pdc_byte *dst, size_t n);
 // Moves over n bytes; past the end marks it bad.
 void pdf_bytes_skip(pdf_bytes *b, size_t n);
 
+// Whether the file begins with the n bytes of `sig`; the file is rewound either way. Does
+// not raise.
+bool pdf_image_file_starts(pdc_file *fp, const void *sig, size_t n);
+
 // The whole image file in memory (owned by the file). Raises 1000.
 void pdf_bytes_of_image(PDF *p, pdf_image *img, pdf_bytes *b);
 
@@ -75,6 +81,8 @@ int pdf_is_JPX_file(PDF *p, pdc_file *fp);
 int pdf_process_JPX_data(PDF *p, int handle);
 int pdf_is_JBIG2_file(PDF *p, pdc_file *fp);
 void pdf_init_jbig2(PDF *p, pdf_image *img);
+// Stores the options copyglobals and imagehandle in the record. Returns 1. Raises 1000.
+int pdf_jbig2_options(PDF *p, pdf_image *img, pdc_option_result *res);
 int pdf_process_JBIG2_data(PDF *p, int handle);
 void pdf_cleanup_jbig2(PDF *p, pdf_image *img);
 

@@ -149,6 +149,27 @@ struct ImageTest : ColorTest
         return PDF_load_image(p, type, file.c_str(), 0, opts);
     }
 
+    // Writes `pdf`: a page of w x h units with the image of `path` (loaded as `type` with
+    // `opts`) drawn at one unit per pixel, in a document of `docopts`; the file must pass
+    // qpdf --check. The load's handle, -1 when it failed (the page is written all the same).
+    int FitPage(const std::string &pdf, const char *type, const std::string &path,
+                const std::string &opts, const std::string &docopts, int w, int h)
+    {
+        EXPECT_EQ(1, PDF_begin_document(p, pdf.c_str(), 0, docopts.c_str()));
+        PDF_begin_page_ext(p, w, h, "");
+        const char *o = Keep(opts);
+        int im = Load(type, path, o);
+        EXPECT_GE(im, 0) << path << ": " << PDF_get_errmsg(p);
+        if (im >= 0)
+            PDF_fit_image(p, im, 0, 0,
+                          Keep("boxsize={" + std::to_string(w) + " " + std::to_string(h) +
+                               "} fitmethod=entire"));
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+        EXPECT_QPDF_OK(pdf);
+        return im;
+    }
+
     // A text kept by the fixture until the test ends; build it in a statement of its own
     // before a call that may raise.
     const char *Keep(std::string s)

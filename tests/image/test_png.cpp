@@ -23,17 +23,7 @@ struct PngImage : ImageTest
                      int w, int h)
     {
         last_path = Path(file + ".pdf");
-        EXPECT_EQ(1, PDF_begin_document(p, last_path.c_str(), 0, docopts.c_str()));
-        PDF_begin_page_ext(p, w, h, "");
-        const char *o = Keep(opts);
-        const std::string path = Fixture(file);
-        int im = Load("png", path, o);
-        EXPECT_GE(im, 0) << file << ": " << PDF_get_errmsg(p);
-        if (im >= 0)
-            PDF_fit_image(p, im, 0, 0, Keep("boxsize={" + std::to_string(w) + " " + std::to_string(h) + "} fitmethod=entire"));
-        PDF_end_page_ext(p, "");
-        PDF_end_document(p, "");
-        EXPECT_QPDF_OK(last_path);
+        FitPage(last_path, "png", Fixture(file), opts, docopts, w, h);
         return last_path;
     }
 };
