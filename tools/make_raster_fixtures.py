@@ -312,6 +312,15 @@ def make_jpx():
     write("bomb-jpx-lbox2.jp2", sig_ftyp + struct.pack(">I4s", 2, b"free") + b"\0" * 8)
     write("bomb-jpx-xlbox8.jp2", sig_ftyp + struct.pack(">I4sQ", 1, b"free", 8) + b"\0" * 8)
     write("jpx-xlbox-5gib.jp2", sig_ftyp + struct.pack(">I4sQ", 1, b"free", 5 << 30) + b"\0" * 8)
+    # XMP in a uuid box
+    xmp = (b'<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?>'
+           b'<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF '
+           b'xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">'
+           b'<rdf:Description rdf:about="" xmlns:dc="http://purl.org/dc/elements/1.1/">'
+           b'<dc:title><rdf:Alt><rdf:li xml:lang="x-default">Raster XMP title</rdf:li></rdf:Alt>'
+           b'</dc:title></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end="w"?>')
+    uuid = bytes.fromhex("BE7ACFCB97A942E89C71999491E3AFAC")
+    write("jpx-xmp-10x5.jp2", edited(base, lambda b: b.insert(3, [b"uuid", uuid + xmp])))
     # a uuid box claiming more than the file holds
     write("bomb-jpx-uuid-long.jp2", base + struct.pack(">I4s", 0x7FFFFFF0, b"uuid") + b"\0" * 16)
 

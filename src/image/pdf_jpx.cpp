@@ -366,8 +366,20 @@ int pdf_process_JPX_data(PDF *p, int handle)
     }
     img->fmt.jpx.cmyk = 0;
     img->fmt.jpx.smaskindata = 0;
+    if (img->imagemask)
+    {
+        // the data carry their own colour model: they cannot serve as a stencil mask
+        pdc_warning(pdc, PDF_E_IMAGE_OPTION_TYPE_NOT_SUPPORTED, "mask", "JPEG2000", nullptr,
+                    nullptr);
+        img->imagemask = 0;
+    }
     pdc_off_t size = pdc_file_size(img->fp);
+    // only iccprofile and colorize choose a space; a device space the driver took from
+    // other options would contradict the file's own
     int option_cs = img->colorspace;
+    if (option_cs != -1 && pdf_get_colorspace(p, option_cs)->type != pdf_cs_iccbased &&
+        pdf_get_colorspace(p, option_cs)->type != pdf_cs_separation)
+        option_cs = img->colorspace = -1;
     if (kind == 1)
     {
         pdc_logg_cond(pdc, 1, trc_image, "\tJPEG2000 Signature box found\n");

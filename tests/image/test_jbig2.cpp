@@ -20,9 +20,11 @@ std::string Fixture(const std::string &name)
 
 struct Jbig2Image : ImageTest
 {
-    // One page per load; the images are placed; "" when a load failed.
+    // One page per load; the images are placed; "" when a load failed. MuPDF draws the pages
+    // of files whose segments carry real data.
     std::string Doc(const std::string &name,
-                    const std::vector<std::pair<std::string, std::string>> &loads)
+                    const std::vector<std::pair<std::string, std::string>> &loads,
+                    bool drawable = true)
     {
         last_path = Path(name + ".pdf");
         EXPECT_EQ(1, PDF_begin_document(p, last_path.c_str(), 0, ""));
@@ -41,6 +43,15 @@ struct Jbig2Image : ImageTest
         }
         PDF_end_document(p, "");
         EXPECT_QPDF_OK(last_path);
+        std::string out;
+        if (drawable)
+        {
+            EXPECT_EQ(RunCommand("mutool draw -q -o " + ShellQuote(last_path + "-%d.png") + " " +
+                                     ShellQuote(last_path),
+                                 &out),
+                      0);
+            EXPECT_EQ(out.find("error"), std::string::npos) << name << ": " << out;
+        }
         return ok ? last_path : "";
     }
 
@@ -131,19 +142,21 @@ TEST_F(Jbig2Image, GlobalsShared)
     std::string seg1 = file.substr(13, 23), seg2 = file.substr(36, 17);
     for (const char *f : {"jbig2-globals-2pages.jb2", "jbig2-globals-2pages-ra.jb2"})
     {
-        std::string pdf = Doc(f, {{f, ""}});
+        // the segments' data are dummies: only the structure is read
+        std::string pdf = Doc(f, {{f, ""}}, false);
         ASSERT_FALSE(pdf.empty()) << f;
         EXPECT_EQ(Extract(pdf, 0, "jb2g"), seg1) << f;
         std::vector<std::string> dicts = ImageDicts(pdf);
         ASSERT_EQ(dicts.size(), 1u);
         EXPECT_NE(dicts[0].find("/DecodeParms<</JBIG2Globals "), std::string::npos) << dicts[0];
     }
-    std::string pdf = Doc("all", {{"jbig2-globals-2pages.jb2", "copyglobals=all"}});
+    std::string pdf = Doc("all", {{"jbig2-globals-2pages.jb2", "copyglobals=all"}}, false);
     EXPECT_EQ(Extract(pdf, 0, "jb2g"), seg1 + seg2);
 
     // one globals object for both pages
     pdf = Doc("shared", {{"jbig2-globals-2pages.jb2", "copyglobals={1 2}"},
-                         {"jbig2-globals-2pages.jb2", "page=2 imagehandle=0"}});
+                         {"jbig2-globals-2pages.jb2", "page=2 imagehandle=0"}},
+              false);
     ASSERT_FALSE(pdf.empty());
     std::vector<std::string> dicts = ImageDicts(pdf);
     ASSERT_EQ(dicts.size(), 2u);

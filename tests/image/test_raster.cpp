@@ -27,6 +27,13 @@ struct RasterImage : ImageTest
     {
         last_path = Path(file + opts + ".pdf");
         int im = FitPage(last_path, "auto", Fixture(file), opts, docopts, w, h);
+        // MuPDF draws the page without a complaint
+        std::string out;
+        EXPECT_EQ(RunCommand("mutool draw -q -o " + ShellQuote(last_path + ".png") + " " +
+                                 ShellQuote(last_path),
+                             &out),
+                  0);
+        EXPECT_EQ(out.find("error"), std::string::npos) << file << ": " << out;
         return im >= 0 ? last_path : "";
     }
 
@@ -285,6 +292,9 @@ TEST_F(RasterImage, JpxPassesThroughWhole)
         {"jpx-rgba-cdef-10x5.jp2", "ignoremask", "/Filter/JPXDecode", "/SMaskInData"},
         {"jpx-rgb-10x5.j2k", "", "/ColorSpace/DeviceRGB", "/BitsPerComponent"},
         {"jpx-enumcs12.jp2", "", "/Filter/JPXDecode", "/ColorSpace"},
+        // the data carry their own colour model: no stencil mask, no DeviceGray
+        {"jpx-rgb-10x5.jp2", "mask", "/Filter/JPXDecode", "/ImageMask"},
+        {"jpx-rgb-10x5.jp2", "mask", "/Filter/JPXDecode", "/ColorSpace"},
     };
     for (const Row &r : rows)
     {
@@ -302,6 +312,29 @@ TEST_F(RasterImage, JpxPassesThroughWhole)
     // poppler decodes what OpenJPEG decodes
     std::string pdf = Page("jpx-rgb-10x5.jp2", "", 10, 5);
     EXPECT_EQ(WorstDifference(pdf, Fixture("jpx-rgb-10x5.ppm"), 10, 5), 0);
+}
+
+// With keepxmp the XMP packet of a uuid box becomes the image's metadata; without, it is
+// not read.
+TEST_F(RasterImage, JpxMetadata)
+{
+    std::string pdf = Page("jpx-xmp-10x5.jp2", "metadata={keepxmp=true}", 10, 5);
+    ASSERT_FALSE(pdf.empty());
+    std::vector<std::string> dicts = ImageDicts(pdf);
+    ASSERT_EQ(dicts.size(), 1u);
+    EXPECT_NE(dicts[0].find("/Metadata "), std::string::npos) << dicts[0];
+    std::string raw = ReadFile(pdf);
+    size_t a = raw.find("<?xpacket begin"), b = raw.find("<?xpacket end", a);
+    ASSERT_NE(a, std::string::npos);
+    ASSERT_NE(b, std::string::npos);
+    std::string packet = raw.substr(a, raw.find("?>", b) + 2 - a);
+    EXPECT_NE(packet.find("Raster XMP title"), std::string::npos);
+    std::string out;
+    EXPECT_EQ(RunCommand("xmllint --noout " + ShellQuote(DataFile("jpx.xmp", packet)), &out), 0) << out;
+
+    pdf = Page("jpx-xmp-10x5.jp2", "", 10, 5);
+    ASSERT_FALSE(pdf.empty());
+    EXPECT_EQ(ImageDicts(pdf).at(0).find("/Metadata"), std::string::npos);
 }
 
 // Capture resolution in pixels per metre with a signed decimal exponent, divided as a
