@@ -42,8 +42,9 @@ struct RasterImage : ImageTest
                    const std::string &docopts = "")
     {
         const char *o = Keep(opts + " errorpolicy=exception");
-        // PDF/X needs an output intent before the first page
+        // PDF/X needs an output intent before the first page; PDF/A gets an RGB one
         bool pdfx = docopts.find("pdfx") != std::string::npos;
+        bool pdfa = docopts.find("pdfa") != std::string::npos;
         const std::string intent = TempPath("raster-cmyk.icc");
         return Errnum(
             [&]
@@ -51,6 +52,8 @@ struct RasterImage : ImageTest
                 PDF_begin_document(p, "", 0, docopts.c_str());
                 if (pdfx)
                     icc::LoadCmykOutputIntent(p, intent);
+                else if (pdfa)
+                    PDF_load_iccprofile(p, "sRGB", 0, "usage=outputintent");
                 PDF_begin_page_ext(p, 595, 842, "");
                 Load("auto", file, o);
                 PDF_end_page_ext(p, "");
@@ -337,6 +340,33 @@ TEST_F(RasterImage, JpxMetadata)
     EXPECT_EQ(ImageDicts(pdf).at(0).find("/Metadata"), std::string::npos);
 }
 
+// CMYK data name no colour space, so each placement repeats the check of DeviceCMYK: admitted
+// on a page with a default CMYK space, refused on one without.
+TEST_F(RasterImage, JpxCmykPlacement)
+{
+    const std::string cmyk = TempPath("jpx-default-cmyk.icc");
+    ASSERT_TRUE(icc::WriteCmykProfile(cmyk));
+    const std::string path = Fixture("jpx-enumcs12.jp2");
+    std::string msg;
+    int errnum = Errnum(
+        [&]
+        {
+            PDF_begin_document(p, "", 0, "pdfa=PDF/A-2b");
+            PDF_load_iccprofile(p, "sRGB", 0, "usage=outputintent");
+            int h = PDF_load_iccprofile(p, cmyk.c_str(), 0, "");
+            char opt[64];
+            snprintf(opt, sizeof opt, "defaultcmyk=%d", h);
+            PDF_begin_page_ext(p, 100, 100, opt);
+            int im = Load("jpeg2000", path, "errorpolicy=exception");
+            PDF_fit_image(p, im, 0, 0, "");
+            PDF_end_page_ext(p, "");
+            PDF_begin_page_ext(p, 100, 100, "");
+            PDF_fit_image(p, im, 0, 0, "");
+        },
+        &msg);
+    EXPECT_EQ(errnum, 3324) << msg;
+}
+
 // Capture resolution in pixels per metre with a signed decimal exponent, divided as a
 // fraction; a zero denominator gives none.
 TEST_F(RasterImage, JpxResolution)
@@ -402,6 +432,8 @@ TEST_F(RasterImage, JpxErrors)
         {"4 bits in PDF/X-4", "jpx-depth4.jp2", "", "pdfx=PDF/X-4 createoutput=false", 2788,
          "PDF/X-4/5 require a bit-depth of 1, 8 or 16 for a JPEG2000 image"},
         {"PDF 1.4", "jpx-rgb-10x5.jp2", "", "compatibility=1.4", 2442, ""},
+        {"CMYK data under an RGB intent in PDF/A-2b", "jpx-enumcs12.jp2", "", "pdfa=PDF/A-2b",
+         3324, "CMYK color space requires suitable output intent in PDF/A"},
         {"colorize three components", "jpx-rgb-10x5.jp2", "colorize={spotname {PANTONE 123 C} 1 {cmyk 0 0.2 0.8 0}}", "",
          2414, ""},
     };
