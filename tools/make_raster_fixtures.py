@@ -303,6 +303,7 @@ def make_jpx():
     write("jpx-resc-denominator-0.jp2", edited(base, res(2835, 0, 0)))
     write("jpx-bpc255.jp2", edited(base, ihdr_byte(10, 255)))
     write("jpx-depth4.jp2", edited(base, ihdr_byte(10, 3)))
+    write("jpx-nc2.jp2", edited(base, ihdr_byte(9, 2)))
     # the compression type of ihdr must be 7
     write("jpx-c6.jp2", edited(base, ihdr_byte(11, 6)))
     # raw code stream with two components (Csiz at SIZ offset 38)

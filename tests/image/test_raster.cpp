@@ -427,6 +427,13 @@ TEST_F(RasterImage, JpxErrors)
         {"depths differ in PDF/A-2b", "jpx-bpc255.jp2", "", "pdfa=PDF/A-2b", 3356,
          "All color channels in the JPEG2000 file must have the same bit depth for PDF/A-2/3 and "
          "PDF/X-4/5"},
+        {"two colour specifications, none approximate, in PDF/A-2b", "jpx-two-colr.jp2", "",
+         "pdfa=PDF/A-2b", 3352,
+         "There are multiple color specification boxes in the JPEG2000 file, and exactly one box "
+         "must have the value APPROX=1 for PDF/A-2/3"},
+        {"two channels in PDF/A-2b", "jpx-nc2.jp2", "", "pdfa=PDF/A-2b", 3358,
+         "Number of color channels in a JPEG 2000 image must be 1, 3 or 4 in PDF/A-2/3 and "
+         "PDF/X-4/5"},
         {"two colour specifications in PDF/X-4", "jpx-two-colr.jp2", "", "pdfx=PDF/X-4 createoutput=false", 2786,
          "PDF/X-4/5 require exactly one color space in JPEG2000 image"},
         {"4 bits in PDF/X-4", "jpx-depth4.jp2", "", "pdfx=PDF/X-4 createoutput=false", 2788,
