@@ -398,6 +398,11 @@ def make_jbig2():
            segment(8, 49, 2, b""), segment(9, 51, 0, b"")]
     write("jbig2-globals-2pages.jb2", jbig2_file(two, pages=2))
     write("jbig2-globals-2pages-ra.jb2", jbig2_file(two, pages=2, sequential=False))
+    # global segment 0 after segment 1, both referred to: a lookup that bisects the numbers
+    # would miss 0
+    write("jbig2-global0-late.jb2", jbig2_file(
+        [symbols, segment(2, 48, 1, page_info(64, 32)), segment(0, 0, 0, b"\xEE" * 8),
+         segment(3, 6, 1, b"\xCC" * 20, refs=(0, 1)), segment(4, 49, 1, b"")]))
     # refers to a segment that does not exist
     write("jbig2-missing-ref.jb2", jbig2_file(
         [segment(3, 48, 1, page_info(64, 32)), segment(4, 6, 1, b"\xCC" * 20, refs=(2,))]))

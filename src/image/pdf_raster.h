@@ -72,6 +72,11 @@ int pdf_image_corrupt(PDF *p, const pdf_image *img);
 int pdf_image_too_large(PDF *p, const pdf_image *img, unsigned long long w, unsigned long long h);
 
 // ---- the loaders ---------------------------------------------------------------------------
+//
+// The checks: nonzero when the open file is of the format (the file is rewound); they do not
+// raise. pdf_is_JPX_file gives 1 for a JP2 family file, 2 for a raw code stream.
+// The processes (the loader contract of pdf_image_priv.h): the handle, or -1 with the error
+// recorded for problems of the file; they raise 1000 and the writer's errors.
 
 int pdf_is_GIF_file(PDF *p, pdc_file *fp);
 int pdf_process_GIF_data(PDF *p, int handle);
@@ -80,10 +85,12 @@ int pdf_process_BMP_data(PDF *p, int handle);
 int pdf_is_JPX_file(PDF *p, pdc_file *fp);
 int pdf_process_JPX_data(PDF *p, int handle);
 int pdf_is_JBIG2_file(PDF *p, pdc_file *fp);
+// Sets the JBIG2 member to "no options". Does not raise.
 void pdf_init_jbig2(PDF *p, pdf_image *img);
 // Stores the options copyglobals and imagehandle in the record. Returns 1. Raises 1000.
 int pdf_jbig2_options(PDF *p, pdf_image *img, pdc_option_result *res);
 int pdf_process_JBIG2_data(PDF *p, int handle);
+// Frees the copyglobals list. Does not raise.
 void pdf_cleanup_jbig2(PDF *p, pdf_image *img);
 
 #endif

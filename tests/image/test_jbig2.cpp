@@ -153,6 +153,13 @@ TEST_F(Jbig2Image, GlobalsShared)
     std::string pdf = Doc("all", {{"jbig2-globals-2pages.jb2", "copyglobals=all"}}, false);
     EXPECT_EQ(Extract(pdf, 0, "jb2g"), seg1 + seg2);
 
+    // segment 0 may stand anywhere: found all the same, the globals in file order
+    std::string late = ReadFile(Fixture("jbig2-global0-late.jb2"));
+    pdf = Doc("late0", {{"jbig2-global0-late.jb2", ""}}, false);
+    ASSERT_FALSE(pdf.empty());
+    // segment 1 (23 bytes), page information (30), segment 0 (11-byte header, 8 bytes)
+    EXPECT_EQ(Extract(pdf, 0, "jb2g"), late.substr(13, 23) + late.substr(13 + 23 + 30, 19));
+
     // one globals object for both pages
     pdf = Doc("shared", {{"jbig2-globals-2pages.jb2", "copyglobals={1 2}"},
                          {"jbig2-globals-2pages.jb2", "page=2 imagehandle=0"}},
