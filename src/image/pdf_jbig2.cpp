@@ -715,7 +715,8 @@ int pdf_process_JBIG2_data(PDF *p, int handle)
         img->fmt.jbig2.copyglobals[0] = img->page;
         img->fmt.jbig2.ncopyglobals = 1;
     }
-    if (oh == -1)
+    // a list of its own makes the image write its own globals, imagehandle or not
+    if (oh == -1 || img->fmt.jbig2.ncopyglobals > 0)
     {
         long count = img->fmt.jbig2.allglobals ? 1 : mark_referenced(p, jp);
         img = pdf_image_at(p, handle);

@@ -177,6 +177,18 @@ TEST_F(Jbig2Image, GlobalsShared)
     for (size_t at = raw.find(seg1); at != std::string::npos; at = raw.find(seg1, at + 1))
         ++streams;
     EXPECT_EQ(streams, 1u);
+
+    // with a copyglobals list of its own the second image writes its own globals
+    pdf = Doc("own", {{"jbig2-globals-2pages.jb2", "copyglobals={1 2}"},
+                      {"jbig2-globals-2pages.jb2", "page=2 imagehandle=0 copyglobals={2}"}},
+              false);
+    ASSERT_FALSE(pdf.empty());
+    dicts = ImageDicts(pdf);
+    ASSERT_EQ(dicts.size(), 2u);
+    a = dicts[0].find("/JBIG2Globals ");
+    b = dicts[1].find("/JBIG2Globals ");
+    ASSERT_NE(b, std::string::npos);
+    EXPECT_NE(dicts[0].substr(a, 20), dicts[1].substr(b, 20));
 }
 
 // copyglobals values as the list they declare: a keyword alone, pages sorted with the loaded
