@@ -254,6 +254,74 @@ TEST_F(RasterImage, Errors)
     }
 }
 
+// A Windows BMP of one row (bottom-up) with a table of `colors` gray entries.
+std::string OneRowBmp(int width, int bpp, int compression, const std::string &pixels, int colors,
+                      const std::string &masks = "")
+{
+    auto le = [](unsigned v, int n)
+    {
+        std::string b;
+        for (int i = 0; i < n; ++i)
+            b += static_cast<char>((v >> (8 * i)) & 0xFF);
+        return b;
+    };
+    std::string table;
+    for (int i = 0; i < colors; ++i)
+        table += std::string(3, static_cast<char>(i)) + '\0';
+    unsigned offset = static_cast<unsigned>(54 + masks.size() + table.size());
+    return "BM" + le(offset + static_cast<unsigned>(pixels.size()), 4) + le(0, 4) + le(offset, 4) +
+           le(40, 4) + le(static_cast<unsigned>(width), 4) + le(1, 4) + le(1, 2) +
+           le(static_cast<unsigned>(bpp), 2) + le(static_cast<unsigned>(compression), 4) +
+           le(static_cast<unsigned>(pixels.size()), 4) + le(0, 4) + le(0, 4) +
+           le(static_cast<unsigned>(colors), 4) + le(0, 4) + masks + table + pixels;
+}
+
+// The decoded samples byte for byte: channel scaling of 16- and 32-bit pixels, RLE runs of
+// both depths, escapes and deltas.
+TEST_F(RasterImage, BmpSamplesExact)
+{
+    struct Row
+    {
+        const char *why;
+        std::string bmp;
+        std::string samples;
+    } rows[] = {
+        {"16 bits, 5 bits a channel: 31 is 255, 1 is 8",
+         OneRowBmp(2, 16, 0, std::string("\xFF\x7F\x21\x04", 4), 0),
+         std::string("\xFF\xFF\xFF\x08\x08\x08", 6)},
+        {"32 bits with masks of the default layout",
+         OneRowBmp(1, 32, 3, std::string("\x30\x20\x10\x00", 4), 0,
+                   std::string("\0\0\xFF\0\0\xFF\0\0\xFF\0\0\0", 12)),
+         std::string("\x10\x20\x30", 3)},
+        {"32 bits, a full-width mask does not overflow",
+         OneRowBmp(1, 32, 3, std::string("\xFF\xFF\xFF\xFF", 4), 0,
+                   std::string("\xFF\xFF\xFF\xFF\0\0\0\0\0\0\0\0", 12)),
+         std::string("\xFF\0\0", 3)},
+        {"RLE8 run and end of line", OneRowBmp(4, 8, 1, std::string("\x03\x05\x00\x00", 4), 8),
+         std::string("\x05\x05\x05\x00", 4)},
+        {"RLE4 run alternates the halves", OneRowBmp(4, 4, 2, std::string("\x03\x12\x00\x01", 4), 8),
+         std::string("\x12\x10", 2)},
+        {"RLE8 absolute run with padding, then a delta in the row",
+         OneRowBmp(8, 8, 1, std::string("\x00\x03\x01\x02\x03\x00\x00\x02\x02\x00\x02\x07\x00\x01", 14), 8),
+         std::string("\x01\x02\x03\x00\x00\x07\x07\x00", 8)},
+    };
+    for (const Row &r : rows)
+    {
+        const std::string file = DataFile("exact.bmp", r.bmp);
+        std::string pdf = DrawPage("exact", [&] {
+            int im = Load("bmp", file, "");
+            ASSERT_GE(im, 0) << r.why << ": " << PDF_get_errmsg(p);
+            PDF_fit_image(p, im, 0, 0, "");
+        });
+        std::string raw = ReadFile(pdf);
+        size_t d = raw.find("/Subtype/Image");
+        ASSERT_NE(d, std::string::npos) << r.why;
+        size_t st = raw.find("stream\n", d);
+        ASSERT_NE(st, std::string::npos) << r.why;
+        EXPECT_EQ(raw.substr(st + 7, r.samples.size()), r.samples) << r.why;
+    }
+}
+
 // Masks: an indexed BMP of one bit is a stencil mask, deeper indices a soft mask (from PDF 1.4),
 // in PDF 1.3 refused.
 TEST_F(RasterImage, MaskOption)
