@@ -19,10 +19,9 @@
 #include "document/pdf_document.h"
 
 // Bounds that keep a tiny file from asking for huge memory: libpng's own allocations, one
-// chunk, the size of the decoded raster.
+// chunk (the decoded raster has the bound of every loader, PDF_RASTER_MAX).
 #define PNG_LIBPNG_BUDGET ((size_t) 64 * 1024 * 1024)
 #define PNG_CHUNK_MAX ((png_alloc_size_t) 16 * 1024 * 1024)
-#define PNG_RASTER_MAX ((unsigned long long) 1 << 30)
 #define PNG_DIM_MAX 1000000u
 
 namespace
@@ -324,14 +323,14 @@ int pdf_process_PNG_data(PDF *p, int handle)
 
     // raster size first: nothing is decoded for a picture too large for memory
     unsigned long long raster = 0;
-    if (!mul(job->rowbytes, job->height, &raster) || raster > PNG_RASTER_MAX)
+    if (!mul(job->rowbytes, job->height, &raster) || raster > PDF_RASTER_MAX)
     {
         return too_large(p, fname, job);
     }
 
     // a palette mask has a byte per pixel, more than the packed raster
     unsigned long long pixels_count = 0;
-    if (!mul(job->width, job->height, &pixels_count) || pixels_count > PNG_RASTER_MAX)
+    if (!mul(job->width, job->height, &pixels_count) || pixels_count > PDF_RASTER_MAX)
     {
         return too_large(p, fname, job);
     }
