@@ -420,6 +420,9 @@ def make_bombs():
     # 65535 x 65535 pixels whose data are one clear code
     write("bomb-gif-65535x65535.gif", b"GIF89a\x01\x00\x01\x00\x00\x00\x00"
           b"\x2C\0\0\0\0\xFF\xFF\xFF\xFF\x00\x02\x01\x04\x00;")
+    # 32767 x 32767 pixels (just below the raster bound) from 29 bytes
+    write("bomb-gif-32767x32767.gif", b"GIF89a\x01\x00\x01\x00\x00\x00\x00"
+          b"\x2C\0\0\0\0\xFF\x7F\xFF\x7F\x00\x02\x01\x04\x00;")
     # the first code after the clear code is 7, no literal of a 4-colour table
     with open(os.path.join(OUT, "gif4-10x5.gif"), "rb") as f:
         head = f.read()[:25]
@@ -429,6 +432,14 @@ def make_bombs():
     # 100000 rows of 32 bytes claimed by 60 bytes
     write("bomb-bmp-100000-rows.bmp", bmp24[:22] + struct.pack("<i", 100000) + bmp24[26:54] +
           b"\xFF" * 6)
+    # 30000 x 30000 RLE8 pixels (900 MB) claimed by 40 bytes of escapes
+    with open(os.path.join(OUT, "bmp8-rle-delta-10x5.bmp"), "rb") as f:
+        rle = f.read()
+    off = struct.unpack("<I", rle[10:14])[0]
+    data = b"\0\2\0\xFF" * 9 + b"\0\1"
+    write("bomb-bmp-rle-30000x30000.bmp", rle[:2] + struct.pack("<I", off + len(data)) +
+          rle[6:18] + struct.pack("<ii", 30000, 30000) + rle[26:34] + struct.pack("<I", len(data)) +
+          rle[38:off] + data)
     # one row of 4 GiB
     write("bomb-bmp-row-4gib.bmp", bmp24[:18] + struct.pack("<i", 0x40000000) + bmp24[22:])
 

@@ -292,6 +292,9 @@ int pdf_process_BMP_data(PDF *p, int handle)
     if (compression != 1 && compression != 2 &&
         b.size - offset < rowbytes_file * (rows - 1) + rowbytes_buf)
         return pdf_image_corrupt(p, img);
+    // run-length data reach at most 64 rows a byte (a delta escape of 4 bytes moves 255 rows)
+    if ((compression == 1 || compression == 2) && rows / 64 > b.size - offset)
+        return pdf_image_corrupt(p, img);
     if (img->infomode)
         return handle;
 

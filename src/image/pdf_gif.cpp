@@ -14,6 +14,7 @@ namespace
 {
 
 #define GIF_MAX_CODES 4096
+#define GIF_MAX_PIXELS_PER_BYTE (4 * (GIF_MAX_CODES + 1))
 
 // Skips data sub-blocks up to and including the zero-length one. False when the file ends
 // first.
@@ -339,6 +340,10 @@ int pdf_process_GIF_data(PDF *p, int handle)
         return pdf_image_corrupt(p, img);
     if (w * h > PDF_RASTER_MAX)
         return pdf_image_too_large(p, img, w, h);
+    // a code of at least 2 bits yields at most 4097 pixels: a file too small to hold its
+    // picture is refused before the raster is made
+    if (w * h / GIF_MAX_PIXELS_PER_BYTE > b.size - b.pos)
+        return pdf_image_corrupt(p, img);
     img->width = static_cast<double>(w);
     img->height = static_cast<double>(h);
     img->bpc = 8;
