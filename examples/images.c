@@ -3,8 +3,11 @@
  * turned, mirrored, clipped, as a stencil mask painted in a colour, as an inline image, and
  * as the page's thumbnail; on a second page a JPEG passed through (its Exif orientation
  * turns it) and a PNG whose alpha channel becomes a soft mask over a pattern of stripes.
- * The sample files are made by the program itself. Writes images.pdf (and its input files
- * gradient.raw, board.g4, thumb.raw, bars.jpg and alpha.png) into the current directory. */
+ * A third page shows a GIF with a transparent colour, a bottom-up BMP, a JPEG 2000 file passed
+ * through whole and the checkerboard again as a JBIG2 page. The sample files are made by the
+ * program itself. Writes images.pdf (and its input files gradient.raw, board.g4, thumb.raw,
+ * bars.jpg, alpha.png, dots.gif, ramp.bmp, ramp.jp2 and board.jb2) into the current
+ * directory. */
 #include <stdio.h>
 
 #include "vellox.h"
@@ -93,6 +96,36 @@ static const unsigned char alpha_png[] = {
     0xba, 0xdd, 0xfd, 0x0e, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60,
     0x82};
 
+static const unsigned char dots_gif[] = {
+    0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x0a, 0x00, 0x05, 0x00, 0xa2, 0x00, 0x00, 0xff, 0x00,
+    0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0xff, 0xff, 0xff, 0x00, 0x00, 0x00, 0xff, 0xff,
+    0x00, 0x00, 0xff, 0xff, 0xff, 0x00, 0xff, 0x21, 0xf9, 0x04, 0x01, 0x00, 0x00, 0x05, 0x00,
+    0x2c, 0x00, 0x00, 0x00, 0x00, 0x0a, 0x00, 0x05, 0x00, 0x00, 0x03, 0x11, 0x08, 0x21, 0x43,
+    0x65, 0x47, 0x31, 0x07, 0x65, 0x7b, 0x71, 0xdd, 0xaa, 0x69, 0x9e, 0x98, 0x92, 0x00, 0x00,
+    0x3b};
+
+static const unsigned char ramp_jp2[] = {
+    0x00, 0x00, 0x00, 0x0c, 0x6a, 0x50, 0x20, 0x20, 0x0d, 0x0a, 0x87, 0x0a, 0x00, 0x00, 0x00,
+    0x14, 0x66, 0x74, 0x79, 0x70, 0x6a, 0x70, 0x32, 0x20, 0x00, 0x00, 0x00, 0x00, 0x6a, 0x70,
+    0x32, 0x20, 0x00, 0x00, 0x00, 0x2d, 0x6a, 0x70, 0x32, 0x68, 0x00, 0x00, 0x00, 0x16, 0x69,
+    0x68, 0x64, 0x72, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x0a, 0x00, 0x03, 0x07, 0x07,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x0f, 0x63, 0x6f, 0x6c, 0x72, 0x01, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x10, 0x00, 0x00, 0x00, 0xdf, 0x6a, 0x70, 0x32, 0x63, 0xff, 0x4f, 0xff, 0x51, 0x00,
+    0x2f, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0a, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0a, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0x07, 0x01, 0x01, 0x07, 0x01, 0x01, 0x07, 0x01,
+    0x01, 0xff, 0x52, 0x00, 0x0c, 0x00, 0x00, 0x00, 0x01, 0x01, 0x01, 0x04, 0x04, 0x00, 0x01,
+    0xff, 0x5c, 0x00, 0x07, 0x40, 0x40, 0x48, 0x48, 0x50, 0xff, 0x64, 0x00, 0x25, 0x00, 0x01,
+    0x43, 0x72, 0x65, 0x61, 0x74, 0x65, 0x64, 0x20, 0x62, 0x79, 0x20, 0x4f, 0x70, 0x65, 0x6e,
+    0x4a, 0x50, 0x45, 0x47, 0x20, 0x76, 0x65, 0x72, 0x73, 0x69, 0x6f, 0x6e, 0x20, 0x32, 0x2e,
+    0x35, 0x2e, 0x30, 0xff, 0x90, 0x00, 0x0a, 0x00, 0x00, 0x00, 0x00, 0x00, 0x64, 0x00, 0x01,
+    0xff, 0x93, 0xdf, 0x80, 0x90, 0x06, 0xcb, 0x08, 0xbc, 0x56, 0x07, 0x77, 0x05, 0xd9, 0x3e,
+    0xae, 0xf7, 0x66, 0x9b, 0x8e, 0x22, 0xff, 0x7f, 0xdf, 0x80, 0x80, 0x0e, 0x33, 0x0b, 0xa3,
+    0x53, 0x8a, 0xea, 0x1d, 0x2d, 0x00, 0xf7, 0xfd, 0xcf, 0x9d, 0xcc, 0x91, 0xdf, 0x80, 0x90,
+    0x0e, 0x39, 0x51, 0x20, 0xe2, 0x48, 0xcc, 0x66, 0x62, 0xec, 0x43, 0xa6, 0xf3, 0x98, 0x89,
+    0x51, 0xc9, 0x27, 0xc0, 0xf9, 0x03, 0x00, 0x22, 0x58, 0xbe, 0x57, 0x77, 0x7f, 0xc1, 0xf3,
+    0x83, 0x00, 0x22, 0x58, 0x1e, 0xc1, 0xf3, 0x84, 0x00, 0x22, 0x51, 0x46, 0x0f, 0xff, 0xd9};
+
 static int write_file(const char *name, const unsigned char *data, size_t size)
 {
     FILE *fp = fopen(name, "wb");
@@ -125,6 +158,55 @@ static int make_thumb(void)
     return write_file("thumb.raw", gray, sizeof gray);
 }
 
+/* A 24-bit BMP of 16 x 8 pixels, rows stored bottom-up as BMP files usually are. */
+static int make_bmp(void)
+{
+    static unsigned char bmp[54 + 16 * 8 * 3];
+    static const unsigned char head[54] = {'B', 'M', sizeof bmp & 0xff, sizeof bmp >> 8, 0, 0, 0,
+                                           0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 16, 0, 0, 0, 8, 0,
+                                           0, 0, 1, 0, 24, 0};
+    for (int i = 0; i < 54; i++)
+        bmp[i] = head[i];
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 16; x++)
+        {
+            unsigned char *px = bmp + 54 + (y * 16 + x) * 3; /* blue, green, red */
+            px[0] = (unsigned char) (x * 16);
+            px[1] = (unsigned char) (y * 32);
+            px[2] = 200;
+        }
+    return write_file("ramp.bmp", bmp, sizeof bmp);
+}
+
+/* The Group 4 checkerboard as a JBIG2 file: page information, an MMR generic region whose
+ * data are the Group 4 bytes, end of page and end of file, in the sequential organisation. */
+static int make_jbig2(void)
+{
+    static unsigned char jb2[128 + sizeof board_g4];
+    static const unsigned char head[] = {0x97, 'J', 'B', '2', '\r', '\n', 0x1a, '\n', 1, 0, 0, 0, 1};
+    size_t n = 0;
+    for (size_t i = 0; i < sizeof head; i++)
+        jb2[n++] = head[i];
+    /* segment 1: page information of page 1, 64 x 32 */
+    static const unsigned char info[] = {0, 0, 0, 1, 48, 0, 1, 0, 0, 0, 19, 0, 0, 0, 64, 0, 0, 0, 32,
+                                         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (size_t i = 0; i < sizeof info; i++)
+        jb2[n++] = info[i];
+    /* segment 2: immediate lossless generic region: region 64 x 32 at 0 0, MMR */
+    size_t len = 18 + sizeof board_g4;
+    const unsigned char region[] = {0, 0, 0, 2, 39, 0, 1, 0, 0, 0, (unsigned char) len,
+                                    0, 0, 0, 64, 0, 0, 0, 32, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    for (size_t i = 0; i < sizeof region; i++)
+        jb2[n++] = region[i];
+    for (size_t i = 0; i < sizeof board_g4; i++)
+        jb2[n++] = board_g4[i];
+    /* segments 3 and 4: end of page, end of file */
+    static const unsigned char tail[] = {0, 0, 0, 3, 49, 0, 1, 0, 0, 0, 0, 0, 0, 0, 4, 51, 0, 0, 0, 0, 0, 0};
+    for (size_t i = 0; i < sizeof tail; i++)
+        jb2[n++] = tail[i];
+    return write_file("board.jb2", jb2, n);
+}
+
 static void label(PDF *p, int font, double x, double y, const char *text)
 {
     char opts[64];
@@ -136,7 +218,9 @@ int main(void)
 {
     if (!make_gradient() || !make_thumb() || !write_file("board.g4", board_g4, sizeof board_g4) ||
         !write_file("bars.jpg", bars_jpg, sizeof bars_jpg) ||
-        !write_file("alpha.png", alpha_png, sizeof alpha_png))
+        !write_file("alpha.png", alpha_png, sizeof alpha_png) ||
+        !write_file("dots.gif", dots_gif, sizeof dots_gif) || !make_bmp() ||
+        !write_file("ramp.jp2", ramp_jp2, sizeof ramp_jp2) || !make_jbig2())
     {
         fprintf(stderr, "images: cannot write the sample files\n");
         return 1;
@@ -247,6 +331,28 @@ int main(void)
         PDF_setcolor(p, "fill", "gray", 0, 0, 0, 0);
         PDF_fit_image(p, png, 50, 200, "boxsize={400 200} fitmethod=entire");
         label(p, font, 50, 185, "PNG with alpha channel: soft mask over stripes");
+        PDF_end_page_ext(p, "");
+
+        PDF_begin_page_ext(p, 0, 0, "width=a4.width height=a4.height");
+        PDF_fit_textline(p, "GIF, BMP, JPEG 2000 and JBIG2 images", 0, 50, 790, title);
+        static const char *const files[4] = {"dots.gif", "ramp.bmp", "ramp.jp2", "board.jb2"};
+        static const char *const labels[4] = {
+            "GIF: LZW decoded, colour 5 transparent", "BMP: 24 bits, rows stored bottom-up",
+            "JPEG 2000: the file passed through", "JBIG2: the page's segments passed through"};
+        for (int i = 0; i < 4; i++)
+        {
+            int im = PDF_load_image(p, "auto", files[i], 0, "");
+            if (im == -1)
+            {
+                fprintf(stderr, "images: %s\n", PDF_get_errmsg(p));
+                PDF_EXIT_TRY(p);
+                PDF_delete(p);
+                return 1;
+            }
+            double x = 50 + (i % 2) * 250, y = 480 - (i / 2) * 300;
+            PDF_fit_image(p, im, x, y, "boxsize={200 200} fitmethod=meet showborder");
+            label(p, font, x, y - 15, labels[i]);
+        }
         PDF_end_page_ext(p, "");
         PDF_end_document(p, "");
     }

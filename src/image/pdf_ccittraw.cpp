@@ -15,7 +15,7 @@ static PDF *pdf_of(pdc_output *out)
     return static_cast<PDF *>(pdc_get_output_opaque(out));
 }
 
-static void ccitt_raw_init(pdc_output *out, pdf_data_source *src)
+void pdf_image_file_source_init(pdc_output *out, pdf_data_source *src)
 {
     PDF *p = pdf_of(out);
     src->buffer_start = static_cast<pdc_byte *>(
@@ -27,12 +27,10 @@ static void ccitt_raw_init(pdc_output *out, pdf_data_source *src)
     pdc_fseek(img->fp, 0, 0);
 }
 
-// A read that ends before the size the file had when it was checked marks the record
-// corrupt: the stream is ended there and the loader reports the damage.
-static int ccitt_raw_fill(pdc_output *, pdf_data_source *src)
+int pdf_image_file_source_fill(pdc_output *, pdf_data_source *src)
 {
     pdf_image *img = static_cast<pdf_image *>(src->private_data);
-    pdc_off_t left = img->fmt.ccitt.size - src->delivered;
+    pdc_off_t left = src->total - src->delivered;
     if (left <= 0 || img->corrupt)
         return 0;
     size_t want = left < CCITT_RAW_CHUNK ? static_cast<size_t>(left) : CCITT_RAW_CHUNK;
@@ -41,7 +39,7 @@ static int ccitt_raw_fill(pdc_output *, pdf_data_source *src)
         img->corrupt = 1;
     if (got == 0)
         return 0;
-    if (img->fmt.ccitt.bitreverse)
+    if (img->type == pdf_img_ccitt && img->fmt.ccitt.bitreverse)
         pdf_reverse_bit_order(src->buffer_start, got);
     src->next_byte = src->buffer_start;
     src->bytes_available = got;
@@ -49,7 +47,7 @@ static int ccitt_raw_fill(pdc_output *, pdf_data_source *src)
     return 1;
 }
 
-static void ccitt_raw_terminate(pdc_output *out, pdf_data_source *src)
+void pdf_image_file_source_terminate(pdc_output *out, pdf_data_source *src)
 {
     pdc_free_tmp(pdf_of(out)->pdc, src->buffer_start);
     src->buffer_start = nullptr;
@@ -104,8 +102,11 @@ static int process_ccitt_raw(PDF *p, int handle)
     if (img->infomode)
         return handle;
     if (img->reftype == pdf_ref_direct)
-        pdf_init_data_source(&img->src, ccitt_raw_init, ccitt_raw_fill, ccitt_raw_terminate,
-                             nullptr, 0, img, 0);
+    {
+        pdf_init_data_source(&img->src, pdf_image_file_source_init, pdf_image_file_source_fill,
+                             pdf_image_file_source_terminate, nullptr, 0, img, 0);
+        img->src.total = img->fmt.ccitt.size;
+    }
     return pdf_write_loaded_image(p, handle);
 }
 

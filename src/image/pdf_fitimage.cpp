@@ -513,6 +513,8 @@ static void fit_xobject(PDF *p, int im, double x, double y, const char *optlist)
     const pdf_image *img = pdf_image_at(p, im);
     if (img->colorspace != -1)
         pdf_check_color_admission(p, img->colorspace);
+    else if (img->type == pdf_img_jpeg2000 && img->fmt.jpx.cmyk)
+        pdf_check_color_admission(p, 2); // CMYK data that name no space of their own
     fit->refpoint[0] = x;
     fit->refpoint[1] = y;
     bool blind = fit->blind != 0;

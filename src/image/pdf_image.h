@@ -153,6 +153,19 @@ struct pdf_image
             pdc_transgroup tgroup;
             int postscript; // a PostScript XObject: written whole when it begins
         } tmpl;
+        struct
+        {
+            int cmyk;        // a colour specification declares CMYK
+            int smaskindata; // an opacity channel: the data carry their own soft mask
+        } jpx;
+        struct
+        {
+            int *copyglobals;     // pages the globals stream is declared for, ascending, owned
+            int ncopyglobals;
+            int allglobals;       // the globals stream holds every global segment
+            int imagehandle;      // image whose globals stream this one uses, -1 none
+            int globals_id;       // object of the JBIG2Globals stream used, -1 none
+        } jbig2;
         pdc_byte reserved[64];
     } fmt;
 };

@@ -134,6 +134,13 @@ void pdf_reverse_bit_order(pdc_byte *buf, size_t len);
 
 int pdf_process_CCITT_data(PDF *p, int handle);
 int pdf_process_RAW_data(PDF *p, int handle);
+// The image file from its start in pieces of 64 KiB, src->total bytes of it (the record is
+// the private data; CCITT data are bit-reversed as its option says). A read that ends before
+// the size the file had when it was checked marks the record corrupt: the stream is ended
+// there and the loader reports the damage. The init raises 1000.
+void pdf_image_file_source_init(pdc_output *out, pdf_data_source *src);
+int pdf_image_file_source_fill(pdc_output *out, pdf_data_source *src);
+void pdf_image_file_source_terminate(pdc_output *out, pdf_data_source *src);
 
 // ---- OPI ---------------------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include "image/pdf_image_priv.h"
 #include "image/pdf_jpeg.h"
 #include "image/pdf_png.h"
+#include "image/pdf_raster.h"
 #include "image/pdf_template.h"
 
 #include <stdlib.h>
@@ -76,12 +77,12 @@ template <int Type> static int has_signature(PDF *, pdc_file *fp)
 // it is refused as unsupported rather than as unknown.
 const pdf_image_loader pdf_image_loaders[pdf_img_count] = {
     /* auto     */ {nullptr, nullptr, nullptr, nullptr, 0},
-    /* bmp      */ {has_signature<pdf_img_bmp>, nullptr, nullptr, nullptr, 0},
+    /* bmp      */ {pdf_is_BMP_file, nullptr, pdf_process_BMP_data, nullptr, 0},
     /* ccitt    */ {nullptr, nullptr, pdf_process_CCITT_data, nullptr, 0},
-    /* gif      */ {has_signature<pdf_img_gif>, nullptr, nullptr, nullptr, 0},
-    /* jbig2    */ {has_signature<pdf_img_jbig2>, nullptr, nullptr, nullptr, 140},
+    /* gif      */ {pdf_is_GIF_file, nullptr, pdf_process_GIF_data, nullptr, 0},
+    /* jbig2    */ {pdf_is_JBIG2_file, pdf_init_jbig2, pdf_process_JBIG2_data, pdf_cleanup_jbig2, 140},
     /* jpeg     */ {pdf_is_JPEG_file, nullptr, pdf_process_JPEG_data, pdf_cleanup_jpeg, 0},
-    /* jpeg2000 */ {has_signature<pdf_img_jpeg2000>, nullptr, nullptr, nullptr, 150},
+    /* jpeg2000 */ {pdf_is_JPX_file, nullptr, pdf_process_JPX_data, nullptr, 150},
     /* png      */ {has_signature<pdf_img_png>, nullptr, pdf_process_PNG_data, nullptr, 0},
     /* raw      */ {nullptr, nullptr, pdf_process_RAW_data, nullptr, 0},
     /* tiff     */ {has_signature<pdf_img_tiff>, nullptr, nullptr, nullptr, 0},
@@ -482,7 +483,7 @@ static int evaluate_options(PDF *p, int handle, pdc_option_result *res, int *icc
     }
     pdc_get_optvalues("renderingintent", res, &img->renderingintent, nullptr);
     if (pdc_get_optvalues("page", res, &img->page, nullptr) && type != pdf_img_tiff &&
-        type != pdf_img_jbig2)
+        type != pdf_img_jbig2 && type != pdf_img_gif)
     {
         if (img->page != 1)
         {
@@ -513,6 +514,8 @@ static int evaluate_options(PDF *p, int handle, pdc_option_result *res, int *icc
     for (const char *name : {"copyglobals", "imagehandle"})
         if (pdc_get_optvalues(name, res, nullptr, nullptr) && type != pdf_img_jbig2)
             no_effect(p, name, type);
+    if (type == pdf_img_jbig2 && !pdf_jbig2_options(p, img, res))
+        return 0;
     if (pdc_get_optvalues("downsamplemask", res, nullptr, nullptr) && type != pdf_img_png &&
         type != pdf_img_tiff)
         no_effect(p, "downsamplemask", type);
@@ -728,7 +731,7 @@ static int load_image(PDF *p, const char *type, const char *filename, const char
         if (result != -1 && !pdf_parse_opi_optlist(p, img))
             result = -1;
         char **mdl = nullptr;
-        if (result != -1 && itype == pdf_img_jpeg &&
+        if (result != -1 && (itype == pdf_img_jpeg || itype == pdf_img_jpeg2000) &&
             pdc_get_optvalues("metadata", res, nullptr, &mdl) > 0 &&
             pdf_get_metadata_keepxmp(p, pdf_parse_metadata_optlist(p, nullptr, mdl[0])) == 1)
         {

@@ -6,6 +6,7 @@
 // it (png_phase_info, png_phase_read) hold no C++ objects and open no try level of ours; its
 // callbacks never raise. Every error is recorded in the job and raised after libpng returns.
 #include "image/pdf_png.h"
+#include "image/pdf_raster.h"
 
 #include <png.h>
 #include <stdlib.h>
@@ -18,10 +19,9 @@
 #include "document/pdf_document.h"
 
 // Bounds that keep a tiny file from asking for huge memory: libpng's own allocations, one
-// chunk, the size of the decoded raster.
+// chunk (the decoded raster has the bound of every loader, PDF_RASTER_MAX).
 #define PNG_LIBPNG_BUDGET ((size_t) 64 * 1024 * 1024)
 #define PNG_CHUNK_MAX ((png_alloc_size_t) 16 * 1024 * 1024)
-#define PNG_RASTER_MAX ((unsigned long long) 1 << 30)
 #define PNG_DIM_MAX 1000000u
 
 namespace
@@ -210,41 +210,6 @@ void png_job_cleanup(void *, void *mem)
     job->info = nullptr;
 }
 
-// Bytes of memory delivered piece by piece to the writer.
-struct png_memsource
-{
-    const pdc_byte *data;
-    size_t len;
-    size_t at;
-};
-
-int memsource_fill(pdc_output *, pdf_data_source *src)
-{
-    png_memsource *m = static_cast<png_memsource *>(src->private_data);
-    if (m->at >= m->len)
-        return 0;
-    size_t n = m->len - m->at;
-    if (n > 1 << 20)
-        n = 1 << 20;
-    src->next_byte = const_cast<pdc_byte *>(m->data + m->at);
-    src->bytes_available = n;
-    m->at += n;
-    return 1;
-}
-
-// Writes the record `handle` from `len` bytes of samples.
-void put_samples(PDF *p, int handle, const pdc_byte *data, size_t len)
-{
-    png_memsource *m = static_cast<png_memsource *>(
-        pdc_calloc_tmp(p->pdc, sizeof(png_memsource), "pdf_process_PNG_data", nullptr, nullptr));
-    m->data = data;
-    m->len = len;
-    pdf_image *img = pdf_image_at(p, handle);
-    pdf_init_data_source(&img->src, nullptr, memsource_fill, nullptr, nullptr, 0, m, 0);
-    pdf_put_image(p, handle, 1);
-    pdc_free_tmp(p->pdc, m);
-}
-
 // The number of the refusal of a soft mask in this document, 0 when one is allowed.
 int softmask_refusal(PDF *p)
 {
@@ -358,14 +323,14 @@ int pdf_process_PNG_data(PDF *p, int handle)
 
     // raster size first: nothing is decoded for a picture too large for memory
     unsigned long long raster = 0;
-    if (!mul(job->rowbytes, job->height, &raster) || raster > PNG_RASTER_MAX)
+    if (!mul(job->rowbytes, job->height, &raster) || raster > PDF_RASTER_MAX)
     {
         return too_large(p, fname, job);
     }
 
     // a palette mask has a byte per pixel, more than the packed raster
     unsigned long long pixels_count = 0;
-    if (!mul(job->width, job->height, &pixels_count) || pixels_count > PNG_RASTER_MAX)
+    if (!mul(job->width, job->height, &pixels_count) || pixels_count > PDF_RASTER_MAX)
     {
         return too_large(p, fname, job);
     }
@@ -600,7 +565,7 @@ int pdf_process_PNG_data(PDF *p, int handle)
             }
         }
         int mh = new_mask(p, handle, img->bpc);
-        put_samples(p, mh, mask, maskrow * h);
+        pdf_put_image_samples(p, mh, mask, maskrow * h);
         pdc_free_tmp(pdc, mask);
     }
     else if (palette_mask)
@@ -617,12 +582,12 @@ int pdf_process_PNG_data(PDF *p, int handle)
                 mask[r * w + x] = alphas[(byte >> shift) & ((1 << b) - 1)];
             }
         int mh = new_mask(p, handle, 8);
-        put_samples(p, mh, mask, w * h);
+        pdf_put_image_samples(p, mh, mask, w * h);
         pdc_free_tmp(pdc, mask);
         img = pdf_image_at(p, handle);
         img->colorkey = 0;
     }
-    put_samples(p, handle, pixels, colorbytes * h);
+    pdf_put_image_samples(p, handle, pixels, colorbytes * h);
     pdc_free_tmp(pdc, rows);
     pdc_free_tmp(pdc, pixels);
     return handle;

@@ -263,6 +263,8 @@ void pdf_put_image(PDF *p, int handle, int firststrip)
     }
     if (img->bpc != -1)
         pdc_printf(out, "/BitsPerComponent %d", img->bpc);
+    if (img->type == pdf_img_jpeg2000 && img->fmt.jpx.smaskindata)
+        pdc_puts(out, "/SMaskInData 1");
     if (img->imagemask)
     {
         pdc_puts(out, "/ImageMask true");

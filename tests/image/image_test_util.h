@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <string>
@@ -108,6 +109,37 @@ inline std::vector<unsigned char> GrayPixelsMutool(const std::string &pdf, int d
     return ReadPgm(pdf + ".m.pgm", w, h);
 }
 
+// Largest difference between poppler's rendering of a page of w x h units showing a w x h
+// pixel image (read at each pixel's centre) and ImageMagick's decoding of the image file
+// (any file name convert reads, a frame suffix included) over white; -1 when a tool failed.
+inline int WorstDifference(const std::string &pdf, const std::string &png, int w, int h)
+{
+    std::string out;
+    if (RunCommand("pdftoppm -r 288 -singlefile " + ShellQuote(pdf) + " " + ShellQuote(pdf + ".r"),
+                   &out) != 0)
+        return -1;
+    if (RunCommand("/usr/bin/convert " + ShellQuote(png) +
+                       " -background white -alpha remove -alpha off -colorspace sRGB -depth 8 " +
+                       ShellQuote("rgb:" + pdf + ".im"),
+                   &out) != 0)
+        return -1;
+    std::string r = ReadFile(pdf + ".r.ppm"), m = ReadFile(pdf + ".im");
+    std::string head = "P6\n" + std::to_string(4 * w) + " " + std::to_string(4 * h) + "\n255\n";
+    if (r.compare(0, head.size(), head) != 0 || m.size() != static_cast<size_t>(w * h * 3))
+        return -1;
+    int worst = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+            {
+                int a = static_cast<unsigned char>(
+                    r[head.size() + ((4 * y + 2) * 4 * w + 4 * x + 2) * 3 + c]);
+                int b = static_cast<unsigned char>(m[(y * w + x) * 3 + c]);
+                worst = std::max(worst, std::abs(a - b));
+            }
+    return worst;
+}
+
 struct ImageTest : ColorTest
 {
     // An image loaded by the test; -1 on failure. A load may raise: no argument is a
@@ -115,6 +147,27 @@ struct ImageTest : ColorTest
     int Load(const char *type, const std::string &file, const char *opts)
     {
         return PDF_load_image(p, type, file.c_str(), 0, opts);
+    }
+
+    // Writes `pdf`: a page of w x h units with the image of `path` (loaded as `type` with
+    // `opts`) drawn at one unit per pixel, in a document of `docopts`; the file must pass
+    // qpdf --check. The load's handle, -1 when it failed (the page is written all the same).
+    int FitPage(const std::string &pdf, const char *type, const std::string &path,
+                const std::string &opts, const std::string &docopts, int w, int h)
+    {
+        EXPECT_EQ(1, PDF_begin_document(p, pdf.c_str(), 0, docopts.c_str()));
+        PDF_begin_page_ext(p, w, h, "");
+        const char *o = Keep(opts);
+        int im = Load(type, path, o);
+        EXPECT_GE(im, 0) << path << ": " << PDF_get_errmsg(p);
+        if (im >= 0)
+            PDF_fit_image(p, im, 0, 0,
+                          Keep("boxsize={" + std::to_string(w) + " " + std::to_string(h) +
+                               "} fitmethod=entire"));
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+        EXPECT_QPDF_OK(pdf);
+        return im;
     }
 
     // A text kept by the fixture until the test ends; build it in a statement of its own

@@ -46,13 +46,16 @@ TEST(ImageAlloc, SweepOverLoadFitAndClose)
 }
 
 // The JPEG loader with ICC chunks and Exif, the PNG loader with an alpha channel, a palette
-// soft mask and an embedded profile.
-TEST(ImageAlloc, SweepOverJpegAndPng)
+// soft mask and an embedded profile; the GIF, BMP, JPEG 2000 and JBIG2 loaders, a JBIG2
+// globals stream shared by two pages included.
+TEST(ImageAlloc, SweepOverFileFormats)
 {
     const std::string dir = std::string(VELLOX_FIXTURES) + "/image/";
     const std::string icc = dir + "icc-3chunks-32x16.jpg", exif = dir + "exif-orient6-150dpi.jpg",
                       rgba = dir + "rgba8.png", pal = dir + "palette2-trns3.png",
-                      gicc = dir + "gray8-iccp.png";
+                      gicc = dir + "gray8-iccp.png", gif = dir + "gif256-plasma-120x90.gif",
+                      bmp = dir + "bmp8-rle-delta-10x5.bmp", bmp16 = dir + "bmp16-565-10x5.bmp",
+                      jpx = dir + "jpx-rgba-cdef-10x5.jp2", jb2 = dir + "jbig2-globals-2pages.jb2";
     std::string path = TempPath("jpeg-png-alloc.pdf");
     long runs = AllocationSweep(path, 20000, [&](PDF *p) {
         return VTEST_PDF_ERRNUM(p, {
@@ -63,11 +66,16 @@ TEST(ImageAlloc, SweepOverJpegAndPng)
                 return recorded;
             }
             PDF_begin_page_ext(p, 200, 200, "");
-            for (const std::string *f : {&icc, &exif, &rgba, &pal, &gicc})
+            for (const std::string *f : {&icc, &exif, &rgba, &pal, &gicc, &gif, &bmp, &bmp16, &jpx})
             {
                 int im = PDF_load_image(p, "auto", f->c_str(), 0, "errorpolicy=exception");
                 PDF_fit_image(p, im, 10, 10, "boxsize={50 50} fitmethod=meet");
             }
+            int first = PDF_load_image(p, "jbig2", jb2.c_str(), 0,
+                                       "copyglobals={1 2} errorpolicy=exception");
+            char opts[64];
+            snprintf(opts, sizeof opts, "page=2 imagehandle=%d errorpolicy=exception", first);
+            PDF_fit_image(p, PDF_load_image(p, "jbig2", jb2.c_str(), 0, opts), 100, 10, "");
             PDF_end_page_ext(p, "");
             PDF_end_document(p, "");
         });
