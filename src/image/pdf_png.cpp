@@ -245,8 +245,9 @@ void put_samples(PDF *p, int handle, const pdc_byte *data, size_t len)
     pdc_free_tmp(p->pdc, m);
 }
 
-// The number of the refusal of a soft mask in this document, 0 when one is allowed.
-int softmask_refusal(PDF *p)
+} // namespace
+
+int pdf_softmask_refusal(PDF *p)
 {
     if (p->pdfa == 1 || p->pdfa == 2)
         return PDF_E_PDFA_SOFT_MASK_IMAGE;
@@ -258,6 +259,9 @@ int softmask_refusal(PDF *p)
         return PDF_E_IMAGE_MORE_1_BIT;
     return 0;
 }
+
+namespace
+{
 
 // A DeviceGray image record for the soft mask of `handle`: geometry and orientation of the
 // image only (an inverted image must not invert its alpha). Raises 1000.
@@ -539,7 +543,7 @@ int pdf_process_PNG_data(PDF *p, int handle)
     }
     if (alpha || palette_mask)
     {
-        int refusal = softmask_refusal(p);
+        int refusal = pdf_softmask_refusal(p);
         if (refusal != 0)
         {
             pdc_set_errmsg(pdc, refusal, fname, nullptr, nullptr, nullptr);
