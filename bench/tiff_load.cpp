@@ -1,0 +1,128 @@
+// TIFF loads through the C API: a G4 fax page placed on 100 pages (its strips pass through,
+// so the cost should stay near that of copying the file's bytes, which the baseline
+// measures), and a 3000 x 3000 LZW RGB picture in 47 strips, which is decoded by libtiff and
+// compressed again.
+#include <benchmark/benchmark.h>
+
+#include <tiffio.h>
+
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "bench_alloc.h"
+#include "vellox.h"
+
+namespace
+{
+size_t Drop(PDF *, void *, size_t size)
+{
+    return size;
+}
+
+// A TIFF written by libtiff: a pattern of bars and gradients, in strips of `rps` rows.
+std::string MakeTiff(const char *path, uint32_t w, uint32_t h, uint16_t spp, uint16_t bps,
+                     uint16_t compression, uint32_t rps)
+{
+    TIFF *t = TIFFOpen(path, "w");
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, spp);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bps);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, spp == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rps);
+    std::vector<unsigned char> row((static_cast<size_t>(w) * spp * bps + 7) / 8);
+    for (uint32_t y = 0; y < h; ++y)
+    {
+        for (size_t i = 0; i < row.size(); ++i)
+            row[i] = bps == 1 ? ((y / 40 + i / 3) % 5 == 0 ? 0xFF : (y % 97 < 2 ? 0x3C : 0))
+                              : static_cast<unsigned char>((i / 3 + y / 4 + i % 3 * 40) & 0xFF);
+        TIFFWriteScanline(t, row.data(), y, 0);
+    }
+    TIFFClose(t);
+    return path;
+}
+
+void G4Pages(benchmark::State &state)
+{
+    static const std::string path =
+        MakeTiff("/tmp/vellox-bench-g4.tif", 1728, 2292, 1, 1, COMPRESSION_CCITTFAX4, 2292);
+    long long peak = 0;
+    for (auto _ : state)
+    {
+        Counter::live = Counter::peak = 0;
+        PDF *p = PDF_new2(nullptr, Counter::Alloc, Counter::Realloc, Counter::Free, nullptr);
+        PDF_begin_document_callback(p, Drop, "");
+        for (int i = 0; i < 100; ++i)
+        {
+            PDF_begin_page_ext(p, 595, 842, "");
+            int im = PDF_load_image(p, "tiff", path.c_str(), 0, "");
+            if (im == -1)
+            {
+                state.SkipWithError(PDF_get_errmsg(p));
+                break;
+            }
+            PDF_fit_image(p, im, 0, 0, "boxsize={595 842} fitmethod=meet");
+            PDF_close_image(p, im);
+            PDF_end_page_ext(p, "");
+        }
+        PDF_end_document(p, "");
+        PDF_delete(p);
+        peak = Counter::peak;
+    }
+    state.counters["peak_kB"] = static_cast<double>(peak) / 1024.0;
+}
+BENCHMARK(G4Pages)->Unit(benchmark::kMillisecond);
+
+// The floor of G4Pages: the file read from disk 100 times into a buffer.
+void G4FileCopies(benchmark::State &state)
+{
+    static const std::string path =
+        MakeTiff("/tmp/vellox-bench-g4.tif", 1728, 2292, 1, 1, COMPRESSION_CCITTFAX4, 2292);
+    std::vector<char> buf(1 << 20);
+    for (auto _ : state)
+    {
+        size_t total = 0;
+        for (int i = 0; i < 100; ++i)
+        {
+            FILE *fp = fopen(path.c_str(), "rb");
+            size_t n;
+            while ((n = fread(buf.data(), 1, buf.size(), fp)) > 0)
+                total += n;
+            fclose(fp);
+        }
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(G4FileCopies)->Unit(benchmark::kMillisecond);
+
+void LzwRgbDecoded(benchmark::State &state)
+{
+    static const std::string path =
+        MakeTiff("/tmp/vellox-bench-lzw-rgb.tif", 3000, 3000, 3, 8, COMPRESSION_LZW, 64);
+    long long peak = 0;
+    for (auto _ : state)
+    {
+        Counter::live = Counter::peak = 0;
+        PDF *p = PDF_new2(nullptr, Counter::Alloc, Counter::Realloc, Counter::Free, nullptr);
+        PDF_begin_document_callback(p, Drop, "");
+        PDF_begin_page_ext(p, 595, 842, "");
+        int im = PDF_load_image(p, "tiff", path.c_str(), 0, "");
+        if (im == -1)
+        {
+            state.SkipWithError(PDF_get_errmsg(p));
+            break;
+        }
+        PDF_fit_image(p, im, 0, 0, "boxsize={595 842} fitmethod=meet");
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+        PDF_delete(p);
+        peak = Counter::peak;
+    }
+    state.counters["peak_kB"] = static_cast<double>(peak) / 1024.0;
+}
+BENCHMARK(LzwRgbDecoded)->Unit(benchmark::kMillisecond);
+} // namespace
