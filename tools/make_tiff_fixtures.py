@@ -237,3 +237,55 @@ write_tiff("gray1-g4-20000x20200-2strips.tif", 20000, 20200, 1, 1, 0, 4, [b"\x00
 # the byte count claims far more than the file holds
 write_tiff("gray8-stripbytecount-past-end.tif", 16, 8, 8, 1, 1, 32773, [bytes([127]) + bytes(128)], 8,
            counts=[1000000])
+
+# ---- tags that change how the picture is read ---------------------------------------------------
+tiffcp("rgb8.tif", "rgb8-orientation3.tif")
+run("tiffset", "-s", "274", "3", p("rgb8-orientation3.tif"))
+tiffcp("rgb16-be.tif", "rgb16-be-orientation3.tif")
+run("tiffset", "-s", "274", "3", p("rgb16-be-orientation3.tif"))
+tiffcp("gray16-le-lzw.tif", "gray16-miniswhite-lzw.tif")
+run("tiffset", "-s", "262", "0", p("gray16-miniswhite-lzw.tif"))
+# one CIELab pixel (50, -1, 1)
+write_tiff("lab8-1x1.tif", 1, 1, 8, 3, 8, 1, [bytes([0x32, 0xFF, 0x01])], 1)
+convert("rgb8.tif", "-profile", "/usr/share/color/icc/sRGB.icc", "-compress", "none", "rgb8-icc.tif")
+tiffcp("rgb8.tif", "rgb8-100dpcm.tif")
+for tag, value in (("282", "100"), ("283", "100"), ("296", "3")):
+    run("tiffset", "-s", tag, value, p("rgb8-100dpcm.tif"))
+tiffcp("rgb8-100dpcm.tif", "rgb8-aspect-only.tif")
+run("tiffset", "-s", "296", "1", p("rgb8-aspect-only.tif"))
+xmp = (b'<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?><x:xmpmeta xmlns:x="adobe:ns:meta/">'
+       b'<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description rdf:about=""'
+       b' xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:title><rdf:Alt><rdf:li xml:lang="x-default">'
+       b'Strips</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end="w"?>')
+write_tiff("gray8-xmp.tif", 16, 8, 8, 1, 1, 1, [pixels], 8, {700: (1, xmp)})
+write_tiff("gray8-rowsperstrip0.tif", 16, 8, 8, 1, 1, 1, [pixels], 0)
+
+
+# Photoshop resources: 150 dpi, a saved path "diamond" through the middles of the four edges,
+# designated as the clipping path
+def fixed(v):
+    return struct.pack(">i", int(round(v * (1 << 24))))
+
+
+def resource(rid, name, data):
+    n = name.encode()
+    field = bytes([len(n)]) + n + (b"\0" if len(n) % 2 == 0 else b"")
+    return b"8BIM" + struct.pack(">h", rid) + field + struct.pack(">I", len(data)) + data + \
+        (b"\0" if len(data) % 2 else b"")
+
+
+knots = [(0.0, 0.5), (0.5, 1.0), (1.0, 0.5), (0.5, 0.0)]
+path = struct.pack(">hh", 6, 0) + b"\0" * 22
+path += struct.pack(">hh", 0, len(knots)) + b"\0" * 22
+for v, h in knots:
+    path += struct.pack(">h", 1) + (fixed(v) + fixed(h)) * 3
+res = resource(1005, "", struct.pack(">HHHHHHHH", 150, 0, 1, 1, 150, 0, 1, 1))
+res += resource(2000, "diamond", path) + resource(2999, "", b"\x07diamond")
+write_tiff("gray8-photoshop-path.tif", 16, 8, 8, 1, 1, 1, [pixels], 8, {34377: (7, res)})
+# JPEG tables that do not start with a start-of-image marker
+with open(p("rgb8-jpeg.tif"), "rb") as f:
+    data = bytearray(f.read())
+at = data.find(b"\xff\xd8\xff\xdb")
+data[at:at + 2] = b"\0\0"
+with open(p("rgb8-jpeg-tables-without-soi.tif"), "wb") as f:
+    f.write(data)

@@ -46,13 +46,13 @@ struct TiffImage : ImageTest
     // Largest difference between poppler's rendering (read at each pixel's centre) and
     // ImageMagick's decoding over white; -1 when a tool failed.
     int WorstDifference(const std::string &pdf, const std::string &tif, int w, int h,
-                        const std::string &frame = "")
+                        const std::string &imopts = "")
     {
         std::string out;
         if (RunCommand("pdftoppm -r 288 -singlefile " + ShellQuote(pdf) + " " + ShellQuote(pdf + ".r"),
                        &out) != 0)
             return -1;
-        if (RunCommand("/usr/bin/convert " + ShellQuote(tif + frame) +
+        if (RunCommand("/usr/bin/convert " + ShellQuote(tif) + " " + imopts +
                            " -background white -alpha remove -alpha off -colorspace sRGB -depth 8 " +
                            ShellQuote("rgb:" + pdf + ".im"),
                        &out) != 0)
@@ -184,6 +184,7 @@ TEST_F(TiffImage, Decoded)
         {"rgb8-separate.tif", "", 16, 8, "/ColorSpace/DeviceRGB", 1, 0},
         {"rgb16-le-lzw.tif", "", 16, 8, "/BitsPerComponent 16/ColorSpace/DeviceRGB", 1, 1},
         {"gray16-le-lzw.tif", "", 16, 8, "/BitsPerComponent 16/ColorSpace/DeviceGray", 1, 1},
+        {"gray16-miniswhite-lzw.tif", "", 16, 8, "/BitsPerComponent 16/ColorSpace/DeviceGray/Decode[1 0]", 1, 1},
         {"gray8-old-style-lzw.tif", "", 16, 8, "/ColorSpace/DeviceGray", 1, 0},
         {"gray8-packbits-noop.tif", "", 16, 8, "/ColorSpace/DeviceGray", 1, 0},
         {"rgb8-lzw.tif", "passthrough=false", 16, 8, "/ColorSpace/DeviceRGB", 1, 0},
@@ -361,6 +362,70 @@ TEST_F(TiffImage, ExtraChannels)
     }
 }
 
+// The orientation tag turns the picture at placement, whichever way its samples were read.
+TEST_F(TiffImage, Orientation)
+{
+    for (const char *file : {"rgb8-orientation3.tif", "rgb16-be-orientation3.tif"})
+        for (const char *opts : {"", "passthrough=false"})
+        {
+            Page(file, opts, "", 16, 8);
+            int diff = WorstDifference(last_path, Fixture(file), 16, 8, "-auto-orient");
+            EXPECT_TRUE(diff >= 0 && diff <= 1) << file << " " << opts << ": " << diff;
+        }
+}
+
+// CIELab samples: a* and b* are signed in TIFF, unsigned in a PDF Lab space.
+TEST_F(TiffImage, LabSamples)
+{
+    Page("lab8-1x1.tif", "", "", 1, 1);
+    std::vector<std::string> streams = ImageStreams(last_path);
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_EQ(streams[0], std::string("\x32\x7F\x81", 3));
+    EXPECT_EQ(Words(ImageList(last_path).at(0))[5], "lab");
+}
+
+// Tags the picture carries besides its samples: an ICC profile, the resolution and its
+// unit, XMP metadata, a Photoshop clipping path.
+TEST_F(TiffImage, Tags)
+{
+    Page("rgb8-icc.tif", "", "", 16, 8);
+    EXPECT_EQ(Words(ImageList(last_path).at(0))[5], "icc");
+    Page("rgb8-icc.tif", "honoriccprofile=false", "", 16, 8);
+    EXPECT_EQ(Words(ImageList(last_path).at(0))[5], "rgb");
+
+    struct Res
+    {
+        const char *file;
+        double resx, resy;
+    } res[] = {{"rgb8-100dpcm.tif", 254, 254}, {"rgb8-aspect-only.tif", -100, -100},
+               {"gray8-photoshop-path.tif", 150, 150}};
+    for (const Res &r : res)
+    {
+        DrawPage("res", [&] {
+            const std::string f = Fixture(r.file);
+            int im = Load("tiff", f, "");
+            ASSERT_GE(im, 0) << PDF_get_errmsg(p);
+            EXPECT_NEAR(PDF_info_image(p, im, "resx", ""), r.resx, 1e-3) << r.file;
+            EXPECT_NEAR(PDF_info_image(p, im, "resy", ""), r.resy, 1e-3) << r.file;
+            PDF_fit_image(p, im, 0, 0, "boxsize={160 80} fitmethod=entire");
+        });
+    }
+    // the diamond path clips the placed image
+    std::string raw = ReadFile(last_path);
+    EXPECT_NE(raw.find("W* n"), std::string::npos);
+    int w = 0, h = 0;
+    std::vector<unsigned char> px = GrayPixels(last_path, 72, &w, &h);
+    ASSERT_EQ(w, 595);
+    auto at = [&](int x, int y) { return px[static_cast<size_t>((h - 1 - y) * w + x)]; };
+    EXPECT_GT(at(3, 3), 250);  // a corner: clipped away, white
+    EXPECT_LT(at(80, 40), 250); // the middle: the ramp
+
+    Page("gray8-xmp.tif", "", "", 16, 8);
+    std::string file = ReadFile(last_path);
+    EXPECT_NE(ImageDicts(last_path).at(0).find("/Metadata "), std::string::npos);
+    EXPECT_NE(file.find("<rdf:li xml:lang=\"x-default\">Strips</rdf:li>"), std::string::npos);
+}
+
 // Refusals: each with its number and text.
 TEST_F(TiffImage, Errors)
 {
@@ -398,6 +463,9 @@ TEST_F(TiffImage, Errors)
          "Requested page 3 in TIFF image '" + Fixture("two-pages.tif") + "' not found"},
         {"page 2 of one", "rgb8.tif", "page=2", "", 2402,
          "Requested page 2 in TIFF image '" + Fixture("rgb8.tif") + "' not found"},
+        {"JPEG tables without their start marker", "rgb8-jpeg-tables-without-soi.tif", "", "", 2400,
+         "Corrupt TIFF image file '" + Fixture("rgb8-jpeg-tables-without-soi.tif") + "'"},
+        {"RowsPerStrip 0", "gray8-rowsperstrip0.tif", "", "", 2400, ""},
         {"strip beyond the file's end", "gray8-stripbytecount-past-end.tif", "", "", 2400,
          "Corrupt TIFF image file '" + Fixture("gray8-stripbytecount-past-end.tif") + "'"},
         {"soft mask in PDF/A-1b", "graya8.tif", "", "pdfa=PDF/A-1b:2005", 3312,
