@@ -46,8 +46,10 @@ std::string MakeTiff(const char *path, uint32_t w, uint32_t h, uint16_t spp, uin
     return path;
 }
 
+// Arg 1: the page with the image; arg 0: the same pages empty, the document's own cost.
 void G4Pages(benchmark::State &state)
 {
+    const bool image = state.range(0) != 0;
     static const std::string path =
         MakeTiff("/tmp/vellox-bench-g4.tif", 1728, 2292, 1, 1, COMPRESSION_CCITTFAX4, 2292);
     long long peak = 0;
@@ -59,14 +61,17 @@ void G4Pages(benchmark::State &state)
         for (int i = 0; i < 100; ++i)
         {
             PDF_begin_page_ext(p, 595, 842, "");
-            int im = PDF_load_image(p, "tiff", path.c_str(), 0, "");
-            if (im == -1)
+            if (image)
             {
-                state.SkipWithError(PDF_get_errmsg(p));
-                break;
+                int im = PDF_load_image(p, "tiff", path.c_str(), 0, "");
+                if (im == -1)
+                {
+                    state.SkipWithError(PDF_get_errmsg(p));
+                    break;
+                }
+                PDF_fit_image(p, im, 0, 0, "boxsize={595 842} fitmethod=meet");
+                PDF_close_image(p, im);
             }
-            PDF_fit_image(p, im, 0, 0, "boxsize={595 842} fitmethod=meet");
-            PDF_close_image(p, im);
             PDF_end_page_ext(p, "");
         }
         PDF_end_document(p, "");
@@ -75,7 +80,7 @@ void G4Pages(benchmark::State &state)
     }
     state.counters["peak_kB"] = static_cast<double>(peak) / 1024.0;
 }
-BENCHMARK(G4Pages)->Unit(benchmark::kMillisecond);
+BENCHMARK(G4Pages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The floor of G4Pages: the file read from disk 100 times into a buffer.
 void G4FileCopies(benchmark::State &state)

@@ -487,6 +487,35 @@ TEST_F(TiffImage, Errors)
     }
 }
 
+// What PDF/X forbids: Lab samples in PDF/X-1a, choosing an alpha channel in PDF/X-1a to X-3.
+TEST_F(TiffImage, PdfxRefusals)
+{
+    struct Row
+    {
+        const char *level, *file, *opts;
+        int errnum;
+        std::string msg;
+    } rows[] = {
+        {"pdfx=PDF/X-1a:2003", "lab8.tif", "", 2748,
+         "TIFF image '" + Fixture("lab8.tif") + "' with Lab color space not allowed in PDF/X-1"},
+        {"pdfx=PDF/X-3:2003", "rgb8-three-channels.tif", "alphachannelname=A1", 2760,
+         "Option 'alphachannelname' not allowed in PDF/X-1/2/3"},
+    };
+    for (const Row &r : rows)
+    {
+        std::string msg;
+        const std::string f = Fixture(r.file);
+        const char *opts = Keep(std::string(r.opts) + " errorpolicy=exception");
+        EXPECT_EQ(r.errnum, Errnum([&] {
+                      PDF_begin_document(p, "", 0, r.level);
+                      PDF_load_iccprofile(p, "FOGRA39", 0, "usage=outputintent");
+                      PDF_begin_page_ext(p, 100, 100, "");
+                      Load("tiff", f, opts);
+                  }, &msg)) << r.file;
+        EXPECT_EQ(msg, r.msg);
+    }
+}
+
 // A multi-strip image cannot be masked by another image.
 TEST_F(TiffImage, MaskedMultiStrip)
 {
