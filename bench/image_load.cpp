@@ -9,14 +9,11 @@
 #include <vector>
 
 #include "bench_alloc.h"
+#include "bench_image.h"
 #include "vellox.h"
 
 namespace
 {
-size_t Drop(PDF *, void *, size_t size)
-{
-    return size;
-}
 
 // The shared workload's JPEG when it is there, else the test fixture.
 std::string JpegPath()
@@ -36,7 +33,7 @@ void JpegLoads(benchmark::State &state)
     {
         Counter::live = Counter::peak = 0;
         PDF *p = PDF_new2(nullptr, Counter::Alloc, Counter::Realloc, Counter::Free, nullptr);
-        PDF_begin_document_callback(p, Drop, "");
+        PDF_begin_document_callback(p, BenchDropOutput, "");
         PDF_begin_page_ext(p, 595, 842, "");
         for (int i = 0; i < loads; ++i)
         {
@@ -90,26 +87,7 @@ std::string MakePng()
 void PngRgba2000(benchmark::State &state)
 {
     static const std::string path = MakePng();
-    long long peak = 0;
-    for (auto _ : state)
-    {
-        Counter::live = Counter::peak = 0;
-        PDF *p = PDF_new2(nullptr, Counter::Alloc, Counter::Realloc, Counter::Free, nullptr);
-        PDF_begin_document_callback(p, Drop, "");
-        PDF_begin_page_ext(p, 595, 842, "");
-        int im = PDF_load_image(p, "png", path.c_str(), 0, "");
-        if (im == -1)
-        {
-            state.SkipWithError(PDF_get_errmsg(p));
-            break;
-        }
-        PDF_fit_image(p, im, 0, 0, "boxsize={595 842} fitmethod=meet");
-        PDF_end_page_ext(p, "");
-        PDF_end_document(p, "");
-        PDF_delete(p);
-        peak = Counter::peak;
-    }
-    state.counters["peak_kB"] = static_cast<double>(peak) / 1024.0;
+    BenchOneImagePage(state, "png", path);
 }
 BENCHMARK(PngRgba2000)->Unit(benchmark::kMillisecond);
 } // namespace

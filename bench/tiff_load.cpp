@@ -12,15 +12,11 @@
 #include <vector>
 
 #include "bench_alloc.h"
+#include "bench_image.h"
 #include "vellox.h"
 
 namespace
 {
-size_t Drop(PDF *, void *, size_t size)
-{
-    return size;
-}
-
 // A TIFF written by libtiff: a pattern of bars and gradients, in strips of `rps` rows.
 std::string MakeTiff(const char *path, uint32_t w, uint32_t h, uint16_t spp, uint16_t bps,
                      uint16_t compression, uint32_t rps)
@@ -57,7 +53,7 @@ void G4Pages(benchmark::State &state)
     {
         Counter::live = Counter::peak = 0;
         PDF *p = PDF_new2(nullptr, Counter::Alloc, Counter::Realloc, Counter::Free, nullptr);
-        PDF_begin_document_callback(p, Drop, "");
+        PDF_begin_document_callback(p, BenchDropOutput, "");
         for (int i = 0; i < 100; ++i)
         {
             PDF_begin_page_ext(p, 595, 842, "");
@@ -108,26 +104,7 @@ void LzwRgbDecoded(benchmark::State &state)
 {
     static const std::string path =
         MakeTiff("/tmp/vellox-bench-lzw-rgb.tif", 3000, 3000, 3, 8, COMPRESSION_LZW, 64);
-    long long peak = 0;
-    for (auto _ : state)
-    {
-        Counter::live = Counter::peak = 0;
-        PDF *p = PDF_new2(nullptr, Counter::Alloc, Counter::Realloc, Counter::Free, nullptr);
-        PDF_begin_document_callback(p, Drop, "");
-        PDF_begin_page_ext(p, 595, 842, "");
-        int im = PDF_load_image(p, "tiff", path.c_str(), 0, "");
-        if (im == -1)
-        {
-            state.SkipWithError(PDF_get_errmsg(p));
-            break;
-        }
-        PDF_fit_image(p, im, 0, 0, "boxsize={595 842} fitmethod=meet");
-        PDF_end_page_ext(p, "");
-        PDF_end_document(p, "");
-        PDF_delete(p);
-        peak = Counter::peak;
-    }
-    state.counters["peak_kB"] = static_cast<double>(peak) / 1024.0;
+    BenchOneImagePage(state, "tiff", path);
 }
 BENCHMARK(LzwRgbDecoded)->Unit(benchmark::kMillisecond);
 } // namespace

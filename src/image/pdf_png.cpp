@@ -260,12 +260,7 @@ int pdf_softmask_refusal(PDF *p)
     return 0;
 }
 
-namespace
-{
-
-// A DeviceGray image record for the soft mask of `handle`: geometry and orientation of the
-// image only (an inverted image must not invert its alpha). Raises 1000.
-int new_mask(PDF *p, int handle, int bpc)
+int pdf_new_mask_image(PDF *p, int handle, int bpc)
 {
     int mh = pdf_new_image(p);
     pdf_image *img = pdf_image_at(p, handle);
@@ -283,7 +278,7 @@ int new_mask(PDF *p, int handle, int bpc)
     m->infomode = img->infomode;
     const char *fn = img->filename != nullptr ? img->filename : "";
     size_t n = strlen(fn);
-    m->filename = static_cast<char *>(pdc_malloc(p->pdc, n + 6, "pdf_proc_PNG_alpha"));
+    m->filename = static_cast<char *>(pdc_malloc(p->pdc, n + 6, "pdf_new_mask_image"));
     memcpy(m->filename, fn, n);
     memcpy(m->filename + n, ".mask", 6);
     img = pdf_image_at(p, handle);
@@ -293,8 +288,7 @@ int new_mask(PDF *p, int handle, int bpc)
     return mh;
 }
 
-// The slot of an Indexed space of `n` entries over `base`. Raises 1000.
-int indexed_space(PDF *p, int base, pdc_byte *table, int n)
+int pdf_indexed_colorspace(PDF *p, int base, pdc_byte *table, int n)
 {
     pdf_colorspace cs = {};
     cs.type = pdf_cs_indexed;
@@ -305,6 +299,9 @@ int indexed_space(PDF *p, int base, pdc_byte *table, int n)
     cs.obj_id = -1;
     return pdf_add_colorspace(p, &cs, 0);
 }
+
+namespace
+{
 
 // Records 2401 for the picture of the job; -1.
 int too_large(PDF *p, const char *fname, const png_job *job)
@@ -402,7 +399,7 @@ int pdf_process_PNG_data(PDF *p, int handle)
                 table[3 * i + 1] = job->palette[i].green;
                 table[3 * i + 2] = job->palette[i].blue;
             }
-            img->colorspace = indexed_space(p, 1, table, n);
+            img->colorspace = pdf_indexed_colorspace(p, 1, table, n);
         }
     }
     else
@@ -536,7 +533,7 @@ int pdf_process_PNG_data(PDF *p, int handle)
             pdc_byte table[768];
             int n = cs->u.indexed.palette_size;
             memcpy(table, cs->u.indexed.palette, static_cast<size_t>(3 * n));
-            img->colorspace = indexed_space(p, slot, table, n);
+            img->colorspace = pdf_indexed_colorspace(p, slot, table, n);
         }
         else
             img->colorspace = slot;
@@ -556,7 +553,7 @@ int pdf_process_PNG_data(PDF *p, int handle)
     {
         // no pixels are decoded: the mask handle is made, nothing is written
         if (alpha || palette_mask)
-            new_mask(p, handle, alpha ? img->bpc : 8);
+            pdf_new_mask_image(p, handle, alpha ? img->bpc : 8);
         return handle;
     }
 
@@ -603,7 +600,7 @@ int pdf_process_PNG_data(PDF *p, int handle)
                 memcpy(ma + x * bytes, tmp + ncolor * bytes, bytes);
             }
         }
-        int mh = new_mask(p, handle, img->bpc);
+        int mh = pdf_new_mask_image(p, handle, img->bpc);
         put_samples(p, mh, mask, maskrow * h);
         pdc_free_tmp(pdc, mask);
     }
@@ -620,7 +617,7 @@ int pdf_process_PNG_data(PDF *p, int handle)
                 int shift = 8 - b * (static_cast<int>(x % static_cast<size_t>(k)) + 1);
                 mask[r * w + x] = alphas[(byte >> shift) & ((1 << b) - 1)];
             }
-        int mh = new_mask(p, handle, 8);
+        int mh = pdf_new_mask_image(p, handle, 8);
         put_samples(p, mh, mask, w * h);
         pdc_free_tmp(pdc, mask);
         img = pdf_image_at(p, handle);

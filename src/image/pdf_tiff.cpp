@@ -372,39 +372,9 @@ bool read_palette(pdf_tiff_job *job, pdc_byte *table, int *n)
     return true;
 }
 
-int indexed_space(PDF *p, int base, pdc_byte *table, int n)
-{
-    pdf_colorspace cs = {};
-    cs.type = pdf_cs_indexed;
-    cs.u.indexed.base = base;
-    cs.u.indexed.palette = table;
-    cs.u.indexed.palette_size = n;
-    cs.u.indexed.palette_id = -1;
-    cs.obj_id = -1;
-    return pdf_add_colorspace(p, &cs, 0);
-}
-
 int cs_type(PDF *p, int slot)
 {
     return slot < 0 ? -1 : pdf_get_colorspace(p, slot)->type;
-}
-
-int cs_components(PDF *p, int slot)
-{
-    const pdf_colorspace *cs = pdf_get_colorspace(p, slot);
-    switch (cs->type)
-    {
-    case pdf_cs_gray:
-    case pdf_cs_indexed:
-    case pdf_cs_separation:
-        return 1;
-    case pdf_cs_cmyk:
-        return 4;
-    case pdf_cs_iccbased:
-        return pdf_get_iccprofile_n(p, cs->u.icc);
-    default:
-        return 3;
-    }
 }
 
 // ---- decoding ---------------------------------------------------------------------------------
@@ -944,7 +914,7 @@ int pdf_process_TIFF_data(PDF *p, int handle)
         lab = true;
     job->lab = lab && use_raw;
     int ct = cs_type(p, img->colorspace);
-    int cn = cs_components(p, img->colorspace);
+    int cn = pdf_color_components(p, img->colorspace);
     if (!use_raw && (ct == pdf_cs_rgb || ct == pdf_cs_cmyk || (ct == pdf_cs_iccbased && cn >= 3)) &&
         job->bps < 8)
         return fail(job, PDF_E_IMAGE_TIFF_BITS_PER, fname_of(job), pdc_errprintf(pdc, "%d", job->bps),
@@ -1053,7 +1023,7 @@ int pdf_process_TIFF_data(PDF *p, int handle)
             img->components = 1;
             if (cs_type(p, img->colorspace) != pdf_cs_separation)
             {
-                int slot = indexed_space(p, base, table, n);
+                int slot = pdf_indexed_colorspace(p, base, table, n);
                 img = pdf_image_at(p, handle);
                 img->colorspace = slot;
             }

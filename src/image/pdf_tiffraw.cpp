@@ -13,6 +13,7 @@
 #include "api/pdf_errtab.h"
 #include "api/pdf_lib.h"
 #include "core/pdc_logg.h"
+#include "image/pdf_png.h"
 
 namespace
 {
@@ -309,36 +310,6 @@ int choose_mask(pdf_tiff_job *job)
     return chosen;
 }
 
-// A DeviceGray record for the soft mask of the image, named after its file. Raises 1000.
-int new_mask(pdf_tiff_job *job, int bpc)
-{
-    PDF *p = job->p;
-    int mh = pdf_new_image(p);
-    pdf_image *img = pdf_image_at(p, job->handle);
-    pdf_image *m = pdf_image_at(p, mh);
-    m->type = pdf_img_raw;
-    m->infomode = img->infomode;
-    m->width = img->width;
-    m->height = img->height;
-    m->width_opt = img->width_opt;
-    m->height_opt = img->height_opt;
-    m->orientation = img->orientation;
-    m->bpc = bpc;
-    m->components = 1;
-    m->colorspace = 0;
-    m->ignoremask = 1;
-    const char *fn = img->filename != nullptr ? img->filename : "";
-    size_t n = strlen(fn);
-    m->filename = static_cast<char *>(pdc_malloc(p->pdc, n + 6, "pdf_output_tiff_smask"));
-    memcpy(m->filename, fn, n);
-    memcpy(m->filename + n, ".mask", 6);
-    img = pdf_image_at(p, job->handle);
-    img->mask = mh;
-    img->mask_owned = 1;
-    img->transparent = 1;
-    return mh;
-}
-
 } // namespace
 
 size_t pdf_proc_TIFF_raw(pdf_tiff_job *job, pdc_byte **out)
@@ -417,7 +388,7 @@ size_t pdf_proc_TIFF_raw(pdf_tiff_job *job, pdc_byte **out)
     }
     if (L.mask != nullptr)
     {
-        int mh = new_mask(job, L.mask->bpc);
+        int mh = pdf_new_mask_image(p, job->handle, L.mask->bpc);
         if (!pdf_image_at(p, mh)->infomode)
             pdf_tiff_put_samples(job, mh, L.mask->data, L.mask->size);
         pdf_image_at(p, job->handle)->ignoremask = 0;

@@ -43,35 +43,10 @@ struct TiffImage : ImageTest
         return im;
     }
 
-    // Largest difference between poppler's rendering (read at each pixel's centre) and
-    // ImageMagick's decoding over white; -1 when a tool failed.
     int WorstDifference(const std::string &pdf, const std::string &tif, int w, int h,
                         const std::string &imopts = "")
     {
-        std::string out;
-        if (RunCommand("pdftoppm -r 288 -singlefile " + ShellQuote(pdf) + " " + ShellQuote(pdf + ".r"),
-                       &out) != 0)
-            return -1;
-        if (RunCommand("/usr/bin/convert " + ShellQuote(tif) + " " + imopts +
-                           " -background white -alpha remove -alpha off -colorspace sRGB -depth 8 " +
-                           ShellQuote("rgb:" + pdf + ".im"),
-                       &out) != 0)
-            return -1;
-        std::string r = ReadFile(pdf + ".r.ppm"), m = ReadFile(pdf + ".im");
-        std::string head = "P6\n" + std::to_string(4 * w) + " " + std::to_string(4 * h) + "\n255\n";
-        if (r.compare(0, head.size(), head) != 0 || m.size() != static_cast<size_t>(w * h * 3))
-            return -1;
-        int worst = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                for (int c = 0; c < 3; ++c)
-                {
-                    int a = static_cast<unsigned char>(
-                        r[head.size() + ((4 * y + 2) * 4 * w + 4 * x + 2) * 3 + c]);
-                    int b = static_cast<unsigned char>(m[(y * w + x) * 3 + c]);
-                    worst = std::max(worst, std::abs(a - b));
-                }
-        return worst;
+        return WorstRgbDifference(pdf, tif, w, h, imopts);
     }
 
     // The data of the image XObjects in file order (masks before their images), decoded
