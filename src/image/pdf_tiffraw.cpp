@@ -299,7 +299,8 @@ int choose_mask(pdf_tiff_job *job)
             chosen = 0;
         }
     }
-    if (img->ignoremask)
+    // a mask the client gave with the option masked wins over the file's own
+    if (img->ignoremask || img->mask != -1)
         return -1;
     if (job->channels[chosen].kind >= 2)
     {
@@ -391,7 +392,6 @@ size_t pdf_proc_TIFF_raw(pdf_tiff_job *job, pdc_byte **out)
         int mh = pdf_new_mask_image(p, job->handle, L.mask->bpc);
         if (!pdf_image_at(p, mh)->infomode)
             pdf_tiff_put_samples(job, mh, L.mask->data, L.mask->size);
-        pdf_image_at(p, job->handle)->ignoremask = 0;
     }
     *out = data;
     return len;

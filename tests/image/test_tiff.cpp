@@ -491,6 +491,25 @@ TEST_F(TiffImage, PdfxRefusals)
     }
 }
 
+// A mask given with the option masked wins over the file's extra sample.
+TEST_F(TiffImage, MaskedOptionOverExtraSample)
+{
+    DrawPage("masked", [&] {
+        const std::string mask = Fixture("gray1-g4.tif"), f = Fixture("rgba8.tif");
+        int m = Load("tiff", mask, "mask");
+        ASSERT_GE(m, 0) << PDF_get_errmsg(p);
+        const char *opts = Keep("masked=" + std::to_string(m));
+        int im = Load("tiff", f, opts);
+        ASSERT_GE(im, 0) << PDF_get_errmsg(p);
+        PDF_fit_image(p, im, 0, 0, "");
+    });
+    std::vector<std::string> dicts = ImageDicts(last_path);
+    ASSERT_EQ(dicts.size(), 2u);
+    EXPECT_NE(dicts[0].find("/ImageMask true"), std::string::npos) << dicts[0];
+    EXPECT_NE(dicts[1].find("/Mask "), std::string::npos) << dicts[1];
+    EXPECT_EQ(dicts[1].find("/SMask"), std::string::npos) << dicts[1];
+}
+
 // A multi-strip image cannot be masked by another image.
 TEST_F(TiffImage, MaskedMultiStrip)
 {
