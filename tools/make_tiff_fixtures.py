@@ -289,3 +289,7 @@ at = data.find(b"\xff\xd8\xff\xdb")
 data[at:at + 2] = b"\0\0"
 with open(p("rgb8-jpeg-tables-without-soi.tif"), "wb") as f:
     f.write(data)
+# Exif ColorSpace 1 (sRGB), on a colour and on a gray picture
+for src, dst in (("rgb8.tif", "rgb8-exif-srgb.tif"), ("gray8.tif", "gray8-exif-srgb.tif")):
+    tiffcp(src, dst)
+    run("exiftool", "-q", "-overwrite_original", "-ExifIFD:ColorSpace#=1", p(dst))

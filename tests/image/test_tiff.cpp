@@ -367,6 +367,11 @@ TEST_F(TiffImage, Tags)
     EXPECT_EQ(Words(ImageList(last_path).at(0))[5], "icc");
     Page("rgb8-icc.tif", "honoriccprofile=false", "", 16, 8);
     EXPECT_EQ(Words(ImageList(last_path).at(0))[5], "rgb");
+    // Exif's ColorSpace 1 embeds sRGB for three components only
+    Page("rgb8-exif-srgb.tif", "", "", 16, 8);
+    EXPECT_EQ(Words(ImageList(last_path).at(0))[5], "icc");
+    Page("gray8-exif-srgb.tif", "", "", 16, 8);
+    EXPECT_EQ(Words(ImageList(last_path).at(0))[5], "gray");
 
     struct Res
     {
