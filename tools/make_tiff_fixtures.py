@@ -293,3 +293,5 @@ with open(p("rgb8-jpeg-tables-without-soi.tif"), "wb") as f:
 for src, dst in (("rgb8.tif", "rgb8-exif-srgb.tif"), ("gray8.tif", "gray8-exif-srgb.tif")):
     tiffcp(src, dst)
     run("exiftool", "-q", "-overwrite_original", "-ExifIFD:ColorSpace#=1", p(dst))
+# CIELab in 2-bit samples (the fuzzer's endless sign change)
+write_tiff("lab2.tif", 4, 2, 2, 3, 8, 1, [bytes(6)], 2)

@@ -842,6 +842,10 @@ int pdf_process_TIFF_data(PDF *p, int handle)
                                 (job->planar == PLANARCONFIG_SEPARATE && job->spp > 1) || tiled ||
                                 photometric == PHOTOMETRIC_CIELAB);
     // raw samples of these models are no PDF colour: YCbCr other than JPEG's is refused
+    // a* and b* change sign by whole bytes
+    if (rawmode && photometric == PHOTOMETRIC_CIELAB && job->bps != 8 && job->bps != 16)
+        return fail(job, PDF_E_IMAGE_TIFF_BITS_PER, fname_of(job), pdc_errprintf(pdc, "%d", job->bps),
+                    " (PDF)");
     if (rawmode && photometric == PHOTOMETRIC_YCBCR)
     {
         if (compression != COMPRESSION_JPEG)

@@ -445,6 +445,8 @@ TEST_F(TiffImage, Errors)
          "Requested page 2 in TIFF image '" + Fixture("rgb8.tif") + "' not found"},
         {"JPEG tables without their start marker", "rgb8-jpeg-tables-without-soi.tif", "", "", 2400,
          "Corrupt TIFF image file '" + Fixture("rgb8-jpeg-tables-without-soi.tif") + "'"},
+        {"Lab in 2-bit samples", "lab2.tif", "", "", 2499,
+         "TIFF image '" + Fixture("lab2.tif") + "' with '2' bits per component not supported (PDF)"},
         {"RowsPerStrip 0", "gray8-rowsperstrip0.tif", "", "", 2400, ""},
         {"strip beyond the file's end", "gray8-stripbytecount-past-end.tif", "", "", 2400,
          "Corrupt TIFF image file '" + Fixture("gray8-stripbytecount-past-end.tif") + "'"},
