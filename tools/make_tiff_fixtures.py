@@ -295,3 +295,5 @@ for src, dst in (("rgb8.tif", "rgb8-exif-srgb.tif"), ("gray8.tif", "gray8-exif-s
     run("exiftool", "-q", "-overwrite_original", "-ExifIFD:ColorSpace#=1", p(dst))
 # CIELab in 2-bit samples (the fuzzer's endless sign change)
 write_tiff("lab2.tif", 4, 2, 2, 3, 8, 1, [bytes(6)], 2)
+# four-colour JPEG data in one strip (the JPEG loader transcodes them)
+tiffcp("cmyk8.tif", "cmyk8-jpeg.tif", "-c", "jpeg")

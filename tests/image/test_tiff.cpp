@@ -259,6 +259,27 @@ TEST_F(TiffImage, JpegStripHandedToTheJpegLoader)
     EXPECT_EQ(streams[0].compare(0, 2, "\xFF\xD8"), 0);
 }
 
+// Four-colour JPEG data are transcoded by the JPEG loader; poppler renders them as it
+// renders the same picture's uncompressed samples, but for JPEG's loss.
+TEST_F(TiffImage, CmykJpegTranscoded)
+{
+    Page("cmyk8.tif", "", "", 16, 8);
+    int w = 0, h = 0, w2 = 0, h2 = 0;
+    std::vector<unsigned char> plain = GrayPixels(last_path, 72, &w, &h);
+    Page("cmyk8-jpeg.tif", "", "", 16, 8);
+    std::vector<std::string> list = ImageList(last_path);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(Words(list[0])[5], "cmyk");
+    EXPECT_EQ(Words(list[0])[8], "jpeg");
+    std::vector<unsigned char> jpeg = GrayPixels(last_path, 72, &w2, &h2);
+    ASSERT_EQ(plain.size(), jpeg.size());
+    ASSERT_FALSE(plain.empty());
+    int worst = 0;
+    for (size_t i = 0; i < plain.size(); ++i)
+        worst = std::max(worst, std::abs(plain[i] - jpeg[i]));
+    EXPECT_LE(worst, 24);
+}
+
 // JPEG data in several strips are decoded, with the warning that says so.
 TEST_F(TiffImage, JpegStripsWarn)
 {
