@@ -569,6 +569,9 @@ int pdf_process_TIFF_data(PDF *p, int handle)
     job->height = h;
     img->width = w;
     img->height = h;
+    // the image dictionary and the placement count pixels in int
+    if (w > INT32_MAX || h > INT32_MAX)
+        return pdf_tiff_too_large(job, fname_of(job));
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &job->bps);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &job->spp);
     img->bpc = job->bps;

@@ -190,7 +190,7 @@ int read_tiles(pdf_tiff_job *job, raw_layout *L)
     TIFF *tif = job->tif;
     uint32_t tw = 0, th = 0;
     if (TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw) != 1 || TIFFGetField(tif, TIFFTAG_TILELENGTH, &th) != 1 ||
-        tw == 0 || th == 0 || tw % 16 != 0)
+        tw == 0 || th == 0 || (L->sb == 0 && tw * L->bpp % 8 != 0))
         return corrupt(job);
     size_t trow = (static_cast<size_t>(tw) * L->spp * job->bps + 7) / 8;
     size_t need = pdf_tiff_size(trow, th);
@@ -329,6 +329,9 @@ size_t pdf_proc_TIFF_raw(pdf_tiff_job *job, pdc_byte **out)
     L.sb = job->bps >= 8 ? job->bps / 8 : 0;
     if (job->nextra > 0 && L.sb == 0)
         return static_cast<size_t>(bits_refused(job, " (mask)"));
+    // samples below 8 bits are copied as whole pixels: none may be dropped
+    if (L.sb == 0 && L.ncolor != L.spp)
+        return static_cast<size_t>(bits_refused(job, " (PDF)"));
     L.bpp = L.ncolor * job->bps;
     size_t pixels = pdf_tiff_size(L.width, L.height);
     L.rowbytes = (L.width * L.bpp + 7) / 8;
