@@ -115,6 +115,24 @@ TEST_F(TiffImage, PassThrough)
         {
             EXPECT_TRUE(diff >= 0 && diff <= r.tolerance) << r.file << ": " << diff;
         }
+        if (std::string(r.file).rfind("gray1", 0) == 0)
+        {
+            // MuPDF reads the fax data as poppler does: the pixels' centres agree (poppler
+            // smooths the edges)
+            int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+            std::vector<unsigned char> a = GrayPixels(last_path, 288, &w1, &h1);
+            std::vector<unsigned char> b = GrayPixelsMutool(last_path, 288, &w2, &h2);
+            ASSERT_EQ(w1, 4 * r.w) << r.file;
+            ASSERT_EQ(a.size(), b.size()) << r.file;
+            size_t differ = 0;
+            for (int y = 0; y < r.h; ++y)
+                for (int x = 0; x < r.w; ++x)
+                {
+                    size_t at = static_cast<size_t>((4 * y + 2) * w1 + 4 * x + 2);
+                    differ += (a[at] < 128) != (b[at] < 128);
+                }
+            EXPECT_EQ(differ, 0u) << r.file;
+        }
         std::string color = Words(ImageList(last_path).at(0))[5];
         EXPECT_EQ(color, std::string(r.file).rfind("palette", 0) == 0 ? "index"
                          : std::string(r.file).rfind("lab", 0) == 0   ? "lab"
