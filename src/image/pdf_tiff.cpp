@@ -981,9 +981,13 @@ int pdf_process_TIFF_data(PDF *p, int handle)
     // ---- Photoshop resources and XMP
     uint32_t pslen = 0;
     void *psdata = nullptr;
-    if ((img->honorclippingpath || pdf_check_image_resolution(p, img->dpi_x, img->dpi_y) ||
-         (job->nextra > 0 && !img->ignoremask)) &&
-        TIFFGetField(tif, TIFFTAG_PHOTOSHOP, &pslen, &psdata) == 1 && psdata != nullptr && pslen > 0)
+    if (TIFFGetField(tif, TIFFTAG_PHOTOSHOP, &pslen, &psdata) != 1 || psdata == nullptr)
+        pslen = 0;
+    // a clipping path asked for by name must be found, resources or none
+    bool named = img->honorclippingpath && img->clippingpathname != nullptr;
+    if ((pslen > 0 && (img->honorclippingpath || pdf_check_image_resolution(p, img->dpi_x, img->dpi_y) ||
+                       (job->nextra > 0 && !img->ignoremask))) ||
+        named)
     {
         const pdc_byte *ps = static_cast<const pdc_byte *>(psdata);
         for (int i = 0; i < job->nextra; ++i)
