@@ -297,3 +297,5 @@ for src, dst in (("rgb8.tif", "rgb8-exif-srgb.tif"), ("gray8.tif", "gray8-exif-s
 write_tiff("lab2.tif", 4, 2, 2, 3, 8, 1, [bytes(6)], 2)
 # four-colour JPEG data in one strip (the JPEG loader transcodes them)
 tiffcp("cmyk8.tif", "cmyk8-jpeg.tif", "-c", "jpeg")
+# a 2-bit palette in tiles
+tiffcp("palette2.tif", "palette2-tiled.tif", "-t", "-w", "16", "-l", "16")

@@ -922,8 +922,9 @@ int pdf_process_TIFF_data(PDF *p, int handle)
     job->lab = lab && use_raw;
     int ct = cs_type(p, img->colorspace);
     int cn = pdf_color_components(p, img->colorspace);
+    // palette indices of any depth are expanded to 8-bit colour
     if (!use_raw && (ct == pdf_cs_rgb || ct == pdf_cs_cmyk || (ct == pdf_cs_iccbased && cn >= 3)) &&
-        job->bps < 8)
+        job->bps < 8 && photometric != PHOTOMETRIC_PALETTE)
         return fail(job, PDF_E_IMAGE_TIFF_BITS_PER, fname_of(job), pdc_errprintf(pdc, "%d", job->bps),
                     cn == 3 ? " (RGB with passthrough=false)" : " (CMYK with passthrough=false)");
 

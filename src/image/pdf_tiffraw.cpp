@@ -216,16 +216,11 @@ int read_tiles(pdf_tiff_job *job, raw_layout *L)
     return 1;
 }
 
-// Palette indices of 8 or 16 bits replaced by RGB of the same depth. Null with the error
-// recorded.
+// Palette indices replaced by RGB: 16-bit entries for 16-bit indices, else 8-bit ones (the
+// high bytes when the map holds 16-bit values). Null with the error recorded.
 pdc_byte *expand_palette(pdf_tiff_job *job, const raw_layout *L, size_t *len)
 {
     pdc_core *pdc = job->p->pdc;
-    if (job->bps != 8 && job->bps != 16)
-    {
-        bits_refused(job, " (indexed)");
-        return nullptr;
-    }
     uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
     if (TIFFGetField(job->tif, TIFFTAG_COLORMAP, &r, &g, &b) != 1 || r == nullptr || g == nullptr ||
         b == nullptr)
@@ -235,36 +230,41 @@ pdc_byte *expand_palette(pdf_tiff_job *job, const raw_layout *L, size_t *len)
                        nullptr, nullptr);
         return nullptr;
     }
+    const bool wide = job->bps == 16;
     size_t pixels = L->width * L->height;
-    size_t total = pdf_tiff_size(pixels, 3 * L->sb);
+    size_t total = pdf_tiff_size(pixels, wide ? 6 : 3);
     if (total == 0)
     {
         pdf_tiff_too_large(job, pdf_get_image_filename(job->p, pdf_image_at(job->p, job->handle)));
         return nullptr;
     }
-    int shift = 0;
-    if (job->bps == 8)
-        for (int i = 0; i < 256; ++i)
+    int entries = 1 << job->bps, shift = 0, bits = job->bps;
+    if (!wide)
+        for (int i = 0; i < entries; ++i)
             if (r[i] >= 256 || g[i] >= 256 || b[i] >= 256)
                 shift = 8;
+    const uint16_t *maps[3] = {r, g, b};
     pdc_byte *out = static_cast<pdc_byte *>(
         pdc_malloc_tmp(pdc, total, "pdf_cnvt_tiff_idx_RGB", nullptr, nullptr));
-    for (size_t i = 0; i < pixels; ++i)
+    pdc_byte *o = out;
+    for (size_t y = 0; y < L->height; ++y)
     {
-        const uint16_t *maps[3] = {r, g, b};
-        if (job->bps == 8)
+        const pdc_byte *row = L->raw + y * L->rowbytes;
+        for (size_t x = 0; x < L->width; ++x)
         {
-            int idx = L->raw[i];
-            for (int c = 0; c < 3; ++c)
-                out[3 * i + c] = static_cast<pdc_byte>(maps[c][idx] >> shift);
-        }
-        else
-        {
-            int idx = L->raw[2 * i] << 8 | L->raw[2 * i + 1];
+            int idx;
+            if (wide)
+                idx = row[2 * x] << 8 | row[2 * x + 1];
+            else
+            {
+                size_t bit = x * static_cast<size_t>(bits);
+                idx = (row[bit / 8] >> (8 - bits - static_cast<int>(bit % 8))) & (entries - 1);
+            }
             for (int c = 0; c < 3; ++c)
             {
-                out[6 * i + 2 * c] = static_cast<pdc_byte>(maps[c][idx] >> 8);
-                out[6 * i + 2 * c + 1] = static_cast<pdc_byte>(maps[c][idx]);
+                if (wide)
+                    *o++ = static_cast<pdc_byte>(maps[c][idx] >> 8);
+                *o++ = static_cast<pdc_byte>(maps[c][idx] >> (wide ? 0 : shift));
             }
         }
     }
@@ -389,6 +389,7 @@ size_t pdf_proc_TIFF_raw(pdf_tiff_job *job, pdc_byte **out)
         img = pdf_image_at(p, job->handle);
         img->components = 3;
         img->colorspace = 1;
+        img->bpc = job->bps == 16 ? 16 : 8;
     }
     if (L.mask != nullptr)
     {
