@@ -79,8 +79,8 @@ void tiff_unmap(thandle_t, void *, toff_t)
 
 int tiff_message(TIFF *, void *user, const char *module, const char *fmt, va_list ap)
 {
-    pdc_core *pdc = static_cast<pdc_core *>(user);
-    if (pdc != nullptr && pdc_logg_is_enabled(pdc, 5, trc_image))
+    pdc_core *pdc = static_cast<PDF *>(user)->pdc;
+    if (pdc_logg_is_enabled(pdc, 5, trc_image))
     {
         char buf[512];
         pdc_vsnprintf(pdc, buf, sizeof buf, fmt, ap);
@@ -89,17 +89,17 @@ int tiff_message(TIFF *, void *user, const char *module, const char *fmt, va_lis
     return 1;
 }
 
-// A libtiff handle over the file, its messages bound to the core; null when libtiff refuses
-// the file (rewound then). Does not raise.
-TIFF *tiff_open(pdc_core *pdc, pdc_file *fp)
+// A libtiff handle over the file, its messages going to the library object's log; null when
+// libtiff refuses the file (rewound then). Does not raise.
+TIFF *tiff_open(PDF *p, pdc_file *fp)
 {
     pdc_fseek(fp, 0, 0);
     TIFFOpenOptions *opts = TIFFOpenOptionsAlloc();
     if (opts == nullptr)
         return nullptr;
     TIFFOpenOptionsSetMaxSingleMemAlloc(opts, PDF_TIFF_LIBTIFF_ALLOC);
-    TIFFOpenOptionsSetErrorHandlerExtR(opts, tiff_message, pdc);
-    TIFFOpenOptionsSetWarningHandlerExtR(opts, tiff_message, pdc);
+    TIFFOpenOptionsSetErrorHandlerExtR(opts, tiff_message, p);
+    TIFFOpenOptionsSetWarningHandlerExtR(opts, tiff_message, p);
     // "c": every strip of the file stays one strip, so that it can pass through whole
     TIFF *tif = TIFFClientOpenExt(pdc_file_name(fp), "rcm", fp, tiff_read, tiff_write, tiff_seek,
                                   tiff_close, tiff_size, tiff_map, tiff_unmap, opts);
@@ -507,7 +507,7 @@ int pdf_is_TIFF_file(PDF *p, pdc_file *fp)
     pdc_fseek(fp, 0, 0);
     if (got != 4 || !((sig[0] == 'I' && sig[1] == 'I') || (sig[0] == 'M' && sig[1] == 'M')))
         return 0;
-    TIFF *tif = tiff_open(p->pdc, fp);
+    TIFF *tif = tiff_open(p, fp);
     if (tif == nullptr)
         return 0;
     TIFFClose(tif);
@@ -530,7 +530,7 @@ int pdf_process_TIFF_data(PDF *p, int handle)
     job->handle = handle;
     job->fp = img->fp;
     job->filesize = pdc_file_size(img->fp);
-    job->tif = tiff_open(pdc, img->fp);
+    job->tif = tiff_open(p, img->fp);
     if (job->tif == nullptr)
         return fail_corrupt(job);
     TIFF *tif = job->tif;

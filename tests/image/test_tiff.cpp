@@ -447,6 +447,26 @@ TEST_F(TiffImage, Tags)
     EXPECT_NE(file.find("<rdf:li xml:lang=\"x-default\">Strips</rdf:li>"), std::string::npos);
 }
 
+// libtiff's complaints go to the library object's log, never to libtiff's global handlers
+// (which print to stderr).
+TEST_F(TiffImage, LibtiffMessagesInTheLog)
+{
+    WarningLogFile log;
+    const std::string f = Fixture("gray8-rowsperstrip0.tif");
+    std::string msg;
+    testing::internal::CaptureStderr();
+    int errnum = PageErrnum([&] {
+        log.Start(p->pdc, "image 5");
+        Load("tiff", f, "errorpolicy=exception");
+    }, &msg);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errnum, 2400) << msg;
+    EXPECT_EQ(err, "");
+    EXPECT_NE(log.Text().find("\tlibtiff(_TIFFVSetField): " + f + ": Bad value 0 for \"RowsPerStrip\" tag\n"),
+              std::string::npos)
+        << log.Text();
+}
+
 // Refusals: each with its number and text.
 TEST_F(TiffImage, Errors)
 {
