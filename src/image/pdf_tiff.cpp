@@ -379,10 +379,11 @@ int cs_type(PDF *p, int slot)
 
 // ---- decoding ---------------------------------------------------------------------------------
 
-const int orientation_map[9] = {0, 4, 3, 2, 1, 8, 7, 6, 5};
-
 // The picture through libtiff's RGBA reader, as rows of gray (1 or 8 bits) or RGB, top row
-// first in stored order. The byte count, 0 with the error recorded.
+// first in stored order: libtiff is asked for the orientation the file has, so that it flips
+// nothing, and the placement applies the tag as for every other mode (or ignores it). The
+// rows are made in place of the raster, each no longer than its raster row. The byte count,
+// 0 with the error recorded.
 size_t decode_rgba(pdf_tiff_job *job, pdc_byte **out)
 {
     PDF *p = job->p;
@@ -392,34 +393,31 @@ size_t decode_rgba(pdf_tiff_job *job, pdc_byte **out)
     int comps = img->components, bpc = img->bpc;
     size_t rowbytes = bpc == 1 ? (w + 7) / 8 : w * static_cast<size_t>(comps);
     size_t pixels = pdf_tiff_size(w, h);
-    if (pixels == 0 || pdf_tiff_size(pixels, 4) == 0 || pdf_tiff_size(rowbytes, h) == 0)
+    if (pixels == 0 || pdf_tiff_size(pixels, 4) == 0)
         return static_cast<size_t>(pdf_tiff_too_large(job, fname_of(job)) + 1);
-    int o = img->orientation;
-    if (img->ignoreorientation || o < 1 || o > 8)
-        o = 1;
+    int o = img->orientation >= 1 && img->orientation <= 8 ? img->orientation : 1;
     pdc_logg_cond(pdc, 1, trc_image,
-                  "\tRetrieving converted RGB pixel data (pixel mode), image orientation=%d\n"
-                  "\t\torientation for pixel mode after adjustment: %d\n",
-                  img->orientation, orientation_map[o]);
+                  "\tRetrieving converted RGB pixel data (pixel mode), image orientation=%d\n", o);
     uint32_t *raster = static_cast<uint32_t *>(
         pdc_malloc_tmp(pdc, pixels * 4, "pdf_process_TIFF_data", nullptr, nullptr));
-    if (!TIFFReadRGBAImageOriented(job->tif, job->width, job->height, raster, orientation_map[o], 1))
+    if (!TIFFReadRGBAImageOriented(job->tif, job->width, job->height, raster, o, 1))
     {
         fail_file(job, 1056);
         return 0;
     }
-    pdc_byte *rows = static_cast<pdc_byte *>(
-        pdc_calloc_tmp(pdc, rowbytes * h, "pdf_process_TIFF_data", nullptr, nullptr));
-    // the raster holds the bottom row first
+    pdc_byte *rows = reinterpret_cast<pdc_byte *>(raster);
     for (size_t r = 0; r < h; ++r)
     {
-        const uint32_t *src = raster + (h - 1 - r) * w;
+        const uint32_t *src = raster + r * w;
         pdc_byte *dst = rows + r * rowbytes;
         for (size_t x = 0; x < w; ++x)
         {
+            // read before written: every byte written lies at or before the pixel read
             uint32_t px = src[x];
             if (bpc == 1)
             {
+                if (x % 8 == 0)
+                    dst[x / 8] = 0;
                 if (TIFFGetR(px) != 0)
                     dst[x / 8] |= static_cast<pdc_byte>(0x80 >> (x % 8));
             }
@@ -433,7 +431,6 @@ size_t decode_rgba(pdf_tiff_job *job, pdc_byte **out)
             }
         }
     }
-    pdc_free_tmp(pdc, raster);
     *out = rows;
     return rowbytes * h;
 }

@@ -378,16 +378,20 @@ TEST_F(TiffImage, ExtraChannels)
     }
 }
 
-// The orientation tag turns the picture at placement, whichever way its samples were read.
+// The orientation tag turns the picture at placement, whichever way its samples were read
+// (passed through, by the RGBA reader, as raw samples); ignoreorientation shows them as
+// stored in every mode.
 TEST_F(TiffImage, Orientation)
 {
     for (const char *file : {"rgb8-orientation3.tif", "rgb16-be-orientation3.tif"})
         for (const char *opts : {"", "passthrough=false"})
-        {
-            Page(file, opts, "", 16, 8);
-            int diff = WorstDifference(last_path, Fixture(file), 16, 8, "-auto-orient");
-            EXPECT_TRUE(diff >= 0 && diff <= 1) << file << " " << opts << ": " << diff;
-        }
+            for (const char *ignore : {"", " ignoreorientation"})
+            {
+                const std::string o = std::string(opts) + ignore;
+                Page(file, o, "", 16, 8);
+                int diff = WorstDifference(last_path, Fixture(file), 16, 8, *ignore ? "" : "-auto-orient");
+                EXPECT_TRUE(diff >= 0 && diff <= 1) << file << " " << o << ": " << diff;
+            }
 }
 
 // CIELab samples: a* and b* are signed in TIFF, unsigned in a PDF Lab space.
