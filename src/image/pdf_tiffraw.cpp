@@ -194,10 +194,13 @@ int read_tiles(pdf_tiff_job *job, raw_layout *L)
         return corrupt(job);
     size_t trow = (static_cast<size_t>(tw) * L->spp * job->bps + 7) / 8;
     size_t need = pdf_tiff_size(trow, th);
-    if (need == 0 || TIFFTileSize(tif) < static_cast<tmsize_t>(need))
+    // libtiff fills a whole tile of its own size
+    tmsize_t tilesize = TIFFTileSize(tif);
+    if (need == 0 || tilesize < static_cast<tmsize_t>(need) ||
+        pdf_tiff_size(static_cast<unsigned long long>(tilesize), 1) == 0)
         return corrupt(job);
     pdc_byte *buf = static_cast<pdc_byte *>(
-        pdc_malloc_tmp(pdc, need, "pdf_get_tile_contig", nullptr, nullptr));
+        pdc_malloc_tmp(pdc, static_cast<size_t>(tilesize), "pdf_get_tile_contig", nullptr, nullptr));
     for (uint32_t y = 0; y < job->height; y += th)
         for (uint32_t x = 0; x < job->width; x += tw)
         {
