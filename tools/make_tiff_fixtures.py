@@ -299,3 +299,5 @@ write_tiff("lab2.tif", 4, 2, 2, 3, 8, 1, [bytes(6)], 2)
 tiffcp("cmyk8.tif", "cmyk8-jpeg.tif", "-c", "jpeg")
 # a 2-bit palette in tiles
 tiffcp("palette2.tif", "palette2-tiled.tif", "-t", "-w", "16", "-l", "16")
+# Group 3 with fill bits before each EOL (T4Options bit 2)
+tiffcp("gray1.tif", "gray1-g3-fillbits.tif", "-c", "g3:1d:fill")

@@ -736,8 +736,8 @@ int pdf_process_TIFF_data(PDF *p, int handle)
                          TIFFGetField(tif, TIFFTAG_GROUP3OPTIONS, &t4) == 1 && (t4 & 1) ? "/K 1" : "");
             else
                 snprintf(dp, 256, "/EndOfBlock false/EncodedByteAlign true");
-            if (compression == COMPRESSION_CCITTFAX3 && (t4 & 4))
-                strcat(dp, "/EncodedByteAlign true");
+            // Group 3 fill bits (T4Options bit 2) only pad before EOL codes, which every
+            // decoder skips: EncodedByteAlign would make MuPDF misread such data
             if (photometric == PHOTOMETRIC_MINISBLACK)
                 strcat(dp, "/BlackIs1 true");
             img = pdf_image_at(p, handle);

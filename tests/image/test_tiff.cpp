@@ -88,6 +88,7 @@ TEST_F(TiffImage, PassThrough)
         {"gray1-g4-miniswhite.tif", 64, 32, "/DecodeParms<</K -1/EndOfBlock false/Columns 64/Rows 32>>", 0},
         {"gray1-g4-fillorder2.tif", 64, 32, "/DecodeParms<</K -1/EndOfBlock false/BlackIs1 true/", 0},
         {"gray1-g3.tif", 64, 32, "/DecodeParms<</EndOfBlock false/BlackIs1 true/Columns 64/Rows 32>>", 0},
+        {"gray1-g3-fillbits.tif", 64, 32, "/DecodeParms<</EndOfBlock false/BlackIs1 true/Columns 64", 0},
         {"gray1-g3-2d.tif", 64, 32, "/DecodeParms<</EndOfBlock false/K 1/BlackIs1 true/Columns 64", 0},
         {"gray1-modified-huffman.tif", 64, 32, "/DecodeParms<</EndOfBlock false/EncodedByteAlign true/Columns 64/Rows 32>>", 0},
         {"rgb8-lzw-predictor2.tif", 16, 8, "/Filter/LZWDecode/DecodeParms<</Predictor 2/Columns 16/Colors 3>>", 0},
