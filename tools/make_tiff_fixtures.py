@@ -301,3 +301,8 @@ tiffcp("cmyk8.tif", "cmyk8-jpeg.tif", "-c", "jpeg")
 tiffcp("palette2.tif", "palette2-tiled.tif", "-t", "-w", "16", "-l", "16")
 # Group 3 with fill bits before each EOL (T4Options bit 2)
 tiffcp("gray1.tif", "gray1-g3-fillbits.tif", "-c", "g3:1d:fill")
+# old-style JPEG: a whole JPEG file as the strip, named by JPEGInterchangeFormat
+with open(os.path.join(os.path.dirname(os.path.abspath(out)), "rgb-32x16.jpg"), "rb") as f:
+    jfif = f.read()
+write_tiff("rgb8-old-style-jpeg.tif", 32, 16, 8, 3, 6, 6, [jfif], 16,
+           {513: (4, [8]), 514: (4, [len(jfif)]), 530: (3, [1, 1])})

@@ -771,12 +771,15 @@ int pdf_process_TIFF_data(PDF *p, int handle)
         }
         case COMPRESSION_OJPEG:
         {
-            uint64_t jif = 0;
+            uint64_t jif = 0, jiflen = 0;
             uint64_t first = TIFFGetStrileOffset(tif, 0);
             if (TIFFGetField(tif, TIFFTAG_JPEGIFOFFSET, &jif) == 1 && jif != 0 && jif == first)
             {
+                // the JPEG data end where their length says, else at the file's end
+                if (TIFFGetField(tif, TIFFTAG_JPEGIFBYTECOUNT, &jiflen) != 1)
+                    jiflen = 0;
                 pdc_logg_cond(pdc, 1, trc_image, "\tTIFF with OJPEG: switching to JPEG processing...\n");
-                return hand_to_jpeg(job, nullptr, 0, jif, 0, 0);
+                return hand_to_jpeg(job, nullptr, 0, jif, jiflen, 0);
             }
             use_raw = 0;
             break;

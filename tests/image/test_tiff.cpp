@@ -301,6 +301,19 @@ TEST_F(TiffImage, CmykJpegTranscoded)
     EXPECT_LE(worst, 24);
 }
 
+// Old-style JPEG whose strip is a whole JPEG file: that file, as long as its tag says, is
+// handed to the JPEG loader, which transcodes it. The picture is the JPEG file's (libtiff's
+// own old-style decoder, which ImageMagick uses, shifts its colours).
+TEST_F(TiffImage, OldStyleJpeg)
+{
+    Page("rgb8-old-style-jpeg.tif", "", "", 32, 16);
+    std::vector<std::string> list = ImageList(last_path);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(Words(list[0])[8], "jpeg");
+    int diff = WorstDifference(last_path, std::string(VELLOX_FIXTURES) + "/image/rgb-32x16.jpg", 32, 16);
+    EXPECT_TRUE(diff >= 0 && diff <= 8) << diff;
+}
+
 // JPEG data in several strips are decoded, with the warning that says so.
 TEST_F(TiffImage, JpegStripsWarn)
 {
