@@ -1074,7 +1074,8 @@ int pdf_process_TIFF_data(PDF *p, int handle)
     else
     {
         // an extra channel becomes a soft mask: refused before anything else of the document
-        if (rawmode && job->nextra > 0 && !img->ignoremask && pdf_softmask_refusal(p) != 0)
+        if (rawmode && job->nextra > 0 && !img->ignoremask && img->mask == -1 &&
+            pdf_softmask_refusal(p) != 0)
             return fail_file(job, pdf_softmask_refusal(p));
         if (!pdf_color_admitted(p, img->colorspace))
             return -1;
