@@ -45,36 +45,10 @@ std::string MakeTiff(const char *path, uint32_t w, uint32_t h, uint16_t spp, uin
 // Arg 1: the page with the image; arg 0: the same pages empty, the document's own cost.
 void G4Pages(benchmark::State &state)
 {
-    const bool image = state.range(0) != 0;
     static const std::string path =
         MakeTiff("/tmp/vellox-bench-g4.tif", 1728, 2292, 1, 1, COMPRESSION_CCITTFAX4, 2292);
-    long long peak = 0;
-    for (auto _ : state)
-    {
-        Counter::live = Counter::peak = 0;
-        PDF *p = PDF_new2(nullptr, Counter::Alloc, Counter::Realloc, Counter::Free, nullptr);
-        PDF_begin_document_callback(p, BenchDropOutput, "");
-        for (int i = 0; i < 100; ++i)
-        {
-            PDF_begin_page_ext(p, 595, 842, "");
-            if (image)
-            {
-                int im = PDF_load_image(p, "tiff", path.c_str(), 0, "");
-                if (im == -1)
-                {
-                    state.SkipWithError(PDF_get_errmsg(p));
-                    break;
-                }
-                PDF_fit_image(p, im, 0, 0, "boxsize={595 842} fitmethod=meet");
-                PDF_close_image(p, im);
-            }
-            PDF_end_page_ext(p, "");
-        }
-        PDF_end_document(p, "");
-        PDF_delete(p);
-        peak = Counter::peak;
-    }
-    state.counters["peak_kB"] = static_cast<double>(peak) / 1024.0;
+    BenchImageLoads(state, "tiff", path, 100, static_cast<int>(state.range(0)),
+                    "boxsize={575 822} fitmethod=meet");
 }
 BENCHMARK(G4Pages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -104,7 +78,7 @@ void LzwRgbDecoded(benchmark::State &state)
 {
     static const std::string path =
         MakeTiff("/tmp/vellox-bench-lzw-rgb.tif", 3000, 3000, 3, 8, COMPRESSION_LZW, 64);
-    BenchOneImagePage(state, "tiff", path);
+    BenchImageLoads(state, "tiff", path, 1, 1, "boxsize={575 822} fitmethod=meet");
 }
 BENCHMARK(LzwRgbDecoded)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -95,12 +95,21 @@ int bits_refused(pdf_tiff_job *job, const char *why)
     return 0;
 }
 
-uint32_t rows_per_strip(TIFF *tif, uint32_t h)
+// A buffer for one strip of rows of `rowbytes` (temporary memory) and the rows a strip has;
+// null with 2400 recorded when a strip cannot be that large.
+pdc_byte *strip_buffer(pdf_tiff_job *job, size_t rowbytes, uint32_t *rps)
 {
-    uint32_t rps = h;
-    if (TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rps) != 1 || rps == 0 || rps > h)
-        rps = h;
-    return rps;
+    uint32_t h = job->height;
+    *rps = h;
+    if (TIFFGetFieldDefaulted(job->tif, TIFFTAG_ROWSPERSTRIP, rps) != 1 || *rps == 0 || *rps > h)
+        *rps = h;
+    size_t need = pdf_tiff_size(rowbytes, *rps);
+    if (need == 0)
+    {
+        corrupt(job);
+        return nullptr;
+    }
+    return static_cast<pdc_byte *>(pdc_malloc_tmp(job->p->pdc, need, "pdf_get_strip", nullptr, nullptr));
 }
 
 int read_strips_contig(pdf_tiff_job *job, raw_layout *L)
@@ -109,12 +118,10 @@ int read_strips_contig(pdf_tiff_job *job, raw_layout *L)
     pdc_logg_cond(pdc, 1, trc_image, "\tRetrieving raw pixel data with pdf_get_strip_contig()...\n");
     TIFF *tif = job->tif;
     size_t filerow = (L->width * L->spp * job->bps + 7) / 8;
-    uint32_t rps = rows_per_strip(tif, job->height);
-    size_t need = pdf_tiff_size(filerow, rps);
-    if (need == 0)
-        return corrupt(job);
-    pdc_byte *buf = static_cast<pdc_byte *>(
-        pdc_malloc_tmp(pdc, need, "pdf_get_strip_contig", nullptr, nullptr));
+    uint32_t rps = 0;
+    pdc_byte *buf = strip_buffer(job, filerow, &rps);
+    if (buf == nullptr)
+        return 0;
     for (uint32_t row = 0; row < job->height; row += rps)
     {
         uint32_t rows = job->height - row < rps ? job->height - row : rps;
@@ -139,12 +146,10 @@ int read_strips_separate(pdf_tiff_job *job, raw_layout *L)
     if (L->sb == 0)
         return bits_refused(job, " (mask)");
     size_t prow = L->width * L->sb;
-    uint32_t rps = rows_per_strip(tif, job->height);
-    size_t need = pdf_tiff_size(prow, rps);
-    if (need == 0)
-        return corrupt(job);
-    pdc_byte *buf = static_cast<pdc_byte *>(
-        pdc_malloc_tmp(pdc, need, "pdf_get_strip_separate", nullptr, nullptr));
+    uint32_t rps = 0;
+    pdc_byte *buf = strip_buffer(job, prow, &rps);
+    if (buf == nullptr)
+        return 0;
     for (uint32_t row = 0; row < job->height; row += rps)
     {
         uint32_t rows = job->height - row < rps ? job->height - row : rps;
