@@ -239,6 +239,15 @@ TEST_F(TiffImage, StripsAsXObjects)
     EXPECT_EQ(ImageList(last_path).size(), 10u);
 }
 
+// A template made of a multi-strip image holds every strip in its band of rows.
+TEST_F(TiffImage, StripsInATemplate)
+{
+    Page("rgb8-lzw-10strips.tif", "createtemplate", "", 16, 30);
+    EXPECT_EQ(ImageDicts(last_path).size(), 10u);
+    int diff = WorstDifference(last_path, Fixture("rgb8-lzw-10strips.tif"), 16, 30);
+    EXPECT_TRUE(diff >= 0 && diff <= 0) << diff;
+}
+
 // An image loaded for a reserved XObject is written at the end of the document; two strips
 // then decode into that one object.
 TEST_F(TiffImage, ReservedXObjectOfTwoStrips)
