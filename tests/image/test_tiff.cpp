@@ -239,6 +239,23 @@ TEST_F(TiffImage, StripsAsXObjects)
     EXPECT_EQ(ImageList(last_path).size(), 10u);
 }
 
+// Strips stay in their bands when the placement turns the image.
+TEST_F(TiffImage, StripsTurned)
+{
+    last_path = Path("strips-west.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, last_path.c_str(), 0, ""));
+    PDF_begin_page_ext(p, 30, 16, "");
+    const std::string f = Fixture("rgb8-lzw-10strips.tif");
+    int im = Load("tiff", f, "");
+    ASSERT_GE(im, 0) << PDF_get_errmsg(p);
+    PDF_fit_image(p, im, 0, 0, "orientate=west boxsize={30 16} fitmethod=entire");
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    EXPECT_QPDF_OK(last_path);
+    int diff = WorstDifference(last_path, f, 30, 16, "-rotate -90");
+    EXPECT_TRUE(diff >= 0 && diff <= 0) << diff;
+}
+
 // A template made of a multi-strip image holds every strip in its band of rows.
 TEST_F(TiffImage, StripsInATemplate)
 {
