@@ -9,14 +9,11 @@
 #include <vector>
 
 #include "bench_alloc.h"
+#include "bench_image.h"
 #include "vellox.h"
 
 namespace
 {
-size_t Drop(PDF *, void *, size_t size)
-{
-    return size;
-}
 
 // The shared workload's JPEG when it is there, else the test fixture.
 std::string JpegPath()
@@ -29,32 +26,7 @@ std::string JpegPath()
 
 void JpegLoads(benchmark::State &state)
 {
-    const int loads = static_cast<int>(state.range(0));
-    const std::string path = JpegPath();
-    long long peak = 0;
-    for (auto _ : state)
-    {
-        Counter::live = Counter::peak = 0;
-        PDF *p = PDF_new2(nullptr, Counter::Alloc, Counter::Realloc, Counter::Free, nullptr);
-        PDF_begin_document_callback(p, Drop, "");
-        PDF_begin_page_ext(p, 595, 842, "");
-        for (int i = 0; i < loads; ++i)
-        {
-            int im = PDF_load_image(p, "jpeg", path.c_str(), 0, "");
-            if (im == -1)
-            {
-                state.SkipWithError(PDF_get_errmsg(p));
-                break;
-            }
-            PDF_fit_image(p, im, 10, 10, "scale=0.1");
-            PDF_close_image(p, im);
-        }
-        PDF_end_page_ext(p, "");
-        PDF_end_document(p, "");
-        PDF_delete(p);
-        peak = Counter::peak;
-    }
-    state.counters["peak_kB"] = static_cast<double>(peak) / 1024.0;
+    BenchImageLoads(state, "jpeg", JpegPath(), 1, static_cast<int>(state.range(0)), "scale=0.1");
 }
 BENCHMARK(JpegLoads)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
 
@@ -90,26 +62,7 @@ std::string MakePng()
 void PngRgba2000(benchmark::State &state)
 {
     static const std::string path = MakePng();
-    long long peak = 0;
-    for (auto _ : state)
-    {
-        Counter::live = Counter::peak = 0;
-        PDF *p = PDF_new2(nullptr, Counter::Alloc, Counter::Realloc, Counter::Free, nullptr);
-        PDF_begin_document_callback(p, Drop, "");
-        PDF_begin_page_ext(p, 595, 842, "");
-        int im = PDF_load_image(p, "png", path.c_str(), 0, "");
-        if (im == -1)
-        {
-            state.SkipWithError(PDF_get_errmsg(p));
-            break;
-        }
-        PDF_fit_image(p, im, 0, 0, "boxsize={595 842} fitmethod=meet");
-        PDF_end_page_ext(p, "");
-        PDF_end_document(p, "");
-        PDF_delete(p);
-        peak = Counter::peak;
-    }
-    state.counters["peak_kB"] = static_cast<double>(peak) / 1024.0;
+    BenchImageLoads(state, "png", path, 1, 1, "boxsize={575 822} fitmethod=meet");
 }
 BENCHMARK(PngRgba2000)->Unit(benchmark::kMillisecond);
 } // namespace

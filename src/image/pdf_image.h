@@ -89,6 +89,8 @@ struct pdf_image
     int jpegoptimize; // drop JPEG APPn and COM segments (default on)
     int honorclippingpath;  // default on
     char *clippingpathname; // owned, null none
+    char *alphachannelname; // extra channel that becomes the soft mask, owned, null none
+    int downsamplemask;     // 16-bit soft masks of extra channels reduced to 8 bits
     char *metadata_opts;    // metadata option list to apply to the file's own XMP, owned
     pdc_byte *clippath;     // records of the clipping path, owned
     size_t clippath_size;

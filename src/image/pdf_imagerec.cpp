@@ -67,7 +67,7 @@ static void cleanup_image(void *context, void *item)
         pdc_fclose(img->fp);
     img->fp = nullptr;
     for (char **s : {&img->filename, &img->optlist, &img->opi13, &img->opi20, &img->decodeparms,
-                     &img->clippingpathname, &img->metadata_opts})
+                     &img->clippingpathname, &img->metadata_opts, &img->alphachannelname})
     {
         pdc_free(pdc, *s);
         *s = nullptr;

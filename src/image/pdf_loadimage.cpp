@@ -5,6 +5,7 @@
 #include "image/pdf_png.h"
 #include "image/pdf_raster.h"
 #include "image/pdf_template.h"
+#include "image/pdf_tiff.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -85,7 +86,7 @@ const pdf_image_loader pdf_image_loaders[pdf_img_count] = {
     /* jpeg2000 */ {pdf_is_JPX_file, nullptr, pdf_process_JPX_data, nullptr, 150},
     /* png      */ {has_signature<pdf_img_png>, nullptr, pdf_process_PNG_data, nullptr, 0},
     /* raw      */ {nullptr, nullptr, pdf_process_RAW_data, nullptr, 0},
-    /* tiff     */ {has_signature<pdf_img_tiff>, nullptr, nullptr, nullptr, 0},
+    /* tiff     */ {pdf_is_TIFF_file, nullptr, pdf_process_TIFF_data, pdf_cleanup_tiff, 0},
     /* template */ {nullptr, nullptr, nullptr, nullptr, 0},
 };
 
@@ -344,7 +345,8 @@ static int evaluate_options(PDF *p, int handle, pdc_option_result *res, int *icc
     pdc_get_optvalues("ignoreorientation", res, &img->ignoreorientation, nullptr);
     pdc_get_optvalues("honorclippingpath", res, &img->honorclippingpath, nullptr);
     char **cpn = nullptr;
-    if (type == pdf_img_jpeg && pdc_get_optvalues("clippingpathname", res, nullptr, &cpn) > 0)
+    if ((type == pdf_img_jpeg || type == pdf_img_tiff) &&
+        pdc_get_optvalues("clippingpathname", res, nullptr, &cpn) > 0)
         img->clippingpathname = pdc_strdup(pdc, cpn[0]);
     pdc_get_optvalues("layer", res, &img->layer, nullptr);
 
@@ -516,9 +518,21 @@ static int evaluate_options(PDF *p, int handle, pdc_option_result *res, int *icc
             no_effect(p, name, type);
     if (type == pdf_img_jbig2 && !pdf_jbig2_options(p, img, res))
         return 0;
-    if (pdc_get_optvalues("downsamplemask", res, nullptr, nullptr) && type != pdf_img_png &&
-        type != pdf_img_tiff)
+    if (pdc_get_optvalues("downsamplemask", res, &img->downsamplemask, nullptr) &&
+        type != pdf_img_png && type != pdf_img_tiff)
         no_effect(p, "downsamplemask", type);
+    char **acn = nullptr;
+    if (type == pdf_img_tiff && !img->ignoremask &&
+        pdc_get_optvalues("alphachannelname", res, nullptr, &acn) > 0)
+    {
+        if (p->pdfx >= 1 && p->pdfx <= 3)
+        {
+            pdc_set_errmsg(pdc, PDF_E_PDFX_OPTION_ALPHACHANNELNAME_NOT, nullptr, nullptr, nullptr,
+                           nullptr);
+            return 0;
+        }
+        img->alphachannelname = pdc_strdup(pdc, acn[0]);
+    }
     return 1;
 }
 
@@ -731,7 +745,8 @@ static int load_image(PDF *p, const char *type, const char *filename, const char
         if (result != -1 && !pdf_parse_opi_optlist(p, img))
             result = -1;
         char **mdl = nullptr;
-        if (result != -1 && (itype == pdf_img_jpeg || itype == pdf_img_jpeg2000) &&
+        if (result != -1 &&
+            (itype == pdf_img_jpeg || itype == pdf_img_jpeg2000 || itype == pdf_img_tiff) &&
             pdc_get_optvalues("metadata", res, nullptr, &mdl) > 0 &&
             pdf_get_metadata_keepxmp(p, pdf_parse_metadata_optlist(p, nullptr, mdl[0])) == 1)
         {

@@ -11,6 +11,7 @@
 #include "graphics/pdf_gstate.h"
 #include "graphics/pdf_path.h"
 #include "options/pdc_encoding.h"
+#include "options/pdc_unicode.h"
 
 namespace
 {
@@ -148,6 +149,66 @@ int pdf_parse_photoshop_resources(PDF *p, pdf_image *img, const pdc_byte *data, 
         return 1;
     }
     return missing;
+}
+
+void pdf_photoshop_channel_info(const pdc_byte *data, size_t len, int index, char *name,
+                                size_t size, int *kind)
+{
+    name[0] = 0;
+    *kind = 0;
+    bool unicode = false;
+    ps_resource r;
+    for (size_t pos = 0; next_resource(data, len, &pos, &r);)
+    {
+        if (r.id == 1045)
+        {
+            // entries of a 32-bit count of UTF-16BE code units
+            size_t at = 0;
+            for (int k = 0; at + 4 <= r.size; ++k)
+            {
+                size_t n = be32(r.data + at);
+                at += 4;
+                if (n > (r.size - at) / 2)
+                    break;
+                if (k == index)
+                {
+                    pdc_utf16 units[256];
+                    size_t m = n < 256 ? n : 256;
+                    for (size_t i = 0; i < m; ++i)
+                        units[i] = (pdc_utf16) (r.data[at + 2 * i] << 8 | r.data[at + 2 * i + 1]);
+                    const pdc_utf16 *src = units;
+                    pdc_utf8 *dst = reinterpret_cast<pdc_utf8 *>(name);
+                    pdc_cvt_utf16_to_utf8(&src, units + m, &dst,
+                                          reinterpret_cast<pdc_utf8 *>(name) + size - 1);
+                    *dst = 0;
+                    unicode = true;
+                }
+                at += 2 * n;
+            }
+        }
+        else if (r.id == 1006 && !unicode)
+        {
+            // Pascal strings, kept as bytes
+            size_t at = 0;
+            for (int k = 0; at < r.size; ++k)
+            {
+                size_t n = r.data[at];
+                if (n > r.size - at - 1)
+                    n = r.size - at - 1;
+                if (k == index)
+                {
+                    size_t m = n < size - 1 ? n : size - 1;
+                    memcpy(name, r.data + at + 1, m);
+                    name[m] = 0;
+                }
+                at += n + 1;
+            }
+        }
+        else if (r.id == 1007 && r.size / 14 > (size_t) index)
+        {
+            *kind = r.data[14 * index + 12];
+        }
+    }
 }
 
 // Walks the closed and open subpaths of the record's clipping path in the unit square of the

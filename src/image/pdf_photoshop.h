@@ -9,6 +9,11 @@
 // the record. 0 when a name was wanted and not found, else 1. Raises 1000.
 int pdf_parse_photoshop_resources(PDF *p, pdf_image *img, const pdc_byte *data, size_t len,
                                   const char *wanted);
+// The name (at most size - 1 bytes, "" none) and Photoshop display kind (0 none given) of
+// extra channel `index` from the channel names (1045 in UTF-16, else 1006) and display
+// information (1007) of the resource block. Does not raise.
+void pdf_photoshop_channel_info(const pdc_byte *data, size_t len, int index, char *name,
+                                size_t size, int *kind);
 // Draws the record's clipping path in the unit square of the placed image and clips with
 // it (even-odd). Raises the path errors of the drawing calls.
 void pdf_draw_photoshop_path(PDF *p, const pdf_image *img);

@@ -210,8 +210,9 @@ void png_job_cleanup(void *, void *mem)
     job->info = nullptr;
 }
 
-// The number of the refusal of a soft mask in this document, 0 when one is allowed.
-int softmask_refusal(PDF *p)
+} // namespace
+
+int pdf_softmask_refusal(PDF *p)
 {
     if (p->pdfa == 1 || p->pdfa == 2)
         return PDF_E_PDFA_SOFT_MASK_IMAGE;
@@ -224,9 +225,7 @@ int softmask_refusal(PDF *p)
     return 0;
 }
 
-// A DeviceGray image record for the soft mask of `handle`: geometry and orientation of the
-// image only (an inverted image must not invert its alpha). Raises 1000.
-int new_mask(PDF *p, int handle, int bpc)
+int pdf_new_mask_image(PDF *p, int handle, int bpc)
 {
     int mh = pdf_new_image(p);
     pdf_image *img = pdf_image_at(p, handle);
@@ -244,7 +243,7 @@ int new_mask(PDF *p, int handle, int bpc)
     m->infomode = img->infomode;
     const char *fn = img->filename != nullptr ? img->filename : "";
     size_t n = strlen(fn);
-    m->filename = static_cast<char *>(pdc_malloc(p->pdc, n + 6, "pdf_proc_PNG_alpha"));
+    m->filename = static_cast<char *>(pdc_malloc(p->pdc, n + 6, "pdf_new_mask_image"));
     memcpy(m->filename, fn, n);
     memcpy(m->filename + n, ".mask", 6);
     img = pdf_image_at(p, handle);
@@ -254,8 +253,7 @@ int new_mask(PDF *p, int handle, int bpc)
     return mh;
 }
 
-// The slot of an Indexed space of `n` entries over `base`. Raises 1000.
-int indexed_space(PDF *p, int base, pdc_byte *table, int n)
+int pdf_indexed_colorspace(PDF *p, int base, pdc_byte *table, int n)
 {
     pdf_colorspace cs = {};
     cs.type = pdf_cs_indexed;
@@ -266,6 +264,9 @@ int indexed_space(PDF *p, int base, pdc_byte *table, int n)
     cs.obj_id = -1;
     return pdf_add_colorspace(p, &cs, 0);
 }
+
+namespace
+{
 
 // Records 2401 for the picture of the job; -1.
 int too_large(PDF *p, const char *fname, const png_job *job)
@@ -363,7 +364,7 @@ int pdf_process_PNG_data(PDF *p, int handle)
                 table[3 * i + 1] = job->palette[i].green;
                 table[3 * i + 2] = job->palette[i].blue;
             }
-            img->colorspace = indexed_space(p, 1, table, n);
+            img->colorspace = pdf_indexed_colorspace(p, 1, table, n);
         }
     }
     else
@@ -497,14 +498,14 @@ int pdf_process_PNG_data(PDF *p, int handle)
             pdc_byte table[768];
             int n = cs->u.indexed.palette_size;
             memcpy(table, cs->u.indexed.palette, static_cast<size_t>(3 * n));
-            img->colorspace = indexed_space(p, slot, table, n);
+            img->colorspace = pdf_indexed_colorspace(p, slot, table, n);
         }
         else
             img->colorspace = slot;
     }
     if (alpha || palette_mask)
     {
-        int refusal = softmask_refusal(p);
+        int refusal = pdf_softmask_refusal(p);
         if (refusal != 0)
         {
             pdc_set_errmsg(pdc, refusal, fname, nullptr, nullptr, nullptr);
@@ -517,7 +518,7 @@ int pdf_process_PNG_data(PDF *p, int handle)
     {
         // no pixels are decoded: the mask handle is made, nothing is written
         if (alpha || palette_mask)
-            new_mask(p, handle, alpha ? img->bpc : 8);
+            pdf_new_mask_image(p, handle, alpha ? img->bpc : 8);
         return handle;
     }
 
@@ -564,7 +565,7 @@ int pdf_process_PNG_data(PDF *p, int handle)
                 memcpy(ma + x * bytes, tmp + ncolor * bytes, bytes);
             }
         }
-        int mh = new_mask(p, handle, img->bpc);
+        int mh = pdf_new_mask_image(p, handle, img->bpc);
         pdf_put_image_samples(p, mh, mask, maskrow * h);
         pdc_free_tmp(pdc, mask);
     }
@@ -581,7 +582,7 @@ int pdf_process_PNG_data(PDF *p, int handle)
                 int shift = 8 - b * (static_cast<int>(x % static_cast<size_t>(k)) + 1);
                 mask[r * w + x] = alphas[(byte >> shift) & ((1 << b) - 1)];
             }
-        int mh = new_mask(p, handle, 8);
+        int mh = pdf_new_mask_image(p, handle, 8);
         pdf_put_image_samples(p, mh, mask, w * h);
         pdc_free_tmp(pdc, mask);
         img = pdf_image_at(p, handle);

@@ -447,10 +447,27 @@ int pdf_load_image_template(PDF *p, int image)
     int t = pdf__begin_template_ext(p, w, h, "");
     if (t == -1)
         return -1;
-    pdc_matrix m = {w, 0, 0, h, 0, 0};
-    pdf_concat_raw(p, &m);
     img = pdf_image_at(p, image);
-    pdf_draw_image(p, img, 0);
+    if (img->strips > 1 && img->rows_per_strip > 0)
+    {
+        // one XObject per strip, each in its band of rows from the top
+        double rps = img->rows_per_strip;
+        for (int i = 0; i < img->strips; ++i)
+        {
+            double top = i * rps, rows = h - top < rps ? h - top : rps;
+            pdf__save(p);
+            pdc_matrix s = {w, 0, 0, rows, 0, h - top - rows};
+            pdf_concat_raw(p, &s);
+            pdf_draw_image(p, pdf_image_at(p, image), i);
+            pdf__restore(p);
+        }
+    }
+    else
+    {
+        pdc_matrix m = {w, 0, 0, h, 0, 0};
+        pdf_concat_raw(p, &m);
+        pdf_draw_image(p, img, 0);
+    }
     pdf__end_template_ext(p, 0, 0);
     pdf_image *tp = pdf_image_at(p, t);
     tp->dpi_x = dx;

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+
 #include <deque>
 #include <functional>
 #include <string>
@@ -109,16 +110,17 @@ inline std::vector<unsigned char> GrayPixelsMutool(const std::string &pdf, int d
     return ReadPgm(pdf + ".m.pgm", w, h);
 }
 
-// Largest difference between poppler's rendering of a page of w x h units showing a w x h
-// pixel image (read at each pixel's centre) and ImageMagick's decoding of the image file
-// (any file name convert reads, a frame suffix included) over white; -1 when a tool failed.
-inline int WorstDifference(const std::string &pdf, const std::string &png, int w, int h)
+// Largest difference between poppler's rendering of page 1 at 288 dpi (read at each
+// pixel's centre) and ImageMagick's decoding of `source` (after `imopts`) over white, for a
+// page of w x h units with the image drawn at one unit a pixel; -1 when a tool failed.
+inline int WorstRgbDifference(const std::string &pdf, const std::string &source, int w, int h,
+                              const std::string &imopts = "")
 {
     std::string out;
     if (RunCommand("pdftoppm -r 288 -singlefile " + ShellQuote(pdf) + " " + ShellQuote(pdf + ".r"),
                    &out) != 0)
         return -1;
-    if (RunCommand("/usr/bin/convert " + ShellQuote(png) +
+    if (RunCommand("/usr/bin/convert " + ShellQuote(source) + " " + imopts +
                        " -background white -alpha remove -alpha off -colorspace sRGB -depth 8 " +
                        ShellQuote("rgb:" + pdf + ".im"),
                    &out) != 0)

@@ -83,5 +83,35 @@ TEST(ImageAlloc, SweepOverFileFormats)
     EXPECT_GT(runs, 20);
 }
 
+// The TIFF loader in each of its ways: strips passed through one XObject each, strips
+// decoded, a soft mask from an extra sample, 16-bit samples in tiles, JPEG data handed on.
+TEST(ImageAlloc, SweepOverTiff)
+{
+    const std::string dir = std::string(VELLOX_FIXTURES) + "/image/tiff/";
+    const std::string strips = dir + "rgb8-lzw-10strips.tif", decoded = dir + "rgb8-lzw-30strips.tif",
+                      alpha = dir + "rgba8-tiled.tif", g4 = dir + "gray1-g4.tif",
+                      jpeg = dir + "rgb8-jpeg.tif", wide = dir + "graya16.tif";
+    std::string path = TempPath("tiff-alloc.pdf");
+    long runs = AllocationSweep(path, 20000, [&](PDF *p) {
+        return VTEST_PDF_ERRNUM(p, {
+            if (PDF_begin_document(p, path.c_str(), 0, "removefragments") == -1)
+            {
+                int recorded = PDF_get_errnum(p);
+                pdf_exit_try(p);
+                return recorded;
+            }
+            PDF_begin_page_ext(p, 200, 200, "");
+            for (const std::string *f : {&strips, &decoded, &alpha, &g4, &jpeg, &wide})
+            {
+                int im = PDF_load_image(p, "auto", f->c_str(), 0, "errorpolicy=exception");
+                PDF_fit_image(p, im, 10, 10, "boxsize={50 50} fitmethod=meet");
+            }
+            PDF_end_page_ext(p, "");
+            PDF_end_document(p, "");
+        });
+    });
+    EXPECT_GT(runs, 20);
+}
+
 } // namespace
 } // namespace vtest

@@ -66,8 +66,8 @@ TEST_F(PngImage, PixelsOfEveryKind)
     for (const Row &r : rows)
     {
         std::string pdf = Page(r.file, "", r.docopts, 8, 4);
-        EXPECT_EQ(WorstDifference(pdf, Fixture(r.file), 8, 4) <= r.tolerance, true)
-            << r.file << " " << r.docopts << ": " << WorstDifference(pdf, Fixture(r.file), 8, 4);
+        EXPECT_EQ(WorstRgbDifference(pdf, Fixture(r.file), 8, 4) <= r.tolerance, true)
+            << r.file << " " << r.docopts << ": " << WorstRgbDifference(pdf, Fixture(r.file), 8, 4);
         std::vector<std::string> dicts = ImageDicts(pdf);
         ASSERT_FALSE(dicts.empty()) << r.file;
         EXPECT_NE(dicts.back().find(r.dict_has), std::string::npos) << r.file << ": " << dicts.back();

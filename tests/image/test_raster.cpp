@@ -105,7 +105,7 @@ TEST_F(RasterImage, PixelsOfEveryKind)
         std::string pdf = Page(r.file, "", w, h);
         ASSERT_FALSE(pdf.empty()) << r.file;
         std::string ref = Fixture(*r.reference ? r.reference : r.file);
-        int worst = WorstDifference(pdf, ref, w, h);
+        int worst = WorstRgbDifference(pdf, ref, w, h);
         EXPECT_TRUE(worst >= 0 && worst <= r.tolerance) << r.file << ": " << worst;
         std::vector<std::string> dicts = ImageDicts(pdf);
         ASSERT_EQ(dicts.size(), 1u) << r.file;
@@ -154,7 +154,7 @@ TEST_F(RasterImage, GifPagesAndColorKey)
         EXPECT_EQ(dicts[0].find("/Mask[5 5]") != std::string::npos, r.masked) << r.why << dicts[0];
         if (*r.reference)
         {
-            EXPECT_EQ(WorstDifference(pdf, Fixture(r.reference), 10, 5), 0) << r.why;
+            EXPECT_EQ(WorstRgbDifference(pdf, Fixture(r.reference), 10, 5), 0) << r.why;
         }
     }
 }
@@ -385,7 +385,7 @@ TEST_F(RasterImage, JpxPassesThroughWhole)
     }
     // poppler decodes what OpenJPEG decodes
     std::string pdf = Page("jpx-rgb-10x5.jp2", "", 10, 5);
-    EXPECT_EQ(WorstDifference(pdf, Fixture("jpx-rgb-10x5.ppm"), 10, 5), 0);
+    EXPECT_EQ(WorstRgbDifference(pdf, Fixture("jpx-rgb-10x5.ppm"), 10, 5), 0);
 }
 
 // With keepxmp the XMP packet of a uuid box becomes the image's metadata; without, it is

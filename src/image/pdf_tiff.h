@@ -1,0 +1,73 @@
+// The TIFF loader's row of the loader table, and what its two files share.
+#ifndef VELLOX_PDF_TIFF_H
+#define VELLOX_PDF_TIFF_H
+
+#include <tiffio.h>
+
+#include "image/pdf_image_priv.h"
+
+// Nonzero when libtiff accepts the file as TIFF; the file is rewound. Does not raise.
+int pdf_is_TIFF_file(PDF *p, pdc_file *fp);
+// Loads directory `page` of the open TIFF file of the record (see the loader contract): the
+// handle, or -1 with 1056, 2400-2403, 2406, 2408, 2410, 2412, 2414, 2418, 2443, 2483-2488,
+// 2493, 2499, 2748, 3312, 2731, 3630 or the profile, metadata and JPEG loader's errors
+// recorded. Raises 1000 and the writer's errors.
+int pdf_process_TIFF_data(PDF *p, int handle);
+// Frees what a JPEG hand-off left in the record. Does not raise.
+void pdf_cleanup_tiff(PDF *p, pdf_image *img);
+
+// ---- between the loader and the raw decoder ----------------------------------------------
+
+// Largest decoded picture (bytes) and largest block libtiff may allocate at once.
+#define PDF_TIFF_RASTER_MAX ((unsigned long long) 1 << 30)
+#define PDF_TIFF_LIBTIFF_ALLOC ((tmsize_t) 256 * 1024 * 1024)
+
+// One extra sample of the file split off into a plane of its own.
+struct pdf_tiff_channel
+{
+    pdc_byte *data; // one sample per pixel, top row first, 16-bit most significant byte first
+    size_t size;
+    int bpc;        // 8 or 16
+    char name[256]; // from the Photoshop channel names, "" none
+    int kind;       // Photoshop display kind: 2 and up spot colour
+};
+
+// What one load holds; temporary memory whose cleanup closes the libtiff handle.
+struct pdf_tiff_job
+{
+    PDF *p;
+    pdc_file *fp;
+    TIFF *tif;
+    pdc_off_t filesize;
+    int handle;
+    uint32_t width, height; // as the file has them
+    uint16_t compression, photometric, planar, spp, bps, fillorder;
+    int nextra;
+    pdf_tiff_channel *channels; // nextra records
+    int littleendian;
+    uint32_t nstrips;
+    // pass-through delivery
+    uint32_t curstrip;
+    uint64_t strip_left;
+    int lab; // a* and b* change sign in delivered data
+    pdc_byte *chunk;
+    // decoded samples handed out by the sample source
+    const pdc_byte *samples;
+    size_t samples_len, samples_at;
+};
+
+// Records 2401 for the job's picture; -1. Does not raise.
+int pdf_tiff_too_large(pdf_tiff_job *job, const char *fname);
+// The product of two sizes within PDF_TIFF_RASTER_MAX, else 0 (nothing in the file fits it).
+size_t pdf_tiff_size(unsigned long long a, unsigned long long b);
+
+// Raw mode: the samples of every strip or tile, extra samples split off (one of them becomes
+// the soft mask), palette indices expanded, in `*out` (temporary memory). The number of
+// bytes, or 0 with the error recorded. Raises 1000 and the writer's errors (the mask).
+size_t pdf_proc_TIFF_raw(pdf_tiff_job *job, pdc_byte **out);
+
+// Writes record `handle` from `len` bytes of samples through the job's sample source.
+// Raises the writer's errors.
+void pdf_tiff_put_samples(pdf_tiff_job *job, int handle, const pdc_byte *data, size_t len);
+
+#endif
