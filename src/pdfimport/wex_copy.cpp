@@ -348,9 +348,6 @@ void wex_copy_reference(pdc_output *out, wex_context *ctx, int n, int gen, int m
         pdc_printf(out, "%d %d R", n, gen);
         return;
     case wex_num_hook:
-        PDC_ASSERT(ctx->pdc, ctx->objnum_hook != NULL);
-        pdc_printf(out, "%ld 0 R", ctx->objnum_hook(ctx->hook_data, n));
-        return;
     case wex_num_output:
     {
         // a reference to nothing reads as null: it is written as such
@@ -358,6 +355,12 @@ void wex_copy_reference(pdc_output *out, wex_context *ctx, int n, int gen, int m
         if (t != 1 && t != 2)
         {
             pdc_puts(out, "null");
+            return;
+        }
+        if (mode == wex_num_hook)
+        {
+            PDC_ASSERT(ctx->pdc, ctx->objnum_hook != NULL);
+            pdc_printf(out, "%ld 0 R", ctx->objnum_hook(ctx->hook_data, n));
             return;
         }
         int id = wex_xref_get_outid(ctx, n);

@@ -16,6 +16,13 @@ struct pdc_output;
 #define WEX_MAX_TREE_DEPTH 256
 #define WEX_MAX_NESTING 512
 
+// A temporary block grown to `size` bytes (a new one for null). Raises 1000.
+inline void *wex_grow_tmp(pdc_core *pdc, void *mem, size_t size, const char *caller)
+{
+    return mem == NULL ? pdc_malloc_tmp(pdc, size, caller, NULL, NULL)
+                       : pdc_realloc_tmp(pdc, mem, size, caller);
+}
+
 // ---- source page tree ------------------------------------------------------------------------
 
 // Bits of the attribute masks of a page record, one per key of a page-tree node.
@@ -166,6 +173,18 @@ void wex_copy_release_pending(pdc_output *out, wex_context *ctx);
 // Forgets the output numbers of all source objects and the page records (a new output
 // document copies everything anew). Does not raise.
 void wex_reset_copy_state(wex_context *ctx);
+
+// ---- optimization ------------------------------------------------------------------------------
+
+// Finds objects equal to an earlier one and redirects the reader from them to it (flags 4:
+// the pages' resources and contents, 2: every other stream). Equality is an equal canonical
+// encoding of the object and of everything it reaches, proposed by its digest and confirmed by
+// a full comparison. `record_lengths` keeps the data length of each digested stream in the
+// context's stream-length table. Raises the reader's errors and 4100 for a missing page.
+void wex_optimize(wex_context *ctx, int flags, int record_lengths);
+// The digest of the value at `loc` (the object holding it) or of object objnum and of
+// everything it reaches. Leaves the copier's numbers alone. Raises the reader's errors.
+void wex_object_digest(wex_context *ctx, int objnum, const fileloc *loc, pdc_byte digest[16]);
 
 // ---- conformance claims ----------------------------------------------------------------------
 
