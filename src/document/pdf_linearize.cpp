@@ -5,6 +5,7 @@
 
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "document/pdf_doc_priv.h"
 #include "options/pdc_file.h"
@@ -45,6 +46,18 @@ static void free_secret(pdc_core *pdc, char *&text)
     }
 }
 
+// Removes a file the state created. Runs in cleanups, also after an error: it never raises
+// (the name in its host form may need memory; without it the name is taken as it is).
+static void remove_quietly(pdc_core *pdc, const char *name)
+{
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        pdc_remove_file(pdc, name);
+    }
+    if (pdc_catch_intern(pdc))
+        unlink(name);
+}
+
 static void close_temp(pdc_core *pdc, FILE *&fp, char *&name)
 {
     if (fp != nullptr)
@@ -52,7 +65,7 @@ static void close_temp(pdc_core *pdc, FILE *&fp, char *&name)
     fp = nullptr;
     if (name != nullptr)
     {
-        pdc_remove_file(pdc, name);
+        remove_quietly(pdc, name);
         pdc_free(pdc, name);
         name = nullptr;
     }
@@ -93,7 +106,7 @@ void pdf_cleanup_linearization(PDF *p, int full)
     {
         pdc_outctl_close_fp(&lin->dest);
         if (lin->destname != nullptr)
-            pdc_remove_file(pdc, lin->destname);
+            remove_quietly(pdc, lin->destname);
     }
     delete_output(pdc, lin->final);
     pdc_free(pdc, lin->destname);
@@ -110,8 +123,10 @@ void pdf_begin_linearization(PDF *p, pdc_outctl *oc, const char *userpassword, i
     pdf_linstate *lin = (pdf_linstate *)pdc_calloc(pdc, sizeof *lin, "pdf_begin_linearization");
     p->linstate = lin;
     lin->dest = *oc;
+    // the encryption of the second pass is the first pass's: no settings of its own
     lin->dest.userpassword = nullptr;
     lin->dest.masterpassword = nullptr;
+    lin->dest.permissions = 0;
     lin->dest.filename = nullptr;
     if (oc->filename != nullptr && *oc->filename != 0)
     {
@@ -239,17 +254,17 @@ void pdf_finish_linearization(PDF *p)
                              wex_repair_none);
     free_secret(pdc, lin->password);
 
+    if (doc->linearize && !lin->inmemory)
+        lin->bulkfp = pdc_tempfile_open(pdc, lin->tempdirname, &lin->bulkname);
     lin->final = pdc_boot_output(pdc);
     pdc_outctl oc = lin->dest;
-    // the output takes the destination over from here on
+    // the output takes the destination over from here on (also when its set-up fails)
     lin->dest.fp = nullptr;
     lin->dest.fp_owned = 0;
     oc.id0 = pdc_get_docid(lin->crypt, 0);
     oc.id1 = pdc_get_docid(lin->crypt, 1);
     if (doc->linearize)
     {
-        if (!lin->inmemory)
-            lin->bulkfp = pdc_tempfile_open(pdc, lin->tempdirname, &lin->bulkname);
         oc.raw = 1;
         pdc_init_output(p, lin->final, p->compatibility, &oc, nullptr);
         lin->lin = wex_lin_new(pdc);
@@ -275,8 +290,9 @@ void pdf_finish_linearization(PDF *p)
 const char *pdf_linearization_result(PDF *p, long *size)
 {
     pdf_linstate *lin = p->linstate;
-    if (lin == nullptr || lin->result == nullptr || lin->resultsize == 0)
+    if (lin == nullptr || lin->result == nullptr)
         return nullptr;
+    // handed out once: a second request gets an empty buffer, never the first pass
     *size = lin->resultsize;
     lin->resultsize = 0;
     return lin->result;

@@ -21,7 +21,7 @@ void pdf_keep_linearization_crypt(PDF *p);
 // optimizer's, the linearizer's and the output's errors; nothing is left of the second pass
 // then (a destination file it created is removed).
 void pdf_finish_linearization(PDF *p);
-// The finished file of a memory destination, once (null afterwards or without one).
+// The finished file of a memory destination (its size once, 0 afterwards); null without one.
 const char *pdf_linearization_result(PDF *p, long *size);
 // Closes and removes the temporary files, the source and the outputs; `full` also drops the
 // result and the state. Does not raise.

@@ -23,6 +23,13 @@ inline void *wex_grow_tmp(pdc_core *pdc, void *mem, size_t size, const char *cal
                        : pdc_realloc_tmp(pdc, mem, size, caller);
 }
 
+// Frees a temporary block; null does nothing. Does not raise.
+inline void wex_free_tmp(pdc_core *pdc, void *mem)
+{
+    if (mem != NULL)
+        pdc_free_tmp(pdc, mem);
+}
+
 // ---- source page tree ------------------------------------------------------------------------
 
 // Bits of the attribute masks of a page record, one per key of a page-tree node.

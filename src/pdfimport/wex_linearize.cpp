@@ -379,8 +379,8 @@ void classify(wex_lin *lin)
     }
     for (int i = 0; i < nvals; ++i)
         walk(lin, kinds[i], 0, 0, &vals[i]);
-    pdc_free_tmp(pdc, vals);
-    pdc_free_tmp(pdc, kinds);
+    wex_free_tmp(pdc, vals);
+    wex_free_tmp(pdc, kinds);
 
     // the document information
     lin->infonum = 0;
@@ -869,7 +869,7 @@ void write_hints(wex_lin *lin, pdc_output *out)
     for (int i = 0; i < N; ++i)
         bs_write(&bs, b_plen, lin->pages[i].length - minlen);
     bs_flush(&bs);
-    pdc_free_tmp(pdc, ids);
+    wex_free_tmp(pdc, ids);
 
     // shared object hint table
     int firstshared = lin->shared.n > 0 ? lin->objs[lin->shared.v[0]].newnum : 0;
@@ -1131,7 +1131,7 @@ void wex_linearize(wex_lin *lin, pdc_output *dest)
 
     // the finished file
     pdc_write(dest, first, (size_t)asize);
-    pdc_free_tmp(pdc, first);
+    wex_free_tmp(pdc, first);
     append_memory(dest, lin->H);
     if (lin->tempfp == NULL)
         append_memory(dest, T);

@@ -109,8 +109,8 @@ int walk_add(enc_walk *w, int n)
                 keys[j] = w->keys[i];
                 index[j] = w->index[i];
             }
-        pdc_free_tmp(pdc, w->keys);
-        pdc_free_tmp(pdc, w->index);
+        wex_free_tmp(pdc, w->keys);
+        wex_free_tmp(pdc, w->index);
         w->keys = keys;
         w->index = index;
         w->cap = ncap;
@@ -140,9 +140,9 @@ int walk_add(enc_walk *w, int n)
 
 void walk_free(enc_walk *w)
 {
-    pdc_free_tmp(w->pdc, w->keys);
-    pdc_free_tmp(w->pdc, w->index);
-    pdc_free_tmp(w->pdc, w->order);
+    wex_free_tmp(w->pdc, w->keys);
+    wex_free_tmp(w->pdc, w->index);
+    wex_free_tmp(w->pdc, w->order);
     memset(w, 0, sizeof *w);
 }
 
@@ -220,8 +220,8 @@ void encode_dict(wex_context *ctx, enc_sink *k, enc_walk *w, int depth)
         wex_set_fileloc(ctx, &entries[i].value);
         encode_value(ctx, k, w, depth + 1);
     }
-    pdc_free_tmp(pdc, entries);
-    pdc_free_tmp(pdc, keys);
+    wex_free_tmp(pdc, entries);
+    wex_free_tmp(pdc, keys);
     wex_set_fileloc(ctx, &after);
 }
 
@@ -550,8 +550,8 @@ int same_objects(wex_context *ctx, int a, int b)
     encode_object(ctx, &ka, a, NULL);
     encode_object(ctx, &kb, b, NULL);
     int same = ka.len == kb.len && (ka.len == 0 || memcmp(ka.buf, kb.buf, ka.len) == 0);
-    pdc_free_tmp(ctx->pdc, ka.buf);
-    pdc_free_tmp(ctx->pdc, kb.buf);
+    wex_free_tmp(ctx->pdc, ka.buf);
+    wex_free_tmp(ctx->pdc, kb.buf);
     return same;
 }
 
@@ -585,8 +585,8 @@ int table_search(opt_state *st, const pdc_byte digest[16], int n)
                 objs[j] = st->objs[i];
                 memcpy(digests[j], st->digests[i], 16);
             }
-        pdc_free_tmp(pdc, st->digests);
-        pdc_free_tmp(pdc, st->objs);
+        wex_free_tmp(pdc, st->digests);
+        wex_free_tmp(pdc, st->objs);
         st->digests = digests;
         st->objs = objs;
         st->cap = ncap;
@@ -699,9 +699,9 @@ void find_dups(wex_context *ctx, int flags, int record_lengths)
             consider(&st, n, "B");
         }
     }
-    pdc_free_tmp(pdc, st.cat);
-    pdc_free_tmp(pdc, st.digests);
-    pdc_free_tmp(pdc, st.objs);
+    wex_free_tmp(pdc, st.cat);
+    wex_free_tmp(pdc, st.digests);
+    wex_free_tmp(pdc, st.objs);
 }
 
 } // namespace
