@@ -16,6 +16,7 @@ struct DocOptions
     bool bookmarks = true;
     bool image = true;
     bool gstates = false;  // two equal graphics states on every page
+    bool twice = false;    // the image loaded a second time, placed on every page
 };
 
 // Writes a document of text and vector pages (fonts shared by all pages, one font used only
@@ -29,8 +30,11 @@ inline int WriteDoc(PDF *p, const std::string &path, const std::string &optlist,
     int helv = PDF_load_font(p, "Helvetica", 0, "winansi", "");
     int times = -1;
     int image = -1;
+    int copy = -1;
     if (o.image)
         image = PDF_load_image(p, "auto", VELLOX_FIXTURES "/image/rgb8.png", 0, "");
+    if (o.twice)
+        copy = PDF_load_image(p, "auto", VELLOX_FIXTURES "/image/rgb8.png", 0, "");
     for (int i = 0; i < o.pages; ++i)
     {
         PDF_begin_page_ext(p, 595, 842, "");
@@ -60,6 +64,8 @@ inline int WriteDoc(PDF *p, const std::string &path, const std::string &optlist,
         }
         if (image != -1 && i != 1)
             PDF_fit_image(p, image, 300, 300, "scale=4");
+        if (copy != -1)
+            PDF_fit_image(p, copy, 300, 500, "scale=2");
         if (o.bookmarks)
             PDF_create_bookmark(p, text.c_str(), 0, "");
         PDF_end_page_ext(p, "");

@@ -234,7 +234,7 @@ TEST_F(Linearize, TemporaryFilesAreExclusiveAndGoneAfterTheEnd)
     EXPECT_EQ(FileSize(path), -1);
 }
 
-TEST_F(Linearize, AllocationFailuresLeaveNoFilesOrDescriptors)
+TEST(LinearizeFaults, AllocationFailuresLeaveNoFilesOrDescriptors)
 {
     std::string dir = FreshDir("linsweep");
     std::string path = vtest::TempPath("sweep-lin.pdf");
