@@ -327,7 +327,65 @@ void copy_value(pdc_output *out, wex_context *ctx, int mode, int flags, int dept
     wex_next_token(ctx);
 }
 
+void visit_refs(wex_context *ctx, wex_ref_fp on_ref, void *data, int skip_ints, int pagetop,
+                int depth)
+{
+    wex_source *s = ctx->src;
+    nesting_check(ctx, depth);
+    switch (s->type)
+    {
+    case wex_t_ref:
+    {
+        int n = (int)s->ival;
+        if (skip_ints && wex_try_get_int(ctx, NULL))
+            return;
+        on_ref(data, n);
+        wex_next_token(ctx);
+        return;
+    }
+    case wex_t_arr_open:
+        wex_next_token(ctx);
+        while (s->type != wex_t_arr_close)
+        {
+            if (s->type == wex_t_eod)
+                wex_error(ctx, 4362, NULL, NULL);
+            visit_refs(ctx, on_ref, data, skip_ints, 0, depth + 1);
+        }
+        wex_next_token(ctx);
+        return;
+    case wex_t_dict_open:
+        wex_next_token(ctx);
+        while (s->type != wex_t_dict_close)
+        {
+            if (s->type == wex_t_eod)
+                wex_error(ctx, 4362, NULL, NULL);
+            if (s->type != wex_t_name)
+                wex_token_error(ctx, wex_t_name);
+            // a page's parent and thumbnail are not the page's own
+            int skip = pagetop && (name_is(ctx, "Parent") || name_is(ctx, "Thumb"));
+            wex_next_token(ctx);
+            if (skip)
+                wex_skip_object(ctx, NULL);
+            else
+                visit_refs(ctx, on_ref, data, skip_ints, 0, depth + 1);
+        }
+        wex_next_token(ctx);
+        return;
+    case wex_t_eod:
+        wex_error(ctx, 4362, NULL, NULL);
+        return;
+    default:
+        wex_skip_object(ctx, NULL);
+        return;
+    }
+}
+
 } // namespace
+
+void wex_visit_refs(wex_context *ctx, wex_ref_fp on_ref, void *data, int skip_ints, int pagetop)
+{
+    visit_refs(ctx, on_ref, data, skip_ints, pagetop, 0);
+}
 
 void wex_set_objnum_hook(wex_context *ctx, void *data, wex_objnum_hook_fp hook)
 {

@@ -193,6 +193,13 @@ void wex_optimize(wex_context *ctx, int flags, int record_lengths);
 // everything it reaches. Leaves the copier's numbers alone. Raises the reader's errors.
 void wex_object_digest(wex_context *ctx, int objnum, const fileloc *loc, pdc_byte digest[16]);
 
+// Visits the references of the value at the reader and moves past it: `on_ref` receives the
+// number of each referenced object. With `skip_ints` references to integer objects are
+// stepped over unreported; with `pagetop` the keys /Parent and /Thumb of the dictionary are
+// passed over. Raises the token errors, 4362 and 4302 beyond WEX_MAX_NESTING.
+typedef void (*wex_ref_fp)(void *data, int objnum);
+void wex_visit_refs(wex_context *ctx, wex_ref_fp on_ref, void *data, int skip_ints, int pagetop);
+
 // ---- conformance claims ----------------------------------------------------------------------
 
 // PDF/A codes: 0 none, 1 1a, 2 1b, 3 2a, 4 2b, 5 2u, 6 3a, 7 3b, 8 3u. PDF/X: {part,

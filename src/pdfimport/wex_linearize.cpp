@@ -153,62 +153,18 @@ int key_is(wex_context *ctx, const char *key)
     return (size_t)len == strlen(key) && memcmp(b, key, (size_t)len) == 0;
 }
 
-// Pushes every object the value at the reader refers to and moves past it. References are
-// not followed here (the walk's stack does that); integers in objects of their own are no
-// objects of the linearized file (the copier writes the number), nor are other pages.
-void scan_value(wex_lin *lin, int depth, int pagetop)
+// Pushes a referenced object onto the walk's stack. Integers in objects of their own are no
+// objects of the linearized file (the copier writes the number), nor are other pages entered.
+void push_ref(void *data, int n)
 {
-    wex_context *ctx = lin->ctx;
-    wex_source *s = ctx->src;
-    if (depth > WEX_MAX_NESTING)
-        lin_error(lin, 1);
-    switch (s->type)
-    {
-    case wex_t_ref:
-    {
-        int n = (int)s->ival;
-        if (wex_try_get_int(ctx, NULL))
-            return;
-        if (valid_obj(lin, n) && !lin->objs[n].ispage)
-            push(lin, n);
-        wex_next_token(ctx);
-        return;
-    }
-    case wex_t_arr_open:
-        wex_next_token(ctx);
-        while (s->type != wex_t_arr_close)
-        {
-            if (s->type == wex_t_eod)
-                wex_error(ctx, 4362, NULL, NULL);
-            scan_value(lin, depth + 1, 0);
-        }
-        wex_next_token(ctx);
-        return;
-    case wex_t_dict_open:
-        wex_next_token(ctx);
-        while (s->type != wex_t_dict_close)
-        {
-            if (s->type == wex_t_eod)
-                wex_error(ctx, 4362, NULL, NULL);
-            if (s->type != wex_t_name)
-                wex_token_error(ctx, wex_t_name);
-            // a page's parent and thumbnail are not the page's own
-            int skip = pagetop && (key_is(ctx, "Parent") || key_is(ctx, "Thumb"));
-            wex_next_token(ctx);
-            if (skip)
-                wex_skip_object(ctx, NULL);
-            else
-                scan_value(lin, depth + 1, 0);
-        }
-        wex_next_token(ctx);
-        return;
-    case wex_t_eod:
-        wex_error(ctx, 4362, NULL, NULL);
-        return;
-    default:
-        wex_skip_object(ctx, NULL);
-        return;
-    }
+    wex_lin *lin = (wex_lin *)data;
+    if (valid_obj(lin, n) && !lin->objs[n].ispage)
+        push(lin, n);
+}
+
+void scan_value(wex_lin *lin, int pagetop)
+{
+    wex_visit_refs(lin->ctx, push_ref, lin, 1, pagetop);
 }
 
 void note_user(wex_lin *lin, int n, int kind, int page)
@@ -255,7 +211,7 @@ void walk(wex_lin *lin, int kind, int page, int top, const fileloc *loc)
     else
     {
         wex_set_fileloc(ctx, loc);
-        scan_value(lin, 0, 0);
+        scan_value(lin, 0);
     }
     while (lin->nstack > 0)
     {
@@ -266,7 +222,7 @@ void walk(wex_lin *lin, int kind, int page, int top, const fileloc *loc)
         o->lastwalk = wid;
         note_user(lin, n, kind, page);
         wex_goto_object(ctx, n);
-        scan_value(lin, 0, n == top && kind == k_page);
+        scan_value(lin, n == top && kind == k_page);
     }
 }
 
@@ -309,7 +265,7 @@ void classify(wex_lin *lin)
             int wid = lin->walkid;
             lin->nstack = 0;
             wex_set_fileloc(ctx, &lp->pg->resources_loc);
-            scan_value(lin, 0, 0);
+            scan_value(lin, 0);
             while (lin->nstack > 0)
             {
                 int n = lin->stack[--lin->nstack];
@@ -319,7 +275,7 @@ void classify(wex_lin *lin)
                 o->lastwalk = wid;
                 note_user(lin, n, k_page, i);
                 wex_goto_object(ctx, n);
-                scan_value(lin, 0, 0);
+                scan_value(lin, 0);
             }
         }
     }

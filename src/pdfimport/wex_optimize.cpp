@@ -62,70 +62,98 @@ void sink_framed(enc_sink *k, char tag, const pdc_byte *b, size_t n)
         sink_put(k, b, n);
 }
 
+// An open-addressing map of 64-bit keys to ints in temporary memory.
+struct int_map
+{
+    pdc_core *pdc;
+    int64_t *keys;
+    int *vals;
+    int cap, used;
+};
+
+uint32_t hash_key(int64_t k)
+{
+    return (uint32_t)(((uint64_t)k * 0x9E3779B97F4A7C15ull) >> 32);
+}
+
+// The value stored under key, or -1 after storing val there.
+int map_get_or_add(int_map *m, int64_t key, int val)
+{
+    pdc_core *pdc = m->pdc;
+    if ((m->used + 1) * 2 > m->cap)
+    {
+        int ncap = m->cap == 0 ? 64 : m->cap * 2;
+        int64_t *keys = (int64_t *)pdc_malloc_tmp(
+            pdc, pdc_mul_size(pdc, (size_t)ncap, sizeof(int64_t), "wex_optimize"), "wex_optimize",
+            NULL, NULL);
+        int *vals = (int *)pdc_malloc_tmp(
+            pdc, pdc_mul_size(pdc, (size_t)ncap, sizeof(int), "wex_optimize"), "wex_optimize", NULL,
+            NULL);
+        for (int i = 0; i < ncap; ++i)
+            vals[i] = -1;
+        for (int i = 0; i < m->cap; ++i)
+            if (m->vals[i] >= 0)
+            {
+                uint32_t j = hash_key(m->keys[i]) & (uint32_t)(ncap - 1);
+                while (vals[j] >= 0)
+                    j = (j + 1) & (uint32_t)(ncap - 1);
+                keys[j] = m->keys[i];
+                vals[j] = m->vals[i];
+            }
+        wex_free_tmp(pdc, m->keys);
+        wex_free_tmp(pdc, m->vals);
+        m->keys = keys;
+        m->vals = vals;
+        m->cap = ncap;
+    }
+    uint32_t mask = (uint32_t)m->cap - 1;
+    uint32_t j = hash_key(key) & mask;
+    while (m->vals[j] >= 0)
+    {
+        if (m->keys[j] == key)
+            return m->vals[j];
+        j = (j + 1) & mask;
+    }
+    m->keys[j] = key;
+    m->vals[j] = val;
+    ++m->used;
+    return -1;
+}
+
+void map_free(int_map *m)
+{
+    wex_free_tmp(m->pdc, m->keys);
+    wex_free_tmp(m->pdc, m->vals);
+    m->keys = NULL;
+    m->vals = NULL;
+    m->cap = m->used = 0;
+}
+
 // The objects one encoding reached, numbered in the order of discovery: a visited set of its
 // own (the copier's output numbers and queue stay untouched).
 struct enc_walk
 {
     pdc_core *pdc;
-    int32_t *keys; // open addressing, -1 empty
-    int32_t *index;
-    int cap, used;
+    int_map seen;
     int *order; // discovery order
     int norder, caporder, next;
 };
-
-uint32_t hash_int(int32_t v)
-{
-    return (uint32_t)v * 2654435761u;
-}
 
 void walk_init(enc_walk *w, pdc_core *pdc)
 {
     memset(w, 0, sizeof *w);
     w->pdc = pdc;
+    w->seen.pdc = pdc;
 }
 
 // The discovery index of object n, -1 when it is new (then it is added).
 int walk_add(enc_walk *w, int n)
 {
     pdc_core *pdc = w->pdc;
-    if ((w->used + 1) * 2 > w->cap)
-    {
-        int ncap = w->cap == 0 ? 64 : w->cap * 2;
-        int32_t *keys = (int32_t *)pdc_malloc_tmp(
-            pdc, pdc_mul_size(pdc, (size_t)ncap, sizeof(int32_t), "wex_optimize"), "wex_optimize",
-            NULL, NULL);
-        int32_t *index = (int32_t *)pdc_malloc_tmp(
-            pdc, pdc_mul_size(pdc, (size_t)ncap, sizeof(int32_t), "wex_optimize"), "wex_optimize",
-            NULL, NULL);
-        for (int i = 0; i < ncap; ++i)
-            keys[i] = -1;
-        for (int i = 0; i < w->cap; ++i)
-            if (w->keys[i] >= 0)
-            {
-                uint32_t j = hash_int(w->keys[i]) & (uint32_t)(ncap - 1);
-                while (keys[j] >= 0)
-                    j = (j + 1) & (uint32_t)(ncap - 1);
-                keys[j] = w->keys[i];
-                index[j] = w->index[i];
-            }
-        wex_free_tmp(pdc, w->keys);
-        wex_free_tmp(pdc, w->index);
-        w->keys = keys;
-        w->index = index;
-        w->cap = ncap;
-    }
-    uint32_t mask = (uint32_t)w->cap - 1;
-    uint32_t j = hash_int(n) & mask;
-    while (w->keys[j] >= 0)
-    {
-        if (w->keys[j] == n)
-            return w->index[j];
-        j = (j + 1) & mask;
-    }
-    w->keys[j] = n;
-    w->index[j] = w->next++;
-    ++w->used;
+    int idx = map_get_or_add(&w->seen, n, w->next);
+    if (idx >= 0)
+        return idx;
+    ++w->next;
     if (w->norder == w->caporder)
     {
         int ncap = w->caporder == 0 ? 64 : w->caporder * 2;
@@ -140,8 +168,7 @@ int walk_add(enc_walk *w, int n)
 
 void walk_free(enc_walk *w)
 {
-    wex_free_tmp(w->pdc, w->keys);
-    wex_free_tmp(w->pdc, w->index);
+    map_free(&w->seen);
     wex_free_tmp(w->pdc, w->order);
     memset(w, 0, sizeof *w);
 }
@@ -382,10 +409,8 @@ struct opt_state
     wex_context *ctx;
     pdc_byte *cat; // per object number
     int size;
-    // digest table: open addressing over the digests, object number -1 for empty
-    pdc_byte (*digests)[16];
-    int *objs;
-    int cap, used;
+    // the first object of each digest, by the digest's first eight bytes
+    int_map digests;
 };
 
 void set_cat(opt_state *st, int n, int c)
@@ -400,46 +425,23 @@ int ref_target(wex_context *ctx)
     return n > 0 && n < wex_xref_count(ctx) ? n : -1;
 }
 
-// Gives category c to every object the value at the reader refers to (not followed).
-void mark_refs(opt_state *st, int c, int depth)
+struct mark_job
 {
-    wex_context *ctx = st->ctx;
-    wex_source *s = ctx->src;
-    if (depth > WEX_MAX_NESTING)
-        wex_format_error(ctx, "wex_optimize", 2);
-    switch (s->type)
-    {
-    case wex_t_ref:
-        set_cat(st, ref_target(ctx), c);
-        wex_next_token(ctx);
-        return;
-    case wex_t_arr_open:
-        wex_next_token(ctx);
-        while (s->type != wex_t_arr_close)
-        {
-            if (s->type == wex_t_eod)
-                wex_error(ctx, 4362, NULL, NULL);
-            mark_refs(st, c, depth + 1);
-        }
-        wex_next_token(ctx);
-        return;
-    case wex_t_dict_open:
-        wex_next_token(ctx);
-        while (s->type != wex_t_dict_close)
-        {
-            if (s->type == wex_t_eod)
-                wex_error(ctx, 4362, NULL, NULL);
-            if (s->type != wex_t_name)
-                wex_token_error(ctx, wex_t_name);
-            wex_next_token(ctx);
-            mark_refs(st, c, depth + 1);
-        }
-        wex_next_token(ctx);
-        return;
-    default:
-        wex_skip_object(ctx, NULL);
-        return;
-    }
+    opt_state *st;
+    int cat;
+};
+
+void mark_ref(void *data, int n)
+{
+    mark_job *job = (mark_job *)data;
+    set_cat(job->st, n, job->cat);
+}
+
+// Gives category c to every object the value at the reader refers to (not followed).
+void mark_refs(opt_state *st, int c, int)
+{
+    mark_job job = {st, c};
+    wex_visit_refs(st->ctx, mark_ref, &job, 0, 0);
 }
 
 void scan_resources(opt_state *st, int depth);
@@ -555,54 +557,13 @@ int same_objects(wex_context *ctx, int a, int b)
     return same;
 }
 
-uint32_t hash_digest(const pdc_byte *d)
-{
-    uint32_t h;
-    memcpy(&h, d, sizeof h);
-    return h;
-}
-
-// The earlier object with the same digest, or -1 after recording n under it.
+// The earlier object with the same digest, or -1 after recording n under it. Eight bytes of
+// the digest only propose a candidate: the full comparison decides.
 int table_search(opt_state *st, const pdc_byte digest[16], int n)
 {
-    pdc_core *pdc = st->ctx->pdc;
-    if ((st->used + 1) * 2 > st->cap)
-    {
-        int ncap = st->cap == 0 ? 256 : st->cap * 2;
-        pdc_byte(*digests)[16] = (pdc_byte(*)[16])pdc_malloc_tmp(
-            pdc, pdc_mul_size(pdc, (size_t)ncap, 16, "wex_optimize"), "wex_optimize", NULL, NULL);
-        int *objs = (int *)pdc_malloc_tmp(
-            pdc, pdc_mul_size(pdc, (size_t)ncap, sizeof(int), "wex_optimize"), "wex_optimize", NULL,
-            NULL);
-        for (int i = 0; i < ncap; ++i)
-            objs[i] = -1;
-        for (int i = 0; i < st->cap; ++i)
-            if (st->objs[i] >= 0)
-            {
-                uint32_t j = hash_digest(st->digests[i]) & (uint32_t)(ncap - 1);
-                while (objs[j] >= 0)
-                    j = (j + 1) & (uint32_t)(ncap - 1);
-                objs[j] = st->objs[i];
-                memcpy(digests[j], st->digests[i], 16);
-            }
-        wex_free_tmp(pdc, st->digests);
-        wex_free_tmp(pdc, st->objs);
-        st->digests = digests;
-        st->objs = objs;
-        st->cap = ncap;
-    }
-    uint32_t mask = (uint32_t)st->cap - 1;
-    uint32_t j = hash_digest(digest) & mask;
-    while (st->objs[j] >= 0)
-    {
-        if (memcmp(st->digests[j], digest, 16) == 0)
-            return st->objs[j];
-        j = (j + 1) & mask;
-    }
-    st->objs[j] = n;
-    memcpy(st->digests[j], digest, 16);
-    ++st->used;
-    return -1;
+    int64_t key;
+    memcpy(&key, digest, sizeof key);
+    return map_get_or_add(&st->digests, key, n);
 }
 
 void consider(opt_state *st, int n, const char *pass)
@@ -641,6 +602,7 @@ void find_dups(wex_context *ctx, int flags, int record_lengths)
     opt_state st;
     memset(&st, 0, sizeof st);
     st.ctx = ctx;
+    st.digests.pdc = pdc;
     st.size = wex_xref_count(ctx);
     if (st.size < 1)
         return;
@@ -700,8 +662,7 @@ void find_dups(wex_context *ctx, int flags, int record_lengths)
         }
     }
     wex_free_tmp(pdc, st.cat);
-    wex_free_tmp(pdc, st.digests);
-    wex_free_tmp(pdc, st.objs);
+    map_free(&st.digests);
 }
 
 } // namespace
