@@ -445,6 +445,10 @@ void wex_copy_stream(pdc_output *out, wex_context *ctx)
     int code = s->file.cryptcode;
     int A = s->cd != NULL && (code == 4 || code == 9 || code == 11) && !s->file.attachments_only;
     int O = pdc_output_crypt_is_aes(out);
+    // the metadata of a document that keeps it readable stays unencrypted in the copy too
+    int plain = s->cd != NULL && s->file.plain_metadata && objid > 0 && objid == s->file.metadata;
+    if (plain)
+        A = O = 0;
     int lengthid = 0;
     fileloc dict;
     wex_get_fileloc(ctx, &dict);
@@ -485,6 +489,8 @@ void wex_copy_stream(pdc_output *out, wex_context *ctx)
     {
         in = wex_istr_native(ctx);
         pdc_set_compresslevel(out, 0);
+        if (plain)
+            pdc_stream_crypt_off(out);
         pdc_begin_pdfstream(out);
         pdc_byte buf[32768];
         for (;;)
@@ -500,10 +506,14 @@ void wex_copy_stream(pdc_output *out, wex_context *ctx)
     {
         wex_istr_delete(in);
         pdc_set_compresslevel(out, level);
+        if (plain)
+            pdc_stream_crypt_on(out);
         pdc_rethrow(pdc);
     }
     wex_istr_delete(in);
     pdc_set_compresslevel(out, level);
+    if (plain)
+        pdc_stream_crypt_on(out);
     pdc_end_obj(out);
     if (lengthid != 0)
         pdc_put_pdfstream_length(out, lengthid);

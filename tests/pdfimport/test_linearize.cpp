@@ -147,6 +147,8 @@ TEST_F(Linearize, EncryptedFilesOpenWithBothPasswords)
         {"AES-128", "compatibility=1.6 userpassword=u1 masterpassword=m1", "R = 4"},
         {"AES-256", "compatibility=2.0 userpassword=u1 masterpassword=m1", "R = 6"},
         {"permissions only", "masterpassword=m1 permissions={noprint}", "R = 4"},
+        {"readable metadata", "autoxmp=true userpassword=u1 masterpassword=m1 permissions={plainmetadata}",
+         "R = 4"},
     };
     for (const Case &c : cases)
     {
@@ -177,16 +179,23 @@ TEST_F(Linearize, EncryptedFilesOpenWithBothPasswords)
             EXPECT_NE(out.find(c.revision), std::string::npos) << c.what << out;
             // /Encrypt in the first trailer only
             std::string pdf = vtest::ReadFile(path);
-            size_t enc = pdf.find("/Encrypt");
+            size_t enc = pdf.find("/Encrypt ");
             ASSERT_NE(enc, std::string::npos) << c.what;
             EXPECT_LT(enc, pdf.find("%%EOF")) << c.what;
-            EXPECT_EQ(pdf.find("/Encrypt", enc + 1), std::string::npos) << c.what;
+            EXPECT_EQ(pdf.find("/Encrypt ", enc + 1), std::string::npos) << c.what;
             std::string plain = Path("decrypted.pdf");
             vtest::RunCommand("qpdf --decrypt --password=m1 " + vtest::ShellQuote(path) + " " +
                                   vtest::ShellQuote(plain),
                               &out);
             EXPECT_NE(vtest::PdfToText(plain).find("Page 3 of the document"), std::string::npos)
                 << c.what << where;
+            if (strstr(c.optlist, "plainmetadata") != nullptr)
+            {
+                // readable without the password: stored as written
+                EXPECT_NE(pdf.find("<x:xmpmeta"), std::string::npos) << c.what << where;
+                vtest::RunCommand("pdfinfo -meta -upw u1 " + vtest::ShellQuote(path), &out);
+                EXPECT_NE(out.find("xmpmeta"), std::string::npos) << c.what << out;
+            }
         }
     }
 }
