@@ -3,6 +3,7 @@
 // plain document, memory output, encryption with both passwords, temporary files and the
 // errors of PDF_get_buffer.
 #include <dirent.h>
+#include <algorithm>
 #include <sys/stat.h>
 
 #include "lin_test_util.h"
@@ -105,6 +106,30 @@ TEST_F(Linearize, FileIsLinearizedAndCheckedStrictly)
     std::string show;
     ASSERT_EQ(vtest::RunCommand("qpdf --show-linearization " + vtest::ShellQuote(lin), &show), 0);
     EXPECT_NE(show.find("npages: 3"), std::string::npos) << show;
+    // Times is used by pages 2 and 3 only: both list it under one shared identifier
+    auto block = [&](const std::string &head) {
+        size_t a = show.find(head);
+        size_t b = show.find("\nPage ", a + 1);
+        size_t c = show.find("\n\n", a + 1);
+        return a == std::string::npos ? std::string() : show.substr(a + head.size(), std::min(b, c) - a - head.size());
+    };
+    auto ids = [](const std::string &text) {
+        std::vector<int> v;
+        for (size_t pos = 0; (pos = text.find("identifier ", pos)) != std::string::npos; ++pos)
+            v.push_back(atoi(text.c_str() + text.find(": ", pos) + 2));
+        return v;
+    };
+    int nfirst = atoi(show.c_str() + show.find("nshared_first_page: ") + 20);
+    std::vector<int> p2 = ids(block("Page 1:")), p3 = ids(block("Page 2:"));
+    int later = 0;
+    for (int id : p2)
+        if (id >= nfirst)
+        {
+            ++later;
+            EXPECT_NE(std::find(p3.begin(), p3.end(), id), p3.end()) << id << "\n" << show;
+        }
+    EXPECT_GT(later, 0) << "objects of the shared section\n" << show;
+    EXPECT_EQ(block("Page 0:").find("identifier"), std::string::npos) << "the first page lists none";
 }
 
 TEST_F(Linearize, OnePageAndInMemoryWithGetBuffer)
@@ -135,6 +160,34 @@ TEST_F(Linearize, OnePageAndInMemoryWithGetBuffer)
                   PDF_get_buffer(p, &n);
               }),
               1052);
+}
+
+std::string g_received; // what the write procedure was handed
+
+size_t Receive(PDF *, void *data, size_t size)
+{
+    g_received.append(static_cast<const char *>(data), size);
+    return size;
+}
+
+TEST_F(Linearize, WriteProcedureReceivesTheFinishedFileOnly)
+{
+    g_received.clear();
+    ASSERT_EQ(1, PDF_begin_document_callback(p, Receive, "linearize=true"));
+    EXPECT_TRUE(g_received.empty()) << "nothing before the end";
+    int font = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+    for (int i = 0; i < 2; ++i)
+    {
+        PDF_begin_page_ext(p, 300, 300, "");
+        PDF_setfont(p, font, 12);
+        PDF_show_xy(p, "called back", 20, 20);
+        PDF_end_page_ext(p, "");
+    }
+    EXPECT_TRUE(g_received.empty());
+    PDF_end_document(p, "");
+    std::string path = vtest::WriteTemp("callback-lin.pdf", g_received.data(), g_received.size());
+    EXPECT_QPDF_OK(path);
+    EXPECT_EQ(LinearizationProblems(path), "");
 }
 
 TEST_F(Linearize, EncryptedFilesOpenWithBothPasswords)
