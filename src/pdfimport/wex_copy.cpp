@@ -354,13 +354,9 @@ void visit_refs(wex_context *ctx, wex_ref_fp on_ref, void *data, int skip_ints, 
         wex_next_token(ctx);
         return;
     case wex_t_dict_open:
-        wex_next_token(ctx);
-        while (s->type != wex_t_dict_close)
+        wex_dict_enter(ctx);
+        while (wex_dict_more(ctx))
         {
-            if (s->type == wex_t_eod)
-                wex_error(ctx, 4362, NULL, NULL);
-            if (s->type != wex_t_name)
-                wex_token_error(ctx, wex_t_name);
             // a page's parent and thumbnail are not the page's own
             int skip = pagetop && (name_is(ctx, "Parent") || name_is(ctx, "Thumb"));
             wex_next_token(ctx);
@@ -369,7 +365,6 @@ void visit_refs(wex_context *ctx, wex_ref_fp on_ref, void *data, int skip_ints, 
             else
                 visit_refs(ctx, on_ref, data, skip_ints, 0, depth + 1);
         }
-        wex_next_token(ctx);
         return;
     case wex_t_eod:
         wex_error(ctx, 4362, NULL, NULL);
@@ -381,6 +376,28 @@ void visit_refs(wex_context *ctx, wex_ref_fp on_ref, void *data, int skip_ints, 
 }
 
 } // namespace
+
+void wex_dict_enter(wex_context *ctx)
+{
+    if (ctx->src->type != wex_t_dict_open)
+        wex_token_error(ctx, wex_t_dict_open);
+    wex_next_token(ctx);
+}
+
+int wex_dict_more(wex_context *ctx)
+{
+    wex_source *s = ctx->src;
+    if (s->type == wex_t_dict_close)
+    {
+        wex_next_token(ctx);
+        return 0;
+    }
+    if (s->type == wex_t_eod)
+        wex_error(ctx, 4362, NULL, NULL);
+    if (s->type != wex_t_name)
+        wex_token_error(ctx, wex_t_name);
+    return 1;
+}
 
 void wex_visit_refs(wex_context *ctx, wex_ref_fp on_ref, void *data, int skip_ints, int pagetop)
 {

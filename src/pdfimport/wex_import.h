@@ -193,6 +193,12 @@ void wex_optimize(wex_context *ctx, int flags, int record_lengths);
 // everything it reaches. Leaves the copier's numbers alone. Raises the reader's errors.
 void wex_object_digest(wex_context *ctx, int objnum, const fileloc *loc, pdc_byte digest[16]);
 
+// Dictionary loops: wex_dict_enter expects "<<" at the reader (token error otherwise) and
+// steps to the first key; wex_dict_more returns 1 with the reader at the next key (a name,
+// else the token error; 4362 at the end of data) and 0 at ">>", which it steps past.
+void wex_dict_enter(wex_context *ctx);
+int wex_dict_more(wex_context *ctx);
+
 // Visits the references of the value at the reader and moves past it: `on_ref` receives the
 // number of each referenced object. With `skip_ints` references to integer objects are
 // stepped over unreported; with `pagetop` the keys /Parent and /Thumb of the dictionary are

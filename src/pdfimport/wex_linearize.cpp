@@ -301,17 +301,13 @@ void classify(wex_lin *lin)
     static const char *const opendoc_keys[] = {"ViewerPreferences", "PageMode", "Threads",
                                                "OpenAction", "AcroForm"};
     wex_goto_object(ctx, lin->rootnum);
-    if (s->type != wex_t_dict_open)
-        wex_token_error(ctx, wex_t_dict_open);
-    wex_next_token(ctx);
+    wex_dict_enter(ctx);
     // entry positions first: the walks move the reader
     fileloc *vals = NULL;
     int *kinds = NULL;
     int nvals = 0, capvals = 0;
-    while (s->type != wex_t_dict_close)
+    while (wex_dict_more(ctx))
     {
-        if (s->type != wex_t_name)
-            wex_token_error(ctx, wex_t_name);
         int kind = k_other;
         for (const char *k : opendoc_keys)
             if (key_is(ctx, k))
@@ -509,16 +505,11 @@ int64_t obj_length(wex_lin *lin, pdc_output *out, int64_t base, int newnum)
 void write_catalog(wex_lin *lin, pdc_output *out)
 {
     wex_context *ctx = lin->ctx;
-    wex_source *s = ctx->src;
     wex_goto_object(ctx, lin->rootnum);
-    if (s->type != wex_t_dict_open)
-        wex_token_error(ctx, wex_t_dict_open);
+    wex_dict_enter(ctx);
     pdc_puts(out, "<<");
-    wex_next_token(ctx);
-    while (s->type != wex_t_dict_close)
+    while (wex_dict_more(ctx))
     {
-        if (s->type != wex_t_name)
-            wex_token_error(ctx, wex_t_name);
         int len = 0;
         const pdc_byte *key = wex_tok_bytes(ctx, &len);
         pdc_put_pdfname(out, (const char *)key, (size_t)len);
@@ -554,7 +545,6 @@ void put_box(pdc_output *out, const char *key, const pdc_rectangle *r)
 void write_page(wex_lin *lin, pdc_output *out, int64_t base, int i)
 {
     wex_context *ctx = lin->ctx;
-    wex_source *s = ctx->src;
     lin_pg *lp = &lin->pages[i];
     const wex_page *pg = lp->pg;
     lin_obj *o = &lin->objs[lp->objnum];
@@ -575,13 +565,9 @@ void write_page(wex_lin *lin, pdc_output *out, int64_t base, int i)
         pdc_printf(out, "/Rotate %d\n", wex_pg_rotation(pg));
     static const char *const written[] = {"CropBox", "MediaBox", "Resources", "Rotate", "Type"};
     wex_goto_object(ctx, lp->objnum);
-    if (s->type != wex_t_dict_open)
-        wex_token_error(ctx, wex_t_dict_open);
-    wex_next_token(ctx);
-    while (s->type != wex_t_dict_close)
+    wex_dict_enter(ctx);
+    while (wex_dict_more(ctx))
     {
-        if (s->type != wex_t_name)
-            wex_token_error(ctx, wex_t_name);
         int skip = 0;
         for (const char *k : written)
             if (key_is(ctx, k))

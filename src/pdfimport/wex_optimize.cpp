@@ -192,19 +192,14 @@ void encode_value(wex_context *ctx, enc_sink *k, enc_walk *w, int depth);
 
 void encode_dict(wex_context *ctx, enc_sink *k, enc_walk *w, int depth)
 {
-    wex_source *s = ctx->src;
     pdc_core *pdc = ctx->pdc;
     dict_entry *entries = NULL;
     int n = 0, cap = 0;
     pdc_byte *keys = NULL;
     size_t klen = 0, kcap = 0;
-    wex_next_token(ctx);
-    while (s->type != wex_t_dict_close)
+    wex_dict_enter(ctx);
+    while (wex_dict_more(ctx))
     {
-        if (s->type == wex_t_eod)
-            wex_error(ctx, 4362, NULL, NULL);
-        if (s->type != wex_t_name)
-            wex_token_error(ctx, wex_t_name);
         if (n == cap)
         {
             cap = cap == 0 ? 16 : cap * 2;
@@ -233,7 +228,6 @@ void encode_dict(wex_context *ctx, enc_sink *k, enc_walk *w, int depth)
         ++n;
     }
     fileloc after;
-    wex_next_token(ctx);
     wex_get_fileloc(ctx, &after);
     for (int i = 0; i < n; ++i)
         entries[i].key = keys + (uintptr_t)entries[i].key;
@@ -468,13 +462,9 @@ void scan_resources(opt_state *st, int depth)
         wex_format_error(ctx, "wex_optimize", 3);
     fileloc after;
     wex_deref(ctx, &after);
-    if (s->type != wex_t_dict_open)
-        wex_token_error(ctx, wex_t_dict_open);
-    wex_next_token(ctx);
-    while (s->type != wex_t_dict_close)
+    wex_dict_enter(ctx);
+    while (wex_dict_more(ctx))
     {
-        if (s->type != wex_t_name)
-            wex_token_error(ctx, wex_t_name);
         int len = 0;
         const pdc_byte *key = wex_tok_bytes(ctx, &len);
         int c = 0;
@@ -489,13 +479,9 @@ void scan_resources(opt_state *st, int depth)
         }
         fileloc next;
         wex_deref(ctx, &next);
-        if (s->type != wex_t_dict_open)
-            wex_token_error(ctx, wex_t_dict_open);
-        wex_next_token(ctx);
-        while (s->type != wex_t_dict_close)
+        wex_dict_enter(ctx);
+        while (wex_dict_more(ctx))
         {
-            if (s->type != wex_t_name)
-                wex_token_error(ctx, wex_t_name);
             wex_next_token(ctx);
             if (s->type == wex_t_null)
             {

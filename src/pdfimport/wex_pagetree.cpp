@@ -213,14 +213,10 @@ int read_node(wex_context *ctx, wex_page *pg, int n)
     wex_source *s = ctx->src;
     pdc_core *pdc = ctx->pdc;
     wex_goto_object(ctx, pg->objnum);
-    if (s->type != wex_t_dict_open)
-        wex_token_error(ctx, wex_t_dict_open);
+    wex_dict_enter(ctx);
     pg->leaf = 1;
-    wex_next_token(ctx);
-    while (s->type != wex_t_dict_close)
+    while (wex_dict_more(ctx))
     {
-        if (s->type != wex_t_name)
-            wex_token_error(ctx, wex_t_name);
         int len = 0;
         const pdc_byte *key = wex_tok_bytes(ctx, &len);
         int k = pg_lookup(key, len);
@@ -785,13 +781,9 @@ void copy_pages(pdc_output *out, wex_context *ctx, void *rec, int mode)
     if (mode == wex_num_output && (pg->present & WEX_PG_MASK_INHERIT & ~pg->inherited))
     {
         wex_goto_object(ctx, pg->objnum);
-        if (s->type != wex_t_dict_open)
-            wex_token_error(ctx, wex_t_dict_open);
-        wex_next_token(ctx);
-        while (s->type != wex_t_dict_close)
+        wex_dict_enter(ctx);
+        while (wex_dict_more(ctx))
         {
-            if (s->type != wex_t_name)
-                wex_token_error(ctx, wex_t_name);
             int len = 0;
             const pdc_byte *key = wex_tok_bytes(ctx, &len);
             int k = pg_lookup(key, len);
