@@ -200,8 +200,9 @@ void note_user(wex_lin *lin, int n, int kind, int page)
 }
 
 // One user's walk: every object reached from the start (an object number, or the value at
-// `loc` when top is 0), each once, through an explicit stack.
-void walk(wex_lin *lin, int kind, int page, int top, const fileloc *loc)
+// `loc` when top is 0; `extra` a further value of the same user), each once, through an
+// explicit stack.
+void walk(wex_lin *lin, int kind, int page, int top, const fileloc *loc, const fileloc *extra)
 {
     wex_context *ctx = lin->ctx;
     int wid = ++lin->walkid;
@@ -213,16 +214,26 @@ void walk(wex_lin *lin, int kind, int page, int top, const fileloc *loc)
         wex_set_fileloc(ctx, loc);
         scan_value(lin, 0);
     }
-    while (lin->nstack > 0)
+    for (int round = 0; round < 2; ++round)
     {
-        int n = lin->stack[--lin->nstack];
-        lin_obj *o = &lin->objs[n];
-        if (o->lastwalk == wid)
-            continue;
-        o->lastwalk = wid;
-        note_user(lin, n, kind, page);
-        wex_goto_object(ctx, n);
-        scan_value(lin, n == top && kind == k_page);
+        if (round == 1)
+        {
+            if (extra == NULL)
+                break;
+            wex_set_fileloc(ctx, extra);
+            scan_value(lin, 0);
+        }
+        while (lin->nstack > 0)
+        {
+            int n = lin->stack[--lin->nstack];
+            lin_obj *o = &lin->objs[n];
+            if (o->lastwalk == wid)
+                continue;
+            o->lastwalk = wid;
+            note_user(lin, n, kind, page);
+            wex_goto_object(ctx, n);
+            scan_value(lin, n == top && kind == k_page);
+        }
     }
 }
 
@@ -257,31 +268,14 @@ void classify(wex_lin *lin)
     {
         lin_pg *lp = &lin->pages[i];
         lp->ustart = lin->uses.n;
-        walk(lin, k_page, i, lp->objnum, NULL);
         // inherited resources are written into the page: they are the page's
-        if (wex_fileloc_valid(&lp->pg->resources_loc) &&
-            (lp->pg->inherited & WEX_PG_BIT(wex_pg_resources)))
-        {
-            int wid = lin->walkid;
-            lin->nstack = 0;
-            wex_set_fileloc(ctx, &lp->pg->resources_loc);
-            scan_value(lin, 0);
-            while (lin->nstack > 0)
-            {
-                int n = lin->stack[--lin->nstack];
-                lin_obj *o = &lin->objs[n];
-                if (o->lastwalk == wid)
-                    continue;
-                o->lastwalk = wid;
-                note_user(lin, n, k_page, i);
-                wex_goto_object(ctx, n);
-                scan_value(lin, 0);
-            }
-        }
+        int inherits = wex_fileloc_valid(&lp->pg->resources_loc) &&
+                       (lp->pg->inherited & WEX_PG_BIT(wex_pg_resources));
+        walk(lin, k_page, i, lp->objnum, NULL, inherits ? &lp->pg->resources_loc : NULL);
     }
     for (int i = 0; i < lin->npages; ++i)
         if (lin->pages[i].pg->thumb_loc != NULL)
-            walk(lin, k_thumb, i, 0, lin->pages[i].pg->thumb_loc);
+            walk(lin, k_thumb, i, 0, lin->pages[i].pg->thumb_loc, NULL);
 
     // the catalog and its entries
     wex_goto_trailer(ctx);
@@ -330,7 +324,7 @@ void classify(wex_lin *lin)
         wex_skip_object(ctx, NULL);
     }
     for (int i = 0; i < nvals; ++i)
-        walk(lin, kinds[i], 0, 0, &vals[i]);
+        walk(lin, kinds[i], 0, 0, &vals[i], NULL);
     wex_free_tmp(pdc, vals);
     wex_free_tmp(pdc, kinds);
 
@@ -343,7 +337,7 @@ void classify(wex_lin *lin)
         if (s->type == wex_t_ref && valid_obj(lin, (int)s->ival))
         {
             lin->infonum = (int)s->ival;
-            walk(lin, k_other, 0, lin->infonum, NULL);
+            walk(lin, k_other, 0, lin->infonum, NULL, NULL);
         }
     }
 
