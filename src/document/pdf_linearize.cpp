@@ -28,6 +28,7 @@ struct pdf_linstate
     wex_context *ctx;
     wex_lin *lin;
     pdc_output *final;
+    pdc_cosbuf *cosbuf; // the optimized file's object streams
     const char *result;
     long resultsize;
     // reading the first pass from memory
@@ -108,6 +109,9 @@ void pdf_cleanup_linearization(PDF *p, int full)
         if (lin->destname != nullptr)
             remove_quietly(pdc, lin->destname);
     }
+    if (lin->cosbuf != nullptr)
+        pdc_cos_deletebuf(lin->final, lin->cosbuf);
+    lin->cosbuf = nullptr;
     delete_output(pdc, lin->final);
     pdc_free(pdc, lin->destname);
     pdc_free(pdc, lin->tempdirname);
@@ -196,28 +200,39 @@ static int seek_pass1(void *opaque, int64_t offset)
     return 0;
 }
 
-// The written document under new numbers: equal objects merged, the catalog and the
-// information dictionary queued and everything they reach after them.
-static void rewrite_optimized(PDF *p, pdf_linstate *lin)
+// Copies source object n under a new number into the output's plain channel and queues what
+// it refers to.
+static int copy_plain(pdc_output *out, wex_context *ctx, int n)
+{
+    int id = pdc_alloc_id(out);
+    wex_xref_set_outid(ctx, n, id);
+    pdc_channel_push_plain(out);
+    pdc_begin_obj(out, id);
+    wex_copy_object(out, ctx, n, wex_num_output);
+    pdc_channel_pop(out);
+    return id;
+}
+
+// The written document under new numbers: equal objects merged; the information dictionary
+// and the catalog first and outside object streams, then everything they reach, into object
+// streams where the document uses them.
+static void rewrite_optimized(pdf_linstate *lin, int objstm_kinds)
 {
     wex_context *ctx = lin->ctx;
     pdc_output *out = lin->final;
     wex_optimize(ctx, 6, 0);
     const wex_srcfile *sf = wex_get_srcfile(ctx);
-    int info = -1;
-    if (sf->info > 0)
+    int info = sf->info > 0 ? copy_plain(out, ctx, sf->info) : -1;
+    int root = copy_plain(out, ctx, sf->root);
+    if (objstm_kinds & ~PDC_OBJSTM_XREF)
     {
-        info = pdc_alloc_id(out);
-        wex_xref_set_outid(ctx, sf->info, info);
-        wex_xref_enqueue(ctx, sf->info);
+        lin->cosbuf = pdc_cos_newbuf(out, 40000);
+        pdc__channel_push_cos(out, lin->cosbuf);
     }
-    int root = pdc_alloc_id(out);
-    wex_xref_set_outid(ctx, sf->root, root);
-    wex_xref_enqueue(ctx, sf->root);
     while (wex_copy_pending(out, ctx) != 0)
     {
     }
-    (void)p;
+    pdc_cos_flush_all(out);
     pdc_write_xref_trailer(out, info, root);
 }
 
@@ -275,7 +290,7 @@ void pdf_finish_linearization(PDF *p)
     else
     {
         pdc_init_output(p, lin->final, p->compatibility, &oc, lin->crypt);
-        rewrite_optimized(p, lin);
+        rewrite_optimized(lin, oc.objstm_kinds);
     }
     pdc_close_output(lin->final, 0);
     if (!p->doc_destination)

@@ -301,11 +301,14 @@ TEST(LinearizeFaults, AllocationFailuresLeaveNoFilesOrDescriptors)
     std::string dir = FreshDir("linsweep");
     std::string path = vtest::TempPath("sweep-lin.pdf");
     std::string optlist = "linearize=true optimize=true tempdirname={" + dir + "}";
-    long runs = vtest::AllocationSweep(path, 20000, [&](PDF *q) {
-        return VTEST_PDF_ERRNUM(q, WriteDoc(q, path, optlist, {2, true, false, true}));
-    });
-    EXPECT_GT(runs, 10);
-    EXPECT_TRUE(DirEntries(dir).empty());
+    for (const std::string &opts : {optlist, "optimize=true tempdirname={" + dir + "}"})
+    {
+        long runs = vtest::AllocationSweep(path, 20000, [&](PDF *q) {
+            return VTEST_PDF_ERRNUM(q, WriteDoc(q, path, opts, {2, true, false, true, true}));
+        });
+        EXPECT_GT(runs, 400) << opts;
+        EXPECT_TRUE(DirEntries(dir).empty()) << opts;
+    }
 }
 
 } // namespace

@@ -148,6 +148,9 @@ TEST_F(OptimizeDoc, EqualImagesBecomeOneObjectAndPagesLookTheSame)
     EXPECT_EQ(ObjectsWith(opt, "/Subtype /Image"), 1);
     EXPECT_EQ(ObjectsWith(both, "/Subtype /Image"), 1);
     EXPECT_EQ(vtest::PdfToText(opt), vtest::PdfToText(plain));
+    EXPECT_LT(vtest::ReadFile(opt).size(), vtest::ReadFile(plain).size())
+        << "object streams as in the plain file, one image less";
+    EXPECT_NE(vtest::ReadFile(opt).find("/ObjStm"), std::string::npos);
     for (int page = 1; page <= 3; ++page)
     {
         std::string a = plain + ".png", b = opt + ".png";
