@@ -21,7 +21,8 @@ struct DocOptions
 
 // Writes a document of text and vector pages (fonts shared by all pages, one font used only
 // by the later pages, an image, bookmarks) with the begin options `optlist`. Returns the
-// begin result; the document is ended.
+// begin result; the document is ended. Holds no object with a destructor: errors unwind
+// through it in the allocation sweeps.
 inline int WriteDoc(PDF *p, const std::string &path, const std::string &optlist,
                     const DocOptions &o = DocOptions())
 {
@@ -39,8 +40,10 @@ inline int WriteDoc(PDF *p, const std::string &path, const std::string &optlist,
     {
         PDF_begin_page_ext(p, 595, 842, "");
         PDF_setfont(p, helv, 24);
-        std::string text = "Page " + std::to_string(i + 1) + " of the document";
-        PDF_show_xy(p, text.c_str(), 72, 700);
+        // a plain buffer: an error unwinds through this frame
+        char text[64];
+        snprintf(text, sizeof text, "Page %d of the document", i + 1);
+        PDF_show_xy(p, text, 72, 700);
         if (i > 0)
         {
             if (times == -1)
@@ -67,7 +70,7 @@ inline int WriteDoc(PDF *p, const std::string &path, const std::string &optlist,
         if (copy != -1)
             PDF_fit_image(p, copy, 300, 500, "scale=2");
         if (o.bookmarks)
-            PDF_create_bookmark(p, text.c_str(), 0, "");
+            PDF_create_bookmark(p, text, 0, "");
         PDF_end_page_ext(p, "");
     }
     PDF_end_document(p, "");
