@@ -96,6 +96,8 @@ struct wex_lin
     int useoutlines;
     int rootnum, outlinesnum, infonum;
     int L, encryptnum, hintlennum, hintnum;
+    int newinfo; // an empty information dictionary for a source without one
+    int64_t newinfolen;
     int64_t fp_end;
 
     pdc_output *A, *T, *H, *M;
@@ -462,6 +464,7 @@ void order_and_number(wex_lin *lin)
         number(lin, lin->shared.v[i]);
     for (int i = 0; i < lin->rest.n; ++i)
         number(lin, lin->rest.v[i]);
+    lin->newinfo = lin->infonum == 0 ? next_num(lin) : 0;
     lin->L = next_num(lin);
     lin->encryptnum = lin->crypt != NULL && pdc_output_crypt_active(lin->crypt) ? next_num(lin) : 0;
     number(lin, lin->rootnum);
@@ -672,11 +675,13 @@ int page_shared(wex_lin *lin, int i, int *out)
     return n;
 }
 
+// A group of consecutive objects in a generic hint table.
 struct generic_group
 {
     const char *key;
-    const int_list *list;
-    int start, count;
+    int first; // new number of its first object
+    int count;
+    int64_t length;
 };
 
 void write_hints(wex_lin *lin, pdc_output *out)
@@ -731,22 +736,23 @@ void write_hints(wex_lin *lin, pdc_output *out)
     if (lin->outlinesnum > 0 && lin->objs[lin->outlinesnum].cls == lc_outlines)
     {
         const int_list *l = lin->useoutlines ? &lin->fplist : &lin->rest;
-        int first = -1, count = 0;
+        int first = -1, last = -1, count = 0;
         for (int k = 0; k < l->n; ++k)
             if (lin->objs[l->v[k]].cls == lc_outlines)
             {
                 if (first < 0)
-                    first = k;
+                    first = l->v[k];
+                last = l->v[k];
                 ++count;
             }
-        groups[ngroups++] = {"/O", l, first, count};
+        int fnum = lin->objs[first].newnum, lnum = lin->objs[last].newnum;
+        groups[ngroups++] = {"/O", fnum, count,
+                             lin->offsets[lnum] + lin->objs[last].length - lin->offsets[fnum]};
     }
-    if (lin->infonum > 0 && lin->objs[lin->infonum].cls == lc_other)
-    {
-        for (int k = 0; k < lin->rest.n; ++k)
-            if (lin->rest.v[k] == lin->infonum)
-                groups[ngroups++] = {"/I", &lin->rest, k, 1};
-    }
+    if (lin->infonum > 0)
+        groups[ngroups++] = {"/I", lin->objs[lin->infonum].newnum, 1, lin->objs[lin->infonum].length};
+    else if (lin->newinfo > 0)
+        groups[ngroups++] = {"/I", lin->newinfo, 1, lin->newinfolen};
 
     start_obj(lin, out, 0, lin->hintnum);
     pdc_printf(out, "<</S %lld", (long long)P);
@@ -831,13 +837,10 @@ void write_hints(wex_lin *lin, pdc_output *out)
     for (int g = 0; g < ngroups; ++g)
     {
         const generic_group *gr = &groups[g];
-        int firstsrc = gr->list->v[gr->start];
-        int lastsrc = gr->list->v[gr->start + gr->count - 1];
-        int fnum = lin->objs[firstsrc].newnum, lnum = lin->objs[lastsrc].newnum;
-        bs_write(&bs, 32, fnum);
-        bs_write(&bs, 32, lin->offsets[fnum]);
+        bs_write(&bs, 32, gr->first);
+        bs_write(&bs, 32, lin->offsets[gr->first]);
         bs_write(&bs, 32, gr->count);
-        bs_write(&bs, 32, lin->offsets[lnum] + lin->objs[lastsrc].length - lin->offsets[fnum]);
+        bs_write(&bs, 32, gr->length);
     }
     bs_flush(&bs);
     pdc_off_t length = 0;
@@ -979,8 +982,8 @@ void wex_linearize(wex_lin *lin, pdc_output *dest)
     pdc_printf(A, "trailer\n<</Size %d/Root %d 0 R", lin->hintnum + 1, lin->objs[lin->rootnum].newnum);
     if (lin->encryptnum > 0)
         pdc_printf(A, "/Encrypt %d 0 R", lin->encryptnum);
-    if (lin->infonum > 0)
-        pdc_printf(A, "/Info %d 0 R", lin->objs[lin->infonum].newnum);
+    if (lin->infonum > 0 || lin->newinfo > 0)
+        pdc_printf(A, "/Info %d 0 R", lin->infonum > 0 ? lin->objs[lin->infonum].newnum : lin->newinfo);
     pdc_put_docid(A);
     pdc_puts(A, "/Prev ");
     int64_t prevpos = pdc_tell_out(A);
@@ -1018,6 +1021,13 @@ void wex_linearize(wex_lin *lin, pdc_output *dest)
     }
     write_list(lin, T, base, &lin->shared);
     write_list(lin, T, base, &lin->rest);
+    if (lin->newinfo > 0)
+    {
+        start_obj(lin, T, base, lin->newinfo);
+        pdc_puts(T, "<<>>");
+        pdc_end_obj(T);
+        lin->newinfolen = obj_length(lin, T, base, lin->newinfo);
+    }
     int64_t tlen = pdc_tell_out(T);
     // everything on the temporary file (or kept in memory) before it is read back
     pdc_close_output(T, 0);

@@ -74,6 +74,22 @@ TEST_F(LinSource, InheritedAttributesMoveIntoThePages)
     EXPECT_NE(pdf.find(" null]"), std::string::npos) << "a dangling reference is written as null";
 }
 
+TEST_F(LinSource, SourceWithoutInfoGetsAnEmptyOne)
+{
+    std::string pdf = Linearize(Classic({"<< /Type /Catalog /Pages 2 0 R >>",
+                                         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                         "<< /Type /Page /MediaBox [0 0 200 200] >>"},
+                                        "/Root 1 0 R"));
+    ASSERT_EQ(pdf.compare(0, 5, "%PDF-"), 0) << pdf.substr(0, 200);
+    std::string path = rtest::WriteTemp("noinfo-lin.pdf", pdf);
+    EXPECT_QPDF_OK(path);
+    EXPECT_EQ(ltest::LinearizationProblems(path), "");
+    size_t info = pdf.find("/Info ");
+    ASSERT_NE(info, std::string::npos);
+    EXPECT_LT(info, pdf.find("%%EOF")) << "in the first trailer";
+    EXPECT_NE(pdf.find("<<>>"), std::string::npos);
+}
+
 TEST_F(LinSource, RefusedSources)
 {
     std::string deep = std::string(WEX_MAX_NESTING + 5, '[') + std::string(WEX_MAX_NESTING + 5, ']');
