@@ -8,8 +8,10 @@
  * in black, LINES lines of Helvetica 10 pt (WinAnsi, not embedded) placed with PDF_show_xy
  * one leading apart. Kerning is off, as the reference does not kern; built with
  * WORKLOAD_DEFAULTS (the workload_generator_defaults program) it keeps every default, kerning
- * on, as a client that sets nothing does. Flate at the library's default level 6. */
+ * on, as a client that sets nothing does. Flate at the library's default level 6. The
+ * environment variable VELLOX_BENCH_BEGIN_OPTIONS holds begin options (linearize=true). */
 #include <stdio.h>
+#include <stdlib.h>
 
 #include "vellox.h"
 #include "workload.h"
@@ -87,7 +89,9 @@ int main(int argc, char **argv)
 #ifndef WORKLOAD_DEFAULTS
         PDF_set_option(p, "kerning=false");
 #endif
-        if (PDF_begin_document(p, a.out, 0, "") == -1)
+        /* VELLOX_BENCH_BEGIN_OPTIONS: begin options of the document (linearize=true, ...) */
+        const char *begin = getenv("VELLOX_BENCH_BEGIN_OPTIONS");
+        if (PDF_begin_document(p, a.out, 0, begin != NULL ? begin : "") == -1)
             status = 1;
         else
         {

@@ -44,6 +44,33 @@ template <typename Body> inline void Run(Body body)
     pdc_delete_core(pdc);
 }
 
+// Bytes in memory read through the client procedures of a source document.
+struct Mem
+{
+    const uint8_t *data;
+    size_t size, pos;
+};
+
+inline size_t Read(void *opaque, void *buf, size_t n)
+{
+    Mem *m = static_cast<Mem *>(opaque);
+    size_t k = m->pos < m->size ? m->size - m->pos : 0;
+    if (k > n)
+        k = n;
+    memcpy(buf, m->data + m->pos, k);
+    m->pos += k;
+    return k;
+}
+
+inline int Seek(void *opaque, int64_t off)
+{
+    Mem *m = static_cast<Mem *>(opaque);
+    if (off < 0)
+        return -1;
+    m->pos = (size_t)off;
+    return 0;
+}
+
 // Takes bytes off the front of the input for the target's choices.
 struct Input
 {

@@ -8,31 +8,9 @@
 namespace
 {
 
-struct Mem
-{
-    const uint8_t *data;
-    size_t size, pos;
-};
-
-size_t Read(void *opaque, void *buf, size_t n)
-{
-    Mem *m = static_cast<Mem *>(opaque);
-    size_t k = m->pos < m->size ? m->size - m->pos : 0;
-    if (k > n)
-        k = n;
-    memcpy(buf, m->data + m->pos, k);
-    m->pos += k;
-    return k;
-}
-
-int Seek(void *opaque, int64_t off)
-{
-    Mem *m = static_cast<Mem *>(opaque);
-    if (off < 0)
-        return -1;
-    m->pos = (size_t)off;
-    return 0;
-}
+using vfuzz::Mem;
+using vfuzz::Read;
+using vfuzz::Seek;
 
 // One object; errors end it, not the walk over the others.
 void ReadObject(pdc_core *pdc, wex_context *ctx, int n, long *budget)

@@ -194,6 +194,7 @@ struct PDF
     // owned by the document layer
     int doc_count;         // documents begun with this object
     int doc_destination;   // the last document had a destination of its own (not memory)
+    struct pdf_linstate *linstate; // the second pass of a linearized or optimized document
     int pdfx_edition;      // year of the PDF/X level
 
     // colour (G2)

@@ -13,6 +13,7 @@
 #include "image/pdf_image.h"
 #include "options/pdc_encoding.h"
 #include "output/pdc_output.h"
+#include "document/pdf_linearize.h"
 #include "tagged/pdf_tagged.h"
 #include "text/pdf_textconv.h"
 
@@ -194,6 +195,7 @@ void pdf__delete(PDF *p)
         pdc_catch_intern(pdc);
     }
     pdf_cleanup_document(p);
+    pdf_cleanup_linearization(p, 1);
     pdf_cleanup_doc_images(p); // info-mode images may be loaded outside a document
     pdf_cleanup_paths(p); // paths outlive documents
     pdf_delete_tagged(p);

@@ -10,6 +10,7 @@
 #include "tagged/pdf_tagged.h"
 #include "document/pdf_docparts.h"
 #include "document/pdf_docxmp.h"
+#include "document/pdf_linearize.h"
 #include "document/pdf_viewerprefs.h"
 #include "options/pdc_file.h"
 #include "output/pdc_crypt.h"
@@ -88,10 +89,10 @@ constexpr pdc_option_def begin_document_options[] = {
     {"search", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},
     {"groups", pdc_stringlist, 0, 1, 65535, 1.0, 127, nullptr, 0},
     {"objectstreams", pdc_stringlist, 0, 0, 10, 2.0, 65535, nullptr, 0},
-    {"optimize", pdc_booleanlist, PDF_UNSUPP, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"linearize", pdc_booleanlist, PDF_UNSUPP, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"inmemory", pdc_booleanlist, PDF_UNSUPP, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"tempdirname", pdc_stringlist, PDF_UNSUPP, 1, 1, 4.0, 400, nullptr, 0},
+    {"optimize", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"linearize", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"inmemory", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"tempdirname", pdc_stringlist, 0, 1, 1, 4.0, 400, nullptr, 0},
     {"nodenamelist", pdc_stringlist, 0, 1, 128, 0.0, 1024, nullptr, 0},
     {"recordlevel", pdc_integerlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"removefragments", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
@@ -192,6 +193,7 @@ void pdf_delete_document(PDF *p)
     free_text(pdc, doc->uri);
     free_text(pdc, doc->viewerpreferences);
     free_text(pdc, doc->filename);
+    free_text(pdc, doc->tempdirname);
     pdc_free(pdc, doc);
     p->document = nullptr;
 }
@@ -328,6 +330,14 @@ static void read_begin_options(PDF *p, pdf_document *doc, pdc_option_result *r, 
         doc->createlorv = flag;
     if (pdc_get_optvalues("createoutput", r, &flag, nullptr))
         *createoutput = flag;
+    if (pdc_get_optvalues("linearize", r, &flag, nullptr))
+        doc->linearize = flag;
+    if (pdc_get_optvalues("optimize", r, &flag, nullptr))
+        doc->optimize = flag;
+    if (pdc_get_optvalues("inmemory", r, &flag, nullptr))
+        doc->inmemory = flag;
+    free_text(pdc, doc->tempdirname);
+    doc->tempdirname = get_string_opt(pdc, r, "tempdirname");
     get_keyword_opt(r, "pdfa", &doc->pdfa);
     get_keyword_opt(r, "pdfua", &doc->pdfua);
     get_keyword_opt(r, "pdfvt", &doc->pdfvt);
@@ -546,6 +556,9 @@ static void fill_output_settings(PDF *p, pdf_document *doc, int createoutput)
     }
     p->doc_destination = doc->fp != nullptr || doc->writeproc != nullptr ||
                          (doc->filename != nullptr && !doc->createlorv);
+    // the document is written twice: this pass goes to memory or a temporary file
+    if (createoutput && (doc->linearize || doc->optimize))
+        pdf_begin_linearization(p, oc, doc->userpassword, doc->inmemory, doc->tempdirname);
 }
 
 // A claimed standard whose files need tagged PDF, which this build cannot write: the
@@ -563,6 +576,8 @@ static void open_document(PDF *p, pdf_document *doc, int createoutput)
     }
     doc->file_created = doc->oc.fp_owned;
     pdc_init_output(p, out, p->compatibility, &doc->oc, nullptr);
+    if (p->linstate != nullptr)
+        pdf_keep_linearization_crypt(p);
     apply_compress_env(p);
     if (!createoutput)
         pdc_set_compresslevel(out, 0);
@@ -605,6 +620,7 @@ static void fail_begin(PDF *p)
     pdc_abort_output(p->out);
     if (doc->file_created && doc->oc.fp == nullptr)
         pdc_remove_file(p->pdc, doc->filename);
+    pdf_cleanup_linearization(p, 1);
     pdf_delete_document(p);
 }
 
@@ -758,11 +774,20 @@ const char *pdf__get_buffer(PDF *p, long *size, int fromapi)
                   nullptr);
         return nullptr;
     }
+    // a linearized or optimized file exists only once the document has ended
+    if (fromapi && p->linstate != nullptr && pdf_get_state(p) != pdf_state_object)
+    {
+        pdc_error(p->pdc, PDF_E_DOC_NOT_FETCH_BUFFER_BEFORE, nullptr, nullptr, nullptr, nullptr);
+        return nullptr;
+    }
     if (p->doc_destination)
     {
         pdc_error(p->pdc, 1052, nullptr, nullptr, nullptr, nullptr);
         return nullptr;
     }
+    const char *result = pdf_linearization_result(p, size);
+    if (result != nullptr)
+        return result;
     pdc_off_t len = 0;
     const char *data = pdc_get_buffer(p->out, &len);
     *size = static_cast<long>(len);

@@ -203,6 +203,10 @@ struct pdf_document
     int autoxmp;
     int createoutput;
     int createlorv; // the memory output becomes a virtual file named `filename` at the end
+    int linearize;  // written twice: the second pass linearized and/or optimized
+    int optimize;
+    int inmemory;      // the first pass stays in memory
+    char *tempdirname; // where the first pass's temporary files go
     char *filename;
     pdf_writeproc writeproc;
     FILE *fp;

@@ -8,6 +8,7 @@
 #include "api/pdf_hypertext.h"
 #include "api/pdf_strlist.h"
 #include "document/pdf_docxmp.h"
+#include "document/pdf_linearize.h"
 #include "options/pdc_virtfile.h"
 #include "tagged/pdf_tagged.h"
 
@@ -150,10 +151,13 @@ void pdf__end_document(PDF *p, const char *optlist)
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         write_document_objects(p);
+        if (p->linstate != nullptr && pdf_get_state(p) != pdf_state_error)
+            pdf_finish_linearization(p);
     }
     if (pdc_catch_intern(pdc))
     {
         pdc_abort_output(p->out);
+        pdf_cleanup_linearization(p, 1);
         pdc_rethrow(pdc);
         return;
     }

@@ -369,8 +369,9 @@ char *pdc_file_fix_separators(char *pathname)
 
 // ---- temporary files -------------------------------------------------------------------------
 
-// Creates the temporary file in `tmpdir`: see pdc_temppath.
-static char *temppath_in(pdc_core *pdc, char *outbuf, const char *tmpdir)
+// Creates the temporary file in `tmpdir`: see pdc_temppath; with `fdout` the file stays open
+// for reading and writing and its descriptor goes there.
+static char *temppath_in(pdc_core *pdc, char *outbuf, const char *tmpdir, int *fdout)
 {
     char name[32];
     char full[PDC_FILENAMELEN];
@@ -390,12 +391,17 @@ static char *temppath_in(pdc_core *pdc, char *outbuf, const char *tmpdir)
             pdc_file_fullname(pdc, tmpdir, name, full);
 
             host = pdc_get_char_filename(pdc, full);
-            int fd = open(host, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+            int fd = open(host, (fdout != nullptr ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL |
+                                    O_CLOEXEC | O_NOFOLLOW,
+                          0600);
             int err = errno;
             if (fd >= 0)
             {
                 created = true;
-                close(fd);
+                if (fdout != nullptr)
+                    *fdout = fd;
+                else
+                    close(fd);
                 break;
             }
             pdc_free(pdc, host);
@@ -417,13 +423,31 @@ static char *temppath_in(pdc_core *pdc, char *outbuf, const char *tmpdir)
     if (pdc_catch_intern(pdc))
     {
         if (created)
+        {
             unlink(host);
+            if (fdout != nullptr)
+            {
+                close(*fdout);
+                *fdout = -1;
+            }
+        }
         pdc_free(pdc, host);
         pdc_rethrow(pdc);
         return nullptr;
     }
     pdc_free(pdc, host);
     return result;
+}
+
+static const char *tempdir_or_default(const char *dirname)
+{
+    if (dirname == nullptr || *dirname == 0)
+    {
+        dirname = getenv("TMPDIR");
+        if (dirname == nullptr || *dirname == 0)
+            dirname = "/tmp";
+    }
+    return dirname;
 }
 
 // Names come from the system's random source and the file is created with O_EXCL, so no
@@ -433,13 +457,29 @@ char *pdc_temppath(pdc_core *pdc, char *outbuf, const char *inbuf, size_t inlen,
 {
     (void)inbuf;
     (void)inlen;
-    if (dirname == nullptr || *dirname == 0)
+    return temppath_in(pdc, outbuf, tempdir_or_default(dirname), nullptr);
+}
+
+FILE *pdc_tempfile_open(pdc_core *pdc, const char *dirname, char **name)
+{
+    int fd = -1;
+    char *volatile full = temppath_in(pdc, nullptr, tempdir_or_default(dirname), &fd);
+    FILE *fp = fdopen(fd, "w+b");
+    if (fp == nullptr)
     {
-        dirname = getenv("TMPDIR");
-        if (dirname == nullptr || *dirname == 0)
-            dirname = "/tmp";
+        int err = errno;
+        close(fd);
+        char *host = pdc_get_char_filename(pdc, full);
+        unlink(host);
+        pdc_free(pdc, host);
+        errno = err;
+        pdc_set_fopen_errmsg(pdc, pdc_get_fopen_errnum(pdc, 1012), "temporary ", full);
+        pdc_free(pdc, full);
+        pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+        return nullptr;
     }
-    return temppath_in(pdc, outbuf, dirname);
+    *name = full;
+    return fp;
 }
 
 // ---- small services ---------------------------------------------------------------------------

@@ -74,6 +74,10 @@ char *pdc_file_fix_separators(char *pathname);
 // Raises 1068 for a name too long and 1012-family open errors when it cannot be created.
 char *pdc_temppath(pdc_core *pdc, char *outbuf, const char *inbuf, size_t inlen,
                    const char *dirname);
+// The same file kept open for reading and writing: the stream is the caller's (fclose), as
+// is the name in *name (pdc_free; the caller removes the file). Raises as pdc_temppath; a
+// failure leaves no file behind.
+FILE *pdc_tempfile_open(pdc_core *pdc, const char *dirname, char **name);
 
 // Writes a block to a new file: bytes written, 0 when it cannot be opened (error recorded).
 size_t pdc_write_file(pdc_core *pdc, const char *filename, const char *qualifier,

@@ -282,6 +282,16 @@ int pdc_output_crypt_is_aes(pdc_output *out)
     return out->crypt != nullptr && pdc_crypt_is_aes(out->crypt);
 }
 
+int pdc_output_crypt_active(pdc_output *out)
+{
+    return out->crypt != nullptr;
+}
+
+const pdc_bstr *pdc_get_docid(pdc_output *out, int which)
+{
+    return which == 0 ? &out->id0 : &out->id1;
+}
+
 int pdc_output_write_encrypt(pdc_output *out, int n)
 {
     if (out->crypt != nullptr)

@@ -148,6 +148,10 @@ void pdc_stream_crypt_off(pdc_output *out);
 void pdc_stream_crypt_on(pdc_output *out);
 int pdc_output_crypt_is_aes(pdc_output *out);
 int pdc_output_write_encrypt(pdc_output *out, int n);
+// Whether the output encrypts, and its document ID strings (0 first, 1 second), borrowed
+// until the output changes them. Do not raise.
+int pdc_output_crypt_active(pdc_output *out);
+const pdc_bstr *pdc_get_docid(pdc_output *out, int which);
 // Number of object numbers handed out so far (the trailer's /Size).
 int pdc_get_objcount(pdc_output *out);
 

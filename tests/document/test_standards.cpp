@@ -71,7 +71,6 @@ TEST_F(DocTest, StandardsConflictsAndSecurity)
          "Permission setting 'plainmetadata' not supported in PDF 1.4"},
         {"pdfa=PDF/A-9", 1414, nullptr},
         {"update=true", 1439, "Option 'update' not supported in this configuration"},
-        {"linearize", 1439, "Option 'linearize' not supported in this configuration"},
     };
     for (const Case &c : cases)
     {

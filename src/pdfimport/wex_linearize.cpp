@@ -1,0 +1,1132 @@
+// Linearization: the objects of a written document are classified by the pages and document
+// entries that use them, renumbered so that every section holds consecutive numbers, and
+// written in the order first page, other pages, shared objects, rest, with a primary hint
+// stream and the two cross-reference sections. The parts are collected in raw outputs (the
+// bulk in a temporary file or in memory), the three fixed places near the start are filled in
+// memory, and only the finished file reaches the destination.
+#include "pdfimport/wex_linearize.h"
+
+#include <string.h>
+
+#include "output/pdc_output.h"
+#include "pdfread/pdp_priv.h"
+
+namespace
+{
+
+// Users of an object, in the terms a checking reader uses for the hint tables.
+enum
+{
+    k_page,
+    k_opendoc,  // /ViewerPreferences, /PageMode, /Threads, /OpenAction, /AcroForm
+    k_outlines, // /Outlines
+    k_other,    // any other catalog or trailer entry
+    k_thumb
+};
+
+// Sections of the linearized file.
+enum
+{
+    lc_none,
+    lc_root,
+    lc_outlines,
+    lc_opendoc,
+    lc_fp_private,
+    lc_fp_shared,
+    lc_op_private,
+    lc_op_shared,
+    lc_thumb,
+    lc_other
+};
+
+struct lin_obj
+{
+    int nusers;
+    int page0, otherpages, lastpage;
+    int others, opendoc, outlines, thumbs;
+    int lastwalk;
+    int cls;
+    int newnum;
+    int sharedid;
+    int ispage;
+    int64_t length;
+};
+
+struct lin_pg
+{
+    int objnum;
+    wex_page *pg;
+    int ustart, nuses; // the objects the page uses, in the use pool
+    int ostart, nown;  // its own objects (other pages), in the own pool
+    int64_t length;
+};
+
+// A growable list of ints on the core's heap.
+struct int_list
+{
+    int *v;
+    int n, cap;
+};
+
+} // namespace
+
+struct wex_lin
+{
+    pdc_core *pdc;
+    wex_context *ctx;
+    int compatibility;
+    pdc_output *crypt;
+    FILE *tempfp;
+    int optimize;
+
+    int size;
+    lin_obj *objs;
+    int64_t *offsets; // per new number
+    int noffsets;
+    int lastnum;
+    int walkid;
+    int *stack;
+    int nstack, capstack;
+
+    int npages;
+    lin_pg *pages;
+    int_list uses;
+    int_list own;
+    int_list catlist, fplist, shared, rest;
+    int useoutlines;
+    int rootnum, outlinesnum, infonum;
+    int L, encryptnum, hintlennum, hintnum;
+    int newinfo; // an empty information dictionary for a source without one
+    int64_t newinfolen;
+    int64_t fp_end;
+
+    pdc_output *A, *T, *H, *M;
+};
+
+namespace
+{
+
+void list_add(pdc_core *pdc, int_list *l, int v)
+{
+    if (l->n == l->cap)
+    {
+        int ncap = l->cap == 0 ? 64 : l->cap * 2;
+        l->v = (int *)pdc_realloc(pdc, l->v, pdc_mul_size(pdc, (size_t)ncap, sizeof(int), "wex_lin"),
+                                  "wex_lin");
+        l->cap = ncap;
+    }
+    l->v[l->n++] = v;
+}
+
+void list_free(pdc_core *pdc, int_list *l)
+{
+    pdc_free(pdc, l->v);
+    memset(l, 0, sizeof *l);
+}
+
+void lin_error(wex_lin *lin, int check)
+{
+    wex_format_error(lin->ctx, "wex_linearize", check);
+}
+
+int valid_obj(wex_lin *lin, int n)
+{
+    return n > 0 && n < lin->size && n < wex_xref_count(lin->ctx) &&
+           (wex_xref_get_type(lin->ctx, n, -1) == 1 || wex_xref_get_type(lin->ctx, n, -1) == 2);
+}
+
+void push(wex_lin *lin, int n)
+{
+    if (lin->nstack == lin->capstack)
+    {
+        int ncap = lin->capstack == 0 ? 256 : lin->capstack * 2;
+        lin->stack = (int *)pdc_realloc(
+            lin->pdc, lin->stack, pdc_mul_size(lin->pdc, (size_t)ncap, sizeof(int), "wex_lin"),
+            "wex_lin");
+        lin->capstack = ncap;
+    }
+    lin->stack[lin->nstack++] = n;
+}
+
+int key_is(wex_context *ctx, const char *key)
+{
+    int len = 0;
+    const pdc_byte *b = wex_tok_bytes(ctx, &len);
+    return (size_t)len == strlen(key) && memcmp(b, key, (size_t)len) == 0;
+}
+
+// Pushes a referenced object onto the walk's stack. Integers in objects of their own are no
+// objects of the linearized file (the copier writes the number), nor are other pages entered.
+void push_ref(void *data, int n)
+{
+    wex_lin *lin = (wex_lin *)data;
+    if (valid_obj(lin, n) && !lin->objs[n].ispage)
+        push(lin, n);
+}
+
+void scan_value(wex_lin *lin, int pagetop)
+{
+    wex_visit_refs(lin->ctx, push_ref, lin, 1, pagetop);
+}
+
+void note_user(wex_lin *lin, int n, int kind, int page)
+{
+    lin_obj *o = &lin->objs[n];
+    ++o->nusers;
+    switch (kind)
+    {
+    case k_page:
+        if (page == 0)
+            o->page0 = 1;
+        else
+        {
+            ++o->otherpages;
+            o->lastpage = page;
+        }
+        list_add(lin->pdc, &lin->uses, n);
+        ++lin->pages[page].nuses;
+        break;
+    case k_opendoc:
+        o->opendoc = 1;
+        break;
+    case k_outlines:
+        o->outlines = 1;
+        break;
+    case k_thumb:
+        ++o->thumbs;
+        break;
+    default:
+        ++o->others;
+        break;
+    }
+}
+
+// One user's walk: every object reached from the start (an object number, or the value at
+// `loc` when top is 0; `extra` a further value of the same user), each once, through an
+// explicit stack.
+void walk(wex_lin *lin, int kind, int page, int top, const fileloc *loc, const fileloc *extra)
+{
+    wex_context *ctx = lin->ctx;
+    int wid = ++lin->walkid;
+    lin->nstack = 0;
+    if (top > 0)
+        push(lin, top);
+    else
+    {
+        wex_set_fileloc(ctx, loc);
+        scan_value(lin, 0);
+    }
+    for (int round = 0; round < 2; ++round)
+    {
+        if (round == 1)
+        {
+            if (extra == NULL)
+                break;
+            wex_set_fileloc(ctx, extra);
+            scan_value(lin, 0);
+        }
+        while (lin->nstack > 0)
+        {
+            int n = lin->stack[--lin->nstack];
+            lin_obj *o = &lin->objs[n];
+            if (o->lastwalk == wid)
+                continue;
+            o->lastwalk = wid;
+            note_user(lin, n, kind, page);
+            wex_goto_object(ctx, n);
+            scan_value(lin, n == top && kind == k_page);
+        }
+    }
+}
+
+int name_value_is(wex_context *ctx, const char *path, const char *name)
+{
+    return wex_goto_path(ctx, path) && wex_tok_type(ctx) == wex_t_name &&
+           strcmp(wex_tok_string(ctx), name) == 0;
+}
+
+void classify(wex_lin *lin)
+{
+    wex_context *ctx = lin->ctx;
+    wex_source *s = ctx->src;
+    pdc_core *pdc = lin->pdc;
+
+    // pages first: a walk never enters another page
+    lin->pages = (lin_pg *)pdc_calloc(
+        pdc, pdc_mul_size(pdc, (size_t)(lin->npages > 0 ? lin->npages : 1), sizeof(lin_pg), "wex_lin"),
+        "wex_lin");
+    for (int i = 0; i < lin->npages; ++i)
+    {
+        wex_page *pg = wex_find_page(ctx, i + 1);
+        if (pg == NULL)
+            pdc_error(pdc, 4100, pdc_errprintf(pdc, "%d", i + 1), wex_get_filename(ctx), NULL, NULL);
+        if (pg->objnum >= lin->size || lin->objs[pg->objnum].ispage)
+            lin_error(lin, 2);
+        lin->pages[i].objnum = pg->objnum;
+        lin->pages[i].pg = pg;
+        lin->objs[pg->objnum].ispage = 1;
+    }
+    for (int i = 0; i < lin->npages; ++i)
+    {
+        lin_pg *lp = &lin->pages[i];
+        lp->ustart = lin->uses.n;
+        // inherited resources are written into the page: they are the page's
+        int inherits = wex_fileloc_valid(&lp->pg->resources_loc) &&
+                       (lp->pg->inherited & WEX_PG_BIT(wex_pg_resources));
+        walk(lin, k_page, i, lp->objnum, NULL, inherits ? &lp->pg->resources_loc : NULL);
+    }
+    for (int i = 0; i < lin->npages; ++i)
+        if (lin->pages[i].pg->thumb_loc != NULL)
+            walk(lin, k_thumb, i, 0, lin->pages[i].pg->thumb_loc, NULL);
+
+    // the catalog and its entries
+    wex_goto_trailer(ctx);
+    if (!wex_dict_find_key(ctx, "Root"))
+        lin_error(lin, 3);
+    wex_next_token(ctx);
+    if (s->type != wex_t_ref)
+        wex_token_error(ctx, wex_t_ref);
+    lin->rootnum = (int)s->ival;
+    if (!valid_obj(lin, lin->rootnum))
+        lin_error(lin, 4);
+    lin->objs[lin->rootnum].lastwalk = ++lin->walkid;
+    ++lin->objs[lin->rootnum].nusers;
+    lin->useoutlines = name_value_is(ctx, "/Root/PageMode", "UseOutlines");
+    lin->outlinesnum = 0;
+
+    static const char *const opendoc_keys[] = {"ViewerPreferences", "PageMode", "Threads",
+                                               "OpenAction", "AcroForm"};
+    wex_goto_object(ctx, lin->rootnum);
+    wex_dict_enter(ctx);
+    // entry positions first: the walks move the reader
+    fileloc *vals = NULL;
+    int *kinds = NULL;
+    int nvals = 0, capvals = 0;
+    while (wex_dict_more(ctx))
+    {
+        int kind = k_other;
+        for (const char *k : opendoc_keys)
+            if (key_is(ctx, k))
+                kind = k_opendoc;
+        if (key_is(ctx, "Outlines"))
+            kind = k_outlines;
+        wex_next_token(ctx);
+        if (kind == k_outlines && s->type == wex_t_ref && valid_obj(lin, (int)s->ival))
+            lin->outlinesnum = (int)s->ival;
+        if (nvals == capvals)
+        {
+            capvals = capvals == 0 ? 16 : capvals * 2;
+            vals = (fileloc *)wex_grow_tmp(
+                pdc, vals, pdc_mul_size(pdc, (size_t)capvals, sizeof *vals, "wex_lin"), "wex_lin");
+            kinds = (int *)wex_grow_tmp(
+                pdc, kinds, pdc_mul_size(pdc, (size_t)capvals, sizeof *kinds, "wex_lin"), "wex_lin");
+        }
+        wex_get_fileloc(ctx, &vals[nvals]);
+        kinds[nvals++] = kind;
+        wex_skip_object(ctx, NULL);
+    }
+    for (int i = 0; i < nvals; ++i)
+        walk(lin, kinds[i], 0, 0, &vals[i], NULL);
+    wex_free_tmp(pdc, vals);
+    wex_free_tmp(pdc, kinds);
+
+    // the document information
+    lin->infonum = 0;
+    wex_goto_trailer(ctx);
+    if (wex_dict_find_key(ctx, "Info"))
+    {
+        wex_next_token(ctx);
+        if (s->type == wex_t_ref && valid_obj(lin, (int)s->ival))
+        {
+            lin->infonum = (int)s->ival;
+            walk(lin, k_other, 0, lin->infonum, NULL, NULL);
+        }
+    }
+
+    // sections, with the same precedence a checking reader applies
+    for (int n = 1; n < lin->size; ++n)
+    {
+        lin_obj *o = &lin->objs[n];
+        if (n == lin->rootnum)
+            o->cls = lc_root;
+        else if (o->nusers == 0)
+            o->cls = lc_none;
+        else if (o->outlines)
+            o->cls = lc_outlines;
+        else if (o->opendoc)
+            o->cls = lc_opendoc;
+        else if (o->page0 && o->others == 0 && o->otherpages == 0 && o->thumbs == 0)
+            o->cls = lc_fp_private;
+        else if (o->page0)
+            o->cls = lc_fp_shared;
+        else if (o->otherpages == 1 && o->others == 0 && o->thumbs == 0)
+            o->cls = lc_op_private;
+        else if (o->otherpages > 1)
+            o->cls = lc_op_shared;
+        else if (o->thumbs > 0 && o->others == 0)
+            o->cls = lc_thumb;
+        else
+            o->cls = lc_other;
+    }
+    if (lin->npages > 0 && lin->objs[lin->pages[0].objnum].cls != lc_fp_private)
+        lin_error(lin, 5);
+}
+
+int next_num(wex_lin *lin)
+{
+    if (++lin->lastnum >= lin->noffsets)
+        lin_error(lin, 6);
+    return lin->lastnum;
+}
+
+void number(wex_lin *lin, int n)
+{
+    if (lin->objs[n].newnum <= 0)
+        lin->objs[n].newnum = next_num(lin);
+}
+
+void order_and_number(wex_lin *lin)
+{
+    pdc_core *pdc = lin->pdc;
+    // own objects of the other pages, grouped by page
+    for (int n = 1; n < lin->size; ++n)
+        if (lin->objs[n].cls == lc_op_private && !lin->objs[n].ispage)
+            ++lin->pages[lin->objs[n].lastpage].nown;
+    int start = 0;
+    for (int i = 0; i < lin->npages; ++i)
+    {
+        lin->pages[i].ostart = start;
+        start += lin->pages[i].nown;
+        lin->pages[i].nown = 0;
+    }
+    lin->own.v = (int *)pdc_malloc(pdc, pdc_mul_size(pdc, (size_t)(start > 0 ? start : 1), sizeof(int), "wex_lin"),
+                                   "wex_lin");
+    lin->own.cap = lin->own.n = start;
+    for (int n = 1; n < lin->size; ++n)
+    {
+        const lin_obj *o = &lin->objs[n];
+        if (o->ispage)
+            continue;
+        switch (o->cls)
+        {
+        case lc_op_private:
+        {
+            lin_pg *lp = &lin->pages[o->lastpage];
+            lin->own.v[lp->ostart + lp->nown++] = n;
+            break;
+        }
+        case lc_fp_private:
+            list_add(pdc, &lin->fplist, n);
+            break;
+        case lc_op_shared:
+            list_add(pdc, &lin->shared, n);
+            break;
+        case lc_opendoc:
+            list_add(pdc, &lin->catlist, n);
+            break;
+        case lc_thumb:
+        case lc_other:
+            list_add(pdc, &lin->rest, n);
+            break;
+        default:
+            break;
+        }
+    }
+    // shared objects of the first page after its own ones; then the outlines, dictionary first
+    for (int n = 1; n < lin->size; ++n)
+        if (lin->objs[n].cls == lc_fp_shared && !lin->objs[n].ispage)
+            list_add(pdc, &lin->fplist, n);
+    int_list *outl = lin->useoutlines ? &lin->fplist : &lin->rest;
+    int_list tail = {NULL, 0, 0};
+    if (!lin->useoutlines)
+    {
+        // outlines come first in the rest
+        tail = lin->rest;
+        memset(&lin->rest, 0, sizeof lin->rest);
+    }
+    if (lin->outlinesnum > 0 && lin->objs[lin->outlinesnum].cls == lc_outlines)
+        list_add(pdc, outl, lin->outlinesnum);
+    for (int n = 1; n < lin->size; ++n)
+        if (lin->objs[n].cls == lc_outlines && n != lin->outlinesnum)
+            list_add(pdc, outl, n);
+    for (int i = 0; i < tail.n; ++i)
+        list_add(pdc, &lin->rest, tail.v[i]);
+    list_free(pdc, &tail);
+
+    for (int i = 1; i < lin->npages; ++i)
+    {
+        lin_pg *lp = &lin->pages[i];
+        number(lin, lp->objnum);
+        for (int k = 0; k < lp->nown; ++k)
+            number(lin, lin->own.v[lp->ostart + k]);
+    }
+    for (int i = 0; i < lin->shared.n; ++i)
+        number(lin, lin->shared.v[i]);
+    for (int i = 0; i < lin->rest.n; ++i)
+        number(lin, lin->rest.v[i]);
+    lin->newinfo = lin->infonum == 0 ? next_num(lin) : 0;
+    lin->L = next_num(lin);
+    lin->encryptnum = lin->crypt != NULL && pdc_output_crypt_active(lin->crypt) ? next_num(lin) : 0;
+    number(lin, lin->rootnum);
+    for (int i = 0; i < lin->catlist.n; ++i)
+        number(lin, lin->catlist.v[i]);
+    if (lin->npages > 0)
+        number(lin, lin->pages[0].objnum);
+    for (int i = 0; i < lin->fplist.n; ++i)
+        number(lin, lin->fplist.v[i]);
+    lin->hintlennum = next_num(lin);
+    lin->hintnum = next_num(lin);
+
+    int id = 0;
+    if (lin->npages > 0)
+        lin->objs[lin->pages[0].objnum].sharedid = id++;
+    for (int i = 0; i < lin->fplist.n; ++i)
+        lin->objs[lin->fplist.v[i]].sharedid = id++;
+    for (int i = 0; i < lin->shared.n; ++i)
+        lin->objs[lin->shared.v[i]].sharedid = id++;
+}
+
+// ---- writing ------------------------------------------------------------------------------------
+
+void start_obj(wex_lin *lin, pdc_output *out, int64_t base, int newnum)
+{
+    lin->offsets[newnum] = base + pdc_tell_out(out);
+    pdc_begin_obj(out, newnum);
+}
+
+int64_t obj_length(wex_lin *lin, pdc_output *out, int64_t base, int newnum)
+{
+    return base + pdc_tell_out(out) - lin->offsets[newnum];
+}
+
+void write_catalog(wex_lin *lin, pdc_output *out)
+{
+    wex_context *ctx = lin->ctx;
+    wex_goto_object(ctx, lin->rootnum);
+    wex_dict_enter(ctx);
+    pdc_puts(out, "<<");
+    while (wex_dict_more(ctx))
+    {
+        int len = 0;
+        const pdc_byte *key = wex_tok_bytes(ctx, &len);
+        pdc_put_pdfname(out, (const char *)key, (size_t)len);
+        wex_next_token(ctx);
+        wex_copy_value(out, ctx, wex_num_hook, wex_cf_space);
+    }
+    pdc_puts(out, ">>");
+    pdc_end_obj(out);
+}
+
+void write_object(wex_lin *lin, pdc_output *out, int64_t base, int n)
+{
+    lin_obj *o = &lin->objs[n];
+    start_obj(lin, out, base, o->newnum);
+    if (n == lin->rootnum)
+        write_catalog(lin, out);
+    else
+        wex_copy_object(out, lin->ctx, n, wex_num_hook);
+    o->length = obj_length(lin, out, base, o->newnum);
+}
+
+void put_box(pdc_output *out, const char *key, const pdc_rectangle *r)
+{
+    double v[4] = {r->llx, r->lly, r->urx, r->ury};
+    pdc_puts(out, key);
+    pdc_putc(out, '[');
+    for (int i = 0; i < 4; ++i)
+        pdc_printf(out, i > 0 ? " %f" : "%f", v[i]);
+    pdc_puts(out, "]\n");
+}
+
+// A page with its inherited attributes written into it.
+void write_page(wex_lin *lin, pdc_output *out, int64_t base, int i)
+{
+    wex_context *ctx = lin->ctx;
+    lin_pg *lp = &lin->pages[i];
+    const wex_page *pg = lp->pg;
+    lin_obj *o = &lin->objs[lp->objnum];
+    start_obj(lin, out, base, o->newnum);
+    pdc_puts(out, "<<\n/Type/Page\n/Resources ");
+    if (wex_fileloc_valid(&pg->resources_loc))
+    {
+        wex_set_fileloc(ctx, &pg->resources_loc);
+        wex_copy_value(out, ctx, wex_num_hook, 0);
+        pdc_putc(out, '\n');
+    }
+    else
+        pdc_puts(out, "<< >>\n");
+    if (pg->cropbox != NULL)
+        put_box(out, "/CropBox", pg->cropbox);
+    put_box(out, "/MediaBox", &pg->mediabox);
+    if (pg->rotation != 0)
+        pdc_printf(out, "/Rotate %d\n", wex_pg_rotation(pg));
+    static const char *const written[] = {"CropBox", "MediaBox", "Resources", "Rotate", "Type"};
+    wex_goto_object(ctx, lp->objnum);
+    wex_dict_enter(ctx);
+    while (wex_dict_more(ctx))
+    {
+        int skip = 0;
+        for (const char *k : written)
+            if (key_is(ctx, k))
+                skip = 1;
+        if (skip)
+        {
+            wex_next_token(ctx);
+            wex_skip_object(ctx, NULL);
+            continue;
+        }
+        int len = 0;
+        const pdc_byte *key = wex_tok_bytes(ctx, &len);
+        pdc_put_pdfname(out, (const char *)key, (size_t)len);
+        pdc_putc(out, ' ');
+        wex_next_token(ctx);
+        wex_copy_value(out, ctx, wex_num_hook, 0);
+        pdc_putc(out, '\n');
+    }
+    pdc_puts(out, ">>");
+    pdc_end_obj(out);
+    o->length = obj_length(lin, out, base, o->newnum);
+}
+
+void write_list(wex_lin *lin, pdc_output *out, int64_t base, const int_list *l)
+{
+    for (int i = 0; i < l->n; ++i)
+        write_object(lin, out, base, l->v[i]);
+}
+
+// Appends everything the raw output holds to the destination.
+void append_memory(pdc_output *dest, pdc_output *part)
+{
+    pdc_off_t size = 0;
+    const char *data = pdc_get_buffer(part, &size);
+    if (size > 0)
+        pdc_write(dest, data, (size_t)size);
+}
+
+// ---- hint tables ---------------------------------------------------------------------------------
+
+struct bitstream
+{
+    pdc_output *out;
+    int byte;
+    int free;
+};
+
+void bs_write(bitstream *bs, int n, int64_t value)
+{
+    for (int i = n - 1; i >= 0; --i)
+    {
+        bs->byte = (bs->byte << 1) | (int)((value >> i) & 1);
+        if (--bs->free == 0)
+        {
+            pdc_putc(bs->out, (char)bs->byte);
+            bs->byte = 0;
+            bs->free = 8;
+        }
+    }
+}
+
+void bs_flush(bitstream *bs)
+{
+    if (bs->free < 8)
+    {
+        bs->byte <<= bs->free;
+        pdc_putc(bs->out, (char)bs->byte);
+        bs->byte = 0;
+        bs->free = 8;
+    }
+}
+
+int nbits(int64_t v)
+{
+    uint32_t x = (uint32_t)v;
+    int n = 0;
+    while (x != 0)
+    {
+        ++n;
+        x >>= 1;
+    }
+    return n;
+}
+
+int64_t nbytes(int64_t bits)
+{
+    return (bits + 7) / 8;
+}
+
+// The shared objects page i refers to: its objects that have further users and an entry in
+// the shared object table. The first page lists none.
+int page_shared(wex_lin *lin, int i, int *out)
+{
+    if (i == 0)
+        return 0;
+    const lin_pg *lp = &lin->pages[i];
+    int n = 0;
+    for (int k = 0; k < lp->nuses; ++k)
+    {
+        const lin_obj *o = &lin->objs[lin->uses.v[lp->ustart + k]];
+        if (o->nusers > 1 && o->sharedid >= 0 && !o->ispage)
+        {
+            if (out != NULL)
+                out[n] = o->sharedid;
+            ++n;
+        }
+    }
+    return n;
+}
+
+// A group of consecutive objects in a generic hint table.
+struct generic_group
+{
+    const char *key;
+    int first; // new number of its first object
+    int count;
+    int64_t length;
+};
+
+void write_hints(wex_lin *lin, pdc_output *out)
+{
+    pdc_core *pdc = lin->pdc;
+    int N = lin->npages;
+    // pages
+    int minobj = 0, maxobj = 0, maxshr = 0, nrefs = 0;
+    int64_t minlen = 0, maxlen = 0;
+    for (int i = 0; i < N; ++i)
+    {
+        int nobj = i == 0 ? lin->fplist.n + 1 : lin->pages[i].nown + 1;
+        int64_t len = lin->pages[i].length;
+        int nshr = page_shared(lin, i, NULL);
+        if (i == 0 || nobj < minobj)
+            minobj = nobj;
+        if (i == 0 || nobj > maxobj)
+            maxobj = nobj;
+        if (i == 0 || len < minlen)
+            minlen = len;
+        if (i == 0 || len > maxlen)
+            maxlen = len;
+        if (nshr > maxshr)
+            maxshr = nshr;
+        nrefs += nshr;
+    }
+    // shared objects: the first page's section, then the shared list
+    int nfirst = N > 0 ? lin->fplist.n + 1 : 0;
+    int nshared = nfirst + lin->shared.n;
+    int64_t minslen = 0, maxslen = 0;
+    for (int k = 0; k < nshared; ++k)
+    {
+        int src = k == 0 ? lin->pages[0].objnum
+                  : k < nfirst ? lin->fplist.v[k - 1]
+                               : lin->shared.v[k - nfirst];
+        int64_t len = lin->objs[src].length;
+        if (k == 0 || len < minslen)
+            minslen = len;
+        if (k == 0 || len > maxslen)
+            maxslen = len;
+    }
+    int b_nobj = nbits(maxobj - minobj), b_plen = nbits(maxlen - minlen), b_nshr = nbits(maxshr);
+    int b_sid = nbits(nshared - 1), b_slen = nbits(maxslen - minslen);
+    int64_t P = 36 + nbytes((int64_t)N * b_nobj) + nbytes((int64_t)N * b_plen) +
+                nbytes((int64_t)N * b_nshr) + nbytes((int64_t)nrefs * b_sid) +
+                nbytes((int64_t)nrefs * 4) + nbytes((int64_t)N * b_plen);
+    int64_t S = 24 + nbytes((int64_t)nshared * b_slen) + nbytes(nshared);
+
+    // generic tables of the outlines and the document information
+    generic_group groups[2];
+    int ngroups = 0;
+    if (lin->outlinesnum > 0 && lin->objs[lin->outlinesnum].cls == lc_outlines)
+    {
+        const int_list *l = lin->useoutlines ? &lin->fplist : &lin->rest;
+        int first = -1, last = -1, count = 0;
+        for (int k = 0; k < l->n; ++k)
+            if (lin->objs[l->v[k]].cls == lc_outlines)
+            {
+                if (first < 0)
+                    first = l->v[k];
+                last = l->v[k];
+                ++count;
+            }
+        int fnum = lin->objs[first].newnum, lnum = lin->objs[last].newnum;
+        groups[ngroups++] = {"/O", fnum, count,
+                             lin->offsets[lnum] + lin->objs[last].length - lin->offsets[fnum]};
+    }
+    if (lin->infonum > 0)
+        groups[ngroups++] = {"/I", lin->objs[lin->infonum].newnum, 1, lin->objs[lin->infonum].length};
+    else if (lin->newinfo > 0)
+        groups[ngroups++] = {"/I", lin->newinfo, 1, lin->newinfolen};
+
+    start_obj(lin, out, 0, lin->hintnum);
+    pdc_printf(out, "<</S %lld", (long long)P);
+    int64_t running = P + S;
+    for (int g = 0; g < ngroups; ++g)
+    {
+        pdc_printf(out, "%s %lld", groups[g].key, (long long)running);
+        running += 16;
+    }
+    pdc_printf(out, "/Filter/FlateDecode/Length %d 0 R>>", lin->hintlennum);
+    int level = pdc_get_compresslevel(out);
+    pdc_set_compresslevel(out, 6);
+    pdc_begin_pdfstream(out);
+    bitstream bs = {out, 0, 8};
+
+    // page offset hint table
+    int64_t firstoff = N > 0 ? lin->offsets[lin->objs[lin->pages[0].objnum].newnum] : 0;
+    bs_write(&bs, 32, minobj);
+    bs_write(&bs, 32, firstoff);
+    bs_write(&bs, 16, b_nobj);
+    bs_write(&bs, 32, minlen);
+    bs_write(&bs, 16, b_plen);
+    bs_write(&bs, 32, 0);
+    bs_write(&bs, 16, 0);
+    bs_write(&bs, 32, 0);
+    bs_write(&bs, 16, b_plen);
+    bs_write(&bs, 16, b_nshr);
+    bs_write(&bs, 16, b_sid);
+    bs_write(&bs, 16, 4);
+    bs_write(&bs, 16, 8);
+    for (int i = 0; i < N; ++i)
+        bs_write(&bs, b_nobj, (i == 0 ? lin->fplist.n + 1 : lin->pages[i].nown + 1) - minobj);
+    bs_flush(&bs);
+    for (int i = 0; i < N; ++i)
+        bs_write(&bs, b_plen, lin->pages[i].length - minlen);
+    bs_flush(&bs);
+    for (int i = 0; i < N; ++i)
+        bs_write(&bs, b_nshr, page_shared(lin, i, NULL));
+    bs_flush(&bs);
+    int *ids = (int *)pdc_malloc_tmp(pdc, pdc_mul_size(pdc, (size_t)(nshared > 0 ? nshared : 1), sizeof(int), "wex_lin"),
+                                     "wex_lin", NULL, NULL);
+    for (int i = 0; i < N; ++i)
+    {
+        // a page uses each object once: its list is never longer than the table
+        int n = page_shared(lin, i, NULL);
+        if (n > nshared)
+            lin_error(lin, 7);
+        page_shared(lin, i, ids);
+        for (int k = 0; k < n; ++k)
+            bs_write(&bs, b_sid, ids[k]);
+    }
+    bs_flush(&bs);
+    for (int r = 0; r < nrefs; ++r)
+        bs_write(&bs, 4, 0);
+    bs_flush(&bs);
+    for (int i = 0; i < N; ++i)
+        bs_write(&bs, b_plen, lin->pages[i].length - minlen);
+    bs_flush(&bs);
+    wex_free_tmp(pdc, ids);
+
+    // shared object hint table
+    int firstshared = lin->shared.n > 0 ? lin->objs[lin->shared.v[0]].newnum : 0;
+    bs_write(&bs, 32, firstshared);
+    bs_write(&bs, 32, firstshared > 0 ? lin->offsets[firstshared] : 0);
+    bs_write(&bs, 32, nfirst);
+    bs_write(&bs, 32, nshared);
+    bs_write(&bs, 16, 0);
+    bs_write(&bs, 32, minslen);
+    bs_write(&bs, 16, b_slen);
+    for (int k = 0; k < nshared; ++k)
+    {
+        int src = k == 0 ? lin->pages[0].objnum
+                  : k < nfirst ? lin->fplist.v[k - 1]
+                               : lin->shared.v[k - nfirst];
+        bs_write(&bs, b_slen, lin->objs[src].length - minslen);
+    }
+    bs_flush(&bs);
+    for (int k = 0; k < nshared; ++k)
+        bs_write(&bs, 1, 0);
+    bs_flush(&bs);
+
+    for (int g = 0; g < ngroups; ++g)
+    {
+        const generic_group *gr = &groups[g];
+        bs_write(&bs, 32, gr->first);
+        bs_write(&bs, 32, lin->offsets[gr->first]);
+        bs_write(&bs, 32, gr->count);
+        bs_write(&bs, 32, gr->length);
+    }
+    bs_flush(&bs);
+    pdc_off_t length = 0;
+    pdc_end_pdfstream(out, &length);
+    pdc_set_compresslevel(out, level);
+    pdc_end_obj(out);
+    lin->offsets[lin->hintlennum] = pdc_tell_out(out);
+    pdc_begin_obj(out, lin->hintlennum);
+    pdc_printf(out, "%lld", (long long)length);
+    pdc_end_obj(out);
+}
+
+// A raw output sharing the linearized file's encryption, in memory or on the temporary file.
+pdc_output *new_part(wex_lin *lin, FILE *fp)
+{
+    pdc_core *pdc = lin->pdc;
+    pdc_output *out = pdc_boot_output(pdc);
+    pdc_outctl oc;
+    pdc_outctl_init(&oc);
+    oc.raw = 1;
+    oc.flush = 0;
+    oc.filename = fp != NULL ? NULL : "";
+    oc.fp = fp;
+    oc.fp_owned = 0;
+    if (lin->crypt != NULL)
+    {
+        oc.id0 = pdc_get_docid(lin->crypt, 0);
+        oc.id1 = pdc_get_docid(lin->crypt, 1);
+    }
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        pdc_init_output(NULL, out, lin->compatibility, &oc, lin->crypt);
+        pdc_set_compresslevel(out, 0);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdc_cleanup_output(out);
+        pdc_free(pdc, out);
+        pdc_rethrow(pdc);
+    }
+    return out;
+}
+
+void delete_part(wex_lin *lin, pdc_output **out)
+{
+    if (*out == NULL)
+        return;
+    pdc_abort_output(*out);
+    pdc_cleanup_output(*out);
+    pdc_free(lin->pdc, *out);
+    *out = NULL;
+}
+
+// Formatted text into a fixed place of the first part, which must hold it.
+void patch(wex_lin *lin, pdc_byte *base, size_t size, int64_t at, size_t room, const char *fmt, ...)
+    __attribute__((format(printf, 6, 7)));
+void patch(wex_lin *lin, pdc_byte *base, size_t size, int64_t at, size_t room, const char *fmt, ...)
+{
+    char text[256];
+    va_list ap;
+    va_start(ap, fmt);
+    int n = vsnprintf(text, sizeof text, fmt, ap);
+    va_end(ap);
+    // a file of 10^10 bytes or more does not fit the fixed fields
+    if (n < 0 || (size_t)n > room || at < 0 || (size_t)at + room > size)
+        lin_error(lin, 8);
+    memcpy(base + at, text, (size_t)n);
+}
+
+} // namespace
+
+wex_lin *wex_lin_new(pdc_core *pdc)
+{
+    wex_lin *lin = (wex_lin *)pdc_calloc(pdc, sizeof *lin, "wex_lin_new");
+    lin->pdc = pdc;
+    return lin;
+}
+
+void wex_lin_init(wex_lin *lin, wex_context *ctx, int compatibility, pdc_output *crypt,
+                  FILE *tempfp, int optimize)
+{
+    lin->ctx = ctx;
+    lin->compatibility = compatibility;
+    lin->crypt = crypt;
+    lin->tempfp = tempfp;
+    lin->optimize = optimize;
+    wex_set_objnum_hook(ctx, lin, wex_lin_map_objnum);
+    if (optimize != 0)
+        wex_optimize(ctx, optimize, 0);
+}
+
+long wex_lin_map_objnum(void *data, int srcnum)
+{
+    wex_lin *lin = (wex_lin *)data;
+    if (srcnum <= 0 || srcnum >= lin->size || lin->objs[srcnum].newnum <= 0)
+        lin_error(lin, 9);
+    return lin->objs[srcnum].newnum;
+}
+
+void wex_linearize(wex_lin *lin, pdc_output *dest)
+{
+    pdc_core *pdc = lin->pdc;
+    wex_context *ctx = lin->ctx;
+    wex_srcfile *sf = wex_get_srcfile(ctx);
+    lin->size = wex_xref_count(ctx);
+    lin->objs = (lin_obj *)pdc_calloc(
+        pdc, pdc_mul_size(pdc, (size_t)lin->size + 1, sizeof(lin_obj), "wex_lin"), "wex_lin");
+    for (int n = 0; n < lin->size; ++n)
+    {
+        lin->objs[n].sharedid = -1;
+        lin->objs[n].length = -1;
+    }
+    // every object of the source at most once, and the linearization, encryption and hint
+    // objects on top
+    lin->noffsets = lin->size + 5;
+    lin->offsets = (int64_t *)pdc_calloc(
+        pdc, pdc_mul_size(pdc, (size_t)lin->noffsets, sizeof(int64_t), "wex_lin"), "wex_lin");
+    lin->npages = sf->pagecount;
+    if (lin->npages < 1)
+        pdc_error(pdc, 4100, "1", wex_get_filename(ctx), NULL, NULL);
+    pdc_logg_cond(pdc, 1, trc_wex, "\tLinearization: classifying %d objects\n", lin->size);
+    classify(lin);
+    order_and_number(lin);
+
+    // first part: header, linearization dictionary, first-page section, catalog objects
+    lin->A = new_part(lin, NULL);
+    pdc_output *A = lin->A;
+    static const pdc_byte binary_line[6] = {0x25, 0xE4, 0xE3, 0xCF, 0xD2, 0x0A};
+    pdc_write_pdfheader(A, lin->compatibility);
+    pdc_write(A, binary_line, sizeof binary_line);
+    int64_t lindict = pdc_tell_out(A);
+    for (int i = 0; i < 145; ++i)
+        pdc_putc(A, ' ');
+    int64_t fpxref = pdc_tell_out(A);
+    pdc_printf(A, "xref\n%d %d\n", lin->L, lin->hintnum - lin->L + 1);
+    int64_t fpentries = pdc_tell_out(A);
+    for (int n = lin->L; n <= lin->hintnum; ++n)
+        pdc_puts(A, "0000000000 00000 n \n");
+    pdc_printf(A, "trailer\n<</Size %d/Root %d 0 R", lin->hintnum + 1, lin->objs[lin->rootnum].newnum);
+    if (lin->encryptnum > 0)
+        pdc_printf(A, "/Encrypt %d 0 R", lin->encryptnum);
+    if (lin->infonum > 0 || lin->newinfo > 0)
+        pdc_printf(A, "/Info %d 0 R", lin->infonum > 0 ? lin->objs[lin->infonum].newnum : lin->newinfo);
+    pdc_put_docid(A);
+    pdc_puts(A, "/Prev ");
+    int64_t prevpos = pdc_tell_out(A);
+    pdc_puts(A, "          >>\nstartxref\n0\n%%EOF\n");
+    if (lin->encryptnum > 0)
+    {
+        lin->offsets[lin->encryptnum] = pdc_tell_out(A);
+        pdc_output_write_encrypt(A, lin->encryptnum);
+    }
+    write_object(lin, A, 0, lin->rootnum);
+    write_list(lin, A, 0, &lin->catlist);
+    int64_t hintoff = pdc_tell_out(A);
+
+    // second part: first page, other pages, shared objects, the rest
+    lin->T = new_part(lin, lin->tempfp);
+    pdc_output *T = lin->T;
+    int64_t base = hintoff;
+    if (lin->npages > 0)
+    {
+        lin_pg *lp = &lin->pages[0];
+        write_page(lin, T, base, 0);
+        int64_t start = lin->offsets[lin->objs[lp->objnum].newnum];
+        write_list(lin, T, base, &lin->fplist);
+        lp->length = base + pdc_tell_out(T) - start;
+        lin->fp_end = base + pdc_tell_out(T);
+    }
+    for (int i = 1; i < lin->npages; ++i)
+    {
+        lin_pg *lp = &lin->pages[i];
+        write_page(lin, T, base, i);
+        int64_t start = lin->offsets[lin->objs[lp->objnum].newnum];
+        for (int k = 0; k < lp->nown; ++k)
+            write_object(lin, T, base, lin->own.v[lp->ostart + k]);
+        lp->length = base + pdc_tell_out(T) - start;
+    }
+    write_list(lin, T, base, &lin->shared);
+    write_list(lin, T, base, &lin->rest);
+    if (lin->newinfo > 0)
+    {
+        start_obj(lin, T, base, lin->newinfo);
+        pdc_puts(T, "<<>>");
+        pdc_end_obj(T);
+        lin->newinfolen = obj_length(lin, T, base, lin->newinfo);
+    }
+    int64_t tlen = pdc_tell_out(T);
+    // everything on the temporary file (or kept in memory) before it is read back
+    pdc_close_output(T, 0);
+
+    // the hint stream, with the offsets as if it were absent; then everything behind it moves
+    lin->H = new_part(lin, NULL);
+    write_hints(lin, lin->H);
+    int64_t hintlen = pdc_tell_out(lin->H);
+    lin->offsets[lin->hintnum] = hintoff;
+    lin->offsets[lin->hintlennum] += hintoff;
+    for (int n = 1; n < lin->hintlennum; ++n)
+        if (lin->offsets[n] >= hintoff)
+            lin->offsets[n] += hintlen;
+    lin->fp_end += hintlen;
+
+    // main cross-reference section
+    int64_t mainxref = hintoff + hintlen + tlen;
+    lin->M = new_part(lin, NULL);
+    pdc_output *M = lin->M;
+    pdc_printf(M, "xref\n0 %d\n", lin->L);
+    int64_t mainentries = mainxref + pdc_tell_out(M);
+    pdc_puts(M, "0000000000 65535 f \n");
+    for (int n = 1; n < lin->L; ++n)
+        pdc_printf(M, "%010lld 00000 n \n", (long long)lin->offsets[n]);
+    pdc_printf(M, "trailer\n<<\n/Size %d\n", lin->L);
+    pdc_put_docid(M);
+    pdc_printf(M, ">>\nstartxref\n%lld\n%%%%EOF\n", (long long)fpxref);
+    int64_t filelen = mainxref + pdc_tell_out(M);
+
+    // the fixed places of the first part
+    pdc_off_t asize = 0;
+    const char *adata = pdc_get_buffer(A, &asize);
+    pdc_byte *first = (pdc_byte *)pdc_malloc_tmp(pdc, (size_t)asize, "wex_linearize", NULL, NULL);
+    memcpy(first, adata, (size_t)asize);
+    patch(lin, first, (size_t)asize, lindict, 145,
+          "%d 0 obj\n<<\n/Linearized 1.0/O %d/H [ %lld %lld ]/L %lld/E %lld/N %d/T %lld>>\nendobj\n",
+          lin->L, lin->objs[lin->pages[0].objnum].newnum, (long long)hintoff, (long long)hintlen,
+          (long long)filelen, (long long)lin->fp_end, lin->npages, (long long)(mainentries - 1));
+    for (int n = lin->L; n <= lin->hintnum; ++n)
+    {
+        // the linearization dictionary sits in the first part: its entry is known
+        int64_t off = n == lin->L ? lindict : lin->offsets[n];
+        patch(lin, first, (size_t)asize, fpentries + 20 * (int64_t)(n - lin->L), 20,
+              "%010lld 00000 n \n", (long long)off);
+    }
+    patch(lin, first, (size_t)asize, prevpos, 10, "%lld", (long long)mainxref);
+
+    // the finished file
+    pdc_write(dest, first, (size_t)asize);
+    wex_free_tmp(pdc, first);
+    append_memory(dest, lin->H);
+    if (lin->tempfp == NULL)
+        append_memory(dest, T);
+    else
+    {
+        FILE *fp = lin->tempfp;
+        if (fflush(fp) != 0 || fseeko(fp, 0, SEEK_SET) != 0)
+            pdc_error(pdc, 1056, "temporary file", NULL, NULL, NULL);
+        pdc_byte buf[32768];
+        int64_t left = tlen;
+        while (left > 0)
+        {
+            size_t want = left < (int64_t)sizeof buf ? (size_t)left : sizeof buf;
+            size_t got = fread(buf, 1, want, fp);
+            if (got != want)
+                pdc_error(pdc, 1056, "temporary file", NULL, NULL, NULL);
+            pdc_write(dest, buf, got);
+            left -= (int64_t)got;
+        }
+    }
+    append_memory(dest, M);
+    pdc_logg_cond(pdc, 1, trc_wex, "\tLinearization: %lld bytes, %d objects\n", (long long)filelen,
+                  lin->hintnum);
+}
+
+void wex_lin_delete(wex_lin *lin)
+{
+    if (lin == NULL)
+        return;
+    pdc_core *pdc = lin->pdc;
+    delete_part(lin, &lin->A);
+    delete_part(lin, &lin->T);
+    delete_part(lin, &lin->H);
+    delete_part(lin, &lin->M);
+    if (lin->ctx != NULL && lin->ctx->objnum_hook == wex_lin_map_objnum)
+        wex_set_objnum_hook(lin->ctx, NULL, NULL);
+    pdc_free(pdc, lin->objs);
+    pdc_free(pdc, lin->offsets);
+    pdc_free(pdc, lin->pages);
+    pdc_free(pdc, lin->stack);
+    list_free(pdc, &lin->uses);
+    list_free(pdc, &lin->own);
+    list_free(pdc, &lin->catlist);
+    list_free(pdc, &lin->fplist);
+    list_free(pdc, &lin->shared);
+    list_free(pdc, &lin->rest);
+    lin->objs = NULL;
+    lin->offsets = NULL;
+    lin->pages = NULL;
+    lin->stack = NULL;
+    lin->nstack = lin->capstack = 0;
+}

@@ -1,0 +1,314 @@
+// Linearized documents: qpdf's strict check of the hint tables and the layout, pdfinfo's
+// "Optimized", the fixed linearization dictionary, the trailers, pages rendered equal to the
+// plain document, memory output, encryption with both passwords, temporary files and the
+// errors of PDF_get_buffer.
+#include <dirent.h>
+#include <algorithm>
+#include <sys/stat.h>
+
+#include "lin_test_util.h"
+
+namespace
+{
+
+using ltest::LinearizationProblems;
+using ltest::WriteDoc;
+
+using Linearize = vtest::DocTest;
+
+// Every page rendered to a small gray map.
+std::vector<std::string> Pixels(const std::string &path, int pages, const std::string &pw = "")
+{
+    std::vector<std::string> maps;
+    for (int i = 1; i <= pages; ++i)
+    {
+        std::string out = path + "-" + std::to_string(i);
+        std::string log;
+        vtest::RunCommand("pdftoppm -gray -r 30 -f " + std::to_string(i) + " -l " +
+                              std::to_string(i) + " -singlefile " +
+                              (pw.empty() ? "" : "-upw " + vtest::ShellQuote(pw) + " ") +
+                              vtest::ShellQuote(path) + " " + vtest::ShellQuote(out),
+                          &log);
+        maps.push_back(vtest::ReadFile(out + ".pgm"));
+    }
+    return maps;
+}
+
+long FileSize(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? (long)st.st_size : -1;
+}
+
+// Names in a directory other than "." and "..".
+std::vector<std::string> DirEntries(const std::string &dir)
+{
+    std::vector<std::string> names;
+    DIR *d = opendir(dir.c_str());
+    if (d == nullptr)
+        return names;
+    while (struct dirent *e = readdir(d))
+        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+            names.push_back(e->d_name);
+    closedir(d);
+    return names;
+}
+
+std::string FreshDir(const std::string &name)
+{
+    std::string dir = vtest::TempPath(name);
+    std::string out;
+    vtest::RunCommand("rm -rf " + vtest::ShellQuote(dir), &out);
+    mkdir(dir.c_str(), 0700);
+    return dir;
+}
+
+TEST_F(Linearize, FileIsLinearizedAndCheckedStrictly)
+{
+    std::string plain = Path("plain.pdf"), lin = Path("lin.pdf");
+    ASSERT_EQ(WriteDoc(p, plain, ""), 1) << PDF_get_errmsg(p);
+    ASSERT_EQ(WriteDoc(p, lin, "linearize=true"), 1) << PDF_get_errmsg(p);
+    EXPECT_QPDF_OK(lin);
+    EXPECT_EQ(LinearizationProblems(lin), "");
+    EXPECT_EQ(vtest::PdfInfoField(lin, "Optimized"), "yes");
+    EXPECT_EQ(vtest::PdfInfoField(plain, "Optimized"), "no");
+    EXPECT_EQ(Pixels(lin, 3), Pixels(plain, 3)) << "every page looks as before";
+    EXPECT_EQ(vtest::PdfToText(lin), vtest::PdfToText(plain));
+
+    // the layout: header and binary line, then the dictionary in its fixed 145 bytes
+    std::string pdf = vtest::ReadFile(lin);
+    ASSERT_GT(pdf.size(), 200u);
+    size_t dict = pdf.find('\n', pdf.find('\n') + 1) + 1;
+    EXPECT_EQ(dict, 15u);
+    std::string fixed = pdf.substr(dict, 145);
+    size_t obj = fixed.find(" 0 obj\n<<\n/Linearized 1.0/O ");
+    EXPECT_NE(obj, std::string::npos) << fixed;
+    size_t end = fixed.find(">>\nendobj\n");
+    ASSERT_NE(end, std::string::npos) << fixed;
+    EXPECT_EQ(fixed.find_first_not_of(' ', end + 10), std::string::npos) << "blank padding";
+    EXPECT_EQ(pdf.compare(dict + 145, 5, "xref\n"), 0);
+    for (const char *key : {"/H [ ", " ]/L ", "/E ", "/N 3/T "})
+        EXPECT_NE(fixed.find(key), std::string::npos) << key << " in " << fixed;
+    long L = atol(fixed.c_str() + fixed.find("]/L ") + 4);
+    EXPECT_EQ(L, FileSize(lin)) << "/L is the file length";
+
+    // the first trailer points to the main section and ends without an offset
+    size_t t1 = pdf.find("trailer");
+    size_t t1end = pdf.find("%%EOF\n", t1);
+    std::string first = pdf.substr(t1, t1end + 6 - t1);
+    EXPECT_NE(first.find("/Prev "), std::string::npos) << first;
+    EXPECT_EQ(first.substr(first.size() - 18), "startxref\n0\n%%EOF\n");
+    long prev = atol(first.c_str() + first.find("/Prev ") + 6);
+    EXPECT_EQ(pdf.compare((size_t)prev, 7, "xref\n0 "), 0) << "/Prev names the main section";
+    EXPECT_EQ(pdf.find("/Encrypt"), std::string::npos);
+
+    // the first page's objects come right after the hint stream
+    std::string show;
+    ASSERT_EQ(vtest::RunCommand("qpdf --show-linearization " + vtest::ShellQuote(lin), &show), 0);
+    EXPECT_NE(show.find("npages: 3"), std::string::npos) << show;
+    // Times is used by pages 2 and 3 only: both list it under one shared identifier
+    auto block = [&](const std::string &head) {
+        size_t a = show.find(head);
+        size_t b = show.find("\nPage ", a + 1);
+        size_t c = show.find("\n\n", a + 1);
+        return a == std::string::npos ? std::string() : show.substr(a + head.size(), std::min(b, c) - a - head.size());
+    };
+    auto ids = [](const std::string &text) {
+        std::vector<int> v;
+        for (size_t pos = 0; (pos = text.find("identifier ", pos)) != std::string::npos; ++pos)
+            v.push_back(atoi(text.c_str() + text.find(": ", pos) + 2));
+        return v;
+    };
+    int nfirst = atoi(show.c_str() + show.find("nshared_first_page: ") + 20);
+    std::vector<int> p2 = ids(block("Page 1:")), p3 = ids(block("Page 2:"));
+    int later = 0;
+    for (int id : p2)
+        if (id >= nfirst)
+        {
+            ++later;
+            EXPECT_NE(std::find(p3.begin(), p3.end(), id), p3.end()) << id << "\n" << show;
+        }
+    EXPECT_GT(later, 0) << "objects of the shared section\n" << show;
+    EXPECT_EQ(block("Page 0:").find("identifier"), std::string::npos) << "the first page lists none";
+}
+
+TEST_F(Linearize, OnePageAndInMemoryWithGetBuffer)
+{
+    // one page, in memory: the buffer is fetched after the end, once
+    ASSERT_EQ(1, PDF_begin_document(p, "", 0, "linearize=true inmemory=true"));
+    EXPECT_EQ(Errnum([&] {
+                  long size = 0;
+                  PDF_get_buffer(p, &size);
+              }),
+              2176);
+    ASSERT_EQ(WriteDoc(p, "", "linearize=true inmemory=true", {1, false, false, false}), 1);
+    long size = 0;
+    const char *data = PDF_get_buffer(p, &size);
+    ASSERT_GT(size, 0);
+    std::string path = vtest::WriteTemp("onepage.pdf", data, (size_t)size);
+    EXPECT_QPDF_OK(path);
+    EXPECT_EQ(LinearizationProblems(path), "");
+    EXPECT_EQ(std::string(data, 8), "%PDF-1.7");
+    long again = -1;
+    PDF_get_buffer(p, &again);
+    EXPECT_EQ(again, 0) << "handed out once";
+
+    // a file destination has no buffer
+    ASSERT_EQ(WriteDoc(p, Path("file.pdf"), "linearize=true inmemory=true"), 1);
+    EXPECT_EQ(Errnum([&] {
+                  long n = 0;
+                  PDF_get_buffer(p, &n);
+              }),
+              1052);
+}
+
+std::string g_received; // what the write procedure was handed
+
+size_t Receive(PDF *, void *data, size_t size)
+{
+    g_received.append(static_cast<const char *>(data), size);
+    return size;
+}
+
+TEST_F(Linearize, WriteProcedureReceivesTheFinishedFileOnly)
+{
+    g_received.clear();
+    ASSERT_EQ(1, PDF_begin_document_callback(p, Receive, "linearize=true"));
+    EXPECT_TRUE(g_received.empty()) << "nothing before the end";
+    int font = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+    for (int i = 0; i < 2; ++i)
+    {
+        PDF_begin_page_ext(p, 300, 300, "");
+        PDF_setfont(p, font, 12);
+        PDF_show_xy(p, "called back", 20, 20);
+        PDF_end_page_ext(p, "");
+    }
+    EXPECT_TRUE(g_received.empty());
+    PDF_end_document(p, "");
+    std::string path = vtest::WriteTemp("callback-lin.pdf", g_received.data(), g_received.size());
+    EXPECT_QPDF_OK(path);
+    EXPECT_EQ(LinearizationProblems(path), "");
+}
+
+TEST_F(Linearize, EncryptedFilesOpenWithBothPasswords)
+{
+    struct Case
+    {
+        const char *what, *optlist, *revision;
+    } cases[] = {
+        {"RC4", "compatibility=1.4 userpassword=u1 masterpassword=m1", "R = 3"},
+        {"AES-128", "compatibility=1.6 userpassword=u1 masterpassword=m1", "R = 4"},
+        {"AES-256", "compatibility=2.0 userpassword=u1 masterpassword=m1", "R = 6"},
+        {"permissions only", "masterpassword=m1 permissions={noprint}", "R = 4"},
+        {"readable metadata", "autoxmp=true userpassword=u1 masterpassword=m1 permissions={plainmetadata}",
+         "R = 4"},
+    };
+    for (const Case &c : cases)
+    {
+        for (const char *where : {"", " inmemory=true"})
+        {
+            std::string path = Path("secret-lin.pdf");
+            ASSERT_EQ(WriteDoc(p, path, std::string("linearize=true ") + c.optlist + where), 1)
+                << c.what << ": " << PDF_get_errmsg(p);
+            bool user = strstr(c.optlist, "userpassword") != nullptr;
+            for (std::string pw : {std::string(user ? "u1" : ""), std::string("m1")})
+            {
+                std::string out;
+                EXPECT_EQ(0, vtest::RunCommand("qpdf --check --password=" + vtest::ShellQuote(pw) +
+                                                   " " + vtest::ShellQuote(path),
+                                               &out))
+                    << c.what << " " << pw << out;
+                EXPECT_EQ(out.find("WARNING"), std::string::npos) << c.what << out;
+                EXPECT_EQ(0, vtest::RunCommand("qpdf --check-linearization --password=" +
+                                                   vtest::ShellQuote(pw) + " " +
+                                                   vtest::ShellQuote(path),
+                                               &out))
+                    << c.what << out;
+                EXPECT_NE(out.find("no linearization errors"), std::string::npos) << c.what << out;
+                EXPECT_EQ(out.find("WARNING"), std::string::npos) << c.what << out;
+            }
+            std::string out;
+            vtest::RunCommand("qpdf --show-encryption --password=m1 " + vtest::ShellQuote(path), &out);
+            EXPECT_NE(out.find(c.revision), std::string::npos) << c.what << out;
+            // /Encrypt in the first trailer only
+            std::string pdf = vtest::ReadFile(path);
+            size_t enc = pdf.find("/Encrypt ");
+            ASSERT_NE(enc, std::string::npos) << c.what;
+            EXPECT_LT(enc, pdf.find("%%EOF")) << c.what;
+            EXPECT_EQ(pdf.find("/Encrypt ", enc + 1), std::string::npos) << c.what;
+            std::string plain = Path("decrypted.pdf");
+            vtest::RunCommand("qpdf --decrypt --password=m1 " + vtest::ShellQuote(path) + " " +
+                                  vtest::ShellQuote(plain),
+                              &out);
+            EXPECT_NE(vtest::PdfToText(plain).find("Page 3 of the document"), std::string::npos)
+                << c.what << where;
+            if (strstr(c.optlist, "plainmetadata") != nullptr)
+            {
+                // readable without the password: stored as written
+                EXPECT_NE(pdf.find("<x:xmpmeta"), std::string::npos) << c.what << where;
+                vtest::RunCommand("pdfinfo -meta -upw u1 " + vtest::ShellQuote(path), &out);
+                EXPECT_NE(out.find("xmpmeta"), std::string::npos) << c.what << out;
+            }
+        }
+    }
+}
+
+TEST_F(Linearize, TemporaryFilesAreExclusiveAndGoneAfterTheEnd)
+{
+    std::string dir = FreshDir("lintmp");
+    std::string path = Path("tmpcheck.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ("linearize=true tempdirname={" + dir + "}").c_str()));
+    std::vector<std::string> during = DirEntries(dir);
+    ASSERT_EQ(during.size(), 1u) << "the first pass";
+    struct stat st;
+    ASSERT_EQ(stat((dir + "/" + during[0]).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    PDF_begin_page_ext(p, 100, 100, "");
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    EXPECT_TRUE(DirEntries(dir).empty());
+    EXPECT_EQ(LinearizationProblems(path), "");
+
+    // in memory nothing is created
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0,
+                                    ("linearize=true inmemory=true tempdirname={" + dir + "}").c_str()));
+    EXPECT_TRUE(DirEntries(dir).empty());
+    PDF_begin_page_ext(p, 100, 100, "");
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+
+    // a document that fails at its end leaves neither the temporary file nor the destination
+    remove(path.c_str());
+    EXPECT_EQ(Errnum([&] {
+                  PDF_begin_document(p, path.c_str(), 0,
+                                     ("linearize=true tempdirname={" + dir + "}").c_str());
+                  PDF_end_document(p, "");
+              }),
+              2106);
+    EXPECT_TRUE(DirEntries(dir).empty());
+    EXPECT_EQ(FileSize(path), -1);
+
+    // an unusable folder is an error of the begin, before the destination exists
+    EXPECT_EQ(-1, PDF_begin_document(p, path.c_str(), 0,
+                                     ("linearize=true tempdirname={" + dir + "/missing}").c_str()));
+    EXPECT_NE(std::string(PDF_get_errmsg(p)).find("temporary"), std::string::npos)
+        << PDF_get_errmsg(p);
+    EXPECT_EQ(FileSize(path), -1);
+}
+
+TEST(LinearizeFaults, AllocationFailuresLeaveNoFilesOrDescriptors)
+{
+    std::string dir = FreshDir("linsweep");
+    std::string path = vtest::TempPath("sweep-lin.pdf");
+    std::string optlist = "linearize=true optimize=true tempdirname={" + dir + "}";
+    for (const std::string &opts : {optlist, "optimize=true tempdirname={" + dir + "}"})
+    {
+        long runs = vtest::AllocationSweep(path, 20000, [&](PDF *q) {
+            return VTEST_PDF_ERRNUM(q, WriteDoc(q, path, opts, {2, true, false, true, true}));
+        });
+        EXPECT_GT(runs, 400) << opts;
+        EXPECT_TRUE(DirEntries(dir).empty()) << opts;
+    }
+}
+
+} // namespace

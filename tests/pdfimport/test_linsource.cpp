@@ -1,0 +1,122 @@
+// The linearizer on sources made to show one thing each: inherited attributes written into
+// the pages, outline loops and dangling references that must not stop it, and trees or values
+// it refuses with 4302.
+#include "import_test_util.h"
+#include "lin_test_util.h"
+#include "pdfimport/wex_linearize.h"
+
+namespace
+{
+
+using itest::ImportTest;
+using rtest::Classic;
+
+struct LinSource : ImportTest
+{
+    // The linearized file, or "error N".
+    std::string Linearize(const std::string &src)
+    {
+        if (Open(src) != 0)
+            return "open " + Msg();
+        if (out != nullptr)
+        {
+            pdc_cleanup_output(out);
+            pdc_free(pdc, out);
+        }
+        OpenOutput(true);
+        wex_lin *lin = wex_lin_new(pdc);
+        int err = VTEST_ERRNUM(pdc, {
+            wex_lin_init(lin, ctx, 170, nullptr, nullptr, 0);
+            wex_linearize(lin, out);
+        });
+        wex_lin_delete(lin);
+        pdc_free(pdc, lin);
+        if (err != 0)
+            return "error " + std::to_string(err);
+        return Fetch();
+    }
+};
+
+std::string Content(const std::string &text)
+{
+    std::string data = "BT /F1 20 Tf 20 20 Td (" + text + ") Tj ET";
+    return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+TEST_F(LinSource, InheritedAttributesMoveIntoThePages)
+{
+    std::string pdf = Linearize(Classic(
+        {"<< /Type /Catalog /Pages 2 0 R /Outlines 9 0 R /PageMode /UseOutlines >>",
+         "<< /Type /Pages /Kids [3 0 R] /Count 2 >>",
+         "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 /MediaBox [0 0 300 400] "
+         "/Rotate 90 /Resources << /Font << /F1 6 0 R >> >> >>",
+         "<< /Type /Page /Parent 3 0 R /Contents 7 0 R /Annots [12 0 R 44 0 R] >>",
+         "<< /Type /Page /Parent 3 0 R /Contents 8 0 R /Rotate 0 >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", Content("one"), Content("two"),
+         // 9 outlines whose second item names itself as its next: a loop
+         "<< /Type /Outlines /First 10 0 R /Last 11 0 R /Count 2 >>",
+         "<< /Title (a) /Parent 9 0 R /Next 11 0 R /Dest [4 0 R /Fit] >>",
+         "<< /Title (b) /Parent 9 0 R /Prev 10 0 R /Next 11 0 R /Dest [5 0 R /Fit] >>",
+         "<< /Type /Annot /Subtype /Square /Rect [0 0 10 10] /P 4 0 R >>"},
+        "/Root 1 0 R"));
+    ASSERT_EQ(pdf.compare(0, 5, "%PDF-"), 0) << pdf.substr(0, 200);
+    std::string path = rtest::WriteTemp("inherited-lin.pdf", pdf);
+    EXPECT_QPDF_OK(path);
+    EXPECT_EQ(ltest::LinearizationProblems(path), "");
+    std::string info;
+    vtest::RunCommand("pdfinfo -f 1 -l 2 " + vtest::ShellQuote(path), &info);
+    EXPECT_NE(info.find("Page    1 size:  300 x 400"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page    1 rot:   90"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page    2 rot:   0"), std::string::npos) << info;
+    std::string text = vtest::PdfToText(path);
+    EXPECT_NE(text.find("one"), std::string::npos);
+    EXPECT_NE(text.find("two"), std::string::npos);
+    EXPECT_NE(pdf.find(" null]"), std::string::npos) << "a dangling reference is written as null";
+}
+
+TEST_F(LinSource, SourceWithoutInfoGetsAnEmptyOne)
+{
+    std::string pdf = Linearize(Classic({"<< /Type /Catalog /Pages 2 0 R >>",
+                                         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                         "<< /Type /Page /MediaBox [0 0 200 200] >>"},
+                                        "/Root 1 0 R"));
+    ASSERT_EQ(pdf.compare(0, 5, "%PDF-"), 0) << pdf.substr(0, 200);
+    std::string path = rtest::WriteTemp("noinfo-lin.pdf", pdf);
+    EXPECT_QPDF_OK(path);
+    EXPECT_EQ(ltest::LinearizationProblems(path), "");
+    size_t info = pdf.find("/Info ");
+    ASSERT_NE(info, std::string::npos);
+    EXPECT_LT(info, pdf.find("%%EOF")) << "in the first trailer";
+    EXPECT_NE(pdf.find("<<>>"), std::string::npos);
+}
+
+TEST_F(LinSource, RefusedSources)
+{
+    std::string deep = std::string(WEX_MAX_NESTING + 5, '[') + std::string(WEX_MAX_NESTING + 5, ']');
+    struct Row
+    {
+        const char *what;
+        std::vector<std::string> objs;
+        std::string expect;
+    } rows[] = {
+        {"a page reached twice",
+         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>",
+          "<< /Type /Page >>"},
+         "error 4302"},
+        {"a tree that contains itself",
+         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 2 >>",
+          "<< /Type /Page >>"},
+         "error 4302"},
+        {"nesting beyond the limit",
+         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+          "<< /Type /Page /X " + deep + " >>"},
+         "error 4302"},
+        {"no pages",
+         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"},
+         "error 4100"},
+    };
+    for (const Row &r : rows)
+        EXPECT_EQ(Linearize(Classic(r.objs, "/Root 1 0 R")).substr(0, 10), r.expect) << r.what;
+}
+
+} // namespace
