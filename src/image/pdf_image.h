@@ -96,6 +96,8 @@ struct pdf_image
     int imagemask; // written as a stencil mask
     int mask;      // handle of the masking image, -1 none
     int layer;     // layer of the XObject, -1 none
+    struct pdf_georeference *georeference; // owned, null none
+    struct pdf_assocfiles *assocfiles;     // associated files (/AF), owned, null none
     int mask_owned;
     int renderingintent;
     int page;

@@ -177,13 +177,15 @@ int pdf_load_attachment_asset(PDF *p, const char *filename, pdc_option_result *r
                     open_failed = 1;
             }
         }
-        pdc_exit_try(pdc);
     }
     pdc_fclose(fp);
     if (pdc_catch_intern(pdc))
     {
         drop_asset(p);
-        pdc_rethrow(pdc);
+        // a file that cannot be opened follows the error policy, as for every other type
+        int errnum = pdc_get_errnum(pdc);
+        if (errpol != 0 || errnum < 1008 || errnum > 1068)
+            pdc_rethrow(pdc);
         return -1;
     }
     if (result == -1)

@@ -164,7 +164,6 @@ pdf_georeference *pdf_parse_georeference(PDF *p, const char *optlist)
             if (pdc_get_optvalues(systems[i], r, nullptr, &list))
                 parse_coosys(p, list[0], &geo->sys[i]);
         }
-        pdc_exit_try(pdc);
     }
     if (pdc_catch_intern(pdc))
     {
@@ -281,7 +280,6 @@ pdf_viewports *pdf_parse_viewports(PDF *p, char **optlists, int n)
             pdc_get_optvalues("georeference", r, nullptr, &geo);
             v->geo = pdf_parse_georeference(p, geo[0]);
         }
-        pdc_exit_try(pdc);
     }
     if (pdc_catch_intern(pdc))
     {

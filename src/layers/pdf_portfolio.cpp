@@ -258,7 +258,6 @@ int pdf__add_portfolio_folder(PDF *p, int parent, const char *name, int len, con
         {
             pdf_parse_itemlist(p, &parsed, n, lists, enc, cp);
             items = parsed;
-            pdc_exit_try(pdc);
         }
         if (pdc_catch_intern(pdc))
         {

@@ -1,83 +1,18 @@
 // File attachments through the C API: document attachments, their file specifications and
 // embedded-file streams, attachment-only encryption, read back by pdfdetach and qpdf.
-#include <sys/stat.h>
-
-#include <regex>
 #include <string>
 
-#include "../document/doc_test_util.h"
+#include "attach_test_util.h"
 
 namespace
 {
+using vtest::AttachTest;
+using vtest::Has;
 using vtest::QdfText;
 using vtest::ReadFile;
 using vtest::RunCommand;
 using vtest::ShellQuote;
-
-bool Has(const std::string &text, const std::string &pattern)
-{
-    return std::regex_search(text, std::regex(pattern));
-}
-
-// A directory with docs/report.txt (a few hundred bytes, not all of them text).
-std::string FixtureDir()
-{
-    static std::string dir;
-    if (!dir.empty())
-        return dir;
-    dir = vtest::TempPath("attachdir");
-    mkdir(dir.c_str(), 0700);
-    mkdir((dir + "/docs").c_str(), 0700);
-    std::string data = "Quarterly report\n";
-    for (int i = 0; i < 300; ++i)
-        data += static_cast<char>(i * 7);
-    FILE *fp = fopen((dir + "/docs/report.txt").c_str(), "wb");
-    fwrite(data.data(), 1, data.size(), fp);
-    fclose(fp);
-    fp = fopen((dir + "/empty.bin").c_str(), "wb");
-    fclose(fp);
-    return dir;
-}
-
-struct AttachTest : vtest::DocTest
-{
-    std::string path;
-    void SetUp() override
-    {
-        vtest::DocTest::SetUp();
-        PDF_set_option(p, ("SearchPath={{" + FixtureDir() + "}}").c_str());
-    }
-    int Begin(const std::string &name, const std::string &optlist)
-    {
-        path = Path(name);
-        return PDF_begin_document(p, path.c_str(), 0, optlist.c_str());
-    }
-    void OnePage()
-    {
-        PDF_begin_page_ext(p, 100, 100, "");
-        PDF_end_page_ext(p, "");
-    }
-    // pdfdetach -list, with a user password when given.
-    std::string DetachList(const std::string &pw = "")
-    {
-        std::string out;
-        RunCommand("pdfdetach -list " + (pw.empty() ? "" : "-upw " + ShellQuote(pw) + " ") +
-                       ShellQuote(path),
-                   &out);
-        return out;
-    }
-    // The bytes of attachment `n` (1-based) as pdfdetach saves them.
-    std::string DetachSave(int n, const std::string &pw = "")
-    {
-        std::string saved = path + ".saved";
-        std::string out;
-        remove(saved.c_str());
-        RunCommand("pdfdetach -save " + std::to_string(n) + " -o " + ShellQuote(saved) + " " +
-                       (pw.empty() ? "" : "-upw " + ShellQuote(pw) + " ") + ShellQuote(path),
-                   &out);
-        return ReadFile(saved);
-    }
-};
+using vtest::FixtureDir;
 
 TEST_F(AttachTest, DocumentAttachmentIsListedByItsBaseNameAndExtractsByteForByte)
 {
@@ -208,7 +143,7 @@ TEST_F(AttachTest, RefusedAttachmentsAndPasswords)
             OnePage();
             PDF_end_document(p, "");
         }, &msg);
-        PDF_set_option(p, ("SearchPath={{" + FixtureDir() + "}}").c_str());
+        SearchPath();
         EXPECT_EQ(r.errnum, errnum) << msg;
         if (r.msg != nullptr)
             EXPECT_EQ(r.msg, msg);
