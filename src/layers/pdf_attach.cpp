@@ -483,7 +483,14 @@ int pdf_write_collitem(PDF *p, pdc_vtr *items)
         if (it->prefix != nullptr)
             pdc_puts(out, "<</Type/CollectionSubitem/D");
         if (it->type == 2)
-            pdc_printf(out, " %s", it->value);
+        {
+            // PDF numbers have no exponent: such a value is written in its plain form
+            double d = 0;
+            if (strspn(it->value, "+-.0123456789") == strlen(it->value))
+                pdc_printf(out, " %s", it->value);
+            else if (pdc_str2double(it->value, &d))
+                pdc_printf(out, " %f", d);
+        }
         else
             pdf_put_hypertext(p, it->value);
         if (it->prefix != nullptr)

@@ -38,6 +38,14 @@ inline std::string FixtureDir()
     return dir;
 }
 
+// mutool's view of an object path ("trailer/Root/AF/1": arrays count from 1).
+inline std::string MutoolShow(const std::string &path, const std::string &what)
+{
+    std::string out;
+    RunCommand("mutool show " + ShellQuote(path) + " " + what, &out);
+    return out;
+}
+
 inline std::string ReportBytes()
 {
     return ReadFile(FixtureDir() + "/docs/report.txt");
@@ -82,8 +90,6 @@ struct AttachTest : DocTest
                    &out);
         return ReadFile(saved);
     }
-    // The object of qpdf --json ("obj:N 0 R") as its JSON text.
-    std::string Json() { return ToolOutput("qpdf --json --json-key=objects", path); }
 };
 } // namespace vtest
 

@@ -15,9 +15,7 @@ using vtest::ShellQuote;
 
 std::string Show(const std::string &path, const std::string &what)
 {
-    std::string out;
-    RunCommand("mutool show " + ShellQuote(path) + " " + what, &out);
-    return out;
+    return vtest::MutoolShow(path, what);
 }
 
 TEST_F(AttachTest, AssetTypesIgnoreCaseAndHandlesCountInLoadOrder)
