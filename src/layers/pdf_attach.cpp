@@ -213,14 +213,24 @@ pdc_file *pdf_open_attachment_file(PDF *p, const char *filename, const char *qua
 {
     pdc_core *pdc = p->pdc;
     fullname[0] = 0;
-    pdc_file *fp = pdc_fsearch_fopen(pdc, filename, fullname, qualifier, PDC_FILE_BINARY);
+    pdc_file *volatile fp = pdc_fsearch_fopen(pdc, filename, fullname, qualifier, PDC_FILE_BINARY);
     if (fp == nullptr || pdc_file_isvirtual(fp))
         return fp;
     // devices have no end to embed: only regular files are read
-    char *host = pdc_get_host_filename(pdc, fullname);
-    struct stat st;
-    bool regular = stat(host, &st) == 0 && S_ISREG(st.st_mode);
-    pdc_free(pdc, host);
+    volatile bool regular = false;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        char *host = pdc_get_host_filename(pdc, fullname);
+        struct stat st;
+        regular = stat(host, &st) == 0 && S_ISREG(st.st_mode);
+        pdc_free(pdc, host);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdc_fclose(fp);
+        pdc_rethrow(pdc);
+        return nullptr;
+    }
     if (!regular)
     {
         pdc_fclose(fp);
@@ -661,11 +671,12 @@ void pdf_write_doc_attachments(PDF *p)
         }
         // the whole key in one encoding: the folder prefix joins the name before conversion
         char *full = pdf_get_full_filename(p, a->folder, a->name);
+        if (full != nullptr)
+            pdc_insert_mem_tmp(pdc, full, nullptr, nullptr);
         const char *key = full != nullptr ? full : a->name;
         int keylen = 0;
         char *pdfkey = pdf_convert_pdfstring(p, key, 0, PDC_CONV_TRY8BIT | PDC_CONV_WITHBOM |
                                                             PDC_CONV_TMPALLOC, &keylen);
-        pdc_free(pdc, full);
         if (portfolio && pdf_find_name(p, pdf_names_embeddedfiles, pdfkey, (size_t) keylen) != -1)
         {
             pdc_error(pdc, PDF_E_DOC_DUPLICATE_NAME_TREE, pdc_errprintf(pdc, "%.256s", a->name),

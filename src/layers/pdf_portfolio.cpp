@@ -246,6 +246,8 @@ int pdf__add_portfolio_folder(PDF *p, int parent, const char *name, int len, con
     int thumb = -1;
     if (pdc_get_optvalues("thumbnail", r, &thumb, nullptr))
         thumb = pdf_check_thumbnail_image(p, thumb);
+    // room for the record first: once the items exist nothing may fail before they are owned
+    reserve_one(pdc, pkg->folders, pkg->nfolders, pkg->cfolders, "pdf__add_portfolio_folder");
     pdc_vtr *volatile items = nullptr;
     char **lists = nullptr;
     int n = pdc_get_opt_utf8strings("fieldlist", r, 0, &lists);
@@ -267,7 +269,6 @@ int pdf__add_portfolio_folder(PDF *p, int parent, const char *name, int len, con
         }
     }
 
-    reserve_one(pdc, pkg->folders, pkg->nfolders, pkg->cfolders, "pdf__add_portfolio_folder");
     int handle = pkg->nfolders++;
     folder_rec *f = &pkg->folders[handle];
     f->parent = parent;
@@ -502,30 +503,38 @@ static void find_coversheet(PDF *p, pdf_package *pkg, int folder)
               nullptr, nullptr, nullptr);
 }
 
+// One sort value: a field key, optionally followed by ascending or descending.
 static void parse_sort(PDF *p, pdf_package *pkg, char **values, int n)
 {
     pdc_core *pdc = p->pdc;
+    static const char *const blanks = " \t\r\n\f";
     pdc_logg_cond(pdc, 3, trc_document, "\tSort fields: \n");
     pkg->sort = static_cast<sortfield *>(
         pdc_calloc(pdc, pdc_mul_size(pdc, (size_t) n, sizeof(sortfield), "parse_sort"), "parse_sort"));
     for (int i = 0; i < n; ++i)
     {
-        char **words = nullptr;
-        int nw = pdc_split_stringlist(pdc, values[i], nullptr, 0, &words);
+        const char *s = values[i] + strspn(values[i], blanks);
+        size_t keylen = strcspn(s, blanks);
+        const char *w2 = s + keylen + strspn(s + keylen, blanks);
+        size_t w2len = strcspn(w2, blanks);
+        const char *rest = w2 + w2len + strspn(w2 + w2len, blanks);
         int ascending = 1;
-        if (nw == 2)
+        // with exactly two words the second is the direction
+        if (w2len > 0 && *rest == 0)
         {
-            if (strcmp(words[1], "descending") == 0)
+            if (w2len == 10 && strncmp(w2, "descending", 10) == 0)
                 ascending = 0;
-            else if (strcmp(words[1], "ascending") != 0)
+            else if (!(w2len == 9 && strncmp(w2, "ascending", 9) == 0))
             {
-                const char *bad = pdc_errprintf(pdc, "%.256s", words[1]);
-                pdc_cleanup_split_stringlist(pdc, words);
-                pdc_error(pdc, 1414, "sort", bad, nullptr, nullptr);
+                pdc_error(pdc, 1414, "sort", pdc_errprintf(pdc, "%.*s", (int) (w2len < 256 ? w2len : 256), w2),
+                          nullptr, nullptr);
                 return;
             }
         }
-        const char *key = nw > 0 ? words[0] : values[i];
+        char *key = pdc_strdup2(pdc, s, keylen);
+        pkg->sort[i].key = key;
+        pkg->sort[i].ascending = ascending;
+        pkg->nsort = i + 1;
         if (pkg->nschema > 0)
         {
             bool found = false;
@@ -533,20 +542,15 @@ static void parse_sort(PDF *p, pdf_package *pkg, char **values, int n)
                 found = strcmp(pkg->schema[k].key, key) == 0;
             if (!found)
             {
-                const char *shown = pdc_errprintf(pdc, "%.256s", key);
-                pdc_cleanup_split_stringlist(pdc, words);
-                pdc_error(pdc, PDF_E_DOC_FIELD_NOT_FOUND, shown, nullptr, nullptr, nullptr);
+                pdc_error(pdc, PDF_E_DOC_FIELD_NOT_FOUND, pdc_errprintf(pdc, "%.256s", key), nullptr,
+                          nullptr, nullptr);
                 return;
             }
         }
         pdc_logg_cond(pdc, 3, trc_document, "\t\t[%d] field=%s %s\n", i, key,
                       ascending ? "ascending" : "descending");
-        pkg->sort[i].key = pdc_strdup(pdc, key);
-        pkg->sort[i].ascending = ascending;
-        pkg->nsort = i + 1;
         if (!ascending)
             pkg->allascending = 0;
-        pdc_cleanup_split_stringlist(pdc, words);
     }
 }
 

@@ -172,4 +172,83 @@ TEST_F(AttachTest, EmptyFileWarnsAndIsEmbeddedEmpty)
     EXPECT_TRUE(Has(ReadFile(path), "/Params<</Size 0"));
     EXPECT_TRUE(Has(DetachList(), "1: empty.bin"));
 }
+// A virtual file stays locked while the document still has to read it and is released
+// once that is done; attachments of the begin are written, and released, at once.
+TEST_F(AttachTest, VirtualFileLockIsHeldUntilTheFileIsEmbedded)
+{
+    static const char data[] = "virtual bytes";
+    PDF_create_lorv(p, "v.txt", 0, data, sizeof data - 1, "");
+    PDF_create_lorv(p, "w.txt", 0, data, sizeof data - 1, "");
+    ASSERT_EQ(1, Begin("lorv.pdf", "compatibility=1.7 attachments={{filename=w.txt}}"));
+    EXPECT_EQ(1, PDF_add_portfolio_file(p, -1, "v.txt", 0, ""));
+    EXPECT_EQ(1, PDF_add_portfolio_file(p, -1, "v.txt", 0, "name=second.txt"));
+    OnePage();
+    EXPECT_EQ(-1, PDF_delete_lorv(p, "v.txt", 0));
+    EXPECT_EQ(1, PDF_delete_lorv(p, "w.txt", 0));
+    PDF_end_document(p, "");
+    ASSERT_QPDF_OK(path);
+    EXPECT_EQ("virtual bytes", DetachSave(2));
+    EXPECT_EQ(1, PDF_delete_lorv(p, "v.txt", 0));
+}
+
+// Every failed allocation ends in 1000 with nothing leaked and no descriptor left open.
+TEST(AttachSweep, AttachmentsAssetsAndPortfolio)
+{
+    std::string dir = vtest::FixtureDir();
+    std::string path = vtest::TempPath("attach-sweep.pdf");
+    const std::string search = "SearchPath={{" + dir + "}}";
+    vtest::AllocationSweep(path, 20000, [&](PDF *p) {
+        return VTEST_PDF_ERRNUM(p, [&] {
+            PDF_set_option(p, search.c_str());
+            if (PDF_begin_document(p, path.c_str(), 0,
+                                   "compatibility=1.7ext3 removefragments") != 1)
+                return;
+            PDF_load_asset(p, "Generic", "docs/report.txt", 0, "");
+            int f = PDF_add_portfolio_folder(p, -1, "A", 0, "fieldlist={{key=k value=v}}");
+            PDF_add_portfolio_file(p, f, "docs/report.txt", 0, "fieldlist={{key=k value=w}}");
+            PDF_begin_page_ext(p, 100, 100,
+                               "viewports={{boundingbox={0 0 10 10} georeference={worldpoints={1 2 3 4} "
+                               "mappoints={0 0 1 1} worldsystem={type=geographic epsg=4326}}}}");
+            PDF_end_page_ext(p, "");
+            PDF_end_document(p, "portfolio={coversheet=report.txt schema={{key=k label=K}} sort={k}}");
+        }());
+    });
+}
+} // namespace
+
+namespace
+{
+TEST(AttachSweep, AssociatedFilesOfEveryOwner)
+{
+    std::string dir = vtest::FixtureDir();
+    std::string path = vtest::TempPath("af-sweep.pdf");
+    const std::string search = "SearchPath={{" + dir + "}}";
+    static const unsigned char gray[4] = {0, 80, 160, 255};
+    vtest::AllocationSweep(path, 40000, [&](PDF *p) {
+        return VTEST_PDF_ERRNUM(p, [&] {
+            PDF_set_option(p, search.c_str());
+            if (PDF_begin_document(p, path.c_str(), 0,
+                                   "compatibility=2.0 removefragments nodenamelist={part}") != 1)
+                return;
+            const char *opts = "mimetype=text/plain relationship=Data";
+            PDF_load_asset(p, "Attachment", "docs/report.txt", 0, opts);
+            PDF_load_asset(p, "Attachment", "docs/report.txt", 0,
+                           "mimetype=text/plain relationship=Data documentattachment=true");
+            PDF_load_asset(p, "Attachment", "docs/report.txt", 0, "external=true mimetype=text/plain");
+            PDF_load_asset(p, "Attachment", "docs/report.txt", 0, opts);
+            PDF_create_lorv(p, "g.raw", 0, gray, sizeof gray, "");
+            int im = PDF_load_image(p, "raw", "g.raw", 0,
+                                    "width=2 height=2 bpc=8 components=1 associatedfiles={1}");
+            int t = PDF_begin_template_ext(p, 10, 10, "associatedfiles={3}");
+            PDF_end_template_ext(p, 0, 0);
+            PDF_begin_dpart(p, "");
+            PDF_begin_page_ext(p, 100, 100, "");
+            PDF_fit_image(p, im, 0, 0, "");
+            PDF_fit_image(p, t, 0, 0, "");
+            PDF_end_page_ext(p, "");
+            PDF_end_dpart(p, "");
+            PDF_end_document(p, "associatedfiles={0}");
+        }());
+    });
+}
 } // namespace
