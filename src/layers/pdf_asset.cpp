@@ -38,17 +38,9 @@ constexpr pdc_option_def load_asset_options[] = {
 static_assert(pdc_check_option_table(load_asset_options));
 
 constexpr pdc_option_def load_asset_attachment_options[] = {
-    {"filename", pdc_stringlist, 0, 1, 1, 1.0, 1024, nullptr, 0},
-    {"description", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},
-    {"name", pdc_stringlist, 0, 1, 1, 0.0, 127, nullptr, 0},
-    {"mimetype", pdc_stringlist, 0, 1, 1, 0.0, 127, nullptr, 0},
-    {"thumbnail", pdc_imagehandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"hypertextencoding", pdc_stringlist, PDC_OPTF_NOSPACE, 1, 1, 0.0, 127, nullptr, 0},
-    {"password", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},
-    {"relationship", pdc_stringlist, 0, 1, 1, 0.0, 127, nullptr, 0},
+    PDF_ATTACHMENT_OPTIONS,
     {"documentattachment", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"external", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0},
     PDC_OPT_TERMINATE,
 };
 static_assert(pdc_check_option_table(load_asset_attachment_options));

@@ -30,17 +30,6 @@ namespace
 constexpr pdc_keyword_entry valuetype_keylist[] = {
     {"text", 0}, {"date", 1}, {"number", 2}, {nullptr, 0}};
 
-#define PDF_ATTACHMENT_OPTIONS                                                                     \
-    {"filename", pdc_stringlist, 0, 1, 1, 1.0, 1024, nullptr, 0},                                  \
-        {"description", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},                          \
-        {"name", pdc_stringlist, 0, 1, 1, 0.0, 127, nullptr, 0},                                   \
-        {"mimetype", pdc_stringlist, 0, 1, 1, 0.0, 127, nullptr, 0},                               \
-        {"thumbnail", pdc_imagehandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},                             \
-        {"hypertextencoding", pdc_stringlist, PDC_OPTF_NOSPACE, 1, 1, 0.0, 127, nullptr, 0},       \
-        {"password", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},                             \
-        {"relationship", pdc_stringlist, 0, 1, 1, 0.0, 127, nullptr, 0},                           \
-        {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0}
-
 constexpr pdc_option_def itemlist_options[] = {
     {"key", pdc_stringlist, PDC_OPTF_REQUIRED, 1, 1, 1.0, 127, nullptr, 0},
     {"value", pdc_stringlist, PDC_OPTF_REQUIRED, 1, 1, 1.0, 65535, nullptr, 0},

@@ -34,7 +34,7 @@ struct pdf_attachment
     char *openfilename; // the name it is read under: virtual file, or host path
     char *credate;      // PDF date strings
     char *moddate;
-    char *name;         // key in the embedded-files tree, /F and /UF of the file spec
+    char *name;         // key in the embedded-files tree, /F and /UF of the file specification
     char *description;
     char *mimetype; // /Subtype of the embedded-file stream
     pdc_vtr *items; // pdf_collitem sorted by key, or null

@@ -25,6 +25,18 @@ pdf_assocfiles **pdf_get_doc_assocfiles(PDF *p);
 // Adds an asset to an owner's list, counting the reference. Raises 2196, 1000.
 void pdf_add_assocfile(PDF *p, pdf_assocfiles **af, int asset);
 
+// The rows every attachment option table has; pdf_errpol_keylist must be in scope.
+#define PDF_ATTACHMENT_OPTIONS                                                                     \
+    {"filename", pdc_stringlist, 0, 1, 1, 1.0, 1024, nullptr, 0},                                  \
+        {"description", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},                          \
+        {"name", pdc_stringlist, 0, 1, 1, 0.0, 127, nullptr, 0},                                   \
+        {"mimetype", pdc_stringlist, 0, 1, 1, 0.0, 127, nullptr, 0},                               \
+        {"thumbnail", pdc_imagehandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},                             \
+        {"hypertextencoding", pdc_stringlist, PDC_OPTF_NOSPACE, 1, 1, 0.0, 127, nullptr, 0},       \
+        {"password", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},                             \
+        {"relationship", pdc_stringlist, 0, 1, 1, 0.0, 127, nullptr, 0},                           \
+        {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0}
+
 // The attachment option tables of the document option and of portfolio files.
 extern const pdc_option_def pdf_attachment_options[];
 extern const pdc_option_def pdf_portfolio_file_options[];
