@@ -14,6 +14,7 @@
 #include "core/pdc_vector.h"
 #include "options/pdc_file.h"
 #include "options/pdc_optlist.h"
+#include "output/pdc_digest.h"
 #include "output/pdc_output.h"
 
 namespace
@@ -44,6 +45,13 @@ constexpr pdc_option_def load_asset_attachment_options[] = {
     PDC_OPT_TERMINATE,
 };
 static_assert(pdc_check_option_table(load_asset_attachment_options));
+
+constexpr pdc_option_def asset_entry_options[] = {
+    {"asset", pdc_assethandle, PDC_OPTF_REQUIRED, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"name", pdc_stringlist, PDC_OPTF_REQUIRED, 1, 1, 1.0, 65535, nullptr, 0},
+    PDC_OPT_TERMINATE,
+};
+static_assert(pdc_check_option_table(asset_entry_options));
 
 struct asset_rec
 {
@@ -318,6 +326,37 @@ void pdf_cleanup_assets(PDF *p)
 {
     pdc_vtr_delete(assets_of(p));
     p->assets = nullptr;
+}
+
+void pdf_read_asset_list(PDF *p, char **lists, int n, int enc, int codepage, void *ctx,
+                         pdf_asset_list_fp add, unsigned char *digest)
+{
+    pdc_core *pdc = p->pdc;
+    pdc_MD5_CTX md5;
+    pdc_MD5_Init(&md5);
+    for (int i = 0; i < n; ++i)
+    {
+        pdc_option_result *r = pdc_parse_optionlist(pdc, lists[i], asset_entry_options, pdc_true);
+        int asset = -1;
+        pdc_get_optvalues("asset", r, &asset, nullptr);
+        char *name = nullptr;
+        pdf_get_opt_textlist(p, "name", r, enc, codepage, &name, nullptr, PDC_SAVE_FIRSTSTRING);
+        pdc_insert_mem_tmp(pdc, name, nullptr, nullptr);
+        pdf_check_foldername(p, "name", name, pdc_true);
+        if (digest != nullptr)
+            pdc_MD5_Update(&md5, name, strlen(name));
+        add(p, ctx, name, asset, digest != nullptr ? &md5 : nullptr);
+    }
+    if (digest != nullptr)
+        pdc_MD5_Final(digest, &md5);
+}
+
+void pdf_asset_type_error(PDF *p, const char *name, int type, const char *allowed,
+                          const char *option)
+{
+    pdc_core *pdc = p->pdc;
+    pdc_error(pdc, PDF_E_HYPER_ASSET_WRONG_TYPE, pdc_errprintf(pdc, "%.256s", name),
+              pdf_get_asset_typename(type), allowed, option);
 }
 
 // ---- associated files ----------------------------------------------------------------------------

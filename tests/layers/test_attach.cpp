@@ -203,14 +203,16 @@ TEST(AttachSweep, AttachmentsAssetsAndPortfolio)
             if (PDF_begin_document(p, path.c_str(), 0,
                                    "compatibility=1.7ext3 removefragments") != 1)
                 return;
-            PDF_load_asset(p, "Generic", "docs/report.txt", 0, "");
+            PDF_load_asset(p, "Flash", "docs/report.txt", 0, "");
             int f = PDF_add_portfolio_folder(p, -1, "A", 0, "fieldlist={{key=k value=v}}");
             PDF_add_portfolio_file(p, f, "docs/report.txt", 0, "fieldlist={{key=k value=w}}");
             PDF_begin_page_ext(p, 100, 100,
                                "viewports={{boundingbox={0 0 10 10} georeference={worldpoints={1 2 3 4} "
                                "mappoints={0 0 1 1} worldsystem={type=geographic epsg=4326}}}}");
             PDF_end_page_ext(p, "");
-            PDF_end_document(p, "portfolio={coversheet=report.txt schema={{key=k label=K}} sort={k}}");
+            PDF_end_document(p, "portfolio={coversheet=report.txt schema={{key=k label=K}} sort={k} "
+                                "initialview=custom navigator={assets={{asset=0 name=n.swf}} "
+                                "apiversion=1 flash=n.swf name=N locale=en strings={k v}}}");
         }());
     });
 }
