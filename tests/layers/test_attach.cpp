@@ -137,16 +137,19 @@ TEST_F(AttachTest, RefusedAttachmentsAndPasswords)
     {
         SCOPED_TRACE(r.what);
         std::string msg;
-        std::string opts = r.begin;
+        // built before the call: a raise skips the destructors of the lambda's temporaries
+        const std::string opts = std::string("errorpolicy=exception ") + r.begin;
         int errnum = Errnum([&] {
-            Begin("refused.pdf", "errorpolicy=exception " + opts);
+            Begin("refused.pdf", opts);
             OnePage();
             PDF_end_document(p, "");
         }, &msg);
         SearchPath();
         EXPECT_EQ(r.errnum, errnum) << msg;
         if (r.msg != nullptr)
+        {
             EXPECT_EQ(r.msg, msg);
+        }
     }
 }
 
@@ -158,7 +161,8 @@ TEST_F(AttachTest, AttachmentPasswordWithLinearizeIsRefused)
         GTEST_SKIP() << "linearize is not built in this configuration";
     PDF_delete(p);
     p = env.New();
-    int errnum = Errnum([&] { Begin("lin.pdf", "attachmentpassword=x linearize=true"); }, &msg);
+    const std::string both = "attachmentpassword=x linearize=true";
+    int errnum = Errnum([&] { Begin("lin.pdf", both); }, &msg);
     EXPECT_EQ(2180, errnum);
     EXPECT_EQ("Optimization/linearization not supported for encrypted file attachments", msg);
 }

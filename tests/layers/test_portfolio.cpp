@@ -245,7 +245,9 @@ TEST_F(PortfolioTest, FolderNames)
             PDF_add_portfolio_folder(p, -1, r.name.c_str(), 0, "");
         }, &msg));
         if (r.msg != nullptr)
+        {
             EXPECT_EQ(r.msg, msg);
+        }
     }
 }
 
@@ -389,7 +391,9 @@ TEST_F(NavigatorTest, Errors)
             PDF_end_document(p, r.end.c_str());
         }, &msg));
         if (r.msg != nullptr)
+        {
             EXPECT_EQ(r.msg, msg);
+        }
         SearchPath();
     }
     // with another view the navigator is checked, then dropped with a warning
