@@ -97,6 +97,31 @@ TEST_F(AttachTest, AttachmentPasswordEncryptsOnlyTheEmbeddedFiles)
     path = keep;
 }
 
+// The attachment password reaches neither the trace nor the file.
+TEST(AttachPassword, NeverTraced)
+{
+    std::string log = vtest::TempPath("attachpw.log");
+    std::string path = vtest::TempPath("attachpw.pdf");
+    {
+        vtest::LoggingEnv logging("filename={" + log + "} flush classes={api 3 optlist 5 document 3}");
+        PDF *p = PDF_new();
+        PDF_set_option(p, ("SearchPath={{" + FixtureDir() + "}}").c_str());
+        ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0,
+                                        "attachmentpassword={Zq7attachPw} "
+                                        "attachments={{filename={docs/report.txt}}}"));
+        PDF_begin_page_ext(p, 100, 100, "");
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+        PDF_delete(p);
+    }
+    std::string trace = ReadFile(log);
+    EXPECT_NE(std::string::npos, trace.find("PDF_begin_document")) << trace.substr(0, 500);
+    EXPECT_EQ(std::string::npos, trace.find("Zq7attachPw"));
+    EXPECT_EQ(std::string::npos, ReadFile(path).find("Zq7attachPw"));
+    std::string out;
+    EXPECT_EQ(0, RunCommand("qpdf --password=Zq7attachPw --check " + ShellQuote(path), &out)) << out;
+}
+
 TEST_F(AttachTest, RefusedAttachmentsAndPasswords)
 {
     struct Row
