@@ -12,6 +12,7 @@
 #include "options/pdc_resource.h"
 #include "api/pdf_tgroup.h"
 #include "core/pdc_vector.h"
+#include "document/pdf_document.h"
 #include "options/pdc_file.h"
 #include "options/pdc_optlist.h"
 #include "output/pdc_digest.h"
@@ -106,6 +107,33 @@ void drop_asset(PDF *p)
     pdc_vtr_pop(assets_of(p));
 }
 
+// An open content section of the page is closed around objects written in page scope,
+// also in the middle of a path (the scope is left for that time). Returns the bits
+// 1 section closed, 2 path scope left.
+int suspend_page_content(PDF *p)
+{
+    int bits = 0;
+    if (pdf_get_state(p) == pdf_state_path)
+    {
+        pdf_pop_state(p);
+        bits |= 2;
+    }
+    if (pdf_get_state(p) == pdf_state_page && pdf_page_content_started(p))
+    {
+        pdf_end_contents_section(p);
+        bits |= 1;
+    }
+    return bits;
+}
+
+void resume_page_content(PDF *p, int bits)
+{
+    if (bits & 1)
+        pdf_begin_contents_section(p);
+    if (bits & 2)
+        pdf_push_state(p, pdf_state_path);
+}
+
 // Writes the asset's stream from the open file, and for an attachment its file
 // specification. The caller pushed the output channel.
 void write_asset(PDF *p, int handle, pdc_file *fp)
@@ -153,9 +181,11 @@ int pdf_load_attachment_asset(PDF *p, const char *filename, pdc_option_result *r
         {
             if (att->external)
             {
+                int suspended = suspend_page_content(p);
                 pdf_reset_output_channel(p);
                 pdf_write_attachment_filespec_obj(p, att, -1);
                 pdc_channel_pop(p->out);
+                resume_page_content(p, suspended);
                 result = handle;
             }
             else
@@ -164,6 +194,7 @@ int pdf_load_attachment_asset(PDF *p, const char *filename, pdc_option_result *r
                 fp = pdf_open_attachment_file(p, att->openfilename, "asset ", fullname);
                 if (fp != nullptr)
                 {
+                    int suspended = suspend_page_content(p);
                     pdf_reset_output_channel(p);
                     write_asset(p, handle, fp);
                     a = asset_at(p, handle);
@@ -171,6 +202,7 @@ int pdf_load_attachment_asset(PDF *p, const char *filename, pdc_option_result *r
                     if (docattach)
                         pdf_set_attachment_reference(p, pdf_push_attachment(p), a->attachment);
                     pdc_channel_pop(p->out);
+                    resume_page_content(p, suspended);
                     result = handle;
                 }
                 else
@@ -229,9 +261,11 @@ int pdf__load_asset(PDF *p, const char *type, const char *filename, const char *
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         handle = new_asset(p, code);
+        int suspended = suspend_page_content(p);
         pdf_reset_output_channel(p);
         write_asset(p, handle, fp);
         pdc_channel_pop(p->out);
+        resume_page_content(p, suspended);
         ok = 1;
         pdc_exit_try(pdc);
     }
