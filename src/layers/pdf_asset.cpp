@@ -393,6 +393,13 @@ void pdf_asset_type_error(PDF *p, const char *name, int type, const char *allowe
               pdf_get_asset_typename(type), allowed, option);
 }
 
+void pdf_asset_handle_error(PDF *p, int handle, const char *allowed, const char *annottype)
+{
+    pdc_core *pdc = p->pdc;
+    pdc_error(pdc, PDF_E_HYPER_ASSET_HANDLE_WRONG, pdc_errprintf(pdc, "%d", pdc_get_client_handle(pdc, handle)),
+              pdf_get_asset_typename(pdf_get_asset_type(p, handle)), allowed, annottype);
+}
+
 // ---- associated files ----------------------------------------------------------------------------
 
 void pdf_add_assocfile(PDF *p, pdf_assocfiles **af, int asset)

@@ -5,7 +5,7 @@
 // Annotations build on this header: a file-attachment annotation either takes an asset of
 // type Attachment (pdf_get_asset_attachment, then pdf_write_attachment_filespec after
 // "/FS") or embeds a file it names itself (pdf_new_attachment, pdf_read_attachment_file,
-// pdf_alloc_id for the stream, pdf_write_attachment_filespec, pdf_embed_named_file).
+// pdc_alloc_id for the stream, pdf_write_attachment_filespec, pdf_embed_named_file).
 #ifndef VELLOX_PDF_ATTACH_H
 #define VELLOX_PDF_ATTACH_H
 
@@ -152,6 +152,9 @@ void pdf_read_asset_list(PDF *p, char **lists, int n, int enc, int codepage, voi
 // Raises 2805 naming the asset, its type's word, the allowed types and the option.
 void pdf_asset_type_error(PDF *p, const char *name, int type, const char *allowed,
                           const char *option);
+// Raises 2808 for the "attachment" option of an annotation: the handle as the client counts
+// it, its type's word, the allowed types and the annotation type.
+void pdf_asset_handle_error(PDF *p, int handle, const char *allowed, const char *annottype);
 
 // ---- associated files ----------------------------------------------------------------------------
 

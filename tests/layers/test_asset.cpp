@@ -3,6 +3,7 @@
 #include <string>
 
 #include "attach_test_util.h"
+#include "layers/pdf_attach.h"
 
 namespace
 {
@@ -293,5 +294,22 @@ TEST_F(AttachTest, AssetLoadedInPageScope)
         EXPECT_TRUE(Has(qdf, "10 10 m\\s[\\s\\S]*90 90 l\\s+S")) << qdf;
         EXPECT_EQ(ReportBytes(), DetachSave(1));
     }
+}
+} // namespace
+
+namespace
+{
+// The annotations' check of an "attachment" option names the handle as the client counts it.
+TEST_F(AttachTest, AssetHandleErrorForAnnotations)
+{
+    std::string msg;
+    EXPECT_EQ(2808, Errnum([&] {
+        Begin("annot.pdf", "");
+        int a = PDF_load_asset(p, "Generic", "docs/report.txt", 0, "");
+        pdf_asset_handle_error(p, a, "Attachment", "FileAttachment");
+    }, &msg));
+    EXPECT_EQ("Asset handle '0' has wrong type 'Generic' (only asset handles of type 'Attachment' "
+              "allowed for 'attachment' option for annotations of type 'FileAttachment')",
+              msg);
 }
 } // namespace
