@@ -8,6 +8,7 @@
 #include "font/pdf_font.h"
 #include "image/pdf_image.h"
 #include "image/pdf_template.h"
+#include "layers/pdf_attach.h"
 #include "layers/pdf_layer.h"
 #include "textflow/pdf_textflow.h"
 
@@ -54,11 +55,14 @@ int pdf_validate_handle(PDF *p, int handle, int type)
     case pdc_3ddatahandle:
     case pdc_3dviewhandle:
     case pdc_actionhandle:
-    case pdc_assethandle:
     case pdc_bookmarkhandle:
     case pdc_documenthandle:
-    case pdc_folderhandle:
     case pdc_graphicshandle:
+        return 1118;
+    case pdc_assethandle:
+        return pdf_is_valid_asset_handle(p, handle) ? 0 : 1118;
+    case pdc_folderhandle:
+        return handle <= pdf_get_max_folder_handle(p) ? 0 : 1118;
     case pdc_layerhandle:
         return handle < pdf_get_layer_count(p) ? 0 : 1118;
     case pdc_pagehandle:

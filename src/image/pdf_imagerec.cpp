@@ -15,6 +15,7 @@
 #include "document/pdf_dpxobj.h"
 #include "graphics/pdf_gstate.h"
 #include "image/pdf_template.h"
+#include "layers/pdf_attach.h"
 #include "xmp/pdc_xmp.h"
 
 static void init_image(void *item)
@@ -63,6 +64,9 @@ static void cleanup_image(void *context, void *item)
     img->xmp = nullptr;
     pdf_dp_free_xobjext_info(p, img->vtinfo);
     img->vtinfo = nullptr;
+    pdf_delete_georeference(p, img->georeference);
+    img->georeference = nullptr;
+    pdf_delete_assocfiles(p, &img->assocfiles);
     if (img->fp != nullptr)
         pdc_fclose(img->fp);
     img->fp = nullptr;
