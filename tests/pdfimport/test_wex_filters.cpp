@@ -278,7 +278,9 @@ TEST_F(FilterTest, FaxRowCountsAndPadding)
         ASSERT_EQ(DecodeImage(c.dict, c.data, &out), 0) << Msg();
         EXPECT_EQ(out.size(), c.size);
         if (!c.expect.empty())
+        {
             EXPECT_TRUE(out == c.expect);
+        }
     }
 }
 
