@@ -503,6 +503,18 @@ int PDF_open_wex_callback(PDF *p, void *opaque, long filesize,
 /* Closes a document and every page of it still open. PDF_close_wex is the older name. */
 void PDF_close_wex_document(PDF *p, int doc);
 void PDF_close_wex(PDF *p, int doc);
+/* Opens page `pagenumber` (from 1) of a document as a form XObject of the current output
+ * document and returns its page handle, or -1 under the error policy "return". Options:
+ * wexusebox (art, bleed, crop, media, trim), forcebox, boxexpand, clippingarea,
+ * passthrough, ignorepdfversion, transparencygroup (auto, none), errorpolicy. Opening a page
+ * again with default options reuses its XObject. */
+int PDF_open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist);
+/* Places an opened page like an image, with the fitting options of PDF_fit_image.
+ * PDF_place_wex_page is the older form with scale factors. */
+void PDF_fit_wex_page(PDF *p, int page, double x, double y, const char *optlist);
+void PDF_place_wex_page(PDF *p, int page, double x, double y, double sx, double sy);
+/* Releases a page handle; its XObject stays in the output. */
+void PDF_close_wex_page(PDF *p, int page);
 /* Legacy queries of a document (page -1) or of an opened page, deprecated: keys such as
  * "filename", "version" (17 for PDF 1.7), "pdfx", "/Root/Pages/Count", "/Info/Title",
  * "/MediaBox/urx", "width", "height", "isempty". A key not found gives the empty text or 0,

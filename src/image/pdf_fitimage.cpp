@@ -2,6 +2,7 @@
 // box, clipping, matchboxes, tagging, the content operators, and the placement queries of
 // PDF_info_image.
 #include "image/pdf_image_priv.h"
+#include "image/pdf_template.h"
 #include "image/pdf_photoshop.h"
 
 #include <math.h>
@@ -420,6 +421,12 @@ static void fit_xobject_internal(PDF *p, pdf_xobject_options *xo, pdf_fit_option
     pdc_multiply_matrix(&T, &M);
     if (blind)
         return;
+    if (pdf_image_is_imported_page(p, img))
+    {
+        // one matrix: a separate unit square would lose precision in print
+        pdf_template_unit_matrix(p, img, &T);
+        pdc_multiply_matrix(&T, &M);
+    }
     pdf_concat_raw(p, &M);
     if (pdc_logg_is_enabled(pdc, 5, trc_image))
     {
@@ -497,6 +504,13 @@ void pdf__fit_image(PDF *p, int image, double x, double y, const char *optlist)
     pdc_check_number_limits(p->pdc, "x", x, -1e18, 1e18);
     pdc_check_number_limits(p->pdc, "y", y, -1e18, 1e18);
     fit_xobject(p, image, x, y, optlist);
+}
+
+void pdf_fit_xobject(PDF *p, int im, double x, double y, const char *optlist)
+{
+    pdc_check_number_limits(p->pdc, "x", x, -1e18, 1e18);
+    pdc_check_number_limits(p->pdc, "y", y, -1e18, 1e18);
+    fit_xobject(p, im, x, y, optlist);
 }
 
 // ---- information queries -------------------------------------------------------------------------

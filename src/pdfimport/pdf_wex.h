@@ -52,6 +52,10 @@ int pdf__open_wex_callback(PDF *p, void *opaque, long filesize,
                            int (*seekproc)(void *opaque, long offset), const char *optlist);
 void pdf__close_wex_document(PDF *p, int doc);
 
+int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist);
+void pdf__fit_wex_page(PDF *p, int page, double x, double y, const char *optlist);
+void pdf__close_wex_page(PDF *p, int page);
+
 // Closes every page of a document that is still open. Does not raise.
 void pdf_wex_close_pages(PDF *p, int doc);
 // 0 for a valid page handle, else 1118. Does not raise.
