@@ -513,6 +513,10 @@ int PDF_open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist);
  * PDF_place_wex_page is the older form with scale factors. */
 void PDF_fit_wex_page(PDF *p, int page, double x, double y, const char *optlist);
 void PDF_place_wex_page(PDF *p, int page, double x, double y, double sx, double sy);
+/* Properties of an opened page by keyword (any letter case): "pagewidth", "pageheight",
+ * "rotate", and the placement results of PDF_info_image ("width", "x1", "boundingbox"...)
+ * for the fitting options in optlist. */
+double PDF_info_wex_page(PDF *p, int page, const char *keyword, const char *optlist);
 /* Releases a page handle; its XObject stays in the output. */
 void PDF_close_wex_page(PDF *p, int page);
 /* Legacy queries of a document (page -1) or of an opened page, deprecated: keys such as

@@ -595,6 +595,11 @@ static double placement_info(PDF *p, int code, int im, const char *optlist)
     return (code - 29) % 2 ? c[i].y : c[i].x;
 }
 
+double pdf_info_xobject_placement(PDF *p, int im, int code, const char *optlist)
+{
+    return placement_info(p, code, im, optlist);
+}
+
 double pdf__info_image(PDF *p, int image, const char *keyword, const char *optlist)
 {
     pdc_core *pdc = p->pdc;

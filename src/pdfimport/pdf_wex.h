@@ -65,6 +65,7 @@ pdf_wexpage *pdf_wexpage_of(PDF *p, int page, int *doc);
 
 const char *pdf__get_wex_parameter(PDF *p, const char *key, int doc, int page, int *len);
 double pdf__get_wex_value(PDF *p, const char *key, int doc, int page);
+double pdf__info_wex_page(PDF *p, int page, const char *keyword, const char *optlist);
 // The version text of a version code: "1.7", "1.7ext3", "2.0", else "Unknown PDF version".
 const char *pdf_wex_version_text(int code);
 

@@ -8,6 +8,8 @@
 #include "api/pdf_api.h"
 #include "api/pdf_errtab.h"
 #include "api/pdf_hypertext.h"
+#include "image/pdf_image_priv.h"
+#include "options/pdc_keyword.h"
 #include "core/pdc_util.h"
 #include "options/pdc_optlist.h"
 #include "pdfimport/wex_import.h"
@@ -273,6 +275,55 @@ double pdf__get_wex_value(PDF *p, const char *key, int doc, int page)
     return 0;
 }
 
+namespace
+{
+
+constexpr pdc_keyword_entry pdf_info_keylist[] = {
+    {"pagewidth", 1},     {"pageheight", 2},     {"rotate", 3},        {"objectwidth", 20},
+    {"objectheight", 21}, {"mirroringx", 22},    {"mirroringy", 23},   {"fitscalex", 24},
+    {"fitscaley", 25},    {"width", 26},         {"height", 27},       {"aspectratio", 28},
+    {"x1", 29},           {"y1", 30},            {"x2", 31},           {"y2", 32},
+    {"x3", 33},           {"y3", 34},            {"x4", 35},           {"y4", 36},
+    {"boundingbox", 37},  {"clippingpath", 38},  {"xid", 48},          {"fittingpossible", 49},
+    {"lang", 50},         {"topleveltag", 51},   {"topleveltagcount", 52}, {nullptr, 0}};
+static_assert(pdc_keytable_ok(pdf_info_keylist));
+
+} // namespace
+
+double pdf__info_wex_page(PDF *p, int page, const char *keyword, const char *optlist)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_wexpage *wp = pdf_wexpage_of(p, page, NULL);
+    if (keyword == NULL || *keyword == 0)
+    {
+        pdc_error(pdc, 1100, "keyword", NULL, NULL, NULL);
+        return 0;
+    }
+    int code = pdc_get_keycode_ci(keyword, pdf_info_keylist);
+    if (code == PDC_KEY_NOTFOUND)
+    {
+        pdc_error(pdc, 1110, "keyword", pdc_errprintf(pdc, "%.256s", keyword), NULL, NULL);
+        return 0;
+    }
+    switch (code)
+    {
+    case 1: return wp->width;
+    case 2: return wp->height;
+    case 3: return wp->clone ? wp->rotation : 0;
+    case 48:
+        // imported pages carry no XObject identifier without PDF/VT
+        return -1;
+    case 49:
+    case 50:
+    case 51:
+    case 52:
+        // these answer from the structure import of source documents, not built
+        pdc_error(pdc, 1439, pdc_errprintf(pdc, "%.256s", keyword), NULL, NULL, NULL);
+        return 0;
+    default: return pdf_info_xobject_placement(p, page, code, optlist);
+    }
+}
+
 // ---- API entries -------------------------------------------------------------------------------
 
 extern "C" const char *PDF_get_wex_parameter(PDF *p, const char *key, int doc, int page,
@@ -298,4 +349,13 @@ extern "C" double PDF_get_wex_value(PDF *p, const char *key, int doc, int page, 
     int pg = page == -1 ? -1 : pdf_handle_arg(p, page);
     double v = pdf__get_wex_value(p, key, pdf_handle_arg(p, doc), pg);
     return pdf_exit_double_api(p, pdf_fn_PDF_get_wex_value, v);
+}
+
+extern "C" double PDF_info_wex_page(PDF *p, int page, const char *keyword, const char *optlist)
+{
+    if (!pdf_enter_api(p, pdf_fn_PDF_info_wex_page, "(p_%p, %d, \"%s\", \"%T\")\n", (void *)p,
+                       page, keyword, optlist, 0))
+        return pdf_refused_double(pdf_fn_PDF_info_wex_page);
+    double v = pdf__info_wex_page(p, pdf_handle_arg(p, page), keyword, optlist);
+    return pdf_exit_double_api(p, pdf_fn_PDF_info_wex_page, v);
 }

@@ -266,6 +266,110 @@ TEST(WexPage, DefaultOptionsReuseTheXObjectAndBoxOptionsSizeThePage)
     EXPECT_EQ(Count(vtest::ReadFile(out), "/Subtype/Form"), 5u);
 }
 
+// "errnum message" of PDF_info_wex_page on page 1 of src (or on handle `page`).
+std::string Query(const std::string &src, int page, const char *keyword)
+{
+    PDF *p = PDF_new();
+    std::string r = "0 ";
+    PDF_TRY(p)
+    {
+        PDF_begin_document(p, vtest::TempPath("query.pdf").c_str(), 0, "");
+        int doc = PDF_open_wex_document(p, src.c_str(), 0, "");
+        PDF_begin_page_ext(p, 100, 100, "");
+        int pg = PDF_open_wex_page(p, doc, 1, "");
+        PDF_info_wex_page(p, page != 0 ? page : pg, keyword, "");
+    }
+    PDF_CATCH(p)
+    {
+        r = std::to_string(PDF_get_errnum(p)) + " " + PDF_get_errmsg(p);
+    }
+    PDF_delete(p);
+    return r;
+}
+
+// Opens a page (and places it): the error number raised, 0 for none.
+int OpenAndFit(const std::string &file, const std::string &docopts, const std::string &openopts,
+               const std::string &pageopts, int page, bool fit, std::string *msg)
+{
+    PDF *p = PDF_new();
+    int errnum = 0;
+    PDF_TRY(p)
+    {
+        PDF_begin_document(p, vtest::TempPath("errors.pdf").c_str(), 0, docopts.c_str());
+        int doc = PDF_open_wex_document(p, file.c_str(), 0, openopts.c_str());
+        PDF_begin_page_ext(p, 100, 100, "");
+        int pg = PDF_open_wex_page(p, doc, page, pageopts.c_str());
+        if (fit)
+            PDF_fit_wex_page(p, pg, 0, 0, "");
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+    }
+    PDF_CATCH(p)
+    {
+        errnum = PDF_get_errnum(p);
+        *msg = PDF_get_errmsg(p);
+    }
+    PDF_delete(p);
+    return errnum;
+}
+
+TEST(WexPage, PageInformationByKeyword)
+{
+    std::string src = wtest::WriteSource("info-src.pdf", 1, "", "width=600 height=800");
+    PDF *p = PDF_new();
+    PDF_TRY(p)
+    {
+        PDF_begin_document(p, vtest::TempPath("info-out.pdf").c_str(), 0, "");
+        int doc = PDF_open_wex_document(p, src.c_str(), 0, "");
+        PDF_begin_page_ext(p, 1000, 1000, "");
+        int pg = PDF_open_wex_page(p, doc, 1, "boxexpand=10");
+        EXPECT_EQ(PDF_info_wex_page(p, pg, "pagewidth", ""), 620);
+        EXPECT_EQ(PDF_info_wex_page(p, pg, "PageHeight", ""), 820);
+        EXPECT_EQ(PDF_info_wex_page(p, pg, "rotate", ""), 0);
+        // placement results as PDF_info_image gives them
+        EXPECT_EQ(PDF_info_wex_page(p, pg, "width", "scale=0.5"), 310);
+        EXPECT_NEAR(PDF_info_wex_page(p, pg, "x2", "boxsize={100 100} fitmethod=meet"),
+                    100.0 * 620 / 820, 1e-4);
+        EXPECT_EQ(PDF_get_wex_value(p, "version", doc, -1, 0), 17);
+        EXPECT_STREQ(PDF_get_wex_parameter(p, "pdfx", doc, -1, 0, nullptr), "none");
+        PDF_fit_wex_page(p, pg, 0, 0, "");
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+    }
+    PDF_CATCH(p)
+    {
+        ADD_FAILURE() << PDF_get_errmsg(p);
+    }
+    PDF_delete(p);
+    EXPECT_QPDF_OK(vtest::TempPath("info-out.pdf"));
+
+    struct Case
+    {
+        const char *what;
+        int page; // 0 the page handle, else this handle
+        const char *keyword;
+        int errnum;
+        const char *msg;
+    };
+    const Case cases[] = {
+        {"unknown keyword", 0, "foo", 1110, "String parameter 'keyword' has bad value 'foo'"},
+        {"empty keyword", 0, "", 1100, "Parameter 'keyword' is empty"},
+        {"no such page handle", 7, "pagewidth", 1118,
+         "Handle parameter or option of type 'WEX page' has bad value 7"},
+        {"structure import", 0, "topleveltag", 1439, nullptr},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::string msg = Query(src, c.page, c.keyword);
+        EXPECT_EQ(msg.substr(0, msg.find(' ')), std::to_string(c.errnum)) << msg;
+        if (c.msg != nullptr)
+        {
+            EXPECT_EQ(msg.substr(msg.find(' ') + 1), c.msg);
+        }
+    }
+}
+
 TEST(WexPage, ErrorsOfOpeningAndPlacing)
 {
     std::string src = Source();
@@ -293,31 +397,14 @@ TEST(WexPage, ErrorsOfOpeningAndPlacing)
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.what);
-        PDF *p = PDF_new();
-        int errnum = 0;
         std::string msg;
-        PDF_TRY(p)
-        {
-            PDF_begin_document(p, vtest::TempPath("errors.pdf").c_str(), 0, c.docopts.c_str());
-            int doc = PDF_open_wex_document(p, c.file.c_str(), 0, c.openopts.c_str());
-            PDF_begin_page_ext(p, 100, 100, "");
-            int pg = PDF_open_wex_page(p, doc, c.page, c.pageopts.c_str());
-            if (c.fit)
-                PDF_fit_wex_page(p, pg, 0, 0, "");
-            PDF_end_page_ext(p, "");
-            PDF_end_document(p, "");
-        }
-        PDF_CATCH(p)
-        {
-            errnum = PDF_get_errnum(p);
-            msg = PDF_get_errmsg(p);
-        }
-        EXPECT_EQ(errnum, c.errnum) << msg;
+        EXPECT_EQ(OpenAndFit(c.file, c.docopts, c.openopts, c.pageopts, c.page, c.fit, &msg),
+                  c.errnum)
+            << msg;
         if (!c.msg.empty())
         {
             EXPECT_EQ(msg, c.msg);
         }
-        PDF_delete(p);
     }
 }
 
