@@ -500,6 +500,11 @@ int PDF_open_wex(PDF *p, const char *filename, const char *optlist, int len);
 int PDF_open_wex_callback(PDF *p, void *opaque, long filesize,
                           size_t (*readproc)(void *opaque, void *buffer, size_t size),
                           int (*seekproc)(void *opaque, long offset), const char *optlist);
+/* Document-level actions: "action=copyoutputintent" in document scope; into output that is
+ * neither PDF/A nor PDF/X it copies nothing and warns with 3348. Returns 1, or -1 under the
+ * error policy "return". This build refuses the copy into PDF/A and PDF/X output and the
+ * Block actions with error 1439. */
+int PDF_process_wex(PDF *p, int doc, int page, const char *optlist);
 /* Closes a document and every page of it still open. PDF_close_wex is the older name. */
 void PDF_close_wex_document(PDF *p, int doc);
 void PDF_close_wex(PDF *p, int doc);

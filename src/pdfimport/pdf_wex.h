@@ -51,6 +51,7 @@ int pdf__open_wex_callback(PDF *p, void *opaque, long filesize,
                            size_t (*readproc)(void *opaque, void *buffer, size_t size),
                            int (*seekproc)(void *opaque, long offset), const char *optlist);
 void pdf__close_wex_document(PDF *p, int doc);
+int pdf__process_wex(PDF *p, int doc, int page, const char *optlist);
 
 int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist);
 void pdf__fit_wex_page(PDF *p, int page, double x, double y, const char *optlist);

@@ -408,3 +408,66 @@ extern "C" void PDF_close_wex(PDF *p, int doc)
     pdf__close_wex_document(p, pdf_handle_arg(p, doc));
     pdf_exit_api(p, pdf_fn_PDF_close_wex);
 }
+
+// ---- processing -------------------------------------------------------------------------------
+
+namespace
+{
+
+constexpr pdc_keyword_entry process_actions[] = {
+    {"copyoutputintent", 1}, {"copyblock", 2}, {"copyallblocks", 3}, {nullptr, 0}};
+
+constexpr pdc_option_def pdf_process_wex_options[] = {
+    {"wexwarning", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"wexstrict", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"action", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, process_actions, 0},
+    {"block", pdc_stringlist, 0, 1, 1, 0.0, 65535.0, nullptr, 0},
+    {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0},
+    PDC_OPT_TERMINATE};
+static_assert(pdc_check_option_table(pdf_process_wex_options));
+
+} // namespace
+
+int pdf__process_wex(PDF *p, int doc, int page, const char *optlist)
+{
+    pdc_core *pdc = p->pdc;
+    (void)page;
+    pdf_wexdoc_of(p, doc);
+    pdc_option_result *res = NULL;
+    if (optlist != NULL && *optlist != 0)
+        res = pdc_parse_optionlist(pdc, optlist, pdf_process_wex_options, pdc_true);
+    int warn = 0;
+    pdc_get_optvalues("wexwarning", res, &warn, NULL);
+    int raise = pdf_get_errorpolicy(p, res, warn ? 1 : 0) != 0;
+    int action = 0;
+    if (!pdc_get_optvalues("action", res, &action, NULL))
+    {
+        PDC_ASSERT(pdc, action != 0);
+        return -1;
+    }
+    if (action != 1)
+    {
+        // Blocks of source pages need the Block machinery, which is not built
+        pdc_error(pdc, 1439, pdc_get_keyword(action, process_actions), NULL, NULL, NULL);
+        return -1;
+    }
+    if (!pdf_check_scope(p, pdf_state_document, raise))
+        return -1;
+    if (p->pdfa != 0 || p->pdfx != 0)
+    {
+        // copying profiles and output intents of sources is not built
+        pdc_error(pdc, 1439, "copyoutputintent", NULL, NULL, NULL);
+        return -1;
+    }
+    pdc_warning(pdc, PDF_E_PDFA_OUTPUT_INTENT_NOT, NULL, NULL, NULL, NULL);
+    return 1;
+}
+
+extern "C" int PDF_process_wex(PDF *p, int doc, int page, const char *optlist)
+{
+    if (!pdf_enter_api(p, pdf_fn_PDF_process_wex, "(p_%p, %d, %d, \"%T\")\n", (void *)p, doc, page,
+                       optlist, 0))
+        return pdf_refused_int(p, pdf_fn_PDF_process_wex);
+    int r = pdf__process_wex(p, pdf_handle_arg(p, doc), page, optlist);
+    return pdf_exit_int_api(p, pdf_fn_PDF_process_wex, r);
+}

@@ -172,6 +172,43 @@ TEST_F(WexDocument, ClientProceduresAndTheirName)
         << PDF_get_errmsg(p);
 }
 
+TEST_F(WexDocument, ProcessingActions)
+{
+    struct Case
+    {
+        const char *what;
+        const char *opts;
+        int result; // or minus the error raised
+    };
+    const Case cases[] = {
+        {"output intent into plain output: nothing to copy, a warning", "action=copyoutputintent", 1},
+        {"Blocks are not built", "action=copyblock block={pagenumber=1 blockname=b}", -1439},
+        {"no action", "", -1926},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PDF *q = PDF_new();
+        volatile int r = 0;
+        PDF_TRY(q)
+        {
+            PDF_begin_document(q, vtest::TempPath("process.pdf").c_str(), 0, "");
+            int doc = PDF_open_wex_document(q, Source().c_str(), 0, "");
+            r = PDF_process_wex(q, doc, -1, c.opts);
+            PDF_begin_page_ext(q, 100, 100, "");
+            PDF_end_page_ext(q, "");
+            PDF_end_document(q, "");
+        }
+        PDF_CATCH(q)
+        {
+            r = -PDF_get_errnum(q);
+        }
+        EXPECT_EQ(r, c.result) << PDF_get_errmsg(q);
+        PDF_delete(q);
+    }
+    EXPECT_QPDF_OK(vtest::TempPath("process.pdf"));
+}
+
 TEST_F(WexDocument, DynamicXfaFormsAreRefused)
 {
     std::string path = vtest::TempPath("wex-xfa.pdf");

@@ -149,6 +149,7 @@ std::string RenderedBits(const std::string &pdf, int w, int h, bool mupdf)
     }
     EXPECT_EQ(vtest::RunCommand(cmd, &o), 0) << o;
     std::string d = vtest::ReadFile(pgm);
+    remove(pgm.c_str());
     size_t W = (size_t)w * scale, H = (size_t)h * scale;
     if (d.size() < W * H)
         return "";

@@ -4,6 +4,8 @@
 
 #include <stdio.h>
 
+#include <initializer_list>
+
 namespace
 {
 
@@ -124,6 +126,9 @@ void ExpectSameRendering(const std::string &src, int srcpage, const std::string 
         std::vector<std::string> o = Render(out, outpage, dpi, "out");
         EXPECT_EQ(DifferentPixels(s[0], o[0]), 0) << "poppler at " << dpi << " dpi: " << out;
         EXPECT_EQ(DifferentPixels(s[1], o[1]), 0) << "MuPDF at " << dpi << " dpi: " << out;
+        // the rasters are large: they go at once
+        for (const std::string &f : {s[0], s[1], o[0], o[1]})
+            remove(f.c_str());
     }
 }
 
