@@ -190,9 +190,10 @@ TEST_F(WexDocument, ProcessingActions)
         SCOPED_TRACE(c.what);
         PDF *q = PDF_new();
         volatile int r = 0;
+        const std::string out = vtest::TempPath("process" + std::to_string(c.result) + ".pdf");
         PDF_TRY(q)
         {
-            PDF_begin_document(q, vtest::TempPath("process.pdf").c_str(), 0, "");
+            PDF_begin_document(q, out.c_str(), 0, "");
             int doc = PDF_open_wex_document(q, Source().c_str(), 0, "");
             r = PDF_process_wex(q, doc, -1, c.opts);
             PDF_begin_page_ext(q, 100, 100, "");
@@ -206,7 +207,7 @@ TEST_F(WexDocument, ProcessingActions)
         EXPECT_EQ(r, c.result) << PDF_get_errmsg(q);
         PDF_delete(q);
     }
-    EXPECT_QPDF_OK(vtest::TempPath("process.pdf"));
+    EXPECT_QPDF_OK(vtest::TempPath("process1.pdf"));
 }
 
 TEST_F(WexDocument, DynamicXfaFormsAreRefused)
