@@ -172,6 +172,56 @@ TEST_F(WexDocument, ClientProceduresAndTheirName)
         << PDF_get_errmsg(p);
 }
 
+TEST_F(WexDocument, LegacyKeysAndTheirErrors)
+{
+    struct Case
+    {
+        const char *what;
+        const char *policy; // PDF_set_option before the query
+        const char *key;
+        double value;
+        int errnum;
+        const char *msg;
+    };
+    const Case cases[] = {
+        {"page count", "", "/Root/Pages/Count", 8, 0, nullptr},
+        {"not found under legacy", "", "/Info/Nothing", 0, 0, nullptr},
+        {"a string is no number", "errorpolicy=exception", "/Info/Producer", 0, 2252, nullptr},
+        {"a path outside the legal keys", "", "/Root/Pages", 0, 1202, "Unknown key '/Root/Pages'"},
+        {"not found under exception", "errorpolicy=exception", "/Info/Nothing", 0, 2252,
+         "Couldn't find WEX parameter '/Info/Nothing' in '"},
+        {"unknown key", "", "foo", 0, 1202, "Unknown key 'foo'"},
+        {"empty key", "", "", 0, 1100, "Parameter 'key' is empty"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PDF *q = PDF_new();
+        volatile double v = -1;
+        volatile int errnum = 0;
+        PDF_TRY(q)
+        {
+            int doc = PDF_open_wex_document(q, Source().c_str(), 0, "");
+            PDF_set_option(q, c.policy);
+            v = PDF_get_wex_value(q, c.key, doc, -1, 0);
+        }
+        PDF_CATCH(q)
+        {
+            errnum = PDF_get_errnum(q);
+        }
+        EXPECT_EQ(errnum, c.errnum) << PDF_get_errmsg(q);
+        if (errnum == 0)
+        {
+            EXPECT_EQ(v, c.value);
+        }
+        if (c.msg != nullptr)
+        {
+            EXPECT_EQ(std::string(PDF_get_errmsg(q)).substr(0, strlen(c.msg)), c.msg);
+        }
+        PDF_delete(q);
+    }
+}
+
 TEST_F(WexDocument, ProcessingActions)
 {
     struct Case
