@@ -187,18 +187,14 @@ pdf_wex *check_args(PDF *p, const char *key, int doc, int page, pdf_wexpage **wp
 
 const char *pdf_wex_version_text(int code)
 {
-    static char texts[32][12];
-    int major = code / 100, minor = code / 10 % 10, ext = code % 10;
-    if (code >= 100 && code <= 200 && (ext == 0 || code / 10 == 17))
-    {
-        int i = (code - 100) % 32;
-        if (ext == 0)
-            snprintf(texts[i], sizeof texts[i], "%d.%d", major, minor);
-        else
-            snprintf(texts[i], sizeof texts[i], "1.7ext%d", ext);
-        return texts[i];
-    }
-    return "Unknown PDF version";
+    static const char *const minor[] = {"1.0", "1.1", "1.2", "1.3", "1.4", "1.5", "1.6", "1.7"};
+    static const char *const ext[] = {"1.7ext1", "1.7ext2", "1.7ext3", "1.7ext4", "1.7ext5",
+                                      "1.7ext6", "1.7ext7", "1.7ext8", "1.7ext9"};
+    if (code >= 100 && code <= 170 && code % 10 == 0)
+        return minor[(code - 100) / 10];
+    if (code > 170 && code < 180)
+        return ext[code - 171];
+    return code == 200 ? "2.0" : "Unknown PDF version";
 }
 
 const char *pdf__get_wex_parameter(PDF *p, const char *key, int doc, int page, int *len)
