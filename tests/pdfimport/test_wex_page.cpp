@@ -168,6 +168,61 @@ TEST(WexPage, ImportedPagesRenderLikeTheirSources)
     }
 }
 
+// A page with a JPEG image (passed through) and a stencil mask of raw samples.
+std::string ImageSource()
+{
+    std::string ppm = "P6\n64 48\n255\n";
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+        {
+            ppm += (char)(x * 4);
+            ppm += (char)(y * 5);
+            ppm += (char)((x + y) & 8 ? 220 : 30);
+        }
+    std::string in = vtest::TempPath("img-src.ppm");
+    FILE *f = fopen(in.c_str(), "wb");
+    fwrite(ppm.data(), 1, ppm.size(), f);
+    fclose(f);
+    wtest::Run("cjpeg -quality 85 -outfile " + Q(in + ".jpg") + " " + Q(in));
+    std::string path = vtest::TempPath("img-src.pdf");
+    const std::string jpg = in + ".jpg";
+    PDF *p = PDF_new();
+    PDF_TRY(p)
+    {
+        PDF_begin_document(p, path.c_str(), 0, "");
+        PDF_begin_page_ext(p, 300, 200, "");
+        int im = PDF_load_image(p, "jpeg", jpg.c_str(), 0, "");
+        PDF_fit_image(p, im, 10, 10, "boxsize={200 150} fitmethod=meet");
+        static const char mask[] = "\xf0\x0f\xf0\x0f\x0f\xf0\x0f\xf0";
+        PDF_create_lorv(p, "/pvf/mask", 0, mask, 8, "");
+        int m = PDF_load_image(p, "raw", "/pvf/mask", 0,
+                               "width=8 height=8 components=1 bpc=1 mask");
+        PDF_setcolor(p, "fill", "rgb", 0, 0.5, 0, 0);
+        PDF_fit_image(p, m, 220, 50, "scale=8");
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+    }
+    PDF_CATCH(p)
+    {
+        ADD_FAILURE() << PDF_get_errmsg(p);
+    }
+    PDF_delete(p);
+    return path;
+}
+
+TEST(WexPage, PagesWithImagesRenderLikeTheirSources)
+{
+    std::string src = ImageSource();
+    EXPECT_QPDF_OK(src);
+    std::string out = vtest::TempPath("img-out.pdf");
+    ASSERT_EQ(ImportPages(src, out, {1}), "");
+    EXPECT_QPDF_OK(out);
+    std::string list;
+    vtest::RunCommand("pdfimages -list " + Q(out), &list);
+    EXPECT_NE(list.find("jpeg"), std::string::npos) << "the JPEG data pass through\n" << list;
+    ExpectSameRendering(src, 1, out, 1);
+}
+
 TEST(WexPage, InheritedAttributesRotationAndJoinedContents)
 {
     for (int rotate : {0, 90, 270})
