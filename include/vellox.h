@@ -501,6 +501,53 @@ int PDF_open_image_file(PDF *p, const char *imagetype, const char *filename,
                         const char *stringparam, int intparam);
 void PDF_place_image(PDF *p, int image, double x, double y, double scale);
 
+/* ---- page import: pages of existing PDF documents ---------------------------------- */
+
+/* Opens an existing PDF document for page import; returns its document handle, or -1 (0
+ * for 1-based clients) under the error policy "return". Documents stay open across output
+ * documents until closed; a closed handle is reused by the next open. Options include
+ * password, repair, infomode, inmemory, requiredmode and errorpolicy. PDF_open_wex is the
+ * older form with the length of the name given last. */
+int PDF_open_wex_document(PDF *p, const char *filename, int len, const char *optlist);
+int PDF_open_wex(PDF *p, const char *filename, const char *optlist, int len);
+/* The same over the client's read and seek procedures; messages name the file
+ * "-- callback --". readproc returns the bytes delivered (0 at the end), seekproc -1 when
+ * it fails. */
+int PDF_open_wex_callback(PDF *p, void *opaque, long filesize,
+                          size_t (*readproc)(void *opaque, void *buffer, size_t size),
+                          int (*seekproc)(void *opaque, long offset), const char *optlist);
+/* Document-level actions: "action=copyoutputintent" in document scope; into output that is
+ * neither PDF/A nor PDF/X it copies nothing and warns with 3348. Returns 1, or -1 under the
+ * error policy "return". This build refuses the copy into PDF/A and PDF/X output and the
+ * Block actions with error 1439. */
+int PDF_process_wex(PDF *p, int doc, int page, const char *optlist);
+/* Closes a document and every page of it still open. PDF_close_wex is the older name. */
+void PDF_close_wex_document(PDF *p, int doc);
+void PDF_close_wex(PDF *p, int doc);
+/* Opens page `pagenumber` (from 1) of a document as a form XObject of the current output
+ * document and returns its page handle, or -1 under the error policy "return". Options:
+ * wexusebox (art, bleed, crop, media, trim), forcebox, boxexpand, clippingarea,
+ * passthrough, ignorepdfversion, transparencygroup (auto, none), errorpolicy. Opening a page
+ * again with default options reuses its XObject. */
+int PDF_open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist);
+/* Places an opened page like an image, with the fitting options of PDF_fit_image.
+ * PDF_place_wex_page is the older form with scale factors. */
+void PDF_fit_wex_page(PDF *p, int page, double x, double y, const char *optlist);
+void PDF_place_wex_page(PDF *p, int page, double x, double y, double sx, double sy);
+/* Properties of an opened page by keyword (any letter case): "pagewidth", "pageheight",
+ * "rotate", and the placement results of PDF_info_image ("width", "x1", "boundingbox"...)
+ * for the fitting options in optlist. */
+double PDF_info_wex_page(PDF *p, int page, const char *keyword, const char *optlist);
+/* Releases a page handle; its XObject stays in the output. */
+void PDF_close_wex_page(PDF *p, int page);
+/* Legacy queries of a document (page -1) or of an opened page, deprecated: keys such as
+ * "filename", "version" (17 for PDF 1.7), "pdfx", "/Root/Pages/Count", "/Info/Title",
+ * "/MediaBox/urx", "width", "height", "isempty". A key not found gives the empty text or 0,
+ * or error 2252 under a raising error policy. The text stays valid until the next call. */
+const char *PDF_get_wex_parameter(PDF *p, const char *key, int doc, int page, int reserved,
+                                  int *len);
+double PDF_get_wex_value(PDF *p, const char *key, int doc, int page, int reserved);
+
 /* Parameters and global options */
 
 /* Global settings from an option list, for example "errorpolicy=return SearchPath={fonts}".

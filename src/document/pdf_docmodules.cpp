@@ -16,6 +16,7 @@
 #include "image/pdf_image.h"
 #include "layers/pdf_attach.h"
 #include "layers/pdf_layer.h"
+#include "pdfimport/pdf_wex.h"
 #include "tagged/pdf_tagged.h"
 #include "textflow/pdf_textflow.h"
 
@@ -58,6 +59,7 @@ constexpr pdf_doc_module pdf_doc_modules[] = {
      pdf_cat_af, pdf_attach_catalog_af, pdf_cleanup_attachments},
     {"collection", nullptr, pdf_phase_collection, pdf_attach_write_collection, pdf_cat_form,
      pdf_attach_catalog_collection, nullptr},
+    {"wex", nullptr, pdf_phase_none, nullptr, pdf_cat_none, nullptr, pdf_wex_reset_copies},
     {nullptr, nullptr, pdf_phase_none, nullptr, pdf_cat_none, nullptr, nullptr},
 };
 

@@ -2,6 +2,7 @@
 // box, clipping, matchboxes, tagging, the content operators, and the placement queries of
 // PDF_info_image.
 #include "image/pdf_image_priv.h"
+#include "image/pdf_template.h"
 #include "image/pdf_photoshop.h"
 
 #include <math.h>
@@ -456,6 +457,12 @@ static void fit_xobject_internal(PDF *p, pdf_xobject_options *xo, pdf_fit_option
         pdc_multiply_matrix3(&img->unit_matrix, &M, pdf_current_ctm(p));
         return;
     }
+    if (pdf_image_is_imported_page(p, img))
+    {
+        // one matrix: a separate unit square would lose precision in print
+        pdf_template_unit_matrix(p, img, &T);
+        pdc_multiply_matrix(&T, &M);
+    }
     pdf_concat_raw(p, &M);
     img->unit_matrix = *pdf_current_ctm(p);
     if (pdc_logg_is_enabled(pdc, 5, trc_image))
@@ -536,6 +543,13 @@ void pdf__fit_image(PDF *p, int image, double x, double y, const char *optlist)
     pdc_check_number_limits(p->pdc, "x", x, -1e18, 1e18);
     pdc_check_number_limits(p->pdc, "y", y, -1e18, 1e18);
     fit_xobject(p, image, x, y, optlist);
+}
+
+void pdf_fit_xobject(PDF *p, int im, double x, double y, const char *optlist)
+{
+    pdc_check_number_limits(p->pdc, "x", x, -1e18, 1e18);
+    pdc_check_number_limits(p->pdc, "y", y, -1e18, 1e18);
+    fit_xobject(p, im, x, y, optlist);
 }
 
 // ---- information queries -------------------------------------------------------------------------
@@ -624,6 +638,11 @@ static double placement_info(PDF *p, int code, int im, const char *optlist)
     }
     int i = (code - 29) / 2;
     return (code - 29) % 2 ? c[i].y : c[i].x;
+}
+
+double pdf_info_xobject_placement(PDF *p, int im, int code, const char *optlist)
+{
+    return placement_info(p, code, im, optlist);
 }
 
 double pdf__info_image(PDF *p, int image, const char *keyword, const char *optlist)

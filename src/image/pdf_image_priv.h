@@ -104,6 +104,15 @@ int pdf_load_image_from_memory(PDF *p, const char *type, const pdc_byte *data, s
 
 // Raise 1118, the option errors and those of the placement.
 void pdf__fit_image(PDF *p, int image, double x, double y, const char *optlist);
+// Whether the record is an imported page (a form XObject whose placement folds its unit
+// square into the placement matrix). Does not raise.
+int pdf_image_is_imported_page(PDF *p, const pdf_image *img);
+// The placement keywords 20 to 38 of PDF_info_image ("objectwidth" to "clippingpath") for a
+// handle the caller has checked, as a blind placement with the fitting options computes them.
+double pdf_info_xobject_placement(PDF *p, int im, int code, const char *optlist);
+// Places the XObject of a handle the caller has checked (imported pages). Raises as
+// pdf__fit_image.
+void pdf_fit_xobject(PDF *p, int im, double x, double y, const char *optlist);
 double pdf__info_image(PDF *p, int image, const char *keyword, const char *optlist);
 
 // ---- writers -----------------------------------------------------------------------------

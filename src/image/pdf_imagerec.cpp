@@ -271,9 +271,15 @@ void pdf_draw_xobject(PDF *p, int index)
     pdf_set_resource_used(p, pdf_res_xobject, index);
 }
 
+int pdf_image_is_imported_page(PDF *p, const pdf_image *img)
+{
+    const pdf_xobject *x = img->no >= 0 ? pdf_get_xobject(p, img->no) : nullptr;
+    return x != nullptr && x->kind == PDF_XOBJ_IMPORTED;
+}
+
 void pdf_draw_image(PDF *p, pdf_image *img, int frame)
 {
-    if (img->type == pdf_img_template)
+    if (img->type == pdf_img_template && !pdf_image_is_imported_page(p, img))
     {
         // placement scales a unit square, the template has a box of its own
         pdc_matrix m;

@@ -305,7 +305,7 @@ wex_istr *wex_istr_splice_contents(wex_context *ctx, const pdc_byte *prefix, int
 uint64_t wex_contents_length(wex_context *ctx, const fileloc *loc);
 // The filter chain of the stream dictionary at the current value: the index of its last
 // compression filter or of the first one that cannot be decoded (-1 for none), and 1 in *ok
-// when all can be decoded. Fax and JPEG data are not decoded by the reader yet.
+// when all can be decoded.
 void wex_stream_filter_info(wex_context *ctx, int *last, int *ok);
 // 1 when every filter of the stream at the current value can be decoded.
 int wex_stream_filters_supported(wex_context *ctx);
