@@ -136,4 +136,12 @@ const pdc_ushort *pdf_get_textflow_text(PDF *p, int handle, int *count);
 // Characters and spaces of the textflow. Raises 1118.
 int pdf_get_textflow_charcount(PDF *p, int handle);
 
+// Fits the next part of the text into the box; the result string ("_stop", "_boxfull",
+// "_boxempty", "_nextpage", "_mark<N>" or a return name) stays valid until the next fit.
+// Raises 1118, 1107 to 1113, 2289, 1439, 1914 and the option and output errors.
+const char *pdf__fit_textflow(PDF *p, int handle, double llx, double lly, double urx,
+                              double ury, const char *optlist);
+// One value of the state the last fit left. Raises 1100, 1110, 1118, 1914.
+double pdf__info_textflow(PDF *p, int handle, const char *keyword);
+
 #endif

@@ -19,6 +19,7 @@ void init_textflow(void *item)
     memset(tf, 0, sizeof *tf);
     tf->st.prevclass = PDF_CC_DEFAULT;
     tf->st.lastbreak_index = -1;
+    pdf_init_textflow_fit(tf);
 }
 
 void release_textflow(void *context, void *item)
@@ -43,6 +44,7 @@ void release_textflow(void *context, void *item)
     for (int i = 0; i < tf->nretired; ++i)
         pdc_free(pdc, tf->retired[i]);
     pdc_free(pdc, tf->retired);
+    pdf_cleanup_textflow_fit(p, tf);
     memset(tf, 0, sizeof *tf);
 }
 
@@ -61,7 +63,9 @@ int new_textflow(PDF *p)
     return pdc_hvtr_reclaim_item(static_cast<pdc_hvtr *>(*slot));
 }
 
-pdf_textflow *get_textflow(PDF *p, int handle)
+} // namespace
+
+pdf_textflow *pdf_get_textflow(PDF *p, int handle)
 {
     pdf_check_handle(p, handle, pdc_textflowhandle);
     pdf_textflow *tf = pdc_hvtr_at<pdf_textflow>(textflows(p), handle);
@@ -72,6 +76,14 @@ pdf_textflow *get_textflow(PDF *p, int handle)
     tf->logg3 = pdc_logg_is_enabled(pdc, 3, trc_textflow);
     tf->logg5 = pdc_logg_is_enabled(pdc, 5, trc_textflow);
     return tf;
+}
+
+namespace
+{
+
+pdf_textflow *get_textflow(PDF *p, int handle)
+{
+    return pdf_get_textflow(p, handle);
 }
 
 // Analyses the whole text of a create call.

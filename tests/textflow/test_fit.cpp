@@ -1,0 +1,639 @@
+// Fitting textflows into boxes: result strings, continuation over boxes, alignment, tabs,
+// word splits, the fit options and the information query, read back by poppler and qpdf.
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "../document/doc_test_util.h"
+
+namespace
+{
+
+struct Word
+{
+    double x0, y0, x1, y1; // pdftotext's coordinates: y from the page top
+    std::string text;
+};
+
+// The words pdftotext -bbox finds on page `page`.
+std::vector<Word> Words(const std::string &pdf, int page = 1)
+{
+    std::string out;
+    vtest::RunCommand("pdftotext -bbox -f " + std::to_string(page) + " -l " +
+                          std::to_string(page) + " " + vtest::ShellQuote(pdf) + " -",
+                      &out);
+    std::vector<Word> words;
+    std::regex re("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
+                  "yMax=\"([0-9.]+)\">([^<]*)</word>");
+    for (std::sregex_iterator it(out.begin(), out.end(), re), end; it != end; ++it)
+        words.push_back({atof((*it)[1].str().c_str()), atof((*it)[2].str().c_str()),
+                         atof((*it)[3].str().c_str()), atof((*it)[4].str().c_str()),
+                         (*it)[5].str()});
+    return words;
+}
+
+// The text of a page as pdftotext -layout lays it out, lines trimmed on the right.
+std::string Layout(const std::string &pdf, int page = 1)
+{
+    std::string out;
+    vtest::RunCommand("pdftotext -layout -f " + std::to_string(page) + " -l " +
+                          std::to_string(page) + " " + vtest::ShellQuote(pdf) + " -",
+                      &out);
+    return out;
+}
+
+// All words of a text, separated by single spaces.
+std::string Squeeze(const std::string &s)
+{
+    std::string r;
+    bool space = false;
+    for (char ch : s)
+    {
+        if (ch == ' ' || ch == '\n' || ch == '\f' || ch == '\t')
+        {
+            space = !r.empty();
+            continue;
+        }
+        if (space)
+            r += ' ';
+        space = false;
+        r += ch;
+    }
+    return r;
+}
+
+const char kLorem[] =
+    "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor "
+    "incididunt ut labore et dolore magna aliqua. Ut enim ad minim veniam, quis nostrud "
+    "exercitation ullamco laboris nisi ut aliquip ex ea commodo consequat. Duis aute irure "
+    "dolor in reprehenderit in voluptate velit esse cillum dolore eu fugiat nulla pariatur.";
+
+struct FitTest : vtest::DocTest
+{
+    std::string path;
+    int helv = -1;
+
+    // A document with a page and Helvetica, written to a file named after the test (and
+    // the suffix of a table row).
+    void Begin(const std::string &suffix = "")
+    {
+        const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        path = Path("fit_" + std::string(info->name()) + suffix + ".pdf");
+        ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+        PDF_begin_page_ext(p, 595, 842, "");
+        helv = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+        ASSERT_GE(helv, 0);
+    }
+
+    void End()
+    {
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+        ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+        EXPECT_QPDF_OK(path);
+    }
+
+    std::string Font(double size = 12)
+    {
+        char b[64];
+        snprintf(b, sizeof b, "font=%d fontsize=%g ", helv, size);
+        return b;
+    }
+
+    int Create(const std::string &text, const std::string &opts = "", double size = 12)
+    {
+        int tf = PDF_create_textflow(p, text.data(), (int)text.size(), (Font(size) + opts).c_str());
+        EXPECT_GE(tf, 0) << PDF_get_errmsg(p);
+        return tf;
+    }
+
+    std::string Fit(int tf, double llx, double lly, double urx, double ury,
+                    const std::string &opts = "")
+    {
+        const char *r = PDF_fit_textflow(p, tf, llx, lly, urx, ury, opts.c_str());
+        return r != nullptr ? r : "(null)";
+    }
+
+    double Info(int tf, const char *key) { return PDF_info_textflow(p, tf, key); }
+
+    std::string Content() { return vtest::QdfText(path); }
+};
+
+// ---- result strings ----------------------------------------------------------------------
+
+struct ResultCase
+{
+    const char *what;
+    const char *text;
+    const char *createopts;
+    const char *fitopts;
+    double w, h;                       // box of every fit
+    std::vector<std::string> results; // one per fit, in order
+    const char *words;                // every word that must appear, in order
+};
+
+TEST_F(FitTest, ResultStringsAndContinuation)
+{
+    const ResultCase cases[] = {
+        {"all text fits", "one two three", "", "", 200, 100, {"_stop"}, "one two three"},
+        {"box too small continues in the next fit", kLorem, "", "", 150, 40,
+         {"_boxfull", "_boxfull", "_boxfull", "_boxfull", "_stop"}, kLorem},
+        // a form feed is the page break of a text (no inline option of that name exists)
+        {"nextpage", "first\n\fsecond", "", "", 200, 100, {"_nextpage", "_stop"},
+         "first second"},
+        {"mark with returnatmark", "alpha <mark=5>beta <mark=6>gamma", "", "returnatmark=5",
+         200, 100, {"_mark5", "_stop"}, "alpha beta gamma"},
+        {"return name", "alpha<return=abc>beta", "", "", 200, 100, {"abc", "_stop"},
+         "alpha beta"},
+        {"maxlines", "a\nb\nc\nd", "", "maxlines=2", 200, 100, {"_boxfull", "_stop"},
+         "a b c d"},
+        {"line grid too low for one line", "abc", "", "", 200, 5, {"_boxempty", "_boxempty"},
+         ""},
+        {"empty text", "", "", "", 200, 100, {"_stop", "_stop"}, ""},
+    };
+    for (const ResultCase &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Begin(std::to_string(&c - cases));
+        int tf = Create(c.text, c.createopts);
+        double x = 20, y = 800;
+        for (const std::string &want : c.results)
+        {
+            EXPECT_EQ(want, Fit(tf, x, y - c.h, x + c.w, y, c.fitopts));
+            y -= c.h + 10;
+        }
+        End();
+        EXPECT_EQ(c.words, Squeeze(Layout(path)));
+    }
+}
+
+TEST_F(FitTest, DegenerateBoxWritesNothing)
+{
+    Begin();
+    int empty = Create("");
+    int text = Create("abc");
+    EXPECT_EQ("_stop", Fit(empty, 100, 100, 100.0005, 100.0005));
+    EXPECT_EQ("_boxempty", Fit(text, 100, 100, 100.0005, 100.0005));
+    // nofit runs the normal fit: the text goes below the empty box
+    EXPECT_EQ("_stop", Fit(text, 100, 500, 300, 500, "fitmethod=nofit"));
+    End();
+    EXPECT_EQ(1u, Words(path).size());
+}
+
+TEST_F(FitTest, GlyphWiderThanTheBoxEndsTheLoop)
+{
+    Begin();
+    // a client that refits after "_boxempty" makes progress: the second fit places one glyph
+    // per line
+    int tf = Create("WWWW");
+    EXPECT_EQ("_boxempty", Fit(tf, 50, 600, 55, 800));
+    EXPECT_EQ("_stop", Fit(tf, 50, 600, 55, 800));
+    EXPECT_EQ(4, Info(tf, "boxlinecount"));
+    End();
+    EXPECT_EQ(4u, Words(path).size());
+}
+
+// ---- alignment and adjustment --------------------------------------------------------------
+
+TEST_F(FitTest, AlignmentEdges)
+{
+    Begin();
+    struct Row
+    {
+        const char *align;
+        bool leftedge, rightedge, centred;
+    } rows[] = {
+        {"left", true, false, false},
+        {"right", false, true, false},
+        {"center", false, false, true},
+        {"justify", true, true, false},
+    };
+    double y = 820;
+    for (const Row &r : rows)
+    {
+        int tf = Create(kLorem, std::string("alignment=") + r.align);
+        EXPECT_EQ("_boxfull", Fit(tf, 100, y - 60, 400, y));
+        y -= 100;
+    }
+    End();
+    std::vector<Word> words = Words(path);
+    // group the words into lines by their top
+    for (size_t row = 0; row < 4; ++row)
+    {
+        SCOPED_TRACE(rows[row].align);
+        double top = 842 - (820 - 100 * row);
+        std::vector<std::pair<double, double>> lines; // (first x0, last x1) of full lines
+        double cury = -1;
+        for (const Word &w : words)
+        {
+            if (w.y0 < top - 1 || w.y1 > top + 65)
+                continue;
+            if (fabs(w.y0 - cury) > 1)
+            {
+                lines.push_back({w.x0, w.x1});
+                cury = w.y0;
+            }
+            else
+                lines.back().second = w.x1;
+        }
+        ASSERT_EQ(5u, lines.size());
+        for (auto &l : lines)
+        {
+            if (rows[row].leftedge)
+            {
+                EXPECT_NEAR(100, l.first, 0.05);
+            }
+            if (rows[row].rightedge)
+            {
+                EXPECT_NEAR(400, l.second, 0.05);
+            }
+            if (rows[row].centred)
+            {
+                EXPECT_NEAR(250, (l.first + l.second) / 2, 0.05);
+            }
+        }
+    }
+}
+
+TEST_F(FitTest, JustifiedLinesSpreadTheirSpaces)
+{
+    Begin();
+    // every letter 556 wide
+    int tf = Create("aaa bbb ddd eee ggg hhh aaa bbb", "alignment=justify kerning=false");
+    EXPECT_EQ("_stop", Fit(tf, 100, 700, 220, 800));
+    End();
+    std::string qdf = Content();
+    // the first line of five words is stretched to 120: each of its four spaces takes a
+    // quarter of the gap, written as word spacing; the last line keeps its natural spaces
+    double natural = 5 * 3 * 556 * 0.012 + 4 * 278 * 0.012;
+    double extra = (120 - natural) / 4 * 1000 / 12;
+    size_t at = qdf.find("[(aaa )");
+    ASSERT_NE(std::string::npos, at) << qdf;
+    EXPECT_NEAR(-extra, atof(qdf.c_str() + at + 7), 0.05);
+    EXPECT_NE(std::string::npos, qdf.find("(bbb )", at));
+    EXPECT_NE(std::string::npos, qdf.find("(hhh aaa bbb)Tj"));
+}
+
+TEST_F(FitTest, LastAlignmentAndNextline)
+{
+    Begin();
+    // an inline nextline carries new attributes: its line takes lastalignment like the end
+    // of a paragraph and the end of the text
+    int right = Create("aa bb cc dd ee ff<nextline>gg hh\nii jj",
+                       "alignment=justify lastalignment=right");
+    EXPECT_EQ("_stop", Fit(right, 100, 700, 400, 800));
+    // lastalignment auto: justify becomes left, the line is not stretched
+    int autol = Create("aa bb cc dd ee ff<nextline>gg hh", "alignment=justify");
+    EXPECT_EQ("_stop", Fit(autol, 100, 500, 400, 600));
+    End();
+    std::vector<Word> w = Words(path);
+    ASSERT_EQ(18u, w.size());
+    EXPECT_NEAR(400, w[5].x1, 0.05);
+    EXPECT_NEAR(400, w[7].x1, 0.05);
+    EXPECT_NEAR(400, w[9].x1, 0.05);
+    EXPECT_NEAR(100, w[10].x0, 0.05);
+    EXPECT_LT(w[15].x1, 200);
+}
+
+TEST_F(FitTest, SplitsAndHyphens)
+{
+    struct Row
+    {
+        const char *what;
+        const char *text;
+        const char *opts;
+        double w;
+        const char *layout; // words of the text as poppler reads it
+        double split;
+    } rows[] = {
+        {"soft hyphen breaks with a hyphen", "Donau\xAD" "dampf\xAD" "schiff\xAD" "fahrt", "",
+         80, "Donaudampf- schifffahrt", 0},
+        {"long word split with a hyphen", "abcdefghijklmnopqrstuvwxyz", "adjustmethod=split",
+         60, "", 1},
+        {"shrink keeps the word on one line", "abcdefghij", "adjustmethod=shrink shrinklimit=50%",
+         50, "abcdefghij", 0},
+        {"nofit lets the word stick out", "abcdefghij", "adjustmethod=nofit", 50, "abcdefghij",
+         0},
+    };
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        Begin(std::to_string(&r - rows));
+        int tf = Create(r.text, r.opts);
+        EXPECT_EQ("_stop", Fit(tf, 100, 500, 100 + r.w, 800));
+        EXPECT_EQ(r.split, Info(tf, "split"));
+        End();
+        std::string words = Squeeze(Layout(path));
+        if (*r.layout != 0)
+        {
+            EXPECT_EQ(r.layout, words);
+        }
+        else
+        {
+            // every piece but the last ends in a hyphen, and each fits the box
+            for (const Word &w : Words(path))
+                EXPECT_LE(w.x1, 100 + r.w + 0.05) << w.text;
+            std::string joined;
+            for (const Word &w : Words(path))
+                joined += w.text.back() == '-' ? w.text.substr(0, w.text.size() - 1) : w.text;
+            EXPECT_EQ(r.text, joined);
+        }
+    }
+}
+
+TEST_F(FitTest, ShrinkScalesTheLine)
+{
+    Begin();
+    int tf = Create("abcdefghij", "adjustmethod=shrink shrinklimit=50%");
+    EXPECT_EQ("_stop", Fit(tf, 100, 500, 150, 800));
+    End();
+    std::vector<Word> w = Words(path);
+    ASSERT_EQ(1u, w.size());
+    EXPECT_NEAR(150, w[0].x1, 0.1);
+    EXPECT_NE(std::string::npos, Content().find(" Tz"));
+}
+
+// ---- tabs and indents ----------------------------------------------------------------------
+
+TEST_F(FitTest, TabStops)
+{
+    Begin();
+    int tf = Create("a\tleft\tright\tcenter\t12.5\nb\tx\ty\tz\t1234.75",
+                    "hortabmethod=ruler ruler={100 200 300 400} "
+                    "tabalignment={left right center decimal}");
+    EXPECT_EQ("_stop", Fit(tf, 50, 600, 550, 800));
+    int tw = Create("q\tr\ts", "hortabmethod=typewriter hortabsize=40");
+    EXPECT_EQ("_stop", Fit(tw, 50, 400, 550, 500));
+    int zero = Create("m\tn", "hortabmethod=typewriter hortabsize=0");
+    EXPECT_EQ("_stop", Fit(zero, 50, 300, 550, 400));
+    End();
+    std::vector<Word> w = Words(path);
+    auto find = [&](const std::string &t) {
+        for (const Word &x : w)
+            if (x.text == t)
+                return x;
+        ADD_FAILURE() << "no word " << t;
+        return Word{};
+    };
+    EXPECT_NEAR(150, find("left").x0, 0.05);
+    EXPECT_NEAR(250, find("right").x1, 0.05);
+    EXPECT_NEAR(350, (find("center").x0 + find("center").x1) / 2, 0.05);
+    EXPECT_NEAR(150, find("x").x0, 0.05);
+    EXPECT_NEAR(250, find("y").x1, 0.05);
+    EXPECT_NEAR(350, (find("z").x0 + find("z").x1) / 2, 0.05);
+    // the decimal points of both lines stand at 450
+    double dot = 556 * 0.012 * 2; // width of "12"
+    EXPECT_NEAR(450 - dot, find("12.5").x0, 0.05);
+    EXPECT_NEAR(450 - 2 * dot, find("1234.75").x0, 0.05);
+    // typewriter tabs of 40 from the box edge; a size of 0 gives no advance
+    EXPECT_NEAR(90, find("r").x0, 0.05);
+    EXPECT_NEAR(130, find("s").x0, 0.05);
+    Word ab = find("mn");
+    EXPECT_NEAR(50, ab.x0, 0.05);
+}
+
+TEST_F(FitTest, IndentsAndLeading)
+{
+    Begin();
+    int tf = Create("one two three four five six seven eight nine ten\npara two",
+                    "leftindent=20 rightindent=30 parindent=15 leading=150%");
+    EXPECT_EQ("_stop", Fit(tf, 100, 500, 250, 800));
+    End();
+    std::vector<Word> w = Words(path);
+    ASSERT_GE(w.size(), 12u);
+    EXPECT_NEAR(135, w[0].x0, 0.05); // paragraph start: indent + parindent
+    for (const Word &x : w)
+        EXPECT_LE(x.x1, 220 + 0.05) << x.text;
+    // lines 18 apart, the first baseline 18 below the top
+    std::vector<double> tops;
+    for (const Word &x : w)
+        if (tops.empty() || fabs(tops.back() - x.y0) > 1)
+            tops.push_back(x.y0);
+    ASSERT_GE(tops.size(), 3u);
+    EXPECT_NEAR(18, tops[1] - tops[0], 0.01);
+    Word second_line = w[0];
+    for (const Word &x : w)
+        if (fabs(x.y0 - tops[1]) < 1)
+        {
+            second_line = x;
+            break;
+        }
+    EXPECT_NEAR(120, second_line.x0, 0.05); // later lines: leftindent only
+}
+
+// ---- fit options ---------------------------------------------------------------------------
+
+TEST_F(FitTest, BlindWritesNothingAndRewindRepeats)
+{
+    Begin();
+    int tf = Create(kLorem);
+    EXPECT_EQ("_boxfull", Fit(tf, 100, 700, 300, 760, "blind"));
+    double lines = Info(tf, "boxlinecount");
+    EXPECT_EQ(5, lines);
+    std::string before = Content();
+    EXPECT_EQ("_boxfull", Fit(tf, 100, 700, 300, 760, "rewind=-1"));
+    EXPECT_EQ(lines, Info(tf, "boxlinecount"));
+    EXPECT_EQ("_boxfull", Fit(tf, 100, 500, 300, 560, "rewind=1"));
+    End();
+    std::vector<Word> w = Words(path);
+    ASSERT_FALSE(w.empty());
+    EXPECT_EQ("Lorem", w[0].text);
+    // both placed boxes begin with the text's first word
+    int lorem = 0;
+    for (const Word &x : w)
+        lorem += x.text == "Lorem";
+    EXPECT_EQ(2, lorem);
+}
+
+TEST_F(FitTest, FitmethodAutoShrinksTheFont)
+{
+    Begin();
+    int tf = Create(kLorem);
+    EXPECT_EQ("_stop", Fit(tf, 100, 600, 300, 660, "fitmethod=auto"));
+    double scale = Info(tf, "fontscale");
+    EXPECT_LT(scale, 1);
+    EXPECT_GT(scale, 0.3);
+    EXPECT_NEAR(12 * scale, Info(tf, "lastfontsize"), 1e-6);
+    End();
+    EXPECT_EQ(kLorem, Squeeze(Layout(path)));
+    for (const Word &w : Words(path))
+        EXPECT_GE(842 - w.y1, 600 - 0.05 - 12) << w.text; // within the box (descenders aside)
+}
+
+TEST_F(FitTest, VerticalAlignment)
+{
+    Begin();
+    struct Row
+    {
+        const char *va;
+        double baseline; // of the single line, from the page bottom
+    } rows[] = {{"top", 800 - 12}, {"bottom", 600}, {"center", 700 - 6}};
+    double x = 50;
+    for (const Row &r : rows)
+    {
+        int tf = Create(r.va);
+        EXPECT_EQ("_stop", Fit(tf, x, 600, x + 100, 800, std::string("verticalalign=") + r.va));
+        EXPECT_NEAR(r.baseline, Info(tf, "textendy"), 1e-6) << r.va;
+        x += 150;
+    }
+    // justify spreads the lines over the box
+    int tf = Create("a\nb\nc");
+    EXPECT_EQ("_stop", Fit(tf, 500, 600, 590, 800, "verticalalign=justify linespreadlimit=1000%"));
+    EXPECT_NEAR(600, Info(tf, "textendy"), 0.01);
+    End();
+}
+
+TEST_F(FitTest, FirstAndLastLineDistances)
+{
+    Begin();
+    int a = Create("x");
+    EXPECT_EQ("_stop", Fit(a, 50, 700, 150, 800, "firstlinedist=ascender"));
+    EXPECT_NEAR(800 - 718 * 0.012, Info(a, "textendy"), 1e-6);
+    EXPECT_NEAR(718 * 0.012, Info(a, "firstlinedist"), 1e-6);
+    int b = Create("x\ny");
+    // two lines need 24 plus the descender of 2.484: 26 is too little
+    EXPECT_EQ("_boxfull", Fit(b, 200, 774, 300, 800, "lastlinedist=descender"));
+    EXPECT_EQ("_stop", Fit(b, 200, 600, 300, 800, "rewind=1 lastlinedist=descender"));
+    EXPECT_NEAR(207 * 0.012, Info(b, "lastlinedist"), 1e-6);
+    End();
+}
+
+TEST_F(FitTest, RotateAndShowborder)
+{
+    Begin();
+    int tf = Create("rotated text");
+    EXPECT_EQ("_stop", Fit(tf, 300, 300, 500, 400, "rotate=-90 showborder"));
+    End();
+    std::string qdf = Content();
+    // -90 is stored as 270: the matrix turns the box about its lower left corner
+    EXPECT_NE(std::string::npos, qdf.find("0 -1 1 0 300 300 cm")) << qdf;
+    EXPECT_NE(std::string::npos, qdf.find("0 0 200 100 re"));
+    EXPECT_EQ("rotated text", Squeeze(Layout(path)));
+}
+
+TEST_F(FitTest, TextPositionAfterTheFit)
+{
+    Begin();
+    int tf = Create("abc");
+    PDF_setfont(p, helv, 12);
+    EXPECT_EQ("_stop", Fit(tf, 100, 700, 300, 800));
+    PDF_show(p, "def");
+    End();
+    std::vector<Word> w = Words(path);
+    ASSERT_EQ(1u, w.size());
+    EXPECT_EQ("abcdef", w[0].text);
+}
+
+// ---- information -------------------------------------------------------------------------
+
+TEST_F(FitTest, InfoKeys)
+{
+    Begin();
+    int tf = Create("alpha beta gamma delta epsilon zeta eta theta iota kappa lambda");
+    EXPECT_EQ(0, Info(tf, "boxlinecount"));
+    EXPECT_EQ(0, Info(tf, "used"));
+    EXPECT_EQ("_boxfull", Fit(tf, 100, 760, 200, 800));
+    const char *keys[] = {"textendx",   "textendy",      "minlinelength",      "minliney",
+                          "maxlinelength", "maxliney",   "leftlinex",          "leftliney",
+                          "rightlinex", "rightliney",    "lastmark",           "leading",
+                          "remainchars", "used",         "firstparalinecount", "lastparalinecount",
+                          "boxlinecount", "returnreason", "firstlinedist",     "lastlinedist",
+                          "split",      "lastfont",      "lastfontsize",       "fittext",
+                          "unmappedchars", "replacedchars", "unknownchars",    "fontscale",
+                          "textwidth",  "textheight",    "x1",                 "y1",
+                          "x2",         "y2",            "x3",                 "y3",
+                          "x4",         "y4",            "boundingbox"};
+    EXPECT_EQ(39u, sizeof keys / sizeof keys[0]);
+    for (const char *k : keys)
+    {
+        std::string upper = k;
+        for (char &ch : upper)
+            ch = (char)toupper((unsigned char)ch);
+        if (strcmp(k, "boundingbox") != 0 && strcmp(k, "returnreason") != 0 &&
+            strcmp(k, "fittext") != 0)
+        {
+            EXPECT_EQ(Info(tf, k), Info(tf, upper.c_str())) << k;
+        }
+    }
+    EXPECT_EQ(3, Info(tf, "boxlinecount"));
+    EXPECT_EQ(12, Info(tf, "leading"));
+    EXPECT_EQ(100, Info(tf, "x1"));
+    EXPECT_EQ(800, Info(tf, "y3"));
+    EXPECT_NEAR(800 - 36, Info(tf, "y1"), 1e-9);
+    EXPECT_EQ(1, Info(tf, "fontscale"));
+    EXPECT_EQ(12, Info(tf, "lastfontsize"));
+    EXPECT_EQ(helv, Info(tf, "lastfont"));
+    int slot = (int)Info(tf, "returnreason");
+    EXPECT_STREQ("_boxfull", PDF_get_string(p, slot, ""));
+    slot = (int)Info(tf, "fittext");
+    EXPECT_STREQ("alpha beta gamma\ndelta epsilon zeta\neta theta iota",
+                 PDF_get_string(p, slot, ""));
+    // remainchars counts what is left, spaces included; used the share of the characters
+    // placed, spaces not counted
+    EXPECT_EQ((double)strlen("kappa lambda"), Info(tf, "remainchars"));
+    EXPECT_NEAR(42 * 100.0 / 53, Info(tf, "used"), 1e-9);
+    int path_handle = (int)Info(tf, "boundingbox");
+    EXPECT_NEAR(Info(tf, "textwidth"), PDF_info_path(p, path_handle, "width", ""), 1e-9);
+    std::string msg;
+    EXPECT_EQ(1110, Errnum([&] { Info(tf, "nosuchkey"); }, &msg));
+    EXPECT_EQ("String parameter 'keyword' has bad value 'nosuchkey'", msg);
+}
+
+TEST_F(FitTest, InfoOfEmptyAndRemainingText)
+{
+    Begin();
+    int empty = Create("");
+    EXPECT_EQ(100, Info(empty, "used"));
+    EXPECT_EQ(0, Info(empty, "remainchars"));
+    // three spaces and a paragraph break stand for four characters
+    int tf = Create("ab   \ncd");
+    EXPECT_EQ("_boxfull", Fit(tf, 100, 785, 200, 800, "maxlines=1"));
+    EXPECT_EQ(2, Info(tf, "remainchars"));
+    int tf2 = Create("ab   \ncd");
+    EXPECT_EQ("_boxempty", Fit(tf2, 100, 795, 200, 800));
+    EXPECT_EQ(2 + 4 + 2, Info(tf2, "remainchars"));
+    End();
+}
+
+// ---- errors --------------------------------------------------------------------------------
+
+TEST_F(FitTest, Errors)
+{
+    struct Row
+    {
+        const char *what;
+        const char *text;
+        const char *fitopts;
+        int handle_offset;
+        int errnum;
+        const char *msg;
+    } rows[] = {
+        {"bad handle", "x", "", 7, 1118, nullptr},
+        {"unknown fit option", "x", "nosuchoption=1", 0, 1400, nullptr},
+        {"rewind out of range", "x", "rewind=2", 0, 1418, nullptr},
+        {"inline matchbox not built", "<matchbox={boxheight={10 2}}>x<matchbox=end>", "", 0,
+         1439, "Option 'matchbox' not supported in this configuration"},
+        {"stamp not built", "x", "stamp=ll2ur", 0, 1439,
+         "Option 'stamp' not supported in this configuration"},
+        {"wrap paths not built", "x", "wrap={paths={{path=0}}}", 0, 1439, nullptr},
+    };
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        Begin(std::to_string(&r - rows));
+        int tf = Create(r.text);
+        std::string msg;
+        EXPECT_EQ(r.errnum, Errnum([&] { Fit(tf + r.handle_offset, 0, 0, 100, 100, r.fitopts); },
+                                   &msg));
+        if (r.msg != nullptr)
+        {
+            EXPECT_EQ(r.msg, msg);
+        }
+    }
+}
+
+} // namespace
