@@ -112,6 +112,10 @@ static_assert(std::is_trivially_destructible_v<pdf_breakpoint>);
 
 // Internal operations behind the API entries. Handles count from 0.
 int pdf__create_textflow(PDF *p, const char *text, int len, const char *optlist);
+// Creates a textflow whose options are `given` (a caller-made pair) instead of the parsed
+// list. Raises as pdf__create_textflow.
+int pdf_create_textflow_pair(PDF *p, const char *text, int len, const char *optlist,
+                             const pdf_tf_pair *given);
 int pdf__add_textflow(PDF *p, int handle, const char *text, int len, const char *optlist);
 void pdf__delete_textflow(PDF *p, int handle);
 
@@ -141,6 +145,11 @@ int pdf_get_textflow_charcount(PDF *p, int handle);
 // Raises 1118, 1107 to 1113, 2289, 1439, 1914 and the option and output errors.
 const char *pdf__fit_textflow(PDF *p, int handle, double llx, double lly, double urx,
                               double ury, const char *optlist);
+// show_boxed's box mode: the text with the current text options set into the box with the
+// alignment code (6: justified to the last line), measured only with `blind`; returns the
+// number of characters that did not fit. Raises the create and fit errors.
+int pdf_show_boxed_textflow(PDF *p, const char *text, int len, double left, double bottom,
+                            double width, double height, int align, int blind);
 // One value of the state the last fit left. Raises 1100, 1110, 1118, 1914.
 double pdf__info_textflow(PDF *p, int handle, const char *keyword);
 

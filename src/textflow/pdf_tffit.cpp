@@ -1924,3 +1924,52 @@ extern "C" const char *PDF_fit_textflow(PDF *p, int textflow, double llx, double
     const char *r = pdf__fit_textflow(p, pdf_handle_arg(p, textflow), llx, lly, urx, ury, optlist);
     return pdf_exit_string_api(p, pdf_fn_PDF_fit_textflow, r);
 }
+
+int pdf_show_boxed_textflow(PDF *p, const char *text, int len, double left, double bottom,
+                            double width, double height, int align, int blind)
+{
+    pdc_core *pdc = p->pdc;
+    const pdf_text_options *c = pdf_current_text_options(p);
+    pdf_tf_pair *pair = static_cast<pdf_tf_pair *>(
+        pdc_malloc_tmp(pdc, sizeof(pdf_tf_pair), "pdf_show_boxed_textflow", nullptr, nullptr));
+    pdf_init_textflow_pair(p, pair);
+    // a copy: what the textflow does to its options stays away from the page's
+    pair->to = *c;
+    pair->to.wordspacing = 0;
+    pair->to.mask |= PDF_TO_BIT(to_font) | PDF_TO_BIT(to_fontsize);
+    pair->to.text = nullptr;
+    pair->to.link = nullptr;
+    pair->to.linktype = nullptr;
+    pdf_textflow_options *o = &pair->tf;
+    o->alignment = align == 6 ? 4 : align;
+    if (align == 6)
+        o->lastalignment = 4;
+    o->minspacing = 1.0;
+    o->maxspacing = 100.0;
+    o->nofitlimit = 1.0;
+    o->shrinklimit = 1.0;
+    o->leading = (c->pcmask & PDF_TO_BIT(to_leading)) ? c->leading_pc * c->fontsize : c->leading;
+    o->percentmask &= ~(1u << 16);
+    int handle = pdf_create_textflow_pair(p, text, len, nullptr, pair);
+    if (handle < 0)
+    {
+        pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+        return 0;
+    }
+    volatile int remain = 0;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        double ydir = pdf_get_ydirection(p);
+        pdf__fit_textflow(p, handle, left, bottom, left + width, bottom + ydir * height,
+                          blind ? "blind" : "");
+        remain = (int)pdf__info_textflow(p, handle, "remainchars");
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdf__delete_textflow(p, handle);
+        pdc_rethrow(pdc);
+        return 0;
+    }
+    pdf__delete_textflow(p, handle);
+    return remain;
+}

@@ -237,6 +237,12 @@ void pdf_cleanup_textflows(PDF *p)
 
 int pdf__create_textflow(PDF *p, const char *text, int len, const char *optlist)
 {
+    return pdf_create_textflow_pair(p, text, len, optlist, nullptr);
+}
+
+int pdf_create_textflow_pair(PDF *p, const char *text, int len, const char *optlist,
+                             const pdf_tf_pair *given)
+{
     pdc_core *pdc = p->pdc;
     pdf_tf_pair *pair = static_cast<pdf_tf_pair *>(
         pdc_malloc_tmp(pdc, sizeof(pdf_tf_pair), "pdf__create_textflow", nullptr, nullptr));
@@ -250,6 +256,8 @@ int pdf__create_textflow(PDF *p, const char *text, int len, const char *optlist)
         pdf_textflow *tf = get_textflow(p, handle);
         pdc_logg_cond(pdc, 1, trc_textflow, "\tInitializing of Textflow...\n");
         pdc_option_result *res = pdf_parse_textflow_optlist(p, tf, optlist, pdf_tf_main, pair);
+        if (given != nullptr)
+            *pair = *given;
         pdf_textflow_options *o = &pair->tf;
         if (o->matchbox == 2)
             pdc_error(pdc, PDF_E_TEXTFLOW_NO_MATCHBOX_OPEN, nullptr, nullptr, nullptr, nullptr);

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -526,6 +527,164 @@ TEST_F(FitTest, TextPositionAfterTheFit)
     std::vector<Word> w = Words(path);
     ASSERT_EQ(1u, w.size());
     EXPECT_EQ("abcdef", w[0].text);
+}
+
+// ---- wrapping ----------------------------------------------------------------------------
+
+// The x range of the triangle (a, b, c) at height y; false when the line misses it.
+bool TriangleRange(const double *t, double y, double *lo, double *hi)
+{
+    *lo = 1e9;
+    *hi = -1e9;
+    for (int i = 0; i < 3; ++i)
+    {
+        double ax = t[2 * i], ay = t[2 * i + 1], bx = t[2 * ((i + 1) % 3)],
+               by = t[2 * ((i + 1) % 3) + 1];
+        if ((ay - y) * (by - y) > 0 || ay == by)
+            continue;
+        double x = ax + (y - ay) / (by - ay) * (bx - ax);
+        *lo = std::min(*lo, x);
+        *hi = std::max(*hi, x);
+    }
+    return *lo <= *hi;
+}
+
+// RGB of pixel (x, y) of a binary PPM (P6, 8 bits).
+struct Ppm
+{
+    int w = 0, h = 0;
+    std::string data;
+    bool Load(const std::string &file)
+    {
+        std::string s = vtest::ReadFile(file);
+        int maxv = 0, n = 0;
+        if (sscanf(s.c_str(), "P6 %d %d %d%n", &w, &h, &maxv, &n) != 3)
+            return false;
+        data = s.substr(n + 1);
+        return data.size() >= (size_t)w * h * 3;
+    }
+    const unsigned char *At(int x, int y) const
+    {
+        return reinterpret_cast<const unsigned char *>(data.data()) + ((size_t)y * w + x) * 3;
+    }
+};
+
+TEST_F(FitTest, WrapAroundShapesAndAnImage)
+{
+    Begin();
+    const double tri[6] = {250, 600, 330, 600, 290, 700};
+    PDF_setcolor(p, "fill", "rgb", 1, 0, 0, 0);
+    PDF_rect(p, 150, 650, 80, 60);
+    PDF_fill(p);
+    PDF_setcolor(p, "fill", "rgb", 0, 0, 1, 0);
+    PDF_moveto(p, tri[0], tri[1]);
+    PDF_lineto(p, tri[2], tri[3]);
+    PDF_lineto(p, tri[4], tri[5]);
+    PDF_closepath(p);
+    PDF_fill(p);
+    int img = PDF_load_image(p, "auto", (std::string(VELLOX_FIXTURES) + "/image/rgb8.png").c_str(),
+                             0, "");
+    ASSERT_GE(img, 0) << PDF_get_errmsg(p);
+    PDF_fit_image(p, img, 110, 520, "boxsize={60 40} fitmethod=entire matchbox={name=pic}");
+    PDF_setcolor(p, "fill", "rgb", 0, 0, 0, 0);
+    std::string text = std::string(kLorem) + " " + kLorem + " " + kLorem;
+    int tf = Create(text, "alignment=justify", 10);
+    std::string r = Fit(tf, 100, 450, 350, 800,
+                        "showborder wrap={boxes={{150 650 230 710}} "
+                        "polygons={{250 600 330 600 290 700}} usematchboxes={{pic}}}");
+    EXPECT_EQ("_stop", r);
+    End();
+    std::vector<Word> words = Words(path);
+    ASSERT_GT(words.size(), 150u);
+    for (const Word &w : words)
+    {
+        double top = 842 - w.y0, bottom = 842 - w.y1;
+        // the rectangle and the image's matchbox
+        bool inbox = w.x1 > 150.01 && w.x0 < 229.99 && top > 650.01 && bottom < 709.99;
+        bool inimg = w.x1 > 110.01 && w.x0 < 169.99 && top > 520.01 && bottom < 559.99;
+        EXPECT_FALSE(inbox) << w.text << " " << w.x0 << "," << bottom;
+        EXPECT_FALSE(inimg) << w.text << " " << w.x0 << "," << bottom;
+        for (double y = bottom; y <= top; y += 0.5)
+        {
+            double lo, hi;
+            if (TriangleRange(tri, y, &lo, &hi))
+                EXPECT_FALSE(w.x1 > lo + 0.01 && w.x0 < hi - 0.01) << w.text << " at " << y;
+        }
+    }
+    // both renderers: the filled shapes show no text pixels
+    std::string png = path + "-pdftoppm", out;
+    ASSERT_EQ(0, vtest::RunCommand("pdftoppm -r 72 -singlefile " + vtest::ShellQuote(path) +
+                                       " " + vtest::ShellQuote(png),
+                                   &out));
+    std::string mu = path + "-mutool.ppm";
+    ASSERT_EQ(0, vtest::RunCommand("mutool draw -q -r 72 -o " + vtest::ShellQuote(mu) + " " +
+                                       vtest::ShellQuote(path) + " 1",
+                                   &out));
+    for (const std::string &file : {png + ".ppm", mu})
+    {
+        SCOPED_TRACE(file);
+        Ppm img;
+        ASSERT_TRUE(img.Load(file));
+        int dark = 0;
+        for (int y = 842 - 708; y < 842 - 652; ++y)
+            for (int x = 152; x < 228; ++x)
+                dark += img.At(x, y)[0] < 200;
+        for (int y = 842 - 690; y < 842 - 602; ++y)
+        {
+            double lo, hi;
+            if (!TriangleRange(tri, 842 - y - 0.5, &lo, &hi))
+                continue;
+            for (int x = (int)lo + 2; x < (int)hi - 2; ++x)
+                dark += img.At(x, y)[2] < 200;
+        }
+        EXPECT_EQ(0, dark);
+    }
+}
+
+TEST_F(FitTest, WrapPolygonInsideOneLine)
+{
+    // a polygon lower than a line band is taken by its extent, and the walk ends
+    Begin();
+    int tf = Create(kLorem);
+    EXPECT_EQ("_stop", Fit(tf, 100, 400, 400, 800,
+                           "wrap={polygons={{200 770 210 770 205 772}}}"));
+    End();
+    for (const Word &w : Words(path))
+    {
+        double top = 842 - w.y0, bottom = 842 - w.y1;
+        EXPECT_FALSE(w.x1 > 200 && w.x0 < 210 && top > 770 && bottom < 772) << w.text;
+    }
+}
+
+// ---- show_boxed's box mode ------------------------------------------------------------------
+
+TEST_F(FitTest, ShowBoxedReturnsWhatDidNotFit)
+{
+    Begin();
+    PDF_setfont(p, helv, 12);
+    // two lines of 12 fit into 30: "eee fff" (7 characters) is left
+    EXPECT_EQ(7, PDF_show_boxed(p, "aaa bbb ccc ddd eee fff", 100, 700, 60, 30, "left", ""));
+    EXPECT_EQ(0, PDF_show_boxed(p, "aaa bbb ccc ddd", 300, 700, 60, 30, "fulljustify", ""));
+    EXPECT_EQ(7, PDF_show_boxed(p, "aaa bbb ccc ddd eee fff", 100, 500, 60, 30, "left",
+                                "blind"));
+    EXPECT_EQ(0, PDF_show_boxed(p, "a b", 400, 600, 100, 30, "right", ""));
+    // the page's text state keeps its own word spacing and font
+    EXPECT_EQ(0, PDF_get_value(p, "wordspacing", 0));
+    End();
+    std::vector<Word> w = Words(path);
+    ASSERT_EQ(4u + 4u + 2u, w.size());
+    EXPECT_NEAR(100, w[0].x0, 0.05);
+    EXPECT_NEAR(700 + 30 - 12, 842 - w[0].y1 + 207 * 0.012, 0.05); // first baseline
+    // fulljustify stretches the last line too: both lines of the box at 300 end at 360
+    int ends = 0;
+    for (const Word &x : w)
+    {
+        if (x.x0 > 299 && x.x0 < 370 && fabs(x.x1 - 360) < 0.05)
+            ++ends;
+        if (x.text == "b")
+            EXPECT_NEAR(500, x.x1, 0.05);
+    }
+    EXPECT_EQ(2, ends);
 }
 
 // ---- information -------------------------------------------------------------------------
