@@ -413,6 +413,11 @@ const char *PDF_fit_textflow(PDF *p, int textflow, double llx, double lly, doubl
 /* One value of the state the last fit left (keyword, case-insensitive: textendx, boxlinecount,
  * returnreason, used, remainchars, x1 ... y4, boundingbox and others). */
 double PDF_info_textflow(PDF *p, int textflow, const char *keyword);
+/* Defines the text of a variable (namelen and len 0: C texts) that $(name) stands for in a
+ * textflow created or added with substitute=true; $$(name) stays as it is. Returns 1, or
+ * -1 under errorpolicy=return. */
+int PDF_set_textflow_variable(PDF *p, const char *name, int namelen, const char *text, int len,
+                              const char *optlist);
 
 /* ---- colour ------------------------------------------------------------------------ */
 

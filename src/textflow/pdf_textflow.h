@@ -150,6 +150,21 @@ const char *pdf__fit_textflow(PDF *p, int handle, double llx, double lly, double
 // number of characters that did not fit. Raises the create and fit errors.
 int pdf_show_boxed_textflow(PDF *p, const char *text, int len, double left, double bottom,
                             double width, double height, int align, int blind);
+// The text with every $(name) of a defined variable replaced by the variable's text (and,
+// in inline mode, the variable's option list around it), undefined names dropped and $$(x)
+// kept; *len becomes the new length. The result is temporary memory. Raises 1439 for UTF-16
+// texts and for variables with options in an added text, 1117 and 1000.
+const char *pdf_substitute_textflow_text(PDF *p, const pdf_tf_pair *pair, const char *text,
+                                         int *len, int inlinemode);
+// Deletes the variables whose delete policy is `policy` (0 at a page's end, 1 at the
+// document's end). Does not raise.
+void pdf_cleanup_textflow_variables(PDF *p, int policy);
+// Deletes every variable; with the library object. Does not raise.
+void pdf_cleanup_varmaps(PDF *p);
+// Defines or redefines a variable; 1, or -1 under errorpolicy=return. Raises 1100, 1117,
+// 1439 and the option errors.
+int pdf__set_textflow_variable(PDF *p, const char *name, const char *text, int len,
+                               const char *optlist);
 // One value of the state the last fit left. Raises 1100, 1110, 1118, 1914.
 double pdf__info_textflow(PDF *p, int handle, const char *keyword);
 

@@ -229,6 +229,7 @@ int pdf_is_valid_textflow_handle(PDF *p, int handle)
 
 void pdf_cleanup_textflows(PDF *p)
 {
+    pdf_cleanup_textflow_variables(p, 1);
     void **slot = pdf_doc_module_state(p, pdf_mod_textflows);
     pdc_hvtr *v = static_cast<pdc_hvtr *>(*slot);
     *slot = nullptr;
@@ -278,6 +279,11 @@ int pdf_create_textflow_pair(PDF *p, const char *text, int len, const char *optl
         {
             pdf_new_textflow_attrlist(tf, first);
             tf->bps[first].reason |= PDF_BP_NEWATTRS;
+        }
+        if (pair->tf.substitute && len > 0)
+        {
+            text = pdf_substitute_textflow_text(p, pair, text, &len, 1);
+            tf = get_textflow(p, handle);
         }
         tf->src = text;
         tf->srclen = len;
@@ -334,6 +340,11 @@ int pdf__add_textflow(PDF *p, int textflow, const char *text, int len, const cha
         }
         else
         {
+            if (tf->cur.tf.substitute)
+            {
+                text = pdf_substitute_textflow_text(p, &tf->cur, text, &len, 0);
+                tf = get_textflow(p, handle);
+            }
             tf->src = text;
             tf->srclen = len;
             tf->fragment_offset = 0;

@@ -608,7 +608,9 @@ TEST_F(FitTest, WrapAroundShapesAndAnImage)
         {
             double lo, hi;
             if (TriangleRange(tri, y, &lo, &hi))
+            {
                 EXPECT_FALSE(w.x1 > lo + 0.01 && w.x0 < hi - 0.01) << w.text << " at " << y;
+            }
         }
     }
     // both renderers: the filled shapes show no text pixels
@@ -682,9 +684,107 @@ TEST_F(FitTest, ShowBoxedReturnsWhatDidNotFit)
         if (x.x0 > 299 && x.x0 < 370 && fabs(x.x1 - 360) < 0.05)
             ++ends;
         if (x.text == "b")
+        {
             EXPECT_NEAR(500, x.x1, 0.05);
+        }
     }
     EXPECT_EQ(2, ends);
+}
+
+// ---- variables -------------------------------------------------------------------------
+
+TEST_F(FitTest, VariablesAreSubstituted)
+{
+    Begin();
+    ASSERT_EQ(1, PDF_set_textflow_variable(p, "who", 0, "World", 0, ""));
+    ASSERT_EQ(1, PDF_set_textflow_variable(p, "big", 0, "LOUD", 0,
+                                           "textflow={fontsize=20}"));
+    ASSERT_EQ(1, PDF_set_textflow_variable(p, "u8", 0, "caf\xC3\xA9", 0, "textformat=utf8"));
+    struct Row
+    {
+        const char *what;
+        const char *text;
+        const char *opts;
+        const char *layout;
+    } rows[] = {
+        {"defined variable", "Hello $(who)!", "substitute", "Hello World!"},
+        {"undefined name dropped", "a$(nosuch)b", "substitute", "ab"},
+        {"doubled dollar kept", "a $$(who) b", "substitute", "a $$(who) b"},
+        {"empty and unclosed references kept", "a $() b $(who", "substitute",
+         "a $() b $(who"},
+        {"without substitute the text stays", "$(who)", "", "$(who)"},
+        {"UTF-8 variable into a byte text", "x $(u8) y", "substitute", "x caf\xC3\xA9 y"},
+        {"UTF-8 text", "x $(u8) y", "substitute textformat=utf8", "x caf\xC3\xA9 y"},
+        {"variable with options", "say $(big) now", "substitute", "say LOUD now"},
+    };
+    double y = 800;
+    for (const Row &r : rows)
+    {
+        int tf = Create(r.text, r.opts);
+        EXPECT_EQ("_stop", Fit(tf, 50, y - 30, 550, y)) << r.what;
+        y -= 40;
+    }
+    // an added text takes plain variables
+    int add = Create("first ", "substitute");
+    ASSERT_GE(PDF_add_textflow(p, add, "$(who) again", 0, (Font() + "substitute").c_str()), 0)
+        << PDF_get_errmsg(p);
+    EXPECT_EQ("_stop", Fit(add, 50, y - 30, 550, y));
+    End();
+    std::string text = Squeeze(Layout(path));
+    size_t at = 0;
+    for (const Row &r : rows)
+    {
+        size_t pos = text.find(r.layout, at);
+        EXPECT_NE(std::string::npos, pos) << r.what << "\n" << text;
+        if (pos != std::string::npos)
+            at = pos + strlen(r.layout);
+    }
+    EXPECT_NE(std::string::npos, text.find("first World again"));
+    // the variable's options apply to its text only
+    std::string qdf = Content();
+    EXPECT_NE(std::string::npos, qdf.find("/F0 20 Tf")) << qdf;
+}
+
+TEST_F(FitTest, VariableLifetimeAndErrors)
+{
+    Begin();
+    ASSERT_EQ(1, PDF_set_textflow_variable(p, "pg", 0, "PAGE", 0, "deletepolicy=endpage"));
+    ASSERT_EQ(1, PDF_set_textflow_variable(p, "doc", 0, "DOC", 0, "deletepolicy=enddoc"));
+    ASSERT_EQ(1, PDF_set_textflow_variable(p, "obj", 0, "OBJ", 0, ""));
+    // redefinition replaces the text
+    ASSERT_EQ(1, PDF_set_textflow_variable(p, "obj", 0, "OBJECT", 0, ""));
+    int a = Create("$(pg) $(doc) $(obj)", "substitute");
+    EXPECT_EQ("_stop", Fit(a, 50, 700, 550, 800));
+    PDF_end_page_ext(p, "");
+    PDF_begin_page_ext(p, 595, 842, "");
+    int b = Create("[$(pg)] $(doc) $(obj)", "substitute");
+    EXPECT_EQ("_stop", Fit(b, 50, 700, 550, 800));
+    End();
+    EXPECT_EQ("PAGE DOC OBJECT", Squeeze(Layout(path, 1)));
+    EXPECT_EQ("[] DOC OBJECT", Squeeze(Layout(path, 2)));
+    // the next document keeps only the object's variables
+    Begin("2");
+    int c = Create("$(pg)$(doc)$(obj)", "substitute");
+    EXPECT_EQ("_stop", Fit(c, 50, 700, 550, 800));
+    End();
+    EXPECT_EQ("OBJECT", Squeeze(Layout(path)));
+
+    Begin("3");
+    std::string msg;
+    // a bad textflow list fails the call; errorpolicy=return gives -1 and keeps the message
+    EXPECT_EQ(-1, PDF_set_textflow_variable(p, "x", 0, "y", 0,
+                                            "errorpolicy=return textflow={fontsize=x}"));
+    EXPECT_EQ(1412, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    EXPECT_EQ(1100, Errnum([&] { PDF_set_textflow_variable(p, "", 0, "y", 0, ""); }, &msg));
+    EXPECT_EQ("Parameter 'varname' is empty", msg);
+    // contents placed into matchboxes are refused; a list that does not parse raises by the
+    // library's policy
+    for (const char *opts : {"errorpolicy=return image=1", "fittextline={fontsize=8}"})
+    {
+        Begin(opts[0] == 'e' ? "4" : "5");
+        EXPECT_EQ(1439, Errnum([&] { PDF_set_textflow_variable(p, "x", 0, "y", 0, opts); }))
+            << opts;
+    }
 }
 
 // ---- information -------------------------------------------------------------------------
