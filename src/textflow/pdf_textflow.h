@@ -110,6 +110,42 @@ struct pdf_breakpoint
 };
 static_assert(std::is_trivially_destructible_v<pdf_breakpoint>);
 
+// One rich-text chunk of a textflow: a run of text with the paragraph and character
+// attributes in force for it. Unset numbers are -1e18 (PDF_RT_UNSET), unset handles -1,
+// unset flags -1.
+#define PDF_RT_UNSET (-1e18)
+struct pdf_tf_richchunk
+{
+    int changelevel; // 0 nothing set, 1 something set, 2 character attributes present
+    int nextparagraph;
+    int newline;
+    int tab;
+    double parindent, leftindent, rightindent;
+    double spacebefore, spaceafter;
+    double leading;
+    int alignment; // textflow alignment code, -1 unset
+    int font;
+    double fontsize;
+    double textrise;
+    pdf_coloropt fillcolor; // type color_none: unset
+    int underline, strikeout;
+    int rulercount; // tab ruler, only with hortabmethod ruler
+    double ruler[PDF_TF_MAXRULER];
+    int tabalignment[PDF_TF_MAXRULER];
+    pdc_ushort *text; // UTF-16, owned by the chunk list
+    int textlen;      // in bytes
+    int charsize;     // 2
+};
+static_assert(std::is_trivially_destructible_v<pdf_tf_richchunk>);
+
+// The text of a textflow not yet placed, as rich-text chunks for annotations and fields:
+// an owned array (free it with pdf_free_textflow_richtext) of *count chunks, null for an
+// empty text. firstlinedist and lastlinedist are the writer's fit options. Raises 1118,
+// 1000.
+pdf_tf_richchunk *pdf_textflow_richtext(PDF *p, int handle, double firstlinedist,
+                                        double lastlinedist, int *count);
+void pdf_free_textflow_richtext(PDF *p, pdf_tf_richchunk *chunks, int count);
+
 // Internal operations behind the API entries. Handles count from 0.
 int pdf__create_textflow(PDF *p, const char *text, int len, const char *optlist);
 // Creates a textflow whose options are `given` (a caller-made pair) instead of the parsed

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../document/doc_test_util.h"
+#include "textflow/pdf_textflow.h"
 
 namespace
 {
@@ -785,6 +786,81 @@ TEST_F(FitTest, VariableLifetimeAndErrors)
         EXPECT_EQ(1439, Errnum([&] { PDF_set_textflow_variable(p, "x", 0, "y", 0, opts); }))
             << opts;
     }
+}
+
+// ---- rich text ---------------------------------------------------------------------------
+
+std::string Utf8Of(const pdf_tf_richchunk &c)
+{
+    std::string s;
+    for (int i = 0; i < c.textlen / 2; ++i)
+        s += c.text[i] < 0x80 ? (char)c.text[i] : '?';
+    return s;
+}
+
+// "P" paragraph, "N" newline, "T" tab, then the level and the text of every chunk.
+std::string Chunks(PDF *p, int tf, double first = 0, double last = 0)
+{
+    int n = 0;
+    pdf_tf_richchunk *c = pdf_textflow_richtext(p, tf, first, last, &n);
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += std::string(i ? " " : "") + (c[i].nextparagraph ? "P" : "") +
+             (c[i].newline ? "N" : "") + (c[i].tab ? "T" : "") +
+             std::to_string(c[i].changelevel) + "[" + Utf8Of(c[i]) + "]";
+    pdf_free_textflow_richtext(p, c, n);
+    return s;
+}
+
+TEST_F(FitTest, RichTextChunks)
+{
+    Begin();
+    struct Row
+    {
+        const char *what;
+        const char *text;
+        const char *opts;
+        const char *chunks;
+    } rows[] = {
+        {"empty text", "", "", ""},
+        {"colour change in a paragraph", "Hello <fillcolor=red>red\nNew para", "",
+         "P2[Hello ] 2[red] P2[New para]"},
+        {"text after a line break", "<nextline>abc", "", "P2[] N0[abc]"},
+        {"tab", "a\tb", "", "P2[a] T0[b]"},
+        {"empty paragraphs widen the space before", "\n\n\nb", "", "P2[b]"},
+    };
+    for (const Row &r : rows)
+    {
+        int tf = Create(r.text, r.opts);
+        EXPECT_EQ(r.chunks, Chunks(p, tf)) << r.what;
+    }
+    // attributes of the chunks
+    int tf = Create("x <fontsize=20 underline>big\ny", "alignment=center leading=150% "
+                                                      "leftindent=10");
+    int n = 0;
+    pdf_tf_richchunk *c = pdf_textflow_richtext(p, tf, 30, 5, &n);
+    ASSERT_EQ(3, n);
+    EXPECT_EQ(helv, c[0].font);
+    EXPECT_EQ(12, c[0].fontsize);
+    EXPECT_EQ(18, c[0].leading);
+    EXPECT_EQ(2, c[0].alignment);
+    EXPECT_EQ(10, c[0].leftindent);
+    EXPECT_EQ(30 - 18, c[0].spacebefore);
+    EXPECT_EQ(20, c[1].fontsize);
+    EXPECT_EQ(1, c[1].underline);
+    EXPECT_EQ(5, c[2].spaceafter);
+    pdf_free_textflow_richtext(p, c, n);
+    // two paragraph breaks in a row: one leading more before the empty paragraph's text
+    int e = Create("a\n\nb");
+    c = pdf_textflow_richtext(p, e, 0, 0, &n);
+    ASSERT_EQ(2, n);
+    EXPECT_EQ(12, c[1].spacebefore);
+    pdf_free_textflow_richtext(p, c, n);
+    // after a fit only the text not placed
+    int f = Create("one two three four");
+    EXPECT_EQ("_boxfull", Fit(f, 100, 780, 140, 800));
+    EXPECT_EQ("P2[two three four]", Chunks(p, f));
+    End();
 }
 
 // ---- information -------------------------------------------------------------------------
