@@ -135,6 +135,8 @@ struct tf_ctx
     double vextra; // extra line spacing of verticalalign justify
     int keeptrailing;
     int forceglyph; // place one glyph even where none has room
+    int ucache_font;
+    int ucache[256]; // Unicode values of glyphs 0..255 of ucache_font, -2 not known yet
     tf_opts cache[tf_cachesize];
     int cachenext;
     pdc_ushort *buf; // run glyphs
@@ -720,10 +722,27 @@ void add_fittext(tf_ctx *c, const tf_run *r, pdf_font *font, const tf_opts *oc)
         return;
     pdf_tf_fitstate *fs = &c->tf->fs_fit;
     fittext_reserve(c, r->g1 - r->g0);
+    if (c->ucache_font != oc->to.font)
+    {
+        // the Unicode values of the first 256 glyphs of the run's font, found once
+        c->ucache_font = oc->to.font;
+        for (int &u : c->ucache)
+            u = -2;
+    }
     for (int i = r->g0; i < r->g1; ++i)
     {
         pdc_ushort g = c->buf[i];
-        int u = g == oc->spacecode ? 0x20 : pdf_text_glyph2unicode(c->p, font, g);
+        int u;
+        if (g == oc->spacecode)
+            u = 0x20;
+        else if (g < 256)
+        {
+            if (c->ucache[g] == -2)
+                c->ucache[g] = pdf_text_glyph2unicode(c->p, font, g);
+            u = c->ucache[g];
+        }
+        else
+            u = pdf_text_glyph2unicode(c->p, font, g);
         if (u > 0 && u < 0x10000)
             fs->fittext[fs->fittext_len++] = (pdc_ushort)u;
     }
@@ -1553,6 +1572,7 @@ static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, 
     c->ydir = ydir;
     c->nofit = fit->fitmethod == 0;
     c->keeptrailing = fit->keeptrailingwhitespace;
+    c->ucache_font = -1;
     double x0 = llx < urx ? llx : urx;
     double w = fabs(urx - llx), h = fabs(ury - lly);
     double ybot = ydir > 0 ? (lly < ury ? lly : ury) : (lly > ury ? lly : ury);
