@@ -50,6 +50,16 @@ static constexpr pdc_option_def pdf_fit_textflow_options[] = {
     {"rewind", pdc_integerlist, 0, 1, 1, -2.0, 1.0, nullptr, 0},
     {"matchbox", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"stamp", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_stamp_keylist, 0},
+    // tab markers, the last line's indent with its matchbox, exchanged colours and structure
+    // items of the placed text wait for the line decorations and tagging of fitted text
+    {"showtabs", pdc_keywordlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, pdf_showtabs_keylist, 0},
+    {"createlastindent", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr,
+     0},
+    {"exchangefillcolors", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 2, 65535, 0.0, 127.0, nullptr,
+     0},
+    {"exchangestrokecolors", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 2, 65535, 0.0, 127.0, nullptr,
+     0},
+    {"tag", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 1.0, 2147483647.0, nullptr, 0},
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(pdf_fit_textflow_options));
 #undef PCT
@@ -145,6 +155,8 @@ struct tf_ctx
     int nshapes;
     double mingap;
     int mingap_pc;
+    int orientate;   // degrees of the option orientate
+    double w0, h0;   // the box before orientate swapped its sides
 };
 
 // What a pass of the line filling reached.
@@ -1343,6 +1355,19 @@ constexpr pdc_option_def pdf_wrap_options[] = {
 static_assert(pdc_check_option_table(pdf_wrap_options));
 #undef UNSUP
 
+// A point of the box before the orientation in the oriented text's box: the text's origin
+// is corner orientate/90 of the box, turned by the orientation.
+pdc_vector orient_point(const tf_ctx *c, pdc_vector r)
+{
+    int k = c->orientate / 90;
+    if (k == 0)
+        return r;
+    const double cx[4] = {0, c->w0, c->w0, 0}, cy[4] = {0, 0, c->h0, c->h0};
+    double dx = r.x - cx[k], dy = r.y - cy[k];
+    const int cs[4] = {1, 0, -1, 0}, sn[4] = {0, 1, 0, -1};
+    return {cs[k] * dx + sn[k] * dy, -sn[k] * dx + cs[k] * dy};
+}
+
 void add_shape(tf_ctx *c, const pdc_vector *pts, int n, int polygon)
 {
     PDF *p = c->p;
@@ -1378,9 +1403,9 @@ pdc_vector wrap_point(const tf_ctx *c, pdc_option_result *res, int mark, pdc_vec
                       double ox, double oy)
 {
     pdc_vector r;
-    r.x = pdc_is_lastopt_percent(res, mark) ? v.x * c->fbw : v.x - ox;
-    r.y = pdc_is_lastopt_percent(res, mark + 1) ? v.y * c->fbh : c->ydir * (v.y - oy);
-    return r;
+    r.x = pdc_is_lastopt_percent(res, mark) ? v.x * c->w0 : v.x - ox;
+    r.y = pdc_is_lastopt_percent(res, mark + 1) ? v.y * c->h0 : c->ydir * (v.y - oy);
+    return orient_point(c, r);
 }
 
 void parse_wrap(tf_ctx *c, const char *optlist, double ox, double oy)
@@ -1465,12 +1490,11 @@ void parse_wrap(tf_ctx *c, const char *optlist, double ox, double oy)
             pdf_mbox_transform(p, mb, pts);
             pdc_vector q[4];
             for (int j = 0; j < 4; ++j)
-            {
-                q[j].x = pts[j].x - ox - offset * (j == 0 || j == 3 ? 1 : -1);
-                q[j].y = c->ydir * (pts[j].y - oy);
-            }
+                q[j] = orient_point(c, {pts[j].x - ox, c->ydir * (pts[j].y - oy)});
             add_shape(c, q, 4, 0);
             tf_shape *s = &c->shapes[c->nshapes - 1];
+            s->llx -= offset;
+            s->urx += offset;
             s->lly -= offset;
             s->ury += offset;
         }
@@ -1614,7 +1638,13 @@ static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, 
         moved = 1;
     }
     if (wrap != nullptr)
-        parse_wrap(c, wrap, moved ? 0 : x0, moved ? 0 : ybot);
+    {
+        // shapes are given in the fit's coordinates; lines work relative to the box
+        c->orientate = fit->orientate;
+        c->w0 = w;
+        c->h0 = h;
+        parse_wrap(c, wrap, x0, ybot);
+    }
 
     pdf_tf_fitpos start;
     if (fs->fits == 0)
@@ -1706,6 +1736,11 @@ static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, 
     c->place = !blind;
     c->collect = 1;
     fs->fittext_len = 0;
+    if (!fit->createfittext)
+    {
+        pdf_cleanup_textflow_fit(p, tf);
+        fs->fittext_cap = 0;
+    }
     if (!blind)
     {
         pdf__save(p);
@@ -1862,26 +1897,17 @@ static const char *parse_fit_optlist(PDF *p, pdf_fit_options *fit, const char *o
     // the font scale of a percentage is its fraction
     if (pdc_get_optvalues("fontscale", res, &dv, nullptr))
         fit->fontscale = dv;
-    if (pdc_get_optvalues("verticalalign", res, &iv, nullptr))
-    {
-        fit->verticalalign = iv;
-        fit->mask |= PDF_FIT_VERTICALALIGN;
-    }
-    if (pdc_get_optvalues("maxlines", res, &iv, nullptr))
-    {
-        fit->maxlines = iv;
-        fit->mask |= PDF_FIT_MAXLINES;
-    }
-    if (pdc_get_optvalues("returnatmark", res, &iv, nullptr))
-    {
-        fit->returnatmark = iv;
-        fit->mask |= PDF_FIT_RETURNATMARK;
-    }
-    if (pdc_get_optvalues("gstate", res, &iv, nullptr))
-    {
-        fit->gstate = iv;
-        fit->mask |= PDF_FIT_GSTATE;
-    }
+    auto integer = [&](const char *name, int *field, pdc_uint32 bit) {
+        if (pdc_get_optvalues(name, res, &iv, nullptr))
+        {
+            *field = iv;
+            fit->mask |= bit;
+        }
+    };
+    integer("verticalalign", &fit->verticalalign, PDF_FIT_VERTICALALIGN);
+    integer("maxlines", &fit->maxlines, PDF_FIT_MAXLINES);
+    integer("returnatmark", &fit->returnatmark, PDF_FIT_RETURNATMARK);
+    integer("gstate", &fit->gstate, PDF_FIT_GSTATE);
     pdc_bool b = pdc_false;
     if (pdc_get_optvalues("createfittext", res, &b, nullptr))
         fit->createfittext = b ? 1 : 0;

@@ -644,6 +644,24 @@ TEST_F(FitTest, WrapAroundShapesAndAnImage)
     }
 }
 
+TEST_F(FitTest, WrapShapesFollowTheOrientation)
+{
+    // a west-oriented box: the shape given in page coordinates stays free of text
+    Begin();
+    int tf = Create(std::string(kLorem) + " " + kLorem);
+    EXPECT_EQ("_stop", Fit(tf, 100, 300, 300, 700,
+                           "orientate=west wrap={boxes={{150 450 250 550}}} showborder"));
+    End();
+    std::vector<Word> words = Words(path);
+    ASSERT_GT(words.size(), 20u);
+    for (const Word &w : words)
+    {
+        double top = 842 - w.y0, bottom = 842 - w.y1;
+        EXPECT_FALSE(w.x1 > 150.01 && w.x0 < 249.99 && top > 450.01 && bottom < 549.99)
+            << w.text << " " << w.x0 << "," << bottom;
+    }
+}
+
 TEST_F(FitTest, WrapPolygonInsideOneLine)
 {
     // a polygon lower than a line band is taken by its extent, and the walk ends
@@ -955,6 +973,9 @@ TEST_F(FitTest, Errors)
         {"stamp not built", "x", "stamp=ll2ur", 0, 1439,
          "Option 'stamp' not supported in this configuration"},
         {"wrap paths not built", "x", "wrap={paths={{path=0}}}", 0, 1439, nullptr},
+        {"tab markers not built", "x", "showtabs=fitbox", 0, 1439,
+         "Option 'showtabs' not supported in this configuration"},
+        {"a polygon of two points", "x", "wrap={polygons={{1 1 2 2}}}", 0, 1458, nullptr},
     };
     for (const Row &r : rows)
     {
