@@ -983,7 +983,10 @@ TEST_F(FitTest, Errors)
         Begin(std::to_string(&r - rows));
         int tf = Create(r.text);
         std::string msg;
-        EXPECT_EQ(r.errnum, Errnum([&] { Fit(tf + r.handle_offset, 0, 0, 100, 100, r.fitopts); },
+        // plain C texts only: the raise unwinds the lambda's frame
+        EXPECT_EQ(r.errnum, Errnum([&] {
+                      PDF_fit_textflow(p, tf + r.handle_offset, 0, 0, 100, 100, r.fitopts);
+                  },
                                    &msg));
         if (r.msg != nullptr)
         {
