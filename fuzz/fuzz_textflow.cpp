@@ -1,10 +1,12 @@
 // Client text of a textflow with inline option lists, macros, character mappings and
-// classes, in several fonts and text formats, created and then appended to. A numbered
-// error is a normal outcome; breakpoints out of text order or beyond the text are findings.
+// classes, in several fonts and text formats, created, appended to and fitted into boxes
+// with several fit option lists. A numbered error is a normal outcome; breakpoints out of
+// text order or beyond the text, and fits that never end, are findings.
 #include <stdint.h>
 #include <stdlib.h>
 
 #include <stdio.h>
+#include <string.h>
 
 #include "fuzz_core.h"
 #include "textflow/pdf_textflow.h"
@@ -55,6 +57,34 @@ void Check(PDF *p, int h)
             __builtin_trap();
 }
 
+constexpr const char *kFits[] = {
+    "",
+    "fitmethod=auto avoidwordsplitting",
+    "verticalalign=justify linespreadlimit=500%",
+    "wrap={boxes={{60 60 120 120}} polygons={{100 100 180 100 140 190}} circles={{200 200 "
+    "220 220}}}",
+    "rotate=30 showborder verticalalign=center",
+    "orientate=west fitmethod=nofit",
+    "maxlines=1 blind returnatmark=1",
+    "rewind=1 firstlinedist=ascender lastlinedist=descender",
+};
+
+// Fits the textflow box after box; a client loop that refits the same boxes must end.
+void Fit(PDF *p, int h, int sel)
+{
+    static const double boxes[][4] = {
+        {50, 50, 250, 250}, {0, 0, 5, 400}, {10, 10, 10.0005, 10.0005}, {300, 300, 590, 320}};
+    const char *opts = kFits[(sel >> 2) % count(kFits)];
+    for (int i = 0; i < 64; ++i)
+    {
+        const double *b = boxes[(sel + i) % 4];
+        const char *r = PDF_fit_textflow(p, h, b[0], b[1], b[2], b[3], opts);
+        if (*r == 0 || strcmp(r, "_stop") == 0 || strstr(opts, "rewind") != nullptr)
+            return;
+        PDF_info_textflow(p, h, "remainchars");
+    }
+}
+
 struct Params
 {
     const Setup *setup;
@@ -62,6 +92,7 @@ struct Params
     const char *text;
     int len;
     int split;
+    int fitsel;
 };
 
 void Flow(PDF *p, const Params &prm)
@@ -86,6 +117,8 @@ void Flow(PDF *p, const Params &prm)
                                  "errorpolicy=return fontsize=12");
         Check(p, h);
         if (k >= 0)
+            Fit(p, k, prm.fitsel);
+        if (k >= 0)
             PDF_delete_textflow(p, k);
     }
     PDF_end_page_ext(p, "");
@@ -104,6 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     prm.text = reinterpret_cast<const char *>(in.data);
     prm.len = in.size > 1000000 ? 1000000 : (int)in.size;
     prm.split = prm.len == 0 ? 0 : prm.len - (b % (prm.len + 1));
+    prm.fitsel = a ^ b;
     PDF *p = PDF_new();
     if (p == nullptr)
         return 0;

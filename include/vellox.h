@@ -420,6 +420,20 @@ int PDF_create_textflow(PDF *p, const char *text, int len, const char *optlist);
 int PDF_add_textflow(PDF *p, int textflow, const char *text, int len, const char *optlist);
 /* Frees a textflow; its handle may be given to the next textflow. */
 void PDF_delete_textflow(PDF *p, int textflow);
+/* Places the next part of a textflow into the box (llx, lly, urx, ury) and returns why it
+ * stopped: "_stop" (all text placed), "_boxfull", "_boxempty" (not one line fitted),
+ * "_nextpage", "_mark<N>" (option returnatmark) or the name of an inline return option.
+ * The string is valid until the next call of the library. */
+const char *PDF_fit_textflow(PDF *p, int textflow, double llx, double lly, double urx, double ury,
+                             const char *optlist);
+/* One value of the state the last fit left (keyword, case-insensitive: textendx, boxlinecount,
+ * returnreason, used, remainchars, x1 ... y4, boundingbox and others). */
+double PDF_info_textflow(PDF *p, int textflow, const char *keyword);
+/* Defines the text of a variable (namelen and len 0: C texts) that $(name) stands for in a
+ * textflow created or added with substitute=true; $$(name) stays as it is. Returns 1, or
+ * -1 under errorpolicy=return. */
+int PDF_set_textflow_variable(PDF *p, const char *name, int namelen, const char *text, int len,
+                              const char *optlist);
 
 /* ---- colour ------------------------------------------------------------------------ */
 

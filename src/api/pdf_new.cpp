@@ -17,6 +17,7 @@
 #include "document/pdf_linearize.h"
 #include "tagged/pdf_tagged.h"
 #include "text/pdf_textconv.h"
+#include "textflow/pdf_textflow.h"
 
 static void *pdf_default_malloc(PDF *, size_t size, const char *)
 {
@@ -200,6 +201,7 @@ void pdf__delete(PDF *p)
     pdf_cleanup_doc_images(p); // info-mode images may be loaded outside a document
     pdf_cleanup_wex(p);        // imported documents outlive output documents
     pdf_cleanup_paths(p); // paths outlive documents
+    pdf_cleanup_varmaps(p); // so do textflow variables
     pdf_delete_tagged(p);
 
     pdf_delete_fonts(p);

@@ -13,6 +13,7 @@
 #include "document/pdf_legacy.h"
 #include "api/pdf_tgroup.h"
 #include "layers/pdf_attach.h"
+#include "textflow/pdf_textflow.h"
 #include "xmp/pdf_metadata.h"
 
 const char *const pdf_box_names[pdf_box_count] = {"ArtBox", "BleedBox", "CropBox", "MediaBox",
@@ -629,6 +630,7 @@ void pdf__end_page_ext(PDF *p, const char *optlist)
     pdf_layer_write_emc(p);
     pdf_tagged_end_page_mc(p);
     pdf_end_contents_section(p);
+    pdf_cleanup_textflow_variables(p, 0);
 
     if (p->pdfx != 0)
         apply_pdfx_box_rules(p, pg);

@@ -1,5 +1,5 @@
 // show_boxed: the legacy call for text at a point or in a box. A single line goes through
-// fit_textline; a box needs the textflow code, which this build does not have.
+// fit_textline, a box through a temporary textflow.
 #include "text/pdf_textline.h"
 
 #include <string.h>
@@ -8,12 +8,14 @@
 #include "api/pdf_errtab.h"
 #include "font/pdf_font.h"
 #include "text/pdf_text.h"
+#include "textflow/pdf_textflow.h"
 
 static constexpr pdc_keyword_entry hmode_keylist[] = {
     {"left", 1}, {"center", 2}, {"right", 3}, {"justify", 4}, {"fulljustify", 6}, {nullptr, 0}};
 static_assert(pdc_keytable_ok(hmode_keylist));
 
-// Returns -1 for a single line; raises 1117, 1100, 1108, 1110, 1111, 1113, 1439, 2102, 2238.
+// Returns -1 for a single line, else the characters that did not fit into the box; raises
+// 1117, 1100, 1108, 1110, 1111, 1113, 2102, 2238 and the textflow's errors.
 static int show_boxed(PDF *p, const char *text, int len, double left, double bottom,
                       double width, double height, const char *hmode, const char *feature)
 {
@@ -61,11 +63,7 @@ static int show_boxed(PDF *p, const char *text, int len, double left, double bot
         return 0;
     }
     if (width != 0)
-    {
-        // a box is set by a textflow
-        pdc_error(pdc, 1439, "box mode", nullptr, nullptr, nullptr);
-        return 0;
-    }
+        return pdf_show_boxed_textflow(p, text, len, left, bottom, width, height, align, blind);
     const char *optlist = align == 3   ? "position={right bottom} "
                           : align == 2 ? "position={center bottom} "
                                        : "position={left bottom} ";

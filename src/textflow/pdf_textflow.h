@@ -110,8 +110,48 @@ struct pdf_breakpoint
 };
 static_assert(std::is_trivially_destructible_v<pdf_breakpoint>);
 
+// One rich-text chunk of a textflow: a run of text with the paragraph and character
+// attributes in force for it. Unset numbers are -1e18 (PDF_RT_UNSET), unset handles -1,
+// unset flags -1.
+#define PDF_RT_UNSET (-1e18)
+struct pdf_tf_richchunk
+{
+    int changelevel; // 0 nothing set, 1 something set, 2 character attributes present
+    int nextparagraph;
+    int newline;
+    int tab;
+    double parindent, leftindent, rightindent;
+    double spacebefore, spaceafter;
+    double leading;
+    int alignment; // textflow alignment code, -1 unset
+    int font;
+    double fontsize;
+    double textrise;
+    pdf_coloropt fillcolor; // type color_none: unset
+    int underline, strikeout;
+    int rulercount; // tab ruler, only with hortabmethod ruler
+    double ruler[PDF_TF_MAXRULER];
+    int tabalignment[PDF_TF_MAXRULER];
+    pdc_ushort *text; // UTF-16, owned by the chunk list
+    int textlen;      // in bytes
+    int charsize;     // 2
+};
+static_assert(std::is_trivially_destructible_v<pdf_tf_richchunk>);
+
+// The text of a textflow not yet placed, as rich-text chunks for annotations and fields:
+// an owned array (free it with pdf_free_textflow_richtext) of *count chunks, null for an
+// empty text. firstlinedist and lastlinedist are the writer's fit options. Raises 1118,
+// 1000.
+pdf_tf_richchunk *pdf_textflow_richtext(PDF *p, int handle, double firstlinedist,
+                                        double lastlinedist, int *count);
+void pdf_free_textflow_richtext(PDF *p, pdf_tf_richchunk *chunks, int count);
+
 // Internal operations behind the API entries. Handles count from 0.
 int pdf__create_textflow(PDF *p, const char *text, int len, const char *optlist);
+// Creates a textflow whose options are `given` (a caller-made pair) instead of the parsed
+// list. Raises as pdf__create_textflow.
+int pdf_create_textflow_pair(PDF *p, const char *text, int len, const char *optlist,
+                             const pdf_tf_pair *given);
 int pdf__add_textflow(PDF *p, int handle, const char *text, int len, const char *optlist);
 void pdf__delete_textflow(PDF *p, int handle);
 
@@ -135,5 +175,33 @@ const pdf_breakpoint *pdf_get_textflow_breakpoints(PDF *p, int handle, int *coun
 const pdc_ushort *pdf_get_textflow_text(PDF *p, int handle, int *count);
 // Characters and spaces of the textflow. Raises 1118.
 int pdf_get_textflow_charcount(PDF *p, int handle);
+
+// Fits the next part of the text into the box; the result string ("_stop", "_boxfull",
+// "_boxempty", "_nextpage", "_mark<N>" or a return name) stays valid until the next fit.
+// Raises 1118, 1107 to 1113, 2289, 1439, 1914 and the option and output errors.
+const char *pdf__fit_textflow(PDF *p, int handle, double llx, double lly, double urx,
+                              double ury, const char *optlist);
+// show_boxed's box mode: the text with the current text options set into the box with the
+// alignment code (6: justified to the last line), measured only with `blind`; returns the
+// number of characters that did not fit. Raises the create and fit errors.
+int pdf_show_boxed_textflow(PDF *p, const char *text, int len, double left, double bottom,
+                            double width, double height, int align, int blind);
+// The text with every $(name) of a defined variable replaced by the variable's text (and,
+// in inline mode, the variable's option list around it), undefined names dropped and $$(x)
+// kept; *len becomes the new length. The result is temporary memory. Raises 1439 for UTF-16
+// texts and for variables with options in an added text, 1117 and 1000.
+const char *pdf_substitute_textflow_text(PDF *p, const pdf_tf_pair *pair, const char *text,
+                                         int *len, int inlinemode);
+// Deletes the variables whose delete policy is `policy` (0 at a page's end, 1 at the
+// document's end). Does not raise.
+void pdf_cleanup_textflow_variables(PDF *p, int policy);
+// Deletes every variable; with the library object. Does not raise.
+void pdf_cleanup_varmaps(PDF *p);
+// Defines or redefines a variable; 1, or -1 under errorpolicy=return. Raises 1100, 1117,
+// 1439 and the option errors.
+int pdf__set_textflow_variable(PDF *p, const char *name, const char *text, int len,
+                               const char *optlist);
+// One value of the state the last fit left. Raises 1100, 1110, 1118, 1914.
+double pdf__info_textflow(PDF *p, int handle, const char *keyword);
 
 #endif

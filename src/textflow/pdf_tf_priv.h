@@ -58,6 +58,44 @@ struct pdf_tf_fontstate
     double spreadlimit;
 };
 
+// Where a line starts: the breakpoint before it, the text position (inside that breakpoint's
+// following segment after a word split), the breakpoint whose attribute list is in force
+// (-1: the options of the create call) and whether the line begins a paragraph.
+struct pdf_tf_fitpos
+{
+    int bp;
+    int pos;
+    int attr;
+    int parastart;
+};
+
+// What a fit leaves for the next fit and for the information query.
+struct pdf_tf_fitstate
+{
+    pdf_tf_fitpos next;      // the next fit starts here
+    pdf_tf_fitpos starts[3]; // text start, start of the fit before the last, start of the last
+    int fits;                // fits run so far
+    char lastresult[32];
+    int markbreak;      // breakpoint that returnatmark turned into a return, -1 none
+    double fitbox[4];   // box of the placed text (llx, lly, urx, ury) in box coordinates
+    pdc_matrix matrix;  // box coordinates to the user coordinates of the fit
+    double curx, cury;  // end of the placed text, default coordinates
+    double minlinelength, minliney, maxlinelength, maxliney;
+    double leftlinex, leftliney, rightlinex, rightliney;
+    int boxlinecount, firstparalinecount, lastparalinecount;
+    double firstlinedist, lastlinedist, linespacing;
+    int hadtosplit;
+    int lastfont;
+    double lastfontsize;
+    double fontscale;
+    int lastmark;
+    pdc_ushort *fittext; // owned, UTF-16 of the placed text
+    int fittext_len;
+    int fittext_cap;
+    int emptypos; // text position of the last fit that found no room for one glyph, -1
+};
+static_assert(std::is_trivially_destructible_v<pdf_tf_fitstate>);
+
 struct pdf_textflow
 {
     PDF *p;
@@ -102,6 +140,7 @@ struct pdf_textflow
     const char *src;
     int srclen;
     int fragment_offset;
+    pdf_tf_fitstate fs_fit;
 };
 
 // ---- options ------------------------------------------------------------------------------
@@ -151,5 +190,14 @@ pdf_tf_attrlist *pdf_new_textflow_attrlist(pdf_textflow *tf, int i);
 void pdf_retire_textflow_memory(pdf_textflow *tf, void *mem);
 // Frees an attribute list; null is ignored.
 void pdf_free_textflow_attrlist(PDF *p, pdf_tf_attrlist *al);
+
+// ---- fitting ------------------------------------------------------------------------------
+
+// The record of a handle, with the log flags refreshed (borrowed). Raises 1118.
+pdf_textflow *pdf_get_textflow(PDF *p, int handle);
+// Frees what the fit state owns. Does not raise.
+void pdf_cleanup_textflow_fit(PDF *p, pdf_textflow *tf);
+// Resets the fit state before the first fit. Does not raise.
+void pdf_init_textflow_fit(pdf_textflow *tf);
 
 #endif

@@ -19,6 +19,7 @@ void init_textflow(void *item)
     memset(tf, 0, sizeof *tf);
     tf->st.prevclass = PDF_CC_DEFAULT;
     tf->st.lastbreak_index = -1;
+    pdf_init_textflow_fit(tf);
 }
 
 void release_textflow(void *context, void *item)
@@ -43,6 +44,7 @@ void release_textflow(void *context, void *item)
     for (int i = 0; i < tf->nretired; ++i)
         pdc_free(pdc, tf->retired[i]);
     pdc_free(pdc, tf->retired);
+    pdf_cleanup_textflow_fit(p, tf);
     memset(tf, 0, sizeof *tf);
 }
 
@@ -61,7 +63,9 @@ int new_textflow(PDF *p)
     return pdc_hvtr_reclaim_item(static_cast<pdc_hvtr *>(*slot));
 }
 
-pdf_textflow *get_textflow(PDF *p, int handle)
+} // namespace
+
+pdf_textflow *pdf_get_textflow(PDF *p, int handle)
 {
     pdf_check_handle(p, handle, pdc_textflowhandle);
     pdf_textflow *tf = pdc_hvtr_at<pdf_textflow>(textflows(p), handle);
@@ -72,6 +76,14 @@ pdf_textflow *get_textflow(PDF *p, int handle)
     tf->logg3 = pdc_logg_is_enabled(pdc, 3, trc_textflow);
     tf->logg5 = pdc_logg_is_enabled(pdc, 5, trc_textflow);
     return tf;
+}
+
+namespace
+{
+
+pdf_textflow *get_textflow(PDF *p, int handle)
+{
+    return pdf_get_textflow(p, handle);
 }
 
 // Analyses the whole text of a create call.
@@ -217,6 +229,7 @@ int pdf_is_valid_textflow_handle(PDF *p, int handle)
 
 void pdf_cleanup_textflows(PDF *p)
 {
+    pdf_cleanup_textflow_variables(p, 1);
     void **slot = pdf_doc_module_state(p, pdf_mod_textflows);
     pdc_hvtr *v = static_cast<pdc_hvtr *>(*slot);
     *slot = nullptr;
@@ -224,6 +237,12 @@ void pdf_cleanup_textflows(PDF *p)
 }
 
 int pdf__create_textflow(PDF *p, const char *text, int len, const char *optlist)
+{
+    return pdf_create_textflow_pair(p, text, len, optlist, nullptr);
+}
+
+int pdf_create_textflow_pair(PDF *p, const char *text, int len, const char *optlist,
+                             const pdf_tf_pair *given)
 {
     pdc_core *pdc = p->pdc;
     pdf_tf_pair *pair = static_cast<pdf_tf_pair *>(
@@ -238,6 +257,8 @@ int pdf__create_textflow(PDF *p, const char *text, int len, const char *optlist)
         pdf_textflow *tf = get_textflow(p, handle);
         pdc_logg_cond(pdc, 1, trc_textflow, "\tInitializing of Textflow...\n");
         pdc_option_result *res = pdf_parse_textflow_optlist(p, tf, optlist, pdf_tf_main, pair);
+        if (given != nullptr)
+            *pair = *given;
         pdf_textflow_options *o = &pair->tf;
         if (o->matchbox == 2)
             pdc_error(pdc, PDF_E_TEXTFLOW_NO_MATCHBOX_OPEN, nullptr, nullptr, nullptr, nullptr);
@@ -258,6 +279,11 @@ int pdf__create_textflow(PDF *p, const char *text, int len, const char *optlist)
         {
             pdf_new_textflow_attrlist(tf, first);
             tf->bps[first].reason |= PDF_BP_NEWATTRS;
+        }
+        if (pair->tf.substitute && len > 0)
+        {
+            text = pdf_substitute_textflow_text(p, pair, text, &len, 1);
+            tf = get_textflow(p, handle);
         }
         tf->src = text;
         tf->srclen = len;
@@ -314,6 +340,11 @@ int pdf__add_textflow(PDF *p, int textflow, const char *text, int len, const cha
         }
         else
         {
+            if (tf->cur.tf.substitute)
+            {
+                text = pdf_substitute_textflow_text(p, &tf->cur, text, &len, 0);
+                tf = get_textflow(p, handle);
+            }
             tf->src = text;
             tf->srclen = len;
             tf->fragment_offset = 0;

@@ -448,13 +448,7 @@ pdc_option_result *pdf_parse_textflow_optlist(PDF *p, pdf_textflow *tf, const ch
     int subst = 0;
     if (pdc_get_optvalues("substitute", res, &subst, nullptr))
     {
-        // textflow variables are part of fitting, which is not built yet
-        if (subst)
-        {
-            pdc_error(pdc, 1439, "substitute", nullptr, nullptr, nullptr);
-            return res;
-        }
-        o->substitute = 0;
+        o->substitute = subst ? 1 : 0;
         o->setmask2 |= bit(sm2_substitute);
     }
     if (o->fixedtextformat && !pdc->unicaplang && kind != pdf_tf_add &&

@@ -1,5 +1,5 @@
 // show_boxed: single lines at a point aligned by hmode, the blind feature, and the errors with
-// their texts; a box raises 1439 until textflows exist.
+// their texts (the box mode is tested with the textflows that set it).
 #include "text_test_util.h"
 
 using vtest::TextTest;
@@ -71,9 +71,6 @@ TEST_F(TextTest, ShowBoxedErrors)
          1110, "String parameter 'hmode' has bad value 'middle'"},
         {"unknown feature", [](PDF *p) { PDF_show_boxed(p, "x", 10, 10, 0, 0, "left", "bold"); },
          1110, "String parameter 'feature' has bad value 'bold'"},
-        {"a box needs textflows",
-         [](PDF *p) { PDF_show_boxed(p, "x", 10, 10, 100, 100, "left", ""); }, 1439,
-         "Option 'box mode' not supported in this configuration"},
         {"vertical writing",
          [](PDF *p) {
              int f = PDF_load_font(p, "STSong-Light", 0, "UniGB-UCS2-V", "");

@@ -608,8 +608,10 @@ TEST_F(TextflowTest, MegabyteTextKeepsPositionsBeyond16Bits)
 
 TEST_F(TextflowTest, OptionsWithoutTheirSubsystemAreRefused)
 {
-    EXPECT_EQ(-1, Create("abc", "errorpolicy=return substitute=true"));
-    EXPECT_EQ(1439, PDF_get_errnum(p));
+    // substitution works on byte texts and UTF-8 only
+    EXPECT_EQ(-1, Create(std::string("\0a", 2), "errorpolicy=return substitute=true "
+                                                "textformat=utf16be textlen=2"));
+    EXPECT_EQ(1439, PDF_get_errnum(p)) << PDF_get_errmsg(p);
     // mapping counts that would multiply a text beyond the unit limit stop with 1117
     std::string many(3000, 'x');
     EXPECT_EQ(-1, Create(many, "errorpolicy=return charmapping={x {x 32767}}"));

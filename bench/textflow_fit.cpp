@@ -1,0 +1,162 @@
+// Fitting a textflow: pages of 10 pt justified text fitted box after box, against showing
+// the same lines with PDF_show_xy. Time and memory must grow linearly with the text.
+//
+//     bench_textflow_fit                         the Google Benchmark cases
+//     bench_textflow_fit --fit PAGES OUT.pdf     one fit run; the lines go to OUT.pdf.txt
+//     bench_textflow_fit --show LINES OUT.pdf    the same lines with PDF_show_xy
+//
+// compare_textflow.sh runs both under callgrind and prints the ratio of instructions.
+#include <benchmark/benchmark.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "vellox.h"
+
+namespace
+{
+
+const double kLeft = 50, kBottom = 50, kRight = 545, kTop = 792, kLeading = 12;
+
+std::string Text(int pages)
+{
+    static const char *const words[] = {"Lorem",   "ipsum",  "dolor",   "sit",    "amet,",
+                                        "consectetur", "adipiscing", "elit,", "sed", "do",
+                                        "eiusmod", "tempor", "incididunt", "ut",  "labore",
+                                        "et",      "dolore", "magna",   "aliqua."};
+    std::string s;
+    // about 62 lines of 95 characters a page
+    size_t want = (size_t)pages * 62 * 95;
+    for (size_t i = 0; s.size() < want; ++i)
+    {
+        s += words[i % 19];
+        s += i % 97 == 96 ? "\n" : " ";
+    }
+    return s;
+}
+
+// Fits the text into one box a page; returns the pages written. With `lines` the text of
+// every line and its baseline are collected.
+int FitPages(PDF *p, int pages, std::vector<std::string> *lines, std::vector<double> *ys)
+{
+    std::string text = Text(pages);
+    int f = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+    std::string opts = "font=" + std::to_string(f) +
+                       " fontsize=10 leading=12 alignment=justify kerning=false";
+    int tf = PDF_create_textflow(p, text.data(), (int)text.size(), opts.c_str());
+    int n = 0;
+    for (;;)
+    {
+        PDF_begin_page_ext(p, 595, 842, "");
+        const char *r = PDF_fit_textflow(p, tf, kLeft, kBottom, kRight, kTop,
+                                         lines != nullptr ? "" : "createfittext=false");
+        ++n;
+        if (lines != nullptr)
+        {
+            std::string all = PDF_get_string(p, (int)PDF_info_textflow(p, tf, "fittext"), "");
+            size_t start = 0;
+            double y = kTop - kLeading;
+            while (start <= all.size())
+            {
+                size_t end = all.find('\n', start);
+                if (end == std::string::npos)
+                    end = all.size();
+                lines->push_back(all.substr(start, end - start));
+                ys->push_back(y);
+                y -= kLeading;
+                start = end + 1;
+            }
+            lines->push_back("\f");
+            ys->push_back(0);
+        }
+        PDF_end_page_ext(p, "");
+        if (strcmp(r, "_boxfull") != 0 || n > 100000)
+            break;
+    }
+    PDF_delete_textflow(p, tf);
+    return n;
+}
+
+void ShowLines(PDF *p, const std::vector<std::string> &lines, const std::vector<double> &ys)
+{
+    int f = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+    PDF_begin_page_ext(p, 595, 842, "");
+    PDF_setfont(p, f, 10);
+    PDF_set_text_option(p, "kerning=false");
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        if (lines[i] == "\f")
+        {
+            PDF_end_page_ext(p, "");
+            if (i + 1 < lines.size())
+            {
+                PDF_begin_page_ext(p, 595, 842, "");
+                PDF_setfont(p, f, 10);
+            }
+            continue;
+        }
+        PDF_show_xy(p, lines[i].c_str(), kLeft, ys[i]);
+    }
+}
+
+void BM_FitPages(benchmark::State &state)
+{
+    int pages = (int)state.range(0);
+    for (auto _ : state)
+    {
+        PDF *p = PDF_new();
+        PDF_begin_document(p, "", 0, "");
+        benchmark::DoNotOptimize(FitPages(p, pages, nullptr, nullptr));
+        PDF_end_document(p, "");
+        PDF_delete(p);
+    }
+    state.SetComplexityN(pages);
+}
+BENCHMARK(BM_FitPages)->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->Complexity();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 4 && strcmp(argv[1], "--fit") == 0)
+    {
+        PDF *p = PDF_new();
+        PDF_begin_document(p, argv[3], 0, "");
+        std::vector<std::string> lines;
+        std::vector<double> ys;
+        FitPages(p, atoi(argv[2]), &lines, &ys);
+        PDF_end_document(p, "");
+        PDF_delete(p);
+        std::ofstream out(std::string(argv[3]) + ".txt");
+        for (size_t i = 0; i < lines.size(); ++i)
+            out << ys[i] << '\t' << lines[i] << '\n';
+        return 0;
+    }
+    if (argc == 4 && strcmp(argv[1], "--show") == 0)
+    {
+        std::vector<std::string> lines;
+        std::vector<double> ys;
+        std::ifstream in(argv[2]);
+        std::string line;
+        while (std::getline(in, line))
+        {
+            size_t tab = line.find('\t');
+            ys.push_back(atof(line.substr(0, tab).c_str()));
+            lines.push_back(line.substr(tab + 1));
+        }
+        PDF *p = PDF_new();
+        PDF_begin_document(p, argv[3], 0, "");
+        ShowLines(p, lines, ys);
+        PDF_end_document(p, "");
+        PDF_delete(p);
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,2021 @@
+// Fitting a textflow: lines filled breakpoint by breakpoint, broken, adjusted and aligned,
+// placed box after box, with the fit options and the wrap shapes.
+#include "textflow/pdf_tf_priv.h"
+
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <initializer_list>
+
+#include "api/pdf_api.h"
+#include "api/pdf_errtab.h"
+#include "api/pdf_lib.h"
+#include "document/pdf_document.h"
+#include "document/pdf_matchbox.h"
+#include "font/pdf_font.h"
+#include "graphics/pdf_gstate.h"
+#include "options/pdc_optlist.h"
+#include "tagged/pdf_tagged.h"
+#include "text/pdf_textconv.h"
+#include "text/pdf_textline.h"
+
+#define PCT PDC_OPTF_PERCENT
+
+constexpr pdc_keyword_entry tf_fitmethod_keylist[] = {
+    {"nofit", 0}, {"clip", 1}, {"auto", 5}, {nullptr, 0}};
+constexpr pdc_keyword_entry tf_maxlines_keylist[] = {{"auto", 2147483647}, {nullptr, 0}};
+static_assert(pdc_keytable_ok(tf_fitmethod_keylist) && pdc_keytable_ok(tf_maxlines_keylist));
+
+static constexpr pdc_option_def pdf_fit_textflow_options[] = {
+    {"blind", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"fitmethod", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, tf_fitmethod_keylist, 0},
+    {"rotate", pdc_scalarlist, 0, 1, 1, -1e18, 1e18, nullptr, 0},
+    {"orientate", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_orientate_keylist, 0},
+    {"showborder", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"wrap", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"verticalalign", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_verticalalign_keylist, 0},
+    {"linespreadlimit", pdc_scalarlist, PCT, 1, 1, 1.0, 1e18, nullptr, 0},
+    {"firstlinedist", pdc_scalarlist, PCT, 1, 1, 0.0, 1e18, pdf_firstline_keylist, 0},
+    {"lastlinedist", pdc_scalarlist, PCT, 1, 1, 0.0, 1e18, pdf_lastline_keylist, 0},
+    {"minfontsize", pdc_scalarlist, PCT, 1, 1, 1e-6, 1e18, nullptr, 0},
+    {"mingapwidth", pdc_scalarlist, PCT, 1, 1, 1e-6, 1e18, nullptr, 0},
+    {"maxlines", pdc_integerlist, 0, 1, 1, 1.0, 2147483647.0, tf_maxlines_keylist, 0},
+    {"returnatmark", pdc_integerlist, 0, 1, 1, -2147483647.0, 2147483647.0, nullptr, 0},
+    {"gstate", pdc_gstatehandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"createfittext", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"avoidwordsplitting", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"truncatetrailingwhitespace", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"fontscale", pdc_scalarlist, PCT, 1, 1, 1e-6, 1e18, nullptr, 0},
+    {"rewind", pdc_integerlist, 0, 1, 1, -2.0, 1.0, nullptr, 0},
+    {"matchbox", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"stamp", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_stamp_keylist, 0},
+    // tab markers, the last line's indent with its matchbox, exchanged colours and structure
+    // items of the placed text wait for the line decorations and tagging of fitted text
+    {"showtabs", pdc_keywordlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, pdf_showtabs_keylist, 0},
+    {"createlastindent", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr,
+     0},
+    {"exchangefillcolors", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 2, 65535, 0.0, 127.0, nullptr,
+     0},
+    {"exchangestrokecolors", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 2, 65535, 0.0, 127.0, nullptr,
+     0},
+    {"tag", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 1.0, 2147483647.0, nullptr, 0},
+    PDC_OPT_TERMINATE};
+static_assert(pdc_check_option_table(pdf_fit_textflow_options));
+#undef PCT
+
+#define TF_HUGE 1e18
+#define TF_EPS 0.001
+// Passes of the font-size search and of the vertical spreading: each halves the interval.
+#define TF_MAXPASSES 24
+// Wrap shapes of one fit and points of a polygon or circle.
+#define PDF_TF_MAXSHAPES 256
+#define PDF_TF_MAXCIRCLEPOINTS 64
+
+namespace
+{
+
+// Reason bits the line filling adds while it decides a line.
+constexpr int reason_mandatory = PDF_BP_NEXTLINE | PDF_BP_NEXTPARA | PDF_BP_NEXTPAGE |
+                                 PDF_BP_RETURN;
+
+// Options of one attribute list, scaled by the fit's font scale, with the widths of the
+// characters line filling needs.
+struct tf_opts
+{
+    int attr;
+    double scale;
+    pdf_text_options to;
+    const pdf_textflow_options *o;
+    pdc_ushort spacecode, hyphencode, tabaligncode;
+    double spacewidth, hyphenwidth, minspace, maxspace, spreadlimit;
+    double leading, ascender, descender, capheight, xheight;
+};
+static_assert(std::is_trivially_destructible_v<tf_opts>);
+
+constexpr int tf_cachesize = 4;
+
+// A line as the breaking decided it.
+struct tf_line
+{
+    int endbp;  // breakpoint that ends the line
+    int endpos; // text position where the line's glyphs end
+    int split;  // the line ends inside the segment of endbp, at endpos
+    int hyphen; // a hyphen glyph follows the last glyph
+    int reason; // reason bits of endbp (0 after a split)
+    int align;  // output alignment
+    int clip;
+    int splitfail; // not one glyph had room
+    double width;
+    double wsratio, hscale, csadd;
+    int adjust_from; // the adjustment applies to segments after this breakpoint
+    double spacing;  // largest leading of the line
+    pdf_tf_fitpos next;
+    int visible; // something with width was collected
+    int nonempty;
+};
+
+// Free intervals of a line.
+struct tf_interval
+{
+    double x0, x1;
+};
+
+// One wrap shape in box coordinates: a rectangle, or a polygon with its bounding box.
+struct tf_shape
+{
+    double llx, lly, urx, ury;
+    int npoints;
+    double *pts; // x, y pairs; null for a rectangle
+};
+
+struct tf_ctx
+{
+    PDF *p;
+    pdf_textflow *tf;
+    pdf_fit_options *fit;
+    int place;     // write to the page
+    int collect;   // the final pass: collect the fitted text
+    double scale;  // font scale of the pass
+    double minsize;
+    int nofit;
+    double fbw, fbh;  // box size
+    double left, top; // box corner in placement coordinates
+    double ydir;
+    double vextra; // extra line spacing of verticalalign justify
+    int keeptrailing;
+    int forceglyph; // place one glyph even where none has room
+    int ucache_font;
+    int ucache[256]; // Unicode values of glyphs 0..255 of ucache_font, -2 not known yet
+    tf_opts cache[tf_cachesize];
+    int cachenext;
+    pdc_ushort *buf; // run glyphs
+    int bufcap;
+    tf_shape *shapes;
+    int nshapes;
+    double mingap;
+    int mingap_pc;
+    int orientate;   // degrees of the option orientate
+    double w0, h0;   // the box before orientate swapped its sides
+};
+
+// What a pass of the line filling reached.
+struct tf_pass
+{
+    pdf_tf_fitpos end;
+    char result[32];
+    int lines, firstparalines, lastparalines, split;
+    double firstlinedist, linespacing, lastlinedist;
+    double depth; // of the last baseline
+    double minlen, maxlen, minliney, maxliney;
+    double leftx, lefty, rightx, righty;
+    double endx, endy; // placement coordinates
+    int lastfont;
+    double lastfontsize;
+    int splitfail;
+    int placed;
+};
+
+const pdf_tf_pair *pair_of(const pdf_textflow *tf, int attr)
+{
+    return attr < 0 ? &tf->initopts : &tf->bps[attr].attrs->pair;
+}
+
+double font_metric(int v, double size)
+{
+    return v * size / 1000.0;
+}
+
+tf_opts *opts_of(tf_ctx *c, int attr)
+{
+    for (tf_opts &e : c->cache)
+        if (e.o != nullptr && e.attr == attr && e.scale == c->scale)
+            return &e;
+    tf_opts *e = &c->cache[c->cachenext];
+    c->cachenext = (c->cachenext + 1) % tf_cachesize;
+    PDF *p = c->p;
+    const pdf_tf_pair *pair = pair_of(c->tf, attr);
+    e->attr = attr;
+    e->scale = c->scale;
+    e->to = pair->to;
+    e->o = &pair->tf;
+    e->to.mask = ~PDF_TO_BIT(to_gstate);
+    if (e->to.font < 0 || e->to.fontsize == PDF_FONTSIZE_UNSET)
+    {
+        pdc_error(p->pdc, e->to.font < 0 ? PDF_E_TEXTFLOW_FONT_NOT_SPECIFIED : 2237, nullptr,
+                  nullptr, nullptr, nullptr);
+        return e;
+    }
+    pdf_calculate_text_options(p, &e->to, 1, c->scale, c->minsize, 0, 0);
+    e->to.mask = ~PDF_TO_BIT(to_gstate);
+    pdf_font *font = pdf_get_font(p, e->to.font);
+    const pdf_textflow_options *o = e->o;
+    double size = e->to.fontsize;
+    e->spacecode = pdf_text_unicode2glyph(p, font, 0x20, 0);
+    e->hyphencode = o->hyphenchar != 0 ? pdf_text_unicode2glyph(p, font, o->hyphenchar, 0) : 0;
+    e->tabaligncode = pdf_text_unicode2glyph(p, font, o->tabalignchar, 0);
+    e->spacewidth = e->spacecode != 0 ? pdf_get_char_width(p, e->spacecode, &e->to) : 0;
+    e->hyphenwidth = e->hyphencode != 0 ? pdf_get_char_width(p, e->hyphencode, &e->to) : 0;
+    e->minspace = (o->percentmask & (1u << 7)) ? o->minspacing * e->spacewidth : o->minspacing;
+    e->maxspace = (o->percentmask & (1u << 8)) ? o->maxspacing * e->spacewidth : o->maxspacing;
+    e->spreadlimit = (o->percentmask & (1u << 19)) ? o->spreadlimit * size : o->spreadlimit;
+    e->leading = (o->percentmask & (1u << 16)) ? o->leading * size : o->leading * c->scale;
+    e->ascender = font_metric(font->ft.m.ascender, size);
+    e->descender = fabs(font_metric(font->ft.m.descender, size));
+    e->capheight = font_metric(font->ft.m.capHeight, size);
+    e->xheight = font_metric(font->ft.m.xHeight, size);
+    return e;
+}
+
+// Resolves a textflow length against the box width by its percent bit.
+double box_value(const tf_ctx *c, const pdf_textflow_options *o, double v, int bit)
+{
+    return (o->percentmask & (1u << bit)) ? v * c->fbw : v;
+}
+
+double seg_width(tf_ctx *c, tf_opts *oc, int first, int end)
+{
+    if (end <= first)
+        return 0;
+    return pdf_calculate_textwidth(c->p, c->tf->text, first, end - 1, 0, &oc->to, nullptr);
+}
+
+int reason_of(const tf_ctx *c, int k)
+{
+    int r = c->tf->bps[k].reason;
+    if (k == c->tf->fs_fit.markbreak)
+        r |= PDF_BP_RETURN;
+    return r;
+}
+
+// A typewriter tab of size 0 has no stop: the text stays where it is.
+double tab_position(const tf_ctx *c, const tf_opts *oc, int i, double x)
+{
+    const pdf_textflow_options *o = oc->o;
+    double s = box_value(c, o, o->hortabsize, 9);
+    switch (o->hortabmethod)
+    {
+    case 0:
+        return x + s;
+    case 1:
+        if (s <= 0)
+            return x;
+        return (trunc((x + 0.001) / s) + 1) * s;
+    case 2: {
+        double pos;
+        if (i < o->rulercount)
+            pos = (o->rulerpercent & (1 << i)) ? o->ruler[i] * c->fbw : o->ruler[i];
+        else
+            pos = (i + 1) * s;
+        return pos < x ? x : pos;
+    }
+    default:
+        return x;
+    }
+}
+
+int tab_alignment(const tf_opts *oc, int i)
+{
+    if (oc->o->hortabmethod != 2)
+        return 1;
+    return oc->o->tabalignment[i < PDF_TF_MAXRULER ? i : PDF_TF_MAXRULER - 1];
+}
+
+// Tab region: text after a ruler tab that aligns right, centred or at its decimal character.
+struct tf_tab
+{
+    int active;
+    int align;
+    double stop;    // the tab stop
+    double before;  // end of the text before the tab
+    double width;   // text since the tab
+    double predec;  // width before the decimal character, -1 not found
+};
+
+// Where the text of the region begins.
+double tab_start(const tf_tab *t)
+{
+    double lead = t->align == 3   ? t->width
+                  : t->align == 2 ? t->width * 0.5
+                  : t->align == 7 ? (t->predec >= 0 ? t->predec : t->width)
+                                  : 0;
+    double s = t->stop - lead;
+    return s < t->before ? t->before : s;
+}
+
+// Line width with the open tab region resolved.
+double eff_width(const tf_tab *t, double x)
+{
+    if (!t->active || t->align == 1)
+        return x;
+    return tab_start(t) + t->width;
+}
+
+// Searches the decimal character in a segment; the width before it, -1 when absent.
+double decimal_offset(tf_ctx *c, tf_opts *oc, int first, int end)
+{
+    for (int i = first; i < end; ++i)
+        if (c->tf->text[i] == oc->tabaligncode && oc->tabaligncode != 0)
+            return seg_width(c, oc, first, i);
+    return -1;
+}
+
+struct tf_cand
+{
+    int k;
+    double width;    // without trailing spaces, with hyphen
+    double spacesum; // space widths before it (after the last tab)
+    double maxsum, minsum;
+    int chars;       // glyphs and spaces after the last tab
+    double hyphen;
+    double spacing;
+    int reason;
+    int attr;
+};
+
+// Decides the line that starts at `start` in the interval of length L beginning at x0 (box
+// coordinates of the line's left edge, indents applied).
+void measure_line(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln)
+{
+    pdf_textflow *tf = c->tf;
+    memset(ln, 0, sizeof *ln);
+    ln->hscale = 1.0;
+    int attr = start->attr;
+    tf_opts *oc = opts_of(c, attr);
+    int justify = oc->o->alignment == 4;
+    double x = 0, spacesum = 0, maxsum = 0, minsum = 0;
+    int chars = 0;
+    int adjust_from = start->bp;
+    double tabx = 0; // tab stop of the last tab
+    tf_tab tab = {};
+    int ntabs = 0;
+    tf_cand last = {};
+    last.k = -1;
+    int firstover = -1, overattr = attr, overpos = 0;
+    double overx = 0;
+    double spacing = oc->leading;
+    int fixed = oc->o->fixedleading || c->nshapes > 0;
+    int visible = 0;
+    int nbps = tf->nbps;
+    int prevg = -1; // last glyph before the segment, for kerning at the join
+    int k;
+    for (k = start->bp + 1; k < nbps; ++k)
+    {
+        const pdf_breakpoint *bp = &tf->bps[k];
+        int first = k == start->bp + 1 ? start->pos : tf->bps[k - 1].position;
+        int end = bp->position;
+        int reason = reason_of(c, k);
+        double w = seg_width(c, oc, first, end);
+        if (prevg >= 0 && end > first && oc->to.kerning)
+            w += pdf_get_kerning_width(c->p, (pdc_ushort)prevg, tf->text[first], &oc->to);
+        if (w > TF_EPS || (end > first))
+        {
+            visible = 1;
+            if (!fixed && oc->leading > spacing)
+                spacing = oc->leading;
+        }
+        if (tab.active && tab.align == 7 && tab.predec < 0 && end > first)
+        {
+            double d = decimal_offset(c, oc, first, end);
+            if (d >= 0)
+                tab.predec = tab.width + d;
+        }
+        double hyph = (reason & PDF_BP_SFTHYPHEN) ? oc->hyphenwidth : 0;
+        double xend = x + w;
+        if (tab.active)
+            tab.width += w;
+        double W = eff_width(&tab, xend) + hyph;
+        chars += end - first;
+        if (firstover < 0 && W > L + TF_EPS)
+        {
+            firstover = k;
+            overx = eff_width(&tab, x);
+            overattr = attr;
+            overpos = first;
+        }
+        int mandatory = (reason & reason_mandatory) || k == nbps - 1;
+        if (reason >= PDF_BP_BREAKOPP || mandatory)
+        {
+            if (W <= L + TF_EPS)
+            {
+                if (mandatory)
+                {
+                    ln->endbp = k;
+                    ln->endpos = end;
+                    ln->reason = reason;
+                    ln->width = W;
+                    ln->hyphen = hyph > 0;
+                    // a bare nextline keeps the alignment (unstretched); every other end
+                    // takes lastalignment, auto meaning the alignment without justify
+                    int align = oc->o->alignment;
+                    if (reason != PDF_BP_NEXTLINE)
+                    {
+                        int la = oc->o->lastalignment;
+                        align = la == 5 ? (align == 4 ? 1 : align) : la;
+                    }
+                    ln->align = align;
+                    if (align == 4)
+                    {
+                        double G = L - W;
+                        if (fabs(G) >= 1e-6 && spacesum >= 1e-6 && G <= maxsum - spacesum)
+                            ln->wsratio = G / spacesum;
+                        else if (chars - 1 > 0 && G / (chars - 1) <= oc->spreadlimit)
+                            ln->csadd = G / (chars - 1);
+                    }
+                    else if ((align == 2 || align == 3) && bp->numspaces > 0)
+                    {
+                        ln->width += bp->numspaces * oc->spacewidth;
+                    }
+                    break;
+                }
+                if (reason < PDF_BP_NEXTLINE)
+                {
+                    last.k = k;
+                    last.width = W;
+                    last.spacesum = spacesum;
+                    last.maxsum = maxsum;
+                    last.minsum = minsum;
+                    last.chars = chars;
+                    last.hyphen = hyph;
+                    last.spacing = spacing;
+                    last.reason = reason;
+                    last.attr = attr;
+                }
+            }
+            else
+            {
+                // the line overflows here: the last candidate, squeezed spaces or an adjust method
+                double wl = 0, wc = 0, stretch = 0, squeeze = 0;
+                double hw = oc->hyphenwidth;
+                if (last.k >= 0)
+                {
+                    double g = L - last.width;
+                    if (!justify)
+                        wl = 20 - 10 * g / (L > 0 ? L : 1) - (hw > 0 ? last.hyphen / hw : 0);
+                    else if (last.spacesum > 0 && g <= last.maxsum - last.spacesum)
+                    {
+                        wl = 20 - 10 * g / L - (hw > 0 ? last.hyphen / hw : 0);
+                        stretch = g / last.spacesum;
+                    }
+                    if (wl <= 0 && !justify)
+                        wl = 1e-9;
+                }
+                double O = W - L;
+                if (spacesum > 0 && O <= spacesum - minsum)
+                {
+                    squeeze = -O / spacesum;
+                    wc = 20 - 10 * O / L - (hw > 0 ? hyph / hw : 0) + (mandatory ? 1 : 0);
+                }
+                int klast = justify ? wl > wc : wl > 0;
+                int adjust = 0;
+                if (klast)
+                {
+                    if (justify)
+                        ln->wsratio = stretch;
+                }
+                else if (wc > 0)
+                {
+                    ln->wsratio = squeeze;
+                }
+                else
+                {
+                    int method = oc->o->adjustmethod;
+                    adjust = method;
+                    int done = 0;
+                    double T = tabx;
+                    if (method == 2 || method == 5)
+                    {
+                        if (W - T > TF_EPS && (L - T) / (W - T) >= oc->o->shrinklimit)
+                        {
+                            ln->hscale = (L - T) / (W - T);
+                            adjust = 0;
+                            done = 1;
+                        }
+                    }
+                    if (!done && (method == 4 || method == 5) && last.k >= 0)
+                    {
+                        double gap = L - last.width;
+                        int m = last.chars - 1;
+                        if (gap > 0 && m > 0 && gap / m <= oc->spreadlimit)
+                        {
+                            ln->csadd = gap / m;
+                            klast = 1;
+                            adjust = 0;
+                            done = 1;
+                        }
+                    }
+                    if (!done)
+                    {
+                        double limit = box_value(c, oc->o, oc->o->nofitlimit, 20);
+                        if (last.k >= 0 && L - last.width > 0 && last.width >= limit)
+                        {
+                            klast = 1;
+                            adjust = 0;
+                        }
+                        else if (method == 5)
+                            adjust = 3;
+                        else if (method == 2 || method == 4)
+                            adjust = 0;
+                    }
+                }
+                if (!klast && adjust == 0 && L <= 0)
+                    adjust = 3;
+                if (klast)
+                {
+                    int lk = last.k;
+                    ln->endbp = lk;
+                    ln->endpos = tf->bps[lk].position;
+                    ln->reason = last.reason;
+                    ln->width = last.width;
+                    ln->hyphen = last.hyphen > 0;
+                    spacing = last.spacing;
+                    attr = last.attr;
+                }
+                else if (adjust == 3)
+                {
+                    // word split: the longest prefix of the first overflowing segment
+                    int sk = firstover >= 0 ? firstover : k;
+                    tf_opts *so = opts_of(c, overattr);
+                    int sfirst = firstover >= 0 ? overpos : first;
+                    int send = tf->bps[sk].position;
+                    double B = (firstover >= 0 ? overx : eff_width(&tab, x)) + so->hyphenwidth;
+                    int n = 0;
+                    double acc = 0;
+                    for (int i = sfirst; i < send; ++i)
+                    {
+                        double cw = seg_width(c, so, i, i + 1);
+                        if (B + acc + cw > L + TF_EPS)
+                            break;
+                        acc += cw;
+                        ++n;
+                    }
+                    if (n == 0 && c->forceglyph && send > sfirst)
+                    {
+                        acc = seg_width(c, so, sfirst, sfirst + 1);
+                        n = 1;
+                    }
+                    if (sfirst + n == send)
+                    {
+                        // the forced glyph was the segment's last: the line ends at sk
+                        ln->endbp = sk;
+                        ln->endpos = send;
+                        ln->reason = reason_of(c, sk);
+                        ln->width = B - so->hyphenwidth + acc;
+                        ln->align = oc->o->alignment == 4 ? 1 : oc->o->alignment;
+                        attr = overattr;
+                        break;
+                    }
+                    ln->split = 1;
+                    ln->endbp = sk;
+                    ln->endpos = sfirst + n;
+                    ln->hyphen = n > 0 && so->hyphenwidth > 0 && sfirst + n < send;
+                    ln->width = B - so->hyphenwidth + acc + (ln->hyphen ? so->hyphenwidth : 0);
+                    ln->splitfail = n == 0 && send > sfirst;
+                    ln->align = oc->o->alignment == 4 ? 1 : oc->o->alignment;
+                    attr = overattr;
+                    ln->next.bp = sk - 1;
+                    ln->next.pos = sfirst + n;
+                    ln->next.attr = overattr;
+                    ln->next.parastart = 0;
+                    ln->adjust_from = adjust_from;
+                    ln->spacing = spacing;
+                    ln->visible = visible || n > 0;
+                    return;
+                }
+                else
+                {
+                    ln->endbp = k;
+                    ln->endpos = end;
+                    ln->reason = reason;
+                    ln->width = W;
+                    ln->hyphen = hyph > 0;
+                    ln->clip = adjust == 1;
+                }
+                ln->align = oc->o->alignment;
+                break;
+            }
+        }
+        // the breakpoint's spaces, tab and options
+        int ns = bp->numspaces;
+        if (ns > 0 && end > first && oc->to.kerning)
+            xend += pdf_get_kerning_width(c->p, tf->text[end - 1], oc->spacecode, &oc->to);
+        prevg = ns > 0 ? oc->spacecode : end > first ? tf->text[end - 1] : prevg;
+        x = xend + ns * oc->spacewidth;
+        if (tab.active)
+            tab.width += ns * oc->spacewidth;
+        spacesum += ns * oc->spacewidth;
+        maxsum += ns * oc->maxspace;
+        minsum += ns * oc->minspace;
+        chars += ns;
+        if (reason & PDF_BP_HORTAB)
+        {
+            double abs = eff_width(&tab, x);
+            double indent = 0;
+            double stop = tab_position(c, oc, ntabs, abs + indent);
+            tab.active = 1;
+            tab.align = tab_alignment(oc, ntabs);
+            tab.stop = stop;
+            tab.before = abs;
+            tab.width = 0;
+            tab.predec = -1;
+            x = tab.align == 1 ? stop : abs;
+            if (tab.align == 1)
+                tab.active = 0;
+            tabx = stop;
+            ++ntabs;
+            adjust_from = k;
+            spacesum = maxsum = minsum = 0;
+            chars = 0;
+        }
+        if (reason & PDF_BP_HORTAB)
+            prevg = -1;
+        if (bp->attrs != nullptr && (reason & PDF_BP_NEWATTRS))
+        {
+            attr = k;
+            oc = opts_of(c, attr);
+            prevg = -1;
+            justify = oc->o->alignment == 4;
+            if (bp->attrs->pair.tf.setmask & (1u << 13))
+            {
+                const pdf_textflow_options *o = oc->o;
+                double gap = (o->percentmask & (1u << 13)) ? o->space * oc->to.fontsize
+                                                           : o->space * c->scale;
+                x += gap;
+                if (tab.active)
+                    tab.width += gap;
+            }
+            if ((bp->attrs->pair.tf.setmask & (1u << 17)) && !(reason & PDF_BP_HORTAB))
+            {
+                double li = box_value(c, oc->o, oc->o->leftindent, 17);
+                double cur = eff_width(&tab, x);
+                tab.active = 0;
+                if (li > cur)
+                {
+                    x = li;
+                    adjust_from = k;
+                    spacesum = maxsum = minsum = 0;
+                    chars = 0;
+                    tabx = li;
+                }
+            }
+        }
+    }
+    if (k >= nbps)
+    {
+        k = nbps - 1;
+        ln->endbp = k;
+        ln->endpos = tf->bps[k].position;
+        ln->reason = reason_of(c, k);
+        ln->width = eff_width(&tab, x);
+        ln->align = oc->o->alignment == 4 ? 1 : oc->o->alignment;
+    }
+    ln->adjust_from = adjust_from;
+    ln->spacing = spacing;
+    ln->visible = visible;
+    int e = ln->endbp;
+    const pdf_breakpoint *eb = &tf->bps[e];
+    ln->next.bp = e;
+    ln->next.pos = eb->position;
+    ln->next.attr = (eb->attrs != nullptr && (eb->reason & PDF_BP_NEWATTRS)) ? e : attr;
+    ln->next.parastart = (ln->reason & PDF_BP_NEXTPARA) != 0;
+}
+
+// ---- output -------------------------------------------------------------------------------
+
+// Text options a run writes to the page.
+constexpr pdc_uint32 tf_runmask =
+    PDF_TO_BIT(to_charspacing) | PDF_TO_BIT(to_fillcolor) | PDF_TO_BIT(to_font) |
+    PDF_TO_BIT(to_fontsize) | PDF_TO_BIT(to_horizscaling) | PDF_TO_BIT(to_italicangle) |
+    PDF_TO_BIT(to_fakebold) | PDF_TO_BIT(to_strokecolor) | PDF_TO_BIT(to_strokewidth) |
+    PDF_TO_BIT(to_textrendering) | PDF_TO_BIT(to_textrise) | PDF_TO_BIT(to_wordspacing);
+
+// A piece of a line in one set of options: glyphs g0..g1 of the line buffer.
+struct tf_run
+{
+    int attr;
+    int g0, g1;
+    int t0; // text position of its first glyph
+    double x, width;
+    int adjusted;
+    int region; // index of the tab region, -1 none
+};
+
+void grow_buf(tf_ctx *c, int need)
+{
+    if (need <= c->bufcap)
+        return;
+    size_t cap = c->bufcap > 0 ? (size_t)c->bufcap : 256;
+    while (cap < (size_t)need)
+        cap *= 2;
+    pdc_ushort *b = static_cast<pdc_ushort *>(pdc_malloc_tmp(
+        c->p->pdc, cap * sizeof(pdc_ushort), "pdf_textflow line", nullptr, nullptr));
+    if (c->buf != nullptr)
+        memcpy(b, c->buf, (size_t)c->bufcap * sizeof(pdc_ushort));
+    c->buf = b;
+    c->bufcap = (int)cap;
+}
+
+void fittext_reserve(tf_ctx *c, int n)
+{
+    pdf_tf_fitstate *fs = &c->tf->fs_fit;
+    if (fs->fittext_len + n <= fs->fittext_cap)
+        return;
+    size_t cap = fs->fittext_cap > 0 ? (size_t)fs->fittext_cap : 256;
+    while (cap < (size_t)fs->fittext_len + (size_t)n)
+        cap *= 2;
+    fs->fittext = static_cast<pdc_ushort *>(
+        pdc_realloc(c->p->pdc, fs->fittext, cap * sizeof(pdc_ushort), "pdf_textflow fittext"));
+    fs->fittext_cap = (int)cap;
+}
+
+void add_fittext(tf_ctx *c, const tf_run *r, pdf_font *font, const tf_opts *oc)
+{
+    if (!c->fit->createfittext)
+        return;
+    pdf_tf_fitstate *fs = &c->tf->fs_fit;
+    fittext_reserve(c, r->g1 - r->g0);
+    if (c->ucache_font != oc->to.font)
+    {
+        // the Unicode values of the first 256 glyphs of the run's font, found once
+        c->ucache_font = oc->to.font;
+        for (int &u : c->ucache)
+            u = -2;
+    }
+    for (int i = r->g0; i < r->g1; ++i)
+    {
+        pdc_ushort g = c->buf[i];
+        int u;
+        if (g == oc->spacecode)
+            u = 0x20;
+        else if (g < 256)
+        {
+            if (c->ucache[g] == -2)
+                c->ucache[g] = pdf_text_glyph2unicode(c->p, font, g);
+            u = c->ucache[g];
+        }
+        else
+            u = pdf_text_glyph2unicode(c->p, font, g);
+        if (u > 0 && u < 0x10000)
+            fs->fittext[fs->fittext_len++] = (pdc_ushort)u;
+    }
+}
+
+void add_fittext_char(tf_ctx *c, pdc_ushort u)
+{
+    if (!c->fit->createfittext)
+        return;
+    fittext_reserve(c, 1);
+    pdf_tf_fitstate *fs = &c->tf->fs_fit;
+    fs->fittext[fs->fittext_len++] = u;
+}
+
+// The run's options with the line's adjustment applied.
+void run_options(tf_ctx *c, const tf_line *ln, const tf_run *r, pdf_text_options *to)
+{
+    tf_opts *oc = opts_of(c, r->attr);
+    *to = oc->to;
+    if (r->adjusted)
+    {
+        to->charspacing += ln->csadd;
+        to->wordspacing += ln->wsratio * oc->spacewidth / to->horizscaling;
+        to->horizscaling *= ln->hscale;
+    }
+    to->mask = tf_runmask | (pair_of(c->tf, r->attr)->to.mask & ~PDF_TO_BIT(to_gstate) &
+                             ~PDF_TO_BIT(to_leading) & ~PDF_TO_BIT(to_dasharray));
+}
+
+double run_width(tf_ctx *c, const tf_line *ln, const tf_run *r)
+{
+    if (r->g1 <= r->g0)
+        return 0;
+    pdf_text_options to;
+    run_options(c, ln, r, &to);
+    return pdf_calculate_textwidth(c->p, c->buf, r->g0, r->g1 - 1, 0, &to, nullptr);
+}
+
+void place_run(tf_ctx *c, const tf_line *ln, tf_run *r, double x, double y)
+{
+    PDF *p = c->p;
+    if (r->g1 <= r->g0)
+        return;
+    pdf_text_options to;
+    run_options(c, ln, r, &to);
+    pdf_set_text_options(p, &to, 0);
+    if (pdf_tagged_is_active(p))
+        pdf_tagged_check_content(p, pdf_content_text, "pdf_output_textline");
+    pdf__set_text_pos(p, x, y);
+    pdf_place_text(p, c->buf, r->g0, r->g1 - 1, PDF_TF_LASTRUN, &to, nullptr, r->width, 0);
+}
+
+// Lays the decided line out in runs and places them at baseline y; x0 and L describe the
+// interval. Updates the pass's extents.
+void output_line(tf_ctx *c, const pdf_tf_fitpos *start, tf_line *ln, double x0, double L,
+                 double y, tf_pass *ps)
+{
+    PDF *p = c->p;
+    pdf_textflow *tf = c->tf;
+    int nb = ln->endbp - start->bp + 1;
+    tf_run *runs = static_cast<tf_run *>(pdc_malloc_tmp(
+        p->pdc, (size_t)nb * sizeof(tf_run), "pdf_textflow runs", nullptr, nullptr));
+    int nruns = 0, ng = 0;
+    int attr = start->attr;
+    tf_opts *oc = opts_of(c, attr);
+    double x = 0;
+    tf_tab tab = {};
+    int region = -1, ntabs = 0;
+    double regstart[64];
+    int regbase[64];
+    int nreg = 0;
+    tf_run *cur = nullptr;
+    for (int k = start->bp + 1; k <= ln->endbp; ++k)
+    {
+        const pdf_breakpoint *bp = &tf->bps[k];
+        int first = k == start->bp + 1 ? start->pos : tf->bps[k - 1].position;
+        int end = bp->position;
+        int last = k == ln->endbp;
+        if (last)
+            end = ln->endpos;
+        int ns = last ? 0 : bp->numspaces;
+        if (last && !ln->split && (ln->reason & reason_mandatory) &&
+            (ln->align == 2 || ln->align == 3))
+            ns = bp->numspaces;
+        if (cur == nullptr)
+        {
+            cur = &runs[nruns++];
+            memset(cur, 0, sizeof *cur);
+            cur->attr = attr;
+            cur->g0 = cur->g1 = ng;
+            cur->t0 = first;
+            cur->x = x;
+            cur->adjusted = k > ln->adjust_from;
+            cur->region = region;
+        }
+        grow_buf(c, ng + (end - first) + ns + 1);
+        if (tab.active && tab.align == 7 && tab.predec < 0 && end > first)
+        {
+            double d = decimal_offset(c, oc, first, end);
+            if (d >= 0)
+                tab.predec = cur->x + run_width(c, ln, cur) - tab.before + d;
+        }
+        for (int i = first; i < end; ++i)
+            c->buf[ng++] = tf->text[i];
+        for (int i = 0; i < ns; ++i)
+            c->buf[ng++] = oc->spacecode;
+        if (last && ln->hyphen && oc->hyphencode != 0)
+            c->buf[ng++] = oc->hyphencode;
+        cur->g1 = ng;
+        if (last)
+            break;
+        int reason = reason_of(c, k);
+        int newattrs = bp->attrs != nullptr && (reason & PDF_BP_NEWATTRS);
+        if (!(reason & PDF_BP_HORTAB) && !newattrs)
+            continue;
+        // the run ends here
+        cur->width = run_width(c, ln, cur);
+        x = cur->x + cur->width;
+        if (tab.active)
+            tab.width = x - tab.before;
+        cur = nullptr;
+        if (reason & PDF_BP_HORTAB)
+        {
+            double abs = eff_width(&tab, x);
+            if (tab.active && region >= 0)
+                regstart[region] = tab_start(&tab);
+            double stop = tab_position(c, oc, ntabs, abs);
+            tab.active = 1;
+            tab.align = tab_alignment(oc, ntabs);
+            tab.stop = stop;
+            tab.before = abs;
+            tab.width = 0;
+            tab.predec = -1;
+            ++ntabs;
+            if (tab.align == 1 || nreg >= 64)
+            {
+                tab.active = 0;
+                x = stop;
+                region = -1;
+            }
+            else
+            {
+                region = nreg++;
+                regbase[region] = nruns;
+                x = abs;
+            }
+        }
+        if (newattrs)
+        {
+            attr = k;
+            oc = opts_of(c, attr);
+            if (bp->attrs->pair.tf.setmask & (1u << 13))
+            {
+                const pdf_textflow_options *o = oc->o;
+                x += (o->percentmask & (1u << 13)) ? o->space * oc->to.fontsize
+                                                   : o->space * c->scale;
+            }
+            if ((bp->attrs->pair.tf.setmask & (1u << 17)) && !(reason & PDF_BP_HORTAB))
+            {
+                double li = box_value(c, oc->o, oc->o->leftindent, 17);
+                if (tab.active && region >= 0)
+                    regstart[region] = tab_start(&tab);
+                double curx = eff_width(&tab, x);
+                tab.active = 0;
+                region = -1;
+                x = li > curx ? li : curx;
+            }
+        }
+    }
+    if (cur != nullptr)
+    {
+        cur->width = run_width(c, ln, cur);
+        x = cur->x + cur->width;
+        if (tab.active)
+            tab.width = x - tab.before;
+    }
+    if (tab.active && region >= 0)
+        regstart[region] = tab_start(&tab);
+    // the runs of aligned tab regions move to the region's start
+    for (int i = 0; i < nruns; ++i)
+    {
+        tf_run *r = &runs[i];
+        if (r->region >= 0)
+            r->x = regstart[r->region] + (r->x - runs[regbase[r->region]].x);
+    }
+    double width = nruns > 0 ? runs[nruns - 1].x + runs[nruns - 1].width : 0;
+    if (nruns > 0)
+    {
+        tf_opts *lo = opts_of(c, runs[nruns - 1].attr);
+        width = pdf_remove_last_charspacing(width, &lo->to);
+    }
+    double shift = 0;
+    if (ln->align == 2)
+        shift = (L - width) * 0.5;
+    else if (ln->align == 3)
+        shift = L - width;
+    if (shift < 0)
+        shift = 0;
+    double lx = c->left + x0 + shift;
+    int clip = ln->clip && c->place;
+    if (clip)
+    {
+        // the band of the line, in the box
+        double h = ln->spacing > 0 ? ln->spacing : 1;
+        pdf__save(p);
+        pdf__rect(p, c->left + x0, c->ydir > 0 ? y - h * 0.5 : y - h, L, h * 1.5);
+        pdf__clip(p);
+    }
+    int placed = 0;
+    if (c->collect)
+        add_fittext_char(c, 0x0A);
+    for (int i = 0; i < nruns; ++i)
+    {
+        tf_run *r = &runs[i];
+        if (r->g1 <= r->g0)
+            continue;
+        tf_opts *ro = opts_of(c, r->attr);
+        if (c->place)
+            place_run(c, ln, r, lx + r->x, y);
+        if (c->collect)
+            add_fittext(c, r, pdf_get_font(p, ro->to.font), ro);
+        placed = 1;
+        ps->lastfont = ro->to.font;
+        ps->lastfontsize = ro->to.fontsize;
+    }
+    if (clip)
+        pdf__restore(p);
+    double endx = lx + width;
+    ps->endx = endx;
+    ps->endy = y;
+    if (placed && width > 0)
+    {
+        double d = width;
+        if (d <= ps->minlen)
+        {
+            ps->minlen = d;
+            ps->minliney = y;
+        }
+        if (d >= ps->maxlen)
+        {
+            ps->maxlen = d;
+            ps->maxliney = y;
+        }
+        if (lx < ps->leftx)
+        {
+            ps->leftx = lx;
+            ps->lefty = y;
+        }
+        if (endx > ps->rightx)
+        {
+            ps->rightx = endx;
+            ps->righty = y;
+        }
+        ps->placed = 1;
+    }
+}
+
+// ---- wrap shapes --------------------------------------------------------------------------
+
+// The x range a shape takes in the band between depths d0 and d1 (box coordinates, y up from
+// the box's bottom). 0 when the shape does not reach into the band.
+int shape_range(const tf_ctx *c, const tf_shape *s, double d0, double d1, double *x0, double *x1)
+{
+    double ytop = c->fbh - d0, ybot = c->fbh - d1;
+    if (s->ury <= ybot || s->lly >= ytop)
+        return 0;
+    if (s->pts == nullptr)
+    {
+        *x0 = s->llx;
+        *x1 = s->urx;
+        return 1;
+    }
+    // edges clipped to the band; vertices inside the band count as well, so a polygon that
+    // lies wholly inside the band is covered by its own extent
+    double lo = TF_HUGE, hi = -TF_HUGE;
+    int n = s->npoints;
+    for (int i = 0; i < n; ++i)
+    {
+        double ax = s->pts[2 * i], ay = s->pts[2 * i + 1];
+        double bx = s->pts[2 * ((i + 1) % n)], by = s->pts[2 * ((i + 1) % n) + 1];
+        if (ay >= ybot && ay <= ytop)
+        {
+            lo = ax < lo ? ax : lo;
+            hi = ax > hi ? ax : hi;
+        }
+        for (double yl : {ybot, ytop})
+        {
+            if ((ay - yl) * (by - yl) < 0)
+            {
+                double t = (yl - ay) / (by - ay);
+                double xi = ax + t * (bx - ax);
+                lo = xi < lo ? xi : lo;
+                hi = xi > hi ? xi : hi;
+            }
+        }
+    }
+    if (lo > hi)
+    {
+        // the band lies inside the polygon between two edges that cross neither line
+        // (impossible for a closed polygon) or the polygon covers the band entirely
+        int inside = 0;
+        double ym = (ybot + ytop) * 0.5;
+        for (int i = 0, j = n - 1; i < n; j = i++)
+        {
+            double yi = s->pts[2 * i + 1], yj = s->pts[2 * j + 1];
+            if ((yi > ym) != (yj > ym))
+                inside = 1;
+        }
+        if (!inside)
+            return 0;
+        *x0 = s->llx;
+        *x1 = s->urx;
+        return 1;
+    }
+    *x0 = lo;
+    *x1 = hi;
+    return 1;
+}
+
+// Free intervals of [a, b] in the band; returns their number (at most `max`).
+int line_intervals(const tf_ctx *c, double a, double b, double d0, double d1, double mingap,
+                   tf_interval *out, int max)
+{
+    int n = 0;
+    if (b - a <= 0)
+        return 0;
+    out[n++] = {a, b};
+    for (int i = 0; i < c->nshapes; ++i)
+    {
+        double s0, s1;
+        if (!shape_range(c, &c->shapes[i], d0, d1, &s0, &s1))
+            continue;
+        int m = 0;
+        tf_interval tmp[64];
+        for (int j = 0; j < n; ++j)
+        {
+            tf_interval v = out[j];
+            if (s1 <= v.x0 || s0 >= v.x1)
+            {
+                if (m < 64)
+                    tmp[m++] = v;
+                continue;
+            }
+            if (s0 > v.x0 && m < 64)
+                tmp[m++] = {v.x0, s0};
+            if (s1 < v.x1 && m < 64)
+                tmp[m++] = {s1, v.x1};
+        }
+        n = m < max ? m : max;
+        memcpy(out, tmp, (size_t)n * sizeof *out);
+    }
+    int m = 0;
+    for (int j = 0; j < n; ++j)
+        if (out[j].x1 - out[j].x0 >= mingap)
+            out[m++] = out[j];
+    return m;
+}
+
+double first_distance(tf_ctx *c, tf_opts *oc, double spacing)
+{
+    double v = c->fit->firstlinedist;
+    if (v >= 0)
+        return (c->fit->pcmask & PDF_FIT_FIRSTLINEDIST) ? v * oc->to.fontsize : v * c->scale;
+    switch ((int)v)
+    {
+    case PDF_FH_ASCENDER:
+        return oc->ascender;
+    case PDF_FH_CAPHEIGHT:
+        return oc->capheight;
+    case PDF_FH_XHEIGHT:
+        return oc->xheight;
+    default:
+        return spacing;
+    }
+}
+
+double last_distance(tf_ctx *c, tf_opts *oc)
+{
+    double v = c->fit->lastlinedist;
+    if (v >= 0)
+        return (c->fit->pcmask & PDF_FIT_LASTLINEDIST) ? v * oc->to.fontsize : v * c->scale;
+    return oc->descender;
+}
+
+void set_result(tf_ctx *c, tf_pass *ps, int k)
+{
+    const pdf_breakpoint *bp = &c->tf->bps[k];
+    if (k == c->tf->fs_fit.markbreak)
+        snprintf(ps->result, sizeof ps->result, "_mark%d", c->fit->returnatmark);
+    else if (bp->attrs != nullptr)
+        snprintf(ps->result, sizeof ps->result, "%s", bp->attrs->pair.tf.returnstr);
+    if (ps->result[0] == 0)
+        strcpy(ps->result, "_stop");
+}
+
+// 1 when nothing but the end marker follows the position: no text, no forced break.
+int rest_is_empty(const pdf_textflow *tf, const pdf_tf_fitpos *pos)
+{
+    for (int k = pos->bp + 1; k < tf->nbps - 1; ++k)
+        if ((tf->bps[k].reason & reason_mandatory) || tf->bps[k].position > pos->pos)
+            return 0;
+    return 1;
+}
+
+// One pass of the line filling from `start`: measures, and with c->place also writes.
+void fill_lines(tf_ctx *c, const pdf_tf_fitpos *start, tf_pass *ps)
+{
+    pdf_textflow *tf = c->tf;
+    memset(ps, 0, sizeof *ps);
+    ps->end = *start;
+    ps->minlen = TF_HUGE;
+    ps->maxlen = -TF_HUGE;
+    ps->leftx = TF_HUGE;
+    ps->rightx = -TF_HUGE;
+    ps->endx = c->left;
+    ps->endy = c->top;
+    ps->lastfont = -1;
+    pdf_tf_fitpos pos = *start;
+    int nbps = tf->nbps;
+    if ((!c->keeptrailing && tf->text_len == 0) || pos.bp >= nbps - 1)
+    {
+        strcpy(ps->result, "_stop");
+        return;
+    }
+    double depth = 0;
+    int lines = 0;
+    int paradone = 0;
+    int maxlines = c->fit->maxlines;
+    for (;;)
+    {
+        if (pos.bp >= nbps - 1)
+        {
+            set_result(c, ps, nbps - 1);
+            break;
+        }
+        if (pos.pos >= tf->text_len && rest_is_empty(tf, &pos))
+        {
+            // only the end marker is left: no empty line after the last one
+            pos.bp = nbps - 1;
+            set_result(c, ps, nbps - 1);
+            break;
+        }
+        if (lines >= maxlines)
+        {
+            strcpy(ps->result, "_boxfull");
+            break;
+        }
+        tf_opts *so = opts_of(c, pos.attr);
+        const pdf_textflow_options *o = so->o;
+        double indent = box_value(c, o, o->leftindent, 17);
+        if (pos.parastart)
+            indent += box_value(c, o, o->parindent, 14);
+        if (indent < 0)
+            indent = 0;
+        double rindent = box_value(c, o, o->rightindent, 18);
+        tf_line ln;
+        double spacing, dist;
+        int ended = 0;
+        if (c->nshapes == 0)
+        {
+            double L = c->fbw - indent - rindent;
+            measure_line(c, &pos, L, &ln);
+            spacing = ln.spacing + c->vextra;
+            dist = lines == 0 ? first_distance(c, so, ln.spacing) : spacing;
+            double lastd = last_distance(c, so);
+            double need = depth + dist + lastd;
+            int nomore = (ln.reason & reason_mandatory) && !ln.split;
+            if (ps->lastparalines == 0 && !nomore && o->minlinecount > 1)
+                need += (o->minlinecount - 1) * spacing;
+            if (!c->nofit && need > c->fbh + TF_EPS)
+            {
+                strcpy(ps->result, lines == 0 ? "_boxempty" : "_boxfull");
+                break;
+            }
+            if (ln.splitfail)
+            {
+                // not one glyph has room in the line
+                strcpy(ps->result, "_boxempty");
+                ps->lines = 0;
+                ps->splitfail = 1;
+                ps->end = pos;
+                return;
+            }
+            double y = c->top - c->ydir * (depth + dist);
+            if (ln.visible || ln.nonempty || !(lines == 0 && o->avoidemptybegin))
+            {
+                output_line(c, &pos, &ln, indent, L, y, ps);
+                depth += dist;
+                ps->lastlinedist = lastd;
+                if (lines == 0)
+                    ps->firstlinedist = dist;
+                ps->linespacing = ln.spacing;
+                ++lines;
+            }
+            pos = ln.next;
+            ps->split |= ln.split;
+        }
+        else
+        {
+            // wrap shapes: the line takes every free interval of its band in turn
+            spacing = so->leading + c->vextra;
+            dist = lines == 0 ? first_distance(c, so, so->leading) : spacing;
+            double lastd = last_distance(c, so);
+            if (!c->nofit && depth + dist + lastd > c->fbh + TF_EPS)
+            {
+                strcpy(ps->result, lines == 0 ? "_boxempty" : "_boxfull");
+                break;
+            }
+            tf_interval iv[64];
+            double mingap = c->mingap_pc ? c->mingap * so->to.fontsize : c->mingap;
+            int niv = line_intervals(c, indent, c->fbw - rindent, depth,
+                                     depth + dist + so->descender, mingap, iv, 64);
+            double y = c->top - c->ydir * (depth + dist);
+            int any = 0;
+            for (int i = 0; i < niv && !ended; ++i)
+            {
+                double L = iv[i].x1 - iv[i].x0;
+                measure_line(c, &pos, L, &ln);
+                if (ln.splitfail)
+                    continue;
+                output_line(c, &pos, &ln, iv[i].x0, L, y, ps);
+                any = 1;
+                pos = ln.next;
+                ps->split |= ln.split;
+                if ((ln.reason & reason_mandatory) && !ln.split)
+                    ended = 1;
+                if (pos.bp >= nbps - 1)
+                    ended = 1;
+            }
+            depth += dist;
+            ps->lastlinedist = lastd;
+            if (lines == 0)
+                ps->firstlinedist = dist;
+            ps->linespacing = so->leading;
+            ++lines;
+            if (!any)
+            {
+                // nothing had room in this band: the text moves down a line
+                if (lines > 100000000)
+                    break;
+                continue;
+            }
+            if (!ended)
+                continue;
+        }
+        ps->lines = lines;
+        if (!paradone && ln.visible)
+            ++ps->firstparalines;
+        if (ln.next.parastart)
+        {
+            paradone = 1;
+            ps->lastparalines = 0;
+        }
+        else
+        {
+            ++ps->lastparalines;
+        }
+        int r = ln.split ? 0 : ln.reason;
+        if (r & PDF_BP_RETURN)
+        {
+            set_result(c, ps, ln.endbp);
+            if (ln.endbp < nbps - 1 || true)
+                break;
+        }
+        if (r & PDF_BP_NEXTPAGE)
+        {
+            strcpy(ps->result, "_nextpage");
+            break;
+        }
+    }
+    ps->lines = lines;
+    ps->depth = depth;
+    ps->end = pos;
+}
+
+// ---- wrap list ----------------------------------------------------------------------------
+
+#define UNSUP PDC_OPTF_UNSUPPORTED
+constexpr pdc_option_def pdf_wrap_options[] = {
+    {"offset", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1, -1e18, 1e18, nullptr, 0},
+    {"lineheight", pdc_scalarlist, UNSUP, 2, 2, 0.0, 1e18, nullptr, 0},
+    {"addfitbox", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"inversefill", pdc_booleanlist, UNSUP, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"fillrule", pdc_stringlist, UNSUP, 1, 1, 0.0, 16.0, nullptr, 0},
+    {"beziers", pdc_polylinelist, UNSUP | PDC_OPTF_PERCENT | PDC_OPTF_CLOSED | PDC_OPTF_BEZIER, 1,
+     PDF_TF_MAXSHAPES, -1e18, 1e18, nullptr, 0},
+    {"boxes", pdc_polylinelist, PDC_OPTF_PERCENT | PDC_OPTF_BOX, 1, PDF_TF_MAXSHAPES, -1e18, 1e18,
+     nullptr, 0},
+    {"circles", pdc_polylinelist, PDC_OPTF_PERCENT | PDC_OPTF_CIRCLE, 1, PDF_TF_MAXSHAPES, -1e18,
+     1e18, nullptr, 0},
+    {"polygons", pdc_polylinelist, PDC_OPTF_PERCENT | PDC_OPTF_CLOSED, 1, PDF_TF_MAXSHAPES, -1e18,
+     1e18, nullptr, 0},
+    {"paths", pdc_stringlist, UNSUP, 1, 8191, 0.0, 2147483647.0, nullptr, 0},
+    {"usematchboxes", pdc_stringlist, 0, 1, PDF_TF_MAXSHAPES, 0.0, 2147483647.0, nullptr, 0},
+    {"creatematchboxes", pdc_stringlist, UNSUP, 1, PDF_TF_MAXSHAPES, 0.0, 2147483647.0, nullptr,
+     0},
+    PDC_OPT_TERMINATE};
+static_assert(pdc_check_option_table(pdf_wrap_options));
+#undef UNSUP
+
+// A point of the box before the orientation in the oriented text's box: the text's origin
+// is corner orientate/90 of the box, turned by the orientation.
+pdc_vector orient_point(const tf_ctx *c, pdc_vector r)
+{
+    int k = c->orientate / 90;
+    if (k == 0)
+        return r;
+    const double cx[4] = {0, c->w0, c->w0, 0}, cy[4] = {0, 0, c->h0, c->h0};
+    double dx = r.x - cx[k], dy = r.y - cy[k];
+    const int cs[4] = {1, 0, -1, 0}, sn[4] = {0, 1, 0, -1};
+    return {cs[k] * dx + sn[k] * dy, -sn[k] * dx + cs[k] * dy};
+}
+
+void add_shape(tf_ctx *c, const pdc_vector *pts, int n, int polygon)
+{
+    PDF *p = c->p;
+    if (c->nshapes >= PDF_TF_MAXSHAPES)
+        return;
+    tf_shape *s = &c->shapes[c->nshapes++];
+    memset(s, 0, sizeof *s);
+    s->llx = s->lly = TF_HUGE;
+    s->urx = s->ury = -TF_HUGE;
+    for (int i = 0; i < n; ++i)
+    {
+        s->llx = pts[i].x < s->llx ? pts[i].x : s->llx;
+        s->urx = pts[i].x > s->urx ? pts[i].x : s->urx;
+        s->lly = pts[i].y < s->lly ? pts[i].y : s->lly;
+        s->ury = pts[i].y > s->ury ? pts[i].y : s->ury;
+    }
+    if (polygon)
+    {
+        s->npoints = n;
+        s->pts = static_cast<double *>(pdc_malloc_tmp(p->pdc, (size_t)n * 2 * sizeof(double),
+                                                      "pdf_textflow wrap", nullptr, nullptr));
+        for (int i = 0; i < n; ++i)
+        {
+            s->pts[2 * i] = pts[i].x;
+            s->pts[2 * i + 1] = pts[i].y;
+        }
+    }
+}
+
+// Box-relative coordinates (x right, y up from the box's bottom edge) of a point given in the
+// fit's coordinates or, with percent marks, in fractions of the box.
+pdc_vector wrap_point(const tf_ctx *c, pdc_option_result *res, int mark, pdc_vector v,
+                      double ox, double oy)
+{
+    pdc_vector r;
+    r.x = pdc_is_lastopt_percent(res, mark) ? v.x * c->w0 : v.x - ox;
+    r.y = pdc_is_lastopt_percent(res, mark + 1) ? v.y * c->h0 : c->ydir * (v.y - oy);
+    return orient_point(c, r);
+}
+
+void parse_wrap(tf_ctx *c, const char *optlist, double ox, double oy)
+{
+    PDF *p = c->p;
+    pdc_core *pdc = p->pdc;
+    pdc_option_result *res = pdc_parse_optionlist(pdc, optlist, pdf_wrap_options, pdc_true);
+    if (res == nullptr)
+        return;
+    c->shapes = static_cast<tf_shape *>(pdc_calloc_tmp(
+        pdc, PDF_TF_MAXSHAPES * sizeof(tf_shape), "pdf_textflow wrap", nullptr, nullptr));
+    double offset = 0;
+    if (pdc_get_optvalues("offset", res, &offset, nullptr) && pdc_is_lastopt_percent(res, 0))
+        offset *= c->fbw;
+    pdc_vector *tmp = static_cast<pdc_vector *>(pdc_malloc_tmp(
+        pdc, PDF_TF_MAXCIRCLEPOINTS * sizeof(pdc_vector), "pdf_textflow wrap", nullptr, nullptr));
+    for (const char *name : {"boxes", "polygons", "circles"})
+    {
+        pdc_polyline *pl = nullptr;
+        int n = pdc_get_optvalues(name, res, nullptr, &pl);
+        int mark = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            int np = pl[i].np;
+            if (name[0] == 'b')
+            {
+                pdc_vector a = wrap_point(c, res, mark, pl[i].p[0], ox, oy);
+                pdc_vector b = wrap_point(c, res, mark + 2, pl[i].p[1], ox, oy);
+                pdc_vector q[2] = {{a.x - offset, a.y - offset}, {b.x + offset, b.y + offset}};
+                if (a.x > b.x)
+                {
+                    q[0].x = b.x - offset;
+                    q[1].x = a.x + offset;
+                }
+                if (a.y > b.y)
+                {
+                    q[0].y = b.y - offset;
+                    q[1].y = a.y + offset;
+                }
+                add_shape(c, q, 2, 0);
+            }
+            else if (name[0] == 'p')
+            {
+                pdc_vector *v = static_cast<pdc_vector *>(pdc_malloc_tmp(
+                    pdc, (size_t)np * sizeof(pdc_vector), "pdf_textflow wrap", nullptr, nullptr));
+                for (int j = 0; j < np; ++j)
+                    v[j] = wrap_point(c, res, mark + 2 * j, pl[i].p[j], ox, oy);
+                add_shape(c, v, np, 1);
+            }
+            else
+            {
+                // a circle becomes a polygon of fixed resolution
+                pdc_vector m0 = wrap_point(c, res, mark, pl[i].p[0], ox, oy);
+                pdc_vector m1 = wrap_point(c, res, mark + 2, pl[i].p[1], ox, oy);
+                double r = hypot(m1.x - m0.x, m1.y - m0.y) + offset;
+                for (int j = 0; j < PDF_TF_MAXCIRCLEPOINTS; ++j)
+                {
+                    double a = 2 * M_PI * j / PDF_TF_MAXCIRCLEPOINTS;
+                    tmp[j] = {m0.x + r * cos(a), m0.y + r * sin(a)};
+                }
+                add_shape(c, tmp, PDF_TF_MAXCIRCLEPOINTS, 1);
+            }
+            mark += 2 * np;
+        }
+    }
+    char **names = nullptr;
+    int nn = pdc_get_optvalues("usematchboxes", res, nullptr, &names);
+    for (int i = 0; i < nn; ++i)
+    {
+        int firstn = 1, lastn = 1;
+        char *name = pdf_parse_mbox_names(p, "usematchboxes", names[i], &firstn, &lastn);
+        int count = 0;
+        pdf_find_mboxes(p, nullptr, name, 0, &count);
+        if (lastn > count)
+            lastn = count;
+        for (int k = firstn; k <= lastn; ++k)
+        {
+            pdf_mbox *mb = pdf_find_mboxes(p, nullptr, name, k, nullptr);
+            if (mb == nullptr)
+                continue;
+            pdc_vector pts[5];
+            pdf_mbox_transform(p, mb, pts);
+            pdc_vector q[4];
+            for (int j = 0; j < 4; ++j)
+                q[j] = orient_point(c, {pts[j].x - ox, c->ydir * (pts[j].y - oy)});
+            add_shape(c, q, 4, 0);
+            tf_shape *s = &c->shapes[c->nshapes - 1];
+            s->llx -= offset;
+            s->urx += offset;
+            s->lly -= offset;
+            s->ury += offset;
+        }
+    }
+}
+
+} // namespace
+
+// ---- fit state ----------------------------------------------------------------------------
+
+void pdf_init_textflow_fit(pdf_textflow *tf)
+{
+    pdf_tf_fitstate *fs = &tf->fs_fit;
+    memset(fs, 0, sizeof *fs);
+    fs->next.attr = -1;
+    for (pdf_tf_fitpos &s : fs->starts)
+        s = fs->next;
+    fs->markbreak = -1;
+    fs->emptypos = -1;
+    fs->fontscale = 1.0;
+    fs->lastfont = -1;
+    pdc_identity_matrix(&fs->matrix);
+    fs->minlinelength = fs->leftlinex = TF_HUGE;
+    fs->maxlinelength = fs->rightlinex = -TF_HUGE;
+}
+
+void pdf_cleanup_textflow_fit(PDF *p, pdf_textflow *tf)
+{
+    pdc_free(p->pdc, tf->fs_fit.fittext);
+    tf->fs_fit.fittext = nullptr;
+}
+
+// ---- the fit ------------------------------------------------------------------------------
+
+namespace
+{
+
+pdf_tf_fitpos text_start(const pdf_textflow *tf)
+{
+    pdf_tf_fitpos s = {0, 0, -1, 1};
+    if (tf->nbps > 0 && tf->bps[0].attrs != nullptr && (tf->bps[0].reason & PDF_BP_NEWATTRS))
+        s.attr = 0;
+    return s;
+}
+
+// Inline matchboxes, leaders and shadows need the decorations of the line output, which
+// this build does not draw: refused rather than dropped.
+void check_unsupported(PDF *p, const pdf_textflow *tf)
+{
+    for (int i = 0; i < tf->nbps; ++i)
+    {
+        const pdf_tf_attrlist *al = tf->bps[i].attrs;
+        if (al == nullptr)
+            continue;
+        const char *name = al->pair.tf.matchbox != 0 || al->matchbox != nullptr ? "matchbox"
+                           : al->leader != nullptr                            ? "leader"
+                           : al->shadow != nullptr                            ? "shadow"
+                                                                              : nullptr;
+        if (name != nullptr)
+        {
+            pdc_error(p->pdc, 1439, name, nullptr, nullptr, nullptr);
+            return;
+        }
+    }
+}
+
+int pass_fits(const tf_pass *ps, const pdf_fit_options *fit)
+{
+    if (strcmp(ps->result, "_boxfull") == 0 || strcmp(ps->result, "_boxempty") == 0)
+        return 0;
+    return !(fit->avoidwordsplitting && ps->split);
+}
+
+void run_pass(tf_ctx *c, const pdf_tf_fitpos *start, double scale, tf_pass *ps)
+{
+    c->scale = scale;
+    fill_lines(c, start, ps);
+}
+
+} // namespace
+
+static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, double llx,
+                                double lly, double urx, double ury, const char *wrap)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_tf_fitstate *fs = &tf->fs_fit;
+    fs->lastresult[0] = 0;
+    if (fit->fitmethod != 0 && fabs(urx - llx) < TF_EPS && fabs(ury - lly) < TF_EPS)
+    {
+        strcpy(fs->lastresult, tf->text_len == 0 ? "_stop" : "_boxempty");
+        return fs->lastresult;
+    }
+    double ydir = pdf_get_ydirection(p);
+    tf_ctx *c = static_cast<tf_ctx *>(
+        pdc_calloc_tmp(pdc, sizeof(tf_ctx), "pdf__fit_textflow", nullptr, nullptr));
+    c->p = p;
+    c->tf = tf;
+    c->fit = fit;
+    c->ydir = ydir;
+    c->nofit = fit->fitmethod == 0;
+    c->keeptrailing = fit->keeptrailingwhitespace;
+    c->ucache_font = -1;
+    double x0 = llx < urx ? llx : urx;
+    double w = fabs(urx - llx), h = fabs(ury - lly);
+    double ybot = ydir > 0 ? (lly < ury ? lly : ury) : (lly > ury ? lly : ury);
+    c->fbw = w;
+    c->fbh = h;
+    c->left = x0;
+    c->top = ybot + ydir * h;
+    c->minsize = (fit->pcmask & PDF_FIT_MINFONTSIZE) ? fit->minfontsize * h : fit->minfontsize;
+
+    // placement matrix: rotation about the lower left corner, then the orientation
+    pdc_matrix M;
+    pdc_identity_matrix(&M);
+    int moved = 0;
+    if (fabs(fit->rotate) > 1e-6 || fit->orientate != 0)
+    {
+        pdc_matrix T, R, X;
+        pdc_translation_matrix(x0, ybot, &T);
+        pdc_rotation_matrix(ydir * fit->rotate, &R);
+        pdc_multiply_matrix3(&X, &R, &T);
+        M = X;
+        int k = fit->orientate / 90;
+        if (k != 0)
+        {
+            double cx[4] = {0, w, w, 0}, cy[4] = {0, 0, h, h};
+            pdc_translation_matrix(cx[k], ydir * cy[k], &T);
+            pdc_rotation_matrix(ydir * fit->orientate, &R);
+            pdc_multiply_matrix3(&X, &R, &T);
+            pdc_matrix Y;
+            pdc_multiply_matrix3(&Y, &X, &M);
+            M = Y;
+            if (k % 2)
+            {
+                c->fbw = h;
+                c->fbh = w;
+            }
+        }
+        c->left = 0;
+        c->top = ydir * c->fbh;
+        moved = 1;
+    }
+    if (wrap != nullptr)
+    {
+        // shapes are given in the fit's coordinates; lines work relative to the box
+        c->orientate = fit->orientate;
+        c->w0 = w;
+        c->h0 = h;
+        parse_wrap(c, wrap, x0, ybot);
+    }
+
+    pdf_tf_fitpos start;
+    if (fs->fits == 0)
+        fs->starts[0] = fs->starts[1] = fs->starts[2] = fs->next = text_start(tf);
+    switch (fit->rewind)
+    {
+    case 1:
+        start = fs->starts[0];
+        break;
+    case -1:
+        start = fs->starts[2];
+        break;
+    case -2:
+        start = fs->starts[1];
+        break;
+    default:
+        start = fs->next;
+        break;
+    }
+    // the return of the previous fit's mark is passed now
+    fs->markbreak = -1;
+    if (fit->mask & PDF_FIT_RETURNATMARK)
+    {
+        for (int i = start.bp + 1; i < tf->nbps; ++i)
+        {
+            const pdf_breakpoint *bp = &tf->bps[i];
+            if (bp->attrs != nullptr && (bp->reason & PDF_BP_NEWATTRS) &&
+                (bp->attrs->pair.tf.setmask & (1u << 24)) &&
+                bp->attrs->pair.tf.mark == fit->returnatmark)
+            {
+                if (!(bp->reason & PDF_BP_RETURN))
+                    fs->markbreak = i;
+                break;
+            }
+        }
+    }
+    c->forceglyph = fs->emptypos >= 0 && fs->emptypos == start.pos;
+
+    // measuring passes
+    double scale = fit->fontscale;
+    tf_pass *ps = static_cast<tf_pass *>(
+        pdc_calloc_tmp(pdc, sizeof(tf_pass), "pdf__fit_textflow", nullptr, nullptr));
+    if (fit->fitmethod == 5)
+    {
+        run_pass(c, &start, scale, ps);
+        if (!pass_fits(ps, fit))
+        {
+            double lo = 0, hi = scale;
+            for (int i = 0; i < TF_MAXPASSES && hi - lo > 1e-4 * hi; ++i)
+            {
+                double mid = (lo + hi) * 0.5;
+                run_pass(c, &start, mid, ps);
+                if (pass_fits(ps, fit))
+                    lo = mid;
+                else
+                    hi = mid;
+            }
+            scale = lo > 0 ? lo : hi;
+        }
+    }
+    if (fit->verticalalign != 8)
+    {
+        run_pass(c, &start, scale, ps);
+        double used = ps->depth + ps->lastlinedist;
+        double free = c->fbh - used;
+        if (ps->lines > 0 && free > TF_EPS)
+        {
+            if (fit->verticalalign == 2)
+                c->top -= ydir * free * 0.5;
+            else if (fit->verticalalign == 9)
+                c->top -= ydir * free;
+            else if (fit->verticalalign == 4 && ps->lines > 1)
+            {
+                double extra = (free - TF_EPS) / (ps->lines - 1);
+                double limit = (fit->linespreadlimit - 1) * ps->linespacing;
+                if (extra > limit)
+                    extra = limit > 0 ? limit : 0;
+                int lines = ps->lines;
+                c->vextra = extra;
+                run_pass(c, &start, scale, ps);
+                if (ps->lines != lines)
+                    c->vextra = 0;
+            }
+        }
+    }
+
+    // final pass
+    int blind = fit->blind;
+    c->place = !blind;
+    c->collect = 1;
+    fs->fittext_len = 0;
+    if (!fit->createfittext)
+    {
+        pdf_cleanup_textflow_fit(p, tf);
+        fs->fittext_cap = 0;
+    }
+    if (!blind)
+    {
+        pdf__save(p);
+        if (moved)
+            pdf_concat_raw(p, &M);
+        if (fit->gstate >= 0)
+            pdf__set_gstate(p, fit->gstate);
+        if (fit->showborder)
+        {
+            pdf__rect(p, c->left, ydir > 0 ? c->top - c->fbh : c->top, c->fbw, c->fbh);
+            for (int i = 0; i < c->nshapes; ++i)
+            {
+                const tf_shape *s = &c->shapes[i];
+                double bx = c->left, by = c->top - ydir * c->fbh;
+                if (s->pts == nullptr)
+                {
+                    pdf__rect(p, bx + s->llx, by + ydir * s->lly, s->urx - s->llx,
+                              s->ury - s->lly);
+                }
+                else
+                {
+                    for (int j = 0; j < s->npoints; ++j)
+                    {
+                        double px = bx + s->pts[2 * j], py = by + ydir * s->pts[2 * j + 1];
+                        if (j == 0)
+                            pdf__moveto(p, px, py);
+                        else
+                            pdf__lineto(p, px, py);
+                    }
+                    pdf__lineto(p, bx + s->pts[0], by + ydir * s->pts[1]);
+                }
+            }
+            pdf__stroke(p);
+        }
+    }
+    run_pass(c, &start, scale, ps);
+    if (ps->splitfail && !c->forceglyph)
+        fs->emptypos = start.pos;
+    else
+        fs->emptypos = -1;
+    pdc_matrix C = *pdf_current_ctm(p);
+    if (blind && moved)
+    {
+        pdc_matrix X;
+        pdc_multiply_matrix3(&X, &M, &C);
+        C = X;
+    }
+    // the box of the placed text
+    double tb[4];
+    if (ps->leftx != TF_HUGE && ps->rightx != -TF_HUGE)
+    {
+        tb[0] = ps->leftx;
+        tb[2] = ps->rightx;
+        tb[3] = c->top;
+        tb[1] = c->top - ydir * (ps->depth + ps->lastlinedist);
+        if (ydir < 0)
+        {
+            double t = tb[1];
+            tb[1] = tb[3];
+            tb[3] = t;
+        }
+    }
+    else
+    {
+        tb[0] = tb[2] = c->left;
+        tb[1] = tb[3] = c->top;
+    }
+    if (fit->matchbox != nullptr && ps->placed)
+    {
+        pdc_rectangle r = {tb[0], tb[1], tb[2], tb[3]};
+        pdf_place_textline_mbox(p, fit->matchbox, &r, blind, blind ? &C : nullptr);
+    }
+    pdc_vector end = pdc_transform_xy(&C, ps->endx, ps->endy);
+    if (!blind)
+        pdf__restore(p);
+
+    // commit
+    if (fit->rewind != -1)
+    {
+        fs->starts[1] = fs->starts[2];
+        fs->starts[2] = start;
+    }
+    ++fs->fits;
+    fs->next = ps->end;
+    snprintf(fs->lastresult, sizeof fs->lastresult, "%s", ps->result);
+    fs->matrix = C;
+    memcpy(fs->fitbox, tb, sizeof tb);
+    fs->curx = end.x;
+    fs->cury = end.y;
+    fs->minlinelength = ps->minlen;
+    fs->minliney = ps->minliney;
+    fs->maxlinelength = ps->maxlen;
+    fs->maxliney = ps->maxliney;
+    fs->leftlinex = ps->leftx;
+    fs->leftliney = ps->lefty;
+    fs->rightlinex = ps->rightx;
+    fs->rightliney = ps->righty;
+    fs->boxlinecount = strcmp(ps->result, "_boxempty") == 0 ? 0 : ps->lines;
+    fs->firstparalinecount = ps->firstparalines;
+    fs->lastparalinecount = ps->lastparalines;
+    fs->firstlinedist = ps->firstlinedist;
+    fs->lastlinedist = ps->lastlinedist;
+    fs->linespacing = ps->linespacing;
+    fs->hadtosplit = ps->split;
+    if (ps->lastfont >= 0)
+    {
+        fs->lastfont = ps->lastfont;
+        fs->lastfontsize = ps->lastfontsize;
+    }
+    fs->fontscale = scale;
+    const pdf_tf_pair *pair = pair_of(tf, ps->end.attr);
+    fs->lastmark = pair->tf.mark;
+    if (!blind)
+    {
+        pdc_matrix inv;
+        pdc_invert_matrix(pdc, &inv, pdf_current_ctm(p));
+        pdc_vector P = pdc_transform_xy(&inv, end.x, end.y);
+        pdf__set_text_pos(p, P.x, P.y);
+    }
+    return fs->lastresult;
+}
+
+// Reads the fit option list into the record (textflow defaults first); the wrap list is
+// returned as a string of the parse result, or null. Raises the option errors.
+static const char *parse_fit_optlist(PDF *p, pdf_fit_options *fit, const char *optlist)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_init_fit_options(p, 1, fit);
+    fit->kind |= PDF_FIT_TEXTFLOW;
+    if (optlist == nullptr || *optlist == 0)
+        return nullptr;
+    pdc_option_result *res = pdc_parse_optionlist(pdc, optlist, pdf_fit_textflow_options, pdc_true);
+    if (res == nullptr)
+        return nullptr;
+    pdf_get_fit_options(p, 1, 0, fit, res);
+    double dv = 0;
+    int iv = 0;
+    auto scalar = [&](const char *name, double *field, pdc_uint32 bit) {
+        if (pdc_get_optvalues(name, res, &dv, nullptr))
+        {
+            *field = dv;
+            fit->mask |= bit;
+            if (pdc_is_lastopt_percent(res, 0))
+                fit->pcmask |= bit;
+            else
+                fit->pcmask &= ~bit;
+        }
+    };
+    scalar("linespreadlimit", &fit->linespreadlimit, PDF_FIT_LINESPREADLIMIT);
+    scalar("firstlinedist", &fit->firstlinedist, PDF_FIT_FIRSTLINEDIST);
+    scalar("lastlinedist", &fit->lastlinedist, PDF_FIT_LASTLINEDIST);
+    scalar("minfontsize", &fit->minfontsize, PDF_FIT_MINFONTSIZE);
+    scalar("mingapwidth", &fit->mingapwidth, PDF_FIT_MINGAPWIDTH);
+    // the font scale of a percentage is its fraction
+    if (pdc_get_optvalues("fontscale", res, &dv, nullptr))
+        fit->fontscale = dv;
+    auto integer = [&](const char *name, int *field, pdc_uint32 bit) {
+        if (pdc_get_optvalues(name, res, &iv, nullptr))
+        {
+            *field = iv;
+            fit->mask |= bit;
+        }
+    };
+    integer("verticalalign", &fit->verticalalign, PDF_FIT_VERTICALALIGN);
+    integer("maxlines", &fit->maxlines, PDF_FIT_MAXLINES);
+    integer("returnatmark", &fit->returnatmark, PDF_FIT_RETURNATMARK);
+    integer("gstate", &fit->gstate, PDF_FIT_GSTATE);
+    pdc_bool b = pdc_false;
+    if (pdc_get_optvalues("createfittext", res, &b, nullptr))
+        fit->createfittext = b ? 1 : 0;
+    if (pdc_get_optvalues("avoidwordsplitting", res, &b, nullptr))
+        fit->avoidwordsplitting = b ? 1 : 0;
+    if (pdc_get_optvalues("truncatetrailingwhitespace", res, &b, nullptr))
+        fit->keeptrailingwhitespace = b ? 0 : 1;
+    if (pdc_get_optvalues("rewind", res, &iv, nullptr))
+        fit->rewind = iv;
+    char **wrap = nullptr;
+    if (pdc_get_optvalues("wrap", res, nullptr, &wrap) > 0)
+        return wrap[0];
+    return nullptr;
+}
+
+const char *pdf__fit_textflow(PDF *p, int handle, double llx, double lly, double urx,
+                              double ury, const char *optlist)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_textflow *tf = pdf_get_textflow(p, handle);
+    pdc_check_number(pdc, "llx", llx);
+    pdc_check_number(pdc, "lly", lly);
+    pdc_check_number(pdc, "urx", urx);
+    pdc_check_number(pdc, "ury", ury);
+    if (tf->fitstate != 0)
+    {
+        pdc_error(pdc, PDF_E_TEXTFLOW_ALREADY_USED_TABLE, nullptr, nullptr, nullptr, nullptr);
+        return "";
+    }
+    pdf_set_textflow_endmarker(p, handle, 0);
+    tf = pdf_get_textflow(p, handle);
+    if (tf->fs_fit.fits == 0)
+        check_unsupported(p, tf);
+    pdf_fit_options *fit = static_cast<pdf_fit_options *>(
+        pdc_calloc_tmp(pdc, sizeof(pdf_fit_options), "pdf__fit_textflow", nullptr, nullptr));
+    const char *volatile result = "";
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        const char *wrap = parse_fit_optlist(p, fit, optlist);
+        if (fit->stamp != 0)
+            pdc_error(pdc, 1439, "stamp", nullptr, nullptr, nullptr);
+        result = fit_textflow(p, tf, fit, llx, lly, urx, ury, wrap);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdf_cleanup_fit_options(p, fit);
+        pdc_rethrow(pdc);
+        return "";
+    }
+    pdf_cleanup_fit_options(p, fit);
+    return result;
+}
+
+extern "C" const char *PDF_fit_textflow(PDF *p, int textflow, double llx, double lly, double urx,
+                                        double ury, const char *optlist)
+{
+    if (!pdf_enter_api(p, pdf_fn_PDF_fit_textflow, "(p_%p, %d, %f, %f, %f, %f, \"%T\")\n",
+                       static_cast<void *>(p), textflow, llx, lly, urx, ury, optlist, 0))
+        return "";
+    const char *r = pdf__fit_textflow(p, pdf_handle_arg(p, textflow), llx, lly, urx, ury, optlist);
+    return pdf_exit_string_api(p, pdf_fn_PDF_fit_textflow, r);
+}
+
+int pdf_show_boxed_textflow(PDF *p, const char *text, int len, double left, double bottom,
+                            double width, double height, int align, int blind)
+{
+    pdc_core *pdc = p->pdc;
+    const pdf_text_options *c = pdf_current_text_options(p);
+    pdf_tf_pair *pair = static_cast<pdf_tf_pair *>(
+        pdc_malloc_tmp(pdc, sizeof(pdf_tf_pair), "pdf_show_boxed_textflow", nullptr, nullptr));
+    pdf_init_textflow_pair(p, pair);
+    // a copy: what the textflow does to its options stays away from the page's
+    pair->to = *c;
+    pair->to.wordspacing = 0;
+    pair->to.mask |= PDF_TO_BIT(to_font) | PDF_TO_BIT(to_fontsize);
+    pair->to.text = nullptr;
+    pair->to.link = nullptr;
+    pair->to.linktype = nullptr;
+    pdf_textflow_options *o = &pair->tf;
+    o->alignment = align == 6 ? 4 : align;
+    if (align == 6)
+        o->lastalignment = 4;
+    o->minspacing = 1.0;
+    o->maxspacing = 100.0;
+    o->nofitlimit = 1.0;
+    o->shrinklimit = 1.0;
+    o->leading = (c->pcmask & PDF_TO_BIT(to_leading)) ? c->leading_pc * c->fontsize : c->leading;
+    o->percentmask &= ~(1u << 16);
+    int handle = pdf_create_textflow_pair(p, text, len, nullptr, pair);
+    if (handle < 0)
+    {
+        pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+        return 0;
+    }
+    volatile int remain = 0;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        double ydir = pdf_get_ydirection(p);
+        pdf__fit_textflow(p, handle, left, bottom, left + width, bottom + ydir * height,
+                          blind ? "blind" : "");
+        remain = (int)pdf__info_textflow(p, handle, "remainchars");
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdf__delete_textflow(p, handle);
+        pdc_rethrow(pdc);
+        return 0;
+    }
+    pdf__delete_textflow(p, handle);
+    return remain;
+}

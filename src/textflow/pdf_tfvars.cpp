@@ -1,0 +1,404 @@
+// Textflow variables: named texts that $(name) in a textflow's text refers to, set with
+// PDF_set_textflow_variable and substituted when text is created or added with substitute.
+#include "textflow/pdf_tf_priv.h"
+
+#include <string.h>
+
+#include "api/pdf_api.h"
+#include "api/pdf_errtab.h"
+#include "api/pdf_lib.h"
+#include "api/pdf_params.h"
+#include "options/pdc_convert.h"
+#include "options/pdc_optlist.h"
+#include "options/pdc_unicode.h"
+
+#define UNSUP PDC_OPTF_UNSUPPORTED
+
+namespace
+{
+
+constexpr pdc_keyword_entry tf_deletepolicy_keylist[] = {
+    {"endpage", 0}, {"enddoc", 1}, {"endobj", 2}, {nullptr, 0}};
+static_assert(pdc_keytable_ok(tf_deletepolicy_keylist));
+
+// Contents placed into matchboxes (text lines, images, imported pages, Blocks) need the
+// inline matchboxes, which are not built: those options are refused.
+constexpr pdc_option_def pdf_set_textflow_variable_options[] = {
+    {"blockpage", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"encoding", pdc_stringlist, UNSUP, 1, 1, 0.0, 127.0, nullptr, 0},
+    {"textformat", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_textformat_keylist, 0},
+    {"escapesequence", pdc_booleanlist, UNSUP, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"matchbox", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"textflow", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"fittextline", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"image", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"fitimage", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"wexpage", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"fitwexpage", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"deletepolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, tf_deletepolicy_keylist, 0},
+    {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0},
+    PDC_OPT_TERMINATE};
+static_assert(pdc_check_option_table(pdf_set_textflow_variable_options));
+
+struct pdf_varmap
+{
+    char *name;
+    char *text;     // UTF-8, owned
+    char *textflow; // option list of the text, owned, or null
+    int deletepolicy;
+};
+static_assert(std::is_trivially_destructible_v<pdf_varmap>);
+
+void init_varmap(void *item)
+{
+    memset(item, 0, sizeof(pdf_varmap));
+    static_cast<pdf_varmap *>(item)->deletepolicy = 2;
+}
+
+void release_varmap(void *context, void *item)
+{
+    PDF *p = static_cast<PDF *>(context);
+    pdf_varmap *v = static_cast<pdf_varmap *>(item);
+    pdc_free(p->pdc, v->name);
+    pdc_free(p->pdc, v->text);
+    pdc_free(p->pdc, v->textflow);
+    init_varmap(item);
+}
+
+constexpr pdc_ced varmap_ced = {sizeof(pdf_varmap), init_varmap, release_varmap, nullptr};
+
+pdc_hvtr *varmaps(PDF *p)
+{
+    return static_cast<pdc_hvtr *>(p->tfvariables);
+}
+
+pdf_varmap *find_varmap(PDF *p, const char *name, size_t len)
+{
+    pdc_hvtr *v = varmaps(p);
+    if (v == nullptr)
+        return nullptr;
+    for (int i = 0; i < pdc_hvtr_end(v); ++i)
+    {
+        if (!pdc_hvtr_check_item(v, i))
+            continue;
+        pdf_varmap *m = pdc_hvtr_at<pdf_varmap>(v, i);
+        if (m->name != nullptr && strlen(m->name) == len && memcmp(m->name, name, len) == 0)
+            return m;
+    }
+    return nullptr;
+}
+
+// Appends the UTF-8 encoding of u. Does not raise.
+size_t put_utf8(char *out, int u)
+{
+    if (u < 0x80)
+    {
+        out[0] = (char)u;
+        return 1;
+    }
+    if (u < 0x800)
+    {
+        out[0] = (char)(0xC0 | (u >> 6));
+        out[1] = (char)(0x80 | (u & 0x3F));
+        return 2;
+    }
+    out[0] = (char)(0xE0 | (u >> 12));
+    out[1] = (char)(0x80 | ((u >> 6) & 0x3F));
+    out[2] = (char)(0x80 | (u & 0x3F));
+    return 3;
+}
+
+// The variable's text as UTF-8 (temporary memory): bytes count as ISO 8859-1, UTF-16 in
+// the given order. Raises 1000.
+char *to_utf8(PDF *p, const char *text, int len, int format)
+{
+    pdc_core *pdc = p->pdc;
+    char *out = static_cast<char *>(
+        pdc_malloc_tmp(pdc, (size_t)len * 3 + 1, "pdf__set_textflow_variable", nullptr, nullptr));
+    size_t n = 0;
+    const unsigned char *b = reinterpret_cast<const unsigned char *>(text);
+    if (format == pdc_tf_utf8 || (len >= 3 && memcmp(b, "\xEF\xBB\xBF", 3) == 0))
+    {
+        int skip = len >= 3 && memcmp(b, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+        memcpy(out, text + skip, (size_t)(len - skip));
+        n = (size_t)(len - skip);
+    }
+    else if (format == pdc_tf_utf16 || format == pdc_tf_utf16be || format == pdc_tf_utf16le)
+    {
+        bool be = format == pdc_tf_utf16be;
+        for (int i = 0; i + 1 < len; i += 2)
+        {
+            int u = format == pdc_tf_utf16 ? *reinterpret_cast<const pdc_ushort *>(b + i)
+                    : be                   ? (b[i] << 8) | b[i + 1]
+                                           : (b[i + 1] << 8) | b[i];
+            if (u >= 0xD800 && u < 0xE000)
+                u = 0xFFFD; // one unit each: the variables take the basic plane
+            n += put_utf8(out + n, u);
+        }
+    }
+    else
+    {
+        for (int i = 0; i < len; ++i)
+            n += put_utf8(out + n, b[i]);
+    }
+    out[n] = 0;
+    return out;
+}
+
+int set_variable(PDF *p, const char *name, const char *text, int len, const char *optlist)
+{
+    pdc_core *pdc = p->pdc;
+    if (name == nullptr || *name == 0)
+    {
+        pdc_error(pdc, 1100, "varname", nullptr, nullptr, nullptr);
+        return -1;
+    }
+    len = pdc_check_text_length(pdc, &text, len, 32763);
+    pdc_option_result *res = nullptr;
+    if (optlist != nullptr && *optlist != 0)
+        res = pdc_parse_optionlist(pdc, optlist, pdf_set_textflow_variable_options, pdc_true);
+    int format = p->textformat;
+    int iv = 0;
+    if (pdc_get_optvalues("textformat", res, &iv, nullptr))
+        format = iv;
+    int policy = 2;
+    if (pdc_get_optvalues("deletepolicy", res, &iv, nullptr))
+        policy = iv;
+    char **tfl = nullptr;
+    const char *textflow = nullptr;
+    if (pdc_get_optvalues("textflow", res, nullptr, &tfl) > 0)
+    {
+        textflow = tfl[0];
+        // validated as the inline list it becomes
+        pdf_tf_pair *pair = static_cast<pdf_tf_pair *>(
+            pdc_malloc_tmp(pdc, sizeof(pdf_tf_pair), "pdf__set_textflow_variable", nullptr,
+                           nullptr));
+        pdf_init_textflow_pair(p, pair);
+        pdf_parse_textflow_optlist(p, nullptr, textflow, pdf_tf_inline, pair);
+        if (len == 0)
+        {
+            pdc_warning(pdc, 1430, "textflow", nullptr, nullptr, nullptr);
+            textflow = nullptr;
+        }
+    }
+    char *utf8 = to_utf8(p, text, len, format);
+    pdf_varmap *m = find_varmap(p, name, strlen(name));
+    if (m == nullptr)
+    {
+        if (p->tfvariables == nullptr)
+            p->tfvariables = pdc_hvtr_new(pdc, &varmap_ced, p, nullptr);
+        int id = pdc_hvtr_reclaim_item(varmaps(p));
+        m = pdc_hvtr_at<pdf_varmap>(varmaps(p), id);
+        m->name = pdc_strdup(pdc, name);
+    }
+    else
+    {
+        pdc_free(pdc, m->text);
+        pdc_free(pdc, m->textflow);
+        m->text = m->textflow = nullptr;
+    }
+    m->text = pdc_strdup(pdc, utf8);
+    if (textflow != nullptr && *textflow != 0)
+        m->textflow = pdc_strdup(pdc, textflow);
+    m->deletepolicy = policy;
+    pdc_logg_cond(pdc, 3, trc_textflow, "\tVariable name \"%s\": font=%d, image=%d, wexpage=%d\n",
+                  name, -1, -1, -1);
+    if (m->textflow != nullptr)
+        pdc_logg_cond(pdc, 3, trc_textflow, "\t\ttextflow={%s}\n", m->textflow);
+    return 1;
+}
+
+// Byte string of a substitution (temporary memory, grown by doubling).
+struct tf_bytes
+{
+    char *s;
+    size_t len, cap;
+};
+
+void bytes_put(PDF *p, tf_bytes *b, const char *s, size_t n)
+{
+    if (b->len + n + 1 > b->cap)
+    {
+        size_t cap = b->cap > 0 ? b->cap : 256;
+        while (cap < b->len + n + 1)
+        {
+            if (cap > (size_t)PDF_TF_MAXTEXTLEN)
+            {
+                pdc_error(p->pdc, 1117, pdc_errprintf(p->pdc, "%zu", b->len + n),
+                          pdc_errprintf(p->pdc, "%d", PDF_TF_MAXTEXTLEN), nullptr, nullptr);
+                return;
+            }
+            cap *= 2;
+        }
+        char *t = static_cast<char *>(
+            pdc_malloc_tmp(p->pdc, cap, "pdf_substitute_textflow_text", nullptr, nullptr));
+        if (b->len > 0)
+            memcpy(t, b->s, b->len);
+        b->s = t;
+        b->cap = cap;
+    }
+    memcpy(b->s + b->len, s, n);
+    b->len += n;
+    b->s[b->len] = 0;
+}
+
+// The variable's text in the form of the text it goes into: UTF-8 as it is, into a byte
+// text as ISO 8859-1 (characters beyond U+00FF are dropped).
+void put_value(PDF *p, tf_bytes *b, const char *utf8, int format)
+{
+    if (format == pdc_tf_utf8)
+    {
+        bytes_put(p, b, utf8, strlen(utf8));
+        return;
+    }
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(utf8);
+    while (*s != 0)
+    {
+        int u = *s++;
+        int more = u >= 0xF0 ? 3 : u >= 0xE0 ? 2 : u >= 0xC0 ? 1 : 0;
+        if (more > 0)
+            u &= 0x3F >> more;
+        for (; more > 0 && (*s & 0xC0) == 0x80; --more)
+            u = (u << 6) | (*s++ & 0x3F);
+        if (u > 0 && u < 256)
+        {
+            char c = (char)u;
+            bytes_put(p, b, &c, 1);
+        }
+    }
+}
+
+} // namespace
+
+const char *pdf_substitute_textflow_text(PDF *p, const pdf_tf_pair *pair, const char *text,
+                                         int *len, int inlinemode)
+{
+    pdc_core *pdc = p->pdc;
+    int format = pair->to.textformat;
+    bool utf8bom = *len >= 3 && memcmp(text, "\xEF\xBB\xBF", 3) == 0;
+    if (utf8bom)
+        format = pdc_tf_utf8;
+    if (format == pdc_tf_utf16 || format == pdc_tf_utf16be || format == pdc_tf_utf16le ||
+        format == pdc_tf_auto2 || format == pdc_tf_bytes2)
+    {
+        // the substitution works on byte texts and UTF-8
+        pdc_error(pdc, 1439, "substitute", nullptr, nullptr, nullptr);
+        return text;
+    }
+    pdc_logg_cond(pdc, 1, trc_textflow, "\tVariables will be substituted for...\n");
+    tf_bytes b = {nullptr, 0, 0};
+    int n = *len;
+    int i = 0;
+    while (i < n)
+    {
+        int start = i;
+        while (i < n && !(text[i] == '$' && i + 1 < n && text[i + 1] == '('))
+            ++i;
+        if (i > start)
+            bytes_put(p, &b, text + start, (size_t)(i - start));
+        if (i >= n)
+            break;
+        // i at "$(": a second dollar sign before it keeps the reference as it stands
+        const char *close = static_cast<const char *>(memchr(text + i + 2, ')', (size_t)(n - i - 2)));
+        bool escaped = i > 0 && text[i - 1] == '$';
+        if (close == nullptr || close == text + i + 2 || escaped)
+        {
+            int end = close == nullptr ? n : (int)(close - text) + 1;
+            if (close == text + i + 2 || close == nullptr)
+                end = i + 2;
+            bytes_put(p, &b, text + i, (size_t)(end - i));
+            i = end;
+            continue;
+        }
+        const char *name = text + i + 2;
+        size_t nlen = (size_t)(close - name);
+        pdc_logg_cond(pdc, 3, trc_textflow, "\t\tvariable name[%d] \"%.*s\" found\n", (int)nlen,
+                      (int)nlen, name);
+        const pdf_varmap *m = find_varmap(p, name, nlen);
+        if (m != nullptr)
+        {
+            char bc = (char)pair->tf.begoptlistchar, ec = (char)pair->tf.endoptlistchar;
+            bool lists = m->textflow != nullptr && pair->tf.begoptlistchar > 0 &&
+                         pair->tf.begoptlistchar < 0x80 && pair->tf.endoptlistchar < 0x80;
+            if (m->textflow != nullptr && !inlinemode)
+            {
+                // an added text is literal: it cannot carry the variable's options
+                pdc_error(pdc, 1439, "substitute", nullptr, nullptr, nullptr);
+                return text;
+            }
+            if (lists)
+            {
+                bytes_put(p, &b, &bc, 1);
+                bytes_put(p, &b, m->textflow, strlen(m->textflow));
+                bytes_put(p, &b, " save", 5);
+                bytes_put(p, &b, &ec, 1);
+            }
+            put_value(p, &b, m->text, format);
+            if (lists)
+            {
+                bytes_put(p, &b, &bc, 1);
+                bytes_put(p, &b, "restore", 7);
+                bytes_put(p, &b, &ec, 1);
+            }
+        }
+        i = (int)(close - text) + 1;
+    }
+    *len = (int)b.len;
+    return b.s != nullptr ? b.s : "";
+}
+
+void pdf_cleanup_textflow_variables(PDF *p, int policy)
+{
+    pdc_hvtr *v = varmaps(p);
+    if (v == nullptr)
+        return;
+    for (int i = 0; i < pdc_hvtr_end(v); ++i)
+        if (pdc_hvtr_check_item(v, i) && pdc_hvtr_at<pdf_varmap>(v, i)->deletepolicy == policy)
+            pdc_hvtr_release_item(v, i);
+}
+
+void pdf_cleanup_varmaps(PDF *p)
+{
+    pdc_hvtr_delete(varmaps(p));
+    p->tfvariables = nullptr;
+}
+
+int pdf__set_textflow_variable(PDF *p, const char *name, const char *text, int len,
+                               const char *optlist)
+{
+    pdc_core *pdc = p->pdc;
+    int policy = pdf_get_errorpolicy(p, nullptr, 1);
+    volatile int result = -1;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        if (optlist != nullptr && *optlist != 0)
+        {
+            pdc_option_result *res =
+                pdc_parse_optionlist(pdc, optlist, pdf_set_textflow_variable_options, pdc_true);
+            policy = pdf_get_errorpolicy(p, res, 1);
+        }
+        result = set_variable(p, name, text, len, optlist);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        if (policy != PDF_ERRPOL_RETURN || pdc_get_errnum(pdc) == 1000)
+            pdc_rethrow(pdc);
+        return -1;
+    }
+    return result;
+}
+
+extern "C" int PDF_set_textflow_variable(PDF *p, const char *name, int namelen, const char *text,
+                                         int len, const char *optlist)
+{
+    if (!pdf_enter_api(p, pdf_fn_PDF_set_textflow_variable,
+                       "(p_%p, \"%T\", /*c*/%d, \"%T\", /*c*/%d, \"%T\")\n",
+                       static_cast<void *>(p), name, namelen, namelen, text, len, len, optlist,
+                       0))
+        return pdf_refused_int(p, pdf_fn_PDF_set_textflow_variable);
+    const char *n = name;
+    if (name != nullptr && (namelen != 0 || *name != 0))
+        n = pdc_convert_name(p->pdc, name, namelen, PDC_CONV_TMPALLOC);
+    int r = pdf__set_textflow_variable(p, n, text, len, optlist);
+    return pdf_exit_int_api(p, pdf_fn_PDF_set_textflow_variable, r);
+}

@@ -1,0 +1,1036 @@
+// Fitting textflows into boxes: result strings, continuation over boxes, alignment, tabs,
+// word splits, the fit options and the information query, read back by poppler and qpdf.
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "../document/doc_test_util.h"
+#include "textflow/pdf_textflow.h"
+
+namespace
+{
+
+struct Word
+{
+    double x0, y0, x1, y1; // pdftotext's coordinates: y from the page top
+    std::string text;
+};
+
+// The words pdftotext -bbox finds on page `page`.
+std::vector<Word> Words(const std::string &pdf, int page = 1)
+{
+    std::string out;
+    vtest::RunCommand("pdftotext -bbox -f " + std::to_string(page) + " -l " +
+                          std::to_string(page) + " " + vtest::ShellQuote(pdf) + " -",
+                      &out);
+    std::vector<Word> words;
+    std::regex re("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
+                  "yMax=\"([0-9.]+)\">([^<]*)</word>");
+    for (std::sregex_iterator it(out.begin(), out.end(), re), end; it != end; ++it)
+        words.push_back({atof((*it)[1].str().c_str()), atof((*it)[2].str().c_str()),
+                         atof((*it)[3].str().c_str()), atof((*it)[4].str().c_str()),
+                         (*it)[5].str()});
+    return words;
+}
+
+// The text of a page as pdftotext -layout lays it out, lines trimmed on the right.
+std::string Layout(const std::string &pdf, int page = 1)
+{
+    std::string out;
+    vtest::RunCommand("pdftotext -layout -f " + std::to_string(page) + " -l " +
+                          std::to_string(page) + " " + vtest::ShellQuote(pdf) + " -",
+                      &out);
+    return out;
+}
+
+// All words of a text, separated by single spaces.
+std::string Squeeze(const std::string &s)
+{
+    std::string r;
+    bool space = false;
+    for (char ch : s)
+    {
+        if (ch == ' ' || ch == '\n' || ch == '\f' || ch == '\t')
+        {
+            space = !r.empty();
+            continue;
+        }
+        if (space)
+            r += ' ';
+        space = false;
+        r += ch;
+    }
+    return r;
+}
+
+const char kLorem[] =
+    "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor "
+    "incididunt ut labore et dolore magna aliqua. Ut enim ad minim veniam, quis nostrud "
+    "exercitation ullamco laboris nisi ut aliquip ex ea commodo consequat. Duis aute irure "
+    "dolor in reprehenderit in voluptate velit esse cillum dolore eu fugiat nulla pariatur.";
+
+struct FitTest : vtest::DocTest
+{
+    std::string path;
+    int helv = -1;
+
+    // A document with a page and Helvetica, written to a file named after the test (and
+    // the suffix of a table row).
+    void Begin(const std::string &suffix = "")
+    {
+        const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        path = Path("fit_" + std::string(info->name()) + suffix + ".pdf");
+        ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+        PDF_begin_page_ext(p, 595, 842, "");
+        helv = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+        ASSERT_GE(helv, 0);
+    }
+
+    void End()
+    {
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+        ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+        EXPECT_QPDF_OK(path);
+    }
+
+    std::string Font(double size = 12)
+    {
+        char b[64];
+        snprintf(b, sizeof b, "font=%d fontsize=%g ", helv, size);
+        return b;
+    }
+
+    int Create(const std::string &text, const std::string &opts = "", double size = 12)
+    {
+        int tf = PDF_create_textflow(p, text.data(), (int)text.size(), (Font(size) + opts).c_str());
+        EXPECT_GE(tf, 0) << PDF_get_errmsg(p);
+        return tf;
+    }
+
+    std::string Fit(int tf, double llx, double lly, double urx, double ury,
+                    const std::string &opts = "")
+    {
+        const char *r = PDF_fit_textflow(p, tf, llx, lly, urx, ury, opts.c_str());
+        return r != nullptr ? r : "(null)";
+    }
+
+    double Info(int tf, const char *key) { return PDF_info_textflow(p, tf, key); }
+
+    std::string Content() { return vtest::QdfText(path); }
+};
+
+// ---- result strings ----------------------------------------------------------------------
+
+struct ResultCase
+{
+    const char *what;
+    const char *text;
+    const char *createopts;
+    const char *fitopts;
+    double w, h;                       // box of every fit
+    std::vector<std::string> results; // one per fit, in order
+    const char *words;                // every word that must appear, in order
+};
+
+TEST_F(FitTest, ResultStringsAndContinuation)
+{
+    const ResultCase cases[] = {
+        {"all text fits", "one two three", "", "", 200, 100, {"_stop"}, "one two three"},
+        {"box too small continues in the next fit", kLorem, "", "", 150, 40,
+         {"_boxfull", "_boxfull", "_boxfull", "_boxfull", "_stop"}, kLorem},
+        // a form feed is the page break of a text (no inline option of that name exists)
+        {"nextpage", "first\n\fsecond", "", "", 200, 100, {"_nextpage", "_stop"},
+         "first second"},
+        {"mark with returnatmark", "alpha <mark=5>beta <mark=6>gamma", "", "returnatmark=5",
+         200, 100, {"_mark5", "_stop"}, "alpha beta gamma"},
+        {"return name", "alpha<return=abc>beta", "", "", 200, 100, {"abc", "_stop"},
+         "alpha beta"},
+        {"maxlines", "a\nb\nc\nd", "", "maxlines=2", 200, 100, {"_boxfull", "_stop"},
+         "a b c d"},
+        {"line grid too low for one line", "abc", "", "", 200, 5, {"_boxempty", "_boxempty"},
+         ""},
+        {"empty text", "", "", "", 200, 100, {"_stop", "_stop"}, ""},
+    };
+    for (const ResultCase &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Begin(std::to_string(&c - cases));
+        int tf = Create(c.text, c.createopts);
+        double x = 20, y = 800;
+        for (const std::string &want : c.results)
+        {
+            EXPECT_EQ(want, Fit(tf, x, y - c.h, x + c.w, y, c.fitopts));
+            y -= c.h + 10;
+        }
+        End();
+        EXPECT_EQ(c.words, Squeeze(Layout(path)));
+    }
+}
+
+TEST_F(FitTest, DegenerateBoxWritesNothing)
+{
+    Begin();
+    int empty = Create("");
+    int text = Create("abc");
+    EXPECT_EQ("_stop", Fit(empty, 100, 100, 100.0005, 100.0005));
+    EXPECT_EQ("_boxempty", Fit(text, 100, 100, 100.0005, 100.0005));
+    // nofit runs the normal fit: the text goes below the empty box
+    EXPECT_EQ("_stop", Fit(text, 100, 500, 300, 500, "fitmethod=nofit"));
+    End();
+    EXPECT_EQ(1u, Words(path).size());
+}
+
+TEST_F(FitTest, GlyphWiderThanTheBoxEndsTheLoop)
+{
+    Begin();
+    // a client that refits after "_boxempty" makes progress: the second fit places one glyph
+    // per line
+    int tf = Create("WWWW");
+    EXPECT_EQ("_boxempty", Fit(tf, 50, 600, 55, 800));
+    EXPECT_EQ("_stop", Fit(tf, 50, 600, 55, 800));
+    EXPECT_EQ(4, Info(tf, "boxlinecount"));
+    End();
+    EXPECT_EQ(4u, Words(path).size());
+}
+
+// ---- alignment and adjustment --------------------------------------------------------------
+
+TEST_F(FitTest, AlignmentEdges)
+{
+    Begin();
+    struct Row
+    {
+        const char *align;
+        bool leftedge, rightedge, centred;
+    } rows[] = {
+        {"left", true, false, false},
+        {"right", false, true, false},
+        {"center", false, false, true},
+        {"justify", true, true, false},
+    };
+    double y = 820;
+    for (const Row &r : rows)
+    {
+        int tf = Create(kLorem, std::string("alignment=") + r.align);
+        EXPECT_EQ("_boxfull", Fit(tf, 100, y - 60, 400, y));
+        y -= 100;
+    }
+    End();
+    std::vector<Word> words = Words(path);
+    // group the words into lines by their top
+    for (size_t row = 0; row < 4; ++row)
+    {
+        SCOPED_TRACE(rows[row].align);
+        double top = 842 - (820 - 100 * row);
+        std::vector<std::pair<double, double>> lines; // (first x0, last x1) of full lines
+        double cury = -1;
+        for (const Word &w : words)
+        {
+            if (w.y0 < top - 1 || w.y1 > top + 65)
+                continue;
+            if (fabs(w.y0 - cury) > 1)
+            {
+                lines.push_back({w.x0, w.x1});
+                cury = w.y0;
+            }
+            else
+                lines.back().second = w.x1;
+        }
+        ASSERT_EQ(5u, lines.size());
+        for (auto &l : lines)
+        {
+            if (rows[row].leftedge)
+            {
+                EXPECT_NEAR(100, l.first, 0.05);
+            }
+            if (rows[row].rightedge)
+            {
+                EXPECT_NEAR(400, l.second, 0.05);
+            }
+            if (rows[row].centred)
+            {
+                EXPECT_NEAR(250, (l.first + l.second) / 2, 0.05);
+            }
+        }
+    }
+}
+
+TEST_F(FitTest, JustifiedLinesSpreadTheirSpaces)
+{
+    Begin();
+    // every letter 556 wide
+    int tf = Create("aaa bbb ddd eee ggg hhh aaa bbb", "alignment=justify kerning=false");
+    EXPECT_EQ("_stop", Fit(tf, 100, 700, 220, 800));
+    End();
+    std::string qdf = Content();
+    // the first line of five words is stretched to 120: each of its four spaces takes a
+    // quarter of the gap, written as word spacing; the last line keeps its natural spaces
+    double natural = 5 * 3 * 556 * 0.012 + 4 * 278 * 0.012;
+    double extra = (120 - natural) / 4 * 1000 / 12;
+    size_t at = qdf.find("[(aaa )");
+    ASSERT_NE(std::string::npos, at) << qdf;
+    EXPECT_NEAR(-extra, atof(qdf.c_str() + at + 7), 0.05);
+    EXPECT_NE(std::string::npos, qdf.find("(bbb )", at));
+    EXPECT_NE(std::string::npos, qdf.find("(hhh aaa bbb)Tj"));
+}
+
+TEST_F(FitTest, LastAlignmentAndNextline)
+{
+    Begin();
+    // an inline nextline carries new attributes: its line takes lastalignment like the end
+    // of a paragraph and the end of the text
+    int right = Create("aa bb cc dd ee ff<nextline>gg hh\nii jj",
+                       "alignment=justify lastalignment=right");
+    EXPECT_EQ("_stop", Fit(right, 100, 700, 400, 800));
+    // lastalignment auto: justify becomes left, the line is not stretched
+    int autol = Create("aa bb cc dd ee ff<nextline>gg hh", "alignment=justify");
+    EXPECT_EQ("_stop", Fit(autol, 100, 500, 400, 600));
+    End();
+    std::vector<Word> w = Words(path);
+    ASSERT_EQ(18u, w.size());
+    EXPECT_NEAR(400, w[5].x1, 0.05);
+    EXPECT_NEAR(400, w[7].x1, 0.05);
+    EXPECT_NEAR(400, w[9].x1, 0.05);
+    EXPECT_NEAR(100, w[10].x0, 0.05);
+    EXPECT_LT(w[15].x1, 200);
+}
+
+TEST_F(FitTest, SplitsAndHyphens)
+{
+    struct Row
+    {
+        const char *what;
+        const char *text;
+        const char *opts;
+        double w;
+        const char *layout; // words of the text as poppler reads it
+        double split;
+    } rows[] = {
+        {"soft hyphen breaks with a hyphen", "Donau\xAD" "dampf\xAD" "schiff\xAD" "fahrt", "",
+         80, "Donaudampf- schifffahrt", 0},
+        {"long word split with a hyphen", "abcdefghijklmnopqrstuvwxyz", "adjustmethod=split",
+         60, "", 1},
+        {"shrink keeps the word on one line", "abcdefghij", "adjustmethod=shrink shrinklimit=50%",
+         50, "abcdefghij", 0},
+        {"nofit lets the word stick out", "abcdefghij", "adjustmethod=nofit", 50, "abcdefghij",
+         0},
+    };
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        Begin(std::to_string(&r - rows));
+        int tf = Create(r.text, r.opts);
+        EXPECT_EQ("_stop", Fit(tf, 100, 500, 100 + r.w, 800));
+        EXPECT_EQ(r.split, Info(tf, "split"));
+        End();
+        std::string words = Squeeze(Layout(path));
+        if (*r.layout != 0)
+        {
+            EXPECT_EQ(r.layout, words);
+        }
+        else
+        {
+            // every piece but the last ends in a hyphen, and each fits the box
+            for (const Word &w : Words(path))
+                EXPECT_LE(w.x1, 100 + r.w + 0.05) << w.text;
+            std::string joined;
+            for (const Word &w : Words(path))
+                joined += w.text.back() == '-' ? w.text.substr(0, w.text.size() - 1) : w.text;
+            EXPECT_EQ(r.text, joined);
+        }
+    }
+}
+
+TEST_F(FitTest, ShrinkScalesTheLine)
+{
+    Begin();
+    int tf = Create("abcdefghij", "adjustmethod=shrink shrinklimit=50%");
+    EXPECT_EQ("_stop", Fit(tf, 100, 500, 150, 800));
+    End();
+    std::vector<Word> w = Words(path);
+    ASSERT_EQ(1u, w.size());
+    EXPECT_NEAR(150, w[0].x1, 0.1);
+    EXPECT_NE(std::string::npos, Content().find(" Tz"));
+}
+
+// ---- tabs and indents ----------------------------------------------------------------------
+
+TEST_F(FitTest, TabStops)
+{
+    Begin();
+    int tf = Create("a\tleft\tright\tcenter\t12.5\nb\tx\ty\tz\t1234.75",
+                    "hortabmethod=ruler ruler={100 200 300 400} "
+                    "tabalignment={left right center decimal}");
+    EXPECT_EQ("_stop", Fit(tf, 50, 600, 550, 800));
+    int tw = Create("q\tr\ts", "hortabmethod=typewriter hortabsize=40");
+    EXPECT_EQ("_stop", Fit(tw, 50, 400, 550, 500));
+    int zero = Create("m\tn", "hortabmethod=typewriter hortabsize=0");
+    EXPECT_EQ("_stop", Fit(zero, 50, 300, 550, 400));
+    End();
+    std::vector<Word> w = Words(path);
+    auto find = [&](const std::string &t) {
+        for (const Word &x : w)
+            if (x.text == t)
+                return x;
+        ADD_FAILURE() << "no word " << t;
+        return Word{};
+    };
+    EXPECT_NEAR(150, find("left").x0, 0.05);
+    EXPECT_NEAR(250, find("right").x1, 0.05);
+    EXPECT_NEAR(350, (find("center").x0 + find("center").x1) / 2, 0.05);
+    EXPECT_NEAR(150, find("x").x0, 0.05);
+    EXPECT_NEAR(250, find("y").x1, 0.05);
+    EXPECT_NEAR(350, (find("z").x0 + find("z").x1) / 2, 0.05);
+    // the decimal points of both lines stand at 450
+    double dot = 556 * 0.012 * 2; // width of "12"
+    EXPECT_NEAR(450 - dot, find("12.5").x0, 0.05);
+    EXPECT_NEAR(450 - 2 * dot, find("1234.75").x0, 0.05);
+    // typewriter tabs of 40 from the box edge; a size of 0 gives no advance
+    EXPECT_NEAR(90, find("r").x0, 0.05);
+    EXPECT_NEAR(130, find("s").x0, 0.05);
+    Word ab = find("mn");
+    EXPECT_NEAR(50, ab.x0, 0.05);
+}
+
+TEST_F(FitTest, IndentsAndLeading)
+{
+    Begin();
+    int tf = Create("one two three four five six seven eight nine ten\npara two",
+                    "leftindent=20 rightindent=30 parindent=15 leading=150%");
+    EXPECT_EQ("_stop", Fit(tf, 100, 500, 250, 800));
+    End();
+    std::vector<Word> w = Words(path);
+    ASSERT_GE(w.size(), 12u);
+    EXPECT_NEAR(135, w[0].x0, 0.05); // paragraph start: indent + parindent
+    for (const Word &x : w)
+        EXPECT_LE(x.x1, 220 + 0.05) << x.text;
+    // lines 18 apart, the first baseline 18 below the top
+    std::vector<double> tops;
+    for (const Word &x : w)
+        if (tops.empty() || fabs(tops.back() - x.y0) > 1)
+            tops.push_back(x.y0);
+    ASSERT_GE(tops.size(), 3u);
+    EXPECT_NEAR(18, tops[1] - tops[0], 0.01);
+    Word second_line = w[0];
+    for (const Word &x : w)
+        if (fabs(x.y0 - tops[1]) < 1)
+        {
+            second_line = x;
+            break;
+        }
+    EXPECT_NEAR(120, second_line.x0, 0.05); // later lines: leftindent only
+}
+
+// ---- fit options ---------------------------------------------------------------------------
+
+TEST_F(FitTest, BlindWritesNothingAndRewindRepeats)
+{
+    Begin();
+    int tf = Create(kLorem);
+    EXPECT_EQ("_boxfull", Fit(tf, 100, 700, 300, 760, "blind"));
+    double lines = Info(tf, "boxlinecount");
+    EXPECT_EQ(5, lines);
+    std::string before = Content();
+    EXPECT_EQ("_boxfull", Fit(tf, 100, 700, 300, 760, "rewind=-1"));
+    EXPECT_EQ(lines, Info(tf, "boxlinecount"));
+    EXPECT_EQ("_boxfull", Fit(tf, 100, 500, 300, 560, "rewind=1"));
+    End();
+    std::vector<Word> w = Words(path);
+    ASSERT_FALSE(w.empty());
+    EXPECT_EQ("Lorem", w[0].text);
+    // both placed boxes begin with the text's first word
+    int lorem = 0;
+    for (const Word &x : w)
+        lorem += x.text == "Lorem";
+    EXPECT_EQ(2, lorem);
+}
+
+TEST_F(FitTest, FitmethodAutoShrinksTheFont)
+{
+    Begin();
+    int tf = Create(kLorem);
+    EXPECT_EQ("_stop", Fit(tf, 100, 600, 300, 660, "fitmethod=auto"));
+    double scale = Info(tf, "fontscale");
+    EXPECT_LT(scale, 1);
+    EXPECT_GT(scale, 0.3);
+    EXPECT_NEAR(12 * scale, Info(tf, "lastfontsize"), 1e-6);
+    End();
+    EXPECT_EQ(kLorem, Squeeze(Layout(path)));
+    for (const Word &w : Words(path))
+        EXPECT_GE(842 - w.y1, 600 - 0.05 - 12) << w.text; // within the box (descenders aside)
+}
+
+TEST_F(FitTest, VerticalAlignment)
+{
+    Begin();
+    struct Row
+    {
+        const char *va;
+        double baseline; // of the single line, from the page bottom
+    } rows[] = {{"top", 800 - 12}, {"bottom", 600}, {"center", 700 - 6}};
+    double x = 50;
+    for (const Row &r : rows)
+    {
+        int tf = Create(r.va);
+        EXPECT_EQ("_stop", Fit(tf, x, 600, x + 100, 800, std::string("verticalalign=") + r.va));
+        EXPECT_NEAR(r.baseline, Info(tf, "textendy"), 1e-6) << r.va;
+        x += 150;
+    }
+    // justify spreads the lines over the box
+    int tf = Create("a\nb\nc");
+    EXPECT_EQ("_stop", Fit(tf, 500, 600, 590, 800, "verticalalign=justify linespreadlimit=1000%"));
+    EXPECT_NEAR(600, Info(tf, "textendy"), 0.01);
+    End();
+}
+
+TEST_F(FitTest, FirstAndLastLineDistances)
+{
+    Begin();
+    int a = Create("x");
+    EXPECT_EQ("_stop", Fit(a, 50, 700, 150, 800, "firstlinedist=ascender"));
+    EXPECT_NEAR(800 - 718 * 0.012, Info(a, "textendy"), 1e-6);
+    EXPECT_NEAR(718 * 0.012, Info(a, "firstlinedist"), 1e-6);
+    int b = Create("x\ny");
+    // two lines need 24 plus the descender of 2.484: 26 is too little
+    EXPECT_EQ("_boxfull", Fit(b, 200, 774, 300, 800, "lastlinedist=descender"));
+    EXPECT_EQ("_stop", Fit(b, 200, 600, 300, 800, "rewind=1 lastlinedist=descender"));
+    EXPECT_NEAR(207 * 0.012, Info(b, "lastlinedist"), 1e-6);
+    End();
+}
+
+TEST_F(FitTest, RotateAndShowborder)
+{
+    Begin();
+    int tf = Create("rotated text");
+    EXPECT_EQ("_stop", Fit(tf, 300, 300, 500, 400, "rotate=-90 showborder"));
+    End();
+    std::string qdf = Content();
+    // -90 is stored as 270: the matrix turns the box about its lower left corner
+    EXPECT_NE(std::string::npos, qdf.find("0 -1 1 0 300 300 cm")) << qdf;
+    EXPECT_NE(std::string::npos, qdf.find("0 0 200 100 re"));
+    EXPECT_EQ("rotated text", Squeeze(Layout(path)));
+}
+
+TEST_F(FitTest, TextPositionAfterTheFit)
+{
+    Begin();
+    int tf = Create("abc");
+    PDF_setfont(p, helv, 12);
+    EXPECT_EQ("_stop", Fit(tf, 100, 700, 300, 800));
+    PDF_show(p, "def");
+    End();
+    std::vector<Word> w = Words(path);
+    ASSERT_EQ(1u, w.size());
+    EXPECT_EQ("abcdef", w[0].text);
+}
+
+// ---- wrapping ----------------------------------------------------------------------------
+
+// The x range of the triangle (a, b, c) at height y; false when the line misses it.
+bool TriangleRange(const double *t, double y, double *lo, double *hi)
+{
+    *lo = 1e9;
+    *hi = -1e9;
+    for (int i = 0; i < 3; ++i)
+    {
+        double ax = t[2 * i], ay = t[2 * i + 1], bx = t[2 * ((i + 1) % 3)],
+               by = t[2 * ((i + 1) % 3) + 1];
+        if ((ay - y) * (by - y) > 0 || ay == by)
+            continue;
+        double x = ax + (y - ay) / (by - ay) * (bx - ax);
+        *lo = std::min(*lo, x);
+        *hi = std::max(*hi, x);
+    }
+    return *lo <= *hi;
+}
+
+// RGB of pixel (x, y) of a binary PPM (P6, 8 bits).
+struct Ppm
+{
+    int w = 0, h = 0;
+    std::string data;
+    bool Load(const std::string &file)
+    {
+        std::string s = vtest::ReadFile(file);
+        int maxv = 0, n = 0;
+        if (sscanf(s.c_str(), "P6 %d %d %d%n", &w, &h, &maxv, &n) != 3)
+            return false;
+        data = s.substr(n + 1);
+        return data.size() >= (size_t)w * h * 3;
+    }
+    const unsigned char *At(int x, int y) const
+    {
+        return reinterpret_cast<const unsigned char *>(data.data()) + ((size_t)y * w + x) * 3;
+    }
+};
+
+TEST_F(FitTest, WrapAroundShapesAndAnImage)
+{
+    Begin();
+    const double tri[6] = {250, 600, 330, 600, 290, 700};
+    PDF_setcolor(p, "fill", "rgb", 1, 0, 0, 0);
+    PDF_rect(p, 150, 650, 80, 60);
+    PDF_fill(p);
+    PDF_setcolor(p, "fill", "rgb", 0, 0, 1, 0);
+    PDF_moveto(p, tri[0], tri[1]);
+    PDF_lineto(p, tri[2], tri[3]);
+    PDF_lineto(p, tri[4], tri[5]);
+    PDF_closepath(p);
+    PDF_fill(p);
+    int img = PDF_load_image(p, "auto", (std::string(VELLOX_FIXTURES) + "/image/rgb8.png").c_str(),
+                             0, "");
+    ASSERT_GE(img, 0) << PDF_get_errmsg(p);
+    PDF_fit_image(p, img, 110, 520, "boxsize={60 40} fitmethod=entire matchbox={name=pic}");
+    PDF_setcolor(p, "fill", "rgb", 0, 0, 0, 0);
+    std::string text = std::string(kLorem) + " " + kLorem + " " + kLorem;
+    int tf = Create(text, "alignment=justify", 10);
+    std::string r = Fit(tf, 100, 450, 350, 800,
+                        "showborder wrap={boxes={{150 650 230 710}} "
+                        "polygons={{250 600 330 600 290 700}} usematchboxes={{pic}}}");
+    EXPECT_EQ("_stop", r);
+    End();
+    std::vector<Word> words = Words(path);
+    ASSERT_GT(words.size(), 150u);
+    for (const Word &w : words)
+    {
+        double top = 842 - w.y0, bottom = 842 - w.y1;
+        // the rectangle and the image's matchbox
+        bool inbox = w.x1 > 150.01 && w.x0 < 229.99 && top > 650.01 && bottom < 709.99;
+        bool inimg = w.x1 > 110.01 && w.x0 < 169.99 && top > 520.01 && bottom < 559.99;
+        EXPECT_FALSE(inbox) << w.text << " " << w.x0 << "," << bottom;
+        EXPECT_FALSE(inimg) << w.text << " " << w.x0 << "," << bottom;
+        for (double y = bottom; y <= top; y += 0.5)
+        {
+            double lo, hi;
+            if (TriangleRange(tri, y, &lo, &hi))
+            {
+                EXPECT_FALSE(w.x1 > lo + 0.01 && w.x0 < hi - 0.01) << w.text << " at " << y;
+            }
+        }
+    }
+    // both renderers: the filled shapes show no text pixels
+    std::string png = path + "-pdftoppm", out;
+    ASSERT_EQ(0, vtest::RunCommand("pdftoppm -r 72 -singlefile " + vtest::ShellQuote(path) +
+                                       " " + vtest::ShellQuote(png),
+                                   &out));
+    std::string mu = path + "-mutool.ppm";
+    ASSERT_EQ(0, vtest::RunCommand("mutool draw -q -r 72 -o " + vtest::ShellQuote(mu) + " " +
+                                       vtest::ShellQuote(path) + " 1",
+                                   &out));
+    for (const std::string &file : {png + ".ppm", mu})
+    {
+        SCOPED_TRACE(file);
+        Ppm img;
+        ASSERT_TRUE(img.Load(file));
+        int dark = 0;
+        for (int y = 842 - 708; y < 842 - 652; ++y)
+            for (int x = 152; x < 228; ++x)
+                dark += img.At(x, y)[0] < 200;
+        for (int y = 842 - 690; y < 842 - 602; ++y)
+        {
+            double lo, hi;
+            if (!TriangleRange(tri, 842 - y - 0.5, &lo, &hi))
+                continue;
+            for (int x = (int)lo + 2; x < (int)hi - 2; ++x)
+                dark += img.At(x, y)[2] < 200;
+        }
+        EXPECT_EQ(0, dark);
+    }
+}
+
+TEST_F(FitTest, WrapShapesFollowTheOrientation)
+{
+    // a west-oriented box: the shape given in page coordinates stays free of text
+    Begin();
+    int tf = Create(std::string(kLorem) + " " + kLorem);
+    EXPECT_EQ("_stop", Fit(tf, 100, 300, 300, 700,
+                           "orientate=west wrap={boxes={{150 450 250 550}}} showborder"));
+    End();
+    std::vector<Word> words = Words(path);
+    ASSERT_GT(words.size(), 20u);
+    for (const Word &w : words)
+    {
+        double top = 842 - w.y0, bottom = 842 - w.y1;
+        EXPECT_FALSE(w.x1 > 150.01 && w.x0 < 249.99 && top > 450.01 && bottom < 549.99)
+            << w.text << " " << w.x0 << "," << bottom;
+    }
+}
+
+TEST_F(FitTest, WrapPolygonInsideOneLine)
+{
+    // a polygon lower than a line band is taken by its extent, and the walk ends
+    Begin();
+    int tf = Create(kLorem);
+    EXPECT_EQ("_stop", Fit(tf, 100, 400, 400, 800,
+                           "wrap={polygons={{200 770 210 770 205 772}}}"));
+    End();
+    for (const Word &w : Words(path))
+    {
+        double top = 842 - w.y0, bottom = 842 - w.y1;
+        EXPECT_FALSE(w.x1 > 200 && w.x0 < 210 && top > 770 && bottom < 772) << w.text;
+    }
+}
+
+// ---- show_boxed's box mode ------------------------------------------------------------------
+
+TEST_F(FitTest, ShowBoxedReturnsWhatDidNotFit)
+{
+    Begin();
+    PDF_setfont(p, helv, 12);
+    // two lines of 12 fit into 30: "eee fff" (7 characters) is left
+    EXPECT_EQ(7, PDF_show_boxed(p, "aaa bbb ccc ddd eee fff", 100, 700, 60, 30, "left", ""));
+    EXPECT_EQ(0, PDF_show_boxed(p, "aaa bbb ccc ddd", 300, 700, 60, 30, "fulljustify", ""));
+    EXPECT_EQ(7, PDF_show_boxed(p, "aaa bbb ccc ddd eee fff", 100, 500, 60, 30, "left",
+                                "blind"));
+    EXPECT_EQ(0, PDF_show_boxed(p, "a b", 400, 600, 100, 30, "right", ""));
+    // the page's text state keeps its own word spacing and font
+    EXPECT_EQ(0, PDF_get_value(p, "wordspacing", 0));
+    End();
+    std::vector<Word> w = Words(path);
+    ASSERT_EQ(4u + 4u + 2u, w.size());
+    EXPECT_NEAR(100, w[0].x0, 0.05);
+    EXPECT_NEAR(700 + 30 - 12, 842 - w[0].y1 + 207 * 0.012, 0.05); // first baseline
+    // fulljustify stretches the last line too: both lines of the box at 300 end at 360
+    int ends = 0;
+    for (const Word &x : w)
+    {
+        if (x.x0 > 299 && x.x0 < 370 && fabs(x.x1 - 360) < 0.05)
+            ++ends;
+        if (x.text == "b")
+        {
+            EXPECT_NEAR(500, x.x1, 0.05);
+        }
+    }
+    EXPECT_EQ(2, ends);
+}
+
+// ---- variables -------------------------------------------------------------------------
+
+TEST_F(FitTest, VariablesAreSubstituted)
+{
+    Begin();
+    ASSERT_EQ(1, PDF_set_textflow_variable(p, "who", 0, "World", 0, ""));
+    ASSERT_EQ(1, PDF_set_textflow_variable(p, "big", 0, "LOUD", 0,
+                                           "textflow={fontsize=20}"));
+    ASSERT_EQ(1, PDF_set_textflow_variable(p, "u8", 0, "caf\xC3\xA9", 0, "textformat=utf8"));
+    struct Row
+    {
+        const char *what;
+        const char *text;
+        const char *opts;
+        const char *layout;
+    } rows[] = {
+        {"defined variable", "Hello $(who)!", "substitute", "Hello World!"},
+        {"undefined name dropped", "a$(nosuch)b", "substitute", "ab"},
+        {"doubled dollar kept", "a $$(who) b", "substitute", "a $$(who) b"},
+        {"empty and unclosed references kept", "a $() b $(who", "substitute",
+         "a $() b $(who"},
+        {"without substitute the text stays", "$(who)", "", "$(who)"},
+        {"UTF-8 variable into a byte text", "x $(u8) y", "substitute", "x caf\xC3\xA9 y"},
+        {"UTF-8 text", "x $(u8) y", "substitute textformat=utf8", "x caf\xC3\xA9 y"},
+        {"variable with options", "say $(big) now", "substitute", "say LOUD now"},
+    };
+    double y = 800;
+    for (const Row &r : rows)
+    {
+        int tf = Create(r.text, r.opts);
+        EXPECT_EQ("_stop", Fit(tf, 50, y - 30, 550, y)) << r.what;
+        y -= 40;
+    }
+    // an added text takes plain variables
+    int add = Create("first ", "substitute");
+    ASSERT_GE(PDF_add_textflow(p, add, "$(who) again", 0, (Font() + "substitute").c_str()), 0)
+        << PDF_get_errmsg(p);
+    EXPECT_EQ("_stop", Fit(add, 50, y - 30, 550, y));
+    End();
+    std::string text = Squeeze(Layout(path));
+    size_t at = 0;
+    for (const Row &r : rows)
+    {
+        size_t pos = text.find(r.layout, at);
+        EXPECT_NE(std::string::npos, pos) << r.what << "\n" << text;
+        if (pos != std::string::npos)
+            at = pos + strlen(r.layout);
+    }
+    EXPECT_NE(std::string::npos, text.find("first World again"));
+    // the variable's options apply to its text only
+    std::string qdf = Content();
+    EXPECT_NE(std::string::npos, qdf.find("/F0 20 Tf")) << qdf;
+}
+
+TEST_F(FitTest, VariableLifetimeAndErrors)
+{
+    Begin();
+    ASSERT_EQ(1, PDF_set_textflow_variable(p, "pg", 0, "PAGE", 0, "deletepolicy=endpage"));
+    ASSERT_EQ(1, PDF_set_textflow_variable(p, "doc", 0, "DOC", 0, "deletepolicy=enddoc"));
+    ASSERT_EQ(1, PDF_set_textflow_variable(p, "obj", 0, "OBJ", 0, ""));
+    // redefinition replaces the text
+    ASSERT_EQ(1, PDF_set_textflow_variable(p, "obj", 0, "OBJECT", 0, ""));
+    int a = Create("$(pg) $(doc) $(obj)", "substitute");
+    EXPECT_EQ("_stop", Fit(a, 50, 700, 550, 800));
+    PDF_end_page_ext(p, "");
+    PDF_begin_page_ext(p, 595, 842, "");
+    int b = Create("[$(pg)] $(doc) $(obj)", "substitute");
+    EXPECT_EQ("_stop", Fit(b, 50, 700, 550, 800));
+    End();
+    EXPECT_EQ("PAGE DOC OBJECT", Squeeze(Layout(path, 1)));
+    EXPECT_EQ("[] DOC OBJECT", Squeeze(Layout(path, 2)));
+    // the next document keeps only the object's variables
+    Begin("2");
+    int c = Create("$(pg)$(doc)$(obj)", "substitute");
+    EXPECT_EQ("_stop", Fit(c, 50, 700, 550, 800));
+    End();
+    EXPECT_EQ("OBJECT", Squeeze(Layout(path)));
+
+    Begin("3");
+    std::string msg;
+    // a bad textflow list fails the call; errorpolicy=return gives -1 and keeps the message
+    EXPECT_EQ(-1, PDF_set_textflow_variable(p, "x", 0, "y", 0,
+                                            "errorpolicy=return textflow={fontsize=x}"));
+    EXPECT_EQ(1412, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    EXPECT_EQ(1100, Errnum([&] { PDF_set_textflow_variable(p, "", 0, "y", 0, ""); }, &msg));
+    EXPECT_EQ("Parameter 'varname' is empty", msg);
+    // contents placed into matchboxes are refused; a list that does not parse raises by the
+    // library's policy
+    for (const char *opts : {"errorpolicy=return image=1", "fittextline={fontsize=8}"})
+    {
+        Begin(opts[0] == 'e' ? "4" : "5");
+        EXPECT_EQ(1439, Errnum([&] { PDF_set_textflow_variable(p, "x", 0, "y", 0, opts); }))
+            << opts;
+    }
+}
+
+// ---- rich text ---------------------------------------------------------------------------
+
+std::string Utf8Of(const pdf_tf_richchunk &c)
+{
+    std::string s;
+    for (int i = 0; i < c.textlen / 2; ++i)
+        s += c.text[i] < 0x80 ? (char)c.text[i] : '?';
+    return s;
+}
+
+// "P" paragraph, "N" newline, "T" tab, then the level and the text of every chunk.
+std::string Chunks(PDF *p, int tf, double first = 0, double last = 0)
+{
+    int n = 0;
+    pdf_tf_richchunk *c = pdf_textflow_richtext(p, tf, first, last, &n);
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += std::string(i ? " " : "") + (c[i].nextparagraph ? "P" : "") +
+             (c[i].newline ? "N" : "") + (c[i].tab ? "T" : "") +
+             std::to_string(c[i].changelevel) + "[" + Utf8Of(c[i]) + "]";
+    pdf_free_textflow_richtext(p, c, n);
+    return s;
+}
+
+TEST_F(FitTest, RichTextChunks)
+{
+    Begin();
+    struct Row
+    {
+        const char *what;
+        const char *text;
+        const char *opts;
+        const char *chunks;
+    } rows[] = {
+        {"empty text", "", "", ""},
+        {"colour change in a paragraph", "Hello <fillcolor=red>red\nNew para", "",
+         "P2[Hello ] 2[red] P2[New para]"},
+        {"text after a line break", "<nextline>abc", "", "P2[] N0[abc]"},
+        {"tab", "a\tb", "", "P2[a] T0[b]"},
+        {"empty paragraphs widen the space before", "\n\n\nb", "", "P2[b]"},
+    };
+    for (const Row &r : rows)
+    {
+        int tf = Create(r.text, r.opts);
+        EXPECT_EQ(r.chunks, Chunks(p, tf)) << r.what;
+    }
+    // attributes of the chunks
+    int tf = Create("x <fontsize=20 underline>big\ny", "alignment=center leading=150% "
+                                                      "leftindent=10");
+    int n = 0;
+    pdf_tf_richchunk *c = pdf_textflow_richtext(p, tf, 30, 5, &n);
+    ASSERT_EQ(3, n);
+    EXPECT_EQ(helv, c[0].font);
+    EXPECT_EQ(12, c[0].fontsize);
+    EXPECT_EQ(18, c[0].leading);
+    EXPECT_EQ(2, c[0].alignment);
+    EXPECT_EQ(10, c[0].leftindent);
+    EXPECT_EQ(30 - 18, c[0].spacebefore);
+    EXPECT_EQ(20, c[1].fontsize);
+    EXPECT_EQ(1, c[1].underline);
+    EXPECT_EQ(5, c[2].spaceafter);
+    pdf_free_textflow_richtext(p, c, n);
+    // two paragraph breaks in a row: one leading more before the empty paragraph's text
+    int e = Create("a\n\nb");
+    c = pdf_textflow_richtext(p, e, 0, 0, &n);
+    ASSERT_EQ(2, n);
+    EXPECT_EQ(12, c[1].spacebefore);
+    pdf_free_textflow_richtext(p, c, n);
+    // after a fit only the text not placed
+    int f = Create("one two three four");
+    EXPECT_EQ("_boxfull", Fit(f, 100, 780, 140, 800));
+    EXPECT_EQ("P2[two three four]", Chunks(p, f));
+    End();
+}
+
+// ---- information -------------------------------------------------------------------------
+
+TEST_F(FitTest, InfoKeys)
+{
+    Begin();
+    int tf = Create("alpha beta gamma delta epsilon zeta eta theta iota kappa lambda");
+    EXPECT_EQ(0, Info(tf, "boxlinecount"));
+    EXPECT_EQ(0, Info(tf, "used"));
+    EXPECT_EQ("_boxfull", Fit(tf, 100, 760, 200, 800));
+    const char *keys[] = {"textendx",   "textendy",      "minlinelength",      "minliney",
+                          "maxlinelength", "maxliney",   "leftlinex",          "leftliney",
+                          "rightlinex", "rightliney",    "lastmark",           "leading",
+                          "remainchars", "used",         "firstparalinecount", "lastparalinecount",
+                          "boxlinecount", "returnreason", "firstlinedist",     "lastlinedist",
+                          "split",      "lastfont",      "lastfontsize",       "fittext",
+                          "unmappedchars", "replacedchars", "unknownchars",    "fontscale",
+                          "textwidth",  "textheight",    "x1",                 "y1",
+                          "x2",         "y2",            "x3",                 "y3",
+                          "x4",         "y4",            "boundingbox"};
+    EXPECT_EQ(39u, sizeof keys / sizeof keys[0]);
+    for (const char *k : keys)
+    {
+        std::string upper = k;
+        for (char &ch : upper)
+            ch = (char)toupper((unsigned char)ch);
+        if (strcmp(k, "boundingbox") != 0 && strcmp(k, "returnreason") != 0 &&
+            strcmp(k, "fittext") != 0)
+        {
+            EXPECT_EQ(Info(tf, k), Info(tf, upper.c_str())) << k;
+        }
+    }
+    EXPECT_EQ(3, Info(tf, "boxlinecount"));
+    EXPECT_EQ(12, Info(tf, "leading"));
+    EXPECT_EQ(100, Info(tf, "x1"));
+    EXPECT_EQ(800, Info(tf, "y3"));
+    EXPECT_NEAR(800 - 36, Info(tf, "y1"), 1e-9);
+    EXPECT_EQ(1, Info(tf, "fontscale"));
+    EXPECT_EQ(12, Info(tf, "lastfontsize"));
+    EXPECT_EQ(helv, Info(tf, "lastfont"));
+    int slot = (int)Info(tf, "returnreason");
+    EXPECT_STREQ("_boxfull", PDF_get_string(p, slot, ""));
+    slot = (int)Info(tf, "fittext");
+    EXPECT_STREQ("alpha beta gamma\ndelta epsilon zeta\neta theta iota",
+                 PDF_get_string(p, slot, ""));
+    // remainchars counts what is left, spaces included; used the share of the characters
+    // placed, spaces not counted
+    EXPECT_EQ((double)strlen("kappa lambda"), Info(tf, "remainchars"));
+    EXPECT_NEAR(42 * 100.0 / 53, Info(tf, "used"), 1e-9);
+    int path_handle = (int)Info(tf, "boundingbox");
+    EXPECT_NEAR(Info(tf, "textwidth"), PDF_info_path(p, path_handle, "width", ""), 1e-9);
+    std::string msg;
+    EXPECT_EQ(1110, Errnum([&] { Info(tf, "nosuchkey"); }, &msg));
+    EXPECT_EQ("String parameter 'keyword' has bad value 'nosuchkey'", msg);
+}
+
+TEST_F(FitTest, InfoOfEmptyAndRemainingText)
+{
+    Begin();
+    int empty = Create("");
+    EXPECT_EQ(100, Info(empty, "used"));
+    EXPECT_EQ(0, Info(empty, "remainchars"));
+    // three spaces and a paragraph break stand for four characters
+    int tf = Create("ab   \ncd");
+    EXPECT_EQ("_boxfull", Fit(tf, 100, 785, 200, 800, "maxlines=1"));
+    EXPECT_EQ(2, Info(tf, "remainchars"));
+    int tf2 = Create("ab   \ncd");
+    EXPECT_EQ("_boxempty", Fit(tf2, 100, 795, 200, 800));
+    EXPECT_EQ(2 + 4 + 2, Info(tf2, "remainchars"));
+    End();
+}
+
+// ---- errors --------------------------------------------------------------------------------
+
+TEST_F(FitTest, Errors)
+{
+    struct Row
+    {
+        const char *what;
+        const char *text;
+        const char *fitopts;
+        int handle_offset;
+        int errnum;
+        const char *msg;
+    } rows[] = {
+        {"bad handle", "x", "", 7, 1118, nullptr},
+        {"unknown fit option", "x", "nosuchoption=1", 0, 1400, nullptr},
+        {"rewind out of range", "x", "rewind=2", 0, 1418, nullptr},
+        {"inline matchbox not built", "<matchbox={boxheight={10 2}}>x<matchbox=end>", "", 0,
+         1439, "Option 'matchbox' not supported in this configuration"},
+        {"stamp not built", "x", "stamp=ll2ur", 0, 1439,
+         "Option 'stamp' not supported in this configuration"},
+        {"wrap paths not built", "x", "wrap={paths={{path=0}}}", 0, 1439, nullptr},
+        {"tab markers not built", "x", "showtabs=fitbox", 0, 1439,
+         "Option 'showtabs' not supported in this configuration"},
+        {"a polygon of two points", "x", "wrap={polygons={{1 1 2 2}}}", 0, 1458, nullptr},
+    };
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        Begin(std::to_string(&r - rows));
+        int tf = Create(r.text);
+        std::string msg;
+        // plain C texts only: the raise unwinds the lambda's frame
+        EXPECT_EQ(r.errnum, Errnum([&] {
+                      PDF_fit_textflow(p, tf + r.handle_offset, 0, 0, 100, 100, r.fitopts);
+                  },
+                                   &msg));
+        if (r.msg != nullptr)
+        {
+            EXPECT_EQ(r.msg, msg);
+        }
+    }
+}
+
+TEST(FitSweep, FitWrapInfoVariablesRichTextAndShowBoxed)
+{
+    std::string path = vtest::TempPath("fit-sweep.pdf");
+    vtest::AllocationSweep(
+        path, 20000,
+        [&](PDF *p)
+        {
+            return VTEST_PDF_ERRNUM(
+                p,
+                [&]
+                {
+                    if (PDF_begin_document(p, path.c_str(), 0, "removefragments") != 1)
+                        return;
+                    PDF_begin_page_ext(p, 595, 842, "");
+                    int f = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+                    PDF_set_textflow_variable(p, "v", 0, "value", 0, "textflow={fontsize=14}");
+                    char o[128];
+                    snprintf(o, sizeof o, "font=%d fontsize=10 alignment=justify substitute", f);
+                    int h = PDF_create_textflow(
+                        p, "One $(v) two\tthree four five six seven eight nine ten eleven", 0,
+                        o);
+                    PDF_fit_textflow(p, h, 50, 700, 120, 760,
+                                     "wrap={boxes={{60 720 80 740}} polygons={{90 700 110 700 "
+                                     "100 720}}} showborder");
+                    PDF_get_string(p, (int)PDF_info_textflow(p, h, "fittext"), "");
+                    PDF_info_textflow(p, h, "boundingbox");
+                    int n = 0;
+                    pdf_tf_richchunk *rt = pdf_textflow_richtext(p, h, 0, 0, &n);
+                    pdf_free_textflow_richtext(p, rt, n);
+                    PDF_fit_textflow(p, h, 50, 500, 300, 600, "fitmethod=auto rotate=10");
+                    PDF_setfont(p, f, 10);
+                    PDF_show_boxed(p, "boxed text in two lines", 300, 300, 60, 30, "justify", "");
+                    PDF_end_page_ext(p, "");
+                    PDF_end_document(p, "");
+                }());
+        });
+}
+
+} // namespace
