@@ -234,6 +234,14 @@ void PDF_set_layer_dependency(PDF *p, const char *type, const char *optlist);
 void PDF_begin_layer(PDF *p, int layer);
 void PDF_end_layer(PDF *p);
 
+/* ---- actions and annotations ------------------------------------------------------- */
+
+/* Creates an action of `type` (GoTo, GoToE, GoToR, Launch, URI, Hide, Named, SubmitForm,
+ * ResetForm, ImportData, JavaScript, SetOCGState, Trans, GoTo3DView, Movie,
+ * RichMediaExecute) for the event lists of documents, pages, bookmarks and annotations;
+ * returns the action handle, valid until the end of the document. */
+int PDF_create_action(PDF *p, const char *type, const char *optlist);
+
 /* ---- graphics: state, transformations, line style, paths, arcs ---------------------- */
 
 /* Save levels: at most 39 saves without a restore in one content stream. */

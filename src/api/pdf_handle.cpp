@@ -8,6 +8,7 @@
 #include "font/pdf_font.h"
 #include "image/pdf_image.h"
 #include "image/pdf_template.h"
+#include "interactive/pdf_interactive.h"
 #include "layers/pdf_layer.h"
 #include "textflow/pdf_textflow.h"
 
@@ -50,10 +51,10 @@ int pdf_validate_handle(PDF *p, int handle, int type)
                    ? 0
                    : 1118;
 
-    // kinds of subsystems not built yet have no live objects, so no valid handle
-    case pdc_3ddatahandle:
-    case pdc_3dviewhandle:
     case pdc_actionhandle:
+        return handle <= pdf_get_max_action_handle(p) ? 0 : 1118;
+
+    // kinds of subsystems not built yet have no live objects, so no valid handle
     case pdc_assethandle:
     case pdc_bookmarkhandle:
     case pdc_documenthandle:
@@ -61,6 +62,8 @@ int pdf_validate_handle(PDF *p, int handle, int type)
     case pdc_graphicshandle:
     case pdc_layerhandle:
         return handle < pdf_get_layer_count(p) ? 0 : 1118;
+    case pdc_3ddatahandle:
+    case pdc_3dviewhandle:
     case pdc_pagehandle:
     case pdc_containerhandle:
     case pdc_tablehandle:

@@ -4,6 +4,7 @@
 #define VELLOX_PDF_DOC_PRIV_H
 
 #include "document/pdf_document.h"
+#include "interactive/pdf_interactive.h"
 #include "options/pdc_optlist.h"
 
 // Box indices of a page record.
@@ -57,6 +58,8 @@ struct pdf_page
     int sep_index;      // position of the page in that group, from 0
     char *sep_spotname; // colorant of the separation, or null with a spot colour
     int sep_spotcolor;  // colour handle of the separation, -1 with a spot name
+    char *action;       // event list of the page, null none
+    int action_ids[PDF_MAX_EVENTS]; // its actions once the page ended
 };
 static_assert(std::is_trivially_destructible_v<pdf_page>);
 

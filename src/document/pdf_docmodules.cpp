@@ -14,6 +14,7 @@
 #include "document/pdf_viewerprefs.h"
 #include "font/pdf_font.h"
 #include "image/pdf_image.h"
+#include "interactive/pdf_interactive.h"
 #include "layers/pdf_layer.h"
 #include "tagged/pdf_tagged.h"
 #include "textflow/pdf_textflow.h"
@@ -52,6 +53,8 @@ constexpr pdf_doc_module pdf_doc_modules[] = {
     {"textflows", nullptr, pdf_phase_none, nullptr, pdf_cat_none, nullptr, pdf_cleanup_textflows},
     {"layers", pdf_init_layers, pdf_phase_optcontent, pdf_write_layers, pdf_cat_tagging,
      pdf_write_ocproperties, pdf_cleanup_layers},
+    {"interactive", pdf_init_interactive, pdf_phase_form, pdf_write_interactive,
+     pdf_cat_openaction, pdf_interactive_catalog, pdf_cleanup_interactive},
     {nullptr, nullptr, pdf_phase_none, nullptr, pdf_cat_none, nullptr, nullptr},
 };
 

@@ -43,6 +43,8 @@ static void init_page_record(pdf_page *pg)
     pg->duration = -1.0;
     pg->userunit = 1.0;
     pg->sep_spotcolor = -1;
+    for (int &id : pg->action_ids)
+        id = -1;
     pdc_init_transgroup(&pg->tgroup);
 }
 
@@ -113,6 +115,7 @@ void pdf_cleanup_pages(PDF *p)
             pdf_page *pg = &dp->pages[i];
             pdc_free(pdc, pg->label_prefix);
             pdc_free(pdc, pg->sep_spotname);
+            pdc_free(pdc, pg->action);
             free_page_state(p, pg->suspended);
             pdc_xmp_delete(pg->xmp);
             for (int b = 0; b < pdf_box_count; ++b)
@@ -650,6 +653,12 @@ void pdf__end_page_ext(PDF *p, const char *optlist)
         pg->meta_id = pdf_write_metadata(p, pg->xmp, nullptr, 0, pdc_false);
         pdc_xmp_delete(pg->xmp);
         pg->xmp = nullptr;
+    }
+    if (pg->action != nullptr)
+    {
+        pdf_parse_event_optlist(p, pdf_event_page, pg->action_ids, pg->action);
+        pdc_free(pdc, pg->action);
+        pg->action = nullptr;
     }
     pg->res_id = pdf_write_resource_dict(p, 0, ps->default_cs);
     // the structure elements complete with this page are written now

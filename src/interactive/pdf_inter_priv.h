@@ -1,0 +1,158 @@
+// Private records of actions and annotations and the operations their files share.
+#ifndef VELLOX_PDF_INTER_PRIV_H
+#define VELLOX_PDF_INTER_PRIV_H
+
+#include "interactive/pdf_interactive.h"
+
+#include "options/pdc_keyword.h"
+
+struct pdf_dest;
+
+// Action type bits; the keyword of pdf_action_pdfkeylist is the /S name.
+enum pdf_action_type
+{
+    act_goto = 1,
+    act_gotoe = 2,
+    act_gotor = 4,
+    act_launch = 8,
+    act_uri = 16,
+    act_hide = 32,
+    act_named = 64,
+    act_submitform = 128,
+    act_resetform = 256,
+    act_importdata = 512,
+    act_javascript = 1024,
+    act_setocgstate = 2048,
+    act_trans = 4096,
+    act_goto3dview = 8192,
+    act_movie = 16384,
+    act_richmediaexecute = 32768
+};
+extern const pdc_keyword_entry pdf_action_pdfkeylist[];
+// States of SetOCGState pairs: ON 1, OFF 2, Toggle 3.
+extern const pdc_keyword_entry pdf_ocgstate_keylist[];
+
+// Codes of the "operation" option.
+enum
+{
+    act_op_open = 1,
+    act_op_print = 2,
+    act_op_play = 3
+};
+
+#define PDF_3DVIEW_NOTGIVEN (-1234567890)
+
+// One level of a GoToE target, outermost first.
+struct pdf_targetpath
+{
+    int relation; // 1 parent, 2 child
+    char *annotation;
+    char *name;
+    char *destname;
+    int pagenumber; // 1-based, -1 none
+};
+static_assert(std::is_trivially_destructible_v<pdf_targetpath>);
+
+struct pdf_action
+{
+    int objid; // the copy written without /Next, -1 none
+    int type;
+    pdf_dest *dest;
+    int hypertextencoding;
+    int codepage;
+    char *filename; // or URL
+    char *parameters;
+    const char *operation; // keyword, not owned
+    char *defaultdir;
+    char *menuname;
+    char *script;
+    char **namelist;
+    int namecount;
+    int newwindow; // -1 not given
+    int ismap;
+    int hide;
+    int exclude;
+    int submitemptyfields;
+    int canonicaldate;
+    int exportmethod;
+    int transition;
+    double duration;
+    char **layerstate;
+    int layerstatecount;
+    int preserveradio;
+    int view3d;
+    char *target;
+    pdf_targetpath *targetpath;
+    int targetcount;
+    int instance;
+    char *functionname;
+    int argsid;
+};
+static_assert(std::is_trivially_destructible_v<pdf_action>);
+
+// Annotation types as bits; the keyword of pdf_annottype_pdfkeylist is the /Subtype.
+enum pdf_annot_type
+{
+    ann_text = 1 << 0,
+    ann_link = 1 << 1,
+    ann_freetext = 1 << 2,
+    ann_line = 1 << 3,
+    ann_square = 1 << 4,
+    ann_circle = 1 << 5,
+    ann_polygon = 1 << 6,
+    ann_polyline = 1 << 7,
+    ann_highlight = 1 << 8,
+    ann_underline = 1 << 9,
+    ann_squiggly = 1 << 10,
+    ann_strikeout = 1 << 11,
+    ann_stamp = 1 << 12,
+    ann_ink = 1 << 13,
+    ann_fileattachment = 1 << 14,
+    ann_popup = 1 << 15,
+    ann_3d = 1 << 16,
+    ann_movie = 1 << 17,
+    ann_richmedia = 1 << 18
+};
+extern const pdc_keyword_entry pdf_annottype_pdfkeylist[];
+
+// A named annotation of the document: what actions that target it need.
+struct pdf_annot_info
+{
+    char *name;
+    int type;
+    int objid;
+    int *instances; // object numbers of rich-media instances
+    int ninstances;
+};
+static_assert(std::is_trivially_destructible_v<pdf_annot_info>);
+
+// The document state of the subsystem.
+struct pdf_interactive_state
+{
+    pdf_action *actions;
+    int nactions, capactions;
+    pdf_annot_info *named;
+    int nnamed, capnamed;
+    char *doc_action;             // event list of the document, null none
+    int doc_ids[PDF_MAX_EVENTS];  // written at the end
+};
+static_assert(std::is_trivially_destructible_v<pdf_interactive_state>);
+
+// The state; raises 1926 without a document.
+pdf_interactive_state *pdf_inter_state(PDF *p);
+// The action of a valid index.
+pdf_action *pdf_action_at(PDF *p, int handle);
+
+// Writes the action as a new object (`next` -1: without /Next, the number is kept in the
+// action) and returns its number. Raises 2864, 2865, 2867 and the output's errors.
+int pdf_write_action(PDF *p, pdf_action *action, int next);
+// A text as a stream object; returns its number. Raises the converter's and output's errors.
+int pdf_write_text_stream(PDF *p, const char *text);
+
+// Frees the actions of the state. Does not raise.
+void pdf_cleanup_actions(PDF *p, pdf_interactive_state *st);
+
+// Grows an array of records (zeroed) so that one more fits. Raises 1000.
+void *pdf_inter_grow(PDF *p, void *arr, int n, int *cap, size_t size, const char *fn);
+
+#endif
