@@ -241,6 +241,30 @@ void PDF_end_layer(PDF *p);
  * RichMediaExecute) for the event lists of documents, pages, bookmarks and annotations;
  * returns the action handle, valid until the end of the document. */
 int PDF_create_action(PDF *p, const char *type, const char *optlist);
+/* Places an annotation of `type` (Text, Link, FreeText, Line, Square, Circle, Polygon,
+ * PolyLine, Highlight, Underline, Squiggly, StrikeOut, Stamp, Ink, Popup) in the rectangle
+ * on the current page; it is written when the page ends. */
+void PDF_create_annotation(PDF *p, double llx, double lly, double urx, double ury,
+                           const char *type, const char *optlist);
+/* Deprecated link and note calls: a Link with a URI, GoToR, Launch action or a local
+ * destination (page in this document), a Text annotation with an icon (Comment, Help, Key,
+ * Insert, NewParagraph, Note, Paragraph). */
+void PDF_add_weblink(PDF *p, double llx, double lly, double urx, double ury, const char *url);
+void PDF_add_pdflink(PDF *p, double llx, double lly, double urx, double ury, const char *filename,
+                     int page, const char *optlist);
+void PDF_add_launchlink(PDF *p, double llx, double lly, double urx, double ury,
+                        const char *filename);
+void PDF_add_locallink(PDF *p, double llx, double lly, double urx, double ury, int page,
+                       const char *optlist);
+void PDF_add_note(PDF *p, double llx, double lly, double urx, double ury, const char *contents,
+                  const char *title, const char *icon, int open);
+void PDF_add_note2(PDF *p, double llx, double lly, double urx, double ury, const char *contents,
+                   int len_cont, const char *title, int len_title, const char *icon, int open);
+/* Border of the annotations the deprecated calls create from here on: style solid, dashed,
+ * beveled, inset or underline with a width; colour; dash and gap lengths. */
+void PDF_set_border_style(PDF *p, const char *style, double width);
+void PDF_set_border_color(PDF *p, double red, double green, double blue);
+void PDF_set_border_dash(PDF *p, double b, double w);
 
 /* ---- graphics: state, transformations, line style, paths, arcs ---------------------- */
 

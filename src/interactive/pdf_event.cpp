@@ -179,6 +179,8 @@ void pdf_init_interactive(PDF *p)
         pdc_calloc(p->pdc, sizeof(pdf_interactive_state), "pdf_init_interactive"));
     for (int &id : st->doc_ids)
         id = -1;
+    st->border_width = 1.0;
+    st->border_dash[0] = st->border_dash[1] = 3.0;
     *slot = st;
 }
 

@@ -93,25 +93,25 @@ static_assert(std::is_trivially_destructible_v<pdf_action>);
 // Annotation types as bits; the keyword of pdf_annottype_pdfkeylist is the /Subtype.
 enum pdf_annot_type
 {
-    ann_text = 1 << 0,
-    ann_link = 1 << 1,
-    ann_freetext = 1 << 2,
-    ann_line = 1 << 3,
-    ann_square = 1 << 4,
-    ann_circle = 1 << 5,
-    ann_polygon = 1 << 6,
-    ann_polyline = 1 << 7,
-    ann_highlight = 1 << 8,
-    ann_underline = 1 << 9,
-    ann_squiggly = 1 << 10,
-    ann_strikeout = 1 << 11,
-    ann_stamp = 1 << 12,
-    ann_ink = 1 << 13,
-    ann_fileattachment = 1 << 14,
-    ann_popup = 1 << 15,
-    ann_3d = 1 << 16,
-    ann_movie = 1 << 17,
-    ann_richmedia = 1 << 18
+    ann_text = 1,
+    ann_link = 2,
+    ann_freetext = 4,
+    ann_line = 8,
+    ann_square = 16,
+    ann_circle = 32,
+    ann_highlight = 64,
+    ann_underline = 128,
+    ann_squiggly = 256,
+    ann_strikeout = 512,
+    ann_stamp = 1024,
+    ann_ink = 2048,
+    ann_polygon = 4096,
+    ann_polyline = 8192,
+    ann_popup = 16384,
+    ann_fileattachment = 32768,
+    ann_3d = 65536,
+    ann_movie = 131072,
+    ann_richmedia = 262144
 };
 extern const pdc_keyword_entry pdf_annottype_pdfkeylist[];
 
@@ -134,6 +134,11 @@ struct pdf_interactive_state
     pdf_annot_info *named;
     int nnamed, capnamed;
     char *doc_action;             // event list of the document, null none
+    // settings of the legacy annotation calls
+    int border_style;
+    double border_width;
+    double border_color[3];
+    double border_dash[2];
     int doc_ids[PDF_MAX_EVENTS];  // written at the end
 };
 static_assert(std::is_trivially_destructible_v<pdf_interactive_state>);
