@@ -841,7 +841,13 @@ void pdf__create_annotation(PDF *p, double llx, double lly, double urx, double u
         pdc_error(pdc, 3096, parent != nullptr ? parent : "", "annotation", type_name(t), nullptr);
         return;
     }
+    // without an item of its own an annotation gets its Link or Annot element
+    int own = -1;
+    if (item == -1 && pdf_tagged_is_active(p))
+        own = pdf__begin_item(p, t == ann_link ? "Link" : "Annot", "");
     a->structparent = pdf_tagged_add_object_ref(p, t == ann_link ? 8 : 7, a->objid, type_name(t), nullptr);
+    if (own != -1)
+        pdf__end_item(p, own);
     if (item != -1)
         pdf__end_item(p, item);
 }
