@@ -266,6 +266,22 @@ void PDF_set_border_style(PDF *p, const char *style, double width);
 void PDF_set_border_color(PDF *p, double red, double green, double blue);
 void PDF_set_border_dash(PDF *p, double b, double w);
 
+/* ---- assets and portfolios ---------------------------------------------------------- */
+
+/* Loads a file the document carries as an embedded file: `type` (any case) is 3D,
+ * Attachment, Flash, Generic, JavaScript, JPEG, PNG, Sound or Video; returns the asset
+ * handle, or -1 (0 for 1-based clients) under the error policy "return". The data are
+ * written at once. Attachment assets take the attachment options (description, name,
+ * mimetype, relationship, documentattachment, external, ...). */
+int PDF_load_asset(PDF *p, const char *type, const char *filename, int len, const char *optlist);
+/* Adds a folder below `parent` (-1: the root) to a portfolio; needs PDF 1.7 extension
+ * level 3. Returns the folder handle. */
+int PDF_add_portfolio_folder(PDF *p, int parent, const char *foldername, int len,
+                             const char *optlist);
+/* Adds a file to a portfolio folder (-1: the root); needs PDF 1.7. Returns 1, or -1 under
+ * the error policy "return". */
+int PDF_add_portfolio_file(PDF *p, int folder, const char *filename, int len, const char *optlist);
+
 /* ---- graphics: state, transformations, line style, paths, arcs ---------------------- */
 
 /* Save levels: at most 39 saves without a restore in one content stream. */
