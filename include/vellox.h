@@ -242,7 +242,7 @@ void PDF_end_layer(PDF *p);
  * returns the action handle, valid until the end of the document. */
 int PDF_create_action(PDF *p, const char *type, const char *optlist);
 /* Places an annotation of `type` (Text, Link, FreeText, Line, Square, Circle, Polygon,
- * PolyLine, Highlight, Underline, Squiggly, StrikeOut, Stamp, Ink, Popup) in the rectangle
+ * PolyLine, Highlight, Underline, Squiggly, StrikeOut, Stamp, Ink, Popup, FileAttachment) in the rectangle
  * on the current page; it is written when the page ends. */
 void PDF_create_annotation(PDF *p, double llx, double lly, double urx, double ury,
                            const char *type, const char *optlist);
@@ -262,6 +262,15 @@ void PDF_add_note2(PDF *p, double llx, double lly, double urx, double ury, const
                    int len_cont, const char *title, int len_title, const char *icon, int open);
 /* Border of the annotations the deprecated calls create from here on: style solid, dashed,
  * beveled, inset or underline with a width; colour; dash and gap lengths. */
+/* Deprecated: a FileAttachment annotation embedding the file (icon Graph, Paperclip,
+ * PushPin or Tag). */
+void PDF_attach_file(PDF *p, double llx, double lly, double urx, double ury, const char *filename,
+                     const char *description, const char *author, const char *mimetype,
+                     const char *icon);
+void PDF_attach_file2(PDF *p, double llx, double lly, double urx, double ury,
+                      const char *filename, int len_filename, const char *description,
+                      int len_descr, const char *author, int len_auth, const char *mimetype,
+                      const char *icon);
 void PDF_set_border_style(PDF *p, const char *style, double width);
 void PDF_set_border_color(PDF *p, double red, double green, double blue);
 void PDF_set_border_dash(PDF *p, double b, double w);
