@@ -21,29 +21,11 @@ constexpr pdc_keyword_entry note_icons[] = {
 
 // An option list the library builds from client texts: each value goes in with its byte
 // length, so no text can close its braces or add options.
-struct optbuf
-{
-    pdc_core *pdc;
-    char *data;
-    size_t len, cap;
-};
+using optbuf = pdf_tmptext;
 
 void ob_put(optbuf *b, const char *text, size_t n)
 {
-    if (b->len + n + 1 > b->cap)
-    {
-        size_t ncap = b->cap == 0 ? 128 : b->cap;
-        while (ncap < b->len + n + 1)
-            ncap = pdc_mul_size(b->pdc, ncap, 2, "pdf_build_optlist");
-        char *grown = static_cast<char *>(pdc_malloc_tmp(b->pdc, ncap, "pdf_build_optlist", nullptr, nullptr));
-        if (b->len > 0)
-            memcpy(grown, b->data, b->len);
-        b->data = grown;
-        b->cap = ncap;
-    }
-    memcpy(b->data + b->len, text, n);
-    b->len += n;
-    b->data[b->len] = 0;
+    pdf_tmptext_put(b, text, n);
 }
 
 optbuf ob_new(pdc_core *pdc)

@@ -11,14 +11,8 @@ namespace
 using vtest::QdfDoc;
 using vtest::RefOf;
 
-struct ActionTest : vtest::DocTest
+struct ActionTest : vtest::InterTest
 {
-    std::string path;
-    void Begin(const std::string &name, const std::string &optlist = "")
-    {
-        path = Path(name);
-        ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, optlist.c_str()));
-    }
     void OnePage(const std::string &optlist = "")
     {
         PDF_begin_page_ext(p, 200, 200, "");
@@ -202,19 +196,9 @@ TEST_F(ActionTest, BookmarkActionReplacesItsDestination)
     EXPECT_NE(std::string::npos, d.Obj(RefOf(bm, "/A")).find("/S /URI"));
 }
 
-struct ErrorCase
-{
-    const char *fault;
-    const char *docopts;
-    const char *type;
-    const char *optlist;
-    int errnum;
-    const char *msg;
-};
-
 TEST_F(ActionTest, RefusalsNameTheirReason)
 {
-    const ErrorCase cases[] = {
+    const vtest::InterErrorCase cases[] = {
         {"Launch in PDF/A-1b", "pdfa=PDF/A-1b:2005", "Launch", "filename=x", 3314,
          "Action type 'Launch' not allowed in PDF/A-1"},
         {"Trans in PDF/A-2b", "pdfa=PDF/A-2b", "Trans", "", 3315,
@@ -253,7 +237,7 @@ TEST_F(ActionTest, RefusalsNameTheirReason)
          "target=t functionname=f richmediaargs=0", 1439, nullptr},
     };
     int i = 0;
-    for (const ErrorCase &c : cases)
+    for (const vtest::InterErrorCase &c : cases)
     {
         SCOPED_TRACE(c.fault);
         Begin("err" + std::to_string(i++) + ".pdf", c.docopts);

@@ -21,14 +21,8 @@ std::string NoDates(std::string s)
     return std::regex_replace(s, std::regex(" /M \\(D:[0-9Z'+-]+\\)"), "");
 }
 
-struct AnnotTest : vtest::DocTest
+struct AnnotTest : vtest::InterTest
 {
-    std::string path;
-    void Begin(const std::string &name, const std::string &optlist = "")
-    {
-        path = Path(name);
-        ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, optlist.c_str()));
-    }
     void Page() { PDF_begin_page_ext(p, 300, 300, ""); }
     void EndPage() { PDF_end_page_ext(p, ""); }
     // The page's annotations in /Annots order.
@@ -156,19 +150,9 @@ TEST_F(AnnotTest, FreeTextCarriesItsDefaultAppearanceAndStyle)
     EXPECT_NE(std::string::npos, a.find("/Q 1"));
 }
 
-struct ErrorCase
-{
-    const char *fault;
-    const char *docopts;
-    const char *type;
-    const char *optlist;
-    int errnum;
-    const char *msg;
-};
-
 TEST_F(AnnotTest, RefusalsNameTheirReason)
 {
-    const ErrorCase cases[] = {
+    const vtest::InterErrorCase cases[] = {
         {"an action on a Text annotation at PDF 1.7", "", "Text", "action={activate=0}", 2892,
          "Option 'action' not allowed for annotation type 'Text'"},
         {"Text in PDF/A-2b", "pdfa=PDF/A-2b", "Text", "", 3311, "Text annotations unsupported for PDF/A-2/3"},
@@ -204,7 +188,7 @@ TEST_F(AnnotTest, RefusalsNameTheirReason)
         {"annotation open event at PDF 1.4", "compatibility=1.4", "Link", "action={open=0}", 1432, nullptr},
     };
     int i = 0;
-    for (const ErrorCase &c : cases)
+    for (const vtest::InterErrorCase &c : cases)
     {
         SCOPED_TRACE(c.fault);
         Begin("err" + std::to_string(i++) + ".pdf", c.docopts);
