@@ -185,6 +185,10 @@ TEST_F(AnnotTest, RefusalsNameTheirReason)
         {"an unknown stamp icon", "", "Stamp", "iconname=Secret", 1414, "Option 'iconname' has bad keyword 'Secret'"},
         {"movies are not built", "", "Movie", "", 1439, nullptr},
         {"3D is not built", "", "3D", "", 1439, nullptr},
+        {"rich text from textflows is not built", "", "Text", "createrichtext={textflow=0}", 1439,
+         "Option 'textflow' not supported in this configuration"},
+        {"matchbox replicas are not built", "", "Link", "usematchbox={m}", 1439,
+         "Option 'usematchbox' not supported in this configuration"},
         {"annotation open event at PDF 1.4", "compatibility=1.4", "Link", "action={open=0}", 1432, nullptr},
     };
     int i = 0;
