@@ -510,8 +510,8 @@ void take_attachment(PDF *p, pdf_annot *a, pdc_option_result *r)
             pdc_warning(pdc, 1436, "filename", "attachment", nullptr, nullptr);
         else
         {
-            char *name = pdc_get_opt_filename("filename", r, 0);
             a->att = pdf_new_attachment(p);
+            char *name = pdc_get_opt_filename("filename", r, 0);
             a->att->filename = name;
             pdf_read_attachment_file(p, a->att, name);
             // the name shown is the file's own, without its directories

@@ -208,7 +208,7 @@ void pdf__attach_file(PDF *p, double llx, double lly, double urx, double ury, co
                       const char *mimetype, const char *icon)
 {
     pdc_core *pdc = p->pdc;
-    int code = 2;
+    volatile int code = 2;
     if (icon != nullptr && *icon != 0)
     {
         code = pdc_get_keycode_ci(icon, attach_icons);
@@ -228,16 +228,27 @@ void pdf__attach_file(PDF *p, double llx, double lly, double urx, double ury, co
         pdc_error(pdc, 2707, nullptr, nullptr, nullptr, nullptr);
         return;
     }
-    // the file is found before any annotation exists
-    pdf_attachment *att = pdf_new_attachment(p);
-    pdf_annot *a = pdf_new_annot(p, ann_fileattachment);
-    a->att = att;
-    att->filename = pdc_strdup(pdc, filename);
-    pdf_read_attachment_file(p, att, filename);
-    const char *base = strrchr(filename, '/');
-    att->name = pdc_strdup(pdc, base != nullptr ? base + 1 : filename);
-    if (mimetype != nullptr && *mimetype != 0)
-        att->mimetype = pdc_strdup(pdc, mimetype);
+    // the file is found before the annotation exists; the attachment is the record's then
+    pdf_attachment *volatile att = pdf_new_attachment(p);
+    pdf_annot *a = nullptr;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        att->filename = pdc_strdup(pdc, filename);
+        pdf_read_attachment_file(p, att, filename);
+        const char *base = strrchr(filename, '/');
+        att->name = pdc_strdup(pdc, base != nullptr ? base + 1 : filename);
+        if (mimetype != nullptr && *mimetype != 0)
+            att->mimetype = pdc_strdup(pdc, mimetype);
+        a = pdf_new_annot(p, ann_fileattachment);
+        a->att = att;
+        pdc_exit_try(pdc);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdf_delete_attachment(p, att);
+        pdc_rethrow(pdc);
+        return;
+    }
     a->zoom = a->rotate = 0;
     pdf_init_rectangle(p, a, llx, lly, urx, ury);
     apply_settings(p, a);
