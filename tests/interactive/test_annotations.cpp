@@ -411,6 +411,11 @@ TEST_F(AnnotTest, TextLineLinksBecomeLinkAnnotations)
 TEST(AnnotSweep, AllocationSweepOverAPageWithEachKind)
 {
     std::string file = vtest::TempPath("sweep.pdf");
+    // handles are the same in every run: the option texts are made once, outside the try
+    // level whose raises would skip their destructors
+    const char *link = "action={activate=0}";
+    const char *freetext = "contents=x fontsize=10 font=0";
+    const char *stamp = "template={normal=0}";
     vtest::AllocationSweep(file, 20000, [&](PDF *q) {
         return VTEST_PDF_ERRNUM(q, {
             if (PDF_begin_document(q, file.c_str(), 0, "removefragments") == -1)
@@ -419,16 +424,14 @@ TEST(AnnotSweep, AllocationSweepOverAPageWithEachKind)
                 pdf_exit_try(q);
                 return recorded;
             }
-            int a = PDF_create_action(q, "URI", "url={http://x/}");
-            int t = PDF_begin_template_ext(q, 10, 10, "");
+            PDF_create_action(q, "URI", "url={http://x/}");
+            PDF_begin_template_ext(q, 10, 10, "");
             PDF_end_template_ext(q, 0, 0);
-            int f = PDF_load_font(q, "Helvetica", 0, "winansi", "");
+            PDF_load_font(q, "Helvetica", 0, "winansi", "");
             PDF_begin_page_ext(q, 300, 300, "");
             PDF_create_annotation(q, 0, 0, 10, 10, "Text", "name=n contents=c custom={{key=X type=string value=y}}");
-            PDF_create_annotation(q, 0, 0, 10, 10, "Link",
-                                  ("action={activate=" + std::to_string(a) + "}").c_str());
-            PDF_create_annotation(q, 0, 0, 10, 10, "FreeText",
-                                  ("contents=x fontsize=10 font=" + std::to_string(f)).c_str());
+            PDF_create_annotation(q, 0, 0, 10, 10, "Link", link);
+            PDF_create_annotation(q, 0, 0, 10, 10, "FreeText", freetext);
             PDF_create_annotation(q, 0, 0, 10, 10, "Line", "line={0 0 10 10}");
             PDF_create_annotation(q, 0, 0, 10, 10, "Square", "");
             PDF_create_annotation(q, 0, 0, 10, 10, "Circle", "");
@@ -438,12 +441,12 @@ TEST(AnnotSweep, AllocationSweepOverAPageWithEachKind)
             PDF_create_annotation(q, 0, 0, 10, 10, "Underline", "");
             PDF_create_annotation(q, 0, 0, 10, 10, "Squiggly", "");
             PDF_create_annotation(q, 0, 0, 10, 10, "StrikeOut", "");
-            PDF_create_annotation(q, 0, 0, 10, 10, "Stamp", ("template={normal=" + std::to_string(t) + "}").c_str());
+            PDF_create_annotation(q, 0, 0, 10, 10, "Stamp", stamp);
             PDF_create_annotation(q, 0, 0, 10, 10, "Ink", "polylinelist={{0 0 5 5}}");
             PDF_create_annotation(q, 0, 0, 10, 10, "Popup", "parentname=n");
             PDF_add_weblink(q, 0, 0, 10, 10, "http://y/");
             PDF_end_page_ext(q, "");
-            PDF_end_document(q, ("action={open=" + std::to_string(a) + "}").c_str());
+            PDF_end_document(q, "action={open=0}");
         });
     });
 }
@@ -467,10 +470,8 @@ TEST_F(AnnotTest, FileAttachmentsEmbedTheirFileOrReferToAnAsset)
     PDF_create_annotation(p, 30, 0, 50, 20, "FileAttachment", ("attachment=" + std::to_string(asset)).c_str());
     PDF_attach_file(p, 60, 0, 80, 20, file.c_str(), "the notes", "me", "text/plain", "tag");
     std::string msg;
-    EXPECT_EQ(2808, Errnum([&] {
-                  PDF_create_annotation(p, 0, 0, 1, 1, "FileAttachment",
-                                        ("attachment=" + std::to_string(generic)).c_str());
-              }));
+    std::string opts = "attachment=" + std::to_string(generic);
+    EXPECT_EQ(2808, Errnum([&] { PDF_create_annotation(p, 0, 0, 1, 1, "FileAttachment", opts.c_str()); }));
     Begin("fileattach2.pdf");
     Page();
     EXPECT_EQ(1428, Errnum([&] { PDF_create_annotation(p, 0, 0, 1, 1, "FileAttachment", ""); }, &msg));
