@@ -234,6 +234,47 @@ void PDF_set_layer_dependency(PDF *p, const char *type, const char *optlist);
 void PDF_begin_layer(PDF *p, int layer);
 void PDF_end_layer(PDF *p);
 
+/* ---- actions and annotations ------------------------------------------------------- */
+
+/* Creates an action of `type` (GoTo, GoToE, GoToR, Launch, URI, Hide, Named, SubmitForm,
+ * ResetForm, ImportData, JavaScript, SetOCGState, Trans, GoTo3DView, Movie,
+ * RichMediaExecute) for the event lists of documents, pages, bookmarks and annotations;
+ * returns the action handle, valid until the end of the document. */
+int PDF_create_action(PDF *p, const char *type, const char *optlist);
+/* Places an annotation of `type` (Text, Link, FreeText, Line, Square, Circle, Polygon,
+ * PolyLine, Highlight, Underline, Squiggly, StrikeOut, Stamp, Ink, Popup, FileAttachment) in the rectangle
+ * on the current page; it is written when the page ends. */
+void PDF_create_annotation(PDF *p, double llx, double lly, double urx, double ury,
+                           const char *type, const char *optlist);
+/* Deprecated link and note calls: a Link with a URI, GoToR, Launch action or a local
+ * destination (page in this document), a Text annotation with an icon (Comment, Help, Key,
+ * Insert, NewParagraph, Note, Paragraph). */
+void PDF_add_weblink(PDF *p, double llx, double lly, double urx, double ury, const char *url);
+void PDF_add_pdflink(PDF *p, double llx, double lly, double urx, double ury, const char *filename,
+                     int page, const char *optlist);
+void PDF_add_launchlink(PDF *p, double llx, double lly, double urx, double ury,
+                        const char *filename);
+void PDF_add_locallink(PDF *p, double llx, double lly, double urx, double ury, int page,
+                       const char *optlist);
+void PDF_add_note(PDF *p, double llx, double lly, double urx, double ury, const char *contents,
+                  const char *title, const char *icon, int open);
+void PDF_add_note2(PDF *p, double llx, double lly, double urx, double ury, const char *contents,
+                   int len_cont, const char *title, int len_title, const char *icon, int open);
+/* Border of the annotations the deprecated calls create from here on: style solid, dashed,
+ * beveled, inset or underline with a width; colour; dash and gap lengths. */
+/* Deprecated: a FileAttachment annotation embedding the file (icon Graph, Paperclip,
+ * PushPin or Tag). */
+void PDF_attach_file(PDF *p, double llx, double lly, double urx, double ury, const char *filename,
+                     const char *description, const char *author, const char *mimetype,
+                     const char *icon);
+void PDF_attach_file2(PDF *p, double llx, double lly, double urx, double ury,
+                      const char *filename, int len_filename, const char *description,
+                      int len_descr, const char *author, int len_auth, const char *mimetype,
+                      const char *icon);
+void PDF_set_border_style(PDF *p, const char *style, double width);
+void PDF_set_border_color(PDF *p, double red, double green, double blue);
+void PDF_set_border_dash(PDF *p, double b, double w);
+
 /* ---- assets and portfolios ---------------------------------------------------------- */
 
 /* Loads a file the document carries as an embedded file: `type` (any case) is 3D,

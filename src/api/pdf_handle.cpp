@@ -8,6 +8,7 @@
 #include "font/pdf_font.h"
 #include "image/pdf_image.h"
 #include "image/pdf_template.h"
+#include "interactive/pdf_interactive.h"
 #include "layers/pdf_attach.h"
 #include "layers/pdf_layer.h"
 #include "pdfimport/pdf_wex.h"
@@ -52,10 +53,8 @@ int pdf_validate_handle(PDF *p, int handle, int type)
                    ? 0
                    : 1118;
 
-    // kinds of subsystems not built yet have no live objects, so no valid handle
-    case pdc_3ddatahandle:
-    case pdc_3dviewhandle:
     case pdc_actionhandle:
+        return handle <= pdf_get_max_action_handle(p) ? 0 : 1118;
     case pdc_bookmarkhandle:
     case pdc_graphicshandle:
         return 1118;
@@ -65,6 +64,8 @@ int pdf_validate_handle(PDF *p, int handle, int type)
         return handle <= pdf_get_max_folder_handle(p) ? 0 : 1118;
     case pdc_layerhandle:
         return handle < pdf_get_layer_count(p) ? 0 : 1118;
+    case pdc_3ddatahandle:
+    case pdc_3dviewhandle:
     case pdc_containerhandle:
     case pdc_tablehandle:
         return 1118;

@@ -10,6 +10,7 @@
 #include "document/pdf_dest.h"
 #include "document/pdf_document.h"
 #include "document/pdf_navtext.h"
+#include "interactive/pdf_interactive.h"
 #include "options/pdc_optlist.h"
 #include "output/pdc_output.h"
 #include "tagged/pdf_tagged.h"
@@ -23,6 +24,7 @@ struct pdf_outline
     double textcolor[3];
     int fontstyle;
     pdf_dest *dest;
+    char *action; // event list, null none
     int seid;
     int inorder; // its page agrees with the page order of its siblings
     int pageid;  // page current when it was created
@@ -47,8 +49,7 @@ constexpr pdc_option_def create_bookmark_options[] = {
     {"open", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"destination", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},
     {"destname", pdc_stringlist, PDC_OPTF_IGNOREDAFTERPREV, 1, 1, 0.0, 65535, nullptr, 0},
-    // actions come with the interactive features
-    {"action", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 65535, nullptr, 0},
+    {"action", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},
     // an item id fits an int
     {"item", pdc_integerlist, 0, 1, 1, -1.0, 2147483647.0, currenttag_keylist, 0},
     PDC_OPT_TERMINATE,
@@ -240,10 +241,13 @@ static int insert_bookmark(PDF *p, char *text, pdf_outline *tmpl, int index)
     char *volatile title = text;
     pdf_dest *volatile dest = tmpl->dest;
     tmpl->dest = nullptr;
+    char *volatile action = nullptr;
     int cp = current_page(p);
     int handle = 0;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
+        if (tmpl->action != nullptr)
+            action = pdc_strdup(pdc, tmpl->action);
         // everything that can fail comes before the entry is linked
         if (p->outlines == nullptr && index > 0)
             pdc_error(pdc, 1410, "index", pdc_errprintf(pdc, "%d", index), nullptr, nullptr);
@@ -251,7 +255,7 @@ static int insert_bookmark(PDF *p, char *text, pdf_outline *tmpl, int index)
         placement pl = find_place(p, tmpl->parent, index, cp);
         int pageid = pdf_get_page_id(p, cp != 0 ? cp : 1);
         int objid = pdc_alloc_id(p->out);
-        if (dest == nullptr)
+        if (dest == nullptr && action == nullptr)
             dest = pdf_init_destination(p);
         if (dest != nullptr && dest->type == pdf_dest_nameddest && (dest->name == nullptr || *dest->name == 0))
         {
@@ -273,6 +277,7 @@ static int insert_bookmark(PDF *p, char *text, pdf_outline *tmpl, int index)
         e->objid = objid;
         e->text = title;
         e->dest = dest;
+        e->action = action;
         e->pageid = pageid;
         e->inorder = pl.inorder;
         pdf_outline *par = entry(p, e->parent);
@@ -307,6 +312,7 @@ static int insert_bookmark(PDF *p, char *text, pdf_outline *tmpl, int index)
     if (pdc_catch_intern(pdc))
     {
         pdc_free(pdc, title);
+        pdc_free(pdc, action);
         pdf_cleanup_destination(p, dest);
         pdc_rethrow(pdc);
     }
@@ -365,6 +371,23 @@ int pdf__create_bookmark(PDF *p, const char *text, int len, const char *optlist)
         });
     else if (r != nullptr)
         tmpl.dest = dest_holding_title(p, title, [&] { return pdf_get_destname_opt(p, r); });
+    char **action = nullptr;
+    if (r != nullptr && pdc_get_optvalues("action", r, nullptr, &action))
+    {
+        // the actions replace a destination
+        if (tmpl.dest != nullptr)
+        {
+            pdc_warning(pdc, 1436, destopt != nullptr ? "destination" : "destname", "action",
+                        nullptr, nullptr);
+            pdf_cleanup_destination(p, tmpl.dest);
+            tmpl.dest = nullptr;
+        }
+        tmpl.action = pdc_strdup_tmp(pdc, action[0]);
+        dest_holding_title(p, title, [&] {
+            pdf_parse_event_optlist(p, pdf_event_bookmark, nullptr, tmpl.action);
+            return static_cast<pdf_dest *>(nullptr);
+        });
+    }
     int handle = insert_bookmark(p, title, &tmpl, index);
     int item = 0;
     if (handle != 0 && r != nullptr && pdc_get_optvalues("item", r, &item, nullptr))
@@ -438,12 +461,16 @@ void pdf_set_bookmark_item(PDF *p, int bookmark, int seid)
 // ---- writing ---------------------------------------------------------------------------------
 
 // A file destination is a launch action: a /Dest array needs a page and a view.
-static void put_target(PDF *p, pdf_outline *e)
+static void put_target(PDF *p, pdf_outline *e, const int *ids)
 {
     pdc_output *out = p->out;
     pdf_dest *d = e->dest;
     if (d == nullptr)
+    {
+        if (e->action != nullptr)
+            pdf_write_action_entries(p, pdf_event_bookmark, ids);
         return;
+    }
     if (d->type == pdf_dest_file)
     {
         pdc_puts(out, "/A<</S/Launch/F");
@@ -460,12 +487,15 @@ static void write_entry(PDF *p, int i)
     static const int style_flags[] = {0, 2, 1, 3}; // Normal, Bold, Italic, BoldItalic
     pdc_output *out = p->out;
     pdf_outline *e = entry(p, i);
+    int ids[PDF_MAX_EVENTS];
+    if (e->dest == nullptr && e->action != nullptr)
+        pdf_parse_event_optlist(p, pdf_event_bookmark, ids, e->action);
     pdc_begin_obj(out, e->objid);
     pdc_puts(out, "<<");
     pdc_objref(out, "/Parent", entry(p, e->parent)->objid);
     if (e->seid != -1)
         pdc_objref(out, "/SE", e->seid);
-    put_target(p, e);
+    put_target(p, e, ids);
     pdc_puts(out, "/Title");
     pdf_nav_put_text(p, e->text);
     if (e->prev != 0)
@@ -524,6 +554,7 @@ void pdf_cleanup_outlines(PDF *p)
         for (int i = 1; i <= p->outlines_number; ++i)
         {
             pdc_free(p->pdc, entry(p, i)->text);
+            pdc_free(p->pdc, entry(p, i)->action);
             pdf_cleanup_destination(p, entry(p, i)->dest);
         }
         pdc_free(p->pdc, p->outlines);

@@ -4,6 +4,7 @@
 #define VELLOX_PDF_DOC_PRIV_H
 
 #include "document/pdf_document.h"
+#include "interactive/pdf_interactive.h"
 #include "options/pdc_optlist.h"
 
 // Box indices of a page record.
@@ -59,6 +60,9 @@ struct pdf_page
     int sep_spotcolor;  // colour handle of the separation, -1 with a spot name
     struct pdf_assocfiles *assocfiles; // associated files (/AF), null none
     struct pdf_viewports *viewports;   // viewports (/VP), written at the end of the page
+    pdf_annot_list *annots; // annotations until the page ends
+    char *action;       // event list of the page, null none
+    int action_ids[PDF_MAX_EVENTS]; // its actions once the page ended
 };
 static_assert(std::is_trivially_destructible_v<pdf_page>);
 

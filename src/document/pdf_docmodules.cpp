@@ -14,6 +14,7 @@
 #include "document/pdf_viewerprefs.h"
 #include "font/pdf_font.h"
 #include "image/pdf_image.h"
+#include "interactive/pdf_interactive.h"
 #include "layers/pdf_attach.h"
 #include "layers/pdf_layer.h"
 #include "pdfimport/pdf_wex.h"
@@ -60,6 +61,8 @@ constexpr pdf_doc_module pdf_doc_modules[] = {
     {"collection", nullptr, pdf_phase_collection, pdf_attach_write_collection, pdf_cat_form,
      pdf_attach_catalog_collection, nullptr},
     {"wex", nullptr, pdf_phase_none, nullptr, pdf_cat_none, nullptr, pdf_wex_reset_copies},
+    {"interactive", pdf_init_interactive, pdf_phase_form, pdf_write_interactive,
+     pdf_cat_openaction, pdf_interactive_catalog, pdf_cleanup_interactive},
     {nullptr, nullptr, pdf_phase_none, nullptr, pdf_cat_none, nullptr, nullptr},
 };
 

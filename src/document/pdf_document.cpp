@@ -12,6 +12,7 @@
 #include "document/pdf_docxmp.h"
 #include "document/pdf_linearize.h"
 #include "document/pdf_viewerprefs.h"
+#include "interactive/pdf_interactive.h"
 #include "layers/pdf_attach.h"
 #include "options/pdc_file.h"
 #include "output/pdc_crypt.h"
@@ -54,7 +55,7 @@ static_assert(pdc_keytable_ok(pdf_compatibility_keylist) && pdc_keytable_ok(objs
         {"moddate", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                               \
         {"destination", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},                          \
         {"destname", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},                             \
-        {"action", pdc_stringlist, PDF_UNSUPP, 1, 1, 0.0, 65535, nullptr, 0},                      \
+        {"action", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},                               \
         {"labels", pdc_stringlist, 0, 1, 65535, 0.0, 65535, nullptr, 0},                           \
         {"openmode", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, openmode_keylist, 0},                     \
         {"pagelayout", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_pagelayout_pdfkeylist, 0},          \
@@ -461,6 +462,9 @@ int pdf_set_document_options(PDF *p, pdc_option_result *r, int labelcontext)
         doc->uri = uri;
     }
     pdf_set_navigation_options(p, r);
+    char **action = nullptr;
+    if (pdc_get_optvalues("action", r, nullptr, &action))
+        pdf_set_document_action(p, action[0]);
     pdc_bool flag;
     // the version gates read the version resolved for this document
     char *metadata = pdc_get_opt_utf8string("metadata", r, 0);

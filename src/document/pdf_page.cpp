@@ -45,6 +45,8 @@ static void init_page_record(pdf_page *pg)
     pg->duration = -1.0;
     pg->userunit = 1.0;
     pg->sep_spotcolor = -1;
+    for (int &id : pg->action_ids)
+        id = -1;
     pdc_init_transgroup(&pg->tgroup);
 }
 
@@ -115,6 +117,8 @@ void pdf_cleanup_pages(PDF *p)
             pdf_page *pg = &dp->pages[i];
             pdc_free(pdc, pg->label_prefix);
             pdc_free(pdc, pg->sep_spotname);
+            pdc_free(pdc, pg->action);
+            pdf_delete_annot_list(p, pg->annots);
             free_page_state(p, pg->suspended);
             pdc_xmp_delete(pg->xmp);
             pdf_delete_assocfiles(p, &pg->assocfiles);
@@ -465,6 +469,19 @@ void pdf_set_page_thumb(PDF *p, int objid)
         dp->pages[dp->current_page].thumb_id = objid;
 }
 
+pdf_annot_list *pdf_get_page_annots(PDF *p)
+{
+    pdf_pages *dp = pages_of(p);
+    return dp != nullptr && dp->curr_pg != nullptr ? dp->pages[dp->current_page].annots : nullptr;
+}
+
+void pdf_set_page_annots(PDF *p, pdf_annot_list *list)
+{
+    pdf_pages *dp = pages_of(p);
+    if (dp != nullptr && dp->curr_pg != nullptr)
+        dp->pages[dp->current_page].annots = list;
+}
+
 int pdf_page_content_started(PDF *p)
 {
     pdf_pages *dp = pages_of(p);
@@ -656,6 +673,18 @@ void pdf__end_page_ext(PDF *p, const char *optlist)
         pg->meta_id = pdf_write_metadata(p, pg->xmp, nullptr, 0, pdc_false);
         pdc_xmp_delete(pg->xmp);
         pg->xmp = nullptr;
+    }
+    if (pg->action != nullptr)
+    {
+        pdf_parse_event_optlist(p, pdf_event_page, pg->action_ids, pg->action);
+        pdc_free(pdc, pg->action);
+        pg->action = nullptr;
+    }
+    if (pg->annots != nullptr)
+    {
+        pg->annots_id = pdf_write_page_annots(p, pg->annots);
+        pdf_delete_annot_list(p, pg->annots);
+        pg->annots = nullptr;
     }
     pg->res_id = pdf_write_resource_dict(p, 0, ps->default_cs);
     pdf_write_viewports(p, pg->viewports);

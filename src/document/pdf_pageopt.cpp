@@ -31,7 +31,7 @@ static_assert(pdc_keytable_ok(pagedim_keylist));
 
 // Rows shared by begin and end page.
 #define PDF_PAGE_COMMON_OPTIONS                                                                    \
-    {"action", pdc_stringlist, PDF_UNSUPP, 1, 1, 1.0, 127, nullptr, 0},                           \
+    {"action", pdc_stringlist, 0, 1, 1, 1.0, 65535, nullptr, 0},                                  \
         {"artbox", pdc_scalarlist, 0, 4, 4, -1e18, 1e18, nullptr, 0},                              \
         {"bleedbox", pdc_scalarlist, 0, 4, 4, -1e18, 1e18, nullptr, 0},                            \
         {"cropbox", pdc_scalarlist, 0, 4, 4, -1e18, 1e18, nullptr, 0},                             \
@@ -226,6 +226,13 @@ void pdf_set_page_options(PDF *p, pdc_option_result *r, int end)
         pg->userunit = v[0] < 0 ? 72.0 / (-v[0] * 0.0254) : v[0];
 
     char **text = nullptr;
+    if (pdc_get_optvalues("action", r, nullptr, &text))
+    {
+        pdf_parse_event_optlist(p, pdf_event_page, nullptr, text[0]);
+        char *copy = pdc_strdup(pdc, text[0]);
+        pdc_free(pdc, pg->action);
+        pg->action = copy;
+    }
     if (pdc_get_optvalues("label", r, nullptr, &text))
         pdf_parse_pagelabel_optlist(p, text[0], pageno);
     if (pdc_get_optvalues("transparencygroup", r, nullptr, &text))

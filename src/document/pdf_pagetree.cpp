@@ -247,6 +247,12 @@ static void write_page(PDF *p, int n)
         pdc_printf(out, "/Rotate %d", pg->rotate);
     if (pg->meta_id != -1)
         pdc_objref(out, "/Metadata", pg->meta_id);
+    for (int id : pg->action_ids)
+        if (id != -1)
+        {
+            pdf_write_action_entries(p, pdf_event_page, pg->action_ids);
+            break;
+        }
     if (pg->sep_pages > 0)
         write_separation_info(p, n, pg);
     if (pg->transition > 0)

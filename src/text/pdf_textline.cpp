@@ -18,6 +18,7 @@
 #include "font/pdf_font.h"
 #include "graphics/pdf_gstate.h"
 #include "graphics/pdf_path.h"
+#include "interactive/pdf_interactive.h"
 #include "options/pdc_optlist.h"
 #include "tagged/pdf_tagged.h"
 #include "text/pdf_text.h"
@@ -28,18 +29,15 @@
 
 
 #define PCT PDC_OPTF_PERCENT
-#define UNSUP PDC_OPTF_UNSUPPORTED
 
-// Text options, fitting options and the font-loading options of a text line. Links need
-// annotations, which this build does not have: they are refused with 1439 instead of being
-// ignored.
+// Text options, fitting options and the font-loading options of a text line.
 static constexpr pdc_option_def pdf_fit_textline_options[] = {
     PDF_TEXT_OPTION_ROWS,
     PDF_TEXT_SHAPING_OPTION_ROWS,
     {"xadvancelist", pdc_doublelist, 0, 1, PDF_TEXTLINE_MAXLEN, -1e18, 1e18, nullptr, 0},
-    {"weblink", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"locallink", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"pdflink", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"weblink", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"locallink", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"pdflink", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"actualtext", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     // fitting options
     {"position", pdc_scalarlist, 0, 1, 2, -1e18, 1e18, pdf_textline_position_keylist, 0},
@@ -64,7 +62,6 @@ static constexpr pdc_option_def pdf_fit_textline_options[] = {
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(pdf_fit_textline_options));
 #undef PCT
-#undef UNSUP
 
 constexpr pdc_keyword_entry pdf_info_keylist[] = {
     {"angle", 0},         {"pathlength", 1},        {"textwidth", 2},
@@ -679,6 +676,12 @@ int pdf_fit_textline_core(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_
             place_leaders(p, to, fit, &ML, bw, bh, ydir, x1, y1, pass);
         if (pass == 2)
             pdf_end_shadow(p, fit->shadow, to);
+    }
+    if (to->link != nullptr && !(flags & PDF_TF_FALLBACK))
+    {
+        double fs = to->fontsize;
+        pdf_create_link(p, to->linktype, x1, y1 + ydir * fs / 1000 * font->ft.m.descender, x1 + w,
+                        y1 + ydir * fs, nullptr, to->link, 0);
     }
     return 1;
 }

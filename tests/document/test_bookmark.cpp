@@ -166,7 +166,7 @@ TEST_F(NavTest, BookmarkErrors)
         {"t", "textcolor={rgb 1 0}", 1402, "Option 'textcolor' has too few values (< 4)"},
         {"t", "textcolor={rgb 2 0 0}", 1412, nullptr},
         // actions come with their subsystem
-        {"t", "action={activate 1}", 1439, "Option 'action' not supported in this configuration"},
+        {"t", "action={activate 1}", 1434, "Option 'activate' has bad action handle 1"},
         // an untagged document has no structure items
         {"t", "item=1", 3010, "Invalid structure element id '1'"},
         {"t", "item=current", 3010, "Invalid structure element id '-1'"},

@@ -247,7 +247,7 @@ const ErrorCase kErrors[] = {
          PDF_begin_page_ext(p, 100, 100, "topdown");
          PDF_end_page_ext(p, "width=200");
      }},
-    {"an option of a part not built yet", 1439, "Option 'action' not supported in this configuration",
+    {"an action handle that names no action", 1434, "Option 'open' has bad action handle 1",
      [](PDF *p) { PDF_begin_page_ext(p, 100, 100, "action={open=1}"); }},
     {"a page begun in page scope", 2100, "Function must not be called in 'page' scope",
      [](PDF *p) {

@@ -1,0 +1,88 @@
+/* Links, notes and a highlighted passage: a page of text with a web link on a text line, a
+ * link to the second page, a note that opens with the document, a highlighted and an
+ * underlined phrase, a stamp drawn from a template, and actions for the document's open
+ * event and the page's close event. Writes annotations.pdf into the current directory. */
+#include <stdio.h>
+
+#include "vellox.h"
+
+int main(void)
+{
+    PDF *p = PDF_new();
+    if (p == NULL)
+        return 2;
+    int status = 0;
+    PDF_TRY(p)
+    {
+        if (PDF_begin_document(p, "annotations.pdf", 0, "lang=en") == -1)
+        {
+            fprintf(stderr, "annotations: %s\n", PDF_get_errmsg(p));
+            PDF_EXIT_TRY(p);
+            PDF_delete(p);
+            return 1;
+        }
+        PDF_set_info(p, "Title", "Annotations");
+        PDF_set_info(p, "Creator", "examples/annotations.c");
+        int font = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+        char opts[256];
+
+        /* the stamp's appearance: a red framed box */
+        int stamp = PDF_begin_template_ext(p, 120, 40, "");
+        PDF_setcolor(p, "stroke", "rgb", 0.8, 0, 0, 0);
+        PDF_setlinewidth(p, 3);
+        PDF_rect(p, 2, 2, 116, 36);
+        PDF_stroke(p);
+        PDF_fit_textline(p, "APPROVED", 0, 60, 14, "fontname=Helvetica-Bold encoding=winansi "
+                         "fontsize=16 fillcolor={rgb 0.8 0 0} position={center bottom}");
+        PDF_end_template_ext(p, 0, 0);
+
+        PDF_begin_page_ext(p, 595, 842, "");
+        snprintf(opts, sizeof opts, "font=%d fontsize=14", font);
+        PDF_fit_textline(p, "Annotations and actions", 0, 50, 780, opts);
+        snprintf(opts, sizeof opts, "font=%d fontsize=11", font);
+        PDF_fit_textline(p, "This sentence has a highlighted passage in it.", 0, 50, 740, opts);
+        PDF_fit_textline(p, "And this line has an underlined phrase.", 0, 50, 720, opts);
+        snprintf(opts, sizeof opts,
+                 "font=%d fontsize=11 fillcolor={rgb 0 0 0.8} weblink={https://example.org/}", font);
+        PDF_fit_textline(p, "A web link on a text line: https://example.org/", 0, 50, 700, opts);
+        snprintf(opts, sizeof opts, "font=%d fontsize=11 fillcolor={rgb 0 0 0.8}", font);
+        PDF_fit_textline(p, "Go to the second page", 0, 50, 680, opts);
+
+        /* the marks over the text: quadrilaterals from the rectangles */
+        PDF_create_annotation(p, 136, 736, 236, 752, "Highlight",
+                              "annotcolor={rgb 1 1 0} title={Reviewer} contents={Worth reading}");
+        PDF_create_annotation(p, 144, 716, 255, 732, "Underline", "annotcolor={rgb 0 0.6 0}");
+        PDF_create_annotation(p, 50, 676, 170, 692, "Link",
+                              "destination={page=2 type=fitwindow} linewidth=0");
+        PDF_create_annotation(p, 400, 740, 420, 760, "Text",
+                              "contents={A note that opens with the page} title={Vellox} "
+                              "iconname=comment open name=note1 annotcolor={rgb 1 0.8 0}");
+        PDF_create_annotation(p, 430, 700, 580, 780, "Popup", "parentname=note1 open");
+        snprintf(opts, sizeof opts, "template={normal=%d} iconname=Approved", stamp);
+        PDF_create_annotation(p, 400, 600, 520, 640, "Stamp", opts);
+
+        int goodbye = PDF_create_action(p, "JavaScript", "script={app.alert('Leaving page 1');}");
+        snprintf(opts, sizeof opts, "action={close=%d}", goodbye);
+        PDF_end_page_ext(p, opts);
+
+        PDF_begin_page_ext(p, 595, 842, "");
+        snprintf(opts, sizeof opts, "font=%d fontsize=14", font);
+        PDF_fit_textline(p, "The second page", 0, 50, 780, opts);
+        PDF_add_locallink(p, 50, 740, 250, 760, 1, "type=fitwindow");
+        snprintf(opts, sizeof opts, "font=%d fontsize=11 fillcolor={rgb 0 0 0.8}", font);
+        PDF_fit_textline(p, "Back to the first page (a legacy local link)", 0, 50, 744, opts);
+        PDF_end_page_ext(p, "");
+
+        int open = PDF_create_action(p, "GoTo", "destination={page=1 type=fitwidth top=842}");
+        snprintf(opts, sizeof opts, "action={open=%d}", open);
+        PDF_end_document(p, opts);
+    }
+    PDF_CATCH(p)
+    {
+        fprintf(stderr, "annotations: error %d in %s(): %s\n", PDF_get_errnum(p), PDF_get_apiname(p),
+                PDF_get_errmsg(p));
+        status = 1;
+    }
+    PDF_delete(p);
+    return status;
+}

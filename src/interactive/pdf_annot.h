@@ -1,0 +1,122 @@
+// The annotation record and the operations of creating, writing and drawing annotations
+// that the files of the subsystem share.
+#ifndef VELLOX_PDF_ANNOT_H
+#define VELLOX_PDF_ANNOT_H
+
+#include "interactive/pdf_inter_priv.h"
+
+#include "color/pdf_color.h"
+#include "core/pdc_geom.h"
+
+// Keys the "custom" option may supply, as bits of the record's custom keys.
+enum
+{
+    custom_contents = 8,
+    custom_name = 4096,
+    custom_nm = 8192,
+    custom_open = 16384
+};
+
+extern const pdc_keyword_entry pdf_borderstyle_keylist[];
+extern const pdc_keyword_entry pdf_highlight_keylist[];
+extern const pdc_keyword_entry pdf_statemodel_pdfkeylist[];
+extern const pdc_keyword_entry pdf_state_pdfkeylist[];
+extern const pdc_keyword_entry pdf_endingstyles_pdfkeylist[];
+extern const pdc_keyword_entry pdf_captionpos_pdfkeylist[];
+
+struct pdf_annot
+{
+    int objid;
+    int type;
+    int customkeys;
+    pdc_rectangle rect; // page coordinates
+    int usercoordinates;
+    int rotated;
+    int hypertextencoding;
+    int codepage;
+    pdf_coloropt annotcolor;
+    pdf_coloropt interiorcolor;
+    pdf_coloropt fillcolor;
+    int linewidth;
+    double opacity;
+    int borderstyle;
+    double dash[2];
+    int highlight;
+    int display;
+    int zoom;
+    int rotate;
+    int readonly;
+    int locked;
+    int lockedcontents;
+    int open;
+    int createdate;
+    int font;
+    double fontsize;
+    int orientate;
+    int alignment;
+    int statemodel;
+    int state;
+    int replyto;
+    int inreplyto_id;
+    int endings[2];
+    double cloudy;
+    pdf_dest *dest;
+    const char *destoption; // the option that gave the destination
+    char *name;
+    char *parentname;
+    char *popup;
+    char *title;
+    char *subject;
+    char *contents;
+    char *iconname;
+    double leader[2];
+    double leaderoffset;
+    double captionoffset[2];
+    int showcaption;
+    int captionposition;
+    double line[6]; // Line: start and end; FreeText: the callout points
+    int nline;
+    pdc_polyline *polylines;
+    int npolylines;
+    int haspolylines; // the points came from "polylinelist"
+    char *tmpl;       // the "template" option list
+    char *richtext;   // XHTML of /RC
+    char **custom;
+    int customcount;
+    char *action;
+    struct pdf_attachment *att; // the file of a FileAttachment without asset, owned
+    int asset;                  // attachment asset handle, -1 none
+    int embedid;                // embedded-file stream of att, -1 until reserved
+    int layer;
+    int structparent;
+};
+static_assert(std::is_trivially_destructible_v<pdf_annot>);
+
+struct pdf_annot_list
+{
+    pdf_annot *items;
+    int n, cap;
+};
+
+// A new record at the end of the current page's list, with its object number. Raises 1000.
+pdf_annot *pdf_new_annot(PDF *p, int type);
+// Sets the rectangle and its outline (transformed in user coordinates). Raises 1108.
+void pdf_init_rectangle(PDF *p, pdf_annot *a, double llx, double lly, double urx, double ury);
+
+// Checks (write 0) or writes (write 1) the entries of the "custom" option. Raises 2888,
+// 1408 and the option errors.
+void pdf_annot_custom_entries(PDF *p, pdf_annot *a, int write);
+
+// Prepares (write 0: may fit the rectangle to the template) or writes (write 1: /AP) the
+// appearance of the "template" option. Raises the option errors.
+void pdf_annot_appearance(PDF *p, pdf_annot *a, int write);
+// /DA of a FreeText annotation. Raises the output's errors.
+void pdf_write_annot_da(PDF *p, const pdf_annot *a);
+
+// The XHTML rich text of a "createrichtext" option list, owned by the caller. Raises the
+// option errors.
+char *pdf_create_annot_richtext(PDF *p, const pdf_annot *a, const char *optlist);
+// /DS of a FreeText annotation. Raises the output's errors.
+void pdf_write_default_style(PDF *p, const pdf_annot *a);
+
+#endif
