@@ -606,12 +606,10 @@ void image_parse(korb_rctx *rc, int ei)
         else if (!strcmp(key, "Interpolate") || !strcmp(key, "I"))
         {
             e->interpolate = wex_get_bool(ctx);
-            wex_next_token(ctx);
         }
         else if (!strcmp(key, "ImageMask") || !strcmp(key, "IM"))
         {
             int im = wex_get_bool(ctx);
-            wex_next_token(ctx);
             e->imagemask = im;
             if (im)
             {
@@ -799,10 +797,14 @@ void scan_op(korb_rctx *rc, pdp_page *pp, int op, scan_stack *st)
         {
             const char *name = pdp_page_arg_text(pp, 1);
             volatile int found = 0;
+            int strict = ctx->strict;
+            // a missing property list is reported as such, not as a missing resource
+            ctx->strict = 1;
             if (setjmp(pdc_jbuf(pdc, 0)) == 0)
             {
                 found = pdp_page_find_resource(pp, cat_prop, name);
             }
+            ctx->strict = strict;
             if (pdc_catch_intern(pdc))
             {
                 if (pdc_get_errnum(pdc) == 1000)

@@ -482,6 +482,7 @@ int pdp_scn_next(pdp_scn *s)
         s->tokpush = 0;
         return s->token;
     }
+    pdc_bs_truncate(s->text, 0);
     int c = scn_getc(s);
     for (;;)
     {
@@ -495,7 +496,6 @@ int pdp_scn_next(pdp_scn *s)
     s->tokoff = s->pos > 0 ? s->pos - 1 : 0;
     if (c < 0)
         return s->token = pdp_eod;
-    pdc_bs_truncate(s->text, 0);
     if (c == '+' || c == '-' || c == '.' || is_digit(c))
         return s->token = scan_number(s, c);
     if (is_letter(c) || c == '\'' || c == '"')
