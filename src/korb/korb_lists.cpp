@@ -139,7 +139,6 @@ void parse_field(wex_korb *k, korb_field *f, fileloc *kids)
                         f->maxlen = iv;
                 }
                 wex_set_fileloc(ctx, &after);
-                wex_skip_object(ctx, NULL);
                 continue;
             }
         }
@@ -243,7 +242,8 @@ void collect_fields(wex_korb *k)
         pdc_rethrow(pdc);
         return;
     }
-    pdc_free_tmp(pdc, stack);
+    if (stack != NULL)
+        pdc_free_tmp(pdc, stack);
     pdc_free_tmp(pdc, seen);
     if (ok)
         k->fields_state = korb_list_built;
@@ -330,7 +330,8 @@ void collect_bookmarks(wex_korb *k)
         pdc_rethrow(pdc);
         return;
     }
-    pdc_free_tmp(pdc, stack);
+    if (stack != NULL)
+        pdc_free_tmp(pdc, stack);
     pdc_free_tmp(pdc, seen);
     k->bm_state = korb_list_built;
 }
@@ -526,7 +527,8 @@ void collect_nametree(wex_korb *k, int row)
         pdc_rethrow(pdc);
         return;
     }
-    pdc_free_tmp(pdc, stack);
+    if (stack != NULL)
+        pdc_free_tmp(pdc, stack);
     pdc_free_tmp(pdc, seen);
     nt->state = korb_list_built;
 }
@@ -537,13 +539,19 @@ void entry_rest(wex_korb *k, korb_result *r, const char *rest, int dest)
 {
     const char *attr = korb_goto_rest(r, rest);
     if (attr != NULL && dest && strcmp(attr, "destpage") == 0)
-        korb_set_number(r, korb_t_number, korb_named_dest_page(k));
+        korb_set_number(r, korb_t_number, korb_explicit_dest_page(k));
 }
 
 } // namespace
 
 void korb_fields_path(wex_korb *k, korb_result *r, const char *rest)
 {
+    if (*rest == 0 && r->prefix == 4)
+    {
+        // the type needs no list
+        korb_set_pseudo_result(k, r, korb_t_array, 0);
+        return;
+    }
     collect_fields(k);
     if (*rest == 0)
     {
@@ -601,6 +609,12 @@ void korb_fields_path(wex_korb *k, korb_result *r, const char *rest)
 
 void korb_bookmarks_path(wex_korb *k, korb_result *r, const char *rest)
 {
+    if (*rest == 0 && r->prefix == 4)
+    {
+        // the type needs no list
+        korb_set_pseudo_result(k, r, korb_t_array, 0);
+        return;
+    }
     collect_bookmarks(k);
     if (*rest == 0)
     {
@@ -622,6 +636,12 @@ void korb_bookmarks_path(wex_korb *k, korb_result *r, const char *rest)
 
 void korb_articles_path(wex_korb *k, korb_result *r, const char *rest)
 {
+    if (*rest == 0 && r->prefix == 4)
+    {
+        // the type needs no list
+        korb_set_pseudo_result(k, r, korb_t_array, 0);
+        return;
+    }
     collect_articles(k);
     if (*rest == 0)
     {

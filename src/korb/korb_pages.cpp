@@ -473,12 +473,7 @@ int korb_compute_label(wex_korb *k, int n, pdc_bstr *out)
 
 // ---- destinations -------------------------------------------------------------------------------
 
-namespace
-{
-
-// The page of an explicit destination at the reader: an array starting with a page
-// reference, or a dictionary with /D.
-int explicit_dest_page(wex_korb *k)
+int korb_explicit_dest_page(wex_korb *k)
 {
     wex_context *ctx = k->ctx;
     if (wex_tok_type(ctx) == wex_t_dict_open)
@@ -492,8 +487,6 @@ int explicit_dest_page(wex_korb *k)
         return -1;
     return korb_page_of_object(k, wex_tok_int(ctx));
 }
-
-} // namespace
 
 int korb_named_dest_page(wex_korb *k)
 {
@@ -511,7 +504,7 @@ int korb_named_dest_page(wex_korb *k)
         else
             found = korb_nt_find(k, 2, key);
         pdc_free_tmp(k->pdc, key);
-        return found ? explicit_dest_page(k) : -1;
+        return found ? korb_explicit_dest_page(k) : -1;
     }
     if (t != wex_t_arr_open)
         return -1;

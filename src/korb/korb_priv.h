@@ -202,6 +202,9 @@ void korb_pages_path(wex_korb *k, korb_result *r, const char *body);
 int korb_compute_label(wex_korb *k, int n, pdc_bstr *out);
 // The destination page of the dictionary at the reader (annotation or outline item), -1.
 int korb_dest_page(wex_korb *k);
+// The page of an explicit destination at the reader (an array beginning with a page
+// reference, or a dictionary with /D), -1.
+int korb_explicit_dest_page(wex_korb *k);
 // The page of a destination value at the reader (array, name or string), -1.
 int korb_named_dest_page(wex_korb *k);
 void korb_free_pages(wex_korb *k);
