@@ -468,7 +468,7 @@ int korb_load_istr(wex_korb *k, wex_istr *is, int convert)
     pdc_bs_truncate(bs, 0);
     if (is == NULL)
         return 0;
-    pdc_byte *chunk = (pdc_byte *)pdc_malloc_tmp(k->pdc, 10240, "korb_load_stream", NULL, NULL);
+    pdc_byte *volatile chunk = NULL;
     size_t est = wex_istr_estimate_size(is);
     if (est > k->data_max)
         est = k->data_max;
@@ -476,6 +476,7 @@ int korb_load_istr(wex_korb *k, wex_istr *is, int convert)
     int over = 0;
     if (setjmp(pdc_jbuf(k->pdc, 0)) == 0)
     {
+        chunk = (pdc_byte *)pdc_malloc_tmp(k->pdc, 10240, "korb_load_stream", NULL, NULL);
         pdc_bs_rewrite2(bs, est, 1.2f);
         for (;;)
         {
@@ -518,7 +519,16 @@ int korb_load_istr(wex_korb *k, wex_istr *is, int convert)
         char *out = pdc_convert_pdftextstring(k->pdc, pdc_bs_get_cptr(bs), (int)total,
                                               pdc_tf_utf8, 0x2040100, &outlen);
         pdc_bs_truncate(bs, 0);
-        pdc_bs_write(bs, out, (size_t)outlen);
+        if (setjmp(pdc_jbuf(k->pdc, 0)) == 0)
+        {
+            pdc_bs_write(bs, out, (size_t)outlen);
+        }
+        if (pdc_catch_intern(k->pdc))
+        {
+            pdc_free(k->pdc, out);
+            pdc_rethrow(k->pdc);
+            return 0;
+        }
         pdc_free(k->pdc, out);
         total = (size_t)outlen;
     }

@@ -688,9 +688,7 @@ int add_hlres(korb_rctx *rc, korb_set *set, int cat)
         index = new_entry(rc, cat);
         rc->e[cat][index].loc = loc;
         map_insert(rc, cat, index);
-        if (cat == cat_template || cat == cat_pattern)
-            rc->e[cat][index].own = (korb_set *)pdc_calloc(rc->pdc, sizeof(korb_set), "add_hlres");
-        else if (cat == cat_font)
+        if (cat == cat_font)
             font_parse(rc, index);
         else if (cat == cat_image)
             image_parse(rc, index);
@@ -703,6 +701,15 @@ int add_hlres(korb_rctx *rc, korb_set *set, int cat)
         pdc_logg_cond(rc->pdc, 3, trc_korb, "\tadded high-level resource type %d id %d to page resources\n",
                       cat, index);
     return index;
+}
+
+// The set of what a template or pattern entry's content uses, made on first use.
+korb_set *own_set(korb_rctx *rc, int cat, int index)
+{
+    korb_rentry *e = &rc->e[cat][index];
+    if (e->own == NULL)
+        e->own = (korb_set *)pdc_calloc(rc->pdc, sizeof(korb_set), "own_set");
+    return e->own;
 }
 
 void set_add_image(korb_rctx *rc, korb_set *set, int index)
@@ -846,7 +853,7 @@ void scan_op(korb_rctx *rc, pdp_page *pp, int op, scan_stack *st)
         else if (kind == cat_template)
         {
             int index = add_hlres(rc, NULL, cat_template);
-            korb_set *t = rc->e[cat_template][index].own;
+            korb_set *t = own_set(rc, cat_template, index);
             if (!t->scanned)
             {
                 set_list(pdc, top, cat_template, index);
@@ -885,7 +892,7 @@ void scan_op(korb_rctx *rc, pdp_page *pp, int op, scan_stack *st)
             break;
         int index = add_hlres(rc, NULL, cat_pattern);
         int isnew = set_list(pdc, top, cat_pattern, index);
-        korb_set *p = rc->e[cat_pattern][index].own;
+        korb_set *p = own_set(rc, cat_pattern, index);
         if (p->scanned)
         {
             if (isnew)
@@ -952,9 +959,9 @@ void init_hlres(korb_rctx *rc)
         return;
     wex_korb *k = rc->k;
     korb_build_pages(k);
-    rc->npages = k->npages;
-    rc->pages = (korb_set *)pdc_calloc(rc->pdc, pdc_mul_size(rc->pdc, (size_t)(rc->npages > 0 ? rc->npages : 1), sizeof(korb_set), "korb_init_hlres"),
+    rc->pages = (korb_set *)pdc_calloc(rc->pdc, pdc_mul_size(rc->pdc, (size_t)(k->npages > 0 ? k->npages : 1), sizeof(korb_set), "korb_init_hlres"),
                                        "korb_init_hlres");
+    rc->npages = k->npages;
     rc->init = 1;
 }
 

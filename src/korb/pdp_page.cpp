@@ -350,12 +350,16 @@ int pdp_page_enter_xobject(pdp_page *pp)
     if (in == NULL)
         return -1;
     wex_set_fileloc(ctx, &obj);
-    fileloc res;
-    wex_fileloc_init(&res);
-    int has = 0;
+    pdp_resset *volatile set = pp->levels[pp->cur].set;
     if (setjmp(pdc_jbuf(ctx->pdc, 0)) == 0)
     {
-        has = wex_dict_get(ctx, "Resources");
+        // without resources of its own the form uses those of the stream that draws it
+        if (wex_dict_get(ctx, "Resources"))
+        {
+            fileloc res;
+            wex_get_fileloc(ctx, &res);
+            set = get_resset(ctx, &res);
+        }
     }
     if (pdc_catch_intern(ctx->pdc))
     {
@@ -363,9 +367,6 @@ int pdp_page_enter_xobject(pdp_page *pp)
         pdc_rethrow(ctx->pdc);
         return -1;
     }
-    if (has)
-        wex_get_fileloc(ctx, &res);
-    pdp_resset *set = has ? get_resset(ctx, &res) : pp->levels[pp->cur].set;
     open_level(pp, in, set);
     pdc_logg_cond(ctx->pdc, 1, trc_pdpage, "\t\tenter Form XObject (level %d)\n", pp->cur - 1);
     return 1;
