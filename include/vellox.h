@@ -485,6 +485,32 @@ int PDF_open_image_file(PDF *p, const char *imagetype, const char *filename,
                         const char *stringparam, int intparam);
 void PDF_place_image(PDF *p, int image, double x, double y, double scale);
 
+/* ---- page import: pages of existing PDF documents ---------------------------------- */
+
+/* Opens an existing PDF document for page import; returns its document handle, or -1 (0
+ * for 1-based clients) under the error policy "return". Documents stay open across output
+ * documents until closed; a closed handle is reused by the next open. Options include
+ * password, repair, infomode, inmemory, requiredmode and errorpolicy. PDF_open_wex is the
+ * older form with the length of the name given last. */
+int PDF_open_wex_document(PDF *p, const char *filename, int len, const char *optlist);
+int PDF_open_wex(PDF *p, const char *filename, const char *optlist, int len);
+/* The same over the client's read and seek procedures; messages name the file
+ * "-- callback --". readproc returns the bytes delivered (0 at the end), seekproc -1 when
+ * it fails. */
+int PDF_open_wex_callback(PDF *p, void *opaque, long filesize,
+                          size_t (*readproc)(void *opaque, void *buffer, size_t size),
+                          int (*seekproc)(void *opaque, long offset), const char *optlist);
+/* Closes a document and every page of it still open. PDF_close_wex is the older name. */
+void PDF_close_wex_document(PDF *p, int doc);
+void PDF_close_wex(PDF *p, int doc);
+/* Legacy queries of a document (page -1) or of an opened page, deprecated: keys such as
+ * "filename", "version" (17 for PDF 1.7), "pdfx", "/Root/Pages/Count", "/Info/Title",
+ * "/MediaBox/urx", "width", "height", "isempty". A key not found gives the empty text or 0,
+ * or error 2252 under a raising error policy. The text stays valid until the next call. */
+const char *PDF_get_wex_parameter(PDF *p, const char *key, int doc, int page, int reserved,
+                                  int *len);
+double PDF_get_wex_value(PDF *p, const char *key, int doc, int page, int reserved);
+
 /* Parameters and global options */
 
 /* Global settings from an option list, for example "errorpolicy=return SearchPath={fonts}".

@@ -9,6 +9,7 @@
 #include "image/pdf_image.h"
 #include "image/pdf_template.h"
 #include "layers/pdf_layer.h"
+#include "pdfimport/pdf_wex.h"
 #include "textflow/pdf_textflow.h"
 
 #include "options/pdc_keyword.h"
@@ -56,17 +57,19 @@ int pdf_validate_handle(PDF *p, int handle, int type)
     case pdc_actionhandle:
     case pdc_assethandle:
     case pdc_bookmarkhandle:
-    case pdc_documenthandle:
     case pdc_folderhandle:
     case pdc_graphicshandle:
     case pdc_layerhandle:
         return handle < pdf_get_layer_count(p) ? 0 : 1118;
-    case pdc_pagehandle:
     case pdc_containerhandle:
     case pdc_tablehandle:
         return 1118;
     case pdc_templatehandle:
         return pdf_is_template(p, handle) ? 0 : 1118;
+    case pdc_documenthandle:
+        return pdf_validate_wexdoc(p, handle);
+    case pdc_pagehandle:
+        return pdf_validate_wexpage(p, handle);
     case pdc_textflowhandle:
         return pdf_is_valid_textflow_handle(p, handle) ? 0 : 1118;
 

@@ -1,5 +1,6 @@
 // Creation and deletion of the library object.
 #include "api/pdf_api.h"
+#include "pdfimport/pdf_wex.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -195,6 +196,7 @@ void pdf__delete(PDF *p)
     }
     pdf_cleanup_document(p);
     pdf_cleanup_doc_images(p); // info-mode images may be loaded outside a document
+    pdf_cleanup_wex(p);        // imported documents outlive output documents
     pdf_cleanup_paths(p); // paths outlive documents
     pdf_delete_tagged(p);
 

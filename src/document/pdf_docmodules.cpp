@@ -15,6 +15,7 @@
 #include "font/pdf_font.h"
 #include "image/pdf_image.h"
 #include "layers/pdf_layer.h"
+#include "pdfimport/pdf_wex.h"
 #include "tagged/pdf_tagged.h"
 #include "textflow/pdf_textflow.h"
 
@@ -52,6 +53,7 @@ constexpr pdf_doc_module pdf_doc_modules[] = {
     {"textflows", nullptr, pdf_phase_none, nullptr, pdf_cat_none, nullptr, pdf_cleanup_textflows},
     {"layers", pdf_init_layers, pdf_phase_optcontent, pdf_write_layers, pdf_cat_tagging,
      pdf_write_ocproperties, pdf_cleanup_layers},
+    {"wex", nullptr, pdf_phase_none, nullptr, pdf_cat_none, nullptr, pdf_wex_reset_copies},
     {nullptr, nullptr, pdf_phase_none, nullptr, pdf_cat_none, nullptr, nullptr},
 };
 

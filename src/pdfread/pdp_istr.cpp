@@ -393,7 +393,28 @@ struct filter_chain
     wex_dparms dp[WEX_MAX_FILTERS];
     int last; // index of the last compression filter or of the first undecodable one
     int ok;
+    int height; // the image /Height, -1 when missing or not an integer
 };
+
+// The CCITTFaxDecode parameter of a key (Columns is shared), null for other keys.
+static int *fax_field(pdc_fax_parms *fp, const char *key)
+{
+    static const struct
+    {
+        const char *name;
+        int pdc_fax_parms::*field;
+    } keys[] = {{"K", &pdc_fax_parms::k},
+                {"EndOfLine", &pdc_fax_parms::endofline},
+                {"EncodedByteAlign", &pdc_fax_parms::encodedbytealign},
+                {"Rows", &pdc_fax_parms::rows},
+                {"EndOfBlock", &pdc_fax_parms::endofblock},
+                {"BlackIs1", &pdc_fax_parms::blackis1},
+                {"DamagedRowsBeforeError", &pdc_fax_parms::damagedrowsbeforeerror}};
+    for (const auto &k : keys)
+        if (strcmp(key, k.name) == 0)
+            return &(fp->*k.field);
+    return NULL;
+}
 
 static void read_dparms(wex_context *ctx, wex_dparms *dp)
 {
@@ -416,7 +437,15 @@ static void read_dparms(wex_context *ctx, wex_dparms *dp)
             field = &dp->predictor;
         else if (strcmp(k, "EarlyChange") == 0)
             field = &dp->earlychange;
+        else
+            field = fax_field(&dp->fax, k);
         wex_next_token(ctx);
+        if (field != NULL && (s->type == wex_t_true || s->type == wex_t_false))
+        {
+            *field = s->type == wex_t_true;
+            wex_next_token(ctx);
+            continue;
+        }
         if (field != NULL)
         {
             int v;
@@ -425,6 +454,8 @@ static void read_dparms(wex_context *ctx, wex_dparms *dp)
                 if (isbpc && v != 1 && v != 2 && v != 4 && v != 8 && v != 16)
                     wex_format_error(ctx, "pdp_istr", 3);
                 *field = v;
+                if (field == &dp->columns)
+                    dp->fax.columns = v;
                 continue;
             }
         }
@@ -445,7 +476,9 @@ static void chain_info(wex_context *ctx, const fileloc *dict, filter_chain *fc)
         fc->dp[i].columns = 1;
         fc->dp[i].predictor = 1;
         fc->dp[i].earlychange = 1;
+        pdc_fax_dflt_parms(&fc->dp[i].fax);
     }
+    fc->height = -1;
     fc->last = -1;
     fc->ok = 1;
     wex_set_fileloc(ctx, dict);
@@ -502,12 +535,27 @@ static void chain_info(wex_context *ctx, const fileloc *dict, filter_chain *fc)
         }
     }
     for (int i = 0; i < fc->n; ++i)
+        if (fc->code[i] == f_ccitt)
+        {
+            int h;
+            wex_set_fileloc(ctx, dict);
+            int found = wex_dict_get(ctx, "Height");
+            if (!found)
+            {
+                wex_set_fileloc(ctx, dict);
+                found = wex_dict_get(ctx, "H"); // inline images
+            }
+            if (found && wex_try_get_int(ctx, &h))
+                fc->height = h;
+            break;
+        }
+    for (int i = 0; i < fc->n; ++i)
     {
         int c = fc->code[i];
-        int decodable = c == f_a85 || c == f_ahx || c == f_rl || c == f_crypt;
+        int decodable = c == f_a85 || c == f_ahx || c == f_rl || c == f_crypt || c == f_ccitt ||
+                        c == f_dct;
         if (c == f_flate || c == f_lzw)
             decodable = wex_predictor_supported(ctx, fc->dp[i].predictor);
-        // fax and JPEG data are decoded with the image import, not here
         if (!decodable)
         {
             fc->ok = 0;
@@ -542,7 +590,8 @@ int wex_stream_filters_supported(wex_context *ctx)
 
 // The stage becomes the top before its set-up runs, so that a failing set-up is released
 // with the chain.
-static void add_stage(wex_context *ctx, wex_istr *volatile *top, int code, const wex_dparms *dp)
+static void add_stage(wex_context *ctx, wex_istr *volatile *top, int code, const wex_dparms *dp,
+                      int height)
 {
     wex_istr *s = wex_istr_alloc(ctx, "wex_istr_new");
     s->up = *top;
@@ -555,6 +604,8 @@ static void add_stage(wex_context *ctx, wex_istr *volatile *top, int code, const
     case f_rl: wex_init_rl(s); break;
     case f_flate: wex_init_flate(s, dp); break;
     case f_lzw: wex_init_lzw(s, dp); break;
+    case f_dct: wex_init_dct(s); break;
+    case f_ccitt: wex_init_ccitt(s, &dp->fax, height); break;
     default: PDC_ASSERT(ctx->pdc, 0); break;
     }
 }
@@ -576,7 +627,10 @@ wex_istr *wex_istr_open(wex_context *ctx, int flags)
     if (!fc.ok && !partial && !keep_last)
         return NULL;
     wex_istr *raw = wex_istr_native(ctx);
-    if (raw == NULL || raw->rawlen == 0)
+    int fax = 0; // empty fax data still decode to white rows
+    for (int i = 0; i < fc.n; ++i)
+        fax |= fc.code[i] == f_ccitt;
+    if (raw == NULL || (raw->rawlen == 0 && !fax))
         return raw;
     int stop = fc.n;
     if (keep_last && fc.last >= 0)
@@ -595,7 +649,7 @@ wex_istr *wex_istr_open(wex_context *ctx, int flags)
     {
         for (int i = 0; i < stop; ++i)
             if (fc.code[i] != f_crypt)
-                add_stage(ctx, &top, fc.code[i], &fc.dp[i]);
+                add_stage(ctx, &top, fc.code[i], &fc.dp[i], fc.height);
     }
     if (pdc_catch_intern(pdc))
     {
@@ -613,6 +667,8 @@ static double stage_ratio(int kind)
     case wex_kind_flate: return 1100.0;
     case wex_kind_lzw: return 4200.0;
     case wex_kind_rl: return 64.0;
+    case wex_kind_ccitt: return 2000.0;
+    case wex_kind_dct: return 1000.0;
     default: return 1.0;
     }
 }

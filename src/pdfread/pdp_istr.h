@@ -3,6 +3,7 @@
 #define VELLOX_PDP_ISTR_H
 
 #include "pdfread/pdp_priv.h"
+#include "pdfimport/wex_filters.h"
 
 typedef int (*wex_istr_fillproc)(wex_istr *s, pdc_byte *buf, int n);
 typedef void (*wex_istr_closeproc)(wex_istr *s);
@@ -46,6 +47,7 @@ struct wex_dparms
     int columns;
     int predictor;
     int earlychange;
+    pdc_fax_parms fax; // CCITTFaxDecode only
 };
 
 wex_istr *wex_istr_alloc(wex_context *ctx, const char *caller);

@@ -13,6 +13,7 @@ struct pdc_file;
 struct wex_source;
 struct wex_xref;
 struct wex_istr;
+struct pdc_output;
 
 // Token types of the tokenizer.
 enum
@@ -88,6 +89,36 @@ struct wex_srcfile
     int repair;
 };
 
+// The type descriptor at the head of a record hung on a cross-reference entry (after its
+// int type): type 1 page, 2 page-tree node, 3 object stream. `reset` runs when the output
+// numbering is reset without release (it may free the record and clear *slot), `release`
+// when the entry drops the record, `copy` writes the object in place of the generic copier.
+struct wex_context;
+struct wex_rtti
+{
+    int type;
+    void (*reset)(wex_context *ctx, void **slot);
+    void (*release)(wex_context *ctx, void *rec);
+    void (*copy)(pdc_output *out, wex_context *ctx, void *rec, int mode);
+};
+// The head every record but an object stream begins with.
+struct wex_rec_head
+{
+    int type;
+    const wex_rtti *rtti;
+};
+
+// The standards a source claims (filled once on request).
+struct wex_conformance
+{
+    int cached;
+    int pdfa;
+    int pdfx[3]; // part, variant, year
+    int pdfvt;
+    int pdfua;
+    int pdfe;
+};
+
 // One import context per source document.
 struct wex_context
 {
@@ -99,6 +130,15 @@ struct wex_context
     int textconv;
     int relen_active; // stream lengths were measured by a rebuild (wex_recomputed_length)
     void *pctx; // content-parser page context of the object query
+
+    // the copier's numbering mode 1
+    long (*objnum_hook)(void *data, int objnum);
+    void *hook_data;
+    // measured data lengths of stream objects (optimizer, linearizer), -1 unknown
+    int64_t *streamlen;
+    int nstreamlen;
+    wex_conformance conf;
+    int pages_numbered; // every page of the tree has its page number
 };
 
 // ---- context and errors ------------------------------------------------------------------
@@ -265,7 +305,7 @@ wex_istr *wex_istr_splice_contents(wex_context *ctx, const pdc_byte *prefix, int
 uint64_t wex_contents_length(wex_context *ctx, const fileloc *loc);
 // The filter chain of the stream dictionary at the current value: the index of its last
 // compression filter or of the first one that cannot be decoded (-1 for none), and 1 in *ok
-// when all can be decoded. Fax and JPEG data are not decoded by the reader yet.
+// when all can be decoded.
 void wex_stream_filter_info(wex_context *ctx, int *last, int *ok);
 // 1 when every filter of the stream at the current value can be decoded.
 int wex_stream_filters_supported(wex_context *ctx);

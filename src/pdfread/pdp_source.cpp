@@ -18,6 +18,8 @@ static wex_source *new_source(wex_context *ctx, const char *name)
     s->filename = pdc_strdup(ctx->pdc, name);
     s->file.filename = s->filename;
     s->file.access = 4;
+    memset(&ctx->conf, 0, sizeof ctx->conf);
+    ctx->conf.pdfx[2] = 2001;
     wex_src_reset_blocks(s);
     return s;
 }
@@ -25,6 +27,12 @@ static wex_source *new_source(wex_context *ctx, const char *name)
 void wex_delete_source(wex_context *ctx)
 {
     ctx->pages_loaded = 0;
+    ctx->pages_numbered = 0;
+    memset(&ctx->conf, 0, sizeof ctx->conf);
+    ctx->conf.pdfx[2] = 2001;
+    pdc_free(ctx->pdc, ctx->streamlen);
+    ctx->streamlen = NULL;
+    ctx->nstreamlen = 0;
     wex_source *s = ctx->src;
     if (s == NULL)
         return;

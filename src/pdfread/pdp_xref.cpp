@@ -35,9 +35,16 @@ static void release_data(wex_context *ctx, wex_xref_entry *e)
             s->cos = NULL;
             s->mode = 1;
         }
-        if (type == 3)
-            cos_release(ctx, (wex_cos *)e->data);
+        void *rec = e->data;
         e->data = NULL;
+        if (type == 3)
+            cos_release(ctx, (wex_cos *)rec);
+        else
+        {
+            const wex_rtti *rt = ((wex_rec_head *)rec)->rtti;
+            if (rt != NULL && rt->release != NULL)
+                rt->release(ctx, rec);
+        }
     }
 }
 
@@ -337,6 +344,12 @@ static void reset_entry(wex_context *ctx, wex_xref_entry *e, int release_all)
     e->outid = 0;
     if (e->data != NULL && release_all)
         release_data(ctx, e);
+    else if (e->data != NULL && *(int *)e->data != 3)
+    {
+        const wex_rtti *rt = ((wex_rec_head *)e->data)->rtti;
+        if (rt != NULL && rt->reset != NULL)
+            rt->reset(ctx, &e->data);
+    }
     // without release the loaded object streams stay: a second import reuses them
 }
 

@@ -289,7 +289,7 @@ TEST_F(ReaderTokens, DecodingStagesAndTheirFaults)
          "an illegal row tag"},
         {"/Filter /FlateDecode /DecodeParms << /Predictor 3 >>", Zlib("x"), "<none>", 0,
          "an unknown predictor cannot be decoded"},
-        {"/Filter /DCTDecode", "\xFF\xD8", "<none>", 0, "image filters come with the image import"},
+        {"/Filter /DCTDecode", "\xFF\xD8", "", 4392, "a JPEG that ends after its start marker"},
         {"/Filter [/FlateDecode /JPXDecode]", Zlib("jpx"), "<none>", 0, "a chain ending in JPX"},
         {"/Filter [/Crypt /ASCIIHexDecode]", "41>", "A", 0, "Crypt makes no stage"},
         {"/Filter []", "raw", "raw", 0, "an empty chain"},

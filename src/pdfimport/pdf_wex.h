@@ -1,0 +1,72 @@
+// Wex documents and pages: existing PDF documents opened through the API, and their pages
+// placed in generated documents as form XObjects. What the rest of the generator calls.
+#ifndef VELLOX_PDF_WEX_H
+#define VELLOX_PDF_WEX_H
+
+#include "api/pdf_lib.h"
+#include "pdfread/pdp_reader.h"
+
+struct wex_korb;
+
+// One open page of a wex document: an image handle whose form XObject shows the page.
+struct pdf_wexpage
+{
+    int handle;   // image handle, -1 for a free entry
+    int srcpage;  // object number of the page in the source
+    int pagenum;  // its page number
+    int boxcode;  // box in use (wex box codes)
+    int clone;    // opened with cloneboxes
+    int rotation; // the source page's rotation in degrees
+    double width, height;
+};
+static_assert(std::is_trivially_destructible_v<pdf_wexpage>);
+
+// One open wex document; the "WEX document" handle is its slot. A slot is free while its
+// context is null.
+struct pdf_wex
+{
+    int infomode;
+    wex_context *ctx;
+    pdc_byte *filecopy; // "inmemory": the bytes the source reads
+    wex_korb *korb;
+    int profile_state; // output-intent profile check: 0 to do, 1 nothing, 2 consistent, 3 not
+    int profile_n;
+    int profile_components;
+    char *filename;    // the name opened, owned; null for callback sources
+    int locked;        // the virtual file of that name is locked
+    pdf_wexpage *pages; // owned
+    int npages, pagecap;
+};
+static_assert(std::is_trivially_destructible_v<pdf_wex>);
+
+// 0 for a valid document handle, else 1118. Does not raise.
+int pdf_validate_wexdoc(PDF *p, int doc);
+// The record of a document handle (1118 for a bad one).
+pdf_wex *pdf_wexdoc_of(PDF *p, int doc);
+// The query context of a document; the handle is not checked.
+wex_korb *pdf_get_wex_korb(PDF *p, int doc);
+
+int pdf__open_wex_document(PDF *p, const char *filename, const char *optlist);
+int pdf__open_wex_callback(PDF *p, void *opaque, long filesize,
+                           size_t (*readproc)(void *opaque, void *buffer, size_t size),
+                           int (*seekproc)(void *opaque, long offset), const char *optlist);
+void pdf__close_wex_document(PDF *p, int doc);
+
+// Closes every page of a document that is still open. Does not raise.
+void pdf_wex_close_pages(PDF *p, int doc);
+// 0 for a valid page handle, else 1118. Does not raise.
+int pdf_validate_wexpage(PDF *p, int page);
+// The record of a page handle and its document (1118 for a bad one).
+pdf_wexpage *pdf_wexpage_of(PDF *p, int page, int *doc);
+
+const char *pdf__get_wex_parameter(PDF *p, const char *key, int doc, int page, int *len);
+double pdf__get_wex_value(PDF *p, const char *key, int doc, int page);
+// The version text of a version code: "1.7", "1.7ext3", "2.0", else "Unknown PDF version".
+const char *pdf_wex_version_text(int code);
+
+// At the end of every output document: objects are copied anew into the next. Does not raise.
+void pdf_wex_reset_copies(PDF *p);
+// At library deletion: closes every document. Does not raise.
+void pdf_cleanup_wex(PDF *p);
+
+#endif

@@ -1,0 +1,521 @@
+// The object copier: values of a source document streamed token by token into the output,
+// references renumbered, referenced objects queued and written later under their new
+// numbers, streams copied with their data undecoded and their filters kept.
+#include "pdfimport/wex_import.h"
+
+#include <string.h>
+
+#include "output/pdc_output.h"
+#include "pdfread/pdp_priv.h"
+
+namespace
+{
+
+void copy_value(pdc_output *out, wex_context *ctx, int mode, int flags, int depth);
+
+void nesting_check(wex_context *ctx, int depth)
+{
+    if (depth > WEX_MAX_NESTING)
+        wex_format_error(ctx, "wex_copy", 1);
+}
+
+int name_is(wex_context *ctx, const char *name)
+{
+    int len = 0;
+    const pdc_byte *b = wex_tok_bytes(ctx, &len);
+    return (size_t)len == strlen(name) && memcmp(b, name, (size_t)len) == 0;
+}
+
+void put_token_name(pdc_output *out, wex_context *ctx)
+{
+    int len = 0;
+    const pdc_byte *b = wex_tok_bytes(ctx, &len);
+    // an empty name stays empty: a length of 0 would read up to the zero byte
+    pdc_put_pdfname(out, len > 0 ? (const char *)b : "", (size_t)len);
+}
+
+void copy_array_items(pdc_output *out, wex_context *ctx, int mode, int depth)
+{
+    wex_source *s = ctx->src;
+    // the reader stands on the first item
+    for (int i = 0; s->type != wex_t_arr_close; ++i)
+    {
+        if (s->type == wex_t_eod)
+            wex_error(ctx, 4362, NULL, NULL);
+        if (i > 0 && i % 49 == 0)
+            pdc_putc(out, '\n');
+        copy_value(out, ctx, mode, i > 0 ? wex_cf_space : 0, depth);
+    }
+    wex_next_token(ctx);
+    pdc_putc(out, ']');
+}
+
+void copy_dict_entry(pdc_output *out, wex_context *ctx, int mode, int depth)
+{
+    put_token_name(out, ctx);
+    wex_next_token(ctx);
+    copy_value(out, ctx, mode, wex_cf_space, depth);
+}
+
+// An integer value (also through a reference); the reader moves past it when it is one.
+int take_int(wex_context *ctx, int *v)
+{
+    return wex_try_get_int(ctx, v);
+}
+
+// Copies the entries of the dictionary whose first key is at the reader. Returns the stream
+// length when the dictionary belongs to a stream, else -1; the reader ends after ">>".
+int64_t copy_dict_body(pdc_output *out, wex_context *ctx, int mode, int flags, int depth)
+{
+    wex_source *s = ctx->src;
+    int objid = s->cur_objid;
+    int64_t R = -1;
+    if (ctx->relen_active)
+        R = wex_recomputed_length(ctx, objid);
+    int has_filter = 0, crypt_dropped = 0;
+    int have_l1 = 0, have_l2 = 0, have_l3 = 0, held_len = 0;
+    int l1 = 0, l2 = 0, l3 = 0;
+    int64_t stated = -1, length = -1;
+    int have_length = 0;
+    fileloc dparms;
+    wex_fileloc_init(&dparms);
+    for (int i = 0; s->type != wex_t_dict_close; ++i)
+    {
+        if (s->type == wex_t_eod)
+            wex_error(ctx, 4362, NULL, NULL);
+        if (s->type != wex_t_name)
+            wex_token_error(ctx, wex_t_name);
+        if (i > 0 && i % 49 == 0)
+            pdc_putc(out, '\n');
+        if (name_is(ctx, "Filter"))
+        {
+            has_filter = 1;
+            wex_next_token(ctx);
+            if (!(flags & wex_cf_effcrypt))
+            {
+                pdc_puts(out, "/Filter");
+                copy_value(out, ctx, mode, wex_cf_space, depth);
+            }
+            else if (s->type == wex_t_name)
+            {
+                if (name_is(ctx, "Crypt"))
+                    crypt_dropped = 1;
+                else
+                {
+                    pdc_puts(out, "/Filter");
+                    put_token_name(out, ctx);
+                }
+                wex_next_token(ctx);
+            }
+            else if (s->type == wex_t_arr_open)
+            {
+                pdc_puts(out, "/Filter[");
+                wex_next_token(ctx);
+                if (s->type == wex_t_name && name_is(ctx, "Crypt"))
+                {
+                    crypt_dropped = 1;
+                    wex_next_token(ctx);
+                }
+                copy_array_items(out, ctx, mode, depth + 1);
+            }
+            else
+            {
+                pdc_puts(out, "/Filter");
+                copy_value(out, ctx, mode, wex_cf_space, depth);
+            }
+            continue;
+        }
+        if (name_is(ctx, "Length1"))
+        {
+            wex_next_token(ctx);
+            if (R >= 0 && take_int(ctx, &l1))
+                have_l1 = 1;
+            else
+            {
+                pdc_puts(out, "/Length1");
+                copy_value(out, ctx, mode, wex_cf_space, depth);
+            }
+            continue;
+        }
+        if (name_is(ctx, "Length2"))
+        {
+            wex_next_token(ctx);
+            pdc_puts(out, "/Length2");
+            if (take_int(ctx, &l2))
+            {
+                have_l2 = 1;
+                pdc_printf(out, " %d", l2);
+            }
+            else
+                copy_value(out, ctx, mode, wex_cf_space, depth);
+            continue;
+        }
+        if (name_is(ctx, "Length3"))
+        {
+            wex_next_token(ctx);
+            if (R >= 0 && take_int(ctx, &l3))
+                have_l3 = 1;
+            else
+            {
+                pdc_puts(out, "/Length3");
+                copy_value(out, ctx, mode, wex_cf_space, depth);
+            }
+            continue;
+        }
+        if (name_is(ctx, "Length"))
+        {
+            wex_next_token(ctx);
+            int v = 0;
+            if (take_int(ctx, &v))
+            {
+                stated = v;
+                have_length = 1;
+                length = R >= 0 ? R : v;
+                if (flags & wex_cf_stream)
+                    held_len = 1;
+                else
+                    pdc_printf(out, "/Length %lld", (long long)length);
+            }
+            else
+            {
+                pdc_puts(out, "/Length");
+                copy_value(out, ctx, mode, wex_cf_space, depth);
+            }
+            continue;
+        }
+        if ((flags & wex_cf_notype) && name_is(ctx, "Type"))
+        {
+            wex_next_token(ctx);
+            wex_skip_object(ctx, NULL);
+            continue;
+        }
+        if ((flags & wex_cf_effcrypt) && name_is(ctx, "DecodeParms"))
+        {
+            wex_next_token(ctx);
+            wex_get_fileloc(ctx, &dparms);
+            wex_skip_object(ctx, NULL);
+            continue;
+        }
+        copy_dict_entry(out, ctx, mode, depth);
+    }
+    fileloc after;
+    if (have_l1)
+    {
+        int v = l1;
+        if (!has_filter && !have_l2 && !have_l3 && R >= 0)
+            v = (int)R;
+        pdc_printf(out, "/Length1 %d", v);
+    }
+    if (have_l3)
+    {
+        // a Type 1 font program whose trailer part absorbs a repaired length
+        if (R >= 0 && have_length && stated != R && !has_filter && l2 > 0 && l3 > 0 &&
+            (int64_t)l1 + l2 + l3 == stated)
+        {
+            int64_t d = stated - R;
+            if (d >= -10 && d <= 10 && l3 - d >= 0)
+                l3 = (int)(l3 - d);
+        }
+        pdc_printf(out, "/Length3 %d", l3);
+    }
+    if (wex_fileloc_valid(&dparms))
+    {
+        wex_next_token(ctx);
+        wex_get_fileloc(ctx, &after);
+        wex_set_fileloc(ctx, &dparms);
+        if (!crypt_dropped)
+        {
+            pdc_puts(out, "/DecodeParms");
+            copy_value(out, ctx, mode, wex_cf_space, depth);
+        }
+        else if (s->type == wex_t_arr_open)
+        {
+            pdc_puts(out, "/DecodeParms[");
+            wex_next_token(ctx);
+            if (s->type != wex_t_arr_close)
+                wex_skip_object(ctx, NULL);
+            copy_array_items(out, ctx, mode, depth + 1);
+        }
+        wex_set_fileloc(ctx, &after);
+    }
+    else
+        wex_next_token(ctx);
+    if (s->type != wex_t_stream)
+    {
+        if (held_len)
+            pdc_printf(out, "/Length %lld", (long long)length);
+        return -1;
+    }
+    if (!have_length || length < 0)
+    {
+        if (R < 0)
+            wex_error(ctx, 4360, NULL, NULL);
+        length = R;
+        if (!(flags & wex_cf_stream))
+            pdc_printf(out, "/Length %lld", (long long)length);
+    }
+    return length;
+}
+
+void copy_value(pdc_output *out, wex_context *ctx, int mode, int flags, int depth)
+{
+    wex_source *s = ctx->src;
+    nesting_check(ctx, depth);
+    switch (s->type)
+    {
+    case wex_t_integer:
+    case wex_t_real:
+    {
+        if (flags & wex_cf_space)
+            pdc_putc(out, ' ');
+        int len = 0;
+        const pdc_byte *b = wex_tok_bytes(ctx, &len);
+        pdc_write(out, b, (size_t)len);
+        break;
+    }
+    case wex_t_stringv:
+    {
+        int len = 0;
+        const pdc_byte *b = wex_tok_bytes(ctx, &len);
+        if (len == 0)
+            pdc_put_pdfstring(out, "", 0);
+        else
+            pdc_put_pdfstring(out, (const char *)b, (size_t)len);
+        break;
+    }
+    case wex_t_name:
+        put_token_name(out, ctx);
+        break;
+    case wex_t_arr_open:
+        pdc_putc(out, '[');
+        wex_next_token(ctx);
+        copy_array_items(out, ctx, mode, depth + 1);
+        return;
+    case wex_t_dict_open:
+    {
+        pdc_puts(out, "<<");
+        wex_next_token(ctx);
+        int64_t len = copy_dict_body(out, ctx, mode, flags, depth + 1);
+        if (len == -1 || !(flags & wex_cf_stream))
+            pdc_puts(out, ">>");
+        return;
+    }
+    case wex_t_false:
+    case wex_t_null:
+    case wex_t_true:
+        if (flags & wex_cf_space)
+            pdc_putc(out, ' ');
+        pdc_puts(out, s->type == wex_t_false ? "false" : s->type == wex_t_true ? "true" : "null");
+        break;
+    case wex_t_ref:
+    {
+        if (flags & wex_cf_space)
+            pdc_putc(out, ' ');
+        int v = 0;
+        if (wex_try_get_int(ctx, &v))
+        {
+            pdc_printf(out, "%d", v);
+            return;
+        }
+        wex_copy_reference(out, ctx, (int)s->ival, wex_tok_refgen(ctx), mode);
+        break;
+    }
+    default:
+        wex_unexpected_token(ctx);
+        return;
+    }
+    wex_next_token(ctx);
+}
+
+} // namespace
+
+void wex_set_objnum_hook(wex_context *ctx, void *data, wex_objnum_hook_fp hook)
+{
+    ctx->hook_data = data;
+    ctx->objnum_hook = hook;
+}
+
+void wex_copy_value(pdc_output *out, wex_context *ctx, int mode, int flags)
+{
+    copy_value(out, ctx, mode, flags, 0);
+}
+
+void wex_copy_reference(pdc_output *out, wex_context *ctx, int n, int gen, int mode)
+{
+    switch (mode)
+    {
+    case wex_num_source:
+        pdc_printf(out, "%d %d R", n, gen);
+        return;
+    case wex_num_hook:
+        PDC_ASSERT(ctx->pdc, ctx->objnum_hook != NULL);
+        pdc_printf(out, "%ld 0 R", ctx->objnum_hook(ctx->hook_data, n));
+        return;
+    case wex_num_output:
+    {
+        // a reference to nothing reads as null: it is written as such
+        int t = n >= 1 && n < wex_xref_count(ctx) ? wex_xref_get_type(ctx, n, -1) : -1;
+        if (t != 1 && t != 2)
+        {
+            pdc_puts(out, "null");
+            return;
+        }
+        int id = wex_xref_get_outid(ctx, n);
+        if (id == 0)
+        {
+            id = pdc_alloc_id(out);
+            wex_xref_set_outid(ctx, n, id);
+            wex_xref_enqueue(ctx, n);
+        }
+        pdc_printf(out, "%d 0 R", id);
+        return;
+    }
+    default:
+        PDC_ASSERT(ctx->pdc, 0);
+        return;
+    }
+}
+
+void wex_copy_stream(pdc_output *out, wex_context *ctx)
+{
+    wex_source *s = ctx->src;
+    pdc_core *pdc = ctx->pdc;
+    int objid = s->cur_objid;
+    int code = s->file.cryptcode;
+    int A = s->cd != NULL && (code == 4 || code == 9 || code == 11) && !s->file.attachments_only;
+    int O = pdc_output_crypt_is_aes(out);
+    int lengthid = 0;
+    fileloc dict;
+    wex_get_fileloc(ctx, &dict);
+    if (A && !O)
+    {
+        // the copied data lose the initialisation vector and the padding
+        if (ctx->streamlen != NULL && objid > 0 && objid < ctx->nstreamlen &&
+            ctx->streamlen[objid] >= 0)
+            pdc_printf(out, "/Length %lld", (long long)ctx->streamlen[objid]);
+        else
+        {
+            lengthid = pdc_alloc_id(out);
+            pdc_printf(out, "/Length %ld 0 R", (long)lengthid);
+        }
+    }
+    else
+    {
+        int64_t L = -1;
+        if (ctx->relen_active)
+            L = wex_recomputed_length(ctx, objid);
+        if (L < 0)
+        {
+            if (wex_dict_get(ctx, "Length") && s->type == wex_t_integer)
+                L = wex_tok_int64(ctx);
+            wex_set_fileloc(ctx, &dict);
+        }
+        if (L < 0)
+            wex_error(ctx, 4360, NULL, NULL);
+        if (O && !A)
+            L = L - L % 16 + 32;
+        pdc_printf(out, "/Length %lld", (long long)L);
+    }
+    pdc_puts(out, ">>");
+    wex_set_fileloc(ctx, &dict);
+    wex_istr *volatile in = NULL;
+    volatile int level = pdc_get_compresslevel(out);
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        in = wex_istr_native(ctx);
+        pdc_set_compresslevel(out, 0);
+        pdc_begin_pdfstream(out);
+        pdc_byte buf[32768];
+        for (;;)
+        {
+            int got = wex_istr_read(in, buf, (int)sizeof buf);
+            if (got <= 0)
+                break;
+            pdc_write(out, buf, (size_t)got);
+        }
+        pdc_end_pdfstream(out, NULL);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        wex_istr_delete(in);
+        pdc_set_compresslevel(out, level);
+        pdc_rethrow(pdc);
+    }
+    wex_istr_delete(in);
+    pdc_set_compresslevel(out, level);
+    pdc_end_obj(out);
+    if (lengthid != 0)
+        pdc_put_pdfstream_length(out, lengthid);
+}
+
+int wex_copy_object(pdc_output *out, wex_context *ctx, int n, int mode)
+{
+    wex_source *s = ctx->src;
+    void *rec = wex_xref_get_data(ctx, n);
+    if (rec != NULL && *(int *)rec != 3)
+    {
+        const wex_rtti *rt = ((wex_rec_head *)rec)->rtti;
+        if (rt != NULL && rt->copy != NULL)
+        {
+            rt->copy(out, ctx, rec, mode);
+            pdc_end_obj(out);
+            return 1;
+        }
+    }
+    int flags = s->file.attachments_only ? wex_cf_stream | wex_cf_effcrypt : wex_cf_stream;
+    wex_goto_object(ctx, n);
+    wex_copy_value(out, ctx, mode, flags);
+    if (s->type != wex_t_stream)
+    {
+        pdc_end_obj(out);
+        return 1;
+    }
+    wex_goto_object(ctx, n);
+    wex_copy_stream(out, ctx);
+    return 2;
+}
+
+int wex_copy_pending(pdc_output *out, wex_context *ctx)
+{
+    wex_source *s = ctx->src;
+    int n = wex_xref_dequeue(ctx);
+    if (n == -1)
+        return 0;
+    wex_goto_object(ctx, n);
+    int stream = 0;
+    if (s->type == wex_t_dict_open)
+    {
+        wex_skip_object(ctx, NULL);
+        stream = s->type == wex_t_stream;
+    }
+    // streams never go into an object stream
+    if (stream)
+        pdc_channel_push_plain(out);
+    pdc_begin_obj(out, wex_xref_get_outid(ctx, n));
+    int r = wex_copy_object(out, ctx, n, wex_num_output);
+    if (stream)
+        pdc_channel_pop(out);
+    return r;
+}
+
+void wex_copy_release_pending(pdc_output *out, wex_context *ctx)
+{
+    if (ctx->src == NULL)
+        return;
+    for (;;)
+    {
+        int n = wex_xref_dequeue(ctx);
+        if (n == -1)
+            break;
+        int id = wex_xref_get_outid(ctx, n);
+        if (id > 0)
+            pdc_free_objid(out, id);
+        wex_xref_set_outid(ctx, n, 0);
+    }
+}
+
+void wex_reset_copy_state(wex_context *ctx)
+{
+    wex_xref_reset_outids(ctx, 0);
+    ctx->pages_numbered = 0;
+}

@@ -1,0 +1,410 @@
+// Wex documents: the per-library array of open source documents, their open calls with all
+// their checks, closing, the reset at the end of each output document and the cleanup.
+#include "pdfimport/pdf_wex.h"
+
+#include <string.h>
+
+#include "api/pdf_api.h"
+#include "api/pdf_errtab.h"
+#include "api/pdf_hypertext.h"
+#include "api/pdf_params.h"
+#include "core/pdc_logg.h"
+#include "options/pdc_file.h"
+#include "options/pdc_filename.h"
+#include "options/pdc_keyword.h"
+#include "options/pdc_optlist.h"
+#include "options/pdc_resource.h"
+#include "options/pdc_virtfile.h"
+#include "pdfimport/wex_import.h"
+#include "pdfimport/wex_korb.h"
+#include "tagged/pdf_tagged.h"
+
+#define WEX_INITIAL_SLOTS 16
+#define UNSUP PDC_OPTF_UNSUPPORTED
+
+namespace
+{
+
+constexpr pdc_keyword_entry checktags_keylist[] = {
+    {"none", 0}, {"strict", 1}, {"relaxed", 2}, {nullptr, 0}};
+constexpr pdc_keyword_entry reqmode_keylist[] = {{"minimum", 0}, {"full", 2}, {nullptr, 0}};
+constexpr pdc_keyword_entry repair_keylist[] = {
+    {"force", wex_repair_force}, {"auto", wex_repair_auto}, {"none", wex_repair_none}, {nullptr, 0}};
+
+// Structure and layer import of source documents are not built: their options are refused.
+constexpr pdc_option_def pdf_open_wex_options[] = {
+    {"checktags", pdc_keywordlist, UNSUP, 1, 1, 0.0, 0.0, checktags_keylist, 0},
+    {"usetags", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"processtags", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"uselayers", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"parenttitle", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"parentlayer", pdc_layerhandle, UNSUP, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"infomode", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"inmemory", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"wexwarning", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"wexstrict", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"password", pdc_stringlist, 0, 1, 1, 0.0, 65535.0, nullptr, 0},
+    {"requiredmode", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, reqmode_keylist, 0},
+    {"repair", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, repair_keylist, 0},
+    {"checkoutputintentprofile", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0},
+    PDC_OPT_TERMINATE};
+static_assert(pdc_check_option_table(pdf_open_wex_options));
+
+// Options of one open, as read.
+struct open_opts
+{
+    int usetags;
+    int infomode;
+    int inmemory;
+    int strict;
+    const char *password;
+    int reqmode;
+    int repair;
+    int checkprofile;
+    int raise;
+};
+
+void grow_wex(PDF *p)
+{
+    pdc_core *pdc = p->pdc;
+    int cap = p->wexdocs_capacity == 0 ? WEX_INITIAL_SLOTS : 2 * p->wexdocs_capacity;
+    size_t bytes = pdc_mul_size(pdc, (size_t)cap, sizeof(pdf_wex *), "pdf_grow_wex");
+    pdf_wex **a = (pdf_wex **)pdc_realloc(pdc, p->wexdocs, bytes, "pdf_grow_wex");
+    for (int i = p->wexdocs_capacity; i < cap; ++i)
+        a[i] = NULL;
+    p->wexdocs = a;
+    p->wexdocs_capacity = cap;
+}
+
+// The first free slot, with a record; raises 1000.
+int take_slot(PDF *p)
+{
+    int i = 0;
+    while (i < p->wexdocs_capacity && p->wexdocs[i] != NULL && p->wexdocs[i]->ctx != NULL)
+        ++i;
+    if (i == p->wexdocs_capacity)
+        grow_wex(p);
+    if (p->wexdocs[i] == NULL)
+        p->wexdocs[i] = (pdf_wex *)pdc_calloc(p->pdc, sizeof(pdf_wex), "pdf_init_wex");
+    return i;
+}
+
+// Empties a record. Does not raise.
+void release_wexdoc(PDF *p, pdf_wex *d)
+{
+    pdc_core *pdc = p->pdc;
+    if (d->locked && d->filename != NULL)
+        pdc_unlock_lorv(pdc, d->filename);
+    wex_korb_delete(d->korb);
+    wex_delete(d->ctx);
+    pdc_free(pdc, d->filecopy);
+    pdc_free(pdc, d->filename);
+    pdc_free(pdc, d->pages);
+    memset(d, 0, sizeof *d);
+}
+
+void read_options(PDF *p, const char *optlist, open_opts *o)
+{
+    pdc_option_result *res = NULL;
+    if (optlist != NULL && *optlist != 0)
+        res = pdc_parse_optionlist(p->pdc, optlist, pdf_open_wex_options, pdc_true);
+    int warn = 0;
+    pdc_get_optvalues("wexwarning", res, &warn, NULL);
+    o->raise = pdf_get_errorpolicy(p, res, warn ? 1 : 0) != 0;
+    o->usetags = pdf_tagged_is_active(p);
+    pdc_get_optvalues("usetags", res, &o->usetags, NULL);
+    o->inmemory = 0;
+    pdc_get_optvalues("inmemory", res, &o->inmemory, NULL);
+    o->strict = p->wexstrict;
+    pdc_get_optvalues("wexstrict", res, &o->strict, NULL);
+    char **pw = NULL;
+    o->password = pdc_get_optvalues("password", res, NULL, &pw) > 0 ? pw[0] : NULL;
+    o->reqmode = wex_korb_full;
+    pdc_get_optvalues("requiredmode", res, &o->reqmode, NULL);
+    o->repair = wex_repair_auto;
+    pdc_get_optvalues("repair", res, &o->repair, NULL);
+    o->checkprofile = 1;
+    pdc_get_optvalues("checkoutputintentprofile", res, &o->checkprofile, NULL);
+    if (pdc_get_optvalues("infomode", res, &o->infomode, NULL))
+    {
+        if (o->infomode)
+            o->reqmode = wex_korb_minimum;
+    }
+    else
+        o->infomode = o->reqmode != wex_korb_full;
+}
+
+// Wipes the password text of the option result (it stays in the call's memory).
+void wipe_password(open_opts *o)
+{
+    if (o->password != NULL)
+        memset((char *)o->password, 0, strlen(o->password));
+    o->password = NULL;
+}
+
+// The checks after the source opened: 1, or 0 with the error recorded.
+int check_source(PDF *p, pdf_wex *d, const open_opts *o)
+{
+    pdc_core *pdc = p->pdc;
+    wex_context *ctx = d->ctx;
+    const char *fname = wex_get_filename(ctx);
+    if (p->pdfua != 0 && !o->usetags)
+    {
+        pdc_set_errmsg(pdc, PDF_E_PDFUA_OPTION_NOT_ALLOWED, "usetags=false", NULL, NULL, NULL);
+        return 0;
+    }
+    const wex_srcfile *sf = wex_get_srcfile(ctx);
+    if (sf->access == 0 && !o->infomode)
+    {
+        if (sf->cryptcode == -1 || sf->foreign_handler)
+        {
+            // the reader's own message on the method stands
+            if (pdc_get_errnum(pdc) == 0)
+                pdc_set_errmsg(pdc, PDF_E_PDI_ENCRYPTED_PDF_DOCUMENT, fname, NULL, NULL, NULL);
+        }
+        else
+            pdc_set_errmsg(pdc, PDF_E_PDI_WRONG_MISSING_MASTER, fname, NULL, NULL, NULL);
+        return 0;
+    }
+    if (sf->access == 0)
+        return 1; // an info-mode open of a locked document reads nothing more
+    d->korb = wex_korb_new(pdc, ctx, o->reqmode);
+    // a dynamic XFA form has no pages of its own to show
+    double num;
+    int xfa = wex_korb_path(d->korb, "/Root/AcroForm/XFA", 0, &num, NULL);
+    if ((xfa == wex_kind_array || xfa == wex_kind_dict) &&
+        wex_korb_path(d->korb, "/Root/NeedsRendering", 0, &num, NULL) != wex_kind_notfound)
+    {
+        pdc_set_errmsg(pdc, 4612, fname, NULL, NULL, NULL);
+        return 0;
+    }
+    return 1;
+}
+
+// Opens the source of a record from a file name: 1, or 0 with the error recorded.
+int open_file_source(PDF *p, pdf_wex *d, const char *filename, const open_opts *o)
+{
+    pdc_core *pdc = p->pdc;
+    char *fullname = (char *)pdc_malloc_tmp(pdc, PDC_FILENAMELEN, "pdf__open_wex_document",
+                                            NULL, NULL);
+    fullname[0] = 0;
+    pdc_file *fp = pdc_fsearch_fopen(pdc, filename, fullname, "PDF ", PDC_FILE_BINARY);
+    if (fp == NULL)
+        return 0;
+    if (o->inmemory && !pdc_file_isvirtual(fp))
+    {
+        size_t len = 0;
+        pdc_byte *volatile copy = NULL;
+        if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+        {
+            copy = pdc_freadall_copy(fp, (size_t *)&len);
+        }
+        if (pdc_catch_intern(pdc))
+        {
+            pdc_fclose(fp);
+            pdc_rethrow(pdc);
+            return 0;
+        }
+        pdc_fclose(fp);
+        d->filecopy = copy;
+        if (len == 0)
+        {
+            pdc_error(pdc, 4200, fullname, NULL, NULL, NULL); // whatever the policy
+            return 0;
+        }
+        fp = pdc_fopen(pdc, "-- memory --", NULL, d->filecopy, len, PDC_FILE_BINARY);
+        if (fp == NULL)
+            return 0;
+    }
+    // the source owns the file from here, also when the open fails
+    wex_open_source(d->ctx, fp, o->password, o->repair);
+    d->filename = pdc_strdup(pdc, filename);
+    d->locked = pdc_lock_lorv(pdc, filename);
+    return 1;
+}
+
+struct client_procs
+{
+    void *opaque;
+    long filesize;
+    size_t (*readproc)(void *opaque, void *buffer, size_t size);
+    int (*seekproc)(void *opaque, long offset);
+};
+
+int open_wex_internal(PDF *p, const char *filename, const client_procs *cb, const char *optlist)
+{
+    pdc_core *pdc = p->pdc;
+    open_opts o;
+    read_options(p, optlist, &o);
+    int slot = take_slot(p);
+    pdf_wex *d = p->wexdocs[slot];
+    d->ctx = wex_new(pdc);
+    d->infomode = o.infomode;
+    d->profile_state = o.checkprofile ? 0 : 2;
+    volatile int ok = 0;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        d->ctx->strict = o.strict;
+        if (filename != NULL)
+            ok = open_file_source(p, d, filename, &o);
+        else
+        {
+            static_assert(sizeof(long) == sizeof(int64_t), "client seek offsets are 64-bit");
+            wex_open_source_callback(d->ctx, cb->opaque, (int64_t)cb->filesize,
+                                     (wex_client_read)cb->readproc,
+                                     (wex_client_seek)cb->seekproc, o.password, o.repair);
+            ok = 1;
+        }
+        wipe_password(&o);
+        if (ok)
+            ok = check_source(p, d, &o);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        wipe_password(&o);
+        release_wexdoc(p, d);
+        int errnum = pdc_get_errnum(pdc);
+        if (o.raise || errnum == 1000 || errnum == 4200)
+            pdc_rethrow(pdc);
+        return -1;
+    }
+    if (!ok)
+    {
+        release_wexdoc(p, d);
+        if (o.raise)
+            pdc_rethrow(pdc);
+        return -1;
+    }
+    pdc_logg_cond(pdc, 1, trc_wex, "\tOpened WEX document %d: \"%s\"\n", slot,
+                  wex_get_filename(d->ctx));
+    return slot;
+}
+
+} // namespace
+
+int pdf_validate_wexdoc(PDF *p, int doc)
+{
+    return doc >= 0 && doc < p->wexdocs_capacity && p->wexdocs[doc] != NULL &&
+                   p->wexdocs[doc]->ctx != NULL
+               ? 0
+               : 1118;
+}
+
+pdf_wex *pdf_wexdoc_of(PDF *p, int doc)
+{
+    pdf_check_handle(p, doc, pdc_documenthandle);
+    return p->wexdocs[doc];
+}
+
+wex_korb *pdf_get_wex_korb(PDF *p, int doc)
+{
+    return p->wexdocs[doc]->korb;
+}
+
+int pdf__open_wex_document(PDF *p, const char *filename, const char *optlist)
+{
+    if (filename == NULL || *filename == 0)
+    {
+        pdc_error(p->pdc, 1100, "filename", NULL, NULL, NULL);
+        return -1;
+    }
+    return open_wex_internal(p, filename, NULL, optlist);
+}
+
+int pdf__open_wex_callback(PDF *p, void *opaque, long filesize,
+                           size_t (*readproc)(void *opaque, void *buffer, size_t size),
+                           int (*seekproc)(void *opaque, long offset), const char *optlist)
+{
+    if (readproc == NULL || seekproc == NULL)
+    {
+        pdc_error(p->pdc, 1100, readproc == NULL ? "readproc" : "seekproc", NULL, NULL, NULL);
+        return -1;
+    }
+    client_procs cb = {opaque, filesize, readproc, seekproc};
+    return open_wex_internal(p, NULL, &cb, optlist);
+}
+
+void pdf__close_wex_document(PDF *p, int doc)
+{
+    pdf_wex *d = pdf_wexdoc_of(p, doc);
+    pdf_wex_close_pages(p, doc);
+    release_wexdoc(p, d);
+}
+
+void pdf_wex_reset_copies(PDF *p)
+{
+    for (int i = 0; i < p->wexdocs_capacity; ++i)
+        if (p->wexdocs[i] != NULL && p->wexdocs[i]->ctx != NULL)
+        {
+            wex_reset_copy_state(p->wexdocs[i]->ctx);
+            // the pages' image handles end with the document
+            p->wexdocs[i]->npages = 0;
+        }
+}
+
+void pdf_cleanup_wex(PDF *p)
+{
+    for (int i = 0; i < p->wexdocs_capacity; ++i)
+        if (p->wexdocs[i] != NULL)
+        {
+            if (p->wexdocs[i]->ctx != NULL)
+                pdf_wex_close_pages(p, i);
+            release_wexdoc(p, p->wexdocs[i]);
+            pdc_free(p->pdc, p->wexdocs[i]);
+        }
+    pdc_free(p->pdc, p->wexdocs);
+    p->wexdocs = NULL;
+    p->wexdocs_capacity = 0;
+}
+
+// ---- API entries -------------------------------------------------------------------------------
+
+extern "C" int PDF_open_wex_document(PDF *p, const char *filename, int len, const char *optlist)
+{
+    if (!pdf_enter_api(p, pdf_fn_PDF_open_wex_document, "(p_%p, \"%T\", /*c*/%d, \"%T\")\n",
+                       (void *)p, filename, len, len, optlist, 0))
+        return pdf_refused_int(p, pdf_fn_PDF_open_wex_document);
+    const char *name = filename != NULL ? pdf_convert_filename(p, filename, len, 0) : NULL;
+    int h = pdf__open_wex_document(p, name, optlist);
+    return pdf_exit_int_api(p, pdf_fn_PDF_open_wex_document, h);
+}
+
+extern "C" int PDF_open_wex(PDF *p, const char *filename, const char *optlist, int len)
+{
+    if (!pdf_enter_api(p, pdf_fn_PDF_open_wex, "(p_%p, \"%T\", \"%T\", %d)\n", (void *)p, filename,
+                       len, optlist, 0, len))
+        return pdf_refused_int(p, pdf_fn_PDF_open_wex);
+    const char *name = filename != NULL ? pdf_convert_filename(p, filename, len, 0) : NULL;
+    int h = pdf__open_wex_document(p, name, optlist);
+    return pdf_exit_int_api(p, pdf_fn_PDF_open_wex, h);
+}
+
+extern "C" int PDF_open_wex_callback(PDF *p, void *opaque, long filesize,
+                                     size_t (*readproc)(void *opaque, void *buffer, size_t size),
+                                     int (*seekproc)(void *opaque, long offset),
+                                     const char *optlist)
+{
+    if (!pdf_enter_api(p, pdf_fn_PDF_open_wex_callback,
+                       "(p_%p, opaque_%p, %ld, readproc_%p, seekproc_%p \"%T\")\n", (void *)p,
+                       opaque, filesize, (void *)readproc, (void *)seekproc, optlist, 0))
+        return pdf_refused_int(p, pdf_fn_PDF_open_wex_callback);
+    int h = pdf__open_wex_callback(p, opaque, filesize, readproc, seekproc, optlist);
+    return pdf_exit_int_api(p, pdf_fn_PDF_open_wex_callback, h);
+}
+
+extern "C" void PDF_close_wex_document(PDF *p, int doc)
+{
+    if (!pdf_enter_api(p, pdf_fn_PDF_close_wex_document, "(p_%p, %d)\n", (void *)p, doc))
+        return;
+    pdf__close_wex_document(p, pdf_handle_arg(p, doc));
+    pdf_exit_api(p, pdf_fn_PDF_close_wex_document);
+}
+
+extern "C" void PDF_close_wex(PDF *p, int doc)
+{
+    if (!pdf_enter_api(p, pdf_fn_PDF_close_wex, "(p_%p, %d)\n", (void *)p, doc))
+        return;
+    pdf__close_wex_document(p, pdf_handle_arg(p, doc));
+    pdf_exit_api(p, pdf_fn_PDF_close_wex);
+}

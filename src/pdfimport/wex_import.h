@@ -1,0 +1,190 @@
+// What the import, the object query, the optimizer and the linearizer share of source
+// documents: the source page tree (page records with their inherited attributes, page
+// numbers, boxes and the display matrix), the object copier (values of a source written
+// into an output under new numbers) and the standards a source claims.
+// This is the header other subsystems include.
+#ifndef VELLOX_WEX_IMPORT_H
+#define VELLOX_WEX_IMPORT_H
+
+#include "core/pdc_geom.h"
+#include "pdfread/pdp_reader.h"
+
+struct pdc_output;
+
+// Deepest page tree and deepest nesting of arrays and dictionaries the walks accept; beyond
+// that a source is refused with 4302.
+#define WEX_MAX_TREE_DEPTH 256
+#define WEX_MAX_NESTING 512
+
+// ---- source page tree ------------------------------------------------------------------------
+
+// Bits of the attribute masks of a page record, one per key of a page-tree node.
+enum
+{
+    wex_pg_artbox = 0,
+    wex_pg_b = 1,
+    wex_pg_bleedbox = 2,
+    wex_pg_contents = 3,
+    wex_pg_count = 4,
+    wex_pg_cropbox = 5,
+    wex_pg_group = 6,
+    wex_pg_kids = 7,
+    wex_pg_mediabox = 8,
+    wex_pg_parent = 9,
+    wex_pg_resources = 10,
+    wex_pg_rotate = 11,
+    wex_pg_thumb = 12,
+    wex_pg_trimbox = 13,
+    wex_pg_type = 14
+};
+#define WEX_PG_BIT(k) (1u << (k))
+// CropBox, MediaBox, Resources, Rotate: what a page inherits from its ancestors.
+#define WEX_PG_MASK_INHERIT 0xd20u
+
+// Page box codes.
+enum
+{
+    wex_box_visible = 0,
+    wex_box_art = 1,
+    wex_box_bleed = 2,
+    wex_box_crop = 3,
+    wex_box_media = 4,
+    wex_box_trim = 5
+};
+
+// A visited kid of an intermediate node: its object number and the pages below it.
+struct wex_kid
+{
+    int objnum;
+    int pagecount;
+};
+
+// One visited page-tree node (a page or an intermediate /Pages node), hung on the node's
+// cross-reference entry and owned by it. Positions are those of the values in the source
+// (a reference stays a reference: callers follow it). Page records are dropped when the
+// output numbering is reset (they hold per-document numbers); node records live as long as
+// the source.
+struct wex_page
+{
+    int type; // 1 page, 2 intermediate node
+    const wex_rtti *rtti;
+    int objnum;
+    int parent;          // -1 for the root node
+    uint32_t present;    // WEX_PG_BIT mask of the attributes that apply
+    uint32_t inherited;  // of those, the ones that apply only through an ancestor
+    int rotation;        // quarter turns 0..3
+    int stub;            // made by page numbering, not read yet
+    int leaf;
+    int ninherited;
+    int busy;            // its kids are being walked: reaching it again is a cycle
+    pdc_rectangle mediabox;
+    pdc_rectangle *cropbox; // owned, null when none applies
+    fileloc *cropbox_loc;   // owned
+    fileloc mediabox_loc;
+    fileloc resources_loc;  // unset when no resources apply
+    int count;              // /Count of an intermediate node
+    int nkids, kids_visited;
+    fileloc kids_cursor;    // the next unvisited /Kids entry
+    wex_kid *kids;          // owned, nkids entries of which kids_visited are filled
+    int pagenum;            // 1-based, 0 before the page was numbered
+    double width, height;   // of the visible box as displayed
+    int xobject;            // form XObject made for this page in the current output, -1
+    fileloc *group_loc;     // owned
+    pdc_rectangle *artbox, *bleedbox, *trimbox; // owned
+    fileloc contents_loc;   // unset when the page has no contents
+    fileloc *b_loc, *thumb_loc; // owned
+    int structparents;      // -1 until the page is imported with its structure
+};
+static_assert(std::is_trivially_destructible_v<wex_page>);
+
+// The record of page n (1-based) or null when the tree has no such page. Raises the token
+// errors of the cursor, 4302 for a malformed tree (a node of another /Type, /Kids without
+// /Count, kids that hold fewer pages than stated, a cycle, a tree deeper than
+// WEX_MAX_TREE_DEPTH, a page reached twice) and the errors of a damaged MediaBox. The record
+// is borrowed from the context.
+wex_page *wex_find_page(wex_context *ctx, int n);
+// The page number of page object objnum, -1 when it is not a page of the tree. The first
+// call numbers all pages (4302 for cycles, depth and pages reached twice).
+int wex_pg_number(wex_context *ctx, int objnum);
+// Numbers the pages below the node at the reader position from n on; returns the next free
+// number. Raises 4302 as wex_pg_number.
+int wex_pg_loadnums(wex_context *ctx, int n);
+// Box `code` of the page into *r: 1 when the page has it, 0 when a substitute was taken.
+// 1926 for an unknown code.
+int wex_pg_box(wex_context *ctx, pdc_rectangle *r, const wex_page *pg, int code);
+// The matrix that brings box `code` (or the given box, exchanged in place for quarter and
+// three-quarter turns) to the origin in display orientation, with `extra` degrees of
+// rotation added to the page's own. Does not raise but for 4302 on an impossible quotient.
+void wex_pg_matrix(wex_context *ctx, pdc_matrix *m, const wex_page *pg, int code,
+                   pdc_rectangle *box, int extra);
+// 0, 90, 180 or 270.
+int wex_pg_rotation(const wex_page *pg);
+// Heap copies for the caller (pdc_free); null stays null. Raise 1000.
+pdc_rectangle *wex_dup_rectangle(wex_context *ctx, const pdc_rectangle *r);
+fileloc *wex_dup_fileloc(wex_context *ctx, const fileloc *loc);
+
+// ---- object copier -----------------------------------------------------------------------------
+
+// Numbering modes of copied references.
+enum
+{
+    wex_num_source = 0, // the source's own numbers
+    wex_num_hook = 1,   // numbers from the context's object-number hook
+    wex_num_output = 2  // new output numbers; unseen objects are queued for wex_copy_pending
+};
+
+// Copy flags.
+enum
+{
+    wex_cf_space = 1,    // a separator precedes numbers, keywords and references
+    wex_cf_stream = 2,   // a stream dictionary: /Length is held back and ">>" left open
+    wex_cf_effcrypt = 4, // drop /Crypt filters (embedded files encrypted with /StdCF)
+    wex_cf_notype = 8    // leave /Type entries out
+};
+
+// The hook of numbering mode 1: the output number of source object objnum.
+typedef long (*wex_objnum_hook_fp)(void *data, int objnum);
+void wex_set_objnum_hook(wex_context *ctx, void *data, wex_objnum_hook_fp hook);
+
+// Copies the value at the reader position into the output and moves past it. Raises the
+// cursor's token errors, 4360, 4364 and 4302 (nesting deeper than WEX_MAX_NESTING).
+void wex_copy_value(pdc_output *out, wex_context *ctx, int mode, int flags);
+// Writes the next queued object under its output number: 0 when the queue is empty, 1 for
+// an object, 2 for a stream object. Raises what wex_copy_object raises.
+int wex_copy_pending(pdc_output *out, wex_context *ctx);
+// Writes the body of object n into the output object the caller has begun and ends it: 1,
+// or 2 for a stream object.
+int wex_copy_object(pdc_output *out, wex_context *ctx, int n, int mode);
+// Writes a reference to source object n in the given mode (1926 for another mode).
+void wex_copy_reference(pdc_output *out, wex_context *ctx, int n, int gen, int mode);
+// With the reader at a stream dictionary whose entries were written with wex_cf_stream:
+// finishes the dictionary with its /Length and copies the data undecoded (4360).
+void wex_copy_stream(pdc_output *out, wex_context *ctx);
+// After a failed copy: empties the queue and gives the output numbers of the objects still
+// in it back to the output. Does not raise.
+void wex_copy_release_pending(pdc_output *out, wex_context *ctx);
+// Forgets the output numbers of all source objects and the page records (a new output
+// document copies everything anew). Does not raise.
+void wex_reset_copy_state(wex_context *ctx);
+
+// ---- conformance claims ----------------------------------------------------------------------
+
+// PDF/A codes: 0 none, 1 1a, 2 1b, 3 2a, 4 2b, 5 2u, 6 3a, 7 3b, 8 3u. PDF/X: {part,
+// variant, year}, {0, 0, 2001} for none. PDF/VT 0..2, PDF/UA 0..1, PDF/E 0..2.
+// The first call reads the catalog's metadata and /Info once and moves the reader; a damaged
+// metadata stream is a warning. Raise what following /Info raises.
+void wex_get_conformances(wex_context *ctx);
+void wex_get_pdfa_conformance(wex_context *ctx, int *out);
+void wex_get_pdfx_conformance(wex_context *ctx, int *out);
+void wex_get_pdfvt_conformance(wex_context *ctx, int *out);
+void wex_get_pdfua_conformance(wex_context *ctx, int *out);
+void wex_get_pdfe_conformance(wex_context *ctx, int *out);
+// The parsed metadata of the catalog (the caller deletes it with pdc_xmp_delete), or null
+// when there is none or it cannot be read (then a warning was issued).
+struct pdc_xmp *wex_get_document_xmp_packet(wex_context *ctx);
+// The matching entry of the accepted PDF/X identifier lists, or null.
+const char *wex_check_pdfx45_id(const char *s);
+const char *wex_check_pdfxconformance_id(const char *s);
+const char *wex_check_pdfxversion_id(const char *s);
+
+#endif

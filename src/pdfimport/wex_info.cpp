@@ -1,0 +1,301 @@
+// Keys of wex documents and pages: PDF_get_wex_parameter and PDF_get_wex_value, answered by
+// a small evaluator that walks the source.
+#include "pdfimport/pdf_wex.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "api/pdf_api.h"
+#include "api/pdf_errtab.h"
+#include "api/pdf_hypertext.h"
+#include "core/pdc_util.h"
+#include "options/pdc_optlist.h"
+#include "pdfimport/wex_import.h"
+#include "pdfimport/wex_korb.h"
+#include "pdfread/pdp_istr.h"
+
+namespace
+{
+
+const char *const legal_keys[] = {"/ArtBox",  "/BleedBox", "/CropBox", "/Info/",
+                                  "/MediaBox", "/Root/Pages/Count", "/Rotate", "/TrimBox",
+                                  "filename", "height",   "isempty",  "pdfx",
+                                  "tagged",   "version",  "vdp/",     "width"};
+
+int legal_key(const char *key)
+{
+    for (const char *k : legal_keys)
+        if (strncmp(key, k, strlen(k)) == 0)
+            return 1;
+    return 0;
+}
+
+// "true", "false" or "unknown": whether the page paints nothing.
+const char *page_isempty(wex_context *ctx, const wex_page *pg)
+{
+    if (!wex_fileloc_valid(&pg->contents_loc))
+        return "true";
+    int undecodable = 0;
+    wex_istr *s = wex_istr_contents(ctx, &pg->contents_loc, &undecodable, 0);
+    if (s == NULL)
+        return undecodable ? "unknown" : "true";
+    const char *answer = "true";
+    pdc_byte c;
+    int comment = 0;
+    while (wex_istr_read(s, &c, 1) == 1)
+    {
+        if (comment)
+        {
+            comment = c != '\n' && c != '\r';
+            continue;
+        }
+        if (c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == ' ')
+            continue;
+        if (c == '%')
+        {
+            comment = 1;
+            continue;
+        }
+        answer = "false";
+        break;
+    }
+    wex_istr_delete(s);
+    return answer;
+}
+
+int eval_page_box(wex_context *ctx, const wex_page *pg, int code, const char *sub, double *num)
+{
+    pdc_rectangle r;
+    int has = wex_pg_box(ctx, &r, pg, code);
+    if (!has && code != wex_box_crop)
+        return wex_kind_notfound;
+    if (!has)
+        return wex_kind_notfound; // no crop box of its own
+    if (sub == NULL)
+        return wex_kind_array;
+    const char *corners[] = {"llx", "lly", "urx", "ury"};
+    const double v[] = {r.llx, r.lly, r.urx, r.ury};
+    for (int i = 0; i < 4; ++i)
+        if (strcmp(sub, corners[i]) == 0)
+        {
+            *num = v[i];
+            return wex_kind_number;
+        }
+    return wex_kind_notfound;
+}
+
+// The kind of the value of `key` in the document, or in the page when pg is given.
+int eval_key(PDF *p, pdf_wex *d, const pdf_wexpage *wp, const char *key, double *num,
+             const char **text)
+{
+    wex_context *ctx = d->ctx;
+    *num = 0;
+    if (text != NULL)
+        *text = NULL;
+    if (d->korb == NULL)
+        return wex_kind_notfound; // an encrypted document opened in info mode
+    if (wp == NULL)
+        return key[0] == '/' ? wex_korb_path(d->korb, key, 0, num, text) : wex_kind_notfound;
+    const wex_page *pg = wex_find_page(ctx, wp->pagenum);
+    PDC_ASSERT(p->pdc, pg != NULL);
+    if (strcmp(key, "isempty") == 0)
+    {
+        const char *t = page_isempty(ctx, pg);
+        *num = (double)strlen(t);
+        if (text != NULL)
+            *text = t;
+        return wex_kind_string;
+    }
+    if (strcmp(key, "/Rotate") == 0)
+    {
+        *num = wex_pg_rotation(pg);
+        return wex_kind_number;
+    }
+    static const struct
+    {
+        const char *name;
+        int code;
+    } boxes[] = {{"ArtBox", wex_box_art},
+                 {"BleedBox", wex_box_bleed},
+                 {"CropBox", wex_box_crop},
+                 {"MediaBox", wex_box_media},
+                 {"TrimBox", wex_box_trim}};
+    if (key[0] == '/')
+        for (const auto &b : boxes)
+        {
+            size_t n = strlen(b.name);
+            if (strncmp(key + 1, b.name, n) == 0 && (key[1 + n] == 0 || key[1 + n] == '/'))
+            {
+                const char *sub = key[1 + n] == '/' ? key + 2 + n : NULL;
+                if (b.code == wex_box_media)
+                {
+                    // every page has one
+                }
+                return eval_page_box(ctx, pg, b.code, sub, num);
+            }
+        }
+    if (strncmp(key, "vdp/", 4) == 0)
+    {
+        // Blocks need the Block machinery of the object query
+        pdc_error(p->pdc, 1439, "vdp/", NULL, NULL, NULL);
+        return wex_kind_notfound;
+    }
+    if (key[0] == '/')
+        return wex_korb_path(d->korb, key + 1, pg->objnum, num, text);
+    return wex_kind_notfound;
+}
+
+// Checks the arguments; the document record, and the page record (null without page).
+pdf_wex *check_args(PDF *p, const char *key, int doc, int page, pdf_wexpage **wp)
+{
+    pdc_core *pdc = p->pdc;
+    if (key == NULL || *key == 0)
+    {
+        pdc_error(pdc, 1100, "key", NULL, NULL, NULL);
+        return NULL;
+    }
+    if (!legal_key(key))
+    {
+        pdc_error(pdc, 1202, pdc_errprintf(pdc, "%.256s", key), NULL, NULL, NULL);
+        return NULL;
+    }
+    pdf_wex *d = pdf_wexdoc_of(p, doc);
+    *wp = NULL;
+    if (page != -1)
+    {
+        int pdoc = -1;
+        *wp = pdf_wexpage_of(p, page, &pdoc);
+        int shown = pdc->hastobepos ? 1 : 0;
+        if (pdoc != doc)
+        {
+            pdc_error(pdc, PDF_E_PDI_PAGE_HANDLE_NOT, pdc_errprintf(pdc, "%d", page + shown),
+                      pdc_errprintf(pdc, "%d", doc + shown), NULL, NULL);
+            return NULL;
+        }
+        if (pdf_get_state(p) == pdf_state_object)
+        {
+            pdc_error(pdc, 1106, "page", pdc_errprintf(pdc, "%d", page + shown), NULL, NULL);
+            return NULL;
+        }
+    }
+    return d;
+}
+
+} // namespace
+
+const char *pdf_wex_version_text(int code)
+{
+    static char texts[32][12];
+    int major = code / 100, minor = code / 10 % 10, ext = code % 10;
+    if (code >= 100 && code <= 200 && (ext == 0 || code / 10 == 17))
+    {
+        int i = (code - 100) % 32;
+        if (ext == 0)
+            snprintf(texts[i], sizeof texts[i], "%d.%d", major, minor);
+        else
+            snprintf(texts[i], sizeof texts[i], "1.7ext%d", ext);
+        return texts[i];
+    }
+    return "Unknown PDF version";
+}
+
+const char *pdf__get_wex_parameter(PDF *p, const char *key, int doc, int page, int *len)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_wexpage *wp;
+    pdf_wex *d = check_args(p, key, doc, page, &wp);
+    if (d == NULL)
+        return "";
+    const char *text = NULL;
+    double num = 0;
+    int kind = wex_kind_notfound;
+    if (strcmp(key, "filename") == 0)
+    {
+        text = wex_get_filename(d->ctx);
+        kind = wex_kind_string;
+        num = (double)strlen(text);
+    }
+    else if (strcmp(key, "pdfx") == 0)
+    {
+        kind = eval_key(p, d, NULL, "/Info/GTS_PDFXConformance", &num, &text);
+        if (kind == wex_kind_notfound)
+            kind = eval_key(p, d, NULL, "/Info/GTS_PDFXVersion", &num, &text);
+        if (kind == wex_kind_notfound)
+        {
+            text = "none";
+            num = 4;
+            kind = wex_kind_string;
+        }
+    }
+    else
+        kind = eval_key(p, d, wp, key, &num, &text);
+    if ((kind == wex_kind_string || kind == wex_kind_name) && text != NULL)
+    {
+        if (len != NULL)
+            *len = (int)num;
+        return text;
+    }
+    const char *fname = wex_get_filename(d->ctx);
+    pdc_set_errmsg(pdc, PDF_E_PDI_CANNOT_FIND_WEX, pdc_errprintf(pdc, "%.256s", key), fname,
+                   NULL, NULL);
+    if (pdf_get_errorpolicy(p, NULL, 0) != 0)
+        pdc_error(pdc, -1, NULL, NULL, NULL, NULL);
+    return "";
+}
+
+double pdf__get_wex_value(PDF *p, const char *key, int doc, int page)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_wexpage *wp;
+    if (strcmp(key != NULL ? key : "", "/Root/Pages/Count") == 0)
+        page = -1;
+    pdf_wex *d = check_args(p, key, doc, page, &wp);
+    if (d == NULL)
+        return 0;
+    if (strcmp(key, "version") == 0)
+        return wex_get_srcfile(d->ctx)->version / 10;
+    if (strcmp(key, "width") == 0 || strcmp(key, "height") == 0)
+    {
+        if (wp == NULL)
+        {
+            pdf_check_handle(p, page, pdc_pagehandle);
+            return 0;
+        }
+        return key[0] == 'w' ? wp->width : wp->height;
+    }
+    double num = 0;
+    int kind = eval_key(p, d, wp, key, &num, NULL);
+    if (kind == wex_kind_number || kind == wex_kind_boolean)
+        return num;
+    if (pdf_get_errorpolicy(p, NULL, 0) != 0)
+        pdc_error(pdc, PDF_E_PDI_CANNOT_FIND_WEX, pdc_errprintf(pdc, "%.256s", key),
+                  wex_get_filename(d->ctx), NULL, NULL);
+    return 0;
+}
+
+// ---- API entries -------------------------------------------------------------------------------
+
+extern "C" const char *PDF_get_wex_parameter(PDF *p, const char *key, int doc, int page,
+                                             int reserved, int *len)
+{
+    if (len != NULL)
+        *len = 0;
+    if (!pdf_enter_api(p, pdf_fn_PDF_get_wex_parameter,
+                       len != NULL ? "(p_%p, \"%s\", %d, %d, %d, /*c*/&len_%p)"
+                                   : "(p_%p, \"%s\", %d, %d, %d, /*c*/NULL)\n",
+                       (void *)p, key, doc, page, reserved, (void *)len))
+        return "";
+    int pg = page == -1 ? -1 : pdf_handle_arg(p, page);
+    const char *text = pdf__get_wex_parameter(p, key, pdf_handle_arg(p, doc), pg, len);
+    return pdf_exit_string_api(p, pdf_fn_PDF_get_wex_parameter, text);
+}
+
+extern "C" double PDF_get_wex_value(PDF *p, const char *key, int doc, int page, int reserved)
+{
+    if (!pdf_enter_api(p, pdf_fn_PDF_get_wex_value, "(p_%p, \"%s\", %d, %d, %d)\n", (void *)p,
+                       key, doc, page, reserved))
+        return pdf_refused_double(pdf_fn_PDF_get_wex_value);
+    int pg = page == -1 ? -1 : pdf_handle_arg(p, page);
+    double v = pdf__get_wex_value(p, key, pdf_handle_arg(p, doc), pg);
+    return pdf_exit_double_api(p, pdf_fn_PDF_get_wex_value, v);
+}

@@ -1,0 +1,835 @@
+// The page tree of a source document: page n found by walking /Kids lazily, the four
+// inheritable attributes resolved, boxes normalised and clipped, page numbers of page
+// objects, the display matrix of a page, and intermediate nodes written when they are copied.
+#include "pdfimport/wex_import.h"
+
+#include <math.h>
+#include <string.h>
+
+#include "output/pdc_output.h"
+#include "pdfread/pdp_priv.h"
+
+namespace
+{
+
+constexpr const char *pg_names[] = {"ArtBox",  "B",      "BleedBox",  "Contents", "Count",
+                                    "CropBox", "Group",  "Kids",      "MediaBox", "Parent",
+                                    "Resources", "Rotate", "Thumb",   "TrimBox",  "Type"};
+constexpr int pg_count = (int)(sizeof pg_names / sizeof pg_names[0]);
+
+constexpr bool names_sorted()
+{
+    for (int i = 1; i < pg_count; ++i)
+    {
+        const char *a = pg_names[i - 1], *b = pg_names[i];
+        while (*a != 0 && *a == *b)
+            ++a, ++b;
+        if ((unsigned char)*a >= (unsigned char)*b)
+            return false;
+    }
+    return true;
+}
+static_assert(names_sorted(), "the keys are found by binary search");
+static_assert(pg_count == wex_pg_type + 1);
+
+constexpr pdc_rectangle default_media_box = {0, 0, 612, 792};
+
+constexpr pdc_matrix invrot[4] = {
+    {1, 0, 0, 1, 0, 0}, {0, -1, 1, 0, 0, 0}, {-1, 0, 0, -1, 0, 0}, {0, 1, -1, 0, 0, 0}};
+
+int pg_lookup(const pdc_byte *key, int len)
+{
+    int lo = 0, hi = pg_count - 1;
+    while (lo <= hi)
+    {
+        int mid = (lo + hi) / 2;
+        const char *n = pg_names[mid];
+        int nlen = (int)strlen(n);
+        int c = memcmp(key, n, (size_t)(len < nlen ? len : nlen));
+        if (c == 0)
+            c = len - nlen;
+        if (c == 0)
+            return mid;
+        if (c < 0)
+            hi = mid - 1;
+        else
+            lo = mid + 1;
+    }
+    return -1;
+}
+
+void free_page_parts(wex_context *ctx, wex_page *pg)
+{
+    pdc_core *pdc = ctx->pdc;
+    pdc_free(pdc, pg->kids);
+    pdc_free(pdc, pg->b_loc);
+    pdc_free(pdc, pg->thumb_loc);
+    pdc_free(pdc, pg->artbox);
+    pdc_free(pdc, pg->bleedbox);
+    pdc_free(pdc, pg->trimbox);
+    pdc_free(pdc, pg->cropbox);
+    pdc_free(pdc, pg->cropbox_loc);
+    pdc_free(pdc, pg->group_loc);
+    pg->kids = NULL;
+    pg->b_loc = pg->thumb_loc = pg->cropbox_loc = pg->group_loc = NULL;
+    pg->artbox = pg->bleedbox = pg->trimbox = pg->cropbox = NULL;
+}
+
+void release_page(wex_context *ctx, void *rec)
+{
+    wex_page *pg = (wex_page *)rec;
+    free_page_parts(ctx, pg);
+    pdc_free(ctx->pdc, pg);
+}
+
+// A page record holds numbers of one output document: a reset of the numbering drops it.
+void reset_page(wex_context *ctx, void **slot)
+{
+    release_page(ctx, *slot);
+    *slot = NULL;
+}
+
+void copy_pages(pdc_output *out, wex_context *ctx, void *rec, int mode);
+
+const wex_rtti page_rtti = {1, reset_page, release_page, NULL};
+const wex_rtti pages_rtti = {2, NULL, release_page, copy_pages};
+
+void init_page(wex_page *pg, int objnum)
+{
+    memset(pg, 0, sizeof *pg);
+    pg->type = 1;
+    pg->rtti = &page_rtti;
+    pg->objnum = objnum;
+    pg->parent = -1;
+    pg->leaf = 1;
+    pg->xobject = -1;
+    pg->structparents = -1;
+    wex_fileloc_init(&pg->mediabox_loc);
+    wex_fileloc_init(&pg->resources_loc);
+    wex_fileloc_init(&pg->kids_cursor);
+    wex_fileloc_init(&pg->contents_loc);
+}
+
+void tree_error(wex_context *ctx, int check)
+{
+    wex_format_error(ctx, "wex_pagetree", check);
+}
+
+// Reads a box at the reader; the reader ends just after the value in every case. Errors are
+// swallowed (and 0 returned) unless `raise` is set.
+int read_box(wex_context *ctx, pdc_rectangle *r, fileloc *where, int raise)
+{
+    pdc_core *pdc = ctx->pdc;
+    fileloc after;
+    wex_source *s = ctx->src;
+    {
+        // the position after the value, also for a reference
+        fileloc here;
+        wex_get_fileloc(ctx, &here);
+        if (s->type == wex_t_dict_open || s->type == wex_t_arr_open)
+            wex_skip_object(ctx, NULL);
+        else
+            wex_next_token(ctx);
+        wex_get_fileloc(ctx, &after);
+        wex_set_fileloc(ctx, &here);
+    }
+    volatile int ok = 0;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        wex_deref(ctx, NULL);
+        if (where != NULL)
+            wex_get_fileloc(ctx, where);
+        wex_get_rect(ctx, r);
+        ok = 1;
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        if (raise || pdc_get_errnum(pdc) == 1000)
+            pdc_rethrow(pdc);
+        pdc_reset_errnum(pdc);
+        ok = 0;
+    }
+    wex_set_fileloc(ctx, &after);
+    return ok;
+}
+
+void clip_box(pdc_rectangle *box, const pdc_rectangle *media)
+{
+    pdc_rectangle r;
+    r.llx = box->llx > media->llx ? box->llx : media->llx;
+    r.lly = box->lly > media->lly ? box->lly : media->lly;
+    r.urx = box->urx < media->urx ? box->urx : media->urx;
+    r.ury = box->ury < media->ury ? box->ury : media->ury;
+    if (r.urx - r.llx < 3 || r.ury - r.lly < 3)
+    {
+        r.llx = media->llx;
+        r.lly = media->lly;
+        r.urx = media->llx + 3;
+        r.ury = media->lly + 3;
+    }
+    *box = r;
+}
+
+pdc_rectangle *own_rect(wex_context *ctx, pdc_rectangle **slot)
+{
+    if (*slot == NULL)
+        *slot = (pdc_rectangle *)pdc_calloc(ctx->pdc, sizeof **slot, "wex_page");
+    return *slot;
+}
+
+fileloc *own_loc(wex_context *ctx, fileloc **slot)
+{
+    if (*slot == NULL)
+        *slot = (fileloc *)pdc_calloc(ctx->pdc, sizeof **slot, "wex_page");
+    return *slot;
+}
+
+// The position of the value at the reader, which is then skipped.
+void remember_value(wex_context *ctx, fileloc *loc)
+{
+    wex_get_fileloc(ctx, loc);
+    wex_skip_object(ctx, NULL);
+}
+
+int quarter_turns(double rot)
+{
+    double r = fmod(rot, 360.0);
+    if (r < 0)
+        r += 360.0;
+    int deg = (int)r;
+    switch (deg)
+    {
+    case 90: return 1;
+    case 180: return 2;
+    case 270: return 3;
+    default: return 0;
+    }
+}
+
+// Reads the dictionary of node objnum into pg. Returns 0 when it is a page other than the
+// wanted one (n != 1), which the caller discards; 1 otherwise.
+int read_node(wex_context *ctx, wex_page *pg, int n)
+{
+    wex_source *s = ctx->src;
+    pdc_core *pdc = ctx->pdc;
+    wex_goto_object(ctx, pg->objnum);
+    if (s->type != wex_t_dict_open)
+        wex_token_error(ctx, wex_t_dict_open);
+    pg->leaf = 1;
+    wex_next_token(ctx);
+    while (s->type != wex_t_dict_close)
+    {
+        if (s->type != wex_t_name)
+            wex_token_error(ctx, wex_t_name);
+        int len = 0;
+        const pdc_byte *key = wex_tok_bytes(ctx, &len);
+        int k = pg_lookup(key, len);
+        wex_next_token(ctx);
+        if (k < 0 || s->type == wex_t_null)
+        {
+            wex_skip_object(ctx, NULL);
+            continue;
+        }
+        pg->present |= WEX_PG_BIT(k);
+        pg->inherited &= ~WEX_PG_BIT(k);
+        switch (k)
+        {
+        case wex_pg_artbox:
+            read_box(ctx, own_rect(ctx, &pg->artbox), NULL, 0);
+            break;
+        case wex_pg_bleedbox:
+            read_box(ctx, own_rect(ctx, &pg->bleedbox), NULL, 0);
+            break;
+        case wex_pg_trimbox:
+            read_box(ctx, own_rect(ctx, &pg->trimbox), NULL, 0);
+            break;
+        case wex_pg_cropbox:
+        {
+            // an inherited crop box is replaced; a damaged own one counts as absent
+            pdc_rectangle r;
+            fileloc where;
+            if (read_box(ctx, &r, &where, 0))
+            {
+                *own_rect(ctx, &pg->cropbox) = r;
+                *own_loc(ctx, &pg->cropbox_loc) = where;
+            }
+            else if (pg->cropbox == NULL)
+                pg->present &= ~WEX_PG_BIT(k);
+            break;
+        }
+        case wex_pg_mediabox:
+            read_box(ctx, &pg->mediabox, &pg->mediabox_loc, 1);
+            break;
+        case wex_pg_b:
+            remember_value(ctx, own_loc(ctx, &pg->b_loc));
+            break;
+        case wex_pg_thumb:
+            remember_value(ctx, own_loc(ctx, &pg->thumb_loc));
+            break;
+        case wex_pg_contents:
+            remember_value(ctx, &pg->contents_loc);
+            break;
+        case wex_pg_group:
+            remember_value(ctx, own_loc(ctx, &pg->group_loc));
+            break;
+        case wex_pg_resources:
+            remember_value(ctx, &pg->resources_loc);
+            break;
+        case wex_pg_parent:
+            wex_skip_object(ctx, NULL);
+            break;
+        case wex_pg_count:
+            pg->count = wex_get_int(ctx);
+            pg->leaf = 0;
+            break;
+        case wex_pg_kids:
+        {
+            fileloc after;
+            wex_deref(ctx, &after);
+            if (s->type != wex_t_arr_open)
+                wex_token_error(ctx, wex_t_arr_open);
+            wex_next_token(ctx);
+            wex_get_fileloc(ctx, &pg->kids_cursor);
+            int count = 0;
+            while (s->type != wex_t_arr_close)
+            {
+                if (s->type != wex_t_ref)
+                    wex_token_error(ctx, wex_t_ref);
+                ++count;
+                wex_next_token(ctx);
+            }
+            pdc_free(pdc, pg->kids);
+            pg->kids = NULL;
+            pg->nkids = count;
+            pg->kids_visited = 0;
+            if (count > 0)
+                pg->kids = (wex_kid *)pdc_calloc(
+                    pdc, pdc_mul_size(pdc, (size_t)count, sizeof(wex_kid), "wex_page"), "wex_page");
+            pg->leaf = 0;
+            wex_set_fileloc(ctx, &after);
+            break;
+        }
+        case wex_pg_rotate:
+            pg->rotation = quarter_turns(wex_get_number(ctx));
+            break;
+        case wex_pg_type:
+        {
+            int nlen = 0;
+            const pdc_byte *name = wex_get_name(ctx, &nlen);
+            if (nlen == 4 && memcmp(name, "Page", 4) == 0)
+            {
+                if (n != 1)
+                    return 0;
+            }
+            else if (nlen == 5 && memcmp(name, "Pages", 5) == 0)
+                pg->leaf = 0;
+            else
+                tree_error(ctx, 1);
+            break;
+        }
+        default:
+            wex_skip_object(ctx, NULL);
+            break;
+        }
+    }
+    return 1;
+}
+
+void set_page_size(wex_context *ctx, wex_page *pg)
+{
+    pdc_rectangle vis;
+    wex_pg_box(ctx, &vis, pg, wex_box_crop);
+    double w = vis.urx - vis.llx, h = vis.ury - vis.lly;
+    if (pg->rotation == 1 || pg->rotation == 3)
+    {
+        double t = w;
+        w = h;
+        h = t;
+    }
+    pg->width = w;
+    pg->height = h;
+}
+
+wex_page *get_page(wex_context *ctx, wex_page *parent, int n, int *count, int objnum, int depth);
+
+// The node record of objnum, read when it is new or a stub. Null (with *count 1) for a page
+// that is not the one wanted.
+wex_page *load_node(wex_context *ctx, wex_page *parent, int n, int *count, int objnum)
+{
+    pdc_core *pdc = ctx->pdc;
+    wex_page *pg = (wex_page *)wex_xref_get_data(ctx, objnum);
+    if (pg != NULL && pg->type != 1 && pg->type != 2)
+        tree_error(ctx, 2); // an object stream reached as a page-tree node
+    if (pg != NULL && !pg->stub)
+        return pg;
+    int stubnum = pg != NULL ? pg->pagenum : 0;
+    if (pg == NULL)
+    {
+        // hung at once, so that an error while reading leaves nothing unowned
+        pg = (wex_page *)pdc_malloc(pdc, sizeof *pg, "wex_page");
+        init_page(pg, objnum);
+        pg->stub = 1;
+        wex_xref_set_data(ctx, objnum, pg);
+    }
+    else
+    {
+        free_page_parts(ctx, pg);
+        init_page(pg, objnum);
+        pg->stub = 1;
+    }
+    pg->pagenum = stubnum;
+    if (parent != NULL)
+    {
+        pg->parent = parent->objnum;
+        pg->rotation = parent->rotation;
+        pg->mediabox = parent->mediabox;
+        pg->mediabox_loc = parent->mediabox_loc;
+        if (parent->cropbox != NULL)
+        {
+            pg->cropbox = wex_dup_rectangle(ctx, parent->cropbox);
+            pg->cropbox_loc = wex_dup_fileloc(ctx, parent->cropbox_loc);
+        }
+        pg->resources_loc = parent->resources_loc;
+        pg->present = pg->inherited = parent->present & WEX_PG_MASK_INHERIT;
+    }
+    if (!read_node(ctx, pg, n) || (pg->leaf && n != 1))
+    {
+        *count = 1;
+        if (stubnum == 0)
+        {
+            wex_xref_set_data(ctx, objnum, NULL);
+            release_page(ctx, pg);
+        }
+        else
+        {
+            // keep the stub of page numbering: it stays unread
+            free_page_parts(ctx, pg);
+            init_page(pg, objnum);
+            pg->stub = 1;
+            pg->pagenum = stubnum;
+        }
+        return NULL;
+    }
+    if (!pg->leaf)
+    {
+        pg->type = 2;
+        pg->rtti = &pages_rtti;
+    }
+    else
+    {
+        pg->ninherited = __builtin_popcount(pg->inherited);
+        if (!(pg->present & WEX_PG_BIT(wex_pg_mediabox)))
+        {
+            pg->mediabox = default_media_box;
+            pg->present |= WEX_PG_BIT(wex_pg_mediabox);
+        }
+        if (pg->artbox != NULL)
+            clip_box(pg->artbox, &pg->mediabox);
+        if (pg->cropbox != NULL)
+            clip_box(pg->cropbox, &pg->mediabox);
+        if (pg->bleedbox != NULL)
+            clip_box(pg->bleedbox, &pg->mediabox);
+        if (pg->trimbox != NULL)
+            clip_box(pg->trimbox, &pg->mediabox);
+        set_page_size(ctx, pg);
+    }
+    pg->stub = 0;
+    return pg;
+}
+
+wex_page *walk_kids(wex_context *ctx, wex_page *pg, int n, int depth)
+{
+    wex_source *s = ctx->src;
+    for (int i = 0; i < pg->kids_visited; ++i)
+    {
+        wex_kid *kid = &pg->kids[i];
+        if (kid->pagecount >= n)
+        {
+            int c = 0;
+            wex_page *found = get_page(ctx, pg, n, &c, kid->objnum, depth + 1);
+            if (found == NULL)
+                tree_error(ctx, 3);
+            return found;
+        }
+        n -= kid->pagecount;
+    }
+    while (pg->kids_visited < pg->nkids)
+    {
+        wex_set_fileloc(ctx, &pg->kids_cursor);
+        if (s->type != wex_t_ref)
+            wex_token_error(ctx, wex_t_ref);
+        int objnum = (int)s->ival;
+        wex_next_token(ctx);
+        wex_get_fileloc(ctx, &pg->kids_cursor);
+        wex_kid *kid = &pg->kids[pg->kids_visited];
+        kid->objnum = objnum;
+        int c = 0;
+        wex_page *found = get_page(ctx, pg, n, &c, objnum, depth + 1);
+        kid->pagecount = c;
+        ++pg->kids_visited;
+        if (found != NULL)
+            return found;
+        n -= c;
+    }
+    tree_error(ctx, 4);
+    return NULL;
+}
+
+// Page n (1-based) below node objnum; *count receives the node's page count.
+wex_page *get_page(wex_context *ctx, wex_page *parent, int n, int *count, int objnum, int depth)
+{
+    PDC_ASSERT(ctx->pdc, n >= 1);
+    if (depth > WEX_MAX_TREE_DEPTH)
+        tree_error(ctx, 5);
+    if (objnum < 1 || objnum >= wex_xref_count(ctx))
+        tree_error(ctx, 6);
+    wex_page *pg = load_node(ctx, parent, n, count, objnum);
+    if (pg == NULL)
+        return NULL;
+    if (pg->leaf)
+    {
+        // a page reached at two places of the tree
+        if (n != 1)
+            tree_error(ctx, 7);
+        *count = 1;
+        return pg;
+    }
+    if (pg->busy)
+        tree_error(ctx, 8); // the node contains itself
+    if (!(pg->present & WEX_PG_BIT(wex_pg_count)) || !(pg->present & WEX_PG_BIT(wex_pg_kids)))
+        tree_error(ctx, 9);
+    *count = pg->count;
+    if (pg->count < n)
+        return NULL;
+    pg->busy = 1;
+    wex_page *found = walk_kids(ctx, pg, n, depth);
+    pg->busy = 0;
+    return found;
+}
+
+int root_pages(wex_context *ctx)
+{
+    wex_source *s = ctx->src;
+    wex_goto_root(ctx);
+    if (s->type != wex_t_dict_open || !wex_dict_find_key(ctx, "Pages"))
+        return -1;
+    wex_next_token(ctx);
+    if (s->type != wex_t_ref)
+        wex_token_error(ctx, wex_t_ref);
+    return (int)s->ival;
+}
+
+// Clears the walk marks a raise left set, so that a later lookup can go on.
+void clear_busy(wex_context *ctx)
+{
+    int count = wex_xref_count(ctx);
+    for (int i = 1; i < count; ++i)
+    {
+        wex_page *pg = (wex_page *)wex_xref_get_data(ctx, i);
+        if (pg != NULL && (pg->type == 1 || pg->type == 2))
+            pg->busy = 0;
+    }
+}
+
+int loadnums(wex_context *ctx, int n, int depth)
+{
+    wex_source *s = ctx->src;
+    pdc_core *pdc = ctx->pdc;
+    if (depth > WEX_MAX_TREE_DEPTH)
+        tree_error(ctx, 10);
+    wex_deref(ctx, NULL);
+    int objnum = s->cur_objid;
+    if (s->type != wex_t_dict_open)
+        wex_token_error(ctx, wex_t_dict_open);
+    fileloc node;
+    wex_get_fileloc(ctx, &node);
+    if (wex_dict_find_key(ctx, "Kids"))
+    {
+        wex_page *rec = (wex_page *)wex_xref_get_data(ctx, objnum);
+        if (rec != NULL && rec->type == 2)
+        {
+            if (rec->busy)
+                tree_error(ctx, 11);
+            rec->busy = 1;
+        }
+        // a node without a record is marked through a temporary stub
+        wex_page *mark = rec;
+        if (mark == NULL)
+        {
+            mark = (wex_page *)pdc_malloc(pdc, sizeof *mark, "wex_page");
+            init_page(mark, objnum);
+            mark->type = 2;
+            mark->rtti = &pages_rtti;
+            mark->stub = 1;
+            mark->busy = 1;
+            wex_xref_set_data(ctx, objnum, mark);
+        }
+        else if (mark->type == 1)
+            tree_error(ctx, 12);
+        mark->busy = 1;
+        wex_next_token(ctx);
+        fileloc after;
+        wex_deref(ctx, &after);
+        if (s->type != wex_t_arr_open)
+            wex_token_error(ctx, wex_t_arr_open);
+        wex_next_token(ctx);
+        while (s->type != wex_t_arr_close)
+        {
+            if (s->type != wex_t_ref)
+                wex_token_error(ctx, wex_t_ref);
+            fileloc next;
+            wex_deref(ctx, &next);
+            // an unvisited stub of a page-tree node is read as a node again later
+            n = loadnums(ctx, n, depth + 1);
+            wex_set_fileloc(ctx, &next);
+        }
+        mark->busy = 0;
+        if (mark != rec)
+        {
+            wex_xref_set_data(ctx, objnum, NULL);
+            release_page(ctx, mark);
+        }
+        return n;
+    }
+    wex_page *pg = (wex_page *)wex_xref_get_data(ctx, objnum);
+    if (pg == NULL)
+    {
+        pg = (wex_page *)pdc_malloc(pdc, sizeof *pg, "wex_page");
+        init_page(pg, objnum);
+        pg->stub = 1;
+        pg->pagenum = n;
+        wex_xref_set_data(ctx, objnum, pg);
+    }
+    else if (pg->type != 1 || (pg->pagenum != 0 && pg->pagenum != n))
+        tree_error(ctx, 13); // a page reached twice
+    else
+        pg->pagenum = n;
+    return n + 1;
+}
+
+} // namespace
+
+wex_page *wex_find_page(wex_context *ctx, int n)
+{
+    pdc_core *pdc = ctx->pdc;
+    int pages = root_pages(ctx);
+    if (pages < 0)
+        return NULL;
+    wex_page *volatile found = NULL;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        int count = 0;
+        found = get_page(ctx, NULL, n, &count, pages, 0);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        clear_busy(ctx);
+        pdc_rethrow(pdc);
+    }
+    if (found != NULL)
+        found->pagenum = n;
+    return found;
+}
+
+int wex_pg_loadnums(wex_context *ctx, int n)
+{
+    pdc_core *pdc = ctx->pdc;
+    volatile int next = n;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        next = loadnums(ctx, n, 0);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        clear_busy(ctx);
+        pdc_rethrow(pdc);
+    }
+    return next;
+}
+
+int wex_pg_number(wex_context *ctx, int objnum)
+{
+    if (!ctx->pages_numbered)
+    {
+        int pages = root_pages(ctx);
+        if (pages > 0)
+        {
+            wex_goto_object(ctx, pages);
+            wex_pg_loadnums(ctx, 1);
+        }
+        ctx->pages_numbered = 1;
+    }
+    if (objnum < 1 || objnum >= wex_xref_count(ctx))
+        return -1;
+    const wex_page *pg = (const wex_page *)wex_xref_get_data(ctx, objnum);
+    if (pg == NULL || pg->type != 1 || pg->pagenum == 0)
+        return -1;
+    return pg->pagenum;
+}
+
+int wex_pg_box(wex_context *ctx, pdc_rectangle *r, const wex_page *pg, int code)
+{
+    switch (code)
+    {
+    case wex_box_art:
+    case wex_box_bleed:
+    case wex_box_trim:
+    {
+        const pdc_rectangle *b = code == wex_box_art     ? pg->artbox
+                                 : code == wex_box_bleed ? pg->bleedbox
+                                                         : pg->trimbox;
+        if (b != NULL)
+        {
+            *r = *b;
+            return 1;
+        }
+        *r = pg->cropbox != NULL ? *pg->cropbox : pg->mediabox;
+        return 0;
+    }
+    case wex_box_crop:
+        if (pg->cropbox != NULL)
+        {
+            *r = *pg->cropbox;
+            return 1;
+        }
+        *r = pg->mediabox;
+        return 0;
+    case wex_box_media:
+        *r = pg->mediabox;
+        return 1;
+    case wex_box_visible:
+        *r = pg->cropbox != NULL ? *pg->cropbox : pg->mediabox;
+        return 0;
+    default:
+        PDC_ASSERT(ctx->pdc, 0);
+        return 0;
+    }
+}
+
+void wex_pg_matrix(wex_context *ctx, pdc_matrix *m, const wex_page *pg, int code,
+                   pdc_rectangle *box, int extra)
+{
+    long r = 90L * pg->rotation + extra;
+    if (r < 0)
+        r += 360L * ((-r + 359) / 360);
+    r %= 360;
+    pdc_rectangle b;
+    if (box == NULL)
+        wex_pg_box(ctx, &b, pg, code);
+    else
+    {
+        if (r == 90 || r == 270)
+        {
+            double t = box->llx;
+            box->llx = box->lly;
+            box->lly = t;
+            t = box->urx;
+            box->urx = box->ury;
+            box->ury = t;
+        }
+        b = *box;
+    }
+    pdc_translation_matrix(-b.llx, -b.lly, m);
+    if (r == 0)
+        return;
+    double w = b.urx - b.llx, h = b.ury - b.lly;
+    long q = r / 90;
+    if (q > 3)
+        tree_error(ctx, 14);
+    pdc_matrix t = *m;
+    pdc_multiply_matrix3(m, &t, &invrot[q]);
+    if (r == 90)
+        m->f += w;
+    else if (r == 180)
+    {
+        m->e += w;
+        m->f += h;
+    }
+    else if (r == 270)
+        m->e += h;
+}
+
+int wex_pg_rotation(const wex_page *pg)
+{
+    return 90 * pg->rotation;
+}
+
+pdc_rectangle *wex_dup_rectangle(wex_context *ctx, const pdc_rectangle *r)
+{
+    if (r == NULL)
+        return NULL;
+    pdc_rectangle *c = (pdc_rectangle *)pdc_malloc(ctx->pdc, sizeof *c, "wex_dup_rectangle");
+    *c = *r;
+    return c;
+}
+
+fileloc *wex_dup_fileloc(wex_context *ctx, const fileloc *loc)
+{
+    if (loc == NULL)
+        return NULL;
+    fileloc *c = (fileloc *)pdc_malloc(ctx->pdc, sizeof *c, "wex_dup_fileloc");
+    *c = *loc;
+    return c;
+}
+
+namespace
+{
+
+// Writes an intermediate node in place of the generic copier.
+void copy_pages(pdc_output *out, wex_context *ctx, void *rec, int mode)
+{
+    wex_source *s = ctx->src;
+    wex_page *pg = (wex_page *)rec;
+    PDC_ASSERT(ctx->pdc, mode == wex_num_hook || mode == wex_num_output);
+    pdc_printf(out, "<</Type/Pages/Count %d", pg->count);
+    if (mode == wex_num_output && (pg->present & WEX_PG_MASK_INHERIT & ~pg->inherited))
+    {
+        wex_goto_object(ctx, pg->objnum);
+        if (s->type != wex_t_dict_open)
+            wex_token_error(ctx, wex_t_dict_open);
+        wex_next_token(ctx);
+        while (s->type != wex_t_dict_close)
+        {
+            if (s->type != wex_t_name)
+                wex_token_error(ctx, wex_t_name);
+            int len = 0;
+            const pdc_byte *key = wex_tok_bytes(ctx, &len);
+            int k = pg_lookup(key, len);
+            wex_next_token(ctx);
+            if (s->type != wex_t_null && k >= 0 && (WEX_PG_BIT(k) & WEX_PG_MASK_INHERIT))
+            {
+                pdc_putc(out, '/');
+                pdc_puts(out, pg_names[k]);
+                wex_copy_value(out, ctx, mode, wex_cf_space);
+            }
+            else
+                wex_skip_object(ctx, NULL);
+        }
+    }
+    if (pg->parent > 0)
+    {
+        pdc_puts(out, "/Parent ");
+        wex_copy_reference(out, ctx, pg->parent, 0, mode);
+    }
+    pdc_puts(out, "/Kids[");
+    for (int i = 0; i < pg->kids_visited; ++i)
+    {
+        pdc_putc(out, '\n');
+        wex_copy_reference(out, ctx, pg->kids[i].objnum, 0, mode);
+    }
+    if (pg->kids_visited < pg->nkids)
+    {
+        wex_set_fileloc(ctx, &pg->kids_cursor);
+        while (s->type != wex_t_arr_close)
+        {
+            if (s->type != wex_t_ref)
+                wex_token_error(ctx, wex_t_ref);
+            pdc_putc(out, '\n');
+            wex_copy_reference(out, ctx, (int)s->ival, 0, mode);
+            wex_next_token(ctx);
+        }
+    }
+    pdc_puts(out, "]>>");
+}
+
+} // namespace

@@ -1,0 +1,303 @@
+// The source page tree: inherited attributes, rotation, box normalisation and clipping, the
+// display matrix, page numbers, and trees that are malformed, cyclic or too deep.
+#include "import_test_util.h"
+
+namespace
+{
+
+using itest::ImportTest;
+using rtest::Classic;
+
+using PageTree = ImportTest;
+
+// catalog 1, root node 2 with the attributes `rootattrs`, an intermediate node 3 with
+// `midattrs` holding page 4 (`p1`), and page 5 (`p2`) directly below the root.
+std::string TwoLevelTree(const std::string &rootattrs, const std::string &midattrs,
+                         const std::string &p1, const std::string &p2)
+{
+    return Classic({"<< /Type /Catalog /Pages 2 0 R >>",
+                    "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 " + rootattrs + " >>",
+                    "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R] /Count 1 " + midattrs + " >>",
+                    "<< /Type /Page /Parent 3 0 R " + p1 + " >>",
+                    "<< /Type /Page /Parent 2 0 R " + p2 + " >>"},
+                   "/Root 1 0 R");
+}
+
+TEST_F(PageTree, InheritedAttributesResolveFromTheNearestAncestor)
+{
+    ASSERT_EQ(Open(TwoLevelTree("/MediaBox [0 0 500 600] /Rotate 90 /Resources << /A 1 >>",
+                                "/MediaBox [10 20 300 400] /CropBox [0 0 200 300]", "",
+                                "/Resources 3 0 R")),
+              0)
+        << Msg();
+    wex_page *p1 = wex_find_page(ctx, 1);
+    ASSERT_NE(p1, nullptr);
+    EXPECT_EQ(p1->objnum, 4);
+    EXPECT_EQ(p1->parent, 3);
+    EXPECT_EQ(p1->pagenum, 1);
+    EXPECT_EQ(p1->mediabox.llx, 10);
+    EXPECT_EQ(p1->mediabox.ury, 400);
+    ASSERT_NE(p1->cropbox, nullptr);
+    // the crop box is clipped to the media box
+    EXPECT_EQ(p1->cropbox->llx, 10);
+    EXPECT_EQ(p1->cropbox->lly, 20);
+    EXPECT_EQ(p1->cropbox->urx, 200);
+    EXPECT_EQ(p1->cropbox->ury, 300);
+    EXPECT_EQ(wex_pg_rotation(p1), 90);
+    EXPECT_EQ(p1->ninherited, 4) << "MediaBox and CropBox of node 3, Rotate and Resources of 2";
+    EXPECT_EQ(p1->width, 280) << "the visible box turned a quarter";
+    EXPECT_EQ(p1->height, 190);
+    ASSERT_TRUE(wex_fileloc_valid(&p1->resources_loc));
+    wex_set_fileloc(ctx, &p1->resources_loc);
+    EXPECT_EQ(wex_tok_type(ctx), wex_t_dict_open) << "the root's direct resources";
+
+    wex_page *p2 = wex_find_page(ctx, 2);
+    ASSERT_NE(p2, nullptr);
+    EXPECT_EQ(p2->objnum, 5);
+    EXPECT_EQ(p2->cropbox, nullptr) << "the crop box of node 3 is not its sibling's";
+    EXPECT_EQ(p2->mediabox.urx, 500);
+    EXPECT_EQ(p2->ninherited, 2);
+    wex_set_fileloc(ctx, &p2->resources_loc);
+    EXPECT_EQ(wex_tok_type(ctx), wex_t_ref) << "the page's own resources win";
+
+    EXPECT_EQ(wex_find_page(ctx, 3), nullptr);
+    EXPECT_EQ(wex_find_page(ctx, 1), p1) << "a second lookup finds the record";
+}
+
+TEST_F(PageTree, RotationMediaBoxAndCropBoxEdgeCases)
+{
+    struct Row
+    {
+        const char *what, *attrs;
+        int rotation;
+        pdc_rectangle media, crop; // crop.urx 0: no crop box
+    } rows[] = {
+        {"no MediaBox anywhere", "", 0, {0, 0, 612, 792}, {0, 0, 0, 0}},
+        {"450 is a quarter turn", "/Rotate 450", 90, {0, 0, 612, 792}, {0, 0, 0, 0}},
+        {"-90 is three quarters", "/Rotate -90", 270, {0, 0, 612, 792}, {0, 0, 0, 0}},
+        {"45 is none", "/Rotate 45", 0, {0, 0, 612, 792}, {0, 0, 0, 0}},
+        {"89.9 is none", "/Rotate 89.9", 0, {0, 0, 612, 792}, {0, 0, 0, 0}},
+        {"a reversed MediaBox is normalised", "/MediaBox [300 400 100 50]", 0, {100, 50, 300, 400},
+         {0, 0, 0, 0}},
+        {"a CropBox outside the MediaBox", "/MediaBox [0 0 100 100] /CropBox [200 200 300 300]", 0,
+         {0, 0, 100, 100}, {0, 0, 3, 3}},
+        {"a CropBox 2 units wide", "/MediaBox [10 10 100 100] /CropBox [20 20 22 90]", 0,
+         {10, 10, 100, 100}, {10, 10, 13, 13}},
+        {"a damaged CropBox counts as absent", "/CropBox [1 2 (x) 4]", 0, {0, 0, 612, 792},
+         {0, 0, 0, 0}},
+        {"the MediaBox through references", "/MediaBox 6 0 R", 0, {0, 0, 200, 7}, {0, 0, 0, 0}},
+    };
+    for (const Row &r : rows)
+    {
+        ASSERT_EQ(Open(Classic({"<< /Type /Catalog /Pages 2 0 R >>",
+                                "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                std::string("<< /Type /Page /Parent 2 0 R ") + r.attrs + " >>",
+                                "(unused)", "(unused)", "[0 0 200 7 0 R]", "7"},
+                               "/Root 1 0 R")),
+                  0)
+            << Msg();
+        wex_page *pg = wex_find_page(ctx, 1);
+        ASSERT_NE(pg, nullptr) << r.what << ": " << Msg();
+        EXPECT_EQ(wex_pg_rotation(pg), r.rotation) << r.what;
+        EXPECT_EQ(pg->mediabox.llx, r.media.llx) << r.what;
+        EXPECT_EQ(pg->mediabox.lly, r.media.lly) << r.what;
+        EXPECT_EQ(pg->mediabox.urx, r.media.urx) << r.what;
+        EXPECT_EQ(pg->mediabox.ury, r.media.ury) << r.what;
+        if (r.crop.urx == 0)
+            EXPECT_EQ(pg->cropbox, nullptr) << r.what;
+        else
+        {
+            ASSERT_NE(pg->cropbox, nullptr) << r.what;
+            EXPECT_EQ(pg->cropbox->llx, r.crop.llx) << r.what;
+            EXPECT_EQ(pg->cropbox->lly, r.crop.lly) << r.what;
+            EXPECT_EQ(pg->cropbox->urx, r.crop.urx) << r.what;
+            EXPECT_EQ(pg->cropbox->ury, r.crop.ury) << r.what;
+        }
+    }
+}
+
+TEST_F(PageTree, MatrixBringsTheBoxToTheOriginUpright)
+{
+    ASSERT_EQ(Open(Classic({"<< /Type /Catalog /Pages 2 0 R >>",
+                            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 200] /Rotate 90 >>"},
+                           "/Root 1 0 R")),
+              0);
+    wex_page *pg = wex_find_page(ctx, 1);
+    ASSERT_NE(pg, nullptr);
+    EXPECT_EQ(pg->width, 200);
+    EXPECT_EQ(pg->height, 100);
+    struct Row
+    {
+        int extra;
+        pdc_matrix m;
+    } rows[] = {
+        {0, {0, -1, 1, 0, 0, 100}},
+        {90, {-1, 0, 0, -1, 100, 200}},
+        {180, {0, 1, -1, 0, 200, 0}},
+        {270, {1, 0, 0, 1, 0, 0}},
+        {-90, {1, 0, 0, 1, 0, 0}},
+    };
+    for (const Row &r : rows)
+    {
+        pdc_matrix m;
+        wex_pg_matrix(ctx, &m, pg, wex_box_media, nullptr, r.extra);
+        EXPECT_EQ(m.a, r.m.a) << r.extra;
+        EXPECT_EQ(m.b, r.m.b) << r.extra;
+        EXPECT_EQ(m.c, r.m.c) << r.extra;
+        EXPECT_EQ(m.d, r.m.d) << r.extra;
+        EXPECT_EQ(m.e, r.m.e) << r.extra;
+        EXPECT_EQ(m.f, r.m.f) << r.extra;
+    }
+    // a box of the caller is exchanged in place for a quarter turn and moved to the origin
+    pdc_rectangle box = {10, 20, 110, 220};
+    pdc_matrix m;
+    wex_pg_matrix(ctx, &m, pg, wex_box_media, &box, 0);
+    EXPECT_EQ(box.llx, 20);
+    EXPECT_EQ(box.lly, 10);
+    EXPECT_EQ(box.urx, 220);
+    EXPECT_EQ(box.ury, 110);
+    EXPECT_EQ(m.e, -10);
+    EXPECT_EQ(m.f, 20 + 200) << "-llx moved by the turn, plus the width";
+}
+
+TEST_F(PageTree, BoxCodesFallBackToCropThenMedia)
+{
+    ASSERT_EQ(Open(Classic({"<< /Type /Catalog /Pages 2 0 R >>",
+                            "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 400 400] >>",
+                            "<< /Type /Page /Parent 2 0 R /CropBox [10 10 300 300] /TrimBox [20 20 "
+                            "200 200] >>",
+                            "<< /Type /Page /Parent 2 0 R >>"},
+                           "/Root 1 0 R")),
+              0);
+    wex_page *a = wex_find_page(ctx, 1);
+    wex_page *b = wex_find_page(ctx, 2);
+    ASSERT_TRUE(a != nullptr && b != nullptr);
+    struct Row
+    {
+        wex_page *pg;
+        int code, present;
+        double llx;
+    } rows[] = {{a, wex_box_trim, 1, 20},  {a, wex_box_art, 0, 10},  {a, wex_box_bleed, 0, 10},
+                {a, wex_box_crop, 1, 10},  {a, wex_box_media, 1, 0}, {a, wex_box_visible, 0, 10},
+                {b, wex_box_trim, 0, 0},   {b, wex_box_crop, 0, 0},  {b, wex_box_visible, 0, 0}};
+    for (const Row &r : rows)
+    {
+        pdc_rectangle box;
+        EXPECT_EQ(wex_pg_box(ctx, &box, r.pg, r.code), r.present) << r.code;
+        EXPECT_EQ(box.llx, r.llx) << r.code;
+    }
+    pdc_rectangle box;
+    EXPECT_EQ(VTEST_ERRNUM(pdc, wex_pg_box(ctx, &box, a, 6)), 1926);
+}
+
+TEST_F(PageTree, LookupsReadKidsOnlyAsFarAsNeeded)
+{
+    // node 2 holds nodes 3 and 4 of three pages each; the pages are 5..10
+    std::vector<std::string> objs = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 6 >>",
+        "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 6 0 R 7 0 R] /Count 3 >>",
+        "<< /Type /Pages /Parent 2 0 R /Kids [8 0 R 9 0 R 10 0 R] /Count 3 >>"};
+    for (int i = 0; i < 6; ++i)
+        objs.push_back("<< /Type /Page /MediaBox [0 0 " + std::to_string(100 + i) + " 100] >>");
+    ASSERT_EQ(Open(Classic(objs, "/Root 1 0 R")), 0);
+    wex_page *p2 = wex_find_page(ctx, 2);
+    ASSERT_NE(p2, nullptr);
+    EXPECT_EQ(p2->objnum, 6);
+    const wex_page *n4 = (const wex_page *)wex_xref_get_data(ctx, 4);
+    EXPECT_EQ(n4, nullptr) << "the second subtree is not read for page 2";
+    wex_page *p5 = wex_find_page(ctx, 5);
+    ASSERT_NE(p5, nullptr);
+    EXPECT_EQ(p5->objnum, 9);
+    EXPECT_EQ(p5->mediabox.urx, 104);
+    const wex_page *n3 = (const wex_page *)wex_xref_get_data(ctx, 3);
+    ASSERT_NE(n3, nullptr);
+    EXPECT_EQ(n3->kids_visited, 2) << "page 5 skips node 3 by its count";
+    EXPECT_EQ(wex_find_page(ctx, 6)->objnum, 10);
+    EXPECT_EQ(wex_find_page(ctx, 3)->objnum, 7);
+    EXPECT_EQ(wex_find_page(ctx, 7), nullptr);
+
+    // page numbers of page objects, from a fresh source
+    ASSERT_EQ(Open(Classic(objs, "/Root 1 0 R")), 0);
+    EXPECT_EQ(wex_pg_number(ctx, 9), 5);
+    EXPECT_EQ(wex_pg_number(ctx, 5), 1);
+    EXPECT_EQ(wex_pg_number(ctx, 3), -1) << "a node is no page";
+    EXPECT_EQ(wex_pg_number(ctx, 99), -1);
+    EXPECT_EQ(wex_find_page(ctx, 4)->objnum, 8) << "a numbered stub is read when looked up";
+    EXPECT_EQ(wex_find_page(ctx, 4)->mediabox.urx, 103);
+}
+
+TEST_F(PageTree, MalformedTreesAreFormatErrors)
+{
+    struct Row
+    {
+        const char *what;
+        std::vector<std::string> objs;
+        int page, errnum;
+    } rows[] = {
+        {"a node of another /Type",
+         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+          "<< /Type /Font >>"},
+         1, 4302},
+        {"/Kids without /Count",
+         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] >>",
+          "<< /Type /Page >>"},
+         1, 4302},
+        {"kids holding fewer pages than /Count",
+         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 4 >>",
+          "<< /Type /Page >>"},
+         2, 4302},
+        {"a node that contains itself",
+         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 2 >>",
+          "<< /Type /Pages /Kids [2 0 R] /Count 2 >>"},
+         1, 4302},
+        {"a node that is its own kid",
+         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [2 0 R] /Count 1 >>"}, 1,
+         4302},
+        {"a /Kids entry that is no reference",
+         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3] /Count 1 >>"}, 1, 4348},
+        {"a damaged MediaBox",
+         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+          "<< /Type /Page /MediaBox [0 0 (a) 5] >>"},
+         1, 4339},
+    };
+    for (const Row &r : rows)
+    {
+        ASSERT_EQ(Open(Classic(r.objs, "/Root 1 0 R")), 0) << r.what;
+        EXPECT_EQ(VTEST_ERRNUM(pdc, wex_find_page(ctx, r.page)), r.errnum) << r.what << ": " << Msg();
+    }
+
+    // a page reached twice: by the lookup of page 1 and then again for page 2
+    ASSERT_EQ(Open(Classic({"<< /Type /Catalog /Pages 2 0 R >>",
+                            "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>", "<< /Type /Page >>"},
+                           "/Root 1 0 R")),
+              0);
+    ASSERT_NE(wex_find_page(ctx, 1), nullptr);
+    EXPECT_EQ(VTEST_ERRNUM(pdc, wex_pg_number(ctx, 3)), 4302) << Msg();
+}
+
+TEST_F(PageTree, DeepTreesAndNumberingCyclesEndInAnError)
+{
+    // a chain of nodes deeper than the walks accept
+    std::vector<std::string> objs = {"<< /Type /Catalog /Pages 2 0 R >>"};
+    const int depth = WEX_MAX_TREE_DEPTH + 10;
+    for (int i = 0; i < depth; ++i)
+        objs.push_back("<< /Type /Pages /Kids [" + std::to_string(i + 3) + " 0 R] /Count 1 >>");
+    objs.push_back("<< /Type /Page >>");
+    ASSERT_EQ(Open(Classic(objs, "/Root 1 0 R")), 0);
+    EXPECT_EQ(VTEST_ERRNUM(pdc, wex_find_page(ctx, 1)), 4302);
+    EXPECT_EQ(VTEST_ERRNUM(pdc, wex_pg_number(ctx, depth + 2)), 4302);
+
+    // numbering a tree that contains itself
+    ASSERT_EQ(Open(Classic({"<< /Type /Catalog /Pages 2 0 R >>",
+                            "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>", "<< /Type /Page >>",
+                            "<< /Type /Pages /Kids [2 0 R] /Count 1 >>"},
+                           "/Root 1 0 R")),
+              0);
+    EXPECT_EQ(VTEST_ERRNUM(pdc, wex_pg_number(ctx, 3)), 4302);
+    // the walk marks are gone: the first page is still found
+    ASSERT_NE(wex_find_page(ctx, 1), nullptr);
+    EXPECT_EQ(VTEST_ERRNUM(pdc, wex_find_page(ctx, 2)), 4302);
+}
+
+} // namespace
