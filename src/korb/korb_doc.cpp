@@ -4,6 +4,8 @@
 #include <string.h>
 
 #include "options/pdc_optlist.h"
+#include "pdfimport/wex_import.h"
+#include "vellox.h"
 
 namespace
 {
@@ -109,22 +111,49 @@ int korb_doc_pseudo(wex_korb *k, korb_result *r, const char *body)
             return number_result(r, korb_t_boolean, (sf->permissions & row.bit) == 0);
     if (strcmp(body, "encrypt/plainmetadata") == 0)
         return number_result(r, korb_t_boolean, sf->cryptcode == 0 || sf->plain_metadata != 0);
-    if (k->mode != 0 && (strcmp(body, "pdfa") == 0 || strcmp(body, "pdfe") == 0 ||
-                         strcmp(body, "pdfua") == 0 || strcmp(body, "pdfvt") == 0 ||
-                         strcmp(body, "pdfx") == 0))
+    if (k->mode != 0)
     {
-        // the conformance claims of source documents are read by the import subsystem
-        pdc_error(k->pdc, 1439, body, NULL, NULL, NULL);
-        return -1;
+        static const char *const pdfa[] = {"none",     "PDF/A-1a:2005", "PDF/A-1b:2005",
+                                           "PDF/A-2a", "PDF/A-2b",      "PDF/A-2u",
+                                           "PDF/A-3a", "PDF/A-3b",      "PDF/A-3u"};
+        int level = 0;
+        if (strcmp(body, "pdfa") == 0)
+        {
+            wex_get_pdfa_conformance(k->ctx, &level);
+            return string_result(k, r, level >= 0 && level <= 8 ? pdfa[level] : "none");
+        }
+        if (strcmp(body, "pdfe") == 0)
+        {
+            wex_get_pdfe_conformance(k->ctx, &level);
+            return string_result(k, r, level == 1 ? "PDF/E-1" : level == 2 ? "PDF/E-2" : "none");
+        }
+        if (strcmp(body, "pdfua") == 0)
+        {
+            wex_get_pdfua_conformance(k->ctx, &level);
+            return string_result(k, r, level == 1 ? "PDF/UA-1" : "none");
+        }
+        if (strcmp(body, "pdfvt") == 0)
+        {
+            wex_get_pdfvt_conformance(k->ctx, &level);
+            return string_result(k, r, level == 1 ? "PDF/VT-1" : level == 2 ? "PDF/VT-2" : "none");
+        }
+        if (strcmp(body, "pdfx") == 0)
+        {
+            int x[3] = {0, 0, 0};
+            wex_get_pdfx_conformance(k->ctx, x);
+            pdc_pdfx_claim claim = {x[0], x[1], x[2]};
+            const char *id = x[0] != 0 ? pdc_get_pdfx_identifier(&claim) : NULL;
+            return string_result(k, r, id != NULL ? id : "none");
+        }
     }
-    // Vellox's own version numbers, so that internal callers always get an answer.
+    // the library's own version, so that internal callers always get an answer
     if (strcmp(body, "major") == 0)
-        return number_result(r, korb_t_number, 1);
+        return number_result(r, korb_t_number, PDF_MAJORVERSION);
     if (strcmp(body, "minor") == 0)
-        return number_result(r, korb_t_number, 0);
+        return number_result(r, korb_t_number, PDF_MINORVERSION);
     if (strcmp(body, "revision") == 0)
-        return number_result(r, korb_t_number, 0);
+        return number_result(r, korb_t_number, PDF_REVISION);
     if (strcmp(body, "version") == 0)
-        return string_result(k, r, "1.0.0");
+        return string_result(k, r, PDF_VERSIONSTRING);
     return -1;
 }

@@ -42,8 +42,29 @@ TEST_F(KorbDoc, VersionModeAndEncryptionOfAPlainFile)
     EXPECT_GE(Num("minor"), 0);
     EXPECT_NE(Str("version"), "");
     EXPECT_EQ(Num("tagged"), 0);
-    std::string msg;
-    EXPECT_EQ(ReqErr(1, "pdfa", &msg), 1439) << "the claims come with the import subsystem";
+    for (const char *c : {"pdfa", "pdfe", "pdfua", "pdfvt", "pdfx"})
+        EXPECT_EQ(Str(c), "none") << c;
+}
+
+TEST_F(KorbDoc, ConformanceClaimsOfTheMetadata)
+{
+    std::string xmp =
+        "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\""
+        " pdfaid:part=\"2\" pdfaid:conformance=\"B\"/>"
+        "<rdf:Description rdf:about=\"\" xmlns:pdfuaid=\"http://www.aiim.org/pdfua/ns/id/\" pdfuaid:part=\"1\"/>"
+        "</rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>";
+    std::string xmlfile = rtest::WriteTemp("KorbDoc.claims.xmp", xmp);
+    ASSERT_EQ(Shell("xmllint --noout '" + xmlfile + "' 2>&1"), "");
+    Doc d;
+    int md = d.Add(Doc::Stream("/Type /Metadata /Subtype /XML", xmp));
+    d.catalog_extra = "/Metadata " + std::to_string(md) + " 0 R";
+    d.Page("");
+    ASSERT_EQ(Load(d.Build()), 0) << Msg();
+    EXPECT_EQ(Str("pdfa"), "PDF/A-2b");
+    EXPECT_EQ(Str("pdfua"), "PDF/UA-1");
+    EXPECT_EQ(Str("pdfx"), "none");
 }
 
 TEST_F(KorbDoc, TaggedFollowsMarkInfoAndTheStructureTree)
