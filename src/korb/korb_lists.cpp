@@ -68,13 +68,88 @@ void push_refs(wex_korb *k, walk_item **stack, int *sn, int *scap, int level, in
         }
         wex_next_token(ctx);
     }
-    for (int a = first, b = *sn - 1; a < b; ++a, --b)
-    {
-        walk_item t = (*stack)[a];
-        (*stack)[a] = (*stack)[b];
-        (*stack)[b] = t;
-    }
+    korb_reverse(*stack, first, *sn);
 }
+
+// ---- trees of pairs ---------------------------------------------------------------------------
+
+} // namespace
+
+void korb_collect_pairs(wex_korb *k, const char *leafkey, korb_ntentry **out, int *count)
+{
+    pdc_core *pdc = k->pdc;
+    wex_context *ctx = k->ctx;
+    struct node
+    {
+        fileloc at;
+        int depth;
+    };
+    int cap = 0, scap = 0, sn = 0;
+    node *stack = (node *)grow_tmp(pdc, NULL, 0, &scap, sizeof(node), "korb_collect_pairs");
+    unsigned char *seen = korb_visited_new(k);
+    wex_get_fileloc(ctx, &stack[0].at);
+    stack[sn++].depth = 0;
+    while (sn > 0)
+    {
+        node nd = stack[--sn];
+        wex_set_fileloc(ctx, &nd.at);
+        int id = wex_cur_objid_if_object(ctx);
+        if ((id >= 0 && korb_visit(k, seen, id)) || wex_tok_type(ctx) != wex_t_dict_open)
+            continue;
+        if (wex_dict_get(ctx, leafkey))
+        {
+            if (wex_tok_type(ctx) != wex_t_arr_open)
+                wex_token_error(ctx, wex_t_arr_open);
+            wex_next_token(ctx);
+            while (!wex_at_array_end(ctx))
+            {
+                korb_ntentry e;
+                e.start = 0;
+                wex_get_fileloc(ctx, &e.key);
+                wex_skip_object(ctx, NULL);
+                if (wex_at_array_end(ctx))
+                {
+                    wex_format_error(ctx, "pi_korbnt", 1);
+                    break;
+                }
+                wex_get_fileloc(ctx, &e.val);
+                wex_skip_object(ctx, NULL);
+                *out = (korb_ntentry *)grow(pdc, *out, *count, &cap, sizeof(korb_ntentry), "korb_collect_pairs");
+                (*out)[(*count)++] = e;
+            }
+            continue;
+        }
+        wex_set_fileloc(ctx, &nd.at);
+        if (!wex_dict_get(ctx, "Kids") || nd.depth >= KORB_MAX_DEPTH)
+            continue;
+        if (wex_tok_type(ctx) != wex_t_arr_open)
+            wex_token_error(ctx, wex_t_arr_open);
+        int first = sn;
+        wex_next_token(ctx);
+        while (!wex_at_array_end(ctx))
+        {
+            if (wex_tok_type(ctx) != wex_t_ref)
+                wex_token_error(ctx, wex_t_ref);
+            int kid = wex_tok_int(ctx);
+            fileloc after;
+            wex_get_fileloc(ctx, &after);
+            if (kid > 0 && kid < k->sf->size && !seen[kid] && wex_goto_object(ctx, kid))
+            {
+                stack = (node *)grow_tmp(pdc, stack, sn, &scap, sizeof(node), "korb_collect_pairs");
+                wex_get_fileloc(ctx, &stack[sn].at);
+                stack[sn++].depth = nd.depth + 1;
+            }
+            wex_set_fileloc(ctx, &after);
+            wex_skip_object(ctx, NULL);
+        }
+        korb_reverse(stack, first, sn);
+    }
+    pdc_free_tmp(pdc, stack);
+    pdc_free_tmp(pdc, seen);
+}
+
+namespace
+{
 
 // ---- fields ---------------------------------------------------------------------------------
 
@@ -440,84 +515,11 @@ void collect_nametree(wex_korb *k, int row)
     pdc_free(pdc, nt->e);
     nt->e = NULL;
     nt->count = 0;
-    int cap = 0, scap = 0, sn = 0;
-    struct ntnode
-    {
-        fileloc at;
-        int depth;
-    };
-    ntnode *stack = NULL;
-    unsigned char *seen = korb_visited_new(k);
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
-        if (wex_goto_path(ctx, "/Root/Names") &&
-            wex_tok_type(ctx) == wex_t_dict_open && wex_dict_get(ctx, nt_names[row] + 6) &&
-            wex_tok_type(ctx) == wex_t_dict_open)
-        {
-            stack = (ntnode *)grow_tmp(pdc, stack, sn, &scap, sizeof(ntnode), "collect_nametree");
-            wex_get_fileloc(ctx, &stack[sn].at);
-            stack[sn++].depth = 0;
-        }
-        while (sn > 0)
-        {
-            ntnode nd = stack[--sn];
-            wex_set_fileloc(ctx, &nd.at);
-            int id = wex_cur_objid_if_object(ctx);
-            if ((id >= 0 && korb_visit(k, seen, id)) || wex_tok_type(ctx) != wex_t_dict_open)
-                continue;
-            if (wex_dict_get(ctx, "Names"))
-            {
-                if (wex_tok_type(ctx) != wex_t_arr_open)
-                    wex_token_error(ctx, wex_t_arr_open);
-                wex_next_token(ctx);
-                while (!wex_at_array_end(ctx))
-                {
-                    korb_ntentry e;
-                    wex_get_fileloc(ctx, &e.key);
-                    wex_skip_object(ctx, NULL);
-                    if (wex_at_array_end(ctx))
-                    {
-                        wex_format_error(ctx, "pi_korbnt", 1);
-                        break;
-                    }
-                    wex_get_fileloc(ctx, &e.val);
-                    wex_skip_object(ctx, NULL);
-                    nt->e = (korb_ntentry *)grow(pdc, nt->e, nt->count, &cap, sizeof(korb_ntentry),
-                                                 "collect_nametree");
-                    nt->e[nt->count++] = e;
-                }
-                continue;
-            }
-            wex_set_fileloc(ctx, &nd.at);
-            if (!wex_dict_get(ctx, "Kids") || nd.depth >= KORB_MAX_DEPTH)
-                continue;
-            if (wex_tok_type(ctx) != wex_t_arr_open)
-                wex_token_error(ctx, wex_t_arr_open);
-            int first = sn;
-            wex_next_token(ctx);
-            while (!wex_at_array_end(ctx))
-            {
-                if (wex_tok_type(ctx) != wex_t_ref)
-                    wex_token_error(ctx, wex_t_ref);
-                int kid = wex_tok_int(ctx);
-                fileloc after;
-                wex_get_fileloc(ctx, &after);
-                if (kid > 0 && kid < k->sf->size && !seen[kid] && wex_goto_object(ctx, kid))
-                {
-                    stack = (ntnode *)grow_tmp(pdc, stack, sn, &scap, sizeof(ntnode), "collect_nametree");
-                    wex_get_fileloc(ctx, &stack[sn].at);
-                    stack[sn++].depth = nd.depth + 1;
-                }
-                wex_set_fileloc(ctx, &after);
-                wex_skip_object(ctx, NULL);
-            }
-            for (int a = first, b = sn - 1; a < b; ++a, --b)
-            {
-                ntnode t = stack[a];
-                stack[a] = stack[b];
-                stack[b] = t;
-            }
-        }
+        if (wex_goto_path(ctx, "/Root/Names") && wex_tok_type(ctx) == wex_t_dict_open &&
+            wex_dict_get(ctx, nt_names[row] + 6) && wex_tok_type(ctx) == wex_t_dict_open)
+            korb_collect_pairs(k, "Names", &nt->e, &nt->count);
     }
     if (pdc_catch_intern(pdc))
     {
@@ -527,9 +529,6 @@ void collect_nametree(wex_korb *k, int row)
         pdc_rethrow(pdc);
         return;
     }
-    if (stack != NULL)
-        pdc_free_tmp(pdc, stack);
-    pdc_free_tmp(pdc, seen);
     nt->state = korb_list_built;
 }
 

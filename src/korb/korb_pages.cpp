@@ -209,12 +209,7 @@ void korb_build_pages(wex_korb *k)
             }
             wex_skip_object(ctx, NULL);
         }
-        for (int a = first, b = sn - 1; a < b; ++a, --b)
-        {
-            walk_node t = stack[a];
-            stack[a] = stack[b];
-            stack[b] = t;
-        }
+        korb_reverse(stack, first, sn);
     }
     pdc_free_tmp(pdc, stack);
     pdc_free_tmp(pdc, seen);
@@ -263,86 +258,15 @@ void build_labels(wex_korb *k)
     pdc_free(pdc, k->labels);
     k->labels = NULL;
     k->nlabels = 0;
-    int cap = 0;
     if (wex_goto_path(ctx, "/Root/PageLabels") && wex_tok_type(ctx) == wex_t_dict_open)
     {
-        unsigned char *seen = korb_visited_new(k);
-        int scap = 16, sn = 1;
-        struct lnode
+        // the pairs' positions first, then the page index of each
+        korb_collect_pairs(k, "Nums", &k->labels, &k->nlabels);
+        for (int i = 0; i < k->nlabels; ++i)
         {
-            fileloc at;
-            int depth;
-        };
-        lnode *stack = (lnode *)pdc_malloc_tmp(pdc, scap * sizeof(lnode), "build_labels", NULL, NULL);
-        wex_get_fileloc(ctx, &stack[0].at);
-        stack[0].depth = 0;
-        while (sn > 0)
-        {
-            lnode nd = stack[--sn];
-            wex_set_fileloc(ctx, &nd.at);
-            int id = wex_cur_objid_if_object(ctx);
-            if (id >= 0 && korb_visit(k, seen, id))
-                continue;
-            fileloc node = nd.at;
-            if (wex_dict_get(ctx, "Nums"))
-            {
-                if (wex_tok_type(ctx) != wex_t_arr_open)
-                    wex_token_error(ctx, wex_t_arr_open);
-                wex_next_token(ctx);
-                while (!wex_at_array_end(ctx))
-                {
-                    int start = wex_get_int(ctx);
-                    if (wex_at_array_end(ctx))
-                        break;
-                    if (k->nlabels == cap)
-                    {
-                        cap = cap == 0 ? 8 : cap * 2;
-                        k->labels = (korb_label *)pdc_realloc(pdc, k->labels, pdc_mul_size(pdc, (size_t)cap, sizeof(korb_label), "build_labels"),
-                                                              "build_labels");
-                    }
-                    k->labels[k->nlabels].start = start;
-                    wex_get_fileloc(ctx, &k->labels[k->nlabels].loc);
-                    ++k->nlabels;
-                    wex_skip_object(ctx, NULL);
-                }
-                continue;
-            }
-            wex_set_fileloc(ctx, &node);
-            if (!wex_dict_get(ctx, "Kids") || nd.depth >= KORB_MAX_DEPTH)
-                continue;
-            if (wex_tok_type(ctx) != wex_t_arr_open)
-                wex_token_error(ctx, wex_t_arr_open);
-            int first = sn;
-            wex_next_token(ctx);
-            while (!wex_at_array_end(ctx))
-            {
-                if (wex_tok_type(ctx) != wex_t_ref)
-                    wex_token_error(ctx, wex_t_ref);
-                int kid = wex_tok_int(ctx);
-                fileloc after;
-                wex_get_fileloc(ctx, &after);
-                if (kid > 0 && kid < k->sf->size && !seen[kid] && wex_goto_object(ctx, kid))
-                {
-                    if (sn == scap)
-                    {
-                        scap *= 2;
-                        stack = (lnode *)pdc_realloc_tmp(pdc, stack, pdc_mul_size(pdc, (size_t)scap, sizeof(lnode), "build_labels"), "build_labels");
-                    }
-                    wex_get_fileloc(ctx, &stack[sn].at);
-                    stack[sn++].depth = nd.depth + 1;
-                }
-                wex_set_fileloc(ctx, &after);
-                wex_skip_object(ctx, NULL);
-            }
-            for (int a = first, b = sn - 1; a < b; ++a, --b)
-            {
-                lnode t = stack[a];
-                stack[a] = stack[b];
-                stack[b] = t;
-            }
+            wex_set_fileloc(ctx, &k->labels[i].key);
+            k->labels[i].start = wex_get_int(ctx);
         }
-        pdc_free_tmp(pdc, stack);
-        pdc_free_tmp(pdc, seen);
     }
     k->labels_state = korb_list_built;
 }
@@ -401,7 +325,7 @@ int korb_compute_label(wex_korb *k, int n, pdc_bstr *out)
             at = i;
     if (at < 0)
         return 0;
-    wex_set_fileloc(ctx, &k->labels[at].loc);
+    wex_set_fileloc(ctx, &k->labels[at].val);
     wex_deref(ctx, NULL);
     if (wex_tok_type(ctx) != wex_t_dict_open)
     {

@@ -41,11 +41,6 @@ struct korb_page
 };
 static_assert(std::is_trivially_destructible_v<korb_page>);
 
-struct korb_label
-{
-    int start;
-    fileloc loc;
-};
 
 struct korb_field
 {
@@ -80,10 +75,12 @@ struct korb_bead
     int page; // 1-based, -1 unknown
 };
 
+// A pair of a name tree or number tree; `start` is the key of a page-label entry.
 struct korb_ntentry
 {
     fileloc key;
     fileloc val;
+    int start;
 };
 
 struct korb_ntree
@@ -121,7 +118,7 @@ struct wex_korb
 
     int labels_state;
     int nlabels;
-    korb_label *labels;
+    korb_ntentry *labels;
 
     int fields_state;
     int nfields;
@@ -219,6 +216,21 @@ void korb_nametree_path(wex_korb *k, korb_result *r, int row, const char *rest);
 // Positions at the value of a key of the name tree at row; 0 when absent.
 int korb_nt_find(wex_korb *k, int row, const char *key);
 void korb_free_lists(wex_korb *k);
+// Walks the tree of the dictionary at the reader (its /Kids, with a visited set and a depth
+// limit) and appends the key and value positions of every pair of its `leafkey` arrays
+// ("Names", "Nums") to *out, which the caller owns also after a raise.
+void korb_collect_pairs(wex_korb *k, const char *leafkey, korb_ntentry **out, int *count);
+
+// Reverses a[first] .. a[n - 1]: kids pushed in order come off a stack in order.
+template <typename T> void korb_reverse(T *a, int first, int n)
+{
+    for (int i = first, j = n - 1; i < j; ++i, --j)
+    {
+        T t = a[i];
+        a[i] = a[j];
+        a[j] = t;
+    }
+}
 
 // ---- resource lists (korb_res.cpp) ---------------------------------------------------------
 

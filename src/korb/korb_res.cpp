@@ -53,8 +53,9 @@ const char *const filternames[7][2] = {{"FlateDecode", "Fl"},     {"DCTDecode", 
                                        {"LZWDecode", "LZW"},      {"ASCII85Decode", "A85"},
                                        {"ASCIIHexDecode", "AHx"}};
 
-// A set of int keys (open addressing, key + 1 stored, 0 free).
-struct int_set
+// An open-addressing table of ints (value + 1 stored, 0 free): a set of document indices,
+// or the entries of a category by location.
+struct int_table
 {
     int n, cap;
     int *slots;
@@ -88,15 +89,10 @@ struct korb_set
 {
     int n[8], cap[8];
     int *idx[8];
-    int_set has[8];
+    int_table has[8];
     int scanned;
 };
 
-struct loc_map
-{
-    int n, cap;
-    int *slots; // entry index + 1
-};
 
 } // namespace
 
@@ -108,7 +104,7 @@ struct korb_rctx
     // the document lists
     int n[8], cap[8];
     korb_rentry *e[8];
-    loc_map map[8];
+    int_table map[8];
     int gray, rgb, cmyk;
     int doc_scanned;
     korb_set *pages; // one per page
@@ -135,26 +131,42 @@ unsigned hash_loc(const fileloc *l)
                     (unsigned)(l->fl_offs ^ (l->fl_offs >> 32)));
 }
 
-// 1 when key was added, 0 when present.
-int set_add(pdc_core *pdc, int_set *s, int key)
+// The hash of a stored value (the value itself, or the location of the entry it names).
+typedef unsigned (*table_hash)(const korb_rctx *rc, int cat, int value);
+
+unsigned hash_value(const korb_rctx *, int, int value)
 {
-    if (2 * (s->n + 1) > s->cap)
-    {
-        int cap = s->cap == 0 ? 16 : s->cap * 2;
-        int *slots = (int *)pdc_calloc(pdc, pdc_mul_size(pdc, (size_t)cap, sizeof(int), "set_add"), "set_add");
-        for (int i = 0; i < s->cap; ++i)
-            if (s->slots[i] != 0)
-            {
-                unsigned h = hash_int((unsigned)s->slots[i]) & (unsigned)(cap - 1);
-                while (slots[h] != 0)
-                    h = (h + 1) & (unsigned)(cap - 1);
-                slots[h] = s->slots[i];
-            }
-        pdc_free(pdc, s->slots);
-        s->slots = slots;
-        s->cap = cap;
-    }
-    unsigned h = hash_int((unsigned)key + 1) & (unsigned)(s->cap - 1);
+    return hash_int((unsigned)value + 1);
+}
+
+unsigned hash_entry_loc(const korb_rctx *rc, int cat, int value);
+
+// Room for one more value, rehashing into a table twice the size when half full.
+void table_reserve(korb_rctx *rc, int cat, int_table *t, table_hash h)
+{
+    if (2 * (t->n + 1) <= t->cap)
+        return;
+    int cap = t->cap == 0 ? 16 : t->cap * 2;
+    int *slots = (int *)pdc_calloc(rc->pdc, pdc_mul_size(rc->pdc, (size_t)cap, sizeof(int), "table_reserve"),
+                                   "table_reserve");
+    for (int i = 0; i < t->cap; ++i)
+        if (t->slots[i] != 0)
+        {
+            unsigned at = h(rc, cat, t->slots[i] - 1) & (unsigned)(cap - 1);
+            while (slots[at] != 0)
+                at = (at + 1) & (unsigned)(cap - 1);
+            slots[at] = t->slots[i];
+        }
+    pdc_free(rc->pdc, t->slots);
+    t->slots = slots;
+    t->cap = cap;
+}
+
+// 1 when key was added, 0 when present.
+int set_add(korb_rctx *rc, int_table *s, int key)
+{
+    table_reserve(rc, 0, s, hash_value);
+    unsigned h = hash_value(rc, 0, key) & (unsigned)(s->cap - 1);
     while (s->slots[h] != 0)
     {
         if (s->slots[h] == key + 1)
@@ -167,9 +179,10 @@ int set_add(pdc_core *pdc, int_set *s, int key)
 }
 
 // Lists the index in the set's category; 1 when it was new there.
-int set_list(pdc_core *pdc, korb_set *s, int cat, int index)
+int set_list(korb_rctx *rc, korb_set *s, int cat, int index)
 {
-    if (!set_add(pdc, &s->has[cat], index))
+    pdc_core *pdc = rc->pdc;
+    if (!set_add(rc, &s->has[cat], index))
         return 0;
     if (s->n[cat] == s->cap[cat])
     {
@@ -192,9 +205,14 @@ void set_free(pdc_core *pdc, korb_set *s)
     memset(s, 0, sizeof *s);
 }
 
+unsigned hash_entry_loc(const korb_rctx *rc, int cat, int value)
+{
+    return hash_loc(&rc->e[cat][value].loc);
+}
+
 int map_find(korb_rctx *rc, int cat, const fileloc *loc)
 {
-    loc_map *m = &rc->map[cat];
+    int_table *m = &rc->map[cat];
     if (m->cap == 0)
         return -1;
     unsigned h = hash_loc(loc) & (unsigned)(m->cap - 1);
@@ -209,24 +227,9 @@ int map_find(korb_rctx *rc, int cat, const fileloc *loc)
 
 void map_insert(korb_rctx *rc, int cat, int index)
 {
-    loc_map *m = &rc->map[cat];
-    if (2 * (m->n + 1) > m->cap)
-    {
-        int cap = m->cap == 0 ? 16 : m->cap * 2;
-        int *slots = (int *)pdc_calloc(rc->pdc, pdc_mul_size(rc->pdc, (size_t)cap, sizeof(int), "map_insert"), "map_insert");
-        for (int i = 0; i < m->cap; ++i)
-            if (m->slots[i] != 0)
-            {
-                unsigned h = hash_loc(&rc->e[cat][m->slots[i] - 1].loc) & (unsigned)(cap - 1);
-                while (slots[h] != 0)
-                    h = (h + 1) & (unsigned)(cap - 1);
-                slots[h] = m->slots[i];
-            }
-        pdc_free(rc->pdc, m->slots);
-        m->slots = slots;
-        m->cap = cap;
-    }
-    unsigned h = hash_loc(&rc->e[cat][index].loc) & (unsigned)(m->cap - 1);
+    int_table *m = &rc->map[cat];
+    table_reserve(rc, cat, m, hash_entry_loc);
+    unsigned h = hash_entry_loc(rc, cat, index) & (unsigned)(m->cap - 1);
     while (m->slots[h] != 0)
         h = (h + 1) & (unsigned)(m->cap - 1);
     m->slots[h] = index + 1;
@@ -264,11 +267,24 @@ int new_entry(korb_rctx *rc, int cat)
     return rc->n[cat]++;
 }
 
-void merge_sets(pdc_core *pdc, korb_set *a, const korb_set *b)
+// The entry of the category at the location, appended when there is none (*isnew 1).
+int find_or_add(korb_rctx *rc, int cat, const fileloc *loc, int *isnew)
+{
+    int index = map_find(rc, cat, loc);
+    *isnew = index < 0;
+    if (index >= 0)
+        return index;
+    index = new_entry(rc, cat);
+    rc->e[cat][index].loc = *loc;
+    map_insert(rc, cat, index);
+    return index;
+}
+
+void merge_sets(korb_rctx *rc, korb_set *a, const korb_set *b)
 {
     for (int c = 0; c < 8; ++c)
         for (int i = 0; i < b->n[c]; ++i)
-            set_list(pdc, a, c, b->idx[c][i]);
+            set_list(rc, a, c, b->idx[c][i]);
 }
 
 // ---- colour spaces ---------------------------------------------------------------------------
@@ -291,7 +307,7 @@ int add_device(korb_rctx *rc, korb_set *set, int which, int altonly)
     else if (!altonly)
         rc->e[cat_cs][*slot].altonly = 0;
     if (set != NULL)
-        set_list(rc->pdc, set, cat_cs, *slot);
+        set_list(rc, set, cat_cs, *slot);
     return *slot;
 }
 
@@ -299,7 +315,7 @@ void set_add_colorspace(korb_rctx *rc, korb_set *set, int index)
 {
     if (index < 0 || set == NULL)
         return;
-    if (set_list(rc->pdc, set, cat_cs, index))
+    if (set_list(rc, set, cat_cs, index))
     {
         int base = rc->e[cat_cs][index].base;
         if (base >= 0)
@@ -468,12 +484,10 @@ int add_colorspace(korb_rctx *rc, korb_set *set, int altonly)
     }
     fileloc loc;
     wex_get_fileloc(ctx, &loc);
-    int index = map_find(rc, cat_cs, &loc);
-    if (index < 0)
+    int isnew;
+    int index = find_or_add(rc, cat_cs, &loc, &isnew);
+    if (isnew)
     {
-        index = new_entry(rc, cat_cs);
-        rc->e[cat_cs][index].loc = loc;
-        map_insert(rc, cat_cs, index);
         cs_parse(rc, index, 0);
         rc->e[cat_cs][index].altonly = altonly;
         wex_fileloc_trace(ctx, &loc, "\tadded new color space resource with loc ", "\n");
@@ -682,12 +696,10 @@ int add_hlres(korb_rctx *rc, korb_set *set, int cat)
     wex_deref(ctx, NULL);
     fileloc loc;
     wex_get_fileloc(ctx, &loc);
-    int index = map_find(rc, cat, &loc);
-    if (index < 0)
+    int isnew;
+    int index = find_or_add(rc, cat, &loc, &isnew);
+    if (isnew)
     {
-        index = new_entry(rc, cat);
-        rc->e[cat][index].loc = loc;
-        map_insert(rc, cat, index);
         if (cat == cat_font)
             font_parse(rc, index);
         else if (cat == cat_image)
@@ -697,7 +709,7 @@ int add_hlres(korb_rctx *rc, korb_set *set, int cat)
         wex_set_fileloc(ctx, &loc);
         pdc_logg_cond(rc->pdc, 3, trc_korb, "\tnew high-level resource type %d id %d\n", cat, index);
     }
-    if (set != NULL && set_list(rc->pdc, set, cat, index))
+    if (set != NULL && set_list(rc, set, cat, index))
         pdc_logg_cond(rc->pdc, 3, trc_korb, "\tadded high-level resource type %d id %d to page resources\n",
                       cat, index);
     return index;
@@ -714,13 +726,13 @@ korb_set *own_set(korb_rctx *rc, int cat, int index)
 
 void set_add_image(korb_rctx *rc, korb_set *set, int index)
 {
-    if (set_list(rc->pdc, set, cat_image, index))
+    if (set_list(rc, set, cat_image, index))
         set_add_colorspace(rc, set, rc->e[cat_image][index].csindex);
 }
 
 void set_add_shading(korb_rctx *rc, korb_set *set, int index)
 {
-    if (set_list(rc->pdc, set, cat_shading, index))
+    if (set_list(rc, set, cat_shading, index))
         set_add_colorspace(rc, set, rc->e[cat_shading][index].csindex);
 }
 
@@ -856,13 +868,13 @@ void scan_op(korb_rctx *rc, pdp_page *pp, int op, scan_stack *st)
             korb_set *t = own_set(rc, cat_template, index);
             if (!t->scanned)
             {
-                set_list(pdc, top, cat_template, index);
+                set_list(rc, top, cat_template, index);
                 // a form that draws itself is listed but not entered again
                 if (!on_stack(st, t) && pdp_page_enter_xobject(pp) == 1)
                     push_set(pdc, st, t);
             }
-            else if (set_list(pdc, top, cat_template, index))
-                merge_sets(pdc, top, t);
+            else if (set_list(rc, top, cat_template, index))
+                merge_sets(rc, top, t);
         }
         break;
     }
@@ -891,12 +903,12 @@ void scan_op(korb_rctx *rc, pdp_page *pp, int op, scan_stack *st)
             !pdp_page_find_resource(pp, cat_pattern, pdp_page_arg_text(pp, n - 1)))
             break;
         int index = add_hlres(rc, NULL, cat_pattern);
-        int isnew = set_list(pdc, top, cat_pattern, index);
+        int isnew = set_list(rc, top, cat_pattern, index);
         korb_set *p = own_set(rc, cat_pattern, index);
         if (p->scanned)
         {
             if (isnew)
-                merge_sets(pdc, top, p);
+                merge_sets(rc, top, p);
             break;
         }
         wex_set_fileloc(ctx, &rc->e[cat_pattern][index].loc);
@@ -941,7 +953,7 @@ void scan_op(korb_rctx *rc, pdp_page *pp, int op, scan_stack *st)
     case pdp_end_nested:
         top->scanned = 1;
         --st->n;
-        merge_sets(pdc, st->s[st->n - 1], top);
+        merge_sets(rc, st->s[st->n - 1], top);
         break;
     case pdp_eod:
         if (pdp_page_implicit_color(pp))

@@ -48,6 +48,19 @@ const char *blend_mode(tp_state *t, size_t len)
     return korb_getstr(k, "%s", t->buf);
 }
 
+// `code` when the constant alpha `key` of the ExtGState at the path exists and is below 1.
+int alpha_below_one(tp_state *t, size_t len, const char *key, int code, int marker, int level)
+{
+    if (!put(t, len, "%s", key) || type_of(t) == korb_t_null)
+        return 0;
+    double v = korb_getnum(t->k, "%s", t->buf);
+    if (v >= 1)
+        return 0;
+    pdc_logg_cond(t->k->pdc, 3, trc_wex, "\tFound transparency: %c%d: %s=%g, level=%u\n", marker, code,
+                  t->buf, v, (unsigned)level);
+    return code;
+}
+
 int check_extgstate(tp_state *t, size_t len, int marker, int level)
 {
     wex_korb *k = t->k;
@@ -60,28 +73,10 @@ int check_extgstate(tp_state *t, size_t len, int marker, int level)
         pdc_logg_cond(pdc, 3, trc_wex, "\tFound transparency: %c1: %s=dict, level=%u\n", marker, p, level);
         return 1;
     }
-    if (!put(t, len, "/ca"))
-        return 0;
-    if (type_of(t) != korb_t_null)
-    {
-        double v = korb_getnum(k, "%s", p);
-        if (v < 1)
-        {
-            pdc_logg_cond(pdc, 3, trc_wex, "\tFound transparency: %c2: %s=%g, level=%u\n", marker, p, v, level);
-            return 2;
-        }
-    }
-    if (!put(t, len, "/CA"))
-        return 0;
-    if (type_of(t) != korb_t_null)
-    {
-        double v = korb_getnum(k, "%s", p);
-        if (v < 1)
-        {
-            pdc_logg_cond(pdc, 3, trc_wex, "\tFound transparency: %c3: %s=%g, level=%u\n", marker, p, v, level);
-            return 3;
-        }
-    }
+    int code;
+    if ((code = alpha_below_one(t, len, "/ca", 2, marker, level)) != 0 ||
+        (code = alpha_below_one(t, len, "/CA", 3, marker, level)) != 0)
+        return code;
     if (!put(t, len, "/BM"))
         return 0;
     if (type_of(t) != korb_t_null)
@@ -102,16 +97,135 @@ int scan(tp_state *t, size_t len, int marker, int level);
 int descend(tp_state *t, size_t len, int marker, int level)
 {
     wex_korb *k = t->k;
+    t->buf[len] = 0;
     double id = korb_getnum(k, "korbid:%s", t->buf);
     if (id > 0 && id < k->sf->size && korb_visit(k, t->seen, (int)id))
         return 0;
     return scan(t, len, marker, level);
 }
 
+// Text of the name at the path plus `key` when it is a name, else null.
+const char *name_at(tp_state *t, size_t len, const char *key)
+{
+    if (!put(t, len, "%s", key) || type_of(t) != korb_t_name)
+        return NULL;
+    return korb_getstr(t->k, "%s", t->buf);
+}
+
+// What one entry of a resource dictionary contributes: 0, or the code of a feature found.
+typedef int (*tp_visit)(tp_state *t, size_t el, int marker, int level);
+
+int visit_extgstate(tp_state *t, size_t el, int marker, int level)
+{
+    return type_of(t) == korb_t_dict ? check_extgstate(t, el, marker, level) : 0;
+}
+
+int visit_image(tp_state *t, size_t el, int marker, int level)
+{
+    const char *st = name_at(t, el, "/Subtype");
+    if (st == NULL || strcmp(st, "Image") != 0)
+        return 0;
+    if (put(t, el, "/SMask") && type_of(t) == korb_t_stream)
+    {
+        pdc_logg_cond(t->k->pdc, 3, trc_wex, "\tFound transparency: %c5: %s=stream level=%u\n", marker,
+                      t->buf, (unsigned)level);
+        return 1;
+    }
+    if (put(t, el, "/SMaskInData") && type_of(t) == korb_t_number)
+    {
+        double v = korb_getnum(t->k, "%s", t->buf);
+        if (v > 0)
+        {
+            pdc_logg_cond(t->k->pdc, 3, trc_wex, "\tFound transparency: %c6: %s=%d, level=%d\n", marker,
+                          t->buf, (int)v, level);
+            return 5;
+        }
+    }
+    return 0;
+}
+
+int visit_form(tp_state *t, size_t el, int, int level)
+{
+    const char *st = name_at(t, el, "/Subtype");
+    if (st == NULL || strcmp(st, "Form") != 0)
+        return 0;
+    return descend(t, el, 'B', level + 1);
+}
+
+int visit_type3(tp_state *t, size_t el, int, int level)
+{
+    const char *st = name_at(t, el, "/Subtype");
+    if (st == NULL || strcmp(st, "Type3") != 0)
+        return 0;
+    return descend(t, el, 'C', level + 1);
+}
+
+int visit_pattern(tp_state *t, size_t el, int, int level)
+{
+    if (!put(t, el, "/PatternType") || type_of(t) != korb_t_number)
+        return 0;
+    int pt = (int)korb_getnum(t->k, "%s", t->buf);
+    if (pt == 1)
+        return descend(t, el, 'D', level + 1);
+    if (pt == 2 && put(t, el, "/ExtGState"))
+        return scan(t, strlen(t->buf), 'D', level + 1);
+    return 0;
+}
+
+// Visits each entry [i] of the dictionary or array at the path plus `sub` in order; the
+// first non-zero code ends the walk. The visitor finds the entry's path in the buffer.
+int each_entry(tp_state *t, size_t len, const char *sub, int want, tp_visit visit, int marker, int level)
+{
+    if (!put(t, len, "%s", sub) || type_of(t) != want)
+        return 0;
+    size_t base = strlen(t->buf);
+    int n = (int)korb_getnum(t->k, "length:%s", t->buf);
+    for (int i = 0; i < n; ++i)
+    {
+        if (!put(t, base, "[%d]", i))
+            break;
+        int code = visit(t, strlen(t->buf), marker, level);
+        if (code != 0)
+            return code;
+    }
+    return 0;
+}
+
+// An annotation: its constant alpha, and the streams of its appearance dictionary (each
+// entry a stream, or a dictionary of state streams).
+int visit_appearance_state(tp_state *t, size_t el, int, int level)
+{
+    return type_of(t) == korb_t_stream ? descend(t, el, 'E', level + 1) : 0;
+}
+
+int visit_appearance(tp_state *t, size_t el, int marker, int level)
+{
+    double ty = type_of(t);
+    if (ty == korb_t_stream)
+        return descend(t, el, 'E', level + 1);
+    if (ty == korb_t_dict)
+        return each_entry(t, el, "", korb_t_dict, visit_appearance_state, marker, level);
+    return 0;
+}
+
+int visit_annot(tp_state *t, size_t el, int marker, int level)
+{
+    if (put(t, el, "/CA") && type_of(t) == korb_t_number)
+    {
+        double v = korb_getnum(t->k, "%s", t->buf);
+        if (v < 1)
+        {
+            pdc_logg_cond(t->k->pdc, 3, trc_wex, "\tFound transparency: %c7: %s=%d, level=%d\n", marker,
+                          t->buf, (int)v, level);
+            return 3;
+        }
+    }
+    return each_entry(t, el, "/AP", korb_t_dict, visit_appearance, marker, level);
+}
+
 int scan(tp_state *t, size_t len, int marker, int level)
 {
-    wex_korb *k = t->k;
-    pdc_core *pdc = k->pdc;
+    pdc_core *pdc = t->k->pdc;
     char *p = t->buf;
     p[len] = 0;
     pdc_logg_cond(pdc, 3, trc_wex, "\tChecking resources for transparency: rp='%s' rp_end=%u level=%u\n",
@@ -125,152 +239,30 @@ int scan(tp_state *t, size_t len, int marker, int level)
     }
     if (len > 9 && strcmp(p + len - 9, "ExtGState") == 0)
     {
-        if (type_of(t) != korb_t_dict || korb_getnum(k, "length:%s", p) < 1)
+        if (type_of(t) != korb_t_dict || korb_getnum(t->k, "length:%s", p) < 1)
             return 0;
         return check_extgstate(t, len, marker, level);
     }
-    int code;
-    // ExtGState resources
-    if (put(t, len, "/Resources/ExtGState") && type_of(t) == korb_t_dict)
+    struct
     {
-        size_t base = strlen(p);
-        int n = (int)korb_getnum(k, "length:%s", p);
-        for (int i = 0; i < n; ++i)
-        {
-            if (!put(t, base, "[%d]", i))
-                break;
-            size_t el = strlen(p);
-            if (type_of(t) == korb_t_dict && (code = check_extgstate(t, el, marker, level)) != 0)
-                return code;
-        }
-    }
-    // images and forms
-    if (put(t, len, "/Resources/XObject") && type_of(t) == korb_t_dict)
+        const char *sub;
+        int want;
+        tp_visit visit;
+    } steps[] = {
+        {"/Resources/ExtGState", korb_t_dict, visit_extgstate},
+        {"/Resources/XObject", korb_t_dict, visit_image},
+        {"/Resources/XObject", korb_t_dict, visit_form},
+        {"/Resources/Font", korb_t_dict, visit_type3},
+        {"/Resources/Pattern", korb_t_dict, visit_pattern},
+        {"/Annots", korb_t_array, visit_annot},
+    };
+    for (const auto &st : steps)
     {
-        size_t base = strlen(p);
-        int n = (int)korb_getnum(k, "length:%s", p);
-        for (int pass = 0; pass < 2; ++pass)
-            for (int i = 0; i < n; ++i)
-            {
-                if (!put(t, base, "[%d]", i))
-                    break;
-                size_t el = strlen(p);
-                if (!put(t, el, "/Subtype") || type_of(t) != korb_t_name)
-                    continue;
-                const char *st = korb_getstr(k, "%s", p);
-                if (pass == 0 && strcmp(st, "Image") == 0)
-                {
-                    if (put(t, el, "/SMask") && type_of(t) == korb_t_stream)
-                    {
-                        pdc_logg_cond(pdc, 3, trc_wex, "\tFound transparency: %c5: %s=stream level=%u\n",
-                                      marker, p, (unsigned)level);
-                        return 1;
-                    }
-                    if (put(t, el, "/SMaskInData") && type_of(t) == korb_t_number &&
-                        korb_getnum(k, "%s", p) > 0)
-                    {
-                        pdc_logg_cond(pdc, 3, trc_wex, "\tFound transparency: %c6: %s=%d, level=%d\n",
-                                      marker, p, (int)korb_getnum(k, "%s", p), level);
-                        return 5;
-                    }
-                }
-                else if (pass == 1 && strcmp(st, "Form") == 0)
-                {
-                    p[el] = 0;
-                    if ((code = descend(t, el, 'B', level + 1)) != 0)
-                        return code;
-                }
-            }
-    }
-    // Type 3 fonts
-    if (put(t, len, "/Resources/Font") && type_of(t) == korb_t_dict)
-    {
-        size_t base = strlen(p);
-        int n = (int)korb_getnum(k, "length:%s", p);
-        for (int i = 0; i < n; ++i)
-        {
-            if (!put(t, base, "[%d]", i))
-                break;
-            size_t el = strlen(p);
-            if (!put(t, el, "/Subtype") || type_of(t) != korb_t_name ||
-                strcmp(korb_getstr(k, "%s", p), "Type3") != 0)
-                continue;
-            p[el] = 0;
-            if ((code = descend(t, el, 'C', level + 1)) != 0)
-                return code;
-        }
-    }
-    // patterns
-    if (put(t, len, "/Resources/Pattern") && type_of(t) == korb_t_dict)
-    {
-        size_t base = strlen(p);
-        int n = (int)korb_getnum(k, "length:%s", p);
-        for (int i = 0; i < n; ++i)
-        {
-            if (!put(t, base, "[%d]", i))
-                break;
-            size_t el = strlen(p);
-            if (!put(t, el, "/PatternType") || type_of(t) != korb_t_number)
-                continue;
-            int pt = (int)korb_getnum(k, "%s", p);
-            if (pt == 1)
-            {
-                p[el] = 0;
-                code = descend(t, el, 'D', level + 1);
-            }
-            else if (pt == 2 && put(t, el, "/ExtGState"))
-                code = scan(t, strlen(p), 'D', level + 1);
-            else
-                code = 0;
-            if (code != 0)
-                return code;
-        }
-    }
-    // annotations
-    if (t->annots == 1 && put(t, len, "/Annots") && type_of(t) == korb_t_array)
-    {
-        size_t base = strlen(p);
-        int n = (int)korb_getnum(k, "length:%s", p);
-        for (int i = 0; i < n; ++i)
-        {
-            if (!put(t, base, "[%d]", i))
-                break;
-            size_t el = strlen(p);
-            if (put(t, el, "/CA") && type_of(t) == korb_t_number && korb_getnum(k, "%s", p) < 1)
-            {
-                pdc_logg_cond(pdc, 3, trc_wex, "\tFound transparency: %c7: %s=%d, level=%d\n", marker, p,
-                              (int)korb_getnum(k, "%s", p), level);
-                return 3;
-            }
-            if (!put(t, el, "/AP") || type_of(t) != korb_t_dict)
-                continue;
-            size_t ap = strlen(p);
-            int na = (int)korb_getnum(k, "length:%s", p);
-            for (int j = 0; j < na; ++j)
-            {
-                if (!put(t, ap, "[%d]", j))
-                    break;
-                size_t aj = strlen(p);
-                double ty = type_of(t);
-                if (ty == korb_t_stream)
-                {
-                    if ((code = descend(t, aj, 'E', level + 1)) != 0)
-                        return code;
-                }
-                else if (ty == korb_t_dict)
-                {
-                    int ns = (int)korb_getnum(k, "length:%s", p);
-                    for (int s = 0; s < ns; ++s)
-                    {
-                        if (!put(t, aj, "[%d]", s))
-                            break;
-                        size_t as = strlen(p);
-                        if (type_of(t) == korb_t_stream && (code = descend(t, as, 'E', level + 1)) != 0)
-                            return code;
-                    }
-                }
-            }
-        }
+        if (st.visit == visit_annot && t->annots != 1)
+            continue;
+        int code = each_entry(t, len, st.sub, st.want, st.visit, marker, level);
+        if (code != 0)
+            return code;
     }
     p[len] = 0;
     return 0;
