@@ -50,6 +50,9 @@ void wex_korb_own_source(wex_korb *k);
 int wex_korb_open_file(wex_korb *k, const char *filename, const char *password);
 // The import context (borrowed).
 wex_context *wex_korb_context(wex_korb *k);
+// Paths and results of requests on an encrypted document appear in the log ("korb" class)
+// only after this was set to 1; else they are written as "***". Does not raise.
+void wex_korb_set_trace_decrypted(wex_korb *k, int on);
 // Sets the cap of delivered stream bytes (0: the default). Does not raise.
 void wex_korb_set_data_max(wex_korb *k, size_t max);
 

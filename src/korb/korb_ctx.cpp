@@ -41,8 +41,7 @@ const fnt_pdfsource_ops font_ops = {font_getnum, font_getstr};
 
 void trace_string_result(wex_korb *k, const char *s)
 {
-    // texts of decrypted documents are left out of the log
-    if (k->sf != NULL && k->sf->cryptcode > 0)
+    if (!korb_trace_open(k))
         pdc_logg_cond(k->pdc, 2, trc_korb, "\t= \"***\"\n");
     else
         pdc_logg_cond(k->pdc, 2, trc_korb, "\t= \"%s\"\n", s != NULL ? s : "");
@@ -136,6 +135,16 @@ wex_context *wex_korb_context(wex_korb *k)
     return k->ctx;
 }
 
+int korb_trace_open(const wex_korb *k)
+{
+    return k->sf == NULL || k->sf->cryptcode == 0 || k->trace_decrypted;
+}
+
+void wex_korb_set_trace_decrypted(wex_korb *k, int on)
+{
+    k->trace_decrypted = on != 0;
+}
+
 void wex_korb_set_data_max(wex_korb *k, size_t max)
 {
     k->data_max = max != 0 ? max : KORB_DATA_MAX_DEFAULT;
@@ -175,7 +184,10 @@ double korb_vgetnum(wex_korb *k, const char *fmt, va_list ap)
     double num = 0;
     pdc_logg_cond(k->pdc, 2, trc_korb, "\tkorb_getnum");
     korb_veval(k, 0, &num, NULL, NULL, 0, fmt, ap);
-    pdc_logg_cond(k->pdc, 2, trc_korb, "\t= %g\n", num);
+    if (korb_trace_open(k))
+        pdc_logg_cond(k->pdc, 2, trc_korb, "\t= %g\n", num);
+    else
+        pdc_logg_cond(k->pdc, 2, trc_korb, "\t= ***\n");
     return num;
 }
 

@@ -553,7 +553,8 @@ void korb_veval(wex_korb *k, int kind, double *num, const char **str, int *len, 
         pdc_error(pdc, 4500, NULL, NULL, NULL, NULL);
         return;
     }
-    pdc_logg_cond(pdc, 2, trc_korb, "(\"%s\")\n", path);
+    // paths of an encrypted document can carry its text (names, keys): logged only on request
+    pdc_logg_cond(pdc, 2, trc_korb, "(\"%s\")\n", korb_trace_open(k) ? path : "***");
 
     korb_result res;
     korb_result *volatile r = &res;

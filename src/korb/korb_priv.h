@@ -147,8 +147,14 @@ struct wex_korb
 
     korb_rctx *rctx;
     fnt_pdfsource fontsrc;
+    int trace_decrypted; // log paths and results of a decrypted document
+
 };
 static_assert(std::is_trivially_destructible_v<wex_korb>);
+
+// 1 when the paths and results of requests may be logged: the document is not encrypted,
+// or the logging was asked for.
+int korb_trace_open(const wex_korb *k);
 
 // ---- evaluator (korb_eval.cpp) -------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 // boxes and rotation, page labels (checked against pypdf), emptiness, contents, link
 // destinations and Block rectangles.
 #include "korb_test_util.h"
+#include "support/warning_log.h"
 
 namespace
 {
@@ -138,6 +139,32 @@ TEST_F(KorbDoc, EncryptedWithoutPasswordAnswersInMinimumMode)
     EXPECT_EQ(Num("length:pages"), 1);
     EXPECT_EQ(Str("type:pages[0]/contents"), "stream");
     EXPECT_EQ(Bytes("pages[0]/contents"), "0 0 m 10 10 l S");
+}
+
+TEST_F(KorbDoc, DecryptedTextStaysOutOfTheLogUnlessAsked)
+{
+    Doc d;
+    d.Page("");
+    int info = d.Add("<< /Title (Secret plans) >>");
+    std::string plain = rtest::WriteTemp("KorbDoc.log-plain.pdf", d.Build("/Info " + std::to_string(info) + " 0 R"));
+    std::string enc = vtest::TempPath("KorbDoc.log-enc.pdf");
+    Shell("qpdf --encrypt user owner 256 -- '" + plain + "' '" + enc + "' 2>&1");
+    ASSERT_NE(Shell("qpdf --check --password=user '" + enc + "' 2>&1").find("No syntax or stream encoding errors"),
+              std::string::npos);
+    ASSERT_EQ(OpenFile(enc, wex_repair_auto, "user"), 0) << Msg();
+    ASSERT_EQ(Err([&] { k = wex_korb_new(pdc); wex_korb_attach_source(k, ctx); }), 0);
+    vtest::WarningLogFile log;
+    log.Start(pdc, "korb 2");
+    EXPECT_EQ(Str("/Info/Title"), "Secret plans");
+    EXPECT_EQ(Num("length:pages"), 1);
+    std::string text = log.Text();
+    EXPECT_EQ(text.find("Secret"), std::string::npos) << text;
+    EXPECT_EQ(text.find("/Info/Title"), std::string::npos) << text;
+    EXPECT_EQ(text.find("user"), std::string::npos) << "the password never appears";
+    EXPECT_NE(text.find("korb_getstr(\"***\")"), std::string::npos) << text;
+    wex_korb_set_trace_decrypted(k, 1);
+    EXPECT_EQ(Str("/Info/Title"), "Secret plans");
+    EXPECT_NE(log.Text().find("= \"Secret plans\""), std::string::npos) << log.Text();
 }
 
 TEST_F(KorbPages, SizesInheritedBoxesAndRotation)
