@@ -246,3 +246,28 @@ TEST_F(KorbPaths, SyntaxErrorsBecomeWarningsAndNull)
 }
 
 } // namespace
+
+namespace
+{
+
+using KorbContext = ktest::KorbTest;
+
+TEST_F(KorbContext, OpenFileOwnsItsSourceAndFailsCleanly)
+{
+    EXPECT_EQ(wex_korb_new(nullptr), nullptr);
+    ASSERT_EQ(Load(Sample()), 0) << Msg();
+    wex_korb *own = nullptr;
+    ASSERT_EQ(Err([&] { own = wex_korb_new(pdc); }), 0);
+    EXPECT_EQ(wex_korb_open_file(own, path.c_str(), nullptr), 0) << Msg();
+    EXPECT_EQ(korb_getnum(own, "length:pages"), 3);
+    EXPECT_NE(wex_korb_context(own), ctx) << "an import context of its own";
+    wex_korb_delete(own);
+    ASSERT_EQ(Err([&] { own = wex_korb_new(pdc); }), 0);
+    EXPECT_EQ(wex_korb_open_file(own, "/nonexistent/korb.pdf", nullptr), -1);
+    EXPECT_NE(pdc_get_errnum(pdc), 0);
+    wex_korb_delete(own);
+    // the borrowed source stays open when its context goes
+    EXPECT_EQ(Num("length:pages"), 3);
+}
+
+} // namespace
