@@ -765,10 +765,9 @@ int on_stack(const scan_stack *st, const korb_set *s)
     return 0;
 }
 
-void scan_colorspace_op(korb_rctx *rc, pdp_page *pp, korb_set *top)
+void scan_colorspace_op(korb_rctx *rc, pdp_page *pp, korb_set *top, const char *name)
 {
     wex_context *ctx = rc->k->ctx;
-    const char *name = pdp_page_arg_text(pp, 0);
     if (!strcmp(name, "DeviceGray"))
         add_device(rc, top, 1, 0);
     else if (!strcmp(name, "DeviceRGB"))
@@ -840,8 +839,20 @@ void scan_op(korb_rctx *rc, pdp_page *pp, int op, scan_stack *st)
         break;
     case pdp_op_CS:
     case pdp_op_cs:
-        scan_colorspace_op(rc, pp, top);
+        scan_colorspace_op(rc, pp, top, pdp_page_arg_text(pp, 0));
         break;
+    case pdp_op_BI:
+    {
+        // an inline image's colour space: a device space (also abbreviated) or a resource
+        const char *cs = pdp_page_inline_colorspace(pp);
+        static const char *const abbrev[][2] = {{"G", "DeviceGray"}, {"RGB", "DeviceRGB"}, {"CMYK", "DeviceCMYK"}};
+        for (const auto &a : abbrev)
+            if (strcmp(cs, a[0]) == 0)
+                cs = a[1];
+        if (*cs != 0 && strcmp(cs, "Indexed") != 0 && strcmp(cs, "I") != 0)
+            scan_colorspace_op(rc, pp, top, cs);
+        break;
+    }
     case pdp_op_Do:
     {
         if (!pdp_page_find_resource(pp, cat_template, pdp_page_arg_text(pp, 0)))

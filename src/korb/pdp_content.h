@@ -92,6 +92,9 @@ const char *pdp_prs_arg_text(pdp_prs *p, int i);
 int pdp_prs_state(pdp_prs *p);
 int pdp_prs_implicit_color(pdp_prs *p);
 int pdp_prs_color_set(pdp_prs *p);
+// After "BI": the colour space name the inline image gives (for an indexed space given as
+// an array, its base), "" for none.
+const char *pdp_prs_inline_colorspace(pdp_prs *p);
 // The trace name of an operator code.
 const char *pdp_op_name(int code);
 
@@ -115,6 +118,7 @@ int pdp_page_nargs(pdp_page *pp);
 int pdp_page_arg_type(pdp_page *pp, int i);
 const char *pdp_page_arg_text(pdp_page *pp, int i);
 int pdp_page_implicit_color(pdp_page *pp);
+const char *pdp_page_inline_colorspace(pdp_page *pp);
 int pdp_page_level(pdp_page *pp);
 
 #endif

@@ -432,6 +432,11 @@ const char *pdp_page_arg_text(pdp_page *pp, int i)
     return pp->cur >= 0 ? pdp_prs_arg_text(pp->levels[pp->cur].prs, i) : "";
 }
 
+const char *pdp_page_inline_colorspace(pdp_page *pp)
+{
+    return pp->cur >= 0 ? pdp_prs_inline_colorspace(pp->levels[pp->cur].prs) : "";
+}
+
 int pdp_page_implicit_color(pdp_page *pp)
 {
     return pp->implicit;

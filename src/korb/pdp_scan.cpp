@@ -668,6 +668,7 @@ struct pdp_prs
     int nargs;
     int implicit;
     int colorset;
+    char iics[128]; // colour space name of the last inline image ("" for none)
 };
 static_assert(std::is_trivially_destructible_v<pdp_prs>);
 
@@ -838,6 +839,7 @@ void skip_inline_image(pdp_prs *p)
     pdp_scn *s = p->scn;
     int64_t comps = 0, bpc = 0, w = 0, h = 0;
     int filtered = 0;
+    p->iics[0] = 0;
     int t = pdp_scn_next(s);
     while (t != pdp_op_ID)
     {
@@ -870,6 +872,7 @@ void skip_inline_image(pdp_prs *p)
             if (t == pdp_name)
             {
                 const char *v = pdc_bs_get_cptr(pdp_scn_text(s));
+                snprintf(p->iics, sizeof p->iics, "%s", v);
                 if (!strcmp(v, "DeviceCMYK") || !strcmp(v, "CMYK"))
                     comps = 4;
                 else if (!strcmp(v, "DeviceGray") || !strcmp(v, "G"))
@@ -884,8 +887,11 @@ void skip_inline_image(pdp_prs *p)
                 const char *v = pdc_bs_get_cptr(pdp_scn_text(s));
                 if (!strcmp(v, "Indexed") || !strcmp(v, "I"))
                     comps = 1;
-                int u;
-                while ((u = pdp_scn_next(s)) != pdp_arr_close)
+                // the base of an indexed space given in the image counts as its colour space
+                int u = pdp_scn_next(s);
+                if (comps == 1 && u == pdp_name)
+                    snprintf(p->iics, sizeof p->iics, "%s", pdc_bs_get_cptr(pdp_scn_text(s)));
+                for (; u != pdp_arr_close; u = pdp_scn_next(s))
                     if (u == pdp_eod)
                         wex_format_error(p->owner, "pp_parse", 23);
             }
@@ -1039,4 +1045,9 @@ int pdp_prs_implicit_color(pdp_prs *p)
 int pdp_prs_color_set(pdp_prs *p)
 {
     return p->colorset;
+}
+
+const char *pdp_prs_inline_colorspace(pdp_prs *p)
+{
+    return p->iics;
 }

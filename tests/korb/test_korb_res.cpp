@@ -155,6 +155,30 @@ TEST_F(KorbRes, FormsPatternsShadingsAndStates)
     EXPECT_EQ(Num("length:templates"), 1);
 }
 
+TEST_F(KorbRes, InlineImagesListTheirColourSpaces)
+{
+    Doc d;
+    int icc = d.Add(Doc::Stream("/N 1", "icc"));
+    std::string res = "/Resources << /ColorSpace << /Cal [/ICCBased " + std::to_string(icc) + " 0 R] >> >>";
+    d.Page(res, "0 g BI /W 1 /H 1 /CS /CMYK /BPC 8 ID abcd EI");
+    d.Page(res, "0 g BI /W 1 /H 1 /CS /Cal /BPC 8 ID a EI");
+    d.Page(res, "0 g BI /W 1 /H 1 /CS [/I /RGB 0 <000000>] /BPC 8 ID a EI");
+    ASSERT_EQ(Load(d.Build()), 0) << Msg();
+    struct Row
+    {
+        int page;
+        std::vector<std::string> names;
+    } rows[] = {{0, {"DeviceGray", "DeviceCMYK"}}, {1, {"DeviceGray", "ICCBased"}}, {2, {"DeviceGray", "DeviceRGB"}}};
+    for (const Row &r : rows)
+    {
+        std::string p = "pages[" + std::to_string(r.page) + "]/colorspaces";
+        std::vector<std::string> got;
+        for (int i = 0; i < (int)Num("length:" + p); ++i)
+            got.push_back(Str(p + "[" + std::to_string(i) + "]/name"));
+        EXPECT_EQ(got, r.names) << p;
+    }
+}
+
 TEST_F(KorbRes, MissingResourcesAndBrokenContentAreWarnings)
 {
     Doc d;
