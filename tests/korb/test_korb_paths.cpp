@@ -90,7 +90,9 @@ TEST_F(KorbPaths, PathLengthLimitAndFormatting)
     EXPECT_EQ(ReqErr(1, p9999 + "x", &msg), 4530);
     EXPECT_EQ(msg, "Path length exceeds 10000");
     // a "%s" text that would overflow the buffer
-    EXPECT_EQ(Err([&] { korb_getstr(k, "type:/Root/%s", std::string(9990, 'y').c_str()); }, &msg), 4530);
+    // (the text is made outside the raising frame, which a longjmp would skip)
+    std::string y(9990, 'y');
+    EXPECT_EQ(Err([&] { korb_getstr(k, "type:/Root/%s", y.c_str()); }, &msg), 4530);
     // "%%" is one "%", "%x" is "x", "%d" an int, a null "%s" nothing
     EXPECT_EQ(Err([&] { korb_getnum(k, "/Root/%s%%", "Ma"); }, &msg), 4506);
     EXPECT_EQ(msg, "Object '/Root/Ma%' does not exist");
