@@ -74,24 +74,7 @@ std::string Source(int pages, int fonts, int elems, int names)
     o[0] = "<< /Type /Catalog /Pages 2 0 R /A " + std::to_string(arrnum) + " 0 R /Names << /Dests " +
            std::to_string(o.size()) + " 0 R >> >>";
     o[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
-    std::string out = "%PDF-1.7\n";
-    std::vector<size_t> offs;
-    for (size_t i = 0; i < o.size(); ++i)
-    {
-        offs.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + o[i] + "\nendobj\n";
-    }
-    size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(o.size() + 1) + "\n0000000000 65535 f\r\n";
-    for (size_t off : offs)
-    {
-        char line[24];
-        snprintf(line, sizeof line, "%010zu 00000 n\r\n", off);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(o.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return out;
+    return vfuzz::ClassicPdf(o, "/Root 1 0 R");
 }
 
 // Opens the bytes and runs `ask` on a fresh context; false after an error.

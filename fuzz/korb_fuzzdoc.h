@@ -12,6 +12,29 @@
 namespace vfuzz
 {
 
+// A PDF of objects 1..n with a classic cross-reference table and the trailer entries given.
+inline std::string ClassicPdf(const std::vector<std::string> &o, const std::string &trailer)
+{
+    std::string out = "%PDF-1.7\n";
+    std::vector<size_t> offs;
+    for (size_t i = 0; i < o.size(); ++i)
+    {
+        offs.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + o[i] + "\nendobj\n";
+    }
+    size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(o.size() + 1) + "\n0000000000 65535 f\r\n";
+    for (size_t off : offs)
+    {
+        char line[24];
+        snprintf(line, sizeof line, "%010zu 00000 n\r\n", off);
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(o.size() + 1) + " " + trailer + " >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
 inline std::string KorbDoc(const std::string &content)
 {
     std::vector<std::string> o;
@@ -40,24 +63,7 @@ inline std::string KorbDoc(const std::string &content)
     o.push_back(stream("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /Self 16 0 R >> >>", "/Self Do 0 g"));
     o.push_back("<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [1 0 0 0] /N 1 >>");
     o.push_back(stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep 1 /YStep 1 /Resources 6 0 R", "/CS0 cs 0 scn"));
-    std::string out = "%PDF-1.7\n";
-    std::vector<size_t> offs;
-    for (size_t i = 0; i < o.size(); ++i)
-    {
-        offs.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + o[i] + "\nendobj\n";
-    }
-    size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(o.size() + 1) + "\n0000000000 65535 f\r\n";
-    for (size_t off : offs)
-    {
-        char line[24];
-        snprintf(line, sizeof line, "%010zu 00000 n\r\n", off);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(o.size() + 1) + " /Root 1 0 R /Info << /Title (t) >> >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return out;
+    return ClassicPdf(o, "/Root 1 0 R /Info << /Title (t) >>");
 }
 
 struct MemFile
