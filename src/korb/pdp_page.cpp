@@ -42,6 +42,7 @@ struct pdp_pctx
     pdc_core *pdc;
     int n, cap;
     pdp_resset **sets;
+    int *slots; // index + 1 of the sets by location, open addressing; 2 * cap slots
 };
 
 namespace
@@ -90,6 +91,7 @@ void pdp_pctx_delete(wex_context *ctx, void *pctx)
         pdc_free(pdc, pc->sets[i]);
     }
     pdc_free(pdc, pc->sets);
+    pdc_free(pdc, pc->slots);
     pdc_free(pdc, pc);
 }
 
@@ -97,31 +99,63 @@ namespace
 {
 
 // The set of the Resources dictionary at `loc` (invalid: none), made on first use.
+unsigned loc_slot(const fileloc *loc, int nslots)
+{
+    unsigned h = (unsigned)loc->fl_type * 31u + (unsigned)loc->fl_id * 7919u +
+                 (unsigned)(loc->fl_offs ^ (loc->fl_offs >> 32));
+    h ^= h >> 16;
+    h *= 0x45d9f3bu;
+    h ^= h >> 16;
+    return h & (unsigned)(nslots - 1);
+}
+
+int same_place(const fileloc *a, const fileloc *b)
+{
+    int va = wex_fileloc_valid(a), vb = wex_fileloc_valid(b);
+    return va == vb && (!va || wex_fileloc_compare(a, b) == 0);
+}
+
+// The set of the Resources dictionary at `loc` (invalid: none), made on first use; found by
+// location in a table, as a document may have a dictionary per page.
 pdp_resset *get_resset(wex_context *ctx, const fileloc *loc)
 {
     pdp_pctx *pc = (pdp_pctx *)ctx->pctx;
     pdc_core *pdc = ctx->pdc;
-    int valid = wex_fileloc_valid(loc);
-    for (int i = 0; i < pc->n; ++i)
-    {
-        pdp_resset *s = pc->sets[i];
-        int sv = wex_fileloc_valid(&s->resloc);
-        if (sv == valid && (!valid || wex_fileloc_compare(&s->resloc, loc) == 0))
-            return s;
-    }
+    fileloc key;
+    if (wex_fileloc_valid(loc))
+        key = *loc;
+    else
+        wex_fileloc_init(&key);
+    int nslots = 2 * pc->cap;
+    if (nslots > 0)
+        for (unsigned at = loc_slot(&key, nslots); pc->slots[at] != 0; at = (at + 1) & (unsigned)(nslots - 1))
+            if (same_place(&pc->sets[pc->slots[at] - 1]->resloc, &key))
+                return pc->sets[pc->slots[at] - 1];
     if (pc->n == pc->cap)
     {
         int c = pc->cap == 0 ? 8 : pc->cap * 2;
+        // the larger array first: a failure afterwards leaves it unused, nothing to free
         pc->sets = (pdp_resset **)pdc_realloc(pdc, pc->sets, pdc_mul_size(pdc, (size_t)c, sizeof(void *), "get_resset"),
                                              "get_resset");
+        int *slots = (int *)pdc_calloc(pdc, pdc_mul_size(pdc, (size_t)c, 2 * sizeof(int), "get_resset"), "get_resset");
+        for (int i = 0; i < pc->n; ++i)
+        {
+            unsigned at = loc_slot(&pc->sets[i]->resloc, 2 * c);
+            while (slots[at] != 0)
+                at = (at + 1) & (unsigned)(2 * c - 1);
+            slots[at] = i + 1;
+        }
+        pdc_free(pdc, pc->slots);
+        pc->slots = slots;
         pc->cap = c;
     }
     pdp_resset *s = (pdp_resset *)pdc_calloc(pdc, sizeof *s, "get_resset");
-    if (valid)
-        s->resloc = *loc;
-    else
-        wex_fileloc_init(&s->resloc);
-    pc->sets[pc->n++] = s;
+    s->resloc = key;
+    unsigned at = loc_slot(&key, 2 * pc->cap);
+    while (pc->slots[at] != 0)
+        at = (at + 1) & (unsigned)(2 * pc->cap - 1);
+    pc->sets[pc->n] = s;
+    pc->slots[at] = ++pc->n;
     return s;
 }
 
