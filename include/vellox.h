@@ -603,6 +603,23 @@ const char *PDF_get_wex_parameter(PDF *p, const char *key, int doc, int page, in
                                   int *len);
 double PDF_get_wex_value(PDF *p, const char *key, int doc, int page, int reserved);
 
+/* ---- object query: paths into imported documents ------------------------------------- */
+
+/* Asks an open document (PDF_open_wex_document) for the value at a path, such as
+ * "length:pages", "pages[%d]/width", "/Info/Title" or "fonts[0]/name". The path is a format:
+ * "%s" inserts a text argument, "%d" an int, "%%" a percent sign; pass text from documents
+ * or users as an argument of "%s", never as the format. A formatted path has at most 9999
+ * characters. Numbers and booleans (0 or 1) come from PDF_korb_get_number; strings, names,
+ * numbers and booleans as UTF-8 text from PDF_korb_get_string, valid until ten further
+ * strings were asked for; stream data (decoded, or with "keepfilter" as stored, with
+ * "convert=unicode" a text stream as UTF-8) from PDF_korb_get_stream with its length in
+ * *len, valid until the next stream request. "major", "minor", "revision" and "version"
+ * give the library's version without a document. */
+double PDF_korb_get_number(PDF *p, int doc, const char *path, ...);
+const char *PDF_korb_get_string(PDF *p, int doc, const char *path, ...);
+const char *PDF_korb_get_stream(PDF *p, int doc, int *len, const char *optlist, const char *path,
+                                ...);
+
 /* Parameters and global options */
 
 /* Global settings from an option list, for example "errorpolicy=return SearchPath={fonts}".

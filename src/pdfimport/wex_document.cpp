@@ -167,9 +167,10 @@ int check_source(PDF *p, pdf_wex *d, const open_opts *o)
             pdc_set_errmsg(pdc, PDF_E_PDI_WRONG_MISSING_MASTER, fname, NULL, NULL, NULL);
         return 0;
     }
-    if (sf->access == 0)
-        return 1; // an info-mode open of a locked document reads nothing more
+    // an info-mode open of a locked document answers the document's properties only
     d->korb = wex_korb_new(pdc, ctx, o->reqmode);
+    if (sf->access == 0)
+        return 1;
     // a dynamic XFA form has no pages of its own to show
     double num;
     int xfa = wex_korb_path(d->korb, "/Root/AcroForm/XFA", 0, &num, NULL);

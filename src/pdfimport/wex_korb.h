@@ -1,7 +1,6 @@
 // The object-query context bound to every open wex document: the narrow interface the import
-// reads a source through beyond its page tree. wex_korb.cpp is a small stand-in that answers
-// paths from the trailer and from page dictionaries; the object query replaces it behind
-// this same header.
+// reads a source through beyond its page tree. The object query (src/korb/korb_api.cpp)
+// implements it; korb/korb.h has the full set of requests.
 #ifndef VELLOX_WEX_KORB_H
 #define VELLOX_WEX_KORB_H
 
@@ -28,7 +27,8 @@ enum
     wex_kind_dict = 6
 };
 
-// A new query context over the source of ctx (raises 1000); the caller owns it.
+// A new query context over the source of ctx (raises 1000, and 4536 or 4538 for a document
+// that was not decrypted when reqmode asks for full access); the caller owns it.
 wex_korb *wex_korb_new(pdc_core *pdc, wex_context *ctx, int reqmode);
 // Null does nothing. Does not raise.
 void wex_korb_delete(wex_korb *korb);
@@ -40,8 +40,8 @@ void wex_korb_delete(wex_korb *korb);
 // errors for a damaged source.
 int wex_korb_path(wex_korb *korb, const char *path, int pageobj, double *num, const char **text);
 
-// Whether page `index` (0-based) paints with transparency: needs the content parser, which
-// the stand-in lacks (1439).
+// Whether page `index` (0-based) uses transparency in its content and resources: 0, or the
+// code of the first feature found (korb/korb.h, wex_page_uses_transparency).
 int wex_korb_page_uses_transparency(wex_korb *korb, int index);
 
 #endif

@@ -52,11 +52,20 @@ const char *wex_tok_textstring(wex_context *ctx, int *len)
     if (ctx->textconv)
         flags |= PDC_CONV_BYTESFALLBACK;
     int outlen = 0;
-    char *out = NULL;
-    if (t->len > 0)
-        out = pdc_convert_pdftextstring(ctx->pdc, (const char *)t->p, (int)t->len, pdc_tf_utf8,
-                                         flags, &outlen);
-    wex_text_set(ctx->pdc, &s->conv, (const pdc_byte *)(out != NULL ? out : ""), (size_t)outlen);
+    char *const out = t->len > 0 ? pdc_convert_pdftextstring(ctx->pdc, (const char *)t->p, (int)t->len,
+                                                             pdc_tf_utf8, flags, &outlen)
+                                 : NULL;
+    // the converted text is freed also when keeping it fails
+    if (setjmp(pdc_jbuf(ctx->pdc, 0)) == 0)
+    {
+        wex_text_set(ctx->pdc, &s->conv, (const pdc_byte *)(out != NULL ? out : ""), (size_t)outlen);
+    }
+    if (pdc_catch_intern(ctx->pdc))
+    {
+        pdc_free(ctx->pdc, out);
+        pdc_rethrow(ctx->pdc);
+        return "";
+    }
     pdc_free(ctx->pdc, out);
     if (len != NULL)
         *len = outlen;

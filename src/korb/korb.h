@@ -1,0 +1,77 @@
+// The object query of source documents: korb paths answered as numbers, texts or stream
+// bytes, with computed pseudo objects (document properties, pages, labels, fields,
+// bookmarks, articles, name trees, resource lists) and the transparency check of pages.
+#ifndef VELLOX_KORB_H
+#define VELLOX_KORB_H
+
+#include <stdarg.h>
+#include <stddef.h>
+
+#include "pdfread/pdp_reader.h"
+
+struct wex_korb;
+
+// Korb type codes of the results.
+enum
+{
+    korb_t_null = 0,
+    korb_t_boolean = 1,
+    korb_t_number = 2,
+    korb_t_name = 3,
+    korb_t_string = 4,
+    korb_t_array = 5,
+    korb_t_dict = 6,
+    korb_t_stream = 7,
+    korb_t_fstream = 8
+};
+
+// Stream request flags.
+#define KORB_KEEPFILTER 2
+#define KORB_CONVERT 4
+
+// Longest formatted path plus one.
+#define KORB_PATH_MAX 10000
+// Default cap of the bytes one stream or page-contents request may deliver.
+#define KORB_DATA_MAX_DEFAULT ((size_t) 256 * 1024 * 1024)
+
+// A new context, or null for a null core. Registers the content-parser messages. Raises 1000.
+wex_korb *wex_korb_new(pdc_core *pdc);
+// Deletes the context and, when it owns one, its source; null does nothing. Does not raise.
+void wex_korb_delete(wex_korb *k);
+// Attaches an open import context (not owned) and sets the mode from its access level.
+// Raises 1000.
+void wex_korb_attach_source(wex_korb *k, wex_context *ctx);
+// As wex_korb_attach_source; with required mode above 0 a document that was not decrypted
+// raises 4536 (wrong password) or 4538 (no usable algorithm).
+void wex_korb_set_source(wex_korb *k, wex_context *ctx, int required_mode);
+// Takes ownership of the import context: it is deleted with the korb context.
+void wex_korb_own_source(wex_korb *k);
+// Opens a file as the owned source: 0, or -1 with the error left in the core.
+int wex_korb_open_file(wex_korb *k, const char *filename, const char *password);
+// The import context (borrowed).
+wex_context *wex_korb_context(wex_korb *k);
+// Paths and results of requests on an encrypted document appear in the log ("korb" class)
+// only after this was set to 1; else they are written as "***". Does not raise.
+void wex_korb_set_trace_decrypted(wex_korb *k, int on);
+// Sets the cap of delivered stream bytes (0: the default). Does not raise.
+void wex_korb_set_data_max(wex_korb *k, size_t max);
+
+// Requests. The path is a format: "%s" inserts a text, "%d" an int, "%" before any other
+// character that character. Library callers never pass document text as the format.
+// Strings stay valid until ten further string results; streams until the next stream request.
+double korb_getnum(wex_korb *k, const char *fmt, ...);
+double korb_vgetnum(wex_korb *k, const char *fmt, va_list ap);
+const char *korb_getstr(wex_korb *k, const char *fmt, ...);
+const char *korb_vgetstr(wex_korb *k, const char *fmt, va_list ap);
+const char *korb_getstr_fontmode(wex_korb *k, const char *fmt, ...);
+// `optlist` may hold "keepfilter" and "convert" (none, unicode); null or empty for none.
+const pdc_byte *korb_getstream(wex_korb *k, int *len, const char *optlist, const char *fmt, ...);
+const pdc_byte *korb_vgetstream(wex_korb *k, int *len, const char *optlist, const char *fmt,
+                                va_list ap);
+
+// The transparency check of page n (from 0): 0 when none was found, else the code of the
+// first feature (1 soft mask, 2 ca, 3 CA, 4 blend mode, 5 SMaskInData). `annots` 1 also
+// examines the annotations. Raises the query's errors.
+int wex_page_uses_transparency(wex_korb *k, int n, int annots);
+
+#endif
