@@ -120,6 +120,14 @@ constexpr int pdc_toupper(int c)
 {
     return pdc_islower(c) ? c - 32 : c;
 }
+// The value of a hexadecimal digit, -1 for any other character.
+constexpr int pdc_hexdigit(int c)
+{
+    return c >= '0' && c <= '9' ? c - '0'
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                  : -1;
+}
 
 // A text printable in logs: 32 and above, but not 127..159.
 constexpr bool pdc_isprint(int c)

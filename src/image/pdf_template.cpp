@@ -371,31 +371,24 @@ void pdf__end_template_ext(PDF *p, double width, double height)
         return;
     }
     pdc_output *out = p->out;
-    if (img->fmt.tmpl.postscript)
+    // a PostScript XObject was written whole when it began
+    if (!img->fmt.tmpl.postscript)
     {
-        // written whole when it began
-        int suspended = img->fmt.tmpl.open == 2;
-        img->fmt.tmpl.open = 0;
-        pdf_pop_state(p);
-        pdf_pop_ppt(p);
-        if (suspended)
-            pdf_begin_contents_section(p);
-        return;
+        pdf_end_text(p);
+        pdc_end_stream_object(out, nullptr);
+        pdc_channel_push_plain(out);
+        pdf_write_resource_dict(p, ppt->resource_id, nullptr);
+        img = pdf_image_at(p, handle);
+        const pdc_rectangle &b = img->fmt.tmpl.box;
+        const pdc_matrix &m = img->fmt.tmpl.matrix;
+        pdc_begin_obj(out, img->fmt.tmpl.bbox_id);
+        pdc_printf(out, "[%f %f %f %f]", b.llx, b.lly, b.urx, b.ury);
+        pdc_end_obj(out);
+        pdc_begin_obj(out, img->fmt.tmpl.matrix_id);
+        pdc_printf(out, "[%f %f %f %f %f %f]", m.a, m.b, m.c, m.d, m.e, m.f);
+        pdc_end_obj(out);
+        pdc_channel_pop(out);
     }
-    pdf_end_text(p);
-    pdc_end_stream_object(out, nullptr);
-    pdc_channel_push_plain(out);
-    pdf_write_resource_dict(p, ppt->resource_id, nullptr);
-    img = pdf_image_at(p, handle);
-    const pdc_rectangle &b = img->fmt.tmpl.box;
-    const pdc_matrix &m = img->fmt.tmpl.matrix;
-    pdc_begin_obj(out, img->fmt.tmpl.bbox_id);
-    pdc_printf(out, "[%f %f %f %f]", b.llx, b.lly, b.urx, b.ury);
-    pdc_end_obj(out);
-    pdc_begin_obj(out, img->fmt.tmpl.matrix_id);
-    pdc_printf(out, "[%f %f %f %f %f %f]", m.a, m.b, m.c, m.d, m.e, m.f);
-    pdc_end_obj(out);
-    pdc_channel_pop(out);
     int suspended = img->fmt.tmpl.open == 2;
     img->fmt.tmpl.open = 0;
     pdf_pop_state(p);

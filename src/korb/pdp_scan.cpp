@@ -5,6 +5,7 @@
 
 #include "core/pdc_core_priv.h"
 #include "core/pdc_errcheck.h"
+#include "core/pdc_util.h"
 
 namespace
 {
@@ -131,16 +132,6 @@ int is_digit(int c)
     return c >= '0' && c <= '9';
 }
 
-int hexval(int c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 } // namespace
 
@@ -382,7 +373,7 @@ int scan_hex(pdp_scn *s)
             c = scn_getc(s);
         if (c == '>' || c < 0)
             return pdp_string;
-        int hi = hexval(c);
+        int hi = pdc_hexdigit(c);
         if (hi < 0)
         {
             s->tokoff = s->pos;
@@ -396,7 +387,7 @@ int scan_hex(pdp_scn *s)
             text_putc(s, hi << 4);
             return pdp_string;
         }
-        int lo = hexval(c);
+        int lo = pdc_hexdigit(c);
         if (lo < 0)
         {
             s->tokoff = s->pos;
@@ -517,8 +508,8 @@ int pdp_scn_next(pdp_scn *s)
         {
             if (c == '#')
             {
-                int h = hexval(scn_getc(s));
-                int l = h >= 0 ? hexval(scn_getc(s)) : -1;
+                int h = pdc_hexdigit(scn_getc(s));
+                int l = h >= 0 ? pdc_hexdigit(scn_getc(s)) : -1;
                 if (h < 0 || l < 0 || (h | l) == 0)
                     wex_format_error(s->owner, "pp_scan", 1);
                 c = (h << 4) | l;

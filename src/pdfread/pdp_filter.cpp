@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <string.h>
 
+#include "core/pdc_util.h"
 #include "pdfread/pdp_istr.h"
 
 // ---- predictors --------------------------------------------------------------------------------
@@ -481,17 +482,6 @@ static int up_getc(wex_istr *s)
     return wex_istr_read(s->up, &b, 1) < 1 ? -1 : b;
 }
 
-static int hexdigit(int c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 static int ahx_fill(wex_istr *s, pdc_byte *buf, int n)
 {
     if (s->eod || n < 1)
@@ -508,7 +498,7 @@ static int ahx_fill(wex_istr *s, pdc_byte *buf, int n)
             s->eod = 1;
             return done;
         }
-        int d1 = hexdigit(c);
+        int d1 = pdc_hexdigit(c);
         if (d1 < 0)
             wex_error(s->ctx, 4378, NULL, NULL);
         do
@@ -520,7 +510,7 @@ static int ahx_fill(wex_istr *s, pdc_byte *buf, int n)
             s->eod = 1;
             return done;
         }
-        int d2 = hexdigit(c);
+        int d2 = pdc_hexdigit(c);
         if (d2 < 0)
             wex_error(s->ctx, 4378, NULL, NULL);
         buf[done++] = (pdc_byte)(d1 * 16 + d2);
