@@ -81,6 +81,13 @@ pdc_byte *new_spare(conv_job *job, size_t size)
         buf = (pdc_byte *)pdc_malloc_tmp(pdc, n, "pdc_convert_string", nullptr, nullptr);
     else
         buf = (pdc_byte *)pdc_malloc(pdc, n, "pdc_convert_string");
+    // while an error is being handled a failed allocation returns no memory instead of
+    // raising: leave through the conversion's own try level all the same
+    if (buf == nullptr)
+    {
+        pdc_rethrow(pdc);
+        return nullptr;
+    }
     memset(buf + size, 0, tail);
     job->spare = buf;
     return buf;

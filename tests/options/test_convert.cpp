@@ -646,3 +646,36 @@ TEST_F(Convert, OutOfMemoryAtEveryStep)
 }
 
 } // namespace
+
+namespace
+{
+
+// While an error the client caught is still being handled (as when PDF_delete cleans up
+// after an exception), a failed allocation returns no memory instead of raising; the
+// conversion still leaves through its try level, writing through no null pointer.
+TEST_F(Convert, FailedAllocationWhileHandlingAnErrorUnwinds)
+{
+    if (setjmp(pdc_jbuf(pdc, 1)) == 0)
+        pdc_error(pdc, 1918, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(pdc_catch_extern(pdc));
+    ASSERT_TRUE(pdc_in_error(pdc));
+    const char text[] = "caf\xc3\xa9";
+    bool unwound = false;
+    env.fail_at = env.calls; // the next allocation fails
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        pdc_byte *out = nullptr;
+        int outlen = 0, fmt = pdc_tf_utf16;
+        pdc_convert_string(pdc, pdc_tf_utf8, 0, nullptr, nullptr,
+                           reinterpret_cast<const pdc_byte *>(text), 5, &fmt, nullptr, &out,
+                           &outlen, PDC_CONV_COPYINPUT, pdc_false);
+        pdc_exit_try(pdc);
+    }
+    else
+        unwound = true;
+    pdc_catch_intern(pdc);
+    env.fail_at = -1;
+    EXPECT_TRUE(unwound);
+}
+
+} // namespace
