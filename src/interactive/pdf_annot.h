@@ -89,10 +89,13 @@ struct pdf_annot
 };
 static_assert(std::is_trivially_destructible_v<pdf_annot>);
 
+struct pdf_pagefields;
+
 struct pdf_annot_list
 {
     pdf_annot *items;
     int n, cap;
+    pdf_pagefields *fields; // the page's form fields, null none
 };
 
 // A new record at the end of the current page's list, with its object number. Raises 1000.

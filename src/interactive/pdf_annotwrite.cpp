@@ -1,6 +1,7 @@
 // Writing annotations at page end: the /Annots array, each annotation's dictionary with
 // its colours, dates, custom and type entries, and the appearances of templates.
 #include "interactive/pdf_annot.h"
+#include "interactive/pdf_field.h"
 
 #include <math.h>
 #include <string.h>
@@ -378,16 +379,18 @@ void write_annot(PDF *p, const pdf_annot_list *list, pdf_annot *a)
 int pdf_write_page_annots(PDF *p, pdf_annot_list *list)
 {
     pdc_output *out = p->out;
-    if (list == nullptr || list->n == 0)
+    if (list == nullptr || (list->n == 0 && (list->fields == nullptr || list->fields->n == 0)))
         return -1;
     int id = pdc_begin_obj(out, 0);
     pdc_puts(out, "[");
     for (int i = 0; i < list->n; ++i)
         pdc_printf(out, " %d 0 R", list->items[i].objid);
+    pdf_write_page_field_refs(p, list->fields);
     pdc_puts(out, "]\n");
     pdc_end_obj(out);
     for (int i = 0; i < list->n; ++i)
         write_annot(p, list, &list->items[i]);
+    pdf_write_page_fields(p, list->fields);
     return id;
 }
 
