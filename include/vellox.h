@@ -242,7 +242,7 @@ void PDF_end_layer(PDF *p);
  * returns the action handle, valid until the end of the document. */
 int PDF_create_action(PDF *p, const char *type, const char *optlist);
 /* Places an annotation of `type` (Text, Link, FreeText, Line, Square, Circle, Polygon,
- * PolyLine, Highlight, Underline, Squiggly, StrikeOut, Stamp, Ink, Popup) in the rectangle
+ * PolyLine, Highlight, Underline, Squiggly, StrikeOut, Stamp, Ink, Popup, FileAttachment) in the rectangle
  * on the current page; it is written when the page ends. */
 void PDF_create_annotation(PDF *p, double llx, double lly, double urx, double ury,
                            const char *type, const char *optlist);
@@ -269,9 +269,34 @@ void PDF_add_note2(PDF *p, double llx, double lly, double urx, double ury, const
                    int len_cont, const char *title, int len_title, const char *icon, int open);
 /* Border of the annotations the deprecated calls create from here on: style solid, dashed,
  * beveled, inset or underline with a width; colour; dash and gap lengths. */
+/* Deprecated: a FileAttachment annotation embedding the file (icon Graph, Paperclip,
+ * PushPin or Tag). */
+void PDF_attach_file(PDF *p, double llx, double lly, double urx, double ury, const char *filename,
+                     const char *description, const char *author, const char *mimetype,
+                     const char *icon);
+void PDF_attach_file2(PDF *p, double llx, double lly, double urx, double ury,
+                      const char *filename, int len_filename, const char *description,
+                      int len_descr, const char *author, int len_auth, const char *mimetype,
+                      const char *icon);
 void PDF_set_border_style(PDF *p, const char *style, double width);
 void PDF_set_border_color(PDF *p, double red, double green, double blue);
 void PDF_set_border_dash(PDF *p, double b, double w);
+
+/* ---- assets and portfolios ---------------------------------------------------------- */
+
+/* Loads a file the document carries as an embedded file: `type` (any case) is 3D,
+ * Attachment, Flash, Generic, JavaScript, JPEG, PNG, Sound or Video; returns the asset
+ * handle, or -1 (0 for 1-based clients) under the error policy "return". The data are
+ * written at once. Attachment assets take the attachment options (description, name,
+ * mimetype, relationship, documentattachment, external, ...). */
+int PDF_load_asset(PDF *p, const char *type, const char *filename, int len, const char *optlist);
+/* Adds a folder below `parent` (-1: the root) to a portfolio; needs PDF 1.7 extension
+ * level 3. Returns the folder handle. */
+int PDF_add_portfolio_folder(PDF *p, int parent, const char *foldername, int len,
+                             const char *optlist);
+/* Adds a file to a portfolio folder (-1: the root); needs PDF 1.7. Returns 1, or -1 under
+ * the error policy "return". */
+int PDF_add_portfolio_file(PDF *p, int folder, const char *filename, int len, const char *optlist);
 
 /* ---- graphics: state, transformations, line style, paths, arcs ---------------------- */
 

@@ -9,6 +9,7 @@
 #include "image/pdf_image.h"
 #include "image/pdf_template.h"
 #include "interactive/pdf_interactive.h"
+#include "layers/pdf_attach.h"
 #include "layers/pdf_layer.h"
 #include "textflow/pdf_textflow.h"
 
@@ -53,13 +54,14 @@ int pdf_validate_handle(PDF *p, int handle, int type)
 
     case pdc_actionhandle:
         return handle <= pdf_get_max_action_handle(p) ? 0 : 1118;
-
-    // kinds of subsystems not built yet have no live objects, so no valid handle
-    case pdc_assethandle:
     case pdc_bookmarkhandle:
     case pdc_documenthandle:
-    case pdc_folderhandle:
     case pdc_graphicshandle:
+        return 1118;
+    case pdc_assethandle:
+        return pdf_is_valid_asset_handle(p, handle) ? 0 : 1118;
+    case pdc_folderhandle:
+        return handle <= pdf_get_max_folder_handle(p) ? 0 : 1118;
     case pdc_layerhandle:
         return handle < pdf_get_layer_count(p) ? 0 : 1118;
     case pdc_3ddatahandle:

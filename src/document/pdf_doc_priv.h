@@ -58,6 +58,8 @@ struct pdf_page
     int sep_index;      // position of the page in that group, from 0
     char *sep_spotname; // colorant of the separation, or null with a spot colour
     int sep_spotcolor;  // colour handle of the separation, -1 with a spot name
+    struct pdf_assocfiles *assocfiles; // associated files (/AF), null none
+    struct pdf_viewports *viewports;   // viewports (/VP), written at the end of the page
     pdf_annot_list *annots; // annotations until the page ends
     char *action;       // event list of the page, null none
     int action_ids[PDF_MAX_EVENTS]; // its actions once the page ended

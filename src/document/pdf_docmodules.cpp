@@ -15,6 +15,7 @@
 #include "font/pdf_font.h"
 #include "image/pdf_image.h"
 #include "interactive/pdf_interactive.h"
+#include "layers/pdf_attach.h"
 #include "layers/pdf_layer.h"
 #include "tagged/pdf_tagged.h"
 #include "textflow/pdf_textflow.h"
@@ -53,6 +54,11 @@ constexpr pdf_doc_module pdf_doc_modules[] = {
     {"textflows", nullptr, pdf_phase_none, nullptr, pdf_cat_none, nullptr, pdf_cleanup_textflows},
     {"layers", pdf_init_layers, pdf_phase_optcontent, pdf_write_layers, pdf_cat_tagging,
      pdf_write_ocproperties, pdf_cleanup_layers},
+    // attachments given at begin are written as soon as the output is open
+    {"attachments", pdf_write_doc_attachments, pdf_phase_attachments, pdf_attach_write_document,
+     pdf_cat_af, pdf_attach_catalog_af, pdf_cleanup_attachments},
+    {"collection", nullptr, pdf_phase_collection, pdf_attach_write_collection, pdf_cat_form,
+     pdf_attach_catalog_collection, nullptr},
     {"interactive", pdf_init_interactive, pdf_phase_form, pdf_write_interactive,
      pdf_cat_openaction, pdf_interactive_catalog, pdf_cleanup_interactive},
     {nullptr, nullptr, pdf_phase_none, nullptr, pdf_cat_none, nullptr, nullptr},

@@ -8,6 +8,7 @@
 
 #include "api/pdf_errtab.h"
 #include "document/pdf_document.h"
+#include "layers/pdf_attach.h"
 #include "options/pdc_optlist.h"
 #include "output/pdc_output.h"
 
@@ -16,9 +17,9 @@ namespace
 constexpr int kids_per_array = 8192;
 
 constexpr pdc_option_def dpart_options[] = {
-    // containers of the object-creation calls and associated files are not built yet
+    // containers of the object-creation calls are not built yet
     {"dpm", pdc_containerhandle, PDC_OPTF_UNSUPPORTED, 0, 1, 0.0, 0.0, nullptr, 0},
-    {"associatedfiles", pdc_assethandle, PDC_OPTF_UNSUPPORTED, 0, 8191, 0.0, 0.0, nullptr, 0},
+    {"associatedfiles", pdc_assethandle, 0, 0, 8191, 0.0, 0.0, nullptr, 0},
     PDC_OPT_TERMINATE,
 };
 static_assert(pdc_check_option_table(dpart_options));
@@ -40,6 +41,7 @@ struct dp_node
     id_list kids;  // kids not yet written
     int start;     // first and last page objects of a leaf
     int end;
+    pdf_assocfiles *assocfiles; // associated files (/AF), null none
 };
 static_assert(std::is_trivially_destructible_v<dp_node>);
 
@@ -89,6 +91,7 @@ void free_node(PDF *p, dp_node *n)
 {
     pdc_free(p->pdc, n->outer.ids);
     pdc_free(p->pdc, n->kids.ids);
+    pdf_delete_assocfiles(p, &n->assocfiles);
     memset(n, 0, sizeof *n);
 }
 
@@ -139,12 +142,13 @@ int page_number(PDF *p, int id)
     return pdf_find_page_by_id(p, 1, id);
 }
 
-// Applies the options of begin or end to a part: none can be used yet.
-void parse_options(PDF *p, const char *optlist)
+// Applies the options of begin or end to a part: its associated files.
+void parse_options(PDF *p, const char *optlist, dp_node *n)
 {
     if (optlist == nullptr || *optlist == 0)
         return;
     pdc_option_result *r = pdc_parse_optionlist(p->pdc, optlist, dpart_options, pdc_true);
+    pdf_parse_associatedfiles(p, r, &n->assocfiles);
     pdc_cleanup_optionlist(p->pdc, r);
 }
 } // namespace
@@ -279,7 +283,6 @@ void pdf__begin_dpart(PDF *p, const char *optlist)
                   pdc_errprintf(pdc, "%d", t->namecount), nullptr, nullptr);
         return;
     }
-    parse_options(p, optlist);
     if (t->depth == t->stack_capacity)
     {
         int cap = t->stack_capacity == 0 ? 10 : t->stack_capacity + 10;
@@ -297,6 +300,7 @@ void pdf__begin_dpart(PDF *p, const char *optlist)
     n->end = -1;
     if (depth + 1 > t->levels)
         t->levels = depth + 1;
+    parse_options(p, optlist, n);
 }
 
 void pdf__end_dpart(PDF *p, const char *optlist)
@@ -314,8 +318,8 @@ void pdf__end_dpart(PDF *p, const char *optlist)
         pdc_error(pdc, PDF_E_DPART_PDF_END_CALLED, nullptr, nullptr, nullptr, nullptr);
         return;
     }
-    parse_options(p, optlist);
     dp_node *n = &t->stack[t->depth - 1];
+    parse_options(p, optlist, n);
     if (!n->inner && n->start == -1)
     {
         pdc_error(pdc, PDF_E_DPART_NO_PAGE_CREATED, nullptr, nullptr, nullptr, nullptr);
@@ -339,6 +343,7 @@ void pdf__end_dpart(PDF *p, const char *optlist)
     pdc_objref(out, "/Parent", parent);
     if (n->dpmid != -1)
         pdc_objref(out, "/DPM", n->dpmid);
+    pdf_write_assocfiles(p, n->assocfiles);
     if (n->inner)
     {
         pdc_puts(out, "/DParts[");

@@ -12,6 +12,7 @@
 #include "document/pdf_docxmp.h"
 #include "document/pdf_viewerprefs.h"
 #include "interactive/pdf_interactive.h"
+#include "layers/pdf_attach.h"
 #include "options/pdc_file.h"
 #include "output/pdc_crypt.h"
 #include "output/pdc_encrypt.h"
@@ -61,7 +62,7 @@ static_assert(pdc_keytable_ok(pdf_compatibility_keylist) && pdc_keytable_ok(objs
         {"viewerpreferences", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},                    \
         {"autoxmp", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                               \
         {"metadata", pdc_stringlist, 0, 1, 1, 0.0, 1e9, nullptr, 0},                               \
-        {"attachments", pdc_stringlist, PDF_UNSUPP, 0, 65535, 0.0, 65535, nullptr, 0}
+        {"attachments", pdc_stringlist, 0, 0, 65535, 0.0, 65535, nullptr, 0}
 
 constexpr pdc_option_def begin_document_options[] = {
     {"createlorv", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
@@ -73,8 +74,7 @@ constexpr pdc_option_def begin_document_options[] = {
     {"compatibility", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_compatibility_keylist, 0},
     {"flush", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_flush_keylist, 0},
     {"passwordencoding", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pwencoding_keylist, 0},
-    // attachment-only encryption has nothing to encrypt until attachments exist
-    {"attachmentpassword", pdc_stringlist, PDF_UNSUPP, 1, 1, 0.0, 65535, nullptr, 0},
+    {"attachmentpassword", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},
     {"masterpassword", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},
     {"userpassword", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},
     {"permissions", pdc_keywordlist, PDC_OPTF_BITMASK | PDC_OPTF_KEEPTEXT, 1, 9, 0.0, 0.0,
@@ -106,8 +106,8 @@ static_assert(pdc_check_option_table(begin_document_options));
 
 constexpr pdc_option_def end_document_options[] = {
     PDF_DOCUMENT_OPTIONS,
-    {"associatedfiles", pdc_assethandle, PDF_UNSUPP, 0, 8191, 0.0, 0.0, nullptr, 0},
-    {"portfolio", pdc_stringlist, PDF_UNSUPP, 1, 1, 0.0, 65535, nullptr, 0},
+    {"associatedfiles", pdc_assethandle, 0, 0, 8191, 0.0, 0.0, nullptr, 0},
+    {"portfolio", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},
     PDC_OPT_TERMINATE,
 };
 static_assert(pdc_check_option_table(end_document_options));
@@ -368,6 +368,26 @@ static void read_begin_options(PDF *p, pdf_document *doc, pdc_option_result *r, 
     get_keyword_opt(r, "passwordencoding", &doc->passwordencoding);
     take_secret_opt(pdc, r, "masterpassword", doc->masterpassword);
     take_secret_opt(pdc, r, "userpassword", doc->userpassword);
+    // an attachment password counts only without the document's own passwords
+    if (doc->masterpassword == nullptr && doc->userpassword == nullptr &&
+        pdc_get_optvalues("attachmentpassword", r, nullptr, nullptr))
+    {
+        if (doc->pdfa >= 3 && doc->pdfa <= 5)
+            pdc_error(pdc, PDF_E_PDFA_OPTION_NOT_ALLOWED_PDFA2, "attachmentpassword", nullptr,
+                      nullptr, nullptr);
+        if (doc->pdfa >= 6 && doc->pdfa <= 8)
+            pdc_error(pdc, PDF_E_PDFA_OPTION_NOT_ALLOWED_PDFA3, "attachmentpassword", nullptr,
+                      nullptr, nullptr);
+        take_secret_opt(pdc, r, "attachmentpassword", doc->attachmentpassword);
+    }
+    char **ignored = nullptr;
+    if (pdc_get_optvalues("attachmentpassword", r, nullptr, &ignored))
+        pdc_wipe(ignored[0], strlen(ignored[0]));
+    pdc_bool lin = pdc_false;
+    if (doc->attachmentpassword != nullptr &&
+        ((pdc_get_optvalues("linearize", r, &lin, nullptr) && lin) ||
+         (pdc_get_optvalues("optimize", r, &lin, nullptr) && lin)))
+        pdc_error(pdc, PDF_E_DOC_OPTIMIZATION_LINEARIZATION_NOT, nullptr, nullptr, nullptr, nullptr);
 
     if (get_keyword_opt(r, "permissions", &doc->permissions))
     {
@@ -459,7 +479,7 @@ int pdf_set_document_options(PDF *p, pdc_option_result *r, int labelcontext)
         doc->moddate = 1;
     if (pdc_get_optvalues("moddate", r, &flag, nullptr))
         doc->moddate = flag;
-    return 1;
+    return pdf_set_attachment_document_options(p, r) ? 1 : 0;
 }
 
 // ---- output ---------------------------------------------------------------------------------------
@@ -538,11 +558,11 @@ static void fill_output_settings(PDF *p, pdf_document *doc, int createoutput)
         oc->filename = "";
     if (doc->passwordencoding != -9)
         oc->passwordencoding = doc->passwordencoding;
-    doc->attachmentsonly = 0;
-    oc->attachmentsonly = 0;
-    oc->userpassword = doc->userpassword;
-    oc->masterpassword = doc->masterpassword;
-    oc->permissions = doc->permissions & ~PDC_PERM_PLAINMETADATA;
+    doc->attachmentsonly = doc->attachmentpassword != nullptr && *doc->attachmentpassword != 0;
+    oc->attachmentsonly = doc->attachmentsonly;
+    oc->userpassword = doc->attachmentsonly ? doc->attachmentpassword : doc->userpassword;
+    oc->masterpassword = doc->attachmentsonly ? doc->attachmentpassword : doc->masterpassword;
+    oc->permissions = doc->attachmentsonly ? 0 : doc->permissions & ~PDC_PERM_PLAINMETADATA;
     if (doc->permissions & PDC_PERM_PLAINMETADATA)
     {
         doc->plainmetadata = 1;
@@ -649,8 +669,8 @@ static int begin_common(PDF *p, const char *optlist, int callback)
         doc->writeproc = nullptr;
         doc->fp = nullptr;
     }
-    int encrypted = pdc_is_encrypt_requested(doc->userpassword, doc->masterpassword, nullptr,
-                                             doc->permissions);
+    int encrypted = pdc_is_encrypt_requested(doc->userpassword, doc->masterpassword,
+                                             doc->attachmentpassword, doc->permissions);
     if (encrypted && doc->compatibility < 140)
         doc->compatibility = 140;
     apply_objstm_env(p, doc);
@@ -688,6 +708,7 @@ static int begin_common(PDF *p, const char *optlist, int callback)
         doc->oc.masterpassword = nullptr;
         free_secret(pdc, doc->masterpassword);
         free_secret(pdc, doc->userpassword);
+        free_secret(pdc, doc->attachmentpassword);
         set_rolemap(p, r);
         pdc_exit_try(pdc);
         ok = 1;

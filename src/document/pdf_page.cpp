@@ -12,6 +12,7 @@
 #include "document/pdf_docparts.h"
 #include "document/pdf_legacy.h"
 #include "api/pdf_tgroup.h"
+#include "layers/pdf_attach.h"
 #include "xmp/pdf_metadata.h"
 
 const char *const pdf_box_names[pdf_box_count] = {"ArtBox", "BleedBox", "CropBox", "MediaBox",
@@ -119,6 +120,9 @@ void pdf_cleanup_pages(PDF *p)
             pdf_delete_annot_list(p, pg->annots);
             free_page_state(p, pg->suspended);
             pdc_xmp_delete(pg->xmp);
+            pdf_delete_assocfiles(p, &pg->assocfiles);
+            pdf_delete_viewports(p, pg->viewports);
+            pg->viewports = nullptr;
             for (int b = 0; b < pdf_box_count; ++b)
                 pdc_free(pdc, pg->boxes[b]);
         }
@@ -681,6 +685,7 @@ void pdf__end_page_ext(PDF *p, const char *optlist)
         pg->annots = nullptr;
     }
     pg->res_id = pdf_write_resource_dict(p, 0, ps->default_cs);
+    pdf_write_viewports(p, pg->viewports);
     // the structure elements complete with this page are written now
     pg->structparents = pdf_tagged_write_page_structure(p);
 

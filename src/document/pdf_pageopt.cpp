@@ -8,6 +8,7 @@
 #include "api/pdf_errtab.h"
 #include "api/pdf_tgroup.h"
 #include "color/pdf_color.h"
+#include "layers/pdf_attach.h"
 #include "xmp/pdf_metadata.h"
 
 namespace
@@ -42,14 +43,14 @@ static_assert(pdc_keytable_ok(pagedim_keylist));
         {"width", pdc_scalarlist, 0, 1, 1, 0.0, 1e18, pagedim_keylist, 0},                         \
         {"label", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},                                \
         {"metadata", pdc_stringlist, PDC_OPTF_PDF14, 1, 1, 0.0, 1e9, nullptr, 0},                  \
-        {"viewports", pdc_stringlist, PDF_UNSUPP | PDC_OPTF_PDF17EXT3, 0, 8191, 0.0, 65535,        \
+        {"viewports", pdc_stringlist, PDC_OPTF_PDF17EXT3, 0, 8191, 0.0, 65535,                     \
          nullptr, 0},                                                                              \
         {"rotate", pdc_integerlist, 0, 1, 1, 0.0, 270, nullptr, 0},                                \
         {"transition", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_transition_keylist, 0},             \
         {"transparencygroup", pdc_stringlist, PDC_OPTF_PDF14, 1, 1, 1.0, 65535, nullptr, 0},       \
         {"taborder", pdc_keywordlist, PDC_OPTF_PDF15, 1, 1, 0.0, 0.0, taborder_keylist, 0},        \
         {"userunit", pdc_scalarlist, PDC_OPTF_PDF16, 1, 1, 1.0, 75000, userunit_keylist, 0},       \
-        {"associatedfiles", pdc_assethandle, PDF_UNSUPP, 0, 8191, 0.0, 0.0, nullptr, 0}
+        {"associatedfiles", pdc_assethandle, 0, 0, 8191, 0.0, 0.0, nullptr, 0}
 
 constexpr pdc_option_def begin_page_ext_options[] = {
     {"topdown", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
@@ -241,6 +242,15 @@ void pdf_set_page_options(PDF *p, pdc_option_result *r, int end)
         if (!pdf_check_tgroup_colorspace(p, pg->tgroup.colorspace, 1))
             pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
     }
+    char **viewports = nullptr;
+    int nvp = pdc_get_opt_utf8strings("viewports", r, 0, &viewports);
+    if (pdc_get_optvalues("viewports", r, nullptr, nullptr) || nvp > 0)
+    {
+        pdf_viewports *vp = pdf_parse_viewports(p, viewports, nvp);
+        pdf_delete_viewports(p, pg->viewports);
+        pg->viewports = vp;
+    }
+    pdf_parse_associatedfiles(p, r, &pg->assocfiles);
     char *metadata = pdc_get_opt_utf8string("metadata", r, 0);
     if (metadata != nullptr && *metadata != 0)
     {

@@ -6,6 +6,7 @@
 #include "api/pdf_errtab.h"
 #include "api/pdf_hypertext.h"
 #include "color/pdf_color.h"
+#include "layers/pdf_attach.h"
 
 
 namespace
@@ -259,6 +260,8 @@ static void write_page(PDF *p, int n)
     pdc_write_transgroup(out, &pg->tgroup);
     for (int b = 0; b < pdf_box_count; ++b)
         write_box(p, b, pg->boxes[b]);
+    pdf_write_page_viewports(p, pg->viewports);
+    pdf_write_assocfiles(p, pg->assocfiles);
     pdc_puts(out, ">>\n");
     pdc_end_obj(out);
 }

@@ -96,6 +96,8 @@ struct pdf_image
     int imagemask; // written as a stencil mask
     int mask;      // handle of the masking image, -1 none
     int layer;     // layer of the XObject, -1 none
+    struct pdf_georeference *georeference; // owned, null none
+    struct pdf_assocfiles *assocfiles;     // associated files (/AF), owned, null none
     int mask_owned;
     int renderingintent;
     int page;
@@ -171,6 +173,9 @@ pdf_image *pdf_get_image(PDF *p, int handle);
 int pdf_image_is_valid(PDF *p, int handle, int kinds);
 // The object number of the image's XObject, -1 without. Does not raise.
 int pdf_get_image_xobject(PDF *p, int handle);
+// The XObject number of an image that can serve as a thumbnail (pages, attachments,
+// folders). Raises 1118, 2409, 2422, 2424, 2426.
+int pdf_check_thumbnail_image(PDF *p, int handle);
 // Size in pixels and resolution as a placement sees them (orientation tags 5..8 exchange
 // the axes unless ignoreorientation). Raise 1118.
 void pdf_get_image_size(PDF *p, int handle, double *width, double *height);

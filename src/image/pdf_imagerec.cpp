@@ -14,6 +14,7 @@
 #include "document/pdf_document.h"
 #include "graphics/pdf_gstate.h"
 #include "image/pdf_template.h"
+#include "layers/pdf_attach.h"
 #include "xmp/pdc_xmp.h"
 
 static void init_image(void *item)
@@ -60,6 +61,9 @@ static void cleanup_image(void *context, void *item)
     }
     pdc_xmp_delete(img->xmp);
     img->xmp = nullptr;
+    pdf_delete_georeference(p, img->georeference);
+    img->georeference = nullptr;
+    pdf_delete_assocfiles(p, &img->assocfiles);
     if (img->fp != nullptr)
         pdc_fclose(img->fp);
     img->fp = nullptr;

@@ -4,6 +4,7 @@
 #include "image/pdf_jpeg.h"
 #include "image/pdf_png.h"
 #include "image/pdf_template.h"
+#include "layers/pdf_attach.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -129,8 +130,7 @@ static_assert(pdc_keytable_ok(pdf_bpc_keylist) && pdc_keytable_ok(pdf_reftype_ke
 
 #define UNSUP PDC_OPTF_UNSUPPORTED
 
-// Layers, georeference, PDF/VT and associated files need subsystems
-// this build does not have: their options are refused with 1439.
+// PDF/VT needs a subsystem this build does not have: its option is refused with 1439.
 static constexpr pdc_option_def pdf_load_image_options[] = {
     {"hypertextencoding", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},
     {"bitreverse", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
@@ -162,7 +162,7 @@ static constexpr pdc_option_def pdf_load_image_options[] = {
     {"renderingintent", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_image_intent_keylist, 0},
     {"reftype", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_reftype_keys, 0},
     {"metadata", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"georeference", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"georeference", pdc_stringlist, PDC_OPTF_PDF17EXT3, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"copyglobals", pdc_integerlist, 0, 1, 2147483647, 1.0, 2147483647.0, pdf_copyglobals_keys, 0},
     {"imagehandle", pdc_imagehandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"downsamplemask", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
@@ -173,7 +173,7 @@ static constexpr pdc_option_def pdf_load_image_options[] = {
     {"OPI-1.3", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"OPI-2.0", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"pdfvt", pdc_stringlist, UNSUP, 1, 1, 1.0, 65535.0, nullptr, 0},
-    {"associatedfiles", pdc_assethandle, UNSUP, 0, 8191, 0.0, 0.0, nullptr, 0},
+    {"associatedfiles", pdc_assethandle, 0, 0, 8191, 0.0, 0.0, nullptr, 0},
     {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0},
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(pdf_load_image_options));
@@ -346,6 +346,14 @@ static int evaluate_options(PDF *p, int handle, pdc_option_result *res, int *icc
     if (type == pdf_img_jpeg && pdc_get_optvalues("clippingpathname", res, nullptr, &cpn) > 0)
         img->clippingpathname = pdc_strdup(pdc, cpn[0]);
     pdc_get_optvalues("layer", res, &img->layer, nullptr);
+    char **geo = nullptr;
+    if (pdc_get_optvalues("georeference", res, nullptr, &geo))
+    {
+        pdf_delete_georeference(p, img->georeference);
+        img->georeference = nullptr;
+        img->georeference = pdf_parse_georeference(p, geo[0]);
+    }
+    pdf_parse_associatedfiles(p, res, &img->assocfiles);
 
     if (pdc_get_optvalues("inline", res, &img->doinline, nullptr) && img->doinline)
     {

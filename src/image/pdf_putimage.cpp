@@ -11,6 +11,7 @@
 #include "core/pdc_logg.h"
 #include "document/pdf_document.h"
 #include "graphics/pdf_gstate.h"
+#include "layers/pdf_attach.h"
 #include "layers/pdf_layer.h"
 #include "xmp/pdf_metadata.h"
 
@@ -208,6 +209,7 @@ void pdf_put_image(PDF *p, int handle, int firststrip)
     int mdobj = -1;
     if (firststrip && img->xmp != nullptr && img->reftype == pdf_ref_direct)
         mdobj = pdf_write_metadata(p, img->xmp, nullptr, 0, pdc_false);
+    long measure = firststrip ? pdf_write_georeference(p, img->georeference) : -1;
 
     int objid;
     if (img->xobjid > 0)
@@ -281,6 +283,9 @@ void pdf_put_image(PDF *p, int handle, int firststrip)
         pdc_puts(out, "/Interpolate true");
     if (img->layer != -1)
         pdc_objref(out, "/OC", pdf_get_layer_objid(p, img->layer));
+    if (measure != -1)
+        pdc_objref(out, "/Measure", measure);
+    pdf_write_assocfiles(p, img->assocfiles);
 
     if (external)
     {

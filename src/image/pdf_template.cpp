@@ -15,6 +15,8 @@
 #include "document/pdf_document.h"
 #include "document/pdf_nametree.h"
 #include "graphics/pdf_gstate.h"
+#include "layers/pdf_attach.h"
+#include "layers/pdf_layer.h"
 #include "options/pdc_optlist.h"
 #include "text/pdf_text.h"
 
@@ -31,13 +33,13 @@ static constexpr pdc_option_def pdf_begin_template_options[] = {
     {"OPI-2.0", pdc_stringlist, UNSUP, 1, 1, 0.0, 32000.0, nullptr, 0},
     {"iconname", pdc_stringlist, 0, 1, 1, 1.0, 127.0, nullptr, 0},
     {"metadata", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"layer", pdc_layerhandle, UNSUP, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"georeference", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"layer", pdc_layerhandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"georeference", pdc_stringlist, PDC_OPTF_PDF17EXT3, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"postscript", pdc_stringlist, UNSUP, 1, 1, 1.0, 65535.0, nullptr, 0},
     {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0},
     {"reference", pdc_stringlist, UNSUP, 1, 1, 1.0, 65535.0, nullptr, 0},
     {"pdfvt", pdc_stringlist, UNSUP, 1, 1, 1.0, 65535.0, nullptr, 0},
-    {"associatedfiles", pdc_assethandle, UNSUP, 0, 8191, 0.0, 0.0, nullptr, 0},
+    {"associatedfiles", pdc_assethandle, 0, 0, 8191, 0.0, 0.0, nullptr, 0},
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(pdf_begin_template_options));
 #undef UNSUP
@@ -62,10 +64,11 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
     bool have_box = false;
     pdc_transgroup tgroup;
     pdc_init_transgroup(&tgroup);
+    pdc_option_result *r = nullptr;
+    int layer = -1;
     if (optlist != nullptr && *optlist != 0)
     {
-        pdc_option_result *r =
-            pdc_parse_optionlist(pdc, optlist, pdf_begin_template_options, pdc_true);
+        r = pdc_parse_optionlist(pdc, optlist, pdf_begin_template_options, pdc_true);
         policy = pdf_get_errorpolicy(p, r, policy);
         double b[4];
         if (pdc_get_optvalues("boundingbox", r, b, nullptr))
@@ -86,6 +89,7 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
         char **names = nullptr;
         if (pdc_get_optvalues("iconname", r, nullptr, &names) > 0)
             iconname = names[0];
+        pdc_get_optvalues("layer", r, &layer, nullptr);
     }
     double h = have_box ? box.ury - box.lly : height;
     // both failures leave their message recorded for the error policy
@@ -113,13 +117,25 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
     img->fmt.tmpl.matrix = m;
     img->fmt.tmpl.tgroup = tgroup;
     img->no = pdf_new_xobject(p, PDF_XOBJ_FORM, 0);
+    img->layer = layer;
     int objid = pdf_get_xobject(p, img->no)->objid;
     if (iconname != nullptr)
         pdf_insert_name(p, iconname, 0, pdf_names_template, objid, 0);
+    char **geo = nullptr;
+    if (r != nullptr && pdc_get_optvalues("georeference", r, nullptr, &geo))
+        img->georeference = pdf_parse_georeference(p, geo[0]);
+    pdf_parse_associatedfiles(p, r, &img->assocfiles);
 
     int suspended = pdf_get_state(p) == pdf_state_page && pdf_page_content_started(p);
     if (suspended)
         pdf_end_contents_section(p);
+    long measure = -1;
+    if (img->georeference != nullptr)
+    {
+        pdc_channel_push_plain(out);
+        measure = pdf_write_georeference(p, img->georeference);
+        pdc_channel_pop(out);
+    }
     pdf_ppt *ppt = pdf_push_template_ppt(p, ydir);
     pdf_push_state(p, pdf_state_template);
     ppt->owner = handle;
@@ -136,6 +152,11 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
     pdc_objref(out, "/Resources", ppt->resource_id);
     pdc_objref(out, "/BBox", img->fmt.tmpl.bbox_id);
     pdc_write_transgroup(out, &img->fmt.tmpl.tgroup);
+    if (img->layer != -1)
+        pdc_objref(out, "/OC", pdf_get_layer_objid(p, img->layer));
+    if (measure != -1)
+        pdc_objref(out, "/Measure", measure);
+    pdf_write_assocfiles(p, img->assocfiles);
     pdc_begin_stream_data(out);
     pdf_set_topdown_matrix(p, h);
     if (!pdc->smokerun)

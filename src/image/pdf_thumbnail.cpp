@@ -5,9 +5,7 @@
 #include "color/pdf_color.h"
 #include "document/pdf_document.h"
 
-// The XObject number of an image that can serve as a thumbnail. Raises 2409, 2422, 2426,
-// 2424.
-static int check_thumbnail_image(PDF *p, int handle)
+int pdf_check_thumbnail_image(PDF *p, int handle)
 {
     pdc_core *pdc = p->pdc;
     const pdf_image *img = pdf_image_at(p, handle);
@@ -44,7 +42,7 @@ static void add_thumbnail(PDF *p, int handle)
         pdc_error(p->pdc, PDF_E_IMAGE_MORE_ONE_THUMBNAIL, nullptr, nullptr, nullptr, nullptr);
         return;
     }
-    pdf_set_page_thumb(p, check_thumbnail_image(p, handle));
+    pdf_set_page_thumb(p, pdf_check_thumbnail_image(p, handle));
 }
 
 extern "C" void PDF_add_thumbnail(PDF *p, int image)

@@ -16,6 +16,7 @@
 #include "font/pdf_font.h"
 #include "image/pdf_image.h"
 #include "image/pdf_template.h"
+#include "layers/pdf_attach.h"
 #include "options/pdc_optlist.h"
 #include "output/pdc_output.h"
 #include "tagged/pdf_tagged.h"
@@ -116,10 +117,10 @@ constexpr pdc_option_def create_annot_options[] = {
     {"contents", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"destination", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},
     {"destname", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},
-    // attachments, movies, 3D and rich media are not part of this build
-    {"filename", pdc_stringlist, UNSUP, 1, 1, 1.0, 1024, nullptr, 0},
-    {"mimetype", pdc_stringlist, UNSUP, 1, 1, 0.0, 127, nullptr, 0},
-    {"attachment", pdc_assethandle, UNSUP, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"filename", pdc_stringlist, 0, 1, 1, 1.0, 1024, nullptr, 0},
+    {"mimetype", pdc_stringlist, 0, 1, 1, 0.0, 127, nullptr, 0},
+    {"attachment", pdc_assethandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    // movies, 3D and rich media are not part of this build
     {"iconname", pdc_stringlist, 0, 1, 1, 0.0, 127, nullptr, 0},
     {"endingstyles", pdc_keywordlist, 0, 2, 2, 0.0, 0.0, pdf_endingstyles_pdfkeylist, 0},
     {"interiorcolor", pdc_stringlist, 0, 1, 5, 0.0, 127, nullptr, 0},
@@ -201,11 +202,13 @@ constexpr option_mask option_masks[] = {
     {"polylinelist", textmarkup | ann_ink | ann_polygon | ann_polyline},
     {"calloutline", ann_freetext},
     {"createrichtext", markup_mask},
+    {"filename", ann_fileattachment | ann_movie},
+    {"mimetype", ann_fileattachment},
+    {"attachment", ann_fileattachment | ann_movie},
 };
 
-// The types this build creates: attachments, movies, 3D and rich media need subsystems it
-// does not have.
-constexpr int built_types = all_types & ~(ann_fileattachment | ann_movie | ann_3d | ann_richmedia);
+// The types this build creates: movies, 3D and rich media need subsystems it does not have.
+constexpr int built_types = all_types & ~(ann_movie | ann_3d | ann_richmedia);
 
 const char *type_name(int type)
 {
@@ -251,6 +254,8 @@ void init_annot(PDF *p, pdf_annot *a)
     a->cloudy = -1.0;
     a->layer = -1;
     a->structparent = -1;
+    a->asset = -1;
+    a->embedid = -1;
     a->annotcolor.type = color_none;
     a->interiorcolor.type = color_none;
     pdf_init_coloropt(p, &a->fillcolor);
@@ -266,6 +271,7 @@ void release_annot(PDF *p, pdf_annot *a)
         pdc_free(pdc, t);
     pdc_cleanup_stringlist(pdc, a->custom, a->customcount);
     pdc_delete_polylines(pdc, a->polylines, a->npolylines);
+    pdf_delete_attachment(p, a->att);
 }
 
 // Points of a polyline array, owned by the caller. Raises 1000.
@@ -494,6 +500,49 @@ void take_points(PDF *p, pdf_annot *a, const double *v, int n)
     a->nline = n;
 }
 
+// The file of a FileAttachment: an Attachment asset, or a file found now and embedded
+// when the page ends. Raises 2808 and the file errors.
+void take_attachment(PDF *p, pdf_annot *a, pdc_option_result *r)
+{
+    pdc_core *pdc = p->pdc;
+    int t = a->type;
+    int asset = -1;
+    if (applies(p, r, "attachment", t, &asset, nullptr))
+    {
+        if (pdf_get_asset_type(p, asset) != pdf_asset_attachment)
+        {
+            pdc_error(pdc, PDF_E_HYPER_ASSET_HANDLE_WRONG,
+                      pdc_errprintf(pdc, "%d", pdc_get_client_handle(pdc, asset)),
+                      pdf_get_asset_typename(pdf_get_asset_type(p, asset)), "Attachment", type_name(t));
+            return;
+        }
+        a->asset = asset;
+    }
+    char **s = nullptr;
+    if (applies(p, r, "filename", t, nullptr, &s))
+    {
+        if (a->asset != -1)
+            pdc_warning(pdc, 1436, "filename", "attachment", nullptr, nullptr);
+        else
+        {
+            char *name = pdc_get_opt_filename("filename", r, 0);
+            a->att = pdf_new_attachment(p);
+            a->att->filename = name;
+            pdf_read_attachment_file(p, a->att, name);
+            // the name shown is the file's own, without its directories
+            const char *base = strrchr(name, '/');
+            a->att->name = pdc_strdup(pdc, base != nullptr ? base + 1 : name);
+        }
+    }
+    if (applies(p, r, "mimetype", t, nullptr, &s))
+    {
+        if (a->asset != -1)
+            pdc_warning(pdc, 1436, "mimetype", "attachment", nullptr, nullptr);
+        else if (a->att != nullptr)
+            a->att->mimetype = pdc_strdup(pdc, s[0]);
+    }
+}
+
 void take_options(PDF *p, pdf_annot *a, pdc_option_result *r, bool in_visible_box)
 {
     pdc_core *pdc = p->pdc;
@@ -617,6 +666,7 @@ void take_options(PDF *p, pdf_annot *a, pdc_option_result *r, bool in_visible_bo
         a->dest->page = pdf_current_page_number(p);
         a->dest->pageid = pdf_get_page_id(p, a->dest->page);
     }
+    take_attachment(p, a, r);
     if (applies(p, r, "iconname", t, nullptr, &s))
     {
         check_custom_defined(p, "iconname", a, custom_name);
@@ -721,6 +771,8 @@ void check_required(PDF *p, const pdf_annot *a)
         missing = "fontsize";
     if (t == ann_freetext && a->font == -1)
         missing = "font";
+    if (t == ann_fileattachment && a->asset == -1 && a->att == nullptr)
+        missing = "attachment";
     if (t == ann_line && a->nline == 0)
         missing = "line";
     if ((t & (ann_ink | ann_polygon | ann_polyline)) && !a->haspolylines)

@@ -84,6 +84,9 @@ struct pdf_annot
     char **custom;
     int customcount;
     char *action;
+    struct pdf_attachment *att; // the file of a FileAttachment without asset, owned
+    int asset;                  // attachment asset handle, -1 none
+    int embedid;                // embedded-file stream of att, -1 until reserved
     int layer;
     int structparent;
 };

@@ -8,10 +8,13 @@
 #include "api/pdf_params.h"
 #include "document/pdf_dest.h"
 #include "document/pdf_document.h"
+#include "layers/pdf_attach.h"
 #include "options/pdc_optlist.h"
 
 namespace
 {
+constexpr pdc_keyword_entry attach_icons[] = {
+    {"Graph", 0}, {"Paperclip", 1}, {"PushPin", 2}, {"Tag", 3}, {nullptr, 0}};
 constexpr pdc_keyword_entry note_icons[] = {
     {"Comment", 0}, {"Help", 1}, {"Key", 2}, {"Insert", 3}, {"NewParagraph", 4}, {"Note", 5},
     {"Paragraph", 6}, {nullptr, 0}};
@@ -216,6 +219,53 @@ void pdf__add_note(PDF *p, double llx, double lly, double urx, double ury, const
         a->iconname = pdc_strdup(pdc, pdc_get_keyword(code, note_icons));
     a->display = 4;
     a->open = open != 0;
+}
+
+void pdf__attach_file(PDF *p, double llx, double lly, double urx, double ury, const char *filename,
+                      const char *description, int dlen, const char *author, int alen,
+                      const char *mimetype, const char *icon)
+{
+    pdc_core *pdc = p->pdc;
+    int code = 2;
+    if (icon != nullptr && *icon != 0)
+    {
+        code = pdc_get_keycode_ci(icon, attach_icons);
+        if (code == PDC_KEY_NOTFOUND)
+        {
+            pdc_error(pdc, 1110, "icon", pdc_errprintf(pdc, "%.256s", icon), nullptr, nullptr);
+            return;
+        }
+    }
+    if (p->pdfa == 1 || p->pdfa == 2)
+    {
+        pdc_error(pdc, 3302, nullptr, nullptr, nullptr, nullptr);
+        return;
+    }
+    if (p->pdfx >= 1 && p->pdfx <= 3)
+    {
+        pdc_error(pdc, 2707, nullptr, nullptr, nullptr, nullptr);
+        return;
+    }
+    // the file is found before any annotation exists
+    pdf_attachment *att = pdf_new_attachment(p);
+    pdf_annot *a = pdf_new_annot(p, ann_fileattachment);
+    a->att = att;
+    att->filename = pdc_strdup(pdc, filename);
+    pdf_read_attachment_file(p, att, filename);
+    const char *base = strrchr(filename, '/');
+    att->name = pdc_strdup(pdc, base != nullptr ? base + 1 : filename);
+    if (mimetype != nullptr && *mimetype != 0)
+        att->mimetype = pdc_strdup(pdc, mimetype);
+    a->zoom = a->rotate = 0;
+    pdf_init_rectangle(p, a, llx, lly, urx, ury);
+    apply_settings(p, a);
+    int outlen = 0;
+    if (description != nullptr && *description != 0)
+        a->contents = pdf_convert_hypertext_depr(p, description, dlen, &outlen, pdc_true);
+    if (author != nullptr && *author != 0)
+        a->title = pdf_convert_hypertext_depr(p, author, alen, &outlen, pdc_true);
+    if (code != 2)
+        a->iconname = pdc_strdup(pdc, pdc_get_keyword(code, attach_icons));
 }
 
 void pdf__set_border_style(PDF *p, const char *style, double width)

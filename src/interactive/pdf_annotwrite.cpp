@@ -13,6 +13,7 @@
 #include "document/pdf_document.h"
 #include "font/pdf_font.h"
 #include "image/pdf_image.h"
+#include "layers/pdf_attach.h"
 #include "layers/pdf_layer.h"
 #include "options/pdc_optlist.h"
 #include "output/pdc_output.h"
@@ -357,6 +358,18 @@ void write_annot(PDF *p, const pdf_annot_list *list, pdf_annot *a)
     }
     if (t & (ann_line | ann_square | ann_circle | ann_polyline))
         write_color(p, "/IC", &a->interiorcolor);
+    if (t == ann_fileattachment)
+    {
+        pdc_puts(out, "/FS");
+        if (a->asset != -1)
+            pdf_write_attachment_filespec(p, pdf_get_asset_attachment(p, a->asset),
+                                          pdf_get_asset_objid(p, a->asset));
+        else
+        {
+            a->embedid = pdc_alloc_id(out);
+            pdf_write_attachment_filespec(p, a->att, a->embedid);
+        }
+    }
     if (t == ann_popup)
     {
         int parent = find_named_on_page(list, a->parentname);
@@ -390,6 +403,14 @@ int pdf_write_page_annots(PDF *p, pdf_annot_list *list)
     pdc_end_obj(out);
     for (int i = 0; i < list->n; ++i)
         write_annot(p, list, &list->items[i]);
+    // the files the dictionaries refer to
+    for (int i = 0; i < list->n; ++i)
+    {
+        pdf_annot *a = &list->items[i];
+        if (a->embedid != -1)
+            pdf_embed_named_file(p, a->embedid, a->att->openfilename, a->att->mimetype,
+                                 a->att->filesize, nullptr, nullptr, nullptr);
+    }
     pdf_write_page_fields(p, list->fields);
     return id;
 }

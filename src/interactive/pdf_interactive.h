@@ -52,6 +52,10 @@ void pdf__add_locallink(PDF *p, double llx, double lly, double urx, double ury, 
                         const char *optlist);
 void pdf__add_note(PDF *p, double llx, double lly, double urx, double ury, const char *contents,
                    int clen, const char *title, int tlen, const char *icon, int open);
+// `filename` in the internal form. Raises 1110, 3302, 2707 and the file errors.
+void pdf__attach_file(PDF *p, double llx, double lly, double urx, double ury, const char *filename,
+                      const char *description, int dlen, const char *author, int alen,
+                      const char *mimetype, const char *icon);
 void pdf__set_border_style(PDF *p, const char *style, double width);
 void pdf__set_border_color(PDF *p, double red, double green, double blue);
 void pdf__set_border_dash(PDF *p, double b, double w);

@@ -2,6 +2,7 @@
 #include "interactive/pdf_interactive.h"
 
 #include "api/pdf_functab.h"
+#include "api/pdf_hypertext.h"
 
 extern "C" int PDF_create_action(PDF *p, const char *type, const char *optlist)
 {
@@ -136,4 +137,38 @@ extern "C" void PDF_set_border_dash(PDF *p, double b, double w)
         return;
     pdf__set_border_dash(p, b, w);
     pdf_exit_api(p, pdf_fn_PDF_set_border_dash);
+}
+
+extern "C" void PDF_attach_file(PDF *p, double llx, double lly, double urx, double ury,
+                                const char *filename, const char *description, const char *author,
+                                const char *mimetype, const char *icon)
+{
+    if (!pdf_enter_api(p, pdf_fn_PDF_attach_file,
+                       "(p_%p, " RECT_FMT ", \"%T\", \"%T\", \"%T\", \"%s\", \"%s\")\n",
+                       static_cast<void *>(p), llx, lly, urx, ury, filename, 0, description, 0, author,
+                       0, mimetype != nullptr ? mimetype : "", icon != nullptr ? icon : ""))
+        return;
+    const char *name = pdf_convert_filename(p, filename, 0, 0);
+    int dlen = description != nullptr ? (int)pdc_strlen(description) : 0;
+    int alen = author != nullptr ? (int)pdc_strlen(author) : 0;
+    pdf__attach_file(p, llx, lly, urx, ury, name, description, dlen, author, alen, mimetype, icon);
+    pdf_exit_api(p, pdf_fn_PDF_attach_file);
+}
+
+extern "C" void PDF_attach_file2(PDF *p, double llx, double lly, double urx, double ury,
+                                 const char *filename, int len_filename, const char *description,
+                                 int len_descr, const char *author, int len_auth,
+                                 const char *mimetype, const char *icon)
+{
+    if (!pdf_enter_api(p, pdf_fn_PDF_attach_file2,
+                       "(p_%p, " RECT_FMT ", \"%T\", /*c*/%d, \"%T\", /*c*/%d, \"%T\", /*c*/%d, "
+                       "\"%s\", \"%s\")\n",
+                       static_cast<void *>(p), llx, lly, urx, ury, filename, len_filename, len_filename,
+                       description, len_descr, len_descr, author, len_auth, len_auth,
+                       mimetype != nullptr ? mimetype : "", icon != nullptr ? icon : ""))
+        return;
+    const char *name = pdf_convert_filename(p, filename, len_filename, 0);
+    pdf__attach_file(p, llx, lly, urx, ury, name, description, len_descr, author, len_auth, mimetype,
+                     icon);
+    pdf_exit_api(p, pdf_fn_PDF_attach_file2);
 }

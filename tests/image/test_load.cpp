@@ -118,12 +118,16 @@ TEST_F(LoadImage, OptionsForTheType)
               }, &msg));
     EXPECT_EQ(msg, "Requested page 2 in RAW image '" + raw + "' not found");
     // options of subsystems this build does not have are refused, not ignored
-    for (const char *opt : {"georeference={}", "pdfvt={}"})
+    for (const char *opt : {"pdfvt={}"})
     {
         const char *o = Keep(std::string("width=3 height=2 bpc=8 components=1 ") + opt);
         EXPECT_EQ(1439, PageErrnum([&] { Load("raw", raw, o); }, &msg))
             << opt;
     }
+    // georeferences need PDF 1.7 extension level 3
+    const char *geo = Keep("width=3 height=2 bpc=8 components=1 georeference={}");
+    EXPECT_EQ(1432, PageErrnum([&] { Load("raw", raw, geo); }, &msg));
+    EXPECT_EQ("Option 'georeference' is not supported in PDF 1.7", msg);
     // K and cascadedflate on raw data have no effect and are reset
     DrawPage("type-options", [&] {
         int im = Load("raw", raw, "width=3 height=2 bpc=8 components=1 K=-1 cascadedflate "

@@ -7,6 +7,7 @@
 
 #include "../color/icc_test_util.h"
 #include "api/pdf_lib.h"
+#include "interactive/pdf_richtext.h"
 
 namespace
 {
@@ -198,7 +199,7 @@ TEST_F(AnnotTest, RefusalsNameTheirReason)
         {"an empty type", "", "", "", 1100, "Parameter 'type' is empty"},
         {"a Line without its points", "", "Line", "", 1428, "Required option 'line' is missing"},
         {"an unknown stamp icon", "", "Stamp", "iconname=Secret", 1414, "Option 'iconname' has bad keyword 'Secret'"},
-        {"attachments are not built", "", "FileAttachment", "", 1439, nullptr},
+        {"movies are not built", "", "Movie", "", 1439, nullptr},
         {"3D is not built", "", "3D", "", 1439, nullptr},
         {"annotation open event at PDF 1.4", "compatibility=1.4", "Link", "action={open=0}", 1432, nullptr},
     };
@@ -459,4 +460,125 @@ TEST(AnnotSweep, AllocationSweepOverAPageWithEachKind)
     });
 }
 
+} // namespace
+
+namespace
+{
+TEST_F(AnnotTest, FileAttachmentsEmbedTheirFileOrReferToAnAsset)
+{
+    std::string file = vtest::TempPath("notes.txt");
+    FILE *fp = fopen(file.c_str(), "wb");
+    fputs("hello attachment\n", fp);
+    fclose(fp);
+    Begin("fileattach.pdf");
+    int asset = PDF_load_asset(p, "Attachment", file.c_str(), 0, "");
+    int generic = PDF_load_asset(p, "Generic", file.c_str(), 0, "");
+    Page();
+    PDF_create_annotation(p, 0, 0, 20, 20, "FileAttachment",
+                          ("filename={" + file + "} mimetype=text/plain iconname=paperclip").c_str());
+    PDF_create_annotation(p, 30, 0, 50, 20, "FileAttachment", ("attachment=" + std::to_string(asset)).c_str());
+    PDF_attach_file(p, 60, 0, 80, 20, file.c_str(), "the notes", "me", "text/plain", "tag");
+    std::string msg;
+    EXPECT_EQ(2808, Errnum([&] {
+                  PDF_create_annotation(p, 0, 0, 1, 1, "FileAttachment",
+                                        ("attachment=" + std::to_string(generic)).c_str());
+              }));
+    Begin("fileattach2.pdf");
+    Page();
+    EXPECT_EQ(1428, Errnum([&] { PDF_create_annotation(p, 0, 0, 1, 1, "FileAttachment", ""); }, &msg));
+    EXPECT_EQ("Required option 'attachment' is missing", msg);
+
+    // the first document was ended by the error: write it again without the refused call
+    Begin("fileattach3.pdf");
+    asset = PDF_load_asset(p, "Attachment", file.c_str(), 0, "");
+    Page();
+    PDF_create_annotation(p, 0, 0, 20, 20, "FileAttachment",
+                          ("filename={" + file + "} mimetype=text/plain iconname=paperclip").c_str());
+    PDF_create_annotation(p, 30, 0, 50, 20, "FileAttachment", ("attachment=" + std::to_string(asset)).c_str());
+    PDF_attach_file(p, 60, 0, 80, 20, file.c_str(), "the notes", "me", "text/plain", "tag");
+    EndPage();
+    PDF_end_document(p, "");
+    QdfDoc e(path);
+    std::vector<std::string> an = Annots(e);
+    ASSERT_EQ(3u, an.size());
+    EXPECT_NE(std::string::npos, an[0].find("/FS << /EF << /F "));
+    EXPECT_NE(std::string::npos, an[0].find("/F (notes.txt)"));
+    EXPECT_NE(std::string::npos, an[0].find("/Name /Paperclip"));
+    EXPECT_NE(std::string::npos, an[2].find("/F 28")) << "NoZoom and NoRotate";
+    EXPECT_NE(std::string::npos, an[2].find("/Name /Tag"));
+    EXPECT_NE(std::string::npos, an[2].find("/Contents (the notes)"));
+    // qpdf decodes each embedded file (numbers of the QDF view beside the file)
+    for (int k : {0, 1, 2})
+    {
+        int ef = RefOf(an[k], "/EF << /F");
+        ASSERT_NE(-1, ef);
+        std::string out;
+        vtest::RunCommand("qpdf --show-object=" + std::to_string(ef) + " --filtered-stream-data " +
+                              vtest::ShellQuote(path + ".qdf"),
+                          &out);
+        EXPECT_EQ("hello attachment\n", out);
+    }
+}
+
+struct RichTextCase
+{
+    const char *fault;
+    const char *text;
+    int unitsize;
+    int textlen;
+    const char *want; // the text as the XHTML holds it
+};
+
+// The writer of rich text, fed with chunks as a textflow's export would: every result is
+// well-formed XML that xmllint accepts.
+TEST_F(AnnotTest, RichTextIsWellFormedXhtml)
+{
+    const RichTextCase cases[] = {
+        {"markup characters become references", "a<b & c>d", 1, 9, "a&#x003C;b &#x0026; c&#x003E;d"},
+        {"characters XML forbids are dropped", "a\x01\x02" "b", 1, 4, "ab"},
+        {"beyond ASCII are references", "\x00\xe4\xd8\x3d\xde\x00", 2, 6, "&#x00E4;&#x1F600;"},
+    };
+    ASSERT_EQ(1, PDF_begin_document(p, "", 0, ""));
+    int font = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+    for (const RichTextCase &c : cases)
+    {
+        SCOPED_TRACE(c.fault);
+        pdf_richtext *rt = pdf_new_richtext(p);
+        rt->userunit = 1;
+        pdf_textchunk *tc = pdf_new_textchunk(p, rt);
+        tc->newpara = 1;
+        tc->font = font;
+        tc->fontsize = 12;
+        tc->textalign = 2;
+        tc->text = "Title";
+        tc->textlen = 5;
+        tc->unitsize = 1;
+        tc = pdf_new_textchunk(p, rt);
+        tc->spanchange = 2;
+        tc->underline = tc->strikeout = 1;
+        tc->color.type = 2;
+        tc->color.value[0] = 1;
+        tc->text = c.text;
+        tc->textlen = c.textlen;
+        tc->unitsize = c.unitsize;
+        tc = pdf_new_textchunk(p, rt);
+        tc->newpara = 1;
+        tc->text = "two";
+        tc->textlen = 3;
+        tc->unitsize = 1;
+        char *xml = pdf_create_richtext(p, rt);
+        std::string s = xml;
+        pdc_free(p->pdc, xml);
+        EXPECT_NE(std::string::npos, s.find(std::string("text-decoration:underline line-through\">") + c.want +
+                                            "</span></p><p dir=\"ltr\" style=\"\">two</p></body>"))
+            << s;
+        EXPECT_NE(std::string::npos, s.find("<p dir=\"ltr\" style=\"text-align:center;font-family:'Helvetica';"
+                                            "font-style:normal;font-weight:400;font-size:12mm\">Title"))
+            << s;
+        std::string path = vtest::WriteTemp("rc.xml", s.data(), s.size());
+        std::string out;
+        EXPECT_EQ(0, vtest::RunCommand("xmllint --noout " + vtest::ShellQuote(path), &out)) << out << s;
+    }
+
+}
 } // namespace

@@ -295,6 +295,33 @@ TEST_F(LayerTest, DependencyKeepsItsVariantAfterTheArrayGrows)
     EXPECT_TRUE(Has(qdf, "/Name \\(V1\\)\\n\\s*/OFF \\[[^\\]]*\\]\\n\\s*/Order \\[[^\\]]*\\]\\n\\s*/RBGroups")) << qdf;
 }
 
+// A template begun in a layer names its group with /OC: switched on it draws, off it does not.
+TEST_F(LayerTest, TemplateInALayer)
+{
+    for (bool visible : {true, false})
+    {
+        SCOPED_TRACE(visible);
+        Begin(visible ? "tmpl-on.pdf" : "tmpl-off.pdf");
+        int l = PDF_define_layer(p, "Form", 0, visible ? "" : "defaultstate=false");
+        std::string opts = "layer=" + std::to_string(l);
+        int t = PDF_begin_template_ext(p, 200, 200, opts.c_str());
+        Square();
+        PDF_end_template_ext(p, 0, 0);
+        Page();
+        PDF_fit_image(p, t, 0, 0, "");
+        EndPage();
+        std::string qdf = End();
+        std::string g = ObjOf(qdf, "<<\\n  /Name \\(Form\\)\\n  /Type /OCG");
+        ASSERT_NE("?", g) << qdf;
+        EXPECT_TRUE(Has(qdf, "/OC " + g + " 0 R\\n[\\s\\S]*/Subtype /Form")) << qdf;
+        int gray = MeanGray(path);
+        if (visible)
+            EXPECT_LT(gray, 100);
+        else
+            EXPECT_EQ(255, gray);
+    }
+}
+
 // An image loaded into a layer names the layer's group with /OC; no page content needs to
 // be in the layer for the group to be written.
 TEST_F(LayerTest, ImageLoadedIntoALayer)
