@@ -30,6 +30,7 @@ constexpr pdc_keyword_entry grouptype_keylist[] = {
     {"mixed", 0},         {"pushbutton", fld_pushbutton}, {"checkbox", fld_checkbox},
     {"radiobutton", fld_radiobutton}, {"listbox", fld_listbox}, {"combobox", fld_combobox},
     {"textfield", fld_textfield}, {"signature", fld_signature}, {nullptr, 0}};
+// copies of the annotations' tables: the table check needs them in this unit
 constexpr pdc_keyword_entry borderstyle_keylist[] = {
     {"solid", 0}, {"dashed", 1}, {"beveled", 2}, {"inset", 3}, {"underline", 4}, {nullptr, 0}};
 constexpr pdc_keyword_entry highlight_keylist[] = {
@@ -48,7 +49,20 @@ constexpr pdc_keyword_entry lockmode_keylist[] = {
 constexpr pdc_keyword_entry errpol_keylist[] = {
     {"legacy", -1}, {"return", 0}, {"exception", 1}, {"exception_forced", 2}, {nullptr, 0}};
 
-// Icons, rich text and barcodes need pieces this build does not have yet: refused (1439).
+constexpr pdc_keyword_entry symbology_keylist[] = {
+    {"PDF417", 1}, {"QRCode", 2}, {"DataMatrix", 3}, {nullptr, 0}};
+constexpr pdc_option_def barcode_options[] = {
+    {"caption", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},
+    {"dataprep", pdc_integerlist, 0, 1, 1, 0.0, 1.0, nullptr, 0},
+    {"ecc", pdc_integerlist, 0, 1, 1, 0.0, 65535, nullptr, 0},
+    {"resolution", pdc_integerlist, 0, 1, 1, 1.0, 2147483647.0, nullptr, 0},
+    {"symbology", pdc_keywordlist, PDC_OPTF_REQUIRED, 1, 1, 0.0, 0.0, symbology_keylist, 0},
+    {"xsymheight", pdc_integerlist, 0, 1, 1, 1.0, 2147483647.0, nullptr, 0},
+    {"xsymwidth", pdc_integerlist, PDC_OPTF_REQUIRED, 1, 1, 1.0, 2147483647.0, nullptr, 0},
+    PDC_OPT_TERMINATE};
+static_assert(pdc_check_option_table(barcode_options));
+
+// Icons and rich text need pieces this build does not have yet: refused (1439).
 #define UNSUP PDC_OPTF_UNSUPPORTED
 constexpr pdc_option_def create_field_options[] = {
     {"fieldwarning", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
@@ -113,7 +127,7 @@ constexpr pdc_option_def create_field_options[] = {
     {"calcorder", pdc_integerlist, 0, 1, 1, -2147483647.0, 65535, nullptr, 0},
     {"taborder", pdc_integerlist, 0, 1, 1, -2147483647.0, 65535, nullptr, 0},
     {"layer", pdc_layerhandle, PDC_OPTF_PDF15, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"barcode", pdc_stringlist, UNSUP, 1, 1, 0.0, 65535, nullptr, 0},
+    {"barcode", pdc_stringlist, PDC_OPTF_PDF17EXT3, 1, 1, 0.0, 65535, nullptr, 0},
     {"tag", pdc_stringlist, 0, 1, 1, 1.0, 65535, nullptr, 0},
     PDC_OPT_TERMINATE};
 #undef UNSUP
@@ -152,6 +166,7 @@ constexpr option_mask option_masks[] = {
     {"defaultvalue", all_fields & ~fld_pushbutton},
     {"currentvalue", all_fields & ~fld_pushbutton},
     {"caption", fld_pushbutton},
+    {"barcode", fld_textfield},
     {"captionrollover", fld_pushbutton},
     {"captiondown", fld_pushbutton},
 };
@@ -235,6 +250,54 @@ void init_field(PDF *p, pdf_field *f, int type)
     f->maxchar = PDF_FIELD_UNLIMITED;
     f->layer = -1;
     f->structparent = -1;
+    f->bc_ecc = -1;
+    f->bc_resolution = 300;
+    f->bc_xsymwidth = f->bc_xsymheight = -1;
+}
+
+// The barcode sub-option list into the field. Raises 1428, 2853, 2855, 2857, 2859 and the
+// option errors.
+void parse_barcode(field_ctx &c, const char *list)
+{
+    PDF *p = c.p;
+    pdc_core *pdc = p->pdc;
+    pdf_field *f = c.f;
+    pdc_option_result *r = pdc_parse_optionlist(pdc, list, barcode_options, pdc_true);
+    char *caption = nullptr;
+    if (pdf_get_opt_textlist(p, "caption", r, c.enc, c.codepage, &caption, nullptr, PDC_SAVE_ALLVALUES2) > 0)
+        f->bc_caption = caption;
+    pdc_get_optvalues("dataprep", r, &f->bc_dataprep, nullptr);
+    pdc_get_optvalues("symbology", r, &f->bc_symbology, nullptr);
+    int sym = f->bc_symbology;
+    if (pdc_get_optvalues("ecc", r, &f->bc_ecc, nullptr))
+    {
+        if (sym == 1 && f->bc_ecc > 8)
+            pdc_error(pdc, PDF_E_FIELD_SYMBOLOGY_PDF417_ECC, nullptr, nullptr, nullptr, nullptr);
+        if (sym == 2 && f->bc_ecc > 3)
+            pdc_error(pdc, PDF_E_FIELD_SYMBOLOGY_QRCODE_ECC, nullptr, nullptr, nullptr, nullptr);
+    }
+    else if (sym != 3)
+        pdc_error(pdc, 1428, "ecc", nullptr, nullptr, nullptr);
+    pdc_get_optvalues("resolution", r, &f->bc_resolution, nullptr);
+    pdc_get_optvalues("xsymwidth", r, &f->bc_xsymwidth, nullptr);
+    if (pdc_get_optvalues("xsymheight", r, &f->bc_xsymheight, nullptr))
+    {
+        if (sym == 1)
+        {
+            if (f->bc_xsymheight % f->bc_xsymwidth != 0)
+                pdc_error(pdc, PDF_E_FIELD_RATIO_XSYMHEIGHT_XSYMWIDTH, nullptr, nullptr, nullptr, nullptr);
+            int ratio = f->bc_xsymheight / f->bc_xsymwidth;
+            if (ratio < 1 || ratio > 4)
+                pdc_error(pdc, PDF_E_FIELD_ALLOWED_RANGE_RATIO, nullptr, nullptr, nullptr, nullptr);
+        }
+        else
+        {
+            pdc_warning(pdc, 1430, "xsymheight", nullptr, nullptr, nullptr);
+            f->bc_xsymheight = -1;
+        }
+    }
+    else if (sym == 1)
+        pdc_error(pdc, 1428, "xsymheight", nullptr, nullptr, nullptr);
 }
 
 pdf_fieldnode *new_node(PDF *p, pdf_fieldnode *parent, int isgroup)
@@ -725,6 +788,11 @@ void pdf__create_field(PDF *p, double llx, double lly, double urx, double ury, c
     int taborder = (annots != nullptr && annots->fields != nullptr ? annots->fields->maxtab : 0) + 10;
     if (pdc_get_optvalues("taborder", r, &taborder, nullptr) && t == fld_group)
         pdc_warning(pdc, 1430, "taborder", nullptr, nullptr, nullptr);
+    if (take(c, "barcode", nullptr, &s))
+    {
+        f->readonly = 1;
+        parse_barcode(c, s[0]);
+    }
     if (t == fld_listbox)
         list_indices(p, node);
 

@@ -74,6 +74,13 @@ struct pdf_field
     char *action;
     int layer;
     int structparent;
+    // barcode text fields: symbology 0 none, 1 PDF417, 2 QRCode, 3 DataMatrix
+    int bc_symbology;
+    char *bc_caption;
+    int bc_dataprep;
+    int bc_ecc; // -1 not given
+    int bc_resolution;
+    int bc_xsymwidth, bc_xsymheight; // -1 not given
 };
 static_assert(std::is_trivially_destructible_v<pdf_field>);
 

@@ -457,6 +457,25 @@ void write_resources(PDF *p, const pdf_formstate *fs, const pdf_field *f)
     pdc_puts(out, ">>>>");
 }
 
+// The paper metadata of a barcode field; sizes in inches.
+void write_barcode(PDF *p, const pdf_field *f)
+{
+    pdc_output *out = p->out;
+    static const char *const symbologies[] = {"", "PDF417", "QRCode", "DataMatrix"};
+    pdc_printf(out, "/DataPrep %d/PMD<</Type/PaperMetaData/Version 1/Symbology/%s", f->bc_dataprep,
+               symbologies[f->bc_symbology]);
+    if (f->bc_caption != nullptr)
+    {
+        pdc_puts(out, "/Caption");
+        pdf_put_hypertext(p, f->bc_caption);
+    }
+    if (f->bc_symbology != 3)
+        pdc_printf(out, "/ECC %d", f->bc_ecc);
+    pdc_printf(out, "/Width %f/Height %f", (f->rect.urx - f->rect.llx) / 72, (f->rect.ury - f->rect.lly) / 72);
+    pdc_printf(out, "/XSymWidth %d/XSymHeight %d/Resolution %d.0>>", f->bc_xsymwidth,
+               f->bc_xsymheight != -1 ? f->bc_xsymheight : f->bc_xsymwidth, f->bc_resolution);
+}
+
 void write_widget(PDF *p, pdf_formstate *fs, pdf_fieldnode *n)
 {
     pdc_output *out = p->out;
@@ -501,7 +520,7 @@ void write_widget(PDF *p, pdf_formstate *fs, pdf_fieldnode *n)
         pdc_puts(out, "/TM");
         pdf_put_hypertext(p, f->submitname);
     }
-    if (f->font != -1)
+    if (f->font != -1 && !(f->type == fld_textfield && f->bc_symbology != 0))
         write_resources(p, fs, f);
     if (f->alignment != 0)
         pdc_printf(out, "/Q %d", f->alignment);
@@ -522,7 +541,6 @@ void write_widget(PDF *p, pdf_formstate *fs, pdf_fieldnode *n)
                 pdc_puts(out, keys[i]);
                 pdf_put_fieldtext(p, texts[i]);
             }
-        pdc_puts(out, "/TP 0");
     }
     if (f->type & buttons)
     {
@@ -557,6 +575,8 @@ void write_widget(PDF *p, pdf_formstate *fs, pdf_fieldnode *n)
     }
     if (f->type == fld_textfield && f->maxchar < PDF_FIELD_UNLIMITED)
         pdc_printf(out, "/MaxLen %d", f->maxchar);
+    if (f->type == fld_textfield && f->bc_symbology != 0)
+        write_barcode(p, f);
     if (lockid != -1)
         pdc_objref(out, "/Lock", lockid);
     if (f->action != nullptr)

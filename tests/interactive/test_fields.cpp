@@ -274,7 +274,9 @@ TEST_F(FieldTest, BadDefinitionsAreRefusedWithTheirMessages)
                                    &msg))
             << c.name;
         if (*c.msg != 0)
+        {
             EXPECT_EQ(c.msg, msg);
+        }
         if (c.errnum == 0)
             End();
     }
@@ -358,6 +360,135 @@ TEST_F(FieldTest, TaggedFieldsAreFormElements)
     std::string msg;
     EXPECT_EQ(12052, Errnum([&] { PDF_create_field(p, 10, 10, 30, 30, "ok", 0, "checkbox", ""); }, &msg));
     EXPECT_EQ("Form field or group 'ok' requires non-empty option 'tooltip' in PDF/UA", msg);
+}
+
+TEST_F(FieldTest, TabOrderCalculationOrderAndReusedNames)
+{
+    Begin("order.pdf");
+    int calc = PDF_create_action(p, "JavaScript", "script={event.value = 1;}");
+    std::string action = " action={calculate=" + std::to_string(calc) + "}";
+    PDF_create_annotation(p, 200, 200, 250, 250, "Square", "");
+    PDF_create_field(p, 10, 10, 100, 30, "c", 0, "textfield", ("taborder=30 calcorder=5" + Font() + action).c_str());
+    PDF_create_field(p, 10, 40, 100, 60, "a", 0, "textfield", ("taborder=10" + Font() + action).c_str());
+    PDF_create_field(p, 10, 70, 100, 90, "b", 0, "textfield", ("taborder=20 calcorder=1" + Font()).c_str());
+    PDF_create_field(p, 10, 100, 100, 120, "total", 0, "textfield", Font().c_str());
+    PDF_end_page_ext(p, "");
+    PDF_begin_page_ext(p, 300, 300, "");
+    // the name is free again once its field is written with its page
+    PDF_create_field(p, 10, 100, 100, 120, "total", 0, "textfield", Font().c_str());
+    End();
+    QdfDoc d(path);
+    std::vector<std::string> w = Widgets(d);
+    ASSERT_EQ(5u, w.size());
+    EXPECT_TRUE(Has(w[0], "/Subtype /Square"));
+    const char *order[] = {"(a)", "(b)", "(c)", "(total)"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(Has(w[i + 1], std::string("/T ") + order[i])) << i << w[i + 1];
+    EXPECT_NE(-1, RefOf(w[3], "/AA << /C"));
+    std::string form = d.CatalogRef("/AcroForm");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(form, m, std::regex("/CO \\[ (\\d+) 0 R (\\d+) 0 R \\]"))) << form;
+    // calculation order: c (5) before a (the highest so far + 10)
+    EXPECT_TRUE(Has(d.Obj(std::stoi(m[1])), "/T (c)"));
+    EXPECT_TRUE(Has(d.Obj(std::stoi(m[2])), "/T (a)"));
+    std::string json = AcroForm();
+    size_t first = json.find("\"fullname\": \"total\"");
+    ASSERT_NE(std::string::npos, first);
+    EXPECT_NE(std::string::npos, json.find("\"fullname\": \"total\"", first + 1)) << json;
+}
+
+TEST_F(FieldTest, ScopesVersionsAndItemNames)
+{
+    std::string msg;
+    path = Path("scope.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+    EXPECT_EQ(2100, Errnum([&] { PDF_create_fieldgroup(p, "g", 0, ""); }, &msg));
+    EXPECT_EQ("Function must not be called in 'document' scope", msg);
+
+    Begin("v14.pdf", "compatibility=1.4");
+    EXPECT_EQ(2852, Errnum([&] { PDF_create_field(p, 0, 0, 10, 10, "\xEF\xBB\xBF\xCE\xA9", 0, "checkbox", ""); },
+                           &msg));
+    EXPECT_EQ("Invalid field name '\xCE\xA9' (Unicode names are not supported in PDF 1.4", msg);
+
+    // all buttons of a group carry item names or none does
+    Begin("items.pdf");
+    PDF_create_fieldgroup(p, "g", 0, "fieldtype=checkbox");
+    PDF_create_field(p, 0, 0, 10, 10, "g.a", 0, "checkbox", "itemname=first");
+    EXPECT_EQ(2848, Errnum([&] { PDF_create_field(p, 20, 0, 30, 10, "g.b", 0, "checkbox", ""); }, &msg));
+    EXPECT_EQ("Either all or none of the buttons/checkboxes in a group can have item names", msg);
+
+    Begin("items2.pdf");
+    PDF_create_fieldgroup(p, "g", 0, "fieldtype=radiobutton");
+    PDF_create_field(p, 0, 0, 10, 10, "g.a", 0, "radiobutton", "itemname={A (1)}");
+    PDF_create_field(p, 20, 0, 30, 10, "g.b", 0, "radiobutton", "itemname=B currentvalue=on");
+    // two item names for three texts: three pairs become two
+    PDF_create_field(p, 0, 50, 100, 90, "l", 0, "listbox",
+                     ("itemnamelist={x y} itemtextlist={X Y Z} topindex=5" + Font()).c_str());
+    End();
+    QdfDoc d(path);
+    std::vector<std::string> w = Widgets(d);
+    ASSERT_EQ(3u, w.size());
+    EXPECT_TRUE(Has(w[0], "/AS /Off"));
+    EXPECT_TRUE(Has(w[0], "/N << /A#20#281#29 ")) << w[0];
+    EXPECT_TRUE(Has(w[1], "/AS /B"));
+    EXPECT_TRUE(Has(d.Obj(RefOf(w[0], "/Parent")), "/V /B"));
+    EXPECT_TRUE(Has(w[2], "/Opt [ [ (x) <feff0058> ] [ (y) <feff0059> ] ]")) << w[2];
+    EXPECT_FALSE(Has(w[2], "/TI"));
+}
+
+TEST_F(FieldTest, BarcodeFieldsWritePaperMetadata)
+{
+    struct Case
+    {
+        const char *barcode;
+        int errnum;
+        const char *msg;
+    } const cases[] = {
+        {"symbology=QRCode xsymwidth=2", 1428, "Required option 'ecc' is missing"},
+        {"symbology=QRCode xsymwidth=2 ecc=4", 2855, "For symbology=QRCode the ecc value must be in the range 0-3"},
+        {"symbology=PDF417 xsymwidth=2 ecc=2", 1428, "Required option 'xsymheight' is missing"},
+        {"symbology=PDF417 xsymwidth=2 ecc=9 xsymheight=4", 2853, "For symbology=PDF417 the ecc value must be in the range 0-8"},
+        {"symbology=PDF417 xsymwidth=2 ecc=2 xsymheight=5", 2857, "Ratio xsymheight/xsymwidth must be an integer value"},
+        {"symbology=PDF417 xsymwidth=2 ecc=2 xsymheight=10", 2859, "Allowed range for the ratio xsymheight/xsymwidth is 1 to 4"},
+        {"ecc=1 xsymwidth=2", 1428, "Required option 'symbology' is missing"},
+    };
+    for (const Case &c : cases)
+    {
+        Begin("barcode-refused.pdf", "compatibility=1.7ext3");
+        std::string opts = "barcode={" + std::string(c.barcode) + "}" + Font();
+        std::string msg;
+        EXPECT_EQ(c.errnum, Errnum([&] { PDF_create_field(p, 0, 0, 144, 72, "bc", 0, "textfield", opts.c_str()); },
+                                   &msg))
+            << c.barcode;
+        EXPECT_EQ(c.msg, msg);
+    }
+    std::string msg;
+    Begin("barcode-old.pdf", "compatibility=1.7");
+    EXPECT_EQ(1432, Errnum([&] {
+                  PDF_create_field(p, 0, 0, 144, 72, "bc", 0, "textfield",
+                                   ("barcode={symbology=QRCode xsymwidth=2 ecc=1}" + Font()).c_str());
+              }));
+
+    Begin("barcode.pdf", "compatibility=1.7ext3");
+    PDF_create_field(p, 0, 0, 144, 72, "qr", 0, "textfield",
+                     ("currentvalue={https://example.org/} barcode={symbology=QRCode xsymwidth=2 ecc=3 "
+                      "caption={Scan (me)}}" + Font())
+                         .c_str());
+    PDF_create_field(p, 0, 100, 72, 172, "dm", 0, "textfield",
+                     ("barcode={symbology=DataMatrix xsymwidth=3 xsymheight=9 resolution=600}" + Font()).c_str());
+    End();
+    QdfDoc d(path);
+    std::vector<std::string> w = Widgets(d);
+    ASSERT_EQ(2u, w.size());
+    EXPECT_TRUE(Has(w[0], "/PMD << /Caption (Scan \\(me\\)) /ECC 3 /Height 1 /Resolution 300.0 /Symbology /QRCode "
+                          "/Type /PaperMetaData /Version 1 /Width 2 /XSymHeight 2 /XSymWidth 2 >>"))
+        << w[0];
+    EXPECT_TRUE(Has(w[0], "/DataPrep 0"));
+    EXPECT_TRUE(Has(w[0], "/Ff 1")) << w[0];
+    EXPECT_FALSE(Has(w[0], "/DR"));
+    EXPECT_TRUE(Has(w[1], "/PMD << /Height 1 /Resolution 600.0 /Symbology /DataMatrix /Type /PaperMetaData "
+                          "/Version 1 /Width 1 /XSymHeight 3 /XSymWidth 3 >>"))
+        << w[1];
 }
 
 TEST(FieldSweep, AllocationSweepOverAFormWithEachType)
