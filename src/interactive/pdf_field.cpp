@@ -13,6 +13,8 @@
 #include "options/pdc_optlist.h"
 #include "output/pdc_output.h"
 #include "tagged/pdf_tagged.h"
+#include "text/pdf_textline.h"
+#include "image/pdf_image.h"
 
 constexpr pdc_keyword_entry pdf_fieldtype_keylist[] = {
     {"group", fld_group},         {"pushbutton", fld_pushbutton}, {"checkbox", fld_checkbox},
@@ -35,8 +37,6 @@ constexpr pdc_keyword_entry borderstyle_keylist[] = {
     {"solid", 0}, {"dashed", 1}, {"beveled", 2}, {"inset", 3}, {"underline", 4}, {nullptr, 0}};
 constexpr pdc_keyword_entry highlight_keylist[] = {
     {"none", 0}, {"invert", 1}, {"outline", 2}, {"push", 3}, {nullptr, 0}};
-constexpr pdc_keyword_entry orientate_keylist[] = {
-    {"north", 0}, {"west", 90}, {"south", 180}, {"east", 270}, {nullptr, 0}};
 constexpr pdc_keyword_entry display_keylist[] = {
     {"visible", 1}, {"hidden", 2}, {"noprint", 4}, {"noview", 8}, {nullptr, 0}};
 constexpr pdc_keyword_entry quadding_keylist[] = {{"left", 0}, {"center", 1}, {"right", 2}, {nullptr, 0}};
@@ -46,6 +46,11 @@ constexpr pdc_keyword_entry buttonstyle_keylist[] = {
     {"check", 0}, {"cross", 1}, {"diamond", 2}, {"circle", 3}, {"star", 4}, {"square", 5}, {nullptr, 0}};
 constexpr pdc_keyword_entry lockmode_keylist[] = {
     {"none", 0}, {"all", 1}, {"include", 2}, {"exclude", 3}, {nullptr, 0}};
+constexpr pdc_keyword_entry position_keylist[] = {
+    {"left", PDF_POS_LEFT}, {"bottom", PDF_POS_BOTTOM}, {"center", 50}, {"right", PDF_POS_RIGHT},
+    {"top", PDF_POS_TOP}, {nullptr, 0}};
+constexpr pdc_keyword_entry buttonlayout_keylist[] = {
+    {"below", 2}, {"above", 3}, {"right", 4}, {"left", 5}, {"overlaid", 6}, {nullptr, 0}};
 constexpr pdc_keyword_entry errpol_keylist[] = {
     {"legacy", -1}, {"return", 0}, {"exception", 1}, {"exception_forced", 2}, {nullptr, 0}};
 
@@ -62,7 +67,7 @@ constexpr pdc_option_def barcode_options[] = {
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(barcode_options));
 
-// Icons and rich text need pieces this build does not have yet: refused (1439).
+// Rich text needs pieces this build does not have yet: refused (1439).
 #define UNSUP PDC_OPTF_UNSUPPORTED
 constexpr pdc_option_def create_field_options[] = {
     {"fieldwarning", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
@@ -75,7 +80,7 @@ constexpr pdc_option_def create_field_options[] = {
     {"borderstyle", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, borderstyle_keylist, 0},
     {"dasharray", pdc_scalarlist, 0, 1, 2, 1.5e-05, 1e18, nullptr, 0},
     {"highlight", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, highlight_keylist, 0},
-    {"orientate", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, orientate_keylist, 0},
+    {"orientate", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_orientate_keylist, 0},
     {"display", pdc_keywordlist, PDC_OPTF_BITMASK, 1, 4, 0.0, 0.0, display_keylist, 0},
     {"readonly", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"required", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
@@ -103,10 +108,10 @@ constexpr pdc_option_def create_field_options[] = {
     {"maxchar", pdc_integerlist, 0, 1, 1, 1.0, 65535, maxchar_keylist, 0},
     {"charspacing", pdc_scalarlist, 0, 1, 1, -1e18, 1e18, nullptr, 0},
     {"topindex", pdc_integerlist, 0, 1, 1, 0.0, 65535, nullptr, 0},
-    {"position", pdc_scalarlist, UNSUP, 1, 2, 0.0, 100.0, nullptr, 0},
-    {"fitmethod", pdc_stringlist, UNSUP, 1, 1, 0.0, 127, nullptr, 0},
+    {"position", pdc_scalarlist, 0, 1, 2, 0.0, 100.0, position_keylist, 0},
+    {"fitmethod", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_fitmethod_keylist, 0},
     {"buttonstyle", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, buttonstyle_keylist, 0},
-    {"buttonlayout", pdc_stringlist, UNSUP, 1, 1, 0.0, 127, nullptr, 0},
+    {"buttonlayout", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, buttonlayout_keylist, 0},
     {"hypertextencoding", pdc_stringlist, PDC_OPTF_NOSPACE, 1, 1, 0.0, 127, nullptr, 0},
     {"lockmode", pdc_keywordlist, PDC_OPTF_PDF15, 1, 1, 0.0, 0.0, lockmode_keylist, 0},
     {"fieldnamelist", pdc_stringlist, 0, 1, 8191, 0.0, 65535, nullptr, 0},
@@ -120,9 +125,9 @@ constexpr pdc_option_def create_field_options[] = {
     {"caption", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},
     {"captionrollover", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},
     {"captiondown", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},
-    {"icon", pdc_templatehandle, UNSUP, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"iconrollover", pdc_templatehandle, UNSUP, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"icondown", pdc_templatehandle, UNSUP, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"icon", pdc_templatehandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"iconrollover", pdc_templatehandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"icondown", pdc_templatehandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"action", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},
     {"calcorder", pdc_integerlist, 0, 1, 1, -2147483647.0, 65535, nullptr, 0},
     {"taborder", pdc_integerlist, 0, 1, 1, -2147483647.0, 65535, nullptr, 0},
@@ -167,6 +172,12 @@ constexpr option_mask option_masks[] = {
     {"currentvalue", all_fields & ~fld_pushbutton},
     {"caption", fld_pushbutton},
     {"barcode", fld_textfield},
+    {"icon", fld_pushbutton},
+    {"iconrollover", fld_pushbutton},
+    {"icondown", fld_pushbutton},
+    {"position", fld_pushbutton},
+    {"fitmethod", fld_pushbutton},
+    {"buttonlayout", fld_pushbutton},
     {"captionrollover", fld_pushbutton},
     {"captiondown", fld_pushbutton},
 };
@@ -250,6 +261,10 @@ void init_field(PDF *p, pdf_field *f, int type)
     f->maxchar = PDF_FIELD_UNLIMITED;
     f->layer = -1;
     f->structparent = -1;
+    f->icon = f->iconrollover = f->icondown = -1;
+    f->buttonlayout = 6;
+    f->fitmethod = 3;
+    f->position[0] = f->position[1] = 50;
     f->bc_ecc = -1;
     f->bc_resolution = 300;
     f->bc_xsymwidth = f->bc_xsymheight = -1;
@@ -673,11 +688,44 @@ void take_options(field_ctx &c, pdf_formstate *fs, pdf_fieldnode *node, pdf_fiel
     }
     f->defaultvalue = take_text(c, "defaultvalue", f->defaultvalue);
     f->currentvalue = take_text(c, "currentvalue", f->currentvalue);
+    take(c, "buttonlayout", &f->buttonlayout, nullptr);
+    take(c, "fitmethod", &f->fitmethod, nullptr);
+    n = take(c, "position", d, nullptr);
+    if (n > 0)
+    {
+        pdf_get_position_values(p, d, n);
+        f->position[0] = d[0];
+        f->position[1] = n == 2 ? d[1] : d[0];
+    }
+    // rollover and down states only show with the push highlight
+    struct
+    {
+        const char *name;
+        int *id;
+    } const icons[] = {{"icon", &f->icon}, {"iconrollover", &f->iconrollover}, {"icondown", &f->icondown}};
+    for (const auto &ic : icons)
+        if (take(c, ic.name, &v, nullptr))
+        {
+            if (ic.id != &f->icon && f->highlight != 3)
+                pdc_warning(pdc, PDF_E_FIELD_OPTION_TYPE_EFFECT, ic.name, c.typeword, nullptr, nullptr);
+            *ic.id = pdf_get_image_xobject(p, v);
+        }
     f->caption = take_text(c, "caption", f->caption);
+    static const char *const rollcaptions[] = {"captionrollover", "captiondown"};
+    for (const char *cap : rollcaptions)
+        if (pdc_get_optvalues(cap, r, nullptr, nullptr) && f->highlight != 3 && ft == fld_pushbutton)
+            pdc_warning(pdc, PDF_E_FIELD_OPTION_TYPE_EFFECT, cap, c.typeword, nullptr, nullptr);
     f->captionrollover = take_text(c, "captionrollover", f->captionrollover);
     f->captiondown = take_text(c, "captiondown", f->captiondown);
-    if (f->type == fld_pushbutton && f->caption == nullptr)
-        pdc_error(pdc, PDF_E_FIELD_NO_CAPTION_ICON, name, nullptr, nullptr, nullptr);
+    if (f->type == fld_pushbutton)
+    {
+        if (f->caption == nullptr && f->icon == -1)
+            pdc_error(pdc, PDF_E_FIELD_NO_CAPTION_ICON, name, nullptr, nullptr, nullptr);
+        if (f->caption == nullptr)
+            f->buttonlayout = 1;
+        else if (f->icon == -1)
+            f->buttonlayout = 0;
+    }
 }
 } // namespace
 

@@ -71,6 +71,10 @@ struct pdf_field
     int *defidx, ndefidx; // list boxes; buttons of a group: ndefidx is the position that is on
     int *curidx, ncuridx;
     char *caption, *captionrollover, *captiondown;
+    int icon, iconrollover, icondown; // object numbers of template XObjects, -1 none
+    int buttonlayout;
+    int fitmethod;
+    double position[2]; // percentages
     char *action;
     int layer;
     int structparent;

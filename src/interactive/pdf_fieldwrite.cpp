@@ -541,6 +541,23 @@ void write_widget(PDF *p, pdf_formstate *fs, pdf_fieldnode *n)
                 pdc_puts(out, keys[i]);
                 pdf_put_fieldtext(p, texts[i]);
             }
+        const char *ikeys[] = {"/I", "/RI", "/IX"};
+        const int icons[] = {f->icon, f->iconrollover, f->icondown};
+        for (int i = 0; i < 3; ++i)
+            if (icons[i] != -1)
+                pdc_objref(out, ikeys[i], icons[i]);
+        if (f->buttonlayout != 0)
+        {
+            // icon fit: nofit, clip, slice, meet, entire, auto
+            static const char *const fits[] = {"/SW/N/S/P", "/SW/N/S/P", "/SW/A/S/P",
+                                               "/SW/A/S/P", "/SW/A/S/A", "/SW/B/S/P"};
+            pdc_printf(out, "/IF<<%s", fits[f->fitmethod]);
+            if (f->position[0] != 50 || f->position[1] != 50)
+                pdc_printf(out, "/A[%f %f]", f->position[0] / 100, f->position[1] / 100);
+            if (f->bordercolor.type == color_none && p->compatibility >= 150)
+                pdc_puts(out, "/FB true");
+            pdc_printf(out, ">>/TP %d", f->buttonlayout);
+        }
     }
     if (f->type & buttons)
     {

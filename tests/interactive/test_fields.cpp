@@ -254,7 +254,7 @@ TEST_F(FieldTest, BadDefinitionsAreRefusedWithTheirMessages)
         {"", "a.", "checkbox", "", 1110, "String parameter 'name' has bad value 'a.'"},
         {"", "c", "combobox", "FONT", 2826, "Option 'itemtextlist' not specified for field 'c'"},
         {"", "c", "button", "", 1110, "String parameter 'type' has bad value 'button'"},
-        {"", "c", "checkbox", "icon=0", 1439, ""},
+        {"", "c", "textfield", "richtext", 1439, ""},
     };
     for (const Case &c : cases)
     {
@@ -491,18 +491,54 @@ TEST_F(FieldTest, BarcodeFieldsWritePaperMetadata)
         << w[1];
 }
 
+TEST_F(FieldTest, PushButtonsWithCaptionsAndIcons)
+{
+    path = Path("push.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+    font = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+    int t = PDF_begin_template_ext(p, 20, 20, "");
+    PDF_setcolor(p, "fill", "gray", 0, 0, 0, 0);
+    PDF_rect(p, 0, 0, 20, 20);
+    PDF_fill(p);
+    PDF_end_template_ext(p, 0, 0);
+    PDF_begin_page_ext(p, 300, 300, "");
+    std::string icon = " icon=" + std::to_string(t);
+    PDF_create_field(p, 10, 10, 60, 60, "onlyicon", 0, "pushbutton", ("position={0 100}" + icon).c_str());
+    PDF_create_field(p, 70, 10, 120, 60, "both", 0, "pushbutton",
+                     ("caption={Go (now)} buttonlayout=below fitmethod=entire bordercolor={gray 0}" + icon + Font())
+                         .c_str());
+    PDF_create_field(p, 130, 10, 180, 60, "text", 0, "pushbutton", ("caption=Go position={50 50}" + Font()).c_str());
+    End();
+    QdfDoc d(path);
+    std::vector<std::string> w = Widgets(d);
+    ASSERT_EQ(3u, w.size());
+    int x = RefOf(w[0], "/I");
+    EXPECT_NE(-1, x);
+    EXPECT_TRUE(Has(d.Obj(x), "/Subtype /Form"));
+    EXPECT_TRUE(Has(w[0], "/IF << /A [ 0 1 ] /FB true /S /P /SW /A >> /TP 1")) << w[0];
+    EXPECT_TRUE(Has(w[1], "/CA <feff0047006f002000280020006e006f00770029>") ||
+                Has(w[1], "/CA <feff0047006f0020"))
+        << w[1];
+    EXPECT_TRUE(Has(w[1], "/IF << /S /A /SW /A >> /TP 2")) << w[1];
+    EXPECT_FALSE(Has(w[2], "/IF")) << w[2];
+    EXPECT_FALSE(Has(w[2], "/TP")) << w[2];
+    EXPECT_TRUE(Has(w[2], "/Ff 65536"));
+}
+
 TEST(FieldSweep, AllocationSweepOverAFormWithEachType)
 {
     std::string file = vtest::TempPath("fieldsweep.pdf");
     vtest::AllocationSweep(file, 20000, [&](PDF *q) {
         return VTEST_PDF_ERRNUM(q, {
-            if (PDF_begin_document(q, file.c_str(), 0, "removefragments") == -1)
+            if (PDF_begin_document(q, file.c_str(), 0, "removefragments compatibility=1.7ext3") == -1)
             {
                 int recorded = PDF_get_errnum(q);
                 pdf_exit_try(q);
                 return recorded;
             }
             int f = PDF_load_font(q, "Helvetica", 0, "winansi", "");
+            int t = PDF_begin_template_ext(q, 10, 10, "");
+            PDF_end_template_ext(q, 0, 0);
             std::string font = " font=" + std::to_string(f);
             PDF_begin_page_ext(q, 300, 300, "");
             PDF_create_fieldgroup(q, "g", 0, "fieldtype=radiobutton");
@@ -514,7 +550,10 @@ TEST(FieldSweep, AllocationSweepOverAFormWithEachType)
             PDF_create_field(q, 0, 0, 10, 10, "l", 0, "listbox",
                              ("sorted itemtextlist={b a} currentvalue=0" + font).c_str());
             PDF_create_field(q, 0, 0, 10, 10, "o", 0, "combobox", ("itemtextlist={b a}" + font).c_str());
-            PDF_create_field(q, 0, 0, 10, 10, "s", 0, "signature", "");
+            PDF_create_field(q, 0, 0, 10, 10, "s", 0, "signature", "lockmode=include fieldnamelist={t}");
+            PDF_create_field(q, 0, 0, 10, 10, "i", 0, "pushbutton", ("icon=" + std::to_string(t)).c_str());
+            PDF_create_field(q, 0, 0, 10, 10, "q", 0, "textfield",
+                             ("barcode={symbology=QRCode xsymwidth=2 ecc=1 caption=c}" + font).c_str());
             PDF_end_page_ext(q, "");
             PDF_end_document(q, "");
         });
