@@ -257,22 +257,7 @@ void write_annot(PDF *p, const pdf_annot_list *list, pdf_annot *a)
 {
     pdc_output *out = p->out;
     int t = a->type;
-    if (p->pdfx != 0)
-    {
-        // the box a printer cuts to: no annotation may reach into it
-        pdc_rectangle box = pdf_get_pagebox(p, 1);
-        if (box.urx <= box.llx)
-            box = pdf_get_pagebox(p, 4);
-        if (box.urx <= box.llx)
-            box = pdf_get_pagebox(p, 0);
-        if (box.urx > box.llx && a->rect.llx < box.urx && a->rect.urx > box.llx &&
-            a->rect.lly < box.ury && a->rect.ury > box.lly)
-        {
-            pdc_error(p->pdc, PDF_E_PDFX_ANNOTATIONS_INSIDE_BLEEDBOX, nullptr, nullptr, nullptr,
-                      nullptr);
-            return;
-        }
-    }
+    pdf_check_pdfx_annot_rect(p, &a->rect);
     int ids[PDF_MAX_EVENTS];
     if (a->action != nullptr)
         pdf_parse_event_optlist(p, pdf_event_annotation, ids, a->action);
@@ -388,6 +373,20 @@ void write_annot(PDF *p, const pdf_annot_list *list, pdf_annot *a)
     pdc_end_obj(out);
 }
 } // namespace
+
+void pdf_check_pdfx_annot_rect(PDF *p, const pdc_rectangle *r)
+{
+    if (p->pdfx == 0)
+        return;
+    // the box a printer cuts to: no annotation may reach into it
+    pdc_rectangle box = pdf_get_pagebox(p, 1);
+    if (box.urx <= box.llx)
+        box = pdf_get_pagebox(p, 4);
+    if (box.urx <= box.llx)
+        box = pdf_get_pagebox(p, 0);
+    if (box.urx > box.llx && r->llx < box.urx && r->urx > box.llx && r->lly < box.ury && r->ury > box.lly)
+        pdc_error(p->pdc, PDF_E_PDFX_ANNOTATIONS_INSIDE_BLEEDBOX, nullptr, nullptr, nullptr, nullptr);
+}
 
 int pdf_write_page_annots(PDF *p, pdf_annot_list *list)
 {

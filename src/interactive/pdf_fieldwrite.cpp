@@ -2,6 +2,7 @@
 // resources, appearance characteristics and button states, and at the end of the document
 // the group objects and the form dictionary.
 #include "interactive/pdf_field.h"
+#include "interactive/pdf_annot.h"
 
 #include <string.h>
 
@@ -480,6 +481,7 @@ void write_widget(PDF *p, pdf_formstate *fs, pdf_fieldnode *n)
 {
     pdc_output *out = p->out;
     pdf_field *f = &n->f;
+    pdf_check_pdfx_annot_rect(p, &f->rect);
     int ids[PDF_MAX_EVENTS];
     if (f->action != nullptr)
         pdf_parse_event_optlist(p, pdf_event_field, ids, f->action);

@@ -5,6 +5,8 @@
 
 #include "inter_test_util.h"
 
+#include "../color/icc_test_util.h"
+
 #include "api/pdf_lib.h"
 
 namespace
@@ -523,6 +525,21 @@ TEST_F(FieldTest, PushButtonsWithCaptionsAndIcons)
     EXPECT_FALSE(Has(w[2], "/IF")) << w[2];
     EXPECT_FALSE(Has(w[2], "/TP")) << w[2];
     EXPECT_TRUE(Has(w[2], "/Ff 65536"));
+}
+
+TEST_F(FieldTest, PdfxRefusesWidgetsInsideTheBleedBox)
+{
+    path = Path("pdfx.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, "pdfx=PDF/X-4 createoutput=false"));
+    ASSERT_EQ(0, vtest::icc::LoadCmykOutputIntent(p, vtest::TempPath("oi-cmyk-fields.icc")));
+    PDF_set_info(p, "Creator", "test");
+    PDF_set_info(p, "Title", "fields");
+    PDF_begin_page_ext(p, 300, 300, "bleedbox={20 20 280 280} trimbox={30 30 270 270}");
+    PDF_create_field(p, 0, 0, 15, 15, "outside", 0, "checkbox", "");
+    PDF_create_field(p, 10, 10, 40, 40, "inside", 0, "checkbox", "");
+    std::string msg;
+    EXPECT_EQ(2706, Errnum([&] { PDF_end_page_ext(p, ""); }, &msg));
+    EXPECT_EQ("Annotations inside the BleedBox are not allowed in PDF/X", msg);
 }
 
 TEST(FieldSweep, AllocationSweepOverAFormWithEachType)
