@@ -120,12 +120,7 @@ constexpr pdc_option_def targetpath_options[] = {
 static_assert(pdc_check_option_table(targetpath_options));
 
 // Types each option applies to.
-struct option_mask
-{
-    const char *name;
-    int mask;
-};
-constexpr option_mask option_masks[] = {
+constexpr pdf_option_mask option_masks[] = {
     {"destination", 7},   {"destname", 7},        {"filename", 526},      {"url", 144},
     {"parameters", 8},    {"operation", 16392},   {"defaultdir", 8},      {"menuname", 64},
     {"namelist", 416},    {"script", 1024},       {"scriptname", 1024},   {"exportmethod", 128},
@@ -141,22 +136,10 @@ const char *type_name(int type)
     return pdc_get_keyword(type, pdf_action_pdfkeylist);
 }
 
-// The option's values when it is given and applies to the type; otherwise 0, with warning
-// 2860 for an option that does not apply.
 int applies(PDF *p, pdc_option_result *r, const char *name, int type, void *buffer, void *values)
 {
-    int n = pdc_get_optvalues(name, r, buffer, values);
-    if (n == 0)
-        return 0;
-    for (const option_mask &m : option_masks)
-        if (strcmp(m.name, name) == 0 && (m.mask & type) == 0)
-        {
-            pdc_warning(p->pdc, PDF_E_ACTION_OPTION_TYPE_NOT, name, type_name(type), nullptr,
-                        nullptr);
-            return 0;
-        }
-    // the lookup above may have been undone by nothing: look the option up again for saving
-    return pdc_get_optvalues(name, r, buffer, values);
+    return pdf_option_applies(p, r, name, type, option_masks, PDF_E_ACTION_OPTION_TYPE_NOT,
+                              type_name(type), buffer, values);
 }
 
 // A copy of the first string of the last option found, owned by the caller.

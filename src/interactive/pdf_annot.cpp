@@ -166,12 +166,7 @@ constexpr pdc_option_def custom_options[] = {
 static_assert(pdc_check_option_table(custom_options));
 
 // Types each option applies to; an option not listed applies to all.
-struct option_mask
-{
-    const char *name;
-    int mask;
-};
-constexpr option_mask option_masks[] = {
+constexpr pdf_option_mask option_masks[] = {
     {"popup", markup_mask},
     {"subject", markup_mask},
     {"template", all_types & ~ann_link},
@@ -215,19 +210,10 @@ const char *type_name(int type)
     return pdc_get_keyword(type, pdf_annottype_pdfkeylist);
 }
 
-// The option's values when it is given and applies to the type, else 0 (2880 when it does
-// not apply).
 int applies(PDF *p, pdc_option_result *r, const char *name, int type, void *buffer, void *values)
 {
-    if (pdc_get_optvalues(name, r, nullptr, nullptr) == 0)
-        return 0;
-    for (const option_mask &m : option_masks)
-        if (strcmp(m.name, name) == 0 && (m.mask & type) == 0)
-        {
-            pdc_warning(p->pdc, PDF_E_ANNOT_OPTION_TYPE_NOT, name, type_name(type), nullptr, nullptr);
-            return 0;
-        }
-    return pdc_get_optvalues(name, r, buffer, values);
+    return pdf_option_applies(p, r, name, type, option_masks, PDF_E_ANNOT_OPTION_TYPE_NOT,
+                              type_name(type), buffer, values);
 }
 
 char *converted(PDF *p, pdc_option_result *r, const char *name, const pdf_annot *a)
@@ -525,8 +511,8 @@ void take_attachment(PDF *p, pdf_annot *a, pdc_option_result *r)
             pdc_warning(pdc, 1436, "filename", "attachment", nullptr, nullptr);
         else
         {
-            char *name = pdc_get_opt_filename("filename", r, 0);
             a->att = pdf_new_attachment(p);
+            char *name = pdc_get_opt_filename("filename", r, 0);
             a->att->filename = name;
             pdf_read_attachment_file(p, a->att, name);
             // the name shown is the file's own, without its directories

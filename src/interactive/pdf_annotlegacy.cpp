@@ -21,29 +21,11 @@ constexpr pdc_keyword_entry note_icons[] = {
 
 // An option list the library builds from client texts: each value goes in with its byte
 // length, so no text can close its braces or add options.
-struct optbuf
-{
-    pdc_core *pdc;
-    char *data;
-    size_t len, cap;
-};
+using optbuf = pdf_tmptext;
 
 void ob_put(optbuf *b, const char *text, size_t n)
 {
-    if (b->len + n + 1 > b->cap)
-    {
-        size_t ncap = b->cap == 0 ? 128 : b->cap;
-        while (ncap < b->len + n + 1)
-            ncap = pdc_mul_size(b->pdc, ncap, 2, "pdf_build_optlist");
-        char *grown = static_cast<char *>(pdc_malloc_tmp(b->pdc, ncap, "pdf_build_optlist", nullptr, nullptr));
-        if (b->len > 0)
-            memcpy(grown, b->data, b->len);
-        b->data = grown;
-        b->cap = ncap;
-    }
-    memcpy(b->data + b->len, text, n);
-    b->len += n;
-    b->data[b->len] = 0;
+    pdf_tmptext_put(b, text, n);
 }
 
 optbuf ob_new(pdc_core *pdc)
@@ -226,7 +208,7 @@ void pdf__attach_file(PDF *p, double llx, double lly, double urx, double ury, co
                       const char *mimetype, const char *icon)
 {
     pdc_core *pdc = p->pdc;
-    int code = 2;
+    volatile int code = 2;
     if (icon != nullptr && *icon != 0)
     {
         code = pdc_get_keycode_ci(icon, attach_icons);
@@ -246,16 +228,27 @@ void pdf__attach_file(PDF *p, double llx, double lly, double urx, double ury, co
         pdc_error(pdc, 2707, nullptr, nullptr, nullptr, nullptr);
         return;
     }
-    // the file is found before any annotation exists
-    pdf_attachment *att = pdf_new_attachment(p);
-    pdf_annot *a = pdf_new_annot(p, ann_fileattachment);
-    a->att = att;
-    att->filename = pdc_strdup(pdc, filename);
-    pdf_read_attachment_file(p, att, filename);
-    const char *base = strrchr(filename, '/');
-    att->name = pdc_strdup(pdc, base != nullptr ? base + 1 : filename);
-    if (mimetype != nullptr && *mimetype != 0)
-        att->mimetype = pdc_strdup(pdc, mimetype);
+    // the file is found before the annotation exists; the attachment is the record's then
+    pdf_attachment *volatile att = pdf_new_attachment(p);
+    pdf_annot *a = nullptr;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        att->filename = pdc_strdup(pdc, filename);
+        pdf_read_attachment_file(p, att, filename);
+        const char *base = strrchr(filename, '/');
+        att->name = pdc_strdup(pdc, base != nullptr ? base + 1 : filename);
+        if (mimetype != nullptr && *mimetype != 0)
+            att->mimetype = pdc_strdup(pdc, mimetype);
+        a = pdf_new_annot(p, ann_fileattachment);
+        a->att = att;
+        pdc_exit_try(pdc);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdf_delete_attachment(p, att);
+        pdc_rethrow(pdc);
+        return;
+    }
     a->zoom = a->rotate = 0;
     pdf_init_rectangle(p, a, llx, lly, urx, ury);
     apply_settings(p, a);

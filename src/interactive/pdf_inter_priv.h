@@ -4,7 +4,10 @@
 
 #include "interactive/pdf_interactive.h"
 
+#include <string.h>
+
 #include "options/pdc_keyword.h"
+#include "options/pdc_optlist.h"
 
 struct pdf_dest;
 
@@ -158,6 +161,43 @@ int pdf_write_text_stream(PDF *p, const char *text);
 
 // Frees the actions of the state. Does not raise.
 void pdf_cleanup_actions(PDF *p, pdf_interactive_state *st);
+
+// A text growing in temporary memory of the call: no try level is needed to free it.
+struct pdf_tmptext
+{
+    pdc_core *pdc;
+    char *data; // null-terminated, null while empty
+    size_t len, cap;
+};
+// Append bytes, a C text, a formatted text (at most 511 bytes). Raise 1000.
+void pdf_tmptext_put(pdf_tmptext *t, const char *text, size_t n);
+void pdf_tmptext_puts(pdf_tmptext *t, const char *text);
+void pdf_tmptext_printf(pdf_tmptext *t, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+
+// The types an option applies to; an option without row applies to every type.
+struct pdf_option_mask
+{
+    const char *name;
+    int mask;
+};
+// The values of option `name` when it is given and applies to `type` (pdc_get_optvalues),
+// else 0; an option given for a type it does not apply to draws the warning `warning`
+// with the option and `typename`. Does not raise.
+template <size_t N>
+int pdf_option_applies(PDF *p, pdc_option_result *r, const char *name, int type,
+                       const pdf_option_mask (&masks)[N], int warning, const char *typename_,
+                       void *buffer, void *values)
+{
+    if (pdc_get_optvalues(name, r, nullptr, nullptr) == 0)
+        return 0;
+    for (const pdf_option_mask &m : masks)
+        if (strcmp(m.name, name) == 0 && (m.mask & type) == 0)
+        {
+            pdc_warning(p->pdc, warning, name, typename_, nullptr, nullptr);
+            return 0;
+        }
+    return pdc_get_optvalues(name, r, buffer, values);
+}
 
 // Grows an array of records (zeroed) so that one more fits. Raises 1000.
 void *pdf_inter_grow(PDF *p, void *arr, int n, int *cap, size_t size, const char *fn);

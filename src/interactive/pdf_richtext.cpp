@@ -36,48 +36,16 @@ static_assert(pdc_check_option_table(richtext_options));
 
 constexpr const char *separators[] = {"", ";"};
 
-// A growing text of temporary memory.
-struct xbuf
-{
-    pdc_core *pdc;
-    char *data;
-    size_t len, cap;
-};
+using xbuf = pdf_tmptext;
 
 void put(xbuf *b, const char *text, size_t n)
 {
-    if (b->len + n + 1 > b->cap)
-    {
-        size_t ncap = b->cap == 0 ? 256 : b->cap;
-        while (ncap < b->len + n + 1)
-            ncap = pdc_mul_size(b->pdc, ncap, 2, "pdf_create_richtext");
-        char *grown = static_cast<char *>(pdc_malloc_tmp(b->pdc, ncap, "pdf_create_richtext", nullptr, nullptr));
-        if (b->len > 0)
-            memcpy(grown, b->data, b->len);
-        if (b->data != nullptr)
-            pdc_free_tmp(b->pdc, b->data);
-        b->data = grown;
-        b->cap = ncap;
-    }
-    memcpy(b->data + b->len, text, n);
-    b->len += n;
-    b->data[b->len] = 0;
+    pdf_tmptext_put(b, text, n);
 }
 
 void puts_(xbuf *b, const char *text)
 {
-    put(b, text, strlen(text));
-}
-
-void printf_(xbuf *b, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
-void printf_(xbuf *b, const char *fmt, ...)
-{
-    char tmp[512];
-    va_list ap;
-    va_start(ap, fmt);
-    int n = pdc_vsnprintf(b->pdc, tmp, sizeof tmp, fmt, ap);
-    va_end(ap);
-    put(b, tmp, n > 0 ? (size_t)n : 0);
+    pdf_tmptext_puts(b, text);
 }
 
 // Characters XML 1.0 cannot hold at all are dropped; markup characters and all beyond
@@ -94,7 +62,7 @@ void put_char(xbuf *b, unsigned long c)
         put(b, &ch, 1);
         return;
     }
-    printf_(b, "&#x%04lX;", c);
+    pdf_tmptext_printf(b, "&#x%04lX;", c);
 }
 
 void put_text(xbuf *b, const pdf_textchunk *tc)
@@ -149,24 +117,24 @@ int put_parastyle(const pdf_richtext *rt, xbuf *b, const pdf_textchunk *tc)
     for (auto &l : lengths)
         if (l.v > 0)
         {
-            printf_(b, "%s%s:%g%s", separators[k], l.name, l.v, u);
+            pdf_tmptext_printf(b, "%s%s:%g%s", separators[k], l.name, l.v, u);
             k = 1;
         }
     if (tc->textalign != 0)
     {
-        printf_(b, "%stext-align:%s", separators[k], pdc_get_keyword(tc->textalign, textalign_keylist));
+        pdf_tmptext_printf(b, "%stext-align:%s", separators[k], pdc_get_keyword(tc->textalign, textalign_keylist));
         k = 1;
     }
     if (rt->vertalign != 0)
     {
-        printf_(b, "%stext-valign:%s", separators[k], pdc_get_keyword(rt->vertalign, vertalign_keylist));
+        pdf_tmptext_printf(b, "%stext-valign:%s", separators[k], pdc_get_keyword(rt->vertalign, vertalign_keylist));
         k = 1;
     }
     if (tc->tabcount > 0)
     {
-        printf_(b, "%stab-stops:", separators[k]);
+        pdf_tmptext_printf(b, "%stab-stops:", separators[k]);
         for (int i = 0; i < tc->tabcount && i < 32; ++i)
-            printf_(b, "%s %g%s ", pdc_get_keyword(tc->tabalign[i], textalign_keylist), tc->tabpos[i], u);
+            pdf_tmptext_printf(b, "%s %g%s ", pdc_get_keyword(tc->tabalign[i], textalign_keylist), tc->tabpos[i], u);
         k = 1;
     }
     return k;
@@ -180,38 +148,38 @@ void put_charstyle(PDF *p, const pdf_richtext *rt, xbuf *b, const pdf_textchunk 
         pdf_font *font = pdf_get_font(p, tc->font);
         if (!rt->ignorefontname)
         {
-            printf_(b, "%sfont-family:'", separators[k]);
+            pdf_tmptext_printf(b, "%sfont-family:'", separators[k]);
             put_fontname(b, font->ft.name != nullptr ? font->ft.name : "");
             puts_(b, "'");
             k = 1;
         }
-        printf_(b, "%sfont-style:%s", separators[k], (font->ft.flags & 64) ? "italic" : "normal");
-        printf_(b, ";font-weight:%d", font->ft.weight);
+        pdf_tmptext_printf(b, "%sfont-style:%s", separators[k], (font->ft.flags & 64) ? "italic" : "normal");
+        pdf_tmptext_printf(b, ";font-weight:%d", font->ft.weight);
         k = 1;
     }
     if (tc->fontsize > 0 && !rt->ignorefontsize)
     {
-        printf_(b, "%sfont-size:%g%s", separators[k], tc->fontsize, u);
+        pdf_tmptext_printf(b, "%sfont-size:%g%s", separators[k], tc->fontsize, u);
         k = 1;
     }
     if (tc->voffset > 0)
     {
-        printf_(b, "%svertical-align:%g%s", separators[k], tc->voffset, u);
+        pdf_tmptext_printf(b, "%svertical-align:%g%s", separators[k], tc->voffset, u);
         k = 1;
     }
     if (tc->color.type != 0)
     {
-        printf_(b, "%scolor:#%02X%02X%02X", separators[k], (int)(tc->color.value[0] * 255),
+        pdf_tmptext_printf(b, "%scolor:#%02X%02X%02X", separators[k], (int)(tc->color.value[0] * 255),
                 (int)(tc->color.value[1] * 255), (int)(tc->color.value[2] * 255));
         k = 1;
     }
     if (tc->underline == 1 || tc->strikeout == 1)
     {
-        printf_(b, "%stext-decoration:", separators[k]);
+        pdf_tmptext_printf(b, "%stext-decoration:", separators[k]);
         if (tc->underline == 1)
             puts_(b, "underline");
         if (tc->strikeout == 1)
-            printf_(b, "%sline-through", tc->underline == 1 ? " " : "");
+            pdf_tmptext_printf(b, "%sline-through", tc->underline == 1 ? " " : "");
     }
 }
 } // namespace
@@ -253,7 +221,7 @@ char *pdf_create_richtext(PDF *p, pdf_richtext *rt)
     pdc_core *pdc = p->pdc;
     xbuf b = {pdc, nullptr, 0, 0};
     int major = 9, minor = 0, rev = 5;
-    printf_(&b,
+    pdf_tmptext_printf(&b,
             "<?xml version=\"1.0\"?><body xmlns=\"http://www.w3.org/1999/xhtml\" "
             "xmlns:xfa=\"http://www.xfa.org/schema/xfa-data/1.0/\" xfa:APIVersion=\"Vellox:%d.%d.%d\" "
             "xfa:spec=\"2.2\">",
@@ -334,7 +302,7 @@ void pdf_write_default_style(PDF *p, const pdf_annot *a)
     char num[64];
     pdc_sprintf(pdc, PDC_FMT_PDFNUM, num, sizeof num, "font-weight:%d;font-size:%fpt;", font->ft.weight, a->fontsize);
     puts_(&b, num);
-    printf_(&b, "text-align:%s;", pdc_get_keyword(a->alignment, quadding_keylist));
+    pdf_tmptext_printf(&b, "text-align:%s;", pdc_get_keyword(a->alignment, quadding_keylist));
     const double *v = a->fillcolor.value;
     double rgb[3] = {v[0], v[1], v[2]};
     if (a->fillcolor.type == color_gray)
@@ -342,7 +310,7 @@ void pdf_write_default_style(PDF *p, const pdf_annot *a)
     else if (a->fillcolor.type == color_cmyk)
         for (int i = 0; i < 3; ++i)
             rgb[i] = (1.0 - v[i]) * (1.0 - v[3]);
-    printf_(&b, "color:#%02X%02X%02X", (int)(rgb[0] * 255), (int)(rgb[1] * 255), (int)(rgb[2] * 255));
+    pdf_tmptext_printf(&b, "color:#%02X%02X%02X", (int)(rgb[0] * 255), (int)(rgb[1] * 255), (int)(rgb[2] * 255));
     pdc_puts(p->out, "/DS");
     pdf_put_hypertext(p, b.data);
 }

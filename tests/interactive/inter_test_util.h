@@ -94,6 +94,29 @@ struct QdfDoc
     }
 };
 
+// A document test writing into a file of its own name.
+struct InterTest : DocTest
+{
+    std::string path;
+    void Begin(const std::string &name, const std::string &optlist = "")
+    {
+        path = Path(name);
+        ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, optlist.c_str()));
+    }
+};
+
+// A refusal: the document options, the call's type and option list, the error expected
+// (msg null: any message).
+struct InterErrorCase
+{
+    const char *fault;
+    const char *docopts;
+    const char *type;
+    const char *optlist;
+    int errnum;
+    const char *msg;
+};
+
 } // namespace vtest
 
 #endif

@@ -11,14 +11,8 @@ namespace
 using vtest::QdfDoc;
 using vtest::RefOf;
 
-struct ActionTest : vtest::DocTest
+struct ActionTest : vtest::InterTest
 {
-    std::string path;
-    void Begin(const std::string &name, const std::string &optlist = "")
-    {
-        path = Path(name);
-        ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, optlist.c_str()));
-    }
     void OnePage(const std::string &optlist = "")
     {
         PDF_begin_page_ext(p, 200, 200, "");
@@ -202,19 +196,9 @@ TEST_F(ActionTest, BookmarkActionReplacesItsDestination)
     EXPECT_NE(std::string::npos, d.Obj(RefOf(bm, "/A")).find("/S /URI"));
 }
 
-struct ErrorCase
-{
-    const char *fault;
-    const char *docopts;
-    const char *type;
-    const char *optlist;
-    int errnum;
-    const char *msg;
-};
-
 TEST_F(ActionTest, RefusalsNameTheirReason)
 {
-    const ErrorCase cases[] = {
+    const vtest::InterErrorCase cases[] = {
         {"Launch in PDF/A-1b", "pdfa=PDF/A-1b:2005", "Launch", "filename=x", 3314,
          "Action type 'Launch' not allowed in PDF/A-1"},
         {"Trans in PDF/A-2b", "pdfa=PDF/A-2b", "Trans", "", 3315,
@@ -253,7 +237,7 @@ TEST_F(ActionTest, RefusalsNameTheirReason)
          "target=t functionname=f richmediaargs=0", 1439, nullptr},
     };
     int i = 0;
-    for (const ErrorCase &c : cases)
+    for (const vtest::InterErrorCase &c : cases)
     {
         SCOPED_TRACE(c.fault);
         Begin("err" + std::to_string(i++) + ".pdf", c.docopts);
@@ -273,10 +257,9 @@ TEST_F(ActionTest, EventChecksAndWritingErrors)
     Begin("willclose.pdf");
     int uri = PDF_create_action(p, "URI", "url={http://u/}");
     OnePage();
-    EXPECT_EQ(2862, Errnum([&] {
-                  PDF_end_document(p, ("action={willclose=" + std::to_string(uri) + "}").c_str());
-              },
-                           &msg));
+    // option texts live outside the try level: a raise does not unwind them
+    std::string opts = "action={willclose=" + std::to_string(uri) + "}";
+    EXPECT_EQ(2862, Errnum([&] { PDF_end_document(p, opts.c_str()); }, &msg));
     EXPECT_EQ("Action type 'URI' for event 'willclose' not allowed", msg);
 
     // a handle that is no action is refused by the option parser
@@ -288,16 +271,15 @@ TEST_F(ActionTest, EventChecksAndWritingErrors)
     Begin("v13.pdf", "compatibility=1.3");
     int js = PDF_create_action(p, "JavaScript", "script=x");
     OnePage();
-    EXPECT_EQ(1432, Errnum([&] {
-                  PDF_end_document(p, ("action={willsave=" + std::to_string(js) + "}").c_str());
-              }));
+    opts = "action={willsave=" + std::to_string(js) + "}";
+    EXPECT_EQ(1432, Errnum([&] { PDF_end_document(p, opts.c_str()); }));
 
     // actions whose target annotation does not exist fail when they are written
     Begin("target.pdf");
     int m = PDF_create_action(p, "Movie", "target=film");
     PDF_begin_page_ext(p, 200, 200, "");
-    EXPECT_EQ(2864, Errnum([&] { PDF_end_page_ext(p, ("action={open=" + std::to_string(m) + "}").c_str()); },
-                           &msg));
+    opts = "action={open=" + std::to_string(m) + "}";
+    EXPECT_EQ(2864, Errnum([&] { PDF_end_page_ext(p, opts.c_str()); }, &msg));
     EXPECT_EQ("Target Movie annotation 'film' for action not found", msg);
 }
 
@@ -310,8 +292,9 @@ TEST_F(ActionTest, PdfxRefusesEventListsWhenWritten)
     int a = PDF_create_action(p, "URI", "url={http://u/}");
     PDF_begin_page_ext(p, 200, 200, "");
     std::string msg;
+    std::string opts = "action={open=" + std::to_string(a) + "}";
     EXPECT_EQ(2754, Errnum([&] {
-                  PDF_end_page_ext(p, ("action={open=" + std::to_string(a) + "}").c_str());
+                  PDF_end_page_ext(p, opts.c_str());
                   PDF_end_document(p, "");
               },
                            &msg));

@@ -21,14 +21,8 @@ std::string NoDates(std::string s)
     return std::regex_replace(s, std::regex(" /M \\(D:[0-9Z'+-]+\\)"), "");
 }
 
-struct AnnotTest : vtest::DocTest
+struct AnnotTest : vtest::InterTest
 {
-    std::string path;
-    void Begin(const std::string &name, const std::string &optlist = "")
-    {
-        path = Path(name);
-        ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, optlist.c_str()));
-    }
     void Page() { PDF_begin_page_ext(p, 300, 300, ""); }
     void EndPage() { PDF_end_page_ext(p, ""); }
     // The page's annotations in /Annots order.
@@ -156,19 +150,9 @@ TEST_F(AnnotTest, FreeTextCarriesItsDefaultAppearanceAndStyle)
     EXPECT_NE(std::string::npos, a.find("/Q 1"));
 }
 
-struct ErrorCase
-{
-    const char *fault;
-    const char *docopts;
-    const char *type;
-    const char *optlist;
-    int errnum;
-    const char *msg;
-};
-
 TEST_F(AnnotTest, RefusalsNameTheirReason)
 {
-    const ErrorCase cases[] = {
+    const vtest::InterErrorCase cases[] = {
         {"an action on a Text annotation at PDF 1.7", "", "Text", "action={activate=0}", 2892,
          "Option 'action' not allowed for annotation type 'Text'"},
         {"Text in PDF/A-2b", "pdfa=PDF/A-2b", "Text", "", 3311, "Text annotations unsupported for PDF/A-2/3"},
@@ -201,10 +185,14 @@ TEST_F(AnnotTest, RefusalsNameTheirReason)
         {"an unknown stamp icon", "", "Stamp", "iconname=Secret", 1414, "Option 'iconname' has bad keyword 'Secret'"},
         {"movies are not built", "", "Movie", "", 1439, nullptr},
         {"3D is not built", "", "3D", "", 1439, nullptr},
+        {"rich text from textflows is not built", "", "Text", "createrichtext={textflow=0}", 1439,
+         "Option 'textflow' not supported in this configuration"},
+        {"matchbox replicas are not built", "", "Link", "usematchbox={m}", 1439,
+         "Option 'usematchbox' not supported in this configuration"},
         {"annotation open event at PDF 1.4", "compatibility=1.4", "Link", "action={open=0}", 1432, nullptr},
     };
     int i = 0;
-    for (const ErrorCase &c : cases)
+    for (const vtest::InterErrorCase &c : cases)
     {
         SCOPED_TRACE(c.fault);
         Begin("err" + std::to_string(i++) + ".pdf", c.docopts);
@@ -423,6 +411,11 @@ TEST_F(AnnotTest, TextLineLinksBecomeLinkAnnotations)
 TEST(AnnotSweep, AllocationSweepOverAPageWithEachKind)
 {
     std::string file = vtest::TempPath("sweep.pdf");
+    // handles are the same in every run: the option texts are made once, outside the try
+    // level whose raises would skip their destructors
+    const char *link = "action={activate=0}";
+    const char *freetext = "contents=x fontsize=10 font=0";
+    const char *stamp = "template={normal=0}";
     vtest::AllocationSweep(file, 20000, [&](PDF *q) {
         return VTEST_PDF_ERRNUM(q, {
             if (PDF_begin_document(q, file.c_str(), 0, "removefragments") == -1)
@@ -431,16 +424,14 @@ TEST(AnnotSweep, AllocationSweepOverAPageWithEachKind)
                 pdf_exit_try(q);
                 return recorded;
             }
-            int a = PDF_create_action(q, "URI", "url={http://x/}");
-            int t = PDF_begin_template_ext(q, 10, 10, "");
+            PDF_create_action(q, "URI", "url={http://x/}");
+            PDF_begin_template_ext(q, 10, 10, "");
             PDF_end_template_ext(q, 0, 0);
-            int f = PDF_load_font(q, "Helvetica", 0, "winansi", "");
+            PDF_load_font(q, "Helvetica", 0, "winansi", "");
             PDF_begin_page_ext(q, 300, 300, "");
             PDF_create_annotation(q, 0, 0, 10, 10, "Text", "name=n contents=c custom={{key=X type=string value=y}}");
-            PDF_create_annotation(q, 0, 0, 10, 10, "Link",
-                                  ("action={activate=" + std::to_string(a) + "}").c_str());
-            PDF_create_annotation(q, 0, 0, 10, 10, "FreeText",
-                                  ("contents=x fontsize=10 font=" + std::to_string(f)).c_str());
+            PDF_create_annotation(q, 0, 0, 10, 10, "Link", link);
+            PDF_create_annotation(q, 0, 0, 10, 10, "FreeText", freetext);
             PDF_create_annotation(q, 0, 0, 10, 10, "Line", "line={0 0 10 10}");
             PDF_create_annotation(q, 0, 0, 10, 10, "Square", "");
             PDF_create_annotation(q, 0, 0, 10, 10, "Circle", "");
@@ -450,12 +441,12 @@ TEST(AnnotSweep, AllocationSweepOverAPageWithEachKind)
             PDF_create_annotation(q, 0, 0, 10, 10, "Underline", "");
             PDF_create_annotation(q, 0, 0, 10, 10, "Squiggly", "");
             PDF_create_annotation(q, 0, 0, 10, 10, "StrikeOut", "");
-            PDF_create_annotation(q, 0, 0, 10, 10, "Stamp", ("template={normal=" + std::to_string(t) + "}").c_str());
+            PDF_create_annotation(q, 0, 0, 10, 10, "Stamp", stamp);
             PDF_create_annotation(q, 0, 0, 10, 10, "Ink", "polylinelist={{0 0 5 5}}");
             PDF_create_annotation(q, 0, 0, 10, 10, "Popup", "parentname=n");
             PDF_add_weblink(q, 0, 0, 10, 10, "http://y/");
             PDF_end_page_ext(q, "");
-            PDF_end_document(q, ("action={open=" + std::to_string(a) + "}").c_str());
+            PDF_end_document(q, "action={open=0}");
         });
     });
 }
@@ -479,10 +470,8 @@ TEST_F(AnnotTest, FileAttachmentsEmbedTheirFileOrReferToAnAsset)
     PDF_create_annotation(p, 30, 0, 50, 20, "FileAttachment", ("attachment=" + std::to_string(asset)).c_str());
     PDF_attach_file(p, 60, 0, 80, 20, file.c_str(), "the notes", "me", "text/plain", "tag");
     std::string msg;
-    EXPECT_EQ(2808, Errnum([&] {
-                  PDF_create_annotation(p, 0, 0, 1, 1, "FileAttachment",
-                                        ("attachment=" + std::to_string(generic)).c_str());
-              }));
+    std::string opts = "attachment=" + std::to_string(generic);
+    EXPECT_EQ(2808, Errnum([&] { PDF_create_annotation(p, 0, 0, 1, 1, "FileAttachment", opts.c_str()); }));
     Begin("fileattach2.pdf");
     Page();
     EXPECT_EQ(1428, Errnum([&] { PDF_create_annotation(p, 0, 0, 1, 1, "FileAttachment", ""); }, &msg));
