@@ -466,10 +466,8 @@ TEST_F(FieldTest, BarcodeFieldsWritePaperMetadata)
     }
     std::string msg;
     Begin("barcode-old.pdf", "compatibility=1.7");
-    EXPECT_EQ(1432, Errnum([&] {
-                  PDF_create_field(p, 0, 0, 144, 72, "bc", 0, "textfield",
-                                   ("barcode={symbology=QRCode xsymwidth=2 ecc=1}" + Font()).c_str());
-              }));
+    std::string qr = "barcode={symbology=QRCode xsymwidth=2 ecc=1}" + Font();
+    EXPECT_EQ(1432, Errnum([&] { PDF_create_field(p, 0, 0, 144, 72, "bc", 0, "textfield", qr.c_str()); }));
 
     Begin("barcode.pdf", "compatibility=1.7ext3");
     PDF_create_field(p, 0, 0, 144, 72, "qr", 0, "textfield",
@@ -545,6 +543,8 @@ TEST_F(FieldTest, PdfxRefusesWidgetsInsideTheBleedBox)
 TEST(FieldSweep, AllocationSweepOverAFormWithEachType)
 {
     std::string file = vtest::TempPath("fieldsweep.pdf");
+    // handles are the same in every run: the option texts are made once, outside the try
+    // level whose raises would skip their destructors
     vtest::AllocationSweep(file, 20000, [&](PDF *q) {
         return VTEST_PDF_ERRNUM(q, {
             if (PDF_begin_document(q, file.c_str(), 0, "removefragments compatibility=1.7ext3") == -1)
@@ -553,24 +553,22 @@ TEST(FieldSweep, AllocationSweepOverAFormWithEachType)
                 pdf_exit_try(q);
                 return recorded;
             }
-            int f = PDF_load_font(q, "Helvetica", 0, "winansi", "");
-            int t = PDF_begin_template_ext(q, 10, 10, "");
+            PDF_load_font(q, "Helvetica", 0, "winansi", "");
+            PDF_begin_template_ext(q, 10, 10, "");
             PDF_end_template_ext(q, 0, 0);
-            std::string font = " font=" + std::to_string(f);
             PDF_begin_page_ext(q, 300, 300, "");
             PDF_create_fieldgroup(q, "g", 0, "fieldtype=radiobutton");
             PDF_create_field(q, 0, 0, 10, 10, "g.a", 0, "radiobutton", "currentvalue=on");
             PDF_create_field(q, 0, 0, 10, 10, "g.b", 0, "radiobutton", "");
-            PDF_create_field(q, 0, 0, 10, 10, "t", 0, "textfield", ("currentvalue=x" + font).c_str());
+            PDF_create_field(q, 0, 0, 10, 10, "t", 0, "textfield", "currentvalue=x font=0");
             PDF_create_field(q, 0, 0, 10, 10, "c", 0, "checkbox", "currentvalue=Yes");
-            PDF_create_field(q, 0, 0, 10, 10, "p", 0, "pushbutton", ("caption=Go" + font).c_str());
-            PDF_create_field(q, 0, 0, 10, 10, "l", 0, "listbox",
-                             ("sorted itemtextlist={b a} currentvalue=0" + font).c_str());
-            PDF_create_field(q, 0, 0, 10, 10, "o", 0, "combobox", ("itemtextlist={b a}" + font).c_str());
+            PDF_create_field(q, 0, 0, 10, 10, "p", 0, "pushbutton", "caption=Go font=0");
+            PDF_create_field(q, 0, 0, 10, 10, "l", 0, "listbox", "sorted itemtextlist={b a} currentvalue=0 font=0");
+            PDF_create_field(q, 0, 0, 10, 10, "o", 0, "combobox", "itemtextlist={b a} font=0");
             PDF_create_field(q, 0, 0, 10, 10, "s", 0, "signature", "lockmode=include fieldnamelist={t}");
-            PDF_create_field(q, 0, 0, 10, 10, "i", 0, "pushbutton", ("icon=" + std::to_string(t)).c_str());
+            PDF_create_field(q, 0, 0, 10, 10, "i", 0, "pushbutton", "icon=0");
             PDF_create_field(q, 0, 0, 10, 10, "q", 0, "textfield",
-                             ("barcode={symbology=QRCode xsymwidth=2 ecc=1 caption=c}" + font).c_str());
+                             "barcode={symbology=QRCode xsymwidth=2 ecc=1 caption=c} font=0");
             PDF_end_page_ext(q, "");
             PDF_end_document(q, "");
         });
