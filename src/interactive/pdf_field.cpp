@@ -9,6 +9,7 @@
 #include "api/pdf_hypertext.h"
 #include "core/pdc_avl.h"
 #include "document/pdf_document.h"
+#include "document/pdf_navtext.h"
 #include "font/pdf_font.h"
 #include "options/pdc_optlist.h"
 #include "output/pdc_output.h"
@@ -113,6 +114,7 @@ constexpr pdc_option_def create_field_options[] = {
     {"buttonstyle", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, buttonstyle_keylist, 0},
     {"buttonlayout", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, buttonlayout_keylist, 0},
     {"hypertextencoding", pdc_stringlist, PDC_OPTF_NOSPACE, 1, 1, 0.0, 127, nullptr, 0},
+    {"hypertextformat", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_hypertextformat_keylist, 0},
     {"lockmode", pdc_keywordlist, PDC_OPTF_PDF15, 1, 1, 0.0, 0.0, lockmode_keylist, 0},
     {"fieldnamelist", pdc_stringlist, 0, 1, 8191, 0.0, 65535, nullptr, 0},
     {"tooltip", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},
@@ -767,7 +769,7 @@ void pdf__create_field(PDF *p, double llx, double lly, double urx, double ury, c
     pdf_formstate *fs = form_of(p);
     reserve_string(p, fs);
     int outlen = 0;
-    char *fullname = pdf_convert_hypertext(p, name, len, p->hypertextformat, c.enc, c.codepage, &outlen, pdc_true);
+    char *fullname = pdf_nav_convert_text(p, name, len, r, &outlen);
     if (fullname == nullptr)
         pdc_error(pdc, 1100, "name", nullptr, nullptr, nullptr);
     fs->strings[fs->nstrings++] = fullname;

@@ -426,10 +426,13 @@ TEST_F(FieldTest, ScopesVersionsAndItemNames)
     // two item names for three texts: three pairs become two
     PDF_create_field(p, 0, 50, 100, 90, "l", 0, "listbox",
                      ("itemnamelist={x y} itemtextlist={X Y Z} topindex=5" + Font()).c_str());
+    // a name given in UTF-16BE with its length in bytes
+    PDF_create_field(p, 0, 100, 10, 110, "\0x\0y", 4, "checkbox", "hypertextformat=utf16be");
     End();
     QdfDoc d(path);
     std::vector<std::string> w = Widgets(d);
-    ASSERT_EQ(3u, w.size());
+    ASSERT_EQ(4u, w.size());
+    EXPECT_TRUE(Has(w[3], "/T (xy)")) << w[3];
     EXPECT_TRUE(Has(w[0], "/AS /Off"));
     EXPECT_TRUE(Has(w[0], "/N << /A#20#281#29 ")) << w[0];
     EXPECT_TRUE(Has(w[1], "/AS /B"));
