@@ -8,8 +8,8 @@
 #include "api/pdf_params.h"
 #include "document/pdf_bookmark.h"
 #include "document/pdf_doc_priv.h"
-#include "interactive/pdf_interactive.h"
 #include "document/pdf_viewerprefs.h"
+#include "interactive/pdf_interactive.h"
 #include "output/pdc_crypt.h"
 #include "output/pdc_encrypt.h"
 

@@ -546,17 +546,9 @@ int pdf_get_max_action_handle(PDF *p)
 int pdf__create_action(PDF *p, const char *type, const char *optlist)
 {
     pdc_core *pdc = p->pdc;
-    if (type == nullptr || *type == 0)
-    {
-        pdc_error(pdc, 1100, "type", nullptr, nullptr, nullptr);
-        return -1;
-    }
-    int t = pdc_get_keycode_ci(type, pdf_action_pdfkeylist);
+    int t = pdc_get_required_keycode(pdc, "type", type, pdf_action_pdfkeylist);
     if (t == PDC_KEY_NOTFOUND)
-    {
-        pdc_error(pdc, 1110, "type", pdc_errprintf(pdc, "%.256s", type), nullptr, nullptr);
         return -1;
-    }
     const char *word = pdc_errprintf(pdc, "%.256s", type);
     check_pdfa(p, t, word);
     check_version(p, t, word);

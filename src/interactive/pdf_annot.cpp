@@ -837,17 +837,9 @@ void pdf__create_annotation(PDF *p, double llx, double lly, double urx, double u
     pdc_check_number(pdc, "lly", lly);
     pdc_check_number(pdc, "urx", urx);
     pdc_check_number(pdc, "ury", ury);
-    if (type == nullptr || *type == 0)
-    {
-        pdc_error(pdc, 1100, "type", nullptr, nullptr, nullptr);
-        return;
-    }
-    int t = pdc_get_keycode_ci(type, pdf_annottype_pdfkeylist);
+    int t = pdc_get_required_keycode(pdc, "type", type, pdf_annottype_pdfkeylist);
     if (t == PDC_KEY_NOTFOUND)
-    {
-        pdc_error(pdc, 1110, "type", pdc_errprintf(pdc, "%.256s", type), nullptr, nullptr);
         return;
-    }
     check_type(p, t, pdc_errprintf(pdc, "%.256s", type));
     pdc_option_result *r = pdc_parse_optionlist(pdc, optlist, create_annot_options, pdc_true);
 

@@ -747,11 +747,9 @@ void pdf__create_field(PDF *p, double llx, double lly, double urx, double ury, c
         pdc_error(pdc, 1100, "name", nullptr, nullptr, nullptr);
     if (len < 0 || len > 65535)
         pdc_error(pdc, 1117, "len", pdc_errprintf(pdc, "%d", len), nullptr, nullptr);
-    if (type == nullptr || *type == 0)
-        pdc_error(pdc, 1100, "type", nullptr, nullptr, nullptr);
-    int t = pdc_get_keycode_ci(type, pdf_fieldtype_keylist);
+    int t = pdc_get_required_keycode(pdc, "type", type, pdf_fieldtype_keylist);
     if (t == PDC_KEY_NOTFOUND)
-        pdc_error(pdc, 1110, "type", pdc_errprintf(pdc, "%.256s", type), nullptr, nullptr);
+        return;
     const char *typeword = pdc_errprintf(pdc, "%.64s", type);
     pdc_check_number(pdc, "llx", llx);
     pdc_check_number(pdc, "lly", lly);

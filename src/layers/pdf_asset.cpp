@@ -12,8 +12,10 @@
 #include "options/pdc_resource.h"
 #include "api/pdf_tgroup.h"
 #include "core/pdc_vector.h"
+#include "document/pdf_document.h"
 #include "options/pdc_file.h"
 #include "options/pdc_optlist.h"
+#include "output/pdc_digest.h"
 #include "output/pdc_output.h"
 
 namespace
@@ -44,6 +46,13 @@ constexpr pdc_option_def load_asset_attachment_options[] = {
     PDC_OPT_TERMINATE,
 };
 static_assert(pdc_check_option_table(load_asset_attachment_options));
+
+constexpr pdc_option_def asset_entry_options[] = {
+    {"asset", pdc_assethandle, PDC_OPTF_REQUIRED, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"name", pdc_stringlist, PDC_OPTF_REQUIRED, 1, 1, 1.0, 65535, nullptr, 0},
+    PDC_OPT_TERMINATE,
+};
+static_assert(pdc_check_option_table(asset_entry_options));
 
 struct asset_rec
 {
@@ -98,6 +107,33 @@ void drop_asset(PDF *p)
     pdc_vtr_pop(assets_of(p));
 }
 
+// An open content section of the page is closed around objects written in page scope,
+// also in the middle of a path (the scope is left for that time). Returns the bits
+// 1 section closed, 2 path scope left.
+int suspend_page_content(PDF *p)
+{
+    int bits = 0;
+    if (pdf_get_state(p) == pdf_state_path)
+    {
+        pdf_pop_state(p);
+        bits |= 2;
+    }
+    if (pdf_get_state(p) == pdf_state_page && pdf_page_content_started(p))
+    {
+        pdf_end_contents_section(p);
+        bits |= 1;
+    }
+    return bits;
+}
+
+void resume_page_content(PDF *p, int bits)
+{
+    if (bits & 1)
+        pdf_begin_contents_section(p);
+    if (bits & 2)
+        pdf_push_state(p, pdf_state_path);
+}
+
 // Writes the asset's stream from the open file, and for an attachment its file
 // specification. The caller pushed the output channel.
 void write_asset(PDF *p, int handle, pdc_file *fp)
@@ -145,9 +181,11 @@ int pdf_load_attachment_asset(PDF *p, const char *filename, pdc_option_result *r
         {
             if (att->external)
             {
+                int suspended = suspend_page_content(p);
                 pdf_reset_output_channel(p);
                 pdf_write_attachment_filespec_obj(p, att, -1);
                 pdc_channel_pop(p->out);
+                resume_page_content(p, suspended);
                 result = handle;
             }
             else
@@ -156,6 +194,7 @@ int pdf_load_attachment_asset(PDF *p, const char *filename, pdc_option_result *r
                 fp = pdf_open_attachment_file(p, att->openfilename, "asset ", fullname);
                 if (fp != nullptr)
                 {
+                    int suspended = suspend_page_content(p);
                     pdf_reset_output_channel(p);
                     write_asset(p, handle, fp);
                     a = asset_at(p, handle);
@@ -163,6 +202,7 @@ int pdf_load_attachment_asset(PDF *p, const char *filename, pdc_option_result *r
                     if (docattach)
                         pdf_set_attachment_reference(p, pdf_push_attachment(p), a->attachment);
                     pdc_channel_pop(p->out);
+                    resume_page_content(p, suspended);
                     result = handle;
                 }
                 else
@@ -221,9 +261,11 @@ int pdf__load_asset(PDF *p, const char *type, const char *filename, const char *
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         handle = new_asset(p, code);
+        int suspended = suspend_page_content(p);
         pdf_reset_output_channel(p);
         write_asset(p, handle, fp);
         pdc_channel_pop(p->out);
+        resume_page_content(p, suspended);
         ok = 1;
         pdc_exit_try(pdc);
     }
@@ -318,6 +360,44 @@ void pdf_cleanup_assets(PDF *p)
 {
     pdc_vtr_delete(assets_of(p));
     p->assets = nullptr;
+}
+
+void pdf_read_asset_list(PDF *p, char **lists, int n, int enc, int codepage, void *ctx,
+                         pdf_asset_list_fp add, unsigned char *digest)
+{
+    pdc_core *pdc = p->pdc;
+    pdc_MD5_CTX md5;
+    pdc_MD5_Init(&md5);
+    for (int i = 0; i < n; ++i)
+    {
+        pdc_option_result *r = pdc_parse_optionlist(pdc, lists[i], asset_entry_options, pdc_true);
+        int asset = -1;
+        pdc_get_optvalues("asset", r, &asset, nullptr);
+        char *name = nullptr;
+        pdf_get_opt_textlist(p, "name", r, enc, codepage, &name, nullptr, PDC_SAVE_FIRSTSTRING);
+        pdc_insert_mem_tmp(pdc, name, nullptr, nullptr);
+        pdf_check_foldername(p, "name", name, pdc_true);
+        if (digest != nullptr)
+            pdc_MD5_Update(&md5, name, strlen(name));
+        add(p, ctx, name, asset, digest != nullptr ? &md5 : nullptr);
+    }
+    if (digest != nullptr)
+        pdc_MD5_Final(digest, &md5);
+}
+
+void pdf_asset_type_error(PDF *p, const char *name, int type, const char *allowed,
+                          const char *option)
+{
+    pdc_core *pdc = p->pdc;
+    pdc_error(pdc, PDF_E_HYPER_ASSET_WRONG_TYPE, pdc_errprintf(pdc, "%.256s", name),
+              pdf_get_asset_typename(type), allowed, option);
+}
+
+void pdf_asset_handle_error(PDF *p, int handle, const char *allowed, const char *annottype)
+{
+    pdc_core *pdc = p->pdc;
+    pdc_error(pdc, PDF_E_HYPER_ASSET_HANDLE_WRONG, pdc_errprintf(pdc, "%d", pdc_get_client_handle(pdc, handle)),
+              pdf_get_asset_typename(pdf_get_asset_type(p, handle)), allowed, annottype);
 }
 
 // ---- associated files ----------------------------------------------------------------------------

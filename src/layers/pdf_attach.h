@@ -5,7 +5,7 @@
 // Annotations build on this header: a file-attachment annotation either takes an asset of
 // type Attachment (pdf_get_asset_attachment, then pdf_write_attachment_filespec after
 // "/FS") or embeds a file it names itself (pdf_new_attachment, pdf_read_attachment_file,
-// pdf_alloc_id for the stream, pdf_write_attachment_filespec, pdf_embed_named_file).
+// pdc_alloc_id for the stream, pdf_write_attachment_filespec, pdf_embed_named_file).
 #ifndef VELLOX_PDF_ATTACH_H
 #define VELLOX_PDF_ATTACH_H
 
@@ -137,6 +137,24 @@ pdc_bool pdf_is_external_asset(PDF *p, int handle);
 const unsigned char *pdf_get_asset_digest(PDF *p, int handle);
 // The keyword of an asset type ("Flash", ...). Does not raise.
 const char *pdf_get_asset_typename(int type);
+
+// The reader of an "assets" option (a list of {asset=<handle> name=<text>} lists): for
+// each entry the name (UTF-8, checked as a container name) and the handle go to `add`;
+// with `digest` (16 bytes) an MD5 over each name's bytes and what `add` feeds into the
+// context is stored there. `add` gets the context, or null without a digest; the name is
+// temporary memory of the call (copy it to keep it). Raises 1474-1478, 1118 and the option
+// errors.
+struct pdc_MD5_CTX;
+typedef void (*pdf_asset_list_fp)(PDF *p, void *ctx, const char *name, int asset,
+                                  pdc_MD5_CTX *md5);
+void pdf_read_asset_list(PDF *p, char **lists, int n, int enc, int codepage, void *ctx,
+                         pdf_asset_list_fp add, unsigned char *digest);
+// Raises 2805 naming the asset, its type's word, the allowed types and the option.
+void pdf_asset_type_error(PDF *p, const char *name, int type, const char *allowed,
+                          const char *option);
+// Raises 2808 for the "attachment" option of an annotation: the handle as the client counts
+// it, its type's word, the allowed types and the annotation type.
+void pdf_asset_handle_error(PDF *p, int handle, const char *allowed, const char *annottype);
 
 // ---- associated files ----------------------------------------------------------------------------
 

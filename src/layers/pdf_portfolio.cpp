@@ -4,6 +4,8 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+
+#include <initializer_list>
 #include <string.h>
 
 #include "api/pdf_errtab.h"
@@ -16,7 +18,10 @@
 #include "document/pdf_navtext.h"
 #include "image/pdf_image.h"
 #include "options/pdc_optlist.h"
+#include "options/pdc_convert.h"
+#include "output/pdc_digest.h"
 #include "output/pdc_output.h"
+#include "text/pdf_textconv.h"
 
 namespace
 {
@@ -86,8 +91,7 @@ constexpr pdc_option_def package_options[] = {
     {"coversheet", pdc_stringlist, 0, 1, 1, 0.0, 127, nullptr, 0},
     {"coversheetfolder", pdc_folderhandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"initialview", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, initialview_keylist, 0},
-    // custom navigators are Flash programs, which this build does not carry
-    {"navigator", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 1.0, 65535, nullptr, 0},
+    {"navigator", pdc_stringlist, 0, 1, 1, 1.0, 65535, nullptr, 0},
     {"split", pdc_stringlist, 0, 1, 1, 1.0, 65535, nullptr, 0},
     {"sort", pdc_stringlist, 0, 1, 8191, 1.0, 255, nullptr, 0},
     PDC_OPT_TERMINATE,
@@ -104,6 +108,55 @@ constexpr pdc_option_def collfield_options[] = {
     PDC_OPT_TERMINATE,
 };
 static_assert(pdc_check_option_table(collfield_options));
+
+constexpr pdc_keyword_entry loadtype_keylist[] = {{"default", 0}, {"module", 1}, {nullptr, 0}};
+
+constexpr pdc_option_def navigator_options[] = {
+    {"assets", pdc_stringlist, PDC_OPTF_REQUIRED, 1, 8191, 1.0, 65535, nullptr, 0},
+    {"apiversion", pdc_stringlist, PDC_OPTF_REQUIRED, 1, 1, 0.0, 127, nullptr, 0},
+    {"category", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},
+    {"description", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},
+    {"flash", pdc_stringlist, PDC_OPTF_REQUIRED, 1, 1, 1.0, 65535, nullptr, 0},
+    {"icon", pdc_stringlist, 0, 1, 1, 1.0, 65535, nullptr, 0},
+    {"id", pdc_stringlist, 0, 1, 1, 1.0, 65535, nullptr, 0},
+    {"loadtype", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, loadtype_keylist, 0},
+    {"locale", pdc_stringlist, 0, 1, 1, 2.0, 127, nullptr, 0},
+    {"name", pdc_stringlist, PDC_OPTF_REQUIRED, 1, 1, 1.0, 65535, nullptr, 0},
+    {"strings", pdc_stringlist, PDC_OPTF_EVENCOUNT, 2, 65534, 0.0, 65535, nullptr, 0},
+    {"version", pdc_stringlist, 0, 1, 1, 1.0, 127, nullptr, 0},
+    PDC_OPT_TERMINATE,
+};
+static_assert(pdc_check_option_table(navigator_options));
+
+// The navigator's texts, all owned UTF-8.
+enum navi_text
+{
+    nt_apiversion,
+    nt_id,
+    nt_version,
+    nt_category,
+    nt_description,
+    nt_name,
+    nt_flash,
+    nt_icon,
+    nt_locale,
+    nt_count
+};
+
+// One asset of the navigator while it is read: its name and type.
+struct navi_asset
+{
+    char *name;
+    int type;
+};
+
+struct navi_read
+{
+    PDF *p;
+    struct pdf_package *pkg;
+    navi_asset *list; // temporary memory of the call
+    int n, cap;
+};
 
 constexpr pdc_option_def split_options[] = {
     {"direction", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, direction_keylist, 0},
@@ -126,6 +179,14 @@ struct pdf_package
     sortfield *sort;
     int nsort;
     int allascending;
+    // the custom navigator
+    int navigator;
+    pdf_nametree *naviassets; // name -> embedded-file stream
+    char *texts[nt_count];
+    char **strings; // key, string, key, string ...
+    int nstrings;
+    int loadtype;
+    unsigned char assetdigest[16];
 };
 static_assert(std::is_trivially_destructible_v<pdf_package>);
 
@@ -193,6 +254,12 @@ void pdf_cleanup_package(PDF *p)
     for (int i = 0; i < pkg->nsort; ++i)
         pdc_free(pdc, pkg->sort[i].key);
     pdc_free(pdc, pkg->sort);
+    pdf_delete_nametree(p, pkg->naviassets);
+    for (char *t : pkg->texts)
+        pdc_free(pdc, t);
+    for (int i = 0; i < pkg->nstrings; ++i)
+        pdc_free(pdc, pkg->strings[i]);
+    pdc_free(pdc, pkg->strings);
     pdc_free(pdc, pkg);
     p->package = nullptr;
 }
@@ -554,6 +621,163 @@ static void parse_sort(PDF *p, pdf_package *pkg, char **values, int n)
     }
 }
 
+// m[.n[.p[.q]]]: digit groups separated by single full stops, at most four.
+static bool is_version_form(const char *v)
+{
+    int groups = 0;
+    while (true)
+    {
+        size_t digits = strspn(v, "0123456789");
+        if (digits == 0 || ++groups > 4)
+            return false;
+        v += digits;
+        if (*v == 0)
+            return true;
+        if (*v++ != '.')
+            return false;
+    }
+}
+
+// The PDF text-string form of a UTF-8 name, as the navigator's name tree keys it.
+static char *tree_key(PDF *p, const char *name, int *len)
+{
+    return pdf_convert_pdfstring(p, name, 0, PDC_CONV_TRY8BIT | PDC_CONV_WITHBOM | PDC_CONV_TMPALLOC,
+                                 len);
+}
+
+static void add_navigator_asset(PDF *p, void *ctx, const char *name, int asset, pdc_MD5_CTX *md5)
+{
+    pdc_core *pdc = p->pdc;
+    navi_read *nr = static_cast<navi_read *>(ctx);
+    if (nr->n == nr->cap)
+    {
+        int ncap = nr->cap == 0 ? 5 : nr->cap * 2;
+        size_t size = pdc_mul_size(pdc, (size_t) ncap, sizeof(navi_asset), "add_navigator_asset");
+        nr->list = static_cast<navi_asset *>(
+            nr->list == nullptr ? pdc_malloc_tmp(pdc, size, "add_navigator_asset", nullptr, nullptr)
+                                : pdc_realloc_tmp(pdc, nr->list, size, "add_navigator_asset"));
+        nr->cap = ncap;
+    }
+    nr->list[nr->n].name = pdc_strdup_tmp(pdc, name);
+    nr->list[nr->n].type = pdf_get_asset_type(p, asset);
+    nr->n++;
+    if (md5 != nullptr)
+        pdc_MD5_Update(md5, pdf_get_asset_digest(p, asset), 16);
+    int len = 0;
+    char *key = tree_key(p, name, &len);
+    pdf_nametree_insert(p, nr->pkg->naviassets, key, (size_t) len, (int) pdf_get_asset_objid(p, asset));
+}
+
+// The navigator option "flash" or "icon": a name of the navigator's assets of an allowed type.
+static char *navigator_asset_name(PDF *p, pdc_option_result *r, const char *option, int enc, int cp,
+                                  const navi_read *nr, const int *types, const char *allowed)
+{
+    pdc_core *pdc = p->pdc;
+    char *name = nullptr;
+    if (!pdf_get_opt_textlist(p, option, r, enc, cp, &name, nullptr, PDC_SAVE_FIRSTSTRING))
+        return nullptr;
+    pdc_insert_mem_tmp(pdc, name, nullptr, nullptr);
+    const navi_asset *found = nullptr;
+    for (int i = nr->n - 1; i >= 0 && found == nullptr; --i)
+        if (strcmp(nr->list[i].name, name) == 0)
+            found = &nr->list[i];
+    if (found == nullptr)
+    {
+        pdc_error(pdc, PDF_E_HYPER_UNKNOWN_ASSET_NAME, pdc_errprintf(pdc, "%.256s", name), option,
+                  nullptr, nullptr);
+        return nullptr;
+    }
+    if (found->type != types[0] && found->type != types[1])
+    {
+        pdf_asset_type_error(p, name, found->type, allowed, option);
+        return nullptr;
+    }
+    return pdc_strdup(pdc, name);
+}
+
+static void parse_navigator(PDF *p, pdf_package *pkg, const char *optlist, int enc, int cp)
+{
+    pdc_core *pdc = p->pdc;
+    pdc_option_result *r = pdc_parse_optionlist(pdc, optlist, navigator_options, pdc_true);
+    pkg->navigator = 1;
+    char **id = nullptr;
+    if (pdc_get_optvalues("id", r, nullptr, &id))
+        pkg->texts[nt_id] = pdc_strdup(pdc, id[0]);
+    pkg->naviassets = pdf_new_nametree(p);
+    navi_read nr = {p, pkg, nullptr, 0, 0};
+    char **lists = nullptr;
+    int n = pdc_get_opt_utf8strings("assets", r, 0, &lists);
+    pdf_read_asset_list(p, lists, n, enc, cp, &nr, add_navigator_asset,
+                        pkg->texts[nt_id] == nullptr ? pkg->assetdigest : nullptr);
+    static const int flash_types[] = {pdf_asset_flash, pdf_asset_flash};
+    static const int icon_types[] = {pdf_asset_jpeg, pdf_asset_png};
+    pkg->texts[nt_flash] = navigator_asset_name(p, r, "flash", enc, cp, &nr, flash_types, "Flash");
+    pkg->texts[nt_icon] = navigator_asset_name(p, r, "icon", enc, cp, &nr, icon_types, "JPEG', 'PNG");
+    static const struct
+    {
+        const char *option;
+        int slot;
+    } versions[] = {{"apiversion", nt_apiversion}, {"version", nt_version}};
+    for (const auto &v : versions)
+    {
+        char **text = nullptr;
+        if (!pdc_get_optvalues(v.option, r, nullptr, &text))
+            continue;
+        pkg->texts[v.slot] = pdc_strdup(pdc, text[0]);
+        if (v.slot == nt_version && pkg->texts[nt_id] == nullptr)
+        {
+            pdc_error(pdc, 1428, "id", nullptr, nullptr, nullptr);
+            return;
+        }
+        if (!is_version_form(text[0]))
+        {
+            pdc_error(pdc, PDF_E_DOC_INCORRECT_SYNTAX_OPTION, v.option, nullptr, nullptr, nullptr);
+            return;
+        }
+    }
+    static const struct
+    {
+        const char *option;
+        int slot;
+    } texts[] = {{"category", nt_category}, {"description", nt_description}, {"name", nt_name}};
+    for (const auto &t : texts)
+    {
+        char *text = nullptr;
+        if (pdf_get_opt_textlist(p, t.option, r, enc, cp, &text, nullptr, PDC_SAVE_FIRSTSTRING))
+            pkg->texts[t.slot] = text;
+    }
+    pdc_get_optvalues("loadtype", r, &pkg->loadtype, nullptr);
+    char **locale = nullptr;
+    if (pdc_get_optvalues("locale", r, nullptr, &locale))
+    {
+        pkg->texts[nt_locale] = pdc_strdup(pdc, locale[0]);
+        char language[32], country[32];
+        pdf_check_locale(p, locale[0], language, country);
+    }
+    char **strings = nullptr;
+    int ns = pdf_get_opt_textlist(p, "strings", r, enc, cp, nullptr, &strings, 0);
+    if (ns > 0)
+    {
+        // the strings are written with their locale: one without it is refused here, not
+        // when the collection is written
+        if (pkg->texts[nt_locale] == nullptr)
+        {
+            pdc_error(pdc, 1428, "locale", nullptr, nullptr, nullptr);
+            return;
+        }
+        pkg->strings = static_cast<char **>(
+            pdc_calloc(pdc, pdc_mul_size(pdc, (size_t) ns, sizeof(char *), "parse_navigator"),
+                       "parse_navigator"));
+        for (int i = 0; i < ns; ++i)
+        {
+            pkg->strings[i] = pdc_strdup(pdc, strings[i]);
+            pkg->nstrings = i + 1;
+        }
+    }
+    if (pkg->initialview != 3)
+        pdc_logg_warning(pdc, 1430, "navigator", nullptr, nullptr, nullptr);
+}
+
 void pdf_parse_package_optlist(PDF *p, const char *optlist, int enc, int codepage)
 {
     pdc_core *pdc = p->pdc;
@@ -578,14 +802,18 @@ void pdf_parse_package_optlist(PDF *p, const char *optlist, int enc, int codepag
         pkg->coversheet = cover;
         find_coversheet(p, pkg, folder);
     }
-    if (pdc_get_optvalues("initialview", r, &pkg->initialview, nullptr) && pkg->initialview == 3)
+    if (pdc_get_optvalues("initialview", r, &pkg->initialview, nullptr) && pkg->initialview == 3 &&
+        p->compatibility < 173)
     {
-        if (p->compatibility < 173)
-        {
-            pdc_error(pdc, 1432, "initialview=custom", pdc_get_pdfversion(p->compatibility), nullptr,
-                      nullptr);
-            return;
-        }
+        pdc_error(pdc, 1432, "initialview=custom", pdc_get_pdfversion(p->compatibility), nullptr,
+                  nullptr);
+        return;
+    }
+    char *navi_utf8 = pdc_get_opt_utf8string("navigator", r, 0);
+    if (navi_utf8 != nullptr)
+        parse_navigator(p, pkg, navi_utf8, enc, codepage);
+    else if (pkg->initialview == 3)
+    {
         pdc_error(pdc, 1428, "navigator", nullptr, nullptr, nullptr);
         return;
     }
@@ -604,6 +832,65 @@ void pdf_parse_package_optlist(PDF *p, const char *optlist, int enc, int codepag
         parse_sort(p, pkg, sort, ns);
 }
 
+// The navigator's identifier when none was given: the UUID URN of a digest over the
+// assets and the navigator's texts.
+static void put_navigator_id(PDF *p, const pdf_package *pkg)
+{
+    pdc_MD5_CTX md5;
+    pdc_MD5_Init(&md5);
+    pdc_MD5_Update(&md5, pkg->assetdigest, 16);
+    for (int slot : {nt_apiversion, nt_version, nt_category, nt_description, nt_name, nt_flash, nt_icon})
+        if (pkg->texts[slot] != nullptr)
+            pdc_MD5_Update(&md5, pkg->texts[slot], strlen(pkg->texts[slot]));
+    unsigned char lt[4] = {0, 0, 0, (unsigned char) pkg->loadtype};
+    pdc_MD5_Update(&md5, lt, 4);
+    unsigned char digest[16];
+    pdc_MD5_Final(digest, &md5);
+    pdc_put_urn_uuid(p->out, digest);
+}
+
+// The navigator's strings as objects of their own and a name tree over them; -1 without.
+static int write_navigator_strings(PDF *p, const pdf_package *pkg)
+{
+    if (pkg->nstrings == 0)
+        return -1;
+    pdc_output *out = p->out;
+    pdf_nametree *volatile tree = nullptr;
+    volatile int id = -1;
+    pdc_core *pdc = p->pdc;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        tree = pdf_new_nametree(p);
+        for (int i = 0; i + 1 < pkg->nstrings; i += 2)
+        {
+            int obj = pdc_begin_obj(out, 0);
+            pdf_put_hypertext(p, pkg->strings[i + 1]);
+            pdc_puts(out, "\n");
+            pdc_end_obj(out);
+            int len = 0;
+            char *key = tree_key(p, pkg->strings[i], &len);
+            pdf_nametree_insert(p, tree, key, (size_t) len, obj);
+        }
+        id = pdf_write_nametree(p, tree, 0);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdf_delete_nametree(p, tree);
+        pdc_rethrow(pdc);
+        return -1;
+    }
+    pdf_delete_nametree(p, tree);
+    return id;
+}
+
+static void put_text_entry(PDF *p, const char *key, const char *text)
+{
+    if (text == nullptr)
+        return;
+    pdc_put_pdfname(p->out, key, 0);
+    pdf_put_hypertext(p, text);
+}
+
 int pdf_write_collection(PDF *p)
 {
     pdf_package *pkg = p->package;
@@ -613,6 +900,9 @@ int pdf_write_collection(PDF *p)
     int folders = -1;
     if (p->compatibility > 170 && pkg->nfolders > 0)
         folders = write_folders(p);
+    bool custom = pkg->initialview == 3 && pkg->navigator;
+    int strings = custom ? write_navigator_strings(p, pkg) : -1;
+    int resources = -1;
     int id = pdc_begin_obj(out, 0);
     pdc_puts(out, "<</Type/Collection");
     if (folders != -1)
@@ -643,6 +933,32 @@ int pdf_write_collection(PDF *p)
     }
     if (pkg->initialview != 0)
         pdc_printf(out, "/View/%s", view_names[pkg->initialview]);
+    if (custom)
+    {
+        pdc_puts(out, "/Navigator<<");
+        put_text_entry(p, "APIVersion", pkg->texts[nt_apiversion]);
+        pdc_put_pdfname(out, "ID", 0);
+        if (pkg->texts[nt_id] != nullptr)
+            pdf_put_hypertext(p, pkg->texts[nt_id]);
+        else
+            put_navigator_id(p, pkg);
+        put_text_entry(p, "Version", pkg->texts[nt_version]);
+        put_text_entry(p, "Category", pkg->texts[nt_category]);
+        put_text_entry(p, "Desc", pkg->texts[nt_description]);
+        put_text_entry(p, "Name", pkg->texts[nt_name]);
+        put_text_entry(p, "SWF", pkg->texts[nt_flash]);
+        put_text_entry(p, "Icon", pkg->texts[nt_icon]);
+        if (pkg->loadtype == 1)
+            pdc_puts(out, "/LoadType/Module");
+        resources = pdc_alloc_id(out);
+        pdc_objref(out, "/Resources", resources);
+        if (strings != -1)
+        {
+            put_text_entry(p, "Locale", pkg->texts[nt_locale]);
+            pdc_objref(out, "/Strings", strings);
+        }
+        pdc_puts(out, ">>");
+    }
     if (pkg->splitdirection != 0 || pkg->splitposition != -1.0)
     {
         pdc_puts(out, "/Split<<");
@@ -683,6 +999,8 @@ int pdf_write_collection(PDF *p)
     }
     pdc_puts(out, ">>\n");
     pdc_end_obj(out);
+    if (resources != -1)
+        pdf_write_nametree(p, pkg->naviassets, resources);
     return id;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "attach_test_util.h"
+#include "layers/pdf_attach.h"
 
 namespace
 {
@@ -258,5 +259,57 @@ TEST_F(AttachTest, DocumentAttachmentOfAnAssetInPdf20)
     std::smatch m;
     ASSERT_TRUE(std::regex_search(af, m, std::regex("(\\d+) 0 R"))) << af;
     EXPECT_TRUE(Has(names, std::string(m[1]) + " 0 R")) << names;
+}
+} // namespace
+
+namespace
+{
+// An asset loaded while a page's content is open leaves that content intact.
+TEST_F(AttachTest, AssetLoadedInPageScope)
+{
+    for (const char *begin : {"objectstreams={none}", ""})
+    {
+        SCOPED_TRACE(begin);
+        ASSERT_EQ(1, Begin("inpage.pdf", begin));
+        PDF_begin_page_ext(p, 100, 100, "");
+        PDF_moveto(p, 10, 10);
+        EXPECT_EQ(0, PDF_load_asset(p, "Generic", "docs/report.txt", 0, ""));
+        PDF_lineto(p, 90, 90);
+        PDF_stroke(p);
+        EXPECT_EQ(1, PDF_load_asset(p, "Attachment", "docs/report.txt", 0, "description=x"));
+        PDF_end_page_ext(p, "");
+        // and inside a template, whose stream is built apart
+        int t = PDF_begin_template_ext(p, 10, 10, "");
+        PDF_rect(p, 1, 1, 5, 5);
+        EXPECT_EQ(2, PDF_load_asset(p, "Generic", "docs/report.txt", 0, ""));
+        PDF_fill(p);
+        PDF_end_template_ext(p, 0, 0);
+        PDF_begin_page_ext(p, 100, 100, "");
+        PDF_fit_image(p, t, 0, 0, "");
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "attachments={1}");
+        ASSERT_QPDF_OK(path);
+        // the content goes on in a section of its own after each asset
+        std::string qdf = vtest::QdfText(path);
+        EXPECT_TRUE(Has(qdf, "10 10 m\\s[\\s\\S]*90 90 l\\s+S")) << qdf;
+        EXPECT_EQ(ReportBytes(), DetachSave(1));
+    }
+}
+} // namespace
+
+namespace
+{
+// The annotations' check of an "attachment" option names the handle as the client counts it.
+TEST_F(AttachTest, AssetHandleErrorForAnnotations)
+{
+    std::string msg;
+    EXPECT_EQ(2808, Errnum([&] {
+        Begin("annot.pdf", "");
+        int a = PDF_load_asset(p, "Generic", "docs/report.txt", 0, "");
+        pdf_asset_handle_error(p, a, "Attachment", "FileAttachment");
+    }, &msg));
+    EXPECT_EQ("Asset handle '0' has wrong type 'Generic' (only asset handles of type 'Attachment' "
+              "allowed for 'attachment' option for annotations of type 'FileAttachment')",
+              msg);
 }
 } // namespace

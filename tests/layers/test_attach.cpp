@@ -97,6 +97,31 @@ TEST_F(AttachTest, AttachmentPasswordEncryptsOnlyTheEmbeddedFiles)
     path = keep;
 }
 
+// The attachment password reaches neither the trace nor the file.
+TEST(AttachPassword, NeverTraced)
+{
+    std::string log = vtest::TempPath("attachpw.log");
+    std::string path = vtest::TempPath("attachpw.pdf");
+    {
+        vtest::LoggingEnv logging("filename={" + log + "} flush classes={api 3 optlist 5 document 3}");
+        PDF *p = PDF_new();
+        PDF_set_option(p, ("SearchPath={{" + FixtureDir() + "}}").c_str());
+        ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0,
+                                        "attachmentpassword={Zq7attachPw} "
+                                        "attachments={{filename={docs/report.txt}}}"));
+        PDF_begin_page_ext(p, 100, 100, "");
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+        PDF_delete(p);
+    }
+    std::string trace = ReadFile(log);
+    EXPECT_NE(std::string::npos, trace.find("PDF_begin_document")) << trace.substr(0, 500);
+    EXPECT_EQ(std::string::npos, trace.find("Zq7attachPw"));
+    EXPECT_EQ(std::string::npos, ReadFile(path).find("Zq7attachPw"));
+    std::string out;
+    EXPECT_EQ(0, RunCommand("qpdf --password=Zq7attachPw --check " + ShellQuote(path), &out)) << out;
+}
+
 TEST_F(AttachTest, RefusedAttachmentsAndPasswords)
 {
     struct Row
@@ -137,16 +162,19 @@ TEST_F(AttachTest, RefusedAttachmentsAndPasswords)
     {
         SCOPED_TRACE(r.what);
         std::string msg;
-        std::string opts = r.begin;
+        // built before the call: a raise skips the destructors of the lambda's temporaries
+        const std::string opts = std::string("errorpolicy=exception ") + r.begin;
         int errnum = Errnum([&] {
-            Begin("refused.pdf", "errorpolicy=exception " + opts);
+            Begin("refused.pdf", opts);
             OnePage();
             PDF_end_document(p, "");
         }, &msg);
         SearchPath();
         EXPECT_EQ(r.errnum, errnum) << msg;
         if (r.msg != nullptr)
+        {
             EXPECT_EQ(r.msg, msg);
+        }
     }
 }
 
@@ -158,7 +186,8 @@ TEST_F(AttachTest, AttachmentPasswordWithLinearizeIsRefused)
         GTEST_SKIP() << "linearize is not built in this configuration";
     PDF_delete(p);
     p = env.New();
-    int errnum = Errnum([&] { Begin("lin.pdf", "attachmentpassword=x linearize=true"); }, &msg);
+    const std::string both = "attachmentpassword=x linearize=true";
+    int errnum = Errnum([&] { Begin("lin.pdf", both); }, &msg);
     EXPECT_EQ(2180, errnum);
     EXPECT_EQ("Optimization/linearization not supported for encrypted file attachments", msg);
 }
@@ -203,14 +232,16 @@ TEST(AttachSweep, AttachmentsAssetsAndPortfolio)
             if (PDF_begin_document(p, path.c_str(), 0,
                                    "compatibility=1.7ext3 removefragments") != 1)
                 return;
-            PDF_load_asset(p, "Generic", "docs/report.txt", 0, "");
+            PDF_load_asset(p, "Flash", "docs/report.txt", 0, "");
             int f = PDF_add_portfolio_folder(p, -1, "A", 0, "fieldlist={{key=k value=v}}");
             PDF_add_portfolio_file(p, f, "docs/report.txt", 0, "fieldlist={{key=k value=w}}");
             PDF_begin_page_ext(p, 100, 100,
                                "viewports={{boundingbox={0 0 10 10} georeference={worldpoints={1 2 3 4} "
                                "mappoints={0 0 1 1} worldsystem={type=geographic epsg=4326}}}}");
             PDF_end_page_ext(p, "");
-            PDF_end_document(p, "portfolio={coversheet=report.txt schema={{key=k label=K}} sort={k}}");
+            PDF_end_document(p, "portfolio={coversheet=report.txt schema={{key=k label=K}} sort={k} "
+                                "initialview=custom navigator={assets={{asset=0 name=n.swf}} "
+                                "apiversion=1 flash=n.swf name=N locale=en strings={k v}}}");
         }());
     });
 }

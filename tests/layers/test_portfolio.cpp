@@ -245,7 +245,9 @@ TEST_F(PortfolioTest, FolderNames)
             PDF_add_portfolio_folder(p, -1, r.name.c_str(), 0, "");
         }, &msg));
         if (r.msg != nullptr)
+        {
             EXPECT_EQ(r.msg, msg);
+        }
     }
 }
 
@@ -264,5 +266,144 @@ TEST_F(PortfolioTest, PdfA3FilesAreAssociatedFilesAtTheRoot)
     EXPECT_FALSE(Has(af, "/CI")) << af;
     EXPECT_TRUE(Has(DetachList(), "1: report.txt"));
     EXPECT_EQ(vtest::ReportBytes(), DetachSave(1));
+}
+} // namespace
+
+namespace
+{
+// A navigator of a Flash program and a PNG icon, loaded as assets 0 and 1.
+struct NavigatorTest : PortfolioTest
+{
+    void Assets()
+    {
+        ASSERT_EQ(0, PDF_load_asset(p, "Flash", "docs/report.txt", 0, ""));
+        ASSERT_EQ(1, PDF_load_asset(p, "PNG", "empty.bin", 0, ""));
+        ASSERT_EQ(1, PDF_add_portfolio_file(p, -1, "docs/report.txt", 0, ""));
+    }
+    std::string Navigator(const std::string &extra, const std::string &assets =
+                                                        "{asset=0 name=nav.swf} {asset=1 name=icon.png}")
+    {
+        return "portfolio={initialview=custom navigator={assets={" + assets +
+               "} apiversion=1.2.3.4 flash=nav.swf name={My navigator} " + extra + "}}";
+    }
+    // The navigator's ID as written.
+    std::string Id()
+    {
+        std::smatch m;
+        std::string coll = Collection();
+        if (std::regex_search(coll, m, std::regex("\"/ID\": \"u:([^\"]*)\"")))
+            return m[1];
+        return "";
+    }
+};
+
+TEST_F(NavigatorTest, CustomViewWritesTheNavigatorWithItsAssets)
+{
+    ASSERT_EQ(1, Begin("nav.pdf", "compatibility=1.7ext3"));
+    Assets();
+    OnePage();
+    PDF_end_document(p, Navigator("icon=icon.png loadtype=module locale=de_DE strings={title Titel}").c_str());
+    ASSERT_QPDF_OK(path);
+    std::string coll = Collection();
+    EXPECT_TRUE(Has(coll, "\"/View\": \"/C\"")) << coll;
+    for (const char *e : {"\"/APIVersion\": \"u:1.2.3.4\"", "\"/Name\": \"u:My navigator\"",
+                          "\"/SWF\": \"u:nav.swf\"", "\"/Icon\": \"u:icon.png\"", "\"/LoadType\": \"/Module\"",
+                          "\"/Locale\": \"u:de_DE\""})
+        EXPECT_TRUE(Has(coll, e)) << e << "\n" << coll;
+    std::string id = Id();
+    EXPECT_TRUE(std::regex_match(id, std::regex("urn:uuid:[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")))
+        << id;
+    // the resources name the two asset streams, the strings tree the localised text
+    std::string res = vtest::MutoolShow(path, "trailer/Root/Collection/Navigator/Resources");
+    EXPECT_TRUE(Has(res, "\\(icon.png\\)\\s*\\d+ 0 R\\s*\\(nav.swf\\)\\s*\\d+ 0 R")) << res;
+    std::string swf = vtest::MutoolShow(path, "trailer/Root/Collection/Navigator/Resources/Names/4");
+    EXPECT_TRUE(Has(swf, "/Type\\s*/EmbeddedFile")) << swf;
+    std::string strings = vtest::MutoolShow(path, "trailer/Root/Collection/Navigator/Strings/Names/2");
+    EXPECT_TRUE(Has(strings, "\\(Titel\\)")) << strings;
+}
+
+TEST_F(NavigatorTest, IdentifierDigestFollowsTheAssetsAndTheirOrder)
+{
+    std::string ids[3];
+    const std::string lists[3] = {"{asset=0 name=nav.swf} {asset=1 name=icon.png}",
+                                  "{asset=1 name=icon.png} {asset=0 name=nav.swf}",
+                                  "{asset=0 name=nav.swf} {asset=1 name=icon.png}"};
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_EQ(1, Begin("digest.pdf", "compatibility=1.7ext3"));
+        Assets();
+        OnePage();
+        PDF_end_document(p, Navigator("", lists[i]).c_str());
+        ASSERT_QPDF_OK(path);
+        ids[i] = Id();
+    }
+    EXPECT_NE(ids[0], ids[1]);
+    EXPECT_EQ(ids[0], ids[2]);
+    // a given identifier is written as it is
+    ASSERT_EQ(1, Begin("id.pdf", "compatibility=1.7ext3"));
+    Assets();
+    OnePage();
+    PDF_end_document(p, Navigator("id=my.navigator version=2.0").c_str());
+    ASSERT_QPDF_OK(path);
+    EXPECT_EQ("my.navigator", Id());
+    EXPECT_TRUE(Has(Collection(), "\"/Version\": \"u:2.0\""));
+}
+
+TEST_F(NavigatorTest, Errors)
+{
+    struct Row
+    {
+        const char *what;
+        std::string end;
+        int errnum;
+        const char *msg;
+    } rows[] = {
+        {"flash names no asset", Navigator("", "{asset=1 name=icon.png}"), 2806,
+         "Unknown asset name 'nav.swf' specified in 'flash' option"},
+        {"flash names a PNG", Navigator("", "{asset=1 name=nav.swf}"), 2805,
+         "Asset 'nav.swf' has wrong type 'PNG' (only assets of type 'Flash' allowed for option 'flash')"},
+        {"icon names the Flash program", Navigator("icon=nav.swf"), 2805,
+         "Asset 'nav.swf' has wrong type 'Flash' (only assets of type 'JPEG', 'PNG' allowed for option 'icon')"},
+        {"five version numbers",
+         "portfolio={initialview=custom navigator={assets={{asset=0 name=nav.swf}} apiversion=1.2.3.4.5 "
+         "flash=nav.swf name=n}}",
+         2198,
+         "Incorrect syntax for apiversion option (version number must be of form m[.n[.p[.q]]], with m, "
+         "n, p, q being non-negative numbers)"},
+        {"a trailing full stop",
+         "portfolio={initialview=custom navigator={assets={{asset=0 name=nav.swf}} apiversion=1. "
+         "flash=nav.swf name=n}}",
+         2198, nullptr},
+        {"a version needs an id", Navigator("version=1"), 1428, "Required option 'id' is missing"},
+        // strings are written with their locale: refused when it is missing
+        {"strings without locale", Navigator("strings={a b}"), 1428, "Required option 'locale' is missing"},
+        {"a bad locale", Navigator("locale=xx1 strings={a b}"), 2255, nullptr},
+        {"an asset name with a colon", Navigator("", "{asset=0 name=a:b}"), 1474, nullptr},
+    };
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        std::string msg;
+        EXPECT_EQ(r.errnum, Errnum([&] {
+            Begin("naverr.pdf", "compatibility=1.7ext3");
+            Assets();
+            OnePage();
+            PDF_end_document(p, r.end.c_str());
+        }, &msg));
+        if (r.msg != nullptr)
+        {
+            EXPECT_EQ(r.msg, msg);
+        }
+        SearchPath();
+    }
+    // with another view the navigator is checked, then dropped with a warning
+    ASSERT_EQ(1, Begin("navtile.pdf", "compatibility=1.7ext3"));
+    Assets();
+    OnePage();
+    std::string tile = Navigator("");
+    tile.replace(tile.find("initialview=custom"), 18, "initialview=tile");
+    PDF_end_document(p, tile.c_str());
+    ASSERT_QPDF_OK(path);
+    EXPECT_FALSE(Has(Collection(), "/Navigator"));
 }
 } // namespace
