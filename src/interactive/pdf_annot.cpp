@@ -497,9 +497,7 @@ void take_attachment(PDF *p, pdf_annot *a, pdc_option_result *r)
     {
         if (pdf_get_asset_type(p, asset) != pdf_asset_attachment)
         {
-            pdc_error(pdc, PDF_E_HYPER_ASSET_HANDLE_WRONG,
-                      pdc_errprintf(pdc, "%d", pdc_get_client_handle(pdc, asset)),
-                      pdf_get_asset_typename(pdf_get_asset_type(p, asset)), "Attachment", type_name(t));
+            pdf_asset_handle_error(p, asset, "Attachment", type_name(t));
             return;
         }
         a->asset = asset;
