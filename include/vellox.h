@@ -246,6 +246,13 @@ int PDF_create_action(PDF *p, const char *type, const char *optlist);
  * on the current page; it is written when the page ends. */
 void PDF_create_annotation(PDF *p, double llx, double lly, double urx, double ury,
                            const char *type, const char *optlist);
+/* Places a form field of `type` (pushbutton, checkbox, radiobutton, listbox, combobox,
+ * textfield, signature) named by `len` bytes of `name` (0: NUL-terminated; dotted names
+ * place it in a group) in the rectangle on the current page. */
+void PDF_create_field(PDF *p, double llx, double lly, double urx, double ury, const char *name,
+                      int len, const char *type, const char *optlist);
+/* Creates a field group whose settings its fields (name.field) start from. */
+void PDF_create_fieldgroup(PDF *p, const char *name, int len, const char *optlist);
 /* Deprecated link and note calls: a Link with a URI, GoToR, Launch action or a local
  * destination (page in this document), a Text annotation with an icon (Comment, Help, Key,
  * Insert, NewParagraph, Note, Paragraph). */

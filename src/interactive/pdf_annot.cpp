@@ -2,6 +2,7 @@
 // option list with the checks of the document's standards, and the named annotations that
 // actions refer to.
 #include "interactive/pdf_annot.h"
+#include "interactive/pdf_field.h"
 
 #include <math.h>
 #include <string.h>
@@ -815,6 +816,7 @@ void pdf_delete_annot_list(PDF *p, pdf_annot_list *list)
         return;
     for (int i = 0; i < list->n; ++i)
         release_annot(p, &list->items[i]);
+    pdf_free_page_fields(p, list->fields);
     pdc_free(p->pdc, list->items);
     pdc_free(p->pdc, list);
 }

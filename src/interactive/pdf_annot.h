@@ -92,16 +92,22 @@ struct pdf_annot
 };
 static_assert(std::is_trivially_destructible_v<pdf_annot>);
 
+struct pdf_pagefields;
+
 struct pdf_annot_list
 {
     pdf_annot *items;
     int n, cap;
+    pdf_pagefields *fields; // the page's form fields, null none
 };
 
 // A new record at the end of the current page's list, with its object number. Raises 1000.
 pdf_annot *pdf_new_annot(PDF *p, int type);
 // Sets the rectangle and its outline (transformed in user coordinates). Raises 1108.
 void pdf_init_rectangle(PDF *p, pdf_annot *a, double llx, double lly, double urx, double ury);
+
+// In PDF/X: 2706 when the rectangle reaches into the box the page is cut to.
+void pdf_check_pdfx_annot_rect(PDF *p, const pdc_rectangle *r);
 
 // Checks (write 0) or writes (write 1) the entries of the "custom" option. Raises 2888,
 // 1408 and the option errors.

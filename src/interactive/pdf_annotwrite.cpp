@@ -1,6 +1,7 @@
 // Writing annotations at page end: the /Annots array, each annotation's dictionary with
 // its colours, dates, custom and type entries, and the appearances of templates.
 #include "interactive/pdf_annot.h"
+#include "interactive/pdf_field.h"
 
 #include <math.h>
 #include <string.h>
@@ -256,22 +257,7 @@ void write_annot(PDF *p, const pdf_annot_list *list, pdf_annot *a)
 {
     pdc_output *out = p->out;
     int t = a->type;
-    if (p->pdfx != 0)
-    {
-        // the box a printer cuts to: no annotation may reach into it
-        pdc_rectangle box = pdf_get_pagebox(p, 1);
-        if (box.urx <= box.llx)
-            box = pdf_get_pagebox(p, 4);
-        if (box.urx <= box.llx)
-            box = pdf_get_pagebox(p, 0);
-        if (box.urx > box.llx && a->rect.llx < box.urx && a->rect.urx > box.llx &&
-            a->rect.lly < box.ury && a->rect.ury > box.lly)
-        {
-            pdc_error(p->pdc, PDF_E_PDFX_ANNOTATIONS_INSIDE_BLEEDBOX, nullptr, nullptr, nullptr,
-                      nullptr);
-            return;
-        }
-    }
+    pdf_check_pdfx_annot_rect(p, &a->rect);
     int ids[PDF_MAX_EVENTS];
     if (a->action != nullptr)
         pdf_parse_event_optlist(p, pdf_event_annotation, ids, a->action);
@@ -388,15 +374,30 @@ void write_annot(PDF *p, const pdf_annot_list *list, pdf_annot *a)
 }
 } // namespace
 
+void pdf_check_pdfx_annot_rect(PDF *p, const pdc_rectangle *r)
+{
+    if (p->pdfx == 0)
+        return;
+    // the box a printer cuts to: no annotation may reach into it
+    pdc_rectangle box = pdf_get_pagebox(p, 1);
+    if (box.urx <= box.llx)
+        box = pdf_get_pagebox(p, 4);
+    if (box.urx <= box.llx)
+        box = pdf_get_pagebox(p, 0);
+    if (box.urx > box.llx && r->llx < box.urx && r->urx > box.llx && r->lly < box.ury && r->ury > box.lly)
+        pdc_error(p->pdc, PDF_E_PDFX_ANNOTATIONS_INSIDE_BLEEDBOX, nullptr, nullptr, nullptr, nullptr);
+}
+
 int pdf_write_page_annots(PDF *p, pdf_annot_list *list)
 {
     pdc_output *out = p->out;
-    if (list == nullptr || list->n == 0)
+    if (list == nullptr || (list->n == 0 && (list->fields == nullptr || list->fields->n == 0)))
         return -1;
     int id = pdc_begin_obj(out, 0);
     pdc_puts(out, "[");
     for (int i = 0; i < list->n; ++i)
         pdc_printf(out, " %d 0 R", list->items[i].objid);
+    pdf_write_page_field_refs(p, list->fields);
     pdc_puts(out, "]\n");
     pdc_end_obj(out);
     for (int i = 0; i < list->n; ++i)
@@ -409,6 +410,7 @@ int pdf_write_page_annots(PDF *p, pdf_annot_list *list)
             pdf_embed_named_file(p, a->embedid, a->att->openfilename, a->att->mimetype,
                                  a->att->filesize, nullptr, nullptr, nullptr);
     }
+    pdf_write_page_fields(p, list->fields);
     return id;
 }
 

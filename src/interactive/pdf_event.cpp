@@ -2,6 +2,7 @@
 // writing of the actions (chains for several actions of one event) and the /A and /AA
 // entries; and the document's own event list with the module hooks.
 #include "interactive/pdf_inter_priv.h"
+#include "interactive/pdf_field.h"
 
 #include <string.h>
 
@@ -180,6 +181,7 @@ void pdf_init_interactive(PDF *p)
     for (int &id : st->doc_ids)
         id = -1;
     st->border_width = 1.0;
+    st->acroform_id = -1;
     st->border_dash[0] = st->border_dash[1] = 3.0;
     *slot = st;
 }
@@ -199,6 +201,7 @@ void pdf_set_document_action(PDF *p, const char *optlist)
 void pdf_write_interactive(PDF *p)
 {
     pdf_interactive_state *st = pdf_inter_state(p);
+    st->acroform_id = pdf_write_acroform(p);
     if (st->doc_action == nullptr)
         return;
     pdf_parse_event_optlist(p, pdf_event_document, st->doc_ids, st->doc_action);
@@ -212,6 +215,8 @@ void pdf_interactive_catalog(PDF *p)
     pdf_interactive_state *st = pdf_inter_state(p);
     if (st->doc_action != nullptr)
         pdf_write_action_entries(p, pdf_event_document, st->doc_ids);
+    if (st->acroform_id != -1)
+        pdc_objref(p->out, "/AcroForm", st->acroform_id);
 }
 
 void pdf_cleanup_interactive(PDF *p)
@@ -224,6 +229,7 @@ void pdf_cleanup_interactive(PDF *p)
         return;
     pdc_core *pdc = p->pdc;
     pdf_cleanup_actions(p, st);
+    pdf_cleanup_formfields(p, st->form);
     for (int i = 0; i < st->nnamed; ++i)
     {
         pdc_free(pdc, st->named[i].name);

@@ -143,6 +143,8 @@ struct pdf_interactive_state
     double border_color[3];
     double border_dash[2];
     int doc_ids[PDF_MAX_EVENTS];  // written at the end
+    struct pdf_formstate *form;   // null before the first field
+    int acroform_id;              // the form dictionary, -1 none
 };
 static_assert(std::is_trivially_destructible_v<pdf_interactive_state>);
 

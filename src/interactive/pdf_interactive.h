@@ -32,6 +32,14 @@ int pdf__create_action(PDF *p, const char *type, const char *optlist);
 void pdf__create_annotation(PDF *p, double llx, double lly, double urx, double ury,
                             const char *type, const char *optlist);
 
+// Places a form field of `type` (or a group) named by `len` bytes of `name` (0: up to the
+// NUL) on the current page; the group call passes a zero rectangle and "group". Raise
+// 1100, 1110, 1117, 1400, 1414, 1439, 2100, 2822-2852, 3096, 3390, 12052 and the option
+// errors.
+void pdf__create_field(PDF *p, double llx, double lly, double urx, double ury, const char *name,
+                       int len, const char *type, const char *optlist);
+void pdf__create_fieldgroup(PDF *p, const char *name, int len, const char *optlist);
+
 // The legacy placing calls (page scope) and border settings (document and page scope).
 // Raise 1100 for an empty url or file name, 1110 for an unknown icon or style, 1107-1113
 // for border values out of range, and the errors of actions and annotations.

@@ -24,6 +24,27 @@ extern "C" void PDF_create_annotation(PDF *p, double llx, double lly, double urx
     pdf_exit_api(p, pdf_fn_PDF_create_annotation);
 }
 
+extern "C" void PDF_create_field(PDF *p, double llx, double lly, double urx, double ury,
+                                 const char *name, int len, const char *type, const char *optlist)
+{
+    if (!pdf_enter_api(p, pdf_fn_PDF_create_field,
+                       "(p_%p, %f, %f, %f, %f, \"%T\", /*c*/%d, \"%s\", \"%T\")\n",
+                       static_cast<void *>(p), llx, lly, urx, ury, name, len, len,
+                       type != nullptr ? type : "", optlist, 0))
+        return;
+    pdf__create_field(p, llx, lly, urx, ury, name, len, type, optlist);
+    pdf_exit_api(p, pdf_fn_PDF_create_field);
+}
+
+extern "C" void PDF_create_fieldgroup(PDF *p, const char *name, int len, const char *optlist)
+{
+    if (!pdf_enter_api(p, pdf_fn_PDF_create_fieldgroup, "(p_%p, \"%T\", /*c*/%d, \"%T\")\n",
+                       static_cast<void *>(p), name, len, len, optlist, 0))
+        return;
+    pdf__create_fieldgroup(p, name, len, optlist);
+    pdf_exit_api(p, pdf_fn_PDF_create_fieldgroup);
+}
+
 #define RECT_FMT "%f, %f, %f, %f"
 
 extern "C" void PDF_add_weblink(PDF *p, double llx, double lly, double urx, double ury, const char *url)
