@@ -9,6 +9,7 @@
 #include "image/pdf_image.h"
 #include "image/pdf_template.h"
 #include "layers/pdf_layer.h"
+#include "table/pdf_table.h"
 #include "textflow/pdf_textflow.h"
 
 #include "options/pdc_keyword.h"
@@ -63,8 +64,9 @@ int pdf_validate_handle(PDF *p, int handle, int type)
         return handle < pdf_get_layer_count(p) ? 0 : 1118;
     case pdc_pagehandle:
     case pdc_containerhandle:
-    case pdc_tablehandle:
         return 1118;
+    case pdc_tablehandle:
+        return pdf_is_valid_table_handle(p, handle) ? 0 : 1118;
     case pdc_templatehandle:
         return pdf_is_template(p, handle) ? 0 : 1118;
     case pdc_textflowhandle:

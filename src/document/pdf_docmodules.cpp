@@ -16,6 +16,7 @@
 #include "image/pdf_image.h"
 #include "layers/pdf_layer.h"
 #include "tagged/pdf_tagged.h"
+#include "table/pdf_table.h"
 #include "textflow/pdf_textflow.h"
 
 constexpr pdf_doc_module pdf_doc_modules[] = {
@@ -52,6 +53,7 @@ constexpr pdf_doc_module pdf_doc_modules[] = {
     {"textflows", nullptr, pdf_phase_none, nullptr, pdf_cat_none, nullptr, pdf_cleanup_textflows},
     {"layers", pdf_init_layers, pdf_phase_optcontent, pdf_write_layers, pdf_cat_tagging,
      pdf_write_ocproperties, pdf_cleanup_layers},
+    {"tables", nullptr, pdf_phase_none, nullptr, pdf_cat_none, nullptr, pdf_cleanup_tables},
     {nullptr, nullptr, pdf_phase_none, nullptr, pdf_cat_none, nullptr, nullptr},
 };
 

@@ -137,7 +137,7 @@ enum pdf_catalog_slot
 #define PDF_DOC_MODULES(X) /* X(name): one line per built module */                         \
     X(info) X(dparts) X(names) X(viewerprefs) X(outlines) X(opendest) X(search)            \
     X(extgstates) X(colorspaces) X(outputintents) X(metadata) X(tagged) X(structtree)      \
-    X(encoding) X(fonts) X(images) X(textflows) X(layers)
+    X(encoding) X(fonts) X(images) X(textflows) X(layers) X(tables)
 
 enum pdf_doc_module_id
 {
