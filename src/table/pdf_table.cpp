@@ -12,6 +12,7 @@
 #include "api/pdf_api.h"
 #include "api/pdf_errtab.h"
 #include "api/pdf_lib.h"
+#include "api/pdf_params.h"
 #include "api/pdf_strlist.h"
 #include "core/pdc_core.h"
 #include "core/pdc_geom.h"
@@ -55,6 +56,8 @@ struct tb_row
     double height;
     double top; // top edge of the last placement
     char *ret;  // owned return string, null none
+    int shown;  // number of the fit call that last placed the row
+    int first;  // cells starting in this row: rowcells[first .. next row's first - 1]
 };
 
 struct pdf_table
@@ -66,7 +69,9 @@ struct pdf_table
     tb_col *cols;
     tb_row *rows;
     tb_cell *cells;
+    int *rowcells; // cell indices ordered by first row, built by the layout
     int capcols, caprows, capcells;
+    int fitcount; // fit calls that placed rows
     // per call
     double boxllx, boxlly, boxurx, boxury;
     double horshrinklimit;
@@ -102,6 +107,7 @@ void release_table(void *context, void *item)
     for (int i = 0; i < t->nrows; ++i)
         pdc_free(pdc, t->rows[i].ret);
     pdc_free(pdc, t->cells);
+    pdc_free(pdc, t->rowcells);
     pdc_free(pdc, t->rows);
     pdc_free(pdc, t->cols);
     memset(t, 0, sizeof *t);
@@ -190,7 +196,7 @@ constexpr pdc_option_def add_cell_options[] = {
     {"fieldname", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"fitfield", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"tag", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 1.0, 2147483647.0, nullptr, 0},
-    {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdc_errpol_keylist, 0},
+    {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0},
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(add_cell_options));
 
@@ -229,7 +235,7 @@ constexpr pdc_option_def fit_table_options[] = {
     {"gstate", pdc_gstatehandle, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
     {"caption", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"tag", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 1.0, 2147483647.0, nullptr, 0},
-    {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdc_errpol_keylist, 0},
+    {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0},
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(fit_table_options));
 
@@ -593,6 +599,34 @@ void layout_table(PDF *p, pdf_table *t, double maxwidth)
     for (int i = 0; i < t->ncols; ++i)
         tw += t->cols[i].width;
     t->tablewidth = tw;
+
+    // cells by first row (a counting sort), so that each chunk visits only its own cells
+    pdc_free(pdc, t->rowcells);
+    t->rowcells = nullptr;
+    t->rowcells = static_cast<int *>(pdc_malloc(
+        pdc, pdc_mul_size(pdc, static_cast<size_t>(t->ncells), sizeof(int), "pdf_fit_table"),
+        "pdf_fit_table"));
+    for (int i = 0; i < t->nrows; ++i)
+        t->rows[i].first = 0;
+    for (int i = 0; i < t->ncells; ++i)
+        t->rows[t->cells[i].row - 1].first++;
+    int start = 0;
+    for (int i = 0; i < t->nrows; ++i)
+    {
+        int n = t->rows[i].first;
+        t->rows[i].first = start;
+        start += n;
+    }
+    for (int i = 0; i < t->ncells; ++i)
+    {
+        tb_row *r = &t->rows[t->cells[i].row - 1];
+        t->rowcells[r->first++] = i;
+    }
+    // each first now points past its row's cells: shift back
+    for (int i = t->nrows - 1; i > 0; --i)
+        t->rows[i].first = t->rows[i - 1].first;
+    if (t->nrows > 0)
+        t->rows[0].first = 0;
 }
 
 // Fits the table width into the box: shrinks all columns by one factor down to the limit.
@@ -635,21 +669,14 @@ double rows_height(const pdf_table *t, int a, int b)
 void draw_rows(PDF *p, pdf_table *t, const int *order, int n)
 {
     pdc_core *pdc = p->pdc;
-    // top of each table row in this instance, -1 not shown
-    double *top = static_cast<double *>(pdc_calloc_tmp(
-        pdc, pdc_mul_size(pdc, static_cast<size_t>(t->nrows) + 1, sizeof(double), "pdf_fit_table"),
-        "pdf_fit_table", nullptr, nullptr));
-    int *shown = static_cast<int *>(pdc_calloc_tmp(
-        pdc, pdc_mul_size(pdc, static_cast<size_t>(t->nrows) + 1, sizeof(int), "pdf_fit_table"),
-        "pdf_fit_table", nullptr, nullptr));
+    int stamp = ++t->fitcount;
     double y = t->ury;
     for (int k = 0; k < n; ++k)
     {
-        int r = order[k];
-        top[r] = y;
-        shown[r] = 1;
-        t->rows[r - 1].top = y;
-        y -= t->rows[r - 1].height;
+        tb_row *row = &t->rows[order[k] - 1];
+        row->top = y;
+        row->shown = stamp;
+        y -= row->height;
     }
     double x = t->llx;
     for (int i = 0; i < t->ncols; ++i)
@@ -659,29 +686,32 @@ void draw_rows(PDF *p, pdf_table *t, const int *order, int n)
     }
     if (t->blind)
         return;
-    for (int i = 0; i < t->ncells; ++i)
+    for (int k = 0; k < n; ++k)
     {
-        const tb_cell *c = &t->cells[i];
-        if (!shown[c->row])
-            continue;
-        double w = 0;
-        for (int k = c->col; k <= c->lastcol; ++k)
-            w += t->cols[k - 1].width;
-        // a spanning cell reaches down over the rows of its span shown right after it
-        double h = t->rows[c->row - 1].height;
-        for (int k = c->row + 1; k <= c->lastrow && shown[k]; ++k)
-            h += t->rows[k - 1].height;
-        if (c->textlen == 0)
-            continue;
-        double ml = cell_margin(c, 0, w, h), mb = cell_margin(c, 1, w, h);
-        double mr = cell_margin(c, 2, w, h), mt = cell_margin(c, 3, w, h);
-        double iw = w - ml - mr, ih = h - mb - mt;
-        if (iw <= 0 || ih <= 0)
-            continue;
-        // a table shrunk to its box fits its lines into their cells as well
-        const char *list = cell_textline_list(pdc, c, iw, ih, t->shrinkfactor < 1.0);
-        pdf__fit_textline(p, c->text, c->textlen, t->cols[c->col - 1].x + ml, top[c->row] - h + mb,
-                          list);
+        const tb_row *row = &t->rows[order[k] - 1];
+        int end = order[k] < t->nrows ? t->rows[order[k]].first : t->ncells;
+        for (int j = row->first; j < end; ++j)
+        {
+            const tb_cell *c = &t->cells[t->rowcells[j]];
+            if (c->textlen == 0)
+                continue;
+            double w = 0;
+            for (int m = c->col; m <= c->lastcol; ++m)
+                w += t->cols[m - 1].width;
+            // a spanning cell reaches down over the rows of its span placed right after it
+            double h = row->height;
+            for (int m = c->row + 1; m <= c->lastrow && t->rows[m - 1].shown == stamp; ++m)
+                h += t->rows[m - 1].height;
+            double ml = cell_margin(c, 0, w, h), mb = cell_margin(c, 1, w, h);
+            double mr = cell_margin(c, 2, w, h), mt = cell_margin(c, 3, w, h);
+            double iw = w - ml - mr, ih = h - mb - mt;
+            if (iw <= 0 || ih <= 0)
+                continue;
+            // a table shrunk to its box fits its lines into their cells as well
+            const char *list = cell_textline_list(pdc, c, iw, ih, t->shrinkfactor < 1.0);
+            pdf__fit_textline(p, c->text, c->textlen, t->cols[c->col - 1].x + ml,
+                              row->top - h + mb, list);
+        }
     }
 }
 
