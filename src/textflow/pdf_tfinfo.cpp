@@ -9,6 +9,7 @@
 #include "api/pdf_api.h"
 #include "api/pdf_lib.h"
 #include "api/pdf_strlist.h"
+#include "core/pdc_util.h"
 #include "document/pdf_document.h"
 #include "graphics/pdf_path.h"
 #include "options/pdc_convert.h"
@@ -146,11 +147,10 @@ double fittext_slot(PDF *p, const pdf_tf_fitstate *fs)
     if (n == 0)
         return pdf_insert_utilstring(p, "", 1);
     int size = 0;
+    // temporary memory: nothing is left to free when the store raises
     const char *u8 = pdc_utf16_to_utf8(p->pdc, reinterpret_cast<const char *>(t),
-                                       n * (int)sizeof(pdc_ushort), 0, &size);
-    int slot = pdf_insert_utilstring(p, u8, 1);
-    pdc_free(p->pdc, const_cast<char *>(u8));
-    return slot;
+                                       n * (int)sizeof(pdc_ushort), PDC_CONV_TMPALLOC, &size);
+    return pdf_insert_utilstring(p, u8, 1);
 }
 
 } // namespace

@@ -167,7 +167,9 @@ pdf_tf_richchunk *pdf_textflow_richtext(PDF *p, int handle, double firstlinedist
     int attr = fs->fits > 0 ? fs->next.attr
                : (tf->bps[0].attrs != nullptr && (tf->bps[0].reason & PDF_BP_NEWATTRS)) ? 0
                                                                                         : -1;
-    rt_list l = {nullptr, 0, 0};
+    // in temporary memory: the list survives a raise with what it holds
+    rt_list &l = *static_cast<rt_list *>(
+        pdc_calloc_tmp(pdc, sizeof(rt_list), "pdf_textflow_richtext", nullptr, nullptr));
     volatile int cleanup = 1;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {

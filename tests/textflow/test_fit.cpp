@@ -995,4 +995,42 @@ TEST_F(FitTest, Errors)
     }
 }
 
+TEST(FitSweep, FitWrapInfoVariablesRichTextAndShowBoxed)
+{
+    std::string path = vtest::TempPath("fit-sweep.pdf");
+    vtest::AllocationSweep(
+        path, 20000,
+        [&](PDF *p)
+        {
+            return VTEST_PDF_ERRNUM(
+                p,
+                [&]
+                {
+                    if (PDF_begin_document(p, path.c_str(), 0, "removefragments") != 1)
+                        return;
+                    PDF_begin_page_ext(p, 595, 842, "");
+                    int f = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+                    PDF_set_textflow_variable(p, "v", 0, "value", 0, "textflow={fontsize=14}");
+                    char o[128];
+                    snprintf(o, sizeof o, "font=%d fontsize=10 alignment=justify substitute", f);
+                    int h = PDF_create_textflow(
+                        p, "One $(v) two\tthree four five six seven eight nine ten eleven", 0,
+                        o);
+                    PDF_fit_textflow(p, h, 50, 700, 120, 760,
+                                     "wrap={boxes={{60 720 80 740}} polygons={{90 700 110 700 "
+                                     "100 720}}} showborder");
+                    PDF_get_string(p, (int)PDF_info_textflow(p, h, "fittext"), "");
+                    PDF_info_textflow(p, h, "boundingbox");
+                    int n = 0;
+                    pdf_tf_richchunk *rt = pdf_textflow_richtext(p, h, 0, 0, &n);
+                    pdf_free_textflow_richtext(p, rt, n);
+                    PDF_fit_textflow(p, h, 50, 500, 300, 600, "fitmethod=auto rotate=10");
+                    PDF_setfont(p, f, 10);
+                    PDF_show_boxed(p, "boxed text in two lines", 300, 300, 60, 30, "justify", "");
+                    PDF_end_page_ext(p, "");
+                    PDF_end_document(p, "");
+                }());
+        });
+}
+
 } // namespace
