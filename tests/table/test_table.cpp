@@ -80,10 +80,13 @@ struct TableTest : DocTest
             remove(path.c_str());
         DocTest::TearDown();
     }
-    int Cell(int tbl, int col, int row, const char *text, const std::string &opts = "")
+    // A plain buffer: a raise unwinds this frame without running destructors.
+    int Cell(int tbl, int col, int row, const char *text, const char *opts = "")
     {
-        std::string list = "fittextline={fontname=Helvetica encoding=winansi fontsize=10} " + opts;
-        return PDF_add_table_cell(p, tbl, col, row, text, 0, list.c_str());
+        char list[512];
+        snprintf(list, sizeof list, "fittextline={fontname=Helvetica encoding=winansi fontsize=10} %s",
+                 opts);
+        return PDF_add_table_cell(p, tbl, col, row, text, 0, list);
     }
 };
 
@@ -114,7 +117,7 @@ TEST_F(TableTest, ThreeColumnsReadBackInRowOrderWithFixedPercentAndAutoWidths)
                     opts += c.w1;
                 if (r == 0 && col == 1)
                     opts += c.w2;
-                t = Cell(t, col + 1, r + 1, rows[r][col], opts);
+                t = Cell(t, col + 1, r + 1, rows[r][col], opts.c_str());
                 ASSERT_GE(t, 0) << PDF_get_errmsg(p);
             }
         EXPECT_STREQ("_stop", PDF_fit_table(p, t, 50, 500, 545, 800, "showgrid"));
