@@ -72,6 +72,8 @@ struct pdf_table
     int *rowcells; // cell indices ordered by first row, built by the layout
     int capcols, caprows, capcells;
     int fitcount; // fit calls that placed rows
+    int unordered; // a cell was added above the first row of the cell before it
+    int maxrowspan;
     // per call
     double boxllx, boxlly, boxurx, boxury;
     double horshrinklimit;
@@ -380,7 +382,19 @@ int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *t
     pdc_push_errmsg(pdc, PDF_E_TABLE_CELL_COLUMN_ROW, span_text(pdc, column, lastcol),
                     span_text(pdc, row, lastrow), nullptr, nullptr);
 
-    for (int i = 0; i < t->ncells; ++i)
+    // cells added row by row are searched from the last one back only as far as a cell can
+    // reach down to this row, so filling a long table stays linear
+    int found = -1;
+    for (int i = t->ncells - 1; i >= 0 && found < 0; --i)
+    {
+        const tb_cell *o = &t->cells[i];
+        if (!t->unordered && o->row + t->maxrowspan - 1 < row)
+            break;
+        if (cells_meet(o, column, lastcol, row, lastrow))
+            found = i;
+    }
+    // the message names the first such cell in the order of adding
+    for (int i = 0; i <= found; ++i)
     {
         const tb_cell *o = &t->cells[i];
         if (cells_meet(o, column, lastcol, row, lastrow))
@@ -479,6 +493,10 @@ int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *t
         grow(pdc, &t->cols, &t->capcols, lastcol);
         grow(pdc, &t->rows, &t->caprows, lastrow);
         // committed: nothing below raises
+        if (t->ncells > 0 && row < t->cells[t->ncells - 1].row)
+            t->unordered = 1;
+        if (rowspan > t->maxrowspan)
+            t->maxrowspan = rowspan;
         t->cells[t->ncells++] = *c;
         if (t->ncols < lastcol)
             t->ncols = lastcol;

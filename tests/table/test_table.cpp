@@ -195,6 +195,20 @@ TEST_F(TableTest, OverlappingCellIsRefusedWithBothMessagesAndLeavesTableUnchange
                         },
                         &msg));
     EXPECT_EQ("Cell in column(s) 1 and row(s) 3: Overlaps cell in column(s) 1 and row(s) 1_3", msg);
+
+    // the search must also reach cells added after a lower row, and name the first one added
+    Begin("3");
+    path.clear();
+    int t3 = -1;
+    EXPECT_EQ(3400, Errnum(
+                        [&] {
+                            t3 = Cell(-1, 2, 5, "late");
+                            t3 = Cell(t3, 1, 2, "x", "rowspan=4");
+                            t3 = Cell(t3, 2, 1, "y");
+                            Cell(t3, 1, 1, "z", "colspan=2 rowspan=5");
+                        },
+                        &msg));
+    EXPECT_EQ("Cell in column(s) 1_2 and row(s) 1_5: Overlaps cell in column(s) 2 and row(s) 5", msg);
 }
 
 TEST_F(TableTest, RowsSplitOverBoxesWithRepeatedHeaderAndFooter)
