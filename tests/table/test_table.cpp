@@ -55,11 +55,13 @@ std::vector<std::string> Lines(const std::string &s)
 struct TableTest : DocTest
 {
     std::string path;
+    std::vector<std::string> written; // every file begun, removed when the test passes
 
     void Begin(const std::string &suffix = "")
     {
         const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
         path = Path("table_" + std::string(info->name()) + suffix + ".pdf");
+        written.push_back(path);
         ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
         PDF_begin_page_ext(p, 595, 842, "");
     }
@@ -76,8 +78,9 @@ struct TableTest : DocTest
     }
     void TearDown() override
     {
-        if (!path.empty() && !HasFailure())
-            remove(path.c_str());
+        if (!HasFailure())
+            for (const std::string &f : written)
+                remove(f.c_str());
         DocTest::TearDown();
     }
     // A plain buffer: a raise unwinds this frame without running destructors.
