@@ -483,6 +483,23 @@ double PDF_info_textflow(PDF *p, int textflow, const char *keyword);
 int PDF_set_textflow_variable(PDF *p, const char *name, int namelen, const char *text, int len,
                               const char *optlist);
 
+/* ---- tables ------------------------------------------------------------------------ */
+
+/* Adds a cell at column and row (1-based; at most 65535 with its spans) holding a text line
+ * (len 0: a C text); table -1 creates the table. Returns the table handle, or -1 under
+ * errorpolicy=return. Content other than text lines is not available in this build (1439). */
+int PDF_add_table_cell(PDF *p, int table, int column, int row, const char *text, int len,
+                       const char *optlist);
+/* Places the next rows of a table into the box (header and footer rows repeated) and returns
+ * "_stop", "_boxfull", "_error" or the return string of the row the chunk ended at; the text
+ * stays valid until the table is fitted again or deleted. */
+const char *PDF_fit_table(PDF *p, int table, double llx, double lly, double urx, double ury,
+                          const char *optlist);
+/* A value of the last PDF_fit_table call of the table ("tablewidth", "rowcount", ...). */
+double PDF_info_table(PDF *p, int table, const char *keyword);
+/* Frees a table; its handle may be given to the next table. */
+void PDF_delete_table(PDF *p, int table, const char *optlist);
+
 /* ---- colour ------------------------------------------------------------------------ */
 
 /* Sets the fill, stroke or both colours ("fill", "stroke", "fillstroke" or "both"). The

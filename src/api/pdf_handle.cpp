@@ -12,6 +12,7 @@
 #include "layers/pdf_attach.h"
 #include "layers/pdf_layer.h"
 #include "pdfimport/pdf_wex.h"
+#include "table/pdf_table.h"
 #include "textflow/pdf_textflow.h"
 
 #include "options/pdc_keyword.h"
@@ -67,8 +68,9 @@ int pdf_validate_handle(PDF *p, int handle, int type)
     case pdc_3ddatahandle:
     case pdc_3dviewhandle:
     case pdc_containerhandle:
-    case pdc_tablehandle:
         return 1118;
+    case pdc_tablehandle:
+        return pdf_is_valid_table_handle(p, handle) ? 0 : 1118;
     case pdc_templatehandle:
         return pdf_is_template(p, handle) ? 0 : 1118;
     case pdc_documenthandle:

@@ -19,6 +19,7 @@
 #include "layers/pdf_layer.h"
 #include "pdfimport/pdf_wex.h"
 #include "tagged/pdf_tagged.h"
+#include "table/pdf_table.h"
 #include "textflow/pdf_textflow.h"
 
 constexpr pdf_doc_module pdf_doc_modules[] = {
@@ -63,6 +64,7 @@ constexpr pdf_doc_module pdf_doc_modules[] = {
     {"wex", nullptr, pdf_phase_none, nullptr, pdf_cat_none, nullptr, pdf_wex_reset_copies},
     {"interactive", pdf_init_interactive, pdf_phase_form, pdf_write_interactive,
      pdf_cat_openaction, pdf_interactive_catalog, pdf_cleanup_interactive},
+    {"tables", nullptr, pdf_phase_none, nullptr, pdf_cat_none, nullptr, pdf_cleanup_tables},
     {nullptr, nullptr, pdf_phase_none, nullptr, pdf_cat_none, nullptr, nullptr},
 };
 

@@ -1,0 +1,1096 @@
+// Tables of text-line cells: the table store, adding cells, fitting chunks of rows into boxes,
+// information and deletion, and the API entries. Content kinds and fit options that are not
+// built yet are declared unsupported, so they are refused with 1439.
+#include "table/pdf_table.h"
+
+#include <math.h>
+#include <setjmp.h>
+#include <stdlib.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "api/pdf_api.h"
+#include "api/pdf_errtab.h"
+#include "api/pdf_lib.h"
+#include "api/pdf_params.h"
+#include "api/pdf_strlist.h"
+#include "core/pdc_core.h"
+#include "core/pdc_geom.h"
+#include "core/pdc_util.h"
+#include "core/pdc_vector.h"
+#include "document/pdf_document.h"
+#include "graphics/pdf_gstate.h"
+#include "options/pdc_convert.h"
+#include "options/pdc_keyword.h"
+#include "options/pdc_optlist.h"
+#include "text/pdf_textline.h"
+
+namespace
+{
+
+constexpr double TB_MAXLEN = 1e18;
+constexpr int TB_MAXTEXTLEN = 32763;
+constexpr double TB_PCTLIMIT = 0.999;
+
+struct tb_cell
+{
+    int col, row, lastcol, lastrow; // 1-based, inclusive
+    double margin[4];               // left, bottom, right, top
+    int pctmask;                    // bit i: margin[i] is a fraction of the cell size
+    char *text;                     // owned, null-terminated
+    int textlen;
+    char *fitlist; // owned fittextline list, null none
+};
+static_assert(std::is_trivially_destructible_v<tb_cell>);
+
+struct tb_col
+{
+    double given; // colwidth (a fraction when the unit is percent), 0 none
+    double width; // laid out
+    double x;     // left edge of the last placement
+};
+
+struct tb_row
+{
+    double given; // rowheight, 0 none
+    double height;
+    double top; // top edge of the last placement
+    char *ret;  // owned return string, null none
+    int shown;  // number of the fit call that last placed the row
+    int first;  // cells starting in this row: rowcells[first .. next row's first - 1]
+};
+
+struct pdf_table
+{
+    int handle;
+    int layoutdone;
+    int colunit, rowunit; // -1 open, 0 user units, 1 percent
+    int ncols, nrows, ncells;
+    tb_col *cols;
+    tb_row *rows;
+    tb_cell *cells;
+    int *rowcells; // cell indices ordered by first row, built by the layout
+    int capcols, caprows, capcells;
+    int fitcount; // fit calls that placed rows
+    int unordered; // a cell was added above the first row of the cell before it
+    int maxrowspan;
+    // per call
+    double boxllx, boxlly, boxurx, boxury;
+    double horshrinklimit;
+    int horshrinkpct;
+    int showgrid, showborder, blind, header, footer;
+    // results
+    double tablewidth, tableheight, shrinkfactor;
+    int firstbody, lastbody, nextrow, rowcount;
+    double llx, lly, urx, ury;
+    const char *result;
+};
+static_assert(std::is_trivially_destructible_v<pdf_table>);
+
+void init_table(void *item)
+{
+    pdf_table *t = static_cast<pdf_table *>(item);
+    memset(t, 0, sizeof *t);
+    t->handle = -1;
+    t->colunit = t->rowunit = -1;
+    t->shrinkfactor = 1.0;
+}
+
+void release_table(void *context, void *item)
+{
+    PDF *p = static_cast<PDF *>(context);
+    pdc_core *pdc = p->pdc;
+    pdf_table *t = static_cast<pdf_table *>(item);
+    for (int i = 0; i < t->ncells; ++i)
+    {
+        pdc_free(pdc, t->cells[i].text);
+        pdc_free(pdc, t->cells[i].fitlist);
+    }
+    for (int i = 0; i < t->nrows; ++i)
+        pdc_free(pdc, t->rows[i].ret);
+    pdc_free(pdc, t->cells);
+    pdc_free(pdc, t->rowcells);
+    pdc_free(pdc, t->rows);
+    pdc_free(pdc, t->cols);
+    memset(t, 0, sizeof *t);
+}
+
+constexpr pdc_ced table_ced = {sizeof(pdf_table), init_table, release_table, nullptr};
+
+pdc_hvtr *tables(PDF *p)
+{
+    return static_cast<pdc_hvtr *>(*pdf_doc_module_state(p, pdf_mod_tables));
+}
+
+int new_table(PDF *p)
+{
+    void **slot = pdf_doc_module_state(p, pdf_mod_tables);
+    if (*slot == nullptr)
+        *slot = pdc_hvtr_new(p->pdc, &table_ced, p, nullptr);
+    int h = pdc_hvtr_reclaim_item(static_cast<pdc_hvtr *>(*slot));
+    pdc_hvtr_at<pdf_table>(static_cast<pdc_hvtr *>(*slot), h)->handle = h;
+    return h;
+}
+
+pdf_table *get_table(PDF *p, int handle)
+{
+    pdf_check_handle(p, handle, pdc_tablehandle);
+    return pdc_hvtr_at<pdf_table>(tables(p), handle);
+}
+
+// Grows an array of records to hold `need`; raises 1000.
+template <typename T> void grow(pdc_core *pdc, T **arr, int *cap, int need)
+{
+    if (need <= *cap)
+        return;
+    int ncap = *cap < 8 ? 8 : *cap;
+    while (ncap < need)
+        ncap = ncap > PDF_TB_MAXGRID * 2 ? need : ncap * 2;
+    size_t bytes = pdc_mul_size(pdc, static_cast<size_t>(ncap), sizeof(T), "pdf_table");
+    T *n = static_cast<T *>(pdc_realloc(pdc, *arr, bytes, "pdf_table"));
+    memset(n + *cap, 0, (static_cast<size_t>(ncap) - static_cast<size_t>(*cap)) * sizeof(T));
+    *arr = n;
+    *cap = ncap;
+}
+
+constexpr pdc_option_def add_cell_options[] = {
+    {"colwidth", pdc_scalarlist, PDC_OPTF_PERCENT | PDC_OPTF_PERCENTRANGE, 1, 1, 1e-6, TB_MAXLEN,
+     nullptr, 0},
+    {"rowheight", pdc_scalarlist, PDC_OPTF_PERCENT | PDC_OPTF_PERCENTRANGE, 1, 1, 1e-6, TB_MAXLEN,
+     nullptr, 0},
+    {"colscalegroup", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 127.0, nullptr, 0},
+    {"rowscalegroup", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 127.0, nullptr, 0},
+    {"rowjoingroup", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 127.0, nullptr, 0},
+    {"minrowheight", pdc_scalarlist, PDC_OPTF_UNSUPPORTED | PDC_OPTF_PERCENT, 1, 1, 1e-6,
+     TB_MAXLEN, nullptr, 0},
+    {"avoidwordsplitting", pdc_booleanlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"checkwordsplitting", pdc_booleanlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"continuetextflow", pdc_booleanlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"repeatcontent", pdc_booleanlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"return", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},
+    {"colspan", pdc_integerlist, 0, 1, 1, 1.0, 65535.0, nullptr, 0},
+    {"rowspan", pdc_integerlist, 0, 1, 1, 1.0, 65535.0, nullptr, 0},
+    {"margin", pdc_scalarlist, PDC_OPTF_PERCENT | PDC_OPTF_PERCENTRANGE, 1, 1, 0.0, TB_MAXLEN,
+     nullptr, 0},
+    {"marginleft", pdc_scalarlist, PDC_OPTF_PERCENT | PDC_OPTF_PERCENTRANGE, 1, 1, 0.0, TB_MAXLEN,
+     nullptr, 0},
+    {"marginbottom", pdc_scalarlist, PDC_OPTF_PERCENT | PDC_OPTF_PERCENTRANGE, 1, 1, 0.0,
+     TB_MAXLEN, nullptr, 0},
+    {"marginright", pdc_scalarlist, PDC_OPTF_PERCENT | PDC_OPTF_PERCENTRANGE, 1, 1, 0.0,
+     TB_MAXLEN, nullptr, 0},
+    {"margintop", pdc_scalarlist, PDC_OPTF_PERCENT | PDC_OPTF_PERCENTRANGE, 1, 1, 0.0, TB_MAXLEN,
+     nullptr, 0},
+    {"matchbox", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"fittextline", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"textflow", pdc_textflowhandle, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"fittextflow", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"path", pdc_pathhandle, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"fitpath", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"image", pdc_imagehandle, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"fitimage", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"wexpage", pdc_pagehandle, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"fitwexpage", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"graphics", pdc_graphicshandle, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"fitgraphics", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"annotationtype", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"fitannotation", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"fieldtype", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"fieldname", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"fitfield", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"tag", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 1.0, 2147483647.0, nullptr, 0},
+    {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0},
+    PDC_OPT_TERMINATE};
+static_assert(pdc_check_option_table(add_cell_options));
+
+constexpr pdc_keyword_entry position_keylist[] = {{"left", 1000}, {"bottom", 2000},
+                                                  {"center", 50},  {"right", 1100},
+                                                  {"top", 2100},   {nullptr, 0}};
+constexpr pdc_keyword_entry fitmethod_keylist[] = {{"nofit", 0}, {"clip", 1}, {"auto", 5},
+                                                   {"slice", 2}, {"meet", 3}, {"entire", 4},
+                                                   {nullptr, 0}};
+constexpr pdc_keyword_entry sizedefault_keylist[] = {
+    {"auto", -1}, {"distribute", 0}, {"minimum", 1}, {nullptr, 0}};
+constexpr pdc_keyword_entry firstdraw_keylist[] = {{"horlines", 1}, {"vertlines", 2}, {nullptr, 0}};
+
+constexpr pdc_option_def fit_table_options[] = {
+    {"colwidthdefault", pdc_scalarlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, TB_MAXLEN,
+     sizedefault_keylist, 0},
+    {"rowheightdefault", pdc_scalarlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, TB_MAXLEN,
+     sizedefault_keylist, 0},
+    {"firstdraw", pdc_keywordlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, firstdraw_keylist, 0},
+    {"position", pdc_scalarlist, PDC_OPTF_UNSUPPORTED, 1, 2, -TB_MAXLEN, TB_MAXLEN,
+     position_keylist, 0},
+    {"fitmethod", pdc_keywordlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, fitmethod_keylist, 0},
+    {"horshrinklimit", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1, 1e-6, TB_MAXLEN, nullptr, 0},
+    {"vertshrinklimit", pdc_scalarlist, PDC_OPTF_UNSUPPORTED | PDC_OPTF_PERCENT, 1, 1, 1e-6,
+     TB_MAXLEN, nullptr, 0},
+    {"blind", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"debugshow", pdc_booleanlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"showborder", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"showcells", pdc_booleanlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"showgrid", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"rewind", pdc_integerlist, PDC_OPTF_UNSUPPORTED, 1, 1, -1.0, 1.0, nullptr, 0},
+    {"header", pdc_integerlist, 0, 1, 1, 0.0, 65535.0, nullptr, 0},
+    {"footer", pdc_integerlist, 0, 1, 1, 0.0, 65535.0, nullptr, 0},
+    {"stroke", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 65535, 0.0, 2147483647.0, nullptr, 0},
+    {"fill", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 65535, 0.0, 2147483647.0, nullptr, 0},
+    {"gstate", pdc_gstatehandle, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"caption", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"tag", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 1.0, 2147483647.0, nullptr, 0},
+    {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0},
+    PDC_OPT_TERMINATE};
+static_assert(pdc_check_option_table(fit_table_options));
+
+constexpr pdc_option_def delete_table_options[] = {
+    {"keephandles", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0}, PDC_OPT_TERMINATE};
+static_assert(pdc_check_option_table(delete_table_options));
+
+// "%d" for one column or row, "%d_%d" for a span; into a temporary text.
+const char *span_text(pdc_core *pdc, int first, int last)
+{
+    char buf[32];
+    if (first == last)
+        snprintf(buf, sizeof buf, "%d", first);
+    else
+        snprintf(buf, sizeof buf, "%d_%d", first, last);
+    return pdc_strdup_tmp(pdc, buf);
+}
+
+// The text-line list a cell is measured and placed with: the defaults, then the cell's own.
+char *cell_textline_list(pdc_core *pdc, const tb_cell *c, double boxw, double boxh,
+                         bool autofit = false)
+{
+    const char *own = c->fitlist != nullptr ? c->fitlist : "";
+    size_t n = strlen(own) + 128;
+    char *list = static_cast<char *>(pdc_malloc_tmp(pdc, n, "pdf_fit_table", nullptr, nullptr));
+    if (boxw > 0 || boxh > 0)
+        snprintf(list, n, "fitmethod=%s position=center %s boxsize={%.4f %.4f}",
+                 autofit ? "auto" : "nofit", own, boxw, boxh);
+    else
+        snprintf(list, n, "fitmethod=nofit position=center %s", own);
+    return list;
+}
+
+double cell_margin(const tb_cell *c, int side, double outerw, double outerh)
+{
+    double m = c->margin[side];
+    if (c->pctmask & (1 << side))
+        m *= (side == 0 || side == 2) ? outerw : outerh;
+    return m;
+}
+
+// Stores one margin option; percentages above the limit raise 3405 or 3406.
+void set_margin(PDF *p, tb_cell *c, pdc_option_result *res, const char *name, int side)
+{
+    double v = 0;
+    if (pdc_get_optvalues(name, res, &v, nullptr) == 0)
+        return;
+    int pct = pdc_is_lastopt_percent(res, 0);
+    int sides = side < 0 ? 15 : 1 << side;
+    for (int s = 0; s < 4; ++s)
+    {
+        if (!(sides & (1 << s)))
+            continue;
+        c->margin[s] = v;
+        if (pct)
+            c->pctmask |= 1 << s;
+        else
+            c->pctmask &= ~(1 << s);
+    }
+    if (pct && v > TB_PCTLIMIT)
+    {
+        int err = (side < 0 || side == 0 || side == 2) ? PDF_E_TABLE_SUM_LEFT_RIGHT
+                                                       : PDF_E_TABLE_SUM_BOTTOM_TOP;
+        pdc_error(p->pdc, err, nullptr, nullptr, nullptr, nullptr);
+    }
+}
+
+// Whether the rectangle of cell c intersects columns c1..c2 and rows r1..r2.
+bool cells_meet(const tb_cell *c, int c1, int c2, int r1, int r2)
+{
+    return c->col <= c2 && c->row <= r2 && c->lastcol >= c1 && c->lastrow >= r1;
+}
+
+} // namespace
+
+int pdf_is_valid_table_handle(PDF *p, int handle)
+{
+    if (p->document == nullptr || handle < 0)
+        return 0;
+    pdc_hvtr *v = tables(p);
+    return v != nullptr && pdc_hvtr_check_item(v, handle);
+}
+
+void pdf_cleanup_tables(PDF *p)
+{
+    void **slot = pdf_doc_module_state(p, pdf_mod_tables);
+    pdc_hvtr *v = static_cast<pdc_hvtr *>(*slot);
+    *slot = nullptr;
+    pdc_hvtr_delete(v);
+}
+
+int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *textarg,
+                        int lenarg, const char *optlist)
+{
+    pdc_core *pdc = p->pdc;
+    volatile int table = tablearg;
+    const char *text = textarg;
+    volatile int len = lenarg;
+    if (table != -1)
+        pdf_check_handle(p, table, pdc_tablehandle);
+    if (column < 1 || column > PDF_TB_MAXGRID)
+    {
+        pdc_error(pdc, 1106, "column", pdc_errprintf(pdc, "%d", column), nullptr, nullptr);
+        return -1;
+    }
+    if (row < 1 || row > PDF_TB_MAXGRID)
+    {
+        pdc_error(pdc, 1106, "row", pdc_errprintf(pdc, "%d", row), nullptr, nullptr);
+        return -1;
+    }
+    if (text == nullptr)
+        len = 0;
+    else
+        len = pdc_check_text_length(pdc, &text, lenarg, TB_MAXTEXTLEN);
+    pdc_option_result *res = pdc_parse_optionlist(pdc, optlist, add_cell_options, pdc_true);
+
+    int colspan = 1, rowspan = 1;
+    pdc_get_optvalues("colspan", res, &colspan, nullptr);
+    pdc_get_optvalues("rowspan", res, &rowspan, nullptr);
+    // a cell reaching past the grid limit would make every later layout step allocate for it
+    if (column + colspan - 1 > PDF_TB_MAXGRID)
+    {
+        pdc_error(pdc, 1106, "colspan", pdc_errprintf(pdc, "%d", colspan), nullptr, nullptr);
+        return -1;
+    }
+    if (row + rowspan - 1 > PDF_TB_MAXGRID)
+    {
+        pdc_error(pdc, 1106, "rowspan", pdc_errprintf(pdc, "%d", rowspan), nullptr, nullptr);
+        return -1;
+    }
+
+    if (table == -1)
+        table = new_table(p);
+    pdf_table *t = get_table(p, table);
+    if (t->layoutdone)
+    {
+        pdc_error(pdc, PDF_E_TABLE_NO_MORE_CELLS, nullptr, nullptr, nullptr, nullptr);
+        return -1;
+    }
+    int policy = pdf_get_errorpolicy(p, res, 1);
+    int lastcol = column + colspan - 1, lastrow = row + rowspan - 1;
+    pdc_push_errmsg(pdc, PDF_E_TABLE_CELL_COLUMN_ROW, span_text(pdc, column, lastcol),
+                    span_text(pdc, row, lastrow), nullptr, nullptr);
+
+    // cells added row by row are searched from the last one back only as far as a cell can
+    // reach down to this row, so filling a long table stays linear
+    int found = -1;
+    for (int i = t->ncells - 1; i >= 0 && found < 0; --i)
+    {
+        const tb_cell *o = &t->cells[i];
+        if (!t->unordered && o->row + t->maxrowspan - 1 < row)
+            break;
+        if (cells_meet(o, column, lastcol, row, lastrow))
+            found = i;
+    }
+    // the message names the first such cell in the order of adding
+    for (int i = 0; i <= found; ++i)
+    {
+        const tb_cell *o = &t->cells[i];
+        if (cells_meet(o, column, lastcol, row, lastrow))
+        {
+            pdc_set_errmsg(pdc, PDF_E_TABLE_OVERLAPS_CELL_COLUMN, span_text(pdc, o->col, o->lastcol),
+                           span_text(pdc, o->row, o->lastrow), nullptr, nullptr);
+            if (policy)
+            {
+                pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+                return -1;
+            }
+            pdc_pop_errmsg(pdc);
+            return -1;
+        }
+    }
+
+    char *ret = nullptr;
+    if (pdc_get_optvalues("return", res, nullptr, nullptr))
+    {
+        ret = static_cast<char *>(pdc_save_lastopt(res, PDC_SAVE_STRINGCOPY));
+        if (ret[0] == '_')
+        {
+            const char *shown = pdc_errprintf(pdc, "%.*s", 256, ret);
+            pdc_free(pdc, ret);
+            pdc_error(pdc, PDF_E_TABLE_RETURN_STRING_NOT_START, shown, nullptr, nullptr, nullptr);
+            return -1;
+        }
+    }
+
+    // everything that can fail is checked before the table changes, so a failure under the
+    // error policy return leaves it as it was
+    tb_cell *volatile cell = static_cast<tb_cell *>(
+        pdc_calloc_tmp(pdc, sizeof(tb_cell), "pdf__add_table_cell", nullptr, nullptr));
+    char *volatile retv = ret;
+    volatile int ok = 0;
+    volatile int ncols_before = t->ncols, nrows_before = t->nrows;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        tb_cell *c = cell;
+        c->col = column;
+        c->row = row;
+        c->lastcol = lastcol;
+        c->lastrow = lastrow;
+        set_margin(p, c, res, "margin", -1);
+        set_margin(p, c, res, "marginleft", 0);
+        set_margin(p, c, res, "marginbottom", 1);
+        set_margin(p, c, res, "marginright", 2);
+        set_margin(p, c, res, "margintop", 3);
+        if ((c->pctmask & 5) == 5 && c->margin[0] + c->margin[2] > TB_PCTLIMIT)
+            pdc_error(pdc, PDF_E_TABLE_SUM_LEFT_RIGHT, nullptr, nullptr, nullptr, nullptr);
+        if ((c->pctmask & 10) == 10 && c->margin[1] + c->margin[3] > TB_PCTLIMIT)
+            pdc_error(pdc, PDF_E_TABLE_SUM_BOTTOM_TOP, nullptr, nullptr, nullptr, nullptr);
+
+        double cw = 0, rh = 0;
+        int cwpct = -1, rhpct = -1;
+        if (pdc_get_optvalues("colwidth", res, &cw, nullptr))
+        {
+            cwpct = pdc_is_lastopt_percent(res, 0);
+            if (cwpct && t->colunit == 0)
+                pdc_error(pdc, PDF_E_TABLE_COLUMN_WIDTH_DEFINED_USER, nullptr, nullptr, nullptr,
+                          nullptr);
+            if (!cwpct && t->colunit == 1)
+                pdc_error(pdc, PDF_E_TABLE_COLUMN_WIDTH_DEFINED_PERCENTAGE, nullptr, nullptr,
+                          nullptr, nullptr);
+        }
+        if (pdc_get_optvalues("rowheight", res, &rh, nullptr))
+        {
+            rhpct = pdc_is_lastopt_percent(res, 0);
+            if (rhpct && t->rowunit == 0)
+                pdc_error(pdc, PDF_E_TABLE_ROW_HEIGHT_DEFINED_USER, nullptr, nullptr, nullptr,
+                          nullptr);
+            if (!rhpct && t->rowunit == 1)
+                pdc_error(pdc, PDF_E_TABLE_ROW_HEIGHT_DEFINED_PERCENTAGE, nullptr, nullptr,
+                          nullptr, nullptr);
+        }
+        if (rhpct == 1)
+        {
+            // rows sized as parts of the table height need the vertical layout not built yet
+            pdc_error(pdc, 1439, "rowheight", nullptr, nullptr, nullptr);
+        }
+
+        if (len > 0)
+        {
+            if (pdc_get_optvalues("fittextline", res, nullptr, nullptr))
+                c->fitlist = static_cast<char *>(pdc_save_lastopt(res, PDC_SAVE_STRINGCOPY));
+            // measuring checks the list and that it names a font and a size
+            pdf__info_textline(p, text, len, "width", cell_textline_list(pdc, c, 0, 0));
+            c->text = static_cast<char *>(pdc_malloc(pdc, static_cast<size_t>(len) + 1,
+                                                     "pdf__add_table_cell"));
+            memcpy(c->text, text, static_cast<size_t>(len));
+            c->text[len] = 0;
+            c->textlen = len;
+        }
+
+        grow(pdc, &t->cells, &t->capcells, t->ncells + 1);
+        grow(pdc, &t->cols, &t->capcols, lastcol);
+        grow(pdc, &t->rows, &t->caprows, lastrow);
+        // committed: nothing below raises
+        if (t->ncells > 0 && row < t->cells[t->ncells - 1].row)
+            t->unordered = 1;
+        if (rowspan > t->maxrowspan)
+            t->maxrowspan = rowspan;
+        t->cells[t->ncells++] = *c;
+        if (t->ncols < lastcol)
+            t->ncols = lastcol;
+        if (t->nrows < lastrow)
+            t->nrows = lastrow;
+        if (cwpct >= 0)
+        {
+            t->cols[column - 1].given = cw;
+            t->colunit = cwpct;
+        }
+        if (rhpct >= 0)
+        {
+            t->rows[row - 1].given = rh;
+            t->rowunit = rhpct;
+        }
+        if (retv != nullptr)
+        {
+            pdc_free(pdc, t->rows[row - 1].ret);
+            t->rows[row - 1].ret = retv;
+        }
+        ok = 1;
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        tb_cell *c = cell;
+        pdc_free(pdc, c->text);
+        pdc_free(pdc, c->fitlist);
+        pdc_free(pdc, retv);
+        (void) ncols_before;
+        (void) nrows_before;
+        // a table this call created and that holds no cell goes again
+        if (t->ncells == 0)
+            pdc_hvtr_release_item(tables(p), table);
+        if (policy)
+        {
+            pdc_rethrow(pdc);
+            return -1;
+        }
+        pdc_pop_errmsg(pdc);
+        return -1;
+    }
+    pdc_pop_errmsg(pdc);
+    return ok ? table : -1;
+}
+
+namespace
+{
+
+// Natural widths and heights of columns and rows from the cells that span one of them.
+void layout_table(PDF *p, pdf_table *t, double maxwidth)
+{
+    pdc_core *pdc = p->pdc;
+    for (int i = 0; i < t->ncols; ++i)
+        t->cols[i].width =
+            t->colunit == 1 ? t->cols[i].given * maxwidth : t->cols[i].given;
+    for (int i = 0; i < t->nrows; ++i)
+        t->rows[i].height = t->rows[i].given;
+
+    for (int i = 0; i < t->ncells; ++i)
+    {
+        const tb_cell *c = &t->cells[i];
+        if (c->textlen == 0)
+            continue;
+        const char *list = cell_textline_list(pdc, c, 0, 0);
+        double w = pdf__info_textline(p, c->text, c->textlen, "width", list);
+        double h = pdf__info_textline(p, c->text, c->textlen, "height", list);
+        if (c->col == c->lastcol && t->cols[c->col - 1].given == 0)
+        {
+            double need = w;
+            // a percentage margin is a part of the outer width: solve for it
+            double fl = (c->pctmask & 1) ? c->margin[0] : 0, fr = (c->pctmask & 4) ? c->margin[2] : 0;
+            double al = (c->pctmask & 1) ? 0 : c->margin[0], ar = (c->pctmask & 4) ? 0 : c->margin[2];
+            need = (w + al + ar) / (1.0 - fl - fr);
+            if (need > t->cols[c->col - 1].width)
+                t->cols[c->col - 1].width = need;
+        }
+        if (c->row == c->lastrow && t->rows[c->row - 1].given == 0)
+        {
+            double fb = (c->pctmask & 2) ? c->margin[1] : 0, ft = (c->pctmask & 8) ? c->margin[3] : 0;
+            double ab = (c->pctmask & 2) ? 0 : c->margin[1], at = (c->pctmask & 8) ? 0 : c->margin[3];
+            double need = (h + ab + at) / (1.0 - fb - ft);
+            if (need > t->rows[c->row - 1].height)
+                t->rows[c->row - 1].height = need;
+        }
+    }
+    // spanning cells widen their columns evenly by what they lack
+    for (int i = 0; i < t->ncells; ++i)
+    {
+        const tb_cell *c = &t->cells[i];
+        if (c->textlen == 0 || c->col == c->lastcol)
+            continue;
+        const char *list = cell_textline_list(pdc, c, 0, 0);
+        double w = pdf__info_textline(p, c->text, c->textlen, "width", list) +
+                   ((c->pctmask & 1) ? 0 : c->margin[0]) + ((c->pctmask & 4) ? 0 : c->margin[2]);
+        double have = 0;
+        for (int k = c->col; k <= c->lastcol; ++k)
+            have += t->cols[k - 1].width;
+        if (w > have)
+            for (int k = c->col; k <= c->lastcol; ++k)
+                t->cols[k - 1].width += (w - have) / (c->lastcol - c->col + 1);
+    }
+    for (int i = 0; i < t->ncells; ++i)
+    {
+        const tb_cell *c = &t->cells[i];
+        if (c->textlen == 0 || c->row == c->lastrow)
+            continue;
+        const char *list = cell_textline_list(pdc, c, 0, 0);
+        double h = pdf__info_textline(p, c->text, c->textlen, "height", list) +
+                   ((c->pctmask & 2) ? 0 : c->margin[1]) + ((c->pctmask & 8) ? 0 : c->margin[3]);
+        double have = 0;
+        for (int k = c->row; k <= c->lastrow; ++k)
+            have += t->rows[k - 1].height;
+        if (h > have)
+            for (int k = c->row; k <= c->lastrow; ++k)
+                t->rows[k - 1].height += (h - have) / (c->lastrow - c->row + 1);
+    }
+    double tw = 0;
+    for (int i = 0; i < t->ncols; ++i)
+        tw += t->cols[i].width;
+    t->tablewidth = tw;
+
+    // cells by first row (a counting sort), so that each chunk visits only its own cells
+    pdc_free(pdc, t->rowcells);
+    t->rowcells = nullptr;
+    t->rowcells = static_cast<int *>(pdc_malloc(
+        pdc, pdc_mul_size(pdc, static_cast<size_t>(t->ncells), sizeof(int), "pdf_fit_table"),
+        "pdf_fit_table"));
+    for (int i = 0; i < t->nrows; ++i)
+        t->rows[i].first = 0;
+    for (int i = 0; i < t->ncells; ++i)
+        t->rows[t->cells[i].row - 1].first++;
+    int start = 0;
+    for (int i = 0; i < t->nrows; ++i)
+    {
+        int n = t->rows[i].first;
+        t->rows[i].first = start;
+        start += n;
+    }
+    for (int i = 0; i < t->ncells; ++i)
+    {
+        tb_row *r = &t->rows[t->cells[i].row - 1];
+        t->rowcells[r->first++] = i;
+    }
+    // each first now points past its row's cells: shift back
+    for (int i = t->nrows - 1; i > 0; --i)
+        t->rows[i].first = t->rows[i - 1].first;
+    if (t->nrows > 0)
+        t->rows[0].first = 0;
+}
+
+// Fits the table width into the box: shrinks all columns by one factor down to the limit.
+void shrink_table(PDF *p, pdf_table *t, double maxwidth)
+{
+    double tw = 0;
+    for (int i = 0; i < t->ncols; ++i)
+        tw += t->cols[i].width;
+    t->tablewidth = tw;
+    t->shrinkfactor = 1.0;
+    if (tw <= maxwidth + 1e-9)
+        return;
+    double factor = maxwidth / tw;
+    double limit = t->horshrinkpct ? t->horshrinklimit : 0;
+    bool toowide = t->horshrinkpct ? factor < limit : tw - maxwidth > t->horshrinklimit;
+    if (toowide)
+    {
+        pdc_core *pdc = p->pdc;
+        pdc_error(pdc, PDF_E_TABLE_CALCULATED_WIDTH_TOO, pdc_errprintf(pdc, "%g", tw),
+                  pdc_errprintf(pdc, "%g", maxwidth),
+                  pdc_errprintf(pdc, "%d%%", static_cast<int>(floor(factor * 100 + 0.5))), nullptr);
+        return;
+    }
+    for (int i = 0; i < t->ncols; ++i)
+        t->cols[i].width *= factor;
+    t->shrinkfactor = factor;
+    t->tablewidth = maxwidth;
+}
+
+// The height of rows a..b (1-based, inclusive); 0 for an empty range.
+double rows_height(const pdf_table *t, int a, int b)
+{
+    double h = 0;
+    for (int r = a; r <= b; ++r)
+        h += t->rows[r - 1].height;
+    return h;
+}
+
+// Draws the cells of the rows of one instance: rows in the order given by `order`.
+void draw_rows(PDF *p, pdf_table *t, const int *order, int n)
+{
+    pdc_core *pdc = p->pdc;
+    int stamp = ++t->fitcount;
+    double y = t->ury;
+    for (int k = 0; k < n; ++k)
+    {
+        tb_row *row = &t->rows[order[k] - 1];
+        row->top = y;
+        row->shown = stamp;
+        y -= row->height;
+    }
+    double x = t->llx;
+    for (int i = 0; i < t->ncols; ++i)
+    {
+        t->cols[i].x = x;
+        x += t->cols[i].width;
+    }
+    if (t->blind)
+        return;
+    for (int k = 0; k < n; ++k)
+    {
+        const tb_row *row = &t->rows[order[k] - 1];
+        int end = order[k] < t->nrows ? t->rows[order[k]].first : t->ncells;
+        for (int j = row->first; j < end; ++j)
+        {
+            const tb_cell *c = &t->cells[t->rowcells[j]];
+            if (c->textlen == 0)
+                continue;
+            double w = 0;
+            for (int m = c->col; m <= c->lastcol; ++m)
+                w += t->cols[m - 1].width;
+            // a spanning cell reaches down over the rows of its span placed right after it
+            double h = row->height;
+            for (int m = c->row + 1; m <= c->lastrow && t->rows[m - 1].shown == stamp; ++m)
+                h += t->rows[m - 1].height;
+            double ml = cell_margin(c, 0, w, h), mb = cell_margin(c, 1, w, h);
+            double mr = cell_margin(c, 2, w, h), mt = cell_margin(c, 3, w, h);
+            double iw = w - ml - mr, ih = h - mb - mt;
+            if (iw <= 0 || ih <= 0)
+                continue;
+            // a table shrunk to its box fits its lines into their cells as well
+            const char *list = cell_textline_list(pdc, c, iw, ih, t->shrinkfactor < 1.0);
+            pdf__fit_textline(p, c->text, c->textlen, t->cols[c->col - 1].x + ml,
+                              row->top - h + mb, list);
+        }
+    }
+}
+
+// Strokes the edges of the columns and rows of the instance in one path.
+void draw_grid(PDF *p, pdf_table *t, const int *order, int n)
+{
+    double ys = t->ury;
+    pdf__save(p);
+    for (int k = 0; k <= n; ++k)
+    {
+        pdf__moveto(p, t->llx, ys);
+        pdf__lineto(p, t->urx, ys);
+        if (k < n)
+            ys -= t->rows[order[k] - 1].height;
+    }
+    double x = t->llx;
+    for (int i = 0; i <= t->ncols; ++i)
+    {
+        pdf__moveto(p, x, t->ury);
+        pdf__lineto(p, x, t->lly);
+        if (i < t->ncols)
+            x += t->cols[i].width;
+    }
+    pdf__stroke(p);
+    pdf__restore(p);
+}
+
+} // namespace
+
+const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx, double ury,
+                           const char *optlist)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_check_handle(p, table, pdc_tablehandle);
+    pdc_check_number(pdc, "llx", llx);
+    pdc_check_number(pdc, "lly", lly);
+    pdc_check_number(pdc, "urx", urx);
+    pdc_check_number(pdc, "ury", ury);
+    pdc_option_result *res = pdc_parse_optionlist(pdc, optlist, fit_table_options, pdc_true);
+    int policy = pdf_get_errorpolicy(p, res, 1);
+    pdf_table *t = get_table(p, table);
+
+    pdc_rectangle box = {llx, lly, urx, ury};
+    pdc_check_fitbox(&box, 1.0);
+    t->boxllx = box.llx;
+    t->boxlly = box.lly;
+    t->boxurx = box.urx;
+    t->boxury = box.ury;
+    double maxw = box.urx - box.llx, maxh = fabs(box.ury - box.lly);
+
+    t->horshrinklimit = 0.5;
+    t->horshrinkpct = 1;
+    t->showgrid = t->showborder = t->blind = t->header = t->footer = 0;
+    double hsl = 0;
+    if (pdc_get_optvalues("horshrinklimit", res, &hsl, nullptr))
+    {
+        t->horshrinklimit = hsl;
+        t->horshrinkpct = pdc_is_lastopt_percent(res, 0);
+    }
+    pdc_get_optvalues("showgrid", res, &t->showgrid, nullptr);
+    pdc_get_optvalues("showborder", res, &t->showborder, nullptr);
+    pdc_get_optvalues("blind", res, &t->blind, nullptr);
+    pdc_get_optvalues("header", res, &t->header, nullptr);
+    pdc_get_optvalues("footer", res, &t->footer, nullptr);
+
+    if (t->nextrow > t->nrows)
+    {
+        t->result = "_stop";
+        return t->result;
+    }
+
+    volatile int saved = 0;
+    const char *volatile result = "_error";
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        if (t->header >= t->nrows)
+            pdc_error(pdc, PDF_E_TABLE_NUMBER_HEADER_ROWS, pdc_errprintf(pdc, "%d", t->nrows),
+                      nullptr, nullptr, nullptr);
+        if (t->footer >= t->nrows)
+            pdc_error(pdc, PDF_E_TABLE_NUMBER_FOOTER_ROWS, pdc_errprintf(pdc, "%d", t->nrows),
+                      nullptr, nullptr, nullptr);
+        if (t->header + t->footer >= t->nrows)
+            pdc_error(pdc, PDF_E_TABLE_NO_FREE_ROW, nullptr, nullptr, nullptr, nullptr);
+        if (t->nextrow == 0)
+        {
+            if (t->colunit < 0)
+                t->colunit = 0;
+            if (t->rowunit < 0)
+                t->rowunit = 0;
+            layout_table(p, t, maxw);
+            t->layoutdone = 1;
+            t->nextrow = 1;
+        }
+        shrink_table(p, t, maxw);
+
+        int first = t->nextrow > t->header ? t->nextrow : t->header + 1;
+        int lastbodymax = t->nrows - t->footer;
+        double fixed = rows_height(t, 1, t->header) + rows_height(t, lastbodymax + 1, t->nrows);
+        double avail = maxh - fixed;
+        int last = first - 1;
+        double used = 0;
+        while (last < lastbodymax)
+        {
+            double h = t->rows[last].height;
+            if (used + h > avail + 1e-9)
+                break;
+            used += h;
+            ++last;
+            if (t->rows[last - 1].ret != nullptr)
+                break;
+        }
+        if (last < first)
+        {
+            // no body row fits this box: report the box as full rather than loop
+            pdc_error(pdc, PDF_E_TABLE_CALCULATED_HEIGHT_TOO,
+                      pdc_errprintf(pdc, "%g", fixed + t->rows[first - 1].height),
+                      pdc_errprintf(pdc, "%g", maxh), "100%", nullptr);
+        }
+        int n = t->header + (last - first + 1) + t->footer;
+        int *order = static_cast<int *>(pdc_malloc_tmp(
+            pdc, pdc_mul_size(pdc, static_cast<size_t>(n), sizeof(int), "pdf_fit_table"),
+            "pdf_fit_table", nullptr, nullptr));
+        int k = 0;
+        for (int r = 1; r <= t->header; ++r)
+            order[k++] = r;
+        for (int r = first; r <= last; ++r)
+            order[k++] = r;
+        for (int r = lastbodymax + 1; r <= t->nrows; ++r)
+            order[k++] = r;
+        t->firstbody = first;
+        t->lastbody = last;
+        t->rowcount = n;
+        t->tableheight = fixed + used;
+        t->llx = box.llx;
+        t->urx = box.llx + t->tablewidth;
+        t->ury = box.ury;
+        t->lly = box.ury - t->tableheight;
+        if (!t->blind)
+        {
+            saved = 1;
+            pdf__save(p);
+        }
+        draw_rows(p, t, order, n);
+        if (!t->blind)
+        {
+            if (t->showgrid)
+                draw_grid(p, t, order, n);
+            if (t->showborder)
+            {
+                pdf__rect(p, box.llx, box.lly, maxw, maxh);
+                pdf__stroke(p);
+            }
+            pdf__restore(p);
+            saved = 0;
+        }
+        if (t->rows[last - 1].ret != nullptr)
+            result = t->rows[last - 1].ret;
+        else
+            result = last < lastbodymax ? "_boxfull" : "_stop";
+        t->nextrow = last + 1;
+        if (last >= lastbodymax)
+            t->nextrow = t->nrows + 1;
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        if (policy)
+        {
+            pdc_rethrow(pdc);
+            return "_error";
+        }
+        if (saved)
+            pdf__restore(p);
+        result = "_error";
+    }
+    t->result = result;
+    return t->result;
+}
+
+namespace
+{
+enum tb_info
+{
+    tbi_tablewidth,
+    tbi_tableheight,
+    tbi_firstbodyrow,
+    tbi_lastbodyrow,
+    tbi_rowcount,
+    tbi_rowsplit,
+    tbi_horboxgap,
+    tbi_vertboxgap,
+    tbi_xvertline,
+    tbi_yhorline,
+    tbi_returnreason,
+    tbi_horshrinking,
+    tbi_vertshrinking,
+    tbi_objectwidth,
+    tbi_objectheight,
+    tbi_fitscalex,
+    tbi_fitscaley,
+    tbi_width,
+    tbi_height,
+    tbi_x1, tbi_y1, tbi_x2, tbi_y2, tbi_x3, tbi_y3, tbi_x4, tbi_y4,
+    tbi_boundingbox
+};
+constexpr pdc_keyword_entry info_keylist[] = {
+    {"tablewidth", tbi_tablewidth}, {"tableheight", tbi_tableheight},
+    {"firstbodyrow", tbi_firstbodyrow}, {"lastbodyrow", tbi_lastbodyrow},
+    {"rowcount", tbi_rowcount}, {"rowsplit", tbi_rowsplit}, {"horboxgap", tbi_horboxgap},
+    {"vertboxgap", tbi_vertboxgap}, {"xvertline", tbi_xvertline}, {"yhorline", tbi_yhorline},
+    {"returnreason", tbi_returnreason}, {"horshrinking", tbi_horshrinking},
+    {"vertshrinking", tbi_vertshrinking}, {"objectwidth", tbi_objectwidth},
+    {"objectheight", tbi_objectheight}, {"fitscalex", tbi_fitscalex},
+    {"fitscaley", tbi_fitscaley}, {"width", tbi_width}, {"height", tbi_height},
+    {"x1", tbi_x1}, {"y1", tbi_y1}, {"x2", tbi_x2}, {"y2", tbi_y2}, {"x3", tbi_x3},
+    {"y3", tbi_y3}, {"x4", tbi_x4}, {"y4", tbi_y4}, {"boundingbox", tbi_boundingbox},
+    {nullptr, 0}};
+} // namespace
+
+double pdf__info_table(PDF *p, int table, const char *keyword)
+{
+    pdc_core *pdc = p->pdc;
+    if (keyword == nullptr || keyword[0] == 0)
+    {
+        pdc_error(pdc, 1100, "keyword", nullptr, nullptr, nullptr);
+        return -1;
+    }
+    pdf_table *t = get_table(p, table);
+    if (!t->layoutdone)
+    {
+        pdc_error(pdc, PDF_E_TABLE_INFO_NOT_AVAILABLE, nullptr, nullptr, nullptr, nullptr);
+        return -1;
+    }
+    // a trailing number belongs to xvertline and yhorline
+    char word[32];
+    size_t n = strlen(keyword), k = n;
+    while (k > 0 && keyword[k - 1] >= '0' && keyword[k - 1] <= '9')
+        --k;
+    int num = -1;
+    if (k < n && k < sizeof word && n - k < 7)
+    {
+        memcpy(word, keyword, k);
+        word[k] = 0;
+        num = atoi(keyword + k);
+    }
+    int code = num >= 0 ? pdc_get_keycode_ci(word, info_keylist) : -1;
+    if (code != tbi_xvertline && code != tbi_yhorline)
+    {
+        code = pdc_get_keycode_ci(keyword, info_keylist);
+        num = -1;
+    }
+    if (code < 0 || ((code == tbi_xvertline || code == tbi_yhorline) && num < 0))
+    {
+        pdc_error(pdc, 1414, "keyword", keyword, nullptr, nullptr);
+        return -1;
+    }
+    switch (code)
+    {
+    case tbi_tablewidth:
+    case tbi_objectwidth:
+    case tbi_width:
+        return t->tablewidth;
+    case tbi_tableheight:
+    case tbi_objectheight:
+    case tbi_height:
+        return t->tableheight;
+    case tbi_firstbodyrow:
+        return t->firstbody;
+    case tbi_lastbodyrow:
+        return t->lastbody;
+    case tbi_rowcount:
+        return t->rowcount;
+    case tbi_rowsplit:
+        return 0;
+    case tbi_horboxgap:
+        return t->boxurx - t->boxllx - t->tablewidth;
+    case tbi_vertboxgap:
+        return fabs(t->boxury - t->boxlly) - t->tableheight;
+    case tbi_xvertline:
+        if (num > t->ncols)
+            break;
+        return num == t->ncols ? t->urx : t->cols[num].x;
+    case tbi_yhorline:
+        if (num > t->nrows)
+            break;
+        return num < t->lastbody ? t->rows[num].top : t->lly;
+    case tbi_returnreason:
+        return pdf_insert_utilstring(p, t->result != nullptr ? t->result : "", 1);
+    case tbi_horshrinking:
+        return t->shrinkfactor * 100 > 100 ? 100 : t->shrinkfactor * 100;
+    case tbi_vertshrinking:
+        return 100;
+    case tbi_fitscalex:
+    case tbi_fitscaley:
+        return 1;
+    case tbi_x1:
+    case tbi_x4:
+        return t->llx;
+    case tbi_x2:
+    case tbi_x3:
+        return t->urx;
+    case tbi_y1:
+    case tbi_y2:
+        return t->lly;
+    case tbi_y3:
+    case tbi_y4:
+        return t->ury;
+    case tbi_boundingbox:
+        pdc_error(pdc, 1439, "boundingbox", nullptr, nullptr, nullptr);
+        return -1;
+    default:
+        break;
+    }
+    pdc_error(pdc, 1414, "keyword", keyword, nullptr, nullptr);
+    return -1;
+}
+
+void pdf__delete_table(PDF *p, int table, const char *optlist)
+{
+    pdf_check_handle(p, table, pdc_tablehandle);
+    pdc_parse_optionlist(p->pdc, optlist, delete_table_options, pdc_true);
+    // text-line cells own no handles of other objects, so keephandles changes nothing yet
+    pdc_hvtr_release_item(tables(p), table);
+}
+
+// ---- API entries ---------------------------------------------------------------------------
+
+extern "C" int PDF_add_table_cell(PDF *p, int table, int column, int row, const char *text,
+                                  int len, const char *optlist)
+{
+    if (!pdf_enter_api(p, pdf_fn_PDF_add_table_cell, "(p_%p, %d, %d, %d, \"%T\", /*c*/%d, \"%T\")\n",
+                       static_cast<void *>(p), table, column, row, text, len, len, optlist, 0))
+        return pdf_refused_int(p, pdf_fn_PDF_add_table_cell);
+    int h = table == -1 ? -1 : pdf_handle_arg(p, table);
+    int handle = pdf__add_table_cell(p, h, column, row, text, len, optlist);
+    return pdf_exit_int_api(p, pdf_fn_PDF_add_table_cell, handle);
+}
+
+extern "C" const char *PDF_fit_table(PDF *p, int table, double llx, double lly, double urx,
+                                     double ury, const char *optlist)
+{
+    if (!pdf_enter_api(p, pdf_fn_PDF_fit_table, "(p_%p, %d, %f, %f, %f, %f, \"%T\")\n",
+                       static_cast<void *>(p), table, llx, lly, urx, ury, optlist, 0))
+        return "";
+    const char *r = pdf__fit_table(p, pdf_handle_arg(p, table), llx, lly, urx, ury, optlist);
+    return pdf_exit_string_api(p, pdf_fn_PDF_fit_table, r);
+}
+
+extern "C" double PDF_info_table(PDF *p, int table, const char *keyword)
+{
+    if (!pdf_enter_api(p, pdf_fn_PDF_info_table, "(p_%p, %d, \"%s\")\n", static_cast<void *>(p),
+                       table, keyword))
+        return pdf_refused_double(pdf_fn_PDF_info_table);
+    double v = pdf__info_table(p, pdf_handle_arg(p, table), keyword);
+    return pdf_exit_double_api(p, pdf_fn_PDF_info_table, v);
+}
+
+extern "C" void PDF_delete_table(PDF *p, int table, const char *optlist)
+{
+    if (!pdf_enter_api(p, pdf_fn_PDF_delete_table, "(p_%p, %d, \"%T\")\n", static_cast<void *>(p),
+                       table, optlist, 0))
+        return;
+    pdf__delete_table(p, pdf_handle_arg(p, table), optlist);
+    pdf_exit_api(p, pdf_fn_PDF_delete_table);
+}
