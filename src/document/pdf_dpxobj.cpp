@@ -72,6 +72,26 @@ pdf_dp_xobjext_info *pdf_dp_new_xobjext_info(PDF *p)
     return rec;
 }
 
+// Stores the parsed values into `rec`; frees `environment` (converted text) in any case.
+static void store_options(PDF *p, pdf_dp_xobjext_info *rec, int scope, char *environment,
+                          const char *xid)
+{
+    pdc_core *pdc = p->pdc;
+    char *volatile env = environment;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        char *copy = xid != nullptr ? pdc_strdup2(pdc, xid, strlen(xid)) : nullptr;
+        pdc_free(pdc, rec->xid);
+        rec->xid = copy;
+        // encapsulated content does not depend on the page's transparency
+        pdc_vt_xobj_properties_set(p->out, rec->vtprops, scope, env,
+                                   !pdf_get_usestransparency(p));
+    }
+    pdc_free(pdc, env);
+    if (pdc_catch_intern(pdc))
+        pdc_rethrow(pdc);
+}
+
 void pdf_dp_parse_xobject_options(PDF *p, const char *pdfvt, int enc, int codepage, int loaded,
                                   pdf_dp_xobjext_info *rec)
 {
@@ -119,19 +139,7 @@ void pdf_dp_parse_xobject_options(PDF *p, const char *pdfvt, int enc, int codepa
     }
     if (rec == nullptr)
         return;
-    char *volatile env = environment;
-    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
-    {
-        char *copy = xid != nullptr ? pdc_strdup2(pdc, xid, strlen(xid)) : nullptr;
-        pdc_free(pdc, rec->xid);
-        rec->xid = copy;
-        // encapsulated content does not depend on the page's transparency
-        pdc_vt_xobj_properties_set(p->out, rec->vtprops, scope, env,
-                                   !pdf_get_usestransparency(p));
-    }
-    pdc_free(pdc, env);
-    if (pdc_catch_intern(pdc))
-        pdc_rethrow(pdc);
+    store_options(p, rec, scope, environment, xid);
 }
 
 void pdf_dp_xobjext_clear(pdf_dp_xobjext_info *rec)

@@ -103,6 +103,46 @@ static void write_postscript(PDF *p, int objid, pdc_file *fp)
 #undef UNSUP
 
 
+// The PDF/VT record, the OPI lists and the metadata packet of a new template: false with the
+// error recorded when a list or the packet fails; a raise releases the template's record.
+static bool template_records(PDF *p, int handle, const char *pdfvt, int vtenc, int vtcodepage,
+                             const char *const opi[2], pdc_option_result *metadata, int policy)
+{
+    pdc_core *pdc = p->pdc;
+    volatile bool ok = true;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        pdf_image *img = pdf_image_at(p, handle);
+        if (pdfvt != nullptr || p->pdfvt != 0)
+        {
+            img->vtinfo = pdf_dp_new_xobjext_info(p);
+            pdf_dp_parse_xobject_options(p, pdfvt, vtenc, vtcodepage, 0, img->vtinfo);
+            // the content is not known when the dictionary is written: an identifier only
+            // when the client gives one
+            pdf_dp_xobjext_clear(img->vtinfo);
+        }
+        for (int v = 0; v < 2; ++v)
+            if (opi[v] != nullptr)
+                (v == 0 ? img->opi13 : img->opi20) = pdc_strdup(pdc, opi[v]);
+        img->errorpolicy = policy;
+        ok = pdf_parse_opi_optlist(p, img) != 0;
+        if (ok && metadata != nullptr)
+        {
+            img->xmp = pdf_process_metadata_option(p, metadata, policy != 0, PDC_XMP_TEMPLATE);
+            ok = img->xmp != nullptr;
+            if (ok)
+                pdc_logg_cond(pdc, 1, trc_image, "\tXMP packet successfully created\n");
+        }
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdf_release_image(p, handle);
+        pdc_rethrow(pdc);
+        return false;
+    }
+    return ok;
+}
+
 int pdf__begin_template_ext(PDF *p, double width, double height, const char *optlist)
 {
     pdc_core *pdc = p->pdc;
@@ -202,55 +242,17 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
     img->fmt.tmpl.box = box;
     img->fmt.tmpl.matrix = m;
     img->fmt.tmpl.tgroup = tgroup;
-    if (pdfvt != nullptr || p->pdfvt != 0)
-    {
-        if (setjmp(pdc_jbuf(pdc, 0)) == 0)
-        {
-            img->vtinfo = pdf_dp_new_xobjext_info(p);
-            pdf_dp_parse_xobject_options(p, pdfvt, vtenc, vtcodepage, 0, img->vtinfo);
-            // the content is not known when the dictionary is written: an identifier only
-            // when the client gives one
-            pdf_dp_xobjext_clear(img->vtinfo);
-        }
-        if (pdc_catch_intern(pdc))
-        {
-            pdf_release_image(p, handle);
-            pdc_rethrow(pdc);
-            return -1;
-        }
-    }
     int mdobj = -1;
+    if (!template_records(p, handle, pdfvt, vtenc, vtcodepage, opi, metadata, policy))
+    {
+        pdf_release_image(p, handle);
+        if (policy != 0)
+            pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+        return -1;
+    }
+    img = pdf_image_at(p, handle);
     if (opi[0] != nullptr || opi[1] != nullptr || metadata != nullptr)
     {
-        bool ok = true;
-        if (setjmp(pdc_jbuf(pdc, 0)) == 0)
-        {
-            for (int v = 0; v < 2; ++v)
-                if (opi[v] != nullptr)
-                    (v == 0 ? img->opi13 : img->opi20) = pdc_strdup(pdc, opi[v]);
-            img->errorpolicy = policy;
-            ok = pdf_parse_opi_optlist(p, img) != 0;
-            if (ok && metadata != nullptr)
-            {
-                img->xmp = pdf_process_metadata_option(p, metadata, policy != 0, PDC_XMP_TEMPLATE);
-                ok = img->xmp != nullptr;
-                if (ok)
-                    pdc_logg_cond(pdc, 1, trc_image, "\tXMP packet successfully created\n");
-            }
-        }
-        if (pdc_catch_intern(pdc))
-        {
-            pdf_release_image(p, handle);
-            pdc_rethrow(pdc);
-            return -1;
-        }
-        if (!ok)
-        {
-            pdf_release_image(p, handle);
-            if (policy != 0)
-                pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
-            return -1;
-        }
         // the objects the dictionary refers to come first, outside any content
         int open = pdf_get_state(p) == pdf_state_page && pdf_page_content_started(p);
         if (open)

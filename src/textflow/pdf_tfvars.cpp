@@ -367,7 +367,8 @@ int pdf__set_textflow_variable(PDF *p, const char *name, const char *text, int l
                                const char *optlist)
 {
     pdc_core *pdc = p->pdc;
-    int policy = pdf_get_errorpolicy(p, nullptr, 1);
+    // set inside the try level and read after a raise
+    volatile int policy = pdf_get_errorpolicy(p, nullptr, 1);
     volatile int result = -1;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {

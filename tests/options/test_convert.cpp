@@ -660,7 +660,7 @@ TEST_F(Convert, FailedAllocationWhileHandlingAnErrorUnwinds)
     ASSERT_TRUE(pdc_catch_extern(pdc));
     ASSERT_TRUE(pdc_in_error(pdc));
     const char text[] = "caf\xc3\xa9";
-    bool unwound = false;
+    volatile bool unwound = false;
     env.fail_at = env.calls; // the next allocation fails
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
