@@ -9,6 +9,7 @@
 #include "font/pdf_font.h"
 #include "options/pdc_optlist.h"
 #include "output/pdc_output.h"
+#include "textflow/pdf_textflow.h"
 
 namespace
 {
@@ -21,10 +22,9 @@ constexpr pdc_keyword_entry textalign_keylist[] = {
     {nullptr, 0}};
 constexpr pdc_keyword_entry quadding_keylist[] = {{"left", 0}, {"center", 1}, {"right", 2}, {nullptr, 0}};
 
-// The rich text of annotations comes from textflows, whose export this build lacks.
+// The rich text of annotations comes from the text of a textflow not yet placed.
 constexpr pdc_option_def richtext_options[] = {
-    {"textflow", pdc_textflowhandle, PDC_OPTF_REQUIRED | PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0,
-     nullptr, 0},
+    {"textflow", pdc_textflowhandle, PDC_OPTF_REQUIRED, 1, 1, 0.0, 0.0, nullptr, 0},
     {"userunit", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, userunit_keylist, 0},
     {"verticalalign", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, vertalign_keylist, 0},
     {"firstlinedist", pdc_scalarlist, 0, 1, 1, 0.0, 1e18, nullptr, 0},
@@ -275,12 +275,92 @@ char *pdf_create_richtext(PDF *p, pdf_richtext *rt)
     return pdc_strdup(pdc, b.data);
 }
 
+// Textflow alignment codes (left 1, center 2, right 3, justify 4, auto 5) as CSS codes.
+static int css_alignment(int a)
+{
+    return a == 5 ? 4 : a;
+}
+
+// The chunks of a textflow's export as chunks of the writer; their texts become big-endian
+// UTF-16 in temporary memory.
+static void take_chunks(PDF *p, pdf_richtext *rt, const pdf_tf_richchunk *in, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const pdf_tf_richchunk *c = &in[i];
+        pdf_textchunk *tc = pdf_new_textchunk(p, rt);
+        tc->spanchange = c->changelevel;
+        tc->newpara = c->nextparagraph;
+        tc->linebreak = c->newline;
+        tc->tab = c->tab;
+        tc->textindent = c->parindent;
+        tc->leftmargin = c->leftindent;
+        tc->rightmargin = c->rightindent;
+        tc->spacebefore = c->spacebefore == PDF_RT_UNSET ? 0 : c->spacebefore;
+        tc->spaceafter = c->spaceafter == PDF_RT_UNSET ? 0 : c->spaceafter;
+        tc->lineheight = c->leading;
+        tc->textalign = c->alignment > 0 ? css_alignment(c->alignment) : 0;
+        tc->font = rt->ignorefontname ? -1 : c->font;
+        tc->fontsize = rt->ignorefontsize ? PDF_RT_UNSET : c->fontsize;
+        tc->voffset = c->textrise;
+        tc->color = c->fillcolor;
+        tc->underline = c->underline;
+        tc->strikeout = c->strikeout;
+        tc->tabcount = c->rulercount < 32 ? c->rulercount : 32;
+        for (int k = 0; k < tc->tabcount; ++k)
+        {
+            tc->tabpos[k] = c->ruler[k];
+            tc->tabalign[k] = c->tabalignment[k];
+        }
+        int units = c->textlen / 2;
+        char *be = static_cast<char *>(pdc_malloc_tmp(
+            p->pdc, (size_t)(units > 0 ? units : 1) * 2, "pdf_create_annot_richtext", nullptr,
+            nullptr));
+        for (int k = 0; k < units; ++k)
+        {
+            be[2 * k] = (char)(c->text[k] >> 8);
+            be[2 * k + 1] = (char)(c->text[k] & 0xFF);
+        }
+        tc->text = be;
+        tc->textlen = 2 * units;
+        tc->unitsize = 2;
+    }
+}
+
 char *pdf_create_annot_richtext(PDF *p, const pdf_annot *, const char *optlist)
 {
-    // the option "textflow" is required and refused in this build: the parse raises 1439
-    pdc_parse_optionlist(p->pdc, optlist, richtext_options, pdc_true);
-    pdc_error(p->pdc, 1428, "textflow", nullptr, nullptr, nullptr);
-    return nullptr;
+    pdc_core *pdc = p->pdc;
+    pdc_option_result *r = pdc_parse_optionlist(pdc, optlist, richtext_options, pdc_true);
+    pdf_richtext *rt = pdf_new_richtext(p);
+    int tf = -1, iv = 0;
+    pdc_get_optvalues("textflow", r, &tf, nullptr);
+    if (pdc_get_optvalues("userunit", r, &iv, nullptr))
+        rt->userunit = iv;
+    if (pdc_get_optvalues("verticalalign", r, &iv, nullptr))
+        rt->vertalign = iv;
+    pdc_get_optvalues("firstlinedist", r, &rt->firstlinedist, nullptr);
+    pdc_get_optvalues("lastlinedist", r, &rt->lastlinedist, nullptr);
+    pdc_get_optvalues("ignorefontname", r, &rt->ignorefontname, nullptr);
+    pdc_get_optvalues("ignorefontsize", r, &rt->ignorefontsize, nullptr);
+    int n = 0;
+    pdc_try_room(pdc);
+    pdf_tf_richchunk *volatile chunks = pdf_textflow_richtext(
+        p, tf, rt->firstlinedist == -1e18 ? 0 : rt->firstlinedist,
+        rt->lastlinedist == -1e18 ? 0 : rt->lastlinedist, &n);
+    volatile int count = n;
+    char *volatile xml = nullptr;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        take_chunks(p, rt, chunks, count);
+        xml = pdf_create_richtext(p, rt);
+    }
+    pdf_free_textflow_richtext(p, chunks, count);
+    if (pdc_catch_intern(pdc))
+    {
+        pdc_rethrow(pdc);
+        return nullptr;
+    }
+    return xml;
 }
 
 void pdf_write_default_style(PDF *p, const pdf_annot *a)

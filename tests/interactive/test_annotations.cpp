@@ -150,6 +150,51 @@ TEST_F(AnnotTest, FreeTextCarriesItsDefaultAppearanceAndStyle)
     EXPECT_NE(std::string::npos, a.find("/Q 1"));
 }
 
+// The rich text of an annotation is the text of a textflow not yet placed: the /RC string
+// holds its paragraphs and spans as XHTML that xmllint reads.
+TEST_F(AnnotTest, RichTextComesFromATextflow)
+{
+    Begin("richtext.pdf");
+    Page();
+    int tf = PDF_create_textflow(p, "Plain <underline=true>marked<underline=false> & more\nSecond",
+                                 0, "fontname=Helvetica encoding=winansi fontsize=10");
+    ASSERT_GE(tf, 0) << PDF_get_errmsg(p);
+    std::string opts = "contents={Hi} createrichtext={textflow=" + std::to_string(tf) + "}";
+    PDF_create_annotation(p, 10, 10, 200, 60, "Text", opts.c_str());
+    EndPage();
+    PDF_end_document(p, "");
+    QdfDoc d(path);
+    std::string a = Annots(d)[0];
+    size_t at = a.find("/RC ");
+    ASSERT_NE(std::string::npos, at) << a;
+    std::string json = vtest::ToolOutput("qpdf --json", path);
+    size_t rc = json.find("\"/RC\": \"");
+    ASSERT_NE(std::string::npos, rc) << json.substr(0, 400);
+    size_t s0 = rc + 8, e = json.find("\",\n", s0);
+    std::string xml = json.substr(s0, e - s0);
+    // JSON escapes of the XHTML text
+    std::string plain;
+    for (size_t i = 0; i < xml.size(); ++i)
+    {
+        if (xml[i] == '\\' && i + 1 < xml.size())
+        {
+            ++i;
+            plain += xml[i] == 'n' ? '\n' : xml[i];
+        }
+        else
+            plain += xml[i];
+    }
+    if (plain.compare(0, 2, "u:") == 0)
+        plain = plain.substr(2);
+    EXPECT_NE(std::string::npos, plain.find(">Plain ")) << plain;
+    EXPECT_NE(std::string::npos, plain.find("text-decoration:underline")) << plain;
+    EXPECT_NE(std::string::npos, plain.find("&#x0026; more")) << plain;
+    EXPECT_NE(std::string::npos, plain.find("Second")) << plain;
+    std::string file = vtest::WriteTemp("rc-textflow.xml", plain.data(), plain.size());
+    std::string out;
+    EXPECT_EQ(0, vtest::RunCommand("xmllint --noout " + vtest::ShellQuote(file), &out)) << out << plain;
+}
+
 TEST_F(AnnotTest, RefusalsNameTheirReason)
 {
     const vtest::InterErrorCase cases[] = {
@@ -185,8 +230,6 @@ TEST_F(AnnotTest, RefusalsNameTheirReason)
         {"an unknown stamp icon", "", "Stamp", "iconname=Secret", 1414, "Option 'iconname' has bad keyword 'Secret'"},
         {"movies are not built", "", "Movie", "", 1439, nullptr},
         {"3D is not built", "", "3D", "", 1439, nullptr},
-        {"rich text from textflows is not built", "", "Text", "createrichtext={textflow=0}", 1439,
-         "Option 'textflow' not supported in this configuration"},
         {"matchbox replicas are not built", "", "Link", "usematchbox={m}", 1439,
          "Option 'usematchbox' not supported in this configuration"},
         {"annotation open event at PDF 1.4", "compatibility=1.4", "Link", "action={open=0}", 1432, nullptr},
