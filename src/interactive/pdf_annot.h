@@ -124,5 +124,8 @@ void pdf_write_annot_da(PDF *p, const pdf_annot *a);
 char *pdf_create_annot_richtext(PDF *p, const pdf_annot *a, const char *optlist);
 // /DS of a FreeText annotation. Raises the output's errors.
 void pdf_write_default_style(PDF *p, const pdf_annot *a);
+// The same from its parts, for rich-text fields.
+void pdf_write_default_style_of(PDF *p, int fontslot, double fontsize, int alignment,
+                                const pdf_coloropt *fill);
 
 #endif

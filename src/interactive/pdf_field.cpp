@@ -3,6 +3,7 @@
 #include "interactive/pdf_field.h"
 #include "interactive/pdf_annot.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include "api/pdf_errtab.h"
@@ -11,6 +12,8 @@
 #include "document/pdf_document.h"
 #include "document/pdf_navtext.h"
 #include "font/pdf_font.h"
+#include "fontfile/fnt_font.h"
+#include "options/pdc_encoding.h"
 #include "options/pdc_optlist.h"
 #include "output/pdc_output.h"
 #include "tagged/pdf_tagged.h"
@@ -93,7 +96,7 @@ constexpr pdc_option_def create_field_options[] = {
     {"multiselect", pdc_booleanlist, PDC_OPTF_PDF14, 1, 1, 0.0, 0.0, nullptr, 0},
     {"commitonselect", pdc_booleanlist, PDC_OPTF_PDF15, 1, 1, 0.0, 0.0, nullptr, 0},
     {"multiline", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"richtext", pdc_booleanlist, UNSUP, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"richtext", pdc_booleanlist, PDC_OPTF_PDF15, 1, 1, 0.0, 0.0, nullptr, 0},
     {"scrollable", pdc_booleanlist, PDC_OPTF_PDF14, 1, 1, 0.0, 0.0, nullptr, 0},
     {"spellcheck", pdc_booleanlist, PDC_OPTF_PDF14, 1, 1, 0.0, 0.0, nullptr, 0},
     {"fileselect", pdc_booleanlist, PDC_OPTF_PDF14, 1, 1, 0.0, 0.0, nullptr, 0},
@@ -160,6 +163,7 @@ constexpr option_mask option_masks[] = {
     {"fileselect", fld_textfield},
     {"password", fld_textfield},
     {"comb", fld_textfield},
+    {"richtext", fld_textfield},
     {"spellcheck", fld_combobox | fld_textfield},
     {"toggle", fld_radiobutton},
     {"maxchar", fld_textfield},
@@ -513,6 +517,23 @@ void prepare_font(PDF *p, pdf_formstate *fs, pdf_field *f, const char *typeword)
     pdf_font *font = pdf_get_font(p, f->font);
     if ((f->type & buttons) && strcmp(font->ft.name != nullptr ? font->ft.name : "", "ZapfDingbats") != 0)
         pdc_warning(p->pdc, PDF_E_FIELD_OPTION_TYPE_NOT, "font", typeword, nullptr, nullptr);
+    // a viewer writes a field's text in codes of the font: glyph ids of a CID font and the
+    // codes of a TrueType font's own table become a font of its name for field text
+    const char *encoding = nullptr;
+    if (font->ft.enc == pdc_glyphid && font->ft.m.type == fnt_CIDFontType2)
+        encoding = "winansi";
+    else if (font->ft.enc == pdc_builtin && font->ft.m.type == fnt_TrueType)
+        encoding = "builtin";
+    if (encoding != nullptr && !font->opt.fieldfont)
+    {
+        char opts[64];
+        snprintf(opts, sizeof opts, "fieldfont %sembedding nosubsetting errorpolicy=exception",
+                 font->opt.embedding ? "" : "no");
+        char name[256];
+        snprintf(name, sizeof name, "%s", font->apiname != nullptr ? font->apiname : "");
+        f->font = pdf__load_font(p, name, encoding, opts);
+        font = pdf_get_font(p, f->font);
+    }
     font->usage |= PDF_FONT_FIELD;
     pdf_mark_font_used(p, f->font);
     for (int i = 0; i < fs->nfonts; ++i)
@@ -620,7 +641,8 @@ void take_options(field_ctx &c, pdf_formstate *fs, pdf_fieldnode *node, pdf_fiel
         {"unisonselect", &f->unisonselect}, {"multiselect", &f->multiselect},
         {"commitonselect", &f->commitonselect}, {"multiline", &f->multiline},
         {"scrollable", &f->scrollable}, {"spellcheck", &f->spellcheck}, {"fileselect", &f->fileselect},
-        {"password", &f->password},     {"toggle", &f->toggle},       {"comb", &f->comb}};
+        {"password", &f->password},     {"toggle", &f->toggle},       {"comb", &f->comb},
+        {"richtext", &f->richtext}};
     for (const auto &b : booleans)
         take(c, b.name, b.flag, nullptr);
     take(c, "maxchar", &f->maxchar, nullptr);
@@ -637,6 +659,12 @@ void take_options(field_ctx &c, pdf_formstate *fs, pdf_fieldnode *node, pdf_fiel
     take_color(c, "strokecolor", &f->strokecolor);
     if (take(c, "fontsize", d, nullptr))
         f->fontsize = c.usercoords ? pdc_transform_scalar(pdf_current_ctm(p), d[0]) : d[0];
+    // a rich-text style names its size
+    if (f->richtext && f->fontsize == 0)
+    {
+        pdc_error(pdc, PDF_E_FIELD_FONTSIZE_0_NOT, nullptr, nullptr, nullptr, nullptr);
+        return;
+    }
     take(c, "charspacing", &f->charspacing, nullptr);
     take(c, "alignment", &f->alignment, nullptr);
     take(c, "topindex", &f->topindex, nullptr);

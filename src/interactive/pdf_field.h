@@ -48,7 +48,8 @@ struct pdf_field
     int orientate;
     int display;
     int readonly, required, exportable, locked, editable, sorted, unisonselect, multiselect,
-        commitonselect, multiline, scrollable, spellcheck, fileselect, password, comb, toggle;
+        commitonselect, multiline, scrollable, spellcheck, fileselect, password, comb, toggle,
+        richtext;
     pdf_coloropt fillcolor;
     pdf_coloropt strokecolor;
     int font;

@@ -104,6 +104,8 @@ int field_flags(const pdf_field *f)
             ff |= 8388608;
         if (f->comb)
             ff |= 16777216;
+        if (f->richtext)
+            ff |= 33554432;
         break;
     default:
         break;
@@ -437,6 +439,8 @@ void write_common_entries(PDF *p, pdf_fieldnode *n)
         pdc_printf(out, "/Ff %d", ff);
     if (f->fieldtype != 0)
         write_da(p, f);
+    if (f->fieldtype == fld_textfield && f->richtext)
+        pdf_write_default_style_of(p, f->font, f->fontsize, f->alignment, &f->fillcolor);
     if (f->layer >= 0)
         pdc_objref(out, "/OC", pdf_get_layer_objid(p, f->layer));
 }

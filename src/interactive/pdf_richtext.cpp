@@ -365,10 +365,16 @@ char *pdf_create_annot_richtext(PDF *p, const pdf_annot *, const char *optlist)
 
 void pdf_write_default_style(PDF *p, const pdf_annot *a)
 {
-    if (a->font < 0)
+    pdf_write_default_style_of(p, a->font, a->fontsize, a->alignment, &a->fillcolor);
+}
+
+void pdf_write_default_style_of(PDF *p, int fontslot, double fontsize, int alignment,
+                                const pdf_coloropt *fill)
+{
+    if (fontslot < 0)
         return;
     pdc_core *pdc = p->pdc;
-    pdf_font *font = pdf_get_font(p, a->font);
+    pdf_font *font = pdf_get_font(p, fontslot);
     xbuf b = {pdc, nullptr, 0, 0};
     puts_(&b, "font-family:");
     put_fontname(&b, font->ft.name != nullptr ? font->ft.name : "");
@@ -380,14 +386,14 @@ void pdf_write_default_style(PDF *p, const pdf_annot *a)
     if (font->ft.flags & 64)
         puts_(&b, "font-style:italic;");
     char num[64];
-    pdc_sprintf(pdc, PDC_FMT_PDFNUM, num, sizeof num, "font-weight:%d;font-size:%fpt;", font->ft.weight, a->fontsize);
+    pdc_sprintf(pdc, PDC_FMT_PDFNUM, num, sizeof num, "font-weight:%d;font-size:%fpt;", font->ft.weight, fontsize);
     puts_(&b, num);
-    pdf_tmptext_printf(&b, "text-align:%s;", pdc_get_keyword(a->alignment, quadding_keylist));
-    const double *v = a->fillcolor.value;
+    pdf_tmptext_printf(&b, "text-align:%s;", pdc_get_keyword(alignment, quadding_keylist));
+    const double *v = fill->value;
     double rgb[3] = {v[0], v[1], v[2]};
-    if (a->fillcolor.type == color_gray)
+    if (fill->type == color_gray)
         rgb[1] = rgb[2] = v[0];
-    else if (a->fillcolor.type == color_cmyk)
+    else if (fill->type == color_cmyk)
         for (int i = 0; i < 3; ++i)
             rgb[i] = (1.0 - v[i]) * (1.0 - v[3]);
     pdf_tmptext_printf(&b, "color:#%02X%02X%02X", (int)(rgb[0] * 255), (int)(rgb[1] * 255), (int)(rgb[2] * 255));

@@ -79,6 +79,7 @@ TEST_F(FieldTest, FlagsAddUpAsTheOptionsSay)
         {"textfield", "multiline scrollable=false spellcheck=false", "/Ff 12587008", "/F 4"},
         {"textfield", "password readonly required exportable=false", "/Ff 8199", "/F 4"},
         {"textfield", "comb maxchar=5 fileselect=false", "/Ff 16777216", "/F 4"},
+        {"textfield", "richtext fontsize=10 scrollable spellcheck", "/Ff 33554432", "/F 4"},
         {"combobox", "editable sorted itemtextlist={a b}", "/Ff 917504", "/F 4"},
         {"listbox", "multiselect commitonselect itemtextlist={a b}", "/Ff 69206016", "/F 4"},
         {"checkbox", "display={hidden noprint}", "", "/F 2"},
@@ -109,6 +110,42 @@ TEST_F(FieldTest, FlagsAddUpAsTheOptionsSay)
         EXPECT_EQ(c.ff, ff.str()) << c.type << " " << c.optlist;
         EXPECT_EQ(c.f, f.str()) << c.type << " " << c.optlist;
     }
+}
+
+// A rich-text field carries the default style of its font, size, colour and alignment.
+TEST_F(FieldTest, RichTextFieldsCarryTheirDefaultStyle)
+{
+    Begin("richtext-field.pdf");
+    std::string opts = "richtext fontsize=12 fillcolor={rgb 0 0 1} alignment=center" + Font();
+    PDF_create_field(p, 10, 10, 200, 40, "note", 0, "textfield", opts.c_str());
+    End();
+    QdfDoc d(path);
+    std::vector<std::string> w = Widgets(d);
+    ASSERT_EQ(1u, w.size());
+    EXPECT_NE(std::string::npos,
+              w[0].find("/DS (font-family:Helvetica;font-weight:400;font-size:12pt;"
+                        "text-align:center;color:#0000FF)"))
+        << w[0];
+}
+
+// A field's text is written by the viewer in codes of its font: a CID font of glyph ids
+// becomes the same font with WinAnsi codes for the field, listed as a TrueType font.
+TEST_F(FieldTest, GlyphIdFontsAreLoadedAgainForFieldText)
+{
+    Begin("glyphid-field.pdf");
+    PDF_set_option(p, "FontOutline={DejaVuSans {/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf}}");
+    int cid = PDF_load_font(p, "DejaVuSans", 0, "glyphid", "embedding");
+    ASSERT_GE(cid, 0) << PDF_get_errmsg(p);
+    std::string opts = "fontsize=12 font=" + std::to_string(cid);
+    PDF_create_field(p, 10, 10, 200, 40, "name", 0, "textfield", opts.c_str());
+    End();
+    QdfDoc d(path);
+    std::string acro = d.CatalogRef("/AcroForm");
+    ASSERT_FALSE(acro.empty());
+    EXPECT_EQ(0, d.Count("/Subtype /Type0")) << "no CID font is left for the field";
+    EXPECT_EQ(1, d.Count("/Subtype /TrueType"));
+    std::string out;
+    EXPECT_EQ(0, vtest::RunCommand("pdffonts " + vtest::ShellQuote(path), &out)) << out;
 }
 
 TEST_F(FieldTest, TextFieldsAndCheckBoxesFillTheFormDictionary)
@@ -256,7 +293,7 @@ TEST_F(FieldTest, BadDefinitionsAreRefusedWithTheirMessages)
         {"", "a.", "checkbox", "", 1110, "String parameter 'name' has bad value 'a.'"},
         {"", "c", "combobox", "FONT", 2826, "Option 'itemtextlist' not specified for field 'c'"},
         {"", "c", "button", "", 1110, "String parameter 'type' has bad value 'button'"},
-        {"", "c", "textfield", "richtext", 1439, ""},
+        {"", "c", "textfield", "richtext FONT", 2856, "fontsize 0 not supported for fields with rich text"},
     };
     for (const Case &c : cases)
     {
@@ -270,7 +307,10 @@ TEST_F(FieldTest, BadDefinitionsAreRefusedWithTheirMessages)
             else
                 PDF_create_field(p, 0, 0, 10, 10, n.c_str(), 0, t.c_str(), "");
         }
-        std::string opts = std::string(c.optlist) == "FONT" ? Font() : c.optlist;
+        // "FONT" at the end stands for the test's font
+        std::string opts = c.optlist;
+        if (opts.size() >= 4 && opts.compare(opts.size() - 4, 4, "FONT") == 0)
+            opts = opts.substr(0, opts.size() - 4) + Font();
         std::string msg;
         EXPECT_EQ(c.errnum, Errnum([&] { PDF_create_field(p, 0, 20, 10, 30, c.name, 0, c.type, opts.c_str()); },
                                    &msg))
