@@ -80,7 +80,7 @@ def make_gifs():
     gif("gif4-10x5.gif", gif_description(4, [(4, False, None)]))
     gif("gif8-transparent5.gif", gif_description(8, [(8, False, 5)]))
     gif("gif8-interlaced.gif", gif_description(8, [(8, True, None)]))
-    gif("gif4-aspect49.gif", gif_description(4, [(4, False, None)], aspect=49))
+    gif("gif4-pixelratio49.gif", gif_description(4, [(4, False, None)], aspect=49))
     # the extension before image 1 must not mask image 2
     gif("gif8-two-images.gif", gif_description(8, [(8, False, 5), (8, False, None)]))
     # many colours: codes grow to 12 bits and the table is cleared on the way

@@ -251,8 +251,8 @@ convert("rgb8.tif", "-profile", "/usr/share/color/icc/sRGB.icc", "-compress", "n
 tiffcp("rgb8.tif", "rgb8-100dpcm.tif")
 for tag, value in (("282", "100"), ("283", "100"), ("296", "3")):
     run("tiffset", "-s", tag, value, p("rgb8-100dpcm.tif"))
-tiffcp("rgb8-100dpcm.tif", "rgb8-aspect-only.tif")
-run("tiffset", "-s", "296", "1", p("rgb8-aspect-only.tif"))
+tiffcp("rgb8-100dpcm.tif", "rgb8-ratio-only.tif")
+run("tiffset", "-s", "296", "1", p("rgb8-ratio-only.tif"))
 xmp = (b'<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?><x:xmpmeta xmlns:x="adobe:ns:meta/">'
        b'<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description rdf:about=""'
        b' xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:title><rdf:Alt><rdf:li xml:lang="x-default">'

@@ -17,7 +17,7 @@ namespace
 constexpr int kids_per_array = 8192;
 
 constexpr pdc_option_def dpart_options[] = {
-    // containers of the object-creation calls are not built yet
+    // this build has no object-creation calls, so no containers
     {"dpm", pdc_containerhandle, PDC_OPTF_UNSUPPORTED, 0, 1, 0.0, 0.0, nullptr, 0},
     {"associatedfiles", pdc_assethandle, 0, 0, 8191, 0.0, 0.0, nullptr, 0},
     PDC_OPT_TERMINATE,

@@ -159,7 +159,7 @@ struct pdf_image
         } tmpl;
         struct
         {
-            int cmyk;        // a colour specification declares CMYK
+            int cmyk;        // a colr box declares CMYK
             int smaskindata; // an opacity channel: the data carry their own soft mask
         } jpx;
         struct

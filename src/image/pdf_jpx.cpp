@@ -1,6 +1,6 @@
 // JPEG 2000 images: JP2 and JPX files and raw code streams pass through whole under
 // JPXDecode. Nothing is decoded: the boxes (or the SIZ marker) give the size, the channels,
-// the colour specification, resolution and XMP, and the PDF/A, PDF/X and PDF/VT rules.
+// the colr box, resolution and XMP, and the PDF/A, PDF/X and PDF/VT rules.
 #include "image/pdf_raster.h"
 
 #include <string.h>

@@ -972,7 +972,7 @@ int pdf_process_TIFF_data(PDF *p, int handle)
         }
         else
             pdc_logg_cond(pdc, 1, trc_image,
-                          "\tIgnoring sRGB profile specification in Exif ColorSpace tag because image has %d components\n",
+                          "\tIgnoring sRGB profile named by Exif ColorSpace tag because image has %d components\n",
                           img->components);
     }
     img = pdf_image_at(p, handle);

@@ -1,4 +1,4 @@
-// Writing actions: the action dictionary with its file specification, target path and the
+// Writing actions: the action dictionary with its Filespec dictionary, target path and the
 // targets of annotation actions, and long scripts as streams.
 #include "interactive/pdf_inter_priv.h"
 

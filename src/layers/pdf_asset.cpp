@@ -134,8 +134,8 @@ void resume_page_content(PDF *p, int bits)
         pdf_push_state(p, pdf_state_path);
 }
 
-// Writes the asset's stream from the open file, and for an attachment its file
-// specification. The caller pushed the output channel.
+// Writes the asset's stream from the open file, and for an attachment its Filespec
+// dictionary. The caller pushed the output channel.
 void write_asset(PDF *p, int handle, pdc_file *fp)
 {
     pdc_output *out = p->out;

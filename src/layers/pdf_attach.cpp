@@ -1,5 +1,5 @@
-// File attachments: the attachment record and its options, collection items, the file
-// specification and embedded-file writers, and the document's attachment list.
+// File attachments: the attachment record and its options, collection items, the Filespec
+// and embedded-file writers, and the document's attachment list.
 #include "layers/pdf_attach_priv.h"
 
 #include <string.h>

@@ -1,5 +1,5 @@
 // File attachments as other subsystems see them: the attachment record, the writers of
-// file specifications and embedded-file streams, the document's attachment list, assets
+// Filespec dictionaries and embedded-file streams, the document's attachment list, assets
 // loaded with PDF_load_asset, associated files (/AF), portfolios and georeferences.
 //
 // Annotations build on this header: a file-attachment annotation either takes an asset of
@@ -34,7 +34,7 @@ struct pdf_attachment
     char *openfilename; // the name it is read under: virtual file, or host path
     char *credate;      // PDF date strings
     char *moddate;
-    char *name;         // key in the embedded-files tree, /F and /UF of the file specification
+    char *name;         // key in the embedded-files tree, /F and /UF of the Filespec dictionary
     char *description;
     char *mimetype; // /Subtype of the embedded-file stream
     pdc_vtr *items; // pdf_collitem sorted by key, or null
@@ -42,7 +42,7 @@ struct pdf_attachment
     int itemid;     // written CollectionItem, -1 none
     pdc_off_t filesize;
     int external;   // referred to, not embedded
-    int filespecid; // written file specification, -1 until written
+    int filespecid; // written Filespec dictionary, -1 until written
     char *relationship;
     int refcount; // references from "associatedfiles" options (assets only)
     int locked;   // holds one lock on the virtual file openfilename
@@ -76,7 +76,7 @@ pdc_bool pdf_assocfiles_allowed(PDF *p);
 
 // ---- PDF objects of an attachment ----------------------------------------------------------------
 
-// The file specification dictionary of `att` at the current output position (no object
+// The Filespec dictionary dictionary of `att` at the current output position (no object
 // frame); `streamid` the embedded-file stream, ignored for an external file. Raises the
 // output's errors.
 void pdf_write_attachment_filespec(PDF *p, const pdf_attachment *att, long streamid);
@@ -95,9 +95,9 @@ void pdf_embed_named_file(PDF *p, long objid, const char *openname, const char *
 // Appends an initialised record to the document attachment list (created on first use);
 // the record stays owned by the list. Raises 1000.
 pdf_attachment *pdf_push_attachment(PDF *p);
-// Copies the file specification number and the name of `src` into `dest`. Raises 1000.
+// Copies the Filespec dictionary number and the name of `src` into `dest`. Raises 1000.
 void pdf_set_attachment_reference(PDF *p, pdf_attachment *dest, const pdf_attachment *src);
-// Writes and empties the document attachment list: streams, file specifications and the
+// Writes and empties the document attachment list: streams, Filespec dictionaries and the
 // embedded-files tree entries. Raises 2183 and the file and output errors.
 void pdf_write_doc_attachments(PDF *p);
 // The document options "attachments", "associatedfiles" and "portfolio" of a parsed begin
@@ -171,7 +171,7 @@ static_assert(std::is_trivially_destructible_v<pdf_assocfiles>);
 // 3313 when associated files are not allowed, 1118, 2195, 2196.
 void pdf_parse_associatedfiles(PDF *p, pdc_option_result *r, pdf_assocfiles **af);
 // "/AF[...]" when `af` holds handles; nothing otherwise. Raises 1926 for an attachment
-// whose file specification is not written, and the output's errors.
+// whose Filespec dictionary is not written, and the output's errors.
 void pdf_write_assocfiles(PDF *p, const pdf_assocfiles *af);
 // Frees the list and clears the pointer; null-safe. Does not raise.
 void pdf_delete_assocfiles(PDF *p, pdf_assocfiles **af);

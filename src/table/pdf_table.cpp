@@ -472,7 +472,7 @@ int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *t
         }
         if (rhpct == 1)
         {
-            // rows sized as parts of the table height need the vertical layout not built yet
+            // rows sized as parts of the table height need a vertical layout this build lacks
             pdc_error(pdc, 1439, "rowheight", nullptr, nullptr, nullptr);
         }
 

@@ -381,7 +381,7 @@ void pdf_set_textflow_endmarker(PDF *p, int handle, int fitstate)
     pdf_textflow *tf = get_textflow(p, handle);
     if (!tf->fitting_started)
     {
-        // the layout of shaped runs into per-unit glyphs is not built yet: refuse, not ignore
+        // shaped runs are not laid out into per-unit glyphs here: refuse, not ignore
         if (tf->shaping)
         {
             pdc_error(pdc, 1439, "shaping", nullptr, nullptr, nullptr);

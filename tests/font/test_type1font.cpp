@@ -72,7 +72,7 @@ struct Type1Test : vtest::FontTest
         if (h >= 0)
         {
             pdf_mark_font_used(p, h);
-            // text output is not built yet: the page shows the string through raw operators
+            // the page shows the string through raw operators, not the text calls
             if (!text.empty())
                 pdc_printf(p->out, "BT /F%d 40 Tf 10 80 Td (%s) Tj ET\n", h, text.c_str());
         }

@@ -162,8 +162,8 @@ TEST_F(RasterImage, GifPagesAndColorKey)
 // A pixel aspect byte gives only the ratio of a pixel's sides; 49 is square.
 TEST_F(RasterImage, GifAspectRatio)
 {
-    DrawPage("aspect", [&] {
-        const std::string path = Fixture("gif4-aspect49.gif");
+    DrawPage("pixel-ratio", [&] {
+        const std::string path = Fixture("gif4-pixelratio49.gif");
         int im = Load("gif", path, "");
         ASSERT_GE(im, 0) << PDF_get_errmsg(p);
         EXPECT_EQ(PDF_info_image(p, im, "resx", ""), -1);
@@ -481,7 +481,7 @@ TEST_F(RasterImage, JpxErrors)
         {"box above 4 GiB", "jpx-xlbox-5gib.jp2", "", "", 2494, ""},
         {"compression type 6", "jpx-c6.jp2", "", "", 2494, ""},
         {"EnumCS 19", "jpx-enumcs19.jp2", "", "", 2494, ""},
-        {"no colour specification", "jpx-no-colr.jp2", "", "", 2400,
+        {"no colr box", "jpx-no-colr.jp2", "", "", 2400,
          "Corrupt JPEG2000 image file '" + Fixture("jpx-no-colr.jp2") + "'"},
         {"METH 5", "jpx-meth5.jp2", "", "", 2456,
          "METH entry in the JPX color specification box must be 1, 2 or 3"},
@@ -498,14 +498,14 @@ TEST_F(RasterImage, JpxErrors)
         {"depths differ in PDF/A-2b", "jpx-bpc255.jp2", "", "pdfa=PDF/A-2b", 3356,
          "All color channels in the JPEG2000 file must have the same bit depth for PDF/A-2/3 and "
          "PDF/X-4/5"},
-        {"two colour specifications, none approximate, in PDF/A-2b", "jpx-two-colr.jp2", "",
+        {"two colr boxes, none approximate, in PDF/A-2b", "jpx-two-colr.jp2", "",
          "pdfa=PDF/A-2b", 3352,
          "There are multiple color specification boxes in the JPEG2000 file, and exactly one box "
          "must have the value APPROX=1 for PDF/A-2/3"},
         {"two channels in PDF/A-2b", "jpx-nc2.jp2", "", "pdfa=PDF/A-2b", 3358,
          "Number of color channels in a JPEG 2000 image must be 1, 3 or 4 in PDF/A-2/3 and "
          "PDF/X-4/5"},
-        {"two colour specifications in PDF/X-4", "jpx-two-colr.jp2", "", "pdfx=PDF/X-4 createoutput=false", 2786,
+        {"two colr boxes in PDF/X-4", "jpx-two-colr.jp2", "", "pdfx=PDF/X-4 createoutput=false", 2786,
          "PDF/X-4/5 require exactly one color space in JPEG2000 image"},
         {"4 bits in PDF/X-4", "jpx-depth4.jp2", "", "pdfx=PDF/X-4 createoutput=false", 2788,
          "PDF/X-4/5 require a bit-depth of 1, 8 or 16 for a JPEG2000 image"},

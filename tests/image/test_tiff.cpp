@@ -456,7 +456,7 @@ TEST_F(TiffImage, Tags)
     {
         const char *file;
         double resx, resy;
-    } res[] = {{"rgb8-100dpcm.tif", 254, 254}, {"rgb8-aspect-only.tif", -100, -100},
+    } res[] = {{"rgb8-100dpcm.tif", 254, 254}, {"rgb8-ratio-only.tif", -100, -100},
                {"gray8-photoshop-path.tif", 150, 150}};
     for (const Res &r : res)
     {

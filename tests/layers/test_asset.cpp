@@ -99,7 +99,7 @@ TEST_F(AttachTest, AttachmentAssetsAsDocumentAttachments)
     ASSERT_QPDF_OK(path);
     EXPECT_TRUE(Has(DetachList(), "1 embedded files\n1: report.txt\n")) << DetachList();
     EXPECT_EQ(ReportBytes(), DetachSave(1));
-    // the external one has a file specification without /EF that keeps the whole name
+    // the external one has a Filespec dictionary without /EF that keeps the whole name
     EXPECT_TRUE(Has(ReadFile(path), "<</Type/Filespec/F\\(docs/report.txt\\)/UF\\([^)]*\\)>>"));
 
     struct Row
@@ -169,7 +169,7 @@ TEST_F(AttachTest, AssociatedFilesOnEveryOwner)
             docopts = "associatedfiles={" + std::to_string(doc) + " " + std::to_string(part) + "}";
         PDF_end_document(p, docopts.c_str());
         ASSERT_QPDF_OK(path);
-        // every owner names one file specification with its relationship
+        // every owner names one Filespec dictionary with its relationship
         // (mutool counts array entries from 1)
         for (std::string owner : {"trailer/Root", "trailer/Root/Pages/Kids/1",
                                   "trailer/Root/Pages/Kids/1/Resources/XObject/I0",
@@ -253,7 +253,7 @@ TEST_F(AttachTest, DocumentAttachmentOfAnAssetInPdf20)
     ASSERT_QPDF_OK(path);
     EXPECT_TRUE(Has(DetachList(), "1: report.txt")) << DetachList();
     EXPECT_EQ(ReportBytes(), DetachSave(1));
-    // the name tree and /AF share the one file specification
+    // the name tree and /AF share the one Filespec dictionary
     std::string af = Show(path, "trailer/Root/AF");
     std::string names = Show(path, "trailer/Root/Names/EmbeddedFiles");
     std::smatch m;

@@ -1,4 +1,4 @@
-// File attachments through the C API: document attachments, their file specifications and
+// File attachments through the C API: document attachments, their Filespec dictionaries and
 // embedded-file streams, attachment-only encryption, read back by pdfdetach and qpdf.
 #include <string>
 
@@ -25,7 +25,7 @@ TEST_F(AttachTest, DocumentAttachmentIsListedByItsBaseNameAndExtractsByteForByte
     EXPECT_EQ(ReadFile(FixtureDir() + "/docs/report.txt"), DetachSave(1));
 
     std::string qdf = QdfText(path);
-    // the file specification in the key order of the writer, /UF from PDF 1.6 on
+    // the Filespec dictionary in the key order of the writer, /UF from PDF 1.6 on
     EXPECT_TRUE(Has(ReadFile(path), "<</Type/Filespec/F\\(report.txt\\)/UF\\(\xFE\xFF[^)]+\\)/Desc\\(Q3\\)"
                                      "/EF<</F \\d+ 0 R/UF \\d+ 0 R>>>>"))
         << qdf;
