@@ -228,6 +228,29 @@ int pdf_load_embedded_iccprofile(PDF *p, const pdc_byte *data, size_t length, co
 // metadata) and takes src's output-intent component count; nothing when src has no list.
 // Raises the core's memory errors; dst is unchanged then.
 void pdf_clone_iccprofiles(PDF *dst, PDF *src);
+// Profiles of imported documents. The ID of a profile (the header's, else the MD5 the
+// header describes); does not raise.
+void pdf_get_iccprofile_id(PDF *p, const pdc_byte *data, size_t length, pdc_byte id[16]);
+// The ID of the output intent's profile into id: 1, or 0 when there is no output intent.
+int pdf_get_outputintent_id(PDF *p, pdc_byte id[16]);
+// Registers a source's output-intent profile in slot 0 without writing it: 1, or 0 with the
+// error recorded (raised with `raise`, and the checks that end a load whatever the policy).
+int pdf_load_wex_iccprofile(PDF *p, const pdc_byte *data, size_t length, int raise);
+// Writes the profile registered by pdf_load_wex_iccprofile as the stream of slot 0, for a
+// document that writes its own output intent dictionary. Raises the output's errors.
+void pdf_embed_wex_iccprofile(PDF *p, const pdc_byte *data, size_t length);
+// The output intent's component count set without a profile (a referenced or a named one).
+// Does not raise.
+void pdf_set_outputintent_components(PDF *p, int n);
+// The copied output intent carries its profile (embedded or referenced). Does not raise.
+void pdf_mark_outputintent_embedded(PDF *p);
+// Checks a profile of an imported page like an ICCBased profile: 1, or 0 with the error
+// recorded (raised when errpol is not 0).
+int pdf_check_wex_iccprofile(PDF *p, const pdc_byte *data, size_t length, int errpol);
+// 2 when the profile has `expected` components (its count in *actual), 3 otherwise or when it
+// cannot be read (warning 2364 or 2366). Raises 1000 only.
+int pdf_check_outputintent_components(PDF *p, const pdc_byte *data, size_t length, int expected,
+                                      int *actual);
 // The output intent dictionary at the document end, and its catalog entry. Raise the
 // output's errors.
 void pdf_write_outputintents(PDF *p);

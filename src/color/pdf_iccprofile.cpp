@@ -896,3 +896,93 @@ int pdf_load_embedded_iccprofile(PDF *p, const pdc_byte *data, size_t length, co
         write_loaded_profile(p, h, data, length, &rq);
     return h;
 }
+
+// ---- profiles of imported documents --------------------------------------------------------
+
+void pdf_get_iccprofile_id(PDF *p, const pdc_byte *data, size_t length, pdc_byte id[16])
+{
+    (void)p;
+    get_iccprofile_id(data, length, id);
+}
+
+int pdf_get_outputintent_id(PDF *p, pdc_byte id[16])
+{
+    if (p->iccprofiles == nullptr || p->iccprofiles[0].n == 0)
+        return 0;
+    memcpy(id, p->iccprofiles[0].id, 16);
+    return 1;
+}
+
+int pdf_load_wex_iccprofile(PDF *p, const pdc_byte *data, size_t length, int raise)
+{
+    icc_request rq = {PDF_ICC_USAGE_OUTPUTINTENT, raise ? 1 : 0, "", nullptr, nullptr, 0,
+                      nullptr, 0, nullptr};
+    return load_icc(p, data, length, "<embedded>", nullptr, &rq) >= 0;
+}
+
+void pdf_embed_wex_iccprofile(PDF *p, const pdc_byte *data, size_t length)
+{
+    if (p->iccprofiles == nullptr || p->iccprofiles[0].n == 0 || p->iccprofiles[0].objnum != -1)
+        return;
+    write_iccprofile(p, 0, data, length);
+}
+
+void pdf_set_outputintent_components(PDF *p, int n)
+{
+    p->outputintent = n;
+    if (p->iccprofiles != nullptr)
+        p->iccprofiles[0].n = n;
+}
+
+void pdf_mark_outputintent_embedded(PDF *p)
+{
+    if (p->iccprofiles != nullptr)
+        p->iccprofiles[0].embedded = 1;
+}
+
+int pdf_check_wex_iccprofile(PDF *p, const pdc_byte *data, size_t length, int errpol)
+{
+    icc_load_state *st = (icc_load_state *)pdc_calloc_tmp(p->pdc, sizeof(icc_load_state),
+                                                          "pdf_check_wex_iccprofile", nullptr,
+                                                          cleanup_load_state);
+    st->pdc = p->pdc;
+    int ok = check_profile(p, &st->rd, data, length, "<embedded>", PDF_ICC_USAGE_ICCBASED,
+                           &st->info);
+    pdc_free_tmp(p->pdc, st);
+    if (!ok && errpol != 0)
+        pdc_rethrow(p->pdc);
+    return ok;
+}
+
+int pdf_check_outputintent_components(PDF *p, const pdc_byte *data, size_t length, int expected,
+                                      int *actual)
+{
+    pdc_core *pdc = p->pdc;
+    icc_load_state *st = (icc_load_state *)pdc_calloc_tmp(pdc, sizeof(icc_load_state),
+                                                          "pdf_check_outputintent_components",
+                                                          nullptr, cleanup_load_state);
+    st->pdc = pdc;
+    st->rd.fp = pdf_new_icmFileMem(pdc, data, length);
+    st->rd.icp = new_icc(pdc);
+    int result = 3;
+    if (icc_read(st->rd.icp, st->rd.fp, 0) != 0)
+    {
+        const char *why = icc_get_err(st->rd.icp);
+        if (why[0] != 0)
+            pdc_warning(pdc, PDF_E_COLOR_OI_READ_REASON, pdc_errprintf(pdc, "%.256s", why),
+                        nullptr, nullptr, nullptr);
+        else
+            pdc_warning(pdc, PDF_E_COLOR_OI_READ, nullptr, nullptr, nullptr, nullptr);
+    }
+    else
+    {
+        *actual = icm_colorspace_channels(st->rd.icp->header.colorSpace);
+        pdc_logg_cond(pdc, 3, trc_wex,
+                      "\tOutput intent ICC components consistency check: expected value %d "
+                      "actual profile value %d\n",
+                      expected, *actual);
+        result = *actual == expected ? 2 : 3;
+    }
+    pdc_free_tmp(pdc, st);
+    return result;
+}

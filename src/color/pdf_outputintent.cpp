@@ -144,6 +144,9 @@ void pdf_write_outputintents(PDF *p)
 {
     if (p->iccprofiles == nullptr)
         return;
+    // an output intent copied from a source document takes the place of our own
+    if (p->pdfx != 0 ? pdf_get_pdfx_oi_object(p) != -1 : pdf_get_pdfa_oi_object(p) != -1)
+        return;
     pdf_iccprofile *oi = &p->iccprofiles[0];
     if ((oi->name == nullptr || oi->name[0] == 0) && !oi->embedded)
         return;
@@ -181,6 +184,13 @@ void pdf_write_outputintents(PDF *p)
 
 void pdf_outputintents_catalog(PDF *p)
 {
-    if (p->iccprofiles != nullptr && p->iccprofiles[0].intent_objnum != -1)
-        pdc_printf(p->out, "/OutputIntents[ %d 0 R]", p->iccprofiles[0].intent_objnum);
+    int ids[3] = {p->iccprofiles != nullptr ? p->iccprofiles[0].intent_objnum : -1,
+                  pdf_get_pdfx_oi_object(p), pdf_get_pdfa_oi_object(p)};
+    if (ids[0] == -1 && ids[1] == -1 && ids[2] == -1)
+        return;
+    pdc_puts(p->out, "/OutputIntents[");
+    for (int id : ids)
+        if (id != -1)
+            pdc_printf(p->out, " %d 0 R", id);
+    pdc_puts(p->out, "]");
 }

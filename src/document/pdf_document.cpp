@@ -152,6 +152,7 @@ pdf_document *pdf_init_get_document(PDF *p)
     pdc_outctl_init(&doc->oc);
     doc->passwordencoding = -9;
     doc->pdfa_outputintent = -1;
+    doc->pdfx_outputintent = -1;
     doc->checktags = 1;
     doc->createoutput = 1;
     doc->usestransparency = 1;
@@ -214,6 +215,28 @@ void pdf_set_openmode_bookmarks(PDF *p)
 pdc_bool pdf_get_plainmetadata(PDF *p)
 {
     return p->document != nullptr && p->document->plainmetadata;
+}
+
+void pdf_set_pdfa_oi_object(PDF *p, int objnum)
+{
+    if (p->document != nullptr && p->document->pdfa_outputintent == -1)
+        p->document->pdfa_outputintent = objnum;
+}
+
+void pdf_set_pdfx_oi_object(PDF *p, int objnum)
+{
+    if (p->document != nullptr && p->document->pdfx_outputintent == -1)
+        p->document->pdfx_outputintent = objnum;
+}
+
+int pdf_get_pdfa_oi_object(PDF *p)
+{
+    return p->document != nullptr ? p->document->pdfa_outputintent : -1;
+}
+
+int pdf_get_pdfx_oi_object(PDF *p)
+{
+    return p->document != nullptr ? p->document->pdfx_outputintent : -1;
 }
 
 pdc_bool pdf_get_usestransparency(PDF *p)

@@ -184,7 +184,8 @@ struct pdf_document
     int plainmetadata;
     int attachmentsonly;
     int pdfa;
-    int pdfa_outputintent;
+    int pdfa_outputintent; // copied output intent dictionaries, -1 none
+    int pdfx_outputintent;
     int pdfua;
     int displaydoctitle;
     int pdfx;
@@ -232,6 +233,13 @@ void pdf_set_info_id(PDF *p, int id);
 void pdf_set_openmode_bookmarks(PDF *p);
 pdc_bool pdf_get_plainmetadata(PDF *p);
 pdc_bool pdf_get_usestransparency(PDF *p);
+// Output intent dictionaries copied from a source document into the PDF/A and the PDF/X
+// entry: each is stored once, later numbers are ignored; -1 when none (also outside a
+// document). Do not raise.
+void pdf_set_pdfa_oi_object(PDF *p, int objnum);
+void pdf_set_pdfx_oi_object(PDF *p, int objnum);
+int pdf_get_pdfa_oi_object(PDF *p);
+int pdf_get_pdfx_oi_object(PDF *p);
 const char *pdf_get_doc_lang(PDF *p);
 
 // ---- pages ------------------------------------------------------------------------------------

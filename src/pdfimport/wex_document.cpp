@@ -16,6 +16,7 @@
 #include "options/pdc_resource.h"
 #include "options/pdc_virtfile.h"
 #include "pdfimport/wex_import.h"
+#include "pdfimport/wex_intent.h"
 #include "pdfimport/wex_korb.h"
 #include "tagged/pdf_tagged.h"
 
@@ -454,14 +455,13 @@ int pdf__process_wex(PDF *p, int doc, int page, const char *optlist)
     }
     if (!pdf_check_scope(p, pdf_state_document, raise))
         return -1;
-    if (p->pdfa != 0 || p->pdfx != 0)
-    {
-        // copying profiles and output intents of sources is not built
-        pdc_error(pdc, 1439, "copyoutputintent", NULL, NULL, NULL);
-        return -1;
-    }
-    pdc_warning(pdc, PDF_E_PDFA_OUTPUT_INTENT_NOT, NULL, NULL, NULL, NULL);
-    return 1;
+    int strict = p->wexstrict;
+    pdc_get_optvalues("wexstrict", res, &strict, NULL);
+    if (pdf_copy_output_intent(p, doc, raise, strict))
+        return 1;
+    if (raise)
+        pdc_error(pdc, -1, NULL, NULL, NULL, NULL);
+    return -1;
 }
 
 extern "C" int PDF_process_wex(PDF *p, int doc, int page, const char *optlist)

@@ -10,6 +10,7 @@
 #include "core/pdc_logg.h"
 #include "document/pdf_document.h"
 #include "pdfimport/wex_form.h"
+#include "pdfimport/wex_intent.h"
 #include "tagged/pdf_tagged.h"
 
 #include "api/pdf_api.h"
@@ -142,14 +143,6 @@ int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist)
             pdc_get_optvalues("clippingarea", res, &xo.clipbox, NULL);
     }
 
-    // imported pages in PDF/A, PDF/X and PDF/UA output need the standards checks of
-    // source documents, which are not built
-    if (p->pdfa != 0 || p->pdfx != 0 || p->pdfua != 0)
-    {
-        pdc_error(pdc, 1439, p->pdfa != 0 ? "pdfa" : p->pdfx != 0 ? "pdfx" : "pdfua", NULL, NULL,
-                  NULL);
-        return -1;
-    }
     int usetags = pdf_tagged_is_active(p);
     if (usetags)
         pdc_get_optvalues("usetags", res, &usetags, NULL);
@@ -160,7 +153,7 @@ int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist)
         return -1;
     }
 
-    int ignoreversion = 0;
+    int ignoreversion = p->pdfa != 0 || p->pdfua != 0 || p->pdfx != 0;
     pdc_get_optvalues("ignorepdfversion", res, &ignoreversion, NULL);
     const int srcversion = wex_get_srcfile(d->ctx)->version;
     const char *fname = wex_get_filename(d->ctx);
@@ -182,6 +175,11 @@ int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist)
             return -1;
         }
     }
+
+    wex_page_standards standards = {1, &xo.group, 0, usetags};
+    pdc_get_optvalues("checktransgroupprofile", res, &standards.checkprofile, NULL);
+    if (!pdf_wex_check_page_standards(p, doc, pagenumber, &standards))
+        return open_failed(p, raise);
 
     int pageobj = wex_try_find_page(d->ctx, pagenumber, strict);
     if (pageobj == -1)
@@ -261,6 +259,7 @@ int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist)
     img->width = w;
     img->height = h;
     img->infomode = d->infomode;
+    img->transparent = standards.transparent;
     pdc_rect_init(&img->fmt.tmpl.box, 0, 0, w, h);
     pdc_identity_matrix(&img->fmt.tmpl.matrix);
     img->fmt.tmpl.tgroup.colorspace = -2;
