@@ -203,7 +203,8 @@ namespace
 {
 
 // The checks of a copy and the profile it brings: 1 with the profile bytes (temporary memory,
-// null when the source has none), or 0 with the reason recorded.
+// null when the source has none), 2 when there is nothing to copy, or 0 with the reason
+// recorded.
 int prepare_copy(PDF *p, int doc, int raise, pdc_byte **profile, size_t *plen)
 {
     pdc_core *pdc = p->pdc;
@@ -220,6 +221,14 @@ int prepare_copy(PDF *p, int doc, int raise, pdc_byte **profile, size_t *plen)
     }
     if (!pdf_check_wex_oi_reference(p, doc))
         return 0;
+    // nothing to take over: PDF/X output needs an intent, PDF/A output stays as it is
+    if (korb_getnum(d->korb, "type:/Root/OutputIntents[0]") == korb_t_null)
+    {
+        if (p->pdfx == 0)
+            return 2;
+        pdc_set_errmsg(pdc, PDF_E_PDFX_NO_OUTPUT_INTENT_INPUT, NULL, NULL, NULL, NULL);
+        return 0;
+    }
     if (output_references_profile(p))
     {
         pdf_set_outputintent_components(p, wex_outprof_type(d->ctx));
@@ -292,8 +301,8 @@ int pdf_copy_output_intent(PDF *p, int doc, int raise, int strict)
         pdc_check_rethrow(pdc);
         return 0;
     }
-    if (!ok)
-        return 0;
+    if (ok != 1)
+        return ok == 2;
 
     // from here the output holds objects of the copy: failures raise
     const struct

@@ -27,36 +27,20 @@ std::string Q(const std::string &s)
 std::string InheritingSource(const std::string &name, int rotate, const char *version = "1.4")
 {
     std::string content = "q 0 0 1 rg 20 20 100 150 re f Q BT /F1 24 Tf 30 300 Td (Inherited) Tj ET";
-    std::string body = std::string("%PDF-") + version + "\n";
-    std::vector<size_t> offs;
-    auto obj = [&](const std::string &s)
-    {
-        offs.push_back(body.size());
-        body += std::to_string(offs.size()) + " 0 obj\n" + s + "\nendobj\n";
-    };
-    obj("<< /Type /Catalog /Pages 2 0 R >>");
-    obj("<< /Type /Pages /Kids [3 0 R] /Count 2 >>");
-    obj("<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 /MediaBox [0 0 400 500] "
-        "/CropBox [10 20 390 480] /Resources << /Font << /F1 7 0 R >> >> >>");
-    obj("<< /Type /Page /Parent 3 0 R /Contents 6 0 R >>");
-    obj("<< /Type /Page /Parent 3 0 R /Contents [8 0 R 9 0 R] /Rotate " + std::to_string(rotate) +
-        " >>");
-    obj("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-        "\nendstream");
-    obj("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    obj("<< /Length 1 >>\nstream\nq\nendstream");
-    obj("<< /Length " + std::to_string(content.size() + 2) + " >>\nstream\n" + content +
-        " Q\nendstream");
-    size_t xref = body.size();
-    body += "xref\n0 " + std::to_string(offs.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t o : offs)
-    {
-        char line[32];
-        snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-        body += line;
-    }
-    body += "trailer\n<< /Size " + std::to_string(offs.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-            std::to_string(xref) + "\n%%EOF\n";
+    std::string body = wtest::HandPdf(
+        version,
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 2 >>",
+         "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 /MediaBox [0 0 400 500] "
+         "/CropBox [10 20 390 480] /Resources << /Font << /F1 7 0 R >> >> >>",
+         "<< /Type /Page /Parent 3 0 R /Contents 6 0 R >>",
+         "<< /Type /Page /Parent 3 0 R /Contents [8 0 R 9 0 R] /Rotate " + std::to_string(rotate) +
+             " >>",
+         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+         "<< /Length 1 >>\nstream\nq\nendstream",
+         "<< /Length " + std::to_string(content.size() + 2) + " >>\nstream\n" + content +
+             " Q\nendstream"},
+        "/Root 1 0 R");
     std::string path = vtest::TempPath(name);
     FILE *f = fopen(path.c_str(), "wb");
     fwrite(body.data(), 1, body.size(), f);

@@ -123,51 +123,52 @@ std::string HandMade(const std::string &name, const std::string &catalog, const 
                      const std::string &pageextra = "")
 {
     const std::string content = "q /GS0 gs 0 0 1 rg 20 20 100 100 re f Q";
-    std::string body = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-    std::vector<size_t> offs;
-    auto obj = [&](const std::string &s)
-    {
-        offs.push_back(body.size());
-        body += std::to_string(offs.size()) + " 0 obj\n" + s + "\nendobj\n";
-    };
-    obj("<< /Type /Catalog /Pages 2 0 R " + catalog + " >>");
-    obj("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    obj("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /TrimBox [0 0 200 200] "
+    std::vector<std::string> objs = {
+        "<< /Type /Catalog /Pages 2 0 R " + catalog + " >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /TrimBox [0 0 200 200] "
         "/Resources << /ExtGState << /GS0 << /Type /ExtGState " + extgstate +
-        " >> >> >> /Contents 4 0 R " + pageextra + " >>");
-    obj("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
-    obj("<< /Producer (hand) " + info + " >>");
-    for (const std::string &e : extra)
-        obj(e);
-    size_t xref = body.size();
-    body += "xref\n0 " + std::to_string(offs.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t o : offs)
-    {
-        char line[32];
-        snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-        body += line;
-    }
-    body += "trailer\n<< /Size " + std::to_string(offs.size() + 1) +
-            " /Root 1 0 R /Info 5 0 R /ID [<0102030405060708090a0b0c0d0e0f10> "
-            "<0102030405060708090a0b0c0d0e0f10>] >>\nstartxref\n" +
-            std::to_string(xref) + "\n%%EOF\n";
+            " >> >> >> /Contents 4 0 R " + pageextra + " >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Producer (hand) " + info + " >>"};
+    objs.insert(objs.end(), extra.begin(), extra.end());
+    std::string body = wtest::HandPdf("1.4", objs,
+                                      "/Root 1 0 R /Info 5 0 R /ID [<0102030405060708090a0b0c0d0e0f10> "
+                                      "<0102030405060708090a0b0c0d0e0f10>]");
     std::string path = WriteBytes(name, body);
     EXPECT_QPDF_OK(path);
     return path;
 }
 
-// A metadata stream object claiming PDF/A-1b.
-std::string PdfA1bMetadata()
+// A metadata stream object whose description holds `props` of namespace `ns` (prefix `pre`).
+std::string Metadata(const std::string &pre, const std::string &ns, const std::string &props)
 {
     const std::string xmp =
         "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
         "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
-        "<rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\">"
-        "<pdfaid:part>1</pdfaid:part><pdfaid:conformance>B</pdfaid:conformance>"
+        "<rdf:Description rdf:about=\"\" xmlns:" + pre + "=\"" + ns + "\">" + props +
         "</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>";
     return "<< /Type /Metadata /Subtype /XML /Length " + std::to_string(xmp.size()) +
            " >>\nstream\n" + xmp + "\nendstream";
+}
+
+std::string PdfA1bMetadata()
+{
+    return Metadata("pdfaid", "http://www.aiim.org/pdfa/ns/id/",
+                    "<pdfaid:part>1</pdfaid:part><pdfaid:conformance>B</pdfaid:conformance>");
+}
+
+// A PDF/X-4p claim whose output intent refers to a profile of colour space `cs`.
+std::string X4pSource(const std::string &name, const std::string &cs)
+{
+    return HandMade(name,
+                    "/Metadata 6 0 R /OutputIntents [<< /Type /OutputIntent /S /GTS_PDFX "
+                    "/OutputConditionIdentifier (CGATS TR 001) /DestOutputProfileRef << "
+                    "/ProfileName (Press) /ProfileCS (" + cs + ") /URLs [(http://x.test/p.icc)] >> >>]",
+                    "", "/LW 2",
+                    {Metadata("pdfxid", "http://www.npes.org/pdfx/ns/id/",
+                              "<pdfxid:GTS_PDFXVersion>PDF/X-4p</pdfxid:GTS_PDFXVersion>")});
 }
 
 // The sources of the tables, made once.
@@ -175,7 +176,7 @@ struct Sources
 {
     std::string plain, a1b, a2b, a2b_transparent, x1a2001, x1a2003, x3_2002, x4, x4_transparent,
         x4_iccpage, a1b_cmyk, lying_a1b, lying_x3, lying_x3_opaque, x3_without_intent,
-        inconsistent;
+        inconsistent, n2, x4p, x4p_lab, two_intents;
 };
 
 const Sources &S()
@@ -221,6 +222,19 @@ const Sources &S()
             x3, "/LW 2",
             {"<< /N 3 /Length " + std::to_string(prof.size()) + " >>\nstream\n" + prof +
              "\nendstream"});
+        r.n2 = HandMade("std-intent-n2.pdf",
+                        "/OutputIntents [<< /Type /OutputIntent /S /GTS_PDFX "
+                        "/OutputConditionIdentifier (Custom) /DestOutputProfile 6 0 R >>]",
+                        x3, "/LW 2",
+                        {"<< /N 2 /Length " + std::to_string(prof.size()) + " >>\nstream\n" + prof +
+                         "\nendstream"});
+        r.x4p = X4pSource("std-x4p.pdf", "CMYK");
+        r.x4p_lab = X4pSource("std-x4p-lab.pdf", "Lab ");
+        r.two_intents = HandMade(
+            "std-two-intents.pdf",
+            "/OutputIntents [<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (A) "
+            ">> << /Type /OutputIntent /S /GTS_PDFX /OutputConditionIdentifier (X) >>]",
+            x3, "/LW 2");
         return r;
     }();
     return s;
@@ -239,7 +253,8 @@ struct Outcome
 // copyoutputintent from the source) and, with `import`, places page 1 of `src` on its one
 // page. A document that cannot be ended is removed.
 Outcome ImportInto(const std::string &out, const std::string &docopts, const std::string &intent,
-                   const std::string &src, const std::string &pageopts = "", bool import = true)
+                   const std::string &src, const std::string &pageopts = "", bool import = true,
+                   const std::string &openopts = "")
 {
     Outcome r;
     const bool ua = docopts.find("pdfua=") != std::string::npos;
@@ -251,7 +266,7 @@ Outcome ImportInto(const std::string &out, const std::string &docopts, const std
         PDF_begin_document(p, out.c_str(), 0, docopts.c_str());
         PDF_set_info(p, "Title", "standards output");
         PDF_set_info(p, "Creator", "standards test");
-        int doc = PDF_open_wex_document(p, src.c_str(), 0, "");
+        int doc = PDF_open_wex_document(p, src.c_str(), 0, openopts.c_str());
         if (intent == "copy")
             r.copy = PDF_process_wex(p, doc, -1, "action=copyoutputintent");
         else if (!intent.empty())
@@ -324,13 +339,35 @@ std::string OutputIntents(const std::string &pdf)
     return out;
 }
 
-std::string Expand(const std::string &msg, const std::string &file)
+// The expected message with the source's name for $F; a final '*' stands for the rest of the
+// message (an offset in the file), which `got` is cut to.
+std::string Expand(const std::string &msg, const std::string &file, std::string *got)
 {
     std::string s = msg;
     size_t at = s.find("$F");
     if (at != std::string::npos)
         s.replace(at, 2, file);
+    if (!s.empty() && s.back() == '*')
+    {
+        s.pop_back();
+        *got = got->substr(0, s.size());
+    }
     return s;
+}
+
+// The outcome against the expected error and message; a written document passes qpdf.
+void ExpectOutcome(Outcome r, int errnum, const char *msg, const std::string &src,
+                   const std::string &out, bool written)
+{
+    EXPECT_EQ(r.errnum, errnum) << r.msg;
+    if (errnum != 0)
+    {
+        std::string want = Expand(msg, src, &r.msg);
+        EXPECT_EQ(r.msg, want);
+    }
+    EXPECT_EQ(r.written, written) << r.msg;
+    if (r.written)
+        EXPECT_QPDF_OK(out);
 }
 
 TEST(WexStandards, SourcesAgainstOutputLevels)
@@ -405,6 +442,8 @@ TEST(WexStandards, SourcesAgainstOutputLevels)
          3335,
          "Can't import page 1 of PDF document '$F' (inconsistent output intent: ICC profile with "
          "4 components, but N=3)"},
+        {"a source profile of two components", "pdfx=PDF/X-3:2002", CmykPress(), s.n2, "", 4370,
+         "Unknown number of color components in output profile (file '$F' at offset *"},
         {"PDF/UA refuses an unclaimed source", "pdfua=PDF/UA-1 lang=en", "", s.plain, "usetags=false",
          12044, "Can't import page 1 of PDF document '$F' (not a PDF/UA document)"},
     };
@@ -413,14 +452,9 @@ TEST(WexStandards, SourcesAgainstOutputLevels)
     {
         SCOPED_TRACE(c.what);
         std::string out = vtest::TempPath("std-out-" + std::to_string(row++) + ".pdf");
-        Outcome r = ImportInto(out, c.docopts, c.intent, c.src, c.pageopts);
-        EXPECT_EQ(r.errnum, c.errnum) << r.msg;
-        if (c.errnum != 0)
-            EXPECT_EQ(r.msg, Expand(c.msg, c.src));
         // a refused page leaves a document that ends well, but for the errors that always raise
-        EXPECT_EQ(r.written, c.errnum != 2716) << r.msg;
-        if (r.written)
-            EXPECT_QPDF_OK(out);
+        ExpectOutcome(ImportInto(out, c.docopts, c.intent, c.src, c.pageopts), c.errnum, c.msg,
+                      c.src, out, c.errnum != 2716);
     }
 }
 
@@ -466,6 +500,7 @@ TEST(WexStandards, CopiedOutputIntents)
         const char *msg;
         const char *intents; // as OutputIntents() gives them
         bool import = true;  // page 1 is imported after the copy
+        const char *openopts = "";
     };
     const Case cases[] = {
         {"PDF/X from PDF/X-1a:2001", "pdfx=PDF/X-3:2002", s.x1a2001, 1, 0, "", "/GTS_PDFX:4"},
@@ -475,6 +510,27 @@ TEST(WexStandards, CopiedOutputIntents)
          "/GTS_PDFX:4 /GTS_PDFA1:4", false},
         {"a named intent without profile", "pdfx=PDF/X-3:2002", s.lying_x3_opaque, 1, 0, "",
          "/GTS_PDFX:-"},
+        {"PDF/X-4p from PDF/X-4p: the reference is copied, no profile loaded", "pdfx=PDF/X-4p",
+         s.x4p, 1, 0, "", "/GTS_PDFX:-"},
+        {"PDF/X-4 refuses a referenced profile", "pdfx=PDF/X-4", s.x4p, -1, 2780,
+         "Can't copy an output intent with a reference output profile into a PDF/X version which "
+         "doesn't support reference output profiles",
+         ""},
+        {"PDF/A refuses a referenced profile", "pdfa=PDF/A-2b pdfx=PDF/X-4", s.x4p, -1, 3342,
+         "Can't copy output intent with a referenced ICC profile from PDF document '$F' into a "
+         "PDF/A document",
+         ""},
+        {"a referenced profile of an unknown colour space", "pdfx=PDF/X-4p", s.x4p_lab, -1, 4394,
+         "Unknown color space signature 'Lab ' in output profile reference (file '$F' at offset *",
+         ""},
+        {"the PDF/X intent after a PDF/A one", "pdfx=PDF/X-3:2002", s.two_intents, 1, 0, "",
+         "/GTS_PDFX:-"},
+        {"a document opened in info mode", "pdfx=PDF/X-3:2002", s.x1a2001, -1, 2254,
+         "Input PDF document '$F' was opened in info mode", "", true, "infomode=true"},
+        {"PDF/X from a source without output intent", "pdfx=PDF/X-3:2002", s.plain, -1, 2717,
+         "No output intent specified in PDF/X input document", ""},
+        {"PDF/A from a source without output intent: nothing to copy", "pdfa=PDF/A-1b:2005",
+         s.plain, 1, 0, "", "", false},
         {"PDF/X-4p needs a referenced profile", "pdfx=PDF/X-4p", s.x3_2002, -1, 2758,
          "Can't copy an output intent without a reference output profile into a PDF/X version "
          "which requires a reference output profile",
@@ -489,17 +545,11 @@ TEST(WexStandards, CopiedOutputIntents)
     {
         SCOPED_TRACE(c.what);
         std::string out = vtest::TempPath("std-copy-" + std::to_string(row++) + ".pdf");
-        Outcome r = ImportInto(out, c.docopts, "copy", c.src, "", c.import);
+        Outcome r = ImportInto(out, c.docopts, "copy", c.src, "", c.import, c.openopts);
         EXPECT_EQ(r.copy, c.copy);
-        EXPECT_EQ(r.errnum, c.errnum) << r.msg;
-        if (c.errnum != 0)
-            EXPECT_EQ(r.msg, Expand(c.msg, c.src));
-        EXPECT_EQ(r.written, c.errnum == 0);
+        ExpectOutcome(r, c.errnum, c.msg, c.src, out, c.errnum == 0);
         if (r.written)
-        {
-            EXPECT_QPDF_OK(out);
             EXPECT_EQ(OutputIntents(out), c.intents);
-        }
     }
 }
 

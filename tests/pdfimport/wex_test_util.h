@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+
 #include <string>
+#include <vector>
 
 #include "support/pdf_check.h"
 #include "vellox.h"
@@ -50,6 +53,30 @@ inline std::string WriteSource(const std::string &name, int pages, const char *d
     }
     PDF_delete(p);
     return path;
+}
+
+// A hand-made file: the header line, objects numbered from 1 and a classic cross-reference
+// table; `trailer` holds the trailer entries besides /Size.
+inline std::string HandPdf(const std::string &version, const std::vector<std::string> &objects,
+                           const std::string &trailer)
+{
+    std::string body = "%PDF-" + version + "\n%\xE2\xE3\xCF\xD3\n";
+    std::vector<size_t> offs;
+    for (const std::string &o : objects)
+    {
+        offs.push_back(body.size());
+        body += std::to_string(offs.size()) + " 0 obj\n" + o + "\nendobj\n";
+    }
+    size_t xref = body.size();
+    body += "xref\n0 " + std::to_string(offs.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t o : offs)
+    {
+        char line[32];
+        snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+        body += line;
+    }
+    return body + "trailer\n<< /Size " + std::to_string(offs.size() + 1) + " " + trailer +
+           " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
 }
 
 // Runs a shell command; fails the test when it fails.
