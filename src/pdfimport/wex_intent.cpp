@@ -313,19 +313,28 @@ int pdf_copy_output_intent(PDF *p, int doc, int raise, int strict)
     } rows[] = {{wex_oi_pdfx, p->pdfx != 0, pdf_set_pdfx_oi_object},
                 {wex_oi_pdfa, p->pdfa != 0, pdf_set_pdfa_oi_object}};
     pdc_channel_push_plain(p->out);
-    for (const auto &row : rows)
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
-        if (!row.wanted)
-            continue;
-        int found = 0;
-        int id = wex_copy_outputintent(d->ctx, p->out, strict, row.subtype, &found,
-                                       output_references_profile(p));
-        if (id != -1)
+        for (const auto &row : rows)
         {
-            row.set(p, id);
-            if (found)
-                pdf_mark_outputintent_embedded(p);
+            if (!row.wanted)
+                continue;
+            int found = 0;
+            int id = wex_copy_outputintent(d->ctx, p->out, strict, row.subtype, &found,
+                                           output_references_profile(p));
+            if (id != -1)
+            {
+                row.set(p, id);
+                if (found)
+                    pdf_mark_outputintent_embedded(p);
+            }
         }
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdc_channel_pop(p->out);
+        pdc_rethrow(pdc);
+        return 0;
     }
     pdc_channel_pop(p->out);
     // a source without an intent of the output's own subtype: the document writes its own
