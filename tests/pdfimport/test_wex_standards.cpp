@@ -601,14 +601,26 @@ TEST(WexStandards, ImportedPdfA1bPassesPreflight)
     // the source itself passes as well: the import keeps what the source had
     EXPECT_EQ(vtest::PreflightA1b(S().a1b, &report), 1) << report;
 
-    for (const std::string &f : {S().a1b, out})
-        wtest::Run("pdftoppm -r 100 -singlefile " + Q(f) + " " + Q(f + "-px"));
-    std::string diff;
-    vtest::RunCommand("/usr/bin/compare -metric AE " + Q(S().a1b + "-px.ppm") + " " +
-                          Q(out + "-px.ppm") + " null:",
-                      &diff);
-    EXPECT_EQ(atol(diff.c_str()), 0) << diff;
-    EXPECT_EQ(diff.substr(0, 1), "0") << diff;
+    // pixels of both renderers, each against its rendering of the source
+    for (const char *tool : {"pdftoppm", "mutool"})
+    {
+        SCOPED_TRACE(tool);
+        std::vector<std::string> px;
+        for (const std::string &f : {S().a1b, out})
+        {
+            const std::string img = f + "-" + tool + ".ppm";
+            wtest::Run(std::string(tool) == "mutool"
+                           ? "mutool draw -q -r 100 -o " + Q(img) + " " + Q(f) + " 1"
+                           : "pdftoppm -r 100 -singlefile " + Q(f) + " " + Q(f + "-" + tool));
+            px.push_back(img);
+        }
+        std::string diff;
+        vtest::RunCommand("/usr/bin/compare -metric AE " + Q(px[0]) + " " + Q(px[1]) + " null:",
+                          &diff);
+        char *end = nullptr;
+        long n = strtol(diff.c_str(), &end, 10);
+        EXPECT_TRUE(end != diff.c_str() && n == 0) << diff;
+    }
 }
 
 } // namespace
