@@ -328,13 +328,12 @@ int run_checks(const page_check *c, wex_page_standards *st)
         return 0;
     if (!check_transparency(c, st))
         return 0;
-    if (*st->group == -1)
+    if (*st->group == -1 && korb_getnum(d->korb, "type:pages[%d]/Group", c->page - 1) != korb_t_null)
     {
         // no group where transparency is not allowed: without transparency it changes nothing
         if (transparency_forbidden(p))
             *st->group = -2;
-        else if (korb_getnum(d->korb, "type:pages[%d]/Group", c->page - 1) != korb_t_null &&
-                 !check_tgroup_profile(c, st->checkprofile, st->group))
+        else if (!check_tgroup_profile(c, st->checkprofile, st->group))
             return 0;
     }
     return 1;

@@ -481,10 +481,60 @@ TEST(WexStandards, TransparencyOfImportedPages)
     std::string qdf2;
     vtest::RunCommand("qpdf --qdf --object-streams=disable " + Q(plainout) + " -", &qdf2);
     EXPECT_EQ(qdf2.find("/Group"), std::string::npos);
+    // where transparency is not allowed the group goes, and so does the reuse of nothing else
+    const std::string grouped = HandMade(
+        "std-x3-group.pdf",
+        "/OutputIntents [<< /Type /OutputIntent /S /GTS_PDFX /OutputConditionIdentifier "
+        "(CGATS TR 001) >>]",
+        "/GTS_PDFXVersion (PDF/X-3:2002)", "/LW 1", {}, "/Group << /S /Transparency /CS /DeviceCMYK >>");
+    const std::string x3out = vtest::TempPath("std-x3-group-out.pdf");
+    Outcome x3 = ImportInto(x3out, "pdfx=PDF/X-3:2002", CmykPress(), grouped);
+    EXPECT_EQ(x3.errnum, 0) << x3.msg;
+    EXPECT_QPDF_OK(x3out);
+    std::string qdf3;
+    vtest::RunCommand("qpdf --qdf --object-streams=disable " + Q(x3out) + " -", &qdf3);
+    EXPECT_EQ(qdf3.find("/Group"), std::string::npos);
+    EXPECT_NE(qdf3.find("/Subtype /Form"), std::string::npos);
+
     Outcome x4 = ImportInto(vtest::TempPath("std-bad-group-x4.pdf"), "pdfx=PDF/X-4", CmykPress(), bad);
     EXPECT_EQ(x4.errnum, 3228) << x4.msg;
     EXPECT_EQ(x4.msg, "Transparency group from imported page cannot be used: Incorrect data type "
                       "'dict' for color space");
+}
+
+// A page opened twice with default options in PDF/A-1b output is one form XObject.
+TEST(WexStandards, DefaultOpensShareOneFormInPdfA)
+{
+    const std::string out = vtest::TempPath("std-a1b-twice.pdf");
+    PDF *p = PDF_new();
+    PDF_TRY(p)
+    {
+        PDF_begin_document(p, out.c_str(), 0, "pdfa=PDF/A-1b:2005");
+        PDF_load_iccprofile(p, "sRGB", 0, "usage=outputintent");
+        int doc = PDF_open_wex_document(p, S().a1b.c_str(), 0, "");
+        PDF_begin_page_ext(p, 300, 300, "");
+        for (int i = 0; i < 2; ++i)
+        {
+            int pg = PDF_open_wex_page(p, doc, 1, "");
+            PDF_fit_wex_page(p, pg, 0, 0, "scale=0.5");
+            PDF_close_wex_page(p, pg);
+        }
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+    }
+    PDF_CATCH(p)
+    {
+        ADD_FAILURE() << PDF_get_errmsg(p);
+    }
+    PDF_delete(p);
+    EXPECT_QPDF_OK(out);
+    std::string qdf;
+    vtest::RunCommand("qpdf --qdf --object-streams=disable " + Q(out) + " -", &qdf);
+    size_t forms = 0;
+    for (size_t at = qdf.find("/Subtype /Form"); at != std::string::npos;
+         at = qdf.find("/Subtype /Form", at + 1))
+        ++forms;
+    EXPECT_EQ(forms, 1u);
 }
 
 TEST(WexStandards, CopiedOutputIntents)
