@@ -603,36 +603,40 @@ TEST(WexStandards, CopiedOutputIntents)
     }
 }
 
+// The try level lives in its own frame so no loop state is live across the longjmp.
+static void CopyOutputIntentTwice(const char *level)
+{
+    SCOPED_TRACE(level);
+    const bool pdfx = level[3] == 'x';
+    const std::string src = pdfx ? S().x1a2001 : S().a1b;
+    const std::string out = vtest::TempPath(std::string("std-twice-") + (pdfx ? "x" : "a") + ".pdf");
+    PDF *p = PDF_new();
+    volatile int errnum = 0;
+    PDF_TRY(p)
+    {
+        PDF_set_option(p, "errorpolicy=return");
+        PDF_begin_document(p, out.c_str(), 0, level);
+        PDF_set_info(p, "Title", "twice");
+        PDF_set_info(p, "Creator", "standards test");
+        int doc = PDF_open_wex_document(p, src.c_str(), 0, "");
+        EXPECT_EQ(PDF_process_wex(p, doc, -1, "action=copyoutputintent"), 1);
+        PDF_process_wex(p, doc, -1, "action=copyoutputintent");
+    }
+    PDF_CATCH(p)
+    {
+        errnum = PDF_get_errnum(p);
+    }
+    EXPECT_EQ(errnum, pdfx ? 2712 : 3320);
+    EXPECT_STREQ(PDF_get_errmsg(p), pdfx ? "Output intent can only be specified once in PDF/X"
+                                         : "Output intent can only be specified once in PDF/A");
+    PDF_delete(p);
+}
+
 // A second copy is refused however the policy is set.
 TEST(WexStandards, OutputIntentCopiedOnce)
 {
     for (const char *level : {"pdfx=PDF/X-3:2002", "pdfa=PDF/A-1b:2005"})
-    {
-        SCOPED_TRACE(level);
-        const bool pdfx = level[3] == 'x';
-        const std::string src = pdfx ? S().x1a2001 : S().a1b;
-        const std::string out = vtest::TempPath(std::string("std-twice-") + (pdfx ? "x" : "a") + ".pdf");
-        PDF *p = PDF_new();
-        volatile int errnum = 0;
-        PDF_TRY(p)
-        {
-            PDF_set_option(p, "errorpolicy=return");
-            PDF_begin_document(p, out.c_str(), 0, level);
-            PDF_set_info(p, "Title", "twice");
-            PDF_set_info(p, "Creator", "standards test");
-            int doc = PDF_open_wex_document(p, src.c_str(), 0, "");
-            EXPECT_EQ(PDF_process_wex(p, doc, -1, "action=copyoutputintent"), 1);
-            PDF_process_wex(p, doc, -1, "action=copyoutputintent");
-        }
-        PDF_CATCH(p)
-        {
-            errnum = PDF_get_errnum(p);
-        }
-        EXPECT_EQ(errnum, pdfx ? 2712 : 3320);
-        EXPECT_STREQ(PDF_get_errmsg(p), pdfx ? "Output intent can only be specified once in PDF/X"
-                                             : "Output intent can only be specified once in PDF/A");
-        PDF_delete(p);
-    }
+        CopyOutputIntentTwice(level);
 }
 
 // A PDF/A-1b document made of an imported PDF/A-1b page, with the source's output intent,
