@@ -298,6 +298,18 @@ int PDF_add_portfolio_folder(PDF *p, int parent, const char *foldername, int len
  * the error policy "return". */
 int PDF_add_portfolio_file(PDF *p, int folder, const char *filename, int len, const char *optlist);
 
+/* ---- 3D artwork ---------------------------------------------------------------------- */
+
+/* Loads U3D or PRC data (option type; PRC needs PDF 1.7 extension level 3) and writes it at
+ * once as a 3D stream with its views and default view; needs PDF 1.6. Returns the 3D
+ * handle for the annotation option 3ddata, or -1 (0 for 1-based clients) under the error
+ * policy "return". */
+int PDF_load_3ddata(PDF *p, const char *filename, int len, const char *optlist);
+/* Writes a 3D view named by `len` bytes of `username` (0: NUL-terminated) with its camera,
+ * background, render mode and lighting; needs PDF 1.6. Returns the 3D view handle for the
+ * options views, defaultview, 3dinitialview and 3dview, or -1 as above. */
+int PDF_create_3dview(PDF *p, const char *username, int len, const char *optlist);
+
 /* ---- graphics: state, transformations, line style, paths, arcs ---------------------- */
 
 /* Save levels: at most 39 saves without a restore in one content stream. */
