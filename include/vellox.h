@@ -242,8 +242,8 @@ void PDF_end_layer(PDF *p);
  * returns the action handle, valid until the end of the document. */
 int PDF_create_action(PDF *p, const char *type, const char *optlist);
 /* Places an annotation of `type` (Text, Link, FreeText, Line, Square, Circle, Polygon,
- * PolyLine, Highlight, Underline, Squiggly, StrikeOut, Stamp, Ink, Popup, FileAttachment) in the rectangle
- * on the current page; it is written when the page ends. */
+ * PolyLine, Highlight, Underline, Squiggly, StrikeOut, Stamp, Ink, Popup, FileAttachment, 3D,
+ * Movie, RichMedia) in the rectangle on the current page; it is written when the page ends. */
 void PDF_create_annotation(PDF *p, double llx, double lly, double urx, double ury,
                            const char *type, const char *optlist);
 /* Places a form field of `type` (pushbutton, checkbox, radiobutton, listbox, combobox,

@@ -390,7 +390,7 @@ void parse_activate(PDF *p, pdf_richmedia *rm, const char *list, int enc, int cp
                 pdc_get_optvalues(name, a, &speed, nullptr);
                 if (speed < 1e-6)
                 {
-                    pdc_error(pdc, 1107, "speed", pdc_errprintf(pdc, "%f", speed), "1e-06", nullptr);
+                    pdc_error(pdc, 1107, "speed", pdc_errprintf(pdc, "%g", speed), "1e-06", nullptr);
                     return;
                 }
                 rm->speed = speed;
