@@ -467,6 +467,9 @@ void check_type(PDF *p, int t, const char *word)
         pdc_error(pdc, 2707, nullptr, nullptr, nullptr, nullptr);
     else if (p->compatibility < 150 && (t & (ann_polygon | ann_polyline)))
         pdc_error(pdc, 1432, word, pdc_get_pdfversion(p->compatibility), nullptr, nullptr);
+    // rich media exists from extension level 3 on: earlier viewers know no such annotation
+    else if (p->compatibility < 173 && t == ann_richmedia)
+        pdc_error(pdc, 1432, word, pdc_get_pdfversion(p->compatibility), nullptr, nullptr);
 }
 
 int icon_code(PDF *p, const char *name, int type, const char **canonical)

@@ -483,6 +483,15 @@ void put_dimension(PDF *p, const char *key, const rm_value *dim, const double *d
     pdc_puts(out, ">>");
 }
 
+// A text entry, when there is a text.
+void put_text(PDF *p, const char *key, const char *text)
+{
+    if (text == nullptr)
+        return;
+    pdc_puts(p->out, key);
+    pdf_put_hypertext(p, text);
+}
+
 void put_bool(pdc_output *out, const char *key, int v)
 {
     pdc_printf(out, "%s %s", key, v ? "true" : "false");
@@ -518,20 +527,9 @@ void write_instance(PDF *p, pdf_richmedia *rm, rm_instance *in)
         if (in->binding != 0)
             pdc_printf(out, "/Binding/%s", binding_names[in->binding]);
         if (in->binding == 3)
-        {
-            pdc_puts(out, "/BindingMaterialName");
-            pdf_put_hypertext(p, in->materialname);
-        }
-        if (in->settings != nullptr)
-        {
-            pdc_puts(out, "/Settings");
-            pdf_put_hypertext(p, in->settings);
-        }
-        if (in->flashvars != nullptr)
-        {
-            pdc_puts(out, "/FlashVars");
-            pdf_put_hypertext(p, in->flashvars);
-        }
+            put_text(p, "/BindingMaterialName", in->materialname);
+        put_text(p, "/Settings", in->settings);
+        put_text(p, "/FlashVars", in->flashvars);
         if (in->ncues > 0)
         {
             pdc_puts(out, "/CuePoints[");
@@ -541,8 +539,7 @@ void write_instance(PDF *p, pdf_richmedia *rm, rm_instance *in)
                 pdc_puts(out, "<<");
                 if (c->type != 0)
                     pdc_printf(out, "/Subtype/%s", cuepoint_names[c->type]);
-                pdc_puts(out, "/Name");
-                pdf_put_hypertext(p, c->name);
+                put_text(p, "/Name", c->name);
                 pdc_printf(out, "/Time %f", c->time);
                 if (actions[i] != -1)
                     pdc_objref(out, "/A", actions[i]);
@@ -684,11 +681,7 @@ void pdf_rm_write_objects(PDF *p, pdf_richmedia *rm)
 
     pdc_begin_obj(out, rm->confobjid);
     pdc_printf(out, "<</Subtype/%s", pdc_get_keyword(rm->conftype, configuration_type));
-    if (rm->confname != nullptr)
-    {
-        pdc_puts(out, "/Name");
-        pdf_put_hypertext(p, rm->confname);
-    }
+    put_text(p, "/Name", rm->confname);
     pdc_puts(out, "/Instances[");
     for (int i = 0; i < rm->ninstances; ++i)
         pdc_printf(out, " %d 0 R", rm->instances[i].objid);

@@ -34,6 +34,15 @@ inline std::string Unref(const std::string &s)
     return std::regex_replace(s, std::regex("\\d+ 0 R"), "R");
 }
 
+// Each placeholder ("@t") of `text` replaced by its number.
+inline std::string Substitute(std::string text, std::initializer_list<std::pair<const char *, int>> values)
+{
+    for (const auto &v : values)
+        for (size_t at; (at = text.find(v.first)) != std::string::npos;)
+            text.replace(at, strlen(v.first), std::to_string(v.second));
+    return text;
+}
+
 // The decoded data of a stream and its dictionary as written, by MuPDF's object path
 // ("trailer/Root/Pages/Kids/1/Annots/1/3DD").
 inline std::string StreamData(const std::string &path, const std::string &what)

@@ -78,10 +78,7 @@ TEST_F(ThreeDTest, StreamsListTheirViewsAndDefaultView)
         int v[3];
         for (int k = 0; k < 3; ++k)
             v[k] = View("v" + std::to_string(k), type);
-        std::string opts = c.optlist;
-        for (int k = 0; k < 3; ++k)
-            for (size_t at; (at = opts.find("@" + std::to_string(k))) != std::string::npos;)
-                opts.replace(at, 2, std::to_string(v[k]));
+        std::string opts = vtest::Substitute(c.optlist, {{"@0", v[0]}, {"@1", v[1]}, {"@2", v[2]}});
         int h = PDF_load_3ddata(p, c.file, 0, opts.c_str());
         EXPECT_EQ(0, h);
         ShowOnPage(h);
@@ -372,10 +369,7 @@ TEST_F(ThreeDTest, AnnotationsWriteDataViewActivationAndBox)
         PDF_end_template_ext(p, 0, 0);
         int v = View("v");
         int h = PDF_load_3ddata(p, "minimal.u3d", 0, "");
-        std::string opts = c.optlist;
-        for (auto r : {std::make_pair("@d", h), std::make_pair("@v", v), std::make_pair("@t", t)})
-            for (size_t at; (at = opts.find(r.first)) != std::string::npos;)
-                opts.replace(at, 2, std::to_string(r.second));
+        std::string opts = vtest::Substitute(c.optlist, {{"@d", h}, {"@v", v}, {"@t", t}});
         Page();
         PDF_create_annotation(p, c.rect[0], c.rect[1], c.rect[2], c.rect[3], "3D", opts.c_str());
         EndPage();

@@ -60,10 +60,7 @@ TEST_F(MovieTest, MoviesWriteTheirFileAndActivation)
         int t = PDF_begin_template_ext(p, 20, 20, "");
         PDF_end_template_ext(p, 0, 0);
         int a = PDF_load_asset(p, "Attachment", "clip.mov", 0, "external");
-        std::string opts = c.optlist;
-        for (auto r : {std::make_pair("@t", t), std::make_pair("@a", a)})
-            for (size_t at; (at = opts.find(r.first)) != std::string::npos;)
-                opts.replace(at, 2, std::to_string(r.second));
+        std::string opts = vtest::Substitute(c.optlist, {{"@t", t}, {"@a", a}});
         Page();
         PDF_create_annotation(p, 10, 10, 110, 110, "Movie", opts.c_str());
         EndPage();
@@ -116,13 +113,8 @@ TEST_F(MovieTest, RefusalsNameTheirReason)
             std::string file = vtest::WriteTemp("clip.mp4", "mp4", 3);
             int embedded = PDF_load_asset(p, "Attachment", file.c_str(), 0, "");
             int video = PDF_load_asset(p, "Video", file.c_str(), 0, "");
-            for (auto r : {std::make_pair(std::string("@embedded"), embedded), std::make_pair(std::string("@video"), video)})
-            {
-                for (size_t at; (at = opts.find(r.first)) != std::string::npos;)
-                    opts.replace(at, r.first.size(), std::to_string(r.second));
-                for (size_t at; (at = msg.find(r.first)) != std::string::npos;)
-                    msg.replace(at, r.first.size(), std::to_string(r.second));
-            }
+            opts = vtest::Substitute(opts, {{"@embedded", embedded}, {"@video", video}});
+            msg = vtest::Substitute(msg, {{"@embedded", embedded}, {"@video", video}});
         }
         Page();
         std::string got;

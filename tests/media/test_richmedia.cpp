@@ -57,16 +57,10 @@ struct RichMediaTest : vtest::MediaTest
         model = PDF_load_asset(p, "3D", (vtest::MediaFixtures() + "/minimal.u3d").c_str(), 0, "");
         generic = PDF_load_asset(p, "Generic", write("data.txt", "1 2 3\n").c_str(), 0, "");
     }
-    std::string Subst(std::string s, int view = -1)
+    std::string Subst(const std::string &s, int view = -1)
     {
-        const std::pair<const char *, int> names[] = {{"@sound", sound},   {"@video", video},
-                                                      {"@flash", flash},   {"@script", script},
-                                                      {"@model", model},   {"@generic", generic},
-                                                      {"@view", view}};
-        for (const auto &n : names)
-            for (size_t at; (at = s.find(n.first)) != std::string::npos;)
-                s.replace(at, strlen(n.first), std::to_string(n.second));
-        return s;
+        return vtest::Substitute(s, {{"@sound", sound}, {"@video", video}, {"@flash", flash}, {"@script", script},
+                                     {"@model", model}, {"@generic", generic}, {"@view", view}});
     }
 };
 
@@ -328,12 +322,14 @@ TEST_F(RichMediaTest, RefusalsNameTheirReason)
          "assets={{asset=99 name=v}} configuration={instances={{asset=v}}}", 1434, nullptr},
         {"a RichMedia annotation without content", "", "RichMedia", "", 1428,
          "Required option 'richmedia' is missing"},
+        {"rich media below extension level 3", "compatibility=1.7", "richmedia", "", 1432,
+         "Option 'richmedia' is not supported in PDF 1.7"},
     };
     int i = 0;
     for (const vtest::InterErrorCase &c : cases)
     {
         SCOPED_TRACE(c.fault);
-        Begin("rerr" + std::to_string(i++) + ".pdf", "compatibility=1.7ext3");
+        Begin("rerr" + std::to_string(i++) + ".pdf", *c.docopts != 0 ? c.docopts : "compatibility=1.7ext3");
         Assets();
         PDF_create_action(p, "URI", "url=x");
         Page();
