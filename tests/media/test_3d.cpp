@@ -249,8 +249,9 @@ TEST_F(ThreeDTest, RefusalsNameTheirReason)
         std::string msg;
         EXPECT_EQ(c.errnum, Errnum(
                                 [&] {
+                                    // C texts only: a raise skips destructors
                                     if (c.view)
-                                        View(c.arg, c.optlist);
+                                        PDF_create_3dview(p, c.arg, 0, c.optlist);
                                     else
                                         PDF_load_3ddata(p, c.arg, 0, c.optlist);
                                 },
@@ -272,7 +273,7 @@ TEST_F(ThreeDTest, AFailedCallUnderPolicyReturnLeavesTheNumberingAlone)
     EXPECT_EQ(0, View("v"));
     EXPECT_EQ(1, View("w"));
     // option errors raise under every policy
-    EXPECT_EQ(1414, Errnum([&] { View("x", "errorpolicy=return type=STEP"); }));
+    EXPECT_EQ(1414, Errnum([&] { PDF_create_3dview(p, "x", 0, "errorpolicy=return type=STEP"); }));
     PDF_set_option(p, "errorpolicy=return");
     Begin("policy2.pdf");
     EXPECT_EQ(-1, PDF_load_3ddata(p, "missing.u3d", 0, ""));
