@@ -248,6 +248,23 @@ TEST_F(RichMediaTest, AssetsAreFileSpecificationsOfTheEmbeddedData)
     EXPECT_EQ(Wave(), vtest::StreamData(path, "trailer/Root/Pages/Kids/1/Annots/1/RichMediaContent/Assets/Names/4/EF/F"));
 }
 
+TEST_F(RichMediaTest, AnExternalAttachmentIsASpecificationWithoutData)
+{
+    Begin("external.pdf", "compatibility=1.7ext3");
+    Assets();
+    int ext = PDF_load_asset(p, "Attachment", "notes.txt", 0, "external");
+    Page();
+    std::string rm = Subst("assets={{asset=@video name=v} {asset=" + std::to_string(ext) +
+                           " name=notes.txt}} configuration={instances={{asset=v}}}");
+    PDF_create_annotation(p, 10, 10, 290, 200, "RichMedia", ("richmedia={" + rm + "}").c_str());
+    EndPage();
+    PDF_end_document(p, "");
+    QdfDoc d(path);
+    std::string tree = d.Obj(RefOf(d.Obj(AnnotIds(d)[0]), "/Assets"));
+    EXPECT_EQ("<< /F (notes.txt) /Type /Filespec /UF <feff006e006f007400650073002e007400780074> >>",
+              d.Obj(RefOf(tree, "\\(notes.txt\\)")));
+}
+
 TEST_F(RichMediaTest, FlashInstancesTakeParametersAndCuePoints)
 {
     Begin("params.pdf", "compatibility=1.7ext3");
