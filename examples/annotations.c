@@ -1,10 +1,22 @@
 /* Links, notes and a highlighted passage: a page of text with a web link on a text line, a
  * link to the second page, a note that opens with the document, a highlighted and an
  * underlined phrase, a stamp drawn from a template, and actions for the document's open
- * event and the page's close event. Writes annotations.pdf into the current directory. */
+ * event and the page's close event; a third page with 3D artwork (a U3D model with a view
+ * and a link that turns to it), a sound clip as rich media and a movie played from a file
+ * next to the document. Writes annotations.pdf into the current directory. */
 #include <stdio.h>
 
 #include "vellox.h"
+
+/* The smallest U3D file: one file header block, no scene. */
+static const unsigned char u3d[36] = {'U', '3', 'D', 0, 24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                      0, 0, 36, 0, 0, 0, 36, 0, 0, 0, 0, 0, 0, 0, 106, 0, 0, 0};
+
+/* Eight silent samples as a RIFF/WAVE clip: 8 kHz, mono, 8 bit. */
+static const unsigned char wave[52] = {'R', 'I', 'F', 'F', 44, 0, 0, 0, 'W', 'A', 'V', 'E', 'f',
+                                       'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0, 0x40, 0x1f, 0, 0,
+                                       0x40, 0x1f, 0, 0, 1, 0, 8, 0, 'd', 'a', 't', 'a', 8, 0, 0, 0,
+                                       0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
 
 int main(void)
 {
@@ -14,7 +26,7 @@ int main(void)
     int status = 0;
     PDF_TRY(p)
     {
-        if (PDF_begin_document(p, "annotations.pdf", 0, "lang=en") == -1)
+        if (PDF_begin_document(p, "annotations.pdf", 0, "lang=en compatibility=1.7ext3") == -1)
         {
             fprintf(stderr, "annotations: %s\n", PDF_get_errmsg(p));
             PDF_EXIT_TRY(p);
@@ -24,7 +36,7 @@ int main(void)
         PDF_set_info(p, "Title", "Annotations");
         PDF_set_info(p, "Creator", "examples/annotations.c");
         int font = PDF_load_font(p, "Helvetica", 0, "winansi", "");
-        char opts[256];
+        char opts[512];
 
         /* the stamp's appearance: a red framed box */
         int stamp = PDF_begin_template_ext(p, 120, 40, "");
@@ -72,6 +84,42 @@ int main(void)
         snprintf(opts, sizeof opts, "font=%d fontsize=11 fillcolor={rgb 0 0 0.8}", font);
         PDF_fit_textline(p, "Back to the first page (a legacy local link)", 0, 50, 744, opts);
         PDF_end_page_ext(p, "");
+
+        /* 3D artwork, rich media and a movie */
+        PDF_create_lorv(p, "/pvf/model.u3d", 0, u3d, sizeof u3d, "");
+        PDF_create_lorv(p, "/pvf/click.wav", 0, wave, sizeof wave, "");
+        int front = PDF_create_3dview(p, "Front", 0,
+                                      "background={fillcolor={rgb 0.9 0.9 1}} lighting={type=CAD}");
+        int top = PDF_create_3dview(p, "Top", 0,
+                                    "camera2world={1 0 0 0 0 -1 0 1 0 0 -10 0} cameradistance=10");
+        snprintf(opts, sizeof opts, "views={%d %d} defaultview=%d", front, top, front);
+        int model = PDF_load_3ddata(p, "/pvf/model.u3d", 0, opts);
+        snprintf(opts, sizeof opts, "target=model 3dview=%d", top);
+        int totop = PDF_create_action(p, "GoTo3DView", opts);
+        int clip = PDF_load_asset(p, "Sound", "/pvf/click.wav", 0, "");
+        int film = PDF_load_asset(p, "Attachment", "intro.mov", 0, "external");
+
+        PDF_begin_page_ext(p, 595, 842, "");
+        snprintf(opts, sizeof opts, "font=%d fontsize=14", font);
+        PDF_fit_textline(p, "3D artwork, rich media and a movie", 0, 50, 780, opts);
+        snprintf(opts, sizeof opts, "name=model 3ddata=%d 3dactivate={enable=open modeltree} "
+                 "contents={A 3D model}", model);
+        PDF_create_annotation(p, 50, 450, 545, 750, "3D", opts);
+        snprintf(opts, sizeof opts, "font=%d fontsize=11 fillcolor={rgb 0 0 0.8}", font);
+        PDF_fit_textline(p, "Look from the top", 0, 50, 424, opts);
+        snprintf(opts, sizeof opts, "action={activate=%d} linewidth=0", totop);
+        PDF_create_annotation(p, 50, 420, 160, 436, "Link", opts);
+        snprintf(opts, sizeof opts,
+                 "richmedia={assets={{asset=%d name=click.wav}} configuration={instances={{asset=click.wav}}} "
+                 "activate={condition=opened presentation={style=windowed window={widthdefault=200 "
+                 "heightdefault=60}}}}",
+                 clip);
+        PDF_create_annotation(p, 50, 300, 250, 360, "RichMedia", opts);
+        snprintf(opts, sizeof opts, "attachment=%d windowscale=0.5 showcontrols", film);
+        PDF_create_annotation(p, 300, 300, 545, 400, "Movie", opts);
+        PDF_end_page_ext(p, "");
+        PDF_delete_lorv(p, "/pvf/model.u3d", 0);
+        PDF_delete_lorv(p, "/pvf/click.wav", 0);
 
         int open = PDF_create_action(p, "GoTo", "destination={page=1 type=fitwidth top=842}");
         snprintf(opts, sizeof opts, "action={open=%d}", open);

@@ -242,8 +242,8 @@ void PDF_end_layer(PDF *p);
  * returns the action handle, valid until the end of the document. */
 int PDF_create_action(PDF *p, const char *type, const char *optlist);
 /* Places an annotation of `type` (Text, Link, FreeText, Line, Square, Circle, Polygon,
- * PolyLine, Highlight, Underline, Squiggly, StrikeOut, Stamp, Ink, Popup, FileAttachment) in the rectangle
- * on the current page; it is written when the page ends. */
+ * PolyLine, Highlight, Underline, Squiggly, StrikeOut, Stamp, Ink, Popup, FileAttachment, 3D,
+ * Movie, RichMedia) in the rectangle on the current page; it is written when the page ends. */
 void PDF_create_annotation(PDF *p, double llx, double lly, double urx, double ury,
                            const char *type, const char *optlist);
 /* Places a form field of `type` (pushbutton, checkbox, radiobutton, listbox, combobox,
@@ -297,6 +297,18 @@ int PDF_add_portfolio_folder(PDF *p, int parent, const char *foldername, int len
 /* Adds a file to a portfolio folder (-1: the root); needs PDF 1.7. Returns 1, or -1 under
  * the error policy "return". */
 int PDF_add_portfolio_file(PDF *p, int folder, const char *filename, int len, const char *optlist);
+
+/* ---- 3D artwork ---------------------------------------------------------------------- */
+
+/* Loads U3D or PRC data (option type; PRC needs PDF 1.7 extension level 3) and writes it at
+ * once as a 3D stream with its views and default view; needs PDF 1.6. Returns the 3D
+ * handle for the annotation option 3ddata, or -1 (0 for 1-based clients) under the error
+ * policy "return". */
+int PDF_load_3ddata(PDF *p, const char *filename, int len, const char *optlist);
+/* Writes a 3D view named by `len` bytes of `username` (0: NUL-terminated) with its camera,
+ * background, render mode and lighting; needs PDF 1.6. Returns the 3D view handle for the
+ * options views, defaultview, 3dinitialview and 3dview, or -1 as above. */
+int PDF_create_3dview(PDF *p, const char *username, int len, const char *optlist);
 
 /* ---- graphics: state, transformations, line style, paths, arcs ---------------------- */
 

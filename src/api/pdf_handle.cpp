@@ -11,6 +11,7 @@
 #include "interactive/pdf_interactive.h"
 #include "layers/pdf_attach.h"
 #include "layers/pdf_layer.h"
+#include "layers/pdf_media.h"
 #include "pdfimport/pdf_wex.h"
 #include "table/pdf_table.h"
 #include "textflow/pdf_textflow.h"
@@ -66,7 +67,9 @@ int pdf_validate_handle(PDF *p, int handle, int type)
     case pdc_layerhandle:
         return handle < pdf_get_layer_count(p) ? 0 : 1118;
     case pdc_3ddatahandle:
+        return handle <= pdf_get_max_3ddata_handle(p) ? 0 : 1118;
     case pdc_3dviewhandle:
+        return handle <= pdf_get_max_3dview_handle(p) ? 0 : 1118;
     case pdc_containerhandle:
         return 1118;
     case pdc_tablehandle:

@@ -17,6 +17,7 @@
 #include "interactive/pdf_interactive.h"
 #include "layers/pdf_attach.h"
 #include "layers/pdf_layer.h"
+#include "layers/pdf_media.h"
 #include "pdfimport/pdf_wex.h"
 #include "tagged/pdf_tagged.h"
 #include "table/pdf_table.h"
@@ -65,6 +66,7 @@ constexpr pdf_doc_module pdf_doc_modules[] = {
     {"interactive", pdf_init_interactive, pdf_phase_form, pdf_write_interactive,
      pdf_cat_openaction, pdf_interactive_catalog, pdf_cleanup_interactive},
     {"tables", nullptr, pdf_phase_none, nullptr, pdf_cat_none, nullptr, pdf_cleanup_tables},
+    {"media", nullptr, pdf_phase_none, nullptr, pdf_cat_none, nullptr, pdf_cleanup_3d},
     {nullptr, nullptr, pdf_phase_none, nullptr, pdf_cat_none, nullptr, nullptr},
 };
 

@@ -9,6 +9,7 @@
 #include "document/pdf_dest.h"
 #include "document/pdf_doc_priv.h"
 #include "layers/pdf_layer.h"
+#include "layers/pdf_media.h"
 #include "options/pdc_convert.h"
 #include "output/pdc_output.h"
 
@@ -273,6 +274,8 @@ int pdf_write_action(PDF *p, pdf_action *a, int next)
         pdc_objref(out, "/TA", target->objid);
         if (a->view3d < 0 && a->view3d >= -5)
             pdc_printf(out, "/V/%s", view3d_names[-a->view3d - 1]);
+        else if (a->view3d >= 0)
+            pdc_objref(out, "/V", pdf_get_3dview_objid(p, a->view3d));
     }
     if (t == act_setocgstate)
     {

@@ -17,9 +17,11 @@
 #include "image/pdf_image.h"
 #include "image/pdf_template.h"
 #include "layers/pdf_attach.h"
+#include "layers/pdf_media.h"
 #include "options/pdc_optlist.h"
 #include "output/pdc_output.h"
 #include "tagged/pdf_tagged.h"
+#include "text/pdf_textline.h"
 
 constexpr pdc_keyword_entry pdf_annottype_pdfkeylist[] = {
     {"Text", ann_text},         {"Link", ann_link},
@@ -78,6 +80,18 @@ constexpr pdc_keyword_entry permitted_keys[] = {
     {"Contents", custom_contents}, {"Name", custom_name}, {"NM", custom_nm}, {"Open", custom_open},
     {nullptr, 0}};
 
+constexpr pdc_keyword_entry initialview_keylist[] = {
+    {"first", -1}, {"last", -2}, {"default", -5}, {nullptr, 0}};
+constexpr pdc_keyword_entry poster_keylist[] = {{"none", -1}, {"auto", -2}, {nullptr, 0}};
+constexpr pdc_keyword_entry playmode_pdfkeylist[] = {
+    {"Once", 0}, {"Open", 1}, {"Repeat", 2}, {"Palindrome", 3}, {nullptr, 0}};
+constexpr double fullscreen = -9999;
+constexpr pdc_keyword_entry windowscale_keylist[] = {{"fullscreen", -9999}, {nullptr, 0}};
+constexpr pdc_keyword_entry position_keylist[] = {
+    {"left", PDF_POS_LEFT}, {"bottom", PDF_POS_BOTTOM}, {"center", 50},
+    {"right", PDF_POS_RIGHT}, {"top", PDF_POS_TOP}, {nullptr, 0}};
+static_assert(pdc_keytable_ok(playmode_pdfkeylist));
+
 #define UNSUP PDC_OPTF_UNSUPPORTED
 constexpr pdc_option_def create_annot_options[] = {
     {"annotwarning", pdc_booleanlist, PDC_OPTF_DEPRECATED7, 1, 1, 0.0, 0.0, nullptr, 0},
@@ -120,7 +134,6 @@ constexpr pdc_option_def create_annot_options[] = {
     {"filename", pdc_stringlist, 0, 1, 1, 1.0, 1024, nullptr, 0},
     {"mimetype", pdc_stringlist, 0, 1, 1, 0.0, 127, nullptr, 0},
     {"attachment", pdc_assethandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    // movies, 3D and rich media are not part of this build
     {"iconname", pdc_stringlist, 0, 1, 1, 0.0, 127, nullptr, 0},
     {"endingstyles", pdc_keywordlist, 0, 2, 2, 0.0, 0.0, pdf_endingstyles_pdfkeylist, 0},
     {"interiorcolor", pdc_stringlist, 0, 1, 5, 0.0, 127, nullptr, 0},
@@ -138,21 +151,21 @@ constexpr pdc_option_def create_annot_options[] = {
     {"action", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},
     {"usematchbox", pdc_stringlist, UNSUP, 1, 1, 0.0, 65535, nullptr, 0},
     {"layer", pdc_layerhandle, PDC_OPTF_PDF15, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"3dactivate", pdc_stringlist, UNSUP, 1, 1, 0.0, 65535, nullptr, 0},
-    {"3dbox", pdc_scalarlist, UNSUP, 4, 4, -1e18, 1e18, nullptr, 0},
-    {"3ddata", pdc_3ddatahandle, UNSUP, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"3dinteractive", pdc_booleanlist, UNSUP, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"3dshared", pdc_booleanlist, UNSUP, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"3dinitialview", pdc_3dviewhandle, UNSUP, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"movieposter", pdc_templatehandle, UNSUP, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"showcontrols", pdc_booleanlist, UNSUP, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"playmode", pdc_stringlist, UNSUP, 1, 1, 0.0, 127, nullptr, 0},
-    {"windowscale", pdc_scalarlist, UNSUP, 1, 1, 1e-06, 1e18, nullptr, 0},
-    {"windowposition", pdc_scalarlist, UNSUP, 1, 2, 0.0, 100.0, nullptr, 0},
-    {"soundvolume", pdc_scalarlist, UNSUP, 1, 1, -1.0, 1.0, nullptr, 0},
+    {"3dactivate", pdc_stringlist, PDC_OPTF_PDF16, 1, 1, 0.0, 65535, nullptr, 0},
+    {"3dbox", pdc_scalarlist, PDC_OPTF_PDF16, 4, 4, -1e18, 1e18, nullptr, 0},
+    {"3ddata", pdc_3ddatahandle, PDC_OPTF_PDF16, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"3dinteractive", pdc_booleanlist, PDC_OPTF_PDF16, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"3dshared", pdc_booleanlist, PDC_OPTF_PDF16, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"3dinitialview", pdc_3dviewhandle, PDC_OPTF_PDF16, 1, 1, 0.0, 0.0, initialview_keylist, 0},
+    {"movieposter", pdc_templatehandle, 0, 1, 1, 0.0, 0.0, poster_keylist, 0},
+    {"showcontrols", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"playmode", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, playmode_pdfkeylist, 0},
+    {"windowscale", pdc_scalarlist, 0, 1, 1, 1e-06, 1e18, windowscale_keylist, 0},
+    {"windowposition", pdc_scalarlist, 0, 1, 2, 0.0, 100.0, position_keylist, 0},
+    {"soundvolume", pdc_scalarlist, 0, 1, 1, -1.0, 1.0, nullptr, 0},
     {"template", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},
     {"createrichtext", pdc_stringlist, PDC_OPTF_PDF15, 1, 1, 0.0, 65535, nullptr, 0},
-    {"richmedia", pdc_stringlist, UNSUP, 1, 1, 0.0, 65535, nullptr, 0},
+    {"richmedia", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},
     {"tag", pdc_stringlist, 0, 1, 1, 1.0, 65535, nullptr, 0},
     PDC_OPT_TERMINATE};
 #undef UNSUP
@@ -164,6 +177,21 @@ constexpr pdc_option_def custom_options[] = {
     {"value", pdc_stringlist, PDC_OPTF_REQUIRED, 1, 1, 1.0, 65535, nullptr, 0},
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(custom_options));
+
+constexpr pdc_keyword_entry enable_keylist[] = {{"open", 0}, {"visible", 1}, {"click", 2}, {nullptr, 0}};
+constexpr pdc_keyword_entry enablestate_keylist[] = {{"pause", 3}, {"play", 4}, {nullptr, 0}};
+constexpr pdc_keyword_entry disable_keylist[] = {{"close", 5}, {"invisible", 6}, {"click", 2}, {nullptr, 0}};
+constexpr pdc_keyword_entry disablestate_keylist[] = {
+    {"pause", 3}, {"play", 4}, {"reset", 7}, {nullptr, 0}};
+constexpr pdc_option_def activate3d_options[] = {
+    {"enable", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, enable_keylist, 0},
+    {"enablestate", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, enablestate_keylist, 0},
+    {"disable", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, disable_keylist, 0},
+    {"disablestate", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, disablestate_keylist, 0},
+    {"modeltree", pdc_booleanlist, PDC_OPTF_PDF16, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"toolbar", pdc_booleanlist, PDC_OPTF_PDF16, 1, 1, 0.0, 0.0, nullptr, 0},
+    PDC_OPT_TERMINATE};
+static_assert(pdc_check_option_table(activate3d_options));
 
 // Types each option applies to; an option not listed applies to all.
 constexpr pdf_option_mask option_masks[] = {
@@ -200,10 +228,21 @@ constexpr pdf_option_mask option_masks[] = {
     {"filename", ann_fileattachment | ann_movie},
     {"mimetype", ann_fileattachment},
     {"attachment", ann_fileattachment | ann_movie},
+    {"3dactivate", ann_3d},
+    {"3dbox", ann_3d},
+    {"3ddata", ann_3d},
+    {"3dinteractive", ann_3d},
+    {"3dshared", ann_3d},
+    {"3dinitialview", ann_3d},
+    {"movieposter", ann_movie},
+    {"showcontrols", ann_movie},
+    {"playmode", ann_movie},
+    {"windowscale", ann_movie},
+    {"windowposition", ann_movie},
+    {"soundvolume", ann_movie},
+    {"richmedia", ann_richmedia},
 };
 
-// The types this build creates: movies, 3D and rich media need subsystems it does not have.
-constexpr int built_types = all_types & ~(ann_movie | ann_3d | ann_richmedia);
 
 const char *type_name(int type)
 {
@@ -245,6 +284,18 @@ void init_annot(PDF *p, pdf_annot *a)
     a->annotcolor.type = color_none;
     a->interiorcolor.type = color_none;
     pdf_init_coloropt(p, &a->fillcolor);
+    a->ownap = -1;
+    a->data3d = -1;
+    a->view3d = -1;
+    a->interactive3d = 1;
+    a->activate3d[0] = 2;
+    a->activate3d[1] = 4;
+    a->activate3d[2] = 6;
+    a->activate3d[3] = 7;
+    a->toolbar = 1;
+    a->poster = -1;
+    a->windowpos[0] = a->windowpos[1] = 50;
+    a->volume = 1;
 }
 
 void release_annot(PDF *p, pdf_annot *a)
@@ -252,12 +303,13 @@ void release_annot(PDF *p, pdf_annot *a)
     pdc_core *pdc = p->pdc;
     pdf_cleanup_destination(p, a->dest);
     char *texts[] = {a->name, a->parentname, a->popup, a->title, a->subject, a->contents,
-                     a->iconname, a->tmpl, a->richtext, a->action};
+                     a->iconname, a->tmpl, a->richtext, a->action, a->moviefile};
     for (char *t : texts)
         pdc_free(pdc, t);
     pdc_cleanup_stringlist(pdc, a->custom, a->customcount);
     pdc_delete_polylines(pdc, a->polylines, a->npolylines);
     pdf_delete_attachment(p, a->att);
+    pdf_rm_delete(p, a->richmedia);
 }
 
 // Points of a polyline array, owned by the caller. Raises 1000.
@@ -415,8 +467,9 @@ void check_type(PDF *p, int t, const char *word)
         pdc_error(pdc, 2707, nullptr, nullptr, nullptr, nullptr);
     else if (p->compatibility < 150 && (t & (ann_polygon | ann_polyline)))
         pdc_error(pdc, 1432, word, pdc_get_pdfversion(p->compatibility), nullptr, nullptr);
-    if ((t & built_types) == 0)
-        pdc_error(pdc, 1439, pdc_errprintf(pdc, "type=%s", type_name(t)), nullptr, nullptr, nullptr);
+    // rich media exists from extension level 3 on: earlier viewers know no such annotation
+    else if (p->compatibility < 173 && t == ann_richmedia)
+        pdc_error(pdc, 1432, word, pdc_get_pdfversion(p->compatibility), nullptr, nullptr);
 }
 
 int icon_code(PDF *p, const char *name, int type, const char **canonical)
@@ -500,6 +553,12 @@ void take_attachment(PDF *p, pdf_annot *a, pdc_option_result *r)
             pdf_asset_handle_error(p, asset, "Attachment", type_name(t));
             return;
         }
+        // a movie is played from where it is, never from the document
+        if (t == ann_movie && !pdf_is_external_asset(p, asset))
+        {
+            pdc_error(pdc, PDF_E_HYPER_ATTACHMENT_ASSETS_LOADED, nullptr, nullptr, nullptr, nullptr);
+            return;
+        }
         a->asset = asset;
     }
     char **s = nullptr;
@@ -507,6 +566,8 @@ void take_attachment(PDF *p, pdf_annot *a, pdc_option_result *r)
     {
         if (a->asset != -1)
             pdc_warning(pdc, 1436, "filename", "attachment", nullptr, nullptr);
+        else if (t == ann_movie)
+            a->moviefile = pdc_get_opt_filename("filename", r, 0);
         else
         {
             a->att = pdf_new_attachment(p);
@@ -525,6 +586,85 @@ void take_attachment(PDF *p, pdf_annot *a, pdc_option_result *r)
         else if (a->att != nullptr)
             a->att->mimetype = pdc_strdup(pdc, s[0]);
     }
+}
+
+void take_3d_options(PDF *p, pdf_annot *a, pdc_option_result *r)
+{
+    pdc_core *pdc = p->pdc;
+    int t = a->type;
+    char **s = nullptr;
+    if (applies(p, r, "3dactivate", t, nullptr, &s))
+    {
+        pdc_option_result *act = pdc_parse_optionlist(pdc, s[0], activate3d_options, pdc_true);
+        static const char *const keys[] = {"enable", "enablestate", "disable", "disablestate"};
+        for (int i = 0; i < 4; ++i)
+            pdc_get_optvalues(keys[i], act, &a->activate3d[i], nullptr);
+        pdc_get_optvalues("modeltree", act, &a->modeltree, nullptr);
+        pdc_get_optvalues("toolbar", act, &a->toolbar, nullptr);
+    }
+    double d[4];
+    if (applies(p, r, "3dbox", t, d, nullptr))
+    {
+        pdc_rectangle box = {fmin(d[0], d[2]), fmin(d[1], d[3]), fmax(d[0], d[2]), fmax(d[1], d[3])};
+        if (a->usercoordinates)
+        {
+            const pdc_matrix *m = pdf_current_ctm(p);
+            const double cx[4] = {d[0], d[2], d[2], d[0]}, cy[4] = {d[1], d[1], d[3], d[3]};
+            box = {PDC_RECT_EMPTY_MIN, PDC_RECT_EMPTY_MIN, PDC_RECT_EMPTY_MAX, PDC_RECT_EMPTY_MAX};
+            for (int i = 0; i < 4; ++i)
+            {
+                double x, y;
+                pdc_transform_point(m, cx[i], cy[i], &x, &y);
+                box.llx = fmin(box.llx, x);
+                box.lly = fmin(box.lly, y);
+                box.urx = fmax(box.urx, x);
+                box.ury = fmax(box.ury, y);
+            }
+        }
+        pdc_rectangle in = {0, 0, 0, 0};
+        pdc_rect_intersect(&in, &box, &a->rect);
+        double mx = (a->rect.llx + a->rect.urx) / 2, my = (a->rect.lly + a->rect.ury) / 2;
+        a->box3d[0] = in.llx - mx;
+        a->box3d[1] = in.lly - my;
+        a->box3d[2] = in.urx - mx;
+        a->box3d[3] = in.ury - my;
+        a->has3dbox = 1;
+    }
+    applies(p, r, "3ddata", t, &a->data3d, nullptr);
+    applies(p, r, "3dinitialview", t, &a->view3d, nullptr);
+    applies(p, r, "3dinteractive", t, &a->interactive3d, nullptr);
+    applies(p, r, "3dshared", t, &a->shared3d, nullptr);
+}
+
+void take_movie_options(PDF *p, pdf_annot *a, pdc_option_result *r)
+{
+    pdc_core *pdc = p->pdc;
+    int t = a->type;
+    int v = 0;
+    if (applies(p, r, "movieposter", t, &v, nullptr))
+        a->poster = v < 0 ? v : pdf_get_image_xobject(p, v);
+    applies(p, r, "showcontrols", t, &a->showcontrols, nullptr);
+    applies(p, r, "playmode", t, &a->playmode, nullptr);
+    applies(p, r, "windowscale", t, &a->windowscale, nullptr);
+    double pos[2];
+    int n = applies(p, r, "windowposition", t, pos, nullptr);
+    if (n > 0)
+    {
+        if (n == 1)
+            pos[1] = pos[0];
+        pdf_get_position_values(p, pos, 2);
+        a->windowpos[0] = pos[0];
+        a->windowpos[1] = pos[1];
+    }
+    applies(p, r, "soundvolume", t, &a->volume, nullptr);
+    // the activation dictionary and an activate action would both be /A
+    const char *activation = a->volume != 1 ? "soundvolume"
+                             : a->showcontrols ? "showcontrols"
+                             : a->playmode != 0 ? "playmode"
+                             : a->windowscale != 0 ? "windowscale"
+                                                   : nullptr;
+    if (t == ann_movie && activation != nullptr && a->action != nullptr)
+        pdc_error(pdc, 1450, "action", activation, nullptr, nullptr);
 }
 
 void take_options(PDF *p, pdf_annot *a, pdc_option_result *r, bool in_visible_box)
@@ -577,10 +717,9 @@ void take_options(PDF *p, pdf_annot *a, pdc_option_result *r, bool in_visible_bo
     if (applies(p, r, "opacity", t, d, nullptr))
         a->opacity = d[0];
     if (applies(p, r, "template", t, nullptr, &s))
-    {
         a->tmpl = pdc_strdup(pdc, s[0]);
+    if (a->tmpl != nullptr || (t & (ann_3d | ann_richmedia)))
         pdf_annot_appearance(p, a, 0);
-    }
     applies(p, r, "highlight", t, &a->highlight, nullptr);
     if (pdc_get_optvalues("display", r, &a->display, nullptr) && p->pdfa != 0 && a->display != 1)
     {
@@ -744,6 +883,10 @@ void take_options(PDF *p, pdf_annot *a, pdc_option_result *r, bool in_visible_bo
     if (applies(p, r, "createrichtext", t, nullptr, &s))
         a->richtext = pdf_create_annot_richtext(p, a, s[0]);
     pdc_get_optvalues("layer", r, &a->layer, nullptr);
+    take_3d_options(p, a, r);
+    take_movie_options(p, a, r);
+    if (applies(p, r, "richmedia", t, nullptr, &s))
+        a->richmedia = pdf_rm_parse_richmedia(p, s[0], a->hypertextencoding, a->codepage);
 }
 
 // 1428 for the last required option that is missing.
@@ -761,6 +904,12 @@ void check_required(PDF *p, const pdf_annot *a)
         missing = "line";
     if ((t & (ann_ink | ann_polygon | ann_polyline)) && !a->haspolylines)
         missing = "polylinelist";
+    if (t == ann_movie && a->asset == -1 && a->moviefile == nullptr)
+        missing = "attachment";
+    if (t == ann_3d && a->data3d == -1)
+        missing = "3ddata";
+    if (t == ann_richmedia && a->richmedia == nullptr)
+        missing = "richmedia";
     if (missing != nullptr)
         pdc_error(p->pdc, 1428, missing, nullptr, nullptr, nullptr);
 }
@@ -778,6 +927,8 @@ void register_name(PDF *p, pdf_annot *a)
     ai->type = a->type;
     ai->objid = a->objid;
     ++st->nnamed;
+    if (a->richmedia != nullptr)
+        ai->instances = pdf_rm_save_instance_ids(p, a->richmedia, &ai->ninstances);
 }
 } // namespace
 

@@ -89,6 +89,26 @@ struct pdf_annot
     int embedid;                // embedded-file stream of att, -1 until reserved
     int layer;
     int structparent;
+    int ownap; // the empty form of a 3D or RichMedia annotation, -1 none
+    // 3D
+    int data3d; // 3D data handle, -1 none
+    int view3d; // 3D view handle, or first -1, last -2, default -5
+    int interactive3d;
+    int shared3d;
+    int activate3d[4]; // enable, enable state, disable, disable state
+    int modeltree;
+    int toolbar;
+    int has3dbox;
+    double box3d[4]; // relative to the rectangle's centre
+    // Movie
+    char *moviefile; // as given, without asset
+    int poster;      // -1 none, -2 auto, else the template's XObject
+    int showcontrols;
+    int playmode;
+    double windowscale; // 0 not given, -9999 full screen
+    double windowpos[2];
+    double volume;
+    struct pdf_richmedia *richmedia; // owned
 };
 static_assert(std::is_trivially_destructible_v<pdf_annot>);
 
@@ -116,6 +136,9 @@ void pdf_annot_custom_entries(PDF *p, pdf_annot *a, int write);
 // Prepares (write 0: may fit the rectangle to the template) or writes (write 1: /AP) the
 // appearance of the "template" option. Raises the option errors.
 void pdf_annot_appearance(PDF *p, pdf_annot *a, int write);
+// The empty form XObject under `objid` with the rectangle as its box. Raises the output's
+// errors.
+void pdf_write_annot_form_xobject(PDF *p, int objid, const pdc_rectangle *r);
 // /DA of a FreeText annotation. Raises the output's errors.
 void pdf_write_annot_da(PDF *p, const pdf_annot *a);
 

@@ -15,6 +15,7 @@
 #include "image/pdf_image.h"
 #include "layers/pdf_attach.h"
 #include "layers/pdf_layer.h"
+#include "layers/pdf_media.h"
 #include "options/pdc_optlist.h"
 #include "output/pdc_output.h"
 
@@ -85,6 +86,107 @@ void write_color(PDF *p, const char *key, const pdf_coloropt *c)
         for (int i = 0; i < 3; ++i)
             rgb[i] = (1.0 - v[i]) * (1.0 - v[3]);
     pdc_printf(out, "%s[%f %f %f]", key, rgb[0], rgb[1], rgb[2]);
+}
+
+constexpr const char *enable_names[] = {"PO", "PV", "XA", "", "", "PC", "PI"};
+constexpr const char *state_names[] = {"", "", "", "I", "L", "", "", "U"};
+constexpr const char *playmode_names[] = {"Once", "Open", "Repeat", "Palindrome"};
+
+void write_3d_entries(PDF *p, const pdf_annot *a, int stream)
+{
+    pdc_output *out = p->out;
+    pdc_objref(out, "/3DD", stream);
+    if (a->view3d == -2)
+        pdc_puts(out, "/3DV/L");
+    else if (a->view3d == -5)
+        pdc_puts(out, "/3DV/D");
+    else if (a->view3d >= 0)
+        pdc_objref(out, "/3DV", pdf_get_3dview_objid(p, a->view3d));
+    const int *act = a->activate3d;
+    if (act[0] != 2 || act[1] != 4 || act[2] != 6 || act[3] != 7 || a->modeltree || !a->toolbar)
+    {
+        pdc_puts(out, "/3DA<<");
+        if (act[0] != 2)
+            pdc_printf(out, "/A/%s", enable_names[act[0]]);
+        if (act[1] != 4)
+            pdc_printf(out, "/AIS/%s", state_names[act[1]]);
+        if (act[2] != 6)
+            pdc_printf(out, "/D/%s", act[2] == 2 ? "XD" : enable_names[act[2]]);
+        if (act[3] != 7)
+            pdc_printf(out, "/DIS/%s", state_names[act[3]]);
+        if (a->modeltree)
+            pdc_puts(out, "/NP true");
+        if (!a->toolbar)
+            pdc_puts(out, "/TB false");
+        pdc_puts(out, ">>");
+    }
+    if (!a->interactive3d)
+        pdc_puts(out, "/3DI false");
+    if (a->has3dbox)
+        pdc_printf(out, "/3DB[%f %f %f %f]", a->box3d[0], a->box3d[1], a->box3d[2], a->box3d[3]);
+}
+
+// The window scale as numerator and denominator: the fewest decimal places that hold it,
+// at most five.
+void scale_fraction(double s, long *num, long *den)
+{
+    if (s == -9999)
+    {
+        *num = 999;
+        *den = 1;
+        return;
+    }
+    long d = 1;
+    long n = (long)s;
+    for (int i = 0; i < 5 && fabs((double)n - s * (double)d) > 1e-9 * s * (double)d; ++i)
+    {
+        d *= 10;
+        n = (long)(s * (double)d + 1e-9 * s * (double)d);
+    }
+    *num = n;
+    *den = d;
+}
+
+void write_movie_entries(PDF *p, const pdf_annot *a)
+{
+    pdc_output *out = p->out;
+    pdc_puts(out, "/Movie<</F");
+    if (a->asset == -1)
+    {
+        pdc_puts(out, "<</Type/Filespec/F");
+        pdf_put_pdffilename(p, a->moviefile);
+        if (p->compatibility >= 170)
+        {
+            pdc_puts(out, "/UF");
+            pdf_put_pdfunifilename(p, a->moviefile);
+        }
+        pdc_puts(out, ">>");
+    }
+    else
+        pdf_write_attachment_filespec(p, pdf_get_asset_attachment(p, a->asset), pdf_get_asset_objid(p, a->asset));
+    if (a->poster == -2)
+        pdc_puts(out, "/Poster true");
+    else if (a->poster >= 0)
+        pdc_objref(out, "/Poster", a->poster);
+    pdc_puts(out, ">>");
+    if (a->volume == 1 && !a->showcontrols && a->playmode == 0 && a->windowscale == 0)
+        return;
+    pdc_puts(out, "/A<<");
+    if (a->volume != 1)
+        pdc_printf(out, "/Volume %f", a->volume);
+    if (a->showcontrols)
+        pdc_puts(out, "/ShowControls true");
+    if (a->playmode != 0)
+        pdc_printf(out, "/Mode/%s", playmode_names[a->playmode]);
+    if (a->windowscale != 0)
+    {
+        long num = 0, den = 1;
+        scale_fraction(a->windowscale, &num, &den);
+        pdc_printf(out, "/FWScale[%ld %ld]", num, den);
+        if (a->windowpos[0] != 50 || a->windowpos[1] != 50)
+            pdc_printf(out, "/FWPosition[%f %f]", a->windowpos[0] / 100, 1 - a->windowpos[1] / 100);
+    }
+    pdc_puts(out, ">>");
 }
 
 int find_named_on_page(const pdf_annot_list *list, const char *name)
@@ -261,6 +363,9 @@ void write_annot(PDF *p, const pdf_annot_list *list, pdf_annot *a)
     int ids[PDF_MAX_EVENTS];
     if (a->action != nullptr)
         pdf_parse_event_optlist(p, pdf_event_annotation, ids, a->action);
+    int stream3d = t == ann_3d ? pdf_get_3ddata_objid(p, a->data3d, a->shared3d) : -1;
+    if (a->ownap != -1)
+        pdf_write_annot_form_xobject(p, a->ownap, &a->rect);
 
     pdc_begin_obj(out, a->objid);
     pdc_printf(out, "<</Type/Annot/Subtype/%s", pdc_get_keyword(t, pdf_annottype_pdfkeylist));
@@ -355,6 +460,12 @@ void write_annot(PDF *p, const pdf_annot_list *list, pdf_annot *a)
             pdf_write_attachment_filespec(p, a->att, a->embedid);
         }
     }
+    if (t == ann_3d)
+        write_3d_entries(p, a, stream3d);
+    if (t == ann_movie)
+        write_movie_entries(p, a);
+    if (t == ann_richmedia)
+        pdf_rm_write_annot_entries(p, a->richmedia);
     if (t == ann_popup)
     {
         int parent = find_named_on_page(list, a->parentname);
@@ -371,6 +482,27 @@ void write_annot(PDF *p, const pdf_annot_list *list, pdf_annot *a)
     pdf_annot_appearance(p, a, 1);
     pdc_puts(out, ">>\n");
     pdc_end_obj(out);
+}
+// A fit method other than entire places the template's box in the rectangle.
+void fit_to_template(PDF *p, pdf_annot *a, const appearances &ap)
+{
+    if (ap.fitmethod == 4 || (ap.normal < 0 && ap.rollover < 0 && ap.down < 0))
+        return;
+    int first = ap.normal >= 0 ? ap.normal : ap.rollover >= 0 ? ap.rollover : ap.down;
+    double w = 0, h = 0;
+    pdf_get_image_size(p, first, &w, &h);
+    pdc_rectangle &r = a->rect;
+    double bw = r.urx - r.llx, bh = r.ury - r.lly;
+    if (w <= 0 || h <= 0)
+        return;
+    double sx = 1, sy = 1;
+    if (ap.fitmethod == 3 || ap.fitmethod == 2 || ap.fitmethod == 5)
+    {
+        double s = ap.fitmethod == 2 ? fmax(bw / w, bh / h) : fmin(bw / w, bh / h);
+        sx = sy = s;
+    }
+    a->rect.urx = a->rect.llx + w * sx;
+    a->rect.ury = a->rect.lly + h * sy;
 }
 } // namespace
 
@@ -409,6 +541,8 @@ int pdf_write_page_annots(PDF *p, pdf_annot_list *list)
         if (a->embedid != -1)
             pdf_embed_named_file(p, a->embedid, a->att->openfilename, a->att->mimetype,
                                  a->att->filesize, nullptr, nullptr, nullptr);
+        if (a->richmedia != nullptr)
+            pdf_rm_write_objects(p, a->richmedia);
     }
     pdf_write_page_fields(p, list->fields);
     return id;
@@ -416,42 +550,45 @@ int pdf_write_page_annots(PDF *p, pdf_annot_list *list)
 
 void pdf_annot_appearance(PDF *p, pdf_annot *a, int write)
 {
-    if (a->tmpl == nullptr)
+    // 3D and rich media show an empty form until they are activated
+    bool own = (a->type & (ann_3d | ann_richmedia)) != 0;
+    appearances ap = {-1, -1, -1, 4};
+    if (a->tmpl != nullptr)
+        ap = parse_templates(p, a->tmpl);
+    else if (!own)
         return;
-    appearances ap = parse_templates(p, a->tmpl);
-    if (ap.normal < 0 && ap.rollover < 0 && ap.down < 0)
+    if (ap.normal < 0 && ap.rollover < 0 && ap.down < 0 && !own)
         return;
     if (!write)
     {
-        // a fit method other than entire places the template's box in the rectangle
-        int first = ap.normal >= 0 ? ap.normal : ap.rollover >= 0 ? ap.rollover : ap.down;
-        if (ap.fitmethod == 4)
-            return;
-        double w = 0, h = 0;
-        pdf_get_image_size(p, first, &w, &h);
-        pdc_rectangle &r = a->rect;
-        double bw = r.urx - r.llx, bh = r.ury - r.lly;
-        if (w <= 0 || h <= 0)
-            return;
-        double sx = 1, sy = 1;
-        if (ap.fitmethod == 3 || ap.fitmethod == 2 || ap.fitmethod == 5)
-        {
-            double s = ap.fitmethod == 2 ? fmax(bw / w, bh / h) : fmin(bw / w, bh / h);
-            sx = sy = s;
-        }
-        double nw = w * sx, nh = h * sy;
-        a->rect.urx = a->rect.llx + nw;
-        a->rect.ury = a->rect.lly + nh;
+        if (own && ap.normal < 0)
+            a->ownap = pdc_alloc_id(p->out);
+        fit_to_template(p, a, ap);
         return;
     }
     pdc_output *out = p->out;
+    int normal = ap.normal >= 0 ? pdf_get_image_xobject(p, ap.normal) : own ? a->ownap : -1;
+    PDC_ASSERT(p->pdc, !own || normal != -1);
     pdc_puts(out, "/AP<<");
-    static const char *const keys[] = {"/N", "/R", "/D"};
-    const int handles[] = {ap.normal, ap.rollover, ap.down};
-    for (int i = 0; i < 3; ++i)
-        if (handles[i] >= 0)
-            pdc_objref(out, keys[i], pdf_get_image_xobject(p, handles[i]));
+    if (normal != -1)
+        pdc_objref(out, "/N", normal);
+    if (ap.rollover >= 0)
+        pdc_objref(out, "/R", pdf_get_image_xobject(p, ap.rollover));
+    if (ap.down >= 0)
+        pdc_objref(out, "/D", pdf_get_image_xobject(p, ap.down));
     pdc_puts(out, ">>");
+}
+
+void pdf_write_annot_form_xobject(PDF *p, int objid, const pdc_rectangle *r)
+{
+    pdc_output *out = p->out;
+    pdc_begin_stream_dict(out, objid, 0, PDC_STREAM_COMPRESS | PDC_STREAM_ENCRYPT);
+    pdc_printf(out, "/Type/XObject/Subtype/Form/Resources<<>>/BBox[%f %f %f %f]", r->llx, r->lly, r->urx,
+               r->ury);
+    if (p->compatibility < 170)
+        pdc_puts(out, "/FormType 1");
+    pdc_begin_stream_data(out);
+    pdc_end_stream_object(out, nullptr);
 }
 
 void pdf_write_annot_da(PDF *p, const pdf_annot *a)

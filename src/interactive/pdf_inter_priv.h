@@ -156,8 +156,6 @@ pdf_action *pdf_action_at(PDF *p, int handle);
 // Writes the action as a new object (`next` -1: without /Next, the number is kept in the
 // action) and returns its number. Raises 2864, 2865, 2867 and the output's errors.
 int pdf_write_action(PDF *p, pdf_action *action, int next);
-// A text as a stream object; returns its number. Raises the converter's and output's errors.
-int pdf_write_text_stream(PDF *p, const char *text);
 
 // Frees the actions of the state. Does not raise.
 void pdf_cleanup_actions(PDF *p, pdf_interactive_state *st);

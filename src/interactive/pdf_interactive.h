@@ -72,6 +72,10 @@ int pdf_set_launchlink_parameter(PDF *p, int row, const char *value);
 void pdf_create_link(PDF *p, const char *type, double llx, double lly, double urx, double ury,
                      const char *annopts, const char *target, int len);
 
+// A text (UTF-8) as a stream object of a PDF text string; returns its number. Raises the
+// converter's and output's errors.
+int pdf_write_text_stream(PDF *p, const char *text);
+
 // The highest action index, -1 without actions. Does not raise.
 int pdf_get_max_action_handle(PDF *p);
 

@@ -107,33 +107,6 @@ void drop_asset(PDF *p)
     pdc_vtr_pop(assets_of(p));
 }
 
-// An open content section of the page is closed around objects written in page scope,
-// also in the middle of a path (the scope is left for that time). Returns the bits
-// 1 section closed, 2 path scope left.
-int suspend_page_content(PDF *p)
-{
-    int bits = 0;
-    if (pdf_get_state(p) == pdf_state_path)
-    {
-        pdf_pop_state(p);
-        bits |= 2;
-    }
-    if (pdf_get_state(p) == pdf_state_page && pdf_page_content_started(p))
-    {
-        pdf_end_contents_section(p);
-        bits |= 1;
-    }
-    return bits;
-}
-
-void resume_page_content(PDF *p, int bits)
-{
-    if (bits & 1)
-        pdf_begin_contents_section(p);
-    if (bits & 2)
-        pdf_push_state(p, pdf_state_path);
-}
-
 // Writes the asset's stream from the open file, and for an attachment its Filespec
 // dictionary. The caller pushed the output channel.
 void write_asset(PDF *p, int handle, pdc_file *fp)
@@ -161,6 +134,33 @@ void write_asset(PDF *p, int handle, pdc_file *fp)
 }
 } // namespace
 
+// An open content section of the page is closed around objects written in page scope,
+// also in the middle of a path (the scope is left for that time). Returns the bits
+// 1 section closed, 2 path scope left.
+int pdf_objects_around_content(PDF *p)
+{
+    int bits = 0;
+    if (pdf_get_state(p) == pdf_state_path)
+    {
+        pdf_pop_state(p);
+        bits |= 2;
+    }
+    if (pdf_get_state(p) == pdf_state_page && pdf_page_content_started(p))
+    {
+        pdf_end_contents_section(p);
+        bits |= 1;
+    }
+    return bits;
+}
+
+void pdf_content_after_objects(PDF *p, int bits)
+{
+    if (bits & 1)
+        pdf_begin_contents_section(p);
+    if (bits & 2)
+        pdf_push_state(p, pdf_state_path);
+}
+
 int pdf_load_attachment_asset(PDF *p, const char *filename, pdc_option_result *r)
 {
     pdc_core *pdc = p->pdc;
@@ -181,11 +181,11 @@ int pdf_load_attachment_asset(PDF *p, const char *filename, pdc_option_result *r
         {
             if (att->external)
             {
-                int suspended = suspend_page_content(p);
+                int suspended = pdf_objects_around_content(p);
                 pdf_reset_output_channel(p);
                 pdf_write_attachment_filespec_obj(p, att, -1);
                 pdc_channel_pop(p->out);
-                resume_page_content(p, suspended);
+                pdf_content_after_objects(p, suspended);
                 result = handle;
             }
             else
@@ -194,7 +194,7 @@ int pdf_load_attachment_asset(PDF *p, const char *filename, pdc_option_result *r
                 fp = pdf_open_attachment_file(p, att->openfilename, "asset ", fullname);
                 if (fp != nullptr)
                 {
-                    int suspended = suspend_page_content(p);
+                    int suspended = pdf_objects_around_content(p);
                     pdf_reset_output_channel(p);
                     write_asset(p, handle, fp);
                     a = asset_at(p, handle);
@@ -202,7 +202,7 @@ int pdf_load_attachment_asset(PDF *p, const char *filename, pdc_option_result *r
                     if (docattach)
                         pdf_set_attachment_reference(p, pdf_push_attachment(p), a->attachment);
                     pdc_channel_pop(p->out);
-                    resume_page_content(p, suspended);
+                    pdf_content_after_objects(p, suspended);
                     result = handle;
                 }
                 else
@@ -210,8 +210,11 @@ int pdf_load_attachment_asset(PDF *p, const char *filename, pdc_option_result *r
             }
         }
     }
+    // the level is closed before the file: closing opens a level of its own, which would
+    // take a pending raise for its own
+    bool failed = pdc_catch_intern(pdc);
     pdc_fclose(fp);
-    if (pdc_catch_intern(pdc))
+    if (failed)
     {
         drop_asset(p);
         // a file that cannot be opened follows the error policy, as for every other type
@@ -257,20 +260,18 @@ int pdf__load_asset(PDF *p, const char *type, const char *filename, const char *
         return -1;
     }
     volatile int handle = -1;
-    volatile int ok = 0;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         handle = new_asset(p, code);
-        int suspended = suspend_page_content(p);
+        int suspended = pdf_objects_around_content(p);
         pdf_reset_output_channel(p);
         write_asset(p, handle, fp);
         pdc_channel_pop(p->out);
-        resume_page_content(p, suspended);
-        ok = 1;
-        pdc_exit_try(pdc);
+        pdf_content_after_objects(p, suspended);
     }
+    bool failed = pdc_catch_intern(pdc);
     pdc_fclose(fp);
-    if (!ok && pdc_catch_intern(pdc))
+    if (failed)
     {
         if (p->assets != nullptr && pdc_vtr_size(assets_of(p)) > handle && handle >= 0)
             drop_asset(p);

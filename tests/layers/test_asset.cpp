@@ -313,3 +313,23 @@ TEST_F(AttachTest, AssetHandleErrorForAnnotations)
               msg);
 }
 } // namespace
+
+namespace
+{
+// Refuses every write.
+size_t RefuseWrites(PDF *, void *, size_t)
+{
+    return 0;
+}
+
+// A write that fails while the asset's data are written reaches the client: closing the
+// asset's file on the way out must not swallow it.
+TEST_F(AttachTest, AWriteFailureWhileAnAssetIsWrittenIsRaised)
+{
+    ASSERT_EQ(1, PDF_begin_document_callback(p, RefuseWrites, "flush=heavy"));
+    PDF_begin_page_ext(p, 100, 100, "");
+    std::string msg;
+    EXPECT_EQ(1055, Errnum([&] { PDF_load_asset(p, "Generic", "docs/report.txt", 0, ""); }, &msg));
+    EXPECT_EQ("Error writing data to file '?' (system error code 0)", msg);
+}
+} // namespace
