@@ -115,20 +115,36 @@ TEST_F(FieldTest, FlagsAddUpAsTheOptionsSay)
     }
 }
 
-// A rich-text field carries the default style of its font, size, colour and alignment.
+// A rich-text field carries the default style of its font, size, colour and alignment; the
+// family's kind and the slant come from the font's descriptor flags.
 TEST_F(FieldTest, RichTextFieldsCarryTheirDefaultStyle)
 {
+    struct Case
+    {
+        const char *font;
+        const char *style;
+    } const cases[] = {
+        {"Helvetica", "font-family:Helvetica;font-weight:400;"},
+        {"Helvetica-Oblique", "font-family:Helvetica-Oblique;font-style:italic;font-weight:400;"},
+        {"Courier", "font-family:Courier,serif,monospace;font-weight:500;"},
+    };
     Begin("richtext-field.pdf");
-    std::string opts = "richtext fontsize=12 fillcolor={rgb 0 0 1} alignment=center" + Font();
-    PDF_create_field(p, 10, 10, 200, 40, "note", 0, "textfield", opts.c_str());
+    int i = 0;
+    for (const Case &c : cases)
+    {
+        int f = PDF_load_font(p, c.font, 0, "winansi", "");
+        std::string opts = "richtext fontsize=12 fillcolor={rgb 0 0 1} alignment=center font=" + std::to_string(f);
+        PDF_create_field(p, 10, 10 + 40 * i, 200, 40 + 40 * i, ("note" + std::to_string(i)).c_str(), 0, "textfield",
+                         opts.c_str());
+        ++i;
+    }
     End();
     QdfDoc d(path);
     std::vector<std::string> w = Widgets(d);
-    ASSERT_EQ(1u, w.size());
-    EXPECT_NE(std::string::npos,
-              w[0].find("/DS (font-family:Helvetica;font-weight:400;font-size:12pt;"
-                        "text-align:center;color:#0000FF)"))
-        << w[0];
+    ASSERT_EQ(std::size(cases), w.size());
+    for (size_t k = 0; k < w.size(); ++k)
+        EXPECT_TRUE(Has(w[k], "/DS (" + std::string(cases[k].style) + "font-size:12pt;text-align:center;color:#0000FF)"))
+            << w[k];
 }
 
 // A field's text is written by the viewer in codes of its font: a CID font of glyph ids
