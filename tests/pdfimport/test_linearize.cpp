@@ -296,6 +296,95 @@ TEST_F(Linearize, TemporaryFilesAreExclusiveAndGoneAfterTheEnd)
     EXPECT_EQ(FileSize(path), -1);
 }
 
+// The object numbers an entry refers to ("/Key N 0 R"), in file order.
+std::vector<int> Refs(const std::string &pdf, const std::string &key)
+{
+    std::vector<int> v;
+    std::regex re(key + " ?(\\d+) 0 R");
+    for (auto it = std::sregex_iterator(pdf.begin(), pdf.end(), re); it != std::sregex_iterator(); ++it)
+        v.push_back(std::stoi((*it)[1]));
+    return v;
+}
+
+// Thumbnails on pages 2 and 5 of five, named destinations, page labels and bookmarks: the hint
+// stream gets a thumbnail table and generic tables whose objects, offsets and lengths are those
+// of the file (qpdf checks only the page, shared-object and outline tables).
+TEST_F(Linearize, ThumbnailNameAndLabelTablesMatchTheFile)
+{
+    std::string path = Path("thumbs-lin.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, "linearize=true"));
+    int font = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+    std::string px(16 * 16 * 3, '\x40');
+    PDF_create_lorv(p, "/lorv/thumb.raw", 0, px.data(), px.size(), "");
+    int thumbs[2];
+    for (int &t : thumbs)
+    {
+        t = PDF_load_image(p, "raw", "/lorv/thumb.raw", 0, "width=16 height=16 bpc=8 components=3");
+        ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+    }
+    for (int i = 0; i < 5; ++i)
+    {
+        PDF_begin_page_ext(p, 300, 300, i == 2 ? "label={style=r}" : "");
+        PDF_setfont(p, font, 12);
+        std::string text = "Page " + std::to_string(i + 1);
+        PDF_fit_textline(p, text.c_str(), 0, 10, 100, "");
+        if (i == 1 || i == 4)
+            PDF_add_thumbnail(p, thumbs[i == 4]);
+        PDF_add_nameddest(p, ("p" + std::to_string(i + 1)).c_str(), 0, "type=fitwindow");
+        PDF_create_bookmark(p, text.c_str(), 0, "");
+        PDF_end_page_ext(p, "");
+    }
+    PDF_end_document(p, "labels={{pagenumber=1 style=D prefix={A-}}}");
+    PDF_delete_lorv(p, "/lorv/thumb.raw", 0);
+    EXPECT_QPDF_OK(path);
+    EXPECT_EQ(LinearizationProblems(path), "");
+
+    ltest::HintStream h(path);
+    std::vector<int> images = Refs(h.file, "/Thumb");
+    ASSERT_EQ(images.size(), 2u);
+    // thumbnail table: pages 2 and 5 follow one and two pages without a thumbnail
+    ASSERT_TRUE(h.Seek("T")) << "no thumbnail table";
+    long first = h.Bits(32), offset = h.Bits(32), n = h.Bits(32), bskip = h.Bits(16), minlen = h.Bits(32),
+         blen = h.Bits(16), minobj = h.Bits(32), bobj = h.Bits(16);
+    EXPECT_EQ(first, images[0]);
+    EXPECT_EQ(h.ObjectAt(offset), images[0]);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(bskip, 2);
+    EXPECT_EQ(minobj, 1);
+    EXPECT_EQ(h.Bits(32), 0) << "no object shared by thumbnails";
+    h.Bits(32 * 3);
+    EXPECT_EQ(h.Bits((int)bskip), 1);
+    EXPECT_EQ(h.Bits((int)bskip), 2);
+    h.Align();
+    long objs[2] = {h.Bits((int)bobj), h.Bits((int)bobj)};
+    h.Align();
+    long lens[2] = {h.Bits((int)blen) + minlen, h.Bits((int)blen) + minlen};
+    EXPECT_EQ(objs[0], 0);
+    EXPECT_EQ(objs[1], 0);
+    EXPECT_TRUE(h.EndsAnObject(offset, lens[0]));
+    EXPECT_EQ(h.ObjectAt(offset + lens[0]), images[1]) << "the thumbnails are written one after the other";
+    EXPECT_TRUE(h.EndsAnObject(offset + lens[0], lens[1]));
+
+    // the groups: each table names a run of whole objects that holds what the catalog points to
+    struct Group
+    {
+        const char *key, *entry;
+    } groups[] = {{"E", "/Dests"}, {"L", "/PageLabels"}, {"I", "/Info"}};
+    for (const Group &g : groups)
+    {
+        ltest::GenericHints t = ltest::ReadGeneric(h, g.key);
+        ASSERT_GT(t.first, 0) << g.key;
+        std::vector<int> target = Refs(h.file, g.entry);
+        ASSERT_FALSE(target.empty()) << g.entry;
+        EXPECT_EQ(h.ObjectAt(t.offset), t.first) << g.key;
+        EXPECT_TRUE(h.EndsAnObject(t.offset, t.length)) << g.key;
+        EXPECT_GE(target[0], t.first) << g.key;
+        EXPECT_LT(target[0], t.first + t.count) << g.key;
+    }
+    EXPECT_EQ(ltest::ReadGeneric(h, "E").count, 6) << "the five destinations and their dictionary";
+    EXPECT_FALSE(h.Seek("A")) << "no threads";
+}
+
 // Three pages of embedded Unicode text with bookmarks, as PDF/A-1b or as a tagged document
 // with one paragraph per page; null when it could not be written.
 const char *WriteStandardDoc(PDF *p, const std::string &path, const std::string &optlist, bool pdfa, bool tagged)

@@ -1,6 +1,8 @@
 // The linearizer on sources made to show one thing each: inherited attributes written into
 // the pages, outline loops and dangling references that must not stop it, and trees or values
 // it refuses with 4302.
+#include <regex>
+
 #include "import_test_util.h"
 #include "lin_test_util.h"
 #include "pdfimport/wex_linearize.h"
@@ -88,6 +90,36 @@ TEST_F(LinSource, SourceWithoutInfoGetsAnEmptyOne)
     ASSERT_NE(info, std::string::npos);
     EXPECT_LT(info, pdf.find("%%EOF")) << "in the first trailer";
     EXPECT_NE(pdf.find("<<>>"), std::string::npos);
+}
+
+// An article over two pages: its information dictionary and what it refers to are written
+// as one run, described by the thread-information hint table.
+TEST_F(LinSource, ThreadInformationGetsItsHintTable)
+{
+    std::string pdf = Linearize(Classic(
+        {"<< /Type /Catalog /Pages 2 0 R /Threads [5 0 R] >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /B [6 0 R] >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /B [7 0 R] >>",
+         "<< /Type /Thread /I 8 0 R /F 6 0 R >>",
+         "<< /Type /Bead /T 5 0 R /N 7 0 R /V 7 0 R /P 3 0 R /R [0 0 100 100] >>",
+         "<< /Type /Bead /T 5 0 R /N 6 0 R /V 6 0 R /P 4 0 R /R [0 0 100 100] >>",
+         "<< /Title (A story) /Author 9 0 R >>", "(Someone)"},
+        "/Root 1 0 R"));
+    ASSERT_EQ(pdf.compare(0, 5, "%PDF-"), 0) << pdf.substr(0, 200);
+    std::string path = rtest::WriteTemp("threads-lin.pdf", pdf);
+    EXPECT_QPDF_OK(path);
+    EXPECT_EQ(ltest::LinearizationProblems(path), "");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(pdf, m, std::regex("/Type ?/Thread ?/I (\\d+) 0 R"))) << pdf;
+    int info = std::stoi(m[1]);
+    ltest::HintStream h(path);
+    ltest::GenericHints a = ltest::ReadGeneric(h, "A");
+    EXPECT_EQ(a.first, info);
+    EXPECT_EQ(a.count, 2) << "the dictionary and its author";
+    EXPECT_EQ(h.ObjectAt(a.offset), info);
+    EXPECT_TRUE(h.EndsAnObject(a.offset, a.length));
+    EXPECT_LT(a.offset, h.hoff) << "with the catalog, before the first page";
+    EXPECT_FALSE(h.Seek("T")) << "no thumbnails";
 }
 
 TEST_F(LinSource, RefusedSources)
