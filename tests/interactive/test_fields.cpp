@@ -69,6 +69,19 @@ double MeanGray(const std::string &img, int x, int y, int w, int h)
     return std::stod(out);
 }
 
+// Renders page 1 with poppler and MuPDF into gray maps; their paths, poppler's messages in `log`.
+std::vector<std::string> RenderBoth(const std::string &path, std::string *log)
+{
+    std::string ppm = path + ".poppler", mu = path + ".mupdf.pgm", out;
+    EXPECT_EQ(0, vtest::RunCommand("pdftoppm -gray -r 72 -singlefile " + vtest::ShellQuote(path) + " " +
+                                       vtest::ShellQuote(ppm),
+                                   log));
+    EXPECT_EQ(0, vtest::RunCommand("mutool draw -q -r 72 -c gray -o " + vtest::ShellQuote(mu) + " " +
+                                       vtest::ShellQuote(path) + " 1",
+                                   &out));
+    return {ppm + ".pgm", mu};
+}
+
 // Flag arithmetic: the option list of one field and its /Ff and /F.
 TEST_F(FieldTest, FlagsAddUpAsTheOptionsSay)
 {
@@ -273,18 +286,10 @@ TEST_F(FieldTest, EightBitFieldFontsTakeTheirPdfDocEncodingVariant)
         std::string resources = d.Obj(RefOf(d.Find("/Type /Page "), "/Resources"));
         EXPECT_EQ(c.unchanged, RefOf(resources, "/F0") == fieldfont) << resources;
 
-        std::string out;
-        std::string ppm = path + ".poppler";
-        ASSERT_EQ(0, vtest::RunCommand("pdftoppm -gray -r 72 -singlefile " + vtest::ShellQuote(path) + " " +
-                                           vtest::ShellQuote(ppm),
-                                       &out));
-        EXPECT_FALSE(Has(out, "couldn't find a font")) << out;
-        std::string mu = path + ".mupdf.pgm";
-        ASSERT_EQ(0, vtest::RunCommand("mutool draw -q -r 72 -c gray -o " + vtest::ShellQuote(mu) + " " +
-                                           vtest::ShellQuote(path) + " 1",
-                                       &out));
-        for (const std::string &img : {ppm + ".pgm", mu})
+        std::string log;
+        for (const std::string &img : RenderBoth(path, &log))
             EXPECT_LT(MeanGray(img, 10, 60, 60, 40), 240) << img;
+        EXPECT_FALSE(Has(log, "couldn't find a font")) << log;
     }
 }
 
@@ -387,16 +392,8 @@ TEST_F(FieldTest, ButtonStatesRenderInBothRenderers)
     PDF_create_field(p, 110, 10, 190, 90, "off", 0, "checkbox", "");
     End();
     EXPECT_QPDF_OK(path);
-    std::string out;
-    std::string ppm = path + ".poppler";
-    ASSERT_EQ(0, vtest::RunCommand("pdftoppm -gray -r 72 -singlefile " + vtest::ShellQuote(path) + " " +
-                                       vtest::ShellQuote(ppm),
-                                   &out));
-    std::string mu = path + ".mupdf.pgm";
-    ASSERT_EQ(0, vtest::RunCommand("mutool draw -q -r 72 -c gray -o " + vtest::ShellQuote(mu) + " " +
-                                       vtest::ShellQuote(path) + " 1",
-                                   &out));
-    for (const std::string &img : {ppm + ".pgm", mu})
+    std::string log;
+    for (const std::string &img : RenderBoth(path, &log))
     {
         // the check mark darkens the box that is on; the other stays white
         EXPECT_LT(MeanGray(img, 20, 20, 60, 60), 200) << img;

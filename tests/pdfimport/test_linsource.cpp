@@ -45,6 +45,18 @@ std::string Content(const std::string &text)
     return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
 }
 
+// Writes a linearized file to `name` and checks it with qpdf; its path, "" when it is no PDF.
+std::string Checked(const std::string &pdf, const char *name)
+{
+    EXPECT_EQ(pdf.compare(0, 5, "%PDF-"), 0) << pdf.substr(0, 200);
+    if (pdf.compare(0, 5, "%PDF-") != 0)
+        return "";
+    std::string path = rtest::WriteTemp(name, pdf);
+    EXPECT_QPDF_OK(path);
+    EXPECT_EQ(ltest::LinearizationProblems(path), "");
+    return path;
+}
+
 TEST_F(LinSource, InheritedAttributesMoveIntoThePages)
 {
     std::string pdf = Linearize(Classic(
@@ -61,10 +73,8 @@ TEST_F(LinSource, InheritedAttributesMoveIntoThePages)
          "<< /Title (b) /Parent 9 0 R /Prev 10 0 R /Next 11 0 R /Dest [5 0 R /Fit] >>",
          "<< /Type /Annot /Subtype /Square /Rect [0 0 10 10] /P 4 0 R >>"},
         "/Root 1 0 R"));
-    ASSERT_EQ(pdf.compare(0, 5, "%PDF-"), 0) << pdf.substr(0, 200);
-    std::string path = rtest::WriteTemp("inherited-lin.pdf", pdf);
-    EXPECT_QPDF_OK(path);
-    EXPECT_EQ(ltest::LinearizationProblems(path), "");
+    std::string path = Checked(pdf, "inherited-lin.pdf");
+    ASSERT_FALSE(path.empty());
     std::string info;
     vtest::RunCommand("pdfinfo -f 1 -l 2 " + vtest::ShellQuote(path), &info);
     EXPECT_NE(info.find("Page    1 size:  300 x 400"), std::string::npos) << info;
@@ -82,10 +92,8 @@ TEST_F(LinSource, SourceWithoutInfoGetsAnEmptyOne)
                                          "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                          "<< /Type /Page /MediaBox [0 0 200 200] >>"},
                                         "/Root 1 0 R"));
-    ASSERT_EQ(pdf.compare(0, 5, "%PDF-"), 0) << pdf.substr(0, 200);
-    std::string path = rtest::WriteTemp("noinfo-lin.pdf", pdf);
-    EXPECT_QPDF_OK(path);
-    EXPECT_EQ(ltest::LinearizationProblems(path), "");
+    std::string path = Checked(pdf, "noinfo-lin.pdf");
+    ASSERT_FALSE(path.empty());
     size_t info = pdf.find("/Info ");
     ASSERT_NE(info, std::string::npos);
     EXPECT_LT(info, pdf.find("%%EOF")) << "in the first trailer";
@@ -105,10 +113,8 @@ TEST_F(LinSource, ThreadInformationGetsItsHintTable)
          "<< /Type /Bead /T 5 0 R /N 6 0 R /V 6 0 R /P 4 0 R /R [0 0 100 100] >>",
          "<< /Title (A story) /Author 9 0 R >>", "(Someone)"},
         "/Root 1 0 R"));
-    ASSERT_EQ(pdf.compare(0, 5, "%PDF-"), 0) << pdf.substr(0, 200);
-    std::string path = rtest::WriteTemp("threads-lin.pdf", pdf);
-    EXPECT_QPDF_OK(path);
-    EXPECT_EQ(ltest::LinearizationProblems(path), "");
+    std::string path = Checked(pdf, "threads-lin.pdf");
+    ASSERT_FALSE(path.empty());
     std::smatch m;
     ASSERT_TRUE(std::regex_search(pdf, m, std::regex("/Type ?/Thread ?/I (\\d+) 0 R"))) << pdf;
     int info = std::stoi(m[1]);
