@@ -628,6 +628,8 @@ void take_options(field_ctx &c, pdf_formstate *fs, pdf_fieldnode *node, pdf_fiel
         pdc_error(pdc, PDF_E_FIELD_FONT_NOT_SPECIFIED, name, nullptr, nullptr, nullptr);
     if (f->font != -1 && f->type != fld_group)
         prepare_font(p, fs, f, c.typeword);
+    else if (f->type != fld_group && (ft & buttons))
+        fs->dingbats = 1;
 
     take_color(c, "backgroundcolor", &f->bgcolor);
     take_color(c, "bordercolor", &f->bordercolor);

@@ -469,6 +469,7 @@ void write_resources(PDF *p, const pdf_formstate *fs, const pdf_field *f)
     pdc_output *out = p->out;
     char name[256];
     pdc_puts(out, "/DR<</Font<<");
+    bool dingbats = f == nullptr && fs->dingbats;
     for (int i = 0; i < fs->nfonts; ++i)
     {
         if (f != nullptr && fs->fonts[i] != f->font)
@@ -476,7 +477,14 @@ void write_resources(PDF *p, const pdf_formstate *fs, const pdf_field *f)
         font_name(p, fs->fonts[i], name, sizeof name);
         pdc_printf(out, "/%s", name);
         pdc_objref(out, "", fs->fontobjs[i]);
+        if (strcmp(name, "ZapfDingbats") == 0)
+            dingbats = false;
     }
+    // the font the default appearance of a button without a font of its own names, also under
+    // the name viewers use for it when they draw the button's character
+    if (dingbats)
+        pdc_puts(out, "/ZapfDingbats<</Type/Font/Subtype/Type1/BaseFont/ZapfDingbats>>"
+                      "/ZaDb<</Type/Font/Subtype/Type1/BaseFont/ZapfDingbats>>");
     pdc_puts(out, ">>");
     // the encoding a viewer codes typed text in
     if (p->encoding_id != -1 && (f == nullptr || pdf_get_font(p, f->font)->ft.enc == pdc_pdfdoc))
@@ -738,7 +746,7 @@ int pdf_write_acroform(PDF *p)
             pdc_printf(out, " %d 0 R", fs->calc[i].objid);
         pdc_puts(out, "]");
     }
-    if (fs->nfonts > 0)
+    if (fs->nfonts > 0 || fs->dingbats)
         write_resources(p, fs, nullptr);
     if (fs->deffield != nullptr && fs->deffield->f.fieldtype != 0)
         write_da(p, &fs->deffield->f);

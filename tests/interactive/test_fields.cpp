@@ -368,8 +368,11 @@ TEST_F(FieldTest, TextFieldsAndCheckBoxesFillTheFormDictionary)
     std::string form = d.CatalogRef("/AcroForm");
     EXPECT_TRUE(Has(form, "/NeedAppearances true")) << form;
     EXPECT_TRUE(std::regex_search(form, std::regex("/Fields \\[ \\d+ 0 R \\d+ 0 R \\d+ 0 R \\]")));
+    // the check boxes' default appearance names ZapfDingbats, which viewers also call ZaDb
     EXPECT_TRUE(std::regex_search(
-        form, std::regex("/DR << /Encoding << /PDFDocEncoding \\d+ 0 R >> /Font << /Helvetica \\d+ 0 R >> >>")))
+        form, std::regex("/DR << /Encoding << /PDFDocEncoding \\d+ 0 R >> /Font << /Helvetica \\d+ 0 R /ZaDb << "
+                         "/BaseFont /ZapfDingbats /Subtype /Type1 /Type /Font >> /ZapfDingbats << /BaseFont "
+                         "/ZapfDingbats /Subtype /Type1 /Type /Font >> >> >>")))
         << form;
     EXPECT_TRUE(Has(form, "/DA (/Helvetica 12 Tf"));
 
@@ -399,6 +402,8 @@ TEST_F(FieldTest, ButtonStatesRenderInBothRenderers)
         EXPECT_LT(MeanGray(img, 20, 20, 60, 60), 200) << img;
         EXPECT_GT(MeanGray(img, 120, 20, 60, 60), 250) << img;
     }
+    // poppler draws the buttons anew in the font of the form's resources
+    EXPECT_FALSE(Has(log, "Unknown font")) << log;
 }
 
 TEST_F(FieldTest, GroupsGiveDottedNamesAndRadioKids)
