@@ -19,6 +19,7 @@ struct DocOptions
     bool image = true;
     bool gstates = false;  // two equal graphics states on every page
     bool twice = false;    // the image loaded a second time, placed on every page
+    bool extras = false;   // a thumbnail on the second page, named destinations, page labels
 };
 
 // Writes a document of text and vector pages (fonts shared by all pages, one font used only
@@ -73,7 +74,18 @@ inline int WriteDoc(PDF *p, const std::string &path, const std::string &optlist,
             PDF_fit_image(p, copy, 300, 500, "scale=2");
         if (o.bookmarks)
             PDF_create_bookmark(p, text, 0, "");
-        PDF_end_page_ext(p, "");
+        if (o.extras && i == 1)
+        {
+            int thumb = PDF_load_image(p, "auto", VELLOX_FIXTURES "/image/gray8.png", 0, "");
+            if (thumb != -1)
+                PDF_add_thumbnail(p, thumb);
+        }
+        if (o.extras)
+        {
+            snprintf(text, sizeof text, "page%d", i + 1);
+            PDF_add_nameddest(p, text, 0, "type=fitwindow");
+        }
+        PDF_end_page_ext(p, o.extras && i == 1 ? "label={style=r}" : "");
     }
     PDF_end_document(p, "");
     return 1;

@@ -506,11 +506,19 @@ TEST(LinearizeFaults, AllocationFailuresLeaveNoFilesOrDescriptors)
     for (const std::string &opts : {optlist, "optimize=true tempdirname={" + dir + "}"})
     {
         long runs = vtest::AllocationSweep(path, 20000, [&](PDF *q) {
-            return VTEST_PDF_ERRNUM(q, WriteDoc(q, path, opts, {2, true, false, true, true}));
+            return VTEST_PDF_ERRNUM(q, WriteDoc(q, path, opts, {2, true, true, true, true, true}));
         });
         EXPECT_GT(runs, 400) << opts;
         EXPECT_TRUE(DirEntries(dir).empty()) << opts;
     }
+    // the swept document, whole: every hint table but the thread one
+    PDF *q = PDF_new();
+    ASSERT_EQ(WriteDoc(q, path, optlist, {2, true, true, true, true, true}), 1) << PDF_get_errmsg(q);
+    PDF_delete(q);
+    EXPECT_EQ(LinearizationProblems(path), "");
+    ltest::HintStream h(path);
+    for (const char *key : {"T", "O", "E", "I", "L"})
+        EXPECT_TRUE(h.Seek(key)) << key;
 }
 
 } // namespace
