@@ -6,6 +6,7 @@
 #include <map>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "../document/doc_test_util.h"
 
@@ -164,6 +165,16 @@ struct HintStream
         return end >= 7 && file.compare((size_t)end - 7, 7, "endobj\n") == 0;
     }
 };
+
+// The object numbers an entry refers to ("/Key N 0 R"), in file order.
+inline std::vector<int> Refs(const std::string &pdf, const std::string &key)
+{
+    std::vector<int> v;
+    std::regex re(key + " ?(\\d+) 0 R");
+    for (auto it = std::sregex_iterator(pdf.begin(), pdf.end(), re); it != std::sregex_iterator(); ++it)
+        v.push_back(std::stoi((*it)[1]));
+    return v;
+}
 
 // A generic hint table: first object, its offset, the object count and the length.
 struct GenericHints

@@ -296,16 +296,6 @@ TEST_F(Linearize, TemporaryFilesAreExclusiveAndGoneAfterTheEnd)
     EXPECT_EQ(FileSize(path), -1);
 }
 
-// The object numbers an entry refers to ("/Key N 0 R"), in file order.
-std::vector<int> Refs(const std::string &pdf, const std::string &key)
-{
-    std::vector<int> v;
-    std::regex re(key + " ?(\\d+) 0 R");
-    for (auto it = std::sregex_iterator(pdf.begin(), pdf.end(), re); it != std::sregex_iterator(); ++it)
-        v.push_back(std::stoi((*it)[1]));
-    return v;
-}
-
 // Thumbnails on pages 2 and 5 of five, named destinations, page labels and bookmarks: the hint
 // stream gets a thumbnail table and generic tables whose objects, offsets and lengths are those
 // of the file (qpdf checks only the page, shared-object and outline tables).
@@ -340,7 +330,7 @@ TEST_F(Linearize, ThumbnailNameAndLabelTablesMatchTheFile)
     EXPECT_EQ(LinearizationProblems(path), "");
 
     ltest::HintStream h(path);
-    std::vector<int> images = Refs(h.file, "/Thumb");
+    std::vector<int> images = ltest::Refs(h.file, "/Thumb");
     ASSERT_EQ(images.size(), 2u);
     // thumbnail table: pages 2 and 5 follow one and two pages without a thumbnail
     ASSERT_TRUE(h.Seek("T")) << "no thumbnail table";
@@ -374,7 +364,7 @@ TEST_F(Linearize, ThumbnailNameAndLabelTablesMatchTheFile)
     {
         ltest::GenericHints t = ltest::ReadGeneric(h, g.key);
         ASSERT_GT(t.first, 0) << g.key;
-        std::vector<int> target = Refs(h.file, g.entry);
+        std::vector<int> target = ltest::Refs(h.file, g.entry);
         ASSERT_FALSE(target.empty()) << g.entry;
         EXPECT_EQ(h.ObjectAt(t.offset), t.first) << g.key;
         EXPECT_TRUE(h.EndsAnObject(t.offset, t.length)) << g.key;

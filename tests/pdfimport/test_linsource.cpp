@@ -100,18 +100,26 @@ TEST_F(LinSource, SourceWithoutInfoGetsAnEmptyOne)
     EXPECT_NE(pdf.find("<<>>"), std::string::npos);
 }
 
-// An article over two pages: its information dictionary and what it refers to are written
-// as one run, described by the thread-information hint table.
-TEST_F(LinSource, ThreadInformationGetsItsHintTable)
+std::string GrayPixel(char value)
+{
+    return "<< /Width 1 /Height 1 /ColorSpace 10 0 R /BitsPerComponent 8 /Length 1 >>\nstream\n" +
+           std::string(1, value) + "\nendstream";
+}
+
+// An article over two pages: its information dictionary and what it refers to are written as
+// one run, described by the thread-information hint table. The pages' thumbnails share their
+// colour space, which the thumbnail table lists as their shared object.
+TEST_F(LinSource, ThreadInformationAndSharedThumbnailObjectsGetTheirTables)
 {
     std::string pdf = Linearize(Classic(
         {"<< /Type /Catalog /Pages 2 0 R /Threads [5 0 R] >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
-         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /B [6 0 R] >>",
-         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /B [7 0 R] >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /B [6 0 R] /Thumb 11 0 R >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /B [7 0 R] /Thumb 12 0 R >>",
          "<< /Type /Thread /I 8 0 R /F 6 0 R >>",
          "<< /Type /Bead /T 5 0 R /N 7 0 R /V 7 0 R /P 3 0 R /R [0 0 100 100] >>",
          "<< /Type /Bead /T 5 0 R /N 6 0 R /V 6 0 R /P 4 0 R /R [0 0 100 100] >>",
-         "<< /Title (A story) /Author 9 0 R >>", "(Someone)"},
+         "<< /Title (A story) /Author 9 0 R >>", "(Someone)", "/DeviceGray", GrayPixel('\x80'),
+         GrayPixel('\x40')},
         "/Root 1 0 R"));
     std::string path = Checked(pdf, "threads-lin.pdf");
     ASSERT_FALSE(path.empty());
@@ -125,7 +133,19 @@ TEST_F(LinSource, ThreadInformationGetsItsHintTable)
     EXPECT_EQ(h.ObjectAt(a.offset), info);
     EXPECT_TRUE(h.EndsAnObject(a.offset, a.length));
     EXPECT_LT(a.offset, h.hoff) << "with the catalog, before the first page";
-    EXPECT_FALSE(h.Seek("T")) << "no thumbnails";
+
+    ASSERT_TRUE(h.Seek("T"));
+    long first = h.Bits(32);
+    h.Bits(32);
+    EXPECT_EQ(h.Bits(32), 2) << "two thumbnails";
+    h.Bits(16 + 32 + 16 + 32 + 16);
+    long shared = h.Bits(32), offset = h.Bits(32), count = h.Bits(32), length = h.Bits(32);
+    ASSERT_TRUE(std::regex_search(pdf, m, std::regex("/ColorSpace (\\d+) 0 R")));
+    EXPECT_EQ(shared, std::stoi(m[1]));
+    EXPECT_EQ(h.ObjectAt(offset), shared);
+    EXPECT_EQ(count, 1);
+    EXPECT_TRUE(h.EndsAnObject(offset, length));
+    EXPECT_EQ(first, ltest::Refs(pdf, "/Thumb").front());
 }
 
 TEST_F(LinSource, RefusedSources)
