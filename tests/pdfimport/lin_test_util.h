@@ -141,6 +141,7 @@ struct HintStream
         bit = (size_t)it->second * 8;
         return true;
     }
+    // A field of at most 32 bits.
     long Bits(int n)
     {
         long v = 0;
@@ -148,6 +149,7 @@ struct HintStream
             v = (v << 1) | (bit / 8 < data.size() ? ((unsigned char)data[bit / 8] >> (7 - bit % 8)) & 1 : 0);
         return v;
     }
+    void Skip(size_t n) { bit += n; }
     void Align() { bit = (bit + 7) / 8 * 8; }
     // A table offset in the file: the tables count as if the hint stream were absent.
     long Real(long off) const { return off < hoff ? off : off + hlen; }

@@ -342,7 +342,7 @@ TEST_F(Linearize, ThumbnailNameAndLabelTablesMatchTheFile)
     EXPECT_EQ(bskip, 2);
     EXPECT_EQ(minobj, 1);
     EXPECT_EQ(h.Bits(32), 0) << "no object shared by thumbnails";
-    h.Bits(32 * 3);
+    h.Skip(32 * 3);
     EXPECT_EQ(h.Bits((int)bskip), 1);
     EXPECT_EQ(h.Bits((int)bskip), 2);
     h.Align();

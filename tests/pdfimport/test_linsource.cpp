@@ -138,7 +138,7 @@ TEST_F(LinSource, ThreadInformationAndSharedThumbnailObjectsGetTheirTables)
     long first = h.Bits(32);
     h.Bits(32);
     EXPECT_EQ(h.Bits(32), 2) << "two thumbnails";
-    h.Bits(16 + 32 + 16 + 32 + 16);
+    h.Skip(16 + 32 + 16 + 32 + 16);
     long shared = h.Bits(32), offset = h.Bits(32), count = h.Bits(32), length = h.Bits(32);
     ASSERT_TRUE(std::regex_search(pdf, m, std::regex("/ColorSpace (\\d+) 0 R")));
     EXPECT_EQ(shared, std::stoi(m[1]));
