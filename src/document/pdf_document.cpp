@@ -603,6 +603,8 @@ static void fill_output_settings(PDF *p, pdf_document *doc, int createoutput)
     }
     p->doc_destination = doc->fp != nullptr || doc->writeproc != nullptr ||
                          (doc->filename != nullptr && !doc->createlorv);
+    // what an earlier linearized or optimized document left for PDF_get_buffer ends here
+    pdf_cleanup_linearization(p, 1);
     // the document is written twice: this pass goes to memory or a temporary file
     if (createoutput && (doc->linearize || doc->optimize))
         pdf_begin_linearization(p, oc, doc->userpassword, doc->inmemory, doc->tempdirname);

@@ -344,6 +344,10 @@ void pdf_reserve_font_names(PDF *p, const pdf_font *font);
 // Enters the names of the font in `slot` in the cache's index; a closed font's entries stay
 // behind and are skipped by the lookup.
 void pdf_index_font_names(PDF *p, int slot);
+// The PDFDocEncoding variant of the simple font in `slot`: the font itself when it has that
+// encoding, a font loaded or copied that way before, else a new copy without subsetting.
+// Raises 1000 and the error of a failed copy.
+int pdf_get_pdfdoc_variant(PDF *p, int slot);
 // A loaded font's fallback list changed: the cache's index is rebuilt before its next use.
 void pdf_fontnames_changed(PDF *p);
 // The hash of a font name for the name indexes (FNV-1a).

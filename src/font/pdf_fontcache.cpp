@@ -8,6 +8,7 @@
 #include "api/pdf_api.h"
 #include "api/pdf_errtab.h"
 #include "core/pdc_util.h"
+#include "options/pdc_encoding.h"
 
 // Equal texts, null counting as the empty text; case-insensitive when `nocase`.
 static bool same_text(const char *a, const char *b, bool nocase)
@@ -387,4 +388,37 @@ int pdf_find_cached_font(PDF *p, pdf_font *font, int enc)
             pdc_logg(pdc, "\tFont not found in the Vellox font cache\n");
     }
     return result;
+}
+
+int pdf_get_pdfdoc_variant(PDF *p, int slot)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_font *font = pdf_get_font(p, slot);
+    if (font->ft.enc == pdc_pdfdoc)
+        return slot;
+    // the request is the font itself in PDFDocEncoding; it borrows every pointer
+    static char pdfdoc_name[] = "pdfdoc";
+    pdf_font request = *font;
+    request.encodingname = pdfdoc_name;
+    request.opt.fontname = font->apiname;
+    request.usage &= ~PDF_FONT_INTERNAL;
+    int found = pdf_find_cached_font(p, &request, pdc_pdfdoc);
+    // a conflict with a loaded font only means that font does not serve: a copy does
+    if (found >= 0 && found < p->fonts_number)
+        return found;
+    int copy = pdf_copy_simple_font(p, nullptr, pdf_get_font(p, slot), pdc_pdfdoc);
+    if (copy == -1)
+    {
+        pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+        return -1;
+    }
+    char *name = pdc_strdup(pdc, pdfdoc_name);
+    pdf_font *variant = pdf_get_font(p, copy);
+    pdc_free(pdc, variant->encodingname);
+    variant->encodingname = name;
+    // a viewer types any character of the encoding into the field
+    variant->opt.subsetting = 0;
+    // the copy was entered under the master's encoding name
+    pdf_fontnames_changed(p);
+    return copy;
 }

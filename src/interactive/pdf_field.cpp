@@ -518,12 +518,24 @@ void prepare_font(PDF *p, pdf_formstate *fs, pdf_field *f, const char *typeword)
     if ((f->type & buttons) && strcmp(font->ft.name != nullptr ? font->ft.name : "", "ZapfDingbats") != 0)
         pdc_warning(p->pdc, PDF_E_FIELD_OPTION_TYPE_NOT, "font", typeword, nullptr, nullptr);
     // a viewer writes a field's text in codes of the font: glyph ids of a CID font and the
-    // codes of a TrueType font's own table become a font of its name for field text
+    // codes of a TrueType font's own table become a font of its name for field text, and
+    // the codes of other 8-bit encodings those of PDFDocEncoding, which the form's
+    // resources name
+    int enc = font->ft.enc;
+    bool eightbit = enc == pdc_custom || (enc >= 0 && enc != pdc_pdfdoc);
     const char *encoding = nullptr;
-    if (font->ft.enc == pdc_glyphid && font->ft.m.type == fnt_CIDFontType2)
+    if (enc == pdc_glyphid && font->ft.m.type == fnt_CIDFontType2)
         encoding = "winansi";
-    else if (font->ft.enc == pdc_builtin && font->ft.m.type == fnt_TrueType)
+    else if (enc == pdc_builtin && font->ft.m.type == fnt_TrueType)
         encoding = "builtin";
+    else if (eightbit && font->ft.outenc == pdc_glyphid)
+        // written with glyph ids, so a copy would be no simple font either
+        encoding = "pdfdoc";
+    else if (eightbit)
+    {
+        f->font = pdf_get_pdfdoc_variant(p, f->font);
+        font = pdf_get_font(p, f->font);
+    }
     if (encoding != nullptr && !font->opt.fieldfont)
     {
         char opts[64];
@@ -534,6 +546,8 @@ void prepare_font(PDF *p, pdf_formstate *fs, pdf_field *f, const char *typeword)
         f->font = pdf__load_font(p, name, encoding, opts);
         font = pdf_get_font(p, f->font);
     }
+    if (p->encoding_id == -1)
+        p->encoding_id = pdc_alloc_id(p->out);
     font->usage |= PDF_FONT_FIELD;
     pdf_mark_font_used(p, f->font);
     for (int i = 0; i < fs->nfonts; ++i)
@@ -614,6 +628,8 @@ void take_options(field_ctx &c, pdf_formstate *fs, pdf_fieldnode *node, pdf_fiel
         pdc_error(pdc, PDF_E_FIELD_FONT_NOT_SPECIFIED, name, nullptr, nullptr, nullptr);
     if (f->font != -1 && f->type != fld_group)
         prepare_font(p, fs, f, c.typeword);
+    else if (f->type != fld_group && (ft & buttons))
+        fs->dingbats = 1;
 
     take_color(c, "backgroundcolor", &f->bgcolor);
     take_color(c, "bordercolor", &f->bordercolor);

@@ -124,6 +124,7 @@ struct pdf_formstate
     int *fonts;        // slots of the fonts fields use, and their object numbers
     int *fontobjs;
     int nfonts, capfonts;
+    int dingbats; // a button without a font: its default appearance names ZapfDingbats
 };
 static_assert(std::is_trivially_destructible_v<pdf_formstate>);
 

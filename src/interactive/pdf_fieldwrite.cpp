@@ -11,6 +11,7 @@
 #include "document/pdf_document.h"
 #include "font/pdf_font.h"
 #include "layers/pdf_layer.h"
+#include "options/pdc_encoding.h"
 #include "output/pdc_output.h"
 
 namespace
@@ -113,13 +114,28 @@ int field_flags(const pdf_field *f)
     return ff;
 }
 
-// The font's name as a PDF name token without the slash, escaped with #xx where needed.
-void font_name(PDF *p, int slot, char *buf, size_t size)
+const char *base_font_name(PDF *p, int slot)
 {
     const pdf_font *font = pdf_get_font(p, slot);
     const char *name = font->apiname != nullptr && *font->apiname != 0 ? font->apiname : font->ft.name;
-    if (name == nullptr || *name == 0)
-        name = "F";
+    return name == nullptr || *name == 0 ? "F" : name;
+}
+
+// The font's name in the form's resources as a PDF name token without the slash, escaped with
+// #xx where needed. Fonts of one name (a font and the variant of another encoding) are told
+// apart by their position in the form's list; the first keeps the plain name.
+void font_name(PDF *p, int slot, char *buf, size_t size)
+{
+    const char *name = base_font_name(p, slot);
+    const pdf_formstate *fs = pdf_get_formstate(p);
+    int nfonts = fs != nullptr ? fs->nfonts : 0;
+    int at = 0;
+    while (at < nfonts && fs->fonts[at] != slot)
+        ++at;
+    int suffix = -1;
+    for (int i = 0; at < nfonts && i < at && suffix == -1; ++i)
+        if (strcmp(base_font_name(p, fs->fonts[i]), name) == 0)
+            suffix = at;
     size_t n = 0;
     for (const unsigned char *s = reinterpret_cast<const unsigned char *>(name); *s != 0 && n + 4 < size; ++s)
     {
@@ -129,6 +145,8 @@ void font_name(PDF *p, int slot, char *buf, size_t size)
             n += (size_t)pdc_sprintf(p->pdc, 0, buf + n, size - n, "#%02X", *s);
     }
     buf[n] = 0;
+    if (suffix >= 0 && n + 12 < size)
+        pdc_sprintf(p->pdc, 0, buf + n, size - n, "_%d", suffix);
 }
 
 void append_color(PDF *p, char *buf, size_t size, const pdf_coloropt *c, bool stroke)
@@ -451,6 +469,7 @@ void write_resources(PDF *p, const pdf_formstate *fs, const pdf_field *f)
     pdc_output *out = p->out;
     char name[256];
     pdc_puts(out, "/DR<</Font<<");
+    bool dingbats = f == nullptr && fs->dingbats;
     for (int i = 0; i < fs->nfonts; ++i)
     {
         if (f != nullptr && fs->fonts[i] != f->font)
@@ -458,8 +477,23 @@ void write_resources(PDF *p, const pdf_formstate *fs, const pdf_field *f)
         font_name(p, fs->fonts[i], name, sizeof name);
         pdc_printf(out, "/%s", name);
         pdc_objref(out, "", fs->fontobjs[i]);
+        if (strcmp(name, "ZapfDingbats") == 0)
+            dingbats = false;
     }
-    pdc_puts(out, ">>>>");
+    // the font the default appearance of a button without a font of its own names, also under
+    // the name viewers use for it when they draw the button's character
+    if (dingbats)
+        pdc_puts(out, "/ZapfDingbats<</Type/Font/Subtype/Type1/BaseFont/ZapfDingbats>>"
+                      "/ZaDb<</Type/Font/Subtype/Type1/BaseFont/ZapfDingbats>>");
+    pdc_puts(out, ">>");
+    // the encoding a viewer codes typed text in
+    if (p->encoding_id != -1 && (f == nullptr || pdf_get_font(p, f->font)->ft.enc == pdc_pdfdoc))
+    {
+        pdc_printf(out, "/Encoding<</%s", pdc_get_pdfencoding_name(pdc_pdfdoc));
+        pdc_objref(out, "", p->encoding_id);
+        pdc_puts(out, ">>");
+    }
+    pdc_puts(out, ">>");
 }
 
 // The paper metadata of a barcode field; sizes in inches.
@@ -712,7 +746,7 @@ int pdf_write_acroform(PDF *p)
             pdc_printf(out, " %d 0 R", fs->calc[i].objid);
         pdc_puts(out, "]");
     }
-    if (fs->nfonts > 0)
+    if (fs->nfonts > 0 || fs->dingbats)
         write_resources(p, fs, nullptr);
     if (fs->deffield != nullptr && fs->deffield->f.fieldtype != 0)
         write_da(p, &fs->deffield->f);

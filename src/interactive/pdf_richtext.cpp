@@ -153,7 +153,7 @@ void put_charstyle(PDF *p, const pdf_richtext *rt, xbuf *b, const pdf_textchunk 
             puts_(b, "'");
             k = 1;
         }
-        pdf_tmptext_printf(b, "%sfont-style:%s", separators[k], (font->ft.flags & 64) ? "italic" : "normal");
+        pdf_tmptext_printf(b, "%sfont-style:%s", separators[k], (font->ft.m.flags & FNT_ITALIC) ? "italic" : "normal");
         pdf_tmptext_printf(b, ";font-weight:%d", font->ft.weight);
         k = 1;
     }
@@ -378,12 +378,12 @@ void pdf_write_default_style_of(PDF *p, int fontslot, double fontsize, int align
     xbuf b = {pdc, nullptr, 0, 0};
     puts_(&b, "font-family:");
     put_fontname(&b, font->ft.name != nullptr ? font->ft.name : "");
-    if (font->ft.flags & 2)
+    if (font->ft.m.flags & FNT_SERIF)
         puts_(&b, ",serif");
-    if (font->ft.flags & 1)
+    if (font->ft.m.flags & FNT_FIXEDWIDTH)
         puts_(&b, ",monospace");
     puts_(&b, ";");
-    if (font->ft.flags & 64)
+    if (font->ft.m.flags & FNT_ITALIC)
         puts_(&b, "font-style:italic;");
     char num[64];
     pdc_sprintf(pdc, PDC_FMT_PDFNUM, num, sizeof num, "font-weight:%d;font-size:%fpt;", font->ft.weight, fontsize);

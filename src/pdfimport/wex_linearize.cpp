@@ -21,7 +21,18 @@ enum
     k_opendoc,  // /ViewerPreferences, /PageMode, /Threads, /OpenAction, /AcroForm
     k_outlines, // /Outlines
     k_other,    // any other catalog or trailer entry
-    k_thumb
+    k_thumb,
+    k_names,     // /Dests and /Names, users like k_other
+    k_labels,    // /PageLabels, users like k_other
+    k_threadinfo // the /I of a thread: no user of its own, only marks the group
+};
+
+// Document-level groups with a generic hint table of their own.
+enum
+{
+    g_threads = 1,
+    g_names = 2,
+    g_labels = 4
 };
 
 // Sections of the linearized file.
@@ -45,6 +56,9 @@ struct lin_obj
     int page0, otherpages, lastpage;
     int others, opendoc, outlines, thumbs;
     int lastwalk;
+    int lastthumb;  // page of the last thumbnail walk that reached it
+    int groups;     // g_ bits of the group walks that reached it
+    int groupusers; // the walks among `others` that were group walks
     int cls;
     int newnum;
     int sharedid;
@@ -66,6 +80,16 @@ struct int_list
 {
     int *v;
     int n, cap;
+};
+
+// A thumbnail with an entry in the thumbnail hint table: its image and the objects only it
+// uses, written one after the other.
+struct lin_thumb
+{
+    int page; // 0-based
+    int image;
+    int start, count; // its objects in the thumbnail pool, image first
+    int64_t length;
 };
 
 } // namespace
@@ -93,6 +117,12 @@ struct wex_lin
     int_list uses;
     int_list own;
     int_list catlist, fplist, shared, rest;
+    lin_thumb *thumbs;
+    int nthumbs;
+    int_list thumbpool;   // the objects of the thumbnails, one thumbnail after the other
+    int_list thumbshared; // objects used by several thumbnails and nothing else
+    int_list groupobjs[3]; // the generic groups written as one run each: threads, names, labels
+    int_list scratch;
     int useoutlines;
     int rootnum, outlinesnum, infonum;
     int L, encryptnum, hintlennum, hintnum;
@@ -172,6 +202,11 @@ void scan_value(wex_lin *lin, int pagetop)
 void note_user(wex_lin *lin, int n, int kind, int page)
 {
     lin_obj *o = &lin->objs[n];
+    if (kind == k_threadinfo)
+    {
+        o->groups |= g_threads;
+        return;
+    }
     ++o->nusers;
     switch (kind)
     {
@@ -194,6 +229,13 @@ void note_user(wex_lin *lin, int n, int kind, int page)
         break;
     case k_thumb:
         ++o->thumbs;
+        o->lastthumb = page;
+        break;
+    case k_names:
+    case k_labels:
+        o->groups |= kind == k_names ? g_names : g_labels;
+        ++o->groupusers;
+        ++o->others;
         break;
     default:
         ++o->others;
@@ -243,6 +285,51 @@ int name_value_is(wex_context *ctx, const char *path, const char *name)
 {
     return wex_goto_path(ctx, path) && wex_tok_type(ctx) == wex_t_name &&
            strcmp(wex_tok_string(ctx), name) == 0;
+}
+
+// Marks what the information dictionaries of the threads reach: the objects of the
+// thread-information group.
+void mark_thread_info(wex_lin *lin)
+{
+    wex_context *ctx = lin->ctx;
+    wex_source *s = ctx->src;
+    pdc_core *pdc = lin->pdc;
+    if (!wex_goto_path(ctx, "/Root/Threads") || s->type != wex_t_arr_open)
+        return;
+    // temporary memory: the reader can raise on a damaged thread
+    int *threads = NULL;
+    int nthreads = 0, cap = 0;
+    wex_next_token(ctx);
+    while (s->type != wex_t_arr_close && s->type != wex_t_eod)
+    {
+        if (s->type == wex_t_ref && valid_obj(lin, (int)s->ival))
+        {
+            if (nthreads == cap)
+            {
+                cap = cap == 0 ? 16 : cap * 2;
+                threads = (int *)wex_grow_tmp(pdc, threads, pdc_mul_size(pdc, (size_t)cap, sizeof(int), "wex_lin"),
+                                              "wex_lin");
+            }
+            threads[nthreads++] = (int)s->ival;
+        }
+        wex_skip_object(ctx, NULL);
+    }
+    fileloc *infos = (fileloc *)pdc_malloc_tmp(
+        pdc, pdc_mul_size(pdc, (size_t)(nthreads > 0 ? nthreads : 1), sizeof(fileloc), "wex_lin"), "wex_lin",
+        NULL, NULL);
+    int ninfos = 0;
+    for (int i = 0; i < nthreads; ++i)
+    {
+        wex_goto_object(ctx, threads[i]);
+        if (s->type != wex_t_dict_open || !wex_dict_find_key(ctx, "I"))
+            continue;
+        wex_next_token(ctx);
+        wex_get_fileloc(ctx, &infos[ninfos++]);
+    }
+    wex_free_tmp(pdc, threads);
+    for (int i = 0; i < ninfos; ++i)
+        walk(lin, k_threadinfo, 0, 0, &infos[i], NULL);
+    wex_free_tmp(pdc, infos);
 }
 
 void classify(wex_lin *lin)
@@ -310,6 +397,10 @@ void classify(wex_lin *lin)
                 kind = k_opendoc;
         if (key_is(ctx, "Outlines"))
             kind = k_outlines;
+        if (key_is(ctx, "Dests") || key_is(ctx, "Names"))
+            kind = k_names;
+        if (key_is(ctx, "PageLabels"))
+            kind = k_labels;
         wex_next_token(ctx);
         if (kind == k_outlines && s->type == wex_t_ref && valid_obj(lin, (int)s->ival))
             lin->outlinesnum = (int)s->ival;
@@ -329,6 +420,7 @@ void classify(wex_lin *lin)
         walk(lin, kinds[i], 0, 0, &vals[i], NULL);
     wex_free_tmp(pdc, vals);
     wex_free_tmp(pdc, kinds);
+    mark_thread_info(lin);
 
     // the document information
     lin->infonum = 0;
@@ -370,6 +462,73 @@ void classify(wex_lin *lin)
     }
     if (lin->npages > 0 && lin->objs[lin->pages[0].objnum].cls != lc_fp_private)
         lin_error(lin, 5);
+}
+
+// The thumbnails with an entry in the thumbnail hint table: those whose image no page, no
+// other thumbnail and no document entry uses. Each one's image, then the objects only it
+// uses, go into the thumbnail pool; objects of the others stay in the rest.
+void order_thumbnails(wex_lin *lin)
+{
+    pdc_core *pdc = lin->pdc;
+    wex_context *ctx = lin->ctx;
+    wex_source *s = ctx->src;
+    int *entry = (int *)pdc_malloc_tmp(pdc, pdc_mul_size(pdc, (size_t)lin->npages, sizeof(int), "wex_lin"),
+                                       "wex_lin", NULL, NULL);
+    lin->thumbs = (lin_thumb *)pdc_calloc(
+        pdc, pdc_mul_size(pdc, (size_t)lin->npages, sizeof(lin_thumb), "wex_lin"), "wex_lin");
+    lin->nthumbs = 0;
+    for (int i = 0; i < lin->npages; ++i)
+    {
+        entry[i] = -1;
+        const fileloc *loc = lin->pages[i].pg->thumb_loc;
+        if (loc == NULL)
+            continue;
+        wex_set_fileloc(ctx, loc);
+        if (s->type != wex_t_ref || !valid_obj(lin, (int)s->ival))
+            continue;
+        int n = (int)s->ival;
+        const lin_obj *o = &lin->objs[n];
+        if (o->cls != lc_thumb || o->thumbs != 1 || o->lastthumb != i || o->ispage)
+            continue;
+        entry[i] = lin->nthumbs;
+        lin_thumb *t = &lin->thumbs[lin->nthumbs++];
+        t->page = i;
+        t->image = n;
+        t->count = 1;
+    }
+    for (int n = 1; n < lin->size; ++n)
+    {
+        const lin_obj *o = &lin->objs[n];
+        if (o->cls != lc_thumb || o->thumbs != 1 || o->ispage)
+            continue;
+        int e = entry[o->lastthumb];
+        if (e < 0)
+            list_add(pdc, &lin->rest, n);
+        else if (lin->thumbs[e].image != n)
+            ++lin->thumbs[e].count;
+    }
+    int start = 0;
+    for (int e = 0; e < lin->nthumbs; ++e)
+    {
+        lin->thumbs[e].start = start;
+        start += lin->thumbs[e].count;
+        lin->thumbs[e].count = 1;
+    }
+    lin->thumbpool.v = (int *)pdc_malloc(
+        pdc, pdc_mul_size(pdc, (size_t)(start > 0 ? start : 1), sizeof(int), "wex_lin"), "wex_lin");
+    lin->thumbpool.n = lin->thumbpool.cap = start;
+    for (int e = 0; e < lin->nthumbs; ++e)
+        lin->thumbpool.v[lin->thumbs[e].start] = lin->thumbs[e].image;
+    for (int n = 1; n < lin->size; ++n)
+    {
+        const lin_obj *o = &lin->objs[n];
+        if (o->cls != lc_thumb || o->thumbs != 1 || o->ispage || entry[o->lastthumb] < 0)
+            continue;
+        lin_thumb *t = &lin->thumbs[entry[o->lastthumb]];
+        if (t->image != n)
+            lin->thumbpool.v[t->start + t->count++] = n;
+    }
+    wex_free_tmp(pdc, entry);
 }
 
 int next_num(wex_lin *lin)
@@ -422,36 +581,54 @@ void order_and_number(wex_lin *lin)
             list_add(pdc, &lin->shared, n);
             break;
         case lc_opendoc:
-            list_add(pdc, &lin->catlist, n);
+            list_add(pdc, (o->groups & g_threads) ? &lin->groupobjs[0] : &lin->catlist, n);
             break;
         case lc_thumb:
-        case lc_other:
-            list_add(pdc, &lin->rest, n);
+            // the objects of one thumbnail are placed below
+            if (o->thumbs > 1)
+                list_add(pdc, &lin->thumbshared, n);
             break;
+        case lc_other:
+        {
+            // a group's own objects: reached by its walks and by nothing else
+            int own = o->others == o->groupusers && o->otherpages == 0 && o->thumbs == 0;
+            if (own && o->groups == g_names)
+                list_add(pdc, &lin->groupobjs[1], n);
+            else if (own && o->groups == g_labels)
+                list_add(pdc, &lin->groupobjs[2], n);
+            else
+                list_add(pdc, &lin->rest, n);
+            break;
+        }
         default:
             break;
         }
     }
+    // the thread information after the other objects of the open-document section
+    for (int i = 0; i < lin->groupobjs[0].n; ++i)
+        list_add(pdc, &lin->catlist, lin->groupobjs[0].v[i]);
+    order_thumbnails(lin);
+    // the objects of no run, held by the state: a raise below leaves nothing to leak
+    lin->scratch = lin->rest;
+    memset(&lin->rest, 0, sizeof lin->rest);
     // shared objects of the first page after its own ones; then the outlines, dictionary first
     for (int n = 1; n < lin->size; ++n)
         if (lin->objs[n].cls == lc_fp_shared && !lin->objs[n].ispage)
             list_add(pdc, &lin->fplist, n);
     int_list *outl = lin->useoutlines ? &lin->fplist : &lin->rest;
-    int_list tail = {NULL, 0, 0};
-    if (!lin->useoutlines)
-    {
-        // outlines come first in the rest
-        tail = lin->rest;
-        memset(&lin->rest, 0, sizeof lin->rest);
-    }
     if (lin->outlinesnum > 0 && lin->objs[lin->outlinesnum].cls == lc_outlines)
         list_add(pdc, outl, lin->outlinesnum);
     for (int n = 1; n < lin->size; ++n)
         if (lin->objs[n].cls == lc_outlines && n != lin->outlinesnum)
             list_add(pdc, outl, n);
-    for (int i = 0; i < tail.n; ++i)
-        list_add(pdc, &lin->rest, tail.v[i]);
-    list_free(pdc, &tail);
+    // then the thumbnails, their shared objects, the named destinations and the page labels,
+    // each in one run, and everything else
+    const int_list *runs[] = {&lin->thumbpool, &lin->thumbshared, &lin->groupobjs[1], &lin->groupobjs[2],
+                              &lin->scratch};
+    for (const int_list *r : runs)
+        for (int i = 0; i < r->n; ++i)
+            list_add(pdc, &lin->rest, r->v[i]);
+    list_free(pdc, &lin->scratch);
 
     for (int i = 1; i < lin->npages; ++i)
     {
@@ -684,6 +861,18 @@ struct generic_group
     int64_t length;
 };
 
+// The bytes from the start of the first object to the end of the last, both written.
+int64_t span(const wex_lin *lin, int firstsrc, int lastsrc)
+{
+    const lin_obj *a = &lin->objs[firstsrc], *b = &lin->objs[lastsrc];
+    return lin->offsets[b->newnum] + b->length - lin->offsets[a->newnum];
+}
+
+generic_group run_group(const wex_lin *lin, const char *key, const int_list *l)
+{
+    return {key, lin->objs[l->v[0]].newnum, l->n, span(lin, l->v[0], l->v[l->n - 1])};
+}
+
 void write_hints(wex_lin *lin, pdc_output *out)
 {
     pdc_core *pdc = lin->pdc;
@@ -730,8 +919,35 @@ void write_hints(wex_lin *lin, pdc_output *out)
                 nbytes((int64_t)nrefs * 4) + nbytes((int64_t)N * b_plen);
     int64_t S = 24 + nbytes((int64_t)nshared * b_slen) + nbytes(nshared);
 
-    // generic tables of the outlines and the document information
-    generic_group groups[2];
+    // thumbnails: how many pages without an entry precede each one
+    int64_t mintlen = 0, maxtlen = 0;
+    int mintobj = 0, maxtobj = 0, maxskip = 0;
+    for (int e = 0; e < lin->nthumbs; ++e)
+    {
+        lin_thumb *t = &lin->thumbs[e];
+        t->length = span(lin, t->image, lin->thumbpool.v[t->start + t->count - 1]);
+        int skip = t->page - (e > 0 ? lin->thumbs[e - 1].page + 1 : 0);
+        if (e == 0 || t->length < mintlen)
+            mintlen = t->length;
+        if (e == 0 || t->length > maxtlen)
+            maxtlen = t->length;
+        if (e == 0 || t->count < mintobj)
+            mintobj = t->count;
+        if (e == 0 || t->count > maxtobj)
+            maxtobj = t->count;
+        if (skip > maxskip)
+            maxskip = skip;
+    }
+    int nthumbs = lin->nthumbs;
+    int thumbtable = nthumbs > 0 || lin->thumbshared.n > 0;
+    int b_skip = nbits(maxskip), b_tlen = nbits(maxtlen - mintlen), b_tnobj = nbits(maxtobj - mintobj);
+    int64_t T = thumbtable ? 42 + nbytes((int64_t)nthumbs * b_skip) + nbytes((int64_t)nthumbs * b_tnobj) +
+                                 nbytes((int64_t)nthumbs * b_tlen)
+                           : 0;
+
+    // generic tables of the outlines, threads, named destinations, document information and
+    // page labels, in this order
+    generic_group groups[5];
     int ngroups = 0;
     if (lin->outlinesnum > 0 && lin->objs[lin->outlinesnum].cls == lc_outlines)
     {
@@ -749,14 +965,22 @@ void write_hints(wex_lin *lin, pdc_output *out)
         groups[ngroups++] = {"/O", fnum, count,
                              lin->offsets[lnum] + lin->objs[last].length - lin->offsets[fnum]};
     }
+    if (lin->groupobjs[0].n > 0)
+        groups[ngroups++] = run_group(lin, "/A", &lin->groupobjs[0]);
+    if (lin->groupobjs[1].n > 0)
+        groups[ngroups++] = run_group(lin, "/E", &lin->groupobjs[1]);
     if (lin->infonum > 0)
         groups[ngroups++] = {"/I", lin->objs[lin->infonum].newnum, 1, lin->objs[lin->infonum].length};
     else if (lin->newinfo > 0)
         groups[ngroups++] = {"/I", lin->newinfo, 1, lin->newinfolen};
+    if (lin->groupobjs[2].n > 0)
+        groups[ngroups++] = run_group(lin, "/L", &lin->groupobjs[2]);
 
     start_obj(lin, out, 0, lin->hintnum);
     pdc_printf(out, "<</S %lld", (long long)P);
-    int64_t running = P + S;
+    if (thumbtable)
+        pdc_printf(out, "/T %lld", (long long)(P + S));
+    int64_t running = P + S + T;
     for (int g = 0; g < ngroups; ++g)
     {
         pdc_printf(out, "%s %lld", groups[g].key, (long long)running);
@@ -833,6 +1057,35 @@ void write_hints(wex_lin *lin, pdc_output *out)
     for (int k = 0; k < nshared; ++k)
         bs_write(&bs, 1, 0);
     bs_flush(&bs);
+
+    if (thumbtable)
+    {
+        const int_list *ts = &lin->thumbshared;
+        int firstimage = nthumbs > 0 ? lin->objs[lin->thumbs[0].image].newnum
+                                     : lin->objs[ts->v[0]].newnum;
+        int firsttshared = ts->n > 0 ? lin->objs[ts->v[0]].newnum : 0;
+        bs_write(&bs, 32, firstimage);
+        bs_write(&bs, 32, lin->offsets[firstimage]);
+        bs_write(&bs, 32, nthumbs);
+        bs_write(&bs, 16, b_skip);
+        bs_write(&bs, 32, mintlen);
+        bs_write(&bs, 16, b_tlen);
+        bs_write(&bs, 32, mintobj);
+        bs_write(&bs, 16, b_tnobj);
+        bs_write(&bs, 32, firsttshared);
+        bs_write(&bs, 32, firsttshared > 0 ? lin->offsets[firsttshared] : 0);
+        bs_write(&bs, 32, ts->n);
+        bs_write(&bs, 32, ts->n > 0 ? span(lin, ts->v[0], ts->v[ts->n - 1]) : 0);
+        for (int e = 0; b_skip > 0 && e < nthumbs; ++e)
+            bs_write(&bs, b_skip, lin->thumbs[e].page - (e > 0 ? lin->thumbs[e - 1].page + 1 : 0));
+        bs_flush(&bs);
+        for (int e = 0; e < nthumbs; ++e)
+            bs_write(&bs, b_tnobj, lin->thumbs[e].count - mintobj);
+        bs_flush(&bs);
+        for (int e = 0; e < nthumbs; ++e)
+            bs_write(&bs, b_tlen, lin->thumbs[e].length - mintlen);
+        bs_flush(&bs);
+    }
 
     for (int g = 0; g < ngroups; ++g)
     {
@@ -1124,6 +1377,13 @@ void wex_lin_delete(wex_lin *lin)
     list_free(pdc, &lin->fplist);
     list_free(pdc, &lin->shared);
     list_free(pdc, &lin->rest);
+    list_free(pdc, &lin->thumbpool);
+    list_free(pdc, &lin->thumbshared);
+    list_free(pdc, &lin->scratch);
+    for (int_list &l : lin->groupobjs)
+        list_free(pdc, &l);
+    pdc_free(pdc, lin->thumbs);
+    lin->thumbs = NULL;
     lin->objs = NULL;
     lin->offsets = NULL;
     lin->pages = NULL;

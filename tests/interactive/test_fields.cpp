@@ -1,7 +1,10 @@
 // Form fields through the C API: field dictionaries and the form dictionary as qpdf reads
 // them, the flag arithmetic, group names and refusals, button states rendered by poppler
 // and MuPDF, tagged fields and an allocation sweep.
+#include <string.h>
+
 #include <string>
+#include <vector>
 
 #include "inter_test_util.h"
 
@@ -66,6 +69,19 @@ double MeanGray(const std::string &img, int x, int y, int w, int h)
     return std::stod(out);
 }
 
+// Renders page 1 with poppler and MuPDF into gray maps; their paths, poppler's messages in `log`.
+std::vector<std::string> RenderBoth(const std::string &path, std::string *log)
+{
+    std::string ppm = path + ".poppler", mu = path + ".mupdf.pgm", out;
+    EXPECT_EQ(0, vtest::RunCommand("pdftoppm -gray -r 72 -singlefile " + vtest::ShellQuote(path) + " " +
+                                       vtest::ShellQuote(ppm),
+                                   log));
+    EXPECT_EQ(0, vtest::RunCommand("mutool draw -q -r 72 -c gray -o " + vtest::ShellQuote(mu) + " " +
+                                       vtest::ShellQuote(path) + " 1",
+                                   &out));
+    return {ppm + ".pgm", mu};
+}
+
 // Flag arithmetic: the option list of one field and its /Ff and /F.
 TEST_F(FieldTest, FlagsAddUpAsTheOptionsSay)
 {
@@ -112,20 +128,36 @@ TEST_F(FieldTest, FlagsAddUpAsTheOptionsSay)
     }
 }
 
-// A rich-text field carries the default style of its font, size, colour and alignment.
+// A rich-text field carries the default style of its font, size, colour and alignment; the
+// family's kind and the slant come from the font's descriptor flags.
 TEST_F(FieldTest, RichTextFieldsCarryTheirDefaultStyle)
 {
+    struct Case
+    {
+        const char *font;
+        const char *style;
+    } const cases[] = {
+        {"Helvetica", "font-family:Helvetica;font-weight:400;"},
+        {"Helvetica-Oblique", "font-family:Helvetica-Oblique;font-style:italic;font-weight:400;"},
+        {"Courier", "font-family:Courier,serif,monospace;font-weight:500;"},
+    };
     Begin("richtext-field.pdf");
-    std::string opts = "richtext fontsize=12 fillcolor={rgb 0 0 1} alignment=center" + Font();
-    PDF_create_field(p, 10, 10, 200, 40, "note", 0, "textfield", opts.c_str());
+    int i = 0;
+    for (const Case &c : cases)
+    {
+        int f = PDF_load_font(p, c.font, 0, "winansi", "");
+        std::string opts = "richtext fontsize=12 fillcolor={rgb 0 0 1} alignment=center font=" + std::to_string(f);
+        PDF_create_field(p, 10, 10 + 40 * i, 200, 40 + 40 * i, ("note" + std::to_string(i)).c_str(), 0, "textfield",
+                         opts.c_str());
+        ++i;
+    }
     End();
     QdfDoc d(path);
     std::vector<std::string> w = Widgets(d);
-    ASSERT_EQ(1u, w.size());
-    EXPECT_NE(std::string::npos,
-              w[0].find("/DS (font-family:Helvetica;font-weight:400;font-size:12pt;"
-                        "text-align:center;color:#0000FF)"))
-        << w[0];
+    ASSERT_EQ(std::size(cases), w.size());
+    for (size_t k = 0; k < w.size(); ++k)
+        EXPECT_TRUE(Has(w[k], "/DS (" + std::string(cases[k].style) + "font-size:12pt;text-align:center;color:#0000FF)"))
+            << w[k];
 }
 
 // A field's text is written by the viewer in codes of its font: a CID font of glyph ids
@@ -146,6 +178,156 @@ TEST_F(FieldTest, GlyphIdFontsAreLoadedAgainForFieldText)
     EXPECT_EQ(1, d.Count("/Subtype /TrueType"));
     std::string out;
     EXPECT_EQ(0, vtest::RunCommand("pdffonts " + vtest::ShellQuote(path), &out)) << out;
+}
+
+// The numbers of a flat "[ a b c ]" array following `key`.
+std::vector<int> Numbers(const std::string &flat, const std::string &key)
+{
+    std::vector<int> out;
+    size_t at = flat.find(key + " [ ");
+    if (at == std::string::npos)
+        return out;
+    std::string body = flat.substr(at + key.size() + 3, flat.find(']', at) - at - key.size() - 3);
+    std::regex num("-?\\d+");
+    for (auto it = std::sregex_iterator(body.begin(), body.end(), num); it != std::sregex_iterator(); ++it)
+        out.push_back(std::stoi(it->str()));
+    return out;
+}
+
+// A viewer types a field's text in the codes of the form's font. A font of another 8-bit
+// encoding gives the field its PDFDocEncoding variant, which the form's resources name together
+// with the encoding dictionary; the page keeps the font as loaded. The value € ü must come out
+// in the poppler and MuPDF renderings of the field.
+TEST_F(FieldTest, EightBitFieldFontsTakeTheirPdfDocEncodingVariant)
+{
+    struct Case
+    {
+        const char *fault;
+        const char *font;
+        const char *encoding;
+        const char *loadopts;
+        const char *subtype; // of the field's font
+        bool unchanged;      // the page's font serves the field
+    } const cases[] = {
+        {"a standard font in WinAnsi was listed as loaded", "Helvetica", "winansi", "", "/Type1", false},
+        {"MacRoman codes put € elsewhere", "Helvetica", "macroman", "", "/Type1", false},
+        {"a PDFDocEncoding font is taken as it is", "Helvetica", "pdfdoc", "", "/Type1", true},
+        {"a simple TrueType font", "DejaVuSans", "winansi", "simplefont", "/TrueType", false},
+        // the page's font is a subset of glyph ids: poppler found no glyph for the value
+        {"an embedded TrueType font written as a CID subset", "DejaVuSans", "iso8859-2", "embedding", "/TrueType",
+         false},
+        {"a Type 3 font", "Boxes", "winansi", "", "/Type3", false},
+    };
+    int i = 0;
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.fault);
+        path = Path("pdfdoc-" + std::to_string(i++) + ".pdf");
+        ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+        PDF_set_option(p, "hypertextformat=utf8 hypertextencoding=unicode");
+        PDF_set_option(p, "FontOutline={DejaVuSans {/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf}}");
+        if (strcmp(c.font, "Boxes") == 0)
+        {
+            PDF_begin_font(p, "Boxes", 0, 0.001, 0, 0, 0.001, 0, 0, "");
+            for (int uv : {0x20, 0x41, 0x20AC, 0xFC})
+            {
+                PDF_begin_glyph_ext(p, uv, "width=600 boundingbox={0 0 500 500}");
+                PDF_rect(p, 50, 0, 400, 500);
+                PDF_fill(p);
+                PDF_end_glyph(p);
+            }
+            PDF_end_font(p);
+        }
+        font = PDF_load_font(p, c.font, 0, c.encoding, c.loadopts);
+        ASSERT_GE(font, 0) << PDF_get_errmsg(p);
+        PDF_begin_page_ext(p, 300, 300, "");
+        PDF_setfont(p, font, 12);
+        PDF_fit_textline(p, "Hallo", 0, 10, 10, "");
+        PDF_create_field(p, 10, 200, 290, 240, "amount", 0, "textfield",
+                         ("fontsize=24 currentvalue={\xE2\x82\xAC \xC3\xBC}" + Font()).c_str());
+        End();
+
+        QdfDoc d(path);
+        std::string form = d.CatalogRef("/AcroForm");
+        int encoding = RefOf(form, "/Encoding << /PDFDocEncoding");
+        ASSERT_GT(encoding, 0) << form;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(form, m, std::regex("/Font << /" + std::string(c.font) + " (\\d+) 0 R >>")))
+            << form;
+        int fieldfont = std::stoi(m[1]);
+        std::vector<std::string> w = Widgets(d);
+        ASSERT_EQ(1u, w.size());
+        EXPECT_TRUE(Has(w[0], "/Encoding << /PDFDocEncoding " + std::to_string(encoding) + " 0 R >>")) << w[0];
+        EXPECT_TRUE(Has(w[0], "/Font << /" + std::string(c.font) + " " + std::to_string(fieldfont) + " 0 R >>"));
+        EXPECT_TRUE(Has(w[0], "/V <feff20ac002000fc>")) << w[0];
+
+        std::string fdict = d.Obj(fieldfont);
+        EXPECT_TRUE(Has(fdict, "/Subtype " + std::string(c.subtype))) << fdict;
+        EXPECT_FALSE(std::regex_search(fdict, std::regex("/BaseFont /[A-Z]{6}\\+"))) << "a subset lacks what is typed";
+        // the form's dictionary against StandardEncoding, the font's own against its base
+        std::string shared = d.Obj(encoding);
+        EXPECT_TRUE(Has(shared, "160 /Euro")) << shared;
+        EXPECT_TRUE(Has(shared, "/udieresis")) << shared;
+        // the glyphs of a Type 3 font have names of their own
+        bool type3 = strcmp(c.subtype, "/Type3") == 0;
+        std::string names = d.Obj(RefOf(fdict, "/Encoding"));
+        EXPECT_TRUE(std::regex_search(names, std::regex(type3 ? "160 /G\\d" : "160 /Euro"))) << names;
+        if (strcmp(c.subtype, "/Type1") == 0)
+        {
+            EXPECT_EQ(encoding, RefOf(fdict, "/Encoding"));
+        }
+        if (!type3)
+        {
+            // PDFDocEncoding has the euro where WinAnsi has a space
+            std::vector<int> widths = Numbers(fdict, "/Widths");
+            ASSERT_EQ(256u, widths.size()) << fdict;
+            EXPECT_NE(widths[0x20], widths[0xA0]);
+        }
+        std::string resources = d.Obj(RefOf(d.Find("/Type /Page "), "/Resources"));
+        EXPECT_EQ(c.unchanged, RefOf(resources, "/F0") == fieldfont) << resources;
+
+        std::string log;
+        for (const std::string &img : RenderBoth(path, &log))
+            EXPECT_LT(MeanGray(img, 10, 60, 60, 40), 240) << img;
+        EXPECT_FALSE(Has(log, "couldn't find a font")) << log;
+    }
+}
+
+// Two encodings of one font share its PDFDocEncoding variant; a font of the same name that
+// serves unchanged (a Unicode CID font) gets a name of its own in the form's resources
+// instead of a second key of the same name.
+TEST_F(FieldTest, FontsOfOneNameStayApartInTheFormResources)
+{
+    Begin("one-name.pdf");
+    PDF_set_option(p, "FontOutline={DejaVuSans {/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf}}");
+    int fonts[] = {PDF_load_font(p, "DejaVuSans", 0, "unicode", "embedding"),
+                   PDF_load_font(p, "DejaVuSans", 0, "winansi", "simplefont"), font,
+                   PDF_load_font(p, "Helvetica", 0, "macroman", "")};
+    const char *names[] = {"DejaVuSans", "DejaVuSans_1", "Helvetica", "Helvetica"};
+    for (int i = 0; i < 4; ++i)
+    {
+        ASSERT_GE(fonts[i], 0) << PDF_get_errmsg(p);
+        PDF_create_field(p, 10, 10 + 40 * i, 200, 40 + 40 * i, ("f" + std::to_string(i)).c_str(), 0, "textfield",
+                         ("fontsize=12 font=" + std::to_string(fonts[i])).c_str());
+    }
+    End();
+    QdfDoc d(path);
+    std::string form = d.CatalogRef("/AcroForm");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+        form, m, std::regex("/Font << /DejaVuSans (\\d+) 0 R /DejaVuSans_1 (\\d+) 0 R /Helvetica (\\d+) 0 R >>")))
+        << form;
+    EXPECT_TRUE(Has(d.Obj(std::stoi(m[1])), "/Subtype /Type0"));
+    std::vector<std::string> w = Widgets(d);
+    ASSERT_EQ(4u, w.size());
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_TRUE(Has(w[i], "/DA (/" + std::string(names[i]) + " 12 Tf")) << w[i];
+        EXPECT_TRUE(Has(w[i], "/Font << /" + std::string(names[i]) + " " + m[i < 3 ? i + 1 : 3].str() + " 0 R >>"))
+            << w[i];
+        // the Unicode font is no PDFDocEncoding font
+        EXPECT_EQ(i != 0, Has(w[i], "/Encoding << /PDFDocEncoding")) << w[i];
+    }
 }
 
 TEST_F(FieldTest, TextFieldsAndCheckBoxesFillTheFormDictionary)
@@ -170,7 +352,9 @@ TEST_F(FieldTest, TextFieldsAndCheckBoxesFillTheFormDictionary)
     EXPECT_TRUE(Has(w[0], "/DA (/Helvetica 12 Tf 1 0 0 rg 0 G)")) << w[0];
     EXPECT_TRUE(Has(w[0], "/MK << /BC [ 0 ] /BG [ 1 1 0.8 ] >>")) << w[0];
     EXPECT_TRUE(Has(w[0], "/BS << /S /S /W 1 >>"));
-    EXPECT_TRUE(std::regex_search(w[0], std::regex("/DR << /Font << /Helvetica \\d+ 0 R >> >>"))) << w[0];
+    EXPECT_TRUE(std::regex_search(
+        w[0], std::regex("/DR << /Encoding << /PDFDocEncoding \\d+ 0 R >> /Font << /Helvetica \\d+ 0 R >> >>")))
+        << w[0];
     // the check box: on by its value, both states map to appearances
     EXPECT_TRUE(Has(w[1], "/AS /Yes")) << w[1];
     EXPECT_TRUE(Has(w[1], "/V /Yes"));
@@ -184,7 +368,12 @@ TEST_F(FieldTest, TextFieldsAndCheckBoxesFillTheFormDictionary)
     std::string form = d.CatalogRef("/AcroForm");
     EXPECT_TRUE(Has(form, "/NeedAppearances true")) << form;
     EXPECT_TRUE(std::regex_search(form, std::regex("/Fields \\[ \\d+ 0 R \\d+ 0 R \\d+ 0 R \\]")));
-    EXPECT_TRUE(std::regex_search(form, std::regex("/DR << /Font << /Helvetica \\d+ 0 R >> >>")));
+    // the check boxes' default appearance names ZapfDingbats, which viewers also call ZaDb
+    EXPECT_TRUE(std::regex_search(
+        form, std::regex("/DR << /Encoding << /PDFDocEncoding \\d+ 0 R >> /Font << /Helvetica \\d+ 0 R /ZaDb << "
+                         "/BaseFont /ZapfDingbats /Subtype /Type1 /Type /Font >> /ZapfDingbats << /BaseFont "
+                         "/ZapfDingbats /Subtype /Type1 /Type /Font >> >> >>")))
+        << form;
     EXPECT_TRUE(Has(form, "/DA (/Helvetica 12 Tf"));
 
     // the values escape as the string syntax wants; qpdf reads them back whole
@@ -206,21 +395,15 @@ TEST_F(FieldTest, ButtonStatesRenderInBothRenderers)
     PDF_create_field(p, 110, 10, 190, 90, "off", 0, "checkbox", "");
     End();
     EXPECT_QPDF_OK(path);
-    std::string out;
-    std::string ppm = path + ".poppler";
-    ASSERT_EQ(0, vtest::RunCommand("pdftoppm -gray -r 72 -singlefile " + vtest::ShellQuote(path) + " " +
-                                       vtest::ShellQuote(ppm),
-                                   &out));
-    std::string mu = path + ".mupdf.pgm";
-    ASSERT_EQ(0, vtest::RunCommand("mutool draw -q -r 72 -c gray -o " + vtest::ShellQuote(mu) + " " +
-                                       vtest::ShellQuote(path) + " 1",
-                                   &out));
-    for (const std::string &img : {ppm + ".pgm", mu})
+    std::string log;
+    for (const std::string &img : RenderBoth(path, &log))
     {
         // the check mark darkens the box that is on; the other stays white
         EXPECT_LT(MeanGray(img, 20, 20, 60, 60), 200) << img;
         EXPECT_GT(MeanGray(img, 120, 20, 60, 60), 250) << img;
     }
+    // poppler draws the buttons anew in the font of the form's resources
+    EXPECT_FALSE(Has(log, "Unknown font")) << log;
 }
 
 TEST_F(FieldTest, GroupsGiveDottedNamesAndRadioKids)

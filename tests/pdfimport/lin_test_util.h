@@ -3,7 +3,10 @@
 #ifndef VELLOX_TESTS_LIN_TEST_UTIL_H
 #define VELLOX_TESTS_LIN_TEST_UTIL_H
 
+#include <map>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "../document/doc_test_util.h"
 
@@ -17,6 +20,7 @@ struct DocOptions
     bool image = true;
     bool gstates = false;  // two equal graphics states on every page
     bool twice = false;    // the image loaded a second time, placed on every page
+    bool extras = false;   // a thumbnail on the second page, named destinations, page labels
 };
 
 // Writes a document of text and vector pages (fonts shared by all pages, one font used only
@@ -71,7 +75,18 @@ inline int WriteDoc(PDF *p, const std::string &path, const std::string &optlist,
             PDF_fit_image(p, copy, 300, 500, "scale=2");
         if (o.bookmarks)
             PDF_create_bookmark(p, text, 0, "");
-        PDF_end_page_ext(p, "");
+        if (o.extras && i == 1)
+        {
+            int thumb = PDF_load_image(p, "auto", VELLOX_FIXTURES "/image/gray8.png", 0, "");
+            if (thumb != -1)
+                PDF_add_thumbnail(p, thumb);
+        }
+        if (o.extras)
+        {
+            snprintf(text, sizeof text, "page%d", i + 1);
+            PDF_add_nameddest(p, text, 0, "type=fitwindow");
+        }
+        PDF_end_page_ext(p, o.extras && i == 1 ? "label={style=r}" : "");
     }
     PDF_end_document(p, "");
     return 1;
@@ -86,6 +101,99 @@ inline std::string LinearizationProblems(const std::string &path)
         out.find("WARNING") == std::string::npos && out.find("warning") == std::string::npos)
         return "";
     return out.empty() ? "qpdf failed" : out;
+}
+
+// The primary hint stream of a linearized file as qpdf decodes it, with a reader of its bit
+// fields and the file's objects at the offsets the tables give.
+struct HintStream
+{
+    std::string file;
+    long hoff = 0, hlen = 0;          // from the linearization dictionary's /H
+    std::map<std::string, long> keys; // table offsets in the stream: "S", "T", "O", ...
+    std::string data;                 // the decoded stream
+    size_t bit = 0;
+
+    explicit HintStream(const std::string &path)
+    {
+        file = vtest::ReadFile(path);
+        std::smatch m;
+        if (!std::regex_search(file, m, std::regex("/H \\[ (\\d+) (\\d+) \\]")))
+            return;
+        hoff = std::stol(m[1]);
+        hlen = std::stol(m[2]);
+        std::string head = file.substr((size_t)hoff, 300);
+        if (!std::regex_search(head, m, std::regex("^(\\d+) 0 obj\\s*<<([^>]*)>>")))
+            return;
+        std::string dict = m[2];
+        std::regex entry("/([A-Z]) (\\d+)");
+        for (auto it = std::sregex_iterator(dict.begin(), dict.end(), entry); it != std::sregex_iterator(); ++it)
+            keys[(*it)[1]] = std::stol((*it)[2]);
+        vtest::RunCommand("qpdf --show-object=" + std::string(m[1]) + " --filtered-stream-data " +
+                              vtest::ShellQuote(path),
+                          &data);
+    }
+    // Starts reading at the table of `key`; false without one.
+    bool Seek(const std::string &key)
+    {
+        auto it = keys.find(key);
+        if (it == keys.end())
+            return false;
+        bit = (size_t)it->second * 8;
+        return true;
+    }
+    // A field of at most 32 bits.
+    long Bits(int n)
+    {
+        long v = 0;
+        for (int i = 0; i < n; ++i, ++bit)
+            v = (v << 1) | (bit / 8 < data.size() ? ((unsigned char)data[bit / 8] >> (7 - bit % 8)) & 1 : 0);
+        return v;
+    }
+    void Skip(size_t n) { bit += n; }
+    void Align() { bit = (bit + 7) / 8 * 8; }
+    // A table offset in the file: the tables count as if the hint stream were absent.
+    long Real(long off) const { return off < hoff ? off : off + hlen; }
+    // The number of the object that starts at a table offset, -1 for none.
+    int ObjectAt(long off) const
+    {
+        std::smatch m;
+        std::string at = file.substr((size_t)Real(off), 24);
+        return std::regex_search(at, m, std::regex("^(\\d+) 0 obj")) ? std::stoi(m[1]) : -1;
+    }
+    // Whether `len` bytes from a table offset end right after an object.
+    bool EndsAnObject(long off, long len) const
+    {
+        long end = Real(off) + len;
+        return end >= 7 && file.compare((size_t)end - 7, 7, "endobj\n") == 0;
+    }
+};
+
+// The object numbers an entry refers to ("/Key N 0 R"), in file order.
+inline std::vector<int> Refs(const std::string &pdf, const std::string &key)
+{
+    std::vector<int> v;
+    std::regex re(key + " ?(\\d+) 0 R");
+    for (auto it = std::sregex_iterator(pdf.begin(), pdf.end(), re); it != std::sregex_iterator(); ++it)
+        v.push_back(std::stoi((*it)[1]));
+    return v;
+}
+
+// A generic hint table: first object, its offset, the object count and the length.
+struct GenericHints
+{
+    long first = -1, offset = 0, count = 0, length = 0;
+};
+
+inline GenericHints ReadGeneric(HintStream &h, const std::string &key)
+{
+    GenericHints g;
+    if (!h.Seek(key))
+        return g;
+    g.first = h.Bits(32);
+    g.offset = h.Bits(32);
+    g.count = h.Bits(32);
+    g.length = h.Bits(32);
+    return g;
 }
 
 } // namespace ltest

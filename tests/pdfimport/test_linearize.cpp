@@ -296,6 +296,198 @@ TEST_F(Linearize, TemporaryFilesAreExclusiveAndGoneAfterTheEnd)
     EXPECT_EQ(FileSize(path), -1);
 }
 
+// Thumbnails on pages 2 and 5 of five, named destinations, page labels and bookmarks: the hint
+// stream gets a thumbnail table and generic tables whose objects, offsets and lengths are those
+// of the file (qpdf checks only the page, shared-object and outline tables).
+TEST_F(Linearize, ThumbnailNameAndLabelTablesMatchTheFile)
+{
+    std::string path = Path("thumbs-lin.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, "linearize=true"));
+    int font = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+    std::string px(16 * 16 * 3, '\x40');
+    PDF_create_lorv(p, "/lorv/thumb.raw", 0, px.data(), px.size(), "");
+    int thumbs[2];
+    for (int &t : thumbs)
+    {
+        t = PDF_load_image(p, "raw", "/lorv/thumb.raw", 0, "width=16 height=16 bpc=8 components=3");
+        ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+    }
+    for (int i = 0; i < 5; ++i)
+    {
+        PDF_begin_page_ext(p, 300, 300, i == 2 ? "label={style=r}" : "");
+        PDF_setfont(p, font, 12);
+        std::string text = "Page " + std::to_string(i + 1);
+        PDF_fit_textline(p, text.c_str(), 0, 10, 100, "");
+        if (i == 1 || i == 4)
+            PDF_add_thumbnail(p, thumbs[i == 4]);
+        PDF_add_nameddest(p, ("p" + std::to_string(i + 1)).c_str(), 0, "type=fitwindow");
+        PDF_create_bookmark(p, text.c_str(), 0, "");
+        PDF_end_page_ext(p, "");
+    }
+    PDF_end_document(p, "labels={{pagenumber=1 style=D prefix={A-}}}");
+    PDF_delete_lorv(p, "/lorv/thumb.raw", 0);
+    EXPECT_QPDF_OK(path);
+    EXPECT_EQ(LinearizationProblems(path), "");
+
+    ltest::HintStream h(path);
+    std::vector<int> images = ltest::Refs(h.file, "/Thumb");
+    ASSERT_EQ(images.size(), 2u);
+    // thumbnail table: pages 2 and 5 follow one and two pages without a thumbnail
+    ASSERT_TRUE(h.Seek("T")) << "no thumbnail table";
+    long first = h.Bits(32), offset = h.Bits(32), n = h.Bits(32), bskip = h.Bits(16), minlen = h.Bits(32),
+         blen = h.Bits(16), minobj = h.Bits(32), bobj = h.Bits(16);
+    EXPECT_EQ(first, images[0]);
+    EXPECT_EQ(h.ObjectAt(offset), images[0]);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(bskip, 2);
+    EXPECT_EQ(minobj, 1);
+    EXPECT_EQ(h.Bits(32), 0) << "no object shared by thumbnails";
+    h.Skip(32 * 3);
+    EXPECT_EQ(h.Bits((int)bskip), 1);
+    EXPECT_EQ(h.Bits((int)bskip), 2);
+    h.Align();
+    long objs[2] = {h.Bits((int)bobj), h.Bits((int)bobj)};
+    h.Align();
+    long lens[2] = {h.Bits((int)blen) + minlen, h.Bits((int)blen) + minlen};
+    EXPECT_EQ(objs[0], 0);
+    EXPECT_EQ(objs[1], 0);
+    EXPECT_TRUE(h.EndsAnObject(offset, lens[0]));
+    EXPECT_EQ(h.ObjectAt(offset + lens[0]), images[1]) << "the thumbnails are written one after the other";
+    EXPECT_TRUE(h.EndsAnObject(offset + lens[0], lens[1]));
+
+    // the groups: each table names a run of whole objects that holds what the catalog points to
+    struct Group
+    {
+        const char *key, *entry;
+    } groups[] = {{"E", "/Dests"}, {"L", "/PageLabels"}, {"I", "/Info"}};
+    for (const Group &g : groups)
+    {
+        ltest::GenericHints t = ltest::ReadGeneric(h, g.key);
+        ASSERT_GT(t.first, 0) << g.key;
+        std::vector<int> target = ltest::Refs(h.file, g.entry);
+        ASSERT_FALSE(target.empty()) << g.entry;
+        EXPECT_EQ(h.ObjectAt(t.offset), t.first) << g.key;
+        EXPECT_TRUE(h.EndsAnObject(t.offset, t.length)) << g.key;
+        EXPECT_GE(target[0], t.first) << g.key;
+        EXPECT_LT(target[0], t.first + t.count) << g.key;
+    }
+    EXPECT_EQ(ltest::ReadGeneric(h, "E").count, 6) << "the five destinations and their dictionary";
+    EXPECT_FALSE(h.Seek("A")) << "no threads";
+}
+
+// Three pages of embedded Unicode text with bookmarks, as PDF/A-1b or as a tagged document
+// with one paragraph per page; null when it could not be written.
+const char *WriteStandardDoc(PDF *p, const std::string &path, const std::string &optlist, bool pdfa, bool tagged)
+{
+    if (PDF_begin_document(p, path.c_str(), 0, optlist.c_str()) != 1)
+        return PDF_get_errmsg(p);
+    if (pdfa && PDF_load_iccprofile(p, "sRGB", 0, "usage=outputintent") < 0)
+        return PDF_get_errmsg(p);
+    PDF_set_option(p, "FontOutline={NimbusSans {/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf}}");
+    PDF_set_option(p, "textformat=utf8");
+    int doc = tagged ? PDF_begin_item(p, "Document", "") : -1;
+    int font = PDF_load_font(p, "NimbusSans", 0, "unicode", "embedding");
+    if (font < 0)
+        return PDF_get_errmsg(p);
+    for (int i = 0; i < 3; ++i)
+    {
+        PDF_begin_page_ext(p, 300, 300, "");
+        int para = tagged ? PDF_begin_item(p, "P", "") : -1;
+        PDF_setfont(p, font, 12);
+        PDF_fit_textline(p, "Grüße aus Köln", 0, 20, 100 + 20 * i, "");
+        if (tagged)
+            PDF_end_item(p, para);
+        PDF_create_bookmark(p, "Seite", 0, "");
+        PDF_end_page_ext(p, "");
+    }
+    if (tagged)
+        PDF_end_item(p, doc);
+    PDF_end_document(p, "");
+    return nullptr;
+}
+
+// Linearizing keeps what the standards and the structure need: PDFBox's preflight accepts the
+// PDF/A-1b file, and poppler reads the tagged file's structure tree as before.
+TEST_F(Linearize, PdfA1bAndTaggedDocumentsStayValid)
+{
+    std::string pdfa = Path("lin-pdfa1b.pdf");
+    const char *err = WriteStandardDoc(p, pdfa, "linearize=true pdfa=PDF/A-1b:2005", true, false);
+    ASSERT_EQ(err, nullptr) << err;
+    EXPECT_QPDF_OK(pdfa);
+    EXPECT_EQ(LinearizationProblems(pdfa), "");
+    std::string out;
+    int valid = vtest::PreflightA1b(pdfa, &out);
+    if (valid >= 0)
+    {
+        EXPECT_EQ(valid, 1) << out;
+    }
+    EXPECT_EQ(vtest::PdfInfoField(pdfa, "Optimized"), "yes");
+
+    std::string plain = Path("tagged.pdf"), lin = Path("lin-tagged.pdf");
+    err = WriteStandardDoc(p, plain, "tagged=true lang=de", false, true);
+    ASSERT_EQ(err, nullptr) << err;
+    err = WriteStandardDoc(p, lin, "linearize=true tagged=true lang=de", false, true);
+    ASSERT_EQ(err, nullptr) << err;
+    EXPECT_QPDF_OK(lin);
+    EXPECT_EQ(LinearizationProblems(lin), "");
+    std::string tree = vtest::ToolOutput("pdfinfo -struct-text", lin);
+    EXPECT_EQ(tree, vtest::ToolOutput("pdfinfo -struct-text", plain));
+    EXPECT_NE(tree.find("Document\n  P (block)\n    \"Grüße aus Köln\"\n  P (block)"), std::string::npos) << tree;
+    EXPECT_EQ(vtest::PdfInfoField(lin, "Tagged"), "yes");
+}
+
+// A document after a linearized or optimized one is written in one pass: the earlier state
+// made its end read an empty first pass back (4200).
+TEST_F(Linearize, NextPlainDocumentIsWrittenOnce)
+{
+    for (const char *first : {"linearize=true", "optimize=true", "linearize=true inmemory=true"})
+    {
+        std::string a = Path("first.pdf"), b = Path("second.pdf");
+        ASSERT_EQ(WriteDoc(p, a, first), 1) << first << ": " << PDF_get_errmsg(p);
+        ASSERT_EQ(WriteDoc(p, b, ""), 1) << first << ": " << PDF_get_errmsg(p);
+        EXPECT_EQ(PDF_get_errnum(p), 0) << first << ": " << PDF_get_errmsg(p);
+        EXPECT_QPDF_OK(b);
+        EXPECT_EQ(vtest::PdfInfoField(b, "Optimized"), "no") << first;
+        EXPECT_EQ(vtest::PdfInfoField(b, "Pages"), "3") << first;
+    }
+}
+
+// Passwords given in UTF-8 open the linearized file in qpdf, which takes them in UTF-8 as well,
+// for each kind of encryption.
+TEST_F(Linearize, Utf8PasswordsOpenTheFile)
+{
+    const std::string user = "gr\xC3\xBC\xC3\x9F" "e\xE2\x82\xAC", master = "m\xC3\xA4ster";
+    for (const char *compat : {"1.4", "1.6", "2.0"})
+    {
+        std::string path = Path("utf8pw-lin.pdf");
+        ASSERT_EQ(WriteDoc(p, path,
+                           std::string("linearize=true passwordencoding=unicode compatibility=") + compat +
+                               " userpassword={" + user + "} masterpassword={" + master + "}"),
+                  1)
+            << compat << ": " << PDF_get_errmsg(p);
+        for (const std::string &pw : {user, master})
+        {
+            std::string out;
+            EXPECT_EQ(0, vtest::RunCommand("qpdf --check-linearization --password=" + vtest::ShellQuote(pw) + " " +
+                                               vtest::ShellQuote(path),
+                                           &out))
+                << compat << out;
+            EXPECT_NE(out.find("no linearization errors"), std::string::npos) << compat << out;
+            EXPECT_EQ(out.find("WARNING"), std::string::npos) << compat << out;
+        }
+        // poppler hands the bytes to the older revisions unconverted: only AES-256 takes UTF-8
+        if (strcmp(compat, "2.0") == 0)
+        {
+            EXPECT_FALSE(Pixels(path, 1, user).front().empty());
+        }
+        std::string out;
+        EXPECT_NE(0, vtest::RunCommand("qpdf --check --password=" + vtest::ShellQuote("grüsse") + " " +
+                                           vtest::ShellQuote(path),
+                                       &out))
+            << "a wrong password is refused";
+    }
+}
+
 TEST(LinearizeFaults, AllocationFailuresLeaveNoFilesOrDescriptors)
 {
     std::string dir = FreshDir("linsweep");
@@ -304,11 +496,19 @@ TEST(LinearizeFaults, AllocationFailuresLeaveNoFilesOrDescriptors)
     for (const std::string &opts : {optlist, "optimize=true tempdirname={" + dir + "}"})
     {
         long runs = vtest::AllocationSweep(path, 20000, [&](PDF *q) {
-            return VTEST_PDF_ERRNUM(q, WriteDoc(q, path, opts, {2, true, false, true, true}));
+            return VTEST_PDF_ERRNUM(q, WriteDoc(q, path, opts, {2, true, true, true, true, true}));
         });
         EXPECT_GT(runs, 400) << opts;
         EXPECT_TRUE(DirEntries(dir).empty()) << opts;
     }
+    // the swept document, whole: every hint table but the thread one
+    PDF *q = PDF_new();
+    ASSERT_EQ(WriteDoc(q, path, optlist, {2, true, true, true, true, true}), 1) << PDF_get_errmsg(q);
+    PDF_delete(q);
+    EXPECT_EQ(LinearizationProblems(path), "");
+    ltest::HintStream h(path);
+    for (const char *key : {"T", "O", "E", "I", "L"})
+        EXPECT_TRUE(h.Seek(key)) << key;
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The linearizer on sources made to show one thing each: inherited attributes written into
 // the pages, outline loops and dangling references that must not stop it, and trees or values
 // it refuses with 4302.
+#include <regex>
+
 #include "import_test_util.h"
 #include "lin_test_util.h"
 #include "pdfimport/wex_linearize.h"
@@ -43,6 +45,18 @@ std::string Content(const std::string &text)
     return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
 }
 
+// Writes a linearized file to `name` and checks it with qpdf; its path, "" when it is no PDF.
+std::string Checked(const std::string &pdf, const char *name)
+{
+    EXPECT_EQ(pdf.compare(0, 5, "%PDF-"), 0) << pdf.substr(0, 200);
+    if (pdf.compare(0, 5, "%PDF-") != 0)
+        return "";
+    std::string path = rtest::WriteTemp(name, pdf);
+    EXPECT_QPDF_OK(path);
+    EXPECT_EQ(ltest::LinearizationProblems(path), "");
+    return path;
+}
+
 TEST_F(LinSource, InheritedAttributesMoveIntoThePages)
 {
     std::string pdf = Linearize(Classic(
@@ -59,10 +73,8 @@ TEST_F(LinSource, InheritedAttributesMoveIntoThePages)
          "<< /Title (b) /Parent 9 0 R /Prev 10 0 R /Next 11 0 R /Dest [5 0 R /Fit] >>",
          "<< /Type /Annot /Subtype /Square /Rect [0 0 10 10] /P 4 0 R >>"},
         "/Root 1 0 R"));
-    ASSERT_EQ(pdf.compare(0, 5, "%PDF-"), 0) << pdf.substr(0, 200);
-    std::string path = rtest::WriteTemp("inherited-lin.pdf", pdf);
-    EXPECT_QPDF_OK(path);
-    EXPECT_EQ(ltest::LinearizationProblems(path), "");
+    std::string path = Checked(pdf, "inherited-lin.pdf");
+    ASSERT_FALSE(path.empty());
     std::string info;
     vtest::RunCommand("pdfinfo -f 1 -l 2 " + vtest::ShellQuote(path), &info);
     EXPECT_NE(info.find("Page    1 size:  300 x 400"), std::string::npos) << info;
@@ -80,14 +92,60 @@ TEST_F(LinSource, SourceWithoutInfoGetsAnEmptyOne)
                                          "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                          "<< /Type /Page /MediaBox [0 0 200 200] >>"},
                                         "/Root 1 0 R"));
-    ASSERT_EQ(pdf.compare(0, 5, "%PDF-"), 0) << pdf.substr(0, 200);
-    std::string path = rtest::WriteTemp("noinfo-lin.pdf", pdf);
-    EXPECT_QPDF_OK(path);
-    EXPECT_EQ(ltest::LinearizationProblems(path), "");
+    std::string path = Checked(pdf, "noinfo-lin.pdf");
+    ASSERT_FALSE(path.empty());
     size_t info = pdf.find("/Info ");
     ASSERT_NE(info, std::string::npos);
     EXPECT_LT(info, pdf.find("%%EOF")) << "in the first trailer";
     EXPECT_NE(pdf.find("<<>>"), std::string::npos);
+}
+
+std::string GrayPixel(char value)
+{
+    return "<< /Width 1 /Height 1 /ColorSpace 10 0 R /BitsPerComponent 8 /Length 1 >>\nstream\n" +
+           std::string(1, value) + "\nendstream";
+}
+
+// An article over two pages: its information dictionary and what it refers to are written as
+// one run, described by the thread-information hint table. The pages' thumbnails share their
+// colour space, which the thumbnail table lists as their shared object.
+TEST_F(LinSource, ThreadInformationAndSharedThumbnailObjectsGetTheirTables)
+{
+    std::string pdf = Linearize(Classic(
+        {"<< /Type /Catalog /Pages 2 0 R /Threads [5 0 R] >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /B [6 0 R] /Thumb 11 0 R >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /B [7 0 R] /Thumb 12 0 R >>",
+         "<< /Type /Thread /I 8 0 R /F 6 0 R >>",
+         "<< /Type /Bead /T 5 0 R /N 7 0 R /V 7 0 R /P 3 0 R /R [0 0 100 100] >>",
+         "<< /Type /Bead /T 5 0 R /N 6 0 R /V 6 0 R /P 4 0 R /R [0 0 100 100] >>",
+         "<< /Title (A story) /Author 9 0 R >>", "(Someone)", "/DeviceGray", GrayPixel('\x80'),
+         GrayPixel('\x40')},
+        "/Root 1 0 R"));
+    std::string path = Checked(pdf, "threads-lin.pdf");
+    ASSERT_FALSE(path.empty());
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(pdf, m, std::regex("/Type ?/Thread ?/I (\\d+) 0 R"))) << pdf;
+    int info = std::stoi(m[1]);
+    ltest::HintStream h(path);
+    ltest::GenericHints a = ltest::ReadGeneric(h, "A");
+    EXPECT_EQ(a.first, info);
+    EXPECT_EQ(a.count, 2) << "the dictionary and its author";
+    EXPECT_EQ(h.ObjectAt(a.offset), info);
+    EXPECT_TRUE(h.EndsAnObject(a.offset, a.length));
+    EXPECT_LT(a.offset, h.hoff) << "with the catalog, before the first page";
+
+    ASSERT_TRUE(h.Seek("T"));
+    long first = h.Bits(32);
+    h.Bits(32);
+    EXPECT_EQ(h.Bits(32), 2) << "two thumbnails";
+    h.Skip(16 + 32 + 16 + 32 + 16);
+    long shared = h.Bits(32), offset = h.Bits(32), count = h.Bits(32), length = h.Bits(32);
+    ASSERT_TRUE(std::regex_search(pdf, m, std::regex("/ColorSpace (\\d+) 0 R")));
+    EXPECT_EQ(shared, std::stoi(m[1]));
+    EXPECT_EQ(h.ObjectAt(offset), shared);
+    EXPECT_EQ(count, 1);
+    EXPECT_TRUE(h.EndsAnObject(offset, length));
+    EXPECT_EQ(first, ltest::Refs(pdf, "/Thumb").front());
 }
 
 TEST_F(LinSource, RefusedSources)
