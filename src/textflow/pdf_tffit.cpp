@@ -50,15 +50,13 @@ static constexpr pdc_option_def pdf_fit_textflow_options[] = {
     {"rewind", pdc_integerlist, 0, 1, 1, -2.0, 1.0, nullptr, 0},
     {"matchbox", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"stamp", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_stamp_keylist, 0},
-    // tab markers, the last line's indent with its matchbox, exchanged colours and structure
-    // items of the placed text wait for the line decorations and tagging of fitted text
+    // tab markers, the last line's indent with its matchbox and structure items of the placed
+    // text are not built
     {"showtabs", pdc_keywordlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, pdf_showtabs_keylist, 0},
     {"createlastindent", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr,
      0},
-    {"exchangefillcolors", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 2, 65535, 0.0, 127.0, nullptr,
-     0},
-    {"exchangestrokecolors", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 2, 65535, 0.0, 127.0, nullptr,
-     0},
+    {"exchangefillcolors", pdc_stringlist, 0, 2, 65535, 0.0, 127.0, nullptr, 0},
+    {"exchangestrokecolors", pdc_stringlist, 0, 2, 65535, 0.0, 127.0, nullptr, 0},
     {"tag", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 1.0, 2147483647.0, nullptr, 0},
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(pdf_fit_textflow_options));
@@ -129,6 +127,15 @@ struct tf_shape
     double *pts; // x, y pairs; null for a rectangle
 };
 
+// Colour pairs of exchangefillcolors and exchangestrokecolors; type -2 is the wildcard.
+struct tf_xcolors
+{
+    pdf_coloropt *fill;
+    int nfill;
+    pdf_coloropt *stroke;
+    int nstroke;
+};
+
 struct tf_ctx
 {
     PDF *p;
@@ -153,10 +160,16 @@ struct tf_ctx
     int bufcap;
     tf_shape *shapes;
     int nshapes;
+    int nshapes_fixed; // the wrap option's; matchbox pieces with createwrapbox follow
     double mingap;
     int mingap_pc;
     int orientate;   // degrees of the option orientate
     double w0, h0;   // the box before orientate swapped its sides
+    const pdf_tf_bpdecor *decor; // null without matchboxes and shadows in the text
+    pdf_mbox **mboxes;           // matchbox n at n - 1, parsed when first needed
+    int shadow_bp;               // breakpoint of the shadow parsed last, -1 none
+    pdf_shadow *shadow;
+    const tf_xcolors *xc;
 };
 
 // What a pass of the line filling reached.
@@ -238,6 +251,47 @@ double seg_width(tf_ctx *c, tf_opts *oc, int first, int end)
     if (end <= first)
         return 0;
     return pdf_calculate_textwidth(c->p, c->tf->text, first, end - 1, 0, &oc->to, nullptr);
+}
+
+// Matchbox n of the text (1-based), parsed from the list that began it (temporary memory).
+pdf_mbox *mbox_of(tf_ctx *c, int n)
+{
+    if (c->mboxes[n - 1] == nullptr)
+    {
+        const pdf_tf_attrlist *al = c->tf->bps[c->tf->fs_fit.mbbegin[n - 1]].attrs;
+        c->mboxes[n - 1] = pdf_parse_mbox_optlist(c->p, al->matchbox);
+    }
+    return c->mboxes[n - 1];
+}
+
+// The extents of matchbox n above and below the baseline for the options of a run.
+void mbox_heights(tf_ctx *c, int n, const pdf_text_options *to, double *h1, double *h2)
+{
+    pdf_text_options lt = *to;
+    pdf_get_mbox_boxheight(c->p, mbox_of(c, n), &lt, h1, h2);
+    *h1 = fabs(*h1);
+    *h2 = fabs(*h2);
+}
+
+// The width a matchbox that begins at breakpoint k reserves in the line: its boxwidth, a
+// percentage of its height.
+double mbox_gap(tf_ctx *c, int k, const tf_opts *oc)
+{
+    const pdf_breakpoint *bp = &c->tf->bps[k];
+    if (c->decor == nullptr || bp->attrs == nullptr || bp->attrs->pair.tf.matchbox != 1)
+        return 0;
+    int n = c->decor[k].mbox;
+    double v = 0;
+    int pc = pdf_get_mbox_value(c->p, mbox_of(c, n), &v);
+    if (!(v > 0))
+        return 0;
+    if (pc)
+    {
+        double h1, h2;
+        mbox_heights(c, n, &oc->to, &h1, &h2);
+        v *= h1 + h2;
+    }
+    return v;
 }
 
 int reason_of(const tf_ctx *c, int k)
@@ -635,15 +689,16 @@ void measure_line(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln)
             oc = opts_of(c, attr);
             prevg = -1;
             justify = oc->o->alignment == 4;
+            double gap = mbox_gap(c, k, oc);
             if (bp->attrs->pair.tf.setmask & (1u << 13))
             {
                 const pdf_textflow_options *o = oc->o;
-                double gap = (o->percentmask & (1u << 13)) ? o->space * oc->to.fontsize
-                                                           : o->space * c->scale;
-                x += gap;
-                if (tab.active)
-                    tab.width += gap;
+                gap += (o->percentmask & (1u << 13)) ? o->space * oc->to.fontsize
+                                                     : o->space * c->scale;
             }
+            x += gap;
+            if (tab.active)
+                tab.width += gap;
             if ((bp->attrs->pair.tf.setmask & (1u << 17)) && !(reason & PDF_BP_HORTAB))
             {
                 double li = box_value(c, oc->o, oc->o->leftindent, 17);
@@ -698,6 +753,19 @@ struct tf_run
     double x, width;
     int adjusted;
     int region; // index of the tab region, -1 none
+    int mbox;   // number of the matchbox it lies in, 0 none
+    double pre; // width its matchbox reserves before it
+    int shadow; // breakpoint of its shadow list, -1 none
+};
+
+// A leader to draw in a line: from the end of the text to a tab stop, the start of an
+// aligned tab region or the end of the line.
+struct tf_leadergap
+{
+    int bp; // breakpoint of the leader list
+    int attr;
+    double x0, x1;
+    int region; // x1 is the start of this tab region, -1 none
 };
 
 void grow_buf(tf_ctx *c, int need)
@@ -769,6 +837,17 @@ void add_fittext_char(tf_ctx *c, pdc_ushort u)
     fs->fittext[fs->fittext_len++] = u;
 }
 
+// The partner of the first pair whose old colour is the wildcard or equals *co replaces it.
+void exchange_color(const pdf_coloropt *pairs, int n, pdf_coloropt *co)
+{
+    for (int i = 0; i + 1 < n; i += 2)
+        if (pairs[i].type == -2 || pdf_coloropt_equal(&pairs[i], co))
+        {
+            *co = pairs[i + 1];
+            return;
+        }
+}
+
 // The run's options with the line's adjustment applied.
 void run_options(tf_ctx *c, const tf_line *ln, const tf_run *r, pdf_text_options *to)
 {
@@ -779,6 +858,11 @@ void run_options(tf_ctx *c, const tf_line *ln, const tf_run *r, pdf_text_options
         to->charspacing += ln->csadd;
         to->wordspacing += ln->wsratio * oc->spacewidth / to->horizscaling;
         to->horizscaling *= ln->hscale;
+    }
+    if (c->xc != nullptr)
+    {
+        exchange_color(c->xc->fill, c->xc->nfill, &to->fillcolor);
+        exchange_color(c->xc->stroke, c->xc->nstroke, &to->strokecolor);
     }
     to->mask = tf_runmask | (pair_of(c->tf, r->attr)->to.mask & ~PDF_TO_BIT(to_gstate) &
                              ~PDF_TO_BIT(to_leading) & ~PDF_TO_BIT(to_dasharray));
@@ -800,11 +884,108 @@ void place_run(tf_ctx *c, const tf_line *ln, tf_run *r, double x, double y)
         return;
     pdf_text_options to;
     run_options(c, ln, r, &to);
-    pdf_set_text_options(p, &to, 0);
     if (pdf_tagged_is_active(p))
         pdf_tagged_check_content(p, pdf_content_text, "pdf_output_textline");
+    if (r->shadow >= 0)
+    {
+        if (c->shadow_bp != r->shadow)
+        {
+            c->shadow = pdf_parse_shadow_optlist(p, nullptr, c->tf->bps[r->shadow].attrs->shadow);
+            c->shadow_bp = r->shadow;
+        }
+        pdf_shadow *sh = c->shadow;
+        if (sh != nullptr)
+        {
+            // the copy first, in the shadow's looks, under the text
+            double sx = x, sy = y;
+            pdf_begin_shadow(p, &sx, &sy, sh, &to);
+            pdf_set_text_options(p, &to, 0);
+            pdf__set_text_pos(p, sx, sy);
+            pdf_place_text(p, c->buf, r->g0, r->g1 - 1, PDF_TF_LASTRUN | PDF_TF_SHADOW, &to,
+                           nullptr, r->width, 0);
+            pdf_end_shadow(p, sh, &to);
+        }
+    }
+    pdf_set_text_options(p, &to, 0);
     pdf__set_text_pos(p, x, y);
     pdf_place_text(p, c->buf, r->g0, r->g1 - 1, PDF_TF_LASTRUN, &to, nullptr, r->width, 0);
+}
+
+// Draws the leader of breakpoint `bp` from x0 to x1 on the baseline y, in the looks of the
+// text options of attribute list `attr`.
+void place_leader(tf_ctx *c, int bp, int attr, double x0, double x1, double y)
+{
+    PDF *p = c->p;
+    if (x1 - x0 <= TF_EPS)
+        return;
+    pdf_fit_options *lf = static_cast<pdf_fit_options *>(
+        pdc_calloc_tmp(p->pdc, sizeof(pdf_fit_options), "pdf_textflow leader", nullptr, nullptr));
+    pdf_init_fit_options(p, 1, lf);
+    lf->kind |= PDF_FIT_TEXTFLOW;
+    pdf_parse_leader_optlist(p, lf, c->tf->bps[bp].attrs->leader);
+    pdf_leader *ld = lf->leader;
+    if (ld == nullptr)
+        return;
+    pdf_text_options to = opts_of(c, attr)->to;
+    to.mask = tf_runmask;
+    ld->yposition = pdf_get_textfont_height(p, &to, ld->yposition);
+    // one gap, after the text, aligned by the leader's first alignment
+    ld->alignment[1] = ld->alignment[0];
+    ld->alignment[0] = 0;
+    pdf_create_leaders(p, 0, 0, x0, x1, y, &to, lf, 1);
+    pdf_cleanup_fit_options(p, lf);
+}
+
+void add_shape(tf_ctx *c, const pdc_vector *pts, int n, int polygon);
+
+// The pieces of the line's matchboxes: filled, stroked and recorded before its text when
+// placing; in every pass a piece of a matchbox with createwrapbox becomes a wrap shape for
+// the lines after it.
+void mbox_pieces(tf_ctx *c, const pdf_tf_fitpos *start, const tf_line *ln,
+                       const tf_run *runs, int nruns, double lx, double y)
+{
+    PDF *p = c->p;
+    const pdf_textflow *tf = c->tf;
+    int after = c->decor[ln->split ? ln->endbp - 1 : ln->endbp].mbox;
+    for (int i = 0; i < nruns; ++i)
+    {
+        int n = runs[i].mbox;
+        if (n == 0)
+            continue;
+        int j = i;
+        while (j + 1 < nruns && runs[j + 1].mbox == n)
+            ++j;
+        pdf_mbox *mb = mbox_of(c, n);
+        // a piece that goes on from the line before, or on to the next, is open there
+        int b = tf->fs_fit.mbbegin[n - 1];
+        int leftopen = c->decor[start->bp].mbox == n &&
+                       (b != start->bp || start->pos != tf->bps[b].position);
+        int rightopen = after == n;
+        double h1, h2;
+        mbox_heights(c, n, &opts_of(c, runs[i].attr)->to, &h1, &h2);
+        pdc_rectangle r = {lx + runs[i].x - runs[i].pre, y - c->ydir * h2,
+                           lx + runs[j].x + runs[j].width, y + c->ydir * h1};
+        pdf_set_mbox_rect(p, mb, &r,
+                          (leftopen ? PDF_MBOX_NOLEFT : 0) | (rightopen ? PDF_MBOX_NORIGHT : 0));
+        if (c->place)
+        {
+            pdf_draw_mbox_rectangle(p, mb,
+                                    PDF_MBOX_DRAWALL | (leftopen ? 1 : 0) | (rightopen ? 2 : 0));
+            pdf_add_mbox(p, mb, nullptr);
+        }
+        if (mb->createwrapbox)
+        {
+            if (c->shapes == nullptr)
+                c->shapes = static_cast<tf_shape *>(
+                    pdc_calloc_tmp(p->pdc, PDF_TF_MAXSHAPES * sizeof(tf_shape),
+                                   "pdf_textflow wrap", nullptr, nullptr));
+            double bottom = c->top - c->ydir * c->fbh;
+            pdc_vector q[2] = {{mb->rect.llx - c->left, c->ydir * (mb->rect.lly - bottom)},
+                               {mb->rect.urx - c->left, c->ydir * (mb->rect.ury - bottom)}};
+            add_shape(c, q, 2, 0);
+        }
+        i = j;
+    }
 }
 
 // Lays the decided line out in runs and places them at baseline y; x0 and L describe the
@@ -827,6 +1008,9 @@ void output_line(tf_ctx *c, const pdf_tf_fitpos *start, tf_line *ln, double x0, 
     int regbase[64];
     int nreg = 0;
     tf_run *cur = nullptr;
+    double pre = 0;
+    int leader = -1, nleaders = 0;
+    tf_leadergap *leaders = nullptr;
     for (int k = start->bp + 1; k <= ln->endbp; ++k)
     {
         const pdf_breakpoint *bp = &tf->bps[k];
@@ -849,6 +1033,10 @@ void output_line(tf_ctx *c, const pdf_tf_fitpos *start, tf_line *ln, double x0, 
             cur->x = x;
             cur->adjusted = k > ln->adjust_from;
             cur->region = region;
+            cur->mbox = c->decor != nullptr ? c->decor[k - 1].mbox : 0;
+            cur->shadow = c->decor != nullptr ? c->decor[k - 1].shadow : -1;
+            cur->pre = cur->mbox != 0 ? pre : 0;
+            pre = 0;
         }
         grow_buf(c, ng + (end - first) + ns + 1);
         if (tab.active && tab.align == 7 && tab.predec < 0 && end > first)
@@ -876,6 +1064,8 @@ void output_line(tf_ctx *c, const pdf_tf_fitpos *start, tf_line *ln, double x0, 
         if (tab.active)
             tab.width = x - tab.before;
         cur = nullptr;
+        if (newattrs && bp->attrs->leader != nullptr)
+            leader = k;
         if (reason & PDF_BP_HORTAB)
         {
             double abs = eff_width(&tab, x);
@@ -901,11 +1091,28 @@ void output_line(tf_ctx *c, const pdf_tf_fitpos *start, tf_line *ln, double x0, 
                 regbase[region] = nruns;
                 x = abs;
             }
+            if (leader >= 0 && c->place)
+            {
+                // the gap of this tab takes the leader
+                if (leaders == nullptr)
+                    leaders = static_cast<tf_leadergap *>(pdc_malloc_tmp(
+                        p->pdc, (size_t)nb * sizeof(tf_leadergap), "pdf_textflow leaders",
+                        nullptr, nullptr));
+                tf_leadergap *g = &leaders[nleaders++];
+                g->bp = leader;
+                g->attr = attr;
+                g->x0 = abs;
+                g->x1 = stop;
+                g->region = region;
+                leader = -1;
+            }
         }
         if (newattrs)
         {
             attr = k;
             oc = opts_of(c, attr);
+            pre = mbox_gap(c, k, oc);
+            x += pre;
             if (bp->attrs->pair.tf.setmask & (1u << 13))
             {
                 const pdf_textflow_options *o = oc->o;
@@ -940,6 +1147,9 @@ void output_line(tf_ctx *c, const pdf_tf_fitpos *start, tf_line *ln, double x0, 
         if (r->region >= 0)
             r->x = regstart[r->region] + (r->x - runs[regbase[r->region]].x);
     }
+    for (int i = 0; i < nleaders; ++i)
+        if (leaders[i].region >= 0)
+            leaders[i].x1 = regstart[leaders[i].region];
     double width = nruns > 0 ? runs[nruns - 1].x + runs[nruns - 1].width : 0;
     if (nruns > 0)
     {
@@ -964,6 +1174,8 @@ void output_line(tf_ctx *c, const pdf_tf_fitpos *start, tf_line *ln, double x0, 
         pdf__clip(p);
     }
     int placed = 0;
+    if (c->decor != nullptr)
+        mbox_pieces(c, start, ln, runs, nruns, lx, y);
     if (c->collect)
         add_fittext_char(c, 0x0A);
     for (int i = 0; i < nruns; ++i)
@@ -979,6 +1191,15 @@ void output_line(tf_ctx *c, const pdf_tf_fitpos *start, tf_line *ln, double x0, 
         placed = 1;
         ps->lastfont = ro->to.font;
         ps->lastfontsize = ro->to.fontsize;
+    }
+    if (c->place)
+    {
+        for (int i = 0; i < nleaders; ++i)
+            place_leader(c, leaders[i].bp, leaders[i].attr, lx + leaders[i].x0,
+                         lx + leaders[i].x1, y);
+        // a leader no tab took runs to the end of the line
+        if (leader >= 0)
+            place_leader(c, leader, attr, lx + width, c->left + x0 + L, y);
     }
     if (clip)
         pdf__restore(p);
@@ -1174,6 +1395,7 @@ void fill_lines(tf_ctx *c, const pdf_tf_fitpos *start, tf_pass *ps)
     ps->lastfont = -1;
     pdf_tf_fitpos pos = *start;
     int nbps = tf->nbps;
+    c->nshapes = c->nshapes_fixed;
     if ((!c->keeptrailing && tf->text_len == 0) || pos.bp >= nbps - 1)
     {
         strcpy(ps->result, "_stop");
@@ -1349,8 +1571,7 @@ constexpr pdc_option_def pdf_wrap_options[] = {
      1e18, nullptr, 0},
     {"paths", pdc_stringlist, UNSUP, 1, 8191, 0.0, 2147483647.0, nullptr, 0},
     {"usematchboxes", pdc_stringlist, 0, 1, PDF_TF_MAXSHAPES, 0.0, 2147483647.0, nullptr, 0},
-    {"creatematchboxes", pdc_stringlist, UNSUP, 1, PDF_TF_MAXSHAPES, 0.0, 2147483647.0, nullptr,
-     0},
+    {"creatematchboxes", pdc_stringlist, 0, 1, PDF_TF_MAXSHAPES, 0.0, 2147483647.0, nullptr, 0},
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(pdf_wrap_options));
 #undef UNSUP
@@ -1406,6 +1627,42 @@ pdc_vector wrap_point(const tf_ctx *c, pdc_option_result *res, int mark, pdc_vec
     r.x = pdc_is_lastopt_percent(res, mark) ? v.x * c->w0 : v.x - ox;
     r.y = pdc_is_lastopt_percent(res, mark + 1) ? v.y * c->h0 : c->ydir * (v.y - oy);
     return orient_point(c, r);
+}
+
+// One matchbox per list of creatematchboxes on the box of the same position, drawn and
+// recorded unless the fit is blind.
+void create_wrap_mboxes(tf_ctx *c, pdc_option_result *res, double ox, double oy)
+{
+    PDF *p = c->p;
+    char **lists = nullptr;
+    pdc_polyline *pl = nullptr;
+    int nl = pdc_get_optvalues("creatematchboxes", res, nullptr, &lists);
+    int nb = pdc_get_optvalues("boxes", res, nullptr, &pl);
+    for (int i = 0; i < nl && i < nb; ++i)
+    {
+        if (lists[i][0] == 0)
+            continue;
+        pdf_mbox *mb = pdf_parse_mbox_optlist(p, lists[i]);
+        if (!c->fit->blind)
+        {
+            // the box in the coordinates of the fit call
+            double v[4];
+            for (int j = 0; j < 2; ++j)
+            {
+                int mark = 4 * i + 2 * j;
+                pdc_vector q = pl[i].p[j];
+                v[2 * j] = pdc_is_lastopt_percent(res, mark) ? ox + q.x * c->w0 : q.x;
+                v[2 * j + 1] =
+                    pdc_is_lastopt_percent(res, mark + 1) ? oy + c->ydir * q.y * c->h0 : q.y;
+            }
+            pdc_rectangle r = {v[0] < v[2] ? v[0] : v[2], v[1] < v[3] ? v[1] : v[3],
+                               v[0] < v[2] ? v[2] : v[0], v[1] < v[3] ? v[3] : v[1]};
+            pdf_set_mbox_rect(p, mb, &r, 0);
+            pdf_draw_mbox_rectangle(p, mb, PDF_MBOX_DRAWALL);
+            pdf_add_mbox(p, mb, nullptr);
+        }
+        pdf_delete_mbox(p, mb);
+    }
 }
 
 void parse_wrap(tf_ctx *c, const char *optlist, double ox, double oy)
@@ -1471,6 +1728,7 @@ void parse_wrap(tf_ctx *c, const char *optlist, double ox, double oy)
             mark += 2 * np;
         }
     }
+    create_wrap_mboxes(c, res, ox, oy);
     char **names = nullptr;
     int nn = pdc_get_optvalues("usematchboxes", res, nullptr, &names);
     for (int i = 0; i < nn; ++i)
@@ -1523,8 +1781,61 @@ void pdf_init_textflow_fit(pdf_textflow *tf)
 
 void pdf_cleanup_textflow_fit(PDF *p, pdf_textflow *tf)
 {
-    pdc_free(p->pdc, tf->fs_fit.fittext);
-    tf->fs_fit.fittext = nullptr;
+    pdf_tf_fitstate *fs = &tf->fs_fit;
+    pdc_free(p->pdc, fs->fittext);
+    fs->fittext = nullptr;
+    pdc_free(p->pdc, fs->decor);
+    fs->decor = nullptr;
+    pdc_free(p->pdc, fs->mbbegin);
+    fs->mbbegin = nullptr;
+}
+
+// Which matchbox is open and which shadow applies after each breakpoint, made once: the
+// text is closed by the first fit. Raises 1000.
+static void build_textflow_decor(PDF *p, pdf_textflow *tf)
+{
+    pdf_tf_fitstate *fs = &tf->fs_fit;
+    fs->decor_done = 1;
+    int nmb = 0, any = 0;
+    for (int k = 0; k < tf->nbps; ++k)
+    {
+        const pdf_tf_attrlist *al = tf->bps[k].attrs;
+        if (al == nullptr || !(tf->bps[k].reason & PDF_BP_NEWATTRS))
+            continue;
+        nmb += al->pair.tf.matchbox == 1;
+        any |= al->pair.tf.matchbox == 1 || al->shadow != nullptr;
+    }
+    if (!any)
+        return;
+    fs->decor = static_cast<pdf_tf_bpdecor *>(pdc_malloc(
+        p->pdc, pdc_mul_size(p->pdc, (size_t)tf->nbps, sizeof(pdf_tf_bpdecor), "textflow"),
+        "textflow decorations"));
+    if (nmb > 0)
+        fs->mbbegin = static_cast<int *>(pdc_malloc(
+            p->pdc, pdc_mul_size(p->pdc, (size_t)nmb, sizeof(int), "textflow"),
+            "textflow matchboxes"));
+    fs->nmboxes = nmb;
+    pdf_tf_bpdecor d = {0, -1};
+    int n = 0;
+    for (int k = 0; k < tf->nbps; ++k)
+    {
+        const pdf_tf_attrlist *al = tf->bps[k].attrs;
+        if (al != nullptr && (tf->bps[k].reason & PDF_BP_NEWATTRS))
+        {
+            if (al->pair.tf.matchbox == 1)
+            {
+                fs->mbbegin[n] = k;
+                d.mbox = ++n;
+            }
+            else if (al->pair.tf.matchbox == 2)
+            {
+                d.mbox = 0;
+            }
+            if (al->shadow != nullptr)
+                d.shadow = k;
+        }
+        fs->decor[k] = d;
+    }
 }
 
 // ---- the fit ------------------------------------------------------------------------------
@@ -1538,27 +1849,6 @@ pdf_tf_fitpos text_start(const pdf_textflow *tf)
     if (tf->nbps > 0 && tf->bps[0].attrs != nullptr && (tf->bps[0].reason & PDF_BP_NEWATTRS))
         s.attr = 0;
     return s;
-}
-
-// Inline matchboxes, leaders and shadows need the decorations of the line output, which
-// this build does not draw: refused rather than dropped.
-void check_unsupported(PDF *p, const pdf_textflow *tf)
-{
-    for (int i = 0; i < tf->nbps; ++i)
-    {
-        const pdf_tf_attrlist *al = tf->bps[i].attrs;
-        if (al == nullptr)
-            continue;
-        const char *name = al->pair.tf.matchbox != 0 || al->matchbox != nullptr ? "matchbox"
-                           : al->leader != nullptr                            ? "leader"
-                           : al->shadow != nullptr                            ? "shadow"
-                                                                              : nullptr;
-        if (name != nullptr)
-        {
-            pdc_error(p->pdc, 1439, name, nullptr, nullptr, nullptr);
-            return;
-        }
-    }
 }
 
 int pass_fits(const tf_pass *ps, const pdf_fit_options *fit)
@@ -1577,7 +1867,8 @@ void run_pass(tf_ctx *c, const pdf_tf_fitpos *start, double scale, tf_pass *ps)
 } // namespace
 
 static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, double llx,
-                                double lly, double urx, double ury, const char *wrap)
+                                double lly, double urx, double ury, const char *wrap,
+                                const tf_xcolors *xc)
 {
     pdc_core *pdc = p->pdc;
     pdf_tf_fitstate *fs = &tf->fs_fit;
@@ -1597,6 +1888,12 @@ static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, 
     c->nofit = fit->fitmethod == 0;
     c->keeptrailing = fit->keeptrailingwhitespace;
     c->ucache_font = -1;
+    c->decor = fs->decor;
+    c->shadow_bp = -1;
+    c->xc = xc;
+    if (fs->nmboxes > 0)
+        c->mboxes = static_cast<pdf_mbox **>(pdc_calloc_tmp(
+            pdc, (size_t)fs->nmboxes * sizeof(pdf_mbox *), "pdf__fit_textflow", nullptr, nullptr));
     double x0 = llx < urx ? llx : urx;
     double w = fabs(urx - llx), h = fabs(ury - lly);
     double ybot = ydir > 0 ? (lly < ury ? lly : ury) : (lly > ury ? lly : ury);
@@ -1644,6 +1941,7 @@ static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, 
         c->w0 = w;
         c->h0 = h;
         parse_wrap(c, wrap, x0, ybot);
+        c->nshapes_fixed = c->nshapes;
     }
 
     pdf_tf_fitpos start;
@@ -1738,7 +2036,8 @@ static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, 
     fs->fittext_len = 0;
     if (!fit->createfittext)
     {
-        pdf_cleanup_textflow_fit(p, tf);
+        pdc_free(pdc, fs->fittext);
+        fs->fittext = nullptr;
         fs->fittext_cap = 0;
     }
     if (!blind)
@@ -1865,7 +2164,41 @@ static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, 
 
 // Reads the fit option list into the record (textflow defaults first); the wrap list is
 // returned as a string of the parse result, or null. Raises the option errors.
-static const char *parse_fit_optlist(PDF *p, pdf_fit_options *fit, const char *optlist)
+// The colour pairs of an exchange option into temporary memory; an old colour "*" is the
+// wildcard. Raises the colour parser's errors.
+static void parse_exchange_colors(PDF *p, pdc_option_result *res, const char *name,
+                                  pdf_coloropt **out, int *count)
+{
+    char **values = nullptr;
+    int n = pdc_get_optvalues(name, res, nullptr, &values);
+    if (n <= 0)
+        return;
+    pdf_coloropt *co = static_cast<pdf_coloropt *>(pdc_calloc_tmp(
+        p->pdc, (size_t)n * sizeof(pdf_coloropt), "pdf_get_exchange_colors", nullptr, nullptr));
+    for (int i = 0; i < n; ++i)
+    {
+        // a value is at most 127 bytes: its words are split in place, with no allocation a
+        // raise could lose
+        char buf[128];
+        snprintf(buf, sizeof buf, "%s", values[i]);
+        char *words[8];
+        int nw = 0;
+        for (char *t = strtok(buf, " \t"); t != nullptr && nw < 8; t = strtok(nullptr, " \t"))
+            words[nw++] = t;
+        if (i % 2 == 0 && nw == 1 && words[0][0] == '*')
+        {
+            pdf_init_coloropt(p, &co[i]);
+            co[i].type = -2;
+            continue;
+        }
+        pdf_parse_coloropt(p, name, words, nw, color_lab + 1, &co[i]);
+    }
+    *out = co;
+    *count = n;
+}
+
+static const char *parse_fit_optlist(PDF *p, pdf_fit_options *fit, const char *optlist,
+                                     tf_xcolors *xc)
 {
     pdc_core *pdc = p->pdc;
     pdf_init_fit_options(p, 1, fit);
@@ -1917,6 +2250,8 @@ static const char *parse_fit_optlist(PDF *p, pdf_fit_options *fit, const char *o
         fit->keeptrailingwhitespace = b ? 0 : 1;
     if (pdc_get_optvalues("rewind", res, &iv, nullptr))
         fit->rewind = iv;
+    parse_exchange_colors(p, res, "exchangefillcolors", &xc->fill, &xc->nfill);
+    parse_exchange_colors(p, res, "exchangestrokecolors", &xc->stroke, &xc->nstroke);
     char **wrap = nullptr;
     if (pdc_get_optvalues("wrap", res, nullptr, &wrap) > 0)
         return wrap[0];
@@ -1939,17 +2274,20 @@ const char *pdf__fit_textflow(PDF *p, int handle, double llx, double lly, double
     }
     pdf_set_textflow_endmarker(p, handle, 0);
     tf = pdf_get_textflow(p, handle);
-    if (tf->fs_fit.fits == 0)
-        check_unsupported(p, tf);
+    if (!tf->fs_fit.decor_done)
+        build_textflow_decor(p, tf);
     pdf_fit_options *fit = static_cast<pdf_fit_options *>(
         pdc_calloc_tmp(pdc, sizeof(pdf_fit_options), "pdf__fit_textflow", nullptr, nullptr));
     const char *volatile result = "";
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
-        const char *wrap = parse_fit_optlist(p, fit, optlist);
+        tf_xcolors *xc = static_cast<tf_xcolors *>(
+            pdc_calloc_tmp(pdc, sizeof(tf_xcolors), "pdf__fit_textflow", nullptr, nullptr));
+        const char *wrap = parse_fit_optlist(p, fit, optlist, xc);
         if (fit->stamp != 0)
             pdc_error(pdc, 1439, "stamp", nullptr, nullptr, nullptr);
-        result = fit_textflow(p, tf, fit, llx, lly, urx, ury, wrap);
+        result = fit_textflow(p, tf, fit, llx, lly, urx, ury, wrap,
+                              xc->nfill + xc->nstroke > 0 ? xc : nullptr);
     }
     if (pdc_catch_intern(pdc))
     {

@@ -570,6 +570,20 @@ struct Ppm
     }
 };
 
+// Page 1 at 72 dpi by pdftoppm and by mutool draw.
+void RenderBoth(const std::string &path, Ppm imgs[2])
+{
+    std::string png = path + "-pdftoppm", mu = path + "-mutool.ppm", out;
+    ASSERT_EQ(0, vtest::RunCommand("pdftoppm -r 72 -singlefile " + vtest::ShellQuote(path) +
+                                       " " + vtest::ShellQuote(png),
+                                   &out));
+    ASSERT_EQ(0, vtest::RunCommand("mutool draw -q -r 72 -o " + vtest::ShellQuote(mu) + " " +
+                                       vtest::ShellQuote(path) + " 1",
+                                   &out));
+    ASSERT_TRUE(imgs[0].Load(png + ".ppm"));
+    ASSERT_TRUE(imgs[1].Load(mu));
+}
+
 TEST_F(FitTest, WrapAroundShapesAndAnImage)
 {
     Begin();
@@ -615,19 +629,10 @@ TEST_F(FitTest, WrapAroundShapesAndAnImage)
         }
     }
     // both renderers: the filled shapes show no text pixels
-    std::string png = path + "-pdftoppm", out;
-    ASSERT_EQ(0, vtest::RunCommand("pdftoppm -r 72 -singlefile " + vtest::ShellQuote(path) +
-                                       " " + vtest::ShellQuote(png),
-                                   &out));
-    std::string mu = path + "-mutool.ppm";
-    ASSERT_EQ(0, vtest::RunCommand("mutool draw -q -r 72 -o " + vtest::ShellQuote(mu) + " " +
-                                       vtest::ShellQuote(path) + " 1",
-                                   &out));
-    for (const std::string &file : {png + ".ppm", mu})
+    Ppm imgs[2];
+    RenderBoth(path, imgs);
+    for (const Ppm &img : imgs)
     {
-        SCOPED_TRACE(file);
-        Ppm img;
-        ASSERT_TRUE(img.Load(file));
         int dark = 0;
         for (int y = 842 - 708; y < 842 - 652; ++y)
             for (int x = 152; x < 228; ++x)
@@ -968,8 +973,9 @@ TEST_F(FitTest, Errors)
         {"bad handle", "x", "", 7, 1118, nullptr},
         {"unknown fit option", "x", "nosuchoption=1", 0, 1400, nullptr},
         {"rewind out of range", "x", "rewind=2", 0, 1418, nullptr},
-        {"inline matchbox not built", "<matchbox={boxheight={10 2}}>x<matchbox=end>", "", 0,
-         1439, "Option 'matchbox' not supported in this configuration"},
+        {"a wildcard as the new colour", "x", "exchangefillcolors={red *}", 0, 2307, nullptr},
+        {"an exchange colour that is none", "x", "exchangestrokecolors={red {rgb 1}}", 0, 1402,
+         nullptr},
         {"stamp not built", "x", "stamp=ll2ur", 0, 1439,
          "Option 'stamp' not supported in this configuration"},
         {"wrap paths not built", "x", "wrap={paths={{path=0}}}", 0, 1439, nullptr},
@@ -1025,6 +1031,15 @@ TEST(FitSweep, FitWrapInfoVariablesRichTextAndShowBoxed)
                     pdf_tf_richchunk *rt = pdf_textflow_richtext(p, h, 0, 0, &n);
                     pdf_free_textflow_richtext(p, rt, n);
                     PDF_fit_textflow(p, h, 50, 500, 300, 600, "fitmethod=auto rotate=10");
+                    int d = PDF_create_textflow(
+                        p,
+                        "a <matchbox={name=m fillcolor=red createwrapbox}>b c d e<matchbox=end> "
+                        "<shadow={fillcolor=blue}>f<leader={text=.}>\tg",
+                        0, o);
+                    PDF_fit_textflow(p, d, 50, 300, 90, 400,
+                                     "exchangefillcolors={* green} wrap={boxes={{0% 0% 10% 10%}} "
+                                     "creatematchboxes={{name=c fillcolor=red}}}");
+                    PDF_fit_textflow(p, d, 50, 200, 200, 280, "");
                     PDF_setfont(p, f, 10);
                     PDF_show_boxed(p, "boxed text in two lines", 300, 300, 60, 30, "justify", "");
                     PDF_end_page_ext(p, "");
@@ -1034,3 +1049,238 @@ TEST(FitSweep, FitWrapInfoVariablesRichTextAndShowBoxed)
 }
 
 } // namespace
+
+// ---- decorations of the text ------------------------------------------------------------
+
+namespace
+{
+
+// The word of pdftotext -bbox with this text, or a word at x -1.
+Word FindWord(const std::vector<Word> &words, const std::string &text, int nth = 0)
+{
+    for (const Word &w : words)
+        if (w.text == text && nth-- == 0)
+            return w;
+    return {-1, -1, -1, -1, text};
+}
+
+bool IsColor(const unsigned char *px, int r, int g, int b)
+{
+    return abs(px[0] - r) < 40 && abs(px[1] - g) < 40 && abs(px[2] - b) < 40;
+}
+
+} // namespace
+
+TEST_F(FitTest, InlineMatchboxesFollowTheirText)
+{
+    Begin();
+    int tf = Create("Plain words <matchbox={name=hl fillcolor={rgb 1 1 0} strokecolor={rgb 0 0 1} "
+                    "borderwidth=2 openrect boxheight={ascender descender}}>marked words that run on "
+                    "over the end of the line<matchbox=end> and "
+                    "<matchbox={name=two fillcolor={rgb 0 1 0}}>more<matchbox=end> plain.");
+    EXPECT_EQ("_stop", Fit(tf, 100, 600, 300, 800));
+    int pieces = (int)PDF_info_matchbox(p, "hl", 0, 0, "count");
+    double hl[4][4], two[4] = {};
+    for (int i = 0; i < pieces && i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+        {
+            const char *key[] = {"x1", "y1", "x3", "y3"};
+            hl[i][j] = PDF_info_matchbox(p, "hl", 0, i + 1, key[j]);
+        }
+    EXPECT_EQ(1, PDF_info_matchbox(p, "two", 0, 0, "count"));
+    for (int j = 0; j < 4; ++j)
+    {
+        const char *key[] = {"x1", "y1", "x3", "y3"};
+        two[j] = PDF_info_matchbox(p, "two", 0, 1, key[j]);
+    }
+    End();
+    // the marked text runs over two lines: one piece each
+    ASSERT_EQ(2, pieces);
+    std::vector<Word> words = Words(path);
+    Word marked = FindWord(words, "marked"), line = FindWord(words, "line"),
+         more = FindWord(words, "more");
+    ASSERT_GE(marked.x0, 0);
+    ASSERT_GE(more.x0, 0);
+    EXPECT_NEAR(marked.x0, hl[0][0], 0.5);
+    EXPECT_NEAR(100, hl[1][0], 0.01);
+    EXPECT_NEAR(line.x1, hl[1][2], 0.5);
+    // ascender to descender of Helvetica 12 around the baselines of the lines
+    EXPECT_NEAR(842 - marked.y1, hl[0][1], 1.5);
+    EXPECT_NEAR(12 * (0.718 + 0.207), hl[0][3] - hl[0][1], 0.3);
+    EXPECT_LT(hl[1][3], hl[0][1] + 0.01);
+    // several boxes in one line: the second box lies on the line the first one ends in
+    EXPECT_NEAR(more.x0, two[0], 0.5);
+    EXPECT_NEAR(more.x1, two[2], 0.5);
+    EXPECT_NEAR(hl[1][1], two[1], 3);
+    Ppm imgs[2];
+    RenderBoth(path, imgs);
+    for (const Ppm &img : imgs)
+    {
+        // fill under the text of each piece, nothing under the plain words
+        auto count = [&](double x0, double y0, double x1, double y1, int r, int g, int b) {
+            int n = 0;
+            for (int y = (int)(842 - y1) + 1; y < (int)(842 - y0); ++y)
+                for (int x = (int)x0 + 1; x < (int)x1; ++x)
+                    n += IsColor(img.At(x, y), r, g, b);
+            return n;
+        };
+        EXPECT_GT(count(hl[0][0], hl[0][1], hl[0][2], hl[0][3], 255, 255, 0), 300);
+        EXPECT_EQ(0, count(100, hl[0][1], hl[0][0] - 2, hl[0][3], 255, 255, 0));
+        int y1 = (int)(842 - (hl[1][1] + hl[1][3]) / 2);
+        int yellow = 0, green = 0, blue = 0, openblue = 0;
+        for (int x = 101; x < (int)hl[1][2]; ++x)
+            yellow += IsColor(img.At(x, y1), 255, 255, 0);
+        for (int x = (int)two[0] + 1; x < (int)two[2]; ++x)
+            green += IsColor(img.At(x, y1), 0, 255, 0);
+        // the border: closed at the left of the first piece, open at its right
+        for (int y = (int)(842 - hl[0][3]) + 2; y < (int)(842 - hl[0][1]) - 1; ++y)
+            for (int dx = -1; dx <= 1; ++dx)
+            {
+                const unsigned char *l = img.At((int)hl[0][0] + dx, y);
+                const unsigned char *r = img.At((int)hl[0][2] + 1 + dx, y);
+                blue += l[2] > l[0] + 80;
+                openblue += r[2] > r[0] + 80;
+            }
+        EXPECT_GT(yellow, 10);
+        EXPECT_GT(green, 3);
+        EXPECT_GT(blue, 5);
+        EXPECT_EQ(0, openblue);
+    }
+}
+
+TEST_F(FitTest, LeadersAndShadowsInTheText)
+{
+    Begin();
+    // leaders to a right-aligned and to a left-aligned tab stop (in a colour of its own),
+    // and one to the end of the line
+    int tf = Create("Intro<leader={text=.}>\t7\nChapter\tleft<leader={text=- fillcolor={rgb 1 0 0}}>\tx\n"
+                    "End<leader={text=*}>\n"
+                    "<shadow={offset={2 -2} fillcolor={rgb 0 0 1}}>Shadowed<shadow={disable}> plain",
+                    "hortabmethod=ruler ruler={200 230} tabalignment={right left}");
+    EXPECT_EQ("_stop", Fit(tf, 50, 600, 300, 800));
+    End();
+    std::string content = Content();
+    std::vector<Word> w = Words(path);
+    Word seven = FindWord(w, "7"), intro = FindWord(w, "Intro"), x = FindWord(w, "x");
+    EXPECT_NEAR(250, seven.x1, 0.05);
+    EXPECT_NEAR(280, x.x0, 0.05);
+    // the dots run from the text to the tab, on the grid of their own width
+    std::smatch m;
+    std::regex dots("\\(\\.+\\)");
+    ASSERT_TRUE(std::regex_search(content, m, dots)) << content;
+    size_t ndots = m.str().size() - 2;
+    double dotw = 0.278 * 12;
+    EXPECT_NEAR((seven.x0 - intro.x1) / dotw, (double)ndots, 2.0);
+    EXPECT_NE(std::string::npos, content.find("1 0 0 rg")) << content;
+    // the leader of a line without a tab fills it to its end
+    std::regex stars("\\(\\*+\\)");
+    ASSERT_TRUE(std::regex_search(content, m, stars)) << content;
+    EXPECT_NEAR((300 - 50 - 0.722 * 12 - 0.556 * 24) / (0.389 * 12), (double)m.str().size() - 2,
+                2.0);
+    // the shadow: the word twice, the copy in blue moved by (2, -2), the next word once
+    EXPECT_NE(std::string::npos, content.find("0 0 1 rg")) << content;
+    std::string text = vtest::PdfToText(path);
+    size_t first = text.find("Shadowed");
+    ASSERT_NE(std::string::npos, first) << text;
+    EXPECT_NE(std::string::npos, text.find("Shadowed", first + 1)) << text;
+    size_t plain = text.find("plain");
+    ASSERT_NE(std::string::npos, plain);
+    EXPECT_EQ(std::string::npos, text.find("plain", plain + 1)) << text;
+    Ppm imgs[2];
+    RenderBoth(path, imgs);
+    Word sh = FindWord(w, "Shadowed", 1);
+    for (const Ppm &img : imgs)
+    {
+        int blue = 0, dashes = 0;
+        for (int y = (int)sh.y0; y < (int)sh.y1 + 3; ++y)
+            for (int px = (int)sh.x0; px < (int)sh.x1 + 3; ++px)
+                blue += IsColor(img.At(px, y), 0, 0, 255);
+        Word left = FindWord(w, "left");
+        for (int y = (int)left.y0; y < (int)left.y1; ++y)
+            for (int px = (int)left.x1 + 1; px < 279; ++px)
+                dashes += img.At(px, y)[0] > img.At(px, y)[1] + 60;
+        EXPECT_GT(blue, 20);
+        EXPECT_GT(dashes, 10);
+    }
+}
+
+TEST_F(FitTest, ExchangedColours)
+{
+    Begin();
+    // pairs are tried in order: red becomes green, every other fill colour blue
+    int tf = Create("black <fillcolor={rgb 1 0 0}>red<fillcolor={rgb 0 0 0}> black "
+                    "<strokecolor={rgb 1 0 0} textrendering=1>outline");
+    EXPECT_EQ("_stop", Fit(tf, 50, 700, 500, 800,
+                           "exchangefillcolors={{rgb 1 0 0} {rgb 0 1 0} * {rgb 0 0 1}} "
+                           "exchangestrokecolors={{rgb 1 0 0} {rgb 1 0 1}}"));
+    End();
+    std::string content = Content();
+    EXPECT_NE(std::string::npos, content.find("0 1 0 rg")) << content;
+    EXPECT_NE(std::string::npos, content.find("0 0 1 rg")) << content;
+    EXPECT_NE(std::string::npos, content.find("1 0 1 RG")) << content;
+    EXPECT_EQ(std::string::npos, content.find("1 0 0 rg")) << content;
+    EXPECT_EQ(std::string::npos, content.find("1 0 0 RG")) << content;
+    Ppm imgs[2];
+    RenderBoth(path, imgs);
+    Word red = FindWord(Words(path), "red");
+    for (const Ppm &img : imgs)
+    {
+        int green = 0;
+        for (int y = (int)red.y0; y < (int)red.y1; ++y)
+            for (int x = (int)red.x0; x < (int)red.x1; ++x)
+                green += img.At(x, y)[1] > img.At(x, y)[0] + 80;
+        EXPECT_GT(green, 5);
+    }
+}
+
+TEST_F(FitTest, MatchboxesThatTheTextWrapsAround)
+{
+    Begin();
+    // an inline matchbox that reserves room and becomes a wrap shape for the lines below it
+    int tf = Create("<matchbox={name=drop createwrapbox boxwidth=60 boxheight={12 40} "
+                    "fillcolor={rgb 0 0 1}}><matchbox=end>" +
+                    std::string(kLorem));
+    EXPECT_EQ("_stop", Fit(tf, 50, 500, 300, 800));
+    // a box of the wrap option with its own matchbox; a blind fit records none
+    int tw = Create(std::string(kLorem) + " " + kLorem, "", 10);
+    EXPECT_EQ("_stop", Fit(tw, 320, 500, 560, 800,
+                           "wrap={boxes={{400 650 480 720}} "
+                           "creatematchboxes={{name=cut fillcolor={rgb 1 0 0}}}}"));
+    int tb = Create("x");
+    Fit(tb, 320, 100, 560, 200, "blind wrap={boxes={{0% 0% 50% 50%}} creatematchboxes={{name=cut}}}");
+    double drop[4], cut[4];
+    const char *key[] = {"x1", "y1", "x3", "y3"};
+    for (int j = 0; j < 4; ++j)
+    {
+        drop[j] = PDF_info_matchbox(p, "drop", 0, 1, key[j]);
+        cut[j] = PDF_info_matchbox(p, "cut", 0, 1, key[j]);
+    }
+    EXPECT_EQ(1, PDF_info_matchbox(p, "cut", 0, 0, "count"));
+    End();
+    EXPECT_NEAR(50, drop[0], 0.01);
+    EXPECT_NEAR(110, drop[2], 0.01);
+    EXPECT_NEAR(52, drop[3] - drop[1], 0.01);
+    EXPECT_NEAR(400, cut[0], 0.01);
+    EXPECT_NEAR(650, cut[1], 0.01);
+    EXPECT_NEAR(480, cut[2], 0.01);
+    EXPECT_NEAR(720, cut[3], 0.01);
+    int beside = 0;
+    for (const Word &w : Words(path))
+    {
+        double top = 842 - w.y0, bottom = 842 - w.y1;
+        if (w.x1 < 300 && top > drop[1] + 0.01 && bottom < drop[3] - 0.01)
+        {
+            EXPECT_GE(w.x0, drop[2] - 0.01) << w.text;
+            ++beside;
+        }
+        EXPECT_FALSE(w.x1 > 400.01 && w.x0 < 479.99 && top > 650.01 && bottom < 719.99) << w.text;
+    }
+    EXPECT_GE(beside, 4);
+    Ppm imgs[2];
+    RenderBoth(path, imgs);
+    for (const Ppm &img : imgs)
+    {
+        EXPECT_TRUE(IsColor(img.At(80, 842 - (int)(drop[1] + 5)), 0, 0, 255));
+        EXPECT_TRUE(IsColor(img.At(440, 842 - 685), 255, 0, 0));
+    }
+}
