@@ -50,14 +50,13 @@ static constexpr pdc_option_def pdf_fit_textflow_options[] = {
     {"rewind", pdc_integerlist, 0, 1, 1, -2.0, 1.0, nullptr, 0},
     {"matchbox", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"stamp", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_stamp_keylist, 0},
-    // tab markers, the last line's indent with its matchbox and structure items of the placed
-    // text are not built
+    // tab markers and the last line's indent with its matchbox are not built
     {"showtabs", pdc_keywordlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, pdf_showtabs_keylist, 0},
     {"createlastindent", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr,
      0},
     {"exchangefillcolors", pdc_stringlist, 0, 2, 65535, 0.0, 127.0, nullptr, 0},
     {"exchangestrokecolors", pdc_stringlist, 0, 2, 65535, 0.0, 127.0, nullptr, 0},
-    {"tag", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 1.0, 2147483647.0, nullptr, 0},
+    {"tag", pdc_stringlist, 0, 1, 1, 1.0, 2147483647.0, nullptr, 0},
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(pdf_fit_textflow_options));
 #undef PCT
@@ -2075,6 +2074,10 @@ static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, 
             pdf__stroke(p);
         }
     }
+    // the structure item of the placed text holds everything the final pass writes
+    int item = -1;
+    if (!blind && fit->tag != nullptr && pdf_tagged_is_active(p))
+        item = pdf__begin_item(p, "", fit->tag);
     run_pass(c, &start, scale, ps);
     if (ps->splitfail && !c->forceglyph)
         fs->emptypos = start.pos;
@@ -2113,8 +2116,15 @@ static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, 
         pdf_place_textline_mbox(p, fit->matchbox, &r, blind, blind ? &C : nullptr);
     }
     pdc_vector end = pdc_transform_xy(&C, ps->endx, ps->endy);
+    if (item != -1)
+    {
+        pdc_rectangle r = {tb[0], tb[1], tb[2], tb[3]};
+        pdf_tagged_update_item_bbox(p, &r, nullptr);
+    }
     if (!blind)
         pdf__restore(p);
+    if (item != -1)
+        pdf__end_item(p, item);
 
     // commit
     if (fit->rewind != -1)
@@ -2164,6 +2174,68 @@ static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, 
 
 // Reads the fit option list into the record (textflow defaults first); the wrap list is
 // returned as a string of the parse result, or null. Raises the option errors.
+// Places the text along a diagonal of the box: a blind fit without limits measures the
+// text's box, whose proportions give the rectangle along the diagonal and its angle; the
+// fit into that rectangle places the same text again.
+static const char *fit_stamp(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, double llx,
+                             double lly, double urx, double ury, const char *wrap,
+                             const tf_xcolors *xc)
+{
+    double d = pdf_get_ydirection(p);
+    double W = urx - llx, H = fabs(ury - lly);
+    int blind = fit->blind, method = fit->fitmethod, valign = fit->verticalalign;
+    double rotate = fit->rotate;
+    fit->blind = 1;
+    fit->verticalalign = 8;
+    fit->fitmethod = 0;
+    fit->rotate = 0;
+    fit_textflow(p, tf, fit, 0, 0, 10 * W, 10 * d * H, nullptr, xc);
+    const double *tb = tf->fs_fit.fitbox;
+    double w = tb[2] - tb[0], h = fabs(tb[3] - tb[1]);
+    double box[4] = {llx, lly, urx, ury};
+    if (w > TF_EPS && h > TF_EPS && W > TF_EPS && H > TF_EPS)
+    {
+        double r = w / h, a, b, c, e;
+        if (r <= W / H + 1e-6)
+        {
+            a = W, b = H, c = 0, e = H;
+        }
+        else if (r <= H / W + 1e-6)
+        {
+            a = H, b = W, c = W, e = 0;
+        }
+        else
+        {
+            c = (r * H - W) / (r * r - 1);
+            e = (r * W - H) / (r * r - 1);
+            a = sqrt((W - c) * (W - c) + (H - e) * (H - e));
+            b = sqrt(c * c + e * e);
+        }
+        double ox = fit->stamp == 1 ? llx + c : llx;
+        double oy = fit->stamp == 1 ? lly : lly + d * (H - e);
+        box[0] = ox;
+        box[1] = oy;
+        box[2] = ox + a;
+        box[3] = oy + d * b;
+        rotate = atan2(fit->stamp * (H - e), W - c) / 0.0174532925199433;
+        if (rotate < 0)
+            rotate += 360;
+        if (fit->showborder && !blind)
+        {
+            pdf__save(p);
+            pdf__rect(p, llx, lly, W, d * H);
+            pdf__stroke(p);
+            pdf__restore(p);
+        }
+    }
+    fit->blind = blind;
+    fit->fitmethod = method;
+    fit->verticalalign = valign;
+    fit->rotate = rotate;
+    fit->rewind = -1;
+    return fit_textflow(p, tf, fit, box[0], box[1], box[2], box[3], wrap, xc);
+}
+
 // The colour pairs of an exchange option into temporary memory; an old colour "*" is the
 // wildcard. Raises the colour parser's errors.
 static void parse_exchange_colors(PDF *p, pdc_option_result *res, const char *name,
@@ -2284,10 +2356,11 @@ const char *pdf__fit_textflow(PDF *p, int handle, double llx, double lly, double
         tf_xcolors *xc = static_cast<tf_xcolors *>(
             pdc_calloc_tmp(pdc, sizeof(tf_xcolors), "pdf__fit_textflow", nullptr, nullptr));
         const char *wrap = parse_fit_optlist(p, fit, optlist, xc);
+        const tf_xcolors *xcp = xc->nfill + xc->nstroke > 0 ? xc : nullptr;
         if (fit->stamp != 0)
-            pdc_error(pdc, 1439, "stamp", nullptr, nullptr, nullptr);
-        result = fit_textflow(p, tf, fit, llx, lly, urx, ury, wrap,
-                              xc->nfill + xc->nstroke > 0 ? xc : nullptr);
+            result = fit_stamp(p, tf, fit, llx, lly, urx, ury, wrap, xcp);
+        else
+            result = fit_textflow(p, tf, fit, llx, lly, urx, ury, wrap, xcp);
     }
     if (pdc_catch_intern(pdc))
     {

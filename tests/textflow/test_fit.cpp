@@ -976,8 +976,6 @@ TEST_F(FitTest, Errors)
         {"a wildcard as the new colour", "x", "exchangefillcolors={red *}", 0, 2307, nullptr},
         {"an exchange colour that is none", "x", "exchangestrokecolors={red {rgb 1}}", 0, 1402,
          nullptr},
-        {"stamp not built", "x", "stamp=ll2ur", 0, 1439,
-         "Option 'stamp' not supported in this configuration"},
         {"wrap paths not built", "x", "wrap={paths={{path=0}}}", 0, 1439, nullptr},
         {"tab markers not built", "x", "showtabs=fitbox", 0, 1439,
          "Option 'showtabs' not supported in this configuration"},
@@ -1283,4 +1281,95 @@ TEST_F(FitTest, MatchboxesThatTheTextWrapsAround)
         EXPECT_TRUE(IsColor(img.At(80, 842 - (int)(drop[1] + 5)), 0, 0, 255));
         EXPECT_TRUE(IsColor(img.At(440, 842 - 685), 255, 0, 0));
     }
+}
+
+TEST_F(FitTest, StampAlongTheDiagonal)
+{
+    struct Row
+    {
+        const char *what;
+        const char *stamp;
+        double w, h; // the box at (100, 300)
+    } rows[] = {
+        {"lower left to upper right", "ll2ur", 400, 100},
+        {"upper left to lower right", "ul2lr", 400, 100},
+        {"a text narrower than the box keeps the box", "ll2ur", 100, 400},
+    };
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        Begin(std::to_string(&r - rows));
+        // one line of ten glyphs of 0.667 em: a text box of 66.7 by 10
+        int tf = Create("XXXXXXXXXX", "", 10);
+        EXPECT_EQ("_stop", Fit(tf, 100, 300, 100 + r.w, 300 + r.h,
+                               std::string("showborder stamp=") + r.stamp));
+        double x2 = Info(tf, "x2"), y2 = Info(tf, "y2"), x1 = Info(tf, "x1"), y1 = Info(tf, "y1");
+        End();
+        std::string content = Content();
+        double ratio = 66.7 / 10, W = r.w, H = r.h;
+        if (ratio <= W / H)
+        {
+            // no rotation: the text sits at the top left of the box itself
+            EXPECT_EQ(std::string::npos, content.find(" cm")) << content;
+            Word w = FindWord(Words(path), "XXXXXXXXXX");
+            EXPECT_NEAR(100, w.x0, 0.05);
+            continue;
+        }
+        double c = (ratio * H - W) / (ratio * ratio - 1), e = (ratio * W - H) / (ratio * ratio - 1);
+        double sign = r.stamp[0] == 'l' ? 1 : -1;
+        double angle = atan2(sign * (H - e), W - c);
+        std::smatch m;
+        std::regex cm("([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) cm");
+        ASSERT_TRUE(std::regex_search(content, m, cm)) << content;
+        EXPECT_NEAR(cos(angle), atof(m[1].str().c_str()), 1e-3);
+        EXPECT_NEAR(sin(angle), atof(m[2].str().c_str()), 1e-3);
+        // rotated about the stamp rectangle's corner on the box's edge
+        EXPECT_NEAR(sign > 0 ? 100 + c : 100, atof(m[5].str().c_str()), 0.01);
+        EXPECT_NEAR(sign > 0 ? 300 : 300 + H - e, atof(m[6].str().c_str()), 0.01);
+        // the placed text lies inside the box
+        for (double v : {x1, x2})
+        {
+            EXPECT_GE(v, 100 - 0.01);
+            EXPECT_LE(v, 100 + W + 0.01);
+        }
+        for (double v : {y1, y2})
+        {
+            EXPECT_GE(v, 300 - 0.01);
+            EXPECT_LE(v, 300 + H + 0.01);
+        }
+    }
+}
+
+TEST_F(FitTest, TaggedFitsMakeStructureItems)
+{
+    const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    path = Path("fit_" + std::string(info->name()) + ".pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, "tagged=true lang=en"));
+    int doc = PDF_begin_item(p, "Document", "");
+    PDF_begin_page_ext(p, 595, 842, "");
+    helv = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+    int tf = Create("First paragraph, placed in two boxes one after the other.", "", 12);
+    EXPECT_EQ("_boxfull", Fit(tf, 50, 770, 200, 800, "tag={tagname=P}"));
+    EXPECT_EQ("_stop", Fit(tf, 50, 600, 200, 700, "tag={tagname=P}"));
+    int th = Create("A heading", "", 16);
+    EXPECT_EQ("_stop", Fit(th, 300, 700, 500, 800, "tag={tagname=H1}"));
+    // a blind fit makes no item
+    int tb = Create("Measured only");
+    Fit(tb, 300, 500, 500, 600, "blind tag={tagname=P}");
+    PDF_end_page_ext(p, "");
+    PDF_end_item(p, doc);
+    PDF_end_document(p, "");
+    ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    EXPECT_QPDF_OK(path);
+    std::string tree = vtest::ToolOutput("pdfinfo -struct-text", path);
+    // one item per fit, each holding the text of its box
+    std::regex item("(P|H1) \\(block\\)\\n\\s+\"([^\"]*)\"");
+    std::vector<std::string> items;
+    for (std::sregex_iterator it(tree.begin(), tree.end(), item), end; it != end; ++it)
+        items.push_back((*it)[1].str() + ": " + (*it)[2].str());
+    ASSERT_EQ(3u, items.size()) << tree;
+    EXPECT_EQ(0u, items[0].find("P: First paragraph")) << tree;
+    EXPECT_EQ("P: other.", items[1]) << tree;
+    EXPECT_EQ("H1: A heading", items[2]) << tree;
+    EXPECT_EQ(std::string::npos, tree.find("Measured")) << tree;
 }
