@@ -50,15 +50,19 @@ static constexpr pdc_option_def pdf_fit_textflow_options[] = {
     {"rewind", pdc_integerlist, 0, 1, 1, -2.0, 1.0, nullptr, 0},
     {"matchbox", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"stamp", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_stamp_keylist, 0},
-    // tab markers and the last line's indent with its matchbox are not built
-    {"showtabs", pdc_keywordlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, pdf_showtabs_keylist, 0},
-    {"createlastindent", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr,
-     0},
+    {"showtabs", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_showtabs_keylist, 0},
+    {"createlastindent", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"exchangefillcolors", pdc_stringlist, 0, 2, 65535, 0.0, 127.0, nullptr, 0},
     {"exchangestrokecolors", pdc_stringlist, 0, 2, 65535, 0.0, 127.0, nullptr, 0},
     {"tag", pdc_stringlist, 0, 1, 1, 1.0, 2147483647.0, nullptr, 0},
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(pdf_fit_textflow_options));
+
+static constexpr pdc_option_def tf_createlastindent_options[] = {
+    {"rightindent", pdc_scalarlist, PCT, 1, 1, 0.0, 1e18, nullptr, 0},
+    {"matchbox", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    PDC_OPT_TERMINATE};
+static_assert(pdc_check_option_table(tf_createlastindent_options));
 #undef PCT
 
 #define TF_HUGE 1e18
@@ -126,13 +130,22 @@ struct tf_shape
     double *pts; // x, y pairs; null for a rectangle
 };
 
-// Colour pairs of exchangefillcolors and exchangestrokecolors; type -2 is the wildcard.
-struct tf_xcolors
+// Fit options only textflows read: the colour pairs of exchangefillcolors and
+// exchangestrokecolors (type -2 is the wildcard) and the matchbox of createlastindent.
+struct tf_extra
 {
     pdf_coloropt *fill;
     int nfill;
     pdf_coloropt *stroke;
     int nstroke;
+    const char *lastindent_mbox;
+};
+
+// A point of the tab markers: a line begins at it, or runs to it.
+struct tf_tabpoint
+{
+    double x, y;
+    int begin;
 };
 
 struct tf_ctx
@@ -168,7 +181,11 @@ struct tf_ctx
     pdf_mbox **mboxes;           // matchbox n at n - 1, parsed when first needed
     int shadow_bp;               // breakpoint of the shadow parsed last, -1 none
     pdf_shadow *shadow;
-    const tf_xcolors *xc;
+    const tf_extra *xc;
+    int lastline;       // the line that takes the right indent of createlastindent, -1 none
+    double lastrindent;
+    tf_tabpoint *tabpts; // markers of showtabs, recorded while placing
+    int ntabpts, tabptcap;
 };
 
 // What a pass of the line filling reached.
@@ -987,6 +1004,57 @@ void mbox_pieces(tf_ctx *c, const pdf_tf_fitpos *start, const tf_line *ln,
     }
 }
 
+// Records a tab marker at x for the line of baseline y and line spacing h: a line of the box
+// height or of the line's; markers of consecutive lines at the same x join.
+void add_tabpoint(tf_ctx *c, double x, double y, double h)
+{
+    if (!c->place || c->fit->showtabs == 0)
+        return;
+    double top = c->fit->showtabs == 1 ? c->top : y + c->ydir * h;
+    double bottom = c->fit->showtabs == 1 ? c->top - c->ydir * c->fbh : y;
+    if (c->ntabpts + 2 > c->tabptcap)
+    {
+        int cap = c->tabptcap > 0 ? 2 * c->tabptcap : 64;
+        tf_tabpoint *t = static_cast<tf_tabpoint *>(pdc_malloc_tmp(
+            c->p->pdc, pdc_mul_size(c->p->pdc, (size_t)cap, sizeof(tf_tabpoint), "textflow"),
+            "pdf_add_tabpoint", nullptr, nullptr));
+        if (c->ntabpts > 0)
+            memcpy(t, c->tabpts, (size_t)c->ntabpts * sizeof(tf_tabpoint));
+        c->tabpts = t;
+        c->tabptcap = cap;
+    }
+    const tf_tabpoint *last = c->ntabpts > 0 ? &c->tabpts[c->ntabpts - 1] : nullptr;
+    if (last == nullptr || fabs(last->x - x) > 1e-6 || fabs(last->y - top) > 1e-6)
+        c->tabpts[c->ntabpts++] = {x, top, 1};
+    c->tabpts[c->ntabpts++] = {x, bottom, 0};
+}
+
+// Strokes the tab markers, as a layout artifact in tagged output.
+void draw_tabpoints(tf_ctx *c)
+{
+    PDF *p = c->p;
+    if (c->ntabpts == 0)
+        return;
+    pdc_rectangle r;
+    pdc_rect_init_minmax(&r);
+    for (int i = 0; i < c->ntabpts; ++i)
+    {
+        pdc_vector v = {c->tabpts[i].x, c->tabpts[i].y};
+        pdc_rect_add_point(&r, &v);
+    }
+    int art = pdf_tagged_is_active(p) ? pdf_tagged_begin_layout_artifact(p, &r) : -1;
+    for (int i = 0; i < c->ntabpts; ++i)
+    {
+        if (c->tabpts[i].begin)
+            pdf__moveto(p, c->tabpts[i].x, c->tabpts[i].y);
+        else
+            pdf__lineto(p, c->tabpts[i].x, c->tabpts[i].y);
+    }
+    pdf__stroke(p);
+    if (art != -1)
+        pdf__end_item(p, art);
+}
+
 // Lays the decided line out in runs and places them at baseline y; x0 and L describe the
 // interval. Updates the pass's extents.
 void output_line(tf_ctx *c, const pdf_tf_fitpos *start, tf_line *ln, double x0, double L,
@@ -1071,6 +1139,8 @@ void output_line(tf_ctx *c, const pdf_tf_fitpos *start, tf_line *ln, double x0, 
             if (tab.active && region >= 0)
                 regstart[region] = tab_start(&tab);
             double stop = tab_position(c, oc, ntabs, abs);
+            if (oc->o->hortabmethod != 0)
+                add_tabpoint(c, c->left + x0 + stop, y, ln->spacing);
             tab.active = 1;
             tab.align = tab_alignment(oc, ntabs);
             tab.stop = stop;
@@ -1121,6 +1191,7 @@ void output_line(tf_ctx *c, const pdf_tf_fitpos *start, tf_line *ln, double x0, 
             if ((bp->attrs->pair.tf.setmask & (1u << 17)) && !(reason & PDF_BP_HORTAB))
             {
                 double li = box_value(c, oc->o, oc->o->leftindent, 17);
+                add_tabpoint(c, c->left + x0 + li, y, ln->spacing);
                 if (tab.active && region >= 0)
                     regstart[region] = tab_start(&tab);
                 double curx = eff_width(&tab, x);
@@ -1431,6 +1502,8 @@ void fill_lines(tf_ctx *c, const pdf_tf_fitpos *start, tf_pass *ps)
         if (indent < 0)
             indent = 0;
         double rindent = box_value(c, o, o->rightindent, 18);
+        if (lines == c->lastline)
+            rindent += c->lastrindent;
         tf_line ln;
         double spacing, dist;
         int ended = 0;
@@ -1850,6 +1923,41 @@ pdf_tf_fitpos text_start(const pdf_textflow *tf)
     return s;
 }
 
+// The matchbox of createlastindent in the room the indent left after the text's end: its
+// boxwidth wide, or the indent's.
+void place_lastindent_mbox(tf_ctx *c, const char *optlist, const tf_pass *ps,
+                           const pdc_matrix *C)
+{
+    PDF *p = c->p;
+    pdf_mbox *mb = pdf_parse_mbox_optlist(p, optlist);
+    pdf_text_options to = opts_of(c, ps->end.attr)->to;
+    if (ps->lastfont >= 0)
+    {
+        to.font = ps->lastfont;
+        to.fontsize = ps->lastfontsize;
+    }
+    double a1, a2, w = 0;
+    pdf_get_mbox_boxheight(p, mb, &to, &a1, &a2);
+    a1 = fabs(a1);
+    a2 = fabs(a2);
+    if (pdf_get_mbox_value(p, mb, &w))
+        w *= a1 + a2;
+    if (!(w > 0))
+        w = c->lastrindent;
+    pdc_rectangle r = {ps->endx, ps->endy - c->ydir * a2, ps->endx + w, ps->endy + c->ydir * a1};
+    pdf_set_mbox_rect(p, mb, &r, 0);
+    if (c->fit->blind)
+    {
+        pdf_add_mbox(p, mb, C);
+    }
+    else
+    {
+        pdf_draw_mbox_rectangle(p, mb, PDF_MBOX_DRAWALL);
+        pdf_add_mbox(p, mb, nullptr);
+    }
+    pdf_delete_mbox(p, mb);
+}
+
 int pass_fits(const tf_pass *ps, const pdf_fit_options *fit)
 {
     if (strcmp(ps->result, "_boxfull") == 0 || strcmp(ps->result, "_boxempty") == 0)
@@ -1867,7 +1975,7 @@ void run_pass(tf_ctx *c, const pdf_tf_fitpos *start, double scale, tf_pass *ps)
 
 static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, double llx,
                                 double lly, double urx, double ury, const char *wrap,
-                                const tf_xcolors *xc)
+                                const tf_extra *xc)
 {
     pdc_core *pdc = p->pdc;
     pdf_tf_fitstate *fs = &tf->fs_fit;
@@ -1889,7 +1997,8 @@ static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, 
     c->ucache_font = -1;
     c->decor = fs->decor;
     c->shadow_bp = -1;
-    c->xc = xc;
+    c->xc = xc->nfill + xc->nstroke > 0 ? xc : nullptr;
+    c->lastline = -1;
     if (fs->nmboxes > 0)
         c->mboxes = static_cast<pdf_mbox **>(pdc_calloc_tmp(
             pdc, (size_t)fs->nmboxes * sizeof(pdf_mbox *), "pdf__fit_textflow", nullptr, nullptr));
@@ -2028,6 +2137,15 @@ static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, 
         }
     }
 
+    // the line that takes createlastindent's indent, as a measuring pass finds it
+    if (fit->lastrightindent > 0)
+    {
+        c->lastrindent = (fit->pcmask & PDF_FIT_LASTRIGHTINDENT) ? fit->lastrightindent * c->fbw
+                                                                 : fit->lastrightindent;
+        run_pass(c, &start, scale, ps);
+        c->lastline = ps->lines - 1;
+    }
+
     // final pass
     int blind = fit->blind;
     c->place = !blind;
@@ -2115,6 +2233,10 @@ static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, 
         pdc_rectangle r = {tb[0], tb[1], tb[2], tb[3]};
         pdf_place_textline_mbox(p, fit->matchbox, &r, blind, blind ? &C : nullptr);
     }
+    if (ps->placed && xc->lastindent_mbox != nullptr)
+        place_lastindent_mbox(c, xc->lastindent_mbox, ps, &C);
+    if (!blind)
+        draw_tabpoints(c);
     pdc_vector end = pdc_transform_xy(&C, ps->endx, ps->endy);
     if (item != -1)
     {
@@ -2179,7 +2301,7 @@ static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, 
 // fit into that rectangle places the same text again.
 static const char *fit_stamp(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, double llx,
                              double lly, double urx, double ury, const char *wrap,
-                             const tf_xcolors *xc)
+                             const tf_extra *xc)
 {
     double d = pdf_get_ydirection(p);
     double W = urx - llx, H = fabs(ury - lly);
@@ -2270,7 +2392,7 @@ static void parse_exchange_colors(PDF *p, pdc_option_result *res, const char *na
 }
 
 static const char *parse_fit_optlist(PDF *p, pdf_fit_options *fit, const char *optlist,
-                                     tf_xcolors *xc)
+                                     tf_extra *xc)
 {
     pdc_core *pdc = p->pdc;
     pdf_init_fit_options(p, 1, fit);
@@ -2322,6 +2444,29 @@ static const char *parse_fit_optlist(PDF *p, pdf_fit_options *fit, const char *o
         fit->keeptrailingwhitespace = b ? 0 : 1;
     if (pdc_get_optvalues("rewind", res, &iv, nullptr))
         fit->rewind = iv;
+    if (pdc_get_optvalues("showtabs", res, &iv, nullptr))
+        fit->showtabs = iv;
+    char **cli = nullptr;
+    if (pdc_get_optvalues("createlastindent", res, nullptr, &cli) > 0)
+    {
+        pdc_option_result *lr =
+            pdc_parse_optionlist(pdc, cli[0], tf_createlastindent_options, pdc_true);
+        if (pdc_get_optvalues("rightindent", lr, &dv, nullptr))
+        {
+            fit->lastrightindent = dv;
+            fit->mask |= PDF_FIT_LASTRIGHTINDENT;
+            if (pdc_is_lastopt_percent(lr, 0))
+                fit->pcmask |= PDF_FIT_LASTRIGHTINDENT;
+        }
+        char **mb = nullptr;
+        if (fit->lastrightindent > 0 && pdc_get_optvalues("matchbox", lr, nullptr, &mb) > 0)
+        {
+            // checked now, placed after the fit
+            pdf_delete_mbox(p, pdf_parse_mbox_optlist(p, mb[0]));
+            xc->lastindent_mbox = mb[0];
+            fit->mask |= PDF_FIT_LASTINDENTMBOX;
+        }
+    }
     parse_exchange_colors(p, res, "exchangefillcolors", &xc->fill, &xc->nfill);
     parse_exchange_colors(p, res, "exchangestrokecolors", &xc->stroke, &xc->nstroke);
     char **wrap = nullptr;
@@ -2353,10 +2498,10 @@ const char *pdf__fit_textflow(PDF *p, int handle, double llx, double lly, double
     const char *volatile result = "";
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
-        tf_xcolors *xc = static_cast<tf_xcolors *>(
-            pdc_calloc_tmp(pdc, sizeof(tf_xcolors), "pdf__fit_textflow", nullptr, nullptr));
+        tf_extra *xc = static_cast<tf_extra *>(
+            pdc_calloc_tmp(pdc, sizeof(tf_extra), "pdf__fit_textflow", nullptr, nullptr));
         const char *wrap = parse_fit_optlist(p, fit, optlist, xc);
-        const tf_xcolors *xcp = xc->nfill + xc->nstroke > 0 ? xc : nullptr;
+        const tf_extra *xcp = xc;
         if (fit->stamp != 0)
             result = fit_stamp(p, tf, fit, llx, lly, urx, ury, wrap, xcp);
         else

@@ -977,8 +977,8 @@ TEST_F(FitTest, Errors)
         {"an exchange colour that is none", "x", "exchangestrokecolors={red {rgb 1}}", 0, 1402,
          nullptr},
         {"wrap paths not built", "x", "wrap={paths={{path=0}}}", 0, 1439, nullptr},
-        {"tab markers not built", "x", "showtabs=fitbox", 0, 1439,
-         "Option 'showtabs' not supported in this configuration"},
+        {"createlastindent with a bad matchbox", "x",
+         "createlastindent={rightindent=10 matchbox={nosuchoption=1}}", 0, 1400, nullptr},
         {"a polygon of two points", "x", "wrap={polygons={{1 1 2 2}}}", 0, 1458, nullptr},
     };
     for (const Row &r : rows)
@@ -1037,7 +1037,10 @@ TEST(FitSweep, FitWrapInfoVariablesRichTextAndShowBoxed)
                     PDF_fit_textflow(p, d, 50, 300, 90, 400,
                                      "exchangefillcolors={* green} wrap={boxes={{0% 0% 10% 10%}} "
                                      "creatematchboxes={{name=c fillcolor=red}}}");
-                    PDF_fit_textflow(p, d, 50, 200, 200, 280, "");
+                    PDF_fit_textflow(p, d, 50, 200, 200, 280,
+                                     "showtabs=validarea createlastindent={rightindent=10 "
+                                     "matchbox={fillcolor=red}}");
+                    PDF_fit_textflow(p, d, 50, 100, 200, 180, "rewind=1 stamp=ul2lr");
                     PDF_setfont(p, f, 10);
                     PDF_show_boxed(p, "boxed text in two lines", 300, 300, 60, 30, "justify", "");
                     PDF_end_page_ext(p, "");
@@ -1372,4 +1375,58 @@ TEST_F(FitTest, TaggedFitsMakeStructureItems)
     EXPECT_EQ("P: other.", items[1]) << tree;
     EXPECT_EQ("H1: A heading", items[2]) << tree;
     EXPECT_EQ(std::string::npos, tree.find("Measured")) << tree;
+}
+
+TEST_F(FitTest, TabMarkersAndTheLastLinesIndent)
+{
+    Begin();
+    // markers of tab stops at the same x in consecutive lines join into one line
+    int tf = Create("a\tb\nc\td\ne", "hortabmethod=ruler ruler={100}");
+    EXPECT_EQ("_stop", Fit(tf, 50, 700, 300, 800, "showtabs=validarea"));
+    int tb = Create("f\tg", "hortabmethod=ruler ruler={50}");
+    EXPECT_EQ("_stop", Fit(tb, 50, 500, 300, 600, "showtabs=fitbox"));
+    // the last line keeps half the box free, and the matchbox fills the freed room
+    int tl = Create(kLorem);
+    EXPECT_EQ("_stop", Fit(tl, 320, 500, 560, 800,
+                           "createlastindent={rightindent=50% "
+                           "matchbox={name=li fillcolor={rgb 1 0 0}}}"));
+    double endx = Info(tl, "textendx"), endy = Info(tl, "textendy");
+    double li[4];
+    const char *key[] = {"x1", "y1", "x3", "y3"};
+    for (int j = 0; j < 4; ++j)
+        li[j] = PDF_info_matchbox(p, "li", 0, 1, key[j]);
+    // without a fit option the same text runs to the box's right edge
+    int tn = Create(kLorem);
+    EXPECT_EQ("_stop", Fit(tn, 320, 100, 560, 400));
+    End();
+    std::string content = Content();
+    // one marker from the first line's top down to the second line's baseline
+    EXPECT_NE(std::string::npos, content.find("150 800 m\n150 788 l\n150 776 l\n")) << content;
+    EXPECT_NE(std::string::npos, content.find("100 600 m\n100 500 l\n")) << content;
+    EXPECT_NEAR(endx, li[0], 0.01);
+    EXPECT_NEAR(endx + 120, li[2], 0.01);
+    EXPECT_NEAR(endy, li[1], 0.01);
+    std::vector<Word> words = Words(path);
+    double lastright = 0, lasty = 0, plainright = 0;
+    for (const Word &w : words)
+    {
+        if (w.x0 >= 320 && w.y1 < 842 - 480 && w.y1 > lasty)
+            lasty = w.y1, lastright = 0;
+        if (w.x0 >= 320 && w.y1 < 842 - 480 && w.y1 == lasty)
+            lastright = std::max(lastright, w.x1);
+        if (w.x0 >= 320 && w.y1 > 842 - 420)
+            plainright = std::max(plainright, w.x1);
+    }
+    EXPECT_LE(lastright, 440 + 0.01);
+    EXPECT_GT(plainright, 500);
+    Ppm imgs[2];
+    RenderBoth(path, imgs);
+    for (const Ppm &img : imgs)
+    {
+        int dark = 0;
+        for (int y = 842 - 798; y < 842 - 778; ++y)
+            dark += img.At(150, y)[0] < 160;
+        EXPECT_GT(dark, 15);
+        EXPECT_TRUE(IsColor(img.At((int)(li[0] + li[2]) / 2, 842 - (int)(li[1] + 3)), 255, 0, 0));
+    }
 }
