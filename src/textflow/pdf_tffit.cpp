@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "api/pdf_api.h"
@@ -15,6 +16,7 @@
 #include "document/pdf_matchbox.h"
 #include "font/pdf_font.h"
 #include "graphics/pdf_gstate.h"
+#include "graphics/pdf_path.h"
 #include "options/pdc_optlist.h"
 #include "tagged/pdf_tagged.h"
 #include "text/pdf_textconv.h"
@@ -128,6 +130,7 @@ struct tf_shape
     double llx, lly, urx, ury;
     int npoints;
     double *pts; // x, y pairs; null for a rectangle
+    int sign, crossings; // of the winding rule's sweep
 };
 
 // Fit options only textflows read: the colour pairs of exchangefillcolors and
@@ -173,6 +176,13 @@ struct tf_ctx
     tf_shape *shapes;
     int nshapes;
     int nshapes_fixed; // the wrap option's; matchbox pieces with createwrapbox follow
+    int shapecap;
+    double wrapoffset;
+    double lineheight[2]; // above and below the baseline: distances or font-height codes
+    int inversefill;
+    int fillrule; // 0 winding, 1 even-odd
+    struct tf_xswap *xs;
+    int nxs, xscap;
     double mingap;
     int mingap_pc;
     int orientate;   // degrees of the option orientate
@@ -991,10 +1001,6 @@ void mbox_pieces(tf_ctx *c, const pdf_tf_fitpos *start, const tf_line *ln,
         }
         if (mb->createwrapbox)
         {
-            if (c->shapes == nullptr)
-                c->shapes = static_cast<tf_shape *>(
-                    pdc_calloc_tmp(p->pdc, PDF_TF_MAXSHAPES * sizeof(tf_shape),
-                                   "pdf_textflow wrap", nullptr, nullptr));
             double bottom = c->top - c->ydir * c->fbh;
             pdc_vector q[2] = {{mb->rect.llx - c->left, c->ydir * (mb->rect.lly - bottom)},
                                {mb->rect.urx - c->left, c->ydir * (mb->rect.ury - bottom)}};
@@ -1305,103 +1311,199 @@ void output_line(tf_ctx *c, const pdf_tf_fitpos *start, tf_line *ln, double x0, 
 
 // ---- wrap shapes --------------------------------------------------------------------------
 
-// The x range a shape takes in the band between depths d0 and d1 (box coordinates, y up from
-// the box's bottom). 0 when the shape does not reach into the band.
-int shape_range(const tf_ctx *c, const tf_shape *s, double d0, double d1, double *x0, double *x1)
+// A crossing of the band's sweep: the edge of a shape's piece inside the band.
+struct tf_xswap
 {
-    double ytop = c->fbh - d0, ybot = c->fbh - d1;
-    if (s->ury <= ybot || s->lly >= ytop)
-        return 0;
-    if (s->pts == nullptr)
+    double x;
+    int cls;   // 0 the shape spans the band's height, 1 it reaches in partly, 2 it crosses it
+    int state; // +1 the piece's left edge, -1 its right edge
+    int elem;  // the shape, -1 the band itself
+};
+
+void add_xswap(tf_ctx *c, double x0, double x1, int cls, int elem)
+{
+    if (c->nxs + 2 > c->xscap)
     {
-        *x0 = s->llx;
-        *x1 = s->urx;
-        return 1;
+        int cap = c->xscap > 0 ? 2 * c->xscap : 64;
+        tf_xswap *x = static_cast<tf_xswap *>(pdc_malloc_tmp(
+            c->p->pdc, pdc_mul_size(c->p->pdc, (size_t)cap, sizeof(tf_xswap), "textflow"),
+            "pdf_create_linexgrid", nullptr, nullptr));
+        if (c->nxs > 0)
+            memcpy(x, c->xs, (size_t)c->nxs * sizeof(tf_xswap));
+        c->xs = x;
+        c->xscap = cap;
     }
-    // edges clipped to the band; vertices inside the band count as well, so a polygon that
-    // lies wholly inside the band is covered by its own extent
-    double lo = TF_HUGE, hi = -TF_HUGE;
-    int n = s->npoints;
-    for (int i = 0; i < n; ++i)
-    {
-        double ax = s->pts[2 * i], ay = s->pts[2 * i + 1];
-        double bx = s->pts[2 * ((i + 1) % n)], by = s->pts[2 * ((i + 1) % n) + 1];
-        if (ay >= ybot && ay <= ytop)
-        {
-            lo = ax < lo ? ax : lo;
-            hi = ax > hi ? ax : hi;
-        }
-        for (double yl : {ybot, ytop})
-        {
-            if ((ay - yl) * (by - yl) < 0)
-            {
-                double t = (yl - ay) / (by - ay);
-                double xi = ax + t * (bx - ax);
-                lo = xi < lo ? xi : lo;
-                hi = xi > hi ? xi : hi;
-            }
-        }
-    }
-    if (lo > hi)
-    {
-        // the band lies inside the polygon between two edges that cross neither line
-        // (impossible for a closed polygon) or the polygon covers the band entirely
-        int inside = 0;
-        double ym = (ybot + ytop) * 0.5;
-        for (int i = 0, j = n - 1; i < n; j = i++)
-        {
-            double yi = s->pts[2 * i + 1], yj = s->pts[2 * j + 1];
-            if ((yi > ym) != (yj > ym))
-                inside = 1;
-        }
-        if (!inside)
-            return 0;
-        *x0 = s->llx;
-        *x1 = s->urx;
-        return 1;
-    }
-    *x0 = lo;
-    *x1 = hi;
-    return 1;
+    c->xs[c->nxs++] = {x0, cls, 1, elem};
+    c->xs[c->nxs++] = {x1, cls, -1, elem};
 }
 
-// Free intervals of [a, b] in the band; returns their number (at most `max`).
-int line_intervals(const tf_ctx *c, double a, double b, double d0, double d1, double mingap,
+// The pieces of a polygon inside the band from bot to top (y up): the outline is walked from
+// a point outside the band, with its crossings of the band's edges inserted; each run of
+// points inside gives its x extent, a crossing piece when it leaves on the other side.
+void polygon_pieces(tf_ctx *c, const tf_shape *s, int elem, double bot, double top)
+{
+    const double tol = 1e-6;
+    int n = s->npoints;
+    auto side = [&](double y) { return y > top + tol ? 1 : y < bot - tol ? -1 : 0; };
+    int j0 = -1;
+    for (int j = 0; j < n && j0 < 0; ++j)
+        if (side(s->pts[2 * j + 1]) != 0)
+            j0 = j;
+    if (j0 < 0)
+    {
+        // inside the band within the tolerance: its extent
+        add_xswap(c, s->llx, s->urx, 1, elem);
+        return;
+    }
+    int prev = side(s->pts[2 * j0 + 1]), inrun = 0, entry = 0;
+    double lo = 0, hi = 0;
+    auto point = [&](double x, int sd) {
+        if (sd == 0)
+        {
+            if (!inrun)
+            {
+                inrun = 1;
+                entry = prev;
+                lo = hi = x;
+            }
+            lo = x < lo ? x : lo;
+            hi = x > hi ? x : hi;
+            return;
+        }
+        if (inrun)
+            add_xswap(c, lo, hi, sd == entry ? 1 : 2, elem);
+        inrun = 0;
+        prev = sd;
+    };
+    for (int e = 0; e < n; ++e)
+    {
+        int a = (j0 + e) % n, b = (j0 + e + 1) % n;
+        double ax = s->pts[2 * a], ay = s->pts[2 * a + 1];
+        double bx = s->pts[2 * b], by = s->pts[2 * b + 1];
+        double t[2];
+        int nt = 0;
+        for (double yl : {top, bot})
+            if ((ay - yl) * (by - yl) < 0)
+                t[nt++] = (yl - ay) / (by - ay);
+        if (nt == 2 && t[0] > t[1])
+        {
+            double h = t[0];
+            t[0] = t[1];
+            t[1] = h;
+        }
+        for (int k = 0; k < nt; ++k)
+            point(ax + t[k] * (bx - ax), 0);
+        point(bx, side(by));
+    }
+}
+
+// Free intervals of [a, b] in the band between depths d0 and d1 (from the box's top): the
+// edges of the band and of every shape reaching into it, swept by x under the fill rule;
+// returns their number (at most `max`).
+int line_intervals(tf_ctx *c, double a, double b, double d0, double d1, double mingap,
                    tf_interval *out, int max)
 {
-    int n = 0;
     if (b - a <= 0)
         return 0;
-    out[n++] = {a, b};
+    double top = c->fbh - d0, bot = c->fbh - d1;
+    if (top <= bot)
+    {
+        // a band outside the box: no shape reaches it
+        if (c->inversefill)
+            return 0;
+        out[0] = {a, b};
+        return 1;
+    }
+    c->nxs = 0;
+    add_xswap(c, a, b, 0, -1);
     for (int i = 0; i < c->nshapes; ++i)
     {
-        double s0, s1;
-        if (!shape_range(c, &c->shapes[i], d0, d1, &s0, &s1))
+        tf_shape *s = &c->shapes[i];
+        s->sign = s->crossings = -1;
+        if (!(s->ury > bot && s->lly < top))
             continue;
-        int m = 0;
-        tf_interval tmp[64];
-        for (int j = 0; j < n; ++j)
-        {
-            tf_interval v = out[j];
-            if (s1 <= v.x0 || s0 >= v.x1)
-            {
-                if (m < 64)
-                    tmp[m++] = v;
-                continue;
-            }
-            if (s0 > v.x0 && m < 64)
-                tmp[m++] = {v.x0, s0};
-            if (s1 < v.x1 && m < 64)
-                tmp[m++] = {s1, v.x1};
-        }
-        n = m < max ? m : max;
-        memcpy(out, tmp, (size_t)n * sizeof *out);
+        if (s->pts == nullptr)
+            add_xswap(c, s->llx, s->urx, s->ury >= top && s->lly <= bot ? 0 : 1, i);
+        else if (s->ury < top && s->lly > bot)
+            add_xswap(c, s->llx, s->urx, 1, i);
+        else
+            polygon_pieces(c, s, i, bot, top);
     }
-    int m = 0;
-    for (int j = 0; j < n; ++j)
-        if (out[j].x1 - out[j].x0 >= mingap)
-            out[m++] = out[j];
-    return m;
+    tf_xswap *xs = c->xs;
+    std::sort(xs, xs + c->nxs, [](const tf_xswap &u, const tf_xswap &v) { return u.x < v.x; });
+    // the inner crossings of each group of four of a shape are skipped under the winding
+    // rule (the other half when inverted)
+    static const int skiplist[8] = {0, 1, 1, 0, 1, 0, 0, 1};
+    int winding = c->fillrule == 0, inv = c->inversefill;
+    int dir = winding && inv ? -1 : 1, skipoff = winding && inv ? 4 : 0;
+    int S = winding && inv ? -1 : 0;
+    int A = !winding && inv ? 1 : 0;
+    int P = 0, prevA = 0, prevP = 0, stripsign = inv ? -1 : 1, n = 0;
+    double start = a, off = c->wrapoffset;
+    for (int k = 0; k < c->nxs; ++k)
+    {
+        const tf_xswap *r = &xs[k];
+        tf_shape *sh = r->elem >= 0 ? &c->shapes[r->elem] : nullptr;
+        int cls = r->cls;
+        if (cls == 1)
+        {
+            if (!(winding && inv))
+                P += r->state;
+        }
+        else if (cls == 2 && !winding)
+        {
+            P += r->state;
+            if (r->state == -1)
+                A = 1 - A;
+        }
+        else
+        {
+            if (cls == 2)
+            {
+                sh->crossings = sh->crossings + 1 == 4 ? 0 : sh->crossings + 1;
+                if (skiplist[sh->crossings + skipoff])
+                    continue;
+            }
+            if (winding)
+            {
+                int *sg = sh != nullptr ? &sh->sign : &stripsign;
+                int sv = *sg;
+                *sg = -sv;
+                S += sv * dir;
+                if (S == 1)
+                    A = 1;
+                else if (S == 0)
+                    A = 0;
+                else
+                    continue;
+            }
+            else
+            {
+                A = 1 - A;
+            }
+        }
+        int isfree = P == 0 && A == 1, wasfree = prevP == 0 && prevA == 1;
+        double x = r->x;
+        if (isfree && !wasfree)
+        {
+            start = x > a ? x + off : x;
+        }
+        else if (wasfree && !isfree)
+        {
+            double end = x < b ? x - off : x;
+            double s0 = start > a ? start : a, e0 = end < b ? end : b;
+            if (e0 > s0 + TF_EPS)
+            {
+                if (n > 0 && s0 <= out[n - 1].x1 + TF_EPS)
+                    out[n - 1].x1 = e0;
+                else if (e0 - s0 >= mingap && n < max)
+                    out[n++] = {s0, e0};
+            }
+        }
+        prevA = A;
+        prevP = P;
+    }
+    return n;
 }
 
 double first_distance(tf_ctx *c, tf_opts *oc, double spacing)
@@ -1559,8 +1661,14 @@ void fill_lines(tf_ctx *c, const pdf_tf_fitpos *start, tf_pass *ps)
             }
             tf_interval iv[64];
             double mingap = c->mingap_pc ? c->mingap * so->to.fontsize : c->mingap;
-            int niv = line_intervals(c, indent, c->fbw - rindent, depth,
-                                     depth + dist + so->descender, mingap, iv, 64);
+            // the band of the line: lineheight above and below the baseline, in the box
+            double bd = depth + dist, rise = so->to.textrise;
+            double h1 = fabs(pdf_get_textfont_height(c->p, &so->to, c->lineheight[0]));
+            double h2 = fabs(pdf_get_textfont_height(c->p, &so->to, c->lineheight[1]));
+            double d0 = bd - (rise > 0 ? rise : 0) - h1, d1 = bd + (rise < 0 ? -rise : 0) + h2;
+            d0 = (d0 > 0 ? d0 : 0) + TF_EPS;
+            d1 = (d1 < c->fbh ? d1 : c->fbh) - TF_EPS;
+            int niv = line_intervals(c, indent, c->fbw - rindent, d0, d1, mingap, iv, 64);
             double y = c->top - c->ydir * (depth + dist);
             int any = 0;
             for (int i = 0; i < niv && !ended; ++i)
@@ -1586,9 +1694,13 @@ void fill_lines(tf_ctx *c, const pdf_tf_fitpos *start, tf_pass *ps)
             ++lines;
             if (!any)
             {
-                // nothing had room in this band: the text moves down a line
-                if (lines > 100000000)
+                // nothing had room in this band: the text moves down a line, but below the
+                // box no shape makes room any more
+                if (depth > c->fbh)
+                {
+                    strcpy(ps->result, ps->placed ? "_boxfull" : "_boxempty");
                     break;
+                }
                 continue;
             }
             if (!ended)
@@ -1626,14 +1738,48 @@ void fill_lines(tf_ctx *c, const pdf_tf_fitpos *start, tf_pass *ps)
 
 // ---- wrap list ----------------------------------------------------------------------------
 
-#define UNSUP PDC_OPTF_UNSUPPORTED
+constexpr pdc_keyword_entry tf_lineheight_keylist[] = {
+    {"none", PDF_FH_BASELINE},       {"baseline", PDF_FH_BASELINE},
+    {"textrise", PDF_FH_TEXTRISE},   {"xheight", PDF_FH_XHEIGHT},
+    {"descender", PDF_FH_DESCENDER}, {"capheight", PDF_FH_CAPHEIGHT},
+    {"ascender", PDF_FH_ASCENDER},   {"fontsize", PDF_FH_FONTSIZE},
+    {"leading", PDF_FH_LEADING},     {nullptr, 0}};
+constexpr pdc_keyword_entry tf_wrapfillrule_keylist[] = {
+    {"default", -1}, {"winding", 0}, {"evenodd", 1}, {nullptr, 0}};
+static_assert(pdc_keytable_ok(tf_lineheight_keylist) && pdc_keytable_ok(tf_wrapfillrule_keylist));
+
+constexpr pdc_keyword_entry tf_subpaths_keylist[] = {{"all", 0}, {nullptr, 0}};
+static_assert(pdc_keytable_ok(tf_subpaths_keylist));
+
+constexpr pdc_option_def pdf_wrappath_options[] = {
+    {"close", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"round", pdc_scalarlist, 0, 1, 1, -1e18, 1e18, nullptr, 0},
+    {"subpaths", pdc_integerlist, 0, 1, 65535, 0.0, 65535.0, tf_subpaths_keylist, 0},
+    {"boundingbox", pdc_scalarlist, 0, 4, 4, -1e18, 1e18, nullptr, 0},
+    {"bboxexpand", pdc_scalarlist, 0, 1, 2, -1e18, 1e18, nullptr, 0},
+    {"fitmethod", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, tf_fitmethod_keylist, 0},
+    {"attachmentpoint", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},
+    {"boxsize", pdc_scalarlist, 0, 2, 2, 0.0, 1e18, nullptr, 0},
+    {"position", pdc_scalarlist, 0, 1, 2, -1e18, 1e18, pdf_textline_position_keylist, 0},
+    {"align", pdc_scalarlist, 0, 2, 2, -1e18, 1e18, nullptr, 0},
+    {"orientate", pdc_scalarlist, 0, 1, 1, -1e18, 1e18, pdf_orientate_keylist, 0},
+    {"scale", pdc_scalarlist, PDC_OPTF_NONZERO, 1, 2, -1e18, 1e18, nullptr, 0},
+    {"mirroring", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"transform", pdc_scalarlist, 0, 6, 6, -1e18, 1e18, nullptr, 0},
+    {"showborder", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"path", pdc_pathhandle, PDC_OPTF_REQUIRED, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"refpoint", pdc_scalarlist, PDC_OPTF_PERCENT, 2, 2, -1e18, 1e18, nullptr, 0},
+    {"refsize", pdc_scalarlist, 0, 1, 1, 1e-6, 1e18, nullptr, 0},
+    PDC_OPT_TERMINATE};
+static_assert(pdc_check_option_table(pdf_wrappath_options));
+
 constexpr pdc_option_def pdf_wrap_options[] = {
     {"offset", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1, -1e18, 1e18, nullptr, 0},
-    {"lineheight", pdc_scalarlist, UNSUP, 2, 2, 0.0, 1e18, nullptr, 0},
+    {"lineheight", pdc_scalarlist, 0, 2, 2, 0.0, 1e18, tf_lineheight_keylist, 0},
     {"addfitbox", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"inversefill", pdc_booleanlist, UNSUP, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"fillrule", pdc_stringlist, UNSUP, 1, 1, 0.0, 16.0, nullptr, 0},
-    {"beziers", pdc_polylinelist, UNSUP | PDC_OPTF_PERCENT | PDC_OPTF_CLOSED | PDC_OPTF_BEZIER, 1,
+    {"inversefill", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"fillrule", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, tf_wrapfillrule_keylist, 0},
+    {"beziers", pdc_polylinelist, PDC_OPTF_PERCENT | PDC_OPTF_CLOSED | PDC_OPTF_BEZIER, 1,
      PDF_TF_MAXSHAPES, -1e18, 1e18, nullptr, 0},
     {"boxes", pdc_polylinelist, PDC_OPTF_PERCENT | PDC_OPTF_BOX, 1, PDF_TF_MAXSHAPES, -1e18, 1e18,
      nullptr, 0},
@@ -1641,12 +1787,11 @@ constexpr pdc_option_def pdf_wrap_options[] = {
      1e18, nullptr, 0},
     {"polygons", pdc_polylinelist, PDC_OPTF_PERCENT | PDC_OPTF_CLOSED, 1, PDF_TF_MAXSHAPES, -1e18,
      1e18, nullptr, 0},
-    {"paths", pdc_stringlist, UNSUP, 1, 8191, 0.0, 2147483647.0, nullptr, 0},
+    {"paths", pdc_stringlist, 0, 1, 8191, 0.0, 2147483647.0, nullptr, 0},
     {"usematchboxes", pdc_stringlist, 0, 1, PDF_TF_MAXSHAPES, 0.0, 2147483647.0, nullptr, 0},
     {"creatematchboxes", pdc_stringlist, 0, 1, PDF_TF_MAXSHAPES, 0.0, 2147483647.0, nullptr, 0},
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(pdf_wrap_options));
-#undef UNSUP
 
 // A point of the box before the orientation in the oriented text's box: the text's origin
 // is corner orientate/90 of the box, turned by the orientation.
@@ -1664,8 +1809,17 @@ pdc_vector orient_point(const tf_ctx *c, pdc_vector r)
 void add_shape(tf_ctx *c, const pdc_vector *pts, int n, int polygon)
 {
     PDF *p = c->p;
-    if (c->nshapes >= PDF_TF_MAXSHAPES)
-        return;
+    if (c->nshapes == c->shapecap)
+    {
+        int cap = c->shapecap > 0 ? 2 * c->shapecap : 16;
+        tf_shape *sh = static_cast<tf_shape *>(pdc_malloc_tmp(
+            p->pdc, pdc_mul_size(p->pdc, (size_t)cap, sizeof(tf_shape), "textflow"),
+            "pdf_textflow wrap", nullptr, nullptr));
+        if (c->nshapes > 0)
+            memcpy(sh, c->shapes, (size_t)c->nshapes * sizeof(tf_shape));
+        c->shapes = sh;
+        c->shapecap = cap;
+    }
     tf_shape *s = &c->shapes[c->nshapes++];
     memset(s, 0, sizeof *s);
     s->llx = s->lly = TF_HUGE;
@@ -1680,8 +1834,9 @@ void add_shape(tf_ctx *c, const pdc_vector *pts, int n, int polygon)
     if (polygon)
     {
         s->npoints = n;
-        s->pts = static_cast<double *>(pdc_malloc_tmp(p->pdc, (size_t)n * 2 * sizeof(double),
-                                                      "pdf_textflow wrap", nullptr, nullptr));
+        s->pts = static_cast<double *>(
+            pdc_malloc_tmp(p->pdc, pdc_mul_size(p->pdc, (size_t)n, 2 * sizeof(double), "textflow"),
+                           "pdf_textflow wrap", nullptr, nullptr));
         for (int i = 0; i < n; ++i)
         {
             s->pts[2 * i] = pts[i].x;
@@ -1699,6 +1854,136 @@ pdc_vector wrap_point(const tf_ctx *c, pdc_option_result *res, int mark, pdc_vec
     r.x = pdc_is_lastopt_percent(res, mark) ? v.x * c->w0 : v.x - ox;
     r.y = pdc_is_lastopt_percent(res, mark + 1) ? v.y * c->h0 : c->ydir * (v.y - oy);
     return orient_point(c, r);
+}
+
+// The tolerance of flattening curves: finer for small text and under fitmethod auto.
+double wrap_tolerance(const tf_ctx *c)
+{
+    double size = c->tf->initopts.to.fontsize;
+    double t = c->fit->fontscale * (size > 0 ? size : 12);
+    if (c->fit->fitmethod == 5)
+        t = 0.1 * t < 1.0 ? 0.1 * t : 1.0;
+    return t > 1e-3 ? t : 1e-3;
+}
+
+// Closed Bezier outlines: the outline starts at its last point, each three points make a
+// segment (two control points and the end point), flattened into a polygon.
+void add_bezier_shapes(tf_ctx *c, pdc_option_result *res, double ox, double oy)
+{
+    pdc_core *pdc = c->p->pdc;
+    pdc_polyline *pl = nullptr;
+    int n = pdc_get_optvalues("beziers", res, nullptr, &pl);
+    double t = wrap_tolerance(c);
+    int mark = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        int np = pl[i].np, nseg = np / 3;
+        pdc_vector *v = static_cast<pdc_vector *>(pdc_malloc_tmp(
+            pdc, pdc_mul_size(pdc, (size_t)np, sizeof(pdc_vector), "textflow"), "pdf_textflow wrap",
+            nullptr, nullptr));
+        for (int j = 0; j < np; ++j)
+            v[j] = wrap_point(c, res, mark + 2 * j, pl[i].p[j], ox, oy);
+        mark += 2 * np;
+        // the steps of every segment, bounded so that one outline stays a modest polygon
+        int total = 1;
+        for (int k = 0; k < nseg; ++k)
+        {
+            const pdc_vector *P0 = k == 0 ? &v[np - 1] : &v[3 * k - 1];
+            total += pdc_get_curve_steps(P0, &v[3 * k + 2], t) - 1;
+        }
+        double cut = total > 65536 ? 65536.0 / total : 1.0;
+        pdc_vector *out = static_cast<pdc_vector *>(pdc_malloc_tmp(
+            pdc, pdc_mul_size(pdc, (size_t)total + 1, sizeof(pdc_vector), "textflow"),
+            "pdf_textflow wrap", nullptr, nullptr));
+        int m = 0;
+        out[m++] = v[np - 1];
+        for (int k = 0; k < nseg; ++k)
+        {
+            const pdc_vector *P0 = k == 0 ? &v[np - 1] : &v[3 * k - 1];
+            int steps = (int)(pdc_get_curve_steps(P0, &v[3 * k + 2], t) * cut);
+            steps = steps < 3 ? 3 : steps;
+            if (m + steps - 1 > total + 1)
+                steps = total + 2 - m;
+            if (steps < 2)
+                break;
+            // the first point of each segment is the end of the one before
+            pdc_bezier_to_polyline(P0, &v[3 * k], &v[3 * k + 1], &v[3 * k + 2], steps, out + m - 1);
+            m += steps - 1;
+        }
+        add_shape(c, out, m, 1);
+    }
+}
+
+// The subpaths of a path placed at (x, y) with the options of pr, flattened with tolerance t
+// into *list (temporary memory); their number. Raises the placement errors and 2207.
+int flatten_wrap_path(PDF *p, int handle, double x, double y, pdc_option_result *pr, double t,
+                      pdc_polyline **list)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_path_options opts;
+    pdf_path *volatile placed = nullptr;
+    volatile int npl = 0;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        pdf_path *path = pdf_fit_path(p, handle, x, y, pr, &opts, 0, &placed);
+        npl = pdf_path2polylines(path, list, nullptr, t);
+    }
+    pdf_cleanup_path_drawing(placed);
+    pdf_release_path_copy(placed);
+    if (pdc_catch_intern(pdc))
+    {
+        pdc_rethrow(pdc);
+        return 0;
+    }
+    return npl;
+}
+
+// The subpaths of path objects placed at their refpoints (percentages of the box), each
+// flattened into a polygon. Raises 1428 without path, 2207 beyond 1024 subpaths and the path
+// placement errors.
+void add_path_shapes(tf_ctx *c, pdc_option_result *res, double ox, double oy)
+{
+    PDF *p = c->p;
+    pdc_core *pdc = p->pdc;
+    char **lists = nullptr;
+    int n = pdc_get_optvalues("paths", res, nullptr, &lists);
+    double t = wrap_tolerance(c) / 2;
+    for (int i = 0; i < n; ++i)
+    {
+        pdc_option_result *pr = pdc_parse_optionlist(pdc, lists[i], pdf_wrappath_options, pdc_true);
+        int handle = -1;
+        pdc_get_optvalues("path", pr, &handle, nullptr);
+        double rp[2] = {0, 0};
+        double dx = 0, dy = 0;
+        if (pdc_get_optvalues("refpoint", pr, rp, nullptr))
+        {
+            // the placement takes the values as they stand: the path moves by what the
+            // percentages add
+            double x = pdc_is_lastopt_percent(pr, 0) ? ox + rp[0] * c->w0 : rp[0];
+            double y = pdc_is_lastopt_percent(pr, 1) ? oy + c->ydir * rp[1] * c->h0 : rp[1];
+            dx = x - rp[0];
+            dy = y - rp[1];
+        }
+        // a reference size given once stays the tolerance of the lists after it
+        double refsize = 0;
+        if (pdc_get_optvalues("refsize", pr, &refsize, nullptr))
+            t = refsize;
+        pdc_polyline *list = nullptr;
+        int npl = flatten_wrap_path(p, handle, ox, oy, pr, t, &list);
+        for (int k = 0; k < npl; ++k)
+        {
+            int np = list[k].np;
+            if (np < 2)
+                continue;
+            pdc_vector *v = static_cast<pdc_vector *>(pdc_malloc_tmp(
+                pdc, pdc_mul_size(pdc, (size_t)np, sizeof(pdc_vector), "textflow"),
+                "pdf_textflow wrap", nullptr, nullptr));
+            for (int j = 0; j < np; ++j)
+                v[j] = orient_point(
+                    c, {list[k].p[j].x + dx - ox, c->ydir * (list[k].p[j].y + dy - oy)});
+            add_shape(c, v, np, 1);
+        }
+    }
 }
 
 // One matchbox per list of creatematchboxes on the box of the same position, drawn and
@@ -1744,11 +2029,19 @@ void parse_wrap(tf_ctx *c, const char *optlist, double ox, double oy)
     pdc_option_result *res = pdc_parse_optionlist(pdc, optlist, pdf_wrap_options, pdc_true);
     if (res == nullptr)
         return;
-    c->shapes = static_cast<tf_shape *>(pdc_calloc_tmp(
-        pdc, PDF_TF_MAXSHAPES * sizeof(tf_shape), "pdf_textflow wrap", nullptr, nullptr));
     double offset = 0;
     if (pdc_get_optvalues("offset", res, &offset, nullptr) && pdc_is_lastopt_percent(res, 0))
         offset *= c->fbw;
+    // the distance is kept at the edges of the free intervals
+    c->wrapoffset = offset;
+    offset = 0;
+    pdc_get_optvalues("lineheight", res, c->lineheight, nullptr);
+    pdc_bool inv = pdc_false;
+    if (pdc_get_optvalues("inversefill", res, &inv, nullptr))
+        c->inversefill = inv ? 1 : 0;
+    int rule = -1;
+    if (pdc_get_optvalues("fillrule", res, &rule, nullptr))
+        c->fillrule = rule == 0 ? 0 : 1;
     pdc_vector *tmp = static_cast<pdc_vector *>(pdc_malloc_tmp(
         pdc, PDF_TF_MAXCIRCLEPOINTS * sizeof(pdc_vector), "pdf_textflow wrap", nullptr, nullptr));
     for (const char *name : {"boxes", "polygons", "circles"})
@@ -1801,6 +2094,8 @@ void parse_wrap(tf_ctx *c, const char *optlist, double ox, double oy)
         }
     }
     create_wrap_mboxes(c, res, ox, oy);
+    add_bezier_shapes(c, res, ox, oy);
+    add_path_shapes(c, res, ox, oy);
     char **names = nullptr;
     int nn = pdc_get_optvalues("usematchboxes", res, nullptr, &names);
     for (int i = 0; i < nn; ++i)
@@ -1822,11 +2117,6 @@ void parse_wrap(tf_ctx *c, const char *optlist, double ox, double oy)
             for (int j = 0; j < 4; ++j)
                 q[j] = orient_point(c, {pts[j].x - ox, c->ydir * (pts[j].y - oy)});
             add_shape(c, q, 4, 0);
-            tf_shape *s = &c->shapes[c->nshapes - 1];
-            s->llx -= offset;
-            s->urx += offset;
-            s->lly -= offset;
-            s->ury += offset;
         }
     }
 }
@@ -1999,6 +2289,9 @@ static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, 
     c->shadow_bp = -1;
     c->xc = xc->nfill + xc->nstroke > 0 ? xc : nullptr;
     c->lastline = -1;
+    c->lineheight[0] = PDF_FH_ASCENDER;
+    c->lineheight[1] = PDF_FH_DESCENDER;
+    c->fillrule = 1;
     if (fs->nmboxes > 0)
         c->mboxes = static_cast<pdf_mbox **>(pdc_calloc_tmp(
             pdc, (size_t)fs->nmboxes * sizeof(pdf_mbox *), "pdf__fit_textflow", nullptr, nullptr));

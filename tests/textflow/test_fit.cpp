@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -976,7 +977,11 @@ TEST_F(FitTest, Errors)
         {"a wildcard as the new colour", "x", "exchangefillcolors={red *}", 0, 2307, nullptr},
         {"an exchange colour that is none", "x", "exchangestrokecolors={red {rgb 1}}", 0, 1402,
          nullptr},
-        {"wrap paths not built", "x", "wrap={paths={{path=0}}}", 0, 1439, nullptr},
+        {"a wrap path that is no path", "x", "wrap={paths={{path=0}}}", 0, 1434, nullptr},
+        {"a wrap path list without path", "x", "wrap={paths={{refsize=1}}}", 0, 1428,
+         "Required option 'path' is missing"},
+        {"a Bezier outline of four points", "x", "wrap={beziers={{1 1 2 2 3 3 4 4}}}", 0, 1462,
+         nullptr},
         {"createlastindent with a bad matchbox", "x",
          "createlastindent={rightindent=10 matchbox={nosuchoption=1}}", 0, 1400, nullptr},
         {"a polygon of two points", "x", "wrap={polygons={{1 1 2 2}}}", 0, 1458, nullptr},
@@ -1041,6 +1046,15 @@ TEST(FitSweep, FitWrapInfoVariablesRichTextAndShowBoxed)
                                      "showtabs=validarea createlastindent={rightindent=10 "
                                      "matchbox={fillcolor=red}}");
                     PDF_fit_textflow(p, d, 50, 100, 200, 180, "rewind=1 stamp=ul2lr");
+                    int path = PDF_add_path_point(p, -1, 0, 0, "move", "");
+                    PDF_add_path_point(p, path, 20, 20, "line", "");
+                    PDF_add_path_point(p, path, 0, 20, "line", "");
+                    char w[160];
+                    snprintf(w, sizeof w,
+                             "rewind=1 wrap={inversefill fillrule=winding lineheight={5 5} "
+                             "beziers={{10 10 20 20 30 30 40 10 30 0 20 0}} paths={{path=%d}}}",
+                             path);
+                    PDF_fit_textflow(p, d, 50, 10, 200, 90, w);
                     PDF_setfont(p, f, 10);
                     PDF_show_boxed(p, "boxed text in two lines", 300, 300, 60, 30, "justify", "");
                     PDF_end_page_ext(p, "");
@@ -1429,4 +1443,135 @@ TEST_F(FitTest, TabMarkersAndTheLastLinesIndent)
         EXPECT_GT(dark, 15);
         EXPECT_TRUE(IsColor(img.At((int)(li[0] + li[2]) / 2, 842 - (int)(li[1] + 3)), 255, 0, 0));
     }
+}
+
+// The words of a fit into (50, 400)-(300, 800) with a wrap list: all of them, in pdftotext's
+// boxes turned to page coordinates (y up).
+struct WrapCase
+{
+    const char *what;
+    const char *wrap;
+    // a word box that violates the case
+    bool (*bad)(double x0, double y0, double x1, double y1);
+};
+
+TEST_F(FitTest, WrapFillRulesLineHeightCurvesAndPaths)
+{
+    // two boxes overlapping in 150..200 x 600..650
+    const char *two = "boxes={{100 550 200 650} {150 600 250 700}}";
+    auto inA = [](double x0, double y0, double x1, double y1) {
+        return x1 > 100.01 && x0 < 199.99 && y1 > 550.01 && y0 < 649.99;
+    };
+    auto inB = [](double x0, double y0, double x1, double y1) {
+        return x1 > 150.01 && x0 < 249.99 && y1 > 600.01 && y0 < 699.99;
+    };
+    auto inOverlap = [](double x0, double y0, double x1, double y1) {
+        return x1 > 150.01 && x0 < 199.99 && y1 > 600.01 && y0 < 649.99;
+    };
+    struct Row
+    {
+        const char *what;
+        std::string wrap;
+        std::function<bool(double, double, double, double)> bad;
+        std::function<bool(double, double, double, double)> some; // at least one word so
+    } rows[] = {
+        {"winding: the union blocks", std::string("fillrule=winding ") + two,
+         [&](double a, double b, double c, double d) { return inA(a, b, c, d) || inB(a, b, c, d); },
+         nullptr},
+        {"evenodd: the overlap is free again", std::string("fillrule=evenodd ") + two,
+         [&](double a, double b, double c, double d) {
+             return (inA(a, b, c, d) || inB(a, b, c, d)) && !inOverlap(a, b, c, d);
+         },
+         inOverlap},
+        {"inversefill: the text flows inside the shape", "inversefill boxes={{100 500 250 700}}",
+         [](double x0, double y0, double x1, double y1) {
+             return x0 < 100 - 0.01 || x1 > 250.01 || y0 < 500 - 3 || y1 > 700.01;
+         },
+         nullptr},
+        {"lineheight: the band reaches 20 above and below the baseline",
+         "lineheight={20 20} boxes={{50 600 200 640}}",
+         [](double x0, double y0, double x1, double) {
+             // pdftotext's lower edge is the descender
+             double base = y0 + 0.207 * 12;
+             return x0 < 199.99 && x1 > 50.01 && base + 20 > 600.01 && base - 20 < 639.99;
+         },
+         nullptr},
+        {"percentages of the box", "boxes={{0% 0% 50% 100%}}",
+         [](double x0, double, double, double) { return x0 < 175 - 0.01; }, nullptr},
+        // a triangle drawn as Bezier segments whose control points lie on its edges
+        {"a Bezier outline", "beziers={{166.667 500 233.333 500 300 500 266.667 566.667 "
+                             "233.333 633.333 200 700 166.667 633.333 133.333 566.667 100 500}}",
+         [](double x0, double y0, double x1, double y1) {
+             for (double y = y0; y <= y1; y += 0.5)
+             {
+                 if (y <= 500 || y >= 700)
+                     continue;
+                 double lo = 100 + (y - 500) / 2, hi = 300 - (y - 500) / 2;
+                 if (x1 > lo + 0.5 && x0 < hi - 0.5)
+                     return true;
+             }
+             return false;
+         },
+         nullptr},
+    };
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        Begin(std::to_string(&r - rows));
+        int tf = Create(std::string(kLorem) + " " + kLorem + " " + kLorem);
+        std::string res = Fit(tf, 50, 400, 300, 800, "showborder wrap={" + r.wrap + "}");
+        EXPECT_TRUE(res == "_stop" || res == "_boxfull") << res;
+        End();
+        std::vector<Word> words = Words(path);
+        ASSERT_GT(words.size(), 20u);
+        int some = 0;
+        for (const Word &w : words)
+        {
+            double x0 = w.x0, x1 = w.x1, y0 = 842 - w.y1, y1 = 842 - w.y0;
+            EXPECT_FALSE(r.bad(x0, y0, x1, y1)) << w.text << " " << x0 << "," << y0;
+            if (r.some && r.some(x0, y0, x1, y1))
+                ++some;
+        }
+        if (r.some)
+        {
+            EXPECT_GT(some, 0);
+        }
+    }
+}
+
+TEST_F(FitTest, WrapAroundAPathObject)
+{
+    Begin();
+    // a diamond path placed at the box's centre by percentages
+    int diamond = PDF_add_path_point(p, -1, 0, -80, "move", "");
+    diamond = PDF_add_path_point(p, diamond, 80, 0, "line", "");
+    diamond = PDF_add_path_point(p, diamond, 0, 80, "line", "");
+    diamond = PDF_add_path_point(p, diamond, -80, 0, "line", "");
+    PDF_add_path_point(p, diamond, 0, -80, "line", "");
+    std::string text = kLorem;
+    for (int i = 0; i < 5; ++i)
+        text = text + " " + kLorem;
+    int tf = Create(text, "", 10);
+    EXPECT_EQ("_stop", Fit(tf, 50, 400, 350, 800,
+                           "wrap={paths={{path=" + std::to_string(diamond) +
+                               " refpoint={50% 50%}}}} showborder"));
+    End();
+    std::vector<Word> words = Words(path);
+    ASSERT_GT(words.size(), 100u);
+    int beside = 0;
+    for (const Word &w : words)
+    {
+        double y0 = 842 - w.y1, y1 = 842 - w.y0;
+        for (double y = y0; y <= y1; y += 0.5)
+        {
+            double half = 80 - fabs(y - 600);
+            if (half <= 0.5)
+                continue;
+            EXPECT_FALSE(w.x1 > 200 - half + 0.5 && w.x0 < 200 + half - 0.5)
+                << w.text << " " << w.x0 << "," << y;
+        }
+        beside += y0 > 570 && y1 < 630;
+    }
+    // the lines beside the diamond take text on both sides
+    EXPECT_GT(beside, 8);
 }
