@@ -964,6 +964,24 @@ void place_leader(tf_ctx *c, int bp, int attr, double x0, double x1, double y)
 
 void add_shape(tf_ctx *c, const pdc_vector *pts, int n, int polygon);
 
+// Room for `need` more elements in a growing array of the call's temporary memory. Raises
+// 1000.
+template <typename T> void grow_tmp(tf_ctx *c, T **arr, int *cap, int used, int need)
+{
+    if (used + need <= *cap)
+        return;
+    int n = *cap > 0 ? 2 * *cap : 64;
+    while (n < used + need)
+        n *= 2;
+    pdc_core *pdc = c->p->pdc;
+    T *a = static_cast<T *>(pdc_malloc_tmp(
+        pdc, pdc_mul_size(pdc, (size_t)n, sizeof(T), "textflow"), "pdf_textflow", nullptr, nullptr));
+    if (used > 0)
+        memcpy(static_cast<void *>(a), *arr, (size_t)used * sizeof(T));
+    *arr = a;
+    *cap = n;
+}
+
 // The pieces of the line's matchboxes: filled, stroked and recorded before its text when
 // placing; in every pass a piece of a matchbox with createwrapbox becomes a wrap shape for
 // the lines after it.
@@ -1018,17 +1036,7 @@ void add_tabpoint(tf_ctx *c, double x, double y, double h)
         return;
     double top = c->fit->showtabs == 1 ? c->top : y + c->ydir * h;
     double bottom = c->fit->showtabs == 1 ? c->top - c->ydir * c->fbh : y;
-    if (c->ntabpts + 2 > c->tabptcap)
-    {
-        int cap = c->tabptcap > 0 ? 2 * c->tabptcap : 64;
-        tf_tabpoint *t = static_cast<tf_tabpoint *>(pdc_malloc_tmp(
-            c->p->pdc, pdc_mul_size(c->p->pdc, (size_t)cap, sizeof(tf_tabpoint), "textflow"),
-            "pdf_add_tabpoint", nullptr, nullptr));
-        if (c->ntabpts > 0)
-            memcpy(t, c->tabpts, (size_t)c->ntabpts * sizeof(tf_tabpoint));
-        c->tabpts = t;
-        c->tabptcap = cap;
-    }
+    grow_tmp(c, &c->tabpts, &c->tabptcap, c->ntabpts, 2);
     const tf_tabpoint *last = c->ntabpts > 0 ? &c->tabpts[c->ntabpts - 1] : nullptr;
     if (last == nullptr || fabs(last->x - x) > 1e-6 || fabs(last->y - top) > 1e-6)
         c->tabpts[c->ntabpts++] = {x, top, 1};
@@ -1322,17 +1330,7 @@ struct tf_xswap
 
 void add_xswap(tf_ctx *c, double x0, double x1, int cls, int elem)
 {
-    if (c->nxs + 2 > c->xscap)
-    {
-        int cap = c->xscap > 0 ? 2 * c->xscap : 64;
-        tf_xswap *x = static_cast<tf_xswap *>(pdc_malloc_tmp(
-            c->p->pdc, pdc_mul_size(c->p->pdc, (size_t)cap, sizeof(tf_xswap), "textflow"),
-            "pdf_create_linexgrid", nullptr, nullptr));
-        if (c->nxs > 0)
-            memcpy(x, c->xs, (size_t)c->nxs * sizeof(tf_xswap));
-        c->xs = x;
-        c->xscap = cap;
-    }
+    grow_tmp(c, &c->xs, &c->xscap, c->nxs, 2);
     c->xs[c->nxs++] = {x0, cls, 1, elem};
     c->xs[c->nxs++] = {x1, cls, -1, elem};
 }
@@ -1748,26 +1746,8 @@ constexpr pdc_keyword_entry tf_wrapfillrule_keylist[] = {
     {"default", -1}, {"winding", 0}, {"evenodd", 1}, {nullptr, 0}};
 static_assert(pdc_keytable_ok(tf_lineheight_keylist) && pdc_keytable_ok(tf_wrapfillrule_keylist));
 
-constexpr pdc_keyword_entry tf_subpaths_keylist[] = {{"all", 0}, {nullptr, 0}};
-static_assert(pdc_keytable_ok(tf_subpaths_keylist));
-
 constexpr pdc_option_def pdf_wrappath_options[] = {
-    {"close", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"round", pdc_scalarlist, 0, 1, 1, -1e18, 1e18, nullptr, 0},
-    {"subpaths", pdc_integerlist, 0, 1, 65535, 0.0, 65535.0, tf_subpaths_keylist, 0},
-    {"boundingbox", pdc_scalarlist, 0, 4, 4, -1e18, 1e18, nullptr, 0},
-    {"bboxexpand", pdc_scalarlist, 0, 1, 2, -1e18, 1e18, nullptr, 0},
-    {"fitmethod", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, tf_fitmethod_keylist, 0},
-    {"attachmentpoint", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},
-    {"boxsize", pdc_scalarlist, 0, 2, 2, 0.0, 1e18, nullptr, 0},
-    {"position", pdc_scalarlist, 0, 1, 2, -1e18, 1e18, pdf_textline_position_keylist, 0},
-    {"align", pdc_scalarlist, 0, 2, 2, -1e18, 1e18, nullptr, 0},
-    {"orientate", pdc_scalarlist, 0, 1, 1, -1e18, 1e18, pdf_orientate_keylist, 0},
-    {"scale", pdc_scalarlist, PDC_OPTF_NONZERO, 1, 2, -1e18, 1e18, nullptr, 0},
-    {"mirroring", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"transform", pdc_scalarlist, 0, 6, 6, -1e18, 1e18, nullptr, 0},
-    {"showborder", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"path", pdc_pathhandle, PDC_OPTF_REQUIRED, 1, 1, 0.0, 0.0, nullptr, 0},
+    PDF_PATH_FIT_OPTION_ROWS,
     {"refpoint", pdc_scalarlist, PDC_OPTF_PERCENT, 2, 2, -1e18, 1e18, nullptr, 0},
     {"refsize", pdc_scalarlist, 0, 1, 1, 1e-6, 1e18, nullptr, 0},
     PDC_OPT_TERMINATE};
@@ -1809,17 +1789,7 @@ pdc_vector orient_point(const tf_ctx *c, pdc_vector r)
 void add_shape(tf_ctx *c, const pdc_vector *pts, int n, int polygon)
 {
     PDF *p = c->p;
-    if (c->nshapes == c->shapecap)
-    {
-        int cap = c->shapecap > 0 ? 2 * c->shapecap : 16;
-        tf_shape *sh = static_cast<tf_shape *>(pdc_malloc_tmp(
-            p->pdc, pdc_mul_size(p->pdc, (size_t)cap, sizeof(tf_shape), "textflow"),
-            "pdf_textflow wrap", nullptr, nullptr));
-        if (c->nshapes > 0)
-            memcpy(sh, c->shapes, (size_t)c->nshapes * sizeof(tf_shape));
-        c->shapes = sh;
-        c->shapecap = cap;
-    }
+    grow_tmp(c, &c->shapes, &c->shapecap, c->nshapes, 1);
     tf_shape *s = &c->shapes[c->nshapes++];
     memset(s, 0, sizeof *s);
     s->llx = s->lly = TF_HUGE;
