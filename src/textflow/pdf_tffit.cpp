@@ -116,6 +116,7 @@ struct tf_line
     pdf_tf_fitpos next;
     int visible; // something with width was collected
     int nonempty;
+    double mboxadd; // room its matchboxes need below the line spacing
 };
 
 // Free intervals of a line.
@@ -320,6 +321,16 @@ double mbox_gap(tf_ctx *c, int k, const tf_opts *oc)
     return v;
 }
 
+// How far matchbox n reaches below the baseline beyond its exceed limit.
+double mbox_depth(tf_ctx *c, int n, const tf_opts *oc)
+{
+    double h1, h2, exceed = 0;
+    mbox_heights(c, n, &oc->to, &h1, &h2);
+    if (pdf_get_mbox_exceedlimit(c->p, mbox_of(c, n), &exceed))
+        exceed *= h1 + h2;
+    return h2 - exceed;
+}
+
 int reason_of(const tf_ctx *c, int k)
 {
     int r = c->tf->bps[k].reason;
@@ -438,6 +449,9 @@ void measure_line(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln)
     int visible = 0;
     int nbps = tf->nbps;
     int prevg = -1; // last glyph before the segment, for kerning at the join
+    double mbdepth = 0;
+    if (c->decor != nullptr && c->decor[start->bp].mbox != 0)
+        mbdepth = mbox_depth(c, c->decor[start->bp].mbox, oc);
     int k;
     for (k = start->bp + 1; k < nbps; ++k)
     {
@@ -660,6 +674,7 @@ void measure_line(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln)
                     ln->adjust_from = adjust_from;
                     ln->spacing = spacing;
                     ln->visible = visible || n > 0;
+                    ln->mboxadd = mbdepth > spacing ? mbdepth - spacing : 0;
                     return;
                 }
                 else
@@ -716,6 +731,11 @@ void measure_line(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln)
             prevg = -1;
             justify = oc->o->alignment == 4;
             double gap = mbox_gap(c, k, oc);
+            if (c->decor != nullptr && bp->attrs->pair.tf.matchbox == 1)
+            {
+                double dm = mbox_depth(c, c->decor[k].mbox, oc);
+                mbdepth = dm > mbdepth ? dm : mbdepth;
+            }
             if (bp->attrs->pair.tf.setmask & (1u << 13))
             {
                 const pdf_textflow_options *o = oc->o;
@@ -753,6 +773,7 @@ void measure_line(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln)
     ln->adjust_from = adjust_from;
     ln->spacing = spacing;
     ln->visible = visible;
+    ln->mboxadd = mbdepth > spacing ? mbdepth - spacing : 0;
     int e = ln->endbp;
     const pdf_breakpoint *eb = &tf->bps[e];
     ln->next.bp = e;
@@ -1614,7 +1635,7 @@ void fill_lines(tf_ctx *c, const pdf_tf_fitpos *start, tf_pass *ps)
             spacing = ln.spacing + c->vextra;
             dist = lines == 0 ? first_distance(c, so, ln.spacing) : spacing;
             double lastd = last_distance(c, so);
-            double need = depth + dist + lastd;
+            double need = depth + dist + lastd + ln.mboxadd;
             int nomore = (ln.reason & reason_mandatory) && !ln.split;
             if (ps->lastparalines == 0 && !nomore && o->minlinecount > 1)
                 need += (o->minlinecount - 1) * spacing;

@@ -1575,3 +1575,27 @@ TEST_F(FitTest, WrapAroundAPathObject)
     // the lines beside the diamond take text on both sides
     EXPECT_GT(beside, 8);
 }
+
+TEST_F(FitTest, MatchboxesBelowTheLineNeedRoomInTheBox)
+{
+    // a box 40 deep below the baseline in a line of 12: 28 more than the line spacing
+    struct Row
+    {
+        const char *what;
+        const char *mbox;
+        double h;
+        const char *result;
+    } rows[] = {
+        {"the box does not fit below the line", "boxheight={10 40}", 30, "_boxempty"},
+        {"the box fits below the line", "boxheight={10 40}", 45, "_stop"},
+        {"the exceed limit lets it reach beyond", "boxheight={10 40} exceedlimit=30", 30, "_stop"},
+    };
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        Begin(std::to_string(&r - rows));
+        int tf = Create(std::string("<matchbox={") + r.mbox + "}>x<matchbox=end> more");
+        EXPECT_EQ(r.result, Fit(tf, 50, 700, 300, 700 + r.h));
+        End();
+    }
+}
