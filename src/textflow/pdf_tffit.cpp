@@ -2476,6 +2476,8 @@ static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, 
             pdf__stroke(p);
         }
     }
+    if (!blind)
+        pdf_mark_varmap_boxes(p);
     // the structure item of the placed text holds everything the final pass writes
     int item = -1;
     if (!blind && fit->tag != nullptr && pdf_tagged_is_active(p))
@@ -2531,6 +2533,8 @@ static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, 
         pdf__restore(p);
     if (item != -1)
         pdf__end_item(p, item);
+    if (!blind && ps->placed)
+        pdf_create_varmap_contents(p);
 
     // commit
     if (fit->rewind != -1)

@@ -802,13 +802,26 @@ TEST_F(FitTest, VariableLifetimeAndErrors)
     EXPECT_EQ(1412, PDF_get_errnum(p)) << PDF_get_errmsg(p);
     EXPECT_EQ(1100, Errnum([&] { PDF_set_textflow_variable(p, "", 0, "y", 0, ""); }, &msg));
     EXPECT_EQ("Parameter 'varname' is empty", msg);
-    // contents placed into matchboxes are refused; a list that does not parse raises by the
-    // library's policy
-    for (const char *opts : {"errorpolicy=return image=1", "fittextline={fontsize=8}"})
+    // imported pages as contents are not built; a bad image handle and a text line without
+    // a font fail; a name with braces could not stand in the reserved box's options
+    struct Row
     {
-        Begin(opts[0] == 'e' ? "4" : "5");
-        EXPECT_EQ(1439, Errnum([&] { PDF_set_textflow_variable(p, "x", 0, "y", 0, opts); }))
-            << opts;
+        const char *name, *opts;
+        int errnum;
+    } rows[] = {
+        {"x", "wexpage=1", 1439},
+        {"x", "image=77", 1434},
+        {"x", "fittextline={fontsize=8}", 2238},
+        {"a}b", "fittextline={font=0 fontsize=8}", 1110},
+    };
+    for (const Row &r : rows)
+    {
+        Begin(std::to_string(4 + (&r - rows)));
+        if (r.errnum == 1110)
+            PDF_load_font(p, "Helvetica", 0, "winansi", "");
+        EXPECT_EQ(r.errnum,
+                  Errnum([&] { PDF_set_textflow_variable(p, r.name, 0, "y", 0, r.opts); }))
+            << r.opts;
     }
 }
 
@@ -1021,9 +1034,11 @@ TEST(FitSweep, FitWrapInfoVariablesRichTextAndShowBoxed)
                     int f = PDF_load_font(p, "Helvetica", 0, "winansi", "");
                     PDF_set_textflow_variable(p, "v", 0, "value", 0, "textflow={fontsize=14}");
                     char o[128];
+                    snprintf(o, sizeof o, "fittextline={font=%d fontsize=8} matchbox={}", f);
+                    PDF_set_textflow_variable(p, "lab", 0, "label", 0, o);
                     snprintf(o, sizeof o, "font=%d fontsize=10 alignment=justify substitute", f);
                     int h = PDF_create_textflow(
-                        p, "One $(v) two\tthree four five six seven eight nine ten eleven", 0,
+                        p, "One $(v) two\tthree four $(lab) five six seven eight nine ten eleven", 0,
                         o);
                     PDF_fit_textflow(p, h, 50, 700, 120, 760,
                                      "wrap={boxes={{60 720 80 740}} polygons={{90 700 110 700 "
@@ -1598,4 +1613,55 @@ TEST_F(FitTest, MatchboxesBelowTheLineNeedRoomInTheBox)
         EXPECT_EQ(r.result, Fit(tf, 50, 700, 300, 700 + r.h));
         End();
     }
+}
+
+TEST_F(FitTest, VariablesPlaceTheirContentsIntoReservedBoxes)
+{
+    Begin();
+    int img = PDF_load_image(p, "auto", (std::string(VELLOX_FIXTURES) + "/image/rgb8.png").c_str(),
+                             0, "");
+    ASSERT_GE(img, 0) << PDF_get_errmsg(p);
+    double aspect = PDF_info_image(p, img, "imagewidth", "") / PDF_info_image(p, img, "imageheight", "");
+    // an image in a box of its proportions, a line of text in a box of its own
+    ASSERT_EQ(1, PDF_set_textflow_variable(p, "pic", 0, "", 0,
+                                           ("image=" + std::to_string(img) +
+                                            " matchbox={boxheight={20 0}}")
+                                               .c_str()));
+    ASSERT_EQ(1, PDF_set_textflow_variable(p, "tag", 0, "LABEL", 0,
+                                           ("fittextline={font=" + std::to_string(helv) +
+                                            " fontsize=20} matchbox={boxheight={20 0}}")
+                                               .c_str()));
+    int tf = Create("Before $(pic) between $(tag) after.", "substitute");
+    EXPECT_EQ("_stop", Fit(tf, 50, 700, 500, 800));
+    double pic[4], tag[4];
+    const char *key[] = {"x1", "y1", "x3", "y3"};
+    for (int j = 0; j < 4; ++j)
+    {
+        pic[j] = PDF_info_matchbox(p, "pic", 0, 1, key[j]);
+        tag[j] = PDF_info_matchbox(p, "tag", 0, 1, key[j]);
+    }
+    // a second fit fills only its own boxes
+    int t2 = Create("again $(pic)", "substitute");
+    EXPECT_EQ("_stop", Fit(t2, 50, 500, 500, 600));
+    End();
+    EXPECT_NEAR(20 * aspect, pic[2] - pic[0], 0.01);
+    EXPECT_NEAR(20, pic[3] - pic[1], 0.01);
+    std::vector<Word> words = Words(path);
+    Word before = FindWord(words, "Before"), between = FindWord(words, "between"),
+         label = FindWord(words, "LABEL");
+    EXPECT_GT(pic[0], before.x1);
+    EXPECT_LT(pic[2], between.x0);
+    // the text line stands in its box, which the flow's words leave free
+    ASSERT_GE(label.x0, 0);
+    EXPECT_GE(label.x0, tag[0] - 0.5);
+    EXPECT_LE(label.x1, tag[2] + 0.5);
+    EXPECT_GT(between.x1, 0);
+    EXPECT_LT(between.x1, tag[0]);
+    std::string list;
+    vtest::RunCommand("pdfimages -list " + vtest::ShellQuote(path), &list);
+    // the header, its rule and one placement per reserved box
+    int rows = 0;
+    for (char ch : list)
+        rows += ch == '\n';
+    EXPECT_EQ(2 + 2, rows) << list;
 }
