@@ -71,7 +71,7 @@ static_assert(pdc_check_option_table(tf_createlastindent_options));
 #define TF_EPS 0.001
 // Passes of the font-size search and of the vertical spreading: each halves the interval.
 #define TF_MAXPASSES 24
-// Wrap shapes of one fit and points of a polygon or circle.
+// Shapes of one kind in a wrap list, and the points of the polygon a circle becomes.
 #define PDF_TF_MAXSHAPES 256
 #define PDF_TF_MAXCIRCLEPOINTS 64
 
