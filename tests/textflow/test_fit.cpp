@@ -1349,6 +1349,35 @@ TEST_F(FitTest, StampAlongTheDiagonal)
         }
         double c = (ratio * H - W) / (ratio * ratio - 1), e = (ratio * W - H) / (ratio * ratio - 1);
         double sign = r.stamp[0] == 'l' ? 1 : -1;
+        // both renderers: the ink inside the box (the text and the border of the turned
+        // rectangle) stands lower in the box's left half than in its right half for ll2ur,
+        // higher for ul2lr
+        Ppm imgs[2];
+        RenderBoth(path, imgs);
+        for (const Ppm &img : imgs)
+        {
+            double sum[2] = {0, 0};
+            int n[2] = {0, 0};
+            for (int y = 842 - 300 - (int)H + 3; y < 842 - 300 - 3; ++y)
+                for (int x = 103; x < 100 + (int)W - 3; ++x)
+                    if (img.At(x, y)[0] < 128)
+                    {
+                        int half = x < 100 + W / 2 ? 0 : 1;
+                        sum[half] += y;
+                        ++n[half];
+                    }
+            ASSERT_GT(n[0], 10);
+            ASSERT_GT(n[1], 10);
+            double left = sum[0] / n[0], right = sum[1] / n[1]; // image rows grow downwards
+            if (sign > 0)
+            {
+                EXPECT_GT(left, right + 5);
+            }
+            else
+            {
+                EXPECT_LT(left + 5, right);
+            }
+        }
         double angle = atan2(sign * (H - e), W - c);
         std::smatch m;
         std::regex cm("([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) cm");
