@@ -479,35 +479,40 @@ const char *pdf_substitute_textflow_text(PDF *p, const pdf_tf_pair *pair, const 
     return b.s != nullptr ? b.s : "";
 }
 
-void pdf_mark_varmap_boxes(PDF *p)
+// The next live variable from slot *i on whose content goes into reserved boxes, or null.
+static pdf_varmap *next_content_varmap(PDF *p, int *i)
 {
     pdc_hvtr *v = varmaps(p);
-    if (v == nullptr)
-        return;
-    for (int i = 0; i < pdc_hvtr_end(v); ++i)
+    for (; v != nullptr && *i < pdc_hvtr_end(v); ++*i)
     {
-        if (!pdc_hvtr_check_item(v, i))
+        if (!pdc_hvtr_check_item(v, *i))
             continue;
-        pdf_varmap *m = pdc_hvtr_at<pdf_varmap>(v, i);
-        m->seen = 0;
+        pdf_varmap *m = pdc_hvtr_at<pdf_varmap>(v, *i);
         if (m->fittextline != nullptr || m->image >= 0)
-            pdf_find_mboxes(p, nullptr, m->name, 0, &m->seen);
+        {
+            ++*i;
+            return m;
+        }
+    }
+    return nullptr;
+}
+
+void pdf_mark_varmap_boxes(PDF *p)
+{
+    int i = 0;
+    for (pdf_varmap *m; (m = next_content_varmap(p, &i)) != nullptr;)
+    {
+        m->seen = 0;
+        pdf_find_mboxes(p, nullptr, m->name, 0, &m->seen);
     }
 }
 
 void pdf_create_varmap_contents(PDF *p)
 {
     pdc_core *pdc = p->pdc;
-    pdc_hvtr *v = varmaps(p);
-    if (v == nullptr)
-        return;
-    for (int i = 0; i < pdc_hvtr_end(v); ++i)
+    int i = 0;
+    for (pdf_varmap *m; (m = next_content_varmap(p, &i)) != nullptr;)
     {
-        if (!pdc_hvtr_check_item(v, i))
-            continue;
-        pdf_varmap *m = pdc_hvtr_at<pdf_varmap>(v, i);
-        if (m->fittextline == nullptr && m->image < 0)
-            continue;
         int count = 0;
         pdf_find_mboxes(p, nullptr, m->name, 0, &count);
         pdc_logg_cond(pdc, 3, trc_textflow, "\tSearch for matchboxes of variable \"%s\"...\n",
