@@ -61,6 +61,13 @@ void pdc_put_operands(pdc_output *out, const double *v, int n, const char *op)
     pdc_write(out, buf, (size_t)(end - buf));
 }
 
+void pdc_put_number(pdc_output *out, double v, int precision)
+{
+    char buf[PDC_FTOA_PDF_MAXLEN + 1];
+    char *end = pdc_ftoa_pdf(out->core, precision, buf, v);
+    pdc_write(out, buf, (size_t)(end - buf));
+}
+
 // Collects output bytes and writes them in pieces, so that long tokens cost few writes.
 struct lex_sink
 {

@@ -99,6 +99,28 @@ constexpr pdc_keyword_entry pdf_yposition_keylist[] = {
     {"xheight", PDF_FH_XHEIGHT},   {"descender", PDF_FH_DESCENDER},
     {"capheight", PDF_FH_CAPHEIGHT}, {"ascender", PDF_FH_ASCENDER},
     {"fontsize", PDF_FH_FONTSIZE}, {nullptr, 0}};
+constexpr pdc_keyword_entry pdf_subpaths_keylist[] = {{"all", 0}, {nullptr, 0}};
+static_assert(pdc_keytable_ok(pdf_subpaths_keylist));
+
+// The options that place a path object for text on it or for a wrap shape of a textflow.
+#define PDF_PATH_FIT_OPTION_ROWS                                                                 \
+    {"close", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                                   \
+        {"round", pdc_scalarlist, 0, 1, 1, -1e18, 1e18, nullptr, 0},                             \
+        {"subpaths", pdc_integerlist, 0, 1, 65535, 0.0, 65535.0, pdf_subpaths_keylist, 0},       \
+        {"boundingbox", pdc_scalarlist, 0, 4, 4, -1e18, 1e18, nullptr, 0},                       \
+        {"bboxexpand", pdc_scalarlist, 0, 1, 2, -1e18, 1e18, nullptr, 0},                        \
+        {"fitmethod", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_fitmethod_keylist, 0},             \
+        {"attachmentpoint", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},                    \
+        {"boxsize", pdc_scalarlist, 0, 2, 2, 0.0, 1e18, nullptr, 0},                             \
+        {"position", pdc_scalarlist, 0, 1, 2, -1e18, 1e18, pdf_textline_position_keylist, 0},    \
+        {"align", pdc_scalarlist, 0, 2, 2, -1e18, 1e18, nullptr, 0},                             \
+        {"orientate", pdc_scalarlist, 0, 1, 1, -1e18, 1e18, pdf_orientate_keylist, 0},           \
+        {"scale", pdc_scalarlist, PDC_OPTF_NONZERO, 1, 2, -1e18, 1e18, nullptr, 0},              \
+        {"mirroring", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                           \
+        {"transform", pdc_scalarlist, 0, 6, 6, -1e18, 1e18, nullptr, 0},                         \
+        {"showborder", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                          \
+        {"path", pdc_pathhandle, PDC_OPTF_REQUIRED, 1, 1, 0.0, 0.0, nullptr, 0}
+
 // The keyword of a code for traces, "?" for a value the table does not name.
 inline const char *pdf_fit_keyword(int code, const pdc_keyword_entry *list)
 {

@@ -370,7 +370,7 @@ void pdf_put_positioned_codetext(PDF *p, const pdc_ushort *text, int first, int 
         {
             if (!skip)
                 pdf_put_codetext(p, font, text, start, i - 1, space);
-            pdc_printf(p->out, "%.1f", a);
+            pdc_put_number(p->out, a, 1);
             start = i;
             skip = false;
         }
@@ -387,7 +387,7 @@ void pdf_put_positioned_codetext(PDF *p, const pdc_ushort *text, int first, int 
     if (wsadjust != 0 && text[last] == spacegid)
         a -= wsadjust;
     if (advance || fabs(a) >= 1e-6)
-        pdc_printf(p->out, "%.1f", a);
+        pdc_put_number(p->out, a, 1);
 }
 
 int pdf_get_first_kerned_glyph(PDF *p, const pdc_ushort *text, int first, int last,

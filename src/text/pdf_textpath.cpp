@@ -19,26 +19,8 @@
 
 #define TP_EPS 1e-6
 
-static constexpr pdc_keyword_entry tp_subpaths_keylist[] = {{"all", 0}, {nullptr, 0}};
-static_assert(pdc_keytable_ok(tp_subpaths_keylist));
-
 static constexpr pdc_option_def pdf_pathtext_options[] = {
-    {"close", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"round", pdc_scalarlist, 0, 1, 1, -1e18, 1e18, nullptr, 0},
-    {"subpaths", pdc_integerlist, 0, 1, 65535, 0.0, 65535.0, tp_subpaths_keylist, 0},
-    {"boundingbox", pdc_scalarlist, 0, 4, 4, -1e18, 1e18, nullptr, 0},
-    {"bboxexpand", pdc_scalarlist, 0, 1, 2, -1e18, 1e18, nullptr, 0},
-    {"fitmethod", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_fitmethod_keylist, 0},
-    {"attachmentpoint", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},
-    {"boxsize", pdc_scalarlist, 0, 2, 2, 0.0, 1e18, nullptr, 0},
-    {"position", pdc_scalarlist, 0, 1, 2, -1e18, 1e18, pdf_textline_position_keylist, 0},
-    {"align", pdc_scalarlist, 0, 2, 2, -1e18, 1e18, nullptr, 0},
-    {"orientate", pdc_scalarlist, 0, 1, 1, -1e18, 1e18, pdf_orientate_keylist, 0},
-    {"scale", pdc_scalarlist, PDC_OPTF_NONZERO, 1, 2, -1e18, 1e18, nullptr, 0},
-    {"mirroring", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"transform", pdc_scalarlist, 0, 6, 6, -1e18, 1e18, nullptr, 0},
-    {"showborder", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"path", pdc_pathhandle, PDC_OPTF_REQUIRED, 1, 1, 0.0, 0.0, nullptr, 0},
+    PDF_PATH_FIT_OPTION_ROWS,
     {"refsize", pdc_scalarlist, 0, 1, 1, 0.1, 1e18, nullptr, 0},
     {"startoffset", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1, -1e18, 1e18, nullptr, 0},
     {"tolerance", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1, 0.0, 1e18, nullptr, 0},

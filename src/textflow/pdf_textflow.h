@@ -195,6 +195,12 @@ const char *pdf_substitute_textflow_text(PDF *p, const pdf_tf_pair *pair, const 
 // Deletes the variables whose delete policy is `policy` (0 at a page's end, 1 at the
 // document's end). Does not raise.
 void pdf_cleanup_textflow_variables(PDF *p, int policy);
+// Counts the boxes that variables with contents have on the page before a fit, so that the
+// placement after it fills only the boxes the fit reserved. Does not raise.
+void pdf_mark_varmap_boxes(PDF *p);
+// Places the text lines and images of variables into the boxes of their names that the last
+// fit reserved. Raises the placement errors of text lines and images.
+void pdf_create_varmap_contents(PDF *p);
 // Deletes every variable; with the library object. Does not raise.
 void pdf_cleanup_varmaps(PDF *p);
 // Defines or redefines a variable; 1, or -1 under errorpolicy=return. Raises 1100, 1117,

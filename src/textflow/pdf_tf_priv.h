@@ -69,6 +69,14 @@ struct pdf_tf_fitpos
     int parastart;
 };
 
+// The decorations in force after a breakpoint: the number of the open matchbox (0 none)
+// and the breakpoint whose shadow list applies (-1 none).
+struct pdf_tf_bpdecor
+{
+    int mbox;
+    int shadow;
+};
+
 // What a fit leaves for the next fit and for the information query.
 struct pdf_tf_fitstate
 {
@@ -93,6 +101,12 @@ struct pdf_tf_fitstate
     int fittext_len;
     int fittext_cap;
     int emptypos; // text position of the last fit that found no room for one glyph, -1
+    // made at the first fit (the text no longer changes then); owned, null without any
+    // matchbox or shadow in the text
+    pdf_tf_bpdecor *decor;
+    int *mbbegin; // breakpoint that begins matchbox n, at n - 1
+    int nmboxes;
+    int decor_done;
 };
 static_assert(std::is_trivially_destructible_v<pdf_tf_fitstate>);
 

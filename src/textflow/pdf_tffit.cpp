@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "api/pdf_api.h"
@@ -15,6 +16,7 @@
 #include "document/pdf_matchbox.h"
 #include "font/pdf_font.h"
 #include "graphics/pdf_gstate.h"
+#include "graphics/pdf_path.h"
 #include "options/pdc_optlist.h"
 #include "tagged/pdf_tagged.h"
 #include "text/pdf_textconv.h"
@@ -50,25 +52,26 @@ static constexpr pdc_option_def pdf_fit_textflow_options[] = {
     {"rewind", pdc_integerlist, 0, 1, 1, -2.0, 1.0, nullptr, 0},
     {"matchbox", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"stamp", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_stamp_keylist, 0},
-    // tab markers, the last line's indent with its matchbox, exchanged colours and structure
-    // items of the placed text wait for the line decorations and tagging of fitted text
-    {"showtabs", pdc_keywordlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, pdf_showtabs_keylist, 0},
-    {"createlastindent", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr,
-     0},
-    {"exchangefillcolors", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 2, 65535, 0.0, 127.0, nullptr,
-     0},
-    {"exchangestrokecolors", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 2, 65535, 0.0, 127.0, nullptr,
-     0},
-    {"tag", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 1.0, 2147483647.0, nullptr, 0},
+    {"showtabs", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_showtabs_keylist, 0},
+    {"createlastindent", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"exchangefillcolors", pdc_stringlist, 0, 2, 65535, 0.0, 127.0, nullptr, 0},
+    {"exchangestrokecolors", pdc_stringlist, 0, 2, 65535, 0.0, 127.0, nullptr, 0},
+    {"tag", pdc_stringlist, 0, 1, 1, 1.0, 2147483647.0, nullptr, 0},
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(pdf_fit_textflow_options));
+
+static constexpr pdc_option_def tf_createlastindent_options[] = {
+    {"rightindent", pdc_scalarlist, PCT, 1, 1, 0.0, 1e18, nullptr, 0},
+    {"matchbox", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    PDC_OPT_TERMINATE};
+static_assert(pdc_check_option_table(tf_createlastindent_options));
 #undef PCT
 
 #define TF_HUGE 1e18
 #define TF_EPS 0.001
 // Passes of the font-size search and of the vertical spreading: each halves the interval.
 #define TF_MAXPASSES 24
-// Wrap shapes of one fit and points of a polygon or circle.
+// Shapes of one kind in a wrap list, and the points of the polygon a circle becomes.
 #define PDF_TF_MAXSHAPES 256
 #define PDF_TF_MAXCIRCLEPOINTS 64
 
@@ -113,6 +116,7 @@ struct tf_line
     pdf_tf_fitpos next;
     int visible; // something with width was collected
     int nonempty;
+    double mboxadd; // room its matchboxes need below the line spacing
 };
 
 // Free intervals of a line.
@@ -127,6 +131,25 @@ struct tf_shape
     double llx, lly, urx, ury;
     int npoints;
     double *pts; // x, y pairs; null for a rectangle
+    int sign, crossings; // of the winding rule's sweep
+};
+
+// Fit options only textflows read: the colour pairs of exchangefillcolors and
+// exchangestrokecolors (type -2 is the wildcard) and the matchbox of createlastindent.
+struct tf_extra
+{
+    pdf_coloropt *fill;
+    int nfill;
+    pdf_coloropt *stroke;
+    int nstroke;
+    const char *lastindent_mbox;
+};
+
+// A point of the tab markers: a line begins at it, or runs to it.
+struct tf_tabpoint
+{
+    double x, y;
+    int begin;
 };
 
 struct tf_ctx
@@ -153,10 +176,27 @@ struct tf_ctx
     int bufcap;
     tf_shape *shapes;
     int nshapes;
+    int nshapes_fixed; // the wrap option's; matchbox pieces with createwrapbox follow
+    int shapecap;
+    double wrapoffset;
+    double lineheight[2]; // above and below the baseline: distances or font-height codes
+    int inversefill;
+    int fillrule; // 0 winding, 1 even-odd
+    struct tf_xswap *xs;
+    int nxs, xscap;
     double mingap;
     int mingap_pc;
     int orientate;   // degrees of the option orientate
     double w0, h0;   // the box before orientate swapped its sides
+    const pdf_tf_bpdecor *decor; // null without matchboxes and shadows in the text
+    pdf_mbox **mboxes;           // matchbox n at n - 1, parsed when first needed
+    int shadow_bp;               // breakpoint of the shadow parsed last, -1 none
+    pdf_shadow *shadow;
+    const tf_extra *xc;
+    int lastline;       // the line that takes the right indent of createlastindent, -1 none
+    double lastrindent;
+    tf_tabpoint *tabpts; // markers of showtabs, recorded while placing
+    int ntabpts, tabptcap;
 };
 
 // What a pass of the line filling reached.
@@ -238,6 +278,57 @@ double seg_width(tf_ctx *c, tf_opts *oc, int first, int end)
     if (end <= first)
         return 0;
     return pdf_calculate_textwidth(c->p, c->tf->text, first, end - 1, 0, &oc->to, nullptr);
+}
+
+// Matchbox n of the text (1-based), parsed from the list that began it (temporary memory).
+pdf_mbox *mbox_of(tf_ctx *c, int n)
+{
+    if (c->mboxes[n - 1] == nullptr)
+    {
+        const pdf_tf_attrlist *al = c->tf->bps[c->tf->fs_fit.mbbegin[n - 1]].attrs;
+        c->mboxes[n - 1] = pdf_parse_mbox_optlist(c->p, al->matchbox);
+    }
+    return c->mboxes[n - 1];
+}
+
+// The extents of matchbox n above and below the baseline for the options of a run.
+void mbox_heights(tf_ctx *c, int n, const pdf_text_options *to, double *h1, double *h2)
+{
+    pdf_text_options lt = *to;
+    pdf_get_mbox_boxheight(c->p, mbox_of(c, n), &lt, h1, h2);
+    *h1 = fabs(*h1);
+    *h2 = fabs(*h2);
+}
+
+// The width a matchbox that begins at breakpoint k reserves in the line: its boxwidth, a
+// percentage of its height.
+double mbox_gap(tf_ctx *c, int k, const tf_opts *oc)
+{
+    const pdf_breakpoint *bp = &c->tf->bps[k];
+    if (c->decor == nullptr || bp->attrs == nullptr || bp->attrs->pair.tf.matchbox != 1)
+        return 0;
+    int n = c->decor[k].mbox;
+    double v = 0;
+    int pc = pdf_get_mbox_value(c->p, mbox_of(c, n), &v);
+    if (!(v > 0))
+        return 0;
+    if (pc)
+    {
+        double h1, h2;
+        mbox_heights(c, n, &oc->to, &h1, &h2);
+        v *= h1 + h2;
+    }
+    return v;
+}
+
+// How far matchbox n reaches below the baseline beyond its exceed limit.
+double mbox_depth(tf_ctx *c, int n, const tf_opts *oc)
+{
+    double h1, h2, exceed = 0;
+    mbox_heights(c, n, &oc->to, &h1, &h2);
+    if (pdf_get_mbox_exceedlimit(c->p, mbox_of(c, n), &exceed))
+        exceed *= h1 + h2;
+    return h2 - exceed;
 }
 
 int reason_of(const tf_ctx *c, int k)
@@ -358,6 +449,9 @@ void measure_line(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln)
     int visible = 0;
     int nbps = tf->nbps;
     int prevg = -1; // last glyph before the segment, for kerning at the join
+    double mbdepth = 0;
+    if (c->decor != nullptr && c->decor[start->bp].mbox != 0)
+        mbdepth = mbox_depth(c, c->decor[start->bp].mbox, oc);
     int k;
     for (k = start->bp + 1; k < nbps; ++k)
     {
@@ -580,6 +674,7 @@ void measure_line(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln)
                     ln->adjust_from = adjust_from;
                     ln->spacing = spacing;
                     ln->visible = visible || n > 0;
+                    ln->mboxadd = mbdepth > spacing ? mbdepth - spacing : 0;
                     return;
                 }
                 else
@@ -635,15 +730,21 @@ void measure_line(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln)
             oc = opts_of(c, attr);
             prevg = -1;
             justify = oc->o->alignment == 4;
+            double gap = mbox_gap(c, k, oc);
+            if (c->decor != nullptr && bp->attrs->pair.tf.matchbox == 1)
+            {
+                double dm = mbox_depth(c, c->decor[k].mbox, oc);
+                mbdepth = dm > mbdepth ? dm : mbdepth;
+            }
             if (bp->attrs->pair.tf.setmask & (1u << 13))
             {
                 const pdf_textflow_options *o = oc->o;
-                double gap = (o->percentmask & (1u << 13)) ? o->space * oc->to.fontsize
-                                                           : o->space * c->scale;
-                x += gap;
-                if (tab.active)
-                    tab.width += gap;
+                gap += (o->percentmask & (1u << 13)) ? o->space * oc->to.fontsize
+                                                     : o->space * c->scale;
             }
+            x += gap;
+            if (tab.active)
+                tab.width += gap;
             if ((bp->attrs->pair.tf.setmask & (1u << 17)) && !(reason & PDF_BP_HORTAB))
             {
                 double li = box_value(c, oc->o, oc->o->leftindent, 17);
@@ -672,6 +773,7 @@ void measure_line(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln)
     ln->adjust_from = adjust_from;
     ln->spacing = spacing;
     ln->visible = visible;
+    ln->mboxadd = mbdepth > spacing ? mbdepth - spacing : 0;
     int e = ln->endbp;
     const pdf_breakpoint *eb = &tf->bps[e];
     ln->next.bp = e;
@@ -698,6 +800,19 @@ struct tf_run
     double x, width;
     int adjusted;
     int region; // index of the tab region, -1 none
+    int mbox;   // number of the matchbox it lies in, 0 none
+    double pre; // width its matchbox reserves before it
+    int shadow; // breakpoint of its shadow list, -1 none
+};
+
+// A leader to draw in a line: from the end of the text to a tab stop, the start of an
+// aligned tab region or the end of the line.
+struct tf_leadergap
+{
+    int bp; // breakpoint of the leader list
+    int attr;
+    double x0, x1;
+    int region; // x1 is the start of this tab region, -1 none
 };
 
 void grow_buf(tf_ctx *c, int need)
@@ -769,6 +884,17 @@ void add_fittext_char(tf_ctx *c, pdc_ushort u)
     fs->fittext[fs->fittext_len++] = u;
 }
 
+// The partner of the first pair whose old colour is the wildcard or equals *co replaces it.
+void exchange_color(const pdf_coloropt *pairs, int n, pdf_coloropt *co)
+{
+    for (int i = 0; i + 1 < n; i += 2)
+        if (pairs[i].type == -2 || pdf_coloropt_equal(&pairs[i], co))
+        {
+            *co = pairs[i + 1];
+            return;
+        }
+}
+
 // The run's options with the line's adjustment applied.
 void run_options(tf_ctx *c, const tf_line *ln, const tf_run *r, pdf_text_options *to)
 {
@@ -779,6 +905,11 @@ void run_options(tf_ctx *c, const tf_line *ln, const tf_run *r, pdf_text_options
         to->charspacing += ln->csadd;
         to->wordspacing += ln->wsratio * oc->spacewidth / to->horizscaling;
         to->horizscaling *= ln->hscale;
+    }
+    if (c->xc != nullptr)
+    {
+        exchange_color(c->xc->fill, c->xc->nfill, &to->fillcolor);
+        exchange_color(c->xc->stroke, c->xc->nstroke, &to->strokecolor);
     }
     to->mask = tf_runmask | (pair_of(c->tf, r->attr)->to.mask & ~PDF_TO_BIT(to_gstate) &
                              ~PDF_TO_BIT(to_leading) & ~PDF_TO_BIT(to_dasharray));
@@ -800,11 +931,163 @@ void place_run(tf_ctx *c, const tf_line *ln, tf_run *r, double x, double y)
         return;
     pdf_text_options to;
     run_options(c, ln, r, &to);
-    pdf_set_text_options(p, &to, 0);
     if (pdf_tagged_is_active(p))
         pdf_tagged_check_content(p, pdf_content_text, "pdf_output_textline");
+    if (r->shadow >= 0)
+    {
+        if (c->shadow_bp != r->shadow)
+        {
+            c->shadow = pdf_parse_shadow_optlist(p, nullptr, c->tf->bps[r->shadow].attrs->shadow);
+            c->shadow_bp = r->shadow;
+        }
+        pdf_shadow *sh = c->shadow;
+        if (sh != nullptr)
+        {
+            // the copy first, in the shadow's looks, under the text
+            double sx = x, sy = y;
+            pdf_begin_shadow(p, &sx, &sy, sh, &to);
+            pdf_set_text_options(p, &to, 0);
+            pdf__set_text_pos(p, sx, sy);
+            pdf_place_text(p, c->buf, r->g0, r->g1 - 1, PDF_TF_LASTRUN | PDF_TF_SHADOW, &to,
+                           nullptr, r->width, 0);
+            pdf_end_shadow(p, sh, &to);
+        }
+    }
+    pdf_set_text_options(p, &to, 0);
     pdf__set_text_pos(p, x, y);
     pdf_place_text(p, c->buf, r->g0, r->g1 - 1, PDF_TF_LASTRUN, &to, nullptr, r->width, 0);
+}
+
+// Draws the leader of breakpoint `bp` from x0 to x1 on the baseline y, in the looks of the
+// text options of attribute list `attr`.
+void place_leader(tf_ctx *c, int bp, int attr, double x0, double x1, double y)
+{
+    PDF *p = c->p;
+    if (x1 - x0 <= TF_EPS)
+        return;
+    pdf_fit_options *lf = static_cast<pdf_fit_options *>(
+        pdc_calloc_tmp(p->pdc, sizeof(pdf_fit_options), "pdf_textflow leader", nullptr, nullptr));
+    pdf_init_fit_options(p, 1, lf);
+    lf->kind |= PDF_FIT_TEXTFLOW;
+    pdf_parse_leader_optlist(p, lf, c->tf->bps[bp].attrs->leader);
+    pdf_leader *ld = lf->leader;
+    if (ld == nullptr)
+        return;
+    pdf_text_options to = opts_of(c, attr)->to;
+    to.mask = tf_runmask;
+    ld->yposition = pdf_get_textfont_height(p, &to, ld->yposition);
+    // one gap, after the text, aligned by the leader's first alignment
+    ld->alignment[1] = ld->alignment[0];
+    ld->alignment[0] = 0;
+    pdf_create_leaders(p, 0, 0, x0, x1, y, &to, lf, 1);
+    pdf_cleanup_fit_options(p, lf);
+}
+
+void add_shape(tf_ctx *c, const pdc_vector *pts, int n, int polygon);
+
+// Room for `need` more elements in a growing array of the call's temporary memory. Raises
+// 1000.
+template <typename T> void grow_tmp(tf_ctx *c, T **arr, int *cap, int used, int need)
+{
+    if (used + need <= *cap)
+        return;
+    int n = *cap > 0 ? 2 * *cap : 64;
+    while (n < used + need)
+        n *= 2;
+    pdc_core *pdc = c->p->pdc;
+    T *a = static_cast<T *>(pdc_malloc_tmp(
+        pdc, pdc_mul_size(pdc, (size_t)n, sizeof(T), "textflow"), "pdf_textflow", nullptr, nullptr));
+    if (used > 0)
+        memcpy(static_cast<void *>(a), *arr, (size_t)used * sizeof(T));
+    *arr = a;
+    *cap = n;
+}
+
+// The pieces of the line's matchboxes: filled, stroked and recorded before its text when
+// placing; in every pass a piece of a matchbox with createwrapbox becomes a wrap shape for
+// the lines after it.
+void mbox_pieces(tf_ctx *c, const pdf_tf_fitpos *start, const tf_line *ln,
+                       const tf_run *runs, int nruns, double lx, double y)
+{
+    PDF *p = c->p;
+    const pdf_textflow *tf = c->tf;
+    int after = c->decor[ln->split ? ln->endbp - 1 : ln->endbp].mbox;
+    for (int i = 0; i < nruns; ++i)
+    {
+        int n = runs[i].mbox;
+        if (n == 0)
+            continue;
+        int j = i;
+        while (j + 1 < nruns && runs[j + 1].mbox == n)
+            ++j;
+        pdf_mbox *mb = mbox_of(c, n);
+        // a piece that goes on from the line before, or on to the next, is open there
+        int b = tf->fs_fit.mbbegin[n - 1];
+        int leftopen = c->decor[start->bp].mbox == n &&
+                       (b != start->bp || start->pos != tf->bps[b].position);
+        int rightopen = after == n;
+        double h1, h2;
+        mbox_heights(c, n, &opts_of(c, runs[i].attr)->to, &h1, &h2);
+        pdc_rectangle r = {lx + runs[i].x - runs[i].pre, y - c->ydir * h2,
+                           lx + runs[j].x + runs[j].width, y + c->ydir * h1};
+        pdf_set_mbox_rect(p, mb, &r,
+                          (leftopen ? PDF_MBOX_NOLEFT : 0) | (rightopen ? PDF_MBOX_NORIGHT : 0));
+        if (c->place)
+        {
+            pdf_draw_mbox_rectangle(p, mb,
+                                    PDF_MBOX_DRAWALL | (leftopen ? 1 : 0) | (rightopen ? 2 : 0));
+            pdf_add_mbox(p, mb, nullptr);
+        }
+        if (mb->createwrapbox)
+        {
+            double bottom = c->top - c->ydir * c->fbh;
+            pdc_vector q[2] = {{mb->rect.llx - c->left, c->ydir * (mb->rect.lly - bottom)},
+                               {mb->rect.urx - c->left, c->ydir * (mb->rect.ury - bottom)}};
+            add_shape(c, q, 2, 0);
+        }
+        i = j;
+    }
+}
+
+// Records a tab marker at x for the line of baseline y and line spacing h: a line of the box
+// height or of the line's; markers of consecutive lines at the same x join.
+void add_tabpoint(tf_ctx *c, double x, double y, double h)
+{
+    if (!c->place || c->fit->showtabs == 0)
+        return;
+    double top = c->fit->showtabs == 1 ? c->top : y + c->ydir * h;
+    double bottom = c->fit->showtabs == 1 ? c->top - c->ydir * c->fbh : y;
+    grow_tmp(c, &c->tabpts, &c->tabptcap, c->ntabpts, 2);
+    const tf_tabpoint *last = c->ntabpts > 0 ? &c->tabpts[c->ntabpts - 1] : nullptr;
+    if (last == nullptr || fabs(last->x - x) > 1e-6 || fabs(last->y - top) > 1e-6)
+        c->tabpts[c->ntabpts++] = {x, top, 1};
+    c->tabpts[c->ntabpts++] = {x, bottom, 0};
+}
+
+// Strokes the tab markers, as a layout artifact in tagged output.
+void draw_tabpoints(tf_ctx *c)
+{
+    PDF *p = c->p;
+    if (c->ntabpts == 0)
+        return;
+    pdc_rectangle r;
+    pdc_rect_init_minmax(&r);
+    for (int i = 0; i < c->ntabpts; ++i)
+    {
+        pdc_vector v = {c->tabpts[i].x, c->tabpts[i].y};
+        pdc_rect_add_point(&r, &v);
+    }
+    int art = pdf_tagged_is_active(p) ? pdf_tagged_begin_layout_artifact(p, &r) : -1;
+    for (int i = 0; i < c->ntabpts; ++i)
+    {
+        if (c->tabpts[i].begin)
+            pdf__moveto(p, c->tabpts[i].x, c->tabpts[i].y);
+        else
+            pdf__lineto(p, c->tabpts[i].x, c->tabpts[i].y);
+    }
+    pdf__stroke(p);
+    if (art != -1)
+        pdf__end_item(p, art);
 }
 
 // Lays the decided line out in runs and places them at baseline y; x0 and L describe the
@@ -827,6 +1110,9 @@ void output_line(tf_ctx *c, const pdf_tf_fitpos *start, tf_line *ln, double x0, 
     int regbase[64];
     int nreg = 0;
     tf_run *cur = nullptr;
+    double pre = 0;
+    int leader = -1, nleaders = 0;
+    tf_leadergap *leaders = nullptr;
     for (int k = start->bp + 1; k <= ln->endbp; ++k)
     {
         const pdf_breakpoint *bp = &tf->bps[k];
@@ -849,6 +1135,10 @@ void output_line(tf_ctx *c, const pdf_tf_fitpos *start, tf_line *ln, double x0, 
             cur->x = x;
             cur->adjusted = k > ln->adjust_from;
             cur->region = region;
+            cur->mbox = c->decor != nullptr ? c->decor[k - 1].mbox : 0;
+            cur->shadow = c->decor != nullptr ? c->decor[k - 1].shadow : -1;
+            cur->pre = cur->mbox != 0 ? pre : 0;
+            pre = 0;
         }
         grow_buf(c, ng + (end - first) + ns + 1);
         if (tab.active && tab.align == 7 && tab.predec < 0 && end > first)
@@ -876,12 +1166,16 @@ void output_line(tf_ctx *c, const pdf_tf_fitpos *start, tf_line *ln, double x0, 
         if (tab.active)
             tab.width = x - tab.before;
         cur = nullptr;
+        if (newattrs && bp->attrs->leader != nullptr)
+            leader = k;
         if (reason & PDF_BP_HORTAB)
         {
             double abs = eff_width(&tab, x);
             if (tab.active && region >= 0)
                 regstart[region] = tab_start(&tab);
             double stop = tab_position(c, oc, ntabs, abs);
+            if (oc->o->hortabmethod != 0)
+                add_tabpoint(c, c->left + x0 + stop, y, ln->spacing);
             tab.active = 1;
             tab.align = tab_alignment(oc, ntabs);
             tab.stop = stop;
@@ -901,11 +1195,28 @@ void output_line(tf_ctx *c, const pdf_tf_fitpos *start, tf_line *ln, double x0, 
                 regbase[region] = nruns;
                 x = abs;
             }
+            if (leader >= 0 && c->place)
+            {
+                // the gap of this tab takes the leader
+                if (leaders == nullptr)
+                    leaders = static_cast<tf_leadergap *>(pdc_malloc_tmp(
+                        p->pdc, (size_t)nb * sizeof(tf_leadergap), "pdf_textflow leaders",
+                        nullptr, nullptr));
+                tf_leadergap *g = &leaders[nleaders++];
+                g->bp = leader;
+                g->attr = attr;
+                g->x0 = abs;
+                g->x1 = stop;
+                g->region = region;
+                leader = -1;
+            }
         }
         if (newattrs)
         {
             attr = k;
             oc = opts_of(c, attr);
+            pre = mbox_gap(c, k, oc);
+            x += pre;
             if (bp->attrs->pair.tf.setmask & (1u << 13))
             {
                 const pdf_textflow_options *o = oc->o;
@@ -915,6 +1226,7 @@ void output_line(tf_ctx *c, const pdf_tf_fitpos *start, tf_line *ln, double x0, 
             if ((bp->attrs->pair.tf.setmask & (1u << 17)) && !(reason & PDF_BP_HORTAB))
             {
                 double li = box_value(c, oc->o, oc->o->leftindent, 17);
+                add_tabpoint(c, c->left + x0 + li, y, ln->spacing);
                 if (tab.active && region >= 0)
                     regstart[region] = tab_start(&tab);
                 double curx = eff_width(&tab, x);
@@ -940,6 +1252,9 @@ void output_line(tf_ctx *c, const pdf_tf_fitpos *start, tf_line *ln, double x0, 
         if (r->region >= 0)
             r->x = regstart[r->region] + (r->x - runs[regbase[r->region]].x);
     }
+    for (int i = 0; i < nleaders; ++i)
+        if (leaders[i].region >= 0)
+            leaders[i].x1 = regstart[leaders[i].region];
     double width = nruns > 0 ? runs[nruns - 1].x + runs[nruns - 1].width : 0;
     if (nruns > 0)
     {
@@ -964,6 +1279,8 @@ void output_line(tf_ctx *c, const pdf_tf_fitpos *start, tf_line *ln, double x0, 
         pdf__clip(p);
     }
     int placed = 0;
+    if (c->decor != nullptr)
+        mbox_pieces(c, start, ln, runs, nruns, lx, y);
     if (c->collect)
         add_fittext_char(c, 0x0A);
     for (int i = 0; i < nruns; ++i)
@@ -979,6 +1296,15 @@ void output_line(tf_ctx *c, const pdf_tf_fitpos *start, tf_line *ln, double x0, 
         placed = 1;
         ps->lastfont = ro->to.font;
         ps->lastfontsize = ro->to.fontsize;
+    }
+    if (c->place)
+    {
+        for (int i = 0; i < nleaders; ++i)
+            place_leader(c, leaders[i].bp, leaders[i].attr, lx + leaders[i].x0,
+                         lx + leaders[i].x1, y);
+        // a leader no tab took runs to the end of the line
+        if (leader >= 0)
+            place_leader(c, leader, attr, lx + width, c->left + x0 + L, y);
     }
     if (clip)
         pdf__restore(p);
@@ -1014,103 +1340,189 @@ void output_line(tf_ctx *c, const pdf_tf_fitpos *start, tf_line *ln, double x0, 
 
 // ---- wrap shapes --------------------------------------------------------------------------
 
-// The x range a shape takes in the band between depths d0 and d1 (box coordinates, y up from
-// the box's bottom). 0 when the shape does not reach into the band.
-int shape_range(const tf_ctx *c, const tf_shape *s, double d0, double d1, double *x0, double *x1)
+// A crossing of the band's sweep: the edge of a shape's piece inside the band.
+struct tf_xswap
 {
-    double ytop = c->fbh - d0, ybot = c->fbh - d1;
-    if (s->ury <= ybot || s->lly >= ytop)
-        return 0;
-    if (s->pts == nullptr)
-    {
-        *x0 = s->llx;
-        *x1 = s->urx;
-        return 1;
-    }
-    // edges clipped to the band; vertices inside the band count as well, so a polygon that
-    // lies wholly inside the band is covered by its own extent
-    double lo = TF_HUGE, hi = -TF_HUGE;
-    int n = s->npoints;
-    for (int i = 0; i < n; ++i)
-    {
-        double ax = s->pts[2 * i], ay = s->pts[2 * i + 1];
-        double bx = s->pts[2 * ((i + 1) % n)], by = s->pts[2 * ((i + 1) % n) + 1];
-        if (ay >= ybot && ay <= ytop)
-        {
-            lo = ax < lo ? ax : lo;
-            hi = ax > hi ? ax : hi;
-        }
-        for (double yl : {ybot, ytop})
-        {
-            if ((ay - yl) * (by - yl) < 0)
-            {
-                double t = (yl - ay) / (by - ay);
-                double xi = ax + t * (bx - ax);
-                lo = xi < lo ? xi : lo;
-                hi = xi > hi ? xi : hi;
-            }
-        }
-    }
-    if (lo > hi)
-    {
-        // the band lies inside the polygon between two edges that cross neither line
-        // (impossible for a closed polygon) or the polygon covers the band entirely
-        int inside = 0;
-        double ym = (ybot + ytop) * 0.5;
-        for (int i = 0, j = n - 1; i < n; j = i++)
-        {
-            double yi = s->pts[2 * i + 1], yj = s->pts[2 * j + 1];
-            if ((yi > ym) != (yj > ym))
-                inside = 1;
-        }
-        if (!inside)
-            return 0;
-        *x0 = s->llx;
-        *x1 = s->urx;
-        return 1;
-    }
-    *x0 = lo;
-    *x1 = hi;
-    return 1;
+    double x;
+    int cls;   // 0 the shape spans the band's height, 1 it reaches in partly, 2 it crosses it
+    int state; // +1 the piece's left edge, -1 its right edge
+    int elem;  // the shape, -1 the band itself
+};
+
+void add_xswap(tf_ctx *c, double x0, double x1, int cls, int elem)
+{
+    grow_tmp(c, &c->xs, &c->xscap, c->nxs, 2);
+    c->xs[c->nxs++] = {x0, cls, 1, elem};
+    c->xs[c->nxs++] = {x1, cls, -1, elem};
 }
 
-// Free intervals of [a, b] in the band; returns their number (at most `max`).
-int line_intervals(const tf_ctx *c, double a, double b, double d0, double d1, double mingap,
+// The pieces of a polygon inside the band from bot to top (y up): the outline is walked from
+// a point outside the band, with its crossings of the band's edges inserted; each run of
+// points inside gives its x extent, a crossing piece when it leaves on the other side.
+void polygon_pieces(tf_ctx *c, const tf_shape *s, int elem, double bot, double top)
+{
+    const double tol = 1e-6;
+    int n = s->npoints;
+    auto side = [&](double y) { return y > top + tol ? 1 : y < bot - tol ? -1 : 0; };
+    int j0 = -1;
+    for (int j = 0; j < n && j0 < 0; ++j)
+        if (side(s->pts[2 * j + 1]) != 0)
+            j0 = j;
+    if (j0 < 0)
+    {
+        // inside the band within the tolerance: its extent
+        add_xswap(c, s->llx, s->urx, 1, elem);
+        return;
+    }
+    int prev = side(s->pts[2 * j0 + 1]), inrun = 0, entry = 0;
+    double lo = 0, hi = 0;
+    auto point = [&](double x, int sd) {
+        if (sd == 0)
+        {
+            if (!inrun)
+            {
+                inrun = 1;
+                entry = prev;
+                lo = hi = x;
+            }
+            lo = x < lo ? x : lo;
+            hi = x > hi ? x : hi;
+            return;
+        }
+        if (inrun)
+            add_xswap(c, lo, hi, sd == entry ? 1 : 2, elem);
+        inrun = 0;
+        prev = sd;
+    };
+    for (int e = 0; e < n; ++e)
+    {
+        int a = (j0 + e) % n, b = (j0 + e + 1) % n;
+        double ax = s->pts[2 * a], ay = s->pts[2 * a + 1];
+        double bx = s->pts[2 * b], by = s->pts[2 * b + 1];
+        double t[2];
+        int nt = 0;
+        for (double yl : {top, bot})
+            if ((ay - yl) * (by - yl) < 0)
+                t[nt++] = (yl - ay) / (by - ay);
+        if (nt == 2 && t[0] > t[1])
+        {
+            double h = t[0];
+            t[0] = t[1];
+            t[1] = h;
+        }
+        for (int k = 0; k < nt; ++k)
+            point(ax + t[k] * (bx - ax), 0);
+        point(bx, side(by));
+    }
+}
+
+// Free intervals of [a, b] in the band between depths d0 and d1 (from the box's top): the
+// edges of the band and of every shape reaching into it, swept by x under the fill rule;
+// returns their number (at most `max`).
+int line_intervals(tf_ctx *c, double a, double b, double d0, double d1, double mingap,
                    tf_interval *out, int max)
 {
-    int n = 0;
     if (b - a <= 0)
         return 0;
-    out[n++] = {a, b};
+    double top = c->fbh - d0, bot = c->fbh - d1;
+    if (top <= bot)
+    {
+        // a band outside the box: no shape reaches it
+        if (c->inversefill)
+            return 0;
+        out[0] = {a, b};
+        return 1;
+    }
+    c->nxs = 0;
+    add_xswap(c, a, b, 0, -1);
     for (int i = 0; i < c->nshapes; ++i)
     {
-        double s0, s1;
-        if (!shape_range(c, &c->shapes[i], d0, d1, &s0, &s1))
+        tf_shape *s = &c->shapes[i];
+        s->sign = s->crossings = -1;
+        if (!(s->ury > bot && s->lly < top))
             continue;
-        int m = 0;
-        tf_interval tmp[64];
-        for (int j = 0; j < n; ++j)
-        {
-            tf_interval v = out[j];
-            if (s1 <= v.x0 || s0 >= v.x1)
-            {
-                if (m < 64)
-                    tmp[m++] = v;
-                continue;
-            }
-            if (s0 > v.x0 && m < 64)
-                tmp[m++] = {v.x0, s0};
-            if (s1 < v.x1 && m < 64)
-                tmp[m++] = {s1, v.x1};
-        }
-        n = m < max ? m : max;
-        memcpy(out, tmp, (size_t)n * sizeof *out);
+        if (s->pts == nullptr)
+            add_xswap(c, s->llx, s->urx, s->ury >= top && s->lly <= bot ? 0 : 1, i);
+        else if (s->ury < top && s->lly > bot)
+            add_xswap(c, s->llx, s->urx, 1, i);
+        else
+            polygon_pieces(c, s, i, bot, top);
     }
-    int m = 0;
-    for (int j = 0; j < n; ++j)
-        if (out[j].x1 - out[j].x0 >= mingap)
-            out[m++] = out[j];
-    return m;
+    tf_xswap *xs = c->xs;
+    std::sort(xs, xs + c->nxs, [](const tf_xswap &u, const tf_xswap &v) { return u.x < v.x; });
+    // the inner crossings of each group of four of a shape are skipped under the winding
+    // rule (the other half when inverted)
+    static const int skiplist[8] = {0, 1, 1, 0, 1, 0, 0, 1};
+    int winding = c->fillrule == 0, inv = c->inversefill;
+    int dir = winding && inv ? -1 : 1, skipoff = winding && inv ? 4 : 0;
+    int S = winding && inv ? -1 : 0;
+    int A = !winding && inv ? 1 : 0;
+    int P = 0, prevA = 0, prevP = 0, stripsign = inv ? -1 : 1, n = 0;
+    double start = a, off = c->wrapoffset;
+    for (int k = 0; k < c->nxs; ++k)
+    {
+        const tf_xswap *r = &xs[k];
+        tf_shape *sh = r->elem >= 0 ? &c->shapes[r->elem] : nullptr;
+        int cls = r->cls;
+        if (cls == 1)
+        {
+            if (!(winding && inv))
+                P += r->state;
+        }
+        else if (cls == 2 && !winding)
+        {
+            P += r->state;
+            if (r->state == -1)
+                A = 1 - A;
+        }
+        else
+        {
+            if (cls == 2)
+            {
+                sh->crossings = sh->crossings + 1 == 4 ? 0 : sh->crossings + 1;
+                if (skiplist[sh->crossings + skipoff])
+                    continue;
+            }
+            if (winding)
+            {
+                int *sg = sh != nullptr ? &sh->sign : &stripsign;
+                int sv = *sg;
+                *sg = -sv;
+                S += sv * dir;
+                if (S == 1)
+                    A = 1;
+                else if (S == 0)
+                    A = 0;
+                else
+                    continue;
+            }
+            else
+            {
+                A = 1 - A;
+            }
+        }
+        int isfree = P == 0 && A == 1, wasfree = prevP == 0 && prevA == 1;
+        double x = r->x;
+        if (isfree && !wasfree)
+        {
+            start = x > a ? x + off : x;
+        }
+        else if (wasfree && !isfree)
+        {
+            double end = x < b ? x - off : x;
+            double s0 = start > a ? start : a, e0 = end < b ? end : b;
+            if (e0 > s0 + TF_EPS)
+            {
+                if (n > 0 && s0 <= out[n - 1].x1 + TF_EPS)
+                    out[n - 1].x1 = e0;
+                else if (e0 - s0 >= mingap && n < max)
+                    out[n++] = {s0, e0};
+            }
+        }
+        prevA = A;
+        prevP = P;
+    }
+    return n;
 }
 
 double first_distance(tf_ctx *c, tf_opts *oc, double spacing)
@@ -1174,6 +1586,7 @@ void fill_lines(tf_ctx *c, const pdf_tf_fitpos *start, tf_pass *ps)
     ps->lastfont = -1;
     pdf_tf_fitpos pos = *start;
     int nbps = tf->nbps;
+    c->nshapes = c->nshapes_fixed;
     if ((!c->keeptrailing && tf->text_len == 0) || pos.bp >= nbps - 1)
     {
         strcpy(ps->result, "_stop");
@@ -1210,6 +1623,8 @@ void fill_lines(tf_ctx *c, const pdf_tf_fitpos *start, tf_pass *ps)
         if (indent < 0)
             indent = 0;
         double rindent = box_value(c, o, o->rightindent, 18);
+        if (lines == c->lastline)
+            rindent += c->lastrindent;
         tf_line ln;
         double spacing, dist;
         int ended = 0;
@@ -1220,7 +1635,7 @@ void fill_lines(tf_ctx *c, const pdf_tf_fitpos *start, tf_pass *ps)
             spacing = ln.spacing + c->vextra;
             dist = lines == 0 ? first_distance(c, so, ln.spacing) : spacing;
             double lastd = last_distance(c, so);
-            double need = depth + dist + lastd;
+            double need = depth + dist + lastd + ln.mboxadd;
             int nomore = (ln.reason & reason_mandatory) && !ln.split;
             if (ps->lastparalines == 0 && !nomore && o->minlinecount > 1)
                 need += (o->minlinecount - 1) * spacing;
@@ -1265,8 +1680,14 @@ void fill_lines(tf_ctx *c, const pdf_tf_fitpos *start, tf_pass *ps)
             }
             tf_interval iv[64];
             double mingap = c->mingap_pc ? c->mingap * so->to.fontsize : c->mingap;
-            int niv = line_intervals(c, indent, c->fbw - rindent, depth,
-                                     depth + dist + so->descender, mingap, iv, 64);
+            // the band of the line: lineheight above and below the baseline, in the box
+            double bd = depth + dist, rise = so->to.textrise;
+            double h1 = fabs(pdf_get_textfont_height(c->p, &so->to, c->lineheight[0]));
+            double h2 = fabs(pdf_get_textfont_height(c->p, &so->to, c->lineheight[1]));
+            double d0 = bd - (rise > 0 ? rise : 0) - h1, d1 = bd + (rise < 0 ? -rise : 0) + h2;
+            d0 = (d0 > 0 ? d0 : 0) + TF_EPS;
+            d1 = (d1 < c->fbh ? d1 : c->fbh) - TF_EPS;
+            int niv = line_intervals(c, indent, c->fbw - rindent, d0, d1, mingap, iv, 64);
             double y = c->top - c->ydir * (depth + dist);
             int any = 0;
             for (int i = 0; i < niv && !ended; ++i)
@@ -1292,9 +1713,13 @@ void fill_lines(tf_ctx *c, const pdf_tf_fitpos *start, tf_pass *ps)
             ++lines;
             if (!any)
             {
-                // nothing had room in this band: the text moves down a line
-                if (lines > 100000000)
+                // nothing had room in this band: the text moves down a line, but below the
+                // box no shape makes room any more
+                if (depth > c->fbh)
+                {
+                    strcpy(ps->result, ps->placed ? "_boxfull" : "_boxempty");
                     break;
+                }
                 continue;
             }
             if (!ended)
@@ -1332,14 +1757,30 @@ void fill_lines(tf_ctx *c, const pdf_tf_fitpos *start, tf_pass *ps)
 
 // ---- wrap list ----------------------------------------------------------------------------
 
-#define UNSUP PDC_OPTF_UNSUPPORTED
+constexpr pdc_keyword_entry tf_lineheight_keylist[] = {
+    {"none", PDF_FH_BASELINE},       {"baseline", PDF_FH_BASELINE},
+    {"textrise", PDF_FH_TEXTRISE},   {"xheight", PDF_FH_XHEIGHT},
+    {"descender", PDF_FH_DESCENDER}, {"capheight", PDF_FH_CAPHEIGHT},
+    {"ascender", PDF_FH_ASCENDER},   {"fontsize", PDF_FH_FONTSIZE},
+    {"leading", PDF_FH_LEADING},     {nullptr, 0}};
+constexpr pdc_keyword_entry tf_wrapfillrule_keylist[] = {
+    {"default", -1}, {"winding", 0}, {"evenodd", 1}, {nullptr, 0}};
+static_assert(pdc_keytable_ok(tf_lineheight_keylist) && pdc_keytable_ok(tf_wrapfillrule_keylist));
+
+constexpr pdc_option_def pdf_wrappath_options[] = {
+    PDF_PATH_FIT_OPTION_ROWS,
+    {"refpoint", pdc_scalarlist, PDC_OPTF_PERCENT, 2, 2, -1e18, 1e18, nullptr, 0},
+    {"refsize", pdc_scalarlist, 0, 1, 1, 1e-6, 1e18, nullptr, 0},
+    PDC_OPT_TERMINATE};
+static_assert(pdc_check_option_table(pdf_wrappath_options));
+
 constexpr pdc_option_def pdf_wrap_options[] = {
     {"offset", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1, -1e18, 1e18, nullptr, 0},
-    {"lineheight", pdc_scalarlist, UNSUP, 2, 2, 0.0, 1e18, nullptr, 0},
+    {"lineheight", pdc_scalarlist, 0, 2, 2, 0.0, 1e18, tf_lineheight_keylist, 0},
     {"addfitbox", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"inversefill", pdc_booleanlist, UNSUP, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"fillrule", pdc_stringlist, UNSUP, 1, 1, 0.0, 16.0, nullptr, 0},
-    {"beziers", pdc_polylinelist, UNSUP | PDC_OPTF_PERCENT | PDC_OPTF_CLOSED | PDC_OPTF_BEZIER, 1,
+    {"inversefill", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"fillrule", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, tf_wrapfillrule_keylist, 0},
+    {"beziers", pdc_polylinelist, PDC_OPTF_PERCENT | PDC_OPTF_CLOSED | PDC_OPTF_BEZIER, 1,
      PDF_TF_MAXSHAPES, -1e18, 1e18, nullptr, 0},
     {"boxes", pdc_polylinelist, PDC_OPTF_PERCENT | PDC_OPTF_BOX, 1, PDF_TF_MAXSHAPES, -1e18, 1e18,
      nullptr, 0},
@@ -1347,13 +1788,11 @@ constexpr pdc_option_def pdf_wrap_options[] = {
      1e18, nullptr, 0},
     {"polygons", pdc_polylinelist, PDC_OPTF_PERCENT | PDC_OPTF_CLOSED, 1, PDF_TF_MAXSHAPES, -1e18,
      1e18, nullptr, 0},
-    {"paths", pdc_stringlist, UNSUP, 1, 8191, 0.0, 2147483647.0, nullptr, 0},
+    {"paths", pdc_stringlist, 0, 1, 8191, 0.0, 2147483647.0, nullptr, 0},
     {"usematchboxes", pdc_stringlist, 0, 1, PDF_TF_MAXSHAPES, 0.0, 2147483647.0, nullptr, 0},
-    {"creatematchboxes", pdc_stringlist, UNSUP, 1, PDF_TF_MAXSHAPES, 0.0, 2147483647.0, nullptr,
-     0},
+    {"creatematchboxes", pdc_stringlist, 0, 1, PDF_TF_MAXSHAPES, 0.0, 2147483647.0, nullptr, 0},
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(pdf_wrap_options));
-#undef UNSUP
 
 // A point of the box before the orientation in the oriented text's box: the text's origin
 // is corner orientate/90 of the box, turned by the orientation.
@@ -1371,8 +1810,7 @@ pdc_vector orient_point(const tf_ctx *c, pdc_vector r)
 void add_shape(tf_ctx *c, const pdc_vector *pts, int n, int polygon)
 {
     PDF *p = c->p;
-    if (c->nshapes >= PDF_TF_MAXSHAPES)
-        return;
+    grow_tmp(c, &c->shapes, &c->shapecap, c->nshapes, 1);
     tf_shape *s = &c->shapes[c->nshapes++];
     memset(s, 0, sizeof *s);
     s->llx = s->lly = TF_HUGE;
@@ -1387,8 +1825,9 @@ void add_shape(tf_ctx *c, const pdc_vector *pts, int n, int polygon)
     if (polygon)
     {
         s->npoints = n;
-        s->pts = static_cast<double *>(pdc_malloc_tmp(p->pdc, (size_t)n * 2 * sizeof(double),
-                                                      "pdf_textflow wrap", nullptr, nullptr));
+        s->pts = static_cast<double *>(
+            pdc_malloc_tmp(p->pdc, pdc_mul_size(p->pdc, (size_t)n, 2 * sizeof(double), "textflow"),
+                           "pdf_textflow wrap", nullptr, nullptr));
         for (int i = 0; i < n; ++i)
         {
             s->pts[2 * i] = pts[i].x;
@@ -1408,6 +1847,172 @@ pdc_vector wrap_point(const tf_ctx *c, pdc_option_result *res, int mark, pdc_vec
     return orient_point(c, r);
 }
 
+// The tolerance of flattening curves: finer for small text and under fitmethod auto.
+double wrap_tolerance(const tf_ctx *c)
+{
+    double size = c->tf->initopts.to.fontsize;
+    double t = c->fit->fontscale * (size > 0 ? size : 12);
+    if (c->fit->fitmethod == 5)
+        t = 0.1 * t < 1.0 ? 0.1 * t : 1.0;
+    return t > 1e-3 ? t : 1e-3;
+}
+
+// Closed Bezier outlines: the outline starts at its last point, each three points make a
+// segment (two control points and the end point), flattened into a polygon.
+void add_bezier_shapes(tf_ctx *c, pdc_option_result *res, double ox, double oy)
+{
+    pdc_core *pdc = c->p->pdc;
+    pdc_polyline *pl = nullptr;
+    int n = pdc_get_optvalues("beziers", res, nullptr, &pl);
+    double t = wrap_tolerance(c);
+    int mark = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        int np = pl[i].np, nseg = np / 3;
+        pdc_vector *v = static_cast<pdc_vector *>(pdc_malloc_tmp(
+            pdc, pdc_mul_size(pdc, (size_t)np, sizeof(pdc_vector), "textflow"), "pdf_textflow wrap",
+            nullptr, nullptr));
+        for (int j = 0; j < np; ++j)
+            v[j] = wrap_point(c, res, mark + 2 * j, pl[i].p[j], ox, oy);
+        mark += 2 * np;
+        // the steps of every segment, bounded so that one outline stays a modest polygon
+        int total = 1;
+        for (int k = 0; k < nseg; ++k)
+        {
+            const pdc_vector *P0 = k == 0 ? &v[np - 1] : &v[3 * k - 1];
+            total += pdc_get_curve_steps(P0, &v[3 * k + 2], t) - 1;
+        }
+        double cut = total > 65536 ? 65536.0 / total : 1.0;
+        pdc_vector *out = static_cast<pdc_vector *>(pdc_malloc_tmp(
+            pdc, pdc_mul_size(pdc, (size_t)total + 1, sizeof(pdc_vector), "textflow"),
+            "pdf_textflow wrap", nullptr, nullptr));
+        int m = 0;
+        out[m++] = v[np - 1];
+        for (int k = 0; k < nseg; ++k)
+        {
+            const pdc_vector *P0 = k == 0 ? &v[np - 1] : &v[3 * k - 1];
+            int steps = (int)(pdc_get_curve_steps(P0, &v[3 * k + 2], t) * cut);
+            steps = steps < 3 ? 3 : steps;
+            if (m + steps - 1 > total + 1)
+                steps = total + 2 - m;
+            if (steps < 2)
+                break;
+            // the first point of each segment is the end of the one before
+            pdc_bezier_to_polyline(P0, &v[3 * k], &v[3 * k + 1], &v[3 * k + 2], steps, out + m - 1);
+            m += steps - 1;
+        }
+        add_shape(c, out, m, 1);
+    }
+}
+
+// The subpaths of a path placed at (x, y) with the options of pr, flattened with tolerance t
+// into *list (temporary memory); their number. Raises the placement errors and 2207.
+int flatten_wrap_path(PDF *p, int handle, double x, double y, pdc_option_result *pr, double t,
+                      pdc_polyline **list)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_path_options opts;
+    pdf_path *volatile placed = nullptr;
+    volatile int npl = 0;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        pdf_path *path = pdf_fit_path(p, handle, x, y, pr, &opts, 0, &placed);
+        npl = pdf_path2polylines(path, list, nullptr, t);
+    }
+    pdf_cleanup_path_drawing(placed);
+    pdf_release_path_copy(placed);
+    if (pdc_catch_intern(pdc))
+    {
+        pdc_rethrow(pdc);
+        return 0;
+    }
+    return npl;
+}
+
+// The subpaths of path objects placed at their refpoints (percentages of the box), each
+// flattened into a polygon. Raises 1428 without path, 2207 beyond 1024 subpaths and the path
+// placement errors.
+void add_path_shapes(tf_ctx *c, pdc_option_result *res, double ox, double oy)
+{
+    PDF *p = c->p;
+    pdc_core *pdc = p->pdc;
+    char **lists = nullptr;
+    int n = pdc_get_optvalues("paths", res, nullptr, &lists);
+    double t = wrap_tolerance(c) / 2;
+    for (int i = 0; i < n; ++i)
+    {
+        pdc_option_result *pr = pdc_parse_optionlist(pdc, lists[i], pdf_wrappath_options, pdc_true);
+        int handle = -1;
+        pdc_get_optvalues("path", pr, &handle, nullptr);
+        double rp[2] = {0, 0};
+        double dx = 0, dy = 0;
+        if (pdc_get_optvalues("refpoint", pr, rp, nullptr))
+        {
+            // the placement takes the values as they stand: the path moves by what the
+            // percentages add
+            double x = pdc_is_lastopt_percent(pr, 0) ? ox + rp[0] * c->w0 : rp[0];
+            double y = pdc_is_lastopt_percent(pr, 1) ? oy + c->ydir * rp[1] * c->h0 : rp[1];
+            dx = x - rp[0];
+            dy = y - rp[1];
+        }
+        // a reference size given once stays the tolerance of the lists after it
+        double refsize = 0;
+        if (pdc_get_optvalues("refsize", pr, &refsize, nullptr))
+            t = refsize;
+        pdc_polyline *list = nullptr;
+        int npl = flatten_wrap_path(p, handle, ox, oy, pr, t, &list);
+        for (int k = 0; k < npl; ++k)
+        {
+            int np = list[k].np;
+            if (np < 2)
+                continue;
+            pdc_vector *v = static_cast<pdc_vector *>(pdc_malloc_tmp(
+                pdc, pdc_mul_size(pdc, (size_t)np, sizeof(pdc_vector), "textflow"),
+                "pdf_textflow wrap", nullptr, nullptr));
+            for (int j = 0; j < np; ++j)
+                v[j] = orient_point(
+                    c, {list[k].p[j].x + dx - ox, c->ydir * (list[k].p[j].y + dy - oy)});
+            add_shape(c, v, np, 1);
+        }
+    }
+}
+
+// One matchbox per list of creatematchboxes on the box of the same position, drawn and
+// recorded unless the fit is blind.
+void create_wrap_mboxes(tf_ctx *c, pdc_option_result *res, double ox, double oy)
+{
+    PDF *p = c->p;
+    char **lists = nullptr;
+    pdc_polyline *pl = nullptr;
+    int nl = pdc_get_optvalues("creatematchboxes", res, nullptr, &lists);
+    int nb = pdc_get_optvalues("boxes", res, nullptr, &pl);
+    for (int i = 0; i < nl && i < nb; ++i)
+    {
+        if (lists[i][0] == 0)
+            continue;
+        pdf_mbox *mb = pdf_parse_mbox_optlist(p, lists[i]);
+        if (!c->fit->blind)
+        {
+            // the box in the coordinates of the fit call
+            double v[4];
+            for (int j = 0; j < 2; ++j)
+            {
+                int mark = 4 * i + 2 * j;
+                pdc_vector q = pl[i].p[j];
+                v[2 * j] = pdc_is_lastopt_percent(res, mark) ? ox + q.x * c->w0 : q.x;
+                v[2 * j + 1] =
+                    pdc_is_lastopt_percent(res, mark + 1) ? oy + c->ydir * q.y * c->h0 : q.y;
+            }
+            pdc_rectangle r = {v[0] < v[2] ? v[0] : v[2], v[1] < v[3] ? v[1] : v[3],
+                               v[0] < v[2] ? v[2] : v[0], v[1] < v[3] ? v[3] : v[1]};
+            pdf_set_mbox_rect(p, mb, &r, 0);
+            pdf_draw_mbox_rectangle(p, mb, PDF_MBOX_DRAWALL);
+            pdf_add_mbox(p, mb, nullptr);
+        }
+        pdf_delete_mbox(p, mb);
+    }
+}
+
 void parse_wrap(tf_ctx *c, const char *optlist, double ox, double oy)
 {
     PDF *p = c->p;
@@ -1415,11 +2020,19 @@ void parse_wrap(tf_ctx *c, const char *optlist, double ox, double oy)
     pdc_option_result *res = pdc_parse_optionlist(pdc, optlist, pdf_wrap_options, pdc_true);
     if (res == nullptr)
         return;
-    c->shapes = static_cast<tf_shape *>(pdc_calloc_tmp(
-        pdc, PDF_TF_MAXSHAPES * sizeof(tf_shape), "pdf_textflow wrap", nullptr, nullptr));
     double offset = 0;
     if (pdc_get_optvalues("offset", res, &offset, nullptr) && pdc_is_lastopt_percent(res, 0))
         offset *= c->fbw;
+    // the distance is kept at the edges of the free intervals
+    c->wrapoffset = offset;
+    offset = 0;
+    pdc_get_optvalues("lineheight", res, c->lineheight, nullptr);
+    pdc_bool inv = pdc_false;
+    if (pdc_get_optvalues("inversefill", res, &inv, nullptr))
+        c->inversefill = inv ? 1 : 0;
+    int rule = -1;
+    if (pdc_get_optvalues("fillrule", res, &rule, nullptr))
+        c->fillrule = rule == 0 ? 0 : 1;
     pdc_vector *tmp = static_cast<pdc_vector *>(pdc_malloc_tmp(
         pdc, PDF_TF_MAXCIRCLEPOINTS * sizeof(pdc_vector), "pdf_textflow wrap", nullptr, nullptr));
     for (const char *name : {"boxes", "polygons", "circles"})
@@ -1471,6 +2084,9 @@ void parse_wrap(tf_ctx *c, const char *optlist, double ox, double oy)
             mark += 2 * np;
         }
     }
+    create_wrap_mboxes(c, res, ox, oy);
+    add_bezier_shapes(c, res, ox, oy);
+    add_path_shapes(c, res, ox, oy);
     char **names = nullptr;
     int nn = pdc_get_optvalues("usematchboxes", res, nullptr, &names);
     for (int i = 0; i < nn; ++i)
@@ -1492,11 +2108,6 @@ void parse_wrap(tf_ctx *c, const char *optlist, double ox, double oy)
             for (int j = 0; j < 4; ++j)
                 q[j] = orient_point(c, {pts[j].x - ox, c->ydir * (pts[j].y - oy)});
             add_shape(c, q, 4, 0);
-            tf_shape *s = &c->shapes[c->nshapes - 1];
-            s->llx -= offset;
-            s->urx += offset;
-            s->lly -= offset;
-            s->ury += offset;
         }
     }
 }
@@ -1523,8 +2134,61 @@ void pdf_init_textflow_fit(pdf_textflow *tf)
 
 void pdf_cleanup_textflow_fit(PDF *p, pdf_textflow *tf)
 {
-    pdc_free(p->pdc, tf->fs_fit.fittext);
-    tf->fs_fit.fittext = nullptr;
+    pdf_tf_fitstate *fs = &tf->fs_fit;
+    pdc_free(p->pdc, fs->fittext);
+    fs->fittext = nullptr;
+    pdc_free(p->pdc, fs->decor);
+    fs->decor = nullptr;
+    pdc_free(p->pdc, fs->mbbegin);
+    fs->mbbegin = nullptr;
+}
+
+// Which matchbox is open and which shadow applies after each breakpoint, made once: the
+// text is closed by the first fit. Raises 1000.
+static void build_textflow_decor(PDF *p, pdf_textflow *tf)
+{
+    pdf_tf_fitstate *fs = &tf->fs_fit;
+    fs->decor_done = 1;
+    int nmb = 0, any = 0;
+    for (int k = 0; k < tf->nbps; ++k)
+    {
+        const pdf_tf_attrlist *al = tf->bps[k].attrs;
+        if (al == nullptr || !(tf->bps[k].reason & PDF_BP_NEWATTRS))
+            continue;
+        nmb += al->pair.tf.matchbox == 1;
+        any |= al->pair.tf.matchbox == 1 || al->shadow != nullptr;
+    }
+    if (!any)
+        return;
+    fs->decor = static_cast<pdf_tf_bpdecor *>(pdc_malloc(
+        p->pdc, pdc_mul_size(p->pdc, (size_t)tf->nbps, sizeof(pdf_tf_bpdecor), "textflow"),
+        "textflow decorations"));
+    if (nmb > 0)
+        fs->mbbegin = static_cast<int *>(pdc_malloc(
+            p->pdc, pdc_mul_size(p->pdc, (size_t)nmb, sizeof(int), "textflow"),
+            "textflow matchboxes"));
+    fs->nmboxes = nmb;
+    pdf_tf_bpdecor d = {0, -1};
+    int n = 0;
+    for (int k = 0; k < tf->nbps; ++k)
+    {
+        const pdf_tf_attrlist *al = tf->bps[k].attrs;
+        if (al != nullptr && (tf->bps[k].reason & PDF_BP_NEWATTRS))
+        {
+            if (al->pair.tf.matchbox == 1)
+            {
+                fs->mbbegin[n] = k;
+                d.mbox = ++n;
+            }
+            else if (al->pair.tf.matchbox == 2)
+            {
+                d.mbox = 0;
+            }
+            if (al->shadow != nullptr)
+                d.shadow = k;
+        }
+        fs->decor[k] = d;
+    }
 }
 
 // ---- the fit ------------------------------------------------------------------------------
@@ -1540,25 +2204,39 @@ pdf_tf_fitpos text_start(const pdf_textflow *tf)
     return s;
 }
 
-// Inline matchboxes, leaders and shadows need the decorations of the line output, which
-// this build does not draw: refused rather than dropped.
-void check_unsupported(PDF *p, const pdf_textflow *tf)
+// The matchbox of createlastindent in the room the indent left after the text's end: its
+// boxwidth wide, or the indent's.
+void place_lastindent_mbox(tf_ctx *c, const char *optlist, const tf_pass *ps,
+                           const pdc_matrix *C)
 {
-    for (int i = 0; i < tf->nbps; ++i)
+    PDF *p = c->p;
+    pdf_mbox *mb = pdf_parse_mbox_optlist(p, optlist);
+    pdf_text_options to = opts_of(c, ps->end.attr)->to;
+    if (ps->lastfont >= 0)
     {
-        const pdf_tf_attrlist *al = tf->bps[i].attrs;
-        if (al == nullptr)
-            continue;
-        const char *name = al->pair.tf.matchbox != 0 || al->matchbox != nullptr ? "matchbox"
-                           : al->leader != nullptr                            ? "leader"
-                           : al->shadow != nullptr                            ? "shadow"
-                                                                              : nullptr;
-        if (name != nullptr)
-        {
-            pdc_error(p->pdc, 1439, name, nullptr, nullptr, nullptr);
-            return;
-        }
+        to.font = ps->lastfont;
+        to.fontsize = ps->lastfontsize;
     }
+    double a1, a2, w = 0;
+    pdf_get_mbox_boxheight(p, mb, &to, &a1, &a2);
+    a1 = fabs(a1);
+    a2 = fabs(a2);
+    if (pdf_get_mbox_value(p, mb, &w))
+        w *= a1 + a2;
+    if (!(w > 0))
+        w = c->lastrindent;
+    pdc_rectangle r = {ps->endx, ps->endy - c->ydir * a2, ps->endx + w, ps->endy + c->ydir * a1};
+    pdf_set_mbox_rect(p, mb, &r, 0);
+    if (c->fit->blind)
+    {
+        pdf_add_mbox(p, mb, C);
+    }
+    else
+    {
+        pdf_draw_mbox_rectangle(p, mb, PDF_MBOX_DRAWALL);
+        pdf_add_mbox(p, mb, nullptr);
+    }
+    pdf_delete_mbox(p, mb);
 }
 
 int pass_fits(const tf_pass *ps, const pdf_fit_options *fit)
@@ -1577,7 +2255,8 @@ void run_pass(tf_ctx *c, const pdf_tf_fitpos *start, double scale, tf_pass *ps)
 } // namespace
 
 static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, double llx,
-                                double lly, double urx, double ury, const char *wrap)
+                                double lly, double urx, double ury, const char *wrap,
+                                const tf_extra *xc)
 {
     pdc_core *pdc = p->pdc;
     pdf_tf_fitstate *fs = &tf->fs_fit;
@@ -1597,6 +2276,16 @@ static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, 
     c->nofit = fit->fitmethod == 0;
     c->keeptrailing = fit->keeptrailingwhitespace;
     c->ucache_font = -1;
+    c->decor = fs->decor;
+    c->shadow_bp = -1;
+    c->xc = xc->nfill + xc->nstroke > 0 ? xc : nullptr;
+    c->lastline = -1;
+    c->lineheight[0] = PDF_FH_ASCENDER;
+    c->lineheight[1] = PDF_FH_DESCENDER;
+    c->fillrule = 1;
+    if (fs->nmboxes > 0)
+        c->mboxes = static_cast<pdf_mbox **>(pdc_calloc_tmp(
+            pdc, (size_t)fs->nmboxes * sizeof(pdf_mbox *), "pdf__fit_textflow", nullptr, nullptr));
     double x0 = llx < urx ? llx : urx;
     double w = fabs(urx - llx), h = fabs(ury - lly);
     double ybot = ydir > 0 ? (lly < ury ? lly : ury) : (lly > ury ? lly : ury);
@@ -1644,6 +2333,7 @@ static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, 
         c->w0 = w;
         c->h0 = h;
         parse_wrap(c, wrap, x0, ybot);
+        c->nshapes_fixed = c->nshapes;
     }
 
     pdf_tf_fitpos start;
@@ -1731,6 +2421,15 @@ static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, 
         }
     }
 
+    // the line that takes createlastindent's indent, as a measuring pass finds it
+    if (fit->lastrightindent > 0)
+    {
+        c->lastrindent = (fit->pcmask & PDF_FIT_LASTRIGHTINDENT) ? fit->lastrightindent * c->fbw
+                                                                 : fit->lastrightindent;
+        run_pass(c, &start, scale, ps);
+        c->lastline = ps->lines - 1;
+    }
+
     // final pass
     int blind = fit->blind;
     c->place = !blind;
@@ -1738,7 +2437,8 @@ static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, 
     fs->fittext_len = 0;
     if (!fit->createfittext)
     {
-        pdf_cleanup_textflow_fit(p, tf);
+        pdc_free(pdc, fs->fittext);
+        fs->fittext = nullptr;
         fs->fittext_cap = 0;
     }
     if (!blind)
@@ -1776,6 +2476,12 @@ static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, 
             pdf__stroke(p);
         }
     }
+    if (!blind)
+        pdf_mark_varmap_boxes(p);
+    // the structure item of the placed text holds everything the final pass writes
+    int item = -1;
+    if (!blind && fit->tag != nullptr && pdf_tagged_is_active(p))
+        item = pdf__begin_item(p, "", fit->tag);
     run_pass(c, &start, scale, ps);
     if (ps->splitfail && !c->forceglyph)
         fs->emptypos = start.pos;
@@ -1813,9 +2519,22 @@ static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, 
         pdc_rectangle r = {tb[0], tb[1], tb[2], tb[3]};
         pdf_place_textline_mbox(p, fit->matchbox, &r, blind, blind ? &C : nullptr);
     }
+    if (ps->placed && xc->lastindent_mbox != nullptr)
+        place_lastindent_mbox(c, xc->lastindent_mbox, ps, &C);
+    if (!blind)
+        draw_tabpoints(c);
     pdc_vector end = pdc_transform_xy(&C, ps->endx, ps->endy);
+    if (item != -1)
+    {
+        pdc_rectangle r = {tb[0], tb[1], tb[2], tb[3]};
+        pdf_tagged_update_item_bbox(p, &r, nullptr);
+    }
     if (!blind)
         pdf__restore(p);
+    if (item != -1)
+        pdf__end_item(p, item);
+    if (!blind && ps->placed)
+        pdf_create_varmap_contents(p);
 
     // commit
     if (fit->rewind != -1)
@@ -1865,7 +2584,103 @@ static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, 
 
 // Reads the fit option list into the record (textflow defaults first); the wrap list is
 // returned as a string of the parse result, or null. Raises the option errors.
-static const char *parse_fit_optlist(PDF *p, pdf_fit_options *fit, const char *optlist)
+// Places the text along a diagonal of the box: a blind fit without limits measures the
+// text's box, whose proportions give the rectangle along the diagonal and its angle; the
+// fit into that rectangle places the same text again.
+static const char *fit_stamp(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, double llx,
+                             double lly, double urx, double ury, const char *wrap,
+                             const tf_extra *xc)
+{
+    double d = pdf_get_ydirection(p);
+    double W = urx - llx, H = fabs(ury - lly);
+    int blind = fit->blind, method = fit->fitmethod, valign = fit->verticalalign;
+    double rotate = fit->rotate;
+    fit->blind = 1;
+    fit->verticalalign = 8;
+    fit->fitmethod = 0;
+    fit->rotate = 0;
+    fit_textflow(p, tf, fit, 0, 0, 10 * W, 10 * d * H, nullptr, xc);
+    const double *tb = tf->fs_fit.fitbox;
+    double w = tb[2] - tb[0], h = fabs(tb[3] - tb[1]);
+    double box[4] = {llx, lly, urx, ury};
+    if (w > TF_EPS && h > TF_EPS && W > TF_EPS && H > TF_EPS)
+    {
+        double r = w / h, a, b, c, e;
+        if (r <= W / H + 1e-6)
+        {
+            a = W, b = H, c = 0, e = H;
+        }
+        else if (r <= H / W + 1e-6)
+        {
+            a = H, b = W, c = W, e = 0;
+        }
+        else
+        {
+            c = (r * H - W) / (r * r - 1);
+            e = (r * W - H) / (r * r - 1);
+            a = sqrt((W - c) * (W - c) + (H - e) * (H - e));
+            b = sqrt(c * c + e * e);
+        }
+        double ox = fit->stamp == 1 ? llx + c : llx;
+        double oy = fit->stamp == 1 ? lly : lly + d * (H - e);
+        box[0] = ox;
+        box[1] = oy;
+        box[2] = ox + a;
+        box[3] = oy + d * b;
+        rotate = atan2(fit->stamp * (H - e), W - c) / 0.0174532925199433;
+        if (rotate < 0)
+            rotate += 360;
+        if (fit->showborder && !blind)
+        {
+            pdf__save(p);
+            pdf__rect(p, llx, lly, W, d * H);
+            pdf__stroke(p);
+            pdf__restore(p);
+        }
+    }
+    fit->blind = blind;
+    fit->fitmethod = method;
+    fit->verticalalign = valign;
+    fit->rotate = rotate;
+    fit->rewind = -1;
+    return fit_textflow(p, tf, fit, box[0], box[1], box[2], box[3], wrap, xc);
+}
+
+// The colour pairs of an exchange option into temporary memory; an old colour "*" is the
+// wildcard. Raises the colour parser's errors.
+static void parse_exchange_colors(PDF *p, pdc_option_result *res, const char *name,
+                                  pdf_coloropt **out, int *count)
+{
+    char **values = nullptr;
+    int n = pdc_get_optvalues(name, res, nullptr, &values);
+    if (n <= 0)
+        return;
+    pdf_coloropt *co = static_cast<pdf_coloropt *>(pdc_calloc_tmp(
+        p->pdc, (size_t)n * sizeof(pdf_coloropt), "pdf_get_exchange_colors", nullptr, nullptr));
+    for (int i = 0; i < n; ++i)
+    {
+        // a value is at most 127 bytes: its words are split in place, with no allocation a
+        // raise could lose
+        char buf[128];
+        snprintf(buf, sizeof buf, "%s", values[i]);
+        char *words[8];
+        int nw = 0;
+        for (char *t = strtok(buf, " \t"); t != nullptr && nw < 8; t = strtok(nullptr, " \t"))
+            words[nw++] = t;
+        if (i % 2 == 0 && nw == 1 && words[0][0] == '*')
+        {
+            pdf_init_coloropt(p, &co[i]);
+            co[i].type = -2;
+            continue;
+        }
+        pdf_parse_coloropt(p, name, words, nw, color_lab + 1, &co[i]);
+    }
+    *out = co;
+    *count = n;
+}
+
+static const char *parse_fit_optlist(PDF *p, pdf_fit_options *fit, const char *optlist,
+                                     tf_extra *xc)
 {
     pdc_core *pdc = p->pdc;
     pdf_init_fit_options(p, 1, fit);
@@ -1917,6 +2732,31 @@ static const char *parse_fit_optlist(PDF *p, pdf_fit_options *fit, const char *o
         fit->keeptrailingwhitespace = b ? 0 : 1;
     if (pdc_get_optvalues("rewind", res, &iv, nullptr))
         fit->rewind = iv;
+    if (pdc_get_optvalues("showtabs", res, &iv, nullptr))
+        fit->showtabs = iv;
+    char **cli = nullptr;
+    if (pdc_get_optvalues("createlastindent", res, nullptr, &cli) > 0)
+    {
+        pdc_option_result *lr =
+            pdc_parse_optionlist(pdc, cli[0], tf_createlastindent_options, pdc_true);
+        if (pdc_get_optvalues("rightindent", lr, &dv, nullptr))
+        {
+            fit->lastrightindent = dv;
+            fit->mask |= PDF_FIT_LASTRIGHTINDENT;
+            if (pdc_is_lastopt_percent(lr, 0))
+                fit->pcmask |= PDF_FIT_LASTRIGHTINDENT;
+        }
+        char **mb = nullptr;
+        if (fit->lastrightindent > 0 && pdc_get_optvalues("matchbox", lr, nullptr, &mb) > 0)
+        {
+            // checked now, placed after the fit
+            pdf_delete_mbox(p, pdf_parse_mbox_optlist(p, mb[0]));
+            xc->lastindent_mbox = mb[0];
+            fit->mask |= PDF_FIT_LASTINDENTMBOX;
+        }
+    }
+    parse_exchange_colors(p, res, "exchangefillcolors", &xc->fill, &xc->nfill);
+    parse_exchange_colors(p, res, "exchangestrokecolors", &xc->stroke, &xc->nstroke);
     char **wrap = nullptr;
     if (pdc_get_optvalues("wrap", res, nullptr, &wrap) > 0)
         return wrap[0];
@@ -1939,17 +2779,21 @@ const char *pdf__fit_textflow(PDF *p, int handle, double llx, double lly, double
     }
     pdf_set_textflow_endmarker(p, handle, 0);
     tf = pdf_get_textflow(p, handle);
-    if (tf->fs_fit.fits == 0)
-        check_unsupported(p, tf);
+    if (!tf->fs_fit.decor_done)
+        build_textflow_decor(p, tf);
     pdf_fit_options *fit = static_cast<pdf_fit_options *>(
         pdc_calloc_tmp(pdc, sizeof(pdf_fit_options), "pdf__fit_textflow", nullptr, nullptr));
     const char *volatile result = "";
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
-        const char *wrap = parse_fit_optlist(p, fit, optlist);
+        tf_extra *xc = static_cast<tf_extra *>(
+            pdc_calloc_tmp(pdc, sizeof(tf_extra), "pdf__fit_textflow", nullptr, nullptr));
+        const char *wrap = parse_fit_optlist(p, fit, optlist, xc);
+        const tf_extra *xcp = xc;
         if (fit->stamp != 0)
-            pdc_error(pdc, 1439, "stamp", nullptr, nullptr, nullptr);
-        result = fit_textflow(p, tf, fit, llx, lly, urx, ury, wrap);
+            result = fit_stamp(p, tf, fit, llx, lly, urx, ury, wrap, xcp);
+        else
+            result = fit_textflow(p, tf, fit, llx, lly, urx, ury, wrap, xcp);
     }
     if (pdc_catch_intern(pdc))
     {

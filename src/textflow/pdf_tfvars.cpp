@@ -2,15 +2,22 @@
 // PDF_set_textflow_variable and substituted when text is created or added with substitute.
 #include "textflow/pdf_tf_priv.h"
 
+#include <math.h>
+#include <stdio.h>
 #include <string.h>
+
+#include <initializer_list>
 
 #include "api/pdf_api.h"
 #include "api/pdf_errtab.h"
 #include "api/pdf_lib.h"
 #include "api/pdf_params.h"
+#include "document/pdf_matchbox.h"
+#include "image/pdf_image_priv.h"
 #include "options/pdc_convert.h"
 #include "options/pdc_optlist.h"
 #include "options/pdc_unicode.h"
+#include "text/pdf_textline.h"
 
 #define UNSUP PDC_OPTF_UNSUPPORTED
 
@@ -21,18 +28,18 @@ constexpr pdc_keyword_entry tf_deletepolicy_keylist[] = {
     {"endpage", 0}, {"enddoc", 1}, {"endobj", 2}, {nullptr, 0}};
 static_assert(pdc_keytable_ok(tf_deletepolicy_keylist));
 
-// Contents placed into matchboxes (text lines, images, imported pages, Blocks) need the
-// inline matchboxes, which are not built: those options are refused.
+// Imported pages and Blocks as contents of matchboxes, other text encodings and escape
+// sequences are not built: those options are refused.
 constexpr pdc_option_def pdf_set_textflow_variable_options[] = {
     {"blockpage", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"encoding", pdc_stringlist, UNSUP, 1, 1, 0.0, 127.0, nullptr, 0},
     {"textformat", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_textformat_keylist, 0},
     {"escapesequence", pdc_booleanlist, UNSUP, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"matchbox", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"matchbox", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"textflow", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"fittextline", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"image", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"fitimage", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"fittextline", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"image", pdc_imagehandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"fitimage", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"wexpage", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"fitwexpage", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"deletepolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, tf_deletepolicy_keylist, 0},
@@ -43,8 +50,13 @@ static_assert(pdc_check_option_table(pdf_set_textflow_variable_options));
 struct pdf_varmap
 {
     char *name;
-    char *text;     // UTF-8, owned
-    char *textflow; // option list of the text, owned, or null
+    char *text;        // UTF-8, owned
+    char *textflow;    // option list of the text, owned, or null
+    char *matchbox;    // options of the matchbox reserved in the flow, owned, or null
+    char *fittextline; // the text line placed into the reserved boxes, owned, or null
+    char *fitimage;    // fitting options of the image, owned, or null
+    int image;         // placed into the reserved boxes, -1 none
+    int seen;          // reserved boxes of its name on the page before the fit
     int deletepolicy;
 };
 static_assert(std::is_trivially_destructible_v<pdf_varmap>);
@@ -53,6 +65,7 @@ void init_varmap(void *item)
 {
     memset(item, 0, sizeof(pdf_varmap));
     static_cast<pdf_varmap *>(item)->deletepolicy = 2;
+    static_cast<pdf_varmap *>(item)->image = -1;
 }
 
 void release_varmap(void *context, void *item)
@@ -62,6 +75,9 @@ void release_varmap(void *context, void *item)
     pdc_free(p->pdc, v->name);
     pdc_free(p->pdc, v->text);
     pdc_free(p->pdc, v->textflow);
+    pdc_free(p->pdc, v->matchbox);
+    pdc_free(p->pdc, v->fittextline);
+    pdc_free(p->pdc, v->fitimage);
     init_varmap(item);
 }
 
@@ -145,6 +161,24 @@ char *to_utf8(PDF *p, const char *text, int len, int format)
     return out;
 }
 
+// The parts one after the other, in temporary memory. Raises 1000.
+char *tmp_join(pdc_core *pdc, std::initializer_list<const char *> parts)
+{
+    size_t n = 1;
+    for (const char *s : parts)
+        n += strlen(s);
+    char *out = static_cast<char *>(pdc_malloc_tmp(pdc, n, "pdf_textflow variable", nullptr, nullptr));
+    char *e = out;
+    for (const char *s : parts)
+    {
+        size_t l = strlen(s);
+        memcpy(e, s, l);
+        e += l;
+    }
+    *e = 0;
+    return out;
+}
+
 int set_variable(PDF *p, const char *name, const char *text, int len, const char *optlist)
 {
     pdc_core *pdc = p->pdc;
@@ -182,6 +216,75 @@ int set_variable(PDF *p, const char *name, const char *text, int len, const char
         }
     }
     char *utf8 = to_utf8(p, text, len, format);
+
+    // contents placed after the fit into the box the flow reserves, which takes the
+    // content's proportions
+    char **sv = nullptr;
+    const char *mbox = nullptr, *fitline = nullptr, *fitimage = nullptr;
+    int image = -1;
+    if (pdc_get_optvalues("matchbox", res, nullptr, &sv) > 0)
+    {
+        mbox = sv[0];
+        pdf_delete_mbox(p, pdf_parse_mbox_optlist(p, mbox));
+    }
+    if (pdc_get_optvalues("fittextline", res, nullptr, &sv) > 0)
+        fitline = sv[0];
+    if (pdc_get_optvalues("fitimage", res, nullptr, &sv) > 0)
+        fitimage = sv[0];
+    pdc_get_optvalues("image", res, &image, nullptr);
+    double ratio = 0;
+    if (textflow != nullptr)
+    {
+        for (const char *opt : {"fittextline", "image", "fitimage"})
+            if (pdc_get_optvalues(opt, res, nullptr, nullptr))
+                pdc_warning(pdc, 1430, opt, nullptr, nullptr, nullptr);
+        fitline = fitimage = nullptr;
+        image = -1;
+    }
+    if (fitline != nullptr && len == 0)
+    {
+        pdc_warning(pdc, 1430, "fittextline", nullptr, nullptr, nullptr);
+        fitline = nullptr;
+    }
+    if (fitline != nullptr)
+    {
+        const char *lo = tmp_join(pdc, {fitline, " textformat=utf8"});
+        double w = pdf__info_textline(p, utf8, 0, "width", lo);
+        double h = pdf__info_textline(p, utf8, 0, "height", lo);
+        if (fabs(h) >= 1e-6)
+            ratio = fmax(ratio, w / h);
+    }
+    if (fitimage != nullptr && image < 0)
+    {
+        pdc_warning(pdc, 1430, "fitimage", nullptr, nullptr, nullptr);
+        fitimage = nullptr;
+    }
+    if (image >= 0)
+        ratio = fmax(ratio, pdf__info_image(p, image, "aspectratio",
+                                            fitimage != nullptr ? fitimage : ""));
+    int content = fitline != nullptr || image >= 0;
+    char *mtext = nullptr;
+    if (content && strpbrk(name, "{}\\") != nullptr)
+    {
+        // the name goes into the option list of the reserved box
+        pdc_error(pdc, 1110, "varname", name, nullptr, nullptr);
+        return -1;
+    }
+    if (content)
+    {
+        if (fabs(ratio) < 1e-6)
+            ratio = 1.0;
+        char bw[64];
+        snprintf(bw, sizeof bw, "boxwidth=%g%% ", ratio * 100);
+        mtext = tmp_join(pdc, {bw, mbox != nullptr ? mbox : "", " name={", name, "}"});
+    }
+    else if (mbox != nullptr)
+    {
+        mtext = tmp_join(pdc, {mbox, " boxwidth=0"});
+        if (textflow == nullptr)
+            textflow = "";
+    }
+
     pdf_varmap *m = find_varmap(p, name, strlen(name));
     if (m == nullptr)
     {
@@ -193,16 +296,28 @@ int set_variable(PDF *p, const char *name, const char *text, int len, const char
     }
     else
     {
-        pdc_free(pdc, m->text);
-        pdc_free(pdc, m->textflow);
-        m->text = m->textflow = nullptr;
+        char *keep = m->name;
+        m->name = nullptr;
+        release_varmap(p, m);
+        m->name = keep;
     }
     m->text = pdc_strdup(pdc, utf8);
     if (textflow != nullptr && *textflow != 0)
         m->textflow = pdc_strdup(pdc, textflow);
+    else if (mtext != nullptr && !content)
+        m->textflow = pdc_strdup(pdc, "");
+    if (mtext != nullptr)
+        m->matchbox = pdc_strdup(pdc, mtext);
+    if (fitline != nullptr)
+        m->fittextline = pdc_strdup(pdc, fitline);
+    if (fitimage != nullptr)
+        m->fitimage = pdc_strdup(pdc, fitimage);
+    m->image = image;
     m->deletepolicy = policy;
     pdc_logg_cond(pdc, 3, trc_textflow, "\tVariable name \"%s\": font=%d, image=%d, wexpage=%d\n",
-                  name, -1, -1, -1);
+                  name, -1, m->image, -1);
+    if (m->matchbox != nullptr)
+        pdc_logg_cond(pdc, 3, trc_textflow, "\t\tmatchbox={%s}\n", m->matchbox);
     if (m->textflow != nullptr)
         pdc_logg_cond(pdc, 3, trc_textflow, "\t\ttextflow={%s}\n", m->textflow);
     return 1;
@@ -318,9 +433,13 @@ const char *pdf_substitute_textflow_text(PDF *p, const pdf_tf_pair *pair, const 
         if (m != nullptr)
         {
             char bc = (char)pair->tf.begoptlistchar, ec = (char)pair->tf.endoptlistchar;
-            bool lists = m->textflow != nullptr && pair->tf.begoptlistchar > 0 &&
+            bool mb = m->matchbox != nullptr;
+            bool hastf = m->textflow != nullptr && *m->textflow != 0;
+            // a content placed into the reserved box is not part of the flow
+            bool flows = m->fittextline == nullptr && m->image < 0;
+            bool lists = (mb || hastf) && pair->tf.begoptlistchar > 0 &&
                          pair->tf.begoptlistchar < 0x80 && pair->tf.endoptlistchar < 0x80;
-            if (m->textflow != nullptr && !inlinemode)
+            if ((m->textflow != nullptr || mb) && !inlinemode)
             {
                 // an added text is literal: it cannot carry the variable's options
                 pdc_error(pdc, 1439, "substitute", nullptr, nullptr, nullptr);
@@ -329,15 +448,28 @@ const char *pdf_substitute_textflow_text(PDF *p, const pdf_tf_pair *pair, const 
             if (lists)
             {
                 bytes_put(p, &b, &bc, 1);
-                bytes_put(p, &b, m->textflow, strlen(m->textflow));
-                bytes_put(p, &b, " save", 5);
+                if (mb)
+                {
+                    bytes_put(p, &b, "matchbox={", 10);
+                    bytes_put(p, &b, m->matchbox, strlen(m->matchbox));
+                    bytes_put(p, &b, "} ", 2);
+                }
+                if (hastf)
+                {
+                    bytes_put(p, &b, m->textflow, strlen(m->textflow));
+                    bytes_put(p, &b, " save", 5);
+                }
                 bytes_put(p, &b, &ec, 1);
             }
-            put_value(p, &b, m->text, format);
+            if (flows)
+                put_value(p, &b, m->text, format);
             if (lists)
             {
                 bytes_put(p, &b, &bc, 1);
-                bytes_put(p, &b, "restore", 7);
+                if (mb)
+                    bytes_put(p, &b, "matchbox=end", 12);
+                if (hastf)
+                    bytes_put(p, &b, mb ? " restore" : "restore", mb ? 8 : 7);
                 bytes_put(p, &b, &ec, 1);
             }
         }
@@ -345,6 +477,74 @@ const char *pdf_substitute_textflow_text(PDF *p, const pdf_tf_pair *pair, const 
     }
     *len = (int)b.len;
     return b.s != nullptr ? b.s : "";
+}
+
+// The next live variable from slot *i on whose content goes into reserved boxes, or null.
+static pdf_varmap *next_content_varmap(PDF *p, int *i)
+{
+    pdc_hvtr *v = varmaps(p);
+    for (; v != nullptr && *i < pdc_hvtr_end(v); ++*i)
+    {
+        if (!pdc_hvtr_check_item(v, *i))
+            continue;
+        pdf_varmap *m = pdc_hvtr_at<pdf_varmap>(v, *i);
+        if (m->fittextline != nullptr || m->image >= 0)
+        {
+            ++*i;
+            return m;
+        }
+    }
+    return nullptr;
+}
+
+void pdf_mark_varmap_boxes(PDF *p)
+{
+    int i = 0;
+    for (pdf_varmap *m; (m = next_content_varmap(p, &i)) != nullptr;)
+    {
+        m->seen = 0;
+        pdf_find_mboxes(p, nullptr, m->name, 0, &m->seen);
+    }
+}
+
+void pdf_create_varmap_contents(PDF *p)
+{
+    pdc_core *pdc = p->pdc;
+    int i = 0;
+    for (pdf_varmap *m; (m = next_content_varmap(p, &i)) != nullptr;)
+    {
+        int count = 0;
+        pdf_find_mboxes(p, nullptr, m->name, 0, &count);
+        pdc_logg_cond(pdc, 3, trc_textflow, "\tSearch for matchboxes of variable \"%s\"...\n",
+                      m->name);
+        // the boxes this fit reserved: those of earlier fits hold their content already
+        for (int n = m->seen + 1; n <= count; ++n)
+        {
+            pdf_mbox *mb = pdf_find_mboxes(p, nullptr, m->name, n, nullptr);
+            if (mb == nullptr)
+                break;
+            pdc_vector c[5];
+            pdf_mbox_transform(p, mb, c);
+            double w = hypot(c[1].x - c[0].x, c[1].y - c[0].y);
+            double h = hypot(c[3].x - c[0].x, c[3].y - c[0].y);
+            pdc_logg_cond(pdc, 3, trc_textflow,
+                          "\tmatchbox found: name=%s, number=%d/%d, x=%g, y=%g, width=%g, "
+                          "height=%g\n",
+                          m->name, n, count, c[0].x, c[0].y, w, h);
+            char size[96];
+            snprintf(size, sizeof size, " boxsize={%g %g}", w, h);
+            if (m->image >= 0)
+                pdf__fit_image(p, m->image, c[0].x, c[0].y,
+                               tmp_join(pdc, {"fitmethod=auto position={center bottom} ",
+                                              m->fitimage != nullptr ? m->fitimage : "", size}));
+            if (m->fittextline != nullptr)
+                pdf__fit_textline(p, m->text, 0, c[0].x, c[0].y,
+                                  tmp_join(pdc, {"fitmethod=auto position={center bottom} ",
+                                                 m->fittextline, size,
+                                                 " inittextstate textformat=utf8"}));
+        }
+        m->seen = count;
+    }
 }
 
 void pdf_cleanup_textflow_variables(PDF *p, int policy)

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -570,6 +571,20 @@ struct Ppm
     }
 };
 
+// Page 1 at 72 dpi by pdftoppm and by mutool draw.
+void RenderBoth(const std::string &path, Ppm imgs[2])
+{
+    std::string png = path + "-pdftoppm", mu = path + "-mutool.ppm", out;
+    ASSERT_EQ(0, vtest::RunCommand("pdftoppm -r 72 -singlefile " + vtest::ShellQuote(path) +
+                                       " " + vtest::ShellQuote(png),
+                                   &out));
+    ASSERT_EQ(0, vtest::RunCommand("mutool draw -q -r 72 -o " + vtest::ShellQuote(mu) + " " +
+                                       vtest::ShellQuote(path) + " 1",
+                                   &out));
+    ASSERT_TRUE(imgs[0].Load(png + ".ppm"));
+    ASSERT_TRUE(imgs[1].Load(mu));
+}
+
 TEST_F(FitTest, WrapAroundShapesAndAnImage)
 {
     Begin();
@@ -615,19 +630,10 @@ TEST_F(FitTest, WrapAroundShapesAndAnImage)
         }
     }
     // both renderers: the filled shapes show no text pixels
-    std::string png = path + "-pdftoppm", out;
-    ASSERT_EQ(0, vtest::RunCommand("pdftoppm -r 72 -singlefile " + vtest::ShellQuote(path) +
-                                       " " + vtest::ShellQuote(png),
-                                   &out));
-    std::string mu = path + "-mutool.ppm";
-    ASSERT_EQ(0, vtest::RunCommand("mutool draw -q -r 72 -o " + vtest::ShellQuote(mu) + " " +
-                                       vtest::ShellQuote(path) + " 1",
-                                   &out));
-    for (const std::string &file : {png + ".ppm", mu})
+    Ppm imgs[2];
+    RenderBoth(path, imgs);
+    for (const Ppm &img : imgs)
     {
-        SCOPED_TRACE(file);
-        Ppm img;
-        ASSERT_TRUE(img.Load(file));
         int dark = 0;
         for (int y = 842 - 708; y < 842 - 652; ++y)
             for (int x = 152; x < 228; ++x)
@@ -796,13 +802,26 @@ TEST_F(FitTest, VariableLifetimeAndErrors)
     EXPECT_EQ(1412, PDF_get_errnum(p)) << PDF_get_errmsg(p);
     EXPECT_EQ(1100, Errnum([&] { PDF_set_textflow_variable(p, "", 0, "y", 0, ""); }, &msg));
     EXPECT_EQ("Parameter 'varname' is empty", msg);
-    // contents placed into matchboxes are refused; a list that does not parse raises by the
-    // library's policy
-    for (const char *opts : {"errorpolicy=return image=1", "fittextline={fontsize=8}"})
+    // imported pages as contents are not built; a bad image handle and a text line without
+    // a font fail; a name with braces could not stand in the reserved box's options
+    struct Row
     {
-        Begin(opts[0] == 'e' ? "4" : "5");
-        EXPECT_EQ(1439, Errnum([&] { PDF_set_textflow_variable(p, "x", 0, "y", 0, opts); }))
-            << opts;
+        const char *name, *opts;
+        int errnum;
+    } rows[] = {
+        {"x", "wexpage=1", 1439},
+        {"x", "image=77", 1434},
+        {"x", "fittextline={fontsize=8}", 2238},
+        {"a}b", "fittextline={font=0 fontsize=8}", 1110},
+    };
+    for (const Row &r : rows)
+    {
+        Begin(std::to_string(4 + (&r - rows)));
+        if (r.errnum == 1110)
+            PDF_load_font(p, "Helvetica", 0, "winansi", "");
+        EXPECT_EQ(r.errnum,
+                  Errnum([&] { PDF_set_textflow_variable(p, r.name, 0, "y", 0, r.opts); }))
+            << r.opts;
     }
 }
 
@@ -968,13 +987,16 @@ TEST_F(FitTest, Errors)
         {"bad handle", "x", "", 7, 1118, nullptr},
         {"unknown fit option", "x", "nosuchoption=1", 0, 1400, nullptr},
         {"rewind out of range", "x", "rewind=2", 0, 1418, nullptr},
-        {"inline matchbox not built", "<matchbox={boxheight={10 2}}>x<matchbox=end>", "", 0,
-         1439, "Option 'matchbox' not supported in this configuration"},
-        {"stamp not built", "x", "stamp=ll2ur", 0, 1439,
-         "Option 'stamp' not supported in this configuration"},
-        {"wrap paths not built", "x", "wrap={paths={{path=0}}}", 0, 1439, nullptr},
-        {"tab markers not built", "x", "showtabs=fitbox", 0, 1439,
-         "Option 'showtabs' not supported in this configuration"},
+        {"a wildcard as the new colour", "x", "exchangefillcolors={red *}", 0, 2307, nullptr},
+        {"an exchange colour that is none", "x", "exchangestrokecolors={red {rgb 1}}", 0, 1402,
+         nullptr},
+        {"a wrap path that is no path", "x", "wrap={paths={{path=0}}}", 0, 1434, nullptr},
+        {"a wrap path list without path", "x", "wrap={paths={{refsize=1}}}", 0, 1428,
+         "Required option 'path' is missing"},
+        {"a Bezier outline of four points", "x", "wrap={beziers={{1 1 2 2 3 3 4 4}}}", 0, 1462,
+         nullptr},
+        {"createlastindent with a bad matchbox", "x",
+         "createlastindent={rightindent=10 matchbox={nosuchoption=1}}", 0, 1400, nullptr},
         {"a polygon of two points", "x", "wrap={polygons={{1 1 2 2}}}", 0, 1458, nullptr},
     };
     for (const Row &r : rows)
@@ -1012,9 +1034,11 @@ TEST(FitSweep, FitWrapInfoVariablesRichTextAndShowBoxed)
                     int f = PDF_load_font(p, "Helvetica", 0, "winansi", "");
                     PDF_set_textflow_variable(p, "v", 0, "value", 0, "textflow={fontsize=14}");
                     char o[128];
+                    snprintf(o, sizeof o, "fittextline={font=%d fontsize=8} matchbox={}", f);
+                    PDF_set_textflow_variable(p, "lab", 0, "label", 0, o);
                     snprintf(o, sizeof o, "font=%d fontsize=10 alignment=justify substitute", f);
                     int h = PDF_create_textflow(
-                        p, "One $(v) two\tthree four five six seven eight nine ten eleven", 0,
+                        p, "One $(v) two\tthree four $(lab) five six seven eight nine ten eleven", 0,
                         o);
                     PDF_fit_textflow(p, h, 50, 700, 120, 760,
                                      "wrap={boxes={{60 720 80 740}} polygons={{90 700 110 700 "
@@ -1025,6 +1049,27 @@ TEST(FitSweep, FitWrapInfoVariablesRichTextAndShowBoxed)
                     pdf_tf_richchunk *rt = pdf_textflow_richtext(p, h, 0, 0, &n);
                     pdf_free_textflow_richtext(p, rt, n);
                     PDF_fit_textflow(p, h, 50, 500, 300, 600, "fitmethod=auto rotate=10");
+                    int d = PDF_create_textflow(
+                        p,
+                        "a <matchbox={name=m fillcolor=red createwrapbox}>b c d e<matchbox=end> "
+                        "<shadow={fillcolor=blue}>f<leader={text=.}>\tg",
+                        0, o);
+                    PDF_fit_textflow(p, d, 50, 300, 90, 400,
+                                     "exchangefillcolors={* green} wrap={boxes={{0% 0% 10% 10%}} "
+                                     "creatematchboxes={{name=c fillcolor=red}}}");
+                    PDF_fit_textflow(p, d, 50, 200, 200, 280,
+                                     "showtabs=validarea createlastindent={rightindent=10 "
+                                     "matchbox={fillcolor=red}}");
+                    PDF_fit_textflow(p, d, 50, 100, 200, 180, "rewind=1 stamp=ul2lr");
+                    int path = PDF_add_path_point(p, -1, 0, 0, "move", "");
+                    PDF_add_path_point(p, path, 20, 20, "line", "");
+                    PDF_add_path_point(p, path, 0, 20, "line", "");
+                    char w[160];
+                    snprintf(w, sizeof w,
+                             "rewind=1 wrap={inversefill fillrule=winding lineheight={5 5} "
+                             "beziers={{10 10 20 20 30 30 40 10 30 0 20 0}} paths={{path=%d}}}",
+                             path);
+                    PDF_fit_textflow(p, d, 50, 10, 200, 90, w);
                     PDF_setfont(p, f, 10);
                     PDF_show_boxed(p, "boxed text in two lines", 300, 300, 60, 30, "justify", "");
                     PDF_end_page_ext(p, "");
@@ -1034,3 +1079,618 @@ TEST(FitSweep, FitWrapInfoVariablesRichTextAndShowBoxed)
 }
 
 } // namespace
+
+// ---- decorations of the text ------------------------------------------------------------
+
+namespace
+{
+
+// The word of pdftotext -bbox with this text, or a word at x -1.
+Word FindWord(const std::vector<Word> &words, const std::string &text, int nth = 0)
+{
+    for (const Word &w : words)
+        if (w.text == text && nth-- == 0)
+            return w;
+    return {-1, -1, -1, -1, text};
+}
+
+bool IsColor(const unsigned char *px, int r, int g, int b)
+{
+    return abs(px[0] - r) < 40 && abs(px[1] - g) < 40 && abs(px[2] - b) < 40;
+}
+
+} // namespace
+
+TEST_F(FitTest, InlineMatchboxesFollowTheirText)
+{
+    Begin();
+    int tf = Create("Plain words <matchbox={name=hl fillcolor={rgb 1 1 0} strokecolor={rgb 0 0 1} "
+                    "borderwidth=2 openrect boxheight={ascender descender}}>marked words that run on "
+                    "over the end of the line<matchbox=end> and "
+                    "<matchbox={name=two fillcolor={rgb 0 1 0}}>more<matchbox=end> plain.");
+    EXPECT_EQ("_stop", Fit(tf, 100, 600, 300, 800));
+    int pieces = (int)PDF_info_matchbox(p, "hl", 0, 0, "count");
+    double hl[4][4], two[4] = {};
+    for (int i = 0; i < pieces && i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+        {
+            const char *key[] = {"x1", "y1", "x3", "y3"};
+            hl[i][j] = PDF_info_matchbox(p, "hl", 0, i + 1, key[j]);
+        }
+    EXPECT_EQ(1, PDF_info_matchbox(p, "two", 0, 0, "count"));
+    for (int j = 0; j < 4; ++j)
+    {
+        const char *key[] = {"x1", "y1", "x3", "y3"};
+        two[j] = PDF_info_matchbox(p, "two", 0, 1, key[j]);
+    }
+    End();
+    // the marked text runs over two lines: one piece each
+    ASSERT_EQ(2, pieces);
+    std::vector<Word> words = Words(path);
+    Word marked = FindWord(words, "marked"), line = FindWord(words, "line"),
+         more = FindWord(words, "more");
+    ASSERT_GE(marked.x0, 0);
+    ASSERT_GE(more.x0, 0);
+    EXPECT_NEAR(marked.x0, hl[0][0], 0.5);
+    EXPECT_NEAR(100, hl[1][0], 0.01);
+    EXPECT_NEAR(line.x1, hl[1][2], 0.5);
+    // ascender to descender of Helvetica 12 around the baselines of the lines
+    EXPECT_NEAR(842 - marked.y1, hl[0][1], 1.5);
+    EXPECT_NEAR(12 * (0.718 + 0.207), hl[0][3] - hl[0][1], 0.3);
+    EXPECT_LT(hl[1][3], hl[0][1] + 0.01);
+    // several boxes in one line: the second box lies on the line the first one ends in
+    EXPECT_NEAR(more.x0, two[0], 0.5);
+    EXPECT_NEAR(more.x1, two[2], 0.5);
+    EXPECT_NEAR(hl[1][1], two[1], 3);
+    Ppm imgs[2];
+    RenderBoth(path, imgs);
+    for (const Ppm &img : imgs)
+    {
+        // fill under the text of each piece, nothing under the plain words
+        auto count = [&](double x0, double y0, double x1, double y1, int r, int g, int b) {
+            int n = 0;
+            for (int y = (int)(842 - y1) + 1; y < (int)(842 - y0); ++y)
+                for (int x = (int)x0 + 1; x < (int)x1; ++x)
+                    n += IsColor(img.At(x, y), r, g, b);
+            return n;
+        };
+        EXPECT_GT(count(hl[0][0], hl[0][1], hl[0][2], hl[0][3], 255, 255, 0), 300);
+        EXPECT_EQ(0, count(100, hl[0][1], hl[0][0] - 2, hl[0][3], 255, 255, 0));
+        int y1 = (int)(842 - (hl[1][1] + hl[1][3]) / 2);
+        int yellow = 0, green = 0, blue = 0, openblue = 0;
+        for (int x = 101; x < (int)hl[1][2]; ++x)
+            yellow += IsColor(img.At(x, y1), 255, 255, 0);
+        for (int x = (int)two[0] + 1; x < (int)two[2]; ++x)
+            green += IsColor(img.At(x, y1), 0, 255, 0);
+        // the border: closed at the left of the first piece, open at its right
+        for (int y = (int)(842 - hl[0][3]) + 2; y < (int)(842 - hl[0][1]) - 1; ++y)
+            for (int dx = -1; dx <= 1; ++dx)
+            {
+                const unsigned char *l = img.At((int)hl[0][0] + dx, y);
+                const unsigned char *r = img.At((int)hl[0][2] + 1 + dx, y);
+                blue += l[2] > l[0] + 80;
+                openblue += r[2] > r[0] + 80;
+            }
+        EXPECT_GT(yellow, 10);
+        EXPECT_GT(green, 3);
+        EXPECT_GT(blue, 5);
+        EXPECT_EQ(0, openblue);
+    }
+}
+
+TEST_F(FitTest, LeadersAndShadowsInTheText)
+{
+    Begin();
+    // leaders to a right-aligned and to a left-aligned tab stop (in a colour of its own),
+    // and one to the end of the line
+    int tf = Create("Intro<leader={text=.}>\t7\nChapter\tleft<leader={text=- fillcolor={rgb 1 0 0}}>\tx\n"
+                    "End<leader={text=*}>\n"
+                    "<shadow={offset={2 -2} fillcolor={rgb 0 0 1}}>Shadowed<shadow={disable}> plain",
+                    "hortabmethod=ruler ruler={200 230} tabalignment={right left}");
+    EXPECT_EQ("_stop", Fit(tf, 50, 600, 300, 800));
+    End();
+    std::string content = Content();
+    std::vector<Word> w = Words(path);
+    Word seven = FindWord(w, "7"), intro = FindWord(w, "Intro"), x = FindWord(w, "x");
+    EXPECT_NEAR(250, seven.x1, 0.05);
+    EXPECT_NEAR(280, x.x0, 0.05);
+    // the dots run from the text to the tab, on the grid of their own width
+    std::smatch m;
+    std::regex dots("\\(\\.+\\)");
+    ASSERT_TRUE(std::regex_search(content, m, dots)) << content;
+    size_t ndots = m.str().size() - 2;
+    double dotw = 0.278 * 12;
+    EXPECT_NEAR((seven.x0 - intro.x1) / dotw, (double)ndots, 2.0);
+    EXPECT_NE(std::string::npos, content.find("1 0 0 rg")) << content;
+    // the leader of a line without a tab fills it to its end
+    std::regex stars("\\(\\*+\\)");
+    ASSERT_TRUE(std::regex_search(content, m, stars)) << content;
+    EXPECT_NEAR((300 - 50 - 0.722 * 12 - 0.556 * 24) / (0.389 * 12), (double)m.str().size() - 2,
+                2.0);
+    // the shadow: the word twice, the copy in blue moved by (2, -2), the next word once
+    EXPECT_NE(std::string::npos, content.find("0 0 1 rg")) << content;
+    std::string text = vtest::PdfToText(path);
+    size_t first = text.find("Shadowed");
+    ASSERT_NE(std::string::npos, first) << text;
+    EXPECT_NE(std::string::npos, text.find("Shadowed", first + 1)) << text;
+    size_t plain = text.find("plain");
+    ASSERT_NE(std::string::npos, plain);
+    EXPECT_EQ(std::string::npos, text.find("plain", plain + 1)) << text;
+    Ppm imgs[2];
+    RenderBoth(path, imgs);
+    Word sh = FindWord(w, "Shadowed", 1);
+    for (const Ppm &img : imgs)
+    {
+        int blue = 0, dashes = 0;
+        for (int y = (int)sh.y0; y < (int)sh.y1 + 3; ++y)
+            for (int px = (int)sh.x0; px < (int)sh.x1 + 3; ++px)
+                blue += IsColor(img.At(px, y), 0, 0, 255);
+        Word left = FindWord(w, "left");
+        for (int y = (int)left.y0; y < (int)left.y1; ++y)
+            for (int px = (int)left.x1 + 1; px < 279; ++px)
+                dashes += img.At(px, y)[0] > img.At(px, y)[1] + 60;
+        EXPECT_GT(blue, 20);
+        EXPECT_GT(dashes, 10);
+    }
+}
+
+TEST_F(FitTest, ExchangedColours)
+{
+    Begin();
+    // pairs are tried in order: red becomes green, every other fill colour blue
+    int tf = Create("black <fillcolor={rgb 1 0 0}>red<fillcolor={rgb 0 0 0}> black "
+                    "<strokecolor={rgb 1 0 0} textrendering=1>outline");
+    EXPECT_EQ("_stop", Fit(tf, 50, 700, 500, 800,
+                           "exchangefillcolors={{rgb 1 0 0} {rgb 0 1 0} * {rgb 0 0 1}} "
+                           "exchangestrokecolors={{rgb 1 0 0} {rgb 1 0 1}}"));
+    End();
+    std::string content = Content();
+    EXPECT_NE(std::string::npos, content.find("0 1 0 rg")) << content;
+    EXPECT_NE(std::string::npos, content.find("0 0 1 rg")) << content;
+    EXPECT_NE(std::string::npos, content.find("1 0 1 RG")) << content;
+    EXPECT_EQ(std::string::npos, content.find("1 0 0 rg")) << content;
+    EXPECT_EQ(std::string::npos, content.find("1 0 0 RG")) << content;
+    Ppm imgs[2];
+    RenderBoth(path, imgs);
+    Word red = FindWord(Words(path), "red");
+    for (const Ppm &img : imgs)
+    {
+        int green = 0;
+        for (int y = (int)red.y0; y < (int)red.y1; ++y)
+            for (int x = (int)red.x0; x < (int)red.x1; ++x)
+                green += img.At(x, y)[1] > img.At(x, y)[0] + 80;
+        EXPECT_GT(green, 5);
+    }
+}
+
+TEST_F(FitTest, MatchboxesThatTheTextWrapsAround)
+{
+    Begin();
+    // an inline matchbox that reserves room and becomes a wrap shape for the lines below it
+    int tf = Create("<matchbox={name=drop createwrapbox boxwidth=60 boxheight={12 40} "
+                    "fillcolor={rgb 0 0 1}}><matchbox=end>" +
+                    std::string(kLorem));
+    EXPECT_EQ("_stop", Fit(tf, 50, 500, 300, 800));
+    // a box of the wrap option with its own matchbox; a blind fit records none
+    int tw = Create(std::string(kLorem) + " " + kLorem, "", 10);
+    EXPECT_EQ("_stop", Fit(tw, 320, 500, 560, 800,
+                           "wrap={boxes={{400 650 480 720}} "
+                           "creatematchboxes={{name=cut fillcolor={rgb 1 0 0}}}}"));
+    int tb = Create("x");
+    Fit(tb, 320, 100, 560, 200, "blind wrap={boxes={{0% 0% 50% 50%}} creatematchboxes={{name=cut}}}");
+    double drop[4], cut[4];
+    const char *key[] = {"x1", "y1", "x3", "y3"};
+    for (int j = 0; j < 4; ++j)
+    {
+        drop[j] = PDF_info_matchbox(p, "drop", 0, 1, key[j]);
+        cut[j] = PDF_info_matchbox(p, "cut", 0, 1, key[j]);
+    }
+    EXPECT_EQ(1, PDF_info_matchbox(p, "cut", 0, 0, "count"));
+    End();
+    EXPECT_NEAR(50, drop[0], 0.01);
+    EXPECT_NEAR(110, drop[2], 0.01);
+    EXPECT_NEAR(52, drop[3] - drop[1], 0.01);
+    EXPECT_NEAR(400, cut[0], 0.01);
+    EXPECT_NEAR(650, cut[1], 0.01);
+    EXPECT_NEAR(480, cut[2], 0.01);
+    EXPECT_NEAR(720, cut[3], 0.01);
+    int beside = 0;
+    for (const Word &w : Words(path))
+    {
+        double top = 842 - w.y0, bottom = 842 - w.y1;
+        if (w.x1 < 300 && top > drop[1] + 0.01 && bottom < drop[3] - 0.01)
+        {
+            EXPECT_GE(w.x0, drop[2] - 0.01) << w.text;
+            ++beside;
+        }
+        EXPECT_FALSE(w.x1 > 400.01 && w.x0 < 479.99 && top > 650.01 && bottom < 719.99) << w.text;
+    }
+    EXPECT_GE(beside, 4);
+    Ppm imgs[2];
+    RenderBoth(path, imgs);
+    for (const Ppm &img : imgs)
+    {
+        EXPECT_TRUE(IsColor(img.At(80, 842 - (int)(drop[1] + 5)), 0, 0, 255));
+        EXPECT_TRUE(IsColor(img.At(440, 842 - 685), 255, 0, 0));
+    }
+}
+
+TEST_F(FitTest, StampAlongTheDiagonal)
+{
+    struct Row
+    {
+        const char *what;
+        const char *stamp;
+        double w, h; // the box at (100, 300)
+    } rows[] = {
+        {"lower left to upper right", "ll2ur", 400, 100},
+        {"upper left to lower right", "ul2lr", 400, 100},
+        {"a text narrower than the box keeps the box", "ll2ur", 100, 400},
+    };
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        Begin(std::to_string(&r - rows));
+        // one line of ten glyphs of 0.667 em: a text box of 66.7 by 10
+        int tf = Create("XXXXXXXXXX", "", 10);
+        EXPECT_EQ("_stop", Fit(tf, 100, 300, 100 + r.w, 300 + r.h,
+                               std::string("showborder stamp=") + r.stamp));
+        double x2 = Info(tf, "x2"), y2 = Info(tf, "y2"), x1 = Info(tf, "x1"), y1 = Info(tf, "y1");
+        End();
+        std::string content = Content();
+        double ratio = 66.7 / 10, W = r.w, H = r.h;
+        if (ratio <= W / H)
+        {
+            // no rotation: the text sits at the top left of the box itself
+            EXPECT_EQ(std::string::npos, content.find(" cm")) << content;
+            Word w = FindWord(Words(path), "XXXXXXXXXX");
+            EXPECT_NEAR(100, w.x0, 0.05);
+            continue;
+        }
+        double c = (ratio * H - W) / (ratio * ratio - 1), e = (ratio * W - H) / (ratio * ratio - 1);
+        double sign = r.stamp[0] == 'l' ? 1 : -1;
+        // both renderers: the ink inside the box (the text and the border of the turned
+        // rectangle) stands lower in the box's left half than in its right half for ll2ur,
+        // higher for ul2lr
+        Ppm imgs[2];
+        RenderBoth(path, imgs);
+        for (const Ppm &img : imgs)
+        {
+            double sum[2] = {0, 0};
+            int n[2] = {0, 0};
+            for (int y = 842 - 300 - (int)H + 3; y < 842 - 300 - 3; ++y)
+                for (int x = 103; x < 100 + (int)W - 3; ++x)
+                    if (img.At(x, y)[0] < 128)
+                    {
+                        int half = x < 100 + W / 2 ? 0 : 1;
+                        sum[half] += y;
+                        ++n[half];
+                    }
+            ASSERT_GT(n[0], 10);
+            ASSERT_GT(n[1], 10);
+            double left = sum[0] / n[0], right = sum[1] / n[1]; // image rows grow downwards
+            if (sign > 0)
+            {
+                EXPECT_GT(left, right + 5);
+            }
+            else
+            {
+                EXPECT_LT(left + 5, right);
+            }
+        }
+        double angle = atan2(sign * (H - e), W - c);
+        std::smatch m;
+        std::regex cm("([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) cm");
+        ASSERT_TRUE(std::regex_search(content, m, cm)) << content;
+        EXPECT_NEAR(cos(angle), atof(m[1].str().c_str()), 1e-3);
+        EXPECT_NEAR(sin(angle), atof(m[2].str().c_str()), 1e-3);
+        // rotated about the stamp rectangle's corner on the box's edge
+        EXPECT_NEAR(sign > 0 ? 100 + c : 100, atof(m[5].str().c_str()), 0.01);
+        EXPECT_NEAR(sign > 0 ? 300 : 300 + H - e, atof(m[6].str().c_str()), 0.01);
+        // the placed text lies inside the box
+        for (double v : {x1, x2})
+        {
+            EXPECT_GE(v, 100 - 0.01);
+            EXPECT_LE(v, 100 + W + 0.01);
+        }
+        for (double v : {y1, y2})
+        {
+            EXPECT_GE(v, 300 - 0.01);
+            EXPECT_LE(v, 300 + H + 0.01);
+        }
+    }
+}
+
+TEST_F(FitTest, TaggedFitsMakeStructureItems)
+{
+    const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    path = Path("fit_" + std::string(info->name()) + ".pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, "tagged=true lang=en"));
+    int doc = PDF_begin_item(p, "Document", "");
+    PDF_begin_page_ext(p, 595, 842, "");
+    helv = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+    int tf = Create("First paragraph, placed in two boxes one after the other.", "", 12);
+    EXPECT_EQ("_boxfull", Fit(tf, 50, 770, 200, 800, "tag={tagname=P}"));
+    EXPECT_EQ("_stop", Fit(tf, 50, 600, 200, 700, "tag={tagname=P}"));
+    int th = Create("A heading", "", 16);
+    EXPECT_EQ("_stop", Fit(th, 300, 700, 500, 800, "tag={tagname=H1}"));
+    // a blind fit makes no item
+    int tb = Create("Measured only");
+    Fit(tb, 300, 500, 500, 600, "blind tag={tagname=P}");
+    PDF_end_page_ext(p, "");
+    PDF_end_item(p, doc);
+    PDF_end_document(p, "");
+    ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    EXPECT_QPDF_OK(path);
+    std::string tree = vtest::ToolOutput("pdfinfo -struct-text", path);
+    // one item per fit, each holding the text of its box
+    std::regex item("(P|H1) \\(block\\)\\n\\s+\"([^\"]*)\"");
+    std::vector<std::string> items;
+    for (std::sregex_iterator it(tree.begin(), tree.end(), item), end; it != end; ++it)
+        items.push_back((*it)[1].str() + ": " + (*it)[2].str());
+    ASSERT_EQ(3u, items.size()) << tree;
+    EXPECT_EQ(0u, items[0].find("P: First paragraph")) << tree;
+    EXPECT_EQ("P: other.", items[1]) << tree;
+    EXPECT_EQ("H1: A heading", items[2]) << tree;
+    EXPECT_EQ(std::string::npos, tree.find("Measured")) << tree;
+}
+
+TEST_F(FitTest, TabMarkersAndTheLastLinesIndent)
+{
+    Begin();
+    // markers of tab stops at the same x in consecutive lines join into one line
+    int tf = Create("a\tb\nc\td\ne", "hortabmethod=ruler ruler={100}");
+    EXPECT_EQ("_stop", Fit(tf, 50, 700, 300, 800, "showtabs=validarea"));
+    int tb = Create("f\tg", "hortabmethod=ruler ruler={50}");
+    EXPECT_EQ("_stop", Fit(tb, 50, 500, 300, 600, "showtabs=fitbox"));
+    // the last line keeps half the box free, and the matchbox fills the freed room
+    int tl = Create(kLorem);
+    EXPECT_EQ("_stop", Fit(tl, 320, 500, 560, 800,
+                           "createlastindent={rightindent=50% "
+                           "matchbox={name=li fillcolor={rgb 1 0 0}}}"));
+    double endx = Info(tl, "textendx"), endy = Info(tl, "textendy");
+    double li[4];
+    const char *key[] = {"x1", "y1", "x3", "y3"};
+    for (int j = 0; j < 4; ++j)
+        li[j] = PDF_info_matchbox(p, "li", 0, 1, key[j]);
+    // without a fit option the same text runs to the box's right edge
+    int tn = Create(kLorem);
+    EXPECT_EQ("_stop", Fit(tn, 320, 100, 560, 400));
+    End();
+    std::string content = Content();
+    // one marker from the first line's top down to the second line's baseline
+    EXPECT_NE(std::string::npos, content.find("150 800 m\n150 788 l\n150 776 l\n")) << content;
+    EXPECT_NE(std::string::npos, content.find("100 600 m\n100 500 l\n")) << content;
+    EXPECT_NEAR(endx, li[0], 0.01);
+    EXPECT_NEAR(endx + 120, li[2], 0.01);
+    EXPECT_NEAR(endy, li[1], 0.01);
+    std::vector<Word> words = Words(path);
+    double lastright = 0, lasty = 0, plainright = 0;
+    for (const Word &w : words)
+    {
+        if (w.x0 >= 320 && w.y1 < 842 - 480 && w.y1 > lasty)
+            lasty = w.y1, lastright = 0;
+        if (w.x0 >= 320 && w.y1 < 842 - 480 && w.y1 == lasty)
+            lastright = std::max(lastright, w.x1);
+        if (w.x0 >= 320 && w.y1 > 842 - 420)
+            plainright = std::max(plainright, w.x1);
+    }
+    EXPECT_LE(lastright, 440 + 0.01);
+    EXPECT_GT(plainright, 500);
+    Ppm imgs[2];
+    RenderBoth(path, imgs);
+    for (const Ppm &img : imgs)
+    {
+        int dark = 0;
+        for (int y = 842 - 798; y < 842 - 778; ++y)
+            dark += img.At(150, y)[0] < 160;
+        EXPECT_GT(dark, 15);
+        EXPECT_TRUE(IsColor(img.At((int)(li[0] + li[2]) / 2, 842 - (int)(li[1] + 3)), 255, 0, 0));
+    }
+}
+
+// The words of a fit into (50, 400)-(300, 800) with a wrap list: all of them, in pdftotext's
+// boxes turned to page coordinates (y up).
+struct WrapCase
+{
+    const char *what;
+    const char *wrap;
+    // a word box that violates the case
+    bool (*bad)(double x0, double y0, double x1, double y1);
+};
+
+TEST_F(FitTest, WrapFillRulesLineHeightCurvesAndPaths)
+{
+    // two boxes overlapping in 150..200 x 600..650
+    const char *two = "boxes={{100 550 200 650} {150 600 250 700}}";
+    auto inA = [](double x0, double y0, double x1, double y1) {
+        return x1 > 100.01 && x0 < 199.99 && y1 > 550.01 && y0 < 649.99;
+    };
+    auto inB = [](double x0, double y0, double x1, double y1) {
+        return x1 > 150.01 && x0 < 249.99 && y1 > 600.01 && y0 < 699.99;
+    };
+    auto inOverlap = [](double x0, double y0, double x1, double y1) {
+        return x1 > 150.01 && x0 < 199.99 && y1 > 600.01 && y0 < 649.99;
+    };
+    struct Row
+    {
+        const char *what;
+        std::string wrap;
+        std::function<bool(double, double, double, double)> bad;
+        std::function<bool(double, double, double, double)> some; // at least one word so
+    } rows[] = {
+        {"winding: the union blocks", std::string("fillrule=winding ") + two,
+         [&](double a, double b, double c, double d) { return inA(a, b, c, d) || inB(a, b, c, d); },
+         nullptr},
+        {"evenodd: the overlap is free again", std::string("fillrule=evenodd ") + two,
+         [&](double a, double b, double c, double d) {
+             return (inA(a, b, c, d) || inB(a, b, c, d)) && !inOverlap(a, b, c, d);
+         },
+         inOverlap},
+        {"inversefill: the text flows inside the shape", "inversefill boxes={{100 500 250 700}}",
+         [](double x0, double y0, double x1, double y1) {
+             return x0 < 100 - 0.01 || x1 > 250.01 || y0 < 500 - 3 || y1 > 700.01;
+         },
+         nullptr},
+        {"lineheight: the band reaches 20 above and below the baseline",
+         "lineheight={20 20} boxes={{50 600 200 640}}",
+         [](double x0, double y0, double x1, double) {
+             // pdftotext's lower edge is the descender
+             double base = y0 + 0.207 * 12;
+             return x0 < 199.99 && x1 > 50.01 && base + 20 > 600.01 && base - 20 < 639.99;
+         },
+         nullptr},
+        {"percentages of the box", "boxes={{0% 0% 50% 100%}}",
+         [](double x0, double, double, double) { return x0 < 175 - 0.01; }, nullptr},
+        // a triangle drawn as Bezier segments whose control points lie on its edges
+        {"a Bezier outline", "beziers={{166.667 500 233.333 500 300 500 266.667 566.667 "
+                             "233.333 633.333 200 700 166.667 633.333 133.333 566.667 100 500}}",
+         [](double x0, double y0, double x1, double y1) {
+             for (double y = y0; y <= y1; y += 0.5)
+             {
+                 if (y <= 500 || y >= 700)
+                     continue;
+                 double lo = 100 + (y - 500) / 2, hi = 300 - (y - 500) / 2;
+                 if (x1 > lo + 0.5 && x0 < hi - 0.5)
+                     return true;
+             }
+             return false;
+         },
+         nullptr},
+    };
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        Begin(std::to_string(&r - rows));
+        int tf = Create(std::string(kLorem) + " " + kLorem + " " + kLorem);
+        std::string res = Fit(tf, 50, 400, 300, 800, "showborder wrap={" + r.wrap + "}");
+        EXPECT_TRUE(res == "_stop" || res == "_boxfull") << res;
+        End();
+        std::vector<Word> words = Words(path);
+        ASSERT_GT(words.size(), 20u);
+        int some = 0;
+        for (const Word &w : words)
+        {
+            double x0 = w.x0, x1 = w.x1, y0 = 842 - w.y1, y1 = 842 - w.y0;
+            EXPECT_FALSE(r.bad(x0, y0, x1, y1)) << w.text << " " << x0 << "," << y0;
+            if (r.some && r.some(x0, y0, x1, y1))
+                ++some;
+        }
+        if (r.some)
+        {
+            EXPECT_GT(some, 0);
+        }
+    }
+}
+
+TEST_F(FitTest, WrapAroundAPathObject)
+{
+    Begin();
+    // a diamond path placed at the box's centre by percentages
+    int diamond = PDF_add_path_point(p, -1, 0, -80, "move", "");
+    diamond = PDF_add_path_point(p, diamond, 80, 0, "line", "");
+    diamond = PDF_add_path_point(p, diamond, 0, 80, "line", "");
+    diamond = PDF_add_path_point(p, diamond, -80, 0, "line", "");
+    PDF_add_path_point(p, diamond, 0, -80, "line", "");
+    std::string text = kLorem;
+    for (int i = 0; i < 5; ++i)
+        text = text + " " + kLorem;
+    int tf = Create(text, "", 10);
+    EXPECT_EQ("_stop", Fit(tf, 50, 400, 350, 800,
+                           "wrap={paths={{path=" + std::to_string(diamond) +
+                               " refpoint={50% 50%}}}} showborder"));
+    End();
+    std::vector<Word> words = Words(path);
+    ASSERT_GT(words.size(), 100u);
+    int beside = 0;
+    for (const Word &w : words)
+    {
+        double y0 = 842 - w.y1, y1 = 842 - w.y0;
+        for (double y = y0; y <= y1; y += 0.5)
+        {
+            double half = 80 - fabs(y - 600);
+            if (half <= 0.5)
+                continue;
+            EXPECT_FALSE(w.x1 > 200 - half + 0.5 && w.x0 < 200 + half - 0.5)
+                << w.text << " " << w.x0 << "," << y;
+        }
+        beside += y0 > 570 && y1 < 630;
+    }
+    // the lines beside the diamond take text on both sides
+    EXPECT_GT(beside, 8);
+}
+
+TEST_F(FitTest, MatchboxesBelowTheLineNeedRoomInTheBox)
+{
+    // a box 40 deep below the baseline in a line of 12: 28 more than the line spacing
+    struct Row
+    {
+        const char *what;
+        const char *mbox;
+        double h;
+        const char *result;
+    } rows[] = {
+        {"the box does not fit below the line", "boxheight={10 40}", 30, "_boxempty"},
+        {"the box fits below the line", "boxheight={10 40}", 45, "_stop"},
+        {"the exceed limit lets it reach beyond", "boxheight={10 40} exceedlimit=30", 30, "_stop"},
+    };
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        Begin(std::to_string(&r - rows));
+        int tf = Create(std::string("<matchbox={") + r.mbox + "}>x<matchbox=end> more");
+        EXPECT_EQ(r.result, Fit(tf, 50, 700, 300, 700 + r.h));
+        End();
+    }
+}
+
+TEST_F(FitTest, VariablesPlaceTheirContentsIntoReservedBoxes)
+{
+    Begin();
+    int img = PDF_load_image(p, "auto", (std::string(VELLOX_FIXTURES) + "/image/rgb8.png").c_str(),
+                             0, "");
+    ASSERT_GE(img, 0) << PDF_get_errmsg(p);
+    double aspect = PDF_info_image(p, img, "imagewidth", "") / PDF_info_image(p, img, "imageheight", "");
+    // an image in a box of its proportions, a line of text in a box of its own
+    ASSERT_EQ(1, PDF_set_textflow_variable(p, "pic", 0, "", 0,
+                                           ("image=" + std::to_string(img) +
+                                            " matchbox={boxheight={20 0}}")
+                                               .c_str()));
+    ASSERT_EQ(1, PDF_set_textflow_variable(p, "tag", 0, "LABEL", 0,
+                                           ("fittextline={font=" + std::to_string(helv) +
+                                            " fontsize=20} matchbox={boxheight={20 0}}")
+                                               .c_str()));
+    int tf = Create("Before $(pic) between $(tag) after.", "substitute");
+    EXPECT_EQ("_stop", Fit(tf, 50, 700, 500, 800));
+    double pic[4], tag[4];
+    const char *key[] = {"x1", "y1", "x3", "y3"};
+    for (int j = 0; j < 4; ++j)
+    {
+        pic[j] = PDF_info_matchbox(p, "pic", 0, 1, key[j]);
+        tag[j] = PDF_info_matchbox(p, "tag", 0, 1, key[j]);
+    }
+    // a second fit fills only its own boxes
+    int t2 = Create("again $(pic)", "substitute");
+    EXPECT_EQ("_stop", Fit(t2, 50, 500, 500, 600));
+    End();
+    EXPECT_NEAR(20 * aspect, pic[2] - pic[0], 0.01);
+    EXPECT_NEAR(20, pic[3] - pic[1], 0.01);
+    std::vector<Word> words = Words(path);
+    Word before = FindWord(words, "Before"), between = FindWord(words, "between"),
+         label = FindWord(words, "LABEL");
+    EXPECT_GT(pic[0], before.x1);
+    EXPECT_LT(pic[2], between.x0);
+    // the text line stands in its box, which the flow's words leave free
+    ASSERT_GE(label.x0, 0);
+    EXPECT_GE(label.x0, tag[0] - 0.5);
+    EXPECT_LE(label.x1, tag[2] + 0.5);
+    EXPECT_GT(between.x1, 0);
+    EXPECT_LT(between.x1, tag[0]);
+    std::string list;
+    vtest::RunCommand("pdfimages -list " + vtest::ShellQuote(path), &list);
+    // the header, its rule and one placement per reserved box
+    int rows = 0;
+    for (char ch : list)
+        rows += ch == '\n';
+    EXPECT_EQ(2 + 2, rows) << list;
+}
