@@ -237,6 +237,12 @@ double seg_width(tf_ctx *c, tf_opts *oc, int first, int end)
 {
     if (end <= first)
         return 0;
+    if (c->tf->shaped != nullptr)
+    {
+        pdf_text_options to = oc->to;
+        pdf_textflow_shaped_range(c->tf, first, end, &to);
+        return pdf_calculate_textwidth(c->p, c->tf->text, first, end - 1, 0, &to, nullptr);
+    }
     return pdf_calculate_textwidth(c->p, c->tf->text, first, end - 1, 0, &oc->to, nullptr);
 }
 
@@ -782,6 +788,8 @@ void run_options(tf_ctx *c, const tf_line *ln, const tf_run *r, pdf_text_options
     }
     to->mask = tf_runmask | (pair_of(c->tf, r->attr)->to.mask & ~PDF_TO_BIT(to_gstate) &
                              ~PDF_TO_BIT(to_leading) & ~PDF_TO_BIT(to_dasharray));
+    if (c->tf->shaped != nullptr)
+        pdf_textflow_shaped_run(c->p, c->tf, c->buf, r->g0, r->g1, r->t0, to);
 }
 
 double run_width(tf_ctx *c, const tf_line *ln, const tf_run *r)
@@ -804,7 +812,14 @@ void place_run(tf_ctx *c, const tf_line *ln, tf_run *r, double x, double y)
     if (pdf_tagged_is_active(p))
         pdf_tagged_check_content(p, pdf_content_text, "pdf_output_textline");
     pdf__set_text_pos(p, x, y);
-    pdf_place_text(p, c->buf, r->g0, r->g1 - 1, PDF_TF_LASTRUN, &to, nullptr, r->width, 0);
+    // shaped text is kept in logical order: the run is placed in visual order
+    const pdc_ushort *g = c->buf + r->g0;
+    int span = 0;
+    if (c->tf->shaped != nullptr)
+        g = pdf_textflow_visual_run(p, c->tf, c->buf, r->g0, r->g1, r->t0, ln->endpos, &to, &span);
+    pdf_place_text(p, g, 0, r->g1 - r->g0 - 1, PDF_TF_LASTRUN, &to, nullptr, r->width, 0);
+    if (span == 1)
+        pdf__end_mc(p);
 }
 
 // Lays the decided line out in runs and places them at baseline y; x0 and L describe the

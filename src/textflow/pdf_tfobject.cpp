@@ -45,6 +45,7 @@ void release_textflow(void *context, void *item)
         pdc_free(pdc, tf->retired[i]);
     pdc_free(pdc, tf->retired);
     pdf_cleanup_textflow_fit(p, tf);
+    pdc_free(pdc, tf->shaped);
     memset(tf, 0, sizeof *tf);
 }
 
@@ -381,12 +382,6 @@ void pdf_set_textflow_endmarker(PDF *p, int handle, int fitstate)
     pdf_textflow *tf = get_textflow(p, handle);
     if (!tf->fitting_started)
     {
-        // shaped runs are not laid out into per-unit glyphs here: refuse, not ignore
-        if (tf->shaping)
-        {
-            pdc_error(pdc, 1439, "shaping", nullptr, nullptr, nullptr);
-            return;
-        }
         if (tf->st.mboxopen)
             pdf__add_textflow(p, handle, "", 0, "matchbox=end");
         tf = get_textflow(p, handle);
@@ -417,6 +412,7 @@ void pdf_set_textflow_endmarker(PDF *p, int handle, int fitstate)
                 pdc, tf->text, (size_t)tf->text_len * sizeof(pdc_ushort), "pdf_textflow text"));
             tf->text_capacity = tf->text_len;
         }
+        pdf_textflow_shape_layout(tf);
         if (tf->nbps < tf->bpcap)
         {
             tf->bps = static_cast<pdf_breakpoint *>(

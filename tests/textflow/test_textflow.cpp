@@ -619,20 +619,6 @@ TEST_F(TextflowTest, OptionsWithoutTheirSubsystemAreRefused)
     End();
 }
 
-TEST_F(TextflowTest, ShapedTextIsRefusedWhenFittingBegins)
-{
-    if (!Exists(kDejaVu))
-        GTEST_SKIP() << "needs fonts-dejavu-core";
-    int f = Load(kDejaVu, "Sans");
-    ASSERT_GE(f, 0) << PDF_get_errmsg(p);
-    std::string t = "a <shaping=true>\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85";
-    int h = Utf8Flow(f, t);
-    ASSERT_GE(h, 0) << PDF_get_errmsg(p);
-    std::string msg;
-    EXPECT_EQ(1439, Errnum([&] { pdf_set_textflow_endmarker(p, h, 0); }, &msg));
-    EXPECT_NE(std::string::npos, msg.find("shaping")) << msg;
-}
-
 // Allocation failures anywhere in creating a textflow with macros, mappings, save levels and
 // a shaped Arabic run end in 1000 with nothing leaked.
 TEST(TextflowSweep, CreateWithMacrosMappingsAndArabic)
