@@ -608,7 +608,11 @@ TEST_F(TextflowTest, MegabyteTextKeepsPositionsBeyond16Bits)
 
 TEST_F(TextflowTest, OptionsWithoutTheirSubsystemAreRefused)
 {
-    // substitution works on byte texts and UTF-8 only
+    // two-byte codes of a CMap hold no characters to find variable names in
+    EXPECT_EQ(-1, Create(std::string("\0a", 2), "errorpolicy=return substitute=true "
+                                                "textformat=bytes2 textlen=2"));
+    EXPECT_EQ(1439, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    // fragment lengths given in bytes would not fit the substituted text
     EXPECT_EQ(-1, Create(std::string("\0a", 2), "errorpolicy=return substitute=true "
                                                 "textformat=utf16be textlen=2"));
     EXPECT_EQ(1439, PDF_get_errnum(p)) << PDF_get_errmsg(p);
@@ -617,6 +621,91 @@ TEST_F(TextflowTest, OptionsWithoutTheirSubsystemAreRefused)
     EXPECT_EQ(-1, Create(many, "errorpolicy=return charmapping={x {x 32767}}"));
     EXPECT_EQ(1117, PDF_get_errnum(p)) << PDF_get_errmsg(p);
     End();
+}
+
+// UTF-16 in either byte order, by its byte-order mark or in the host's order.
+std::string Utf16(const std::u16string &s, int order, bool bom)
+{
+    std::string out;
+    auto put = [&](char16_t u)
+    {
+        char hi = (char)(u >> 8), lo = (char)(u & 0xFF);
+        out += order == 0 ? hi : lo;
+        out += order == 0 ? lo : hi;
+    };
+    if (bom)
+        put(0xFEFF);
+    for (char16_t u : s)
+        put(u);
+    return out;
+}
+
+// Variables go into UTF-16 texts in the text's own byte order: names and values beyond
+// ASCII, a value outside the basic plane, and the options of a variable inside its own
+// delimiters.
+TEST_F(TextflowTest, Utf16TextsTakeVariables)
+{
+    if (!Exists(kDejaVu))
+        GTEST_SKIP() << "needs fonts-dejavu-core";
+    int f = Load(kDejaVu, "Sans");
+    ASSERT_GE(f, 0) << PDF_get_errmsg(p);
+    ASSERT_EQ(1, PDF_set_textflow_variable(p, "who", 0, "W\xC3\xB6rld", 0, "textformat=utf8"));
+    ASSERT_EQ(1, PDF_set_textflow_variable(p, "\xEF\xBB\xBFn\xC3\xA4me", 0, "\xCE\xB1\xCE\xB2", 0,
+                                           "textformat=utf8"));
+    ASSERT_EQ(1, PDF_set_textflow_variable(p, "big", 0, "LOUD", 0, "textflow={fontsize=20}"));
+    // host order: the low byte first on this machine
+    const char16_t one = 1;
+    int host = *reinterpret_cast<const unsigned char *>(&one) == 1 ? 1 : 0;
+    struct Row
+    {
+        const char *what;
+        std::u16string text;
+        const char *format;
+        int order;
+        bool bom;
+        const char *want;
+    } rows[] = {
+        {"big endian", u"Hello $(who)!", "utf16be", 0, false, "Hello W\xC3\xB6rld!"},
+        {"little endian", u"Hello $(who)!", "utf16le", 1, false, "Hello W\xC3\xB6rld!"},
+        {"byte-order mark", u"Hello $(who)!", "utf16", 1, true, "Hello W\xC3\xB6rld!"},
+        {"host order", u"Hello $(who)!", "utf16", host, false, "Hello W\xC3\xB6rld!"},
+        {"name beyond ASCII", u"a $(n\u00e4me) b", "utf16be", 0, false, "a \xCE\xB1\xCE\xB2 b"},
+        {"doubled dollar and unclosed kept", u"a $$(who) b $(who", "utf16le", 1, false,
+         "a $$(who) b $(who"},
+        {"options of the variable", u"say $(big) now", "utf16be", 0, false, "say LOUD now"},
+    };
+    int y = 800;
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        std::string t = Utf16(r.text, r.order, r.bom);
+        std::string o = "font=" + std::to_string(f) +
+                        " fontsize=12 substitute fixedtextformat textformat=" + r.format;
+        int tf = PDF_create_textflow(p, t.data(), (int)t.size(), o.c_str());
+        ASSERT_GE(tf, 0) << PDF_get_errmsg(p);
+        EXPECT_STREQ("_stop", PDF_fit_textflow(p, tf, 50, y - 30, 550, y, ""));
+        y -= 40;
+    }
+    End();
+    // the larger size of LOUD gives it a line of its own in pdftotext
+    std::string text;
+    bool space = false;
+    for (char ch : vtest::PdfToText(path))
+    {
+        if (ch == '\n' || ch == ' ' || ch == '\f')
+            space = true;
+        else
+        {
+            if (space && !text.empty())
+                text += ' ';
+            text += ch;
+            space = false;
+        }
+    }
+    for (const Row &r : rows)
+        EXPECT_NE(std::string::npos, text.find(r.want)) << r.what << "\n" << text;
+    std::string qdf = vtest::QdfText(path);
+    EXPECT_NE(std::string::npos, qdf.find(" 20 Tf")) << qdf;
 }
 
 // Allocation failures anywhere in creating a textflow with macros, mappings, save levels and
