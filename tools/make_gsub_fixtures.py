@@ -300,6 +300,27 @@ def pua_ligature_font():
     save(fb, "gsub-ligature-in-pua.ttf")
 
 
+def class_substitute_font():
+    """A single substitution of '(' by a glyph without a character of its own (stylistic set
+    ss01): the substitute stands for '(' and must break like it."""
+    glyphs = [".notdef", "x", "y", "parenleft", "parenleft.ss01"]
+    cmap = {ord("x"): "x", ord("y"): "y", ord("("): "parenleft"}
+    fb = FontBuilder(1000, isTTF=True)
+    fb.setupGlyphOrder(glyphs)
+    fb.setupCharacterMap(cmap)
+    fb.setupGlyf({g: box() for g in glyphs})
+    fb.setupHorizontalMetrics({g: (500, 50) for g in glyphs})
+    fb.setupHorizontalHeader(ascent=800, descent=-200)
+    fb.setupNameTable({"familyName": "GsubClass", "styleName": "Regular"})
+    fb.setupOS2(sTypoAscender=800, sTypoDescender=-200, usWinAscent=800, usWinDescent=200)
+    fb.setupPost()
+    fb.font.recalcTimestamp = False
+    fb.font["head"].created = fb.font["head"].modified = 3600 * 24 * 365 * 100
+    lks = [lookup([otl.buildSingleSubstSubtable({"parenleft": "parenleft.ss01"})])]
+    fb.font["GSUB"] = gsub_table(lks, [("ss01", [0])], [("DFLT", [0], [])])
+    save(fb, "gsub-substitute-without-character.ttf")
+
+
 def seeds():
     """Fuzz seeds: each fixture's GSUB table behind a 4-byte header of the glyph count and the
     length of a glyph list, then the list."""
@@ -325,4 +346,5 @@ if __name__ == "__main__":
     scripts_font()
     unsupported_font()
     pua_ligature_font()
+    class_substitute_font()
     seeds()

@@ -187,6 +187,9 @@ void pdf_process_textflow_optlist(pdf_textflow *tf, const char *optlist, int kin
 // limits from the current pair when its font, size or those characters changed. Raises
 // the glyph-check error for a missing character under glyphcheck=error.
 void pdf_calc_textflow_textstate(pdf_textflow *tf, int force);
+// The code of character u in the font, or of a similar character under glyph check replace;
+// 0 for none. Raises 1000 and the CMap load errors.
+pdc_ushort pdf_textflow_char_code(PDF *p, pdf_font *font, const pdf_text_options *to, int u);
 // Class of a character. Does not raise.
 int pdf_get_charclass(pdf_textflow *tf, int u);
 // 1 when the pair (prev, cur) with `spaces` spaces before cur is a break opportunity.

@@ -212,8 +212,9 @@ tf_opts *opts_of(tf_ctx *c, int attr)
     const pdf_textflow_options *o = e->o;
     double size = e->to.fontsize;
     e->spacecode = pdf_text_unicode2glyph(p, font, 0x20, 0);
-    e->hyphencode = o->hyphenchar != 0 ? pdf_text_unicode2glyph(p, font, o->hyphenchar, 0) : 0;
-    e->tabaligncode = pdf_text_unicode2glyph(p, font, o->tabalignchar, 0);
+    e->hyphencode =
+        o->hyphenchar != 0 ? pdf_textflow_char_code(p, font, &e->to, o->hyphenchar) : 0;
+    e->tabaligncode = pdf_textflow_char_code(p, font, &e->to, o->tabalignchar);
     e->spacewidth = e->spacecode != 0 ? pdf_get_char_width(p, e->spacecode, &e->to) : 0;
     e->hyphenwidth = e->hyphencode != 0 ? pdf_get_char_width(p, e->hyphencode, &e->to) : 0;
     e->minspace = (o->percentmask & (1u << 7)) ? o->minspacing * e->spacewidth : o->minspacing;

@@ -113,6 +113,7 @@ struct tf_snapshot
     int ncharmaps;
     pdf_charclass_entry *charclasses;
     int ncharclasses;
+    int replacedchars, unknownchars;
 };
 
 void take_snapshot(PDF *p, pdf_textflow *tf, tf_snapshot *s)
@@ -141,6 +142,8 @@ void take_snapshot(PDF *p, pdf_textflow *tf, tf_snapshot *s)
     s->ncharmaps = tf->ncharmaps;
     s->charclasses = tf->charclasses;
     s->ncharclasses = tf->ncharclasses;
+    s->replacedchars = tf->replacedchars;
+    s->unknownchars = tf->unknownchars;
     // room to keep every table and redefined macro the call may replace
     int need = 4 + 2 * tf->macrocount;
     if (need > tf->retiredcap)
@@ -171,6 +174,8 @@ void roll_back(PDF *p, pdf_textflow *tf, const tf_snapshot *s)
         *bp = s->lastbp;
     }
     tf->text_len = s->text_len;
+    tf->replacedchars = s->replacedchars;
+    tf->unknownchars = s->unknownchars;
     tf->cur = s->cur;
     tf->initopts = s->initopts;
     if (s->sarecount > 0)

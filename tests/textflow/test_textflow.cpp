@@ -623,6 +623,77 @@ TEST_F(TextflowTest, OptionsWithoutTheirSubsystemAreRefused)
     End();
 }
 
+// A glyph that a stylistic set puts in place of "(" has no character of its own: it takes
+// the line-break class of "(" from its font, so the break before it stays.
+TEST_F(TextflowTest, SubstituteBreaksLikeItsCharacter)
+{
+    int f =
+        Load((std::string(VELLOX_FIXTURES) + "/gsub/gsub-substitute-without-character.ttf").c_str(),
+             "GsubClass");
+    ASSERT_GE(f, 0) << PDF_get_errmsg(p);
+    int plain = Utf8Flow(f, "xx(yy");
+    int styled = Utf8Flow(f, "xx(yy", "features={ss01}");
+    ASSERT_GE(plain, 0) << PDF_get_errmsg(p);
+    ASSERT_GE(styled, 0) << PDF_get_errmsg(p);
+    int n = 0;
+    const pdc_ushort *a = pdf_get_textflow_text(p, plain, &n);
+    std::vector<int> units(a, a + n);
+    const pdc_ushort *b = pdf_get_textflow_text(p, styled, &n);
+    ASSERT_EQ((int)units.size(), n);
+    EXPECT_NE(units[2], b[2]) << "the stylistic set substitutes the parenthesis";
+    EXPECT_EQ(std::set<int>{2}, BreakOpps(plain));
+    EXPECT_EQ(BreakOpps(plain), BreakOpps(styled));
+    End();
+}
+
+// Characters the font lacks are counted as the flow's replaced and unknown characters; the
+// characters of line filling (hyphen) follow the glyph check: replace takes a similar one,
+// error fails the call.
+TEST_F(TextflowTest, MissingCharactersFollowTheGlyphCheck)
+{
+    struct Case
+    {
+        const char *what;
+        const char *text; // UTF-8
+        const char *opts;
+        int replaced, unknown, errnum;
+    } cases[] = {
+        {"all characters present", "caf\xC3\xA9", "", 0, 0, 0},
+        {"similar character",
+         "a\xE2\x88\x92"
+         "b",
+         "glyphcheck=replace", 1, 0, 0},
+        {"no similar character",
+         "a\xE4\xB8\x80"
+         "b",
+         "glyphcheck=replace", 0, 1, 0},
+        {"hyphen replaced", "ab", "glyphcheck=replace hyphenchar=U+2010", 0, 0, 0},
+        {"hyphen missing is an error", "ab", "glyphcheck=error hyphenchar=U+2010", 0, 0, 2590},
+        {"hyphen missing ignored", "ab", "glyphcheck=none hyphenchar=U+2010", 0, 0, 0},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        int tf = Create(c.text, std::string("textformat=utf8 errorpolicy=return ") + c.opts);
+        if (c.errnum != 0)
+        {
+            EXPECT_EQ(-1, tf);
+            EXPECT_EQ(c.errnum, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+            continue;
+        }
+        ASSERT_GE(tf, 0) << PDF_get_errmsg(p);
+        EXPECT_EQ(c.replaced, (int)PDF_info_textflow(p, tf, "replacedchars"));
+        EXPECT_EQ(c.unknown, (int)PDF_info_textflow(p, tf, "unknownchars"));
+    }
+    // the replaced hyphen ends a split word
+    int tf = Create("abcdefghijklmnop", "glyphcheck=replace hyphenchar=U+2010 adjustmethod=split");
+    ASSERT_GE(tf, 0) << PDF_get_errmsg(p);
+    EXPECT_STREQ("_stop", PDF_fit_textflow(p, tf, 50, 500, 100, 800, ""));
+    End();
+    std::string qdf = vtest::QdfText(path);
+    EXPECT_NE(std::string::npos, qdf.find("-)")) << qdf;
+}
+
 // UTF-16 in either byte order, by its byte-order mark or in the host's order.
 std::string Utf16(const std::u16string &s, int order, bool bom)
 {
