@@ -265,6 +265,7 @@ int pdf_create_textflow_pair(PDF *p, const char *text, int len, const char *optl
         pdc_option_result *res = pdf_parse_textflow_optlist(p, tf, optlist, pdf_tf_main, pair);
         if (given != nullptr)
             *pair = *given;
+        pdf_log_textflow_options(p, tf, pair, pdf_tf_main, optlist);
         pdf_textflow_options *o = &pair->tf;
         if (o->matchbox == 2)
             pdc_error(pdc, PDF_E_TEXTFLOW_NO_MATCHBOX_OPEN, nullptr, nullptr, nullptr, nullptr);

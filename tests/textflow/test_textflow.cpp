@@ -623,6 +623,38 @@ TEST_F(TextflowTest, OptionsWithoutTheirSubsystemAreRefused)
     End();
 }
 
+// The log writes the options each list set, in the lines of the option log; at level 6
+// every option, set or not.
+TEST_F(TextflowTest, OptionLogShowsTheOptionsOfEachList)
+{
+    StartLog("textflow=2");
+    int tf = Create("a<leading=150% alignment=center hyphenchar=U+002D>b<fontsize=14 "
+                    "fillcolor=red>c<nextline>d");
+    ASSERT_GE(tf, 0) << PDF_get_errmsg(p);
+    std::string log = StopLog();
+    for (const char *line :
+         {"\t\tNew textflow options:\n\t\t\talignment = center\n\t\t\thyphenchar = U+002D",
+          "\t\t\tleading = 150%\n\t\t\ttextwarning = ", "\t\tNo new text options\n",
+          "\t\tNew text options:\n\t\t\tfillcolor = {rgb 1.0000 0.0000 0.0000}\n\t\t\tfontsize = "
+          "14\n",
+          "\t\tNo new textflow options\n\t\t\ttextwarning = ", "\t\t\tnextline\n"})
+        EXPECT_NE(std::string::npos, log.find(line)) << line << "\n" << log;
+    // an inline list writes only what it set
+    size_t inl = log.find("Inline option list: \"fontsize=14");
+    ASSERT_NE(std::string::npos, inl) << log;
+    std::string block = log.substr(inl, log.find("Inline option list", inl + 1) - inl);
+    EXPECT_EQ(std::string::npos, block.find("\t\t\tshrinklimit")) << block;
+    EXPECT_EQ(std::string::npos, block.find("\t\t\tleading")) << block;
+    StartLog("textflow=6");
+    ASSERT_GE(Create("x", "shrinklimit=50%"), 0) << PDF_get_errmsg(p);
+    log = StopLog();
+    for (const char *line :
+         {"\t\tTextflow options:\n", "\t\tText options:\n", "\t\t\tshrinklimit = 50%\n",
+          "\t\t\tminspacing = 50%\n", "\t\t\tadjustmethod = auto\n", "\t\t\tunderline = false\n"})
+        EXPECT_NE(std::string::npos, log.find(line)) << line << "\n" << log;
+    End();
+}
+
 // A glyph that a stylistic set puts in place of "(" has no character of its own: it takes
 // the line-break class of "(" from its font, so the break before it stays.
 TEST_F(TextflowTest, SubstituteBreaksLikeItsCharacter)
