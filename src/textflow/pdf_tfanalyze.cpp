@@ -975,9 +975,26 @@ void pdf_process_textflow_optlist(pdf_textflow *tf, const char *optlist, int kin
     }
     if (o->resetfont)
     {
-        pair->to.font = tf->initopts.to.font;
-        pair->to.fontsize = tf->initopts.to.fontsize;
-        pair->to.mask |= PDF_TO_BIT(to_font) | PDF_TO_BIT(to_fontsize);
+        // back to the font of the create call; a size the list gives itself stays
+        const pdf_text_options *r = &tf->initopts.to;
+        if (r->font < 0 || r->fontsize == PDF_FONTSIZE_UNSET)
+        {
+            pdc_warning(pdc, 1430, "resetfont", nullptr, nullptr, nullptr);
+        }
+        else
+        {
+            pair->to.font = r->font;
+            pair->to.mask |= PDF_TO_BIT(to_font);
+            if (!(pair->to.mask & PDF_TO_BIT(to_fontsize)))
+            {
+                pair->to.fontsize = r->fontsize;
+                pair->to.fontsize_pc = r->fontsize_pc;
+                pair->to.fontsizemode = r->fontsizemode;
+                pair->to.pcmask = (pair->to.pcmask & ~PDF_TO_BIT(to_fontsize)) |
+                                  (r->pcmask & PDF_TO_BIT(to_fontsize));
+                pair->to.mask |= PDF_TO_BIT(to_fontsize);
+            }
+        }
     }
     if (o->matchbox == 1)
     {

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -621,6 +622,37 @@ TEST_F(TextflowTest, OptionsWithoutTheirSubsystemAreRefused)
     EXPECT_EQ(-1, Create(many, "errorpolicy=return charmapping={x {x 32767}}"));
     EXPECT_EQ(1117, PDF_get_errnum(p)) << PDF_get_errmsg(p);
     End();
+}
+
+// resetfont goes back to the font and size of the create call; a size given in the same
+// list stays.
+TEST_F(TextflowTest, ResetfontReturnsToTheCreateFont)
+{
+    int courier = PDF_load_font(p, "Courier", 0, "winansi", "");
+    ASSERT_GE(courier, 0);
+    std::string c = "font=" + std::to_string(courier);
+    int tf = Create("a<" + c + " fontsize=20>b<resetfont fontsize=16>c<" + c + ">d<resetfont>e");
+    ASSERT_GE(tf, 0) << PDF_get_errmsg(p);
+    EXPECT_STREQ("_stop", PDF_fit_textflow(p, tf, 50, 500, 500, 800, ""));
+    // a flow whose create call names no font returns to the font its text began with
+    std::string t = "<" + c + " fontsize=10>x<fontsize=14>y<resetfont>z";
+    int plain = PDF_create_textflow(p, t.data(), (int)t.size(), "");
+    ASSERT_GE(plain, 0) << PDF_get_errmsg(p);
+    EXPECT_STREQ("_stop", PDF_fit_textflow(p, plain, 50, 300, 500, 450, ""));
+    End();
+    // the fonts and sizes of the runs in order: a b c d e, then x y z
+    std::string qdf = vtest::QdfText(path);
+    std::vector<std::string> tfs;
+    std::regex re("/F[0-9]+ [0-9.]+ Tf");
+    for (std::sregex_iterator it(qdf.begin(), qdf.end(), re), end; it != end; ++it)
+        tfs.push_back(it->str());
+    ASSERT_GE(tfs.size(), 5u) << qdf;
+    EXPECT_EQ(tfs[0].substr(tfs[0].find(' ')), " 12 Tf");
+    EXPECT_EQ(tfs[1].substr(tfs[1].find(' ')), " 20 Tf");
+    EXPECT_EQ(tfs[2], tfs[0].substr(0, tfs[0].find(' ')) + " 16 Tf");
+    EXPECT_EQ(tfs[3].substr(0, tfs[3].find(' ')), tfs[1].substr(0, tfs[1].find(' ')));
+    EXPECT_EQ(tfs[4], tfs[0]);
+    EXPECT_EQ(tfs.back().substr(tfs.back().find(' ')), " 10 Tf") << qdf;
 }
 
 // The log writes the options each list set, in the lines of the option log; at level 6
