@@ -1,6 +1,7 @@
 // Text analysis of a textflow: a long text with spaces, inline option lists, character
 // mappings and the Unicode line-break pass must take time linear in its size (no per-glyph
-// or per-breakpoint move of what is already stored).
+// or per-breakpoint move of what is already stored). The layout of shaped text, done once
+// when fitting begins, is linear too.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -58,8 +59,43 @@ void BM_CharmappingAndUnicodeBreaks(benchmark::State &state)
     Analyse(state, "charmapping={U+0009 {U+0020 4} - {- -1}} advancedlinebreak", false);
 }
 
+// Arabic and Hebrew words with Latin ones, shaped: the create call and the layout at the
+// first fit, which fills only the first line of a blind box.
+void BM_ShapedLayout(benchmark::State &state)
+{
+    static const char *const words[] = {"\xD8\xA7\xD9\x84\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 ",
+                                        "\xD8\xB9\xD9\x84\xD9\x8A\xD9\x83\xD9\x85 ", "Vellox ",
+                                        "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D ", "PDF\n"};
+    std::string text;
+    for (size_t i = 0; text.size() < (size_t)state.range(0); ++i)
+        text += words[i % 5];
+    PDF *p = PDF_new();
+    PDF_begin_document(p, "", 0, "");
+    PDF_begin_page_ext(p, 595, 842, "");
+    PDF_set_option(p, "FontOutline={Sans {/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf}}");
+    int f = PDF_load_font(p, "Sans", 0, "unicode", "");
+    std::string opts =
+        "fontsize=10 textformat=utf8 shaping=true script=_auto font=" + std::to_string(f);
+    for (auto _ : state)
+    {
+        int h = PDF_create_textflow(p, text.data(), (int)text.size(), opts.c_str());
+        PDF_fit_textflow(p, h, 0, 0, 500, 12, "blind");
+        PDF_delete_textflow(p, h);
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)text.size());
+    state.SetComplexityN(state.range(0));
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    PDF_delete(p);
+}
+
 } // namespace
 
+BENCHMARK(BM_ShapedLayout)
+    ->RangeMultiplier(4)
+    ->Range(1 << 14, 1 << 20)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainText)
     ->RangeMultiplier(4)
     ->Range(1 << 14, 1 << 20)
