@@ -305,17 +305,7 @@ def class_substitute_font():
     ss01): the substitute stands for '(' and must break like it."""
     glyphs = [".notdef", "x", "y", "parenleft", "parenleft.ss01"]
     cmap = {ord("x"): "x", ord("y"): "y", ord("("): "parenleft"}
-    fb = FontBuilder(1000, isTTF=True)
-    fb.setupGlyphOrder(glyphs)
-    fb.setupCharacterMap(cmap)
-    fb.setupGlyf({g: box() for g in glyphs})
-    fb.setupHorizontalMetrics({g: (500, 50) for g in glyphs})
-    fb.setupHorizontalHeader(ascent=800, descent=-200)
-    fb.setupNameTable({"familyName": "GsubClass", "styleName": "Regular"})
-    fb.setupOS2(sTypoAscender=800, sTypoDescender=-200, usWinAscent=800, usWinDescent=200)
-    fb.setupPost()
-    fb.font.recalcTimestamp = False
-    fb.font["head"].created = fb.font["head"].modified = 3600 * 24 * 365 * 100
+    fb = base("GsubClass", glyphs=glyphs, cmap=cmap)
     lks = [lookup([otl.buildSingleSubstSubtable({"parenleft": "parenleft.ss01"})])]
     fb.font["GSUB"] = gsub_table(lks, [("ss01", [0])], [("DFLT", [0], [])])
     save(fb, "gsub-substitute-without-character.ttf")

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../color/color_test_util.h"
 #include "../document/doc_test_util.h"
 #include "../text/shaping_test_util.h"
 #include "textflow/pdf_textflow.h"
@@ -63,38 +64,6 @@ std::string TextOps(const std::string &qdf)
 {
     size_t a = qdf.find("\nBT\n"), b = qdf.rfind("\nET\n");
     return a != std::string::npos && b != std::string::npos && b > a ? qdf.substr(a, b - a) : "";
-}
-
-struct Ppm
-{
-    int w = 0, h = 0;
-    std::string data;
-    bool Load(const std::string &file)
-    {
-        std::string s = vtest::ReadFile(file);
-        int maxv = 0, n = 0;
-        if (sscanf(s.c_str(), "P6 %d %d %d%n", &w, &h, &maxv, &n) != 3)
-            return false;
-        data = s.substr(n + 1);
-        return data.size() >= (size_t)w * h * 3;
-    }
-};
-
-// Both renderers' pixels of page 1 at 72 dpi: pdftoppm's, then MuPDF's.
-std::vector<Ppm> Render(const std::string &pdf)
-{
-    std::string out;
-    std::vector<Ppm> r(2);
-    std::string png = pdf + "-pdftoppm", mu = pdf + "-mutool.ppm";
-    EXPECT_EQ(0, vtest::RunCommand("pdftoppm -r 72 -singlefile " + vtest::ShellQuote(pdf) + " " +
-                                       vtest::ShellQuote(png),
-                                   &out));
-    EXPECT_EQ(0, vtest::RunCommand("mutool draw -q -r 72 -o " + vtest::ShellQuote(mu) + " " +
-                                       vtest::ShellQuote(pdf) + " 1",
-                                   &out));
-    EXPECT_TRUE(r[0].Load(png + ".ppm"));
-    EXPECT_TRUE(r[1].Load(mu));
-    return r;
 }
 
 struct ShapeTest : vtest::DocTest
@@ -247,7 +216,7 @@ TEST_F(ShapeTest, ArabicJoiningFormsReachThePage)
     if (!Exists(kDejaVu))
         GTEST_SKIP() << "needs fonts-dejavu-core";
     const std::string word = "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85"; // salam, lam-alef inside
-    std::vector<Ppm> img[2];
+    std::string img[2][2]; // pdftoppm's and MuPDF's pixels of each file
     std::string content[2];
     for (int shaped = 0; shaped < 2; ++shaped)
     {
@@ -258,7 +227,9 @@ TEST_F(ShapeTest, ArabicJoiningFormsReachThePage)
         EXPECT_EQ("_stop", Fit(tf, 50, 700, 300, 800));
         End();
         content[shaped] = TextOps(vtest::QdfText(path));
-        img[shaped] = Render(path);
+        std::vector<std::string> files = vtest::RenderBoth(path);
+        for (int r = 0; r < 2; ++r)
+            img[shaped][r] = vtest::ReadFile(files[r]);
         if (shaped)
         {
             EXPECT_EQ(vtest::HbShape(kDejaVu, word, "rtl"), vtest::ShownGlyphs(content[1]))
@@ -272,10 +243,11 @@ TEST_F(ShapeTest, ArabicJoiningFormsReachThePage)
     EXPECT_NE(vtest::ShownGlyphs(content[0]), vtest::ShownGlyphs(content[1]));
     for (int r = 0; r < 2; ++r)
     {
-        ASSERT_EQ(img[0][r].data.size(), img[1][r].data.size());
+        ASSERT_FALSE(img[0][r].empty());
+        ASSERT_EQ(img[0][r].size(), img[1][r].size());
         size_t differ = 0;
-        for (size_t i = 0; i < img[0][r].data.size(); ++i)
-            differ += img[0][r].data[i] != img[1][r].data[i];
+        for (size_t i = 0; i < img[0][r].size(); ++i)
+            differ += img[0][r][i] != img[1][r][i];
         EXPECT_GT(differ, 100u) << (r == 0 ? "pdftoppm" : "mutool");
     }
 }
