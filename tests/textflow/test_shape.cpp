@@ -330,8 +330,10 @@ TEST_F(ShapeTest, Refusals)
                 PDF_begin_page_ext(p, 595, 842, "");
                 PDF_set_option(p, outline.c_str());
                 int f = PDF_load_font(p, "Shaped", 0, "unicode", "");
-                const std::string o = "font=" + std::to_string(f) + " " + opts;
-                int tf = PDF_create_textflow(p, c.text.data(), (int)c.text.size(), o.c_str());
+                // no string with a destructor in a frame the raise unwinds
+                char o[256];
+                snprintf(o, sizeof o, "font=%d %s", f, opts.c_str());
+                int tf = PDF_create_textflow(p, c.text.data(), (int)c.text.size(), o);
                 PDF_fit_textflow(p, tf, 50, 50, 500, 800, "");
             },
             &msg);
