@@ -391,6 +391,8 @@ void pdf_set_textflow_endmarker(PDF *p, int handle, int fitstate)
         if (tf->st.mboxopen)
             pdf__add_textflow(p, handle, "", 0, "matchbox=end");
         tf = get_textflow(p, handle);
+        // the layout changes nothing when it fails: a later fit starts here again
+        pdf_textflow_shape_layout(tf);
         int spaceset = (tf->cur.tf.setmask & (1u << 13)) != 0;
         int last =
             spaceset && tf->nbps > 0 ? tf->nbps - 1 : pdf_add_breakpoint(tf, 0, 0, "as end marker");
@@ -418,7 +420,6 @@ void pdf_set_textflow_endmarker(PDF *p, int handle, int fitstate)
                 pdc, tf->text, (size_t)tf->text_len * sizeof(pdc_ushort), "pdf_textflow text"));
             tf->text_capacity = tf->text_len;
         }
-        pdf_textflow_shape_layout(tf);
         if (tf->nbps < tf->bpcap)
         {
             tf->bps = static_cast<pdf_breakpoint *>(
