@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -132,6 +133,11 @@ const BreakCase kBreakCases[] = {
      "\xD7\x9C\xD7\x9B\xD7\x95\xD7\x9C\xD7\x9D "
      "\xD7\xAA\xD7\x95\xD7\x93\xD7\x94 \xD7\xA8\xD7\x91\xD7\x94",
      "alignment=right", 120},
+    {"Arabic words in runs of their own colour inside Latin text", kDejaVu,
+     "Hello <fillcolor=red>\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 <fillcolor=black>world and "
+     "<fillcolor=blue>\xD8\xB9\xD9\x84\xD9\x8A\xD9\x83\xD9\x85<fillcolor=black> all of "
+     "you here",
+     "", 90},
     {"joined Arabic words", kDejaVu,
      "\xD8\xA7\xD9\x84\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xD8\xB9\xD9\x84\xD9\x8A\xD9\x83\xD9\x85 "
      "\xD9\x88\xD8\xB1\xD8\xAD\xD9\x85\xD8\xA9 \xD8\xA7\xD9\x84\xD9\x84\xD9\x87 "
@@ -167,7 +173,9 @@ TEST_F(ShapeTest, LinesBreakBetweenWordsAndReadInLogicalOrder)
         std::vector<std::string> got = Lines(path);
         EXPECT_GE(lines, 3);
         EXPECT_EQ(lines, (int)got.size());
-        std::vector<std::string> all, want = SplitWords(c.text);
+        // the words without the inline option lists
+        std::vector<std::string> all,
+            want = SplitWords(std::regex_replace(c.text, std::regex("<[^>]*>"), ""));
         for (const std::string &l : got)
         {
             std::vector<std::string> w = SplitWords(l);
