@@ -1,5 +1,5 @@
-// Client text of a textflow with inline option lists, macros, character mappings and
-// classes, in several fonts and text formats, created, appended to and fitted into boxes
+// Client text of a textflow with inline option lists, macros, character mappings, classes and
+// shaped scripts, in several fonts and text formats, created, appended to and fitted into boxes
 // with several fit option lists. A numbered error is a normal outcome; breakpoints out of
 // text order or beyond the text, and fits that never end, are findings.
 #include <stdint.h>
@@ -38,6 +38,7 @@ constexpr const char *kExtras[] = {
     "begoptlistchar=U+00AB endoptlistchar=U+00BB",
     "begoptlistchar=none",
     "leading=120% alignment=justify tabalignment={right decimal} ruler={30 60%}",
+    "shaping=true script=_auto",
 };
 
 template <typename T, size_t N> constexpr size_t count(const T (&)[N])

@@ -300,6 +300,17 @@ def pua_ligature_font():
     save(fb, "gsub-ligature-in-pua.ttf")
 
 
+def class_substitute_font():
+    """A single substitution of '(' by a glyph without a character of its own (stylistic set
+    ss01): the substitute stands for '(' and must break like it."""
+    glyphs = [".notdef", "x", "y", "parenleft", "parenleft.ss01"]
+    cmap = {ord("x"): "x", ord("y"): "y", ord("("): "parenleft"}
+    fb = base("GsubClass", glyphs=glyphs, cmap=cmap)
+    lks = [lookup([otl.buildSingleSubstSubtable({"parenleft": "parenleft.ss01"})])]
+    fb.font["GSUB"] = gsub_table(lks, [("ss01", [0])], [("DFLT", [0], [])])
+    save(fb, "gsub-substitute-without-character.ttf")
+
+
 def seeds():
     """Fuzz seeds: each fixture's GSUB table behind a 4-byte header of the glyph count and the
     length of a glyph list, then the list."""
@@ -325,4 +336,5 @@ if __name__ == "__main__":
     scripts_font()
     unsupported_font()
     pua_ligature_font()
+    class_substitute_font()
     seeds()

@@ -117,6 +117,7 @@ static_assert(std::is_trivially_destructible_v<pdf_font_options>);
 
 // owned-attachment bits
 #define PDF_OWN_T3FONT 0x001 // a Type 3 parent: owns its definition; copies share it
+#define PDF_OWN_CHARCLASSES 0x002
 #define PDF_OWN_FALLBACKFONTS 0x004
 #define PDF_OWN_FORCECHARS 0x008
 #define PDF_OWN_CODEMAP 0x020
@@ -236,8 +237,18 @@ struct pdf_font
     // byte table, so a new byte table drops it (leankernready 0)
     struct pdf_lean_kern *leankern;
     int leankernready;
+    // characters of the font's own (a substitute in the Private Use Area) with the character
+    // whose line-break class they take, sorted (PDF_OWN_CHARCLASSES)
+    struct pdf_font_charclass *charclasses;
+    int ncharclasses, charclasscap;
 };
 static_assert(std::is_trivially_destructible_v<pdf_font>);
+
+struct pdf_font_charclass
+{
+    pdc_ushort u;   // the font's own character
+    pdc_ushort ref; // the character it stands for
+};
 
 // ---- record and vector ----------------------------------------------------------------------
 
@@ -704,6 +715,13 @@ int pdf_get_ligature_components(PDF *p, int u, pdc_ushort *units);
 // The UTF-16 text of a glyph (a recorded text for a glyph in the Private Use Area) into buf
 // (8 units); the number of units. Does not raise.
 int pdf_get_glyph_utf16(PDF *p, pdf_font *font, pdc_ushort gid, pdc_ushort *buf);
+// Gives the font's own character `u` the line-break class of character `ref` for text set
+// in the font (kept in the master font); a character registered already keeps its class.
+// Raises 1000.
+void pdf_register_font_charclass(PDF *p, pdf_font *font, pdc_ushort ref, pdc_ushort u);
+// The character whose line-break class `u` takes in the font: the registered one, else u.
+// Does not raise.
+int pdf_get_font_classchar(PDF *p, pdf_font *font, int u);
 // "name " for each feature the font can use into text (size bytes); their number.
 int pdf_get_font_featurelist(PDF *p, pdf_font *font, char *text, size_t size);
 // 1 when the font has lookups for the feature in the script and language, 0 when not or

@@ -60,8 +60,9 @@ int pdf_select_gsub_features(PDF *p, pdf_font *font, char *features, int script,
             return fnt_select_gsub_features(gs, features, script, language);
         pdc_warning(pdc, PDF_E_FONT_ENCODING_NOT_SUPPORT,
                     master->apiname != nullptr ? master->apiname : master->ft.name,
-                    master->encodingname != nullptr ? master->encodingname
-                                                    : pdf_get_encoding_name(p, master->ft.enc, master),
+                    master->encodingname != nullptr
+                        ? master->encodingname
+                        : pdf_get_encoding_name(p, master->ft.enc, master),
                     nullptr, nullptr);
     }
     pdc_clrbit(features, 0);
@@ -71,9 +72,11 @@ int pdf_select_gsub_features(PDF *p, pdf_font *font, char *features, int script,
 
 // A ligature glyph with a Unicode ligature character of its own (U+FB03 for f, f, i) gets
 // the components as its text, as one in the Private Use Area does: text extraction then gives
-// back the characters that were shown, not a compatibility character.
-static void record_ligature_texts(PDF *p, fnt_font *ft, const pdc_ushort *list, int len)
+// back the characters that were shown, not a compatibility character. A substitute in the
+// Private Use Area that stands for one character breaks lines like it.
+static void record_ligature_texts(PDF *p, pdf_font *master, const pdc_ushort *list, int len)
 {
+    fnt_font *ft = &master->ft;
     for (int i = 0; i < len; ++i)
     {
         pdc_ushort g = list[i];
@@ -87,7 +90,57 @@ static void record_ligature_texts(PDF *p, fnt_font *ft, const pdc_ushort *list, 
         int n = pdf_get_ligature_components(p, u, units);
         if (n > 1)
             fnt_add_glyph_unicodes(ft, g, units, n);
+        else if (u > 0 && u < 0x10000 && fnt_is_pua(u) &&
+                 fnt_get_glyph_unicodes(ft, g, units) == 1 && !fnt_is_pua(units[0]))
+            pdf_register_font_charclass(p, master, units[0], (pdc_ushort)u);
     }
+}
+
+void pdf_register_font_charclass(PDF *p, pdf_font *font, pdc_ushort ref, pdc_ushort u)
+{
+    pdf_font *m = pdf_get_masterfont(p, font);
+    int lo = 0, hi = m->ncharclasses;
+    while (lo < hi)
+    {
+        int mid = lo + (hi - lo) / 2;
+        if (m->charclasses[mid].u < u)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo < m->ncharclasses && m->charclasses[lo].u == u)
+        return;
+    if (m->ncharclasses == m->charclasscap)
+    {
+        int cap = m->charclasscap + 25;
+        m->charclasses = static_cast<pdf_font_charclass *>(
+            pdc_realloc(p->pdc, m->charclasses, (size_t)cap * sizeof(pdf_font_charclass),
+                        "pdf_register_font_charclass"));
+        m->charclasscap = cap;
+        m->owned |= PDF_OWN_CHARCLASSES;
+    }
+    memmove(m->charclasses + lo + 1, m->charclasses + lo,
+            (size_t)(m->ncharclasses - lo) * sizeof(pdf_font_charclass));
+    m->charclasses[lo].u = u;
+    m->charclasses[lo].ref = ref;
+    m->ncharclasses++;
+}
+
+int pdf_get_font_classchar(PDF *p, pdf_font *font, int u)
+{
+    const pdf_font *m = pdf_get_masterfont(p, font);
+    int lo = 0, hi = m->ncharclasses - 1;
+    while (lo <= hi)
+    {
+        int mid = lo + (hi - lo) / 2;
+        if (m->charclasses[mid].u == u)
+            return m->charclasses[mid].ref;
+        if (m->charclasses[mid].u < u)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
+    return u;
 }
 
 int pdf_get_ligature_components(PDF *p, int u, pdc_ushort *units)
@@ -110,7 +163,7 @@ int pdf_apply_gsub(PDF *p, pdf_font *font, int maxlookup, const pdc_ushort *glyp
     const pdc_ushort *list = fnt_apply_gsub(gs, glyphs, len, maxlookup, outlen, &substituted);
     *out = list;
     if (substituted)
-        record_ligature_texts(p, gs->font, list, *outlen);
+        record_ligature_texts(p, pdf_get_masterfont(p, font), list, *outlen);
     return substituted;
 }
 

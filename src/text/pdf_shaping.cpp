@@ -326,6 +326,12 @@ bool record_cluster_texts(PDF *p, pdf_font *font, pdf_font *const *fallback, con
 
 } // namespace
 
+bool pdf_record_shaped_cluster_texts(PDF *p, pdf_font *font, const pdc_ushort *u, int len,
+                                     const pdf_shape_result *res)
+{
+    return record_cluster_texts(p, font, nullptr, u, len, res);
+}
+
 int pdf_shape_unicode(PDF *p, pdf_font *font, const pdc_ushort *u, int len, int script,
                       const char *language, double ydir, pdf_shape_result *res,
                       const pdf_shape_runs *runs)

@@ -80,6 +80,12 @@ int pdf_shape_unicode(PDF *p, pdf_font *font, const pdc_ushort *u, int len, int 
                       const char *language, double ydir, pdf_shape_result *res,
                       const pdf_shape_runs *runs = nullptr);
 
+// Gives every glyph of a result shaped in `font` alone the characters of its cluster in u as
+// its text in the font. Returns false when some glyph cannot stand for its cluster alone.
+// Raises 1000.
+bool pdf_record_shaped_cluster_texts(PDF *p, pdf_font *font, const pdc_ushort *u, int len,
+                                     const pdf_shape_result *res);
+
 // Shapes a converted text line in place: *g and *n become the glyphs in visual order
 // (temporary memory), the text options get the advances and vertical offsets, *rtl the
 // paragraph direction (-1 when the text needs no shaping and stays as it was). Each shaped

@@ -188,8 +188,10 @@ int pdf_show_boxed_textflow(PDF *p, const char *text, int len, double left, doub
                             double width, double height, int align, int blind);
 // The text with every $(name) of a defined variable replaced by the variable's text (and,
 // in inline mode, the variable's option list around it), undefined names dropped and $$(x)
-// kept; *len becomes the new length. The result is temporary memory. Raises 1439 for UTF-16
-// texts and for variables with options in an added text, 1117 and 1000.
+// kept, in the text's own form (bytes, UTF-8 or UTF-16 in its byte order); *len becomes the
+// new length. The result is temporary memory. Raises 1439 for two-byte CMap codes, for a
+// UTF-16 text with fragment lengths (textlen) and for variables with options in an added
+// text, 1117 and 1000.
 const char *pdf_substitute_textflow_text(PDF *p, const pdf_tf_pair *pair, const char *text,
                                          int *len, int inlinemode);
 // Deletes the variables whose delete policy is `policy` (0 at a page's end, 1 at the

@@ -110,6 +110,18 @@ struct pdf_tf_fitstate
 };
 static_assert(std::is_trivially_destructible_v<pdf_tf_fitstate>);
 
+// Glyph corrections of a laid-out shaped text, one entry per text unit, in one block.
+struct pdf_tf_shaped
+{
+    double *xadjust;  // advance correction, thousandths of the font size
+    double *yoffset;  // vertical offset for y up, thousandths
+    int *ufrom, *uto; // the characters of the glyph's cluster in utext, -1 for none
+    pdc_ushort *utext; // characters of the shaped chunks
+    pdc_byte *level;   // bidi level; 0x80: the paragraph runs right to left, 0x40: ActualText
+    int len;
+};
+static_assert(std::is_trivially_destructible_v<pdf_tf_shaped>);
+
 struct pdf_textflow
 {
     PDF *p;
@@ -155,6 +167,7 @@ struct pdf_textflow
     int srclen;
     int fragment_offset;
     pdf_tf_fitstate fs_fit;
+    pdf_tf_shaped *shaped; // owned; null until shaped text is laid out
 };
 
 // ---- options ------------------------------------------------------------------------------
@@ -169,6 +182,10 @@ pdc_option_result *pdf_parse_textflow_optlist(PDF *p, pdf_textflow *tf, const ch
 // Takes over the macro, charmapping and charclass values of a parse result. Raises 1414,
 // 1415, 1454.
 void pdf_register_textflow_tables(PDF *p, pdf_textflow *tf, pdc_option_result *res);
+// Write the options a record's masks mark as set into the log (every option at level 6 of
+// the textflow class), for a text-option and a textflow-option record. Do not raise.
+void pdf_dump_text_options(PDF *p, const pdf_text_options *to);
+void pdf_dump_textflow_options(PDF *p, const pdf_textflow_options *o);
 // Writes the options of the latest list into the log at level 2. Does not raise.
 void pdf_log_textflow_options(PDF *p, pdf_textflow *tf, const pdf_tf_pair *pair, int kind,
                               const char *optlist);
@@ -188,6 +205,9 @@ void pdf_process_textflow_optlist(pdf_textflow *tf, const char *optlist, int kin
 // limits from the current pair when its font, size or those characters changed. Raises
 // the glyph-check error for a missing character under glyphcheck=error.
 void pdf_calc_textflow_textstate(pdf_textflow *tf, int force);
+// The code of character u in the font, or of a similar character under glyph check replace;
+// 0 for none. Raises 1000 and the CMap load errors.
+pdc_ushort pdf_textflow_char_code(PDF *p, pdf_font *font, const pdf_text_options *to, int u);
 // Class of a character. Does not raise.
 int pdf_get_charclass(pdf_textflow *tf, int u);
 // 1 when the pair (prev, cur) with `spaces` spaces before cur is a break opportunity.
@@ -204,6 +224,29 @@ pdf_tf_attrlist *pdf_new_textflow_attrlist(pdf_textflow *tf, int i);
 void pdf_retire_textflow_memory(pdf_textflow *tf, void *mem);
 // Frees an attribute list; null is ignored.
 void pdf_free_textflow_attrlist(PDF *p, pdf_tf_attrlist *al);
+
+// ---- complex-script layout ------------------------------------------------------------------
+
+// Replaces the shaped chunks of the text by their glyphs in logical order and moves the
+// breakpoints, keeping each glyph's correction and bidi level (tf->shaped); nothing for a
+// flow without shaped text. The record is unchanged when it raises 2581, 2586, 2258, 2259,
+// 1117 or 1000.
+void pdf_textflow_shape_layout(pdf_textflow *tf);
+// Gives the text options the corrections of text[first..end) (borrowed). Does not raise.
+void pdf_textflow_shaped_range(const pdf_textflow *tf, int first, int end, pdf_text_options *to);
+// Gives the text options the corrections of the line glyphs g[g0..g1), whose first text glyph
+// is at text position t0 (temporary memory). Raises 1000.
+void pdf_textflow_shaped_run(PDF *p, const pdf_textflow *tf, const pdc_ushort *g, int g0, int g1,
+                             int t0, pdf_text_options *to);
+// The run's glyphs in visual order (temporary memory, from index 0, or g + g0 when already in
+// order), with the text options' corrections in the same order. `lineend` is the text
+// position where the line ends. *span becomes 1 when an ActualText span with the run's
+// characters was begun, which the caller ends after placing the run. Raises 2582 for
+// right-to-left text that a run of other options on the same line would have to be
+// reordered with, 1000.
+const pdc_ushort *pdf_textflow_visual_run(PDF *p, const pdf_textflow *tf, const pdc_ushort *g,
+                                          int g0, int g1, int t0, int lineend,
+                                          pdf_text_options *to, int *span);
 
 // ---- fitting ------------------------------------------------------------------------------
 

@@ -781,6 +781,9 @@ int pdf_get_charclass(pdf_textflow *tf, int u)
 {
     if (u >= 0x10000)
         return PDF_CC_LETTER;
+    // a character of the font's own breaks like the character it stands for
+    if (tf->cur.to.font >= 0)
+        u = pdf_get_font_classchar(tf->p, pdf_get_font(tf->p, tf->cur.to.font), u);
     int cls = lookup_class(tf->charclasses, tf->ncharclasses, u);
     if (cls == -3 || cls == PDF_CC_DEFAULT)
         cls = builtin_class(u);
@@ -857,12 +860,18 @@ void pdf_calc_textflow_textstate(pdf_textflow *tf, int force)
     for (int i = 0; i < 3; ++i)
     {
         code[i] = uv[i] != 0 ? pdf_text_unicode2glyph(p, font, uv[i], 1) : 0;
-        // a missing character is an error only where the glyph check says so
-        if (code[i] == 0 && uv[i] != 0 && to->glyphcheck == PDF_GLYPHCHECK_ERROR)
+        if (code[i] != 0 || uv[i] == 0 || to->glyphcheck == PDF_GLYPHCHECK_NONE)
+            continue;
+        // a missing character is an error only where the glyph check says so; replace takes
+        // a similar character of the font, warned while the text is analysed
+        if (to->glyphcheck == PDF_GLYPHCHECK_ERROR)
         {
             pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
             return;
         }
+        pdc_append_errmsg(pdc, PDF_E_FONT_UNICODE_REPLACED_TEXT);
+        pdc_warning(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+        code[i] = pdf_textflow_char_code(p, font, to, uv[i]);
     }
     if (tf->logg3 && (code[0] != fs->spacecode || code[1] != fs->hyphencode ||
                       code[2] != fs->tabaligncode || fs->font != to->font))
@@ -885,6 +894,18 @@ void pdf_calc_textflow_textstate(pdf_textflow *tf, int force)
     if (tf->logg3)
         pdc_logg(pdc, "\t\t\tspacewidth=%g, hyphenwidth=%g, minspacing=%g, maxspacing=%g\n",
                  fs->spacewidth, fs->hyphenwidth, fs->minspacewidth, fs->maxspacewidth);
+}
+
+pdc_ushort pdf_textflow_char_code(PDF *p, pdf_font *font, const pdf_text_options *to, int u)
+{
+    pdc_ushort g = pdf_text_unicode2glyph(p, font, u, 0);
+    if (g != 0 || to->glyphcheck != PDF_GLYPHCHECK_REPLACE)
+        return g;
+    pdc_ushort alts[PDC_GLYPH_SEQ_LIMIT], gids[PDC_GLYPH_SEQ_LIMIT];
+    int n = pdf_get_alternative_codes(p, font, u, alts, gids);
+    for (int k = 0; k < n && g == 0; ++k)
+        g = gids[k];
+    return g;
 }
 
 void pdf_retire_textflow_memory(pdf_textflow *tf, void *mem)
@@ -954,9 +975,26 @@ void pdf_process_textflow_optlist(pdf_textflow *tf, const char *optlist, int kin
     }
     if (o->resetfont)
     {
-        pair->to.font = tf->initopts.to.font;
-        pair->to.fontsize = tf->initopts.to.fontsize;
-        pair->to.mask |= PDF_TO_BIT(to_font) | PDF_TO_BIT(to_fontsize);
+        // back to the font of the create call; a size the list gives itself stays
+        const pdf_text_options *r = &tf->initopts.to;
+        if (r->font < 0 || r->fontsize == PDF_FONTSIZE_UNSET)
+        {
+            pdc_warning(pdc, 1430, "resetfont", nullptr, nullptr, nullptr);
+        }
+        else
+        {
+            pair->to.font = r->font;
+            pair->to.mask |= PDF_TO_BIT(to_font);
+            if (!(pair->to.mask & PDF_TO_BIT(to_fontsize)))
+            {
+                pair->to.fontsize = r->fontsize;
+                pair->to.fontsize_pc = r->fontsize_pc;
+                pair->to.fontsizemode = r->fontsizemode;
+                pair->to.pcmask = (pair->to.pcmask & ~PDF_TO_BIT(to_fontsize)) |
+                                  (r->pcmask & PDF_TO_BIT(to_fontsize));
+                pair->to.mask |= PDF_TO_BIT(to_fontsize);
+            }
+        }
     }
     if (o->matchbox == 1)
     {
@@ -1155,8 +1193,13 @@ void pdf_analyze_textflow(pdf_textflow *tf, int literal)
         int n = 0;
         pair->to.text = reinterpret_cast<const char *>(s + off);
         pair->to.textlen = (int)fraglen;
+        // the counts of replaced and unknown characters are the flow's information
+        pdf_fitres stats;
+        pdf_init_fitres(&pair->to, &stats);
         int flags = pdf_convert_textstring(p, s + off, (int)fraglen, PDF_TF_LINEBREAKS, &pair->to,
-                                           nullptr, &g, &n, 1);
+                                           &stats, &g, &n, 1);
+        tf->replacedchars += stats.replacedchars;
+        tf->unknownchars += stats.unknownchars;
         if (!(flags & PDF_TF_EMPTY) && n > 0)
         {
             if (tf->text == nullptr)

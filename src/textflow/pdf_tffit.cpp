@@ -252,8 +252,9 @@ tf_opts *opts_of(tf_ctx *c, int attr)
     const pdf_textflow_options *o = e->o;
     double size = e->to.fontsize;
     e->spacecode = pdf_text_unicode2glyph(p, font, 0x20, 0);
-    e->hyphencode = o->hyphenchar != 0 ? pdf_text_unicode2glyph(p, font, o->hyphenchar, 0) : 0;
-    e->tabaligncode = pdf_text_unicode2glyph(p, font, o->tabalignchar, 0);
+    e->hyphencode =
+        o->hyphenchar != 0 ? pdf_textflow_char_code(p, font, &e->to, o->hyphenchar) : 0;
+    e->tabaligncode = pdf_textflow_char_code(p, font, &e->to, o->tabalignchar);
     e->spacewidth = e->spacecode != 0 ? pdf_get_char_width(p, e->spacecode, &e->to) : 0;
     e->hyphenwidth = e->hyphencode != 0 ? pdf_get_char_width(p, e->hyphencode, &e->to) : 0;
     e->minspace = (o->percentmask & (1u << 7)) ? o->minspacing * e->spacewidth : o->minspacing;
@@ -277,6 +278,12 @@ double seg_width(tf_ctx *c, tf_opts *oc, int first, int end)
 {
     if (end <= first)
         return 0;
+    if (c->tf->shaped != nullptr)
+    {
+        pdf_text_options to = oc->to;
+        pdf_textflow_shaped_range(c->tf, first, end, &to);
+        return pdf_calculate_textwidth(c->p, c->tf->text, first, end - 1, 0, &to, nullptr);
+    }
     return pdf_calculate_textwidth(c->p, c->tf->text, first, end - 1, 0, &oc->to, nullptr);
 }
 
@@ -913,6 +920,8 @@ void run_options(tf_ctx *c, const tf_line *ln, const tf_run *r, pdf_text_options
     }
     to->mask = tf_runmask | (pair_of(c->tf, r->attr)->to.mask & ~PDF_TO_BIT(to_gstate) &
                              ~PDF_TO_BIT(to_leading) & ~PDF_TO_BIT(to_dasharray));
+    if (c->tf->shaped != nullptr)
+        pdf_textflow_shaped_run(c->p, c->tf, c->buf, r->g0, r->g1, r->t0, to);
 }
 
 double run_width(tf_ctx *c, const tf_line *ln, const tf_run *r)
@@ -955,7 +964,14 @@ void place_run(tf_ctx *c, const tf_line *ln, tf_run *r, double x, double y)
     }
     pdf_set_text_options(p, &to, 0);
     pdf__set_text_pos(p, x, y);
-    pdf_place_text(p, c->buf, r->g0, r->g1 - 1, PDF_TF_LASTRUN, &to, nullptr, r->width, 0);
+    // shaped text is kept in logical order: the run is placed in visual order
+    const pdc_ushort *g = c->buf + r->g0;
+    int span = 0;
+    if (c->tf->shaped != nullptr)
+        g = pdf_textflow_visual_run(p, c->tf, c->buf, r->g0, r->g1, r->t0, ln->endpos, &to, &span);
+    pdf_place_text(p, g, 0, r->g1 - r->g0 - 1, PDF_TF_LASTRUN, &to, nullptr, r->width, 0);
+    if (span == 1)
+        pdf__end_mc(p);
 }
 
 // Draws the leader of breakpoint `bp` from x0 to x1 on the baseline y, in the looks of the

@@ -45,6 +45,7 @@ void release_textflow(void *context, void *item)
         pdc_free(pdc, tf->retired[i]);
     pdc_free(pdc, tf->retired);
     pdf_cleanup_textflow_fit(p, tf);
+    pdc_free(pdc, tf->shaped);
     memset(tf, 0, sizeof *tf);
 }
 
@@ -112,6 +113,7 @@ struct tf_snapshot
     int ncharmaps;
     pdf_charclass_entry *charclasses;
     int ncharclasses;
+    int replacedchars, unknownchars;
 };
 
 void take_snapshot(PDF *p, pdf_textflow *tf, tf_snapshot *s)
@@ -140,6 +142,8 @@ void take_snapshot(PDF *p, pdf_textflow *tf, tf_snapshot *s)
     s->ncharmaps = tf->ncharmaps;
     s->charclasses = tf->charclasses;
     s->ncharclasses = tf->ncharclasses;
+    s->replacedchars = tf->replacedchars;
+    s->unknownchars = tf->unknownchars;
     // room to keep every table and redefined macro the call may replace
     int need = 4 + 2 * tf->macrocount;
     if (need > tf->retiredcap)
@@ -170,6 +174,8 @@ void roll_back(PDF *p, pdf_textflow *tf, const tf_snapshot *s)
         *bp = s->lastbp;
     }
     tf->text_len = s->text_len;
+    tf->replacedchars = s->replacedchars;
+    tf->unknownchars = s->unknownchars;
     tf->cur = s->cur;
     tf->initopts = s->initopts;
     if (s->sarecount > 0)
@@ -259,6 +265,7 @@ int pdf_create_textflow_pair(PDF *p, const char *text, int len, const char *optl
         pdc_option_result *res = pdf_parse_textflow_optlist(p, tf, optlist, pdf_tf_main, pair);
         if (given != nullptr)
             *pair = *given;
+        pdf_log_textflow_options(p, tf, pair, pdf_tf_main, optlist);
         pdf_textflow_options *o = &pair->tf;
         if (o->matchbox == 2)
             pdc_error(pdc, PDF_E_TEXTFLOW_NO_MATCHBOX_OPEN, nullptr, nullptr, nullptr, nullptr);
@@ -381,15 +388,11 @@ void pdf_set_textflow_endmarker(PDF *p, int handle, int fitstate)
     pdf_textflow *tf = get_textflow(p, handle);
     if (!tf->fitting_started)
     {
-        // shaped runs are not laid out into per-unit glyphs here: refuse, not ignore
-        if (tf->shaping)
-        {
-            pdc_error(pdc, 1439, "shaping", nullptr, nullptr, nullptr);
-            return;
-        }
         if (tf->st.mboxopen)
             pdf__add_textflow(p, handle, "", 0, "matchbox=end");
         tf = get_textflow(p, handle);
+        // the layout changes nothing when it fails: a later fit starts here again
+        pdf_textflow_shape_layout(tf);
         int spaceset = (tf->cur.tf.setmask & (1u << 13)) != 0;
         int last =
             spaceset && tf->nbps > 0 ? tf->nbps - 1 : pdf_add_breakpoint(tf, 0, 0, "as end marker");

@@ -8,6 +8,9 @@
 #include "api/pdf_errtab.h"
 #include "api/pdf_lib.h"
 #include "api/pdf_params.h"
+#include "color/pdf_color.h"
+#include "core/pdc_logg.h"
+#include "fontfile/tt_truetype.h"
 #include "font/pdf_font.h"
 #include "options/pdc_optlist.h"
 #include "options/pdc_unicode.h"
@@ -515,36 +518,275 @@ pdc_option_result *pdf_parse_textflow_optlist(PDF *p, pdf_textflow *tf, const ch
     return res;
 }
 
+namespace
+{
+
+const char *yes(int v)
+{
+    return v ? "true" : "false";
+}
+
+const char *word(int code, const pdc_keyword_entry *table)
+{
+    const char *w = pdc_get_keyword(code, table);
+    return w != nullptr ? w : "?";
+}
+
+// "name = value" with the value as a percentage when its bit is set.
+void log_scaled(pdc_core *pdc, const char *name, double value, double pcvalue, bool pc)
+{
+    if (pc)
+        pdc_logg(pdc, "\t\t\t%s = %g%%\n", name, pcvalue * 100);
+    else
+        pdc_logg(pdc, "\t\t\t%s = %g\n", name, value);
+}
+
+void log_char(pdc_core *pdc, const char *name, int u)
+{
+    pdc_logg(pdc, "\t\t\t%s = ", name);
+    pdc_logg_unichar(pdc, u, pdc_false, pdc_true);
+}
+
+// The masks to write, the header written; 0 when nothing is to follow the header.
+bool begin_dump(pdc_core *pdc, const char *what, pdc_uint32 *m1, pdc_uint32 *m2)
+{
+    if (pdc_logg_is_enabled(pdc, 6, trc_textflow))
+    {
+        pdc_logg(pdc, "\t\t%c%s options:\n", what[0] - 'a' + 'A', what + 1);
+        *m1 = *m2 = 0xFFFFFFFFu;
+        return true;
+    }
+    if (*m1 == 0 && *m2 == 0)
+    {
+        pdc_logg(pdc, "\t\tNo new %s options\n", what);
+        return false;
+    }
+    pdc_logg(pdc, "\t\tNew %s options:\n", what);
+    return true;
+}
+
+} // namespace
+
+void pdf_dump_text_options(PDF *p, const pdf_text_options *to)
+{
+    pdc_core *pdc = p->pdc;
+    pdc_uint32 m = to->mask, unused = 0;
+    bool any = begin_dump(pdc, "text", &m, &unused);
+    auto on = [m](int b) { return (m & PDF_TO_BIT(b)) != 0; };
+    auto pc = [to](int b) { return (to->pcmask & PDF_TO_BIT(b)) != 0; };
+    if (any)
+    {
+        if (on(to_charref))
+            pdc_logg(pdc, "\t\t\tcharref = %s\n", yes(to->charref));
+        if (on(to_charspacing))
+            log_scaled(pdc, "charspacing", to->charspacing, to->charspacing_pc, pc(to_charspacing));
+        if (on(to_dasharray))
+            pdc_logg(pdc, "\t\t\tdasharray = {%g %g}\n", to->dasharray[0], to->dasharray[1]);
+        if (on(to_escapesequence))
+            pdc_logg(pdc, "\t\t\tescapesequence = %s\n", yes(to->escapesequence));
+        if (on(to_fakebold))
+            pdc_logg(pdc, "\t\t\tfakebold = %s\n", yes(to->fakebold));
+        if (on(to_decorationabove))
+            pdc_logg(pdc, "\t\t\tdecorationabove = %s\n", yes(to->decorationabove));
+        if (on(to_fillcolor))
+        {
+            pdc_logg(pdc, "\t\t\tfillcolor = ");
+            pdf_log_coloropt(p, &to->fillcolor, 1);
+        }
+        if (on(to_font))
+            pdc_logg(pdc, "\t\t\tfont = %d\n",
+                     to->font >= 0 ? pdc_get_client_handle(pdc, to->font) : -1);
+        if (on(to_fontsize))
+        {
+            pdc_logg(pdc, "\t\t\tfontsize = ");
+            bool ref = to->fontsizemode != PDF_FONTSIZE_BODYHEIGHT;
+            if (ref)
+                pdc_logg(pdc, "{%s = ", word(to->fontsizemode, pdf_fontsize_keylist));
+            if (pc(to_fontsize))
+                pdc_logg(pdc, "%g%%", to->fontsize_pc * 100);
+            else
+                pdc_logg(pdc, "%g", to->fontsize);
+            pdc_logg(pdc, ref ? "}\n" : "\n");
+        }
+        if (on(to_glyphcheck))
+            pdc_logg(pdc, "\t\t\tglyphcheck = %s\n",
+                     word(to->glyphcheck, pdf_glyphcheck_text_keylist));
+        if (on(to_horizscaling))
+            pdc_logg(pdc, "\t\t\thorizscaling = %g%%\n", to->horizscaling * 100);
+        if (on(to_italicangle))
+            pdc_logg(pdc, "\t\t\titalicangle = %g\n", to->italicangle);
+        if (on(to_kerning))
+            pdc_logg(pdc, "\t\t\tkerning = %s\n", yes(to->kerning));
+        if (on(to_overline))
+            pdc_logg(pdc, "\t\t\toverline = %s\n", yes(to->overline));
+        if (on(to_strikeout))
+            pdc_logg(pdc, "\t\t\tstrikeout = %s\n", yes(to->strikeout));
+        if (on(to_strokecolor))
+        {
+            pdc_logg(pdc, "\t\t\tstrokecolor = ");
+            pdf_log_coloropt(p, &to->strokecolor, 1);
+        }
+        if (on(to_strokewidth))
+            pdc_logg(pdc, "\t\t\tstrokewidth = %g\n", to->strokewidth);
+        if (on(to_textformat))
+            pdc_logg(pdc, "\t\t\ttextformat = %s\n", pdc_get_textformat(to->textformat));
+        if (on(to_textrendering))
+            pdc_logg(pdc, "\t\t\ttextrendering = %d\n", to->textrendering);
+        if (on(to_textrise))
+            log_scaled(pdc, "textrise", to->textrise, to->textrise_pc, pc(to_textrise));
+        if (on(to_underline))
+            pdc_logg(pdc, "\t\t\tunderline = %s\n", yes(to->underline));
+        if (on(to_underlineposition))
+            pdc_logg(pdc, "\t\t\tunderlineposition = %f\n", to->underlineposition);
+        if (on(to_underlinewidth))
+            pdc_logg(pdc, "\t\t\tunderlinewidth = %g\n", to->underlinewidth);
+        if (on(to_wordspacing))
+            log_scaled(pdc, "wordspacing", to->wordspacing, to->wordspacing_pc, pc(to_wordspacing));
+        if (on(to_gstate))
+            pdc_logg(pdc, "\t\t\tgstate = %d\n", to->gstate);
+    }
+    if (to->featureset.w[0] & 1u)
+    {
+        pdc_logg(pdc, "\t\tfeatures =");
+        for (int f = 1; f <= 82; ++f)
+            if (to->featureset.w[f / 32] & (1u << (f % 32)))
+            {
+                const char *name = fnt_get_feature_name(f);
+                pdc_logg(pdc, " %s", name != nullptr ? name : "?");
+            }
+        pdc_logg(pdc, "\n");
+    }
+    if (!any)
+        return;
+    if (on(to_shaping))
+        pdc_logg(pdc, "\t\t\tshaping = %s\n", yes(to->shaping));
+    if (on(to_script))
+    {
+        const char *name = fnt_get_script_name(to->scriptcode);
+        pdc_logg(pdc, "\t\t\tscriptcode = %d (%s)\n", to->scriptcode, name != nullptr ? name : "");
+    }
+    if (on(to_language))
+    {
+        const char *name = fnt_get_language_name(to->language);
+        pdc_logg(pdc, "\t\t\tlanguage = %d (%s)\n", to->language, name != nullptr ? name : "");
+    }
+}
+
+void pdf_dump_textflow_options(PDF *p, const pdf_textflow_options *o)
+{
+    pdc_core *pdc = p->pdc;
+    pdc_uint32 a = o->setmask, b = o->setmask2;
+    if (begin_dump(pdc, "textflow", &a, &b))
+    {
+        auto A = [a](int n) { return (a & (1u << n)) != 0; };
+        auto B = [b](int n) { return (b & (1u << n)) != 0; };
+        auto scaled = [&](const char *name, int n, double v)
+        {
+            if (A(n))
+                log_scaled(pdc, name, v, v, (o->percentmask & (1u << n)) != 0);
+        };
+        if (A(sm_adjustmethod))
+            pdc_logg(pdc, "\t\t\tadjustmethod = %s\n",
+                     word(o->adjustmethod, tf_adjustmethod_keylist));
+        if (A(sm_advancedlinebreak))
+            pdc_logg(pdc, "\t\t\tadvancedlinebreak = %s\n", yes(o->advancedlinebreak));
+        if (A(sm_alignment))
+            pdc_logg(pdc, "\t\t\talignment = %s\n", word(o->alignment, tf_alignment_keylist));
+        if (A(sm_avoidbreak))
+            pdc_logg(pdc, "\t\t\tavoidbreak = %s\n", yes(o->avoidbreak));
+        if (A(sm_avoidemptybegin))
+            pdc_logg(pdc, "\t\t\tavoidemptybegin = %s\n", yes(o->avoidemptybegin));
+        if (B(sm2_begoptlistchar))
+            log_char(pdc, "begoptlistchar", o->begoptlistchar);
+        if (B(sm2_charmapping))
+            pdc_logg(pdc, "\t\t\tcharmapping = {specified}\n");
+        if (B(sm2_charclass))
+            pdc_logg(pdc, "\t\t\tcharclass = {specified}\n");
+        if (B(sm2_endoptlistchar))
+            log_char(pdc, "endoptlistchar", o->endoptlistchar);
+        if (A(sm_fixedleading))
+            pdc_logg(pdc, "\t\t\tfixedleading = %s\n", yes(o->fixedleading));
+        if (B(sm2_substitute))
+            pdc_logg(pdc, "\t\t\tsubstitute = %s\n", yes(o->substitute));
+        if (B(sm2_fixedtextformat))
+            pdc_logg(pdc, "\t\t\tfixedtextformat = %s\n", yes(o->fixedtextformat));
+        if (A(sm_hortabmethod))
+            pdc_logg(pdc, "\t\t\thortabmethod = %s\n",
+                     word(o->hortabmethod, tf_hortabmethod_keylist));
+        scaled("hortabsize", sm_hortabsize, o->hortabsize);
+        if (A(sm_hyphenchar))
+            log_char(pdc, "hyphenchar", o->hyphenchar);
+        if (A(sm_lastalignment))
+            pdc_logg(pdc, "\t\t\tlastalignment = %s\n",
+                     word(o->lastalignment, tf_alignment_keylist));
+        if (A(sm_leader))
+            pdc_logg(pdc, "\t\t\tleader = {specified}\n");
+        if (A(sm_shadow))
+            pdc_logg(pdc, "\t\t\tshadow = {specified}\n");
+        scaled("leading", sm_leading, o->leading);
+        scaled("leftindent", sm_leftindent, o->leftindent);
+        if (A(sm_locale))
+            pdc_logg(pdc, "\t\t\tlocale = {%s}\n", o->locale);
+        if (B(sm2_macro))
+            pdc_logg(pdc, "\t\t\tmacro = {specified}\n");
+        if (A(sm_mark))
+            pdc_logg(pdc, "\t\t\tmark = %d\n", o->mark);
+        if (A(sm_matchbox))
+            pdc_logg(pdc, "\t\t\tmatchbox = {specified}\n");
+        scaled("maxspacing", sm_maxspacing, o->maxspacing);
+        if (A(sm_minlinecount))
+            pdc_logg(pdc, "\t\t\tminlinecount = %d\n", o->minlinecount);
+        scaled("minspacing", sm_minspacing, o->minspacing);
+        if (B(sm2_nextline))
+            pdc_logg(pdc, "\t\t\tnextline\n");
+        if (B(sm2_nextparagraph))
+            pdc_logg(pdc, "\t\t\tnextparagraph\n");
+        scaled("nofitlimit", sm_nofitlimit, o->nofitlimit);
+        scaled("parindent", sm_parindent, o->parindent);
+        if (B(sm2_resetfont))
+            pdc_logg(pdc, "\t\t\tresetfont\n");
+        if (A(sm_return))
+            pdc_logg(pdc, "\t\t\treturn = {%s}\n", o->returnstr);
+        scaled("rightindent", sm_rightindent, o->rightindent);
+        if (A(sm_ruler))
+        {
+            pdc_logg(pdc, "\t\t\truler: {");
+            for (int i = 0; i < o->rulercount; ++i)
+            {
+                if (o->rulerpercent & (1 << i))
+                    pdc_logg(pdc, "%g%% ", o->ruler[i] * 100);
+                else
+                    pdc_logg(pdc, "%g ", o->ruler[i]);
+            }
+            pdc_logg(pdc, "}\n");
+        }
+        if (A(sm_shrinklimit))
+            pdc_logg(pdc, "\t\t\tshrinklimit = %g%%\n", o->shrinklimit * 100);
+        scaled("space", sm_space, o->space);
+        scaled("spreadlimit", sm_spreadlimit, o->spreadlimit);
+        if (A(sm_tabalignchar))
+            log_char(pdc, "tabalignchar", o->tabalignchar);
+        if (A(sm_tabalignment))
+        {
+            pdc_logg(pdc, "\t\t\ttabalignment: {");
+            for (int i = 0; i < o->rulercount; ++i)
+                pdc_logg(pdc, "%s ", word(o->tabalignment[i], tf_tabalignment_keylist));
+            pdc_logg(pdc, "}\n");
+        }
+        if (B(sm2_textlen))
+            pdc_logg(pdc, "\t\t\ttextlen = %d\n", o->textlen);
+    }
+    pdc_logg(pdc, "\t\t\ttextwarning = %s\n", yes(o->errorpolicy != 0));
+}
+
 void pdf_log_textflow_options(PDF *p, pdf_textflow *tf, const pdf_tf_pair *pair, int kind,
                               const char *optlist)
 {
-    pdc_core *pdc = p->pdc;
+    // the list itself went into the log when it was parsed
+    (void)kind;
+    (void)optlist;
     if (tf == nullptr || !tf->logg2)
         return;
-    const pdf_textflow_options *o = &pair->tf;
-    pdc_logg(pdc, "\t\t%s options: setmask=0x%08X setmask2=0x%08X percentmask=0x%08X\n",
-             pdc_get_keyword(kind, tf_optkind_keylist), o->setmask, o->setmask2, o->percentmask);
-    if (o->setmask & bit(sm_leading))
-        pdc_logg(pdc, "\t\t\tleading = %g%s\n",
-                 o->percentmask & bit(sm_leading) ? o->leading * 100 : o->leading,
-                 o->percentmask & bit(sm_leading) ? "%" : "");
-    if (o->setmask & bit(sm_alignment))
-        pdc_logg(pdc, "\t\t\talignment = %s\n",
-                 pdc_get_keyword(o->alignment, tf_alignment_keylist));
-    if (o->setmask & bit(sm_tabalignment))
-    {
-        pdc_logg(pdc, "\t\t\ttabalignment =");
-        for (int i = 0; i < o->rulercount; ++i)
-            pdc_logg(pdc, " %s", pdc_get_keyword(o->tabalignment[i], tf_tabalignment_keylist));
-        pdc_logg(pdc, " (count %d)\n", o->rulercount);
-    }
-    if (o->setmask & bit(sm_return))
-        pdc_logg(pdc, "\t\t\treturn = \"%s\"\n", o->returnstr);
-    if (o->setmask & bit(sm_mark))
-        pdc_logg(pdc, "\t\t\tmark = %d\n", o->mark);
-    if (pair->to.mask & PDF_TO_BIT(to_fontsize))
-        pdc_logg(pdc, "\t\t\tfontsize = %g\n", pair->to.fontsize);
-    if (pair->to.mask & PDF_TO_BIT(to_font))
-        pdc_logg(pdc, "\t\t\tfont = %d\n", pdc_get_client_handle(pdc, pair->to.font));
-    (void)optlist;
+    pdf_dump_text_options(p, &pair->to);
+    pdf_dump_textflow_options(p, &pair->tf);
 }

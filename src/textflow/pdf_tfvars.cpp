@@ -17,6 +17,8 @@
 #include "options/pdc_convert.h"
 #include "options/pdc_optlist.h"
 #include "options/pdc_unicode.h"
+#include "font/pdf_font.h"
+#include "text/pdf_textconv.h"
 #include "text/pdf_textline.h"
 
 #define UNSUP PDC_OPTF_UNSUPPORTED
@@ -204,9 +206,8 @@ int set_variable(PDF *p, const char *name, const char *text, int len, const char
     {
         textflow = tfl[0];
         // validated as the inline list it becomes
-        pdf_tf_pair *pair = static_cast<pdf_tf_pair *>(
-            pdc_malloc_tmp(pdc, sizeof(pdf_tf_pair), "pdf__set_textflow_variable", nullptr,
-                           nullptr));
+        pdf_tf_pair *pair = static_cast<pdf_tf_pair *>(pdc_malloc_tmp(
+            pdc, sizeof(pdf_tf_pair), "pdf__set_textflow_variable", nullptr, nullptr));
         pdf_init_textflow_pair(p, pair);
         pdf_parse_textflow_optlist(p, nullptr, textflow, pdf_tf_inline, pair);
         if (len == 0)
@@ -357,30 +358,142 @@ void bytes_put(PDF *p, tf_bytes *b, const char *s, size_t n)
     b->s[b->len] = 0;
 }
 
-// The variable's text in the form of the text it goes into: UTF-8 as it is, into a byte
-// text as ISO 8859-1 (characters beyond U+00FF are dropped).
-void put_value(PDF *p, tf_bytes *b, const char *utf8, int format)
+// Next code point of a UTF-8 string; *s moves past it. Does not raise.
+int next_utf8(const unsigned char **s)
 {
-    if (format == pdc_tf_utf8)
+    int u = *(*s)++;
+    int more = u >= 0xF0 ? 3 : u >= 0xE0 ? 2 : u >= 0xC0 ? 1 : 0;
+    if (more > 0)
+        u &= 0x3F >> more;
+    for (; more > 0 && (**s & 0xC0) == 0x80; --more)
+        u = (u << 6) | (*(*s)++ & 0x3F);
+    return u;
+}
+
+// A text of byte units (bytes or UTF-8) or of UTF-16 units in one byte order, read and
+// written in its own form.
+struct tf_units
+{
+    const char *text;
+    int n;     // units
+    int width; // 1 or 2 bytes a unit
+    int order; // for 2: 0 high byte first, 1 low byte first
+    int utf8;  // for 1: UTF-8, else ISO 8859-1
+
+    int at(int i) const
     {
-        bytes_put(p, b, utf8, strlen(utf8));
-        return;
+        if (width == 1)
+            return (unsigned char)text[i];
+        const unsigned char *b = reinterpret_cast<const unsigned char *>(text) + 2 * i;
+        return order == 0 ? (b[0] << 8) | b[1] : (b[1] << 8) | b[0];
     }
-    const unsigned char *s = reinterpret_cast<const unsigned char *>(utf8);
-    while (*s != 0)
+    void copy(PDF *p, tf_bytes *out, int from, int to) const
     {
-        int u = *s++;
-        int more = u >= 0xF0 ? 3 : u >= 0xE0 ? 2 : u >= 0xC0 ? 1 : 0;
-        if (more > 0)
-            u &= 0x3F >> more;
-        for (; more > 0 && (*s & 0xC0) == 0x80; --more)
-            u = (u << 6) | (*s++ & 0x3F);
-        if (u > 0 && u < 256)
+        bytes_put(p, out, text + (size_t)from * width, (size_t)(to - from) * width);
+    }
+    void put_unit(PDF *p, tf_bytes *out, int u) const
+    {
+        char b[2];
+        if (width == 1)
         {
-            char c = (char)u;
-            bytes_put(p, b, &c, 1);
+            b[0] = (char)u;
+            bytes_put(p, out, b, 1);
+            return;
+        }
+        b[order] = (char)(u >> 8);
+        b[1 - order] = (char)(u & 0xFF);
+        bytes_put(p, out, b, 2);
+    }
+    // One character: a UTF-8 sequence in UTF-8, one unit otherwise.
+    void put_char(PDF *p, tf_bytes *out, int u) const
+    {
+        if (width == 2 || !utf8 || u < 0x80)
+        {
+            put_unit(p, out, u);
+            return;
+        }
+        char e[4] = {(char)(0xC0 | (u >> 6)), (char)(0x80 | (u & 0x3F)), 0, 0};
+        if (u >= 0x800)
+        {
+            e[0] = (char)(0xE0 | (u >> 12));
+            e[1] = (char)(0x80 | ((u >> 6) & 0x3F));
+            e[2] = (char)(0x80 | (u & 0x3F));
+        }
+        bytes_put(p, out, e, strlen(e));
+    }
+    // UTF-8 text in the form of this text: as it is into UTF-8, as ISO 8859-1 into bytes
+    // (characters beyond U+00FF are dropped), as UTF-16 units
+    void put_utf8(PDF *p, tf_bytes *out, const char *utf8) const
+    {
+        if (width == 1 && this->utf8)
+        {
+            bytes_put(p, out, utf8, strlen(utf8));
+            return;
+        }
+        const unsigned char *s = reinterpret_cast<const unsigned char *>(utf8);
+        while (*s != 0)
+        {
+            int u = next_utf8(&s);
+            if (width == 1)
+            {
+                if (u > 0 && u < 256)
+                    put_unit(p, out, u);
+            }
+            else if (u > 0xFFFF && u <= 0x10FFFF)
+            {
+                put_unit(p, out, 0xD800 + ((u - 0x10000) >> 10));
+                put_unit(p, out, 0xDC00 + ((u - 0x10000) & 0x3FF));
+            }
+            else if (u > 0 && u <= 0xFFFF)
+                put_unit(p, out, u);
         }
     }
+    // The units from..to as UTF-8 (temporary memory), for a variable name.
+    char *name(PDF *p, int from, int to, size_t *len) const
+    {
+        tf_bytes b = {nullptr, 0, 0};
+        tf_units u8 = {nullptr, 0, 1, 0, 1};
+        for (int i = from; i < to; ++i)
+        {
+            int u = at(i);
+            if (width == 2 && u >= 0xD800 && u < 0xDC00 && i + 1 < to)
+                u = 0x10000 + ((u - 0xD800) << 10) + (at(++i) - 0xDC00);
+            char e[5];
+            int k = 0;
+            if (width == 1 || u < 0x80)
+                e[k++] = (char)u;
+            else if (u < 0x800)
+            {
+                e[k++] = (char)(0xC0 | (u >> 6));
+                e[k++] = (char)(0x80 | (u & 0x3F));
+            }
+            else if (u < 0x10000)
+            {
+                e[k++] = (char)(0xE0 | (u >> 12));
+                e[k++] = (char)(0x80 | ((u >> 6) & 0x3F));
+                e[k++] = (char)(0x80 | (u & 0x3F));
+            }
+            else
+            {
+                e[k++] = (char)(0xF0 | (u >> 18));
+                e[k++] = (char)(0x80 | ((u >> 12) & 0x3F));
+                e[k++] = (char)(0x80 | ((u >> 6) & 0x3F));
+                e[k++] = (char)(0x80 | (u & 0x3F));
+            }
+            e[k] = 0;
+            u8.put_utf8(p, &b, e);
+        }
+        *len = b.len;
+        return b.s != nullptr ? b.s : const_cast<char *>("");
+    }
+};
+
+// The option list text of a variable between the inline delimiters, with save and restore.
+void put_list(PDF *p, tf_bytes *b, const tf_units *t, const pdf_tf_pair *pair, const char *list)
+{
+    t->put_char(p, b, pair->tf.begoptlistchar);
+    t->put_utf8(p, b, list);
+    t->put_char(p, b, pair->tf.endoptlistchar);
 }
 
 } // namespace
@@ -389,56 +502,75 @@ const char *pdf_substitute_textflow_text(PDF *p, const pdf_tf_pair *pair, const 
                                          int *len, int inlinemode)
 {
     pdc_core *pdc = p->pdc;
-    int format = pair->to.textformat;
-    bool utf8bom = *len >= 3 && memcmp(text, "\xEF\xBB\xBF", 3) == 0;
-    if (utf8bom)
-        format = pdc_tf_utf8;
-    if (format == pdc_tf_utf16 || format == pdc_tf_utf16be || format == pdc_tf_utf16le ||
-        format == pdc_tf_auto2 || format == pdc_tf_bytes2)
+    int codesize = pair->to.font >= 0 ? pdf_get_font(p, pair->to.font)->codesize : 1;
+    int bom = 0;
+    int format = pdf_get_textstring_format(codesize, reinterpret_cast<const pdc_byte *>(text), *len,
+                                           pair->to.textformat, &bom);
+    tf_units t = {text, *len, 1, 0, format == pdc_tf_utf8};
+    if (format == pdc_tf_utf16 || format == pdc_tf_utf16be || format == pdc_tf_utf16le)
     {
-        // the substitution works on byte texts and UTF-8
+        // an odd length is the analysis's error to report
+        if (*len % 2 != 0)
+            return text;
+        // fragment lengths given in bytes would no longer fit the substituted text
+        if (pair->tf.setmask2 & (1u << 7))
+        {
+            pdc_error(pdc, 1439, "substitute", nullptr, nullptr, nullptr);
+            return text;
+        }
+        t.width = 2;
+        t.n = *len / 2;
+        const pdc_ushort one = 1;
+        int hostlow = *reinterpret_cast<const unsigned char *>(&one) == 1;
+        t.order = format == pdc_tf_utf16be ? 0 : format == pdc_tf_utf16le ? 1 : hostlow;
+    }
+    else if (format == pdc_tf_bytes2)
+    {
+        // two-byte codes of a CMap are no characters to find variable names in
         pdc_error(pdc, 1439, "substitute", nullptr, nullptr, nullptr);
         return text;
     }
     pdc_logg_cond(pdc, 1, trc_textflow, "\tVariables will be substituted for...\n");
     tf_bytes b = {nullptr, 0, 0};
-    int n = *len;
+    int n = t.n;
     int i = 0;
     while (i < n)
     {
         int start = i;
-        while (i < n && !(text[i] == '$' && i + 1 < n && text[i + 1] == '('))
+        while (i < n && !(t.at(i) == '$' && i + 1 < n && t.at(i + 1) == '('))
             ++i;
         if (i > start)
-            bytes_put(p, &b, text + start, (size_t)(i - start));
+            t.copy(p, &b, start, i);
         if (i >= n)
             break;
         // i at "$(": a second dollar sign before it keeps the reference as it stands
-        const char *close = static_cast<const char *>(memchr(text + i + 2, ')', (size_t)(n - i - 2)));
-        bool escaped = i > 0 && text[i - 1] == '$';
-        if (close == nullptr || close == text + i + 2 || escaped)
+        int close = i + 2;
+        while (close < n && t.at(close) != ')')
+            ++close;
+        bool found = close < n;
+        bool escaped = i > 0 && t.at(i - 1) == '$';
+        if (!found || close == i + 2 || escaped)
         {
-            int end = close == nullptr ? n : (int)(close - text) + 1;
-            if (close == text + i + 2 || close == nullptr)
-                end = i + 2;
-            bytes_put(p, &b, text + i, (size_t)(end - i));
+            int end = !found || close == i + 2 ? i + 2 : close + 1;
+            t.copy(p, &b, i, end);
             i = end;
             continue;
         }
-        const char *name = text + i + 2;
-        size_t nlen = (size_t)(close - name);
+        size_t nlen = 0;
+        char *name = t.name(p, i + 2, close, &nlen);
         pdc_logg_cond(pdc, 3, trc_textflow, "\t\tvariable name[%d] \"%.*s\" found\n", (int)nlen,
                       (int)nlen, name);
         const pdf_varmap *m = find_varmap(p, name, nlen);
         if (m != nullptr)
         {
-            char bc = (char)pair->tf.begoptlistchar, ec = (char)pair->tf.endoptlistchar;
             bool mb = m->matchbox != nullptr;
             bool hastf = m->textflow != nullptr && *m->textflow != 0;
             // a content placed into the reserved box is not part of the flow
             bool flows = m->fittextline == nullptr && m->image < 0;
+            // a delimiter beyond ASCII has no single byte in an ISO 8859-1 text
             bool lists = (mb || hastf) && pair->tf.begoptlistchar > 0 &&
-                         pair->tf.begoptlistchar < 0x80 && pair->tf.endoptlistchar < 0x80;
+                         (t.width == 2 || t.utf8 ||
+                          (pair->tf.begoptlistchar < 0x80 && pair->tf.endoptlistchar < 0x80));
             if ((m->textflow != nullptr || mb) && !inlinemode)
             {
                 // an added text is literal: it cannot carry the variable's options
@@ -447,33 +579,32 @@ const char *pdf_substitute_textflow_text(PDF *p, const pdf_tf_pair *pair, const 
             }
             if (lists)
             {
-                bytes_put(p, &b, &bc, 1);
+                size_t ln = (mb ? strlen(m->matchbox) + 12 : 0) + (hastf ? strlen(m->textflow) + 5 : 0);
+                char *l = static_cast<char *>(pdc_malloc_tmp(pdc, ln + 1,
+                                                             "pdf_substitute_textflow_text",
+                                                             nullptr, nullptr));
+                *l = 0;
                 if (mb)
                 {
-                    bytes_put(p, &b, "matchbox={", 10);
-                    bytes_put(p, &b, m->matchbox, strlen(m->matchbox));
-                    bytes_put(p, &b, "} ", 2);
+                    strcat(l, "matchbox={");
+                    strcat(l, m->matchbox);
+                    strcat(l, "} ");
                 }
                 if (hastf)
                 {
-                    bytes_put(p, &b, m->textflow, strlen(m->textflow));
-                    bytes_put(p, &b, " save", 5);
+                    strcat(l, m->textflow);
+                    strcat(l, " save");
                 }
-                bytes_put(p, &b, &ec, 1);
+                put_list(p, &b, &t, pair, l);
+                pdc_free_tmp(pdc, l);
             }
             if (flows)
-                put_value(p, &b, m->text, format);
+                t.put_utf8(p, &b, m->text);
             if (lists)
-            {
-                bytes_put(p, &b, &bc, 1);
-                if (mb)
-                    bytes_put(p, &b, "matchbox=end", 12);
-                if (hastf)
-                    bytes_put(p, &b, mb ? " restore" : "restore", mb ? 8 : 7);
-                bytes_put(p, &b, &ec, 1);
-            }
+                put_list(p, &b, &t, pair,
+                         mb ? (hastf ? "matchbox=end restore" : "matchbox=end") : "restore");
         }
-        i = (int)(close - text) + 1;
+        i = close + 1;
     }
     *len = (int)b.len;
     return b.s != nullptr ? b.s : "";
@@ -593,9 +724,8 @@ extern "C" int PDF_set_textflow_variable(PDF *p, const char *name, int namelen, 
                                          int len, const char *optlist)
 {
     if (!pdf_enter_api(p, pdf_fn_PDF_set_textflow_variable,
-                       "(p_%p, \"%T\", /*c*/%d, \"%T\", /*c*/%d, \"%T\")\n",
-                       static_cast<void *>(p), name, namelen, namelen, text, len, len, optlist,
-                       0))
+                       "(p_%p, \"%T\", /*c*/%d, \"%T\", /*c*/%d, \"%T\")\n", static_cast<void *>(p),
+                       name, namelen, namelen, text, len, len, optlist, 0))
         return pdf_refused_int(p, pdf_fn_PDF_set_textflow_variable);
     const char *n = name;
     if (name != nullptr && (namelen != 0 || *name != 0))

@@ -106,13 +106,15 @@ struct DocTest : ApiTest
 // Runs `body` (the error number of a document written to `path`) on fresh client objects
 // whose allocation n fails, for n = 0, 1, ... until a run completes past its last
 // allocation: every failure must be 1000, nothing may leak or stay open, and a failed run
-// leaves no file. Returns the number of runs.
-template <typename F> long AllocationSweep(const std::string &path, long limit, F &&body)
+// leaves no file. Returns the number of runs. `from` skips the allocations before it, which
+// a sweep of their own covers already.
+template <typename F>
+long AllocationSweep(const std::string &path, long limit, F &&body, long from = 0)
 {
     int fds = OpenDescriptors();
     bool done = false;
     long swept = 0;
-    for (long fail = 0; !done && fail < limit; ++fail)
+    for (long fail = from; !done && fail < limit; ++fail)
     {
         ClientEnv env;
         env.fail_at = fail;

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -608,7 +609,11 @@ TEST_F(TextflowTest, MegabyteTextKeepsPositionsBeyond16Bits)
 
 TEST_F(TextflowTest, OptionsWithoutTheirSubsystemAreRefused)
 {
-    // substitution works on byte texts and UTF-8 only
+    // two-byte codes of a CMap hold no characters to find variable names in
+    EXPECT_EQ(-1, Create(std::string("\0a", 2), "errorpolicy=return substitute=true "
+                                                "textformat=bytes2 textlen=2"));
+    EXPECT_EQ(1439, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    // fragment lengths given in bytes would not fit the substituted text
     EXPECT_EQ(-1, Create(std::string("\0a", 2), "errorpolicy=return substitute=true "
                                                 "textformat=utf16be textlen=2"));
     EXPECT_EQ(1439, PDF_get_errnum(p)) << PDF_get_errmsg(p);
@@ -619,18 +624,223 @@ TEST_F(TextflowTest, OptionsWithoutTheirSubsystemAreRefused)
     End();
 }
 
-TEST_F(TextflowTest, ShapedTextIsRefusedWhenFittingBegins)
+// resetfont goes back to the font and size of the create call; a size given in the same
+// list stays.
+TEST_F(TextflowTest, ResetfontReturnsToTheCreateFont)
+{
+    int courier = PDF_load_font(p, "Courier", 0, "winansi", "");
+    ASSERT_GE(courier, 0);
+    std::string c = "font=" + std::to_string(courier);
+    int tf = Create("a<" + c + " fontsize=20>b<resetfont fontsize=16>c<" + c + ">d<resetfont>e");
+    ASSERT_GE(tf, 0) << PDF_get_errmsg(p);
+    EXPECT_STREQ("_stop", PDF_fit_textflow(p, tf, 50, 500, 500, 800, ""));
+    // a flow whose create call names no font returns to the font its text began with
+    std::string t = "<" + c + " fontsize=10>x<fontsize=14>y<resetfont>z";
+    int plain = PDF_create_textflow(p, t.data(), (int)t.size(), "");
+    ASSERT_GE(plain, 0) << PDF_get_errmsg(p);
+    EXPECT_STREQ("_stop", PDF_fit_textflow(p, plain, 50, 300, 500, 450, ""));
+    End();
+    // the fonts and sizes of the runs in order: a b c d e, then x y z
+    std::string qdf = vtest::QdfText(path);
+    std::vector<std::string> tfs;
+    std::regex re("/F[0-9]+ [0-9.]+ Tf");
+    for (std::sregex_iterator it(qdf.begin(), qdf.end(), re), end; it != end; ++it)
+        tfs.push_back(it->str());
+    ASSERT_GE(tfs.size(), 5u) << qdf;
+    EXPECT_EQ(tfs[0].substr(tfs[0].find(' ')), " 12 Tf");
+    EXPECT_EQ(tfs[1].substr(tfs[1].find(' ')), " 20 Tf");
+    EXPECT_EQ(tfs[2], tfs[0].substr(0, tfs[0].find(' ')) + " 16 Tf");
+    EXPECT_EQ(tfs[3].substr(0, tfs[3].find(' ')), tfs[1].substr(0, tfs[1].find(' ')));
+    EXPECT_EQ(tfs[4], tfs[0]);
+    EXPECT_EQ(tfs.back().substr(tfs.back().find(' ')), " 10 Tf") << qdf;
+}
+
+// The log writes the options each list set, in the lines of the option log; at level 6
+// every option, set or not.
+TEST_F(TextflowTest, OptionLogShowsTheOptionsOfEachList)
+{
+    StartLog("textflow=2");
+    int tf = Create("a<leading=150% alignment=center hyphenchar=U+002D>b<fontsize=14 "
+                    "fillcolor=red>c<nextline>d");
+    ASSERT_GE(tf, 0) << PDF_get_errmsg(p);
+    std::string log = StopLog();
+    for (const char *line :
+         {"\t\tNew textflow options:\n\t\t\talignment = center\n\t\t\thyphenchar = U+002D",
+          "\t\t\tleading = 150%\n\t\t\ttextwarning = ", "\t\tNo new text options\n",
+          "\t\tNew text options:\n\t\t\tfillcolor = {rgb 1.0000 0.0000 0.0000}\n\t\t\tfontsize = "
+          "14\n",
+          "\t\tNo new textflow options\n\t\t\ttextwarning = ", "\t\t\tnextline\n"})
+        EXPECT_NE(std::string::npos, log.find(line)) << line << "\n" << log;
+    // an inline list writes only what it set
+    size_t inl = log.find("Inline option list: \"fontsize=14");
+    ASSERT_NE(std::string::npos, inl) << log;
+    std::string block = log.substr(inl, log.find("Inline option list", inl + 1) - inl);
+    EXPECT_EQ(std::string::npos, block.find("\t\t\tshrinklimit")) << block;
+    EXPECT_EQ(std::string::npos, block.find("\t\t\tleading")) << block;
+    StartLog("textflow=6");
+    ASSERT_GE(Create("x", "shrinklimit=50%"), 0) << PDF_get_errmsg(p);
+    log = StopLog();
+    for (const char *line :
+         {"\t\tTextflow options:\n", "\t\tText options:\n", "\t\t\tshrinklimit = 50%\n",
+          "\t\t\tminspacing = 50%\n", "\t\t\tadjustmethod = auto\n", "\t\t\tunderline = false\n"})
+        EXPECT_NE(std::string::npos, log.find(line)) << line << "\n" << log;
+    End();
+}
+
+// A glyph that a stylistic set puts in place of "(" has no character of its own: it takes
+// the line-break class of "(" from its font, so the break before it stays.
+TEST_F(TextflowTest, SubstituteBreaksLikeItsCharacter)
+{
+    int f =
+        Load((std::string(VELLOX_FIXTURES) + "/gsub/gsub-substitute-without-character.ttf").c_str(),
+             "GsubClass");
+    ASSERT_GE(f, 0) << PDF_get_errmsg(p);
+    int plain = Utf8Flow(f, "xx(yy");
+    int styled = Utf8Flow(f, "xx(yy", "features={ss01}");
+    ASSERT_GE(plain, 0) << PDF_get_errmsg(p);
+    ASSERT_GE(styled, 0) << PDF_get_errmsg(p);
+    int n = 0;
+    const pdc_ushort *a = pdf_get_textflow_text(p, plain, &n);
+    std::vector<int> units(a, a + n);
+    const pdc_ushort *b = pdf_get_textflow_text(p, styled, &n);
+    ASSERT_EQ((int)units.size(), n);
+    EXPECT_NE(units[2], b[2]) << "the stylistic set substitutes the parenthesis";
+    EXPECT_EQ(std::set<int>{2}, BreakOpps(plain));
+    EXPECT_EQ(BreakOpps(plain), BreakOpps(styled));
+    End();
+}
+
+// Characters the font lacks are counted as the flow's replaced and unknown characters; the
+// characters of line filling (hyphen) follow the glyph check: replace takes a similar one,
+// error fails the call.
+TEST_F(TextflowTest, MissingCharactersFollowTheGlyphCheck)
+{
+    struct Case
+    {
+        const char *what;
+        const char *text; // UTF-8
+        const char *opts;
+        int replaced, unknown, errnum;
+    } cases[] = {
+        {"all characters present", "caf\xC3\xA9", "", 0, 0, 0},
+        {"similar character",
+         "a\xE2\x88\x92"
+         "b",
+         "glyphcheck=replace", 1, 0, 0},
+        {"no similar character",
+         "a\xE4\xB8\x80"
+         "b",
+         "glyphcheck=replace", 0, 1, 0},
+        {"hyphen replaced", "ab", "glyphcheck=replace hyphenchar=U+2010", 0, 0, 0},
+        {"hyphen missing is an error", "ab", "glyphcheck=error hyphenchar=U+2010", 0, 0, 2590},
+        {"hyphen missing ignored", "ab", "glyphcheck=none hyphenchar=U+2010", 0, 0, 0},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        int tf = Create(c.text, std::string("textformat=utf8 errorpolicy=return ") + c.opts);
+        if (c.errnum != 0)
+        {
+            EXPECT_EQ(-1, tf);
+            EXPECT_EQ(c.errnum, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+            continue;
+        }
+        ASSERT_GE(tf, 0) << PDF_get_errmsg(p);
+        EXPECT_EQ(c.replaced, (int)PDF_info_textflow(p, tf, "replacedchars"));
+        EXPECT_EQ(c.unknown, (int)PDF_info_textflow(p, tf, "unknownchars"));
+    }
+    // the replaced hyphen ends a split word
+    int tf = Create("abcdefghijklmnop", "glyphcheck=replace hyphenchar=U+2010 adjustmethod=split");
+    ASSERT_GE(tf, 0) << PDF_get_errmsg(p);
+    EXPECT_STREQ("_stop", PDF_fit_textflow(p, tf, 50, 500, 100, 800, ""));
+    End();
+    std::string qdf = vtest::QdfText(path);
+    EXPECT_NE(std::string::npos, qdf.find("-)")) << qdf;
+}
+
+// UTF-16 in either byte order, by its byte-order mark or in the host's order.
+std::string Utf16(const std::u16string &s, int order, bool bom)
+{
+    std::string out;
+    auto put = [&](char16_t u)
+    {
+        char hi = (char)(u >> 8), lo = (char)(u & 0xFF);
+        out += order == 0 ? hi : lo;
+        out += order == 0 ? lo : hi;
+    };
+    if (bom)
+        put(0xFEFF);
+    for (char16_t u : s)
+        put(u);
+    return out;
+}
+
+// Variables go into UTF-16 texts in the text's own byte order: names and values beyond
+// ASCII, a value outside the basic plane, and the options of a variable inside its own
+// delimiters.
+TEST_F(TextflowTest, Utf16TextsTakeVariables)
 {
     if (!Exists(kDejaVu))
         GTEST_SKIP() << "needs fonts-dejavu-core";
     int f = Load(kDejaVu, "Sans");
     ASSERT_GE(f, 0) << PDF_get_errmsg(p);
-    std::string t = "a <shaping=true>\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85";
-    int h = Utf8Flow(f, t);
-    ASSERT_GE(h, 0) << PDF_get_errmsg(p);
-    std::string msg;
-    EXPECT_EQ(1439, Errnum([&] { pdf_set_textflow_endmarker(p, h, 0); }, &msg));
-    EXPECT_NE(std::string::npos, msg.find("shaping")) << msg;
+    ASSERT_EQ(1, PDF_set_textflow_variable(p, "who", 0, "W\xC3\xB6rld", 0, "textformat=utf8"));
+    ASSERT_EQ(1, PDF_set_textflow_variable(p, "\xEF\xBB\xBFn\xC3\xA4me", 0, "\xCE\xB1\xCE\xB2", 0,
+                                           "textformat=utf8"));
+    ASSERT_EQ(1, PDF_set_textflow_variable(p, "big", 0, "LOUD", 0, "textflow={fontsize=20}"));
+    // host order: the low byte first on this machine
+    const char16_t one = 1;
+    int host = *reinterpret_cast<const unsigned char *>(&one) == 1 ? 1 : 0;
+    struct Row
+    {
+        const char *what;
+        std::u16string text;
+        const char *format;
+        int order;
+        bool bom;
+        const char *want;
+    } rows[] = {
+        {"big endian", u"Hello $(who)!", "utf16be", 0, false, "Hello W\xC3\xB6rld!"},
+        {"little endian", u"Hello $(who)!", "utf16le", 1, false, "Hello W\xC3\xB6rld!"},
+        {"byte-order mark", u"Hello $(who)!", "utf16", 1, true, "Hello W\xC3\xB6rld!"},
+        {"host order", u"Hello $(who)!", "utf16", host, false, "Hello W\xC3\xB6rld!"},
+        {"name beyond ASCII", u"a $(n\u00e4me) b", "utf16be", 0, false, "a \xCE\xB1\xCE\xB2 b"},
+        {"doubled dollar and unclosed kept", u"a $$(who) b $(who", "utf16le", 1, false,
+         "a $$(who) b $(who"},
+        {"options of the variable", u"say $(big) now", "utf16be", 0, false, "say LOUD now"},
+    };
+    int y = 800;
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        std::string t = Utf16(r.text, r.order, r.bom);
+        std::string o = "font=" + std::to_string(f) +
+                        " fontsize=12 substitute fixedtextformat textformat=" + r.format;
+        int tf = PDF_create_textflow(p, t.data(), (int)t.size(), o.c_str());
+        ASSERT_GE(tf, 0) << PDF_get_errmsg(p);
+        EXPECT_STREQ("_stop", PDF_fit_textflow(p, tf, 50, y - 30, 550, y, ""));
+        y -= 40;
+    }
+    End();
+    // the larger size of LOUD gives it a line of its own in pdftotext
+    std::string text;
+    bool space = false;
+    for (char ch : vtest::PdfToText(path))
+    {
+        if (ch == '\n' || ch == ' ' || ch == '\f')
+            space = true;
+        else
+        {
+            if (space && !text.empty())
+                text += ' ';
+            text += ch;
+            space = false;
+        }
+    }
+    for (const Row &r : rows)
+        EXPECT_NE(std::string::npos, text.find(r.want)) << r.what << "\n" << text;
+    std::string qdf = vtest::QdfText(path);
+    EXPECT_NE(std::string::npos, qdf.find(" 20 Tf")) << qdf;
 }
 
 // Allocation failures anywhere in creating a textflow with macros, mappings, save levels and
