@@ -64,6 +64,9 @@ void pdf_push_state(PDF *p, int state);
 int pdf_pop_state(PDF *p);
 // The current scope code. Does not raise.
 int pdf_get_state(PDF *p);
+// Sets the cached top of the scope stack from the stack, after a change that did not go
+// through pdf_push_state or pdf_pop_state. Does not raise.
+void pdf_refresh_state_top(PDF *p);
 // The name of a scope code (static text). Raises 2900 for a code without name.
 const char *pdf_get_scope_name(PDF *p, int state);
 const char *pdf_current_scope_name(PDF *p);

@@ -404,6 +404,14 @@ static_assert(std::is_trivially_destructible_v<pdf_decoration>);
 // line feed instead (never for a TJ array, `tj`). Raises the output's errors.
 bool pdf_move_text_position(PDF *p, pdf_tstate *ts, double x, double y, double linefeed, int flags,
                             bool tj);
+// What pdf_move_text_position writes, without writing it: PDF_MOVE_NONE, PDF_MOVE_NEXTLINE
+// (the string takes the next-line operator) or PDF_MOVE_TD with its operands in *dxp and *dyp.
+// The line state moves as with the operator written. Does not raise.
+#define PDF_MOVE_NONE 0
+#define PDF_MOVE_NEXTLINE 1
+#define PDF_MOVE_TD 2
+int pdf_text_move_due(pdf_tstate *ts, double x, double y, double linefeed, int flags, bool tj,
+                      double *dxp, double *dyp);
 // Places text[first..last] at the text position and moves the position to its end.
 // `decor` is an array of three records or null. Raises 2234, 3366 and the output's errors.
 void pdf_place_text(PDF *p, const pdc_ushort *text, int first, int last, int flags,

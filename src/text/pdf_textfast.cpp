@@ -12,6 +12,7 @@
 #include "api/pdf_lib.h"
 #include "document/pdf_document.h"
 #include "core/pdc_logg.h"
+#include "core/pdc_print.h"
 #include "font/pdf_font.h"
 #include "options/pdc_encoding.h"
 #include "output/pdc_output.h"
@@ -22,6 +23,8 @@
 #define PLAIN_MAXLEN 256
 // Room for a kerning amount between two strings: ")-32768("
 #define PLAIN_KERNLEN 8
+// Room for "dx dy Td" before the string
+#define PLAIN_TDLEN (2 * (PDC_FTOA_PDF_MAXLEN + 1) + 4)
 
 // Whether the font writes one code per glyph straight from its code tables and measures
 // with its width table.
@@ -138,21 +141,90 @@ static const pdf_lean_kern *lean_kerning(PDF *p, pdf_font *font, const pdf_lean_
     return lk;
 }
 
-// A text that leaves the lean way marks nothing: its bytes lose the marks set for it.
-static void unmark(pdf_lean_byte *bytes, const pdc_byte *fresh, int n)
+// Marks byte b used: a byte that writes its own code unescaped is copied from then on.
+static inline void mark_byte(pdf_lean_byte *lb, pdc_uint32 *plain, size_t b)
 {
-    for (int i = 0; i < n; ++i)
-        bytes[fresh[i]].marked = 0;
+    lb->marked = 1;
+    if (lb->litlen == 1 && (pdc_byte)lb->lit[0] == b)
+        plain[b] = lb->width;
 }
 
-// One pass over the bytes: their literal from *outp on (with the kerning amounts when
-// `kerning`), the width sum in *sump and the bytes whose glyphs are newly marked in `fresh`;
-// after the first lines of a font there are none, so marking costs nothing per character.
-// False when a byte takes the full mapping: its marks are taken back then.
-template <bool kerning>
-static bool put_lean_bytes(pdf_lean_byte *bytes, const pdf_lean_kern *kern, const pdc_byte *text,
-                           int len, char **outp, long *sump, bool *kernedp, pdc_byte *fresh,
-                           int *ndp)
+// A text that leaves the lean way marks nothing: its bytes lose the marks set for it.
+static void unmark(pdf_lean_byte *bytes, pdc_uint32 *plain, const pdc_byte *fresh, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        bytes[fresh[i]].marked = 0;
+        plain[fresh[i]] = bytes[fresh[i]].width + PDF_LEAN_SLOW;
+    }
+}
+
+// Unkerned text: one pass sums the widths and finds whether any byte needs more than a copy;
+// mostly none does, and the literal is the text itself. Else a second pass writes the
+// literal byte by byte and marks the bytes whose glyphs are new, in `fresh`. False when a byte
+// takes the full mapping: its marks are taken back then.
+static bool put_plain_bytes(pdf_lean_byte *bytes, pdc_uint32 *plain, const pdc_byte *text,
+                            int len, char **outp, long *sump, pdc_byte *fresh, int *ndp)
+{
+    // four sums of scalar loads: the empty asm keeps the vectoriser from emulating a gather
+    // of the table, which costs more instructions than it saves
+    uint64_t a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+    int i = 0;
+    for (; i + 4 <= len; i += 4)
+    {
+        a0 += plain[text[i]];
+        a1 += plain[text[i + 1]];
+        a2 += plain[text[i + 2]];
+        a3 += plain[text[i + 3]];
+        __asm__("" : "+r"(a0), "+r"(a1), "+r"(a2), "+r"(a3));
+    }
+    for (; i < len; ++i)
+        a0 += plain[text[i]];
+    uint64_t acc = a0 + a1 + a2 + a3;
+    *sump = (long)(acc & (PDF_LEAN_SLOW - 1));
+    char *out = *outp;
+    if (acc < PDF_LEAN_SLOW)
+    {
+        memcpy(out, text, (size_t)len);
+        *outp = out + len;
+        *ndp = 0;
+        return true;
+    }
+    int nd = 0;
+    for (int i = 0; i < len; ++i)
+    {
+        size_t b = text[i];
+        if (!(plain[b] & PDF_LEAN_SLOW))
+        {
+            *out++ = (char)b;
+            continue;
+        }
+        pdf_lean_byte *lb = &bytes[b];
+        if (!lb->marked)
+        {
+            if (lb->glyph == 0)
+            {
+                unmark(bytes, plain, fresh, nd);
+                return false;
+            }
+            mark_byte(lb, plain, b);
+            fresh[nd++] = (pdc_byte)b;
+        }
+        memcpy(out, lb->lit, 2);
+        out += lb->litlen;
+    }
+    *outp = out;
+    *ndp = nd;
+    return true;
+}
+
+// Kerned text, in one pass over the bytes: their literal from *outp on with the kerning
+// amounts, the width sum in *sump and the bytes whose glyphs are newly marked in `fresh`; after
+// the first lines of a font there are none, so marking costs nothing per character. False
+// when a byte takes the full mapping: its marks are taken back then.
+static bool put_kerned_bytes(pdf_lean_byte *bytes, pdc_uint32 *plain, const pdf_lean_kern *kern,
+                             const pdc_byte *text, int len, char **outp, long *sump,
+                             bool *kernedp, pdc_byte *fresh, int *ndp)
 {
     char *out = *outp;
     long sum = 0;
@@ -169,26 +241,23 @@ static bool put_lean_bytes(pdf_lean_byte *bytes, const pdf_lean_kern *kern, cons
         {
             if (lb->glyph == 0)
             {
-                unmark(bytes, fresh, nd);
+                unmark(bytes, plain, fresh, nd);
                 return false;
             }
-            lb->marked = 1;
+            mark_byte(lb, plain, b);
             fresh[nd++] = (pdc_byte)b;
         }
-        if (kerning)
+        int k = kern->amount[prevrow * 256 + b];
+        if (k != 0)
         {
-            int k = kern->amount[prevrow * 256 + b];
-            if (k != 0)
-            {
-                // a move left is a positive number of the array
-                *out++ = ')';
-                out = pdc_lltoa(out, -k, 0, ' ', 0, 0);
-                *out++ = '(';
-                sum += k;
-                kerned = true;
-            }
-            prevrow = kern->row[b];
+            // a move left is a positive number of the array
+            *out++ = ')';
+            out = pdc_lltoa(out, -k, 0, ' ', 0, 0);
+            *out++ = '(';
+            sum += k;
+            kerned = true;
         }
+        prevrow = kern->row[b];
         sum += lb->width;
         memcpy(out, lb->lit, 2);
         out += lb->litlen;
@@ -222,19 +291,21 @@ bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int
     if (to->kerning && font->ft.numkernpairs > 0)
         kern = lean_kerning(p, font, bytes);
 
-    // '[', the strings with the kerning amounts between them and the operator: a code's two
-    // bytes are stored even when one counts, the number writer needs room for 65
-    char literal[PLAIN_MAXLEN * (2 + PLAIN_KERNLEN) + 80];
+    // room for the Td before it, then '[', the strings with the kerning amounts between them
+    // and the operator: a code's two bytes are stored even when one counts, the number writer
+    // needs room for 65
+    char literal[PLAIN_TDLEN + PLAIN_MAXLEN * (2 + PLAIN_KERNLEN) + 80];
     pdc_byte fresh[256]; // bytes whose glyphs were not marked used yet
     int nd = 0;
-    char *out = literal + 1;
+    char *out = literal + PLAIN_TDLEN + 1;
     *out++ = '(';
     long sum = 0;
     bool kerned = false;
     bool plain =
         kern != nullptr
-            ? put_lean_bytes<true>(bytes, kern, text, len, &out, &sum, &kerned, fresh, &nd)
-            : put_lean_bytes<false>(bytes, kern, text, len, &out, &sum, &kerned, fresh, &nd);
+            ? put_kerned_bytes(bytes, font->leanplain, kern, text, len, &out, &sum, &kerned,
+                               fresh, &nd)
+            : put_plain_bytes(bytes, font->leanplain, text, len, &out, &sum, fresh, &nd);
     if (!plain)
         return false;
     *out++ = ')';
@@ -249,8 +320,10 @@ bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int
     double y = ts->texty - linefeed;
     pdf_mark_plain_glyphs(p, font, fresh, nd); // cannot raise: the set exists
     pdf_begin_text(p);
-    bool nextline_op = pdf_move_text_position(p, ts, x, y, linefeed, flags, kerned);
-    char *begin = literal + 1;
+    double dx, dy;
+    int due = pdf_text_move_due(ts, x, y, linefeed, flags, kerned, &dx, &dy);
+    bool nextline_op = due == PDF_MOVE_NEXTLINE;
+    char *begin = literal + PLAIN_TDLEN + 1;
     if (kerned)
     {
         *--begin = '[';
@@ -261,6 +334,18 @@ bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int
     {
         memcpy(out, nextline_op ? "'\n" : "Tj\n", 3);
         out += nextline_op ? 2 : 3;
+    }
+    if (due == PDF_MOVE_TD)
+    {
+        // "dx dy Td" as the general placement writes it, in the same write as the string
+        char td[PLAIN_TDLEN];
+        char *t = pdc_ftoa_pdf(p->pdc, -1, td, dx);
+        *t++ = ' ';
+        t = pdc_ftoa_pdf(p->pdc, -1, t, dy);
+        memcpy(t, " Td\n", 4);
+        t += 4;
+        begin -= t - td;
+        memcpy(begin, td, (size_t)(t - td));
     }
     pdc_write(p->out, begin, (size_t)(out - begin));
     ts->textx = x + width;

@@ -25,6 +25,13 @@ void pdf_begin_text(PDF *p)
     pdc_uint32 m = to->mask;
     double y = ppt->ydir;
 
+    // the next string of a text object whose state is out already: nothing is due
+    if (ppt->in_text && m == 0 && ts->ydirflag == 1 && ts->glyphinit != 0 &&
+        (ts->glyphinit != -1 || pdf_get_state(p) != pdf_state_glyph))
+    {
+        ts->mask = 0;
+        return;
+    }
     if (m & PDF_TO_BIT(to_italicangle))
         pdf_end_text(p);
     if (!ppt->in_text)
