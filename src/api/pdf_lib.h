@@ -179,6 +179,12 @@ struct PDF
     void *unicode_set;
     pdc_buffer_rec textscratch;
     int textscratch_size;
+    // the last "dx dy Td" of the lean show with what made its numbers: lines one leading
+    // apart repeat it (tdlen 0: none yet)
+    double tddx, tddy;
+    int tdform[3]; // floatdigits, relevantdigits, compatibility
+    int tdlen;
+    char tdtext[72];
 
     int autospace;
     pdf_tags *tags;

@@ -345,6 +345,8 @@ void pdf__set_text_option(PDF *p, const char *optlist);
 // Opens a text object when none is open and writes the due text-state operators. Raises the
 // output's errors.
 void pdf_begin_text(PDF *p);
+// The same for the content state `ppt`, the current one.
+void pdf_begin_text_in(PDF *p, struct pdf_ppt *ppt);
 // Writes "ET" when a text object is open in the current content stream and closes it;
 // otherwise nothing. Raises the output's errors.
 void pdf_end_text(PDF *p);

@@ -25,6 +25,9 @@
 #define PLAIN_KERNLEN 8
 // Room for "dx dy Td" before the string
 #define PLAIN_TDLEN (2 * (PDC_FTOA_PDF_MAXLEN + 1) + 4)
+static_assert(PLAIN_TDLEN <= sizeof(((PDF *)nullptr)->tdtext));
+// the width pass sums 32 entries a register, 33 in the first ones
+static_assert((PLAIN_MAXLEN / 8 + 1) * (uint64_t)(PDF_LEAN_SLOW + 0xFFFFu) <= UINT32_MAX);
 
 // Whether the font writes one code per glyph straight from its code tables and measures
 // with its width table.
@@ -141,79 +144,115 @@ static const pdf_lean_kern *lean_kerning(PDF *p, pdf_font *font, const pdf_lean_
     return lk;
 }
 
-// Marks byte b used: a byte that writes its own code unescaped is copied from then on.
-static inline void mark_byte(pdf_lean_byte *lb, pdc_uint32 *plain, size_t b)
-{
-    lb->marked = 1;
-    if (lb->litlen == 1 && (pdc_byte)lb->lit[0] == b)
-        plain[b] = lb->width;
-}
-
-// A text that leaves the lean way marks nothing: its bytes lose the marks set for it.
-static void unmark(pdf_lean_byte *bytes, pdc_uint32 *plain, const pdc_byte *fresh, int n)
+// The bytes newly marked by a text written the lean way: those that write their own code
+// unescaped are copied from then on.
+static void settle_marks(const pdf_lean_byte *bytes, pdc_uint32 *plain, const pdc_byte *fresh,
+                         int n)
 {
     for (int i = 0; i < n; ++i)
     {
-        bytes[fresh[i]].marked = 0;
-        plain[fresh[i]] = bytes[fresh[i]].width + PDF_LEAN_SLOW;
+        const pdf_lean_byte *lb = &bytes[fresh[i]];
+        if (lb->litlen == 1 && (pdc_byte)lb->lit[0] == fresh[i])
+            plain[fresh[i]] = lb->width;
     }
 }
 
-// Unkerned text: one pass sums the widths and finds whether any byte needs more than a copy;
-// mostly none does, and the literal is the text itself. Else a second pass writes the
-// literal byte by byte and marks the bytes whose glyphs are new, in `fresh`. False when a byte
-// takes the full mapping: its marks are taken back then.
-static bool put_plain_bytes(pdf_lean_byte *bytes, pdc_uint32 *plain, const pdc_byte *text,
+// A text that leaves the lean way marks nothing: its bytes lose the marks set for it.
+static void unmark(pdf_lean_byte *bytes, const pdc_byte *fresh, int n)
+{
+    for (int i = 0; i < n; ++i)
+        bytes[fresh[i]].marked = 0;
+}
+
+// One entry into a sum of the width pass. The empty asm keeps each sum in a register of its
+// own: otherwise the vectoriser emulates a gather of the table, at more instructions than the
+// scalar loads.
+static inline void add_entry(uint32_t &sum, uint32_t entry)
+{
+    sum += entry;
+    __asm__("" : "+r"(sum));
+}
+
+// Unkerned text: one pass sums the widths and counts the bytes that need more than a copy;
+// mostly there are none, and the literal is the text itself. Else the runs between them are
+// copied, each of them written from its table entry and marked when its glyph is new (in
+// `fresh`; the copy table learns of them only afterwards, so the count holds). False when a
+// byte takes the full mapping: its marks are taken back then.
+static bool put_plain_bytes(pdf_lean_byte *bytes, const pdc_uint32 *plain, const pdc_byte *text,
                             int len, char **outp, long *sump, pdc_byte *fresh, int *ndp)
 {
-    // four sums of scalar loads: the empty asm keeps the vectoriser from emulating a gather
-    // of the table, which costs more instructions than it saves
-    uint64_t a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+    // eight 32-bit sums of 32 entries at most each, which cannot overflow
+    uint32_t a0 = 0, a1 = 0, a2 = 0, a3 = 0, a4 = 0, a5 = 0, a6 = 0, a7 = 0;
     int i = 0;
-    for (; i + 4 <= len; i += 4)
+    for (; i + 8 <= len; i += 8)
     {
-        a0 += plain[text[i]];
-        a1 += plain[text[i + 1]];
-        a2 += plain[text[i + 2]];
-        a3 += plain[text[i + 3]];
-        __asm__("" : "+r"(a0), "+r"(a1), "+r"(a2), "+r"(a3));
+        add_entry(a0, plain[text[i]]);
+        add_entry(a1, plain[text[i + 1]]);
+        add_entry(a2, plain[text[i + 2]]);
+        add_entry(a3, plain[text[i + 3]]);
+        add_entry(a4, plain[text[i + 4]]);
+        add_entry(a5, plain[text[i + 5]]);
+        add_entry(a6, plain[text[i + 6]]);
+        add_entry(a7, plain[text[i + 7]]);
     }
-    for (; i < len; ++i)
-        a0 += plain[text[i]];
-    uint64_t acc = a0 + a1 + a2 + a3;
+    // the last bytes without a loop
+    switch (len - i)
+    {
+    case 7:
+        add_entry(a6, plain[text[i + 6]]);
+        [[fallthrough]];
+    case 6:
+        add_entry(a5, plain[text[i + 5]]);
+        [[fallthrough]];
+    case 5:
+        add_entry(a4, plain[text[i + 4]]);
+        [[fallthrough]];
+    case 4:
+        add_entry(a3, plain[text[i + 3]]);
+        [[fallthrough]];
+    case 3:
+        add_entry(a2, plain[text[i + 2]]);
+        [[fallthrough]];
+    case 2:
+        add_entry(a1, plain[text[i + 1]]);
+        [[fallthrough]];
+    case 1:
+        add_entry(a0, plain[text[i]]);
+        break;
+    default:
+        break;
+    }
+    uint64_t acc = (uint64_t)a0 + a1 + a2 + a3 + a4 + a5 + a6 + a7;
     *sump = (long)(acc & (PDF_LEAN_SLOW - 1));
     char *out = *outp;
-    if (acc < PDF_LEAN_SLOW)
-    {
-        memcpy(out, text, (size_t)len);
-        *outp = out + len;
-        *ndp = 0;
-        return true;
-    }
+    const pdc_byte *t = text;
+    const pdc_byte *end = text + len;
     int nd = 0;
-    for (int i = 0; i < len; ++i)
+    for (uint64_t left = acc / PDF_LEAN_SLOW; left > 0; --left)
     {
-        size_t b = text[i];
-        if (!(plain[b] & PDF_LEAN_SLOW))
-        {
-            *out++ = (char)b;
-            continue;
-        }
-        pdf_lean_byte *lb = &bytes[b];
+        // a slow byte is ahead as long as one is left: the scan needs no bound
+        const pdc_byte *run = t;
+        while (!(plain[*t] & PDF_LEAN_SLOW))
+            ++t;
+        memcpy(out, run, (size_t)(t - run));
+        out += t - run;
+        pdf_lean_byte *lb = &bytes[*t];
         if (!lb->marked)
         {
             if (lb->glyph == 0)
             {
-                unmark(bytes, plain, fresh, nd);
+                unmark(bytes, fresh, nd);
                 return false;
             }
-            mark_byte(lb, plain, b);
-            fresh[nd++] = (pdc_byte)b;
+            lb->marked = 1;
+            fresh[nd++] = *t;
         }
         memcpy(out, lb->lit, 2);
         out += lb->litlen;
+        ++t;
     }
-    *outp = out;
+    memcpy(out, t, (size_t)(end - t));
+    *outp = out + (end - t);
     *ndp = nd;
     return true;
 }
@@ -222,7 +261,7 @@ static bool put_plain_bytes(pdf_lean_byte *bytes, pdc_uint32 *plain, const pdc_b
 // amounts, the width sum in *sump and the bytes whose glyphs are newly marked in `fresh`; after
 // the first lines of a font there are none, so marking costs nothing per character. False
 // when a byte takes the full mapping: its marks are taken back then.
-static bool put_kerned_bytes(pdf_lean_byte *bytes, pdc_uint32 *plain, const pdf_lean_kern *kern,
+static bool put_kerned_bytes(pdf_lean_byte *bytes, const pdf_lean_kern *kern,
                              const pdc_byte *text, int len, char **outp, long *sump,
                              bool *kernedp, pdc_byte *fresh, int *ndp)
 {
@@ -241,10 +280,10 @@ static bool put_kerned_bytes(pdf_lean_byte *bytes, pdc_uint32 *plain, const pdf_
         {
             if (lb->glyph == 0)
             {
-                unmark(bytes, plain, fresh, nd);
+                unmark(bytes, fresh, nd);
                 return false;
             }
-            mark_byte(lb, plain, b);
+            lb->marked = 1;
             fresh[nd++] = (pdc_byte)b;
         }
         int k = kern->amount[prevrow * 256 + b];
@@ -278,10 +317,15 @@ bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int
     if (!font_is_plain(font) || to->fakebold || (font->propflags & 0x200))
         return false;
     to->fakeboldwidth = 0;
-    if (!options_are_plain(p, to, font) ||
-        pdf_get_textstring_format(1, text, len, to->textformat, nullptr) != pdc_tf_bytes)
+    // bytes of the formats that take them as they are, unless a UTF-8 mark begins them
+    int tf = to->textformat;
+    bool bytesformat = tf == pdc_tf_bytes || tf == pdc_tf_auto
+                           ? !(len >= 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF)
+                           : pdf_get_textstring_format(1, text, len, tf, nullptr) == pdc_tf_bytes;
+    if (!bytesformat || !options_are_plain(p, to, font))
         return false;
-    pdf_lean_byte *bytes = const_cast<pdf_lean_byte *>(pdf_plain_byte_glyphs(p, font));
+    pdf_lean_byte *bytes = font->leanready ? font->leanbyte
+                                           : const_cast<pdf_lean_byte *>(pdf_plain_byte_glyphs(p, font));
     if (bytes == nullptr)
         return false;
     // made before any byte is marked, so that marking cannot fail halfway
@@ -303,11 +347,12 @@ bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int
     bool kerned = false;
     bool plain =
         kern != nullptr
-            ? put_kerned_bytes(bytes, font->leanplain, kern, text, len, &out, &sum, &kerned,
-                               fresh, &nd)
+            ? put_kerned_bytes(bytes, kern, text, len, &out, &sum, &kerned, fresh, &nd)
             : put_plain_bytes(bytes, font->leanplain, text, len, &out, &sum, fresh, &nd);
     if (!plain)
         return false;
+    if (nd > 0)
+        settle_marks(bytes, font->leanplain, fresh, nd);
     *out++ = ')';
     double width = pdf_plain_text_width(to, sum, len);
 
@@ -318,8 +363,9 @@ bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int
     double linefeed = next ? ppt->ydir * to->leading : 0;
     double x = next ? ts->linestartx : ts->textx;
     double y = ts->texty - linefeed;
-    pdf_mark_plain_glyphs(p, font, fresh, nd); // cannot raise: the set exists
-    pdf_begin_text(p);
+    if (nd > 0)
+        pdf_mark_plain_glyphs(p, font, fresh, nd); // cannot raise: the set exists
+    pdf_begin_text_in(p, ppt);
     double dx, dy;
     int due = pdf_text_move_due(ts, x, y, linefeed, flags, kerned, &dx, &dy);
     bool nextline_op = due == PDF_MOVE_NEXTLINE;
@@ -338,14 +384,26 @@ bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int
     if (due == PDF_MOVE_TD)
     {
         // "dx dy Td" as the general placement writes it, in the same write as the string
-        char td[PLAIN_TDLEN];
-        char *t = pdc_ftoa_pdf(p->pdc, -1, td, dx);
-        *t++ = ' ';
-        t = pdc_ftoa_pdf(p->pdc, -1, t, dy);
-        memcpy(t, " Td\n", 4);
-        t += 4;
-        begin -= t - td;
-        memcpy(begin, td, (size_t)(t - td));
+        const pdc_core *pdc = p->pdc;
+        if (p->tdlen == 0 || dx != p->tddx || dy != p->tddy ||
+            p->tdform[0] != pdc->floatdigits || p->tdform[1] != pdc->relevantdigits ||
+            p->tdform[2] != pdc->compatibility)
+        {
+            p->tdlen = 0; // a raise below leaves no half-made text behind
+            char *t = pdc_ftoa_pdf(p->pdc, -1, p->tdtext, dx);
+            *t++ = ' ';
+            t = pdc_ftoa_pdf(p->pdc, -1, t, dy);
+            memcpy(t, " Td\n", 4);
+            t += 4;
+            p->tdlen = (int)(t - p->tdtext);
+            p->tddx = dx;
+            p->tddy = dy;
+            p->tdform[0] = pdc->floatdigits;
+            p->tdform[1] = pdc->relevantdigits;
+            p->tdform[2] = pdc->compatibility;
+        }
+        begin -= p->tdlen;
+        memcpy(begin, p->tdtext, (size_t)p->tdlen);
     }
     pdc_write(p->out, begin, (size_t)(out - begin));
     ts->textx = x + width;
