@@ -19,18 +19,35 @@ static_assert(sizeof pdc_pow10 / sizeof pdc_pow10[0] == PDC_MAX_PRECISION + 1);
 
 // ---- integers ------------------------------------------------------------------------------
 
+// "00" to "99": two digits a division
+static const char digit_pairs[] = "00010203040506070809101112131415161718192021222324252627282930"
+                                  "31323334353637383940414243444546474849505152535455565758596061"
+                                  "62636465666768697071727374757677787980818283848586878889909192"
+                                  "93949596979899";
+static_assert(sizeof digit_pairs == 201);
+
+// Exactly `count` decimal digits of `value`, leading zeros included, before `end`.
+static inline void put_digits_before(char *end, uint64_t value, int count)
+{
+    for (; count >= 2; count -= 2)
+    {
+        uint64_t q = value / 100;
+        end -= 2;
+        memcpy(end, digit_pairs + 2 * (value - q * 100), 2);
+        value = q;
+    }
+    if (count > 0)
+        *--end = (char)('0' + value % 10);
+}
+
 // The decimal digits of `value` (at least one); returns the position after them.
 static inline char *write_decimal(char *buf, uint64_t value)
 {
+    // a 64-bit value has at most 20 digits; the power wraps only once that is counted
     int n = 1;
-    for (uint64_t v = value; v >= 10; v /= 10)
+    for (uint64_t power = 10; n < 20 && value >= power; power *= 10)
         ++n;
-    char *p = buf + n;
-    do
-    {
-        *--p = (char)('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
+    put_digits_before(buf + n, value, n);
     return buf + n;
 }
 
@@ -321,12 +338,8 @@ __attribute__((noinline)) static char *ftoa_pdf_real(pdc_core *pdc, int precisio
             --keep;
         }
         *dest++ = '.';
-        for (int i = keep - 1; i >= 0; --i)
-        {
-            dest[i] = (char)('0' + frac % 10);
-            frac /= 10;
-        }
         dest += keep;
+        put_digits_before(dest, frac, keep);
     }
     return dest;
 }
