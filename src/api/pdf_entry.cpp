@@ -59,11 +59,10 @@ static pdc_bool enter_api(PDF *p, pdf_function fn, int mask, const char *fmt, va
 
 int pdf_enter_api_untraced(PDF *p, pdf_function fn)
 {
-    if (!pdf_check_library(p))
-        return -1; // the full entry says so
-    pdc_core *pdc = p->pdc;
-    if (p->in_callback)
+    // the full entry says what is wrong with the object, or refuses the callback's call
+    if (p == nullptr || p->magic != PDF_MAGIC || p->in_callback)
         return -1;
+    pdc_core *pdc = p->pdc;
     int entered = pdc_enter_api_untraced(pdc, pdf_functions[fn].name);
     if (entered <= 0)
     {

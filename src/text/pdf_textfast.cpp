@@ -261,9 +261,9 @@ static bool put_plain_bytes(pdf_lean_byte *bytes, const pdc_uint32 *plain, const
 // amounts, the width sum in *sump and the bytes whose glyphs are newly marked in `fresh`; after
 // the first lines of a font there are none, so marking costs nothing per character. False
 // when a byte takes the full mapping: its marks are taken back then.
-static bool put_kerned_bytes(pdf_lean_byte *bytes, const pdf_lean_kern *kern,
-                             const pdc_byte *text, int len, char **outp, long *sump,
-                             bool *kernedp, pdc_byte *fresh, int *ndp)
+static bool put_kerned_bytes(pdf_lean_byte *bytes, const pdf_lean_kern *kern, const pdc_byte *text,
+                             int len, char **outp, long *sump, bool *kernedp, pdc_byte *fresh,
+                             int *ndp)
 {
     char *out = *outp;
     long sum = 0;
@@ -324,8 +324,9 @@ bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int
                            : pdf_get_textstring_format(1, text, len, tf, nullptr) == pdc_tf_bytes;
     if (!bytesformat || !options_are_plain(p, to, font))
         return false;
-    pdf_lean_byte *bytes = font->leanready ? font->leanbyte
-                                           : const_cast<pdf_lean_byte *>(pdf_plain_byte_glyphs(p, font));
+    pdf_lean_byte *bytes = font->leanready
+                               ? font->leanbyte
+                               : const_cast<pdf_lean_byte *>(pdf_plain_byte_glyphs(p, font));
     if (bytes == nullptr)
         return false;
     // made before any byte is marked, so that marking cannot fail halfway
@@ -345,10 +346,9 @@ bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int
     *out++ = '(';
     long sum = 0;
     bool kerned = false;
-    bool plain =
-        kern != nullptr
-            ? put_kerned_bytes(bytes, kern, text, len, &out, &sum, &kerned, fresh, &nd)
-            : put_plain_bytes(bytes, font->leanplain, text, len, &out, &sum, fresh, &nd);
+    bool plain = kern != nullptr
+                     ? put_kerned_bytes(bytes, kern, text, len, &out, &sum, &kerned, fresh, &nd)
+                     : put_plain_bytes(bytes, font->leanplain, text, len, &out, &sum, fresh, &nd);
     if (!plain)
         return false;
     if (nd > 0)
@@ -385,9 +385,8 @@ bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int
     {
         // "dx dy Td" as the general placement writes it, in the same write as the string
         const pdc_core *pdc = p->pdc;
-        if (p->tdlen == 0 || dx != p->tddx || dy != p->tddy ||
-            p->tdform[0] != pdc->floatdigits || p->tdform[1] != pdc->relevantdigits ||
-            p->tdform[2] != pdc->compatibility)
+        if (p->tdlen == 0 || dx != p->tddx || dy != p->tddy || p->tdform[0] != pdc->floatdigits ||
+            p->tdform[1] != pdc->relevantdigits || p->tdform[2] != pdc->compatibility)
         {
             p->tdlen = 0; // a raise below leaves no half-made text behind
             char *t = pdc_ftoa_pdf(p->pdc, -1, p->tdtext, dx);
