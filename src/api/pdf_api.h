@@ -64,6 +64,9 @@ void pdf_push_state(PDF *p, int state);
 int pdf_pop_state(PDF *p);
 // The current scope code. Does not raise.
 int pdf_get_state(PDF *p);
+// Sets the cached top of the scope stack from the stack, after a change that did not go
+// through pdf_push_state or pdf_pop_state. Does not raise.
+void pdf_refresh_state_top(PDF *p);
 // The name of a scope code (static text). Raises 2900 for a code without name.
 const char *pdf_get_scope_name(PDF *p, int state);
 const char *pdf_current_scope_name(PDF *p);
@@ -80,6 +83,18 @@ pdc_bool pdf_check_library(PDF *p);
 // refusal in the error state, scope check against the entry's mask, deprecation note. True
 // when the call may proceed. Raises 2100 for a scope mismatch (glyphignore: silently false).
 pdc_bool pdf_enter_api(PDF *p, pdf_function fn, const char *fmt, ...);
+// pdf_enter_api without formatting the arguments while the API trace is off: -1 when the
+// call needs the full entry (a trace is written, or the library object or a callback wants
+// its message), else what pdf_enter_api returns.
+int pdf_enter_api_untraced(PDF *p, pdf_function fn);
+// pdf_enter_api for the calls made many times in a row: the arguments are passed on for
+// formatting only when a trace writes them.
+template <typename... Args>
+inline pdc_bool pdf_enter_api_often(PDF *p, pdf_function fn, const char *fmt, Args... args)
+{
+    int entered = pdf_enter_api_untraced(p, fn);
+    return entered >= 0 ? (pdc_bool)entered : pdf_enter_api(p, fn, fmt, args...);
+}
 // The same with a mask the entry decides itself.
 pdc_bool pdf_enter_api_mask(PDF *p, pdf_function fn, int mask, const char *fmt, ...);
 // Without error-state refusal and scope check; records no API name. False only for an

@@ -42,17 +42,43 @@ pdc_bool pdf_refuse_in_callback(PDF *p)
     return pdc_true;
 }
 
+static pdc_bool check_entry_scope(PDF *p, pdf_function fn, int mask);
+
 static pdc_bool enter_api(PDF *p, pdf_function fn, int mask, const char *fmt, va_list ap)
 {
     if (!pdf_check_library(p) || pdf_refuse_in_callback(p))
         return pdc_false;
     pdc_core *pdc = p->pdc;
-    const pdf_function_info &f = pdf_functions[fn];
-    if (!pdc_enter_api_logg(pdc, f.name, pdc_true, fmt, ap))
+    if (!pdc_enter_api_logg(pdc, pdf_functions[fn].name, pdc_true, fmt, ap))
     {
         pdc_logg_exit_api(pdc, pdc_true, "\n");
         return pdc_false;
     }
+    return check_entry_scope(p, fn, mask);
+}
+
+int pdf_enter_api_untraced(PDF *p, pdf_function fn)
+{
+    // the full entry says what is wrong with the object, or refuses the callback's call
+    if (p == nullptr || p->magic != PDF_MAGIC || p->in_callback)
+        return -1;
+    pdc_core *pdc = p->pdc;
+    int entered = pdc_enter_api_untraced(pdc, pdf_functions[fn].name);
+    if (entered <= 0)
+    {
+        // as the full entry does after a refusal: nothing to trace
+        if (entered == 0)
+            pdc_tmlist_cleanup(pdc);
+        return entered;
+    }
+    return check_entry_scope(p, fn, pdf_functions[fn].mask);
+}
+
+// The rest of the entry once the core took the call: scope, template and deprecation.
+static pdc_bool check_entry_scope(PDF *p, pdf_function fn, int mask)
+{
+    pdc_core *pdc = p->pdc;
+    const pdf_function_info &f = pdf_functions[fn];
     int state = pdf_get_state(p);
     if ((state & mask) == 0)
     {
@@ -123,7 +149,9 @@ static int convert_int(PDF *p, pdf_result_kind kind, int value)
 
 void pdf_exit_api(PDF *p, pdf_function fn)
 {
-    pdc_logg_exit_api(p->pdc, !pdf_functions[fn].keepmem, nullptr);
+    // what pdc_logg_exit_api does without a result to trace
+    if (!pdf_functions[fn].keepmem && p->pdc->pr->tm_count > 0)
+        pdc_tmlist_cleanup(p->pdc);
 }
 
 int pdf_exit_int_api(PDF *p, pdf_function fn, int value)

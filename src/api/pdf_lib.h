@@ -56,6 +56,9 @@ struct PDF
 
     pdc_vtr *pdf_state_stack;      // scope codes, top is the current scope
     pdc_vtr *pdf_state_info_stack; // pdf_state_info records, owned by the document part
+    // the tops of both, read by every call: set whenever a stack changes
+    int state_top;            // 0 for an empty stack
+    struct pdf_ppt *ppt_top;  // content state of the top entry, or null
 
     pdf_document *document; // null until the document part creates it
     int in_callback;        // the client's write procedure is running
@@ -176,6 +179,12 @@ struct PDF
     void *unicode_set;
     pdc_buffer_rec textscratch;
     int textscratch_size;
+    // the last "dx dy Td" of the lean show with what made its numbers: lines one leading
+    // apart repeat it (tdlen 0: none yet)
+    double tddx, tddy;
+    int tdform[3]; // floatdigits, relevantdigits, compatibility
+    int tdlen;
+    char tdtext[72];
 
     int autospace;
     pdf_tags *tags;

@@ -238,8 +238,10 @@ void pdf__delete(PDF *p)
 
     pdc_vtr_delete(p->pdf_state_stack);
     p->pdf_state_stack = nullptr;
+    p->state_top = 0;
     pdc_vtr_delete(p->pdf_state_info_stack);
     p->pdf_state_info_stack = nullptr;
+    p->ppt_top = nullptr;
 
     pdc_delete_core(pdc);
     p->pdc = nullptr;

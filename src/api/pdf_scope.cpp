@@ -61,10 +61,17 @@ static const char *ppt_scope_name(PDF *p)
     return name != nullptr ? name : "<none>";
 }
 
+void pdf_refresh_state_top(PDF *p)
+{
+    const int *top = p->pdf_state_stack != nullptr ? pdc_vtr_top<int>(p->pdf_state_stack) : nullptr;
+    p->state_top = top != nullptr ? *top : 0;
+}
+
 void pdf_push_state(PDF *p, int state)
 {
     int level = pdc_logg_get_level(p->pdc, trc_document);
     *pdc_vtr_push<int>(p->pdf_state_stack) = state;
+    p->state_top = state;
     if (level >= 3)
         pdc_logg(p->pdc, "\tpdf_push_state(): pushed state '%s' new depth %d (ppt state '%s')\n",
                  pdf_get_scope_name(p, state), pdc_vtr_size(p->pdf_state_stack),
@@ -77,6 +84,7 @@ int pdf_pop_state(PDF *p)
     int old = top != nullptr ? *top : 0;
     int level = pdc_logg_get_level(p->pdc, trc_document);
     pdc_vtr_pop(p->pdf_state_stack);
+    pdf_refresh_state_top(p);
     if (level >= 3)
         pdc_logg(p->pdc,
                  "\tpdf_pop_state(): old state '%s' new state '%s' new depth %d (ppt state '%s')\n",
@@ -87,8 +95,7 @@ int pdf_pop_state(PDF *p)
 
 int pdf_get_state(PDF *p)
 {
-    const int *top = pdc_vtr_top<int>(p->pdf_state_stack);
-    return top != nullptr ? *top : 0;
+    return p->state_top;
 }
 
 const char *pdf_get_scope_name(PDF *p, int state)

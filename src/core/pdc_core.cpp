@@ -500,6 +500,12 @@ const char *pdc_strip_apiname(pdc_core *pdc, const char *apiname)
 void pdc_set_apiname(pdc_core *pdc, const char *apiname)
 {
     pdc_core_priv *pr = pdc->pr;
+    int form = (pdc->objorient ? 1 : 0) | (pdc->binding != nullptr ? 2 : 0);
+    pr->prefix[0] = 0;
+    if (apiname == pr->apiname_from && form == pr->apiname_form)
+        return;
+    pr->apiname_from = apiname;
+    pr->apiname_form = form;
     const char *name = pdc_strip_apiname(pdc, apiname);
     // The copy length comes from the stripped name: it is what gets copied.
     size_t len = strlen(name);
@@ -509,7 +515,6 @@ void pdc_set_apiname(pdc_core *pdc, const char *apiname)
     pr->apiname[len] = 0;
     if (pdc->binding != nullptr && len > 1 && pr->apiname[len - 1] == '2')
         pr->apiname[len - 1] = 0;
-    pr->prefix[0] = 0;
 }
 
 // ---- once-only start-up ------------------------------------------------------------------------

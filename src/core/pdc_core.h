@@ -169,6 +169,8 @@ void pdc_free_buffer_rec(pdc_core *pdc, pdc_buffer_rec *rec);
 
 // ---- API entry bookkeeping ------------------------------------------------------------------
 
+// `apiname` is a text that stays as it is while the core lives (a literal or a name table's
+// entry): the stored name is made again only from another text.
 pdc_bool pdc_enter_api(pdc_core *pdc, const char *apiname);
 void pdc_set_apiname(pdc_core *pdc, const char *apiname);
 const char *pdc_strip_apiname(pdc_core *pdc, const char *apiname);

@@ -51,6 +51,10 @@ struct pdc_core_priv
     int errnum;
     int x_thrown;
     char apiname[PDC_APINAME_SIZE];
+    // the name and settings apiname was last made from: a call of the same function finds
+    // it made already
+    const char *apiname_from;
+    int apiname_form;
     char prefix[PDC_APINAME_SIZE];
     pdc_errorhandler errorhandler;
     void *opaque;

@@ -304,6 +304,7 @@ void pdc_set_errstate(pdc_core *pdc, const char *apiname, int errnum, const char
 {
     pdc_core_priv *pr = pdc->pr;
     copy_cut(pr->apiname, sizeof pr->apiname, apiname);
+    pr->apiname_from = nullptr;
     copy_cut(pr->errbuf, sizeof pr->errbuf, msg);
     pr->errnum = errnum;
 }

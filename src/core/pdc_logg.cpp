@@ -1212,6 +1212,20 @@ int pdc_enter_api_logg(pdc_core *pdc, const char *apiname, int enter_api, const 
     return retval;
 }
 
+int pdc_enter_api_untraced(pdc_core *pdc, const char *apiname)
+{
+    if (!pdc->loggenv)
+        return -1;
+    pdc_loggdef *logg = pdc->logg;
+    if (logg != nullptr && logg->enabled && logg->classlist[logg->sri][trc_api] >= 1)
+        return -1;
+    if (!pdc_enter_api(pdc, apiname))
+        return 0;
+    if (logg != nullptr)
+        logg->busy = pdc_false;
+    return 1;
+}
+
 void pdc_logg_exit_api(pdc_core *pdc, int cleanup, const char *fmt, ...)
 {
     if (fmt != nullptr && pdc_logg_is_enabled(pdc, 1, trc_api))

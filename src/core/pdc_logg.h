@@ -91,6 +91,10 @@ void pdc_logg_output(pdc_core *pdc, const char *fmt, va_list ap);
 // pdc_logg_is_secret_name) makes the next quoted text "***", whatever conversion wrote it.
 int pdc_enter_api_logg(pdc_core *pdc, const char *apiname, int enter_api, const char *fmt,
                        va_list args);
+// pdc_enter_api_logg with `enter_api` set for a call that the API trace does not write:
+// -1 (nothing done) when it would write it or the trace settings are not read yet, else what
+// pdc_enter_api_logg returns.
+int pdc_enter_api_untraced(pdc_core *pdc, const char *apiname);
 void pdc_logg_exit_api(pdc_core *pdc, int cleanup, const char *fmt, ...);
 
 // Whether an option or parameter of this name carries a secret: the name contains

@@ -39,6 +39,9 @@ void pdc_check_number_limits(pdc_core *pdc, const char *name, double dz, double 
 
 void pdc_check_number(pdc_core *pdc, const char *name, double dz)
 {
+    // false for a NaN too
+    if (fabs(dz) <= 1e18)
+        return;
     pdc_check_number_limits(pdc, name, dz, -1e18, 1e18);
 }
 

@@ -19,29 +19,50 @@ static_assert(sizeof pdc_pow10 / sizeof pdc_pow10[0] == PDC_MAX_PRECISION + 1);
 
 // ---- integers ------------------------------------------------------------------------------
 
+// "00" to "99": two digits a division
+static const char digit_pairs[] = "00010203040506070809101112131415161718192021222324252627282930"
+                                  "31323334353637383940414243444546474849505152535455565758596061"
+                                  "62636465666768697071727374757677787980818283848586878889909192"
+                                  "93949596979899";
+static_assert(sizeof digit_pairs == 201);
+
+// Exactly `count` decimal digits of `value`, leading zeros included, before `end`.
+static inline void put_digits_before(char *end, uint64_t value, int count)
+{
+    for (; count >= 2; count -= 2)
+    {
+        uint64_t q = value / 100;
+        end -= 2;
+        memcpy(end, digit_pairs + 2 * (value - q * 100), 2);
+        value = q;
+    }
+    if (count > 0)
+        *--end = (char)('0' + value % 10);
+}
+
+// The decimal digits of `value` (at least one); returns the position after them.
+static inline char *write_decimal(char *buf, uint64_t value)
+{
+    // a 64-bit value has at most 20 digits; the power wraps only once that is counted
+    int n = 1;
+    for (uint64_t power = 10; n < 20 && value >= power; power *= 10)
+        ++n;
+    put_digits_before(buf + n, value, n);
+    return buf + n;
+}
+
 // The digits of `value` (at least one) in `base`; returns the position after them.
 static char *write_unsigned(char *buf, uint64_t value, int base, const char *table)
 {
+    if (base == 10 || base < 2 || base > 16)
+        return write_decimal(buf, value);
     char tmp[64];
     char *p = tmp + sizeof tmp;
-    if (base == 10)
+    do
     {
-        do
-        {
-            *--p = (char)('0' + value % 10);
-            value /= 10;
-        } while (value != 0);
-    }
-    else
-    {
-        if (base < 2 || base > 16)
-            return write_unsigned(buf, value, 10, table);
-        do
-        {
-            *--p = table[value % (unsigned)base];
-            value /= (unsigned)base;
-        } while (value != 0);
-    }
+        *--p = table[value % (unsigned)base];
+        value /= (unsigned)base;
+    } while (value != 0);
     size_t n = (size_t)(tmp + sizeof tmp - p);
     memcpy(buf, p, n);
     return buf + n;
@@ -201,7 +222,40 @@ char *pdc_ftoa(pdc_core *pdc, const char *format, char *buf, size_t size, double
 // ---------------------------------------------------------------------------------
 
 // Raises 1905, 1906 and 1907; after a raise that returns nothing is written.
+__attribute__((noinline)) static char *ftoa_pdf_real(pdc_core *pdc, int precision, char *buf,
+                                                     double value);
+
 char *pdc_ftoa_pdf(pdc_core *pdc, int precision, char *buf, double value)
+{
+    // whole numbers of the 32-bit range (text moves, line widths, sizes) come out as the
+    // general way writes them, without its checks and rounding
+    if (value >= -2147483647.0 && value <= 2147483647.0 && precision <= PDC_MAX_PRECISION)
+    {
+        long whole = (long)value;
+        if ((double)whole == value)
+        {
+            if (whole < 0)
+            {
+                *buf++ = '-';
+                whole = -whole;
+            }
+            if (whole < 100)
+            {
+                // one or two digits without a loop
+                if (whole >= 10)
+                    *buf++ = (char)('0' + whole / 10);
+                *buf++ = (char)('0' + whole % 10);
+                return buf;
+            }
+            return write_decimal(buf, (uint64_t)whole);
+        }
+    }
+    return ftoa_pdf_real(pdc, precision, buf, value);
+}
+
+// The other numbers of pdc_ftoa_pdf, apart so that whole numbers pay for none of this.
+__attribute__((noinline)) static char *ftoa_pdf_real(pdc_core *pdc, int precision, char *buf,
+                                                     double value)
 {
     if (!isfinite(value))
     {
@@ -273,22 +327,19 @@ char *pdc_ftoa_pdf(pdc_core *pdc, int precision, char *buf, double value)
         *buf = '0';
         return buf + 1;
     }
-    dest = write_unsigned(dest, ip, 10, digits);
+    dest = write_decimal(dest, ip);
     if (frac != 0)
     {
-        // The places right-aligned, then cut after the last non-zero digit.
-        char tmp[PDC_MAX_PRECISION];
-        for (int i = places - 1; i >= 0; --i)
-        {
-            tmp[i] = (char)('0' + frac % 10);
-            frac /= 10;
-        }
+        // The places cut after the last non-zero digit, written from the last one back.
         int keep = places;
-        while (tmp[keep - 1] == '0')
+        while (frac % 10 == 0)
+        {
+            frac /= 10;
             --keep;
+        }
         *dest++ = '.';
-        memcpy(dest, tmp, (size_t)keep);
         dest += keep;
+        put_digits_before(dest, frac, keep);
     }
     return dest;
 }

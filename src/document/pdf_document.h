@@ -59,6 +59,9 @@ pdf_ppt *pdf_push_font_ppt(PDF *p, int font);
 void pdf_pop_ppt(PDF *p);
 // The current content state, null without one. Raises 1926 for an entry of unknown kind.
 pdf_ppt *pdf_current_ppt(PDF *p);
+// Sets the cached content state of the top entry from the stack, after a change that did
+// not go through the push and pop functions here. Does not raise.
+void pdf_refresh_ppt_top(PDF *p);
 pdf_gstate *pdf_current_gstate(PDF *p);
 pdf_tstate *pdf_current_tstate(PDF *p);
 pdc_matrix *pdf_current_ctm(PDF *p);

@@ -184,9 +184,11 @@ void pdf_cleanup_document(PDF *p)
     pdf_cleanup_stringlists(p);
     if (p->pdf_state_info_stack != nullptr)
         pdc_vtr_resize(p->pdf_state_info_stack, 0);
+    pdf_refresh_ppt_top(p);
     if (p->pdf_state_stack != nullptr)
     {
         pdc_vtr_resize(p->pdf_state_stack, 0);
+        pdf_refresh_state_top(p);
         pdf_push_state(p, pdf_state_object);
     }
 }

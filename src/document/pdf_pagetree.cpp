@@ -6,6 +6,7 @@
 #include "api/pdf_errtab.h"
 #include "api/pdf_hypertext.h"
 #include "color/pdf_color.h"
+#include "core/pdc_print.h"
 #include "layers/pdf_attach.h"
 
 
@@ -195,7 +196,27 @@ static void write_box(PDF *p, int box, const pdc_rectangle *r)
                   nullptr);
         return;
     }
-    pdc_printf(p->out, "/%s[%f %f %f %f]", pdf_box_names[box], r->llx, r->lly, r->urx, r->ury);
+    // the numbers as "%f" writes them, without the format engine that every page pays for
+    const char *name = pdf_box_names[box];
+    size_t len = strlen(name);
+    char buf[4 * (PDC_FTOA_PDF_MAXLEN + 1) + 32];
+    if (len > 16)
+    {
+        pdc_printf(p->out, "/%s[%f %f %f %f]", name, r->llx, r->lly, r->urx, r->ury);
+        return;
+    }
+    char *end = buf;
+    *end++ = '/';
+    memcpy(end, name, len);
+    end += len;
+    const double v[4] = {r->llx, r->lly, r->urx, r->ury};
+    for (int i = 0; i < 4; ++i)
+    {
+        *end++ = i == 0 ? '[' : ' ';
+        end = pdc_ftoa_pdf(p->pdc, -1, end, v[i]);
+    }
+    *end++ = ']';
+    pdc_write(p->out, buf, (size_t)(end - buf));
 }
 
 // The separation group of page n: its pages (only those the document has) and colorant.

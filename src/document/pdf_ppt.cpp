@@ -75,8 +75,10 @@ static pdf_ppt *push_owned(PDF *p, int kind, double ydir, const char *fn, int tr
     pdf_state_info *si = pdc_vtr_push<pdf_state_info>(p->pdf_state_info_stack);
     si->scope = kind;
     si->ppt = nullptr;
+    p->ppt_top = nullptr;
     pdf_ppt *ppt = static_cast<pdf_ppt *>(pdc_calloc(p->pdc, sizeof(pdf_ppt), fn));
     si->ppt = ppt;
+    p->ppt_top = ppt;
     init_ppt(p, ppt, ydir);
     trace_push(p, level, fn, tracekind, 0);
     return ppt;
@@ -112,6 +114,7 @@ pdf_ppt *pdf_push_new_page_ppt(PDF *p, pdf_ppt *ppt, int pageno, double ydir)
     pdf_state_info *si = pdc_vtr_push<pdf_state_info>(p->pdf_state_info_stack);
     si->scope = pdf_state_page;
     si->ppt = ppt;
+    p->ppt_top = ppt;
     init_ppt(p, ppt, ydir);
     ppt->page_number = pageno;
     trace_push(p, level, "pdf_push_new_page_ppt", pdf_state_page, pageno);
@@ -124,6 +127,7 @@ pdf_ppt *pdf_push_resumption_page_ppt(PDF *p, pdf_ppt *ppt, int pageno)
     pdf_state_info *si = pdc_vtr_push<pdf_state_info>(p->pdf_state_info_stack);
     si->scope = pdf_state_page;
     si->ppt = ppt;
+    p->ppt_top = ppt;
     ppt->page_number = pageno;
     trace_push(p, level, "pdf_push_resumption_page_ppt", pdf_state_page, pageno);
     return ppt;
@@ -145,18 +149,20 @@ void pdf_pop_ppt(PDF *p)
     int level = pdc_logg_get_level(p->pdc, trc_document);
     const char *old = top_kind_name(p);
     pdc_vtr_pop(p->pdf_state_info_stack);
+    pdf_refresh_ppt_top(p);
     if (level >= 3)
         pdc_logg(p->pdc, "\tpdf_pop_ppt(): old state '%s' new state '%s' new depth %d\n", old,
                  top_kind_name(p), pdc_vtr_size(p->pdf_state_info_stack));
 }
 
-pdf_ppt *pdf_current_ppt(PDF *p)
+void pdf_refresh_ppt_top(PDF *p)
 {
+    p->ppt_top = nullptr;
     if (p->pdf_state_info_stack == nullptr)
-        return nullptr;
+        return;
     pdf_state_info *si = pdc_vtr_top<pdf_state_info>(p->pdf_state_info_stack);
     if (si == nullptr)
-        return nullptr;
+        return;
     switch (si->scope)
     {
     case pdf_state_document:
@@ -164,11 +170,17 @@ pdf_ppt *pdf_current_ppt(PDF *p)
     case pdf_state_pattern:
     case pdf_state_template:
     case pdf_state_font:
-        return si->ppt;
+        p->ppt_top = si->ppt;
+        break;
     default:
         PDC_ASSERT(p->pdc, 0);
-        return nullptr;
+        break;
     }
+}
+
+pdf_ppt *pdf_current_ppt(PDF *p)
+{
+    return p->ppt_top;
 }
 
 pdf_gstate *pdf_current_gstate(PDF *p)

@@ -155,6 +155,9 @@ struct pdf_forcechar
 };
 
 // What the text output needs of one byte of plain 8-bit text.
+// Added to a byte's width in pdf_font.leanplain: sums of up to 256 widths stay below it.
+#define PDF_LEAN_SLOW 0x1000000u
+
 struct pdf_lean_byte
 {
     pdc_ushort glyph;
@@ -233,6 +236,10 @@ struct pdf_font
     // the output encoding change.
     int leanready;
     pdf_lean_byte leanbyte[256];
+    // the same bytes for the loop of unkerned text: the width, plus PDF_LEAN_SLOW for a byte
+    // that the loop cannot copy as it stands (no glyph, not yet marked, escaped, or written
+    // with another code)
+    pdc_uint32 leanplain[256];
     // kerning of those bytes' pairs for the lean show (PDF_OWN_LEANKERN); made with the
     // byte table, so a new byte table drops it (leankernready 0)
     struct pdf_lean_kern *leankern;

@@ -749,7 +749,8 @@ void pdf_write_page_fonts(PDF *p)
             font->obj_id = pdc_alloc_id(out);
             pdc_logg_cond(p->pdc, 1, trc_font, "\tFont %d: ID=%d\n", slot, font->obj_id);
         }
-        pdc_printf(out, "/F%d %d 0 R", slot, font->obj_id);
+        pdc_put_decimal(out, "/F", slot, "");
+        pdc_put_decimal(out, " ", font->obj_id, " 0 R");
     }
     pdc_puts(out, ">>");
 }

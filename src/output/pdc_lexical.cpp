@@ -35,9 +35,40 @@ void pdc_printf(pdc_output *out, const char *fmt, ...)
     va_end(ap);
 }
 
+// The texts around a decimal that pdc_put_decimal and pdc_objref build in place; longer ones
+// go through the format engine.
+#define LEX_AFFIX_MAX 64
+
 void pdc_objref(pdc_output *out, const char *key, long objnum)
 {
-    pdc_printf(out, "%s %ld 0 R", key, objnum);
+    size_t klen = strlen(key);
+    if (klen > LEX_AFFIX_MAX)
+    {
+        pdc_printf(out, "%s %ld 0 R", key, objnum);
+        return;
+    }
+    char buf[LEX_AFFIX_MAX + 32];
+    memcpy(buf, key, klen);
+    buf[klen] = ' ';
+    char *end = pdc_lltoa(buf + klen + 1, objnum, 0, ' ', 0, 0);
+    memcpy(end, " 0 R", 4);
+    pdc_write(out, buf, (size_t)(end + 4 - buf));
+}
+
+void pdc_put_decimal(pdc_output *out, const char *head, int64_t value, const char *tail)
+{
+    size_t hlen = strlen(head);
+    size_t tlen = strlen(tail);
+    if (hlen > LEX_AFFIX_MAX || tlen > LEX_AFFIX_MAX)
+    {
+        pdc_printf(out, "%s%lld%s", head, (long long)value, tail);
+        return;
+    }
+    char buf[2 * LEX_AFFIX_MAX + 24];
+    memcpy(buf, head, hlen);
+    char *end = pdc_lltoa(buf + hlen, value, 0, ' ', 0, 0);
+    memcpy(end, tail, tlen);
+    pdc_write(out, buf, (size_t)(end + tlen - buf));
 }
 
 void pdc_put_operands(pdc_output *out, const double *v, int n, const char *op)

@@ -79,7 +79,7 @@ int pdc_begin_obj(pdc_output *out, int n)
         return n;
     }
     pdc_channel_membuf(out, out->top)->objnum = n;
-    pdc_printf(out, "%ld 0 obj\n", (long)n);
+    pdc_put_decimal(out, "", n, " 0 obj\n");
     return n;
 }
 
@@ -220,7 +220,7 @@ void pdc_end_pdfstream(pdc_output *out, pdc_off_t *length)
 static void write_length_object(pdc_output *out, int lengthid, pdc_off_t length)
 {
     pdc_begin_obj(out, lengthid);
-    pdc_printf(out, "%lld", (long long)length);
+    pdc_put_decimal(out, "", length, "");
     pdc_end_obj(out);
 }
 

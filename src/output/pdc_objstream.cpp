@@ -98,7 +98,8 @@ static void cos_write_objstm(pdc_output *out, pdc_cosbuf *buf)
     for (int i = 0; i < count; i++)
     {
         const cos_entry *e = pdc_vtr_at<cos_entry>(buf->entries, i);
-        pdc_printf(out, "%ld %d\n", (long)e->objnum, e->offset);
+        pdc_put_decimal(out, "", e->objnum, " ");
+        pdc_put_decimal(out, "", e->offset, "\n");
     }
     pdc_write(out, buf->base, (size_t)(buf->cur - buf->base));
 }

@@ -164,6 +164,9 @@ void pdc_printf(pdc_output *out, const char *fmt, ...) __attribute__((format(pri
 void pdc_vprintf(pdc_output *out, const char *fmt, va_list ap);
 // An object reference "key n 0 R".
 void pdc_objref(pdc_output *out, const char *key, long objnum);
+// `head`, `value` in decimal and `tail`: what pdc_printf writes for "%s%lld%s", without the
+// format engine that every object number and length would pass through otherwise.
+void pdc_put_decimal(pdc_output *out, const char *head, int64_t value, const char *tail);
 // "v0 v1 ... op\n": up to 8 numbers in their PDF form and an operator, without the format
 // parser (path and text operators are written for every point). Raises 1906, 1907.
 void pdc_put_operands(pdc_output *out, const double *v, int n, const char *op);

@@ -218,7 +218,8 @@ extern "C" void PDF_set_text_option(PDF *p, const char *optlist)
 extern "C" void PDF_show(PDF *p, const char *text)
 {
     int len = c_length(text);
-    if (!pdf_enter_api(p, pdf_fn_PDF_show, "(p_%p, \"%T\")\n", static_cast<void *>(p), text, len))
+    if (!pdf_enter_api_often(p, pdf_fn_PDF_show, "(p_%p, \"%T\")\n", static_cast<void *>(p), text,
+                             len))
         return;
     pdf__show_text(p, text, len, 0);
     pdf_exit_api(p, pdf_fn_PDF_show);
@@ -226,8 +227,8 @@ extern "C" void PDF_show(PDF *p, const char *text)
 
 extern "C" void PDF_show2(PDF *p, const char *text, int len)
 {
-    if (!pdf_enter_api(p, pdf_fn_PDF_show2, "(p_%p, \"%T\", /*c*/%d)\n", static_cast<void *>(p),
-                       text, len, len))
+    if (!pdf_enter_api_often(p, pdf_fn_PDF_show2, "(p_%p, \"%T\", /*c*/%d)\n",
+                             static_cast<void *>(p), text, len, len))
         return;
     pdf__show_text(p, text, len, 0);
     pdf_exit_api(p, pdf_fn_PDF_show2);
@@ -236,8 +237,8 @@ extern "C" void PDF_show2(PDF *p, const char *text, int len)
 extern "C" void PDF_show_xy(PDF *p, const char *text, double x, double y)
 {
     int len = c_length(text);
-    if (!pdf_enter_api(p, pdf_fn_PDF_show_xy, "(p_%p, \"%T\", %f, %f)\n", static_cast<void *>(p),
-                       text, len, x, y))
+    if (!pdf_enter_api_often(p, pdf_fn_PDF_show_xy, "(p_%p, \"%T\", %f, %f)\n",
+                             static_cast<void *>(p), text, len, x, y))
         return;
     pdf__set_text_pos(p, x, y);
     pdf__show_text(p, text, len, 0);
@@ -246,8 +247,8 @@ extern "C" void PDF_show_xy(PDF *p, const char *text, double x, double y)
 
 extern "C" void PDF_show_xy2(PDF *p, const char *text, int len, double x, double y)
 {
-    if (!pdf_enter_api(p, pdf_fn_PDF_show_xy2, "(p_%p, \"%T\", /*c*/%d, %f, %f)\n",
-                       static_cast<void *>(p), text, len, len, x, y))
+    if (!pdf_enter_api_often(p, pdf_fn_PDF_show_xy2, "(p_%p, \"%T\", /*c*/%d, %f, %f)\n",
+                             static_cast<void *>(p), text, len, len, x, y))
         return;
     pdf__set_text_pos(p, x, y);
     pdf__show_text(p, text, len, 0);
@@ -257,8 +258,8 @@ extern "C" void PDF_show_xy2(PDF *p, const char *text, int len, double x, double
 extern "C" void PDF_continue_text(PDF *p, const char *text)
 {
     int len = c_length(text);
-    if (!pdf_enter_api(p, pdf_fn_PDF_continue_text, "(p_%p, \"%T\")\n", static_cast<void *>(p),
-                       text, len))
+    if (!pdf_enter_api_often(p, pdf_fn_PDF_continue_text, "(p_%p, \"%T\")\n",
+                             static_cast<void *>(p), text, len))
         return;
     pdf__show_text(p, text, len, 1);
     pdf_exit_api(p, pdf_fn_PDF_continue_text);
@@ -266,8 +267,8 @@ extern "C" void PDF_continue_text(PDF *p, const char *text)
 
 extern "C" void PDF_continue_text2(PDF *p, const char *text, int len)
 {
-    if (!pdf_enter_api(p, pdf_fn_PDF_continue_text2, "(p_%p, \"%T\", /*c*/%d)\n",
-                       static_cast<void *>(p), text, len, len))
+    if (!pdf_enter_api_often(p, pdf_fn_PDF_continue_text2, "(p_%p, \"%T\", /*c*/%d)\n",
+                             static_cast<void *>(p), text, len, len))
         return;
     pdf__show_text(p, text, len, 1);
     pdf_exit_api(p, pdf_fn_PDF_continue_text2);

@@ -345,6 +345,8 @@ void pdf__set_text_option(PDF *p, const char *optlist);
 // Opens a text object when none is open and writes the due text-state operators. Raises the
 // output's errors.
 void pdf_begin_text(PDF *p);
+// The same for the content state `ppt`, the current one.
+void pdf_begin_text_in(PDF *p, struct pdf_ppt *ppt);
 // Writes "ET" when a text object is open in the current content stream and closes it;
 // otherwise nothing. Raises the output's errors.
 void pdf_end_text(PDF *p);
@@ -404,6 +406,14 @@ static_assert(std::is_trivially_destructible_v<pdf_decoration>);
 // line feed instead (never for a TJ array, `tj`). Raises the output's errors.
 bool pdf_move_text_position(PDF *p, pdf_tstate *ts, double x, double y, double linefeed, int flags,
                             bool tj);
+// What pdf_move_text_position writes, without writing it: PDF_MOVE_NONE, PDF_MOVE_NEXTLINE
+// (the string takes the next-line operator) or PDF_MOVE_TD with its operands in *dxp and *dyp.
+// The line state moves as with the operator written. Does not raise.
+#define PDF_MOVE_NONE 0
+#define PDF_MOVE_NEXTLINE 1
+#define PDF_MOVE_TD 2
+int pdf_text_move_due(pdf_tstate *ts, double x, double y, double linefeed, int flags, bool tj,
+                      double *dxp, double *dyp);
 // Places text[first..last] at the text position and moves the position to its end.
 // `decor` is an array of three records or null. Raises 2234, 3366 and the output's errors.
 void pdf_place_text(PDF *p, const pdc_ushort *text, int first, int last, int flags,

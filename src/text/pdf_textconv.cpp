@@ -285,6 +285,7 @@ const pdf_lean_byte *pdf_plain_byte_glyphs(PDF *p, pdf_font *font)
         lb->lit[1] = e;
         lb->litlen = e != 0 ? 2 : 1;
         lb->marked = 0;
+        font->leanplain[b] = lb->width + PDF_LEAN_SLOW;
     }
     font->leanready = 1;
     font->leankernready = 0; // its pairs were made from the bytes' old glyphs

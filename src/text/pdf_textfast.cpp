@@ -12,6 +12,7 @@
 #include "api/pdf_lib.h"
 #include "document/pdf_document.h"
 #include "core/pdc_logg.h"
+#include "core/pdc_print.h"
 #include "font/pdf_font.h"
 #include "options/pdc_encoding.h"
 #include "output/pdc_output.h"
@@ -22,6 +23,11 @@
 #define PLAIN_MAXLEN 256
 // Room for a kerning amount between two strings: ")-32768("
 #define PLAIN_KERNLEN 8
+// Room for "dx dy Td" before the string
+#define PLAIN_TDLEN (2 * (PDC_FTOA_PDF_MAXLEN + 1) + 4)
+static_assert(PLAIN_TDLEN <= sizeof(((PDF *)nullptr)->tdtext));
+// the width pass sums 32 entries a register, 33 in the first ones
+static_assert((PLAIN_MAXLEN / 8 + 1) * (uint64_t)(PDF_LEAN_SLOW + 0xFFFFu) <= UINT32_MAX);
 
 // Whether the font writes one code per glyph straight from its code tables and measures
 // with its width table.
@@ -138,6 +144,19 @@ static const pdf_lean_kern *lean_kerning(PDF *p, pdf_font *font, const pdf_lean_
     return lk;
 }
 
+// The bytes newly marked by a text written the lean way: those that write their own code
+// unescaped are copied from then on.
+static void settle_marks(const pdf_lean_byte *bytes, pdc_uint32 *plain, const pdc_byte *fresh,
+                         int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const pdf_lean_byte *lb = &bytes[fresh[i]];
+        if (lb->litlen == 1 && (pdc_byte)lb->lit[0] == fresh[i])
+            plain[fresh[i]] = lb->width;
+    }
+}
+
 // A text that leaves the lean way marks nothing: its bytes lose the marks set for it.
 static void unmark(pdf_lean_byte *bytes, const pdc_byte *fresh, int n)
 {
@@ -145,14 +164,106 @@ static void unmark(pdf_lean_byte *bytes, const pdc_byte *fresh, int n)
         bytes[fresh[i]].marked = 0;
 }
 
-// One pass over the bytes: their literal from *outp on (with the kerning amounts when
-// `kerning`), the width sum in *sump and the bytes whose glyphs are newly marked in `fresh`;
-// after the first lines of a font there are none, so marking costs nothing per character.
-// False when a byte takes the full mapping: its marks are taken back then.
-template <bool kerning>
-static bool put_lean_bytes(pdf_lean_byte *bytes, const pdf_lean_kern *kern, const pdc_byte *text,
-                           int len, char **outp, long *sump, bool *kernedp, pdc_byte *fresh,
-                           int *ndp)
+// One entry into a sum of the width pass. The empty asm keeps each sum in a register of its
+// own: otherwise the vectoriser emulates a gather of the table, at more instructions than the
+// scalar loads.
+static inline void add_entry(uint32_t &sum, uint32_t entry)
+{
+    sum += entry;
+    __asm__("" : "+r"(sum));
+}
+
+// Unkerned text: one pass sums the widths and counts the bytes that need more than a copy;
+// mostly there are none, and the literal is the text itself. Else the runs between them are
+// copied, each of them written from its table entry and marked when its glyph is new (in
+// `fresh`; the copy table learns of them only afterwards, so the count holds). False when a
+// byte takes the full mapping: its marks are taken back then.
+static bool put_plain_bytes(pdf_lean_byte *bytes, const pdc_uint32 *plain, const pdc_byte *text,
+                            int len, char **outp, long *sump, pdc_byte *fresh, int *ndp)
+{
+    // eight 32-bit sums of 32 entries at most each, which cannot overflow
+    uint32_t a0 = 0, a1 = 0, a2 = 0, a3 = 0, a4 = 0, a5 = 0, a6 = 0, a7 = 0;
+    int i = 0;
+    for (; i + 8 <= len; i += 8)
+    {
+        add_entry(a0, plain[text[i]]);
+        add_entry(a1, plain[text[i + 1]]);
+        add_entry(a2, plain[text[i + 2]]);
+        add_entry(a3, plain[text[i + 3]]);
+        add_entry(a4, plain[text[i + 4]]);
+        add_entry(a5, plain[text[i + 5]]);
+        add_entry(a6, plain[text[i + 6]]);
+        add_entry(a7, plain[text[i + 7]]);
+    }
+    // the last bytes without a loop
+    switch (len - i)
+    {
+    case 7:
+        add_entry(a6, plain[text[i + 6]]);
+        [[fallthrough]];
+    case 6:
+        add_entry(a5, plain[text[i + 5]]);
+        [[fallthrough]];
+    case 5:
+        add_entry(a4, plain[text[i + 4]]);
+        [[fallthrough]];
+    case 4:
+        add_entry(a3, plain[text[i + 3]]);
+        [[fallthrough]];
+    case 3:
+        add_entry(a2, plain[text[i + 2]]);
+        [[fallthrough]];
+    case 2:
+        add_entry(a1, plain[text[i + 1]]);
+        [[fallthrough]];
+    case 1:
+        add_entry(a0, plain[text[i]]);
+        break;
+    default:
+        break;
+    }
+    uint64_t acc = (uint64_t)a0 + a1 + a2 + a3 + a4 + a5 + a6 + a7;
+    *sump = (long)(acc & (PDF_LEAN_SLOW - 1));
+    char *out = *outp;
+    const pdc_byte *t = text;
+    const pdc_byte *end = text + len;
+    int nd = 0;
+    for (uint64_t left = acc / PDF_LEAN_SLOW; left > 0; --left)
+    {
+        // a slow byte is ahead as long as one is left: the scan needs no bound
+        const pdc_byte *run = t;
+        while (!(plain[*t] & PDF_LEAN_SLOW))
+            ++t;
+        memcpy(out, run, (size_t)(t - run));
+        out += t - run;
+        pdf_lean_byte *lb = &bytes[*t];
+        if (!lb->marked)
+        {
+            if (lb->glyph == 0)
+            {
+                unmark(bytes, fresh, nd);
+                return false;
+            }
+            lb->marked = 1;
+            fresh[nd++] = *t;
+        }
+        memcpy(out, lb->lit, 2);
+        out += lb->litlen;
+        ++t;
+    }
+    memcpy(out, t, (size_t)(end - t));
+    *outp = out + (end - t);
+    *ndp = nd;
+    return true;
+}
+
+// Kerned text, in one pass over the bytes: their literal from *outp on with the kerning
+// amounts, the width sum in *sump and the bytes whose glyphs are newly marked in `fresh`; after
+// the first lines of a font there are none, so marking costs nothing per character. False
+// when a byte takes the full mapping: its marks are taken back then.
+static bool put_kerned_bytes(pdf_lean_byte *bytes, const pdf_lean_kern *kern, const pdc_byte *text,
+                             int len, char **outp, long *sump, bool *kernedp, pdc_byte *fresh,
+                             int *ndp)
 {
     char *out = *outp;
     long sum = 0;
@@ -175,20 +286,17 @@ static bool put_lean_bytes(pdf_lean_byte *bytes, const pdf_lean_kern *kern, cons
             lb->marked = 1;
             fresh[nd++] = (pdc_byte)b;
         }
-        if (kerning)
+        int k = kern->amount[prevrow * 256 + b];
+        if (k != 0)
         {
-            int k = kern->amount[prevrow * 256 + b];
-            if (k != 0)
-            {
-                // a move left is a positive number of the array
-                *out++ = ')';
-                out = pdc_lltoa(out, -k, 0, ' ', 0, 0);
-                *out++ = '(';
-                sum += k;
-                kerned = true;
-            }
-            prevrow = kern->row[b];
+            // a move left is a positive number of the array
+            *out++ = ')';
+            out = pdc_lltoa(out, -k, 0, ' ', 0, 0);
+            *out++ = '(';
+            sum += k;
+            kerned = true;
         }
+        prevrow = kern->row[b];
         sum += lb->width;
         memcpy(out, lb->lit, 2);
         out += lb->litlen;
@@ -209,10 +317,16 @@ bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int
     if (!font_is_plain(font) || to->fakebold || (font->propflags & 0x200))
         return false;
     to->fakeboldwidth = 0;
-    if (!options_are_plain(p, to, font) ||
-        pdf_get_textstring_format(1, text, len, to->textformat, nullptr) != pdc_tf_bytes)
+    // bytes of the formats that take them as they are, unless a UTF-8 mark begins them
+    int tf = to->textformat;
+    bool bytesformat = tf == pdc_tf_bytes || tf == pdc_tf_auto
+                           ? !(len >= 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF)
+                           : pdf_get_textstring_format(1, text, len, tf, nullptr) == pdc_tf_bytes;
+    if (!bytesformat || !options_are_plain(p, to, font))
         return false;
-    pdf_lean_byte *bytes = const_cast<pdf_lean_byte *>(pdf_plain_byte_glyphs(p, font));
+    pdf_lean_byte *bytes = font->leanready
+                               ? font->leanbyte
+                               : const_cast<pdf_lean_byte *>(pdf_plain_byte_glyphs(p, font));
     if (bytes == nullptr)
         return false;
     // made before any byte is marked, so that marking cannot fail halfway
@@ -222,21 +336,23 @@ bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int
     if (to->kerning && font->ft.numkernpairs > 0)
         kern = lean_kerning(p, font, bytes);
 
-    // '[', the strings with the kerning amounts between them and the operator: a code's two
-    // bytes are stored even when one counts, the number writer needs room for 65
-    char literal[PLAIN_MAXLEN * (2 + PLAIN_KERNLEN) + 80];
+    // room for the Td before it, then '[', the strings with the kerning amounts between them
+    // and the operator: a code's two bytes are stored even when one counts, the number writer
+    // needs room for 65
+    char literal[PLAIN_TDLEN + PLAIN_MAXLEN * (2 + PLAIN_KERNLEN) + 80];
     pdc_byte fresh[256]; // bytes whose glyphs were not marked used yet
     int nd = 0;
-    char *out = literal + 1;
+    char *out = literal + PLAIN_TDLEN + 1;
     *out++ = '(';
     long sum = 0;
     bool kerned = false;
-    bool plain =
-        kern != nullptr
-            ? put_lean_bytes<true>(bytes, kern, text, len, &out, &sum, &kerned, fresh, &nd)
-            : put_lean_bytes<false>(bytes, kern, text, len, &out, &sum, &kerned, fresh, &nd);
+    bool plain = kern != nullptr
+                     ? put_kerned_bytes(bytes, kern, text, len, &out, &sum, &kerned, fresh, &nd)
+                     : put_plain_bytes(bytes, font->leanplain, text, len, &out, &sum, fresh, &nd);
     if (!plain)
         return false;
+    if (nd > 0)
+        settle_marks(bytes, font->leanplain, fresh, nd);
     *out++ = ')';
     double width = pdf_plain_text_width(to, sum, len);
 
@@ -247,10 +363,13 @@ bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int
     double linefeed = next ? ppt->ydir * to->leading : 0;
     double x = next ? ts->linestartx : ts->textx;
     double y = ts->texty - linefeed;
-    pdf_mark_plain_glyphs(p, font, fresh, nd); // cannot raise: the set exists
-    pdf_begin_text(p);
-    bool nextline_op = pdf_move_text_position(p, ts, x, y, linefeed, flags, kerned);
-    char *begin = literal + 1;
+    if (nd > 0)
+        pdf_mark_plain_glyphs(p, font, fresh, nd); // cannot raise: the set exists
+    pdf_begin_text_in(p, ppt);
+    double dx, dy;
+    int due = pdf_text_move_due(ts, x, y, linefeed, flags, kerned, &dx, &dy);
+    bool nextline_op = due == PDF_MOVE_NEXTLINE;
+    char *begin = literal + PLAIN_TDLEN + 1;
     if (kerned)
     {
         *--begin = '[';
@@ -261,6 +380,29 @@ bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int
     {
         memcpy(out, nextline_op ? "'\n" : "Tj\n", 3);
         out += nextline_op ? 2 : 3;
+    }
+    if (due == PDF_MOVE_TD)
+    {
+        // "dx dy Td" as the general placement writes it, in the same write as the string
+        const pdc_core *pdc = p->pdc;
+        if (p->tdlen == 0 || dx != p->tddx || dy != p->tddy || p->tdform[0] != pdc->floatdigits ||
+            p->tdform[1] != pdc->relevantdigits || p->tdform[2] != pdc->compatibility)
+        {
+            p->tdlen = 0; // a raise below leaves no half-made text behind
+            char *t = pdc_ftoa_pdf(p->pdc, -1, p->tdtext, dx);
+            *t++ = ' ';
+            t = pdc_ftoa_pdf(p->pdc, -1, t, dy);
+            memcpy(t, " Td\n", 4);
+            t += 4;
+            p->tdlen = (int)(t - p->tdtext);
+            p->tddx = dx;
+            p->tddy = dy;
+            p->tdform[0] = pdc->floatdigits;
+            p->tdform[1] = pdc->relevantdigits;
+            p->tdform[2] = pdc->compatibility;
+        }
+        begin -= p->tdlen;
+        memcpy(begin, p->tdtext, (size_t)p->tdlen);
     }
     pdc_write(p->out, begin, (size_t)(out - begin));
     ts->textx = x + width;

@@ -16,9 +16,30 @@
 
 #define TEXT_MAXLEN 32763
 
+// apart, so that the common case pays for none of its registers
+__attribute__((noinline)) static void begin_text_due(PDF *p, pdf_ppt *ppt);
+
 void pdf_begin_text(PDF *p)
 {
-    pdf_ppt *ppt = pdf_current_ppt(p);
+    pdf_begin_text_in(p, pdf_current_ppt(p));
+}
+
+void pdf_begin_text_in(PDF *p, pdf_ppt *ppt)
+{
+    // the next string of a text object whose state is out already: nothing is due
+    pdf_tstate *ts = &ppt->tstate[ppt->sl];
+    if (ppt->in_text && ppt->textoptions->mask == 0 && ts->ydirflag == 1 && ts->glyphinit != 0 &&
+        (ts->glyphinit != -1 || pdf_get_state(p) != pdf_state_glyph))
+    {
+        ts->mask = 0;
+        return;
+    }
+    begin_text_due(p, ppt);
+}
+
+// The operators due before the next string: BT and the text state that changed.
+__attribute__((noinline)) static void begin_text_due(PDF *p, pdf_ppt *ppt)
+{
     pdf_text_options *to = ppt->textoptions;
     pdf_tstate *ts = &ppt->tstate[ppt->sl];
     pdc_output *out = p->out;

@@ -42,8 +42,8 @@ static void put_td(PDF *p, double dx, double dy)
     pdc_put_operands(p->out, v, 2, "Td");
 }
 
-bool pdf_move_text_position(PDF *p, pdf_tstate *ts, double x, double y, double linefeed, int flags,
-                            bool tj)
+int pdf_text_move_due(pdf_tstate *ts, double x, double y, double linefeed, int flags, bool tj,
+                      double *dxp, double *dyp)
 {
     double dx, dy;
     if (flags & PDF_TF_NEXTLINE)
@@ -59,19 +59,30 @@ bool pdf_move_text_position(PDF *p, pdf_tstate *ts, double x, double y, double l
     bool stay = fabs(dx) < PL_EPS && fabs(dy) < PL_EPS && ts->posmoved == 0;
     // a TJ array has no next-line form: it needs its Td
     if (stay && !(flags & PDF_TF_NEXTLINE))
-        return false;
+        return PDF_MOVE_NONE;
     if (stay && !tj)
     {
         ts->liney -= linefeed;
-        return true;
+        return PDF_MOVE_NEXTLINE;
     }
     if (flags & PDF_TF_NEXTLINE)
         dy = y - ts->liney;
-    put_td(p, dx, dy);
     ts->posmoved = 0;
     ts->linex = x;
     ts->liney = y;
-    return false;
+    *dxp = dx;
+    *dyp = dy;
+    return PDF_MOVE_TD;
+}
+
+bool pdf_move_text_position(PDF *p, pdf_tstate *ts, double x, double y, double linefeed, int flags,
+                            bool tj)
+{
+    double dx, dy;
+    int due = pdf_text_move_due(ts, x, y, linefeed, flags, tj, &dx, &dy);
+    if (due == PDF_MOVE_TD)
+        put_td(p, dx, dy);
+    return due == PDF_MOVE_NEXTLINE;
 }
 
 static void put_textstring(PDF *p, const pdc_ushort *text, int first, int last, int trailing,

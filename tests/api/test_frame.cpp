@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "api/pdf_api.h"
+#include "../support/pdf_check.h"
 #include "options/pdc_virtfile.h"
 
 namespace
@@ -101,6 +102,27 @@ TEST_F(TracedApiTest, ErrorStateRefusesAllButTheQueries)
         << "each refused call writes an empty line\n"
         << log;
     EXPECT_NE(log.find("/* PDF_get_opaque(p_"), std::string::npos) << log;
+}
+
+TEST_F(TracedApiTest, ShowCallsWriteTheirArgumentsToTheTrace)
+{
+    // the show calls enter a shorter way while no trace is on; with one, it has them all
+    std::string pdfname = vtest::TestTmpDir() + "/traced-show.pdf";
+    ASSERT_EQ(PDF_begin_document(p, pdfname.c_str(), 0, ""), 1);
+    PDF_begin_page_ext(p, 200, 200, "");
+    PDF_setfont(p, PDF_load_font(p, "Helvetica", 0, "winansi", ""), 10);
+    PDF_show_xy(p, "traced text", 20, 150);
+    PDF_continue_text(p, "next line");
+    PDF_show(p, "and more");
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    EXPECT_QPDF_OK(pdfname);
+    remove(pdfname.c_str());
+    std::string log = Log();
+    for (const char *call :
+         {"PDF_show_xy(p_", "\"traced text\", 20.000000, 150.000000)", "PDF_continue_text(p_",
+          "\"next line\")", "PDF_show(p_", "\"and more\")"})
+        EXPECT_NE(log.find(call), std::string::npos) << call << "\n" << log;
 }
 
 TEST_F(ApiTest, OneBasedClientsSeeShiftedHandlesAndStatus)

@@ -100,6 +100,10 @@ TEST(LibraryObject, InvalidPointers)
         testing::internal::CaptureStderr();
         EXPECT_EQ(PDF_check_context(bad), 0);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
+        // the entry of the calls made many times in a row says it once too
+        testing::internal::CaptureStderr();
+        PDF_show_xy(bad, "x", 1, 2);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
 
         testing::internal::CaptureStderr();
         EXPECT_EQ(PDF_get_errnum(bad), -1);

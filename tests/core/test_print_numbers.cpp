@@ -121,6 +121,16 @@ TEST_F(PrintNumbers, PdfNumberForms)
         {200, -1, 2147483647.0, "2147483647"},
         {200, -1, -2147483647.0, "-2147483647"},
         {200, -1, -12.0, "-12"}, // whole numbers take the short way, with their sign
+        {200, -1, 9.0, "9"},     // ... of one, two and three digits
+        {200, -1, 10.0, "10"},
+        {200, -1, -99.0, "-99"},
+        {200, -1, 100.0, "100"},
+        {140, -1, 32768.0, "32768"},           // old readers: the integer rule gives the same
+        {140, -1, -2147483647.0, "-2147483647"},
+        {200, -1, 12.5, "12.5"},               // places cut after the last non-zero digit
+        {200, -1, 0.0625, "0.0625"},
+        {200, -1, 7.1000004, "7.1"},
+        {200, -1, 3.0102, "3.0102"},           // zeros inside the places stay
         {200, 0, 595.0, "595"},
         {200, 12, 842.0, "842"},
         {200, 2, 0.125, "0.13"}, // half rounds up

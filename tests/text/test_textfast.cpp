@@ -45,6 +45,11 @@ const std::vector<Text> &Texts()
         {"a zero byte", std::string("a\0b", 3)},
         {"a control character", "a\rb\tc"},
         {"one byte", "W"},
+        {"escapes first, last and side by side", "((a))\\\\b("},
+        {"bytes new to the font again after escapes", "zQzQ(zQ)zQ\\Qz"},
+        {"eight bytes", "abcdefgh"},
+        {"nine bytes", "abcdefghi"},
+        {"fifteen bytes, an escape last", "abcdefghijklmn)"},
         {"kerned pairs", "AVATAR To Wave, Yes. LT"},
         {"kerned bytes above 0x80", "\xC0V \xC5T \xDDo"},
         {"kerned pairs at the lean length",
@@ -269,9 +274,12 @@ TEST_F(TextFast, PlainTextTakesTheLeanWayAndItsBytesAreExact)
     // qpdf shows strings with bytes above 0x7E in hexadecimal
     EXPECT_NE(std::string::npos, w.content.find("<e974e92080" "99ffa9>Tj\n"));
     EXPECT_NE(std::string::npos, w.content.find("(W)Tj\n(W)'\n"));
+    EXPECT_NE(std::string::npos, w.content.find("(\\(\\(a\\)\\)\\\\\\\\b\\()Tj\n")) << w.content;
+    EXPECT_NE(std::string::npos, w.content.find("(zQzQ\\(zQ\\)zQ\\\\Qz)Tj\n"));
+    EXPECT_NE(std::string::npos, w.content.find("(abcdefghijklmn\\))Tj\n"));
     EXPECT_NE(std::string::npos, w.content.find("(" + std::string(256, 'm') + ")Tj\n"));
     // the empty show writes nothing, the empty continue_text moves down with an empty string
-    EXPECT_EQ(")'\n0 -340 Td\n()Tj\nET\n", w.content.substr(w.content.size() - 21));
+    EXPECT_EQ(")'\n0 -190 Td\n()Tj\nET\n", w.content.substr(w.content.size() - 21));
     // the general way leaves the tables alone
     Written g = Write(helvetica, kOptions[0], true, "textfast-exact-general.pdf");
     EXPECT_FALSE(g.lean_tables);
@@ -307,6 +315,35 @@ TEST_F(TextFast, TextOfMarksOnlyWritesTheEmptyString)
             PDF_show(p, "ok");
         });
     EXPECT_EQ("BT\n/F0 10 Tf\n10 TL\n20 700 Td\n()Tj\n(ok)Tj\nET\n", content);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(TextFast, RepeatedMovesFollowTheNumberSettingsOfTheirTime)
+{
+    // the same move, once with the places of each setting: a move written before is not
+    // taken over when the places changed in between, nor a move that differs in a bit
+    auto lines = [&](bool general)
+    {
+        PDF_set_text_option(p, general ? "kerning=false charref=true" : "kerning=false");
+        PDF_setfont(p, font, 10);
+        PDF_show_xy(p, "a", 20.0625, 700);
+        PDF_show_xy(p, "b", 40.125, 700);
+        PDF_set_option(p, "floatdigits=3");
+        PDF_show_xy(p, "c", 60.1875, 700);
+        PDF_show_xy(p, "d", 80.25, 700);
+        PDF_set_option(p, "floatdigits=4");
+        PDF_show_xy(p, "e", 100.3125, 700);
+        PDF_show_xy(p, "f", 120.375 + 1e-12, 700);
+    };
+    std::string lean = Content([&] { lines(false); });
+    EXPECT_EQ("BT\n/F0 10 Tf\n10 TL\n20.0625 700 Td\n(a)Tj\n20.0625 0 Td\n(b)Tj\n20.063 0 Td\n"
+              "(c)Tj\n20.063 0 Td\n(d)Tj\n20.0625 0 Td\n(e)Tj\n20.0625 0 Td\n(f)Tj\nET\n",
+              lean);
+    EXPECT_EQ(lean, Content([&] { lines(true); }));
 }
 
 } // namespace
