@@ -79,12 +79,12 @@ static const char *postscript_file(PDF *p, pdc_option_result *r)
     return name[0];
 }
 
-// Writes the PostScript XObject `objid` from the file `fp`, which it closes.
-static void write_postscript(PDF *p, int objid, pdc_file *fp)
+// Writes the PostScript XObject `objid` from the file of template `handle` and closes the file.
+static void write_postscript(PDF *p, int objid, int handle)
 {
     pdc_core *pdc = p->pdc;
     pdc_output *out = p->out;
-    pdc_file *volatile vfp = fp;
+    pdc_file *fp = pdf_image_at(p, handle)->fp;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         pdc_begin_stream_dict(out, objid, 0, TEMPLATE_STREAM_FLAGS);
@@ -96,8 +96,12 @@ static void write_postscript(PDF *p, int objid, pdc_file *fp)
             pdc_write(out, buf, n);
         pdc_end_stream_object(out, nullptr);
     }
-    pdc_fclose(vfp);
-    if (pdc_catch_intern(pdc))
+    // the level is closed before the file: closing opens a level of its own, which would
+    // take a pending raise for its own
+    bool failed = pdc_catch_intern(pdc);
+    pdf_image_at(p, handle)->fp = nullptr;
+    pdc_fclose(fp);
+    if (failed)
         pdc_rethrow(pdc);
 }
 #undef UNSUP
@@ -270,7 +274,6 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
     pdc_file *psfp = nullptr;
     if (psfile != nullptr)
     {
-        // taken last: nothing after it fails but the writing, which closes it
         psfp = pdc_fsearch_fopen(pdc, psfile, nullptr, "PostScript ", PDC_FILE_BINARY);
         if (psfp == nullptr)
         {
@@ -279,6 +282,8 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
                 pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
             return -1;
         }
+        // owned by the record at once: a raise before the writing closes it with the record
+        img->fp = psfp;
         img->fmt.tmpl.postscript = 1;
     }
     img->no = pdf_new_xobject(p, psfp != nullptr ? PDF_XOBJ_PSXOBJ : PDF_XOBJ_FORM, 0);
@@ -304,7 +309,7 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
     img->fmt.tmpl.open = 1 + suspended;
     if (psfp != nullptr)
     {
-        write_postscript(p, objid, psfp);
+        write_postscript(p, objid, handle);
         if (!pdc->smokerun)
             pdc_logg_cond(pdc, 1, trc_api, "[Begin template %d]\n", handle);
         return handle;

@@ -113,5 +113,47 @@ TEST(ImageAlloc, SweepOverTiff)
     EXPECT_GT(runs, 20);
 }
 
+// A PostScript template begun in document scope with a name, and one begun on a page with
+// content: the file is read and written whole at the start, so every failing allocation of
+// the set-up or the writing must come back as out-of-memory, never as a template that began.
+TEST(ImageAlloc, SweepOverPostScriptTemplate)
+{
+    std::string code = "%!PS\n";
+    for (int i = 0; code.size() < 40000; ++i)
+        code += std::to_string(i % 500) + " 0 moveto 10 10 lineto stroke\n";
+    std::string ps = DataFile("alloc-form.ps", code);
+    std::string path = TempPath("ps-template-alloc.pdf");
+    std::string named = "iconname=ps1 postscript={filename={" + ps + "}}";
+    std::string plain = "postscript={filename={" + ps + "}}";
+    long runs = AllocationSweep(path, 20000, [&](PDF *p) {
+        int errnum = VTEST_PDF_ERRNUM(p, {
+            if (PDF_begin_document(p, path.c_str(), 0, "removefragments") == -1)
+            {
+                int recorded = PDF_get_errnum(p);
+                pdf_exit_try(p);
+                return recorded;
+            }
+            int a = PDF_begin_template_ext(p, 10, 10, named.c_str());
+            PDF_end_template_ext(p, 0, 0);
+            PDF_begin_page_ext(p, 200, 200, "");
+            PDF_rect(p, 0, 0, 5, 5);
+            PDF_fill(p);
+            int b = PDF_begin_template_ext(p, 10, 10, plain.c_str());
+            PDF_end_template_ext(p, 0, 0);
+            PDF_fit_image(p, a, 10, 10, "");
+            PDF_fit_image(p, b, 50, 50, "");
+            PDF_end_page_ext(p, "");
+            PDF_end_document(p, "");
+        });
+        const ClientEnv *env = ClientEnv::current;
+        if (env->fail_at < env->calls)
+        {
+            EXPECT_EQ(1000, errnum) << "allocation " << env->fail_at << " failed unreported";
+        }
+        return errnum;
+    });
+    EXPECT_GT(runs, 20);
+}
+
 } // namespace
 } // namespace vtest

@@ -183,5 +183,36 @@ TEST_F(Template, PostScriptXObject)
     }
 }
 
+// The output refusing its bytes while the PostScript file is copied: the begin raises the
+// write error rather than returning a template, and the file is closed.
+TEST_F(Template, PostScriptWriteRefusedIsRaised)
+{
+    std::string code = "%!PS\n";
+    while (code.size() < 200000)
+        code += "0 0 moveto 10 10 lineto stroke\n";
+    std::string ps = DataFile("refused.ps", code);
+    const char *opts = Keep("postscript={filename={" + ps + "}}");
+    static size_t written;
+    written = 0;
+    int fds = OpenDescriptors();
+    int handle = -2;
+    std::string msg;
+    int errnum = Errnum(
+        [&] {
+            PDF_begin_document_callback(
+                p,
+                [](PDF *, void *, size_t n) -> size_t {
+                    written += n;
+                    return written > 10000 ? 0 : n;
+                },
+                "flush=heavy");
+            handle = PDF_begin_template_ext(p, 10, 10, opts);
+        },
+        &msg);
+    EXPECT_EQ(1055, errnum) << "template " << handle << ": " << msg;
+    EXPECT_EQ(-2, handle);
+    EXPECT_EQ(fds, OpenDescriptors());
+}
+
 } // namespace
 } // namespace vtest
