@@ -367,7 +367,9 @@ void ExpectOutcome(Outcome r, int errnum, const char *msg, const std::string &sr
     }
     EXPECT_EQ(r.written, written) << r.msg;
     if (r.written)
+    {
         EXPECT_QPDF_OK(out);
+    }
 }
 
 TEST(WexStandards, SourcesAgainstOutputLevels)
@@ -599,7 +601,9 @@ TEST(WexStandards, CopiedOutputIntents)
         EXPECT_EQ(r.copy, c.copy);
         ExpectOutcome(r, c.errnum, c.msg, c.src, out, c.errnum == 0);
         if (r.written)
+        {
             EXPECT_EQ(OutputIntents(out), c.intents);
+        }
     }
 }
 
