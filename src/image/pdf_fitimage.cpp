@@ -21,6 +21,7 @@
 #include "font/pdf_font.h"
 #include "graphics/pdf_gstate.h"
 #include "graphics/pdf_path.h"
+#include "pdfimport/pdf_wex.h"
 #include "tagged/pdf_tagged.h"
 #include "text/pdf_text.h"
 #include "text/pdf_textline.h"
@@ -728,7 +729,7 @@ double pdf__info_image(PDF *p, int image, const char *keyword, const char *optli
         break;
     }
     if (code >= 39 && code <= 47)
-        return 0;
+        return pdf_info_refxobj(p, code, img->refxobj);
     return placement_info(p, code, image, optlist);
 }
 

@@ -64,7 +64,7 @@ constexpr pdc_option_def pdf_open_wex_page_options[] = {
     {"ignorepdfversion", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"usetags", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0},
-    {"reference", pdc_stringlist, UNSUP, 1, 1, 1.0, 65535.0, nullptr, 0},
+    {"reference", pdc_stringlist, 0, 1, 1, 1.0, 65535.0, nullptr, 0},
     {"pdfvt", pdc_stringlist, UNSUP, 1, 1, 1.0, 65535.0, nullptr, 0},
     {"associatedfiles", pdc_assethandle, UNSUP, 0, 8191, 0.0, 0.0, nullptr, 0},
     PDC_OPT_TERMINATE};
@@ -90,9 +90,12 @@ pdf_wexpage *add_page(PDF *p, pdf_wex *d)
     return wp;
 }
 
-// Fails an open before anything is written: the error is raised under a raising policy.
-int open_failed(PDF *p, int raise)
+// Fails an open before anything is written: the handle (when made) goes, and the error is
+// raised under a raising policy.
+int open_failed(PDF *p, int raise, int handle = -1)
 {
+    if (handle != -1)
+        pdf_release_image(p, handle);
     if (raise)
         pdc_error(p->pdc, -1, NULL, NULL, NULL, NULL);
     return -1;
@@ -183,9 +186,22 @@ int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist)
         }
     }
 
+    // the records of the options hang on the handle from here: every failure releases it
+    int handle = pdf_new_image(p);
+    char **ref = NULL;
+    if (pdc_get_optvalues("reference", res, NULL, &ref) > 0)
+    {
+        if (!pdf_refxobj_allowed(p))
+            return open_failed(p, raise, handle);
+        pdf_refxobj *rec = pdf_parse_refxobj(p, ref[0]);
+        if (rec == NULL)
+            return open_failed(p, raise, handle);
+        pdf_image_at(p, handle)->refxobj = rec;
+    }
+
     int pageobj = wex_try_find_page(d->ctx, pagenumber, strict);
     if (pageobj == -1)
-        return open_failed(p, raise);
+        return open_failed(p, raise, handle);
     wex_page *pg = (wex_page *)wex_xref_get_data(d->ctx, pageobj);
     int quarter = wex_pg_rotation(pg) % 180 == 90;
     pdc_rectangle fbox;
@@ -208,6 +224,25 @@ int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist)
         fboxp = &fbox;
     }
     xo.forcebox = fboxp;
+    const pdf_refxobj *refrec = pdf_image_at(p, handle)->refxobj;
+    if (refrec != NULL)
+    {
+        // the proxy must show the page as the target shows its own
+        pdc_matrix pm, tm;
+        pdc_rectangle tb;
+        wex_pg_matrix(d->ctx, &pm, pg, choice.cloneboxes ? wex_box_crop : choice.boxcode, NULL, 0);
+        pdf_get_refxobj_data(p, refrec, &tb, &tm, NULL, NULL);
+        const double a[6] = {pm.a, pm.b, pm.c, pm.d, pm.e, pm.f};
+        const double b[6] = {tm.a, tm.b, tm.c, tm.d, tm.e, tm.f};
+        for (int i = 0; i < 6; ++i)
+            if (fabs(a[i] - b[i]) > 1e-6)
+            {
+                pdc_set_errmsg(pdc, PDF_E_PDI_GEOMETRY_PAGE_PDF,
+                               pdc_errprintf(pdc, "%d", pagenumber),
+                               pdc_errprintf(pdc, "%.256s", fname), NULL, NULL);
+                return open_failed(p, raise, handle);
+            }
+    }
 
     int objid = -1;
     if (!d->infomode)
@@ -217,12 +252,14 @@ int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist)
         if (suspended)
             pdf_end_contents_section(p);
         pdc_channel_push_plain(p->out);
+        xo.ref = pdf_write_refxobj(p, refrec);
         objid = wex_page_xobject(d->ctx, p->out, pageobj, strict, &xo);
         pdc_channel_pop(p->out);
         if (suspended)
             pdf_begin_contents_section(p);
         if (objid == -1)
         {
+            pdf_release_image(p, handle);
             pdc_error(pdc, -1, NULL, NULL, NULL, NULL);
             return -1;
         }
@@ -255,7 +292,6 @@ int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist)
     w = fabs(w);
     h = fabs(h);
 
-    int handle = pdf_new_image(p);
     pdf_image *img = pdf_image_at(p, handle);
     img->type = pdf_img_template;
     img->width = w;
