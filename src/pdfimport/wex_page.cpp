@@ -55,10 +55,10 @@ constexpr pdc_option_def pdf_open_wex_page_options[] = {
     {"clippingarea", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, usebox_keylist, 0},
     {"forcebox", pdc_scalarlist, 0, 4, 4, -1e18, 1e18, nullptr, 0},
     {"boxexpand", pdc_scalarlist, 0, 1, 4, -1e18, 1e18, nullptr, 0},
-    {"iconname", pdc_stringlist, UNSUP, 1, 1, 1.0, 127.0, nullptr, 0},
-    {"metadata", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"layer", pdc_layerhandle, UNSUP, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"georeference", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"iconname", pdc_stringlist, 0, 1, 1, 1.0, 127.0, nullptr, 0},
+    {"metadata", pdc_stringlist, PDC_OPTF_PDF14, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"layer", pdc_layerhandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"georeference", pdc_stringlist, PDC_OPTF_PDF17EXT3, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"transparencygroup", pdc_stringlist, 0, 1, 1, 0.0, 65535.0, nullptr, 0},
     {"checktransgroupprofile", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"ignorepdfversion", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
@@ -66,7 +66,7 @@ constexpr pdc_option_def pdf_open_wex_page_options[] = {
     {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0},
     {"reference", pdc_stringlist, 0, 1, 1, 1.0, 65535.0, nullptr, 0},
     {"pdfvt", pdc_stringlist, UNSUP, 1, 1, 1.0, 65535.0, nullptr, 0},
-    {"associatedfiles", pdc_assethandle, UNSUP, 0, 8191, 0.0, 0.0, nullptr, 0},
+    {"associatedfiles", pdc_assethandle, 0, 0, 8191, 0.0, 0.0, nullptr, 0},
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(pdf_open_wex_page_options));
 
@@ -174,18 +174,6 @@ int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist)
                        pdf_wex_version_text(srcversion), NULL, NULL);
         return open_failed(p, raise);
     }
-    char **tg = NULL;
-    if (pdc_get_optvalues("transparencygroup", res, NULL, &tg) > 0)
-    {
-        if (pdc_stricmp(tg[0], "none") == 0)
-            xo.group = -2;
-        else if (pdc_stricmp(tg[0], "auto") != 0)
-        {
-            pdc_error(pdc, 1439, "transparencygroup", NULL, NULL, NULL);
-            return -1;
-        }
-    }
-
     // the records of the options hang on the handle from here: every failure releases it
     int handle = pdf_new_image(p);
     char **ref = NULL;
@@ -203,6 +191,10 @@ int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist)
     if (pageobj == -1)
         return open_failed(p, raise, handle);
     wex_page *pg = (wex_page *)wex_xref_get_data(d->ctx, pageobj);
+    wex_page_extras ex;
+    if (!pdf_wex_read_page_options(p, doc, pagenumber, handle, res, raise, &ex))
+        return open_failed(p, raise, handle);
+    pdf_wex_apply_page_group(&ex, &xo);
     int quarter = wex_pg_rotation(pg) % 180 == 90;
     pdc_rectangle fbox;
     pdc_rectangle *fboxp = NULL;
@@ -253,6 +245,7 @@ int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist)
             pdf_end_contents_section(p);
         pdc_channel_push_plain(p->out);
         xo.ref = pdf_write_refxobj(p, refrec);
+        pdf_wex_write_page_objects(p, handle, &xo);
         objid = wex_page_xobject(d->ctx, p->out, pageobj, strict, &xo);
         pdc_channel_pop(p->out);
         if (suspended)
@@ -263,6 +256,7 @@ int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist)
             pdc_error(pdc, -1, NULL, NULL, NULL, NULL);
             return -1;
         }
+        pdf_wex_name_page_xobject(p, &ex, objid);
         if (p->flush == 2 || p->flush == 3)
             pdc_flush_stream(p->out);
     }
