@@ -64,6 +64,17 @@ int pdf_validate_wexpage(PDF *p, int page);
 // The record of a page handle and its document (1118 for a bad one).
 pdf_wexpage *pdf_wexpage_of(PDF *p, int page, int *doc);
 
+// ---- placements with cloneboxes ------------------------------------------------------------
+// Whether the imported page `handle` was opened with cloneboxes. Does not raise.
+int pdf_wex_page_cloneboxes(PDF *p, int handle);
+// Box `index` (0 art, 1 bleed, 2 crop, 3 media, 4 trim) of the source page into *r: 1 when the
+// page (or the tree above it) defines it, else 0. 1926 for another index or handle.
+int pdf_wex_page_property(PDF *p, int handle, int index, pdc_rectangle *r);
+// After a placement with cloneboxes: the current output page takes the source page's media
+// box, its art, bleed, crop and trim boxes (removed where the source has none) and its
+// rotation. Raises 1000 and the reader's errors.
+void pdf_wex_clone_pageboxes(PDF *p, int handle);
+
 const char *pdf__get_wex_parameter(PDF *p, const char *key, int doc, int page, int *len);
 double pdf__get_wex_value(PDF *p, const char *key, int doc, int page);
 double pdf__info_wex_page(PDF *p, int page, const char *keyword, const char *optlist);

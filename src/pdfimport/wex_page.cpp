@@ -43,15 +43,14 @@ pdf_wexpage *find_page(PDF *p, int handle, int *docp)
 constexpr pdc_keyword_entry usebox_keylist[] = {
     {"art", 1}, {"bleed", 2}, {"crop", 3}, {"media", 4}, {"trim", 5}, {"wexusebox", 6}, {nullptr, 0}};
 
-// Metadata, layers, geospatial data, reference XObjects, PDF/VT, associated files, name-tree
-// entries and cloned boxes of imported pages are not built: refused.
+// PDF/VT records of imported pages are not built: refused.
 constexpr pdc_option_def pdf_open_wex_page_options[] = {
     {"hypertextencoding", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},
     {"passthrough", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"wexwarning", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"wexstrict", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"wexusebox", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, usebox_keylist, 0},
-    {"cloneboxes", pdc_booleanlist, UNSUP, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"cloneboxes", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"clippingarea", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, usebox_keylist, 0},
     {"forcebox", pdc_scalarlist, 0, 4, 4, -1e18, 1e18, nullptr, 0},
     {"boxexpand", pdc_scalarlist, 0, 1, 4, -1e18, 1e18, nullptr, 0},
@@ -131,9 +130,15 @@ int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist)
     pdc_get_optvalues("wexstrict", res, &strict, NULL);
 
     double forced[4], expand[4];
-    int nforced = pdc_get_optvalues("forcebox", res, forced, NULL);
-    int nexpand = 0;
-    if (nforced == 0)
+    int nforced = 0, nexpand = 0;
+    pdc_get_optvalues("cloneboxes", res, &choice.cloneboxes, NULL);
+    if (choice.cloneboxes)
+    {
+        // the page keeps its own coordinates: the crop box, no other box applies
+        choice.boxcode = wex_box_crop;
+        pdc_get_optvalues("clippingarea", res, &xo.clipbox, NULL);
+    }
+    else if ((nforced = pdc_get_optvalues("forcebox", res, forced, NULL)) == 0)
     {
         int code = 6;
         if (pdc_get_optvalues("wexusebox", res, &code, NULL) && code != 6)

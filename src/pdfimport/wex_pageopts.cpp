@@ -104,3 +104,62 @@ void pdf_wex_name_page_xobject(PDF *p, const wex_page_extras *ex, int objid)
     if (ex->iconname != nullptr && objid != -1)
         pdf_insert_name(p, ex->iconname, 0, pdf_names_template, objid, 0);
 }
+
+namespace
+{
+
+// The source page record of an open imported page; 1926 for a handle that is none.
+wex_page *source_page(PDF *p, int handle, const pdf_wexpage **wpp)
+{
+    int doc = -1;
+    const pdf_wexpage *wp = pdf_validate_wexpage(p, handle) == 0 ? pdf_wexpage_of(p, handle, &doc)
+                                                                   : nullptr;
+    PDC_ASSERT(p->pdc, wp != nullptr && doc >= 0);
+    if (wpp != nullptr)
+        *wpp = wp;
+    wex_context *ctx = p->wexdocs[doc]->ctx;
+    wex_page *pg = (wex_page *)wex_xref_get_data(ctx, wp->srcpage);
+    if (pg == nullptr || pg->type != 1)
+        pg = wex_find_page(ctx, wp->pagenum);
+    PDC_ASSERT(p->pdc, pg != nullptr);
+    return pg;
+}
+
+wex_context *source_context(PDF *p, int handle)
+{
+    int doc = -1;
+    pdf_wexpage_of(p, handle, &doc);
+    return p->wexdocs[doc]->ctx;
+}
+
+} // namespace
+
+int pdf_wex_page_cloneboxes(PDF *p, int handle)
+{
+    if (pdf_validate_wexpage(p, handle) != 0)
+        return 0;
+    return pdf_wexpage_of(p, handle, nullptr)->clone;
+}
+
+int pdf_wex_page_property(PDF *p, int handle, int index, pdc_rectangle *r)
+{
+    PDC_ASSERT(p->pdc, index >= 0 && index <= 4);
+    wex_page *pg = source_page(p, handle, nullptr);
+    // output page indices art 0 .. trim 4 are the page box codes art 1 .. trim 5
+    return wex_pg_box(source_context(p, handle), r, pg, index + 1);
+}
+
+void pdf_wex_clone_pageboxes(PDF *p, int handle)
+{
+    const pdf_wexpage *wp = nullptr;
+    wex_page *pg = source_page(p, handle, &wp);
+    wex_context *ctx = source_context(p, handle);
+    for (int index = 0; index <= 4; ++index)
+    {
+        pdc_rectangle r;
+        if (!wex_pg_box(ctx, &r, pg, index + 1) && index != 3)
+            pdc_rect_init(&r, 0, 0, 0, 0);
+        pdf_set_pagebox(p, index, r.llx, r.lly, r.urx, r.ury);
+    }
+    pdf_set_page_rotate(p, wp->rotation);
+}

@@ -452,7 +452,10 @@ TEST(WexPage, ErrorsOfOpeningAndPlacing)
         {"a newer source accepted", v15, "compatibility=1.4", "", "ignorepdfversion", 1, true, 0, ""},
         {"info mode", src, "", "infomode=true", "errorpolicy=exception", 1, true, 2254,
          "Input PDF document '" + src + "' was opened in info mode"},
-        {"cloneboxes is not built", src, "", "", "cloneboxes", 1, false, 1439, ""},
+        {"cloneboxes at the open only", src, "", "", "cloneboxes", 1, true, 2226,
+         "Option 'cloneboxes' in PDF_open_wex_page() ('true') does not match 'cloneboxes' in "
+         "PDF_fit_wex_page() ('false') for page handle 0"},
+        {"PDF/VT records are not built", src, "", "", "pdfvt={}", 1, false, 1439, ""},
     };
     for (const Case &c : cases)
     {
@@ -466,6 +469,100 @@ TEST(WexPage, ErrorsOfOpeningAndPlacing)
             EXPECT_EQ(msg, c.msg);
         }
     }
+}
+
+// The object number of the first page.
+std::string PageObject(const std::string &pdf)
+{
+    std::string json;
+    vtest::RunCommand("qpdf --json=2 --json-key=pages " + Q(pdf), &json);
+    size_t at = json.find("\"object\": \"");
+    return at == std::string::npos ? "0" : json.substr(at + 11, json.find(' ', at + 11) - at - 11);
+}
+
+// Places page 1 of src with cloneboxes on a page that starts 10 x 10; the message of a
+// failure, else "".
+std::string CloneBoxes(const std::string &src, const std::string &out, const std::string &fitopts)
+{
+    PDF *p = PDF_new();
+    std::string err;
+    PDF_TRY(p)
+    {
+        PDF_begin_document(p, out.c_str(), 0, "");
+        int doc = PDF_open_wex_document(p, src.c_str(), 0, "");
+        PDF_begin_page_ext(p, 10, 10, "");
+        int pg = PDF_open_wex_page(p, doc, 1, "cloneboxes");
+        // the reference point, the scale and the fit method have no effect
+        PDF_fit_wex_page(p, pg, 50, 50, ("cloneboxes " + fitopts).c_str());
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+    }
+    PDF_CATCH(p)
+    {
+        err = std::to_string(PDF_get_errnum(p)) + " " + PDF_get_errmsg(p);
+    }
+    PDF_delete(p);
+    return err;
+}
+
+TEST(WexPage, CloneBoxesHandsThePageItsSourceBoxes)
+{
+    for (int rotate : {0, 90})
+    {
+        SCOPED_TRACE(rotate);
+        std::string src = wtest::WriteSource(
+            "clone-src-" + std::to_string(rotate) + ".pdf", 1, "",
+            ("width=400 height=500 cropbox={10 20 390 480} bleedbox={5 10 395 490} "
+             "trimbox={20 30 380 470} rotate=" + std::to_string(rotate))
+                .c_str());
+        std::string out = vtest::TempPath("clone-out-" + std::to_string(rotate) + ".pdf");
+        ASSERT_EQ(CloneBoxes(src, out, "scale=2 fitmethod=meet boxsize={10 10}"), "");
+        EXPECT_QPDF_OK(out);
+        std::string info, box;
+        vtest::RunCommand("pdfinfo -box " + Q(out), &info);
+        for (char c : info)
+            if (c != ' ' || (!box.empty() && box.back() != ' '))
+                box += c;
+        // no art box in the source: none on the output page (pdfinfo shows the crop box)
+        for (const std::string &e : {std::string("MediaBox: 0.00 0.00 400.00 500.00"),
+                                     std::string("CropBox: 10.00 20.00 390.00 480.00"),
+                                     std::string("BleedBox: 5.00 10.00 395.00 490.00"),
+                                     std::string("TrimBox: 20.00 30.00 380.00 470.00"),
+                                     std::string("ArtBox: 10.00 20.00 390.00 480.00"),
+                                     "Page rot: " + std::to_string(rotate)})
+            EXPECT_NE(box.find(e), std::string::npos) << e << "\n" << box;
+        std::string page;
+        vtest::RunCommand("qpdf --show-object=" + PageObject(out) + " " + Q(out), &page);
+        EXPECT_EQ(page.find("/Rotate") != std::string::npos, rotate != 0) << page;
+        EXPECT_NE(page.find("/MediaBox"), std::string::npos) << page;
+        EXPECT_EQ(page.find("/ArtBox"), std::string::npos) << page;
+        ExpectSameRendering(src, 1, out, 1);
+    }
+}
+
+TEST(WexPage, CloneBoxesOutsideAPage)
+{
+    std::string src = Source();
+    PDF *p = PDF_new();
+    int errnum = 0;
+    std::string msg;
+    PDF_TRY(p)
+    {
+        PDF_begin_document(p, vtest::TempPath("clone-template.pdf").c_str(), 0, "");
+        int doc = PDF_open_wex_document(p, src.c_str(), 0, "");
+        int pg = PDF_open_wex_page(p, doc, 1, "cloneboxes");
+        PDF_begin_template_ext(p, 100, 100, "");
+        PDF_fit_wex_page(p, pg, 0, 0, "cloneboxes");
+    }
+    PDF_CATCH(p)
+    {
+        errnum = PDF_get_errnum(p);
+        msg = PDF_get_errmsg(p);
+    }
+    PDF_delete(p);
+    EXPECT_EQ(errnum, 2101);
+    EXPECT_EQ(msg, "Option 'cloneboxes' must not be used in 'template' scope (only allowed in 'page' "
+                   "scope)");
 }
 
 } // namespace
