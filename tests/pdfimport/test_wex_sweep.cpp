@@ -4,11 +4,15 @@
 #include "../api/api_test_util.h"
 #include "wex_test_util.h"
 
+#include <stdio.h>
+
 namespace
 {
 
 // The error number of the import with allocation `fail_at` failing, 0 for success.
-int ImportOnce(vtest::ClientEnv &env, const std::string &src, long fail_at, std::string *msg)
+int ImportOnce(vtest::ClientEnv &env, const std::string &src, long fail_at, std::string *msg,
+               const std::string &pageopts = "", const std::string &fitopts = "scale=0.5",
+               const std::string &tmplopts = "")
 {
     env.fail_at = fail_at;
     PDF *p = env.New();
@@ -21,8 +25,14 @@ int ImportOnce(vtest::ClientEnv &env, const std::string &src, long fail_at, std:
         PDF_begin_document(p, "", 0, "");
         int doc = PDF_open_wex_document(p, src.c_str(), 0, "");
         PDF_begin_page_ext(p, 595, 842, "");
-        int page = PDF_open_wex_page(p, doc, 1, "");
-        PDF_fit_wex_page(p, page, 0, 0, "scale=0.5");
+        int page = PDF_open_wex_page(p, doc, 1, pageopts.c_str());
+        PDF_fit_wex_page(p, page, 0, 0, fitopts.c_str());
+        if (!tmplopts.empty())
+        {
+            int t = PDF_begin_template_ext(p, 100, 100, tmplopts.c_str());
+            PDF_end_template_ext(p, 0, 0);
+            PDF_fit_image(p, t, 0, 0, "");
+        }
         PDF_close_wex_page(p, page);
         PDF_end_page_ext(p, "");
         PDF_close_wex_document(p, doc);
@@ -40,18 +50,43 @@ int ImportOnce(vtest::ClientEnv &env, const std::string &src, long fail_at, std:
 TEST(WexSweep, EveryAllocationFailureIsOutOfMemoryAndLeaksNothing)
 {
     std::string src = wtest::WriteSource("sweep-src.pdf", 2);
-    vtest::ClientEnv env;
-    std::string msg;
-    ASSERT_EQ(ImportOnce(env, src, -1, &msg), 0) << msg;
-    ASSERT_EQ(env.live, 0);
-    long total = env.calls;
-    ASSERT_GT(total, 100) << "the run allocates";
-    for (long n = 0; n < total; ++n)
+    std::string xmp = vtest::TempPath("sweep.xmp");
+    FILE *f = fopen(xmp.c_str(), "wb");
+    fputs("<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+          "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/></x:xmpmeta>"
+          "<?xpacket end=\"w\"?>",
+          f);
+    fclose(f);
+    struct Case
     {
-        env.calls = 0;
-        int err = ImportOnce(env, src, n, &msg);
-        ASSERT_TRUE(err == 0 || err == 1000) << "allocation " << n << ": " << err << " " << msg;
-        ASSERT_EQ(env.live, 0) << "allocation " << n << " leaks";
+        const char *what;
+        std::string pageopts, fitopts, tmplopts;
+    };
+    const std::string ref = "reference={filename={" + src + "} pagenumber=2}";
+    const Case cases[] = {
+        {"default options", "", "scale=0.5", ""},
+        {"references, metadata and cloned boxes",
+         "cloneboxes iconname=P transparencygroup={colorspace=DeviceRGB} metadata={filename={" +
+             xmp + "}} " + ref,
+         "cloneboxes", ref},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        vtest::ClientEnv env;
+        std::string msg;
+        ASSERT_EQ(ImportOnce(env, src, -1, &msg, c.pageopts, c.fitopts, c.tmplopts), 0) << msg;
+        ASSERT_EQ(env.live, 0);
+        long total = env.calls;
+        ASSERT_GT(total, 100) << "the run allocates";
+        for (long n = 0; n < total; ++n)
+        {
+            env.calls = 0;
+            int err = ImportOnce(env, src, n, &msg, c.pageopts, c.fitopts, c.tmplopts);
+            ASSERT_TRUE(err == 0 || err == 1000)
+                << "allocation " << n << ": " << err << " " << msg;
+            ASSERT_EQ(env.live, 0) << "allocation " << n << " leaks";
+        }
     }
 }
 
