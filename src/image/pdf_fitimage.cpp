@@ -666,11 +666,7 @@ static double placement_info(PDF *p, int code, int im, const char *optlist)
     }
     case 37:
     {
-        int path = pdf_new_path(p);
-        pdf_mark_path_internal(p, path, 1);
-        pdf_add_path_vertex(p, path, c[0].x, c[0].y, 2);
-        for (int i = 1; i < 4; ++i)
-            pdf_add_path_vertex(p, path, c[i].x, c[i].y, 3);
+        int path = pdf_new_query_quad_path(p, c);
         return pdc->hastobepos ? path + 1 : path;
     }
     case 38:

@@ -328,11 +328,7 @@ double pdf_info_refxobj(PDF *p, int code, const pdf_refxobj *r)
     pdc_rect2polyline_ext(nullptr, &r->box, c);
     if (code == 47)
     {
-        int path = pdf_new_path(p);
-        pdf_mark_path_internal(p, path, 1);
-        pdf_add_path_vertex(p, path, c[0].x, c[0].y, 2);
-        for (int i = 1; i < 4; ++i)
-            pdf_add_path_vertex(p, path, c[i].x, c[i].y, 3);
+        int path = pdf_new_query_quad_path(p, c);
         return pdc->hastobepos ? path + 1 : path;
     }
     int i = (code - 39) / 2;

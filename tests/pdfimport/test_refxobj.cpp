@@ -16,64 +16,21 @@ std::string Q(const std::string &s)
 }
 
 // Three pages of 200 x 100 labelled i, ii, iii.
-std::string WriteTarget()
-{
-    std::string path = vtest::TempPath("ref-target.pdf");
-    PDF *p = PDF_new();
-    PDF_TRY(p)
-    {
-        PDF_begin_document(p, path.c_str(), 0, "");
-        for (int page = 0; page < 3; ++page)
-        {
-            PDF_begin_page_ext(p, 200, 100, page == 0 ? "label={style=r}" : "");
-            PDF_setcolor(p, "fill", "rgb", 0, 0, 1, 0);
-            PDF_rect(p, 10, 10, 50 + 40 * page, 50);
-            PDF_fill(p);
-            PDF_end_page_ext(p, "");
-        }
-        PDF_end_document(p, "");
-    }
-    PDF_CATCH(p)
-    {
-        ADD_FAILURE() << PDF_get_errmsg(p);
-    }
-    PDF_delete(p);
-    return path;
-}
-
 const std::string &Target()
 {
-    static std::string path = WriteTarget();
+    static std::string path = wtest::WriteSource("ref-target.pdf", 3, "", "width=200 height=100",
+                                                 "width=200 height=100 label={style=r}");
     return path;
 }
 
 // A hand-made file without /ID in its trailer.
 std::string TargetWithoutId()
 {
-    std::string body = "%PDF-1.4\n";
-    std::vector<size_t> offs;
-    auto obj = [&](const std::string &s)
-    {
-        offs.push_back(body.size());
-        body += std::to_string(offs.size()) + " 0 obj\n" + s + "\nendobj\n";
-    };
-    obj("<< /Type /Catalog /Pages 2 0 R >>");
-    obj("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    obj("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>");
-    size_t xref = body.size();
-    body += "xref\n0 4\n0000000000 65535 f \n";
-    for (size_t o : offs)
-    {
-        char line[32];
-        snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-        body += line;
-    }
-    body += "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    std::string path = vtest::TempPath("ref-noid.pdf");
-    FILE *f = fopen(path.c_str(), "wb");
-    fwrite(body.data(), 1, body.size(), f);
-    fclose(f);
-    return path;
+    return wtest::WriteObjects("ref-noid.pdf", "1.4",
+                               {"<< /Type /Catalog /Pages 2 0 R >>",
+                                "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>"},
+                               "/Root 1 0 R");
 }
 
 struct Made
@@ -248,34 +205,14 @@ TEST(RefXObject, ImportedPageAsProxy)
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.what);
-        PDF *p = PDF_new();
-        int errnum = 0;
-        std::string msg;
-        PDF_TRY(p)
-        {
-            PDF_begin_document(p, out.c_str(), 0, "");
-            int doc = PDF_open_wex_document(p, c.proxy.c_str(), 0, "");
-            PDF_begin_page_ext(p, 200, 100, "");
-            int pg = PDF_open_wex_page(p, doc, 1,
-                                       ("errorpolicy=exception reference={filename={" + Target() +
-                                        "} pagenumber=3}")
-                                           .c_str());
-            PDF_fit_wex_page(p, pg, 0, 0, "");
-            PDF_end_page_ext(p, "");
-            PDF_end_document(p, "");
-        }
-        PDF_CATCH(p)
-        {
-            errnum = PDF_get_errnum(p);
-            msg = PDF_get_errmsg(p);
-        }
-        PDF_delete(p);
-        EXPECT_EQ(errnum, c.errnum) << msg;
+        std::string err = wtest::PlaceOne(
+            c.proxy, out, "", "reference={filename={" + Target() + "} pagenumber=3}", "", 200, 100);
         if (c.errnum != 0)
         {
-            EXPECT_EQ(msg, c.msg);
+            EXPECT_EQ(err, std::to_string(c.errnum) + " " + c.msg);
             continue;
         }
+        ASSERT_EQ(err, "");
         EXPECT_QPDF_OK(out);
         std::string dict = RefDict(out);
         EXPECT_NE(dict.find("/Page 2"), std::string::npos) << dict;

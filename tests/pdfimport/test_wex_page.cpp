@@ -27,41 +27,20 @@ std::string Q(const std::string &s)
 std::string InheritingSource(const std::string &name, int rotate, const char *version = "1.4")
 {
     std::string content = "q 0 0 1 rg 20 20 100 150 re f Q BT /F1 24 Tf 30 300 Td (Inherited) Tj ET";
-    std::string body = std::string("%PDF-") + version + "\n";
-    std::vector<size_t> offs;
-    auto obj = [&](const std::string &s)
-    {
-        offs.push_back(body.size());
-        body += std::to_string(offs.size()) + " 0 obj\n" + s + "\nendobj\n";
-    };
-    obj("<< /Type /Catalog /Pages 2 0 R >>");
-    obj("<< /Type /Pages /Kids [3 0 R] /Count 2 >>");
-    obj("<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 /MediaBox [0 0 400 500] "
-        "/CropBox [10 20 390 480] /Resources << /Font << /F1 7 0 R >> >> >>");
-    obj("<< /Type /Page /Parent 3 0 R /Contents 6 0 R >>");
-    obj("<< /Type /Page /Parent 3 0 R /Contents [8 0 R 9 0 R] /Rotate " + std::to_string(rotate) +
-        " >>");
-    obj("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-        "\nendstream");
-    obj("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    obj("<< /Length 1 >>\nstream\nq\nendstream");
-    obj("<< /Length " + std::to_string(content.size() + 2) + " >>\nstream\n" + content +
-        " Q\nendstream");
-    size_t xref = body.size();
-    body += "xref\n0 " + std::to_string(offs.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t o : offs)
-    {
-        char line[32];
-        snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-        body += line;
-    }
-    body += "trailer\n<< /Size " + std::to_string(offs.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-            std::to_string(xref) + "\n%%EOF\n";
-    std::string path = vtest::TempPath(name);
-    FILE *f = fopen(path.c_str(), "wb");
-    fwrite(body.data(), 1, body.size(), f);
-    fclose(f);
-    return path;
+    return wtest::WriteObjects(
+        name, version,
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 2 >>",
+         "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 /MediaBox [0 0 400 500] "
+         "/CropBox [10 20 390 480] /Resources << /Font << /F1 7 0 R >> >> >>",
+         "<< /Type /Page /Parent 3 0 R /Contents 6 0 R >>",
+         "<< /Type /Page /Parent 3 0 R /Contents [8 0 R 9 0 R] /Rotate " + std::to_string(rotate) +
+             " >>",
+         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+         "<< /Length 1 >>\nstream\nq\nendstream",
+         "<< /Length " + std::to_string(content.size() + 2) + " >>\nstream\n" + content +
+             " Q\nendstream"},
+        "/Root 1 0 R");
 }
 
 // Imports each of `pages` into a page of its own size; "" when it worked, else the message.
@@ -480,31 +459,6 @@ std::string PageObject(const std::string &pdf)
     return at == std::string::npos ? "0" : json.substr(at + 11, json.find(' ', at + 11) - at - 11);
 }
 
-// Places page 1 of src with cloneboxes on a page that starts 10 x 10; the message of a
-// failure, else "".
-std::string CloneBoxes(const std::string &src, const std::string &out, const std::string &fitopts)
-{
-    PDF *p = PDF_new();
-    std::string err;
-    PDF_TRY(p)
-    {
-        PDF_begin_document(p, out.c_str(), 0, "");
-        int doc = PDF_open_wex_document(p, src.c_str(), 0, "");
-        PDF_begin_page_ext(p, 10, 10, "");
-        int pg = PDF_open_wex_page(p, doc, 1, "cloneboxes");
-        // the reference point, the scale and the fit method have no effect
-        PDF_fit_wex_page(p, pg, 50, 50, ("cloneboxes " + fitopts).c_str());
-        PDF_end_page_ext(p, "");
-        PDF_end_document(p, "");
-    }
-    PDF_CATCH(p)
-    {
-        err = std::to_string(PDF_get_errnum(p)) + " " + PDF_get_errmsg(p);
-    }
-    PDF_delete(p);
-    return err;
-}
-
 TEST(WexPage, CloneBoxesHandsThePageItsSourceBoxes)
 {
     for (int rotate : {0, 90})
@@ -516,7 +470,10 @@ TEST(WexPage, CloneBoxesHandsThePageItsSourceBoxes)
              "trimbox={20 30 380 470} rotate=" + std::to_string(rotate))
                 .c_str());
         std::string out = vtest::TempPath("clone-out-" + std::to_string(rotate) + ".pdf");
-        ASSERT_EQ(CloneBoxes(src, out, "scale=2 fitmethod=meet boxsize={10 10}"), "");
+        // the reference point, the scale and the fit method have no effect
+        ASSERT_EQ(wtest::PlaceOne(src, out, "", "cloneboxes",
+                                  "cloneboxes scale=2 fitmethod=meet boxsize={10 10}", 10, 10),
+                  "");
         EXPECT_QPDF_OK(out);
         std::string info, box;
         vtest::RunCommand("pdfinfo -box " + Q(out), &info);

@@ -55,28 +55,7 @@ const std::string &Source()
 std::string Import(const std::string &out, const std::string &docopts, const std::string &pageopts,
                    const std::function<std::string(PDF *)> &prepare = nullptr)
 {
-    PDF *p = PDF_new();
-    std::string err;
-    PDF_TRY(p)
-    {
-        PDF_begin_document(p, out.c_str(), 0, docopts.c_str());
-        PDF_set_option(p, "compress=0");
-        std::string opts = pageopts;
-        if (prepare)
-            opts += " " + prepare(p);
-        int doc = PDF_open_wex_document(p, Source().c_str(), 0, "");
-        PDF_begin_page_ext(p, 300, 200, "");
-        int pg = PDF_open_wex_page(p, doc, 1, ("errorpolicy=exception " + opts).c_str());
-        PDF_fit_wex_page(p, pg, 0, 0, "");
-        PDF_end_page_ext(p, "");
-        PDF_end_document(p, "");
-    }
-    PDF_CATCH(p)
-    {
-        err = std::to_string(PDF_get_errnum(p)) + " " + PDF_get_errmsg(p);
-    }
-    PDF_delete(p);
-    return err;
+    return wtest::PlaceOne(Source(), out, docopts, pageopts, "", 300, 200, prepare);
 }
 
 // The dictionary of the imported page's form XObject as qpdf writes it in QDF form; the QDF

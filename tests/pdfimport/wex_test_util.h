@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include <stdio.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../pdfread/reader_test_util.h"
 #include "support/pdf_check.h"
 #include "vellox.h"
 
@@ -14,9 +19,11 @@ namespace wtest
 {
 
 // A document of `pages` pages of text and vector art; `pageopts` for PDF_begin_page_ext
-// (default A4), `docopts` for PDF_begin_document.
+// (default A4; `firstpageopts` for the first page when given), `docopts` for
+// PDF_begin_document.
 inline std::string WriteSource(const std::string &name, int pages, const char *docopts = "",
-                               const char *pageopts = "width=a4.width height=a4.height")
+                               const char *pageopts = "width=a4.width height=a4.height",
+                               const char *firstpageopts = nullptr)
 {
     std::string path = vtest::TempPath(name);
     PDF *p = PDF_new();
@@ -27,7 +34,8 @@ inline std::string WriteSource(const std::string &name, int pages, const char *d
         EXPECT_EQ(PDF_begin_document(p, path.c_str(), 0, docopts), 1) << PDF_get_errmsg(p);
         for (int page = 0; page < pages; ++page)
         {
-            PDF_begin_page_ext(p, 0, 0, pageopts);
+            PDF_begin_page_ext(p, 0, 0,
+                               page == 0 && firstpageopts != nullptr ? firstpageopts : pageopts);
             int font = PDF_load_font(p, "DejaVuSans", 0, "unicode", "embedding");
             PDF_setfont(p, font, 14);
             PDF_setcolor(p, "fill", "rgb", 0.8, 0.1, 0.1, 0);
@@ -50,6 +58,51 @@ inline std::string WriteSource(const std::string &name, int pages, const char *d
     }
     PDF_delete(p);
     return path;
+}
+
+// A hand-made file of the object bodies `objs` (numbered from 1) with a cross-reference
+// table; `trailer` goes into the trailer dictionary besides /Size.
+inline std::string WriteObjects(const std::string &name, const std::string &version,
+                                const std::vector<std::string> &objs, const std::string &trailer)
+{
+    std::string body = rtest::Classic(objs, trailer, "", version);
+    std::string path = vtest::TempPath(name);
+    FILE *f = fopen(path.c_str(), "wb");
+    fwrite(body.data(), 1, body.size(), f);
+    fclose(f);
+    return path;
+}
+
+// Places page 1 of `src` at the origin of a page of `w` x `h` in a new document at `out`,
+// opened with `pageopts` (and what `prepare` returns) and placed with `fitopts`; "" when
+// it worked, else "errnum message".
+inline std::string PlaceOne(const std::string &src, const std::string &out,
+                            const std::string &docopts, const std::string &pageopts,
+                            const std::string &fitopts, double w = 300, double h = 200,
+                            const std::function<std::string(PDF *)> &prepare = nullptr)
+{
+    PDF *p = PDF_new();
+    std::string err;
+    PDF_TRY(p)
+    {
+        PDF_begin_document(p, out.c_str(), 0, docopts.c_str());
+        PDF_set_option(p, "compress=0");
+        std::string opts = pageopts;
+        if (prepare)
+            opts += " " + prepare(p);
+        int doc = PDF_open_wex_document(p, src.c_str(), 0, "");
+        PDF_begin_page_ext(p, w, h, "");
+        int pg = PDF_open_wex_page(p, doc, 1, ("errorpolicy=exception " + opts).c_str());
+        PDF_fit_wex_page(p, pg, 50, 50, fitopts.c_str());
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+    }
+    PDF_CATCH(p)
+    {
+        err = std::to_string(PDF_get_errnum(p)) + " " + PDF_get_errmsg(p);
+    }
+    PDF_delete(p);
+    return err;
 }
 
 // Runs a shell command; fails the test when it fails.
