@@ -14,6 +14,7 @@
 
 #include "api/pdf_api.h"
 #include "image/pdf_image_priv.h"
+#include "layers/pdf_layerimport.h"
 #include "options/pdc_optlist.h"
 
 namespace
@@ -262,6 +263,7 @@ int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist)
             return -1;
         }
         pdf_wex_name_page_xobject(p, &ex, objid);
+        pdf_layer_assign_page_resources(p, doc, pagenumber, objid);
         if (p->flush == 2 || p->flush == 3)
             pdc_flush_stream(p->out);
     }

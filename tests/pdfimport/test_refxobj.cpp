@@ -49,19 +49,21 @@ Made MakeTemplate(const std::string &out, const std::string &docopts, const std:
 {
     Made m;
     PDF *p = PDF_new();
+    // strings live outside the try block: a raise skips destructors inside it
+    std::string opts;
     PDF_TRY(p)
     {
         PDF_begin_document(p, out.c_str(), 0, docopts.c_str());
         PDF_set_option(p, "compress=0");
-        std::string ref = refopts;
+        opts = "errorpolicy=exception reference={" + refopts;
         if (target)
         {
             int doc = PDF_open_wex_document(p, Target().c_str(), 0, targetopts.c_str());
-            ref += " target=" + std::to_string(doc);
+            opts += " target=" + std::to_string(doc);
         }
+        opts += "}";
         PDF_begin_page_ext(p, 0, 0, pageopts.c_str());
-        int t = PDF_begin_template_ext(
-            p, W, H, ("errorpolicy=exception reference={" + ref + "}").c_str());
+        int t = PDF_begin_template_ext(p, W, H, opts.c_str());
         PDF_setcolor(p, "fill", "rgb", 1, 0, 0, 0);
         PDF_rect(p, 0, 0, W, H);
         PDF_fill(p);

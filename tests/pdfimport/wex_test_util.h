@@ -83,16 +83,17 @@ inline std::string PlaceOne(const std::string &src, const std::string &out,
 {
     PDF *p = PDF_new();
     std::string err;
+    // strings live outside the try block: a raise skips destructors inside it
+    std::string opts = "errorpolicy=exception " + pageopts;
     PDF_TRY(p)
     {
         PDF_begin_document(p, out.c_str(), 0, docopts.c_str());
         PDF_set_option(p, "compress=0");
-        std::string opts = pageopts;
         if (prepare)
             opts += " " + prepare(p);
         int doc = PDF_open_wex_document(p, src.c_str(), 0, "");
         PDF_begin_page_ext(p, w, h, "");
-        int pg = PDF_open_wex_page(p, doc, 1, ("errorpolicy=exception " + opts).c_str());
+        int pg = PDF_open_wex_page(p, doc, 1, opts.c_str());
         PDF_fit_wex_page(p, pg, 50, 50, fitopts.c_str());
         PDF_end_page_ext(p, "");
         PDF_end_document(p, "");
