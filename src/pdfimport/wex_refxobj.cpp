@@ -200,7 +200,9 @@ int take_options(PDF *p, pdf_refxobj *r, pdc_option_result *res, int *doc, int *
         pdc_set_errmsg(pdc, 1100, "filename", nullptr, nullptr, nullptr);
         return 0;
     }
-    *doc = pdf__open_wex_document(p, r->filename, "repair=none errorpolicy=return");
+    // only measured: its layers stay out of the output
+    *doc = pdf__open_wex_document(p, r->filename,
+                                  "repair=none errorpolicy=return uselayers=false");
     *opened = *doc != -1;
     return *opened;
 }
