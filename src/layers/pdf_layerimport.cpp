@@ -230,6 +230,7 @@ struct reader
     wex_korb *k;
     pdf_layer_import *s;
     li_source *src;
+    long budget;       // nodes still to make: shared arrays cannot multiply the work
     char sym[LI_PATH]; // the symbolic path
 };
 
@@ -269,8 +270,9 @@ void read_node(reader *r, li_node *parent, const char *kpath, int depth)
     PDF *p = r->p;
     pdc_core *pdc = p->pdc;
     wex_korb *k = r->k;
-    if (depth > LI_MAX_DEPTH || strlen(kpath) + 32 >= LI_PATH)
+    if (depth > LI_MAX_DEPTH || strlen(kpath) + 32 >= LI_PATH || r->budget <= 0)
         return;
+    --r->budget;
     int t = (int)korb_getnum(k, "type:%s", kpath);
     if (t == korb_t_array && (int)korb_getnum(k, "length:%s", kpath) == 0)
         return;
@@ -381,6 +383,8 @@ void acquire(PDF *p, li_source *src)
     r->k = pdf_get_wex_korb(p, src->doc);
     r->s = s;
     r->src = src;
+    // an array reached twice is read twice: the nodes are bounded by the size of the file
+    r->budget = 10000 + (long)(wex_get_srcfile(p->wexdocs[src->doc]->ctx)->filesize / 8);
     strcpy(r->sym, "/Root/OCProperties");
     read_node(r, root, "/Root/OCProperties", 0);
     pdc_free_tmp(pdc, r);

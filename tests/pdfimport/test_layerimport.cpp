@@ -175,4 +175,26 @@ TEST(LayerImport, VisibilityRendersAsInTheSource)
     }
 }
 
+TEST(LayerImport, AnOrderThatHoldsItselfTwiceStaysSmall)
+{
+    // each level of the array doubles the work of a reader that follows it without a bound
+    std::string content = "/OC /P1 BDC 0 0 10 10 re f EMC";
+    std::string src = wtest::WriteObjects(
+        "layers-bomb.pdf", "1.5",
+        {"<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [5 0 R] /D << /Order 6 0 R >> >> >>",
+         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
+         "/Resources << /Properties << /P1 5 0 R >> >> >>",
+         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+         "<< /Type /OCG /Name (G) >>", "[5 0 R 6 0 R 6 0 R]"},
+        "/Root 1 0 R");
+    std::string out = vtest::TempPath("layers-bomb-out.pdf");
+    ASSERT_EQ(wtest::PlaceOne(src, out, "", "", "", 100, 100), "");
+    EXPECT_QPDF_OK(out);
+    std::string props;
+    vtest::RunCommand("mutool show " + Q(out) + " trailer/Root/OCProperties/OCGs/1/Name", &props);
+    EXPECT_EQ(props, "(G)\n");
+    EXPECT_LT(vtest::ReadFile(out).size(), 1000000u);
+}
+
 } // namespace
