@@ -285,6 +285,8 @@ void read_node(reader *r, li_node *parent, const char *kpath, int depth)
     case korb_t_name:
     {
         const char *text = korb_getstr(k, "%s", kpath);
+        if (text == nullptr)
+            text = "";
         push_name(r, text);
         n->kind = 0;
         n->used = 1;
@@ -292,10 +294,13 @@ void read_node(reader *r, li_node *parent, const char *kpath, int depth)
         break;
     }
     case korb_t_string:
+    {
+        const char *text = korb_getstr(k, "%s", kpath);
         n->kind = 1;
         n->used = 1;
-        n->str = pdc_strdup(pdc, korb_getstr(k, "%s", kpath));
+        n->str = pdc_strdup(pdc, text != nullptr ? text : "");
         break;
+    }
     case korb_t_array:
     {
         n->kind = 3;
@@ -415,92 +420,61 @@ bool has_items(const li_node *n)
     return n != nullptr && n->kind == 3 && n->used && n->nkids > 0;
 }
 
-void write_dict(PDF *p, li_node *n, bool brackets);
+void write_children(PDF *p, li_node *n, bool brackets);
 
-void write_array(PDF *p, li_node *n, bool brackets)
+// One child of an array or a dictionary; in a dictionary every value must stand.
+void write_value(PDF *p, li_node *c, bool indict)
 {
-    if (n == nullptr || n->kind != 3 || n->nkids == 0)
-        return;
     pdc_output *out = p->out;
-    n->written = 1;
-    if (brackets)
-        pdc_puts(out, "[");
-    for (int i = 0; i < n->nkids; ++i)
+    c->written = 1;
+    switch (c->kind)
     {
-        li_node *c = n->kids[i];
-        if (!c->used || c->written)
-            continue;
-        c->written = 1;
-        switch (c->kind)
-        {
-        case 2:
-            if (c->outid != -1)
-                pdc_printf(out, " %ld 0 R", c->outid);
-            break;
-        case 1:
-            if (c->str != nullptr)
-                pdc_put_utf8_textstring(out, c->str, strlen(c->str));
-            break;
-        case 0:
-            if (c->name != nullptr)
-                pdc_put_pdfname(out, c->name, strlen(c->name));
-            break;
-        case 3:
-            c->written = 0;
-            write_array(p, c, true);
-            break;
-        case 4:
-            c->written = 0;
-            write_dict(p, c, true);
-            break;
-        default:
-            break;
-        }
+    case 0:
+        pdc_put_pdfname(out, c->name, strlen(c->name));
+        return;
+    case 1:
+        pdc_put_utf8_textstring(out, c->str, strlen(c->str));
+        return;
+    case 2:
+        if (c->outid != -1)
+            pdc_printf(out, " %ld 0 R", c->outid);
+        else if (indict)
+            pdc_puts(out, " null");
+        return;
+    case 3:
+    case 4:
+        c->written = 0;
+        if (c->nkids > 0)
+            write_children(p, c, true);
+        else if (indict)
+            pdc_puts(out, c->kind == 3 ? "[]" : "<<>>");
+        return;
+    default:
+        if (indict)
+            pdc_puts(out, " null");
+        return;
     }
-    if (brackets)
-        pdc_puts(out, "]");
 }
 
-void write_dict(PDF *p, li_node *n, bool brackets)
+// The children of an array node (those used) or of a dictionary node (all: its keys are
+// names), in brackets when asked.
+void write_children(PDF *p, li_node *n, bool brackets)
 {
-    if (n == nullptr || n->kind != 4 || n->nkids == 0)
+    if (n == nullptr || (n->kind != 3 && n->kind != 4) || n->nkids == 0)
         return;
+    bool dict = n->kind == 4;
     pdc_output *out = p->out;
     n->written = 1;
     if (brackets)
-        pdc_puts(out, "<<");
+        pdc_puts(out, dict ? "<<" : "[");
     for (int i = 0; i < n->nkids; ++i)
     {
         li_node *c = n->kids[i];
-        if (c->written)
-            continue;
-        c->written = 1;
-        if (c->kind == 2 && c->outid != -1)
-            pdc_printf(out, " %ld 0 R", c->outid);
-        else if (c->kind == 2)
-            pdc_puts(out, " null");
-        else if (c->kind == 1 && c->str != nullptr)
-            pdc_put_utf8_textstring(out, c->str, strlen(c->str));
-        else if (c->kind == 0 && c->name != nullptr)
-            pdc_put_pdfname(out, c->name, strlen(c->name));
-        else if (c->kind == 3)
-        {
-            c->written = 0;
-            if (c->nkids > 0)
-                write_array(p, c, true);
-            else
-                pdc_puts(out, "[]");
-        }
-        else if (c->kind == 4)
-        {
-            c->written = 0;
-            write_dict(p, c, true);
-        }
-        else
-            pdc_puts(out, " null");
+        if (!c->written && (dict || c->used))
+            write_value(p, c, dict);
     }
     if (brackets)
-        pdc_puts(out, ">>");
+        pdc_puts(out, dict ? ">>" : "]");
 }
 
 } // namespace
@@ -603,7 +577,7 @@ void pdf_layer_write_import_items(PDF *p, const char *path, const char *key, int
                 open = true;
             }
         }
-        write_array(p, n, bracketeach != 0);
+        write_children(p, n, bracketeach != 0);
     }
     if (open)
         pdc_puts(p->out, "]");
@@ -617,7 +591,7 @@ void pdf_layer_write_import_order(PDF *p, int layer)
         li_node *n = find_def(s->roots[i], order_path);
         if (!has_items(n) || n->parentlayer != layer)
             continue;
-        write_array(p, n, false);
+        write_children(p, n, false);
         n->used = 0;
     }
 }
