@@ -79,6 +79,7 @@ struct PDF
     pdf_freeproc freeproc;
     void *opaque;
 
+    struct pdf_layer_import *layerimport; // optional content of imported pages
     pdf_wex **wexdocs;
     int wexdocs_capacity;
     int wexusebox;

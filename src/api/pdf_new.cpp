@@ -1,5 +1,6 @@
 // Creation and deletion of the library object.
 #include "api/pdf_api.h"
+#include "layers/pdf_layerimport.h"
 #include "pdfimport/pdf_wex.h"
 
 #include <stdlib.h>
@@ -200,6 +201,7 @@ void pdf__delete(PDF *p)
     pdf_cleanup_linearization(p, 1);
     pdf_cleanup_doc_images(p); // info-mode images may be loaded outside a document
     pdf_cleanup_wex(p);        // imported documents outlive output documents
+    pdf_cleanup_layer_import(p);
     pdf_cleanup_paths(p); // paths outlive documents
     pdf_cleanup_varmaps(p); // so do textflow variables
     pdf_delete_tagged(p);

@@ -275,6 +275,8 @@ void pdf_set_duration(PDF *p, double t);
 pdc_rectangle pdf_get_pagebox(PDF *p, int box);
 void pdf_set_pagebox(PDF *p, int box, double llx, double lly, double urx, double ury);
 void pdf_set_pagebox_coord(PDF *p, int box, int coord, double value); // coord 0 llx .. 3 ury
+// The rotation of the current page in degrees (0, 90, 180, 270). Does not raise.
+void pdf_set_page_rotate(PDF *p, int degrees);
 // Media box height of the current page.
 double pdf_get_page_height(PDF *p);
 // Marks the current page as containing transparency.

@@ -358,6 +358,12 @@ void pdf_set_pagebox(PDF *p, int box, double llx, double lly, double urx, double
     pdc_rect_init(r, llx, lly, urx, ury);
 }
 
+void pdf_set_page_rotate(PDF *p, int degrees)
+{
+    pdf_pages *dp = pages_of(p);
+    dp->pages[dp->current_page].rotate = degrees;
+}
+
 void pdf_set_pagebox_coord(PDF *p, int box, int coord, double value)
 {
     PDC_ASSERT(p->pdc, coord >= 0 && coord < 4);

@@ -201,6 +201,16 @@ void pdf_mark_path_internal(PDF *p, int handle, int mark)
         pdc_hvtr_at<pdf_path>(p->paths, handle)->internal = mark;
 }
 
+int pdf_new_query_quad_path(PDF *p, const pdc_vector corners[4])
+{
+    int path = pdf_new_path(p);
+    pdf_mark_path_internal(p, path, 1);
+    pdf_add_path_vertex(p, path, corners[0].x, corners[0].y, 2);
+    for (int i = 1; i < 4; ++i)
+        pdf_add_path_vertex(p, path, corners[i].x, corners[i].y, 3);
+    return path;
+}
+
 void pdf_transform_path_vertex(PDF *p, const pdc_matrix *M, int handle, int i)
 {
     if (!pdf_path_exists(p, handle))

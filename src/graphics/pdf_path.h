@@ -166,6 +166,9 @@ void pdf_attach_vertex_gstate(PDF *p, int handle, int i);
 int pdf_get_path_vertex_count(PDF *p, int handle);
 int pdf_get_path_subpath_count(PDF *p, int handle);
 void pdf_mark_path_internal(PDF *p, int handle, int mark);
+// A new path marked as made by a query: a move to corner 0 and lines to corners 1 to 3 (the
+// order of pdc_rect2polyline). Returns its handle. Raises 1000.
+int pdf_new_query_quad_path(PDF *p, const pdc_vector corners[4]);
 void pdf_transform_path_vertex(PDF *p, const pdc_matrix *M, int handle, int i);
 // Bounding box of the path placed at (0, 0) without options. Raises 1118 and the
 // placement errors.

@@ -21,6 +21,7 @@
 #include "font/pdf_font.h"
 #include "graphics/pdf_gstate.h"
 #include "graphics/pdf_path.h"
+#include "pdfimport/pdf_wex.h"
 #include "tagged/pdf_tagged.h"
 #include "text/pdf_text.h"
 #include "text/pdf_textline.h"
@@ -46,6 +47,8 @@ struct pdf_xobject_options
     double dpi[2];
     double scale[2];
     int gstate;
+    int imported;   // the XObject is an imported page
+    int cloneboxes; // placed at its own coordinates, the page taking over its boxes
 };
 static_assert(std::is_trivially_destructible_v<pdf_xobject_options>);
 
@@ -55,10 +58,9 @@ constexpr pdc_keyword_entry pdf_position_keylist[] = {
     {"right", PDF_POS_RIGHT}, {"top", PDF_POS_TOP},     {nullptr, 0}};
 static_assert(pdc_keytable_ok(pdf_dpi_keylist) && pdc_keytable_ok(pdf_position_keylist));
 
-// cloneboxes places imported pages, which this build does not have: refused with 1439.
 static constexpr pdc_option_def pdf_fit_xobject_options[] = {
     {"adjustpage", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"cloneboxes", pdc_booleanlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"cloneboxes", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"ignoreorientation", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"ignoreclippingpath", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"imagewarning", pdc_booleanlist, PDC_OPTF_DEPRECATED7, 1, 1, 0.0, 0.0, nullptr, 0},
@@ -88,11 +90,36 @@ static void init_xobject_options(pdf_xobject_options *xo)
 
 static void get_xobject_options(PDF *p, pdf_xobject_options *xo, pdc_option_result *res)
 {
+    pdc_core *pdc = p->pdc;
     double dv[2];
     int n;
-    if (pdc_get_optvalues("adjustpage", res, &xo->adjustpage, nullptr) && pdf_get_ydirection(p) < 0)
+    int flag = 0;
+    // other XObjects have no boxes to hand over: silently without effect
+    if (xo->imported && pdc_get_optvalues("cloneboxes", res, &flag, nullptr))
     {
-        pdc_error(p->pdc, PDF_E_IMAGE_OPTION_NOT_USED, "adjustpage", nullptr, nullptr, nullptr);
+        if (pdf_get_state(p) != pdf_state_page)
+        {
+            pdc_error(pdc, PDF_E_DOC_OPTSCOPE_ONLY, "cloneboxes", pdf_current_scope_name(p), "page",
+                      nullptr);
+            return;
+        }
+        if (pdf_get_ydirection(p) < 0)
+        {
+            pdc_error(pdc, PDF_E_IMAGE_OPTION_NOT_USED, "cloneboxes", nullptr, nullptr, nullptr);
+            return;
+        }
+        xo->cloneboxes = flag;
+    }
+    if (xo->cloneboxes)
+    {
+        for (const char *name : {"adjustpage", "scale"})
+            if (pdc_get_optvalues(name, res, nullptr, nullptr))
+                pdc_warning(pdc, 1430, name, nullptr, nullptr, nullptr);
+    }
+    else if (pdc_get_optvalues("adjustpage", res, &xo->adjustpage, nullptr) &&
+             pdf_get_ydirection(p) < 0)
+    {
+        pdc_error(pdc, PDF_E_IMAGE_OPTION_NOT_USED, "adjustpage", nullptr, nullptr, nullptr);
         return;
     }
     if (pdc_get_optvalues("ignoreorientation", res, &xo->ignoreorientation, nullptr))
@@ -105,7 +132,7 @@ static void get_xobject_options(PDF *p, pdf_xobject_options *xo, pdc_option_resu
         xo->dpi[1] = n == 2 ? dv[1] : dv[0];
         xo->given |= XO_DPI;
     }
-    if ((n = pdc_get_optvalues("scale", res, dv, nullptr)) > 0)
+    if (!xo->cloneboxes && (n = pdc_get_optvalues("scale", res, dv, nullptr)) > 0)
     {
         xo->scale[0] = dv[0];
         xo->scale[1] = n == 2 ? dv[1] : dv[0];
@@ -123,6 +150,7 @@ static void parse_fitxobject_optlist(PDF *p, int im, pdf_xobject_options *xo, pd
     init_xobject_options(xo);
     xo->im = im;
     xo->ignoreorientation = img->ignoreorientation;
+    xo->imported = pdf_image_is_imported_page(p, img);
     pdf_init_fit_options(p, 0, fit);
     fit->kind |= PDF_FIT_XOBJECT;
     if (optlist == nullptr || *optlist == 0)
@@ -130,7 +158,7 @@ static void parse_fitxobject_optlist(PDF *p, int im, pdf_xobject_options *xo, pd
     pdc_option_result *res =
         pdc_parse_optionlist(p->pdc, optlist, pdf_fit_xobject_options, pdc_true);
     get_xobject_options(p, xo, res);
-    pdf_get_fit_options(p, 0, 0, fit, res);
+    pdf_get_fit_options(p, 0, xo->cloneboxes, fit, res);
 }
 
 static void tag_begin(PDF *p, pdf_fit_options *fit, const pdf_image *img, int *item)
@@ -174,6 +202,19 @@ static void fit_xobject_internal(PDF *p, pdf_xobject_options *xo, pdf_fit_option
         }
         if (!scope_allows_image(p, img))
             return;
+    }
+    if (xo->imported)
+    {
+        int opened = pdf_wex_page_cloneboxes(p, xo->im);
+        if (blind)
+            xo->cloneboxes = opened;
+        else if (opened != xo->cloneboxes)
+        {
+            pdc_error(pdc, PDF_E_PDI_CLONEBOXES_MISMATCH, opened ? "true" : "false",
+                      xo->cloneboxes ? "true" : "false",
+                      pdc_errprintf(pdc, "%d", pdc->hastobepos ? xo->im + 1 : xo->im), nullptr);
+            return;
+        }
     }
     double bw = fit->boxsize[0], bh = fit->boxsize[1];
     double w = fabs(img->width), h = fabs(img->height);
@@ -415,6 +456,9 @@ static void fit_xobject_internal(PDF *p, pdf_xobject_options *xo, pdf_fit_option
             pdc_multiply_matrix3(&img->place_matrix, &M, pdf_current_ctm(p));
         }
         pdc_rect_init(&img->place_box, 0, 0, bw2, d * bh2);
+        // at its own coordinates the page shows its crop box (else its media box)
+        if (xo->cloneboxes && !pdf_wex_page_property(p, xo->im, 2, &img->place_box))
+            pdf_wex_page_property(p, xo->im, 3, &img->place_box);
         pdc_check_fitbox(&img->place_box, 0);
         if (clipfit)
         {
@@ -522,8 +566,8 @@ static void fit_xobject(PDF *p, int im, double x, double y, const char *optlist)
         pdf_check_color_admission(p, img->colorspace);
     else if (img->type == pdf_img_jpeg2000 && img->fmt.jpx.cmyk)
         pdf_check_color_admission(p, 2); // CMYK data that name no space of their own
-    fit->refpoint[0] = x;
-    fit->refpoint[1] = y;
+    fit->refpoint[0] = xo.cloneboxes ? 0 : x;
+    fit->refpoint[1] = xo.cloneboxes ? 0 : y;
     bool blind = fit->blind != 0;
     if (!blind)
     {
@@ -534,7 +578,11 @@ static void fit_xobject(PDF *p, int im, double x, double y, const char *optlist)
     fit_cleanup(p, fit);
     pdc_free_tmp(pdc, fit);
     if (!blind)
+    {
         pdf__restore(p);
+        if (xo.cloneboxes)
+            pdf_wex_clone_pageboxes(p, im);
+    }
 }
 
 void pdf__fit_image(PDF *p, int image, double x, double y, const char *optlist)
@@ -618,11 +666,7 @@ static double placement_info(PDF *p, int code, int im, const char *optlist)
     }
     case 37:
     {
-        int path = pdf_new_path(p);
-        pdf_mark_path_internal(p, path, 1);
-        pdf_add_path_vertex(p, path, c[0].x, c[0].y, 2);
-        for (int i = 1; i < 4; ++i)
-            pdf_add_path_vertex(p, path, c[i].x, c[i].y, 3);
+        int path = pdf_new_query_quad_path(p, c);
         return pdc->hastobepos ? path + 1 : path;
     }
     case 38:
@@ -728,7 +772,7 @@ double pdf__info_image(PDF *p, int image, const char *keyword, const char *optli
         break;
     }
     if (code >= 39 && code <= 47)
-        return 0;
+        return pdf_info_refxobj(p, code, img->refxobj);
     return placement_info(p, code, image, optlist);
 }
 

@@ -100,6 +100,7 @@ struct pdf_image
     int layer;     // layer of the XObject, -1 none
     struct pdf_georeference *georeference; // owned, null none
     struct pdf_assocfiles *assocfiles;     // associated files (/AF), owned, null none
+    struct pdf_refxobj *refxobj;           // target of a reference XObject, owned, null none
     int mask_owned;
     int renderingintent;
     int page;

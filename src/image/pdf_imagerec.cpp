@@ -16,6 +16,7 @@
 #include "graphics/pdf_gstate.h"
 #include "image/pdf_template.h"
 #include "layers/pdf_attach.h"
+#include "pdfimport/pdf_wex.h"
 #include "xmp/pdc_xmp.h"
 
 static void init_image(void *item)
@@ -67,6 +68,8 @@ static void cleanup_image(void *context, void *item)
     pdf_delete_georeference(p, img->georeference);
     img->georeference = nullptr;
     pdf_delete_assocfiles(p, &img->assocfiles);
+    pdf_delete_refxobj(p, img->refxobj);
+    img->refxobj = nullptr;
     if (img->fp != nullptr)
         pdc_fclose(img->fp);
     img->fp = nullptr;

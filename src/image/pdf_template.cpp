@@ -23,6 +23,7 @@
 #include "options/pdc_file.h"
 #include "options/pdc_optlist.h"
 #include "options/pdc_resource.h"
+#include "pdfimport/pdf_wex.h"
 #include "text/pdf_text.h"
 #include "xmp/pdf_metadata.h"
 
@@ -43,7 +44,7 @@ static constexpr pdc_option_def pdf_begin_template_options[] = {
     {"georeference", pdc_stringlist, PDC_OPTF_PDF17EXT3, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"postscript", pdc_stringlist, 0, 1, 1, 1.0, 65535.0, nullptr, 0},
     {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0},
-    {"reference", pdc_stringlist, UNSUP, 1, 1, 1.0, 65535.0, nullptr, 0},
+    {"reference", pdc_stringlist, PDC_OPTF_PDF14, 1, 1, 1.0, 65535.0, nullptr, 0},
     {"pdfvt", pdc_stringlist, 0, 1, 1, 1.0, 65535.0, nullptr, 0},
     {"associatedfiles", pdc_assethandle, 0, 0, 8191, 0.0, 0.0, nullptr, 0},
     PDC_OPT_TERMINATE};
@@ -105,6 +106,48 @@ static void write_postscript(PDF *p, int objid, int handle)
         pdc_rethrow(pdc);
 }
 #undef UNSUP
+
+// The start of a reference XObject's content: the proxy is drawn in the target page's box as
+// displayed, the client's size fitted into it. The template takes the target's size.
+static void begin_reference_content(PDF *p, pdf_image *img)
+{
+    pdc_core *pdc = p->pdc;
+    pdc_rectangle tb;
+    pdc_matrix tm;
+    int method = 0;
+    double pos[2];
+    pdf_get_refxobj_data(p, img->refxobj, &tb, &tm, &method, pos);
+    pdc_logg_cond(pdc, 2, trc_image, "\tReference XObject set template's BBox and Matrix\n");
+    pdc_logg_cond(pdc, 3, trc_image,
+                  "\t\t\ttarget bbox  =[%g,%g %g,%g]\n\t\t\ttarget matrix=[%g %g %g %g %g %g]\n",
+                  tb.llx, tb.lly, tb.urx, tb.ury, tm.a, tm.b, tm.c, tm.d, tm.e, tm.f);
+    pdc_vector c[5];
+    pdc_rect2polyline(&tm, &tb, c);
+    pdc_rectangle B;
+    pdc_polyline2rect(c, 4, &B);
+    pdc_matrix inv;
+    pdc_invert_matrix(pdc, &inv, &tm);
+    pdf_concat_raw(p, &inv);
+    double w = B.urx - B.llx, h = B.ury - B.lly;
+    pdf_set_topdown_matrix(p, h);
+    double W = img->width, H = img->height;
+    if (W > 1e-6 && H > 1e-6 && (fabs(W - w) > 1e-6 || fabs(H - h) > 1e-6))
+    {
+        // the proxy drawn for W x H fills the target's box as the fit method says
+        pdc_vector at = {pos[0] / 100, pos[1] / 100};
+        if (pdf_get_ydirection(p) < 0)
+            at.y = 1 - at.y;
+        pdc_rectangle fitbox, P;
+        pdc_rect_init(&fitbox, 0, 0, w, h);
+        pdc_vector esize = {W, H}, scale = {1, 1};
+        pdc_place_element(method, 1.0, &fitbox, &at, &esize, &at, 1, &P, &scale);
+        pdc_matrix M = {scale.x, 0, 0, scale.y, P.llx, P.lly};
+        pdf_concat_raw(p, &M);
+    }
+    img->width = w;
+    img->height = h;
+    pdc_rect_init(&img->fmt.tmpl.box, 0, 0, w, h);
+}
 
 
 // The PDF/VT record, the OPI lists and the metadata packet of a new template: false with the
@@ -171,6 +214,7 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
     const char *psfile = nullptr;
     pdc_option_result *r = nullptr;
     int layer = -1;
+    const char *reference = nullptr;
     if (optlist != nullptr && *optlist != 0)
     {
         r = pdc_parse_optionlist(pdc, optlist, pdf_begin_template_options, pdc_true);
@@ -213,6 +257,13 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
             }
         pdc_get_optvalues("layer", r, &layer, nullptr);
         psfile = postscript_file(p, r);
+        if (pdc_get_optvalues("reference", r, nullptr, &names) > 0)
+        {
+            if (psfile != nullptr)
+                pdc_warning(pdc, 1430, "reference", nullptr, nullptr, nullptr);
+            else
+                reference = names[0];
+        }
         if (pdc_get_optvalues("metadata", r, nullptr, nullptr))
         {
             metadata = pdf_parse_metadata_optlist(p, r, nullptr);
@@ -224,7 +275,7 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
     double h = have_box ? box.ury - box.lly : height;
     // both failures leave their message recorded for the error policy
     bool failed = !pdf_check_tgroup_colorspace(p, tgroup.colorspace, 1);
-    if (!failed && ydir < 0 && h == 0)
+    if (!failed && ydir < 0 && h == 0 && reference == nullptr)
     {
         pdc_set_errmsg(pdc, PDF_E_GSTATE_SPECIFY_TEMPLATE_HEIGHT, nullptr, nullptr, nullptr,
                        nullptr);
@@ -254,8 +305,21 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
             pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
         return -1;
     }
+    if (reference != nullptr)
+    {
+        pdf_refxobj *ref = pdf_refxobj_allowed(p) ? pdf_parse_refxobj(p, reference) : nullptr;
+        if (ref == nullptr)
+        {
+            pdf_release_image(p, handle);
+            if (policy != 0)
+                pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+            return -1;
+        }
+        pdf_image_at(p, handle)->refxobj = ref;
+    }
     img = pdf_image_at(p, handle);
-    if (opi[0] != nullptr || opi[1] != nullptr || metadata != nullptr)
+    int refid = -1;
+    if (opi[0] != nullptr || opi[1] != nullptr || metadata != nullptr || img->refxobj != nullptr)
     {
         // the objects the dictionary refers to come first, outside any content
         int open = pdf_get_state(p) == pdf_state_page && pdf_page_content_started(p);
@@ -264,6 +328,7 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
         pdf_put_opi_dicts(p, img);
         if (img->xmp != nullptr)
             mdobj = pdf_write_metadata(p, img->xmp, nullptr, 0, pdc_false);
+        refid = pdf_write_refxobj(p, img->refxobj);
         if (open)
             pdf_begin_contents_section(p);
     }
@@ -331,10 +396,15 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
         pdc_objref(out, "/OC", pdf_get_layer_objid(p, img->layer));
     if (measure != -1)
         pdc_objref(out, "/Measure", measure);
+    if (refid != -1)
+        pdc_objref(out, "/Ref", refid);
     pdf_dp_write_gts_xid(p, img->vtinfo);
     pdf_write_assocfiles(p, img->assocfiles);
     pdc_begin_stream_data(out);
-    pdf_set_topdown_matrix(p, h);
+    if (img->refxobj != nullptr)
+        begin_reference_content(p, img);
+    else
+        pdf_set_topdown_matrix(p, h);
     if (img->vtinfo != nullptr)
     {
         // encapsulated content owes nothing to the state it is placed in
@@ -362,6 +432,8 @@ void pdf__end_template_ext(PDF *p, double width, double height)
         pdc_check_number_limits(pdc, "width", width, 1e-6, 1e18);
     if (height != 0)
         pdc_check_number_limits(pdc, "height", height, 1e-6, 1e18);
+    if (img->refxobj != nullptr)
+        width = height = 0; // the target's size stands
     if (width != 0)
     {
         img->width = width;
@@ -386,8 +458,10 @@ void pdf__end_template_ext(PDF *p, double width, double height)
         pdc_channel_push_plain(out);
         pdf_write_resource_dict(p, ppt->resource_id, nullptr);
         img = pdf_image_at(p, handle);
-        const pdc_rectangle &b = img->fmt.tmpl.box;
-        const pdc_matrix &m = img->fmt.tmpl.matrix;
+        pdc_rectangle b = img->fmt.tmpl.box;
+        pdc_matrix m = img->fmt.tmpl.matrix;
+        if (img->refxobj != nullptr)
+            pdf_get_refxobj_data(p, img->refxobj, &b, &m, nullptr, nullptr);
         pdc_begin_obj(out, img->fmt.tmpl.bbox_id);
         pdc_printf(out, "[%f %f %f %f]", b.llx, b.lly, b.urx, b.ury);
         pdc_end_obj(out);

@@ -447,14 +447,13 @@ void pdf_parse_associatedfiles(PDF *p, pdc_option_result *r, pdf_assocfiles **af
     }
 }
 
-void pdf_write_assocfiles(PDF *p, const pdf_assocfiles *af)
+// "[...]" of the Filespec references.
+static void write_assocfiles_array(PDF *p, const pdf_assocfiles *af)
 {
-    if (af == nullptr || af->count == 0)
-        return;
     pdc_core *pdc = p->pdc;
     pdc_output *out = p->out;
     PDC_ASSERT(pdc, pdf_assocfiles_allowed(p));
-    pdc_puts(out, "/AF[");
+    pdc_puts(out, "[");
     for (int i = 0; i < af->count; ++i)
     {
         const pdf_attachment *att = pdf_get_asset_attachment(p, af->handles[i]);
@@ -462,6 +461,25 @@ void pdf_write_assocfiles(PDF *p, const pdf_assocfiles *af)
         pdc_printf(out, " %d 0 R", att->filespecid);
     }
     pdc_puts(out, "]");
+}
+
+void pdf_write_assocfiles(PDF *p, const pdf_assocfiles *af)
+{
+    if (af == nullptr || af->count == 0)
+        return;
+    pdc_puts(p->out, "/AF");
+    write_assocfiles_array(p, af);
+}
+
+int pdf_write_assocfiles_object(PDF *p, const pdf_assocfiles *af)
+{
+    if (af == nullptr || af->count == 0)
+        return -1;
+    int id = pdc_begin_obj(p->out, 0);
+    write_assocfiles_array(p, af);
+    pdc_puts(p->out, "\n");
+    pdc_end_obj(p->out);
+    return id;
 }
 
 void pdf_delete_assocfiles(PDF *p, pdf_assocfiles **af)

@@ -173,6 +173,8 @@ void pdf_parse_associatedfiles(PDF *p, pdc_option_result *r, pdf_assocfiles **af
 // "/AF[...]" when `af` holds handles; nothing otherwise. Raises 1926 for an attachment
 // whose Filespec dictionary is not written, and the output's errors.
 void pdf_write_assocfiles(PDF *p, const pdf_assocfiles *af);
+// The same array as an object of its own: its number, -1 when `af` holds no handles.
+int pdf_write_assocfiles_object(PDF *p, const pdf_assocfiles *af);
 // Frees the list and clears the pointer; null-safe. Does not raise.
 void pdf_delete_assocfiles(PDF *p, pdf_assocfiles **af);
 

@@ -10,6 +10,7 @@
 #include "api/pdf_lib.h"
 #include "document/pdf_document.h"
 #include "document/pdf_navtext.h"
+#include "layers/pdf_layerimport.h"
 #include "options/pdc_optlist.h"
 #include "output/pdc_output.h"
 #include "text/pdf_text.h"
@@ -403,6 +404,14 @@ void pdf_cleanup_layers(PDF *p)
     pdc_free(pdc, s->variant);
     pdc_free(pdc, s);
     p->layers = nullptr;
+}
+
+const char *pdf_get_layer_name(PDF *p, int layer)
+{
+    pdf_layers *s = p->layers;
+    if (s == nullptr || layer < 0 || layer >= s->count || s->layers[layer].props.name == nullptr)
+        return "";
+    return s->layers[layer].props.name;
 }
 
 int pdf_get_layer_count(PDF *p)
@@ -1080,7 +1089,22 @@ bool listed_in_config(PDF *p, int sel, int l)
     return c->included.n == 0 || !list_has(&c->included, l);
 }
 
-void write_list(PDF *p, const char *key, int sel)
+// Symbolic paths of the imported sources' entries merged into the default configuration.
+const char *const import_on = "/Root/OCProperties/D/ON";
+const char *const import_off = "/Root/OCProperties/D/OFF";
+const char *const import_order = "/Root/OCProperties/D/Order";
+const char *const import_rbgroups = "/Root/OCProperties/D/RBGroups";
+const char *const import_locked = "/Root/OCProperties/D/Locked";
+const char *const import_as = "/Root/OCProperties/D/AS";
+
+// Whether the configuration being written takes the imported sources' entries.
+bool takes_imports(pdf_layers *s)
+{
+    return s->writing == -1 || s->configs[s->writing].isdefault;
+}
+
+// The key, then "[", the selected references, the imported items at `import` and "]".
+void write_list(PDF *p, const char *key, int sel, const char *import = nullptr)
 {
     pdf_layers *s = p->layers;
     pdc_puts(p->out, key);
@@ -1088,7 +1112,23 @@ void write_list(PDF *p, const char *key, int sel)
     for (int l = 0; l < s->count; ++l)
         if (s->layers[l].objid != -1 && listed_in_config(p, sel, l))
             put_ref(p, s->layers[l].objid);
+    if (import != nullptr && takes_imports(s))
+        pdf_layer_write_import_items(p, import, nullptr, 0);
     pdc_puts(p->out, "]");
+}
+
+// A list of imported items where the configuration writes none of its own.
+void write_import_list(PDF *p, const char *key, const char *import)
+{
+    if (takes_imports(p->layers) && pdf_layer_import_any_used(p))
+        pdf_layer_write_import_items(p, import, key, 0);
+}
+
+// After layer l was written into /Order: the sources attached to it.
+void write_attached_order(PDF *p, int l)
+{
+    if (takes_imports(p->layers) && pdf_layer_import_parent_flag(p))
+        pdf_layer_write_import_order(p, l);
 }
 
 void write_order_subtree(PDF *p, int l, int depth)
@@ -1132,6 +1172,7 @@ void write_order_subtree(PDF *p, int l, int depth)
             if (!s->layers[c].listed && s->layers[c].objid != -1)
             {
                 put_ref(p, s->layers[c].objid);
+                write_attached_order(p, c);
                 s->layers[c].listed = 1;
             }
         }
@@ -1147,7 +1188,10 @@ void write_order(PDF *p)
         if (s->layers[l].objid != -1 && in_panel(p, l))
             first = l;
     if (first == -1 || !s->createorder)
+    {
+        write_import_list(p, "/Order", import_order);
         return;
+    }
     for (int l = 0; l < s->count; ++l)
         s->layers[l].listed = 0;
     pdc_puts(p->out, "/Order[");
@@ -1159,9 +1203,12 @@ void write_order(PDF *p)
         if (!s->layers[l].listed)
         {
             put_ref(p, s->layers[l].objid);
+            write_attached_order(p, l);
             s->layers[l].listed = 1;
         }
     }
+    if (takes_imports(s) && pdf_layer_import_any_used(p))
+        pdf_layer_write_import_items(p, import_order, nullptr, 0);
     pdc_puts(p->out, "]");
 }
 
@@ -1172,7 +1219,7 @@ bool counts_for(pdf_layers *s, const dependency *d)
     return d->config == -1 && (s->writing == -1 || s->configs[s->writing].isdefault);
 }
 
-void write_groups(PDF *p, int type, const char *key)
+void write_groups(PDF *p, int type, const char *key, const char *import)
 {
     pdf_layers *s = p->layers;
     bool open = false;
@@ -1201,6 +1248,16 @@ void write_groups(PDF *p, int type, const char *key)
         if (type == dep_radiobtn)
             pdc_puts(p->out, "]");
     }
+    if (takes_imports(s) && pdf_layer_import_has_items(p, import))
+    {
+        if (!open)
+        {
+            pdc_puts(p->out, key);
+            pdc_puts(p->out, "[");
+            open = true;
+        }
+        pdf_layer_write_import_items(p, import, nullptr, 0);
+    }
     if (open)
         pdc_puts(p->out, "]");
 }
@@ -1226,9 +1283,13 @@ void write_config(PDF *p, int config, unsigned u)
         pdf_nav_put_text(p, c->name);
         pdc_printf(out, "/BaseState/%s", basestate_names[c->basestate]);
         if (c->visible.n > 0 || (u & m_defon))
-            write_list(p, "/ON", sel_on);
+            write_list(p, "/ON", sel_on, import_on);
+        else
+            write_import_list(p, "/ON", import_on);
         if (c->invisible.n > 0 || s->nconfigs >= 2 || (u & m_defoff))
-            write_list(p, "/OFF", sel_off);
+            write_list(p, "/OFF", sel_off, import_off);
+        else
+            write_import_list(p, "/OFF", import_off);
     }
     else
     {
@@ -1236,13 +1297,17 @@ void write_config(PDF *p, int config, unsigned u)
         if (names_config(p))
             pdc_puts(out, "/Name(Default configuration)");
         if (u & m_defon)
-            write_list(p, "/ON", sel_on);
+            write_list(p, "/ON", sel_on, import_on);
+        else
+            write_import_list(p, "/ON", import_on);
         if (u & m_defoff)
-            write_list(p, "/OFF", sel_off);
+            write_list(p, "/OFF", sel_off, import_off);
+        else
+            write_import_list(p, "/OFF", import_off);
     }
     write_order(p);
-    write_groups(p, dep_radiobtn, "/RBGroups");
-    write_groups(p, dep_lock, "/Locked");
+    write_groups(p, dep_radiobtn, "/RBGroups", import_rbgroups);
+    write_groups(p, dep_lock, "/Locked", import_locked);
     if (!pdfx45(p))
     {
         struct category
@@ -1272,8 +1337,12 @@ void write_config(PDF *p, int config, unsigned u)
                 write_list(p, "/OCGs", c.sel);
                 pdc_puts(out, ">>");
             }
+            if (takes_imports(s))
+                pdf_layer_write_import_items(p, import_as, nullptr, 0);
             pdc_puts(out, "]");
         }
+        else
+            write_import_list(p, "/AS", import_as);
     }
     pdc_printf(out, "/ListMode/%s", config != -1 ? listmode_names[s->configs[config].listmode] : "VisiblePages");
     pdc_puts(out, ">>");
@@ -1291,6 +1360,8 @@ void pdf_write_layers(PDF *p)
     pdf_layers *s = p->layers;
     if (s == nullptr)
         return;
+    // what placed pages of sources use, before a configuration object is written
+    pdf_layer_acquire_all_definitions(p);
     pdc_core *pdc = p->pdc;
     pdc_output *out = p->out;
     if (s->nconfigs > 0 && default_config(s) == -1)
@@ -1329,19 +1400,25 @@ void pdf_write_layers(PDF *p)
 void pdf_write_ocproperties(PDF *p)
 {
     pdf_layers *s = p->layers;
-    if (s == nullptr || s->count == 0)
+    if (s == nullptr)
         return;
-    bool any = false;
+    pdf_layer_acquire_all_definitions(p);
+    bool any = pdf_layer_import_any_used(p) != 0;
     for (int l = 0; l < s->count; ++l)
         if (s->layers[l].objid != -1)
             any = true;
     if (!any)
+    {
+        pdf_layer_import_reset(p);
         return;
+    }
     pdc_output *out = p->out;
     pdc_puts(out, "/OCProperties<</OCGs[");
     for (int l = 0; l < s->count; ++l)
         if (s->layers[l].objid != -1 && !is_ocmd(p, l))
             put_ref(p, s->layers[l].objid);
+    if (pdf_layer_import_any_used(p))
+        pdf_layer_write_import_items(p, "/Root/OCProperties/OCGs", nullptr, 0);
     pdc_puts(out, "]");
     unsigned u = markers_union(s);
     if (s->nconfigs == 0)
@@ -1360,4 +1437,5 @@ void pdf_write_ocproperties(PDF *p)
         pdc_puts(out, "]");
     }
     pdc_puts(out, ">>");
+    pdf_layer_import_reset(p);
 }

@@ -24,6 +24,8 @@ int pdf_get_layer_count(PDF *p);
 // The object number of the layer's group, allocated on the first call; -1 for a negative
 // layer. The caller has checked the handle. Raises the output's errors.
 long pdf_get_layer_objid(PDF *p, int layer);
+// The name of a layer as UTF-8 (borrowed), "" for a layer that is none. Does not raise.
+const char *pdf_get_layer_name(PDF *p, int layer);
 
 // ---- page and tagging hooks ----------------------------------------------------------------------
 

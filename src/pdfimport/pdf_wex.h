@@ -64,11 +64,45 @@ int pdf_validate_wexpage(PDF *p, int page);
 // The record of a page handle and its document (1118 for a bad one).
 pdf_wexpage *pdf_wexpage_of(PDF *p, int page, int *doc);
 
+// ---- placements with cloneboxes ------------------------------------------------------------
+// Whether the imported page `handle` was opened with cloneboxes. Does not raise.
+int pdf_wex_page_cloneboxes(PDF *p, int handle);
+// Box `index` (0 art, 1 bleed, 2 crop, 3 media, 4 trim) of the source page into *r: 1 when the
+// page (or the tree above it) defines it, else 0. 1926 for another index or handle.
+int pdf_wex_page_property(PDF *p, int handle, int index, pdc_rectangle *r);
+// After a placement with cloneboxes: the current output page takes the source page's media
+// box, its art, bleed, crop and trim boxes (removed where the source has none) and its
+// rotation. Raises 1000 and the reader's errors.
+void pdf_wex_clone_pageboxes(PDF *p, int handle);
+
 const char *pdf__get_wex_parameter(PDF *p, const char *key, int doc, int page, int *len);
 double pdf__get_wex_value(PDF *p, const char *key, int doc, int page);
 double pdf__info_wex_page(PDF *p, int page, const char *keyword, const char *optlist);
 // The version text of a version code: "1.7", "1.7ext3", "2.0", else "Unknown PDF version".
 const char *pdf_wex_version_text(int code);
+
+// ---- reference XObjects ---------------------------------------------------------------------
+// A placed page or template that refers to a page of an external document (/Ref).
+struct pdf_refxobj;
+
+// 1 when the document's standards allow references, else 0 with 3511 recorded. Does not raise.
+int pdf_refxobj_allowed(PDF *p);
+// A new record (pdf_delete_refxobj) from the option list of "reference": the target is opened
+// with repair none (or the client's wex document "target" is used), its page measured and its
+// identifiers copied. Null with 3500, 3502 to 3504, 3509, 3510, 3513 or the open's error
+// recorded; raises the option errors, 1118, 1000 and 1439 in PDF/X output.
+pdf_refxobj *pdf_parse_refxobj(PDF *p, const char *optlist);
+// Writes the reference dictionary as a new object: its number, -1 for null.
+int pdf_write_refxobj(PDF *p, const pdf_refxobj *r);
+// The target page's box and matrix, fit method and position (percentages); the last two may
+// be null. 1926 for a null record.
+void pdf_get_refxobj_data(PDF *p, const pdf_refxobj *r, pdc_rectangle *box, pdc_matrix *m,
+                          int *fitmethod, double *position);
+// Null does nothing. Does not raise.
+void pdf_delete_refxobj(PDF *p, pdf_refxobj *r);
+// The image keys 39 to 46 ("targetx1" ... "targety4": corners of the target box) and 47
+// ("targetbox": a new path handle); 0 (-1 for "targetbox") without record. Raises 1000.
+double pdf_info_refxobj(PDF *p, int code, const pdf_refxobj *r);
 
 // At the end of every output document: objects are copied anew into the next. Does not raise.
 void pdf_wex_reset_copies(PDF *p);

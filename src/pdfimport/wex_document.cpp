@@ -15,6 +15,7 @@
 #include "options/pdc_optlist.h"
 #include "options/pdc_resource.h"
 #include "options/pdc_virtfile.h"
+#include "layers/pdf_layerimport.h"
 #include "pdfimport/wex_import.h"
 #include "pdfimport/wex_intent.h"
 #include "pdfimport/wex_korb.h"
@@ -32,14 +33,14 @@ constexpr pdc_keyword_entry reqmode_keylist[] = {{"minimum", 0}, {"full", 2}, {n
 constexpr pdc_keyword_entry repair_keylist[] = {
     {"force", wex_repair_force}, {"auto", wex_repair_auto}, {"none", wex_repair_none}, {nullptr, 0}};
 
-// Structure and layer import of source documents are not built: their options are refused.
+// Structure import of source documents is not built: its options are refused.
 constexpr pdc_option_def pdf_open_wex_options[] = {
     {"checktags", pdc_keywordlist, UNSUP, 1, 1, 0.0, 0.0, checktags_keylist, 0},
     {"usetags", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"processtags", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"uselayers", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"parenttitle", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"parentlayer", pdc_layerhandle, UNSUP, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"parenttitle", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"parentlayer", pdc_layerhandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"infomode", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"inmemory", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"wexwarning", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
@@ -64,6 +65,9 @@ struct open_opts
     int repair;
     int checkprofile;
     int raise;
+    int uselayers;
+    int parentlayer;
+    const char *parenttitle; // in the option result
 };
 
 void grow_wex(PDF *p)
@@ -127,6 +131,19 @@ void read_options(PDF *p, const char *optlist, open_opts *o)
     pdc_get_optvalues("repair", res, &o->repair, NULL);
     o->checkprofile = 1;
     pdc_get_optvalues("checkoutputintentprofile", res, &o->checkprofile, NULL);
+    o->uselayers = 1;
+    pdc_get_optvalues("uselayers", res, &o->uselayers, NULL);
+    o->parentlayer = -1;
+    pdc_get_optvalues("parentlayer", res, &o->parentlayer, NULL);
+    char **title = NULL;
+    o->parenttitle = NULL;
+    if (pdc_get_optvalues("parenttitle", res, NULL, NULL))
+    {
+        int codepage = 0;
+        int enc = pdf_get_hypertextencoding_opt(p, res, &codepage, pdc_true);
+        if (pdf_get_opt_textlist(p, "parenttitle", res, enc, codepage, NULL, &title, 0) > 0)
+            o->parenttitle = title[0];
+    }
     if (pdc_get_optvalues("infomode", res, &o->infomode, NULL))
     {
         if (o->infomode)
@@ -280,6 +297,9 @@ int open_wex_internal(PDF *p, const char *filename, const client_procs *cb, cons
     }
     pdc_logg_cond(pdc, 1, trc_wex, "\tOpened WEX document %d: \"%s\"\n", slot,
                   wex_get_filename(d->ctx));
+    // the groups of its pages join the output's optional-content properties
+    if (o.uselayers && o.reqmode == wex_korb_full)
+        pdf_layer_import_doc_structure(p, slot, o.parentlayer, o.parenttitle);
     return slot;
 }
 
@@ -330,6 +350,7 @@ int pdf__open_wex_callback(PDF *p, void *opaque, long filesize,
 void pdf__close_wex_document(PDF *p, int doc)
 {
     pdf_wex *d = pdf_wexdoc_of(p, doc);
+    pdf_layer_import_close_doc(p, doc);
     pdf_wex_close_pages(p, doc);
     release_wexdoc(p, d);
 }

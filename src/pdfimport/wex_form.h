@@ -2,6 +2,7 @@
 #ifndef VELLOX_WEX_FORM_H
 #define VELLOX_WEX_FORM_H
 
+#include "output/pdc_output.h"
 #include "pdfimport/wex_import.h"
 
 // The box a placement uses and, with cloneboxes, the page rotation it returns.
@@ -27,6 +28,7 @@ struct wex_xobj_opts
     pdc_rectangle *forcebox; // replaces the page box; transposed in place for quarter turns
     wex_box_choice *choice;
     int group; // -1 the page's own /Group, -2 none
+    const pdc_transgroup *tgroup; // a group of the client's instead, or null
     int structure;
 };
 static_assert(std::is_trivially_destructible_v<wex_xobj_opts>);
@@ -45,5 +47,32 @@ int wex_page_xobject(wex_context *ctx, pdc_output *out, int pageobj, int strict,
 int wex_try_find_page(wex_context *ctx, int n, int strict);
 // 4306 for a filter that content streams made of several streams may not use.
 void wex_check_filter_name(wex_context *ctx, const char *name);
+
+// ---- options of imported pages ------------------------------------------------------------------
+
+struct PDF;
+struct pdc_option_result;
+
+// What the page options leave for the XObject build besides the image record.
+struct wex_page_extras
+{
+    pdc_transgroup tgroup; // "transparencygroup": -1 the page's own, -2 none, else the client's
+    char *iconname;        // converted, in the option result; null none
+};
+static_assert(std::is_trivially_destructible_v<wex_page_extras>);
+
+// Reads "transparencygroup", "iconname", "layer", "georeference", "associatedfiles" and
+// "metadata" of an open-page option result; the records hang on the image record of
+// `handle`. 1, or 0 with the error recorded (metadata errors raised under `raise`). Raises the
+// option, handle and parser errors of those options.
+int pdf_wex_read_page_options(PDF *p, int doc, int pagenumber, int handle,
+                              pdc_option_result *res, int raise, wex_page_extras *ex);
+// The group choice of the extras in the XObject options (which then point into `ex`).
+void pdf_wex_apply_page_group(const wex_page_extras *ex, wex_xobj_opts *xo);
+// Writes the metadata stream, the measure, the layer's group and the associated-files array
+// of the page and enters their numbers into the XObject options. Raises the output's errors.
+void pdf_wex_write_page_objects(PDF *p, int handle, wex_xobj_opts *xo);
+// Enters the XObject into the template name tree under "iconname". Raises 1000.
+void pdf_wex_name_page_xobject(PDF *p, const wex_page_extras *ex, int objid);
 
 #endif

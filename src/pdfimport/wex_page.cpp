@@ -15,6 +15,7 @@
 
 #include "api/pdf_api.h"
 #include "image/pdf_image_priv.h"
+#include "layers/pdf_layerimport.h"
 #include "options/pdc_optlist.h"
 
 namespace
@@ -44,30 +45,29 @@ pdf_wexpage *find_page(PDF *p, int handle, int *docp)
 constexpr pdc_keyword_entry usebox_keylist[] = {
     {"art", 1}, {"bleed", 2}, {"crop", 3}, {"media", 4}, {"trim", 5}, {"wexusebox", 6}, {nullptr, 0}};
 
-// Metadata, layers, geospatial data, reference XObjects, PDF/VT, associated files, name-tree
-// entries and cloned boxes of imported pages are not built: refused.
+// PDF/VT records of imported pages are not built: refused.
 constexpr pdc_option_def pdf_open_wex_page_options[] = {
     {"hypertextencoding", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},
     {"passthrough", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"wexwarning", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"wexstrict", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"wexusebox", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, usebox_keylist, 0},
-    {"cloneboxes", pdc_booleanlist, UNSUP, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"cloneboxes", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"clippingarea", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, usebox_keylist, 0},
     {"forcebox", pdc_scalarlist, 0, 4, 4, -1e18, 1e18, nullptr, 0},
     {"boxexpand", pdc_scalarlist, 0, 1, 4, -1e18, 1e18, nullptr, 0},
-    {"iconname", pdc_stringlist, UNSUP, 1, 1, 1.0, 127.0, nullptr, 0},
-    {"metadata", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"layer", pdc_layerhandle, UNSUP, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"georeference", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"iconname", pdc_stringlist, 0, 1, 1, 1.0, 127.0, nullptr, 0},
+    {"metadata", pdc_stringlist, PDC_OPTF_PDF14, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"layer", pdc_layerhandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"georeference", pdc_stringlist, PDC_OPTF_PDF17EXT3, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"transparencygroup", pdc_stringlist, 0, 1, 1, 0.0, 65535.0, nullptr, 0},
     {"checktransgroupprofile", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"ignorepdfversion", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"usetags", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0},
-    {"reference", pdc_stringlist, UNSUP, 1, 1, 1.0, 65535.0, nullptr, 0},
+    {"reference", pdc_stringlist, 0, 1, 1, 1.0, 65535.0, nullptr, 0},
     {"pdfvt", pdc_stringlist, UNSUP, 1, 1, 1.0, 65535.0, nullptr, 0},
-    {"associatedfiles", pdc_assethandle, UNSUP, 0, 8191, 0.0, 0.0, nullptr, 0},
+    {"associatedfiles", pdc_assethandle, 0, 0, 8191, 0.0, 0.0, nullptr, 0},
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(pdf_open_wex_page_options));
 
@@ -91,9 +91,12 @@ pdf_wexpage *add_page(PDF *p, pdf_wex *d)
     return wp;
 }
 
-// Fails an open before anything is written: the error is raised under a raising policy.
-int open_failed(PDF *p, int raise)
+// Fails an open before anything is written: the handle (when made) goes, and the error is
+// raised under a raising policy.
+int open_failed(PDF *p, int raise, int handle = -1)
 {
+    if (handle != -1)
+        pdf_release_image(p, handle);
     if (raise)
         pdc_error(p->pdc, -1, NULL, NULL, NULL, NULL);
     return -1;
@@ -129,9 +132,15 @@ int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist)
     pdc_get_optvalues("wexstrict", res, &strict, NULL);
 
     double forced[4], expand[4];
-    int nforced = pdc_get_optvalues("forcebox", res, forced, NULL);
-    int nexpand = 0;
-    if (nforced == 0)
+    int nforced = 0, nexpand = 0;
+    pdc_get_optvalues("cloneboxes", res, &choice.cloneboxes, NULL);
+    if (choice.cloneboxes)
+    {
+        // the page keeps its own coordinates: the crop box, no other box applies
+        choice.boxcode = wex_box_crop;
+        pdc_get_optvalues("clippingarea", res, &xo.clipbox, NULL);
+    }
+    else if ((nforced = pdc_get_optvalues("forcebox", res, forced, NULL)) == 0)
     {
         int code = 6;
         if (pdc_get_optvalues("wexusebox", res, &code, NULL) && code != 6)
@@ -164,27 +173,36 @@ int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist)
                        pdf_wex_version_text(srcversion), NULL, NULL);
         return open_failed(p, raise);
     }
-    char **tg = NULL;
-    if (pdc_get_optvalues("transparencygroup", res, NULL, &tg) > 0)
+    // the records of the options hang on the handle from here: every failure releases it
+    int handle = pdf_new_image(p);
+    char **ref = NULL;
+    if (pdc_get_optvalues("reference", res, NULL, &ref) > 0)
     {
-        if (pdc_stricmp(tg[0], "none") == 0)
-            xo.group = -2;
-        else if (pdc_stricmp(tg[0], "auto") != 0)
-        {
-            pdc_error(pdc, 1439, "transparencygroup", NULL, NULL, NULL);
-            return -1;
-        }
+        if (!pdf_refxobj_allowed(p))
+            return open_failed(p, raise, handle);
+        pdf_refxobj *rec = pdf_parse_refxobj(p, ref[0]);
+        if (rec == NULL)
+            return open_failed(p, raise, handle);
+        pdf_image_at(p, handle)->refxobj = rec;
     }
-
-    wex_page_standards standards = {1, &xo.group, 0, usetags};
-    pdc_get_optvalues("checktransgroupprofile", res, &standards.checkprofile, NULL);
-    if (!pdf_wex_check_page_standards(p, doc, pagenumber, &standards))
-        return open_failed(p, raise);
 
     int pageobj = wex_try_find_page(d->ctx, pagenumber, strict);
     if (pageobj == -1)
-        return open_failed(p, raise);
+        return open_failed(p, raise, handle);
     wex_page *pg = (wex_page *)wex_xref_get_data(d->ctx, pageobj);
+    wex_page_extras ex;
+    if (!pdf_wex_read_page_options(p, doc, pagenumber, handle, res, raise, &ex))
+        return open_failed(p, raise, handle);
+    pdf_wex_apply_page_group(&ex, &xo);
+
+    // a group of the client's replaces the page's own, which the checks then leave alone
+    int owngroup = xo.tgroup != NULL ? -2 : xo.group;
+    wex_page_standards standards = {1, &owngroup, 0, usetags};
+    pdc_get_optvalues("checktransgroupprofile", res, &standards.checkprofile, NULL);
+    if (!pdf_wex_check_page_standards(p, doc, pagenumber, &standards))
+        return open_failed(p, raise, handle);
+    if (xo.tgroup == NULL)
+        xo.group = owngroup;
     int quarter = wex_pg_rotation(pg) % 180 == 90;
     pdc_rectangle fbox;
     pdc_rectangle *fboxp = NULL;
@@ -206,6 +224,25 @@ int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist)
         fboxp = &fbox;
     }
     xo.forcebox = fboxp;
+    const pdf_refxobj *refrec = pdf_image_at(p, handle)->refxobj;
+    if (refrec != NULL)
+    {
+        // the proxy must show the page as the target shows its own
+        pdc_matrix pm, tm;
+        pdc_rectangle tb;
+        wex_pg_matrix(d->ctx, &pm, pg, choice.cloneboxes ? wex_box_crop : choice.boxcode, NULL, 0);
+        pdf_get_refxobj_data(p, refrec, &tb, &tm, NULL, NULL);
+        const double a[6] = {pm.a, pm.b, pm.c, pm.d, pm.e, pm.f};
+        const double b[6] = {tm.a, tm.b, tm.c, tm.d, tm.e, tm.f};
+        for (int i = 0; i < 6; ++i)
+            if (fabs(a[i] - b[i]) > 1e-6)
+            {
+                pdc_set_errmsg(pdc, PDF_E_PDI_GEOMETRY_PAGE_PDF,
+                               pdc_errprintf(pdc, "%d", pagenumber),
+                               pdc_errprintf(pdc, "%.256s", fname), NULL, NULL);
+                return open_failed(p, raise, handle);
+            }
+    }
 
     int objid = -1;
     if (!d->infomode)
@@ -215,15 +252,20 @@ int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist)
         if (suspended)
             pdf_end_contents_section(p);
         pdc_channel_push_plain(p->out);
+        xo.ref = pdf_write_refxobj(p, refrec);
+        pdf_wex_write_page_objects(p, handle, &xo);
         objid = wex_page_xobject(d->ctx, p->out, pageobj, strict, &xo);
         pdc_channel_pop(p->out);
         if (suspended)
             pdf_begin_contents_section(p);
         if (objid == -1)
         {
+            pdf_release_image(p, handle);
             pdc_error(pdc, -1, NULL, NULL, NULL, NULL);
             return -1;
         }
+        pdf_wex_name_page_xobject(p, &ex, objid);
+        pdf_layer_assign_page_resources(p, doc, pagenumber, objid);
         if (p->flush == 2 || p->flush == 3)
             pdc_flush_stream(p->out);
     }
@@ -253,7 +295,6 @@ int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist)
     w = fabs(w);
     h = fabs(h);
 
-    int handle = pdf_new_image(p);
     pdf_image *img = pdf_image_at(p, handle);
     img->type = pdf_img_template;
     img->width = w;

@@ -103,7 +103,8 @@ TEST_F(PlaceImage, ErrorsOfPlacements)
                   int im = Load("raw", gray, opts);
                   PDF_fit_image(p, im, 0, 0, "adjustpage=false");
               }, &msg));
-    EXPECT_EQ(1439, PageErrnum([&] {
+    // only imported pages have boxes to hand over: for an image the option does nothing
+    EXPECT_EQ(0, PageErrnum([&] {
                   int im = Load("raw", gray, opts);
                   PDF_fit_image(p, im, 0, 0, "cloneboxes");
               }, &msg));

@@ -262,31 +262,14 @@ TEST_F(WexDocument, ProcessingActions)
 
 TEST_F(WexDocument, DynamicXfaFormsAreRefused)
 {
-    std::string path = vtest::TempPath("wex-xfa.pdf");
-    FILE *f = fopen(path.c_str(), "wb");
-    std::string body = "%PDF-1.7\n";
-    std::vector<size_t> offs;
-    auto obj = [&](const std::string &s)
-    {
-        offs.push_back(body.size());
-        body += std::to_string(offs.size()) + " 0 obj\n" + s + "\nendobj\n";
-    };
-    obj("<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] /XFA [(x) 4 0 R] >> "
-        "/NeedsRendering true >>");
-    obj("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    obj("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
-    obj("<< /Length 0 >>\nstream\n\nendstream");
-    size_t xref = body.size();
-    body += "xref\n0 5\n0000000000 65535 f \n";
-    for (size_t o : offs)
-    {
-        char line[32];
-        snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-        body += line;
-    }
-    body += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    fwrite(body.data(), 1, body.size(), f);
-    fclose(f);
+    std::string path = wtest::WriteObjects(
+        "wex-xfa.pdf", "1.7",
+        {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] /XFA [(x) 4 0 R] >> "
+         "/NeedsRendering true >>",
+         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+         "<< /Length 0 >>\nstream\n\nendstream"},
+        "/Root 1 0 R");
     EXPECT_QPDF_OK(path);
     EXPECT_EQ(OpenWex(p, path, "errorpolicy=exception"), -4612);
     EXPECT_EQ(std::string(PDF_get_errmsg(p)),

@@ -27,8 +27,8 @@ std::string Q(const std::string &s)
 std::string InheritingSource(const std::string &name, int rotate, const char *version = "1.4")
 {
     std::string content = "q 0 0 1 rg 20 20 100 150 re f Q BT /F1 24 Tf 30 300 Td (Inherited) Tj ET";
-    std::string body = wtest::HandPdf(
-        version,
+    return wtest::WriteObjects(
+        name, version,
         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 2 >>",
          "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 /MediaBox [0 0 400 500] "
          "/CropBox [10 20 390 480] /Resources << /Font << /F1 7 0 R >> >> >>",
@@ -41,11 +41,6 @@ std::string InheritingSource(const std::string &name, int rotate, const char *ve
          "<< /Length " + std::to_string(content.size() + 2) + " >>\nstream\n" + content +
              " Q\nendstream"},
         "/Root 1 0 R");
-    std::string path = vtest::TempPath(name);
-    FILE *f = fopen(path.c_str(), "wb");
-    fwrite(body.data(), 1, body.size(), f);
-    fclose(f);
-    return path;
 }
 
 // Imports each of `pages` into a page of its own size; "" when it worked, else the message.
@@ -436,7 +431,10 @@ TEST(WexPage, ErrorsOfOpeningAndPlacing)
         {"a newer source accepted", v15, "compatibility=1.4", "", "ignorepdfversion", 1, true, 0, ""},
         {"info mode", src, "", "infomode=true", "errorpolicy=exception", 1, true, 2254,
          "Input PDF document '" + src + "' was opened in info mode"},
-        {"cloneboxes is not built", src, "", "", "cloneboxes", 1, false, 1439, ""},
+        {"cloneboxes at the open only", src, "", "", "cloneboxes", 1, true, 2226,
+         "Option 'cloneboxes' in PDF_open_wex_page() ('true') does not match 'cloneboxes' in "
+         "PDF_fit_wex_page() ('false') for page handle 0"},
+        {"PDF/VT records are not built", src, "", "", "pdfvt={}", 1, false, 1439, ""},
     };
     for (const Case &c : cases)
     {
@@ -450,6 +448,78 @@ TEST(WexPage, ErrorsOfOpeningAndPlacing)
             EXPECT_EQ(msg, c.msg);
         }
     }
+}
+
+// The object number of the first page.
+std::string PageObject(const std::string &pdf)
+{
+    std::string json;
+    vtest::RunCommand("qpdf --json=2 --json-key=pages " + Q(pdf), &json);
+    size_t at = json.find("\"object\": \"");
+    return at == std::string::npos ? "0" : json.substr(at + 11, json.find(' ', at + 11) - at - 11);
+}
+
+TEST(WexPage, CloneBoxesHandsThePageItsSourceBoxes)
+{
+    for (int rotate : {0, 90})
+    {
+        SCOPED_TRACE(rotate);
+        std::string src = wtest::WriteSource(
+            "clone-src-" + std::to_string(rotate) + ".pdf", 1, "",
+            ("width=400 height=500 cropbox={10 20 390 480} bleedbox={5 10 395 490} "
+             "trimbox={20 30 380 470} rotate=" + std::to_string(rotate))
+                .c_str());
+        std::string out = vtest::TempPath("clone-out-" + std::to_string(rotate) + ".pdf");
+        // the reference point, the scale and the fit method have no effect
+        ASSERT_EQ(wtest::PlaceOne(src, out, "", "cloneboxes",
+                                  "cloneboxes scale=2 fitmethod=meet boxsize={10 10}", 10, 10),
+                  "");
+        EXPECT_QPDF_OK(out);
+        std::string info, box;
+        vtest::RunCommand("pdfinfo -box " + Q(out), &info);
+        for (char c : info)
+            if (c != ' ' || (!box.empty() && box.back() != ' '))
+                box += c;
+        // no art box in the source: none on the output page (pdfinfo shows the crop box)
+        for (const std::string &e : {std::string("MediaBox: 0.00 0.00 400.00 500.00"),
+                                     std::string("CropBox: 10.00 20.00 390.00 480.00"),
+                                     std::string("BleedBox: 5.00 10.00 395.00 490.00"),
+                                     std::string("TrimBox: 20.00 30.00 380.00 470.00"),
+                                     std::string("ArtBox: 10.00 20.00 390.00 480.00"),
+                                     "Page rot: " + std::to_string(rotate)})
+            EXPECT_NE(box.find(e), std::string::npos) << e << "\n" << box;
+        std::string page;
+        vtest::RunCommand("qpdf --show-object=" + PageObject(out) + " " + Q(out), &page);
+        EXPECT_EQ(page.find("/Rotate") != std::string::npos, rotate != 0) << page;
+        EXPECT_NE(page.find("/MediaBox"), std::string::npos) << page;
+        EXPECT_EQ(page.find("/ArtBox"), std::string::npos) << page;
+        ExpectSameRendering(src, 1, out, 1);
+    }
+}
+
+TEST(WexPage, CloneBoxesOutsideAPage)
+{
+    std::string src = Source();
+    PDF *p = PDF_new();
+    int errnum = 0;
+    std::string msg;
+    PDF_TRY(p)
+    {
+        PDF_begin_document(p, vtest::TempPath("clone-template.pdf").c_str(), 0, "");
+        int doc = PDF_open_wex_document(p, src.c_str(), 0, "");
+        int pg = PDF_open_wex_page(p, doc, 1, "cloneboxes");
+        PDF_begin_template_ext(p, 100, 100, "");
+        PDF_fit_wex_page(p, pg, 0, 0, "cloneboxes");
+    }
+    PDF_CATCH(p)
+    {
+        errnum = PDF_get_errnum(p);
+        msg = PDF_get_errmsg(p);
+    }
+    PDF_delete(p);
+    EXPECT_EQ(errnum, 2101);
+    EXPECT_EQ(msg, "Option 'cloneboxes' must not be used in 'template' scope (only allowed in 'page' "
+                   "scope)");
 }
 
 } // namespace

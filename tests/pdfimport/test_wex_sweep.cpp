@@ -1,17 +1,28 @@
 // Every allocation of opening a source, importing and placing a page with an embedded font
 // subset, and closing both, failed in turn: each run ends in success or in the
-// out-of-memory error, with every block released. The same for a PDF/X document that copies
-// the source's output intent with its profile and passes the standards checks.
+// out-of-memory error, with every block released. The same with references, metadata and
+// cloned boxes, and for a PDF/X document that copies the source's output intent with its
+// profile and passes the standards checks.
 #include "../api/api_test_util.h"
 #include "color/icc_test_util.h"
 #include "wex_test_util.h"
 
+#include <stdio.h>
+
 namespace
 {
 
+struct ImportCase
+{
+    const char *what;
+    std::string pageopts, fitopts, tmplopts;
+    const char *docopts;
+    bool copyintent;
+};
+
 // The error number of the import with allocation `fail_at` failing, 0 for success.
 int ImportOnce(vtest::ClientEnv &env, const std::string &src, long fail_at, std::string *msg,
-               const char *docopts = "", bool copyintent = false)
+               const ImportCase &c)
 {
     env.fail_at = fail_at;
     PDF *p = env.New();
@@ -21,15 +32,21 @@ int ImportOnce(vtest::ClientEnv &env, const std::string &src, long fail_at, std:
     PDF_TRY(p)
     {
         PDF_set_option(p, "errorpolicy=exception");
-        PDF_begin_document(p, "", 0, docopts);
+        PDF_begin_document(p, "", 0, c.docopts);
         PDF_set_info(p, "Title", "sweep");
         PDF_set_info(p, "Creator", "sweep");
         int doc = PDF_open_wex_document(p, src.c_str(), 0, "");
-        if (copyintent)
+        if (c.copyintent)
             PDF_process_wex(p, doc, -1, "action=copyoutputintent");
-        PDF_begin_page_ext(p, 595, 842, "trimbox={0 0 595 842}");
-        int page = PDF_open_wex_page(p, doc, 1, "");
-        PDF_fit_wex_page(p, page, 0, 0, "scale=0.5");
+        PDF_begin_page_ext(p, 595, 842, *c.docopts != 0 ? "trimbox={0 0 595 842}" : "");
+        int page = PDF_open_wex_page(p, doc, 1, c.pageopts.c_str());
+        PDF_fit_wex_page(p, page, 0, 0, c.fitopts.c_str());
+        if (!c.tmplopts.empty())
+        {
+            int t = PDF_begin_template_ext(p, 100, 100, c.tmplopts.c_str());
+            PDF_end_template_ext(p, 0, 0);
+            PDF_fit_image(p, t, 0, 0, "");
+        }
         PDF_close_wex_page(p, page);
         PDF_end_page_ext(p, "");
         PDF_close_wex_document(p, doc);
@@ -45,18 +62,19 @@ int ImportOnce(vtest::ClientEnv &env, const std::string &src, long fail_at, std:
 }
 
 // Runs the import with each allocation failing in turn.
-void Sweep(const std::string &src, const char *docopts, bool copyintent)
+void Sweep(const std::string &src, const ImportCase &c)
 {
+    SCOPED_TRACE(c.what);
     vtest::ClientEnv env;
     std::string msg;
-    ASSERT_EQ(ImportOnce(env, src, -1, &msg, docopts, copyintent), 0) << msg;
+    ASSERT_EQ(ImportOnce(env, src, -1, &msg, c), 0) << msg;
     ASSERT_EQ(env.live, 0);
     long total = env.calls;
     ASSERT_GT(total, 100) << "the run allocates";
     for (long n = 0; n < total; ++n)
     {
         env.calls = 0;
-        int err = ImportOnce(env, src, n, &msg, docopts, copyintent);
+        int err = ImportOnce(env, src, n, &msg, c);
         ASSERT_TRUE(err == 0 || err == 1000) << "allocation " << n << ": " << err << " " << msg;
         ASSERT_EQ(env.live, 0) << "allocation " << n << " leaks";
     }
@@ -64,7 +82,24 @@ void Sweep(const std::string &src, const char *docopts, bool copyintent)
 
 TEST(WexSweep, EveryAllocationFailureIsOutOfMemoryAndLeaksNothing)
 {
-    Sweep(wtest::WriteSource("sweep-src.pdf", 2), "", false);
+    std::string src = wtest::WriteSource("sweep-src.pdf", 2);
+    std::string xmp = vtest::TempPath("sweep.xmp");
+    FILE *f = fopen(xmp.c_str(), "wb");
+    fputs("<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+          "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/></x:xmpmeta>"
+          "<?xpacket end=\"w\"?>",
+          f);
+    fclose(f);
+    const std::string ref = "reference={filename={" + src + "} pagenumber=2}";
+    const ImportCase cases[] = {
+        {"default options", "", "scale=0.5", "", "", false},
+        {"references, metadata and cloned boxes",
+         "cloneboxes iconname=P transparencygroup={colorspace=DeviceRGB} metadata={filename={" +
+             xmp + "}} " + ref,
+         "cloneboxes", ref, "", false},
+    };
+    for (const ImportCase &c : cases)
+        Sweep(src, c);
 }
 
 TEST(WexSweep, StandardsChecksAndCopiedOutputIntent)
@@ -89,7 +124,8 @@ TEST(WexSweep, StandardsChecksAndCopiedOutputIntent)
     fwrite(body.data(), 1, body.size(), f);
     fclose(f);
     EXPECT_QPDF_OK(src);
-    Sweep(src, "pdfx=PDF/X-3:2002", true);
+    Sweep(src, {"PDF/X-3 with the copied output intent", "", "scale=0.5", "", "pdfx=PDF/X-3:2002",
+                true});
 }
 
 } // namespace

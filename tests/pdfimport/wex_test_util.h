@@ -7,9 +7,11 @@
 
 #include <stdio.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "../pdfread/reader_test_util.h"
 #include "support/pdf_check.h"
 #include "vellox.h"
 
@@ -17,9 +19,11 @@ namespace wtest
 {
 
 // A document of `pages` pages of text and vector art; `pageopts` for PDF_begin_page_ext
-// (default A4), `docopts` for PDF_begin_document.
+// (default A4; `firstpageopts` for the first page when given), `docopts` for
+// PDF_begin_document.
 inline std::string WriteSource(const std::string &name, int pages, const char *docopts = "",
-                               const char *pageopts = "width=a4.width height=a4.height")
+                               const char *pageopts = "width=a4.width height=a4.height",
+                               const char *firstpageopts = nullptr)
 {
     std::string path = vtest::TempPath(name);
     PDF *p = PDF_new();
@@ -30,7 +34,8 @@ inline std::string WriteSource(const std::string &name, int pages, const char *d
         EXPECT_EQ(PDF_begin_document(p, path.c_str(), 0, docopts), 1) << PDF_get_errmsg(p);
         for (int page = 0; page < pages; ++page)
         {
-            PDF_begin_page_ext(p, 0, 0, pageopts);
+            PDF_begin_page_ext(p, 0, 0,
+                               page == 0 && firstpageopts != nullptr ? firstpageopts : pageopts);
             int font = PDF_load_font(p, "DejaVuSans", 0, "unicode", "embedding");
             PDF_setfont(p, font, 14);
             PDF_setcolor(p, "fill", "rgb", 0.8, 0.1, 0.1, 0);
@@ -55,28 +60,57 @@ inline std::string WriteSource(const std::string &name, int pages, const char *d
     return path;
 }
 
-// A hand-made file: the header line, objects numbered from 1 and a classic cross-reference
-// table; `trailer` holds the trailer entries besides /Size.
+// A hand-made file of the object bodies `objs` (numbered from 1) with a cross-reference
+// table; `trailer` goes into the trailer dictionary besides /Size.
+inline std::string WriteObjects(const std::string &name, const std::string &version,
+                                const std::vector<std::string> &objs, const std::string &trailer)
+{
+    std::string body = rtest::Classic(objs, trailer, "", version);
+    std::string path = vtest::TempPath(name);
+    FILE *f = fopen(path.c_str(), "wb");
+    fwrite(body.data(), 1, body.size(), f);
+    fclose(f);
+    return path;
+}
+
+// Places page 1 of `src` at the origin of a page of `w` x `h` in a new document at `out`,
+// opened with `pageopts` (and what `prepare` returns) and placed with `fitopts`; "" when
+// it worked, else "errnum message".
+inline std::string PlaceOne(const std::string &src, const std::string &out,
+                            const std::string &docopts, const std::string &pageopts,
+                            const std::string &fitopts, double w = 300, double h = 200,
+                            const std::function<std::string(PDF *)> &prepare = nullptr)
+{
+    PDF *p = PDF_new();
+    std::string err;
+    // strings live outside the try block: a raise skips destructors inside it
+    std::string opts = "errorpolicy=exception " + pageopts;
+    PDF_TRY(p)
+    {
+        PDF_begin_document(p, out.c_str(), 0, docopts.c_str());
+        PDF_set_option(p, "compress=0");
+        if (prepare)
+            opts += " " + prepare(p);
+        int doc = PDF_open_wex_document(p, src.c_str(), 0, "");
+        PDF_begin_page_ext(p, w, h, "");
+        int pg = PDF_open_wex_page(p, doc, 1, opts.c_str());
+        PDF_fit_wex_page(p, pg, 50, 50, fitopts.c_str());
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+    }
+    PDF_CATCH(p)
+    {
+        err = std::to_string(PDF_get_errnum(p)) + " " + PDF_get_errmsg(p);
+    }
+    PDF_delete(p);
+    return err;
+}
+
+// A hand-made file with the binary comment line after the header, as the body text.
 inline std::string HandPdf(const std::string &version, const std::vector<std::string> &objects,
                            const std::string &trailer)
 {
-    std::string body = "%PDF-" + version + "\n%\xE2\xE3\xCF\xD3\n";
-    std::vector<size_t> offs;
-    for (const std::string &o : objects)
-    {
-        offs.push_back(body.size());
-        body += std::to_string(offs.size()) + " 0 obj\n" + o + "\nendobj\n";
-    }
-    size_t xref = body.size();
-    body += "xref\n0 " + std::to_string(offs.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t o : offs)
-    {
-        char line[32];
-        snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-        body += line;
-    }
-    return body + "trailer\n<< /Size " + std::to_string(offs.size() + 1) + " " + trailer +
-           " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return rtest::Classic(objects, trailer, "", version + "\n%\xE2\xE3\xCF\xD3");
 }
 
 // Runs a shell command; fails the test when it fails.

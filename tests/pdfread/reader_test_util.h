@@ -20,9 +20,9 @@ namespace rtest
 // A PDF of objects 1..n (bodies without "N 0 obj"), a classic table and a trailer that has
 // /Size and whatever `trailer` adds. `junk` goes before the header.
 inline std::string Classic(const std::vector<std::string> &objs, const std::string &trailer,
-                           const std::string &junk = "")
+                           const std::string &junk = "", const std::string &version = "1.4")
 {
-    std::string out = junk + "%PDF-1.4\n";
+    std::string out = junk + "%PDF-" + version + "\n";
     size_t base = junk.size();
     std::vector<size_t> offs;
     for (size_t i = 0; i < objs.size(); ++i)

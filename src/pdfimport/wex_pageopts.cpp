@@ -1,0 +1,165 @@
+// The options of an imported page that give its form XObject objects of its own: metadata,
+// layer, geospatial measure, associated files, a transparency group of the client's and the
+// name in the template name tree; and the boxes a placement with cloneboxes takes over.
+#include "pdfimport/pdf_wex.h"
+
+#include <string.h>
+
+#include "api/pdf_hypertext.h"
+#include "api/pdf_tgroup.h"
+#include "document/pdf_document.h"
+#include "document/pdf_nametree.h"
+#include "image/pdf_image_priv.h"
+#include "korb/korb.h"
+#include "layers/pdf_attach.h"
+#include "layers/pdf_layer.h"
+#include "options/pdc_optlist.h"
+#include "pdfimport/wex_form.h"
+#include "xmp/pdf_metadata.h"
+
+namespace
+{
+
+// The XMP of the metadata option: the file it names, else the source page's own packet.
+// 1, or 0 with the error recorded (raised under `raise`).
+int page_metadata(PDF *p, int doc, int pagenumber, pdf_image *img, pdc_option_result *res,
+                  int raise)
+{
+    pdc_core *pdc = p->pdc;
+    pdc_option_result *r = pdf_parse_metadata_optlist(p, res, nullptr);
+    if (r == nullptr)
+        return 1;
+    if (pdc_get_optvalues("filename", r, nullptr, nullptr))
+    {
+        img->xmp = pdf_process_metadata_option(p, r, raise, PDC_XMP_IMPORTED_PAGE);
+        return img->xmp != nullptr;
+    }
+    wex_korb *k = pdf_get_wex_korb(p, doc);
+    if (pdf_get_metadata_keepxmp(p, r) == 0 ||
+        korb_getnum(k, "type:pages[%d]/Metadata", pagenumber - 1) != korb_t_stream)
+    {
+        // neither a file nor a packet of the page: nothing to describe the XObject
+        pdc_warning(pdc, 1430, "metadata", nullptr, nullptr, nullptr);
+        return 1;
+    }
+    int len = 0;
+    const pdc_byte *packet = korb_getstream(k, &len, nullptr, "pages[%d]/Metadata", pagenumber - 1);
+    img->xmp = pdf_update_metadata_option(p, nullptr, (const char *)packet, (size_t)len, r, raise,
+                                          PDC_XMP_IMPORTED_PAGE);
+    return img->xmp != nullptr;
+}
+
+} // namespace
+
+int pdf_wex_read_page_options(PDF *p, int doc, int pagenumber, int handle,
+                              pdc_option_result *res, int raise, wex_page_extras *ex)
+{
+    memset(ex, 0, sizeof *ex);
+    pdc_init_transgroup(&ex->tgroup);
+    pdf_image *img = pdf_image_at(p, handle);
+    img->layer = -1;
+    if (res == nullptr)
+        return 1;
+    char **text = nullptr;
+    if (pdc_get_optvalues("transparencygroup", res, nullptr, &text) > 0)
+    {
+        pdf_parse_transgroup(p, text[0], &ex->tgroup);
+        if (ex->tgroup.colorspace != -1 && ex->tgroup.colorspace != -2 &&
+            !pdf_check_tgroup_colorspace(p, ex->tgroup.colorspace, 1))
+            return 0;
+    }
+    int codepage = 0;
+    int enc = pdf_get_hypertextencoding_opt(p, res, &codepage, pdc_true);
+    pdf_get_opt_textlist(p, "iconname", res, enc, codepage, &ex->iconname, nullptr, 0);
+    pdc_get_optvalues("layer", res, &img->layer, nullptr);
+    if (pdc_get_optvalues("georeference", res, nullptr, &text) > 0)
+        img->georeference = pdf_parse_georeference(p, text[0]);
+    pdf_parse_associatedfiles(p, res, &img->assocfiles);
+    return page_metadata(p, doc, pagenumber, img, res, raise);
+}
+
+void pdf_wex_apply_page_group(const wex_page_extras *ex, wex_xobj_opts *xo)
+{
+    if (ex->tgroup.colorspace == -2)
+        xo->group = -2;
+    else if (ex->tgroup.colorspace != -1)
+        xo->tgroup = &ex->tgroup;
+}
+
+void pdf_wex_write_page_objects(PDF *p, int handle, wex_xobj_opts *xo)
+{
+    pdf_image *img = pdf_image_at(p, handle);
+    if (img->xmp != nullptr)
+        xo->metadata = pdf_write_metadata(p, img->xmp, nullptr, 0, pdc_false);
+    if (img->georeference != nullptr)
+        xo->measure = (int)pdf_write_georeference(p, img->georeference);
+    if (img->layer != -1)
+        xo->oc = (int)pdf_get_layer_objid(p, img->layer);
+    if (pdf_assocfiles_allowed(p))
+        xo->af = pdf_write_assocfiles_object(p, img->assocfiles);
+}
+
+void pdf_wex_name_page_xobject(PDF *p, const wex_page_extras *ex, int objid)
+{
+    if (ex->iconname != nullptr && objid != -1)
+        pdf_insert_name(p, ex->iconname, 0, pdf_names_template, objid, 0);
+}
+
+namespace
+{
+
+// The source page record of an open imported page; 1926 for a handle that is none.
+wex_page *source_page(PDF *p, int handle, const pdf_wexpage **wpp)
+{
+    int doc = -1;
+    const pdf_wexpage *wp = pdf_validate_wexpage(p, handle) == 0 ? pdf_wexpage_of(p, handle, &doc)
+                                                                   : nullptr;
+    PDC_ASSERT(p->pdc, wp != nullptr && doc >= 0);
+    if (wpp != nullptr)
+        *wpp = wp;
+    wex_context *ctx = p->wexdocs[doc]->ctx;
+    wex_page *pg = (wex_page *)wex_xref_get_data(ctx, wp->srcpage);
+    if (pg == nullptr || pg->type != 1)
+        pg = wex_find_page(ctx, wp->pagenum);
+    PDC_ASSERT(p->pdc, pg != nullptr);
+    return pg;
+}
+
+wex_context *source_context(PDF *p, int handle)
+{
+    int doc = -1;
+    pdf_wexpage_of(p, handle, &doc);
+    return p->wexdocs[doc]->ctx;
+}
+
+} // namespace
+
+int pdf_wex_page_cloneboxes(PDF *p, int handle)
+{
+    if (pdf_validate_wexpage(p, handle) != 0)
+        return 0;
+    return pdf_wexpage_of(p, handle, nullptr)->clone;
+}
+
+int pdf_wex_page_property(PDF *p, int handle, int index, pdc_rectangle *r)
+{
+    PDC_ASSERT(p->pdc, index >= 0 && index <= 4);
+    wex_page *pg = source_page(p, handle, nullptr);
+    // output page indices art 0 .. trim 4 are the page box codes art 1 .. trim 5
+    return wex_pg_box(source_context(p, handle), r, pg, index + 1);
+}
+
+void pdf_wex_clone_pageboxes(PDF *p, int handle)
+{
+    const pdf_wexpage *wp = nullptr;
+    wex_page *pg = source_page(p, handle, &wp);
+    wex_context *ctx = source_context(p, handle);
+    for (int index = 0; index <= 4; ++index)
+    {
+        pdc_rectangle r;
+        if (!wex_pg_box(ctx, &r, pg, index + 1) && index != 3)
+            pdc_rect_init(&r, 0, 0, 0, 0);
+        pdf_set_pagebox(p, index, r.llx, r.lly, r.urx, r.ury);
+    }
+    pdf_set_page_rotate(p, wp->rotation);
+}
