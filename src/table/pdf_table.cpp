@@ -1,5 +1,6 @@
-// Tables of text-line cells: the table store, adding cells, fitting chunks of rows into boxes,
-// information and deletion, and the API entries. Content kinds and fit options that are not
+// Tables of text-line and textflow cells: the table store, adding cells, fitting chunks of rows
+// into boxes (rows holding a textflow may be cut and go on in the next box), information and
+// deletion, and the API entries. Content kinds and fit options that are not
 // built yet are declared unsupported, so they are refused with 1439.
 #include "table/pdf_table.h"
 
@@ -24,6 +25,7 @@
 #include "options/pdc_keyword.h"
 #include "options/pdc_optlist.h"
 #include "text/pdf_textline.h"
+#include "textflow/pdf_textflow.h"
 
 namespace
 {
@@ -40,6 +42,14 @@ struct tb_cell
     char *text;                     // owned, null-terminated
     int textlen;
     char *fitlist; // owned fittextline list, null none
+    int textflow;  // textflow handle, -1 none
+    char *tflist;  // owned fittextflow list, null none
+    int cont;      // continuetextflow
+    int owner;     // index of the first cell of this table holding the same textflow
+    int tfstamp;   // instance in which the textflow was last fitted (its call state is 1)
+    int tfplaced;  // the textflow has been placed for real
+    int tfdone;    // the last fit of this cell's textflow returned "_stop"
+    int continued; // a later cell continues this cell's textflow
 };
 static_assert(std::is_trivially_destructible_v<tb_cell>);
 
@@ -58,6 +68,9 @@ struct tb_row
     char *ret;  // owned return string, null none
     int shown;  // number of the fit call that last placed the row
     int first;  // cells starting in this row: rowcells[first .. next row's first - 1]
+    double minh; // minrowheight (a fraction when minpct), used when minset
+    int minpct, minset;
+    int hasflow; // a one-row textflow cell starts here and no cell spans through the row
 };
 
 struct pdf_table
@@ -79,6 +92,16 @@ struct pdf_table
     double horshrinklimit;
     int horshrinkpct;
     int showgrid, showborder, blind, header, footer;
+    double vertshrinklimit;
+    int vertshrinkpct;
+    int instance;      // number of the running fit call
+    int splitrow;      // first body row continuing a row split by the previous instance, 0 none
+    double splith;     // its height in this instance
+    int cutrow;        // last body row split in this instance, 0 none
+    double cuth;       // its height in this instance
+    double vfactor;    // vertical shrinking of this instance
+    int lastsplit;     // the last body row of the last fit was split
+    int hasflows;
     // results
     double tablewidth, tableheight, shrinkfactor;
     int firstbody, lastbody, nextrow, rowcount;
@@ -94,6 +117,7 @@ void init_table(void *item)
     t->handle = -1;
     t->colunit = t->rowunit = -1;
     t->shrinkfactor = 1.0;
+    t->vfactor = 1.0;
 }
 
 void release_table(void *context, void *item)
@@ -105,6 +129,7 @@ void release_table(void *context, void *item)
     {
         pdc_free(pdc, t->cells[i].text);
         pdc_free(pdc, t->cells[i].fitlist);
+        pdc_free(pdc, t->cells[i].tflist);
     }
     for (int i = 0; i < t->nrows; ++i)
         pdc_free(pdc, t->rows[i].ret);
@@ -161,11 +186,10 @@ constexpr pdc_option_def add_cell_options[] = {
     {"colscalegroup", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 127.0, nullptr, 0},
     {"rowscalegroup", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 127.0, nullptr, 0},
     {"rowjoingroup", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 127.0, nullptr, 0},
-    {"minrowheight", pdc_scalarlist, PDC_OPTF_UNSUPPORTED | PDC_OPTF_PERCENT, 1, 1, 1e-6,
-     TB_MAXLEN, nullptr, 0},
+    {"minrowheight", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1, 1e-6, TB_MAXLEN, nullptr, 0},
     {"avoidwordsplitting", pdc_booleanlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
     {"checkwordsplitting", pdc_booleanlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"continuetextflow", pdc_booleanlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"continuetextflow", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"repeatcontent", pdc_booleanlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
     {"return", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},
     {"colspan", pdc_integerlist, 0, 1, 1, 1.0, 65535.0, nullptr, 0},
@@ -182,8 +206,8 @@ constexpr pdc_option_def add_cell_options[] = {
      nullptr, 0},
     {"matchbox", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"fittextline", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"textflow", pdc_textflowhandle, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"fittextflow", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"textflow", pdc_textflowhandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"fittextflow", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"path", pdc_pathhandle, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
     {"fitpath", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"image", pdc_imagehandle, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
@@ -222,8 +246,7 @@ constexpr pdc_option_def fit_table_options[] = {
      position_keylist, 0},
     {"fitmethod", pdc_keywordlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, fitmethod_keylist, 0},
     {"horshrinklimit", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1, 1e-6, TB_MAXLEN, nullptr, 0},
-    {"vertshrinklimit", pdc_scalarlist, PDC_OPTF_UNSUPPORTED | PDC_OPTF_PERCENT, 1, 1, 1e-6,
-     TB_MAXLEN, nullptr, 0},
+    {"vertshrinklimit", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1, 1e-6, TB_MAXLEN, nullptr, 0},
     {"blind", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"debugshow", pdc_booleanlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
     {"showborder", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
@@ -489,6 +512,17 @@ int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *t
             c->textlen = len;
         }
 
+        c->textflow = -1;
+        if (pdc_get_optvalues("textflow", res, &c->textflow, nullptr))
+        {
+            if (pdc_get_optvalues("fittextflow", res, nullptr, nullptr))
+                c->tflist = static_cast<char *>(pdc_save_lastopt(res, PDC_SAVE_STRINGCOPY));
+            pdc_get_optvalues("continuetextflow", res, &c->cont, nullptr);
+        }
+        double minh = 0;
+        int minset = pdc_get_optvalues("minrowheight", res, &minh, nullptr);
+        int minpct = minset ? pdc_is_lastopt_percent(res, 0) : 0;
+
         grow(pdc, &t->cells, &t->capcells, t->ncells + 1);
         grow(pdc, &t->cols, &t->capcols, lastcol);
         grow(pdc, &t->rows, &t->caprows, lastrow);
@@ -512,6 +546,12 @@ int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *t
             t->rows[row - 1].given = rh;
             t->rowunit = rhpct;
         }
+        if (minset)
+        {
+            t->rows[row - 1].minh = minh;
+            t->rows[row - 1].minpct = minpct;
+            t->rows[row - 1].minset = 1;
+        }
         if (retv != nullptr)
         {
             pdc_free(pdc, t->rows[row - 1].ret);
@@ -524,6 +564,7 @@ int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *t
         tb_cell *c = cell;
         pdc_free(pdc, c->text);
         pdc_free(pdc, c->fitlist);
+        pdc_free(pdc, c->tflist);
         pdc_free(pdc, retv);
         (void) ncols_before;
         (void) nrows_before;
@@ -674,12 +715,248 @@ void shrink_table(PDF *p, pdf_table *t, double maxwidth)
     t->tablewidth = maxwidth;
 }
 
+// The fit state a table leaves in the textflows it holds: any non-zero value locks a textflow
+// against other fits, and this one tells the table's own textflows from ones that took the
+// handle of a textflow the client deleted.
+int table_token(const pdf_table *t)
+{
+    return t->handle + 1;
+}
+
+// Height of a textflow's probe box when the text may take all the room it wants.
+constexpr double TB_TALL = 1e6;
+
+// The height of row r (1-based) in the running instance: a continued or a cut row has its own.
+double row_h(const pdf_table *t, int r)
+{
+    double h = r == t->cutrow ? t->cuth : r == t->splitrow ? t->splith : t->rows[r - 1].height;
+    return h * t->vfactor;
+}
+
 // The height of rows a..b (1-based, inclusive); 0 for an empty range.
 double rows_height(const pdf_table *t, int a, int b)
 {
     double h = 0;
     for (int r = a; r <= b; ++r)
-        h += t->rows[r - 1].height;
+        h += row_h(t, r);
+    return h;
+}
+
+// The smallest height row r may be cut to: all of it unless minrowheight says less.
+double row_minheight(const pdf_table *t, int r)
+{
+    const tb_row *row = &t->rows[r - 1];
+    double h = row_h(t, r);
+    if (!row->minset)
+        return h;
+    return row->minpct ? row->minh * h : row->minh;
+}
+
+// Fits the textflow of cell ci into the box from (x, y). The first fit of a cell in an
+// instance goes on where the textflow stopped (or starts again from the beginning when it was
+// never placed or had finished); later fits in the same instance start where that one began,
+// so blind probes leave the textflow as they found it. A continuation cell goes on where the
+// textflow stopped and is skipped once it has finished. Returns the fit's result; raises
+// 1118 for a textflow deleted since and the textflow's errors.
+const char *fit_cell_textflow(PDF *p, pdf_table *t, int ci, double x, double y, double w,
+                              double h, int blind, int squeeze)
+{
+    pdc_core *pdc = p->pdc;
+    tb_cell *c = &t->cells[ci];
+    pdf_check_handle(p, c->textflow, pdc_textflowhandle);
+    tb_cell *o = &t->cells[c->owner];
+    int rewind;
+    if (c->cont == 2)
+    {
+        if (o->tfdone)
+            return "_stop";
+        rewind = 0;
+    }
+    else if (c->tfstamp == t->instance)
+        rewind = -1;
+    else
+        rewind = (!c->tfplaced || c->tfdone) ? 1 : 0;
+    const char *own = c->tflist != nullptr ? c->tflist : "";
+    size_t n = strlen(own) + 128;
+    char *list = static_cast<char *>(pdc_malloc_tmp(pdc, n, "pdf_fit_table", nullptr, nullptr));
+    snprintf(list, n, "verticalalign=center lastlinedist=descender %s blind=%s rewind=%d%s", own,
+             blind ? "true" : "false", rewind, squeeze ? " fitmethod=auto" : "");
+    // the table holds the textflow locked against other fits; it opens it for its own
+    int tf = c->textflow;
+    pdf_set_textflow_endmarker(p, tf, 0);
+    const char *volatile r = "_error";
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+        r = pdf__fit_textflow(p, tf, x, y, x + w, y + h, list);
+    if (pdc_catch_intern(pdc))
+    {
+        pdf_set_textflow_endmarker(p, tf, table_token(t));
+        pdc_rethrow(pdc);
+        return "_error";
+    }
+    pdf_set_textflow_endmarker(p, tf, table_token(t));
+    c = &t->cells[ci];
+    c->tfdone = t->cells[c->owner].tfdone = strcmp(r, "_stop") == 0;
+    if (c->cont != 2)
+        c->tfstamp = t->instance;
+    if (!blind)
+        c->tfplaced = 1;
+    return r;
+}
+
+// The inner height cell ci needs for its textflow at inner width iw: ih when the text fits
+// the present inner height, else the height of the whole remaining text. Raises as
+// fit_cell_textflow.
+double textflow_need(PDF *p, pdf_table *t, int ci, double iw, double ih)
+{
+    if (iw <= 0.001)
+        return ih;
+    if (ih > 0.001 && strcmp(fit_cell_textflow(p, t, ci, 0, 0, iw, ih, 1, 0), "_stop") == 0)
+        return ih;
+    fit_cell_textflow(p, t, ci, 0, 0, iw, TB_TALL, 1, 0);
+    return pdf__info_textflow(p, t->cells[ci].textflow, "textheight");
+}
+
+// Checks the textflows of the cells once and locks them for the table: one used before by
+// another cell or fit continues it only with continuetextflow, else 3422.
+void prepare_textflows(PDF *p, pdf_table *t)
+{
+    pdc_core *pdc = p->pdc;
+    for (int i = 0; i < t->ncells; ++i)
+    {
+        tb_cell *c = &t->cells[i];
+        if (c->textflow < 0)
+            continue;
+        t->hasflows = 1;
+        pdf_check_handle(p, c->textflow, pdc_textflowhandle);
+        c->owner = i;
+        for (int k = 0; k < i && c->owner == i; ++k)
+            if (t->cells[k].textflow == c->textflow)
+                c->owner = k;
+        if (c->owner != i || pdf_get_textflow_fitstate(p, c->textflow) != 0)
+        {
+            if (!c->cont)
+            {
+                pdc_error(pdc, PDF_E_TABLE_TEXTFLOW_USED_MORE,
+                          pdc_errprintf(pdc, "%d", pdc->hastobepos ? c->textflow + 1 : c->textflow),
+                          nullptr, nullptr, nullptr);
+                return;
+            }
+            c->cont = 2;
+            if (c->owner != i)
+                t->cells[c->owner].continued = 1;
+        }
+        pdf_set_textflow_endmarker(p, c->textflow, table_token(t));
+    }
+}
+
+// Inner width and height of a cell over the given outer size.
+void inner_size(const tb_cell *c, double w, double h, double *iw, double *ih)
+{
+    *iw = w - cell_margin(c, 0, w, h) - cell_margin(c, 2, w, h);
+    *ih = h - cell_margin(c, 1, w, h) - cell_margin(c, 3, w, h);
+}
+
+double cols_width(const pdf_table *t, const tb_cell *c)
+{
+    double w = 0;
+    for (int k = c->col; k <= c->lastcol; ++k)
+        w += t->cols[k - 1].width;
+    return w;
+}
+
+// The outer height a textflow cell of one row range asks for: its rows grow evenly by what
+// the text lacks. Raises as fit_cell_textflow.
+void grow_rows_for_textflow(PDF *p, pdf_table *t, int ci)
+{
+    tb_cell *c = &t->cells[ci];
+    double w = cols_width(t, c), have = 0;
+    for (int k = c->row; k <= c->lastrow; ++k)
+        have += t->rows[k - 1].height;
+    double iw, ih;
+    inner_size(c, w, have, &iw, &ih);
+    double need = textflow_need(p, t, ci, iw, ih);
+    c = &t->cells[ci];
+    if (need <= ih + 1e-9)
+        return;
+    double fb = (c->pctmask & 2) ? c->margin[1] : 0, ft = (c->pctmask & 8) ? c->margin[3] : 0;
+    double ab = (c->pctmask & 2) ? 0 : c->margin[1], at = (c->pctmask & 8) ? 0 : c->margin[3];
+    double outer = (need + ab + at) / (1.0 - fb - ft);
+    for (int k = c->row; k <= c->lastrow; ++k)
+        t->rows[k - 1].height += (outer - have) / (c->lastrow - c->row + 1);
+}
+
+// Columns that no cell gave a width share what is left of the box, but never get less than
+// an equal share of it.
+void share_open_columns(pdf_table *t, double maxwidth)
+{
+    double sum = 0;
+    int z = 0;
+    for (int i = 0; i < t->ncols; ++i)
+    {
+        sum += t->cols[i].width;
+        if (t->cols[i].width <= 0)
+            ++z;
+    }
+    if (z == 0)
+        return;
+    double share = (maxwidth - sum) / z;
+    if (share < maxwidth / t->ncols)
+        share = maxwidth / t->ncols;
+    for (int i = 0; i < t->ncols; ++i)
+        if (t->cols[i].width <= 0)
+            t->cols[i].width = share;
+    t->tablewidth = sum + z * share;
+}
+
+// Marks the rows a textflow may be cut in: a one-row textflow cell starts there and no cell
+// of several rows covers the row.
+void mark_flow_rows(pdf_table *t)
+{
+    for (int i = 0; i < t->ncells; ++i)
+    {
+        const tb_cell *c = &t->cells[i];
+        if (c->textflow >= 0 && c->row == c->lastrow && c->cont != 2)
+            t->rows[c->row - 1].hasflow = 1;
+    }
+    for (int i = 0; i < t->ncells; ++i)
+    {
+        const tb_cell *c = &t->cells[i];
+        if (c->row != c->lastrow)
+            for (int k = c->row; k <= c->lastrow; ++k)
+                t->rows[k - 1].hasflow = 0;
+    }
+}
+
+// The height a row continued from the previous instance needs for the rest of its
+// textflows, at least what its text lines need. Raises as fit_cell_textflow.
+double continued_height(PDF *p, pdf_table *t, int r)
+{
+    const tb_row *row = &t->rows[r - 1];
+    int end = r < t->nrows ? t->rows[r].first : t->ncells;
+    double h = 0;
+    for (int j = row->first; j < end; ++j)
+    {
+        int ci = t->rowcells[j];
+        const tb_cell *c = &t->cells[ci];
+        double w = cols_width(t, c), iw, ih;
+        inner_size(c, w, row->height, &iw, &ih);
+        double need;
+        if (c->textflow >= 0)
+            need = textflow_need(p, t, ci, iw, 0);
+        else if (c->textlen > 0)
+        {
+            const char *list = cell_textline_list(p->pdc, c, 0, 0);
+            need = pdf__info_textline(p, c->text, c->textlen, "height", list);
+        }
+        else
+            continue;
+        c = &t->cells[ci];
+        double fb = (c->pctmask & 2) ? c->margin[1] : 0, ft = (c->pctmask & 8) ? c->margin[3] : 0;
+        double ab = (c->pctmask & 2) ? 0 : c->margin[1], at = (c->pctmask & 8) ? 0 : c->margin[3];
+        double outer = (need + ab + at) / (1.0 - fb - ft);
+        if (outer > h)
+            h = outer;
+    }
     return h;
 }
 
@@ -694,7 +971,7 @@ void draw_rows(PDF *p, pdf_table *t, const int *order, int n)
         tb_row *row = &t->rows[order[k] - 1];
         row->top = y;
         row->shown = stamp;
-        y -= row->height;
+        y -= row_h(t, order[k]);
     }
     double x = t->llx;
     for (int i = 0; i < t->ncols; ++i)
@@ -706,29 +983,36 @@ void draw_rows(PDF *p, pdf_table *t, const int *order, int n)
         return;
     for (int k = 0; k < n; ++k)
     {
-        const tb_row *row = &t->rows[order[k] - 1];
-        int end = order[k] < t->nrows ? t->rows[order[k]].first : t->ncells;
-        for (int j = row->first; j < end; ++j)
+        int r = order[k];
+        int end = r < t->nrows ? t->rows[r].first : t->ncells;
+        for (int j = t->rows[r - 1].first; j < end; ++j)
         {
-            const tb_cell *c = &t->cells[t->rowcells[j]];
-            if (c->textlen == 0)
+            int ci = t->rowcells[j];
+            const tb_cell *c = &t->cells[ci];
+            if (c->textlen == 0 && c->textflow < 0)
                 continue;
-            double w = 0;
-            for (int m = c->col; m <= c->lastcol; ++m)
-                w += t->cols[m - 1].width;
+            double w = cols_width(t, c);
             // a spanning cell reaches down over the rows of its span placed right after it
-            double h = row->height;
+            double h = row_h(t, r);
             for (int m = c->row + 1; m <= c->lastrow && t->rows[m - 1].shown == stamp; ++m)
-                h += t->rows[m - 1].height;
+                h += row_h(t, m);
             double ml = cell_margin(c, 0, w, h), mb = cell_margin(c, 1, w, h);
             double mr = cell_margin(c, 2, w, h), mt = cell_margin(c, 3, w, h);
             double iw = w - ml - mr, ih = h - mb - mt;
             if (iw <= 0 || ih <= 0)
                 continue;
-            // a table shrunk to its box fits its lines into their cells as well
-            const char *list = cell_textline_list(pdc, c, iw, ih, t->shrinkfactor < 1.0);
-            pdf__fit_textline(p, c->text, c->textlen, t->cols[c->col - 1].x + ml,
-                              row->top - h + mb, list);
+            double cx = t->cols[c->col - 1].x + ml, cy = t->rows[r - 1].top - h + mb;
+            // a shrunk instance squeezes its contents into their cells; a textflow cut at the
+            // end of the instance goes on in the next one instead
+            bool squeeze = t->shrinkfactor < 1.0 || t->vfactor < 1.0;
+            if (c->textflow >= 0)
+                fit_cell_textflow(p, t, ci, cx, cy, iw, ih, 0, t->vfactor < 1.0 && r != t->cutrow);
+            c = &t->cells[ci];
+            if (c->textlen > 0)
+            {
+                const char *list = cell_textline_list(pdc, c, iw, ih, squeeze);
+                pdf__fit_textline(p, c->text, c->textlen, cx, cy, list);
+            }
         }
     }
 }
@@ -743,7 +1027,7 @@ void draw_grid(PDF *p, pdf_table *t, const int *order, int n)
         pdf__moveto(p, t->llx, ys);
         pdf__lineto(p, t->urx, ys);
         if (k < n)
-            ys -= t->rows[order[k] - 1].height;
+            ys -= row_h(t, order[k]);
     }
     double x = t->llx;
     for (int i = 0; i <= t->ncols; ++i)
@@ -794,6 +1078,13 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
     pdc_get_optvalues("blind", res, &t->blind, nullptr);
     pdc_get_optvalues("header", res, &t->header, nullptr);
     pdc_get_optvalues("footer", res, &t->footer, nullptr);
+    t->vertshrinklimit = 0.9;
+    t->vertshrinkpct = 1;
+    if (pdc_get_optvalues("vertshrinklimit", res, &hsl, nullptr))
+    {
+        t->vertshrinklimit = hsl;
+        t->vertshrinkpct = pdc_is_lastopt_percent(res, 0);
+    }
 
     if (t->nextrow > t->nrows)
     {
@@ -813,6 +1104,9 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
                       nullptr, nullptr, nullptr);
         if (t->header + t->footer >= t->nrows)
             pdc_error(pdc, PDF_E_TABLE_NO_FREE_ROW, nullptr, nullptr, nullptr, nullptr);
+        ++t->instance;
+        t->splitrow = t->cutrow = 0;
+        t->vfactor = 1.0;
         if (t->nextrow == 0)
         {
             if (t->colunit < 0)
@@ -820,33 +1114,70 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
             if (t->rowunit < 0)
                 t->rowunit = 0;
             layout_table(p, t, maxw);
+            share_open_columns(t, maxw);
+            prepare_textflows(p, t);
             t->layoutdone = 1;
             t->nextrow = 1;
+            shrink_table(p, t, maxw);
+            // rows grow to the text of their textflows at the widths the columns now have;
+            // a textflow that goes on in a later cell keeps its cell's size
+            for (int i = 0; i < t->ncells && t->hasflows; ++i)
+                if (t->cells[i].textflow >= 0 && t->cells[i].cont != 2 && !t->cells[i].continued)
+                    grow_rows_for_textflow(p, t, i);
+            mark_flow_rows(t);
         }
-        shrink_table(p, t, maxw);
+        else
+            shrink_table(p, t, maxw);
 
         int first = t->nextrow > t->header ? t->nextrow : t->header + 1;
         int lastbodymax = t->nrows - t->footer;
+        if (t->lastsplit && first == t->nextrow)
+        {
+            t->splitrow = first;
+            t->splith = continued_height(p, t, first);
+        }
         double fixed = rows_height(t, 1, t->header) + rows_height(t, lastbodymax + 1, t->nrows);
         double avail = maxh - fixed;
         int last = first - 1;
         double used = 0;
+        bool full = false;
         while (last < lastbodymax)
         {
-            double h = t->rows[last].height;
+            double h = row_h(t, last + 1);
             if (used + h > avail + 1e-9)
+            {
+                full = true;
                 break;
+            }
             used += h;
             ++last;
             if (t->rows[last - 1].ret != nullptr)
                 break;
         }
+        // a row holding a textflow may be cut down to its minimum height; its textflows go on
+        // in the same row of the next instance
+        int r = last + 1;
+        if (full && t->rows[r - 1].hasflow && avail - used > 0.001 &&
+            row_minheight(t, r) <= avail - used + 1e-9)
+        {
+            t->cutrow = r;
+            t->cuth = avail - used;
+            used = avail;
+            last = r;
+        }
         if (last < first)
         {
-            // no body row fits this box: report the box as full rather than loop
-            pdc_error(pdc, PDF_E_TABLE_CALCULATED_HEIGHT_TOO,
-                      pdc_errprintf(pdc, "%g", fixed + t->rows[first - 1].height),
-                      pdc_errprintf(pdc, "%g", maxh), "100%", nullptr);
+            // no body row fits this box: the instance shrinks as a whole within the limit
+            double total = fixed + row_h(t, first);
+            double factor = maxh / total;
+            bool ok = t->vertshrinkpct ? factor >= t->vertshrinklimit
+                                       : total - maxh <= t->vertshrinklimit;
+            if (!ok)
+                pdc_error(pdc, PDF_E_TABLE_CALCULATED_HEIGHT_TOO, pdc_errprintf(pdc, "%g", total),
+                          pdc_errprintf(pdc, "%g", maxh), pdc_errprintf(pdc, "%g%%", factor * 100),
+                          nullptr);
+            last = first;
+            t->vfactor = factor;
         }
         int n = t->header + (last - first + 1) + t->footer;
         int *order = static_cast<int *>(pdc_malloc_tmp(
@@ -862,7 +1193,8 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
         t->firstbody = first;
         t->lastbody = last;
         t->rowcount = n;
-        t->tableheight = fixed + used;
+        t->tableheight = rows_height(t, 1, t->header) + rows_height(t, first, last) +
+                         rows_height(t, lastbodymax + 1, t->nrows);
         t->llx = box.llx;
         t->urx = box.llx + t->tablewidth;
         t->ury = box.ury;
@@ -885,13 +1217,35 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
             pdf__restore(p);
             saved = 0;
         }
-        if (t->rows[last - 1].ret != nullptr)
-            result = t->rows[last - 1].ret;
+        // a cut row whose textflows all ended in this instance is complete after all
+        if (t->cutrow != 0 && !t->blind)
+        {
+            int end = t->cutrow < t->nrows ? t->rows[t->cutrow].first : t->ncells;
+            bool open = false;
+            for (int j = t->rows[t->cutrow - 1].first; j < end && !open; ++j)
+            {
+                const tb_cell *c = &t->cells[t->rowcells[j]];
+                open = c->textflow >= 0 && c->cont != 2 && !c->tfdone;
+            }
+            if (!open)
+                t->cutrow = 0;
+        }
+        t->lastsplit = t->cutrow != 0;
+        if (t->cutrow != 0)
+        {
+            result = "_boxfull";
+            t->nextrow = last;
+        }
         else
-            result = last < lastbodymax ? "_boxfull" : "_stop";
-        t->nextrow = last + 1;
-        if (last >= lastbodymax)
-            t->nextrow = t->nrows + 1;
+        {
+            if (t->rows[last - 1].ret != nullptr)
+                result = t->rows[last - 1].ret;
+            else
+                result = last < lastbodymax ? "_boxfull" : "_stop";
+            t->nextrow = last + 1;
+            if (last >= lastbodymax)
+                t->nextrow = t->nrows + 1;
+        }
     }
     if (pdc_catch_intern(pdc))
     {
@@ -1002,7 +1356,7 @@ double pdf__info_table(PDF *p, int table, const char *keyword)
     case tbi_rowcount:
         return t->rowcount;
     case tbi_rowsplit:
-        return 0;
+        return t->lastsplit;
     case tbi_horboxgap:
         return t->boxurx - t->boxllx - t->tablewidth;
     case tbi_vertboxgap:
@@ -1020,7 +1374,7 @@ double pdf__info_table(PDF *p, int table, const char *keyword)
     case tbi_horshrinking:
         return t->shrinkfactor * 100 > 100 ? 100 : t->shrinkfactor * 100;
     case tbi_vertshrinking:
-        return 100;
+        return t->vfactor * 100 > 100 ? 100 : t->vfactor * 100;
     case tbi_fitscalex:
     case tbi_fitscaley:
         return 1;
@@ -1049,8 +1403,24 @@ double pdf__info_table(PDF *p, int table, const char *keyword)
 void pdf__delete_table(PDF *p, int table, const char *optlist)
 {
     pdf_check_handle(p, table, pdc_tablehandle);
-    pdc_parse_optionlist(p->pdc, optlist, delete_table_options, pdc_true);
-    // text-line cells own no handles of other objects, so keephandles changes nothing yet
+    pdc_option_result *res =
+        pdc_parse_optionlist(p->pdc, optlist, delete_table_options, pdc_true);
+    int keep = 0;
+    pdc_get_optvalues("keephandles", res, &keep, nullptr);
+    pdf_table *t = get_table(p, table);
+    // the table owns the textflows it locked; one the client deleted, or whose handle now
+    // names another textflow, is left alone; kept ones are usable again
+    for (int i = 0; i < t->ncells; ++i)
+    {
+        const tb_cell *c = &t->cells[i];
+        if (c->textflow < 0 || !pdf_is_valid_textflow_handle(p, c->textflow) ||
+            pdf_get_textflow_fitstate(p, c->textflow) != table_token(t))
+            continue;
+        if (keep)
+            pdf_set_textflow_endmarker(p, c->textflow, 0);
+        else
+            pdf__delete_textflow(p, c->textflow);
+    }
     pdc_hvtr_release_item(tables(p), table);
 }
 

@@ -18,7 +18,8 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
                            const char *optlist);
 // One value of the last fit call. Raises 1100, 1118, 1414 and 3423.
 double pdf__info_table(PDF *p, int table, const char *keyword);
-// Deletes a table; raises 1118 and the option errors.
+// Deletes a table and closes the textflows it still holds (keephandles: unlocks them for other
+// use instead). Raises 1118 and the option errors.
 void pdf__delete_table(PDF *p, int table, const char *optlist);
 
 // Whether the id names a table. Does not raise.

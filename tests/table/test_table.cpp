@@ -334,8 +334,8 @@ TEST_F(TableTest, ErrorRows)
          }},
         {"text line without font", 2238, nullptr,
          [](TableTest *T) { PDF_add_table_cell(T->p, -1, 1, 1, "a", 0, "fittextline={fontsize=10}"); }},
-        {"textflow cell not built", 1439, "Option 'textflow' not supported in this configuration",
-         [](TableTest *T) { T->Cell(-1, 1, 1, "", "textflow=0"); }},
+        {"no such textflow", 1434, "Option 'textflow' has bad Textflow handle 7",
+         [](TableTest *T) { T->Cell(-1, 1, 1, "", "textflow=7"); }},
         {"fit option not built", 1439, "Option 'caption' not supported in this configuration",
          [](TableTest *T) { PDF_fit_table(T->p, T->Cell(-1, 1, 1, "a"), 0, 0, 500, 500, "caption={}"); }},
         {"unknown info key", 1414, nullptr,
@@ -429,6 +429,265 @@ TEST_F(TableTest, DeletedHandleIsReusedAndTablesEndWithTheDocument)
     EXPECT_TRUE(Lines(Layout(path)).empty());
 }
 
+// ---- textflow cells ----------------------------------------------------------------------
+
+constexpr const char *kFlowOpts = "fontname=Helvetica encoding=winansi fontsize=10";
+
+struct TextflowTableTest : TableTest
+{
+    int Flow(const std::string &text)
+    {
+        int tf = PDF_create_textflow(p, text.c_str(), 0, kFlowOpts);
+        EXPECT_GE(tf, 0) << PDF_get_errmsg(p);
+        return tf;
+    }
+    int FlowCell(int tbl, int col, int row, int tf, const std::string &opts = "")
+    {
+        std::string list = "textflow=" + std::to_string(tf) + " " + opts;
+        return PDF_add_table_cell(p, tbl, col, row, "", 0, list.c_str());
+    }
+};
+
+// "w1 w2 ... wn": words that read back one by one.
+std::string Words(int from, int n)
+{
+    std::string s;
+    for (int i = from; i < from + n; ++i)
+        s += (s.empty() ? "" : " ") + ("w" + std::to_string(i));
+    return s;
+}
+
+// Every word of a text in order, from the lines of pages.
+std::vector<std::string> WordsOf(const std::vector<std::string> &lines)
+{
+    std::vector<std::string> words;
+    for (const std::string &l : lines)
+    {
+        size_t a = 0;
+        while (a < l.size())
+        {
+            size_t b = l.find(' ', a);
+            if (b == std::string::npos)
+                b = l.size();
+            words.push_back(l.substr(a, b - a));
+            a = b + 1;
+        }
+    }
+    return words;
+}
+
+TEST_F(TextflowTableTest, TextflowCellGrowsItsRowAndReadsBackInRowOrder)
+{
+    Begin();
+    // column 2 holds a textflow of six lines at 60 units: its row grows to hold them all
+    int tf = Flow("alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu");
+    int t = Cell(-1, 1, 1, "Name", "colwidth=100 margin=2");
+    t = FlowCell(t, 2, 1, tf, "colwidth=70 margin=5");
+    t = Cell(t, 3, 1, "Price", "colwidth=100 margin=2");
+    t = Cell(t, 1, 2, "after", "margin=2");
+    t = Cell(t, 3, 2, "end", "margin=2");
+    ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+    EXPECT_STREQ("_stop", PDF_fit_table(p, t, 50, 400, 550, 800, "showgrid"));
+    double h1 = PDF_info_table(p, t, "yhorline0") - PDF_info_table(p, t, "yhorline1");
+    EXPECT_GT(h1, 50) << "the first row holds several textflow lines";
+    EXPECT_EQ(0, PDF_info_table(p, t, "rowsplit"));
+    End();
+    std::vector<std::string> lines = Lines(Layout(path));
+    ASSERT_GE(lines.size(), 3u);
+    std::string all;
+    for (const std::string &l : lines)
+        all += l + "\n";
+    // the text-line cells of row 1 sit beside the textflow, row 2 below all of it
+    EXPECT_NE(std::string::npos, all.find("Name")) << all;
+    EXPECT_LT(all.find("Name"), all.find("after")) << all;
+    EXPECT_LT(all.find("mu"), all.find("after")) << all;
+    EXPECT_EQ("after end", lines.back()) << all;
+    for (const char *w : {"alpha", "epsilon", "iota", "lambda", "mu"})
+        EXPECT_NE(std::string::npos, all.find(w)) << w;
+}
+
+TEST_F(TextflowTableTest, RowSplitInsideATextflowGoesOnInTheNextInstance)
+{
+    Begin();
+    // 80 words in a 100-unit column need far more than one box of 120 units
+    int tf = Flow(Words(1, 80));
+    int t = Cell(-1, 1, 1, "Head", "colwidth=100 margin=2");
+    t = Cell(t, 2, 1, "Side", "colwidth=100 margin=2");
+    t = FlowCell(t, 1, 2, tf, "margin=2 minrowheight=10");
+    t = Cell(t, 2, 2, "row2", "margin=2");
+    t = Cell(t, 1, 3, "last", "margin=2");
+    ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+    std::vector<std::string> results;
+    std::vector<double> splits;
+    int pages = 0;
+    for (;;)
+    {
+        const char *r = PDF_fit_table(p, t, 50, 600, 250, 720, "header=1");
+        results.push_back(r);
+        splits.push_back(PDF_info_table(p, t, "rowsplit"));
+        ++pages;
+        if (std::string(r) != "_boxfull" || pages > 20)
+            break;
+        NewPage();
+    }
+    End();
+    ASSERT_GE(pages, 3);
+    EXPECT_EQ("_stop", results.back());
+    EXPECT_EQ(1, splits[0]);
+    std::vector<std::string> body;
+    for (int pg = 1; pg <= pages; ++pg)
+    {
+        std::vector<std::string> lines = Lines(Layout(path, pg));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ("Head Side", lines[0]) << "header repeated on page " << pg;
+        for (size_t i = 1; i < lines.size(); ++i)
+            body.push_back(lines[i]);
+    }
+    // all words once and in order: the textflow goes on where the last box cut it
+    std::vector<std::string> words = WordsOf(body);
+    std::vector<std::string> flow;
+    for (const std::string &w : words)
+        if (w.size() > 1 && w[0] == 'w' && isdigit(static_cast<unsigned char>(w[1])))
+            flow.push_back(w);
+    ASSERT_EQ(80u, flow.size());
+    for (int i = 0; i < 80; ++i)
+        EXPECT_EQ("w" + std::to_string(i + 1), flow[static_cast<size_t>(i)]);
+    EXPECT_EQ("last", body.back());
+}
+
+TEST_F(TextflowTableTest, ContinuedTextflowFillsTheNextCell)
+{
+    Begin();
+    // newspaper columns: the flow fills column 1 of a fixed row, then goes on in column 2
+    int tf = Flow(Words(1, 45));
+    int t = FlowCell(-1, 1, 1, tf, "colwidth=120 rowheight=60 margin=2");
+    t = FlowCell(t, 2, 1, tf, "colwidth=120 margin=2 continuetextflow");
+    ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+    EXPECT_STREQ("_stop", PDF_fit_table(p, t, 50, 500, 350, 800, ""));
+    End();
+    std::vector<std::string> lines = Lines(Layout(path));
+    ASSERT_FALSE(lines.empty());
+    // some text lines show words of the left column, then words of the right one, and the
+    // textflow reads back whole
+    bool sidebyside = false;
+    for (const std::string &l : lines)
+    {
+        std::vector<std::string> w = WordsOf({l});
+        sidebyside |= w.size() > 1 && std::stoi(w.back().substr(1)) - std::stoi(w[0].substr(1)) > 20;
+    }
+    EXPECT_TRUE(sidebyside) << Layout(path);
+    EXPECT_EQ(45u, WordsOf(lines).size()) << Layout(path);
+}
+
+TEST_F(TextflowTableTest, InstanceShrinksWithinTheVerticalLimit)
+{
+    Begin();
+    // a row 5% taller than the box: the instance shrinks to it and the text is squeezed in
+    int tf = Flow(Words(1, 30));
+    int t = FlowCell(-1, 1, 1, tf, "colwidth=100 margin=2");
+    ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+    ASSERT_STREQ("_stop", PDF_fit_table(p, t, 50, 500, 150, 800, "blind"));
+    double h = PDF_info_table(p, t, "tableheight");
+    PDF_delete_table(p, t, "keephandles");
+    int tf2 = Flow(Words(1, 30));
+    int u = FlowCell(-1, 1, 1, tf2, "colwidth=100 margin=2");
+    EXPECT_STREQ("_stop", PDF_fit_table(p, u, 50, 700 - h * 0.95, 150, 700, ""));
+    EXPECT_NEAR(95, PDF_info_table(p, u, "vertshrinking"), 0.5);
+    // 20% too tall exceeds the default limit of 90%
+    int tf3 = Flow(Words(1, 30));
+    int v = FlowCell(-1, 1, 1, tf3, "colwidth=100 margin=2");
+    EXPECT_STREQ("_error", PDF_fit_table(p, v, 300, 600 - h / 1.2, 400, 600, "errorpolicy=return"));
+    EXPECT_EQ(3425, PDF_get_errnum(p));
+    End();
+    std::vector<std::string> words = WordsOf(Lines(Layout(path)));
+    EXPECT_EQ(30u, words.size());
+}
+
+TEST_F(TextflowTableTest, TextflowErrors)
+{
+    struct Case
+    {
+        const char *name;
+        int expected;
+        const char *message;
+        void (*run)(TextflowTableTest *);
+    };
+    const Case cases[] = {
+        {"one textflow in two cells", 3422, "Textflow 0 is used more than once",
+         [](TextflowTableTest *T) {
+             int tf = T->Flow("text");
+             int t = T->FlowCell(-1, 1, 1, tf);
+             t = T->FlowCell(t, 2, 1, tf);
+             PDF_fit_table(T->p, t, 0, 0, 500, 500, "");
+         }},
+        {"table textflow fitted elsewhere", 2289, "This Textflow has already been used in a table",
+         [](TextflowTableTest *T) {
+             int tf = T->Flow("text");
+             int t = T->FlowCell(-1, 1, 1, tf, "colwidth=100");
+             PDF_fit_table(T->p, t, 0, 0, 500, 500, "");
+             PDF_fit_textflow(T->p, tf, 0, 0, 100, 100, "");
+         }},
+        {"textflow deleted before the fit", 1118,
+         "Handle parameter or option of type 'Textflow' has bad value 0",
+         [](TextflowTableTest *T) {
+             int tf = T->Flow("text");
+             int t = T->FlowCell(-1, 1, 1, tf, "colwidth=100");
+             PDF_delete_textflow(T->p, tf);
+             PDF_fit_table(T->p, t, 0, 0, 500, 500, "");
+         }},
+        {"bad fittextflow list", 1400, nullptr,
+         [](TextflowTableTest *T) {
+             int tf = T->Flow("text");
+             int t = T->FlowCell(-1, 1, 1, tf, "colwidth=100 fittextflow={nosuchoption}");
+             PDF_fit_table(T->p, t, 0, 0, 500, 500, "");
+         }},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Begin();
+        std::string msg;
+        EXPECT_EQ(c.expected, Errnum([&] { c.run(this); }, &msg)) << msg;
+        if (c.message != nullptr)
+        {
+            EXPECT_EQ(c.message, msg);
+        }
+        path.clear();
+    }
+}
+
+TEST_F(TextflowTableTest, DeleteClosesOnlyTheTextflowsTheTableStillOwns)
+{
+    Begin();
+    auto fitted = [&](int tf) {
+        int t = FlowCell(-1, 1, 1, tf, "colwidth=100");
+        EXPECT_STREQ("_stop", PDF_fit_table(p, t, 50, 600, 300, 800, ""));
+        return t;
+    };
+    // keephandles unlocks it: it can be fitted on its own again
+    int b = Flow("kept");
+    PDF_delete_table(p, fitted(b), "keephandles");
+    EXPECT_STREQ("_stop", PDF_fit_textflow(p, b, 50, 400, 300, 500, "rewind=1"));
+    // a textflow the client deleted whose handle a new textflow took is not the table's
+    int c = Flow("first");
+    int t = fitted(c);
+    PDF_delete_textflow(p, c);
+    int d = Flow("second owner");
+    ASSERT_EQ(c, d);
+    PDF_delete_table(p, t, "");
+    EXPECT_STREQ("_stop", PDF_fit_textflow(p, d, 50, 300, 300, 400, ""));
+    End();
+    std::vector<std::string> lines = Lines(Layout(path));
+    EXPECT_EQ((std::vector<std::string>{"kept", "first", "kept", "second owner"}), lines);
+
+    // without keephandles the textflow goes with the table
+    Begin("owned");
+    int a = Flow("owned");
+    PDF_delete_table(p, fitted(a), "");
+    EXPECT_EQ(1118, Errnum([&] { PDF_delete_textflow(p, a); }));
+    path.clear();
+}
+
 // A plain test: the sweep makes client objects of its own.
 TEST(TableSweep, AllocationSweepOverAMultiInstanceTable)
 {
@@ -442,6 +701,13 @@ TEST(TableSweep, AllocationSweepOverAMultiInstanceTable)
                 t = PDF_add_table_cell(q, t, 1 + (r % 2), r, "cell", 0,
                                        "fittextline={fontname=Helvetica encoding=winansi "
                                        "fontsize=10} rowheight=30 margin=2");
+            // a textflow taller than a box, cut and continued in the next one
+            int tf = PDF_create_textflow(q, "one two three four five six seven eight nine ten "
+                                            "eleven twelve thirteen fourteen fifteen", 0,
+                                         "fontname=Helvetica encoding=winansi fontsize=10");
+            char list[64];
+            snprintf(list, sizeof list, "textflow=%d minrowheight=10 margin=2", tf);
+            t = PDF_add_table_cell(q, t, 2, 4, "", 0, list);
             const char *res = "_boxfull";
             while (std::string(res) == "_boxfull")
             {
