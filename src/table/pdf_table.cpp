@@ -24,6 +24,11 @@
 #include "options/pdc_convert.h"
 #include "options/pdc_keyword.h"
 #include "options/pdc_optlist.h"
+#include "graphics/pdf_path.h"
+#include "image/pdf_image.h"
+#include "image/pdf_image_priv.h"
+#include "interactive/pdf_interactive.h"
+#include "pdfimport/pdf_wex.h"
 #include "text/pdf_textline.h"
 #include "textflow/pdf_textflow.h"
 
@@ -50,6 +55,14 @@ struct tb_cell
     int tfplaced;  // the textflow has been placed for real
     int tfdone;    // the last fit of this cell's textflow returned "_stop"
     int continued; // a later cell continues this cell's textflow
+    int image;     // image or template handle, -1 none
+    int imageid;   // object number of its XObject: tells it from a later image of that handle
+    int wexpage;   // imported page handle, -1 none
+    int wexid;     // object number of its XObject
+    int path;      // path handle, -1 none
+    char *imlist, *wexlist, *pathlist; // owned fit lists, null none
+    char *annottype, *annotlist;       // owned, null none
+    char *fieldtype, *fieldname, *fieldlist;
 };
 static_assert(std::is_trivially_destructible_v<tb_cell>);
 
@@ -120,6 +133,18 @@ void init_table(void *item)
     t->vfactor = 1.0;
 }
 
+// Frees the lists a cell owns besides its text and its text-line list. Does not raise.
+void free_cell_lists(pdc_core *pdc, tb_cell *c)
+{
+    char **lists[] = {&c->tflist,    &c->imlist,    &c->wexlist,   &c->pathlist, &c->annottype,
+                      &c->annotlist, &c->fieldtype, &c->fieldname, &c->fieldlist};
+    for (char **l : lists)
+    {
+        pdc_free(pdc, *l);
+        *l = nullptr;
+    }
+}
+
 void release_table(void *context, void *item)
 {
     PDF *p = static_cast<PDF *>(context);
@@ -129,7 +154,7 @@ void release_table(void *context, void *item)
     {
         pdc_free(pdc, t->cells[i].text);
         pdc_free(pdc, t->cells[i].fitlist);
-        pdc_free(pdc, t->cells[i].tflist);
+        free_cell_lists(pdc, &t->cells[i]);
     }
     for (int i = 0; i < t->nrows; ++i)
         pdc_free(pdc, t->rows[i].ret);
@@ -161,6 +186,14 @@ pdf_table *get_table(PDF *p, int handle)
 {
     pdf_check_handle(p, handle, pdc_tablehandle);
     return pdc_hvtr_at<pdf_table>(tables(p), handle);
+}
+
+// The XObject object number of an imported page, -1 for a bad handle. Does not raise.
+int wexpage_id(PDF *p, int page)
+{
+    if (pdf_validate_wexpage(p, page) != 0)
+        return -1;
+    return pdf_get_image_xobject(p, pdf_wexpage_of(p, page, nullptr)->handle);
 }
 
 // Grows an array of records to hold `need`; raises 1000.
@@ -208,19 +241,19 @@ constexpr pdc_option_def add_cell_options[] = {
     {"fittextline", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"textflow", pdc_textflowhandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"fittextflow", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"path", pdc_pathhandle, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"fitpath", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"image", pdc_imagehandle, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"fitimage", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"wexpage", pdc_pagehandle, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"fitwexpage", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"path", pdc_pathhandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"fitpath", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"image", pdc_imagehandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"fitimage", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"wexpage", pdc_pagehandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"fitwexpage", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"graphics", pdc_graphicshandle, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
     {"fitgraphics", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"annotationtype", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"fitannotation", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"fieldtype", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"fieldname", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"fitfield", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"annotationtype", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"fitannotation", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"fieldtype", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"fieldname", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"fitfield", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"tag", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 1.0, 2147483647.0, nullptr, 0},
     {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0},
     PDC_OPT_TERMINATE};
@@ -326,6 +359,77 @@ void set_margin(PDF *p, tb_cell *c, pdc_option_result *res, const char *name, in
                                                        : PDF_E_TABLE_SUM_BOTTOM_TOP;
         pdc_error(p->pdc, err, nullptr, nullptr, nullptr, nullptr);
     }
+}
+
+// A string option of the list as an owned copy, null when absent. Raises 1000.
+char *saved_option(pdc_option_result *res, const char *name)
+{
+    if (!pdc_get_optvalues(name, res, nullptr, nullptr))
+        return nullptr;
+    return static_cast<char *>(pdc_save_lastopt(res, PDC_SAVE_STRINGCOPY));
+}
+
+// The list an XObject or a path is placed with in an inner box of w by h: the defaults, the
+// cell's own list, then the box. Temporary memory.
+const char *placement_list(pdc_core *pdc, const char *own, double w, double h)
+{
+    if (own == nullptr)
+        own = "";
+    size_t n = strlen(own) + 96;
+    char *list = static_cast<char *>(pdc_malloc_tmp(pdc, n, "pdf_fit_table", nullptr, nullptr));
+    snprintf(list, n, "fitmethod=meet position=center %s boxsize={%.4f %.4f}", own, w, h);
+    return list;
+}
+
+// The list an annotation or a field is created with: the cell's own list, then the rectangle
+// given in user coordinates, so the cell's list cannot move it. Temporary memory.
+const char *interactive_list(pdc_core *pdc, const char *own)
+{
+    if (own == nullptr)
+        own = "";
+    size_t n = strlen(own) + 32;
+    char *list = static_cast<char *>(pdc_malloc_tmp(pdc, n, "pdf_fit_table", nullptr, nullptr));
+    snprintf(list, n, "%s usercoordinates", own);
+    return list;
+}
+
+// Reads the image, imported-page, path, annotation and field contents of a cell and checks
+// the placement lists now, so that a bad list fails the call that gave it. Raises 1100, 1118,
+// 1000 and the option errors of the placements.
+void add_cell_contents(PDF *p, tb_cell *c, pdc_option_result *res)
+{
+    pdc_core *pdc = p->pdc;
+    c->image = c->wexpage = c->path = -1;
+    if (pdc_get_optvalues("image", res, &c->image, nullptr))
+    {
+        c->imlist = saved_option(res, "fitimage");
+        c->imageid = pdf_get_image_xobject(p, c->image);
+        pdf__info_image(p, c->image, "width", placement_list(pdc, c->imlist, 1, 1));
+    }
+    if (pdc_get_optvalues("wexpage", res, &c->wexpage, nullptr))
+    {
+        c->wexlist = saved_option(res, "fitwexpage");
+        c->wexid = wexpage_id(p, c->wexpage);
+        pdf__info_wex_page(p, c->wexpage, "width", placement_list(pdc, c->wexlist, 1, 1));
+    }
+    if (pdc_get_optvalues("path", res, &c->path, nullptr))
+    {
+        c->pathlist = saved_option(res, "fitpath");
+        pdf_check_drawpath_optlist(p, placement_list(pdc, c->pathlist, 1, 1));
+    }
+    c->annottype = saved_option(res, "annotationtype");
+    if (c->annottype != nullptr)
+        c->annotlist = saved_option(res, "fitannotation");
+    c->fieldtype = saved_option(res, "fieldtype");
+    c->fieldname = saved_option(res, "fieldname");
+    if ((c->fieldtype == nullptr) != (c->fieldname == nullptr))
+    {
+        pdc_error(pdc, 1100, c->fieldtype == nullptr ? "fieldtype" : "fieldname", nullptr,
+                  nullptr, nullptr);
+        return;
+    }
+    if (c->fieldtype != nullptr)
+        c->fieldlist = saved_option(res, "fitfield");
 }
 
 // Whether the rectangle of cell c intersects columns c1..c2 and rows r1..r2.
@@ -519,6 +623,7 @@ int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *t
                 c->tflist = static_cast<char *>(pdc_save_lastopt(res, PDC_SAVE_STRINGCOPY));
             pdc_get_optvalues("continuetextflow", res, &c->cont, nullptr);
         }
+        add_cell_contents(p, c, res);
         double minh = 0;
         int minset = pdc_get_optvalues("minrowheight", res, &minh, nullptr);
         int minpct = minset ? pdc_is_lastopt_percent(res, 0) : 0;
@@ -564,7 +669,7 @@ int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *t
         tb_cell *c = cell;
         pdc_free(pdc, c->text);
         pdc_free(pdc, c->fitlist);
-        pdc_free(pdc, c->tflist);
+        free_cell_lists(pdc, c);
         pdc_free(pdc, retv);
         (void) ncols_before;
         (void) nrows_before;
@@ -908,6 +1013,27 @@ void share_open_columns(pdf_table *t, double maxwidth)
     t->tablewidth = sum + z * share;
 }
 
+// Rows that neither a height nor their contents sized share the box height like columns.
+void share_open_rows(pdf_table *t, double maxheight)
+{
+    double sum = 0;
+    int z = 0;
+    for (int i = 0; i < t->nrows; ++i)
+    {
+        sum += t->rows[i].height;
+        if (t->rows[i].height <= 0)
+            ++z;
+    }
+    if (z == 0)
+        return;
+    double share = (maxheight - sum) / z;
+    if (share < maxheight / t->nrows)
+        share = maxheight / t->nrows;
+    for (int i = 0; i < t->nrows; ++i)
+        if (t->rows[i].height <= 0)
+            t->rows[i].height = share;
+}
+
 // Marks the rows a textflow may be cut in: a one-row textflow cell starts there and no cell
 // of several rows covers the row.
 void mark_flow_rows(pdf_table *t)
@@ -960,6 +1086,34 @@ double continued_height(PDF *p, pdf_table *t, int r)
     return h;
 }
 
+bool cell_is_empty(const tb_cell *c)
+{
+    return c->textlen == 0 && c->textflow < 0 && c->image < 0 && c->wexpage < 0 && c->path < 0 &&
+           c->annottype == nullptr && c->fieldtype == nullptr;
+}
+
+// Places the image, imported page and path of a cell into its inner box from (x, y). Raises
+// 1118 for a handle closed since and the placement errors.
+void draw_cell_objects(PDF *p, const tb_cell *c, double x, double y, double w, double h)
+{
+    pdc_core *pdc = p->pdc;
+    if (c->image >= 0)
+    {
+        pdf_check_handle(p, c->image, pdc_imagehandle);
+        pdf__fit_image(p, c->image, x, y, placement_list(pdc, c->imlist, w, h));
+    }
+    if (c->wexpage >= 0)
+    {
+        pdf_check_handle(p, c->wexpage, pdc_pagehandle);
+        pdf__fit_wex_page(p, c->wexpage, x, y, placement_list(pdc, c->wexlist, w, h));
+    }
+    if (c->path >= 0)
+    {
+        pdf_check_handle(p, c->path, pdc_pathhandle);
+        pdf__draw_path(p, c->path, x, y, placement_list(pdc, c->pathlist, w, h));
+    }
+}
+
 // Draws the cells of the rows of one instance: rows in the order given by `order`.
 void draw_rows(PDF *p, pdf_table *t, const int *order, int n)
 {
@@ -989,7 +1143,7 @@ void draw_rows(PDF *p, pdf_table *t, const int *order, int n)
         {
             int ci = t->rowcells[j];
             const tb_cell *c = &t->cells[ci];
-            if (c->textlen == 0 && c->textflow < 0)
+            if (cell_is_empty(c))
                 continue;
             double w = cols_width(t, c);
             // a spanning cell reaches down over the rows of its span placed right after it
@@ -1005,6 +1159,7 @@ void draw_rows(PDF *p, pdf_table *t, const int *order, int n)
             // a shrunk instance squeezes its contents into their cells; a textflow cut at the
             // end of the instance goes on in the next one instead
             bool squeeze = t->shrinkfactor < 1.0 || t->vfactor < 1.0;
+            draw_cell_objects(p, c, cx, cy, iw, ih);
             if (c->textflow >= 0)
                 fit_cell_textflow(p, t, ci, cx, cy, iw, ih, 0, t->vfactor < 1.0 && r != t->cutrow);
             c = &t->cells[ci];
@@ -1013,6 +1168,12 @@ void draw_rows(PDF *p, pdf_table *t, const int *order, int n)
                 const char *list = cell_textline_list(pdc, c, iw, ih, squeeze);
                 pdf__fit_textline(p, c->text, c->textlen, cx, cy, list);
             }
+            if (c->annottype != nullptr)
+                pdf__create_annotation(p, cx, cy, cx + iw, cy + ih, c->annottype,
+                                       interactive_list(pdc, c->annotlist));
+            if (c->fieldtype != nullptr)
+                pdf__create_field(p, cx, cy, cx + iw, cy + ih, c->fieldname, 0, c->fieldtype,
+                                  interactive_list(pdc, c->fieldlist));
         }
     }
 }
@@ -1124,6 +1285,7 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
             for (int i = 0; i < t->ncells && t->hasflows; ++i)
                 if (t->cells[i].textflow >= 0 && t->cells[i].cont != 2 && !t->cells[i].continued)
                     grow_rows_for_textflow(p, t, i);
+            share_open_rows(t, maxh);
             mark_flow_rows(t);
         }
         else
@@ -1410,6 +1572,15 @@ void pdf__delete_table(PDF *p, int table, const char *optlist)
     pdf_table *t = get_table(p, table);
     // the table owns the textflows it locked; one the client deleted, or whose handle now
     // names another textflow, is left alone; kept ones are usable again
+    for (int i = 0; i < t->ncells && !keep; ++i)
+    {
+        const tb_cell *c = &t->cells[i];
+        if (c->image >= 0 && pdf_image_is_valid(p, c->image, -1) &&
+            pdf_get_image_xobject(p, c->image) == c->imageid)
+            pdf__close_image(p, c->image);
+        if (c->wexpage >= 0 && wexpage_id(p, c->wexpage) == c->wexid && c->wexid >= 0)
+            pdf__close_wex_page(p, c->wexpage);
+    }
     for (int i = 0; i < t->ncells; ++i)
     {
         const tb_cell *c = &t->cells[i];

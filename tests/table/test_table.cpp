@@ -57,12 +57,17 @@ struct TableTest : DocTest
     std::string path;
     std::vector<std::string> written; // every file begun, removed when the test passes
 
-    void Begin(const std::string &suffix = "")
+    // A document without a page yet.
+    void BeginDocument(const std::string &suffix = "")
     {
         const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
         path = Path("table_" + std::string(info->name()) + suffix + ".pdf");
         written.push_back(path);
         ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+    }
+    void Begin(const std::string &suffix = "")
+    {
+        BeginDocument(suffix);
         PDF_begin_page_ext(p, 595, 842, "");
     }
     void NewPage()
@@ -686,6 +691,184 @@ TEST_F(TextflowTableTest, DeleteClosesOnlyTheTextflowsTheTableStillOwns)
     PDF_delete_table(p, fitted(a), "");
     EXPECT_EQ(1118, Errnum([&] { PDF_delete_textflow(p, a); }));
     path.clear();
+}
+
+// ---- image, template, path, annotation and field cells ----------------------------------
+
+TEST_F(TextflowTableTest, ImageTemplateAndPathCellsFillTheirInnerBoxes)
+{
+    BeginDocument();
+    int tpl = PDF_begin_template_ext(p, 10, 10, "");
+    PDF_setcolor(p, "fill", "rgb", 0, 0, 1, 0);
+    PDF_rect(p, 0, 0, 10, 10);
+    PDF_fill(p);
+    PDF_end_template_ext(p, 0, 0);
+    PDF_begin_page_ext(p, 595, 842, "");
+    int img = PDF_load_image(p, "auto", (std::string(VELLOX_FIXTURES) + "/image/gray8.png").c_str(),
+                             0, "");
+    ASSERT_GE(img, 0) << PDF_get_errmsg(p);
+    int square = -1;
+    for (auto pt : {std::make_pair(0, 0), {10, 0}, {10, 10}, {0, 10}})
+        square = PDF_add_path_point(p, square, pt.first, pt.second, square < 0 ? "move" : "line", "");
+    int tf = Flow("flowing words");
+    // columns 100 wide from x 100, rows 60 high from y 800, margins 5
+    std::string o = "colwidth=100 rowheight=60 margin=5 ";
+    int t = Cell(-1, 1, 1, "image", (o + "").c_str());
+    t = PDF_add_table_cell(p, t, 2, 1, "", 0,
+                           ("image=" + std::to_string(img) + " fitimage={fitmethod=entire} " + o).c_str());
+    t = FlowCell(t, 3, 1, tf, o);
+    t = PDF_add_table_cell(p, t, 1, 2, "", 0, ("image=" + std::to_string(tpl) + " " + o).c_str());
+    t = PDF_add_table_cell(p, t, 2, 2, "", 0,
+                           ("path=" + std::to_string(square) +
+                            " fitpath={fill fillcolor=red stroke=false close} " + o).c_str());
+    t = Cell(t, 3, 2, "end", o.c_str());
+    ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+    EXPECT_STREQ("_stop", PDF_fit_table(p, t, 100, 400, 400, 800, ""));
+    End();
+
+    EXPECT_EQ((std::vector<std::string>{"image flowing words", "end"}), Lines(Layout(path)));
+    std::string list;
+    RunCommand("pdfimages -list " + ShellQuote(path), &list);
+    EXPECT_NE(std::string::npos, list.find("image       8     4  gray")) << list;
+    std::vector<std::string> files;
+    ASSERT_TRUE(RenderWithBoth(path, Path("objects"), &files));
+    for (const std::string &file : files)
+    {
+        SCOPED_TRACE(file);
+        Image im;
+        ASSERT_TRUE(ReadPpm(file, &im));
+        // row 2 inner boxes: 90 x 50 from (105, 685) and (205, 685); meet gives 50 x 50 squares
+        EXPECT_EQ("0 0 255", Pixel(im, 150, 710)) << "template in the middle of its cell";
+        EXPECT_EQ("0 0 255", Pixel(im, 127, 687));
+        EXPECT_EQ("255 255 255", Pixel(im, 110, 710)) << "left of the square";
+        EXPECT_EQ("255 0 0", Pixel(im, 250, 710)) << "path in the middle of its cell";
+        EXPECT_EQ("255 255 255", Pixel(im, 290, 710)) << "right of the path";
+        // the image is stretched over its whole inner box
+        EXPECT_NE("255 255 255", Pixel(im, 207, 793));
+        EXPECT_NE("255 255 255", Pixel(im, 293, 747));
+        EXPECT_EQ("255 255 255", Pixel(im, 202, 770)) << "margin left of the image";
+        remove(file.c_str());
+    }
+}
+
+TEST_F(TextflowTableTest, ImportedPageCellAndImagesTheTableOwns)
+{
+    // a source page of our own to import
+    std::string src = Path("table_source.pdf");
+    written.push_back(src);
+    ASSERT_EQ(1, PDF_begin_document(p, src.c_str(), 0, ""));
+    PDF_begin_page_ext(p, 200, 100, "");
+    PDF_fit_textline(p, "imported", 0, 20, 40, "fontname=Helvetica encoding=winansi fontsize=30");
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+
+    Begin();
+    int doc = PDF_open_wex_document(p, src.c_str(), 0, "");
+    ASSERT_GE(doc, 0) << PDF_get_errmsg(p);
+    int page = PDF_open_wex_page(p, doc, 1, "");
+    ASSERT_GE(page, 0) << PDF_get_errmsg(p);
+    std::string fixture = std::string(VELLOX_FIXTURES) + "/image/gray8.png";
+    int owned = PDF_load_image(p, "auto", fixture.c_str(), 0, "");
+    int t = Cell(-1, 1, 1, "page:", "colwidth=60 rowheight=60");
+    t = PDF_add_table_cell(p, t, 2, 1, "", 0,
+                           ("colwidth=200 wexpage=" + std::to_string(page)).c_str());
+    t = PDF_add_table_cell(p, t, 3, 1, "", 0, ("colwidth=50 image=" + std::to_string(owned)).c_str());
+    ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+    EXPECT_STREQ("_stop", PDF_fit_table(p, t, 50, 600, 450, 800, ""));
+    // a second table whose image the client closed and whose handle a new image took
+    int gone = PDF_load_image(p, "auto", fixture.c_str(), 0, "");
+    int u = PDF_add_table_cell(p, -1, 1, 1, "", 0,
+                               ("colwidth=50 rowheight=50 image=" + std::to_string(gone)).c_str());
+    PDF_close_image(p, gone);
+    int fresh = PDF_load_image(p, "auto", fixture.c_str(), 0, "");
+    ASSERT_EQ(gone, fresh);
+    PDF_delete_table(p, u, "");
+    PDF_delete_table(p, t, "");
+    // the new image is still the client's; the table's own image and page are closed
+    PDF_fit_image(p, fresh, 50, 400, "scale=5");
+    EXPECT_EQ(owned, PDF_load_image(p, "auto", fixture.c_str(), 0, "")) << "slot freed";
+    EXPECT_EQ(page, PDF_open_wex_page(p, doc, 1, "")) << "slot freed";
+    End();
+    EXPECT_EQ((std::vector<std::string>{"page: imported"}), Lines(Layout(path)));
+    std::string list;
+    RunCommand("pdfimages -list " + ShellQuote(path), &list);
+    EXPECT_EQ(4u, Lines(list).size()) << "header, rule and two images\n" << list;
+}
+
+TEST_F(TextflowTableTest, AnnotationAndFieldCellsTakeTheInnerBox)
+{
+    Begin();
+    int font = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+    std::string o = "colwidth=100 rowheight=40 margin=5 ";
+    int t = PDF_add_table_cell(p, -1, 1, 1, "", 0,
+                               (o + "annotationtype=Square fitannotation={usercoordinates=false "
+                                    "contents={in a cell}}").c_str());
+    t = PDF_add_table_cell(p, t, 2, 1, "", 0,
+                           (o + "fieldtype=textfield fieldname=name fitfield={font=" +
+                            std::to_string(font) + "}").c_str());
+    ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+    EXPECT_STREQ("_stop", PDF_fit_table(p, t, 100, 600, 400, 800, ""));
+    End();
+    std::string json = ToolOutput("qpdf --json=1 --json-key=objects", path);
+    auto squeeze = [](std::string s) {
+        std::string out;
+        for (char ch : s)
+            if (ch != ' ' && ch != '\n')
+                out += ch;
+        return out;
+    };
+    std::string js = squeeze(json);
+    // the cell's usercoordinates=false is overridden: the rectangle is the inner box
+    EXPECT_NE(std::string::npos, js.find("\"/Rect\":[105,765,195,795]")) << json;
+    EXPECT_NE(std::string::npos, js.find("\"/Rect\":[205,765,295,795]")) << json;
+    EXPECT_NE(std::string::npos, js.find("\"/T\":\"name\"")) << json;
+    EXPECT_NE(std::string::npos, js.find("\"/Subtype\":\"/Square\"")) << json;
+}
+
+TEST_F(TextflowTableTest, ObjectCellErrors)
+{
+    struct Case
+    {
+        const char *name;
+        int expected;
+        const char *message;
+        void (*run)(TextflowTableTest *);
+    };
+    const Case cases[] = {
+        {"bad fitimage list", 1400, "Cell in column(s) 1 and row(s) 1: Unknown option 'bogus'",
+         [](TextflowTableTest *T) {
+             int img = PDF_load_image(T->p, "auto",
+                                      (std::string(VELLOX_FIXTURES) + "/image/gray8.png").c_str(), 0, "");
+             PDF_add_table_cell(T->p, -1, 1, 1, "", 0,
+                                ("image=" + std::to_string(img) + " fitimage={bogus}").c_str());
+         }},
+        {"image closed before the fit", 1118,
+         "Handle parameter or option of type 'image' has bad value 0",
+         [](TextflowTableTest *T) {
+             int img = PDF_load_image(T->p, "auto",
+                                      (std::string(VELLOX_FIXTURES) + "/image/gray8.png").c_str(), 0, "");
+             int t = PDF_add_table_cell(T->p, -1, 1, 1, "", 0,
+                                        ("colwidth=50 rowheight=50 image=" + std::to_string(img)).c_str());
+             PDF_close_image(T->p, img);
+             PDF_fit_table(T->p, t, 0, 0, 500, 500, "");
+         }},
+        {"field name without type", 1100, nullptr,
+         [](TextflowTableTest *T) { PDF_add_table_cell(T->p, -1, 1, 1, "", 0, "fieldname=x"); }},
+        {"graphics cells not built", 1439, nullptr,
+         [](TextflowTableTest *T) { PDF_add_table_cell(T->p, -1, 1, 1, "", 0, "graphics=0"); }},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Begin();
+        std::string msg;
+        EXPECT_EQ(c.expected, Errnum([&] { c.run(this); }, &msg)) << msg;
+        if (c.message != nullptr)
+        {
+            EXPECT_EQ(c.message, msg);
+        }
+        path.clear();
+    }
 }
 
 // A plain test: the sweep makes client objects of its own.
