@@ -1,4 +1,4 @@
-// Tables of text-line and textflow cells: the table store, adding cells, fitting chunks of rows
+// Tables of text-line, textflow, image, path and form cells: the table store, adding cells, fitting chunks of rows
 // into boxes (rows holding a textflow may be cut and go on in the next box), information and
 // deletion, and the API entries. Content kinds and fit options that are not
 // built yet are declared unsupported, so they are refused with 1439.
@@ -24,11 +24,13 @@
 #include "options/pdc_convert.h"
 #include "options/pdc_keyword.h"
 #include "options/pdc_optlist.h"
+#include "color/pdf_color.h"
 #include "graphics/pdf_path.h"
 #include "image/pdf_image.h"
 #include "image/pdf_image_priv.h"
 #include "interactive/pdf_interactive.h"
 #include "pdfimport/pdf_wex.h"
+#include "tagged/pdf_tagged.h"
 #include "text/pdf_textline.h"
 #include "textflow/pdf_textflow.h"
 
@@ -86,6 +88,28 @@ struct tb_row
     int hasflow; // a one-row textflow cell starts here and no cell spans through the row
 };
 
+// One stroke list: a group of grid lines and their style.
+struct tb_line
+{
+    int code, num; // keyword code and the number after it (-1 none)
+    double width;
+    double dash[12];
+    int ndash;
+    double phase;
+    pdf_coloropt color;
+    int cap, join;
+};
+static_assert(std::is_trivially_destructible_v<tb_line>);
+
+// One fill list: a group of areas, their colour and an optional shading list.
+struct tb_area
+{
+    int code, num;
+    pdf_coloropt color;
+    const char *shading; // temporary memory of the fit call, null for a plain fill
+};
+static_assert(std::is_trivially_destructible_v<tb_area>);
+
 struct pdf_table
 {
     int handle;
@@ -115,6 +139,12 @@ struct pdf_table
     double vfactor;    // vertical shrinking of this instance
     int lastsplit;     // the last body row of the last fit was split
     int hasflows;
+    // lines and areas of the running fit call (temporary memory)
+    tb_line *lines;
+    int nlines;
+    tb_area *areas;
+    int nareas;
+    int horfirst; // firstdraw=horlines
     // results
     double tablewidth, tableheight, shrinkfactor;
     int firstbody, lastbody, nextrow, rowcount;
@@ -274,7 +304,7 @@ constexpr pdc_option_def fit_table_options[] = {
      sizedefault_keylist, 0},
     {"rowheightdefault", pdc_scalarlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, TB_MAXLEN,
      sizedefault_keylist, 0},
-    {"firstdraw", pdc_keywordlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, firstdraw_keylist, 0},
+    {"firstdraw", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, firstdraw_keylist, 0},
     {"position", pdc_scalarlist, PDC_OPTF_UNSUPPORTED, 1, 2, -TB_MAXLEN, TB_MAXLEN,
      position_keylist, 0},
     {"fitmethod", pdc_keywordlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, fitmethod_keylist, 0},
@@ -288,14 +318,57 @@ constexpr pdc_option_def fit_table_options[] = {
     {"rewind", pdc_integerlist, PDC_OPTF_UNSUPPORTED, 1, 1, -1.0, 1.0, nullptr, 0},
     {"header", pdc_integerlist, 0, 1, 1, 0.0, 65535.0, nullptr, 0},
     {"footer", pdc_integerlist, 0, 1, 1, 0.0, 65535.0, nullptr, 0},
-    {"stroke", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 65535, 0.0, 2147483647.0, nullptr, 0},
-    {"fill", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 65535, 0.0, 2147483647.0, nullptr, 0},
+    {"stroke", pdc_stringlist, 0, 1, 65535, 0.0, 2147483647.0, nullptr, 0},
+    {"fill", pdc_stringlist, 0, 1, 65535, 0.0, 2147483647.0, nullptr, 0},
     {"gstate", pdc_gstatehandle, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
     {"caption", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"tag", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 1.0, 2147483647.0, nullptr, 0},
     {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0},
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(fit_table_options));
+
+enum tb_linecode
+{
+    tbl_other, tbl_horother, tbl_hor, tbl_horfirst, tbl_horlast, tbl_vertother, tbl_vert,
+    tbl_vertfirst, tbl_vertlast, tbl_frame
+};
+constexpr pdc_keyword_entry gridline_keylist[] = {
+    {"other", tbl_other},       {"horother", tbl_horother},   {"hor", tbl_hor},
+    {"horfirst", tbl_horfirst}, {"horlast", tbl_horlast},     {"vertother", tbl_vertother},
+    {"vert", tbl_vert},         {"vertfirst", tbl_vertfirst}, {"vertlast", tbl_vertlast},
+    {"frame", tbl_frame},       {nullptr, 0}};
+
+enum tb_areacode
+{
+    tba_table, tba_colother, tba_colodd, tba_coleven, tba_col, tba_collast, tba_rowother,
+    tba_rowodd, tba_roweven, tba_row, tba_rowlast, tba_header, tba_footer
+};
+constexpr pdc_keyword_entry gridarea_keylist[] = {
+    {"table", tba_table},     {"colother", tba_colother}, {"colodd", tba_colodd},
+    {"coleven", tba_coleven}, {"col", tba_col},           {"collast", tba_collast},
+    {"rowother", tba_rowother}, {"rowodd", tba_rowodd},   {"roweven", tba_roweven},
+    {"row", tba_row},         {"rowlast", tba_rowlast},   {"header", tba_header},
+    {"footer", tba_footer},   {nullptr, 0}};
+
+constexpr pdc_keyword_entry tb_dasharray_keylist[] = {{"none", 2147483647}, {nullptr, 0}};
+
+constexpr pdc_option_def line_options[] = {
+    {"line", pdc_stringlist, PDC_OPTF_REQUIRED, 1, 1, 0.0, 127.0, nullptr, 0},
+    {"linewidth", pdc_scalarlist, 0, 1, 1, 0.0, 1e18, nullptr, 0},
+    {"strokecolor", pdc_stringlist, 0, 1, 5, 0.0, 127.0, nullptr, 0},
+    {"dasharray", pdc_scalarlist, 0, 0, 12, 1.5e-05, 1e18, tb_dasharray_keylist, 0},
+    {"dashphase", pdc_scalarlist, 0, 1, 1, 0.0, 1e18, nullptr, 0},
+    {"linecap", pdc_integerlist, 0, 1, 1, 0.0, 2.0, pdf_linecap_keylist, 0},
+    {"linejoin", pdc_integerlist, 0, 1, 1, 0.0, 2.0, pdf_linejoin_keylist, 0},
+    PDC_OPT_TERMINATE};
+static_assert(pdc_check_option_table(line_options));
+
+constexpr pdc_option_def area_options[] = {
+    {"area", pdc_stringlist, PDC_OPTF_REQUIRED, 1, 1, 0.0, 127.0, nullptr, 0},
+    {"fillcolor", pdc_stringlist, PDC_OPTF_REQUIRED, 1, 5, 0.0, 127.0, nullptr, 0},
+    {"shading", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    PDC_OPT_TERMINATE};
+static_assert(pdc_check_option_table(area_options));
 
 constexpr pdc_option_def delete_table_options[] = {
     {"keephandles", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0}, PDC_OPT_TERMINATE};
@@ -597,11 +670,6 @@ int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *t
                 pdc_error(pdc, PDF_E_TABLE_ROW_HEIGHT_DEFINED_PERCENTAGE, nullptr, nullptr,
                           nullptr, nullptr);
         }
-        if (rhpct == 1)
-        {
-            // rows sized as parts of the table height need a vertical layout this build lacks
-            pdc_error(pdc, 1439, "rowheight", nullptr, nullptr, nullptr);
-        }
 
         if (len > 0)
         {
@@ -692,14 +760,16 @@ namespace
 {
 
 // Natural widths and heights of columns and rows from the cells that span one of them.
-void layout_table(PDF *p, pdf_table *t, double maxwidth)
+void layout_table(PDF *p, pdf_table *t, double maxwidth, double maxheight)
 {
     pdc_core *pdc = p->pdc;
     for (int i = 0; i < t->ncols; ++i)
         t->cols[i].width =
             t->colunit == 1 ? t->cols[i].given * maxwidth : t->cols[i].given;
+    // percentages are parts of the first fit box
     for (int i = 0; i < t->nrows; ++i)
-        t->rows[i].height = t->rows[i].given;
+        t->rows[i].height =
+            t->rowunit == 1 ? t->rows[i].given * maxheight : t->rows[i].given;
 
     for (int i = 0; i < t->ncells; ++i)
     {
@@ -1114,6 +1184,8 @@ void draw_cell_objects(PDF *p, const tb_cell *c, double x, double y, double w, d
     }
 }
 
+void draw_areas(PDF *p, pdf_table *t, const int *order, int n);
+
 // Draws the cells of the rows of one instance: rows in the order given by `order`.
 void draw_rows(PDF *p, pdf_table *t, const int *order, int n)
 {
@@ -1135,6 +1207,8 @@ void draw_rows(PDF *p, pdf_table *t, const int *order, int n)
     }
     if (t->blind)
         return;
+    if (t->nareas > 0)
+        draw_areas(p, t, order, n);
     for (int k = 0; k < n; ++k)
     {
         int r = order[k];
@@ -1202,6 +1276,332 @@ void draw_grid(PDF *p, pdf_table *t, const int *order, int n)
     pdf__restore(p);
 }
 
+// The code of a grid keyword with its number: 1414 for an unknown word, a numbered keyword
+// without its number or a plain one with a number; 3419 or 3420 for a number beyond the grid.
+int grid_keycode(PDF *p, const pdf_table *t, const char *option, const char *word,
+                 const pdc_keyword_entry *keys, int colcode, int rowcode, int *num)
+{
+    pdc_core *pdc = p->pdc;
+    *num = -1;
+    int code = pdc_get_keycode_num(pdc, option, word, 0, keys, num);
+    if (code == PDC_KEY_NOTFOUND)
+    {
+        pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+        return -1;
+    }
+    bool numbered = code == colcode || code == rowcode;
+    if (numbered != (*num >= 0))
+    {
+        pdc_error(pdc, 1414, option, pdc_errprintf(pdc, "%.127s", word), nullptr, nullptr);
+        return -1;
+    }
+    int limit = code == colcode ? t->ncols : t->nrows;
+    if (numbered && *num > limit)
+    {
+        pdc_error(pdc,
+                  code == colcode ? PDF_E_TABLE_OPTION_BAD_KEYWORD_COLUMN
+                                  : PDF_E_TABLE_OPTION_BAD_KEYWORD_ROW,
+                  option, pdc_get_keyword(code, keys), pdc_errprintf(pdc, "%d", *num),
+                  pdc_errprintf(pdc, "%d", limit));
+        return -1;
+    }
+    return code;
+}
+
+// Reads the stroke and fill lists of a fit call into temporary records. Raises 1414, 1428,
+// 3419, 3420 and the option, colour and shading errors.
+void parse_lines_and_areas(PDF *p, pdf_table *t, pdc_option_result *res)
+{
+    pdc_core *pdc = p->pdc;
+    t->lines = nullptr;
+    t->areas = nullptr;
+    t->nlines = t->nareas = 0;
+    char **lists = nullptr;
+    int n = pdc_get_optvalues("stroke", res, nullptr, &lists);
+    if (n > 0)
+    {
+        t->lines = static_cast<tb_line *>(pdc_calloc_tmp(
+            pdc, pdc_mul_size(pdc, static_cast<size_t>(n), sizeof(tb_line), "pdf_fit_table"),
+            "pdf_fit_table", nullptr, nullptr));
+        for (int i = 0; i < n; ++i)
+        {
+            pdc_option_result *lr = pdc_parse_optionlist(pdc, lists[i], line_options, pdc_true);
+            tb_line *l = &t->lines[t->nlines];
+            l->width = 1.0;
+            l->cap = 2;
+            pdf_set_default_color(p, &l->color, 0);
+            pdc_get_optvalues("linewidth", lr, &l->width, nullptr);
+            char **sv = nullptr;
+            int k = pdc_get_optvalues("strokecolor", lr, nullptr, &sv);
+            if (k > 0)
+                pdf_parse_coloropt(p, "strokecolor", sv, k, color_lab + 1, &l->color);
+            l->ndash = pdc_get_optvalues("dasharray", lr, l->dash, nullptr);
+            if (l->ndash == 1 && l->dash[0] == 2147483647.0)
+                l->ndash = 0;
+            if (l->ndash > 0)
+                pdc_get_optvalues("dashphase", lr, &l->phase, nullptr);
+            pdc_get_optvalues("linecap", lr, &l->cap, nullptr);
+            pdc_get_optvalues("linejoin", lr, &l->join, nullptr);
+            pdc_get_optvalues("line", lr, nullptr, &sv);
+            l->code = grid_keycode(p, t, "line", sv[0], gridline_keylist, tbl_vert, tbl_hor, &l->num);
+            ++t->nlines;
+        }
+    }
+    n = pdc_get_optvalues("fill", res, nullptr, &lists);
+    if (n > 0)
+    {
+        t->areas = static_cast<tb_area *>(pdc_calloc_tmp(
+            pdc, pdc_mul_size(pdc, static_cast<size_t>(n), sizeof(tb_area), "pdf_fit_table"),
+            "pdf_fit_table", nullptr, nullptr));
+        for (int i = 0; i < n; ++i)
+        {
+            pdc_option_result *ar = pdc_parse_optionlist(pdc, lists[i], area_options, pdc_true);
+            tb_area *a = &t->areas[t->nareas];
+            char **sv = nullptr;
+            int k = pdc_get_optvalues("fillcolor", ar, nullptr, &sv);
+            pdf_parse_coloropt(p, "fillcolor", sv, k, color_lab + 1, &a->color);
+            if (pdc_get_optvalues("shading", ar, nullptr, &sv) > 0)
+            {
+                // without a box the shading is only checked
+                pdf_create_box_shading(p, &a->color, nullptr, sv[0]);
+                a->shading = pdc_strdup_tmp(pdc, sv[0]);
+            }
+            pdc_get_optvalues("area", ar, nullptr, &sv);
+            a->code = grid_keycode(p, t, "area", sv[0], gridarea_keylist, tba_col, tba_row, &a->num);
+            ++t->nareas;
+        }
+    }
+}
+
+// The style of vertical line i (0 left edge .. ncols right edge), null when no list covers
+// it; the list of the highest keyword code wins, the last one among equal codes.
+const tb_line *vertical_style(const pdf_table *t, int i)
+{
+    const tb_line *best = nullptr;
+    for (int k = 0; k < t->nlines; ++k)
+    {
+        const tb_line *l = &t->lines[k];
+        bool covers = l->code == tbl_other || l->code == tbl_vertother ||
+                      (l->code == tbl_vert && l->num == i) || (l->code == tbl_vertfirst && i == 0) ||
+                      (l->code == tbl_vertlast && i == t->ncols);
+        if (covers && (best == nullptr || l->code >= best->code))
+            best = l;
+    }
+    return best;
+}
+
+// The style of horizontal line e (below row e, 0 the top edge); first and last tell whether
+// it is the first or the last line of the instance.
+const tb_line *horizontal_style(const pdf_table *t, int e, bool first, bool last, bool frame)
+{
+    const tb_line *best = nullptr;
+    for (int k = 0; k < t->nlines; ++k)
+    {
+        const tb_line *l = &t->lines[k];
+        bool covers = l->code == tbl_other || l->code == tbl_horother ||
+                      (l->code == tbl_hor && l->num == e) ||
+                      (!frame && l->code == tbl_horfirst && first) ||
+                      (!frame && l->code == tbl_horlast && last);
+        if (covers && (best == nullptr || l->code >= best->code))
+            best = l;
+    }
+    return best;
+}
+
+const tb_line *frame_style(const pdf_table *t)
+{
+    const tb_line *best = nullptr;
+    for (int k = 0; k < t->nlines; ++k)
+        if (t->lines[k].code == tbl_frame)
+            best = &t->lines[k];
+    return best;
+}
+
+void set_line_style(PDF *p, const tb_line *l)
+{
+    pdf_coloropt color = l->color;
+    pdf_set_coloropt(p, pdf_stroke, &color);
+    pdf__setlinewidth(p, l->width);
+    pdf_set_dasharray(p, l->dash, l->ndash, l->phase);
+    pdf__setlinecap(p, l->cap);
+    pdf__setlinejoin(p, l->join);
+}
+
+// The area of highest code that covers column c or displayed row r (one of them 0).
+const tb_area *area_of(const pdf_table *t, int c, int r)
+{
+    const tb_area *best = nullptr;
+    for (int k = 0; k < t->nareas; ++k)
+    {
+        const tb_area *a = &t->areas[k];
+        bool covers;
+        if (c > 0)
+            covers = a->code == tba_colother || (a->code == tba_colodd && c % 2 == 1) ||
+                     (a->code == tba_coleven && c % 2 == 0) || (a->code == tba_col && a->num == c) ||
+                     (a->code == tba_collast && c == t->ncols);
+        else if (r > 0)
+            covers = a->code == tba_rowother || (a->code == tba_rowodd && r % 2 == 1) ||
+                     (a->code == tba_roweven && r % 2 == 0) || (a->code == tba_row && a->num == r) ||
+                     (a->code == tba_rowlast && r == t->lastbody) ||
+                     (a->code == tba_header && r <= t->header) ||
+                     (a->code == tba_footer && r > t->nrows - t->footer);
+        else
+            covers = a->code == tba_table;
+        if (covers && (best == nullptr || a->code >= best->code))
+            best = a;
+    }
+    return best;
+}
+
+void paint_area(PDF *p, const tb_area *a, double x, double y, double w, double h)
+{
+    if (a == nullptr || a->color.type == color_none || w <= 0 || h <= 0)
+        return;
+    pdf_coloropt color = a->color;
+    if (a->shading != nullptr)
+    {
+        pdc_rectangle box = {x, y, x + w, y + h};
+        int sh = pdf_create_box_shading(p, &color, &box, a->shading);
+        if (sh != -1)
+            pdf__shfill(p, sh);
+        return;
+    }
+    pdf_set_coloropt(p, pdf_fill, &color);
+    pdf__rect(p, x, y, w, h);
+    pdf__fill(p);
+}
+
+// Paints the table, column and row areas of the instance under its cells.
+void draw_areas(PDF *p, pdf_table *t, const int *order, int n)
+{
+    pdc_rectangle box = {t->llx, t->lly, t->urx, t->ury};
+    pdf__save(p);
+    int artifact = pdf_tagged_begin_layout_artifact(p, &box);
+    double w = t->urx - t->llx, h = t->ury - t->lly;
+    paint_area(p, area_of(t, 0, 0), t->llx, t->lly, w, h);
+    for (int c = 1; c <= t->ncols; ++c)
+        paint_area(p, area_of(t, c, 0), t->cols[c - 1].x, t->lly, t->cols[c - 1].width, h);
+    for (int k = 0; k < n; ++k)
+    {
+        const tb_row *row = &t->rows[order[k] - 1];
+        double rh = row_h(t, order[k]);
+        paint_area(p, area_of(t, 0, order[k]), t->llx, row->top - rh, w, rh);
+    }
+    if (artifact != -1)
+        pdf__end_item(p, artifact);
+    pdf__restore(p);
+}
+
+// Strokes the grid lines of the instance. A cell spanning columns or rows opens the lines
+// inside it; each line is one path in its own style, segments of one line joined.
+void draw_lines(PDF *p, pdf_table *t, const int *order, int n)
+{
+    pdc_core *pdc = p->pdc;
+    int C = t->ncols;
+    // masks of the displayed rows: vertical line i beside row k, horizontal line below row k
+    // at column c; 1 means open
+    size_t vw = static_cast<size_t>(C) + 1;
+    char *vmask = static_cast<char *>(pdc_calloc_tmp(
+        pdc, pdc_mul_size(pdc, static_cast<size_t>(n), vw, "pdf_fit_table"), "pdf_fit_table",
+        nullptr, nullptr));
+    char *hmask = static_cast<char *>(pdc_calloc_tmp(
+        pdc, pdc_mul_size(pdc, static_cast<size_t>(n), vw, "pdf_fit_table"), "pdf_fit_table",
+        nullptr, nullptr));
+    for (int k = 0; k < n; ++k)
+    {
+        int r = order[k];
+        int end = r < t->nrows ? t->rows[r].first : t->ncells;
+        for (int j = t->rows[r - 1].first; j < end; ++j)
+        {
+            const tb_cell *c = &t->cells[t->rowcells[j]];
+            for (int m = 0; k + m < n && order[k + m] == r + m && r + m <= c->lastrow; ++m)
+            {
+                for (int i = c->col; i < c->lastcol; ++i)
+                    vmask[static_cast<size_t>(k + m) * vw + static_cast<size_t>(i)] = 1;
+                bool inside = r + m < c->lastrow && k + m + 1 < n && order[k + m + 1] == r + m + 1;
+                for (int i = c->col; inside && i <= c->lastcol; ++i)
+                    hmask[static_cast<size_t>(k + m) * vw + static_cast<size_t>(i - 1)] = 1;
+            }
+        }
+    }
+    const tb_line *frame = frame_style(t);
+    int F = frame != nullptr ? 1 : 0;
+    pdf__save(p);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        bool vertical = (pass == 0) != (t->horfirst != 0);
+        if (vertical)
+        {
+            for (int i = F; i <= C - F; ++i)
+            {
+                const tb_line *l = vertical_style(t, i);
+                if (l == nullptr || l->width < 1.5e-05)
+                    continue;
+                set_line_style(p, l);
+                double x = i < C ? t->cols[i].x : t->urx;
+                bool drawing = false, any = false;
+                for (int k = 0; k < n; ++k)
+                {
+                    double top = t->rows[order[k] - 1].top;
+                    bool open = i > 0 && i < C && vmask[static_cast<size_t>(k) * vw + static_cast<size_t>(i)];
+                    if (!open && !drawing)
+                    {
+                        pdf__moveto(p, x, top);
+                        drawing = any = true;
+                    }
+                    else if (open && drawing)
+                    {
+                        pdf__lineto(p, x, top);
+                        drawing = false;
+                    }
+                }
+                if (drawing)
+                    pdf__lineto(p, x, t->lly);
+                if (any)
+                    pdf__stroke(p);
+            }
+            continue;
+        }
+        for (int k = -1; k < n; ++k)
+        {
+            int e = k < 0 ? 0 : order[k];
+            if ((F && (e == 0 || e == t->nrows)))
+                continue;
+            const tb_line *l = horizontal_style(t, e, k < 0, k == n - 1, F != 0);
+            if (l == nullptr || l->width < 1.5e-05)
+                continue;
+            set_line_style(p, l);
+            double y = k < 0 ? t->ury : t->rows[order[k] - 1].top - row_h(t, order[k]);
+            bool drawing = false, any = false;
+            for (int c = 1; c <= C; ++c)
+            {
+                bool open = k >= 0 && hmask[static_cast<size_t>(k) * vw + static_cast<size_t>(c - 1)];
+                if (!open && !drawing)
+                {
+                    pdf__moveto(p, t->cols[c - 1].x, y);
+                    drawing = any = true;
+                }
+                else if (open && drawing)
+                {
+                    pdf__lineto(p, t->cols[c - 1].x, y);
+                    drawing = false;
+                }
+            }
+            if (drawing)
+                pdf__lineto(p, t->urx, y);
+            if (any)
+                pdf__stroke(p);
+        }
+    }
+    if (frame != nullptr && frame->width >= 1.5e-05)
+    {
+        set_line_style(p, frame);
+        pdf__rect(p, t->llx, t->lly, t->urx - t->llx, t->ury - t->lly);
+        pdf__stroke(p);
+    }
+    pdf__restore(p);
+}
+
 } // namespace
 
 const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx, double ury,
@@ -1239,6 +1639,9 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
     pdc_get_optvalues("blind", res, &t->blind, nullptr);
     pdc_get_optvalues("header", res, &t->header, nullptr);
     pdc_get_optvalues("footer", res, &t->footer, nullptr);
+    int firstdraw = 2;
+    pdc_get_optvalues("firstdraw", res, &firstdraw, nullptr);
+    t->horfirst = firstdraw == 1;
     t->vertshrinklimit = 0.9;
     t->vertshrinkpct = 1;
     if (pdc_get_optvalues("vertshrinklimit", res, &hsl, nullptr))
@@ -1266,6 +1669,9 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
         if (t->header + t->footer >= t->nrows)
             pdc_error(pdc, PDF_E_TABLE_NO_FREE_ROW, nullptr, nullptr, nullptr, nullptr);
         ++t->instance;
+        t->nlines = t->nareas = 0;
+        if (!t->blind)
+            parse_lines_and_areas(p, t, res);
         t->splitrow = t->cutrow = 0;
         t->vfactor = 1.0;
         if (t->nextrow == 0)
@@ -1274,7 +1680,7 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
                 t->colunit = 0;
             if (t->rowunit < 0)
                 t->rowunit = 0;
-            layout_table(p, t, maxw);
+            layout_table(p, t, maxw, maxh);
             share_open_columns(t, maxw);
             prepare_textflows(p, t);
             t->layoutdone = 1;
@@ -1369,6 +1775,8 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
         draw_rows(p, t, order, n);
         if (!t->blind)
         {
+            if (t->nlines > 0)
+                draw_lines(p, t, order, n);
             if (t->showgrid)
                 draw_grid(p, t, order, n);
             if (t->showborder)

@@ -337,6 +337,29 @@ TEST_F(TableTest, ErrorRows)
          [](TableTest *T) {
              PDF_fit_table(T->p, T->Cell(-1, 1, 1, "a", "colwidth=1250"), 0, 0, 500, 500, "");
          }},
+        {"area beyond the columns", 3419, "Option 'area' has bad keyword 'col6' (column number > 5)",
+         [](TableTest *T) {
+             int t = T->Cell(-1, 5, 1, "a");
+             PDF_fit_table(T->p, t, 0, 0, 500, 500, "fill={{area=col6 fillcolor=red}}");
+         }},
+        {"line beyond the rows", 3420, "Option 'line' has bad keyword 'hor3' (row number > 2)",
+         [](TableTest *T) {
+             int t = T->Cell(-1, 1, 2, "a");
+             PDF_fit_table(T->p, t, 0, 0, 500, 500, "stroke={{line=hor3}}");
+         }},
+        {"numbered line without its number", 1414, "Option 'line' has bad keyword 'hor'",
+         [](TableTest *T) {
+             PDF_fit_table(T->p, T->Cell(-1, 1, 1, "a"), 0, 0, 500, 500, "stroke={{line=hor}}");
+         }},
+        {"plain area with a number", 1414, "Option 'area' has bad keyword 'table2'",
+         [](TableTest *T) {
+             PDF_fit_table(T->p, T->Cell(-1, 1, 1, "a"), 0, 0, 500, 500,
+                           "fill={{area=table2 fillcolor=red}}");
+         }},
+        {"area without colour", 1428, "Required option 'fillcolor' is missing",
+         [](TableTest *T) {
+             PDF_fit_table(T->p, T->Cell(-1, 1, 1, "a"), 0, 0, 500, 500, "fill={{area=table}}");
+         }},
         {"text line without font", 2238, nullptr,
          [](TableTest *T) { PDF_add_table_cell(T->p, -1, 1, 1, "a", 0, "fittextline={fontsize=10}"); }},
         {"no such textflow", 1434, "Option 'textflow' has bad Textflow handle 7",
@@ -417,6 +440,75 @@ TEST_F(TableTest, GridLinesInBothRenderers)
         EXPECT_EQ("255 255 255", Pixel(img, 150, 717)) << "inside a cell";
         EXPECT_EQ("255 255 255", Pixel(img, 350, 717)) << "right of the table";
         EXPECT_EQ("255 255 255", Pixel(img, 150, 612)) << "below the table";
+        remove(file.c_str());
+    }
+}
+
+TEST_F(TableTest, RowHeightPercentagesArePartsOfTheBoxHeight)
+{
+    Begin();
+    int t = Cell(-1, 1, 1, "quarter", "colwidth=100 rowheight=25%");
+    t = Cell(t, 1, 2, "rest", "rowheight=75%");
+    ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+    EXPECT_STREQ("_stop", PDF_fit_table(p, t, 100, 500, 300, 700, "showgrid"));
+    EXPECT_DOUBLE_EQ(650, PDF_info_table(p, t, "yhorline1"));
+    EXPECT_DOUBLE_EQ(200, PDF_info_table(p, t, "tableheight"));
+    End();
+    EXPECT_EQ((std::vector<std::string>{"quarter", "rest"}), Lines(Layout(path)));
+}
+
+TEST_F(TableTest, LineStylesAreasAndShadingsInBothRenderers)
+{
+    Begin();
+    // 3 x 3 cells of 100 x 50 from (100, 742); the cell in row 2 spans columns 1 and 2
+    int t = -1;
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 3; ++c)
+        {
+            if (r == 2 && c == 2)
+                continue;
+            std::string o = "colwidth=100 rowheight=50";
+            if (r == 2 && c == 1)
+                o += " colspan=2";
+            t = PDF_add_table_cell(p, t, c, r, "", 0, o.c_str());
+        }
+    ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+    // "other" applies first whatever the order of the lists: the left edge keeps its style
+    EXPECT_STREQ("_stop",
+                 PDF_fit_table(p, t, 100, 400, 500, 742,
+                               "stroke={{line=vert0 linewidth=6 strokecolor=red} "
+                               "{line=other linewidth=2} {line=hor1 linewidth=4 strokecolor=blue}} "
+                               "fill={{area=row3 fillcolor=#ff00ff} {area=coleven fillcolor=#00ff00} "
+                               "{area=collast fillcolor=white shading={endcolor=black}}}"));
+    // a frame alone: no inner lines
+    int u = PDF_add_table_cell(p, -1, 1, 1, "", 0, "colwidth=100 rowheight=50");
+    u = PDF_add_table_cell(p, u, 2, 1, "", 0, "colwidth=100");
+    EXPECT_STREQ("_stop", PDF_fit_table(p, u, 100, 100, 500, 300, "stroke={{line=frame linewidth=3}}"));
+    End();
+    std::vector<std::string> files;
+    ASSERT_TRUE(RenderWithBoth(path, Path("lines"), &files));
+    for (const std::string &file : files)
+    {
+        SCOPED_TRACE(file);
+        Image img;
+        ASSERT_TRUE(ReadPpm(file, &img));
+        EXPECT_EQ("255 0 0", Pixel(img, 99, 717)) << "left edge, 6 wide";
+        EXPECT_EQ("0 0 0", Pixel(img, 200, 717)) << "vertical line in row 1";
+        EXPECT_EQ("0 255 0", Pixel(img, 200, 667)) << "opened by the spanning cell";
+        EXPECT_EQ("0 0 0", Pixel(img, 300, 667)) << "vertical line right of the span";
+        EXPECT_EQ("0 0 255", Pixel(img, 150, 691)) << "line below row 1";
+        EXPECT_EQ("0 0 0", Pixel(img, 150, 642)) << "line below row 2";
+        EXPECT_EQ("255 255 255", Pixel(img, 150, 717)) << "column 1 is not filled";
+        EXPECT_EQ("0 255 0", Pixel(img, 250, 717)) << "even column";
+        EXPECT_EQ("255 0 255", Pixel(img, 250, 617)) << "row over column";
+        // the shading darkens from the lower left to the upper right of the last column
+        Image *im = &img;
+        auto gray = [im](int x, int y) { return atoi(Pixel(*im, x, y).c_str()); };
+        EXPECT_GT(gray(305, 650), gray(395, 735) + 60);
+        // the frame: a 3-wide rectangle around (100, 250)-(300, 300), nothing between
+        EXPECT_EQ("0 0 0", Pixel(img, 150, 300));
+        EXPECT_EQ("0 0 0", Pixel(img, 300, 275));
+        EXPECT_EQ("255 255 255", Pixel(img, 200, 275)) << "no inner line with a frame";
         remove(file.c_str());
     }
 }
@@ -895,7 +987,9 @@ TEST(TableSweep, AllocationSweepOverAMultiInstanceTable)
             while (std::string(res) == "_boxfull")
             {
                 PDF_begin_page_ext(q, 300, 300, "");
-                res = PDF_fit_table(q, t, 10, 10, 290, 100, "header=1 showgrid");
+                res = PDF_fit_table(q, t, 10, 10, 290, 100,
+                                    "header=1 showgrid stroke={{line=other} {line=frame}} "
+                                    "fill={{area=rowodd fillcolor=#eeeeee}}");
                 PDF_end_page_ext(q, "");
             }
             PDF_delete_table(q, t, "");
