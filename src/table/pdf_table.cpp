@@ -65,6 +65,8 @@ struct tb_cell
     char *imlist, *wexlist, *pathlist; // owned fit lists, null none
     char *annottype, *annotlist;       // owned, null none
     char *fieldtype, *fieldname, *fieldlist;
+    char *tag;                         // owned tag list, null none
+    pdf_tbcell_item_options *tagrec;   // owned, parsed from it
 };
 static_assert(std::is_trivially_destructible_v<tb_cell>);
 
@@ -145,6 +147,9 @@ struct pdf_table
     tb_area *areas;
     int nareas;
     int horfirst; // firstdraw=horlines
+    const char *tag; // tag list of the running fit call (temporary memory), null none
+    int tagkind;     // 2: tagged as Table
+    char *tagfirst;  // owned: the Table tag list of the first tagged instance
     // results
     double tablewidth, tableheight, shrinkfactor;
     int firstbody, lastbody, nextrow, rowcount;
@@ -166,8 +171,9 @@ void init_table(void *item)
 // Frees the lists a cell owns besides its text and its text-line list. Does not raise.
 void free_cell_lists(pdc_core *pdc, tb_cell *c)
 {
-    char **lists[] = {&c->tflist,    &c->imlist,    &c->wexlist,   &c->pathlist, &c->annottype,
-                      &c->annotlist, &c->fieldtype, &c->fieldname, &c->fieldlist};
+    char **lists[] = {&c->tflist,    &c->imlist,    &c->wexlist,   &c->pathlist,
+                      &c->annottype, &c->annotlist, &c->fieldtype, &c->fieldname,
+                      &c->fieldlist, &c->tag};
     for (char **l : lists)
     {
         pdc_free(pdc, *l);
@@ -185,7 +191,9 @@ void release_table(void *context, void *item)
         pdc_free(pdc, t->cells[i].text);
         pdc_free(pdc, t->cells[i].fitlist);
         free_cell_lists(pdc, &t->cells[i]);
+        pdf_free_tbcell_item_options(p, t->cells[i].tagrec);
     }
+    pdc_free(pdc, t->tagfirst);
     for (int i = 0; i < t->nrows; ++i)
         pdc_free(pdc, t->rows[i].ret);
     pdc_free(pdc, t->cells);
@@ -284,7 +292,7 @@ constexpr pdc_option_def add_cell_options[] = {
     {"fieldtype", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"fieldname", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"fitfield", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"tag", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 1.0, 2147483647.0, nullptr, 0},
+    {"tag", pdc_stringlist, 0, 1, 1, 1.0, 2147483647.0, nullptr, 0},
     {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0},
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(add_cell_options));
@@ -322,7 +330,7 @@ constexpr pdc_option_def fit_table_options[] = {
     {"fill", pdc_stringlist, 0, 1, 65535, 0.0, 2147483647.0, nullptr, 0},
     {"gstate", pdc_gstatehandle, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
     {"caption", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"tag", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 1.0, 2147483647.0, nullptr, 0},
+    {"tag", pdc_stringlist, 0, 1, 1, 1.0, 2147483647.0, nullptr, 0},
     {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0},
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(fit_table_options));
@@ -490,6 +498,9 @@ void add_cell_contents(PDF *p, tb_cell *c, pdc_option_result *res)
         c->pathlist = saved_option(res, "fitpath");
         pdf_check_drawpath_optlist(p, placement_list(pdc, c->pathlist, 1, 1));
     }
+    c->tag = saved_option(res, "tag");
+    if (c->tag != nullptr)
+        c->tagrec = pdf_parse_tbcell_item_optlist(p, c->tag);
     c->annottype = saved_option(res, "annotationtype");
     if (c->annottype != nullptr)
         c->annotlist = saved_option(res, "fitannotation");
@@ -738,6 +749,7 @@ int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *t
         pdc_free(pdc, c->text);
         pdc_free(pdc, c->fitlist);
         free_cell_lists(pdc, c);
+        pdf_free_tbcell_item_options(p, c->tagrec);
         pdc_free(pdc, retv);
         (void) ncols_before;
         (void) nrows_before;
@@ -1189,7 +1201,6 @@ void draw_areas(PDF *p, pdf_table *t, const int *order, int n);
 // Draws the cells of the rows of one instance: rows in the order given by `order`.
 void draw_rows(PDF *p, pdf_table *t, const int *order, int n)
 {
-    pdc_core *pdc = p->pdc;
     int stamp = ++t->fitcount;
     double y = t->ury;
     for (int k = 0; k < n; ++k)
@@ -1205,51 +1216,146 @@ void draw_rows(PDF *p, pdf_table *t, const int *order, int n)
         t->cols[i].x = x;
         x += t->cols[i].width;
     }
-    if (t->blind)
+}
+
+// The outer width and height of cell ci starting in row r of the instance.
+void cell_extent(const pdf_table *t, const tb_cell *c, int r, double *w, double *h)
+{
+    *w = cols_width(t, c);
+    // a spanning cell reaches down over the rows of its span placed right after it
+    *h = row_h(t, r);
+    for (int m = c->row + 1; m <= c->lastrow && t->rows[m - 1].shown == t->fitcount; ++m)
+        *h += row_h(t, m);
+}
+
+// Places the contents of cell ci, which starts in row r of the instance.
+void draw_cell(PDF *p, pdf_table *t, int ci, int r)
+{
+    pdc_core *pdc = p->pdc;
+    const tb_cell *c = &t->cells[ci];
+    if (cell_is_empty(c))
         return;
-    if (t->nareas > 0)
-        draw_areas(p, t, order, n);
+    double w, h;
+    cell_extent(t, c, r, &w, &h);
+    double ml = cell_margin(c, 0, w, h), mb = cell_margin(c, 1, w, h);
+    double mr = cell_margin(c, 2, w, h), mt = cell_margin(c, 3, w, h);
+    double iw = w - ml - mr, ih = h - mb - mt;
+    if (iw <= 0 || ih <= 0)
+        return;
+    double cx = t->cols[c->col - 1].x + ml, cy = t->rows[r - 1].top - h + mb;
+    // a shrunk instance squeezes its contents into their cells; a textflow cut at the end of
+    // the instance goes on in the next one instead
+    bool squeeze = t->shrinkfactor < 1.0 || t->vfactor < 1.0;
+    draw_cell_objects(p, c, cx, cy, iw, ih);
+    if (c->textflow >= 0)
+        fit_cell_textflow(p, t, ci, cx, cy, iw, ih, 0, t->vfactor < 1.0 && r != t->cutrow);
+    c = &t->cells[ci];
+    if (c->textlen > 0)
+    {
+        const char *list = cell_textline_list(pdc, c, iw, ih, squeeze);
+        pdf__fit_textline(p, c->text, c->textlen, cx, cy, list);
+    }
+    if (c->annottype != nullptr)
+        pdf__create_annotation(p, cx, cy, cx + iw, cy + ih, c->annottype,
+                               interactive_list(pdc, c->annotlist));
+    if (c->fieldtype != nullptr)
+        pdf__create_field(p, cx, cy, cx + iw, cy + ih, c->fieldname, 0, c->fieldtype,
+                          interactive_list(pdc, c->fieldlist));
+}
+
+// Begins the TH or TD item of cell ci under the row item; returns its id.
+int begin_cell_item(PDF *p, pdf_table *t, int ci, int r, int tr, bool header)
+{
+    pdc_core *pdc = p->pdc;
+    const tb_cell *c = &t->cells[ci];
+    double w, h;
+    cell_extent(t, c, r, &w, &h);
+    int lastrow = r;
+    while (lastrow < c->lastrow && t->rows[lastrow].shown == t->fitcount)
+        ++lastrow;
+    const char *own = c->tag != nullptr ? c->tag : "";
+    const char *bom = "";
+    // a list in UTF-8 with its mark stays one: the mark goes in front of the whole list
+    if (strncmp(own, "\xEF\xBB\xBF", 3) == 0)
+    {
+        bom = "\xEF\xBB\xBF";
+        own += 3;
+    }
+    const char *tagname = c->tagrec != nullptr && c->tagrec->tagname != nullptr
+                              ? c->tagrec->tagname
+                              : header ? (p->compatibility >= 150 ? "TH scope=column" : "TH") : "TD";
+    size_t n = strlen(own) + 256;
+    char *list = static_cast<char *>(pdc_malloc_tmp(pdc, n, "pdf_fit_table", nullptr, nullptr));
+    snprintf(list, n,
+             "%stitle={row #%d, col #%d} %s parent=%d colspan=%d rowspan=%d usercoordinates "
+             "width=%g height=%g tagname=%s",
+             bom, r, c->col, own, tr, c->lastcol - c->col + 1, lastrow - r + 1, w, h, tagname);
+    return pdf__begin_item(p, "", list);
+}
+
+// Begins the structure item of the instance: the client's tag list, for a table tagged as
+// Table with its size. Returns the id.
+int begin_table_item(PDF *p, pdf_table *t)
+{
+    pdc_core *pdc = p->pdc;
+    if (t->tagkind != 2)
+        return pdf__begin_item(p, "", t->tag);
+    size_t n = strlen(t->tag) + 96;
+    char *list = static_cast<char *>(pdc_malloc_tmp(pdc, n, "pdf_fit_table", nullptr, nullptr));
+    snprintf(list, n, "%s usercoordinates width=%g height=%g", t->tag, t->urx - t->llx,
+             t->ury - t->lly);
+    return pdf__begin_item(p, "", list);
+}
+
+// Draws the cells of the displayed rows, for a table tagged as Table inside its row groups,
+// rows and cells; cell errors then name the cell.
+void draw_cells(PDF *p, pdf_table *t, const int *order, int n, int tableitem)
+{
+    pdc_core *pdc = p->pdc;
+    bool tagged = t->tagkind == 2;
+    int group = -1, groupkind = -1;
+    static const char *const group_tags[] = {"THead", "TBody", "TFoot"};
+    static const char *const group_titles[] = {"Table Header", "Table Body", "Table Footer"};
     for (int k = 0; k < n; ++k)
     {
         int r = order[k];
+        int kind = r <= t->header ? 0 : r > t->nrows - t->footer ? 2 : 1;
+        if (tagged && kind != groupkind)
+        {
+            if (group != -1)
+                pdf__end_item(p, group);
+            group = -1;
+            groupkind = kind;
+            if (p->compatibility >= 150 && (kind != 1 || t->header > 0 || t->footer > 0))
+                group = pdf__begin_item(
+                    p, group_tags[kind],
+                    pdc_errprintf(pdc, "title={%s} parent=%d", group_titles[kind], tableitem));
+        }
+        int tr = -1;
         int end = r < t->nrows ? t->rows[r].first : t->ncells;
         for (int j = t->rows[r - 1].first; j < end; ++j)
         {
             int ci = t->rowcells[j];
-            const tb_cell *c = &t->cells[ci];
-            if (cell_is_empty(c))
-                continue;
-            double w = cols_width(t, c);
-            // a spanning cell reaches down over the rows of its span placed right after it
-            double h = row_h(t, r);
-            for (int m = c->row + 1; m <= c->lastrow && t->rows[m - 1].shown == stamp; ++m)
-                h += row_h(t, m);
-            double ml = cell_margin(c, 0, w, h), mb = cell_margin(c, 1, w, h);
-            double mr = cell_margin(c, 2, w, h), mt = cell_margin(c, 3, w, h);
-            double iw = w - ml - mr, ih = h - mb - mt;
-            if (iw <= 0 || ih <= 0)
-                continue;
-            double cx = t->cols[c->col - 1].x + ml, cy = t->rows[r - 1].top - h + mb;
-            // a shrunk instance squeezes its contents into their cells; a textflow cut at the
-            // end of the instance goes on in the next one instead
-            bool squeeze = t->shrinkfactor < 1.0 || t->vfactor < 1.0;
-            draw_cell_objects(p, c, cx, cy, iw, ih);
-            if (c->textflow >= 0)
-                fit_cell_textflow(p, t, ci, cx, cy, iw, ih, 0, t->vfactor < 1.0 && r != t->cutrow);
-            c = &t->cells[ci];
-            if (c->textlen > 0)
+            if (!tagged)
             {
-                const char *list = cell_textline_list(pdc, c, iw, ih, squeeze);
-                pdf__fit_textline(p, c->text, c->textlen, cx, cy, list);
+                draw_cell(p, t, ci, r);
+                continue;
             }
-            if (c->annottype != nullptr)
-                pdf__create_annotation(p, cx, cy, cx + iw, cy + ih, c->annottype,
-                                       interactive_list(pdc, c->annotlist));
-            if (c->fieldtype != nullptr)
-                pdf__create_field(p, cx, cy, cx + iw, cy + ih, c->fieldname, 0, c->fieldtype,
-                                  interactive_list(pdc, c->fieldlist));
+            if (tr == -1)
+                tr = pdf__begin_item(p, "TR", pdc_errprintf(pdc, "title={Row #%d} parent=%d", r,
+                                                            group != -1 ? group : tableitem));
+            pdc_push_errmsg(pdc, PDF_E_TAG_TAGGING_TABLE_CELL, pdc_errprintf(pdc, "%d", ci + 1),
+                            pdc_errprintf(pdc, "%d", r), nullptr, nullptr);
+            int item = begin_cell_item(p, t, ci, r, tr, kind == 0);
+            draw_cell(p, t, ci, r);
+            pdf__end_item(p, item);
+            pdc_pop_errmsg(pdc);
         }
+        if (tr != -1)
+            pdf__end_item(p, tr);
     }
+    if (group != -1)
+        pdf__end_item(p, group);
 }
 
 // Strokes the edges of the columns and rows of the instance in one path.
@@ -1526,6 +1632,8 @@ void draw_lines(PDF *p, pdf_table *t, const int *order, int n)
     }
     const tb_line *frame = frame_style(t);
     int F = frame != nullptr ? 1 : 0;
+    pdc_rectangle tbox = {t->llx, t->lly, t->urx, t->ury};
+    int artifact = pdf_tagged_begin_layout_artifact(p, &tbox);
     pdf__save(p);
     for (int pass = 0; pass < 2; ++pass)
     {
@@ -1600,6 +1708,8 @@ void draw_lines(PDF *p, pdf_table *t, const int *order, int n)
         pdf__stroke(p);
     }
     pdf__restore(p);
+    if (artifact != -1)
+        pdf__end_item(p, artifact);
 }
 
 } // namespace
@@ -1670,6 +1780,20 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
             pdc_error(pdc, PDF_E_TABLE_NO_FREE_ROW, nullptr, nullptr, nullptr, nullptr);
         ++t->instance;
         t->nlines = t->nareas = 0;
+        t->tag = nullptr;
+        t->tagkind = 0;
+        char **tl = nullptr;
+        if (pdc_get_optvalues("tag", res, nullptr, &tl) > 0)
+        {
+            t->tag = pdc_strdup_tmp(pdc, tl[0]);
+            t->tagkind = pdf_check_tag_optlist(p, t->tag);
+            // every instance of one table is tagged alike
+            if (t->tagkind == 2 && t->tagfirst != nullptr && strcmp(t->tagfirst, t->tag) != 0)
+                pdc_error(pdc, PDF_E_TAG_AUTOMATIC_TABLE_TAGGING, nullptr, nullptr, nullptr,
+                          nullptr);
+            if (t->tagkind == 2 && t->tagfirst == nullptr)
+                t->tagfirst = pdc_strdup(pdc, t->tag);
+        }
         if (!t->blind)
             parse_lines_and_areas(p, t, res);
         t->splitrow = t->cutrow = 0;
@@ -1775,14 +1899,33 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
         draw_rows(p, t, order, n);
         if (!t->blind)
         {
+            pdc_rectangle tbox = {t->llx, t->lly, t->urx, t->ury};
+            int tableitem = -1;
+            if (t->tag != nullptr)
+                tableitem = begin_table_item(p, t);
+            if (t->nareas > 0)
+                draw_areas(p, t, order, n);
+            draw_cells(p, t, order, n, tableitem);
             if (t->nlines > 0)
                 draw_lines(p, t, order, n);
-            if (t->showgrid)
-                draw_grid(p, t, order, n);
-            if (t->showborder)
+            if (t->showgrid || t->showborder)
             {
-                pdf__rect(p, box.llx, box.lly, maxw, maxh);
-                pdf__stroke(p);
+                int artifact = pdf_tagged_begin_layout_artifact(p, &tbox);
+                if (t->showgrid)
+                    draw_grid(p, t, order, n);
+                if (t->showborder)
+                {
+                    pdf__rect(p, box.llx, box.lly, maxw, maxh);
+                    pdf__stroke(p);
+                }
+                if (artifact != -1)
+                    pdf__end_item(p, artifact);
+            }
+            if (pdf_tagged_is_active(p))
+            {
+                pdf_tagged_update_item_bbox(p, &tbox, nullptr);
+                if (tableitem != -1)
+                    pdf__end_item(p, tableitem);
             }
             pdf__restore(p);
             saved = 0;

@@ -963,6 +963,135 @@ TEST_F(TextflowTableTest, ObjectCellErrors)
     }
 }
 
+// ---- tagging ------------------------------------------------------------------------------
+
+// The structure tree as pdfinfo -struct-text prints it: indented lines, trimmed of text.
+std::vector<std::string> StructLines(const std::string &pdf)
+{
+    std::string out;
+    RunCommand("pdfinfo -struct-text " + ShellQuote(pdf), &out);
+    std::vector<std::string> lines;
+    size_t a = 0;
+    while (a < out.size())
+    {
+        size_t b = out.find('\n', a);
+        if (b == std::string::npos)
+            b = out.size();
+        std::string l = out.substr(a, b - a);
+        a = b + 1;
+        size_t q = l.find(" \"");
+        if (q != std::string::npos)
+            l = l.substr(0, q);
+        size_t paren = l.find(" (");
+        if (paren != std::string::npos)
+            l = l.substr(0, paren);
+        size_t first = l.find_first_not_of(' ');
+        if (first != std::string::npos && l[first] != '/')
+            lines.push_back(l);
+    }
+    return lines;
+}
+
+TEST_F(TableTest, TaggedTableHasHeadBodyFootRowsAndCells)
+{
+    for (int pdf14 = 0; pdf14 <= 1; ++pdf14)
+    {
+        SCOPED_TRACE(pdf14 ? "PDF 1.4" : "PDF 1.7");
+        path = Path(std::string("table_tagged") + (pdf14 ? "14" : "17") + ".pdf");
+        written.push_back(path);
+        ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0,
+                                        pdf14 ? "tagged=true compatibility=1.4" : "tagged=true"));
+        int doc = PDF_begin_item(p, "Document", "Lang=en");
+        PDF_begin_page_ext(p, 595, 842, "");
+        int t = -1;
+        const char *cells[3][2] = {{"Fruit", "Price"}, {"Apples", "3.50"}, {"Total", "3.50"}};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 2; ++c)
+                t = Cell(t, c + 1, r + 1, cells[r][c], "colwidth=100 margin=2");
+        ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+        EXPECT_STREQ("_stop", PDF_fit_table(p, t, 50, 600, 400, 800,
+                                            "header=1 footer=1 tag={tagname=Table} "
+                                            "stroke={{line=other}} showgrid"));
+        PDF_end_page_ext(p, "");
+        PDF_end_item(p, doc);
+        PDF_end_document(p, "");
+        EXPECT_QPDF_OK(path);
+        std::vector<std::string> expected;
+        if (pdf14)
+            expected = {"Document", "  Table", "    TR", "      TH", "      TH", "    TR",
+                        "      TD", "      TD", "    TR", "      TD", "      TD"};
+        else
+            expected = {"Document", "  Table",   "    THead", "      TR", "        TH",
+                        "        TH", "    TBody", "      TR",  "        TD", "        TD",
+                        "    TFoot", "      TR",  "        TD", "        TD"};
+        EXPECT_EQ(expected, StructLines(path));
+        // header cells are column headers from PDF 1.5 on
+        std::string tree;
+        RunCommand("pdfinfo -struct-text " + ShellQuote(path), &tree);
+        size_t scopes = 0;
+        for (size_t at = tree.find("/Scope /Column"); at != std::string::npos;
+             at = tree.find("/Scope /Column", at + 1))
+            ++scopes;
+        EXPECT_EQ(pdf14 ? 0u : 2u, scopes) << tree;
+        EXPECT_NE(std::string::npos, tree.find("Apples")) << tree;
+    }
+}
+
+TEST_F(TableTest, TaggedTableErrors)
+{
+    struct Case
+    {
+        const char *name;
+        int expected;
+        const char *message;
+        void (*run)(TableTest *);
+    };
+    const Case cases[] = {
+        {"headers naming no header cell", 12204, nullptr,
+         [](TableTest *T) {
+             int t = T->Cell(-1, 1, 1, "h", "colwidth=100 tag={tagname=TH id=h1}");
+             t = T->Cell(t, 1, 2, "d", "tag={tagname=TD headers={nosuch}}");
+             PDF_fit_table(T->p, t, 50, 600, 400, 800, "tag={tagname=Table}");
+         }},
+        {"cell error names the cell", 1118,
+         "Tagging of table cell 2 in row 1: Handle parameter or option of type 'image' has bad "
+         "value 0",
+         [](TableTest *T) {
+             int img = PDF_load_image(T->p, "auto",
+                                      (std::string(VELLOX_FIXTURES) + "/image/gray8.png").c_str(), 0, "");
+             int t = T->Cell(-1, 1, 1, "a", "colwidth=100 rowheight=30");
+             t = PDF_add_table_cell(T->p, t, 2, 1, "", 0,
+                                    ("colwidth=100 image=" + std::to_string(img)).c_str());
+             PDF_close_image(T->p, img);
+             PDF_fit_table(T->p, t, 50, 600, 400, 800, "tag={tagname=Table}");
+         }},
+        {"instances tagged differently", 3099,
+         "Automatic table tagging already specified differently in the first instance",
+         [](TableTest *T) {
+             int t = -1;
+             for (int r = 1; r <= 4; ++r)
+                 t = T->Cell(t, 1, r, "row", "colwidth=100 rowheight=30");
+             PDF_fit_table(T->p, t, 50, 700, 400, 760, "tag={tagname=Table}");
+             PDF_fit_table(T->p, t, 50, 600, 400, 660, "tag={tagname=Table title=other}");
+         }},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        path = Path("table_tagerror.pdf");
+        ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, "tagged=true"));
+        PDF_begin_item(p, "Document", "");
+        PDF_begin_page_ext(p, 595, 842, "");
+        std::string msg;
+        EXPECT_EQ(c.expected, Errnum([&] { c.run(this); }, &msg)) << msg;
+        if (c.message != nullptr)
+        {
+            EXPECT_EQ(c.message, msg);
+        }
+        path.clear();
+    }
+}
+
 // A plain test: the sweep makes client objects of its own.
 TEST(TableSweep, AllocationSweepOverAMultiInstanceTable)
 {
@@ -993,6 +1122,47 @@ TEST(TableSweep, AllocationSweepOverAMultiInstanceTable)
                 PDF_end_page_ext(q, "");
             }
             PDF_delete_table(q, t, "");
+            PDF_end_document(q, "");
+        }());
+    });
+    EXPECT_GT(runs, 10);
+}
+
+// Every new cell kind in a tagged table with lines and areas, under failing allocations.
+TEST(TableSweep, AllocationSweepOverCellKindsInATaggedTable)
+{
+    std::string file = TempPath("table_sweep_kinds.pdf");
+    std::string image = std::string(VELLOX_FIXTURES) + "/image/gray8.png";
+    long runs = AllocationSweep(file, 40000, [&](PDF *q) {
+        return VTEST_PDF_ERRNUM(q, [&] {
+            if (PDF_begin_document(q, file.c_str(), 0, "removefragments tagged=true") != 1)
+                return;
+            int doc = PDF_begin_item(q, "Document", "");
+            PDF_begin_page_ext(q, 300, 300, "");
+            int img = PDF_load_image(q, "auto", image.c_str(), 0, "");
+            int path = PDF_add_path_point(q, -1, 0, 0, "move", "");
+            path = PDF_add_path_point(q, path, 10, 10, "line", "");
+            int tf = PDF_create_textflow(q, "one two three four five six seven", 0,
+                                         "fontname=Helvetica encoding=winansi fontsize=10");
+            char list[160];
+            int t = PDF_add_table_cell(q, -1, 1, 1, "Head", 0,
+                                       "fittextline={fontname=Helvetica encoding=winansi "
+                                       "fontsize=10} colwidth=60 rowheight=20");
+            snprintf(list, sizeof list, "textflow=%d colwidth=60", tf);
+            t = PDF_add_table_cell(q, t, 2, 1, "", 0, list);
+            snprintf(list, sizeof list, "image=%d rowheight=30", img);
+            t = PDF_add_table_cell(q, t, 1, 2, "", 0, list);
+            snprintf(list, sizeof list, "path=%d fitpath={stroke}", path);
+            t = PDF_add_table_cell(q, t, 2, 2, "", 0, list);
+            t = PDF_add_table_cell(q, t, 1, 3, "", 0,
+                                   "annotationtype=Square colspan=2 rowheight=20 "
+                                   "fitannotation={contents=note}");
+            PDF_fit_table(q, t, 10, 10, 290, 290,
+                          "header=1 tag={tagname=Table} stroke={{line=other}} "
+                          "fill={{area=header fillcolor=#dddddd}}");
+            PDF_delete_table(q, t, "");
+            PDF_end_page_ext(q, "");
+            PDF_end_item(q, doc);
             PDF_end_document(q, "");
         }());
     });
