@@ -1019,7 +1019,8 @@ void prepare_textflows(PDF *p, pdf_table *t)
         for (int k = 0; k < i && c->owner == i; ++k)
             if (t->cells[k].textflow == c->textflow)
                 c->owner = k;
-        if (c->owner != i || pdf_get_textflow_fitstate(p, c->textflow) != 0)
+        int state = pdf_get_textflow_fitstate(p, c->textflow);
+        if (c->owner != i || (state != 0 && state != table_token(t)))
         {
             if (!c->cont)
             {
@@ -1072,48 +1073,75 @@ void grow_rows_for_textflow(PDF *p, pdf_table *t, int ci)
         t->rows[k - 1].height += (outer - have) / (c->lastrow - c->row + 1);
 }
 
-// Columns that no cell gave a width share what is left of the box, but never get less than
-// an equal share of it.
-void share_open_columns(pdf_table *t, double maxwidth)
+// Columns (or rows) that no size and no content sized share what is left of the box, but
+// never get less than an equal share of it; returns the new sum of all sizes.
+template <typename T> double share_open(T *items, int n, double T::*size, double max)
 {
     double sum = 0;
     int z = 0;
-    for (int i = 0; i < t->ncols; ++i)
+    for (int i = 0; i < n; ++i)
     {
-        sum += t->cols[i].width;
-        if (t->cols[i].width <= 0)
+        sum += items[i].*size;
+        if (items[i].*size <= 0)
             ++z;
     }
     if (z == 0)
-        return;
-    double share = (maxwidth - sum) / z;
-    if (share < maxwidth / t->ncols)
-        share = maxwidth / t->ncols;
-    for (int i = 0; i < t->ncols; ++i)
-        if (t->cols[i].width <= 0)
-            t->cols[i].width = share;
-    t->tablewidth = sum + z * share;
+        return sum;
+    double share = (max - sum) / z;
+    if (share < max / n)
+        share = max / n;
+    for (int i = 0; i < n; ++i)
+        if (items[i].*size <= 0)
+            items[i].*size = share;
+    return sum + z * share;
 }
 
-// Rows that neither a height nor their contents sized share the box height like columns.
-void share_open_rows(pdf_table *t, double maxheight)
+// Widens the columns (horizontal) or rows of cells whose margins leave no room inside, once
+// per cell by 1.1 times what the margins need, so the check cannot restart without end; a
+// cell still smaller than 0.001 inside raises 3421.
+void fit_margins(PDF *p, pdf_table *t, bool horizontal)
 {
-    double sum = 0;
-    int z = 0;
-    for (int i = 0; i < t->nrows; ++i)
+    pdc_core *pdc = p->pdc;
+    for (int i = 0; i < t->ncells; ++i)
     {
-        sum += t->rows[i].height;
-        if (t->rows[i].height <= 0)
-            ++z;
+        const tb_cell *c = &t->cells[i];
+        double w = cols_width(t, c), h = 0;
+        for (int k = c->row; k <= c->lastrow; ++k)
+            h += t->rows[k - 1].height;
+        double outer = horizontal ? w : h;
+        double msum = horizontal ? cell_margin(c, 0, w, h) + cell_margin(c, 2, w, h)
+                                 : cell_margin(c, 1, w, h) + cell_margin(c, 3, w, h);
+        if (msum > outer - 0.001 && msum * 1.1 > outer && outer > 0)
+        {
+            double f = msum * 1.1 / outer;
+            if (horizontal)
+                for (int k = c->col; k <= c->lastcol; ++k)
+                    t->cols[k - 1].width *= f;
+            else
+                for (int k = c->row; k <= c->lastrow; ++k)
+                    t->rows[k - 1].height *= f;
+            w = cols_width(t, c);
+            h = 0;
+            for (int k = c->row; k <= c->lastrow; ++k)
+                h += t->rows[k - 1].height;
+        }
+        double iw, ih;
+        inner_size(c, w, h, &iw, &ih);
+        if ((horizontal ? iw : ih) < 0.001)
+        {
+            pdc_error(pdc, PDF_E_TABLE_SIZE_INNER_CELL, pdc_errprintf(pdc, "%d", c->col),
+                      pdc_errprintf(pdc, "%d", c->row), pdc_errprintf(pdc, "%f", iw),
+                      pdc_errprintf(pdc, "%f", horizontal ? (ih > 0 ? ih : 0) : ih));
+            return;
+        }
     }
-    if (z == 0)
-        return;
-    double share = (maxheight - sum) / z;
-    if (share < maxheight / t->nrows)
-        share = maxheight / t->nrows;
-    for (int i = 0; i < t->nrows; ++i)
-        if (t->rows[i].height <= 0)
-            t->rows[i].height = share;
+    if (horizontal)
+    {
+        double tw = 0;
+        for (int k = 0; k < t->ncols; ++k)
+            tw += t->cols[k].width;
+        t->tablewidth = tw;
+    }
 }
 
 // Marks the rows a textflow may be cut in: a one-row textflow cell starts there and no cell
@@ -1196,10 +1224,8 @@ void draw_cell_objects(PDF *p, const tb_cell *c, double x, double y, double w, d
     }
 }
 
-void draw_areas(PDF *p, pdf_table *t, const int *order, int n);
-
-// Draws the cells of the rows of one instance: rows in the order given by `order`.
-void draw_rows(PDF *p, pdf_table *t, const int *order, int n)
+// Positions of the columns and of the rows of one instance, in the order given by `order`.
+void place_rows(pdf_table *t, const int *order, int n)
 {
     int stamp = ++t->fitcount;
     double y = t->ury;
@@ -1805,18 +1831,21 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
             if (t->rowunit < 0)
                 t->rowunit = 0;
             layout_table(p, t, maxw, maxh);
-            share_open_columns(t, maxw);
+            t->tablewidth = share_open(t->cols, t->ncols, &tb_col::width, maxw);
             prepare_textflows(p, t);
-            t->layoutdone = 1;
-            t->nextrow = 1;
+            fit_margins(p, t, true);
             shrink_table(p, t, maxw);
             // rows grow to the text of their textflows at the widths the columns now have;
             // a textflow that goes on in a later cell keeps its cell's size
             for (int i = 0; i < t->ncells && t->hasflows; ++i)
                 if (t->cells[i].textflow >= 0 && t->cells[i].cont != 2 && !t->cells[i].continued)
                     grow_rows_for_textflow(p, t, i);
-            share_open_rows(t, maxh);
+            share_open(t->rows, t->nrows, &tb_row::height, maxh);
+            fit_margins(p, t, false);
             mark_flow_rows(t);
+            // a failed layout is made again by the next call
+            t->layoutdone = 1;
+            t->nextrow = 1;
         }
         else
             shrink_table(p, t, maxw);
@@ -1896,7 +1925,7 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
             saved = 1;
             pdf__save(p);
         }
-        draw_rows(p, t, order, n);
+        place_rows(t, order, n);
         if (!t->blind)
         {
             pdc_rectangle tbox = {t->llx, t->lly, t->urx, t->ury};

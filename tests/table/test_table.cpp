@@ -88,6 +88,25 @@ struct TableTest : DocTest
                 remove(f.c_str());
         DocTest::TearDown();
     }
+    // Runs each case of a table of error rows in a document of its own (begun by `begin`):
+    // the error number and, where given, the message.
+    template <typename Fixture, typename Case, size_t N>
+    static void ExpectErrors(Fixture *f, const Case (&cases)[N], void (*begin)(Fixture *))
+    {
+        for (const Case &c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            begin(f);
+            std::string msg;
+            EXPECT_EQ(c.expected, f->Errnum([&] { c.run(f); }, &msg)) << msg;
+            if (c.message != nullptr)
+            {
+                EXPECT_EQ(c.message, msg);
+            }
+            f->path.clear();
+        }
+    }
+
     // A plain buffer: a raise unwinds this frame without running destructors.
     int Cell(int tbl, int col, int row, const char *text, const char *opts = "")
     {
@@ -356,6 +375,11 @@ TEST_F(TableTest, ErrorRows)
              PDF_fit_table(T->p, T->Cell(-1, 1, 1, "a"), 0, 0, 500, 500,
                            "fill={{area=table2 fillcolor=red}}");
          }},
+        {"inner cell too small", 3421,
+         "Size of inner cell at column 1 and row 1 too small (0.000500 x 7.180000)",
+         [](TableTest *T) {
+             PDF_fit_table(T->p, T->Cell(-1, 1, 1, "a", "colwidth=0.0005"), 0, 0, 500, 500, "");
+         }},
         {"area without colour", 1428, "Required option 'fillcolor' is missing",
          [](TableTest *T) {
              PDF_fit_table(T->p, T->Cell(-1, 1, 1, "a"), 0, 0, 500, 500, "fill={{area=table}}");
@@ -379,18 +403,7 @@ TEST_F(TableTest, ErrorRows)
              PDF_fit_table(T->p, t, 0, 0, 500, 500, "");
          }},
     };
-    for (const Case &c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        Begin();
-        std::string msg;
-        EXPECT_EQ(c.expected, Errnum([&] { c.run(this); }, &msg)) << msg;
-        if (c.message != nullptr)
-        {
-            EXPECT_EQ(c.message, msg);
-        }
-        path.clear();
-    }
+    ExpectErrors<TableTest>(this, cases, [](TableTest *f) { f->Begin(); });
 }
 
 TEST_F(TableTest, ShrinkingWithinTheLimitAndLengthLimit)
@@ -442,6 +455,18 @@ TEST_F(TableTest, GridLinesInBothRenderers)
         EXPECT_EQ("255 255 255", Pixel(img, 150, 612)) << "below the table";
         remove(file.c_str());
     }
+}
+
+TEST_F(TableTest, MarginsWiderThanTheCellWidenItsColumnOnce)
+{
+    Begin();
+    // margins of 60 + 60 in a column of 100: the column grows to 1.1 times the margins
+    int t = Cell(-1, 1, 1, "x", "colwidth=100 rowheight=20 marginleft=60 marginright=60");
+    t = Cell(t, 2, 1, "y", "colwidth=50");
+    EXPECT_STREQ("_stop", PDF_fit_table(p, t, 50, 600, 550, 800, ""));
+    EXPECT_NEAR(50 + 132, PDF_info_table(p, t, "xvertline1"), 1e-9);
+    End();
+    EXPECT_EQ((std::vector<std::string>{"x y"}), Lines(Layout(path)));
 }
 
 TEST_F(TableTest, RowHeightPercentagesArePartsOfTheBoxHeight)
@@ -739,18 +764,7 @@ TEST_F(TextflowTableTest, TextflowErrors)
              PDF_fit_table(T->p, t, 0, 0, 500, 500, "");
          }},
     };
-    for (const Case &c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        Begin();
-        std::string msg;
-        EXPECT_EQ(c.expected, Errnum([&] { c.run(this); }, &msg)) << msg;
-        if (c.message != nullptr)
-        {
-            EXPECT_EQ(c.message, msg);
-        }
-        path.clear();
-    }
+    ExpectErrors<TextflowTableTest>(this, cases, [](TextflowTableTest *f) { f->Begin(); });
 }
 
 TEST_F(TextflowTableTest, DeleteClosesOnlyTheTextflowsTheTableStillOwns)
@@ -929,10 +943,11 @@ TEST_F(TextflowTableTest, ObjectCellErrors)
     const Case cases[] = {
         {"bad fitimage list", 1400, "Cell in column(s) 1 and row(s) 1: Unknown option 'bogus'",
          [](TextflowTableTest *T) {
-             int img = PDF_load_image(T->p, "auto",
-                                      (std::string(VELLOX_FIXTURES) + "/image/gray8.png").c_str(), 0, "");
-             PDF_add_table_cell(T->p, -1, 1, 1, "", 0,
-                                ("image=" + std::to_string(img) + " fitimage={bogus}").c_str());
+             // plain buffers: the raise unwinds this frame
+             int img = PDF_load_image(T->p, "auto", VELLOX_FIXTURES "/image/gray8.png", 0, "");
+             char list[64];
+             snprintf(list, sizeof list, "image=%d fitimage={bogus}", img);
+             PDF_add_table_cell(T->p, -1, 1, 1, "", 0, list);
          }},
         {"image closed before the fit", 1118,
          "Handle parameter or option of type 'image' has bad value 0",
@@ -949,18 +964,7 @@ TEST_F(TextflowTableTest, ObjectCellErrors)
         {"graphics cells not built", 1439, nullptr,
          [](TextflowTableTest *T) { PDF_add_table_cell(T->p, -1, 1, 1, "", 0, "graphics=0"); }},
     };
-    for (const Case &c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        Begin();
-        std::string msg;
-        EXPECT_EQ(c.expected, Errnum([&] { c.run(this); }, &msg)) << msg;
-        if (c.message != nullptr)
-        {
-            EXPECT_EQ(c.message, msg);
-        }
-        path.clear();
-    }
+    ExpectErrors<TextflowTableTest>(this, cases, [](TextflowTableTest *f) { f->Begin(); });
 }
 
 // ---- tagging ------------------------------------------------------------------------------
@@ -1075,21 +1079,12 @@ TEST_F(TableTest, TaggedTableErrors)
              PDF_fit_table(T->p, t, 50, 600, 400, 660, "tag={tagname=Table title=other}");
          }},
     };
-    for (const Case &c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        path = Path("table_tagerror.pdf");
-        ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, "tagged=true"));
-        PDF_begin_item(p, "Document", "");
-        PDF_begin_page_ext(p, 595, 842, "");
-        std::string msg;
-        EXPECT_EQ(c.expected, Errnum([&] { c.run(this); }, &msg)) << msg;
-        if (c.message != nullptr)
-        {
-            EXPECT_EQ(c.message, msg);
-        }
-        path.clear();
-    }
+    ExpectErrors<TableTest>(this, cases, [](TableTest *f) {
+        f->path = f->Path("table_tagerror.pdf");
+        ASSERT_EQ(1, PDF_begin_document(f->p, f->path.c_str(), 0, "tagged=true"));
+        PDF_begin_item(f->p, "Document", "");
+        PDF_begin_page_ext(f->p, 595, 842, "");
+    });
 }
 
 // A plain test: the sweep makes client objects of its own.
