@@ -1,7 +1,8 @@
-// Tables of text-line, textflow, image, path and form cells: the table store, adding cells, fitting chunks of rows
-// into boxes (rows holding a textflow may be cut and go on in the next box), information and
-// deletion, and the API entries. Content kinds and fit options that are not
-// built yet are declared unsupported, so they are refused with 1439.
+// Tables of text-line, textflow, image, imported-page, path, annotation and field cells: the
+// table store, adding cells, fitting chunks of rows into boxes (a row holding a textflow may
+// be cut and go on in the next box), grid lines and areas, placement by fit method, tagging,
+// information and deletion, and the API entries. Options whose feature is not built are
+// declared unsupported, so they are refused with 1439.
 #include "table/pdf_table.h"
 
 #include <math.h>
@@ -147,6 +148,10 @@ struct pdf_table
     tb_area *areas;
     int nareas;
     int horfirst; // firstdraw=horlines
+    int fitmethod;        // of the running fit call
+    double position[2];   // in percent of the free space
+    double sx, sy;        // scales of the placed instance
+    double placedllx, placedlly, placedurx, placedury;
     const char *tag; // tag list of the running fit call (temporary memory), null none
     int tagkind;     // 2: tagged as Table
     char *tagfirst;  // owned: the Table tag list of the first tagged instance
@@ -313,9 +318,9 @@ constexpr pdc_option_def fit_table_options[] = {
     {"rowheightdefault", pdc_scalarlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, TB_MAXLEN,
      sizedefault_keylist, 0},
     {"firstdraw", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, firstdraw_keylist, 0},
-    {"position", pdc_scalarlist, PDC_OPTF_UNSUPPORTED, 1, 2, -TB_MAXLEN, TB_MAXLEN,
+    {"position", pdc_scalarlist, 0, 1, 2, -TB_MAXLEN, TB_MAXLEN,
      position_keylist, 0},
-    {"fitmethod", pdc_keywordlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, fitmethod_keylist, 0},
+    {"fitmethod", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, fitmethod_keylist, 0},
     {"horshrinklimit", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1, 1e-6, TB_MAXLEN, nullptr, 0},
     {"vertshrinklimit", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1, 1e-6, TB_MAXLEN, nullptr, 0},
     {"blind", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
@@ -440,6 +445,28 @@ void set_margin(PDF *p, tb_cell *c, pdc_option_result *res, const char *name, in
                                                        : PDF_E_TABLE_SUM_BOTTOM_TOP;
         pdc_error(p->pdc, err, nullptr, nullptr, nullptr, nullptr);
     }
+}
+
+// The position option (keywords as their codes) as two percentages of the free space.
+void read_position(const double *v, int n, double *out)
+{
+    auto coord = [](double x, bool vertical) {
+        if (x == 1000 || x == 2000)
+            return 0.0;
+        if (x == 1100 || x == 2100)
+            return 100.0;
+        (void) vertical;
+        return x;
+    };
+    if (n == 1)
+    {
+        double x = v[0];
+        out[0] = x == 2000 || x == 2100 ? 50 : coord(x, false);
+        out[1] = x == 1000 || x == 1100 ? 50 : coord(x, true);
+        return;
+    }
+    out[0] = coord(v[0], false);
+    out[1] = coord(v[1], true);
 }
 
 // A string option of the list as an owned copy, null when absent. Raises 1000.
@@ -1144,6 +1171,29 @@ void fit_margins(PDF *p, pdf_table *t, bool horizontal)
     }
 }
 
+// Whether cutting row r to `room` lets one of its textflows place a line there: a cut that
+// places nothing would come back in every following box.
+bool cut_places_text(PDF *p, pdf_table *t, int r, double room)
+{
+    const tb_row *row = &t->rows[r - 1];
+    int end = r < t->nrows ? t->rows[r].first : t->ncells;
+    for (int j = row->first; j < end; ++j)
+    {
+        int ci = t->rowcells[j];
+        const tb_cell *c = &t->cells[ci];
+        if (c->textflow < 0 || c->cont == 2)
+            continue;
+        double iw, ih;
+        inner_size(c, cols_width(t, c), room, &iw, &ih);
+        if (iw <= 0.001 || ih <= 0.001)
+            continue;
+        fit_cell_textflow(p, t, ci, 0, 0, iw, ih, 1, 0);
+        if (pdf__info_textflow(p, t->cells[ci].textflow, "boxlinecount") > 0)
+            return true;
+    }
+    return false;
+}
+
 // Marks the rows a textflow may be cut in: a one-row textflow cell starts there and no cell
 // of several rows covers the row.
 void mark_flow_rows(pdf_table *t)
@@ -1317,6 +1367,39 @@ int begin_cell_item(PDF *p, pdf_table *t, int ci, int r, int tr, bool header)
              "width=%g height=%g tagname=%s",
              bom, r, c->col, own, tr, c->lastcol - c->col + 1, lastrow - r + 1, w, h, tagname);
     return pdf__begin_item(p, "", list);
+}
+
+// Places the laid-out instance into the fit box by the fit method and position: the
+// content is drawn through a matrix that moves and scales the instance there; slice clips to
+// the box. Without a placement (clip at the top left) nothing changes.
+void place_instance(PDF *p, pdf_table *t, const pdc_rectangle *box)
+{
+    t->sx = t->sy = 1;
+    t->placedllx = t->llx;
+    t->placedlly = t->lly;
+    t->placedurx = t->urx;
+    t->placedury = t->ury;
+    if (t->fitmethod == pdc_clip && t->position[0] == 0 && t->position[1] == 100)
+        return;
+    pdc_vector rel = {t->position[0] / 100, t->position[1] / 100};
+    pdc_vector size = {t->urx - t->llx, t->ury - t->lly};
+    pdc_vector scale = {1, 1};
+    pdc_rectangle placed;
+    pdc_place_element(t->fitmethod, 1.0, box, &rel, &size, &rel, 1.0, &placed, &scale);
+    t->sx = scale.x;
+    t->sy = scale.y;
+    t->placedllx = placed.llx;
+    t->placedlly = placed.lly;
+    t->placedurx = placed.urx;
+    t->placedury = placed.ury;
+    if (t->blind)
+        return;
+    if (t->fitmethod == pdc_slice)
+    {
+        pdf__rect(p, box->llx, box->lly, box->urx - box->llx, box->ury - box->lly);
+        pdf__clip(p);
+    }
+    pdf__concat(p, t->sx, 0, 0, t->sy, placed.llx - t->sx * t->llx, placed.lly - t->sy * t->lly);
 }
 
 // Begins the structure item of the instance: the client's tag list, for a table tagged as
@@ -1775,6 +1858,14 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
     pdc_get_optvalues("blind", res, &t->blind, nullptr);
     pdc_get_optvalues("header", res, &t->header, nullptr);
     pdc_get_optvalues("footer", res, &t->footer, nullptr);
+    t->fitmethod = 1;
+    t->position[0] = 0;
+    t->position[1] = 100;
+    double pos[2] = {0, 0};
+    int npos = pdc_get_optvalues("position", res, pos, nullptr);
+    if (npos > 0)
+        read_position(pos, npos, t->position);
+    pdc_get_optvalues("fitmethod", res, &t->fitmethod, nullptr);
     int firstdraw = 2;
     pdc_get_optvalues("firstdraw", res, &firstdraw, nullptr);
     t->horfirst = firstdraw == 1;
@@ -1858,7 +1949,8 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
             t->splith = continued_height(p, t, first);
         }
         double fixed = rows_height(t, 1, t->header) + rows_height(t, lastbodymax + 1, t->nrows);
-        double avail = maxh - fixed;
+        // nofit places every row up to the body limit in one instance
+        double avail = (t->fitmethod == 0 ? TB_TALL * 1e12 : maxh) - fixed;
         int last = first - 1;
         double used = 0;
         bool full = false;
@@ -1879,7 +1971,7 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
         // in the same row of the next instance
         int r = last + 1;
         if (full && t->rows[r - 1].hasflow && avail - used > 0.001 &&
-            row_minheight(t, r) <= avail - used + 1e-9)
+            row_minheight(t, r) <= avail - used + 1e-9 && cut_places_text(p, t, r, avail - used))
         {
             t->cutrow = r;
             t->cuth = avail - used;
@@ -1926,9 +2018,12 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
             pdf__save(p);
         }
         place_rows(t, order, n);
-        if (!t->blind)
+        if (t->blind)
+            place_instance(p, t, &box);
+        else
         {
-            pdc_rectangle tbox = {t->llx, t->lly, t->urx, t->ury};
+            place_instance(p, t, &box);
+            pdc_rectangle tbox = {t->placedllx, t->placedlly, t->placedurx, t->placedury};
             int tableitem = -1;
             if (t->tag != nullptr)
                 tableitem = begin_table_item(p, t);
@@ -1937,16 +2032,21 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
             draw_cells(p, t, order, n, tableitem);
             if (t->nlines > 0)
                 draw_lines(p, t, order, n);
-            if (t->showgrid || t->showborder)
+            if (t->showgrid)
             {
                 int artifact = pdf_tagged_begin_layout_artifact(p, &tbox);
-                if (t->showgrid)
-                    draw_grid(p, t, order, n);
-                if (t->showborder)
-                {
-                    pdf__rect(p, box.llx, box.lly, maxw, maxh);
-                    pdf__stroke(p);
-                }
+                draw_grid(p, t, order, n);
+                if (artifact != -1)
+                    pdf__end_item(p, artifact);
+            }
+            pdf__restore(p);
+            saved = 0;
+            // the border marks the fit box: outside the placement of the instance
+            if (t->showborder)
+            {
+                int artifact = pdf_tagged_begin_layout_artifact(p, &box);
+                pdf__rect(p, box.llx, box.lly, maxw, maxh);
+                pdf__stroke(p);
                 if (artifact != -1)
                     pdf__end_item(p, artifact);
             }
@@ -1956,8 +2056,6 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
                 if (tableitem != -1)
                     pdf__end_item(p, tableitem);
             }
-            pdf__restore(p);
-            saved = 0;
         }
         // a cut row whose textflows all ended in this instance is complete after all
         if (t->cutrow != 0 && !t->blind)
@@ -2085,12 +2183,14 @@ double pdf__info_table(PDF *p, int table, const char *keyword)
     {
     case tbi_tablewidth:
     case tbi_objectwidth:
-    case tbi_width:
         return t->tablewidth;
     case tbi_tableheight:
     case tbi_objectheight:
-    case tbi_height:
         return t->tableheight;
+    case tbi_width:
+        return t->placedurx - t->placedllx;
+    case tbi_height:
+        return t->placedury - t->placedlly;
     case tbi_firstbodyrow:
         return t->firstbody;
     case tbi_lastbodyrow:
@@ -2118,20 +2218,21 @@ double pdf__info_table(PDF *p, int table, const char *keyword)
     case tbi_vertshrinking:
         return t->vfactor * 100 > 100 ? 100 : t->vfactor * 100;
     case tbi_fitscalex:
+        return t->sx;
     case tbi_fitscaley:
-        return 1;
+        return t->sy;
     case tbi_x1:
     case tbi_x4:
-        return t->llx;
+        return t->placedllx;
     case tbi_x2:
     case tbi_x3:
-        return t->urx;
+        return t->placedurx;
     case tbi_y1:
     case tbi_y2:
-        return t->lly;
+        return t->placedlly;
     case tbi_y3:
     case tbi_y4:
-        return t->ury;
+        return t->placedury;
     case tbi_boundingbox:
         pdc_error(pdc, 1439, "boundingbox", nullptr, nullptr, nullptr);
         return -1;

@@ -457,6 +457,65 @@ TEST_F(TableTest, GridLinesInBothRenderers)
     }
 }
 
+TEST_F(TableTest, FitMethodAndPositionPlaceTheInstanceInTheBox)
+{
+    struct Case
+    {
+        const char *opts;
+        double x1, y1, scale; // placed lower left corner and scale in the box (100,400)-(500,800)
+    };
+    const Case cases[] = {
+        {"", 100, 700, 1},                                 // top left, as laid out
+        {"position=center", 200, 550, 1},                   // moved only
+        {"fitmethod=meet position=center", 100, 500, 2},   // scaled to the box width
+        {"fitmethod=meet position={right bottom}", 100, 400, 2},
+    };
+    Begin();
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.opts);
+        // 200 x 100: two columns of 100, two rows of 50
+        int t = Cell(-1, 1, 1, "a", "colwidth=100 rowheight=50");
+        t = Cell(t, 2, 1, "b", "colwidth=100");
+        t = Cell(t, 1, 2, "c", "rowheight=50");
+        ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+        EXPECT_STREQ("_stop", PDF_fit_table(p, t, 100, 400, 500, 800, (std::string("blind ") + c.opts).c_str()));
+        EXPECT_NEAR(c.x1, PDF_info_table(p, t, "x1"), 1e-9);
+        EXPECT_NEAR(c.y1, PDF_info_table(p, t, "y1"), 1e-9);
+        EXPECT_NEAR(c.scale, PDF_info_table(p, t, "fitscalex"), 1e-9);
+        EXPECT_NEAR(200 * c.scale, PDF_info_table(p, t, "width"), 1e-9);
+        EXPECT_DOUBLE_EQ(200, PDF_info_table(p, t, "objectwidth"));
+        PDF_delete_table(p, t, "");
+    }
+    // drawn: the grid of the scaled instance lies where the placement put it
+    int t = Cell(-1, 1, 1, "", "colwidth=100 rowheight=50");
+    t = Cell(t, 2, 1, "", "colwidth=100");
+    PDF_setlinewidth(p, 2);
+    EXPECT_STREQ("_stop", PDF_fit_table(p, t, 100, 400, 500, 800, "fitmethod=meet position=center showgrid"));
+    // nofit puts every row into one instance, however tall
+    int u = -1;
+    for (int r = 1; r <= 30; ++r)
+        u = Cell(u, 1, r, "row", "colwidth=50 rowheight=20");
+    EXPECT_STREQ("_stop", PDF_fit_table(p, u, 50, 300, 100, 400, "fitmethod=nofit blind"));
+    EXPECT_EQ(30, PDF_info_table(p, u, "lastbodyrow"));
+    End();
+    std::vector<std::string> files;
+    ASSERT_TRUE(RenderWithBoth(path, Path("placed"), &files));
+    for (const std::string &file : files)
+    {
+        SCOPED_TRACE(file);
+        Image img;
+        ASSERT_TRUE(ReadPpm(file, &img));
+        // scaled by 2 to 400 x 100, centred: from (100, 550) to (500, 650), middle line at 300
+        EXPECT_EQ("0 0 0", Pixel(img, 300, 600)) << "column line";
+        EXPECT_EQ("0 0 0", Pixel(img, 200, 650)) << "top edge";
+        EXPECT_EQ("0 0 0", Pixel(img, 200, 550)) << "bottom edge";
+        EXPECT_EQ("255 255 255", Pixel(img, 200, 600)) << "inside";
+        EXPECT_EQ("255 255 255", Pixel(img, 200, 700)) << "above the placed table";
+        remove(file.c_str());
+    }
+}
+
 TEST_F(TableTest, MarginsWiderThanTheCellWidenItsColumnOnce)
 {
     Begin();
@@ -675,6 +734,28 @@ TEST_F(TextflowTableTest, RowSplitInsideATextflowGoesOnInTheNextInstance)
     for (int i = 0; i < 80; ++i)
         EXPECT_EQ("w" + std::to_string(i + 1), flow[static_cast<size_t>(i)]);
     EXPECT_EQ("last", body.back());
+}
+
+TEST_F(TextflowTableTest, TextflowThatPlacesNothingIsNotCutForEver)
+{
+    Begin();
+    // a column narrower than any glyph: cutting the row would place nothing in every box
+    int tf = Flow(Words(1, 50));
+    int t = FlowCell(-1, 1, 1, tf, "colwidth=2 minrowheight=5");
+    t = Cell(t, 2, 1, "side", "colwidth=100");
+    ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+    int calls = 0;
+    std::string r = "_boxfull";
+    while (r == "_boxfull" && calls < 5)
+    {
+        r = PDF_fit_table(p, t, 50, 700, 300, 800, "");
+        ++calls;
+        if (r == "_boxfull")
+            NewPage();
+    }
+    EXPECT_EQ("_stop", r);
+    EXPECT_LT(calls, 5);
+    End();
 }
 
 TEST_F(TextflowTableTest, ContinuedTextflowFillsTheNextCell)
