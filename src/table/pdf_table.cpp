@@ -89,6 +89,7 @@ struct tb_row
     double minh; // minrowheight (a fraction when minpct), used when minset
     int minpct, minset;
     int hasflow; // a one-row textflow cell starts here and no cell spans through the row
+    char *join;  // owned rowjoingroup name, null none
 };
 
 // One stroke list: a group of grid lines and their style.
@@ -200,7 +201,10 @@ void release_table(void *context, void *item)
     }
     pdc_free(pdc, t->tagfirst);
     for (int i = 0; i < t->nrows; ++i)
+    {
         pdc_free(pdc, t->rows[i].ret);
+        pdc_free(pdc, t->rows[i].join);
+    }
     pdc_free(pdc, t->cells);
     pdc_free(pdc, t->rowcells);
     pdc_free(pdc, t->rows);
@@ -261,7 +265,7 @@ constexpr pdc_option_def add_cell_options[] = {
      nullptr, 0},
     {"colscalegroup", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 127.0, nullptr, 0},
     {"rowscalegroup", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 127.0, nullptr, 0},
-    {"rowjoingroup", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 127.0, nullptr, 0},
+    {"rowjoingroup", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},
     {"minrowheight", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1, 1e-6, TB_MAXLEN, nullptr, 0},
     {"avoidwordsplitting", pdc_booleanlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
     {"checkwordsplitting", pdc_booleanlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
@@ -667,6 +671,7 @@ int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *t
     tb_cell *volatile cell = static_cast<tb_cell *>(
         pdc_calloc_tmp(pdc, sizeof(tb_cell), "pdf__add_table_cell", nullptr, nullptr));
     char *volatile retv = ret;
+    char *volatile join = nullptr;
     volatile int ok = 0;
     volatile int ncols_before = t->ncols, nrows_before = t->nrows;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
@@ -730,6 +735,7 @@ int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *t
             pdc_get_optvalues("continuetextflow", res, &c->cont, nullptr);
         }
         add_cell_contents(p, c, res);
+        join = saved_option(res, "rowjoingroup");
         double minh = 0;
         int minset = pdc_get_optvalues("minrowheight", res, &minh, nullptr);
         int minpct = minset ? pdc_is_lastopt_percent(res, 0) : 0;
@@ -757,6 +763,12 @@ int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *t
             t->rows[row - 1].given = rh;
             t->rowunit = rhpct;
         }
+        if (join != nullptr)
+        {
+            pdc_free(pdc, t->rows[row - 1].join);
+            t->rows[row - 1].join = join;
+            join = nullptr;
+        }
         if (minset)
         {
             t->rows[row - 1].minh = minh;
@@ -778,6 +790,7 @@ int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *t
         free_cell_lists(pdc, c);
         pdf_free_tbcell_item_options(p, c->tagrec);
         pdc_free(pdc, retv);
+        pdc_free(pdc, join);
         (void) ncols_before;
         (void) nrows_before;
         // a table this call created and that holds no cell goes again
@@ -1192,6 +1205,56 @@ bool cut_places_text(PDF *p, pdf_table *t, int r, double room)
             return true;
     }
     return false;
+}
+
+// Join groups are contiguous runs of rows and hold one return string at most: 3415, 3417.
+void check_join_groups(PDF *p, const pdf_table *t)
+{
+    pdc_core *pdc = p->pdc;
+    const char *group = nullptr;
+    int lastrow = -1;
+    bool ret = false;
+    for (int r = 1; r <= t->nrows; ++r)
+    {
+        const tb_row *row = &t->rows[r - 1];
+        if (row->join == nullptr)
+            continue;
+        if (group == nullptr || strcmp(group, row->join) != 0)
+        {
+            group = row->join;
+            ret = false;
+            lastrow = r;
+            continue;
+        }
+        if (lastrow != r - 1)
+        {
+            pdc_error(pdc, PDF_E_TABLE_JOINT_GROUP_NOT, pdc_errprintf(pdc, "%.127s", group),
+                      nullptr, nullptr, nullptr);
+            return;
+        }
+        if (row->ret != nullptr)
+        {
+            if (ret)
+            {
+                pdc_error(pdc, PDF_E_TABLE_RETURN_STRING_NOT_ALLOWED, nullptr, nullptr, nullptr,
+                          nullptr);
+                return;
+            }
+            ret = true;
+        }
+        lastrow = r;
+    }
+}
+
+// The last row of the unit that starts at row r: the rest of its join group up to `limit`,
+// else r itself.
+int unit_end(const pdf_table *t, int r, int limit)
+{
+    const char *g = t->rows[r - 1].join;
+    int e = r;
+    while (g != nullptr && e < limit && t->rows[e].join != nullptr && strcmp(t->rows[e].join, g) == 0)
+        ++e;
+    return e;
 }
 
 // Marks the rows a textflow may be cut in: a one-row textflow cell starts there and no cell
@@ -1921,6 +1984,7 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
                 t->colunit = 0;
             if (t->rowunit < 0)
                 t->rowunit = 0;
+            check_join_groups(p, t);
             layout_table(p, t, maxw, maxh);
             t->tablewidth = share_open(t->cols, t->ncols, &tb_col::width, maxw);
             prepare_textflows(p, t);
@@ -1954,23 +2018,27 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
         int last = first - 1;
         double used = 0;
         bool full = false;
-        while (last < lastbodymax)
+        int retrow = 0;
+        // rows go in by units: a join group whole, other rows one by one
+        while (last < lastbodymax && retrow == 0)
         {
-            double h = row_h(t, last + 1);
+            int ue = unit_end(t, last + 1, lastbodymax);
+            double h = rows_height(t, last + 1, ue);
             if (used + h > avail + 1e-9)
             {
                 full = true;
                 break;
             }
             used += h;
-            ++last;
-            if (t->rows[last - 1].ret != nullptr)
-                break;
+            for (int q = last + 1; q <= ue && retrow == 0; ++q)
+                if (t->rows[q - 1].ret != nullptr)
+                    retrow = q;
+            last = ue;
         }
         // a row holding a textflow may be cut down to its minimum height; its textflows go on
         // in the same row of the next instance
         int r = last + 1;
-        if (full && t->rows[r - 1].hasflow && avail - used > 0.001 &&
+        if (full && unit_end(t, r, lastbodymax) == r && t->rows[r - 1].hasflow && avail - used > 0.001 &&
             row_minheight(t, r) <= avail - used + 1e-9 && cut_places_text(p, t, r, avail - used))
         {
             t->cutrow = r;
@@ -1981,7 +2049,8 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
         if (last < first)
         {
             // no body row fits this box: the instance shrinks as a whole within the limit
-            double total = fixed + row_h(t, first);
+            int ue = unit_end(t, first, lastbodymax);
+            double total = fixed + rows_height(t, first, ue);
             double factor = maxh / total;
             bool ok = t->vertshrinkpct ? factor >= t->vertshrinklimit
                                        : total - maxh <= t->vertshrinklimit;
@@ -1989,8 +2058,11 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
                 pdc_error(pdc, PDF_E_TABLE_CALCULATED_HEIGHT_TOO, pdc_errprintf(pdc, "%g", total),
                           pdc_errprintf(pdc, "%g", maxh), pdc_errprintf(pdc, "%g%%", factor * 100),
                           nullptr);
-            last = first;
+            last = ue;
             t->vfactor = factor;
+            for (int q = first; q <= ue && retrow == 0; ++q)
+                if (t->rows[q - 1].ret != nullptr)
+                    retrow = q;
         }
         int n = t->header + (last - first + 1) + t->footer;
         int *order = static_cast<int *>(pdc_malloc_tmp(
@@ -2078,8 +2150,8 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
         }
         else
         {
-            if (t->rows[last - 1].ret != nullptr)
-                result = t->rows[last - 1].ret;
+            if (retrow != 0)
+                result = t->rows[retrow - 1].ret;
             else
                 result = last < lastbodymax ? "_boxfull" : "_stop";
             t->nextrow = last + 1;

@@ -375,6 +375,21 @@ TEST_F(TableTest, ErrorRows)
              PDF_fit_table(T->p, T->Cell(-1, 1, 1, "a"), 0, 0, 500, 500,
                            "fill={{area=table2 fillcolor=red}}");
          }},
+        {"join group with a gap", 3415, "Joint group 'A' is not contiguous",
+         [](TableTest *T) {
+             int t = -1;
+             for (int r = 1; r <= 4; ++r)
+                 t = T->Cell(t, 1, r, "x", r == 3 ? "" : "rowjoingroup=A");
+             PDF_fit_table(T->p, t, 0, 0, 500, 500, "");
+         }},
+        {"two return strings in a join group", 3417,
+         "Return string not allowed within a joint group",
+         [](TableTest *T) {
+             int t = -1;
+             for (int r = 1; r <= 3; ++r)
+                 t = T->Cell(t, 1, r, "x", r == 1 ? "rowjoingroup=A" : "rowjoingroup=A return=r");
+             PDF_fit_table(T->p, t, 0, 0, 500, 500, "");
+         }},
         {"inner cell too small", 3421,
          "Size of inner cell at column 1 and row 1 too small (0.000500 x 7.180000)",
          [](TableTest *T) {
@@ -455,6 +470,23 @@ TEST_F(TableTest, GridLinesInBothRenderers)
         EXPECT_EQ("255 255 255", Pixel(img, 150, 612)) << "below the table";
         remove(file.c_str());
     }
+}
+
+TEST_F(TableTest, JoinGroupMovesWholeToTheNextBox)
+{
+    Begin();
+    // rows of 20 in a box of 100: rows 1-3 fit, the group of rows 4-6 would not
+    int t = -1;
+    for (int r = 1; r <= 7; ++r)
+        t = Cell(t, 1, r, "row", r >= 4 && r <= 6 ? "colwidth=50 rowheight=20 rowjoingroup=G"
+                                                  : "colwidth=50 rowheight=20");
+    ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+    EXPECT_STREQ("_boxfull", PDF_fit_table(p, t, 50, 600, 300, 700, ""));
+    EXPECT_EQ(3, PDF_info_table(p, t, "lastbodyrow"));
+    EXPECT_STREQ("_stop", PDF_fit_table(p, t, 50, 400, 300, 500, ""));
+    EXPECT_EQ(4, PDF_info_table(p, t, "firstbodyrow"));
+    EXPECT_EQ(7, PDF_info_table(p, t, "lastbodyrow"));
+    End();
 }
 
 TEST_F(TableTest, FitMethodAndPositionPlaceTheInstanceInTheBox)
