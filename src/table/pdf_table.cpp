@@ -153,6 +153,8 @@ struct pdf_table
     double position[2];   // in percent of the free space
     double sx, sy;        // scales of the placed instance
     double placedllx, placedlly, placedurx, placedury;
+    int gstate;           // of the running fit call, -1 none
+    const char *caption;  // caption list of the running fit call (temporary memory), null none
     const char *tag; // tag list of the running fit call (temporary memory), null none
     int tagkind;     // 2: tagged as Table
     char *tagfirst;  // owned: the Table tag list of the first tagged instance
@@ -337,8 +339,8 @@ constexpr pdc_option_def fit_table_options[] = {
     {"footer", pdc_integerlist, 0, 1, 1, 0.0, 65535.0, nullptr, 0},
     {"stroke", pdc_stringlist, 0, 1, 65535, 0.0, 2147483647.0, nullptr, 0},
     {"fill", pdc_stringlist, 0, 1, 65535, 0.0, 2147483647.0, nullptr, 0},
-    {"gstate", pdc_gstatehandle, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"caption", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"gstate", pdc_gstatehandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"caption", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"tag", pdc_stringlist, 0, 1, 1, 1.0, 2147483647.0, nullptr, 0},
     {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0},
     PDC_OPT_TERMINATE};
@@ -386,6 +388,31 @@ constexpr pdc_option_def area_options[] = {
     {"shading", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(area_options));
+
+constexpr pdc_option_def caption_options[] = {
+    {"fitbox", pdc_doublelist, PDC_OPTF_REQUIRED | PDC_OPTF_RELATIVE | PDC_OPTF_PERCENT |
+     PDC_OPTF_PERCENTRANGE, 4, 4, -1e18, 1e18, nullptr, 0},
+    {"text", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"fittextline", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"textflow", pdc_textflowhandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"fittextflow", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"path", pdc_pathhandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"fitpath", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"image", pdc_imagehandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"fitimage", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"wexpage", pdc_pagehandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"fitwexpage", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"annotationtype", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"fitannotation", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"fieldtype", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"fieldname", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"fitfield", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"matchbox", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"graphics", pdc_graphicshandle, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"fitgraphics", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"tag", pdc_stringlist, 0, 1, 1, 1.0, 2147483647.0, nullptr, 0},
+    PDC_OPT_TERMINATE};
+static_assert(pdc_check_option_table(caption_options));
 
 constexpr pdc_option_def delete_table_options[] = {
     {"keephandles", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0}, PDC_OPT_TERMINATE};
@@ -1432,6 +1459,96 @@ int begin_cell_item(PDF *p, pdf_table *t, int ci, int r, int tr, bool header)
     return pdf__begin_item(p, "", list);
 }
 
+// Draws the caption of the instance in its box relative to the placed table box, inside a
+// Caption item of a table tagged as Table; its errors carry "Table caption: ". Raises 1428
+// for a missing fitbox and the errors of the placing calls.
+void draw_caption(PDF *p, pdf_table *t, int tableitem)
+{
+    pdc_core *pdc = p->pdc;
+    pdc_push_errmsg(pdc, PDF_E_TABLE_CAPTION, nullptr, nullptr, nullptr, nullptr);
+    pdc_option_result *res = pdc_parse_optionlist(pdc, t->caption, caption_options, pdc_true);
+    double v[4] = {0, 0, 0, 0};
+    pdc_get_optvalues("fitbox", res, v, nullptr);
+    const double base[4] = {t->placedllx, t->placedlly, t->placedurx, t->placedury};
+    const double size[4] = {t->placedurx - t->placedllx, t->placedury - t->placedlly,
+                            t->placedurx - t->placedllx, t->placedury - t->placedlly};
+    double b[4];
+    for (int i = 0; i < 4; ++i)
+        b[i] = pdc_is_lastopt_relative(res, i)  ? base[i] + v[i]
+               : pdc_is_lastopt_percent(res, i) ? base[i] + v[i] * size[i]
+                                                : v[i];
+    double w = b[2] - b[0], h = b[3] - b[1];
+    int capitem = -1, own = -1;
+    if (t->tagkind == 2)
+        capitem = pdf__begin_item(p, "Caption",
+                                  pdc_errprintf(pdc, "title={Table Caption} parent=%d", tableitem));
+    char **sv = nullptr;
+    if (pdc_get_optvalues("tag", res, nullptr, &sv) > 0)
+        own = pdf__begin_item(p, "", sv[0]);
+    else if (capitem != -1)
+    {
+        // a Caption holds structure items only: its content goes into a paragraph
+        own = pdf__begin_item(p, "P", "");
+    }
+    auto opt = [&](const char *name) -> const char * {
+        char **x = nullptr;
+        return pdc_get_optvalues(name, res, nullptr, &x) > 0 ? x[0] : nullptr;
+    };
+    int h1 = -1;
+    if (pdc_get_optvalues("image", res, &h1, nullptr))
+        pdf__fit_image(p, h1, b[0], b[1], placement_list(pdc, opt("fitimage"), w, h));
+    if (pdc_get_optvalues("wexpage", res, &h1, nullptr))
+        pdf__fit_wex_page(p, h1, b[0], b[1], placement_list(pdc, opt("fitwexpage"), w, h));
+    if (pdc_get_optvalues("path", res, &h1, nullptr))
+        pdf__draw_path(p, h1, b[0], b[1], placement_list(pdc, opt("fitpath"), w, h));
+    const char *type = opt("annotationtype");
+    if (type != nullptr)
+        pdf__create_annotation(p, b[0], b[1], b[2], b[3], type,
+                               interactive_list(pdc, opt("fitannotation")));
+    type = opt("fieldtype");
+    if (type != nullptr)
+    {
+        const char *name = opt("fieldname");
+        if (name == nullptr)
+            pdc_error(pdc, 1428, "fieldname", nullptr, nullptr, nullptr);
+        pdf__create_field(p, b[0], b[1], b[2], b[3], name, 0, type,
+                          interactive_list(pdc, opt("fitfield")));
+    }
+    // a textflow of the table's own cells or of another fit is not placed here
+    if (pdc_get_optvalues("textflow", res, &h1, nullptr) && pdf_get_textflow_fitstate(p, h1) == 0)
+    {
+        const char *fl = opt("fittextflow");
+        size_t n = (fl != nullptr ? strlen(fl) : 0) + 64;
+        char *list = static_cast<char *>(pdc_malloc_tmp(pdc, n, "pdf_fit_table", nullptr, nullptr));
+        snprintf(list, n, "verticalalign=center lastlinedist=descender %s", fl != nullptr ? fl : "");
+        pdf__fit_textflow(p, h1, b[0], b[1], b[2], b[3], list);
+    }
+    const char *text = opt("text");
+    if (text != nullptr)
+    {
+        const char *fl = opt("fittextline");
+        size_t n = (fl != nullptr ? strlen(fl) : 0) + 128;
+        char *list = static_cast<char *>(pdc_malloc_tmp(pdc, n, "pdf_fit_table", nullptr, nullptr));
+        snprintf(list, n, "boxsize={%.4f %.4f} fitmethod=nofit position=center %s", w, h,
+                 fl != nullptr ? fl : "");
+        pdf__fit_textline(p, text, 0, b[0], b[1], list);
+    }
+    if (t->showborder)
+    {
+        pdc_rectangle r = {b[0], b[1], b[2], b[3]};
+        int artifact = pdf_tagged_begin_layout_artifact(p, &r);
+        pdf__rect(p, b[0], b[1], w, h);
+        pdf__stroke(p);
+        if (artifact != -1)
+            pdf__end_item(p, artifact);
+    }
+    if (own != -1)
+        pdf__end_item(p, own);
+    if (capitem != -1)
+        pdf__end_item(p, capitem);
+    pdc_pop_errmsg(pdc);
+}
+
 // Places the laid-out instance into the fit box by the fit method and position: the
 // content is drawn through a matrix that moves and scales the instance there; slice clips to
 // the box. Without a placement (clip at the top left) nothing changes.
@@ -1455,14 +1572,24 @@ void place_instance(PDF *p, pdf_table *t, const pdc_rectangle *box)
     t->placedlly = placed.lly;
     t->placedurx = placed.urx;
     t->placedury = placed.ury;
-    if (t->blind)
-        return;
+}
+
+// Enters the placement for drawing: the graphics state, the caption at the placed box, the
+// slice clipping, then the matrix that takes the laid-out instance to its place.
+void enter_placement(PDF *p, pdf_table *t, const pdc_rectangle *box, int tableitem)
+{
+    if (t->gstate != -1)
+        pdf__set_gstate(p, t->gstate);
+    if (t->caption != nullptr)
+        draw_caption(p, t, tableitem);
     if (t->fitmethod == pdc_slice)
     {
         pdf__rect(p, box->llx, box->lly, box->urx - box->llx, box->ury - box->lly);
         pdf__clip(p);
     }
-    pdf__concat(p, t->sx, 0, 0, t->sy, placed.llx - t->sx * t->llx, placed.lly - t->sy * t->lly);
+    if (t->sx != 1 || t->sy != 1 || t->placedllx != t->llx || t->placedlly != t->lly)
+        pdf__concat(p, t->sx, 0, 0, t->sy, t->placedllx - t->sx * t->llx,
+                    t->placedlly - t->sy * t->lly);
 }
 
 // Begins the structure item of the instance: the client's tag list, for a table tagged as
@@ -1921,6 +2048,12 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
     pdc_get_optvalues("blind", res, &t->blind, nullptr);
     pdc_get_optvalues("header", res, &t->header, nullptr);
     pdc_get_optvalues("footer", res, &t->footer, nullptr);
+    t->gstate = -1;
+    pdc_get_optvalues("gstate", res, &t->gstate, nullptr);
+    t->caption = nullptr;
+    char **cap = nullptr;
+    if (pdc_get_optvalues("caption", res, nullptr, &cap) > 0)
+        t->caption = cap[0];
     t->fitmethod = 1;
     t->position[0] = 0;
     t->position[1] = 100;
@@ -2084,21 +2217,18 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
         t->urx = box.llx + t->tablewidth;
         t->ury = box.ury;
         t->lly = box.ury - t->tableheight;
+        place_rows(t, order, n);
+        place_instance(p, t, &box);
         if (!t->blind)
         {
-            saved = 1;
-            pdf__save(p);
-        }
-        place_rows(t, order, n);
-        if (t->blind)
-            place_instance(p, t, &box);
-        else
-        {
-            place_instance(p, t, &box);
             pdc_rectangle tbox = {t->placedllx, t->placedlly, t->placedurx, t->placedury};
+            // the structure item encloses the saved state, so both nest
             int tableitem = -1;
             if (t->tag != nullptr)
                 tableitem = begin_table_item(p, t);
+            saved = 1;
+            pdf__save(p);
+            enter_placement(p, t, &box, tableitem);
             if (t->nareas > 0)
                 draw_areas(p, t, order, n);
             draw_cells(p, t, order, n, tableitem);

@@ -403,8 +403,12 @@ TEST_F(TableTest, ErrorRows)
          [](TableTest *T) { PDF_add_table_cell(T->p, -1, 1, 1, "a", 0, "fittextline={fontsize=10}"); }},
         {"no such textflow", 1434, "Option 'textflow' has bad Textflow handle 7",
          [](TableTest *T) { T->Cell(-1, 1, 1, "", "textflow=7"); }},
-        {"fit option not built", 1439, "Option 'caption' not supported in this configuration",
-         [](TableTest *T) { PDF_fit_table(T->p, T->Cell(-1, 1, 1, "a"), 0, 0, 500, 500, "caption={}"); }},
+        {"fit option not built", 1439, "Option 'debugshow' not supported in this configuration",
+         [](TableTest *T) { PDF_fit_table(T->p, T->Cell(-1, 1, 1, "a"), 0, 0, 500, 500, "debugshow"); }},
+        {"caption without its box", 1428, "Table caption: Required option 'fitbox' is missing",
+         [](TableTest *T) {
+             PDF_fit_table(T->p, T->Cell(-1, 1, 1, "a"), 0, 0, 500, 500, "caption={text=x}");
+         }},
         {"unknown info key", 1414, nullptr,
          [](TableTest *T) {
              int t = T->Cell(-1, 1, 1, "a");
@@ -1126,19 +1130,23 @@ TEST_F(TableTest, TaggedTableHasHeadBodyFootRowsAndCells)
             for (int c = 0; c < 2; ++c)
                 t = Cell(t, c + 1, r + 1, cells[r][c], "colwidth=100 margin=2");
         ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+        // the caption sits in a box 20 high above the table
         EXPECT_STREQ("_stop", PDF_fit_table(p, t, 50, 600, 400, 800,
                                             "header=1 footer=1 tag={tagname=Table} "
-                                            "stroke={{line=other}} showgrid"));
+                                            "stroke={{line=other}} showgrid "
+                                            "caption={fitbox={0r 100% 0r 20r} text={Fruit prices} "
+                                            "fittextline={fontname=Helvetica encoding=winansi "
+                                            "fontsize=12}}"));
         PDF_end_page_ext(p, "");
         PDF_end_item(p, doc);
         PDF_end_document(p, "");
         EXPECT_QPDF_OK(path);
         std::vector<std::string> expected;
         if (pdf14)
-            expected = {"Document", "  Table", "    TR", "      TH", "      TH", "    TR",
+            expected = {"Document", "  Table", "    Caption", "      P", "    TR", "      TH", "      TH", "    TR",
                         "      TD", "      TD", "    TR", "      TD", "      TD"};
         else
-            expected = {"Document", "  Table",   "    THead", "      TR", "        TH",
+            expected = {"Document", "  Table", "    Caption", "      P", "    THead", "      TR", "        TH",
                         "        TH", "    TBody", "      TR",  "        TD", "        TD",
                         "    TFoot", "      TR",  "        TD", "        TD"};
         EXPECT_EQ(expected, StructLines(path));
@@ -1151,6 +1159,9 @@ TEST_F(TableTest, TaggedTableHasHeadBodyFootRowsAndCells)
             ++scopes;
         EXPECT_EQ(pdf14 ? 0u : 2u, scopes) << tree;
         EXPECT_NE(std::string::npos, tree.find("Apples")) << tree;
+        std::vector<std::string> text = Lines(Layout(path));
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ("Fruit prices", text[0]) << "caption above the table";
     }
 }
 
