@@ -135,6 +135,7 @@ struct pdf_table
     int showgrid, showborder, blind, header, footer;
     double vertshrinklimit;
     int vertshrinkpct;
+    double colwdefault, rowhdefault; // of the first fit: a length, or -1 auto, 0 distribute
     int instance;      // number of the running fit call
     int splitrow;      // first body row continuing a row split by the previous instance, 0 none
     double splith;     // its height in this instance
@@ -319,9 +320,9 @@ constexpr pdc_keyword_entry sizedefault_keylist[] = {
 constexpr pdc_keyword_entry firstdraw_keylist[] = {{"horlines", 1}, {"vertlines", 2}, {nullptr, 0}};
 
 constexpr pdc_option_def fit_table_options[] = {
-    {"colwidthdefault", pdc_scalarlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, TB_MAXLEN,
+    {"colwidthdefault", pdc_scalarlist, 0, 1, 1, 1e-6, TB_MAXLEN,
      sizedefault_keylist, 0},
-    {"rowheightdefault", pdc_scalarlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, TB_MAXLEN,
+    {"rowheightdefault", pdc_scalarlist, 0, 1, 1, 1e-6, TB_MAXLEN,
      sizedefault_keylist, 0},
     {"firstdraw", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, firstdraw_keylist, 0},
     {"position", pdc_scalarlist, 0, 1, 2, -TB_MAXLEN, TB_MAXLEN,
@@ -842,23 +843,27 @@ namespace
 void layout_table(PDF *p, pdf_table *t, double maxwidth, double maxheight)
 {
     pdc_core *pdc = p->pdc;
+    // percentages are parts of the first fit box; open sizes take a positive default
     for (int i = 0; i < t->ncols; ++i)
-        t->cols[i].width =
-            t->colunit == 1 ? t->cols[i].given * maxwidth : t->cols[i].given;
-    // percentages are parts of the first fit box
+        t->cols[i].width = t->cols[i].given == 0 ? (t->colwdefault > 0 ? t->colwdefault : 0)
+                           : t->colunit == 1     ? t->cols[i].given * maxwidth
+                                                 : t->cols[i].given;
     for (int i = 0; i < t->nrows; ++i)
-        t->rows[i].height =
-            t->rowunit == 1 ? t->rows[i].given * maxheight : t->rows[i].given;
+        t->rows[i].height = t->rows[i].given == 0 ? (t->rowhdefault > 0 ? t->rowhdefault : 0)
+                            : t->rowunit == 1     ? t->rows[i].given * maxheight
+                                                  : t->rows[i].given;
+    // only the default "auto" measures text lines for open sizes
+    bool autow = t->colwdefault == -1, autoh = t->rowhdefault == -1;
 
     for (int i = 0; i < t->ncells; ++i)
     {
         const tb_cell *c = &t->cells[i];
-        if (c->textlen == 0)
+        if (c->textlen == 0 || (!autow && !autoh))
             continue;
         const char *list = cell_textline_list(pdc, c, 0, 0);
         double w = pdf__info_textline(p, c->text, c->textlen, "width", list);
         double h = pdf__info_textline(p, c->text, c->textlen, "height", list);
-        if (c->col == c->lastcol && t->cols[c->col - 1].given == 0)
+        if (autow && c->col == c->lastcol && t->cols[c->col - 1].given == 0)
         {
             double need = w;
             // a percentage margin is a part of the outer width: solve for it
@@ -868,7 +873,7 @@ void layout_table(PDF *p, pdf_table *t, double maxwidth, double maxheight)
             if (need > t->cols[c->col - 1].width)
                 t->cols[c->col - 1].width = need;
         }
-        if (c->row == c->lastrow && t->rows[c->row - 1].given == 0)
+        if (autoh && c->row == c->lastrow && t->rows[c->row - 1].given == 0)
         {
             double fb = (c->pctmask & 2) ? c->margin[1] : 0, ft = (c->pctmask & 8) ? c->margin[3] : 0;
             double ab = (c->pctmask & 2) ? 0 : c->margin[1], at = (c->pctmask & 8) ? 0 : c->margin[3];
@@ -881,7 +886,7 @@ void layout_table(PDF *p, pdf_table *t, double maxwidth, double maxheight)
     for (int i = 0; i < t->ncells; ++i)
     {
         const tb_cell *c = &t->cells[i];
-        if (c->textlen == 0 || c->col == c->lastcol)
+        if (!autow || c->textlen == 0 || c->col == c->lastcol)
             continue;
         const char *list = cell_textline_list(pdc, c, 0, 0);
         double w = pdf__info_textline(p, c->text, c->textlen, "width", list) +
@@ -896,7 +901,7 @@ void layout_table(PDF *p, pdf_table *t, double maxwidth, double maxheight)
     for (int i = 0; i < t->ncells; ++i)
     {
         const tb_cell *c = &t->cells[i];
-        if (c->textlen == 0 || c->row == c->lastrow)
+        if (!autoh || c->textlen == 0 || c->row == c->lastrow)
             continue;
         const char *list = cell_textline_list(pdc, c, 0, 0);
         double h = pdf__info_textline(p, c->text, c->textlen, "height", list) +
@@ -1549,10 +1554,10 @@ void draw_caption(PDF *p, pdf_table *t, int tableitem)
     pdc_pop_errmsg(pdc);
 }
 
-// Places the laid-out instance into the fit box by the fit method and position: the
-// content is drawn through a matrix that moves and scales the instance there; slice clips to
-// the box. Without a placement (clip at the top left) nothing changes.
-void place_instance(PDF *p, pdf_table *t, const pdc_rectangle *box)
+// Places the laid-out instance into the fit box by the fit method and position: the placed
+// box and the scales (drawing goes through a matrix that takes the instance there). Without
+// a placement (clip at the top left) nothing changes.
+void place_instance(pdf_table *t, const pdc_rectangle *box)
 {
     t->sx = t->sy = 1;
     t->placedllx = t->llx;
@@ -2117,6 +2122,9 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
                 t->colunit = 0;
             if (t->rowunit < 0)
                 t->rowunit = 0;
+            t->colwdefault = t->rowhdefault = -1;
+            pdc_get_optvalues("colwidthdefault", res, &t->colwdefault, nullptr);
+            pdc_get_optvalues("rowheightdefault", res, &t->rowhdefault, nullptr);
             check_join_groups(p, t);
             layout_table(p, t, maxw, maxh);
             t->tablewidth = share_open(t->cols, t->ncols, &tb_col::width, maxw);
@@ -2218,7 +2226,7 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
         t->ury = box.ury;
         t->lly = box.ury - t->tableheight;
         place_rows(t, order, n);
-        place_instance(p, t, &box);
+        place_instance(t, &box);
         if (!t->blind)
         {
             pdc_rectangle tbox = {t->placedllx, t->placedlly, t->placedurx, t->placedury};

@@ -552,6 +552,54 @@ TEST_F(TableTest, FitMethodAndPositionPlaceTheInstanceInTheBox)
     }
 }
 
+TEST_F(TableTest, DefaultWidthsAndHeightsOfOpenColumnsAndRows)
+{
+    struct Case
+    {
+        const char *opts;
+        double col2, col3; // widths of the two columns without colwidth, -1: the text's
+        double row1;       // height of the row without rowheight
+    };
+    // column 1 is 100 wide in a box of 400; the text lines are far narrower than 150
+    const Case cases[] = {
+        {"", -1, -1, -1},
+        {"colwidthdefault=distribute", 150, 150, -1},
+        {"colwidthdefault=80 rowheightdefault=30", 80, 80, 30},
+        {"colwidthdefault=minimum rowheightdefault=distribute", 1, 1, 600},
+    };
+    Begin();
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.opts);
+        int t = Cell(-1, 1, 1, "a", "colwidth=100");
+        t = Cell(t, 2, 1, "b");
+        t = Cell(t, 3, 1, "c");
+        t = Cell(t, 1, 2, "d", "rowheight=200");
+        ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+        ASSERT_STREQ("_stop", PDF_fit_table(p, t, 0, 0, 400, 800, (std::string("blind ") + c.opts).c_str()));
+        double w2 = PDF_info_table(p, t, "xvertline2") - PDF_info_table(p, t, "xvertline1");
+        double w3 = PDF_info_table(p, t, "xvertline3") - PDF_info_table(p, t, "xvertline2");
+        double h1 = PDF_info_table(p, t, "yhorline0") - PDF_info_table(p, t, "yhorline1");
+        if (c.col2 < 0)
+        {
+            EXPECT_LT(w2, 20);
+            EXPECT_LT(w3, 20);
+            EXPECT_LT(h1, 20);
+        }
+        else
+        {
+            EXPECT_NEAR(c.col2, w2, 1e-9);
+            EXPECT_NEAR(c.col3, w3, 1e-9);
+        }
+        if (c.row1 > 0)
+        {
+            EXPECT_NEAR(c.row1, h1, 1e-9);
+        }
+        PDF_delete_table(p, t, "");
+    }
+    End();
+}
+
 TEST_F(TableTest, MarginsWiderThanTheCellWidenItsColumnOnce)
 {
     Begin();
