@@ -135,6 +135,7 @@ struct pdf_table
     int showgrid, showborder, blind, header, footer;
     double vertshrinklimit;
     int vertshrinkpct;
+    int debugshow; // size errors become logged warnings
     double colwdefault, rowhdefault; // of the first fit: a length, or -1 auto, 0 distribute
     int instance;      // number of the running fit call
     int splitrow;      // first body row continuing a row split by the previous instance, 0 none
@@ -331,7 +332,7 @@ constexpr pdc_option_def fit_table_options[] = {
     {"horshrinklimit", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1, 1e-6, TB_MAXLEN, nullptr, 0},
     {"vertshrinklimit", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1, 1e-6, TB_MAXLEN, nullptr, 0},
     {"blind", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"debugshow", pdc_booleanlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"debugshow", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"showborder", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"showcells", pdc_booleanlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
     {"showgrid", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
@@ -947,6 +948,16 @@ void layout_table(PDF *p, pdf_table *t, double maxwidth, double maxheight)
         t->rows[0].first = 0;
 }
 
+// A size error: raised, or with debugshow written to the log as a warning (the caller goes on).
+void size_error(PDF *p, const pdf_table *t, int errnum, const char *a, const char *b,
+                const char *c, const char *d)
+{
+    if (t->debugshow)
+        pdc_logg_warning(p->pdc, errnum, a, b, c, d);
+    else
+        pdc_error(p->pdc, errnum, a, b, c, d);
+}
+
 // Fits the table width into the box: shrinks all columns by one factor down to the limit.
 void shrink_table(PDF *p, pdf_table *t, double maxwidth)
 {
@@ -963,10 +974,11 @@ void shrink_table(PDF *p, pdf_table *t, double maxwidth)
     if (toowide)
     {
         pdc_core *pdc = p->pdc;
-        pdc_error(pdc, PDF_E_TABLE_CALCULATED_WIDTH_TOO, pdc_errprintf(pdc, "%g", tw),
-                  pdc_errprintf(pdc, "%g", maxwidth),
-                  pdc_errprintf(pdc, "%d%%", static_cast<int>(floor(factor * 100 + 0.5))), nullptr);
-        return;
+        size_error(p, t, PDF_E_TABLE_CALCULATED_WIDTH_TOO, pdc_errprintf(pdc, "%g", tw),
+                   pdc_errprintf(pdc, "%g", maxwidth),
+                   pdc_errprintf(pdc, "%d%%", static_cast<int>(floor(factor * 100 + 0.5))), nullptr);
+        if (!t->debugshow)
+            return;
     }
     for (int i = 0; i < t->ncols; ++i)
         t->cols[i].width *= factor;
@@ -1201,10 +1213,11 @@ void fit_margins(PDF *p, pdf_table *t, bool horizontal)
         inner_size(c, w, h, &iw, &ih);
         if ((horizontal ? iw : ih) < 0.001)
         {
-            pdc_error(pdc, PDF_E_TABLE_SIZE_INNER_CELL, pdc_errprintf(pdc, "%d", c->col),
-                      pdc_errprintf(pdc, "%d", c->row), pdc_errprintf(pdc, "%f", iw),
-                      pdc_errprintf(pdc, "%f", horizontal ? (ih > 0 ? ih : 0) : ih));
-            return;
+            size_error(p, t, PDF_E_TABLE_SIZE_INNER_CELL, pdc_errprintf(pdc, "%d", c->col),
+                       pdc_errprintf(pdc, "%d", c->row), pdc_errprintf(pdc, "%f", iw),
+                       pdc_errprintf(pdc, "%f", horizontal ? (ih > 0 ? ih : 0) : ih));
+            if (!t->debugshow)
+                return;
         }
     }
     if (horizontal)
@@ -2048,6 +2061,8 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
         t->horshrinklimit = hsl;
         t->horshrinkpct = pdc_is_lastopt_percent(res, 0);
     }
+    t->debugshow = 0;
+    pdc_get_optvalues("debugshow", res, &t->debugshow, nullptr);
     pdc_get_optvalues("showgrid", res, &t->showgrid, nullptr);
     pdc_get_optvalues("showborder", res, &t->showborder, nullptr);
     pdc_get_optvalues("blind", res, &t->blind, nullptr);
@@ -2196,9 +2211,9 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
             bool ok = t->vertshrinkpct ? factor >= t->vertshrinklimit
                                        : total - maxh <= t->vertshrinklimit;
             if (!ok)
-                pdc_error(pdc, PDF_E_TABLE_CALCULATED_HEIGHT_TOO, pdc_errprintf(pdc, "%g", total),
-                          pdc_errprintf(pdc, "%g", maxh), pdc_errprintf(pdc, "%g%%", factor * 100),
-                          nullptr);
+                size_error(p, t, PDF_E_TABLE_CALCULATED_HEIGHT_TOO, pdc_errprintf(pdc, "%g", total),
+                           pdc_errprintf(pdc, "%g", maxh), pdc_errprintf(pdc, "%g%%", factor * 100),
+                           nullptr);
             last = ue;
             t->vfactor = factor;
             for (int q = first; q <= ue && retrow == 0; ++q)

@@ -403,8 +403,8 @@ TEST_F(TableTest, ErrorRows)
          [](TableTest *T) { PDF_add_table_cell(T->p, -1, 1, 1, "a", 0, "fittextline={fontsize=10}"); }},
         {"no such textflow", 1434, "Option 'textflow' has bad Textflow handle 7",
          [](TableTest *T) { T->Cell(-1, 1, 1, "", "textflow=7"); }},
-        {"fit option not built", 1439, "Option 'debugshow' not supported in this configuration",
-         [](TableTest *T) { PDF_fit_table(T->p, T->Cell(-1, 1, 1, "a"), 0, 0, 500, 500, "debugshow"); }},
+        {"fit option not built", 1439, "Option 'showcells' not supported in this configuration",
+         [](TableTest *T) { PDF_fit_table(T->p, T->Cell(-1, 1, 1, "a"), 0, 0, 500, 500, "showcells"); }},
         {"caption without its box", 1428, "Table caption: Required option 'fitbox' is missing",
          [](TableTest *T) {
              PDF_fit_table(T->p, T->Cell(-1, 1, 1, "a"), 0, 0, 500, 500, "caption={text=x}");
@@ -441,8 +441,12 @@ TEST_F(TableTest, ShrinkingWithinTheLimitAndLengthLimit)
     int v = Cell(-1, 1, 1, "y", "colwidth=545");
     EXPECT_STREQ("_error", PDF_fit_table(p, v, 50, 300, 550, 400, "horshrinklimit=40 errorpolicy=return"));
     EXPECT_EQ(3424, PDF_get_errnum(p));
+    // debugshow logs the error and shrinks beyond the limit
+    int w = Cell(-1, 1, 1, "z", "colwidth=1250");
+    EXPECT_STREQ("_stop", PDF_fit_table(p, w, 50, 100, 550, 200, "debugshow"));
+    EXPECT_NEAR(40, PDF_info_table(p, w, "horshrinking"), 1e-9);
     End();
-    EXPECT_EQ((std::vector<std::string>{"shrunk cells", "x"}), Lines(Layout(path)));
+    EXPECT_EQ((std::vector<std::string>{"shrunk cells", "x", "z"}), Lines(Layout(path)));
 }
 
 TEST_F(TableTest, GridLinesInBothRenderers)
