@@ -66,6 +66,8 @@ struct tb_cell
     char *imlist, *wexlist, *pathlist; // owned fit lists, null none
     char *annottype, *annotlist;       // owned, null none
     char *fieldtype, *fieldname, *fieldlist;
+    int norepeat;                      // repeatcontent=false: body content placed once
+    int placed;                        // its contents have been placed
     char *tag;                         // owned tag list, null none
     pdf_tbcell_item_options *tagrec;   // owned, parsed from it
 };
@@ -274,7 +276,7 @@ constexpr pdc_option_def add_cell_options[] = {
     {"avoidwordsplitting", pdc_booleanlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
     {"checkwordsplitting", pdc_booleanlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
     {"continuetextflow", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"repeatcontent", pdc_booleanlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"repeatcontent", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"return", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},
     {"colspan", pdc_integerlist, 0, 1, 1, 1.0, 65535.0, nullptr, 0},
     {"rowspan", pdc_integerlist, 0, 1, 1, 1.0, 65535.0, nullptr, 0},
@@ -764,6 +766,9 @@ int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *t
             pdc_get_optvalues("continuetextflow", res, &c->cont, nullptr);
         }
         add_cell_contents(p, c, res);
+        int repeat = 1;
+        pdc_get_optvalues("repeatcontent", res, &repeat, nullptr);
+        c->norepeat = !repeat;
         join = saved_option(res, "rowjoingroup");
         double minh = 0;
         int minset = pdc_get_optvalues("minrowheight", res, &minh, nullptr);
@@ -1430,10 +1435,18 @@ void draw_cell(PDF *p, pdf_table *t, int ci, int r)
     // a shrunk instance squeezes its contents into their cells; a textflow cut at the end of
     // the instance goes on in the next one instead
     bool squeeze = t->shrinkfactor < 1.0 || t->vfactor < 1.0;
-    draw_cell_objects(p, c, cx, cy, iw, ih);
-    if (c->textflow >= 0)
+    // without repeatcontent a body cell shows its other contents in its first instance only,
+    // header and footer cells in every one
+    bool body = r > t->header && r <= t->nrows - t->footer;
+    bool once = c->norepeat && c->placed && body;
+    if (!once)
+        draw_cell_objects(p, c, cx, cy, iw, ih);
+    if (c->textflow >= 0 && !(once && c->tfdone))
         fit_cell_textflow(p, t, ci, cx, cy, iw, ih, 0, t->vfactor < 1.0 && r != t->cutrow);
     c = &t->cells[ci];
+    if (once)
+        return;
+    t->cells[ci].placed = 1;
     if (c->textlen > 0)
     {
         const char *list = cell_textline_list(pdc, c, iw, ih, squeeze);

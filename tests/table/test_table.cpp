@@ -783,7 +783,7 @@ TEST_F(TextflowTableTest, RowSplitInsideATextflowGoesOnInTheNextInstance)
     int t = Cell(-1, 1, 1, "Head", "colwidth=100 margin=2");
     t = Cell(t, 2, 1, "Side", "colwidth=100 margin=2");
     t = FlowCell(t, 1, 2, tf, "margin=2 minrowheight=10");
-    t = Cell(t, 2, 2, "row2", "margin=2");
+    t = Cell(t, 2, 2, "row2", "margin=2 repeatcontent=false");
     t = Cell(t, 1, 3, "last", "margin=2");
     ASSERT_GE(t, 0) << PDF_get_errmsg(p);
     std::vector<std::string> results;
@@ -822,6 +822,11 @@ TEST_F(TextflowTableTest, RowSplitInsideATextflowGoesOnInTheNextInstance)
     for (int i = 0; i < 80; ++i)
         EXPECT_EQ("w" + std::to_string(i + 1), flow[static_cast<size_t>(i)]);
     EXPECT_EQ("last", body.back());
+    // the text line beside the cut textflow does not come back with its row
+    size_t shown = 0;
+    for (const std::string &w : words)
+        shown += w == "row2";
+    EXPECT_EQ(1u, shown);
 }
 
 TEST_F(TextflowTableTest, TextflowThatPlacesNothingIsNotCutForEver)
