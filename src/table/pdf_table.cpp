@@ -264,6 +264,24 @@ template <typename T> void grow(pdc_core *pdc, T **arr, int *cap, int need)
     *cap = ncap;
 }
 
+// The content options a cell and a caption share: the contents and their placement lists.
+#define TB_CONTENT_OPTIONS                                                                      \
+    {"fittextline", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},                     \
+        {"textflow", pdc_textflowhandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},                         \
+        {"fittextflow", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},                 \
+        {"path", pdc_pathhandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},                                 \
+        {"fitpath", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},                     \
+        {"image", pdc_imagehandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},                               \
+        {"fitimage", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},                    \
+        {"wexpage", pdc_pagehandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},                              \
+        {"fitwexpage", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+#define TB_FORM_OPTIONS                                                                         \
+    {"annotationtype", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},                  \
+        {"fitannotation", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},               \
+        {"fieldtype", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},                   \
+        {"fieldname", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},                   \
+        {"fitfield", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+
 constexpr pdc_option_def add_cell_options[] = {
     {"colwidth", pdc_scalarlist, PDC_OPTF_PERCENT | PDC_OPTF_PERCENTRANGE, 1, 1, 1e-6, TB_MAXLEN,
      nullptr, 0},
@@ -291,22 +309,10 @@ constexpr pdc_option_def add_cell_options[] = {
     {"margintop", pdc_scalarlist, PDC_OPTF_PERCENT | PDC_OPTF_PERCENTRANGE, 1, 1, 0.0, TB_MAXLEN,
      nullptr, 0},
     {"matchbox", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"fittextline", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"textflow", pdc_textflowhandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"fittextflow", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"path", pdc_pathhandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"fitpath", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"image", pdc_imagehandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"fitimage", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"wexpage", pdc_pagehandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"fitwexpage", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    TB_CONTENT_OPTIONS
     {"graphics", pdc_graphicshandle, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
     {"fitgraphics", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"annotationtype", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"fitannotation", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"fieldtype", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"fieldname", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"fitfield", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    TB_FORM_OPTIONS
     {"tag", pdc_stringlist, 0, 1, 1, 1.0, 2147483647.0, nullptr, 0},
     {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0},
     PDC_OPT_TERMINATE};
@@ -397,20 +403,8 @@ constexpr pdc_option_def caption_options[] = {
     {"fitbox", pdc_doublelist, PDC_OPTF_REQUIRED | PDC_OPTF_RELATIVE | PDC_OPTF_PERCENT |
      PDC_OPTF_PERCENTRANGE, 4, 4, -1e18, 1e18, nullptr, 0},
     {"text", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"fittextline", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"textflow", pdc_textflowhandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"fittextflow", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"path", pdc_pathhandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"fitpath", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"image", pdc_imagehandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"fitimage", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"wexpage", pdc_pagehandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"fitwexpage", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"annotationtype", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"fitannotation", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"fieldtype", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"fieldname", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"fitfield", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    TB_CONTENT_OPTIONS
+    TB_FORM_OPTIONS
     {"matchbox", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"graphics", pdc_graphicshandle, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
     {"fitgraphics", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
@@ -1712,6 +1706,14 @@ void draw_grid(PDF *p, pdf_table *t, const int *order, int n)
     pdf__restore(p);
 }
 
+// A zeroed temporary array of n times `per` records. Raises 1000.
+template <typename T> T *tmp_array(pdc_core *pdc, int n, size_t per)
+{
+    size_t count = pdc_mul_size(pdc, static_cast<size_t>(n), per, "pdf_fit_table");
+    return static_cast<T *>(pdc_calloc_tmp(pdc, pdc_mul_size(pdc, count, sizeof(T), "pdf_fit_table"),
+                                           "pdf_fit_table", nullptr, nullptr));
+}
+
 // The code of a grid keyword with its number: 1414 for an unknown word, a numbered keyword
 // without its number or a plain one with a number; 3419 or 3420 for a number beyond the grid.
 int grid_keycode(PDF *p, const pdf_table *t, const char *option, const char *word,
@@ -1756,9 +1758,7 @@ void parse_lines_and_areas(PDF *p, pdf_table *t, pdc_option_result *res)
     int n = pdc_get_optvalues("stroke", res, nullptr, &lists);
     if (n > 0)
     {
-        t->lines = static_cast<tb_line *>(pdc_calloc_tmp(
-            pdc, pdc_mul_size(pdc, static_cast<size_t>(n), sizeof(tb_line), "pdf_fit_table"),
-            "pdf_fit_table", nullptr, nullptr));
+        t->lines = tmp_array<tb_line>(pdc, n, 1);
         for (int i = 0; i < n; ++i)
         {
             pdc_option_result *lr = pdc_parse_optionlist(pdc, lists[i], line_options, pdc_true);
@@ -1786,9 +1786,7 @@ void parse_lines_and_areas(PDF *p, pdf_table *t, pdc_option_result *res)
     n = pdc_get_optvalues("fill", res, nullptr, &lists);
     if (n > 0)
     {
-        t->areas = static_cast<tb_area *>(pdc_calloc_tmp(
-            pdc, pdc_mul_size(pdc, static_cast<size_t>(n), sizeof(tb_area), "pdf_fit_table"),
-            "pdf_fit_table", nullptr, nullptr));
+        t->areas = tmp_array<tb_area>(pdc, n, 1);
         for (int i = 0; i < n; ++i)
         {
             pdc_option_result *ar = pdc_parse_optionlist(pdc, lists[i], area_options, pdc_true);
@@ -1937,12 +1935,8 @@ void draw_lines(PDF *p, pdf_table *t, const int *order, int n)
     // masks of the displayed rows: vertical line i beside row k, horizontal line below row k
     // at column c; 1 means open
     size_t vw = static_cast<size_t>(C) + 1;
-    char *vmask = static_cast<char *>(pdc_calloc_tmp(
-        pdc, pdc_mul_size(pdc, static_cast<size_t>(n), vw, "pdf_fit_table"), "pdf_fit_table",
-        nullptr, nullptr));
-    char *hmask = static_cast<char *>(pdc_calloc_tmp(
-        pdc, pdc_mul_size(pdc, static_cast<size_t>(n), vw, "pdf_fit_table"), "pdf_fit_table",
-        nullptr, nullptr));
+    char *vmask = tmp_array<char>(pdc, n, vw);
+    char *hmask = tmp_array<char>(pdc, n, vw);
     for (int k = 0; k < n; ++k)
     {
         int r = order[k];

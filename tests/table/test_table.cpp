@@ -88,6 +88,21 @@ struct TableTest : DocTest
                 remove(f.c_str());
         DocTest::TearDown();
     }
+    // Renders page 1 with both renderers and runs `check` on each image.
+    template <typename F> void CheckRenderings(const std::string &stem, F &&check)
+    {
+        std::vector<std::string> files;
+        ASSERT_TRUE(RenderWithBoth(path, Path(stem), &files));
+        for (const std::string &file : files)
+        {
+            SCOPED_TRACE(file);
+            Image img;
+            ASSERT_TRUE(ReadPpm(file, &img));
+            check(img);
+            remove(file.c_str());
+        }
+    }
+
     // Runs each case of a table of error rows in a document of its own (begun by `begin`):
     // the error number and, where given, the message.
     template <typename Fixture, typename Case, size_t N>
@@ -460,13 +475,7 @@ TEST_F(TableTest, GridLinesInBothRenderers)
     PDF_setlinewidth(p, 4);
     EXPECT_STREQ("_stop", PDF_fit_table(p, t, 100, 600, 400, 742, "showgrid"));
     End();
-    std::vector<std::string> files;
-    ASSERT_TRUE(RenderWithBoth(path, Path("grid"), &files));
-    for (const std::string &file : files)
-    {
-        SCOPED_TRACE(file);
-        Image img;
-        ASSERT_TRUE(ReadPpm(file, &img));
+    CheckRenderings("grid", [&](const Image &img) {
         // Pixel counts y from the bottom, like the page; columns at x 100, 200, 300
         EXPECT_EQ("0 0 0", Pixel(img, 150, 742)) << "top edge";
         EXPECT_EQ("0 0 0", Pixel(img, 150, 692)) << "line between rows";
@@ -476,8 +485,7 @@ TEST_F(TableTest, GridLinesInBothRenderers)
         EXPECT_EQ("255 255 255", Pixel(img, 150, 717)) << "inside a cell";
         EXPECT_EQ("255 255 255", Pixel(img, 350, 717)) << "right of the table";
         EXPECT_EQ("255 255 255", Pixel(img, 150, 612)) << "below the table";
-        remove(file.c_str());
-    }
+    });
 }
 
 TEST_F(TableTest, JoinGroupMovesWholeToTheNextBox)
@@ -539,21 +547,14 @@ TEST_F(TableTest, FitMethodAndPositionPlaceTheInstanceInTheBox)
     EXPECT_STREQ("_stop", PDF_fit_table(p, u, 50, 300, 100, 400, "fitmethod=nofit blind"));
     EXPECT_EQ(30, PDF_info_table(p, u, "lastbodyrow"));
     End();
-    std::vector<std::string> files;
-    ASSERT_TRUE(RenderWithBoth(path, Path("placed"), &files));
-    for (const std::string &file : files)
-    {
-        SCOPED_TRACE(file);
-        Image img;
-        ASSERT_TRUE(ReadPpm(file, &img));
+    CheckRenderings("placed", [&](const Image &img) {
         // scaled by 2 to 400 x 100, centred: from (100, 550) to (500, 650), middle line at 300
         EXPECT_EQ("0 0 0", Pixel(img, 300, 600)) << "column line";
         EXPECT_EQ("0 0 0", Pixel(img, 200, 650)) << "top edge";
         EXPECT_EQ("0 0 0", Pixel(img, 200, 550)) << "bottom edge";
         EXPECT_EQ("255 255 255", Pixel(img, 200, 600)) << "inside";
         EXPECT_EQ("255 255 255", Pixel(img, 200, 700)) << "above the placed table";
-        remove(file.c_str());
-    }
+    });
 }
 
 TEST_F(TableTest, DefaultWidthsAndHeightsOfOpenColumnsAndRows)
@@ -657,13 +658,7 @@ TEST_F(TableTest, LineStylesAreasAndShadingsInBothRenderers)
     u = PDF_add_table_cell(p, u, 2, 1, "", 0, "colwidth=100");
     EXPECT_STREQ("_stop", PDF_fit_table(p, u, 100, 100, 500, 300, "stroke={{line=frame linewidth=3}}"));
     End();
-    std::vector<std::string> files;
-    ASSERT_TRUE(RenderWithBoth(path, Path("lines"), &files));
-    for (const std::string &file : files)
-    {
-        SCOPED_TRACE(file);
-        Image img;
-        ASSERT_TRUE(ReadPpm(file, &img));
+    CheckRenderings("lines", [&](const Image &img) {
         EXPECT_EQ("255 0 0", Pixel(img, 99, 717)) << "left edge, 6 wide";
         EXPECT_EQ("0 0 0", Pixel(img, 200, 717)) << "vertical line in row 1";
         EXPECT_EQ("0 255 0", Pixel(img, 200, 667)) << "opened by the spanning cell";
@@ -674,15 +669,14 @@ TEST_F(TableTest, LineStylesAreasAndShadingsInBothRenderers)
         EXPECT_EQ("0 255 0", Pixel(img, 250, 717)) << "even column";
         EXPECT_EQ("255 0 255", Pixel(img, 250, 617)) << "row over column";
         // the shading darkens from the lower left to the upper right of the last column
-        Image *im = &img;
+        const Image *im = &img;
         auto gray = [im](int x, int y) { return atoi(Pixel(*im, x, y).c_str()); };
         EXPECT_GT(gray(305, 650), gray(395, 735) + 60);
         // the frame: a 3-wide rectangle around (100, 250)-(300, 300), nothing between
         EXPECT_EQ("0 0 0", Pixel(img, 150, 300));
         EXPECT_EQ("0 0 0", Pixel(img, 300, 275));
         EXPECT_EQ("255 255 255", Pixel(img, 200, 275)) << "no inner line with a frame";
-        remove(file.c_str());
-    }
+    });
 }
 
 TEST_F(TableTest, DeletedHandleIsReusedAndTablesEndWithTheDocument)
@@ -1010,13 +1004,7 @@ TEST_F(TextflowTableTest, ImageTemplateAndPathCellsFillTheirInnerBoxes)
     std::string list;
     RunCommand("pdfimages -list " + ShellQuote(path), &list);
     EXPECT_NE(std::string::npos, list.find("image       8     4  gray")) << list;
-    std::vector<std::string> files;
-    ASSERT_TRUE(RenderWithBoth(path, Path("objects"), &files));
-    for (const std::string &file : files)
-    {
-        SCOPED_TRACE(file);
-        Image im;
-        ASSERT_TRUE(ReadPpm(file, &im));
+    CheckRenderings("objects", [&](const Image &im) {
         // row 2 inner boxes: 90 x 50 from (105, 685) and (205, 685); meet gives 50 x 50 squares
         EXPECT_EQ("0 0 255", Pixel(im, 150, 710)) << "template in the middle of its cell";
         EXPECT_EQ("0 0 255", Pixel(im, 127, 687));
@@ -1027,8 +1015,7 @@ TEST_F(TextflowTableTest, ImageTemplateAndPathCellsFillTheirInnerBoxes)
         EXPECT_NE("255 255 255", Pixel(im, 207, 793));
         EXPECT_NE("255 255 255", Pixel(im, 293, 747));
         EXPECT_EQ("255 255 255", Pixel(im, 202, 770)) << "margin left of the image";
-        remove(file.c_str());
-    }
+    });
 }
 
 TEST_F(TextflowTableTest, ImportedPageCellAndImagesTheTableOwns)
