@@ -2465,9 +2465,16 @@ double pdf__info_table(PDF *p, int table, const char *keyword)
     case tbi_y3:
     case tbi_y4:
         return t->placedury;
-    case tbi_boundingbox:
-        pdc_error(pdc, 1439, "boundingbox", nullptr, nullptr, nullptr);
-        return -1;
+    case tbi_boundingbox: {
+        // the placed table box as a path of the library's own (freed with the page)
+        int path = pdf_new_path(p);
+        pdf_mark_path_internal(p, path, 1);
+        pdf_add_path_vertex(p, path, t->placedllx, t->placedlly, pdf_vt_move);
+        pdf_add_path_vertex(p, path, t->placedurx, t->placedlly, pdf_vt_line);
+        pdf_add_path_vertex(p, path, t->placedurx, t->placedury, pdf_vt_line);
+        pdf_add_path_vertex(p, path, t->placedllx, t->placedury, pdf_vt_line);
+        return pdc_get_client_handle(pdc, path);
+    }
     default:
         break;
     }

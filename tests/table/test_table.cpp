@@ -533,6 +533,11 @@ TEST_F(TableTest, FitMethodAndPositionPlaceTheInstanceInTheBox)
         EXPECT_NEAR(c.scale, PDF_info_table(p, t, "fitscalex"), 1e-9);
         EXPECT_NEAR(200 * c.scale, PDF_info_table(p, t, "width"), 1e-9);
         EXPECT_DOUBLE_EQ(200, PDF_info_table(p, t, "objectwidth"));
+        // the placed box as a path: its corners
+        int box = (int) PDF_info_table(p, t, "boundingbox");
+        EXPECT_NEAR(c.x1, PDF_info_path(p, box, "x1", ""), 1e-9);
+        EXPECT_NEAR(c.y1 + 100 * c.scale, PDF_info_path(p, box, "y3", ""), 1e-9);
+        PDF_delete_path(p, box);
         PDF_delete_table(p, t, "");
     }
     // drawn: the grid of the scaled instance lies where the placement put it
