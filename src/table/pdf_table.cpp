@@ -1,6 +1,8 @@
-// Tables of text-line cells: the table store, adding cells, fitting chunks of rows into boxes,
-// information and deletion, and the API entries. Content kinds and fit options that are not
-// built yet are declared unsupported, so they are refused with 1439.
+// Tables of text-line, textflow, image, imported-page, path, annotation and field cells: the
+// table store, adding cells, fitting chunks of rows into boxes (a row holding a textflow may
+// be cut and go on in the next box), grid lines and areas, placement by fit method, tagging,
+// information and deletion, and the API entries. Options whose feature is not built are
+// declared unsupported, so they are refused with 1439.
 #include "table/pdf_table.h"
 
 #include <math.h>
@@ -23,7 +25,15 @@
 #include "options/pdc_convert.h"
 #include "options/pdc_keyword.h"
 #include "options/pdc_optlist.h"
+#include "color/pdf_color.h"
+#include "graphics/pdf_path.h"
+#include "image/pdf_image.h"
+#include "image/pdf_image_priv.h"
+#include "interactive/pdf_interactive.h"
+#include "pdfimport/pdf_wex.h"
+#include "tagged/pdf_tagged.h"
 #include "text/pdf_textline.h"
+#include "textflow/pdf_textflow.h"
 
 namespace
 {
@@ -40,6 +50,26 @@ struct tb_cell
     char *text;                     // owned, null-terminated
     int textlen;
     char *fitlist; // owned fittextline list, null none
+    int textflow;  // textflow handle, -1 none
+    char *tflist;  // owned fittextflow list, null none
+    int cont;      // continuetextflow
+    int owner;     // index of the first cell of this table holding the same textflow
+    int tfstamp;   // instance in which the textflow was last fitted (its call state is 1)
+    int tfplaced;  // the textflow has been placed for real
+    int tfdone;    // the last fit of this cell's textflow returned "_stop"
+    int continued; // a later cell continues this cell's textflow
+    int image;     // image or template handle, -1 none
+    int imageid;   // object number of its XObject: tells it from a later image of that handle
+    int wexpage;   // imported page handle, -1 none
+    int wexid;     // object number of its XObject
+    int path;      // path handle, -1 none
+    char *imlist, *wexlist, *pathlist; // owned fit lists, null none
+    char *annottype, *annotlist;       // owned, null none
+    char *fieldtype, *fieldname, *fieldlist;
+    int norepeat;                      // repeatcontent=false: body content placed once
+    int placed;                        // its contents have been placed
+    char *tag;                         // owned tag list, null none
+    pdf_tbcell_item_options *tagrec;   // owned, parsed from it
 };
 static_assert(std::is_trivially_destructible_v<tb_cell>);
 
@@ -58,7 +88,33 @@ struct tb_row
     char *ret;  // owned return string, null none
     int shown;  // number of the fit call that last placed the row
     int first;  // cells starting in this row: rowcells[first .. next row's first - 1]
+    double minh; // minrowheight (a fraction when minpct), used when minset
+    int minpct, minset;
+    int hasflow; // a one-row textflow cell starts here and no cell spans through the row
+    char *join;  // owned rowjoingroup name, null none
 };
+
+// One stroke list: a group of grid lines and their style.
+struct tb_line
+{
+    int code, num; // keyword code and the number after it (-1 none)
+    double width;
+    double dash[12];
+    int ndash;
+    double phase;
+    pdf_coloropt color;
+    int cap, join;
+};
+static_assert(std::is_trivially_destructible_v<tb_line>);
+
+// One fill list: a group of areas, their colour and an optional shading list.
+struct tb_area
+{
+    int code, num;
+    pdf_coloropt color;
+    const char *shading; // temporary memory of the fit call, null for a plain fill
+};
+static_assert(std::is_trivially_destructible_v<tb_area>);
 
 struct pdf_table
 {
@@ -79,6 +135,33 @@ struct pdf_table
     double horshrinklimit;
     int horshrinkpct;
     int showgrid, showborder, blind, header, footer;
+    double vertshrinklimit;
+    int vertshrinkpct;
+    int debugshow; // size errors become logged warnings
+    double colwdefault, rowhdefault; // of the first fit: a length, or -1 auto, 0 distribute
+    int instance;      // number of the running fit call
+    int splitrow;      // first body row continuing a row split by the previous instance, 0 none
+    double splith;     // its height in this instance
+    int cutrow;        // last body row split in this instance, 0 none
+    double cuth;       // its height in this instance
+    double vfactor;    // vertical shrinking of this instance
+    int lastsplit;     // the last body row of the last fit was split
+    int hasflows;
+    // lines and areas of the running fit call (temporary memory)
+    tb_line *lines;
+    int nlines;
+    tb_area *areas;
+    int nareas;
+    int horfirst; // firstdraw=horlines
+    int fitmethod;        // of the running fit call
+    double position[2];   // in percent of the free space
+    double sx, sy;        // scales of the placed instance
+    double placedllx, placedlly, placedurx, placedury;
+    int gstate;           // of the running fit call, -1 none
+    const char *caption;  // caption list of the running fit call (temporary memory), null none
+    const char *tag; // tag list of the running fit call (temporary memory), null none
+    int tagkind;     // 2: tagged as Table
+    char *tagfirst;  // owned: the Table tag list of the first tagged instance
     // results
     double tablewidth, tableheight, shrinkfactor;
     int firstbody, lastbody, nextrow, rowcount;
@@ -94,6 +177,20 @@ void init_table(void *item)
     t->handle = -1;
     t->colunit = t->rowunit = -1;
     t->shrinkfactor = 1.0;
+    t->vfactor = 1.0;
+}
+
+// Frees the lists a cell owns besides its text and its text-line list. Does not raise.
+void free_cell_lists(pdc_core *pdc, tb_cell *c)
+{
+    char **lists[] = {&c->tflist,    &c->imlist,    &c->wexlist,   &c->pathlist,
+                      &c->annottype, &c->annotlist, &c->fieldtype, &c->fieldname,
+                      &c->fieldlist, &c->tag};
+    for (char **l : lists)
+    {
+        pdc_free(pdc, *l);
+        *l = nullptr;
+    }
 }
 
 void release_table(void *context, void *item)
@@ -105,9 +202,15 @@ void release_table(void *context, void *item)
     {
         pdc_free(pdc, t->cells[i].text);
         pdc_free(pdc, t->cells[i].fitlist);
+        free_cell_lists(pdc, &t->cells[i]);
+        pdf_free_tbcell_item_options(p, t->cells[i].tagrec);
     }
+    pdc_free(pdc, t->tagfirst);
     for (int i = 0; i < t->nrows; ++i)
+    {
         pdc_free(pdc, t->rows[i].ret);
+        pdc_free(pdc, t->rows[i].join);
+    }
     pdc_free(pdc, t->cells);
     pdc_free(pdc, t->rowcells);
     pdc_free(pdc, t->rows);
@@ -138,6 +241,14 @@ pdf_table *get_table(PDF *p, int handle)
     return pdc_hvtr_at<pdf_table>(tables(p), handle);
 }
 
+// The XObject object number of an imported page, -1 for a bad handle. Does not raise.
+int wexpage_id(PDF *p, int page)
+{
+    if (pdf_validate_wexpage(p, page) != 0)
+        return -1;
+    return pdf_get_image_xobject(p, pdf_wexpage_of(p, page, nullptr)->handle);
+}
+
 // Grows an array of records to hold `need`; raises 1000.
 template <typename T> void grow(pdc_core *pdc, T **arr, int *cap, int need)
 {
@@ -153,6 +264,24 @@ template <typename T> void grow(pdc_core *pdc, T **arr, int *cap, int need)
     *cap = ncap;
 }
 
+// The content options a cell and a caption share: the contents and their placement lists.
+#define TB_CONTENT_OPTIONS                                                                      \
+    {"fittextline", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},                     \
+        {"textflow", pdc_textflowhandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},                         \
+        {"fittextflow", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},                 \
+        {"path", pdc_pathhandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},                                 \
+        {"fitpath", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},                     \
+        {"image", pdc_imagehandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},                               \
+        {"fitimage", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},                    \
+        {"wexpage", pdc_pagehandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},                              \
+        {"fitwexpage", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+#define TB_FORM_OPTIONS                                                                         \
+    {"annotationtype", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},                  \
+        {"fitannotation", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},               \
+        {"fieldtype", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},                   \
+        {"fieldname", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},                   \
+        {"fitfield", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+
 constexpr pdc_option_def add_cell_options[] = {
     {"colwidth", pdc_scalarlist, PDC_OPTF_PERCENT | PDC_OPTF_PERCENTRANGE, 1, 1, 1e-6, TB_MAXLEN,
      nullptr, 0},
@@ -160,13 +289,12 @@ constexpr pdc_option_def add_cell_options[] = {
      nullptr, 0},
     {"colscalegroup", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 127.0, nullptr, 0},
     {"rowscalegroup", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 127.0, nullptr, 0},
-    {"rowjoingroup", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 127.0, nullptr, 0},
-    {"minrowheight", pdc_scalarlist, PDC_OPTF_UNSUPPORTED | PDC_OPTF_PERCENT, 1, 1, 1e-6,
-     TB_MAXLEN, nullptr, 0},
+    {"rowjoingroup", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},
+    {"minrowheight", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1, 1e-6, TB_MAXLEN, nullptr, 0},
     {"avoidwordsplitting", pdc_booleanlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
     {"checkwordsplitting", pdc_booleanlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"continuetextflow", pdc_booleanlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"repeatcontent", pdc_booleanlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"continuetextflow", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"repeatcontent", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"return", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},
     {"colspan", pdc_integerlist, 0, 1, 1, 1.0, 65535.0, nullptr, 0},
     {"rowspan", pdc_integerlist, 0, 1, 1, 1.0, 65535.0, nullptr, 0},
@@ -181,23 +309,11 @@ constexpr pdc_option_def add_cell_options[] = {
     {"margintop", pdc_scalarlist, PDC_OPTF_PERCENT | PDC_OPTF_PERCENTRANGE, 1, 1, 0.0, TB_MAXLEN,
      nullptr, 0},
     {"matchbox", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"fittextline", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"textflow", pdc_textflowhandle, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"fittextflow", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"path", pdc_pathhandle, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"fitpath", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"image", pdc_imagehandle, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"fitimage", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"wexpage", pdc_pagehandle, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"fitwexpage", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    TB_CONTENT_OPTIONS
     {"graphics", pdc_graphicshandle, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
     {"fitgraphics", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"annotationtype", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"fitannotation", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"fieldtype", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"fieldname", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"fitfield", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"tag", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 1.0, 2147483647.0, nullptr, 0},
+    TB_FORM_OPTIONS
+    {"tag", pdc_stringlist, 0, 1, 1, 1.0, 2147483647.0, nullptr, 0},
     {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0},
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(add_cell_options));
@@ -213,33 +329,88 @@ constexpr pdc_keyword_entry sizedefault_keylist[] = {
 constexpr pdc_keyword_entry firstdraw_keylist[] = {{"horlines", 1}, {"vertlines", 2}, {nullptr, 0}};
 
 constexpr pdc_option_def fit_table_options[] = {
-    {"colwidthdefault", pdc_scalarlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, TB_MAXLEN,
+    {"colwidthdefault", pdc_scalarlist, 0, 1, 1, 1e-6, TB_MAXLEN,
      sizedefault_keylist, 0},
-    {"rowheightdefault", pdc_scalarlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, TB_MAXLEN,
+    {"rowheightdefault", pdc_scalarlist, 0, 1, 1, 1e-6, TB_MAXLEN,
      sizedefault_keylist, 0},
-    {"firstdraw", pdc_keywordlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, firstdraw_keylist, 0},
-    {"position", pdc_scalarlist, PDC_OPTF_UNSUPPORTED, 1, 2, -TB_MAXLEN, TB_MAXLEN,
+    {"firstdraw", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, firstdraw_keylist, 0},
+    {"position", pdc_scalarlist, 0, 1, 2, -TB_MAXLEN, TB_MAXLEN,
      position_keylist, 0},
-    {"fitmethod", pdc_keywordlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, fitmethod_keylist, 0},
+    {"fitmethod", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, fitmethod_keylist, 0},
     {"horshrinklimit", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1, 1e-6, TB_MAXLEN, nullptr, 0},
-    {"vertshrinklimit", pdc_scalarlist, PDC_OPTF_UNSUPPORTED | PDC_OPTF_PERCENT, 1, 1, 1e-6,
-     TB_MAXLEN, nullptr, 0},
+    {"vertshrinklimit", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1, 1e-6, TB_MAXLEN, nullptr, 0},
     {"blind", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"debugshow", pdc_booleanlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"debugshow", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"showborder", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"showcells", pdc_booleanlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
     {"showgrid", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"rewind", pdc_integerlist, PDC_OPTF_UNSUPPORTED, 1, 1, -1.0, 1.0, nullptr, 0},
     {"header", pdc_integerlist, 0, 1, 1, 0.0, 65535.0, nullptr, 0},
     {"footer", pdc_integerlist, 0, 1, 1, 0.0, 65535.0, nullptr, 0},
-    {"stroke", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 65535, 0.0, 2147483647.0, nullptr, 0},
-    {"fill", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 65535, 0.0, 2147483647.0, nullptr, 0},
-    {"gstate", pdc_gstatehandle, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"caption", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"tag", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 1.0, 2147483647.0, nullptr, 0},
+    {"stroke", pdc_stringlist, 0, 1, 65535, 0.0, 2147483647.0, nullptr, 0},
+    {"fill", pdc_stringlist, 0, 1, 65535, 0.0, 2147483647.0, nullptr, 0},
+    {"gstate", pdc_gstatehandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"caption", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"tag", pdc_stringlist, 0, 1, 1, 1.0, 2147483647.0, nullptr, 0},
     {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0},
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(fit_table_options));
+
+enum tb_linecode
+{
+    tbl_other, tbl_horother, tbl_hor, tbl_horfirst, tbl_horlast, tbl_vertother, tbl_vert,
+    tbl_vertfirst, tbl_vertlast, tbl_frame
+};
+constexpr pdc_keyword_entry gridline_keylist[] = {
+    {"other", tbl_other},       {"horother", tbl_horother},   {"hor", tbl_hor},
+    {"horfirst", tbl_horfirst}, {"horlast", tbl_horlast},     {"vertother", tbl_vertother},
+    {"vert", tbl_vert},         {"vertfirst", tbl_vertfirst}, {"vertlast", tbl_vertlast},
+    {"frame", tbl_frame},       {nullptr, 0}};
+
+enum tb_areacode
+{
+    tba_table, tba_colother, tba_colodd, tba_coleven, tba_col, tba_collast, tba_rowother,
+    tba_rowodd, tba_roweven, tba_row, tba_rowlast, tba_header, tba_footer
+};
+constexpr pdc_keyword_entry gridarea_keylist[] = {
+    {"table", tba_table},     {"colother", tba_colother}, {"colodd", tba_colodd},
+    {"coleven", tba_coleven}, {"col", tba_col},           {"collast", tba_collast},
+    {"rowother", tba_rowother}, {"rowodd", tba_rowodd},   {"roweven", tba_roweven},
+    {"row", tba_row},         {"rowlast", tba_rowlast},   {"header", tba_header},
+    {"footer", tba_footer},   {nullptr, 0}};
+
+constexpr pdc_keyword_entry tb_dasharray_keylist[] = {{"none", 2147483647}, {nullptr, 0}};
+
+constexpr pdc_option_def line_options[] = {
+    {"line", pdc_stringlist, PDC_OPTF_REQUIRED, 1, 1, 0.0, 127.0, nullptr, 0},
+    {"linewidth", pdc_scalarlist, 0, 1, 1, 0.0, 1e18, nullptr, 0},
+    {"strokecolor", pdc_stringlist, 0, 1, 5, 0.0, 127.0, nullptr, 0},
+    {"dasharray", pdc_scalarlist, 0, 0, 12, 1.5e-05, 1e18, tb_dasharray_keylist, 0},
+    {"dashphase", pdc_scalarlist, 0, 1, 1, 0.0, 1e18, nullptr, 0},
+    {"linecap", pdc_integerlist, 0, 1, 1, 0.0, 2.0, pdf_linecap_keylist, 0},
+    {"linejoin", pdc_integerlist, 0, 1, 1, 0.0, 2.0, pdf_linejoin_keylist, 0},
+    PDC_OPT_TERMINATE};
+static_assert(pdc_check_option_table(line_options));
+
+constexpr pdc_option_def area_options[] = {
+    {"area", pdc_stringlist, PDC_OPTF_REQUIRED, 1, 1, 0.0, 127.0, nullptr, 0},
+    {"fillcolor", pdc_stringlist, PDC_OPTF_REQUIRED, 1, 5, 0.0, 127.0, nullptr, 0},
+    {"shading", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    PDC_OPT_TERMINATE};
+static_assert(pdc_check_option_table(area_options));
+
+constexpr pdc_option_def caption_options[] = {
+    {"fitbox", pdc_doublelist, PDC_OPTF_REQUIRED | PDC_OPTF_RELATIVE | PDC_OPTF_PERCENT |
+     PDC_OPTF_PERCENTRANGE, 4, 4, -1e18, 1e18, nullptr, 0},
+    {"text", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    TB_CONTENT_OPTIONS
+    TB_FORM_OPTIONS
+    {"matchbox", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"graphics", pdc_graphicshandle, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"fitgraphics", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"tag", pdc_stringlist, 0, 1, 1, 1.0, 2147483647.0, nullptr, 0},
+    PDC_OPT_TERMINATE};
+static_assert(pdc_check_option_table(caption_options));
 
 constexpr pdc_option_def delete_table_options[] = {
     {"keephandles", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0}, PDC_OPT_TERMINATE};
@@ -303,6 +474,102 @@ void set_margin(PDF *p, tb_cell *c, pdc_option_result *res, const char *name, in
                                                        : PDF_E_TABLE_SUM_BOTTOM_TOP;
         pdc_error(p->pdc, err, nullptr, nullptr, nullptr, nullptr);
     }
+}
+
+// The position option (keywords as their codes) as two percentages of the free space.
+void read_position(const double *v, int n, double *out)
+{
+    auto coord = [](double x, bool vertical) {
+        if (x == 1000 || x == 2000)
+            return 0.0;
+        if (x == 1100 || x == 2100)
+            return 100.0;
+        (void) vertical;
+        return x;
+    };
+    if (n == 1)
+    {
+        double x = v[0];
+        out[0] = x == 2000 || x == 2100 ? 50 : coord(x, false);
+        out[1] = x == 1000 || x == 1100 ? 50 : coord(x, true);
+        return;
+    }
+    out[0] = coord(v[0], false);
+    out[1] = coord(v[1], true);
+}
+
+// A string option of the list as an owned copy, null when absent. Raises 1000.
+char *saved_option(pdc_option_result *res, const char *name)
+{
+    if (!pdc_get_optvalues(name, res, nullptr, nullptr))
+        return nullptr;
+    return static_cast<char *>(pdc_save_lastopt(res, PDC_SAVE_STRINGCOPY));
+}
+
+// The list an XObject or a path is placed with in an inner box of w by h: the defaults, the
+// cell's own list, then the box. Temporary memory.
+const char *placement_list(pdc_core *pdc, const char *own, double w, double h)
+{
+    if (own == nullptr)
+        own = "";
+    size_t n = strlen(own) + 96;
+    char *list = static_cast<char *>(pdc_malloc_tmp(pdc, n, "pdf_fit_table", nullptr, nullptr));
+    snprintf(list, n, "fitmethod=meet position=center %s boxsize={%.4f %.4f}", own, w, h);
+    return list;
+}
+
+// The list an annotation or a field is created with: the cell's own list, then the rectangle
+// given in user coordinates, so the cell's list cannot move it. Temporary memory.
+const char *interactive_list(pdc_core *pdc, const char *own)
+{
+    if (own == nullptr)
+        own = "";
+    size_t n = strlen(own) + 32;
+    char *list = static_cast<char *>(pdc_malloc_tmp(pdc, n, "pdf_fit_table", nullptr, nullptr));
+    snprintf(list, n, "%s usercoordinates", own);
+    return list;
+}
+
+// Reads the image, imported-page, path, annotation and field contents of a cell and checks
+// the placement lists now, so that a bad list fails the call that gave it. Raises 1100, 1118,
+// 1000 and the option errors of the placements.
+void add_cell_contents(PDF *p, tb_cell *c, pdc_option_result *res)
+{
+    pdc_core *pdc = p->pdc;
+    c->image = c->wexpage = c->path = -1;
+    if (pdc_get_optvalues("image", res, &c->image, nullptr))
+    {
+        c->imlist = saved_option(res, "fitimage");
+        c->imageid = pdf_get_image_xobject(p, c->image);
+        pdf__info_image(p, c->image, "width", placement_list(pdc, c->imlist, 1, 1));
+    }
+    if (pdc_get_optvalues("wexpage", res, &c->wexpage, nullptr))
+    {
+        c->wexlist = saved_option(res, "fitwexpage");
+        c->wexid = wexpage_id(p, c->wexpage);
+        pdf__info_wex_page(p, c->wexpage, "width", placement_list(pdc, c->wexlist, 1, 1));
+    }
+    if (pdc_get_optvalues("path", res, &c->path, nullptr))
+    {
+        c->pathlist = saved_option(res, "fitpath");
+        pdf_check_drawpath_optlist(p, placement_list(pdc, c->pathlist, 1, 1));
+    }
+    c->tag = saved_option(res, "tag");
+    if (c->tag != nullptr)
+        c->tagrec = pdf_parse_tbcell_item_optlist(p, c->tag);
+    c->annottype = saved_option(res, "annotationtype");
+    if (c->annottype != nullptr)
+        c->annotlist = saved_option(res, "fitannotation");
+    c->fieldtype = saved_option(res, "fieldtype");
+    c->fieldname = saved_option(res, "fieldname");
+    if ((c->fieldtype == nullptr) != (c->fieldname == nullptr))
+    {
+        pdc_error(pdc, 1100, c->fieldtype == nullptr ? "fieldtype" : "fieldname", nullptr,
+                  nullptr, nullptr);
+        return;
+    }
+    if (c->fieldtype != nullptr)
+        c->fieldlist = saved_option(res, "fitfield");
 }
 
 // Whether the rectangle of cell c intersects columns c1..c2 and rows r1..r2.
@@ -429,6 +696,7 @@ int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *t
     tb_cell *volatile cell = static_cast<tb_cell *>(
         pdc_calloc_tmp(pdc, sizeof(tb_cell), "pdf__add_table_cell", nullptr, nullptr));
     char *volatile retv = ret;
+    char *volatile join = nullptr;
     volatile int ok = 0;
     volatile int ncols_before = t->ncols, nrows_before = t->nrows;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
@@ -470,11 +738,6 @@ int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *t
                 pdc_error(pdc, PDF_E_TABLE_ROW_HEIGHT_DEFINED_PERCENTAGE, nullptr, nullptr,
                           nullptr, nullptr);
         }
-        if (rhpct == 1)
-        {
-            // rows sized as parts of the table height need a vertical layout this build lacks
-            pdc_error(pdc, 1439, "rowheight", nullptr, nullptr, nullptr);
-        }
 
         if (len > 0)
         {
@@ -488,6 +751,22 @@ int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *t
             c->text[len] = 0;
             c->textlen = len;
         }
+
+        c->textflow = -1;
+        if (pdc_get_optvalues("textflow", res, &c->textflow, nullptr))
+        {
+            if (pdc_get_optvalues("fittextflow", res, nullptr, nullptr))
+                c->tflist = static_cast<char *>(pdc_save_lastopt(res, PDC_SAVE_STRINGCOPY));
+            pdc_get_optvalues("continuetextflow", res, &c->cont, nullptr);
+        }
+        add_cell_contents(p, c, res);
+        int repeat = 1;
+        pdc_get_optvalues("repeatcontent", res, &repeat, nullptr);
+        c->norepeat = !repeat;
+        join = saved_option(res, "rowjoingroup");
+        double minh = 0;
+        int minset = pdc_get_optvalues("minrowheight", res, &minh, nullptr);
+        int minpct = minset ? pdc_is_lastopt_percent(res, 0) : 0;
 
         grow(pdc, &t->cells, &t->capcells, t->ncells + 1);
         grow(pdc, &t->cols, &t->capcols, lastcol);
@@ -512,6 +791,18 @@ int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *t
             t->rows[row - 1].given = rh;
             t->rowunit = rhpct;
         }
+        if (join != nullptr)
+        {
+            pdc_free(pdc, t->rows[row - 1].join);
+            t->rows[row - 1].join = join;
+            join = nullptr;
+        }
+        if (minset)
+        {
+            t->rows[row - 1].minh = minh;
+            t->rows[row - 1].minpct = minpct;
+            t->rows[row - 1].minset = 1;
+        }
         if (retv != nullptr)
         {
             pdc_free(pdc, t->rows[row - 1].ret);
@@ -524,7 +815,10 @@ int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *t
         tb_cell *c = cell;
         pdc_free(pdc, c->text);
         pdc_free(pdc, c->fitlist);
+        free_cell_lists(pdc, c);
+        pdf_free_tbcell_item_options(p, c->tagrec);
         pdc_free(pdc, retv);
+        pdc_free(pdc, join);
         (void) ncols_before;
         (void) nrows_before;
         // a table this call created and that holds no cell goes again
@@ -546,24 +840,30 @@ namespace
 {
 
 // Natural widths and heights of columns and rows from the cells that span one of them.
-void layout_table(PDF *p, pdf_table *t, double maxwidth)
+void layout_table(PDF *p, pdf_table *t, double maxwidth, double maxheight)
 {
     pdc_core *pdc = p->pdc;
+    // percentages are parts of the first fit box; open sizes take a positive default
     for (int i = 0; i < t->ncols; ++i)
-        t->cols[i].width =
-            t->colunit == 1 ? t->cols[i].given * maxwidth : t->cols[i].given;
+        t->cols[i].width = t->cols[i].given == 0 ? (t->colwdefault > 0 ? t->colwdefault : 0)
+                           : t->colunit == 1     ? t->cols[i].given * maxwidth
+                                                 : t->cols[i].given;
     for (int i = 0; i < t->nrows; ++i)
-        t->rows[i].height = t->rows[i].given;
+        t->rows[i].height = t->rows[i].given == 0 ? (t->rowhdefault > 0 ? t->rowhdefault : 0)
+                            : t->rowunit == 1     ? t->rows[i].given * maxheight
+                                                  : t->rows[i].given;
+    // only the default "auto" measures text lines for open sizes
+    bool autow = t->colwdefault == -1, autoh = t->rowhdefault == -1;
 
     for (int i = 0; i < t->ncells; ++i)
     {
         const tb_cell *c = &t->cells[i];
-        if (c->textlen == 0)
+        if (c->textlen == 0 || (!autow && !autoh))
             continue;
         const char *list = cell_textline_list(pdc, c, 0, 0);
         double w = pdf__info_textline(p, c->text, c->textlen, "width", list);
         double h = pdf__info_textline(p, c->text, c->textlen, "height", list);
-        if (c->col == c->lastcol && t->cols[c->col - 1].given == 0)
+        if (autow && c->col == c->lastcol && t->cols[c->col - 1].given == 0)
         {
             double need = w;
             // a percentage margin is a part of the outer width: solve for it
@@ -573,7 +873,7 @@ void layout_table(PDF *p, pdf_table *t, double maxwidth)
             if (need > t->cols[c->col - 1].width)
                 t->cols[c->col - 1].width = need;
         }
-        if (c->row == c->lastrow && t->rows[c->row - 1].given == 0)
+        if (autoh && c->row == c->lastrow && t->rows[c->row - 1].given == 0)
         {
             double fb = (c->pctmask & 2) ? c->margin[1] : 0, ft = (c->pctmask & 8) ? c->margin[3] : 0;
             double ab = (c->pctmask & 2) ? 0 : c->margin[1], at = (c->pctmask & 8) ? 0 : c->margin[3];
@@ -586,7 +886,7 @@ void layout_table(PDF *p, pdf_table *t, double maxwidth)
     for (int i = 0; i < t->ncells; ++i)
     {
         const tb_cell *c = &t->cells[i];
-        if (c->textlen == 0 || c->col == c->lastcol)
+        if (!autow || c->textlen == 0 || c->col == c->lastcol)
             continue;
         const char *list = cell_textline_list(pdc, c, 0, 0);
         double w = pdf__info_textline(p, c->text, c->textlen, "width", list) +
@@ -601,7 +901,7 @@ void layout_table(PDF *p, pdf_table *t, double maxwidth)
     for (int i = 0; i < t->ncells; ++i)
     {
         const tb_cell *c = &t->cells[i];
-        if (c->textlen == 0 || c->row == c->lastrow)
+        if (!autoh || c->textlen == 0 || c->row == c->lastrow)
             continue;
         const char *list = cell_textline_list(pdc, c, 0, 0);
         double h = pdf__info_textline(p, c->text, c->textlen, "height", list) +
@@ -647,6 +947,16 @@ void layout_table(PDF *p, pdf_table *t, double maxwidth)
         t->rows[0].first = 0;
 }
 
+// A size error: raised, or with debugshow written to the log as a warning (the caller goes on).
+void size_error(PDF *p, const pdf_table *t, int errnum, const char *a, const char *b,
+                const char *c, const char *d)
+{
+    if (t->debugshow)
+        pdc_logg_warning(p->pdc, errnum, a, b, c, d);
+    else
+        pdc_error(p->pdc, errnum, a, b, c, d);
+}
+
 // Fits the table width into the box: shrinks all columns by one factor down to the limit.
 void shrink_table(PDF *p, pdf_table *t, double maxwidth)
 {
@@ -663,10 +973,11 @@ void shrink_table(PDF *p, pdf_table *t, double maxwidth)
     if (toowide)
     {
         pdc_core *pdc = p->pdc;
-        pdc_error(pdc, PDF_E_TABLE_CALCULATED_WIDTH_TOO, pdc_errprintf(pdc, "%g", tw),
-                  pdc_errprintf(pdc, "%g", maxwidth),
-                  pdc_errprintf(pdc, "%d%%", static_cast<int>(floor(factor * 100 + 0.5))), nullptr);
-        return;
+        size_error(p, t, PDF_E_TABLE_CALCULATED_WIDTH_TOO, pdc_errprintf(pdc, "%g", tw),
+                   pdc_errprintf(pdc, "%g", maxwidth),
+                   pdc_errprintf(pdc, "%d%%", static_cast<int>(floor(factor * 100 + 0.5))), nullptr);
+        if (!t->debugshow)
+            return;
     }
     for (int i = 0; i < t->ncols; ++i)
         t->cols[i].width *= factor;
@@ -674,19 +985,405 @@ void shrink_table(PDF *p, pdf_table *t, double maxwidth)
     t->tablewidth = maxwidth;
 }
 
+// The fit state a table leaves in the textflows it holds: any non-zero value locks a textflow
+// against other fits, and this one tells the table's own textflows from ones that took the
+// handle of a textflow the client deleted.
+int table_token(const pdf_table *t)
+{
+    return t->handle + 1;
+}
+
+// Height of a textflow's probe box when the text may take all the room it wants.
+constexpr double TB_TALL = 1e6;
+
+// The height of row r (1-based) in the running instance: a continued or a cut row has its own.
+double row_h(const pdf_table *t, int r)
+{
+    double h = r == t->cutrow ? t->cuth : r == t->splitrow ? t->splith : t->rows[r - 1].height;
+    return h * t->vfactor;
+}
+
 // The height of rows a..b (1-based, inclusive); 0 for an empty range.
 double rows_height(const pdf_table *t, int a, int b)
 {
     double h = 0;
     for (int r = a; r <= b; ++r)
-        h += t->rows[r - 1].height;
+        h += row_h(t, r);
     return h;
 }
 
-// Draws the cells of the rows of one instance: rows in the order given by `order`.
-void draw_rows(PDF *p, pdf_table *t, const int *order, int n)
+// The smallest height row r may be cut to: all of it unless minrowheight says less.
+double row_minheight(const pdf_table *t, int r)
+{
+    const tb_row *row = &t->rows[r - 1];
+    double h = row_h(t, r);
+    if (!row->minset)
+        return h;
+    return row->minpct ? row->minh * h : row->minh;
+}
+
+// Fits the textflow of cell ci into the box from (x, y). The first fit of a cell in an
+// instance goes on where the textflow stopped (or starts again from the beginning when it was
+// never placed or had finished); later fits in the same instance start where that one began,
+// so blind probes leave the textflow as they found it. A continuation cell goes on where the
+// textflow stopped and is skipped once it has finished. Returns the fit's result; raises
+// 1118 for a textflow deleted since and the textflow's errors.
+const char *fit_cell_textflow(PDF *p, pdf_table *t, int ci, double x, double y, double w,
+                              double h, int blind, int squeeze)
 {
     pdc_core *pdc = p->pdc;
+    tb_cell *c = &t->cells[ci];
+    pdf_check_handle(p, c->textflow, pdc_textflowhandle);
+    tb_cell *o = &t->cells[c->owner];
+    int rewind;
+    if (c->cont == 2)
+    {
+        if (o->tfdone)
+            return "_stop";
+        rewind = 0;
+    }
+    else if (c->tfstamp == t->instance)
+        rewind = -1;
+    else
+        rewind = (!c->tfplaced || c->tfdone) ? 1 : 0;
+    const char *own = c->tflist != nullptr ? c->tflist : "";
+    size_t n = strlen(own) + 128;
+    char *list = static_cast<char *>(pdc_malloc_tmp(pdc, n, "pdf_fit_table", nullptr, nullptr));
+    snprintf(list, n, "verticalalign=center lastlinedist=descender %s blind=%s rewind=%d%s", own,
+             blind ? "true" : "false", rewind, squeeze ? " fitmethod=auto" : "");
+    // the table holds the textflow locked against other fits; it opens it for its own
+    int tf = c->textflow;
+    pdf_set_textflow_endmarker(p, tf, 0);
+    const char *volatile r = "_error";
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+        r = pdf__fit_textflow(p, tf, x, y, x + w, y + h, list);
+    if (pdc_catch_intern(pdc))
+    {
+        pdf_set_textflow_endmarker(p, tf, table_token(t));
+        pdc_rethrow(pdc);
+        return "_error";
+    }
+    pdf_set_textflow_endmarker(p, tf, table_token(t));
+    c = &t->cells[ci];
+    c->tfdone = t->cells[c->owner].tfdone = strcmp(r, "_stop") == 0;
+    if (c->cont != 2)
+        c->tfstamp = t->instance;
+    if (!blind)
+        c->tfplaced = 1;
+    return r;
+}
+
+// The inner height cell ci needs for its textflow at inner width iw: ih when the text fits
+// the present inner height, else the height of the whole remaining text. Raises as
+// fit_cell_textflow.
+double textflow_need(PDF *p, pdf_table *t, int ci, double iw, double ih)
+{
+    if (iw <= 0.001)
+        return ih;
+    if (ih > 0.001 && strcmp(fit_cell_textflow(p, t, ci, 0, 0, iw, ih, 1, 0), "_stop") == 0)
+        return ih;
+    fit_cell_textflow(p, t, ci, 0, 0, iw, TB_TALL, 1, 0);
+    return pdf__info_textflow(p, t->cells[ci].textflow, "textheight");
+}
+
+// Checks the textflows of the cells once and locks them for the table: one used before by
+// another cell or fit continues it only with continuetextflow, else 3422.
+void prepare_textflows(PDF *p, pdf_table *t)
+{
+    pdc_core *pdc = p->pdc;
+    for (int i = 0; i < t->ncells; ++i)
+    {
+        tb_cell *c = &t->cells[i];
+        if (c->textflow < 0)
+            continue;
+        t->hasflows = 1;
+        pdf_check_handle(p, c->textflow, pdc_textflowhandle);
+        c->owner = i;
+        for (int k = 0; k < i && c->owner == i; ++k)
+            if (t->cells[k].textflow == c->textflow)
+                c->owner = k;
+        int state = pdf_get_textflow_fitstate(p, c->textflow);
+        if (c->owner != i || (state != 0 && state != table_token(t)))
+        {
+            if (!c->cont)
+            {
+                pdc_error(pdc, PDF_E_TABLE_TEXTFLOW_USED_MORE,
+                          pdc_errprintf(pdc, "%d", pdc->hastobepos ? c->textflow + 1 : c->textflow),
+                          nullptr, nullptr, nullptr);
+                return;
+            }
+            c->cont = 2;
+            if (c->owner != i)
+                t->cells[c->owner].continued = 1;
+        }
+        pdf_set_textflow_endmarker(p, c->textflow, table_token(t));
+    }
+}
+
+// Inner width and height of a cell over the given outer size.
+void inner_size(const tb_cell *c, double w, double h, double *iw, double *ih)
+{
+    *iw = w - cell_margin(c, 0, w, h) - cell_margin(c, 2, w, h);
+    *ih = h - cell_margin(c, 1, w, h) - cell_margin(c, 3, w, h);
+}
+
+double cols_width(const pdf_table *t, const tb_cell *c)
+{
+    double w = 0;
+    for (int k = c->col; k <= c->lastcol; ++k)
+        w += t->cols[k - 1].width;
+    return w;
+}
+
+// The outer height a textflow cell of one row range asks for: its rows grow evenly by what
+// the text lacks. Raises as fit_cell_textflow.
+void grow_rows_for_textflow(PDF *p, pdf_table *t, int ci)
+{
+    tb_cell *c = &t->cells[ci];
+    double w = cols_width(t, c), have = 0;
+    for (int k = c->row; k <= c->lastrow; ++k)
+        have += t->rows[k - 1].height;
+    double iw, ih;
+    inner_size(c, w, have, &iw, &ih);
+    double need = textflow_need(p, t, ci, iw, ih);
+    c = &t->cells[ci];
+    if (need <= ih + 1e-9)
+        return;
+    double fb = (c->pctmask & 2) ? c->margin[1] : 0, ft = (c->pctmask & 8) ? c->margin[3] : 0;
+    double ab = (c->pctmask & 2) ? 0 : c->margin[1], at = (c->pctmask & 8) ? 0 : c->margin[3];
+    double outer = (need + ab + at) / (1.0 - fb - ft);
+    for (int k = c->row; k <= c->lastrow; ++k)
+        t->rows[k - 1].height += (outer - have) / (c->lastrow - c->row + 1);
+}
+
+// Columns (or rows) that no size and no content sized share what is left of the box, but
+// never get less than an equal share of it; returns the new sum of all sizes.
+template <typename T> double share_open(T *items, int n, double T::*size, double max)
+{
+    double sum = 0;
+    int z = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        sum += items[i].*size;
+        if (items[i].*size <= 0)
+            ++z;
+    }
+    if (z == 0)
+        return sum;
+    double share = (max - sum) / z;
+    if (share < max / n)
+        share = max / n;
+    for (int i = 0; i < n; ++i)
+        if (items[i].*size <= 0)
+            items[i].*size = share;
+    return sum + z * share;
+}
+
+// Widens the columns (horizontal) or rows of cells whose margins leave no room inside, once
+// per cell by 1.1 times what the margins need, so the check cannot restart without end; a
+// cell still smaller than 0.001 inside raises 3421.
+void fit_margins(PDF *p, pdf_table *t, bool horizontal)
+{
+    pdc_core *pdc = p->pdc;
+    for (int i = 0; i < t->ncells; ++i)
+    {
+        const tb_cell *c = &t->cells[i];
+        double w = cols_width(t, c), h = 0;
+        for (int k = c->row; k <= c->lastrow; ++k)
+            h += t->rows[k - 1].height;
+        double outer = horizontal ? w : h;
+        double msum = horizontal ? cell_margin(c, 0, w, h) + cell_margin(c, 2, w, h)
+                                 : cell_margin(c, 1, w, h) + cell_margin(c, 3, w, h);
+        if (msum > outer - 0.001 && msum * 1.1 > outer && outer > 0)
+        {
+            double f = msum * 1.1 / outer;
+            if (horizontal)
+                for (int k = c->col; k <= c->lastcol; ++k)
+                    t->cols[k - 1].width *= f;
+            else
+                for (int k = c->row; k <= c->lastrow; ++k)
+                    t->rows[k - 1].height *= f;
+            w = cols_width(t, c);
+            h = 0;
+            for (int k = c->row; k <= c->lastrow; ++k)
+                h += t->rows[k - 1].height;
+        }
+        double iw, ih;
+        inner_size(c, w, h, &iw, &ih);
+        if ((horizontal ? iw : ih) < 0.001)
+        {
+            size_error(p, t, PDF_E_TABLE_SIZE_INNER_CELL, pdc_errprintf(pdc, "%d", c->col),
+                       pdc_errprintf(pdc, "%d", c->row), pdc_errprintf(pdc, "%f", iw),
+                       pdc_errprintf(pdc, "%f", horizontal ? (ih > 0 ? ih : 0) : ih));
+            if (!t->debugshow)
+                return;
+        }
+    }
+    if (horizontal)
+    {
+        double tw = 0;
+        for (int k = 0; k < t->ncols; ++k)
+            tw += t->cols[k].width;
+        t->tablewidth = tw;
+    }
+}
+
+// Whether cutting row r to `room` lets one of its textflows place a line there: a cut that
+// places nothing would come back in every following box.
+bool cut_places_text(PDF *p, pdf_table *t, int r, double room)
+{
+    const tb_row *row = &t->rows[r - 1];
+    int end = r < t->nrows ? t->rows[r].first : t->ncells;
+    for (int j = row->first; j < end; ++j)
+    {
+        int ci = t->rowcells[j];
+        const tb_cell *c = &t->cells[ci];
+        if (c->textflow < 0 || c->cont == 2)
+            continue;
+        double iw, ih;
+        inner_size(c, cols_width(t, c), room, &iw, &ih);
+        if (iw <= 0.001 || ih <= 0.001)
+            continue;
+        fit_cell_textflow(p, t, ci, 0, 0, iw, ih, 1, 0);
+        if (pdf__info_textflow(p, t->cells[ci].textflow, "boxlinecount") > 0)
+            return true;
+    }
+    return false;
+}
+
+// Join groups are contiguous runs of rows and hold one return string at most: 3415, 3417.
+void check_join_groups(PDF *p, const pdf_table *t)
+{
+    pdc_core *pdc = p->pdc;
+    const char *group = nullptr;
+    int lastrow = -1;
+    bool ret = false;
+    for (int r = 1; r <= t->nrows; ++r)
+    {
+        const tb_row *row = &t->rows[r - 1];
+        if (row->join == nullptr)
+            continue;
+        if (group == nullptr || strcmp(group, row->join) != 0)
+        {
+            group = row->join;
+            ret = false;
+            lastrow = r;
+            continue;
+        }
+        if (lastrow != r - 1)
+        {
+            pdc_error(pdc, PDF_E_TABLE_JOINT_GROUP_NOT, pdc_errprintf(pdc, "%.127s", group),
+                      nullptr, nullptr, nullptr);
+            return;
+        }
+        if (row->ret != nullptr)
+        {
+            if (ret)
+            {
+                pdc_error(pdc, PDF_E_TABLE_RETURN_STRING_NOT_ALLOWED, nullptr, nullptr, nullptr,
+                          nullptr);
+                return;
+            }
+            ret = true;
+        }
+        lastrow = r;
+    }
+}
+
+// The last row of the unit that starts at row r: the rest of its join group up to `limit`,
+// else r itself.
+int unit_end(const pdf_table *t, int r, int limit)
+{
+    const char *g = t->rows[r - 1].join;
+    int e = r;
+    while (g != nullptr && e < limit && t->rows[e].join != nullptr && strcmp(t->rows[e].join, g) == 0)
+        ++e;
+    return e;
+}
+
+// Marks the rows a textflow may be cut in: a one-row textflow cell starts there and no cell
+// of several rows covers the row.
+void mark_flow_rows(pdf_table *t)
+{
+    for (int i = 0; i < t->ncells; ++i)
+    {
+        const tb_cell *c = &t->cells[i];
+        if (c->textflow >= 0 && c->row == c->lastrow && c->cont != 2)
+            t->rows[c->row - 1].hasflow = 1;
+    }
+    for (int i = 0; i < t->ncells; ++i)
+    {
+        const tb_cell *c = &t->cells[i];
+        if (c->row != c->lastrow)
+            for (int k = c->row; k <= c->lastrow; ++k)
+                t->rows[k - 1].hasflow = 0;
+    }
+}
+
+// The height a row continued from the previous instance needs for the rest of its
+// textflows, at least what its text lines need. Raises as fit_cell_textflow.
+double continued_height(PDF *p, pdf_table *t, int r)
+{
+    const tb_row *row = &t->rows[r - 1];
+    int end = r < t->nrows ? t->rows[r].first : t->ncells;
+    double h = 0;
+    for (int j = row->first; j < end; ++j)
+    {
+        int ci = t->rowcells[j];
+        const tb_cell *c = &t->cells[ci];
+        double w = cols_width(t, c), iw, ih;
+        inner_size(c, w, row->height, &iw, &ih);
+        double need;
+        if (c->textflow >= 0)
+            need = textflow_need(p, t, ci, iw, 0);
+        else if (c->textlen > 0)
+        {
+            const char *list = cell_textline_list(p->pdc, c, 0, 0);
+            need = pdf__info_textline(p, c->text, c->textlen, "height", list);
+        }
+        else
+            continue;
+        c = &t->cells[ci];
+        double fb = (c->pctmask & 2) ? c->margin[1] : 0, ft = (c->pctmask & 8) ? c->margin[3] : 0;
+        double ab = (c->pctmask & 2) ? 0 : c->margin[1], at = (c->pctmask & 8) ? 0 : c->margin[3];
+        double outer = (need + ab + at) / (1.0 - fb - ft);
+        if (outer > h)
+            h = outer;
+    }
+    return h;
+}
+
+bool cell_is_empty(const tb_cell *c)
+{
+    return c->textlen == 0 && c->textflow < 0 && c->image < 0 && c->wexpage < 0 && c->path < 0 &&
+           c->annottype == nullptr && c->fieldtype == nullptr;
+}
+
+// Places the image, imported page and path of a cell into its inner box from (x, y). Raises
+// 1118 for a handle closed since and the placement errors.
+void draw_cell_objects(PDF *p, const tb_cell *c, double x, double y, double w, double h)
+{
+    pdc_core *pdc = p->pdc;
+    if (c->image >= 0)
+    {
+        pdf_check_handle(p, c->image, pdc_imagehandle);
+        pdf__fit_image(p, c->image, x, y, placement_list(pdc, c->imlist, w, h));
+    }
+    if (c->wexpage >= 0)
+    {
+        pdf_check_handle(p, c->wexpage, pdc_pagehandle);
+        pdf__fit_wex_page(p, c->wexpage, x, y, placement_list(pdc, c->wexlist, w, h));
+    }
+    if (c->path >= 0)
+    {
+        pdf_check_handle(p, c->path, pdc_pathhandle);
+        pdf__draw_path(p, c->path, x, y, placement_list(pdc, c->pathlist, w, h));
+    }
+}
+
+// Positions of the columns and of the rows of one instance, in the order given by `order`.
+void place_rows(pdf_table *t, const int *order, int n)
+{
     int stamp = ++t->fitcount;
     double y = t->ury;
     for (int k = 0; k < n; ++k)
@@ -694,7 +1391,7 @@ void draw_rows(PDF *p, pdf_table *t, const int *order, int n)
         tb_row *row = &t->rows[order[k] - 1];
         row->top = y;
         row->shown = stamp;
-        y -= row->height;
+        y -= row_h(t, order[k]);
     }
     double x = t->llx;
     for (int i = 0; i < t->ncols; ++i)
@@ -702,35 +1399,287 @@ void draw_rows(PDF *p, pdf_table *t, const int *order, int n)
         t->cols[i].x = x;
         x += t->cols[i].width;
     }
-    if (t->blind)
+}
+
+// The outer width and height of cell ci starting in row r of the instance.
+void cell_extent(const pdf_table *t, const tb_cell *c, int r, double *w, double *h)
+{
+    *w = cols_width(t, c);
+    // a spanning cell reaches down over the rows of its span placed right after it
+    *h = row_h(t, r);
+    for (int m = c->row + 1; m <= c->lastrow && t->rows[m - 1].shown == t->fitcount; ++m)
+        *h += row_h(t, m);
+}
+
+// Places the contents of cell ci, which starts in row r of the instance.
+void draw_cell(PDF *p, pdf_table *t, int ci, int r)
+{
+    pdc_core *pdc = p->pdc;
+    const tb_cell *c = &t->cells[ci];
+    if (cell_is_empty(c))
         return;
+    double w, h;
+    cell_extent(t, c, r, &w, &h);
+    double ml = cell_margin(c, 0, w, h), mb = cell_margin(c, 1, w, h);
+    double mr = cell_margin(c, 2, w, h), mt = cell_margin(c, 3, w, h);
+    double iw = w - ml - mr, ih = h - mb - mt;
+    if (iw <= 0 || ih <= 0)
+        return;
+    double cx = t->cols[c->col - 1].x + ml, cy = t->rows[r - 1].top - h + mb;
+    // a shrunk instance squeezes its contents into their cells; a textflow cut at the end of
+    // the instance goes on in the next one instead
+    bool squeeze = t->shrinkfactor < 1.0 || t->vfactor < 1.0;
+    // without repeatcontent a body cell shows its other contents in its first instance only,
+    // header and footer cells in every one
+    bool body = r > t->header && r <= t->nrows - t->footer;
+    bool once = c->norepeat && c->placed && body;
+    if (!once)
+        draw_cell_objects(p, c, cx, cy, iw, ih);
+    if (c->textflow >= 0 && !(once && c->tfdone))
+        fit_cell_textflow(p, t, ci, cx, cy, iw, ih, 0, t->vfactor < 1.0 && r != t->cutrow);
+    c = &t->cells[ci];
+    if (once)
+        return;
+    t->cells[ci].placed = 1;
+    if (c->textlen > 0)
+    {
+        const char *list = cell_textline_list(pdc, c, iw, ih, squeeze);
+        pdf__fit_textline(p, c->text, c->textlen, cx, cy, list);
+    }
+    if (c->annottype != nullptr)
+        pdf__create_annotation(p, cx, cy, cx + iw, cy + ih, c->annottype,
+                               interactive_list(pdc, c->annotlist));
+    if (c->fieldtype != nullptr)
+        pdf__create_field(p, cx, cy, cx + iw, cy + ih, c->fieldname, 0, c->fieldtype,
+                          interactive_list(pdc, c->fieldlist));
+}
+
+// Begins the TH or TD item of cell ci under the row item; returns its id.
+int begin_cell_item(PDF *p, pdf_table *t, int ci, int r, int tr, bool header)
+{
+    pdc_core *pdc = p->pdc;
+    const tb_cell *c = &t->cells[ci];
+    double w, h;
+    cell_extent(t, c, r, &w, &h);
+    int lastrow = r;
+    while (lastrow < c->lastrow && t->rows[lastrow].shown == t->fitcount)
+        ++lastrow;
+    const char *own = c->tag != nullptr ? c->tag : "";
+    const char *bom = "";
+    // a list in UTF-8 with its mark stays one: the mark goes in front of the whole list
+    if (strncmp(own, "\xEF\xBB\xBF", 3) == 0)
+    {
+        bom = "\xEF\xBB\xBF";
+        own += 3;
+    }
+    const char *tagname = c->tagrec != nullptr && c->tagrec->tagname != nullptr
+                              ? c->tagrec->tagname
+                              : header ? (p->compatibility >= 150 ? "TH scope=column" : "TH") : "TD";
+    size_t n = strlen(own) + 256;
+    char *list = static_cast<char *>(pdc_malloc_tmp(pdc, n, "pdf_fit_table", nullptr, nullptr));
+    snprintf(list, n,
+             "%stitle={row #%d, col #%d} %s parent=%d colspan=%d rowspan=%d usercoordinates "
+             "width=%g height=%g tagname=%s",
+             bom, r, c->col, own, tr, c->lastcol - c->col + 1, lastrow - r + 1, w, h, tagname);
+    return pdf__begin_item(p, "", list);
+}
+
+// Draws the caption of the instance in its box relative to the placed table box, inside a
+// Caption item of a table tagged as Table; its errors carry "Table caption: ". Raises 1428
+// for a missing fitbox and the errors of the placing calls.
+void draw_caption(PDF *p, pdf_table *t, int tableitem)
+{
+    pdc_core *pdc = p->pdc;
+    pdc_push_errmsg(pdc, PDF_E_TABLE_CAPTION, nullptr, nullptr, nullptr, nullptr);
+    pdc_option_result *res = pdc_parse_optionlist(pdc, t->caption, caption_options, pdc_true);
+    double v[4] = {0, 0, 0, 0};
+    pdc_get_optvalues("fitbox", res, v, nullptr);
+    const double base[4] = {t->placedllx, t->placedlly, t->placedurx, t->placedury};
+    const double size[4] = {t->placedurx - t->placedllx, t->placedury - t->placedlly,
+                            t->placedurx - t->placedllx, t->placedury - t->placedlly};
+    double b[4];
+    for (int i = 0; i < 4; ++i)
+        b[i] = pdc_is_lastopt_relative(res, i)  ? base[i] + v[i]
+               : pdc_is_lastopt_percent(res, i) ? base[i] + v[i] * size[i]
+                                                : v[i];
+    double w = b[2] - b[0], h = b[3] - b[1];
+    int capitem = -1, own = -1;
+    if (t->tagkind == 2)
+        capitem = pdf__begin_item(p, "Caption",
+                                  pdc_errprintf(pdc, "title={Table Caption} parent=%d", tableitem));
+    char **sv = nullptr;
+    if (pdc_get_optvalues("tag", res, nullptr, &sv) > 0)
+        own = pdf__begin_item(p, "", sv[0]);
+    else if (capitem != -1)
+    {
+        // a Caption holds structure items only: its content goes into a paragraph
+        own = pdf__begin_item(p, "P", "");
+    }
+    auto opt = [&](const char *name) -> const char * {
+        char **x = nullptr;
+        return pdc_get_optvalues(name, res, nullptr, &x) > 0 ? x[0] : nullptr;
+    };
+    int h1 = -1;
+    if (pdc_get_optvalues("image", res, &h1, nullptr))
+        pdf__fit_image(p, h1, b[0], b[1], placement_list(pdc, opt("fitimage"), w, h));
+    if (pdc_get_optvalues("wexpage", res, &h1, nullptr))
+        pdf__fit_wex_page(p, h1, b[0], b[1], placement_list(pdc, opt("fitwexpage"), w, h));
+    if (pdc_get_optvalues("path", res, &h1, nullptr))
+        pdf__draw_path(p, h1, b[0], b[1], placement_list(pdc, opt("fitpath"), w, h));
+    const char *type = opt("annotationtype");
+    if (type != nullptr)
+        pdf__create_annotation(p, b[0], b[1], b[2], b[3], type,
+                               interactive_list(pdc, opt("fitannotation")));
+    type = opt("fieldtype");
+    if (type != nullptr)
+    {
+        const char *name = opt("fieldname");
+        if (name == nullptr)
+            pdc_error(pdc, 1428, "fieldname", nullptr, nullptr, nullptr);
+        pdf__create_field(p, b[0], b[1], b[2], b[3], name, 0, type,
+                          interactive_list(pdc, opt("fitfield")));
+    }
+    // a textflow of the table's own cells or of another fit is not placed here
+    if (pdc_get_optvalues("textflow", res, &h1, nullptr) && pdf_get_textflow_fitstate(p, h1) == 0)
+    {
+        const char *fl = opt("fittextflow");
+        size_t n = (fl != nullptr ? strlen(fl) : 0) + 64;
+        char *list = static_cast<char *>(pdc_malloc_tmp(pdc, n, "pdf_fit_table", nullptr, nullptr));
+        snprintf(list, n, "verticalalign=center lastlinedist=descender %s", fl != nullptr ? fl : "");
+        pdf__fit_textflow(p, h1, b[0], b[1], b[2], b[3], list);
+    }
+    const char *text = opt("text");
+    if (text != nullptr)
+    {
+        const char *fl = opt("fittextline");
+        size_t n = (fl != nullptr ? strlen(fl) : 0) + 128;
+        char *list = static_cast<char *>(pdc_malloc_tmp(pdc, n, "pdf_fit_table", nullptr, nullptr));
+        snprintf(list, n, "boxsize={%.4f %.4f} fitmethod=nofit position=center %s", w, h,
+                 fl != nullptr ? fl : "");
+        pdf__fit_textline(p, text, 0, b[0], b[1], list);
+    }
+    if (t->showborder)
+    {
+        pdc_rectangle r = {b[0], b[1], b[2], b[3]};
+        int artifact = pdf_tagged_begin_layout_artifact(p, &r);
+        pdf__rect(p, b[0], b[1], w, h);
+        pdf__stroke(p);
+        if (artifact != -1)
+            pdf__end_item(p, artifact);
+    }
+    if (own != -1)
+        pdf__end_item(p, own);
+    if (capitem != -1)
+        pdf__end_item(p, capitem);
+    pdc_pop_errmsg(pdc);
+}
+
+// Places the laid-out instance into the fit box by the fit method and position: the placed
+// box and the scales (drawing goes through a matrix that takes the instance there). Without
+// a placement (clip at the top left) nothing changes.
+void place_instance(pdf_table *t, const pdc_rectangle *box)
+{
+    t->sx = t->sy = 1;
+    t->placedllx = t->llx;
+    t->placedlly = t->lly;
+    t->placedurx = t->urx;
+    t->placedury = t->ury;
+    if (t->fitmethod == pdc_clip && t->position[0] == 0 && t->position[1] == 100)
+        return;
+    pdc_vector rel = {t->position[0] / 100, t->position[1] / 100};
+    pdc_vector size = {t->urx - t->llx, t->ury - t->lly};
+    pdc_vector scale = {1, 1};
+    pdc_rectangle placed;
+    pdc_place_element(t->fitmethod, 1.0, box, &rel, &size, &rel, 1.0, &placed, &scale);
+    t->sx = scale.x;
+    t->sy = scale.y;
+    t->placedllx = placed.llx;
+    t->placedlly = placed.lly;
+    t->placedurx = placed.urx;
+    t->placedury = placed.ury;
+}
+
+// Enters the placement for drawing: the graphics state, the caption at the placed box, the
+// slice clipping, then the matrix that takes the laid-out instance to its place.
+void enter_placement(PDF *p, pdf_table *t, const pdc_rectangle *box, int tableitem)
+{
+    if (t->gstate != -1)
+        pdf__set_gstate(p, t->gstate);
+    if (t->caption != nullptr)
+        draw_caption(p, t, tableitem);
+    if (t->fitmethod == pdc_slice)
+    {
+        pdf__rect(p, box->llx, box->lly, box->urx - box->llx, box->ury - box->lly);
+        pdf__clip(p);
+    }
+    if (t->sx != 1 || t->sy != 1 || t->placedllx != t->llx || t->placedlly != t->lly)
+        pdf__concat(p, t->sx, 0, 0, t->sy, t->placedllx - t->sx * t->llx,
+                    t->placedlly - t->sy * t->lly);
+}
+
+// Begins the structure item of the instance: the client's tag list, for a table tagged as
+// Table with its size. Returns the id.
+int begin_table_item(PDF *p, pdf_table *t)
+{
+    pdc_core *pdc = p->pdc;
+    if (t->tagkind != 2)
+        return pdf__begin_item(p, "", t->tag);
+    size_t n = strlen(t->tag) + 96;
+    char *list = static_cast<char *>(pdc_malloc_tmp(pdc, n, "pdf_fit_table", nullptr, nullptr));
+    snprintf(list, n, "%s usercoordinates width=%g height=%g", t->tag, t->urx - t->llx,
+             t->ury - t->lly);
+    return pdf__begin_item(p, "", list);
+}
+
+// Draws the cells of the displayed rows, for a table tagged as Table inside its row groups,
+// rows and cells; cell errors then name the cell.
+void draw_cells(PDF *p, pdf_table *t, const int *order, int n, int tableitem)
+{
+    pdc_core *pdc = p->pdc;
+    bool tagged = t->tagkind == 2;
+    int group = -1, groupkind = -1;
+    static const char *const group_tags[] = {"THead", "TBody", "TFoot"};
+    static const char *const group_titles[] = {"Table Header", "Table Body", "Table Footer"};
     for (int k = 0; k < n; ++k)
     {
-        const tb_row *row = &t->rows[order[k] - 1];
-        int end = order[k] < t->nrows ? t->rows[order[k]].first : t->ncells;
-        for (int j = row->first; j < end; ++j)
+        int r = order[k];
+        int kind = r <= t->header ? 0 : r > t->nrows - t->footer ? 2 : 1;
+        if (tagged && kind != groupkind)
         {
-            const tb_cell *c = &t->cells[t->rowcells[j]];
-            if (c->textlen == 0)
-                continue;
-            double w = 0;
-            for (int m = c->col; m <= c->lastcol; ++m)
-                w += t->cols[m - 1].width;
-            // a spanning cell reaches down over the rows of its span placed right after it
-            double h = row->height;
-            for (int m = c->row + 1; m <= c->lastrow && t->rows[m - 1].shown == stamp; ++m)
-                h += t->rows[m - 1].height;
-            double ml = cell_margin(c, 0, w, h), mb = cell_margin(c, 1, w, h);
-            double mr = cell_margin(c, 2, w, h), mt = cell_margin(c, 3, w, h);
-            double iw = w - ml - mr, ih = h - mb - mt;
-            if (iw <= 0 || ih <= 0)
-                continue;
-            // a table shrunk to its box fits its lines into their cells as well
-            const char *list = cell_textline_list(pdc, c, iw, ih, t->shrinkfactor < 1.0);
-            pdf__fit_textline(p, c->text, c->textlen, t->cols[c->col - 1].x + ml,
-                              row->top - h + mb, list);
+            if (group != -1)
+                pdf__end_item(p, group);
+            group = -1;
+            groupkind = kind;
+            if (p->compatibility >= 150 && (kind != 1 || t->header > 0 || t->footer > 0))
+                group = pdf__begin_item(
+                    p, group_tags[kind],
+                    pdc_errprintf(pdc, "title={%s} parent=%d", group_titles[kind], tableitem));
         }
+        int tr = -1;
+        int end = r < t->nrows ? t->rows[r].first : t->ncells;
+        for (int j = t->rows[r - 1].first; j < end; ++j)
+        {
+            int ci = t->rowcells[j];
+            if (!tagged)
+            {
+                draw_cell(p, t, ci, r);
+                continue;
+            }
+            if (tr == -1)
+                tr = pdf__begin_item(p, "TR", pdc_errprintf(pdc, "title={Row #%d} parent=%d", r,
+                                                            group != -1 ? group : tableitem));
+            pdc_push_errmsg(pdc, PDF_E_TAG_TAGGING_TABLE_CELL, pdc_errprintf(pdc, "%d", ci + 1),
+                            pdc_errprintf(pdc, "%d", r), nullptr, nullptr);
+            int item = begin_cell_item(p, t, ci, r, tr, kind == 0);
+            draw_cell(p, t, ci, r);
+            pdf__end_item(p, item);
+            pdc_pop_errmsg(pdc);
+        }
+        if (tr != -1)
+            pdf__end_item(p, tr);
     }
+    if (group != -1)
+        pdf__end_item(p, group);
 }
 
 // Strokes the edges of the columns and rows of the instance in one path.
@@ -743,7 +1692,7 @@ void draw_grid(PDF *p, pdf_table *t, const int *order, int n)
         pdf__moveto(p, t->llx, ys);
         pdf__lineto(p, t->urx, ys);
         if (k < n)
-            ys -= t->rows[order[k] - 1].height;
+            ys -= row_h(t, order[k]);
     }
     double x = t->llx;
     for (int i = 0; i <= t->ncols; ++i)
@@ -755,6 +1704,336 @@ void draw_grid(PDF *p, pdf_table *t, const int *order, int n)
     }
     pdf__stroke(p);
     pdf__restore(p);
+}
+
+// A zeroed temporary array of n times `per` records. Raises 1000.
+template <typename T> T *tmp_array(pdc_core *pdc, int n, size_t per)
+{
+    size_t count = pdc_mul_size(pdc, static_cast<size_t>(n), per, "pdf_fit_table");
+    return static_cast<T *>(pdc_calloc_tmp(pdc, pdc_mul_size(pdc, count, sizeof(T), "pdf_fit_table"),
+                                           "pdf_fit_table", nullptr, nullptr));
+}
+
+// The code of a grid keyword with its number: 1414 for an unknown word, a numbered keyword
+// without its number or a plain one with a number; 3419 or 3420 for a number beyond the grid.
+int grid_keycode(PDF *p, const pdf_table *t, const char *option, const char *word,
+                 const pdc_keyword_entry *keys, int colcode, int rowcode, int *num)
+{
+    pdc_core *pdc = p->pdc;
+    *num = -1;
+    int code = pdc_get_keycode_num(pdc, option, word, 0, keys, num);
+    if (code == PDC_KEY_NOTFOUND)
+    {
+        pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+        return -1;
+    }
+    bool numbered = code == colcode || code == rowcode;
+    if (numbered != (*num >= 0))
+    {
+        pdc_error(pdc, 1414, option, pdc_errprintf(pdc, "%.127s", word), nullptr, nullptr);
+        return -1;
+    }
+    int limit = code == colcode ? t->ncols : t->nrows;
+    if (numbered && *num > limit)
+    {
+        pdc_error(pdc,
+                  code == colcode ? PDF_E_TABLE_OPTION_BAD_KEYWORD_COLUMN
+                                  : PDF_E_TABLE_OPTION_BAD_KEYWORD_ROW,
+                  option, pdc_get_keyword(code, keys), pdc_errprintf(pdc, "%d", *num),
+                  pdc_errprintf(pdc, "%d", limit));
+        return -1;
+    }
+    return code;
+}
+
+// Reads the stroke and fill lists of a fit call into temporary records. Raises 1414, 1428,
+// 3419, 3420 and the option, colour and shading errors.
+void parse_lines_and_areas(PDF *p, pdf_table *t, pdc_option_result *res)
+{
+    pdc_core *pdc = p->pdc;
+    t->lines = nullptr;
+    t->areas = nullptr;
+    t->nlines = t->nareas = 0;
+    char **lists = nullptr;
+    int n = pdc_get_optvalues("stroke", res, nullptr, &lists);
+    if (n > 0)
+    {
+        t->lines = tmp_array<tb_line>(pdc, n, 1);
+        for (int i = 0; i < n; ++i)
+        {
+            pdc_option_result *lr = pdc_parse_optionlist(pdc, lists[i], line_options, pdc_true);
+            tb_line *l = &t->lines[t->nlines];
+            l->width = 1.0;
+            l->cap = 2;
+            pdf_set_default_color(p, &l->color, 0);
+            pdc_get_optvalues("linewidth", lr, &l->width, nullptr);
+            char **sv = nullptr;
+            int k = pdc_get_optvalues("strokecolor", lr, nullptr, &sv);
+            if (k > 0)
+                pdf_parse_coloropt(p, "strokecolor", sv, k, color_lab + 1, &l->color);
+            l->ndash = pdc_get_optvalues("dasharray", lr, l->dash, nullptr);
+            if (l->ndash == 1 && l->dash[0] == 2147483647.0)
+                l->ndash = 0;
+            if (l->ndash > 0)
+                pdc_get_optvalues("dashphase", lr, &l->phase, nullptr);
+            pdc_get_optvalues("linecap", lr, &l->cap, nullptr);
+            pdc_get_optvalues("linejoin", lr, &l->join, nullptr);
+            pdc_get_optvalues("line", lr, nullptr, &sv);
+            l->code = grid_keycode(p, t, "line", sv[0], gridline_keylist, tbl_vert, tbl_hor, &l->num);
+            ++t->nlines;
+        }
+    }
+    n = pdc_get_optvalues("fill", res, nullptr, &lists);
+    if (n > 0)
+    {
+        t->areas = tmp_array<tb_area>(pdc, n, 1);
+        for (int i = 0; i < n; ++i)
+        {
+            pdc_option_result *ar = pdc_parse_optionlist(pdc, lists[i], area_options, pdc_true);
+            tb_area *a = &t->areas[t->nareas];
+            char **sv = nullptr;
+            int k = pdc_get_optvalues("fillcolor", ar, nullptr, &sv);
+            pdf_parse_coloropt(p, "fillcolor", sv, k, color_lab + 1, &a->color);
+            if (pdc_get_optvalues("shading", ar, nullptr, &sv) > 0)
+            {
+                // without a box the shading is only checked
+                pdf_create_box_shading(p, &a->color, nullptr, sv[0]);
+                a->shading = pdc_strdup_tmp(pdc, sv[0]);
+            }
+            pdc_get_optvalues("area", ar, nullptr, &sv);
+            a->code = grid_keycode(p, t, "area", sv[0], gridarea_keylist, tba_col, tba_row, &a->num);
+            ++t->nareas;
+        }
+    }
+}
+
+// The style of vertical line i (0 left edge .. ncols right edge), null when no list covers
+// it; the list of the highest keyword code wins, the last one among equal codes.
+const tb_line *vertical_style(const pdf_table *t, int i)
+{
+    const tb_line *best = nullptr;
+    for (int k = 0; k < t->nlines; ++k)
+    {
+        const tb_line *l = &t->lines[k];
+        bool covers = l->code == tbl_other || l->code == tbl_vertother ||
+                      (l->code == tbl_vert && l->num == i) || (l->code == tbl_vertfirst && i == 0) ||
+                      (l->code == tbl_vertlast && i == t->ncols);
+        if (covers && (best == nullptr || l->code >= best->code))
+            best = l;
+    }
+    return best;
+}
+
+// The style of horizontal line e (below row e, 0 the top edge); first and last tell whether
+// it is the first or the last line of the instance.
+const tb_line *horizontal_style(const pdf_table *t, int e, bool first, bool last, bool frame)
+{
+    const tb_line *best = nullptr;
+    for (int k = 0; k < t->nlines; ++k)
+    {
+        const tb_line *l = &t->lines[k];
+        bool covers = l->code == tbl_other || l->code == tbl_horother ||
+                      (l->code == tbl_hor && l->num == e) ||
+                      (!frame && l->code == tbl_horfirst && first) ||
+                      (!frame && l->code == tbl_horlast && last);
+        if (covers && (best == nullptr || l->code >= best->code))
+            best = l;
+    }
+    return best;
+}
+
+const tb_line *frame_style(const pdf_table *t)
+{
+    const tb_line *best = nullptr;
+    for (int k = 0; k < t->nlines; ++k)
+        if (t->lines[k].code == tbl_frame)
+            best = &t->lines[k];
+    return best;
+}
+
+void set_line_style(PDF *p, const tb_line *l)
+{
+    pdf_coloropt color = l->color;
+    pdf_set_coloropt(p, pdf_stroke, &color);
+    pdf__setlinewidth(p, l->width);
+    pdf_set_dasharray(p, l->dash, l->ndash, l->phase);
+    pdf__setlinecap(p, l->cap);
+    pdf__setlinejoin(p, l->join);
+}
+
+// The area of highest code that covers column c or displayed row r (one of them 0).
+const tb_area *area_of(const pdf_table *t, int c, int r)
+{
+    const tb_area *best = nullptr;
+    for (int k = 0; k < t->nareas; ++k)
+    {
+        const tb_area *a = &t->areas[k];
+        bool covers;
+        if (c > 0)
+            covers = a->code == tba_colother || (a->code == tba_colodd && c % 2 == 1) ||
+                     (a->code == tba_coleven && c % 2 == 0) || (a->code == tba_col && a->num == c) ||
+                     (a->code == tba_collast && c == t->ncols);
+        else if (r > 0)
+            covers = a->code == tba_rowother || (a->code == tba_rowodd && r % 2 == 1) ||
+                     (a->code == tba_roweven && r % 2 == 0) || (a->code == tba_row && a->num == r) ||
+                     (a->code == tba_rowlast && r == t->lastbody) ||
+                     (a->code == tba_header && r <= t->header) ||
+                     (a->code == tba_footer && r > t->nrows - t->footer);
+        else
+            covers = a->code == tba_table;
+        if (covers && (best == nullptr || a->code >= best->code))
+            best = a;
+    }
+    return best;
+}
+
+void paint_area(PDF *p, const tb_area *a, double x, double y, double w, double h)
+{
+    if (a == nullptr || a->color.type == color_none || w <= 0 || h <= 0)
+        return;
+    pdf_coloropt color = a->color;
+    if (a->shading != nullptr)
+    {
+        pdc_rectangle box = {x, y, x + w, y + h};
+        int sh = pdf_create_box_shading(p, &color, &box, a->shading);
+        if (sh != -1)
+            pdf__shfill(p, sh);
+        return;
+    }
+    pdf_set_coloropt(p, pdf_fill, &color);
+    pdf__rect(p, x, y, w, h);
+    pdf__fill(p);
+}
+
+// Paints the table, column and row areas of the instance under its cells.
+void draw_areas(PDF *p, pdf_table *t, const int *order, int n)
+{
+    pdc_rectangle box = {t->llx, t->lly, t->urx, t->ury};
+    pdf__save(p);
+    int artifact = pdf_tagged_begin_layout_artifact(p, &box);
+    double w = t->urx - t->llx, h = t->ury - t->lly;
+    paint_area(p, area_of(t, 0, 0), t->llx, t->lly, w, h);
+    for (int c = 1; c <= t->ncols; ++c)
+        paint_area(p, area_of(t, c, 0), t->cols[c - 1].x, t->lly, t->cols[c - 1].width, h);
+    for (int k = 0; k < n; ++k)
+    {
+        const tb_row *row = &t->rows[order[k] - 1];
+        double rh = row_h(t, order[k]);
+        paint_area(p, area_of(t, 0, order[k]), t->llx, row->top - rh, w, rh);
+    }
+    if (artifact != -1)
+        pdf__end_item(p, artifact);
+    pdf__restore(p);
+}
+
+// Strokes the grid lines of the instance. A cell spanning columns or rows opens the lines
+// inside it; each line is one path in its own style, segments of one line joined.
+void draw_lines(PDF *p, pdf_table *t, const int *order, int n)
+{
+    pdc_core *pdc = p->pdc;
+    int C = t->ncols;
+    // masks of the displayed rows: vertical line i beside row k, horizontal line below row k
+    // at column c; 1 means open
+    size_t vw = static_cast<size_t>(C) + 1;
+    char *vmask = tmp_array<char>(pdc, n, vw);
+    char *hmask = tmp_array<char>(pdc, n, vw);
+    for (int k = 0; k < n; ++k)
+    {
+        int r = order[k];
+        int end = r < t->nrows ? t->rows[r].first : t->ncells;
+        for (int j = t->rows[r - 1].first; j < end; ++j)
+        {
+            const tb_cell *c = &t->cells[t->rowcells[j]];
+            for (int m = 0; k + m < n && order[k + m] == r + m && r + m <= c->lastrow; ++m)
+            {
+                for (int i = c->col; i < c->lastcol; ++i)
+                    vmask[static_cast<size_t>(k + m) * vw + static_cast<size_t>(i)] = 1;
+                bool inside = r + m < c->lastrow && k + m + 1 < n && order[k + m + 1] == r + m + 1;
+                for (int i = c->col; inside && i <= c->lastcol; ++i)
+                    hmask[static_cast<size_t>(k + m) * vw + static_cast<size_t>(i - 1)] = 1;
+            }
+        }
+    }
+    const tb_line *frame = frame_style(t);
+    int F = frame != nullptr ? 1 : 0;
+    pdc_rectangle tbox = {t->llx, t->lly, t->urx, t->ury};
+    int artifact = pdf_tagged_begin_layout_artifact(p, &tbox);
+    pdf__save(p);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        bool vertical = (pass == 0) != (t->horfirst != 0);
+        if (vertical)
+        {
+            for (int i = F; i <= C - F; ++i)
+            {
+                const tb_line *l = vertical_style(t, i);
+                if (l == nullptr || l->width < 1.5e-05)
+                    continue;
+                set_line_style(p, l);
+                double x = i < C ? t->cols[i].x : t->urx;
+                bool drawing = false, any = false;
+                for (int k = 0; k < n; ++k)
+                {
+                    double top = t->rows[order[k] - 1].top;
+                    bool open = i > 0 && i < C && vmask[static_cast<size_t>(k) * vw + static_cast<size_t>(i)];
+                    if (!open && !drawing)
+                    {
+                        pdf__moveto(p, x, top);
+                        drawing = any = true;
+                    }
+                    else if (open && drawing)
+                    {
+                        pdf__lineto(p, x, top);
+                        drawing = false;
+                    }
+                }
+                if (drawing)
+                    pdf__lineto(p, x, t->lly);
+                if (any)
+                    pdf__stroke(p);
+            }
+            continue;
+        }
+        for (int k = -1; k < n; ++k)
+        {
+            int e = k < 0 ? 0 : order[k];
+            if ((F && (e == 0 || e == t->nrows)))
+                continue;
+            const tb_line *l = horizontal_style(t, e, k < 0, k == n - 1, F != 0);
+            if (l == nullptr || l->width < 1.5e-05)
+                continue;
+            set_line_style(p, l);
+            double y = k < 0 ? t->ury : t->rows[order[k] - 1].top - row_h(t, order[k]);
+            bool drawing = false, any = false;
+            for (int c = 1; c <= C; ++c)
+            {
+                bool open = k >= 0 && hmask[static_cast<size_t>(k) * vw + static_cast<size_t>(c - 1)];
+                if (!open && !drawing)
+                {
+                    pdf__moveto(p, t->cols[c - 1].x, y);
+                    drawing = any = true;
+                }
+                else if (open && drawing)
+                {
+                    pdf__lineto(p, t->cols[c - 1].x, y);
+                    drawing = false;
+                }
+            }
+            if (drawing)
+                pdf__lineto(p, t->urx, y);
+            if (any)
+                pdf__stroke(p);
+        }
+    }
+    if (frame != nullptr && frame->width >= 1.5e-05)
+    {
+        set_line_style(p, frame);
+        pdf__rect(p, t->llx, t->lly, t->urx - t->llx, t->ury - t->lly);
+        pdf__stroke(p);
+    }
+    pdf__restore(p);
+    if (artifact != -1)
+        pdf__end_item(p, artifact);
 }
 
 } // namespace
@@ -789,11 +2068,37 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
         t->horshrinklimit = hsl;
         t->horshrinkpct = pdc_is_lastopt_percent(res, 0);
     }
+    t->debugshow = 0;
+    pdc_get_optvalues("debugshow", res, &t->debugshow, nullptr);
     pdc_get_optvalues("showgrid", res, &t->showgrid, nullptr);
     pdc_get_optvalues("showborder", res, &t->showborder, nullptr);
     pdc_get_optvalues("blind", res, &t->blind, nullptr);
     pdc_get_optvalues("header", res, &t->header, nullptr);
     pdc_get_optvalues("footer", res, &t->footer, nullptr);
+    t->gstate = -1;
+    pdc_get_optvalues("gstate", res, &t->gstate, nullptr);
+    t->caption = nullptr;
+    char **cap = nullptr;
+    if (pdc_get_optvalues("caption", res, nullptr, &cap) > 0)
+        t->caption = cap[0];
+    t->fitmethod = 1;
+    t->position[0] = 0;
+    t->position[1] = 100;
+    double pos[2] = {0, 0};
+    int npos = pdc_get_optvalues("position", res, pos, nullptr);
+    if (npos > 0)
+        read_position(pos, npos, t->position);
+    pdc_get_optvalues("fitmethod", res, &t->fitmethod, nullptr);
+    int firstdraw = 2;
+    pdc_get_optvalues("firstdraw", res, &firstdraw, nullptr);
+    t->horfirst = firstdraw == 1;
+    t->vertshrinklimit = 0.9;
+    t->vertshrinkpct = 1;
+    if (pdc_get_optvalues("vertshrinklimit", res, &hsl, nullptr))
+    {
+        t->vertshrinklimit = hsl;
+        t->vertshrinkpct = pdc_is_lastopt_percent(res, 0);
+    }
 
     if (t->nextrow > t->nrows)
     {
@@ -813,40 +2118,114 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
                       nullptr, nullptr, nullptr);
         if (t->header + t->footer >= t->nrows)
             pdc_error(pdc, PDF_E_TABLE_NO_FREE_ROW, nullptr, nullptr, nullptr, nullptr);
+        ++t->instance;
+        t->nlines = t->nareas = 0;
+        t->tag = nullptr;
+        t->tagkind = 0;
+        char **tl = nullptr;
+        if (pdc_get_optvalues("tag", res, nullptr, &tl) > 0)
+        {
+            t->tag = pdc_strdup_tmp(pdc, tl[0]);
+            t->tagkind = pdf_check_tag_optlist(p, t->tag);
+            // every instance of one table is tagged alike
+            if (t->tagkind == 2 && t->tagfirst != nullptr && strcmp(t->tagfirst, t->tag) != 0)
+                pdc_error(pdc, PDF_E_TAG_AUTOMATIC_TABLE_TAGGING, nullptr, nullptr, nullptr,
+                          nullptr);
+            if (t->tagkind == 2 && t->tagfirst == nullptr)
+                t->tagfirst = pdc_strdup(pdc, t->tag);
+        }
+        if (!t->blind)
+            parse_lines_and_areas(p, t, res);
+        t->splitrow = t->cutrow = 0;
+        t->vfactor = 1.0;
         if (t->nextrow == 0)
         {
             if (t->colunit < 0)
                 t->colunit = 0;
             if (t->rowunit < 0)
                 t->rowunit = 0;
-            layout_table(p, t, maxw);
+            t->colwdefault = t->rowhdefault = -1;
+            pdc_get_optvalues("colwidthdefault", res, &t->colwdefault, nullptr);
+            pdc_get_optvalues("rowheightdefault", res, &t->rowhdefault, nullptr);
+            check_join_groups(p, t);
+            layout_table(p, t, maxw, maxh);
+            t->tablewidth = share_open(t->cols, t->ncols, &tb_col::width, maxw);
+            prepare_textflows(p, t);
+            fit_margins(p, t, true);
+            shrink_table(p, t, maxw);
+            // rows grow to the text of their textflows at the widths the columns now have;
+            // a textflow that goes on in a later cell keeps its cell's size
+            for (int i = 0; i < t->ncells && t->hasflows; ++i)
+                if (t->cells[i].textflow >= 0 && t->cells[i].cont != 2 && !t->cells[i].continued)
+                    grow_rows_for_textflow(p, t, i);
+            share_open(t->rows, t->nrows, &tb_row::height, maxh);
+            fit_margins(p, t, false);
+            mark_flow_rows(t);
+            // a failed layout is made again by the next call
             t->layoutdone = 1;
             t->nextrow = 1;
         }
-        shrink_table(p, t, maxw);
+        else
+            shrink_table(p, t, maxw);
 
         int first = t->nextrow > t->header ? t->nextrow : t->header + 1;
         int lastbodymax = t->nrows - t->footer;
+        if (t->lastsplit && first == t->nextrow)
+        {
+            t->splitrow = first;
+            t->splith = continued_height(p, t, first);
+        }
         double fixed = rows_height(t, 1, t->header) + rows_height(t, lastbodymax + 1, t->nrows);
-        double avail = maxh - fixed;
+        // nofit places every row up to the body limit in one instance
+        double avail = (t->fitmethod == 0 ? TB_TALL * 1e12 : maxh) - fixed;
         int last = first - 1;
         double used = 0;
-        while (last < lastbodymax)
+        bool full = false;
+        int retrow = 0;
+        // rows go in by units: a join group whole, other rows one by one
+        while (last < lastbodymax && retrow == 0)
         {
-            double h = t->rows[last].height;
+            int ue = unit_end(t, last + 1, lastbodymax);
+            double h = rows_height(t, last + 1, ue);
             if (used + h > avail + 1e-9)
+            {
+                full = true;
                 break;
+            }
             used += h;
-            ++last;
-            if (t->rows[last - 1].ret != nullptr)
-                break;
+            for (int q = last + 1; q <= ue && retrow == 0; ++q)
+                if (t->rows[q - 1].ret != nullptr)
+                    retrow = q;
+            last = ue;
+        }
+        // a row holding a textflow may be cut down to its minimum height; its textflows go on
+        // in the same row of the next instance
+        int r = last + 1;
+        if (full && unit_end(t, r, lastbodymax) == r && t->rows[r - 1].hasflow && avail - used > 0.001 &&
+            row_minheight(t, r) <= avail - used + 1e-9 && cut_places_text(p, t, r, avail - used))
+        {
+            t->cutrow = r;
+            t->cuth = avail - used;
+            used = avail;
+            last = r;
         }
         if (last < first)
         {
-            // no body row fits this box: report the box as full rather than loop
-            pdc_error(pdc, PDF_E_TABLE_CALCULATED_HEIGHT_TOO,
-                      pdc_errprintf(pdc, "%g", fixed + t->rows[first - 1].height),
-                      pdc_errprintf(pdc, "%g", maxh), "100%", nullptr);
+            // no body row fits this box: the instance shrinks as a whole within the limit
+            int ue = unit_end(t, first, lastbodymax);
+            double total = fixed + rows_height(t, first, ue);
+            double factor = maxh / total;
+            bool ok = t->vertshrinkpct ? factor >= t->vertshrinklimit
+                                       : total - maxh <= t->vertshrinklimit;
+            if (!ok)
+                size_error(p, t, PDF_E_TABLE_CALCULATED_HEIGHT_TOO, pdc_errprintf(pdc, "%g", total),
+                           pdc_errprintf(pdc, "%g", maxh), pdc_errprintf(pdc, "%g%%", factor * 100),
+                           nullptr);
+            last = ue;
+            t->vfactor = factor;
+            for (int q = first; q <= ue && retrow == 0; ++q)
+                if (t->rows[q - 1].ret != nullptr)
+                    retrow = q;
         }
         int n = t->header + (last - first + 1) + t->footer;
         int *order = static_cast<int *>(pdc_malloc_tmp(
@@ -862,36 +2241,83 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
         t->firstbody = first;
         t->lastbody = last;
         t->rowcount = n;
-        t->tableheight = fixed + used;
+        t->tableheight = rows_height(t, 1, t->header) + rows_height(t, first, last) +
+                         rows_height(t, lastbodymax + 1, t->nrows);
         t->llx = box.llx;
         t->urx = box.llx + t->tablewidth;
         t->ury = box.ury;
         t->lly = box.ury - t->tableheight;
+        place_rows(t, order, n);
+        place_instance(t, &box);
         if (!t->blind)
         {
+            pdc_rectangle tbox = {t->placedllx, t->placedlly, t->placedurx, t->placedury};
+            // the structure item encloses the saved state, so both nest
+            int tableitem = -1;
+            if (t->tag != nullptr)
+                tableitem = begin_table_item(p, t);
             saved = 1;
             pdf__save(p);
-        }
-        draw_rows(p, t, order, n);
-        if (!t->blind)
-        {
+            enter_placement(p, t, &box, tableitem);
+            if (t->nareas > 0)
+                draw_areas(p, t, order, n);
+            draw_cells(p, t, order, n, tableitem);
+            if (t->nlines > 0)
+                draw_lines(p, t, order, n);
             if (t->showgrid)
-                draw_grid(p, t, order, n);
-            if (t->showborder)
             {
-                pdf__rect(p, box.llx, box.lly, maxw, maxh);
-                pdf__stroke(p);
+                int artifact = pdf_tagged_begin_layout_artifact(p, &tbox);
+                draw_grid(p, t, order, n);
+                if (artifact != -1)
+                    pdf__end_item(p, artifact);
             }
             pdf__restore(p);
             saved = 0;
+            // the border marks the fit box: outside the placement of the instance
+            if (t->showborder)
+            {
+                int artifact = pdf_tagged_begin_layout_artifact(p, &box);
+                pdf__rect(p, box.llx, box.lly, maxw, maxh);
+                pdf__stroke(p);
+                if (artifact != -1)
+                    pdf__end_item(p, artifact);
+            }
+            if (pdf_tagged_is_active(p))
+            {
+                pdf_tagged_update_item_bbox(p, &tbox, nullptr);
+                if (tableitem != -1)
+                    pdf__end_item(p, tableitem);
+            }
         }
-        if (t->rows[last - 1].ret != nullptr)
-            result = t->rows[last - 1].ret;
+        // a cut row whose textflows all ended in this instance is complete after all
+        if (t->cutrow != 0 && !t->blind)
+        {
+            int end = t->cutrow < t->nrows ? t->rows[t->cutrow].first : t->ncells;
+            bool open = false;
+            for (int j = t->rows[t->cutrow - 1].first; j < end && !open; ++j)
+            {
+                const tb_cell *c = &t->cells[t->rowcells[j]];
+                open = c->textflow >= 0 && c->cont != 2 && !c->tfdone;
+            }
+            if (!open)
+                t->cutrow = 0;
+        }
+        t->lastsplit = t->cutrow != 0;
+        if (t->cutrow != 0)
+        {
+            result = "_boxfull";
+            t->nextrow = last;
+        }
         else
-            result = last < lastbodymax ? "_boxfull" : "_stop";
-        t->nextrow = last + 1;
-        if (last >= lastbodymax)
-            t->nextrow = t->nrows + 1;
+        {
+            if (retrow != 0)
+                result = t->rows[retrow - 1].ret;
+            else
+                result = last < lastbodymax ? "_boxfull" : "_stop";
+            t->nextrow = last + 1;
+            if (last >= lastbodymax)
+                t->nextrow = t->nrows + 1;
+        }
     }
     if (pdc_catch_intern(pdc))
     {
@@ -989,12 +2415,14 @@ double pdf__info_table(PDF *p, int table, const char *keyword)
     {
     case tbi_tablewidth:
     case tbi_objectwidth:
-    case tbi_width:
         return t->tablewidth;
     case tbi_tableheight:
     case tbi_objectheight:
-    case tbi_height:
         return t->tableheight;
+    case tbi_width:
+        return t->placedurx - t->placedllx;
+    case tbi_height:
+        return t->placedury - t->placedlly;
     case tbi_firstbodyrow:
         return t->firstbody;
     case tbi_lastbodyrow:
@@ -1002,7 +2430,7 @@ double pdf__info_table(PDF *p, int table, const char *keyword)
     case tbi_rowcount:
         return t->rowcount;
     case tbi_rowsplit:
-        return 0;
+        return t->lastsplit;
     case tbi_horboxgap:
         return t->boxurx - t->boxllx - t->tablewidth;
     case tbi_vertboxgap:
@@ -1020,25 +2448,33 @@ double pdf__info_table(PDF *p, int table, const char *keyword)
     case tbi_horshrinking:
         return t->shrinkfactor * 100 > 100 ? 100 : t->shrinkfactor * 100;
     case tbi_vertshrinking:
-        return 100;
+        return t->vfactor * 100 > 100 ? 100 : t->vfactor * 100;
     case tbi_fitscalex:
+        return t->sx;
     case tbi_fitscaley:
-        return 1;
+        return t->sy;
     case tbi_x1:
     case tbi_x4:
-        return t->llx;
+        return t->placedllx;
     case tbi_x2:
     case tbi_x3:
-        return t->urx;
+        return t->placedurx;
     case tbi_y1:
     case tbi_y2:
-        return t->lly;
+        return t->placedlly;
     case tbi_y3:
     case tbi_y4:
-        return t->ury;
-    case tbi_boundingbox:
-        pdc_error(pdc, 1439, "boundingbox", nullptr, nullptr, nullptr);
-        return -1;
+        return t->placedury;
+    case tbi_boundingbox: {
+        // the placed table box as a path of the library's own (freed with the page)
+        int path = pdf_new_path(p);
+        pdf_mark_path_internal(p, path, 1);
+        pdf_add_path_vertex(p, path, t->placedllx, t->placedlly, pdf_vt_move);
+        pdf_add_path_vertex(p, path, t->placedurx, t->placedlly, pdf_vt_line);
+        pdf_add_path_vertex(p, path, t->placedurx, t->placedury, pdf_vt_line);
+        pdf_add_path_vertex(p, path, t->placedllx, t->placedury, pdf_vt_line);
+        return pdc_get_client_handle(pdc, path);
+    }
     default:
         break;
     }
@@ -1049,8 +2485,33 @@ double pdf__info_table(PDF *p, int table, const char *keyword)
 void pdf__delete_table(PDF *p, int table, const char *optlist)
 {
     pdf_check_handle(p, table, pdc_tablehandle);
-    pdc_parse_optionlist(p->pdc, optlist, delete_table_options, pdc_true);
-    // text-line cells own no handles of other objects, so keephandles changes nothing yet
+    pdc_option_result *res =
+        pdc_parse_optionlist(p->pdc, optlist, delete_table_options, pdc_true);
+    int keep = 0;
+    pdc_get_optvalues("keephandles", res, &keep, nullptr);
+    pdf_table *t = get_table(p, table);
+    // the table owns the textflows it locked; one the client deleted, or whose handle now
+    // names another textflow, is left alone; kept ones are usable again
+    for (int i = 0; i < t->ncells && !keep; ++i)
+    {
+        const tb_cell *c = &t->cells[i];
+        if (c->image >= 0 && pdf_image_is_valid(p, c->image, -1) &&
+            pdf_get_image_xobject(p, c->image) == c->imageid)
+            pdf__close_image(p, c->image);
+        if (c->wexpage >= 0 && wexpage_id(p, c->wexpage) == c->wexid && c->wexid >= 0)
+            pdf__close_wex_page(p, c->wexpage);
+    }
+    for (int i = 0; i < t->ncells; ++i)
+    {
+        const tb_cell *c = &t->cells[i];
+        if (c->textflow < 0 || !pdf_is_valid_textflow_handle(p, c->textflow) ||
+            pdf_get_textflow_fitstate(p, c->textflow) != table_token(t))
+            continue;
+        if (keep)
+            pdf_set_textflow_endmarker(p, c->textflow, 0);
+        else
+            pdf__delete_textflow(p, c->textflow);
+    }
     pdc_hvtr_release_item(tables(p), table);
 }
 

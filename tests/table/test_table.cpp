@@ -57,12 +57,17 @@ struct TableTest : DocTest
     std::string path;
     std::vector<std::string> written; // every file begun, removed when the test passes
 
-    void Begin(const std::string &suffix = "")
+    // A document without a page yet.
+    void BeginDocument(const std::string &suffix = "")
     {
         const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
         path = Path("table_" + std::string(info->name()) + suffix + ".pdf");
         written.push_back(path);
         ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+    }
+    void Begin(const std::string &suffix = "")
+    {
+        BeginDocument(suffix);
         PDF_begin_page_ext(p, 595, 842, "");
     }
     void NewPage()
@@ -83,6 +88,40 @@ struct TableTest : DocTest
                 remove(f.c_str());
         DocTest::TearDown();
     }
+    // Renders page 1 with both renderers and runs `check` on each image.
+    template <typename F> void CheckRenderings(const std::string &stem, F &&check)
+    {
+        std::vector<std::string> files;
+        ASSERT_TRUE(RenderWithBoth(path, Path(stem), &files));
+        for (const std::string &file : files)
+        {
+            SCOPED_TRACE(file);
+            Image img;
+            ASSERT_TRUE(ReadPpm(file, &img));
+            check(img);
+            remove(file.c_str());
+        }
+    }
+
+    // Runs each case of a table of error rows in a document of its own (begun by `begin`):
+    // the error number and, where given, the message.
+    template <typename Fixture, typename Case, size_t N>
+    static void ExpectErrors(Fixture *f, const Case (&cases)[N], void (*begin)(Fixture *))
+    {
+        for (const Case &c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            begin(f);
+            std::string msg;
+            EXPECT_EQ(c.expected, f->Errnum([&] { c.run(f); }, &msg)) << msg;
+            if (c.message != nullptr)
+            {
+                EXPECT_EQ(c.message, msg);
+            }
+            f->path.clear();
+        }
+    }
+
     // A plain buffer: a raise unwinds this frame without running destructors.
     int Cell(int tbl, int col, int row, const char *text, const char *opts = "")
     {
@@ -332,12 +371,59 @@ TEST_F(TableTest, ErrorRows)
          [](TableTest *T) {
              PDF_fit_table(T->p, T->Cell(-1, 1, 1, "a", "colwidth=1250"), 0, 0, 500, 500, "");
          }},
+        {"area beyond the columns", 3419, "Option 'area' has bad keyword 'col6' (column number > 5)",
+         [](TableTest *T) {
+             int t = T->Cell(-1, 5, 1, "a");
+             PDF_fit_table(T->p, t, 0, 0, 500, 500, "fill={{area=col6 fillcolor=red}}");
+         }},
+        {"line beyond the rows", 3420, "Option 'line' has bad keyword 'hor3' (row number > 2)",
+         [](TableTest *T) {
+             int t = T->Cell(-1, 1, 2, "a");
+             PDF_fit_table(T->p, t, 0, 0, 500, 500, "stroke={{line=hor3}}");
+         }},
+        {"numbered line without its number", 1414, "Option 'line' has bad keyword 'hor'",
+         [](TableTest *T) {
+             PDF_fit_table(T->p, T->Cell(-1, 1, 1, "a"), 0, 0, 500, 500, "stroke={{line=hor}}");
+         }},
+        {"plain area with a number", 1414, "Option 'area' has bad keyword 'table2'",
+         [](TableTest *T) {
+             PDF_fit_table(T->p, T->Cell(-1, 1, 1, "a"), 0, 0, 500, 500,
+                           "fill={{area=table2 fillcolor=red}}");
+         }},
+        {"join group with a gap", 3415, "Joint group 'A' is not contiguous",
+         [](TableTest *T) {
+             int t = -1;
+             for (int r = 1; r <= 4; ++r)
+                 t = T->Cell(t, 1, r, "x", r == 3 ? "" : "rowjoingroup=A");
+             PDF_fit_table(T->p, t, 0, 0, 500, 500, "");
+         }},
+        {"two return strings in a join group", 3417,
+         "Return string not allowed within a joint group",
+         [](TableTest *T) {
+             int t = -1;
+             for (int r = 1; r <= 3; ++r)
+                 t = T->Cell(t, 1, r, "x", r == 1 ? "rowjoingroup=A" : "rowjoingroup=A return=r");
+             PDF_fit_table(T->p, t, 0, 0, 500, 500, "");
+         }},
+        {"inner cell too small", 3421,
+         "Size of inner cell at column 1 and row 1 too small (0.000500 x 7.180000)",
+         [](TableTest *T) {
+             PDF_fit_table(T->p, T->Cell(-1, 1, 1, "a", "colwidth=0.0005"), 0, 0, 500, 500, "");
+         }},
+        {"area without colour", 1428, "Required option 'fillcolor' is missing",
+         [](TableTest *T) {
+             PDF_fit_table(T->p, T->Cell(-1, 1, 1, "a"), 0, 0, 500, 500, "fill={{area=table}}");
+         }},
         {"text line without font", 2238, nullptr,
          [](TableTest *T) { PDF_add_table_cell(T->p, -1, 1, 1, "a", 0, "fittextline={fontsize=10}"); }},
-        {"textflow cell not built", 1439, "Option 'textflow' not supported in this configuration",
-         [](TableTest *T) { T->Cell(-1, 1, 1, "", "textflow=0"); }},
-        {"fit option not built", 1439, "Option 'caption' not supported in this configuration",
-         [](TableTest *T) { PDF_fit_table(T->p, T->Cell(-1, 1, 1, "a"), 0, 0, 500, 500, "caption={}"); }},
+        {"no such textflow", 1434, "Option 'textflow' has bad Textflow handle 7",
+         [](TableTest *T) { T->Cell(-1, 1, 1, "", "textflow=7"); }},
+        {"fit option not built", 1439, "Option 'showcells' not supported in this configuration",
+         [](TableTest *T) { PDF_fit_table(T->p, T->Cell(-1, 1, 1, "a"), 0, 0, 500, 500, "showcells"); }},
+        {"caption without its box", 1428, "Table caption: Required option 'fitbox' is missing",
+         [](TableTest *T) {
+             PDF_fit_table(T->p, T->Cell(-1, 1, 1, "a"), 0, 0, 500, 500, "caption={text=x}");
+         }},
         {"unknown info key", 1414, nullptr,
          [](TableTest *T) {
              int t = T->Cell(-1, 1, 1, "a");
@@ -351,18 +437,7 @@ TEST_F(TableTest, ErrorRows)
              PDF_fit_table(T->p, t, 0, 0, 500, 500, "");
          }},
     };
-    for (const Case &c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        Begin();
-        std::string msg;
-        EXPECT_EQ(c.expected, Errnum([&] { c.run(this); }, &msg)) << msg;
-        if (c.message != nullptr)
-        {
-            EXPECT_EQ(c.message, msg);
-        }
-        path.clear();
-    }
+    ExpectErrors<TableTest>(this, cases, [](TableTest *f) { f->Begin(); });
 }
 
 TEST_F(TableTest, ShrinkingWithinTheLimitAndLengthLimit)
@@ -381,8 +456,12 @@ TEST_F(TableTest, ShrinkingWithinTheLimitAndLengthLimit)
     int v = Cell(-1, 1, 1, "y", "colwidth=545");
     EXPECT_STREQ("_error", PDF_fit_table(p, v, 50, 300, 550, 400, "horshrinklimit=40 errorpolicy=return"));
     EXPECT_EQ(3424, PDF_get_errnum(p));
+    // debugshow logs the error and shrinks beyond the limit
+    int w = Cell(-1, 1, 1, "z", "colwidth=1250");
+    EXPECT_STREQ("_stop", PDF_fit_table(p, w, 50, 100, 550, 200, "debugshow"));
+    EXPECT_NEAR(40, PDF_info_table(p, w, "horshrinking"), 1e-9);
     End();
-    EXPECT_EQ((std::vector<std::string>{"shrunk cells", "x"}), Lines(Layout(path)));
+    EXPECT_EQ((std::vector<std::string>{"shrunk cells", "x", "z"}), Lines(Layout(path)));
 }
 
 TEST_F(TableTest, GridLinesInBothRenderers)
@@ -396,13 +475,7 @@ TEST_F(TableTest, GridLinesInBothRenderers)
     PDF_setlinewidth(p, 4);
     EXPECT_STREQ("_stop", PDF_fit_table(p, t, 100, 600, 400, 742, "showgrid"));
     End();
-    std::vector<std::string> files;
-    ASSERT_TRUE(RenderWithBoth(path, Path("grid"), &files));
-    for (const std::string &file : files)
-    {
-        SCOPED_TRACE(file);
-        Image img;
-        ASSERT_TRUE(ReadPpm(file, &img));
+    CheckRenderings("grid", [&](const Image &img) {
         // Pixel counts y from the bottom, like the page; columns at x 100, 200, 300
         EXPECT_EQ("0 0 0", Pixel(img, 150, 742)) << "top edge";
         EXPECT_EQ("0 0 0", Pixel(img, 150, 692)) << "line between rows";
@@ -412,8 +485,203 @@ TEST_F(TableTest, GridLinesInBothRenderers)
         EXPECT_EQ("255 255 255", Pixel(img, 150, 717)) << "inside a cell";
         EXPECT_EQ("255 255 255", Pixel(img, 350, 717)) << "right of the table";
         EXPECT_EQ("255 255 255", Pixel(img, 150, 612)) << "below the table";
-        remove(file.c_str());
+    });
+}
+
+TEST_F(TableTest, JoinGroupMovesWholeToTheNextBox)
+{
+    Begin();
+    // rows of 20 in a box of 100: rows 1-3 fit, the group of rows 4-6 would not
+    int t = -1;
+    for (int r = 1; r <= 7; ++r)
+        t = Cell(t, 1, r, "row", r >= 4 && r <= 6 ? "colwidth=50 rowheight=20 rowjoingroup=G"
+                                                  : "colwidth=50 rowheight=20");
+    ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+    EXPECT_STREQ("_boxfull", PDF_fit_table(p, t, 50, 600, 300, 700, ""));
+    EXPECT_EQ(3, PDF_info_table(p, t, "lastbodyrow"));
+    EXPECT_STREQ("_stop", PDF_fit_table(p, t, 50, 400, 300, 500, ""));
+    EXPECT_EQ(4, PDF_info_table(p, t, "firstbodyrow"));
+    EXPECT_EQ(7, PDF_info_table(p, t, "lastbodyrow"));
+    End();
+}
+
+TEST_F(TableTest, FitMethodAndPositionPlaceTheInstanceInTheBox)
+{
+    struct Case
+    {
+        const char *opts;
+        double x1, y1, scale; // placed lower left corner and scale in the box (100,400)-(500,800)
+    };
+    const Case cases[] = {
+        {"", 100, 700, 1},                                 // top left, as laid out
+        {"position=center", 200, 550, 1},                   // moved only
+        {"fitmethod=meet position=center", 100, 500, 2},   // scaled to the box width
+        {"fitmethod=meet position={right bottom}", 100, 400, 2},
+    };
+    Begin();
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.opts);
+        // 200 x 100: two columns of 100, two rows of 50
+        int t = Cell(-1, 1, 1, "a", "colwidth=100 rowheight=50");
+        t = Cell(t, 2, 1, "b", "colwidth=100");
+        t = Cell(t, 1, 2, "c", "rowheight=50");
+        ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+        EXPECT_STREQ("_stop", PDF_fit_table(p, t, 100, 400, 500, 800, (std::string("blind ") + c.opts).c_str()));
+        EXPECT_NEAR(c.x1, PDF_info_table(p, t, "x1"), 1e-9);
+        EXPECT_NEAR(c.y1, PDF_info_table(p, t, "y1"), 1e-9);
+        EXPECT_NEAR(c.scale, PDF_info_table(p, t, "fitscalex"), 1e-9);
+        EXPECT_NEAR(200 * c.scale, PDF_info_table(p, t, "width"), 1e-9);
+        EXPECT_DOUBLE_EQ(200, PDF_info_table(p, t, "objectwidth"));
+        // the placed box as a path: its corners
+        int box = (int) PDF_info_table(p, t, "boundingbox");
+        EXPECT_NEAR(c.x1, PDF_info_path(p, box, "x1", ""), 1e-9);
+        EXPECT_NEAR(c.y1 + 100 * c.scale, PDF_info_path(p, box, "y3", ""), 1e-9);
+        PDF_delete_path(p, box);
+        PDF_delete_table(p, t, "");
     }
+    // drawn: the grid of the scaled instance lies where the placement put it
+    int t = Cell(-1, 1, 1, "", "colwidth=100 rowheight=50");
+    t = Cell(t, 2, 1, "", "colwidth=100");
+    PDF_setlinewidth(p, 2);
+    EXPECT_STREQ("_stop", PDF_fit_table(p, t, 100, 400, 500, 800, "fitmethod=meet position=center showgrid"));
+    // nofit puts every row into one instance, however tall
+    int u = -1;
+    for (int r = 1; r <= 30; ++r)
+        u = Cell(u, 1, r, "row", "colwidth=50 rowheight=20");
+    EXPECT_STREQ("_stop", PDF_fit_table(p, u, 50, 300, 100, 400, "fitmethod=nofit blind"));
+    EXPECT_EQ(30, PDF_info_table(p, u, "lastbodyrow"));
+    End();
+    CheckRenderings("placed", [&](const Image &img) {
+        // scaled by 2 to 400 x 100, centred: from (100, 550) to (500, 650), middle line at 300
+        EXPECT_EQ("0 0 0", Pixel(img, 300, 600)) << "column line";
+        EXPECT_EQ("0 0 0", Pixel(img, 200, 650)) << "top edge";
+        EXPECT_EQ("0 0 0", Pixel(img, 200, 550)) << "bottom edge";
+        EXPECT_EQ("255 255 255", Pixel(img, 200, 600)) << "inside";
+        EXPECT_EQ("255 255 255", Pixel(img, 200, 700)) << "above the placed table";
+    });
+}
+
+TEST_F(TableTest, DefaultWidthsAndHeightsOfOpenColumnsAndRows)
+{
+    struct Case
+    {
+        const char *opts;
+        double col2, col3; // widths of the two columns without colwidth, -1: the text's
+        double row1;       // height of the row without rowheight
+    };
+    // column 1 is 100 wide in a box of 400; the text lines are far narrower than 150
+    const Case cases[] = {
+        {"", -1, -1, -1},
+        {"colwidthdefault=distribute", 150, 150, -1},
+        {"colwidthdefault=80 rowheightdefault=30", 80, 80, 30},
+        {"colwidthdefault=minimum rowheightdefault=distribute", 1, 1, 600},
+    };
+    Begin();
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.opts);
+        int t = Cell(-1, 1, 1, "a", "colwidth=100");
+        t = Cell(t, 2, 1, "b");
+        t = Cell(t, 3, 1, "c");
+        t = Cell(t, 1, 2, "d", "rowheight=200");
+        ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+        ASSERT_STREQ("_stop", PDF_fit_table(p, t, 0, 0, 400, 800, (std::string("blind ") + c.opts).c_str()));
+        double w2 = PDF_info_table(p, t, "xvertline2") - PDF_info_table(p, t, "xvertline1");
+        double w3 = PDF_info_table(p, t, "xvertline3") - PDF_info_table(p, t, "xvertline2");
+        double h1 = PDF_info_table(p, t, "yhorline0") - PDF_info_table(p, t, "yhorline1");
+        if (c.col2 < 0)
+        {
+            EXPECT_LT(w2, 20);
+            EXPECT_LT(w3, 20);
+            EXPECT_LT(h1, 20);
+        }
+        else
+        {
+            EXPECT_NEAR(c.col2, w2, 1e-9);
+            EXPECT_NEAR(c.col3, w3, 1e-9);
+        }
+        if (c.row1 > 0)
+        {
+            EXPECT_NEAR(c.row1, h1, 1e-9);
+        }
+        PDF_delete_table(p, t, "");
+    }
+    End();
+}
+
+TEST_F(TableTest, MarginsWiderThanTheCellWidenItsColumnOnce)
+{
+    Begin();
+    // margins of 60 + 60 in a column of 100: the column grows to 1.1 times the margins
+    int t = Cell(-1, 1, 1, "x", "colwidth=100 rowheight=20 marginleft=60 marginright=60");
+    t = Cell(t, 2, 1, "y", "colwidth=50");
+    EXPECT_STREQ("_stop", PDF_fit_table(p, t, 50, 600, 550, 800, ""));
+    EXPECT_NEAR(50 + 132, PDF_info_table(p, t, "xvertline1"), 1e-9);
+    End();
+    EXPECT_EQ((std::vector<std::string>{"x y"}), Lines(Layout(path)));
+}
+
+TEST_F(TableTest, RowHeightPercentagesArePartsOfTheBoxHeight)
+{
+    Begin();
+    int t = Cell(-1, 1, 1, "quarter", "colwidth=100 rowheight=25%");
+    t = Cell(t, 1, 2, "rest", "rowheight=75%");
+    ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+    EXPECT_STREQ("_stop", PDF_fit_table(p, t, 100, 500, 300, 700, "showgrid"));
+    EXPECT_DOUBLE_EQ(650, PDF_info_table(p, t, "yhorline1"));
+    EXPECT_DOUBLE_EQ(200, PDF_info_table(p, t, "tableheight"));
+    End();
+    EXPECT_EQ((std::vector<std::string>{"quarter", "rest"}), Lines(Layout(path)));
+}
+
+TEST_F(TableTest, LineStylesAreasAndShadingsInBothRenderers)
+{
+    Begin();
+    // 3 x 3 cells of 100 x 50 from (100, 742); the cell in row 2 spans columns 1 and 2
+    int t = -1;
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 3; ++c)
+        {
+            if (r == 2 && c == 2)
+                continue;
+            std::string o = "colwidth=100 rowheight=50";
+            if (r == 2 && c == 1)
+                o += " colspan=2";
+            t = PDF_add_table_cell(p, t, c, r, "", 0, o.c_str());
+        }
+    ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+    // "other" applies first whatever the order of the lists: the left edge keeps its style
+    EXPECT_STREQ("_stop",
+                 PDF_fit_table(p, t, 100, 400, 500, 742,
+                               "stroke={{line=vert0 linewidth=6 strokecolor=red} "
+                               "{line=other linewidth=2} {line=hor1 linewidth=4 strokecolor=blue}} "
+                               "fill={{area=row3 fillcolor=#ff00ff} {area=coleven fillcolor=#00ff00} "
+                               "{area=collast fillcolor=white shading={endcolor=black}}}"));
+    // a frame alone: no inner lines
+    int u = PDF_add_table_cell(p, -1, 1, 1, "", 0, "colwidth=100 rowheight=50");
+    u = PDF_add_table_cell(p, u, 2, 1, "", 0, "colwidth=100");
+    EXPECT_STREQ("_stop", PDF_fit_table(p, u, 100, 100, 500, 300, "stroke={{line=frame linewidth=3}}"));
+    End();
+    CheckRenderings("lines", [&](const Image &img) {
+        EXPECT_EQ("255 0 0", Pixel(img, 99, 717)) << "left edge, 6 wide";
+        EXPECT_EQ("0 0 0", Pixel(img, 200, 717)) << "vertical line in row 1";
+        EXPECT_EQ("0 255 0", Pixel(img, 200, 667)) << "opened by the spanning cell";
+        EXPECT_EQ("0 0 0", Pixel(img, 300, 667)) << "vertical line right of the span";
+        EXPECT_EQ("0 0 255", Pixel(img, 150, 691)) << "line below row 1";
+        EXPECT_EQ("0 0 0", Pixel(img, 150, 642)) << "line below row 2";
+        EXPECT_EQ("255 255 255", Pixel(img, 150, 717)) << "column 1 is not filled";
+        EXPECT_EQ("0 255 0", Pixel(img, 250, 717)) << "even column";
+        EXPECT_EQ("255 0 255", Pixel(img, 250, 617)) << "row over column";
+        // the shading darkens from the lower left to the upper right of the last column
+        const Image *im = &img;
+        auto gray = [im](int x, int y) { return atoi(Pixel(*im, x, y).c_str()); };
+        EXPECT_GT(gray(305, 650), gray(395, 735) + 60);
+        // the frame: a 3-wide rectangle around (100, 250)-(300, 300), nothing between
+        EXPECT_EQ("0 0 0", Pixel(img, 150, 300));
+        EXPECT_EQ("0 0 0", Pixel(img, 300, 275));
+        EXPECT_EQ("255 255 255", Pixel(img, 200, 275)) << "no inner line with a frame";
+    });
 }
 
 TEST_F(TableTest, DeletedHandleIsReusedAndTablesEndWithTheDocument)
@@ -429,6 +697,569 @@ TEST_F(TableTest, DeletedHandleIsReusedAndTablesEndWithTheDocument)
     EXPECT_TRUE(Lines(Layout(path)).empty());
 }
 
+// ---- textflow cells ----------------------------------------------------------------------
+
+constexpr const char *kFlowOpts = "fontname=Helvetica encoding=winansi fontsize=10";
+
+struct TextflowTableTest : TableTest
+{
+    int Flow(const std::string &text)
+    {
+        int tf = PDF_create_textflow(p, text.c_str(), 0, kFlowOpts);
+        EXPECT_GE(tf, 0) << PDF_get_errmsg(p);
+        return tf;
+    }
+    int FlowCell(int tbl, int col, int row, int tf, const std::string &opts = "")
+    {
+        std::string list = "textflow=" + std::to_string(tf) + " " + opts;
+        return PDF_add_table_cell(p, tbl, col, row, "", 0, list.c_str());
+    }
+};
+
+// "w1 w2 ... wn": words that read back one by one.
+std::string Words(int from, int n)
+{
+    std::string s;
+    for (int i = from; i < from + n; ++i)
+        s += (s.empty() ? "" : " ") + ("w" + std::to_string(i));
+    return s;
+}
+
+// Every word of a text in order, from the lines of pages.
+std::vector<std::string> WordsOf(const std::vector<std::string> &lines)
+{
+    std::vector<std::string> words;
+    for (const std::string &l : lines)
+    {
+        size_t a = 0;
+        while (a < l.size())
+        {
+            size_t b = l.find(' ', a);
+            if (b == std::string::npos)
+                b = l.size();
+            words.push_back(l.substr(a, b - a));
+            a = b + 1;
+        }
+    }
+    return words;
+}
+
+TEST_F(TextflowTableTest, TextflowCellGrowsItsRowAndReadsBackInRowOrder)
+{
+    Begin();
+    // column 2 holds a textflow of six lines at 60 units: its row grows to hold them all
+    int tf = Flow("alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu");
+    int t = Cell(-1, 1, 1, "Name", "colwidth=100 margin=2");
+    t = FlowCell(t, 2, 1, tf, "colwidth=70 margin=5");
+    t = Cell(t, 3, 1, "Price", "colwidth=100 margin=2");
+    t = Cell(t, 1, 2, "after", "margin=2");
+    t = Cell(t, 3, 2, "end", "margin=2");
+    ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+    EXPECT_STREQ("_stop", PDF_fit_table(p, t, 50, 400, 550, 800, "showgrid"));
+    double h1 = PDF_info_table(p, t, "yhorline0") - PDF_info_table(p, t, "yhorline1");
+    EXPECT_GT(h1, 50) << "the first row holds several textflow lines";
+    EXPECT_EQ(0, PDF_info_table(p, t, "rowsplit"));
+    End();
+    std::vector<std::string> lines = Lines(Layout(path));
+    ASSERT_GE(lines.size(), 3u);
+    std::string all;
+    for (const std::string &l : lines)
+        all += l + "\n";
+    // the text-line cells of row 1 sit beside the textflow, row 2 below all of it
+    EXPECT_NE(std::string::npos, all.find("Name")) << all;
+    EXPECT_LT(all.find("Name"), all.find("after")) << all;
+    EXPECT_LT(all.find("mu"), all.find("after")) << all;
+    EXPECT_EQ("after end", lines.back()) << all;
+    for (const char *w : {"alpha", "epsilon", "iota", "lambda", "mu"})
+        EXPECT_NE(std::string::npos, all.find(w)) << w;
+}
+
+TEST_F(TextflowTableTest, RowSplitInsideATextflowGoesOnInTheNextInstance)
+{
+    Begin();
+    // 80 words in a 100-unit column need far more than one box of 120 units
+    int tf = Flow(Words(1, 80));
+    int t = Cell(-1, 1, 1, "Head", "colwidth=100 margin=2");
+    t = Cell(t, 2, 1, "Side", "colwidth=100 margin=2");
+    t = FlowCell(t, 1, 2, tf, "margin=2 minrowheight=10");
+    t = Cell(t, 2, 2, "row2", "margin=2 repeatcontent=false");
+    t = Cell(t, 1, 3, "last", "margin=2");
+    ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+    std::vector<std::string> results;
+    std::vector<double> splits;
+    int pages = 0;
+    for (;;)
+    {
+        const char *r = PDF_fit_table(p, t, 50, 600, 250, 720, "header=1");
+        results.push_back(r);
+        splits.push_back(PDF_info_table(p, t, "rowsplit"));
+        ++pages;
+        if (std::string(r) != "_boxfull" || pages > 20)
+            break;
+        NewPage();
+    }
+    End();
+    ASSERT_GE(pages, 3);
+    EXPECT_EQ("_stop", results.back());
+    EXPECT_EQ(1, splits[0]);
+    std::vector<std::string> body;
+    for (int pg = 1; pg <= pages; ++pg)
+    {
+        std::vector<std::string> lines = Lines(Layout(path, pg));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ("Head Side", lines[0]) << "header repeated on page " << pg;
+        for (size_t i = 1; i < lines.size(); ++i)
+            body.push_back(lines[i]);
+    }
+    // all words once and in order: the textflow goes on where the last box cut it
+    std::vector<std::string> words = WordsOf(body);
+    std::vector<std::string> flow;
+    for (const std::string &w : words)
+        if (w.size() > 1 && w[0] == 'w' && isdigit(static_cast<unsigned char>(w[1])))
+            flow.push_back(w);
+    ASSERT_EQ(80u, flow.size());
+    for (int i = 0; i < 80; ++i)
+        EXPECT_EQ("w" + std::to_string(i + 1), flow[static_cast<size_t>(i)]);
+    EXPECT_EQ("last", body.back());
+    // the text line beside the cut textflow does not come back with its row
+    size_t shown = 0;
+    for (const std::string &w : words)
+        shown += w == "row2";
+    EXPECT_EQ(1u, shown);
+}
+
+TEST_F(TextflowTableTest, TextflowThatPlacesNothingIsNotCutForEver)
+{
+    Begin();
+    // a column narrower than any glyph: cutting the row would place nothing in every box
+    int tf = Flow(Words(1, 50));
+    int t = FlowCell(-1, 1, 1, tf, "colwidth=2 minrowheight=5");
+    t = Cell(t, 2, 1, "side", "colwidth=100");
+    ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+    int calls = 0;
+    std::string r = "_boxfull";
+    while (r == "_boxfull" && calls < 5)
+    {
+        r = PDF_fit_table(p, t, 50, 700, 300, 800, "");
+        ++calls;
+        if (r == "_boxfull")
+            NewPage();
+    }
+    EXPECT_EQ("_stop", r);
+    EXPECT_LT(calls, 5);
+    End();
+}
+
+TEST_F(TextflowTableTest, ContinuedTextflowFillsTheNextCell)
+{
+    Begin();
+    // newspaper columns: the flow fills column 1 of a fixed row, then goes on in column 2
+    int tf = Flow(Words(1, 45));
+    int t = FlowCell(-1, 1, 1, tf, "colwidth=120 rowheight=60 margin=2");
+    t = FlowCell(t, 2, 1, tf, "colwidth=120 margin=2 continuetextflow");
+    ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+    EXPECT_STREQ("_stop", PDF_fit_table(p, t, 50, 500, 350, 800, ""));
+    End();
+    std::vector<std::string> lines = Lines(Layout(path));
+    ASSERT_FALSE(lines.empty());
+    // some text lines show words of the left column, then words of the right one, and the
+    // textflow reads back whole
+    bool sidebyside = false;
+    for (const std::string &l : lines)
+    {
+        std::vector<std::string> w = WordsOf({l});
+        sidebyside |= w.size() > 1 && std::stoi(w.back().substr(1)) - std::stoi(w[0].substr(1)) > 20;
+    }
+    EXPECT_TRUE(sidebyside) << Layout(path);
+    EXPECT_EQ(45u, WordsOf(lines).size()) << Layout(path);
+}
+
+TEST_F(TextflowTableTest, InstanceShrinksWithinTheVerticalLimit)
+{
+    Begin();
+    // a row 5% taller than the box: the instance shrinks to it and the text is squeezed in
+    int tf = Flow(Words(1, 30));
+    int t = FlowCell(-1, 1, 1, tf, "colwidth=100 margin=2");
+    ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+    ASSERT_STREQ("_stop", PDF_fit_table(p, t, 50, 500, 150, 800, "blind"));
+    double h = PDF_info_table(p, t, "tableheight");
+    PDF_delete_table(p, t, "keephandles");
+    int tf2 = Flow(Words(1, 30));
+    int u = FlowCell(-1, 1, 1, tf2, "colwidth=100 margin=2");
+    EXPECT_STREQ("_stop", PDF_fit_table(p, u, 50, 700 - h * 0.95, 150, 700, ""));
+    EXPECT_NEAR(95, PDF_info_table(p, u, "vertshrinking"), 0.5);
+    // 20% too tall exceeds the default limit of 90%
+    int tf3 = Flow(Words(1, 30));
+    int v = FlowCell(-1, 1, 1, tf3, "colwidth=100 margin=2");
+    EXPECT_STREQ("_error", PDF_fit_table(p, v, 300, 600 - h / 1.2, 400, 600, "errorpolicy=return"));
+    EXPECT_EQ(3425, PDF_get_errnum(p));
+    End();
+    std::vector<std::string> words = WordsOf(Lines(Layout(path)));
+    EXPECT_EQ(30u, words.size());
+}
+
+TEST_F(TextflowTableTest, TextflowErrors)
+{
+    struct Case
+    {
+        const char *name;
+        int expected;
+        const char *message;
+        void (*run)(TextflowTableTest *);
+    };
+    const Case cases[] = {
+        {"one textflow in two cells", 3422, "Textflow 0 is used more than once",
+         [](TextflowTableTest *T) {
+             int tf = T->Flow("text");
+             int t = T->FlowCell(-1, 1, 1, tf);
+             t = T->FlowCell(t, 2, 1, tf);
+             PDF_fit_table(T->p, t, 0, 0, 500, 500, "");
+         }},
+        {"table textflow fitted elsewhere", 2289, "This Textflow has already been used in a table",
+         [](TextflowTableTest *T) {
+             int tf = T->Flow("text");
+             int t = T->FlowCell(-1, 1, 1, tf, "colwidth=100");
+             PDF_fit_table(T->p, t, 0, 0, 500, 500, "");
+             PDF_fit_textflow(T->p, tf, 0, 0, 100, 100, "");
+         }},
+        {"textflow deleted before the fit", 1118,
+         "Handle parameter or option of type 'Textflow' has bad value 0",
+         [](TextflowTableTest *T) {
+             int tf = T->Flow("text");
+             int t = T->FlowCell(-1, 1, 1, tf, "colwidth=100");
+             PDF_delete_textflow(T->p, tf);
+             PDF_fit_table(T->p, t, 0, 0, 500, 500, "");
+         }},
+        {"bad fittextflow list", 1400, nullptr,
+         [](TextflowTableTest *T) {
+             int tf = T->Flow("text");
+             int t = T->FlowCell(-1, 1, 1, tf, "colwidth=100 fittextflow={nosuchoption}");
+             PDF_fit_table(T->p, t, 0, 0, 500, 500, "");
+         }},
+    };
+    ExpectErrors<TextflowTableTest>(this, cases, [](TextflowTableTest *f) { f->Begin(); });
+}
+
+TEST_F(TextflowTableTest, DeleteClosesOnlyTheTextflowsTheTableStillOwns)
+{
+    Begin();
+    auto fitted = [&](int tf) {
+        int t = FlowCell(-1, 1, 1, tf, "colwidth=100");
+        EXPECT_STREQ("_stop", PDF_fit_table(p, t, 50, 600, 300, 800, ""));
+        return t;
+    };
+    // keephandles unlocks it: it can be fitted on its own again
+    int b = Flow("kept");
+    PDF_delete_table(p, fitted(b), "keephandles");
+    EXPECT_STREQ("_stop", PDF_fit_textflow(p, b, 50, 400, 300, 500, "rewind=1"));
+    // a textflow the client deleted whose handle a new textflow took is not the table's
+    int c = Flow("first");
+    int t = fitted(c);
+    PDF_delete_textflow(p, c);
+    int d = Flow("second owner");
+    ASSERT_EQ(c, d);
+    PDF_delete_table(p, t, "");
+    EXPECT_STREQ("_stop", PDF_fit_textflow(p, d, 50, 300, 300, 400, ""));
+    End();
+    std::vector<std::string> lines = Lines(Layout(path));
+    EXPECT_EQ((std::vector<std::string>{"kept", "first", "kept", "second owner"}), lines);
+
+    // without keephandles the textflow goes with the table
+    Begin("owned");
+    int a = Flow("owned");
+    PDF_delete_table(p, fitted(a), "");
+    EXPECT_EQ(1118, Errnum([&] { PDF_delete_textflow(p, a); }));
+    path.clear();
+}
+
+// ---- image, template, path, annotation and field cells ----------------------------------
+
+TEST_F(TextflowTableTest, ImageTemplateAndPathCellsFillTheirInnerBoxes)
+{
+    BeginDocument();
+    int tpl = PDF_begin_template_ext(p, 10, 10, "");
+    PDF_setcolor(p, "fill", "rgb", 0, 0, 1, 0);
+    PDF_rect(p, 0, 0, 10, 10);
+    PDF_fill(p);
+    PDF_end_template_ext(p, 0, 0);
+    PDF_begin_page_ext(p, 595, 842, "");
+    int img = PDF_load_image(p, "auto", (std::string(VELLOX_FIXTURES) + "/image/gray8.png").c_str(),
+                             0, "");
+    ASSERT_GE(img, 0) << PDF_get_errmsg(p);
+    int square = -1;
+    for (auto pt : {std::make_pair(0, 0), {10, 0}, {10, 10}, {0, 10}})
+        square = PDF_add_path_point(p, square, pt.first, pt.second, square < 0 ? "move" : "line", "");
+    int tf = Flow("flowing words");
+    // columns 100 wide from x 100, rows 60 high from y 800, margins 5
+    std::string o = "colwidth=100 rowheight=60 margin=5 ";
+    int t = Cell(-1, 1, 1, "image", (o + "").c_str());
+    t = PDF_add_table_cell(p, t, 2, 1, "", 0,
+                           ("image=" + std::to_string(img) + " fitimage={fitmethod=entire} " + o).c_str());
+    t = FlowCell(t, 3, 1, tf, o);
+    t = PDF_add_table_cell(p, t, 1, 2, "", 0, ("image=" + std::to_string(tpl) + " " + o).c_str());
+    t = PDF_add_table_cell(p, t, 2, 2, "", 0,
+                           ("path=" + std::to_string(square) +
+                            " fitpath={fill fillcolor=red stroke=false close} " + o).c_str());
+    t = Cell(t, 3, 2, "end", o.c_str());
+    ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+    EXPECT_STREQ("_stop", PDF_fit_table(p, t, 100, 400, 400, 800, ""));
+    End();
+
+    EXPECT_EQ((std::vector<std::string>{"image flowing words", "end"}), Lines(Layout(path)));
+    std::string list;
+    RunCommand("pdfimages -list " + ShellQuote(path), &list);
+    EXPECT_NE(std::string::npos, list.find("image       8     4  gray")) << list;
+    CheckRenderings("objects", [&](const Image &im) {
+        // row 2 inner boxes: 90 x 50 from (105, 685) and (205, 685); meet gives 50 x 50 squares
+        EXPECT_EQ("0 0 255", Pixel(im, 150, 710)) << "template in the middle of its cell";
+        EXPECT_EQ("0 0 255", Pixel(im, 127, 687));
+        EXPECT_EQ("255 255 255", Pixel(im, 110, 710)) << "left of the square";
+        EXPECT_EQ("255 0 0", Pixel(im, 250, 710)) << "path in the middle of its cell";
+        EXPECT_EQ("255 255 255", Pixel(im, 290, 710)) << "right of the path";
+        // the image is stretched over its whole inner box
+        EXPECT_NE("255 255 255", Pixel(im, 207, 793));
+        EXPECT_NE("255 255 255", Pixel(im, 293, 747));
+        EXPECT_EQ("255 255 255", Pixel(im, 202, 770)) << "margin left of the image";
+    });
+}
+
+TEST_F(TextflowTableTest, ImportedPageCellAndImagesTheTableOwns)
+{
+    // a source page of our own to import
+    std::string src = Path("table_source.pdf");
+    written.push_back(src);
+    ASSERT_EQ(1, PDF_begin_document(p, src.c_str(), 0, ""));
+    PDF_begin_page_ext(p, 200, 100, "");
+    PDF_fit_textline(p, "imported", 0, 20, 40, "fontname=Helvetica encoding=winansi fontsize=30");
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+
+    Begin();
+    int doc = PDF_open_wex_document(p, src.c_str(), 0, "");
+    ASSERT_GE(doc, 0) << PDF_get_errmsg(p);
+    int page = PDF_open_wex_page(p, doc, 1, "");
+    ASSERT_GE(page, 0) << PDF_get_errmsg(p);
+    std::string fixture = std::string(VELLOX_FIXTURES) + "/image/gray8.png";
+    int owned = PDF_load_image(p, "auto", fixture.c_str(), 0, "");
+    int t = Cell(-1, 1, 1, "page:", "colwidth=60 rowheight=60");
+    t = PDF_add_table_cell(p, t, 2, 1, "", 0,
+                           ("colwidth=200 wexpage=" + std::to_string(page)).c_str());
+    t = PDF_add_table_cell(p, t, 3, 1, "", 0, ("colwidth=50 image=" + std::to_string(owned)).c_str());
+    ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+    EXPECT_STREQ("_stop", PDF_fit_table(p, t, 50, 600, 450, 800, ""));
+    // a second table whose image the client closed and whose handle a new image took
+    int gone = PDF_load_image(p, "auto", fixture.c_str(), 0, "");
+    int u = PDF_add_table_cell(p, -1, 1, 1, "", 0,
+                               ("colwidth=50 rowheight=50 image=" + std::to_string(gone)).c_str());
+    PDF_close_image(p, gone);
+    int fresh = PDF_load_image(p, "auto", fixture.c_str(), 0, "");
+    ASSERT_EQ(gone, fresh);
+    PDF_delete_table(p, u, "");
+    PDF_delete_table(p, t, "");
+    // the new image is still the client's; the table's own image and page are closed
+    PDF_fit_image(p, fresh, 50, 400, "scale=5");
+    EXPECT_EQ(owned, PDF_load_image(p, "auto", fixture.c_str(), 0, "")) << "slot freed";
+    EXPECT_EQ(page, PDF_open_wex_page(p, doc, 1, "")) << "slot freed";
+    End();
+    EXPECT_EQ((std::vector<std::string>{"page: imported"}), Lines(Layout(path)));
+    std::string list;
+    RunCommand("pdfimages -list " + ShellQuote(path), &list);
+    EXPECT_EQ(4u, Lines(list).size()) << "header, rule and two images\n" << list;
+}
+
+TEST_F(TextflowTableTest, AnnotationAndFieldCellsTakeTheInnerBox)
+{
+    Begin();
+    int font = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+    std::string o = "colwidth=100 rowheight=40 margin=5 ";
+    int t = PDF_add_table_cell(p, -1, 1, 1, "", 0,
+                               (o + "annotationtype=Square fitannotation={usercoordinates=false "
+                                    "contents={in a cell}}").c_str());
+    t = PDF_add_table_cell(p, t, 2, 1, "", 0,
+                           (o + "fieldtype=textfield fieldname=name fitfield={font=" +
+                            std::to_string(font) + "}").c_str());
+    ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+    EXPECT_STREQ("_stop", PDF_fit_table(p, t, 100, 600, 400, 800, ""));
+    End();
+    std::string json = ToolOutput("qpdf --json=1 --json-key=objects", path);
+    auto squeeze = [](std::string s) {
+        std::string out;
+        for (char ch : s)
+            if (ch != ' ' && ch != '\n')
+                out += ch;
+        return out;
+    };
+    std::string js = squeeze(json);
+    // the cell's usercoordinates=false is overridden: the rectangle is the inner box
+    EXPECT_NE(std::string::npos, js.find("\"/Rect\":[105,765,195,795]")) << json;
+    EXPECT_NE(std::string::npos, js.find("\"/Rect\":[205,765,295,795]")) << json;
+    EXPECT_NE(std::string::npos, js.find("\"/T\":\"name\"")) << json;
+    EXPECT_NE(std::string::npos, js.find("\"/Subtype\":\"/Square\"")) << json;
+}
+
+TEST_F(TextflowTableTest, ObjectCellErrors)
+{
+    struct Case
+    {
+        const char *name;
+        int expected;
+        const char *message;
+        void (*run)(TextflowTableTest *);
+    };
+    const Case cases[] = {
+        {"bad fitimage list", 1400, "Cell in column(s) 1 and row(s) 1: Unknown option 'bogus'",
+         [](TextflowTableTest *T) {
+             // plain buffers: the raise unwinds this frame
+             int img = PDF_load_image(T->p, "auto", VELLOX_FIXTURES "/image/gray8.png", 0, "");
+             char list[64];
+             snprintf(list, sizeof list, "image=%d fitimage={bogus}", img);
+             PDF_add_table_cell(T->p, -1, 1, 1, "", 0, list);
+         }},
+        {"image closed before the fit", 1118,
+         "Handle parameter or option of type 'image' has bad value 0",
+         [](TextflowTableTest *T) {
+             int img = PDF_load_image(T->p, "auto",
+                                      (std::string(VELLOX_FIXTURES) + "/image/gray8.png").c_str(), 0, "");
+             int t = PDF_add_table_cell(T->p, -1, 1, 1, "", 0,
+                                        ("colwidth=50 rowheight=50 image=" + std::to_string(img)).c_str());
+             PDF_close_image(T->p, img);
+             PDF_fit_table(T->p, t, 0, 0, 500, 500, "");
+         }},
+        {"field name without type", 1100, nullptr,
+         [](TextflowTableTest *T) { PDF_add_table_cell(T->p, -1, 1, 1, "", 0, "fieldname=x"); }},
+        {"graphics cells not built", 1439, nullptr,
+         [](TextflowTableTest *T) { PDF_add_table_cell(T->p, -1, 1, 1, "", 0, "graphics=0"); }},
+    };
+    ExpectErrors<TextflowTableTest>(this, cases, [](TextflowTableTest *f) { f->Begin(); });
+}
+
+// ---- tagging ------------------------------------------------------------------------------
+
+// The structure tree as pdfinfo -struct-text prints it: indented lines, trimmed of text.
+std::vector<std::string> StructLines(const std::string &pdf)
+{
+    std::string out;
+    RunCommand("pdfinfo -struct-text " + ShellQuote(pdf), &out);
+    std::vector<std::string> lines;
+    size_t a = 0;
+    while (a < out.size())
+    {
+        size_t b = out.find('\n', a);
+        if (b == std::string::npos)
+            b = out.size();
+        std::string l = out.substr(a, b - a);
+        a = b + 1;
+        size_t q = l.find(" \"");
+        if (q != std::string::npos)
+            l = l.substr(0, q);
+        size_t paren = l.find(" (");
+        if (paren != std::string::npos)
+            l = l.substr(0, paren);
+        size_t first = l.find_first_not_of(' ');
+        if (first != std::string::npos && l[first] != '/')
+            lines.push_back(l);
+    }
+    return lines;
+}
+
+TEST_F(TableTest, TaggedTableHasHeadBodyFootRowsAndCells)
+{
+    for (int pdf14 = 0; pdf14 <= 1; ++pdf14)
+    {
+        SCOPED_TRACE(pdf14 ? "PDF 1.4" : "PDF 1.7");
+        path = Path(std::string("table_tagged") + (pdf14 ? "14" : "17") + ".pdf");
+        written.push_back(path);
+        ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0,
+                                        pdf14 ? "tagged=true compatibility=1.4" : "tagged=true"));
+        int doc = PDF_begin_item(p, "Document", "Lang=en");
+        PDF_begin_page_ext(p, 595, 842, "");
+        int t = -1;
+        const char *cells[3][2] = {{"Fruit", "Price"}, {"Apples", "3.50"}, {"Total", "3.50"}};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 2; ++c)
+                t = Cell(t, c + 1, r + 1, cells[r][c], "colwidth=100 margin=2");
+        ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+        // the caption sits in a box 20 high above the table
+        EXPECT_STREQ("_stop", PDF_fit_table(p, t, 50, 600, 400, 800,
+                                            "header=1 footer=1 tag={tagname=Table} "
+                                            "stroke={{line=other}} showgrid "
+                                            "caption={fitbox={0r 100% 0r 20r} text={Fruit prices} "
+                                            "fittextline={fontname=Helvetica encoding=winansi "
+                                            "fontsize=12}}"));
+        PDF_end_page_ext(p, "");
+        PDF_end_item(p, doc);
+        PDF_end_document(p, "");
+        EXPECT_QPDF_OK(path);
+        std::vector<std::string> expected;
+        if (pdf14)
+            expected = {"Document", "  Table", "    Caption", "      P", "    TR", "      TH", "      TH", "    TR",
+                        "      TD", "      TD", "    TR", "      TD", "      TD"};
+        else
+            expected = {"Document", "  Table", "    Caption", "      P", "    THead", "      TR", "        TH",
+                        "        TH", "    TBody", "      TR",  "        TD", "        TD",
+                        "    TFoot", "      TR",  "        TD", "        TD"};
+        EXPECT_EQ(expected, StructLines(path));
+        // header cells are column headers from PDF 1.5 on
+        std::string tree;
+        RunCommand("pdfinfo -struct-text " + ShellQuote(path), &tree);
+        size_t scopes = 0;
+        for (size_t at = tree.find("/Scope /Column"); at != std::string::npos;
+             at = tree.find("/Scope /Column", at + 1))
+            ++scopes;
+        EXPECT_EQ(pdf14 ? 0u : 2u, scopes) << tree;
+        EXPECT_NE(std::string::npos, tree.find("Apples")) << tree;
+        std::vector<std::string> text = Lines(Layout(path));
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ("Fruit prices", text[0]) << "caption above the table";
+    }
+}
+
+TEST_F(TableTest, TaggedTableErrors)
+{
+    struct Case
+    {
+        const char *name;
+        int expected;
+        const char *message;
+        void (*run)(TableTest *);
+    };
+    const Case cases[] = {
+        {"headers naming no header cell", 12204, nullptr,
+         [](TableTest *T) {
+             int t = T->Cell(-1, 1, 1, "h", "colwidth=100 tag={tagname=TH id=h1}");
+             t = T->Cell(t, 1, 2, "d", "tag={tagname=TD headers={nosuch}}");
+             PDF_fit_table(T->p, t, 50, 600, 400, 800, "tag={tagname=Table}");
+         }},
+        {"cell error names the cell", 1118,
+         "Tagging of table cell 2 in row 1: Handle parameter or option of type 'image' has bad "
+         "value 0",
+         [](TableTest *T) {
+             int img = PDF_load_image(T->p, "auto",
+                                      (std::string(VELLOX_FIXTURES) + "/image/gray8.png").c_str(), 0, "");
+             int t = T->Cell(-1, 1, 1, "a", "colwidth=100 rowheight=30");
+             t = PDF_add_table_cell(T->p, t, 2, 1, "", 0,
+                                    ("colwidth=100 image=" + std::to_string(img)).c_str());
+             PDF_close_image(T->p, img);
+             PDF_fit_table(T->p, t, 50, 600, 400, 800, "tag={tagname=Table}");
+         }},
+        {"instances tagged differently", 3099,
+         "Automatic table tagging already specified differently in the first instance",
+         [](TableTest *T) {
+             int t = -1;
+             for (int r = 1; r <= 4; ++r)
+                 t = T->Cell(t, 1, r, "row", "colwidth=100 rowheight=30");
+             PDF_fit_table(T->p, t, 50, 700, 400, 760, "tag={tagname=Table}");
+             PDF_fit_table(T->p, t, 50, 600, 400, 660, "tag={tagname=Table title=other}");
+         }},
+    };
+    ExpectErrors<TableTest>(this, cases, [](TableTest *f) {
+        f->path = f->Path("table_tagerror.pdf");
+        ASSERT_EQ(1, PDF_begin_document(f->p, f->path.c_str(), 0, "tagged=true"));
+        PDF_begin_item(f->p, "Document", "");
+        PDF_begin_page_ext(f->p, 595, 842, "");
+    });
+}
+
 // A plain test: the sweep makes client objects of its own.
 TEST(TableSweep, AllocationSweepOverAMultiInstanceTable)
 {
@@ -442,14 +1273,64 @@ TEST(TableSweep, AllocationSweepOverAMultiInstanceTable)
                 t = PDF_add_table_cell(q, t, 1 + (r % 2), r, "cell", 0,
                                        "fittextline={fontname=Helvetica encoding=winansi "
                                        "fontsize=10} rowheight=30 margin=2");
+            // a textflow taller than a box, cut and continued in the next one
+            int tf = PDF_create_textflow(q, "one two three four five six seven eight nine ten "
+                                            "eleven twelve thirteen fourteen fifteen", 0,
+                                         "fontname=Helvetica encoding=winansi fontsize=10");
+            char list[64];
+            snprintf(list, sizeof list, "textflow=%d minrowheight=10 margin=2", tf);
+            t = PDF_add_table_cell(q, t, 2, 4, "", 0, list);
             const char *res = "_boxfull";
             while (std::string(res) == "_boxfull")
             {
                 PDF_begin_page_ext(q, 300, 300, "");
-                res = PDF_fit_table(q, t, 10, 10, 290, 100, "header=1 showgrid");
+                res = PDF_fit_table(q, t, 10, 10, 290, 100,
+                                    "header=1 showgrid stroke={{line=other} {line=frame}} "
+                                    "fill={{area=rowodd fillcolor=#eeeeee}}");
                 PDF_end_page_ext(q, "");
             }
             PDF_delete_table(q, t, "");
+            PDF_end_document(q, "");
+        }());
+    });
+    EXPECT_GT(runs, 10);
+}
+
+// Every new cell kind in a tagged table with lines and areas, under failing allocations.
+TEST(TableSweep, AllocationSweepOverCellKindsInATaggedTable)
+{
+    std::string file = TempPath("table_sweep_kinds.pdf");
+    std::string image = std::string(VELLOX_FIXTURES) + "/image/gray8.png";
+    long runs = AllocationSweep(file, 40000, [&](PDF *q) {
+        return VTEST_PDF_ERRNUM(q, [&] {
+            if (PDF_begin_document(q, file.c_str(), 0, "removefragments tagged=true") != 1)
+                return;
+            int doc = PDF_begin_item(q, "Document", "");
+            PDF_begin_page_ext(q, 300, 300, "");
+            int img = PDF_load_image(q, "auto", image.c_str(), 0, "");
+            int path = PDF_add_path_point(q, -1, 0, 0, "move", "");
+            path = PDF_add_path_point(q, path, 10, 10, "line", "");
+            int tf = PDF_create_textflow(q, "one two three four five six seven", 0,
+                                         "fontname=Helvetica encoding=winansi fontsize=10");
+            char list[160];
+            int t = PDF_add_table_cell(q, -1, 1, 1, "Head", 0,
+                                       "fittextline={fontname=Helvetica encoding=winansi "
+                                       "fontsize=10} colwidth=60 rowheight=20");
+            snprintf(list, sizeof list, "textflow=%d colwidth=60", tf);
+            t = PDF_add_table_cell(q, t, 2, 1, "", 0, list);
+            snprintf(list, sizeof list, "image=%d rowheight=30", img);
+            t = PDF_add_table_cell(q, t, 1, 2, "", 0, list);
+            snprintf(list, sizeof list, "path=%d fitpath={stroke}", path);
+            t = PDF_add_table_cell(q, t, 2, 2, "", 0, list);
+            t = PDF_add_table_cell(q, t, 1, 3, "", 0,
+                                   "annotationtype=Square colspan=2 rowheight=20 "
+                                   "fitannotation={contents=note}");
+            PDF_fit_table(q, t, 10, 10, 290, 290,
+                          "header=1 tag={tagname=Table} stroke={{line=other}} "
+                          "fill={{area=header fillcolor=#dddddd}}");
+            PDF_delete_table(q, t, "");
+            PDF_end_page_ext(q, "");
+            PDF_end_item(q, doc);
             PDF_end_document(q, "");
         }());
     });
