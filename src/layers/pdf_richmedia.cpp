@@ -1,7 +1,7 @@
 // Rich media: the record of a RichMedia annotation's "richmedia" option list (assets by
 // name, one configuration with its instances, 3D views, activation and deactivation), the
 // entries /RichMediaContent and /RichMediaSettings of the annotation, and the objects they
-// refer to: file specifications, the Assets name tree, configuration, instances, scripts.
+// refer to: filespec dictionaries, the Assets name tree, configuration, instances, scripts.
 #include "layers/pdf_media.h"
 #include "layers/pdf_attach_priv.h"
 
@@ -117,7 +117,7 @@ constexpr double default_height[3] = {216, 576, 72};
 struct rm_entry
 {
     char *name; // UTF-8
-    int objid;  // its file specification, -1 until written
+    int objid;  // its filespec dictionary, -1 until written
     int asset;
 };
 

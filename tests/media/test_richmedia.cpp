@@ -209,7 +209,7 @@ TEST_F(RichMediaTest, AnnotationsWriteContentAndSettings)
     }
 }
 
-TEST_F(RichMediaTest, AssetsAreFileSpecificationsOfTheEmbeddedData)
+TEST_F(RichMediaTest, AssetsAreFilespecsOfTheEmbeddedData)
 {
     Begin("objects.pdf", "compatibility=1.7ext3");
     Assets();
@@ -233,7 +233,7 @@ TEST_F(RichMediaTest, AssetsAreFileSpecificationsOfTheEmbeddedData)
               Unref(d.Obj(clickspec)));
     // the second click.wav is written too, but nothing reaches it
     EXPECT_EQ(3, d.Count("/Type /Filespec"));
-    // each instance plays the file specification of its entry
+    // each instance plays the filespec of its entry
     std::string config = d.Obj(RefOf(annot, "/Configurations \\["));
     EXPECT_EQ("<< /Instances [ R R ] /Subtype /Sound >>", Unref(config));
     ASSERT_TRUE(std::regex_search(config, m, std::regex("/Instances \\[ (\\d+) 0 R (\\d+) 0 R \\]")));
@@ -244,11 +244,11 @@ TEST_F(RichMediaTest, AssetsAreFileSpecificationsOfTheEmbeddedData)
     std::string scripts = d.Obj(RefOf(annot, "/Scripts"));
     EXPECT_EQ("[ R ]", Unref(scripts));
     EXPECT_NE(std::string::npos, d.Obj(RefOf(scripts, "\\[")).find("/F (init.js)"));
-    // MuPDF decodes the sound the file specification embeds
+    // MuPDF decodes the sound the filespec embeds
     EXPECT_EQ(Wave(), vtest::StreamData(path, "trailer/Root/Pages/Kids/1/Annots/1/RichMediaContent/Assets/Names/4/EF/F"));
 }
 
-TEST_F(RichMediaTest, AnExternalAttachmentIsASpecificationWithoutData)
+TEST_F(RichMediaTest, AnExternalAttachmentIsAFilespecWithoutData)
 {
     Begin("external.pdf", "compatibility=1.7ext3");
     Assets();

@@ -1650,7 +1650,7 @@ TEST_F(FitTest, VariablesPlaceTheirContentsIntoReservedBoxes)
     int img = PDF_load_image(p, "auto", (std::string(VELLOX_FIXTURES) + "/image/rgb8.png").c_str(),
                              0, "");
     ASSERT_GE(img, 0) << PDF_get_errmsg(p);
-    double aspect = PDF_info_image(p, img, "imagewidth", "") / PDF_info_image(p, img, "imageheight", "");
+    double ratio = PDF_info_image(p, img, "imagewidth", "") / PDF_info_image(p, img, "imageheight", "");
     // an image in a box of its proportions, a line of text in a box of its own
     ASSERT_EQ(1, PDF_set_textflow_variable(p, "pic", 0, "", 0,
                                            ("image=" + std::to_string(img) +
@@ -1673,7 +1673,7 @@ TEST_F(FitTest, VariablesPlaceTheirContentsIntoReservedBoxes)
     int t2 = Create("again $(pic)", "substitute");
     EXPECT_EQ("_stop", Fit(t2, 50, 500, 500, 600));
     End();
-    EXPECT_NEAR(20 * aspect, pic[2] - pic[0], 0.01);
+    EXPECT_NEAR(20 * ratio, pic[2] - pic[0], 0.01);
     EXPECT_NEAR(20, pic[3] - pic[1], 0.01);
     std::vector<Word> words = Words(path);
     Word before = FindWord(words, "Before"), between = FindWord(words, "between"),
