@@ -12,6 +12,7 @@
 #include "pdfimport/wex_form.h"
 #include "pdfimport/wex_intent.h"
 #include "tagged/pdf_tagged.h"
+#include "xmp/pdc_xmp.h"
 
 #include "api/pdf_api.h"
 #include "image/pdf_image_priv.h"
@@ -176,15 +177,9 @@ int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist)
     // the records of the options hang on the handle from here: every failure releases it
     int handle = pdf_new_image(p);
     char **ref = NULL;
-    if (pdc_get_optvalues("reference", res, NULL, &ref) > 0)
-    {
-        if (!pdf_refxobj_allowed(p))
-            return open_failed(p, raise, handle);
-        pdf_refxobj *rec = pdf_parse_refxobj(p, ref[0]);
-        if (rec == NULL)
-            return open_failed(p, raise, handle);
-        pdf_image_at(p, handle)->refxobj = rec;
-    }
+    const int hasref = pdc_get_optvalues("reference", res, NULL, &ref) > 0;
+    if (hasref && !pdf_refxobj_allowed(p))
+        return open_failed(p, raise, handle);
 
     int pageobj = wex_try_find_page(d->ctx, pagenumber, strict);
     if (pageobj == -1)
@@ -193,6 +188,15 @@ int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist)
     wex_page_extras ex;
     if (!pdf_wex_read_page_options(p, doc, pagenumber, handle, res, raise, &ex))
         return open_failed(p, raise, handle);
+    // after the metadata option: a PDF/X-5 reference adds to the page's XMP
+    if (hasref)
+    {
+        pdf_image *img = pdf_image_at(p, handle);
+        pdf_refxobj *rec = pdf_parse_refxobj(p, &img->xmp, PDC_XMP_IMPORTED_PAGE, ref[0]);
+        if (rec == NULL)
+            return open_failed(p, raise, handle);
+        pdf_image_at(p, handle)->refxobj = rec;
+    }
     pdf_wex_apply_page_group(&ex, &xo);
 
     // a group of the client's replaces the page's own, which the checks then leave alone
