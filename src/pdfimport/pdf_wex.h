@@ -4,6 +4,7 @@
 #define VELLOX_PDF_WEX_H
 
 #include "api/pdf_lib.h"
+#include "output/pdc_digest.h"
 #include "pdfread/pdp_reader.h"
 
 struct wex_korb;
@@ -94,6 +95,9 @@ int pdf_refxobj_allowed(PDF *p);
 // it is null). Null with 3500 to 3510, 3512, 3513, the output-intent errors of imported pages
 // or the open's error recorded; raises the option errors, 1118 and 1000.
 pdf_refxobj *pdf_parse_refxobj(PDF *p, struct pdc_xmp **xmp, int xmpkind, const char *optlist);
+// Feeds what the reference names (file names, page, identifiers) into the digest of a PDF/VT
+// XObject; a null record feeds nothing. Does not raise.
+void pdf_refxobj_feed_digest(PDF *p, const pdf_refxobj *r, pdc_MD5_CTX *md5);
 // Writes the reference dictionary as a new object: its number, -1 for null.
 int pdf_write_refxobj(PDF *p, const pdf_refxobj *r);
 // The target page's box and matrix, fit method and position (percentages); the last two may

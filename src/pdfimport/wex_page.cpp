@@ -40,7 +40,6 @@ pdf_wexpage *find_page(PDF *p, int handle, int *docp)
     return NULL;
 }
 
-#define UNSUP PDC_OPTF_UNSUPPORTED
 
 // Box codes of the page options; 6 keeps the default.
 constexpr pdc_keyword_entry usebox_keylist[] = {
@@ -67,7 +66,7 @@ constexpr pdc_option_def pdf_open_wex_page_options[] = {
     {"usetags", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0},
     {"reference", pdc_stringlist, 0, 1, 1, 1.0, 65535.0, nullptr, 0},
-    {"pdfvt", pdc_stringlist, UNSUP, 1, 1, 1.0, 65535.0, nullptr, 0},
+    {"pdfvt", pdc_stringlist, 0, 1, 1, 1.0, 65535.0, nullptr, 0},
     {"associatedfiles", pdc_assethandle, 0, 0, 8191, 0.0, 0.0, nullptr, 0},
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(pdf_open_wex_page_options));
@@ -257,7 +256,7 @@ int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist)
             pdf_end_contents_section(p);
         pdc_channel_push_plain(p->out);
         xo.ref = pdf_write_refxobj(p, refrec);
-        pdf_wex_write_page_objects(p, handle, &xo);
+        pdf_wex_write_page_objects(p, doc, pagenumber, handle, &xo, &ex);
         objid = wex_page_xobject(d->ctx, p->out, pageobj, strict, &xo);
         pdc_channel_pop(p->out);
         if (suspended)
@@ -340,6 +339,7 @@ void pdf__fit_wex_page(PDF *p, int page, double x, double y, const char *optlist
 void pdf__close_wex_page(PDF *p, int page)
 {
     pdf_wexpage *wp = pdf_wexpage_of(p, page, NULL);
+    pdf_image_vt_release(p, page);
     pdf_release_image(p, page);
     wp->handle = -1;
 }

@@ -405,6 +405,23 @@ int pdf_write_refxobj(PDF *p, const pdf_refxobj *r)
     return id;
 }
 
+void pdf_refxobj_feed_digest(PDF *p, const pdf_refxobj *r, pdc_MD5_CTX *md5)
+{
+    if (r == nullptr)
+        return;
+    pdc_core *pdc = p->pdc;
+    pdc_MD5_Update_string(pdc, r->filename, md5);
+    if (r->ufilename != nullptr)
+        pdc_MD5_Update_string(pdc, r->ufilename, md5);
+    if (r->pagelabel == nullptr)
+        pdc_MD5_Update_int(r->pagenumber, md5);
+    else
+        pdc_MD5_Update_string(pdc, r->pagelabel, md5);
+    for (int i = 0; i < 2; ++i)
+        if (r->id[i] != nullptr)
+            pdc_MD5_Update(md5, r->id[i], (size_t)r->idlen[i]);
+}
+
 void pdf_get_refxobj_data(PDF *p, const pdf_refxobj *r, pdc_rectangle *box, pdc_matrix *m,
                           int *fitmethod, double *position)
 {
