@@ -470,4 +470,59 @@ TEST(RefXObject, PdfX5ReferenceCarriesTheRendition)
     }
 }
 
+TEST(RefXObject, PdfX5ImportedPageMergesTheRenditionIntoItsMetadata)
+{
+    const std::string good = X5GoodTarget();
+    std::string xmpfile = wtest::WriteBytes(
+        "ref-x5-page.xmp",
+        "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+        "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:source>proxy page</dc:source>"
+        "</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>");
+    auto press = [](PDF *p) {
+        PDF_set_info(p, "Title", "reference test");
+        PDF_set_info(p, "Creator", "reference test");
+        PDF_load_iccprofile(p, Press().c_str(), 0, "usage=outputintent");
+        return std::string();
+    };
+    struct Case
+    {
+        const char *what;
+        std::string pageopts;
+        int errnum;
+        std::string msg;
+    };
+    const Case cases[] = {
+        // the reference takes the media box: a proxy measured by its crop box does not fit
+        {"the proxy's crop box", "reference={filename={" + good + "}}", 3210,
+         "Geometry of page 1 of PDF document '" + good +
+             "' used as proxy is incompatible with geometry of reference target page"},
+        {"the proxy's media box with metadata of its own",
+         "wexusebox=media metadata={filename={" + xmpfile + "}} reference={filename={" + good + "}}",
+         0, ""},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::string out = vtest::TempPath("ref-x5-page.pdf");
+        std::string err = wtest::PlaceOne(good, out, "pdfx=PDF/X-5g", c.pageopts, "", 200, 100, press);
+        if (c.errnum != 0)
+        {
+            EXPECT_EQ(err, std::to_string(c.errnum) + " " + c.msg);
+            continue;
+        }
+        ASSERT_EQ(err, "");
+        EXPECT_QPDF_OK(out);
+        EXPECT_NE(RefDict(out).find("/ID ["), std::string::npos);
+        // the page's own property and the target's rendition in one packet, as qpdf writes it
+        std::string raw;
+        vtest::RunCommand("qpdf --qdf --object-streams=disable " + Q(out) + " -", &raw);
+        size_t at = raw.find("<stRef:renditionClass>proof:pdf</stRef:renditionClass>");
+        ASSERT_NE(at, std::string::npos);
+        size_t own = raw.find("<dc:source>proxy page</dc:source>", raw.rfind("<?xpacket begin", at));
+        EXPECT_LT(own, raw.find("<?xpacket end", at));
+    }
+}
+
 } // namespace
