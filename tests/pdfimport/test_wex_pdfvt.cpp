@@ -75,13 +75,19 @@ std::string WriteVt(const std::string &out, const std::string &docopts,
                     const std::vector<std::vector<Import>> &records)
 {
     std::string err;
+    // strings live outside the try block: a raise skips destructors inside it
+    const std::string opts = "pdfvt=PDF/VT-1 nodenamelist={doc record} recordlevel=1 " + docopts;
+    std::vector<std::string> pageopts;
+    for (const std::vector<Import> &record : records)
+        for (const Import &im : record)
+            pageopts.push_back(std::string("errorpolicy=exception ") + im.opts);
     PDF *p = PDF_new();
     PDF_TRY(p)
     {
-        std::string opts = "pdfvt=PDF/VT-1 nodenamelist={doc record} recordlevel=1 " + docopts;
         EXPECT_TRUE(BeginPress(p, out, opts)) << PDF_get_errmsg(p);
         PDF_set_option(p, "compress=0");
         int doc = PDF_open_wex_document(p, Source().c_str(), 0, "");
+        size_t next = 0;
         PDF_begin_dpart(p, "");
         for (const std::vector<Import> &record : records)
         {
@@ -89,8 +95,7 @@ std::string WriteVt(const std::string &out, const std::string &docopts,
             PDF_begin_page_ext(p, 200, 100, "trimbox={0 0 200 100}");
             for (const Import &im : record)
             {
-                int page = PDF_open_wex_page(p, doc, im.page,
-                                             (std::string("errorpolicy=exception ") + im.opts).c_str());
+                int page = PDF_open_wex_page(p, doc, im.page, pageopts[next++].c_str());
                 PDF_fit_wex_page(p, page, 0, 0, "");
                 PDF_close_wex_page(p, page);
             }
