@@ -307,7 +307,10 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
     }
     if (reference != nullptr)
     {
-        pdf_refxobj *ref = pdf_refxobj_allowed(p) ? pdf_parse_refxobj(p, reference) : nullptr;
+        pdf_image *ti = pdf_image_at(p, handle);
+        pdf_refxobj *ref = pdf_refxobj_allowed(p)
+                               ? pdf_parse_refxobj(p, &ti->xmp, PDC_XMP_TEMPLATE, reference)
+                               : nullptr;
         if (ref == nullptr)
         {
             pdf_release_image(p, handle);

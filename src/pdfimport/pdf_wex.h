@@ -4,6 +4,7 @@
 #define VELLOX_PDF_WEX_H
 
 #include "api/pdf_lib.h"
+#include "output/pdc_digest.h"
 #include "pdfread/pdp_reader.h"
 
 struct wex_korb;
@@ -88,10 +89,15 @@ struct pdf_refxobj;
 // 1 when the document's standards allow references, else 0 with 3511 recorded. Does not raise.
 int pdf_refxobj_allowed(PDF *p);
 // A new record (pdf_delete_refxobj) from the option list of "reference": the target is opened
-// with repair none (or the client's wex document "target" is used), its page measured and its
-// identifiers copied. Null with 3500, 3502 to 3504, 3509, 3510, 3513 or the open's error
-// recorded; raises the option errors, 1118, 1000 and 1439 in PDF/X output.
-pdf_refxobj *pdf_parse_refxobj(PDF *p, const char *optlist);
+// with repair none (or the client's wex document "target" is used), its output intent checked
+// against the document's, its page measured and its identifiers copied. In PDF/X-5 output the
+// target's rendition identity goes into the XMP of *xmp (a new packet of kind `xmpkind` when
+// it is null). Null with 3500 to 3510, 3512, 3513, the output-intent errors of imported pages
+// or the open's error recorded; raises the option errors, 1118 and 1000.
+pdf_refxobj *pdf_parse_refxobj(PDF *p, struct pdc_xmp **xmp, int xmpkind, const char *optlist);
+// Feeds what the reference names (file names, page, identifiers) into the digest of a PDF/VT
+// XObject; a null record feeds nothing. Does not raise.
+void pdf_refxobj_feed_digest(PDF *p, const pdf_refxobj *r, pdc_MD5_CTX *md5);
 // Writes the reference dictionary as a new object: its number, -1 for null.
 int pdf_write_refxobj(PDF *p, const pdf_refxobj *r);
 // The target page's box and matrix, fit method and position (percentages); the last two may

@@ -173,6 +173,8 @@ int create_page_xobject(wex_context *ctx, pdc_output *out, wex_page *pg, wex_xob
     for (const auto &r : refs)
         if (r.id != -1)
             pdc_objref(out, r.key, r.id);
+    if (o->put_entries != NULL)
+        o->put_entries(o->entries_ud);
     if (o->tgroup != NULL)
         pdc_write_transgroup(out, o->tgroup);
     else if (o->group == -1 && pg->group_loc != NULL)
@@ -234,7 +236,7 @@ int wex_xobj_opts_default(const wex_xobj_opts *o)
            o->af == -1 && o->passthrough != 0 && o->extra_rotation == 0 && o->clipbox == 6 &&
            o->forcebox == NULL &&
            (c == NULL || (c->boxcode == wex_box_crop && !c->cloneboxes && c->rotation == 0)) &&
-           o->group == -1 && o->tgroup == NULL && o->structure == 0;
+           o->group == -1 && o->tgroup == NULL && o->structure == 0 && o->put_entries == NULL;
 }
 
 void wex_check_filter_name(wex_context *ctx, const char *name)

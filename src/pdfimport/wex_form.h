@@ -30,6 +30,9 @@ struct wex_xobj_opts
     int group; // -1 the page's own /Group, -2 none
     const pdc_transgroup *tgroup; // a group of the client's instead, or null
     int structure;
+    // writes entries of the caller's (the PDF/VT properties) into the open dictionary; null none
+    void (*put_entries)(void *ud);
+    void *entries_ud;
 };
 static_assert(std::is_trivially_destructible_v<wex_xobj_opts>);
 
@@ -52,26 +55,33 @@ void wex_check_filter_name(wex_context *ctx, const char *name);
 
 struct PDF;
 struct pdc_option_result;
+struct pdf_dp_xobjext_info;
 
 // What the page options leave for the XObject build besides the image record.
 struct wex_page_extras
 {
     pdc_transgroup tgroup; // "transparencygroup": -1 the page's own, -2 none, else the client's
     char *iconname;        // converted, in the option result; null none
+    PDF *p;                // for writing the PDF/VT properties of `vt`
+    const pdf_dp_xobjext_info *vt;
 };
 static_assert(std::is_trivially_destructible_v<wex_page_extras>);
 
-// Reads "transparencygroup", "iconname", "layer", "georeference", "associatedfiles" and
-// "metadata" of an open-page option result; the records hang on the image record of
-// `handle`. 1, or 0 with the error recorded (metadata errors raised under `raise`). Raises the
-// option, handle and parser errors of those options.
+// Reads "transparencygroup", "iconname", "layer", "georeference", "associatedfiles",
+// "metadata" and "pdfvt" of an open-page option result (the PDF/VT record also without the
+// option in PDF/VT output); the records hang on the image record of `handle`. 1, or 0 with the
+// error recorded (metadata errors raised under `raise`). Raises the option, handle and parser
+// errors of those options and 3622, 3616, 3610 and 3608 of "pdfvt".
 int pdf_wex_read_page_options(PDF *p, int doc, int pagenumber, int handle,
                               pdc_option_result *res, int raise, wex_page_extras *ex);
 // The group choice of the extras in the XObject options (which then point into `ex`).
 void pdf_wex_apply_page_group(const wex_page_extras *ex, wex_xobj_opts *xo);
 // Writes the metadata stream, the measure, the layer's group and the associated-files array
-// of the page and enters their numbers into the XObject options. Raises the output's errors.
-void pdf_wex_write_page_objects(PDF *p, int handle, wex_xobj_opts *xo);
+// of page `pagenumber` of document `doc` and enters their numbers into the XObject options;
+// in PDF/VT output finishes the XObject's identifier digest and has the XObject build write
+// its PDF/VT properties from `ex`. Raises the output's errors.
+void pdf_wex_write_page_objects(PDF *p, int doc, int pagenumber, int handle, wex_xobj_opts *xo,
+                                wex_page_extras *ex);
 // Enters the XObject into the template name tree under "iconname". Raises 1000.
 void pdf_wex_name_page_xobject(PDF *p, const wex_page_extras *ex, int objid);
 

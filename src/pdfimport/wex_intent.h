@@ -51,4 +51,9 @@ struct wex_page_standards
 // memory raises.
 int pdf_wex_check_page_standards(PDF *p, int doc, int pagenumber, wex_page_standards *st);
 
+// Whether the output intent of document `doc` fits the output's, for page `pagenumber`
+// (1-based) imported or referenced: 1, or 0 with 2716, 2717, 2776 or 3330 recorded. Only out
+// of memory raises.
+int pdf_wex_check_outputintent(PDF *p, int doc, int pagenumber);
+
 #endif

@@ -12,6 +12,7 @@
 #include "pdfimport/wex_form.h"
 #include "pdfimport/wex_intent.h"
 #include "tagged/pdf_tagged.h"
+#include "xmp/pdc_xmp.h"
 
 #include "api/pdf_api.h"
 #include "image/pdf_image_priv.h"
@@ -39,7 +40,6 @@ pdf_wexpage *find_page(PDF *p, int handle, int *docp)
     return NULL;
 }
 
-#define UNSUP PDC_OPTF_UNSUPPORTED
 
 // Box codes of the page options; 6 keeps the default.
 constexpr pdc_keyword_entry usebox_keylist[] = {
@@ -66,7 +66,7 @@ constexpr pdc_option_def pdf_open_wex_page_options[] = {
     {"usetags", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0},
     {"reference", pdc_stringlist, 0, 1, 1, 1.0, 65535.0, nullptr, 0},
-    {"pdfvt", pdc_stringlist, UNSUP, 1, 1, 1.0, 65535.0, nullptr, 0},
+    {"pdfvt", pdc_stringlist, 0, 1, 1, 1.0, 65535.0, nullptr, 0},
     {"associatedfiles", pdc_assethandle, 0, 0, 8191, 0.0, 0.0, nullptr, 0},
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(pdf_open_wex_page_options));
@@ -176,15 +176,9 @@ int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist)
     // the records of the options hang on the handle from here: every failure releases it
     int handle = pdf_new_image(p);
     char **ref = NULL;
-    if (pdc_get_optvalues("reference", res, NULL, &ref) > 0)
-    {
-        if (!pdf_refxobj_allowed(p))
-            return open_failed(p, raise, handle);
-        pdf_refxobj *rec = pdf_parse_refxobj(p, ref[0]);
-        if (rec == NULL)
-            return open_failed(p, raise, handle);
-        pdf_image_at(p, handle)->refxobj = rec;
-    }
+    const int hasref = pdc_get_optvalues("reference", res, NULL, &ref) > 0;
+    if (hasref && !pdf_refxobj_allowed(p))
+        return open_failed(p, raise, handle);
 
     int pageobj = wex_try_find_page(d->ctx, pagenumber, strict);
     if (pageobj == -1)
@@ -193,6 +187,15 @@ int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist)
     wex_page_extras ex;
     if (!pdf_wex_read_page_options(p, doc, pagenumber, handle, res, raise, &ex))
         return open_failed(p, raise, handle);
+    // after the metadata option: a PDF/X-5 reference adds to the page's XMP
+    if (hasref)
+    {
+        pdf_image *img = pdf_image_at(p, handle);
+        pdf_refxobj *rec = pdf_parse_refxobj(p, &img->xmp, PDC_XMP_IMPORTED_PAGE, ref[0]);
+        if (rec == NULL)
+            return open_failed(p, raise, handle);
+        pdf_image_at(p, handle)->refxobj = rec;
+    }
     pdf_wex_apply_page_group(&ex, &xo);
 
     // a group of the client's replaces the page's own, which the checks then leave alone
@@ -253,7 +256,7 @@ int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist)
             pdf_end_contents_section(p);
         pdc_channel_push_plain(p->out);
         xo.ref = pdf_write_refxobj(p, refrec);
-        pdf_wex_write_page_objects(p, handle, &xo);
+        pdf_wex_write_page_objects(p, doc, pagenumber, handle, &xo, &ex);
         objid = wex_page_xobject(d->ctx, p->out, pageobj, strict, &xo);
         pdc_channel_pop(p->out);
         if (suspended)
@@ -336,6 +339,7 @@ void pdf__fit_wex_page(PDF *p, int page, double x, double y, const char *optlist
 void pdf__close_wex_page(PDF *p, int page)
 {
     pdf_wexpage *wp = pdf_wexpage_of(p, page, NULL);
+    pdf_image_vt_release(p, page);
     pdf_release_image(p, page);
     wp->handle = -1;
 }

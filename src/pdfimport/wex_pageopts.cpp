@@ -5,9 +5,13 @@
 
 #include <string.h>
 
+#include <initializer_list>
+
 #include "api/pdf_hypertext.h"
 #include "api/pdf_tgroup.h"
+#include "core/pdc_logg.h"
 #include "document/pdf_document.h"
+#include "document/pdf_dpxobj.h"
 #include "document/pdf_nametree.h"
 #include "image/pdf_image_priv.h"
 #include "korb/korb.h"
@@ -15,6 +19,7 @@
 #include "layers/pdf_layer.h"
 #include "options/pdc_optlist.h"
 #include "pdfimport/wex_form.h"
+#include "xmp/pdc_xmp.h"
 #include "xmp/pdf_metadata.h"
 
 namespace
@@ -49,6 +54,72 @@ int page_metadata(PDF *p, int doc, int pagenumber, pdf_image *img, pdc_option_re
     return img->xmp != nullptr;
 }
 
+// The PDF/VT record of the page's XObject: in PDF/VT output always, elsewhere "pdfvt" is an
+// error of its own.
+void page_vt(PDF *p, pdf_image *img, pdc_option_result *res)
+{
+    char **vt = nullptr;
+    const char *value = pdc_get_optvalues("pdfvt", res, nullptr, &vt) > 0 ? vt[0] : nullptr;
+    if (value == nullptr && p->pdfvt == 0)
+        return;
+    int codepage = 0;
+    int enc = pdf_get_hypertextencoding_opt(p, res, &codepage, pdc_true);
+    img->vtinfo = pdf_dp_new_xobjext_info(p);
+    pdf_dp_parse_xobject_options(p, value, enc, codepage, 0, img->vtinfo);
+}
+
+void put_vt_entries(void *ud)
+{
+    const wex_page_extras *ex = (const wex_page_extras *)ud;
+    pdf_dp_write_gts_xid(ex->p, ex->vt);
+}
+
+// Finishes the identifier digest of the PDF/VT record: the same page of the same file
+// imported the same way is the same XObject. A layer makes it depend on the placement.
+void page_vt_digest(PDF *p, int doc, int pagenumber, pdf_image *img, const wex_xobj_opts *xo)
+{
+    pdf_dp_xobjext_info *rec = img->vtinfo;
+    pdc_MD5_CTX *md5 = pdf_dp_xobjext_md5(rec);
+    if (md5 == nullptr)
+        return;
+    if (img->layer != -1)
+    {
+        pdf_dp_xobjext_clear(rec);
+        return;
+    }
+    pdc_core *pdc = p->pdc;
+    pdc_MD5_CTX work = *md5;
+    if (img->xmp != nullptr)
+    {
+        pdc_byte digest[16];
+        pdc_xmp_calc_digest(img->xmp, digest);
+        pdc_logg_cond(pdc, 3, trc_document, "\tWEX page metadata digest\n");
+        pdc_MD5_Update_digest(digest, &work);
+    }
+    pdc_MD5_Update_uint((pdc_uint32)xo->choice->cloneboxes, &work);
+    pdc_MD5_Update_int(xo->choice->boxcode, &work);
+    if (xo->forcebox != nullptr)
+        for (double v : {xo->forcebox->llx, xo->forcebox->lly, xo->forcebox->urx,
+                         xo->forcebox->ury})
+            pdc_MD5_Update_double(v, &work);
+    else
+        pdc_MD5_Update_int(xo->clipbox, &work);
+    pdf_refxobj_feed_digest(p, img->refxobj, &work);
+    // the options alone would give every page of every file one identifier
+    wex_korb *k = pdf_get_wex_korb(p, doc);
+    pdc_MD5_Update_string(pdc, wex_get_filename(p->wexdocs[doc]->ctx), &work);
+    for (int i = 0; i < 2; ++i)
+        if (korb_getnum(k, "type:/ID[%d]", i) == korb_t_string)
+        {
+            int len = 0;
+            const pdc_byte *id = korb_getstream(k, &len, nullptr, "/ID[%d]", i);
+            if (id != nullptr && len > 0)
+                pdc_MD5_Update(&work, id, (size_t)len);
+        }
+    pdc_MD5_Update_int(pagenumber, &work);
+    pdf_dp_xobjext_finish_digest(rec, &work);
+}
+
 } // namespace
 
 int pdf_wex_read_page_options(PDF *p, int doc, int pagenumber, int handle,
@@ -56,8 +127,11 @@ int pdf_wex_read_page_options(PDF *p, int doc, int pagenumber, int handle,
 {
     memset(ex, 0, sizeof *ex);
     pdc_init_transgroup(&ex->tgroup);
+    ex->p = p;
     pdf_image *img = pdf_image_at(p, handle);
     img->layer = -1;
+    page_vt(p, img, res);
+    ex->vt = img->vtinfo;
     if (res == nullptr)
         return 1;
     char **text = nullptr;
@@ -86,11 +160,18 @@ void pdf_wex_apply_page_group(const wex_page_extras *ex, wex_xobj_opts *xo)
         xo->tgroup = &ex->tgroup;
 }
 
-void pdf_wex_write_page_objects(PDF *p, int handle, wex_xobj_opts *xo)
+void pdf_wex_write_page_objects(PDF *p, int doc, int pagenumber, int handle, wex_xobj_opts *xo,
+                                wex_page_extras *ex)
 {
     pdf_image *img = pdf_image_at(p, handle);
     if (img->xmp != nullptr)
         xo->metadata = pdf_write_metadata(p, img->xmp, nullptr, 0, pdc_false);
+    if (img->vtinfo != nullptr)
+    {
+        page_vt_digest(p, doc, pagenumber, img, xo);
+        xo->put_entries = put_vt_entries;
+        xo->entries_ud = ex;
+    }
     if (img->georeference != nullptr)
         xo->measure = (int)pdf_write_georeference(p, img->georeference);
     if (img->layer != -1)

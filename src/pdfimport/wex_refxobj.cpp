@@ -14,7 +14,9 @@
 #include "options/pdc_optlist.h"
 #include "output/pdc_output.h"
 #include "pdfimport/wex_import.h"
+#include "pdfimport/wex_intent.h"
 #include "text/pdf_textline.h"
+#include "xmp/pdc_xmp.h"
 
 struct pdf_refxobj
 {
@@ -41,6 +43,13 @@ constexpr pdc_keyword_entry refxobj_usebox_keylist[] = {
 constexpr pdc_keyword_entry refxobj_position_keylist[] = {
     {"left", PDF_POS_LEFT}, {"bottom", PDF_POS_BOTTOM}, {"center", 50},
     {"right", PDF_POS_RIGHT}, {"top", PDF_POS_TOP},     {nullptr, 0}};
+
+// The PDF/X levels a target of a PDF/X-5 document may claim.
+constexpr const char *allowed_pdfx_levels[] = {"PDF/X-1a:2001", "PDF/X-1a:2003", "PDF/X-3:2002",
+                                               "PDF/X-3:2003",  "PDF/X-4",       "PDF/X-4p",
+                                               "PDF/X-5g",      "PDF/X-5pg"};
+
+constexpr const char xmpmm_ns[] = "http://ns.adobe.com/xap/1.0/mm/";
 
 constexpr pdc_option_def pdf_refxobj_options[] = {
     {"filename", pdc_stringlist, 0, 1, 1, 0.0, 1024.0, nullptr, 0},
@@ -93,14 +102,121 @@ int find_target_page(PDF *p, wex_korb *k, const pdf_refxobj *r, const char *fnam
     return -1;
 }
 
+// Merges the target's rendition identity (document, version and rendition class of its XMP
+// `target`) into `xmp` as xmpMM:RenditionOf: 1, or 0 with 3505 to 3507 recorded. Raises the
+// packet errors of the merge and 1000.
+int copy_rendition(PDF *p, const char *fname, pdc_xmp *target, pdc_xmp *xmp)
+{
+    pdc_core *pdc = p->pdc;
+    static const char *const names[3] = {"DocumentID", "VersionID", "RenditionClass"};
+    static const int errors[3] = {PDF_E_REF_XMPMM_DOCUMENTID_NOT, PDF_E_REF_XMPMM_VERSIONID_NOT,
+                                  PDF_E_REF_XMPMM_RENDITIONCLASS_NOT};
+    static const char *const refs[3] = {"documentID", "versionID", "renditionClass"};
+    const char *values[3];
+    size_t size = 512;
+    for (int i = 0; i < 3; ++i)
+    {
+        values[i] = pdc_xmp_get_node_value(target, names[i], xmpmm_ns);
+        if (values[i] == nullptr)
+        {
+            pdc_set_errmsg(pdc, errors[i], fname, nullptr, nullptr, nullptr);
+            return 0;
+        }
+        size += strlen(values[i]);
+    }
+    char *frag = (char *)pdc_malloc_tmp(pdc, size, "pdf_refxobj_copy_rendition", nullptr, nullptr);
+    char *w = frag;
+    w += sprintf(w, "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                    "<rdf:Description rdf:about=\"\" xmlns:xmpMM=\"%s\" "
+                    "xmlns:stRef=\"http://ns.adobe.com/xap/1.0/sType/ResourceRef#\">"
+                    "<xmpMM:RenditionOf rdf:parseType=\"Resource\">",
+                 xmpmm_ns);
+    for (int i = 0; i < 3; ++i)
+    {
+        // parsed values keep their XML form: escaping them again would change them
+        w += sprintf(w, "<stRef:%s>%s</stRef:%s>", refs[i], values[i], refs[i]);
+    }
+    w += sprintf(w, "</xmpMM:RenditionOf>  </rdf:Description>\n</rdf:RDF>\n");
+    pdc_xmp_add_packet(xmp, PDC_XMP_ORIGIN_REFERENCE, frag, (size_t)(w - frag),
+                       "pdf_refxobj_copy_rendition");
+    pdc_free_tmp(pdc, frag);
+    return 1;
+}
+
+// The checks of a PDF/X-5 target: its PDF/X level, its XMP and the rendition identity that
+// goes into the XMP of the slot (created there when empty). 1, or 0 with 3501, 3505 to 3508
+// or 3512 recorded. Raises only 1000.
+int validate_pdfx5(PDF *p, wex_korb *k, const char *filename, pdc_xmp **slot, int kind)
+{
+    pdc_core *pdc = p->pdc;
+    // a message parameter of its own: the core's formatting buffers rotate
+    char fname[260];
+    snprintf(fname, sizeof fname, "%s", filename);
+    const char *level = korb_getstr(k, "pdfx");
+    bool allowed = false;
+    for (const char *a : allowed_pdfx_levels)
+        allowed = allowed || (level != nullptr && strcmp(level, a) == 0);
+    if (!allowed)
+    {
+        pdc_set_errmsg(pdc, PDF_E_REF_TARGET_PDF_DOCUMENT_X,
+                       pdc_errprintf(pdc, "%.64s", level != nullptr ? level : "none"), nullptr,
+                       nullptr, nullptr);
+        return 0;
+    }
+    if (korb_getnum(k, "type:/Root/Metadata") == korb_t_null)
+    {
+        pdc_set_errmsg(pdc, PDF_E_REF_XMP_METADATA_STREAM, fname, nullptr, nullptr, nullptr);
+        return 0;
+    }
+    int len = 0;
+    const pdc_byte *data = korb_getstream(k, &len, nullptr, "/Root/Metadata");
+    pdc_xmp *volatile target = nullptr;
+    pdc_xmp *volatile created = nullptr;
+    volatile int ok = 0;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        if (*slot == nullptr)
+            created = pdc_xmp_create_packet(pdc, kind, 1, 2, pdc_false);
+        target = pdc_xmp_create_packet(pdc, PDC_XMP_SOURCE, 3, 0, pdc_false);
+        if (data == nullptr || len <= 0)
+            pdc_error(pdc, PDF_E_REF_INVALID_XMP_METADATA, fname, nullptr, nullptr, nullptr);
+        else
+            pdc_xmp_add_packet(target, PDC_XMP_ORIGIN_IMPORT, (const char *)data, (size_t)len,
+                               fname);
+        ok = copy_rendition(p, fname, target, created != nullptr ? created : *slot);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdc_xmp_delete(target);
+        pdc_xmp_delete(created);
+        pdc_check_rethrow(pdc);
+        pdc_set_errmsg(pdc, PDF_E_REF_INVALID_XMP_METADATA, fname, nullptr, nullptr, nullptr);
+        return 0;
+    }
+    pdc_xmp_delete(target);
+    if (ok && created != nullptr)
+        *slot = created;
+    else
+        pdc_xmp_delete(created);
+    return ok;
+}
+
 // Measures the target page and takes the identifiers: 1, or 0 with the error recorded.
-int read_target(PDF *p, pdf_refxobj *r, int doc, int opened_here, int strongref)
+int read_target(PDF *p, pdf_refxobj *r, int doc, int opened_here, int strongref, pdc_xmp **xmp,
+                int xmpkind)
 {
     pdc_core *pdc = p->pdc;
     wex_korb *k = pdf_get_wex_korb(p, doc);
     wex_context *ctx = p->wexdocs[doc]->ctx;
     const wex_srcfile *sf = wex_get_srcfile(ctx);
-    const char *fname = pdc_errprintf(pdc, "%.256s", wex_get_filename(ctx));
+    // a message parameter of its own: the core's formatting buffers rotate
+    char fname[260];
+    snprintf(fname, sizeof fname, "%.256s", wex_get_filename(ctx));
+    int index = find_target_page(p, k, r, fname);
+    if (index == -1)
+        return 0;
+    if (!pdf_wex_check_outputintent(p, doc, index + 1))
+        return 0;
     // the reference names the file, not what a password or a repair made of it
     if (sf->access != 4)
     {
@@ -113,9 +229,6 @@ int read_target(PDF *p, pdf_refxobj *r, int doc, int opened_here, int strongref)
                        nullptr);
         return 0;
     }
-    int index = find_target_page(p, k, r, fname);
-    if (index == -1)
-        return 0;
     wex_page *pg = wex_find_page(ctx, index + 1);
     if (pg == nullptr)
     {
@@ -145,7 +258,7 @@ int read_target(PDF *p, pdf_refxobj *r, int doc, int opened_here, int strongref)
             memcpy(r->id[i], bytes, (size_t)len);
         r->idlen[i] = len;
     }
-    return 1;
+    return p->pdfx != 5 || validate_pdfx5(p, k, fname, xmp, xmpkind);
 }
 
 // Reads the option values into the record; the target document is opened here unless the
@@ -176,6 +289,12 @@ int take_options(PDF *p, pdf_refxobj *r, pdc_option_result *res, int *doc, int *
     int box = 6;
     if (pdc_get_optvalues("wexusebox", res, &box, nullptr) && box != 6)
         r->boxcode = box;
+    // PDF/X-5 references always name the target's identifiers and its whole page
+    if (p->pdfx == 5)
+    {
+        *strongref = 1;
+        r->boxcode = wex_box_media;
+    }
     pdc_get_optvalues("fitmethod", res, &r->fitmethod, nullptr);
     int npos = pdc_get_optvalues("position", res, r->position, nullptr);
     if (npos == 1)
@@ -219,15 +338,9 @@ int pdf_refxobj_allowed(PDF *p)
     return 1;
 }
 
-pdf_refxobj *pdf_parse_refxobj(PDF *p, const char *optlist)
+pdf_refxobj *pdf_parse_refxobj(PDF *p, pdc_xmp **xmp, int xmpkind, const char *optlist)
 {
     pdc_core *pdc = p->pdc;
-    if (p->pdfx != 0)
-    {
-        // PDF/X-5 targets need the output-intent and rendition checks of imported pages
-        pdc_error(pdc, 1439, "reference", nullptr, nullptr, nullptr);
-        return nullptr;
-    }
     pdc_option_result *res = pdc_parse_optionlist(pdc, optlist, pdf_refxobj_options, pdc_true);
     pdc_try_room(pdc);
     pdf_refxobj *volatile r = (pdf_refxobj *)pdc_malloc(pdc, sizeof(pdf_refxobj),
@@ -241,7 +354,7 @@ pdf_refxobj *pdf_parse_refxobj(PDF *p, const char *optlist)
         doc = d;
         opened = o;
         if (ok)
-            ok = read_target(p, r, doc, opened, strongref);
+            ok = read_target(p, r, doc, opened, strongref, xmp, xmpkind);
     }
     if (pdc_catch_intern(pdc))
     {
@@ -290,6 +403,23 @@ int pdf_write_refxobj(PDF *p, const pdf_refxobj *r)
     pdc_puts(out, ">>\n");
     pdc_end_obj(out);
     return id;
+}
+
+void pdf_refxobj_feed_digest(PDF *p, const pdf_refxobj *r, pdc_MD5_CTX *md5)
+{
+    if (r == nullptr)
+        return;
+    pdc_core *pdc = p->pdc;
+    pdc_MD5_Update_string(pdc, r->filename, md5);
+    if (r->ufilename != nullptr)
+        pdc_MD5_Update_string(pdc, r->ufilename, md5);
+    if (r->pagelabel == nullptr)
+        pdc_MD5_Update_int(r->pagenumber, md5);
+    else
+        pdc_MD5_Update_string(pdc, r->pagelabel, md5);
+    for (int i = 0; i < 2; ++i)
+        if (r->id[i] != nullptr)
+            pdc_MD5_Update(md5, r->id[i], (size_t)r->idlen[i]);
 }
 
 void pdf_get_refxobj_data(PDF *p, const pdf_refxobj *r, pdc_rectangle *box, pdc_matrix *m,

@@ -67,6 +67,16 @@ struct page_check
     char pagetext[16];
 };
 
+void init_check(page_check *c, PDF *p, int doc, int pagenumber)
+{
+    c->p = p;
+    c->doc = doc;
+    c->d = p->wexdocs[doc];
+    c->page = pagenumber;
+    snprintf(c->fname, sizeof c->fname, "%.256s", wex_get_filename(c->d->ctx));
+    snprintf(c->pagetext, sizeof c->pagetext, "%d", pagenumber);
+}
+
 int refuse(const page_check *c, int errnum)
 {
     pdc_set_errmsg(c->p->pdc, errnum, c->fname, c->pagetext, NULL, NULL);
@@ -344,11 +354,9 @@ int run_checks(const page_check *c, wex_page_standards *st)
 int pdf_wex_check_page_standards(PDF *p, int doc, int pagenumber, wex_page_standards *st)
 {
     pdc_core *pdc = p->pdc;
-    pdf_wex *d = p->wexdocs[doc];
     st->transparent = 0;
-    page_check c = {p, doc, d, pagenumber, {0}, {0}};
-    snprintf(c.fname, sizeof c.fname, "%.256s", wex_get_filename(d->ctx));
-    snprintf(c.pagetext, sizeof c.pagetext, "%d", pagenumber);
+    page_check c;
+    init_check(&c, p, doc, pagenumber);
     volatile int ok = 0;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
@@ -357,6 +365,25 @@ int pdf_wex_check_page_standards(PDF *p, int doc, int pagenumber, wex_page_stand
     if (pdc_catch_intern(pdc))
     {
         pdc_pop_errmsg(pdc);
+        pdc_check_rethrow(pdc);
+        return 0;
+    }
+    return ok;
+}
+
+int pdf_wex_check_outputintent(PDF *p, int doc, int pagenumber)
+{
+    pdc_core *pdc = p->pdc;
+    page_check c;
+    init_check(&c, p, doc, pagenumber);
+    volatile int ok = 0;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        pdf_check_pdfx_outputintent(p);
+        ok = check_outputintent(&c);
+    }
+    if (pdc_catch_intern(pdc))
+    {
         pdc_check_rethrow(pdc);
         return 0;
     }

@@ -5,6 +5,8 @@
 
 #include <stdio.h>
 
+#include "color/icc_test_util.h"
+
 #include <initializer_list>
 
 namespace
@@ -33,6 +35,58 @@ std::string TargetWithoutId()
                                "/Root 1 0 R");
 }
 
+// The CMYK press profile that PDF/X documents and targets take as output intent.
+const std::string &Press()
+{
+    static std::string path = [] {
+        vtest::icc::Bytes b = vtest::icc::PressProfile();
+        return wtest::WriteBytes("ref-press.icc", std::string(b.begin(), b.end()));
+    }();
+    return path;
+}
+
+const char xmpmm[] = "http://ns.adobe.com/xap/1.0/mm/";
+const char xmpmm_props[] = "<xmpMM:DocumentID>uuid:a&amp;b</xmpMM:DocumentID>"
+                           "<xmpMM:VersionID>7</xmpMM:VersionID>"
+                           "<xmpMM:RenditionClass>proof:pdf</xmpMM:RenditionClass>";
+
+// A hand-made target of 200 x 100 (crop box 10 10 110 60), with an /ID unless `noid`: `info`
+// in its document information, `catalog` in its catalog and `metadata` as object 5 when not
+// empty.
+std::string X5Target(const std::string &name, const std::string &info, const std::string &catalog,
+                     const std::string &metadata = "", bool noid = false)
+{
+    std::vector<std::string> objs = {
+        "<< /Type /Catalog /Pages 2 0 R " + catalog + (metadata.empty() ? "" : " /Metadata 5 0 R") +
+            " >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /CropBox [10 10 110 60] "
+        "/TrimBox [10 10 110 60] >>",
+        "<< /Title (target) " + info + " >>"};
+    if (!metadata.empty())
+        objs.push_back(metadata);
+    std::string path = wtest::WriteObjects(
+        name, "1.6", objs,
+        noid ? "/Root 1 0 R /Info 4 0 R"
+             : "/Root 1 0 R /Info 4 0 R /ID [<00112233445566778899aabbccddeeff> "
+               "<ffeeddccbbaa99887766554433221100>]");
+    EXPECT_QPDF_OK(path);
+    return path;
+}
+
+// A press output intent without a profile of its own counts as four components.
+const char press_intent[] = "/OutputIntents [<< /Type /OutputIntent /S /GTS_PDFX "
+                            "/OutputConditionIdentifier (CGATS TR 001) >>]";
+
+// The PDF/X-3:2003 target with everything a PDF/X-5 reference needs.
+const std::string &X5GoodTarget()
+{
+    static std::string path =
+        X5Target("ref-x5-good.pdf", "/GTS_PDFXVersion (PDF/X-3:2003)", press_intent,
+                 wtest::Metadata("xmpMM", xmpmm, xmpmm_props));
+    return path;
+}
+
 struct Made
 {
     int errnum = 0;
@@ -55,6 +109,13 @@ Made MakeTemplate(const std::string &out, const std::string &docopts, const std:
     {
         PDF_begin_document(p, out.c_str(), 0, docopts.c_str());
         PDF_set_option(p, "compress=0");
+        const bool pdfx = docopts.find("pdfx=") != std::string::npos;
+        if (pdfx)
+        {
+            PDF_set_info(p, "Title", "reference test");
+            PDF_set_info(p, "Creator", "reference test");
+            PDF_load_iccprofile(p, Press().c_str(), 0, "usage=outputintent");
+        }
         opts = "errorpolicy=exception reference={" + refopts;
         if (target)
         {
@@ -64,7 +125,10 @@ Made MakeTemplate(const std::string &out, const std::string &docopts, const std:
         opts += "}";
         PDF_begin_page_ext(p, 0, 0, pageopts.c_str());
         int t = PDF_begin_template_ext(p, W, H, opts.c_str());
-        PDF_setcolor(p, "fill", "rgb", 1, 0, 0, 0);
+        if (pdfx)
+            PDF_setcolor(p, "fill", "cmyk", 0, 1, 1, 0);
+        else
+            PDF_setcolor(p, "fill", "rgb", 1, 0, 0, 0);
         PDF_rect(p, 0, 0, W, H);
         PDF_fill(p);
         PDF_end_template_ext(p, 0, 0);
@@ -274,6 +338,191 @@ TEST(RefXObject, ErrorsOfTheReferenceOptions)
     EXPECT_EQ(ok.errnum, 0) << ok.msg;
     EXPECT_QPDF_OK(out);
     EXPECT_NE(RefDict(out).find("/Page 0"), std::string::npos);
+}
+
+const char x5_page[] = "width=200 height=100 trimbox={0 0 200 100}";
+
+TEST(RefXObject, PdfX5TargetsThatAreRefused)
+{
+    auto props = [](const std::string &drop) {
+        std::string p = xmpmm_props;
+        size_t a = p.find("<xmpMM:" + drop + ">");
+        size_t b = p.find("</xmpMM:" + drop + ">") + drop.size() + 9;
+        return wtest::Metadata("xmpMM", xmpmm, p.erase(a, b - a));
+    };
+    const std::string x3 = "/GTS_PDFXVersion (PDF/X-3:2003)";
+    const std::string x2 = X5Target("ref-x5-x2.pdf", "/GTS_PDFXVersion (PDF/X-2:2003)",
+                                    press_intent, wtest::Metadata("xmpMM", xmpmm, xmpmm_props));
+    const std::string plain = X5Target("ref-x5-plain.pdf", "", press_intent,
+                                       wtest::Metadata("xmpMM", xmpmm, xmpmm_props));
+    const std::string nometa = X5Target("ref-x5-nometa.pdf", x3, press_intent);
+    const std::string nodoc = X5Target("ref-x5-nodoc.pdf", x3, press_intent, props("DocumentID"));
+    const std::string nover = X5Target("ref-x5-nover.pdf", x3, press_intent, props("VersionID"));
+    const std::string noclass =
+        X5Target("ref-x5-noclass.pdf", x3, press_intent, props("RenditionClass"));
+    const std::string badxml = X5Target(
+        "ref-x5-badxml.pdf", x3, press_intent,
+        "<< /Type /Metadata /Subtype /XML /Length 24 >>\nstream\n<x:xmpmeta><rdf:RDF></x>\nendstream");
+    const std::string nointent = X5Target("ref-x5-nointent.pdf", x3, "",
+                                          wtest::Metadata("xmpMM", xmpmm, xmpmm_props));
+    const std::string noid = X5Target("ref-x5-noid.pdf", x3, press_intent,
+                                      wtest::Metadata("xmpMM", xmpmm, xmpmm_props), true);
+    struct Case
+    {
+        const char *what;
+        std::string docopts, refopts;
+        int errnum;
+        std::string msg;
+    };
+    const Case cases[] = {
+        {"a PDF/X-2 target", "pdfx=PDF/X-5g", "filename={" + x2 + "}", 3512,
+         "Target PDF document has PDF/X level 'PDF/X-2:2003' which is incompatible with PDF/X-5"},
+        {"a target without PDF/X claim", "pdfx=PDF/X-5g", "filename={" + plain + "}", 3512,
+         "Target PDF document has PDF/X level 'none' which is incompatible with PDF/X-5"},
+        {"no XMP in the target", "pdfx=PDF/X-5g", "filename={" + nometa + "}", 3508,
+         "XMP metadata stream not found in target file '" + nometa + "'"},
+        {"no xmpMM:DocumentID", "pdfx=PDF/X-5g", "filename={" + nodoc + "}", 3505,
+         "xmpMM:DocumentID not found in target file '" + nodoc + "'"},
+        {"no xmpMM:VersionID", "pdfx=PDF/X-5g", "filename={" + nover + "}", 3506,
+         "xmpMM:VersionID not found in target file '" + nover + "'"},
+        {"no xmpMM:RenditionClass", "pdfx=PDF/X-5g", "filename={" + noclass + "}", 3507,
+         "xmpMM:RenditionClass not found in target file '" + noclass + "'"},
+        {"XMP that is no XML", "pdfx=PDF/X-5g", "filename={" + badxml + "}", 3501,
+         "Invalid XMP metadata stream in target file '" + badxml + "'"},
+        {"a target without output intent", "pdfx=PDF/X-5g", "filename={" + nointent + "}", 2717,
+         "No output intent specified in PDF/X input document"},
+        {"strongref=false does not spare the /ID", "pdfx=PDF/X-5g",
+         "filename={" + noid + "} strongref=false", 3504,
+         "File identifier not found in target file '" + noid + "'"},
+        {"PDF/X-4 output", "pdfx=PDF/X-4", "filename={" + X5GoodTarget() + "}", 3511,
+         "Option 'reference' not allowed in PDF/X-1/2/3/4, PDF/A and PDF/UA"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::string out = vtest::TempPath("ref-x5-errors.pdf");
+        Made m = MakeTemplate(out, c.docopts, c.refopts, 400, 200, false, "", x5_page);
+        EXPECT_EQ(m.errnum, c.errnum) << m.msg;
+        if (!c.msg.empty())
+        {
+            EXPECT_EQ(m.msg, c.msg);
+        }
+    }
+}
+
+TEST(RefXObject, PdfX5ReferenceCarriesTheRendition)
+{
+    struct Case
+    {
+        const char *what;
+        std::string docopts, refopts;
+        bool media; // the target box is the media box
+        std::string id;
+    };
+    const Case cases[] = {
+        {"PDF/X-5g: /ID although strongref=false, media box although crop asked", "pdfx=PDF/X-5g",
+         "filename={" + X5GoodTarget() + "} strongref=false wexusebox=crop", true,
+         "/ID [ <00112233445566778899aabbccddeeff> <ffeeddccbbaa99887766554433221100> ]"},
+        {"no standard: the crop box and no /ID", "",
+         "filename={" + X5GoodTarget() + "} strongref=false wexusebox=crop", false, ""},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::string out = vtest::TempPath("ref-x5.pdf");
+        Made m = MakeTemplate(out, c.docopts, c.refopts, 400, 200, false, "", x5_page);
+        ASSERT_EQ(m.errnum, 0) << m.msg;
+        EXPECT_QPDF_OK(out);
+        // targetx3/targety3: the upper right corner
+        EXPECT_EQ(m.info[4], c.media ? 200 : 110);
+        EXPECT_EQ(m.info[5], c.media ? 100 : 60);
+        std::string dict = RefDict(out);
+        EXPECT_NE(dict.find("/Page 0"), std::string::npos) << dict;
+        EXPECT_EQ(dict.find("/ID") != std::string::npos, !c.id.empty()) << dict;
+        if (!c.id.empty())
+        {
+            EXPECT_NE(dict.find(c.id), std::string::npos) << dict;
+        }
+        if (c.docopts.empty())
+            continue;
+        std::string json;
+        vtest::RunCommand("qpdf --json=2 --json-key=qpdf " + Q(out), &json);
+        EXPECT_NE(json.find("\"/OutputIntents\""), std::string::npos);
+        EXPECT_NE(json.find("\"/S\": \"/GTS_PDFX\""), std::string::npos);
+        // the XObject's metadata names the target's rendition, escaped again
+        size_t at = json.find("\"/Ref\": \"");
+        ASSERT_NE(at, std::string::npos);
+        size_t start = json.rfind("\"obj:", at);
+        size_t md = json.find("\"/Metadata\": \"", start);
+        ASSERT_TRUE(md != std::string::npos && md < json.find("\"obj:", at)) << "no /Metadata";
+        md += 14;
+        std::string mdobj = json.substr(md, json.find(' ', md) - md);
+        std::string xmp;
+        vtest::RunCommand("qpdf --show-object=" + mdobj + " --filtered-stream-data " + Q(out),
+                          &xmp);
+        EXPECT_NE(xmp.find("xmpMM:RenditionOf"), std::string::npos) << xmp;
+        EXPECT_NE(xmp.find("uuid:a&amp;b"), std::string::npos) << xmp;
+        EXPECT_NE(xmp.find(">7<"), std::string::npos) << xmp;
+        EXPECT_NE(xmp.find("proof:pdf"), std::string::npos) << xmp;
+        std::string xmpfile = wtest::WriteBytes("ref-x5.xmp", xmp);
+        std::string lint;
+        EXPECT_EQ(vtest::RunCommand("xmllint --noout " + Q(xmpfile), &lint), 0) << lint;
+    }
+}
+
+TEST(RefXObject, PdfX5ImportedPageMergesTheRenditionIntoItsMetadata)
+{
+    const std::string good = X5GoodTarget();
+    std::string xmpfile = wtest::WriteBytes(
+        "ref-x5-page.xmp",
+        "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+        "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:source>proxy page</dc:source>"
+        "</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>");
+    auto press = [](PDF *p) {
+        PDF_set_info(p, "Title", "reference test");
+        PDF_set_info(p, "Creator", "reference test");
+        PDF_load_iccprofile(p, Press().c_str(), 0, "usage=outputintent");
+        return std::string();
+    };
+    struct Case
+    {
+        const char *what;
+        std::string pageopts;
+        int errnum;
+        std::string msg;
+    };
+    const Case cases[] = {
+        // the reference takes the media box: a proxy measured by its crop box does not fit
+        {"the proxy's crop box", "reference={filename={" + good + "}}", 3210,
+         "Geometry of page 1 of PDF document '" + good +
+             "' used as proxy is incompatible with geometry of reference target page"},
+        {"the proxy's media box with metadata of its own",
+         "wexusebox=media metadata={filename={" + xmpfile + "}} reference={filename={" + good + "}}",
+         0, ""},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::string out = vtest::TempPath("ref-x5-page.pdf");
+        std::string err = wtest::PlaceOne(good, out, "pdfx=PDF/X-5g", c.pageopts, "", 200, 100, press);
+        if (c.errnum != 0)
+        {
+            EXPECT_EQ(err, std::to_string(c.errnum) + " " + c.msg);
+            continue;
+        }
+        ASSERT_EQ(err, "");
+        EXPECT_QPDF_OK(out);
+        EXPECT_NE(RefDict(out).find("/ID ["), std::string::npos);
+        // the page's own property and the target's rendition in one packet, as qpdf writes it
+        std::string raw;
+        vtest::RunCommand("qpdf --qdf --object-streams=disable " + Q(out) + " -", &raw);
+        size_t at = raw.find("<stRef:renditionClass>proof:pdf</stRef:renditionClass>");
+        ASSERT_NE(at, std::string::npos);
+        size_t own = raw.find("<dc:source>proxy page</dc:source>", raw.rfind("<?xpacket begin", at));
+        EXPECT_LT(own, raw.find("<?xpacket end", at));
+    }
 }
 
 } // namespace

@@ -434,7 +434,8 @@ TEST(WexPage, ErrorsOfOpeningAndPlacing)
         {"cloneboxes at the open only", src, "", "", "cloneboxes", 1, true, 2226,
          "Option 'cloneboxes' in PDF_open_wex_page() ('true') does not match 'cloneboxes' in "
          "PDF_fit_wex_page() ('false') for page handle 0"},
-        {"PDF/VT records are not built", src, "", "", "pdfvt={}", 1, false, 1439, ""},
+        {"pdfvt outside PDF/VT", src, "", "", "pdfvt={scope=file}", 1, false, 3622,
+         "Option 'pdfvt' only allowed in PDF/VT-1 and PDF/VT-2"},
     };
     for (const Case &c : cases)
     {

@@ -13,20 +13,14 @@
 namespace
 {
 
+using wtest::Metadata;
+using wtest::WriteBytes;
+
 using vtest::icc::Bytes;
 
 std::string Q(const std::string &s)
 {
     return vtest::ShellQuote(s);
-}
-
-std::string WriteBytes(const std::string &name, const std::string &bytes)
-{
-    std::string path = vtest::TempPath(name);
-    FILE *f = fopen(path.c_str(), "wb");
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-    return path;
 }
 
 std::string AsString(const Bytes &b)
@@ -138,19 +132,6 @@ std::string HandMade(const std::string &name, const std::string &catalog, const 
     std::string path = WriteBytes(name, body);
     EXPECT_QPDF_OK(path);
     return path;
-}
-
-// A metadata stream object whose description holds `props` of namespace `ns` (prefix `pre`).
-std::string Metadata(const std::string &pre, const std::string &ns, const std::string &props)
-{
-    const std::string xmp =
-        "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
-        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
-        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
-        "<rdf:Description rdf:about=\"\" xmlns:" + pre + "=\"" + ns + "\">" + props +
-        "</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>";
-    return "<< /Type /Metadata /Subtype /XML /Length " + std::to_string(xmp.size()) +
-           " >>\nstream\n" + xmp + "\nendstream";
 }
 
 std::string PdfA1bMetadata()

@@ -62,15 +62,33 @@ inline std::string WriteSource(const std::string &name, int pages, const char *d
 
 // A hand-made file of the object bodies `objs` (numbered from 1) with a cross-reference
 // table; `trailer` goes into the trailer dictionary besides /Size.
+// Writes `bytes` to the test file `name`; its path.
+inline std::string WriteBytes(const std::string &name, const std::string &bytes)
+{
+    std::string path = vtest::TempPath(name);
+    FILE *f = fopen(path.c_str(), "wb");
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+    return path;
+}
+
 inline std::string WriteObjects(const std::string &name, const std::string &version,
                                 const std::vector<std::string> &objs, const std::string &trailer)
 {
-    std::string body = rtest::Classic(objs, trailer, "", version);
-    std::string path = vtest::TempPath(name);
-    FILE *f = fopen(path.c_str(), "wb");
-    fwrite(body.data(), 1, body.size(), f);
-    fclose(f);
-    return path;
+    return WriteBytes(name, rtest::Classic(objs, trailer, "", version));
+}
+
+// A metadata stream object whose description holds `props` of namespace `ns` (prefix `pre`).
+inline std::string Metadata(const std::string &pre, const std::string &ns, const std::string &props)
+{
+    const std::string xmp =
+        "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description rdf:about=\"\" xmlns:" + pre + "=\"" + ns + "\">" + props +
+        "</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>";
+    return "<< /Type /Metadata /Subtype /XML /Length " + std::to_string(xmp.size()) +
+           " >>\nstream\n" + xmp + "\nendstream";
 }
 
 // Places page 1 of `src` at the origin of a page of `w` x `h` in a new document at `out`,
