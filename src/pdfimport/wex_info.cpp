@@ -9,6 +9,7 @@
 #include "api/pdf_errtab.h"
 #include "api/pdf_hypertext.h"
 #include "image/pdf_image_priv.h"
+#include "korb/korb.h"
 #include "options/pdc_keyword.h"
 #include "core/pdc_util.h"
 #include "options/pdc_optlist.h"
@@ -86,6 +87,79 @@ int eval_page_box(wex_context *ctx, const wex_page *pg, int code, const char *su
     return wex_kind_notfound;
 }
 
+// A Block rectangle corner of "<path>/Rect[i]" in the coordinates of the placed page: 1 with
+// *num set, 0 when the key is no such corner or the array holds no four numbers.
+int eval_block_rect(wex_korb *korb, wex_context *ctx, const wex_page *pg, int boxcode,
+                    const char *privpath, const char *key, double *num)
+{
+    size_t len = strlen(key);
+    if (len < 9 || len > 208 || strncmp(key + len - 8, "/Rect[", 6) != 0 || key[len - 1] != ']' ||
+        key[len - 2] < '0' || key[len - 2] > '3')
+        return 0;
+    int index = key[len - 2] - '0';
+    double v[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        // the key without its index, then each of the first four elements
+        char path[320];
+        snprintf(path, sizeof path, "%s/%.*s[%d]", privpath, (int)(len - 3), key, i);
+        if (wex_korb_path(korb, path, pg->objnum, &v[i], NULL) != wex_kind_number)
+            return 0;
+    }
+    pdc_matrix m;
+    wex_pg_matrix(ctx, &m, pg, boxcode, NULL, 0);
+    double x[2], y[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        x[i] = m.a * v[2 * i] + m.c * v[2 * i + 1] + m.e;
+        y[i] = m.b * v[2 * i] + m.d * v[2 * i + 1] + m.f;
+    }
+    const double r[4] = {x[0] < x[1] ? x[0] : x[1], y[0] < y[1] ? y[0] : y[1],
+                         x[0] > x[1] ? x[0] : x[1], y[0] > y[1] ? y[0] : y[1]};
+    *num = r[index];
+    return 1;
+}
+
+// "vdp/" keys: the page's private Block data below PieceInfo/Vellox/Private.
+int eval_vdp(PDF *p, pdf_wex *d, const pdf_wexpage *wp, const wex_page *pg, const char *key,
+             double *num, const char **text)
+{
+    static const char privpath[] = "PieceInfo/Vellox/Private";
+    wex_korb *korb = d->korb;
+    if (strcmp(key, "blockcount") == 0)
+    {
+        double ignored;
+        if (wex_korb_path(korb, "PieceInfo/Vellox/Private/Blocks", pg->objnum, &ignored, NULL) ==
+            wex_kind_dict)
+            *num = korb_getnum(korb, "length:objects[%d]/PieceInfo/Vellox/Private/Blocks",
+                               pg->objnum);
+        return wex_kind_number;
+    }
+    double ignored;
+    if (wex_korb_path(korb, privpath, pg->objnum, &ignored, NULL) != wex_kind_dict)
+        return wex_kind_notfound;
+    if (eval_block_rect(korb, d->ctx, pg, wp->boxcode, privpath, key, num))
+        return wex_kind_number;
+    size_t len = strlen(key);
+    size_t size = sizeof privpath + len + 1;
+    char *path = (char *)pdc_malloc_tmp(p->pdc, size, "eval_vdp", NULL, NULL);
+    snprintf(path, size, "%s/%s", privpath, key);
+    int kind = wex_korb_path(korb, path, pg->objnum, num, text);
+    // a second value that is absent stands for the first
+    static const char *const twovalue[] = {"dpi[1]", "margin[1]", "position[1]", "scale[1]"};
+    for (size_t i = 0; kind == wex_kind_notfound && i < sizeof twovalue / sizeof *twovalue; ++i)
+    {
+        size_t n = strlen(twovalue[i]);
+        if (len > n && strcmp(key + len - n, twovalue[i]) == 0)
+        {
+            path[strlen(path) - 2] = '0';
+            kind = wex_korb_path(korb, path, pg->objnum, num, text);
+        }
+    }
+    pdc_free_tmp(p->pdc, path);
+    return kind;
+}
+
 // The kind of the value of `key` in the document, or in the page when pg is given.
 int eval_key(PDF *p, pdf_wex *d, const pdf_wexpage *wp, const char *key, double *num,
              const char **text)
@@ -137,11 +211,7 @@ int eval_key(PDF *p, pdf_wex *d, const pdf_wexpage *wp, const char *key, double 
             }
         }
     if (strncmp(key, "vdp/", 4) == 0)
-    {
-        // Blocks need the Block machinery of the object query
-        pdc_error(p->pdc, 1439, "vdp/", NULL, NULL, NULL);
-        return wex_kind_notfound;
-    }
+        return eval_vdp(p, d, wp, pg, key + 4, num, text);
     if (key[0] == '/')
         return wex_korb_path(d->korb, key + 1, pg->objnum, num, text);
     return wex_kind_notfound;

@@ -524,3 +524,81 @@ TEST(WexPage, CloneBoxesOutsideAPage)
 }
 
 } // namespace
+
+namespace
+{
+
+// Block data below PieceInfo/Vellox/Private answered in the coordinates of the placed page:
+// corners through the page's rotation, an absent second value standing for the first.
+TEST(WexPage, BlockKeysOfThePrivatePageData)
+{
+    const std::string blocks =
+        "/PieceInfo << /Vellox << /Private << /Blocks << "
+        "/B1 << /Type /Block /Name (B1) /Rect [10 20 110 70] /dpi [300] >> "
+        "/B2 << /Rect [0 0 50 (x) ] /dpi [150 200] /margin [4] >> >> >> >> >>";
+    const std::string src = wtest::WriteBytes("vdp-src.pdf", wtest::HandPdf(
+                               "1.4",
+                               {"<< /Type /Catalog /Pages 2 0 R >>",
+                                "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /Rotate 90 " +
+                                    blocks + " >>",
+                                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] >>"},
+                               "/Root 1 0 R"));
+    EXPECT_QPDF_OK(src);
+
+    struct Case
+    {
+        int page;
+        const char *key;
+        double value; // of PDF_get_wex_value: 0 for texts and keys not found
+        const char *text; // of PDF_get_wex_parameter
+    };
+    const Case cases[] = {
+        {1, "vdp/blockcount", 2, nullptr},
+        {2, "vdp/blockcount", 0, nullptr},
+        // (10,20) and (110,70) turned a quarter clockwise in a 400 x 300 box
+        {1, "vdp/Blocks/B1/Rect[0]", 20, nullptr},
+        {1, "vdp/Blocks/B1/Rect[1]", 290, nullptr},
+        {1, "vdp/Blocks/B1/Rect[2]", 70, nullptr},
+        {1, "vdp/Blocks/B1/Rect[3]", 390, nullptr},
+        {1, "vdp/Blocks/B1/dpi[0]", 300, nullptr},
+        {1, "vdp/Blocks/B1/dpi[1]", 300, nullptr},
+        {1, "vdp/Blocks/B2/dpi[1]", 200, nullptr},
+        {1, "vdp/Blocks/B2/margin[1]", 4, nullptr},
+        {1, "vdp/Blocks/B1/Name", 0, "B1"},
+        {1, "vdp/Blocks/B1/Type", 0, "Block"},
+        // a rectangle with a string in it is no Block rectangle: its element is answered as such
+        {1, "vdp/Blocks/B2/Rect[3]", 0, "x"},
+        {1, "vdp/Blocks/B3/dpi[1]", 0, ""},
+        {2, "vdp/Blocks/B1/dpi[0]", 0, ""},
+    };
+    PDF *p = PDF_new();
+    PDF_TRY(p)
+    {
+        PDF_begin_document(p, vtest::TempPath("vdp-out.pdf").c_str(), 0, "");
+        int doc = PDF_open_wex_document(p, src.c_str(), 0, "");
+        PDF_begin_page_ext(p, 500, 500, "");
+        int pages[2] = {PDF_open_wex_page(p, doc, 1, ""), PDF_open_wex_page(p, doc, 2, "")};
+        for (const Case &c : cases)
+        {
+            SCOPED_TRACE(c.key);
+            int pg = pages[c.page - 1];
+            EXPECT_EQ(PDF_get_wex_value(p, c.key, doc, pg, 0), c.value);
+            if (c.text != nullptr)
+            {
+                EXPECT_STREQ(PDF_get_wex_parameter(p, c.key, doc, pg, 0, nullptr), c.text);
+            }
+        }
+        PDF_fit_wex_page(p, pages[0], 0, 0, "");
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+    }
+    PDF_CATCH(p)
+    {
+        ADD_FAILURE() << PDF_get_errmsg(p);
+    }
+    PDF_delete(p);
+    EXPECT_QPDF_OK(vtest::TempPath("vdp-out.pdf"));
+}
+
+} // namespace

@@ -60,8 +60,6 @@ inline std::string WriteSource(const std::string &name, int pages, const char *d
     return path;
 }
 
-// A hand-made file of the object bodies `objs` (numbered from 1) with a cross-reference
-// table; `trailer` goes into the trailer dictionary besides /Size.
 // Writes `bytes` to the test file `name`; its path.
 inline std::string WriteBytes(const std::string &name, const std::string &bytes)
 {
@@ -72,6 +70,8 @@ inline std::string WriteBytes(const std::string &name, const std::string &bytes)
     return path;
 }
 
+// A hand-made file of the object bodies `objs` (numbered from 1) with a cross-reference
+// table; `trailer` goes into the trailer dictionary besides /Size.
 inline std::string WriteObjects(const std::string &name, const std::string &version,
                                 const std::vector<std::string> &objs, const std::string &trailer)
 {
