@@ -78,6 +78,8 @@ struct tb_col
     double given; // colwidth (a fraction when the unit is percent), 0 none
     double width; // laid out
     double x;     // left edge of the last placement
+    double base;  // given or default width before the content widened it, 0 none
+    char *group;  // owned colscalegroup name, null none
 };
 
 struct tb_row
@@ -92,6 +94,8 @@ struct tb_row
     int minpct, minset;
     int hasflow; // a one-row textflow cell starts here and no cell spans through the row
     char *join;  // owned rowjoingroup name, null none
+    double base;  // given or default height before the content raised it, 0 none
+    char *group;  // owned rowscalegroup name, null none
 };
 
 // One stroke list: a group of grid lines and their style.
@@ -135,6 +139,7 @@ struct pdf_table
     double horshrinklimit;
     int horshrinkpct;
     int showgrid, showborder, blind, header, footer;
+    int showcells;
     double vertshrinklimit;
     int vertshrinkpct;
     int debugshow; // size errors become logged warnings
@@ -146,6 +151,8 @@ struct pdf_table
     double cuth;       // its height in this instance
     double vfactor;    // vertical shrinking of this instance
     int lastsplit;     // the last body row of the last fit was split
+    int prevnext, prevsplit; // nextrow and lastsplit at the start of the last fit
+    int rewind;        // of the running fit call
     int hasflows;
     // lines and areas of the running fit call (temporary memory)
     tb_line *lines;
@@ -210,7 +217,10 @@ void release_table(void *context, void *item)
     {
         pdc_free(pdc, t->rows[i].ret);
         pdc_free(pdc, t->rows[i].join);
+        pdc_free(pdc, t->rows[i].group);
     }
+    for (int i = 0; i < t->ncols; ++i)
+        pdc_free(pdc, t->cols[i].group);
     pdc_free(pdc, t->cells);
     pdc_free(pdc, t->rowcells);
     pdc_free(pdc, t->rows);
@@ -287,8 +297,8 @@ constexpr pdc_option_def add_cell_options[] = {
      nullptr, 0},
     {"rowheight", pdc_scalarlist, PDC_OPTF_PERCENT | PDC_OPTF_PERCENTRANGE, 1, 1, 1e-6, TB_MAXLEN,
      nullptr, 0},
-    {"colscalegroup", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 127.0, nullptr, 0},
-    {"rowscalegroup", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 127.0, nullptr, 0},
+    {"colscalegroup", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},
+    {"rowscalegroup", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},
     {"rowjoingroup", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},
     {"minrowheight", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1, 1e-6, TB_MAXLEN, nullptr, 0},
     {"avoidwordsplitting", pdc_booleanlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
@@ -342,9 +352,9 @@ constexpr pdc_option_def fit_table_options[] = {
     {"blind", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"debugshow", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"showborder", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"showcells", pdc_booleanlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"showcells", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"showgrid", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"rewind", pdc_integerlist, PDC_OPTF_UNSUPPORTED, 1, 1, -1.0, 1.0, nullptr, 0},
+    {"rewind", pdc_integerlist, 0, 1, 1, -1.0, 1.0, nullptr, 0},
     {"header", pdc_integerlist, 0, 1, 1, 0.0, 65535.0, nullptr, 0},
     {"footer", pdc_integerlist, 0, 1, 1, 0.0, 65535.0, nullptr, 0},
     {"stroke", pdc_stringlist, 0, 1, 65535, 0.0, 2147483647.0, nullptr, 0},
@@ -697,6 +707,8 @@ int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *t
         pdc_calloc_tmp(pdc, sizeof(tb_cell), "pdf__add_table_cell", nullptr, nullptr));
     char *volatile retv = ret;
     char *volatile join = nullptr;
+    char *volatile colgroup = nullptr;
+    char *volatile rowgroup = nullptr;
     volatile int ok = 0;
     volatile int ncols_before = t->ncols, nrows_before = t->nrows;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
@@ -764,6 +776,8 @@ int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *t
         pdc_get_optvalues("repeatcontent", res, &repeat, nullptr);
         c->norepeat = !repeat;
         join = saved_option(res, "rowjoingroup");
+        colgroup = saved_option(res, "colscalegroup");
+        rowgroup = saved_option(res, "rowscalegroup");
         double minh = 0;
         int minset = pdc_get_optvalues("minrowheight", res, &minh, nullptr);
         int minpct = minset ? pdc_is_lastopt_percent(res, 0) : 0;
@@ -797,6 +811,18 @@ int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *t
             t->rows[row - 1].join = join;
             join = nullptr;
         }
+        if (colgroup != nullptr)
+        {
+            pdc_free(pdc, t->cols[column - 1].group);
+            t->cols[column - 1].group = colgroup;
+            colgroup = nullptr;
+        }
+        if (rowgroup != nullptr)
+        {
+            pdc_free(pdc, t->rows[row - 1].group);
+            t->rows[row - 1].group = rowgroup;
+            rowgroup = nullptr;
+        }
         if (minset)
         {
             t->rows[row - 1].minh = minh;
@@ -819,6 +845,8 @@ int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *t
         pdf_free_tbcell_item_options(p, c->tagrec);
         pdc_free(pdc, retv);
         pdc_free(pdc, join);
+        pdc_free(pdc, colgroup);
+        pdc_free(pdc, rowgroup);
         (void) ncols_before;
         (void) nrows_before;
         // a table this call created and that holds no cell goes again
@@ -852,6 +880,10 @@ void layout_table(PDF *p, pdf_table *t, double maxwidth, double maxheight)
         t->rows[i].height = t->rows[i].given == 0 ? (t->rowhdefault > 0 ? t->rowhdefault : 0)
                             : t->rowunit == 1     ? t->rows[i].given * maxheight
                                                   : t->rows[i].given;
+    for (int i = 0; i < t->ncols; ++i)
+        t->cols[i].base = t->cols[i].width;
+    for (int i = 0; i < t->nrows; ++i)
+        t->rows[i].base = t->rows[i].height;
     // only the default "auto" measures text lines for open sizes
     bool autow = t->colwdefault == -1, autoh = t->rowhdefault == -1;
 
@@ -945,6 +977,39 @@ void layout_table(PDF *p, pdf_table *t, double maxwidth, double maxheight)
         t->rows[i].first = t->rows[i - 1].first;
     if (t->nrows > 0)
         t->rows[0].first = 0;
+}
+
+// Columns (or rows) of one scale group grow alike: each member with a base size takes the
+// largest growth factor of the group. Members sized only by content or by their share of the
+// box have no base to scale. The members are sorted by group, so many groups stay cheap.
+template <typename T> void scale_groups(pdc_core *pdc, T *items, int n, double T::*size)
+{
+    int m = 0;
+    for (int i = 0; i < n; ++i)
+        m += items[i].group != nullptr && items[i].base > 0;
+    if (m < 2)
+        return;
+    T **v = static_cast<T **>(pdc_malloc_tmp(
+        pdc, pdc_mul_size(pdc, static_cast<size_t>(m), sizeof(T *), "pdf_fit_table"),
+        "pdf_fit_table", nullptr, nullptr));
+    m = 0;
+    for (int i = 0; i < n; ++i)
+        if (items[i].group != nullptr && items[i].base > 0)
+            v[m++] = &items[i];
+    qsort(v, static_cast<size_t>(m), sizeof(T *), [](const void *a, const void *b) {
+        return strcmp((*static_cast<T *const *>(a))->group, (*static_cast<T *const *>(b))->group);
+    });
+    for (int i = 0, j; i < m; i = j)
+    {
+        double f = 1.0;
+        for (j = i; j < m && strcmp(v[j]->group, v[i]->group) == 0; ++j)
+            if (v[j]->*size / v[j]->base > f)
+                f = v[j]->*size / v[j]->base;
+        for (int k = i; k < j; ++k)
+            if (v[k]->*size < v[k]->base * f)
+                v[k]->*size = v[k]->base * f;
+    }
+    pdc_free_tmp(pdc, v);
 }
 
 // A size error: raised, or with debugshow written to the log as a warning (the caller goes on).
@@ -1043,6 +1108,8 @@ const char *fit_cell_textflow(PDF *p, pdf_table *t, int ci, double x, double y, 
         rewind = 0;
     }
     else if (c->tfstamp == t->instance)
+        rewind = -1;
+    else if (t->rewind == -1 && c->tfstamp == t->instance - 1 && c->tfstamp > 0)
         rewind = -1;
     else
         rewind = (!c->tfplaced || c->tfdone) ? 1 : 0;
@@ -1412,11 +1479,46 @@ void cell_extent(const pdf_table *t, const tb_cell *c, int r, double *w, double 
 }
 
 // Places the contents of cell ci, which starts in row r of the instance.
+// showcells: the inner box of cell ci outlined as an artifact and, outside PDF/A-2 and -3
+// and on a page only, a note at its centre naming the cell and its contents.
+void show_cell(PDF *p, pdf_table *t, int ci, int r, double x, double y, double w, double h)
+{
+    pdc_core *pdc = p->pdc;
+    const tb_cell *c = &t->cells[ci];
+    pdc_rectangle box = {x, y, x + w, y + h};
+    int artifact = pdf_tagged_begin_layout_artifact(p, &box);
+    pdf__rect(p, x, y, w, h);
+    pdf__stroke(p);
+    if (artifact != -1)
+        pdf__end_item(p, artifact);
+    if ((p->pdfa >= 3 && p->pdfa <= 8) || pdf_get_state(p) != pdf_state_page)
+        return;
+    int lastrow = r;
+    while (lastrow < c->lastrow && t->rows[lastrow].shown == t->fitcount)
+        ++lastrow;
+    char span[64] = "", rspan[64] = "";
+    if (c->lastcol > c->col)
+        snprintf(span, sizeof span, "_%d, colspan %d", c->lastcol, c->lastcol - c->col + 1);
+    if (lastrow > r)
+        snprintf(rspan, sizeof rspan, "_%d rowspan %d", lastrow, lastrow - r + 1);
+    char list[512];
+    snprintf(list, sizeof list,
+             "annotcolor=red linewidth=0 usercoordinates readonly locked title={cell %d} "
+             "contents={col %d%s,  row %d%s%s%s%s%s%s%s}%s",
+             ci + 1, c->col, span, r, rspan, c->image >= 0 ? "\nimage" : "",
+             c->wexpage >= 0 ? "\nwexpage" : "", c->path >= 0 ? "\npath" : "",
+             c->textflow >= 0 ? "\ntextflow" : "", c->textlen > 0 ? "\ntextline" : "",
+             c->annottype != nullptr ? "\nannotation" : "",
+             pdf_tagged_is_active(p) ? " tag={tagname=Annot}" : "");
+    double mx = x + w / 2, my = y + h / 2;
+    pdf__create_annotation(p, mx, my, mx, my, "square", pdc_strdup_tmp(pdc, list));
+}
+
 void draw_cell(PDF *p, pdf_table *t, int ci, int r)
 {
     pdc_core *pdc = p->pdc;
     const tb_cell *c = &t->cells[ci];
-    if (cell_is_empty(c))
+    if (cell_is_empty(c) && !t->showcells)
         return;
     double w, h;
     cell_extent(t, c, r, &w, &h);
@@ -1426,6 +1528,13 @@ void draw_cell(PDF *p, pdf_table *t, int ci, int r)
     if (iw <= 0 || ih <= 0)
         return;
     double cx = t->cols[c->col - 1].x + ml, cy = t->rows[r - 1].top - h + mb;
+    if (t->showcells)
+    {
+        show_cell(p, t, ci, r, cx, cy, iw, ih);
+        c = &t->cells[ci];
+        if (cell_is_empty(c))
+            return;
+    }
     // a shrunk instance squeezes its contents into their cells; a textflow cut at the end of
     // the instance goes on in the next one instead
     bool squeeze = t->shrinkfactor < 1.0 || t->vfactor < 1.0;
@@ -2061,7 +2170,8 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
 
     t->horshrinklimit = 0.5;
     t->horshrinkpct = 1;
-    t->showgrid = t->showborder = t->blind = t->header = t->footer = 0;
+    t->showgrid = t->showborder = t->blind = t->header = t->footer = t->showcells = 0;
+    pdc_get_optvalues("showcells", res, &t->showcells, nullptr);
     double hsl = 0;
     if (pdc_get_optvalues("horshrinklimit", res, &hsl, nullptr))
     {
@@ -2100,11 +2210,38 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
         t->vertshrinkpct = pdc_is_lastopt_percent(res, 0);
     }
 
+    t->rewind = 0;
+    pdc_get_optvalues("rewind", res, &t->rewind, nullptr);
+    if (t->rewind == -1 && t->prevnext == 0)
+        t->rewind = 1;
+    if (t->rewind != 0 && t->nextrow != 0)
+    {
+        // contents placed once are placed again; textflows go back to where the previous
+        // instance started them (-1) or to their start (1, with a new layout)
+        for (int i = 0; i < t->ncells; ++i)
+        {
+            tb_cell *c = &t->cells[i];
+            c->placed = 0;
+            if (t->rewind == 1)
+                c->tfplaced = c->tfdone = c->tfstamp = 0;
+            else if (c->textflow >= 0 && c->tfstamp == t->instance)
+                c->tfdone = 0;
+        }
+        if (t->rewind == 1)
+            t->nextrow = t->lastsplit = 0;
+        else
+        {
+            t->nextrow = t->prevnext;
+            t->lastsplit = t->prevsplit;
+        }
+    }
     if (t->nextrow > t->nrows)
     {
         t->result = "_stop";
         return t->result;
     }
+    t->prevnext = t->nextrow;
+    t->prevsplit = t->lastsplit;
 
     volatile int saved = 0;
     const char *volatile result = "_error";
@@ -2152,6 +2289,7 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
             t->tablewidth = share_open(t->cols, t->ncols, &tb_col::width, maxw);
             prepare_textflows(p, t);
             fit_margins(p, t, true);
+            scale_groups(pdc, t->cols, t->ncols, &tb_col::width);
             shrink_table(p, t, maxw);
             // rows grow to the text of their textflows at the widths the columns now have;
             // a textflow that goes on in a later cell keeps its cell's size
@@ -2160,6 +2298,7 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
                     grow_rows_for_textflow(p, t, i);
             share_open(t->rows, t->nrows, &tb_row::height, maxh);
             fit_margins(p, t, false);
+            scale_groups(pdc, t->rows, t->nrows, &tb_row::height);
             mark_flow_rows(t);
             // a failed layout is made again by the next call
             t->layoutdone = 1;
