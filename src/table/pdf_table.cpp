@@ -68,6 +68,7 @@ struct tb_cell
     char *fieldtype, *fieldname, *fieldlist;
     int norepeat;                      // repeatcontent=false: body content placed once
     int placed;                        // its contents have been placed
+    int filler;                        // empty cell the layout added to a hole of a tagged grid
     char *tag;                         // owned tag list, null none
     pdf_tbcell_item_options *tagrec;   // owned, parsed from it
 };
@@ -134,6 +135,8 @@ struct pdf_table
     int fitcount; // fit calls that placed rows
     int unordered; // a cell was added above the first row of the cell before it
     int maxrowspan;
+    int hasfillers; // the layout added filler cells: rows list their cells by column
+    int nclient;    // cells the client added, before the fillers
     // per call
     double boxllx, boxlly, boxurx, boxury;
     double horshrinklimit;
@@ -868,6 +871,18 @@ namespace
 {
 
 // Natural widths and heights of columns and rows from the cells that span one of them.
+// A column range of a cell, for ordering by column.
+struct tb_span
+{
+    int col, lastcol, cell;
+};
+
+int compare_spans(const void *a, const void *b)
+{
+    int x = static_cast<const tb_span *>(a)->col, y = static_cast<const tb_span *>(b)->col;
+    return x < y ? -1 : x > y;
+}
+
 void layout_table(PDF *p, pdf_table *t, double maxwidth, double maxheight)
 {
     pdc_core *pdc = p->pdc;
@@ -977,6 +992,128 @@ void layout_table(PDF *p, pdf_table *t, double maxwidth, double maxheight)
         t->rows[i].first = t->rows[i - 1].first;
     if (t->nrows > 0)
         t->rows[0].first = 0;
+    // fillers come last in the order of adding: tags follow the columns
+    if (t->hasfillers)
+    {
+        tb_span *v = static_cast<tb_span *>(pdc_malloc_tmp(
+            pdc, pdc_mul_size(pdc, static_cast<size_t>(t->ncells), sizeof(tb_span), "pdf_fit_table"),
+            "pdf_fit_table", nullptr, nullptr));
+        for (int i = 0; i < t->ncells; ++i)
+            v[i] = {t->cells[t->rowcells[i]].col, 0, t->rowcells[i]};
+        for (int r = 0; r < t->nrows; ++r)
+        {
+            int a = t->rows[r].first, b = r + 1 < t->nrows ? t->rows[r + 1].first : t->ncells;
+            qsort(v + a, static_cast<size_t>(b - a), sizeof(tb_span), compare_spans);
+        }
+        for (int i = 0; i < t->ncells; ++i)
+            t->rowcells[i] = v[i].cell;
+        pdc_free_tmp(pdc, v);
+    }
+}
+
+// Gives every grid position that no cell covers an empty filler cell, so that a tagged
+// table has a cell item everywhere. A run of free columns in a row gets one filler spanning
+// it: the count stays linear in the cells and rows, however sparse the grid. Raises 1000.
+void fill_holes(PDF *p, pdf_table *t)
+{
+    pdc_core *pdc = p->pdc;
+    int n = t->ncells;
+    if (n == 0)
+        return;
+    size_t sz = pdc_mul_size(pdc, static_cast<size_t>(n), sizeof(int), "pdf_fit_table");
+    int *byrow = static_cast<int *>(pdc_malloc_tmp(pdc, sz, "pdf_fit_table", nullptr, nullptr));
+    int *start = static_cast<int *>(pdc_calloc_tmp(
+        pdc, pdc_mul_size(pdc, static_cast<size_t>(t->nrows) + 2, sizeof(int), "pdf_fit_table"),
+        "pdf_fit_table", nullptr, nullptr));
+    tb_span *active = static_cast<tb_span *>(pdc_malloc_tmp(
+        pdc, pdc_mul_size(pdc, static_cast<size_t>(n), sizeof(tb_span), "pdf_fit_table"),
+        "pdf_fit_table", nullptr, nullptr));
+    for (int i = 0; i < n; ++i)
+        start[t->cells[i].row + 1]++;
+    for (int r = 1; r <= t->nrows + 1; ++r)
+        start[r] += start[r - 1];
+    for (int i = 0; i < n; ++i)
+        byrow[start[t->cells[i].row]++] = i;
+    // start[r] now ends row r: the cells of row r are byrow[start[r - 1] .. start[r] - 1]
+    int nactive = 0;
+    for (int r = 1; r <= t->nrows; ++r)
+    {
+        int keep = 0;
+        for (int k = 0; k < nactive; ++k)
+            if (t->cells[active[k].cell].lastrow >= r)
+                active[keep++] = active[k];
+        nactive = keep;
+        for (int k = start[r - 1]; k < start[r]; ++k)
+        {
+            const tb_cell *c = &t->cells[byrow[k]];
+            active[nactive++] = {c->col, c->lastcol, byrow[k]};
+        }
+        qsort(active, static_cast<size_t>(nactive), sizeof(tb_span), compare_spans);
+        int col = 1;
+        for (int k = 0; k <= nactive; ++k)
+        {
+            int next = k < nactive ? active[k].col : t->ncols + 1;
+            if (next > col)
+            {
+                grow(pdc, &t->cells, &t->capcells, t->ncells + 1);
+                tb_cell *f = &t->cells[t->ncells++];
+                memset(f, 0, sizeof *f);
+                f->col = col;
+                f->lastcol = next - 1;
+                f->row = f->lastrow = r;
+                f->textflow = f->image = f->wexpage = f->path = -1;
+                f->filler = 1;
+                t->hasfillers = 1;
+            }
+            if (k < nactive && active[k].lastcol + 1 > col)
+                col = active[k].lastcol + 1;
+        }
+    }
+    pdc_free_tmp(pdc, active);
+    pdc_free_tmp(pdc, start);
+    pdc_free_tmp(pdc, byrow);
+}
+
+// A cell whose tagging id is among the header ids of the table's cells is a header cell.
+void enforce_header_ids(PDF *p, pdf_table *t)
+{
+    pdc_core *pdc = p->pdc;
+    int n = 0;
+    for (int i = 0; i < t->ncells; ++i)
+        if (t->cells[i].tagrec != nullptr)
+            n += t->cells[i].tagrec->n_headers;
+    if (n == 0)
+        return;
+    const char **ids = static_cast<const char **>(pdc_malloc_tmp(
+        pdc, pdc_mul_size(pdc, static_cast<size_t>(n), sizeof(char *), "pdf_fit_table"),
+        "pdf_fit_table", nullptr, nullptr));
+    n = 0;
+    for (int i = 0; i < t->ncells; ++i)
+    {
+        const pdf_tbcell_item_options *o = t->cells[i].tagrec;
+        for (int k = 0; o != nullptr && k < o->n_headers; ++k)
+            ids[n++] = o->headers[k];
+    }
+    auto cmp = [](const void *a, const void *b) {
+        return strcmp(*static_cast<const char *const *>(a), *static_cast<const char *const *>(b));
+    };
+    qsort(ids, static_cast<size_t>(n), sizeof(char *), cmp);
+    for (int i = 0; i < t->ncells; ++i)
+    {
+        pdf_tbcell_item_options *o = t->cells[i].tagrec;
+        if (o == nullptr || o->id == nullptr)
+            continue;
+        const char *key = o->id;
+        if (bsearch(&key, ids, static_cast<size_t>(n), sizeof(char *), cmp) == nullptr)
+            continue;
+        if (o->tagname == nullptr || strcmp(o->tagname, "TH") != 0)
+        {
+            char *th = pdc_strdup(pdc, "TH");
+            pdc_free(pdc, o->tagname);
+            o->tagname = th;
+        }
+    }
+    pdc_free_tmp(pdc, ids);
 }
 
 // Columns (or rows) of one scale group grow alike: each member with a base size takes the
@@ -1779,7 +1916,7 @@ void draw_cells(PDF *p, pdf_table *t, const int *order, int n, int tableitem)
                                                             group != -1 ? group : tableitem));
             pdc_push_errmsg(pdc, PDF_E_TAG_TAGGING_TABLE_CELL, pdc_errprintf(pdc, "%d", ci + 1),
                             pdc_errprintf(pdc, "%d", r), nullptr, nullptr);
-            int item = begin_cell_item(p, t, ci, r, tr, kind == 0);
+            int item = begin_cell_item(p, t, ci, r, tr, kind == 0 && !t->cells[ci].filler);
             draw_cell(p, t, ci, r);
             pdf__end_item(p, item);
             pdc_pop_errmsg(pdc);
@@ -2285,6 +2422,12 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
             pdc_get_optvalues("colwidthdefault", res, &t->colwdefault, nullptr);
             pdc_get_optvalues("rowheightdefault", res, &t->rowhdefault, nullptr);
             check_join_groups(p, t);
+            if (t->tagkind == 2 && !t->hasfillers)
+            {
+                t->nclient = t->ncells;
+                fill_holes(p, t);
+                enforce_header_ids(p, t);
+            }
             layout_table(p, t, maxw, maxh);
             t->tablewidth = share_open(t->cols, t->ncols, &tb_col::width, maxw);
             prepare_textflows(p, t);
@@ -2460,6 +2603,13 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
     }
     if (pdc_catch_intern(pdc))
     {
+        // a layout that failed is made again: the cells the client may still add take the
+        // holes the fillers had taken
+        if (!t->layoutdone && t->hasfillers)
+        {
+            t->ncells = t->nclient;
+            t->hasfillers = 0;
+        }
         if (policy)
         {
             pdc_rethrow(pdc);

@@ -1371,6 +1371,52 @@ TEST_F(TableTest, TaggedTableHasHeadBodyFootRowsAndCells)
     }
 }
 
+TEST_F(TableTest, TaggedTableFillsHolesAndMakesReferencedCellsHeaders)
+{
+    path = Path("table_tagged_holes.pdf");
+    written.push_back(path);
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, "tagged=true"));
+    int doc = PDF_begin_item(p, "Document", "Lang=en");
+    PDF_begin_page_ext(p, 595, 842, "");
+    // holes: column 2 of rows 1 and 2, column 3 of row 3; "Pear" is named as a header by "4"
+    int t = Cell(-1, 1, 1, "Name", "colwidth=100 rowheight=20");
+    t = Cell(t, 3, 1, "Qty", "colwidth=100");
+    t = Cell(t, 3, 2, "4", "tag={Headers={pear}}");
+    t = Cell(t, 1, 2, "Pear", "rowheight=20 tag={id=pear}");
+    t = Cell(t, 1, 3, "Sum", "rowheight=20 colspan=2");
+    ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+    // a layout that fails after the fillers were added leaves the holes free for the client
+    EXPECT_STREQ("_error", PDF_fit_table(p, t, 50, 600, 150, 800,
+                                         "tag={tagname=Table} header=1 errorpolicy=return"));
+    EXPECT_EQ(3424, PDF_get_errnum(p));
+    ASSERT_EQ(t, Cell(t, 2, 1, "Kind")) << PDF_get_errmsg(p);
+    for (int i = 0; i < 2; ++i)
+    {
+        // the second instance lays the table out anew: the fillers are not added twice
+        EXPECT_STREQ("_stop", PDF_fit_table(p, t, 50, 600 - 200 * i, 400, 800 - 200 * i,
+                                            i ? "tag={tagname=Table} header=1 rewind=1"
+                                              : "tag={tagname=Table} header=1 showgrid"));
+    }
+    EXPECT_EQ(3, PDF_info_table(p, t, "rowcount"));
+    PDF_end_page_ext(p, "");
+    PDF_end_item(p, doc);
+    PDF_end_document(p, "");
+    EXPECT_QPDF_OK(path);
+    std::vector<std::string> instance = {
+        "  Table", "    THead",      "      TR",     "        TH", "        TH",
+        "        TH", "    TBody",   "      TR",     "        TH <pear>", "        TD",
+        "        TD", "      TR",    "        TD",   "        TD"};
+    std::vector<std::string> expected = {"Document"};
+    for (int i = 0; i < 2; ++i)
+        expected.insert(expected.end(), instance.begin(), instance.end());
+    EXPECT_EQ(expected, StructLines(path));
+    std::string tree;
+    RunCommand("pdfinfo -struct-text " + ShellQuote(path), &tree);
+    EXPECT_NE(std::string::npos, tree.find("/ColSpan 2")) << tree;
+    EXPECT_EQ((std::vector<std::string>{"Name Kind Qty", "Pear 4", "Sum", "Name Kind Qty", "Pear 4", "Sum"}),
+              Lines(Layout(path)));
+}
+
 TEST_F(TableTest, TaggedTableErrors)
 {
     struct Case
