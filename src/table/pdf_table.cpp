@@ -21,6 +21,7 @@
 #include "core/pdc_util.h"
 #include "core/pdc_vector.h"
 #include "document/pdf_document.h"
+#include "document/pdf_matchbox.h"
 #include "graphics/pdf_gstate.h"
 #include "options/pdc_convert.h"
 #include "options/pdc_keyword.h"
@@ -66,6 +67,7 @@ struct tb_cell
     char *imlist, *wexlist, *pathlist; // owned fit lists, null none
     char *annottype, *annotlist;       // owned, null none
     char *fieldtype, *fieldname, *fieldlist;
+    char *mboxlist;                    // owned matchbox list, null none
     int norepeat;                      // repeatcontent=false: body content placed once
     int placed;                        // its contents have been placed
     int filler;                        // empty cell the layout added to a hole of a tagged grid
@@ -195,7 +197,7 @@ void free_cell_lists(pdc_core *pdc, tb_cell *c)
 {
     char **lists[] = {&c->tflist,    &c->imlist,    &c->wexlist,   &c->pathlist,
                       &c->annottype, &c->annotlist, &c->fieldtype, &c->fieldname,
-                      &c->fieldlist, &c->tag};
+                      &c->fieldlist, &c->tag,       &c->mboxlist};
     for (char **l : lists)
     {
         pdc_free(pdc, *l);
@@ -321,7 +323,7 @@ constexpr pdc_option_def add_cell_options[] = {
      TB_MAXLEN, nullptr, 0},
     {"margintop", pdc_scalarlist, PDC_OPTF_PERCENT | PDC_OPTF_PERCENTRANGE, 1, 1, 0.0, TB_MAXLEN,
      nullptr, 0},
-    {"matchbox", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"matchbox", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     TB_CONTENT_OPTIONS
     {"graphics", pdc_graphicshandle, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
     {"fitgraphics", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
@@ -418,7 +420,7 @@ constexpr pdc_option_def caption_options[] = {
     {"text", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     TB_CONTENT_OPTIONS
     TB_FORM_OPTIONS
-    {"matchbox", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"matchbox", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"graphics", pdc_graphicshandle, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
     {"fitgraphics", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"tag", pdc_stringlist, 0, 1, 1, 1.0, 2147483647.0, nullptr, 0},
@@ -778,6 +780,9 @@ int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *t
         int repeat = 1;
         pdc_get_optvalues("repeatcontent", res, &repeat, nullptr);
         c->norepeat = !repeat;
+        c->mboxlist = saved_option(res, "matchbox");
+        if (c->mboxlist != nullptr)
+            pdf_delete_mbox(p, pdf_parse_mbox_optlist(p, c->mboxlist));
         join = saved_option(res, "rowjoingroup");
         colgroup = saved_option(res, "colscalegroup");
         rowgroup = saved_option(res, "rowscalegroup");
@@ -1616,6 +1621,25 @@ void cell_extent(const pdf_table *t, const tb_cell *c, int r, double *w, double 
 }
 
 // Places the contents of cell ci, which starts in row r of the instance.
+// A matchbox over the outer box r (or the inner box ir with innerbox): its fill now, under
+// the contents, and recorded for PDF_info_matchbox; the parsed box in temporary memory,
+// for its border after the contents.
+pdf_mbox *begin_matchbox(PDF *p, const char *list, const pdc_rectangle &r, const pdc_rectangle &ir)
+{
+    pdf_mbox *mb = pdf_parse_mbox_optlist(p, list);
+    pdf_set_mbox_rect(p, mb, pdf_get_mbox_flag(p, mb, "innerbox") != 0 ? &ir : &r, 0);
+    pdf_draw_mbox_rectangle(p, mb, PDF_MBOX_FILL | PDF_MBOX_SAVE);
+    pdf_add_mbox(p, mb, nullptr);
+    return mb;
+}
+
+// The border of a matchbox; `open` names the sides openrect leaves open (4 bottom, 8 top).
+void end_matchbox(PDF *p, pdf_mbox *mb, int open)
+{
+    pdf_draw_mbox_rectangle(p, mb, PDF_MBOX_STROKE | PDF_MBOX_SAVE | open);
+    pdf_delete_mbox(p, mb);
+}
+
 // showcells: the inner box of cell ci outlined as an artifact and, outside PDF/A-2 and -3
 // and on a page only, a note at its centre naming the cell and its contents.
 void show_cell(PDF *p, pdf_table *t, int ci, int r, double x, double y, double w, double h)
@@ -1651,11 +1675,13 @@ void show_cell(PDF *p, pdf_table *t, int ci, int r, double x, double y, double w
     pdf__create_annotation(p, mx, my, mx, my, "square", pdc_strdup_tmp(pdc, list));
 }
 
+void draw_cell_contents(PDF *p, pdf_table *t, int ci, int r, double cx, double cy, double iw,
+                        double ih);
+
 void draw_cell(PDF *p, pdf_table *t, int ci, int r)
 {
-    pdc_core *pdc = p->pdc;
     const tb_cell *c = &t->cells[ci];
-    if (cell_is_empty(c) && !t->showcells)
+    if (cell_is_empty(c) && !t->showcells && c->mboxlist == nullptr)
         return;
     double w, h;
     cell_extent(t, c, r, &w, &h);
@@ -1669,9 +1695,35 @@ void draw_cell(PDF *p, pdf_table *t, int ci, int r)
     {
         show_cell(p, t, ci, r, cx, cy, iw, ih);
         c = &t->cells[ci];
-        if (cell_is_empty(c))
+        if (cell_is_empty(c) && c->mboxlist == nullptr)
             return;
     }
+    pdf_mbox *mbox = nullptr;
+    int open = 0;
+    if (c->mboxlist != nullptr)
+    {
+        double ox = t->cols[c->col - 1].x, oy = t->rows[r - 1].top - h;
+        mbox = begin_matchbox(p, c->mboxlist, {ox, oy, ox + w, oy + h}, {cx, cy, cx + iw, cy + ih});
+        c = &t->cells[ci];
+        int lastrow = r;
+        while (lastrow < c->lastrow && t->rows[lastrow].shown == t->fitcount)
+            ++lastrow;
+        // a cell cut by the end of the instance, or going on from the previous one
+        if (t->cutrow != 0 && lastrow == t->cutrow)
+            open |= 4;
+        if (t->splitrow != 0 && r == t->splitrow)
+            open |= 8;
+    }
+    draw_cell_contents(p, t, ci, r, cx, cy, iw, ih);
+    if (mbox != nullptr)
+        end_matchbox(p, mbox, open);
+}
+
+void draw_cell_contents(PDF *p, pdf_table *t, int ci, int r, double cx, double cy, double iw,
+                        double ih)
+{
+    pdc_core *pdc = p->pdc;
+    const tb_cell *c = &t->cells[ci];
     // a shrunk instance squeezes its contents into their cells; a textflow cut at the end of
     // the instance goes on in the next one instead
     bool squeeze = t->shrinkfactor < 1.0 || t->vfactor < 1.0;
@@ -1765,6 +1817,12 @@ void draw_caption(PDF *p, pdf_table *t, int tableitem)
         char **x = nullptr;
         return pdc_get_optvalues(name, res, nullptr, &x) > 0 ? x[0] : nullptr;
     };
+    pdf_mbox *mb = nullptr;
+    if (opt("matchbox") != nullptr)
+    {
+        pdc_rectangle r = {b[0], b[1], b[2], b[3]};
+        mb = begin_matchbox(p, opt("matchbox"), r, r);
+    }
     int h1 = -1;
     if (pdc_get_optvalues("image", res, &h1, nullptr))
         pdf__fit_image(p, h1, b[0], b[1], placement_list(pdc, opt("fitimage"), w, h));
@@ -1804,6 +1862,8 @@ void draw_caption(PDF *p, pdf_table *t, int tableitem)
                  fl != nullptr ? fl : "");
         pdf__fit_textline(p, text, 0, b[0], b[1], list);
     }
+    if (mb != nullptr)
+        end_matchbox(p, mb, 0);
     if (t->showborder)
     {
         pdc_rectangle r = {b[0], b[1], b[2], b[3]};

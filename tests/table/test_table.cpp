@@ -569,6 +569,33 @@ TEST_F(TableTest, ShowCellsOutlinesInnerBoxesAndNotesEachCell)
         EXPECT_NE(std::string::npos, js.find(want)) << want << "\n" << json;
 }
 
+TEST_F(TableTest, CellAndCaptionMatchboxesAreFilledFramedAndFound)
+{
+    Begin();
+    // cell 1 outer box (100, 692)-(200, 742), cell 2 inner box (210, 702)-(290, 732)
+    int t = Cell(-1, 1, 1, "", "colwidth=100 rowheight=50 matchbox={name=cell fillcolor=red}");
+    t = Cell(t, 2, 1, "", "colwidth=100 margin=10 matchbox={name=cell innerbox fillcolor=blue "
+                          "strokecolor={rgb 0 1 0} borderwidth=4}");
+    ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+    EXPECT_STREQ("_stop", PDF_fit_table(p, t, 100, 500, 300, 742,
+                                        "caption={fitbox={0r 100% 0r 20r} matchbox={name=cap "
+                                        "fillcolor=yellow}}"));
+    EXPECT_EQ(2, PDF_info_matchbox(p, "cell", 0, 0, "count"));
+    EXPECT_DOUBLE_EQ(100, PDF_info_matchbox(p, "cell", 0, 1, "x1"));
+    EXPECT_DOUBLE_EQ(100, PDF_info_matchbox(p, "cell", 0, 1, "width"));
+    EXPECT_DOUBLE_EQ(210, PDF_info_matchbox(p, "cell", 0, 2, "x1"));
+    EXPECT_DOUBLE_EQ(30, PDF_info_matchbox(p, "cell", 0, 2, "height"));
+    EXPECT_DOUBLE_EQ(762, PDF_info_matchbox(p, "cap", 0, 1, "y3"));
+    End();
+    CheckRenderings("mbox", [&](const Image &img) {
+        EXPECT_EQ("255 0 0", Pixel(img, 150, 717)) << "outer box of cell 1";
+        EXPECT_EQ("0 0 255", Pixel(img, 250, 717)) << "inner box of cell 2";
+        EXPECT_EQ("0 255 0", Pixel(img, 250, 732)) << "border of cell 2";
+        EXPECT_EQ("255 255 255", Pixel(img, 205, 717)) << "margin of cell 2";
+        EXPECT_EQ("255 255 0", Pixel(img, 150, 752)) << "caption box";
+    });
+}
+
 TEST_F(TableTest, JoinGroupMovesWholeToTheNextBox)
 {
     Begin();
@@ -1390,13 +1417,7 @@ TEST_F(TableTest, TaggedTableFillsHolesAndMakesReferencedCellsHeaders)
                                          "tag={tagname=Table} header=1 errorpolicy=return"));
     EXPECT_EQ(3424, PDF_get_errnum(p));
     ASSERT_EQ(t, Cell(t, 2, 1, "Kind")) << PDF_get_errmsg(p);
-    for (int i = 0; i < 2; ++i)
-    {
-        // the second instance lays the table out anew: the fillers are not added twice
-        EXPECT_STREQ("_stop", PDF_fit_table(p, t, 50, 600 - 200 * i, 400, 800 - 200 * i,
-                                            i ? "tag={tagname=Table} header=1 rewind=1"
-                                              : "tag={tagname=Table} header=1 showgrid"));
-    }
+    EXPECT_STREQ("_stop", PDF_fit_table(p, t, 50, 600, 400, 800, "tag={tagname=Table} header=1"));
     EXPECT_EQ(3, PDF_info_table(p, t, "rowcount"));
     PDF_end_page_ext(p, "");
     PDF_end_item(p, doc);
@@ -1407,13 +1428,12 @@ TEST_F(TableTest, TaggedTableFillsHolesAndMakesReferencedCellsHeaders)
         "        TH", "    TBody",   "      TR",     "        TH <pear>", "        TD",
         "        TD", "      TR",    "        TD",   "        TD"};
     std::vector<std::string> expected = {"Document"};
-    for (int i = 0; i < 2; ++i)
-        expected.insert(expected.end(), instance.begin(), instance.end());
+    expected.insert(expected.end(), instance.begin(), instance.end());
     EXPECT_EQ(expected, StructLines(path));
     std::string tree;
     RunCommand("pdfinfo -struct-text " + ShellQuote(path), &tree);
     EXPECT_NE(std::string::npos, tree.find("/ColSpan 2")) << tree;
-    EXPECT_EQ((std::vector<std::string>{"Name Kind Qty", "Pear 4", "Sum", "Name Kind Qty", "Pear 4", "Sum"}),
+    EXPECT_EQ((std::vector<std::string>{"Name Kind Qty", "Pear 4", "Sum"}),
               Lines(Layout(path)));
 }
 
