@@ -18,6 +18,7 @@
 #include "api/pdf_strlist.h"
 #include "core/pdc_core.h"
 #include "core/pdc_geom.h"
+#include "core/pdc_logg.h"
 #include "core/pdc_util.h"
 #include "core/pdc_vector.h"
 #include "document/pdf_document.h"
@@ -54,6 +55,7 @@ struct tb_cell
     int textflow;  // textflow handle, -1 none
     char *tflist;  // owned fittextflow list, null none
     int cont;      // continuetextflow
+    int splitok;   // avoidwordsplitting=false: the column need not grow for a split word
     int owner;     // index of the first cell of this table holding the same textflow
     int tfstamp;   // instance in which the textflow was last fitted (its call state is 1)
     int tfplaced;  // the textflow has been placed for real
@@ -306,8 +308,8 @@ constexpr pdc_option_def add_cell_options[] = {
     {"rowscalegroup", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},
     {"rowjoingroup", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},
     {"minrowheight", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1, 1e-6, TB_MAXLEN, nullptr, 0},
-    {"avoidwordsplitting", pdc_booleanlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"checkwordsplitting", pdc_booleanlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"avoidwordsplitting", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"checkwordsplitting", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"continuetextflow", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"repeatcontent", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"return", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},
@@ -775,6 +777,10 @@ int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *t
             if (pdc_get_optvalues("fittextflow", res, nullptr, nullptr))
                 c->tflist = static_cast<char *>(pdc_save_lastopt(res, PDC_SAVE_STRINGCOPY));
             pdc_get_optvalues("continuetextflow", res, &c->cont, nullptr);
+            int avoid = 1;
+            if (!pdc_get_optvalues("avoidwordsplitting", res, &avoid, nullptr))
+                pdc_get_optvalues("checkwordsplitting", res, &avoid, nullptr);
+            c->splitok = !avoid;
         }
         add_cell_contents(p, c, res);
         int repeat = 1;
@@ -1363,6 +1369,61 @@ void grow_rows_for_textflow(PDF *p, pdf_table *t, int ci)
     double outer = (need + ab + at) / (1.0 - fb - ft);
     for (int k = c->row; k <= c->lastrow; ++k)
         t->rows[k - 1].height += (outer - have) / (c->lastrow - c->row + 1);
+}
+
+// Whether the textflow of cell ci had to split a word at inner width iw. Raises as
+// fit_cell_textflow.
+bool splits_words(PDF *p, pdf_table *t, int ci, double iw)
+{
+    fit_cell_textflow(p, t, ci, 0, 0, iw, TB_TALL, 1, 0);
+    return pdf__info_textflow(p, t->cells[ci].textflow, "split") != 0;
+}
+
+// A textflow that splits a word in its cell widens the cell's columns, within the room the
+// box has left, to the narrowest width (within a tenth of the inner width) at which no word
+// is split; with no such width in the room, to all of it. Not for avoidwordsplitting=false,
+// for a textflow going on from another cell, or one that shrinks its text (fitmethod auto).
+void widen_for_split_words(PDF *p, pdf_table *t, int ci, double maxw)
+{
+    const tb_cell *c = &t->cells[ci];
+    if (c->textflow < 0 || c->splitok || c->cont || c->continued ||
+        (c->tflist != nullptr && strstr(c->tflist, "fitmethod=auto") != nullptr))
+        return;
+    double tw = 0;
+    for (int k = 0; k < t->ncols; ++k)
+        tw += t->cols[k].width;
+    double w = cols_width(t, c), h = 0;
+    for (int k = c->row; k <= c->lastrow; ++k)
+        h += t->rows[k - 1].height;
+    double iw, ih;
+    inner_size(c, w, h, &iw, &ih);
+    double room = maxw - tw;
+    if (room <= 0.001 || iw <= 0.001 || !splits_words(p, t, ci, iw))
+        return;
+    double bound = room / iw + 1, f = bound;
+    // whole steps first, then halving down to a tenth
+    for (int k = 1; k < bound; ++k)
+    {
+        if (splits_words(p, t, ci, iw * (k + 1)))
+            continue;
+        double lo = k, hi = k + 1;
+        while (hi - lo > 0.1)
+        {
+            double mid = (lo + hi) / 2;
+            if (splits_words(p, t, ci, iw * mid))
+                lo = mid;
+            else
+                hi = mid;
+        }
+        f = hi;
+        break;
+    }
+    if (f > bound)
+        f = bound;
+    c = &t->cells[ci];
+    double grow = iw * (f - 1);
+    for (int k = c->col; k <= c->lastcol; ++k)
+        t->cols[k - 1].width += grow * t->cols[k - 1].width / w;
 }
 
 // Columns (or rows) that no size and no content sized share what is left of the box, but
@@ -2479,8 +2540,19 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
             if (t->rowunit < 0)
                 t->rowunit = 0;
             t->colwdefault = t->rowhdefault = -1;
-            pdc_get_optvalues("colwidthdefault", res, &t->colwdefault, nullptr);
-            pdc_get_optvalues("rowheightdefault", res, &t->rowhdefault, nullptr);
+            bool cwset = pdc_get_optvalues("colwidthdefault", res, &t->colwdefault, nullptr);
+            bool rhset = pdc_get_optvalues("rowheightdefault", res, &t->rowhdefault, nullptr);
+            if (pdc_logg_is_enabled(pdc, 1, trc_warning))
+            {
+                for (int i = 0; i < t->ncols && !cwset; ++i)
+                    if (t->cols[i].given == 0)
+                        pdc_logg_warning(pdc, PDF_E_TABLE_WIDTH_COLUMN_NOT,
+                                         pdc_errprintf(pdc, "%d", i + 1), nullptr, nullptr, nullptr);
+                for (int i = 0; i < t->nrows && !rhset; ++i)
+                    if (t->rows[i].given == 0)
+                        pdc_logg_warning(pdc, PDF_E_TABLE_HEIGHT_ROW_NOT,
+                                         pdc_errprintf(pdc, "%d", i + 1), nullptr, nullptr, nullptr);
+            }
             check_join_groups(p, t);
             if (t->tagkind == 2 && !t->hasfillers)
             {
@@ -2492,6 +2564,8 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
             t->tablewidth = share_open(t->cols, t->ncols, &tb_col::width, maxw);
             prepare_textflows(p, t);
             fit_margins(p, t, true);
+            for (int i = 0; i < t->ncells && t->hasflows; ++i)
+                widen_for_split_words(p, t, i, maxw);
             scale_groups(pdc, t->cols, t->ncols, &tb_col::width);
             shrink_table(p, t, maxw);
             // rows grow to the text of their textflows at the widths the columns now have;

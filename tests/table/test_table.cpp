@@ -1012,6 +1012,79 @@ TEST_F(TextflowTableTest, RewindTakesTheTextflowBackWithTheRows)
     EXPECT_EQ(words[0], words[3]);
 }
 
+TEST_F(TextflowTableTest, ColumnGrowsSoThatNoWordIsSplit)
+{
+    struct Case
+    {
+        const char *name, *opts;
+        bool grows;
+    } cases[] = {
+        {"by default", "", true},
+        {"avoidwordsplitting", "avoidwordsplitting=true", true},
+        {"switched off", "avoidwordsplitting=false", false},
+        {"older name", "checkwordsplitting=false", false},
+        {"newer name wins", "avoidwordsplitting=true checkwordsplitting=false", true},
+        {"text shrunk instead", "fittextflow={fitmethod=auto}", false},
+    };
+    BeginDocument();
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PDF_begin_page_ext(p, 595, 842, "");
+        int tf = Flow("a Incomprehensibilities b");
+        int t = FlowCell(-1, 1, 1, tf, std::string("colwidth=40 rowheight=100 ") + c.opts);
+        t = Cell(t, 2, 1, "end", "colwidth=60");
+        ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+        EXPECT_STREQ("_stop", PDF_fit_table(p, t, 50, 600, 550, 800, ""));
+        double w1 = PDF_info_table(p, t, "xvertline1") - 50;
+        if (c.grows)
+        {
+            // as wide as the word, which a line may squeeze to 85%, within a tenth of the
+            // first width
+            double word = PDF_info_textline(p, "Incomprehensibilities", 0, "width", kFlowOpts);
+            EXPECT_GE(w1, word * 0.85);
+            EXPECT_LE(w1, word + 4);
+        }
+        else
+        {
+            EXPECT_DOUBLE_EQ(40, w1);
+        }
+        PDF_delete_table(p, t, "");
+        PDF_end_page_ext(p, "");
+    }
+    PDF_end_document(p, "");
+    EXPECT_QPDF_OK(path);
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
+    {
+        SCOPED_TRACE(cases[i].name);
+        std::string text = Layout(path, static_cast<int>(i) + 1);
+        bool whole = text.find("Incomprehensibilities") != std::string::npos;
+        EXPECT_EQ(cases[i].grows, whole) << text;
+    }
+}
+
+TEST_F(TableTest, OpenColumnsAndRowsAreWarnedAboutInTheLog)
+{
+    std::string logname = Path("table-warnings.log");
+    written.push_back(logname);
+    PDF_set_option(p, ("logging={filename={" + logname + "} classes={warning=1}}").c_str());
+    Begin();
+    int t = Cell(-1, 1, 1, "a", "colwidth=50");
+    t = Cell(t, 2, 1, "b");
+    t = Cell(t, 1, 2, "c", "rowheight=20");
+    EXPECT_STREQ("_stop", PDF_fit_table(p, t, 50, 600, 550, 800, ""));
+    int u = Cell(-1, 1, 1, "d");
+    EXPECT_STREQ("_stop", PDF_fit_table(p, u, 50, 300, 550, 500,
+                                        "colwidthdefault=30 rowheightdefault=20"));
+    End();
+    PDF_set_option(p, "logging={disable}");
+    std::string log = ReadFile(logname);
+    EXPECT_NE(std::string::npos, log.find("\"Width of column 2 not specified\"")) << log;
+    EXPECT_NE(std::string::npos, log.find("\"Height of row 1 not specified\"")) << log;
+    EXPECT_EQ(std::string::npos, log.find("column 1 not")) << log;
+    EXPECT_EQ(std::string::npos, log.find("row 2 not")) << log;
+}
+
 TEST_F(TextflowTableTest, TextflowThatPlacesNothingIsNotCutForEver)
 {
     Begin();
