@@ -1577,12 +1577,15 @@ TEST(TableSweep, AllocationSweepOverAMultiInstanceTable)
             snprintf(list, sizeof list, "textflow=%d minrowheight=10 margin=2", tf);
             t = PDF_add_table_cell(q, t, 2, 4, "", 0, list);
             const char *res = "_boxfull";
+            // every chunk is measured blind first and placed with rewind
             while (std::string(res) == "_boxfull")
             {
                 PDF_begin_page_ext(q, 300, 300, "");
+                if (std::string(PDF_fit_table(q, t, 10, 10, 290, 100, "header=1 blind")) == "_error")
+                    return;
                 res = PDF_fit_table(q, t, 10, 10, 290, 100,
                                     "header=1 showgrid stroke={{line=other} {line=frame}} "
-                                    "fill={{area=rowodd fillcolor=#eeeeee}}");
+                                    "fill={{area=rowodd fillcolor=#eeeeee}} rewind=-1");
                 PDF_end_page_ext(q, "");
             }
             PDF_delete_table(q, t, "");
@@ -1606,7 +1609,7 @@ TEST(TableSweep, AllocationSweepOverCellKindsInATaggedTable)
             int img = PDF_load_image(q, "auto", image.c_str(), 0, "");
             int path = PDF_add_path_point(q, -1, 0, 0, "move", "");
             path = PDF_add_path_point(q, path, 10, 10, "line", "");
-            int tf = PDF_create_textflow(q, "one two three four five six seven", 0,
+            int tf = PDF_create_textflow(q, "one two Incomprehensibilities three four", 0,
                                          "fontname=Helvetica encoding=winansi fontsize=10");
             char list[160];
             int t = PDF_add_table_cell(q, -1, 1, 1, "Head", 0,
@@ -1620,10 +1623,16 @@ TEST(TableSweep, AllocationSweepOverCellKindsInATaggedTable)
             t = PDF_add_table_cell(q, t, 2, 2, "", 0, list);
             t = PDF_add_table_cell(q, t, 1, 3, "", 0,
                                    "annotationtype=Square colspan=2 rowheight=20 "
-                                   "fitannotation={contents=note}");
+                                   "fitannotation={contents=note} rowscalegroup=g tag={id=h}");
+            // a hole in column 2 of row 4 gets a filler
+            t = PDF_add_table_cell(q, t, 1, 4, "x", 0,
+                                   "fittextline={fontname=Helvetica encoding=winansi "
+                                   "fontsize=10} rowheight=10 rowscalegroup=g "
+                                   "matchbox={name=m fillcolor=red} tag={Headers={h}}");
             PDF_fit_table(q, t, 10, 10, 290, 290,
-                          "header=1 tag={tagname=Table} stroke={{line=other}} "
-                          "fill={{area=header fillcolor=#dddddd}}");
+                          "header=1 tag={tagname=Table} stroke={{line=other}} showcells "
+                          "fill={{area=header fillcolor=#dddddd}} "
+                          "caption={fitbox={0 0 100 10} matchbox={name=c}}");
             PDF_delete_table(q, t, "");
             PDF_end_page_ext(q, "");
             PDF_end_item(q, doc);
