@@ -18,9 +18,11 @@
 #include "api/pdf_strlist.h"
 #include "core/pdc_core.h"
 #include "core/pdc_geom.h"
+#include "core/pdc_logg.h"
 #include "core/pdc_util.h"
 #include "core/pdc_vector.h"
 #include "document/pdf_document.h"
+#include "document/pdf_matchbox.h"
 #include "graphics/pdf_gstate.h"
 #include "options/pdc_convert.h"
 #include "options/pdc_keyword.h"
@@ -53,6 +55,7 @@ struct tb_cell
     int textflow;  // textflow handle, -1 none
     char *tflist;  // owned fittextflow list, null none
     int cont;      // continuetextflow
+    int splitok;   // avoidwordsplitting=false: the column need not grow for a split word
     int owner;     // index of the first cell of this table holding the same textflow
     int tfstamp;   // instance in which the textflow was last fitted (its call state is 1)
     int tfplaced;  // the textflow has been placed for real
@@ -66,8 +69,10 @@ struct tb_cell
     char *imlist, *wexlist, *pathlist; // owned fit lists, null none
     char *annottype, *annotlist;       // owned, null none
     char *fieldtype, *fieldname, *fieldlist;
+    char *mboxlist;                    // owned matchbox list, null none
     int norepeat;                      // repeatcontent=false: body content placed once
     int placed;                        // its contents have been placed
+    int filler;                        // empty cell the layout added to a hole of a tagged grid
     char *tag;                         // owned tag list, null none
     pdf_tbcell_item_options *tagrec;   // owned, parsed from it
 };
@@ -78,6 +83,8 @@ struct tb_col
     double given; // colwidth (a fraction when the unit is percent), 0 none
     double width; // laid out
     double x;     // left edge of the last placement
+    double base;  // given or default width before the content widened it, 0 none
+    char *group;  // owned colscalegroup name, null none
 };
 
 struct tb_row
@@ -92,6 +99,8 @@ struct tb_row
     int minpct, minset;
     int hasflow; // a one-row textflow cell starts here and no cell spans through the row
     char *join;  // owned rowjoingroup name, null none
+    double base;  // given or default height before the content raised it, 0 none
+    char *group;  // owned rowscalegroup name, null none
 };
 
 // One stroke list: a group of grid lines and their style.
@@ -130,11 +139,14 @@ struct pdf_table
     int fitcount; // fit calls that placed rows
     int unordered; // a cell was added above the first row of the cell before it
     int maxrowspan;
+    int hasfillers; // the layout added filler cells: rows list their cells by column
+    int nclient;    // cells the client added, before the fillers
     // per call
     double boxllx, boxlly, boxurx, boxury;
     double horshrinklimit;
     int horshrinkpct;
     int showgrid, showborder, blind, header, footer;
+    int showcells;
     double vertshrinklimit;
     int vertshrinkpct;
     int debugshow; // size errors become logged warnings
@@ -146,6 +158,8 @@ struct pdf_table
     double cuth;       // its height in this instance
     double vfactor;    // vertical shrinking of this instance
     int lastsplit;     // the last body row of the last fit was split
+    int prevnext, prevsplit; // nextrow and lastsplit at the start of the last fit
+    int rewind;        // of the running fit call
     int hasflows;
     // lines and areas of the running fit call (temporary memory)
     tb_line *lines;
@@ -185,7 +199,7 @@ void free_cell_lists(pdc_core *pdc, tb_cell *c)
 {
     char **lists[] = {&c->tflist,    &c->imlist,    &c->wexlist,   &c->pathlist,
                       &c->annottype, &c->annotlist, &c->fieldtype, &c->fieldname,
-                      &c->fieldlist, &c->tag};
+                      &c->fieldlist, &c->tag,       &c->mboxlist};
     for (char **l : lists)
     {
         pdc_free(pdc, *l);
@@ -210,7 +224,10 @@ void release_table(void *context, void *item)
     {
         pdc_free(pdc, t->rows[i].ret);
         pdc_free(pdc, t->rows[i].join);
+        pdc_free(pdc, t->rows[i].group);
     }
+    for (int i = 0; i < t->ncols; ++i)
+        pdc_free(pdc, t->cols[i].group);
     pdc_free(pdc, t->cells);
     pdc_free(pdc, t->rowcells);
     pdc_free(pdc, t->rows);
@@ -287,12 +304,12 @@ constexpr pdc_option_def add_cell_options[] = {
      nullptr, 0},
     {"rowheight", pdc_scalarlist, PDC_OPTF_PERCENT | PDC_OPTF_PERCENTRANGE, 1, 1, 1e-6, TB_MAXLEN,
      nullptr, 0},
-    {"colscalegroup", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 127.0, nullptr, 0},
-    {"rowscalegroup", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 127.0, nullptr, 0},
+    {"colscalegroup", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},
+    {"rowscalegroup", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},
     {"rowjoingroup", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},
     {"minrowheight", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1, 1e-6, TB_MAXLEN, nullptr, 0},
-    {"avoidwordsplitting", pdc_booleanlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"checkwordsplitting", pdc_booleanlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"avoidwordsplitting", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"checkwordsplitting", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"continuetextflow", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"repeatcontent", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"return", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},
@@ -308,7 +325,7 @@ constexpr pdc_option_def add_cell_options[] = {
      TB_MAXLEN, nullptr, 0},
     {"margintop", pdc_scalarlist, PDC_OPTF_PERCENT | PDC_OPTF_PERCENTRANGE, 1, 1, 0.0, TB_MAXLEN,
      nullptr, 0},
-    {"matchbox", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"matchbox", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     TB_CONTENT_OPTIONS
     {"graphics", pdc_graphicshandle, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
     {"fitgraphics", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
@@ -342,9 +359,9 @@ constexpr pdc_option_def fit_table_options[] = {
     {"blind", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"debugshow", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"showborder", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"showcells", pdc_booleanlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"showcells", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"showgrid", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"rewind", pdc_integerlist, PDC_OPTF_UNSUPPORTED, 1, 1, -1.0, 1.0, nullptr, 0},
+    {"rewind", pdc_integerlist, 0, 1, 1, -1.0, 1.0, nullptr, 0},
     {"header", pdc_integerlist, 0, 1, 1, 0.0, 65535.0, nullptr, 0},
     {"footer", pdc_integerlist, 0, 1, 1, 0.0, 65535.0, nullptr, 0},
     {"stroke", pdc_stringlist, 0, 1, 65535, 0.0, 2147483647.0, nullptr, 0},
@@ -405,7 +422,7 @@ constexpr pdc_option_def caption_options[] = {
     {"text", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     TB_CONTENT_OPTIONS
     TB_FORM_OPTIONS
-    {"matchbox", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"matchbox", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"graphics", pdc_graphicshandle, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
     {"fitgraphics", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"tag", pdc_stringlist, 0, 1, 1, 1.0, 2147483647.0, nullptr, 0},
@@ -697,6 +714,8 @@ int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *t
         pdc_calloc_tmp(pdc, sizeof(tb_cell), "pdf__add_table_cell", nullptr, nullptr));
     char *volatile retv = ret;
     char *volatile join = nullptr;
+    char *volatile colgroup = nullptr;
+    char *volatile rowgroup = nullptr;
     volatile int ok = 0;
     volatile int ncols_before = t->ncols, nrows_before = t->nrows;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
@@ -758,12 +777,21 @@ int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *t
             if (pdc_get_optvalues("fittextflow", res, nullptr, nullptr))
                 c->tflist = static_cast<char *>(pdc_save_lastopt(res, PDC_SAVE_STRINGCOPY));
             pdc_get_optvalues("continuetextflow", res, &c->cont, nullptr);
+            int avoid = 1;
+            if (!pdc_get_optvalues("avoidwordsplitting", res, &avoid, nullptr))
+                pdc_get_optvalues("checkwordsplitting", res, &avoid, nullptr);
+            c->splitok = !avoid;
         }
         add_cell_contents(p, c, res);
         int repeat = 1;
         pdc_get_optvalues("repeatcontent", res, &repeat, nullptr);
         c->norepeat = !repeat;
+        c->mboxlist = saved_option(res, "matchbox");
+        if (c->mboxlist != nullptr)
+            pdf_delete_mbox(p, pdf_parse_mbox_optlist(p, c->mboxlist));
         join = saved_option(res, "rowjoingroup");
+        colgroup = saved_option(res, "colscalegroup");
+        rowgroup = saved_option(res, "rowscalegroup");
         double minh = 0;
         int minset = pdc_get_optvalues("minrowheight", res, &minh, nullptr);
         int minpct = minset ? pdc_is_lastopt_percent(res, 0) : 0;
@@ -797,6 +825,18 @@ int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *t
             t->rows[row - 1].join = join;
             join = nullptr;
         }
+        if (colgroup != nullptr)
+        {
+            pdc_free(pdc, t->cols[column - 1].group);
+            t->cols[column - 1].group = colgroup;
+            colgroup = nullptr;
+        }
+        if (rowgroup != nullptr)
+        {
+            pdc_free(pdc, t->rows[row - 1].group);
+            t->rows[row - 1].group = rowgroup;
+            rowgroup = nullptr;
+        }
         if (minset)
         {
             t->rows[row - 1].minh = minh;
@@ -819,6 +859,8 @@ int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *t
         pdf_free_tbcell_item_options(p, c->tagrec);
         pdc_free(pdc, retv);
         pdc_free(pdc, join);
+        pdc_free(pdc, colgroup);
+        pdc_free(pdc, rowgroup);
         (void) ncols_before;
         (void) nrows_before;
         // a table this call created and that holds no cell goes again
@@ -840,6 +882,18 @@ namespace
 {
 
 // Natural widths and heights of columns and rows from the cells that span one of them.
+// A column range of a cell, for ordering by column.
+struct tb_span
+{
+    int col, lastcol, cell;
+};
+
+int compare_spans(const void *a, const void *b)
+{
+    int x = static_cast<const tb_span *>(a)->col, y = static_cast<const tb_span *>(b)->col;
+    return x < y ? -1 : x > y;
+}
+
 void layout_table(PDF *p, pdf_table *t, double maxwidth, double maxheight)
 {
     pdc_core *pdc = p->pdc;
@@ -852,6 +906,10 @@ void layout_table(PDF *p, pdf_table *t, double maxwidth, double maxheight)
         t->rows[i].height = t->rows[i].given == 0 ? (t->rowhdefault > 0 ? t->rowhdefault : 0)
                             : t->rowunit == 1     ? t->rows[i].given * maxheight
                                                   : t->rows[i].given;
+    for (int i = 0; i < t->ncols; ++i)
+        t->cols[i].base = t->cols[i].width;
+    for (int i = 0; i < t->nrows; ++i)
+        t->rows[i].base = t->rows[i].height;
     // only the default "auto" measures text lines for open sizes
     bool autow = t->colwdefault == -1, autoh = t->rowhdefault == -1;
 
@@ -945,6 +1003,161 @@ void layout_table(PDF *p, pdf_table *t, double maxwidth, double maxheight)
         t->rows[i].first = t->rows[i - 1].first;
     if (t->nrows > 0)
         t->rows[0].first = 0;
+    // fillers come last in the order of adding: tags follow the columns
+    if (t->hasfillers)
+    {
+        tb_span *v = static_cast<tb_span *>(pdc_malloc_tmp(
+            pdc, pdc_mul_size(pdc, static_cast<size_t>(t->ncells), sizeof(tb_span), "pdf_fit_table"),
+            "pdf_fit_table", nullptr, nullptr));
+        for (int i = 0; i < t->ncells; ++i)
+            v[i] = {t->cells[t->rowcells[i]].col, 0, t->rowcells[i]};
+        for (int r = 0; r < t->nrows; ++r)
+        {
+            int a = t->rows[r].first, b = r + 1 < t->nrows ? t->rows[r + 1].first : t->ncells;
+            qsort(v + a, static_cast<size_t>(b - a), sizeof(tb_span), compare_spans);
+        }
+        for (int i = 0; i < t->ncells; ++i)
+            t->rowcells[i] = v[i].cell;
+        pdc_free_tmp(pdc, v);
+    }
+}
+
+// Gives every grid position that no cell covers an empty filler cell, so that a tagged
+// table has a cell item everywhere. A run of free columns in a row gets one filler spanning
+// it: the count stays linear in the cells and rows, however sparse the grid. Raises 1000.
+void fill_holes(PDF *p, pdf_table *t)
+{
+    pdc_core *pdc = p->pdc;
+    int n = t->ncells;
+    if (n == 0)
+        return;
+    size_t sz = pdc_mul_size(pdc, static_cast<size_t>(n), sizeof(int), "pdf_fit_table");
+    int *byrow = static_cast<int *>(pdc_malloc_tmp(pdc, sz, "pdf_fit_table", nullptr, nullptr));
+    int *start = static_cast<int *>(pdc_calloc_tmp(
+        pdc, pdc_mul_size(pdc, static_cast<size_t>(t->nrows) + 2, sizeof(int), "pdf_fit_table"),
+        "pdf_fit_table", nullptr, nullptr));
+    tb_span *active = static_cast<tb_span *>(pdc_malloc_tmp(
+        pdc, pdc_mul_size(pdc, static_cast<size_t>(n), sizeof(tb_span), "pdf_fit_table"),
+        "pdf_fit_table", nullptr, nullptr));
+    for (int i = 0; i < n; ++i)
+        start[t->cells[i].row + 1]++;
+    for (int r = 1; r <= t->nrows + 1; ++r)
+        start[r] += start[r - 1];
+    for (int i = 0; i < n; ++i)
+        byrow[start[t->cells[i].row]++] = i;
+    // start[r] now ends row r: the cells of row r are byrow[start[r - 1] .. start[r] - 1]
+    int nactive = 0;
+    for (int r = 1; r <= t->nrows; ++r)
+    {
+        int keep = 0;
+        for (int k = 0; k < nactive; ++k)
+            if (t->cells[active[k].cell].lastrow >= r)
+                active[keep++] = active[k];
+        nactive = keep;
+        for (int k = start[r - 1]; k < start[r]; ++k)
+        {
+            const tb_cell *c = &t->cells[byrow[k]];
+            active[nactive++] = {c->col, c->lastcol, byrow[k]};
+        }
+        qsort(active, static_cast<size_t>(nactive), sizeof(tb_span), compare_spans);
+        int col = 1;
+        for (int k = 0; k <= nactive; ++k)
+        {
+            int next = k < nactive ? active[k].col : t->ncols + 1;
+            if (next > col)
+            {
+                grow(pdc, &t->cells, &t->capcells, t->ncells + 1);
+                tb_cell *f = &t->cells[t->ncells++];
+                memset(f, 0, sizeof *f);
+                f->col = col;
+                f->lastcol = next - 1;
+                f->row = f->lastrow = r;
+                f->textflow = f->image = f->wexpage = f->path = -1;
+                f->filler = 1;
+                t->hasfillers = 1;
+            }
+            if (k < nactive && active[k].lastcol + 1 > col)
+                col = active[k].lastcol + 1;
+        }
+    }
+    pdc_free_tmp(pdc, active);
+    pdc_free_tmp(pdc, start);
+    pdc_free_tmp(pdc, byrow);
+}
+
+// A cell whose tagging id is among the header ids of the table's cells is a header cell.
+void enforce_header_ids(PDF *p, pdf_table *t)
+{
+    pdc_core *pdc = p->pdc;
+    int n = 0;
+    for (int i = 0; i < t->ncells; ++i)
+        if (t->cells[i].tagrec != nullptr)
+            n += t->cells[i].tagrec->n_headers;
+    if (n == 0)
+        return;
+    const char **ids = static_cast<const char **>(pdc_malloc_tmp(
+        pdc, pdc_mul_size(pdc, static_cast<size_t>(n), sizeof(char *), "pdf_fit_table"),
+        "pdf_fit_table", nullptr, nullptr));
+    n = 0;
+    for (int i = 0; i < t->ncells; ++i)
+    {
+        const pdf_tbcell_item_options *o = t->cells[i].tagrec;
+        for (int k = 0; o != nullptr && k < o->n_headers; ++k)
+            ids[n++] = o->headers[k];
+    }
+    auto cmp = [](const void *a, const void *b) {
+        return strcmp(*static_cast<const char *const *>(a), *static_cast<const char *const *>(b));
+    };
+    qsort(ids, static_cast<size_t>(n), sizeof(char *), cmp);
+    for (int i = 0; i < t->ncells; ++i)
+    {
+        pdf_tbcell_item_options *o = t->cells[i].tagrec;
+        if (o == nullptr || o->id == nullptr)
+            continue;
+        const char *key = o->id;
+        if (bsearch(&key, ids, static_cast<size_t>(n), sizeof(char *), cmp) == nullptr)
+            continue;
+        if (o->tagname == nullptr || strcmp(o->tagname, "TH") != 0)
+        {
+            char *th = pdc_strdup(pdc, "TH");
+            pdc_free(pdc, o->tagname);
+            o->tagname = th;
+        }
+    }
+    pdc_free_tmp(pdc, ids);
+}
+
+// Columns (or rows) of one scale group grow alike: each member with a base size takes the
+// largest growth factor of the group. Members sized only by content or by their share of the
+// box have no base to scale. The members are sorted by group, so many groups stay cheap.
+template <typename T> void scale_groups(pdc_core *pdc, T *items, int n, double T::*size)
+{
+    int m = 0;
+    for (int i = 0; i < n; ++i)
+        m += items[i].group != nullptr && items[i].base > 0;
+    if (m < 2)
+        return;
+    T **v = static_cast<T **>(pdc_malloc_tmp(
+        pdc, pdc_mul_size(pdc, static_cast<size_t>(m), sizeof(T *), "pdf_fit_table"),
+        "pdf_fit_table", nullptr, nullptr));
+    m = 0;
+    for (int i = 0; i < n; ++i)
+        if (items[i].group != nullptr && items[i].base > 0)
+            v[m++] = &items[i];
+    qsort(v, static_cast<size_t>(m), sizeof(T *), [](const void *a, const void *b) {
+        return strcmp((*static_cast<T *const *>(a))->group, (*static_cast<T *const *>(b))->group);
+    });
+    for (int i = 0, j; i < m; i = j)
+    {
+        double f = 1.0;
+        for (j = i; j < m && strcmp(v[j]->group, v[i]->group) == 0; ++j)
+            if (v[j]->*size / v[j]->base > f)
+                f = v[j]->*size / v[j]->base;
+        for (int k = i; k < j; ++k)
+            if (v[k]->*size < v[k]->base * f)
+                v[k]->*size = v[k]->base * f;
+    }
+    pdc_free_tmp(pdc, v);
 }
 
 // A size error: raised, or with debugshow written to the log as a warning (the caller goes on).
@@ -1043,6 +1256,8 @@ const char *fit_cell_textflow(PDF *p, pdf_table *t, int ci, double x, double y, 
         rewind = 0;
     }
     else if (c->tfstamp == t->instance)
+        rewind = -1;
+    else if (t->rewind == -1 && c->tfstamp == t->instance - 1 && c->tfstamp > 0)
         rewind = -1;
     else
         rewind = (!c->tfplaced || c->tfdone) ? 1 : 0;
@@ -1154,6 +1369,61 @@ void grow_rows_for_textflow(PDF *p, pdf_table *t, int ci)
     double outer = (need + ab + at) / (1.0 - fb - ft);
     for (int k = c->row; k <= c->lastrow; ++k)
         t->rows[k - 1].height += (outer - have) / (c->lastrow - c->row + 1);
+}
+
+// Whether the textflow of cell ci had to split a word at inner width iw. Raises as
+// fit_cell_textflow.
+bool splits_words(PDF *p, pdf_table *t, int ci, double iw)
+{
+    fit_cell_textflow(p, t, ci, 0, 0, iw, TB_TALL, 1, 0);
+    return pdf__info_textflow(p, t->cells[ci].textflow, "split") != 0;
+}
+
+// A textflow that splits a word in its cell widens the cell's columns, within the room the
+// box has left, to the narrowest width (within a tenth of the inner width) at which no word
+// is split; with no such width in the room, to all of it. Not for avoidwordsplitting=false,
+// for a textflow going on from another cell, or one that shrinks its text (fitmethod auto).
+void widen_for_split_words(PDF *p, pdf_table *t, int ci, double maxw)
+{
+    const tb_cell *c = &t->cells[ci];
+    if (c->textflow < 0 || c->splitok || c->cont || c->continued ||
+        (c->tflist != nullptr && strstr(c->tflist, "fitmethod=auto") != nullptr))
+        return;
+    double tw = 0;
+    for (int k = 0; k < t->ncols; ++k)
+        tw += t->cols[k].width;
+    double w = cols_width(t, c), h = 0;
+    for (int k = c->row; k <= c->lastrow; ++k)
+        h += t->rows[k - 1].height;
+    double iw, ih;
+    inner_size(c, w, h, &iw, &ih);
+    double room = maxw - tw;
+    if (room <= 0.001 || iw <= 0.001 || !splits_words(p, t, ci, iw))
+        return;
+    double bound = room / iw + 1, f = bound;
+    // whole steps first, then halving down to a tenth
+    for (int k = 1; k < bound; ++k)
+    {
+        if (splits_words(p, t, ci, iw * (k + 1)))
+            continue;
+        double lo = k, hi = k + 1;
+        while (hi - lo > 0.1)
+        {
+            double mid = (lo + hi) / 2;
+            if (splits_words(p, t, ci, iw * mid))
+                lo = mid;
+            else
+                hi = mid;
+        }
+        f = hi;
+        break;
+    }
+    if (f > bound)
+        f = bound;
+    c = &t->cells[ci];
+    double grow = iw * (f - 1);
+    for (int k = c->col; k <= c->lastcol; ++k)
+        t->cols[k - 1].width += grow * t->cols[k - 1].width / w;
 }
 
 // Columns (or rows) that no size and no content sized share what is left of the box, but
@@ -1412,11 +1682,67 @@ void cell_extent(const pdf_table *t, const tb_cell *c, int r, double *w, double 
 }
 
 // Places the contents of cell ci, which starts in row r of the instance.
-void draw_cell(PDF *p, pdf_table *t, int ci, int r)
+// A matchbox over the outer box r (or the inner box ir with innerbox): its fill now, under
+// the contents, and recorded for PDF_info_matchbox; the parsed box in temporary memory,
+// for its border after the contents.
+pdf_mbox *begin_matchbox(PDF *p, const char *list, const pdc_rectangle &r, const pdc_rectangle &ir)
+{
+    pdf_mbox *mb = pdf_parse_mbox_optlist(p, list);
+    pdf_set_mbox_rect(p, mb, pdf_get_mbox_flag(p, mb, "innerbox") != 0 ? &ir : &r, 0);
+    pdf_draw_mbox_rectangle(p, mb, PDF_MBOX_FILL | PDF_MBOX_SAVE);
+    pdf_add_mbox(p, mb, nullptr);
+    return mb;
+}
+
+// The border of a matchbox; `open` names the sides openrect leaves open (4 bottom, 8 top).
+void end_matchbox(PDF *p, pdf_mbox *mb, int open)
+{
+    pdf_draw_mbox_rectangle(p, mb, PDF_MBOX_STROKE | PDF_MBOX_SAVE | open);
+    pdf_delete_mbox(p, mb);
+}
+
+// showcells: the inner box of cell ci outlined as an artifact and, outside PDF/A-2 and -3
+// and on a page only, a note at its centre naming the cell and its contents.
+void show_cell(PDF *p, pdf_table *t, int ci, int r, double x, double y, double w, double h)
 {
     pdc_core *pdc = p->pdc;
     const tb_cell *c = &t->cells[ci];
-    if (cell_is_empty(c))
+    pdc_rectangle box = {x, y, x + w, y + h};
+    int artifact = pdf_tagged_begin_layout_artifact(p, &box);
+    pdf__rect(p, x, y, w, h);
+    pdf__stroke(p);
+    if (artifact != -1)
+        pdf__end_item(p, artifact);
+    if ((p->pdfa >= 3 && p->pdfa <= 8) || pdf_get_state(p) != pdf_state_page)
+        return;
+    int lastrow = r;
+    while (lastrow < c->lastrow && t->rows[lastrow].shown == t->fitcount)
+        ++lastrow;
+    char span[64] = "", rspan[64] = "";
+    if (c->lastcol > c->col)
+        snprintf(span, sizeof span, "_%d, colspan %d", c->lastcol, c->lastcol - c->col + 1);
+    if (lastrow > r)
+        snprintf(rspan, sizeof rspan, "_%d rowspan %d", lastrow, lastrow - r + 1);
+    char list[512];
+    snprintf(list, sizeof list,
+             "annotcolor=red linewidth=0 usercoordinates readonly locked title={cell %d} "
+             "contents={col %d%s,  row %d%s%s%s%s%s%s%s}%s",
+             ci + 1, c->col, span, r, rspan, c->image >= 0 ? "\nimage" : "",
+             c->wexpage >= 0 ? "\nwexpage" : "", c->path >= 0 ? "\npath" : "",
+             c->textflow >= 0 ? "\ntextflow" : "", c->textlen > 0 ? "\ntextline" : "",
+             c->annottype != nullptr ? "\nannotation" : "",
+             pdf_tagged_is_active(p) ? " tag={tagname=Annot}" : "");
+    double mx = x + w / 2, my = y + h / 2;
+    pdf__create_annotation(p, mx, my, mx, my, "square", pdc_strdup_tmp(pdc, list));
+}
+
+void draw_cell_contents(PDF *p, pdf_table *t, int ci, int r, double cx, double cy, double iw,
+                        double ih);
+
+void draw_cell(PDF *p, pdf_table *t, int ci, int r)
+{
+    const tb_cell *c = &t->cells[ci];
+    if (cell_is_empty(c) && !t->showcells && c->mboxlist == nullptr)
         return;
     double w, h;
     cell_extent(t, c, r, &w, &h);
@@ -1426,6 +1752,39 @@ void draw_cell(PDF *p, pdf_table *t, int ci, int r)
     if (iw <= 0 || ih <= 0)
         return;
     double cx = t->cols[c->col - 1].x + ml, cy = t->rows[r - 1].top - h + mb;
+    if (t->showcells)
+    {
+        show_cell(p, t, ci, r, cx, cy, iw, ih);
+        c = &t->cells[ci];
+        if (cell_is_empty(c) && c->mboxlist == nullptr)
+            return;
+    }
+    pdf_mbox *mbox = nullptr;
+    int open = 0;
+    if (c->mboxlist != nullptr)
+    {
+        double ox = t->cols[c->col - 1].x, oy = t->rows[r - 1].top - h;
+        mbox = begin_matchbox(p, c->mboxlist, {ox, oy, ox + w, oy + h}, {cx, cy, cx + iw, cy + ih});
+        c = &t->cells[ci];
+        int lastrow = r;
+        while (lastrow < c->lastrow && t->rows[lastrow].shown == t->fitcount)
+            ++lastrow;
+        // a cell cut by the end of the instance, or going on from the previous one
+        if (t->cutrow != 0 && lastrow == t->cutrow)
+            open |= 4;
+        if (t->splitrow != 0 && r == t->splitrow)
+            open |= 8;
+    }
+    draw_cell_contents(p, t, ci, r, cx, cy, iw, ih);
+    if (mbox != nullptr)
+        end_matchbox(p, mbox, open);
+}
+
+void draw_cell_contents(PDF *p, pdf_table *t, int ci, int r, double cx, double cy, double iw,
+                        double ih)
+{
+    pdc_core *pdc = p->pdc;
+    const tb_cell *c = &t->cells[ci];
     // a shrunk instance squeezes its contents into their cells; a textflow cut at the end of
     // the instance goes on in the next one instead
     bool squeeze = t->shrinkfactor < 1.0 || t->vfactor < 1.0;
@@ -1519,6 +1878,12 @@ void draw_caption(PDF *p, pdf_table *t, int tableitem)
         char **x = nullptr;
         return pdc_get_optvalues(name, res, nullptr, &x) > 0 ? x[0] : nullptr;
     };
+    pdf_mbox *mb = nullptr;
+    if (opt("matchbox") != nullptr)
+    {
+        pdc_rectangle r = {b[0], b[1], b[2], b[3]};
+        mb = begin_matchbox(p, opt("matchbox"), r, r);
+    }
     int h1 = -1;
     if (pdc_get_optvalues("image", res, &h1, nullptr))
         pdf__fit_image(p, h1, b[0], b[1], placement_list(pdc, opt("fitimage"), w, h));
@@ -1558,6 +1923,8 @@ void draw_caption(PDF *p, pdf_table *t, int tableitem)
                  fl != nullptr ? fl : "");
         pdf__fit_textline(p, text, 0, b[0], b[1], list);
     }
+    if (mb != nullptr)
+        end_matchbox(p, mb, 0);
     if (t->showborder)
     {
         pdc_rectangle r = {b[0], b[1], b[2], b[3]};
@@ -1670,7 +2037,7 @@ void draw_cells(PDF *p, pdf_table *t, const int *order, int n, int tableitem)
                                                             group != -1 ? group : tableitem));
             pdc_push_errmsg(pdc, PDF_E_TAG_TAGGING_TABLE_CELL, pdc_errprintf(pdc, "%d", ci + 1),
                             pdc_errprintf(pdc, "%d", r), nullptr, nullptr);
-            int item = begin_cell_item(p, t, ci, r, tr, kind == 0);
+            int item = begin_cell_item(p, t, ci, r, tr, kind == 0 && !t->cells[ci].filler);
             draw_cell(p, t, ci, r);
             pdf__end_item(p, item);
             pdc_pop_errmsg(pdc);
@@ -2061,7 +2428,8 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
 
     t->horshrinklimit = 0.5;
     t->horshrinkpct = 1;
-    t->showgrid = t->showborder = t->blind = t->header = t->footer = 0;
+    t->showgrid = t->showborder = t->blind = t->header = t->footer = t->showcells = 0;
+    pdc_get_optvalues("showcells", res, &t->showcells, nullptr);
     double hsl = 0;
     if (pdc_get_optvalues("horshrinklimit", res, &hsl, nullptr))
     {
@@ -2100,11 +2468,38 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
         t->vertshrinkpct = pdc_is_lastopt_percent(res, 0);
     }
 
+    t->rewind = 0;
+    pdc_get_optvalues("rewind", res, &t->rewind, nullptr);
+    if (t->rewind == -1 && t->prevnext == 0)
+        t->rewind = 1;
+    if (t->rewind != 0 && t->nextrow != 0)
+    {
+        // contents placed once are placed again; textflows go back to where the previous
+        // instance started them (-1) or to their start (1, with a new layout)
+        for (int i = 0; i < t->ncells; ++i)
+        {
+            tb_cell *c = &t->cells[i];
+            c->placed = 0;
+            if (t->rewind == 1)
+                c->tfplaced = c->tfdone = c->tfstamp = 0;
+            else if (c->textflow >= 0 && c->tfstamp == t->instance)
+                c->tfdone = 0;
+        }
+        if (t->rewind == 1)
+            t->nextrow = t->lastsplit = 0;
+        else
+        {
+            t->nextrow = t->prevnext;
+            t->lastsplit = t->prevsplit;
+        }
+    }
     if (t->nextrow > t->nrows)
     {
         t->result = "_stop";
         return t->result;
     }
+    t->prevnext = t->nextrow;
+    t->prevsplit = t->lastsplit;
 
     volatile int saved = 0;
     const char *volatile result = "_error";
@@ -2145,13 +2540,33 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
             if (t->rowunit < 0)
                 t->rowunit = 0;
             t->colwdefault = t->rowhdefault = -1;
-            pdc_get_optvalues("colwidthdefault", res, &t->colwdefault, nullptr);
-            pdc_get_optvalues("rowheightdefault", res, &t->rowhdefault, nullptr);
+            bool cwset = pdc_get_optvalues("colwidthdefault", res, &t->colwdefault, nullptr);
+            bool rhset = pdc_get_optvalues("rowheightdefault", res, &t->rowhdefault, nullptr);
+            if (pdc_logg_is_enabled(pdc, 1, trc_warning))
+            {
+                for (int i = 0; i < t->ncols && !cwset; ++i)
+                    if (t->cols[i].given == 0)
+                        pdc_logg_warning(pdc, PDF_E_TABLE_WIDTH_COLUMN_NOT,
+                                         pdc_errprintf(pdc, "%d", i + 1), nullptr, nullptr, nullptr);
+                for (int i = 0; i < t->nrows && !rhset; ++i)
+                    if (t->rows[i].given == 0)
+                        pdc_logg_warning(pdc, PDF_E_TABLE_HEIGHT_ROW_NOT,
+                                         pdc_errprintf(pdc, "%d", i + 1), nullptr, nullptr, nullptr);
+            }
             check_join_groups(p, t);
+            if (t->tagkind == 2 && !t->hasfillers)
+            {
+                t->nclient = t->ncells;
+                fill_holes(p, t);
+                enforce_header_ids(p, t);
+            }
             layout_table(p, t, maxw, maxh);
             t->tablewidth = share_open(t->cols, t->ncols, &tb_col::width, maxw);
             prepare_textflows(p, t);
             fit_margins(p, t, true);
+            for (int i = 0; i < t->ncells && t->hasflows; ++i)
+                widen_for_split_words(p, t, i, maxw);
+            scale_groups(pdc, t->cols, t->ncols, &tb_col::width);
             shrink_table(p, t, maxw);
             // rows grow to the text of their textflows at the widths the columns now have;
             // a textflow that goes on in a later cell keeps its cell's size
@@ -2160,6 +2575,7 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
                     grow_rows_for_textflow(p, t, i);
             share_open(t->rows, t->nrows, &tb_row::height, maxh);
             fit_margins(p, t, false);
+            scale_groups(pdc, t->rows, t->nrows, &tb_row::height);
             mark_flow_rows(t);
             // a failed layout is made again by the next call
             t->layoutdone = 1;
@@ -2321,6 +2737,13 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
     }
     if (pdc_catch_intern(pdc))
     {
+        // a layout that failed is made again: the cells the client may still add take the
+        // holes the fillers had taken
+        if (!t->layoutdone && t->hasfillers)
+        {
+            t->ncells = t->nclient;
+            t->hasfillers = 0;
+        }
         if (policy)
         {
             pdc_rethrow(pdc);

@@ -295,6 +295,55 @@ TEST_F(TableTest, RowsSplitOverBoxesWithRepeatedHeaderAndFooter)
     }
 }
 
+TEST_F(TableTest, RewindRepeatsTheLastChunkOrStartsAnew)
+{
+    Begin();
+    char buf[32];
+    int t = -1;
+    for (int r = 1; r <= 25; ++r)
+    {
+        snprintf(buf, sizeof buf, "row%02d", r);
+        t = Cell(t, 1, r, buf, "rowheight=20 colwidth=100 repeatcontent=false");
+    }
+    ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+    // ten rows a box: a blind chunk, placed for real with rewind=-1; the next chunk goes on;
+    // rewind=1 starts again with a new layout; after "_stop" rewind=-1 repeats the last chunk
+    struct Step
+    {
+        const char *opts;
+        const char *result;
+        int first;
+        bool page;
+    } steps[] = {
+        {"blind", "_boxfull", 1, false},   {"rewind=-1", "_boxfull", 1, true},
+        {"", "_boxfull", 11, true},        {"rewind=1", "_boxfull", 1, true},
+        {"", "_boxfull", 11, true},        {"", "_stop", 21, true},
+        {"", "_stop", 21, false},          {"rewind=-1", "_stop", 21, true},
+    };
+    std::vector<int> pages;
+    for (const Step &s : steps)
+    {
+        SCOPED_TRACE(s.opts);
+        EXPECT_STREQ(s.result, PDF_fit_table(p, t, 50, 500, 300, 700, s.opts));
+        EXPECT_EQ(s.first, PDF_info_table(p, t, "firstbodyrow"));
+        if (s.page)
+        {
+            pages.push_back(s.first);
+            NewPage();
+        }
+    }
+    End();
+    for (size_t i = 0; i < pages.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        std::vector<std::string> lines = Lines(Layout(path, static_cast<int>(i) + 1));
+        ASSERT_FALSE(lines.empty());
+        snprintf(buf, sizeof buf, "row%02d", pages[i]);
+        EXPECT_EQ(buf, lines.front()) << Layout(path, static_cast<int>(i) + 1);
+        EXPECT_EQ(pages[i] == 21 ? 5u : 10u, lines.size());
+    }
+}
+
 TEST_F(TableTest, ReturnStringEndsTheChunkAndARowTooTallForAnyBoxStops)
 {
     Begin();
@@ -418,8 +467,8 @@ TEST_F(TableTest, ErrorRows)
          [](TableTest *T) { PDF_add_table_cell(T->p, -1, 1, 1, "a", 0, "fittextline={fontsize=10}"); }},
         {"no such textflow", 1434, "Option 'textflow' has bad Textflow handle 7",
          [](TableTest *T) { T->Cell(-1, 1, 1, "", "textflow=7"); }},
-        {"fit option not built", 1439, "Option 'showcells' not supported in this configuration",
-         [](TableTest *T) { PDF_fit_table(T->p, T->Cell(-1, 1, 1, "a"), 0, 0, 500, 500, "showcells"); }},
+        {"cell option not built", 1439, "Option 'graphics' not supported in this configuration",
+         [](TableTest *T) { T->Cell(-1, 1, 1, "a", "graphics=0"); }},
         {"caption without its box", 1428, "Table caption: Required option 'fitbox' is missing",
          [](TableTest *T) {
              PDF_fit_table(T->p, T->Cell(-1, 1, 1, "a"), 0, 0, 500, 500, "caption={text=x}");
@@ -485,6 +534,65 @@ TEST_F(TableTest, GridLinesInBothRenderers)
         EXPECT_EQ("255 255 255", Pixel(img, 150, 717)) << "inside a cell";
         EXPECT_EQ("255 255 255", Pixel(img, 350, 717)) << "right of the table";
         EXPECT_EQ("255 255 255", Pixel(img, 150, 612)) << "below the table";
+    });
+}
+
+TEST_F(TableTest, ShowCellsOutlinesInnerBoxesAndNotesEachCell)
+{
+    Begin();
+    int t = Cell(-1, 1, 1, "", "colwidth=100 rowheight=50 margin=10");
+    // column 3 takes the rest of the box: 200
+    t = Cell(t, 2, 1, "x", "colwidth=100 margin=10 colspan=2");
+    t = Cell(t, 1, 2, "y", "rowheight=50 margin=10");
+    ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+    PDF_setlinewidth(p, 4);
+    EXPECT_STREQ("_stop", PDF_fit_table(p, t, 100, 600, 500, 742, "showcells"));
+    End();
+    CheckRenderings("cells", [&](const Image &img) {
+        // the inner box of cell 1 runs from (110, 702) to (190, 732), even though it is empty
+        EXPECT_EQ("0 0 0", Pixel(img, 150, 732)) << "top of an inner box";
+        EXPECT_EQ("0 0 0", Pixel(img, 110, 717)) << "left of an inner box";
+        EXPECT_EQ("0 0 0", Pixel(img, 490, 717)) << "right of a spanning cell's inner box";
+        EXPECT_EQ("255 255 255", Pixel(img, 150, 742)) << "cell edge outside the inner box";
+        EXPECT_EQ("255 255 255", Pixel(img, 200, 717)) << "no grid line between cells";
+    });
+    std::string json = ToolOutput("qpdf --json=1 --json-key=objects", path), js;
+    for (char ch : json)
+        if (ch != ' ' && ch != '\n')
+            js += ch;
+    // a note at the centre of each inner box, the empty cell's without contents
+    for (const char *want :
+         {"\"/T\":\"cell1\"", "\"/Contents\":\"col1,row1\"",
+          "\"/Contents\":\"col2_3,colspan2,row1\\ntextline\"",
+          "\"/Contents\":\"col1,row2\\ntextline\"", "\"/Rect\":[150,717,150,717]",
+          "\"/Subtype\":\"/Square\""})
+        EXPECT_NE(std::string::npos, js.find(want)) << want << "\n" << json;
+}
+
+TEST_F(TableTest, CellAndCaptionMatchboxesAreFilledFramedAndFound)
+{
+    Begin();
+    // cell 1 outer box (100, 692)-(200, 742), cell 2 inner box (210, 702)-(290, 732)
+    int t = Cell(-1, 1, 1, "", "colwidth=100 rowheight=50 matchbox={name=cell fillcolor=red}");
+    t = Cell(t, 2, 1, "", "colwidth=100 margin=10 matchbox={name=cell innerbox fillcolor=blue "
+                          "strokecolor={rgb 0 1 0} borderwidth=4}");
+    ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+    EXPECT_STREQ("_stop", PDF_fit_table(p, t, 100, 500, 300, 742,
+                                        "caption={fitbox={0r 100% 0r 20r} matchbox={name=cap "
+                                        "fillcolor=yellow}}"));
+    EXPECT_EQ(2, PDF_info_matchbox(p, "cell", 0, 0, "count"));
+    EXPECT_DOUBLE_EQ(100, PDF_info_matchbox(p, "cell", 0, 1, "x1"));
+    EXPECT_DOUBLE_EQ(100, PDF_info_matchbox(p, "cell", 0, 1, "width"));
+    EXPECT_DOUBLE_EQ(210, PDF_info_matchbox(p, "cell", 0, 2, "x1"));
+    EXPECT_DOUBLE_EQ(30, PDF_info_matchbox(p, "cell", 0, 2, "height"));
+    EXPECT_DOUBLE_EQ(762, PDF_info_matchbox(p, "cap", 0, 1, "y3"));
+    End();
+    CheckRenderings("mbox", [&](const Image &img) {
+        EXPECT_EQ("255 0 0", Pixel(img, 150, 717)) << "outer box of cell 1";
+        EXPECT_EQ("0 0 255", Pixel(img, 250, 717)) << "inner box of cell 2";
+        EXPECT_EQ("0 255 0", Pixel(img, 250, 732)) << "border of cell 2";
+        EXPECT_EQ("255 255 255", Pixel(img, 205, 717)) << "margin of cell 2";
+        EXPECT_EQ("255 255 0", Pixel(img, 150, 752)) << "caption box";
     });
 }
 
@@ -620,6 +728,52 @@ TEST_F(TableTest, MarginsWiderThanTheCellWidenItsColumnOnce)
     EXPECT_NEAR(50 + 132, PDF_info_table(p, t, "xvertline1"), 1e-9);
     End();
     EXPECT_EQ((std::vector<std::string>{"x y"}), Lines(Layout(path)));
+}
+
+TEST_F(TableTest, ScaleGroupsGrowTheirMembersAlike)
+{
+    // margins of 60 + 60 widen column 1 (or row 1) from 100 to 132: the other member of its
+    // group follows, a column or row outside the group keeps its size
+    struct Case
+    {
+        const char *name;
+        const char *group1, *group3;
+        double size3;
+    } cases[] = {
+        {"same group", "g", "g", 132},
+        {"other group", "g", "h", 100},
+        {"no group", "", "", 100},
+    };
+    Begin();
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string g1 = *c.group1 ? std::string(" colscalegroup=") + c.group1 : "";
+        std::string g3 = *c.group3 ? std::string(" colscalegroup=") + c.group3 : "";
+        int t = Cell(-1, 1, 1, "a", ("colwidth=100 rowheight=20 marginleft=60 marginright=60" + g1).c_str());
+        t = Cell(t, 2, 1, "b", "colwidth=50");
+        t = Cell(t, 3, 1, "c", ("colwidth=100" + g3).c_str());
+        ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+        EXPECT_STREQ("_stop", PDF_fit_table(p, t, 50, 700, 550, 800, ""));
+        EXPECT_NEAR(182, PDF_info_table(p, t, "xvertline1"), 1e-9);
+        EXPECT_NEAR(232, PDF_info_table(p, t, "xvertline2"), 1e-9);
+        EXPECT_NEAR(232 + c.size3, PDF_info_table(p, t, "xvertline3"), 1e-9);
+        PDF_delete_table(p, t, "");
+
+        std::string r1 = *c.group1 ? std::string(" rowscalegroup=") + c.group1 : "";
+        std::string r3 = *c.group3 ? std::string(" rowscalegroup=") + c.group3 : "";
+        t = Cell(-1, 1, 1, "d", ("colwidth=100 rowheight=100 marginbottom=60 margintop=60" + r1).c_str());
+        t = Cell(t, 1, 2, "e", "rowheight=50");
+        t = Cell(t, 1, 3, "f", ("rowheight=100" + r3).c_str());
+        ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+        EXPECT_STREQ("_stop", PDF_fit_table(p, t, 50, 100, 550, 650, ""));
+        EXPECT_NEAR(650 - 182, PDF_info_table(p, t, "yhorline2"), 1e-9);
+        EXPECT_NEAR(182 + c.size3, PDF_info_table(p, t, "tableheight"), 1e-9);
+        PDF_delete_table(p, t, "");
+        NewPage();
+    }
+    End();
+    EXPECT_EQ((std::vector<std::string>{"a b c", "d", "e", "f"}), Lines(Layout(path, 1)));
 }
 
 TEST_F(TableTest, RowHeightPercentagesArePartsOfTheBoxHeight)
@@ -826,6 +980,109 @@ TEST_F(TextflowTableTest, RowSplitInsideATextflowGoesOnInTheNextInstance)
     for (const std::string &w : words)
         shown += w == "row2";
     EXPECT_EQ(1u, shown);
+}
+
+TEST_F(TextflowTableTest, RewindTakesTheTextflowBackWithTheRows)
+{
+    Begin();
+    int tf = Flow(Words(1, 80));
+    int t = FlowCell(-1, 1, 1, tf, "colwidth=100 margin=2 minrowheight=10");
+    t = Cell(t, 1, 2, "last", "margin=2");
+    ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+    // page 1 a chunk; page 2 the same chunk again; page 3 the rest; page 4 from the start
+    const char *opts[][2] = {
+        {"", "_boxfull"}, {"rewind=-1", "_boxfull"}, {"", "_stop"}, {"rewind=1", "_boxfull"}};
+    for (const auto &o : opts)
+    {
+        SCOPED_TRACE(o[0]);
+        EXPECT_STREQ(o[1], PDF_fit_table(p, t, 50, 600, 250, 720, o[0]));
+        NewPage();
+    }
+    End();
+    std::vector<std::vector<std::string>> words;
+    for (int pg = 1; pg <= 4; ++pg)
+    {
+        words.push_back(WordsOf(Lines(Layout(path, pg))));
+        ASSERT_FALSE(words.back().empty()) << pg;
+    }
+    EXPECT_EQ("w1", words[0].front());
+    EXPECT_EQ(words[0], words[1]);
+    EXPECT_EQ("w" + std::to_string(words[0].size() + 1), words[2].front());
+    EXPECT_EQ("last", words[2].back());
+    EXPECT_EQ(words[0], words[3]);
+}
+
+TEST_F(TextflowTableTest, ColumnGrowsSoThatNoWordIsSplit)
+{
+    struct Case
+    {
+        const char *name, *opts;
+        bool grows;
+    } cases[] = {
+        {"by default", "", true},
+        {"avoidwordsplitting", "avoidwordsplitting=true", true},
+        {"switched off", "avoidwordsplitting=false", false},
+        {"older name", "checkwordsplitting=false", false},
+        {"newer name wins", "avoidwordsplitting=true checkwordsplitting=false", true},
+        {"text shrunk instead", "fittextflow={fitmethod=auto}", false},
+    };
+    BeginDocument();
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PDF_begin_page_ext(p, 595, 842, "");
+        int tf = Flow("a Incomprehensibilities b");
+        int t = FlowCell(-1, 1, 1, tf, std::string("colwidth=40 rowheight=100 ") + c.opts);
+        t = Cell(t, 2, 1, "end", "colwidth=60");
+        ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+        EXPECT_STREQ("_stop", PDF_fit_table(p, t, 50, 600, 550, 800, ""));
+        double w1 = PDF_info_table(p, t, "xvertline1") - 50;
+        if (c.grows)
+        {
+            // as wide as the word, which a line may squeeze to 85%, within a tenth of the
+            // first width
+            double word = PDF_info_textline(p, "Incomprehensibilities", 0, "width", kFlowOpts);
+            EXPECT_GE(w1, word * 0.85);
+            EXPECT_LE(w1, word + 4);
+        }
+        else
+        {
+            EXPECT_DOUBLE_EQ(40, w1);
+        }
+        PDF_delete_table(p, t, "");
+        PDF_end_page_ext(p, "");
+    }
+    PDF_end_document(p, "");
+    EXPECT_QPDF_OK(path);
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
+    {
+        SCOPED_TRACE(cases[i].name);
+        std::string text = Layout(path, static_cast<int>(i) + 1);
+        bool whole = text.find("Incomprehensibilities") != std::string::npos;
+        EXPECT_EQ(cases[i].grows, whole) << text;
+    }
+}
+
+TEST_F(TableTest, OpenColumnsAndRowsAreWarnedAboutInTheLog)
+{
+    std::string logname = Path("table-warnings.log");
+    written.push_back(logname);
+    PDF_set_option(p, ("logging={filename={" + logname + "} classes={warning=1}}").c_str());
+    Begin();
+    int t = Cell(-1, 1, 1, "a", "colwidth=50");
+    t = Cell(t, 2, 1, "b");
+    t = Cell(t, 1, 2, "c", "rowheight=20");
+    EXPECT_STREQ("_stop", PDF_fit_table(p, t, 50, 600, 550, 800, ""));
+    int u = Cell(-1, 1, 1, "d");
+    EXPECT_STREQ("_stop", PDF_fit_table(p, u, 50, 300, 550, 500,
+                                        "colwidthdefault=30 rowheightdefault=20"));
+    End();
+    PDF_set_option(p, "logging={disable}");
+    std::string log = ReadFile(logname);
+    EXPECT_NE(std::string::npos, log.find("\"Width of column 2 not specified\"")) << log;
+    EXPECT_NE(std::string::npos, log.find("\"Height of row 1 not specified\"")) << log;
+    EXPECT_EQ(std::string::npos, log.find("column 1 not")) << log;
+    EXPECT_EQ(std::string::npos, log.find("row 2 not")) << log;
 }
 
 TEST_F(TextflowTableTest, TextflowThatPlacesNothingIsNotCutForEver)
@@ -1214,6 +1471,45 @@ TEST_F(TableTest, TaggedTableHasHeadBodyFootRowsAndCells)
     }
 }
 
+TEST_F(TableTest, TaggedTableFillsHolesAndMakesReferencedCellsHeaders)
+{
+    path = Path("table_tagged_holes.pdf");
+    written.push_back(path);
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, "tagged=true"));
+    int doc = PDF_begin_item(p, "Document", "Lang=en");
+    PDF_begin_page_ext(p, 595, 842, "");
+    // holes: column 2 of rows 1 and 2, column 3 of row 3; "Pear" is named as a header by "4"
+    int t = Cell(-1, 1, 1, "Name", "colwidth=100 rowheight=20");
+    t = Cell(t, 3, 1, "Qty", "colwidth=100");
+    t = Cell(t, 3, 2, "4", "tag={Headers={pear}}");
+    t = Cell(t, 1, 2, "Pear", "rowheight=20 tag={id=pear}");
+    t = Cell(t, 1, 3, "Sum", "rowheight=20 colspan=2");
+    ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+    // a layout that fails after the fillers were added leaves the holes free for the client
+    EXPECT_STREQ("_error", PDF_fit_table(p, t, 50, 600, 150, 800,
+                                         "tag={tagname=Table} header=1 errorpolicy=return"));
+    EXPECT_EQ(3424, PDF_get_errnum(p));
+    ASSERT_EQ(t, Cell(t, 2, 1, "Kind")) << PDF_get_errmsg(p);
+    EXPECT_STREQ("_stop", PDF_fit_table(p, t, 50, 600, 400, 800, "tag={tagname=Table} header=1"));
+    EXPECT_EQ(3, PDF_info_table(p, t, "rowcount"));
+    PDF_end_page_ext(p, "");
+    PDF_end_item(p, doc);
+    PDF_end_document(p, "");
+    EXPECT_QPDF_OK(path);
+    std::vector<std::string> instance = {
+        "  Table", "    THead",      "      TR",     "        TH", "        TH",
+        "        TH", "    TBody",   "      TR",     "        TH <pear>", "        TD",
+        "        TD", "      TR",    "        TD",   "        TD"};
+    std::vector<std::string> expected = {"Document"};
+    expected.insert(expected.end(), instance.begin(), instance.end());
+    EXPECT_EQ(expected, StructLines(path));
+    std::string tree;
+    RunCommand("pdfinfo -struct-text " + ShellQuote(path), &tree);
+    EXPECT_NE(std::string::npos, tree.find("/ColSpan 2")) << tree;
+    EXPECT_EQ((std::vector<std::string>{"Name Kind Qty", "Pear 4", "Sum"}),
+              Lines(Layout(path)));
+}
+
 TEST_F(TableTest, TaggedTableErrors)
 {
     struct Case
@@ -1281,12 +1577,15 @@ TEST(TableSweep, AllocationSweepOverAMultiInstanceTable)
             snprintf(list, sizeof list, "textflow=%d minrowheight=10 margin=2", tf);
             t = PDF_add_table_cell(q, t, 2, 4, "", 0, list);
             const char *res = "_boxfull";
+            // every chunk is measured blind first and placed with rewind
             while (std::string(res) == "_boxfull")
             {
                 PDF_begin_page_ext(q, 300, 300, "");
+                if (std::string(PDF_fit_table(q, t, 10, 10, 290, 100, "header=1 blind")) == "_error")
+                    return;
                 res = PDF_fit_table(q, t, 10, 10, 290, 100,
                                     "header=1 showgrid stroke={{line=other} {line=frame}} "
-                                    "fill={{area=rowodd fillcolor=#eeeeee}}");
+                                    "fill={{area=rowodd fillcolor=#eeeeee}} rewind=-1");
                 PDF_end_page_ext(q, "");
             }
             PDF_delete_table(q, t, "");
@@ -1310,7 +1609,7 @@ TEST(TableSweep, AllocationSweepOverCellKindsInATaggedTable)
             int img = PDF_load_image(q, "auto", image.c_str(), 0, "");
             int path = PDF_add_path_point(q, -1, 0, 0, "move", "");
             path = PDF_add_path_point(q, path, 10, 10, "line", "");
-            int tf = PDF_create_textflow(q, "one two three four five six seven", 0,
+            int tf = PDF_create_textflow(q, "one two Incomprehensibilities three four", 0,
                                          "fontname=Helvetica encoding=winansi fontsize=10");
             char list[160];
             int t = PDF_add_table_cell(q, -1, 1, 1, "Head", 0,
@@ -1324,10 +1623,16 @@ TEST(TableSweep, AllocationSweepOverCellKindsInATaggedTable)
             t = PDF_add_table_cell(q, t, 2, 2, "", 0, list);
             t = PDF_add_table_cell(q, t, 1, 3, "", 0,
                                    "annotationtype=Square colspan=2 rowheight=20 "
-                                   "fitannotation={contents=note}");
+                                   "fitannotation={contents=note} rowscalegroup=g tag={id=h}");
+            // a hole in column 2 of row 4 gets a filler
+            t = PDF_add_table_cell(q, t, 1, 4, "x", 0,
+                                   "fittextline={fontname=Helvetica encoding=winansi "
+                                   "fontsize=10} rowheight=10 rowscalegroup=g "
+                                   "matchbox={name=m fillcolor=red} tag={Headers={h}}");
             PDF_fit_table(q, t, 10, 10, 290, 290,
-                          "header=1 tag={tagname=Table} stroke={{line=other}} "
-                          "fill={{area=header fillcolor=#dddddd}}");
+                          "header=1 tag={tagname=Table} stroke={{line=other}} showcells "
+                          "fill={{area=header fillcolor=#dddddd}} "
+                          "caption={fitbox={0 0 100 10} matchbox={name=c}}");
             PDF_delete_table(q, t, "");
             PDF_end_page_ext(q, "");
             PDF_end_item(q, doc);
