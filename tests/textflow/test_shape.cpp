@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -215,6 +216,158 @@ TEST_F(ShapeTest, RightToLeftWordsStandRightToLeft)
     EXPECT_EQ(want, words) << out;
 }
 
+// Reverses the characters of a UTF-8 string: pdftotext -bbox gives a right-to-left word's
+// letters as they stand on the page.
+std::string Reversed(const std::string &s)
+{
+    std::vector<std::string> cps;
+    for (size_t i = 0; i < s.size();)
+    {
+        size_t n = 1;
+        while (i + n < s.size() && ((unsigned char)s[i + n] & 0xC0) == 0x80)
+            ++n;
+        cps.push_back(s.substr(i, n));
+        i += n;
+    }
+    std::string r;
+    for (auto it = cps.rbegin(); it != cps.rend(); ++it)
+        r += *it;
+    return r;
+}
+
+struct BboxWord
+{
+    double x0, x1;
+    std::string text;
+};
+
+// The words of pdftotext -bbox, left to right.
+std::vector<BboxWord> WordsLeftToRight(const std::string &pdf)
+{
+    std::string out;
+    vtest::RunCommand("pdftotext -bbox " + vtest::ShellQuote(pdf) + " -", &out);
+    std::vector<BboxWord> words;
+    std::regex re("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\" "
+                  "yMax=\"[0-9.]+\">([^<]*)</word>");
+    for (std::sregex_iterator it(out.begin(), out.end(), re), end; it != end; ++it)
+        words.push_back(
+            {atof((*it)[1].str().c_str()), atof((*it)[2].str().c_str()), (*it)[3].str()});
+    std::sort(words.begin(), words.end(),
+              [](const BboxWord &a, const BboxWord &b) { return a.x0 < b.x0; });
+    return words;
+}
+
+// The horizontal extent of the pixels of one colour in a PPM file; x0 > x1 when none.
+struct Extent
+{
+    int x0, x1;
+};
+
+Extent ColourExtent(const std::string &ppm, vtest::Rgb want)
+{
+    Extent e = {1 << 20, -1};
+    std::string data = vtest::ReadFile(ppm);
+    int w = 0, h = 0, max = 0, used = 0;
+    if (sscanf(data.c_str(), "P6 %d %d %d%n", &w, &h, &max, &used) != 3 || max != 255)
+        return e;
+    const unsigned char *px = reinterpret_cast<const unsigned char *>(data.data()) + used + 1;
+    if (data.size() < (size_t)used + 1 + (size_t)w * (size_t)h * 3)
+        return e;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const unsigned char *q = px + ((size_t)y * (size_t)w + (size_t)x) * 3;
+            if (vtest::Near({q[0], q[1], q[2]}, want, 40))
+            {
+                e.x0 = std::min(e.x0, x);
+                e.x1 = std::max(e.x1, x);
+            }
+        }
+    return e;
+}
+
+// Right-to-left text whose words carry options of their own is reordered across the runs of
+// its line: pdftotext reads the words in the client's order, their boxes and both renderers'
+// pixels of each word's colour stand in visual order, left to right.
+TEST_F(ShapeTest, RightToLeftRunsInOtherColoursStandInVisualOrder)
+{
+    if (!Exists(kDejaVu))
+        GTEST_SKIP() << "needs fonts-dejavu-core";
+    const std::string shalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", olam = "\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D",
+                      tov = "\xD7\x98\xD7\x95\xD7\x91";
+    const std::string salam = "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85",
+                      alaykum = "\xD8\xB9\xD9\x84\xD9\x8A\xD9\x83\xD9\x85";
+    const std::string red = "<fillcolor={rgb 1 0 0}>", blue = "<fillcolor={rgb 0 0 1}>",
+                      green = "<fillcolor={rgb 0 0.6 0}>";
+    const vtest::Rgb kBlack = {0, 0, 0}, kRed = {255, 0, 0}, kBlue = {0, 0, 255},
+                     kGreen = {0, 153, 0};
+    struct Case
+    {
+        const char *what;
+        std::string text;
+        std::vector<vtest::Rgb> colours; // one word each, left to right on the page
+        std::vector<std::string> words;  // pdftotext -bbox's, left to right; empty: not compared
+    } cases[] = {
+        {"adjacent Hebrew words in three colours",
+         shalom + " " + red + olam + " " + blue + tov,
+         {kBlue, kRed, kBlack},
+         {Reversed(tov), Reversed(olam), Reversed(shalom)}},
+        {"Latin word in its own colour inside a Hebrew paragraph",
+         shalom + " " + red + "Vellox " + blue + olam,
+         {kBlue, kRed, kBlack},
+         {Reversed(olam), "Vellox", Reversed(shalom)}},
+        {"colour change inside an Arabic paragraph", salam + " " + red + alaykum,
+         {kRed, kBlack},
+         {}},
+        {"Hebrew words in two colours inside a Latin paragraph",
+         "Hello " + red + shalom + " " + blue + olam + " " + green + "world",
+         {kBlack, kBlue, kRed, kGreen},
+         {"Hello", Reversed(olam), Reversed(shalom), "world"}},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Begin(std::to_string(&c - cases));
+        int f = Load(kDejaVu, "Shaped");
+        ASSERT_GE(f, 0) << PDF_get_errmsg(p);
+        int tf = Flow(f, c.text, "shaping=true script=_auto", 24);
+        EXPECT_EQ("_stop", Fit(tf, 50, 700, 545, 800));
+        EXPECT_EQ(1, (int)PDF_info_textflow(p, tf, "boxlinecount"));
+        End();
+        // logical order
+        std::vector<std::string> want =
+            SplitWords(std::regex_replace(c.text, std::regex("<[^>]*>"), ""));
+        std::vector<std::string> got;
+        for (const std::string &l : Lines(path))
+            for (const std::string &w : SplitWords(l))
+                got.push_back(w);
+        EXPECT_EQ(want, got);
+        // visual order: each word's box holds the pixels of its colour, in both renderers
+        std::vector<BboxWord> boxes = WordsLeftToRight(path);
+        ASSERT_EQ(c.colours.size(), boxes.size());
+        if (!c.words.empty())
+        {
+            for (size_t i = 0; i < boxes.size(); ++i)
+                EXPECT_EQ(c.words[i], boxes[i].text) << i;
+        }
+        std::vector<std::string> files = vtest::RenderBoth(path);
+        for (int r = 0; r < 2; ++r)
+        {
+            SCOPED_TRACE(r == 0 ? "pdftoppm" : "mutool");
+            int prev = -1;
+            for (size_t i = 0; i < c.colours.size(); ++i)
+            {
+                Extent e = ColourExtent(files[r], c.colours[i]);
+                ASSERT_LE(e.x0, e.x1) << "word " << i << " has no pixels of its colour";
+                EXPECT_GT(e.x0, prev) << "word " << i << " overlaps the word left of it";
+                EXPECT_GE(e.x0, boxes[i].x0 - 2) << i;
+                EXPECT_LE(e.x1, boxes[i].x1 + 2) << i;
+                prev = e.x1;
+            }
+        }
+    }
+}
+
 // ---- glyphs -------------------------------------------------------------------------------
 
 // The shaped flow writes HarfBuzz's joining forms: the glyphs differ from the unshaped flow's,
@@ -322,7 +475,7 @@ TEST_F(ShapeTest, Refusals)
     } cases[] = {
         {"no script", heb, "shaping=true", 2586,
          "Couldn't perform text shaping (script is not specified)"},
-        {"right-to-left line in two sets of options", heb + " <fillcolor=red>" + heb,
+        {"right-to-left paragraph split by a tab stop", heb + "\t<fillcolor=red>" + heb,
          "shaping=true script=_auto", 2582, "Bidirectional writing mode not supported in Textflow"},
     };
     const std::string outline = std::string("FontOutline={Shaped {") + kDejaVu + "}}";
