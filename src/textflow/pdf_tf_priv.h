@@ -234,6 +234,10 @@ void pdf_free_textflow_attrlist(PDF *p, pdf_tf_attrlist *al);
 void pdf_textflow_shape_layout(pdf_textflow *tf);
 // Gives the text options the corrections of text[first..end) (borrowed). Does not raise.
 void pdf_textflow_shaped_range(const pdf_textflow *tf, int first, int end, pdf_text_options *to);
+// The client's characters behind the glyph at text position t of a shaped text: 1 with its
+// cluster's characters (borrowed, *u and *n units; *n is 0 for the later glyphs of a
+// cluster), 0 for a glyph of unshaped text. Does not raise.
+int pdf_textflow_glyph_chars(const pdf_textflow *tf, int t, const pdc_ushort **u, int *n);
 // Gives the text options the corrections of the line glyphs g[g0..g1), whose first text glyph
 // is at text position t0 (temporary memory). Raises 1000.
 void pdf_textflow_shaped_run(PDF *p, const pdf_textflow *tf, const pdc_ushort *g, int g0, int g1,

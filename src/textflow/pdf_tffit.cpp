@@ -851,12 +851,44 @@ void fittext_reserve(tf_ctx *c, int n)
     fs->fittext_cap = (int)cap;
 }
 
+// The fitted text of a run of a shaped flow: its glyphs give the characters they came from,
+// the spaces and the hyphen the line added their own.
+void add_shaped_fittext(tf_ctx *c, const tf_run *r, pdf_font *font, const tf_opts *oc)
+{
+    pdf_tf_fitstate *fs = &c->tf->fs_fit;
+    const pdf_textflow *tf = c->tf;
+    int t = r->t0;
+    for (int i = r->g0; i < r->g1; ++i)
+    {
+        pdc_ushort g = c->buf[i];
+        const pdc_ushort *u;
+        int n;
+        // the glyphs from the text follow it one after the other (as the line output maps them)
+        if (t < tf->text_len && g == tf->text[t] && pdf_textflow_glyph_chars(tf, t++, &u, &n))
+        {
+            fittext_reserve(c, n);
+            for (int k = 0; k < n; ++k)
+                fs->fittext[fs->fittext_len++] = u[k];
+            continue;
+        }
+        int v = g == oc->spacecode ? 0x20 : pdf_text_glyph2unicode(c->p, font, g);
+        fittext_reserve(c, 1);
+        if (v > 0 && v < 0x10000)
+            fs->fittext[fs->fittext_len++] = (pdc_ushort)v;
+    }
+}
+
 void add_fittext(tf_ctx *c, const tf_run *r, pdf_font *font, const tf_opts *oc)
 {
     if (!c->fit->createfittext)
         return;
     pdf_tf_fitstate *fs = &c->tf->fs_fit;
     fittext_reserve(c, r->g1 - r->g0);
+    if (c->tf->shaped != nullptr)
+    {
+        add_shaped_fittext(c, r, font, oc);
+        return;
+    }
     if (c->ucache_font != oc->to.font)
     {
         // the Unicode values of the first 256 glyphs of the run's font, found once

@@ -385,6 +385,17 @@ void pdf_textflow_shaped_range(const pdf_textflow *tf, int first, int end, pdf_t
     to->nxadvancelist = end - first;
 }
 
+int pdf_textflow_glyph_chars(const pdf_textflow *tf, int t, const pdc_ushort **u, int *n)
+{
+    const pdf_tf_shaped *sh = tf->shaped;
+    if (sh == nullptr || t < 0 || t >= sh->len || sh->ufrom[t] < 0)
+        return 0;
+    // the glyphs of a cluster stand one after the other: the first gives its characters
+    *u = sh->utext + sh->ufrom[t];
+    *n = t > 0 && sh->ufrom[t - 1] == sh->ufrom[t] ? 0 : sh->uto[t] - sh->ufrom[t];
+    return 1;
+}
+
 // Maps the run's glyphs to text positions: glyph i of g stands at text position at[i], -1 for
 // a space or hyphen the line added.
 static int *run_positions(PDF *p, const pdf_textflow *tf, const pdc_ushort *g, int g0, int g1,

@@ -458,6 +458,78 @@ TEST_F(ShapeTest, LayoutMovesBreakpointsToTheGlyphs)
     End();
 }
 
+// UTF-8 of UTF-16 units.
+std::string Utf8(const pdc_ushort *u, int n)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i)
+    {
+        unsigned c = u[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < n)
+            c = 0x10000 + ((c - 0xD800) << 10) + (u[++i] - 0xDC00);
+        if (c < 0x80)
+            s += (char)c;
+        else if (c < 0x800)
+            s += {(char)(0xC0 | c >> 6), (char)(0x80 | (c & 0x3F))};
+        else if (c < 0x10000)
+            s += {(char)(0xE0 | c >> 12), (char)(0x80 | (c >> 6 & 0x3F)), (char)(0x80 | (c & 0x3F))};
+        else
+            s += {(char)(0xF0 | c >> 18), (char)(0x80 | (c >> 12 & 0x3F)),
+                  (char)(0x80 | (c >> 6 & 0x3F)), (char)(0x80 | (c & 0x3F))};
+    }
+    return s;
+}
+
+// The fitted text and the rich-text export of a shaped flow give the client's characters in
+// their logical order, not the Unicode values of the glyphs: ligatures, joining forms,
+// reordered vowel signs and right-to-left runs in other colours read as they were written.
+TEST_F(ShapeTest, FittedAndRichTextGiveTheClientsCharacters)
+{
+    if (!Exists(kDejaVu) || !Exists(kNotoDeva))
+        GTEST_SKIP() << "needs fonts-dejavu-core and fonts-noto-core";
+    struct Case
+    {
+        const char *what;
+        const char *font;
+        std::string text;
+    } cases[] = {
+        {"lam-alef ligature and joining forms", kDejaVu,
+         "\xD8\xA7\xD9\x84\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xD8\xB9\xD9\x84\xD9\x8A\xD9\x83\xD9\x85"},
+        {"reordered vowel sign and a conjunct", kNotoDeva,
+         "\xE0\xA4\x95\xE0\xA4\xBF\xE0\xA4\xA4\xE0\xA4\xBE\xE0\xA4\xAC "
+         "\xE0\xA4\xA8\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x87"},
+        {"Hebrew and Latin words in other colours", kDejaVu,
+         "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D <fillcolor=red>Vellox "
+         "<fillcolor=blue>\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Begin(std::to_string(&c - cases));
+        int f = Load(c.font, "Shaped");
+        ASSERT_GE(f, 0) << PDF_get_errmsg(p);
+        int tf = Flow(f, c.text, "shaping=true script=_auto", 20);
+        const std::string want = std::regex_replace(c.text, std::regex("<[^>]*>"), "");
+        // the export takes what is not yet placed: before the fit, the whole text
+        int n = 0;
+        pdf_tf_richchunk *rc = pdf_textflow_richtext(p, tf, 0, 0, &n);
+        std::string rich;
+        for (int i = 0; i < n; ++i)
+            rich += Utf8(rc[i].text, rc[i].textlen / 2);
+        pdf_free_textflow_richtext(p, rc, n);
+        EXPECT_EQ(want, rich);
+        EXPECT_EQ("_stop", Fit(tf, 50, 700, 545, 800));
+        EXPECT_EQ(want, PDF_get_string(p, (int)PDF_info_textflow(p, tf, "fittext"), ""));
+        End();
+        // the page reads back as the same words
+        std::vector<std::string> got;
+        for (const std::string &l : Lines(path))
+            for (const std::string &w : SplitWords(l))
+                got.push_back(w);
+        EXPECT_EQ(SplitWords(want), got);
+    }
+}
+
 // ---- errors -------------------------------------------------------------------------------
 
 TEST_F(ShapeTest, Refusals)
