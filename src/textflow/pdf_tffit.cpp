@@ -1144,8 +1144,7 @@ void draw_tabpoints(tf_ctx *c)
 // into visual order, one after the other from the line's start; each run's gap before it
 // stays before its first piece. Returns the number of pieces (temporary memory, *out), 0 when
 // the runs stand in logical order. Raises 1000.
-int visual_runs(tf_ctx *c, const tf_line *ln, const tf_run *runs, int nruns, int ng,
-                tf_run **out)
+int visual_runs(tf_ctx *c, const tf_line *ln, const tf_run *runs, int nruns, int ng, tf_run **out)
 {
     pdc_core *pdc = c->p->pdc;
     int *rg0 = static_cast<int *>(
@@ -1163,9 +1162,9 @@ int visual_runs(tf_ctx *c, const tf_line *ln, const tf_run *runs, int nruns, int
     int n = pdf_textflow_line_pieces(c->p, c->tf, c->buf, ng, rg0, rt0, nruns, &pc);
     if (n == 0)
         return 0;
-    tf_run *v = static_cast<tf_run *>(pdc_malloc_tmp(
-        pdc, pdc_mul_size(pdc, (size_t)n, sizeof(tf_run), "pdf_textflow runs"),
-        "pdf_textflow runs", nullptr, nullptr));
+    tf_run *v = static_cast<tf_run *>(
+        pdc_malloc_tmp(pdc, pdc_mul_size(pdc, (size_t)n, sizeof(tf_run), "pdf_textflow runs"),
+                       "pdf_textflow runs", nullptr, nullptr));
     double x = runs[0].x;
     for (int k = 0; k < n; ++k)
     {

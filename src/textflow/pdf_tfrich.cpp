@@ -113,8 +113,8 @@ void fill_chunk(const pdf_tf_pair *pair, const pdf_tf_richchunk *prev, pdf_tf_ri
 
 // Appends the Unicode values of text units first..end and `spaces` spaces to the chunk;
 // shaped glyphs give the characters they came from.
-void add_text(PDF *p, const pdf_textflow *tf, pdf_tf_richchunk *c, int first, int end,
-              int spaces, int font)
+void add_text(PDF *p, const pdf_textflow *tf, pdf_tf_richchunk *c, int first, int end, int spaces,
+              int font)
 {
     const pdc_ushort *text = tf->text;
     const pdc_ushort *u;
@@ -126,8 +126,8 @@ void add_text(PDF *p, const pdf_textflow *tf, pdf_tf_richchunk *c, int first, in
         return;
     size_t have = (size_t)c->textlen / 2;
     c->text = static_cast<pdc_ushort *>(
-        pdc_realloc(p->pdc, c->text, pdc_mul_size(p->pdc, have + n, sizeof(pdc_ushort),
-                                                  "pdf_textflow_richtext"),
+        pdc_realloc(p->pdc, c->text,
+                    pdc_mul_size(p->pdc, have + n, sizeof(pdc_ushort), "pdf_textflow_richtext"),
                     "pdf_textflow_richtext"));
     pdf_font *f = font >= 0 ? pdf_get_font(p, font) : nullptr;
     for (int i = first; i < end; ++i)
@@ -206,8 +206,7 @@ pdf_tf_richchunk *pdf_textflow_richtext(PDF *p, int handle, double firstlinedist
                     para = l.n - 1;
                     cur = add_marks(p, &l, pending, para);
                 }
-                add_text(p, tf, &l.c[cur], first, bp->position, bp->numspaces,
-                         pair->to.font);
+                add_text(p, tf, &l.c[cur], first, bp->position, bp->numspaces, pair->to.font);
             }
             pending |= bp->reason;
             if (!(bp->reason & 115))

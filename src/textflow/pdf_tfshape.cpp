@@ -524,11 +524,14 @@ int pdf_textflow_line_pieces(PDF *p, const pdf_textflow *tf, const pdc_ushort *g
     *pieces = nullptr;
     if (sh == nullptr || nruns < 2 || n <= 0)
         return 0;
-    int *at = static_cast<int *>(
-        pdc_malloc_tmp(pdc, pdc_mul_size(pdc, 3 * (size_t)n, sizeof(int), "pdf_textflow line"),
-                       "pdf_textflow line", nullptr, nullptr));
+    // text positions, runs, visual map and levels in one block
+    int *at = static_cast<int *>(pdc_malloc_tmp(
+        pdc,
+        pdc_mul_size(pdc, (size_t)n, 3 * sizeof(int) + sizeof(UBiDiLevel), "pdf_textflow line"),
+        "pdf_textflow line", nullptr, nullptr));
     int *runof = at + n;
     int *map = runof + n;
+    UBiDiLevel *lv = reinterpret_cast<UBiDiLevel *>(map + n);
     for (int r = 0; r < nruns; ++r)
     {
         int end = r + 1 < nruns ? rg0[r + 1] : n;
@@ -542,19 +545,16 @@ int pdf_textflow_line_pieces(PDF *p, const pdf_textflow *tf, const pdc_ushort *g
         }
         pdc_free_tmp(pdc, sub);
     }
-    UBiDiLevel *lv = static_cast<UBiDiLevel *>(
-        pdc_malloc_tmp(pdc, (size_t)n, "pdf_textflow line", nullptr, nullptr));
     bool rtlpara;
     if (!glyph_levels(sh, at, n, lv, &rtlpara))
     {
         pdc_free_tmp(pdc, at);
-        pdc_free_tmp(pdc, lv);
         return 0;
     }
     ubidi_reorderVisual(lv, n, map);
-    pdf_tf_piece *pc = static_cast<pdf_tf_piece *>(pdc_malloc_tmp(
-        pdc, pdc_mul_size(pdc, (size_t)n, sizeof(pdf_tf_piece), "pdf_textflow line"),
-        "pdf_textflow line", nullptr, nullptr));
+    pdf_tf_piece *pc = static_cast<pdf_tf_piece *>(
+        pdc_malloc_tmp(pdc, pdc_mul_size(pdc, (size_t)n, sizeof(pdf_tf_piece), "pdf_textflow line"),
+                       "pdf_textflow line", nullptr, nullptr));
     // each piece is one run's glyphs at one level: contiguous in both orders
     int np = 0;
     pdf_tf_piece *cur = nullptr;
@@ -586,7 +586,6 @@ int pdf_textflow_line_pieces(PDF *p, const pdf_textflow *tf, const pdc_ushort *g
         pc[k].t0 = t;
     }
     pdc_free_tmp(pdc, at);
-    pdc_free_tmp(pdc, lv);
     *pieces = pc;
     return np;
 }
@@ -609,9 +608,10 @@ const pdc_ushort *pdf_textflow_visual_run(PDF *p, const pdf_textflow *tf, const 
         pdc_free_tmp(pdc, at);
         return g + g0;
     }
-    int *map = static_cast<int *>(
-        pdc_malloc_tmp(pdc, pdc_mul_size(pdc, (size_t)n, sizeof(int), "pdf_textflow line"),
-                       "pdf_textflow line", nullptr, nullptr));
+    int *map = static_cast<int *>(pdc_malloc_tmp(
+        pdc, pdc_mul_size(pdc, (size_t)n, sizeof(int) + sizeof(UBiDiLevel), "pdf_textflow line"),
+        "pdf_textflow line", nullptr, nullptr));
+    UBiDiLevel *lv = reinterpret_cast<UBiDiLevel *>(map + n);
     if (order == 2)
     {
         for (int v = 0; v < n; ++v)
@@ -619,13 +619,10 @@ const pdc_ushort *pdf_textflow_visual_run(PDF *p, const pdf_textflow *tf, const 
     }
     else
     {
-        UBiDiLevel *lv = static_cast<UBiDiLevel *>(
-            pdc_malloc_tmp(pdc, (size_t)n, "pdf_textflow line", nullptr, nullptr));
         bool rtlpara;
         if (!glyph_levels(sh, at, n, lv, &rtlpara))
         {
             pdc_free_tmp(pdc, at);
-            pdc_free_tmp(pdc, lv);
             pdc_free_tmp(pdc, map);
             return g + g0;
         }
@@ -646,7 +643,6 @@ const pdc_ushort *pdf_textflow_visual_run(PDF *p, const pdf_textflow *tf, const 
             return g + g0;
         }
         ubidi_reorderVisual(lv, n, map);
-        pdc_free_tmp(pdc, lv);
     }
     pdc_ushort *out = static_cast<pdc_ushort *>(
         pdc_malloc_tmp(pdc, pdc_mul_size(pdc, (size_t)n, sizeof(pdc_ushort), "pdf_textflow line"),

@@ -216,25 +216,6 @@ TEST_F(ShapeTest, RightToLeftWordsStandRightToLeft)
     EXPECT_EQ(want, words) << out;
 }
 
-// Reverses the characters of a UTF-8 string: pdftotext -bbox gives a right-to-left word's
-// letters as they stand on the page.
-std::string Reversed(const std::string &s)
-{
-    std::vector<std::string> cps;
-    for (size_t i = 0; i < s.size();)
-    {
-        size_t n = 1;
-        while (i + n < s.size() && ((unsigned char)s[i + n] & 0xC0) == 0x80)
-            ++n;
-        cps.push_back(s.substr(i, n));
-        i += n;
-    }
-    std::string r;
-    for (auto it = cps.rbegin(); it != cps.rend(); ++it)
-        r += *it;
-    return r;
-}
-
 struct BboxWord
 {
     double x0, x1;
@@ -293,8 +274,8 @@ TEST_F(ShapeTest, RightToLeftRunsInOtherColoursStandInVisualOrder)
 {
     if (!Exists(kDejaVu))
         GTEST_SKIP() << "needs fonts-dejavu-core";
-    const std::string shalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", olam = "\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D",
-                      tov = "\xD7\x98\xD7\x95\xD7\x91";
+    const std::string shalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D",
+                      olam = "\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D", tov = "\xD7\x98\xD7\x95\xD7\x91";
     const std::string salam = "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85",
                       alaykum = "\xD8\xB9\xD9\x84\xD9\x8A\xD9\x83\xD9\x85";
     const std::string red = "<fillcolor={rgb 1 0 0}>", blue = "<fillcolor={rgb 0 0 1}>",
@@ -311,18 +292,19 @@ TEST_F(ShapeTest, RightToLeftRunsInOtherColoursStandInVisualOrder)
         {"adjacent Hebrew words in three colours",
          shalom + " " + red + olam + " " + blue + tov,
          {kBlue, kRed, kBlack},
-         {Reversed(tov), Reversed(olam), Reversed(shalom)}},
+         {vtest::ReversedUtf8(tov), vtest::ReversedUtf8(olam), vtest::ReversedUtf8(shalom)}},
         {"Latin word in its own colour inside a Hebrew paragraph",
          shalom + " " + red + "Vellox " + blue + olam,
          {kBlue, kRed, kBlack},
-         {Reversed(olam), "Vellox", Reversed(shalom)}},
-        {"colour change inside an Arabic paragraph", salam + " " + red + alaykum,
+         {vtest::ReversedUtf8(olam), "Vellox", vtest::ReversedUtf8(shalom)}},
+        {"colour change inside an Arabic paragraph",
+         salam + " " + red + alaykum,
          {kRed, kBlack},
          {}},
         {"Hebrew words in two colours inside a Latin paragraph",
          "Hello " + red + shalom + " " + blue + olam + " " + green + "world",
          {kBlack, kBlue, kRed, kGreen},
-         {"Hello", Reversed(olam), Reversed(shalom), "world"}},
+         {"Hello", vtest::ReversedUtf8(olam), vtest::ReversedUtf8(shalom), "world"}},
     };
     for (const Case &c : cases)
     {
@@ -472,7 +454,8 @@ std::string Utf8(const pdc_ushort *u, int n)
         else if (c < 0x800)
             s += {(char)(0xC0 | c >> 6), (char)(0x80 | (c & 0x3F))};
         else if (c < 0x10000)
-            s += {(char)(0xE0 | c >> 12), (char)(0x80 | (c >> 6 & 0x3F)), (char)(0x80 | (c & 0x3F))};
+            s +=
+                {(char)(0xE0 | c >> 12), (char)(0x80 | (c >> 6 & 0x3F)), (char)(0x80 | (c & 0x3F))};
         else
             s += {(char)(0xF0 | c >> 18), (char)(0x80 | (c >> 12 & 0x3F)),
                   (char)(0x80 | (c >> 6 & 0x3F)), (char)(0x80 | (c & 0x3F))};
@@ -494,7 +477,8 @@ TEST_F(ShapeTest, FittedAndRichTextGiveTheClientsCharacters)
         std::string text;
     } cases[] = {
         {"lam-alef ligature and joining forms", kDejaVu,
-         "\xD8\xA7\xD9\x84\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xD8\xB9\xD9\x84\xD9\x8A\xD9\x83\xD9\x85"},
+         "\xD8\xA7\xD9\x84\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 "
+         "\xD8\xB9\xD9\x84\xD9\x8A\xD9\x83\xD9\x85"},
         {"reordered vowel sign and a conjunct", kNotoDeva,
          "\xE0\xA4\x95\xE0\xA4\xBF\xE0\xA4\xA4\xE0\xA4\xBE\xE0\xA4\xAC "
          "\xE0\xA4\xA8\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x87"},
