@@ -234,19 +234,39 @@ void pdf_free_textflow_attrlist(PDF *p, pdf_tf_attrlist *al);
 void pdf_textflow_shape_layout(pdf_textflow *tf);
 // Gives the text options the corrections of text[first..end) (borrowed). Does not raise.
 void pdf_textflow_shaped_range(const pdf_textflow *tf, int first, int end, pdf_text_options *to);
+// The client's characters behind the glyph at text position t of a shaped text: 1 with its
+// cluster's characters (borrowed, *u and *n units; *n is 0 for the later glyphs of a
+// cluster), 0 for a glyph of unshaped text. Does not raise.
+int pdf_textflow_glyph_chars(const pdf_textflow *tf, int t, const pdc_ushort **u, int *n);
 // Gives the text options the corrections of the line glyphs g[g0..g1), whose first text glyph
 // is at text position t0 (temporary memory). Raises 1000.
 void pdf_textflow_shaped_run(PDF *p, const pdf_textflow *tf, const pdc_ushort *g, int g0, int g1,
                              int t0, pdf_text_options *to);
 // The run's glyphs in visual order (temporary memory, from index 0, or g + g0 when already in
 // order), with the text options' corrections in the same order. `lineend` is the text
-// position where the line ends. *span becomes 1 when an ActualText span with the run's
-// characters was begun, which the caller ends after placing the run. Raises 2582 for
-// right-to-left text that a run of other options on the same line would have to be
-// reordered with, 1000.
+// position where the line ends. `order` 0 lets the run's levels decide; 1 (left to right) and
+// 2 (right to left) give the direction of a piece the line already put in order. *span
+// becomes 1 when an ActualText span with the run's characters was begun, which the caller
+// ends after placing the run. Raises 2582 for right-to-left text of a run the line did not
+// order that a run of other options would have to be reordered with, 1000.
 const pdc_ushort *pdf_textflow_visual_run(PDF *p, const pdf_textflow *tf, const pdc_ushort *g,
-                                          int g0, int g1, int t0, int lineend,
+                                          int g0, int g1, int t0, int lineend, int order,
                                           pdf_text_options *to, int *span);
+
+// A piece of a line: the glyphs g[g0..g1) of one run at one bidi level, t0 the text position
+// of its first text glyph.
+struct pdf_tf_piece
+{
+    int run;
+    int g0, g1;
+    int t0;
+    int rtl;
+};
+// Splits the line's glyphs g[0..n), run r starting at rg0[r] with its first text glyph at
+// text position rt0[r], into pieces in visual order (temporary memory, *pieces); returns
+// their number, 0 when the line reads left to right or has one run. Raises 1000.
+int pdf_textflow_line_pieces(PDF *p, const pdf_textflow *tf, const pdc_ushort *g, int n,
+                             const int *rg0, const int *rt0, int nruns, pdf_tf_piece **pieces);
 
 // ---- fitting ------------------------------------------------------------------------------
 

@@ -810,6 +810,7 @@ struct tf_run
     int mbox;   // number of the matchbox it lies in, 0 none
     double pre; // width its matchbox reserves before it
     int shadow; // breakpoint of its shadow list, -1 none
+    int order;  // 0 its levels decide; 1, 2: a left-to-right, right-to-left piece of the line
 };
 
 // A leader to draw in a line: from the end of the text to a tab stop, the start of an
@@ -850,12 +851,44 @@ void fittext_reserve(tf_ctx *c, int n)
     fs->fittext_cap = (int)cap;
 }
 
+// The fitted text of a run of a shaped flow: its glyphs give the characters they came from,
+// the spaces and the hyphen the line added their own.
+void add_shaped_fittext(tf_ctx *c, const tf_run *r, pdf_font *font, const tf_opts *oc)
+{
+    pdf_tf_fitstate *fs = &c->tf->fs_fit;
+    const pdf_textflow *tf = c->tf;
+    int t = r->t0;
+    for (int i = r->g0; i < r->g1; ++i)
+    {
+        pdc_ushort g = c->buf[i];
+        const pdc_ushort *u;
+        int n;
+        // the glyphs from the text follow it one after the other (as the line output maps them)
+        if (t < tf->text_len && g == tf->text[t] && pdf_textflow_glyph_chars(tf, t++, &u, &n))
+        {
+            fittext_reserve(c, n);
+            for (int k = 0; k < n; ++k)
+                fs->fittext[fs->fittext_len++] = u[k];
+            continue;
+        }
+        int v = g == oc->spacecode ? 0x20 : pdf_text_glyph2unicode(c->p, font, g);
+        fittext_reserve(c, 1);
+        if (v > 0 && v < 0x10000)
+            fs->fittext[fs->fittext_len++] = (pdc_ushort)v;
+    }
+}
+
 void add_fittext(tf_ctx *c, const tf_run *r, pdf_font *font, const tf_opts *oc)
 {
     if (!c->fit->createfittext)
         return;
     pdf_tf_fitstate *fs = &c->tf->fs_fit;
     fittext_reserve(c, r->g1 - r->g0);
+    if (c->tf->shaped != nullptr)
+    {
+        add_shaped_fittext(c, r, font, oc);
+        return;
+    }
     if (c->ucache_font != oc->to.font)
     {
         // the Unicode values of the first 256 glyphs of the run's font, found once
@@ -968,7 +1001,8 @@ void place_run(tf_ctx *c, const tf_line *ln, tf_run *r, double x, double y)
     const pdc_ushort *g = c->buf + r->g0;
     int span = 0;
     if (c->tf->shaped != nullptr)
-        g = pdf_textflow_visual_run(p, c->tf, c->buf, r->g0, r->g1, r->t0, ln->endpos, &to, &span);
+        g = pdf_textflow_visual_run(p, c->tf, c->buf, r->g0, r->g1, r->t0, ln->endpos, r->order,
+                                    &to, &span);
     pdf_place_text(p, g, 0, r->g1 - r->g0 - 1, PDF_TF_LASTRUN, &to, nullptr, r->width, 0);
     if (span == 1)
         pdf__end_mc(p);
@@ -1104,6 +1138,57 @@ void draw_tabpoints(tf_ctx *c)
     pdf__stroke(p);
     if (art != -1)
         pdf__end_item(p, art);
+}
+
+// The runs of a line with right-to-left text split where their bidi levels change and put
+// into visual order, one after the other from the line's start; each run's gap before it
+// stays before its first piece. Returns the number of pieces (temporary memory, *out), 0 when
+// the runs stand in logical order. Raises 1000.
+int visual_runs(tf_ctx *c, const tf_line *ln, const tf_run *runs, int nruns, int ng, tf_run **out)
+{
+    pdc_core *pdc = c->p->pdc;
+    int *rg0 = static_cast<int *>(
+        pdc_malloc_tmp(pdc, pdc_mul_size(pdc, 3 * (size_t)nruns, sizeof(int), "pdf_textflow runs"),
+                       "pdf_textflow runs", nullptr, nullptr));
+    int *rt0 = rg0 + nruns;
+    int *used = rt0 + nruns;
+    for (int i = 0; i < nruns; ++i)
+    {
+        rg0[i] = runs[i].g0;
+        rt0[i] = runs[i].t0;
+        used[i] = 0;
+    }
+    pdf_tf_piece *pc = nullptr;
+    int n = pdf_textflow_line_pieces(c->p, c->tf, c->buf, ng, rg0, rt0, nruns, &pc);
+    if (n == 0)
+        return 0;
+    tf_run *v = static_cast<tf_run *>(
+        pdc_malloc_tmp(pdc, pdc_mul_size(pdc, (size_t)n, sizeof(tf_run), "pdf_textflow runs"),
+                       "pdf_textflow runs", nullptr, nullptr));
+    double x = runs[0].x;
+    for (int k = 0; k < n; ++k)
+    {
+        int ri = pc[k].run;
+        const tf_run *r = &runs[ri];
+        if (!used[ri] && ri > 0)
+        {
+            double gap = r->x - (runs[ri - 1].x + runs[ri - 1].width);
+            if (gap > 0)
+                x += gap;
+        }
+        used[ri] = 1;
+        v[k] = *r;
+        v[k].g0 = pc[k].g0;
+        v[k].g1 = pc[k].g1;
+        v[k].t0 = pc[k].t0;
+        v[k].order = pc[k].rtl ? 2 : 1;
+        v[k].pre = 0;
+        v[k].x = x;
+        v[k].width = run_width(c, ln, &v[k]);
+        x += v[k].width;
+    }
+    *out = v;
+    return n;
 }
 
 // Lays the decided line out in runs and places them at baseline y; x0 and L describe the
@@ -1271,10 +1356,24 @@ void output_line(tf_ctx *c, const pdf_tf_fitpos *start, tf_line *ln, double x0, 
     for (int i = 0; i < nleaders; ++i)
         if (leaders[i].region >= 0)
             leaders[i].x1 = regstart[leaders[i].region];
-    double width = nruns > 0 ? runs[nruns - 1].x + runs[nruns - 1].width : 0;
-    if (nruns > 0)
+    // right-to-left text is placed in the line's visual order across its runs; lines with
+    // tab stops keep each region's runs where the tabs put them
+    tf_run *vis = runs;
+    int nvis = nruns;
+    if (tf->shaped != nullptr && nruns > 1 && ntabs == 0)
     {
-        tf_opts *lo = opts_of(c, runs[nruns - 1].attr);
+        tf_run *pieces = nullptr;
+        int n = visual_runs(c, ln, runs, nruns, ng, &pieces);
+        if (n > 0)
+        {
+            vis = pieces;
+            nvis = n;
+        }
+    }
+    double width = nvis > 0 ? vis[nvis - 1].x + vis[nvis - 1].width : 0;
+    if (nvis > 0)
+    {
+        tf_opts *lo = opts_of(c, vis[nvis - 1].attr);
         width = pdf_remove_last_charspacing(width, &lo->to);
     }
     double shift = 0;
@@ -1296,17 +1395,19 @@ void output_line(tf_ctx *c, const pdf_tf_fitpos *start, tf_line *ln, double x0, 
     }
     int placed = 0;
     if (c->decor != nullptr)
-        mbox_pieces(c, start, ln, runs, nruns, lx, y);
+        mbox_pieces(c, start, ln, vis, nvis, lx, y);
     if (c->collect)
         add_fittext_char(c, 0x0A);
+    if (c->place)
+        for (int i = 0; i < nvis; ++i)
+            place_run(c, ln, &vis[i], lx + vis[i].x, y);
+    // the fitted text and the last font follow the logical order
     for (int i = 0; i < nruns; ++i)
     {
         tf_run *r = &runs[i];
         if (r->g1 <= r->g0)
             continue;
         tf_opts *ro = opts_of(c, r->attr);
-        if (c->place)
-            place_run(c, ln, r, lx + r->x, y);
         if (c->collect)
             add_fittext(c, r, pdf_get_font(p, ro->to.font), ro);
         placed = 1;

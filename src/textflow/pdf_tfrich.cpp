@@ -111,26 +111,40 @@ void fill_chunk(const pdf_tf_pair *pair, const pdf_tf_richchunk *prev, pdf_tf_ri
         c->changelevel = 2;
 }
 
-// Appends the Unicode values of text units first..end and `spaces` spaces to the chunk.
-void add_text(PDF *p, pdf_tf_richchunk *c, const pdc_ushort *text, int first, int end,
-              int spaces, int font)
+// Appends the Unicode values of text units first..end and `spaces` spaces to the chunk;
+// shaped glyphs give the characters they came from.
+void add_text(PDF *p, const pdf_textflow *tf, pdf_tf_richchunk *c, int first, int end, int spaces,
+              int font)
 {
-    int n = end - first + spaces;
-    if (n <= 0)
+    const pdc_ushort *text = tf->text;
+    const pdc_ushort *u;
+    int nu;
+    size_t n = (size_t)spaces;
+    for (int i = first; i < end; ++i)
+        n += pdf_textflow_glyph_chars(tf, i, &u, &nu) ? (size_t)nu : 1;
+    if (n == 0)
         return;
-    int have = c->textlen / 2;
-    c->text = static_cast<pdc_ushort *>(pdc_realloc(
-        p->pdc, c->text, (size_t)(have + n) * sizeof(pdc_ushort), "pdf_textflow_richtext"));
+    size_t have = (size_t)c->textlen / 2;
+    c->text = static_cast<pdc_ushort *>(
+        pdc_realloc(p->pdc, c->text,
+                    pdc_mul_size(p->pdc, have + n, sizeof(pdc_ushort), "pdf_textflow_richtext"),
+                    "pdf_textflow_richtext"));
     pdf_font *f = font >= 0 ? pdf_get_font(p, font) : nullptr;
     for (int i = first; i < end; ++i)
     {
-        int u = f != nullptr ? pdf_text_glyph2unicode(p, f, text[i]) : text[i];
-        if (u > 0 && u < 0x10000)
-            c->text[have++] = (pdc_ushort)u;
+        if (pdf_textflow_glyph_chars(tf, i, &u, &nu))
+        {
+            for (int k = 0; k < nu; ++k)
+                c->text[have++] = u[k];
+            continue;
+        }
+        int v = f != nullptr ? pdf_text_glyph2unicode(p, f, text[i]) : text[i];
+        if (v > 0 && v < 0x10000)
+            c->text[have++] = (pdc_ushort)v;
     }
     for (int i = 0; i < spaces; ++i)
         c->text[have++] = 0x20;
-    c->textlen = have * 2;
+    c->textlen = (int)have * 2;
 }
 
 // Chunks standing for a line break and a tab of the reason bits; returns the current chunk.
@@ -192,8 +206,7 @@ pdf_tf_richchunk *pdf_textflow_richtext(PDF *p, int handle, double firstlinedist
                     para = l.n - 1;
                     cur = add_marks(p, &l, pending, para);
                 }
-                add_text(p, &l.c[cur], tf->text, first, bp->position, bp->numspaces,
-                         pair->to.font);
+                add_text(p, tf, &l.c[cur], first, bp->position, bp->numspaces, pair->to.font);
             }
             pending |= bp->reason;
             if (!(bp->reason & 115))

@@ -385,6 +385,17 @@ void pdf_textflow_shaped_range(const pdf_textflow *tf, int first, int end, pdf_t
     to->nxadvancelist = end - first;
 }
 
+int pdf_textflow_glyph_chars(const pdf_textflow *tf, int t, const pdc_ushort **u, int *n)
+{
+    const pdf_tf_shaped *sh = tf->shaped;
+    if (sh == nullptr || t < 0 || t >= sh->len || sh->ufrom[t] < 0)
+        return 0;
+    // the glyphs of a cluster stand one after the other: the first gives its characters
+    *u = sh->utext + sh->ufrom[t];
+    *n = t > 0 && sh->ufrom[t - 1] == sh->ufrom[t] ? 0 : sh->uto[t] - sh->ufrom[t];
+    return 1;
+}
+
 // Maps the run's glyphs to text positions: glyph i of g stands at text position at[i], -1 for
 // a space or hyphen the line added.
 static int *run_positions(PDF *p, const pdf_textflow *tf, const pdc_ushort *g, int g0, int g1,
@@ -466,42 +477,28 @@ static int begin_run_actualtext(PDF *p, const pdf_tf_shaped *sh, const int *at, 
     return begun;
 }
 
-const pdc_ushort *pdf_textflow_visual_run(PDF *p, const pdf_textflow *tf, const pdc_ushort *g,
-                                          int g0, int g1, int t0, int lineend, pdf_text_options *to,
-                                          int *span)
+// The bidi levels of the glyphs at text positions at[0..n) (-1 a space or hyphen the line
+// added) into lv: a space between two glyphs takes the lower of their levels, a trailing one
+// the paragraph's. Returns whether any level is not 0; *rtlpara whether a paragraph of them
+// runs right to left.
+static bool glyph_levels(const pdf_tf_shaped *sh, const int *at, int n, UBiDiLevel *lv,
+                         bool *rtlpara)
 {
-    pdc_core *pdc = p->pdc;
-    const pdf_tf_shaped *sh = tf->shaped;
-    int n = g1 - g0;
-    *span = 0;
-    if (sh == nullptr || n <= 0)
-        return g + g0;
-    int *at = run_positions(p, tf, g, g0, g1, t0);
-    if (to->actualtext)
-        *span = begin_run_actualtext(p, sh, at, n);
-    UBiDiLevel *lv = static_cast<UBiDiLevel *>(
-        pdc_malloc_tmp(pdc, (size_t)n, "pdf_textflow line", nullptr, nullptr));
-    bool mixed = false, rtlpara = false;
-    int last = -1; // text position of the last glyph from the text
+    bool mixed = false;
+    *rtlpara = false;
     for (int i = 0; i < n; ++i)
     {
+        lv[i] = 0;
         if (at[i] < 0)
             continue;
         pdc_byte b = sh->level[at[i]];
         lv[i] = (UBiDiLevel)(b & level_mask);
         mixed = mixed || lv[i] != 0;
-        rtlpara = rtlpara || (b & level_rtlpara);
-        last = at[i];
+        *rtlpara = *rtlpara || (b & level_rtlpara);
     }
     if (!mixed)
-    {
-        pdc_free_tmp(pdc, at);
-        pdc_free_tmp(pdc, lv);
-        return g + g0;
-    }
-    // a space between two glyphs takes the lower of their levels, a trailing one the
-    // paragraph's
-    UBiDiLevel paralevel = rtlpara ? 1 : 0;
+        return false;
+    UBiDiLevel paralevel = *rtlpara ? 1 : 0;
     for (int i = 0; i < n; ++i)
     {
         if (at[i] >= 0)
@@ -516,21 +513,137 @@ const pdc_ushort *pdf_textflow_visual_run(PDF *p, const pdf_textflow *tf, const 
             l = paralevel;
         lv[i] = l;
     }
-    // Right-to-left glyphs are put in order within the run; a line of several runs in other
-    // options cannot be reordered across them.
-    bool whole = g0 == 0 && last == lineend - 1;
-    auto rtl_at = [sh](int t) { return t >= 0 && t < sh->len && (sh->level[t] & level_mask) != 0; };
-    bool crosses = (g0 > 0 && lv[0] != 0 && rtl_at(t0 - 1)) ||
-                   (last >= 0 && last < lineend - 1 && lv[n - 1] != 0 && rtl_at(last + 1));
-    if (!whole && (rtlpara || crosses))
+    return true;
+}
+
+int pdf_textflow_line_pieces(PDF *p, const pdf_textflow *tf, const pdc_ushort *g, int n,
+                             const int *rg0, const int *rt0, int nruns, pdf_tf_piece **pieces)
+{
+    pdc_core *pdc = p->pdc;
+    const pdf_tf_shaped *sh = tf->shaped;
+    *pieces = nullptr;
+    if (sh == nullptr || nruns < 2 || n <= 0)
+        return 0;
+    // text positions, runs, visual map and levels in one block
+    int *at = static_cast<int *>(pdc_malloc_tmp(
+        pdc,
+        pdc_mul_size(pdc, (size_t)n, 3 * sizeof(int) + sizeof(UBiDiLevel), "pdf_textflow line"),
+        "pdf_textflow line", nullptr, nullptr));
+    int *runof = at + n;
+    int *map = runof + n;
+    UBiDiLevel *lv = reinterpret_cast<UBiDiLevel *>(map + n);
+    for (int r = 0; r < nruns; ++r)
     {
-        pdc_error(pdc, PDF_E_FONT_BIDIRECTIONAL_WRITING_MODE, nullptr, nullptr, nullptr, nullptr);
+        int end = r + 1 < nruns ? rg0[r + 1] : n;
+        if (end <= rg0[r])
+            continue;
+        int *sub = run_positions(p, tf, g, rg0[r], end, rt0[r]);
+        for (int i = rg0[r]; i < end; ++i)
+        {
+            at[i] = sub[i - rg0[r]];
+            runof[i] = r;
+        }
+        pdc_free_tmp(pdc, sub);
+    }
+    bool rtlpara;
+    if (!glyph_levels(sh, at, n, lv, &rtlpara))
+    {
+        pdc_free_tmp(pdc, at);
+        return 0;
+    }
+    ubidi_reorderVisual(lv, n, map);
+    pdf_tf_piece *pc = static_cast<pdf_tf_piece *>(
+        pdc_malloc_tmp(pdc, pdc_mul_size(pdc, (size_t)n, sizeof(pdf_tf_piece), "pdf_textflow line"),
+                       "pdf_textflow line", nullptr, nullptr));
+    // each piece is one run's glyphs at one level: contiguous in both orders
+    int np = 0;
+    pdf_tf_piece *cur = nullptr;
+    for (int v = 0; v < n; ++v)
+    {
+        int i = map[v];
+        int rtl = lv[i] & 1;
+        if (cur != nullptr && cur->run == runof[i] && cur->rtl == rtl && lv[i] == lv[map[v - 1]] &&
+            (rtl ? i == cur->g0 - 1 : i == cur->g1))
+        {
+            if (rtl)
+                cur->g0 = i;
+            else
+                cur->g1 = i + 1;
+            continue;
+        }
+        cur = &pc[np++];
+        cur->run = runof[i];
+        cur->g0 = i;
+        cur->g1 = i + 1;
+        cur->rtl = rtl;
+    }
+    // the text position of each piece's first glyph: the run's, moved past its text glyphs
+    for (int k = 0; k < np; ++k)
+    {
+        int r = pc[k].run, t = rt0[r];
+        for (int i = rg0[r]; i < pc[k].g0; ++i)
+            t += at[i] >= 0;
+        pc[k].t0 = t;
+    }
+    pdc_free_tmp(pdc, at);
+    *pieces = pc;
+    return np;
+}
+
+const pdc_ushort *pdf_textflow_visual_run(PDF *p, const pdf_textflow *tf, const pdc_ushort *g,
+                                          int g0, int g1, int t0, int lineend, int order,
+                                          pdf_text_options *to, int *span)
+{
+    pdc_core *pdc = p->pdc;
+    const pdf_tf_shaped *sh = tf->shaped;
+    int n = g1 - g0;
+    *span = 0;
+    if (sh == nullptr || n <= 0)
+        return g + g0;
+    int *at = run_positions(p, tf, g, g0, g1, t0);
+    if (to->actualtext)
+        *span = begin_run_actualtext(p, sh, at, n);
+    if (order == 1)
+    {
+        pdc_free_tmp(pdc, at);
         return g + g0;
     }
-    int *map = static_cast<int *>(
-        pdc_malloc_tmp(pdc, pdc_mul_size(pdc, (size_t)n, sizeof(int), "pdf_textflow line"),
-                       "pdf_textflow line", nullptr, nullptr));
-    ubidi_reorderVisual(lv, n, map);
+    int *map = static_cast<int *>(pdc_malloc_tmp(
+        pdc, pdc_mul_size(pdc, (size_t)n, sizeof(int) + sizeof(UBiDiLevel), "pdf_textflow line"),
+        "pdf_textflow line", nullptr, nullptr));
+    UBiDiLevel *lv = reinterpret_cast<UBiDiLevel *>(map + n);
+    if (order == 2)
+    {
+        for (int v = 0; v < n; ++v)
+            map[v] = n - 1 - v;
+    }
+    else
+    {
+        bool rtlpara;
+        if (!glyph_levels(sh, at, n, lv, &rtlpara))
+        {
+            pdc_free_tmp(pdc, at);
+            pdc_free_tmp(pdc, map);
+            return g + g0;
+        }
+        int last = -1; // text position of the last glyph from the text
+        for (int i = 0; i < n; ++i)
+            if (at[i] >= 0)
+                last = at[i];
+        // a run that is not the whole line needs the line's order (tab regions keep theirs)
+        bool whole = g0 == 0 && last == lineend - 1;
+        auto rtl_at = [sh](int t)
+        { return t >= 0 && t < sh->len && (sh->level[t] & level_mask) != 0; };
+        bool crosses = (g0 > 0 && lv[0] != 0 && rtl_at(t0 - 1)) ||
+                       (last >= 0 && last < lineend - 1 && lv[n - 1] != 0 && rtl_at(last + 1));
+        if (!whole && (rtlpara || crosses))
+        {
+            pdc_error(pdc, PDF_E_FONT_BIDIRECTIONAL_WRITING_MODE, nullptr, nullptr, nullptr,
+                      nullptr);
+            return g + g0;
+        }
+        ubidi_reorderVisual(lv, n, map);
+    }
     pdc_ushort *out = static_cast<pdc_ushort *>(
         pdc_malloc_tmp(pdc, pdc_mul_size(pdc, (size_t)n, sizeof(pdc_ushort), "pdf_textflow line"),
                        "pdf_textflow line", nullptr, nullptr));

@@ -52,6 +52,24 @@ inline std::vector<int> ShownGlyphs(const std::string &content)
     return gids;
 }
 
+// Code points of a UTF-8 text in reverse order.
+inline std::string ReversedUtf8(const std::string &s)
+{
+    std::vector<std::string> cps;
+    for (size_t i = 0; i < s.size();)
+    {
+        size_t n = 1;
+        while (i + n < s.size() && ((unsigned char)s[i + n] & 0xC0) == 0x80)
+            ++n;
+        cps.push_back(s.substr(i, n));
+        i += n;
+    }
+    std::string out;
+    for (auto it = cps.rbegin(); it != cps.rend(); ++it)
+        out += *it;
+    return out;
+}
+
 } // namespace vtest
 
 #endif

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../document/doc_test_util.h"
+#include "shaping_test_util.h"
 #include "text_test_util.h"
 
 namespace
@@ -25,24 +26,6 @@ const char kKitab[] = "\xE0\xA4\x95\xE0\xA4\xBF\xE0\xA4\xA4\xE0\xA4\xBE\xE0\xA4\
 std::string WithoutEmbeddings(const std::string &s)
 {
     return std::regex_replace(s, std::regex("\xE2\x80[\xAA-\xAE]"), "");
-}
-
-// Code points of a UTF-8 text in reverse order.
-std::string ReversedUtf8(const std::string &s)
-{
-    std::vector<std::string> cps;
-    for (size_t i = 0; i < s.size();)
-    {
-        size_t n = 1;
-        while (i + n < s.size() && ((unsigned char) s[i + n] & 0xC0) == 0x80)
-            ++n;
-        cps.push_back(s.substr(i, n));
-        i += n;
-    }
-    std::string out;
-    for (auto it = cps.rbegin(); it != cps.rend(); ++it)
-        out += *it;
-    return out;
 }
 
 bool HasPresentationForms(const std::string &s)
@@ -127,7 +110,8 @@ TEST_F(ShapedText, ReadersGetTheLettersInLogicalOrder)
     // MuPDF gives the glyphs' texts in the order they stand: right to left, the reverse of
     // the letters, lam and alef included
     std::string visual = vtest::ToolOutput("mutool draw -q -F txt -o -", path);
-    EXPECT_NE(std::string::npos, visual.find(ReversedUtf8(std::string(kSalam) + " " + kBayt)))
+    EXPECT_NE(std::string::npos,
+              visual.find(vtest::ReversedUtf8(std::string(kSalam) + " " + kBayt)))
         << visual;
 
     std::string box = PdfBoxText(path);
@@ -201,7 +185,7 @@ TEST_F(ShapedText, ActualTextHoldsTheClientsCharacters)
         EXPECT_EQ(std::string::npos, pdfbox.find(ffi)) << pdfbox;
         EXPECT_NE(std::string::npos, pdfbox.find(kShalom)) << pdfbox;
     }
-    EXPECT_NE(std::string::npos, mutool.find(ReversedUtf8(kShalom))) << mutool;
+    EXPECT_NE(std::string::npos, mutool.find(vtest::ReversedUtf8(kShalom))) << mutool;
 }
 
 TEST_F(ShapedText, AMeasuredLineLeavesTheGlyphTextsAlone)

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -215,6 +216,140 @@ TEST_F(ShapeTest, RightToLeftWordsStandRightToLeft)
     EXPECT_EQ(want, words) << out;
 }
 
+struct BboxWord
+{
+    double x0, x1;
+    std::string text;
+};
+
+// The words of pdftotext -bbox, left to right.
+std::vector<BboxWord> WordsLeftToRight(const std::string &pdf)
+{
+    std::string out;
+    vtest::RunCommand("pdftotext -bbox " + vtest::ShellQuote(pdf) + " -", &out);
+    std::vector<BboxWord> words;
+    std::regex re("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\" "
+                  "yMax=\"[0-9.]+\">([^<]*)</word>");
+    for (std::sregex_iterator it(out.begin(), out.end(), re), end; it != end; ++it)
+        words.push_back(
+            {atof((*it)[1].str().c_str()), atof((*it)[2].str().c_str()), (*it)[3].str()});
+    std::sort(words.begin(), words.end(),
+              [](const BboxWord &a, const BboxWord &b) { return a.x0 < b.x0; });
+    return words;
+}
+
+// The horizontal extent of the pixels of one colour in a PPM file; x0 > x1 when none.
+struct Extent
+{
+    int x0, x1;
+};
+
+Extent ColourExtent(const std::string &ppm, vtest::Rgb want)
+{
+    Extent e = {1 << 20, -1};
+    std::string data = vtest::ReadFile(ppm);
+    int w = 0, h = 0, max = 0, used = 0;
+    if (sscanf(data.c_str(), "P6 %d %d %d%n", &w, &h, &max, &used) != 3 || max != 255)
+        return e;
+    const unsigned char *px = reinterpret_cast<const unsigned char *>(data.data()) + used + 1;
+    if (data.size() < (size_t)used + 1 + (size_t)w * (size_t)h * 3)
+        return e;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const unsigned char *q = px + ((size_t)y * (size_t)w + (size_t)x) * 3;
+            if (vtest::Near({q[0], q[1], q[2]}, want, 40))
+            {
+                e.x0 = std::min(e.x0, x);
+                e.x1 = std::max(e.x1, x);
+            }
+        }
+    return e;
+}
+
+// Right-to-left text whose words carry options of their own is reordered across the runs of
+// its line: pdftotext reads the words in the client's order, their boxes and both renderers'
+// pixels of each word's colour stand in visual order, left to right.
+TEST_F(ShapeTest, RightToLeftRunsInOtherColoursStandInVisualOrder)
+{
+    if (!Exists(kDejaVu))
+        GTEST_SKIP() << "needs fonts-dejavu-core";
+    const std::string shalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D",
+                      olam = "\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D", tov = "\xD7\x98\xD7\x95\xD7\x91";
+    const std::string salam = "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85",
+                      alaykum = "\xD8\xB9\xD9\x84\xD9\x8A\xD9\x83\xD9\x85";
+    const std::string red = "<fillcolor={rgb 1 0 0}>", blue = "<fillcolor={rgb 0 0 1}>",
+                      green = "<fillcolor={rgb 0 0.6 0}>";
+    const vtest::Rgb kBlack = {0, 0, 0}, kRed = {255, 0, 0}, kBlue = {0, 0, 255},
+                     kGreen = {0, 153, 0};
+    struct Case
+    {
+        const char *what;
+        std::string text;
+        std::vector<vtest::Rgb> colours; // one word each, left to right on the page
+        std::vector<std::string> words;  // pdftotext -bbox's, left to right; empty: not compared
+    } cases[] = {
+        {"adjacent Hebrew words in three colours",
+         shalom + " " + red + olam + " " + blue + tov,
+         {kBlue, kRed, kBlack},
+         {vtest::ReversedUtf8(tov), vtest::ReversedUtf8(olam), vtest::ReversedUtf8(shalom)}},
+        {"Latin word in its own colour inside a Hebrew paragraph",
+         shalom + " " + red + "Vellox " + blue + olam,
+         {kBlue, kRed, kBlack},
+         {vtest::ReversedUtf8(olam), "Vellox", vtest::ReversedUtf8(shalom)}},
+        {"colour change inside an Arabic paragraph",
+         salam + " " + red + alaykum,
+         {kRed, kBlack},
+         {}},
+        {"Hebrew words in two colours inside a Latin paragraph",
+         "Hello " + red + shalom + " " + blue + olam + " " + green + "world",
+         {kBlack, kBlue, kRed, kGreen},
+         {"Hello", vtest::ReversedUtf8(olam), vtest::ReversedUtf8(shalom), "world"}},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Begin(std::to_string(&c - cases));
+        int f = Load(kDejaVu, "Shaped");
+        ASSERT_GE(f, 0) << PDF_get_errmsg(p);
+        int tf = Flow(f, c.text, "shaping=true script=_auto", 24);
+        EXPECT_EQ("_stop", Fit(tf, 50, 700, 545, 800));
+        EXPECT_EQ(1, (int)PDF_info_textflow(p, tf, "boxlinecount"));
+        End();
+        // logical order
+        std::vector<std::string> want =
+            SplitWords(std::regex_replace(c.text, std::regex("<[^>]*>"), ""));
+        std::vector<std::string> got;
+        for (const std::string &l : Lines(path))
+            for (const std::string &w : SplitWords(l))
+                got.push_back(w);
+        EXPECT_EQ(want, got);
+        // visual order: each word's box holds the pixels of its colour, in both renderers
+        std::vector<BboxWord> boxes = WordsLeftToRight(path);
+        ASSERT_EQ(c.colours.size(), boxes.size());
+        if (!c.words.empty())
+        {
+            for (size_t i = 0; i < boxes.size(); ++i)
+                EXPECT_EQ(c.words[i], boxes[i].text) << i;
+        }
+        std::vector<std::string> files = vtest::RenderBoth(path);
+        for (int r = 0; r < 2; ++r)
+        {
+            SCOPED_TRACE(r == 0 ? "pdftoppm" : "mutool");
+            int prev = -1;
+            for (size_t i = 0; i < c.colours.size(); ++i)
+            {
+                Extent e = ColourExtent(files[r], c.colours[i]);
+                ASSERT_LE(e.x0, e.x1) << "word " << i << " has no pixels of its colour";
+                EXPECT_GT(e.x0, prev) << "word " << i << " overlaps the word left of it";
+                EXPECT_GE(e.x0, boxes[i].x0 - 2) << i;
+                EXPECT_LE(e.x1, boxes[i].x1 + 2) << i;
+                prev = e.x1;
+            }
+        }
+    }
+}
+
 // ---- glyphs -------------------------------------------------------------------------------
 
 // The shaped flow writes HarfBuzz's joining forms: the glyphs differ from the unshaped flow's,
@@ -305,6 +440,80 @@ TEST_F(ShapeTest, LayoutMovesBreakpointsToTheGlyphs)
     End();
 }
 
+// UTF-8 of UTF-16 units.
+std::string Utf8(const pdc_ushort *u, int n)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i)
+    {
+        unsigned c = u[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < n)
+            c = 0x10000 + ((c - 0xD800) << 10) + (u[++i] - 0xDC00);
+        if (c < 0x80)
+            s += (char)c;
+        else if (c < 0x800)
+            s += {(char)(0xC0 | c >> 6), (char)(0x80 | (c & 0x3F))};
+        else if (c < 0x10000)
+            s +=
+                {(char)(0xE0 | c >> 12), (char)(0x80 | (c >> 6 & 0x3F)), (char)(0x80 | (c & 0x3F))};
+        else
+            s += {(char)(0xF0 | c >> 18), (char)(0x80 | (c >> 12 & 0x3F)),
+                  (char)(0x80 | (c >> 6 & 0x3F)), (char)(0x80 | (c & 0x3F))};
+    }
+    return s;
+}
+
+// The fitted text and the rich-text export of a shaped flow give the client's characters in
+// their logical order, not the Unicode values of the glyphs: ligatures, joining forms,
+// reordered vowel signs and right-to-left runs in other colours read as they were written.
+TEST_F(ShapeTest, FittedAndRichTextGiveTheClientsCharacters)
+{
+    if (!Exists(kDejaVu) || !Exists(kNotoDeva))
+        GTEST_SKIP() << "needs fonts-dejavu-core and fonts-noto-core";
+    struct Case
+    {
+        const char *what;
+        const char *font;
+        std::string text;
+    } cases[] = {
+        {"lam-alef ligature and joining forms", kDejaVu,
+         "\xD8\xA7\xD9\x84\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 "
+         "\xD8\xB9\xD9\x84\xD9\x8A\xD9\x83\xD9\x85"},
+        {"reordered vowel sign and a conjunct", kNotoDeva,
+         "\xE0\xA4\x95\xE0\xA4\xBF\xE0\xA4\xA4\xE0\xA4\xBE\xE0\xA4\xAC "
+         "\xE0\xA4\xA8\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x87"},
+        {"Hebrew and Latin words in other colours", kDejaVu,
+         "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D <fillcolor=red>Vellox "
+         "<fillcolor=blue>\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Begin(std::to_string(&c - cases));
+        int f = Load(c.font, "Shaped");
+        ASSERT_GE(f, 0) << PDF_get_errmsg(p);
+        int tf = Flow(f, c.text, "shaping=true script=_auto", 20);
+        const std::string want = std::regex_replace(c.text, std::regex("<[^>]*>"), "");
+        // the export takes what is not yet placed: before the fit, the whole text
+        int n = 0;
+        pdf_tf_richchunk *rc = pdf_textflow_richtext(p, tf, 0, 0, &n);
+        std::string rich;
+        for (int i = 0; i < n; ++i)
+            rich += Utf8(rc[i].text, rc[i].textlen / 2);
+        pdf_free_textflow_richtext(p, rc, n);
+        EXPECT_EQ(want, rich);
+        EXPECT_EQ("_stop", Fit(tf, 50, 700, 545, 800));
+        EXPECT_EQ(want, PDF_get_string(p, (int)PDF_info_textflow(p, tf, "fittext"), ""));
+        End();
+        // the page reads back as the same words
+        std::vector<std::string> got;
+        for (const std::string &l : Lines(path))
+            for (const std::string &w : SplitWords(l))
+                got.push_back(w);
+        EXPECT_EQ(SplitWords(want), got);
+    }
+}
+
 // ---- errors -------------------------------------------------------------------------------
 
 TEST_F(ShapeTest, Refusals)
@@ -322,7 +531,7 @@ TEST_F(ShapeTest, Refusals)
     } cases[] = {
         {"no script", heb, "shaping=true", 2586,
          "Couldn't perform text shaping (script is not specified)"},
-        {"right-to-left line in two sets of options", heb + " <fillcolor=red>" + heb,
+        {"right-to-left paragraph split by a tab stop", heb + "\t<fillcolor=red>" + heb,
          "shaping=true script=_auto", 2582, "Bidirectional writing mode not supported in Textflow"},
     };
     const std::string outline = std::string("FontOutline={Shaped {") + kDejaVu + "}}";
