@@ -304,6 +304,7 @@ int pdf_convert_unicode_text(PDF *p, pdc_ushort *utext, int nunits, pdf_text_opt
     {
         int u;
         int script;
+        int control;
         pdc_ushort plain;
     };
     memo_slot memo[256];
@@ -313,7 +314,9 @@ int pdf_convert_unicode_text(PDF *p, pdc_ushort *utext, int nunits, pdf_text_opt
     for (int i = 0; i < (int)n; ++i)
     {
         int pos = i;
-        int u = pdc_char16_to_char32(pdc, t, &i, (int)n, pdc_false);
+        // only a surrogate needs the full decoding
+        int u = t[i] < 0xD800 || t[i] > 0xDFFF ? (int)t[i]
+                                               : pdc_char16_to_char32(pdc, t, &i, (int)n, pdc_false);
         if (u < 0)
             return pdf_text_conversion_failed(p, convflags, raise, gtext, ngtext);
         last = u;
@@ -322,13 +325,14 @@ int pdf_convert_unicode_text(PDF *p, pdc_ushort *utext, int nunits, pdf_text_opt
         {
             m->u = u;
             m->script = pdf_get_unicode_script(u);
+            m->control = pdc_is_textcontrol_char(u, 2);
             m->plain = 0;
         }
         if (stats != nullptr)
             stats->scriptcounts[m->script]++;
         if (!(convflags & PDF_TF_NOMARKERS))
         {
-            int kind = pdc_is_textcontrol_char(u, 2);
+            int kind = m->control;
             if (kind == 1 || (kind == 2 && (convflags & PDF_TF_LINEBREAKS)))
             {
                 if (u == 0x0D && i + 1 < (int)n && t[i + 1] == 0x0A)
