@@ -290,6 +290,8 @@ void pdf_check_fontsize(PDF *p, double fontsize);
 void pdf__set_text_pos(PDF *p, double x, double y);
 // Fake-bold width of a record from its font and size. Does not raise.
 void pdf_calc_fakeboldwidth(PDF *p, pdf_text_options *to);
+// The same for a record whose font the caller has at hand (a valid one). Does not raise.
+void pdf_calc_font_fakeboldwidth(const pdf_font *font, pdf_text_options *to);
 // Adds to the record's mask what a change of font, fakebold or size makes due. Does not raise.
 void pdf_check_font_change(PDF *p, int oldfont, int oldfakebold, double oldsize,
                            pdf_text_options *to);

@@ -214,8 +214,9 @@ static bool replace_missing(map_job *job, int u, int pos)
     return true;
 }
 
-// Maps one code point; false when the conversion fails (error stored).
-static bool map_char(map_job *job, int u, int pos)
+// Maps one code point; false when the conversion fails (error stored). *plain gets the glyph
+// when u took the font's own glyph with nothing else to note, the case worth remembering.
+static bool map_char(map_job *job, int u, int pos, pdc_ushort *plain)
 {
     PDF *p = job->p;
     pdc_core *pdc = p->pdc;
@@ -227,6 +228,7 @@ static bool map_char(map_job *job, int u, int pos)
         put_fallback_glyph(job, k, forced, u, "\t\tUnicode U+%04X adopted from font %d\n");
         return true;
     }
+    int asked = u;
     if (job->font->ft.vertical && u < 0xFFFF &&
         !(job->to->featureset.w[PDF_FEATURE_VERT / 32] & (1u << (PDF_FEATURE_VERT % 32))))
     {
@@ -239,6 +241,8 @@ static bool map_char(map_job *job, int u, int pos)
     {
         put(job, g);
         int gu = pdf_text_glyph2unicode(p, master, g);
+        if (gu == u && u == asked)
+            *plain = g;
         if (gu != u)
         {
             pdc_logg_cond(pdc, 2, trc_text, "\t\tUnicode U+%04X is an alternative to U+%04X\n", u,
@@ -294,19 +298,41 @@ int pdf_convert_unicode_text(PDF *p, pdc_ushort *utext, int nunits, pdf_text_opt
     }
 
     const pdc_ushort nglyphs = static_cast<pdc_ushort>(job.font->ft.numglyphs);
+    // what a code point gave: a text repeats few of them, and the script and plain-glyph
+    // look-ups cost more than the rest of a character's way together
+    struct memo_slot
+    {
+        int u;
+        int script;
+        int control;
+        pdc_ushort plain;
+    };
+    memo_slot memo[256];
+    for (memo_slot &m : memo)
+        m.u = -1;
     int last = -1;
     for (int i = 0; i < (int)n; ++i)
     {
         int pos = i;
-        int u = pdc_char16_to_char32(pdc, t, &i, (int)n, pdc_false);
+        // only a surrogate needs the full decoding
+        int u = t[i] < 0xD800 || t[i] > 0xDFFF ? (int)t[i]
+                                               : pdc_char16_to_char32(pdc, t, &i, (int)n, pdc_false);
         if (u < 0)
             return pdf_text_conversion_failed(p, convflags, raise, gtext, ngtext);
         last = u;
+        memo_slot *m = &memo[u & 0xFF];
+        if (m->u != u)
+        {
+            m->u = u;
+            m->script = pdf_get_unicode_script(u);
+            m->control = pdc_is_textcontrol_char(u, 2);
+            m->plain = 0;
+        }
         if (stats != nullptr)
-            stats->scriptcounts[pdf_get_unicode_script(u)]++;
+            stats->scriptcounts[m->script]++;
         if (!(convflags & PDF_TF_NOMARKERS))
         {
-            int kind = pdc_is_textcontrol_char(u, 2);
+            int kind = m->control;
             if (kind == 1 || (kind == 2 && (convflags & PDF_TF_LINEBREAKS)))
             {
                 if (u == 0x0D && i + 1 < (int)n && t[i + 1] == 0x0A)
@@ -317,7 +343,12 @@ int pdf_convert_unicode_text(PDF *p, pdc_ushort *utext, int nunits, pdf_text_opt
                 continue;
             }
         }
-        if (!map_char(&job, u, pos))
+        if (m->plain != 0)
+        {
+            put(&job, m->plain);
+            continue;
+        }
+        if (!map_char(&job, u, pos, &m->plain))
             return pdf_text_conversion_failed(p, convflags, raise, gtext, ngtext);
     }
     if (last == 0xAD)

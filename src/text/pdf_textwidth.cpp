@@ -197,7 +197,8 @@ double pdf_calculate_textwidth(PDF *p, const pdc_ushort *text, int first, int la
     pdf_font *font = pdf_get_font(p, to->font);
     const fnt_font *ft = &font->ft;
     bool vertical = ft->vertical || (flags & PDF_TF_VERTICAL);
-    pdf_calc_fakeboldwidth(p, to);
+    // the font is at hand: measuring word by word pays no second font look-up
+    pdf_calc_font_fakeboldwidth(font, to);
     double s = (to->fontsize - to->fakeboldwidth) / 1000.0;
     double W = 0, H = 0;
     int c = 0, k = 0;

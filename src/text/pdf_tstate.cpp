@@ -260,6 +260,12 @@ void pdf_calc_fakeboldwidth(PDF *p, pdf_text_options *to)
         to->fakeboldwidth = 0.04 * to->fontsize;
 }
 
+void pdf_calc_font_fakeboldwidth(const pdf_font *font, pdf_text_options *to)
+{
+    bool bold = to->fakebold || (font->propflags & 0x200) != 0;
+    to->fakeboldwidth = bold ? 0.04 * to->fontsize : 0;
+}
+
 void pdf_check_font_transparency(PDF *p, int font)
 {
     // a Type 3 glyph drawn with transparency makes every content that shows it transparent

@@ -248,6 +248,16 @@ void put_unit(pdf_textflow *tf, pdc_ushort u)
     tf->text[tf->text_len++] = u;
 }
 
+// What one fragment already looked up, by value: its font and class tables stay the same
+// over the fragment, and a text repeats few characters.
+struct frag_memo
+{
+    int glyph[256]; // unit, -1 unknown
+    int glyph_u[256];
+    int cls_u[256]; // Unicode value, -1 unknown
+    int cls[256];
+};
+
 // Pending state of one fragment.
 struct frag_state
 {
@@ -256,6 +266,7 @@ struct frag_state
     int glue;
     int prevchar;
     int repeat;
+    frag_memo *memo;
 };
 
 // The value of a delimiter in the text's format: the bytes to look for.
@@ -329,13 +340,49 @@ int fragment_format(pdf_textflow *tf, const pdc_byte *s, int len, int *bom)
     return f;
 }
 
+// Class of a BMP value under the current font and class tables, quotes not yet resolved.
+int font_class(pdf_textflow *tf, int u)
+{
+    // a character of the font's own breaks like the character it stands for
+    if (tf->cur.to.font >= 0)
+        u = pdf_get_font_classchar(tf->p, pdf_get_font(tf->p, tf->cur.to.font), u);
+    int cls = lookup_class(tf->charclasses, tf->ncharclasses, u);
+    if (cls == -3 || cls == PDF_CC_DEFAULT)
+        cls = builtin_class(u);
+    return cls;
+}
+
+// A quote opens and closes by turns: the class it takes this time.
+int quote_class(pdf_textflow *tf, int u, int cls)
+{
+    if (cls != PDF_CC_QUOTE)
+        return cls;
+    int k = u == 0x22 ? 0 : 1;
+    cls = tf->st.quotestate[k] ? PDF_CC_CLOSE : PDF_CC_OPEN;
+    tf->st.quotestate[k] = !tf->st.quotestate[k];
+    return cls;
+}
+
 // Class of a value with its pair test against the previous class.
 void classify(pdf_textflow *tf, frag_state *st, int u)
 {
     int spaces = st->spaces;
     if (tf->st.lastbreak_index >= 0)
         spaces += tf->bps[tf->st.lastbreak_index].numspaces;
-    int cls = pdf_get_charclass(tf, u);
+    int cls;
+    frag_memo *m = st->memo;
+    if (m != nullptr && u >= 0 && u < 0x10000)
+    {
+        int k = u & 0xFF;
+        if (m->cls_u[k] != u)
+        {
+            m->cls_u[k] = u;
+            m->cls[k] = font_class(tf, u);
+        }
+        cls = quote_class(tf, u, m->cls[k]);
+    }
+    else
+        cls = pdf_get_charclass(tf, u);
     if (cls == PDF_CC_BREAKMAND)
     {
         st->pending |= PDF_BP_NEXTLINE;
@@ -578,6 +625,11 @@ void decompose(pdf_textflow *tf, const pdc_ushort *g, int n, int *pending, int *
     int nfb = pdf_get_fallback_fonts(p, font, &fb);
     frag_state st{};
     st.prevchar = -1;
+    frag_memo *memo = static_cast<frag_memo *>(
+        pdc_malloc_tmp(pdc, sizeof(frag_memo), "tf memo", nullptr, nullptr));
+    memset(memo->glyph, 0xFF, sizeof memo->glyph);
+    memset(memo->cls_u, 0xFF, sizeof memo->cls_u);
+    st.memo = memo;
 
     // characters for the Unicode line breaking, with the text position before each
     pdc_ushort *chars = nullptr;
@@ -614,7 +666,13 @@ void decompose(pdf_textflow *tf, const pdc_ushort *g, int n, int *pending, int *
         }
         else
         {
-            u = unit_unicode(p, font, unit);
+            int k = unit & 0xFF;
+            if (memo->glyph[k] != unit)
+            {
+                memo->glyph[k] = unit;
+                memo->glyph_u[k] = unit_unicode(p, font, unit);
+            }
+            u = memo->glyph_u[k];
         }
         if (unit == marker && u == 0x202F)
             u = 0xA0;
@@ -662,6 +720,7 @@ void decompose(pdf_textflow *tf, const pdc_ushort *g, int n, int *pending, int *
     }
     *pending = st.pending;
     *spaces = st.spaces;
+    pdc_free_tmp(pdc, memo);
     if (chars != nullptr)
     {
         tf->advlinebreak = 1;
@@ -781,19 +840,7 @@ int pdf_get_charclass(pdf_textflow *tf, int u)
 {
     if (u >= 0x10000)
         return PDF_CC_LETTER;
-    // a character of the font's own breaks like the character it stands for
-    if (tf->cur.to.font >= 0)
-        u = pdf_get_font_classchar(tf->p, pdf_get_font(tf->p, tf->cur.to.font), u);
-    int cls = lookup_class(tf->charclasses, tf->ncharclasses, u);
-    if (cls == -3 || cls == PDF_CC_DEFAULT)
-        cls = builtin_class(u);
-    if (cls == PDF_CC_QUOTE)
-    {
-        int k = u == 0x22 ? 0 : 1;
-        cls = tf->st.quotestate[k] ? PDF_CC_CLOSE : PDF_CC_OPEN;
-        tf->st.quotestate[k] = !tf->st.quotestate[k];
-    }
-    return cls;
+    return quote_class(tf, u, font_class(tf, u));
 }
 
 int pdf_check_class_pair(pdf_textflow *tf, int prev, int cur, int spaces, int log)

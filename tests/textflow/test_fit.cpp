@@ -200,6 +200,20 @@ TEST_F(FitTest, GlyphWiderThanTheBoxEndsTheLoop)
     EXPECT_EQ(4u, Words(path).size());
 }
 
+TEST_F(FitTest, CharactersSharingALookupSlotKeepTheirGlyphs)
+{
+    // pairs of values equal in their low byte, repeated by turns: a look-up remembered by
+    // the low byte alone would show the first one's glyph for both
+    Begin();
+    const std::string text = "R\xC5\x92R\xC5\x92 x\xC5\xB8x\xC5\xB8 "
+                             "\xC5\xA0`\xC5\xA0` ~\xC5\xBE~\xC5\xBE "
+                             "\"q\" \"q\" R\xC5\x92";
+    int tf = Create(text, "textformat=utf8");
+    EXPECT_EQ("_stop", Fit(tf, 20, 600, 400, 800));
+    End();
+    EXPECT_EQ(text, Squeeze(Layout(path)));
+}
+
 // ---- alignment and adjustment --------------------------------------------------------------
 
 TEST_F(FitTest, AlignmentEdges)
