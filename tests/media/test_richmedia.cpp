@@ -228,9 +228,9 @@ TEST_F(RichMediaTest, AssetsAreFilespecsOfTheEmbeddedData)
     ASSERT_TRUE(std::regex_search(tree, m, std::regex("/Names \\[ (.*) \\]"))) << tree;
     std::string names = m[1];
     EXPECT_EQ("(anim.swf) R (click.wav) R (init.js) R", Unref(names));
-    int clickspec = RefOf(names, "\\(click.wav\\)");
+    int clickfile = RefOf(names, "\\(click.wav\\)");
     EXPECT_EQ("<< /EF << /F R /UF R >> /F (click.wav) /Type /Filespec /UF <feff0063006c00690063006b002e007700610076> >>",
-              Unref(d.Obj(clickspec)));
+              Unref(d.Obj(clickfile)));
     // the second click.wav is written too, but nothing reaches it
     EXPECT_EQ(3, d.Count("/Type /Filespec"));
     // each instance plays the filespec of its entry
@@ -239,7 +239,7 @@ TEST_F(RichMediaTest, AssetsAreFilespecsOfTheEmbeddedData)
     ASSERT_TRUE(std::regex_search(config, m, std::regex("/Instances \\[ (\\d+) 0 R (\\d+) 0 R \\]")));
     std::string first = d.Obj(std::stoi(m[1])), second = d.Obj(std::stoi(m[2]));
     EXPECT_EQ("<< /Asset R /Subtype /Sound >>", Unref(first));
-    EXPECT_EQ(clickspec, RefOf(first, "/Asset"));
+    EXPECT_EQ(clickfile, RefOf(first, "/Asset"));
     EXPECT_EQ("<< /Asset R /Subtype /Flash >>", Unref(second));
     std::string scripts = d.Obj(RefOf(annot, "/Scripts"));
     EXPECT_EQ("[ R ]", Unref(scripts));
