@@ -56,6 +56,7 @@ struct tb_cell
     char *tflist;  // owned fittextflow list, null none
     int cont;      // continuetextflow
     int splitok;   // avoidwordsplitting=false: the column need not grow for a split word
+    int shrinks;   // the fittextflow list has fitmethod=auto
     int owner;     // index of the first cell of this table holding the same textflow
     int tfstamp;   // instance in which the textflow was last fitted (its call state is 1)
     int tfplaced;  // the textflow has been placed for real
@@ -775,7 +776,10 @@ int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *t
         if (pdc_get_optvalues("textflow", res, &c->textflow, nullptr))
         {
             if (pdc_get_optvalues("fittextflow", res, nullptr, nullptr))
+            {
                 c->tflist = static_cast<char *>(pdc_save_lastopt(res, PDC_SAVE_STRINGCOPY));
+                c->shrinks = pdf_textflow_fit_shrinks(p, c->tflist);
+            }
             pdc_get_optvalues("continuetextflow", res, &c->cont, nullptr);
             int avoid = 1;
             if (!pdc_get_optvalues("avoidwordsplitting", res, &avoid, nullptr))
@@ -1387,7 +1391,7 @@ void widen_for_split_words(PDF *p, pdf_table *t, int ci, double maxw)
 {
     const tb_cell *c = &t->cells[ci];
     if (c->textflow < 0 || c->splitok || c->cont || c->continued ||
-        (c->tflist != nullptr && strstr(c->tflist, "fitmethod=auto") != nullptr))
+        c->shrinks)
         return;
     double tw = 0;
     for (int k = 0; k < t->ncols; ++k)

@@ -211,5 +211,8 @@ int pdf__set_textflow_variable(PDF *p, const char *name, const char *text, int l
                                const char *optlist);
 // One value of the state the last fit left. Raises 1100, 1110, 1118, 1914.
 double pdf__info_textflow(PDF *p, int handle, const char *keyword);
+// Whether a fit option list asks for fitmethod=auto, which shrinks the text to fit. Raises
+// the option errors of the list.
+int pdf_textflow_fit_shrinks(PDF *p, const char *optlist);
 
 #endif

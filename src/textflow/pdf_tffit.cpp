@@ -60,6 +60,15 @@ static constexpr pdc_option_def pdf_fit_textflow_options[] = {
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(pdf_fit_textflow_options));
 
+int pdf_textflow_fit_shrinks(PDF *p, const char *optlist)
+{
+    pdc_option_result *res = pdc_parse_optionlist(p->pdc, optlist, pdf_fit_textflow_options, pdc_true);
+    int method = 0;
+    pdc_get_optvalues("fitmethod", res, &method, nullptr);
+    pdc_cleanup_optionlist(p->pdc, res);
+    return method == 5;
+}
+
 static constexpr pdc_option_def tf_createlastindent_options[] = {
     {"rightindent", pdc_scalarlist, PCT, 1, 1, 0.0, 1e18, nullptr, 0},
     {"matchbox", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},

@@ -1025,6 +1025,7 @@ TEST_F(TextflowTableTest, ColumnGrowsSoThatNoWordIsSplit)
         {"older name", "checkwordsplitting=false", false},
         {"newer name wins", "avoidwordsplitting=true checkwordsplitting=false", true},
         {"text shrunk instead", "fittextflow={fitmethod=auto}", false},
+        {"text shrunk, the value braced", "fittextflow={minfontsize=2 fitmethod={auto}}", false},
     };
     BeginDocument();
     for (const Case &c : cases)
@@ -1190,8 +1191,10 @@ TEST_F(TextflowTableTest, TextflowErrors)
         {"bad fittextflow list", 1400, nullptr,
          [](TextflowTableTest *T) {
              int tf = T->Flow("text");
-             int t = T->FlowCell(-1, 1, 1, tf, "colwidth=100 fittextflow={nosuchoption}");
-             PDF_fit_table(T->p, t, 0, 0, 500, 500, "");
+             // the list is checked when the cell is added: no string may live across the raise
+             char list[96];
+             snprintf(list, sizeof list, "textflow=%d colwidth=100 fittextflow={nosuchoption}", tf);
+             PDF_add_table_cell(T->p, -1, 1, 1, "", 0, list);
          }},
     };
     ExpectErrors<TextflowTableTest>(this, cases, [](TextflowTableTest *f) { f->Begin(); });
