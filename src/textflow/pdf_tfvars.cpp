@@ -10,13 +10,17 @@
 
 #include "api/pdf_api.h"
 #include "api/pdf_errtab.h"
+#include "api/pdf_hypertext.h"
 #include "api/pdf_lib.h"
 #include "api/pdf_params.h"
 #include "document/pdf_matchbox.h"
+#include "fontfile/fnt_cmap.h"
 #include "image/pdf_image_priv.h"
 #include "options/pdc_convert.h"
 #include "options/pdc_optlist.h"
 #include "options/pdc_unicode.h"
+#include "options/pdc_userenc.h"
+#include "pdfimport/pdf_wex.h"
 #include "font/pdf_font.h"
 #include "text/pdf_textconv.h"
 #include "text/pdf_textline.h"
@@ -30,20 +34,19 @@ constexpr pdc_keyword_entry tf_deletepolicy_keylist[] = {
     {"endpage", 0}, {"enddoc", 1}, {"endobj", 2}, {nullptr, 0}};
 static_assert(pdc_keytable_ok(tf_deletepolicy_keylist));
 
-// Imported pages and Blocks as contents of matchboxes, other text encodings and escape
-// sequences are not built: those options are refused.
+// Blocks are not built: their option is refused.
 constexpr pdc_option_def pdf_set_textflow_variable_options[] = {
     {"blockpage", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"encoding", pdc_stringlist, UNSUP, 1, 1, 0.0, 127.0, nullptr, 0},
+    {"encoding", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},
     {"textformat", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_textformat_keylist, 0},
-    {"escapesequence", pdc_booleanlist, UNSUP, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"escapesequence", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"matchbox", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"textflow", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"fittextline", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"image", pdc_imagehandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"fitimage", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"wexpage", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"fitwexpage", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"wexpage", pdc_pagehandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"fitwexpage", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"deletepolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, tf_deletepolicy_keylist, 0},
     {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0},
     PDC_OPT_TERMINATE};
@@ -57,7 +60,11 @@ struct pdf_varmap
     char *matchbox;    // options of the matchbox reserved in the flow, owned, or null
     char *fittextline; // the text line placed into the reserved boxes, owned, or null
     char *fitimage;    // fitting options of the image, owned, or null
+    char *fitwexpage;  // fitting options of the imported page, owned, or null
     int image;         // placed into the reserved boxes, -1 none
+    int wexpage;       // imported page placed into the reserved boxes, -1 none
+    int imageno;       // XObjects of image and page when set: a handle closed and
+    int wexpageno;     // taken again by another object places nothing
     int seen;          // reserved boxes of its name on the page before the fit
     int deletepolicy;
 };
@@ -68,6 +75,7 @@ void init_varmap(void *item)
     memset(item, 0, sizeof(pdf_varmap));
     static_cast<pdf_varmap *>(item)->deletepolicy = 2;
     static_cast<pdf_varmap *>(item)->image = -1;
+    static_cast<pdf_varmap *>(item)->wexpage = -1;
 }
 
 void release_varmap(void *context, void *item)
@@ -80,6 +88,7 @@ void release_varmap(void *context, void *item)
     pdc_free(p->pdc, v->matchbox);
     pdc_free(p->pdc, v->fittextline);
     pdc_free(p->pdc, v->fitimage);
+    pdc_free(p->pdc, v->fitwexpage);
     init_varmap(item);
 }
 
@@ -106,61 +115,53 @@ pdf_varmap *find_varmap(PDF *p, const char *name, size_t len)
     return nullptr;
 }
 
-// Appends the UTF-8 encoding of u. Does not raise.
-size_t put_utf8(char *out, int u)
-{
-    if (u < 0x80)
-    {
-        out[0] = (char)u;
-        return 1;
-    }
-    if (u < 0x800)
-    {
-        out[0] = (char)(0xC0 | (u >> 6));
-        out[1] = (char)(0x80 | (u & 0x3F));
-        return 2;
-    }
-    out[0] = (char)(0xE0 | (u >> 12));
-    out[1] = (char)(0x80 | ((u >> 6) & 0x3F));
-    out[2] = (char)(0x80 | (u & 0x3F));
-    return 3;
-}
-
-// The variable's text as UTF-8 (temporary memory): bytes count as ISO 8859-1, UTF-16 in
-// the given order. Raises 1000.
-char *to_utf8(PDF *p, const char *text, int len, int format)
+// The variable's text as UTF-8 without byte-order mark (temporary memory): through the CMap
+// or the 8-bit encoding `encname` names, Unicode when it is null; backslash escapes resolved
+// with `escapes`. Raises 2642, 7105, the converter's errors and 1000.
+char *to_utf8(PDF *p, const char *text, int len, int format, const char *encname, int escapes)
 {
     pdc_core *pdc = p->pdc;
-    char *out = static_cast<char *>(
-        pdc_malloc_tmp(pdc, (size_t)len * 3 + 1, "pdf__set_textflow_variable", nullptr, nullptr));
-    size_t n = 0;
-    const unsigned char *b = reinterpret_cast<const unsigned char *>(text);
-    if (format == pdc_tf_utf8 || (len >= 3 && memcmp(b, "\xEF\xBB\xBF", 3) == 0))
+    int enc = pdc_unicode, codepage = 0;
+    // without an encoding, bytes stand for the first 256 characters; a Unicode encoding
+    // named by the client takes UTF-16 as the fonts of that encoding do
+    int codesize = 1;
+    if (encname != nullptr)
     {
-        int skip = len >= 3 && memcmp(b, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
-        memcpy(out, text + skip, (size_t)(len - skip));
-        n = (size_t)(len - skip);
-    }
-    else if (format == pdc_tf_utf16 || format == pdc_tf_utf16be || format == pdc_tf_utf16le)
-    {
-        bool be = format == pdc_tf_utf16be;
-        for (int i = 0; i + 1 < len; i += 2)
+        enc = pdf_find_hypertextencoding(p, encname, &codepage, pdc_false);
+        if (enc == pdc_invalidenc)
         {
-            int u = format == pdc_tf_utf16 ? *reinterpret_cast<const pdc_ushort *>(b + i)
-                    : be                   ? (b[i] << 8) | b[i + 1]
-                                           : (b[i + 1] << 8) | b[i];
-            if (u >= 0xD800 && u < 0xE000)
-                u = 0xFFFD; // one unit each: the variables take the basic plane
-            n += put_utf8(out + n, u);
+            pdc_error(pdc, PDF_E_ENC_BADENC, encname, nullptr, nullptr, nullptr);
+            return nullptr;
         }
+        codesize = enc == pdc_unicode ? 2 : 1;
+    }
+    const pdc_byte *in = reinterpret_cast<const pdc_byte *>(text);
+    int inlen = len, inutf = pdc_tf_utf16be;
+    if (enc == pdc_cid)
+    {
+        in = fnt_convert_cmapstring(pdf_get_cmapstack(p), codepage, in, len, &inlen);
+        if (in == nullptr)
+        {
+            pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+            return nullptr;
+        }
+        codepage = 0;
     }
     else
     {
-        for (int i = 0; i < len; ++i)
-            n += put_utf8(out + n, b[i]);
+        inutf = pdf_get_textstring_format(codesize, in, len, format, nullptr);
+        // two-byte codes are a CMap's, converted above
+        if (inutf == pdc_tf_bytes2)
+            inutf = pdc_tf_bytes;
     }
-    out[n] = 0;
-    return out;
+    pdc_encoding_vector *inev = enc >= 0 ? pdc_get_encoding_vector(pdc, enc) : nullptr;
+    int flags = PDC_CONV_COPYINPUT | PDC_CONV_TMPALLOC | PDC_CONV_NOBOM |
+                (escapes ? PDC_CONV_ESCAPESEQUENCE : 0);
+    int oututf = pdc_tf_utf8;
+    pdc_byte *out = nullptr;
+    pdc_convert_string(pdc, inutf, codepage, inev, nullptr, in, inlen, &oututf, nullptr, &out,
+                       nullptr, flags, pdc_true);
+    return reinterpret_cast<char *>(out);
 }
 
 // The parts one after the other, in temporary memory. Raises 1000.
@@ -181,6 +182,21 @@ char *tmp_join(pdc_core *pdc, std::initializer_list<const char *> parts)
     return out;
 }
 
+// The aspect ratio of a text line, the larger of `ratio` and the line's. Raises the
+// text-line errors.
+double textline_ratio(PDF *p, const char *utf8, const char *fitline, double ratio)
+{
+    const char *lo = tmp_join(p->pdc, {fitline, " textformat=utf8"});
+    double w = pdf__info_textline(p, utf8, 0, "width", lo);
+    double h = pdf__info_textline(p, utf8, 0, "height", lo);
+    return fabs(h) >= 1e-6 ? fmax(ratio, w / h) : ratio;
+}
+
+char *dup_or_null(pdc_core *pdc, const char *s)
+{
+    return s != nullptr ? pdc_strdup(pdc, s) : nullptr;
+}
+
 int set_variable(PDF *p, const char *name, const char *text, int len, const char *optlist)
 {
     pdc_core *pdc = p->pdc;
@@ -196,10 +212,16 @@ int set_variable(PDF *p, const char *name, const char *text, int len, const char
     int format = p->textformat;
     int iv = 0;
     if (pdc_get_optvalues("textformat", res, &iv, nullptr))
-        format = iv;
+        format = pdf_check_textformat(p, iv);
     int policy = 2;
     if (pdc_get_optvalues("deletepolicy", res, &iv, nullptr))
         policy = iv;
+    int escapes = pdc->escapesequence;
+    pdc_get_optvalues("escapesequence", res, &escapes, nullptr);
+    char **sv = nullptr;
+    const char *encname = nullptr;
+    if (pdc_get_optvalues("encoding", res, nullptr, &sv) > 0)
+        encname = sv[0];
     char **tfl = nullptr;
     const char *textflow = nullptr;
     if (pdc_get_optvalues("textflow", res, nullptr, &tfl) > 0)
@@ -216,13 +238,11 @@ int set_variable(PDF *p, const char *name, const char *text, int len, const char
             textflow = nullptr;
         }
     }
-    char *utf8 = to_utf8(p, text, len, format);
+    char *utf8 = to_utf8(p, text, len, format, encname, escapes);
 
     // contents placed after the fit into the box the flow reserves, which takes the
     // content's proportions
-    char **sv = nullptr;
-    const char *mbox = nullptr, *fitline = nullptr, *fitimage = nullptr;
-    int image = -1;
+    const char *mbox = nullptr, *fitline = nullptr, *fitimage = nullptr, *fitpage = nullptr;
     if (pdc_get_optvalues("matchbox", res, nullptr, &sv) > 0)
     {
         mbox = sv[0];
@@ -232,38 +252,49 @@ int set_variable(PDF *p, const char *name, const char *text, int len, const char
         fitline = sv[0];
     if (pdc_get_optvalues("fitimage", res, nullptr, &sv) > 0)
         fitimage = sv[0];
-    pdc_get_optvalues("image", res, &image, nullptr);
-    double ratio = 0;
+    if (pdc_get_optvalues("fitwexpage", res, nullptr, &sv) > 0)
+        fitpage = sv[0];
+    int image = -1, page = -1;
+    bool hasimage = pdc_get_optvalues("image", res, &image, nullptr) > 0;
+    bool haspage = pdc_get_optvalues("wexpage", res, &page, nullptr) > 0;
     if (textflow != nullptr)
     {
-        for (const char *opt : {"fittextline", "image", "fitimage"})
-            if (pdc_get_optvalues(opt, res, nullptr, nullptr))
-                pdc_warning(pdc, 1430, opt, nullptr, nullptr, nullptr);
-        fitline = fitimage = nullptr;
-        image = -1;
+        // a flowing text excludes the contents of a reserved box
+        if (fitline != nullptr)
+            pdc_warning(pdc, 1430, "fittextline", nullptr, nullptr, nullptr);
+        if (hasimage || fitimage != nullptr)
+            pdc_warning(pdc, 1430, hasimage ? "image" : "fitimage", nullptr, nullptr, nullptr);
+        if (haspage || fitpage != nullptr)
+            pdc_warning(pdc, 1430, haspage ? "wexpage" : "fitwexpage", nullptr, nullptr, nullptr);
+        fitline = fitimage = fitpage = nullptr;
+        image = page = -1;
     }
     if (fitline != nullptr && len == 0)
     {
         pdc_warning(pdc, 1430, "fittextline", nullptr, nullptr, nullptr);
         fitline = nullptr;
     }
-    if (fitline != nullptr)
-    {
-        const char *lo = tmp_join(pdc, {fitline, " textformat=utf8"});
-        double w = pdf__info_textline(p, utf8, 0, "width", lo);
-        double h = pdf__info_textline(p, utf8, 0, "height", lo);
-        if (fabs(h) >= 1e-6)
-            ratio = fmax(ratio, w / h);
-    }
     if (fitimage != nullptr && image < 0)
     {
         pdc_warning(pdc, 1430, "fitimage", nullptr, nullptr, nullptr);
         fitimage = nullptr;
     }
+    if (fitpage != nullptr && page < 0)
+    {
+        pdc_warning(pdc, 1430, "fitwexpage", nullptr, nullptr, nullptr);
+        fitpage = nullptr;
+    }
+    // one box may hold several contents: it takes the widest proportions
+    double ratio = 0;
+    if (fitline != nullptr)
+        ratio = textline_ratio(p, utf8, fitline, ratio);
     if (image >= 0)
         ratio = fmax(ratio, pdf__info_image(p, image, "aspectratio",
                                             fitimage != nullptr ? fitimage : ""));
-    int content = fitline != nullptr || image >= 0;
+    if (page >= 0)
+        ratio = fmax(ratio, pdf__info_wex_page(p, page, "aspectratio",
+                                               fitpage != nullptr ? fitpage : ""));
+    int content = fitline != nullptr || image >= 0 || page >= 0;
     char *mtext = nullptr;
     if (content && strpbrk(name, "{}\\") != nullptr)
     {
@@ -286,41 +317,53 @@ int set_variable(PDF *p, const char *name, const char *text, int len, const char
             textflow = "";
     }
 
-    pdf_varmap *m = find_varmap(p, name, strlen(name));
-    if (m == nullptr)
+    // the new record is built aside: a failure leaves a variable of that name as it was
+    pdf_varmap *fresh = static_cast<pdf_varmap *>(
+        pdc_malloc_tmp(pdc, sizeof(pdf_varmap), "pdf__set_textflow_variable", nullptr, nullptr));
+    init_varmap(fresh);
+    fresh->image = image;
+    fresh->wexpage = page;
+    fresh->imageno = image >= 0 ? pdf_image_at(p, image)->no : -1;
+    fresh->wexpageno = page >= 0 ? pdf_image_at(p, page)->no : -1;
+    fresh->deletepolicy = policy;
+    pdf_varmap *volatile m = nullptr; // set inside the try level, read after it
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
-        if (p->tfvariables == nullptr)
-            p->tfvariables = pdc_hvtr_new(pdc, &varmap_ced, p, nullptr);
-        int id = pdc_hvtr_reclaim_item(varmaps(p));
-        m = pdc_hvtr_at<pdf_varmap>(varmaps(p), id);
-        m->name = pdc_strdup(pdc, name);
+        fresh->name = pdc_strdup(pdc, name);
+        fresh->text = pdc_strdup(pdc, utf8);
+        if (textflow != nullptr && *textflow != 0)
+            fresh->textflow = pdc_strdup(pdc, textflow);
+        else if (mtext != nullptr && !content)
+            fresh->textflow = pdc_strdup(pdc, "");
+        fresh->matchbox = dup_or_null(pdc, mtext);
+        fresh->fittextline = dup_or_null(pdc, fitline);
+        fresh->fitimage = dup_or_null(pdc, fitimage);
+        fresh->fitwexpage = dup_or_null(pdc, fitpage);
+        m = find_varmap(p, name, strlen(name));
+        if (m == nullptr)
+        {
+            if (p->tfvariables == nullptr)
+                p->tfvariables = pdc_hvtr_new(pdc, &varmap_ced, p, nullptr);
+            int id = pdc_hvtr_reclaim_item(varmaps(p));
+            m = pdc_hvtr_at<pdf_varmap>(varmaps(p), id);
+        }
     }
-    else
+    if (pdc_catch_intern(pdc))
     {
-        char *keep = m->name;
-        m->name = nullptr;
-        release_varmap(p, m);
-        m->name = keep;
+        release_varmap(p, fresh);
+        pdc_rethrow(pdc);
+        return -1;
     }
-    m->text = pdc_strdup(pdc, utf8);
-    if (textflow != nullptr && *textflow != 0)
-        m->textflow = pdc_strdup(pdc, textflow);
-    else if (mtext != nullptr && !content)
-        m->textflow = pdc_strdup(pdc, "");
-    if (mtext != nullptr)
-        m->matchbox = pdc_strdup(pdc, mtext);
-    if (fitline != nullptr)
-        m->fittextline = pdc_strdup(pdc, fitline);
-    if (fitimage != nullptr)
-        m->fitimage = pdc_strdup(pdc, fitimage);
-    m->image = image;
-    m->deletepolicy = policy;
+    release_varmap(p, m);
+    *m = *fresh;
     pdc_logg_cond(pdc, 3, trc_textflow, "\tVariable name \"%s\": font=%d, image=%d, wexpage=%d\n",
-                  name, -1, m->image, -1);
-    if (m->matchbox != nullptr)
-        pdc_logg_cond(pdc, 3, trc_textflow, "\t\tmatchbox={%s}\n", m->matchbox);
-    if (m->textflow != nullptr)
-        pdc_logg_cond(pdc, 3, trc_textflow, "\t\ttextflow={%s}\n", m->textflow);
+                  name, -1, m->image, m->wexpage);
+    const char *lists[][2] = {{"matchbox", m->matchbox},       {"textflow", m->textflow},
+                              {"fittextline", m->fittextline}, {"fitimage", m->fitimage},
+                              {"fitwexpage", m->fitwexpage}};
+    for (const auto &l : lists)
+        if (l[1] != nullptr)
+            pdc_logg_cond(pdc, 3, trc_textflow, "\t\t%s={%s}\n", l[0], l[1]);
     return 1;
 }
 
@@ -566,7 +609,7 @@ const char *pdf_substitute_textflow_text(PDF *p, const pdf_tf_pair *pair, const 
             bool mb = m->matchbox != nullptr;
             bool hastf = m->textflow != nullptr && *m->textflow != 0;
             // a content placed into the reserved box is not part of the flow
-            bool flows = m->fittextline == nullptr && m->image < 0;
+            bool flows = m->fittextline == nullptr && m->image < 0 && m->wexpage < 0;
             // a delimiter beyond ASCII has no single byte in an ISO 8859-1 text
             bool lists = (mb || hastf) && pair->tf.begoptlistchar > 0 &&
                          (t.width == 2 || t.utf8 ||
@@ -619,13 +662,27 @@ static pdf_varmap *next_content_varmap(PDF *p, int *i)
         if (!pdc_hvtr_check_item(v, *i))
             continue;
         pdf_varmap *m = pdc_hvtr_at<pdf_varmap>(v, *i);
-        if (m->fittextline != nullptr || m->image >= 0)
+        if (m->fittextline != nullptr || m->image >= 0 || m->wexpage >= 0)
         {
             ++*i;
             return m;
         }
     }
     return nullptr;
+}
+
+// Raises the handle error when the image or page `handle` was closed since the variable took
+// it, also when another object has taken the handle since.
+static void check_content_handle(PDF *p, int handle, int no, int type)
+{
+    pdf_check_handle(p, handle, type);
+    if (pdf_image_at(p, handle)->no != no)
+    {
+        pdc_core *pdc = p->pdc;
+        pdc_error(pdc, 1118, pdc_errprintf(pdc, "%.256s", pdc_get_handletype(type)),
+                  pdc_errprintf(pdc, "%d", pdc->hastobepos ? handle + 1 : handle), nullptr,
+                  nullptr);
+    }
 }
 
 void pdf_mark_varmap_boxes(PDF *p)
@@ -664,15 +721,30 @@ void pdf_create_varmap_contents(PDF *p)
                           m->name, n, count, c[0].x, c[0].y, w, h);
             char size[96];
             snprintf(size, sizeof size, " boxsize={%g %g}", w, h);
+            const char *fit = "fitmethod=auto position={center bottom} ";
+            if (m->wexpage >= 0)
+            {
+                check_content_handle(p, m->wexpage, m->wexpageno, pdc_pagehandle);
+                const char *o =
+                    tmp_join(pdc, {fit, m->fitwexpage != nullptr ? m->fitwexpage : "", size});
+                pdc_logg_cond(pdc, 3, trc_textflow, "\t\tfitwexpage: \"%s\"\n", o);
+                pdf__fit_wex_page(p, m->wexpage, c[0].x, c[0].y, o);
+            }
             if (m->image >= 0)
-                pdf__fit_image(p, m->image, c[0].x, c[0].y,
-                               tmp_join(pdc, {"fitmethod=auto position={center bottom} ",
-                                              m->fitimage != nullptr ? m->fitimage : "", size}));
+            {
+                check_content_handle(p, m->image, m->imageno, pdc_imagehandle);
+                const char *o =
+                    tmp_join(pdc, {fit, m->fitimage != nullptr ? m->fitimage : "", size});
+                pdc_logg_cond(pdc, 3, trc_textflow, "\t\tfitimage: \"%s\"\n", o);
+                pdf__fit_image(p, m->image, c[0].x, c[0].y, o);
+            }
             if (m->fittextline != nullptr)
-                pdf__fit_textline(p, m->text, 0, c[0].x, c[0].y,
-                                  tmp_join(pdc, {"fitmethod=auto position={center bottom} ",
-                                                 m->fittextline, size,
-                                                 " inittextstate textformat=utf8"}));
+            {
+                const char *o = tmp_join(
+                    pdc, {fit, m->fittextline, size, " inittextstate textformat=utf8"});
+                pdc_logg_cond(pdc, 3, trc_textflow, "\t\tfittextline: \"%s\"\n", o);
+                pdf__fit_textline(p, m->text, 0, c[0].x, c[0].y, o);
+            }
         }
         m->seen = count;
     }

@@ -3,6 +3,7 @@
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -816,14 +817,15 @@ TEST_F(FitTest, VariableLifetimeAndErrors)
     EXPECT_EQ(1412, PDF_get_errnum(p)) << PDF_get_errmsg(p);
     EXPECT_EQ(1100, Errnum([&] { PDF_set_textflow_variable(p, "", 0, "y", 0, ""); }, &msg));
     EXPECT_EQ("Parameter 'varname' is empty", msg);
-    // imported pages as contents are not built; a bad image handle and a text line without
-    // a font fail; a name with braces could not stand in the reserved box's options
+    // Blocks are not built; bad image and page handles and a text line without a font
+    // fail; a name with braces could not stand in the reserved box's options
     struct Row
     {
         const char *name, *opts;
         int errnum;
     } rows[] = {
-        {"x", "wexpage=1", 1439},
+        {"x", "blockpage=1", 1439},
+        {"x", "wexpage=1", 1434},
         {"x", "image=77", 1434},
         {"x", "fittextline={fontsize=8}", 2238},
         {"a}b", "fittextline={font=0 fontsize=8}", 1110},
@@ -1707,4 +1709,297 @@ TEST_F(FitTest, VariablesPlaceTheirContentsIntoReservedBoxes)
     for (char ch : list)
         rows += ch == '\n';
     EXPECT_EQ(2 + 2, rows) << list;
+}
+
+// ---- imported pages, encodings and escape sequences of variables ---------------------------
+
+namespace
+{
+
+// A page of 200 x 100 for import: its left half blue, "IMPORTED" on the right.
+std::string ImportSource()
+{
+    std::string path = vtest::TempPath("tfvar-import-source.pdf");
+    PDF *p = PDF_new();
+    PDF_TRY(p)
+    {
+        PDF_begin_document(p, path.c_str(), 0, "");
+        PDF_begin_page_ext(p, 200, 100, "");
+        PDF_setcolor(p, "fill", "rgb", 0, 0, 1, 0);
+        PDF_rect(p, 0, 0, 100, 100);
+        PDF_fill(p);
+        PDF_setcolor(p, "fill", "gray", 0, 0, 0, 0);
+        PDF_setfont(p, PDF_load_font(p, "Helvetica", 0, "winansi", ""), 16);
+        PDF_show_xy(p, "IMPORTED", 105, 40);
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+    }
+    PDF_CATCH(p)
+    {
+        ADD_FAILURE() << PDF_get_errmsg(p);
+    }
+    PDF_delete(p);
+    EXPECT_QPDF_OK(path);
+    return path;
+}
+
+struct Box
+{
+    double x0, y0, x1, y1; // PDF coordinates
+};
+
+Box MatchBox(PDF *p, const char *name, int n = 1)
+{
+    return {PDF_info_matchbox(p, name, 0, n, "x1"), PDF_info_matchbox(p, name, 0, n, "y1"),
+            PDF_info_matchbox(p, name, 0, n, "x3"), PDF_info_matchbox(p, name, 0, n, "y3")};
+}
+
+// The word lies inside the box (pdftotext measures from the top of a 842 high page).
+bool Inside(const Word &w, const Box &b)
+{
+    return w.x0 >= b.x0 - 0.5 && w.x1 <= b.x1 + 0.5 && 842 - w.y1 >= b.y0 - 0.5 &&
+           842 - w.y0 <= b.y1 + 0.5;
+}
+
+} // namespace
+
+TEST_F(FitTest, ImportedPagesFillTheirReservedBoxes)
+{
+    std::string src = ImportSource();
+    Begin();
+    int doc = PDF_open_wex_document(p, src.c_str(), 0, "");
+    ASSERT_GE(doc, 0) << PDF_get_errmsg(p);
+    int page = PDF_open_wex_page(p, doc, 1, "");
+    ASSERT_GE(page, 0) << PDF_get_errmsg(p);
+    int img = PDF_load_image(p, "auto", (std::string(VELLOX_FIXTURES) + "/image/rgb8.png").c_str(),
+                             0, "");
+    ASSERT_GE(img, 0) << PDF_get_errmsg(p);
+    std::string pg = std::to_string(page);
+    ASSERT_EQ(1, PDF_set_textflow_variable(p, "pg", 0, "", 0,
+                                           ("wexpage=" + pg + " matchbox={boxheight={50 0}}").c_str()));
+    // one box for a text line, an image and a page: the widest of them, the line's
+    std::string line = "font=" + std::to_string(helv) + " fontsize=20";
+    ASSERT_EQ(1, PDF_set_textflow_variable(
+                     p, "all", 0, "A WIDE LABEL", 0,
+                     ("fittextline={" + line + "} image=" + std::to_string(img) + " wexpage=" + pg +
+                      " fitwexpage={showborder} matchbox={boxheight={30 0}}")
+                         .c_str()));
+    double lineratio = PDF_info_textline(p, "A WIDE LABEL", 0, "width", line.c_str()) /
+                       PDF_info_textline(p, "A WIDE LABEL", 0, "height", line.c_str());
+    int tf = Create("Before $(pg) between $(all) after.", "substitute");
+    EXPECT_EQ("_stop", Fit(tf, 50, 600, 545, 800));
+    Box pgbox = MatchBox(p, "pg"), allbox = MatchBox(p, "all");
+    End();
+    // the page's proportions 2:1
+    EXPECT_NEAR(100, pgbox.x1 - pgbox.x0, 0.01);
+    EXPECT_NEAR(50, pgbox.y1 - pgbox.y0, 0.01);
+    EXPECT_NEAR(30 * lineratio, allbox.x1 - allbox.x0, 0.01);
+    std::vector<Word> words = Words(path);
+    Word first = FindWord(words, "IMPORTED", 0), second = FindWord(words, "IMPORTED", 1);
+    ASSERT_GE(first.x0, 0);
+    ASSERT_GE(second.x0, 0);
+    EXPECT_TRUE(Inside(first, pgbox)) << first.x0 << " " << first.y0;
+    EXPECT_TRUE(Inside(second, allbox)) << second.x0 << " " << second.y0;
+    EXPECT_LT(FindWord(words, "Before").x1, pgbox.x0);
+    EXPECT_GT(FindWord(words, "between").x0, pgbox.x1);
+    // the line stands on the box's bottom edge: only its descenders go below
+    for (const char *w : {"A", "WIDE", "LABEL"})
+    {
+        Word word = FindWord(words, w);
+        EXPECT_GE(word.x0, allbox.x0 - 0.5) << w;
+        EXPECT_LE(word.x1, allbox.x1 + 0.5) << w;
+        EXPECT_LE(842 - word.y0, allbox.y1 + 0.5) << w;
+    }
+    std::string list;
+    vtest::RunCommand("pdfimages -list " + vtest::ShellQuote(path), &list);
+    EXPECT_NE(std::string::npos, list.find("image")) << list;
+    // the page scaled to its box: the left half blue, the right half white
+    Ppm imgs[2];
+    RenderBoth(path, imgs);
+    for (const Ppm &im : imgs)
+    {
+        int y = 842 - (int)((pgbox.y0 + pgbox.y1) / 2);
+        EXPECT_TRUE(IsColor(im.At((int)(pgbox.x0 + 25), y), 0, 0, 255));
+        EXPECT_TRUE(IsColor(im.At((int)(pgbox.x0 + 52), 842 - (int)(pgbox.y1 - 5)), 255, 255, 255));
+        // the page in the shared box is centred at the bottom, its border drawn
+        double h = allbox.y1 - allbox.y0, cx = (allbox.x0 + allbox.x1) / 2;
+        EXPECT_TRUE(IsColor(im.At((int)(cx - h / 2), 842 - (int)(allbox.y0 + h / 2)), 0, 0, 255));
+    }
+}
+
+TEST_F(FitTest, ContentsAFlowingTextExcludesAreWarned)
+{
+    std::string src = ImportSource();
+    Begin();
+    std::string log = Path("tfvar-warnings.log");
+    remove(log.c_str());
+    int doc = PDF_open_wex_document(p, src.c_str(), 0, "");
+    int page = PDF_open_wex_page(p, doc, 1, "");
+    ASSERT_GE(page, 0) << PDF_get_errmsg(p);
+    std::string pg = std::to_string(page);
+    PDF_set_option(p, ("logging={filename={" + log + "} classes={warning=1}}").c_str());
+    struct Row
+    {
+        const char *what, *name;
+        std::string opts;
+        const char *warned;
+    } rows[] = {
+        {"a page with a textflow", "t1", "textflow={fontsize=14} wexpage=" + pg, "wexpage"},
+        {"page options with a textflow", "t2", "textflow={fontsize=14} fitwexpage={scale=2}",
+         "fitwexpage"},
+        {"page options without a page", "t3", "fitwexpage={scale=2}", "fitwexpage"},
+        {"a text line with a textflow", "t4",
+         "textflow={fontsize=14} fittextline={fontsize=8 font=" + std::to_string(helv) + "}",
+         "fittextline"},
+    };
+    for (const Row &r : rows)
+        EXPECT_EQ(1, PDF_set_textflow_variable(p, r.name, 0, r.name, 0, r.opts.c_str())) << r.what;
+    PDF_set_option(p, "logging={disable}");
+    // the variables flow as text and reserve no box
+    int tf = Create("$(t1) $(t2) $(t3) $(t4)", "substitute");
+    EXPECT_EQ("_stop", Fit(tf, 50, 600, 545, 800));
+    EXPECT_EQ(0, PDF_info_matchbox(p, "t1", 0, 0, "count"));
+    End();
+    std::string warnings = vtest::ReadFile(log);
+    int n = 0;
+    for (size_t at = 0; (at = warnings.find("1430", at)) != std::string::npos; ++at)
+        ++n;
+    EXPECT_EQ(4, n) << warnings;
+    for (const Row &r : rows)
+        EXPECT_NE(std::string::npos,
+                  warnings.find(std::string("Option '") + r.warned + "' ignored"))
+            << r.what << "\n" << warnings;
+    EXPECT_EQ("t1 t2 t3 t4", Squeeze(Layout(path)));
+}
+
+// A page closed before the fit, or its handle taken by another page, places nothing: the
+// fit raises the handle error.
+TEST_F(FitTest, ClosedPageOfAVariableIsAHandleError)
+{
+    std::string src = ImportSource();
+    for (bool reopen : {false, true})
+    {
+        Begin(reopen ? "reopen" : "");
+        int doc = PDF_open_wex_document(p, src.c_str(), 0, "");
+        int page = PDF_open_wex_page(p, doc, 1, "");
+        ASSERT_GE(page, 0) << PDF_get_errmsg(p);
+        ASSERT_EQ(1, PDF_set_textflow_variable(p, "pg", 0, "", 0,
+                                               ("wexpage=" + std::to_string(page)).c_str()));
+        PDF_close_wex_page(p, page);
+        if (reopen)
+            ASSERT_EQ(page, PDF_open_wex_page(p, doc, 1, "forcebox={0 0 50 50}"))
+                << "the test needs the handle taken again";
+        int tf = Create("a $(pg) b", "substitute");
+        std::string msg;
+        EXPECT_EQ(1118, Errnum([&] { Fit(tf, 50, 600, 545, 800); }, &msg)) << msg;
+    }
+}
+
+TEST_F(FitTest, VariableTextEncodings)
+{
+    const bool cmaps = access("/usr/share/poppler/cMap/Adobe-Japan1/90ms-RKSJ-H", R_OK) == 0;
+    const char *ipa = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+    const bool jpfont = access(ipa, R_OK) == 0;
+    Begin();
+    if (cmaps)
+        PDF_set_option(p, "searchpath={/usr/share/poppler/cMap}");
+    const char16_t host[] = u"caf\u00e9";
+    std::string utf16(reinterpret_cast<const char *>(host), 8);
+    struct Row
+    {
+        const char *what;
+        std::string text;
+        const char *opts;
+        const char *shown; // UTF-8
+        bool needs_cmaps;
+    } rows[] = {
+        {"WinAnsi bytes", "\x80 \x93q\x94", "encoding=winansi", "\xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D",
+         false},
+        {"Mac Roman bytes", "\x8E", "encoding=macroman", "\xC3\xA9", false},
+        {"bytes without an encoding are Latin-1", "\xE9", "", "\xC3\xA9", false},
+        {"UTF-16 of the named Unicode encoding", utf16, "encoding=unicode", "caf\xC3\xA9", false},
+        {"UTF-16 of a Unicode CMap", utf16, "encoding=UniJIS-UCS2-H", "caf\xC3\xA9", true},
+        {"Shift-JIS through its CMap", "\x93\xFA\x96\x7B\x8C\xEA", "encoding=90ms-RKSJ-H",
+         "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", true},
+    };
+    int jp = -1;
+    if (jpfont)
+    {
+        PDF_set_option(p, (std::string("FontOutline={IPAGothic ") + ipa + "}").c_str());
+        jp = PDF_load_font(p, "IPAGothic", 0, "unicode", "embedding");
+        ASSERT_GE(jp, 0) << PDF_get_errmsg(p);
+    }
+    std::vector<std::string> expected;
+    double y = 800;
+    for (const Row &r : rows)
+    {
+        if (r.needs_cmaps && !cmaps)
+            continue;
+        bool cjk = strstr(r.opts, "RKSJ") != nullptr;
+        if (cjk && !jpfont)
+            continue;
+        ASSERT_EQ(1, PDF_set_textflow_variable(p, "v", 0, r.text.data(), (int)r.text.size(), r.opts))
+            << r.what << ": " << PDF_get_errmsg(p);
+        std::string o = "substitute textformat=utf8";
+        if (cjk)
+            o += " font=" + std::to_string(jp);
+        int tf = Create("[$(v)]", o);
+        EXPECT_EQ("_stop", Fit(tf, 50, y - 30, 550, y)) << r.what;
+        expected.push_back(std::string("[") + r.shown + "]");
+        y -= 40;
+    }
+    // an unknown name fails and leaves the variable as it was
+    ASSERT_EQ(1, PDF_set_textflow_variable(p, "keep", 0, "OLD", 0, ""));
+    EXPECT_EQ(-1, PDF_set_textflow_variable(p, "keep", 0, "NEW", 0,
+                                            "errorpolicy=return encoding=nosuchencoding"));
+    EXPECT_EQ(2642, PDF_get_errnum(p));
+    EXPECT_STREQ("Bad encoding 'nosuchencoding'", PDF_get_errmsg(p));
+    EXPECT_EQ(-1, PDF_set_textflow_variable(p, "keep", 0, "NEW", 0,
+                                            "errorpolicy=return fittextline={fontsize=8}"));
+    EXPECT_EQ(2238, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    int tf = Create("[$(keep)]", "substitute");
+    EXPECT_EQ("_stop", Fit(tf, 50, y - 30, 550, y));
+    expected.push_back("[OLD]");
+    End();
+    std::string text = Layout(path);
+    for (const std::string &e : expected)
+        EXPECT_NE(std::string::npos, text.find(e)) << e << "\n" << text;
+}
+
+TEST_F(FitTest, VariableEscapeSequences)
+{
+    Begin();
+    struct Row
+    {
+        const char *what, *text, *opts, *shown;
+    } rows[] = {
+        {"octal", "x\\101y", "escapesequence", "xAy"},
+        {"backslash", "p\\\\q", "escapesequence=true", "p\\q"},
+        {"tab separates the words", "m\\tn", "escapesequence", "m n"},
+        {"off keeps the backslashes", "x\\101y \\t", "escapesequence=false", "x\\101y \\t"},
+        {"the global setting is the default", "g\\102h", "", "gBh"},
+        {"the option overrides the global setting", "g\\102h", "escapesequence=false",
+         "g\\102h"},
+    };
+    double y = 800;
+    for (const Row &r : rows)
+    {
+        PDF_set_option(p, strstr(r.what, "global") != nullptr ? "escapesequence=true"
+                                                              : "escapesequence=false");
+        ASSERT_EQ(1, PDF_set_textflow_variable(p, "v", 0, r.text, 0, r.opts)) << r.what;
+        PDF_set_option(p, "escapesequence=false");
+        int tf = Create("[$(v)]", "substitute");
+        EXPECT_EQ("_stop", Fit(tf, 50, y - 30, 550, y)) << r.what;
+        y -= 40;
+    }
+    End();
+    std::string text = Squeeze(Layout(path));
+    size_t at = 0;
+    for (const Row &r : rows)
+    {
+        size_t pos = text.find(std::string("[") + r.shown + "]", at);
+        EXPECT_NE(std::string::npos, pos) << r.what << "\n" << text;
+        if (pos != std::string::npos)
+            at = pos + 1;
+    }
 }
