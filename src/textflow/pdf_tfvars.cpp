@@ -685,6 +685,25 @@ static void check_content_handle(PDF *p, int handle, int no, int type)
     }
 }
 
+// What every content's own fitting options refine: they come after it and override it.
+static const char content_fit[] = "fitmethod=auto position={center bottom} ";
+
+// Places the page or image `handle` at `at` into a reserved box of the size `size` gives.
+// Raises the handle error (above) and the placement's errors.
+static void place_content(PDF *p, int handle, int no, int type, const char *fitopts,
+                          const char *size, pdc_vector at)
+{
+    check_content_handle(p, handle, no, type);
+    const char *o = tmp_join(p->pdc, {content_fit, fitopts != nullptr ? fitopts : "", size});
+    bool page = type == pdc_pagehandle;
+    pdc_logg_cond(p->pdc, 3, trc_textflow, "\t\t%s: \"%s\"\n", page ? "fitwexpage" : "fitimage",
+                  o);
+    if (page)
+        pdf__fit_wex_page(p, handle, at.x, at.y, o);
+    else
+        pdf__fit_image(p, handle, at.x, at.y, o);
+}
+
 void pdf_mark_varmap_boxes(PDF *p)
 {
     int i = 0;
@@ -721,27 +740,15 @@ void pdf_create_varmap_contents(PDF *p)
                           m->name, n, count, c[0].x, c[0].y, w, h);
             char size[96];
             snprintf(size, sizeof size, " boxsize={%g %g}", w, h);
-            const char *fit = "fitmethod=auto position={center bottom} ";
             if (m->wexpage >= 0)
-            {
-                check_content_handle(p, m->wexpage, m->wexpageno, pdc_pagehandle);
-                const char *o =
-                    tmp_join(pdc, {fit, m->fitwexpage != nullptr ? m->fitwexpage : "", size});
-                pdc_logg_cond(pdc, 3, trc_textflow, "\t\tfitwexpage: \"%s\"\n", o);
-                pdf__fit_wex_page(p, m->wexpage, c[0].x, c[0].y, o);
-            }
+                place_content(p, m->wexpage, m->wexpageno, pdc_pagehandle, m->fitwexpage, size,
+                              c[0]);
             if (m->image >= 0)
-            {
-                check_content_handle(p, m->image, m->imageno, pdc_imagehandle);
-                const char *o =
-                    tmp_join(pdc, {fit, m->fitimage != nullptr ? m->fitimage : "", size});
-                pdc_logg_cond(pdc, 3, trc_textflow, "\t\tfitimage: \"%s\"\n", o);
-                pdf__fit_image(p, m->image, c[0].x, c[0].y, o);
-            }
+                place_content(p, m->image, m->imageno, pdc_imagehandle, m->fitimage, size, c[0]);
             if (m->fittextline != nullptr)
             {
-                const char *o = tmp_join(
-                    pdc, {fit, m->fittextline, size, " inittextstate textformat=utf8"});
+                const char *o = tmp_join(pdc, {content_fit, m->fittextline, size,
+                                               " inittextstate textformat=utf8"});
                 pdc_logg_cond(pdc, 3, trc_textflow, "\t\tfittextline: \"%s\"\n", o);
                 pdf__fit_textline(p, m->text, 0, c[0].x, c[0].y, o);
             }

@@ -1033,8 +1033,55 @@ TEST_F(FitTest, Errors)
     }
 }
 
+// A page of 200 x 100 for import: its left half blue, "IMPORTED" on the right.
+std::string ImportSource()
+{
+    std::string path = vtest::TempPath("tfvar-import-source.pdf");
+    PDF *p = PDF_new();
+    PDF_TRY(p)
+    {
+        PDF_begin_document(p, path.c_str(), 0, "");
+        PDF_begin_page_ext(p, 200, 100, "");
+        PDF_setcolor(p, "fill", "rgb", 0, 0, 1, 0);
+        PDF_rect(p, 0, 0, 100, 100);
+        PDF_fill(p);
+        PDF_setcolor(p, "fill", "gray", 0, 0, 0, 0);
+        PDF_setfont(p, PDF_load_font(p, "Helvetica", 0, "winansi", ""), 16);
+        PDF_show_xy(p, "IMPORTED", 105, 40);
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+    }
+    PDF_CATCH(p)
+    {
+        ADD_FAILURE() << PDF_get_errmsg(p);
+    }
+    PDF_delete(p);
+    EXPECT_QPDF_OK(path);
+    return path;
+}
+
+struct Box
+{
+    double x0, y0, x1, y1; // PDF coordinates
+};
+
+Box MatchBox(PDF *p, const char *name, int n = 1)
+{
+    return {PDF_info_matchbox(p, name, 0, n, "x1"), PDF_info_matchbox(p, name, 0, n, "y1"),
+            PDF_info_matchbox(p, name, 0, n, "x3"), PDF_info_matchbox(p, name, 0, n, "y3")};
+}
+
+// The word lies inside the box (pdftotext measures from the top of a 842 high page).
+bool Inside(const Word &w, const Box &b)
+{
+    return w.x0 >= b.x0 - 0.5 && w.x1 <= b.x1 + 0.5 && 842 - w.y1 >= b.y0 - 0.5 &&
+           842 - w.y0 <= b.y1 + 0.5;
+}
+
+
 TEST(FitSweep, FitWrapInfoVariablesRichTextAndShowBoxed)
 {
+    std::string src = ImportSource();
     std::string path = vtest::TempPath("fit-sweep.pdf");
     vtest::AllocationSweep(
         path, 20000,
@@ -1088,6 +1135,22 @@ TEST(FitSweep, FitWrapInfoVariablesRichTextAndShowBoxed)
                     PDF_fit_textflow(p, d, 50, 10, 200, 90, w);
                     PDF_setfont(p, f, 10);
                     PDF_show_boxed(p, "boxed text in two lines", 300, 300, 60, 30, "justify", "");
+                    int doc = PDF_open_wex_document(p, src.c_str(), 0, "");
+                    int pg = PDF_open_wex_page(p, doc, 1, "");
+                    snprintf(o, sizeof o,
+                             "wexpage=%d fitwexpage={showborder} fittextline={font=%d fontsize=8} "
+                             "matchbox={boxheight={20 0}}",
+                             pg, f);
+                    PDF_set_textflow_variable(p, "pg", 0, "label", 0, o);
+                    PDF_set_textflow_variable(p, "enc", 0, "\x80\\101", 0,
+                                              "encoding=winansi escapesequence");
+                    // redefined: the old contents go
+                    PDF_set_textflow_variable(p, "enc", 0, "\x8E", 0, "encoding=macroman");
+                    snprintf(o, sizeof o, "font=%d fontsize=10 substitute", f);
+                    int e = PDF_create_textflow(p, "One $(pg) two $(enc) three", 0, o);
+                    PDF_fit_textflow(p, e, 300, 600, 550, 760, "");
+                    PDF_close_wex_page(p, pg);
+                    PDF_close_wex_document(p, doc);
                     PDF_end_page_ext(p, "");
                     PDF_end_document(p, "");
                 }());
@@ -1711,57 +1774,8 @@ TEST_F(FitTest, VariablesPlaceTheirContentsIntoReservedBoxes)
     EXPECT_EQ(2 + 2, rows) << list;
 }
 
+
 // ---- imported pages, encodings and escape sequences of variables ---------------------------
-
-namespace
-{
-
-// A page of 200 x 100 for import: its left half blue, "IMPORTED" on the right.
-std::string ImportSource()
-{
-    std::string path = vtest::TempPath("tfvar-import-source.pdf");
-    PDF *p = PDF_new();
-    PDF_TRY(p)
-    {
-        PDF_begin_document(p, path.c_str(), 0, "");
-        PDF_begin_page_ext(p, 200, 100, "");
-        PDF_setcolor(p, "fill", "rgb", 0, 0, 1, 0);
-        PDF_rect(p, 0, 0, 100, 100);
-        PDF_fill(p);
-        PDF_setcolor(p, "fill", "gray", 0, 0, 0, 0);
-        PDF_setfont(p, PDF_load_font(p, "Helvetica", 0, "winansi", ""), 16);
-        PDF_show_xy(p, "IMPORTED", 105, 40);
-        PDF_end_page_ext(p, "");
-        PDF_end_document(p, "");
-    }
-    PDF_CATCH(p)
-    {
-        ADD_FAILURE() << PDF_get_errmsg(p);
-    }
-    PDF_delete(p);
-    EXPECT_QPDF_OK(path);
-    return path;
-}
-
-struct Box
-{
-    double x0, y0, x1, y1; // PDF coordinates
-};
-
-Box MatchBox(PDF *p, const char *name, int n = 1)
-{
-    return {PDF_info_matchbox(p, name, 0, n, "x1"), PDF_info_matchbox(p, name, 0, n, "y1"),
-            PDF_info_matchbox(p, name, 0, n, "x3"), PDF_info_matchbox(p, name, 0, n, "y3")};
-}
-
-// The word lies inside the box (pdftotext measures from the top of a 842 high page).
-bool Inside(const Word &w, const Box &b)
-{
-    return w.x0 >= b.x0 - 0.5 && w.x1 <= b.x1 + 0.5 && 842 - w.y1 >= b.y0 - 0.5 &&
-           842 - w.y0 <= b.y1 + 0.5;
-}
-
-} // namespace
 
 TEST_F(FitTest, ImportedPagesFillTheirReservedBoxes)
 {
@@ -1872,27 +1886,37 @@ TEST_F(FitTest, ContentsAFlowingTextExcludesAreWarned)
     EXPECT_EQ("t1 t2 t3 t4", Squeeze(Layout(path)));
 }
 
-// A page closed before the fit, or its handle taken by another page, places nothing: the
-// fit raises the handle error.
-TEST_F(FitTest, ClosedPageOfAVariableIsAHandleError)
+// A page or image closed before the fit, or its handle taken by another object since, places
+// nothing: the fit raises the handle error.
+TEST_F(FitTest, ClosedContentOfAVariableIsAHandleError)
 {
     std::string src = ImportSource();
-    for (bool reopen : {false, true})
-    {
-        Begin(reopen ? "reopen" : "");
-        int doc = PDF_open_wex_document(p, src.c_str(), 0, "");
-        int page = PDF_open_wex_page(p, doc, 1, "");
-        ASSERT_GE(page, 0) << PDF_get_errmsg(p);
-        ASSERT_EQ(1, PDF_set_textflow_variable(p, "pg", 0, "", 0,
-                                               ("wexpage=" + std::to_string(page)).c_str()));
-        PDF_close_wex_page(p, page);
-        if (reopen)
-            ASSERT_EQ(page, PDF_open_wex_page(p, doc, 1, "forcebox={0 0 50 50}"))
-                << "the test needs the handle taken again";
-        int tf = Create("a $(pg) b", "substitute");
-        std::string msg;
-        EXPECT_EQ(1118, Errnum([&] { Fit(tf, 50, 600, 545, 800); }, &msg)) << msg;
-    }
+    const std::string png = std::string(VELLOX_FIXTURES) + "/image/rgb8.png";
+    const std::string bmp = std::string(VELLOX_FIXTURES) + "/image/bmp24-10x5.bmp";
+    for (bool page : {true, false})
+        for (bool reopen : {false, true})
+        {
+            SCOPED_TRACE(std::string(page ? "page" : "image") + (reopen ? " taken again" : ""));
+            Begin(std::string(page ? "page" : "image") + (reopen ? "reopen" : ""));
+            int doc = PDF_open_wex_document(p, src.c_str(), 0, "");
+            int h = page ? PDF_open_wex_page(p, doc, 1, "")
+                         : PDF_load_image(p, "auto", png.c_str(), 0, "");
+            ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+            ASSERT_EQ(1, PDF_set_textflow_variable(
+                             p, "v", 0, "", 0,
+                             ((page ? "wexpage=" : "image=") + std::to_string(h)).c_str()));
+            if (page)
+                PDF_close_wex_page(p, h);
+            else
+                PDF_close_image(p, h);
+            if (reopen)
+                ASSERT_EQ(h, page ? PDF_open_wex_page(p, doc, 1, "forcebox={0 0 50 50}")
+                                  : PDF_load_image(p, "auto", bmp.c_str(), 0, ""))
+                    << "the test needs the handle taken again";
+            int tf = Create("a $(v) b", "substitute");
+            std::string msg;
+            EXPECT_EQ(1118, Errnum([&] { Fit(tf, 50, 600, 545, 800); }, &msg)) << msg;
+        }
 }
 
 TEST_F(FitTest, VariableTextEncodings)
@@ -2003,3 +2027,4 @@ TEST_F(FitTest, VariableEscapeSequences)
             at = pos + 1;
     }
 }
+
