@@ -490,8 +490,12 @@ const char *PDF_fit_textflow(PDF *p, int textflow, double llx, double lly, doubl
  * returnreason, used, remainchars, x1 ... y4, boundingbox and others). */
 double PDF_info_textflow(PDF *p, int textflow, const char *keyword);
 /* Defines the text of a variable (namelen and len 0: C texts) that $(name) stands for in a
- * textflow created or added with substitute=true; $$(name) stays as it is. Returns 1, or
- * -1 under errorpolicy=return. */
+ * textflow created or added with substitute=true; $$(name) stays as it is. A text line
+ * (fittextline), an image (image, fitimage) or a page of PDF_open_wex_page (wexpage,
+ * fitwexpage) goes into a box the flow reserves with the widest proportions among them; the
+ * handles must stay open until the fit. encoding names the text's 8-bit encoding or CMap
+ * (Unicode without it), escapesequence resolves backslash sequences (default: the global
+ * option). Returns 1, or -1 under errorpolicy=return. */
 int PDF_set_textflow_variable(PDF *p, const char *name, int namelen, const char *text, int len,
                               const char *optlist);
 

@@ -116,8 +116,8 @@ pdf_varmap *find_varmap(PDF *p, const char *name, size_t len)
 }
 
 // The variable's text as UTF-8 without byte-order mark (temporary memory): through the CMap
-// or the 8-bit encoding `encname` names, Unicode when it is null; backslash escapes resolved
-// with `escapes`. Raises 2642, 7105, the converter's errors and 1000.
+// or the 8-bit encoding `encname` names, Unicode when it is null or empty; backslash escapes
+// resolved with `escapes`. Raises 2642, 7105, the converter's errors and 1000.
 char *to_utf8(PDF *p, const char *text, int len, int format, const char *encname, int escapes)
 {
     pdc_core *pdc = p->pdc;
@@ -125,7 +125,7 @@ char *to_utf8(PDF *p, const char *text, int len, int format, const char *encname
     // without an encoding, bytes stand for the first 256 characters; a Unicode encoding
     // named by the client takes UTF-16 as the fonts of that encoding do
     int codesize = 1;
-    if (encname != nullptr)
+    if (encname != nullptr && *encname != 0)
     {
         enc = pdf_find_hypertextencoding(p, encname, &codepage, pdc_false);
         if (enc == pdc_invalidenc)

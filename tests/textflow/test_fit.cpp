@@ -1910,9 +1910,11 @@ TEST_F(FitTest, ClosedContentOfAVariableIsAHandleError)
             else
                 PDF_close_image(p, h);
             if (reopen)
+            {
                 ASSERT_EQ(h, page ? PDF_open_wex_page(p, doc, 1, "forcebox={0 0 50 50}")
                                   : PDF_load_image(p, "auto", bmp.c_str(), 0, ""))
                     << "the test needs the handle taken again";
+            }
             int tf = Create("a $(v) b", "substitute");
             std::string msg;
             EXPECT_EQ(1118, Errnum([&] { Fit(tf, 50, 600, 545, 800); }, &msg)) << msg;
@@ -1941,6 +1943,7 @@ TEST_F(FitTest, VariableTextEncodings)
          false},
         {"Mac Roman bytes", "\x8E", "encoding=macroman", "\xC3\xA9", false},
         {"bytes without an encoding are Latin-1", "\xE9", "", "\xC3\xA9", false},
+        {"an empty encoding is none", "\xE9", "encoding={}", "\xC3\xA9", false},
         {"UTF-16 of the named Unicode encoding", utf16, "encoding=unicode", "caf\xC3\xA9", false},
         {"UTF-16 of a Unicode CMap", utf16, "encoding=UniJIS-UCS2-H", "caf\xC3\xA9", true},
         {"Shift-JIS through its CMap", "\x93\xFA\x96\x7B\x8C\xEA", "encoding=90ms-RKSJ-H",
