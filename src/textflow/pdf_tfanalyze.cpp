@@ -47,6 +47,30 @@ constexpr const char breakpairs[12][13] = {
     "///%-//%/-//", // space
 };
 
+// The pair table as break types, indexed the same way.
+struct pair_types
+{
+    pdc_byte t[12][12];
+};
+constexpr pair_types make_pair_types()
+{
+    pair_types r{};
+    for (int i = 0; i < 12; ++i)
+        for (int k = 0; k < 12; ++k)
+            r.t[i][k] = breakpairs[i][k] == '/'   ? bt_direct
+                        : breakpairs[i][k] == '-' ? bt_prohibited
+                                                  : bt_indirect;
+    return r;
+}
+constexpr pair_types pairtypes = make_pair_types();
+
+// Whether classes prev and cur (both 0 to 11) with `spaces` spaces between them allow a break.
+inline bool pair_breaks(int prev, int cur, int spaces)
+{
+    int type = pairtypes.t[prev][cur];
+    return type == bt_direct || (type == bt_indirect && spaces > 0);
+}
+
 constexpr pdc_keyword_entry charclass_keylist[] = {
     {"default", -2}, {"breakmand", -1}, {"letter", 0},       {"close", 1}, {"emdash", 2},
     {"glue", 3},     {"breakopp", 4},   {"number", 5},       {"open", 6},  {"postfix", 7},
@@ -322,6 +346,20 @@ int delimiter_bytes(pdf_textflow *tf, int format, pdc_ushort c, int begin, pdc_b
 // Position of the delimiter at or after `from` (step of one unit), -1 when absent.
 long find_delimiter(const pdc_byte *s, long from, long len, const pdc_byte *d, int dn, int step)
 {
+    if (step == 1)
+    {
+        // a long text without inline lists is searched once to its end
+        for (long i = from; i + dn <= len; ++i)
+        {
+            const void *at = memchr(s + i, d[0], (size_t)(len - dn + 1 - i));
+            if (at == nullptr)
+                return -1;
+            i = static_cast<const pdc_byte *>(at) - s;
+            if (dn == 1 || memcmp(s + i, d, (size_t)dn) == 0)
+                return i;
+        }
+        return -1;
+    }
     for (long i = from; i + dn <= len; i += step)
         if (s[i] == d[0] && (dn == 1 || memcmp(s + i, d, (size_t)dn) == 0))
             return i;
@@ -363,43 +401,30 @@ int quote_class(pdf_textflow *tf, int u, int cls)
     return cls;
 }
 
-// Class of a value with its pair test against the previous class.
-void classify(pdf_textflow *tf, frag_state *st, int u)
+// The pair test of a character of class `cls` (quotes resolved) against the previous class.
+inline void mark_break(pdf_textflow *tf, frag_state *st, int cls)
 {
-    int spaces = st->spaces;
-    if (tf->st.lastbreak_index >= 0)
-        spaces += tf->bps[tf->st.lastbreak_index].numspaces;
-    int cls;
-    frag_memo *m = st->memo;
-    if (m != nullptr && u >= 0 && u < 0x10000)
-    {
-        int k = u & 0xFF;
-        if (m->cls_u[k] != u)
-        {
-            m->cls_u[k] = u;
-            m->cls[k] = font_class(tf, u);
-        }
-        cls = quote_class(tf, u, m->cls[k]);
-    }
-    else
-        cls = pdf_get_charclass(tf, u);
     if (cls == PDF_CC_BREAKMAND)
     {
         st->pending |= PDF_BP_NEXTLINE;
         cls = -1;
     }
-    else if (tf->st.prevclass >= 0 && !tf->cur.tf.avoidbreak && !st->glue && cls >= 0 &&
-             pdf_check_class_pair(tf, tf->st.prevclass, cls, spaces, 1))
+    else if (tf->st.prevclass >= 0 && !tf->cur.tf.avoidbreak && !st->glue && cls >= 0)
     {
-        st->pending |= PDF_BP_BREAKOPP;
+        int spaces = st->spaces;
+        if (tf->st.lastbreak_index >= 0)
+            spaces += tf->bps[tf->st.lastbreak_index].numspaces;
+        if (tf->logg5 ? pdf_check_class_pair(tf, tf->st.prevclass, cls, spaces, 1)
+                      : pair_breaks(tf->st.prevclass, cls, spaces))
+            st->pending |= PDF_BP_BREAKOPP;
     }
     tf->st.prevclass = cls;
 }
 
-// One stored character: breakpoint before it, then its units.
-void store_char(pdf_textflow *tf, frag_state *st, int u, pdc_ushort u0, int n, pdc_ushort u1)
+// The breakpoint before a stored character: its spaces, or the break opportunity its pair
+// test found, merged into the breakpoint the text's last control made.
+inline void break_before(pdf_textflow *tf, frag_state *st)
 {
-    classify(tf, st, u);
     if (st->spaces > 0)
     {
         pdf_add_breakpoint(tf, st->pending, st->spaces, "between characters");
@@ -416,15 +441,48 @@ void store_char(pdf_textflow *tf, frag_state *st, int u, pdc_ushort u0, int n, p
             pdf_add_breakpoint(tf, st->pending, 0, "between characters");
         }
     }
+}
+
+// After a stored character nothing is pending.
+inline void char_stored(pdf_textflow *tf, frag_state *st)
+{
+    st->pending = 0;
+    st->spaces = 0;
+    st->glue = 0;
+    tf->st.lastbreak_index = -1;
+}
+
+// Class of a value with its pair test against the previous class.
+void classify(pdf_textflow *tf, frag_state *st, int u)
+{
+    int cls;
+    frag_memo *m = st->memo;
+    if (m != nullptr && u >= 0 && u < 0x10000)
+    {
+        int k = u & 0xFF;
+        if (m->cls_u[k] != u)
+        {
+            m->cls_u[k] = u;
+            m->cls[k] = font_class(tf, u);
+        }
+        cls = quote_class(tf, u, m->cls[k]);
+    }
+    else
+        cls = pdf_get_charclass(tf, u);
+    mark_break(tf, st, cls);
+}
+
+// One stored character: breakpoint before it, then its units.
+void store_char(pdf_textflow *tf, frag_state *st, int u, pdc_ushort u0, int n, pdc_ushort u1)
+{
+    classify(tf, st, u);
+    break_before(tf, st);
     put_unit(tf, u0);
     if (n == 2)
         put_unit(tf, u1);
     if (tf->logg5)
         pdc_logg(tf->p->pdc, "\t\t\tGID:%d,U+%04X at %d\n", u0, u, tf->text_len - n);
-    st->pending = 0;
-    st->spaces = 0;
-    st->glue = 0;
-    tf->st.lastbreak_index = -1;
+    char_stored(tf, st);
 }
 
 // A control character or a space: pending reasons.
@@ -728,6 +786,159 @@ void decompose(pdf_textflow *tf, const pdc_ushort *g, int n, int *pending, int *
     }
 }
 
+// What a byte of plain 8-bit text is to the analysis.
+enum : pdc_byte
+{
+    pb_unseen = 0,
+    pb_full,    // needs the full conversion (missing glyph, marker, no character)
+    pb_glyph,   // a glyph of its own
+    pb_space,   // U+0020 with a glyph
+    pb_nbsp,    // U+00A0: a space that glues
+    pb_control, // a line-break control, tab or soft hyphen
+};
+
+// The bytes of one fragment as the conversion and decomposition would see them, filled as
+// they are met.
+struct plain_bytes
+{
+    pdc_byte kind[256];
+    pdc_byte word[256]; // the class of a glyph that can continue a word (0 to 11), else 0xFF
+    signed char cls[256]; // class of a glyph before quotes are resolved
+    pdc_ushort glyph[256];
+    pdc_ushort u[256];
+};
+
+// The classes that break directly after class `prev`, one bit each.
+struct direct_masks
+{
+    pdc_uint32 m[12];
+};
+constexpr direct_masks make_direct_masks()
+{
+    direct_masks r{};
+    for (int i = 0; i < 12; ++i)
+        for (int k = 0; k < 12; ++k)
+            if (pairtypes.t[i][k] == bt_direct)
+                r.m[i] |= 1u << k;
+    return r;
+}
+constexpr direct_masks directmasks = make_direct_masks();
+constexpr direct_masks nomasks{}; // avoidbreak
+
+// Fills the entry of byte b.
+void look_at_byte(pdf_textflow *tf, const pdf_lean_byte *lean, const pdc_ushort *codes, int b,
+                  plain_bytes *t)
+{
+    int u = codes[b];
+    t->u[b] = (pdc_ushort)u;
+    t->glyph[b] = lean[b].glyph;
+    t->cls[b] = 0;
+    t->word[b] = 0xFF;
+    // the order of the conversion: control characters first, then the glyph
+    int control = u != 0 ? pdc_is_textcontrol_char(u, 2) : 0;
+    if (control == 2)
+        t->kind[b] = pb_control;
+    else if (u == 0xA0)
+        t->kind[b] = pb_nbsp;
+    else if (control != 0 || t->glyph[b] == 0)
+        t->kind[b] = pb_full;
+    else if (u == 0x20)
+        t->kind[b] = pb_space;
+    else
+    {
+        int cls = font_class(tf, u);
+        t->kind[b] = pb_glyph;
+        t->cls[b] = (signed char)cls;
+        if (cls >= 0 && cls <= 11)
+            t->word[b] = (pdc_byte)cls;
+    }
+}
+
+// Analyses a fragment of plain 8-bit text whose bytes each map straight to a glyph, a space or
+// a control: the units, breakpoints and state the conversion and decomposition would give, in
+// one pass over the bytes. False, with nothing changed, when some byte or the flow's options
+// need the full way.
+bool analyze_plain_bytes(pdf_textflow *tf, const pdc_byte *s, int len, int *pending, int *spaces)
+{
+    // the full way logs every character, maps characters and collects them for ICU
+    if (tf->logg5 || tf->ncharmaps > 0 || tf->cur.tf.advancedlinebreak || tf->cur.to.shaping)
+        return false;
+    const pdc_ushort *codes = nullptr;
+    const pdf_lean_byte *lean = pdf_plain_text_glyphs(tf->p, &tf->cur.to, s, len, &codes);
+    if (lean == nullptr || (size_t)tf->text_len + (size_t)len > (size_t)PDF_TF_MAXUNITS)
+        return false;
+    plain_bytes t;
+    memset(t.kind, pb_unseen, sizeof t.kind);
+    for (int i = 0; i < len; ++i)
+    {
+        if (t.kind[s[i]] > pb_full)
+            continue;
+        if (t.kind[s[i]] == pb_unseen)
+            look_at_byte(tf, lean, codes, s[i], &t);
+        if (t.kind[s[i]] == pb_full)
+            return false;
+    }
+    // a byte stores at most one unit; the first fragment leaves the full way's room
+    size_t need = (size_t)tf->text_len + (size_t)len;
+    if (tf->text == nullptr && (size_t)len * 2 <= (size_t)PDF_TF_MAXUNITS)
+        need = (size_t)len * 2;
+    grow_text(tf, need);
+    tf->p->cjkcode_bytes = -1;
+    frag_state st{};
+    st.prevchar = -1;
+    for (int i = 0; i < len; ++i)
+    {
+        int b = s[i];
+        switch (t.kind[b])
+        {
+        case pb_glyph:
+        {
+            int cls = t.cls[b];
+            if (cls == PDF_CC_QUOTE)
+                cls = quote_class(tf, t.u[b], cls);
+            mark_break(tf, &st, cls);
+            break_before(tf, &st);
+            tf->text[tf->text_len++] = t.glyph[b];
+            char_stored(tf, &st);
+            // the rest of the word: after a stored character nothing is pending, so a plain
+            // class breaks only where its pair with the previous class breaks directly
+            int prev = tf->st.prevclass;
+            const pdc_uint32 *masks = tf->cur.tf.avoidbreak ? nomasks.m : directmasks.m;
+            pdc_uint32 direct = prev >= 0 ? masks[prev] : 0;
+            pdc_ushort *text = tf->text;
+            int n = tf->text_len;
+            for (; i + 1 < len; ++i)
+            {
+                int next = s[i + 1];
+                int c = t.word[next];
+                if (c == 0xFF || (direct >> c) & 1)
+                    break;
+                direct = masks[c];
+                prev = c;
+                text[n++] = t.glyph[next];
+            }
+            tf->st.prevclass = prev;
+            tf->text_len = n;
+            break;
+        }
+        case pb_space:
+        case pb_nbsp:
+            ++st.spaces;
+            st.glue = t.kind[b] == pb_nbsp;
+            break;
+        default:
+            // CR LF converts to one line feed
+            if (t.u[b] == 0x0D && i + 1 < len && t.u[s[i + 1]] == 0x0A)
+                break;
+            control_char(tf, &st, t.u[b]);
+            break;
+        }
+    }
+    *pending = st.pending;
+    *spaces = st.spaces;
+    return true;
+}
+
 // Replaces "&name" references by the macros' values into temporary memory. Raises 2292.
 const char *substitute_macros(pdf_textflow *tf, const char *list)
 {
@@ -847,10 +1058,7 @@ int pdf_check_class_pair(pdf_textflow *tf, int prev, int cur, int spaces, int lo
 {
     int type = bt_indirect;
     if (cur >= 0 && cur <= 11 && prev >= 0 && prev <= 11)
-    {
-        char c = breakpairs[prev][cur];
-        type = c == '/' ? bt_direct : c == '-' ? bt_prohibited : bt_indirect;
-    }
+        type = pairtypes.t[prev][cur];
     if (tf->logg5)
         pdc_logg(tf->p->pdc, "%sclass pair [%s,%d,%s] ==> %s break\n", log ? "\t\t\t" : ", ",
                  pdf_charclass_name(prev), spaces, pdf_charclass_name(cur), breaktype_names[type]);
@@ -1236,10 +1444,13 @@ void pdf_analyze_textflow(pdf_textflow *tf, int literal)
             pdc_error(pdc, 2237, nullptr, nullptr, nullptr, nullptr);
             return;
         }
-        pdc_ushort *g = nullptr;
-        int n = 0;
         pair->to.text = reinterpret_cast<const char *>(s + off);
         pair->to.textlen = (int)fraglen;
+    }
+    if (fraglen > 0 && !analyze_plain_bytes(tf, s + off, (int)fraglen, &pending, &spaces))
+    {
+        pdc_ushort *g = nullptr;
+        int n = 0;
         // the counts of replaced and unknown characters are the flow's information
         pdf_fitres stats;
         pdf_init_fitres(&pair->to, &stats);
