@@ -272,12 +272,54 @@ void put_unit(pdf_textflow *tf, pdc_ushort u)
     tf->text[tf->text_len++] = u;
 }
 
+// The classes that break directly after class `prev`, one bit each.
+struct direct_masks
+{
+    pdc_uint32 m[12];
+};
+constexpr direct_masks make_direct_masks()
+{
+    direct_masks r{};
+    for (int i = 0; i < 12; ++i)
+        for (int k = 0; k < 12; ++k)
+            if (pairtypes.t[i][k] == bt_direct)
+                r.m[i] |= 1u << k;
+    return r;
+}
+constexpr direct_masks directmasks = make_direct_masks();
+constexpr direct_masks nomasks{}; // avoidbreak
+
+// After a stored character nothing is pending, so the characters that follow it in its word
+// need no breakpoint work: a class from 0 to 11 that does not break directly after the class
+// before it only becomes the previous class. `class_of(k)` gives that class of unit k, or -1
+// for a unit that needs the full step; `take(k)` stores unit k. Returns the index of the last
+// unit taken (i when none was).
+template <typename ClassOf, typename Take>
+int continue_word(pdf_textflow *tf, int i, int end, ClassOf &&class_of, Take &&take)
+{
+    int prev = tf->st.prevclass;
+    const pdc_uint32 *masks = tf->cur.tf.avoidbreak ? nomasks.m : directmasks.m;
+    pdc_uint32 direct = prev >= 0 ? masks[prev] : 0;
+    for (; i + 1 < end; ++i)
+    {
+        int c = class_of(i + 1);
+        if (c < 0 || (direct >> c) & 1)
+            break;
+        direct = masks[c];
+        prev = c;
+        take(i + 1);
+    }
+    tf->st.prevclass = prev;
+    return i;
+}
+
 // What one fragment already looked up, by value: its font and class tables stay the same
 // over the fragment, and a text repeats few characters.
 struct frag_memo
 {
     int glyph[256]; // unit, -1 unknown
     int glyph_u[256];
+    int wcls[256]; // word_class of glyph_u
     int cls_u[256]; // Unicode value, -1 unknown
     int cls[256];
 };
@@ -672,6 +714,16 @@ void add_icu_breaks(pdf_textflow *tf, const pdc_ushort *chars, const int *cursor
         tf->st.lastbreak_index = tf->nbps - 1;
 }
 
+// The class a character continues a word with, -1 for a space, a control or a class the pair
+// test does not take as it stands.
+int word_class(pdf_textflow *tf, int u)
+{
+    if (u == 0x20 || u >= 0x10000 || pdc_is_textcontrol_char(u, 2) != 0)
+        return -1;
+    int cls = font_class(tf, u);
+    return cls >= 0 && cls <= 11 ? cls : -1;
+}
+
 // Decomposes converted units into text units and breakpoints.
 void decompose(pdf_textflow *tf, const pdc_ushort *g, int n, int *pending, int *spaces)
 {
@@ -729,6 +781,7 @@ void decompose(pdf_textflow *tf, const pdc_ushort *g, int n, int *pending, int *
             {
                 memo->glyph[k] = unit;
                 memo->glyph_u[k] = unit_unicode(p, font, unit);
+                memo->wcls[k] = word_class(tf, memo->glyph_u[k]);
             }
             u = memo->glyph_u[k];
         }
@@ -775,6 +828,28 @@ void decompose(pdf_textflow *tf, const pdc_ushort *g, int n, int *pending, int *
             continue;
         }
         store_char(tf, &st, u, unit, nunits, second);
+        if (tf->ncharmaps > 0 || tf->logg5)
+            continue;
+        // plain glyphs already looked up, while the text has room
+        auto class_of = [&](int k)
+        {
+            pdc_ushort v = g[k];
+            int slot = v & 0xFF;
+            if (v >= marker || memo->glyph[slot] != v || tf->text_len >= tf->text_capacity)
+                return -1;
+            return memo->wcls[slot];
+        };
+        auto take = [&](int k)
+        {
+            int slot = g[k] & 0xFF;
+            if (chars != nullptr)
+            {
+                chars[nchars] = (pdc_ushort)memo->glyph_u[slot];
+                cursor[nchars++] = tf->text_len;
+            }
+            tf->text[tf->text_len++] = g[k];
+        };
+        i = continue_word(tf, i, n, class_of, take);
     }
     *pending = st.pending;
     *spaces = st.spaces;
@@ -807,23 +882,6 @@ struct plain_bytes
     pdc_ushort glyph[256];
     pdc_ushort u[256];
 };
-
-// The classes that break directly after class `prev`, one bit each.
-struct direct_masks
-{
-    pdc_uint32 m[12];
-};
-constexpr direct_masks make_direct_masks()
-{
-    direct_masks r{};
-    for (int i = 0; i < 12; ++i)
-        for (int k = 0; k < 12; ++k)
-            if (pairtypes.t[i][k] == bt_direct)
-                r.m[i] |= 1u << k;
-    return r;
-}
-constexpr direct_masks directmasks = make_direct_masks();
-constexpr direct_masks nomasks{}; // avoidbreak
 
 // Fills the entry of byte b.
 void look_at_byte(pdf_textflow *tf, const pdf_lean_byte *lean, const pdc_ushort *codes, int b,
@@ -900,24 +958,11 @@ bool analyze_plain_bytes(pdf_textflow *tf, const pdc_byte *s, int len, int *pend
             break_before(tf, &st);
             tf->text[tf->text_len++] = t.glyph[b];
             char_stored(tf, &st);
-            // the rest of the word: after a stored character nothing is pending, so a plain
-            // class breaks only where its pair with the previous class breaks directly
-            int prev = tf->st.prevclass;
-            const pdc_uint32 *masks = tf->cur.tf.avoidbreak ? nomasks.m : directmasks.m;
-            pdc_uint32 direct = prev >= 0 ? masks[prev] : 0;
             pdc_ushort *text = tf->text;
             int n = tf->text_len;
-            for (; i + 1 < len; ++i)
-            {
-                int next = s[i + 1];
-                int c = t.word[next];
-                if (c == 0xFF || (direct >> c) & 1)
-                    break;
-                direct = masks[c];
-                prev = c;
-                text[n++] = t.glyph[next];
-            }
-            tf->st.prevclass = prev;
+            i = continue_word(
+                tf, i, len, [&](int k) { return t.word[s[k]] == 0xFF ? -1 : (int)t.word[s[k]]; },
+                [&](int k) { text[n++] = t.glyph[s[k]]; });
             tf->text_len = n;
             break;
         }

@@ -1,10 +1,13 @@
-// Plain 8-bit text is analysed byte by byte without the general conversion: every text here
-// goes through that way and through the general one (a character mapping of a character the
-// text does not hold forces it), and both must give the same units, breakpoints, counts and
-// fitted page text.
+// Plain 8-bit text is analysed byte by byte without the general conversion, and the general
+// analysis takes the rest of a word without the per-character steps. Every text here goes
+// through those ways and through the per-character one (a character mapping of a character
+// the text does not hold forces it), and both must give the same units, breakpoints, counts
+// and fitted page text.
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <unicode/utf8.h>
 
 #include "../document/doc_test_util.h"
 #include "textflow/pdf_textflow.h"
@@ -69,17 +72,27 @@ struct PlainAnalysisTest : vtest::DocTest
         PDF_delete_textflow(p, tf);
         return o;
     }
-
-    // The text pdftotext finds on page `n`.
-    std::string PageText(int n)
-    {
-        std::string out;
-        vtest::RunCommand("pdftotext -layout -f " + std::to_string(n) + " -l " +
-                              std::to_string(n) + " " + vtest::ShellQuote(path) + " -",
-                          &out);
-        return out;
-    }
 };
+
+// The characters of Windows-1252 text as UTF-8 (0x81 and its unassigned neighbours stay C1
+// controls).
+std::string Cp1252ToUtf8(const std::string &in)
+{
+    static const unsigned short high[32] = {
+        0x20AC, 0x81,   0x201A, 0x192,  0x201E, 0x2026, 0x2020, 0x2021, 0x2C6,  0x2030, 0x160,
+        0x2039, 0x152,  0x8D,   0x17D,  0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x2DC,  0x2122, 0x161,  0x203A, 0x153,  0x9D,   0x17E,  0x178};
+    std::string out;
+    for (unsigned char c : in)
+    {
+        UChar32 u = c >= 0x80 && c < 0xA0 ? high[c - 0x80] : c;
+        uint8_t buf[4];
+        int32_t n = 0;
+        U8_APPEND_UNSAFE(buf, n, u);
+        out.append(reinterpret_cast<const char *>(buf), (size_t)n);
+    }
+    return out;
+}
 
 struct PlainRow
 {
@@ -131,18 +144,28 @@ TEST_F(PlainAnalysisTest, PlainTextAnalysesAsTheGeneralWayDoes)
         {"avoidbreak for the whole text", "no break anywhere - at all", "avoidbreak"},
         {"justified lines over several boxes", words, "alignment=justify"},
         {"empty fragments", "<fontsize=10><fontsize=11>", ""},
+        {"Unicode line breaking on top", "see: a-b (c) 12/3 x/y http://a.b/c?d=e \"q\"r",
+         "advancedlinebreak"},
     };
-    const int fonts[] = {helv, latin2, dejavu};
+    // the 8-bit fonts read the bytes; the Unicode fonts read the same characters as UTF-8,
+    // which the general conversion takes, word by word after the first character
+    int helvu = PDF_load_font(p, "Helvetica", 0, "unicode", "");
+    int dejavuu = dejavu >= 0 ? PDF_load_font(p, "PlainDejaVu", 0, "unicode", "") : -1;
+    ASSERT_GE(helvu, 0);
+    const int fonts[] = {helv, latin2, dejavu, helvu, dejavuu};
     for (int f : fonts)
     {
         if (f < 0)
             continue;
+        bool utf8 = f == helvu || f == dejavuu;
         for (const PlainRow &r : rows)
         {
             SCOPED_TRACE(std::string(r.what) + ", font " + std::to_string(f));
-            std::string opts = "font=" + std::to_string(f) + " fontsize=12 leading=14 " + r.opts;
-            Outcome plain = Run(r.text, opts);
-            Outcome full = Run(r.text, opts + kFullWay);
+            std::string opts = "font=" + std::to_string(f) + " fontsize=12 leading=14 " + r.opts +
+                               (utf8 ? " textformat=utf8" : "");
+            std::string text = utf8 ? Cp1252ToUtf8(r.text) : r.text;
+            Outcome plain = Run(text, opts);
+            Outcome full = Run(text, opts + kFullWay);
             EXPECT_EQ(full.bps, plain.bps);
             EXPECT_EQ(full.units, plain.units);
             EXPECT_EQ(full.results, plain.results);
@@ -152,15 +175,14 @@ TEST_F(PlainAnalysisTest, PlainTextAnalysesAsTheGeneralWayDoes)
     ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
     EXPECT_QPDF_OK(path);
     // the pages come in pairs: the plain way, then the general one
-    for (int n = 1; n < page; n += 2)
-    {
-        std::string a = PageText(n);
-        EXPECT_EQ(PageText(n + 1), a) << "page " << n;
-        if (n == 1)
-        {
-            EXPECT_NE(std::string::npos, a.find("1,000.50")) << a;
-        }
-    }
+    std::string all = vtest::PdfToText(path);
+    std::vector<std::string> pages;
+    for (size_t start = 0, end; (end = all.find('\f', start)) != std::string::npos; start = end + 1)
+        pages.push_back(all.substr(start, end - start));
+    ASSERT_EQ((size_t)page, pages.size());
+    EXPECT_NE(std::string::npos, pages[0].find("1,000.50")) << pages[0];
+    for (size_t n = 0; n + 1 < pages.size(); n += 2)
+        EXPECT_EQ(pages[n + 1], pages[n]) << "page " << n + 1;
 }
 
 } // namespace
