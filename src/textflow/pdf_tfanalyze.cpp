@@ -443,6 +443,44 @@ int quote_class(pdf_textflow *tf, int u, int cls)
     return cls;
 }
 
+// Makes room for more breakpoints. Raises 1000, 1117.
+void grow_breakpoints(pdf_textflow *tf)
+{
+    pdc_core *pdc = tf->p->pdc;
+    if (tf->bpcap >= 0x3FFFFFFF)
+        pdc_error(pdc, PDF_E_TEXTFLOW_TOO_MANY_BREAKPOINTS, pdc_errprintf(pdc, "%d", tf->bpcap),
+                  nullptr, nullptr, nullptr);
+    int cap = tf->bpcap < 256 ? 256 : tf->bpcap * 2;
+    tf->bps = static_cast<pdf_breakpoint *>(pdc_realloc(
+        pdc, tf->bps, (size_t)cap * sizeof(pdf_breakpoint), "pdf_textflow breakpoints"));
+    tf->bpcap = cap;
+}
+
+// Appends one breakpoint of at most 255 spaces at the text cursor; returns its index.
+// Raises 1000, 1117.
+inline int append_breakpoint(pdf_textflow *tf, int reason, int ns, const char *label)
+{
+    if (tf->nbps == tf->bpcap)
+        grow_breakpoints(tf);
+    int last = tf->nbps++;
+    pdf_breakpoint *bp = &tf->bps[last];
+    bp->position = tf->text_len;
+    bp->reason = (pdc_byte)reason;
+    bp->numspaces = (pdc_byte)ns;
+    bp->attrs = nullptr;
+    log_breakpoint(tf, last, label);
+    return last;
+}
+
+// pdf_add_breakpoint, the common case of a few spaces without a call.
+inline int add_breakpoint(pdf_textflow *tf, int reason, int numspaces, const char *label)
+{
+    if (numspaces > 255)
+        return pdf_add_breakpoint(tf, reason, numspaces, label);
+    tf->st.numspaces_total += numspaces;
+    return append_breakpoint(tf, reason, numspaces, label);
+}
+
 // The pair test of a character of class `cls` (quotes resolved) against the previous class.
 inline void mark_break(pdf_textflow *tf, frag_state *st, int cls)
 {
@@ -469,7 +507,7 @@ inline void break_before(pdf_textflow *tf, frag_state *st)
 {
     if (st->spaces > 0)
     {
-        pdf_add_breakpoint(tf, st->pending, st->spaces, "between characters");
+        add_breakpoint(tf, st->pending, st->spaces, "between characters");
     }
     else if (st->pending & PDF_BP_BREAKOPP)
     {
@@ -480,7 +518,7 @@ inline void break_before(pdf_textflow *tf, frag_state *st)
         }
         else
         {
-            pdf_add_breakpoint(tf, st->pending, 0, "between characters");
+            add_breakpoint(tf, st->pending, 0, "between characters");
         }
     }
 }
@@ -1112,32 +1150,16 @@ int pdf_check_class_pair(pdf_textflow *tf, int prev, int cur, int spaces, int lo
 
 int pdf_add_breakpoint(pdf_textflow *tf, int reason, int numspaces, const char *label)
 {
-    pdc_core *pdc = tf->p->pdc;
     if (numspaces > 255)
-        pdc_warning(pdc, PDF_E_TEXTFLOW_TEXT_CONTAINS_TOO, nullptr, nullptr, nullptr, nullptr);
+        pdc_warning(tf->p->pdc, PDF_E_TEXTFLOW_TEXT_CONTAINS_TOO, nullptr, nullptr, nullptr,
+                    nullptr);
     tf->st.numspaces_total += numspaces;
     int last = -1;
     do
     {
         int ns = numspaces > 255 ? 255 : numspaces;
         numspaces -= ns;
-        if (tf->nbps == tf->bpcap)
-        {
-            if (tf->bpcap >= 0x3FFFFFFF)
-                pdc_error(pdc, PDF_E_TEXTFLOW_TOO_MANY_BREAKPOINTS,
-                          pdc_errprintf(pdc, "%d", tf->bpcap), nullptr, nullptr, nullptr);
-            int cap = tf->bpcap < 256 ? 256 : tf->bpcap * 2;
-            tf->bps = static_cast<pdf_breakpoint *>(pdc_realloc(
-                pdc, tf->bps, (size_t)cap * sizeof(pdf_breakpoint), "pdf_textflow breakpoints"));
-            tf->bpcap = cap;
-        }
-        last = tf->nbps++;
-        pdf_breakpoint *bp = &tf->bps[last];
-        bp->position = tf->text_len;
-        bp->reason = (pdc_byte)reason;
-        bp->numspaces = (pdc_byte)ns;
-        bp->attrs = nullptr;
-        log_breakpoint(tf, last, label);
+        last = append_breakpoint(tf, reason, ns, label);
     } while (numspaces > 0);
     return last;
 }
