@@ -339,9 +339,10 @@ struct frag_state
 int delimiter_bytes(pdf_textflow *tf, int format, pdc_ushort c, int begin, pdc_byte *out)
 {
     pdc_core *pdc = tf->p->pdc;
-    const char *hex = pdc_errprintf(pdc, "%04X", c);
+    // every fragment looks its delimiters up again: the message text only when it raises
+    auto hex = [&]() { return pdc_errprintf(pdc, "%04X", c); };
     if (!begin && (c == '{' || c == '}'))
-        pdc_error(pdc, PDF_E_TEXT_ENDCHAR_NOTALLOWED, hex, nullptr, nullptr, nullptr);
+        pdc_error(pdc, PDF_E_TEXT_ENDCHAR_NOTALLOWED, hex(), nullptr, nullptr, nullptr);
     switch (format)
     {
     case pdc_tf_utf16:
@@ -358,7 +359,7 @@ int delimiter_bytes(pdf_textflow *tf, int format, pdc_ushort c, int begin, pdc_b
     {
         // a character beyond ASCII is searched as its UTF-8 sequence
         if (c >= 0xD800 && c <= 0xDFFF)
-            pdc_error(pdc, begin ? PDF_E_TEXT_BEGINCHAR_UTF8 : PDF_E_TEXT_ENDCHAR_UTF8, hex,
+            pdc_error(pdc, begin ? PDF_E_TEXT_BEGINCHAR_UTF8 : PDF_E_TEXT_ENDCHAR_UTF8, hex(),
                       nullptr, nullptr, nullptr);
         if (c < 0x80)
         {
@@ -378,7 +379,7 @@ int delimiter_bytes(pdf_textflow *tf, int format, pdc_ushort c, int begin, pdc_b
     }
     default:
         if (c > 0xFF)
-            pdc_error(pdc, begin ? PDF_E_TEXT_BEGINCHAR_8BIT : PDF_E_TEXT_ENDCHAR_8BIT, hex,
+            pdc_error(pdc, begin ? PDF_E_TEXT_BEGINCHAR_8BIT : PDF_E_TEXT_ENDCHAR_8BIT, hex(),
                       nullptr, nullptr, nullptr);
         out[0] = (pdc_byte)c;
         return 1;
@@ -1569,12 +1570,15 @@ void pdf_analyze_textflow(pdf_textflow *tf, int literal)
         return;
     }
     long L = at - off;
-    char *list;
+    // most inline lists are short: their copy needs no allocation
+    char small[256];
+    size_t room = step == 2 ? (size_t)L * 2 + 4 : (size_t)L + 1;
+    char *list = room <= sizeof small ? small
+                                      : static_cast<char *>(pdc_malloc_tmp(
+                                            pdc, room, "tf inline list", nullptr, nullptr));
     if (step == 2)
     {
         // 2-byte lists are read as UTF-8
-        list = static_cast<char *>(
-            pdc_malloc_tmp(pdc, (size_t)L * 2 + 4, "tf inline list", nullptr, nullptr));
         size_t o = 0;
         for (long i = 0; i + 1 < L + 1 && i < L; i += 2)
         {
@@ -1598,14 +1602,13 @@ void pdf_analyze_textflow(pdf_textflow *tf, int literal)
     }
     else
     {
-        list = static_cast<char *>(
-            pdc_malloc_tmp(pdc, (size_t)L + 1, "tf inline list", nullptr, nullptr));
         memcpy(list, s + off, (size_t)L);
         list[L] = 0;
     }
     tf->fragment_offset = (int)(at + endlen);
     pdf_process_textflow_optlist(tf, list, pdf_tf_inline);
-    pdc_free_tmp(pdc, list);
+    if (list != small)
+        pdc_free_tmp(pdc, list);
 }
 
 // ---- registered tables ------------------------------------------------------------------------
