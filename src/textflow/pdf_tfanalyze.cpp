@@ -774,8 +774,9 @@ void decompose(pdf_textflow *tf, const pdc_ushort *g, int n, int *pending, int *
     int nfb = pdf_get_fallback_fonts(p, font, &fb);
     frag_state st{};
     st.prevchar = -1;
-    frag_memo *memo = static_cast<frag_memo *>(
-        pdc_malloc_tmp(pdc, sizeof(frag_memo), "tf memo", nullptr, nullptr));
+    // a fragment between two inline lists is often a word: no allocation for its memo
+    frag_memo memo_space;
+    frag_memo *memo = &memo_space;
     memset(memo->glyph, 0xFF, sizeof memo->glyph);
     memset(memo->cls_u, 0xFF, sizeof memo->cls_u);
     st.memo = memo;
@@ -892,7 +893,6 @@ void decompose(pdf_textflow *tf, const pdc_ushort *g, int n, int *pending, int *
     }
     *pending = st.pending;
     *spaces = st.spaces;
-    pdc_free_tmp(pdc, memo);
     if (chars != nullptr)
     {
         tf->advlinebreak = 1;
