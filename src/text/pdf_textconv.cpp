@@ -292,6 +292,38 @@ const pdf_lean_byte *pdf_plain_byte_glyphs(PDF *p, pdf_font *font)
     return font->leanbyte;
 }
 
+// Whether client text of `len` bytes in format `e` is plain 8-bit codes of a font with an
+// 8-bit encoding of its own, which the encoding vector maps to characters one to one: no
+// character references, escape sequences, vertical forms or normalisation apply, and forced
+// characters are looked up by the full way only.
+static bool plain_bytes_apply(const pdf_font *font, const pdf_font *master,
+                              const pdf_text_options *to, int e, int len)
+{
+    const fnt_font *ft = &font->ft;
+    return e == pdc_tf_bytes && font == master && master->codesize == 1 && ft->enc >= 0 &&
+           len > 0 && !to->charref && !to->escapesequence && !ft->vertical &&
+           master->nforcechars == 0 &&
+           (to->normalize < 0 || to->normalize == PDF_NORMALIZE_NONE);
+}
+
+const pdf_lean_byte *pdf_plain_text_glyphs(PDF *p, const pdf_text_options *to,
+                                           const pdc_byte *text, int len, const pdc_ushort **codes)
+{
+    *codes = nullptr;
+    pdf_font *font = pdf_get_font(p, to->font);
+    pdf_font *master = pdf_text_masterfont(p, font);
+    // the conversion's own trace shows the characters it looked at
+    if (master->codesize != 1 || pdc_logg_is_enabled(p->pdc, 1, trc_text))
+        return nullptr;
+    int e = pdf_get_textstring_format(master->codesize, text, len, to->textformat, nullptr);
+    if (!plain_bytes_apply(font, master, to, e, len) || pdf_text_features_apply(master, to))
+        return nullptr;
+    const pdf_lean_byte *glyphs = pdf_plain_byte_glyphs(p, font);
+    if (glyphs != nullptr)
+        *codes = pdc_get_encoding_vector(p->pdc, font->ft.enc)->codes;
+    return glyphs;
+}
+
 // Plain 8-bit text in a font with an 8-bit encoding, every character with a coded glyph of
 // its own: no marker, glyph check or substitution can apply, so the codes map straight to
 // glyphs. False when the text needs the full mapping (the output is then rebuilt there).
@@ -387,10 +419,7 @@ int pdf_convert_textstring(PDF *p, const pdc_byte *text, int len, int convflags,
     conv.errcount = 0;
     bool unicode_way = ft->enc != pdc_glyphid;
 
-    // forced characters are looked up by the full way only
-    if (e == pdc_tf_bytes && font == master && master->codesize == 1 && ft->enc >= 0 && len > 0 &&
-        !to->charref && !to->escapesequence && stats == nullptr && !ft->vertical &&
-        master->nforcechars == 0 && (to->normalize < 0 || to->normalize == PDF_NORMALIZE_NONE) &&
+    if (stats == nullptr && plain_bytes_apply(font, master, to, e, len) &&
         convert_plain_bytes(p, font, text, len, gtext, ngtext))
     {
         pdc_ustr *out = p->ustr_scratch[0];

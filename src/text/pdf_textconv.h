@@ -153,6 +153,15 @@ int pdf_text_glyph2unicode(PDF *p, pdf_font *font, int g);
 // Does not raise.
 const pdf_lean_byte *pdf_plain_byte_glyphs(PDF *p, pdf_font *font);
 
+// The glyphs of pdf_plain_byte_glyphs when `len` bytes of client text in the record's font
+// and text format are plain 8-bit codes that every conversion maps byte by byte: through the
+// font's encoding vector (its Unicode values in *codes, borrowed) to the glyph a byte's entry
+// gives, or to the control marker of its character; no reference, escape sequence, forced
+// character, vertical form, normalisation, substitution or trace of the conversion applies.
+// Null (and *codes null) otherwise. Does not raise.
+const pdf_lean_byte *pdf_plain_text_glyphs(PDF *p, const pdf_text_options *to,
+                                           const pdc_byte *text, int len, const pdc_ushort **codes);
+
 // ---- fallback fonts --------------------------------------------------------------------------
 
 // The fallback fonts of a font are pdf_fallbackfont records of its master font, read

@@ -346,6 +346,21 @@ int pdf_convert_unicode_text(PDF *p, pdc_ushort *utext, int nunits, pdf_text_opt
         if (m->plain != 0)
         {
             put(&job, m->plain);
+            // the characters after it that took their plain glyph before: the flags of the
+            // call are the same for them, so none of them is a marker now
+            int *scripts = stats != nullptr ? stats->scriptcounts : nullptr;
+            while (i + 1 < (int)n)
+            {
+                int v = t[i + 1];
+                const memo_slot *mv = &memo[v & 0xFF];
+                if (mv->u != v || mv->plain == 0 || (v >= 0xD800 && v <= 0xDFFF))
+                    break;
+                ++i;
+                last = v;
+                if (scripts != nullptr)
+                    scripts[mv->script]++;
+                put(&job, mv->plain);
+            }
             continue;
         }
         if (!map_char(&job, u, pos, &m->plain))

@@ -47,6 +47,30 @@ constexpr const char breakpairs[12][13] = {
     "///%-//%/-//", // space
 };
 
+// The pair table as break types, indexed the same way.
+struct pair_types
+{
+    pdc_byte t[12][12];
+};
+constexpr pair_types make_pair_types()
+{
+    pair_types r{};
+    for (int i = 0; i < 12; ++i)
+        for (int k = 0; k < 12; ++k)
+            r.t[i][k] = breakpairs[i][k] == '/'   ? bt_direct
+                        : breakpairs[i][k] == '-' ? bt_prohibited
+                                                  : bt_indirect;
+    return r;
+}
+constexpr pair_types pairtypes = make_pair_types();
+
+// Whether classes prev and cur (both 0 to 11) with `spaces` spaces between them allow a break.
+inline bool pair_breaks(int prev, int cur, int spaces)
+{
+    int type = pairtypes.t[prev][cur];
+    return type == bt_direct || (type == bt_indirect && spaces > 0);
+}
+
 constexpr pdc_keyword_entry charclass_keylist[] = {
     {"default", -2}, {"breakmand", -1}, {"letter", 0},       {"close", 1}, {"emdash", 2},
     {"glue", 3},     {"breakopp", 4},   {"number", 5},       {"open", 6},  {"postfix", 7},
@@ -248,12 +272,54 @@ void put_unit(pdf_textflow *tf, pdc_ushort u)
     tf->text[tf->text_len++] = u;
 }
 
+// The classes that break directly after class `prev`, one bit each.
+struct direct_masks
+{
+    pdc_uint32 m[12];
+};
+constexpr direct_masks make_direct_masks()
+{
+    direct_masks r{};
+    for (int i = 0; i < 12; ++i)
+        for (int k = 0; k < 12; ++k)
+            if (pairtypes.t[i][k] == bt_direct)
+                r.m[i] |= 1u << k;
+    return r;
+}
+constexpr direct_masks directmasks = make_direct_masks();
+constexpr direct_masks nomasks{}; // avoidbreak
+
+// After a stored character nothing is pending, so the characters that follow it in its word
+// need no breakpoint work: a class from 0 to 11 that does not break directly after the class
+// before it only becomes the previous class. `class_of(k)` gives that class of unit k, or -1
+// for a unit that needs the full step; `take(k)` stores unit k. Returns the index of the last
+// unit taken (i when none was).
+template <typename ClassOf, typename Take>
+int continue_word(pdf_textflow *tf, int i, int end, ClassOf &&class_of, Take &&take)
+{
+    int prev = tf->st.prevclass;
+    const pdc_uint32 *masks = tf->cur.tf.avoidbreak ? nomasks.m : directmasks.m;
+    pdc_uint32 direct = prev >= 0 ? masks[prev] : 0;
+    for (; i + 1 < end; ++i)
+    {
+        int c = class_of(i + 1);
+        if (c < 0 || (direct >> c) & 1)
+            break;
+        direct = masks[c];
+        prev = c;
+        take(i + 1);
+    }
+    tf->st.prevclass = prev;
+    return i;
+}
+
 // What one fragment already looked up, by value: its font and class tables stay the same
 // over the fragment, and a text repeats few characters.
 struct frag_memo
 {
     int glyph[256]; // unit, -1 unknown
     int glyph_u[256];
+    int wcls[256]; // word_class of glyph_u
     int cls_u[256]; // Unicode value, -1 unknown
     int cls[256];
 };
@@ -273,9 +339,10 @@ struct frag_state
 int delimiter_bytes(pdf_textflow *tf, int format, pdc_ushort c, int begin, pdc_byte *out)
 {
     pdc_core *pdc = tf->p->pdc;
-    const char *hex = pdc_errprintf(pdc, "%04X", c);
+    // every fragment looks its delimiters up again: the message text only when it raises
+    auto hex = [&]() { return pdc_errprintf(pdc, "%04X", c); };
     if (!begin && (c == '{' || c == '}'))
-        pdc_error(pdc, PDF_E_TEXT_ENDCHAR_NOTALLOWED, hex, nullptr, nullptr, nullptr);
+        pdc_error(pdc, PDF_E_TEXT_ENDCHAR_NOTALLOWED, hex(), nullptr, nullptr, nullptr);
     switch (format)
     {
     case pdc_tf_utf16:
@@ -292,7 +359,7 @@ int delimiter_bytes(pdf_textflow *tf, int format, pdc_ushort c, int begin, pdc_b
     {
         // a character beyond ASCII is searched as its UTF-8 sequence
         if (c >= 0xD800 && c <= 0xDFFF)
-            pdc_error(pdc, begin ? PDF_E_TEXT_BEGINCHAR_UTF8 : PDF_E_TEXT_ENDCHAR_UTF8, hex,
+            pdc_error(pdc, begin ? PDF_E_TEXT_BEGINCHAR_UTF8 : PDF_E_TEXT_ENDCHAR_UTF8, hex(),
                       nullptr, nullptr, nullptr);
         if (c < 0x80)
         {
@@ -312,7 +379,7 @@ int delimiter_bytes(pdf_textflow *tf, int format, pdc_ushort c, int begin, pdc_b
     }
     default:
         if (c > 0xFF)
-            pdc_error(pdc, begin ? PDF_E_TEXT_BEGINCHAR_8BIT : PDF_E_TEXT_ENDCHAR_8BIT, hex,
+            pdc_error(pdc, begin ? PDF_E_TEXT_BEGINCHAR_8BIT : PDF_E_TEXT_ENDCHAR_8BIT, hex(),
                       nullptr, nullptr, nullptr);
         out[0] = (pdc_byte)c;
         return 1;
@@ -322,6 +389,20 @@ int delimiter_bytes(pdf_textflow *tf, int format, pdc_ushort c, int begin, pdc_b
 // Position of the delimiter at or after `from` (step of one unit), -1 when absent.
 long find_delimiter(const pdc_byte *s, long from, long len, const pdc_byte *d, int dn, int step)
 {
+    if (step == 1)
+    {
+        // a long text without inline lists is searched once to its end
+        for (long i = from; i + dn <= len; ++i)
+        {
+            const void *at = memchr(s + i, d[0], (size_t)(len - dn + 1 - i));
+            if (at == nullptr)
+                return -1;
+            i = static_cast<const pdc_byte *>(at) - s;
+            if (dn == 1 || memcmp(s + i, d, (size_t)dn) == 0)
+                return i;
+        }
+        return -1;
+    }
     for (long i = from; i + dn <= len; i += step)
         if (s[i] == d[0] && (dn == 1 || memcmp(s + i, d, (size_t)dn) == 0))
             return i;
@@ -363,12 +444,98 @@ int quote_class(pdf_textflow *tf, int u, int cls)
     return cls;
 }
 
+// Makes room for more breakpoints. Raises 1000, 1117.
+void grow_breakpoints(pdf_textflow *tf)
+{
+    pdc_core *pdc = tf->p->pdc;
+    if (tf->bpcap >= 0x3FFFFFFF)
+        pdc_error(pdc, PDF_E_TEXTFLOW_TOO_MANY_BREAKPOINTS, pdc_errprintf(pdc, "%d", tf->bpcap),
+                  nullptr, nullptr, nullptr);
+    int cap = tf->bpcap < 256 ? 256 : tf->bpcap * 2;
+    tf->bps = static_cast<pdf_breakpoint *>(pdc_realloc(
+        pdc, tf->bps, (size_t)cap * sizeof(pdf_breakpoint), "pdf_textflow breakpoints"));
+    tf->bpcap = cap;
+}
+
+// Appends one breakpoint of at most 255 spaces at the text cursor; returns its index.
+// Raises 1000, 1117.
+inline int append_breakpoint(pdf_textflow *tf, int reason, int ns, const char *label)
+{
+    if (tf->nbps == tf->bpcap)
+        grow_breakpoints(tf);
+    int last = tf->nbps++;
+    pdf_breakpoint *bp = &tf->bps[last];
+    bp->position = tf->text_len;
+    bp->reason = (pdc_byte)reason;
+    bp->numspaces = (pdc_byte)ns;
+    bp->attrs = nullptr;
+    log_breakpoint(tf, last, label);
+    return last;
+}
+
+// pdf_add_breakpoint, the common case of a few spaces without a call.
+inline int add_breakpoint(pdf_textflow *tf, int reason, int numspaces, const char *label)
+{
+    if (numspaces > 255)
+        return pdf_add_breakpoint(tf, reason, numspaces, label);
+    tf->st.numspaces_total += numspaces;
+    return append_breakpoint(tf, reason, numspaces, label);
+}
+
+// The pair test of a character of class `cls` (quotes resolved) against the previous class.
+inline void mark_break(pdf_textflow *tf, frag_state *st, int cls)
+{
+    if (cls == PDF_CC_BREAKMAND)
+    {
+        st->pending |= PDF_BP_NEXTLINE;
+        cls = -1;
+    }
+    else if (tf->st.prevclass >= 0 && !tf->cur.tf.avoidbreak && !st->glue && cls >= 0)
+    {
+        int spaces = st->spaces;
+        if (tf->st.lastbreak_index >= 0)
+            spaces += tf->bps[tf->st.lastbreak_index].numspaces;
+        if (tf->logg5 ? pdf_check_class_pair(tf, tf->st.prevclass, cls, spaces, 1)
+                      : pair_breaks(tf->st.prevclass, cls, spaces))
+            st->pending |= PDF_BP_BREAKOPP;
+    }
+    tf->st.prevclass = cls;
+}
+
+// The breakpoint before a stored character: its spaces, or the break opportunity its pair
+// test found, merged into the breakpoint the text's last control made.
+inline void break_before(pdf_textflow *tf, frag_state *st)
+{
+    if (st->spaces > 0)
+    {
+        add_breakpoint(tf, st->pending, st->spaces, "between characters");
+    }
+    else if (st->pending & PDF_BP_BREAKOPP)
+    {
+        if (tf->st.lastbreak_index >= 0)
+        {
+            tf->bps[tf->st.lastbreak_index].reason |= (pdc_byte)st->pending;
+            log_breakpoint(tf, tf->st.lastbreak_index, "merged breakpoint");
+        }
+        else
+        {
+            add_breakpoint(tf, st->pending, 0, "between characters");
+        }
+    }
+}
+
+// After a stored character nothing is pending.
+inline void char_stored(pdf_textflow *tf, frag_state *st)
+{
+    st->pending = 0;
+    st->spaces = 0;
+    st->glue = 0;
+    tf->st.lastbreak_index = -1;
+}
+
 // Class of a value with its pair test against the previous class.
 void classify(pdf_textflow *tf, frag_state *st, int u)
 {
-    int spaces = st->spaces;
-    if (tf->st.lastbreak_index >= 0)
-        spaces += tf->bps[tf->st.lastbreak_index].numspaces;
     int cls;
     frag_memo *m = st->memo;
     if (m != nullptr && u >= 0 && u < 0x10000)
@@ -383,48 +550,20 @@ void classify(pdf_textflow *tf, frag_state *st, int u)
     }
     else
         cls = pdf_get_charclass(tf, u);
-    if (cls == PDF_CC_BREAKMAND)
-    {
-        st->pending |= PDF_BP_NEXTLINE;
-        cls = -1;
-    }
-    else if (tf->st.prevclass >= 0 && !tf->cur.tf.avoidbreak && !st->glue && cls >= 0 &&
-             pdf_check_class_pair(tf, tf->st.prevclass, cls, spaces, 1))
-    {
-        st->pending |= PDF_BP_BREAKOPP;
-    }
-    tf->st.prevclass = cls;
+    mark_break(tf, st, cls);
 }
 
 // One stored character: breakpoint before it, then its units.
 void store_char(pdf_textflow *tf, frag_state *st, int u, pdc_ushort u0, int n, pdc_ushort u1)
 {
     classify(tf, st, u);
-    if (st->spaces > 0)
-    {
-        pdf_add_breakpoint(tf, st->pending, st->spaces, "between characters");
-    }
-    else if (st->pending & PDF_BP_BREAKOPP)
-    {
-        if (tf->st.lastbreak_index >= 0)
-        {
-            tf->bps[tf->st.lastbreak_index].reason |= (pdc_byte)st->pending;
-            log_breakpoint(tf, tf->st.lastbreak_index, "merged breakpoint");
-        }
-        else
-        {
-            pdf_add_breakpoint(tf, st->pending, 0, "between characters");
-        }
-    }
+    break_before(tf, st);
     put_unit(tf, u0);
     if (n == 2)
         put_unit(tf, u1);
     if (tf->logg5)
         pdc_logg(tf->p->pdc, "\t\t\tGID:%d,U+%04X at %d\n", u0, u, tf->text_len - n);
-    st->pending = 0;
-    st->spaces = 0;
-    st->glue = 0;
-    tf->st.lastbreak_index = -1;
+    char_stored(tf, st);
 }
 
 // A control character or a space: pending reasons.
@@ -614,6 +753,16 @@ void add_icu_breaks(pdf_textflow *tf, const pdc_ushort *chars, const int *cursor
         tf->st.lastbreak_index = tf->nbps - 1;
 }
 
+// The class a character continues a word with, -1 for a space, a control or a class the pair
+// test does not take as it stands.
+int word_class(pdf_textflow *tf, int u)
+{
+    if (u == 0x20 || u >= 0x10000 || pdc_is_textcontrol_char(u, 2) != 0)
+        return -1;
+    int cls = font_class(tf, u);
+    return cls >= 0 && cls <= 11 ? cls : -1;
+}
+
 // Decomposes converted units into text units and breakpoints.
 void decompose(pdf_textflow *tf, const pdc_ushort *g, int n, int *pending, int *spaces)
 {
@@ -625,8 +774,9 @@ void decompose(pdf_textflow *tf, const pdc_ushort *g, int n, int *pending, int *
     int nfb = pdf_get_fallback_fonts(p, font, &fb);
     frag_state st{};
     st.prevchar = -1;
-    frag_memo *memo = static_cast<frag_memo *>(
-        pdc_malloc_tmp(pdc, sizeof(frag_memo), "tf memo", nullptr, nullptr));
+    // a fragment between two inline lists is often a word: no allocation for its memo
+    frag_memo memo_space;
+    frag_memo *memo = &memo_space;
     memset(memo->glyph, 0xFF, sizeof memo->glyph);
     memset(memo->cls_u, 0xFF, sizeof memo->cls_u);
     st.memo = memo;
@@ -671,6 +821,7 @@ void decompose(pdf_textflow *tf, const pdc_ushort *g, int n, int *pending, int *
             {
                 memo->glyph[k] = unit;
                 memo->glyph_u[k] = unit_unicode(p, font, unit);
+                memo->wcls[k] = word_class(tf, memo->glyph_u[k]);
             }
             u = memo->glyph_u[k];
         }
@@ -717,15 +868,159 @@ void decompose(pdf_textflow *tf, const pdc_ushort *g, int n, int *pending, int *
             continue;
         }
         store_char(tf, &st, u, unit, nunits, second);
+        if (tf->ncharmaps > 0 || tf->logg5)
+            continue;
+        // plain glyphs already looked up, while the text has room
+        auto class_of = [&](int k)
+        {
+            pdc_ushort v = g[k];
+            int slot = v & 0xFF;
+            if (v >= marker || memo->glyph[slot] != v || tf->text_len >= tf->text_capacity)
+                return -1;
+            return memo->wcls[slot];
+        };
+        auto take = [&](int k)
+        {
+            int slot = g[k] & 0xFF;
+            if (chars != nullptr)
+            {
+                chars[nchars] = (pdc_ushort)memo->glyph_u[slot];
+                cursor[nchars++] = tf->text_len;
+            }
+            tf->text[tf->text_len++] = g[k];
+        };
+        i = continue_word(tf, i, n, class_of, take);
     }
     *pending = st.pending;
     *spaces = st.spaces;
-    pdc_free_tmp(pdc, memo);
     if (chars != nullptr)
     {
         tf->advlinebreak = 1;
         add_icu_breaks(tf, chars, cursor, nchars, firstbp);
     }
+}
+
+// What a byte of plain 8-bit text is to the analysis.
+enum : pdc_byte
+{
+    pb_unseen = 0,
+    pb_full,    // needs the full conversion (missing glyph, marker, no character)
+    pb_glyph,   // a glyph of its own
+    pb_space,   // U+0020 with a glyph
+    pb_nbsp,    // U+00A0: a space that glues
+    pb_control, // a line-break control, tab or soft hyphen
+};
+
+// The bytes of one fragment as the conversion and decomposition would see them, filled as
+// they are met.
+struct plain_bytes
+{
+    pdc_byte kind[256];
+    pdc_byte word[256]; // the class of a glyph that can continue a word (0 to 11), else 0xFF
+    signed char cls[256]; // class of a glyph before quotes are resolved
+    pdc_ushort glyph[256];
+    pdc_ushort u[256];
+};
+
+// Fills the entry of byte b.
+void look_at_byte(pdf_textflow *tf, const pdf_lean_byte *lean, const pdc_ushort *codes, int b,
+                  plain_bytes *t)
+{
+    int u = codes[b];
+    t->u[b] = (pdc_ushort)u;
+    t->glyph[b] = lean[b].glyph;
+    t->cls[b] = 0;
+    t->word[b] = 0xFF;
+    // the order of the conversion: control characters first, then the glyph
+    int control = u != 0 ? pdc_is_textcontrol_char(u, 2) : 0;
+    if (control == 2)
+        t->kind[b] = pb_control;
+    else if (u == 0xA0)
+        t->kind[b] = pb_nbsp;
+    else if (control != 0 || t->glyph[b] == 0)
+        t->kind[b] = pb_full;
+    else if (u == 0x20)
+        t->kind[b] = pb_space;
+    else
+    {
+        int cls = font_class(tf, u);
+        t->kind[b] = pb_glyph;
+        t->cls[b] = (signed char)cls;
+        if (cls >= 0 && cls <= 11)
+            t->word[b] = (pdc_byte)cls;
+    }
+}
+
+// Analyses a fragment of plain 8-bit text whose bytes each map straight to a glyph, a space or
+// a control: the units, breakpoints and state the conversion and decomposition would give, in
+// one pass over the bytes. False, with nothing changed, when some byte or the flow's options
+// need the full way.
+bool analyze_plain_bytes(pdf_textflow *tf, const pdc_byte *s, int len, int *pending, int *spaces)
+{
+    // the full way logs every character, maps characters and collects them for ICU
+    if (tf->logg5 || tf->ncharmaps > 0 || tf->cur.tf.advancedlinebreak || tf->cur.to.shaping)
+        return false;
+    const pdc_ushort *codes = nullptr;
+    const pdf_lean_byte *lean = pdf_plain_text_glyphs(tf->p, &tf->cur.to, s, len, &codes);
+    if (lean == nullptr || (size_t)tf->text_len + (size_t)len > (size_t)PDF_TF_MAXUNITS)
+        return false;
+    plain_bytes t;
+    memset(t.kind, pb_unseen, sizeof t.kind);
+    for (int i = 0; i < len; ++i)
+    {
+        if (t.kind[s[i]] > pb_full)
+            continue;
+        if (t.kind[s[i]] == pb_unseen)
+            look_at_byte(tf, lean, codes, s[i], &t);
+        if (t.kind[s[i]] == pb_full)
+            return false;
+    }
+    // a byte stores at most one unit; the first fragment leaves the full way's room
+    size_t need = (size_t)tf->text_len + (size_t)len;
+    if (tf->text == nullptr && (size_t)len * 2 <= (size_t)PDF_TF_MAXUNITS)
+        need = (size_t)len * 2;
+    grow_text(tf, need);
+    tf->p->cjkcode_bytes = -1;
+    frag_state st{};
+    st.prevchar = -1;
+    for (int i = 0; i < len; ++i)
+    {
+        int b = s[i];
+        switch (t.kind[b])
+        {
+        case pb_glyph:
+        {
+            int cls = t.cls[b];
+            if (cls == PDF_CC_QUOTE)
+                cls = quote_class(tf, t.u[b], cls);
+            mark_break(tf, &st, cls);
+            break_before(tf, &st);
+            tf->text[tf->text_len++] = t.glyph[b];
+            char_stored(tf, &st);
+            pdc_ushort *text = tf->text;
+            int n = tf->text_len;
+            i = continue_word(
+                tf, i, len, [&](int k) { return t.word[s[k]] == 0xFF ? -1 : (int)t.word[s[k]]; },
+                [&](int k) { text[n++] = t.glyph[s[k]]; });
+            tf->text_len = n;
+            break;
+        }
+        case pb_space:
+        case pb_nbsp:
+            ++st.spaces;
+            st.glue = t.kind[b] == pb_nbsp;
+            break;
+        default:
+            // CR LF converts to one line feed
+            if (t.u[b] == 0x0D && i + 1 < len && t.u[s[i + 1]] == 0x0A)
+                break;
+            control_char(tf, &st, t.u[b]);
+            break;
+        }
+    }
+    *pending = st.pending;
+    *spaces = st.spaces;
+    return true;
 }
 
 // Replaces "&name" references by the macros' values into temporary memory. Raises 2292.
@@ -847,10 +1142,7 @@ int pdf_check_class_pair(pdf_textflow *tf, int prev, int cur, int spaces, int lo
 {
     int type = bt_indirect;
     if (cur >= 0 && cur <= 11 && prev >= 0 && prev <= 11)
-    {
-        char c = breakpairs[prev][cur];
-        type = c == '/' ? bt_direct : c == '-' ? bt_prohibited : bt_indirect;
-    }
+        type = pairtypes.t[prev][cur];
     if (tf->logg5)
         pdc_logg(tf->p->pdc, "%sclass pair [%s,%d,%s] ==> %s break\n", log ? "\t\t\t" : ", ",
                  pdf_charclass_name(prev), spaces, pdf_charclass_name(cur), breaktype_names[type]);
@@ -859,32 +1151,16 @@ int pdf_check_class_pair(pdf_textflow *tf, int prev, int cur, int spaces, int lo
 
 int pdf_add_breakpoint(pdf_textflow *tf, int reason, int numspaces, const char *label)
 {
-    pdc_core *pdc = tf->p->pdc;
     if (numspaces > 255)
-        pdc_warning(pdc, PDF_E_TEXTFLOW_TEXT_CONTAINS_TOO, nullptr, nullptr, nullptr, nullptr);
+        pdc_warning(tf->p->pdc, PDF_E_TEXTFLOW_TEXT_CONTAINS_TOO, nullptr, nullptr, nullptr,
+                    nullptr);
     tf->st.numspaces_total += numspaces;
     int last = -1;
     do
     {
         int ns = numspaces > 255 ? 255 : numspaces;
         numspaces -= ns;
-        if (tf->nbps == tf->bpcap)
-        {
-            if (tf->bpcap >= 0x3FFFFFFF)
-                pdc_error(pdc, PDF_E_TEXTFLOW_TOO_MANY_BREAKPOINTS,
-                          pdc_errprintf(pdc, "%d", tf->bpcap), nullptr, nullptr, nullptr);
-            int cap = tf->bpcap < 256 ? 256 : tf->bpcap * 2;
-            tf->bps = static_cast<pdf_breakpoint *>(pdc_realloc(
-                pdc, tf->bps, (size_t)cap * sizeof(pdf_breakpoint), "pdf_textflow breakpoints"));
-            tf->bpcap = cap;
-        }
-        last = tf->nbps++;
-        pdf_breakpoint *bp = &tf->bps[last];
-        bp->position = tf->text_len;
-        bp->reason = (pdc_byte)reason;
-        bp->numspaces = (pdc_byte)ns;
-        bp->attrs = nullptr;
-        log_breakpoint(tf, last, label);
+        last = append_breakpoint(tf, reason, ns, label);
     } while (numspaces > 0);
     return last;
 }
@@ -1236,10 +1512,13 @@ void pdf_analyze_textflow(pdf_textflow *tf, int literal)
             pdc_error(pdc, 2237, nullptr, nullptr, nullptr, nullptr);
             return;
         }
-        pdc_ushort *g = nullptr;
-        int n = 0;
         pair->to.text = reinterpret_cast<const char *>(s + off);
         pair->to.textlen = (int)fraglen;
+    }
+    if (fraglen > 0 && !analyze_plain_bytes(tf, s + off, (int)fraglen, &pending, &spaces))
+    {
+        pdc_ushort *g = nullptr;
+        int n = 0;
         // the counts of replaced and unknown characters are the flow's information
         pdf_fitres stats;
         pdf_init_fitres(&pair->to, &stats);
@@ -1291,12 +1570,15 @@ void pdf_analyze_textflow(pdf_textflow *tf, int literal)
         return;
     }
     long L = at - off;
-    char *list;
+    // most inline lists are short: their copy needs no allocation
+    char small[256];
+    size_t room = step == 2 ? (size_t)L * 2 + 4 : (size_t)L + 1;
+    char *list = room <= sizeof small ? small
+                                      : static_cast<char *>(pdc_malloc_tmp(
+                                            pdc, room, "tf inline list", nullptr, nullptr));
     if (step == 2)
     {
         // 2-byte lists are read as UTF-8
-        list = static_cast<char *>(
-            pdc_malloc_tmp(pdc, (size_t)L * 2 + 4, "tf inline list", nullptr, nullptr));
         size_t o = 0;
         for (long i = 0; i + 1 < L + 1 && i < L; i += 2)
         {
@@ -1320,14 +1602,13 @@ void pdf_analyze_textflow(pdf_textflow *tf, int literal)
     }
     else
     {
-        list = static_cast<char *>(
-            pdc_malloc_tmp(pdc, (size_t)L + 1, "tf inline list", nullptr, nullptr));
         memcpy(list, s + off, (size_t)L);
         list[L] = 0;
     }
     tf->fragment_offset = (int)(at + endlen);
     pdf_process_textflow_optlist(tf, list, pdf_tf_inline);
-    pdc_free_tmp(pdc, list);
+    if (list != small)
+        pdc_free_tmp(pdc, list);
 }
 
 // ---- registered tables ------------------------------------------------------------------------
