@@ -62,6 +62,11 @@ struct tb_cell
     int tfplaced;  // the textflow has been placed for real
     int tfdone;    // the last fit of this cell's textflow returned "_stop"
     int continued; // a later cell continues this cell's textflow
+    int orient;    // orientate of the fittextflow list in degrees
+    // of the owner: the textflow's last fit was in instance tfinst; its first fit of
+    // instance tfmarkinst started at tfmark, where instance tfresume starts it again
+    int tfinst, tfmarkinst, tfresume;
+    pdf_textflow_place tfmark;
     int image;     // image or template handle, -1 none
     int imageid;   // object number of its XObject: tells it from a later image of that handle
     int wexpage;   // imported page handle, -1 none
@@ -779,6 +784,7 @@ int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *t
             {
                 c->tflist = static_cast<char *>(pdc_save_lastopt(res, PDC_SAVE_STRINGCOPY));
                 c->shrinks = pdf_textflow_fit_shrinks(p, c->tflist);
+                c->orient = pdf_textflow_fit_orientate(p, c->tflist);
             }
             pdc_get_optvalues("continuetextflow", res, &c->cont, nullptr);
             int avoid = 1;
@@ -1239,19 +1245,22 @@ double row_minheight(const pdf_table *t, int r)
     return row->minpct ? row->minh * h : row->minh;
 }
 
-// Fits the textflow of cell ci into the box from (x, y). The first fit of a cell in an
-// instance goes on where the textflow stopped (or starts again from the beginning when it was
-// never placed or had finished); later fits in the same instance start where that one began,
-// so blind probes leave the textflow as they found it. A continuation cell goes on where the
-// textflow stopped and is skipped once it has finished. Returns the fit's result; raises
+// Fits the textflow of cell ci into the box from (x, y), with the cell's fit method or
+// `method` (null: the cell's). The first fit of a cell in an instance goes on where the
+// textflow stopped (or starts again from the beginning when it was never placed or had
+// finished); later fits in the same instance start where that one began, so blind probes
+// leave the textflow as they found it. A continuation cell goes on where the textflow
+// stopped and is skipped once it has finished. An instance that places the previous chunk
+// again starts each textflow where that chunk started it. Returns the fit's result; raises
 // 1118 for a textflow deleted since and the textflow's errors.
 const char *fit_cell_textflow(PDF *p, pdf_table *t, int ci, double x, double y, double w,
-                              double h, int blind, int squeeze)
+                              double h, int blind, const char *method)
 {
     pdc_core *pdc = p->pdc;
     tb_cell *c = &t->cells[ci];
     pdf_check_handle(p, c->textflow, pdc_textflowhandle);
     tb_cell *o = &t->cells[c->owner];
+    bool first = o->tfinst != t->instance;
     int rewind;
     if (c->cont == 2)
     {
@@ -1261,15 +1270,19 @@ const char *fit_cell_textflow(PDF *p, pdf_table *t, int ci, double x, double y, 
     }
     else if (c->tfstamp == t->instance)
         rewind = -1;
-    else if (t->rewind == -1 && c->tfstamp == t->instance - 1 && c->tfstamp > 0)
-        rewind = -1;
     else
         rewind = (!c->tfplaced || c->tfdone) ? 1 : 0;
+    if (first && o->tfresume == t->instance)
+    {
+        pdf_set_textflow_next(p, c->textflow, &o->tfmark);
+        rewind = 0;
+    }
     const char *own = c->tflist != nullptr ? c->tflist : "";
     size_t n = strlen(own) + 128;
     char *list = static_cast<char *>(pdc_malloc_tmp(pdc, n, "pdf_fit_table", nullptr, nullptr));
-    snprintf(list, n, "verticalalign=center lastlinedist=descender %s blind=%s rewind=%d%s", own,
-             blind ? "true" : "false", rewind, squeeze ? " fitmethod=auto" : "");
+    snprintf(list, n, "verticalalign=center lastlinedist=descender %s blind=%s rewind=%d%s%s",
+             own, blind ? "true" : "false", rewind, method != nullptr ? " fitmethod=" : "",
+             method != nullptr ? method : "");
     // the table holds the textflow locked against other fits; it opens it for its own
     int tf = c->textflow;
     pdf_set_textflow_endmarker(p, tf, 0);
@@ -1284,7 +1297,14 @@ const char *fit_cell_textflow(PDF *p, pdf_table *t, int ci, double x, double y, 
     }
     pdf_set_textflow_endmarker(p, tf, table_token(t));
     c = &t->cells[ci];
-    c->tfdone = t->cells[c->owner].tfdone = strcmp(r, "_stop") == 0;
+    o = &t->cells[c->owner];
+    if (first)
+    {
+        o->tfmark = pdf_get_textflow_laststart(p, tf);
+        o->tfmarkinst = t->instance;
+    }
+    o->tfinst = t->instance;
+    c->tfdone = o->tfdone = strcmp(r, "_stop") == 0;
     if (c->cont != 2)
         c->tfstamp = t->instance;
     if (!blind)
@@ -1299,9 +1319,9 @@ double textflow_need(PDF *p, pdf_table *t, int ci, double iw, double ih)
 {
     if (iw <= 0.001)
         return ih;
-    if (ih > 0.001 && strcmp(fit_cell_textflow(p, t, ci, 0, 0, iw, ih, 1, 0), "_stop") == 0)
+    if (ih > 0.001 && strcmp(fit_cell_textflow(p, t, ci, 0, 0, iw, ih, 1, nullptr), "_stop") == 0)
         return ih;
-    fit_cell_textflow(p, t, ci, 0, 0, iw, TB_TALL, 1, 0);
+    fit_cell_textflow(p, t, ci, 0, 0, iw, TB_TALL, 1, nullptr);
     return pdf__info_textflow(p, t->cells[ci].textflow, "textheight");
 }
 
@@ -1379,7 +1399,7 @@ void grow_rows_for_textflow(PDF *p, pdf_table *t, int ci)
 // fit_cell_textflow.
 bool splits_words(PDF *p, pdf_table *t, int ci, double iw)
 {
-    fit_cell_textflow(p, t, ci, 0, 0, iw, TB_TALL, 1, 0);
+    fit_cell_textflow(p, t, ci, 0, 0, iw, TB_TALL, 1, nullptr);
     return pdf__info_textflow(p, t->cells[ci].textflow, "split") != 0;
 }
 
@@ -1518,7 +1538,7 @@ bool cut_places_text(PDF *p, pdf_table *t, int r, double room)
         inner_size(c, cols_width(t, c), room, &iw, &ih);
         if (iw <= 0.001 || ih <= 0.001)
             continue;
-        fit_cell_textflow(p, t, ci, 0, 0, iw, ih, 1, 0);
+        fit_cell_textflow(p, t, ci, 0, 0, iw, ih, 1, nullptr);
         if (pdf__info_textflow(p, t->cells[ci].textflow, "boxlinecount") > 0)
             return true;
     }
@@ -1799,7 +1819,8 @@ void draw_cell_contents(PDF *p, pdf_table *t, int ci, int r, double cx, double c
     if (!once)
         draw_cell_objects(p, c, cx, cy, iw, ih);
     if (c->textflow >= 0 && !(once && c->tfdone))
-        fit_cell_textflow(p, t, ci, cx, cy, iw, ih, 0, t->vfactor < 1.0 && r != t->cutrow);
+        fit_cell_textflow(p, t, ci, cx, cy, iw, ih, 0,
+                          t->vfactor < 1.0 && r != t->cutrow ? "auto" : nullptr);
     c = &t->cells[ci];
     if (once)
         return;
@@ -2485,9 +2506,14 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
             tb_cell *c = &t->cells[i];
             c->placed = 0;
             if (t->rewind == 1)
-                c->tfplaced = c->tfdone = c->tfstamp = 0;
-            else if (c->textflow >= 0 && c->tfstamp == t->instance)
+                c->tfplaced = c->tfdone = c->tfstamp = c->tfresume = 0;
+            else if (c->textflow >= 0 && t->cells[c->owner].tfmarkinst == t->instance)
+            {
+                // the textflow goes back to where the previous instance started it, however
+                // many cells carried it on there
                 c->tfdone = 0;
+                t->cells[c->owner].tfresume = t->instance + 1;
+            }
         }
         if (t->rewind == 1)
             t->nextrow = t->lastsplit = 0;

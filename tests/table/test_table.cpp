@@ -1132,6 +1132,74 @@ TEST_F(TextflowTableTest, ContinuedTextflowFillsTheNextCell)
     EXPECT_EQ(45u, WordsOf(lines).size()) << Layout(path);
 }
 
+TEST_F(TextflowTableTest, RewindPlacesAContinuedTextflowsChunkAgain)
+{
+    // one textflow through the first column of six fixed rows, two rows a box: each chunk
+    // starts in a continuation cell but the first
+    struct Case
+    {
+        const char *name;
+        bool blindfirst; // every chunk measured blind, then placed with rewind=-1
+    } cases[] = {{"placed, then placed again", false}, {"measured blind, then placed", true}};
+    for (const Case &cs : cases)
+    {
+        SCOPED_TRACE(cs.name);
+        Begin(cs.blindfirst ? "blind" : "");
+        int tf = Flow(Words(1, 75));
+        int t = -1;
+        for (int r = 1; r <= 6; ++r)
+        {
+            t = FlowCell(t, 1, r, tf,
+                         std::string("colwidth=120 rowheight=40 margin=2") +
+                             (r > 1 ? " continuetextflow" : ""));
+            t = Cell(t, 2, r, ("row" + std::to_string(r)).c_str(), "colwidth=40");
+        }
+        ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+        std::vector<std::string> results;
+        int pages = 0;
+        for (int chunk = 0; chunk < 3; ++chunk)
+        {
+            const char *first = cs.blindfirst ? "blind" : "";
+            PDF_fit_table(p, t, 50, 600, 250, 690, first);
+            if (!cs.blindfirst)
+            {
+                ++pages;
+                NewPage();
+            }
+            results.push_back(PDF_fit_table(p, t, 50, 600, 250, 690, "rewind=-1"));
+            ++pages;
+            if (chunk < 2)
+                NewPage();
+        }
+        End();
+        EXPECT_EQ((std::vector<std::string>{"_boxfull", "_boxfull", "_stop"}), results);
+        std::vector<std::string> all;
+        for (int pg = 1; pg <= pages; ++pg)
+        {
+            std::vector<std::string> words;
+            for (const std::string &w : WordsOf(Lines(Layout(path, pg))))
+                if (w.size() > 1 && w[0] == 'w')
+                    words.push_back(w);
+            ASSERT_FALSE(words.empty()) << pg;
+            // a chunk placed twice shows the same words both times
+            if (!cs.blindfirst && pg % 2 == 0)
+            {
+                std::vector<std::string> before;
+                for (const std::string &w : WordsOf(Lines(Layout(path, pg - 1))))
+                    if (w.size() > 1 && w[0] == 'w')
+                        before.push_back(w);
+                EXPECT_EQ(before, words) << "page " << pg;
+            }
+            if (cs.blindfirst || pg % 2 == 0)
+                all.insert(all.end(), words.begin(), words.end());
+        }
+        // the chunks placed last read the whole textflow once and in order
+        ASSERT_EQ(75u, all.size());
+        for (int i = 0; i < 75; ++i)
+            EXPECT_EQ("w" + std::to_string(i + 1), all[static_cast<size_t>(i)]);
+    }
+}
+
 TEST_F(TextflowTableTest, InstanceShrinksWithinTheVerticalLimit)
 {
     Begin();
