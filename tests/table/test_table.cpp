@@ -3,6 +3,8 @@
 // deletion, read back by pdftotext, qpdf and both renderers.
 #include <stdio.h>
 
+#include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -1200,6 +1202,193 @@ TEST_F(TextflowTableTest, RewindPlacesAContinuedTextflowsChunkAgain)
     }
 }
 
+// A word pdftotext -bbox finds, y from the page top.
+struct BoxWord
+{
+    double x0, y0, x1, y1;
+    std::string text;
+};
+
+std::vector<BoxWord> BoxWords(const std::string &pdf, int page = 1)
+{
+    std::string out;
+    RunCommand("pdftotext -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                   " " + ShellQuote(pdf) + " -",
+               &out);
+    std::vector<BoxWord> words;
+    std::regex re("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
+                  "yMax=\"([0-9.]+)\">([^<]*)</word>");
+    for (std::sregex_iterator it(out.begin(), out.end(), re), end; it != end; ++it)
+        words.push_back({atof((*it)[1].str().c_str()), atof((*it)[2].str().c_str()),
+                         atof((*it)[3].str().c_str()), atof((*it)[4].str().c_str()),
+                         (*it)[5].str()});
+    return words;
+}
+
+// Cell (2, 1) of a 3-column table holds a textflow of 30 short words and a long one, with
+// the lines running up (west) or down (east) its height: its column grows to hold all lines
+// and its row until no word splits.
+TEST_F(TextflowTableTest, SidewaysTextflowSizesItsColumnAndRowToItsLines)
+{
+    const std::string text = Words(1, 30) + " Incomprehensibilities end";
+    struct Case
+    {
+        const char *name, *opts;
+        bool widens, heightens, whole; // whole: the long word reads back in one piece
+    } cases[] = {
+        {"west", "fittextflow={orientate=west}", true, true, true},
+        {"east", "fittextflow={orientate=east}", true, true, true},
+        {"split words allowed", "fittextflow={orientate=west} avoidwordsplitting=false", true,
+         false, false},
+        {"text shrunk instead", "fittextflow={orientate=west fitmethod=auto}", false, false,
+         true},
+        {"carried on elsewhere", "fittextflow={orientate=west} continuetextflow", false, false,
+         false},
+    };
+    BeginDocument();
+    struct Box
+    {
+        double x0, x1, top, bottom; // the cell in pdftotext's coordinates
+    };
+    std::vector<Box> boxes;
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PDF_begin_page_ext(p, 595, 842, "");
+        int tf = Flow(text);
+        int t = Cell(-1, 1, 1, "Label", "colwidth=60 rowheight=60");
+        t = FlowCell(t, 2, 1, tf, std::string("colwidth=30 margin=2 ") + c.opts);
+        t = Cell(t, 3, 1, "Right", "colwidth=60");
+        t = Cell(t, 1, 2, "below", "rowheight=20");
+        ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+        EXPECT_STREQ("_stop", PDF_fit_table(p, t, 50, 300, 550, 800, "showgrid"));
+        double x1 = PDF_info_table(p, t, "xvertline1"), x2 = PDF_info_table(p, t, "xvertline2");
+        double y0 = PDF_info_table(p, t, "yhorline0"), y1 = PDF_info_table(p, t, "yhorline1");
+        if (c.widens)
+        {
+            // all lines across a width of their own: more than one line, well within the box
+            EXPECT_GT(x2 - x1, 60);
+            EXPECT_LT(x2 - x1, 300);
+        }
+        else
+        {
+            EXPECT_DOUBLE_EQ(30, x2 - x1);
+        }
+        if (c.heightens)
+        {
+            // as long as the long word, which a line may squeeze to 85%, within a tenth
+            double word = PDF_info_textline(p, "Incomprehensibilities", 0, "width", kFlowOpts);
+            EXPECT_GE(y0 - y1 - 4, word * 0.85);
+            EXPECT_LE(y0 - y1 - 4, word * 1.1 + 6);
+        }
+        else
+        {
+            EXPECT_DOUBLE_EQ(60, y0 - y1);
+        }
+        // the text-line cells keep their place beside and below it
+        EXPECT_NEAR(y1 - 20, PDF_info_table(p, t, "yhorline2"), 1e-6);
+        boxes.push_back({x1, x2, 842 - y0, 842 - y1});
+        PDF_delete_table(p, t, "");
+        PDF_end_page_ext(p, "");
+    }
+    PDF_end_document(p, "");
+    EXPECT_QPDF_OK(path);
+    for (size_t i = 0; i < boxes.size(); ++i)
+    {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> flow;
+        bool inside = true;
+        for (const BoxWord &w : BoxWords(path, static_cast<int>(i) + 1))
+        {
+            if (w.text == "Label" || w.text == "Right" || w.text == "below")
+                continue;
+            flow.push_back(w.text);
+            const Box &b = boxes[i];
+            inside &= w.x0 >= b.x0 - 0.5 && w.x1 <= b.x1 + 0.5 && w.y0 >= b.top - 0.5 &&
+                      w.y1 <= b.bottom + 0.5;
+        }
+        bool whole = std::find(flow.begin(), flow.end(), "Incomprehensibilities") != flow.end();
+        EXPECT_EQ(c.whole, whole);
+        if (c.widens && c.whole)
+        {
+            // every word once, in order, inside the cell
+            std::vector<std::string> expected = WordsOf({text});
+            EXPECT_EQ(expected, flow);
+            EXPECT_TRUE(inside);
+        }
+        if (!c.widens && !c.whole)
+        {
+            // a cell carried on elsewhere keeps its size and shows what fits
+            EXPECT_FALSE(flow.empty());
+            EXPECT_LT(flow.size(), 32u);
+        }
+    }
+}
+
+TEST_F(TextflowTableTest, SidewaysTextflowInAColumnWithoutRoomGetsLongerLines)
+{
+    // the three columns fill the box: the sideways lines become longer instead, until the
+    // text is complete across the 30 units of its column
+    Begin();
+    int tf = Flow(Words(1, 40));
+    int t = Cell(-1, 1, 1, "Label", "colwidth=100");
+    t = FlowCell(t, 2, 1, tf, "colwidth=30 rowheight=50 margin=2 fittextflow={orientate=east}");
+    t = Cell(t, 3, 1, "Right", "colwidth=70");
+    t = Cell(t, 1, 2, "below", "rowheight=20");
+    ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+    EXPECT_STREQ("_stop", PDF_fit_table(p, t, 50, 100, 250, 800, ""));
+    double y0 = PDF_info_table(p, t, "yhorline0"), y1 = PDF_info_table(p, t, "yhorline1");
+    EXPECT_DOUBLE_EQ(30, PDF_info_table(p, t, "xvertline2") - PDF_info_table(p, t, "xvertline1"));
+    // two lines of 10 points across 26 units: each line holds half the text
+    double all = PDF_info_textline(p, Words(1, 40).c_str(), 0, "width", kFlowOpts);
+    EXPECT_GT(y0 - y1, all / 2);
+    EXPECT_LT(y0 - y1, all);
+    End();
+    std::vector<std::string> flow;
+    for (const BoxWord &w : BoxWords(path))
+        if (w.text[0] == 'w')
+        {
+            flow.push_back(w.text);
+            EXPECT_LE(w.y1, 842 - y1 + 0.5) << w.text;
+            EXPECT_GE(w.y0, 842 - y0 - 0.5) << w.text;
+        }
+    EXPECT_EQ(WordsOf({Words(1, 40)}), flow);
+}
+
+TEST_F(TextflowTableTest, SidewaysTextflowErrors)
+{
+    struct Case
+    {
+        const char *name;
+        int expected;
+        const char *message;
+        void (*run)(TextflowTableTest *);
+    };
+    const Case cases[] = {
+        // a column narrower than a line, with no room to widen: no row height completes the
+        // text, so the row grows to its bound, a hundred times the table's height more
+        {"text that fits no row", 3425,
+         "Calculated table height 4040 too large (> 500, shrinking 12.3762%)",
+         [](TextflowTableTest *T) {
+             int tf = T->Flow(Words(1, 20));
+             int t = T->FlowCell(-1, 1, 1, tf,
+                                 "colwidth=5 rowheight=40 fittextflow={orientate=west}");
+             t = T->Cell(t, 2, 1, "x", "colwidth=95");
+             PDF_fit_table(T->p, t, 0, 0, 100, 500, "");
+         }},
+        {"bad orientate", 1414,
+         "Cell in column(s) 1 and row(s) 1: Option 'orientate' has bad keyword 'up'",
+         [](TextflowTableTest *T) {
+             int tf = T->Flow("text");
+             char list[96];
+             snprintf(list, sizeof list, "textflow=%d fittextflow={orientate=up}", tf);
+             PDF_add_table_cell(T->p, -1, 1, 1, "", 0, list);
+         }},
+    };
+    ExpectErrors<TextflowTableTest>(this, cases, [](TextflowTableTest *f) { f->Begin(); });
+}
+
 TEST_F(TextflowTableTest, InstanceShrinksWithinTheVerticalLimit)
 {
     Begin();
@@ -1647,6 +1836,12 @@ TEST(TableSweep, AllocationSweepOverAMultiInstanceTable)
             char list[64];
             snprintf(list, sizeof list, "textflow=%d minrowheight=10 margin=2", tf);
             t = PDF_add_table_cell(q, t, 2, 4, "", 0, list);
+            // a sideways one, whose column and row grow to its lines
+            int side = PDF_create_textflow(q, "up the sideways side", 0,
+                                           "fontname=Helvetica encoding=winansi fontsize=10");
+            snprintf(list, sizeof list, "textflow=%d colwidth=12 fittextflow={orientate=west}",
+                     side);
+            t = PDF_add_table_cell(q, t, 1, 3, "", 0, list);
             const char *res = "_boxfull";
             // every chunk is measured blind first and placed with rewind
             while (std::string(res) == "_boxfull")
