@@ -4,6 +4,7 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -210,6 +211,64 @@ TEST_F(TableTest, PercentWidthsAndSpansShareTheBox)
     ASSERT_EQ(2u, lines.size()) << Layout(path);
     EXPECT_EQ("Wide heading Right", lines[0]);
     EXPECT_EQ("a b c", lines[1]);
+}
+
+// A word pdftotext -bbox finds, y from the page top.
+struct BoxWord
+{
+    double x0, y0, x1, y1;
+    std::string text;
+};
+
+std::vector<BoxWord> BoxWords(const std::string &pdf, int page = 1)
+{
+    std::string out;
+    RunCommand("pdftotext -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                   " " + ShellQuote(pdf) + " -",
+               &out);
+    std::vector<BoxWord> words;
+    std::regex re("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
+                  "yMax=\"([0-9.]+)\">([^<]*)</word>");
+    for (std::sregex_iterator it(out.begin(), out.end(), re), end; it != end; ++it)
+        words.push_back({atof((*it)[1].str().c_str()), atof((*it)[2].str().c_str()),
+                         atof((*it)[3].str().c_str()), atof((*it)[4].str().c_str()),
+                         (*it)[5].str()});
+    return words;
+}
+
+TEST_F(TableTest, SpanningCellsAndAlignmentPlaceTextInTheirBoxes)
+{
+    Begin();
+    // 100 x 20 cells from (50, 800), margins 4
+    int t = Cell(-1, 1, 1, "Top", "rowspan=2 colwidth=100 rowheight=20 margin=4");
+    t = Cell(t, 2, 1, "R1", "colwidth=100 margin=4");
+    t = Cell(t, 2, 2, "R2", "rowheight=20 margin=4");
+    // an own fittextline list replaces the helper's font
+    t = Cell(t, 1, 3, "Wide",
+             "colspan=2 rowheight=20 margin=4 fittextline={fontname=Helvetica encoding=winansi "
+             "fontsize=10 position={right bottom}}");
+    t = Cell(t, 3, 3, "Left",
+             "colwidth=100 margin=4 fittextline={fontname=Helvetica encoding=winansi "
+             "fontsize=10 position={left center}}");
+    ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+    EXPECT_STREQ("_stop", PDF_fit_table(p, t, 50, 500, 350, 800, "showgrid"));
+    EXPECT_DOUBLE_EQ(780, PDF_info_table(p, t, "yhorline1"));
+    End();
+    std::map<std::string, BoxWord> at;
+    for (const BoxWord &w : BoxWords(path))
+        at[w.text] = w;
+    ASSERT_EQ(5u, at.size());
+    // the spanning cell's text is centred on the line between the rows it spans
+    EXPECT_NEAR(842 - 780, (at["Top"].y0 + at["Top"].y1) / 2, 1.5);
+    EXPECT_NEAR(100, (at["Top"].x0 + at["Top"].x1) / 2, 0.5);
+    EXPECT_NEAR(200, (at["R1"].x0 + at["R1"].x1) / 2, 0.5);
+    // right and bottom of the two columns it spans, inside the margins: the baseline on the
+    // inner box, the descender below it
+    EXPECT_NEAR(246, at["Wide"].x1, 0.5);
+    EXPECT_GT(at["Wide"].y1, 842 - 744 - 0.5);
+    EXPECT_LT(at["Wide"].y1, 842 - 744 + 2.6);
+    EXPECT_NEAR(254, at["Left"].x0, 0.5);
+    EXPECT_EQ((std::vector<std::string>{"R1", "Top", "R2", "Wide Left"}), Lines(Layout(path)));
 }
 
 TEST_F(TableTest, OverlappingCellIsRefusedWithBothMessagesAndLeavesTableUnchanged)
@@ -1202,29 +1261,6 @@ TEST_F(TextflowTableTest, RewindPlacesAContinuedTextflowsChunkAgain)
     }
 }
 
-// A word pdftotext -bbox finds, y from the page top.
-struct BoxWord
-{
-    double x0, y0, x1, y1;
-    std::string text;
-};
-
-std::vector<BoxWord> BoxWords(const std::string &pdf, int page = 1)
-{
-    std::string out;
-    RunCommand("pdftotext -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) +
-                   " " + ShellQuote(pdf) + " -",
-               &out);
-    std::vector<BoxWord> words;
-    std::regex re("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
-                  "yMax=\"([0-9.]+)\">([^<]*)</word>");
-    for (std::sregex_iterator it(out.begin(), out.end(), re), end; it != end; ++it)
-        words.push_back({atof((*it)[1].str().c_str()), atof((*it)[2].str().c_str()),
-                         atof((*it)[3].str().c_str()), atof((*it)[4].str().c_str()),
-                         (*it)[5].str()});
-    return words;
-}
-
 // Cell (2, 1) of a 3-column table holds a textflow of 30 short words and a long one, with
 // the lines running up (west) or down (east) its height: its column grows to hold all lines
 // and its row until no word splits.
@@ -1797,6 +1833,26 @@ TEST_F(TableTest, TaggedTableErrors)
                                     ("colwidth=100 image=" + std::to_string(img)).c_str());
              PDF_close_image(T->p, img);
              PDF_fit_table(T->p, t, 50, 600, 400, 800, "tag={tagname=Table}");
+         }},
+        {"headers naming a paragraph", 12200,
+         "Id 'para' in 'Headers' option of 'TD' element (handle '6') refers to a 'P' element, "
+         "but must refer to a 'TH' element",
+         [](TableTest *T) {
+             int para = PDF_begin_item(T->p, "P", "id=para");
+             PDF_end_item(T->p, para);
+             int t = T->Cell(-1, 1, 1, "h", "colwidth=100");
+             t = T->Cell(t, 1, 2, "d", "tag={Headers={para}}");
+             PDF_fit_table(T->p, t, 50, 600, 400, 800, "tag={tagname=Table}");
+         }},
+        {"headers naming a header of another table", 12202,
+         "Id 'other' in 'Headers' option of 'TD' element (handle '8') must refer to a 'TH' "
+         "element in the same table",
+         [](TableTest *T) {
+             int first = T->Cell(-1, 1, 1, "h", "colwidth=100 tag={tagname=TH id=other}");
+             PDF_fit_table(T->p, first, 50, 700, 400, 800, "tag={tagname=Table}");
+             int t = T->Cell(-1, 1, 1, "h", "colwidth=100");
+             t = T->Cell(t, 1, 2, "d", "tag={Headers={other}}");
+             PDF_fit_table(T->p, t, 50, 500, 400, 600, "tag={tagname=Table}");
          }},
         {"instances tagged differently", 3099,
          "Automatic table tagging already specified differently in the first instance",
