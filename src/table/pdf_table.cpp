@@ -1497,6 +1497,19 @@ void grow_rows_for_sideways_text(PDF *p, pdf_table *t, int ci, double room, bool
     grow_cell_rows(t, &t->cells[ci], have, ih * f);
 }
 
+// The room the box of width maxw leaves beside the columns; *w, *iw and *ih become the
+// cell's width and inner size.
+double horizontal_room(const pdf_table *t, const tb_cell *c, double maxw, double *w, double *iw,
+                       double *ih)
+{
+    double tw = 0;
+    for (int k = 0; k < t->ncols; ++k)
+        tw += t->cols[k].width;
+    *w = cols_width(t, c);
+    inner_size(c, *w, cell_rows_height(t, c), iw, ih);
+    return maxw - tw;
+}
+
 // A sideways textflow widens its cell's columns, within the room the box has left, to the
 // height of all its lines at the cell's height (measured with fitmethod nofit). A cell whose
 // lines have no room for one glyph keeps its width: only a taller row can help it. Raises as
@@ -1506,12 +1519,8 @@ void widen_for_sideways_text(PDF *p, pdf_table *t, int ci, double maxw)
     const tb_cell *c = &t->cells[ci];
     if (!adapts_sideways(c))
         return;
-    double tw = 0;
-    for (int k = 0; k < t->ncols; ++k)
-        tw += t->cols[k].width;
-    double w = cols_width(t, c), iw, ih;
-    inner_size(c, w, cell_rows_height(t, c), &iw, &ih);
-    double room = maxw - tw;
+    double w, iw, ih;
+    double room = horizontal_room(t, c, maxw, &w, &iw, &ih);
     if (room <= 0.001 || iw <= 0.001 || ih <= 0.001)
         return;
     if (strcmp(fit_cell_textflow(p, t, ci, 0, 0, iw, ih, 1, "nofit"), "_boxempty") == 0)
@@ -1534,12 +1543,8 @@ void widen_for_split_words(PDF *p, pdf_table *t, int ci, double maxw)
     const tb_cell *c = &t->cells[ci];
     if (c->textflow < 0 || sideways(c) || c->splitok || c->cont || c->continued || c->shrinks)
         return;
-    double tw = 0;
-    for (int k = 0; k < t->ncols; ++k)
-        tw += t->cols[k].width;
-    double w = cols_width(t, c), iw, ih;
-    inner_size(c, w, cell_rows_height(t, c), &iw, &ih);
-    double room = maxw - tw;
+    double w, iw, ih;
+    double room = horizontal_room(t, c, maxw, &w, &iw, &ih);
     if (room <= 0.001 || iw <= 0.001 || !textflow_fails(p, t, ci, iw, TB_TALL, TB_SPLIT))
         return;
     double f = search_textflow_scale(p, t, ci, iw, TB_TALL, true, room / iw + 1, TB_SPLIT);

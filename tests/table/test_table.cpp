@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -213,29 +212,6 @@ TEST_F(TableTest, PercentWidthsAndSpansShareTheBox)
     EXPECT_EQ("a b c", lines[1]);
 }
 
-// A word pdftotext -bbox finds, y from the page top.
-struct BoxWord
-{
-    double x0, y0, x1, y1;
-    std::string text;
-};
-
-std::vector<BoxWord> BoxWords(const std::string &pdf, int page = 1)
-{
-    std::string out;
-    RunCommand("pdftotext -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) +
-                   " " + ShellQuote(pdf) + " -",
-               &out);
-    std::vector<BoxWord> words;
-    std::regex re("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
-                  "yMax=\"([0-9.]+)\">([^<]*)</word>");
-    for (std::sregex_iterator it(out.begin(), out.end(), re), end; it != end; ++it)
-        words.push_back({atof((*it)[1].str().c_str()), atof((*it)[2].str().c_str()),
-                         atof((*it)[3].str().c_str()), atof((*it)[4].str().c_str()),
-                         (*it)[5].str()});
-    return words;
-}
-
 TEST_F(TableTest, SpanningCellsAndAlignmentPlaceTextInTheirBoxes)
 {
     Begin();
@@ -254,8 +230,8 @@ TEST_F(TableTest, SpanningCellsAndAlignmentPlaceTextInTheirBoxes)
     EXPECT_STREQ("_stop", PDF_fit_table(p, t, 50, 500, 350, 800, "showgrid"));
     EXPECT_DOUBLE_EQ(780, PDF_info_table(p, t, "yhorline1"));
     End();
-    std::map<std::string, BoxWord> at;
-    for (const BoxWord &w : BoxWords(path))
+    std::map<std::string, PdfWord> at;
+    for (const PdfWord &w : PdfToTextWords(path))
         at[w.text] = w;
     ASSERT_EQ(5u, at.size());
     // the spanning cell's text is centred on the line between the rows it spans
@@ -1335,7 +1311,7 @@ TEST_F(TextflowTableTest, SidewaysTextflowSizesItsColumnAndRowToItsLines)
         SCOPED_TRACE(c.name);
         std::vector<std::string> flow;
         bool inside = true;
-        for (const BoxWord &w : BoxWords(path, static_cast<int>(i) + 1))
+        for (const PdfWord &w : PdfToTextWords(path, static_cast<int>(i) + 1))
         {
             if (w.text == "Label" || w.text == "Right" || w.text == "below")
                 continue;
@@ -1382,7 +1358,7 @@ TEST_F(TextflowTableTest, SidewaysTextflowInAColumnWithoutRoomGetsLongerLines)
     EXPECT_LT(y0 - y1, all);
     End();
     std::vector<std::string> flow;
-    for (const BoxWord &w : BoxWords(path))
+    for (const PdfWord &w : PdfToTextWords(path))
         if (w.text[0] == 'w')
         {
             flow.push_back(w.text);
@@ -1390,39 +1366,6 @@ TEST_F(TextflowTableTest, SidewaysTextflowInAColumnWithoutRoomGetsLongerLines)
             EXPECT_GE(w.y0, 842 - y0 - 0.5) << w.text;
         }
     EXPECT_EQ(WordsOf({Words(1, 40)}), flow);
-}
-
-TEST_F(TextflowTableTest, SidewaysTextflowErrors)
-{
-    struct Case
-    {
-        const char *name;
-        int expected;
-        const char *message;
-        void (*run)(TextflowTableTest *);
-    };
-    const Case cases[] = {
-        // a column narrower than a line, with no room to widen: no row height completes the
-        // text, so the row grows to its bound, a hundred times the table's height more
-        {"text that fits no row", 3425,
-         "Calculated table height 4040 too large (> 500, shrinking 12.3762%)",
-         [](TextflowTableTest *T) {
-             int tf = T->Flow(Words(1, 20));
-             int t = T->FlowCell(-1, 1, 1, tf,
-                                 "colwidth=5 rowheight=40 fittextflow={orientate=west}");
-             t = T->Cell(t, 2, 1, "x", "colwidth=95");
-             PDF_fit_table(T->p, t, 0, 0, 100, 500, "");
-         }},
-        {"bad orientate", 1414,
-         "Cell in column(s) 1 and row(s) 1: Option 'orientate' has bad keyword 'up'",
-         [](TextflowTableTest *T) {
-             int tf = T->Flow("text");
-             char list[96];
-             snprintf(list, sizeof list, "textflow=%d fittextflow={orientate=up}", tf);
-             PDF_add_table_cell(T->p, -1, 1, 1, "", 0, list);
-         }},
-    };
-    ExpectErrors<TextflowTableTest>(this, cases, [](TextflowTableTest *f) { f->Begin(); });
 }
 
 TEST_F(TextflowTableTest, InstanceShrinksWithinTheVerticalLimit)
@@ -1487,6 +1430,25 @@ TEST_F(TextflowTableTest, TextflowErrors)
              // the list is checked when the cell is added: no string may live across the raise
              char list[96];
              snprintf(list, sizeof list, "textflow=%d colwidth=100 fittextflow={nosuchoption}", tf);
+             PDF_add_table_cell(T->p, -1, 1, 1, "", 0, list);
+         }},
+        // a column narrower than a line, with no room to widen: no row height completes the
+        // text, so the row grows to its bound, a hundred times the table's height more
+        {"text that fits no row", 3425,
+         "Calculated table height 4040 too large (> 500, shrinking 12.3762%)",
+         [](TextflowTableTest *T) {
+             int tf = T->Flow(Words(1, 20));
+             int t = T->FlowCell(-1, 1, 1, tf,
+                                 "colwidth=5 rowheight=40 fittextflow={orientate=west}");
+             t = T->Cell(t, 2, 1, "x", "colwidth=95");
+             PDF_fit_table(T->p, t, 0, 0, 100, 500, "");
+         }},
+        {"bad orientate", 1414,
+         "Cell in column(s) 1 and row(s) 1: Option 'orientate' has bad keyword 'up'",
+         [](TextflowTableTest *T) {
+             int tf = T->Flow("text");
+             char list[96];
+             snprintf(list, sizeof list, "textflow=%d fittextflow={orientate=up}", tf);
              PDF_add_table_cell(T->p, -1, 1, 1, "", 0, list);
          }},
     };
