@@ -1368,6 +1368,42 @@ TEST_F(TextflowTableTest, SidewaysTextflowInAColumnWithoutRoomGetsLongerLines)
     EXPECT_EQ(WordsOf({Words(1, 40)}), flow);
 }
 
+TEST_F(TextflowTableTest, CutRowWithAContinuationCellGoesOnWithEveryWordOnce)
+{
+    // row 2 carries on the textflow of row 1 beside a long textflow of its own, which cuts the
+    // row over several boxes: the continuation goes on where the last box left it
+    Begin();
+    std::string other;
+    for (int i = 1; i <= 80; ++i)
+        other += (i > 1 ? " x" : "x") + std::to_string(i);
+    int tf = Flow(Words(1, 60));
+    int tf2 = Flow(other);
+    int t = FlowCell(-1, 1, 1, tf, "colwidth=100 rowheight=30 margin=2");
+    t = Cell(t, 2, 1, "top", "colwidth=100");
+    t = FlowCell(t, 1, 2, tf, "margin=2 rowheight=100 continuetextflow");
+    t = FlowCell(t, 2, 2, tf2, "margin=2 minrowheight=10");
+    ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+    std::string r = "_boxfull";
+    int pages = 0;
+    while (r == "_boxfull" && pages < 10)
+    {
+        if (pages > 0)
+            NewPage();
+        r = PDF_fit_table(p, t, 50, 660, 250, 760, "");
+        ++pages;
+    }
+    EXPECT_EQ("_stop", r);
+    End();
+    std::map<std::string, int> seen;
+    for (int pg = 1; pg <= pages; ++pg)
+        for (const PdfWord &w : PdfToTextWords(path, pg))
+            ++seen[w.text];
+    for (int i = 1; i <= 60; ++i)
+        EXPECT_EQ(1, seen["w" + std::to_string(i)]) << "w" << i;
+    for (int i = 1; i <= 80; ++i)
+        EXPECT_EQ(1, seen["x" + std::to_string(i)]) << "x" << i;
+}
+
 TEST_F(TextflowTableTest, InstanceShrinksWithinTheVerticalLimit)
 {
     Begin();
