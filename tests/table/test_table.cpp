@@ -1404,6 +1404,37 @@ TEST_F(TextflowTableTest, CutRowWithAContinuationCellGoesOnWithEveryWordOnce)
         EXPECT_EQ(1, seen["x" + std::to_string(i)]) << "x" << i;
 }
 
+TEST_F(TextflowTableTest, SidewaysRowCutOverBoxesShowsEveryWordOnce)
+{
+    // a sideways row three times the box's height, cut: each box shows shorter lines of the
+    // text and the next goes on after them
+    Begin();
+    int tf = Flow(Words(1, 60));
+    int t = FlowCell(-1, 1, 1, tf,
+                     "colwidth=30 rowheight=300 margin=2 minrowheight=10 "
+                     "fittextflow={orientate=west}");
+    t = Cell(t, 2, 1, "top", "colwidth=100");
+    ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+    std::string r = "_boxfull";
+    int pages = 0;
+    while (r == "_boxfull" && pages < 10)
+    {
+        if (pages > 0)
+            NewPage();
+        r = PDF_fit_table(p, t, 50, 660, 450, 760, "");
+        EXPECT_EQ(r == "_boxfull", PDF_info_table(p, t, "rowsplit") == 1);
+        ++pages;
+    }
+    EXPECT_EQ("_stop", r);
+    End();
+    std::map<std::string, int> seen;
+    for (int pg = 1; pg <= pages; ++pg)
+        for (const PdfWord &w : PdfToTextWords(path, pg))
+            ++seen[w.text];
+    for (int i = 1; i <= 60; ++i)
+        EXPECT_EQ(1, seen["w" + std::to_string(i)]) << "w" << i;
+}
+
 TEST_F(TextflowTableTest, InstanceShrinksWithinTheVerticalLimit)
 {
     Begin();
