@@ -473,13 +473,17 @@ double cell_margin(const tb_cell *c, int side, double outerw, double outerh)
     return m;
 }
 
-// The outer height of a cell whose contents need the inner height `need`: a percentage margin
-// is a part of the outer height, so solve for it.
-double outer_height(const tb_cell *c, double need)
+// The outer width (horizontal) or height of a cell whose contents need the inner size `need`:
+// a percentage margin is a part of the outer size, so solve for it.
+double outer_size(const tb_cell *c, double need, bool horizontal)
 {
-    double fb = (c->pctmask & 2) ? c->margin[1] : 0, ft = (c->pctmask & 8) ? c->margin[3] : 0;
-    double ab = (c->pctmask & 2) ? 0 : c->margin[1], at = (c->pctmask & 8) ? 0 : c->margin[3];
-    return (need + ab + at) / (1.0 - fb - ft);
+    double fixed = 0, part = 0;
+    for (int side = horizontal ? 0 : 1; side < 4; side += 2)
+        if (c->pctmask & (1 << side))
+            part += c->margin[side];
+        else
+            fixed += c->margin[side];
+    return (need + fixed) / (1.0 - part);
 }
 
 // Stores one margin option; percentages above the limit raise 3405 or 3406.
@@ -942,17 +946,13 @@ void layout_table(PDF *p, pdf_table *t, double maxwidth, double maxheight)
         double h = pdf__info_textline(p, c->text, c->textlen, "height", list);
         if (autow && c->col == c->lastcol && t->cols[c->col - 1].given == 0)
         {
-            double need = w;
-            // a percentage margin is a part of the outer width: solve for it
-            double fl = (c->pctmask & 1) ? c->margin[0] : 0, fr = (c->pctmask & 4) ? c->margin[2] : 0;
-            double al = (c->pctmask & 1) ? 0 : c->margin[0], ar = (c->pctmask & 4) ? 0 : c->margin[2];
-            need = (w + al + ar) / (1.0 - fl - fr);
+            double need = outer_size(c, w, true);
             if (need > t->cols[c->col - 1].width)
                 t->cols[c->col - 1].width = need;
         }
         if (autoh && c->row == c->lastrow && t->rows[c->row - 1].given == 0)
         {
-            double need = outer_height(c, h);
+            double need = outer_size(c, h, false);
             if (need > t->rows[c->row - 1].height)
                 t->rows[c->row - 1].height = need;
         }
@@ -1392,14 +1392,16 @@ double cell_rows_height(const pdf_table *t, const tb_cell *c)
 // Rows of a cell whose contents need the inner height `need` grow evenly by what they lack.
 void grow_cell_rows(pdf_table *t, const tb_cell *c, double have, double need)
 {
-    double outer = outer_height(c, need);
+    double outer = outer_size(c, need, false);
     for (int k = c->row; k <= c->lastrow; ++k)
         t->rows[k - 1].height += (outer - have) / (c->lastrow - c->row + 1);
 }
 
-// Columns of a cell widen by `grow`, each by its part of the cell's width w.
-void grow_cell_cols(pdf_table *t, const tb_cell *c, double w, double grow)
+// Columns of a cell of width w whose contents need the inner width `need` widen, each by its
+// part of the width.
+void grow_cell_cols(pdf_table *t, const tb_cell *c, double w, double need)
 {
+    double grow = outer_size(c, need, true) - w;
     for (int k = c->col; k <= c->lastcol; ++k)
         t->cols[k - 1].width += grow * t->cols[k - 1].width / w;
 }
@@ -1530,7 +1532,7 @@ void widen_for_sideways_text(PDF *p, pdf_table *t, int ci, double maxw)
     if (f > bound)
         f = bound;
     if (f > 1)
-        grow_cell_cols(t, &t->cells[ci], w, iw * (f - 1));
+        grow_cell_cols(t, &t->cells[ci], w, iw * f);
 }
 
 // An upright textflow that splits a word in its cell widens the cell's columns, within the
@@ -1548,7 +1550,7 @@ void widen_for_split_words(PDF *p, pdf_table *t, int ci, double maxw)
     if (room <= 0.001 || iw <= 0.001 || !textflow_fails(p, t, ci, iw, TB_TALL, TB_SPLIT))
         return;
     double f = search_textflow_scale(p, t, ci, iw, TB_TALL, true, room / iw + 1, TB_SPLIT);
-    grow_cell_cols(t, &t->cells[ci], w, iw * (f - 1));
+    grow_cell_cols(t, &t->cells[ci], w, iw * f);
 }
 
 // The size columns (or rows) that no size and no content sized get: what is left of the box
@@ -1780,7 +1782,7 @@ double continued_height(PDF *p, pdf_table *t, int r)
         else
             continue;
         c = &t->cells[ci];
-        double outer = outer_height(c, need);
+        double outer = outer_size(c, need, false);
         if (outer > h)
             h = outer;
     }
