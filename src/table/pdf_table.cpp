@@ -1581,7 +1581,7 @@ template <typename T> double share_open(T *items, int n, double T::*size, double
 {
     double sum;
     double share = open_share(items, n, size, max, &sum);
-    for (int i = 0; i < n && share > 0; ++i)
+    for (int i = 0; i < n; ++i)
         if (items[i].*size <= 0)
             items[i].*size = share;
     return sum;
