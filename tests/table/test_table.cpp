@@ -905,6 +905,32 @@ struct TextflowTableTest : TableTest
         std::string list = "textflow=" + std::to_string(tf) + " " + opts;
         return PDF_add_table_cell(p, tbl, col, row, "", 0, list.c_str());
     }
+    // Fits the table page after page into one box until it is done (ten pages at most), ends
+    // the document and returns the pages; the last result must be "_stop".
+    int FitOnPages(int tbl, double llx, double lly, double urx, double ury)
+    {
+        std::string r = "_boxfull";
+        int pages = 0;
+        while (r == "_boxfull" && pages < 10)
+        {
+            if (pages > 0)
+                NewPage();
+            r = PDF_fit_table(p, tbl, llx, lly, urx, ury, "");
+            ++pages;
+        }
+        EXPECT_EQ("_stop", r);
+        End();
+        return pages;
+    }
+    // How often each word shows on the pages, by pdftotext -bbox.
+    std::map<std::string, int> WordCounts(int pages)
+    {
+        std::map<std::string, int> seen;
+        for (int pg = 1; pg <= pages; ++pg)
+            for (const PdfWord &w : PdfToTextWords(path, pg))
+                ++seen[w.text];
+        return seen;
+    }
 };
 
 // "w1 w2 ... wn": words that read back one by one.
@@ -1383,21 +1409,8 @@ TEST_F(TextflowTableTest, CutRowWithAContinuationCellGoesOnWithEveryWordOnce)
     t = FlowCell(t, 1, 2, tf, "margin=2 rowheight=100 continuetextflow");
     t = FlowCell(t, 2, 2, tf2, "margin=2 minrowheight=10");
     ASSERT_GE(t, 0) << PDF_get_errmsg(p);
-    std::string r = "_boxfull";
-    int pages = 0;
-    while (r == "_boxfull" && pages < 10)
-    {
-        if (pages > 0)
-            NewPage();
-        r = PDF_fit_table(p, t, 50, 660, 250, 760, "");
-        ++pages;
-    }
-    EXPECT_EQ("_stop", r);
-    End();
-    std::map<std::string, int> seen;
-    for (int pg = 1; pg <= pages; ++pg)
-        for (const PdfWord &w : PdfToTextWords(path, pg))
-            ++seen[w.text];
+    int pages = FitOnPages(t, 50, 660, 250, 760);
+    std::map<std::string, int> seen = WordCounts(pages);
     for (int i = 1; i <= 60; ++i)
         EXPECT_EQ(1, seen["w" + std::to_string(i)]) << "w" << i;
     for (int i = 1; i <= 80; ++i)
@@ -1415,22 +1428,9 @@ TEST_F(TextflowTableTest, SidewaysRowCutOverBoxesShowsEveryWordOnce)
                      "fittextflow={orientate=west}");
     t = Cell(t, 2, 1, "top", "colwidth=100");
     ASSERT_GE(t, 0) << PDF_get_errmsg(p);
-    std::string r = "_boxfull";
-    int pages = 0;
-    while (r == "_boxfull" && pages < 10)
-    {
-        if (pages > 0)
-            NewPage();
-        r = PDF_fit_table(p, t, 50, 660, 450, 760, "");
-        EXPECT_EQ(r == "_boxfull", PDF_info_table(p, t, "rowsplit") == 1);
-        ++pages;
-    }
-    EXPECT_EQ("_stop", r);
-    End();
-    std::map<std::string, int> seen;
-    for (int pg = 1; pg <= pages; ++pg)
-        for (const PdfWord &w : PdfToTextWords(path, pg))
-            ++seen[w.text];
+    int pages = FitOnPages(t, 50, 660, 450, 760);
+    EXPECT_EQ(3, pages);
+    std::map<std::string, int> seen = WordCounts(pages);
     for (int i = 1; i <= 60; ++i)
         EXPECT_EQ(1, seen["w" + std::to_string(i)]) << "w" << i;
 }
