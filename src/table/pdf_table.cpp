@@ -62,6 +62,11 @@ struct tb_cell
     int tfplaced;  // the textflow has been placed for real
     int tfdone;    // the last fit of this cell's textflow returned "_stop"
     int continued; // a later cell continues this cell's textflow
+    int orient;    // orientate of the fittextflow list in degrees
+    // of the owner: the textflow's last fit was in instance tfinst; its first fit of
+    // instance tfmarkinst started at tfmark, where instance tfresume starts it again
+    int tfinst, tfmarkinst, tfresume;
+    pdf_textflow_place tfmark;
     int image;     // image or template handle, -1 none
     int imageid;   // object number of its XObject: tells it from a later image of that handle
     int wexpage;   // imported page handle, -1 none
@@ -468,6 +473,19 @@ double cell_margin(const tb_cell *c, int side, double outerw, double outerh)
     return m;
 }
 
+// The outer width (horizontal) or height of a cell whose contents need the inner size `need`:
+// a percentage margin is a part of the outer size, so solve for it.
+double outer_size(const tb_cell *c, double need, bool horizontal)
+{
+    double fixed = 0, part = 0;
+    for (int side = horizontal ? 0 : 1; side < 4; side += 2)
+        if (c->pctmask & (1 << side))
+            part += c->margin[side];
+        else
+            fixed += c->margin[side];
+    return (need + fixed) / (1.0 - part);
+}
+
 // Stores one margin option; percentages above the limit raise 3405 or 3406.
 void set_margin(PDF *p, tb_cell *c, pdc_option_result *res, const char *name, int side)
 {
@@ -779,6 +797,7 @@ int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *t
             {
                 c->tflist = static_cast<char *>(pdc_save_lastopt(res, PDC_SAVE_STRINGCOPY));
                 c->shrinks = pdf_textflow_fit_shrinks(p, c->tflist);
+                c->orient = pdf_textflow_fit_orientate(p, c->tflist);
             }
             pdc_get_optvalues("continuetextflow", res, &c->cont, nullptr);
             int avoid = 1;
@@ -927,19 +946,13 @@ void layout_table(PDF *p, pdf_table *t, double maxwidth, double maxheight)
         double h = pdf__info_textline(p, c->text, c->textlen, "height", list);
         if (autow && c->col == c->lastcol && t->cols[c->col - 1].given == 0)
         {
-            double need = w;
-            // a percentage margin is a part of the outer width: solve for it
-            double fl = (c->pctmask & 1) ? c->margin[0] : 0, fr = (c->pctmask & 4) ? c->margin[2] : 0;
-            double al = (c->pctmask & 1) ? 0 : c->margin[0], ar = (c->pctmask & 4) ? 0 : c->margin[2];
-            need = (w + al + ar) / (1.0 - fl - fr);
+            double need = outer_size(c, w, true);
             if (need > t->cols[c->col - 1].width)
                 t->cols[c->col - 1].width = need;
         }
         if (autoh && c->row == c->lastrow && t->rows[c->row - 1].given == 0)
         {
-            double fb = (c->pctmask & 2) ? c->margin[1] : 0, ft = (c->pctmask & 8) ? c->margin[3] : 0;
-            double ab = (c->pctmask & 2) ? 0 : c->margin[1], at = (c->pctmask & 8) ? 0 : c->margin[3];
-            double need = (h + ab + at) / (1.0 - fb - ft);
+            double need = outer_size(c, h, false);
             if (need > t->rows[c->row - 1].height)
                 t->rows[c->row - 1].height = need;
         }
@@ -1239,19 +1252,22 @@ double row_minheight(const pdf_table *t, int r)
     return row->minpct ? row->minh * h : row->minh;
 }
 
-// Fits the textflow of cell ci into the box from (x, y). The first fit of a cell in an
-// instance goes on where the textflow stopped (or starts again from the beginning when it was
-// never placed or had finished); later fits in the same instance start where that one began,
-// so blind probes leave the textflow as they found it. A continuation cell goes on where the
-// textflow stopped and is skipped once it has finished. Returns the fit's result; raises
+// Fits the textflow of cell ci into the box from (x, y), with the cell's fit method or
+// `method` (null: the cell's). The first fit of a cell in an instance goes on where the
+// textflow stopped (or starts again from the beginning when it was never placed or had
+// finished); later fits in the same instance start where that one began, so blind probes
+// leave the textflow as they found it. A continuation cell goes on where the textflow
+// stopped and is skipped once it has finished. An instance that places the previous chunk
+// again starts each textflow where that chunk started it. Returns the fit's result; raises
 // 1118 for a textflow deleted since and the textflow's errors.
 const char *fit_cell_textflow(PDF *p, pdf_table *t, int ci, double x, double y, double w,
-                              double h, int blind, int squeeze)
+                              double h, int blind, const char *method)
 {
     pdc_core *pdc = p->pdc;
     tb_cell *c = &t->cells[ci];
     pdf_check_handle(p, c->textflow, pdc_textflowhandle);
     tb_cell *o = &t->cells[c->owner];
+    bool first = o->tfinst != t->instance;
     int rewind;
     if (c->cont == 2)
     {
@@ -1261,15 +1277,19 @@ const char *fit_cell_textflow(PDF *p, pdf_table *t, int ci, double x, double y, 
     }
     else if (c->tfstamp == t->instance)
         rewind = -1;
-    else if (t->rewind == -1 && c->tfstamp == t->instance - 1 && c->tfstamp > 0)
-        rewind = -1;
     else
         rewind = (!c->tfplaced || c->tfdone) ? 1 : 0;
+    if (first && o->tfresume == t->instance)
+    {
+        pdf_set_textflow_next(p, c->textflow, &o->tfmark);
+        rewind = 0;
+    }
     const char *own = c->tflist != nullptr ? c->tflist : "";
     size_t n = strlen(own) + 128;
     char *list = static_cast<char *>(pdc_malloc_tmp(pdc, n, "pdf_fit_table", nullptr, nullptr));
-    snprintf(list, n, "verticalalign=center lastlinedist=descender %s blind=%s rewind=%d%s", own,
-             blind ? "true" : "false", rewind, squeeze ? " fitmethod=auto" : "");
+    snprintf(list, n, "verticalalign=center lastlinedist=descender %s blind=%s rewind=%d%s%s",
+             own, blind ? "true" : "false", rewind, method != nullptr ? " fitmethod=" : "",
+             method != nullptr ? method : "");
     // the table holds the textflow locked against other fits; it opens it for its own
     int tf = c->textflow;
     pdf_set_textflow_endmarker(p, tf, 0);
@@ -1284,7 +1304,14 @@ const char *fit_cell_textflow(PDF *p, pdf_table *t, int ci, double x, double y, 
     }
     pdf_set_textflow_endmarker(p, tf, table_token(t));
     c = &t->cells[ci];
-    c->tfdone = t->cells[c->owner].tfdone = strcmp(r, "_stop") == 0;
+    o = &t->cells[c->owner];
+    if (first)
+    {
+        o->tfmark = pdf_get_textflow_laststart(p, tf);
+        o->tfmarkinst = t->instance;
+    }
+    o->tfinst = t->instance;
+    c->tfdone = o->tfdone = strcmp(r, "_stop") == 0;
     if (c->cont != 2)
         c->tfstamp = t->instance;
     if (!blind)
@@ -1299,9 +1326,9 @@ double textflow_need(PDF *p, pdf_table *t, int ci, double iw, double ih)
 {
     if (iw <= 0.001)
         return ih;
-    if (ih > 0.001 && strcmp(fit_cell_textflow(p, t, ci, 0, 0, iw, ih, 1, 0), "_stop") == 0)
+    if (ih > 0.001 && strcmp(fit_cell_textflow(p, t, ci, 0, 0, iw, ih, 1, nullptr), "_stop") == 0)
         return ih;
-    fit_cell_textflow(p, t, ci, 0, 0, iw, TB_TALL, 1, 0);
+    fit_cell_textflow(p, t, ci, 0, 0, iw, TB_TALL, 1, nullptr);
     return pdf__info_textflow(p, t->cells[ci].textflow, "textheight");
 }
 
@@ -1354,103 +1381,236 @@ double cols_width(const pdf_table *t, const tb_cell *c)
     return w;
 }
 
-// The outer height a textflow cell of one row range asks for: its rows grow evenly by what
-// the text lacks. Raises as fit_cell_textflow.
-void grow_rows_for_textflow(PDF *p, pdf_table *t, int ci)
+double cell_rows_height(const pdf_table *t, const tb_cell *c)
 {
-    tb_cell *c = &t->cells[ci];
-    double w = cols_width(t, c), have = 0;
+    double h = 0;
     for (int k = c->row; k <= c->lastrow; ++k)
-        have += t->rows[k - 1].height;
-    double iw, ih;
-    inner_size(c, w, have, &iw, &ih);
-    double need = textflow_need(p, t, ci, iw, ih);
-    c = &t->cells[ci];
-    if (need <= ih + 1e-9)
-        return;
-    double fb = (c->pctmask & 2) ? c->margin[1] : 0, ft = (c->pctmask & 8) ? c->margin[3] : 0;
-    double ab = (c->pctmask & 2) ? 0 : c->margin[1], at = (c->pctmask & 8) ? 0 : c->margin[3];
-    double outer = (need + ab + at) / (1.0 - fb - ft);
+        h += t->rows[k - 1].height;
+    return h;
+}
+
+// Rows of a cell whose contents need the inner height `need` grow evenly by what they lack.
+void grow_cell_rows(pdf_table *t, const tb_cell *c, double have, double need)
+{
+    double outer = outer_size(c, need, false);
     for (int k = c->row; k <= c->lastrow; ++k)
         t->rows[k - 1].height += (outer - have) / (c->lastrow - c->row + 1);
 }
 
-// Whether the textflow of cell ci had to split a word at inner width iw. Raises as
-// fit_cell_textflow.
-bool splits_words(PDF *p, pdf_table *t, int ci, double iw)
+// Columns of a cell of width w whose contents need the inner width `need` widen, each by its
+// part of the width.
+void grow_cell_cols(pdf_table *t, const tb_cell *c, double w, double need)
 {
-    fit_cell_textflow(p, t, ci, 0, 0, iw, TB_TALL, 1, 0);
-    return pdf__info_textflow(p, t->cells[ci].textflow, "split") != 0;
-}
-
-// A textflow that splits a word in its cell widens the cell's columns, within the room the
-// box has left, to the narrowest width (within a tenth of the inner width) at which no word
-// is split; with no such width in the room, to all of it. Not for avoidwordsplitting=false,
-// for a textflow going on from another cell, or one that shrinks its text (fitmethod auto).
-void widen_for_split_words(PDF *p, pdf_table *t, int ci, double maxw)
-{
-    const tb_cell *c = &t->cells[ci];
-    if (c->textflow < 0 || c->splitok || c->cont || c->continued ||
-        c->shrinks)
-        return;
-    double tw = 0;
-    for (int k = 0; k < t->ncols; ++k)
-        tw += t->cols[k].width;
-    double w = cols_width(t, c), h = 0;
-    for (int k = c->row; k <= c->lastrow; ++k)
-        h += t->rows[k - 1].height;
-    double iw, ih;
-    inner_size(c, w, h, &iw, &ih);
-    double room = maxw - tw;
-    if (room <= 0.001 || iw <= 0.001 || !splits_words(p, t, ci, iw))
-        return;
-    double bound = room / iw + 1, f = bound;
-    // whole steps first, then halving down to a tenth
-    for (int k = 1; k < bound; ++k)
-    {
-        if (splits_words(p, t, ci, iw * (k + 1)))
-            continue;
-        double lo = k, hi = k + 1;
-        while (hi - lo > 0.1)
-        {
-            double mid = (lo + hi) / 2;
-            if (splits_words(p, t, ci, iw * mid))
-                lo = mid;
-            else
-                hi = mid;
-        }
-        f = hi;
-        break;
-    }
-    if (f > bound)
-        f = bound;
-    c = &t->cells[ci];
-    double grow = iw * (f - 1);
+    double grow = outer_size(c, need, true) - w;
     for (int k = c->col; k <= c->lastcol; ++k)
         t->cols[k - 1].width += grow * t->cols[k - 1].width / w;
 }
 
-// Columns (or rows) that no size and no content sized share what is left of the box, but
-// never get less than an equal share of it; returns the new sum of all sizes.
-template <typename T> double share_open(T *items, int n, double T::*size, double max)
+// Whether the lines of a textflow cell run along the cell's height (orientate west or east).
+bool sideways(const tb_cell *c)
 {
-    double sum = 0;
+    return c->textflow >= 0 && (c->orient == 90 || c->orient == 270);
+}
+
+// Whether a sideways textflow cell sizes its columns and rows to its text: not one that
+// shrinks its text (fitmethod auto), one going on from or in another cell.
+bool adapts_sideways(const tb_cell *c)
+{
+    return sideways(c) && !c->cont && !c->continued && !c->shrinks;
+}
+
+// What a blind probe of a textflow may show: text left over, no line placed, a split word.
+constexpr int TB_INCOMPLETE = 1, TB_EMPTY = 2, TB_SPLIT = 4;
+
+// Whether a blind fit of the textflow of cell ci into w x h shows one of the conditions; a
+// split word counts only in a cell that avoids word splitting. Raises as fit_cell_textflow.
+bool textflow_fails(PDF *p, pdf_table *t, int ci, double w, double h, int conditions)
+{
+    const char *r = fit_cell_textflow(p, t, ci, 0, 0, w, h, 1, nullptr);
+    const tb_cell *c = &t->cells[ci];
+    if ((conditions & TB_SPLIT) && !c->splitok &&
+        pdf__info_textflow(p, c->textflow, "split") != 0)
+        return true;
+    return ((conditions & TB_INCOMPLETE) && strcmp(r, "_boxfull") == 0) ||
+           ((conditions & TB_EMPTY) && strcmp(r, "_boxempty") == 0);
+}
+
+// For a textflow cell that fails at its box w x h: the smallest scale of the box's width
+// (horizontal) or height, within a tenth, at which a blind fit shows none of the conditions;
+// the bound when it fails there too. The scale doubles up to the bound, then the last step
+// is halved, so the probes are logarithmic in the bound. Raises as fit_cell_textflow.
+double search_textflow_scale(PDF *p, pdf_table *t, int ci, double w, double h, bool horizontal,
+                             double bound, int conditions)
+{
+    double lo = 1, hi = 1;
+    for (;;)
+    {
+        hi = hi * 2 < bound ? hi * 2 : bound;
+        if (!textflow_fails(p, t, ci, horizontal ? w * hi : w, horizontal ? h : h * hi,
+                            conditions))
+            break;
+        if (hi >= bound)
+            return bound;
+        lo = hi;
+    }
+    while (hi - lo > 0.1)
+    {
+        double mid = (lo + hi) / 2;
+        if (textflow_fails(p, t, ci, horizontal ? w * mid : w, horizontal ? h : h * mid,
+                           conditions))
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return hi;
+}
+
+// The outer height an upright textflow cell of one row range asks for: its rows grow evenly
+// by what the text lacks. Raises as fit_cell_textflow.
+void grow_rows_for_textflow(PDF *p, pdf_table *t, int ci)
+{
+    tb_cell *c = &t->cells[ci];
+    double w = cols_width(t, c), have = cell_rows_height(t, c);
+    double iw, ih;
+    inner_size(c, w, have, &iw, &ih);
+    double need = textflow_need(p, t, ci, iw, ih);
+    c = &t->cells[ci];
+    if (need > ih + 1e-9)
+        grow_cell_rows(t, c, have, need);
+}
+
+// A sideways textflow makes its cell's rows taller, within the vertical room, until its
+// text is complete without a split word (unless the cell allows one): its lines get longer.
+// With `words` only until no word splits, whatever the width (before the columns adapt to
+// the lines, so that they are not widened for the pieces of a split word). Rows that need
+// less keep their height. Raises as fit_cell_textflow.
+void grow_rows_for_sideways_text(PDF *p, pdf_table *t, int ci, double room, bool words)
+{
+    const tb_cell *c = &t->cells[ci];
+    double have = cell_rows_height(t, c), iw, ih;
+    inner_size(c, cols_width(t, c), have, &iw, &ih);
+    const int conditions = words ? TB_SPLIT : TB_SPLIT | TB_INCOMPLETE | TB_EMPTY;
+    if (words)
+        iw = TB_TALL;
+    if (room <= 0.001 || iw <= 0.001 || ih <= 0.001 || (words && c->splitok) ||
+        !textflow_fails(p, t, ci, iw, ih, conditions))
+        return;
+    double f = search_textflow_scale(p, t, ci, iw, ih, false, room / ih + 1, conditions);
+    grow_cell_rows(t, &t->cells[ci], have, ih * f);
+}
+
+// The room the box of width maxw leaves beside the columns; *w, *iw and *ih become the
+// cell's width and inner size.
+double horizontal_room(const pdf_table *t, const tb_cell *c, double maxw, double *w, double *iw,
+                       double *ih)
+{
+    double tw = 0;
+    for (int k = 0; k < t->ncols; ++k)
+        tw += t->cols[k].width;
+    *w = cols_width(t, c);
+    inner_size(c, *w, cell_rows_height(t, c), iw, ih);
+    return maxw - tw;
+}
+
+// A sideways textflow widens its cell's columns, within the room the box has left, to the
+// height of all its lines at the cell's height (measured with fitmethod nofit). A cell whose
+// lines have no room for one glyph keeps its width: only a taller row can help it. Raises as
+// fit_cell_textflow.
+void widen_for_sideways_text(PDF *p, pdf_table *t, int ci, double maxw)
+{
+    const tb_cell *c = &t->cells[ci];
+    if (!adapts_sideways(c))
+        return;
+    double w, iw, ih;
+    double room = horizontal_room(t, c, maxw, &w, &iw, &ih);
+    if (room <= 0.001 || iw <= 0.001 || ih <= 0.001)
+        return;
+    if (strcmp(fit_cell_textflow(p, t, ci, 0, 0, iw, ih, 1, "nofit"), "_boxempty") == 0)
+        return;
+    double f = pdf__info_textflow(p, t->cells[ci].textflow, "textheight") / iw;
+    double bound = room / iw + 1;
+    if (f > bound)
+        f = bound;
+    if (f > 1)
+        grow_cell_cols(t, &t->cells[ci], w, iw * f);
+}
+
+// An upright textflow that splits a word in its cell widens the cell's columns, within the
+// room the box has left, to the narrowest width (within a tenth of the inner width) at which
+// no word is split; with no such width in the room, to all of it. Not for
+// avoidwordsplitting=false, for a textflow going on from another cell, or one that shrinks
+// its text (fitmethod auto).
+void widen_for_split_words(PDF *p, pdf_table *t, int ci, double maxw)
+{
+    const tb_cell *c = &t->cells[ci];
+    if (c->textflow < 0 || sideways(c) || c->splitok || c->cont || c->continued || c->shrinks)
+        return;
+    double w, iw, ih;
+    double room = horizontal_room(t, c, maxw, &w, &iw, &ih);
+    if (room <= 0.001 || iw <= 0.001 || !textflow_fails(p, t, ci, iw, TB_TALL, TB_SPLIT))
+        return;
+    double f = search_textflow_scale(p, t, ci, iw, TB_TALL, true, room / iw + 1, TB_SPLIT);
+    grow_cell_cols(t, &t->cells[ci], w, iw * f);
+}
+
+// The size columns (or rows) that no size and no content sized get: what is left of the box
+// shared among them, but never less than an equal share of it; 0 when none is open. *sum
+// becomes the sum of all sizes after sharing.
+template <typename T> double open_share(const T *items, int n, double T::*size, double max,
+                                        double *sum)
+{
+    *sum = 0;
     int z = 0;
     for (int i = 0; i < n; ++i)
     {
-        sum += items[i].*size;
+        *sum += items[i].*size;
         if (items[i].*size <= 0)
             ++z;
     }
     if (z == 0)
-        return sum;
-    double share = (max - sum) / z;
+        return 0;
+    double share = (max - *sum) / z;
     if (share < max / n)
         share = max / n;
+    *sum += z * share;
+    return share;
+}
+
+// Gives open columns (or rows) their share; returns the new sum of all sizes.
+template <typename T> double share_open(T *items, int n, double T::*size, double max)
+{
+    double sum;
+    double share = open_share(items, n, size, max, &sum);
     for (int i = 0; i < n; ++i)
         if (items[i].*size <= 0)
             items[i].*size = share;
-    return sum + z * share;
+    return sum;
+}
+
+// The room rows may still grow by: a hundred times the height h0 they had before their
+// contents adapted them, less what they grew since.
+double vertical_room(const pdf_table *t, double h0)
+{
+    double h = 0;
+    for (int i = 0; i < t->nrows; ++i)
+        h += t->rows[i].height;
+    return 100 * h0 - (h - h0);
+}
+
+// Rows a sideways textflow lays its lines along need a height before the columns adapt to
+// its text: open ones take the share of the box they would get as open rows.
+void size_sideways_rows(pdf_table *t, double maxh)
+{
+    double sum;
+    double share = open_share(t->rows, t->nrows, &tb_row::height, maxh, &sum);
+    for (int i = 0; i < t->ncells && share > 0; ++i)
+    {
+        const tb_cell *c = &t->cells[i];
+        if (adapts_sideways(c))
+            for (int k = c->row; k <= c->lastrow; ++k)
+                if (t->rows[k - 1].height <= 0)
+                    t->rows[k - 1].height = share;
+    }
 }
 
 // Widens the columns (horizontal) or rows of cells whose margins leave no room inside, once
@@ -1518,7 +1678,7 @@ bool cut_places_text(PDF *p, pdf_table *t, int r, double room)
         inner_size(c, cols_width(t, c), room, &iw, &ih);
         if (iw <= 0.001 || ih <= 0.001)
             continue;
-        fit_cell_textflow(p, t, ci, 0, 0, iw, ih, 1, 0);
+        fit_cell_textflow(p, t, ci, 0, 0, iw, ih, 1, nullptr);
         if (pdf__info_textflow(p, t->cells[ci].textflow, "boxlinecount") > 0)
             return true;
     }
@@ -1595,7 +1755,9 @@ void mark_flow_rows(pdf_table *t)
 }
 
 // The height a row continued from the previous instance needs for the rest of its
-// textflows, at least what its text lines need. Raises as fit_cell_textflow.
+// textflows, at least what its text lines need. A textflow carried on from or into another
+// cell, and a sideways one, keep the row's height: a probe of a continuation would move its
+// textflow on, and sideways lines keep their length. Raises as fit_cell_textflow.
 double continued_height(PDF *p, pdf_table *t, int r)
 {
     const tb_row *row = &t->rows[r - 1];
@@ -1608,7 +1770,9 @@ double continued_height(PDF *p, pdf_table *t, int r)
         double w = cols_width(t, c), iw, ih;
         inner_size(c, w, row->height, &iw, &ih);
         double need;
-        if (c->textflow >= 0)
+        if (c->textflow >= 0 && (c->cont == 2 || c->continued || sideways(c)))
+            need = ih;
+        else if (c->textflow >= 0)
             need = textflow_need(p, t, ci, iw, 0);
         else if (c->textlen > 0)
         {
@@ -1618,9 +1782,7 @@ double continued_height(PDF *p, pdf_table *t, int r)
         else
             continue;
         c = &t->cells[ci];
-        double fb = (c->pctmask & 2) ? c->margin[1] : 0, ft = (c->pctmask & 8) ? c->margin[3] : 0;
-        double ab = (c->pctmask & 2) ? 0 : c->margin[1], at = (c->pctmask & 8) ? 0 : c->margin[3];
-        double outer = (need + ab + at) / (1.0 - fb - ft);
+        double outer = outer_size(c, need, false);
         if (outer > h)
             h = outer;
     }
@@ -1799,7 +1961,8 @@ void draw_cell_contents(PDF *p, pdf_table *t, int ci, int r, double cx, double c
     if (!once)
         draw_cell_objects(p, c, cx, cy, iw, ih);
     if (c->textflow >= 0 && !(once && c->tfdone))
-        fit_cell_textflow(p, t, ci, cx, cy, iw, ih, 0, t->vfactor < 1.0 && r != t->cutrow);
+        fit_cell_textflow(p, t, ci, cx, cy, iw, ih, 0,
+                          t->vfactor < 1.0 && r != t->cutrow ? "auto" : nullptr);
     c = &t->cells[ci];
     if (once)
         return;
@@ -2485,9 +2648,14 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
             tb_cell *c = &t->cells[i];
             c->placed = 0;
             if (t->rewind == 1)
-                c->tfplaced = c->tfdone = c->tfstamp = 0;
-            else if (c->textflow >= 0 && c->tfstamp == t->instance)
+                c->tfplaced = c->tfdone = c->tfstamp = c->tfresume = 0;
+            else if (c->textflow >= 0 && t->cells[c->owner].tfmarkinst == t->instance)
+            {
+                // the textflow goes back to where the previous instance started it, however
+                // many cells carried it on there
                 c->tfdone = 0;
+                t->cells[c->owner].tfresume = t->instance + 1;
+            }
         }
         if (t->rewind == 1)
             t->nextrow = t->lastsplit = 0;
@@ -2568,15 +2736,36 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
             t->tablewidth = share_open(t->cols, t->ncols, &tb_col::width, maxw);
             prepare_textflows(p, t);
             fit_margins(p, t, true);
+            double rows0 = 0;
+            if (t->hasflows)
+            {
+                size_sideways_rows(t, maxh);
+                for (int i = 0; i < t->nrows; ++i)
+                    rows0 += t->rows[i].height;
+                for (int i = 0; i < t->ncells; ++i)
+                    if (adapts_sideways(&t->cells[i]))
+                        grow_rows_for_sideways_text(p, t, i, vertical_room(t, rows0), true);
+            }
+            // columns widen for upright words that split and for the lines of sideways text
             for (int i = 0; i < t->ncells && t->hasflows; ++i)
+            {
                 widen_for_split_words(p, t, i, maxw);
+                widen_for_sideways_text(p, t, i, maxw);
+            }
             scale_groups(pdc, t->cols, t->ncols, &tb_col::width);
             shrink_table(p, t, maxw);
             // rows grow to the text of their textflows at the widths the columns now have;
-            // a textflow that goes on in a later cell keeps its cell's size
+            // a textflow that goes on in a later cell keeps its cell's size. Rows may outgrow
+            // the box, as they move on to the next instance: the room is a hundred times the
+            // table's height.
             for (int i = 0; i < t->ncells && t->hasflows; ++i)
-                if (t->cells[i].textflow >= 0 && t->cells[i].cont != 2 && !t->cells[i].continued)
+            {
+                const tb_cell *c = &t->cells[i];
+                if (adapts_sideways(c))
+                    grow_rows_for_sideways_text(p, t, i, vertical_room(t, rows0), false);
+                else if (c->textflow >= 0 && !sideways(c) && c->cont != 2 && !c->continued)
                     grow_rows_for_textflow(p, t, i);
+            }
             share_open(t->rows, t->nrows, &tb_row::height, maxh);
             fit_margins(p, t, false);
             scale_groups(pdc, t->rows, t->nrows, &tb_row::height);

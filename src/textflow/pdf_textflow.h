@@ -214,5 +214,19 @@ double pdf__info_textflow(PDF *p, int handle, const char *keyword);
 // Whether a fit option list asks for fitmethod=auto, which shrinks the text to fit. Raises
 // the option errors of the list.
 int pdf_textflow_fit_shrinks(PDF *p, const char *optlist);
+// The orientate of a fit option list in degrees (0, 90, 180, 270). Raises the option errors
+// of the list.
+int pdf_textflow_fit_orientate(PDF *p, const char *optlist);
+
+// A place in a textflow's text where a fit starts: kept by a caller that places the same
+// text again.
+struct pdf_textflow_place
+{
+    int bp, pos, attr, parastart;
+};
+// Where the last fit that moved the textflow on (any rewind but -1) started. Raises 1118.
+pdf_textflow_place pdf_get_textflow_laststart(PDF *p, int handle);
+// Makes the next fit with rewind=0 start at a place this textflow gave. Raises 1118.
+void pdf_set_textflow_next(PDF *p, int handle, const pdf_textflow_place *place);
 
 #endif

@@ -69,6 +69,15 @@ int pdf_textflow_fit_shrinks(PDF *p, const char *optlist)
     return method == 5;
 }
 
+int pdf_textflow_fit_orientate(PDF *p, const char *optlist)
+{
+    pdc_option_result *res = pdc_parse_optionlist(p->pdc, optlist, pdf_fit_textflow_options, pdc_true);
+    int degrees = 0;
+    pdc_get_optvalues("orientate", res, &degrees, nullptr);
+    pdc_cleanup_optionlist(p->pdc, res);
+    return degrees;
+}
+
 static constexpr pdc_option_def tf_createlastindent_options[] = {
     {"rightindent", pdc_scalarlist, PCT, 1, 1, 0.0, 1e18, nullptr, 0},
     {"matchbox", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
@@ -2256,6 +2265,18 @@ void pdf_init_textflow_fit(pdf_textflow *tf)
     pdc_identity_matrix(&fs->matrix);
     fs->minlinelength = fs->leftlinex = TF_HUGE;
     fs->maxlinelength = fs->rightlinex = -TF_HUGE;
+}
+
+pdf_textflow_place pdf_get_textflow_laststart(PDF *p, int handle)
+{
+    const pdf_tf_fitpos &s = pdf_get_textflow(p, handle)->fs_fit.starts[2];
+    return {s.bp, s.pos, s.attr, s.parastart};
+}
+
+void pdf_set_textflow_next(PDF *p, int handle, const pdf_textflow_place *place)
+{
+    pdf_tf_fitstate *fs = &pdf_get_textflow(p, handle)->fs_fit;
+    fs->next = {place->bp, place->pos, place->attr, place->parastart};
 }
 
 void pdf_cleanup_textflow_fit(PDF *p, pdf_textflow *tf)

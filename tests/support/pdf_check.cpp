@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 namespace vtest
@@ -101,6 +102,22 @@ std::string PdfToText(const std::string &pdf_path)
     if (RunCommand("pdftotext -q " + ShellQuote(pdf_path) + " -", &out) != 0)
         return std::string();
     return out;
+}
+
+std::vector<PdfWord> PdfToTextWords(const std::string &pdf_path, int page)
+{
+    std::string out;
+    RunCommand("pdftotext -q -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                   " " + ShellQuote(pdf_path) + " -",
+               &out);
+    std::vector<PdfWord> words;
+    std::regex re("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
+                  "yMax=\"([0-9.]+)\">([^<]*)</word>");
+    for (std::sregex_iterator it(out.begin(), out.end(), re), end; it != end; ++it)
+        words.push_back({atof((*it)[1].str().c_str()), atof((*it)[2].str().c_str()),
+                         atof((*it)[3].str().c_str()), atof((*it)[4].str().c_str()),
+                         (*it)[5].str()});
+    return words;
 }
 
 bool PreflightAvailable()

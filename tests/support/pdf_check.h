@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace vtest
 {
@@ -33,6 +34,16 @@ int RunCommand(const std::string &command, std::string *output);
 
 // The text pdftotext extracts from the file (empty when it fails).
 std::string PdfToText(const std::string &pdf_path);
+
+// A word pdftotext -bbox finds: its box with y from the page top.
+struct PdfWord
+{
+    double x0, y0, x1, y1;
+    std::string text;
+};
+
+// The words pdftotext -bbox finds on page `page` (1-based), in its reading order.
+std::vector<PdfWord> PdfToTextWords(const std::string &pdf_path, int page = 1);
 
 // Runs Debian's PDFBox preflight on `path` as PDF/A-1b: 1 valid, 0 not (its report in
 // `out`), -1 when PDFBox or a JRE is not installed.

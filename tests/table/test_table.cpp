@@ -3,6 +3,8 @@
 // deletion, read back by pdftotext, qpdf and both renderers.
 #include <stdio.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -208,6 +210,41 @@ TEST_F(TableTest, PercentWidthsAndSpansShareTheBox)
     ASSERT_EQ(2u, lines.size()) << Layout(path);
     EXPECT_EQ("Wide heading Right", lines[0]);
     EXPECT_EQ("a b c", lines[1]);
+}
+
+TEST_F(TableTest, SpanningCellsAndAlignmentPlaceTextInTheirBoxes)
+{
+    Begin();
+    // 100 x 20 cells from (50, 800), margins 4
+    int t = Cell(-1, 1, 1, "Top", "rowspan=2 colwidth=100 rowheight=20 margin=4");
+    t = Cell(t, 2, 1, "R1", "colwidth=100 margin=4");
+    t = Cell(t, 2, 2, "R2", "rowheight=20 margin=4");
+    // an own fittextline list replaces the helper's font
+    t = Cell(t, 1, 3, "Wide",
+             "colspan=2 rowheight=20 margin=4 fittextline={fontname=Helvetica encoding=winansi "
+             "fontsize=10 position={right bottom}}");
+    t = Cell(t, 3, 3, "Left",
+             "colwidth=100 margin=4 fittextline={fontname=Helvetica encoding=winansi "
+             "fontsize=10 position={left center}}");
+    ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+    EXPECT_STREQ("_stop", PDF_fit_table(p, t, 50, 500, 350, 800, "showgrid"));
+    EXPECT_DOUBLE_EQ(780, PDF_info_table(p, t, "yhorline1"));
+    End();
+    std::map<std::string, PdfWord> at;
+    for (const PdfWord &w : PdfToTextWords(path))
+        at[w.text] = w;
+    ASSERT_EQ(5u, at.size());
+    // the spanning cell's text is centred on the line between the rows it spans
+    EXPECT_NEAR(842 - 780, (at["Top"].y0 + at["Top"].y1) / 2, 1.5);
+    EXPECT_NEAR(100, (at["Top"].x0 + at["Top"].x1) / 2, 0.5);
+    EXPECT_NEAR(200, (at["R1"].x0 + at["R1"].x1) / 2, 0.5);
+    // right and bottom of the two columns it spans, inside the margins: the baseline on the
+    // inner box, the descender below it
+    EXPECT_NEAR(246, at["Wide"].x1, 0.5);
+    EXPECT_GT(at["Wide"].y1, 842 - 744 - 0.5);
+    EXPECT_LT(at["Wide"].y1, 842 - 744 + 2.6);
+    EXPECT_NEAR(254, at["Left"].x0, 0.5);
+    EXPECT_EQ((std::vector<std::string>{"R1", "Top", "R2", "Wide Left"}), Lines(Layout(path)));
 }
 
 TEST_F(TableTest, OverlappingCellIsRefusedWithBothMessagesAndLeavesTableUnchanged)
@@ -868,6 +905,32 @@ struct TextflowTableTest : TableTest
         std::string list = "textflow=" + std::to_string(tf) + " " + opts;
         return PDF_add_table_cell(p, tbl, col, row, "", 0, list.c_str());
     }
+    // Fits the table page after page into one box until it is done (ten pages at most), ends
+    // the document and returns the pages; the last result must be "_stop".
+    int FitOnPages(int tbl, double llx, double lly, double urx, double ury)
+    {
+        std::string r = "_boxfull";
+        int pages = 0;
+        while (r == "_boxfull" && pages < 10)
+        {
+            if (pages > 0)
+                NewPage();
+            r = PDF_fit_table(p, tbl, llx, lly, urx, ury, "");
+            ++pages;
+        }
+        EXPECT_EQ("_stop", r);
+        End();
+        return pages;
+    }
+    // How often each word shows on the pages, by pdftotext -bbox.
+    std::map<std::string, int> WordCounts(int pages)
+    {
+        std::map<std::string, int> seen;
+        for (int pg = 1; pg <= pages; ++pg)
+            for (const PdfWord &w : PdfToTextWords(path, pg))
+                ++seen[w.text];
+        return seen;
+    }
 };
 
 // "w1 w2 ... wn": words that read back one by one.
@@ -1132,6 +1195,246 @@ TEST_F(TextflowTableTest, ContinuedTextflowFillsTheNextCell)
     EXPECT_EQ(45u, WordsOf(lines).size()) << Layout(path);
 }
 
+TEST_F(TextflowTableTest, RewindPlacesAContinuedTextflowsChunkAgain)
+{
+    // one textflow through the first column of six fixed rows, two rows a box: each chunk
+    // starts in a continuation cell but the first
+    struct Case
+    {
+        const char *name;
+        bool blindfirst; // every chunk measured blind, then placed with rewind=-1
+    } cases[] = {{"placed, then placed again", false}, {"measured blind, then placed", true}};
+    for (const Case &cs : cases)
+    {
+        SCOPED_TRACE(cs.name);
+        Begin(cs.blindfirst ? "blind" : "");
+        int tf = Flow(Words(1, 75));
+        int t = -1;
+        for (int r = 1; r <= 6; ++r)
+        {
+            t = FlowCell(t, 1, r, tf,
+                         std::string("colwidth=120 rowheight=40 margin=2") +
+                             (r > 1 ? " continuetextflow" : ""));
+            t = Cell(t, 2, r, ("row" + std::to_string(r)).c_str(), "colwidth=40");
+        }
+        ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+        std::vector<std::string> results;
+        int pages = 0;
+        for (int chunk = 0; chunk < 3; ++chunk)
+        {
+            const char *first = cs.blindfirst ? "blind" : "";
+            PDF_fit_table(p, t, 50, 600, 250, 690, first);
+            if (!cs.blindfirst)
+            {
+                ++pages;
+                NewPage();
+            }
+            results.push_back(PDF_fit_table(p, t, 50, 600, 250, 690, "rewind=-1"));
+            ++pages;
+            if (chunk < 2)
+                NewPage();
+        }
+        End();
+        EXPECT_EQ((std::vector<std::string>{"_boxfull", "_boxfull", "_stop"}), results);
+        std::vector<std::string> all;
+        for (int pg = 1; pg <= pages; ++pg)
+        {
+            std::vector<std::string> words;
+            for (const std::string &w : WordsOf(Lines(Layout(path, pg))))
+                if (w.size() > 1 && w[0] == 'w')
+                    words.push_back(w);
+            ASSERT_FALSE(words.empty()) << pg;
+            // a chunk placed twice shows the same words both times
+            if (!cs.blindfirst && pg % 2 == 0)
+            {
+                std::vector<std::string> before;
+                for (const std::string &w : WordsOf(Lines(Layout(path, pg - 1))))
+                    if (w.size() > 1 && w[0] == 'w')
+                        before.push_back(w);
+                EXPECT_EQ(before, words) << "page " << pg;
+            }
+            if (cs.blindfirst || pg % 2 == 0)
+                all.insert(all.end(), words.begin(), words.end());
+        }
+        // the chunks placed last read the whole textflow once and in order
+        ASSERT_EQ(75u, all.size());
+        for (int i = 0; i < 75; ++i)
+            EXPECT_EQ("w" + std::to_string(i + 1), all[static_cast<size_t>(i)]);
+    }
+}
+
+// Cell (2, 1) of a 3-column table holds a textflow of 30 short words and a long one, with
+// the lines running up (west) or down (east) its height: its column grows to hold all lines
+// and its row until no word splits.
+TEST_F(TextflowTableTest, SidewaysTextflowSizesItsColumnAndRowToItsLines)
+{
+    const std::string text = Words(1, 30) + " Incomprehensibilities end";
+    struct Case
+    {
+        const char *name, *opts;
+        bool widens, heightens, whole; // whole: the long word reads back in one piece
+    } cases[] = {
+        {"west", "fittextflow={orientate=west}", true, true, true},
+        {"east", "fittextflow={orientate=east}", true, true, true},
+        {"split words allowed", "fittextflow={orientate=west} avoidwordsplitting=false", true,
+         false, false},
+        {"text shrunk instead", "fittextflow={orientate=west fitmethod=auto}", false, false,
+         true},
+        {"carried on elsewhere", "fittextflow={orientate=west} continuetextflow", false, false,
+         false},
+    };
+    BeginDocument();
+    struct Box
+    {
+        double x0, x1, top, bottom; // the cell in pdftotext's coordinates
+    };
+    std::vector<Box> boxes;
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PDF_begin_page_ext(p, 595, 842, "");
+        int tf = Flow(text);
+        int t = Cell(-1, 1, 1, "Label", "colwidth=60 rowheight=60");
+        t = FlowCell(t, 2, 1, tf, std::string("colwidth=30 margin=2 ") + c.opts);
+        t = Cell(t, 3, 1, "Right", "colwidth=60");
+        t = Cell(t, 1, 2, "below", "rowheight=20");
+        ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+        EXPECT_STREQ("_stop", PDF_fit_table(p, t, 50, 300, 550, 800, "showgrid"));
+        double x1 = PDF_info_table(p, t, "xvertline1"), x2 = PDF_info_table(p, t, "xvertline2");
+        double y0 = PDF_info_table(p, t, "yhorline0"), y1 = PDF_info_table(p, t, "yhorline1");
+        if (c.widens)
+        {
+            // all lines across a width of their own: more than one line, well within the box
+            EXPECT_GT(x2 - x1, 60);
+            EXPECT_LT(x2 - x1, 300);
+        }
+        else
+        {
+            EXPECT_DOUBLE_EQ(30, x2 - x1);
+        }
+        if (c.heightens)
+        {
+            // as long as the long word, which a line may squeeze to 85%, within a tenth
+            double word = PDF_info_textline(p, "Incomprehensibilities", 0, "width", kFlowOpts);
+            EXPECT_GE(y0 - y1 - 4, word * 0.85);
+            EXPECT_LE(y0 - y1 - 4, word * 1.1 + 6);
+        }
+        else
+        {
+            EXPECT_DOUBLE_EQ(60, y0 - y1);
+        }
+        // the text-line cells keep their place beside and below it
+        EXPECT_NEAR(y1 - 20, PDF_info_table(p, t, "yhorline2"), 1e-6);
+        boxes.push_back({x1, x2, 842 - y0, 842 - y1});
+        PDF_delete_table(p, t, "");
+        PDF_end_page_ext(p, "");
+    }
+    PDF_end_document(p, "");
+    EXPECT_QPDF_OK(path);
+    for (size_t i = 0; i < boxes.size(); ++i)
+    {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> flow;
+        bool inside = true;
+        for (const PdfWord &w : PdfToTextWords(path, static_cast<int>(i) + 1))
+        {
+            if (w.text == "Label" || w.text == "Right" || w.text == "below")
+                continue;
+            flow.push_back(w.text);
+            const Box &b = boxes[i];
+            inside &= w.x0 >= b.x0 - 0.5 && w.x1 <= b.x1 + 0.5 && w.y0 >= b.top - 0.5 &&
+                      w.y1 <= b.bottom + 0.5;
+        }
+        bool whole = std::find(flow.begin(), flow.end(), "Incomprehensibilities") != flow.end();
+        EXPECT_EQ(c.whole, whole);
+        if (c.widens && c.whole)
+        {
+            // every word once, in order, inside the cell
+            std::vector<std::string> expected = WordsOf({text});
+            EXPECT_EQ(expected, flow);
+            EXPECT_TRUE(inside);
+        }
+        if (!c.widens && !c.whole)
+        {
+            // a cell carried on elsewhere keeps its size and shows what fits
+            EXPECT_FALSE(flow.empty());
+            EXPECT_LT(flow.size(), 32u);
+        }
+    }
+}
+
+TEST_F(TextflowTableTest, SidewaysTextflowInAColumnWithoutRoomGetsLongerLines)
+{
+    // the three columns fill the box: the sideways lines become longer instead, until the
+    // text is complete across the 30 units of its column
+    Begin();
+    int tf = Flow(Words(1, 40));
+    int t = Cell(-1, 1, 1, "Label", "colwidth=100");
+    t = FlowCell(t, 2, 1, tf, "colwidth=30 rowheight=50 margin=2 fittextflow={orientate=east}");
+    t = Cell(t, 3, 1, "Right", "colwidth=70");
+    t = Cell(t, 1, 2, "below", "rowheight=20");
+    ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+    EXPECT_STREQ("_stop", PDF_fit_table(p, t, 50, 100, 250, 800, ""));
+    double y0 = PDF_info_table(p, t, "yhorline0"), y1 = PDF_info_table(p, t, "yhorline1");
+    EXPECT_DOUBLE_EQ(30, PDF_info_table(p, t, "xvertline2") - PDF_info_table(p, t, "xvertline1"));
+    // two lines of 10 points across 26 units: each line holds half the text
+    double all = PDF_info_textline(p, Words(1, 40).c_str(), 0, "width", kFlowOpts);
+    EXPECT_GT(y0 - y1, all / 2);
+    EXPECT_LT(y0 - y1, all);
+    End();
+    std::vector<std::string> flow;
+    for (const PdfWord &w : PdfToTextWords(path))
+        if (w.text[0] == 'w')
+        {
+            flow.push_back(w.text);
+            EXPECT_LE(w.y1, 842 - y1 + 0.5) << w.text;
+            EXPECT_GE(w.y0, 842 - y0 - 0.5) << w.text;
+        }
+    EXPECT_EQ(WordsOf({Words(1, 40)}), flow);
+}
+
+TEST_F(TextflowTableTest, CutRowWithAContinuationCellGoesOnWithEveryWordOnce)
+{
+    // row 2 carries on the textflow of row 1 beside a long textflow of its own, which cuts the
+    // row over several boxes: the continuation goes on where the last box left it
+    Begin();
+    std::string other;
+    for (int i = 1; i <= 80; ++i)
+        other += (i > 1 ? " x" : "x") + std::to_string(i);
+    int tf = Flow(Words(1, 60));
+    int tf2 = Flow(other);
+    int t = FlowCell(-1, 1, 1, tf, "colwidth=100 rowheight=30 margin=2");
+    t = Cell(t, 2, 1, "top", "colwidth=100");
+    t = FlowCell(t, 1, 2, tf, "margin=2 rowheight=100 continuetextflow");
+    t = FlowCell(t, 2, 2, tf2, "margin=2 minrowheight=10");
+    ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+    int pages = FitOnPages(t, 50, 660, 250, 760);
+    std::map<std::string, int> seen = WordCounts(pages);
+    for (int i = 1; i <= 60; ++i)
+        EXPECT_EQ(1, seen["w" + std::to_string(i)]) << "w" << i;
+    for (int i = 1; i <= 80; ++i)
+        EXPECT_EQ(1, seen["x" + std::to_string(i)]) << "x" << i;
+}
+
+TEST_F(TextflowTableTest, SidewaysRowCutOverBoxesShowsEveryWordOnce)
+{
+    // a sideways row three times the box's height, cut: each box shows shorter lines of the
+    // text and the next goes on after them
+    Begin();
+    int tf = Flow(Words(1, 60));
+    int t = FlowCell(-1, 1, 1, tf,
+                     "colwidth=30 rowheight=300 margin=2 minrowheight=10 "
+                     "fittextflow={orientate=west}");
+    t = Cell(t, 2, 1, "top", "colwidth=100");
+    ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+    int pages = FitOnPages(t, 50, 660, 450, 760);
+    EXPECT_EQ(3, pages);
+    std::map<std::string, int> seen = WordCounts(pages);
+    for (int i = 1; i <= 60; ++i)
+        EXPECT_EQ(1, seen["w" + std::to_string(i)]) << "w" << i;
+}
+
 TEST_F(TextflowTableTest, InstanceShrinksWithinTheVerticalLimit)
 {
     Begin();
@@ -1194,6 +1497,25 @@ TEST_F(TextflowTableTest, TextflowErrors)
              // the list is checked when the cell is added: no string may live across the raise
              char list[96];
              snprintf(list, sizeof list, "textflow=%d colwidth=100 fittextflow={nosuchoption}", tf);
+             PDF_add_table_cell(T->p, -1, 1, 1, "", 0, list);
+         }},
+        // a column narrower than a line, with no room to widen: no row height completes the
+        // text, so the row grows to its bound, a hundred times the table's height more
+        {"text that fits no row", 3425,
+         "Calculated table height 4040 too large (> 500, shrinking 12.3762%)",
+         [](TextflowTableTest *T) {
+             int tf = T->Flow(Words(1, 20));
+             int t = T->FlowCell(-1, 1, 1, tf,
+                                 "colwidth=5 rowheight=40 fittextflow={orientate=west}");
+             t = T->Cell(t, 2, 1, "x", "colwidth=95");
+             PDF_fit_table(T->p, t, 0, 0, 100, 500, "");
+         }},
+        {"bad orientate", 1414,
+         "Cell in column(s) 1 and row(s) 1: Option 'orientate' has bad keyword 'up'",
+         [](TextflowTableTest *T) {
+             int tf = T->Flow("text");
+             char list[96];
+             snprintf(list, sizeof list, "textflow=%d fittextflow={orientate=up}", tf);
              PDF_add_table_cell(T->p, -1, 1, 1, "", 0, list);
          }},
     };
@@ -1541,6 +1863,26 @@ TEST_F(TableTest, TaggedTableErrors)
              PDF_close_image(T->p, img);
              PDF_fit_table(T->p, t, 50, 600, 400, 800, "tag={tagname=Table}");
          }},
+        {"headers naming a paragraph", 12200,
+         "Id 'para' in 'Headers' option of 'TD' element (handle '6') refers to a 'P' element, "
+         "but must refer to a 'TH' element",
+         [](TableTest *T) {
+             int para = PDF_begin_item(T->p, "P", "id=para");
+             PDF_end_item(T->p, para);
+             int t = T->Cell(-1, 1, 1, "h", "colwidth=100");
+             t = T->Cell(t, 1, 2, "d", "tag={Headers={para}}");
+             PDF_fit_table(T->p, t, 50, 600, 400, 800, "tag={tagname=Table}");
+         }},
+        {"headers naming a header of another table", 12202,
+         "Id 'other' in 'Headers' option of 'TD' element (handle '8') must refer to a 'TH' "
+         "element in the same table",
+         [](TableTest *T) {
+             int first = T->Cell(-1, 1, 1, "h", "colwidth=100 tag={tagname=TH id=other}");
+             PDF_fit_table(T->p, first, 50, 700, 400, 800, "tag={tagname=Table}");
+             int t = T->Cell(-1, 1, 1, "h", "colwidth=100");
+             t = T->Cell(t, 1, 2, "d", "tag={Headers={other}}");
+             PDF_fit_table(T->p, t, 50, 500, 400, 600, "tag={tagname=Table}");
+         }},
         {"instances tagged differently", 3099,
          "Automatic table tagging already specified differently in the first instance",
          [](TableTest *T) {
@@ -1579,6 +1921,12 @@ TEST(TableSweep, AllocationSweepOverAMultiInstanceTable)
             char list[64];
             snprintf(list, sizeof list, "textflow=%d minrowheight=10 margin=2", tf);
             t = PDF_add_table_cell(q, t, 2, 4, "", 0, list);
+            // a sideways one, whose column and row grow to its lines
+            int side = PDF_create_textflow(q, "up the sideways side", 0,
+                                           "fontname=Helvetica encoding=winansi fontsize=10");
+            snprintf(list, sizeof list, "textflow=%d colwidth=12 fittextflow={orientate=west}",
+                     side);
+            t = PDF_add_table_cell(q, t, 1, 3, "", 0, list);
             const char *res = "_boxfull";
             // every chunk is measured blind first and placed with rewind
             while (std::string(res) == "_boxfull")
