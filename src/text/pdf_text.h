@@ -357,6 +357,15 @@ void pdf_end_text(PDF *p);
 // effect when the general way must run. Raises what placement raises.
 bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int len, int flags);
 
+// Writes text[first..last], glyphs of a font with one code byte per glyph from its code
+// tables, as the general placement writes a text without kerning, client advances or slant:
+// the move to (x, y) (`linefeed` and `flags` as for pdf_move_text_position), then one string
+// or, with word spacing of `wsadjust` thousandths, a TJ array that moves by it after every
+// space glyph. Leaves the text position to the caller. Returns false, with nothing written,
+// where the general writer must run. Raises 1906 and the output's errors.
+bool pdf_put_lean_glyphs(PDF *p, pdf_font *font, const pdc_ushort *text, int first, int last,
+                         double x, double y, double linefeed, int flags, double wsadjust);
+
 // Marks the glyphs of `n` bytes of plain text (their lean glyphs) in the font's used set,
 // which subsetting and the width writer read, making the set first when there is none.
 // Raises 1000 only while making the set.
