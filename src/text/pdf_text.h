@@ -366,6 +366,15 @@ bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int
 bool pdf_put_lean_glyphs(PDF *p, pdf_font *font, const pdc_ushort *text, int first, int last,
                          double x, double y, double linefeed, int flags, double wsadjust);
 
+// The width table of the font of `to` when its glyphs measure plainly: horizontal, without
+// kerning, client advances or a fixed width. pdf_calculate_textwidth of n entries, all of them
+// glyphs of the font, whose table widths sum to `sum` and which hold k space glyphs is then
+// pdf_plain_spaced_width(to, sum, n, k). Sets the simulated-bold width of `to` as measuring
+// does. Null when the glyphs need more. Does not raise.
+const pdc_ushort *pdf_plain_width_table(PDF *p, pdf_text_options *to);
+// See pdf_plain_width_table. Does not raise.
+double pdf_plain_spaced_width(const pdf_text_options *to, long sum, int nglyphs, int nspaces);
+
 // Marks the glyphs of `n` bytes of plain text (their lean glyphs) in the font's used set,
 // which subsetting and the width writer read, making the set first when there is none.
 // Raises 1000 only while making the set.

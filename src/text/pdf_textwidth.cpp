@@ -265,6 +265,24 @@ double pdf_plain_text_width(const pdf_text_options *to, long sum, int nglyphs)
     return scale_text_width(to, (double)sum, 0, nglyphs, 0, false, nullptr);
 }
 
+const pdc_ushort *pdf_plain_width_table(PDF *p, pdf_text_options *to)
+{
+    pdf_font *font = pdf_get_font(p, to->font);
+    const fnt_font *ft = &font->ft;
+    // the conditions of the plain branch of pdf_calculate_textwidth
+    if (pdf_font_keeps_cmap_codes(font) || ft->vertical || (to->kerning && ft->numkernpairs > 0) ||
+        to->xadvancelist != nullptr || font->opt.monospace || ft->gid2width == nullptr)
+        return nullptr;
+    pdf_calc_font_fakeboldwidth(font, to);
+    return ft->gid2width;
+}
+
+double pdf_plain_spaced_width(const pdf_text_options *to, long sum, int nglyphs, int nspaces)
+{
+    return scale_text_width(to, (double)sum, 0, nglyphs,
+                            fabs(to->wordspacing) > PDF_SMALL ? nspaces : 0, false, nullptr);
+}
+
 // Font, size and rise of one run.
 struct text_run
 {
