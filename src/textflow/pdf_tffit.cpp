@@ -12,6 +12,7 @@
 #include "api/pdf_api.h"
 #include "api/pdf_errtab.h"
 #include "api/pdf_lib.h"
+#include "core/pdc_logg.h"
 #include "document/pdf_document.h"
 #include "document/pdf_matchbox.h"
 #include "font/pdf_font.h"
@@ -281,7 +282,10 @@ tf_opts *opts_of(tf_ctx *c, int attr)
     e->descender = fabs(font_metric(font->ft.m.descender, size));
     e->capheight = font_metric(font->ft.m.capHeight, size);
     e->xheight = font_metric(font->ft.m.xHeight, size);
-    e->widths = fabs(e->to.wordspacing) > 1e-6 ? nullptr : pdf_plain_width_table(p, &e->to);
+    // the text trace asks for every measurement: it goes the general way then
+    e->widths = fabs(e->to.wordspacing) > 1e-6 || pdc_logg_is_enabled(p->pdc, 1, trc_text)
+                    ? nullptr
+                    : pdf_plain_width_table(p, &e->to);
     e->nglyphs = (unsigned)font->ft.numglyphs;
     e->spacegid = font->spacegid;
     return e;
