@@ -424,10 +424,10 @@ bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int
 #define LEAN_NUMCOPY 16
 
 // The escaped codes of glyphs text[first..last] from `out` on, `num` (")adjustment(") after
-// every space glyph when it is not empty, their glyphs marked in `used`. Returns the end, or
-// null at the first entry that is no glyph (a marker or a fallback selector), with the
-// glyphs before it marked; *count gets how many glyphs were new in `used`.
-template <bool mapped>
+// every space glyph when `spaced`, their glyphs marked in `used`. Returns the end, or null at
+// the first entry that is no glyph (a marker or a fallback selector), with the glyphs before
+// it marked; *count gets how many glyphs were new in `used`.
+template <bool mapped, bool spaced>
 static char *lean_codes(const pdf_font *font, pdc_byte *used, const pdc_ushort *text, int first,
                         int last, const char *num, size_t numlen, char *out, int *count,
                         int *nspaces)
@@ -436,15 +436,14 @@ static char *lean_codes(const pdf_font *font, pdc_byte *used, const pdc_ushort *
     const unsigned space = font->spacegid;
     const pdc_byte *gid2code = font->ft.gid2code;
     const pdc_byte *codemap = font->codemap;
+    const char *escape = pdc_literal_escape_table.e;
     int fresh = 0, ns = 0;
-    for (int i = first; i <= last; ++i)
+    const pdc_ushort *t = text + first, *end = text + last + 1;
+    for (; t < end; ++t)
     {
-        unsigned v = text[i];
+        unsigned v = *t;
         if (v >= numglyphs)
-        {
-            *count = fresh;
-            return nullptr;
-        }
+            break;
         // after the first lines every glyph is marked: one test
         pdc_byte bit = (pdc_byte)(1u << (v & 7));
         if (!(used[v >> 3] & bit))
@@ -455,16 +454,16 @@ static char *lean_codes(const pdf_font *font, pdc_byte *used, const pdc_ushort *
         pdc_byte c = gid2code[v];
         if (mapped)
             c = codemap[c];
-        char e = pdc_literal_escape(c);
-        if (e == 0)
-            *out++ = (char)c;
-        else
+        char e = escape[c];
+        *out = (char)c;
+        if (e != 0)
         {
             out[0] = '\\';
             out[1] = e;
-            out += 2;
+            ++out;
         }
-        if (v == space && numlen > 0)
+        ++out;
+        if (spaced && v == space)
         {
             // numbers are short: a copy of fixed size, the buffer has room for it
             if (numlen <= LEAN_NUMCOPY)
@@ -477,7 +476,7 @@ static char *lean_codes(const pdf_font *font, pdc_byte *used, const pdc_ushort *
     }
     *count = fresh;
     *nspaces = ns;
-    return out;
+    return t == end ? out : nullptr;
 }
 
 bool pdf_put_lean_glyphs(PDF *p, pdf_font *font, const pdc_ushort *text, int first, int last,
@@ -510,11 +509,11 @@ bool pdf_put_lean_glyphs(PDF *p, pdf_font *font, const pdc_ushort *text, int fir
     char *begin = literal + PLAIN_TDLEN + 1;
     *begin = '(';
     int count = 0, nspaces = 0;
-    char *out = font->codemap != nullptr
-                    ? lean_codes<true>(font, master->usedglyphs, text, first, last, num, numlen,
-                                       begin + 1, &count, &nspaces)
-                    : lean_codes<false>(font, master->usedglyphs, text, first, last, num, numlen,
-                                        begin + 1, &count, &nspaces);
+    auto codes = font->codemap != nullptr
+                     ? (numlen > 0 ? lean_codes<true, true> : lean_codes<true, false>)
+                     : (numlen > 0 ? lean_codes<false, true> : lean_codes<false, false>);
+    char *out = codes(font, master->usedglyphs, text, first, last, num, numlen, begin + 1, &count,
+                      &nspaces);
     // glyphs marked before a stop are marked by the general writer too
     master->numusedglyphs += count;
     if (out == nullptr)
