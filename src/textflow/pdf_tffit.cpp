@@ -927,29 +927,32 @@ void add_fittext(tf_ctx *c, const tf_run *r, pdf_font *font, const tf_opts *oc)
         add_shaped_fittext(c, r, font, oc);
         return;
     }
+    const unsigned space = oc->spacecode;
     if (c->ucache_font != oc->to.font)
     {
-        // the Unicode values of the first 256 glyphs of the run's font, found once
+        // the Unicode values of the first 256 glyphs of the run's font, found once; the
+        // space glyph of the font's options stands for the space
         c->ucache_font = oc->to.font;
         for (int &u : c->ucache)
             u = -2;
+        if (space < 256)
+            c->ucache[space] = 0x20;
     }
     int *ucache = c->ucache;
     const pdc_ushort *buf = c->buf;
-    const unsigned space = oc->spacecode;
     pdc_ushort *out = fs->fittext + fs->fittext_len;
     for (int i = r->g0; i < r->g1; ++i)
     {
         unsigned g = buf[i];
         int u;
-        if (g == space)
-            u = 0x20;
-        else if (g < 256)
+        if (g < 256)
         {
             u = ucache[g];
             if (u == -2)
                 u = ucache[g] = pdf_text_glyph2unicode(c->p, font, (int)g);
         }
+        else if (g == space)
+            u = 0x20;
         else
             u = pdf_text_glyph2unicode(c->p, font, (int)g);
         // values without a character (0, -1) and those beyond UTF-16 units add none
