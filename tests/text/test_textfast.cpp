@@ -222,6 +222,18 @@ struct TextFast : vtest::TextTest
     }
 };
 
+// The same content stream, the same glyphs marked used and the same text-position moves.
+void ExpectSameOutput(const Written &lean, const Written &general)
+{
+    EXPECT_TRUE(lean.content == general.content)
+        << "lean:\n" << lean.content.substr(0, 2000) << "\ngeneral:\n"
+        << general.content.substr(0, 2000);
+    EXPECT_EQ(general.usedglyphs, lean.usedglyphs);
+    ASSERT_EQ(lean.advances.size(), general.advances.size());
+    for (size_t i = 0; i < lean.advances.size(); ++i)
+        EXPECT_DOUBLE_EQ(general.advances[i], lean.advances[i]) << Texts()[i].what;
+}
+
 TEST_F(TextFast, LeanAndGeneralWaysWriteAndMeasureTheSame)
 {
     int row = 0;
@@ -238,13 +250,7 @@ TEST_F(TextFast, LeanAndGeneralWaysWriteAndMeasureTheSame)
             {
                 Written general =
                     Write(fc, oc, true, "textfast-" + std::to_string(row) + "-b.pdf");
-                EXPECT_TRUE(lean.content == general.content)
-                    << "lean:\n" << lean.content.substr(0, 2000) << "\ngeneral:\n"
-                    << general.content.substr(0, 2000);
-                EXPECT_EQ(general.usedglyphs, lean.usedglyphs);
-                ASSERT_EQ(lean.advances.size(), general.advances.size());
-                for (size_t i = 0; i < lean.advances.size(); ++i)
-                    EXPECT_DOUBLE_EQ(general.advances[i], lean.advances[i]) << Texts()[i].what;
+                ExpectSameOutput(lean, general);
             }
             // rows with simulated bold compare the two ways only
             if (std::string(oc.options).find("fakebold") == std::string::npos)
@@ -379,13 +385,7 @@ TEST_F(TextFast, LeanGlyphStringsWriteAsTheGeneralWriter)
             Written general = Write(fc, oc, true, "textglyphs-" + std::to_string(row) + "-b.pdf");
             traced = false;
             ASSERT_FALSE(lean.content.empty());
-            EXPECT_TRUE(lean.content == general.content)
-                << "lean:\n" << lean.content.substr(0, 2000) << "\ngeneral:\n"
-                << general.content.substr(0, 2000);
-            EXPECT_EQ(general.usedglyphs, lean.usedglyphs);
-            ASSERT_EQ(lean.advances.size(), general.advances.size());
-            for (size_t i = 0; i < lean.advances.size(); ++i)
-                EXPECT_DOUBLE_EQ(general.advances[i], lean.advances[i]) << Texts()[i].what;
+            ExpectSameOutput(lean, general);
         }
 }
 

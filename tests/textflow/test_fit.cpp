@@ -11,32 +11,18 @@
 #include <vector>
 
 #include "../document/doc_test_util.h"
+#include "textflow_test_util.h"
 #include "textflow/pdf_textflow.h"
 
 namespace
 {
 
-struct Word
-{
-    double x0, y0, x1, y1; // pdftotext's coordinates: y from the page top
-    std::string text;
-};
+using Word = vtest::BboxWord;
 
 // The words pdftotext -bbox finds on page `page`.
 std::vector<Word> Words(const std::string &pdf, int page = 1)
 {
-    std::string out;
-    vtest::RunCommand("pdftotext -bbox -f " + std::to_string(page) + " -l " +
-                          std::to_string(page) + " " + vtest::ShellQuote(pdf) + " -",
-                      &out);
-    std::vector<Word> words;
-    std::regex re("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
-                  "yMax=\"([0-9.]+)\">([^<]*)</word>");
-    for (std::sregex_iterator it(out.begin(), out.end(), re), end; it != end; ++it)
-        words.push_back({atof((*it)[1].str().c_str()), atof((*it)[2].str().c_str()),
-                         atof((*it)[3].str().c_str()), atof((*it)[4].str().c_str()),
-                         (*it)[5].str()});
-    return words;
+    return vtest::BboxWords(pdf, page);
 }
 
 // The text of a page as pdftotext -layout lays it out, lines trimmed on the right.

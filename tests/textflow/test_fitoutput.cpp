@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../document/doc_test_util.h"
+#include "textflow_test_util.h"
 
 namespace
 {
@@ -73,27 +74,6 @@ const OutputCase kCases[] = {
      "alignment=justify kerning=false fontsize=2", 520},
 };
 
-struct Word
-{
-    std::string text;
-    double x0, y0, x1, y1;
-};
-
-// pdftotext's word boxes of every page.
-std::vector<Word> Words(const std::string &pdf)
-{
-    std::string out;
-    vtest::RunCommand("pdftotext -bbox " + vtest::ShellQuote(pdf) + " -", &out);
-    std::vector<Word> words;
-    std::regex re("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
-                  "yMax=\"([0-9.]+)\">([^<]*)</word>");
-    for (std::sregex_iterator it(out.begin(), out.end(), re), end; it != end; ++it)
-        words.push_back({(*it)[5].str(), atof((*it)[1].str().c_str()),
-                         atof((*it)[2].str().c_str()), atof((*it)[3].str().c_str()),
-                         atof((*it)[4].str().c_str())});
-    return words;
-}
-
 // The QDF form without the lines that differ from run to run (dates, IDs).
 std::string StableQdf(const std::string &pdf)
 {
@@ -155,7 +135,7 @@ TEST_F(FitOutput, LeanAndGeneralWaysWriteTheSame)
         std::string a = StableQdf(lean), b = StableQdf(general);
         ASSERT_FALSE(a.empty());
         EXPECT_TRUE(a == b) << "lean:\n" << a.substr(0, 3000) << "\ngeneral:\n" << b.substr(0, 3000);
-        std::vector<Word> wa = Words(lean), wb = Words(general);
+        std::vector<vtest::BboxWord> wa = vtest::BboxWords(lean), wb = vtest::BboxWords(general);
         ASSERT_FALSE(wa.empty());
         ASSERT_EQ(wa.size(), wb.size());
         for (size_t i = 0; i < wa.size(); ++i)
