@@ -4,6 +4,8 @@
 #ifndef VELLOX_PDF_TEXT_H
 #define VELLOX_PDF_TEXT_H
 
+#include <math.h>
+
 #include "color/pdf_color.h"
 #include "core/pdc_core.h"
 #include "options/pdc_keyword.h"
@@ -372,8 +374,41 @@ bool pdf_put_lean_glyphs(PDF *p, pdf_font *font, const pdc_ushort *text, int fir
 // pdf_plain_spaced_width(to, sum, n, k). Sets the simulated-bold width of `to` as measuring
 // does. Null when the glyphs need more. Does not raise.
 const pdc_ushort *pdf_plain_width_table(PDF *p, pdf_text_options *to);
-// See pdf_plain_width_table. Does not raise.
-double pdf_plain_spaced_width(const pdf_text_options *to, long sum, int nglyphs, int nspaces);
+// Width (and in `height` the height) of c glyphs with k spaces among them whose widths, or for
+// vertical text heights, sum to W and H thousandths: spacing added, scaled to the size.
+// Does not raise.
+inline double pdf_scale_text_width(const pdf_text_options *to, double W, double H, int c,
+                                   int k, bool vertical, double *height)
+{
+    double s = (to->fontsize - to->fakeboldwidth) / 1000.0;
+    double e = to->charspacing + to->fakeboldwidth;
+    double spacing = 0;
+    if (fabs(s) > 1e-6)
+    {
+        if (fabs(e) > 1e-6)
+            spacing += c * e / s;
+        if (fabs(to->wordspacing) > 1e-6)
+            spacing += k * to->wordspacing / s;
+    }
+    if (vertical)
+        H += spacing;
+    else
+    {
+        W += spacing;
+        H = 0;
+    }
+    if (height != nullptr)
+        *height = H * s;
+    return W * s * to->horizscaling;
+}
+// See pdf_plain_width_table; inline, since the fitting of textflows asks it for every word.
+// Does not raise.
+inline double pdf_plain_spaced_width(const pdf_text_options *to, long sum, int nglyphs,
+                                     int nspaces)
+{
+    return pdf_scale_text_width(to, (double)sum, 0, nglyphs,
+                                fabs(to->wordspacing) > 1e-6 ? nspaces : 0, false, nullptr);
+}
 
 // Marks the glyphs of `n` bytes of plain text (their lean glyphs) in the font's used set,
 // which subsetting and the width writer read, making the set first when there is none.

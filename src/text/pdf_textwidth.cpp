@@ -118,33 +118,6 @@ static void measure_cjkcode(PDF *p, pdf_font *font, const pdc_ushort *text, int 
     }
 }
 
-// Width (and in `height` the height) of c glyphs with k spaces among them whose widths, or for
-// vertical text heights, sum to W and H thousandths: spacing added, scaled to the size.
-static double scale_text_width(const pdf_text_options *to, double W, double H, int c, int k,
-                               bool vertical, double *height)
-{
-    double s = (to->fontsize - to->fakeboldwidth) / 1000.0;
-    double e = to->charspacing + to->fakeboldwidth;
-    double spacing = 0;
-    if (fabs(s) > PDF_SMALL)
-    {
-        if (fabs(e) > PDF_SMALL)
-            spacing += c * e / s;
-        if (fabs(to->wordspacing) > PDF_SMALL)
-            spacing += k * to->wordspacing / s;
-    }
-    if (vertical)
-        H += spacing;
-    else
-    {
-        W += spacing;
-        H = 0;
-    }
-    if (height != nullptr)
-        *height = H * s;
-    return W * s * to->horizscaling;
-}
-
 // The width sum of horizontal glyphs without kerning or advances in thousandths; `c` gets
 // the glyphs, `k` the spaces among them when `spaces` asks.
 template <bool spaces>
@@ -257,12 +230,12 @@ double pdf_calculate_textwidth(PDF *p, const pdc_ushort *text, int first, int la
             prev = v;
         }
     }
-    return scale_text_width(to, W, H, c, k, vertical, height);
+    return pdf_scale_text_width(to, W, H, c, k, vertical, height);
 }
 
 double pdf_plain_text_width(const pdf_text_options *to, long sum, int nglyphs)
 {
-    return scale_text_width(to, (double)sum, 0, nglyphs, 0, false, nullptr);
+    return pdf_scale_text_width(to, (double)sum, 0, nglyphs, 0, false, nullptr);
 }
 
 const pdc_ushort *pdf_plain_width_table(PDF *p, pdf_text_options *to)
@@ -277,11 +250,6 @@ const pdc_ushort *pdf_plain_width_table(PDF *p, pdf_text_options *to)
     return ft->gid2width;
 }
 
-double pdf_plain_spaced_width(const pdf_text_options *to, long sum, int nglyphs, int nspaces)
-{
-    return scale_text_width(to, (double)sum, 0, nglyphs,
-                            fabs(to->wordspacing) > PDF_SMALL ? nspaces : 0, false, nullptr);
-}
 
 // Font, size and rise of one run.
 struct text_run
