@@ -487,7 +487,7 @@ bool pdf_put_lean_glyphs(PDF *p, pdf_font *font, const pdc_ushort *text, int fir
     int enc = ft->outenc;
     pdf_font *master = font->masterfont >= 0 ? pdf_get_font(p, font->masterfont) : font;
     if (n <= 0 || n > LEAN_MAXGLYPHS || ft->gid2code == nullptr || ft->gid2cid != nullptr ||
-        enc == pdc_cid || enc == pdc_unicode || enc == pdc_glyphid ||
+        enc == pdc_cid || enc == pdc_cjkcode || enc == pdc_unicode || enc == pdc_glyphid ||
         master->usedglyphs == nullptr || master->ft.numglyphs != ft->numglyphs ||
         !pdc_literal_is_plain(p->out, (size_t)(2 * n)) ||
         pdc_logg_is_enabled(p->pdc, 1, trc_text))
