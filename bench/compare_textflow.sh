@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # compare_textflow.sh - instructions of fitting PAGES pages of 10 pt justified text box after
-# box, side by side with showing the same lines with PDF_show_xy, and peak memory of both.
+# box (a plain client, default options), side by side with showing the same lines with
+# PDF_show_xy, and peak memory of both. The lines come from a separate fit that is not measured.
 #
 #   compare_textflow.sh BENCH_TEXTFLOW_FIT [PAGES] [OUTDIR]
 #
 # BENCH_TEXTFLOW_FIT is the built bench_textflow_fit. Needs valgrind and GNU time.
 set -euo pipefail
-[ $# -ge 1 ] || { sed -n '2,7p' "$0"; exit 2; }
+[ $# -ge 1 ] || { sed -n '2,8p' "$0"; exit 2; }
 bin=$(realpath "$1"); pages=${2:-200}; out=${3:-$(mktemp -d /tmp/textflow-compare.XXXXXX)}
 mkdir -p "$out"
-"$bin" --fit "$pages" "$out/fit.pdf"
+# the lines for the show run come from a fit that is not measured
+"$bin" --lines "$pages" "$out/lines.txt"
 measure() { # name cmd... -> "instructions peak_kb"
   local name=$1; shift
   /usr/bin/time -f '%M' -o "$out/$name.time" "$@" >/dev/null 2>&1 || true
@@ -17,7 +19,7 @@ measure() { # name cmd... -> "instructions peak_kb"
   echo "$(grep -m1 '^summary:' "$out/$name.cg" | awk '{print $2}') $(cat "$out/$name.time")"
 }
 read -r fi fm < <(measure fit "$bin" --fit "$pages" "$out/fit.pdf")
-read -r si sm < <(measure show "$bin" --show "$out/fit.pdf.txt" "$out/show.pdf")
+read -r si sm < <(measure show "$bin" --show "$out/lines.txt" "$out/show.pdf")
 # the analysis of the text when the textflow is created, counted apart
 ci=$(callgrind_annotate --inclusive=yes "$out/fit.cg" 2>/dev/null |
      awk '/:PDF_create_textflow / { gsub(",", "", $1); print $1; exit }' || true)

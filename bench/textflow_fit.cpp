@@ -2,10 +2,13 @@
 // the same lines with PDF_show_xy. Time and memory must grow linearly with the text.
 //
 //     bench_textflow_fit                         the Google Benchmark cases
-//     bench_textflow_fit --fit PAGES OUT.pdf     one fit run; the lines go to OUT.pdf.txt
-//     bench_textflow_fit --show LINES OUT.pdf    the same lines with PDF_show_xy
+//     bench_textflow_fit --fit PAGES OUT.pdf     one fit run, a plain client with default options
+//     bench_textflow_fit --lines PAGES OUT.txt   the same fit, collecting every line's text
+//                                                and baseline into OUT.txt (not measured)
+//     bench_textflow_fit --show LINES OUT.pdf    the collected lines with PDF_show_xy
 //
-// compare_textflow.sh runs both under callgrind and prints the ratio of instructions.
+// compare_textflow.sh runs --fit and --show under callgrind and prints the ratio of
+// instructions; --lines only prepares the input of --show.
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
@@ -52,8 +55,7 @@ int FitPages(PDF *p, int pages, std::vector<std::string> *lines, std::vector<dou
     for (;;)
     {
         PDF_begin_page_ext(p, 595, 842, "");
-        const char *r = PDF_fit_textflow(p, tf, kLeft, kBottom, kRight, kTop,
-                                         lines != nullptr ? "" : "createfittext=false");
+        const char *r = PDF_fit_textflow(p, tf, kLeft, kBottom, kRight, kTop, "");
         ++n;
         if (lines != nullptr)
         {
@@ -126,12 +128,21 @@ int main(int argc, char **argv)
     {
         PDF *p = PDF_new();
         PDF_begin_document(p, argv[3], 0, "");
+        FitPages(p, atoi(argv[2]), nullptr, nullptr);
+        PDF_end_document(p, "");
+        PDF_delete(p);
+        return 0;
+    }
+    if (argc == 4 && strcmp(argv[1], "--lines") == 0)
+    {
+        PDF *p = PDF_new();
+        PDF_begin_document(p, "", 0, "");
         std::vector<std::string> lines;
         std::vector<double> ys;
         FitPages(p, atoi(argv[2]), &lines, &ys);
         PDF_end_document(p, "");
         PDF_delete(p);
-        std::ofstream out(std::string(argv[3]) + ".txt");
+        std::ofstream out(argv[3]);
         for (size_t i = 0; i < lines.size(); ++i)
             out << ys[i] << '\t' << lines[i] << '\n';
         return 0;

@@ -180,32 +180,12 @@ static pdc_membuf *string_crypt_buf(pdc_output *out)
     return buf;
 }
 
-// The literal of exactly `len` bytes (0 is the empty string).
-// The letter after the backslash for bytes a literal string escapes, 0 for the others.
-static constexpr struct LiteralEscape
-{
-    char e[256];
-    constexpr LiteralEscape() : e()
-    {
-        e['\r'] = 'r';
-        e['\n'] = 'n';
-        e['('] = '(';
-        e[')'] = ')';
-        e['\\'] = '\\';
-    }
-    constexpr char operator[](pdc_byte c) const { return e[c]; }
-} kLiteralEscape;
-
-char pdc_literal_escape(pdc_byte c)
-{
-    return kLiteralEscape[c];
-}
-
 bool pdc_literal_is_plain(pdc_output *out, size_t len)
 {
     return len < 32768 && string_crypt_buf(out) == nullptr;
 }
 
+// The literal of exactly `len` bytes (0 is the empty string).
 static void put_literal(pdc_output *out, const char *data, size_t len)
 {
     pdc_core *pdc = out->core;
@@ -246,7 +226,7 @@ static void put_literal(pdc_output *out, const char *data, size_t len)
         for (; i < end; ++i)
         {
             pdc_byte c = p[i];
-            char e = kLiteralEscape[c];
+            char e = pdc_literal_escape(c);
             if (e != 0)
             {
                 buf[n++] = '\\';

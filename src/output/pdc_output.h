@@ -179,9 +179,26 @@ void pdc_put_pdfname(pdc_output *out, const char *name, size_t len);
 // `len` 0: up to the zero byte. Raises 1934 for strings over the version limits.
 void pdc_put_pdfstring(pdc_output *out, const char *data, size_t len);
 void pdc_put_hexstring(pdc_output *out, const char *data, size_t len);
+// The letter after the backslash for bytes a string literal escapes, 0 for the others.
+struct pdc_literal_escapes
+{
+    char e[256];
+    constexpr pdc_literal_escapes() : e()
+    {
+        e['\r'] = 'r';
+        e['\n'] = 'n';
+        e['('] = '(';
+        e[')'] = ')';
+        e['\\'] = '\\';
+    }
+};
+inline constexpr pdc_literal_escapes pdc_literal_escape_table{};
 // The letter after the backslash with which a string literal writes byte c, 0 when it writes
-// the byte as it is. Does not raise.
-char pdc_literal_escape(pdc_byte c);
+// the byte as it is; inline, since writers of text ask it for every byte. Does not raise.
+inline char pdc_literal_escape(pdc_byte c)
+{
+    return pdc_literal_escape_table.e[c];
+}
 // Whether a literal of `len` bytes written now is its escaped bytes between parentheses and
 // nothing else: no encryption applies and no version limit is near. Does not raise.
 bool pdc_literal_is_plain(pdc_output *out, size_t len);

@@ -4,6 +4,8 @@
 #ifndef VELLOX_PDF_TEXT_H
 #define VELLOX_PDF_TEXT_H
 
+#include <math.h>
+
 #include "color/pdf_color.h"
 #include "core/pdc_core.h"
 #include "options/pdc_keyword.h"
@@ -356,6 +358,57 @@ void pdf_end_text(PDF *p);
 // nothing asks for more than their glyphs' widths and codes; returns false without any
 // effect when the general way must run. Raises what placement raises.
 bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int len, int flags);
+
+// Writes text[first..last], glyphs of a font with one code byte per glyph from its code
+// tables, as the general placement writes a text without kerning, client advances or slant:
+// the move to (x, y) (`linefeed` and `flags` as for pdf_move_text_position), then one string
+// or, with word spacing of `wsadjust` thousandths, a TJ array that moves by it after every
+// space glyph. Leaves the text position to the caller. Returns false, with nothing written,
+// where the general writer must run. Raises 1906 and the output's errors.
+bool pdf_put_lean_glyphs(PDF *p, pdf_font *font, const pdc_ushort *text, int first, int last,
+                         double x, double y, double linefeed, int flags, double wsadjust);
+
+// The width table of the font of `to` when its glyphs measure plainly: horizontal, without
+// kerning, client advances or a fixed width. pdf_calculate_textwidth of n entries, all of them
+// glyphs of the font, whose table widths sum to `sum` and which hold k space glyphs is then
+// pdf_plain_spaced_width(to, sum, n, k). Sets the simulated-bold width of `to` as measuring
+// does. Null when the glyphs need more. Does not raise.
+const pdc_ushort *pdf_plain_width_table(PDF *p, pdf_text_options *to);
+// Width (and in `height` the height) of c glyphs with k spaces among them whose widths, or for
+// vertical text heights, sum to W and H thousandths: spacing added, scaled to the size.
+// Does not raise.
+inline double pdf_scale_text_width(const pdf_text_options *to, double W, double H, int c,
+                                   int k, bool vertical, double *height)
+{
+    double s = (to->fontsize - to->fakeboldwidth) / 1000.0;
+    double e = to->charspacing + to->fakeboldwidth;
+    double spacing = 0;
+    if (fabs(s) > 1e-6)
+    {
+        if (fabs(e) > 1e-6)
+            spacing += c * e / s;
+        if (fabs(to->wordspacing) > 1e-6)
+            spacing += k * to->wordspacing / s;
+    }
+    if (vertical)
+        H += spacing;
+    else
+    {
+        W += spacing;
+        H = 0;
+    }
+    if (height != nullptr)
+        *height = H * s;
+    return W * s * to->horizscaling;
+}
+// See pdf_plain_width_table; inline, since the fitting of textflows asks it for every word.
+// Does not raise.
+inline double pdf_plain_spaced_width(const pdf_text_options *to, long sum, int nglyphs,
+                                     int nspaces)
+{
+    return pdf_scale_text_width(to, (double)sum, 0, nglyphs,
+                                fabs(to->wordspacing) > 1e-6 ? nspaces : 0, false, nullptr);
+}
 
 // Marks the glyphs of `n` bytes of plain text (their lean glyphs) in the font's used set,
 // which subsetting and the width writer read, making the set first when there is none.

@@ -308,6 +308,33 @@ static bool put_kerned_bytes(pdf_lean_byte *bytes, const pdf_lean_kern *kern, co
     return true;
 }
 
+// Puts "dx dy Td" as the general placement writes it before `begin`, which has room for
+// PLAIN_TDLEN bytes before it, so that it goes out in the same write as the string; returns
+// the new beginning. Lines mostly move by the same amounts: the text is kept. Raises 1906.
+static char *prepend_td(PDF *p, char *begin, double dx, double dy)
+{
+    const pdc_core *pdc = p->pdc;
+    if (p->tdlen == 0 || dx != p->tddx || dy != p->tddy || p->tdform[0] != pdc->floatdigits ||
+        p->tdform[1] != pdc->relevantdigits || p->tdform[2] != pdc->compatibility)
+    {
+        p->tdlen = 0; // a raise below leaves no half-made text behind
+        char *t = pdc_ftoa_pdf(p->pdc, -1, p->tdtext, dx);
+        *t++ = ' ';
+        t = pdc_ftoa_pdf(p->pdc, -1, t, dy);
+        memcpy(t, " Td\n", 4);
+        t += 4;
+        p->tdlen = (int)(t - p->tdtext);
+        p->tddx = dx;
+        p->tddy = dy;
+        p->tdform[0] = pdc->floatdigits;
+        p->tdform[1] = pdc->relevantdigits;
+        p->tdform[2] = pdc->compatibility;
+    }
+    begin -= p->tdlen;
+    memcpy(begin, p->tdtext, (size_t)p->tdlen);
+    return begin;
+}
+
 bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int len, int flags)
 {
     if (len <= 0 || len > PLAIN_MAXLEN || !pdc_literal_is_plain(p->out, (size_t)len))
@@ -382,32 +409,144 @@ bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int
         out += nextline_op ? 2 : 3;
     }
     if (due == PDF_MOVE_TD)
-    {
-        // "dx dy Td" as the general placement writes it, in the same write as the string
-        const pdc_core *pdc = p->pdc;
-        if (p->tdlen == 0 || dx != p->tddx || dy != p->tddy || p->tdform[0] != pdc->floatdigits ||
-            p->tdform[1] != pdc->relevantdigits || p->tdform[2] != pdc->compatibility)
-        {
-            p->tdlen = 0; // a raise below leaves no half-made text behind
-            char *t = pdc_ftoa_pdf(p->pdc, -1, p->tdtext, dx);
-            *t++ = ' ';
-            t = pdc_ftoa_pdf(p->pdc, -1, t, dy);
-            memcpy(t, " Td\n", 4);
-            t += 4;
-            p->tdlen = (int)(t - p->tdtext);
-            p->tddx = dx;
-            p->tddy = dy;
-            p->tdform[0] = pdc->floatdigits;
-            p->tdform[1] = pdc->relevantdigits;
-            p->tdform[2] = pdc->compatibility;
-        }
-        begin -= p->tdlen;
-        memcpy(begin, p->tdtext, (size_t)p->tdlen);
-    }
+        begin = prepend_td(p, begin, dx, dy);
     pdc_write(p->out, begin, (size_t)(out - begin));
     ts->textx = x + width;
     ts->texty = y;
     ts->refx = ts->textx;
     ts->refy = ts->texty;
+    return true;
+}
+
+// Glyphs of a line written the lean way: at most this many, and the string stays on the stack.
+#define LEAN_MAXGLYPHS 512
+// Bytes copied for the adjustment after a space when it is no longer
+#define LEAN_NUMCOPY 16
+
+// The escaped codes of glyphs text[first..last] from `out` on, `num` (")adjustment(") after
+// every space glyph when `spaced`, their glyphs marked in `used`. Returns the end, or null at
+// the first entry that is no glyph (a marker or a fallback selector), with the glyphs before
+// it marked; *count gets how many glyphs were new in `used`.
+template <bool mapped, bool spaced>
+static char *lean_codes(const pdf_font *font, pdc_byte *used, const pdc_ushort *text, int first,
+                        int last, const char *num, size_t numlen, char *out, int *count,
+                        int *nspaces)
+{
+    const unsigned numglyphs = (unsigned)font->ft.numglyphs;
+    const unsigned space = font->spacegid;
+    const pdc_byte *gid2code = font->ft.gid2code;
+    const pdc_byte *codemap = font->codemap;
+    const char *escape = pdc_literal_escape_table.e;
+    int fresh = 0, ns = 0;
+    const pdc_ushort *t = text + first, *end = text + last + 1;
+    for (; t < end; ++t)
+    {
+        unsigned v = *t;
+        if (v >= numglyphs)
+            break;
+        // after the first lines every glyph is marked: one test
+        pdc_byte bit = (pdc_byte)(1u << (v & 7));
+        if (!(used[v >> 3] & bit))
+        {
+            used[v >> 3] = (pdc_byte)(used[v >> 3] | bit);
+            ++fresh;
+        }
+        pdc_byte c = gid2code[v];
+        if (mapped)
+            c = codemap[c];
+        char e = escape[c];
+        *out = (char)c;
+        if (e != 0)
+        {
+            out[0] = '\\';
+            out[1] = e;
+            ++out;
+        }
+        ++out;
+        if (spaced && v == space)
+        {
+            // numbers are short: a copy of fixed size, the buffer has room for it
+            if (numlen <= LEAN_NUMCOPY)
+                memcpy(out, num, LEAN_NUMCOPY);
+            else
+                memcpy(out, num, numlen);
+            out += numlen;
+            ++ns;
+        }
+    }
+    *count = fresh;
+    *nspaces = ns;
+    return t == end ? out : nullptr;
+}
+
+bool pdf_put_lean_glyphs(PDF *p, pdf_font *font, const pdc_ushort *text, int first, int last,
+                         double x, double y, double linefeed, int flags, double wsadjust)
+{
+    int n = last - first + 1;
+    const fnt_font *ft = &font->ft;
+    int enc = ft->outenc;
+    pdf_font *master = font->masterfont >= 0 ? pdf_get_font(p, font->masterfont) : font;
+    if (n <= 0 || n > LEAN_MAXGLYPHS || ft->gid2code == nullptr || ft->gid2cid != nullptr ||
+        enc == pdc_cid || enc == pdc_cjkcode || enc == pdc_unicode || enc == pdc_glyphid ||
+        master->usedglyphs == nullptr || master->ft.numglyphs != ft->numglyphs ||
+        !pdc_literal_is_plain(p->out, (size_t)(2 * n)) ||
+        pdc_logg_is_enabled(p->pdc, 1, trc_text))
+        return false;
+    // the adjustment after each space glyph: one number for all of them, as the general
+    // writer formats it
+    char num[PDC_FTOA_PDF_MAXLEN + 3 > LEAN_NUMCOPY ? PDC_FTOA_PDF_MAXLEN + 3 : LEAN_NUMCOPY];
+    size_t numlen = 0;
+    if (fabs(wsadjust) >= 1e-6)
+    {
+        num[0] = ')';
+        char *e = pdc_ftoa_pdf(p->pdc, 1, num + 1, -wsadjust);
+        *e++ = '(';
+        numlen = (size_t)(e - num);
+    }
+    // the Td, '[', the escaped codes with the adjustments between them, "]TJ\n"
+    char literal[PLAIN_TDLEN + 1 + LEAN_MAXGLYPHS * (2 + PDC_FTOA_PDF_MAXLEN + 2) + 8 +
+                 LEAN_NUMCOPY];
+    char *begin = literal + PLAIN_TDLEN + 1;
+    *begin = '(';
+    int count = 0, nspaces = 0;
+    auto codes = font->codemap != nullptr
+                     ? (numlen > 0 ? lean_codes<true, true> : lean_codes<true, false>)
+                     : (numlen > 0 ? lean_codes<false, true> : lean_codes<false, false>);
+    char *out = codes(font, master->usedglyphs, text, first, last, num, numlen, begin + 1, &count,
+                      &nspaces);
+    // glyphs marked before a stop are marked by the general writer too
+    master->numusedglyphs += count;
+    if (out == nullptr)
+        return false;
+    // a space at the end leaves its adjustment after the last string
+    if (nspaces > 0 && text[last] == font->spacegid)
+        --out;
+    else
+        *out++ = ')';
+    bool tj = nspaces > 0;
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    pdf_tstate *ts = &ppt->tstate[ppt->sl];
+    pdf_begin_text_in(p, ppt);
+    double dx, dy;
+    int due = pdf_text_move_due(ts, x, y, linefeed, flags, tj, &dx, &dy);
+    if (tj)
+    {
+        *--begin = '[';
+        memcpy(out, "]TJ\n", 4);
+        out += 4;
+    }
+    else if (due == PDF_MOVE_NEXTLINE)
+    {
+        memcpy(out, "'\n", 2);
+        out += 2;
+    }
+    else
+    {
+        memcpy(out, "Tj\n", 3);
+        out += 3;
+    }
+    if (due == PDF_MOVE_TD)
+        begin = prepend_td(p, begin, dx, dy);
+    pdc_write(p->out, begin, (size_t)(out - begin));
     return true;
 }

@@ -197,6 +197,24 @@ static void put_voffset_groups(PDF *p, const pdc_ushort *text, int first, int la
     }
 }
 
+// The text position after a string of the given extent placed at (x, y).
+static void end_textstring(pdf_tstate *ts, const pdf_font *font, double x, double y, double width,
+                           double height, double d)
+{
+    if (!font->ft.vertical)
+    {
+        ts->textx = x + width;
+        ts->texty = y;
+    }
+    else
+    {
+        ts->textx = x;
+        ts->texty = y - d * height;
+    }
+    ts->refx = ts->textx;
+    ts->refy = ts->texty;
+}
+
 // The string of one text with its positioning operator; moves the text position.
 static void put_textstring(PDF *p, const pdc_ushort *text, int first, int last, int trailing,
                            pdf_text_options *to, double x, double y, double width, double height,
@@ -241,6 +259,12 @@ static void put_textstring(PDF *p, const pdc_ushort *text, int first, int last, 
             kernstart = pdf_get_first_kerned_glyph(p, text, first, last, to);
         if (kernstart > 0)
             tj = true;
+        else if (space < 0 && !hyphen && fabs(slant) < PL_EPS && to->nxadvancelist == 0 &&
+                 pdf_put_lean_glyphs(p, font, text, first, last, x, y, linefeed, flags, wsadjust))
+        {
+            end_textstring(ts, font, x, y, width, height, d);
+            return;
+        }
         else if ((fabs(wsadjust) >= PL_EPS || to->nxadvancelist != 0) &&
                  pdf_textstring_needs_positioning(p, text, first, last, to, wsadjust))
             tj = true;
@@ -291,18 +315,7 @@ static void put_textstring(PDF *p, const pdc_ushort *text, int first, int last, 
             pdf__end_item(p, id);
     }
 
-    if (!font->ft.vertical)
-    {
-        ts->textx = x + width;
-        ts->texty = y;
-    }
-    else
-    {
-        ts->textx = x;
-        ts->texty = y - d * height;
-    }
-    ts->refx = ts->textx;
-    ts->refy = ts->texty;
+    end_textstring(ts, font, x, y, width, height, d);
 }
 
 // The font (the font of `slot` or one of its subsequent fonts) that carries a code for glyph

@@ -118,33 +118,6 @@ static void measure_cjkcode(PDF *p, pdf_font *font, const pdc_ushort *text, int 
     }
 }
 
-// Width (and in `height` the height) of c glyphs with k spaces among them whose widths, or for
-// vertical text heights, sum to W and H thousandths: spacing added, scaled to the size.
-static double scale_text_width(const pdf_text_options *to, double W, double H, int c, int k,
-                               bool vertical, double *height)
-{
-    double s = (to->fontsize - to->fakeboldwidth) / 1000.0;
-    double e = to->charspacing + to->fakeboldwidth;
-    double spacing = 0;
-    if (fabs(s) > PDF_SMALL)
-    {
-        if (fabs(e) > PDF_SMALL)
-            spacing += c * e / s;
-        if (fabs(to->wordspacing) > PDF_SMALL)
-            spacing += k * to->wordspacing / s;
-    }
-    if (vertical)
-        H += spacing;
-    else
-    {
-        W += spacing;
-        H = 0;
-    }
-    if (height != nullptr)
-        *height = H * s;
-    return W * s * to->horizscaling;
-}
-
 // The width sum of horizontal glyphs without kerning or advances in thousandths; `c` gets
 // the glyphs, `k` the spaces among them when `spaces` asks.
 template <bool spaces>
@@ -257,13 +230,26 @@ double pdf_calculate_textwidth(PDF *p, const pdc_ushort *text, int first, int la
             prev = v;
         }
     }
-    return scale_text_width(to, W, H, c, k, vertical, height);
+    return pdf_scale_text_width(to, W, H, c, k, vertical, height);
 }
 
 double pdf_plain_text_width(const pdf_text_options *to, long sum, int nglyphs)
 {
-    return scale_text_width(to, (double)sum, 0, nglyphs, 0, false, nullptr);
+    return pdf_scale_text_width(to, (double)sum, 0, nglyphs, 0, false, nullptr);
 }
+
+const pdc_ushort *pdf_plain_width_table(PDF *p, pdf_text_options *to)
+{
+    pdf_font *font = pdf_get_font(p, to->font);
+    const fnt_font *ft = &font->ft;
+    // the conditions of the plain branch of pdf_calculate_textwidth
+    if (pdf_font_keeps_cmap_codes(font) || ft->vertical || (to->kerning && ft->numkernpairs > 0) ||
+        to->xadvancelist != nullptr || font->opt.monospace || ft->gid2width == nullptr)
+        return nullptr;
+    pdf_calc_font_fakeboldwidth(font, to);
+    return ft->gid2width;
+}
+
 
 // Font, size and rise of one run.
 struct text_run

@@ -12,6 +12,7 @@
 #include "api/pdf_api.h"
 #include "api/pdf_errtab.h"
 #include "api/pdf_lib.h"
+#include "core/pdc_logg.h"
 #include "document/pdf_document.h"
 #include "document/pdf_matchbox.h"
 #include "font/pdf_font.h"
@@ -111,6 +112,11 @@ struct tf_opts
     pdc_ushort spacecode, hyphencode, tabaligncode;
     double spacewidth, hyphenwidth, minspace, maxspace, spreadlimit;
     double leading, ascender, descender, capheight, xheight;
+    // the font's width table where its glyphs measure plainly without word spacing (null
+    // otherwise), its glyph count and space glyph
+    const pdc_ushort *widths;
+    unsigned nglyphs;
+    unsigned spacegid;
 };
 static_assert(std::is_trivially_destructible_v<tf_opts>);
 
@@ -192,6 +198,8 @@ struct tf_ctx
     int cachenext;
     pdc_ushort *buf; // run glyphs
     int bufcap;
+    struct tf_run *runs; // of the line being placed
+    int runcap;
     tf_shape *shapes;
     int nshapes;
     int nshapes_fixed; // the wrap option's; matchbox pieces with createwrapbox follow
@@ -283,6 +291,12 @@ tf_opts *opts_of(tf_ctx *c, int attr)
     e->descender = fabs(font_metric(font->ft.m.descender, size));
     e->capheight = font_metric(font->ft.m.capHeight, size);
     e->xheight = font_metric(font->ft.m.xHeight, size);
+    // the text trace asks for every measurement: it goes the general way then
+    e->widths = fabs(e->to.wordspacing) > 1e-6 || pdc_logg_is_enabled(p->pdc, 1, trc_text)
+                    ? nullptr
+                    : pdf_plain_width_table(p, &e->to);
+    e->nglyphs = (unsigned)font->ft.numglyphs;
+    e->spacegid = font->spacegid;
     return e;
 }
 
@@ -292,10 +306,22 @@ double box_value(const tf_ctx *c, const pdf_textflow_options *o, double v, int b
     return (o->percentmask & (1u << bit)) ? v * c->fbw : v;
 }
 
+// The width of text[first..end) in the options of oc, as pdf_calculate_textwidth measures it.
 double seg_width(tf_ctx *c, tf_opts *oc, int first, int end)
 {
     if (end <= first)
         return 0;
+    if (oc->widths != nullptr && c->tf->shaped == nullptr)
+    {
+        // plain glyphs: their widths summed here, at no call per word
+        const pdc_ushort *text = c->tf->text;
+        long sum = 0;
+        int i = first;
+        for (; i < end && text[i] < oc->nglyphs; ++i)
+            sum += oc->widths[text[i]];
+        if (i == end)
+            return pdf_plain_spaced_width(&oc->to, sum, end - first, 0);
+    }
     if (c->tf->shaped != nullptr)
     {
         pdf_text_options to = oc->to;
@@ -829,6 +855,9 @@ struct tf_run
     double pre; // width its matchbox reserves before it
     int shadow; // breakpoint of its shadow list, -1 none
     int order;  // 0 its levels decide; 1, 2: a left-to-right, right-to-left piece of the line
+    int plain;  // all its entries are glyphs of a plainly measured font: their widths sum
+    long wsum;  // to wsum, wspaces of them are space glyphs
+    int wspaces;
 };
 
 // A leader to draw in a line: from the end of the text to a tab stop, the start of an
@@ -907,30 +936,39 @@ void add_fittext(tf_ctx *c, const tf_run *r, pdf_font *font, const tf_opts *oc)
         add_shaped_fittext(c, r, font, oc);
         return;
     }
+    const unsigned space = oc->spacecode;
     if (c->ucache_font != oc->to.font)
     {
-        // the Unicode values of the first 256 glyphs of the run's font, found once
+        // the Unicode values of the first 256 glyphs of the run's font, found once; the
+        // space glyph of the font's options stands for the space
         c->ucache_font = oc->to.font;
         for (int &u : c->ucache)
             u = -2;
+        if (space < 256)
+            c->ucache[space] = 0x20;
     }
+    int *ucache = c->ucache;
+    const pdc_ushort *buf = c->buf;
+    pdc_ushort *out = fs->fittext + fs->fittext_len;
     for (int i = r->g0; i < r->g1; ++i)
     {
-        pdc_ushort g = c->buf[i];
+        unsigned g = buf[i];
         int u;
-        if (g == oc->spacecode)
-            u = 0x20;
-        else if (g < 256)
+        if (g < 256)
         {
-            if (c->ucache[g] == -2)
-                c->ucache[g] = pdf_text_glyph2unicode(c->p, font, g);
-            u = c->ucache[g];
+            u = ucache[g];
+            if (u == -2)
+                u = ucache[g] = pdf_text_glyph2unicode(c->p, font, (int)g);
         }
+        else if (g == space)
+            u = 0x20;
         else
-            u = pdf_text_glyph2unicode(c->p, font, g);
-        if (u > 0 && u < 0x10000)
-            fs->fittext[fs->fittext_len++] = (pdc_ushort)u;
+            u = pdf_text_glyph2unicode(c->p, font, (int)g);
+        // values without a character (0, -1) and those beyond UTF-16 units add none
+        *out = (pdc_ushort)u;
+        out += (unsigned)u - 1 < 0xFFFF;
     }
+    fs->fittext_len = (int)(out - fs->fittext);
 }
 
 void add_fittext_char(tf_ctx *c, pdc_ushort u)
@@ -981,7 +1019,54 @@ double run_width(tf_ctx *c, const tf_line *ln, const tf_run *r)
         return 0;
     pdf_text_options to;
     run_options(c, ln, r, &to);
+    if (r->plain)
+        return pdf_plain_spaced_width(&to, r->wsum, r->g1 - r->g0, r->wspaces);
     return pdf_calculate_textwidth(c->p, c->buf, r->g0, r->g1 - 1, 0, &to, nullptr);
+}
+
+// Appends `n` copies of glyph g (n >= 1) or, with `from`, text[g..g + n) to the line buffer
+// and the width sums of run r.
+void add_run_glyphs(tf_ctx *c, const tf_opts *oc, tf_run *r, int *ng, const pdc_ushort *from,
+                    int g, int n)
+{
+    pdc_ushort *b = c->buf + *ng;
+    *ng += n;
+    if (from == nullptr)
+    {
+        for (int i = 0; i < n; ++i)
+            b[i] = (pdc_ushort)g;
+        if (r->plain && (unsigned)g < oc->nglyphs)
+        {
+            r->wsum += (long)n * oc->widths[g];
+            r->wspaces += (unsigned)g == oc->spacegid ? n : 0;
+        }
+        else
+            r->plain = 0;
+        return;
+    }
+    from += g;
+    if (!r->plain)
+    {
+        memcpy(b, from, (size_t)n * sizeof *b);
+        return;
+    }
+    long sum = 0;
+    int k = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        unsigned v = from[i];
+        b[i] = (pdc_ushort)v;
+        if (v >= oc->nglyphs)
+        {
+            memcpy(b + i, from + i, (size_t)(n - i) * sizeof *b);
+            r->plain = 0;
+            return;
+        }
+        sum += oc->widths[v];
+        k += v == oc->spacegid;
+    }
+    r->wsum += sum;
+    r->wspaces += k;
 }
 
 void place_run(tf_ctx *c, const tf_line *ln, tf_run *r, double x, double y)
@@ -1217,8 +1302,8 @@ void output_line(tf_ctx *c, const pdf_tf_fitpos *start, tf_line *ln, double x0, 
     PDF *p = c->p;
     pdf_textflow *tf = c->tf;
     int nb = ln->endbp - start->bp + 1;
-    tf_run *runs = static_cast<tf_run *>(pdc_malloc_tmp(
-        p->pdc, (size_t)nb * sizeof(tf_run), "pdf_textflow runs", nullptr, nullptr));
+    grow_tmp(c, &c->runs, &c->runcap, 0, nb);
+    tf_run *runs = c->runs;
     int nruns = 0, ng = 0;
     int attr = start->attr;
     tf_opts *oc = opts_of(c, attr);
@@ -1257,6 +1342,7 @@ void output_line(tf_ctx *c, const pdf_tf_fitpos *start, tf_line *ln, double x0, 
             cur->mbox = c->decor != nullptr ? c->decor[k - 1].mbox : 0;
             cur->shadow = c->decor != nullptr ? c->decor[k - 1].shadow : -1;
             cur->pre = cur->mbox != 0 ? pre : 0;
+            cur->plain = oc->widths != nullptr && tf->shaped == nullptr;
             pre = 0;
         }
         grow_buf(c, ng + (end - first) + ns + 1);
@@ -1266,12 +1352,12 @@ void output_line(tf_ctx *c, const pdf_tf_fitpos *start, tf_line *ln, double x0, 
             if (d >= 0)
                 tab.predec = cur->x + run_width(c, ln, cur) - tab.before + d;
         }
-        for (int i = first; i < end; ++i)
-            c->buf[ng++] = tf->text[i];
-        for (int i = 0; i < ns; ++i)
-            c->buf[ng++] = oc->spacecode;
+        if (end > first)
+            add_run_glyphs(c, oc, cur, &ng, tf->text, first, end - first);
+        if (ns > 0)
+            add_run_glyphs(c, oc, cur, &ng, nullptr, oc->spacecode, ns);
         if (last && ln->hyphen && oc->hyphencode != 0)
-            c->buf[ng++] = oc->hyphencode;
+            add_run_glyphs(c, oc, cur, &ng, nullptr, oc->hyphencode, 1);
         cur->g1 = ng;
         if (last)
             break;

@@ -107,9 +107,9 @@ std::string PdfToText(const std::string &pdf_path)
 std::vector<PdfWord> PdfToTextWords(const std::string &pdf_path, int page)
 {
     std::string out;
-    RunCommand("pdftotext -q -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) +
-                   " " + ShellQuote(pdf_path) + " -",
-               &out);
+    std::string pages =
+        page > 0 ? "-f " + std::to_string(page) + " -l " + std::to_string(page) + " " : "";
+    RunCommand("pdftotext -q -bbox " + pages + ShellQuote(pdf_path) + " -", &out);
     std::vector<PdfWord> words;
     std::regex re("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
                   "yMax=\"([0-9.]+)\">([^<]*)</word>");

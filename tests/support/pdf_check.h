@@ -42,7 +42,8 @@ struct PdfWord
     std::string text;
 };
 
-// The words pdftotext -bbox finds on page `page` (1-based), in its reading order.
+// The words pdftotext -bbox finds on page `page` (1-based; every page for 0), in its reading
+// order.
 std::vector<PdfWord> PdfToTextWords(const std::string &pdf_path, int page = 1);
 
 // Runs Debian's PDFBox preflight on `path` as PDF/A-1b: 1 valid, 0 not (its report in

@@ -132,6 +132,7 @@ const OptionCase kOptions[] = {
     {"kerning and word spacing", "kerning=true wordspacing=3"},
     {"kerning in tagged text", "kerning=true", "tagged=true"},
     {"word spacing", "kerning=false wordspacing=3"},
+    {"word spacing whose adjustment has decimals", "kerning=false wordspacing=0.1234"},
     {"simulated bold", "kerning=false fakebold=true"},
     {"character references", "kerning=false charref=true"},
     {"tagged text", "kerning=false", "tagged=true"},
@@ -151,6 +152,9 @@ struct Written
 
 struct TextFast : vtest::TextTest
 {
+    // text tracing keeps every lean way shut: the writer of the general way runs alone
+    bool traced = false;
+
     // One page with every text shown at its own line, then continued once; returns the
     // content stream, the text-position advances and the measured widths.
     Written Write(const FontCase &fc, const OptionCase &oc, bool general, const std::string &name)
@@ -182,6 +186,9 @@ struct TextFast : vtest::TextTest
         PDF_set_text_option(p, oc.options);
         if (general)
             PDF_set_text_option(p, "charref=true");
+        if (traced)
+            PDF_set_option(
+                p, ("logging={filename={" + Path(name + ".log") + "} classes={text=1}}").c_str());
         PDF_setfont(p, f, 10);
         double y = 800;
         for (const Text &t : Texts())
@@ -203,6 +210,8 @@ struct TextFast : vtest::TextTest
         w.lean_tables = Font(f)->leanready != 0;
         w.lean_kerning = w.lean_tables && Font(f)->leankernready != 0;
         w.usedglyphs = PDF_info_font(p, f, "numusedglyphs", "");
+        if (traced)
+            PDF_set_option(p, "logging={disable}");
         PDF_end_page_ext(p, "");
         if (tagged)
             PDF_end_item(p, 0);
@@ -212,6 +221,18 @@ struct TextFast : vtest::TextTest
         return w;
     }
 };
+
+// The same content stream, the same glyphs marked used and the same text-position moves.
+void ExpectSameOutput(const Written &lean, const Written &general)
+{
+    EXPECT_TRUE(lean.content == general.content)
+        << "lean:\n" << lean.content.substr(0, 2000) << "\ngeneral:\n"
+        << general.content.substr(0, 2000);
+    EXPECT_EQ(general.usedglyphs, lean.usedglyphs);
+    ASSERT_EQ(lean.advances.size(), general.advances.size());
+    for (size_t i = 0; i < lean.advances.size(); ++i)
+        EXPECT_DOUBLE_EQ(general.advances[i], lean.advances[i]) << Texts()[i].what;
+}
 
 TEST_F(TextFast, LeanAndGeneralWaysWriteAndMeasureTheSame)
 {
@@ -229,13 +250,7 @@ TEST_F(TextFast, LeanAndGeneralWaysWriteAndMeasureTheSame)
             {
                 Written general =
                     Write(fc, oc, true, "textfast-" + std::to_string(row) + "-b.pdf");
-                EXPECT_TRUE(lean.content == general.content)
-                    << "lean:\n" << lean.content.substr(0, 2000) << "\ngeneral:\n"
-                    << general.content.substr(0, 2000);
-                EXPECT_EQ(general.usedglyphs, lean.usedglyphs);
-                ASSERT_EQ(lean.advances.size(), general.advances.size());
-                for (size_t i = 0; i < lean.advances.size(); ++i)
-                    EXPECT_DOUBLE_EQ(general.advances[i], lean.advances[i]) << Texts()[i].what;
+                ExpectSameOutput(lean, general);
             }
             // rows with simulated bold compare the two ways only
             if (std::string(oc.options).find("fakebold") == std::string::npos)
@@ -344,6 +359,34 @@ TEST_F(TextFast, RepeatedMovesFollowTheNumberSettingsOfTheirTime)
               "(c)Tj\n20.063 0 Td\n(d)Tj\n20.0625 0 Td\n(e)Tj\n20.0625 0 Td\n(f)Tj\nET\n",
               lean);
     EXPECT_EQ(lean, Content([&] { lines(true); }));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(TextFast, LeanGlyphStringsWriteAsTheGeneralWriter)
+{
+    // converted glyphs of a simple font go out in one write, word spacing formatted once; the
+    // general writer, alone under the text trace, must write the same bytes and mark the
+    // same glyphs
+    int row = 0;
+    for (const FontCase &fc : kFonts)
+        for (const OptionCase &oc : kOptions)
+        {
+            ++row;
+            SCOPED_TRACE(std::string(fc.what) + " / " + oc.what);
+            traced = false;
+            Written lean = Write(fc, oc, true, "textglyphs-" + std::to_string(row) + "-a.pdf");
+            if (lean.content.empty() && lean.advances.empty())
+                continue; // font not installed
+            traced = true;
+            Written general = Write(fc, oc, true, "textglyphs-" + std::to_string(row) + "-b.pdf");
+            traced = false;
+            ASSERT_FALSE(lean.content.empty());
+            ExpectSameOutput(lean, general);
+        }
 }
 
 } // namespace

@@ -1,0 +1,168 @@
+// The text output of fitted lines: plain glyphs of simple fonts go out the lean way (one
+// string or TJ array a run, the word spacing of a justified line formatted once and written
+// after every space glyph), everything else the general way. Text tracing forces the
+// general way without changing the output, so every row is written twice and both files
+// must hold the same bytes and give poppler the same word boxes.
+#include <stdlib.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../document/doc_test_util.h"
+
+namespace
+{
+
+struct OutputCase
+{
+    const char *what;
+    const char *font;     // font name and encoding, "name/encoding"
+    const char *text;
+    const char *createopts;
+    double width;         // of the box, 120 high, filled box after box
+};
+
+const char kWords[] =
+    "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor "
+    "incididunt ut labore et dolore magna aliqua. Ut enim ad minim veniam, quis nostrud "
+    "exercitation ullamco laboris nisi ut aliquip ex ea commodo consequat.";
+
+const OutputCase kCases[] = {
+    {"justified lines of a standard font", "Helvetica/winansi", kWords,
+     "alignment=justify kerning=false", 200},
+    {"bytes the literal escapes, first and last in words", "Helvetica/winansi",
+     "(a) b\\c d) (e f( g\\ \\h i) j (k) l\\m (n) o) p( q\\r s (t) u) v w\\x (y) z", 
+     "alignment=justify kerning=false", 90},
+    {"an encoding the font writes through its own code map", "Courier/iso8859-2",
+     "\xB1\xE6\xEA \xB3\xF1\xF3 \xB6\xBC\xBF z\xB1 \xE6\xEA\xB3 \xF1\xF3\xB6 \xBC\xBF z "
+     "\xB1\xE6 \xEA\xB3\xF1 \xF3\xB6\xBC \xBF",
+     "alignment=justify kerning=false", 100},
+    {"no-break spaces inside the words of a line", "Helvetica/winansi",
+     "one\xA0two three four\xA0" "five six seven\xA0" "eight nine ten eleven\xA0twelve",
+     "alignment=justify kerning=false", 110},
+    {"left-aligned lines without word spacing", "Helvetica/winansi", kWords,
+     "alignment=left kerning=false", 200},
+    {"centred and right-aligned lines keep their trailing spaces", "Helvetica/winansi",
+     "right   \nside  \nof the   \nbox", "alignment=right wordspacing=2 kerning=false", 150},
+    {"word spacing of the text options with justify", "Times-Roman/winansi", kWords,
+     "alignment=justify wordspacing=1.5 kerning=false", 180},
+    {"character spacing and horizontal scaling", "Helvetica/winansi", kWords,
+     "alignment=justify charspacing=0.4 horizscaling=90 kerning=false", 200},
+    {"kerned lines", "Helvetica/winansi", "AVATAR To Wave, Yes. LT " "AVATAR To Wave, Yes. LT",
+     "alignment=justify kerning=true", 150},
+    {"simulated bold", "Helvetica/winansi", kWords, "alignment=justify fakebold=true kerning=false",
+     200},
+    {"underlined text", "Helvetica/winansi", kWords,
+     "alignment=justify underline=true kerning=false", 200},
+    {"runs of several fonts and sizes in a line", "Helvetica/winansi",
+     "Lorem ipsum <fontname=Times-Bold encoding=winansi fontsize=14>dolor sit<fontname=Courier "
+     "encoding=winansi fontsize=9> amet, consectetur adipiscing elit, sed do eiusmod tempor "
+     "incididunt ut labore",
+     "alignment=justify kerning=false", 180},
+    {"lines beyond the lean length", "Helvetica/winansi",
+     "i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i "
+     "i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i "
+     "i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i "
+     "i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i "
+     "i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i "
+     "i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i "
+     "i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i "
+     "i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i",
+     "alignment=justify kerning=false fontsize=2", 520},
+};
+
+// The QDF form without the lines that differ from run to run (dates, IDs).
+std::string StableQdf(const std::string &pdf)
+{
+    std::istringstream in(vtest::QdfText(pdf));
+    std::string line, out;
+    while (std::getline(in, line))
+        if (line.find("Date") == std::string::npos && line.find("/ID") == std::string::npos)
+            out += line + "\n";
+    return out;
+}
+
+struct FitOutput : vtest::DocTest
+{
+    // Fits the row's text into boxes of its width, two on a page, until it ends; with
+    // `general` the text trace is on, which keeps the lean way shut.
+    std::string Write(const OutputCase &c, bool general, const std::string &name)
+    {
+        std::string path = Path(name);
+        EXPECT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+        if (general)
+            PDF_set_option(
+                p, ("logging={filename={" + Path(name + ".log") + "} classes={text=1}}").c_str());
+        std::string font = c.font;
+        size_t slash = font.find('/');
+        int f = PDF_load_font(p, font.substr(0, slash).c_str(), 0,
+                              font.substr(slash + 1).c_str(), "");
+        EXPECT_GE(f, 0) << PDF_get_errmsg(p);
+        std::string opts = "font=" + std::to_string(f) + " fontsize=10 " + c.createopts;
+        int tf = PDF_create_textflow(p, c.text, 0, opts.c_str());
+        EXPECT_GE(tf, 0) << PDF_get_errmsg(p);
+        std::string r = "_boxfull";
+        for (int page = 0; page < 20 && tf >= 0 && r == "_boxfull"; ++page)
+        {
+            PDF_begin_page_ext(p, 595, 842, "");
+            for (int box = 0; box < 2 && r == "_boxfull"; ++box)
+                r = PDF_fit_textflow(p, tf, 30, 700 - box * 300, 30 + c.width, 820 - box * 300,
+                                     "");
+            PDF_end_page_ext(p, "");
+        }
+        EXPECT_EQ("_stop", r);
+        if (general)
+            PDF_set_option(p, "logging={disable}");
+        PDF_end_document(p, "");
+        EXPECT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+        EXPECT_QPDF_OK(path);
+        return path;
+    }
+};
+
+TEST_F(FitOutput, LeanAndGeneralWaysWriteTheSame)
+{
+    int row = 0;
+    for (const OutputCase &c : kCases)
+    {
+        ++row;
+        SCOPED_TRACE(c.what);
+        std::string lean = Write(c, false, "fitoutput-" + std::to_string(row) + "-lean.pdf");
+        std::string general = Write(c, true, "fitoutput-" + std::to_string(row) + "-general.pdf");
+        std::string a = StableQdf(lean), b = StableQdf(general);
+        ASSERT_FALSE(a.empty());
+        EXPECT_TRUE(a == b) << "lean:\n" << a.substr(0, 3000) << "\ngeneral:\n" << b.substr(0, 3000);
+        std::vector<vtest::PdfWord> wa = vtest::PdfToTextWords(lean, 0),
+                                wb = vtest::PdfToTextWords(general, 0);
+        ASSERT_FALSE(wa.empty());
+        ASSERT_EQ(wa.size(), wb.size());
+        for (size_t i = 0; i < wa.size(); ++i)
+        {
+            EXPECT_EQ(wb[i].text, wa[i].text);
+            EXPECT_DOUBLE_EQ(wb[i].x0, wa[i].x0) << wa[i].text;
+            EXPECT_DOUBLE_EQ(wb[i].x1, wa[i].x1) << wa[i].text;
+            EXPECT_DOUBLE_EQ(wb[i].y0, wa[i].y0) << wa[i].text;
+        }
+    }
+}
+
+TEST_F(FitOutput, JustifiedLineIsOneArrayWithOneNumberAfterEachSpace)
+{
+    OutputCase c = kCases[1];
+    c.width = 60;
+    std::string qdf = StableQdf(Write(c, false, "fitoutput-exact.pdf"));
+    // a justified line: the escaped words, the same adjustment after each space glyph
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+        qdf, m,
+        std::regex(R"(\[\(\\\(a\\\) \)(-?[0-9.]+)\(b\\\\c \)(-?[0-9.]+)\(d\\\) \))")))
+        << qdf;
+    EXPECT_EQ(m[1].str(), m[2].str());
+    EXPECT_NE(0, atof(m[1].str().c_str()));
+    // the last line keeps its natural spaces: one string
+    EXPECT_NE(std::string::npos, qdf.find("(\\(y\\) z)Tj")) << qdf;
+}
+
+} // namespace
