@@ -2,6 +2,9 @@
 # compare_textflow.sh - instructions of fitting PAGES pages of 10 pt justified text box after
 # box (a plain client, default options), side by side with showing the same lines with
 # PDF_show_xy, and peak memory of both. The lines come from a separate fit that is not measured.
+# Besides the whole runs, "lib" counts only the library: the inclusive cost of the PDF_* calls
+# the benchmark makes, without its own making and reading of the text (the library never calls
+# PDF_* itself, so the sum counts nothing twice).
 #
 #   compare_textflow.sh BENCH_TEXTFLOW_FIT [PAGES] [OUTDIR]
 #
@@ -24,6 +27,14 @@ read -r si sm < <(measure show "$bin" --show "$out/lines.txt" "$out/show.pdf")
 ci=$(callgrind_annotate --inclusive=yes "$out/fit.cg" 2>/dev/null |
      awk '/:PDF_create_textflow / { gsub(",", "", $1); print $1; exit }' || true)
 ci=${ci:-0}
+# the library alone: the PDF_* calls of the benchmark, inclusive
+lib() {
+  callgrind_annotate --inclusive=yes --threshold=100 "$1" 2>/dev/null |
+    awk '$0 ~ /:PDF_[a-z0-9_]+ \[/ { gsub(",", "", $1); s += $1 } END { print s + 0 }'
+}
+fl=$(lib "$out/fit.cg"); sl=$(lib "$out/show.cg")
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
-printf '%-8s %16s %16s %16s %8s %8s %10s %10s\n' pages fit_instr create_instr show_instr ratio fitonly fit_kb show_kb
-printf '%-8s %16s %16s %16s %8s %8s %10s %10s\n' "$pages" "$fi" "$ci" "$si" "$(ratio "$fi" "$si")" "$(ratio $((fi - ci)) "$si")" "$fm" "$sm"
+printf '%-6s %12s %12s %12s %7s %12s %12s %7s %8s %9s %9s\n' pages fit_instr show_instr ratio \
+  create fit_lib show_lib ratio fitonly fit_kb show_kb
+printf '%-6s %12s %12s %12s %7s %12s %12s %7s %8s %9s %9s\n' "$pages" "$fi" "$si" "$(ratio "$fi" "$si")" \
+  "$ci" "$fl" "$sl" "$(ratio "$fl" "$sl")" "$(ratio $((fl - ci)) "$sl")" "$fm" "$sm"
