@@ -185,11 +185,11 @@ struct pdc_literal_escapes
     char e[256];
     constexpr pdc_literal_escapes() : e()
     {
-        e['\r'] = 'r';
-        e['\n'] = 'n';
-        e['('] = '(';
-        e[')'] = ')';
-        e['\\'] = '\\';
+        e[static_cast<unsigned char>('\r')] = 'r';
+        e[static_cast<unsigned char>('\n')] = 'n';
+        e[static_cast<unsigned char>('(')] = '(';
+        e[static_cast<unsigned char>(')')] = ')';
+        e[static_cast<unsigned char>('\\')] = '\\';
     }
 };
 inline constexpr pdc_literal_escapes pdc_literal_escape_table{};
