@@ -1,0 +1,132 @@
+// Plain 8-bit text takes a byte's own glyph without the general conversion only where the
+// general one would take that glyph too. A user encoding can map a byte to a character the
+// general conversion turns into a marker (joiners, direction marks and embeddings), a no-break
+// space, a soft hyphen or a line separator, though the font has a glyph for it: shown with
+// PDF_show_xy, PDF_fit_textline and in a textflow, every such text must write what the general
+// conversion writes (forced by charref=true, or by a character mapping of a character the text
+// does not hold).
+#include "text_test_util.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+struct Slot
+{
+    int code;
+    const char *glyph;
+    int uv;
+};
+
+// Letters as a control, the rest characters DejaVu Sans has glyphs for.
+const Slot kSlots[] = {
+    {'a', "a", 'a'},         {'b', "b", 'b'},         {'c', "c", 'c'},
+    {' ', "space", ' '},     {0x80, "uni200C", 0x200C}, {0x81, "uni200D", 0x200D},
+    {0x82, "uni200E", 0x200E}, {0x83, "uni200F", 0x200F}, {0x84, "uni202A", 0x202A},
+    {0x85, "uni202B", 0x202B}, {0x86, "uni202C", 0x202C}, {0x87, "uni202D", 0x202D},
+    {0x88, "uni202E", 0x202E}, {0x89, "uni202F", 0x202F}, {0x8A, "uni200B", 0x200B},
+    {0x8B, "uni2028", 0x2028}, {0x8C, "uni2029", 0x2029}, {0x8D, "uniFEFF", 0xFEFF},
+    {0xA0, "uni00A0", 0xA0}, {0xAD, "uni00AD", 0xAD},
+};
+
+struct Row
+{
+    const char *what;
+    std::string bytes;
+};
+
+const std::vector<Row> &Rows()
+{
+    static const std::vector<Row> rows = {
+        {"letters only", "abc cab"},
+        {"zero-width non-joiner and joiner", "a\x80" "b\x81" "c"},
+        {"direction marks", "a\x82" "b\x83" "c"},
+        {"embeddings, overrides and their end", "\x84" "ab\x86 \x85" "c\x86 \x87" "a\x88" "b\x86"},
+        {"narrow no-break space", "a\x89" "b"},
+        {"a marker first and last", "\x82" "abc\x83"},
+        {"markers only", "\x80\x82\x83\x86"},
+        {"zero-width space, not a marker", "a\x8A" "b"},
+        {"line and paragraph separators", "a\x8B" "b\x8C" "c"},
+        {"zero-width no-break space first", "\x8D" "abc"},
+        {"no-break space and soft hyphen", "a\xA0" "b\xAD" "c"},
+        {"every byte at once", "a\x80\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8A\x8B\x8C\x8D\xA0\xAD" "b"},
+    };
+    return rows;
+}
+
+// Forces the general way of a textflow and changes nothing else: no text holds U+2602.
+const char kFlowFullWay[] = " charmapping={U+2602 U+2602}";
+
+struct PlainBytes : vtest::DejaVuTextTest
+{
+    // One page per row: the text shown, fitted as a text line and fitted as a textflow, with
+    // the advance of the show and the width of the line. The general way sets charref=true.
+    std::string Write(bool general, std::vector<double> *widths)
+    {
+        std::string name = general ? "plainbytes-general.pdf" : "plainbytes-plain.pdf";
+        std::string out = Path(name);
+        EXPECT_EQ(1, PDF_begin_document(p, out.c_str(), 0, ""));
+        for (const Slot &s : kSlots)
+            PDF_encoding_set_char(p, "markenc", s.code, s.glyph, s.uv);
+        int f = PDF_load_font(p, "DejaVuSans", 0, "markenc", "");
+        EXPECT_GE(f, 0) << PDF_get_errmsg(p);
+        std::string fit = std::string("font=") + std::to_string(f) + " fontsize=12";
+        std::string flow = fit + " leading=14";
+        if (general)
+        {
+            fit += " charref=true";
+            flow += kFlowFullWay;
+        }
+        for (const Row &r : Rows())
+        {
+            PDF_begin_page_ext(p, 595, 842, "");
+            PDF_setfont(p, f, 12);
+            PDF_set_text_option(p, general ? "charref=true" : "charref=false");
+            PDF_show_xy2(p, r.bytes.data(), (int)r.bytes.size(), 50, 800);
+            widths->push_back(PDF_get_option(p, "textx", "") - 50);
+            PDF_fit_textline(p, r.bytes.data(), (int)r.bytes.size(), 50, 700, fit.c_str());
+            widths->push_back(
+                PDF_info_textline(p, r.bytes.data(), (int)r.bytes.size(), "width", fit.c_str()));
+            int tf = PDF_create_textflow(p, r.bytes.data(), (int)r.bytes.size(), flow.c_str());
+            EXPECT_GE(tf, 0) << PDF_get_errmsg(p);
+            EXPECT_STREQ("_stop", PDF_fit_textflow(p, tf, 50, 400, 500, 600, ""));
+            widths->push_back(PDF_info_textflow(p, tf, "textwidth"));
+            PDF_delete_textflow(p, tf);
+            PDF_end_page_ext(p, "");
+        }
+        PDF_end_document(p, "");
+        EXPECT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+        EXPECT_QPDF_OK(out);
+        return out;
+    }
+};
+
+TEST_F(PlainBytes, BytesOfSpecialCharactersWriteWhatTheGeneralConversionWrites)
+{
+    std::vector<double> plainw, generalw;
+    std::string plain = Write(false, &plainw);
+    std::string general = Write(true, &generalw);
+    std::string pq = vtest::QdfText(plain);
+    std::string gq = vtest::QdfText(general);
+    ASSERT_EQ(generalw.size(), plainw.size());
+    for (size_t i = 0; i < Rows().size(); ++i)
+    {
+        SCOPED_TRACE(Rows()[i].what);
+        std::string content = vtest::PageContent(pq, (int)i + 1);
+        EXPECT_EQ(vtest::PageContent(gq, (int)i + 1), content);
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_DOUBLE_EQ(generalw[3 * i + k], plainw[3 * i + k]) << "measure " << k;
+    }
+    // markers write no glyph of their own (the font's codes are glyph ids); the letters stay
+    std::string joiners = vtest::PageContent(pq, 2);
+    EXPECT_NE(std::string::npos, joiners.find("50 800 Td\n<004400450046>Tj")) << joiners;
+    std::string marks = vtest::PageContent(pq, 7);
+    EXPECT_NE(std::string::npos, marks.find("50 800 Td\n()Tj")) << marks;
+    std::string pt = vtest::PdfToText(plain);
+    EXPECT_EQ(vtest::PdfToText(general), pt);
+    EXPECT_NE(std::string::npos, pt.find("abc cab")) << pt;
+}
+
+} // namespace
