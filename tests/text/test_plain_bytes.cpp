@@ -7,6 +7,7 @@
 // does not hold).
 #include "text_test_util.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,21 +57,45 @@ const std::vector<Row> &Rows()
     return rows;
 }
 
+struct FontCase
+{
+    const char *what;
+    std::function<int(PDF *)> load;
+    std::vector<Row> rows;
+};
+
+// The font as glyph ids, or as a simple font of one byte a glyph, which the lean way of the
+// show calls takes.
+int LoadMarkEncoding(PDF *p, const char *fontopts)
+{
+    for (const Slot &s : kSlots)
+        PDF_encoding_set_char(p, "markenc", s.code, s.glyph, s.uv);
+    return PDF_load_font(p, "DejaVuSans", 0, "markenc", fontopts);
+}
+
+const char kSimpleFont[] = "simplefont=true embedding=false";
+
+// Windows Arabic holds the joiners and direction marks among its letters.
+const std::vector<Row> kArabicRows = {
+    {"letters only", "abc cab"},
+    {"zero-width non-joiner and joiner", "a\x9D" "b\x9E" "c"},
+    {"direction marks", "a\xFD" "b\xFE" "c"},
+    {"markers only", "\x9D\xFD\xFE"},
+};
+
 // Forces the general way of a textflow and changes nothing else: no text holds U+2602.
 const char kFlowFullWay[] = " charmapping={U+2602 U+2602}";
 
 struct PlainBytes : vtest::DejaVuTextTest
 {
     // One page per row: the text shown, fitted as a text line and fitted as a textflow, with
-    // the advance of the show and the width of the line. The general way sets charref=true.
-    std::string Write(bool general, std::vector<double> *widths)
+    // the advance of the show, the width of the line and that of the flow. The general way
+    // sets charref=true.
+    std::string Write(const FontCase &fc, bool general, std::vector<double> *widths)
     {
-        std::string name = general ? "plainbytes-general.pdf" : "plainbytes-plain.pdf";
-        std::string out = Path(name);
+        std::string out = Path(std::string("plainbytes-") + fc.what + (general ? "-general.pdf" : ".pdf"));
         EXPECT_EQ(1, PDF_begin_document(p, out.c_str(), 0, ""));
-        for (const Slot &s : kSlots)
-            PDF_encoding_set_char(p, "markenc", s.code, s.glyph, s.uv);
-        int f = PDF_load_font(p, "DejaVuSans", 0, "markenc", "");
+        int f = fc.load(p);
         EXPECT_GE(f, 0) << PDF_get_errmsg(p);
         std::string fit = std::string("font=") + std::to_string(f) + " fontsize=12";
         std::string flow = fit + " leading=14";
@@ -79,7 +104,7 @@ struct PlainBytes : vtest::DejaVuTextTest
             fit += " charref=true";
             flow += kFlowFullWay;
         }
-        for (const Row &r : Rows())
+        for (const Row &r : fc.rows)
         {
             PDF_begin_page_ext(p, 595, 842, "");
             PDF_setfont(p, f, 12);
@@ -101,32 +126,52 @@ struct PlainBytes : vtest::DejaVuTextTest
         EXPECT_QPDF_OK(out);
         return out;
     }
+
+    // Both ways of every row write the same pages and measure the same widths; returns the
+    // file of the plain way.
+    std::string Compare(const FontCase &fc)
+    {
+        SCOPED_TRACE(fc.what);
+        std::vector<double> plainw, generalw;
+        std::string plain = Write(fc, false, &plainw);
+        std::string general = Write(fc, true, &generalw);
+        std::string pq = vtest::QdfText(plain);
+        std::string gq = vtest::QdfText(general);
+        EXPECT_EQ(generalw.size(), plainw.size());
+        for (size_t i = 0; i < fc.rows.size() && 3 * i + 2 < plainw.size(); ++i)
+        {
+            SCOPED_TRACE(fc.rows[i].what);
+            EXPECT_EQ(vtest::PageContent(gq, (int)i + 1), vtest::PageContent(pq, (int)i + 1));
+            for (size_t k = 0; k < 3; ++k)
+                EXPECT_DOUBLE_EQ(generalw[3 * i + k], plainw[3 * i + k]) << "measure " << k;
+        }
+        EXPECT_EQ(vtest::PdfToText(general), vtest::PdfToText(plain));
+        return plain;
+    }
 };
 
 TEST_F(PlainBytes, BytesOfSpecialCharactersWriteWhatTheGeneralConversionWrites)
 {
-    std::vector<double> plainw, generalw;
-    std::string plain = Write(false, &plainw);
-    std::string general = Write(true, &generalw);
+    std::string plain =
+        Compare({"user encoding", [](PDF *p) { return LoadMarkEncoding(p, ""); }, Rows()});
     std::string pq = vtest::QdfText(plain);
-    std::string gq = vtest::QdfText(general);
-    ASSERT_EQ(generalw.size(), plainw.size());
-    for (size_t i = 0; i < Rows().size(); ++i)
-    {
-        SCOPED_TRACE(Rows()[i].what);
-        std::string content = vtest::PageContent(pq, (int)i + 1);
-        EXPECT_EQ(vtest::PageContent(gq, (int)i + 1), content);
-        for (size_t k = 0; k < 3; ++k)
-            EXPECT_DOUBLE_EQ(generalw[3 * i + k], plainw[3 * i + k]) << "measure " << k;
-    }
     // markers write no glyph of their own (the font's codes are glyph ids); the letters stay
     std::string joiners = vtest::PageContent(pq, 2);
     EXPECT_NE(std::string::npos, joiners.find("50 800 Td\n<004400450046>Tj")) << joiners;
     std::string marks = vtest::PageContent(pq, 7);
     EXPECT_NE(std::string::npos, marks.find("50 800 Td\n()Tj")) << marks;
-    std::string pt = vtest::PdfToText(plain);
-    EXPECT_EQ(vtest::PdfToText(general), pt);
-    EXPECT_NE(std::string::npos, pt.find("abc cab")) << pt;
+    EXPECT_NE(std::string::npos, vtest::PdfToText(plain).find("abc cab"));
+
+    plain = Compare({"user encoding, simple font",
+                     [](PDF *p) { return LoadMarkEncoding(p, kSimpleFont); }, Rows()});
+    joiners = vtest::PageContent(vtest::QdfText(plain), 2);
+    EXPECT_NE(std::string::npos, joiners.find("50 800 Td\n(abc)Tj")) << joiners;
+
+    plain = Compare({"windows arabic",
+                     [](PDF *p) { return PDF_load_font(p, "DejaVuSans", 0, "cp1256", kSimpleFont); },
+                     kArabicRows});
+    joiners = vtest::PageContent(vtest::QdfText(plain), 2);
+    EXPECT_NE(std::string::npos, joiners.find("50 800 Td\n(abc)Tj")) << joiners;
 }
 
 } // namespace
