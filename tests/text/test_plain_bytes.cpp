@@ -29,7 +29,8 @@ const Slot kSlots[] = {
     {0x85, "uni202B", 0x202B}, {0x86, "uni202C", 0x202C}, {0x87, "uni202D", 0x202D},
     {0x88, "uni202E", 0x202E}, {0x89, "uni202F", 0x202F}, {0x8A, "uni200B", 0x200B},
     {0x8B, "uni2028", 0x2028}, {0x8C, "uni2029", 0x2029}, {0x8D, "uniFEFF", 0xFEFF},
-    {0xA0, "uni00A0", 0xA0}, {0xAD, "uni00AD", 0xAD},
+    {0xA0, "uni00A0", 0xA0}, {0xAD, "uni00AD", 0xAD}, {'A', "A", 'A'},
+    {'V', "V", 'V'},         {0x8E, "a", 'a'},        {0x01, "d", 'd'},
 };
 
 struct Row
@@ -51,6 +52,10 @@ const std::vector<Row> &Rows()
         {"zero-width space, not a marker", "a\x8A" "b"},
         {"line and paragraph separators", "a\x8B" "b\x8C" "c"},
         {"zero-width no-break space first", "\x8D" "abc"},
+        {"zero-width no-break space inside", "ab\x8D" "c"},
+        {"kerned pairs around markers", "AV A\x82V V\x80" "A"},
+        {"a character at two bytes", "a\x8E" "a"},
+        {"a control byte holding a letter", "a\x01" "c"},
         {"no-break space and soft hyphen", "a\xA0" "b\xAD" "c"},
         {"every byte at once", "a\x80\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8A\x8B\x8C\x8D\xA0\xAD" "b"},
     };
@@ -81,6 +86,7 @@ const std::vector<Row> kArabicRows = {
     {"zero-width non-joiner and joiner", "a\x9D" "b\x9E" "c"},
     {"direction marks", "a\xFD" "b\xFE" "c"},
     {"markers only", "\x9D\xFD\xFE"},
+    {"kerned pairs around markers", "AV A\xFDV V\x9D" "A"},
 };
 
 // Forces the general way of a textflow and changes nothing else: no text holds U+2602.
@@ -91,13 +97,15 @@ struct PlainBytes : vtest::DejaVuTextTest
     // One page per row: the text shown, fitted as a text line and fitted as a textflow, with
     // the advance of the show, the width of the line and that of the flow. The general way
     // sets charref=true.
-    std::string Write(const FontCase &fc, bool general, std::vector<double> *widths)
+    std::string Write(const FontCase &fc, const std::string &textopts, bool general,
+                      std::vector<double> *widths)
     {
-        std::string out = Path(std::string("plainbytes-") + fc.what + (general ? "-general.pdf" : ".pdf"));
+        std::string out = Path(std::string("plainbytes-") + fc.what + "-" + textopts +
+                               (general ? "-general.pdf" : ".pdf"));
         EXPECT_EQ(1, PDF_begin_document(p, out.c_str(), 0, ""));
         int f = fc.load(p);
         EXPECT_GE(f, 0) << PDF_get_errmsg(p);
-        std::string fit = std::string("font=") + std::to_string(f) + " fontsize=12";
+        std::string fit = std::string("font=") + std::to_string(f) + " fontsize=12 " + textopts;
         std::string flow = fit + " leading=14";
         if (general)
         {
@@ -108,6 +116,7 @@ struct PlainBytes : vtest::DejaVuTextTest
         {
             PDF_begin_page_ext(p, 595, 842, "");
             PDF_setfont(p, f, 12);
+            PDF_set_text_option(p, textopts.c_str());
             PDF_set_text_option(p, general ? "charref=true" : "charref=false");
             PDF_show_xy2(p, r.bytes.data(), (int)r.bytes.size(), 50, 800);
             widths->push_back(PDF_get_option(p, "textx", "") - 50);
@@ -127,14 +136,26 @@ struct PlainBytes : vtest::DejaVuTextTest
         return out;
     }
 
-    // Both ways of every row write the same pages and measure the same widths; returns the
-    // file of the plain way.
+    // Both ways of every row write the same pages and measure the same widths, with each set
+    // of text options; returns the file of the plain way without options.
     std::string Compare(const FontCase &fc)
     {
-        SCOPED_TRACE(fc.what);
+        std::string first;
+        for (const char *opts : {"", "kerning=true", "charspacing=1 horizscaling=90"})
+        {
+            std::string plain = Compare(fc, opts);
+            if (first.empty())
+                first = plain;
+        }
+        return first;
+    }
+
+    std::string Compare(const FontCase &fc, const std::string &textopts)
+    {
+        SCOPED_TRACE(std::string(fc.what) + " / " + textopts);
         std::vector<double> plainw, generalw;
-        std::string plain = Write(fc, false, &plainw);
-        std::string general = Write(fc, true, &generalw);
+        std::string plain = Write(fc, textopts, false, &plainw);
+        std::string general = Write(fc, textopts, true, &generalw);
         std::string pq = vtest::QdfText(plain);
         std::string gq = vtest::QdfText(general);
         EXPECT_EQ(generalw.size(), plainw.size());
