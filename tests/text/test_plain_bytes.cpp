@@ -196,3 +196,75 @@ TEST_F(PlainBytes, BytesOfSpecialCharactersWriteWhatTheGeneralConversionWrites)
 }
 
 } // namespace
+
+namespace
+{
+
+struct KerningRow
+{
+    const char *what;
+    std::string marked; // UTF-8
+    std::string plain;  // the same text without its invisible characters
+};
+
+TEST_F(PlainBytes, InvisibleCharactersBetweenKernedGlyphsChangeNeitherKerningNorAdvance)
+{
+    // a marker writes no glyph: the pair around it kerns as it does without it, and the text
+    // position moves by what the string draws
+    const KerningRow rows[] = {
+        {"direction mark", "A\u200EV", "AV"},
+        {"joiners and an embedding", "A\u200C\u200DV \u202AT\u202Co", "AV To"},
+        {"a mark first and last", "\u200FAV\u200E", "AV"},
+        {"only the pair across a mark kerns", "x\u200EAV\u200Fy", "xAVy"},
+    };
+    std::string out = Path("plainbytes-kerning.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, out.c_str(), 0, ""));
+    int f = PDF_load_font(p, "DejaVuSans", 0, "unicode", "");
+    ASSERT_GE(f, 0) << PDF_get_errmsg(p);
+    PDF_begin_page_ext(p, 595, 842, "");
+    PDF_setfont(p, f, 10);
+    PDF_set_text_option(p, "kerning=true textformat=utf8");
+    double y = 800;
+    std::vector<std::pair<double, double>> advances;
+    for (const KerningRow &r : rows)
+    {
+        for (const std::string *t : {&r.marked, &r.plain})
+        {
+            PDF_show_xy2(p, t->data(), (int)t->size(), 50, y);
+            double adv = PDF_get_option(p, "textx", "") - 50;
+            EXPECT_DOUBLE_EQ(PDF_stringwidth2(p, t->data(), (int)t->size(), f, 10), adv) << r.what;
+            y -= 20;
+            if (t == &r.marked)
+                advances.emplace_back(adv, 0);
+            else
+                advances.back().second = adv;
+        }
+        // as a text line too
+        PDF_fit_textline(p, r.marked.data(), (int)r.marked.size(), 50, y, "");
+        PDF_fit_textline(p, r.plain.data(), (int)r.plain.size(), 50, y - 20, "");
+        y -= 40;
+    }
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    EXPECT_QPDF_OK(out);
+    std::string content = vtest::PageContent(vtest::QdfText(out));
+    // the strings of each pair of shows and of text lines are the same
+    std::vector<std::string> strings;
+    for (size_t at = 0; (at = content.find('\n', at)) != std::string::npos; ++at)
+    {
+        size_t end = content.find('\n', at + 1);
+        std::string line = content.substr(at + 1, end - at - 1);
+        if (line.size() > 2 && (line.compare(line.size() - 2, 2, "TJ") == 0 ||
+                                line.compare(line.size() - 2, 2, "Tj") == 0))
+            strings.push_back(line);
+    }
+    ASSERT_EQ(4 * sizeof rows / sizeof rows[0], strings.size()) << content;
+    for (size_t i = 0; i < strings.size(); i += 2)
+        EXPECT_EQ(strings[i + 1], strings[i]) << rows[i / 4].what;
+    EXPECT_NE(std::string::npos, strings[0].find("]TJ")) << strings[0];
+    for (size_t i = 0; i < advances.size(); ++i)
+        EXPECT_DOUBLE_EQ(advances[i].second, advances[i].first) << rows[i].what;
+}
+
+} // namespace
