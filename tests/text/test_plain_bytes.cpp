@@ -23,41 +23,42 @@ struct Slot
 
 // Letters as a control, the rest characters DejaVu Sans has glyphs for.
 const Slot kSlots[] = {
-    {'a', "a", 'a'},         {'b', "b", 'b'},         {'c', "c", 'c'},
-    {' ', "space", ' '},     {0x80, "uni200C", 0x200C}, {0x81, "uni200D", 0x200D},
+    {'a', "a", 'a'},           {'b', "b", 'b'},           {'c', "c", 'c'},
+    {' ', "space", ' '},       {0x80, "uni200C", 0x200C}, {0x81, "uni200D", 0x200D},
     {0x82, "uni200E", 0x200E}, {0x83, "uni200F", 0x200F}, {0x84, "uni202A", 0x202A},
     {0x85, "uni202B", 0x202B}, {0x86, "uni202C", 0x202C}, {0x87, "uni202D", 0x202D},
     {0x88, "uni202E", 0x202E}, {0x89, "uni202F", 0x202F}, {0x8A, "uni200B", 0x200B},
     {0x8B, "uni2028", 0x2028}, {0x8C, "uni2029", 0x2029}, {0x8D, "uniFEFF", 0xFEFF},
-    {0xA0, "uni00A0", 0xA0}, {0xAD, "uni00AD", 0xAD}, {'A', "A", 'A'},
-    {'V', "V", 'V'},         {0x8E, "a", 'a'},        {0x01, "d", 'd'},
+    {0xA0, "uni00A0", 0xA0},   {0xAD, "uni00AD", 0xAD},   {'A', "A", 'A'},
+    {'V', "V", 'V'},           {0x8E, "a", 'a'},          {0x01, "d", 'd'},
 };
 
 struct Row
 {
     const char *what;
-    std::string bytes;
+    std::string bytes; // octal escapes (\200 is 0x80): they end after three digits
 };
 
 const std::vector<Row> &Rows()
 {
     static const std::vector<Row> rows = {
         {"letters only", "abc cab"},
-        {"zero-width non-joiner and joiner", "a\x80" "b\x81" "c"},
-        {"direction marks", "a\x82" "b\x83" "c"},
-        {"embeddings, overrides and their end", "\x84" "ab\x86 \x85" "c\x86 \x87" "a\x88" "b\x86"},
-        {"narrow no-break space", "a\x89" "b"},
-        {"a marker first and last", "\x82" "abc\x83"},
-        {"markers only", "\x80\x82\x83\x86"},
-        {"zero-width space, not a marker", "a\x8A" "b"},
-        {"line and paragraph separators", "a\x8B" "b\x8C" "c"},
-        {"zero-width no-break space first", "\x8D" "abc"},
-        {"zero-width no-break space inside", "ab\x8D" "c"},
-        {"kerned pairs around markers", "AV A\x82V V\x80" "A"},
-        {"a character at two bytes", "a\x8E" "a"},
-        {"a control byte holding a letter", "a\x01" "c"},
-        {"no-break space and soft hyphen", "a\xA0" "b\xAD" "c"},
-        {"every byte at once", "a\x80\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8A\x8B\x8C\x8D\xA0\xAD" "b"},
+        {"zero-width non-joiner and joiner", "a\200b\201c"},
+        {"direction marks", "a\202b\203c"},
+        {"embeddings, overrides and their end", "\204ab\206 \205c\206 \207a\210b\206"},
+        {"narrow no-break space", "a\211b"},
+        {"a marker first and last", "\202abc\203"},
+        {"markers only", "\200\202\203\206"},
+        {"zero-width space, not a marker", "a\212b"},
+        {"line and paragraph separators", "a\213b\214c"},
+        {"zero-width no-break space first", "\215abc"},
+        {"zero-width no-break space inside", "ab\215c"},
+        {"kerned pairs around markers", "AV A\202V V\200A"},
+        {"a character at two bytes", "a\216a"},
+        {"a control byte holding a letter", "a\001c"},
+        {"no-break space and soft hyphen", "a\240b\255c"},
+        {"every byte at once",
+         "a\200\201\202\203\204\205\206\207\210\211\212\213\214\215\240\255b"},
     };
     return rows;
 }
@@ -83,10 +84,10 @@ const char kSimpleFont[] = "simplefont=true embedding=false";
 // Windows Arabic holds the joiners and direction marks among its letters.
 const std::vector<Row> kArabicRows = {
     {"letters only", "abc cab"},
-    {"zero-width non-joiner and joiner", "a\x9D" "b\x9E" "c"},
-    {"direction marks", "a\xFD" "b\xFE" "c"},
-    {"markers only", "\x9D\xFD\xFE"},
-    {"kerned pairs around markers", "AV A\xFDV V\x9D" "A"},
+    {"zero-width non-joiner and joiner", "a\235b\236c"},
+    {"direction marks", "a\375b\376c"},
+    {"markers only", "\235\375\376"},
+    {"kerned pairs around markers", "AV A\375V V\235A"},
 };
 
 // Forces the general way of a textflow and changes nothing else: no text holds U+2602.
@@ -188,9 +189,10 @@ TEST_F(PlainBytes, BytesOfSpecialCharactersWriteWhatTheGeneralConversionWrites)
     joiners = vtest::PageContent(vtest::QdfText(plain), 2);
     EXPECT_NE(std::string::npos, joiners.find("50 800 Td\n(abc)Tj")) << joiners;
 
-    plain = Compare({"windows arabic",
-                     [](PDF *p) { return PDF_load_font(p, "DejaVuSans", 0, "cp1256", kSimpleFont); },
-                     kArabicRows});
+    plain =
+        Compare({"windows arabic",
+                 [](PDF *p) { return PDF_load_font(p, "DejaVuSans", 0, "cp1256", kSimpleFont); },
+                 kArabicRows});
     joiners = vtest::PageContent(vtest::QdfText(plain), 2);
     EXPECT_NE(std::string::npos, joiners.find("50 800 Td\n(abc)Tj")) << joiners;
 }
