@@ -269,4 +269,37 @@ TEST_F(PlainBytes, InvisibleCharactersBetweenKernedGlyphsChangeNeitherKerningNor
         EXPECT_DOUBLE_EQ(advances[i].second, advances[i].first) << rows[i].what;
 }
 
+TEST_F(PlainBytes, NoBreakSpaceKernsAsItsOwnGlyph)
+{
+    // the font kerns no pair with its no-break space, but its glyph 160 (Thorn) before a full
+    // stop, a colon and a low quote: kerning on writes what kerning off writes
+    const char *texts[] = {"x\u00A0.", "x\u00A0:", "x\u00A0\u201E", "\u00A0."};
+    std::string out = Path("plainbytes-nbsp.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, out.c_str(), 0, ""));
+    int f = PDF_load_font(p, "DejaVuSans", 0, "unicode", "");
+    ASSERT_GE(f, 0) << PDF_get_errmsg(p);
+    PDF_begin_page_ext(p, 595, 842, "");
+    PDF_setfont(p, f, 10);
+    double y = 800;
+    for (const char *t : texts)
+    {
+        double adv[2];
+        for (int kerning = 0; kerning < 2; ++kerning)
+        {
+            PDF_set_text_option(p, kerning ? "kerning=true textformat=utf8"
+                                           : "kerning=false textformat=utf8");
+            PDF_show_xy(p, t, 50, y);
+            adv[kerning] = PDF_get_option(p, "textx", "") - 50;
+            y -= 20;
+        }
+        EXPECT_DOUBLE_EQ(adv[0], adv[1]) << t;
+    }
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    EXPECT_QPDF_OK(out);
+    std::string content = vtest::PageContent(vtest::QdfText(out));
+    EXPECT_EQ(std::string::npos, content.find("TJ")) << content;
+}
+
 } // namespace
