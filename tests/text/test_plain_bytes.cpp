@@ -170,6 +170,30 @@ struct PlainBytes : vtest::DejaVuTextTest
         EXPECT_EQ(vtest::PdfToText(general), vtest::PdfToText(plain));
         return plain;
     }
+
+    // A document with a page open and DejaVu Sans set at size 10 for Unicode text; the
+    // font's handle, -1 when something failed.
+    int BeginUnicodePage(const std::string &out)
+    {
+        if (PDF_begin_document(p, out.c_str(), 0, "") != 1)
+            return -1;
+        int f = PDF_load_font(p, "DejaVuSans", 0, "unicode", "");
+        if (f < 0)
+            return -1;
+        PDF_begin_page_ext(p, 595, 842, "");
+        PDF_setfont(p, f, 10);
+        return f;
+    }
+
+    // Ends the page and the document, which qpdf checks; the page's content stream.
+    std::string EndPage(const std::string &out)
+    {
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+        EXPECT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+        EXPECT_QPDF_OK(out);
+        return vtest::PageContent(vtest::QdfText(out));
+    }
 };
 
 TEST_F(PlainBytes, BytesOfSpecialCharactersWriteWhatTheGeneralConversionWrites)
@@ -220,11 +244,8 @@ TEST_F(PlainBytes, InvisibleCharactersBetweenKernedGlyphsChangeNeitherKerningNor
         {"only the pair across a mark kerns", "x\u200EAV\u200Fy", "xAVy"},
     };
     std::string out = Path("plainbytes-kerning.pdf");
-    ASSERT_EQ(1, PDF_begin_document(p, out.c_str(), 0, ""));
-    int f = PDF_load_font(p, "DejaVuSans", 0, "unicode", "");
+    int f = BeginUnicodePage(out);
     ASSERT_GE(f, 0) << PDF_get_errmsg(p);
-    PDF_begin_page_ext(p, 595, 842, "");
-    PDF_setfont(p, f, 10);
     PDF_set_text_option(p, "kerning=true textformat=utf8");
     double y = 800;
     std::vector<std::pair<double, double>> advances;
@@ -246,11 +267,7 @@ TEST_F(PlainBytes, InvisibleCharactersBetweenKernedGlyphsChangeNeitherKerningNor
         PDF_fit_textline(p, r.plain.data(), (int)r.plain.size(), 50, y - 20, "");
         y -= 40;
     }
-    PDF_end_page_ext(p, "");
-    PDF_end_document(p, "");
-    ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
-    EXPECT_QPDF_OK(out);
-    std::string content = vtest::PageContent(vtest::QdfText(out));
+    std::string content = EndPage(out);
     // the strings of each pair of shows and of text lines are the same
     std::vector<std::string> strings;
     for (size_t at = 0; (at = content.find('\n', at)) != std::string::npos; ++at)
@@ -275,11 +292,8 @@ TEST_F(PlainBytes, NoBreakSpaceKernsAsItsOwnGlyph)
     // stop, a colon and a low quote: kerning on writes what kerning off writes
     const char *texts[] = {"x\u00A0.", "x\u00A0:", "x\u00A0\u201E", "\u00A0."};
     std::string out = Path("plainbytes-nbsp.pdf");
-    ASSERT_EQ(1, PDF_begin_document(p, out.c_str(), 0, ""));
-    int f = PDF_load_font(p, "DejaVuSans", 0, "unicode", "");
+    int f = BeginUnicodePage(out);
     ASSERT_GE(f, 0) << PDF_get_errmsg(p);
-    PDF_begin_page_ext(p, 595, 842, "");
-    PDF_setfont(p, f, 10);
     double y = 800;
     for (const char *t : texts)
     {
@@ -294,11 +308,7 @@ TEST_F(PlainBytes, NoBreakSpaceKernsAsItsOwnGlyph)
         }
         EXPECT_DOUBLE_EQ(adv[0], adv[1]) << t;
     }
-    PDF_end_page_ext(p, "");
-    PDF_end_document(p, "");
-    ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
-    EXPECT_QPDF_OK(out);
-    std::string content = vtest::PageContent(vtest::QdfText(out));
+    std::string content = EndPage(out);
     EXPECT_EQ(std::string::npos, content.find("TJ")) << content;
 }
 
