@@ -254,10 +254,14 @@ static pdc_ushort *builtin_codes_to_utf16(PDF *p, pdf_font *font, const pdc_byte
     return buf;
 }
 
-// Whether a character always takes the full mapping: controls, markers and soft hyphens.
+// Whether a character always takes the full mapping: controls, soft hyphens and the
+// characters that become markers (no-break space, joiners, direction marks and embeddings),
+// though the font has a glyph for them; U+FEFF too, which the full way drops as a byte order
+// mark when it comes first.
 static bool needs_full_mapping(pdc_ushort u)
 {
-    return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0xA0 || u == 0xAD;
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0xAD || u == 0xFEFF ||
+           pdc_is_textcontrol_char(u, 2) == 1;
 }
 
 const pdf_lean_byte *pdf_plain_byte_glyphs(PDF *p, pdf_font *font)

@@ -352,12 +352,7 @@ void pdf_put_codetext(PDF *p, pdf_font *font, const pdc_ushort *text, int first,
 // advances i to its character. A pair cut off by the end of the range is no glyph.
 static bool is_glyph_entry(const pdf_font *font, const pdc_ushort *text, int *i, int last)
 {
-    if (text[*i] < font->ft.numglyphs)
-        return true;
-    if (*i >= last)
-        return false;
-    pdc_ushort v = text[*i];
-    return pdf_check_marker_code(font, text, i, &v) == 0;
+    return entry_glyph(font, text, i, last) >= 0;
 }
 
 void pdf_put_positioned_codetext(PDF *p, const pdc_ushort *text, int first, int last, int space,
@@ -374,15 +369,20 @@ void pdf_put_positioned_codetext(PDF *p, const pdc_ushort *text, int first, int 
     int glyphs = 0;
     int prevglyph = -1; // advance index of the entry before i, -1 for none
     int j = first;
-    if (is_glyph_entry(font, text, &j, last))
+    // kerning pairs glyphs as the measurement does: across the entries that are none
+    int kernleft = entry_glyph(font, text, &j, last);
+    if (kernleft >= 0)
         prevglyph = glyphs++;
     for (int i = j + 1; i <= last; i = j + 1)
     {
-        pdc_ushort prev = text[i - 1], cur = text[i];
+        pdc_ushort prev = text[i - 1];
+        // a marker and its character stay together
+        j = i;
+        int cur = entry_glyph(font, text, &j, last);
         double a = wsadjust != 0 && prev == spacegid ? -wsadjust : 0;
-        if (i >= kernstart)
+        if (i >= kernstart && kernleft >= 0 && cur >= 0)
         {
-            int k = (int)fnt_get_kernvalue(&font->ft, prev, cur);
+            int k = (int)fnt_get_kernvalue(&font->ft, (pdc_ushort)kernleft, (pdc_ushort)cur);
             a = font->ft.vertical ? a + k : a - k;
         }
         if (prevglyph >= 0 && prevglyph < to->nxadvancelist)
@@ -395,9 +395,9 @@ void pdf_put_positioned_codetext(PDF *p, const pdc_ushort *text, int first, int 
             start = i;
             skip = false;
         }
-        // a marker and its character stay together
-        j = i;
-        prevglyph = is_glyph_entry(font, text, &j, last) ? glyphs++ : -1;
+        prevglyph = cur >= 0 ? glyphs++ : -1;
+        if (cur >= 0)
+            kernleft = cur;
     }
     if (!skip)
         pdf_put_codetext(p, font, text, start, last, space);
@@ -415,11 +415,22 @@ int pdf_get_first_kerned_glyph(PDF *p, const pdc_ushort *text, int first, int la
                                const pdf_text_options *to)
 {
     pdf_font *font = pdf_get_font(p, to->font);
-    if (font->ft.numkernpairs == 0)
+    if (font->ft.numkernpairs == 0 || first > last)
         return 0;
-    for (int i = first + 1; i <= last; ++i)
-        if (fabs(fnt_get_kernvalue(&font->ft, text[i - 1], text[i])) >= 1e-6)
+    // the pairs of pdf_put_positioned_codetext: glyphs, across the entries that are none
+    int j = first;
+    int left = entry_glyph(font, text, &j, last);
+    for (int i = j + 1; i <= last; i = j + 1)
+    {
+        j = i;
+        int g = entry_glyph(font, text, &j, last);
+        if (g < 0)
+            continue;
+        if (left >= 0 &&
+            fabs(fnt_get_kernvalue(&font->ft, (pdc_ushort)left, (pdc_ushort)g)) >= 1e-6)
             return i;
+        left = g;
+    }
     return 0;
 }
 
