@@ -1017,10 +1017,24 @@ double run_width(tf_ctx *c, const tf_line *ln, const tf_run *r)
 {
     if (r->g1 <= r->g0)
         return 0;
+    if (r->plain)
+    {
+        // only the spacing and scaling of the run's options count here: no copy of them
+        const tf_opts *oc = opts_of(c, r->attr);
+        const pdf_text_options *o = &oc->to;
+        double cs = o->charspacing, ws = o->wordspacing, hs = o->horizscaling;
+        if (r->adjusted)
+        {
+            cs += ln->csadd;
+            ws += ln->wsratio * oc->spacewidth / hs;
+            hs *= ln->hscale;
+        }
+        return pdf_scale_spaced_width(o->fontsize, o->fakeboldwidth, cs, ws, hs,
+                                      (double)r->wsum, 0, r->g1 - r->g0,
+                                      fabs(ws) > 1e-6 ? r->wspaces : 0, false, nullptr);
+    }
     pdf_text_options to;
     run_options(c, ln, r, &to);
-    if (r->plain)
-        return pdf_plain_spaced_width(&to, r->wsum, r->g1 - r->g0, r->wspaces);
     return pdf_calculate_textwidth(c->p, c->buf, r->g0, r->g1 - 1, 0, &to, nullptr);
 }
 
