@@ -475,6 +475,74 @@ struct tf_cand
     int attr;
 };
 
+// The plain breakpoints of a line from breakpoint k on: words of glyphs from the width table
+// and their spaces, that end in nothing but a break opportunity and still fit, outside tab
+// regions, without kerning. The same sums and candidates as the general loop of measure_line
+// make, without its other decisions. Returns the first breakpoint it leaves to that loop.
+int plain_words(tf_ctx *c, const pdf_tf_fitpos *start, double L, const tf_opts *oc, int k,
+                double *x, double *spacesum, double *maxsum, double *minsum, int *chars,
+                double *spacing, int fixed, int *visible, int *prevg, tf_cand *last, int attr)
+{
+    const pdf_textflow *tf = c->tf;
+    const pdc_ushort *text = tf->text;
+    const pdc_ushort *widths = oc->widths;
+    const unsigned nglyphs = oc->nglyphs;
+    const double sw = oc->spacewidth;
+    for (; k < tf->nbps - 1; ++k)
+    {
+        const pdf_breakpoint *bp = &tf->bps[k];
+        int reason = reason_of(c, k);
+        if ((reason & ~PDF_BP_BREAKOPP) != 0)
+            break;
+        int first = k == start->bp + 1 ? start->pos : tf->bps[k - 1].position;
+        int end = bp->position;
+        double w = 0;
+        if (end > first)
+        {
+            long sum = 0;
+            int i = first;
+            for (; i < end && text[i] < nglyphs; ++i)
+                sum += widths[text[i]];
+            if (i < end)
+                break;
+            w = pdf_plain_spaced_width(&oc->to, sum, end - first, 0);
+        }
+        double xend = *x + w;
+        // the general loop adds the (absent) hyphen
+        double W = xend + 0.0;
+        if (W > L + TF_EPS)
+            break;
+        if (w > TF_EPS || end > first)
+        {
+            *visible = 1;
+            if (!fixed && oc->leading > *spacing)
+                *spacing = oc->leading;
+        }
+        *chars += end - first;
+        if (reason != 0)
+        {
+            last->k = k;
+            last->width = W;
+            last->spacesum = *spacesum;
+            last->maxsum = *maxsum;
+            last->minsum = *minsum;
+            last->chars = *chars;
+            last->hyphen = 0;
+            last->spacing = *spacing;
+            last->reason = reason;
+            last->attr = attr;
+        }
+        int ns = bp->numspaces;
+        *prevg = ns > 0 ? oc->spacecode : end > first ? text[end - 1] : *prevg;
+        *x = xend + ns * sw;
+        *spacesum += ns * sw;
+        *maxsum += ns * oc->maxspace;
+        *minsum += ns * oc->minspace;
+        *chars += ns;
+    }
+    return k;
+}
+
 // Decides the line that starts at `start` in the interval of length L beginning at x0 (box
 // coordinates of the line's left edge, indents applied).
 void measure_line(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln)
@@ -506,6 +574,9 @@ void measure_line(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln)
     int k;
     for (k = start->bp + 1; k < nbps; ++k)
     {
+        if (oc->widths != nullptr && tf->shaped == nullptr && !oc->to.kerning && !tab.active)
+            k = plain_words(c, start, L, oc, k, &x, &spacesum, &maxsum, &minsum, &chars,
+                            &spacing, fixed, &visible, &prevg, &last, attr);
         const pdf_breakpoint *bp = &tf->bps[k];
         int first = k == start->bp + 1 ? start->pos : tf->bps[k - 1].position;
         int end = bp->position;
