@@ -193,7 +193,7 @@ struct tf_ctx
     int keeptrailing;
     int forceglyph; // place one glyph even where none has room
     int ucache_font;
-    int ucache[256]; // Unicode values of glyphs 0..255 of ucache_font, -2 not known yet
+    int ucache[256]; // fitted-text entries (fittext_entry) of glyphs 0..255 of ucache_font, -1 not known yet
     tf_opts cache[tf_cachesize];
     int cachenext;
     pdc_ushort *buf; // run glyphs
@@ -996,6 +996,14 @@ void add_shaped_fittext(tf_ctx *c, const tf_run *r, pdf_font *font, const tf_opt
     }
 }
 
+// The fitted text of a glyph's Unicode value u: the UTF-16 unit in the low 16 bits, above them
+// the number of units it adds; values without a character (0, -1) and those beyond UTF-16
+// units add none.
+int fittext_entry(int u)
+{
+    return (u & 0xFFFF) | ((unsigned)u - 1 < 0xFFFF ? 0x10000 : 0);
+}
+
 void add_fittext(tf_ctx *c, const tf_run *r, pdf_font *font, const tf_opts *oc)
 {
     if (!c->fit->createfittext)
@@ -1014,9 +1022,9 @@ void add_fittext(tf_ctx *c, const tf_run *r, pdf_font *font, const tf_opts *oc)
         // space glyph of the font's options stands for the space
         c->ucache_font = oc->to.font;
         for (int &u : c->ucache)
-            u = -2;
+            u = -1;
         if (space < 256)
-            c->ucache[space] = 0x20;
+            c->ucache[space] = fittext_entry(0x20);
     }
     int *ucache = c->ucache;
     const pdc_ushort *buf = c->buf;
@@ -1024,20 +1032,19 @@ void add_fittext(tf_ctx *c, const tf_run *r, pdf_font *font, const tf_opts *oc)
     for (int i = r->g0; i < r->g1; ++i)
     {
         unsigned g = buf[i];
-        int u;
+        int e;
         if (g < 256)
         {
-            u = ucache[g];
-            if (u == -2)
-                u = ucache[g] = pdf_text_glyph2unicode(c->p, font, (int)g);
+            e = ucache[g];
+            if (e < 0)
+                e = ucache[g] = fittext_entry(pdf_text_glyph2unicode(c->p, font, (int)g));
         }
         else if (g == space)
-            u = 0x20;
+            e = fittext_entry(0x20);
         else
-            u = pdf_text_glyph2unicode(c->p, font, (int)g);
-        // values without a character (0, -1) and those beyond UTF-16 units add none
-        *out = (pdc_ushort)u;
-        out += (unsigned)u - 1 < 0xFFFF;
+            e = fittext_entry(pdf_text_glyph2unicode(c->p, font, (int)g));
+        *out = (pdc_ushort)e;
+        out += e >> 16;
     }
     fs->fittext_len = (int)(out - fs->fittext);
 }
