@@ -377,18 +377,21 @@ const pdc_ushort *pdf_plain_width_table(PDF *p, pdf_text_options *to);
 // Width (and in `height` the height) of c glyphs with k spaces among them whose widths, or for
 // vertical text heights, sum to W and H thousandths: spacing added, scaled to the size.
 // Does not raise.
-inline double pdf_scale_text_width(const pdf_text_options *to, double W, double H, int c,
-                                   int k, bool vertical, double *height)
+// The same from the spacing and scaling values alone (a caller that adjusts them needs no
+// copy of the whole record).
+inline double pdf_scale_spaced_width(double fontsize, double fakeboldwidth, double charspacing,
+                                     double wordspacing, double horizscaling, double W, double H,
+                                     int c, int k, bool vertical, double *height)
 {
-    double s = (to->fontsize - to->fakeboldwidth) / 1000.0;
-    double e = to->charspacing + to->fakeboldwidth;
+    double s = (fontsize - fakeboldwidth) / 1000.0;
+    double e = charspacing + fakeboldwidth;
     double spacing = 0;
     if (fabs(s) > 1e-6)
     {
         if (fabs(e) > 1e-6)
             spacing += c * e / s;
-        if (fabs(to->wordspacing) > 1e-6)
-            spacing += k * to->wordspacing / s;
+        if (fabs(wordspacing) > 1e-6)
+            spacing += k * wordspacing / s;
     }
     if (vertical)
         H += spacing;
@@ -399,7 +402,14 @@ inline double pdf_scale_text_width(const pdf_text_options *to, double W, double 
     }
     if (height != nullptr)
         *height = H * s;
-    return W * s * to->horizscaling;
+    return W * s * horizscaling;
+}
+inline double pdf_scale_text_width(const pdf_text_options *to, double W, double H, int c,
+                                   int k, bool vertical, double *height)
+{
+    return pdf_scale_spaced_width(to->fontsize, to->fakeboldwidth, to->charspacing,
+                                  to->wordspacing, to->horizscaling, W, H, c, k, vertical,
+                                  height);
 }
 // See pdf_plain_width_table; inline, since the fitting of textflows asks it for every word.
 // Does not raise.

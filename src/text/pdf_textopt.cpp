@@ -429,7 +429,7 @@ struct shared_double
     {                                                                                              \
         bit, offsetof(pdf_text_options, field), offsetof(pdf_tstate, field)                        \
     }
-static const shared_double shared_doubles[] = {
+static constexpr shared_double shared_doubles[] = {
     SHARED(to_fontsize, fontsize),
     SHARED(to_leading, leading),
     SHARED(to_charspacing, charspacing),
@@ -443,12 +443,26 @@ static const shared_double shared_doubles[] = {
 };
 #undef SHARED
 
+// The index in shared_doubles of each bit, -1 none: applying a record looks each bit up.
+struct shared_index
+{
+    signed char at[32];
+};
+static constexpr shared_index make_shared_index()
+{
+    shared_index r{};
+    for (signed char &a : r.at)
+        a = -1;
+    for (size_t i = 0; i < sizeof shared_doubles / sizeof shared_doubles[0]; ++i)
+        r.at[shared_doubles[i].bit] = (signed char)i;
+    return r;
+}
+static constexpr shared_index shared_at = make_shared_index();
+
 static const shared_double *find_shared_double(int bit)
 {
-    for (const shared_double &d : shared_doubles)
-        if (d.bit == bit)
-            return &d;
-    return nullptr;
+    int i = shared_at.at[bit];
+    return i >= 0 ? &shared_doubles[i] : nullptr;
 }
 
 static double *field_at(void *record, size_t off)

@@ -193,7 +193,7 @@ struct tf_ctx
     int keeptrailing;
     int forceglyph; // place one glyph even where none has room
     int ucache_font;
-    int ucache[256]; // Unicode values of glyphs 0..255 of ucache_font, -2 not known yet
+    int ucache[256]; // fitted-text entries (fittext_entry) of glyphs 0..255 of ucache_font, -1 not known yet
     tf_opts cache[tf_cachesize];
     int cachenext;
     pdc_ushort *buf; // run glyphs
@@ -475,6 +475,74 @@ struct tf_cand
     int attr;
 };
 
+// The plain breakpoints of a line from breakpoint k on: words of glyphs from the width table
+// and their spaces, that end in nothing but a break opportunity and still fit, outside tab
+// regions, without kerning. The same sums and candidates as the general loop of measure_line
+// make, without its other decisions. Returns the first breakpoint it leaves to that loop.
+int plain_words(tf_ctx *c, const pdf_tf_fitpos *start, double L, const tf_opts *oc, int k,
+                double *x, double *spacesum, double *maxsum, double *minsum, int *chars,
+                double *spacing, int fixed, int *visible, int *prevg, tf_cand *last, int attr)
+{
+    const pdf_textflow *tf = c->tf;
+    const pdc_ushort *text = tf->text;
+    const pdc_ushort *widths = oc->widths;
+    const unsigned nglyphs = oc->nglyphs;
+    const double sw = oc->spacewidth;
+    for (; k < tf->nbps - 1; ++k)
+    {
+        const pdf_breakpoint *bp = &tf->bps[k];
+        int reason = reason_of(c, k);
+        if ((reason & ~PDF_BP_BREAKOPP) != 0)
+            break;
+        int first = k == start->bp + 1 ? start->pos : tf->bps[k - 1].position;
+        int end = bp->position;
+        double w = 0;
+        if (end > first)
+        {
+            long sum = 0;
+            int i = first;
+            for (; i < end && text[i] < nglyphs; ++i)
+                sum += widths[text[i]];
+            if (i < end)
+                break;
+            w = pdf_plain_spaced_width(&oc->to, sum, end - first, 0);
+        }
+        double xend = *x + w;
+        // the general loop adds the (absent) hyphen
+        double W = xend + 0.0;
+        if (W > L + TF_EPS)
+            break;
+        if (w > TF_EPS || end > first)
+        {
+            *visible = 1;
+            if (!fixed && oc->leading > *spacing)
+                *spacing = oc->leading;
+        }
+        *chars += end - first;
+        if (reason != 0)
+        {
+            last->k = k;
+            last->width = W;
+            last->spacesum = *spacesum;
+            last->maxsum = *maxsum;
+            last->minsum = *minsum;
+            last->chars = *chars;
+            last->hyphen = 0;
+            last->spacing = *spacing;
+            last->reason = reason;
+            last->attr = attr;
+        }
+        int ns = bp->numspaces;
+        *prevg = ns > 0 ? oc->spacecode : end > first ? text[end - 1] : *prevg;
+        *x = xend + ns * sw;
+        *spacesum += ns * sw;
+        *maxsum += ns * oc->maxspace;
+        *minsum += ns * oc->minspace;
+        *chars += ns;
+    }
+    return k;
+}
+
 // Decides the line that starts at `start` in the interval of length L beginning at x0 (box
 // coordinates of the line's left edge, indents applied).
 void measure_line(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln)
@@ -506,6 +574,9 @@ void measure_line(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln)
     int k;
     for (k = start->bp + 1; k < nbps; ++k)
     {
+        if (oc->widths != nullptr && tf->shaped == nullptr && !oc->to.kerning && !tab.active)
+            k = plain_words(c, start, L, oc, k, &x, &spacesum, &maxsum, &minsum, &chars,
+                            &spacing, fixed, &visible, &prevg, &last, attr);
         const pdf_breakpoint *bp = &tf->bps[k];
         int first = k == start->bp + 1 ? start->pos : tf->bps[k - 1].position;
         int end = bp->position;
@@ -925,6 +996,14 @@ void add_shaped_fittext(tf_ctx *c, const tf_run *r, pdf_font *font, const tf_opt
     }
 }
 
+// The fitted text of a glyph's Unicode value u: the UTF-16 unit in the low 16 bits, above them
+// the number of units it adds; values without a character (0, -1) and those beyond UTF-16
+// units add none.
+int fittext_entry(int u)
+{
+    return (u & 0xFFFF) | ((unsigned)u - 1 < 0xFFFF ? 0x10000 : 0);
+}
+
 void add_fittext(tf_ctx *c, const tf_run *r, pdf_font *font, const tf_opts *oc)
 {
     if (!c->fit->createfittext)
@@ -943,9 +1022,9 @@ void add_fittext(tf_ctx *c, const tf_run *r, pdf_font *font, const tf_opts *oc)
         // space glyph of the font's options stands for the space
         c->ucache_font = oc->to.font;
         for (int &u : c->ucache)
-            u = -2;
+            u = -1;
         if (space < 256)
-            c->ucache[space] = 0x20;
+            c->ucache[space] = fittext_entry(0x20);
     }
     int *ucache = c->ucache;
     const pdc_ushort *buf = c->buf;
@@ -953,20 +1032,19 @@ void add_fittext(tf_ctx *c, const tf_run *r, pdf_font *font, const tf_opts *oc)
     for (int i = r->g0; i < r->g1; ++i)
     {
         unsigned g = buf[i];
-        int u;
+        int e;
         if (g < 256)
         {
-            u = ucache[g];
-            if (u == -2)
-                u = ucache[g] = pdf_text_glyph2unicode(c->p, font, (int)g);
+            e = ucache[g];
+            if (e < 0)
+                e = ucache[g] = fittext_entry(pdf_text_glyph2unicode(c->p, font, (int)g));
         }
         else if (g == space)
-            u = 0x20;
+            e = fittext_entry(0x20);
         else
-            u = pdf_text_glyph2unicode(c->p, font, (int)g);
-        // values without a character (0, -1) and those beyond UTF-16 units add none
-        *out = (pdc_ushort)u;
-        out += (unsigned)u - 1 < 0xFFFF;
+            e = fittext_entry(pdf_text_glyph2unicode(c->p, font, (int)g));
+        *out = (pdc_ushort)e;
+        out += e >> 16;
     }
     fs->fittext_len = (int)(out - fs->fittext);
 }
@@ -1017,10 +1095,24 @@ double run_width(tf_ctx *c, const tf_line *ln, const tf_run *r)
 {
     if (r->g1 <= r->g0)
         return 0;
+    if (r->plain)
+    {
+        // only the spacing and scaling of the run's options count here: no copy of them
+        const tf_opts *oc = opts_of(c, r->attr);
+        const pdf_text_options *o = &oc->to;
+        double cs = o->charspacing, ws = o->wordspacing, hs = o->horizscaling;
+        if (r->adjusted)
+        {
+            cs += ln->csadd;
+            ws += ln->wsratio * oc->spacewidth / hs;
+            hs *= ln->hscale;
+        }
+        return pdf_scale_spaced_width(o->fontsize, o->fakeboldwidth, cs, ws, hs,
+                                      (double)r->wsum, 0, r->g1 - r->g0,
+                                      fabs(ws) > 1e-6 ? r->wspaces : 0, false, nullptr);
+    }
     pdf_text_options to;
     run_options(c, ln, r, &to);
-    if (r->plain)
-        return pdf_plain_spaced_width(&to, r->wsum, r->g1 - r->g0, r->wspaces);
     return pdf_calculate_textwidth(c->p, c->buf, r->g0, r->g1 - 1, 0, &to, nullptr);
 }
 

@@ -61,6 +61,14 @@ const OutputCase kCases[] = {
      "encoding=winansi fontsize=9> amet, consectetur adipiscing elit, sed do eiusmod tempor "
      "incididunt ut labore",
      "alignment=justify kerning=false", 180},
+    {"soft hyphens, hyphens and words too long for the line", "Helvetica/winansi",
+     "extra\xADordinary well-known co\xADoperation supercalifragilisticexpialidociousness "
+     "and\xADmore words that wrap anti-clockwise in a narrow box\xADor two",
+     "alignment=justify adjustmethod=split kerning=false", 70},
+    {"tab stops between plain words and paragraphs", "Helvetica/winansi",
+     "one\ttwo three\tfour five six\tseven eight nine ten eleven twelve\n"
+     "thirteen fourteen\tfifteen\nsixteen seventeen eighteen nineteen twenty",
+     "alignment=justify hortabmethod=relative hortabsize=40 kerning=false", 150},
     {"lines beyond the lean length", "Helvetica/winansi",
      "i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i "
      "i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i "
