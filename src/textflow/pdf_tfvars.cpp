@@ -182,7 +182,7 @@ char *tmp_join(pdc_core *pdc, std::initializer_list<const char *> parts)
     return out;
 }
 
-// The aspect ratio of a text line, the larger of `ratio` and the line's. Raises the
+// The width over height of a text line, the larger of `ratio` and the line's. Raises the
 // text-line errors.
 double textline_ratio(PDF *p, const char *utf8, const char *fitline, double ratio)
 {

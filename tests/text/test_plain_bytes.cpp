@@ -196,7 +196,7 @@ struct PlainBytes : vtest::DejaVuTextTest
     }
 };
 
-TEST_F(PlainBytes, BytesOfSpecialCharactersWriteWhatTheGeneralConversionWrites)
+TEST_F(PlainBytes, MarkerAndControlBytesWriteWhatTheGeneralConversionWrites)
 {
     std::string plain =
         Compare({"user encoding", [](PDF *p) { return LoadMarkEncoding(p, ""); }, Rows()});
