@@ -121,10 +121,8 @@ static void begin_reference_content(PDF *p, pdf_image *img)
     pdc_logg_cond(pdc, 3, trc_image,
                   "\t\t\ttarget bbox  =[%g,%g %g,%g]\n\t\t\ttarget matrix=[%g %g %g %g %g %g]\n",
                   tb.llx, tb.lly, tb.urx, tb.ury, tm.a, tm.b, tm.c, tm.d, tm.e, tm.f);
-    pdc_vector c[5];
-    pdc_rect2polyline(&tm, &tb, c);
     pdc_rectangle B;
-    pdc_polyline2rect(c, 4, &B);
+    pdc_rect_transform_into(&tm, &tb, &B);
     pdc_matrix inv;
     pdc_invert_matrix(pdc, &inv, &tm);
     pdf_concat_raw(p, &inv);
@@ -318,7 +316,7 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
                 pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
             return -1;
         }
-        pdf_image_at(p, handle)->refxobj = ref;
+        ti->refxobj = ref;
     }
     img = pdf_image_at(p, handle);
     int refid = -1;
