@@ -200,11 +200,7 @@ static void write_box(PDF *p, int box, const pdc_rectangle *r)
     const char *name = pdf_box_names[box];
     size_t len = strlen(name);
     char buf[4 * (PDC_FTOA_PDF_MAXLEN + 1) + 32];
-    if (len > 16)
-    {
-        pdc_printf(p->out, "/%s[%f %f %f %f]", name, r->llx, r->lly, r->urx, r->ury);
-        return;
-    }
+    PDC_ASSERT(p->pdc, len <= 16); // the fixed box names
     char *end = buf;
     *end++ = '/';
     memcpy(end, name, len);
