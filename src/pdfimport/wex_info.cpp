@@ -110,10 +110,7 @@ int eval_block_rect(wex_korb *korb, wex_context *ctx, const wex_page *pg, int bo
     wex_pg_matrix(ctx, &m, pg, boxcode, NULL, 0);
     double x[2], y[2];
     for (int i = 0; i < 2; ++i)
-    {
-        x[i] = m.a * v[2 * i] + m.c * v[2 * i + 1] + m.e;
-        y[i] = m.b * v[2 * i] + m.d * v[2 * i + 1] + m.f;
-    }
+        pdc_transform_point(&m, v[2 * i], v[2 * i + 1], &x[i], &y[i]);
     const double r[4] = {x[0] < x[1] ? x[0] : x[1], y[0] < y[1] ? y[0] : y[1],
                          x[0] > x[1] ? x[0] : x[1], y[0] > y[1] ? y[0] : y[1]};
     *num = r[index];
