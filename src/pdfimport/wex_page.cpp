@@ -194,7 +194,7 @@ int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist)
         pdf_refxobj *rec = pdf_parse_refxobj(p, &img->xmp, PDC_XMP_IMPORTED_PAGE, ref[0]);
         if (rec == NULL)
             return open_failed(p, raise, handle);
-        pdf_image_at(p, handle)->refxobj = rec;
+        img->refxobj = rec;
     }
     pdf_wex_apply_page_group(&ex, &xo);
 

@@ -189,8 +189,9 @@ void pdf_wex_name_page_xobject(PDF *p, const wex_page_extras *ex, int objid)
 namespace
 {
 
-// The source page record of an open imported page; 1926 for a handle that is none.
-wex_page *source_page(PDF *p, int handle, const pdf_wexpage **wpp)
+// The source page record of an open imported page and its document's context; 1926 for a
+// handle that is none.
+wex_page *source_page(PDF *p, int handle, const pdf_wexpage **wpp, wex_context **ctxp)
 {
     int doc = -1;
     const pdf_wexpage *wp = pdf_validate_wexpage(p, handle) == 0 ? pdf_wexpage_of(p, handle, &doc)
@@ -199,18 +200,12 @@ wex_page *source_page(PDF *p, int handle, const pdf_wexpage **wpp)
     if (wpp != nullptr)
         *wpp = wp;
     wex_context *ctx = p->wexdocs[doc]->ctx;
+    *ctxp = ctx;
     wex_page *pg = (wex_page *)wex_xref_get_data(ctx, wp->srcpage);
     if (pg == nullptr || pg->type != 1)
         pg = wex_find_page(ctx, wp->pagenum);
     PDC_ASSERT(p->pdc, pg != nullptr);
     return pg;
-}
-
-wex_context *source_context(PDF *p, int handle)
-{
-    int doc = -1;
-    pdf_wexpage_of(p, handle, &doc);
-    return p->wexdocs[doc]->ctx;
 }
 
 } // namespace
@@ -225,16 +220,17 @@ int pdf_wex_page_cloneboxes(PDF *p, int handle)
 int pdf_wex_page_property(PDF *p, int handle, int index, pdc_rectangle *r)
 {
     PDC_ASSERT(p->pdc, index >= 0 && index <= 4);
-    wex_page *pg = source_page(p, handle, nullptr);
+    wex_context *ctx = nullptr;
+    wex_page *pg = source_page(p, handle, nullptr, &ctx);
     // output page indices art 0 .. trim 4 are the page box codes art 1 .. trim 5
-    return wex_pg_box(source_context(p, handle), r, pg, index + 1);
+    return wex_pg_box(ctx, r, pg, index + 1);
 }
 
 void pdf_wex_clone_pageboxes(PDF *p, int handle)
 {
     const pdf_wexpage *wp = nullptr;
-    wex_page *pg = source_page(p, handle, &wp);
-    wex_context *ctx = source_context(p, handle);
+    wex_context *ctx = nullptr;
+    wex_page *pg = source_page(p, handle, &wp, &ctx);
     for (int index = 0; index <= 4; ++index)
     {
         pdc_rectangle r;
