@@ -235,16 +235,12 @@ int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist)
         pdc_rectangle tb;
         wex_pg_matrix(d->ctx, &pm, pg, choice.cloneboxes ? wex_box_crop : choice.boxcode, NULL, 0);
         pdf_get_refxobj_data(p, refrec, &tb, &tm, NULL, NULL);
-        const double a[6] = {pm.a, pm.b, pm.c, pm.d, pm.e, pm.f};
-        const double b[6] = {tm.a, tm.b, tm.c, tm.d, tm.e, tm.f};
-        for (int i = 0; i < 6; ++i)
-            if (fabs(a[i] - b[i]) > 1e-6)
-            {
-                pdc_set_errmsg(pdc, PDF_E_PDI_GEOMETRY_PAGE_PDF,
-                               pdc_errprintf(pdc, "%d", pagenumber),
-                               pdc_errprintf(pdc, "%.256s", fname), NULL, NULL);
-                return open_failed(p, raise, handle);
-            }
+        if (!pdc_is_equal_matrix(&pm, &tm))
+        {
+            pdc_set_errmsg(pdc, PDF_E_PDI_GEOMETRY_PAGE_PDF, pdc_errprintf(pdc, "%d", pagenumber),
+                           pdc_errprintf(pdc, "%.256s", fname), NULL, NULL);
+            return open_failed(p, raise, handle);
+        }
     }
 
     int objid = -1;
