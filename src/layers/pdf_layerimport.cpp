@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "core/pdc_logg.h"
+#include "core/pdc_vector.h"
 #include "korb/korb.h"
 #include "layers/pdf_layer.h"
 #include "output/pdc_output.h"
@@ -37,8 +38,7 @@ struct li_source
     int used;
     li_ocg *ocgs; // owned; null before a page was placed
     int nocgs, capocgs;
-    long *visited; // form XObjects whose resources were examined, owned
-    int nvisited, capvisited;
+    pdc_bvtr *visited; // form XObjects whose resources were examined, by object id; owned
 };
 
 struct li_node
@@ -110,10 +110,10 @@ void free_node(pdc_core *pdc, li_node *n)
 void forget_pages(pdc_core *pdc, li_source *src)
 {
     pdc_free(pdc, src->ocgs);
-    pdc_free(pdc, src->visited);
+    pdc_bvtr_delete(src->visited);
     src->ocgs = nullptr;
     src->visited = nullptr;
-    src->nocgs = src->capocgs = src->nvisited = src->capvisited = 0;
+    src->nocgs = src->capocgs = 0;
     src->used = 0;
 }
 
@@ -181,10 +181,8 @@ void scan_properties(scan *sc, long d)
 
 bool visited(const li_source *src, long x)
 {
-    for (int i = 0; i < src->nvisited; ++i)
-        if (src->visited[i] == x)
-            return true;
-    return false;
+    return src->visited != nullptr && x < pdc_bvtr_size(src->visited) &&
+           pdc_bvtr_getbit(src->visited, (int)x);
 }
 
 // The groups the XObjects of an /XObject resource dictionary (object d) switch.
@@ -196,8 +194,12 @@ void scan_xobjects(scan *sc, long d, long owner, int depth)
     wex_korb *k = sc->k;
     if (owner != -1)
     {
-        grow(sc->p->pdc, src->visited, src->nvisited, src->capvisited);
-        src->visited[src->nvisited++] = owner;
+        // a bit per object id: ids stay below the source's cross-reference size
+        if (src->visited == nullptr)
+            src->visited = pdc_bvtr_new(sc->p->pdc, &bvtr_dflt_parms);
+        if (owner >= pdc_bvtr_size(src->visited))
+            pdc_bvtr_resize(src->visited, (int)owner + 1);
+        pdc_bvtr_setbit(src->visited, (int)owner);
     }
     int n = (int)korb_getnum(k, "length:objects[%d]", (int)d);
     for (int i = 0; i < n; ++i)
