@@ -96,9 +96,9 @@ static void record_ligature_texts(PDF *p, pdf_font *master, const pdc_ushort *li
     }
 }
 
-void pdf_register_font_charclass(PDF *p, pdf_font *font, pdc_ushort ref, pdc_ushort u)
+// The index of the first registered character not below u in the master font m.
+static int charclass_lower_bound(const pdf_font *m, int u)
 {
-    pdf_font *m = pdf_get_masterfont(p, font);
     int lo = 0, hi = m->ncharclasses;
     while (lo < hi)
     {
@@ -108,6 +108,13 @@ void pdf_register_font_charclass(PDF *p, pdf_font *font, pdc_ushort ref, pdc_ush
         else
             hi = mid;
     }
+    return lo;
+}
+
+void pdf_register_font_charclass(PDF *p, pdf_font *font, pdc_ushort ref, pdc_ushort u)
+{
+    pdf_font *m = pdf_get_masterfont(p, font);
+    int lo = charclass_lower_bound(m, u);
     if (lo < m->ncharclasses && m->charclasses[lo].u == u)
         return;
     if (m->ncharclasses == m->charclasscap)
@@ -129,18 +136,8 @@ void pdf_register_font_charclass(PDF *p, pdf_font *font, pdc_ushort ref, pdc_ush
 int pdf_get_font_classchar(PDF *p, pdf_font *font, int u)
 {
     const pdf_font *m = pdf_get_masterfont(p, font);
-    int lo = 0, hi = m->ncharclasses - 1;
-    while (lo <= hi)
-    {
-        int mid = lo + (hi - lo) / 2;
-        if (m->charclasses[mid].u == u)
-            return m->charclasses[mid].ref;
-        if (m->charclasses[mid].u < u)
-            lo = mid + 1;
-        else
-            hi = mid - 1;
-    }
-    return u;
+    int i = charclass_lower_bound(m, u);
+    return i < m->ncharclasses && m->charclasses[i].u == u ? m->charclasses[i].ref : u;
 }
 
 int pdf_get_ligature_components(PDF *p, int u, pdc_ushort *units)

@@ -39,36 +39,35 @@ void pdc_printf(pdc_output *out, const char *fmt, ...)
 // go through the format engine.
 #define LEX_AFFIX_MAX 64
 
-void pdc_objref(pdc_output *out, const char *key, long objnum)
-{
-    size_t klen = strlen(key);
-    if (klen > LEX_AFFIX_MAX)
-    {
-        pdc_printf(out, "%s %ld 0 R", key, objnum);
-        return;
-    }
-    char buf[LEX_AFFIX_MAX + 32];
-    memcpy(buf, key, klen);
-    buf[klen] = ' ';
-    char *end = pdc_lltoa(buf + klen + 1, objnum, 0, ' ', 0, 0);
-    memcpy(end, " 0 R", 4);
-    pdc_write(out, buf, (size_t)(end + 4 - buf));
-}
-
-void pdc_put_decimal(pdc_output *out, const char *head, int64_t value, const char *tail)
+// head, a space when `space`, value in decimal and tail in one write; false, with nothing
+// written, when an affix is too long for the buffer.
+static bool put_affixed_decimal(pdc_output *out, const char *head, bool space, int64_t value,
+                                const char *tail)
 {
     size_t hlen = strlen(head);
     size_t tlen = strlen(tail);
     if (hlen > LEX_AFFIX_MAX || tlen > LEX_AFFIX_MAX)
-    {
-        pdc_printf(out, "%s%lld%s", head, (long long)value, tail);
-        return;
-    }
-    char buf[2 * LEX_AFFIX_MAX + 24];
+        return false;
+    char buf[2 * LEX_AFFIX_MAX + 25];
     memcpy(buf, head, hlen);
+    if (space)
+        buf[hlen++] = ' ';
     char *end = pdc_lltoa(buf + hlen, value, 0, ' ', 0, 0);
     memcpy(end, tail, tlen);
     pdc_write(out, buf, (size_t)(end + tlen - buf));
+    return true;
+}
+
+void pdc_objref(pdc_output *out, const char *key, long objnum)
+{
+    if (!put_affixed_decimal(out, key, true, objnum, " 0 R"))
+        pdc_printf(out, "%s %ld 0 R", key, objnum);
+}
+
+void pdc_put_decimal(pdc_output *out, const char *head, int64_t value, const char *tail)
+{
+    if (!put_affixed_decimal(out, head, false, value, tail))
+        pdc_printf(out, "%s%lld%s", head, (long long)value, tail);
 }
 
 void pdc_put_operands(pdc_output *out, const double *v, int n, const char *op)

@@ -375,10 +375,9 @@ bool pdf_put_lean_glyphs(PDF *p, pdf_font *font, const pdc_ushort *text, int fir
 // does. Null when the glyphs need more. Does not raise.
 const pdc_ushort *pdf_plain_width_table(PDF *p, pdf_text_options *to);
 // Width (and in `height` the height) of c glyphs with k spaces among them whose widths, or for
-// vertical text heights, sum to W and H thousandths: spacing added, scaled to the size.
-// Does not raise.
-// The same from the spacing and scaling values alone (a caller that adjusts them needs no
-// copy of the whole record).
+// vertical text heights, sum to W and H thousandths: spacing added, scaled to the size; from
+// the spacing and scaling values alone (a caller that adjusts them needs no copy of the whole
+// record). Does not raise.
 inline double pdf_scale_spaced_width(double fontsize, double fakeboldwidth, double charspacing,
                                      double wordspacing, double horizscaling, double W, double H,
                                      int c, int k, bool vertical, double *height)
@@ -404,6 +403,7 @@ inline double pdf_scale_spaced_width(double fontsize, double fakeboldwidth, doub
         *height = H * s;
     return W * s * horizscaling;
 }
+// The same from the record `to`. Does not raise.
 inline double pdf_scale_text_width(const pdf_text_options *to, double W, double H, int c,
                                    int k, bool vertical, double *height)
 {

@@ -335,6 +335,34 @@ static char *prepend_td(PDF *p, char *begin, double dx, double dy)
     return begin;
 }
 
+// Writes the string begin..out (its parentheses closed) with its operator: a TJ array when
+// `tj`, else the next-line operator or Tj as `due` says, and the Td before it that `due` asks,
+// all in one write. `begin` has room for '[' and PLAIN_TDLEN bytes before it, `out` for
+// the operator after it. Raises 1906 and the output's errors.
+static void put_lean_string(PDF *p, char *begin, char *out, bool tj, int due, double dx,
+                            double dy)
+{
+    if (tj)
+    {
+        *--begin = '[';
+        memcpy(out, "]TJ\n", 4);
+        out += 4;
+    }
+    else if (due == PDF_MOVE_NEXTLINE)
+    {
+        memcpy(out, "'\n", 2);
+        out += 2;
+    }
+    else
+    {
+        memcpy(out, "Tj\n", 3);
+        out += 3;
+    }
+    if (due == PDF_MOVE_TD)
+        begin = prepend_td(p, begin, dx, dy);
+    pdc_write(p->out, begin, (size_t)(out - begin));
+}
+
 bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int len, int flags)
 {
     if (len <= 0 || len > PLAIN_MAXLEN || !pdc_literal_is_plain(p->out, (size_t)len))
@@ -395,22 +423,7 @@ bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int
     pdf_begin_text_in(p, ppt);
     double dx, dy;
     int due = pdf_text_move_due(ts, x, y, linefeed, flags, kerned, &dx, &dy);
-    bool nextline_op = due == PDF_MOVE_NEXTLINE;
-    char *begin = literal + PLAIN_TDLEN + 1;
-    if (kerned)
-    {
-        *--begin = '[';
-        memcpy(out, "]TJ\n", 4);
-        out += 4;
-    }
-    else
-    {
-        memcpy(out, nextline_op ? "'\n" : "Tj\n", 3);
-        out += nextline_op ? 2 : 3;
-    }
-    if (due == PDF_MOVE_TD)
-        begin = prepend_td(p, begin, dx, dy);
-    pdc_write(p->out, begin, (size_t)(out - begin));
+    put_lean_string(p, literal + PLAIN_TDLEN + 1, out, kerned, due, dx, dy);
     ts->textx = x + width;
     ts->texty = y;
     ts->refx = ts->textx;
@@ -529,24 +542,6 @@ bool pdf_put_lean_glyphs(PDF *p, pdf_font *font, const pdc_ushort *text, int fir
     pdf_begin_text_in(p, ppt);
     double dx, dy;
     int due = pdf_text_move_due(ts, x, y, linefeed, flags, tj, &dx, &dy);
-    if (tj)
-    {
-        *--begin = '[';
-        memcpy(out, "]TJ\n", 4);
-        out += 4;
-    }
-    else if (due == PDF_MOVE_NEXTLINE)
-    {
-        memcpy(out, "'\n", 2);
-        out += 2;
-    }
-    else
-    {
-        memcpy(out, "Tj\n", 3);
-        out += 3;
-    }
-    if (due == PDF_MOVE_TD)
-        begin = prepend_td(p, begin, dx, dy);
-    pdc_write(p->out, begin, (size_t)(out - begin));
+    put_lean_string(p, begin, out, tj, due, dx, dy);
     return true;
 }

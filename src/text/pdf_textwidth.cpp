@@ -118,6 +118,15 @@ static void measure_cjkcode(PDF *p, pdf_font *font, const pdc_ushort *text, int 
     }
 }
 
+// Whether horizontal glyphs of the font measure by their table widths alone: no vertical
+// writing, kerning, client advances or fixed width.
+static bool measures_plainly(const pdf_font *font, const pdf_text_options *to)
+{
+    const fnt_font *ft = &font->ft;
+    return !ft->vertical && !(to->kerning && ft->numkernpairs > 0) &&
+           to->xadvancelist == nullptr && !font->opt.monospace && ft->gid2width != nullptr;
+}
+
 // The width sum of horizontal glyphs without kerning or advances in thousandths; `c` gets
 // the glyphs, `k` the spaces among them when `spaces` asks.
 template <bool spaces>
@@ -180,8 +189,7 @@ double pdf_calculate_textwidth(PDF *p, const pdc_ushort *text, int first, int la
     {
         measure_cjkcode(p, font, text, first, last, vertical, &W, &H, &c);
     }
-    else if (!vertical && !(to->kerning && ft->numkernpairs > 0) && to->xadvancelist == nullptr &&
-             !font->opt.monospace && ft->gid2width != nullptr)
+    else if (!vertical && measures_plainly(font, to))
     {
         // the common case, plain horizontal glyphs: widths summed straight from the table;
         // spaces only count for word spacing
@@ -241,15 +249,11 @@ double pdf_plain_text_width(const pdf_text_options *to, long sum, int nglyphs)
 const pdc_ushort *pdf_plain_width_table(PDF *p, pdf_text_options *to)
 {
     pdf_font *font = pdf_get_font(p, to->font);
-    const fnt_font *ft = &font->ft;
-    // the conditions of the plain branch of pdf_calculate_textwidth
-    if (pdf_font_keeps_cmap_codes(font) || ft->vertical || (to->kerning && ft->numkernpairs > 0) ||
-        to->xadvancelist != nullptr || font->opt.monospace || ft->gid2width == nullptr)
+    if (pdf_font_keeps_cmap_codes(font) || !measures_plainly(font, to))
         return nullptr;
     pdf_calc_font_fakeboldwidth(font, to);
-    return ft->gid2width;
+    return font->ft.gid2width;
 }
-
 
 // Font, size and rise of one run.
 struct text_run
