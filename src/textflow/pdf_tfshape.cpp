@@ -410,6 +410,36 @@ static int *run_positions(PDF *p, const pdf_textflow *tf, const pdc_ushort *g, i
     return at;
 }
 
+// The position corrections of the glyphs at text positions at[map[v]] (map null: at[v]), -1
+// none, as n x values then n y values in temporary memory; *any whether one is not 0.
+// Raises 1000.
+static double *run_adjustments(PDF *p, const pdf_tf_shaped *sh, const int *at, const int *map,
+                               int n, bool *any)
+{
+    double *x = static_cast<double *>(
+        tmp_block(p->pdc, 2 * (size_t)n, sizeof(double), "pdf_textflow line"));
+    double *y = x + n;
+    double ydir = pdf_get_ydirection(p);
+    *any = false;
+    for (int v = 0; v < n; ++v)
+    {
+        int t = at[map != nullptr ? map[v] : v];
+        x[v] = t >= 0 ? sh->xadjust[t] : 0;
+        y[v] = t >= 0 ? ydir * sh->yoffset[t] : 0;
+        *any = *any || x[v] != 0 || y[v] != 0;
+    }
+    return x;
+}
+
+// The corrections run_adjustments gives as the advance lists of the text output.
+static void set_advance_lists(pdf_text_options *to, double *x, int n)
+{
+    to->xadvancelist = x;
+    to->nxadvancelist = n;
+    to->advancelist = x + n;
+    to->nadvancelist = n;
+}
+
 void pdf_textflow_shaped_run(PDF *p, const pdf_textflow *tf, const pdc_ushort *g, int g0, int g1,
                              int t0, pdf_text_options *to)
 {
@@ -418,24 +448,11 @@ void pdf_textflow_shaped_run(PDF *p, const pdf_textflow *tf, const pdc_ushort *g
     if (sh == nullptr || n <= 0)
         return;
     int *at = run_positions(p, tf, g, g0, g1, t0);
-    double *x = static_cast<double *>(
-        tmp_block(p->pdc, 2 * (size_t)n, sizeof(double), "pdf_textflow line"));
-    double *y = x + n;
-    double ydir = pdf_get_ydirection(p);
-    bool any = false;
-    for (int i = 0; i < n; ++i)
-    {
-        x[i] = at[i] >= 0 ? sh->xadjust[at[i]] : 0;
-        y[i] = at[i] >= 0 ? ydir * sh->yoffset[at[i]] : 0;
-        any = any || x[i] != 0 || y[i] != 0;
-    }
+    bool any;
+    double *x = run_adjustments(p, sh, at, nullptr, n, &any);
     pdc_free_tmp(p->pdc, at);
-    if (!any)
-        return;
-    to->xadvancelist = x;
-    to->nxadvancelist = n;
-    to->advancelist = y;
-    to->nadvancelist = n;
+    if (any)
+        set_advance_lists(to, x, n);
 }
 
 // Begins an ActualText span with the characters of the run's glyphs when they give them back
@@ -635,20 +652,9 @@ const pdc_ushort *pdf_textflow_visual_run(PDF *p, const pdf_textflow *tf, const 
     }
     pdc_ushort *out = static_cast<pdc_ushort *>(
         tmp_block(pdc, (size_t)n, sizeof(pdc_ushort), "pdf_textflow line"));
-    double *x =
-        static_cast<double *>(tmp_block(pdc, 2 * (size_t)n, sizeof(double), "pdf_textflow line"));
-    double *y = x + n;
-    double ydir = pdf_get_ydirection(p);
     for (int v = 0; v < n; ++v)
-    {
-        int i = map[v];
-        out[v] = g[g0 + i];
-        x[v] = at[i] >= 0 ? sh->xadjust[at[i]] : 0;
-        y[v] = at[i] >= 0 ? ydir * sh->yoffset[at[i]] : 0;
-    }
-    to->xadvancelist = x;
-    to->nxadvancelist = n;
-    to->advancelist = y;
-    to->nadvancelist = n;
+        out[v] = g[g0 + map[v]];
+    bool any;
+    set_advance_lists(to, run_adjustments(p, sh, at, map, n, &any), n);
     return out;
 }
