@@ -64,11 +64,16 @@ constexpr pair_types make_pair_types()
 }
 constexpr pair_types pairtypes = make_pair_types();
 
+// Whether a pair of break type `type` with `spaces` spaces between them allows a break.
+inline bool type_breaks(int type, int spaces)
+{
+    return type == bt_direct || (type == bt_indirect && spaces > 0);
+}
+
 // Whether classes prev and cur (both 0 to 11) with `spaces` spaces between them allow a break.
 inline bool pair_breaks(int prev, int cur, int spaces)
 {
-    int type = pairtypes.t[prev][cur];
-    return type == bt_direct || (type == bt_indirect && spaces > 0);
+    return type_breaks(pairtypes.t[prev][cur], spaces);
 }
 
 constexpr pdc_keyword_entry charclass_keylist[] = {
@@ -1146,7 +1151,7 @@ int pdf_check_class_pair(pdf_textflow *tf, int prev, int cur, int spaces, int lo
     if (tf->logg5)
         pdc_logg(tf->p->pdc, "%sclass pair [%s,%d,%s] ==> %s break\n", log ? "\t\t\t" : ", ",
                  pdf_charclass_name(prev), spaces, pdf_charclass_name(cur), breaktype_names[type]);
-    return type == bt_direct || (type == bt_indirect && spaces > 0);
+    return type_breaks(type, spaces);
 }
 
 int pdf_add_breakpoint(pdf_textflow *tf, int reason, int numspaces, const char *label)

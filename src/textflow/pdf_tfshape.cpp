@@ -20,6 +20,12 @@
 namespace
 {
 
+// Temporary memory for count items of size bytes each. Raises 1000.
+void *tmp_block(pdc_core *pdc, size_t count, size_t size, const char *caller)
+{
+    return pdc_malloc_tmp(pdc, pdc_mul_size(pdc, count, size, caller), caller, nullptr, nullptr);
+}
+
 // The level byte: bidi level in the low bits, this flag when the paragraph runs right to left.
 constexpr pdc_byte level_rtlpara = 0x80;
 // the glyphs of the chunk give its characters back only as a whole (reordered or merged
@@ -55,9 +61,7 @@ void out_reserve(pdc_core *pdc, shape_out *o, size_t more)
     while (cap < o->len + more)
         cap *= 2;
     size_t each = sizeof(pdc_ushort) + 2 * sizeof(double) + 2 * sizeof(int) + 1;
-    pdc_byte *blk = static_cast<pdc_byte *>(
-        pdc_malloc_tmp(pdc, pdc_mul_size(pdc, cap, each, "pdf_textflow layout"),
-                       "pdf_textflow layout", nullptr, nullptr));
+    pdc_byte *blk = static_cast<pdc_byte *>(tmp_block(pdc, cap, each, "pdf_textflow layout"));
     double *x = reinterpret_cast<double *>(blk);
     double *y = x + cap;
     int *uf = reinterpret_cast<int *>(y + cap);
@@ -91,9 +95,8 @@ void out_chars(pdc_core *pdc, shape_out *o, const pdc_ushort *u, int n)
         size_t cap = o->ucap > 0 ? o->ucap : 64;
         while (cap < o->ulen + (size_t)n)
             cap *= 2;
-        pdc_ushort *b = static_cast<pdc_ushort *>(
-            pdc_malloc_tmp(pdc, pdc_mul_size(pdc, cap, sizeof *b, "pdf_textflow layout"),
-                           "pdf_textflow layout", nullptr, nullptr));
+        pdc_ushort *b =
+            static_cast<pdc_ushort *>(tmp_block(pdc, cap, sizeof *b, "pdf_textflow layout"));
         if (o->ulen > 0)
             memcpy(b, o->utext, o->ulen * sizeof *b);
         if (o->utext != nullptr)
@@ -173,9 +176,8 @@ void shape_chunk_out(pdf_textflow *tf, const pdf_tf_pair *pair, shape_chunk *ch,
     // logical order: by cluster; inside a cluster of a right-to-left run HarfBuzz gave the
     // glyphs last first
     int n = res.nglyphs;
-    int *order = static_cast<int *>(
-        pdc_malloc_tmp(pdc, pdc_mul_size(pdc, (size_t)n + 1, sizeof(int), "pdf_textflow layout"),
-                       "pdf_textflow layout", nullptr, nullptr));
+    int *order =
+        static_cast<int *>(tmp_block(pdc, (size_t)n + 1, sizeof(int), "pdf_textflow layout"));
     for (int k = 0; k < n; ++k)
         order[k] = k;
     std::stable_sort(order, order + n,
@@ -189,9 +191,8 @@ void shape_chunk_out(pdf_textflow *tf, const pdf_tf_pair *pair, shape_chunk *ch,
     int ubase = (int)o->ulen;
     out_chars(pdc, o, ch->u, ch->len);
     // where each cluster ends; whether the glyphs stand for their clusters one by one
-    int *cend = static_cast<int *>(pdc_malloc_tmp(
-        pdc, pdc_mul_size(pdc, (size_t)ch->len + 1, sizeof(int), "pdf_textflow layout"),
-        "pdf_textflow layout", nullptr, nullptr));
+    int *cend =
+        static_cast<int *>(tmp_block(pdc, (size_t)ch->len + 1, sizeof(int), "pdf_textflow layout"));
     for (int i = 0; i <= ch->len; ++i)
         cend[i] = 0;
     for (int k = 0; k < n; ++k)
@@ -284,21 +285,15 @@ void pdf_textflow_shape_layout(pdf_textflow *tf)
     int nbps = tf->nbps;
     shape_out o = {};
     out_reserve(pdc, &o, (size_t)tf->text_len + 1);
-    int *npos = static_cast<int *>(
-        pdc_malloc_tmp(pdc, pdc_mul_size(pdc, (size_t)nbps, sizeof(int), "pdf_textflow layout"),
-                       "pdf_textflow layout", nullptr, nullptr));
+    int *npos =
+        static_cast<int *>(tmp_block(pdc, (size_t)nbps, sizeof(int), "pdf_textflow layout"));
     // a chunk holds at most the whole text and its spaces, two units a character
     size_t most = (size_t)tf->text_len + (size_t)tf->st.numspaces_total + 1;
     shape_chunk ch = {};
     ch.u = static_cast<pdc_ushort *>(
-        pdc_malloc_tmp(pdc, pdc_mul_size(pdc, most, 2 * sizeof(pdc_ushort), "pdf_textflow layout"),
-                       "pdf_textflow layout", nullptr, nullptr));
-    ch.from = static_cast<int *>(
-        pdc_malloc_tmp(pdc, pdc_mul_size(pdc, most, 2 * sizeof(int), "pdf_textflow layout"),
-                       "pdf_textflow layout", nullptr, nullptr));
-    ch.bpend = static_cast<int *>(
-        pdc_malloc_tmp(pdc, pdc_mul_size(pdc, (size_t)nbps, sizeof(int), "pdf_textflow layout"),
-                       "pdf_textflow layout", nullptr, nullptr));
+        tmp_block(pdc, most, 2 * sizeof(pdc_ushort), "pdf_textflow layout"));
+    ch.from = static_cast<int *>(tmp_block(pdc, most, 2 * sizeof(int), "pdf_textflow layout"));
+    ch.bpend = static_cast<int *>(tmp_block(pdc, (size_t)nbps, sizeof(int), "pdf_textflow layout"));
 
     for (int t = 0; t < tf->bps[0].position; ++t)
         out_put(&o, tf->text[t], 0, 0, 0);
@@ -402,9 +397,8 @@ static int *run_positions(PDF *p, const pdf_textflow *tf, const pdc_ushort *g, i
                           int t0)
 {
     int n = g1 - g0;
-    int *at = static_cast<int *>(pdc_malloc_tmp(
-        p->pdc, pdc_mul_size(p->pdc, (size_t)n + 1, sizeof(int), "pdf_textflow line"),
-        "pdf_textflow line", nullptr, nullptr));
+    int *at =
+        static_cast<int *>(tmp_block(p->pdc, (size_t)n + 1, sizeof(int), "pdf_textflow line"));
     int t = t0;
     for (int i = 0; i < n; ++i)
     {
@@ -416,6 +410,36 @@ static int *run_positions(PDF *p, const pdf_textflow *tf, const pdc_ushort *g, i
     return at;
 }
 
+// The position corrections of the glyphs at text positions at[map[v]] (map null: at[v]), -1
+// none, as n x values then n y values in temporary memory; *any whether one is not 0.
+// Raises 1000.
+static double *run_adjustments(PDF *p, const pdf_tf_shaped *sh, const int *at, const int *map,
+                               int n, bool *any)
+{
+    double *x = static_cast<double *>(
+        tmp_block(p->pdc, 2 * (size_t)n, sizeof(double), "pdf_textflow line"));
+    double *y = x + n;
+    double ydir = pdf_get_ydirection(p);
+    *any = false;
+    for (int v = 0; v < n; ++v)
+    {
+        int t = at[map != nullptr ? map[v] : v];
+        x[v] = t >= 0 ? sh->xadjust[t] : 0;
+        y[v] = t >= 0 ? ydir * sh->yoffset[t] : 0;
+        *any = *any || x[v] != 0 || y[v] != 0;
+    }
+    return x;
+}
+
+// The corrections run_adjustments gives as the advance lists of the text output.
+static void set_advance_lists(pdf_text_options *to, double *x, int n)
+{
+    to->xadvancelist = x;
+    to->nxadvancelist = n;
+    to->advancelist = x + n;
+    to->nadvancelist = n;
+}
+
 void pdf_textflow_shaped_run(PDF *p, const pdf_textflow *tf, const pdc_ushort *g, int g0, int g1,
                              int t0, pdf_text_options *to)
 {
@@ -424,25 +448,11 @@ void pdf_textflow_shaped_run(PDF *p, const pdf_textflow *tf, const pdc_ushort *g
     if (sh == nullptr || n <= 0)
         return;
     int *at = run_positions(p, tf, g, g0, g1, t0);
-    double *x = static_cast<double *>(pdc_malloc_tmp(
-        p->pdc, pdc_mul_size(p->pdc, 2 * (size_t)n, sizeof(double), "pdf_textflow line"),
-        "pdf_textflow line", nullptr, nullptr));
-    double *y = x + n;
-    double ydir = pdf_get_ydirection(p);
-    bool any = false;
-    for (int i = 0; i < n; ++i)
-    {
-        x[i] = at[i] >= 0 ? sh->xadjust[at[i]] : 0;
-        y[i] = at[i] >= 0 ? ydir * sh->yoffset[at[i]] : 0;
-        any = any || x[i] != 0 || y[i] != 0;
-    }
+    bool any;
+    double *x = run_adjustments(p, sh, at, nullptr, n, &any);
     pdc_free_tmp(p->pdc, at);
-    if (!any)
-        return;
-    to->xadvancelist = x;
-    to->nxadvancelist = n;
-    to->advancelist = y;
-    to->nadvancelist = n;
+    if (any)
+        set_advance_lists(to, x, n);
 }
 
 // Begins an ActualText span with the characters of the run's glyphs when they give them back
@@ -525,10 +535,8 @@ int pdf_textflow_line_pieces(PDF *p, const pdf_textflow *tf, const pdc_ushort *g
     if (sh == nullptr || nruns < 2 || n <= 0)
         return 0;
     // text positions, runs, visual map and levels in one block
-    int *at = static_cast<int *>(pdc_malloc_tmp(
-        pdc,
-        pdc_mul_size(pdc, (size_t)n, 3 * sizeof(int) + sizeof(UBiDiLevel), "pdf_textflow line"),
-        "pdf_textflow line", nullptr, nullptr));
+    int *at = static_cast<int *>(
+        tmp_block(pdc, (size_t)n, 3 * sizeof(int) + sizeof(UBiDiLevel), "pdf_textflow line"));
     int *runof = at + n;
     int *map = runof + n;
     UBiDiLevel *lv = reinterpret_cast<UBiDiLevel *>(map + n);
@@ -553,8 +561,7 @@ int pdf_textflow_line_pieces(PDF *p, const pdf_textflow *tf, const pdc_ushort *g
     }
     ubidi_reorderVisual(lv, n, map);
     pdf_tf_piece *pc = static_cast<pdf_tf_piece *>(
-        pdc_malloc_tmp(pdc, pdc_mul_size(pdc, (size_t)n, sizeof(pdf_tf_piece), "pdf_textflow line"),
-                       "pdf_textflow line", nullptr, nullptr));
+        tmp_block(pdc, (size_t)n, sizeof(pdf_tf_piece), "pdf_textflow line"));
     // each piece is one run's glyphs at one level: contiguous in both orders
     int np = 0;
     pdf_tf_piece *cur = nullptr;
@@ -608,9 +615,8 @@ const pdc_ushort *pdf_textflow_visual_run(PDF *p, const pdf_textflow *tf, const 
         pdc_free_tmp(pdc, at);
         return g + g0;
     }
-    int *map = static_cast<int *>(pdc_malloc_tmp(
-        pdc, pdc_mul_size(pdc, (size_t)n, sizeof(int) + sizeof(UBiDiLevel), "pdf_textflow line"),
-        "pdf_textflow line", nullptr, nullptr));
+    int *map = static_cast<int *>(
+        tmp_block(pdc, (size_t)n, sizeof(int) + sizeof(UBiDiLevel), "pdf_textflow line"));
     UBiDiLevel *lv = reinterpret_cast<UBiDiLevel *>(map + n);
     if (order == 2)
     {
@@ -645,23 +651,10 @@ const pdc_ushort *pdf_textflow_visual_run(PDF *p, const pdf_textflow *tf, const 
         ubidi_reorderVisual(lv, n, map);
     }
     pdc_ushort *out = static_cast<pdc_ushort *>(
-        pdc_malloc_tmp(pdc, pdc_mul_size(pdc, (size_t)n, sizeof(pdc_ushort), "pdf_textflow line"),
-                       "pdf_textflow line", nullptr, nullptr));
-    double *x = static_cast<double *>(
-        pdc_malloc_tmp(pdc, pdc_mul_size(pdc, 2 * (size_t)n, sizeof(double), "pdf_textflow line"),
-                       "pdf_textflow line", nullptr, nullptr));
-    double *y = x + n;
-    double ydir = pdf_get_ydirection(p);
+        tmp_block(pdc, (size_t)n, sizeof(pdc_ushort), "pdf_textflow line"));
     for (int v = 0; v < n; ++v)
-    {
-        int i = map[v];
-        out[v] = g[g0 + i];
-        x[v] = at[i] >= 0 ? sh->xadjust[at[i]] : 0;
-        y[v] = at[i] >= 0 ? ydir * sh->yoffset[at[i]] : 0;
-    }
-    to->xadvancelist = x;
-    to->nxadvancelist = n;
-    to->advancelist = y;
-    to->nadvancelist = n;
+        out[v] = g[g0 + map[v]];
+    bool any;
+    set_advance_lists(to, run_adjustments(p, sh, at, map, n, &any), n);
     return out;
 }

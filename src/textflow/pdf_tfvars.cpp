@@ -165,12 +165,13 @@ char *to_utf8(PDF *p, const char *text, int len, int format, const char *encname
 }
 
 // The parts one after the other, in temporary memory. Raises 1000.
-char *tmp_join(pdc_core *pdc, std::initializer_list<const char *> parts)
+char *tmp_join(pdc_core *pdc, std::initializer_list<const char *> parts,
+               const char *caller = "pdf_textflow variable")
 {
     size_t n = 1;
     for (const char *s : parts)
         n += strlen(s);
-    char *out = static_cast<char *>(pdc_malloc_tmp(pdc, n, "pdf_textflow variable", nullptr, nullptr));
+    char *out = static_cast<char *>(pdc_malloc_tmp(pdc, n, caller, nullptr, nullptr));
     char *e = out;
     for (const char *s : parts)
     {
@@ -413,6 +414,34 @@ int next_utf8(const unsigned char **s)
     return u;
 }
 
+// The UTF-8 sequence of u into e, followed by a zero byte; returns its length. Does not raise.
+int encode_utf8(int u, char *e)
+{
+    int k = 0;
+    if (u < 0x80)
+        e[k++] = (char)u;
+    else if (u < 0x800)
+    {
+        e[k++] = (char)(0xC0 | (u >> 6));
+        e[k++] = (char)(0x80 | (u & 0x3F));
+    }
+    else if (u < 0x10000)
+    {
+        e[k++] = (char)(0xE0 | (u >> 12));
+        e[k++] = (char)(0x80 | ((u >> 6) & 0x3F));
+        e[k++] = (char)(0x80 | (u & 0x3F));
+    }
+    else
+    {
+        e[k++] = (char)(0xF0 | (u >> 18));
+        e[k++] = (char)(0x80 | ((u >> 12) & 0x3F));
+        e[k++] = (char)(0x80 | ((u >> 6) & 0x3F));
+        e[k++] = (char)(0x80 | (u & 0x3F));
+    }
+    e[k] = 0;
+    return k;
+}
+
 // A text of byte units (bytes or UTF-8) or of UTF-16 units in one byte order, read and
 // written in its own form.
 struct tf_units
@@ -455,14 +484,8 @@ struct tf_units
             put_unit(p, out, u);
             return;
         }
-        char e[4] = {(char)(0xC0 | (u >> 6)), (char)(0x80 | (u & 0x3F)), 0, 0};
-        if (u >= 0x800)
-        {
-            e[0] = (char)(0xE0 | (u >> 12));
-            e[1] = (char)(0x80 | ((u >> 6) & 0x3F));
-            e[2] = (char)(0x80 | (u & 0x3F));
-        }
-        bytes_put(p, out, e, strlen(e));
+        char e[5];
+        bytes_put(p, out, e, (size_t)encode_utf8(u, e));
     }
     // UTF-8 text in the form of this text: as it is into UTF-8, as ISO 8859-1 into bytes
     // (characters beyond U+00FF are dropped), as UTF-16 units
@@ -501,29 +524,9 @@ struct tf_units
             int u = at(i);
             if (width == 2 && u >= 0xD800 && u < 0xDC00 && i + 1 < to)
                 u = 0x10000 + ((u - 0xD800) << 10) + (at(++i) - 0xDC00);
-            char e[5];
-            int k = 0;
-            if (width == 1 || u < 0x80)
-                e[k++] = (char)u;
-            else if (u < 0x800)
-            {
-                e[k++] = (char)(0xC0 | (u >> 6));
-                e[k++] = (char)(0x80 | (u & 0x3F));
-            }
-            else if (u < 0x10000)
-            {
-                e[k++] = (char)(0xE0 | (u >> 12));
-                e[k++] = (char)(0x80 | ((u >> 6) & 0x3F));
-                e[k++] = (char)(0x80 | (u & 0x3F));
-            }
-            else
-            {
-                e[k++] = (char)(0xF0 | (u >> 18));
-                e[k++] = (char)(0x80 | ((u >> 12) & 0x3F));
-                e[k++] = (char)(0x80 | ((u >> 6) & 0x3F));
-                e[k++] = (char)(0x80 | (u & 0x3F));
-            }
-            e[k] = 0;
+            char e[5] = {(char)u, 0};
+            if (width == 2)
+                encode_utf8(u, e);
             u8.put_utf8(p, &b, e);
         }
         *len = b.len;
@@ -622,22 +625,10 @@ const char *pdf_substitute_textflow_text(PDF *p, const pdf_tf_pair *pair, const 
             }
             if (lists)
             {
-                size_t ln = (mb ? strlen(m->matchbox) + 12 : 0) + (hastf ? strlen(m->textflow) + 5 : 0);
-                char *l = static_cast<char *>(pdc_malloc_tmp(pdc, ln + 1,
-                                                             "pdf_substitute_textflow_text",
-                                                             nullptr, nullptr));
-                *l = 0;
-                if (mb)
-                {
-                    strcat(l, "matchbox={");
-                    strcat(l, m->matchbox);
-                    strcat(l, "} ");
-                }
-                if (hastf)
-                {
-                    strcat(l, m->textflow);
-                    strcat(l, " save");
-                }
+                char *l = tmp_join(pdc,
+                                   {mb ? "matchbox={" : "", mb ? m->matchbox : "", mb ? "} " : "",
+                                    hastf ? m->textflow : "", hastf ? " save" : ""},
+                                   "pdf_substitute_textflow_text");
                 put_list(p, &b, &t, pair, l);
                 pdc_free_tmp(pdc, l);
             }
