@@ -61,22 +61,24 @@ static constexpr pdc_option_def pdf_fit_textflow_options[] = {
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(pdf_fit_textflow_options));
 
-int pdf_textflow_fit_shrinks(PDF *p, const char *optlist)
+// One integer option of a fit option list, 0 when it is not given.
+static int fit_option_value(PDF *p, const char *optlist, const char *name)
 {
     pdc_option_result *res = pdc_parse_optionlist(p->pdc, optlist, pdf_fit_textflow_options, pdc_true);
-    int method = 0;
-    pdc_get_optvalues("fitmethod", res, &method, nullptr);
+    int v = 0;
+    pdc_get_optvalues(name, res, &v, nullptr);
     pdc_cleanup_optionlist(p->pdc, res);
-    return method == 5;
+    return v;
+}
+
+int pdf_textflow_fit_shrinks(PDF *p, const char *optlist)
+{
+    return fit_option_value(p, optlist, "fitmethod") == 5;
 }
 
 int pdf_textflow_fit_orientate(PDF *p, const char *optlist)
 {
-    pdc_option_result *res = pdc_parse_optionlist(p->pdc, optlist, pdf_fit_textflow_options, pdc_true);
-    int degrees = 0;
-    pdc_get_optvalues("orientate", res, &degrees, nullptr);
-    pdc_cleanup_optionlist(p->pdc, res);
-    return degrees;
+    return fit_option_value(p, optlist, "orientate");
 }
 
 static constexpr pdc_option_def tf_createlastindent_options[] = {
