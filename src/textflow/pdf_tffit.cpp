@@ -308,29 +308,39 @@ double box_value(const tf_ctx *c, const pdf_textflow_options *o, double v, int b
     return (o->percentmask & (1u << bit)) ? v * c->fbw : v;
 }
 
+// The table widths of text[first..end) summed into *sum, for a font with a width table;
+// false when an entry lies beyond the font's glyphs.
+bool plain_sum(const tf_opts *oc, const pdc_ushort *text, int first, int end, long *sum)
+{
+    long s = 0;
+    for (int i = first; i < end; ++i)
+    {
+        if (text[i] >= oc->nglyphs)
+            return false;
+        s += oc->widths[text[i]];
+    }
+    *sum = s;
+    return true;
+}
+
 // The width of text[first..end) in the options of oc, as pdf_calculate_textwidth measures it.
 double seg_width(tf_ctx *c, tf_opts *oc, int first, int end)
 {
     if (end <= first)
         return 0;
-    if (oc->widths != nullptr && c->tf->shaped == nullptr)
+    const pdf_textflow *tf = c->tf;
+    long sum;
+    // plain glyphs: their widths summed here, at no call per word
+    if (oc->widths != nullptr && tf->shaped == nullptr && plain_sum(oc, tf->text, first, end, &sum))
+        return pdf_plain_spaced_width(&oc->to, sum, end - first, 0);
+    pdf_text_options shaped, *to = &oc->to;
+    if (tf->shaped != nullptr)
     {
-        // plain glyphs: their widths summed here, at no call per word
-        const pdc_ushort *text = c->tf->text;
-        long sum = 0;
-        int i = first;
-        for (; i < end && text[i] < oc->nglyphs; ++i)
-            sum += oc->widths[text[i]];
-        if (i == end)
-            return pdf_plain_spaced_width(&oc->to, sum, end - first, 0);
+        shaped = oc->to;
+        pdf_textflow_shaped_range(tf, first, end, &shaped);
+        to = &shaped;
     }
-    if (c->tf->shaped != nullptr)
-    {
-        pdf_text_options to = oc->to;
-        pdf_textflow_shaped_range(c->tf, first, end, &to);
-        return pdf_calculate_textwidth(c->p, c->tf->text, first, end - 1, 0, &to, nullptr);
-    }
-    return pdf_calculate_textwidth(c->p, c->tf->text, first, end - 1, 0, &oc->to, nullptr);
+    return pdf_calculate_textwidth(c->p, tf->text, first, end - 1, 0, to, nullptr);
 }
 
 // Matchbox n of the text (1-based), parsed from the list that began it (temporary memory).
@@ -487,8 +497,6 @@ int plain_words(tf_ctx *c, const pdf_tf_fitpos *start, double L, const tf_opts *
 {
     const pdf_textflow *tf = c->tf;
     const pdc_ushort *text = tf->text;
-    const pdc_ushort *widths = oc->widths;
-    const unsigned nglyphs = oc->nglyphs;
     const double sw = oc->spacewidth;
     for (; k < tf->nbps - 1; ++k)
     {
@@ -501,11 +509,8 @@ int plain_words(tf_ctx *c, const pdf_tf_fitpos *start, double L, const tf_opts *
         double w = 0;
         if (end > first)
         {
-            long sum = 0;
-            int i = first;
-            for (; i < end && text[i] < nglyphs; ++i)
-                sum += widths[text[i]];
-            if (i < end)
+            long sum;
+            if (!plain_sum(oc, text, first, end, &sum))
                 break;
             w = pdf_plain_spaced_width(&oc->to, sum, end - first, 0);
         }
