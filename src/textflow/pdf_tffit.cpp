@@ -354,13 +354,19 @@ pdf_mbox *mbox_of(tf_ctx *c, int n)
     return c->mboxes[n - 1];
 }
 
+// The extents of a matchbox above and below the baseline for the text options `to`.
+void mbox_extents(PDF *p, pdf_mbox *mb, const pdf_text_options *to, double *h1, double *h2)
+{
+    pdf_text_options lt = *to;
+    pdf_get_mbox_boxheight(p, mb, &lt, h1, h2);
+    *h1 = fabs(*h1);
+    *h2 = fabs(*h2);
+}
+
 // The extents of matchbox n above and below the baseline for the options of a run.
 void mbox_heights(tf_ctx *c, int n, const pdf_text_options *to, double *h1, double *h2)
 {
-    pdf_text_options lt = *to;
-    pdf_get_mbox_boxheight(c->p, mbox_of(c, n), &lt, h1, h2);
-    *h1 = fabs(*h1);
-    *h2 = fabs(*h2);
+    mbox_extents(c->p, mbox_of(c, n), to, h1, h2);
 }
 
 // The width a matchbox that begins at breakpoint k reserves in the line: its boxwidth, a
@@ -2550,9 +2556,7 @@ void place_lastindent_mbox(tf_ctx *c, const char *optlist, const tf_pass *ps,
         to.fontsize = ps->lastfontsize;
     }
     double a1, a2, w = 0;
-    pdf_get_mbox_boxheight(p, mb, &to, &a1, &a2);
-    a1 = fabs(a1);
-    a2 = fabs(a2);
+    mbox_extents(p, mb, &to, &a1, &a2);
     if (pdf_get_mbox_value(p, mb, &w))
         w *= a1 + a2;
     if (!(w > 0))
