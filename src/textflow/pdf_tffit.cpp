@@ -202,6 +202,8 @@ struct tf_ctx
     int bufcap;
     struct tf_run *runs; // of the line being placed
     int runcap;
+    struct tf_leadergap *leaders; // of the line being placed
+    int leadercap;
     tf_shape *shapes;
     int nshapes;
     int nshapes_fixed; // the wrap option's; matchbox pieces with createwrapbox follow
@@ -1509,9 +1511,10 @@ void output_line(tf_ctx *c, const pdf_tf_fitpos *start, tf_line *ln, double x0, 
             {
                 // the gap of this tab takes the leader
                 if (leaders == nullptr)
-                    leaders = static_cast<tf_leadergap *>(pdc_malloc_tmp(
-                        p->pdc, (size_t)nb * sizeof(tf_leadergap), "pdf_textflow leaders",
-                        nullptr, nullptr));
+                {
+                    grow_tmp(c, &c->leaders, &c->leadercap, 0, nb);
+                    leaders = c->leaders;
+                }
                 tf_leadergap *g = &leaders[nleaders++];
                 g->bp = leader;
                 g->attr = attr;
