@@ -182,10 +182,6 @@ pdc_option_result *pdf_parse_textflow_optlist(PDF *p, pdf_textflow *tf, const ch
 // Takes over the macro, charmapping and charclass values of a parse result. Raises 1414,
 // 1415, 1454.
 void pdf_register_textflow_tables(PDF *p, pdf_textflow *tf, pdc_option_result *res);
-// Write the options a record's masks mark as set into the log (every option at level 6 of
-// the textflow class), for a text-option and a textflow-option record. Do not raise.
-void pdf_dump_text_options(PDF *p, const pdf_text_options *to);
-void pdf_dump_textflow_options(PDF *p, const pdf_textflow_options *o);
 // Writes the options of the latest list into the log at level 2. Does not raise.
 void pdf_log_textflow_options(PDF *p, pdf_textflow *tf, const pdf_tf_pair *pair, int kind,
                               const char *optlist);

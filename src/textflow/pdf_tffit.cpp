@@ -61,22 +61,24 @@ static constexpr pdc_option_def pdf_fit_textflow_options[] = {
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(pdf_fit_textflow_options));
 
-int pdf_textflow_fit_shrinks(PDF *p, const char *optlist)
+// One integer option of a fit option list, 0 when it is not given.
+static int fit_option_value(PDF *p, const char *optlist, const char *name)
 {
     pdc_option_result *res = pdc_parse_optionlist(p->pdc, optlist, pdf_fit_textflow_options, pdc_true);
-    int method = 0;
-    pdc_get_optvalues("fitmethod", res, &method, nullptr);
+    int v = 0;
+    pdc_get_optvalues(name, res, &v, nullptr);
     pdc_cleanup_optionlist(p->pdc, res);
-    return method == 5;
+    return v;
+}
+
+int pdf_textflow_fit_shrinks(PDF *p, const char *optlist)
+{
+    return fit_option_value(p, optlist, "fitmethod") == 5;
 }
 
 int pdf_textflow_fit_orientate(PDF *p, const char *optlist)
 {
-    pdc_option_result *res = pdc_parse_optionlist(p->pdc, optlist, pdf_fit_textflow_options, pdc_true);
-    int degrees = 0;
-    pdc_get_optvalues("orientate", res, &degrees, nullptr);
-    pdc_cleanup_optionlist(p->pdc, res);
-    return degrees;
+    return fit_option_value(p, optlist, "orientate");
 }
 
 static constexpr pdc_option_def tf_createlastindent_options[] = {
@@ -200,6 +202,8 @@ struct tf_ctx
     int bufcap;
     struct tf_run *runs; // of the line being placed
     int runcap;
+    struct tf_leadergap *leaders; // of the line being placed
+    int leadercap;
     tf_shape *shapes;
     int nshapes;
     int nshapes_fixed; // the wrap option's; matchbox pieces with createwrapbox follow
@@ -306,29 +310,39 @@ double box_value(const tf_ctx *c, const pdf_textflow_options *o, double v, int b
     return (o->percentmask & (1u << bit)) ? v * c->fbw : v;
 }
 
+// The table widths of text[first..end) summed into *sum, for a font with a width table;
+// false when an entry lies beyond the font's glyphs.
+bool plain_sum(const tf_opts *oc, const pdc_ushort *text, int first, int end, long *sum)
+{
+    long s = 0;
+    for (int i = first; i < end; ++i)
+    {
+        if (text[i] >= oc->nglyphs)
+            return false;
+        s += oc->widths[text[i]];
+    }
+    *sum = s;
+    return true;
+}
+
 // The width of text[first..end) in the options of oc, as pdf_calculate_textwidth measures it.
 double seg_width(tf_ctx *c, tf_opts *oc, int first, int end)
 {
     if (end <= first)
         return 0;
-    if (oc->widths != nullptr && c->tf->shaped == nullptr)
+    const pdf_textflow *tf = c->tf;
+    long sum;
+    // plain glyphs: their widths summed here, at no call per word
+    if (oc->widths != nullptr && tf->shaped == nullptr && plain_sum(oc, tf->text, first, end, &sum))
+        return pdf_plain_spaced_width(&oc->to, sum, end - first, 0);
+    pdf_text_options shaped, *to = &oc->to;
+    if (tf->shaped != nullptr)
     {
-        // plain glyphs: their widths summed here, at no call per word
-        const pdc_ushort *text = c->tf->text;
-        long sum = 0;
-        int i = first;
-        for (; i < end && text[i] < oc->nglyphs; ++i)
-            sum += oc->widths[text[i]];
-        if (i == end)
-            return pdf_plain_spaced_width(&oc->to, sum, end - first, 0);
+        shaped = oc->to;
+        pdf_textflow_shaped_range(tf, first, end, &shaped);
+        to = &shaped;
     }
-    if (c->tf->shaped != nullptr)
-    {
-        pdf_text_options to = oc->to;
-        pdf_textflow_shaped_range(c->tf, first, end, &to);
-        return pdf_calculate_textwidth(c->p, c->tf->text, first, end - 1, 0, &to, nullptr);
-    }
-    return pdf_calculate_textwidth(c->p, c->tf->text, first, end - 1, 0, &oc->to, nullptr);
+    return pdf_calculate_textwidth(c->p, tf->text, first, end - 1, 0, to, nullptr);
 }
 
 // Matchbox n of the text (1-based), parsed from the list that began it (temporary memory).
@@ -342,13 +356,19 @@ pdf_mbox *mbox_of(tf_ctx *c, int n)
     return c->mboxes[n - 1];
 }
 
+// The extents of a matchbox above and below the baseline for the text options `to`.
+void mbox_extents(PDF *p, pdf_mbox *mb, const pdf_text_options *to, double *h1, double *h2)
+{
+    pdf_text_options lt = *to;
+    pdf_get_mbox_boxheight(p, mb, &lt, h1, h2);
+    *h1 = fabs(*h1);
+    *h2 = fabs(*h2);
+}
+
 // The extents of matchbox n above and below the baseline for the options of a run.
 void mbox_heights(tf_ctx *c, int n, const pdf_text_options *to, double *h1, double *h2)
 {
-    pdf_text_options lt = *to;
-    pdf_get_mbox_boxheight(c->p, mbox_of(c, n), &lt, h1, h2);
-    *h1 = fabs(*h1);
-    *h2 = fabs(*h2);
+    mbox_extents(c->p, mbox_of(c, n), to, h1, h2);
 }
 
 // The width a matchbox that begins at breakpoint k reserves in the line: its boxwidth, a
@@ -485,8 +505,6 @@ int plain_words(tf_ctx *c, const pdf_tf_fitpos *start, double L, const tf_opts *
 {
     const pdf_textflow *tf = c->tf;
     const pdc_ushort *text = tf->text;
-    const pdc_ushort *widths = oc->widths;
-    const unsigned nglyphs = oc->nglyphs;
     const double sw = oc->spacewidth;
     for (; k < tf->nbps - 1; ++k)
     {
@@ -499,11 +517,8 @@ int plain_words(tf_ctx *c, const pdf_tf_fitpos *start, double L, const tf_opts *
         double w = 0;
         if (end > first)
         {
-            long sum = 0;
-            int i = first;
-            for (; i < end && text[i] < nglyphs; ++i)
-                sum += widths[text[i]];
-            if (i < end)
+            long sum;
+            if (!plain_sum(oc, text, first, end, &sum))
                 break;
             w = pdf_plain_spaced_width(&oc->to, sum, end - first, 0);
         }
@@ -1496,9 +1511,10 @@ void output_line(tf_ctx *c, const pdf_tf_fitpos *start, tf_line *ln, double x0, 
             {
                 // the gap of this tab takes the leader
                 if (leaders == nullptr)
-                    leaders = static_cast<tf_leadergap *>(pdc_malloc_tmp(
-                        p->pdc, (size_t)nb * sizeof(tf_leadergap), "pdf_textflow leaders",
-                        nullptr, nullptr));
+                {
+                    grow_tmp(c, &c->leaders, &c->leadercap, 0, nb);
+                    leaders = c->leaders;
+                }
                 tf_leadergap *g = &leaders[nleaders++];
                 g->bp = leader;
                 g->attr = attr;
@@ -2543,9 +2559,7 @@ void place_lastindent_mbox(tf_ctx *c, const char *optlist, const tf_pass *ps,
         to.fontsize = ps->lastfontsize;
     }
     double a1, a2, w = 0;
-    pdf_get_mbox_boxheight(p, mb, &to, &a1, &a2);
-    a1 = fabs(a1);
-    a2 = fabs(a2);
+    mbox_extents(p, mb, &to, &a1, &a2);
     if (pdf_get_mbox_value(p, mb, &w))
         w *= a1 + a2;
     if (!(w > 0))

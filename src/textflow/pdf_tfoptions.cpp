@@ -567,7 +567,9 @@ bool begin_dump(pdc_core *pdc, const char *what, pdc_uint32 *m1, pdc_uint32 *m2)
 
 } // namespace
 
-void pdf_dump_text_options(PDF *p, const pdf_text_options *to)
+// Writes the options the masks mark as set into the log (every option at level 6 of the
+// textflow class). Does not raise.
+static void pdf_dump_text_options(PDF *p, const pdf_text_options *to)
 {
     pdc_core *pdc = p->pdc;
     pdc_uint32 m = to->mask, unused = 0;
@@ -672,7 +674,7 @@ void pdf_dump_text_options(PDF *p, const pdf_text_options *to)
     }
 }
 
-void pdf_dump_textflow_options(PDF *p, const pdf_textflow_options *o)
+static void pdf_dump_textflow_options(PDF *p, const pdf_textflow_options *o)
 {
     pdc_core *pdc = p->pdc;
     pdc_uint32 a = o->setmask, b = o->setmask2;
