@@ -946,6 +946,21 @@ double all_rows_height(const pdf_table *t)
     return h;
 }
 
+// Where the cells of row r (1-based) end in the cells ordered by first row.
+int row_cells_end(const pdf_table *t, int r)
+{
+    return r < t->nrows ? t->rows[r].first : t->ncells;
+}
+
+// The first of rows a..b (1-based) that carries a return string; 0 when none does.
+int return_row(const pdf_table *t, int a, int b)
+{
+    for (int q = a; q <= b; ++q)
+        if (t->rows[q - 1].ret != nullptr)
+            return q;
+    return 0;
+}
+
 // A column range of a cell, for ordering by column.
 struct tb_span
 {
@@ -1063,7 +1078,7 @@ void layout_table(PDF *p, pdf_table *t, double maxwidth, double maxheight)
             v[i] = {t->cells[t->rowcells[i]].col, 0, t->rowcells[i]};
         for (int r = 0; r < t->nrows; ++r)
         {
-            int a = t->rows[r].first, b = r + 1 < t->nrows ? t->rows[r + 1].first : t->ncells;
+            int a = t->rows[r].first, b = row_cells_end(t, r + 1);
             qsort(v + a, static_cast<size_t>(b - a), sizeof(tb_span), compare_spans);
         }
         for (int i = 0; i < t->ncells; ++i)
@@ -1658,7 +1673,7 @@ void fit_margins(PDF *p, pdf_table *t, bool horizontal)
 bool cut_places_text(PDF *p, pdf_table *t, int r, double room)
 {
     const tb_row *row = &t->rows[r - 1];
-    int end = r < t->nrows ? t->rows[r].first : t->ncells;
+    int end = row_cells_end(t, r);
     for (int j = row->first; j < end; ++j)
     {
         int ci = t->rowcells[j];
@@ -1752,7 +1767,7 @@ void mark_flow_rows(pdf_table *t)
 double continued_height(PDF *p, pdf_table *t, int r)
 {
     const tb_row *row = &t->rows[r - 1];
-    int end = r < t->nrows ? t->rows[r].first : t->ncells;
+    int end = row_cells_end(t, r);
     double h = 0;
     for (int j = row->first; j < end; ++j)
     {
@@ -2184,7 +2199,7 @@ void draw_cells(PDF *p, pdf_table *t, const int *order, int n, int tableitem)
                     pdc_errprintf(pdc, "title={%s} parent=%d", group_titles[kind], tableitem));
         }
         int tr = -1;
-        int end = r < t->nrows ? t->rows[r].first : t->ncells;
+        int end = row_cells_end(t, r);
         for (int j = t->rows[r - 1].first; j < end; ++j)
         {
             int ci = t->rowcells[j];
@@ -2460,7 +2475,7 @@ void draw_lines(PDF *p, pdf_table *t, const int *order, int n)
     for (int k = 0; k < n; ++k)
     {
         int r = order[k];
-        int end = r < t->nrows ? t->rows[r].first : t->ncells;
+        int end = row_cells_end(t, r);
         for (int j = t->rows[r - 1].first; j < end; ++j)
         {
             const tb_cell *c = &t->cells[t->rowcells[j]];
@@ -2787,9 +2802,7 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
                 break;
             }
             used += h;
-            for (int q = last + 1; q <= ue && retrow == 0; ++q)
-                if (t->rows[q - 1].ret != nullptr)
-                    retrow = q;
+            retrow = return_row(t, last + 1, ue);
             last = ue;
         }
         // a row holding a textflow may be cut down to its minimum height; its textflows go on
@@ -2817,9 +2830,8 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
                            nullptr);
             last = ue;
             t->vfactor = factor;
-            for (int q = first; q <= ue && retrow == 0; ++q)
-                if (t->rows[q - 1].ret != nullptr)
-                    retrow = q;
+            if (retrow == 0)
+                retrow = return_row(t, first, ue);
         }
         int n = t->header + (last - first + 1) + t->footer;
         int *order = tmp_array<int>(pdc, n, 1);
@@ -2884,7 +2896,7 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
         // a cut row whose textflows all ended in this instance is complete after all
         if (t->cutrow != 0 && !t->blind)
         {
-            int end = t->cutrow < t->nrows ? t->rows[t->cutrow].first : t->ncells;
+            int end = row_cells_end(t, t->cutrow);
             bool open = false;
             for (int j = t->rows[t->cutrow - 1].first; j < end && !open; ++j)
             {
