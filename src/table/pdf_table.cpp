@@ -1843,16 +1843,6 @@ void place_rows(pdf_table *t, const int *order, int n)
     }
 }
 
-// The outer width and height of cell ci starting in row r of the instance.
-void cell_extent(const pdf_table *t, const tb_cell *c, int r, double *w, double *h)
-{
-    *w = cols_width(t, c);
-    // a spanning cell reaches down over the rows of its span placed right after it
-    *h = row_h(t, r);
-    for (int m = c->row + 1; m <= c->lastrow && t->rows[m - 1].shown == t->fitcount; ++m)
-        *h += row_h(t, m);
-}
-
 // The last row of cell c's span that the instance shows, from row r where the cell starts in it.
 int last_shown_row(const pdf_table *t, const tb_cell *c, int r)
 {
@@ -1860,6 +1850,14 @@ int last_shown_row(const pdf_table *t, const tb_cell *c, int r)
     while (lastrow < c->lastrow && t->rows[lastrow].shown == t->fitcount)
         ++lastrow;
     return lastrow;
+}
+
+// The outer width and height of cell ci starting in row r of the instance.
+void cell_extent(const pdf_table *t, const tb_cell *c, int r, double *w, double *h)
+{
+    *w = cols_width(t, c);
+    // a spanning cell reaches down over the rows of its span placed right after it
+    *h = rows_height(t, r, last_shown_row(t, c, r));
 }
 
 // A matchbox over the outer box r (or the inner box ir with innerbox): its fill now, under
