@@ -287,6 +287,14 @@ template <typename T> void grow(pdc_core *pdc, T **arr, int *cap, int need)
     *cap = ncap;
 }
 
+// A zeroed temporary array of n times `per` records. Raises 1000.
+template <typename T> T *tmp_array(pdc_core *pdc, int n, size_t per)
+{
+    size_t count = pdc_mul_size(pdc, static_cast<size_t>(n), per, "pdf_fit_table");
+    return static_cast<T *>(pdc_calloc_tmp(pdc, pdc_mul_size(pdc, count, sizeof(T), "pdf_fit_table"),
+                                           "pdf_fit_table", nullptr, nullptr));
+}
+
 // The content options a cell and a caption share: the contents and their placement lists.
 #define TB_CONTENT_OPTIONS                                                                      \
     {"fittextline", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},                     \
@@ -904,7 +912,55 @@ int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *t
 namespace
 {
 
-// Natural widths and heights of columns and rows from the cells that span one of them.
+// The width of the columns a cell spans, and the height of its rows.
+double cols_width(const pdf_table *t, const tb_cell *c)
+{
+    double w = 0;
+    for (int k = c->col; k <= c->lastcol; ++k)
+        w += t->cols[k - 1].width;
+    return w;
+}
+
+double cell_rows_height(const pdf_table *t, const tb_cell *c)
+{
+    double h = 0;
+    for (int k = c->row; k <= c->lastrow; ++k)
+        h += t->rows[k - 1].height;
+    return h;
+}
+
+// The sum of all column widths, and of all row heights.
+double all_cols_width(const pdf_table *t)
+{
+    double w = 0;
+    for (int i = 0; i < t->ncols; ++i)
+        w += t->cols[i].width;
+    return w;
+}
+
+double all_rows_height(const pdf_table *t)
+{
+    double h = 0;
+    for (int i = 0; i < t->nrows; ++i)
+        h += t->rows[i].height;
+    return h;
+}
+
+// Where the cells of row r (1-based) end in the cells ordered by first row.
+int row_cells_end(const pdf_table *t, int r)
+{
+    return r < t->nrows ? t->rows[r].first : t->ncells;
+}
+
+// The first of rows a..b (1-based) that carries a return string; 0 when none does.
+int return_row(const pdf_table *t, int a, int b)
+{
+    for (int q = a; q <= b; ++q)
+        if (t->rows[q - 1].ret != nullptr)
+            return q;
+    return 0;
+}
+
 // A column range of a cell, for ordering by column.
 struct tb_span
 {
@@ -917,6 +973,7 @@ int compare_spans(const void *a, const void *b)
     return x < y ? -1 : x > y;
 }
 
+// Natural widths and heights of columns and rows from the cells that span one of them.
 void layout_table(PDF *p, pdf_table *t, double maxwidth, double maxheight)
 {
     pdc_core *pdc = p->pdc;
@@ -966,9 +1023,7 @@ void layout_table(PDF *p, pdf_table *t, double maxwidth, double maxheight)
         const char *list = cell_textline_list(pdc, c, 0, 0);
         double w = pdf__info_textline(p, c->text, c->textlen, "width", list) +
                    ((c->pctmask & 1) ? 0 : c->margin[0]) + ((c->pctmask & 4) ? 0 : c->margin[2]);
-        double have = 0;
-        for (int k = c->col; k <= c->lastcol; ++k)
-            have += t->cols[k - 1].width;
+        double have = cols_width(t, c);
         if (w > have)
             for (int k = c->col; k <= c->lastcol; ++k)
                 t->cols[k - 1].width += (w - have) / (c->lastcol - c->col + 1);
@@ -981,17 +1036,12 @@ void layout_table(PDF *p, pdf_table *t, double maxwidth, double maxheight)
         const char *list = cell_textline_list(pdc, c, 0, 0);
         double h = pdf__info_textline(p, c->text, c->textlen, "height", list) +
                    ((c->pctmask & 2) ? 0 : c->margin[1]) + ((c->pctmask & 8) ? 0 : c->margin[3]);
-        double have = 0;
-        for (int k = c->row; k <= c->lastrow; ++k)
-            have += t->rows[k - 1].height;
+        double have = cell_rows_height(t, c);
         if (h > have)
             for (int k = c->row; k <= c->lastrow; ++k)
                 t->rows[k - 1].height += (h - have) / (c->lastrow - c->row + 1);
     }
-    double tw = 0;
-    for (int i = 0; i < t->ncols; ++i)
-        tw += t->cols[i].width;
-    t->tablewidth = tw;
+    t->tablewidth = all_cols_width(t);
 
     // cells by first row (a counting sort), so that each chunk visits only its own cells
     pdc_free(pdc, t->rowcells);
@@ -1023,14 +1073,12 @@ void layout_table(PDF *p, pdf_table *t, double maxwidth, double maxheight)
     // fillers come last in the order of adding: tags follow the columns
     if (t->hasfillers)
     {
-        tb_span *v = static_cast<tb_span *>(pdc_malloc_tmp(
-            pdc, pdc_mul_size(pdc, static_cast<size_t>(t->ncells), sizeof(tb_span), "pdf_fit_table"),
-            "pdf_fit_table", nullptr, nullptr));
+        tb_span *v = tmp_array<tb_span>(pdc, t->ncells, 1);
         for (int i = 0; i < t->ncells; ++i)
             v[i] = {t->cells[t->rowcells[i]].col, 0, t->rowcells[i]};
         for (int r = 0; r < t->nrows; ++r)
         {
-            int a = t->rows[r].first, b = r + 1 < t->nrows ? t->rows[r + 1].first : t->ncells;
+            int a = t->rows[r].first, b = row_cells_end(t, r + 1);
             qsort(v + a, static_cast<size_t>(b - a), sizeof(tb_span), compare_spans);
         }
         for (int i = 0; i < t->ncells; ++i)
@@ -1048,14 +1096,9 @@ void fill_holes(PDF *p, pdf_table *t)
     int n = t->ncells;
     if (n == 0)
         return;
-    size_t sz = pdc_mul_size(pdc, static_cast<size_t>(n), sizeof(int), "pdf_fit_table");
-    int *byrow = static_cast<int *>(pdc_malloc_tmp(pdc, sz, "pdf_fit_table", nullptr, nullptr));
-    int *start = static_cast<int *>(pdc_calloc_tmp(
-        pdc, pdc_mul_size(pdc, static_cast<size_t>(t->nrows) + 2, sizeof(int), "pdf_fit_table"),
-        "pdf_fit_table", nullptr, nullptr));
-    tb_span *active = static_cast<tb_span *>(pdc_malloc_tmp(
-        pdc, pdc_mul_size(pdc, static_cast<size_t>(n), sizeof(tb_span), "pdf_fit_table"),
-        "pdf_fit_table", nullptr, nullptr));
+    int *byrow = tmp_array<int>(pdc, n, 1);
+    int *start = tmp_array<int>(pdc, t->nrows + 2, 1);
+    tb_span *active = tmp_array<tb_span>(pdc, n, 1);
     for (int i = 0; i < n; ++i)
         start[t->cells[i].row + 1]++;
     for (int r = 1; r <= t->nrows + 1; ++r)
@@ -1112,9 +1155,7 @@ void enforce_header_ids(PDF *p, pdf_table *t)
             n += t->cells[i].tagrec->n_headers;
     if (n == 0)
         return;
-    const char **ids = static_cast<const char **>(pdc_malloc_tmp(
-        pdc, pdc_mul_size(pdc, static_cast<size_t>(n), sizeof(char *), "pdf_fit_table"),
-        "pdf_fit_table", nullptr, nullptr));
+    const char **ids = tmp_array<const char *>(pdc, n, 1);
     n = 0;
     for (int i = 0; i < t->ncells; ++i)
     {
@@ -1154,9 +1195,7 @@ template <typename T> void scale_groups(pdc_core *pdc, T *items, int n, double T
         m += items[i].group != nullptr && items[i].base > 0;
     if (m < 2)
         return;
-    T **v = static_cast<T **>(pdc_malloc_tmp(
-        pdc, pdc_mul_size(pdc, static_cast<size_t>(m), sizeof(T *), "pdf_fit_table"),
-        "pdf_fit_table", nullptr, nullptr));
+    T **v = tmp_array<T *>(pdc, m, 1);
     m = 0;
     for (int i = 0; i < n; ++i)
         if (items[i].group != nullptr && items[i].base > 0)
@@ -1190,9 +1229,7 @@ void size_error(PDF *p, const pdf_table *t, int errnum, const char *a, const cha
 // Fits the table width into the box: shrinks all columns by one factor down to the limit.
 void shrink_table(PDF *p, pdf_table *t, double maxwidth)
 {
-    double tw = 0;
-    for (int i = 0; i < t->ncols; ++i)
-        tw += t->cols[i].width;
+    double tw = all_cols_width(t);
     t->tablewidth = tw;
     t->shrinkfactor = 1.0;
     if (tw <= maxwidth + 1e-9)
@@ -1373,22 +1410,6 @@ void inner_size(const tb_cell *c, double w, double h, double *iw, double *ih)
     *ih = h - cell_margin(c, 1, w, h) - cell_margin(c, 3, w, h);
 }
 
-double cols_width(const pdf_table *t, const tb_cell *c)
-{
-    double w = 0;
-    for (int k = c->col; k <= c->lastcol; ++k)
-        w += t->cols[k - 1].width;
-    return w;
-}
-
-double cell_rows_height(const pdf_table *t, const tb_cell *c)
-{
-    double h = 0;
-    for (int k = c->row; k <= c->lastrow; ++k)
-        h += t->rows[k - 1].height;
-    return h;
-}
-
 // Rows of a cell whose contents need the inner height `need` grow evenly by what they lack.
 void grow_cell_rows(pdf_table *t, const tb_cell *c, double have, double need)
 {
@@ -1504,12 +1525,9 @@ void grow_rows_for_sideways_text(PDF *p, pdf_table *t, int ci, double room, bool
 double horizontal_room(const pdf_table *t, const tb_cell *c, double maxw, double *w, double *iw,
                        double *ih)
 {
-    double tw = 0;
-    for (int k = 0; k < t->ncols; ++k)
-        tw += t->cols[k].width;
     *w = cols_width(t, c);
     inner_size(c, *w, cell_rows_height(t, c), iw, ih);
-    return maxw - tw;
+    return maxw - all_cols_width(t);
 }
 
 // A sideways textflow widens its cell's columns, within the room the box has left, to the
@@ -1591,10 +1609,7 @@ template <typename T> double share_open(T *items, int n, double T::*size, double
 // contents adapted them, less what they grew since.
 double vertical_room(const pdf_table *t, double h0)
 {
-    double h = 0;
-    for (int i = 0; i < t->nrows; ++i)
-        h += t->rows[i].height;
-    return 100 * h0 - (h - h0);
+    return 100 * h0 - (all_rows_height(t) - h0);
 }
 
 // Rows a sideways textflow lays its lines along need a height before the columns adapt to
@@ -1622,9 +1637,7 @@ void fit_margins(PDF *p, pdf_table *t, bool horizontal)
     for (int i = 0; i < t->ncells; ++i)
     {
         const tb_cell *c = &t->cells[i];
-        double w = cols_width(t, c), h = 0;
-        for (int k = c->row; k <= c->lastrow; ++k)
-            h += t->rows[k - 1].height;
+        double w = cols_width(t, c), h = cell_rows_height(t, c);
         double outer = horizontal ? w : h;
         double msum = horizontal ? cell_margin(c, 0, w, h) + cell_margin(c, 2, w, h)
                                  : cell_margin(c, 1, w, h) + cell_margin(c, 3, w, h);
@@ -1638,9 +1651,7 @@ void fit_margins(PDF *p, pdf_table *t, bool horizontal)
                 for (int k = c->row; k <= c->lastrow; ++k)
                     t->rows[k - 1].height *= f;
             w = cols_width(t, c);
-            h = 0;
-            for (int k = c->row; k <= c->lastrow; ++k)
-                h += t->rows[k - 1].height;
+            h = cell_rows_height(t, c);
         }
         double iw, ih;
         inner_size(c, w, h, &iw, &ih);
@@ -1654,12 +1665,7 @@ void fit_margins(PDF *p, pdf_table *t, bool horizontal)
         }
     }
     if (horizontal)
-    {
-        double tw = 0;
-        for (int k = 0; k < t->ncols; ++k)
-            tw += t->cols[k].width;
-        t->tablewidth = tw;
-    }
+        t->tablewidth = all_cols_width(t);
 }
 
 // Whether cutting row r to `room` lets one of its textflows place a line there: a cut that
@@ -1667,7 +1673,7 @@ void fit_margins(PDF *p, pdf_table *t, bool horizontal)
 bool cut_places_text(PDF *p, pdf_table *t, int r, double room)
 {
     const tb_row *row = &t->rows[r - 1];
-    int end = r < t->nrows ? t->rows[r].first : t->ncells;
+    int end = row_cells_end(t, r);
     for (int j = row->first; j < end; ++j)
     {
         int ci = t->rowcells[j];
@@ -1761,7 +1767,7 @@ void mark_flow_rows(pdf_table *t)
 double continued_height(PDF *p, pdf_table *t, int r)
 {
     const tb_row *row = &t->rows[r - 1];
-    int end = r < t->nrows ? t->rows[r].first : t->ncells;
+    int end = row_cells_end(t, r);
     double h = 0;
     for (int j = row->first; j < end; ++j)
     {
@@ -1837,17 +1843,23 @@ void place_rows(pdf_table *t, const int *order, int n)
     }
 }
 
+// The last row of cell c's span that the instance shows, from row r where the cell starts in it.
+int last_shown_row(const pdf_table *t, const tb_cell *c, int r)
+{
+    int lastrow = r;
+    while (lastrow < c->lastrow && t->rows[lastrow].shown == t->fitcount)
+        ++lastrow;
+    return lastrow;
+}
+
 // The outer width and height of cell ci starting in row r of the instance.
 void cell_extent(const pdf_table *t, const tb_cell *c, int r, double *w, double *h)
 {
     *w = cols_width(t, c);
     // a spanning cell reaches down over the rows of its span placed right after it
-    *h = row_h(t, r);
-    for (int m = c->row + 1; m <= c->lastrow && t->rows[m - 1].shown == t->fitcount; ++m)
-        *h += row_h(t, m);
+    *h = rows_height(t, r, last_shown_row(t, c, r));
 }
 
-// Places the contents of cell ci, which starts in row r of the instance.
 // A matchbox over the outer box r (or the inner box ir with innerbox): its fill now, under
 // the contents, and recorded for PDF_info_matchbox; the parsed box in temporary memory,
 // for its border after the contents.
@@ -1881,9 +1893,7 @@ void show_cell(PDF *p, pdf_table *t, int ci, int r, double x, double y, double w
         pdf__end_item(p, artifact);
     if ((p->pdfa >= 3 && p->pdfa <= 8) || pdf_get_state(p) != pdf_state_page)
         return;
-    int lastrow = r;
-    while (lastrow < c->lastrow && t->rows[lastrow].shown == t->fitcount)
-        ++lastrow;
+    int lastrow = last_shown_row(t, c, r);
     char span[64] = "", rspan[64] = "";
     if (c->lastcol > c->col)
         snprintf(span, sizeof span, "_%d, colspan %d", c->lastcol, c->lastcol - c->col + 1);
@@ -1905,6 +1915,7 @@ void show_cell(PDF *p, pdf_table *t, int ci, int r, double x, double y, double w
 void draw_cell_contents(PDF *p, pdf_table *t, int ci, int r, double cx, double cy, double iw,
                         double ih);
 
+// Places the contents of cell ci, which starts in row r of the instance.
 void draw_cell(PDF *p, pdf_table *t, int ci, int r)
 {
     const tb_cell *c = &t->cells[ci];
@@ -1932,9 +1943,7 @@ void draw_cell(PDF *p, pdf_table *t, int ci, int r)
         double ox = t->cols[c->col - 1].x, oy = t->rows[r - 1].top - h;
         mbox = begin_matchbox(p, c->mboxlist, {ox, oy, ox + w, oy + h}, {cx, cy, cx + iw, cy + ih});
         c = &t->cells[ci];
-        int lastrow = r;
-        while (lastrow < c->lastrow && t->rows[lastrow].shown == t->fitcount)
-            ++lastrow;
+        int lastrow = last_shown_row(t, c, r);
         // a cell cut by the end of the instance, or going on from the previous one
         if (t->cutrow != 0 && lastrow == t->cutrow)
             open |= 4;
@@ -1987,9 +1996,7 @@ int begin_cell_item(PDF *p, pdf_table *t, int ci, int r, int tr, bool header)
     const tb_cell *c = &t->cells[ci];
     double w, h;
     cell_extent(t, c, r, &w, &h);
-    int lastrow = r;
-    while (lastrow < c->lastrow && t->rows[lastrow].shown == t->fitcount)
-        ++lastrow;
+    int lastrow = last_shown_row(t, c, r);
     const char *own = c->tag != nullptr ? c->tag : "";
     const char *bom = "";
     // a list in UTF-8 with its mark stays one: the mark goes in front of the whole list
@@ -2190,7 +2197,7 @@ void draw_cells(PDF *p, pdf_table *t, const int *order, int n, int tableitem)
                     pdc_errprintf(pdc, "title={%s} parent=%d", group_titles[kind], tableitem));
         }
         int tr = -1;
-        int end = r < t->nrows ? t->rows[r].first : t->ncells;
+        int end = row_cells_end(t, r);
         for (int j = t->rows[r - 1].first; j < end; ++j)
         {
             int ci = t->rowcells[j];
@@ -2238,14 +2245,6 @@ void draw_grid(PDF *p, pdf_table *t, const int *order, int n)
     }
     pdf__stroke(p);
     pdf__restore(p);
-}
-
-// A zeroed temporary array of n times `per` records. Raises 1000.
-template <typename T> T *tmp_array(pdc_core *pdc, int n, size_t per)
-{
-    size_t count = pdc_mul_size(pdc, static_cast<size_t>(n), per, "pdf_fit_table");
-    return static_cast<T *>(pdc_calloc_tmp(pdc, pdc_mul_size(pdc, count, sizeof(T), "pdf_fit_table"),
-                                           "pdf_fit_table", nullptr, nullptr));
 }
 
 // The code of a grid keyword with its number: 1414 for an unknown word, a numbered keyword
@@ -2474,7 +2473,7 @@ void draw_lines(PDF *p, pdf_table *t, const int *order, int n)
     for (int k = 0; k < n; ++k)
     {
         int r = order[k];
-        int end = r < t->nrows ? t->rows[r].first : t->ncells;
+        int end = row_cells_end(t, r);
         for (int j = t->rows[r - 1].first; j < end; ++j)
         {
             const tb_cell *c = &t->cells[t->rowcells[j]];
@@ -2740,8 +2739,7 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
             if (t->hasflows)
             {
                 size_sideways_rows(t, maxh);
-                for (int i = 0; i < t->nrows; ++i)
-                    rows0 += t->rows[i].height;
+                rows0 = all_rows_height(t);
                 for (int i = 0; i < t->ncells; ++i)
                     if (adapts_sideways(&t->cells[i]))
                         grow_rows_for_sideways_text(p, t, i, vertical_room(t, rows0), true);
@@ -2802,9 +2800,7 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
                 break;
             }
             used += h;
-            for (int q = last + 1; q <= ue && retrow == 0; ++q)
-                if (t->rows[q - 1].ret != nullptr)
-                    retrow = q;
+            retrow = return_row(t, last + 1, ue);
             last = ue;
         }
         // a row holding a textflow may be cut down to its minimum height; its textflows go on
@@ -2832,14 +2828,11 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
                            nullptr);
             last = ue;
             t->vfactor = factor;
-            for (int q = first; q <= ue && retrow == 0; ++q)
-                if (t->rows[q - 1].ret != nullptr)
-                    retrow = q;
+            if (retrow == 0)
+                retrow = return_row(t, first, ue);
         }
         int n = t->header + (last - first + 1) + t->footer;
-        int *order = static_cast<int *>(pdc_malloc_tmp(
-            pdc, pdc_mul_size(pdc, static_cast<size_t>(n), sizeof(int), "pdf_fit_table"),
-            "pdf_fit_table", nullptr, nullptr));
+        int *order = tmp_array<int>(pdc, n, 1);
         int k = 0;
         for (int r = 1; r <= t->header; ++r)
             order[k++] = r;
@@ -2901,7 +2894,7 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
         // a cut row whose textflows all ended in this instance is complete after all
         if (t->cutrow != 0 && !t->blind)
         {
-            int end = t->cutrow < t->nrows ? t->rows[t->cutrow].first : t->ncells;
+            int end = row_cells_end(t, t->cutrow);
             bool open = false;
             for (int j = t->rows[t->cutrow - 1].first; j < end && !open; ++j)
             {

@@ -54,6 +54,16 @@ std::vector<std::string> Lines(const std::string &s)
     return lines;
 }
 
+// A text without its spaces and line breaks: qpdf's JSON in one line to search.
+std::string Squeezed(const std::string &s)
+{
+    std::string out;
+    for (char ch : s)
+        if (ch != ' ' && ch != '\n')
+            out += ch;
+    return out;
+}
+
 struct TableTest : DocTest
 {
     std::string path;
@@ -593,10 +603,7 @@ TEST_F(TableTest, ShowCellsOutlinesInnerBoxesAndNotesEachCell)
         EXPECT_EQ("255 255 255", Pixel(img, 150, 742)) << "cell edge outside the inner box";
         EXPECT_EQ("255 255 255", Pixel(img, 200, 717)) << "no grid line between cells";
     });
-    std::string json = ToolOutput("qpdf --json=1 --json-key=objects", path), js;
-    for (char ch : json)
-        if (ch != ' ' && ch != '\n')
-            js += ch;
+    std::string json = ToolOutput("qpdf --json=1 --json-key=objects", path), js = Squeezed(json);
     // a note at the centre of each inner box, the empty cell's without contents
     for (const char *want :
          {"\"/T\":\"cell1\"", "\"/Contents\":\"col1,row1\"",
@@ -1664,14 +1671,7 @@ TEST_F(TextflowTableTest, AnnotationAndFieldCellsTakeTheInnerBox)
     EXPECT_STREQ("_stop", PDF_fit_table(p, t, 100, 600, 400, 800, ""));
     End();
     std::string json = ToolOutput("qpdf --json=1 --json-key=objects", path);
-    auto squeeze = [](std::string s) {
-        std::string out;
-        for (char ch : s)
-            if (ch != ' ' && ch != '\n')
-                out += ch;
-        return out;
-    };
-    std::string js = squeeze(json);
+    std::string js = Squeezed(json);
     // the cell's usercoordinates=false is overridden: the rectangle is the inner box
     EXPECT_NE(std::string::npos, js.find("\"/Rect\":[105,765,195,795]")) << json;
     EXPECT_NE(std::string::npos, js.find("\"/Rect\":[205,765,295,795]")) << json;
