@@ -437,11 +437,9 @@ void load_data(PDF *p, int handle, pdc_file *fp, const char *fullname, const cha
     data_rec *d = pdc_vtr_at<data_rec>(datas(p), handle);
     d->type = o.type;
     int suspended = pdf_objects_around_content(p);
-    pdf_reset_output_channel(p);
     if (script != nullptr)
         o.scriptid = pdf_write_text_stream(p, script);
     write_stream(p, d, &o, data, len);
-    pdc_channel_pop(p->out);
     pdf_content_after_objects(p, suspended);
 }
 } // namespace
@@ -510,10 +508,8 @@ int pdf__create_3dview(PDF *p, const char *username, int len, const char *optlis
         view_rec *rec = pdc_vtr_at<view_rec>(views(p), handle);
         rec->type = v.type;
         int suspended = pdf_objects_around_content(p);
-        pdf_reset_output_channel(p);
         rec->objid = pdc_alloc_id(p->out);
         write_view(p, rec->objid, &v);
-        pdc_channel_pop(p->out);
         pdf_content_after_objects(p, suspended);
         ok = 1;
     }
