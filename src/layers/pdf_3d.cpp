@@ -283,19 +283,16 @@ void write_view(PDF *p, int objid, const view_opts *v)
         pdc_puts(out, "/IN");
         pdf_put_hypertext(p, v->in);
     }
-    if (!v->camera)
+    if (!v->camera && v->type == pdf_3d_u3d)
     {
-        if (v->type == pdf_3d_u3d)
+        pdc_puts(out, "/MS/U3D");
+        if (v->u3dpath != nullptr)
         {
-            pdc_puts(out, "/MS/U3D");
-            if (v->u3dpath != nullptr)
-            {
-                pdc_puts(out, "/U3DPath");
-                pdf_put_hypertext(p, v->u3dpath);
-            }
+            pdc_puts(out, "/U3DPath");
+            pdf_put_hypertext(p, v->u3dpath);
         }
     }
-    else
+    else if (v->camera)
     {
         // the matrix needs more digits than page coordinates; test runs keep their output
         int digits = pdc->floatdigits;
