@@ -376,26 +376,23 @@ void parse_activate(PDF *p, pdf_richmedia *rm, const char *list, int enc, int cp
     {
         pdc_option_result *a = pdc_parse_optionlist(pdc, anim, animation_options, pdc_true);
         pdc_get_optvalues("style", a, &rm->animation_style, nullptr);
-        static const char *const numbers[] = {"playcount", "speed"};
-        for (const char *name : numbers)
+        if (rm->animation_style == 0)
         {
-            if (!pdc_get_optvalues(name, a, nullptr, nullptr))
-                continue;
-            if (rm->animation_style == 0)
-                pdc_warning(pdc, 1430, name, nullptr, nullptr, nullptr);
-            else if (name[0] == 'p')
-                pdc_get_optvalues(name, a, &rm->playcount, nullptr);
-            else
+            static const char *const numbers[] = {"playcount", "speed"};
+            for (const char *name : numbers)
+                if (pdc_get_optvalues(name, a, nullptr, nullptr))
+                    pdc_warning(pdc, 1430, name, nullptr, nullptr, nullptr);
+        }
+        else
+        {
+            pdc_get_optvalues("playcount", a, &rm->playcount, nullptr);
+            double speed = rm->speed;
+            if (pdc_get_optvalues("speed", a, &speed, nullptr) && speed < 1e-6)
             {
-                double speed = 0;
-                pdc_get_optvalues(name, a, &speed, nullptr);
-                if (speed < 1e-6)
-                {
-                    pdc_error(pdc, 1107, "speed", pdc_errprintf(pdc, "%g", speed), "1e-06", nullptr);
-                    return;
-                }
-                rm->speed = speed;
+                pdc_error(pdc, 1107, "speed", pdc_errprintf(pdc, "%g", speed), "1e-06", nullptr);
+                return;
             }
+            rm->speed = speed;
         }
     }
     int view = 0;
