@@ -555,9 +555,7 @@ void pdf_annot_appearance(PDF *p, pdf_annot *a, int write)
     appearances ap = {-1, -1, -1, 4};
     if (a->tmpl != nullptr)
         ap = parse_templates(p, a->tmpl);
-    else if (!own)
-        return;
-    if (ap.normal < 0 && ap.rollover < 0 && ap.down < 0 && !own)
+    if (!own && ap.normal < 0 && ap.rollover < 0 && ap.down < 0)
         return;
     if (!write)
     {
