@@ -85,8 +85,7 @@ constexpr pdc_keyword_entry initialview_keylist[] = {
 constexpr pdc_keyword_entry poster_keylist[] = {{"none", -1}, {"auto", -2}, {nullptr, 0}};
 constexpr pdc_keyword_entry playmode_pdfkeylist[] = {
     {"Once", 0}, {"Open", 1}, {"Repeat", 2}, {"Palindrome", 3}, {nullptr, 0}};
-constexpr double fullscreen = -9999;
-constexpr pdc_keyword_entry windowscale_keylist[] = {{"fullscreen", -9999}, {nullptr, 0}};
+constexpr pdc_keyword_entry windowscale_keylist[] = {{"fullscreen", pdf_movie_fullscreen}, {nullptr, 0}};
 constexpr pdc_keyword_entry position_keylist[] = {
     {"left", PDF_POS_LEFT}, {"bottom", PDF_POS_BOTTOM}, {"center", 50},
     {"right", PDF_POS_RIGHT}, {"top", PDF_POS_TOP}, {nullptr, 0}};
@@ -607,20 +606,7 @@ void take_3d_options(PDF *p, pdf_annot *a, pdc_option_result *r)
     {
         pdc_rectangle box = {fmin(d[0], d[2]), fmin(d[1], d[3]), fmax(d[0], d[2]), fmax(d[1], d[3])};
         if (a->usercoordinates)
-        {
-            const pdc_matrix *m = pdf_current_ctm(p);
-            const double cx[4] = {d[0], d[2], d[2], d[0]}, cy[4] = {d[1], d[1], d[3], d[3]};
-            box = {PDC_RECT_EMPTY_MIN, PDC_RECT_EMPTY_MIN, PDC_RECT_EMPTY_MAX, PDC_RECT_EMPTY_MAX};
-            for (int i = 0; i < 4; ++i)
-            {
-                double x, y;
-                pdc_transform_point(m, cx[i], cy[i], &x, &y);
-                box.llx = fmin(box.llx, x);
-                box.lly = fmin(box.lly, y);
-                box.urx = fmax(box.urx, x);
-                box.ury = fmax(box.ury, y);
-            }
-        }
+            pdc_rect_transform_into(pdf_current_ctm(p), &box, &box);
         pdc_rectangle in = {0, 0, 0, 0};
         pdc_rect_intersect(&in, &box, &a->rect);
         double mx = (a->rect.llx + a->rect.urx) / 2, my = (a->rect.lly + a->rect.ury) / 2;
@@ -658,11 +644,7 @@ void take_movie_options(PDF *p, pdf_annot *a, pdc_option_result *r)
     }
     applies(p, r, "soundvolume", t, &a->volume, nullptr);
     // the activation dictionary and an activate action would both be /A
-    const char *activation = a->volume != 1 ? "soundvolume"
-                             : a->showcontrols ? "showcontrols"
-                             : a->playmode != 0 ? "playmode"
-                             : a->windowscale != 0 ? "windowscale"
-                                                   : nullptr;
+    const char *activation = pdf_movie_activation_option(a);
     if (t == ann_movie && activation != nullptr && a->action != nullptr)
         pdc_error(pdc, 1450, "action", activation, nullptr, nullptr);
 }
@@ -1031,4 +1013,13 @@ void pdf__create_annotation(PDF *p, double llx, double lly, double urx, double u
         pdf__end_item(p, own);
     if (item != -1)
         pdf__end_item(p, item);
+}
+
+const char *pdf_movie_activation_option(const pdf_annot *a)
+{
+    return a->volume != 1        ? "soundvolume"
+           : a->showcontrols     ? "showcontrols"
+           : a->playmode != 0    ? "playmode"
+           : a->windowscale != 0 ? "windowscale"
+                                 : nullptr;
 }

@@ -24,6 +24,9 @@ extern const pdc_keyword_entry pdf_state_pdfkeylist[];
 extern const pdc_keyword_entry pdf_endingstyles_pdfkeylist[];
 extern const pdc_keyword_entry pdf_captionpos_pdfkeylist[];
 
+// The "windowscale" keyword "fullscreen".
+constexpr int pdf_movie_fullscreen = -9999;
+
 struct pdf_annot
 {
     int objid;
@@ -105,7 +108,7 @@ struct pdf_annot
     int poster;      // -1 none, -2 auto, else the template's XObject
     int showcontrols;
     int playmode;
-    double windowscale; // 0 not given, -9999 full screen
+    double windowscale; // 0 not given, pdf_movie_fullscreen
     double windowpos[2];
     double volume;
     struct pdf_richmedia *richmedia; // owned
@@ -132,6 +135,10 @@ void pdf_check_pdfx_annot_rect(PDF *p, const pdc_rectangle *r);
 // Checks (write 0) or writes (write 1) the entries of the "custom" option. Raises 2888,
 // 1408 and the option errors.
 void pdf_annot_custom_entries(PDF *p, pdf_annot *a, int write);
+
+// The first option of a Movie annotation that needs an activation dictionary, null when
+// none does. Does not raise.
+const char *pdf_movie_activation_option(const pdf_annot *a);
 
 // Prepares (write 0: may fit the rectangle to the template) or writes (write 1: /AP) the
 // appearance of the "template" option. Raises the option errors.

@@ -130,7 +130,7 @@ void write_3d_entries(PDF *p, const pdf_annot *a, int stream)
 // at most five.
 void scale_fraction(double s, long *num, long *den)
 {
-    if (s == -9999)
+    if (s == pdf_movie_fullscreen)
     {
         *num = 999;
         *den = 1;
@@ -169,7 +169,7 @@ void write_movie_entries(PDF *p, const pdf_annot *a)
     else if (a->poster >= 0)
         pdc_objref(out, "/Poster", a->poster);
     pdc_puts(out, ">>");
-    if (a->volume == 1 && !a->showcontrols && a->playmode == 0 && a->windowscale == 0)
+    if (pdf_movie_activation_option(a) == nullptr)
         return;
     pdc_puts(out, "/A<<");
     if (a->volume != 1)
@@ -555,9 +555,7 @@ void pdf_annot_appearance(PDF *p, pdf_annot *a, int write)
     appearances ap = {-1, -1, -1, 4};
     if (a->tmpl != nullptr)
         ap = parse_templates(p, a->tmpl);
-    else if (!own)
-        return;
-    if (ap.normal < 0 && ap.rollover < 0 && ap.down < 0 && !own)
+    if (!own && ap.normal < 0 && ap.rollover < 0 && ap.down < 0)
         return;
     if (!write)
     {

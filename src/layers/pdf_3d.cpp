@@ -283,19 +283,16 @@ void write_view(PDF *p, int objid, const view_opts *v)
         pdc_puts(out, "/IN");
         pdf_put_hypertext(p, v->in);
     }
-    if (!v->camera)
+    if (!v->camera && v->type == pdf_3d_u3d)
     {
-        if (v->type == pdf_3d_u3d)
+        pdc_puts(out, "/MS/U3D");
+        if (v->u3dpath != nullptr)
         {
-            pdc_puts(out, "/MS/U3D");
-            if (v->u3dpath != nullptr)
-            {
-                pdc_puts(out, "/U3DPath");
-                pdf_put_hypertext(p, v->u3dpath);
-            }
+            pdc_puts(out, "/U3DPath");
+            pdf_put_hypertext(p, v->u3dpath);
         }
     }
-    else
+    else if (v->camera)
     {
         // the matrix needs more digits than page coordinates; test runs keep their output
         int digits = pdc->floatdigits;
@@ -437,11 +434,9 @@ void load_data(PDF *p, int handle, pdc_file *fp, const char *fullname, const cha
     data_rec *d = pdc_vtr_at<data_rec>(datas(p), handle);
     d->type = o.type;
     int suspended = pdf_objects_around_content(p);
-    pdf_reset_output_channel(p);
     if (script != nullptr)
         o.scriptid = pdf_write_text_stream(p, script);
     write_stream(p, d, &o, data, len);
-    pdc_channel_pop(p->out);
     pdf_content_after_objects(p, suspended);
 }
 } // namespace
@@ -510,10 +505,8 @@ int pdf__create_3dview(PDF *p, const char *username, int len, const char *optlis
         view_rec *rec = pdc_vtr_at<view_rec>(views(p), handle);
         rec->type = v.type;
         int suspended = pdf_objects_around_content(p);
-        pdf_reset_output_channel(p);
         rec->objid = pdc_alloc_id(p->out);
         write_view(p, rec->objid, &v);
-        pdc_channel_pop(p->out);
         pdf_content_after_objects(p, suspended);
         ok = 1;
     }

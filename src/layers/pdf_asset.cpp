@@ -135,8 +135,8 @@ void write_asset(PDF *p, int handle, pdc_file *fp)
 } // namespace
 
 // An open content section of the page is closed around objects written in page scope,
-// also in the middle of a path (the scope is left for that time). Returns the bits
-// 1 section closed, 2 path scope left.
+// also in the middle of a path (the scope is left for that time), and the objects go to
+// the document's channel. Returns the bits 1 section closed, 2 path scope left.
 int pdf_objects_around_content(PDF *p)
 {
     int bits = 0;
@@ -150,11 +150,13 @@ int pdf_objects_around_content(PDF *p)
         pdf_end_contents_section(p);
         bits |= 1;
     }
+    pdf_reset_output_channel(p);
     return bits;
 }
 
 void pdf_content_after_objects(PDF *p, int bits)
 {
+    pdc_channel_pop(p->out);
     if (bits & 1)
         pdf_begin_contents_section(p);
     if (bits & 2)
@@ -182,9 +184,7 @@ int pdf_load_attachment_asset(PDF *p, const char *filename, pdc_option_result *r
             if (att->external)
             {
                 int suspended = pdf_objects_around_content(p);
-                pdf_reset_output_channel(p);
                 pdf_write_attachment_filespec_obj(p, att, -1);
-                pdc_channel_pop(p->out);
                 pdf_content_after_objects(p, suspended);
                 result = handle;
             }
@@ -195,13 +195,11 @@ int pdf_load_attachment_asset(PDF *p, const char *filename, pdc_option_result *r
                 if (fp != nullptr)
                 {
                     int suspended = pdf_objects_around_content(p);
-                    pdf_reset_output_channel(p);
                     write_asset(p, handle, fp);
                     a = asset_at(p, handle);
                     pdf_write_attachment_filespec_obj(p, a->attachment, a->objid);
                     if (docattach)
                         pdf_set_attachment_reference(p, pdf_push_attachment(p), a->attachment);
-                    pdc_channel_pop(p->out);
                     pdf_content_after_objects(p, suspended);
                     result = handle;
                 }
@@ -264,9 +262,7 @@ int pdf__load_asset(PDF *p, const char *type, const char *filename, const char *
     {
         handle = new_asset(p, code);
         int suspended = pdf_objects_around_content(p);
-        pdf_reset_output_channel(p);
         write_asset(p, handle, fp);
-        pdc_channel_pop(p->out);
         pdf_content_after_objects(p, suspended);
     }
     bool failed = pdc_catch_intern(pdc);

@@ -53,8 +53,9 @@ void pdf_write_embeddedfile(PDF *p, long objid, pdf_data_source *src, const char
                             pdc_off_t size, const char *credate, const char *moddate);
 
 // Objects written while a page is open go around its content: an open content section
-// is closed (and path scope left) before them. Returns what was suspended, for
-// pdf_content_after_objects. Raise the output's errors.
+// is closed (and path scope left) and the document's output channel pushed before them;
+// the channel is popped and the content resumed after them. Returns what was suspended,
+// for pdf_content_after_objects. Raise the output's errors.
 int pdf_objects_around_content(PDF *p);
 void pdf_content_after_objects(PDF *p, int suspended);
 

@@ -1097,8 +1097,9 @@ const char *const import_rbgroups = "/Root/OCProperties/D/RBGroups";
 const char *const import_locked = "/Root/OCProperties/D/Locked";
 const char *const import_as = "/Root/OCProperties/D/AS";
 
-// Whether the configuration being written takes the imported sources' entries.
-bool takes_imports(pdf_layers *s)
+// Whether the configuration being written is the default one: it takes the imported
+// sources' entries and the dependencies of no configuration of their own.
+bool writing_default(pdf_layers *s)
 {
     return s->writing == -1 || s->configs[s->writing].isdefault;
 }
@@ -1112,7 +1113,7 @@ void write_list(PDF *p, const char *key, int sel, const char *import = nullptr)
     for (int l = 0; l < s->count; ++l)
         if (s->layers[l].objid != -1 && listed_in_config(p, sel, l))
             put_ref(p, s->layers[l].objid);
-    if (import != nullptr && takes_imports(s))
+    if (import != nullptr && writing_default(s))
         pdf_layer_write_import_items(p, import, nullptr, 0);
     pdc_puts(p->out, "]");
 }
@@ -1120,14 +1121,14 @@ void write_list(PDF *p, const char *key, int sel, const char *import = nullptr)
 // A list of imported items where the configuration writes none of its own.
 void write_import_list(PDF *p, const char *key, const char *import)
 {
-    if (takes_imports(p->layers) && pdf_layer_import_any_used(p))
+    if (writing_default(p->layers) && pdf_layer_import_any_used(p))
         pdf_layer_write_import_items(p, import, key, 0);
 }
 
 // After layer l was written into /Order: the sources attached to it.
 void write_attached_order(PDF *p, int l)
 {
-    if (takes_imports(p->layers) && pdf_layer_import_parent_flag(p))
+    if (writing_default(p->layers) && pdf_layer_import_parent_flag(p))
         pdf_layer_write_import_order(p, l);
 }
 
@@ -1207,7 +1208,7 @@ void write_order(PDF *p)
             s->layers[l].listed = 1;
         }
     }
-    if (takes_imports(s) && pdf_layer_import_any_used(p))
+    if (writing_default(s) && pdf_layer_import_any_used(p))
         pdf_layer_write_import_items(p, import_order, nullptr, 0);
     pdc_puts(p->out, "]");
 }
@@ -1216,7 +1217,17 @@ bool counts_for(pdf_layers *s, const dependency *d)
 {
     if (d->config == s->writing)
         return true;
-    return d->config == -1 && (s->writing == -1 || s->configs[s->writing].isdefault);
+    return d->config == -1 && writing_default(s);
+}
+
+// The key and "[" before the first item of a list.
+void open_list(PDF *p, const char *key, bool *open)
+{
+    if (*open)
+        return;
+    pdc_puts(p->out, key);
+    pdc_puts(p->out, "[");
+    *open = true;
 }
 
 void write_groups(PDF *p, int type, const char *key, const char *import)
@@ -1230,12 +1241,7 @@ void write_groups(PDF *p, int type, const char *key, const char *import)
             continue;
         if (type == dep_radiobtn && d->principal != -1 && s->layers[d->principal].objid == -1)
             continue;
-        if (!open)
-        {
-            pdc_puts(p->out, key);
-            pdc_puts(p->out, "[");
-            open = true;
-        }
+        open_list(p, key, &open);
         if (type == dep_radiobtn)
         {
             pdc_puts(p->out, "[");
@@ -1248,14 +1254,9 @@ void write_groups(PDF *p, int type, const char *key, const char *import)
         if (type == dep_radiobtn)
             pdc_puts(p->out, "]");
     }
-    if (takes_imports(s) && pdf_layer_import_has_items(p, import))
+    if (writing_default(s) && pdf_layer_import_has_items(p, import))
     {
-        if (!open)
-        {
-            pdc_puts(p->out, key);
-            pdc_puts(p->out, "[");
-            open = true;
-        }
+        open_list(p, key, &open);
         pdf_layer_write_import_items(p, import, nullptr, 0);
     }
     if (open)
@@ -1337,7 +1338,7 @@ void write_config(PDF *p, int config, unsigned u)
                 write_list(p, "/OCGs", c.sel);
                 pdc_puts(out, ">>");
             }
-            if (takes_imports(s))
+            if (writing_default(s))
                 pdf_layer_write_import_items(p, import_as, nullptr, 0);
             pdc_puts(out, "]");
         }

@@ -319,26 +319,27 @@ void parse_configuration(PDF *p, pdf_richmedia *rm, const char *list, int enc, i
         rm->conftype = entry_type(p, rm, rm->instances[0].entry);
 }
 
-// One window value: kept with its mark; outside style windowed it has no effect.
-void window_value(PDF *p, pdc_option_result *r, const char *name, rm_value *out, int *mark, int style)
+// A given window option sets its mark; outside style windowed it has no effect.
+void window_mark(PDF *p, const char *name, int *mark, int style)
 {
-    if (!pdc_get_optvalues(name, r, &out->v, nullptr))
-        return;
-    out->given = 1;
     if (style == 1)
         *mark = 1;
     else
         pdc_warning(p->pdc, 1430, name, nullptr, nullptr, nullptr);
 }
 
+void window_value(PDF *p, pdc_option_result *r, const char *name, rm_value *out, int *mark, int style)
+{
+    if (!pdc_get_optvalues(name, r, &out->v, nullptr))
+        return;
+    out->given = 1;
+    window_mark(p, name, mark, style);
+}
+
 void window_alignment(PDF *p, pdc_option_result *r, const char *name, int *out, int *mark, int style)
 {
-    if (!pdc_get_optvalues(name, r, out, nullptr))
-        return;
-    if (style == 1)
-        *mark = 1;
-    else
-        pdc_warning(p->pdc, 1430, name, nullptr, nullptr, nullptr);
+    if (pdc_get_optvalues(name, r, out, nullptr))
+        window_mark(p, name, mark, style);
 }
 
 void parse_presentation(PDF *p, pdf_richmedia *rm, const char *list)
@@ -375,26 +376,23 @@ void parse_activate(PDF *p, pdf_richmedia *rm, const char *list, int enc, int cp
     {
         pdc_option_result *a = pdc_parse_optionlist(pdc, anim, animation_options, pdc_true);
         pdc_get_optvalues("style", a, &rm->animation_style, nullptr);
-        static const char *const numbers[] = {"playcount", "speed"};
-        for (const char *name : numbers)
+        if (rm->animation_style == 0)
         {
-            if (!pdc_get_optvalues(name, a, nullptr, nullptr))
-                continue;
-            if (rm->animation_style == 0)
-                pdc_warning(pdc, 1430, name, nullptr, nullptr, nullptr);
-            else if (name[0] == 'p')
-                pdc_get_optvalues(name, a, &rm->playcount, nullptr);
-            else
+            static const char *const numbers[] = {"playcount", "speed"};
+            for (const char *name : numbers)
+                if (pdc_get_optvalues(name, a, nullptr, nullptr))
+                    pdc_warning(pdc, 1430, name, nullptr, nullptr, nullptr);
+        }
+        else
+        {
+            pdc_get_optvalues("playcount", a, &rm->playcount, nullptr);
+            double speed = rm->speed;
+            if (pdc_get_optvalues("speed", a, &speed, nullptr) && speed < 1e-6)
             {
-                double speed = 0;
-                pdc_get_optvalues(name, a, &speed, nullptr);
-                if (speed < 1e-6)
-                {
-                    pdc_error(pdc, 1107, "speed", pdc_errprintf(pdc, "%g", speed), "1e-06", nullptr);
-                    return;
-                }
-                rm->speed = speed;
+                pdc_error(pdc, 1107, "speed", pdc_errprintf(pdc, "%g", speed), "1e-06", nullptr);
+                return;
             }
+            rm->speed = speed;
         }
     }
     int view = 0;
@@ -462,12 +460,10 @@ void parse_record(PDF *p, pdf_richmedia *rm, const char *optlist, int enc, int c
     }
     if (const char *act = sublist(r, "activate"))
         parse_activate(p, rm, act, enc, cp);
-    int v = 0;
-    if (pdc_get_optvalues("deactivate", r, nullptr, nullptr))
+    if (const char *deact = sublist(r, "deactivate"))
     {
-        pdc_option_result *d = pdc_parse_optionlist(pdc, sublist(r, "deactivate"), deactivate_options, pdc_true);
-        if (pdc_get_optvalues("condition", d, &v, nullptr))
-            rm->deactivate_condition = v;
+        pdc_option_result *d = pdc_parse_optionlist(pdc, deact, deactivate_options, pdc_true);
+        pdc_get_optvalues("condition", d, &rm->deactivate_condition, nullptr);
     }
 }
 
@@ -509,8 +505,7 @@ void write_instance(PDF *p, pdf_richmedia *rm, rm_instance *in)
         actions[i] = -1;
         if (in->cues[i].action != nullptr)
         {
-            char *copy = pdc_strdup_tmp(p->pdc, in->cues[i].action);
-            pdf_parse_event_optlist(p, pdf_event_cuepoint, cueids, copy);
+            pdf_parse_event_optlist(p, pdf_event_cuepoint, cueids, in->cues[i].action);
             actions[i] = cueids[0];
         }
     }
