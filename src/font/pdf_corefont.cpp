@@ -209,7 +209,7 @@ void pdf_optimize_output_encoding(PDF *p, pdf_font *font)
 {
     pdc_core *pdc = p->pdc;
     fnt_font *ft = &font->ft;
-    font->leanready = 0; // the text output's code tables follow the output encoding
+    pdf_drop_lean_tables(font); // the text output's code tables follow the output encoding
     int enc = ft->enc;
     if (enc < 2 || enc == pdc_macexpert)
     {

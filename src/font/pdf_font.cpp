@@ -133,6 +133,7 @@ void pdf_cleanup_font(PDF *p, pdf_font *font)
     free_owned(pdc, font, PDF_OWN_CHECKEDGLYPHS, reinterpret_cast<void **>(&font->checkedglyphs));
     free_owned(pdc, font, PDF_OWN_OUTCODE2GID, reinterpret_cast<void **>(&font->outcode2gid));
     free_owned(pdc, font, PDF_OWN_LEANKERN, reinterpret_cast<void **>(&font->leankern));
+    free_owned(pdc, font, PDF_OWN_LEANGLYPHS, reinterpret_cast<void **>(&font->leanglyphs));
     free_owned(pdc, font, PDF_OWN_CHARCLASSES, reinterpret_cast<void **>(&font->charclasses));
     font->ncharclasses = font->charclasscap = 0;
     if (font->owned & PDF_OWN_ICUFONT)

@@ -130,6 +130,7 @@ static_assert(std::is_trivially_destructible_v<pdf_font_options>);
 #define PDF_OWN_UVS 0x800
 #define PDF_OWN_CHECKEDGLYPHS 0x1000
 #define PDF_OWN_LEANKERN 0x2000
+#define PDF_OWN_LEANGLYPHS 0x4000
 
 // flags of a fallback font: size and rise relative to the size of the text
 #define PDF_FB_RELFONTSIZE 0x8
@@ -244,12 +245,25 @@ struct pdf_font
     // byte table, so a new byte table drops it (leankernready 0)
     struct pdf_lean_kern *leankern;
     int leankernready;
+    // glyph strings of the text output: per glyph the code written for it once it is known to
+    // need nothing else (PDF_OWN_LEANGLYPHS). Kept by the font whose used-glyph set it
+    // follows, dropped (leanglyphsready 0) with the byte table.
+    struct pdf_lean_glyphs *leanglyphs;
+    int leanglyphsready;
     // characters of the font's own (a substitute in the Private Use Area) with the character
     // whose line-break class they take, sorted (PDF_OWN_CHARCLASSES)
     struct pdf_font_charclass *charclasses;
     int ncharclasses, charclasscap;
 };
 static_assert(std::is_trivially_destructible_v<pdf_font>);
+
+// The glyph tables, the output encoding or the used-glyph set of the font have changed: the
+// lean tables of the text output that follow them are made again on first use.
+inline void pdf_drop_lean_tables(pdf_font *font)
+{
+    font->leanready = 0;
+    font->leanglyphsready = 0;
+}
 
 struct pdf_font_charclass
 {

@@ -104,7 +104,7 @@ int pdf_set_initial_subset(PDF *p, pdf_font *font)
         }
         font->usedglyphs[0] |= 1;
         font->numusedglyphs = 1;
-        font->leanready = 0; // its bytes' used marks are gone
+        pdf_drop_lean_tables(font); // the used marks of its lean tables are gone
     }
     pdf_font_options *o = &font->opt;
     if (o->ninitialsubset > 0 && strcmp(o->initialsubset[0], "empty") != 0 &&
@@ -261,7 +261,7 @@ int pdf_copy_simple_font(PDF *p, pdf_font *from, pdf_font *master, int encoding)
     copy.codemap = nullptr;
     copy.outcode2gid = nullptr;
     copy.usedglyphs = nullptr;
-    copy.leanready = 0;
+    pdf_drop_lean_tables(&copy);
     copy.checkedglyphs = nullptr;
     ft->fp = nullptr;
     copy.obj_id = -1;

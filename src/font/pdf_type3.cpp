@@ -187,7 +187,7 @@ static void new_used_glyphs(PDF *p, pdf_font *font)
     font->owned |= PDF_OWN_USEDGLYPHS;
     font->usedglyphs[0] = 1;
     font->numusedglyphs = 1;
-    font->leanready = 0; // its bytes' used marks are gone
+    pdf_drop_lean_tables(font); // the used marks of its lean tables are gone
 }
 
 // ---- beginning and ending a font ------------------------------------------------------------
@@ -469,7 +469,7 @@ static void build_font_tables(PDF *p, pdf_font *font)
     ft->numglyphs = t3->numglyphs;
     // glyphs have moved
     pdf_t3font_index_stale(t3);
-    font->leanready = 0;
+    pdf_drop_lean_tables(font);
     fnt_alloc_arrays(ft, FNT_GID2WIDTH | FNT_GID2UNICODE | FNT_UNICODE2GID | FNT_INTERVALS |
                              FNT_GLYPHNAMES | FNT_GID2CODE | FNT_CODE2GID);
     for (int i = 0; i < t3->numglyphs; ++i)
@@ -1104,7 +1104,7 @@ int pdf_find_t3font(PDF *p, pdf_font *font, pdf_font *parent, int enc)
     cp.metricsfilename = nullptr;
     cp.encodingname = nullptr;
     cp.usedglyphs = nullptr;
-    cp.leanready = 0;
+    pdf_drop_lean_tables(&cp);
     cp.checkedglyphs = nullptr;
     cp.codemap = nullptr;
     cp.outcode2gid = nullptr;

@@ -436,47 +436,117 @@ bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int
 // Bytes copied for the adjustment after a space when it is no longer
 #define LEAN_NUMCOPY 16
 
-// The escaped codes of glyphs text[first..last] from `out` on, `num` (")adjustment(") after
-// every space glyph when `spaced`, their glyphs marked in `used`. Returns the end, or null at
-// the first entry that is no glyph (a marker or a fallback selector), with the glyphs before
-// it marked; *count gets how many glyphs were new in `used`.
-template <bool mapped, bool spaced>
-static char *lean_codes(const pdf_font *font, pdc_byte *used, const pdc_ushort *text, int first,
-                        int last, const char *num, size_t numlen, char *out, int *count,
-                        int *nspaces)
+// Entries of the glyph table: the code the glyph writes in the low byte, and
+#define LEAN_GLYPH_SPACE 0x100 // the space glyph, which takes the adjustment of a spaced line
+#define LEAN_GLYPH_SLOW 0x200  // not yet known to need nothing but its code
+static_assert(LEAN_GLYPH_SLOW > (LEAN_GLYPH_SPACE | 0xFF));
+
+// Per glyph of a font, what its code in a glyph string takes: the common glyph one load, one
+// test and one store. An entry learns its code once the glyph is marked used and its code is
+// one that needs no escape; the rest keep the slow step. What the entries were made from is
+// kept, so that a change of it is seen.
+struct pdf_lean_glyphs
 {
-    const unsigned numglyphs = (unsigned)font->ft.numglyphs;
-    const unsigned space = font->spacegid;
-    const pdc_byte *gid2code = font->ft.gid2code;
-    const pdc_byte *codemap = font->codemap;
-    const char *escape = pdc_literal_escape_table.e;
+    int numglyphs;
+    const pdc_byte *gid2code;
+    const pdc_byte *codemap;
+    const pdc_byte *used; // the used-glyph set of the font that owns the table
+    pdc_ushort spacegid;
+    pdc_ushort *entry; // numglyphs of them, in the same block
+};
+
+// The glyph table of `font`, kept by `owner`, the font whose used-glyph set it marks (the
+// font itself or its master, whose tables it shares); made on first use and again whenever
+// its sources have changed. Raises 1000.
+static pdf_lean_glyphs *lean_glyph_table(PDF *p, pdf_font *owner, const pdf_font *font)
+{
+    const fnt_font *ft = &font->ft;
+    pdf_lean_glyphs *lg = owner->leanglyphs;
+    bool owned = (owner->owned & PDF_OWN_LEANGLYPHS) != 0;
+    if (owned && owner->leanglyphsready && lg->numglyphs == ft->numglyphs &&
+        lg->gid2code == ft->gid2code && lg->codemap == font->codemap &&
+        lg->used == owner->usedglyphs && lg->spacegid == font->spacegid)
+        return lg;
+    owner->leanglyphsready = 0;
+    size_t n = (size_t)ft->numglyphs;
+    if (!owned || lg->numglyphs != ft->numglyphs)
+    {
+        size_t size = sizeof(pdf_lean_glyphs) + n * sizeof(pdc_ushort);
+        if (owned)
+            lg = static_cast<pdf_lean_glyphs *>(pdc_realloc(p->pdc, lg, size, "lean_glyph_table"));
+        else
+            lg = static_cast<pdf_lean_glyphs *>(pdc_malloc(p->pdc, size, "lean_glyph_table"));
+        owner->leanglyphs = lg;
+        owner->owned |= PDF_OWN_LEANGLYPHS;
+        lg->entry = reinterpret_cast<pdc_ushort *>(lg + 1);
+        lg->numglyphs = ft->numglyphs;
+    }
+    lg->gid2code = ft->gid2code;
+    lg->codemap = font->codemap;
+    lg->used = owner->usedglyphs;
+    lg->spacegid = font->spacegid;
+    std::fill(lg->entry, lg->entry + n, (pdc_ushort)LEAN_GLYPH_SLOW);
+    owner->leanglyphsready = 1;
+    return lg;
+}
+
+// The slow step of glyph v: marked in `used` when it is new (counted in *fresh), its code
+// written with the escape the literal needs; its entry learns the code when it needs no
+// escape and is not 0, a code the font may still hand out to the glyph. Returns the end.
+static char *lean_slow_glyph(pdf_lean_glyphs *lg, pdc_byte *used, unsigned v, char *out,
+                             int *fresh)
+{
+    pdc_byte bit = (pdc_byte)(1u << (v & 7));
+    if (!(used[v >> 3] & bit))
+    {
+        used[v >> 3] = (pdc_byte)(used[v >> 3] | bit);
+        ++*fresh;
+    }
+    pdc_byte g = lg->gid2code[v];
+    pdc_byte c = lg->codemap != nullptr ? lg->codemap[g] : g;
+    char e = pdc_literal_escape(c);
+    if (e != 0)
+    {
+        out[0] = '\\';
+        out[1] = e;
+        return out + 2;
+    }
+    *out = (char)c;
+    if (g != 0)
+        lg->entry[v] = (pdc_ushort)(c | (v == lg->spacegid ? LEAN_GLYPH_SPACE : 0));
+    return out + 1;
+}
+
+// The escaped codes of glyphs t..end-1 from `out` on, `num` (")adjustment(") after every
+// space glyph when `spaced`, their glyphs marked in `used`. Returns the end, or null at the
+// first entry that is no glyph (a marker or a fallback selector), with the glyphs before it
+// marked; *count gets how many glyphs were new in `used`.
+template <bool spaced>
+static char *lean_codes(pdf_lean_glyphs *lg, pdc_byte *used, const pdc_ushort *t,
+                        const pdc_ushort *end, const char *num, size_t numlen, char *out,
+                        int *count, int *nspaces)
+{
+    const unsigned numglyphs = (unsigned)lg->numglyphs;
+    const pdc_ushort *entry = lg->entry;
     int fresh = 0, ns = 0;
-    const pdc_ushort *t = text + first, *end = text + last + 1;
     for (; t < end; ++t)
     {
         unsigned v = *t;
         if (v >= numglyphs)
             break;
-        // after the first lines every glyph is marked: one test
-        pdc_byte bit = (pdc_byte)(1u << (v & 7));
-        if (!(used[v >> 3] & bit))
+        unsigned e = entry[v];
+        // after the first lines almost every glyph just writes its code
+        *out = (char)e;
+        if (e < (spaced ? LEAN_GLYPH_SPACE : LEAN_GLYPH_SLOW))
         {
-            used[v >> 3] = (pdc_byte)(used[v >> 3] | bit);
-            ++fresh;
-        }
-        pdc_byte c = gid2code[v];
-        if (mapped)
-            c = codemap[c];
-        char e = escape[c];
-        *out = (char)c;
-        if (e != 0)
-        {
-            out[0] = '\\';
-            out[1] = e;
             ++out;
+            continue;
         }
-        ++out;
-        if (spaced && v == space)
+        if (spaced && e < LEAN_GLYPH_SLOW)
+            ++out;
+        else
+            out = lean_slow_glyph(lg, used, v, out, &fresh);
+        if (spaced && v == lg->spacegid)
         {
             // numbers are short: a copy of fixed size, the buffer has room for it
             if (numlen <= LEAN_NUMCOPY)
@@ -505,6 +575,8 @@ bool pdf_put_lean_glyphs(PDF *p, pdf_font *font, const pdc_ushort *text, int fir
         !pdc_literal_is_plain(p->out, (size_t)(2 * n)) ||
         pdc_logg_is_enabled(p->pdc, 1, trc_text))
         return false;
+    // made before anything is written
+    pdf_lean_glyphs *lg = lean_glyph_table(p, master, font);
     // the adjustment after each space glyph: one number for all of them, as the general
     // writer formats it
     char num[PDC_FTOA_PDF_MAXLEN + 3 > LEAN_NUMCOPY ? PDC_FTOA_PDF_MAXLEN + 3 : LEAN_NUMCOPY];
@@ -522,11 +594,9 @@ bool pdf_put_lean_glyphs(PDF *p, pdf_font *font, const pdc_ushort *text, int fir
     char *begin = literal + PLAIN_TDLEN + 1;
     *begin = '(';
     int count = 0, nspaces = 0;
-    auto codes = font->codemap != nullptr
-                     ? (numlen > 0 ? lean_codes<true, true> : lean_codes<true, false>)
-                     : (numlen > 0 ? lean_codes<false, true> : lean_codes<false, false>);
-    char *out = codes(font, master->usedglyphs, text, first, last, num, numlen, begin + 1, &count,
-                      &nspaces);
+    auto codes = numlen > 0 ? lean_codes<true> : lean_codes<false>;
+    char *out = codes(lg, master->usedglyphs, text + first, text + last + 1, num, numlen,
+                      begin + 1, &count, &nspaces);
     // glyphs marked before a stop are marked by the general writer too
     master->numusedglyphs += count;
     if (out == nullptr)
