@@ -493,7 +493,7 @@ static pdf_lean_glyphs *lean_glyph_table(PDF *p, pdf_font *owner, const pdf_font
 // The slow step of glyph v: marked in `used` when it is new (counted in *fresh), its code
 // written with the escape the literal needs; its entry learns the code when it needs no
 // escape and is not 0, a code the font may still hand out to the glyph. Returns the end.
-static char *lean_slow_glyph(pdf_lean_glyphs *lg, pdc_byte *used, unsigned v, char *out,
+static char *lean_slow_glyph(pdf_lean_glyphs *lg, pdc_byte *used, size_t v, char *out,
                              int *fresh)
 {
     pdc_byte bit = (pdc_byte)(1u << (v & 7));
@@ -526,40 +526,49 @@ static char *lean_codes(pdf_lean_glyphs *lg, pdc_byte *used, const pdc_ushort *t
                         const pdc_ushort *end, const char *num, size_t numlen, char *out,
                         int *count, int *nspaces)
 {
-    const unsigned numglyphs = (unsigned)lg->numglyphs;
+    const size_t numglyphs = (size_t)lg->numglyphs;
+    const size_t space = lg->spacegid;
     const pdc_ushort *entry = lg->entry;
     int fresh = 0, ns = 0;
-    for (; t < end; ++t)
+    // numbers are short: a copy of fixed size, the buffer has room for it
+    auto adjust = [&]
     {
-        unsigned v = *t;
-        if (v >= numglyphs)
+        if (numlen <= LEAN_NUMCOPY)
+            memcpy(out, num, LEAN_NUMCOPY);
+        else
+            memcpy(out, num, numlen);
+        out += numlen;
+        ++ns;
+    };
+    const size_t n = (size_t)(end - t);
+    size_t i = 0;
+#pragma GCC unroll 4
+    for (; i < n; ++i)
+    {
+        size_t v = t[i];
+        if (__builtin_expect(v >= numglyphs, 0))
             break;
         unsigned e = entry[v];
         // after the first lines almost every glyph just writes its code
         *out = (char)e;
-        if (e < (spaced ? LEAN_GLYPH_SPACE : LEAN_GLYPH_SLOW))
+        if (__builtin_expect(e < (spaced ? LEAN_GLYPH_SPACE : LEAN_GLYPH_SLOW), 1))
         {
             ++out;
             continue;
         }
         if (spaced && e < LEAN_GLYPH_SLOW)
-            ++out;
-        else
-            out = lean_slow_glyph(lg, used, v, out, &fresh);
-        if (spaced && v == lg->spacegid)
         {
-            // numbers are short: a copy of fixed size, the buffer has room for it
-            if (numlen <= LEAN_NUMCOPY)
-                memcpy(out, num, LEAN_NUMCOPY);
-            else
-                memcpy(out, num, numlen);
-            out += numlen;
-            ++ns;
+            ++out;
+            adjust();
+            continue;
         }
+        out = lean_slow_glyph(lg, used, v, out, &fresh);
+        if (spaced && v == space)
+            adjust();
     }
     *count = fresh;
     *nspaces = ns;
-    return t == end ? out : nullptr;
+    return i == n ? out : nullptr;
 }
 
 bool pdf_put_lean_glyphs(PDF *p, pdf_font *font, const pdc_ushort *text, int first, int last,
