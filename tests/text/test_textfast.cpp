@@ -5,7 +5,11 @@
 // without '&'. Widths are checked against PDF_stringwidth and PDF_info_textline too.
 #include "text_test_util.h"
 
+#include <sys/stat.h>
+
 #include <functional>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -387,6 +391,341 @@ TEST_F(TextFast, LeanGlyphStringsWriteAsTheGeneralWriter)
             ASSERT_FALSE(lean.content.empty());
             ExpectSameOutput(lean, general);
         }
+}
+
+} // namespace
+
+namespace
+{
+
+// Glyph strings of fitted lines take each glyph's code from a table of the font that learns
+// the code once the glyph is marked used; what the table follows (the used-glyph set, the
+// code tables and code map, the space glyph, the master a copy shares it with) must never
+// leave an entry in use that the general writer would not write. Every row is written twice,
+// the lean way and under the text trace, and all its documents must be the same.
+struct GlyphTable : vtest::TextTest
+{
+    bool general = false;
+    std::vector<std::string> paths;
+    std::vector<double> used; // numusedglyphs of each font at each document's end
+
+    int Load(const char *name, const char *enc, const std::string &opts = "")
+    {
+        int f = PDF_load_font(p, name, 0, enc, opts.c_str());
+        EXPECT_GE(f, 0) << name << ": " << PDF_get_errmsg(p);
+        return f;
+    }
+
+    // Fits `text` box after box, two boxes of `width` on a page, until it ends.
+    void Fit(int font, const std::string &text, const std::string &opts, double width)
+    {
+        std::string o = "font=" + std::to_string(font) + " fontsize=10 kerning=false " + opts;
+        int tf = PDF_create_textflow(p, text.data(), (int)text.size(), o.c_str());
+        ASSERT_GE(tf, 0) << PDF_get_errmsg(p);
+        std::string r = "_boxfull";
+        for (int page = 0; page < 20 && r == "_boxfull"; ++page)
+        {
+            PDF_begin_page_ext(p, 595, 842, "");
+            for (int box = 0; box < 2 && r == "_boxfull"; ++box)
+                r = PDF_fit_textflow(p, tf, 30, 700 - box * 300, 30 + width, 820 - box * 300,
+                                     "");
+            PDF_end_page_ext(p, "");
+        }
+        EXPECT_EQ("_stop", r);
+        PDF_delete_textflow(p, tf);
+    }
+
+    void Begin(const std::string &name)
+    {
+        paths.push_back(Path(name + (general ? "-general.pdf" : "-lean.pdf")));
+        ASSERT_EQ(1, PDF_begin_document(p, paths.back().c_str(), 0, ""));
+        if (general)
+            PDF_set_option(p, ("logging={filename={" + paths.back() + ".log} classes={text=1}}")
+                                  .c_str());
+    }
+
+    // Ends the document; the first font's glyph table (its master's for a copy) is made
+    // the lean way only.
+    void End(std::initializer_list<int> fonts)
+    {
+        for (int f : fonts)
+            used.push_back(PDF_info_font(p, f, "numusedglyphs", ""));
+        const pdf_font *font = Font(*fonts.begin());
+        if (font->masterfont >= 0)
+            font = Font(font->masterfont);
+        EXPECT_EQ(!general, font->leanglyphsready != 0) << paths.back();
+        if (general)
+            PDF_set_option(p, "logging={disable}");
+        PDF_end_document(p, "");
+        EXPECT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    }
+};
+
+// The QDF form without the lines that differ from run to run (dates, IDs).
+std::string StableQdf(const std::string &pdf)
+{
+    std::istringstream in(vtest::QdfText(pdf));
+    std::string line, out;
+    while (std::getline(in, line))
+        if (line.find("Date") == std::string::npos && line.find("/ID") == std::string::npos)
+            out += line + "\n";
+    return out;
+}
+
+const char kEscapes[] = "(a) b\\c d) (e f( g\\ \\h i) j (k) l\\m (n) o) p( q\\r s (t) u) v w\\x";
+
+std::string Utf8(int u)
+{
+    std::string s;
+    if (u < 0x80)
+        s += (char)u;
+    else if (u < 0x800)
+    {
+        s += (char)(0xC0 | (u >> 6));
+        s += (char)(0x80 | (u & 0x3F));
+    }
+    else
+    {
+        s += (char)(0xE0 | (u >> 12));
+        s += (char)(0x80 | ((u >> 6) & 0x3F));
+        s += (char)(0x80 | (u & 0x3F));
+    }
+    return s;
+}
+
+struct GlyphTableCase
+{
+    const char *what;
+    bool nimbus; // needs the Type 1 font of Nimbus Sans, "NimbusSans-Regular", embedded
+    std::function<void(GlyphTable &)> write;
+};
+
+const char kNimbusType1[] = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular";
+
+const GlyphTableCase kGlyphTableCases[] = {
+    {"escaped codes, bytes above 0x7F and the space glyph with and without adjustment", false,
+     [](GlyphTable &t)
+     {
+         t.Begin("glyphtable-escapes");
+         int f = t.Load("Helvetica", "winansi");
+         std::string text = std::string(kEscapes) + " caf\xE9 na\xEFve \xA9 \xBD \xFC\xDF";
+         t.Fit(f, text, "alignment=justify", 90);
+         // lines without word spacing, and lines that keep their trailing spaces
+         t.Fit(f, text, "alignment=left", 90);
+         t.Fit(f, "right (a)   \nside\\  \nof ( the   \nbox", "alignment=right wordspacing=2", 150);
+         t.End({f});
+     }},
+    {"a code map between the encoding and the written codes, to glyphs above 255", false,
+     [](GlyphTable &t)
+     {
+         t.Begin("glyphtable-codemap");
+         int f = t.Load("Helvetica", "iso8859-15");
+         EXPECT_NE(nullptr, t.Font(f)->codemap);
+         EXPECT_GT(t.Font(f)->ft.code2gid[0xA4], 255);
+         t.Fit(f, std::string(kEscapes) + " \xA4\xA6 \xA8\xB4 \xB8\xBC \xBD\xBE \xA4(\xA6) \xE9",
+               "alignment=justify", 90);
+         t.End({f});
+     }},
+    {"glyphs above 255 of an embedded font", true,
+     [](GlyphTable &t)
+     {
+         t.Begin("glyphtable-highglyphs");
+         int f = t.Load("NimbusSans-Regular", "winansi", "embedding");
+         std::string high;
+         for (int c = 0x80; c < 0x100; ++c)
+             if (t.Font(f)->ft.code2gid[c] > 255)
+                 high += (char)c;
+         EXPECT_GE(high.size(), 5u);
+         std::string text;
+         for (size_t i = 0; i < high.size(); ++i)
+             text += std::string("w") + high[i] + (i % 3 == 2 ? ") " : " ");
+         t.Fit(f, text + kEscapes, "alignment=justify", 90);
+         t.End({f});
+     }},
+    {"the used-glyph set of a font loaded again in the next document", true,
+     [](GlyphTable &t)
+     {
+         for (int doc = 0; doc < 3; ++doc)
+         {
+             t.Begin("glyphtable-nextdoc" + std::to_string(doc));
+             int f = t.Load("NimbusSans-Regular", "winansi", "embedding");
+             // the later documents show glyphs the first marked, and new ones
+             t.Fit(f, doc == 0 ? "abc def ghi jkl mno pqr" : "abc xyz (uvw) def QRS tuv",
+                   "alignment=justify", 90);
+             t.End({f});
+         }
+     }},
+    {"the used-glyph set cleared while the table holds its marks", true,
+     [](GlyphTable &t)
+     {
+         t.Begin("glyphtable-cleared");
+         int f = t.Load("NimbusSans-Regular", "winansi", "embedding");
+         t.Fit(f, "abc def ghi jkl mno pqr", "alignment=justify", 90);
+         // the font's own set-up starts the set again
+         t.Font(f)->usage &= ~PDF_FONT_SUBSETSETUP;
+         pdf_set_initial_subset(t.p, t.Font(f));
+         EXPECT_EQ(1, PDF_info_font(t.p, f, "numusedglyphs", ""));
+         t.Fit(f, "abc def ghi jkl mno pqr", "alignment=justify", 90);
+         t.End({f});
+     }},
+    {"a font kept for the next document", true,
+     [](GlyphTable &t)
+     {
+         int f = -1;
+         for (int doc = 0; doc < 2; ++doc)
+         {
+             t.Begin("glyphtable-kept" + std::to_string(doc));
+             f = t.Load("NimbusSans-Regular", "winansi", "embedding keepfont");
+             t.Fit(f, doc == 0 ? "abc def ghi jkl mno pqr" : "abc xyz (uvw) def QRS tuv",
+                   "alignment=justify", 90);
+             t.End({f});
+         }
+     }},
+    {"a style copy marks glyphs in its master's set", true,
+     [](GlyphTable &t)
+     {
+         t.Begin("glyphtable-zombie");
+         int m = t.Load("NimbusSans-Regular", "winansi", "embedding");
+         int z = t.Load("NimbusSans-Regular", "winansi", "embedding fontstyle=bold");
+         EXPECT_EQ(m, t.Font(z)->masterfont);
+         t.Fit(z, "abc def (ghi) jkl mno", "alignment=justify", 60);
+         t.Fit(m, "abc xyz def uvw (ghi) QRS", "alignment=justify", 60);
+         t.Fit(z, "xyz QRS abc ABC", "alignment=justify", 60);
+         t.End({m, z});
+     }},
+    {"a fallback font that takes some characters", false,
+     [](GlyphTable &t)
+     {
+         t.Begin("glyphtable-fallback");
+         int courier = t.Load("Courier", "winansi");
+         int f = t.Load("Helvetica", "winansi",
+                        "fallbackfonts={{font=" + std::to_string(courier) + " forcechars={l o}}}");
+         t.Fit(f, std::string("Hello World ") + kEscapes + " hello world", "alignment=justify",
+               90);
+         t.End({f, courier});
+     }},
+    {"codes handed out on demand, in subsequent fonts", false,
+     [](GlyphTable &t)
+     {
+         t.Begin("glyphtable-ondemand");
+         int f = t.Load("Helvetica", "unicode");
+         std::string text;
+         // '<' would begin an inline option list
+         std::vector<int> chars;
+         for (int u = 0x21; u < 0x17F; ++u)
+             if ((u < 0x7F && u != '<') || u >= 0xA1)
+                 chars.push_back(u);
+         for (int u = 0x2013; u <= 0x203A; ++u)
+             chars.push_back(u);
+         for (int u : {0x0192, 0x02C6, 0x02C7, 0x02D8, 0x02D9, 0x02DA, 0x02DB, 0x02DC, 0x02DD,
+                       0x20AC, 0x2122, 0x2212, 0xFB01, 0xFB02})
+             chars.push_back(u);
+         for (int u : chars)
+             text += Utf8(u) + (u % 7 == 0 ? " (" : u % 5 == 0 ? ") " : "");
+         t.Fit(f, text + " " + text, "alignment=justify textformat=utf8", 120);
+         EXPECT_GE(t.Font(f)->nextsubfont, 0);
+         t.End({f});
+     }},
+};
+
+TEST_F(GlyphTable, LeanStringsFollowWhatTheTableLearned)
+{
+    struct stat st;
+    bool nimbus = stat((std::string(kNimbusType1) + ".t1").c_str(), &st) == 0 &&
+                  stat((std::string(kNimbusType1) + ".afm").c_str(), &st) == 0;
+    if (!nimbus)
+        std::cerr << "[ SKIPPED ] rows with " << kNimbusType1
+                  << ".t1 and .afm (Debian package fonts-urw-base35)\n";
+    // each way on an object of its own: a kept font would carry its marks over
+    auto run = [&](const GlyphTableCase &c, bool gen)
+    {
+        PDF_delete(p);
+        p = env.New();
+        std::string base = kNimbusType1;
+        PDF_set_option(p, ("FontAFM={NimbusSans-Regular {" + base + ".afm}} "
+                           "FontOutline={NimbusSans-Regular {" + base + ".t1}}")
+                              .c_str());
+        paths.clear();
+        used.clear();
+        general = gen;
+        c.write(*this);
+    };
+    for (const GlyphTableCase &c : kGlyphTableCases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.nimbus && !nimbus)
+            continue;
+        run(c, false);
+        std::vector<std::string> lean = paths;
+        std::vector<double> leanused = used;
+        run(c, true);
+        ASSERT_EQ(lean.size(), paths.size());
+        EXPECT_EQ(leanused, used);
+        for (size_t i = 0; i < lean.size(); ++i)
+        {
+            EXPECT_QPDF_OK(lean[i]);
+            EXPECT_QPDF_OK(paths[i]);
+            EXPECT_TRUE(StableQdf(lean[i]) == StableQdf(paths[i])) << lean[i];
+            // the subset holds what the strings draw
+            EXPECT_EQ(vtest::PdfToText(paths[i]), vtest::PdfToText(lean[i])) << lean[i];
+        }
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+// A client allocator that refuses the glyph table alone.
+struct TableRefusal
+{
+    static inline long live = 0;
+    static inline int refused = 0;
+    static void *Alloc(PDF *, size_t size, const char *caller)
+    {
+        if (caller != nullptr && strcmp(caller, "lean_glyph_table") == 0)
+        {
+            ++refused;
+            return nullptr;
+        }
+        ++live;
+        return malloc(size);
+    }
+    static void *Realloc(PDF *p, void *mem, size_t size, const char *caller)
+    {
+        if (mem == nullptr)
+            return Alloc(p, size, caller);
+        return realloc(mem, size);
+    }
+    static void Free(PDF *, void *mem)
+    {
+        if (mem != nullptr)
+            --live;
+        free(mem);
+    }
+};
+
+TEST(GlyphTableMemory, ARefusedTableRaisesOutOfMemoryAndLeavesNothingBehind)
+{
+    TableRefusal::live = 0;
+    TableRefusal::refused = 0;
+    PDF *p = PDF_new2(nullptr, TableRefusal::Alloc, TableRefusal::Realloc, TableRefusal::Free,
+                      nullptr);
+    ASSERT_NE(nullptr, p);
+    std::string path = vtest::TempPath("glyphtable-refused.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+    PDF_begin_page_ext(p, 595, 842, "");
+    int f = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+    int tf = PDF_create_textflow(
+        p, "abc def ghi jkl mno pqr",  0,
+        ("font=" + std::to_string(f) + " fontsize=10 kerning=false alignment=justify").c_str());
+    ASSERT_GE(tf, 0) << PDF_get_errmsg(p);
+    int errnum = VTEST_PDF_ERRNUM(p, PDF_fit_textflow(p, tf, 30, 700, 120, 820, ""));
+    EXPECT_EQ(1000, errnum) << PDF_get_errmsg(p);
+    EXPECT_EQ(1, TableRefusal::refused);
+    PDF_delete(p);
+    EXPECT_EQ(0, TableRefusal::live);
 }
 
 } // namespace
