@@ -72,6 +72,17 @@ struct pdf_lean_kern
     pdc_short *amount; // (rows + 1) * 256, in the same block
 };
 
+// A lean table of `size` bytes in the font's block `block` of ownership bit `own`: that block
+// resized when the font owns it, else a new one (a copy shares its master's). Raises 1000.
+static void *lean_block(PDF *p, pdf_font *font, pdc_uint32 own, void *block, size_t size,
+                        const char *caller)
+{
+    block = (font->owned & own) ? pdc_realloc(p->pdc, block, size, caller)
+                                : pdc_malloc(p->pdc, size, caller);
+    font->owned |= own;
+    return block;
+}
+
 // The kerning table of the font's byte table, made on first use. Raises 1000.
 static const pdf_lean_kern *lean_kerning(PDF *p, pdf_font *font, const pdf_lean_byte *bytes)
 {
@@ -116,12 +127,9 @@ static const pdf_lean_kern *lean_kerning(PDF *p, pdf_font *font, const pdf_lean_
         }
     }
     size_t size = sizeof(pdf_lean_kern) + (size_t)(rows + 1) * 256 * sizeof(pdc_short);
-    if (font->owned & PDF_OWN_LEANKERN)
-        lk = static_cast<pdf_lean_kern *>(pdc_realloc(p->pdc, lk, size, "lean_kerning"));
-    else
-        lk = static_cast<pdf_lean_kern *>(pdc_malloc(p->pdc, size, "lean_kerning"));
+    lk = static_cast<pdf_lean_kern *>(lean_block(p, font, PDF_OWN_LEANKERN, lk, size,
+                                                 "lean_kerning"));
     font->leankern = lk;
-    font->owned |= PDF_OWN_LEANKERN;
     lk->amount = reinterpret_cast<pdc_short *>(lk + 1);
     memcpy(lk->row, row, sizeof row);
     memset(lk->amount, 0, (size_t)(rows + 1) * 256 * sizeof(pdc_short));
@@ -472,12 +480,9 @@ static pdf_lean_glyphs *lean_glyph_table(PDF *p, pdf_font *owner, const pdf_font
     if (!owned || lg->numglyphs != ft->numglyphs)
     {
         size_t size = sizeof(pdf_lean_glyphs) + n * sizeof(pdc_ushort);
-        if (owned)
-            lg = static_cast<pdf_lean_glyphs *>(pdc_realloc(p->pdc, lg, size, "lean_glyph_table"));
-        else
-            lg = static_cast<pdf_lean_glyphs *>(pdc_malloc(p->pdc, size, "lean_glyph_table"));
+        lg = static_cast<pdf_lean_glyphs *>(lean_block(p, owner, PDF_OWN_LEANGLYPHS, lg, size,
+                                                       "lean_glyph_table"));
         owner->leanglyphs = lg;
-        owner->owned |= PDF_OWN_LEANGLYPHS;
         lg->entry = reinterpret_cast<pdc_ushort *>(lg + 1);
         lg->numglyphs = ft->numglyphs;
     }

@@ -3,6 +3,7 @@
 #ifndef VELLOX_TESTS_DOC_TEST_UTIL_H
 #define VELLOX_TESTS_DOC_TEST_UTIL_H
 
+#include <sstream>
 #include <string>
 
 #include "../api/api_test_util.h"
@@ -45,6 +46,17 @@ inline std::string QdfText(const std::string &path)
     RunCommand("qpdf --qdf --object-streams=disable " + ShellQuote(path) + " " + ShellQuote(qdf),
                &out);
     return ReadFile(qdf);
+}
+
+// The QDF form without the lines that differ from run to run (dates, IDs).
+inline std::string StableQdf(const std::string &pdf)
+{
+    std::istringstream in(QdfText(pdf));
+    std::string line, out;
+    while (std::getline(in, line))
+        if (line.find("Date") == std::string::npos && line.find("/ID") == std::string::npos)
+            out += line + "\n";
+    return out;
 }
 
 // The body of the first object in a QDF text whose text holds `key`, "" without one.

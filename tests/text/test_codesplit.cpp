@@ -24,24 +24,7 @@ bool HaveFile(const char *path)
     return stat(path, &st) == 0;
 }
 
-std::string Utf8(int u)
-{
-    std::string s;
-    if (u < 0x80)
-        s += (char)u;
-    else if (u < 0x800)
-    {
-        s += (char)(0xC0 | (u >> 6));
-        s += (char)(0x80 | (u & 0x3F));
-    }
-    else
-    {
-        s += (char)(0xE0 | (u >> 12));
-        s += (char)(0x80 | ((u >> 6) & 0x3F));
-        s += (char)(0x80 | (u & 0x3F));
-    }
-    return s;
-}
+using vtest::Utf8;
 
 // One glyph mutool drew: its character, the program's glyph name and its position.
 struct TracedGlyph

@@ -9,7 +9,6 @@
 
 #include <functional>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -435,6 +434,20 @@ struct GlyphTable : vtest::TextTest
         PDF_delete_textflow(p, tf);
     }
 
+    // Three documents, each loading the font with `opts`; the later ones show glyphs the
+    // first marked, and new ones.
+    void NextDocuments(const std::string &name, const char *opts)
+    {
+        for (int doc = 0; doc < 3; ++doc)
+        {
+            Begin(name + std::to_string(doc));
+            int f = Load("NimbusSans-Regular", "winansi", opts);
+            Fit(f, doc == 0 ? "abc def ghi jkl mno pqr" : "abc xyz (uvw) def QRS tuv",
+                "alignment=justify", 90);
+            End({f});
+        }
+    }
+
     void Begin(const std::string &name)
     {
         paths.push_back(Path(name + (general ? "-general.pdf" : "-lean.pdf")));
@@ -461,37 +474,7 @@ struct GlyphTable : vtest::TextTest
     }
 };
 
-// The QDF form without the lines that differ from run to run (dates, IDs).
-std::string StableQdf(const std::string &pdf)
-{
-    std::istringstream in(vtest::QdfText(pdf));
-    std::string line, out;
-    while (std::getline(in, line))
-        if (line.find("Date") == std::string::npos && line.find("/ID") == std::string::npos)
-            out += line + "\n";
-    return out;
-}
-
 const char kEscapes[] = "(a) b\\c d) (e f( g\\ \\h i) j (k) l\\m (n) o) p( q\\r s (t) u) v w\\x";
-
-std::string Utf8(int u)
-{
-    std::string s;
-    if (u < 0x80)
-        s += (char)u;
-    else if (u < 0x800)
-    {
-        s += (char)(0xC0 | (u >> 6));
-        s += (char)(0x80 | (u & 0x3F));
-    }
-    else
-    {
-        s += (char)(0xE0 | (u >> 12));
-        s += (char)(0x80 | ((u >> 6) & 0x3F));
-        s += (char)(0x80 | (u & 0x3F));
-    }
-    return s;
-}
 
 struct GlyphTableCase
 {
@@ -543,18 +526,7 @@ const GlyphTableCase kGlyphTableCases[] = {
          t.End({f});
      }},
     {"the used-glyph set of a font loaded again in the next document", true,
-     [](GlyphTable &t)
-     {
-         for (int doc = 0; doc < 3; ++doc)
-         {
-             t.Begin("glyphtable-nextdoc" + std::to_string(doc));
-             int f = t.Load("NimbusSans-Regular", "winansi", "embedding");
-             // the later documents show glyphs the first marked, and new ones
-             t.Fit(f, doc == 0 ? "abc def ghi jkl mno pqr" : "abc xyz (uvw) def QRS tuv",
-                   "alignment=justify", 90);
-             t.End({f});
-         }
-     }},
+     [](GlyphTable &t) { t.NextDocuments("glyphtable-nextdoc", "embedding"); }},
     {"the used-glyph set cleared while the table holds its marks", true,
      [](GlyphTable &t)
      {
@@ -569,18 +541,7 @@ const GlyphTableCase kGlyphTableCases[] = {
          t.End({f});
      }},
     {"a font kept for the next document", true,
-     [](GlyphTable &t)
-     {
-         int f = -1;
-         for (int doc = 0; doc < 2; ++doc)
-         {
-             t.Begin("glyphtable-kept" + std::to_string(doc));
-             f = t.Load("NimbusSans-Regular", "winansi", "embedding keepfont");
-             t.Fit(f, doc == 0 ? "abc def ghi jkl mno pqr" : "abc xyz (uvw) def QRS tuv",
-                   "alignment=justify", 90);
-             t.End({f});
-         }
-     }},
+     [](GlyphTable &t) { t.NextDocuments("glyphtable-kept", "embedding keepfont"); }},
     {"a style copy marks glyphs in its master's set", true,
      [](GlyphTable &t)
      {
@@ -621,7 +582,7 @@ const GlyphTableCase kGlyphTableCases[] = {
                        0x20AC, 0x2122, 0x2212, 0xFB01, 0xFB02})
              chars.push_back(u);
          for (int u : chars)
-             text += Utf8(u) + (u % 7 == 0 ? " (" : u % 5 == 0 ? ") " : "");
+             text += vtest::Utf8(u) + (u % 7 == 0 ? " (" : u % 5 == 0 ? ") " : "");
          t.Fit(f, text + " " + text, "alignment=justify textformat=utf8", 120);
          EXPECT_GE(t.Font(f)->nextsubfont, 0);
          t.End({f});
@@ -665,7 +626,7 @@ TEST_F(GlyphTable, LeanStringsFollowWhatTheTableLearned)
         {
             EXPECT_QPDF_OK(lean[i]);
             EXPECT_QPDF_OK(paths[i]);
-            EXPECT_TRUE(StableQdf(lean[i]) == StableQdf(paths[i])) << lean[i];
+            EXPECT_TRUE(vtest::StableQdf(lean[i]) == vtest::StableQdf(paths[i])) << lean[i];
             // the subset holds what the strings draw
             EXPECT_EQ(vtest::PdfToText(paths[i]), vtest::PdfToText(lean[i])) << lean[i];
         }

@@ -75,6 +75,26 @@ struct TextTest : DocTest
     pdf_font *Font(int handle) { return pdf_get_font(p, handle); }
 };
 
+// The UTF-8 form of a character of the Basic Multilingual Plane.
+inline std::string Utf8(int u)
+{
+    std::string s;
+    if (u < 0x80)
+        s += (char)u;
+    else if (u < 0x800)
+    {
+        s += (char)(0xC0 | (u >> 6));
+        s += (char)(0x80 | (u & 0x3F));
+    }
+    else
+    {
+        s += (char)(0xE0 | (u >> 12));
+        s += (char)(0x80 | ((u >> 6) & 0x3F));
+        s += (char)(0x80 | (u & 0x3F));
+    }
+    return s;
+}
+
 inline const char kDejaVuDir[] = "/usr/share/fonts/truetype/dejavu";
 
 // DejaVu Sans is installed (Debian package fonts-dejavu-core).

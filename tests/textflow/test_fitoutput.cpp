@@ -81,16 +81,7 @@ const OutputCase kCases[] = {
      "alignment=justify kerning=false fontsize=2", 520},
 };
 
-// The QDF form without the lines that differ from run to run (dates, IDs).
-std::string StableQdf(const std::string &pdf)
-{
-    std::istringstream in(vtest::QdfText(pdf));
-    std::string line, out;
-    while (std::getline(in, line))
-        if (line.find("Date") == std::string::npos && line.find("/ID") == std::string::npos)
-            out += line + "\n";
-    return out;
-}
+using vtest::StableQdf;
 
 struct FitOutput : vtest::DocTest
 {
