@@ -294,30 +294,6 @@ constexpr direct_masks make_direct_masks()
 constexpr direct_masks directmasks = make_direct_masks();
 constexpr direct_masks nomasks{}; // avoidbreak
 
-// After a stored character nothing is pending, so the characters that follow it in its word
-// need no breakpoint work: a class from 0 to 11 that does not break directly after the class
-// before it only becomes the previous class. `class_of(k)` gives that class of unit k, or -1
-// for a unit that needs the full step; `take(k)` stores unit k. Returns the index of the last
-// unit taken (i when none was).
-template <typename ClassOf, typename Take>
-int continue_word(pdf_textflow *tf, int i, int end, ClassOf &&class_of, Take &&take)
-{
-    int prev = tf->st.prevclass;
-    const pdc_uint32 *masks = tf->cur.tf.avoidbreak ? nomasks.m : directmasks.m;
-    pdc_uint32 direct = prev >= 0 ? masks[prev] : 0;
-    for (; i + 1 < end; ++i)
-    {
-        int c = class_of(i + 1);
-        if (c < 0 || (direct >> c) & 1)
-            break;
-        direct = masks[c];
-        prev = c;
-        take(i + 1);
-    }
-    tf->st.prevclass = prev;
-    return i;
-}
-
 // What one fragment already looked up, by value: its font and class tables stay the same
 // over the fragment, and a text repeats few characters.
 struct frag_memo
@@ -329,16 +305,69 @@ struct frag_memo
     int cls[256];
 };
 
-// Pending state of one fragment.
+// Pending state of one fragment. The previous class and the breakpoint of the last control are
+// the flow's (tf->st), held here while the fragment is decomposed: begin_fragment and
+// end_fragment move them.
 struct frag_state
 {
     int pending;
     int spaces;
     int glue;
+    int prevclass;
+    int lastbreak;
+    bool avoid;              // avoidbreak
+    const pdc_uint32 *masks; // direct breaks after each class, none under avoidbreak
     int prevchar;
     int repeat;
     frag_memo *memo;
 };
+
+void begin_fragment(const pdf_textflow *tf, frag_state *st)
+{
+    *st = frag_state{};
+    st->prevclass = tf->st.prevclass;
+    st->lastbreak = tf->st.lastbreak_index;
+    st->avoid = tf->cur.tf.avoidbreak != 0;
+    st->masks = st->avoid ? nomasks.m : directmasks.m;
+    st->prevchar = -1;
+}
+
+void end_fragment(pdf_textflow *tf, const frag_state *st)
+{
+    tf->st.prevclass = st->prevclass;
+    tf->st.lastbreak_index = st->lastbreak;
+}
+
+// After a stored character nothing is pending, so the characters that follow it in its word
+// need no breakpoint work: a class from 0 to 11 that does not break directly after the class
+// before it only becomes the previous class. `class_of(k)` gives that class of unit k, or a value
+// above 11 for a unit that needs the full step; `take(k)` stores unit k. Returns the index of the
+// last unit taken (i when none was).
+template <typename ClassOf, typename Take>
+int continue_word(frag_state *st, int i, int end, ClassOf &&class_of, Take &&take)
+{
+    int prev = st->prevclass;
+    const pdc_uint32 *masks = st->masks;
+    pdc_uint32 direct = prev >= 0 ? masks[prev] : 0;
+    // a run of one class that does not break after itself needs no pair test (no_run: none)
+    const unsigned no_run = 0x100;
+    unsigned run = prev >= 0 && !((direct >> prev) & 1) ? (unsigned)prev : no_run;
+    for (; i + 1 < end; ++i)
+    {
+        unsigned c = (unsigned)class_of(i + 1);
+        if (c != run)
+        {
+            if (c > 11 || (direct >> c) & 1)
+                break;
+            direct = masks[c];
+            prev = (int)c;
+            run = (direct >> c) & 1 ? no_run : c;
+        }
+        take(i + 1);
+    }
+    st->prevclass = prev;
+    return i;
+}
 
 // The value of a delimiter in the text's format: the bytes to look for.
 int delimiter_bytes(pdf_textflow *tf, int format, pdc_ushort c, int begin, pdc_byte *out)
@@ -495,16 +524,16 @@ inline void mark_break(pdf_textflow *tf, frag_state *st, int cls)
         st->pending |= PDF_BP_NEXTLINE;
         cls = -1;
     }
-    else if (tf->st.prevclass >= 0 && !tf->cur.tf.avoidbreak && !st->glue && cls >= 0)
+    else if (st->prevclass >= 0 && !st->avoid && !st->glue && cls >= 0)
     {
         int spaces = st->spaces;
-        if (tf->st.lastbreak_index >= 0)
-            spaces += tf->bps[tf->st.lastbreak_index].numspaces;
-        if (tf->logg5 ? pdf_check_class_pair(tf, tf->st.prevclass, cls, spaces, 1)
-                      : pair_breaks(tf->st.prevclass, cls, spaces))
+        if (st->lastbreak >= 0)
+            spaces += tf->bps[st->lastbreak].numspaces;
+        if (tf->logg5 ? pdf_check_class_pair(tf, st->prevclass, cls, spaces, 1)
+                      : pair_breaks(st->prevclass, cls, spaces))
             st->pending |= PDF_BP_BREAKOPP;
     }
-    tf->st.prevclass = cls;
+    st->prevclass = cls;
 }
 
 // The breakpoint before a stored character: its spaces, or the break opportunity its pair
@@ -517,10 +546,10 @@ inline void break_before(pdf_textflow *tf, frag_state *st)
     }
     else if (st->pending & PDF_BP_BREAKOPP)
     {
-        if (tf->st.lastbreak_index >= 0)
+        if (st->lastbreak >= 0)
         {
-            tf->bps[tf->st.lastbreak_index].reason |= (pdc_byte)st->pending;
-            log_breakpoint(tf, tf->st.lastbreak_index, "merged breakpoint");
+            tf->bps[st->lastbreak].reason |= (pdc_byte)st->pending;
+            log_breakpoint(tf, st->lastbreak, "merged breakpoint");
         }
         else
         {
@@ -530,12 +559,12 @@ inline void break_before(pdf_textflow *tf, frag_state *st)
 }
 
 // After a stored character nothing is pending.
-inline void char_stored(pdf_textflow *tf, frag_state *st)
+inline void char_stored(frag_state *st)
 {
     st->pending = 0;
     st->spaces = 0;
     st->glue = 0;
-    tf->st.lastbreak_index = -1;
+    st->lastbreak = -1;
 }
 
 // Class of a value with its pair test against the previous class.
@@ -568,7 +597,7 @@ void store_char(pdf_textflow *tf, frag_state *st, int u, pdc_ushort u0, int n, p
         put_unit(tf, u1);
     if (tf->logg5)
         pdc_logg(tf->p->pdc, "\t\t\tGID:%d,U+%04X at %d\n", u0, u, tf->text_len - n);
-    char_stored(tf, st);
+    char_stored(st);
 }
 
 // A control character or a space: pending reasons.
@@ -581,40 +610,40 @@ void control_char(pdf_textflow *tf, frag_state *st, int u)
     case 0x85:
     case 0x2029:
         st->pending |= PDF_BP_NEXTPARA;
-        tf->st.prevclass = PDF_CC_BREAKMAND;
+        st->prevclass = PDF_CC_BREAKMAND;
         break;
     case 0x0B:
     case 0x2028:
         st->pending |= PDF_BP_NEXTLINE;
-        tf->st.prevclass = PDF_CC_BREAKMAND;
+        st->prevclass = PDF_CC_BREAKMAND;
         break;
     case 0x0C:
         st->pending |= PDF_BP_NEXTPAGE;
-        tf->st.prevclass = PDF_CC_BREAKMAND;
+        st->prevclass = PDF_CC_BREAKMAND;
         break;
     case 0x09:
         st->pending |= PDF_BP_HORTAB;
-        tf->st.prevclass = PDF_CC_DEFAULT;
+        st->prevclass = PDF_CC_DEFAULT;
         break;
     case 0xAD:
         st->pending |= PDF_BP_SFTHYPHEN;
-        tf->st.prevclass = PDF_CC_DEFAULT;
+        st->prevclass = PDF_CC_DEFAULT;
         break;
     default:
         return;
     }
     int only = st->pending & ~(PDF_BP_HORTAB | PDF_BP_SFTHYPHEN | PDF_BP_BREAKOPP);
-    if (only == 0 && !tf->cur.tf.avoidbreak)
+    if (only == 0 && !st->avoid)
     {
         st->pending |= PDF_BP_BREAKOPP;
-        if (tf->st.lastbreak_index >= 0)
+        if (st->lastbreak >= 0)
         {
-            pdf_breakpoint *bp = &tf->bps[tf->st.lastbreak_index];
+            pdf_breakpoint *bp = &tf->bps[st->lastbreak];
             bp->reason |= PDF_BP_BREAKOPP | (st->pending & PDF_BP_SFTHYPHEN);
             st->pending &= ~PDF_BP_SFTHYPHEN;
             if (st->spaces == 0)
                 st->pending &= ~PDF_BP_BREAKOPP;
-            log_breakpoint(tf, tf->st.lastbreak_index, "merged breakpoint");
+            log_breakpoint(tf, st->lastbreak, "merged breakpoint");
         }
     }
     else if ((st->pending & PDF_BP_NEXTPAGE) && tf->nbps > 0 &&
@@ -626,7 +655,7 @@ void control_char(pdf_textflow *tf, frag_state *st, int u)
     }
     if (st->pending != 0)
     {
-        tf->st.lastbreak_index =
+        st->lastbreak =
             pdf_add_breakpoint(tf, st->pending, st->spaces, "at control character");
         st->pending = 0;
         st->spaces = 0;
@@ -777,8 +806,8 @@ void decompose(pdf_textflow *tf, const pdc_ushort *g, int n, int *pending, int *
     const int marker = font->ft.numglyphs;
     const pdf_fallbackfont *fb = nullptr;
     int nfb = pdf_get_fallback_fonts(p, font, &fb);
-    frag_state st{};
-    st.prevchar = -1;
+    frag_state st;
+    begin_fragment(tf, &st);
     // a fragment between two inline lists is often a word: no allocation for its memo
     frag_memo memo_space;
     frag_memo *memo = &memo_space;
@@ -894,8 +923,9 @@ void decompose(pdf_textflow *tf, const pdc_ushort *g, int n, int *pending, int *
             }
             tf->text[tf->text_len++] = g[k];
         };
-        i = continue_word(tf, i, n, class_of, take);
+        i = continue_word(&st, i, n, class_of, take);
     }
+    end_fragment(tf, &st);
     *pending = st.pending;
     *spaces = st.spaces;
     if (chars != nullptr)
@@ -908,59 +938,117 @@ void decompose(pdf_textflow *tf, const pdc_ushort *g, int n, int *pending, int *
 // What a byte of plain 8-bit text is to the analysis.
 enum : pdc_byte
 {
-    pb_unseen = 0,
-    pb_full,    // needs the full conversion (missing glyph, marker, no character)
     pb_glyph,   // a glyph of its own
     pb_space,   // U+0020 with a glyph
     pb_nbsp,    // U+00A0: a space that glues
     pb_control, // a line-break control, tab or soft hyphen
+    pb_full,    // needs the full conversion (missing glyph, marker, no character)
+    pb_unseen = 0xFF,
 };
 
-// The bytes of one fragment as the conversion and decomposition would see them, filled as
-// they are met.
+// The bytes of one fragment as the conversion and decomposition would see them, looked up as
+// they are met. An entry holds the glyph (bits 0 to 15), the kind (bits 16 to 23) and the class
+// of a glyph that can continue a word (0 to 11, else 0xFF; bits 24 to 31): a word's bytes take
+// one load each.
 struct plain_bytes
 {
-    pdc_byte kind[256];
-    pdc_byte word[256]; // the class of a glyph that can continue a word (0 to 11), else 0xFF
+    pdc_uint32 e[256];
     signed char cls[256]; // class of a glyph before quotes are resolved
-    pdc_ushort glyph[256];
     pdc_ushort u[256];
 };
 
-// Fills the entry of byte b.
-void look_at_byte(pdf_textflow *tf, const pdf_lean_byte *lean, const pdc_ushort *codes, int b,
-                  plain_bytes *t)
+inline int pb_kind(pdc_uint32 e)
+{
+    return (int)((e >> 16) & 0xFF);
+}
+
+// Fills and returns the entry of byte b.
+pdc_uint32 look_at_byte(pdf_textflow *tf, const pdf_lean_byte *lean, const pdc_ushort *codes,
+                        int b, plain_bytes *t)
 {
     int u = codes[b];
+    pdc_uint32 glyph = lean[b].glyph;
+    pdc_uint32 word = 0xFF;
+    pdc_uint32 kind = pb_glyph;
     t->u[b] = (pdc_ushort)u;
-    t->glyph[b] = lean[b].glyph;
     t->cls[b] = 0;
-    t->word[b] = 0xFF;
     // the order of the conversion: control characters first, then the glyph
     int control = u != 0 ? pdc_is_textcontrol_char(u, 2) : 0;
     if (control == 2)
-        t->kind[b] = pb_control;
+        kind = pb_control;
     else if (u == 0xA0)
-        t->kind[b] = pb_nbsp;
-    else if (control != 0 || t->glyph[b] == 0)
-        t->kind[b] = pb_full;
+        kind = pb_nbsp;
+    else if (control != 0 || glyph == 0)
+        kind = pb_full;
     else if (u == 0x20)
-        t->kind[b] = pb_space;
+        kind = pb_space;
     else
     {
         int cls = font_class(tf, u);
-        t->kind[b] = pb_glyph;
         t->cls[b] = (signed char)cls;
         if (cls >= 0 && cls <= 11)
-            t->word[b] = (pdc_byte)cls;
+            word = (pdc_uint32)cls;
     }
+    t->e[b] = glyph | kind << 16 | word << 24;
+    return t->e[b];
+}
+
+// The entry of byte b, looked up when not seen yet.
+inline pdc_uint32 byte_entry(pdf_textflow *tf, const pdf_lean_byte *lean, const pdc_ushort *codes,
+                             int b, plain_bytes *t)
+{
+    pdc_uint32 e = t->e[b];
+    return pb_kind(e) == pb_unseen ? look_at_byte(tf, lean, codes, b, t) : e;
+}
+
+// Whether bytes `from` to len - 1 are all plain.
+bool rest_is_plain(pdf_textflow *tf, const pdf_lean_byte *lean, const pdc_ushort *codes,
+                   const pdc_byte *s, int from, int len, plain_bytes *t)
+{
+    for (int i = from; i < len; ++i)
+        if (pb_kind(byte_entry(tf, lean, codes, s[i], t)) == pb_full)
+            return false;
+    return true;
+}
+
+// What a fragment of plain bytes changes in the flow while a later byte may still send it the
+// full way: the text and breakpoints it added, the state, the reasons it merged into the
+// breakpoints before it.
+struct plain_undo
+{
+    int text_len;
+    int nbps;
+    pdf_tf_state st;
+    pdc_byte lastreason;  // of the flow's last breakpoint
+    pdc_byte breakreason; // of the breakpoint of its last control
+};
+
+void save_plain_undo(const pdf_textflow *tf, plain_undo *u)
+{
+    u->text_len = tf->text_len;
+    u->nbps = tf->nbps;
+    u->st = tf->st;
+    u->lastreason = tf->nbps > 0 ? tf->bps[tf->nbps - 1].reason : 0;
+    u->breakreason = tf->st.lastbreak_index >= 0 ? tf->bps[tf->st.lastbreak_index].reason : 0;
+}
+
+void undo_plain(pdf_textflow *tf, const plain_undo *u)
+{
+    tf->text_len = u->text_len;
+    tf->nbps = u->nbps;
+    tf->st = u->st;
+    if (u->nbps > 0)
+        tf->bps[u->nbps - 1].reason = u->lastreason;
+    if (u->st.lastbreak_index >= 0)
+        tf->bps[u->st.lastbreak_index].reason = u->breakreason;
 }
 
 // Analyses a fragment of plain 8-bit text whose bytes each map straight to a glyph, a space or
 // a control: the units, breakpoints and state the conversion and decomposition would give, in
 // one pass over the bytes. False, with nothing changed, when some byte or the flow's options
-// need the full way.
-bool analyze_plain_bytes(pdf_textflow *tf, const pdc_byte *s, int len, int *pending, int *spaces)
+// need the full way. Kept out of its caller, whose registers its loop would share.
+__attribute__((noinline)) bool analyze_plain_bytes(pdf_textflow *tf, const pdc_byte *s, int len,
+                                                   int *pending, int *spaces)
 {
     // the full way logs every character, maps characters and collects them for ICU
     if (tf->logg5 || tf->ncharmaps > 0 || tf->cur.tf.advancedlinebreak || tf->cur.to.shaping)
@@ -970,59 +1058,125 @@ bool analyze_plain_bytes(pdf_textflow *tf, const pdc_byte *s, int len, int *pend
     if (lean == nullptr || (size_t)tf->text_len + (size_t)len > (size_t)PDF_TF_MAXUNITS)
         return false;
     plain_bytes t;
-    memset(t.kind, pb_unseen, sizeof t.kind);
-    for (int i = 0; i < len; ++i)
-    {
-        if (t.kind[s[i]] > pb_full)
-            continue;
-        if (t.kind[s[i]] == pb_unseen)
-            look_at_byte(tf, lean, codes, s[i], &t);
-        if (t.kind[s[i]] == pb_full)
-            return false;
-    }
+    memset(t.e, 0xFF, sizeof t.e);
+    // bytes are looked up as the pass meets them, and a byte that needs the full way undoes
+    // the pass; what cannot be undone waits until every byte is known: a logged breakpoint
+    // (trace level 3) and the warning of more than 255 spaces
+    bool known = tf->logg3;
+    if (known && !rest_is_plain(tf, lean, codes, s, 0, len, &t))
+        return false;
     // a byte stores at most one unit; the first fragment leaves the full way's room
     size_t need = (size_t)tf->text_len + (size_t)len;
     if (tf->text == nullptr && (size_t)len * 2 <= (size_t)PDF_TF_MAXUNITS)
         need = (size_t)len * 2;
     grow_text(tf, need);
+    plain_undo undo;
+    save_plain_undo(tf, &undo);
     tf->p->cjkcode_bytes = -1;
-    frag_state st{};
-    st.prevchar = -1;
+    frag_state st;
+    begin_fragment(tf, &st);
+    pdc_ushort *text = tf->text;
+    int n = tf->text_len;
     for (int i = 0; i < len; ++i)
     {
         int b = s[i];
-        switch (t.kind[b])
+        pdc_uint32 e = t.e[b];
+        if (e >> 24 <= 11)
+        {
+            int cls = (int)(e >> 24);
+            tf->text_len = n;
+            if (st.spaces > 0 && st.spaces <= 255 && st.lastbreak < 0 && !st.glue &&
+                st.prevclass >= 0)
+            {
+                // the common start of a word after a few spaces: nothing to merge, and a pair
+                // breaks there unless it is prohibited
+                int reason = st.pending;
+                if (!st.avoid && pairtypes.t[st.prevclass][cls] != bt_prohibited)
+                    reason |= PDF_BP_BREAKOPP;
+                add_breakpoint(tf, reason, st.spaces, "between characters");
+            }
+            else
+            {
+                mark_break(tf, &st, cls);
+                break_before(tf, &st);
+            }
+            char_stored(&st);
+            st.prevclass = cls;
+            text[n++] = (pdc_ushort)e;
+            // an unseen byte (class 0xFF) ends the word like a space
+            i = continue_word(
+                &st, i, len, [&](int k) { return (e = t.e[s[k]]) >> 24; },
+                [&](int) { text[n++] = (pdc_ushort)e; });
+            continue;
+        }
+        if (pb_kind(e) == pb_unseen)
+        {
+            e = look_at_byte(tf, lean, codes, b, &t);
+            if (pb_kind(e) == pb_full)
+            {
+                undo_plain(tf, &undo);
+                return false;
+            }
+            // the byte again, as it is now known
+            --i;
+            continue;
+        }
+        switch (pb_kind(e))
         {
         case pb_glyph:
         {
+            // a glyph whose class ends words: a quote, a mandatory break, the default
             int cls = t.cls[b];
             if (cls == PDF_CC_QUOTE)
                 cls = quote_class(tf, t.u[b], cls);
+            tf->text_len = n;
             mark_break(tf, &st, cls);
             break_before(tf, &st);
-            tf->text[tf->text_len++] = t.glyph[b];
-            char_stored(tf, &st);
-            pdc_ushort *text = tf->text;
-            int n = tf->text_len;
-            i = continue_word(
-                tf, i, len, [&](int k) { return t.word[s[k]] == 0xFF ? -1 : (int)t.word[s[k]]; },
-                [&](int k) { text[n++] = t.glyph[s[k]]; });
-            tf->text_len = n;
+            char_stored(&st);
+            text[n++] = (pdc_ushort)e;
             break;
         }
         case pb_space:
         case pb_nbsp:
-            ++st.spaces;
-            st.glue = t.kind[b] == pb_nbsp;
+            if (++st.spaces > 255 && !known)
+            {
+                if (!rest_is_plain(tf, lean, codes, s, i + 1, len, &t))
+                {
+                    undo_plain(tf, &undo);
+                    return false;
+                }
+                known = true;
+            }
+            st.glue = pb_kind(e) == pb_nbsp;
             break;
-        default:
+        case pb_control:
+        {
             // CR LF converts to one line feed
-            if (t.u[b] == 0x0D && i + 1 < len && t.u[s[i + 1]] == 0x0A)
-                break;
-            control_char(tf, &st, t.u[b]);
+            if (t.u[b] == 0x0D && i + 1 < len)
+            {
+                pdc_uint32 after = byte_entry(tf, lean, codes, s[i + 1], &t);
+                if (pb_kind(after) == pb_full)
+                {
+                    undo_plain(tf, &undo);
+                    return false;
+                }
+                if (t.u[s[i + 1]] == 0x0A)
+                    break;
+            }
+            tf->text_len = n;
+            // a copy keeps the pass's state out of memory
+            frag_state cst = st;
+            control_char(tf, &cst, t.u[b]);
+            st = cst;
             break;
         }
+        default: // a byte that needs the full way is never stored as seen
+            undo_plain(tf, &undo);
+            return false;
+        }
     }
+    tf->text_len = n;
+    end_fragment(tf, &st);
     *pending = st.pending;
     *spaces = st.spaces;
     return true;
