@@ -341,32 +341,45 @@ void end_fragment(pdf_textflow *tf, const frag_state *st)
 // After a stored character nothing is pending, so the characters that follow it in its word
 // need no breakpoint work: a class from 0 to 11 that does not break directly after the class
 // before it only becomes the previous class. `class_of(k)` gives that class of unit k, or a value
-// above 11 for a unit that needs the full step; `take(k)` stores unit k. Returns the index of the
-// last unit taken (i when none was).
-template <typename ClassOf, typename Take>
-int continue_word(frag_state *st, int i, int end, ClassOf &&class_of, Take &&take)
+// above 11 for a unit that needs the full step; `take(k)` stores unit k; `take_run(i, c)` stores
+// the units of class c that follow unit i and returns the index of the last one (i when none
+// is). Returns the index of the last unit taken (i when none was).
+template <typename ClassOf, typename Take, typename TakeRun>
+int continue_word(frag_state *st, int i, int end, ClassOf &&class_of, Take &&take,
+                  TakeRun &&take_run)
 {
     int prev = st->prevclass;
     const pdc_uint32 *masks = st->masks;
     pdc_uint32 direct = prev >= 0 ? masks[prev] : 0;
-    // a run of one class that does not break after itself needs no pair test (no_run: none)
-    const unsigned no_run = 0x100;
-    unsigned run = prev >= 0 && !((direct >> prev) & 1) ? (unsigned)prev : no_run;
-    for (; i + 1 < end; ++i)
+    for (;;)
     {
+        // a run of one class that does not break after itself needs no pair test
+        if (prev >= 0 && !((direct >> prev) & 1))
+            i = take_run(i, (unsigned)prev);
+        if (i + 1 >= end)
+            break;
         unsigned c = (unsigned)class_of(i + 1);
-        if (c != run)
-        {
-            if (c > 11 || (direct >> c) & 1)
-                break;
-            direct = masks[c];
-            prev = (int)c;
-            run = (direct >> c) & 1 ? no_run : c;
-        }
-        take(i + 1);
+        if (c > 11 || (direct >> c) & 1)
+            break;
+        direct = masks[c];
+        prev = (int)c;
+        take(++i);
     }
     st->prevclass = prev;
     return i;
+}
+
+// continue_word with runs taken unit by unit.
+template <typename ClassOf, typename Take>
+int continue_word(frag_state *st, int i, int end, ClassOf &&class_of, Take &&take)
+{
+    auto take_run = [&](int k, unsigned c)
+    {
+        for (; k + 1 < end && (unsigned)class_of(k + 1) == c; ++k)
+            take(k + 1);
+        return k;
+    };
+    return continue_word(st, i, end, class_of, take, take_run);
 }
 
 // The value of a delimiter in the text's format: the bytes to look for.
@@ -538,7 +551,7 @@ inline void mark_break(pdf_textflow *tf, frag_state *st, int cls)
 
 // The breakpoint before a stored character: its spaces, or the break opportunity its pair
 // test found, merged into the breakpoint the text's last control made.
-inline void break_before(pdf_textflow *tf, frag_state *st)
+__attribute__((always_inline)) inline void break_before(pdf_textflow *tf, frag_state *st)
 {
     if (st->spaces > 0)
     {
@@ -947,29 +960,24 @@ enum : pdc_byte
 };
 
 // The bytes of one fragment as the conversion and decomposition would see them, looked up as
-// they are met. An entry holds the glyph (bits 0 to 15), the kind (bits 16 to 23) and the class
-// of a glyph that can continue a word (0 to 11, else 0xFF; bits 24 to 31): a word's bytes take
-// one load each.
+// they are met.
 struct plain_bytes
 {
-    pdc_uint32 e[256];
+    pdc_byte word[256]; // the class of a glyph that can continue a word (0 to 11), else 0xFF
+    pdc_byte kind[256];
+    pdc_ushort glyph[256];
     signed char cls[256]; // class of a glyph before quotes are resolved
     pdc_ushort u[256];
 };
 
-inline int pb_kind(pdc_uint32 e)
-{
-    return (int)((e >> 16) & 0xFF);
-}
-
-// Fills and returns the entry of byte b.
-pdc_uint32 look_at_byte(pdf_textflow *tf, const pdf_lean_byte *lean, const pdc_ushort *codes,
+// Fills the entry of byte b and returns its kind.
+int look_at_byte(pdf_textflow *tf, const pdf_lean_byte *lean, const pdc_ushort *codes,
                         int b, plain_bytes *t)
 {
     int u = codes[b];
-    pdc_uint32 glyph = lean[b].glyph;
-    pdc_uint32 word = 0xFF;
-    pdc_uint32 kind = pb_glyph;
+    pdc_ushort glyph = lean[b].glyph;
+    int word = 0xFF;
+    int kind = pb_glyph;
     t->u[b] = (pdc_ushort)u;
     t->cls[b] = 0;
     // the order of the conversion: control characters first, then the glyph
@@ -987,18 +995,19 @@ pdc_uint32 look_at_byte(pdf_textflow *tf, const pdf_lean_byte *lean, const pdc_u
         int cls = font_class(tf, u);
         t->cls[b] = (signed char)cls;
         if (cls >= 0 && cls <= 11)
-            word = (pdc_uint32)cls;
+            word = cls;
     }
-    t->e[b] = glyph | kind << 16 | word << 24;
-    return t->e[b];
+    t->glyph[b] = glyph;
+    t->word[b] = (pdc_byte)word;
+    t->kind[b] = (pdc_byte)kind;
+    return kind;
 }
 
-// The entry of byte b, looked up when not seen yet.
-inline pdc_uint32 byte_entry(pdf_textflow *tf, const pdf_lean_byte *lean, const pdc_ushort *codes,
-                             int b, plain_bytes *t)
+// The kind of byte b, looked up when not seen yet.
+inline int byte_kind(pdf_textflow *tf, const pdf_lean_byte *lean, const pdc_ushort *codes, int b,
+                     plain_bytes *t)
 {
-    pdc_uint32 e = t->e[b];
-    return pb_kind(e) == pb_unseen ? look_at_byte(tf, lean, codes, b, t) : e;
+    return t->kind[b] == pb_unseen ? look_at_byte(tf, lean, codes, b, t) : t->kind[b];
 }
 
 // Whether bytes `from` to len - 1 are all plain.
@@ -1006,7 +1015,7 @@ bool rest_is_plain(pdf_textflow *tf, const pdf_lean_byte *lean, const pdc_ushort
                    const pdc_byte *s, int from, int len, plain_bytes *t)
 {
     for (int i = from; i < len; ++i)
-        if (pb_kind(byte_entry(tf, lean, codes, s[i], t)) == pb_full)
+        if (byte_kind(tf, lean, codes, s[i], t) == pb_full)
             return false;
     return true;
 }
@@ -1058,7 +1067,8 @@ __attribute__((noinline)) bool analyze_plain_bytes(pdf_textflow *tf, const pdc_b
     if (lean == nullptr || (size_t)tf->text_len + (size_t)len > (size_t)PDF_TF_MAXUNITS)
         return false;
     plain_bytes t;
-    memset(t.e, 0xFF, sizeof t.e);
+    memset(t.word, 0xFF, sizeof t.word);
+    memset(t.kind, pb_unseen, sizeof t.kind);
     // bytes are looked up as the pass meets them, and a byte that needs the full way undoes
     // the pass; what cannot be undone waits until every byte is known: a logged breakpoint
     // (trace level 3) and the warning of more than 255 spaces
@@ -1080,10 +1090,9 @@ __attribute__((noinline)) bool analyze_plain_bytes(pdf_textflow *tf, const pdc_b
     for (int i = 0; i < len; ++i)
     {
         int b = s[i];
-        pdc_uint32 e = t.e[b];
-        if (e >> 24 <= 11)
+        if (t.word[b] <= 11)
         {
-            int cls = (int)(e >> 24);
+            int cls = t.word[b];
             tf->text_len = n;
             if (st.spaces > 0 && st.spaces <= 255 && st.lastbreak < 0 && !st.glue &&
                 st.prevclass >= 0)
@@ -1102,17 +1111,27 @@ __attribute__((noinline)) bool analyze_plain_bytes(pdf_textflow *tf, const pdc_b
             }
             char_stored(&st);
             st.prevclass = cls;
-            text[n++] = (pdc_ushort)e;
-            // an unseen byte (class 0xFF) ends the word like a space
+            text[n++] = t.glyph[b];
+            // a byte not seen yet (class 0xFF) ends the word like a space
             i = continue_word(
-                &st, i, len, [&](int k) { return (e = t.e[s[k]]) >> 24; },
-                [&](int) { text[n++] = (pdc_ushort)e; });
+                &st, i, len, [&](int k) { return t.word[s[k]]; },
+                [&](int k) { text[n++] = t.glyph[s[k]]; },
+                [&](int k, unsigned c)
+                {
+                    const pdc_byte *q = s + k + 1;
+                    const pdc_byte *qend = s + len;
+                    pdc_ushort *out = text + n;
+                    for (; q < qend && t.word[*q] == c; ++q)
+                        *out++ = t.glyph[*q];
+                    n = (int)(out - text);
+                    return (int)(q - s) - 1;
+                });
             continue;
         }
-        if (pb_kind(e) == pb_unseen)
+        int kind = t.kind[b];
+        if (kind == pb_unseen)
         {
-            e = look_at_byte(tf, lean, codes, b, &t);
-            if (pb_kind(e) == pb_full)
+            if (look_at_byte(tf, lean, codes, b, &t) == pb_full)
             {
                 undo_plain(tf, &undo);
                 return false;
@@ -1121,7 +1140,7 @@ __attribute__((noinline)) bool analyze_plain_bytes(pdf_textflow *tf, const pdc_b
             --i;
             continue;
         }
-        switch (pb_kind(e))
+        switch (kind)
         {
         case pb_glyph:
         {
@@ -1133,7 +1152,7 @@ __attribute__((noinline)) bool analyze_plain_bytes(pdf_textflow *tf, const pdc_b
             mark_break(tf, &st, cls);
             break_before(tf, &st);
             char_stored(&st);
-            text[n++] = (pdc_ushort)e;
+            text[n++] = t.glyph[b];
             break;
         }
         case pb_space:
@@ -1147,15 +1166,14 @@ __attribute__((noinline)) bool analyze_plain_bytes(pdf_textflow *tf, const pdc_b
                 }
                 known = true;
             }
-            st.glue = pb_kind(e) == pb_nbsp;
+            st.glue = kind == pb_nbsp;
             break;
         case pb_control:
         {
             // CR LF converts to one line feed
             if (t.u[b] == 0x0D && i + 1 < len)
             {
-                pdc_uint32 after = byte_entry(tf, lean, codes, s[i + 1], &t);
-                if (pb_kind(after) == pb_full)
+                if (byte_kind(tf, lean, codes, s[i + 1], &t) == pb_full)
                 {
                     undo_plain(tf, &undo);
                     return false;
