@@ -340,16 +340,15 @@ void end_fragment(pdf_textflow *tf, const frag_state *st)
 
 // After a stored character nothing is pending, so the characters that follow it in its word
 // need no breakpoint work: a class from 0 to 11 that does not break directly after the class
-// before it only becomes the previous class. `class_of(k)` gives that class of unit k, or a value
-// above 11 for a unit that needs the full step; `take(k)` stores unit k; `take_run(i, c)` stores
-// the units of class c that follow unit i and returns the index of the last one (i when none
-// is). Returns the index of the last unit taken (i when none was).
+// before it only becomes the previous class (`prev`, in and out; `masks` those of the
+// fragment). `class_of(k)` gives that class of unit k, or a value above 11 for a unit that
+// needs the full step; `take(k)` stores unit k; `take_run(i, c)` stores the units of class c
+// that follow unit i and returns the index of the last one (i when none is). Returns the index
+// of the last unit taken (i when none was).
 template <typename ClassOf, typename Take, typename TakeRun>
-int continue_word(frag_state *st, int i, int end, ClassOf &&class_of, Take &&take,
-                  TakeRun &&take_run)
+int continue_word(int &prev, const pdc_uint32 *masks, int i, int end, ClassOf &&class_of,
+                  Take &&take, TakeRun &&take_run)
 {
-    int prev = st->prevclass;
-    const pdc_uint32 *masks = st->masks;
     pdc_uint32 direct = prev >= 0 ? masks[prev] : 0;
     for (;;)
     {
@@ -365,13 +364,13 @@ int continue_word(frag_state *st, int i, int end, ClassOf &&class_of, Take &&tak
         prev = (int)c;
         take(++i);
     }
-    st->prevclass = prev;
     return i;
 }
 
 // continue_word with runs taken unit by unit.
 template <typename ClassOf, typename Take>
-int continue_word(frag_state *st, int i, int end, ClassOf &&class_of, Take &&take)
+int continue_word(int &prev, const pdc_uint32 *masks, int i, int end, ClassOf &&class_of,
+                  Take &&take)
 {
     auto take_run = [&](int k, unsigned c)
     {
@@ -379,7 +378,7 @@ int continue_word(frag_state *st, int i, int end, ClassOf &&class_of, Take &&tak
             take(k + 1);
         return k;
     };
-    return continue_word(st, i, end, class_of, take, take_run);
+    return continue_word(prev, masks, i, end, class_of, take, take_run);
 }
 
 // The value of a delimiter in the text's format: the bytes to look for.
@@ -936,7 +935,7 @@ void decompose(pdf_textflow *tf, const pdc_ushort *g, int n, int *pending, int *
             }
             tf->text[tf->text_len++] = g[k];
         };
-        i = continue_word(&st, i, n, class_of, take);
+        i = continue_word(st.prevclass, st.masks, i, n, class_of, take);
     }
     end_fragment(tf, &st);
     *pending = st.pending;
@@ -1085,50 +1084,85 @@ __attribute__((noinline)) bool analyze_plain_bytes(pdf_textflow *tf, const pdc_b
     tf->p->cjkcode_bytes = -1;
     frag_state st;
     begin_fragment(tf, &st);
+    // the state the pass changes most stays in locals; `st` takes it for the general steps,
+    // which also see the text's length
     pdc_ushort *text = tf->text;
     int n = tf->text_len;
+    int nspaces = 0;
+    bool glue = false;
+    int prev = st.prevclass;
+    int lastbreak = st.lastbreak;
+    auto to_state = [&]()
+    {
+        tf->text_len = n;
+        st.spaces = nspaces;
+        st.glue = glue;
+        st.prevclass = prev;
+        st.lastbreak = lastbreak;
+    };
+    auto from_state = [&]()
+    {
+        nspaces = st.spaces;
+        glue = st.glue != 0;
+        prev = st.prevclass;
+        lastbreak = st.lastbreak;
+    };
     for (int i = 0; i < len; ++i)
     {
         int b = s[i];
-        if (t.word[b] <= 11)
+        int cls = t.word[b];
+        if (cls <= 11)
         {
-            int cls = t.word[b];
-            tf->text_len = n;
-            if (st.spaces > 0 && st.spaces <= 255 && st.lastbreak < 0 && !st.glue &&
-                st.prevclass >= 0)
+            if (nspaces > 0 && nspaces <= 255 && !glue && prev >= 0)
             {
-                // the common start of a word after a few spaces: nothing to merge, and a pair
-                // breaks there unless it is prohibited
-                int reason = st.pending;
-                if (!st.avoid && pairtypes.t[st.prevclass][cls] != bt_prohibited)
-                    reason |= PDF_BP_BREAKOPP;
-                add_breakpoint(tf, reason, st.spaces, "between characters");
+                // the common start of a word after a few spaces: nothing is pending, the
+                // spaces make a breakpoint of their own, and a pair breaks there unless it is
+                // prohibited
+                int reason = !st.avoid && pairtypes.t[prev][cls] != bt_prohibited
+                                 ? PDF_BP_BREAKOPP
+                                 : 0;
+                tf->text_len = n;
+                add_breakpoint(tf, reason, nspaces, "between characters");
             }
             else
             {
+                to_state();
                 mark_break(tf, &st, cls);
                 break_before(tf, &st);
+                char_stored(&st);
             }
-            char_stored(&st);
-            st.prevclass = cls;
+            nspaces = 0;
+            glue = false;
+            lastbreak = -1;
+            prev = cls;
             text[n++] = t.glyph[b];
             // a byte not seen yet (class 0xFF) ends the word like a space
             i = continue_word(
-                &st, i, len, [&](int k) { return t.word[s[k]]; },
+                prev, st.masks, i, len, [&](int k) { return t.word[s[k]]; },
                 [&](int k) { text[n++] = t.glyph[s[k]]; },
                 [&](int k, unsigned c)
                 {
-                    const pdc_byte *q = s + k + 1;
-                    const pdc_byte *qend = s + len;
-                    pdc_ushort *out = text + n;
-                    for (; q < qend && t.word[*q] == c; ++q)
-                        *out++ = t.glyph[*q];
-                    n = (int)(out - text);
-                    return (int)(q - s) - 1;
+                    for (; k + 1 < len && t.word[s[k + 1]] == c; ++k)
+                        text[n++] = t.glyph[s[k + 1]];
+                    return k;
                 });
             continue;
         }
         int kind = t.kind[b];
+        if (kind == pb_space || kind == pb_nbsp)
+        {
+            if (++nspaces > 255 && !known)
+            {
+                if (!rest_is_plain(tf, lean, codes, s, i + 1, len, &t))
+                {
+                    undo_plain(tf, &undo);
+                    return false;
+                }
+                known = true;
+            }
+            glue = kind == pb_nbsp;
+            continue;
+        }
         if (kind == pb_unseen)
         {
             if (look_at_byte(tf, lean, codes, b, &t) == pb_full)
@@ -1140,60 +1174,42 @@ __attribute__((noinline)) bool analyze_plain_bytes(pdf_textflow *tf, const pdc_b
             --i;
             continue;
         }
-        switch (kind)
-        {
-        case pb_glyph:
+        if (kind == pb_glyph)
         {
             // a glyph whose class ends words: a quote, a mandatory break, the default
-            int cls = t.cls[b];
+            cls = t.cls[b];
             if (cls == PDF_CC_QUOTE)
                 cls = quote_class(tf, t.u[b], cls);
-            tf->text_len = n;
+            to_state();
             mark_break(tf, &st, cls);
             break_before(tf, &st);
             char_stored(&st);
+            from_state();
             text[n++] = t.glyph[b];
-            break;
+            continue;
         }
-        case pb_space:
-        case pb_nbsp:
-            if (++st.spaces > 255 && !known)
-            {
-                if (!rest_is_plain(tf, lean, codes, s, i + 1, len, &t))
-                {
-                    undo_plain(tf, &undo);
-                    return false;
-                }
-                known = true;
-            }
-            st.glue = kind == pb_nbsp;
-            break;
-        case pb_control:
+        if (kind != pb_control)
         {
-            // CR LF converts to one line feed
-            if (t.u[b] == 0x0D && i + 1 < len)
-            {
-                if (byte_kind(tf, lean, codes, s[i + 1], &t) == pb_full)
-                {
-                    undo_plain(tf, &undo);
-                    return false;
-                }
-                if (t.u[s[i + 1]] == 0x0A)
-                    break;
-            }
-            tf->text_len = n;
-            // a copy keeps the pass's state out of memory
-            frag_state cst = st;
-            control_char(tf, &cst, t.u[b]);
-            st = cst;
-            break;
-        }
-        default: // a byte that needs the full way is never stored as seen
+            // a byte that needs the full way is never stored as seen
             undo_plain(tf, &undo);
             return false;
         }
+        // CR LF converts to one line feed
+        if (t.u[b] == 0x0D && i + 1 < len)
+        {
+            if (byte_kind(tf, lean, codes, s[i + 1], &t) == pb_full)
+            {
+                undo_plain(tf, &undo);
+                return false;
+            }
+            if (t.u[s[i + 1]] == 0x0A)
+                continue;
+        }
+        to_state();
+        control_char(tf, &st, t.u[b]);
+        from_state();
     }
-    tf->text_len = n;
+    to_state();
     end_fragment(tf, &st);
     *pending = st.pending;
     *spaces = st.spaces;
