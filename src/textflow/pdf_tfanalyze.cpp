@@ -1142,10 +1142,20 @@ __attribute__((noinline)) bool analyze_plain_bytes(pdf_textflow *tf, const pdc_b
                 [&](int k) { text[n++] = t.glyph[s[k]]; },
                 [&](int k, unsigned c)
                 {
-                    for (; k + 1 < len && t.word[s[k + 1]] == c; ++k)
-                        text[n++] = t.glyph[s[k + 1]];
-                    return k;
+                    const pdc_byte *q = s + k + 1;
+                    const pdc_byte *qend = s + len;
+                    pdc_ushort *out = text + n;
+                    for (; q < qend && t.word[*q] == c; ++q)
+                        *out++ = t.glyph[*q];
+                    n = (int)(out - text);
+                    return (int)(q - s) - 1;
                 });
+            // most words end in one space
+            if (i + 1 < len && t.kind[s[i + 1]] == pb_space)
+            {
+                ++i;
+                nspaces = 1;
+            }
             continue;
         }
         int kind = t.kind[b];

@@ -4,6 +4,7 @@
 // the text does not hold forces it), and both must give the same units, breakpoints, counts
 // and fitted page text.
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,13 +34,8 @@ struct Outcome
 std::string LogLines(const std::string &log)
 {
     std::string out;
-    size_t start = 0;
-    while (start < log.size())
-    {
-        size_t end = log.find('\n', start);
-        if (end == std::string::npos)
-            end = log.size();
-        std::string line = log.substr(start, end - start);
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
         for (const char *key : {"breakpoint[", "reason", "numspaces", "textcursor", "attributes",
                                 "too many spaces"})
             if (line.find(key) != std::string::npos)
@@ -47,8 +43,6 @@ std::string LogLines(const std::string &log)
                 out += line + "\n";
                 break;
             }
-        start = end + 1;
-    }
     return out;
 }
 
@@ -164,7 +158,8 @@ TEST_F(PlainAnalysisTest, PlainTextAnalysesAsTheGeneralWayDoes)
          ""},
         {"soft hyphens and no-break spaces",
          "hy\xADphen\xAD non\xA0"
-         "breaking \xA0 x\xA0\xA0y",
+         "breaking \xA0 x\xA0\xA0y a\xA0"
+         "b",
          ""},
         {"more than 255 spaces", "a" + std::string(300, ' ') + "b c", ""},
         {"spaces around the text", "   lead and trail   ", ""},
