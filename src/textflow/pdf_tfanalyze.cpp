@@ -294,30 +294,6 @@ constexpr direct_masks make_direct_masks()
 constexpr direct_masks directmasks = make_direct_masks();
 constexpr direct_masks nomasks{}; // avoidbreak
 
-// After a stored character nothing is pending, so the characters that follow it in its word
-// need no breakpoint work: a class from 0 to 11 that does not break directly after the class
-// before it only becomes the previous class. `class_of(k)` gives that class of unit k, or -1
-// for a unit that needs the full step; `take(k)` stores unit k. Returns the index of the last
-// unit taken (i when none was).
-template <typename ClassOf, typename Take>
-int continue_word(pdf_textflow *tf, int i, int end, ClassOf &&class_of, Take &&take)
-{
-    int prev = tf->st.prevclass;
-    const pdc_uint32 *masks = tf->cur.tf.avoidbreak ? nomasks.m : directmasks.m;
-    pdc_uint32 direct = prev >= 0 ? masks[prev] : 0;
-    for (; i + 1 < end; ++i)
-    {
-        int c = class_of(i + 1);
-        if (c < 0 || (direct >> c) & 1)
-            break;
-        direct = masks[c];
-        prev = c;
-        take(i + 1);
-    }
-    tf->st.prevclass = prev;
-    return i;
-}
-
 // What one fragment already looked up, by value: its font and class tables stay the same
 // over the fragment, and a text repeats few characters.
 struct frag_memo
@@ -329,16 +305,81 @@ struct frag_memo
     int cls[256];
 };
 
-// Pending state of one fragment.
+// Pending state of one fragment. The previous class and the breakpoint of the last control are
+// the flow's (tf->st), held here while the fragment is decomposed: begin_fragment and
+// end_fragment move them.
 struct frag_state
 {
     int pending;
     int spaces;
     int glue;
+    int prevclass;
+    int lastbreak;
+    bool avoid;              // avoidbreak
+    const pdc_uint32 *masks; // direct breaks after each class, none under avoidbreak
     int prevchar;
     int repeat;
     frag_memo *memo;
 };
+
+void begin_fragment(const pdf_textflow *tf, frag_state *st)
+{
+    *st = frag_state{};
+    st->prevclass = tf->st.prevclass;
+    st->lastbreak = tf->st.lastbreak_index;
+    st->avoid = tf->cur.tf.avoidbreak != 0;
+    st->masks = st->avoid ? nomasks.m : directmasks.m;
+    st->prevchar = -1;
+}
+
+void end_fragment(pdf_textflow *tf, const frag_state *st)
+{
+    tf->st.prevclass = st->prevclass;
+    tf->st.lastbreak_index = st->lastbreak;
+}
+
+// After a stored character nothing is pending, so the characters that follow it in its word
+// need no breakpoint work: a class from 0 to 11 that does not break directly after the class
+// before it only becomes the previous class (`prev`, in and out; `masks` those of the
+// fragment). `class_of(k)` gives that class of unit k, or a value above 11 for a unit that
+// needs the full step; `take(k)` stores unit k; `take_run(i, c)` stores the units of class c
+// that follow unit i and returns the index of the last one (i when none is). Returns the index
+// of the last unit taken (i when none was).
+template <typename ClassOf, typename Take, typename TakeRun>
+int continue_word(int &prev, const pdc_uint32 *masks, int i, int end, ClassOf &&class_of,
+                  Take &&take, TakeRun &&take_run)
+{
+    pdc_uint32 direct = prev >= 0 ? masks[prev] : 0;
+    for (;;)
+    {
+        // a run of one class that does not break after itself needs no pair test
+        if (prev >= 0 && !((direct >> prev) & 1))
+            i = take_run(i, (unsigned)prev);
+        if (i + 1 >= end)
+            break;
+        unsigned c = (unsigned)class_of(i + 1);
+        if (c > 11 || (direct >> c) & 1)
+            break;
+        direct = masks[c];
+        prev = (int)c;
+        take(++i);
+    }
+    return i;
+}
+
+// continue_word with runs taken unit by unit.
+template <typename ClassOf, typename Take>
+int continue_word(int &prev, const pdc_uint32 *masks, int i, int end, ClassOf &&class_of,
+                  Take &&take)
+{
+    auto take_run = [&](int k, unsigned c)
+    {
+        for (; k + 1 < end && (unsigned)class_of(k + 1) == c; ++k)
+            take(k + 1);
+        return k;
+    };
+    return continue_word(prev, masks, i, end, class_of, take, take_run);
+}
 
 // The value of a delimiter in the text's format: the bytes to look for.
 int delimiter_bytes(pdf_textflow *tf, int format, pdc_ushort c, int begin, pdc_byte *out)
@@ -495,21 +536,21 @@ inline void mark_break(pdf_textflow *tf, frag_state *st, int cls)
         st->pending |= PDF_BP_NEXTLINE;
         cls = -1;
     }
-    else if (tf->st.prevclass >= 0 && !tf->cur.tf.avoidbreak && !st->glue && cls >= 0)
+    else if (st->prevclass >= 0 && !st->avoid && !st->glue && cls >= 0)
     {
         int spaces = st->spaces;
-        if (tf->st.lastbreak_index >= 0)
-            spaces += tf->bps[tf->st.lastbreak_index].numspaces;
-        if (tf->logg5 ? pdf_check_class_pair(tf, tf->st.prevclass, cls, spaces, 1)
-                      : pair_breaks(tf->st.prevclass, cls, spaces))
+        if (st->lastbreak >= 0)
+            spaces += tf->bps[st->lastbreak].numspaces;
+        if (tf->logg5 ? pdf_check_class_pair(tf, st->prevclass, cls, spaces, 1)
+                      : pair_breaks(st->prevclass, cls, spaces))
             st->pending |= PDF_BP_BREAKOPP;
     }
-    tf->st.prevclass = cls;
+    st->prevclass = cls;
 }
 
 // The breakpoint before a stored character: its spaces, or the break opportunity its pair
 // test found, merged into the breakpoint the text's last control made.
-inline void break_before(pdf_textflow *tf, frag_state *st)
+__attribute__((always_inline)) inline void break_before(pdf_textflow *tf, frag_state *st)
 {
     if (st->spaces > 0)
     {
@@ -517,10 +558,10 @@ inline void break_before(pdf_textflow *tf, frag_state *st)
     }
     else if (st->pending & PDF_BP_BREAKOPP)
     {
-        if (tf->st.lastbreak_index >= 0)
+        if (st->lastbreak >= 0)
         {
-            tf->bps[tf->st.lastbreak_index].reason |= (pdc_byte)st->pending;
-            log_breakpoint(tf, tf->st.lastbreak_index, "merged breakpoint");
+            tf->bps[st->lastbreak].reason |= (pdc_byte)st->pending;
+            log_breakpoint(tf, st->lastbreak, "merged breakpoint");
         }
         else
         {
@@ -530,12 +571,12 @@ inline void break_before(pdf_textflow *tf, frag_state *st)
 }
 
 // After a stored character nothing is pending.
-inline void char_stored(pdf_textflow *tf, frag_state *st)
+inline void char_stored(frag_state *st)
 {
     st->pending = 0;
     st->spaces = 0;
     st->glue = 0;
-    tf->st.lastbreak_index = -1;
+    st->lastbreak = -1;
 }
 
 // Class of a value with its pair test against the previous class.
@@ -568,7 +609,7 @@ void store_char(pdf_textflow *tf, frag_state *st, int u, pdc_ushort u0, int n, p
         put_unit(tf, u1);
     if (tf->logg5)
         pdc_logg(tf->p->pdc, "\t\t\tGID:%d,U+%04X at %d\n", u0, u, tf->text_len - n);
-    char_stored(tf, st);
+    char_stored(st);
 }
 
 // A control character or a space: pending reasons.
@@ -581,40 +622,40 @@ void control_char(pdf_textflow *tf, frag_state *st, int u)
     case 0x85:
     case 0x2029:
         st->pending |= PDF_BP_NEXTPARA;
-        tf->st.prevclass = PDF_CC_BREAKMAND;
+        st->prevclass = PDF_CC_BREAKMAND;
         break;
     case 0x0B:
     case 0x2028:
         st->pending |= PDF_BP_NEXTLINE;
-        tf->st.prevclass = PDF_CC_BREAKMAND;
+        st->prevclass = PDF_CC_BREAKMAND;
         break;
     case 0x0C:
         st->pending |= PDF_BP_NEXTPAGE;
-        tf->st.prevclass = PDF_CC_BREAKMAND;
+        st->prevclass = PDF_CC_BREAKMAND;
         break;
     case 0x09:
         st->pending |= PDF_BP_HORTAB;
-        tf->st.prevclass = PDF_CC_DEFAULT;
+        st->prevclass = PDF_CC_DEFAULT;
         break;
     case 0xAD:
         st->pending |= PDF_BP_SFTHYPHEN;
-        tf->st.prevclass = PDF_CC_DEFAULT;
+        st->prevclass = PDF_CC_DEFAULT;
         break;
     default:
         return;
     }
     int only = st->pending & ~(PDF_BP_HORTAB | PDF_BP_SFTHYPHEN | PDF_BP_BREAKOPP);
-    if (only == 0 && !tf->cur.tf.avoidbreak)
+    if (only == 0 && !st->avoid)
     {
         st->pending |= PDF_BP_BREAKOPP;
-        if (tf->st.lastbreak_index >= 0)
+        if (st->lastbreak >= 0)
         {
-            pdf_breakpoint *bp = &tf->bps[tf->st.lastbreak_index];
+            pdf_breakpoint *bp = &tf->bps[st->lastbreak];
             bp->reason |= PDF_BP_BREAKOPP | (st->pending & PDF_BP_SFTHYPHEN);
             st->pending &= ~PDF_BP_SFTHYPHEN;
             if (st->spaces == 0)
                 st->pending &= ~PDF_BP_BREAKOPP;
-            log_breakpoint(tf, tf->st.lastbreak_index, "merged breakpoint");
+            log_breakpoint(tf, st->lastbreak, "merged breakpoint");
         }
     }
     else if ((st->pending & PDF_BP_NEXTPAGE) && tf->nbps > 0 &&
@@ -626,7 +667,7 @@ void control_char(pdf_textflow *tf, frag_state *st, int u)
     }
     if (st->pending != 0)
     {
-        tf->st.lastbreak_index =
+        st->lastbreak =
             pdf_add_breakpoint(tf, st->pending, st->spaces, "at control character");
         st->pending = 0;
         st->spaces = 0;
@@ -777,8 +818,8 @@ void decompose(pdf_textflow *tf, const pdc_ushort *g, int n, int *pending, int *
     const int marker = font->ft.numglyphs;
     const pdf_fallbackfont *fb = nullptr;
     int nfb = pdf_get_fallback_fonts(p, font, &fb);
-    frag_state st{};
-    st.prevchar = -1;
+    frag_state st;
+    begin_fragment(tf, &st);
     // a fragment between two inline lists is often a word: no allocation for its memo
     frag_memo memo_space;
     frag_memo *memo = &memo_space;
@@ -894,8 +935,9 @@ void decompose(pdf_textflow *tf, const pdc_ushort *g, int n, int *pending, int *
             }
             tf->text[tf->text_len++] = g[k];
         };
-        i = continue_word(tf, i, n, class_of, take);
+        i = continue_word(st.prevclass, st.masks, i, n, class_of, take);
     }
+    end_fragment(tf, &st);
     *pending = st.pending;
     *spaces = st.spaces;
     if (chars != nullptr)
@@ -908,59 +950,113 @@ void decompose(pdf_textflow *tf, const pdc_ushort *g, int n, int *pending, int *
 // What a byte of plain 8-bit text is to the analysis.
 enum : pdc_byte
 {
-    pb_unseen = 0,
-    pb_full,    // needs the full conversion (missing glyph, marker, no character)
     pb_glyph,   // a glyph of its own
     pb_space,   // U+0020 with a glyph
     pb_nbsp,    // U+00A0: a space that glues
     pb_control, // a line-break control, tab or soft hyphen
+    pb_full,    // needs the full conversion (missing glyph, marker, no character)
+    pb_unseen = 0xFF,
 };
 
-// The bytes of one fragment as the conversion and decomposition would see them, filled as
+// The bytes of one fragment as the conversion and decomposition would see them, looked up as
 // they are met.
 struct plain_bytes
 {
-    pdc_byte kind[256];
     pdc_byte word[256]; // the class of a glyph that can continue a word (0 to 11), else 0xFF
-    signed char cls[256]; // class of a glyph before quotes are resolved
+    pdc_byte kind[256];
     pdc_ushort glyph[256];
+    signed char cls[256]; // class of a glyph before quotes are resolved
     pdc_ushort u[256];
 };
 
-// Fills the entry of byte b.
-void look_at_byte(pdf_textflow *tf, const pdf_lean_byte *lean, const pdc_ushort *codes, int b,
-                  plain_bytes *t)
+// Fills the entry of byte b and returns its kind.
+int look_at_byte(pdf_textflow *tf, const pdf_lean_byte *lean, const pdc_ushort *codes,
+                        int b, plain_bytes *t)
 {
     int u = codes[b];
+    pdc_ushort glyph = lean[b].glyph;
+    int word = 0xFF;
+    int kind = pb_glyph;
     t->u[b] = (pdc_ushort)u;
-    t->glyph[b] = lean[b].glyph;
     t->cls[b] = 0;
-    t->word[b] = 0xFF;
     // the order of the conversion: control characters first, then the glyph
     int control = u != 0 ? pdc_is_textcontrol_char(u, 2) : 0;
     if (control == 2)
-        t->kind[b] = pb_control;
+        kind = pb_control;
     else if (u == 0xA0)
-        t->kind[b] = pb_nbsp;
-    else if (control != 0 || t->glyph[b] == 0)
-        t->kind[b] = pb_full;
+        kind = pb_nbsp;
+    else if (control != 0 || glyph == 0)
+        kind = pb_full;
     else if (u == 0x20)
-        t->kind[b] = pb_space;
+        kind = pb_space;
     else
     {
         int cls = font_class(tf, u);
-        t->kind[b] = pb_glyph;
         t->cls[b] = (signed char)cls;
         if (cls >= 0 && cls <= 11)
-            t->word[b] = (pdc_byte)cls;
+            word = cls;
     }
+    t->glyph[b] = glyph;
+    t->word[b] = (pdc_byte)word;
+    t->kind[b] = (pdc_byte)kind;
+    return kind;
+}
+
+// The kind of byte b, looked up when not seen yet.
+inline int byte_kind(pdf_textflow *tf, const pdf_lean_byte *lean, const pdc_ushort *codes, int b,
+                     plain_bytes *t)
+{
+    return t->kind[b] == pb_unseen ? look_at_byte(tf, lean, codes, b, t) : t->kind[b];
+}
+
+// Whether bytes `from` to len - 1 are all plain.
+bool rest_is_plain(pdf_textflow *tf, const pdf_lean_byte *lean, const pdc_ushort *codes,
+                   const pdc_byte *s, int from, int len, plain_bytes *t)
+{
+    for (int i = from; i < len; ++i)
+        if (byte_kind(tf, lean, codes, s[i], t) == pb_full)
+            return false;
+    return true;
+}
+
+// What a fragment of plain bytes changes in the flow while a later byte may still send it the
+// full way: the text and breakpoints it added, the state, the reasons it merged into the
+// breakpoints before it.
+struct plain_undo
+{
+    int text_len;
+    int nbps;
+    pdf_tf_state st;
+    pdc_byte lastreason;  // of the flow's last breakpoint
+    pdc_byte breakreason; // of the breakpoint of its last control
+};
+
+void save_plain_undo(const pdf_textflow *tf, plain_undo *u)
+{
+    u->text_len = tf->text_len;
+    u->nbps = tf->nbps;
+    u->st = tf->st;
+    u->lastreason = tf->nbps > 0 ? tf->bps[tf->nbps - 1].reason : 0;
+    u->breakreason = tf->st.lastbreak_index >= 0 ? tf->bps[tf->st.lastbreak_index].reason : 0;
+}
+
+void undo_plain(pdf_textflow *tf, const plain_undo *u)
+{
+    tf->text_len = u->text_len;
+    tf->nbps = u->nbps;
+    tf->st = u->st;
+    if (u->nbps > 0)
+        tf->bps[u->nbps - 1].reason = u->lastreason;
+    if (u->st.lastbreak_index >= 0)
+        tf->bps[u->st.lastbreak_index].reason = u->breakreason;
 }
 
 // Analyses a fragment of plain 8-bit text whose bytes each map straight to a glyph, a space or
 // a control: the units, breakpoints and state the conversion and decomposition would give, in
 // one pass over the bytes. False, with nothing changed, when some byte or the flow's options
-// need the full way.
-bool analyze_plain_bytes(pdf_textflow *tf, const pdc_byte *s, int len, int *pending, int *spaces)
+// need the full way. Kept out of its caller, whose registers its loop would share.
+__attribute__((noinline)) bool analyze_plain_bytes(pdf_textflow *tf, const pdc_byte *s, int len,
+                                                   int *pending, int *spaces)
 {
     // the full way logs every character, maps characters and collects them for ICU
     if (tf->logg5 || tf->ncharmaps > 0 || tf->cur.tf.advancedlinebreak || tf->cur.to.shaping)
@@ -970,59 +1066,161 @@ bool analyze_plain_bytes(pdf_textflow *tf, const pdc_byte *s, int len, int *pend
     if (lean == nullptr || (size_t)tf->text_len + (size_t)len > (size_t)PDF_TF_MAXUNITS)
         return false;
     plain_bytes t;
+    memset(t.word, 0xFF, sizeof t.word);
     memset(t.kind, pb_unseen, sizeof t.kind);
-    for (int i = 0; i < len; ++i)
-    {
-        if (t.kind[s[i]] > pb_full)
-            continue;
-        if (t.kind[s[i]] == pb_unseen)
-            look_at_byte(tf, lean, codes, s[i], &t);
-        if (t.kind[s[i]] == pb_full)
-            return false;
-    }
+    // bytes are looked up as the pass meets them, and a byte that needs the full way undoes
+    // the pass; what cannot be undone waits until every byte is known: a logged breakpoint
+    // (trace level 3) and the warning of more than 255 spaces
+    bool known = tf->logg3;
+    if (known && !rest_is_plain(tf, lean, codes, s, 0, len, &t))
+        return false;
     // a byte stores at most one unit; the first fragment leaves the full way's room
     size_t need = (size_t)tf->text_len + (size_t)len;
     if (tf->text == nullptr && (size_t)len * 2 <= (size_t)PDF_TF_MAXUNITS)
         need = (size_t)len * 2;
     grow_text(tf, need);
+    plain_undo undo;
+    save_plain_undo(tf, &undo);
     tf->p->cjkcode_bytes = -1;
-    frag_state st{};
-    st.prevchar = -1;
+    frag_state st;
+    begin_fragment(tf, &st);
+    // the state the pass changes most stays in locals; `st` takes it for the general steps,
+    // which also see the text's length
+    pdc_ushort *text = tf->text;
+    int n = tf->text_len;
+    int nspaces = 0;
+    bool glue = false;
+    int prev = st.prevclass;
+    int lastbreak = st.lastbreak;
+    auto to_state = [&]()
+    {
+        tf->text_len = n;
+        st.spaces = nspaces;
+        st.glue = glue;
+        st.prevclass = prev;
+        st.lastbreak = lastbreak;
+    };
+    auto from_state = [&]()
+    {
+        nspaces = st.spaces;
+        glue = st.glue != 0;
+        prev = st.prevclass;
+        lastbreak = st.lastbreak;
+    };
     for (int i = 0; i < len; ++i)
     {
         int b = s[i];
-        switch (t.kind[b])
+        int cls = t.word[b];
+        if (cls <= 11)
         {
-        case pb_glyph:
+            if (nspaces > 0 && nspaces <= 255 && !glue && prev >= 0)
+            {
+                // the common start of a word after a few spaces: nothing is pending, the
+                // spaces make a breakpoint of their own, and a pair breaks there unless it is
+                // prohibited
+                int reason = !st.avoid && pairtypes.t[prev][cls] != bt_prohibited
+                                 ? PDF_BP_BREAKOPP
+                                 : 0;
+                tf->text_len = n;
+                add_breakpoint(tf, reason, nspaces, "between characters");
+            }
+            else
+            {
+                to_state();
+                mark_break(tf, &st, cls);
+                break_before(tf, &st);
+                char_stored(&st);
+            }
+            nspaces = 0;
+            glue = false;
+            lastbreak = -1;
+            prev = cls;
+            text[n++] = t.glyph[b];
+            // a byte not seen yet (class 0xFF) ends the word like a space
+            i = continue_word(
+                prev, st.masks, i, len, [&](int k) { return t.word[s[k]]; },
+                [&](int k) { text[n++] = t.glyph[s[k]]; },
+                [&](int k, unsigned c)
+                {
+                    const pdc_byte *q = s + k + 1;
+                    const pdc_byte *qend = s + len;
+                    pdc_ushort *out = text + n;
+                    for (; q < qend && t.word[*q] == c; ++q)
+                        *out++ = t.glyph[*q];
+                    n = (int)(out - text);
+                    return (int)(q - s) - 1;
+                });
+            // most words end in one space
+            if (i + 1 < len && t.kind[s[i + 1]] == pb_space)
+            {
+                ++i;
+                nspaces = 1;
+            }
+            continue;
+        }
+        int kind = t.kind[b];
+        if (kind == pb_space || kind == pb_nbsp)
         {
-            int cls = t.cls[b];
+            if (++nspaces > 255 && !known)
+            {
+                if (!rest_is_plain(tf, lean, codes, s, i + 1, len, &t))
+                {
+                    undo_plain(tf, &undo);
+                    return false;
+                }
+                known = true;
+            }
+            glue = kind == pb_nbsp;
+            continue;
+        }
+        if (kind == pb_unseen)
+        {
+            if (look_at_byte(tf, lean, codes, b, &t) == pb_full)
+            {
+                undo_plain(tf, &undo);
+                return false;
+            }
+            // the byte again, as it is now known
+            --i;
+            continue;
+        }
+        if (kind == pb_glyph)
+        {
+            // a glyph whose class ends words: a quote, a mandatory break, the default
+            cls = t.cls[b];
             if (cls == PDF_CC_QUOTE)
                 cls = quote_class(tf, t.u[b], cls);
+            to_state();
             mark_break(tf, &st, cls);
             break_before(tf, &st);
-            tf->text[tf->text_len++] = t.glyph[b];
-            char_stored(tf, &st);
-            pdc_ushort *text = tf->text;
-            int n = tf->text_len;
-            i = continue_word(
-                tf, i, len, [&](int k) { return t.word[s[k]] == 0xFF ? -1 : (int)t.word[s[k]]; },
-                [&](int k) { text[n++] = t.glyph[s[k]]; });
-            tf->text_len = n;
-            break;
+            char_stored(&st);
+            from_state();
+            text[n++] = t.glyph[b];
+            continue;
         }
-        case pb_space:
-        case pb_nbsp:
-            ++st.spaces;
-            st.glue = t.kind[b] == pb_nbsp;
-            break;
-        default:
-            // CR LF converts to one line feed
-            if (t.u[b] == 0x0D && i + 1 < len && t.u[s[i + 1]] == 0x0A)
-                break;
-            control_char(tf, &st, t.u[b]);
-            break;
+        if (kind != pb_control)
+        {
+            // a byte that needs the full way is never stored as seen
+            undo_plain(tf, &undo);
+            return false;
         }
+        // CR LF converts to one line feed
+        if (t.u[b] == 0x0D && i + 1 < len)
+        {
+            if (byte_kind(tf, lean, codes, s[i + 1], &t) == pb_full)
+            {
+                undo_plain(tf, &undo);
+                return false;
+            }
+            if (t.u[s[i + 1]] == 0x0A)
+                continue;
+        }
+        to_state();
+        control_char(tf, &st, t.u[b]);
+        from_state();
     }
+    to_state();
+    end_fragment(tf, &st);
     *pending = st.pending;
     *spaces = st.spaces;
     return true;

@@ -27,8 +27,11 @@ void release_textflow(void *context, void *item)
     PDF *p = static_cast<PDF *>(context);
     pdc_core *pdc = p->pdc;
     pdf_textflow *tf = static_cast<pdf_textflow *>(item);
-    for (int i = 0; i < tf->nbps; ++i)
-        pdf_free_textflow_attrlist(p, tf->bps[i].attrs);
+    // most breakpoints of a long text hold none: no call for them
+    const pdf_breakpoint *bps = tf->bps;
+    for (int i = 0, n = tf->nbps; i < n; ++i)
+        if (bps[i].attrs != nullptr)
+            pdf_free_textflow_attrlist(p, bps[i].attrs);
     pdc_free(pdc, tf->bps);
     pdc_free(pdc, tf->text);
     pdc_free(pdc, tf->sarestack);

@@ -4,6 +4,7 @@
 // the text does not hold forces it), and both must give the same units, breakpoints, counts
 // and fitted page text.
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,12 +26,31 @@ struct Outcome
     std::string bps;
     std::vector<pdc_ushort> units;
     std::string results; // fit results, then the counts of the last fit
+    std::string log;     // the warnings, and with a trace the breakpoints as they were made
 };
+
+// The lines of a log that both ways write alike: warnings and breakpoint records, not the
+// option lists (which differ by the option that forces the general way).
+std::string LogLines(const std::string &log)
+{
+    std::string out;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        for (const char *key : {"breakpoint[", "reason", "numspaces", "textcursor", "attributes",
+                                "too many spaces"})
+            if (line.find(key) != std::string::npos)
+            {
+                out += line + "\n";
+                break;
+            }
+    return out;
+}
 
 struct PlainAnalysisTest : vtest::DocTest
 {
     std::string path;
     int page = 0;
+    int runs = 0;
 
     void SetUp() override
     {
@@ -40,12 +60,22 @@ struct PlainAnalysisTest : vtest::DocTest
         ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
     }
 
-    // Creates the textflow, records its analysis, fits it on a page of its own (boxes down the
-    // page until it ends) and deletes it.
-    Outcome Run(const std::string &text, const std::string &opts)
+    // Creates the textflow (its text in one create call, then one add call for each of `more`,
+    // all with the options), records its analysis and the log of the calls (warnings, and the
+    // trace classes given), fits it on a page of its own (boxes down the page until it ends)
+    // and deletes it.
+    Outcome Run(const std::string &text, const std::string &opts,
+                const std::vector<std::string> &more = {}, const char *trace = "")
     {
         Outcome o;
+        std::string log = Path("run" + std::to_string(++runs) + ".log");
+        PDF_set_option(p, ("logging={filename={" + log + "} classes={warning=1 " + trace + "}}")
+                              .c_str());
         int tf = PDF_create_textflow(p, text.data(), (int)text.size(), opts.c_str());
+        for (const std::string &t : more)
+            tf = PDF_add_textflow(p, tf, t.data(), (int)t.size(), opts.c_str());
+        PDF_set_option(p, "logging={disable}");
+        o.log = LogLines(vtest::ReadFile(log));
         EXPECT_GE(tf, 0) << PDF_get_errmsg(p);
         if (tf < 0)
             return o;
@@ -99,6 +129,7 @@ struct PlainRow
     const char *what;
     std::string text;
     const char *opts;
+    std::vector<std::string> more = {}; // texts of add calls after the create call
 };
 
 TEST_F(PlainAnalysisTest, PlainTextAnalysesAsTheGeneralWayDoes)
@@ -127,7 +158,8 @@ TEST_F(PlainAnalysisTest, PlainTextAnalysesAsTheGeneralWayDoes)
          ""},
         {"soft hyphens and no-break spaces",
          "hy\xADphen\xAD non\xA0"
-         "breaking \xA0 x\xA0\xA0y",
+         "breaking \xA0 x\xA0\xA0y a\xA0"
+         "b",
          ""},
         {"more than 255 spaces", "a" + std::string(300, ' ') + "b c", ""},
         {"spaces around the text", "   lead and trail   ", ""},
@@ -146,6 +178,25 @@ TEST_F(PlainAnalysisTest, PlainTextAnalysesAsTheGeneralWayDoes)
         {"empty fragments", "<fontsize=10><fontsize=11>", ""},
         {"Unicode line breaking on top", "see: a-b (c) 12/3 x/y http://a.b/c?d=e \"q\"r",
          "advancedlinebreak"},
+        // the one pass looks bytes up as it meets them and undoes what it did when one needs
+        // the general way
+        {"a byte without a glyph after quotes, controls and merged breakpoints",
+         "<fontsize=10>\tq\"uo\"te\n\xAD x \xA0y\x0C 'z \x81", ""},
+        {"more than 255 spaces before a byte without a glyph (one warning)",
+         "a" + std::string(300, ' ') + "b \x81", ""},
+        {"CR LF before any line feed of its own", "a\r\nb\nc\r\r\nd\r", ""},
+        {"a CR before a byte without a glyph", "a\r\x81", ""},
+        // runs of one class within words
+        {"numbers with separators", "1,000.50 12:30 2/3 1.5% $5 -7 +8 3-4 (9) 10x", ""},
+        {"classes that break within their run", "abc defa cab:bca a-b",
+         "charclass={ideographic {a b c}}"},
+        {"class changes at the ends of runs", "amet, elit. x-y a/b,c ab12cd 7z! (q)r [s]t", ""},
+        {"a word of more than 255 bytes", std::string(300, 'w') + " " + std::string(150, 'x') +
+                                              "-" + std::string(150, 'y') + ", z",
+         ""},
+        {"fragments of several add calls", "first wor", "", {"d se", "cond, ", "\"q\" ", "x"}},
+        {"fragments of several add calls under avoidbreak", "one two", "avoidbreak",
+         {" three", "-four"}},
     };
     // the 8-bit fonts read the bytes; the Unicode fonts read the same characters as UTF-8,
     // which the general conversion takes, word by word after the first character
@@ -164,12 +215,27 @@ TEST_F(PlainAnalysisTest, PlainTextAnalysesAsTheGeneralWayDoes)
             std::string opts = "font=" + std::to_string(f) + " fontsize=12 leading=14 " + r.opts +
                                (utf8 ? " textformat=utf8" : "");
             std::string text = utf8 ? Cp1252ToUtf8(r.text) : r.text;
-            Outcome plain = Run(text, opts);
-            Outcome full = Run(text, opts + kFullWay);
+            std::vector<std::string> more;
+            for (const std::string &m : r.more)
+                more.push_back(utf8 ? Cp1252ToUtf8(m) : m);
+            Outcome plain = Run(text, opts, more);
+            Outcome full = Run(text, opts + kFullWay, more);
             EXPECT_EQ(full.bps, plain.bps);
             EXPECT_EQ(full.units, plain.units);
             EXPECT_EQ(full.results, plain.results);
+            EXPECT_EQ(full.log, plain.log);
         }
+    }
+    // a trace of the breakpoints shows each once, also where a late byte needs the general way
+    for (const char *text : {"quote\" a\tb \xAD c\n\"d", "quote\" a\tb \xAD c\n\"d \x81"})
+    {
+        SCOPED_TRACE(text);
+        std::string opts = "font=" + std::to_string(helv) + " fontsize=12 leading=14";
+        Outcome plain = Run(text, opts, {}, "textflow=3");
+        Outcome full = Run(text, opts + kFullWay, {}, "textflow=3");
+        EXPECT_NE(std::string::npos, plain.log.find("breakpoint[")) << plain.log;
+        EXPECT_EQ(full.log, plain.log);
+        EXPECT_EQ(full.bps, plain.bps);
     }
     PDF_end_document(p, "");
     ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
@@ -183,6 +249,39 @@ TEST_F(PlainAnalysisTest, PlainTextAnalysesAsTheGeneralWayDoes)
     EXPECT_NE(std::string::npos, pages[0].find("1,000.50")) << pages[0];
     for (size_t n = 0; n + 1 < pages.size(); n += 2)
         EXPECT_EQ(pages[n + 1], pages[n]) << "page " << n + 1;
+}
+
+// Both ways share the step from class to class within a word, so their agreement alone would
+// not show a wrong step: these breakpoints are the pair table's. Each text comes twice: the
+// first time its bytes are new to the one pass, which ends a word at a byte not seen yet.
+TEST_F(PlainAnalysisTest, ClassPairsBreakWithinWords)
+{
+    int helv = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+    ASSERT_GE(helv, 0);
+    const struct
+    {
+        const char *what, *text, *opts, *bps;
+    } rows[] = {
+        {"after punctuation before a letter", "a,b a,b", "", "0:32:0 2:8:0 3:8:1 5:8:0 6:0:0"},
+        {"none within a number with separators", "1,000.50 1,000.50", "", "0:32:0 8:8:1 16:0:0"},
+        {"after a closing parenthesis", "a)b a)b", "", "0:32:0 2:8:0 3:8:1 5:8:0 6:0:0"},
+        {"before an opening parenthesis only", "a(b a(b", "", "0:32:0 1:8:0 3:8:1 4:8:0 6:0:0"},
+        {"after a postfix, not within prefix and number", "$5%x $5%x", "",
+         "0:32:0 3:8:0 4:8:1 7:8:0 8:0:0"},
+        {"around an em dash", "x\x97y x\x97y", "", "0:32:0 1:8:0 2:8:0 3:8:1 4:8:0 5:8:0 6:0:0"},
+        {"between ideographs", "abc abc", "charclass={ideographic {a b c}}",
+         "0:32:0 1:8:0 2:8:0 3:8:1 4:8:0 5:8:0 6:0:0"},
+    };
+    for (const auto &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        std::string opts = "font=" + std::to_string(helv) + " fontsize=12 " + r.opts;
+        EXPECT_EQ(std::string(r.bps) + " ", Run(r.text, opts).bps);
+        EXPECT_EQ(std::string(r.bps) + " ", Run(r.text, opts + kFullWay).bps);
+    }
+    PDF_end_document(p, "");
+    ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    EXPECT_QPDF_OK(path);
 }
 
 } // namespace
