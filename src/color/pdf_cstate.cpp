@@ -46,6 +46,35 @@ pdf_color *pdf_get_cstate(PDF *p, int fstype)
     return fstype == pdf_fill ? &cs->fill : &cs->stroke;
 }
 
+// Whether c holds the n values v in the device space of `slot`.
+static bool holds_device_color(const pdf_color *c, int slot, int n, const double *v)
+{
+    if (c->cs != slot || !(c->v.val[0] == v[0]))
+        return false;
+    for (int i = 1; i < n; ++i)
+        if (!(c->v.val[i] == v[i]))
+            return false;
+    return true;
+}
+
+bool pdf_device_color_is_current(PDF *p, int fstype, int type, const double *v)
+{
+    // the device spaces are registered first, in this order
+    int slot = type - color_gray;
+    if (slot < 0 || slot > 2 || p->pdfa != 0 || p->pdfx != 0)
+        return false;
+    int scope = pdf_get_state(p);
+    if (scope == pdf_state_glyph || scope == pdf_state_pattern)
+        return false;
+    int n = slot == 0 ? 1 : slot + 2;
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    const pdf_cstate *cs = &ppt->cstate[ppt->sl];
+    if ((fstype & pdf_fill) && !holds_device_color(&cs->fill, slot, n, v))
+        return false;
+    // held colours passed the setter's checks, so equal values need none
+    return !(fstype & pdf_stroke) || holds_device_color(&cs->stroke, slot, n, v);
+}
+
 int pdf_color_equal(PDF *p, const pdf_color *a, const pdf_color *b)
 {
     if (a->cs != b->cs)
