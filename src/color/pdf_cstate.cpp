@@ -48,7 +48,7 @@ pdf_color *pdf_get_cstate(PDF *p, int fstype)
 
 // The colour state of the current level when no rule stands between a device colour and
 // the one it holds: no PDF/A or PDF/X rule, no glyph description (which writes every colour)
-// and no pattern; null otherwise.
+// and no pattern; null otherwise, and where there is no colour state.
 static const pdf_cstate *plain_cstate(PDF *p)
 {
     if (p->pdfa != 0 || p->pdfx != 0)
@@ -56,7 +56,10 @@ static const pdf_cstate *plain_cstate(PDF *p)
     int scope = pdf_get_state(p);
     if (scope == pdf_state_glyph || scope == pdf_state_pattern)
         return nullptr;
+    // without a colour state the full setter decides what happens
     pdf_ppt *ppt = pdf_current_ppt(p);
+    if (ppt == nullptr || ppt->cstate == nullptr)
+        return nullptr;
     return &ppt->cstate[ppt->sl];
 }
 

@@ -3,6 +3,7 @@
 #include <math.h>
 
 #include "api/pdf_lib.h"
+#include "color/pdf_color.h"
 #include "color_test_util.h"
 
 namespace
@@ -272,6 +273,11 @@ TEST_F(ColorTest, ColourOutsideAPageIsRefusedByScope)
     std::string msg;
     EXPECT_EQ(2100, Errnum([&] { PDF_setcolor(p, "fill", "rgb", 1, 0, 0, 0); }, &msg));
     EXPECT_NE(std::string::npos, msg.find("object")) << msg;
+    // inside, before any document: no colour state to compare with, the values are checked
+    auto gray2 = [&] { pdf_setcolor_internal(p, pdf_fill, color_gray, 2, 0, 0, 0, 0, nullptr); };
+    EXPECT_EQ(1109, Errnum(gray2, &msg));
+    EXPECT_EQ("Floating point parameter 'c1' has bad value 2.000000000000000 (maximum 1.000015)",
+              msg);
 }
 
 } // namespace
