@@ -176,6 +176,9 @@ void pdf_parse_coloropt(PDF *p, const char *optname, char **values, int n, int m
 void pdf_init_coloropt(PDF *p, pdf_coloropt *out);
 void pdf_set_coloropt(PDF *p, int fstype, pdf_coloropt *co);
 void pdf_set_coloropt_ext(PDF *p, int fstype, pdf_coloropt *co, pdf_color *out);
+// Sets the fill colour, then the stroke colour, of the records given (null: not given), as
+// pdf_set_coloropt does. Raises the colour errors.
+void pdf_set_coloropts(PDF *p, pdf_coloropt *fill, pdf_coloropt *stroke);
 void pdf_get_current_coloropt(PDF *p, int fstype, pdf_coloropt *out);
 int pdf_coloropt_equal(const pdf_coloropt *a, const pdf_coloropt *b);
 void pdf_coloropt_to_optlist(PDF *p, pdc_bstr *text, const char *optname, const pdf_coloropt *co);

@@ -15,6 +15,16 @@ void pdf_raise_unknown_cs(PDF *p, const char *fn, int slot, int type);
 // Upper bound of checked colour fractions: 1 + 1.5e-5.
 #define PDF_COLOR_MAX 1.000015
 
+// Whether setting the device colour of `type` (gray, rgb or cmyk; false for any other) with
+// the values v for fstype would change and write nothing: every target holds it already, no
+// PDF/A or PDF/X rule applies and the content is not a glyph description (which writes every
+// colour) or a pattern. Does not raise.
+bool pdf_device_color_is_current(PDF *p, int fstype, int type, const double *v);
+// The same for the fill and the stroke colour of two records at once (null or type none:
+// not set). Does not raise.
+bool pdf_device_coloropts_are_current(PDF *p, const pdf_coloropt *fill,
+                                      const pdf_coloropt *stroke);
+
 // Objects written while a page is open: the page writes its content straight out, so its
 // content section is closed first and the next one opened after. Returns whether it closed
 // one (for pdf_resume_page_content). Raise the output's errors.

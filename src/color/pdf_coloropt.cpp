@@ -338,6 +338,9 @@ void pdf_set_coloropt_ext(PDF *p, int fstype, pdf_coloropt *co, pdf_color *out)
 {
     if (co->type == color_none)
         return;
+    // text sets its colours run after run, mostly to the ones in effect
+    if (out == nullptr && pdf_device_color_is_current(p, fstype, co->type, co->value))
+        return;
     if (co->type == color_spotname)
     {
         int h = pdf__makespotcolor(p, co->name);
@@ -351,6 +354,17 @@ void pdf_set_coloropt_ext(PDF *p, int fstype, pdf_coloropt *co, pdf_color *out)
 void pdf_set_coloropt(PDF *p, int fstype, pdf_coloropt *co)
 {
     pdf_set_coloropt_ext(p, fstype, co, nullptr);
+}
+
+void pdf_set_coloropts(PDF *p, pdf_coloropt *fill, pdf_coloropt *stroke)
+{
+    // text sets both colours run after run, mostly to the ones in effect
+    if (pdf_device_coloropts_are_current(p, fill, stroke))
+        return;
+    if (fill != nullptr)
+        pdf_set_coloropt_ext(p, pdf_fill, fill, nullptr);
+    if (stroke != nullptr)
+        pdf_set_coloropt_ext(p, pdf_stroke, stroke, nullptr);
 }
 
 void pdf_get_current_coloropt(PDF *p, int fstype, pdf_coloropt *out)

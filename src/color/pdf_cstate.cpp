@@ -46,6 +46,58 @@ pdf_color *pdf_get_cstate(PDF *p, int fstype)
     return fstype == pdf_fill ? &cs->fill : &cs->stroke;
 }
 
+// The colour state of the current level when no rule stands between a device colour and
+// the one it holds: no PDF/A or PDF/X rule, no glyph description (which writes every colour)
+// and no pattern; null otherwise, and where there is no colour state.
+static const pdf_cstate *plain_cstate(PDF *p)
+{
+    if (p->pdfa != 0 || p->pdfx != 0)
+        return nullptr;
+    int scope = pdf_get_state(p);
+    if (scope == pdf_state_glyph || scope == pdf_state_pattern)
+        return nullptr;
+    // without a colour state the full setter decides what happens
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    if (ppt == nullptr || ppt->cstate == nullptr)
+        return nullptr;
+    return &ppt->cstate[ppt->sl];
+}
+
+// Whether c holds the device colour of `type` (gray, rgb or cmyk) with the values v. Held
+// colours passed the setter's checks, so equal values need none.
+static bool holds_device_color(const pdf_color *c, int type, const double *v)
+{
+    // the device spaces are registered first, in this order
+    int slot = type - color_gray;
+    if (slot < 0 || slot > 2 || c->cs != slot || !(c->v.val[0] == v[0]))
+        return false;
+    int n = slot == 0 ? 1 : slot + 2;
+    for (int i = 1; i < n; ++i)
+        if (!(c->v.val[i] == v[i]))
+            return false;
+    return true;
+}
+
+bool pdf_device_color_is_current(PDF *p, int fstype, int type, const double *v)
+{
+    if (type < color_gray || type > color_cmyk)
+        return false;
+    const pdf_cstate *cs = plain_cstate(p);
+    return cs != nullptr && (!(fstype & pdf_fill) || holds_device_color(&cs->fill, type, v)) &&
+           (!(fstype & pdf_stroke) || holds_device_color(&cs->stroke, type, v));
+}
+
+bool pdf_device_coloropts_are_current(PDF *p, const pdf_coloropt *fill,
+                                      const pdf_coloropt *stroke)
+{
+    const pdf_cstate *cs = plain_cstate(p);
+    return cs != nullptr &&
+           (fill == nullptr || fill->type == color_none ||
+            holds_device_color(&cs->fill, fill->type, fill->value)) &&
+           (stroke == nullptr || stroke->type == color_none ||
+            holds_device_color(&cs->stroke, stroke->type, stroke->value));
+}
+
 int pdf_color_equal(PDF *p, const pdf_color *a, const pdf_color *b)
 {
     if (a->cs != b->cs)

@@ -112,6 +112,12 @@ void pdf_setcolor_internal(PDF *p, int fstype, int type, double c1, double c2, d
                            double c4, double c5, pdf_color *out)
 {
     pdc_core *pdc = p->pdc;
+    if (out == nullptr)
+    {
+        const double given[4] = {c1, c2, c3, c4};
+        if (pdf_device_color_is_current(p, fstype, type, given))
+            return;
+    }
     if (pdf_get_state(p) == pdf_state_pattern &&
         pdf_get_pattern_painttype(p, PDF_CURRENT_PATTERN) == 2)
     {

@@ -413,63 +413,6 @@ int pdf_calculate_text_options(PDF *p, pdf_text_options *to, int force, double s
 
 // ---- applying --------------------------------------------------------------------------------
 
-// The bits that pdf_set_text_options applies, in order.
-static const int pdf_toptflags[] = {
-    to_font,         to_fontsize,    to_textrendering,  to_leading,           to_charspacing,
-    to_horizscaling, to_italicangle, to_fakebold,       to_decorationabove,   to_wordspacing,
-    to_textrise,     to_strokewidth, to_underlinewidth, to_underlineposition, to_gstate};
-
-// The double values that the text options share with the text state, by bit.
-struct shared_double
-{
-    int bit;
-    size_t tooff, tsoff;
-};
-#define SHARED(bit, field)                                                                         \
-    {                                                                                              \
-        bit, offsetof(pdf_text_options, field), offsetof(pdf_tstate, field)                        \
-    }
-static constexpr shared_double shared_doubles[] = {
-    SHARED(to_fontsize, fontsize),
-    SHARED(to_leading, leading),
-    SHARED(to_charspacing, charspacing),
-    SHARED(to_horizscaling, horizscaling),
-    SHARED(to_italicangle, italicangle),
-    SHARED(to_wordspacing, wordspacing),
-    SHARED(to_textrise, textrise),
-    SHARED(to_strokewidth, strokewidth),
-    SHARED(to_underlinewidth, underlinewidth),
-    SHARED(to_underlineposition, underlineposition),
-};
-#undef SHARED
-
-// The index in shared_doubles of each bit, -1 none: applying a record looks each bit up.
-struct shared_index
-{
-    signed char at[32];
-};
-static constexpr shared_index make_shared_index()
-{
-    shared_index r{};
-    for (signed char &a : r.at)
-        a = -1;
-    for (size_t i = 0; i < sizeof shared_doubles / sizeof shared_doubles[0]; ++i)
-        r.at[shared_doubles[i].bit] = (signed char)i;
-    return r;
-}
-static constexpr shared_index shared_at = make_shared_index();
-
-static const shared_double *find_shared_double(int bit)
-{
-    int i = shared_at.at[bit];
-    return i >= 0 ? &shared_doubles[i] : nullptr;
-}
-
-static double *field_at(void *record, size_t off)
-{
-    return reinterpret_cast<double *>(static_cast<char *>(record) + off);
-}
-
 void pdf_set_text_options(PDF *p, pdf_text_options *to, int flags)
 {
     pdf_ppt *ppt = pdf_current_ppt(p);
@@ -478,65 +421,75 @@ void pdf_set_text_options(PDF *p, pdf_text_options *to, int flags)
     int oldfont = c->font, oldfakebold = c->fakebold;
     double oldsize = c->fontsize;
 
-    for (int b : pdf_toptflags)
+    // A given value equal to the current one drops out of the mask, unless the current
+    // record still has its bit pending; bold and the decoration side are always applied.
+    // Only the font (first) and the graphics state (last) do more than store their value,
+    // so the others go in any order, given bits only.
+    const pdc_uint32 given = to->mask;
+    const pdc_uint32 compare = ~c->mask;
+    pdc_uint32 drop = 0;
+    const pdc_uint32 fontbit = PDF_TO_BIT(to_font);
+    if (given & fontbit)
     {
-        pdc_uint32 bit = PDF_TO_BIT(b);
-        if (!(to->mask & bit))
-            continue;
-        const shared_double *sd = find_shared_double(b);
-        double *dto = sd != nullptr ? field_at(to, sd->tooff) : nullptr;
-        if (!(c->mask & bit) && b != to_fakebold && b != to_decorationabove)
+        if (((compare & fontbit) && to->font == c->font) || to->font < 0)
         {
-            bool same;
-            if (dto != nullptr)
-                same = fabs(*dto - *field_at(c, sd->tooff)) < TO_EPS;
-            else if (b == to_font)
-                same = to->font == c->font;
-            else if (b == to_textrendering)
-                same = to->textrendering == c->textrendering;
-            else
-                same = to->gstate == c->gstate;
-            if (same)
-            {
-                to->mask &= ~bit;
-                continue;
-            }
+            drop |= fontbit;
         }
-        switch (b)
+        else
         {
-        case to_font:
-            if (to->font < 0)
-            {
-                to->mask &= ~bit;
-                break;
-            }
             c->font = ts->font = to->font;
             pdf_check_font_transparency(p, to->font);
             pdf_check_textfont_options(p, to->font, pdf_get_font(p, to->font));
-            break;
-        case to_textrendering:
+        }
+    }
+    // the double values the text options share with the text state
+#define SHARED_DOUBLE(bit, field)                                                                  \
+    if (given & PDF_TO_BIT(bit))                                                                   \
+    {                                                                                              \
+        if ((compare & PDF_TO_BIT(bit)) && fabs(to->field - c->field) < TO_EPS)                    \
+            drop |= PDF_TO_BIT(bit);                                                               \
+        else if (bit != to_leading || (flags & PDF_TOPT_MARK))                                     \
+            c->field = ts->field = to->field;                                                      \
+    }
+    SHARED_DOUBLE(to_fontsize, fontsize)
+    SHARED_DOUBLE(to_leading, leading)
+    SHARED_DOUBLE(to_charspacing, charspacing)
+    SHARED_DOUBLE(to_horizscaling, horizscaling)
+    SHARED_DOUBLE(to_italicangle, italicangle)
+    SHARED_DOUBLE(to_wordspacing, wordspacing)
+    SHARED_DOUBLE(to_textrise, textrise)
+    SHARED_DOUBLE(to_strokewidth, strokewidth)
+    SHARED_DOUBLE(to_underlinewidth, underlinewidth)
+    SHARED_DOUBLE(to_underlineposition, underlineposition)
+#undef SHARED_DOUBLE
+    const pdc_uint32 rbit = PDF_TO_BIT(to_textrendering);
+    if (given & rbit)
+    {
+        if ((compare & rbit) && to->textrendering == c->textrendering)
+            drop |= rbit;
+        else
             c->textrendering = ts->textrendering = to->textrendering;
-            break;
-        case to_leading:
-            if (flags & PDF_TOPT_MARK)
-                c->leading = ts->leading = to->leading;
-            break;
-        case to_fakebold:
-            c->fakebold = ts->fakebold = to->fakebold;
-            break;
-        case to_decorationabove:
-            c->decorationabove = ts->decorationabove = to->decorationabove;
-            break;
-        case to_gstate:
-            if (to->gstate < 0)
-                break;
+    }
+    if (given & PDF_TO_BIT(to_fakebold))
+        c->fakebold = ts->fakebold = to->fakebold;
+    if (given & PDF_TO_BIT(to_decorationabove))
+        c->decorationabove = ts->decorationabove = to->decorationabove;
+    to->mask = given & ~drop;
+    const pdc_uint32 gbit = PDF_TO_BIT(to_gstate);
+    if (given & gbit)
+    {
+        // a graphics state is in effect when this save level has it: a restore may have
+        // undone the one applied last
+        bool same = to->gstate >= 0 ? to->gstate == pdf_get_current_extgstate(p)
+                                    : (compare & gbit) && to->gstate == c->gstate;
+        if (same)
+        {
+            to->mask &= ~gbit;
+        }
+        else if (to->gstate >= 0)
+        {
             pdf__set_gstate(p, to->gstate);
             c->gstate = to->gstate;
-            break;
-        default:
-            *field_at(c, sd->tooff) = *dto;
-            *field_at(ts, sd->tsoff) = *dto;
-            break;
         }
     }
     if (c->font != oldfont || c->fakebold != oldfakebold || c->fontsize != oldsize)

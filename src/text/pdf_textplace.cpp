@@ -484,10 +484,9 @@ void pdf_place_text(PDF *p, const pdc_ushort *text, int first, int last, int fla
         linefeed = 0;
     }
 
-    if (to->mask & PDF_TO_BIT(to_fillcolor))
-        pdf_set_coloropt(p, pdf_fill, &to->fillcolor);
-    if (to->mask & PDF_TO_BIT(to_strokecolor))
-        pdf_set_coloropt(p, pdf_stroke, &to->strokecolor);
+    if (to->mask & (PDF_TO_BIT(to_fillcolor) | PDF_TO_BIT(to_strokecolor)))
+        pdf_set_coloropts(p, (to->mask & PDF_TO_BIT(to_fillcolor)) ? &to->fillcolor : nullptr,
+                          (to->mask & PDF_TO_BIT(to_strokecolor)) ? &to->strokecolor : nullptr);
 
     bool type3 = font->ft.m.type == fnt_Type3;
     bool strokebold = to->fakeboldwidth != 0 && !type3 && to->textrendering == 0;
@@ -602,8 +601,12 @@ void pdf_place_text(PDF *p, const pdc_ushort *text, int first, int last, int fla
                        slant, flags);
 
     // stroke-style bold placed the text one save level deeper
-    ts = pdf_current_tstate(p);
-    double endx = ts->textx, endy = ts->texty, endstart = ts->linestartx;
+    double endx = 0, endy = 0, endstart = 0;
+    if (strokebold || offsetbold)
+    {
+        ts = pdf_current_tstate(p);
+        endx = ts->textx, endy = ts->texty, endstart = ts->linestartx;
+    }
     if (offsetbold)
     {
         double dist = 0.03 * to->fontsize;
@@ -622,9 +625,9 @@ void pdf_place_text(PDF *p, const pdc_ushort *text, int first, int last, int fla
     {
         pdf__restore(p);
     }
-    ts = pdf_current_tstate(p);
     if ((strokebold || offsetbold) && to->textrendering < 4)
     {
+        ts = pdf_current_tstate(p);
         ts->linestartx = endstart;
         ts->textx = endx;
         ts->texty = endy;

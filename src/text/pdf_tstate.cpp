@@ -413,9 +413,14 @@ void pdf__setfont(PDF *p, int font, double fontsize)
 
 void pdf__set_text_pos(PDF *p, double x, double y)
 {
-    pdc_check_number(p->pdc, "x", x);
-    pdc_check_number(p->pdc, "y", y);
-    pdf_tstate *ts = pdf_current_tstate(p);
+    // the checks again only for a value they may refuse (false for a NaN too)
+    if (!(fabs(x) <= 1e18 && fabs(y) <= 1e18))
+    {
+        pdc_check_number(p->pdc, "x", x);
+        pdc_check_number(p->pdc, "y", y);
+    }
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    pdf_tstate *ts = &ppt->tstate[ppt->sl];
     ts->posmoved = 1;
     ts->textx = x;
     ts->texty = y;

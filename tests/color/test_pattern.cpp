@@ -162,6 +162,13 @@ TEST_F(ColorTest, PatternErrors)
              PDF_setcolor(q, "fill", "rgb", 1, 0, 0, 0);
          },
          2352, "Setting the color not allowed while defining a pattern with painttype 2"},
+        {"the black in effect inside an uncoloured pattern",
+         [](PDF *q)
+         {
+             PDF_begin_pattern_ext(q, 10, 10, "painttype=uncolored");
+             PDF_setcolor(q, "fillstroke", "gray", 0, 0, 0, 0);
+         },
+         2352, "Setting the color not allowed while defining a pattern with painttype 2"},
         {"a pattern as its own colour",
          [](PDF *q)
          {

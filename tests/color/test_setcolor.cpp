@@ -3,6 +3,7 @@
 #include <math.h>
 
 #include "api/pdf_lib.h"
+#include "color/pdf_color.h"
 #include "color_test_util.h"
 
 namespace
@@ -70,6 +71,53 @@ TEST_F(ColorTest, ColourCallsWriteOperatorsOnlyWhenTheColourChanges)
              PDF_setgray(q, 0);
          },
          "0.25 0.5 0.75 RG\n0.25 0.5 0.75 rg\n0.5 g\n0.5 G\n0 1 0 rg\n0 1 0 RG\n0 G\n0 g\n"},
+        {"black in another space is another colour, and gray black after it too",
+         [](PDF *q)
+         {
+             PDF_setcolor(q, "fill", "rgb", 0, 0, 0, 0);
+             PDF_setcolor(q, "fill", "cmyk", 0, 0, 0, 0);
+             PDF_setcolor(q, "fill", "cmyk", 0, 0, 0, 0);
+             PDF_setcolor(q, "fill", "gray", 0, 0, 0, 0);
+         },
+         "0 0 0 rg\n0 0 0 0 k\n0 g\n"},
+        {"values that differ in the last component only",
+         [](PDF *q)
+         {
+             PDF_setcolor(q, "fill", "cmyk", 0, 0, 0, 1);
+             PDF_setcolor(q, "fill", "cmyk", 0, 0, 0, 0.5);
+             PDF_setcolor(q, "fill", "rgb", 0, 0, 0.5, 0);
+             PDF_setcolor(q, "fill", "rgb", 0, 0, 0.25, 0);
+         },
+         "0 0 0 1 k\n0 0 0 0.5 k\n0 0 0.5 rg\n0 0 0.25 rg\n"},
+        {"a fill colour is not the stroke colour",
+         [](PDF *q)
+         {
+             PDF_setcolor(q, "fill", "rgb", 1, 0, 0, 0);
+             PDF_setcolor(q, "stroke", "rgb", 1, 0, 0, 0);
+             PDF_setcolor(q, "stroke", "rgb", 1, 0, 0, 0);
+         },
+         "1 0 0 rg\n1 0 0 RG\n"},
+        {"fillstroke writes the target that differs",
+         [](PDF *q)
+         {
+             PDF_setcolor(q, "fill", "rgb", 1, 0, 0, 0);
+             PDF_setcolor(q, "fillstroke", "rgb", 1, 0, 0, 0);
+             PDF_setcolor(q, "stroke", "gray", 0.5, 0, 0, 0);
+             PDF_setcolor(q, "fillstroke", "gray", 0.5, 0, 0, 0);
+         },
+         "1 0 0 rg\n1 0 0 RG\n0.5 G\n0.5 g\n"},
+        {"a colour set inside a save level is gone after the restore",
+         [](PDF *q)
+         {
+             PDF_setcolor(q, "fill", "rgb", 1, 0, 0, 0);
+             PDF_save(q);
+             PDF_setcolor(q, "fill", "rgb", 1, 0, 0, 0);
+             PDF_setcolor(q, "fill", "rgb", 0, 0, 1, 0);
+             PDF_restore(q);
+             PDF_setcolor(q, "fill", "rgb", 1, 0, 0, 0);
+             PDF_setcolor(q, "fill", "rgb", 0, 0, 1, 0);
+         },
+         "1 0 0 rg\nq\n0 0 1 rg\nQ\n0 0 1 rg\n"},
     };
     for (const OperatorCase &c : cases)
     {
@@ -197,11 +245,39 @@ TEST_F(ColorTest, BadColoursRaiseTheirNumberedErrors)
     }
 }
 
+// A glyph description writes every colour it is given, even the one in effect.
+TEST_F(ColorTest, ColorizedGlyphWritesEveryColour)
+{
+    std::string path = Path("glyphcolour.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+    PDF_begin_font(p, "Dot", 0, 0.001, 0, 0, 0.001, 0, 0, "colorized");
+    PDF_begin_glyph_ext(p, 'x', "code=120 width=500");
+    PDF_setcolor(p, "fill", "gray", 0, 0, 0, 0);
+    PDF_setcolor(p, "fill", "gray", 0, 0, 0, 0);
+    PDF_rect(p, 0, 0, 500, 500);
+    PDF_fill(p);
+    PDF_end_glyph(p);
+    PDF_end_font(p);
+    PDF_begin_page_ext(p, 200, 100, "");
+    PDF_setfont(p, PDF_load_font(p, "Dot", 0, "builtin", ""), 10);
+    PDF_show_xy(p, "x", 10, 10);
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    ASSERT_QPDF_OK(path);
+    EXPECT_NE(std::string::npos, vtest::QdfText(path).find("\n0 g\n0 g\n0 0 500 500 re\n"))
+        << vtest::QdfText(path);
+}
+
 TEST_F(ColorTest, ColourOutsideAPageIsRefusedByScope)
 {
     std::string msg;
     EXPECT_EQ(2100, Errnum([&] { PDF_setcolor(p, "fill", "rgb", 1, 0, 0, 0); }, &msg));
     EXPECT_NE(std::string::npos, msg.find("object")) << msg;
+    // inside, before any document: no colour state to compare with, the values are checked
+    auto gray2 = [&] { pdf_setcolor_internal(p, pdf_fill, color_gray, 2, 0, 0, 0, 0, nullptr); };
+    EXPECT_EQ(1109, Errnum(gray2, &msg));
+    EXPECT_EQ("Floating point parameter 'c1' has bad value 2.000000000000000 (maximum 1.000015)",
+              msg);
 }
 
 } // namespace

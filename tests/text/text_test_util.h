@@ -95,6 +95,34 @@ inline std::string Utf8(int u)
     return s;
 }
 
+// The lines of a content stream that set colours, the graphics state, the text state or a
+// save level, in order; text, positions and paths are left out.
+inline std::string StateOps(const std::string &content)
+{
+    static const char *const keep[] = {"g",  "G", "rg", "RG", "k",  "K",  "cs", "CS",
+                                       "scn", "SCN", "q", "Q",  "gs", "Tf", "Tc", "Tz",
+                                       "TL", "Tr",  "Ts", "w",  "d",  "BT", "ET"};
+    std::string out;
+    size_t at = 0;
+    while (at < content.size())
+    {
+        size_t end = content.find('\n', at);
+        if (end == std::string::npos)
+            end = content.size();
+        std::string line = content.substr(at, end - at);
+        at = end + 1;
+        size_t sp = line.rfind(' ');
+        std::string op = sp == std::string::npos ? line : line.substr(sp + 1);
+        for (const char *k : keep)
+            if (op == k)
+            {
+                out += line + "\n";
+                break;
+            }
+    }
+    return out;
+}
+
 inline const char kDejaVuDir[] = "/usr/share/fonts/truetype/dejavu";
 
 // DejaVu Sans is installed (Debian package fonts-dejavu-core).
