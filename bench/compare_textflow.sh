@@ -4,7 +4,8 @@
 # PDF_show_xy, and peak memory of both. The lines come from a separate fit that is not measured.
 # Besides the whole runs, "lib" counts only the library: the inclusive cost of the PDF_* calls
 # the benchmark makes, without its own making and reading of the text (the library never calls
-# PDF_* itself, so the sum counts nothing twice).
+# PDF_* itself, so the sum counts nothing twice). Lines of a call inlined from a header stand
+# without the object's name and count too: they are the same call's own cost.
 #
 #   compare_textflow.sh BENCH_TEXTFLOW_FIT [PAGES] [OUTDIR]
 #
@@ -24,13 +25,14 @@ measure() { # name cmd... -> "instructions peak_kb"
 read -r fi fm < <(measure fit "$bin" --fit "$pages" "$out/fit.pdf")
 read -r si sm < <(measure show "$bin" --show "$out/lines.txt" "$out/show.pdf")
 # the analysis of the text when the textflow is created, counted apart
-ci=$(callgrind_annotate --inclusive=yes "$out/fit.cg" 2>/dev/null |
+ci=$(callgrind_annotate --inclusive=yes --auto=no "$out/fit.cg" 2>/dev/null |
      awk '/:PDF_create_textflow / { gsub(",", "", $1); print $1; exit }' || true)
 ci=${ci:-0}
 # the library alone: the PDF_* calls of the benchmark, inclusive
 lib() {
-  callgrind_annotate --inclusive=yes --threshold=100 "$1" 2>/dev/null |
-    awk '$0 ~ /:PDF_[a-z0-9_]+ \[/ { gsub(",", "", $1); s += $1 } END { print s + 0 }'
+  callgrind_annotate --inclusive=yes --threshold=100 --auto=no "$1" 2>/dev/null |
+    awk '$0 ~ /^ *[0-9,]+ +\([ 0-9.]+%\) +[^ ]*:PDF_[a-z0-9_]+( \[[^]]*\])?$/ {
+           gsub(",", "", $1); s += $1 } END { print s + 0 }'
 }
 fl=$(lib "$out/fit.cg"); sl=$(lib "$out/show.cg")
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
