@@ -119,6 +119,10 @@ struct tf_opts
     const pdc_ushort *widths;
     unsigned nglyphs;
     unsigned spacegid;
+    // with the font's entry in the fit state (key 0: none): the key of the segment sums kept
+    // for it and its width and space table
+    pdc_ushort segkey;
+    const uint64_t *wtab;
 };
 static_assert(std::is_trivially_destructible_v<tf_opts>);
 
@@ -256,6 +260,76 @@ double font_metric(int v, double size)
     return v * size / 1000.0;
 }
 
+// The fitted text of a glyph's Unicode value u: the UTF-16 unit in the low 16 bits, above them
+// the number of units it adds; values without a character (0, -1) and those beyond UTF-16
+// units add none.
+int fittext_entry(int u)
+{
+    return (u & 0xFFFF) | ((unsigned)u - 1 < 0xFFFF ? 0x10000 : 0);
+}
+
+constexpr uint64_t tf_spacemark = (uint64_t)1 << 40;
+
+void free_plainfont(PDF *p, pdf_tf_plainfont *pf)
+{
+    pdc_free(p->pdc, pf->wtab);
+    pf->wtab = nullptr;
+}
+
+// The fit state's entry for the plain font of e, made when the text is long enough for its
+// table to pay: it gives e the key of the segment sums kept for the font and its table.
+// An entry made while the font was not in use yet serves only the call that made it (the
+// font could be closed and its handle given to another one); a used font is never closed.
+// Raises 1000.
+void plain_font(tf_ctx *c, tf_opts *e, pdf_font *font)
+{
+    PDF *p = c->p;
+    pdf_textflow *tf = c->tf;
+    pdf_tf_fitstate *fs = &tf->fs_fit;
+    unsigned n = e->nglyphs;
+    if (n == 0 || (size_t)tf->text_len < 4 * (size_t)n)
+        return;
+    pdf_tf_plainfont *pf = nullptr, *spare = nullptr;
+    for (pdf_tf_plainfont &f : fs->plainfonts)
+    {
+        if (f.wtab != nullptr && f.font == e->to.font)
+            pf = &f;
+        else if (f.wtab == nullptr && spare == nullptr)
+            spare = &f;
+    }
+    if (pf != nullptr && !pf->stable && pf->call != fs->calls)
+    {
+        free_plainfont(p, pf);
+        spare = pf;
+        pf = nullptr;
+    }
+    if (pf == nullptr)
+    {
+        // each entry takes a key of its own, so that no sum of a font closed since is read;
+        // when they are used up, sums are no longer kept
+        if (spare == nullptr || fs->lastkey == 0xFFFF)
+            return;
+        pdc_core *pdc = p->pdc;
+        if (fs->segsums == nullptr)
+            fs->segsums = static_cast<pdf_tf_segsum *>(pdc_calloc(
+                pdc, pdc_mul_size(pdc, (size_t)tf->nbps, sizeof(pdf_tf_segsum), "textflow"),
+                "pdf_textflow sums"));
+        pf = spare;
+        free_plainfont(p, pf);
+        uint64_t *wt = static_cast<uint64_t *>(pdc_malloc(
+            pdc, pdc_mul_size(pdc, n, sizeof(uint64_t), "textflow"), "pdf_textflow widths"));
+        for (unsigned g = 0; g < n; ++g)
+            wt[g] = e->widths[g] + (g == e->spacegid ? tf_spacemark : 0);
+        pf->font = e->to.font;
+        pf->stable = pdf_font_is_used(p, font);
+        pf->call = fs->calls;
+        pf->key = ++fs->lastkey;
+        pf->wtab = wt;
+    }
+    e->segkey = pf->key;
+    e->wtab = pf->wtab;
+}
+
 tf_opts *opts_of(tf_ctx *c, int attr)
 {
     for (tf_opts &e : c->cache)
@@ -301,6 +375,10 @@ tf_opts *opts_of(tf_ctx *c, int attr)
                     : pdf_plain_width_table(p, &e->to);
     e->nglyphs = (unsigned)font->ft.numglyphs;
     e->spacegid = font->spacegid;
+    e->segkey = 0;
+    e->wtab = nullptr;
+    if (e->widths != nullptr && c->tf->shaped == nullptr)
+        plain_font(c, e, font);
     return e;
 }
 
@@ -325,6 +403,40 @@ bool plain_sum(const tf_opts *oc, const pdc_ushort *text, int first, int end, lo
     return true;
 }
 
+// The plain sum of the segment before breakpoint k, text[first..end), into *sum: kept for
+// the font of oc when the segment is whole. False when a glyph lies beyond the font's glyphs.
+bool seg_sum(const tf_ctx *c, const tf_opts *oc, int k, int first, int end, long *sum)
+{
+    const pdf_textflow *tf = c->tf;
+    if (oc->segkey == 0 || first != tf->bps[k - 1].position || end - first >= (1 << 24))
+        return plain_sum(oc, tf->text, first, end, sum);
+    pdf_tf_segsum *s = &tf->fs_fit.segsums[k];
+    if (s->key == oc->segkey)
+    {
+        *sum = s->sum;
+        return true;
+    }
+    // widths below the space mark, space glyphs above it: fewer than 2^24 glyphs keep apart
+    const pdc_ushort *text = tf->text;
+    const uint64_t *wt = oc->wtab;
+    uint64_t acc = 0;
+    for (int i = first; i < end; ++i)
+    {
+        if (text[i] >= oc->nglyphs)
+            return false;
+        acc += wt[text[i]];
+    }
+    uint64_t w = acc & (tf_spacemark - 1), n = acc >> 40;
+    *sum = (long)w;
+    if (w <= 0xFFFFFFFFu && n <= 0xFFFF)
+    {
+        s->sum = (pdc_uint32)w;
+        s->spaces = (pdc_ushort)n;
+        s->key = oc->segkey;
+    }
+    return true;
+}
+
 // The width of text[first..end) in the options of oc, as pdf_calculate_textwidth measures it.
 double seg_width(tf_ctx *c, tf_opts *oc, int first, int end)
 {
@@ -343,6 +455,15 @@ double seg_width(tf_ctx *c, tf_opts *oc, int first, int end)
         to = &shaped;
     }
     return pdf_calculate_textwidth(c->p, tf->text, first, end - 1, 0, to, nullptr);
+}
+
+// seg_width of the segment before breakpoint k, from its kept sum where there is one.
+double segment_width(tf_ctx *c, tf_opts *oc, int k, int first, int end)
+{
+    long sum;
+    if (oc->segkey != 0 && end > first && seg_sum(c, oc, k, first, end, &sum))
+        return pdf_plain_spaced_width(&oc->to, sum, end - first, 0);
+    return seg_width(c, oc, first, end);
 }
 
 // Matchbox n of the text (1-based), parsed from the list that began it (temporary memory).
@@ -505,56 +626,102 @@ int plain_words(tf_ctx *c, const pdf_tf_fitpos *start, double L, const tf_opts *
 {
     const pdf_textflow *tf = c->tf;
     const pdc_ushort *text = tf->text;
-    const double sw = oc->spacewidth;
-    for (; k < tf->nbps - 1; ++k)
+    const pdf_breakpoint *bps = tf->bps;
+    const int kend = tf->nbps - 1, mark = tf->fs_fit.markbreak, kfirst = start->bp + 1;
+    const double sw = oc->spacewidth, maxsp = oc->maxspace, minsp = oc->minspace;
+    const double limit = L + TF_EPS;
+    const unsigned nglyphs = oc->nglyphs;
+    pdf_tf_segsum *segs = oc->segkey != 0 ? tf->fs_fit.segsums : nullptr;
+    const pdc_ushort key = oc->segkey;
+    // the running sums in locals, which the candidate's stores cannot alias
+    double xx = *x, ss = *spacesum, mx = *maxsum, mn = *minsum, sp = *spacing;
+    int ch = *chars, vis = *visible, pg = *prevg;
+    for (; k < kend; ++k)
     {
-        const pdf_breakpoint *bp = &tf->bps[k];
-        int reason = reason_of(c, k);
-        if ((reason & ~PDF_BP_BREAKOPP) != 0)
+        const pdf_breakpoint *bp = &bps[k];
+        int reason = bp->reason;
+        if ((reason & ~PDF_BP_BREAKOPP) != 0 || k == mark)
             break;
-        int first = k == start->bp + 1 ? start->pos : tf->bps[k - 1].position;
-        int end = bp->position;
+        int first = bps[k - 1].position, end = bp->position;
         double w = 0;
-        if (end > first)
+        if (k == kfirst && start->pos != first)
+        {
+            // the rest of a split word
+            first = start->pos;
+            long sum;
+            if (end > first)
+            {
+                if (!plain_sum(oc, text, first, end, &sum))
+                    break;
+                w = pdf_plain_spaced_width(&oc->to, sum, end - first, 0);
+            }
+        }
+        else if (end > first)
         {
             long sum;
-            if (!plain_sum(oc, text, first, end, &sum))
+            pdf_tf_segsum *sg = segs != nullptr ? &segs[k] : nullptr;
+            if (sg != nullptr && sg->key == key)
+                sum = sg->sum;
+            else if (sg != nullptr && end - first < (1 << 24))
+            {
+                // widths below the space mark, space glyphs above it
+                const uint64_t *wt = oc->wtab;
+                uint64_t acc = 0;
+                int i = first;
+                for (; i < end && text[i] < nglyphs; ++i)
+                    acc += wt[text[i]];
+                if (i < end)
+                    break;
+                uint64_t ws = acc & (tf_spacemark - 1), n = acc >> 40;
+                sum = (long)ws;
+                if (ws <= 0xFFFFFFFFu && n <= 0xFFFF)
+                    *sg = {(pdc_uint32)ws, key, (pdc_ushort)n};
+            }
+            else if (!plain_sum(oc, text, first, end, &sum))
                 break;
             w = pdf_plain_spaced_width(&oc->to, sum, end - first, 0);
         }
-        double xend = *x + w;
+        double xend = xx + w;
         // the general loop adds the (absent) hyphen
         double W = xend + 0.0;
-        if (W > L + TF_EPS)
+        if (W > limit)
             break;
         if (w > TF_EPS || end > first)
         {
-            *visible = 1;
-            if (!fixed && oc->leading > *spacing)
-                *spacing = oc->leading;
+            vis = 1;
+            if (!fixed && oc->leading > sp)
+                sp = oc->leading;
         }
-        *chars += end - first;
+        ch += end - first;
         if (reason != 0)
         {
             last->k = k;
             last->width = W;
-            last->spacesum = *spacesum;
-            last->maxsum = *maxsum;
-            last->minsum = *minsum;
-            last->chars = *chars;
+            last->spacesum = ss;
+            last->maxsum = mx;
+            last->minsum = mn;
+            last->chars = ch;
             last->hyphen = 0;
-            last->spacing = *spacing;
+            last->spacing = sp;
             last->reason = reason;
             last->attr = attr;
         }
         int ns = bp->numspaces;
-        *prevg = ns > 0 ? oc->spacecode : end > first ? text[end - 1] : *prevg;
-        *x = xend + ns * sw;
-        *spacesum += ns * sw;
-        *maxsum += ns * oc->maxspace;
-        *minsum += ns * oc->minspace;
-        *chars += ns;
+        pg = ns > 0 ? oc->spacecode : end > first ? text[end - 1] : pg;
+        xx = xend + ns * sw;
+        ss += ns * sw;
+        mx += ns * maxsp;
+        mn += ns * minsp;
+        ch += ns;
     }
+    *x = xx;
+    *spacesum = ss;
+    *maxsum = mx;
+    *minsum = mn;
+    *spacing = sp;
+    *chars = ch;
+    *visible = vis;
+    *prevg = pg;
     return k;
 }
 
@@ -596,7 +763,7 @@ void measure_line(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln)
         int first = k == start->bp + 1 ? start->pos : tf->bps[k - 1].position;
         int end = bp->position;
         int reason = reason_of(c, k);
-        double w = seg_width(c, oc, first, end);
+        double w = segment_width(c, oc, k, first, end);
         if (prevg >= 0 && end > first && oc->to.kerning)
             w += pdf_get_kerning_width(c->p, (pdc_ushort)prevg, tf->text[first], &oc->to);
         if (w > TF_EPS || (end > first))
@@ -1011,14 +1178,6 @@ void add_shaped_fittext(tf_ctx *c, const tf_run *r, pdf_font *font, const tf_opt
     }
 }
 
-// The fitted text of a glyph's Unicode value u: the UTF-16 unit in the low 16 bits, above them
-// the number of units it adds; values without a character (0, -1) and those beyond UTF-16
-// units add none.
-int fittext_entry(int u)
-{
-    return (u & 0xFFFF) | ((unsigned)u - 1 < 0xFFFF ? 0x10000 : 0);
-}
-
 void add_fittext(tf_ctx *c, const tf_run *r, pdf_font *font, const tf_opts *oc)
 {
     if (!c->fit->createfittext)
@@ -1041,9 +1200,9 @@ void add_fittext(tf_ctx *c, const tf_run *r, pdf_font *font, const tf_opts *oc)
         if (space < 256)
             c->ucache[space] = fittext_entry(0x20);
     }
-    int *ucache = c->ucache;
     const pdc_ushort *buf = c->buf;
     pdc_ushort *out = fs->fittext + fs->fittext_len;
+    int *ucache = c->ucache;
     for (int i = r->g0; i < r->g1; ++i)
     {
         unsigned g = buf[i];
@@ -1174,6 +1333,25 @@ void add_run_glyphs(tf_ctx *c, const tf_opts *oc, tf_run *r, int *ng, const pdc_
     }
     r->wsum += sum;
     r->wspaces += k;
+}
+
+// Appends the glyphs text[first..end) of the segment before breakpoint k to the line buffer
+// and the width sums of run r: a copy with the sums the measuring kept where it kept them.
+void add_segment_glyphs(tf_ctx *c, const tf_opts *oc, tf_run *r, int *ng, int k, int first,
+                        int end)
+{
+    const pdf_textflow *tf = c->tf;
+    const pdf_tf_segsum *s = oc->segkey != 0 ? &tf->fs_fit.segsums[k] : nullptr;
+    if (s != nullptr && r->plain && s->key == oc->segkey && first == tf->bps[k - 1].position &&
+        end == tf->bps[k].position)
+    {
+        memcpy(c->buf + *ng, tf->text + first, (size_t)(end - first) * sizeof *c->buf);
+        *ng += end - first;
+        r->wsum += s->sum;
+        r->wspaces += s->spaces;
+        return;
+    }
+    add_run_glyphs(c, oc, r, ng, tf->text, first, end - first);
 }
 
 void place_run(tf_ctx *c, const tf_line *ln, tf_run *r, double x, double y)
@@ -1460,7 +1638,7 @@ void output_line(tf_ctx *c, const pdf_tf_fitpos *start, tf_line *ln, double x0, 
                 tab.predec = cur->x + run_width(c, ln, cur) - tab.before + d;
         }
         if (end > first)
-            add_run_glyphs(c, oc, cur, &ng, tf->text, first, end - first);
+            add_segment_glyphs(c, oc, cur, &ng, k, first, end);
         if (ns > 0)
             add_run_glyphs(c, oc, cur, &ng, nullptr, oc->spacecode, ns);
         if (last && ln->hyphen && oc->hyphencode != 0)
@@ -2482,6 +2660,10 @@ void pdf_cleanup_textflow_fit(PDF *p, pdf_textflow *tf)
     fs->decor = nullptr;
     pdc_free(p->pdc, fs->mbbegin);
     fs->mbbegin = nullptr;
+    pdc_free(p->pdc, fs->segsums);
+    fs->segsums = nullptr;
+    for (pdf_tf_plainfont &f : fs->plainfonts)
+        free_plainfont(p, &f);
 }
 
 // Which matchbox is open and which shadow applies after each breakpoint, made once: the
@@ -2616,6 +2798,7 @@ static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, 
     c->keeptrailing = fit->keeptrailingwhitespace;
     c->ucache_font = -1;
     c->decor = fs->decor;
+    ++fs->calls;
     c->shadow_bp = -1;
     c->xc = xc->nfill + xc->nstroke > 0 ? xc : nullptr;
     c->lastline = -1;
