@@ -87,7 +87,7 @@ struct pdf_tf_segsum
 };
 
 // A font whose plain glyphs the fits of a long text measure, kept across fits: the key of
-// the segment sums measured with it, and a table of every glyph (null in a free entry).
+// the segment sums measured with it, and tables of every glyph (null in a free entry).
 #define PDF_TF_PLAINFONTS 8
 struct pdf_tf_plainfont
 {
@@ -96,6 +96,7 @@ struct pdf_tf_plainfont
     unsigned call;  // the fit call that made the entry
     pdc_ushort key;
     uint64_t *wtab; // owned: width, plus 1 << 40 for the space glyph
+    int *ftext;     // owned: the fitted text of the glyph (UTF-16 unit, count above it)
 };
 
 // What a fit leaves for the next fit and for the information query.

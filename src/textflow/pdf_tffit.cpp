@@ -120,9 +120,10 @@ struct tf_opts
     unsigned nglyphs;
     unsigned spacegid;
     // with the font's entry in the fit state (key 0: none): the key of the segment sums kept
-    // for it and its width and space table
+    // for it, its width and space table and the fitted text of its glyphs
     pdc_ushort segkey;
     const uint64_t *wtab;
+    const int *ftext;
 };
 static_assert(std::is_trivially_destructible_v<tf_opts>);
 
@@ -273,11 +274,14 @@ constexpr uint64_t tf_spacemark = (uint64_t)1 << 40;
 void free_plainfont(PDF *p, pdf_tf_plainfont *pf)
 {
     pdc_free(p->pdc, pf->wtab);
+    pdc_free(p->pdc, pf->ftext);
     pf->wtab = nullptr;
+    pf->ftext = nullptr;
 }
 
 // The fit state's entry for the plain font of e, made when the text is long enough for its
-// table to pay: it gives e the key of the segment sums kept for the font and its table.
+// tables to pay: it gives e the key of the segment sums kept for the font and its tables
+// (the fitted text's is made when a fit first collects text in the font).
 // An entry made while the font was not in use yet serves only the call that made it (the
 // font could be closed and its handle given to another one); a used font is never closed.
 // Raises 1000.
@@ -328,6 +332,7 @@ void plain_font(tf_ctx *c, tf_opts *e, pdf_font *font)
     }
     e->segkey = pf->key;
     e->wtab = pf->wtab;
+    e->ftext = pf->ftext;
 }
 
 tf_opts *opts_of(tf_ctx *c, int attr)
@@ -377,6 +382,7 @@ tf_opts *opts_of(tf_ctx *c, int attr)
     e->spacegid = font->spacegid;
     e->segkey = 0;
     e->wtab = nullptr;
+    e->ftext = nullptr;
     if (e->widths != nullptr && c->tf->shaped == nullptr)
         plain_font(c, e, font);
     return e;
@@ -1178,7 +1184,36 @@ void add_shaped_fittext(tf_ctx *c, const tf_run *r, pdf_font *font, const tf_opt
     }
 }
 
-void add_fittext(tf_ctx *c, const tf_run *r, pdf_font *font, const tf_opts *oc)
+// The fitted text of every glyph of the plain font of oc, made once for its entry in the fit
+// state (null without the entry); the space glyph of its options stands for the space.
+// Raises 1000.
+const int *font_ftext(tf_ctx *c, tf_opts *oc, pdf_font *font)
+{
+    if (oc->ftext != nullptr)
+        return oc->ftext;
+    pdf_tf_plainfont *pf = nullptr;
+    for (pdf_tf_plainfont &f : c->tf->fs_fit.plainfonts)
+        if (f.wtab == oc->wtab)
+            pf = &f;
+    if (pf == nullptr)
+        return nullptr;
+    if (pf->ftext == nullptr)
+    {
+        PDF *p = c->p;
+        unsigned n = oc->nglyphs;
+        int *ft = static_cast<int *>(pdc_malloc(
+            p->pdc, pdc_mul_size(p->pdc, n, sizeof(int), "textflow"), "pdf_textflow fittext"));
+        for (unsigned g = 0; g < n; ++g)
+            ft[g] = fittext_entry(pdf_text_glyph2unicode(p, font, (int)g));
+        if (oc->spacecode < n)
+            ft[oc->spacecode] = fittext_entry(0x20);
+        pf->ftext = ft;
+    }
+    oc->ftext = pf->ftext;
+    return oc->ftext;
+}
+
+void add_fittext(tf_ctx *c, const tf_run *r, pdf_font *font, tf_opts *oc)
 {
     if (!c->fit->createfittext)
         return;
@@ -1187,6 +1222,21 @@ void add_fittext(tf_ctx *c, const tf_run *r, pdf_font *font, const tf_opts *oc)
     if (c->tf->shaped != nullptr)
     {
         add_shaped_fittext(c, r, font, oc);
+        return;
+    }
+    const int *ft = r->plain && oc->segkey != 0 ? font_ftext(c, oc, font) : nullptr;
+    if (ft != nullptr)
+    {
+        // every glyph of a plain run has its entry in the font's table
+        const pdc_ushort *buf = c->buf;
+        pdc_ushort *out = fs->fittext + fs->fittext_len;
+        for (int i = r->g0; i < r->g1; ++i)
+        {
+            int e = ft[buf[i]];
+            *out = (pdc_ushort)e;
+            out += e >> 16;
+        }
+        fs->fittext_len = (int)(out - fs->fittext);
         return;
     }
     const unsigned space = oc->spacecode;
