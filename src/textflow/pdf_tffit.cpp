@@ -1404,6 +1404,45 @@ void add_segment_glyphs(tf_ctx *c, const tf_opts *oc, tf_run *r, int *ng, int k,
     add_run_glyphs(c, oc, r, ng, tf->text, first, end - first);
 }
 
+// The plain words and their spaces that continue run r from breakpoint k on, before the
+// line's last breakpoint endbp: copies with the width sums the measuring kept, as the loop of
+// output_line adds them. Returns the first breakpoint it leaves to that loop.
+int plain_run_words(tf_ctx *c, const tf_opts *oc, tf_run *r, int *ngp, int k, int endbp)
+{
+    const pdf_textflow *tf = c->tf;
+    const pdf_breakpoint *bps = tf->bps;
+    const pdf_tf_segsum *segs = tf->fs_fit.segsums;
+    const pdc_ushort key = oc->segkey;
+    const unsigned space = oc->spacecode;
+    if (space >= oc->nglyphs)
+        return k;
+    const long spw = oc->widths[space];
+    const int spk = space == oc->spacegid;
+    int ng = *ngp, wspaces = r->wspaces;
+    long wsum = r->wsum;
+    for (; k < endbp; ++k)
+    {
+        const pdf_breakpoint *bp = &bps[k];
+        const pdf_tf_segsum *sg = &segs[k];
+        if ((bp->reason & (PDF_BP_HORTAB | PDF_BP_NEWATTRS)) != 0 || sg->key != key)
+            break;
+        int first = bps[k - 1].position, n = bp->position - first, ns = bp->numspaces;
+        if (ng + n + ns + 1 > c->bufcap)
+            grow_buf(c, ng + n + ns + 1);
+        pdc_ushort *b = c->buf + ng;
+        memcpy(b, tf->text + first, (size_t)n * sizeof *b);
+        for (int i = 0; i < ns; ++i)
+            b[n + i] = (pdc_ushort)space;
+        ng += n + ns;
+        wsum += sg->sum + ns * spw;
+        wspaces += sg->spaces + ns * spk;
+    }
+    *ngp = ng;
+    r->wsum = wsum;
+    r->wspaces = wspaces;
+    return k;
+}
+
 void place_run(tf_ctx *c, const tf_line *ln, tf_run *r, double x, double y)
 {
     PDF *p = c->p;
@@ -1654,6 +1693,10 @@ void output_line(tf_ctx *c, const pdf_tf_fitpos *start, tf_line *ln, double x0, 
     tf_leadergap *leaders = nullptr;
     for (int k = start->bp + 1; k <= ln->endbp; ++k)
     {
+        // a run goes on: its plain words in a loop of their own
+        if (cur != nullptr && cur->plain && oc->segkey != 0 &&
+            !(tab.active && tab.align == 7 && tab.predec < 0))
+            k = plain_run_words(c, oc, cur, &ng, k, ln->endbp);
         const pdf_breakpoint *bp = &tf->bps[k];
         int first = k == start->bp + 1 ? start->pos : tf->bps[k - 1].position;
         int end = bp->position;

@@ -56,6 +56,9 @@ const char kFonts[] = FONTWORDS4 FONTWORDS4 FONTWORDS4 FONTWORDS4 FONTWORDS4 FON
 const char kSplit[] = SPLITWORDS4 SPLITWORDS4 SPLITWORDS4 SPLITWORDS4;
 #define TABWORDS "one\ttwo three\tfour five six\tseven eight nine ten eleven twelve\n"
 #define TABWORDS4 TABWORDS TABWORDS TABWORDS TABWORDS
+#define DECWORDS "Item one\tprice\tabout 12.50 each\nItem two\tprice\tnear 1234.5 each\n"
+#define DECWORDS4 DECWORDS DECWORDS DECWORDS DECWORDS
+const char kDecimal[] = DECWORDS4 DECWORDS4 DECWORDS4 DECWORDS4 DECWORDS4 DECWORDS4 DECWORDS4;
 const char kTabs[] =
     TABWORDS4 TABWORDS4 TABWORDS4 TABWORDS4 TABWORDS4 TABWORDS4 TABWORDS4 TABWORDS4;
 
@@ -127,6 +130,9 @@ const OutputCase kCases[] = {
      "Helvetica/winansi", kSplit, "alignment=right adjustmethod=split kerning=false", 70},
     {"tab stops in a long text", "Helvetica/winansi", kTabs,
      "alignment=justify hortabmethod=relative hortabsize=40 kerning=false", 180},
+    {"decimal tab stops in a long text: the words after the stop are searched",
+     "Helvetica/winansi", kDecimal,
+     "hortabmethod=ruler ruler={60 160} tabalignment={left decimal} kerning=false", 200},
     {"a short text continued by an added long text in another font", "Helvetica/winansi",
      "Short start of the text, then ", "alignment=justify kerning=false", 200, "", nullptr,
      kLong, "fontname=Times-Roman encoding=winansi fontsize=9"},
