@@ -203,6 +203,7 @@ struct tf_ctx
     int ucache[256]; // fitted-text entries (fittext_entry) of glyphs 0..255 of ucache_font, -1 not known yet
     tf_opts cache[tf_cachesize];
     int cachenext;
+    tf_opts *lastopts; // the entry found last: lines and their runs ask for it again and again
     pdc_ushort *buf; // run glyphs
     int bufcap;
     struct tf_run *runs; // of the line being placed
@@ -337,9 +338,12 @@ void plain_font(tf_ctx *c, tf_opts *e, pdf_font *font)
 
 tf_opts *opts_of(tf_ctx *c, int attr)
 {
+    tf_opts *l = c->lastopts;
+    if (l != nullptr && l->attr == attr && l->scale == c->scale)
+        return l;
     for (tf_opts &e : c->cache)
         if (e.o != nullptr && e.attr == attr && e.scale == c->scale)
-            return &e;
+            return c->lastopts = &e;
     tf_opts *e = &c->cache[c->cachenext];
     c->cachenext = (c->cachenext + 1) % tf_cachesize;
     PDF *p = c->p;
@@ -385,6 +389,7 @@ tf_opts *opts_of(tf_ctx *c, int attr)
     e->ftext = nullptr;
     if (e->widths != nullptr && c->tf->shaped == nullptr)
         plain_font(c, e, font);
+    c->lastopts = e;
     return e;
 }
 
@@ -673,10 +678,10 @@ int plain_words(tf_ctx *c, const pdf_tf_fitpos *start, double L, const tf_opts *
                 // widths below the space mark, space glyphs above it
                 const uint64_t *wt = oc->wtab;
                 uint64_t acc = 0;
-                int i = first;
-                for (; i < end && text[i] < nglyphs; ++i)
-                    acc += wt[text[i]];
-                if (i < end)
+                const pdc_ushort *t = text + first, *te = text + end;
+                for (; t < te && *t < nglyphs; ++t)
+                    acc += wt[*t];
+                if (t < te)
                     break;
                 uint64_t ws = acc & (tf_spacemark - 1), n = acc >> 40;
                 sum = (long)ws;
@@ -1228,11 +1233,10 @@ void add_fittext(tf_ctx *c, const tf_run *r, pdf_font *font, tf_opts *oc)
     if (ft != nullptr)
     {
         // every glyph of a plain run has its entry in the font's table
-        const pdc_ushort *buf = c->buf;
         pdc_ushort *out = fs->fittext + fs->fittext_len;
-        for (int i = r->g0; i < r->g1; ++i)
+        for (const pdc_ushort *g = c->buf + r->g0, *gend = c->buf + r->g1; g < gend; ++g)
         {
-            int e = ft[buf[i]];
+            int e = ft[*g];
             *out = (pdc_ushort)e;
             out += e >> 16;
         }
@@ -1385,6 +1389,29 @@ void add_run_glyphs(tf_ctx *c, const tf_opts *oc, tf_run *r, int *ng, const pdc_
     r->wspaces += k;
 }
 
+// Copies n units; the lengths of most words in two overlapping moves, without a call.
+inline void copy_units(pdc_ushort *to, const pdc_ushort *from, int n)
+{
+    if (n >= 4 && n <= 8)
+    {
+        uint64_t a, z;
+        memcpy(&a, from, 8);
+        memcpy(&z, from + n - 4, 8);
+        memcpy(to, &a, 8);
+        memcpy(to + n - 4, &z, 8);
+    }
+    else if (n >= 2 && n < 4)
+    {
+        uint32_t a, z;
+        memcpy(&a, from, 4);
+        memcpy(&z, from + n - 2, 4);
+        memcpy(to, &a, 4);
+        memcpy(to + n - 2, &z, 4);
+    }
+    else
+        memcpy(to, from, (size_t)n * sizeof *to);
+}
+
 // Appends the glyphs text[first..end) of the segment before breakpoint k to the line buffer
 // and the width sums of run r: a copy with the sums the measuring kept where it kept them.
 void add_segment_glyphs(tf_ctx *c, const tf_opts *oc, tf_run *r, int *ng, int k, int first,
@@ -1395,7 +1422,7 @@ void add_segment_glyphs(tf_ctx *c, const tf_opts *oc, tf_run *r, int *ng, int k,
     if (s != nullptr && r->plain && s->key == oc->segkey && first == tf->bps[k - 1].position &&
         end == tf->bps[k].position)
     {
-        memcpy(c->buf + *ng, tf->text + first, (size_t)(end - first) * sizeof *c->buf);
+        copy_units(c->buf + *ng, tf->text + first, end - first);
         *ng += end - first;
         r->wsum += s->sum;
         r->wspaces += s->spaces;
@@ -1430,8 +1457,9 @@ int plain_run_words(tf_ctx *c, const tf_opts *oc, tf_run *r, int *ngp, int k, in
         if (ng + n + ns + 1 > c->bufcap)
             grow_buf(c, ng + n + ns + 1);
         pdc_ushort *b = c->buf + ng;
-        memcpy(b, tf->text + first, (size_t)n * sizeof *b);
-        for (int i = 0; i < ns; ++i)
+        copy_units(b, tf->text + first, n);
+        b[n] = (pdc_ushort)space; // room for one more is kept
+        for (int i = 1; i < ns; ++i)
             b[n + i] = (pdc_ushort)space;
         ng += n + ns;
         wsum += sg->sum + ns * spw;
