@@ -414,6 +414,28 @@ bool plain_sum(const tf_opts *oc, const pdc_ushort *text, int first, int end, lo
     return true;
 }
 
+// The plain sum of text[first..end) (fewer than 2^24 glyphs) into *sum and, with its space
+// glyphs, into *sg for the key of oc, from the width and space table of oc; false when a
+// glyph lies beyond the font's glyphs.
+inline bool keep_sum(const tf_opts *oc, const pdc_ushort *text, int first, int end,
+                     pdf_tf_segsum *sg, long *sum)
+{
+    // widths below the space mark, space glyphs above it
+    const uint64_t *wt = oc->wtab;
+    const unsigned nglyphs = oc->nglyphs;
+    uint64_t acc = 0;
+    const pdc_ushort *t = text + first, *te = text + end;
+    for (; t < te && *t < nglyphs; ++t)
+        acc += wt[*t];
+    if (t < te)
+        return false;
+    uint64_t ws = acc & (tf_spacemark - 1), n = acc >> 40;
+    *sum = (long)ws;
+    if (ws <= 0xFFFFFFFFu && n <= 0xFFFF)
+        *sg = {(pdc_uint32)ws, oc->segkey, (pdc_ushort)n};
+    return true;
+}
+
 // The plain sum of the segment before breakpoint k, text[first..end), into *sum: kept for
 // the font of oc when the segment is whole. False when a glyph lies beyond the font's glyphs.
 bool seg_sum(const tf_ctx *c, const tf_opts *oc, int k, int first, int end, long *sum)
@@ -427,25 +449,7 @@ bool seg_sum(const tf_ctx *c, const tf_opts *oc, int k, int first, int end, long
         *sum = s->sum;
         return true;
     }
-    // widths below the space mark, space glyphs above it: fewer than 2^24 glyphs keep apart
-    const pdc_ushort *text = tf->text;
-    const uint64_t *wt = oc->wtab;
-    uint64_t acc = 0;
-    for (int i = first; i < end; ++i)
-    {
-        if (text[i] >= oc->nglyphs)
-            return false;
-        acc += wt[text[i]];
-    }
-    uint64_t w = acc & (tf_spacemark - 1), n = acc >> 40;
-    *sum = (long)w;
-    if (w <= 0xFFFFFFFFu && n <= 0xFFFF)
-    {
-        s->sum = (pdc_uint32)w;
-        s->spaces = (pdc_ushort)n;
-        s->key = oc->segkey;
-    }
-    return true;
+    return keep_sum(oc, tf->text, first, end, s, sum);
 }
 
 // The width of text[first..end) in the options of oc, as pdf_calculate_textwidth measures it.
@@ -641,7 +645,6 @@ int plain_words(tf_ctx *c, const pdf_tf_fitpos *start, double L, const tf_opts *
     const int kend = tf->nbps - 1, mark = tf->fs_fit.markbreak, kfirst = start->bp + 1;
     const double sw = oc->spacewidth, maxsp = oc->maxspace, minsp = oc->minspace;
     const double limit = L + TF_EPS;
-    const unsigned nglyphs = oc->nglyphs;
     pdf_tf_segsum *segs = oc->segkey != 0 ? tf->fs_fit.segsums : nullptr;
     const pdc_ushort key = oc->segkey;
     // the running sums in locals, which the candidate's stores cannot alias
@@ -675,18 +678,8 @@ int plain_words(tf_ctx *c, const pdf_tf_fitpos *start, double L, const tf_opts *
                 sum = sg->sum;
             else if (sg != nullptr && end - first < (1 << 24))
             {
-                // widths below the space mark, space glyphs above it
-                const uint64_t *wt = oc->wtab;
-                uint64_t acc = 0;
-                const pdc_ushort *t = text + first, *te = text + end;
-                for (; t < te && *t < nglyphs; ++t)
-                    acc += wt[*t];
-                if (t < te)
+                if (!keep_sum(oc, text, first, end, sg, &sum))
                     break;
-                uint64_t ws = acc & (tf_spacemark - 1), n = acc >> 40;
-                sum = (long)ws;
-                if (ws <= 0xFFFFFFFFu && n <= 0xFFFF)
-                    *sg = {(pdc_uint32)ws, key, (pdc_ushort)n};
             }
             else if (!plain_sum(oc, text, first, end, &sum))
                 break;

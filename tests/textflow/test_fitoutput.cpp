@@ -6,6 +6,7 @@
 // Long texts keep the plain width sums of their words and the fitted text of their fonts'
 // glyphs across fits; rows with them fit again from the start, shrink in several passes,
 // change fonts inline and add text.
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <regex>
@@ -13,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "../document/doc_test_util.h"
+#include "../graphics/gfx_test_util.h"
 
 namespace
 {
@@ -266,30 +267,20 @@ TEST_F(FitOutput, JustifiedLineIsOneArrayWithOneNumberAfterEachSpace)
 // allocation anywhere ends in the out-of-memory error with nothing left over.
 TEST(FitOutputSweep, KeptSumsOfALongText)
 {
-    std::string path = vtest::TempPath("fitoutput-sweep.pdf");
-    vtest::AllocationSweep(
-        path, 20000,
-        [&](PDF *p)
+    vtest::SweepAllocations(
+        vtest::TempPath("fitoutput-sweep.pdf"),
+        [](PDF *p)
         {
-            return VTEST_PDF_ERRNUM(
-                p,
-                [&]
-                {
-                    if (PDF_begin_document(p, path.c_str(), 0, "removefragments") != 1)
-                        return;
-                    PDF_begin_page_ext(p, 595, 842, "");
-                    int f = PDF_load_font(p, "Helvetica", 0, "winansi", "");
-                    std::string o = "font=" + std::to_string(f) +
-                                    " fontsize=10 alignment=justify kerning=false";
-                    int tf = PDF_create_textflow(p, kFonts, 0, o.c_str());
-                    PDF_fit_textflow(p, tf, 30, 600, 230, 820, "blind");
-                    PDF_fit_textflow(p, tf, 30, 600, 230, 820, "rewind=1");
-                    PDF_get_string(p, (int)PDF_info_textflow(p, tf, "fittext"), "");
-                    PDF_fit_textflow(p, tf, 30, 300, 230, 520, "");
-                    PDF_end_page_ext(p, "");
-                    PDF_end_document(p, "");
-                }());
-        });
+            int f = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+            char o[96];
+            snprintf(o, sizeof o, "font=%d fontsize=10 alignment=justify kerning=false", f);
+            int tf = PDF_create_textflow(p, kFonts, 0, o);
+            PDF_fit_textflow(p, tf, 30, 20, 230, 240, "blind");
+            PDF_fit_textflow(p, tf, 30, 20, 230, 240, "rewind=1");
+            PDF_get_string(p, (int)PDF_info_textflow(p, tf, "fittext"), "");
+            PDF_fit_textflow(p, tf, 30, 300, 230, 520, "");
+        },
+        20000);
 }
 
 } // namespace
