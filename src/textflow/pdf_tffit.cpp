@@ -271,6 +271,8 @@ int fittext_entry(int u)
 }
 
 constexpr uint64_t tf_spacemark = (uint64_t)1 << 40;
+// Segments up to this length keep their sums: 16-bit widths sum below 2^32 and the space mark.
+constexpr int tf_keptlen = 0x10000;
 
 void free_plainfont(PDF *p, pdf_tf_plainfont *pf)
 {
@@ -414,9 +416,9 @@ bool plain_sum(const tf_opts *oc, const pdc_ushort *text, int first, int end, lo
     return true;
 }
 
-// The plain sum of text[first..end) (fewer than 2^24 glyphs) into *sum and, with its space
-// glyphs, into *sg for the key of oc, from the width and space table of oc; false when a
-// glyph lies beyond the font's glyphs.
+// The plain sum of text[first..end) into *sum and, with its space glyphs, into *sg for the key
+// of oc, from the width and space table of oc; false when a glyph lies beyond the font's
+// glyphs. Fewer than tf_keptlen glyphs: sums and counts fit the kept fields.
 inline bool keep_sum(const tf_opts *oc, const pdc_ushort *text, int first, int end,
                      pdf_tf_segsum *sg, long *sum)
 {
@@ -429,10 +431,9 @@ inline bool keep_sum(const tf_opts *oc, const pdc_ushort *text, int first, int e
         acc += wt[*t];
     if (t < te)
         return false;
-    uint64_t ws = acc & (tf_spacemark - 1), n = acc >> 40;
+    uint64_t ws = acc & (tf_spacemark - 1);
     *sum = (long)ws;
-    if (ws <= 0xFFFFFFFFu && n <= 0xFFFF)
-        *sg = {(pdc_uint32)ws, oc->segkey, (pdc_ushort)n};
+    *sg = {(pdc_uint32)ws, oc->segkey, (pdc_ushort)(acc >> 40)};
     return true;
 }
 
@@ -441,7 +442,7 @@ inline bool keep_sum(const tf_opts *oc, const pdc_ushort *text, int first, int e
 bool seg_sum(const tf_ctx *c, const tf_opts *oc, int k, int first, int end, long *sum)
 {
     const pdf_textflow *tf = c->tf;
-    if (oc->segkey == 0 || first != tf->bps[k - 1].position || end - first >= (1 << 24))
+    if (oc->segkey == 0 || first != tf->bps[k - 1].position || end - first >= tf_keptlen)
         return plain_sum(oc, tf->text, first, end, sum);
     pdf_tf_segsum *s = &tf->fs_fit.segsums[k];
     if (s->key == oc->segkey)
@@ -676,7 +677,7 @@ int plain_words(tf_ctx *c, const pdf_tf_fitpos *start, double L, const tf_opts *
             pdf_tf_segsum *sg = segs != nullptr ? &segs[k] : nullptr;
             if (sg != nullptr && sg->key == key)
                 sum = sg->sum;
-            else if (sg != nullptr && end - first < (1 << 24))
+            else if (sg != nullptr && end - first < tf_keptlen)
             {
                 if (!keep_sum(oc, text, first, end, sg, &sum))
                     break;
