@@ -77,6 +77,28 @@ struct pdf_tf_bpdecor
     int shadow;
 };
 
+// The plain width sum of a segment (the glyphs before a breakpoint) in the font whose
+// entry has `key`, and the number of space glyphs among them; key 0: not kept.
+struct pdf_tf_segsum
+{
+    pdc_uint32 sum;
+    pdc_ushort key;
+    pdc_ushort spaces;
+};
+
+// A font whose plain glyphs the fits of a long text measure, kept across fits: the key of
+// the segment sums measured with it, and tables of every glyph (null in a free entry).
+#define PDF_TF_PLAINFONTS 8
+struct pdf_tf_plainfont
+{
+    int font;       // handle
+    int stable;     // the font was in use when the entry was made: it cannot have been closed
+    unsigned call;  // the fit call that made the entry
+    pdc_ushort key;
+    uint64_t *wtab; // owned: width, plus 1 << 40 for the space glyph
+    int *ftext;     // owned: the fitted text of the glyph (UTF-16 unit, count above it)
+};
+
 // What a fit leaves for the next fit and for the information query.
 struct pdf_tf_fitstate
 {
@@ -107,6 +129,12 @@ struct pdf_tf_fitstate
     int *mbbegin; // breakpoint that begins matchbox n, at n - 1
     int nmboxes;
     int decor_done;
+    // plain width sums per breakpoint (owned, null until a long text is measured plainly)
+    // and the fonts they were measured in; `calls` counts the fit calls
+    pdf_tf_segsum *segsums;
+    pdf_tf_plainfont plainfonts[PDF_TF_PLAINFONTS];
+    pdc_ushort lastkey;
+    unsigned calls;
 };
 static_assert(std::is_trivially_destructible_v<pdf_tf_fitstate>);
 

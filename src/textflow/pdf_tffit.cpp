@@ -119,6 +119,11 @@ struct tf_opts
     const pdc_ushort *widths;
     unsigned nglyphs;
     unsigned spacegid;
+    // with the font's entry in the fit state (key 0: none): the key of the segment sums kept
+    // for it, its width and space table and the fitted text of its glyphs
+    pdc_ushort segkey;
+    const uint64_t *wtab;
+    const int *ftext;
 };
 static_assert(std::is_trivially_destructible_v<tf_opts>);
 
@@ -198,6 +203,7 @@ struct tf_ctx
     int ucache[256]; // fitted-text entries (fittext_entry) of glyphs 0..255 of ucache_font, -1 not known yet
     tf_opts cache[tf_cachesize];
     int cachenext;
+    tf_opts *lastopts; // the entry found last: lines and their runs ask for it again and again
     pdc_ushort *buf; // run glyphs
     int bufcap;
     struct tf_run *runs; // of the line being placed
@@ -256,11 +262,90 @@ double font_metric(int v, double size)
     return v * size / 1000.0;
 }
 
+// The fitted text of a glyph's Unicode value u: the UTF-16 unit in the low 16 bits, above them
+// the number of units it adds; values without a character (0, -1) and those beyond UTF-16
+// units add none.
+int fittext_entry(int u)
+{
+    return (u & 0xFFFF) | ((unsigned)u - 1 < 0xFFFF ? 0x10000 : 0);
+}
+
+constexpr uint64_t tf_spacemark = (uint64_t)1 << 40;
+// Segments up to this length keep their sums: 16-bit widths sum below 2^32 and the space mark.
+constexpr int tf_keptlen = 0x10000;
+
+void free_plainfont(PDF *p, pdf_tf_plainfont *pf)
+{
+    pdc_free(p->pdc, pf->wtab);
+    pdc_free(p->pdc, pf->ftext);
+    pf->wtab = nullptr;
+    pf->ftext = nullptr;
+}
+
+// The fit state's entry for the plain font of e, made when the text is long enough for its
+// tables to pay: it gives e the key of the segment sums kept for the font and its tables
+// (the fitted text's is made when a fit first collects text in the font).
+// An entry made while the font was not in use yet serves only the call that made it (the
+// font could be closed and its handle given to another one); a used font is never closed.
+// Raises 1000.
+void plain_font(tf_ctx *c, tf_opts *e, pdf_font *font)
+{
+    PDF *p = c->p;
+    pdf_textflow *tf = c->tf;
+    pdf_tf_fitstate *fs = &tf->fs_fit;
+    unsigned n = e->nglyphs;
+    if (n == 0 || (size_t)tf->text_len < 4 * (size_t)n)
+        return;
+    pdf_tf_plainfont *pf = nullptr, *spare = nullptr;
+    for (pdf_tf_plainfont &f : fs->plainfonts)
+    {
+        if (f.wtab != nullptr && f.font == e->to.font)
+            pf = &f;
+        else if (f.wtab == nullptr && spare == nullptr)
+            spare = &f;
+    }
+    if (pf != nullptr && !pf->stable && pf->call != fs->calls)
+    {
+        free_plainfont(p, pf);
+        spare = pf;
+        pf = nullptr;
+    }
+    if (pf == nullptr)
+    {
+        // each entry takes a key of its own, so that no sum of a font closed since is read;
+        // when they are used up, sums are no longer kept
+        if (spare == nullptr || fs->lastkey == 0xFFFF)
+            return;
+        pdc_core *pdc = p->pdc;
+        if (fs->segsums == nullptr)
+            fs->segsums = static_cast<pdf_tf_segsum *>(pdc_calloc(
+                pdc, pdc_mul_size(pdc, (size_t)tf->nbps, sizeof(pdf_tf_segsum), "textflow"),
+                "pdf_textflow sums"));
+        pf = spare;
+        free_plainfont(p, pf);
+        uint64_t *wt = static_cast<uint64_t *>(pdc_malloc(
+            pdc, pdc_mul_size(pdc, n, sizeof(uint64_t), "textflow"), "pdf_textflow widths"));
+        for (unsigned g = 0; g < n; ++g)
+            wt[g] = e->widths[g] + (g == e->spacegid ? tf_spacemark : 0);
+        pf->font = e->to.font;
+        pf->stable = pdf_font_is_used(p, font);
+        pf->call = fs->calls;
+        pf->key = ++fs->lastkey;
+        pf->wtab = wt;
+    }
+    e->segkey = pf->key;
+    e->wtab = pf->wtab;
+    e->ftext = pf->ftext;
+}
+
 tf_opts *opts_of(tf_ctx *c, int attr)
 {
+    tf_opts *l = c->lastopts;
+    if (l != nullptr && l->attr == attr && l->scale == c->scale)
+        return l;
     for (tf_opts &e : c->cache)
         if (e.o != nullptr && e.attr == attr && e.scale == c->scale)
-            return &e;
+            return c->lastopts = &e;
     tf_opts *e = &c->cache[c->cachenext];
     c->cachenext = (c->cachenext + 1) % tf_cachesize;
     PDF *p = c->p;
@@ -301,6 +386,12 @@ tf_opts *opts_of(tf_ctx *c, int attr)
                     : pdf_plain_width_table(p, &e->to);
     e->nglyphs = (unsigned)font->ft.numglyphs;
     e->spacegid = font->spacegid;
+    e->segkey = 0;
+    e->wtab = nullptr;
+    e->ftext = nullptr;
+    if (e->widths != nullptr && c->tf->shaped == nullptr)
+        plain_font(c, e, font);
+    c->lastopts = e;
     return e;
 }
 
@@ -325,6 +416,43 @@ bool plain_sum(const tf_opts *oc, const pdc_ushort *text, int first, int end, lo
     return true;
 }
 
+// The plain sum of text[first..end) into *sum and, with its space glyphs, into *sg for the key
+// of oc, from the width and space table of oc; false when a glyph lies beyond the font's
+// glyphs. Fewer than tf_keptlen glyphs: sums and counts fit the kept fields.
+inline bool keep_sum(const tf_opts *oc, const pdc_ushort *text, int first, int end,
+                     pdf_tf_segsum *sg, long *sum)
+{
+    // widths below the space mark, space glyphs above it
+    const uint64_t *wt = oc->wtab;
+    const unsigned nglyphs = oc->nglyphs;
+    uint64_t acc = 0;
+    const pdc_ushort *t = text + first, *te = text + end;
+    for (; t < te && *t < nglyphs; ++t)
+        acc += wt[*t];
+    if (t < te)
+        return false;
+    uint64_t ws = acc & (tf_spacemark - 1);
+    *sum = (long)ws;
+    *sg = {(pdc_uint32)ws, oc->segkey, (pdc_ushort)(acc >> 40)};
+    return true;
+}
+
+// The plain sum of the segment before breakpoint k, text[first..end), into *sum: kept for
+// the font of oc when the segment is whole. False when a glyph lies beyond the font's glyphs.
+bool seg_sum(const tf_ctx *c, const tf_opts *oc, int k, int first, int end, long *sum)
+{
+    const pdf_textflow *tf = c->tf;
+    if (oc->segkey == 0 || first != tf->bps[k - 1].position || end - first >= tf_keptlen)
+        return plain_sum(oc, tf->text, first, end, sum);
+    pdf_tf_segsum *s = &tf->fs_fit.segsums[k];
+    if (s->key == oc->segkey)
+    {
+        *sum = s->sum;
+        return true;
+    }
+    return keep_sum(oc, tf->text, first, end, s, sum);
+}
+
 // The width of text[first..end) in the options of oc, as pdf_calculate_textwidth measures it.
 double seg_width(tf_ctx *c, tf_opts *oc, int first, int end)
 {
@@ -343,6 +471,15 @@ double seg_width(tf_ctx *c, tf_opts *oc, int first, int end)
         to = &shaped;
     }
     return pdf_calculate_textwidth(c->p, tf->text, first, end - 1, 0, to, nullptr);
+}
+
+// seg_width of the segment before breakpoint k, from its kept sum where there is one.
+double segment_width(tf_ctx *c, tf_opts *oc, int k, int first, int end)
+{
+    long sum;
+    if (oc->segkey != 0 && end > first && seg_sum(c, oc, k, first, end, &sum))
+        return pdf_plain_spaced_width(&oc->to, sum, end - first, 0);
+    return seg_width(c, oc, first, end);
 }
 
 // Matchbox n of the text (1-based), parsed from the list that began it (temporary memory).
@@ -505,56 +642,91 @@ int plain_words(tf_ctx *c, const pdf_tf_fitpos *start, double L, const tf_opts *
 {
     const pdf_textflow *tf = c->tf;
     const pdc_ushort *text = tf->text;
-    const double sw = oc->spacewidth;
-    for (; k < tf->nbps - 1; ++k)
+    const pdf_breakpoint *bps = tf->bps;
+    const int kend = tf->nbps - 1, mark = tf->fs_fit.markbreak, kfirst = start->bp + 1;
+    const double sw = oc->spacewidth, maxsp = oc->maxspace, minsp = oc->minspace;
+    const double limit = L + TF_EPS;
+    pdf_tf_segsum *segs = oc->segkey != 0 ? tf->fs_fit.segsums : nullptr;
+    const pdc_ushort key = oc->segkey;
+    // the running sums in locals, which the candidate's stores cannot alias
+    double xx = *x, ss = *spacesum, mx = *maxsum, mn = *minsum, sp = *spacing;
+    int ch = *chars, vis = *visible, pg = *prevg;
+    for (; k < kend; ++k)
     {
-        const pdf_breakpoint *bp = &tf->bps[k];
-        int reason = reason_of(c, k);
-        if ((reason & ~PDF_BP_BREAKOPP) != 0)
+        const pdf_breakpoint *bp = &bps[k];
+        int reason = bp->reason;
+        if ((reason & ~PDF_BP_BREAKOPP) != 0 || k == mark)
             break;
-        int first = k == start->bp + 1 ? start->pos : tf->bps[k - 1].position;
-        int end = bp->position;
+        int first = bps[k - 1].position, end = bp->position;
         double w = 0;
-        if (end > first)
+        if (k == kfirst && start->pos != first)
+        {
+            // the rest of a split word
+            first = start->pos;
+            long sum;
+            if (end > first)
+            {
+                if (!plain_sum(oc, text, first, end, &sum))
+                    break;
+                w = pdf_plain_spaced_width(&oc->to, sum, end - first, 0);
+            }
+        }
+        else if (end > first)
         {
             long sum;
-            if (!plain_sum(oc, text, first, end, &sum))
+            pdf_tf_segsum *sg = segs != nullptr ? &segs[k] : nullptr;
+            if (sg != nullptr && sg->key == key)
+                sum = sg->sum;
+            else if (sg != nullptr && end - first < tf_keptlen)
+            {
+                if (!keep_sum(oc, text, first, end, sg, &sum))
+                    break;
+            }
+            else if (!plain_sum(oc, text, first, end, &sum))
                 break;
             w = pdf_plain_spaced_width(&oc->to, sum, end - first, 0);
         }
-        double xend = *x + w;
+        double xend = xx + w;
         // the general loop adds the (absent) hyphen
         double W = xend + 0.0;
-        if (W > L + TF_EPS)
+        if (W > limit)
             break;
         if (w > TF_EPS || end > first)
         {
-            *visible = 1;
-            if (!fixed && oc->leading > *spacing)
-                *spacing = oc->leading;
+            vis = 1;
+            if (!fixed && oc->leading > sp)
+                sp = oc->leading;
         }
-        *chars += end - first;
+        ch += end - first;
         if (reason != 0)
         {
             last->k = k;
             last->width = W;
-            last->spacesum = *spacesum;
-            last->maxsum = *maxsum;
-            last->minsum = *minsum;
-            last->chars = *chars;
+            last->spacesum = ss;
+            last->maxsum = mx;
+            last->minsum = mn;
+            last->chars = ch;
             last->hyphen = 0;
-            last->spacing = *spacing;
+            last->spacing = sp;
             last->reason = reason;
             last->attr = attr;
         }
         int ns = bp->numspaces;
-        *prevg = ns > 0 ? oc->spacecode : end > first ? text[end - 1] : *prevg;
-        *x = xend + ns * sw;
-        *spacesum += ns * sw;
-        *maxsum += ns * oc->maxspace;
-        *minsum += ns * oc->minspace;
-        *chars += ns;
+        pg = ns > 0 ? oc->spacecode : end > first ? text[end - 1] : pg;
+        xx = xend + ns * sw;
+        ss += ns * sw;
+        mx += ns * maxsp;
+        mn += ns * minsp;
+        ch += ns;
     }
+    *x = xx;
+    *spacesum = ss;
+    *maxsum = mx;
+    *minsum = mn;
+    *spacing = sp;
+    *chars = ch;
+    *visible = vis;
+    *prevg = pg;
     return k;
 }
 
@@ -596,7 +768,7 @@ void measure_line(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln)
         int first = k == start->bp + 1 ? start->pos : tf->bps[k - 1].position;
         int end = bp->position;
         int reason = reason_of(c, k);
-        double w = seg_width(c, oc, first, end);
+        double w = segment_width(c, oc, k, first, end);
         if (prevg >= 0 && end > first && oc->to.kerning)
             w += pdf_get_kerning_width(c->p, (pdc_ushort)prevg, tf->text[first], &oc->to);
         if (w > TF_EPS || (end > first))
@@ -1011,15 +1183,36 @@ void add_shaped_fittext(tf_ctx *c, const tf_run *r, pdf_font *font, const tf_opt
     }
 }
 
-// The fitted text of a glyph's Unicode value u: the UTF-16 unit in the low 16 bits, above them
-// the number of units it adds; values without a character (0, -1) and those beyond UTF-16
-// units add none.
-int fittext_entry(int u)
+// The fitted text of every glyph of the plain font of oc, made once for its entry in the fit
+// state (null without the entry); the space glyph of its options stands for the space.
+// Raises 1000.
+const int *font_ftext(tf_ctx *c, tf_opts *oc, pdf_font *font)
 {
-    return (u & 0xFFFF) | ((unsigned)u - 1 < 0xFFFF ? 0x10000 : 0);
+    if (oc->ftext != nullptr)
+        return oc->ftext;
+    pdf_tf_plainfont *pf = nullptr;
+    for (pdf_tf_plainfont &f : c->tf->fs_fit.plainfonts)
+        if (f.wtab == oc->wtab)
+            pf = &f;
+    if (pf == nullptr)
+        return nullptr;
+    if (pf->ftext == nullptr)
+    {
+        PDF *p = c->p;
+        unsigned n = oc->nglyphs;
+        int *ft = static_cast<int *>(pdc_malloc(
+            p->pdc, pdc_mul_size(p->pdc, n, sizeof(int), "textflow"), "pdf_textflow fittext"));
+        for (unsigned g = 0; g < n; ++g)
+            ft[g] = fittext_entry(pdf_text_glyph2unicode(p, font, (int)g));
+        if (oc->spacecode < n)
+            ft[oc->spacecode] = fittext_entry(0x20);
+        pf->ftext = ft;
+    }
+    oc->ftext = pf->ftext;
+    return oc->ftext;
 }
 
-void add_fittext(tf_ctx *c, const tf_run *r, pdf_font *font, const tf_opts *oc)
+void add_fittext(tf_ctx *c, const tf_run *r, pdf_font *font, tf_opts *oc)
 {
     if (!c->fit->createfittext)
         return;
@@ -1028,6 +1221,20 @@ void add_fittext(tf_ctx *c, const tf_run *r, pdf_font *font, const tf_opts *oc)
     if (c->tf->shaped != nullptr)
     {
         add_shaped_fittext(c, r, font, oc);
+        return;
+    }
+    const int *ft = r->plain && oc->segkey != 0 ? font_ftext(c, oc, font) : nullptr;
+    if (ft != nullptr)
+    {
+        // every glyph of a plain run has its entry in the font's table
+        pdc_ushort *out = fs->fittext + fs->fittext_len;
+        for (const pdc_ushort *g = c->buf + r->g0, *gend = c->buf + r->g1; g < gend; ++g)
+        {
+            int e = ft[*g];
+            *out = (pdc_ushort)e;
+            out += e >> 16;
+        }
+        fs->fittext_len = (int)(out - fs->fittext);
         return;
     }
     const unsigned space = oc->spacecode;
@@ -1041,9 +1248,9 @@ void add_fittext(tf_ctx *c, const tf_run *r, pdf_font *font, const tf_opts *oc)
         if (space < 256)
             c->ucache[space] = fittext_entry(0x20);
     }
-    int *ucache = c->ucache;
     const pdc_ushort *buf = c->buf;
     pdc_ushort *out = fs->fittext + fs->fittext_len;
+    int *ucache = c->ucache;
     for (int i = r->g0; i < r->g1; ++i)
     {
         unsigned g = buf[i];
@@ -1174,6 +1381,88 @@ void add_run_glyphs(tf_ctx *c, const tf_opts *oc, tf_run *r, int *ng, const pdc_
     }
     r->wsum += sum;
     r->wspaces += k;
+}
+
+// Copies n units; the lengths of most words in two overlapping moves, without a call.
+inline void copy_units(pdc_ushort *to, const pdc_ushort *from, int n)
+{
+    if (n >= 4 && n <= 8)
+    {
+        uint64_t a, z;
+        memcpy(&a, from, 8);
+        memcpy(&z, from + n - 4, 8);
+        memcpy(to, &a, 8);
+        memcpy(to + n - 4, &z, 8);
+    }
+    else if (n >= 2 && n < 4)
+    {
+        uint32_t a, z;
+        memcpy(&a, from, 4);
+        memcpy(&z, from + n - 2, 4);
+        memcpy(to, &a, 4);
+        memcpy(to + n - 2, &z, 4);
+    }
+    else
+        memcpy(to, from, (size_t)n * sizeof *to);
+}
+
+// Appends the glyphs text[first..end) of the segment before breakpoint k to the line buffer
+// and the width sums of run r: a copy with the sums the measuring kept where it kept them.
+void add_segment_glyphs(tf_ctx *c, const tf_opts *oc, tf_run *r, int *ng, int k, int first,
+                        int end)
+{
+    const pdf_textflow *tf = c->tf;
+    const pdf_tf_segsum *s = oc->segkey != 0 ? &tf->fs_fit.segsums[k] : nullptr;
+    if (s != nullptr && r->plain && s->key == oc->segkey && first == tf->bps[k - 1].position &&
+        end == tf->bps[k].position)
+    {
+        copy_units(c->buf + *ng, tf->text + first, end - first);
+        *ng += end - first;
+        r->wsum += s->sum;
+        r->wspaces += s->spaces;
+        return;
+    }
+    add_run_glyphs(c, oc, r, ng, tf->text, first, end - first);
+}
+
+// The plain words and their spaces that continue run r from breakpoint k on, before the
+// line's last breakpoint endbp: copies with the width sums the measuring kept, as the loop of
+// output_line adds them. Returns the first breakpoint it leaves to that loop.
+int plain_run_words(tf_ctx *c, const tf_opts *oc, tf_run *r, int *ngp, int k, int endbp)
+{
+    const pdf_textflow *tf = c->tf;
+    const pdf_breakpoint *bps = tf->bps;
+    const pdf_tf_segsum *segs = tf->fs_fit.segsums;
+    const pdc_ushort key = oc->segkey;
+    const unsigned space = oc->spacecode;
+    if (space >= oc->nglyphs)
+        return k;
+    const long spw = oc->widths[space];
+    const int spk = space == oc->spacegid;
+    int ng = *ngp, wspaces = r->wspaces;
+    long wsum = r->wsum;
+    for (; k < endbp; ++k)
+    {
+        const pdf_breakpoint *bp = &bps[k];
+        const pdf_tf_segsum *sg = &segs[k];
+        if ((bp->reason & (PDF_BP_HORTAB | PDF_BP_NEWATTRS)) != 0 || sg->key != key)
+            break;
+        int first = bps[k - 1].position, n = bp->position - first, ns = bp->numspaces;
+        if (ng + n + ns + 1 > c->bufcap)
+            grow_buf(c, ng + n + ns + 1);
+        pdc_ushort *b = c->buf + ng;
+        copy_units(b, tf->text + first, n);
+        b[n] = (pdc_ushort)space; // room for one more is kept
+        for (int i = 1; i < ns; ++i)
+            b[n + i] = (pdc_ushort)space;
+        ng += n + ns;
+        wsum += sg->sum + ns * spw;
+        wspaces += sg->spaces + ns * spk;
+    }
+    *ngp = ng;
+    r->wsum = wsum;
+    r->wspaces = wspaces;
+    return k;
 }
 
 void place_run(tf_ctx *c, const tf_line *ln, tf_run *r, double x, double y)
@@ -1426,6 +1715,10 @@ void output_line(tf_ctx *c, const pdf_tf_fitpos *start, tf_line *ln, double x0, 
     tf_leadergap *leaders = nullptr;
     for (int k = start->bp + 1; k <= ln->endbp; ++k)
     {
+        // a run goes on: its plain words in a loop of their own
+        if (cur != nullptr && cur->plain && oc->segkey != 0 &&
+            !(tab.active && tab.align == 7 && tab.predec < 0))
+            k = plain_run_words(c, oc, cur, &ng, k, ln->endbp);
         const pdf_breakpoint *bp = &tf->bps[k];
         int first = k == start->bp + 1 ? start->pos : tf->bps[k - 1].position;
         int end = bp->position;
@@ -1460,7 +1753,7 @@ void output_line(tf_ctx *c, const pdf_tf_fitpos *start, tf_line *ln, double x0, 
                 tab.predec = cur->x + run_width(c, ln, cur) - tab.before + d;
         }
         if (end > first)
-            add_run_glyphs(c, oc, cur, &ng, tf->text, first, end - first);
+            add_segment_glyphs(c, oc, cur, &ng, k, first, end);
         if (ns > 0)
             add_run_glyphs(c, oc, cur, &ng, nullptr, oc->spacecode, ns);
         if (last && ln->hyphen && oc->hyphencode != 0)
@@ -2482,6 +2775,10 @@ void pdf_cleanup_textflow_fit(PDF *p, pdf_textflow *tf)
     fs->decor = nullptr;
     pdc_free(p->pdc, fs->mbbegin);
     fs->mbbegin = nullptr;
+    pdc_free(p->pdc, fs->segsums);
+    fs->segsums = nullptr;
+    for (pdf_tf_plainfont &f : fs->plainfonts)
+        free_plainfont(p, &f);
 }
 
 // Which matchbox is open and which shadow applies after each breakpoint, made once: the
@@ -2616,6 +2913,7 @@ static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, 
     c->keeptrailing = fit->keeptrailingwhitespace;
     c->ucache_font = -1;
     c->decor = fs->decor;
+    ++fs->calls;
     c->shadow_bp = -1;
     c->xc = xc->nfill + xc->nstroke > 0 ? xc : nullptr;
     c->lastline = -1;

@@ -2,7 +2,11 @@
 // string or TJ array a run, the word spacing of a justified line formatted once and written
 // after every space glyph), everything else the general way. Text tracing forces the
 // general way without changing the output, so every row is written twice and both files
-// must hold the same bytes and give poppler the same word boxes.
+// must hold the same bytes, give poppler the same word boxes and leave the same fitted text.
+// Long texts keep the plain width sums of their words and the fitted text of their fonts'
+// glyphs across fits; rows with them fit again from the start, shrink in several passes,
+// change fonts inline and add text.
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <regex>
@@ -10,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "../document/doc_test_util.h"
+#include "../graphics/gfx_test_util.h"
 
 namespace
 {
@@ -22,12 +26,42 @@ struct OutputCase
     const char *text;
     const char *createopts;
     double width;         // of the box, 120 high, filled box after box
+    const char *fitopts = "";       // of every fit
+    const char *prefit = nullptr;   // a fit into the first box before the others, which
+                                    // start again
+    const char *added = nullptr;    // text added to the textflow, with the options of
+    const char *addopts = nullptr;  // `addopts`
+    const char *reload = nullptr;   // after the first fit the font is closed and this one
+                                    // takes its handle
 };
 
-const char kWords[] =
-    "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor "
-    "incididunt ut labore et dolore magna aliqua. Ut enim ad minim veniam, quis nostrud "
-    "exercitation ullamco laboris nisi ut aliquip ex ea commodo consequat.";
+#define WORDS                                                                              \
+    "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor "      \
+    "incididunt ut labore et dolore magna aliqua. Ut enim ad minim veniam, quis nostrud " \
+    "exercitation ullamco laboris nisi ut aliquip ex ea commodo consequat."
+#define WORDS4 WORDS " " WORDS " " WORDS " " WORDS " "
+const char kWords[] = WORDS;
+// long enough for the kept sums: several times the glyphs of a standard font
+const char kLong[] = WORDS4 WORDS4;
+#define FONTWORDS                                                                          \
+    "Duis aute <fontname=Times-Bold encoding=winansi fontsize=12>irure dolor in "          \
+    "reprehenderit<fontname=Helvetica encoding=winansi fontsize=10> in voluptate velit "   \
+    "esse <fontname=Courier encoding=winansi>cillum dolore<fontname=Helvetica "            \
+    "encoding=winansi> eu fugiat nulla pariatur. "
+#define FONTWORDS4 FONTWORDS FONTWORDS FONTWORDS FONTWORDS
+const char kFonts[] = FONTWORDS4 FONTWORDS4 FONTWORDS4 FONTWORDS4 FONTWORDS4 FONTWORDS4;
+#define SPLITWORDS                                                                         \
+    "extra\xADordinary well-known co\xADoperation supercalifragilisticexpialidociousness " \
+    "and\xADmore words that wrap anti-clockwise internationalization\xADwise "
+#define SPLITWORDS4 SPLITWORDS SPLITWORDS SPLITWORDS SPLITWORDS
+const char kSplit[] = SPLITWORDS4 SPLITWORDS4 SPLITWORDS4 SPLITWORDS4;
+#define TABWORDS "one\ttwo three\tfour five six\tseven eight nine ten eleven twelve\n"
+#define TABWORDS4 TABWORDS TABWORDS TABWORDS TABWORDS
+#define DECWORDS "Item one\tprice\tabout 12.50 each\nItem two\tprice\tnear 1234.5 each\n"
+#define DECWORDS4 DECWORDS DECWORDS DECWORDS DECWORDS
+const char kDecimal[] = DECWORDS4 DECWORDS4 DECWORDS4 DECWORDS4 DECWORDS4 DECWORDS4 DECWORDS4;
+const char kTabs[] =
+    TABWORDS4 TABWORDS4 TABWORDS4 TABWORDS4 TABWORDS4 TABWORDS4 TABWORDS4 TABWORDS4;
 
 const OutputCase kCases[] = {
     {"justified lines of a standard font", "Helvetica/winansi", kWords,
@@ -79,6 +113,33 @@ const OutputCase kCases[] = {
      "i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i "
      "i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i",
      "alignment=justify kerning=false fontsize=2", 520},
+    {"a long text: sums kept for the lines measured again in the next box", "Helvetica/winansi",
+     kLong, "alignment=justify kerning=false", 200},
+    {"a long text in a font with its own code map", "Courier/iso8859-2", kLong,
+     "alignment=justify kerning=false", 230},
+    {"a long text shrunk in several passes", "Helvetica/winansi", kLong,
+     "alignment=justify kerning=false", 300, "fitmethod=auto"},
+    {"a long text fitted blind, then from its start again", "Helvetica/winansi", kLong,
+     "alignment=justify kerning=false", 200, "", "blind"},
+    {"a long text fitted, then from its start again in a wider box", "Times-Roman/winansi",
+     kLong, "alignment=justify kerning=false", 260, "", "rewind=1"},
+    {"fonts and sizes that change between the segments of a long text", "Helvetica/winansi",
+     kFonts, "alignment=justify kerning=false", 200},
+    {"long split words: lines that begin inside a segment", "Helvetica/winansi", kSplit,
+     "alignment=justify adjustmethod=split kerning=false", 70},
+    {"long split words in right-aligned lines, which place them by their widths",
+     "Helvetica/winansi", kSplit, "alignment=right adjustmethod=split kerning=false", 70},
+    {"tab stops in a long text", "Helvetica/winansi", kTabs,
+     "alignment=justify hortabmethod=relative hortabsize=40 kerning=false", 180},
+    {"decimal tab stops in a long text: the words after the stop are searched",
+     "Helvetica/winansi", kDecimal,
+     "hortabmethod=ruler ruler={60 160} tabalignment={left decimal} kerning=false", 200},
+    {"a short text continued by an added long text in another font", "Helvetica/winansi",
+     "Short start of the text, then ", "alignment=justify kerning=false", 200, "", nullptr,
+     kLong, "fontname=Times-Roman encoding=winansi fontsize=9"},
+    {"a font closed after a blind fit, its handle taken by another font", "Helvetica/winansi",
+     kLong, "alignment=justify kerning=false", 200, "", "blind", nullptr, nullptr,
+     "Times-Bold/winansi"},
 };
 
 using vtest::StableQdf;
@@ -86,29 +147,53 @@ using vtest::StableQdf;
 struct FitOutput : vtest::DocTest
 {
     // Fits the row's text into boxes of its width, two on a page, until it ends; with
-    // `general` the text trace is on, which keeps the lean way shut.
-    std::string Write(const OutputCase &c, bool general, const std::string &name)
+    // `general` the text trace is on, which keeps the lean way shut. `fitted` gets the fitted
+    // text of every fit.
+    std::string Write(const OutputCase &c, bool general, const std::string &name,
+                      std::string *fitted = nullptr)
     {
+        auto load = [&](const std::string &font)
+        {
+            size_t slash = font.find('/');
+            return PDF_load_font(p, font.substr(0, slash).c_str(), 0,
+                                 font.substr(slash + 1).c_str(), "");
+        };
         std::string path = Path(name);
         EXPECT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
         if (general)
             PDF_set_option(
                 p, ("logging={filename={" + Path(name + ".log") + "} classes={text=1}}").c_str());
-        std::string font = c.font;
-        size_t slash = font.find('/');
-        int f = PDF_load_font(p, font.substr(0, slash).c_str(), 0,
-                              font.substr(slash + 1).c_str(), "");
+        int f = load(c.font);
         EXPECT_GE(f, 0) << PDF_get_errmsg(p);
         std::string opts = "font=" + std::to_string(f) + " fontsize=10 " + c.createopts;
         int tf = PDF_create_textflow(p, c.text, 0, opts.c_str());
         EXPECT_GE(tf, 0) << PDF_get_errmsg(p);
+        if (c.added != nullptr)
+        {
+            EXPECT_EQ(tf, PDF_add_textflow(p, tf, c.added, 0, c.addopts)) << PDF_get_errmsg(p);
+        }
+        std::string fitopts = c.fitopts;
         std::string r = "_boxfull";
         for (int page = 0; page < 20 && tf >= 0 && r == "_boxfull"; ++page)
         {
             PDF_begin_page_ext(p, 595, 842, "");
+            if (page == 0 && c.prefit != nullptr)
+                PDF_fit_textflow(p, tf, 30, 700, 30 + c.width * 0.8, 820, c.prefit);
+            if (page == 0 && c.reload != nullptr)
+            {
+                PDF_close_font(p, f);
+                EXPECT_EQ(f, load(c.reload)) << PDF_get_errmsg(p);
+            }
             for (int box = 0; box < 2 && r == "_boxfull"; ++box)
+            {
+                std::string o = fitopts;
+                if (page == 0 && box == 0 && c.prefit != nullptr)
+                    o += " rewind=1";
                 r = PDF_fit_textflow(p, tf, 30, 700 - box * 300, 30 + c.width, 820 - box * 300,
-                                     "");
+                                     o.c_str());
+                if (fitted != nullptr)
+                    *fitted += PDF_get_string(p, (int)PDF_info_textflow(p, tf, "fittext"), "");
+            }
             PDF_end_page_ext(p, "");
         }
         EXPECT_EQ("_stop", r);
@@ -128,8 +213,13 @@ TEST_F(FitOutput, LeanAndGeneralWaysWriteTheSame)
     {
         ++row;
         SCOPED_TRACE(c.what);
-        std::string lean = Write(c, false, "fitoutput-" + std::to_string(row) + "-lean.pdf");
-        std::string general = Write(c, true, "fitoutput-" + std::to_string(row) + "-general.pdf");
+        std::string leantext, generaltext;
+        std::string lean =
+            Write(c, false, "fitoutput-" + std::to_string(row) + "-lean.pdf", &leantext);
+        std::string general =
+            Write(c, true, "fitoutput-" + std::to_string(row) + "-general.pdf", &generaltext);
+        EXPECT_FALSE(leantext.empty());
+        EXPECT_EQ(generaltext, leantext);
         std::string a = StableQdf(lean), b = StableQdf(general);
         ASSERT_FALSE(a.empty());
         EXPECT_TRUE(a == b) << "lean:\n" << a.substr(0, 3000) << "\ngeneral:\n" << b.substr(0, 3000);
@@ -162,6 +252,26 @@ TEST_F(FitOutput, JustifiedLineIsOneArrayWithOneNumberAfterEachSpace)
     EXPECT_NE(0, atof(m[1].str().c_str()));
     // the last line keeps its natural spaces: one string
     EXPECT_NE(std::string::npos, qdf.find("(\\(y\\) z)Tj")) << qdf;
+}
+
+// The kept sums and glyph tables of a long text are made while fitting: a failing
+// allocation anywhere ends in the out-of-memory error with nothing left over.
+TEST(FitOutputSweep, KeptSumsOfALongText)
+{
+    vtest::SweepAllocations(
+        vtest::TempPath("fitoutput-sweep.pdf"),
+        [](PDF *p)
+        {
+            int f = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+            char o[96];
+            snprintf(o, sizeof o, "font=%d fontsize=10 alignment=justify kerning=false", f);
+            int tf = PDF_create_textflow(p, kFonts, 0, o);
+            PDF_fit_textflow(p, tf, 30, 20, 230, 240, "blind");
+            PDF_fit_textflow(p, tf, 30, 20, 230, 240, "rewind=1");
+            PDF_get_string(p, (int)PDF_info_textflow(p, tf, "fittext"), "");
+            PDF_fit_textflow(p, tf, 30, 300, 230, 520, "");
+        },
+        20000);
 }
 
 } // namespace
