@@ -13,7 +13,7 @@
 set -euo pipefail
 [ $# -ge 1 ] || { sed -n '2,8p' "$0"; exit 2; }
 bin=$(realpath "$1"); pages=${2:-200}; out=${3:-$(mktemp -d /tmp/textflow-compare.XXXXXX)}
-mkdir -p "$out"
+mkdir -p "$out"; out=$(realpath "$out")
 # the lines for the show run come from a fit that is not measured
 "$bin" --lines "$pages" "$out/lines.txt"
 measure() { # name cmd... -> "instructions peak_kb"
@@ -29,10 +29,13 @@ ci=$(callgrind_annotate --inclusive=yes --auto=no "$out/fit.cg" 2>/dev/null |
      awk '/:PDF_create_textflow / { gsub(",", "", $1); print $1; exit }' || true)
 ci=${ci:-0}
 # the library alone: the PDF_* calls of the benchmark, inclusive
+# (callgrind_annotate may list a function twice, once by a path it found from the current
+# folder: one of a name and count is counted).
 lib() {
-  callgrind_annotate --inclusive=yes --threshold=100 --auto=no "$1" 2>/dev/null |
+  (cd / && callgrind_annotate --inclusive=yes --threshold=100 --auto=no "$1" 2>/dev/null) |
     awk '$0 ~ /^ *[0-9,]+ +\([ 0-9.]+%\) +[^ ]*:PDF_[a-z0-9_]+( \[[^]]*\])?$/ {
-           gsub(",", "", $1); s += $1 } END { print s + 0 }'
+           gsub(",", "", $1); match($0, /:PDF_[a-z0-9_]+/); f = substr($0, RSTART, RLENGTH)
+           if (!((f, $1) in seen)) { seen[f, $1] = 1; s += $1 } } END { print s + 0 }'
 }
 fl=$(lib "$out/fit.cg"); sl=$(lib "$out/show.cg")
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
