@@ -119,11 +119,11 @@ struct tf_opts
     const pdc_ushort *widths;
     unsigned nglyphs;
     unsigned spacegid;
-    // with the font's entry in the fit state (key 0: none): the key of the segment sums kept
-    // for it, its width and space table and the fitted text of its glyphs
+    // the font's entry in the fit state (null, key 0: none), with the key of the segment sums
+    // kept for it and its width and space table
+    pdf_tf_plainfont *plain;
     pdc_ushort segkey;
     const uint64_t *wtab;
-    const int *ftext;
 };
 static_assert(std::is_trivially_destructible_v<tf_opts>);
 
@@ -283,8 +283,8 @@ void free_plainfont(PDF *p, pdf_tf_plainfont *pf)
 }
 
 // The fit state's entry for the plain font of e, made when the text is long enough for its
-// tables to pay: it gives e the key of the segment sums kept for the font and its tables
-// (the fitted text's is made when a fit first collects text in the font).
+// tables to pay: it gives e the entry, the key of the segment sums kept for the font and its
+// width table (the fitted text's is made when a fit first collects text in the font).
 // An entry made while the font was not in use yet serves only the call that made it (the
 // font could be closed and its handle given to another one); a used font is never closed.
 // Raises 1000.
@@ -333,9 +333,9 @@ void plain_font(tf_ctx *c, tf_opts *e, pdf_font *font)
         pf->key = ++fs->lastkey;
         pf->wtab = wt;
     }
+    e->plain = pf;
     e->segkey = pf->key;
     e->wtab = pf->wtab;
-    e->ftext = pf->ftext;
 }
 
 tf_opts *opts_of(tf_ctx *c, int attr)
@@ -386,9 +386,9 @@ tf_opts *opts_of(tf_ctx *c, int attr)
                     : pdf_plain_width_table(p, &e->to);
     e->nglyphs = (unsigned)font->ft.numglyphs;
     e->spacegid = font->spacegid;
+    e->plain = nullptr;
     e->segkey = 0;
     e->wtab = nullptr;
-    e->ftext = nullptr;
     if (e->widths != nullptr && c->tf->shaped == nullptr)
         plain_font(c, e, font);
     c->lastopts = e;
@@ -1186,14 +1186,9 @@ void add_shaped_fittext(tf_ctx *c, const tf_run *r, pdf_font *font, const tf_opt
 // The fitted text of every glyph of the plain font of oc, made once for its entry in the fit
 // state (null without the entry); the space glyph of its options stands for the space.
 // Raises 1000.
-const int *font_ftext(tf_ctx *c, tf_opts *oc, pdf_font *font)
+const int *font_ftext(tf_ctx *c, const tf_opts *oc, pdf_font *font)
 {
-    if (oc->ftext != nullptr)
-        return oc->ftext;
-    pdf_tf_plainfont *pf = nullptr;
-    for (pdf_tf_plainfont &f : c->tf->fs_fit.plainfonts)
-        if (f.wtab == oc->wtab)
-            pf = &f;
+    pdf_tf_plainfont *pf = oc->plain;
     if (pf == nullptr)
         return nullptr;
     if (pf->ftext == nullptr)
@@ -1208,11 +1203,10 @@ const int *font_ftext(tf_ctx *c, tf_opts *oc, pdf_font *font)
             ft[oc->spacecode] = fittext_entry(0x20);
         pf->ftext = ft;
     }
-    oc->ftext = pf->ftext;
-    return oc->ftext;
+    return pf->ftext;
 }
 
-void add_fittext(tf_ctx *c, const tf_run *r, pdf_font *font, tf_opts *oc)
+void add_fittext(tf_ctx *c, const tf_run *r, pdf_font *font, const tf_opts *oc)
 {
     if (!c->fit->createfittext)
         return;
