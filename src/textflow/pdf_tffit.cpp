@@ -437,20 +437,30 @@ inline bool keep_sum(const tf_opts *oc, const pdc_ushort *text, int first, int e
     return true;
 }
 
-// The plain sum of the segment before breakpoint k, text[first..end), into *sum: kept for
-// the font of oc when the segment is whole. False when a glyph lies beyond the font's glyphs.
-bool seg_sum(const tf_ctx *c, const tf_opts *oc, int k, int first, int end, long *sum)
+// The plain sum of text[first..end), the segment before breakpoint k, into *sum: kept in
+// segs[k] for the font of oc, where segs is the fit state's (null: none kept). False when a
+// glyph lies beyond the font's glyphs.
+inline bool kept_sum(pdf_tf_segsum *segs, const tf_opts *oc, const pdc_ushort *text, int k,
+                     int first, int end, long *sum)
 {
-    const pdf_textflow *tf = c->tf;
-    if (oc->segkey == 0 || first != tf->bps[k - 1].position || end - first >= tf_keptlen)
-        return plain_sum(oc, tf->text, first, end, sum);
-    pdf_tf_segsum *s = &tf->fs_fit.segsums[k];
+    if (segs == nullptr || end - first >= tf_keptlen)
+        return plain_sum(oc, text, first, end, sum);
+    pdf_tf_segsum *s = &segs[k];
     if (s->key == oc->segkey)
     {
         *sum = s->sum;
         return true;
     }
-    return keep_sum(oc, tf->text, first, end, s, sum);
+    return keep_sum(oc, text, first, end, s, sum);
+}
+
+// The plain sum of the segment before breakpoint k, text[first..end), into *sum: kept for
+// the font of oc when the segment is whole. False when a glyph lies beyond the font's glyphs.
+bool seg_sum(const tf_ctx *c, const tf_opts *oc, int k, int first, int end, long *sum)
+{
+    const pdf_textflow *tf = c->tf;
+    bool whole = oc->segkey != 0 && first == tf->bps[k - 1].position;
+    return kept_sum(whole ? tf->fs_fit.segsums : nullptr, oc, tf->text, k, first, end, sum);
 }
 
 // The width of text[first..end) in the options of oc, as pdf_calculate_textwidth measures it.
@@ -647,7 +657,6 @@ int plain_words(tf_ctx *c, const pdf_tf_fitpos *start, double L, const tf_opts *
     const double sw = oc->spacewidth, maxsp = oc->maxspace, minsp = oc->minspace;
     const double limit = L + TF_EPS;
     pdf_tf_segsum *segs = oc->segkey != 0 ? tf->fs_fit.segsums : nullptr;
-    const pdc_ushort key = oc->segkey;
     // the running sums in locals, which the candidate's stores cannot alias
     double xx = *x, ss = *spacesum, mx = *maxsum, mn = *minsum, sp = *spacing;
     int ch = *chars, vis = *visible, pg = *prevg;
@@ -658,31 +667,15 @@ int plain_words(tf_ctx *c, const pdf_tf_fitpos *start, double L, const tf_opts *
         if ((reason & ~PDF_BP_BREAKOPP) != 0 || k == mark)
             break;
         int first = bps[k - 1].position, end = bp->position;
-        double w = 0;
-        if (k == kfirst && start->pos != first)
-        {
-            // the rest of a split word
+        // the rest of a split word has no kept sum
+        bool split = k == kfirst && start->pos != first;
+        if (split)
             first = start->pos;
-            long sum;
-            if (end > first)
-            {
-                if (!plain_sum(oc, text, first, end, &sum))
-                    break;
-                w = pdf_plain_spaced_width(&oc->to, sum, end - first, 0);
-            }
-        }
-        else if (end > first)
+        double w = 0;
+        if (end > first)
         {
             long sum;
-            pdf_tf_segsum *sg = segs != nullptr ? &segs[k] : nullptr;
-            if (sg != nullptr && sg->key == key)
-                sum = sg->sum;
-            else if (sg != nullptr && end - first < tf_keptlen)
-            {
-                if (!keep_sum(oc, text, first, end, sg, &sum))
-                    break;
-            }
-            else if (!plain_sum(oc, text, first, end, &sum))
+            if (!kept_sum(split ? nullptr : segs, oc, text, k, first, end, &sum))
                 break;
             w = pdf_plain_spaced_width(&oc->to, sum, end - first, 0);
         }
