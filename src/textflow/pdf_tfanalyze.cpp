@@ -970,8 +970,8 @@ struct plain_bytes
 };
 
 // Fills the entry of byte b and returns its kind.
-int look_at_byte(pdf_textflow *tf, const pdf_lean_byte *lean, const pdc_ushort *codes,
-                        int b, plain_bytes *t)
+int look_at_byte(pdf_textflow *tf, const pdf_lean_byte *lean, const pdc_ushort *codes, int b,
+                 plain_bytes *t)
 {
     int u = codes[b];
     pdc_ushort glyph = lean[b].glyph;

@@ -119,11 +119,11 @@ struct tf_opts
     const pdc_ushort *widths;
     unsigned nglyphs;
     unsigned spacegid;
-    // with the font's entry in the fit state (key 0: none): the key of the segment sums kept
-    // for it, its width and space table and the fitted text of its glyphs
+    // the font's entry in the fit state (null, key 0: none), with the key of the segment sums
+    // kept for it and its width and space table
+    pdf_tf_plainfont *plain;
     pdc_ushort segkey;
     const uint64_t *wtab;
-    const int *ftext;
 };
 static_assert(std::is_trivially_destructible_v<tf_opts>);
 
@@ -283,8 +283,8 @@ void free_plainfont(PDF *p, pdf_tf_plainfont *pf)
 }
 
 // The fit state's entry for the plain font of e, made when the text is long enough for its
-// tables to pay: it gives e the key of the segment sums kept for the font and its tables
-// (the fitted text's is made when a fit first collects text in the font).
+// tables to pay: it gives e the entry, the key of the segment sums kept for the font and its
+// width table (the fitted text's is made when a fit first collects text in the font).
 // An entry made while the font was not in use yet serves only the call that made it (the
 // font could be closed and its handle given to another one); a used font is never closed.
 // Raises 1000.
@@ -333,9 +333,9 @@ void plain_font(tf_ctx *c, tf_opts *e, pdf_font *font)
         pf->key = ++fs->lastkey;
         pf->wtab = wt;
     }
+    e->plain = pf;
     e->segkey = pf->key;
     e->wtab = pf->wtab;
-    e->ftext = pf->ftext;
 }
 
 tf_opts *opts_of(tf_ctx *c, int attr)
@@ -386,9 +386,9 @@ tf_opts *opts_of(tf_ctx *c, int attr)
                     : pdf_plain_width_table(p, &e->to);
     e->nglyphs = (unsigned)font->ft.numglyphs;
     e->spacegid = font->spacegid;
+    e->plain = nullptr;
     e->segkey = 0;
     e->wtab = nullptr;
-    e->ftext = nullptr;
     if (e->widths != nullptr && c->tf->shaped == nullptr)
         plain_font(c, e, font);
     c->lastopts = e;
@@ -437,20 +437,30 @@ inline bool keep_sum(const tf_opts *oc, const pdc_ushort *text, int first, int e
     return true;
 }
 
-// The plain sum of the segment before breakpoint k, text[first..end), into *sum: kept for
-// the font of oc when the segment is whole. False when a glyph lies beyond the font's glyphs.
-bool seg_sum(const tf_ctx *c, const tf_opts *oc, int k, int first, int end, long *sum)
+// The plain sum of text[first..end), the segment before breakpoint k, into *sum: kept in
+// segs[k] for the font of oc, where segs is the fit state's (null: none kept). False when a
+// glyph lies beyond the font's glyphs.
+inline bool kept_sum(pdf_tf_segsum *segs, const tf_opts *oc, const pdc_ushort *text, int k,
+                     int first, int end, long *sum)
 {
-    const pdf_textflow *tf = c->tf;
-    if (oc->segkey == 0 || first != tf->bps[k - 1].position || end - first >= tf_keptlen)
-        return plain_sum(oc, tf->text, first, end, sum);
-    pdf_tf_segsum *s = &tf->fs_fit.segsums[k];
+    if (segs == nullptr || end - first >= tf_keptlen)
+        return plain_sum(oc, text, first, end, sum);
+    pdf_tf_segsum *s = &segs[k];
     if (s->key == oc->segkey)
     {
         *sum = s->sum;
         return true;
     }
-    return keep_sum(oc, tf->text, first, end, s, sum);
+    return keep_sum(oc, text, first, end, s, sum);
+}
+
+// The plain sum of the segment before breakpoint k, text[first..end), into *sum: kept for
+// the font of oc when the segment is whole. False when a glyph lies beyond the font's glyphs.
+bool seg_sum(const tf_ctx *c, const tf_opts *oc, int k, int first, int end, long *sum)
+{
+    const pdf_textflow *tf = c->tf;
+    bool whole = oc->segkey != 0 && first == tf->bps[k - 1].position;
+    return kept_sum(whole ? tf->fs_fit.segsums : nullptr, oc, tf->text, k, first, end, sum);
 }
 
 // The width of text[first..end) in the options of oc, as pdf_calculate_textwidth measures it.
@@ -647,7 +657,6 @@ int plain_words(tf_ctx *c, const pdf_tf_fitpos *start, double L, const tf_opts *
     const double sw = oc->spacewidth, maxsp = oc->maxspace, minsp = oc->minspace;
     const double limit = L + TF_EPS;
     pdf_tf_segsum *segs = oc->segkey != 0 ? tf->fs_fit.segsums : nullptr;
-    const pdc_ushort key = oc->segkey;
     // the running sums in locals, which the candidate's stores cannot alias
     double xx = *x, ss = *spacesum, mx = *maxsum, mn = *minsum, sp = *spacing;
     int ch = *chars, vis = *visible, pg = *prevg;
@@ -658,31 +667,15 @@ int plain_words(tf_ctx *c, const pdf_tf_fitpos *start, double L, const tf_opts *
         if ((reason & ~PDF_BP_BREAKOPP) != 0 || k == mark)
             break;
         int first = bps[k - 1].position, end = bp->position;
-        double w = 0;
-        if (k == kfirst && start->pos != first)
-        {
-            // the rest of a split word
+        // the rest of a split word has no kept sum
+        bool split = k == kfirst && start->pos != first;
+        if (split)
             first = start->pos;
-            long sum;
-            if (end > first)
-            {
-                if (!plain_sum(oc, text, first, end, &sum))
-                    break;
-                w = pdf_plain_spaced_width(&oc->to, sum, end - first, 0);
-            }
-        }
-        else if (end > first)
+        double w = 0;
+        if (end > first)
         {
             long sum;
-            pdf_tf_segsum *sg = segs != nullptr ? &segs[k] : nullptr;
-            if (sg != nullptr && sg->key == key)
-                sum = sg->sum;
-            else if (sg != nullptr && end - first < tf_keptlen)
-            {
-                if (!keep_sum(oc, text, first, end, sg, &sum))
-                    break;
-            }
-            else if (!plain_sum(oc, text, first, end, &sum))
+            if (!kept_sum(split ? nullptr : segs, oc, text, k, first, end, &sum))
                 break;
             w = pdf_plain_spaced_width(&oc->to, sum, end - first, 0);
         }
@@ -1186,14 +1179,9 @@ void add_shaped_fittext(tf_ctx *c, const tf_run *r, pdf_font *font, const tf_opt
 // The fitted text of every glyph of the plain font of oc, made once for its entry in the fit
 // state (null without the entry); the space glyph of its options stands for the space.
 // Raises 1000.
-const int *font_ftext(tf_ctx *c, tf_opts *oc, pdf_font *font)
+const int *font_ftext(tf_ctx *c, const tf_opts *oc, pdf_font *font)
 {
-    if (oc->ftext != nullptr)
-        return oc->ftext;
-    pdf_tf_plainfont *pf = nullptr;
-    for (pdf_tf_plainfont &f : c->tf->fs_fit.plainfonts)
-        if (f.wtab == oc->wtab)
-            pf = &f;
+    pdf_tf_plainfont *pf = oc->plain;
     if (pf == nullptr)
         return nullptr;
     if (pf->ftext == nullptr)
@@ -1208,11 +1196,10 @@ const int *font_ftext(tf_ctx *c, tf_opts *oc, pdf_font *font)
             ft[oc->spacecode] = fittext_entry(0x20);
         pf->ftext = ft;
     }
-    oc->ftext = pf->ftext;
-    return oc->ftext;
+    return pf->ftext;
 }
 
-void add_fittext(tf_ctx *c, const tf_run *r, pdf_font *font, tf_opts *oc)
+void add_fittext(tf_ctx *c, const tf_run *r, pdf_font *font, const tf_opts *oc)
 {
     if (!c->fit->createfittext)
         return;
