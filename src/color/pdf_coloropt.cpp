@@ -338,9 +338,6 @@ void pdf_set_coloropt_ext(PDF *p, int fstype, pdf_coloropt *co, pdf_color *out)
 {
     if (co->type == color_none)
         return;
-    // text sets its colours run after run, mostly to the ones in effect
-    if (out == nullptr && pdf_device_color_is_current(p, fstype, co->type, co->value))
-        return;
     if (co->type == color_spotname)
     {
         int h = pdf__makespotcolor(p, co->name);

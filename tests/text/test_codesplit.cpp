@@ -3,7 +3,6 @@
 // more than 255 distinct glyphs goes on in subsequent fonts. Independent readers must get the
 // characters back, draw the intended glyph for every code and place it where our measuring
 // says.
-#include <sys/stat.h>
 
 #include <math.h>
 
@@ -18,12 +17,7 @@ namespace
 
 const char kNimbus[] = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
 
-bool HaveFile(const char *path)
-{
-    struct stat st;
-    return stat(path, &st) == 0;
-}
-
+using vtest::HaveFile;
 using vtest::Utf8;
 
 // One glyph mutool drew: its character, the program's glyph name and its position.

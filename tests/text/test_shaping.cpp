@@ -1,7 +1,5 @@
 // Complex-script shaping: the glyphs, clusters and runs a shaped text gets, checked against
 // HarfBuzz's own hb-shape tool on the same font, text and features.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <functional>
 #include <regex>
@@ -37,11 +35,7 @@ const ScriptCase kScriptCases[] = {
      "\xE0\xA4\x95\xE0\xA4\xBF\xE0\xA4\xA4\xE0\xA4\xBE\xE0\xA4\xAC", 0},
 };
 
-bool Exists(const char *path)
-{
-    struct stat st;
-    return stat(path, &st) == 0;
-}
+using vtest::HaveFile;
 
 std::vector<pdc_ushort> Utf16(const std::string &utf8)
 {
@@ -105,7 +99,7 @@ TEST_F(Shaping, GlyphsInVisualOrderAsHarfBuzzShapesThem)
 {
     for (const ScriptCase &c : kScriptCases)
     {
-        if (!Exists(c.font))
+        if (!HaveFile(c.font))
             GTEST_SKIP() << c.font << " missing (fonts-dejavu-core, fonts-noto-core)";
         ASSERT_EQ(1, Begin()) << PDF_get_errmsg(p);
         int h = Load(c.font, "ShapingFont");
@@ -131,7 +125,7 @@ TEST_F(Shaping, GlyphsInVisualOrderAsHarfBuzzShapesThem)
 
 TEST_F(Shaping, HebrewInsideLatinGivesThreeRunsInVisualOrder)
 {
-    if (!Exists(kDejaVu))
+    if (!HaveFile(kDejaVu))
         GTEST_SKIP() << "DejaVuSans.ttf missing (fonts-dejavu-core)";
     ASSERT_EQ(1, Begin());
     int h = Load(kDejaVu, "ShapingFont");
@@ -155,7 +149,7 @@ TEST_F(Shaping, HebrewInsideLatinGivesThreeRunsInVisualOrder)
 
 TEST_F(Shaping, ControlCharactersGiveNoGlyphButNoBreakSpaceDoes)
 {
-    if (!Exists(kDejaVu))
+    if (!HaveFile(kDejaVu))
         GTEST_SKIP() << "DejaVuSans.ttf missing (fonts-dejavu-core)";
     ASSERT_EQ(1, Begin());
     int h = Load(kDejaVu, "ShapingFont");
@@ -170,7 +164,7 @@ TEST_F(Shaping, ControlCharactersGiveNoGlyphButNoBreakSpaceDoes)
 
 TEST_F(Shaping, FontsThatCannotShape)
 {
-    if (!Exists(kDejaVu))
+    if (!HaveFile(kDejaVu))
         GTEST_SKIP() << "DejaVuSans.ttf missing (fonts-dejavu-core)";
     std::string msg;
     // made outside the try level: a raise skips destructors
@@ -221,7 +215,7 @@ TEST_F(ShapedLine, WrittenGlyphsMatchHarfBuzzAndShowContextualForms)
 {
     for (const ScriptCase &c : kScriptCases)
     {
-        if (!Exists(c.font))
+        if (!HaveFile(c.font))
             GTEST_SKIP() << c.font << " missing (fonts-dejavu-core, fonts-noto-core)";
         double rtl = -1;
         std::string content = Content([&] {
@@ -263,7 +257,7 @@ namespace
 
 TEST_F(ShapedLine, RefusalsAndRightAlignment)
 {
-    if (!Exists(kDejaVu))
+    if (!HaveFile(kDejaVu))
         GTEST_SKIP() << "DejaVuSans.ttf missing (fonts-dejavu-core)";
     const std::string arabic = "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85";
     struct Case
@@ -327,7 +321,7 @@ TEST_F(ShapedLine, RefusalsAndRightAlignment)
 
 TEST_F(ShapedLine, HebrewInsideLatinReadsBackInLogicalOrder)
 {
-    if (!Exists(kDejaVu))
+    if (!HaveFile(kDejaVu))
         GTEST_SKIP() << "DejaVuSans.ttf missing (fonts-dejavu-core)";
     const char text[] = "abc \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D def";
     double rtl = -1;
@@ -389,7 +383,7 @@ void SweepShapedPage(const char *name, const std::function<void(PDF *)> &lines)
 // (Hebrew inside Latin as well), and send a glyph needing a second text through ActualText.
 TEST(ShapingFaults, SweepOverShapedArabicLine)
 {
-    if (!Exists(kDejaVu))
+    if (!HaveFile(kDejaVu))
         GTEST_SKIP() << "DejaVuSans.ttf missing (fonts-dejavu-core)";
     SweepShapedPage("shaping-sweep.pdf", [](PDF *q) {
         const char *const lines[] = {
@@ -412,7 +406,7 @@ TEST(ShapingFaults, SweepOverShapedArabicLine)
 // Arabic inside Latin, shaped in the fallback font of a font without Arabic.
 TEST(ShapingFaults, SweepOverShapedLineWithFallbackFont)
 {
-    if (!Exists(kDejaVu))
+    if (!HaveFile(kDejaVu))
         GTEST_SKIP() << "DejaVuSans.ttf missing (fonts-dejavu-core)";
     SweepShapedPage("shaping-fallback-sweep.pdf", [](PDF *q) {
         int f = PDF_load_font(q, "Serif", 0, "unicode",

@@ -3,7 +3,6 @@
 // effect already.
 #include "text_test_util.h"
 
-
 #include <functional>
 #include <string>
 

@@ -5,8 +5,6 @@
 // without '&'. Widths are checked against PDF_stringwidth and PDF_info_textline too.
 #include "text_test_util.h"
 
-#include <sys/stat.h>
-
 #include <functional>
 #include <iostream>
 #include <string>
@@ -591,9 +589,8 @@ const GlyphTableCase kGlyphTableCases[] = {
 
 TEST_F(GlyphTable, LeanStringsFollowWhatTheTableLearned)
 {
-    struct stat st;
-    bool nimbus = stat((std::string(kNimbusType1) + ".t1").c_str(), &st) == 0 &&
-                  stat((std::string(kNimbusType1) + ".afm").c_str(), &st) == 0;
+    bool nimbus = vtest::HaveFile(std::string(kNimbusType1) + ".t1") &&
+                  vtest::HaveFile(std::string(kNimbusType1) + ".afm");
     if (!nimbus)
         std::cerr << "[ SKIPPED ] rows with " << kNimbusType1
                   << ".t1 and .afm (Debian package fonts-urw-base35)\n";

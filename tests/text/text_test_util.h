@@ -123,13 +123,19 @@ inline std::string StateOps(const std::string &content)
     return out;
 }
 
+// A file (a font of a Debian package) is installed.
+inline bool HaveFile(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
 inline const char kDejaVuDir[] = "/usr/share/fonts/truetype/dejavu";
 
 // DejaVu Sans is installed (Debian package fonts-dejavu-core).
 inline bool HaveDejaVu()
 {
-    struct stat st;
-    return stat((std::string(kDejaVuDir) + "/DejaVuSans.ttf").c_str(), &st) == 0;
+    return HaveFile(std::string(kDejaVuDir) + "/DejaVuSans.ttf");
 }
 
 // Text tests in DejaVu Sans, found through the search path; skipped without the font.
