@@ -16,7 +16,7 @@ namespace
 {
 
 using vtest::Bytes;
-using vtest::FromHex;
+using vtest::PdfStringAfter;
 using vtest::QpdfWith;
 using vtest::ShellQuote;
 using vtest::ShellResult;
@@ -54,21 +54,6 @@ long Number(const std::string &dict, const std::string &key, long dflt)
 {
     size_t p = dict.find(key + " ");
     return p == std::string::npos ? dflt : strtol(dict.c_str() + p + key.size() + 1, nullptr, 10);
-}
-
-// The hexadecimal string after `key` (the first one of an array).
-Bytes HexAfter(const std::string &text, const std::string &key)
-{
-    size_t p = text.find(key);
-    if (p == std::string::npos)
-        return Bytes();
-    p += key.size();
-    while (p < text.size() && (text[p] == ' ' || text[p] == '['))
-        ++p;
-    if (p >= text.size() || text[p] != '<')
-        return Bytes();
-    ++p;
-    return FromHex(text.substr(p, text.find('>', p) - p));
 }
 
 // A buffer of at least `n` bytes (the setup reads /U and /O as 48 bytes, /UE and /OE as 32).
@@ -121,7 +106,7 @@ Source QpdfEncrypted(const std::string &name, const std::string &user, const std
     std::string file = vtest::ReadFile(out);
     Source s;
     std::string trailer = file.substr(file.rfind("trailer"));
-    s.id = HexAfter(trailer, "/ID");
+    s.id = PdfStringAfter(trailer, "/ID");
     std::string head = "\n" + std::to_string(Number(trailer, "/Encrypt", 0)) + " 0 obj";
     size_t at = file.find(head);
     EXPECT_NE(at, std::string::npos);
@@ -133,15 +118,15 @@ Source QpdfEncrypted(const std::string &name, const std::string &user, const std
     // The key length follows the filter; the crypt filter's own /Length comes before it.
     std::string top = dict.substr(dict.find("/Filter /Standard"));
     s.keylen = s.revision >= 5 ? 32 : (int)Number(top, "/Length", 40) / 8;
-    s.O = Padded(HexAfter(dict, "/O "), 48);
-    s.U = Padded(HexAfter(dict, "/U "), 48);
-    s.OE = Padded(HexAfter(dict, "/OE "), 32);
-    s.UE = Padded(HexAfter(dict, "/UE "), 32);
-    s.Perms = HexAfter(dict, "/Perms ");
+    s.O = Padded(PdfStringAfter(dict, "/O "), 48);
+    s.U = Padded(PdfStringAfter(dict, "/U "), 48);
+    s.OE = Padded(PdfStringAfter(dict, "/OE "), 32);
+    s.UE = Padded(PdfStringAfter(dict, "/UE "), 32);
+    s.Perms = PdfStringAfter(dict, "/Perms ");
 
     std::string info;
     s.title_obj = FindObject(file, "/Title <", &info);
-    s.title = HexAfter(info, "/Title ");
+    s.title = PdfStringAfter(info, "/Title ");
     s.content = StreamBytes(file, "content", &s.content_obj);
     s.data = StreamBytes(file, "data", &s.data_obj);
     return s;
@@ -221,6 +206,26 @@ const Case kCases[] = {
     {"r6-empty-user", "256", 6, "", "owner"},
     {"r6-empty-both", "256", 6, "", ""},
 };
+
+// qpdf lists a string of random bytes as hexadecimal or, when they are mostly printable, as a
+// literal: the setups above read both, and a literal's escapes give back its bytes.
+TEST(QpdfListing, StringsReadInEitherForm)
+{
+    const struct
+    {
+        const char *text, *key;
+        Bytes bytes;
+    } rows[] = {
+        {"/ID [ <00ff10> <aa> ]", "/ID", {0x00, 0xFF, 0x10}},
+        {"/U (a\\(b\\)\\\\c\\n\\r\\t\\b\\f\\101\\0x\\\n) /UE <01>", "/U ",
+         {'a', '(', 'b', ')', '\\', 'c', '\n', '\r', '\t', '\b', '\f', 'A', 0, 'x'}},
+        {"/O (x(y)z\r\n\xe9)", "/O ", {'x', '(', 'y', ')', 'z', '\n', 0xE9}},
+        {"/ID [ (\\377\\3770) ]", "/ID", {0xFF, 0xFF, '0'}},
+        {"/P -4", "/U ", {}},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(PdfStringAfter(r.text, r.key), r.bytes) << r.text;
+}
 
 TEST_F(DecryptTest, QpdfFilesOpenWithEitherPasswordAndDecrypt)
 {

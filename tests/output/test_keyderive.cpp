@@ -23,6 +23,7 @@ namespace
 using vtest::Bytes;
 using vtest::FromHex;
 using vtest::Hex;
+using vtest::PdfStringAfter;
 
 using vtest::Shell;
 using vtest::ShellQuote;
@@ -84,16 +85,7 @@ struct QpdfParams
     Bytes O, U, OE, UE, Perms, id, key;
 };
 
-// The hex string after `key` ("/O <...>") in qpdf's rendering of a dictionary.
-Bytes HexField(const std::string &dict, const std::string &key)
-{
-    size_t pos = dict.find(key + " <");
-    if (pos == std::string::npos)
-        return Bytes();
-    size_t start = pos + key.size() + 2;
-    return FromHex(dict.substr(start, dict.find('>', start) - start));
-}
-
+// The number after `key` in qpdf's rendering of a dictionary, 0 when there is none.
 long NumberField(const std::string &dict, const std::string &key)
 {
     size_t pos = dict.find(key + " ");
@@ -122,12 +114,12 @@ QpdfParams QpdfEncrypt(const std::string &name, const std::string &user, const s
     p.revision = (int)NumberField(dict, "/R");
     p.P = (pdc_sint32)NumberField(dict, "/P");
     p.encrypt_metadata = dict.find("/EncryptMetadata false") == std::string::npos;
-    p.O = HexField(dict, "/O");
-    p.U = HexField(dict, "/U");
-    p.OE = HexField(dict, "/OE");
-    p.UE = HexField(dict, "/UE");
-    p.Perms = HexField(dict, "/Perms");
-    p.id = HexField(trailer, "/ID [");
+    p.O = PdfStringAfter(dict, "/O ");
+    p.U = PdfStringAfter(dict, "/U ");
+    p.OE = PdfStringAfter(dict, "/OE ");
+    p.UE = PdfStringAfter(dict, "/UE ");
+    p.Perms = PdfStringAfter(dict, "/Perms ");
+    p.id = PdfStringAfter(trailer, "/ID");
     size_t k = keyinfo.find("Encryption key = ");
     if (k != std::string::npos)
     {

@@ -305,17 +305,9 @@ TEST_F(PasswordTest, ConvertedPasswordsOpenQpdfFiles)
                           &key);
         std::string id;
         vtest::RunCommand("qpdf --password=owner --show-object=trailer " + vtest::ShellQuote(out), &id);
-        auto hexfield = [](const std::string &d, const std::string &k)
-        {
-            size_t p = d.find(k + " <");
-            if (p == std::string::npos)
-                return vtest::Bytes();
-            p += k.size() + 2;
-            return vtest::FromHex(d.substr(p, d.find('>', p) - p));
-        };
-        vtest::Bytes U = hexfield(dict, "/U"), O = hexfield(dict, "/O"), UE = hexfield(dict, "/UE"),
-                     OE = hexfield(dict, "/OE"), perms = hexfield(dict, "/Perms"),
-                     fid = hexfield(id, "/ID [");
+        auto field = [&dict](const char *k) { return vtest::PdfStringAfter(dict, k); };
+        vtest::Bytes U = field("/U "), O = field("/O "), UE = field("/UE "), OE = field("/OE "),
+                     perms = field("/Perms "), fid = vtest::PdfStringAfter(id, "/ID");
         ASSERT_FALSE(U.empty()) << dict;
 
         pdc_cryptdata cd;
