@@ -692,18 +692,7 @@ int plain_words(tf_ctx *c, const pdf_tf_fitpos *start, double L, const tf_opts *
         }
         ch += end - first;
         if (reason != 0)
-        {
-            last->k = k;
-            last->width = W;
-            last->spacesum = ss;
-            last->maxsum = mx;
-            last->minsum = mn;
-            last->chars = ch;
-            last->hyphen = 0;
-            last->spacing = sp;
-            last->reason = reason;
-            last->attr = attr;
-        }
+            *last = {k, W, ss, mx, mn, ch, 0, sp, reason, attr};
         int ns = bp->numspaces;
         pg = ns > 0 ? oc->spacecode : end > first ? text[end - 1] : pg;
         xx = xend + ns * sw;
@@ -825,18 +814,7 @@ void measure_line(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln)
                     break;
                 }
                 if (reason < PDF_BP_NEXTLINE)
-                {
-                    last.k = k;
-                    last.width = W;
-                    last.spacesum = spacesum;
-                    last.maxsum = maxsum;
-                    last.minsum = minsum;
-                    last.chars = chars;
-                    last.hyphen = hyph;
-                    last.spacing = spacing;
-                    last.reason = reason;
-                    last.attr = attr;
-                }
+                    last = {k, W, spacesum, maxsum, minsum, chars, hyph, spacing, reason, attr};
             }
             else
             {
