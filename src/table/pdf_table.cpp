@@ -1463,12 +1463,14 @@ bool textflow_fails(PDF *p, pdf_table *t, int ci, double w, double h, int condit
 double search_textflow_scale(PDF *p, pdf_table *t, int ci, double w, double h, bool horizontal,
                              double bound, int conditions)
 {
+    auto fails_at = [&](double f) {
+        return textflow_fails(p, t, ci, horizontal ? w * f : w, horizontal ? h : h * f, conditions);
+    };
     double lo = 1, hi = 1;
     for (;;)
     {
         hi = hi * 2 < bound ? hi * 2 : bound;
-        if (!textflow_fails(p, t, ci, horizontal ? w * hi : w, horizontal ? h : h * hi,
-                            conditions))
+        if (!fails_at(hi))
             break;
         if (hi >= bound)
             return bound;
@@ -1477,8 +1479,7 @@ double search_textflow_scale(PDF *p, pdf_table *t, int ci, double w, double h, b
     while (hi - lo > 0.1)
     {
         double mid = (lo + hi) / 2;
-        if (textflow_fails(p, t, ci, horizontal ? w * mid : w, horizontal ? h : h * mid,
-                           conditions))
+        if (fails_at(mid))
             lo = mid;
         else
             hi = mid;

@@ -1243,7 +1243,7 @@ TEST_F(TextflowTableTest, RewindPlacesAContinuedTextflowsChunkAgain)
         }
         End();
         EXPECT_EQ((std::vector<std::string>{"_boxfull", "_boxfull", "_stop"}), results);
-        std::vector<std::string> all;
+        std::vector<std::string> all, before;
         for (int pg = 1; pg <= pages; ++pg)
         {
             std::vector<std::string> words;
@@ -1253,15 +1253,10 @@ TEST_F(TextflowTableTest, RewindPlacesAContinuedTextflowsChunkAgain)
             ASSERT_FALSE(words.empty()) << pg;
             // a chunk placed twice shows the same words both times
             if (!cs.blindfirst && pg % 2 == 0)
-            {
-                std::vector<std::string> before;
-                for (const std::string &w : WordsOf(Lines(Layout(path, pg - 1))))
-                    if (w.size() > 1 && w[0] == 'w')
-                        before.push_back(w);
                 EXPECT_EQ(before, words) << "page " << pg;
-            }
             if (cs.blindfirst || pg % 2 == 0)
                 all.insert(all.end(), words.begin(), words.end());
+            before = words;
         }
         // the chunks placed last read the whole textflow once and in order
         ASSERT_EQ(75u, all.size());
