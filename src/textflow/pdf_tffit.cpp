@@ -1278,6 +1278,24 @@ void exchange_color(const pdf_coloropt *pairs, int n, pdf_coloropt *co)
         }
 }
 
+// The character and word spacing and the horizontal scaling of a run of the options oc, with
+// the line's adjustment applied to an adjusted run.
+struct tf_spacing
+{
+    double cs, ws, hs;
+};
+inline tf_spacing run_spacing(const tf_opts *oc, const tf_line *ln, const tf_run *r)
+{
+    tf_spacing v = {oc->to.charspacing, oc->to.wordspacing, oc->to.horizscaling};
+    if (r->adjusted)
+    {
+        v.cs += ln->csadd;
+        v.ws += ln->wsratio * oc->spacewidth / v.hs;
+        v.hs *= ln->hscale;
+    }
+    return v;
+}
+
 // The run's options with the line's adjustment applied.
 void run_options(tf_ctx *c, const tf_line *ln, const tf_run *r, pdf_text_options *to)
 {
@@ -1285,9 +1303,10 @@ void run_options(tf_ctx *c, const tf_line *ln, const tf_run *r, pdf_text_options
     *to = oc->to;
     if (r->adjusted)
     {
-        to->charspacing += ln->csadd;
-        to->wordspacing += ln->wsratio * oc->spacewidth / to->horizscaling;
-        to->horizscaling *= ln->hscale;
+        tf_spacing v = run_spacing(oc, ln, r);
+        to->charspacing = v.cs;
+        to->wordspacing = v.ws;
+        to->horizscaling = v.hs;
     }
     if (c->xc != nullptr)
     {
@@ -1308,17 +1327,10 @@ double run_width(tf_ctx *c, const tf_line *ln, const tf_run *r)
     {
         // only the spacing and scaling of the run's options count here: no copy of them
         const tf_opts *oc = opts_of(c, r->attr);
-        const pdf_text_options *o = &oc->to;
-        double cs = o->charspacing, ws = o->wordspacing, hs = o->horizscaling;
-        if (r->adjusted)
-        {
-            cs += ln->csadd;
-            ws += ln->wsratio * oc->spacewidth / hs;
-            hs *= ln->hscale;
-        }
-        return pdf_scale_spaced_width(o->fontsize, o->fakeboldwidth, cs, ws, hs,
-                                      (double)r->wsum, 0, r->g1 - r->g0,
-                                      fabs(ws) > 1e-6 ? r->wspaces : 0, false, nullptr);
+        tf_spacing v = run_spacing(oc, ln, r);
+        return pdf_scale_spaced_width(oc->to.fontsize, oc->to.fakeboldwidth, v.cs, v.ws, v.hs,
+                                      (double)r->wsum, 0, r->g1 - r->g0, r->wspaces, false,
+                                      nullptr);
     }
     pdf_text_options to;
     run_options(c, ln, r, &to);
