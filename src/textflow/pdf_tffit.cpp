@@ -454,15 +454,6 @@ inline bool kept_sum(pdf_tf_segsum *segs, const tf_opts *oc, const pdc_ushort *t
     return keep_sum(oc, text, first, end, s, sum);
 }
 
-// The plain sum of the segment before breakpoint k, text[first..end), into *sum: kept for
-// the font of oc when the segment is whole. False when a glyph lies beyond the font's glyphs.
-bool seg_sum(const tf_ctx *c, const tf_opts *oc, int k, int first, int end, long *sum)
-{
-    const pdf_textflow *tf = c->tf;
-    bool whole = oc->segkey != 0 && first == tf->bps[k - 1].position;
-    return kept_sum(whole ? tf->fs_fit.segsums : nullptr, oc, tf->text, k, first, end, sum);
-}
-
 // The width of text[first..end) in the options of oc, as pdf_calculate_textwidth measures it.
 double seg_width(tf_ctx *c, tf_opts *oc, int first, int end)
 {
@@ -483,11 +474,14 @@ double seg_width(tf_ctx *c, tf_opts *oc, int first, int end)
     return pdf_calculate_textwidth(c->p, tf->text, first, end - 1, 0, to, nullptr);
 }
 
-// seg_width of the segment before breakpoint k, from its kept sum where there is one.
+// seg_width of the segment before breakpoint k, from its kept sum where the segment is whole
+// and its font keeps sums.
 double segment_width(tf_ctx *c, tf_opts *oc, int k, int first, int end)
 {
+    const pdf_textflow *tf = c->tf;
     long sum;
-    if (oc->segkey != 0 && end > first && seg_sum(c, oc, k, first, end, &sum))
+    if (oc->segkey != 0 && end > first && first == tf->bps[k - 1].position &&
+        kept_sum(tf->fs_fit.segsums, oc, tf->text, k, first, end, &sum))
         return pdf_plain_spaced_width(&oc->to, sum, end - first, 0);
     return seg_width(c, oc, first, end);
 }
