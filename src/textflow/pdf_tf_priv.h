@@ -301,4 +301,33 @@ void pdf_cleanup_textflow_fit(PDF *p, pdf_textflow *tf);
 // Resets the fit state before the first fit. Does not raise.
 void pdf_init_textflow_fit(pdf_textflow *tf);
 
+// The UTF-8 sequence of u into e, followed by a zero byte; returns its length. A UTF-16
+// unit beyond U+007F takes two or three bytes, a surrogate among them. Does not raise.
+inline int pdf_tf_encode_utf8(int u, char *e)
+{
+    int k = 0;
+    if (u < 0x80)
+        e[k++] = (char)u;
+    else if (u < 0x800)
+    {
+        e[k++] = (char)(0xC0 | (u >> 6));
+        e[k++] = (char)(0x80 | (u & 0x3F));
+    }
+    else if (u < 0x10000)
+    {
+        e[k++] = (char)(0xE0 | (u >> 12));
+        e[k++] = (char)(0x80 | ((u >> 6) & 0x3F));
+        e[k++] = (char)(0x80 | (u & 0x3F));
+    }
+    else
+    {
+        e[k++] = (char)(0xF0 | (u >> 18));
+        e[k++] = (char)(0x80 | ((u >> 12) & 0x3F));
+        e[k++] = (char)(0x80 | ((u >> 6) & 0x3F));
+        e[k++] = (char)(0x80 | (u & 0x3F));
+    }
+    e[k] = 0;
+    return k;
+}
+
 #endif

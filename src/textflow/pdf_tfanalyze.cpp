@@ -407,21 +407,7 @@ int delimiter_bytes(pdf_textflow *tf, int format, pdc_ushort c, int begin, pdc_b
         if (c >= 0xD800 && c <= 0xDFFF)
             pdc_error(pdc, begin ? PDF_E_TEXT_BEGINCHAR_UTF8 : PDF_E_TEXT_ENDCHAR_UTF8, hex(),
                       nullptr, nullptr, nullptr);
-        if (c < 0x80)
-        {
-            out[0] = (pdc_byte)c;
-            return 1;
-        }
-        if (c < 0x800)
-        {
-            out[0] = (pdc_byte)(0xC0 | (c >> 6));
-            out[1] = (pdc_byte)(0x80 | (c & 0x3F));
-            return 2;
-        }
-        out[0] = (pdc_byte)(0xE0 | (c >> 12));
-        out[1] = (pdc_byte)(0x80 | ((c >> 6) & 0x3F));
-        out[2] = (pdc_byte)(0x80 | (c & 0x3F));
-        return 3;
+        return pdf_tf_encode_utf8(c, reinterpret_cast<char *>(out));
     }
     default:
         if (c > 0xFF)
@@ -1787,19 +1773,7 @@ void pdf_analyze_textflow(pdf_textflow *tf, int literal)
         {
             int u = format == pdc_tf_utf16le ? (s[off + i] | (s[off + i + 1] << 8))
                                              : ((s[off + i] << 8) | s[off + i + 1]);
-            if (u < 0x80)
-                list[o++] = (char)u;
-            else if (u < 0x800)
-            {
-                list[o++] = (char)(0xC0 | (u >> 6));
-                list[o++] = (char)(0x80 | (u & 0x3F));
-            }
-            else
-            {
-                list[o++] = (char)(0xE0 | (u >> 12));
-                list[o++] = (char)(0x80 | ((u >> 6) & 0x3F));
-                list[o++] = (char)(0x80 | (u & 0x3F));
-            }
+            o += (size_t)pdf_tf_encode_utf8(u, list + o);
         }
         list[o] = 0;
     }

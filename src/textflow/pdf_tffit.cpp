@@ -454,15 +454,6 @@ inline bool kept_sum(pdf_tf_segsum *segs, const tf_opts *oc, const pdc_ushort *t
     return keep_sum(oc, text, first, end, s, sum);
 }
 
-// The plain sum of the segment before breakpoint k, text[first..end), into *sum: kept for
-// the font of oc when the segment is whole. False when a glyph lies beyond the font's glyphs.
-bool seg_sum(const tf_ctx *c, const tf_opts *oc, int k, int first, int end, long *sum)
-{
-    const pdf_textflow *tf = c->tf;
-    bool whole = oc->segkey != 0 && first == tf->bps[k - 1].position;
-    return kept_sum(whole ? tf->fs_fit.segsums : nullptr, oc, tf->text, k, first, end, sum);
-}
-
 // The width of text[first..end) in the options of oc, as pdf_calculate_textwidth measures it.
 double seg_width(tf_ctx *c, tf_opts *oc, int first, int end)
 {
@@ -483,11 +474,14 @@ double seg_width(tf_ctx *c, tf_opts *oc, int first, int end)
     return pdf_calculate_textwidth(c->p, tf->text, first, end - 1, 0, to, nullptr);
 }
 
-// seg_width of the segment before breakpoint k, from its kept sum where there is one.
+// seg_width of the segment before breakpoint k, from its kept sum where the segment is whole
+// and its font keeps sums.
 double segment_width(tf_ctx *c, tf_opts *oc, int k, int first, int end)
 {
+    const pdf_textflow *tf = c->tf;
     long sum;
-    if (oc->segkey != 0 && end > first && seg_sum(c, oc, k, first, end, &sum))
+    if (oc->segkey != 0 && end > first && first == tf->bps[k - 1].position &&
+        kept_sum(tf->fs_fit.segsums, oc, tf->text, k, first, end, &sum))
         return pdf_plain_spaced_width(&oc->to, sum, end - first, 0);
     return seg_width(c, oc, first, end);
 }
@@ -1256,6 +1250,24 @@ void exchange_color(const pdf_coloropt *pairs, int n, pdf_coloropt *co)
         }
 }
 
+// The character and word spacing and the horizontal scaling of a run of the options oc, with
+// the line's adjustment applied to an adjusted run.
+struct tf_spacing
+{
+    double cs, ws, hs;
+};
+inline tf_spacing run_spacing(const tf_opts *oc, const tf_line *ln, const tf_run *r)
+{
+    tf_spacing v = {oc->to.charspacing, oc->to.wordspacing, oc->to.horizscaling};
+    if (r->adjusted)
+    {
+        v.cs += ln->csadd;
+        v.ws += ln->wsratio * oc->spacewidth / v.hs;
+        v.hs *= ln->hscale;
+    }
+    return v;
+}
+
 // The run's options with the line's adjustment applied.
 void run_options(tf_ctx *c, const tf_line *ln, const tf_run *r, pdf_text_options *to)
 {
@@ -1263,9 +1275,10 @@ void run_options(tf_ctx *c, const tf_line *ln, const tf_run *r, pdf_text_options
     *to = oc->to;
     if (r->adjusted)
     {
-        to->charspacing += ln->csadd;
-        to->wordspacing += ln->wsratio * oc->spacewidth / to->horizscaling;
-        to->horizscaling *= ln->hscale;
+        tf_spacing v = run_spacing(oc, ln, r);
+        to->charspacing = v.cs;
+        to->wordspacing = v.ws;
+        to->horizscaling = v.hs;
     }
     if (c->xc != nullptr)
     {
@@ -1286,17 +1299,10 @@ double run_width(tf_ctx *c, const tf_line *ln, const tf_run *r)
     {
         // only the spacing and scaling of the run's options count here: no copy of them
         const tf_opts *oc = opts_of(c, r->attr);
-        const pdf_text_options *o = &oc->to;
-        double cs = o->charspacing, ws = o->wordspacing, hs = o->horizscaling;
-        if (r->adjusted)
-        {
-            cs += ln->csadd;
-            ws += ln->wsratio * oc->spacewidth / hs;
-            hs *= ln->hscale;
-        }
-        return pdf_scale_spaced_width(o->fontsize, o->fakeboldwidth, cs, ws, hs,
-                                      (double)r->wsum, 0, r->g1 - r->g0,
-                                      fabs(ws) > 1e-6 ? r->wspaces : 0, false, nullptr);
+        tf_spacing v = run_spacing(oc, ln, r);
+        return pdf_scale_spaced_width(oc->to.fontsize, oc->to.fakeboldwidth, v.cs, v.ws, v.hs,
+                                      (double)r->wsum, 0, r->g1 - r->g0, r->wspaces, false,
+                                      nullptr);
     }
     pdf_text_options to;
     run_options(c, ln, r, &to);

@@ -414,34 +414,6 @@ int next_utf8(const unsigned char **s)
     return u;
 }
 
-// The UTF-8 sequence of u into e, followed by a zero byte; returns its length. Does not raise.
-int encode_utf8(int u, char *e)
-{
-    int k = 0;
-    if (u < 0x80)
-        e[k++] = (char)u;
-    else if (u < 0x800)
-    {
-        e[k++] = (char)(0xC0 | (u >> 6));
-        e[k++] = (char)(0x80 | (u & 0x3F));
-    }
-    else if (u < 0x10000)
-    {
-        e[k++] = (char)(0xE0 | (u >> 12));
-        e[k++] = (char)(0x80 | ((u >> 6) & 0x3F));
-        e[k++] = (char)(0x80 | (u & 0x3F));
-    }
-    else
-    {
-        e[k++] = (char)(0xF0 | (u >> 18));
-        e[k++] = (char)(0x80 | ((u >> 12) & 0x3F));
-        e[k++] = (char)(0x80 | ((u >> 6) & 0x3F));
-        e[k++] = (char)(0x80 | (u & 0x3F));
-    }
-    e[k] = 0;
-    return k;
-}
-
 // A text of byte units (bytes or UTF-8) or of UTF-16 units in one byte order, read and
 // written in its own form.
 struct tf_units
@@ -485,7 +457,7 @@ struct tf_units
             return;
         }
         char e[5];
-        bytes_put(p, out, e, (size_t)encode_utf8(u, e));
+        bytes_put(p, out, e, (size_t)pdf_tf_encode_utf8(u, e));
     }
     // UTF-8 text in the form of this text: as it is into UTF-8, as ISO 8859-1 into bytes
     // (characters beyond U+00FF are dropped), as UTF-16 units
@@ -526,7 +498,7 @@ struct tf_units
                 u = 0x10000 + ((u - 0xD800) << 10) + (at(++i) - 0xDC00);
             char e[5] = {(char)u, 0};
             if (width == 2)
-                encode_utf8(u, e);
+                pdf_tf_encode_utf8(u, e);
             u8.put_utf8(p, &b, e);
         }
         *len = b.len;
