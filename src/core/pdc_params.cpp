@@ -37,14 +37,6 @@ void pdc_check_number_limits(pdc_core *pdc, const char *name, double dz, double 
                   pdc_errprintf(pdc, "%f", dmax), nullptr);
 }
 
-void pdc_check_number(pdc_core *pdc, const char *name, double dz)
-{
-    // false for a NaN too
-    if (fabs(dz) <= 1e18)
-        return;
-    pdc_check_number_limits(pdc, name, dz, -1e18, 1e18);
-}
-
 void pdc_check_number_zero(pdc_core *pdc, const char *name, double dz)
 {
     pdc_check_number(pdc, name, dz);

@@ -3,6 +3,7 @@
 #ifndef VELLOX_PDC_UTIL_H
 #define VELLOX_PDC_UTIL_H
 
+#include <math.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <time.h>
@@ -307,7 +308,13 @@ void pdc_decode_base64_quad(const unsigned char in[4], unsigned char out[3]);
 int pdc_check_lib_context(const void *p);
 // Raise 1111, 1113, 1107, 1109 (and 1101 for _zero).
 void pdc_check_number_limits(pdc_core *pdc, const char *name, double dz, double dmin, double dmax);
-void pdc_check_number(pdc_core *pdc, const char *name, double dz);
+// Inline: positions and sizes are checked on every call, and almost every value passes.
+inline void pdc_check_number(pdc_core *pdc, const char *name, double dz)
+{
+    // false for a NaN too
+    if (!(fabs(dz) <= 1e18))
+        pdc_check_number_limits(pdc, name, dz, -1e18, 1e18);
+}
 void pdc_check_number_zero(pdc_core *pdc, const char *name, double dz);
 // Length of a text parameter (0 means the C length; a lone byte-order mark counts as empty).
 // A null text becomes the empty text. Raises 1117.

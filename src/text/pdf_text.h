@@ -374,6 +374,10 @@ bool pdf_put_lean_glyphs(PDF *p, pdf_font *font, const pdc_ushort *text, int fir
 // pdf_plain_spaced_width(to, sum, n, k). Sets the simulated-bold width of `to` as measuring
 // does. Null when the glyphs need more. Does not raise.
 const pdc_ushort *pdf_plain_width_table(PDF *p, pdf_text_options *to);
+
+// Spacing and sizes below this are none.
+#define PDF_SMALL 1e-6
+
 // Width (and in `height` the height) of c glyphs with k spaces among them whose widths, or for
 // vertical text heights, sum to W and H thousandths: spacing added, scaled to the size; from
 // the spacing and scaling values alone (a caller that adjusts them needs no copy of the whole
@@ -385,11 +389,11 @@ inline double pdf_scale_spaced_width(double fontsize, double fakeboldwidth, doub
     double s = (fontsize - fakeboldwidth) / 1000.0;
     double e = charspacing + fakeboldwidth;
     double spacing = 0;
-    if (fabs(s) > 1e-6)
+    if (fabs(s) > PDF_SMALL)
     {
-        if (fabs(e) > 1e-6)
+        if (fabs(e) > PDF_SMALL)
             spacing += c * e / s;
-        if (fabs(wordspacing) > 1e-6)
+        if (fabs(wordspacing) > PDF_SMALL)
             spacing += k * wordspacing / s;
     }
     if (vertical)
@@ -417,7 +421,7 @@ inline double pdf_plain_spaced_width(const pdf_text_options *to, long sum, int n
                                      int nspaces)
 {
     return pdf_scale_text_width(to, (double)sum, 0, nglyphs,
-                                fabs(to->wordspacing) > 1e-6 ? nspaces : 0, false, nullptr);
+                                fabs(to->wordspacing) > PDF_SMALL ? nspaces : 0, false, nullptr);
 }
 
 // Marks the glyphs of `n` bytes of plain text (their lean glyphs) in the font's used set,

@@ -348,13 +348,6 @@ void pdf_put_codetext(PDF *p, pdf_font *font, const pdc_ushort *text, int first,
         pdc_free_tmp(pdc, buf);
 }
 
-// Whether entry i is a glyph (not a marker, its character or a fallback selector); a marker
-// advances i to its character. A pair cut off by the end of the range is no glyph.
-static bool is_glyph_entry(const pdf_font *font, const pdc_ushort *text, int *i, int last)
-{
-    return entry_glyph(font, text, i, last) >= 0;
-}
-
 void pdf_put_positioned_codetext(PDF *p, const pdc_ushort *text, int first, int last, int space,
                                  int skipfirst, const pdf_text_options *to, int kernstart,
                                  double wsadjust)
@@ -444,7 +437,7 @@ int pdf_textstring_needs_positioning(PDF *p, const pdc_ushort *text, int first, 
         if (wsadjust != 0 && text[i] == font->spacegid)
             return 1;
         int j = i;
-        if (is_glyph_entry(font, text, &j, last))
+        if (entry_glyph(font, text, &j, last) >= 0)
         {
             if (glyph < to->nxadvancelist && to->xadvancelist[glyph] != 0 && i < last)
                 return 1;

@@ -605,7 +605,9 @@ void pdf_place_text(PDF *p, const pdc_ushort *text, int first, int last, int fla
     if (strokebold || offsetbold)
     {
         ts = pdf_current_tstate(p);
-        endx = ts->textx, endy = ts->texty, endstart = ts->linestartx;
+        endx = ts->textx;
+        endy = ts->texty;
+        endstart = ts->linestartx;
     }
     if (offsetbold)
     {

@@ -11,8 +11,6 @@
 #include "text/pdf_text.h"
 #include "text/pdf_textconv_priv.h"
 
-#define PDF_SMALL 1e-6
-
 int pdf_check_marker_code(const pdf_font *font, const pdc_ushort *text, int *index,
                           pdc_ushort *value)
 {

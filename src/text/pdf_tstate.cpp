@@ -413,12 +413,8 @@ void pdf__setfont(PDF *p, int font, double fontsize)
 
 void pdf__set_text_pos(PDF *p, double x, double y)
 {
-    // the checks again only for a value they may refuse (false for a NaN too)
-    if (!(fabs(x) <= 1e18 && fabs(y) <= 1e18))
-    {
-        pdc_check_number(p->pdc, "x", x);
-        pdc_check_number(p->pdc, "y", y);
-    }
+    pdc_check_number(p->pdc, "x", x);
+    pdc_check_number(p->pdc, "y", y);
     pdf_ppt *ppt = pdf_current_ppt(p);
     pdf_tstate *ts = &ppt->tstate[ppt->sl];
     ts->posmoved = 1;
