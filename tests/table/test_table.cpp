@@ -1253,7 +1253,9 @@ TEST_F(TextflowTableTest, RewindPlacesAContinuedTextflowsChunkAgain)
             ASSERT_FALSE(words.empty()) << pg;
             // a chunk placed twice shows the same words both times
             if (!cs.blindfirst && pg % 2 == 0)
+            {
                 EXPECT_EQ(before, words) << "page " << pg;
+            }
             if (cs.blindfirst || pg % 2 == 0)
                 all.insert(all.end(), words.begin(), words.end());
             before = words;
