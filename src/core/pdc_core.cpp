@@ -3,6 +3,7 @@
 #include "core/pdc_core.h"
 
 #include <errno.h>
+#include <limits.h>
 #include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
@@ -423,6 +424,35 @@ void *pdc_realloc_tmp(pdc_core *pdc, void *mem, size_t size, const char *caller)
     }
     pdc_error(pdc, 1916, caller, nullptr, nullptr, nullptr);
     return nullptr;
+}
+
+void *pdc_grow_array(pdc_core *pdc, void *mem, int *cap, size_t need, size_t size, bool tmp,
+                     const char *caller)
+{
+    if (need <= static_cast<size_t>(*cap))
+        return mem;
+    if (need > static_cast<size_t>(INT_MAX))
+    {
+        pdc_error(pdc, 1000, caller, nullptr, nullptr, nullptr);
+        return mem;
+    }
+    size_t ncap = *cap < 8 ? 8 : static_cast<size_t>(*cap);
+    while (ncap < need)
+        ncap *= 2;
+    if (ncap > static_cast<size_t>(INT_MAX))
+        ncap = static_cast<size_t>(INT_MAX);
+    size_t bytes = pdc_mul_size(pdc, ncap, size, caller);
+    char *grown;
+    if (!tmp)
+        grown = static_cast<char *>(pdc_realloc(pdc, mem, bytes, caller));
+    else if (mem == nullptr)
+        grown = static_cast<char *>(pdc_malloc_tmp(pdc, bytes, caller, nullptr, nullptr));
+    else
+        grown = static_cast<char *>(pdc_realloc_tmp(pdc, mem, bytes, caller));
+    size_t kept = static_cast<size_t>(*cap) * size;
+    memset(grown + kept, 0, bytes - kept);
+    *cap = static_cast<int>(ncap);
+    return grown;
 }
 
 void pdc_free_tmp(pdc_core *pdc, void *mem)

@@ -157,6 +157,22 @@ void *pdc_realloc_tmp(pdc_core *pdc, void *mem, size_t size, const char *caller)
 void pdc_free_tmp(pdc_core *pdc, void *mem);
 void pdc_tmlist_cleanup(pdc_core *pdc);
 
+// Room for `need` items of `size` bytes in a growing array of `*cap` items. While need <= *cap
+// nothing happens; else the capacity doubles, starting at 8, until it holds `need`, the old
+// items are kept and the new ones zeroed. With `tmp` the array is temporary memory of the
+// call (a null array gets a new block). Raises 1000 when the size overflows an int count or
+// size_t, or memory runs out; the array and *cap are unchanged then.
+void *pdc_grow_array(pdc_core *pdc, void *mem, int *cap, size_t need, size_t size, bool tmp,
+                     const char *caller);
+
+template <typename T>
+inline void pdc_grow(pdc_core *pdc, T **arr, int *cap, size_t need, const char *caller,
+                     bool tmp = false)
+{
+    if (need > static_cast<size_t>(*cap))
+        *arr = static_cast<T *>(pdc_grow_array(pdc, *arr, cap, need, sizeof(T), tmp, caller));
+}
+
 // A record whose second field is a heap block: frees the block and zeroes the record.
 struct pdc_buffer_rec
 {
