@@ -248,47 +248,34 @@ int begin_cell_item(PDF *p, pdf_table *t, int ci, int r, int tr, bool header)
     return pdf__begin_item(p, "", list);
 }
 
-// Draws the caption of the instance in its box relative to the placed table box, inside a
-// Caption item of a table tagged as Table; its errors carry "Table caption: ". Raises 1428
-// for a missing fitbox and the errors of the placing calls.
-void draw_caption(PDF *p, pdf_table *t, int tableitem)
+// The caption's box: its fitbox relative to the placed table box.
+void caption_box(const pdf_table *t, pdc_option_result *res, double *b)
 {
-    pdc_core *pdc = p->pdc;
-    pdc_push_errmsg(pdc, PDF_E_TABLE_CAPTION, nullptr, nullptr, nullptr, nullptr);
-    pdc_option_result *res = pdc_parse_optionlist(pdc, t->caption, caption_options, pdc_true);
     double v[4] = {0, 0, 0, 0};
     pdc_get_optvalues("fitbox", res, v, nullptr);
     const double base[4] = {t->placedllx, t->placedlly, t->placedurx, t->placedury};
     const double size[4] = {t->placedurx - t->placedllx, t->placedury - t->placedlly,
                             t->placedurx - t->placedllx, t->placedury - t->placedlly};
-    double b[4];
     for (int i = 0; i < 4; ++i)
         b[i] = pdc_is_lastopt_relative(res, i)  ? base[i] + v[i]
                : pdc_is_lastopt_percent(res, i) ? base[i] + v[i] * size[i]
                                                 : v[i];
+}
+
+// A string option of the caption list, null when absent.
+const char *caption_option(pdc_option_result *res, const char *name)
+{
+    char **x = nullptr;
+    return pdc_get_optvalues(name, res, nullptr, &x) > 0 ? x[0] : nullptr;
+}
+
+// Places the caption's contents into its box b. Raises 1428 for a field without a name and
+// the errors of the placing calls.
+void draw_caption_contents(PDF *p, pdc_option_result *res, const double *b)
+{
+    pdc_core *pdc = p->pdc;
     double w = b[2] - b[0], h = b[3] - b[1];
-    int capitem = -1, own = -1;
-    if (t->tagkind == 2)
-        capitem = pdf__begin_item(p, "Caption",
-                                  pdc_errprintf(pdc, "title={Table Caption} parent=%d", tableitem));
-    char **sv = nullptr;
-    if (pdc_get_optvalues("tag", res, nullptr, &sv) > 0)
-        own = pdf__begin_item(p, "", sv[0]);
-    else if (capitem != -1)
-    {
-        // a Caption holds structure items only: its content goes into a paragraph
-        own = pdf__begin_item(p, "P", "");
-    }
-    auto opt = [&](const char *name) -> const char * {
-        char **x = nullptr;
-        return pdc_get_optvalues(name, res, nullptr, &x) > 0 ? x[0] : nullptr;
-    };
-    pdf_mbox *mb = nullptr;
-    if (opt("matchbox") != nullptr)
-    {
-        pdc_rectangle r = {b[0], b[1], b[2], b[3]};
-        mb = begin_matchbox(p, opt("matchbox"), r, r);
-    }
+    auto opt = [&](const char *name) { return caption_option(res, name); };
     int h1 = -1;
     if (pdc_get_optvalues("image", res, &h1, nullptr))
         pdf__fit_image(p, h1, b[0], b[1], pdf_tb_placement_list(pdc, opt("fitimage"), w, h));
@@ -328,6 +315,38 @@ void draw_caption(PDF *p, pdf_table *t, int tableitem)
                  fl != nullptr ? fl : "");
         pdf__fit_textline(p, text, 0, b[0], b[1], list);
     }
+}
+
+// Draws the caption of the instance in its box relative to the placed table box, inside a
+// Caption item of a table tagged as Table; its errors carry "Table caption: ". Raises 1428
+// for a missing fitbox and the errors of the placing calls.
+void draw_caption(PDF *p, pdf_table *t, int tableitem)
+{
+    pdc_core *pdc = p->pdc;
+    pdc_push_errmsg(pdc, PDF_E_TABLE_CAPTION, nullptr, nullptr, nullptr, nullptr);
+    pdc_option_result *res = pdc_parse_optionlist(pdc, t->caption, caption_options, pdc_true);
+    double b[4];
+    caption_box(t, res, b);
+    double w = b[2] - b[0], h = b[3] - b[1];
+    int capitem = -1, own = -1;
+    if (t->tagkind == 2)
+        capitem = pdf__begin_item(p, "Caption",
+                                  pdc_errprintf(pdc, "title={Table Caption} parent=%d", tableitem));
+    char **sv = nullptr;
+    if (pdc_get_optvalues("tag", res, nullptr, &sv) > 0)
+        own = pdf__begin_item(p, "", sv[0]);
+    else if (capitem != -1)
+    {
+        // a Caption holds structure items only: its content goes into a paragraph
+        own = pdf__begin_item(p, "P", "");
+    }
+    pdf_mbox *mb = nullptr;
+    if (caption_option(res, "matchbox") != nullptr)
+    {
+        pdc_rectangle r = {b[0], b[1], b[2], b[3]};
+        mb = begin_matchbox(p, caption_option(res, "matchbox"), r, r);
+    }
+    draw_caption_contents(p, res, b);
     if (mb != nullptr)
         end_matchbox(p, mb, 0);
     if (t->showborder)

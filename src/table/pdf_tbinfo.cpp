@@ -51,45 +51,38 @@ constexpr pdc_keyword_entry info_keylist[] = {
     {"x1", tbi_x1}, {"y1", tbi_y1}, {"x2", tbi_x2}, {"y2", tbi_y2}, {"x3", tbi_x3},
     {"y3", tbi_y3}, {"x4", tbi_x4}, {"y4", tbi_y4}, {"boundingbox", tbi_boundingbox},
     {nullptr, 0}};
-} // namespace
 
-double pdf__info_table(PDF *p, int table, const char *keyword)
+// The code of a query keyword, -1 for an unknown one; *num becomes the number that follows
+// xvertline and yhorline (-1 none). A trailing number belongs to those two only.
+int info_keycode(const char *keyword, int *num)
 {
-    pdc_core *pdc = p->pdc;
-    if (keyword == nullptr || keyword[0] == 0)
-    {
-        pdc_error(pdc, 1100, "keyword", nullptr, nullptr, nullptr);
-        return -1;
-    }
-    pdf_table *t = pdf_tb_get_table(p, table);
-    if (!t->layoutdone)
-    {
-        pdc_error(pdc, PDF_E_TABLE_INFO_NOT_AVAILABLE, nullptr, nullptr, nullptr, nullptr);
-        return -1;
-    }
-    // a trailing number belongs to xvertline and yhorline
     char word[32];
     size_t n = strlen(keyword), k = n;
     while (k > 0 && keyword[k - 1] >= '0' && keyword[k - 1] <= '9')
         --k;
-    int num = -1;
+    *num = -1;
     if (k < n && k < sizeof word && n - k < 7)
     {
         memcpy(word, keyword, k);
         word[k] = 0;
-        num = atoi(keyword + k);
+        *num = atoi(keyword + k);
     }
-    int code = num >= 0 ? pdc_get_keycode_ci(word, info_keylist) : -1;
+    int code = *num >= 0 ? pdc_get_keycode_ci(word, info_keylist) : -1;
     if (code != tbi_xvertline && code != tbi_yhorline)
     {
         code = pdc_get_keycode_ci(keyword, info_keylist);
-        num = -1;
+        *num = -1;
     }
-    if (code < 0 || ((code == tbi_xvertline || code == tbi_yhorline) && num < 0))
-    {
-        pdc_error(pdc, 1414, "keyword", keyword, nullptr, nullptr);
+    if (code < 0 || ((code == tbi_xvertline || code == tbi_yhorline) && *num < 0))
         return -1;
-    }
+    return code;
+}
+
+// The value of the query; *ok becomes false for a line number beyond the grid.
+double info_value(PDF *p, const pdf_table *t, int code, int num, bool *ok)
+{
+    pdc_core *pdc = p->pdc;
+    *ok = true;
     switch (code)
     {
     case tbi_tablewidth:
@@ -157,6 +150,32 @@ double pdf__info_table(PDF *p, int table, const char *keyword)
     default:
         break;
     }
+    *ok = false;
+    return 0;
+}
+
+} // namespace
+
+double pdf__info_table(PDF *p, int table, const char *keyword)
+{
+    pdc_core *pdc = p->pdc;
+    if (keyword == nullptr || keyword[0] == 0)
+    {
+        pdc_error(pdc, 1100, "keyword", nullptr, nullptr, nullptr);
+        return -1;
+    }
+    pdf_table *t = pdf_tb_get_table(p, table);
+    if (!t->layoutdone)
+    {
+        pdc_error(pdc, PDF_E_TABLE_INFO_NOT_AVAILABLE, nullptr, nullptr, nullptr, nullptr);
+        return -1;
+    }
+    int num;
+    int code = info_keycode(keyword, &num);
+    bool ok = false;
+    double v = code >= 0 ? info_value(p, t, code, num, &ok) : 0;
+    if (ok)
+        return v;
     pdc_error(pdc, 1414, "keyword", keyword, nullptr, nullptr);
     return -1;
 }
