@@ -338,6 +338,11 @@ inline bool tb_adapts_sideways(const pdf_table *t, const tb_cell *c)
 
 // The table of a handle. Raises 1118.
 pdf_table *pdf_tb_get_table(PDF *p, int handle);
+// Room for one more cell. The array doubles up to TB_CELLS_DOUBLING cells and beyond grows by
+// what is needed only, so that a huge table holds no more than its cells. Raises 1000 and
+// leaves the array as it was.
+constexpr size_t TB_CELLS_DOUBLING = 131072;
+void pdf_tb_reserve_cell(pdc_core *pdc, pdf_table *t);
 // The XObject object number of an imported page, -1 for a bad handle. Does not raise.
 int pdf_tb_wexpage_id(PDF *p, int page);
 

@@ -174,7 +174,7 @@ void commit_cell(PDF *p, pdf_table *t, tb_newcell *nc)
 {
     pdc_core *pdc = p->pdc;
     const tb_cell *c = &nc->cell;
-    pdc_grow(pdc, &t->cells, &t->capcells, static_cast<size_t>(t->ncells) + 1, "pdf_table");
+    pdf_tb_reserve_cell(pdc, t);
     pdc_grow(pdc, &t->cols, &t->capcols, static_cast<size_t>(c->lastcol), "pdf_table");
     pdc_grow(pdc, &t->rows, &t->caprows, static_cast<size_t>(c->lastrow), "pdf_table");
     if (t->ncells > 0 && c->row < t->cells[t->ncells - 1].row)
@@ -216,6 +216,23 @@ pdf_table *pdf_tb_get_table(PDF *p, int handle)
 {
     pdf_check_handle(p, handle, pdc_tablehandle);
     return pdc_hvtr_at<pdf_table>(tables(p), handle);
+}
+
+void pdf_tb_reserve_cell(pdc_core *pdc, pdf_table *t)
+{
+    size_t need = static_cast<size_t>(t->ncells) + 1;
+    if (need <= TB_CELLS_DOUBLING)
+    {
+        pdc_grow(pdc, &t->cells, &t->capcells, need, "pdf_table");
+        return;
+    }
+    if (need <= static_cast<size_t>(t->capcells))
+        return;
+    size_t bytes = pdc_mul_size(pdc, need, sizeof(tb_cell), "pdf_table");
+    tb_cell *cells = static_cast<tb_cell *>(pdc_realloc(pdc, t->cells, bytes, "pdf_table"));
+    memset(cells + t->capcells, 0, (need - static_cast<size_t>(t->capcells)) * sizeof(tb_cell));
+    t->cells = cells;
+    t->capcells = static_cast<int>(need);
 }
 
 int pdf_tb_wexpage_id(PDF *p, int page)

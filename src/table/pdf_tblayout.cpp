@@ -201,8 +201,7 @@ void fill_holes(PDF *p, pdf_table *t)
             int next = k < nactive ? active[k].col : t->ncols + 1;
             if (next > col)
             {
-                pdc_grow(pdc, &t->cells, &t->capcells, static_cast<size_t>(t->ncells) + 1,
-                         "pdf_table");
+                pdf_tb_reserve_cell(pdc, t);
                 tb_cell *f = &t->cells[t->ncells++];
                 memset(f, 0, sizeof *f);
                 f->col = col;
