@@ -315,10 +315,10 @@ inline bool tb_continues(const tb_cell *c)
     return c->flow.cont == 2;
 }
 
-// Whether a later cell continues the textflow of cell c (a textflow cell after the layout).
+// Whether a later cell continues the textflow of cell c.
 inline bool tb_carried_on(const pdf_table *t, const tb_cell *c)
 {
-    return t->flows[c->flow.chain].continued != 0;
+    return c->flow.chain >= 0 && t->flows[c->flow.chain].continued != 0;
 }
 
 // Whether the lines of a textflow cell run along the cell's height (orientate west or east).
@@ -413,7 +413,9 @@ double pdf_tb_widen_for_textflows(PDF *p, pdf_table *t, double maxw, double maxh
 // Rows grow to the text of their textflows at the widths the columns now have, within a
 // hundred times the height rows0 they had before. Raises as pdf_tb_fit_cell_textflow.
 void pdf_tb_grow_rows_for_textflows(PDF *p, pdf_table *t, double rows0);
-// The size open columns (or rows) get; see pdf_tblayout.cpp.
+// The size columns (or rows) that no size and no content sized get: what is left of the box
+// shared among them, but never less than an equal share of it; 0 when none is open. *sum
+// becomes the sum of all sizes after sharing.
 template <typename T> double tb_open_share(const T *items, int n, double T::*size, double max,
                                            double *sum)
 {
@@ -449,7 +451,8 @@ void pdf_tb_draw_instance(PDF *p, pdf_table *t, const pdc_rectangle *box, const 
 // Reads the stroke and fill lists of a fit call into temporary records. Raises 1414, 1428,
 // 3419, 3420 and the option, colour and shading errors.
 void pdf_tb_parse_lines_and_areas(PDF *p, pdf_table *t, pdc_option_result *res);
-// Paint the areas, stroke the grid lines, stroke the plain grid of the instance.
+// The areas painted under the cells, the grid lines stroked over them (opened inside
+// spanning cells), and the plain grid of showgrid. Raise the drawing and shading errors.
 void pdf_tb_draw_areas(PDF *p, pdf_table *t, const int *order, int n);
 void pdf_tb_draw_lines(PDF *p, pdf_table *t, const int *order, int n);
 void pdf_tb_draw_grid(PDF *p, pdf_table *t, const int *order, int n);

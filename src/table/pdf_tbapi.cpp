@@ -7,8 +7,9 @@
 extern "C" int PDF_add_table_cell(PDF *p, int table, int column, int row, const char *text,
                                   int len, const char *optlist)
 {
-    if (!pdf_enter_api(p, pdf_fn_PDF_add_table_cell, "(p_%p, %d, %d, %d, \"%T\", /*c*/%d, \"%T\")\n",
-                       static_cast<void *>(p), table, column, row, text, len, len, optlist, 0))
+    if (!pdf_enter_api(p, pdf_fn_PDF_add_table_cell,
+                       "(p_%p, %d, %d, %d, \"%T\", /*c*/%d, \"%T\")\n", static_cast<void *>(p),
+                       table, column, row, text, len, len, optlist, 0))
         return pdf_refused_int(p, pdf_fn_PDF_add_table_cell);
     int h = table == -1 ? -1 : pdf_handle_arg(p, table);
     int handle = pdf__add_table_cell(p, h, column, row, text, len, optlist);

@@ -236,9 +236,9 @@ int begin_cell_item(PDF *p, pdf_table *t, int ci, int r, int tr, bool header)
         bom = "\xEF\xBB\xBF";
         own += 3;
     }
-    const char *tagname = c->tagrec != nullptr && c->tagrec->tagname != nullptr
-                              ? c->tagrec->tagname
-                              : header ? (p->compatibility >= 150 ? "TH scope=column" : "TH") : "TD";
+    const char *tagname = c->tagrec != nullptr && c->tagrec->tagname != nullptr ? c->tagrec->tagname
+                          : header ? (p->compatibility >= 150 ? "TH scope=column" : "TH")
+                                   : "TD";
     size_t n = strlen(own) + 256;
     char *list = static_cast<char *>(pdc_malloc_tmp(pdc, n, "pdf_fit_table", nullptr, nullptr));
     snprintf(list, n,
@@ -302,7 +302,8 @@ void draw_caption_contents(PDF *p, pdc_option_result *res, const double *b)
         const char *fl = opt("fittextflow");
         size_t n = (fl != nullptr ? strlen(fl) : 0) + 64;
         char *list = static_cast<char *>(pdc_malloc_tmp(pdc, n, "pdf_fit_table", nullptr, nullptr));
-        snprintf(list, n, "verticalalign=center lastlinedist=descender %s", fl != nullptr ? fl : "");
+        snprintf(list, n, "verticalalign=center lastlinedist=descender %s",
+                 fl != nullptr ? fl : "");
         pdf__fit_textflow(p, h1, b[0], b[1], b[2], b[3], list);
     }
     const char *text = opt("text");

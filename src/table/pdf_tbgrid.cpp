@@ -102,7 +102,8 @@ const tb_line *vertical_style(const pdf_table *t, int i)
     {
         const tb_line *l = &t->lines[k];
         bool covers = l->code == tbl_other || l->code == tbl_vertother ||
-                      (l->code == tbl_vert && l->num == i) || (l->code == tbl_vertfirst && i == 0) ||
+                      (l->code == tbl_vert && l->num == i) ||
+                      (l->code == tbl_vertfirst && i == 0) ||
                       (l->code == tbl_vertlast && i == t->ncols);
         if (covers && (best == nullptr || l->code >= best->code))
             best = l;
@@ -157,11 +158,13 @@ const tb_area *area_of(const pdf_table *t, int c, int r)
         bool covers;
         if (c > 0)
             covers = a->code == tba_colother || (a->code == tba_colodd && c % 2 == 1) ||
-                     (a->code == tba_coleven && c % 2 == 0) || (a->code == tba_col && a->num == c) ||
+                     (a->code == tba_coleven && c % 2 == 0) ||
+                     (a->code == tba_col && a->num == c) ||
                      (a->code == tba_collast && c == t->ncols);
         else if (r > 0)
             covers = a->code == tba_rowother || (a->code == tba_rowodd && r % 2 == 1) ||
-                     (a->code == tba_roweven && r % 2 == 0) || (a->code == tba_row && a->num == r) ||
+                     (a->code == tba_roweven && r % 2 == 0) ||
+                     (a->code == tba_row && a->num == r) ||
                      (a->code == tba_rowlast && r == t->lastbody) ||
                      (a->code == tba_header && r <= t->header) ||
                      (a->code == tba_footer && r > t->nrows - t->footer);
@@ -245,7 +248,8 @@ void stroke_vertical_lines(PDF *p, const pdf_table *t, const int *order, int n,
         for (int k = 0; k < n; ++k)
         {
             double top = t->rows[order[k] - 1].top;
-            bool open = i > 0 && i < C && vmask[static_cast<size_t>(k) * vw + static_cast<size_t>(i)];
+            bool open =
+                i > 0 && i < C && vmask[static_cast<size_t>(k) * vw + static_cast<size_t>(i)];
             if (!open && !drawing)
             {
                 pdf__moveto(p, x, top);
@@ -360,7 +364,8 @@ void pdf_tb_parse_lines_and_areas(PDF *p, pdf_table *t, pdc_option_result *res)
             pdc_get_optvalues("linecap", lr, &l->cap, nullptr);
             pdc_get_optvalues("linejoin", lr, &l->join, nullptr);
             pdc_get_optvalues("line", lr, nullptr, &sv);
-            l->code = grid_keycode(p, t, "line", sv[0], gridline_keylist, tbl_vert, tbl_hor, &l->num);
+            l->code =
+                grid_keycode(p, t, "line", sv[0], gridline_keylist, tbl_vert, tbl_hor, &l->num);
             ++t->nlines;
         }
     }
@@ -382,7 +387,8 @@ void pdf_tb_parse_lines_and_areas(PDF *p, pdf_table *t, pdc_option_result *res)
                 a->shading = pdc_strdup_tmp(pdc, sv[0]);
             }
             pdc_get_optvalues("area", ar, nullptr, &sv);
-            a->code = grid_keycode(p, t, "area", sv[0], gridarea_keylist, tba_col, tba_row, &a->num);
+            a->code =
+                grid_keycode(p, t, "area", sv[0], gridarea_keylist, tba_col, tba_row, &a->num);
             ++t->nareas;
         }
     }

@@ -451,8 +451,9 @@ void pdf_tb_shrink_table(PDF *p, pdf_table *t, double maxwidth)
     {
         pdc_core *pdc = p->pdc;
         pdf_tb_size_error(p, t, PDF_E_TABLE_CALCULATED_WIDTH_TOO, pdc_errprintf(pdc, "%g", tw),
-                   pdc_errprintf(pdc, "%g", maxwidth),
-                   pdc_errprintf(pdc, "%d%%", static_cast<int>(floor(factor * 100 + 0.5))), nullptr);
+                          pdc_errprintf(pdc, "%g", maxwidth),
+                          pdc_errprintf(pdc, "%d%%", static_cast<int>(floor(factor * 100 + 0.5))),
+                          nullptr);
         if (!t->debugshow)
             return;
     }

@@ -62,7 +62,8 @@ int unit_end(const pdf_table *t, int r, int limit)
 {
     const char *g = t->rows[r - 1].join;
     int e = r;
-    while (g != nullptr && e < limit && t->rows[e].join != nullptr && strcmp(t->rows[e].join, g) == 0)
+    while (g != nullptr && e < limit && t->rows[e].join != nullptr &&
+           strcmp(t->rows[e].join, g) == 0)
         ++e;
     return e;
 }
