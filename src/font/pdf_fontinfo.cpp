@@ -8,33 +8,120 @@
 #include "options/pdc_encoding.h"
 #include "options/pdc_glyphname.h"
 
+namespace
+{
+struct info_input
+{
+    int code, unicode, gid, cid;
+    const char *glyphname;
+};
+
+// What a question to a font knows: the options, and the font with the inputs checked
+// against it.
+struct info_query
+{
+    info_input in;
+    int unicode; // the client's value: the one a selector stands behind
+    int selector, index;
+    pdc_bool acrobat, api, full, faked;
+    double fontsize[2];
+    char *encname, *optname;
+    const char *script, *language;
+
+    int slot;
+    pdf_font *font;
+    fnt_font *ft;
+    const pdf_font_options *o;
+    bool code, uni, gidin, cidin, name;
+};
+
+using info_handler = double (*)(PDF *p, const info_query &q, int kw);
+} // namespace
+
+static double info_names(PDF *p, const info_query &q, int kw);
+static double info_flags(PDF *p, const info_query &q, int kw);
+static double info_metrics(PDF *p, const info_query &q, int kw);
+static double info_glyphs(PDF *p, const info_query &q, int kw);
+static double info_fallback(PDF *p, const info_query &q, int kw);
+static double info_layout(PDF *p, const info_query &q, int kw);
+static double info_selectors(PDF *p, const info_query &q, int kw);
+
+// The keywords in the order of their codes, each with the group that answers it.
+#define INFO_KEYWORDS(X)                                                                           \
+    X(fontname, info_names)                                                                        \
+    X(fontfile, info_names)                                                                        \
+    X(metricsfile, info_names)                                                                     \
+    X(hostfont, info_flags)                                                                        \
+    X(encoding, info_names)                                                                        \
+    X(supplement, info_flags)                                                                      \
+    X(symbolfont, info_flags)                                                                      \
+    X(cidfont, info_flags)                                                                         \
+    X(unicodefont, info_flags)                                                                     \
+    X(vertical, info_flags)                                                                        \
+    X(replacementchar, info_flags)                                                                 \
+    X(fontstyle, info_names)                                                                       \
+    X(willsubset, info_flags)                                                                      \
+    X(willembed, info_flags)                                                                       \
+    X(numglyphs, info_metrics)                                                                     \
+    X(numcids, info_metrics)                                                                       \
+    X(kerningpairs, info_metrics)                                                                  \
+    X(ascender, info_metrics)                                                                      \
+    X(capheight, info_metrics)                                                                     \
+    X(xheight, info_metrics)                                                                       \
+    X(descender, info_metrics)                                                                     \
+    X(linegap, info_metrics)                                                                       \
+    X(code, info_glyphs)                                                                           \
+    X(unicode, info_glyphs)                                                                        \
+    X(glyphid, info_glyphs)                                                                        \
+    X(glyphname, info_glyphs)                                                                      \
+    X(standardfont, info_flags)                                                                    \
+    X(maxcode, info_flags)                                                                         \
+    X(italicangle, info_metrics)                                                                   \
+    X(weight, info_metrics)                                                                        \
+    X(unmappedglyphs, info_metrics)                                                                \
+    X(keepnative, info_flags)                                                                      \
+    X(monospace, info_flags)                                                                       \
+    X(predefcmap, info_names)                                                                      \
+    X(singfont, info_flags)                                                                        \
+    X(maingid, info_flags)                                                                         \
+    X(familyname, info_names)                                                                      \
+    X(numusedglyphs, info_metrics)                                                                 \
+    X(cid, info_glyphs)                                                                            \
+    X(fonttype, info_names)                                                                        \
+    X(usedglyph, info_glyphs)                                                                      \
+    X(shapingsupport, info_flags)                                                                  \
+    X(fallbackfont, info_fallback)                                                                 \
+    X(codepagelist, info_layout)                                                                   \
+    X(codepage, info_layout)                                                                       \
+    X(featurelist, info_layout)                                                                    \
+    X(feature, info_layout)                                                                        \
+    X(outlineformat, info_names)                                                                   \
+    X(numusableglyphs, info_metrics)                                                               \
+    X(selector, info_selectors)                                                                    \
+    X(selectorlist, info_selectors)                                                                \
+    X(minuvsunicode, info_selectors)                                                               \
+    X(maxuvsunicode, info_selectors)
+
 enum
 {
-    ik_fontname, ik_fontfile, ik_metricsfile, ik_hostfont, ik_encoding, ik_supplement,
-    ik_symbolfont, ik_cidfont, ik_unicodefont, ik_vertical, ik_replacementchar, ik_fontstyle,
-    ik_willsubset, ik_willembed, ik_numglyphs, ik_numcids, ik_kerningpairs, ik_ascender,
-    ik_capheight, ik_xheight, ik_descender, ik_linegap, ik_code, ik_unicode, ik_glyphid,
-    ik_glyphname, ik_standardfont, ik_maxcode, ik_italicangle, ik_weight, ik_unmappedglyphs,
-    ik_keepnative, ik_monospace, ik_predefcmap, ik_singfont, ik_maingid, ik_familyname,
-    ik_numusedglyphs, ik_cid, ik_fonttype, ik_usedglyph, ik_shapingsupport, ik_fallbackfont,
-    ik_codepagelist, ik_codepage, ik_featurelist, ik_feature, ik_outlineformat,
-    ik_numusableglyphs, ik_selector, ik_selectorlist, ik_minuvsunicode, ik_maxuvsunicode
+#define INFO_ENUM(kw, group) ik_##kw,
+    INFO_KEYWORDS(INFO_ENUM)
+#undef INFO_ENUM
+        ik_count
 };
 
 static constexpr pdc_keyword_entry pdf_info_keylist[] = {
-    {"fontname", 0}, {"fontfile", 1}, {"metricsfile", 2}, {"hostfont", 3}, {"encoding", 4},
-    {"supplement", 5}, {"symbolfont", 6}, {"cidfont", 7}, {"unicodefont", 8}, {"vertical", 9},
-    {"replacementchar", 10}, {"fontstyle", 11}, {"willsubset", 12}, {"willembed", 13},
-    {"numglyphs", 14}, {"numcids", 15}, {"kerningpairs", 16}, {"ascender", 17},
-    {"capheight", 18}, {"xheight", 19}, {"descender", 20}, {"linegap", 21}, {"code", 22},
-    {"unicode", 23}, {"glyphid", 24}, {"glyphname", 25}, {"standardfont", 26}, {"maxcode", 27},
-    {"italicangle", 28}, {"weight", 29}, {"unmappedglyphs", 30}, {"keepnative", 31},
-    {"monospace", 32}, {"predefcmap", 33}, {"singfont", 34}, {"maingid", 35},
-    {"familyname", 36}, {"numusedglyphs", 37}, {"cid", 38}, {"fonttype", 39},
-    {"usedglyph", 40}, {"shapingsupport", 41}, {"fallbackfont", 42}, {"codepagelist", 43},
-    {"codepage", 44}, {"featurelist", 45}, {"feature", 46}, {"outlineformat", 47},
-    {"numusableglyphs", 48}, {"selector", 49}, {"selectorlist", 50}, {"minuvsunicode", 51},
-    {"maxuvsunicode", 52}, {nullptr, 0}};
+#define INFO_WORD(kw, group) {#kw, ik_##kw},
+    INFO_KEYWORDS(INFO_WORD)
+#undef INFO_WORD
+        {nullptr, 0}};
+
+static constexpr info_handler info_handlers[] = {
+#define INFO_GROUP(kw, group) group,
+    INFO_KEYWORDS(INFO_GROUP)
+#undef INFO_GROUP
+};
+static_assert(sizeof info_handlers / sizeof info_handlers[0] == ik_count);
 
 #define IO_BOOL(name) {name, pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0}
 
@@ -59,13 +146,6 @@ static constexpr pdc_option_def pdf_info_font_options[] = {
     {"index", pdc_integerlist, 0, 1, 1, 0.0, 65535.0, nullptr, 0},
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(pdf_info_font_options));
-
-struct info_input
-{
-    int code, unicode, gid, cid;
-    const char *glyphname;
-};
-
 static double text_result(PDF *p, const char *text)
 {
     if (text == nullptr)
@@ -174,125 +254,153 @@ static double scaled_metric(double fontsize, int value)
     return fontsize > 0 ? fontsize * value / 1000.0 : -1;
 }
 
-double pdf__info_font(PDF *p, int slot, const char *keyword, const char *optlist)
+// ---- the inputs -------------------------------------------------------------------------------
+
+static void parse_info_options(PDF *p, const char *optlist, info_query *q)
 {
-    pdc_core *pdc = p->pdc;
-    int kw = keyword != nullptr ? pdc_get_keycode_ci(keyword, pdf_info_keylist) : PDC_KEY_NOTFOUND;
-    if (kw == PDC_KEY_NOTFOUND)
-        pdc_error(pdc, 1110, "keyword", keyword != nullptr ? keyword : "", nullptr, nullptr);
-    if (slot != -1)
-        pdf_check_handle(p, slot, pdc_fonthandle);
+    pdc_option_result *r = pdc_parse_optionlist(p->pdc, optlist, pdf_info_font_options, pdc_true);
+    pdc_get_optvalues("acrobat", r, &q->acrobat, nullptr);
+    pdc_get_optvalues("api", r, &q->api, nullptr);
+    pdc_get_optvalues("full", r, &q->full, nullptr);
+    pdc_get_optvalues("faked", r, &q->faked, nullptr);
+    pdc_get_optvalues("fontsize", r, q->fontsize, nullptr);
+    pdc_get_optvalues("code", r, &q->in.code, nullptr);
+    pdc_get_optvalues("unicode", r, &q->in.unicode, nullptr);
+    pdc_get_optvalues("glyphid", r, &q->in.gid, nullptr);
+    pdc_get_optvalues("cid", r, &q->in.cid, nullptr);
+    char **s = nullptr;
+    if (pdc_get_optvalues("glyphname", r, nullptr, &s))
+        q->in.glyphname = s[0];
+    if (pdc_get_optvalues("encoding", r, nullptr, &s))
+        q->encname = s[0];
+    if (pdc_get_optvalues("name", r, nullptr, &s))
+        q->optname = s[0];
+    if (pdc_get_optvalues("script", r, nullptr, &s))
+        q->script = s[0];
+    if (pdc_get_optvalues("language", r, nullptr, &s))
+        q->language = s[0];
+    pdc_get_optvalues("selector", r, &q->selector, nullptr);
+    pdc_get_optvalues("index", r, &q->index, nullptr);
+}
 
-    info_input in = {-1, -1, -1, -1, nullptr};
-    pdc_bool acrobat = pdc_false, api = pdc_false, full = pdc_false, faked = pdc_false;
-    double fontsize[2] = {1000.0, 0};
-    char *encname = nullptr;
-    char *optname = nullptr;
-    const char *script = nullptr, *language = nullptr;
-    int selector = -1, index = -1;
-    if (optlist != nullptr && *optlist)
-    {
-        pdc_option_result *r = pdc_parse_optionlist(pdc, optlist, pdf_info_font_options, pdc_true);
-        pdc_get_optvalues("acrobat", r, &acrobat, nullptr);
-        pdc_get_optvalues("api", r, &api, nullptr);
-        pdc_get_optvalues("full", r, &full, nullptr);
-        pdc_get_optvalues("faked", r, &faked, nullptr);
-        pdc_get_optvalues("fontsize", r, fontsize, nullptr);
-        pdc_get_optvalues("code", r, &in.code, nullptr);
-        pdc_get_optvalues("unicode", r, &in.unicode, nullptr);
-        pdc_get_optvalues("glyphid", r, &in.gid, nullptr);
-        pdc_get_optvalues("cid", r, &in.cid, nullptr);
-        char **s = nullptr;
-        if (pdc_get_optvalues("glyphname", r, nullptr, &s))
-            in.glyphname = s[0];
-        if (pdc_get_optvalues("encoding", r, nullptr, &s))
-            encname = s[0];
-        if (pdc_get_optvalues("name", r, nullptr, &s))
-            optname = s[0];
-        if (pdc_get_optvalues("script", r, nullptr, &s))
-            script = s[0];
-        if (pdc_get_optvalues("language", r, nullptr, &s))
-            language = s[0];
-        pdc_get_optvalues("selector", r, &selector, nullptr);
-        pdc_get_optvalues("index", r, &index, nullptr);
-    }
-    if (selector != -1 && !fnt_is_variation_selector(selector))
-        pdc_error(pdc, PDF_E_FONT_INVALID_VARIATION_SELECTOR, pdc_errprintf(pdc, "%04X", selector),
-                  nullptr, nullptr, nullptr);
-    if (slot == -1)
-        return info_encoding(p, kw, in, encname);
-
-    pdf_font *font = pdf_get_font(p, slot);
-    fnt_font *ft = &font->ft;
-    const pdf_font_options *o = &font->opt;
+// The font of the question and which of the inputs it can answer for.
+static void set_query_font(PDF *p, int slot, int kw, info_query *q)
+{
+    q->slot = slot;
+    q->font = pdf_get_font(p, slot);
+    q->ft = &q->font->ft;
+    q->o = &q->font->opt;
+    info_input &in = q->in;
     // a sequence with a selector names its own glyph, and the value that glyph stands for
-    int unicode = in.unicode;
-    if (selector != -1 && kw != ik_fallbackfont && in.unicode >= 0 && in.unicode < 0x10FFFF)
+    q->unicode = in.unicode;
+    if (q->selector != -1 && kw != ik_fallbackfont && in.unicode >= 0 && in.unicode < 0x10FFFF)
     {
         int uvout = 0;
-        int g = pdf_get_ivs_glyph(p, font, in.unicode, selector, &uvout, nullptr);
+        int g = pdf_get_ivs_glyph(p, q->font, in.unicode, q->selector, &uvout, nullptr);
         in.gid = g == 0 ? -1 : g;
         in.unicode = uvout == 0 ? -1 : uvout;
     }
-    bool code = in.code >= 0 && in.code < 256;
-    bool uni = in.unicode >= 0 && in.unicode < 0x10FFFF;
-    bool gidin = in.gid >= 0 && in.gid < ft->numglyphs;
-    bool cidin = in.cid >= 0 && in.cid < ft->numcids;
-    bool name = in.glyphname != nullptr && *in.glyphname;
-    auto gid_of_name = [&]() -> int
+    q->code = in.code >= 0 && in.code < 256;
+    q->uni = in.unicode >= 0 && in.unicode < 0x10FFFF;
+    q->gidin = in.gid >= 0 && in.gid < q->ft->numglyphs;
+    q->cidin = in.cid >= 0 && in.cid < q->ft->numcids;
+    q->name = in.glyphname != nullptr && *in.glyphname;
+}
+
+static int gid_of_name(const info_query &q)
+{
+    int g = q.name ? fnt_glyphname2gid(q.ft, q.in.glyphname) : -1;
+    return g >= 0 && g < q.ft->numglyphs ? g : -1;
+}
+
+// the glyph of a CID: through the CID table of a CID-keyed font, else the CID itself
+static int gid_of_cid(const info_query &q)
+{
+    const fnt_font *ft = q.ft;
+    int cid = q.in.cid;
+    int g = ft->iscidfont ? (ft->cid2gid != nullptr ? ft->cid2gid[cid] : 0) : cid;
+    return (g == 0 && cid != 0) || g >= ft->numglyphs ? -1 : g;
+}
+
+static int cid_of_gid(const info_query &q, int g)
+{
+    return q.ft->iscidfont && q.ft->gid2cid != nullptr ? q.ft->gid2cid[g] : g;
+}
+
+// the glyph the inputs name, -1 for none
+static int input_gid(PDF *p, const info_query &q)
+{
+    const fnt_font *ft = q.ft;
+    const info_input &in = q.in;
+    if (q.code)
     {
-        int g = name ? fnt_glyphname2gid(ft, in.glyphname) : -1;
-        return g >= 0 && g < ft->numglyphs ? g : -1;
-    };
-    // the glyph of a CID: through the CID table of a CID-keyed font, else the CID itself
-    auto gid_of_cid = [&]() -> int
+        int g = ft->code2gid != nullptr ? ft->code2gid[in.code] : 0;
+        return ft->code2gid == nullptr || (g == 0 && in.code != 0) ? -1 : g;
+    }
+    if (q.uni && q.selector != -1 && q.gidin)
+        return in.gid;
+    if (q.uni)
     {
-        int g = ft->iscidfont ? (ft->cid2gid != nullptr ? ft->cid2gid[in.cid] : 0) : in.cid;
-        return (g == 0 && in.cid != 0) || g >= ft->numglyphs ? -1 : g;
-    };
-    auto cid_of_gid = [&](int g) -> int
-    {
-        return ft->iscidfont && ft->gid2cid != nullptr ? ft->gid2cid[g] : g;
-    };
-    // the glyph the inputs name, -1 for none
-    auto input_gid = [&]() -> int
-    {
-        if (code)
-        {
-            int g = ft->code2gid != nullptr ? ft->code2gid[in.code] : 0;
-            return ft->code2gid == nullptr || (g == 0 && in.code != 0) ? -1 : g;
-        }
-        if (uni && selector != -1 && gidin)
-            return in.gid;
-        if (uni)
-        {
-            int g = pdf_unicode2gid(p, font, in.unicode);
-            return g == 0 && in.unicode != 0 ? -1 : g;
-        }
-        if (gidin)
-            return in.gid;
-        if (cidin)
-            return gid_of_cid();
-        return gid_of_name();
-    };
+        int g = pdf_unicode2gid(p, q.font, in.unicode);
+        return g == 0 && in.unicode != 0 ? -1 : g;
+    }
+    if (q.gidin)
+        return in.gid;
+    if (q.cidin)
+        return gid_of_cid(q);
+    return gid_of_name(q);
+}
+
+// ---- the keyword groups -----------------------------------------------------------------------
+
+// Names, files and the encoding: text answers.
+static double info_names(PDF *p, const info_query &q, int kw)
+{
+    const pdf_font *font = q.font;
+    const fnt_font *ft = q.ft;
     switch (kw)
     {
     case ik_fontname:
-        return text_result(p, full ? ft->m.name : api ? font->apiname : ft->name);
+        return text_result(p, q.full ? ft->m.name : q.api ? font->apiname : ft->name);
     case ik_fontfile:
         return ft->filename == nullptr || strcmp(ft->filename, "__missing__filename__") == 0
                    ? -1
                    : text_result(p, ft->filename);
     case ik_metricsfile:
         return text_result(p, font->metricsfilename);
-    case ik_hostfont:
-        return ft->ishostfont;
     case ik_encoding:
         // a font with a predefined CMap is known by the CMap's name
-        if (!api && ft->enc == pdc_cid && (ft->cmapname != nullptr || font->outcmapname != nullptr))
+        if (!q.api && ft->enc == pdc_cid && (ft->cmapname != nullptr || font->outcmapname != nullptr))
             return text_result(p, ft->cmapname != nullptr ? ft->cmapname : font->outcmapname);
-        return text_result(p, api ? font->encodingname
-                                  : pdf_get_encoding_name(p, acrobat ? ft->outenc : ft->enc, font));
+        return text_result(p, q.api ? font->encodingname
+                                    : pdf_get_encoding_name(p, q.acrobat ? ft->outenc : ft->enc, q.font));
+    case ik_fontstyle:
+        if (q.faked)
+            return (font->propflags & 0x300) ? 1 : 0;
+        return text_result(p, pdc_get_keyword(q.o->fontstyle, pdf_fontstyle_pdfkeylist));
+    case ik_predefcmap:
+        return text_result(p, ft->cmapname);
+    case ik_familyname:
+        return text_result(p, ft->familyname);
+    case ik_fonttype:
+        return text_result(p, fnt_get_fonttype_descr(ft->m.type));
+    case ik_outlineformat:
+        return text_result(p, ft->outlineformat);
+    default:
+        return -1;
+    }
+}
+
+// Kinds of font and the options it was loaded with.
+static double info_flags(PDF *, const info_query &q, int kw)
+{
+    const pdf_font *font = q.font;
+    const fnt_font *ft = q.ft;
+    const pdf_font_options *o = q.o;
+    switch (kw)
+    {
+    case ik_hostfont:
+        return ft->ishostfont;
     case ik_supplement:
         return font->supplement;
     case ik_symbolfont:
@@ -305,84 +413,12 @@ double pdf__info_font(PDF *p, int slot, const char *keyword, const char *optlist
         return ft->vertical;
     case ik_replacementchar:
         return font->replacementchar;
-    case ik_fontstyle:
-        if (faked)
-            return (font->propflags & 0x300) ? 1 : 0;
-        return text_result(p, pdc_get_keyword(o->fontstyle, pdf_fontstyle_pdfkeylist));
     case ik_willsubset:
         return o->subsetting;
     case ik_willembed:
         if (!o->embedding)
             return 0;
         return o->optimizeinvisible ? ((font->usage & PDF_FONT_VISIBLE) ? 1 : 0) : 1;
-    case ik_numglyphs:
-        return ft->numglyphs;
-    case ik_numcids:
-        return ft->numcids;
-    case ik_kerningpairs:
-        return ft->numkernpairs;
-    case ik_ascender:
-        return faked ? (font->propflags & 0x1 ? 1 : 0) : scaled_metric(fontsize[0], ft->m.ascender);
-    case ik_capheight:
-        return faked ? (font->propflags & 0x4 ? 1 : 0) : scaled_metric(fontsize[0], ft->m.capHeight);
-    case ik_xheight:
-        return faked ? (font->propflags & 0x8 ? 1 : 0) : scaled_metric(fontsize[0], ft->m.xHeight);
-    case ik_descender:
-        return faked ? (font->propflags & 0x2 ? 1 : 0) : scaled_metric(fontsize[0], ft->m.descender);
-    case ik_linegap:
-        return faked ? (font->propflags & 0x10 ? 1 : 0) : scaled_metric(fontsize[0], ft->linegap);
-    case ik_code:
-    {
-        if (code)
-            return in.code;
-        if (ft->gid2code == nullptr)
-            return -1;
-        int g = input_gid();
-        if (g < 0)
-            return -1;
-        int c = ft->gid2code[g];
-        return c == 0 && g != 0 ? -1 : c;
-    }
-    case ik_unicode:
-    {
-        if (uni)
-            return in.unicode;
-        int g = input_gid();
-        if (g < 0 || ft->gid2unicode == nullptr)
-            return -1;
-        return ft->gid2unicode[g];
-    }
-    case ik_glyphid:
-        if (!code && uni && !font->unicodefont)
-            return -1;
-        return input_gid();
-    case ik_cid:
-    {
-        // a code is no input here
-        int g = -1;
-        if (uni)
-        {
-            if (!font->unicodefont)
-                return -1;
-            g = selector != -1 && gidin ? in.gid : pdf_unicode2gid(p, font, in.unicode);
-            if (g == 0 && in.unicode != 0)
-                return -1;
-        }
-        else if (gidin)
-            g = in.gid;
-        else if (cidin)
-            return in.cid;
-        return g < 0 ? -1 : cid_of_gid(g);
-    }
-    case ik_glyphname:
-    {
-        if (name && !code && !uni && !gidin)
-            return text_result(p, in.glyphname);
-        int g = input_gid();
-        if (g < 0 || ft->glyphnames == nullptr)
-            return -1;
-        return text_result(p, ft->glyphnames[g]);
-    }
     case ik_standardfont:
         return ft->isstdfont;
     case ik_maxcode:
@@ -391,55 +427,164 @@ double pdf__info_font(PDF *p, int slot, const char *keyword, const char *optlist
                    : font->identitycmap ? ft->numcids - 1
                                         : -1;
         return ft->enc == pdc_unicode ? ft->maxunicode : ft->enc == -4 ? ft->numglyphs - 1 : 255;
+    case ik_keepnative:
+        return o->keepnative;
+    case ik_monospace:
+        return o->monospace;
+    case ik_singfont:
+        return ft->issing;
+    case ik_maingid:
+        return ft->maingid == 0 ? -1 : ft->maingid;
+    case ik_shapingsupport:
+        return font->icufont != nullptr ? 1 : 0;
+    default:
+        return -1;
+    }
+}
+
+// Counts and metrics; with "faked" the metrics say whether they were made up.
+static double info_metrics(PDF *, const info_query &q, int kw)
+{
+    const pdf_font *font = q.font;
+    const fnt_font *ft = q.ft;
+    double size = q.fontsize[0];
+    switch (kw)
+    {
+    case ik_numglyphs:
+        return ft->numglyphs;
+    case ik_numcids:
+        return ft->numcids;
+    case ik_kerningpairs:
+        return ft->numkernpairs;
+    case ik_ascender:
+        return q.faked ? (font->propflags & 0x1 ? 1 : 0) : scaled_metric(size, ft->m.ascender);
+    case ik_capheight:
+        return q.faked ? (font->propflags & 0x4 ? 1 : 0) : scaled_metric(size, ft->m.capHeight);
+    case ik_xheight:
+        return q.faked ? (font->propflags & 0x8 ? 1 : 0) : scaled_metric(size, ft->m.xHeight);
+    case ik_descender:
+        return q.faked ? (font->propflags & 0x2 ? 1 : 0) : scaled_metric(size, ft->m.descender);
+    case ik_linegap:
+        return q.faked ? (font->propflags & 0x10 ? 1 : 0) : scaled_metric(size, ft->linegap);
     case ik_italicangle:
         return ft->m.italicAngle;
     case ik_weight:
         return ft->weight;
     case ik_unmappedglyphs:
         return ft->numglyphs - 1 - ft->numnonpuaunis;
-    case ik_keepnative:
-        return o->keepnative;
-    case ik_monospace:
-        return o->monospace;
-    case ik_predefcmap:
-        return text_result(p, ft->cmapname);
-    case ik_singfont:
-        return ft->issing;
-    case ik_maingid:
-        return ft->maingid == 0 ? -1 : ft->maingid;
-    case ik_familyname:
-        return text_result(p, ft->familyname);
     case ik_numusedglyphs:
         return font->numusedglyphs;
-    case ik_fonttype:
-        return text_result(p, fnt_get_fonttype_descr(ft->m.type));
+    case ik_numusableglyphs:
+        return font->numusableglyphs;
+    default:
+        return -1;
+    }
+}
+
+// One glyph named by a code, a Unicode value, a glyph id, a CID or a glyph name.
+static double info_glyphs(PDF *p, const info_query &q, int kw)
+{
+    const pdf_font *font = q.font;
+    const fnt_font *ft = q.ft;
+    const info_input &in = q.in;
+    switch (kw)
+    {
+    case ik_code:
+    {
+        if (q.code)
+            return in.code;
+        if (ft->gid2code == nullptr)
+            return -1;
+        int g = input_gid(p, q);
+        if (g < 0)
+            return -1;
+        int c = ft->gid2code[g];
+        return c == 0 && g != 0 ? -1 : c;
+    }
+    case ik_unicode:
+    {
+        if (q.uni)
+            return in.unicode;
+        int g = input_gid(p, q);
+        if (g < 0 || ft->gid2unicode == nullptr)
+            return -1;
+        return ft->gid2unicode[g];
+    }
+    case ik_glyphid:
+        if (!q.code && q.uni && !font->unicodefont)
+            return -1;
+        return input_gid(p, q);
+    case ik_cid:
+    {
+        // a code is no input here
+        int g = -1;
+        if (q.uni)
+        {
+            if (!font->unicodefont)
+                return -1;
+            g = q.selector != -1 && q.gidin ? in.gid : pdf_unicode2gid(p, q.font, in.unicode);
+            if (g == 0 && in.unicode != 0)
+                return -1;
+        }
+        else if (q.gidin)
+            g = in.gid;
+        else if (q.cidin)
+            return in.cid;
+        return g < 0 ? -1 : cid_of_gid(q, g);
+    }
+    case ik_glyphname:
+    {
+        if (q.name && !q.code && !q.uni && !q.gidin)
+            return text_result(p, in.glyphname);
+        int g = input_gid(p, q);
+        if (g < 0 || ft->glyphnames == nullptr)
+            return -1;
+        return text_result(p, ft->glyphnames[g]);
+    }
     case ik_usedglyph:
-        if (!gidin || font->usedglyphs == nullptr)
+        if (!q.gidin || font->usedglyphs == nullptr)
             return -1;
         return (font->usedglyphs[in.gid / 8] >> (in.gid % 8)) & 1;
-    case ik_shapingsupport:
-        return font->icufont != nullptr ? 1 : 0;
-    case ik_fallbackfont:
-    {
-        if (!uni)
-            return -1;
-        pdf_font *master = pdf_get_masterfont(p, font);
-        int k = pdf_find_glyph_interval(master, unicode, nullptr);
-        if (k >= 0 && pdf_font_is_valid(p, master->fallbackfonts[k].font))
-            return pdc_get_client_handle(pdc, master->fallbackfonts[k].font);
-        int own = selector != -1 ? pdf_get_ivs_glyph(p, font, unicode, selector, nullptr, nullptr)
-                                 : pdf_unicode2gid(p, font, unicode, PDF_U2G_NEEDCODE);
-        if (own != 0 || unicode == 0)
-            return pdc_get_client_handle(pdc, slot);
-        pdc_ushort g = 0;
-        k = pdf_find_fallback_glyph(p, font, unicode, selector != -1 ? selector : 0, &g);
-        return k < 0 ? -1 : pdc_get_client_handle(pdc, master->fallbackfonts[k].font);
+    default:
+        return -1;
     }
+}
+
+// The handle of the font that shows the client's character: a fallback font, the font
+// itself, or -1.
+static double info_fallback(PDF *p, const info_query &q, int)
+{
+    pdc_core *pdc = p->pdc;
+    if (!q.uni)
+        return -1;
+    pdf_font *font = q.font;
+    int unicode = q.unicode;
+    int selector = q.selector;
+    pdf_font *master = pdf_get_masterfont(p, font);
+    int k = pdf_find_glyph_interval(master, unicode, nullptr);
+    if (k >= 0 && pdf_font_is_valid(p, master->fallbackfonts[k].font))
+        return pdc_get_client_handle(pdc, master->fallbackfonts[k].font);
+    int own = selector != -1 ? pdf_get_ivs_glyph(p, font, unicode, selector, nullptr, nullptr)
+                             : pdf_unicode2gid(p, font, unicode, PDF_U2G_NEEDCODE);
+    if (own != 0 || unicode == 0)
+        return pdc_get_client_handle(pdc, q.slot);
+    pdc_ushort g = 0;
+    k = pdf_find_fallback_glyph(p, font, unicode, selector != -1 ? selector : 0, &g);
+    return k < 0 ? -1 : pdc_get_client_handle(pdc, master->fallbackfonts[k].font);
+}
+
+// Code pages and layout features, which Type 1 and Type 3 fonts do not have.
+static double info_layout(PDF *p, const info_query &q, int kw)
+{
+    pdc_core *pdc = p->pdc;
+    const fnt_font *ft = q.ft;
+    if (is_type1_or_type3(ft))
+        return -1;
+    switch (kw)
+    {
     case ik_codepagelist:
     case ik_codepage:
     {
-        if (is_type1_or_type3(ft))
-            return -1;
         // each code page takes at most "cp" and five digits and a blank
         int n = popcount(ft->codepageranges[0]) + popcount(ft->codepageranges[1]);
         char *list = static_cast<char *>(
@@ -447,53 +592,83 @@ double pdf__info_font(PDF *p, int slot, const char *keyword, const char *optlist
         tt_cpflag2codepage(ft->codepageranges[0], ft->codepageranges[1], list);
         if (kw == ik_codepagelist)
             return *list ? text_result(p, list) : -1;
-        if (optname == nullptr)
+        if (q.optname == nullptr)
             pdc_error(pdc, 1428, "name", nullptr, nullptr, nullptr);
-        if (!is_codepage_name(optname))
-            pdc_error(pdc, 1414, "name", optname, nullptr, nullptr);
-        return has_word(list, optname) ? 1 : 0;
+        if (!is_codepage_name(q.optname))
+            pdc_error(pdc, 1414, "name", q.optname, nullptr, nullptr);
+        return has_word(list, q.optname) ? 1 : 0;
     }
     case ik_featurelist:
     {
-        if (is_type1_or_type3(ft))
-            return -1;
         char text[(FNT_MAX_FEATURE + 1) * 6 + 1];
-        pdf_get_font_featurelist(p, font, text, sizeof text);
+        pdf_get_font_featurelist(p, q.font, text, sizeof text);
         return text_result(p, text);
     }
     case ik_feature:
-        if (is_type1_or_type3(ft))
-            return -1;
-        if (optname == nullptr)
+        if (q.optname == nullptr)
             pdc_error(pdc, 1428, "name", nullptr, nullptr, nullptr);
-        return pdf_check_font_feature(p, font, optname, script, language);
-    case ik_selector:
-    {
-        const pdf_font *m = pdf_get_masterfont(p, font);
-        return index >= 0 && index < m->nuvs ? static_cast<double>(m->uvs[index].varSelector) : -1;
+        return pdf_check_font_feature(p, q.font, q.optname, q.script, q.language);
+    default:
+        return -1;
     }
+}
+
+// The variation selectors of the font's master.
+static double info_selectors(PDF *p, const info_query &q, int kw)
+{
+    const pdf_font *m = pdf_get_masterfont(p, q.font);
+    switch (kw)
+    {
+    case ik_selector:
+        return q.index >= 0 && q.index < m->nuvs ? static_cast<double>(m->uvs[q.index].varSelector)
+                                                 : -1;
     case ik_selectorlist:
     {
-        const pdf_font *m = pdf_get_masterfont(p, font);
         char *list = static_cast<char *>(pdc_malloc_tmp(
-            pdc, static_cast<size_t>(m->nuvs) * 6 + 1, "pdf__info_font", nullptr, nullptr));
-        pdf_get_font_selectorlist(p, font, list);
+            p->pdc, static_cast<size_t>(m->nuvs) * 6 + 1, "pdf__info_font", nullptr, nullptr));
+        pdf_get_font_selectorlist(p, q.font, list);
         return text_result(p, list);
     }
     case ik_minuvsunicode:
     case ik_maxuvsunicode:
     {
         int lo, hi;
-        pdf_get_selector_range(p, font, selector, &lo, &hi);
+        pdf_get_selector_range(p, q.font, q.selector, &lo, &hi);
         return kw == ik_minuvsunicode ? lo : hi;
     }
-    case ik_outlineformat:
-        return text_result(p, ft->outlineformat);
-    case ik_numusableglyphs:
-        return font->numusableglyphs;
     default:
         return -1;
     }
+}
+
+// ---- the call ---------------------------------------------------------------------------------
+
+double pdf__info_font(PDF *p, int slot, const char *keyword, const char *optlist)
+{
+    pdc_core *pdc = p->pdc;
+    int kw = keyword != nullptr ? pdc_get_keycode_ci(keyword, pdf_info_keylist) : PDC_KEY_NOTFOUND;
+    if (kw == PDC_KEY_NOTFOUND)
+        pdc_error(pdc, 1110, "keyword", keyword != nullptr ? keyword : "", nullptr, nullptr);
+    if (slot != -1)
+        pdf_check_handle(p, slot, pdc_fonthandle);
+
+    info_query q = {};
+    q.in = {-1, -1, -1, -1, nullptr};
+    q.fontsize[0] = 1000.0;
+    q.selector = -1;
+    q.index = -1;
+    if (optlist != nullptr && *optlist)
+        parse_info_options(p, optlist, &q);
+    if (q.selector != -1 && !fnt_is_variation_selector(q.selector))
+        pdc_error(pdc, PDF_E_FONT_INVALID_VARIATION_SELECTOR, pdc_errprintf(pdc, "%04X", q.selector),
+                  nullptr, nullptr, nullptr);
+    if (slot == -1)
+        return info_encoding(p, kw, q.in, q.encname);
+
+    set_query_font(p, slot, kw, &q);
+    if (kw < 0 || kw >= ik_count)
+        return -1;
+    return info_handlers[kw](p, q, kw);
 }
 
 extern "C" double PDF_info_font(PDF *p, int font, const char *keyword, const char *optlist)

@@ -127,6 +127,189 @@ static bool is_font_input_error(int errnum)
             errnum != PDF_E_FONT_ENCODING_PREFIX);
 }
 
+// The client's name resolved through aliases, its "@" prefix for vertical writing taken
+// off, and the names the record keeps.
+static void set_font_names(PDF *p, pdf_font *tmp, pdf_font_options *fo)
+{
+    pdc_core *pdc = p->pdc;
+    // the end of an alias chain; a cycle keeps the name
+    pdc_bool cyclic = pdc_false;
+    const char *alias = fnt_resolve_font_alias(pdc, fo->fontname, &cyclic);
+    if (alias != fo->fontname && strcmp(alias, fo->fontname) != 0)
+    {
+        pdc_logg_cond(pdc, 1, trc_font, "\tAlias font name: \"%s\"\n", alias);
+        char *copy = pdc_strdup(pdc, alias);
+        pdc_free(pdc, fo->fontname);
+        fo->fontname = copy;
+    }
+
+    char *apiname = pdc_strdup(pdc, fo->fontname);
+    pdf_init_font(p, tmp, fo);
+    tmp->apiname = apiname;
+    if (fo->fontname[0] == '@')
+    {
+        if ((fo->mask & PDF_FO_VERTICAL) && !fo->vertical)
+            pdc_warning(pdc, PDF_E_FONT_OPTION_VERTICAL_IGNORED, nullptr, nullptr, nullptr,
+                        nullptr);
+        fo->vertical = 1;
+        fo->mask |= PDF_FO_VERTICAL;
+        memmove(fo->fontname, fo->fontname + 1, strlen(fo->fontname));
+        tmp->opt.vertical = 1;
+        tmp->opt.mask = fo->mask;
+        tmp->ft.vertical = 1;
+    }
+    pdc_logg_cond(pdc, 1, trc_font, "\tFont apiname: \"%s\"\n\tFont name: \"%s\"\n",
+                  tmp->apiname, fo->fontname);
+    tmp->encodingname = pdc_strdup(pdc, fo->encoding);
+}
+
+static void push_font_prefix(PDF *p, const pdf_font_options *fo)
+{
+    pdc_push_errmsg(p->pdc, PDF_E_FONT_ENCODING_PREFIX,
+                    pdc_errprintf(p->pdc, "%.*s", PDC_ERR_MAXSTRLEN, fo->fontname), fo->encoding,
+                    nullptr, nullptr);
+}
+
+// The name fonts are looked up by (`name`, room for PDF_MAX_FONTNAME bytes and the end):
+// a Multiple Master instance by the name of its master. 1, or 0 failed (recorded).
+static int make_lookup_name(PDF *p, const pdf_font_options *fo, char *name)
+{
+    pdc_core *pdc = p->pdc;
+    if (strlen(fo->fontname) > PDF_MAX_FONTNAME)
+    {
+        pdc_set_errmsg(pdc, 7007, "128", nullptr, nullptr, nullptr);
+        return 0;
+    }
+    int ok = 1;
+    strcpy(name, fo->fontname);
+    char *mm = strstr(name, "MM_");
+    if (mm != nullptr)
+    {
+        if (fo->embedding)
+        {
+            pdc_set_errmsg(pdc, PDF_E_FONT_MULTIPLE_MASTER_CANNOT, nullptr, nullptr, nullptr,
+                           nullptr);
+            ok = 0;
+        }
+        mm[2] = 0;
+    }
+    pdc_logg_cond(pdc, 1, trc_font, "\tVellox font name: \"%s\"\n", name);
+    return ok;
+}
+
+// The font's metadata and fallback fonts: 1, or 0 failed (recorded).
+static int load_font_extras(PDF *p, pdf_font *tmp, const pdf_font_options *fo)
+{
+    if (!pdf_load_font_metadata(p, tmp, fo))
+        return 0;
+    if (fo->nfallbackfontlists > 0)
+    {
+        if (!pdf_process_fallbackfonts(p, tmp))
+            return 0;
+        // the fallback fonts set their own prefix
+        push_font_prefix(p, fo);
+    }
+    return 1;
+}
+
+// The encoding of the request into `*enc`, a standard CJK font or a predefined CMap set up
+// on the way: 1, or 0 failed (recorded).
+static int find_font_encoding(PDF *p, pdf_font *tmp, const pdf_font_options *fo, const char *name,
+                              int *enc)
+{
+    pdc_core *pdc = p->pdc;
+    int failed = 0;
+    int codepage = 0;
+    *enc = pdc_find_encoding(pdc, fo->encoding, &codepage);
+    if (*enc == pdc_invalidenc)
+    {
+        // an embedded standard CJK font must come from a font file
+        int rc = -1;
+        if (!fo->embedding || (fo->skipembedding & PDF_SKIP_STANDARDCJK))
+            rc = pdf_handle_cjkfont(p, tmp, name, fo->encoding);
+        if (rc == -1)
+            rc = pdf_handle_cidfont(p, tmp, fo->encoding);
+        if (rc == 0)
+            failed = 1;
+        else if (rc == 1)
+            *enc = pdc_cid;
+    }
+    if (*enc == pdc_invalidenc && !failed)
+        *enc = pdc_insert_encoding(pdc, fo->encoding, &codepage, pdc_false);
+    tmp->codepage = codepage;
+    if (*enc == pdc_invalidenc)
+        return 0;
+    if (*enc == pdc_cid && !tmp->cidfont && tmp->outcmapname == nullptr)
+    {
+        // predefined CMaps with font files come with the CID-font part
+        pdc_set_errmsg(pdc, PDF_E_FONT_NOT_SUPPORT_ENCODING, nullptr, nullptr, nullptr, nullptr);
+        return 0;
+    }
+    return !failed;
+}
+
+// A font not in the cache: its data found and checked against the options, ready to be
+// inserted. `cjk`: a standard CJK font, which has no font data. 1, or 0 failed (recorded).
+static int build_new_font(PDF *p, pdf_font *tmp, const pdf_font_options *fo, const char *name,
+                          int enc, bool cjk)
+{
+    pdc_core *pdc = p->pdc;
+    if (!cjk && !pdf_check_textfont_options(p, -1, tmp))
+        return 0;
+    if (!cjk)
+    {
+        int rc = fo->internal ? pdf_get_metrics_core(p, tmp, name, "", enc, pdc_false)
+                              : find_font_data(p, tmp, fo->fontname, name, enc);
+        if (rc == -1)
+            pdc_set_errmsg(pdc, PDF_E_FONT_FILE_AFM_PFM, nullptr, nullptr, nullptr, nullptr);
+        if (rc != 1)
+            return 0;
+    }
+    // a fallback glyph is shown through a code of the font's own glyph range
+    int room = 65535 - tmp->ft.numglyphs;
+    if (tmp->nfallbackfonts > room)
+    {
+        if (room <= 0)
+            pdc_set_errmsg(pdc, PDF_E_FONT_FALLBACK_FONTS_NOT, nullptr, nullptr, nullptr, nullptr);
+        else
+            pdc_set_errmsg(pdc, PDF_E_FONT_FALLBACK_FONTS_POSSIBLE,
+                           pdc_errprintf(pdc, "%d", room), nullptr, nullptr, nullptr);
+        return 0;
+    }
+    if (!tmp->opt.embedding && !cjk)
+        fnt_cleanup_fontfile(&tmp->ft);
+    if (tmp->opt.embedding && tmp->opt.monospace)
+    {
+        pdc_set_errmsg(pdc, 1430, "monospace", nullptr, nullptr, nullptr);
+        return 0;
+    }
+    // Type 1 outline: the program that embedding or PFM metrics need
+    if (!cjk && !pdf_attach_type1_outline(p, tmp, fo->fontname))
+        return 0;
+    if (!pdf_check_textfont_options(p, -1, tmp))
+        return 0;
+    return 1;
+}
+
+// The new font's last set-up and its slot; the temporary record is emptied.
+static int insert_new_font(PDF *p, pdf_font *tmp, const pdf_font_options *fo, bool cjk)
+{
+    pdc_core *pdc = p->pdc;
+    pdc_logg_cond(pdc, 1, trc_font, "\tOutput encoding: \"%s\"\n",
+                  pdf_get_encoding_name(p, tmp->ft.outenc, tmp));
+    if (!cjk && tmp->ft.m.type != fnt_Type3)
+        pdf_check_font_name(p, tmp, fo->fontname);
+    if (!cjk)
+        pdf_finish_font_setup(p, tmp);
+    if (!(tmp->usage & PDF_FONT_INTERNAL) && pdf_get_state(p) != pdf_state_object &&
+        p->out != nullptr)
+        tmp->obj_id = pdc_alloc_id(p->out);
+    pdc_logg_cond(pdc, 1, trc_font, "\tFont %d: ID=%d\n", pdf_get_free_font_slot(p), tmp->obj_id);
+    int slot = pdf_insert_font(p, tmp);
+    memset(tmp, 0, sizeof *tmp);
+    return slot;
+}
+
 int pdf_load_font_internal(PDF *p, pdf_font_options *fo)
 {
     pdc_core *pdc = p->pdc;
@@ -137,7 +320,6 @@ int pdf_load_font_internal(PDF *p, pdf_font_options *fo)
 
     pdf_font tmp;
     memset(&tmp, 0, sizeof tmp);
-    int enc = pdc_invalidenc;
     bool prefixed = false;
     pdf_font_options *volatile fop = fo;
     pdf_font *volatile tmpp = &tmp;
@@ -145,103 +327,15 @@ int pdf_load_font_internal(PDF *p, pdf_font_options *fo)
     volatile int failed = 0;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
-        // the end of an alias chain; a cycle keeps the name
-        pdc_bool cyclic = pdc_false;
-        const char *alias = fnt_resolve_font_alias(pdc, fo->fontname, &cyclic);
-        if (alias != fo->fontname && strcmp(alias, fo->fontname) != 0)
-        {
-            pdc_logg_cond(pdc, 1, trc_font, "\tAlias font name: \"%s\"\n", alias);
-            char *copy = pdc_strdup(pdc, alias);
-            pdc_free(pdc, fo->fontname);
-            fo->fontname = copy;
-        }
-
-        char *apiname = pdc_strdup(pdc, fo->fontname);
-        pdf_init_font(p, &tmp, fo);
-        tmp.apiname = apiname;
-        if (fo->fontname[0] == '@')
-        {
-            if ((fo->mask & PDF_FO_VERTICAL) && !fo->vertical)
-                pdc_warning(pdc, PDF_E_FONT_OPTION_VERTICAL_IGNORED, nullptr, nullptr, nullptr,
-                            nullptr);
-            fo->vertical = 1;
-            fo->mask |= PDF_FO_VERTICAL;
-            memmove(fo->fontname, fo->fontname + 1, strlen(fo->fontname));
-            tmp.opt.vertical = 1;
-            tmp.opt.mask = fo->mask;
-            tmp.ft.vertical = 1;
-        }
-        pdc_logg_cond(pdc, 1, trc_font, "\tFont apiname: \"%s\"\n\tFont name: \"%s\"\n",
-                      tmp.apiname, fo->fontname);
-        tmp.encodingname = pdc_strdup(pdc, fo->encoding);
-        pdc_push_errmsg(pdc, PDF_E_FONT_ENCODING_PREFIX, pdc_errprintf(pdc, "%.*s", PDC_ERR_MAXSTRLEN, fo->fontname),
-                        fo->encoding, nullptr, nullptr);
+        set_font_names(p, &tmp, fo);
+        push_font_prefix(p, fo);
         prefixed = true;
 
-        if (strlen(fo->fontname) > PDF_MAX_FONTNAME)
-        {
-            pdc_set_errmsg(pdc, 7007, "128", nullptr, nullptr, nullptr);
-            failed = 1;
-        }
         char name[PDF_MAX_FONTNAME + 1];
-        if (!failed)
-        {
-            strcpy(name, fo->fontname);
-            char *mm = strstr(name, "MM_");
-            if (mm != nullptr)
-            {
-                if (fo->embedding)
-                {
-                    pdc_set_errmsg(pdc, PDF_E_FONT_MULTIPLE_MASTER_CANNOT, nullptr, nullptr,
-                                   nullptr, nullptr);
-                    failed = 1;
-                }
-                mm[2] = 0;
-            }
-            pdc_logg_cond(pdc, 1, trc_font, "\tVellox font name: \"%s\"\n", name);
-        }
-        if (!failed && !pdf_load_font_metadata(p, &tmp, fo))
+        int enc = pdc_invalidenc;
+        if (!make_lookup_name(p, fo, name) || !load_font_extras(p, &tmp, fo) ||
+            !find_font_encoding(p, &tmp, fo, name, &enc))
             failed = 1;
-        if (!failed && fo->nfallbackfontlists > 0)
-        {
-            if (!pdf_process_fallbackfonts(p, &tmp))
-                failed = 1;
-            else
-                // the fallback fonts set their own prefix
-                pdc_push_errmsg(pdc, PDF_E_FONT_ENCODING_PREFIX,
-                                pdc_errprintf(pdc, "%.*s", PDC_ERR_MAXSTRLEN, fo->fontname), fo->encoding,
-                                nullptr, nullptr);
-        }
-        if (!failed)
-        {
-            int codepage = 0;
-            enc = pdc_find_encoding(pdc, fo->encoding, &codepage);
-            if (enc == pdc_invalidenc)
-            {
-                // an embedded standard CJK font must come from a font file
-                int rc = -1;
-                if (!fo->embedding || (fo->skipembedding & PDF_SKIP_STANDARDCJK))
-                    rc = pdf_handle_cjkfont(p, &tmp, name, fo->encoding);
-                if (rc == -1)
-                    rc = pdf_handle_cidfont(p, &tmp, fo->encoding);
-                if (rc == 0)
-                    failed = 1;
-                else if (rc == 1)
-                    enc = pdc_cid;
-            }
-            if (enc == pdc_invalidenc && !failed)
-                enc = pdc_insert_encoding(pdc, fo->encoding, &codepage, pdc_false);
-            tmp.codepage = codepage;
-            if (enc == pdc_invalidenc)
-                failed = 1;
-            else if (enc == pdc_cid && !tmp.cidfont && tmp.outcmapname == nullptr)
-            {
-                // predefined CMaps with font files come with the CID-font part
-                pdc_set_errmsg(pdc, PDF_E_FONT_NOT_SUPPORT_ENCODING, nullptr, nullptr, nullptr,
-                               nullptr);
-                failed = 1;
-            }
-        }
         if (!failed)
         {
             pdc_logg_cond(pdc, 1, trc_font, "\tInput encoding: \"%s\", codepage=%d, enc=%d\n",
@@ -250,60 +344,15 @@ int pdf_load_font_internal(PDF *p, pdf_font_options *fo)
             if (cached == -1)
                 failed = 1;
             else if (cached < p->fonts_number)
-            {
                 result = cached;
-            }
         }
         bool cjk = tmp.cidfont != 0;
-        if (!failed && result == -1 && !cjk && !pdf_check_textfont_options(p, -1, &tmp))
-            failed = 1;
-        if (!failed && result == -1 && !cjk)
-        {
-            int rc = fo->internal ? pdf_get_metrics_core(p, &tmp, name, "", enc, pdc_false)
-                                  : find_font_data(p, &tmp, fo->fontname, name, enc);
-            if (rc == -1)
-                pdc_set_errmsg(pdc, PDF_E_FONT_FILE_AFM_PFM, nullptr, nullptr, nullptr, nullptr);
-            if (rc != 1)
-                failed = 1;
-        }
-        // a fallback glyph is shown through a code of the font's own glyph range
-        int room = 65535 - tmp.ft.numglyphs;
-        if (!failed && result == -1 && tmp.nfallbackfonts > room)
-        {
-            if (room <= 0)
-                pdc_set_errmsg(pdc, PDF_E_FONT_FALLBACK_FONTS_NOT, nullptr, nullptr, nullptr, nullptr);
-            else
-                pdc_set_errmsg(pdc, PDF_E_FONT_FALLBACK_FONTS_POSSIBLE,
-                               pdc_errprintf(pdc, "%d", room), nullptr, nullptr, nullptr);
-            failed = 1;
-        }
-        if (!failed && result == -1 && !tmp.opt.embedding && !cjk)
-            fnt_cleanup_fontfile(&tmp.ft);
-        if (!failed && result == -1 && tmp.opt.embedding && tmp.opt.monospace)
-        {
-            pdc_set_errmsg(pdc, 1430, "monospace", nullptr, nullptr, nullptr);
-            failed = 1;
-        }
-        // Type 1 outline: the program that embedding or PFM metrics need
-        if (!failed && result == -1 && !cjk && !pdf_attach_type1_outline(p, &tmp, fo->fontname))
-            failed = 1;
-        if (!failed && result == -1 && !pdf_check_textfont_options(p, -1, &tmp))
-            failed = 1;
         if (!failed && result == -1)
         {
-            pdc_logg_cond(pdc, 1, trc_font, "\tOutput encoding: \"%s\"\n",
-                          pdf_get_encoding_name(p, tmp.ft.outenc, &tmp));
-            if (!cjk && tmp.ft.m.type != fnt_Type3)
-                pdf_check_font_name(p, &tmp, fo->fontname);
-            if (!cjk)
-                pdf_finish_font_setup(p, &tmp);
-            if (!(tmp.usage & PDF_FONT_INTERNAL) && pdf_get_state(p) != pdf_state_object &&
-                p->out != nullptr)
-                tmp.obj_id = pdc_alloc_id(p->out);
-            pdc_logg_cond(pdc, 1, trc_font, "\tFont %d: ID=%d\n", pdf_get_free_font_slot(p),
-                          tmp.obj_id);
-            result = pdf_insert_font(p, &tmp);
-            memset(&tmp, 0, sizeof tmp);
+            if (build_new_font(p, &tmp, fo, name, enc, cjk))
+                result = insert_new_font(p, &tmp, fo, cjk);
+            else
+                failed = 1;
         }
     }
     if (pdc_catch_intern(pdc))

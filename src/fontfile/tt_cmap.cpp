@@ -325,24 +325,118 @@ static void tt_get_cmap14(tt_file *ttf, pdc_uint32 base)
 
 // ---- choice of the subtable ----------------------------------------------------------------
 
-void tt_get_tab_cmap(tt_file *ttf)
+// What a subtable that was read says about the font.
+static void tt_mark_symbol(tt_file *ttf)
+{
+    ttf->enc = -2;
+    ttf->issymbol = pdc_true;
+}
+
+static void tt_mark_cjk(tt_file *ttf)
+{
+    ttf->charcoll = tt_cmapenc2charcoll[ttf->tab_cmap->encoding];
+}
+
+// a Unicode-platform subtable stands for the Windows Unicode one
+static void tt_mark_unicode(tt_file *ttf)
+{
+    ttf->tab_cmap->platform = 3;
+    ttf->tab_cmap->encoding = 1;
+}
+
+static void tt_mark_mac6(tt_file *ttf)
+{
+    ttf->enc = -2;
+    ttf->hascmap6 = pdc_true;
+}
+
+static void tt_mark_mac0(tt_file *ttf)
+{
+    ttf->enc = -2;
+    ttf->hascmap0 = pdc_true;
+}
+
+#define TT_CMAP_PRIOS 8
+
+struct tt_cmap_reader
+{
+    int (*read)(tt_file *ttf); // 1 read, 0 empty
+    void (*mark)(tt_file *ttf);
+};
+
+// The reader of each priority; priority 0, the variation sequences, is read besides the
+// one subtable picked.
+static constexpr tt_cmap_reader tt_cmap_readers[TT_CMAP_PRIOS] = {
+    {NULL, NULL},
+    {tt_get_cmap12, NULL},
+    {tt_get_cmap4, NULL},
+    {tt_get_cmap4, tt_mark_symbol},
+    {tt_get_cmap2, tt_mark_cjk},
+    {tt_get_cmap4, tt_mark_unicode},
+    {tt_get_cmap6, tt_mark_mac6},
+    {tt_get_cmap0, tt_mark_mac0},
+};
+
+// What an entry may stand for in the cmap a subset font carries.
+enum tt_subset_role
+{
+    tt_sub_none,
+    tt_sub_unicode, // Windows Unicode BMP, format 4
+    tt_sub_full,    // Windows Unicode full repertoire, format 12
+    tt_sub_symbol,  // Windows symbol, format 4
+    tt_sub_mac      // Macintosh Roman, format 6 or 0
+};
+
+struct tt_cmap_kind
+{
+    int platform, enclo, enchi, format;
+    int prio;
+    tt_subset_role role;
+};
+
+// The subtables we read, in the order they are tested.
+static constexpr tt_cmap_kind tt_cmap_kinds[] = {
+    {0, 5, 5, 14, 0, tt_sub_none},
+    {3, 10, 10, 12, 1, tt_sub_full},
+    {0, 3, 3, 12, 1, tt_sub_none},
+    {3, 1, 1, 4, 2, tt_sub_unicode},
+    {3, 0, 0, 4, 3, tt_sub_symbol},
+    {3, 2, 5, 2, 4, tt_sub_none},
+    {0, 1, 4, 4, 5, tt_sub_none},
+    {1, 0, 0, 6, 6, tt_sub_mac},
+    {1, 0, 0, 0, 7, tt_sub_mac},
+};
+
+static constexpr bool tt_check_cmap_kinds()
+{
+    for (const tt_cmap_kind &k : tt_cmap_kinds)
+        if (k.prio < 0 || k.prio >= TT_CMAP_PRIOS || k.enclo > k.enchi)
+            return false;
+    return true;
+}
+static_assert(tt_check_cmap_kinds());
+
+static const tt_cmap_kind *tt_find_cmap_kind(int platform, int encoding, int format)
+{
+    for (const tt_cmap_kind &k : tt_cmap_kinds)
+        if (k.platform == platform && encoding >= k.enclo && encoding <= k.enchi &&
+            k.format == format)
+            return &k;
+    return NULL;
+}
+
+// The entries found: the first record of each priority, and the subtables a subset font
+// may carry.
+struct tt_cmap_entries
+{
+    size_t slots[TT_CMAP_PRIOS]; // record positions are at least 4, so 0 marks an empty slot
+    pdc_uint32 subA, subC, subD;
+    pdc_bool hasA, hasB, hasC, hasD;
+};
+
+static void tt_scan_cmap_records(tt_file *ttf, pdc_uint32 taboff, int ntables, tt_cmap_entries *e)
 {
     pdc_core *pdc = ttf->pdc;
-    pdc_uint32 taboff = 0;
-    tt_tab_cmap *cm = (tt_tab_cmap *)tt_get_tab(ttf, "cmap", sizeof(tt_tab_cmap), &taboff);
-    if (cm == NULL)
-        return;
-    ttf->tab_cmap = cm;
-    cm->offset = taboff;
-    (void)tt_get_ushort(ttf); // version
-    int ntables = tt_get_ushort(ttf);
-    tt_check(ttf);
-    pdc_logg_cond(pdc, 2, trc_font, "\tSearching for %d cmap table entries:\n", ntables);
-    tt_need(ttf, (size_t)ntables, 8);
-
-    size_t slots[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    pdc_uint32 subA = 0, subC = 0, subD = 0;
-    pdc_bool hasA = pdc_false, hasB = pdc_false, hasC = pdc_false, hasD = pdc_false;
     for (int i = 0; i < ntables; ++i)
     {
         size_t recpos = tt_tell(ttf);
@@ -357,55 +451,44 @@ void tt_get_tab_cmap(tt_file *ttf)
                       "\t\tplatformID: %d,  encodingID: %2d,  tableFormat: %2d,  offsetEncTab: "
                       "x%04X\n",
                       platform, encoding, format, suboff);
-        int prio = -1;
-        if (platform == 0 && encoding == 5 && format == 14)
-            prio = 0;
-        else if (platform == 3 && encoding == 10 && format == 12)
+        const tt_cmap_kind *k = tt_find_cmap_kind(platform, encoding, format);
+        if (k != NULL)
         {
-            prio = 1;
-            hasB = pdc_true; // its offset is not needed: format 12 is what a subset drops
-        }
-        else if (platform == 0 && encoding == 3 && format == 12)
-            prio = 1;
-        else if (platform == 3 && encoding == 1 && format == 4)
-        {
-            prio = 2;
-            if (slots[2] == 0)
+            // its offset is not needed: format 12 is what a subset drops
+            if (k->role == tt_sub_full)
+                e->hasB = pdc_true;
+            if (e->slots[k->prio] == 0)
             {
-                subA = suboff;
-                hasA = pdc_true;
+                e->slots[k->prio] = recpos;
+                if (k->role == tt_sub_unicode)
+                {
+                    e->subA = suboff;
+                    e->hasA = pdc_true;
+                }
+                else if (k->role == tt_sub_symbol)
+                {
+                    e->subC = suboff;
+                    e->hasC = pdc_true;
+                }
+                else if (k->role == tt_sub_mac)
+                {
+                    e->subD = suboff;
+                    e->hasD = pdc_true;
+                }
             }
         }
-        else if (platform == 3 && encoding == 0 && format == 4)
-        {
-            prio = 3;
-            if (slots[3] == 0)
-            {
-                subC = suboff;
-                hasC = pdc_true;
-            }
-        }
-        else if (platform == 3 && encoding >= 2 && encoding <= 5 && format == 2)
-            prio = 4;
-        else if (platform == 0 && encoding >= 1 && encoding <= 4 && format == 4)
-            prio = 5;
-        else if (platform == 1 && encoding == 0 && (format == 6 || format == 0))
-        {
-            prio = format == 6 ? 6 : 7;
-            if (slots[prio] == 0)
-            {
-                subD = suboff;
-                hasD = pdc_true;
-            }
-        }
-        // record positions are at least 4, so 0 marks an empty slot
-        if (prio >= 0 && slots[prio] == 0)
-            slots[prio] = recpos;
         tt_seek(ttf, (pdc_uint32)behind);
     }
+}
 
+// Reads the best subtable that has content, and on the way the variation sequences:
+// whether one was read.
+static pdc_bool tt_read_best_cmap(tt_file *ttf, tt_tab_cmap *cm, pdc_uint32 taboff,
+                                  const size_t *slots)
+{
+    pdc_core *pdc = ttf->pdc;
     pdc_bool parsed = pdc_false;
-    for (int prio = 0; prio < 8 && !parsed; ++prio)
+    for (int prio = 0; prio < TT_CMAP_PRIOS && !parsed; ++prio)
     {
         if (slots[prio] == 0)
             continue;
@@ -444,90 +527,70 @@ void tt_get_tab_cmap(tt_file *ttf)
                       "\tPicked cmap entry, priority %d:\n\t\tplatformID: %d,  encodingID: %2d,  "
                       "tableFormat: %2d\n",
                       prio, cm->platform, cm->encoding, cm->format);
-        int ok = 0;
-        switch (prio)
-        {
-        case 1:
-            ok = tt_get_cmap12(ttf);
-            break;
-        case 2:
-            ok = tt_get_cmap4(ttf);
-            break;
-        case 3:
-            ok = tt_get_cmap4(ttf);
-            if (ok)
-            {
-                ttf->enc = -2;
-                ttf->issymbol = pdc_true;
-            }
-            break;
-        case 4:
-            ok = tt_get_cmap2(ttf);
-            if (ok)
-                ttf->charcoll = tt_cmapenc2charcoll[cm->encoding];
-            break;
-        case 5:
-            ok = tt_get_cmap4(ttf);
-            if (ok)
-            {
-                cm->platform = 3;
-                cm->encoding = 1;
-            }
-            break;
-        case 6:
-            ok = tt_get_cmap6(ttf);
-            if (ok)
-            {
-                ttf->enc = -2;
-                ttf->hascmap6 = pdc_true;
-            }
-            break;
-        case 7:
-            ok = tt_get_cmap0(ttf);
-            if (ok)
-            {
-                ttf->enc = -2;
-                ttf->hascmap0 = pdc_true;
-            }
-            break;
-        }
+        const tt_cmap_reader *rd = &tt_cmap_readers[prio];
+        int ok = rd->read != NULL ? rd->read(ttf) : 0;
+        if (ok && rd->mark != NULL)
+            rd->mark(ttf);
         parsed = cm->cmap2 != NULL || cm->cmap4 != NULL || cm->cmap06 != NULL || cm->cmap12 != NULL;
         if (!ok)
             pdc_logg_cond(pdc, 3, trc_font, "\n\t\terror occurred parsing cmap entry\n");
     }
-    if (!parsed)
+    return parsed;
+}
+
+// The entry a subset font carries, when it is another than the one read.
+static void tt_describe_subset_cmap(tt_file *ttf, tt_tab_cmap *cm, pdc_uint32 taboff,
+                                    const tt_cmap_entries *e)
+{
+    pdc_core *pdc = ttf->pdc;
+    if (ttf->issymbol && (e->hasC || e->hasD))
+    {
+        cm->platform = e->hasC ? 3 : 1;
+        cm->encoding = 0;
+        cm->suboffset = e->hasC ? e->subC : e->subD;
+        pdc_logg_cond(pdc, 1, trc_font, "\tForced subsetting with following cmap entry:\n");
+    }
+    else if (e->hasA && e->hasB)
+    {
+        cm->platform = 3;
+        cm->encoding = 1;
+        cm->suboffset = e->subA;
+        pdc_logg_cond(pdc, 1, trc_font, "\tFor subset following cmap entry:\n");
+    }
+    else
+        return;
+    tt_seek(ttf, tt_add_offset(ttf, taboff, cm->suboffset));
+    cm->format = tt_get_ushort(ttf);
+    cm->length = tt_get_ushort(ttf);
+    cm->language = tt_get_ushort(ttf);
+    tt_check(ttf);
+}
+
+void tt_get_tab_cmap(tt_file *ttf)
+{
+    pdc_core *pdc = ttf->pdc;
+    pdc_uint32 taboff = 0;
+    tt_tab_cmap *cm = (tt_tab_cmap *)tt_get_tab(ttf, "cmap", sizeof(tt_tab_cmap), &taboff);
+    if (cm == NULL)
+        return;
+    ttf->tab_cmap = cm;
+    cm->offset = taboff;
+    (void)tt_get_ushort(ttf); // version
+    int ntables = tt_get_ushort(ttf);
+    tt_check(ttf);
+    pdc_logg_cond(pdc, 2, trc_font, "\tSearching for %d cmap table entries:\n", ntables);
+    tt_need(ttf, (size_t)ntables, 8);
+
+    tt_cmap_entries entries;
+    memset(&entries, 0, sizeof entries);
+    tt_scan_cmap_records(ttf, taboff, ntables, &entries);
+    if (!tt_read_best_cmap(ttf, cm, taboff, entries.slots))
     {
         pdc_warning(pdc, 7064, NULL, NULL, NULL, NULL);
         return;
     }
     pdc_logg_cond(pdc, 1, trc_font, "\t\t%s font\n", ttf->issymbol ? "symbolic" : "text");
-
-    // the entry a subset font carries
-    pdc_bool described = pdc_false;
-    if (ttf->issymbol && (hasC || hasD))
-    {
-        cm->platform = hasC ? 3 : 1;
-        cm->encoding = 0;
-        cm->suboffset = hasC ? subC : subD;
-        described = pdc_true;
-        pdc_logg_cond(pdc, 1, trc_font, "\tForced subsetting with following cmap entry:\n");
-    }
-    else if (hasA && hasB)
-    {
-        cm->platform = 3;
-        cm->encoding = 1;
-        cm->suboffset = subA;
-        described = pdc_true;
-        pdc_logg_cond(pdc, 1, trc_font, "\tFor subset following cmap entry:\n");
-    }
-    if (described)
-    {
-        tt_seek(ttf, tt_add_offset(ttf, taboff, cm->suboffset));
-        cm->format = tt_get_ushort(ttf);
-        cm->length = tt_get_ushort(ttf);
-        cm->language = tt_get_ushort(ttf);
-        tt_check(ttf);
-    }
+    tt_describe_subset_cmap(ttf, cm, taboff, &entries);
 }
 
 // ---- lookups ----------------------------------------------------------------------------------

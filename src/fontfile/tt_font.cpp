@@ -343,12 +343,12 @@ static int tt_map_cmap2(tt_file *ttf, int *mapped)
     return 1;
 }
 
-int fnt_create_tt_glyphmaps(tt_file *ttf)
+// Whether the font has what its glyph maps are made from: 1, or 0 with the reason recorded.
+// Raises 7073 (7071 without file name) for a font without glyphs.
+static int tt_check_glyphmap_input(tt_file *ttf)
 {
     pdc_core *pdc = ttf->pdc;
-    fnt_font *font = ttf->font;
     const tt_tab_cmap *cm = ttf->tab_cmap;
-
     if (cm == NULL || (cm->cmap2 == NULL && cm->cmap4 == NULL && cm->cmap06 == NULL &&
                        cm->cmap12 == NULL))
     {
@@ -362,23 +362,16 @@ int fnt_create_tt_glyphmaps(tt_file *ttf)
     }
     if (ttf->numGlyphs <= 0)
         tt_error_corrupt(ttf);
-    // every per-glyph array is sized by this count and every access bounded by it
-    if (font->numglyphs == 0 || font->numglyphs > ttf->numGlyphs)
-        font->numglyphs = ttf->numGlyphs;
-    int ng = font->numglyphs;
-    pdc_logg_cond(pdc, 3, trc_font, "\n\t\tNumber of GIDs: %3d\n", ng);
-    font->issing = ttf->tab_SING != NULL;
-    font->issymbfont = ttf->issymbol;
+    return 1;
+}
 
-    const tt_tab_CFF_ *cff = ttf->tab_CFF_;
-    pdc_bool cidfont = cff != NULL && cff->iscid;
-    if (cidfont)
-    {
-        font->iscidfont = 1;
-        if (font->numcids == 0)
-            font->numcids = cff->sid2gid_count;
-        pdc_logg_cond(pdc, 3, trc_font, "\t\tNumber of CIDs: %3d\n", font->numcids);
-    }
+// The per-glyph arrays, the values of glyph 0 and what the SING and OS/2 tables add.
+static void tt_alloc_glyphmaps(tt_file *ttf, pdc_bool cidfont)
+{
+    pdc_core *pdc = ttf->pdc;
+    fnt_font *font = ttf->font;
+    const tt_tab_cmap *cm = ttf->tab_cmap;
+    int ng = font->numglyphs;
     int mask = FNT_GID2UNICODE | FNT_GID2WIDTH | FNT_UNICODE2GID | FNT_INTERVALS;
     if (cidfont)
         mask |= FNT_GID2CID | FNT_CID2GID;
@@ -411,75 +404,71 @@ int fnt_create_tt_glyphmaps(tt_file *ttf)
         ttf->symbolbase = (pdc_ushort)(ttf->tab_OS_2->usFirstCharIndex & 0xFF00);
         pdc_logg_cond(pdc, 3, trc_font, "\t\t\tuvoffset: U+%04X\n", ttf->symbolbase);
     }
+}
 
-    pdc_logg_cond(pdc, 3, trc_font, "\t\tGID <-> Unicode mapping by means of current cmap:\n");
-    int mapped = 0;
-    if (cm->cmap12 != NULL)
+// Glyphs of the groups of a format-12 subtable.
+static void tt_map_cmap12(tt_file *ttf, int *mapped)
+{
+    fnt_font *font = ttf->font;
+    const tt_cmap12 *c = ttf->tab_cmap->cmap12;
+    int ng = font->numglyphs;
+    pdc_uint32 budget = TT_UNICODE_LIMIT;
+    for (pdc_uint32 i = 0; i < c->nGroups; ++i)
     {
-        const tt_cmap12 *c = cm->cmap12;
-        pdc_uint32 budget = TT_UNICODE_LIMIT;
-        for (pdc_uint32 i = 0; i < c->nGroups; ++i)
+        const tt_cmap12_group *g = &c->groups[i];
+        if (g->endCharCode >= g->startCharCode && g->startCharCode < TT_UNICODE_LIMIT &&
+            g->startGlyphID < (pdc_uint32)ng)
         {
-            const tt_cmap12_group *g = &c->groups[i];
-            if (g->endCharCode >= g->startCharCode && g->startCharCode < TT_UNICODE_LIMIT &&
-                g->startGlyphID < (pdc_uint32)ng)
+            pdc_uint32 end = g->endCharCode < TT_UNICODE_LIMIT ? g->endCharCode
+                                                                : TT_UNICODE_LIMIT - 1;
+            pdc_uint32 n = end - g->startCharCode + 1;
+            pdc_uint32 room = (pdc_uint32)ng - g->startGlyphID;
+            if (n > room)
+                n = room;
+            if (n > budget)
+                n = budget;
+            budget -= n;
+            for (pdc_uint32 k = 0; k < n; ++k)
             {
-                pdc_uint32 end = g->endCharCode < TT_UNICODE_LIMIT ? g->endCharCode
-                                                                    : TT_UNICODE_LIMIT - 1;
-                pdc_uint32 n = end - g->startCharCode + 1;
-                pdc_uint32 room = (pdc_uint32)ng - g->startGlyphID;
-                if (n > room)
-                    n = room;
-                if (n > budget)
-                    n = budget;
-                budget -= n;
-                for (pdc_uint32 k = 0; k < n; ++k)
+                int gid = (int)(g->startGlyphID + k);
+                int uv = (int)(g->startCharCode + k);
+                if (font->gid2unicode[gid] == 0)
                 {
-                    int gid = (int)(g->startGlyphID + k);
-                    int uv = (int)(g->startCharCode + k);
-                    if (font->gid2unicode[gid] == 0)
-                    {
-                        fnt_set_code_unicode(font, gid, uv);
-                        ++mapped;
-                    }
-                    fnt_set_pua_used(font, uv);
+                    fnt_set_code_unicode(font, gid, uv);
+                    ++*mapped;
                 }
+                fnt_set_pua_used(font, uv);
             }
-            (void)fnt_add_unicode_group(font, g->startCharCode, g->endCharCode, g->startGlyphID);
         }
+        (void)fnt_add_unicode_group(font, g->startCharCode, g->endCharCode, g->startGlyphID);
     }
-    else if (cm->cmap4 != NULL || cm->cmap06 != NULL)
+}
+
+// Glyphs of the BMP through a format-4, -6 or -0 subtable.
+static void tt_map_cmap_bmp(tt_file *ttf, int *mapped)
+{
+    fnt_font *font = ttf->font;
+    const tt_tab_cmap *cm = ttf->tab_cmap;
+    int ng = font->numglyphs;
+    for (int uv = 1; uv < 0x10000; ++uv)
     {
-        for (int uv = 1; uv < 0x10000; ++uv)
+        int gid = cm->cmap4 != NULL ? tt_cmap4_unicode2gid(ttf, uv, pdc_false)
+                                    : tt_cmap06_unicode2gid(ttf, uv, pdc_false);
+        if (gid > 0 && gid < ng)
         {
-            int gid = cm->cmap4 != NULL ? tt_cmap4_unicode2gid(ttf, uv, pdc_false)
-                                        : tt_cmap06_unicode2gid(ttf, uv, pdc_false);
-            if (gid > 0 && gid < ng)
-            {
-                tt_set_gid2unicode(ttf, gid, uv, &mapped);
-                fnt_add_unicode_interval(font, uv, (pdc_ushort)gid, pdc_true);
-            }
+            tt_set_gid2unicode(ttf, gid, uv, mapped);
+            fnt_add_unicode_interval(font, uv, (pdc_ushort)gid, pdc_true);
         }
     }
-    else if (cm->cmap2 != NULL && ttf->cmapstack != NULL)
-    {
-        if (!tt_map_cmap2(ttf, &mapped))
-            return 0;
-    }
-    // without a CMap stack the glyphs of a format-2 font get their values from the names
-    pdc_logg_cond(pdc, 3, trc_font, "\t\t\t%d of %d glyphs mapped to Unicode by means of cmap\n",
-                  mapped, ng);
+}
 
-    // lookups below see the intervals entered so far
-    fnt_check_unicode_intervals(font);
-    if (ttf->issymbol && ttf->symbolbase > 255)
-    {
-        for (int c = 32; c < 256; ++c)
-            font->unicode2gid[c] = fnt_unicode2gid(font, ttf->symbolbase + c);
-    }
-
-    pdc_logg_cond(pdc, 3, trc_font,
-                  "\n\t\tGID <-> Unicode mapping by means of glyph names and free PUA values:\n");
+// Glyphs the cmap leaves unmapped get the value of their name or a free PUA value; all
+// glyphs get their widths.
+static void tt_map_glyphnames(tt_file *ttf, int *mapped)
+{
+    pdc_core *pdc = ttf->pdc;
+    fnt_font *font = ttf->font;
+    int ng = font->numglyphs;
     for (int g = 1; g < ng; ++g)
     {
         int u = 0;
@@ -500,7 +489,7 @@ int fnt_create_tt_glyphmaps(tt_file *ttf)
             {
                 insert = fnt_unicode2gid(font, u) == 0;
                 fnt_set_code_unicode(font, g, u);
-                ++mapped;
+                ++*mapped;
             }
         }
         else if (u != 0)
@@ -511,34 +500,95 @@ int fnt_create_tt_glyphmaps(tt_file *ttf)
         if (insert)
             fnt_add_unicode_interval(font, u, (pdc_ushort)g, pdc_false);
     }
+}
+
+// The CID tables of a CID-keyed CFF font; a glyph still without a value gets a PUA value.
+static void tt_map_cids(tt_file *ttf, int *mapped)
+{
+    fnt_font *font = ttf->font;
+    const tt_tab_CFF_ *cff = ttf->tab_CFF_;
+    int ng = font->numglyphs;
+    for (int c = 0; c < font->numcids && c < cff->sid2gid_count; ++c)
+    {
+        int g = cff->sid2gid[c];
+        if (g == 0)
+            continue;
+        if (g >= ng)
+        {
+            font->cid2gid[c] = 0;
+            continue;
+        }
+        font->cid2gid[c] = (pdc_ushort)g;
+        font->gid2cid[g] = (pdc_ushort)c;
+        if (font->gid2unicode[g] == 0)
+        {
+            int u = fnt_get_next_pua(font);
+            if (u > 0)
+            {
+                fnt_set_code_unicode(font, g, u);
+                ++*mapped;
+            }
+        }
+    }
+}
+
+int fnt_create_tt_glyphmaps(tt_file *ttf)
+{
+    pdc_core *pdc = ttf->pdc;
+    fnt_font *font = ttf->font;
+    const tt_tab_cmap *cm = ttf->tab_cmap;
+    if (!tt_check_glyphmap_input(ttf))
+        return 0;
+    // every per-glyph array is sized by this count and every access bounded by it
+    if (font->numglyphs == 0 || font->numglyphs > ttf->numGlyphs)
+        font->numglyphs = ttf->numGlyphs;
+    int ng = font->numglyphs;
+    pdc_logg_cond(pdc, 3, trc_font, "\n\t\tNumber of GIDs: %3d\n", ng);
+    font->issing = ttf->tab_SING != NULL;
+    font->issymbfont = ttf->issymbol;
+
+    const tt_tab_CFF_ *cff = ttf->tab_CFF_;
+    pdc_bool cidfont = cff != NULL && cff->iscid;
+    if (cidfont)
+    {
+        font->iscidfont = 1;
+        if (font->numcids == 0)
+            font->numcids = cff->sid2gid_count;
+        pdc_logg_cond(pdc, 3, trc_font, "\t\tNumber of CIDs: %3d\n", font->numcids);
+    }
+    tt_alloc_glyphmaps(ttf, cidfont);
+
+    pdc_logg_cond(pdc, 3, trc_font, "\t\tGID <-> Unicode mapping by means of current cmap:\n");
+    int mapped = 0;
+    if (cm->cmap12 != NULL)
+        tt_map_cmap12(ttf, &mapped);
+    else if (cm->cmap4 != NULL || cm->cmap06 != NULL)
+        tt_map_cmap_bmp(ttf, &mapped);
+    else if (cm->cmap2 != NULL && ttf->cmapstack != NULL)
+    {
+        if (!tt_map_cmap2(ttf, &mapped))
+            return 0;
+    }
+    // without a CMap stack the glyphs of a format-2 font get their values from the names
+    pdc_logg_cond(pdc, 3, trc_font, "\t\t\t%d of %d glyphs mapped to Unicode by means of cmap\n",
+                  mapped, ng);
+
+    // lookups below see the intervals entered so far
+    fnt_check_unicode_intervals(font);
+    if (ttf->issymbol && ttf->symbolbase > 255)
+    {
+        for (int c = 32; c < 256; ++c)
+            font->unicode2gid[c] = fnt_unicode2gid(font, ttf->symbolbase + c);
+    }
+
+    pdc_logg_cond(pdc, 3, trc_font,
+                  "\n\t\tGID <-> Unicode mapping by means of glyph names and free PUA values:\n");
+    tt_map_glyphnames(ttf, &mapped);
     fnt_check_unicode_intervals(font);
     if (!cidfont)
         font->numcids = ng;
     else
-    {
-        for (int c = 0; c < font->numcids && c < cff->sid2gid_count; ++c)
-        {
-            int g = cff->sid2gid[c];
-            if (g == 0)
-                continue;
-            if (g >= ng)
-            {
-                font->cid2gid[c] = 0;
-                continue;
-            }
-            font->cid2gid[c] = (pdc_ushort)g;
-            font->gid2cid[g] = (pdc_ushort)c;
-            if (font->gid2unicode[g] == 0)
-            {
-                int u = fnt_get_next_pua(font);
-                if (u > 0)
-                {
-                    fnt_set_code_unicode(font, g, u);
-                    ++mapped;
-                }
-            }
-        }
-    }
+        tt_map_cids(ttf, &mapped);
     pdc_logg_cond(pdc, 3, trc_font,
                   "\t\t\t%d of %d glyphs mapped to Unicode\n\t\t\t%d glyphs mapped to non-PUA "
                   "value\n",

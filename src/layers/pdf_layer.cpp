@@ -635,21 +635,20 @@ bool is_ancestor(pdf_layers *s, int anc, int l)
             return true;
     return false;
 }
-} // namespace
 
-void pdf__set_layer_dependency(PDF *p, const char *type, const char *optlist)
+// The dependency type named by `type`, -1 after an error.
+int dependency_type(PDF *p, const char *type, const char *optlist)
 {
     pdc_core *pdc = p->pdc;
-    check_version(p);
     if (type == nullptr || *type == 0)
     {
         pdc_error(pdc, 1100, "type", nullptr, nullptr, nullptr);
-        return;
+        return -1;
     }
     if (optlist == nullptr)
     {
         pdc_error(pdc, 1100, "optlist", nullptr, nullptr, nullptr);
-        return;
+        return -1;
     }
     int t = -1;
     for (const pdc_keyword_entry *k = dependency_keylist; k->word != nullptr; ++k)
@@ -658,17 +657,20 @@ void pdf__set_layer_dependency(PDF *p, const char *type, const char *optlist)
     if (t == -1)
     {
         pdc_error(pdc, 1110, "type", pdc_errprintf(pdc, "%.256s", type), nullptr, nullptr);
-        return;
+        return -1;
     }
     if (t == dep_lock && p->compatibility < 160)
     {
         pdc_error(pdc, PDF_E_LAYER_TYPE_LOCK_DEPENDENCIES, nullptr, nullptr, nullptr, nullptr);
-        return;
+        return -1;
     }
-    pdf_layers *s = state(p);
-    pdc_option_result *r =
-        pdc_parse_optionlist(pdc, optlist, t == dep_variant ? variant_options : depending_options, pdc_true);
+    return t;
+}
 
+// The variant name of the options converted into the state (null without one).
+void set_variant_name(PDF *p, pdf_layers *s, pdc_option_result *r)
+{
+    pdc_core *pdc = p->pdc;
     // held by the state, so that a check raising below frees nothing by hand
     pdc_free(pdc, s->variant);
     s->variant = nullptr;
@@ -679,29 +681,29 @@ void pdf__set_layer_dependency(PDF *p, const char *type, const char *optlist)
         if (s->variant == nullptr)
             s->variant = pdc_strdup(pdc, "");
     }
-    const char *variant = s->variant;
-    if (t == dep_variant)
-    {
-        create_config(p, variant, r);
-        pdc_free(pdc, s->variant);
-        s->variant = nullptr;
-        return;
-    }
+}
 
-    int config = -1;
-    if (variant != nullptr)
+// The configuration a dependency belongs to: the named variant, else the default one
+// (-1 for none). `*ok` is false after an error.
+int dependency_config(PDF *p, pdf_layers *s, const char *variant, bool *ok)
+{
+    *ok = true;
+    if (variant == nullptr)
+        return default_config(s);
+    int config = find_config(s, variant);
+    if (config == -1)
     {
-        config = find_config(s, variant);
-        if (config == -1)
-        {
-            pdc_error(pdc, PDF_E_LAYER_VARIANT_DEFINED_BEFORE, pdc_errprintf(pdc, "%.256s", variant),
-                      nullptr, nullptr, nullptr);
-            return;
-        }
+        pdc_error(p->pdc, PDF_E_LAYER_VARIANT_DEFINED_BEFORE, pdc_errprintf(p->pdc, "%.256s", variant),
+                  nullptr, nullptr, nullptr);
+        *ok = false;
     }
-    else
-        config = default_config(s);
+    return config;
+}
 
+// A new dependency record of type `t`, counted at once: its index.
+int add_dependency(PDF *p, pdf_layers *s, int t, int config)
+{
+    pdc_core *pdc = p->pdc;
     reserve_one(pdc, s->deps, s->ndeps, s->depcap, "pdf__set_layer_dependency");
     int di = s->ndeps;
     dependency *d = &s->deps[di];
@@ -713,7 +715,14 @@ void pdf__set_layer_dependency(PDF *p, const char *type, const char *optlist)
     d->config = config;
     // recorded now so that the checks of later calls see it; an error ends the document
     s->ndeps++;
+    return di;
+}
 
+// The principal layer of dependency `di` from "parent" or "depend": false after an error.
+bool set_principal(PDF *p, pdf_layers *s, int di, pdc_option_result *r)
+{
+    pdc_core *pdc = p->pdc;
+    dependency *d = &s->deps[di];
     int v;
     if (pdc_get_optvalues("parent", r, &v, nullptr))
     {
@@ -721,7 +730,7 @@ void pdf__set_layer_dependency(PDF *p, const char *type, const char *optlist)
             if (s->deps[i].principal == v)
             {
                 pdc_error(pdc, PDF_E_LAYER_ALREADY_SET_PARENT, layer_name(p, v), "parent", nullptr, nullptr);
-                return;
+                return false;
             }
         d->principal = v;
         layer_at(p, v)->used = 1;
@@ -731,34 +740,45 @@ void pdf__set_layer_dependency(PDF *p, const char *type, const char *optlist)
         if (d->principal != -1)
         {
             pdc_error(pdc, PDF_E_LAYER_LEAST_ONE_DEPENDENCY, "depend", nullptr, nullptr, nullptr);
-            return;
+            return false;
         }
         d->principal = v;
     }
-    int *vals = nullptr;
-    int n = pdc_get_optvalues("children", r, nullptr, &vals);
+    return true;
+}
+
+// The layers listed by "children" or "group" into `*vals` and `*n`: false after an error.
+bool listed_layers(PDF *p, pdc_option_result *r, int **vals, int *n)
+{
+    *vals = nullptr;
+    *n = pdc_get_optvalues("children", r, nullptr, vals);
     int *gvals = nullptr;
     int gn = pdc_get_optvalues("group", r, nullptr, &gvals);
     if (gvals != nullptr || gn > 0)
     {
-        if (vals != nullptr || n > 0)
+        if (*vals != nullptr || *n > 0)
         {
-            pdc_error(pdc, PDF_E_LAYER_LEAST_ONE_DEPENDENCY, "group", nullptr, nullptr, nullptr);
-            return;
+            pdc_error(p->pdc, PDF_E_LAYER_LEAST_ONE_DEPENDENCY, "group", nullptr, nullptr, nullptr);
+            return false;
         }
-        vals = gvals;
-        n = gn;
+        *vals = gvals;
+        *n = gn;
     }
-    if (d->principal != -1)
-        list_add(pdc, &layer_at(p, d->principal)->deps, di);
-    if (n <= 0)
-        return;
-    if (config != -1)
+    return true;
+}
+
+// Enters the `n` listed layers into dependency `di`, and parent relations into the layers.
+void add_listed_layers(PDF *p, pdf_layers *s, int di, const int *vals, int n)
+{
+    pdc_core *pdc = p->pdc;
+    dependency *d = &s->deps[di];
+    int t = d->type;
+    if (d->config != -1)
         for (int i = 0; i < n; ++i)
-            if (!list_has(&s->configs[config].included, vals[i]))
+            if (!list_has(&s->configs[d->config].included, vals[i]))
             {
                 pdc_error(pdc, PDF_E_LAYER_CANNOT_USED_DEPENDENCY, layer_name(p, vals[i]),
-                          pdc_errprintf(pdc, "%.256s", s->configs[config].name), nullptr, nullptr);
+                          pdc_errprintf(pdc, "%.256s", s->configs[d->config].name), nullptr, nullptr);
                 return;
             }
     d->listed.n = 0;
@@ -792,6 +812,44 @@ void pdf__set_layer_dependency(PDF *p, const char *type, const char *optlist)
                 lr->parent = d->principal;
         }
     }
+}
+} // namespace
+
+void pdf__set_layer_dependency(PDF *p, const char *type, const char *optlist)
+{
+    pdc_core *pdc = p->pdc;
+    check_version(p);
+    int t = dependency_type(p, type, optlist);
+    if (t == -1)
+        return;
+    pdf_layers *s = state(p);
+    pdc_option_result *r =
+        pdc_parse_optionlist(pdc, optlist, t == dep_variant ? variant_options : depending_options, pdc_true);
+    set_variant_name(p, s, r);
+    if (t == dep_variant)
+    {
+        create_config(p, s->variant, r);
+        pdc_free(pdc, s->variant);
+        s->variant = nullptr;
+        return;
+    }
+
+    bool ok;
+    int config = dependency_config(p, s, s->variant, &ok);
+    if (!ok)
+        return;
+    int di = add_dependency(p, s, t, config);
+    if (!set_principal(p, s, di, r))
+        return;
+    int *vals;
+    int n;
+    if (!listed_layers(p, r, &vals, &n))
+        return;
+    const dependency *d = &s->deps[di];
+    if (d->principal != -1)
+        list_add(pdc, &layer_at(p, d->principal)->deps, di);
+    if (n > 0)
+        add_listed_layers(p, s, di, vals, n);
 }
 
 // ---- content -------------------------------------------------------------------------------------
