@@ -449,6 +449,8 @@ void *pdc_grow_array(pdc_core *pdc, void *mem, int *cap, size_t need, size_t siz
         grown = static_cast<char *>(pdc_malloc_tmp(pdc, bytes, caller, nullptr, nullptr));
     else
         grown = static_cast<char *>(pdc_realloc_tmp(pdc, mem, bytes, caller));
+    if (grown == nullptr) // the raise returned: the core is already in error
+        return mem;
     size_t kept = static_cast<size_t>(*cap) * size;
     memset(grown + kept, 0, bytes - kept);
     *cap = static_cast<int>(ncap);
