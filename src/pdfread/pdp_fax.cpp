@@ -4,7 +4,7 @@
 //
 // Bits come from a 32-bit accumulator whose bit 0 is the next code bit; each code word is
 // found by one lookup in a table indexed by the next 7, 12 or 13 bits.
-#include "pdfimport/wex_filters.h"
+#include "pdfread/pdp_filters.h"
 
 #include <string.h>
 
@@ -37,7 +37,7 @@ enum
     S_EOL = 12
 };
 
-#include "pdfimport/wex_faxtab.inc"
+#include "pdfread/pdp_faxtab.inc"
 
 // Room the row repair and the fill may still append after a decoded row.
 const int FAX_SPARE = 6;
