@@ -6,7 +6,6 @@
 
 #include "core/pdc_core_priv.h"
 #include "fontfile/fnt_font.h"
-#include "korb/pdp_content.h"
 
 namespace
 {

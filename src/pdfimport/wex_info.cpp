@@ -15,7 +15,6 @@
 #include "options/pdc_optlist.h"
 #include "pdfimport/wex_import.h"
 #include "pdfimport/wex_korb.h"
-#include "pdfread/pdp_istr.h"
 
 namespace
 {

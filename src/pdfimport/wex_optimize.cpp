@@ -7,7 +7,6 @@
 #include <string.h>
 
 #include "output/pdc_digest.h"
-#include "pdfread/pdp_priv.h"
 
 namespace
 {
@@ -249,11 +248,10 @@ void encode_dict(wex_context *ctx, enc_sink *k, enc_walk *w, int depth)
 // Feeds the value at the reader and moves past it.
 void encode_value(wex_context *ctx, enc_sink *k, enc_walk *w, int depth)
 {
-    wex_source *s = ctx->src;
     if (depth > WEX_MAX_NESTING)
         wex_format_error(ctx, "wex_optimize", 1);
     int len = 0;
-    switch (s->type)
+    switch (wex_tok_type(ctx))
     {
     case wex_t_integer:
         sink_tag(k, 'I');
@@ -289,9 +287,9 @@ void encode_value(wex_context *ctx, enc_sink *k, enc_walk *w, int depth)
     case wex_t_arr_open:
         sink_tag(k, '[');
         wex_next_token(ctx);
-        while (s->type != wex_t_arr_close)
+        while (wex_tok_type(ctx) != wex_t_arr_close)
         {
-            if (s->type == wex_t_eod)
+            if (wex_tok_type(ctx) == wex_t_eod)
                 wex_error(ctx, 4362, NULL, NULL);
             encode_value(ctx, k, w, depth + 1);
         }
@@ -303,7 +301,7 @@ void encode_value(wex_context *ctx, enc_sink *k, enc_walk *w, int depth)
     case wex_t_ref:
     {
         int v = 0;
-        int n = (int)s->ival;
+        int n = (int)wex_tok_int64(ctx);
         if (wex_try_get_int(ctx, &v))
         {
             // an integer kept in an object of its own is the integer
@@ -368,7 +366,6 @@ void feed_stream_data(wex_context *ctx, enc_sink *k, int objnum, int64_t *length
 // every object it reaches, each once, in the order of discovery.
 void encode_object(wex_context *ctx, enc_sink *k, int n, const fileloc *loc)
 {
-    wex_source *s = ctx->src;
     enc_walk w;
     walk_init(&w, ctx->pdc);
     walk_add(&w, n);
@@ -380,9 +377,9 @@ void encode_object(wex_context *ctx, enc_sink *k, int n, const fileloc *loc)
             wex_set_fileloc(ctx, loc);
         else
             wex_goto_object(ctx, o);
-        int dict = s->type == wex_t_dict_open;
+        int dict = wex_tok_type(ctx) == wex_t_dict_open;
         encode_value(ctx, k, &w, 0);
-        if (dict && s->type == wex_t_stream && (i > 0 || loc == NULL))
+        if (dict && wex_tok_type(ctx) == wex_t_stream && (i > 0 || loc == NULL))
         {
             int64_t len = 0;
             feed_stream_data(ctx, k, o, &len);
@@ -415,7 +412,7 @@ void set_cat(opt_state *st, int n, int c)
 
 int ref_target(wex_context *ctx)
 {
-    int n = (int)ctx->src->ival;
+    int n = (int)wex_tok_int64(ctx);
     return n > 0 && n < wex_xref_count(ctx) ? n : -1;
 }
 
@@ -444,10 +441,9 @@ void scan_resources(opt_state *st, int depth);
 void scan_nested(opt_state *st, int depth)
 {
     wex_context *ctx = st->ctx;
-    wex_source *s = ctx->src;
     fileloc after;
     wex_deref(ctx, &after);
-    if (s->type == wex_t_dict_open && wex_dict_find(ctx, "Resources"))
+    if (wex_tok_type(ctx) == wex_t_dict_open && wex_dict_find(ctx, "Resources"))
         scan_resources(st, depth + 1);
     wex_set_fileloc(ctx, &after);
 }
@@ -457,7 +453,6 @@ void scan_resources(opt_state *st, int depth)
     static const char *const kinds[] = {"ColorSpace", "ExtGState", "Font", "Pattern", "Shading",
                                         "XObject"};
     wex_context *ctx = st->ctx;
-    wex_source *s = ctx->src;
     if (depth > WEX_MAX_NESTING)
         wex_format_error(ctx, "wex_optimize", 3);
     fileloc after;
@@ -483,13 +478,13 @@ void scan_resources(opt_state *st, int depth)
         while (wex_dict_more(ctx))
         {
             wex_next_token(ctx);
-            if (s->type == wex_t_null)
+            if (wex_tok_type(ctx) == wex_t_null)
             {
                 wex_next_token(ctx);
                 continue;
             }
             int follow = c == 3 || c == 4 || c == 6;
-            if (s->type == wex_t_ref)
+            if (wex_tok_type(ctx) == wex_t_ref)
             {
                 int n = ref_target(ctx);
                 if (n < 0 || st->cat[n] != 0)
@@ -568,11 +563,10 @@ void consider(opt_state *st, int n, const char *pass)
 
 int is_xref_or_objstm(wex_context *ctx)
 {
-    wex_source *s = ctx->src;
     fileloc dict;
     wex_get_fileloc(ctx, &dict);
     int skip = 0;
-    if (wex_dict_get(ctx, "Type") && s->type == wex_t_name)
+    if (wex_dict_get(ctx, "Type") && wex_tok_type(ctx) == wex_t_name)
     {
         const char *t = wex_tok_string(ctx);
         skip = strcmp(t, "XRef") == 0 || strcmp(t, "ObjStm") == 0;
@@ -584,7 +578,6 @@ int is_xref_or_objstm(wex_context *ctx)
 void find_dups(wex_context *ctx, int flags, int record_lengths)
 {
     pdc_core *pdc = ctx->pdc;
-    wex_source *s = ctx->src;
     opt_state st;
     memset(&st, 0, sizeof st);
     st.ctx = ctx;
@@ -638,10 +631,10 @@ void find_dups(wex_context *ctx, int flags, int record_lengths)
                 pdc_logg_cond(pdc, 5, trc_wex, "\tskipping xref stream %d\n", n);
                 continue;
             }
-            if (s->type != wex_t_dict_open || is_xref_or_objstm(ctx))
+            if (wex_tok_type(ctx) != wex_t_dict_open || is_xref_or_objstm(ctx))
                 continue;
             wex_skip_object(ctx, NULL);
-            if (s->type != wex_t_stream)
+            if (wex_tok_type(ctx) != wex_t_stream)
                 continue;
             st.cat[n] = 8;
             consider(&st, n, "B");

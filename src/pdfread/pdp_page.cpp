@@ -1,7 +1,7 @@
 // The page content parser: a stack of interpreters over a page's contents and the Form
 // XObjects and tiling patterns it enters, and the lookup of resource names, with one sorted
 // name list per resource dictionary and category for the life of the source.
-#include "korb/pdp_content.h"
+#include "pdfread/pdp_reader.h"
 
 #include <stdlib.h>
 #include <string.h>
