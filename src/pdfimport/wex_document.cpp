@@ -18,7 +18,7 @@
 #include "layers/pdf_layerimport.h"
 #include "pdfimport/wex_import.h"
 #include "pdfimport/wex_intent.h"
-#include "pdfimport/wex_korb.h"
+#include "korb/korb.h"
 #include "tagged/pdf_tagged.h"
 
 #define WEX_INITIAL_SLOTS 16

@@ -14,7 +14,6 @@
 #include "core/pdc_util.h"
 #include "options/pdc_optlist.h"
 #include "pdfimport/wex_import.h"
-#include "pdfimport/wex_korb.h"
 
 namespace
 {

@@ -1,6 +1,7 @@
 // The reader of existing PDF files: an import context over one source document, a pull
 // tokenizer and a value cursor over its bytes, the cross-reference map, object streams,
-// input streams with their decoding filters, and the content parser of source pages.
+// input streams with their decoding filters, the standards a source claims and the content
+// parser of source pages.
 // Nothing is materialised: callers move the cursor, read the current value and save or
 // restore positions.
 #ifndef VELLOX_PDP_READER_H
@@ -314,6 +315,26 @@ uint64_t wex_contents_length(wex_context *ctx, const fileloc *loc);
 void wex_stream_filter_info(wex_context *ctx, int *last, int *ok);
 // 1 when every filter of the stream at the current value can be decoded.
 int wex_stream_filters_supported(wex_context *ctx);
+
+// ---- conformance claims ----------------------------------------------------------------------
+
+// PDF/A codes: 0 none, 1 1a, 2 1b, 3 2a, 4 2b, 5 2u, 6 3a, 7 3b, 8 3u. PDF/X: {part,
+// variant, year}, {0, 0, 2001} for none. PDF/VT 0..2, PDF/UA 0..1, PDF/E 0..2.
+// The first call reads the catalog's metadata and /Info once and moves the reader; a damaged
+// metadata stream is a warning. Raise what following /Info raises.
+void wex_get_conformances(wex_context *ctx);
+void wex_get_pdfa_conformance(wex_context *ctx, int *out);
+void wex_get_pdfx_conformance(wex_context *ctx, int *out);
+void wex_get_pdfvt_conformance(wex_context *ctx, int *out);
+void wex_get_pdfua_conformance(wex_context *ctx, int *out);
+void wex_get_pdfe_conformance(wex_context *ctx, int *out);
+// The parsed metadata of the catalog (the caller deletes it with pdc_xmp_delete), or null
+// when there is none or it cannot be read (then a warning was issued).
+struct pdc_xmp *wex_get_document_xmp_packet(wex_context *ctx);
+// The matching entry of the accepted PDF/X identifier lists, or null.
+const char *wex_check_pdfx45_id(const char *s);
+const char *wex_check_pdfxconformance_id(const char *s);
+const char *wex_check_pdfxversion_id(const char *s);
 
 // ---- content parser ------------------------------------------------------------------------
 //

@@ -1,7 +1,7 @@
 // The standards a source document claims: PDF/A, PDF/VT, PDF/UA and PDF/E from its XMP
 // metadata, PDF/X from XMP (PDF/X-4 and -5) or from /Info (the older levels). Read once per
 // source on the first request.
-#include "pdfimport/wex_import.h"
+#include "pdfread/pdp_reader.h"
 
 #include <string.h>
 
