@@ -16,13 +16,6 @@ struct pdc_output;
 #define WEX_MAX_TREE_DEPTH 256
 #define WEX_MAX_NESTING 512
 
-// A temporary block grown to `size` bytes (a new one for null). Raises 1000.
-inline void *wex_grow_tmp(pdc_core *pdc, void *mem, size_t size, const char *caller)
-{
-    return mem == NULL ? pdc_malloc_tmp(pdc, size, caller, NULL, NULL)
-                       : pdc_realloc_tmp(pdc, mem, size, caller);
-}
-
 // Frees a temporary block; null does nothing. Does not raise.
 inline void wex_free_tmp(pdc_core *pdc, void *mem)
 {

@@ -302,12 +302,7 @@ void mark_thread_info(wex_lin *lin)
     {
         if (wex_tok_type(ctx) == wex_t_ref && valid_obj(lin, (int)wex_tok_int64(ctx)))
         {
-            if (nthreads == cap)
-            {
-                cap = cap == 0 ? 16 : cap * 2;
-                threads = (int *)wex_grow_tmp(pdc, threads, pdc_mul_size(pdc, (size_t)cap, sizeof(int), "wex_lin"),
-                                              "wex_lin");
-            }
+            pdc_grow(pdc, &threads, &cap, (size_t)nthreads + 1, "wex_lin", true);
             threads[nthreads++] = (int)wex_tok_int64(ctx);
         }
         wex_skip_object(ctx, NULL);
@@ -385,7 +380,7 @@ void classify(wex_lin *lin)
     // entry positions first: the walks move the reader
     fileloc *vals = NULL;
     int *kinds = NULL;
-    int nvals = 0, capvals = 0;
+    int nvals = 0, capvals = 0, capkinds = 0;
     while (wex_dict_more(ctx))
     {
         int kind = k_other;
@@ -401,14 +396,8 @@ void classify(wex_lin *lin)
         wex_next_token(ctx);
         if (kind == k_outlines && wex_tok_type(ctx) == wex_t_ref && valid_obj(lin, (int)wex_tok_int64(ctx)))
             lin->outlinesnum = (int)wex_tok_int64(ctx);
-        if (nvals == capvals)
-        {
-            capvals = capvals == 0 ? 16 : capvals * 2;
-            vals = (fileloc *)wex_grow_tmp(
-                pdc, vals, pdc_mul_size(pdc, (size_t)capvals, sizeof *vals, "wex_lin"), "wex_lin");
-            kinds = (int *)wex_grow_tmp(
-                pdc, kinds, pdc_mul_size(pdc, (size_t)capvals, sizeof *kinds, "wex_lin"), "wex_lin");
-        }
+        pdc_grow(pdc, &vals, &capvals, (size_t)nvals + 1, "wex_lin", true);
+        pdc_grow(pdc, &kinds, &capkinds, (size_t)nvals + 1, "wex_lin", true);
         wex_get_fileloc(ctx, &vals[nvals]);
         kinds[nvals++] = kind;
         wex_skip_object(ctx, NULL);

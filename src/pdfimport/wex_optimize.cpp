@@ -32,7 +32,9 @@ void sink_put(enc_sink *k, const void *data, size_t n)
         size_t ncap = k->cap < 4096 ? 4096 : k->cap;
         while (ncap < k->len + n)
             ncap = pdc_mul_size(k->pdc, ncap, 2, "wex_optimize");
-        k->buf = (pdc_byte *)wex_grow_tmp(k->pdc, k->buf, ncap, "wex_optimize");
+        // a byte count that may pass what an int holds: stream data of a comparison
+        k->buf = (pdc_byte *)(k->buf == NULL ? pdc_malloc_tmp(k->pdc, ncap, "wex_optimize", NULL, NULL)
+                                             : pdc_realloc_tmp(k->pdc, k->buf, ncap, "wex_optimize"));
         k->cap = ncap;
     }
     memcpy(k->buf + k->len, data, n);
@@ -153,14 +155,7 @@ int walk_add(enc_walk *w, int n)
     if (idx >= 0)
         return idx;
     ++w->next;
-    if (w->norder == w->caporder)
-    {
-        int ncap = w->caporder == 0 ? 64 : w->caporder * 2;
-        w->order = (int *)wex_grow_tmp(
-            pdc, w->order, pdc_mul_size(pdc, (size_t)ncap, sizeof(int), "wex_optimize"),
-            "wex_optimize");
-        w->caporder = ncap;
-    }
+    pdc_grow(pdc, &w->order, &w->caporder, (size_t)w->norder + 1, "wex_optimize", true);
     w->order[w->norder++] = n;
     return -1;
 }
@@ -195,27 +190,15 @@ void encode_dict(wex_context *ctx, enc_sink *k, enc_walk *w, int depth)
     dict_entry *entries = NULL;
     int n = 0, cap = 0;
     pdc_byte *keys = NULL;
-    size_t klen = 0, kcap = 0;
+    size_t klen = 0;
+    int kcap = 0;
     wex_dict_enter(ctx);
     while (wex_dict_more(ctx))
     {
-        if (n == cap)
-        {
-            cap = cap == 0 ? 16 : cap * 2;
-            entries = (dict_entry *)wex_grow_tmp(
-                pdc, entries, pdc_mul_size(pdc, (size_t)cap, sizeof *entries, "wex_optimize"),
-                "wex_optimize");
-        }
+        pdc_grow(pdc, &entries, &cap, (size_t)n + 1, "wex_optimize", true);
         int len = 0;
         const pdc_byte *b = wex_tok_bytes(ctx, &len);
-        if (klen + (size_t)len + 1 > kcap)
-        {
-            size_t ncap = kcap < 256 ? 256 : kcap;
-            while (ncap < klen + (size_t)len + 1)
-                ncap *= 2;
-            keys = (pdc_byte *)wex_grow_tmp(pdc, keys, ncap, "wex_optimize");
-            kcap = ncap;
-        }
+        pdc_grow(pdc, &keys, &kcap, klen + (size_t)len + 1, "wex_optimize", true);
         memcpy(keys + klen, b, (size_t)len);
         // the offset into the key block for now: the block may still move
         entries[n].key = (const pdc_byte *)(uintptr_t)klen;
