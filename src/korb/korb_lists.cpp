@@ -135,9 +135,7 @@ void free_fields(wex_korb *k)
 {
     for (int i = 0; i < k->nfields; ++i)
         pdc_free(k->pdc, k->fields[i].name);
-    pdc_free(k->pdc, k->fields);
-    k->fields = NULL;
-    k->nfields = 0;
+    korb_list_drop(k->pdc, &k->fields, &k->nfields);
     k->fields_state = korb_list_none;
 }
 
@@ -149,12 +147,8 @@ void parse_field(wex_korb *k, korb_field *f, fileloc *kids)
     wex_next_token(ctx);
     while (wex_tok_type(ctx) != wex_t_dict_close)
     {
-        if (wex_tok_type(ctx) != wex_t_name)
-            wex_token_error(ctx, wex_t_name);
-        char key[8] = {0};
-        if (wex_tok_length(ctx) < 7)
-            memcpy(key, wex_tok_string(ctx), (size_t)wex_tok_length(ctx));
-        wex_next_token(ctx);
+        char key[8];
+        korb_read_key(ctx, key, sizeof key);
         fileloc v;
         wex_get_fileloc(ctx, &v);
         if (wex_tok_type(ctx) != wex_t_null)
@@ -324,9 +318,7 @@ void collect_bookmarks(wex_korb *k)
         return;
     pdc_core *pdc = k->pdc;
     wex_context *ctx = k->ctx;
-    pdc_free(pdc, k->bms);
-    k->bms = NULL;
-    k->nbm = 0;
+    korb_list_drop(pdc, &k->bms, &k->nbm);
     int cap = 0, scap = 0, sn = 0;
     walk_item *stack = NULL;
     unsigned char *seen = korb_visited_new(k);
@@ -375,9 +367,7 @@ void collect_bookmarks(wex_korb *k)
     }
     if (pdc_catch_intern(pdc))
     {
-        pdc_free(pdc, k->bms);
-        k->bms = NULL;
-        k->nbm = 0;
+        korb_list_drop(pdc, &k->bms, &k->nbm);
         pdc_rethrow(pdc);
         return;
     }
@@ -391,11 +381,8 @@ void collect_bookmarks(wex_korb *k)
 
 void free_articles(wex_korb *k)
 {
-    pdc_free(k->pdc, k->arts);
-    pdc_free(k->pdc, k->beads);
-    k->arts = NULL;
-    k->beads = NULL;
-    k->nart = k->nbeads = 0;
+    korb_list_drop(k->pdc, &k->arts, &k->nart);
+    korb_list_drop(k->pdc, &k->beads, &k->nbeads);
     k->art_state = korb_list_none;
 }
 
@@ -486,9 +473,7 @@ void collect_nametree(wex_korb *k, int row)
         return;
     pdc_core *pdc = k->pdc;
     wex_context *ctx = k->ctx;
-    pdc_free(pdc, nt->e);
-    nt->e = NULL;
-    nt->count = 0;
+    korb_list_drop(pdc, &nt->e, &nt->count);
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         if (wex_goto_path(ctx, "/Root/Names") && wex_tok_type(ctx) == wex_t_dict_open &&
@@ -497,9 +482,7 @@ void collect_nametree(wex_korb *k, int row)
     }
     if (pdc_catch_intern(pdc))
     {
-        pdc_free(pdc, nt->e);
-        nt->e = NULL;
-        nt->count = 0;
+        korb_list_drop(pdc, &nt->e, &nt->count);
         pdc_rethrow(pdc);
         return;
     }
@@ -721,13 +704,9 @@ void korb_nametree_path(wex_korb *k, korb_result *r, int row, const char *rest)
         korb_goto_objpath(r, after + 4);
         return;
     }
-    if (strncmp(after, ".val", 4) == 0)
-        after += 4;
-    else if (*after == '.')
-    {
-        pdc_error(k->pdc, 4514, r->path, NULL, NULL, NULL);
+    after = korb_skip_val(k->pdc, r, after);
+    if (after == NULL)
         return;
-    }
     wex_set_fileloc(k->ctx, &nt->e[i].val);
     wex_deref(k->ctx, NULL);
     entry_rest(k, r, after, row == 2);
@@ -736,16 +715,12 @@ void korb_nametree_path(wex_korb *k, korb_result *r, int row, const char *rest)
 void korb_free_lists(wex_korb *k)
 {
     free_fields(k);
-    pdc_free(k->pdc, k->bms);
-    k->bms = NULL;
-    k->nbm = 0;
+    korb_list_drop(k->pdc, &k->bms, &k->nbm);
     k->bm_state = korb_list_none;
     free_articles(k);
     for (korb_ntree &nt : k->nt)
     {
-        pdc_free(k->pdc, nt.e);
-        nt.e = NULL;
-        nt.count = 0;
+        korb_list_drop(k->pdc, &nt.e, &nt.count);
         nt.state = korb_list_none;
     }
 }

@@ -35,15 +35,8 @@ void read_node(wex_context *ctx, walk_node *w, fileloc *kids, fileloc *contents,
     wex_next_token(ctx);
     while (wex_tok_type(ctx) != wex_t_dict_close)
     {
-        if (wex_tok_type(ctx) != wex_t_name)
-            wex_token_error(ctx, wex_t_name);
-        char key[16];
-        int len = wex_tok_length(ctx);
-        if (len < (int)sizeof key)
-            memcpy(key, wex_tok_string(ctx), (size_t)len + 1);
-        else
-            key[0] = 0;
-        wex_next_token(ctx);
+        char key[17];
+        korb_read_key(ctx, key, sizeof key);
         if (wex_tok_type(ctx) != wex_t_null)
         {
             fileloc v;
@@ -218,15 +211,11 @@ void korb_build_pages(wex_korb *k)
 
 void korb_free_pages(wex_korb *k)
 {
-    pdc_free(k->pdc, k->pages);
+    korb_list_drop(k->pdc, &k->pages, &k->npages);
     pdc_free(k->pdc, k->pageof);
-    k->pages = NULL;
     k->pageof = NULL;
-    k->npages = 0;
     k->pages_state = korb_list_none;
-    pdc_free(k->pdc, k->labels);
-    k->labels = NULL;
-    k->nlabels = 0;
+    korb_list_drop(k->pdc, &k->labels, &k->nlabels);
     k->labels_state = korb_list_none;
 }
 
@@ -255,9 +244,7 @@ void build_labels(wex_korb *k)
         return;
     pdc_core *pdc = k->pdc;
     wex_context *ctx = k->ctx;
-    pdc_free(pdc, k->labels);
-    k->labels = NULL;
-    k->nlabels = 0;
+    korb_list_drop(pdc, &k->labels, &k->nlabels);
     if (wex_goto_path(ctx, "/Root/PageLabels") && wex_tok_type(ctx) == wex_t_dict_open)
     {
         // the pairs' positions first, then the page index of each
@@ -339,12 +326,8 @@ int korb_compute_label(wex_korb *k, int n, pdc_bstr *out)
     wex_next_token(ctx);
     while (wex_tok_type(ctx) != wex_t_dict_close)
     {
-        if (wex_tok_type(ctx) != wex_t_name)
-            wex_token_error(ctx, wex_t_name);
-        char key[4] = {0};
-        if (wex_tok_length(ctx) < 3)
-            memcpy(key, wex_tok_string(ctx), (size_t)wex_tok_length(ctx));
-        wex_next_token(ctx);
+        char key[4];
+        korb_read_key(ctx, key, sizeof key);
         wex_deref(ctx, NULL);
         int t = wex_tok_type(ctx);
         if (strcmp(key, "P") == 0)
@@ -648,13 +631,9 @@ void page_entry(wex_korb *k, korb_result *r, korb_page *pg, const char *rest)
             korb_set_text(k, r, korb_t_name, names[bit], strlen(names[bit]));
             return;
         }
-        if (strncmp(after, ".val", 4) == 0)
-            after += 4;
-        else if (*after == '.')
-        {
-            pdc_error(k->pdc, 4514, r->path, NULL, NULL, NULL);
+        after = korb_skip_val(k->pdc, r, after);
+        if (after == NULL)
             return;
-        }
         if (bit == 3)
         {
             if (*after == 0)
