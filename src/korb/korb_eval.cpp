@@ -455,13 +455,7 @@ int wex_korb_getid(wex_korb *k)
     int id = wex_cur_objid_if_object(k->ctx);
     if (id >= 0)
         return id;
-    if (k->nids == k->capids)
-    {
-        int cap = k->capids + 256;
-        k->ids = (fileloc *)pdc_realloc(k->pdc, k->ids, pdc_mul_size(k->pdc, (size_t)cap, sizeof(fileloc), "wex_korb_getid"),
-                                        "wex_korb_getid");
-        k->capids = cap;
-    }
+    pdc_grow(k->pdc, &k->ids, &k->capids, (size_t)k->nids + 1, "wex_korb_getid");
     wex_get_fileloc(k->ctx, &k->ids[k->nids]);
     return k->firstid + k->nids++;
 }

@@ -136,8 +136,9 @@ void korb_build_pages(wex_korb *k)
     k->pageof = (int *)pdc_calloc(pdc, pdc_mul_size(pdc, nobj, sizeof(int), "korb_build_pages"),
                                   "korb_build_pages");
     unsigned char *seen = korb_visited_new(k);
-    int cap = 0, scap = 16, sn = 0;
-    walk_node *stack = (walk_node *)pdc_malloc_tmp(pdc, scap * sizeof(walk_node), "korb_build_pages", NULL, NULL);
+    int cap = 0, scap = 0, sn = 0;
+    walk_node *stack = NULL;
+    pdc_grow(pdc, &stack, &scap, 16, "korb_build_pages", true);
     if (wex_goto_path(ctx, "/Root/Pages") && wex_tok_type(ctx) == wex_t_dict_open)
     {
         memset(&stack[0], 0, sizeof stack[0]);
@@ -184,9 +185,7 @@ void korb_build_pages(wex_korb *k)
                     {
                         if (scap >= k->sf->size + 16)
                             break;
-                        scap *= 2;
-                        stack = (walk_node *)pdc_realloc_tmp(pdc, stack, pdc_mul_size(pdc, (size_t)scap, sizeof(walk_node), "korb_build_pages"),
-                                                             "korb_build_pages");
+                        pdc_grow(pdc, &stack, &scap, (size_t)sn + 1, "korb_build_pages", true);
                     }
                     fileloc after;
                     wex_get_fileloc(ctx, &after);

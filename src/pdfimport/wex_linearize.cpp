@@ -137,13 +137,7 @@ namespace
 
 void list_add(pdc_core *pdc, int_list *l, int v)
 {
-    if (l->n == l->cap)
-    {
-        int ncap = l->cap == 0 ? 64 : l->cap * 2;
-        l->v = (int *)pdc_realloc(pdc, l->v, pdc_mul_size(pdc, (size_t)ncap, sizeof(int), "wex_lin"),
-                                  "wex_lin");
-        l->cap = ncap;
-    }
+    pdc_grow(pdc, &l->v, &l->cap, (size_t)l->n + 1, "wex_lin");
     l->v[l->n++] = v;
 }
 
@@ -166,14 +160,7 @@ int valid_obj(wex_lin *lin, int n)
 
 void push(wex_lin *lin, int n)
 {
-    if (lin->nstack == lin->capstack)
-    {
-        int ncap = lin->capstack == 0 ? 256 : lin->capstack * 2;
-        lin->stack = (int *)pdc_realloc(
-            lin->pdc, lin->stack, pdc_mul_size(lin->pdc, (size_t)ncap, sizeof(int), "wex_lin"),
-            "wex_lin");
-        lin->capstack = ncap;
-    }
+    pdc_grow(lin->pdc, &lin->stack, &lin->capstack, (size_t)lin->nstack + 1, "wex_lin");
     lin->stack[lin->nstack++] = n;
 }
 
