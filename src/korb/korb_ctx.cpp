@@ -1,4 +1,5 @@
-// The korb context of one source document and its requests.
+// The korb context of one source document, its requests and its binding to an open import
+// context.
 #include "korb/korb_priv.h"
 
 #include <string.h>
