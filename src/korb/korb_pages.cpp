@@ -69,13 +69,7 @@ void add_page(wex_korb *k, const walk_node *w, int objid, const fileloc *content
 {
     pdc_core *pdc = k->pdc;
     wex_context *ctx = k->ctx;
-    if (k->npages == *cap)
-    {
-        int c = *cap == 0 ? 16 : *cap * 2;
-        k->pages = (korb_page *)pdc_realloc(pdc, k->pages, pdc_mul_size(pdc, (size_t)c, sizeof(korb_page), "korb_build_pages"),
-                                            "korb_build_pages");
-        *cap = c;
-    }
+    pdc_grow(pdc, &k->pages, cap, (size_t)k->npages + 1, "korb_build_pages");
     korb_page *pg = &k->pages[k->npages];
     memset(pg, 0, sizeof *pg);
     pg->objid = objid;

@@ -733,14 +733,7 @@ struct scan_stack
 
 void push_set(pdc_core *pdc, scan_stack *st, korb_set *s)
 {
-    if (st->n == st->cap)
-    {
-        int cap = st->cap == 0 ? 8 : st->cap * 2;
-        size_t bytes = pdc_mul_size(pdc, (size_t)cap, sizeof(void *), "push_set");
-        st->s = (korb_set **)(st->s == NULL ? pdc_malloc_tmp(pdc, bytes, "push_set", NULL, NULL)
-                                            : pdc_realloc_tmp(pdc, st->s, bytes, "push_set"));
-        st->cap = cap;
-    }
+    pdc_grow(pdc, &st->s, &st->cap, (size_t)st->n + 1, "push_set", true);
     st->s[st->n++] = s;
 }
 
