@@ -3,7 +3,7 @@
 // are built, and the bytes also run through the interpreter alone.
 #include "fuzz_core.h"
 #include "korb/korb.h"
-#include "korb/pdp_content.h"
+#include "pdfread/pdp_reader.h"
 #include "korb_fuzzdoc.h"
 
 namespace

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Generates src/pdfimport/wex_faxtab.inc, the lookup tables of the CCITT fax decoder.
+"""Generates src/pdfread/pdp_faxtab.inc, the lookup tables of the CCITT fax decoder.
 
 Source: the code lists of ITU-T Recommendation T.4 (07/2003), Table 1 (terminating
 codes), Table 2 (make-up codes), Table 3 (extended make-up codes, shared by both colours)
@@ -10,7 +10,7 @@ Each table is indexed by the next 7, 12 or 13 input bits with the first bit in b
 every index whose low L bits spell a code word of length L holds that code's entry.
 The script checks that the lists are prefix-free and cover their index space as expected.
 
-Run: python3 tools/gen_fax_tables.py > src/pdfimport/wex_faxtab.inc
+Run: python3 tools/gen_fax_tables.py > src/pdfread/pdp_faxtab.inc
 """
 
 WHITE_TERM = """

@@ -1,4 +1,5 @@
-// The korb context of one source document and its requests.
+// The korb context of one source document, its requests and its binding to an open import
+// context.
 #include "korb/korb_priv.h"
 
 #include <string.h>
@@ -275,4 +276,74 @@ const pdc_byte *korb_getstream(wex_korb *k, int *len, const char *optlist, const
     const pdc_byte *b = korb_vgetstream(k, len, optlist, fmt, ap);
     va_end(ap);
     return b;
+}
+
+// ---- binding to an open import context ----------------------------------------------------
+
+wex_korb *wex_korb_new(pdc_core *pdc, wex_context *ctx, int reqmode)
+{
+    wex_korb *volatile k = wex_korb_new(pdc);
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        wex_korb_set_source(k, ctx, reqmode);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        wex_korb_delete(k);
+        pdc_rethrow(pdc);
+        return NULL;
+    }
+    return k;
+}
+
+int wex_korb_path(wex_korb *korb, const char *path, int pageobj, double *num, const char **text)
+{
+    *num = 0;
+    if (text != NULL)
+        *text = NULL;
+    // a document that was not decrypted answers no object paths
+    if (korb->mode == 0)
+        return wex_kind_notfound;
+    char *full = (char *)pdc_malloc_tmp(korb->pdc, strlen(path) + 32, "wex_korb_path", NULL, NULL);
+    if (pageobj > 0)
+        snprintf(full, strlen(path) + 32, "objects[%d]/%s", pageobj, path);
+    else
+        snprintf(full, strlen(path) + 32, "%s", path);
+    int type = (int)korb_getnum(korb, "type:%s", full);
+    int kind = wex_kind_notfound;
+    switch (type)
+    {
+    case korb_t_boolean:
+    case korb_t_number:
+        *num = korb_getnum(korb, "%s", full);
+        kind = type;
+        break;
+    case korb_t_name:
+    case korb_t_string:
+    {
+        const char *t = korb_getstr(korb, "%s", full);
+        *num = (double)strlen(t);
+        if (text != NULL)
+            *text = t;
+        kind = type;
+        break;
+    }
+    case korb_t_array:
+        kind = wex_kind_array;
+        break;
+    case korb_t_dict:
+    case korb_t_stream:
+    case korb_t_fstream:
+        kind = wex_kind_dict;
+        break;
+    default:
+        break;
+    }
+    pdc_free_tmp(korb->pdc, full);
+    return kind;
+}
+
+int wex_korb_page_uses_transparency(wex_korb *korb, int index)
+{
+    return wex_page_uses_transparency(korb, index, 0);
 }

@@ -4,7 +4,6 @@
 #include <string.h>
 
 #include "options/pdc_optlist.h"
-#include "pdfimport/wex_import.h"
 #include "vellox.h"
 
 namespace

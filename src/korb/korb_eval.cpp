@@ -419,17 +419,35 @@ int korb_step_keyval(korb_result *r, const char *text, const char **rest)
         r->ttype = wex_tok_type(ctx);
         return 1;
     }
-    if (strncmp(text, ".val", 4) == 0)
-        text += 4;
-    else if (*text == '.')
-    {
-        pdc_error(ctx->pdc, 4514, r->path, NULL, NULL, NULL);
+    text = korb_skip_val(ctx->pdc, r, text);
+    if (text == NULL)
         return 0;
-    }
     wex_next_token(ctx);
     wex_deref(ctx, NULL);
     *rest = text;
     return 0;
+}
+
+const char *korb_skip_val(pdc_core *pdc, korb_result *r, const char *text)
+{
+    if (strncmp(text, ".val", 4) == 0)
+        return text + 4;
+    if (*text == '.')
+    {
+        pdc_error(pdc, 4514, r->path, NULL, NULL, NULL);
+        return NULL;
+    }
+    return text;
+}
+
+void korb_read_key(wex_context *ctx, char *key, int size)
+{
+    if (wex_tok_type(ctx) != wex_t_name)
+        wex_token_error(ctx, wex_t_name);
+    memset(key, 0, (size_t)size);
+    if (wex_tok_length(ctx) < size - 1)
+        memcpy(key, wex_tok_string(ctx), (size_t)wex_tok_length(ctx));
+    wex_next_token(ctx);
 }
 
 int wex_korb_getid(wex_korb *k)
@@ -437,13 +455,7 @@ int wex_korb_getid(wex_korb *k)
     int id = wex_cur_objid_if_object(k->ctx);
     if (id >= 0)
         return id;
-    if (k->nids == k->capids)
-    {
-        int cap = k->capids + 256;
-        k->ids = (fileloc *)pdc_realloc(k->pdc, k->ids, pdc_mul_size(k->pdc, (size_t)cap, sizeof(fileloc), "wex_korb_getid"),
-                                        "wex_korb_getid");
-        k->capids = cap;
-    }
+    pdc_grow(k->pdc, &k->ids, &k->capids, (size_t)k->nids + 1, "wex_korb_getid");
     wex_get_fileloc(k->ctx, &k->ids[k->nids]);
     return k->firstid + k->nids++;
 }

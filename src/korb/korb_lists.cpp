@@ -16,29 +16,6 @@ const char *const nt_names[10] = {"names/AP",        "names/AlternatePresentatio
                                   "names/Templates", "names/URLS"};
 const char *const ft_names[] = {"Btn", "Ch", "Sig", "Tx"};
 
-// Grows an array of records to hold one more; doubles its capacity.
-void *grow(pdc_core *pdc, void *mem, int n, int *cap, size_t size, const char *caller)
-{
-    if (n < *cap)
-        return mem;
-    int c = *cap == 0 ? 16 : *cap * 2;
-    mem = pdc_realloc(pdc, mem, pdc_mul_size(pdc, (size_t)c, size, caller), caller);
-    *cap = c;
-    return mem;
-}
-
-// The same for the temporary memory of the call: walk stacks, released also by a raise.
-void *grow_tmp(pdc_core *pdc, void *mem, int n, int *cap, size_t size, const char *caller)
-{
-    if (n < *cap)
-        return mem;
-    int c = *cap == 0 ? 16 : *cap * 2;
-    size_t bytes = pdc_mul_size(pdc, (size_t)c, size, caller);
-    mem = mem == NULL ? pdc_malloc_tmp(pdc, bytes, caller, NULL, NULL) : pdc_realloc_tmp(pdc, mem, bytes, caller);
-    *cap = c;
-    return mem;
-}
-
 struct walk_item
 {
     int objid;
@@ -63,7 +40,7 @@ void push_refs(wex_korb *k, walk_item **stack, int *sn, int *scap, int level, in
         int id = wex_tok_int(ctx);
         if (id > 0 && id < k->sf->size && !seen[id])
         {
-            *stack = (walk_item *)grow_tmp(k->pdc, *stack, *sn, scap, sizeof(walk_item), "push_refs");
+            pdc_grow(k->pdc, stack, scap, (size_t)*sn + 1, "push_refs", true);
             (*stack)[(*sn)++] = walk_item{id, level, parent};
         }
         wex_next_token(ctx);
@@ -85,7 +62,8 @@ void korb_collect_pairs(wex_korb *k, const char *leafkey, korb_ntentry **out, in
         int depth;
     };
     int cap = 0, scap = 0, sn = 0;
-    node *stack = (node *)grow_tmp(pdc, NULL, 0, &scap, sizeof(node), "korb_collect_pairs");
+    node *stack = NULL;
+    pdc_grow(pdc, &stack, &scap, 1, "korb_collect_pairs", true);
     unsigned char *seen = korb_visited_new(k);
     wex_get_fileloc(ctx, &stack[0].at);
     stack[sn++].depth = 0;
@@ -114,7 +92,7 @@ void korb_collect_pairs(wex_korb *k, const char *leafkey, korb_ntentry **out, in
                 }
                 wex_get_fileloc(ctx, &e.val);
                 wex_skip_object(ctx, NULL);
-                *out = (korb_ntentry *)grow(pdc, *out, *count, &cap, sizeof(korb_ntentry), "korb_collect_pairs");
+                pdc_grow(pdc, out, &cap, (size_t)*count + 1, "korb_collect_pairs");
                 (*out)[(*count)++] = e;
             }
             continue;
@@ -135,7 +113,7 @@ void korb_collect_pairs(wex_korb *k, const char *leafkey, korb_ntentry **out, in
             wex_get_fileloc(ctx, &after);
             if (kid > 0 && kid < k->sf->size && !seen[kid] && wex_goto_object(ctx, kid))
             {
-                stack = (node *)grow_tmp(pdc, stack, sn, &scap, sizeof(node), "korb_collect_pairs");
+                pdc_grow(pdc, &stack, &scap, (size_t)sn + 1, "korb_collect_pairs", true);
                 wex_get_fileloc(ctx, &stack[sn].at);
                 stack[sn++].depth = nd.depth + 1;
             }
@@ -157,9 +135,7 @@ void free_fields(wex_korb *k)
 {
     for (int i = 0; i < k->nfields; ++i)
         pdc_free(k->pdc, k->fields[i].name);
-    pdc_free(k->pdc, k->fields);
-    k->fields = NULL;
-    k->nfields = 0;
+    korb_list_drop(k->pdc, &k->fields, &k->nfields);
     k->fields_state = korb_list_none;
 }
 
@@ -171,12 +147,8 @@ void parse_field(wex_korb *k, korb_field *f, fileloc *kids)
     wex_next_token(ctx);
     while (wex_tok_type(ctx) != wex_t_dict_close)
     {
-        if (wex_tok_type(ctx) != wex_t_name)
-            wex_token_error(ctx, wex_t_name);
-        char key[8] = {0};
-        if (wex_tok_length(ctx) < 7)
-            memcpy(key, wex_tok_string(ctx), (size_t)wex_tok_length(ctx));
-        wex_next_token(ctx);
+        char key[8];
+        korb_read_key(ctx, key, sizeof key);
         fileloc v;
         wex_get_fileloc(ctx, &v);
         if (wex_tok_type(ctx) != wex_t_null)
@@ -268,8 +240,7 @@ void collect_fields(wex_korb *k)
                 snprintf(num, sizeof num, "%d", parent->unnamed++);
                 name = pdc_strdup_tmp(pdc, num);
             }
-            k->fields = (korb_field *)grow(pdc, k->fields, k->nfields, &cap, sizeof(korb_field),
-                                           "collect_fields");
+            pdc_grow(pdc, &k->fields, &cap, (size_t)k->nfields + 1, "collect_fields");
             parent = it.parent >= 0 ? &k->fields[it.parent] : NULL;
             korb_field *f = &k->fields[k->nfields];
             memset(f, 0, sizeof *f);
@@ -347,9 +318,7 @@ void collect_bookmarks(wex_korb *k)
         return;
     pdc_core *pdc = k->pdc;
     wex_context *ctx = k->ctx;
-    pdc_free(pdc, k->bms);
-    k->bms = NULL;
-    k->nbm = 0;
+    korb_list_drop(pdc, &k->bms, &k->nbm);
     int cap = 0, scap = 0, sn = 0;
     walk_item *stack = NULL;
     unsigned char *seen = korb_visited_new(k);
@@ -358,7 +327,7 @@ void collect_bookmarks(wex_korb *k)
         if (wex_goto_path(ctx, "/Root/Outlines") && wex_tok_type(ctx) == wex_t_dict_open &&
             wex_dict_find(ctx, "First") && wex_tok_type(ctx) == wex_t_ref)
         {
-            stack = (walk_item *)grow_tmp(pdc, stack, sn, &scap, sizeof(walk_item), "collect_bookmarks");
+            pdc_grow(pdc, &stack, &scap, (size_t)sn + 1, "collect_bookmarks", true);
             stack[sn++] = walk_item{wex_tok_int(ctx), 0, -1};
         }
         while (sn > 0)
@@ -371,8 +340,7 @@ void collect_bookmarks(wex_korb *k)
                 wex_format_error(ctx, "pi_korbbm", 1);
                 break;
             }
-            k->bms = (korb_bookmark *)grow(pdc, k->bms, k->nbm, &cap, sizeof(korb_bookmark),
-                                           "collect_bookmarks");
+            pdc_grow(pdc, &k->bms, &cap, (size_t)k->nbm + 1, "collect_bookmarks");
             k->bms[k->nbm++] = korb_bookmark{it.objid, it.level};
             fileloc dict;
             wex_get_fileloc(ctx, &dict);
@@ -390,7 +358,7 @@ void collect_bookmarks(wex_korb *k)
                     wex_token_error(ctx, wex_t_ref);
                 child = wex_tok_int(ctx);
             }
-            stack = (walk_item *)grow_tmp(pdc, stack, sn + 1, &scap, sizeof(walk_item), "collect_bookmarks");
+            pdc_grow(pdc, &stack, &scap, (size_t)sn + 2, "collect_bookmarks", true);
             if (next > 0)
                 stack[sn++] = walk_item{next, it.level, -1};
             if (child > 0 && it.level < KORB_MAX_DEPTH)
@@ -399,9 +367,7 @@ void collect_bookmarks(wex_korb *k)
     }
     if (pdc_catch_intern(pdc))
     {
-        pdc_free(pdc, k->bms);
-        k->bms = NULL;
-        k->nbm = 0;
+        korb_list_drop(pdc, &k->bms, &k->nbm);
         pdc_rethrow(pdc);
         return;
     }
@@ -415,11 +381,8 @@ void collect_bookmarks(wex_korb *k)
 
 void free_articles(wex_korb *k)
 {
-    pdc_free(k->pdc, k->arts);
-    pdc_free(k->pdc, k->beads);
-    k->arts = NULL;
-    k->beads = NULL;
-    k->nart = k->nbeads = 0;
+    korb_list_drop(k->pdc, &k->arts, &k->nart);
+    korb_list_drop(k->pdc, &k->beads, &k->nbeads);
     k->art_state = korb_list_none;
 }
 
@@ -465,8 +428,7 @@ void collect_articles(wex_korb *k)
                 if (wex_tok_type(ctx) != wex_t_dict_open)
                     continue;
                 int tid = wex_cur_objid_if_object(ctx);
-                k->arts = (korb_article *)grow(pdc, k->arts, k->nart, &acap, sizeof(korb_article),
-                                               "collect_articles");
+                pdc_grow(pdc, &k->arts, &acap, (size_t)k->nart + 1, "collect_articles");
                 korb_article *a = &k->arts[k->nart++];
                 a->objid = tid;
                 a->first = k->nbeads;
@@ -482,8 +444,7 @@ void collect_articles(wex_korb *k)
                         break;
                     int page = get_ref(ctx, "P", "bead");
                     int next = get_ref(ctx, "N", "bead");
-                    k->beads = (korb_bead *)grow(pdc, k->beads, k->nbeads, &bcap, sizeof(korb_bead),
-                                                 "collect_articles");
+                    pdc_grow(pdc, &k->beads, &bcap, (size_t)k->nbeads + 1, "collect_articles");
                     k->beads[k->nbeads++] = korb_bead{bead, korb_page_of_object(k, page)};
                     ++k->arts[k->nart - 1].nbeads;
                     if (next == first)
@@ -512,9 +473,7 @@ void collect_nametree(wex_korb *k, int row)
         return;
     pdc_core *pdc = k->pdc;
     wex_context *ctx = k->ctx;
-    pdc_free(pdc, nt->e);
-    nt->e = NULL;
-    nt->count = 0;
+    korb_list_drop(pdc, &nt->e, &nt->count);
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         if (wex_goto_path(ctx, "/Root/Names") && wex_tok_type(ctx) == wex_t_dict_open &&
@@ -523,9 +482,7 @@ void collect_nametree(wex_korb *k, int row)
     }
     if (pdc_catch_intern(pdc))
     {
-        pdc_free(pdc, nt->e);
-        nt->e = NULL;
-        nt->count = 0;
+        korb_list_drop(pdc, &nt->e, &nt->count);
         pdc_rethrow(pdc);
         return;
     }
@@ -747,13 +704,9 @@ void korb_nametree_path(wex_korb *k, korb_result *r, int row, const char *rest)
         korb_goto_objpath(r, after + 4);
         return;
     }
-    if (strncmp(after, ".val", 4) == 0)
-        after += 4;
-    else if (*after == '.')
-    {
-        pdc_error(k->pdc, 4514, r->path, NULL, NULL, NULL);
+    after = korb_skip_val(k->pdc, r, after);
+    if (after == NULL)
         return;
-    }
     wex_set_fileloc(k->ctx, &nt->e[i].val);
     wex_deref(k->ctx, NULL);
     entry_rest(k, r, after, row == 2);
@@ -762,16 +715,12 @@ void korb_nametree_path(wex_korb *k, korb_result *r, int row, const char *rest)
 void korb_free_lists(wex_korb *k)
 {
     free_fields(k);
-    pdc_free(k->pdc, k->bms);
-    k->bms = NULL;
-    k->nbm = 0;
+    korb_list_drop(k->pdc, &k->bms, &k->nbm);
     k->bm_state = korb_list_none;
     free_articles(k);
     for (korb_ntree &nt : k->nt)
     {
-        pdc_free(k->pdc, nt.e);
-        nt.e = NULL;
-        nt.count = 0;
+        korb_list_drop(k->pdc, &nt.e, &nt.count);
         nt.state = korb_list_none;
     }
 }

@@ -35,15 +35,8 @@ void read_node(wex_context *ctx, walk_node *w, fileloc *kids, fileloc *contents,
     wex_next_token(ctx);
     while (wex_tok_type(ctx) != wex_t_dict_close)
     {
-        if (wex_tok_type(ctx) != wex_t_name)
-            wex_token_error(ctx, wex_t_name);
-        char key[16];
-        int len = wex_tok_length(ctx);
-        if (len < (int)sizeof key)
-            memcpy(key, wex_tok_string(ctx), (size_t)len + 1);
-        else
-            key[0] = 0;
-        wex_next_token(ctx);
+        char key[17];
+        korb_read_key(ctx, key, sizeof key);
         if (wex_tok_type(ctx) != wex_t_null)
         {
             fileloc v;
@@ -76,13 +69,7 @@ void add_page(wex_korb *k, const walk_node *w, int objid, const fileloc *content
 {
     pdc_core *pdc = k->pdc;
     wex_context *ctx = k->ctx;
-    if (k->npages == *cap)
-    {
-        int c = *cap == 0 ? 16 : *cap * 2;
-        k->pages = (korb_page *)pdc_realloc(pdc, k->pages, pdc_mul_size(pdc, (size_t)c, sizeof(korb_page), "korb_build_pages"),
-                                            "korb_build_pages");
-        *cap = c;
-    }
+    pdc_grow(pdc, &k->pages, cap, (size_t)k->npages + 1, "korb_build_pages");
     korb_page *pg = &k->pages[k->npages];
     memset(pg, 0, sizeof *pg);
     pg->objid = objid;
@@ -143,8 +130,9 @@ void korb_build_pages(wex_korb *k)
     k->pageof = (int *)pdc_calloc(pdc, pdc_mul_size(pdc, nobj, sizeof(int), "korb_build_pages"),
                                   "korb_build_pages");
     unsigned char *seen = korb_visited_new(k);
-    int cap = 0, scap = 16, sn = 0;
-    walk_node *stack = (walk_node *)pdc_malloc_tmp(pdc, scap * sizeof(walk_node), "korb_build_pages", NULL, NULL);
+    int cap = 0, scap = 0, sn = 0;
+    walk_node *stack = NULL;
+    pdc_grow(pdc, &stack, &scap, 16, "korb_build_pages", true);
     if (wex_goto_path(ctx, "/Root/Pages") && wex_tok_type(ctx) == wex_t_dict_open)
     {
         memset(&stack[0], 0, sizeof stack[0]);
@@ -191,9 +179,7 @@ void korb_build_pages(wex_korb *k)
                     {
                         if (scap >= k->sf->size + 16)
                             break;
-                        scap *= 2;
-                        stack = (walk_node *)pdc_realloc_tmp(pdc, stack, pdc_mul_size(pdc, (size_t)scap, sizeof(walk_node), "korb_build_pages"),
-                                                             "korb_build_pages");
+                        pdc_grow(pdc, &stack, &scap, (size_t)sn + 1, "korb_build_pages", true);
                     }
                     fileloc after;
                     wex_get_fileloc(ctx, &after);
@@ -218,15 +204,11 @@ void korb_build_pages(wex_korb *k)
 
 void korb_free_pages(wex_korb *k)
 {
-    pdc_free(k->pdc, k->pages);
+    korb_list_drop(k->pdc, &k->pages, &k->npages);
     pdc_free(k->pdc, k->pageof);
-    k->pages = NULL;
     k->pageof = NULL;
-    k->npages = 0;
     k->pages_state = korb_list_none;
-    pdc_free(k->pdc, k->labels);
-    k->labels = NULL;
-    k->nlabels = 0;
+    korb_list_drop(k->pdc, &k->labels, &k->nlabels);
     k->labels_state = korb_list_none;
 }
 
@@ -255,9 +237,7 @@ void build_labels(wex_korb *k)
         return;
     pdc_core *pdc = k->pdc;
     wex_context *ctx = k->ctx;
-    pdc_free(pdc, k->labels);
-    k->labels = NULL;
-    k->nlabels = 0;
+    korb_list_drop(pdc, &k->labels, &k->nlabels);
     if (wex_goto_path(ctx, "/Root/PageLabels") && wex_tok_type(ctx) == wex_t_dict_open)
     {
         // the pairs' positions first, then the page index of each
@@ -339,12 +319,8 @@ int korb_compute_label(wex_korb *k, int n, pdc_bstr *out)
     wex_next_token(ctx);
     while (wex_tok_type(ctx) != wex_t_dict_close)
     {
-        if (wex_tok_type(ctx) != wex_t_name)
-            wex_token_error(ctx, wex_t_name);
-        char key[4] = {0};
-        if (wex_tok_length(ctx) < 3)
-            memcpy(key, wex_tok_string(ctx), (size_t)wex_tok_length(ctx));
-        wex_next_token(ctx);
+        char key[4];
+        korb_read_key(ctx, key, sizeof key);
         wex_deref(ctx, NULL);
         int t = wex_tok_type(ctx);
         if (strcmp(key, "P") == 0)
@@ -648,13 +624,9 @@ void page_entry(wex_korb *k, korb_result *r, korb_page *pg, const char *rest)
             korb_set_text(k, r, korb_t_name, names[bit], strlen(names[bit]));
             return;
         }
-        if (strncmp(after, ".val", 4) == 0)
-            after += 4;
-        else if (*after == '.')
-        {
-            pdc_error(k->pdc, 4514, r->path, NULL, NULL, NULL);
+        after = korb_skip_val(k->pdc, r, after);
+        if (after == NULL)
             return;
-        }
         if (bit == 3)
         {
             if (*after == 0)

@@ -179,6 +179,11 @@ const char *korb_segment_end(const char *text);
 int korb_segment_is(const char *seg, const char *end, const char *word);
 // At "[n]" on a dictionary: the key (".key") or the value; 4514 for another suffix.
 int korb_step_keyval(korb_result *r, const char *text, const char **rest);
+// The text after an optional ".val" suffix; null after raising 4514 for another suffix.
+const char *korb_skip_val(pdc_core *pdc, korb_result *r, const char *text);
+// With the reader at a dictionary key: copies a key shorter than size - 1 into key ("" for a
+// longer one) and steps to the value. The token error when the reader is not at a name.
+void korb_read_key(wex_context *ctx, char *key, int size);
 // The korbid of the current value.
 int wex_korb_getid(wex_korb *k);
 // Loads the stream at the reader into the data buffer; its length.
@@ -226,6 +231,14 @@ void korb_free_lists(wex_korb *k);
 // limit) and appends the key and value positions of every pair of its `leafkey` arrays
 // ("Names", "Nums") to *out, which the caller owns also after a raise.
 void korb_collect_pairs(wex_korb *k, const char *leafkey, korb_ntentry **out, int *count);
+
+// Frees a built list and empties its record. Does not raise.
+template <typename T> void korb_list_drop(pdc_core *pdc, T **list, int *n)
+{
+    pdc_free(pdc, *list);
+    *list = NULL;
+    *n = 0;
+}
 
 // Reverses a[first] .. a[n - 1]: kids pushed in order come off a stack in order.
 template <typename T> void korb_reverse(T *a, int first, int n)

@@ -6,7 +6,6 @@
 
 #include "core/pdc_core_priv.h"
 #include "fontfile/fnt_font.h"
-#include "korb/pdp_content.h"
 
 namespace
 {
@@ -184,13 +183,7 @@ int set_list(korb_rctx *rc, korb_set *s, int cat, int index)
     pdc_core *pdc = rc->pdc;
     if (!set_add(rc, &s->has[cat], index))
         return 0;
-    if (s->n[cat] == s->cap[cat])
-    {
-        int cap = s->cap[cat] == 0 ? 10 : s->cap[cat] * 2;
-        s->idx[cat] = (int *)pdc_realloc(pdc, s->idx[cat], pdc_mul_size(pdc, (size_t)cap, sizeof(int), "set_list"),
-                                         "set_list");
-        s->cap[cat] = cap;
-    }
+    pdc_grow(pdc, &s->idx[cat], &s->cap[cat], (size_t)s->n[cat] + 1, "set_list");
     s->idx[cat][s->n[cat]++] = index;
     return 1;
 }
@@ -240,13 +233,7 @@ void map_insert(korb_rctx *rc, int cat, int index)
 int new_entry(korb_rctx *rc, int cat)
 {
     pdc_core *pdc = rc->pdc;
-    if (rc->n[cat] == rc->cap[cat])
-    {
-        int cap = rc->cap[cat] == 0 ? 8 : rc->cap[cat] * 2;
-        rc->e[cat] = (korb_rentry *)pdc_realloc(pdc, rc->e[cat], pdc_mul_size(pdc, (size_t)cap, sizeof(korb_rentry), "new_entry"),
-                                                "new_entry");
-        rc->cap[cat] = cap;
-    }
+    pdc_grow(pdc, &rc->e[cat], &rc->cap[cat], (size_t)rc->n[cat] + 1, "new_entry");
     korb_rentry *e = &rc->e[cat][rc->n[cat]];
     memset(e, 0, sizeof *e);
     wex_fileloc_init(&e->loc);
@@ -746,14 +733,7 @@ struct scan_stack
 
 void push_set(pdc_core *pdc, scan_stack *st, korb_set *s)
 {
-    if (st->n == st->cap)
-    {
-        int cap = st->cap == 0 ? 8 : st->cap * 2;
-        size_t bytes = pdc_mul_size(pdc, (size_t)cap, sizeof(void *), "push_set");
-        st->s = (korb_set **)(st->s == NULL ? pdc_malloc_tmp(pdc, bytes, "push_set", NULL, NULL)
-                                            : pdc_realloc_tmp(pdc, st->s, bytes, "push_set"));
-        st->cap = cap;
-    }
+    pdc_grow(pdc, &st->s, &st->cap, (size_t)st->n + 1, "push_set", true);
     st->s[st->n++] = s;
 }
 

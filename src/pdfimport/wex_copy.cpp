@@ -6,7 +6,6 @@
 #include <string.h>
 
 #include "output/pdc_output.h"
-#include "pdfread/pdp_priv.h"
 
 namespace
 {
@@ -36,11 +35,10 @@ void put_token_name(pdc_output *out, wex_context *ctx)
 
 void copy_array_items(pdc_output *out, wex_context *ctx, int mode, int depth)
 {
-    wex_source *s = ctx->src;
     // the reader stands on the first item
-    for (int i = 0; s->type != wex_t_arr_close; ++i)
+    for (int i = 0; wex_tok_type(ctx) != wex_t_arr_close; ++i)
     {
-        if (s->type == wex_t_eod)
+        if (wex_tok_type(ctx) == wex_t_eod)
             wex_error(ctx, 4362, NULL, NULL);
         if (i > 0 && i % 49 == 0)
             pdc_putc(out, '\n');
@@ -67,8 +65,7 @@ int take_int(wex_context *ctx, int *v)
 // length when the dictionary belongs to a stream, else -1; the reader ends after ">>".
 int64_t copy_dict_body(pdc_output *out, wex_context *ctx, int mode, int flags, int depth)
 {
-    wex_source *s = ctx->src;
-    int objid = s->cur_objid;
+    int objid = wex_cur_objid(ctx);
     int64_t R = -1;
     if (ctx->relen_active)
         R = wex_recomputed_length(ctx, objid);
@@ -79,11 +76,11 @@ int64_t copy_dict_body(pdc_output *out, wex_context *ctx, int mode, int flags, i
     int have_length = 0;
     fileloc dparms;
     wex_fileloc_init(&dparms);
-    for (int i = 0; s->type != wex_t_dict_close; ++i)
+    for (int i = 0; wex_tok_type(ctx) != wex_t_dict_close; ++i)
     {
-        if (s->type == wex_t_eod)
+        if (wex_tok_type(ctx) == wex_t_eod)
             wex_error(ctx, 4362, NULL, NULL);
-        if (s->type != wex_t_name)
+        if (wex_tok_type(ctx) != wex_t_name)
             wex_token_error(ctx, wex_t_name);
         if (i > 0 && i % 49 == 0)
             pdc_putc(out, '\n');
@@ -96,7 +93,7 @@ int64_t copy_dict_body(pdc_output *out, wex_context *ctx, int mode, int flags, i
                 pdc_puts(out, "/Filter");
                 copy_value(out, ctx, mode, wex_cf_space, depth);
             }
-            else if (s->type == wex_t_name)
+            else if (wex_tok_type(ctx) == wex_t_name)
             {
                 if (name_is(ctx, "Crypt"))
                     crypt_dropped = 1;
@@ -107,11 +104,11 @@ int64_t copy_dict_body(pdc_output *out, wex_context *ctx, int mode, int flags, i
                 }
                 wex_next_token(ctx);
             }
-            else if (s->type == wex_t_arr_open)
+            else if (wex_tok_type(ctx) == wex_t_arr_open)
             {
                 pdc_puts(out, "/Filter[");
                 wex_next_token(ctx);
-                if (s->type == wex_t_name && name_is(ctx, "Crypt"))
+                if (wex_tok_type(ctx) == wex_t_name && name_is(ctx, "Crypt"))
                 {
                     crypt_dropped = 1;
                     wex_next_token(ctx);
@@ -228,11 +225,11 @@ int64_t copy_dict_body(pdc_output *out, wex_context *ctx, int mode, int flags, i
             pdc_puts(out, "/DecodeParms");
             copy_value(out, ctx, mode, wex_cf_space, depth);
         }
-        else if (s->type == wex_t_arr_open)
+        else if (wex_tok_type(ctx) == wex_t_arr_open)
         {
             pdc_puts(out, "/DecodeParms[");
             wex_next_token(ctx);
-            if (s->type != wex_t_arr_close)
+            if (wex_tok_type(ctx) != wex_t_arr_close)
                 wex_skip_object(ctx, NULL);
             copy_array_items(out, ctx, mode, depth + 1);
         }
@@ -240,7 +237,7 @@ int64_t copy_dict_body(pdc_output *out, wex_context *ctx, int mode, int flags, i
     }
     else
         wex_next_token(ctx);
-    if (s->type != wex_t_stream)
+    if (wex_tok_type(ctx) != wex_t_stream)
     {
         if (held_len)
             pdc_printf(out, "/Length %lld", (long long)length);
@@ -259,9 +256,8 @@ int64_t copy_dict_body(pdc_output *out, wex_context *ctx, int mode, int flags, i
 
 void copy_value(pdc_output *out, wex_context *ctx, int mode, int flags, int depth)
 {
-    wex_source *s = ctx->src;
     nesting_check(ctx, depth);
-    switch (s->type)
+    switch (wex_tok_type(ctx))
     {
     case wex_t_integer:
     case wex_t_real:
@@ -305,7 +301,7 @@ void copy_value(pdc_output *out, wex_context *ctx, int mode, int flags, int dept
     case wex_t_true:
         if (flags & wex_cf_space)
             pdc_putc(out, ' ');
-        pdc_puts(out, s->type == wex_t_false ? "false" : s->type == wex_t_true ? "true" : "null");
+        pdc_puts(out, wex_tok_type(ctx) == wex_t_false ? "false" : wex_tok_type(ctx) == wex_t_true ? "true" : "null");
         break;
     case wex_t_ref:
     {
@@ -317,7 +313,7 @@ void copy_value(pdc_output *out, wex_context *ctx, int mode, int flags, int dept
             pdc_printf(out, "%d", v);
             return;
         }
-        wex_copy_reference(out, ctx, (int)s->ival, wex_tok_refgen(ctx), mode);
+        wex_copy_reference(out, ctx, (int)wex_tok_int64(ctx), wex_tok_refgen(ctx), mode);
         break;
     }
     default:
@@ -330,13 +326,12 @@ void copy_value(pdc_output *out, wex_context *ctx, int mode, int flags, int dept
 void visit_refs(wex_context *ctx, wex_ref_fp on_ref, void *data, int skip_ints, int pagetop,
                 int depth)
 {
-    wex_source *s = ctx->src;
     nesting_check(ctx, depth);
-    switch (s->type)
+    switch (wex_tok_type(ctx))
     {
     case wex_t_ref:
     {
-        int n = (int)s->ival;
+        int n = (int)wex_tok_int64(ctx);
         if (skip_ints && wex_try_get_int(ctx, NULL))
             return;
         on_ref(data, n);
@@ -345,9 +340,9 @@ void visit_refs(wex_context *ctx, wex_ref_fp on_ref, void *data, int skip_ints, 
     }
     case wex_t_arr_open:
         wex_next_token(ctx);
-        while (s->type != wex_t_arr_close)
+        while (wex_tok_type(ctx) != wex_t_arr_close)
         {
-            if (s->type == wex_t_eod)
+            if (wex_tok_type(ctx) == wex_t_eod)
                 wex_error(ctx, 4362, NULL, NULL);
             visit_refs(ctx, on_ref, data, skip_ints, 0, depth + 1);
         }
@@ -379,22 +374,21 @@ void visit_refs(wex_context *ctx, wex_ref_fp on_ref, void *data, int skip_ints, 
 
 void wex_dict_enter(wex_context *ctx)
 {
-    if (ctx->src->type != wex_t_dict_open)
+    if (wex_tok_type(ctx) != wex_t_dict_open)
         wex_token_error(ctx, wex_t_dict_open);
     wex_next_token(ctx);
 }
 
 int wex_dict_more(wex_context *ctx)
 {
-    wex_source *s = ctx->src;
-    if (s->type == wex_t_dict_close)
+    if (wex_tok_type(ctx) == wex_t_dict_close)
     {
         wex_next_token(ctx);
         return 0;
     }
-    if (s->type == wex_t_eod)
+    if (wex_tok_type(ctx) == wex_t_eod)
         wex_error(ctx, 4362, NULL, NULL);
-    if (s->type != wex_t_name)
+    if (wex_tok_type(ctx) != wex_t_name)
         wex_token_error(ctx, wex_t_name);
     return 1;
 }
@@ -456,14 +450,15 @@ void wex_copy_reference(pdc_output *out, wex_context *ctx, int n, int gen, int m
 
 void wex_copy_stream(pdc_output *out, wex_context *ctx)
 {
-    wex_source *s = ctx->src;
+    const wex_srcfile *sf = wex_get_srcfile(ctx);
     pdc_core *pdc = ctx->pdc;
-    int objid = s->cur_objid;
-    int code = s->file.cryptcode;
-    int A = s->cd != NULL && (code == 4 || code == 9 || code == 11) && !s->file.attachments_only;
+    int objid = wex_cur_objid(ctx);
+    int code = sf->cryptcode;
+    int decrypts = wex_src_decrypts(ctx);
+    int A = decrypts && (code == 4 || code == 9 || code == 11) && !sf->attachments_only;
     int O = pdc_output_crypt_is_aes(out);
     // the metadata of a document that keeps it readable stays unencrypted in the copy too
-    int plain = s->cd != NULL && s->file.plain_metadata && objid > 0 && objid == s->file.metadata;
+    int plain = decrypts && sf->plain_metadata && objid > 0 && objid == sf->metadata;
     if (plain)
         A = O = 0;
     int lengthid = 0;
@@ -488,7 +483,7 @@ void wex_copy_stream(pdc_output *out, wex_context *ctx)
             L = wex_recomputed_length(ctx, objid);
         if (L < 0)
         {
-            if (wex_dict_get(ctx, "Length") && s->type == wex_t_integer)
+            if (wex_dict_get(ctx, "Length") && wex_tok_type(ctx) == wex_t_integer)
                 L = wex_tok_int64(ctx);
             wex_set_fileloc(ctx, &dict);
         }
@@ -538,7 +533,6 @@ void wex_copy_stream(pdc_output *out, wex_context *ctx)
 
 int wex_copy_object(pdc_output *out, wex_context *ctx, int n, int mode)
 {
-    wex_source *s = ctx->src;
     void *rec = wex_xref_get_data(ctx, n);
     if (rec != NULL && *(int *)rec != 3)
     {
@@ -550,10 +544,10 @@ int wex_copy_object(pdc_output *out, wex_context *ctx, int n, int mode)
             return 1;
         }
     }
-    int flags = s->file.attachments_only ? wex_cf_stream | wex_cf_effcrypt : wex_cf_stream;
+    int flags = wex_get_srcfile(ctx)->attachments_only ? wex_cf_stream | wex_cf_effcrypt : wex_cf_stream;
     wex_goto_object(ctx, n);
     wex_copy_value(out, ctx, mode, flags);
-    if (s->type != wex_t_stream)
+    if (wex_tok_type(ctx) != wex_t_stream)
     {
         pdc_end_obj(out);
         return 1;
@@ -565,16 +559,15 @@ int wex_copy_object(pdc_output *out, wex_context *ctx, int n, int mode)
 
 int wex_copy_pending(pdc_output *out, wex_context *ctx)
 {
-    wex_source *s = ctx->src;
     int n = wex_xref_dequeue(ctx);
     if (n == -1)
         return 0;
     wex_goto_object(ctx, n);
     int stream = 0;
-    if (s->type == wex_t_dict_open)
+    if (wex_tok_type(ctx) == wex_t_dict_open)
     {
         wex_skip_object(ctx, NULL);
-        stream = s->type == wex_t_stream;
+        stream = wex_tok_type(ctx) == wex_t_stream;
     }
     // streams never go into an object stream
     if (stream)
@@ -588,7 +581,7 @@ int wex_copy_pending(pdc_output *out, wex_context *ctx)
 
 void wex_copy_release_pending(pdc_output *out, wex_context *ctx)
 {
-    if (ctx->src == NULL)
+    if (wex_get_srcfile(ctx) == NULL)
         return;
     for (;;)
     {

@@ -18,7 +18,7 @@
 #include "layers/pdf_layerimport.h"
 #include "pdfimport/wex_import.h"
 #include "pdfimport/wex_intent.h"
-#include "pdfimport/wex_korb.h"
+#include "korb/korb.h"
 #include "tagged/pdf_tagged.h"
 
 #define WEX_INITIAL_SLOTS 16
@@ -70,18 +70,6 @@ struct open_opts
     const char *parenttitle; // in the option result
 };
 
-void grow_wex(PDF *p)
-{
-    pdc_core *pdc = p->pdc;
-    int cap = p->wexdocs_capacity == 0 ? WEX_INITIAL_SLOTS : 2 * p->wexdocs_capacity;
-    size_t bytes = pdc_mul_size(pdc, (size_t)cap, sizeof(pdf_wex *), "pdf_grow_wex");
-    pdf_wex **a = (pdf_wex **)pdc_realloc(pdc, p->wexdocs, bytes, "pdf_grow_wex");
-    for (int i = p->wexdocs_capacity; i < cap; ++i)
-        a[i] = NULL;
-    p->wexdocs = a;
-    p->wexdocs_capacity = cap;
-}
-
 // The first free slot, with a record; raises 1000.
 int take_slot(PDF *p)
 {
@@ -89,7 +77,14 @@ int take_slot(PDF *p)
     while (i < p->wexdocs_capacity && p->wexdocs[i] != NULL && p->wexdocs[i]->ctx != NULL)
         ++i;
     if (i == p->wexdocs_capacity)
-        grow_wex(p);
+    {
+        // through a local: with the field's address gcc takes i for clobbered in the try
+        // frame of the caller it inlines this into
+        int cap = p->wexdocs_capacity;
+        pdc_grow(p->pdc, &p->wexdocs, &cap, (size_t)(i == 0 ? WEX_INITIAL_SLOTS : i + 1),
+                 "pdf_grow_wex");
+        p->wexdocs_capacity = cap;
+    }
     if (p->wexdocs[i] == NULL)
         p->wexdocs[i] = (pdf_wex *)pdc_calloc(p->pdc, sizeof(pdf_wex), "pdf_init_wex");
     return i;

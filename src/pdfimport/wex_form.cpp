@@ -7,7 +7,6 @@
 
 #include "core/pdc_logg.h"
 #include "output/pdc_output.h"
-#include "pdfread/pdp_istr.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
-// What the import, the object query, the optimizer and the linearizer share of source
-// documents: the source page tree (page records with their inherited attributes, page
-// numbers, boxes and the display matrix), the object copier (values of a source written
-// into an output under new numbers) and the standards a source claims.
+// What the import, the optimizer and the linearizer share of source documents: the source
+// page tree (page records with their inherited attributes, page numbers, boxes and the
+// display matrix) and the object copier (values of a source written into an output under
+// new numbers).
 // This is the header other subsystems include.
 #ifndef VELLOX_WEX_IMPORT_H
 #define VELLOX_WEX_IMPORT_H
@@ -15,13 +15,6 @@ struct pdc_output;
 // that a source is refused with 4302.
 #define WEX_MAX_TREE_DEPTH 256
 #define WEX_MAX_NESTING 512
-
-// A temporary block grown to `size` bytes (a new one for null). Raises 1000.
-inline void *wex_grow_tmp(pdc_core *pdc, void *mem, size_t size, const char *caller)
-{
-    return mem == NULL ? pdc_malloc_tmp(pdc, size, caller, NULL, NULL)
-                       : pdc_realloc_tmp(pdc, mem, size, caller);
-}
 
 // Frees a temporary block; null does nothing. Does not raise.
 inline void wex_free_tmp(pdc_core *pdc, void *mem)
@@ -205,25 +198,5 @@ int wex_dict_more(wex_context *ctx);
 // passed over. Raises the token errors, 4362 and 4302 beyond WEX_MAX_NESTING.
 typedef void (*wex_ref_fp)(void *data, int objnum);
 void wex_visit_refs(wex_context *ctx, wex_ref_fp on_ref, void *data, int skip_ints, int pagetop);
-
-// ---- conformance claims ----------------------------------------------------------------------
-
-// PDF/A codes: 0 none, 1 1a, 2 1b, 3 2a, 4 2b, 5 2u, 6 3a, 7 3b, 8 3u. PDF/X: {part,
-// variant, year}, {0, 0, 2001} for none. PDF/VT 0..2, PDF/UA 0..1, PDF/E 0..2.
-// The first call reads the catalog's metadata and /Info once and moves the reader; a damaged
-// metadata stream is a warning. Raise what following /Info raises.
-void wex_get_conformances(wex_context *ctx);
-void wex_get_pdfa_conformance(wex_context *ctx, int *out);
-void wex_get_pdfx_conformance(wex_context *ctx, int *out);
-void wex_get_pdfvt_conformance(wex_context *ctx, int *out);
-void wex_get_pdfua_conformance(wex_context *ctx, int *out);
-void wex_get_pdfe_conformance(wex_context *ctx, int *out);
-// The parsed metadata of the catalog (the caller deletes it with pdc_xmp_delete), or null
-// when there is none or it cannot be read (then a warning was issued).
-struct pdc_xmp *wex_get_document_xmp_packet(wex_context *ctx);
-// The matching entry of the accepted PDF/X identifier lists, or null.
-const char *wex_check_pdfx45_id(const char *s);
-const char *wex_check_pdfxconformance_id(const char *s);
-const char *wex_check_pdfxversion_id(const char *s);
 
 #endif

@@ -14,8 +14,6 @@
 #include "core/pdc_util.h"
 #include "options/pdc_optlist.h"
 #include "pdfimport/wex_import.h"
-#include "pdfimport/wex_korb.h"
-#include "pdfread/pdp_istr.h"
 
 namespace
 {

@@ -9,7 +9,6 @@
 #include <string.h>
 
 #include "output/pdc_output.h"
-#include "pdfread/pdp_priv.h"
 
 namespace
 {
@@ -138,13 +137,7 @@ namespace
 
 void list_add(pdc_core *pdc, int_list *l, int v)
 {
-    if (l->n == l->cap)
-    {
-        int ncap = l->cap == 0 ? 64 : l->cap * 2;
-        l->v = (int *)pdc_realloc(pdc, l->v, pdc_mul_size(pdc, (size_t)ncap, sizeof(int), "wex_lin"),
-                                  "wex_lin");
-        l->cap = ncap;
-    }
+    pdc_grow(pdc, &l->v, &l->cap, (size_t)l->n + 1, "wex_lin");
     l->v[l->n++] = v;
 }
 
@@ -167,14 +160,7 @@ int valid_obj(wex_lin *lin, int n)
 
 void push(wex_lin *lin, int n)
 {
-    if (lin->nstack == lin->capstack)
-    {
-        int ncap = lin->capstack == 0 ? 256 : lin->capstack * 2;
-        lin->stack = (int *)pdc_realloc(
-            lin->pdc, lin->stack, pdc_mul_size(lin->pdc, (size_t)ncap, sizeof(int), "wex_lin"),
-            "wex_lin");
-        lin->capstack = ncap;
-    }
+    pdc_grow(lin->pdc, &lin->stack, &lin->capstack, (size_t)lin->nstack + 1, "wex_lin");
     lin->stack[lin->nstack++] = n;
 }
 
@@ -292,25 +278,19 @@ int name_value_is(wex_context *ctx, const char *path, const char *name)
 void mark_thread_info(wex_lin *lin)
 {
     wex_context *ctx = lin->ctx;
-    wex_source *s = ctx->src;
     pdc_core *pdc = lin->pdc;
-    if (!wex_goto_path(ctx, "/Root/Threads") || s->type != wex_t_arr_open)
+    if (!wex_goto_path(ctx, "/Root/Threads") || wex_tok_type(ctx) != wex_t_arr_open)
         return;
     // temporary memory: the reader can raise on a damaged thread
     int *threads = NULL;
     int nthreads = 0, cap = 0;
     wex_next_token(ctx);
-    while (s->type != wex_t_arr_close && s->type != wex_t_eod)
+    while (wex_tok_type(ctx) != wex_t_arr_close && wex_tok_type(ctx) != wex_t_eod)
     {
-        if (s->type == wex_t_ref && valid_obj(lin, (int)s->ival))
+        if (wex_tok_type(ctx) == wex_t_ref && valid_obj(lin, (int)wex_tok_int64(ctx)))
         {
-            if (nthreads == cap)
-            {
-                cap = cap == 0 ? 16 : cap * 2;
-                threads = (int *)wex_grow_tmp(pdc, threads, pdc_mul_size(pdc, (size_t)cap, sizeof(int), "wex_lin"),
-                                              "wex_lin");
-            }
-            threads[nthreads++] = (int)s->ival;
+            pdc_grow(pdc, &threads, &cap, (size_t)nthreads + 1, "wex_lin", true);
+            threads[nthreads++] = (int)wex_tok_int64(ctx);
         }
         wex_skip_object(ctx, NULL);
     }
@@ -321,7 +301,7 @@ void mark_thread_info(wex_lin *lin)
     for (int i = 0; i < nthreads; ++i)
     {
         wex_goto_object(ctx, threads[i]);
-        if (s->type != wex_t_dict_open || !wex_dict_find_key(ctx, "I"))
+        if (wex_tok_type(ctx) != wex_t_dict_open || !wex_dict_find_key(ctx, "I"))
             continue;
         wex_next_token(ctx);
         wex_get_fileloc(ctx, &infos[ninfos++]);
@@ -335,7 +315,6 @@ void mark_thread_info(wex_lin *lin)
 void classify(wex_lin *lin)
 {
     wex_context *ctx = lin->ctx;
-    wex_source *s = ctx->src;
     pdc_core *pdc = lin->pdc;
 
     // pages first: a walk never enters another page
@@ -371,9 +350,9 @@ void classify(wex_lin *lin)
     if (!wex_dict_find_key(ctx, "Root"))
         lin_error(lin, 3);
     wex_next_token(ctx);
-    if (s->type != wex_t_ref)
+    if (wex_tok_type(ctx) != wex_t_ref)
         wex_token_error(ctx, wex_t_ref);
-    lin->rootnum = (int)s->ival;
+    lin->rootnum = (int)wex_tok_int64(ctx);
     if (!valid_obj(lin, lin->rootnum))
         lin_error(lin, 4);
     lin->objs[lin->rootnum].lastwalk = ++lin->walkid;
@@ -388,7 +367,7 @@ void classify(wex_lin *lin)
     // entry positions first: the walks move the reader
     fileloc *vals = NULL;
     int *kinds = NULL;
-    int nvals = 0, capvals = 0;
+    int nvals = 0, capvals = 0, capkinds = 0;
     while (wex_dict_more(ctx))
     {
         int kind = k_other;
@@ -402,16 +381,10 @@ void classify(wex_lin *lin)
         if (key_is(ctx, "PageLabels"))
             kind = k_labels;
         wex_next_token(ctx);
-        if (kind == k_outlines && s->type == wex_t_ref && valid_obj(lin, (int)s->ival))
-            lin->outlinesnum = (int)s->ival;
-        if (nvals == capvals)
-        {
-            capvals = capvals == 0 ? 16 : capvals * 2;
-            vals = (fileloc *)wex_grow_tmp(
-                pdc, vals, pdc_mul_size(pdc, (size_t)capvals, sizeof *vals, "wex_lin"), "wex_lin");
-            kinds = (int *)wex_grow_tmp(
-                pdc, kinds, pdc_mul_size(pdc, (size_t)capvals, sizeof *kinds, "wex_lin"), "wex_lin");
-        }
+        if (kind == k_outlines && wex_tok_type(ctx) == wex_t_ref && valid_obj(lin, (int)wex_tok_int64(ctx)))
+            lin->outlinesnum = (int)wex_tok_int64(ctx);
+        pdc_grow(pdc, &vals, &capvals, (size_t)nvals + 1, "wex_lin", true);
+        pdc_grow(pdc, &kinds, &capkinds, (size_t)nvals + 1, "wex_lin", true);
         wex_get_fileloc(ctx, &vals[nvals]);
         kinds[nvals++] = kind;
         wex_skip_object(ctx, NULL);
@@ -428,9 +401,9 @@ void classify(wex_lin *lin)
     if (wex_dict_find_key(ctx, "Info"))
     {
         wex_next_token(ctx);
-        if (s->type == wex_t_ref && valid_obj(lin, (int)s->ival))
+        if (wex_tok_type(ctx) == wex_t_ref && valid_obj(lin, (int)wex_tok_int64(ctx)))
         {
-            lin->infonum = (int)s->ival;
+            lin->infonum = (int)wex_tok_int64(ctx);
             walk(lin, k_other, 0, lin->infonum, NULL, NULL);
         }
     }
@@ -471,7 +444,6 @@ void order_thumbnails(wex_lin *lin)
 {
     pdc_core *pdc = lin->pdc;
     wex_context *ctx = lin->ctx;
-    wex_source *s = ctx->src;
     int *entry = (int *)pdc_malloc_tmp(pdc, pdc_mul_size(pdc, (size_t)lin->npages, sizeof(int), "wex_lin"),
                                        "wex_lin", NULL, NULL);
     lin->thumbs = (lin_thumb *)pdc_calloc(
@@ -484,9 +456,9 @@ void order_thumbnails(wex_lin *lin)
         if (loc == NULL)
             continue;
         wex_set_fileloc(ctx, loc);
-        if (s->type != wex_t_ref || !valid_obj(lin, (int)s->ival))
+        if (wex_tok_type(ctx) != wex_t_ref || !valid_obj(lin, (int)wex_tok_int64(ctx)))
             continue;
-        int n = (int)s->ival;
+        int n = (int)wex_tok_int64(ctx);
         const lin_obj *o = &lin->objs[n];
         if (o->cls != lc_thumb || o->thumbs != 1 || o->lastthumb != i || o->ispage)
             continue;

@@ -7,7 +7,6 @@
 #include <string.h>
 
 #include "output/pdc_digest.h"
-#include "pdfread/pdp_priv.h"
 
 namespace
 {
@@ -33,7 +32,9 @@ void sink_put(enc_sink *k, const void *data, size_t n)
         size_t ncap = k->cap < 4096 ? 4096 : k->cap;
         while (ncap < k->len + n)
             ncap = pdc_mul_size(k->pdc, ncap, 2, "wex_optimize");
-        k->buf = (pdc_byte *)wex_grow_tmp(k->pdc, k->buf, ncap, "wex_optimize");
+        // a byte count that may pass what an int holds: stream data of a comparison
+        k->buf = (pdc_byte *)(k->buf == NULL ? pdc_malloc_tmp(k->pdc, ncap, "wex_optimize", NULL, NULL)
+                                             : pdc_realloc_tmp(k->pdc, k->buf, ncap, "wex_optimize"));
         k->cap = ncap;
     }
     memcpy(k->buf + k->len, data, n);
@@ -154,14 +155,7 @@ int walk_add(enc_walk *w, int n)
     if (idx >= 0)
         return idx;
     ++w->next;
-    if (w->norder == w->caporder)
-    {
-        int ncap = w->caporder == 0 ? 64 : w->caporder * 2;
-        w->order = (int *)wex_grow_tmp(
-            pdc, w->order, pdc_mul_size(pdc, (size_t)ncap, sizeof(int), "wex_optimize"),
-            "wex_optimize");
-        w->caporder = ncap;
-    }
+    pdc_grow(pdc, &w->order, &w->caporder, (size_t)w->norder + 1, "wex_optimize", true);
     w->order[w->norder++] = n;
     return -1;
 }
@@ -196,27 +190,15 @@ void encode_dict(wex_context *ctx, enc_sink *k, enc_walk *w, int depth)
     dict_entry *entries = NULL;
     int n = 0, cap = 0;
     pdc_byte *keys = NULL;
-    size_t klen = 0, kcap = 0;
+    size_t klen = 0;
+    int kcap = 0;
     wex_dict_enter(ctx);
     while (wex_dict_more(ctx))
     {
-        if (n == cap)
-        {
-            cap = cap == 0 ? 16 : cap * 2;
-            entries = (dict_entry *)wex_grow_tmp(
-                pdc, entries, pdc_mul_size(pdc, (size_t)cap, sizeof *entries, "wex_optimize"),
-                "wex_optimize");
-        }
+        pdc_grow(pdc, &entries, &cap, (size_t)n + 1, "wex_optimize", true);
         int len = 0;
         const pdc_byte *b = wex_tok_bytes(ctx, &len);
-        if (klen + (size_t)len + 1 > kcap)
-        {
-            size_t ncap = kcap < 256 ? 256 : kcap;
-            while (ncap < klen + (size_t)len + 1)
-                ncap *= 2;
-            keys = (pdc_byte *)wex_grow_tmp(pdc, keys, ncap, "wex_optimize");
-            kcap = ncap;
-        }
+        pdc_grow(pdc, &keys, &kcap, klen + (size_t)len + 1, "wex_optimize", true);
         memcpy(keys + klen, b, (size_t)len);
         // the offset into the key block for now: the block may still move
         entries[n].key = (const pdc_byte *)(uintptr_t)klen;
@@ -249,11 +231,10 @@ void encode_dict(wex_context *ctx, enc_sink *k, enc_walk *w, int depth)
 // Feeds the value at the reader and moves past it.
 void encode_value(wex_context *ctx, enc_sink *k, enc_walk *w, int depth)
 {
-    wex_source *s = ctx->src;
     if (depth > WEX_MAX_NESTING)
         wex_format_error(ctx, "wex_optimize", 1);
     int len = 0;
-    switch (s->type)
+    switch (wex_tok_type(ctx))
     {
     case wex_t_integer:
         sink_tag(k, 'I');
@@ -289,9 +270,9 @@ void encode_value(wex_context *ctx, enc_sink *k, enc_walk *w, int depth)
     case wex_t_arr_open:
         sink_tag(k, '[');
         wex_next_token(ctx);
-        while (s->type != wex_t_arr_close)
+        while (wex_tok_type(ctx) != wex_t_arr_close)
         {
-            if (s->type == wex_t_eod)
+            if (wex_tok_type(ctx) == wex_t_eod)
                 wex_error(ctx, 4362, NULL, NULL);
             encode_value(ctx, k, w, depth + 1);
         }
@@ -303,7 +284,7 @@ void encode_value(wex_context *ctx, enc_sink *k, enc_walk *w, int depth)
     case wex_t_ref:
     {
         int v = 0;
-        int n = (int)s->ival;
+        int n = (int)wex_tok_int64(ctx);
         if (wex_try_get_int(ctx, &v))
         {
             // an integer kept in an object of its own is the integer
@@ -368,7 +349,6 @@ void feed_stream_data(wex_context *ctx, enc_sink *k, int objnum, int64_t *length
 // every object it reaches, each once, in the order of discovery.
 void encode_object(wex_context *ctx, enc_sink *k, int n, const fileloc *loc)
 {
-    wex_source *s = ctx->src;
     enc_walk w;
     walk_init(&w, ctx->pdc);
     walk_add(&w, n);
@@ -380,9 +360,9 @@ void encode_object(wex_context *ctx, enc_sink *k, int n, const fileloc *loc)
             wex_set_fileloc(ctx, loc);
         else
             wex_goto_object(ctx, o);
-        int dict = s->type == wex_t_dict_open;
+        int dict = wex_tok_type(ctx) == wex_t_dict_open;
         encode_value(ctx, k, &w, 0);
-        if (dict && s->type == wex_t_stream && (i > 0 || loc == NULL))
+        if (dict && wex_tok_type(ctx) == wex_t_stream && (i > 0 || loc == NULL))
         {
             int64_t len = 0;
             feed_stream_data(ctx, k, o, &len);
@@ -415,7 +395,7 @@ void set_cat(opt_state *st, int n, int c)
 
 int ref_target(wex_context *ctx)
 {
-    int n = (int)ctx->src->ival;
+    int n = (int)wex_tok_int64(ctx);
     return n > 0 && n < wex_xref_count(ctx) ? n : -1;
 }
 
@@ -444,10 +424,9 @@ void scan_resources(opt_state *st, int depth);
 void scan_nested(opt_state *st, int depth)
 {
     wex_context *ctx = st->ctx;
-    wex_source *s = ctx->src;
     fileloc after;
     wex_deref(ctx, &after);
-    if (s->type == wex_t_dict_open && wex_dict_find(ctx, "Resources"))
+    if (wex_tok_type(ctx) == wex_t_dict_open && wex_dict_find(ctx, "Resources"))
         scan_resources(st, depth + 1);
     wex_set_fileloc(ctx, &after);
 }
@@ -457,7 +436,6 @@ void scan_resources(opt_state *st, int depth)
     static const char *const kinds[] = {"ColorSpace", "ExtGState", "Font", "Pattern", "Shading",
                                         "XObject"};
     wex_context *ctx = st->ctx;
-    wex_source *s = ctx->src;
     if (depth > WEX_MAX_NESTING)
         wex_format_error(ctx, "wex_optimize", 3);
     fileloc after;
@@ -483,13 +461,13 @@ void scan_resources(opt_state *st, int depth)
         while (wex_dict_more(ctx))
         {
             wex_next_token(ctx);
-            if (s->type == wex_t_null)
+            if (wex_tok_type(ctx) == wex_t_null)
             {
                 wex_next_token(ctx);
                 continue;
             }
             int follow = c == 3 || c == 4 || c == 6;
-            if (s->type == wex_t_ref)
+            if (wex_tok_type(ctx) == wex_t_ref)
             {
                 int n = ref_target(ctx);
                 if (n < 0 || st->cat[n] != 0)
@@ -568,11 +546,10 @@ void consider(opt_state *st, int n, const char *pass)
 
 int is_xref_or_objstm(wex_context *ctx)
 {
-    wex_source *s = ctx->src;
     fileloc dict;
     wex_get_fileloc(ctx, &dict);
     int skip = 0;
-    if (wex_dict_get(ctx, "Type") && s->type == wex_t_name)
+    if (wex_dict_get(ctx, "Type") && wex_tok_type(ctx) == wex_t_name)
     {
         const char *t = wex_tok_string(ctx);
         skip = strcmp(t, "XRef") == 0 || strcmp(t, "ObjStm") == 0;
@@ -584,7 +561,6 @@ int is_xref_or_objstm(wex_context *ctx)
 void find_dups(wex_context *ctx, int flags, int record_lengths)
 {
     pdc_core *pdc = ctx->pdc;
-    wex_source *s = ctx->src;
     opt_state st;
     memset(&st, 0, sizeof st);
     st.ctx = ctx;
@@ -638,10 +614,10 @@ void find_dups(wex_context *ctx, int flags, int record_lengths)
                 pdc_logg_cond(pdc, 5, trc_wex, "\tskipping xref stream %d\n", n);
                 continue;
             }
-            if (s->type != wex_t_dict_open || is_xref_or_objstm(ctx))
+            if (wex_tok_type(ctx) != wex_t_dict_open || is_xref_or_objstm(ctx))
                 continue;
             wex_skip_object(ctx, NULL);
-            if (s->type != wex_t_stream)
+            if (wex_tok_type(ctx) != wex_t_stream)
                 continue;
             st.cat[n] = 8;
             consider(&st, n, "B");

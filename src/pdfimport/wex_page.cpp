@@ -77,14 +77,7 @@ pdf_wexpage *add_page(PDF *p, pdf_wex *d)
     for (int k = 0; k < d->npages; ++k)
         if (d->pages[k].handle == -1)
             return &d->pages[k];
-    if (d->npages == d->pagecap)
-    {
-        int cap = d->pagecap == 0 ? 8 : 2 * d->pagecap;
-        d->pages = (pdf_wexpage *)pdc_realloc(
-            pdc, d->pages, pdc_mul_size(pdc, (size_t)cap, sizeof(pdf_wexpage), "pdf_open_wex_page"),
-            "pdf_open_wex_page");
-        d->pagecap = cap;
-    }
+    pdc_grow(pdc, &d->pages, &d->pagecap, (size_t)d->npages + 1, "pdf_open_wex_page");
     pdf_wexpage *wp = &d->pages[d->npages++];
     memset(wp, 0, sizeof *wp);
     wp->handle = -1;

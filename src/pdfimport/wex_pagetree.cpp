@@ -7,7 +7,6 @@
 #include <string.h>
 
 #include "output/pdc_output.h"
-#include "pdfread/pdp_priv.h"
 
 namespace
 {
@@ -121,12 +120,11 @@ int read_box(wex_context *ctx, pdc_rectangle *r, fileloc *where, int raise)
 {
     pdc_core *pdc = ctx->pdc;
     fileloc after;
-    wex_source *s = ctx->src;
     {
         // the position after the value, also for a reference
         fileloc here;
         wex_get_fileloc(ctx, &here);
-        if (s->type == wex_t_dict_open || s->type == wex_t_arr_open)
+        if (wex_tok_type(ctx) == wex_t_dict_open || wex_tok_type(ctx) == wex_t_arr_open)
             wex_skip_object(ctx, NULL);
         else
             wex_next_token(ctx);
@@ -210,7 +208,6 @@ int quarter_turns(double rot)
 // wanted one (n != 1), which the caller discards; 1 otherwise.
 int read_node(wex_context *ctx, wex_page *pg, int n)
 {
-    wex_source *s = ctx->src;
     pdc_core *pdc = ctx->pdc;
     wex_goto_object(ctx, pg->objnum);
     wex_dict_enter(ctx);
@@ -221,7 +218,7 @@ int read_node(wex_context *ctx, wex_page *pg, int n)
         const pdc_byte *key = wex_tok_bytes(ctx, &len);
         int k = pg_lookup(key, len);
         wex_next_token(ctx);
-        if (k < 0 || s->type == wex_t_null)
+        if (k < 0 || wex_tok_type(ctx) == wex_t_null)
         {
             wex_skip_object(ctx, NULL);
             continue;
@@ -282,14 +279,14 @@ int read_node(wex_context *ctx, wex_page *pg, int n)
         {
             fileloc after;
             wex_deref(ctx, &after);
-            if (s->type != wex_t_arr_open)
+            if (wex_tok_type(ctx) != wex_t_arr_open)
                 wex_token_error(ctx, wex_t_arr_open);
             wex_next_token(ctx);
             wex_get_fileloc(ctx, &pg->kids_cursor);
             int count = 0;
-            while (s->type != wex_t_arr_close)
+            while (wex_tok_type(ctx) != wex_t_arr_close)
             {
-                if (s->type != wex_t_ref)
+                if (wex_tok_type(ctx) != wex_t_ref)
                     wex_token_error(ctx, wex_t_ref);
                 ++count;
                 wex_next_token(ctx);
@@ -435,7 +432,6 @@ wex_page *load_node(wex_context *ctx, wex_page *parent, int n, int *count, int o
 
 wex_page *walk_kids(wex_context *ctx, wex_page *pg, int n, int depth)
 {
-    wex_source *s = ctx->src;
     for (int i = 0; i < pg->kids_visited; ++i)
     {
         wex_kid *kid = &pg->kids[i];
@@ -452,9 +448,9 @@ wex_page *walk_kids(wex_context *ctx, wex_page *pg, int n, int depth)
     while (pg->kids_visited < pg->nkids)
     {
         wex_set_fileloc(ctx, &pg->kids_cursor);
-        if (s->type != wex_t_ref)
+        if (wex_tok_type(ctx) != wex_t_ref)
             wex_token_error(ctx, wex_t_ref);
-        int objnum = (int)s->ival;
+        int objnum = (int)wex_tok_int64(ctx);
         wex_next_token(ctx);
         wex_get_fileloc(ctx, &pg->kids_cursor);
         wex_kid *kid = &pg->kids[pg->kids_visited];
@@ -505,14 +501,13 @@ wex_page *get_page(wex_context *ctx, wex_page *parent, int n, int *count, int ob
 
 int root_pages(wex_context *ctx)
 {
-    wex_source *s = ctx->src;
     wex_goto_root(ctx);
-    if (s->type != wex_t_dict_open || !wex_dict_find_key(ctx, "Pages"))
+    if (wex_tok_type(ctx) != wex_t_dict_open || !wex_dict_find_key(ctx, "Pages"))
         return -1;
     wex_next_token(ctx);
-    if (s->type != wex_t_ref)
+    if (wex_tok_type(ctx) != wex_t_ref)
         wex_token_error(ctx, wex_t_ref);
-    return (int)s->ival;
+    return (int)wex_tok_int64(ctx);
 }
 
 // Clears the walk marks a raise left set, so that a later lookup can go on.
@@ -529,13 +524,12 @@ void clear_busy(wex_context *ctx)
 
 int loadnums(wex_context *ctx, int n, int depth)
 {
-    wex_source *s = ctx->src;
     pdc_core *pdc = ctx->pdc;
     if (depth > WEX_MAX_TREE_DEPTH)
         tree_error(ctx, 10);
     wex_deref(ctx, NULL);
-    int objnum = s->cur_objid;
-    if (s->type != wex_t_dict_open)
+    int objnum = wex_cur_objid(ctx);
+    if (wex_tok_type(ctx) != wex_t_dict_open)
         wex_token_error(ctx, wex_t_dict_open);
     fileloc node;
     wex_get_fileloc(ctx, &node);
@@ -566,12 +560,12 @@ int loadnums(wex_context *ctx, int n, int depth)
         wex_next_token(ctx);
         fileloc after;
         wex_deref(ctx, &after);
-        if (s->type != wex_t_arr_open)
+        if (wex_tok_type(ctx) != wex_t_arr_open)
             wex_token_error(ctx, wex_t_arr_open);
         wex_next_token(ctx);
-        while (s->type != wex_t_arr_close)
+        while (wex_tok_type(ctx) != wex_t_arr_close)
         {
-            if (s->type != wex_t_ref)
+            if (wex_tok_type(ctx) != wex_t_ref)
                 wex_token_error(ctx, wex_t_ref);
             fileloc next;
             wex_deref(ctx, &next);
@@ -774,7 +768,6 @@ namespace
 // Writes an intermediate node in place of the generic copier.
 void copy_pages(pdc_output *out, wex_context *ctx, void *rec, int mode)
 {
-    wex_source *s = ctx->src;
     wex_page *pg = (wex_page *)rec;
     PDC_ASSERT(ctx->pdc, mode == wex_num_hook || mode == wex_num_output);
     pdc_printf(out, "<</Type/Pages/Count %d", pg->count);
@@ -788,7 +781,7 @@ void copy_pages(pdc_output *out, wex_context *ctx, void *rec, int mode)
             const pdc_byte *key = wex_tok_bytes(ctx, &len);
             int k = pg_lookup(key, len);
             wex_next_token(ctx);
-            if (s->type != wex_t_null && k >= 0 && (WEX_PG_BIT(k) & WEX_PG_MASK_INHERIT))
+            if (wex_tok_type(ctx) != wex_t_null && k >= 0 && (WEX_PG_BIT(k) & WEX_PG_MASK_INHERIT))
             {
                 pdc_putc(out, '/');
                 pdc_puts(out, pg_names[k]);
@@ -812,12 +805,12 @@ void copy_pages(pdc_output *out, wex_context *ctx, void *rec, int mode)
     if (pg->kids_visited < pg->nkids)
     {
         wex_set_fileloc(ctx, &pg->kids_cursor);
-        while (s->type != wex_t_arr_close)
+        while (wex_tok_type(ctx) != wex_t_arr_close)
         {
-            if (s->type != wex_t_ref)
+            if (wex_tok_type(ctx) != wex_t_ref)
                 wex_token_error(ctx, wex_t_ref);
             pdc_putc(out, '\n');
-            wex_copy_reference(out, ctx, (int)s->ival, 0, mode);
+            wex_copy_reference(out, ctx, (int)wex_tok_int64(ctx), 0, mode);
             wex_next_token(ctx);
         }
     }

@@ -13,7 +13,6 @@
 #include "document/pdf_document.h"
 #include "korb/korb.h"
 #include "pdfimport/wex_import.h"
-#include "pdfimport/wex_korb.h"
 
 namespace
 {

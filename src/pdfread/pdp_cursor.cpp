@@ -12,6 +12,11 @@ wex_srcfile *wex_get_srcfile(wex_context *ctx)
     return ctx->src != NULL ? &ctx->src->file : NULL;
 }
 
+int wex_src_decrypts(wex_context *ctx)
+{
+    return ctx->src->cd != NULL;
+}
+
 int wex_tok_type(wex_context *ctx)
 {
     return ctx->src->type;

@@ -337,6 +337,26 @@ void wex_init_flate(wex_istr *s, const wex_dparms *dp)
     }
 }
 
+// Stages that decode in pieces: `drain` moves what is decoded into buf from `done` on and
+// returns the new count, `more` decodes the next piece and returns 0 at the end of data.
+typedef int (*drain_fp)(wex_istr *s, pdc_byte *buf, int done, int n);
+typedef int (*more_fp)(wex_istr *s);
+
+static int piece_fill(wex_istr *s, pdc_byte *buf, int n, drain_fp drain, more_fp more)
+{
+    if (s->eod)
+        return 0;
+    if (n < 1)
+        return n;
+    int done = 0;
+    for (;;)
+    {
+        done = (*drain)(s, buf, done, n);
+        if (done == n || !(*more)(s))
+            return done;
+    }
+}
+
 // ---- LZW ----------------------------------------------------------------------------------------
 
 #define LZW_TABLE 4100
@@ -358,79 +378,83 @@ struct lzw_state
     int early;
 };
 
-static int lzw_raw_fill(wex_istr *s, pdc_byte *buf, int n)
+// Moves the decoded bytes on the stack into buf from `done` on; returns the new count.
+static int lzw_drain(wex_istr *s, pdc_byte *buf, int done, int n)
 {
     lzw_state *z = (lzw_state *)s->st;
-    if (s->eod)
-        return 0;
-    if (n < 1)
-        return n;
-    int done = 0;
-    for (;;)
+    while (z->sp > 0 && done < n)
+        buf[done++] = z->stack[--z->sp];
+    return done;
+}
+
+// Decodes the next code onto the stack: 1, or 0 at the end of data.
+static int lzw_more(wex_istr *s)
+{
+    lzw_state *z = (lzw_state *)s->st;
+    while (z->nbits < z->codelen)
     {
-        while (z->sp > 0 && done < n)
-            buf[done++] = z->stack[--z->sp];
-        if (done == n)
-            return done;
-        while (z->nbits < z->codelen)
-        {
-            pdc_byte b;
-            if (wex_istr_read(s->up, &b, 1) < 1)
-                wex_format_error(s->ctx, "pdp_filter", 1);
-            z->bits = (z->bits << 8) | b;
-            z->nbits += 8;
-        }
-        int code = (int)((z->bits >> (z->nbits - z->codelen)) & ((1u << z->codelen) - 1));
-        z->nbits -= z->codelen;
-        if (code == 257)
-        {
-            s->eod = 1;
-            return done;
-        }
-        if (code == 256)
-        {
-            z->codelen = 9;
-            z->next = 258;
-            z->prev = 256;
-            continue;
-        }
-        if (z->prev == 256)
-        {
-            if (code > 255)
-                wex_format_error(s->ctx, "pdp_filter", 2);
-            buf[done++] = (pdc_byte)code;
-            z->firstbyte = code;
-            z->prev = code;
-            continue;
-        }
-        int c = code;
+        pdc_byte b;
+        if (wex_istr_read(s->up, &b, 1) < 1)
+            wex_format_error(s->ctx, "pdp_filter", 1);
+        z->bits = (z->bits << 8) | b;
+        z->nbits += 8;
+    }
+    int code = (int)((z->bits >> (z->nbits - z->codelen)) & ((1u << z->codelen) - 1));
+    z->nbits -= z->codelen;
+    if (code == 257)
+    {
+        s->eod = 1;
+        return 0;
+    }
+    if (code == 256)
+    {
+        z->codelen = 9;
+        z->next = 258;
+        z->prev = 256;
+        return 1;
+    }
+    if (z->prev == 256)
+    {
+        if (code > 255)
+            wex_format_error(s->ctx, "pdp_filter", 2);
+        z->stack[z->sp++] = (pdc_byte)code;
+        z->firstbyte = code;
+        z->prev = code;
+        return 1;
+    }
+    int c = code;
+    if (c >= z->next)
+    {
+        z->stack[z->sp++] = (pdc_byte)z->firstbyte;
+        c = z->prev;
+    }
+    while (c > 256)
+    {
         if (c >= z->next)
-        {
-            z->stack[z->sp++] = (pdc_byte)z->firstbyte;
-            c = z->prev;
-        }
-        while (c > 256)
-        {
-            if (c >= z->next)
-                wex_format_error(s->ctx, "pdp_filter", 3);
-            if (z->sp >= LZW_STACK)
-                wex_format_error(s->ctx, "pdp_filter", 4);
-            z->stack[z->sp++] = z->suffix[c];
-            c = z->prefix[c];
-        }
+            wex_format_error(s->ctx, "pdp_filter", 3);
         if (z->sp >= LZW_STACK)
             wex_format_error(s->ctx, "pdp_filter", 4);
-        z->stack[z->sp++] = (pdc_byte)c;
-        z->firstbyte = c;
-        z->suffix[z->next] = (pdc_byte)c;
-        z->prefix[z->next] = (uint16_t)z->prev;
-        z->prev = code;
-        ++z->next;
-        if (z->next >= LZW_TABLE)
-            wex_error(s->ctx, 4380, NULL, NULL);
-        if (z->next == (1 << z->codelen) - z->early && z->codelen < 12)
-            ++z->codelen;
+        z->stack[z->sp++] = z->suffix[c];
+        c = z->prefix[c];
     }
+    if (z->sp >= LZW_STACK)
+        wex_format_error(s->ctx, "pdp_filter", 4);
+    z->stack[z->sp++] = (pdc_byte)c;
+    z->firstbyte = c;
+    z->suffix[z->next] = (pdc_byte)c;
+    z->prefix[z->next] = (uint16_t)z->prev;
+    z->prev = code;
+    ++z->next;
+    if (z->next >= LZW_TABLE)
+        wex_error(s->ctx, 4380, NULL, NULL);
+    if (z->next == (1 << z->codelen) - z->early && z->codelen < 12)
+        ++z->codelen;
+    return 1;
+}
+
+static int lzw_raw_fill(wex_istr *s, pdc_byte *buf, int n)
+{
+    return piece_fill(s, buf, n, lzw_drain, lzw_more);
 }
 
 static int lzw_fill(wex_istr *s, pdc_byte *buf, int n)
@@ -615,47 +639,51 @@ struct rl_state
     int literal;
 };
 
-static int rl_fill(wex_istr *s, pdc_byte *buf, int n)
+// Moves the pending literal or repeated bytes into buf from `done` on; returns the new count.
+static int rl_drain(wex_istr *s, pdc_byte *buf, int done, int n)
 {
     rl_state *r = (rl_state *)s->st;
-    if (s->eod)
-        return 0;
-    if (n < 1)
-        return n;
-    int done = 0;
-    for (;;)
+    if (r->literal > 0)
     {
-        if (r->literal > 0)
-        {
-            int k = r->literal < n - done ? r->literal : n - done;
-            if (wex_istr_read_full(s->up, buf + done, k) < k)
-                wex_error(s->ctx, 4326, NULL, NULL);
-            r->literal -= k;
-            done += k;
-        }
-        while (r->repeat > 0 && done < n)
-        {
-            buf[done++] = (pdc_byte)r->byte;
-            --r->repeat;
-        }
-        if (done == n)
-            return done;
-        int len = up_getc(s);
-        if (len < 0 || len == 128)
-        {
-            s->eod = 1;
-            return done;
-        }
-        if (len < 128)
-            r->literal = len + 1;
-        else
-        {
-            r->byte = up_getc(s);
-            if (r->byte < 0)
-                wex_error(s->ctx, 4326, NULL, NULL);
-            r->repeat = 257 - len;
-        }
+        int k = r->literal < n - done ? r->literal : n - done;
+        if (wex_istr_read_full(s->up, buf + done, k) < k)
+            wex_error(s->ctx, 4326, NULL, NULL);
+        r->literal -= k;
+        done += k;
     }
+    while (r->repeat > 0 && done < n)
+    {
+        buf[done++] = (pdc_byte)r->byte;
+        --r->repeat;
+    }
+    return done;
+}
+
+// Reads the next length byte: 1, or 0 at the end of data.
+static int rl_more(wex_istr *s)
+{
+    rl_state *r = (rl_state *)s->st;
+    int len = up_getc(s);
+    if (len < 0 || len == 128)
+    {
+        s->eod = 1;
+        return 0;
+    }
+    if (len < 128)
+        r->literal = len + 1;
+    else
+    {
+        r->byte = up_getc(s);
+        if (r->byte < 0)
+            wex_error(s->ctx, 4326, NULL, NULL);
+        r->repeat = 257 - len;
+    }
+    return 1;
+}
+
+static int rl_fill(wex_istr *s, pdc_byte *buf, int n)
+{
+    return piece_fill(s, buf, n, rl_drain, rl_more);
 }
 
 void wex_init_rl(wex_istr *s)

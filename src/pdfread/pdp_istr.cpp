@@ -580,12 +580,9 @@ void wex_stream_filter_info(wex_context *ctx, int *last, int *ok)
 
 int wex_stream_filters_supported(wex_context *ctx)
 {
-    fileloc dict;
-    wex_get_fileloc(ctx, &dict);
-    filter_chain fc;
-    chain_info(ctx, &dict, &fc);
-    wex_set_fileloc(ctx, &dict);
-    return fc.ok;
+    int last, ok;
+    wex_stream_filter_info(ctx, &last, &ok);
+    return ok;
 }
 
 // The stage becomes the top before its set-up runs, so that a failing set-up is released

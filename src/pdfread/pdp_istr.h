@@ -3,7 +3,7 @@
 #define VELLOX_PDP_ISTR_H
 
 #include "pdfread/pdp_priv.h"
-#include "pdfimport/wex_filters.h"
+#include "pdfread/pdp_filters.h"
 
 typedef int (*wex_istr_fillproc)(wex_istr *s, pdc_byte *buf, int n);
 typedef void (*wex_istr_closeproc)(wex_istr *s);

@@ -33,16 +33,6 @@ static void rebuild_state_free(void *opaque, void *mem)
     pdc_free(pdc, st->objstms);
 }
 
-static void grow(pdc_core *pdc, void **p, int *cap, int n, size_t elem)
-{
-    if (n < *cap)
-        return;
-    int ncap = *cap == 0 ? 16 : *cap * 2;
-    *p = pdc_realloc(pdc, *p, pdc_mul_size(pdc, (size_t)ncap, elem, "wex_xref_rebuild"),
-                     "wex_xref_rebuild");
-    *cap = ncap;
-}
-
 // Every error raised during the rebuild carries the prefix; an error caught and discarded
 // on the way uses it up.
 static void rebuild_prefix(wex_context *ctx)
@@ -76,7 +66,7 @@ static int rebuild_skip_object(wex_context *ctx, int objnum, rebuild_state *st)
                 wex_skip_stream_data(ctx, objnum);
                 if (objstm && objnum > 0)
                 {
-                    grow(ctx->pdc, (void **)&st->objstms, &st->capos, st->nos, sizeof(int));
+                    pdc_grow(ctx->pdc, &st->objstms, &st->capos, (size_t)st->nos + 1, "wex_xref_rebuild");
                     st->objstms[st->nos++] = objnum;
                 }
             }
@@ -324,7 +314,7 @@ void wex_xref_rebuild(wex_context *ctx, int64_t base)
             wex_next_token(ctx);
             if (s->type != wex_t_dict_open)
                 continue;
-            grow(pdc, (void **)&st->tr, &st->captr, st->ntr, sizeof(wex_trailer));
+            pdc_grow(pdc, &st->tr, &st->captr, (size_t)st->ntr + 1, "wex_xref_rebuild");
             wex_trailer *tr = &st->tr[st->ntr++];
             memset(tr, 0, sizeof *tr);
             tr->xref_loc = xref_loc;

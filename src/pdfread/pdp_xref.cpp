@@ -269,14 +269,7 @@ int wex_xref_is_xrefstream(wex_context *ctx, int n)
 static void add_xs_id(wex_context *ctx, int n)
 {
     wex_xref *x = ctx->xref;
-    if (x->nxs == x->capxs)
-    {
-        int ncap = x->capxs == 0 ? 10 : x->capxs * 2;
-        x->xs_ids = (int *)pdc_realloc(ctx->pdc, x->xs_ids,
-                                       pdc_mul_size(ctx->pdc, (size_t)ncap, sizeof(int), "wex_xref"),
-                                       "wex_xref");
-        x->capxs = ncap;
-    }
+    pdc_grow(ctx->pdc, &x->xs_ids, &x->capxs, (size_t)x->nxs + 1, "wex_xref");
     x->xs_ids[x->nxs++] = n;
 }
 

@@ -1,7 +1,7 @@
 // The content-stream scanner and interpreter over byte buffers: tokens, numbers, strings,
 // names, inline images, operand checks and states, with the errors and their texts.
 #include "korb_test_util.h"
-#include "korb/pdp_content.h"
+#include "pdfread/pdp_reader.h"
 
 namespace
 {

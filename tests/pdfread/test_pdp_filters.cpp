@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../pdfread/reader_test_util.h"
-#include "pdfimport/wex_filters.h"
+#include "pdfread/pdp_filters.h"
 #include "support/pdf_check.h"
 
 namespace

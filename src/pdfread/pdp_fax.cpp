@@ -4,7 +4,7 @@
 //
 // Bits come from a 32-bit accumulator whose bit 0 is the next code bit; each code word is
 // found by one lookup in a table indexed by the next 7, 12 or 13 bits.
-#include "pdfimport/wex_filters.h"
+#include "pdfread/pdp_filters.h"
 
 #include <string.h>
 
@@ -37,7 +37,7 @@ enum
     S_EOL = 12
 };
 
-#include "pdfimport/wex_faxtab.inc"
+#include "pdfread/pdp_faxtab.inc"
 
 // Room the row repair and the fill may still append after a decoded row.
 const int FAX_SPARE = 6;
@@ -497,6 +497,16 @@ void drop_to_byte(pdc_fax *f)
     consume(f, f->accbits & 7);
 }
 
+// Repairs and delivers a decoded row: 1, or -1 when the data ran out in it.
+int finish_row(pdc_fax *f, fax_row *r, pdc_byte *buf, int rc)
+{
+    if (rc == row_eof)
+        premature_eof(f, r);
+    repair(f, r);
+    fillruns(f, r, buf);
+    return rc == row_eof ? -1 : 1;
+}
+
 // 1 for a row, -1 when the data ran out in it (or, in Group 4, the block ended).
 int decode_row(pdc_fax *f, pdc_byte *buf)
 {
@@ -527,11 +537,7 @@ int decode_row(pdc_fax *f, pdc_byte *buf)
             consume(f, 1);
             rc = tag ? row_1d(f, &r) : row_2d(f, &r);
         }
-        if (rc == row_eof)
-            premature_eof(f, &r);
-        repair(f, &r);
-        fillruns(f, &r, buf);
-        if (rc == row_eof)
+        if (finish_row(f, &r, buf, rc) < 0)
             return -1;
         if (f->decode == fax_2d)
             swap_runs(f, &r);
@@ -557,11 +563,7 @@ int decode_row(pdc_fax *f, pdc_byte *buf)
     case fax_rle:
     default:
         rc = row_1d(f, &r);
-        if (rc == row_eof)
-            premature_eof(f, &r);
-        repair(f, &r);
-        fillruns(f, &r, buf);
-        if (rc == row_eof)
+        if (finish_row(f, &r, buf, rc) < 0)
             return -1;
         if (f->alignrows)
             drop_to_byte(f);

@@ -1,7 +1,7 @@
 // The image filters of input streams: the CCITT fax decoder and the DCT and CCITT stages
 // the reader's filter chains use.
-#ifndef VELLOX_WEX_FILTERS_H
-#define VELLOX_WEX_FILTERS_H
+#ifndef VELLOX_PDP_FILTERS_H
+#define VELLOX_PDP_FILTERS_H
 
 #include <stdint.h>
 

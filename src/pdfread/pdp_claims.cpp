@@ -1,13 +1,12 @@
 // The standards a source document claims: PDF/A, PDF/VT, PDF/UA and PDF/E from its XMP
 // metadata, PDF/X from XMP (PDF/X-4 and -5) or from /Info (the older levels). Read once per
 // source on the first request.
-#include "pdfimport/wex_import.h"
+#include "pdfread/pdp_reader.h"
 
 #include <string.h>
 
 #include "core/pdc_logg.h"
 #include "options/pdc_keyword.h"
-#include "pdfread/pdp_priv.h"
 #include "xmp/pdc_xmp.h"
 
 namespace
@@ -83,9 +82,9 @@ void detect_pdfx(wex_context *ctx, pdc_xmp *xmp, wex_conformance *c)
     const char *id = NULL;
     if (xmp != NULL)
         id = wex_check_pdfx45_id(pdc_xmp_get_node_value(xmp, "GTS_PDFXVersion", ns_pdfx));
-    if (id == NULL && ctx->src->file.info > 0)
+    if (id == NULL && wex_get_srcfile(ctx)->info > 0)
         id = wex_check_pdfxconformance_id(info_text(ctx, "/Info/GTS_PDFXConformance"));
-    if (id == NULL && ctx->src->file.info > 0)
+    if (id == NULL && wex_get_srcfile(ctx)->info > 0)
         id = wex_check_pdfxversion_id(info_text(ctx, "/Info/GTS_PDFXVersion"));
     const pdfx_row *row = pdfx_conformance_table;
     while (row->id != NULL && (id == NULL || strcmp(row->id, id) != 0))

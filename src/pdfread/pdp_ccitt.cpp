@@ -1,5 +1,5 @@
 // The CCITTFaxDecode stage of input streams: rows of the fax decoder, byte by byte.
-#include "pdfimport/wex_filters.h"
+#include "pdfread/pdp_filters.h"
 
 #include <string.h>
 

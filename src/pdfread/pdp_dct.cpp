@@ -5,7 +5,7 @@
 // input callback reads the upstream inside a try level of its own, so an error there
 // becomes a jump too. Every error is raised after libjpeg has returned and the
 // decompression object is destroyed.
-#include "pdfimport/wex_filters.h"
+#include "pdfread/pdp_filters.h"
 
 #include <setjmp.h>
 #include <stdio.h>

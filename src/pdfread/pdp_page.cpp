@@ -1,7 +1,7 @@
 // The page content parser: a stack of interpreters over a page's contents and the Form
 // XObjects and tiling patterns it enters, and the lookup of resource names, with one sorted
 // name list per resource dictionary and category for the life of the source.
-#include "korb/pdp_content.h"
+#include "pdfread/pdp_reader.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -189,12 +189,7 @@ void build_list(wex_context *ctx, pdp_resset *set, int cat)
     wex_next_token(ctx);
     while (wex_tok_type(ctx) == wex_t_name)
     {
-        if (l->n == cap)
-        {
-            cap = cap == 0 ? 8 : cap * 2;
-            l->d = (res_descr *)pdc_realloc(pdc, l->d, pdc_mul_size(pdc, (size_t)cap, sizeof(res_descr), "build_list"),
-                                            "build_list");
-        }
+        pdc_grow(pdc, &l->d, &cap, (size_t)l->n + 1, "build_list");
         res_descr *d = &l->d[l->n];
         d->name = pdc_strdup(pdc, wex_tok_string(ctx));
         ++l->n;

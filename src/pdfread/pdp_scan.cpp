@@ -1,5 +1,5 @@
 // Content-stream tokens and the operator interpreter with its operand checks.
-#include "korb/pdp_content.h"
+#include "pdfread/pdp_reader.h"
 
 #include <string.h>
 
