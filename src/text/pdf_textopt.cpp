@@ -415,9 +415,7 @@ int pdf_calculate_text_options(PDF *p, pdf_text_options *to, int force, double s
 
 void pdf_set_text_options(PDF *p, pdf_text_options *to, int flags)
 {
-    pdf_ppt *ppt = pdf_current_ppt(p);
-    pdf_text_options *c = ppt->textoptions;
-    pdf_tstate *ts = &ppt->tstate[ppt->sl];
+    pdf_text_options *c = pdf_current_ppt(p)->textstate;
     int oldfont = c->font, oldfakebold = c->fakebold;
     double oldsize = c->fontsize;
 
@@ -437,19 +435,19 @@ void pdf_set_text_options(PDF *p, pdf_text_options *to, int flags)
         }
         else
         {
-            c->font = ts->font = to->font;
+            c->font = to->font;
             pdf_check_font_transparency(p, to->font);
             pdf_check_textfont_options(p, to->font, pdf_get_font(p, to->font));
         }
     }
-    // the double values the text options share with the text state
+    // the double values of the PDF text state
 #define SHARED_DOUBLE(bit, field)                                                                  \
     if (given & PDF_TO_BIT(bit))                                                                   \
     {                                                                                              \
         if ((compare & PDF_TO_BIT(bit)) && fabs(to->field - c->field) < TO_EPS)                    \
             drop |= PDF_TO_BIT(bit);                                                               \
         else if (bit != to_leading || (flags & PDF_TOPT_MARK))                                     \
-            c->field = ts->field = to->field;                                                      \
+            c->field = to->field;                                                                  \
     }
     SHARED_DOUBLE(to_fontsize, fontsize)
     SHARED_DOUBLE(to_leading, leading)
@@ -468,12 +466,12 @@ void pdf_set_text_options(PDF *p, pdf_text_options *to, int flags)
         if ((compare & rbit) && to->textrendering == c->textrendering)
             drop |= rbit;
         else
-            c->textrendering = ts->textrendering = to->textrendering;
+            c->textrendering = to->textrendering;
     }
     if (given & PDF_TO_BIT(to_fakebold))
-        c->fakebold = ts->fakebold = to->fakebold;
+        c->fakebold = to->fakebold;
     if (given & PDF_TO_BIT(to_decorationabove))
-        c->decorationabove = ts->decorationabove = to->decorationabove;
+        c->decorationabove = to->decorationabove;
     to->mask = given & ~drop;
     const pdc_uint32 gbit = PDF_TO_BIT(to_gstate);
     if (given & gbit)
@@ -497,8 +495,6 @@ void pdf_set_text_options(PDF *p, pdf_text_options *to, int flags)
     c->fakeboldwidth = to->fakeboldwidth;
     c->mask = to->mask;
     c->pcmask = to->pcmask;
-    ts->mask = to->mask;
-    ts->pcmask = to->pcmask;
 }
 
 void pdf_restore_text_options(PDF *p, pdf_text_options *saved, const pdf_text_options *used)
@@ -508,8 +504,7 @@ void pdf_restore_text_options(PDF *p, pdf_text_options *saved, const pdf_text_op
     if (saved->font < 0)
     {
         // no font before the call: none after it either (applying a record keeps a font)
-        pdf_ppt *ppt = pdf_current_ppt(p);
-        ppt->textoptions->font = ppt->tstate[ppt->sl].font = -1;
+        pdf_current_text_options(p)->font = -1;
     }
 }
 
