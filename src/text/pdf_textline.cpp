@@ -439,23 +439,29 @@ int pdf_fit_textline_core(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_
                     if (gtext[k] == font->spacegid)
                         ++spaces;
             bool done = true;
+            // The page's text state takes the line's value for the operators. The line's own
+            // mask marks it too, so that a line without q/Q puts the page's value back.
+            auto justify = [&](double value, int code)
+            {
+                if (measure)
+                    return;
+                pdf_set_tstate(p, value, code);
+                to->mask |= PDF_TO_BIT(code);
+            };
             if ((fit->justifymethod & PDF_JUSTIFY_WORDSPACING) && spaces > 0)
             {
                 to->wordspacing += gap / spaces;
-                if (!measure)
-                    pdf_set_tstate(p, to->wordspacing, to_wordspacing);
+                justify(to->wordspacing, to_wordspacing);
             }
             else if ((fit->justifymethod & PDF_JUSTIFY_CHARSPACING) && n > 1)
             {
                 to->charspacing += gap / (n - 1);
-                if (!measure)
-                    pdf_set_tstate(p, to->charspacing, to_charspacing);
+                justify(to->charspacing, to_charspacing);
             }
             else if (fit->justifymethod & PDF_JUSTIFY_HORIZSCALING)
             {
                 to->horizscaling *= bw / (elembox.urx - elembox.llx);
-                if (!measure)
-                    pdf_set_tstate(p, to->horizscaling * 100, to_horizscaling);
+                justify(to->horizscaling, to_horizscaling);
             }
             else
                 done = false;

@@ -14,6 +14,17 @@ struct TextStatePaths : TextTest
 {
 };
 
+// A text, then a clipping text line (without q/Q) justified by `method`; the text shown first
+// leaves no value pending that the line would put back anyway.
+void JustifiedClippingLine(PDF *p, const char *text, const char *method)
+{
+    PDF_show_xy(p, "x", 50, 350);
+    char opts[128];
+    snprintf(opts, sizeof opts,
+             "textrendering=7 boxsize={300 20} fitmethod=auto justifymethod=%s", method);
+    PDF_fit_textline(p, text, 0, 50, 300, opts);
+}
+
 // Every value with a percentage form, set absolutely or as a percentage of the size 10, and
 // then a call that must leave it alone.
 TEST_F(TextStatePaths, EveryValueSurvivesEveryOtherPath)
@@ -51,6 +62,20 @@ TEST_F(TextStatePaths, EveryValueSurvivesEveryOtherPath)
                               "fontsize=40 textrendering=7 charspacing=5 wordspacing=6 "
                               "textrise=7");
          }},
+        {"a save level with its own size and values",
+         [](PDF *p, int font)
+         {
+             PDF_save(p);
+             PDF_setfont(p, font, 20);
+             PDF_set_text_option(p, "charspacing=5 wordspacing=6 textrise=7 leading=40%");
+             PDF_set_value(p, "textrendering", 1);
+             PDF_show_xy(p, "x", 50, 400);
+             PDF_restore(p);
+         }},
+        {"a text, then a clipping text line justified by its word spacing",
+         [](PDF *p, int) { JustifiedClippingLine(p, "a b c", "wordspacing"); }},
+        {"a text, then a clipping text line justified by its character spacing",
+         [](PDF *p, int) { JustifiedClippingLine(p, "abc", "charspacing"); }},
     };
     for (const char *name : names)
         for (const Setter &s : setters)
