@@ -345,6 +345,9 @@ static void place_leaders(PDF *p, pdf_text_options *to, pdf_fit_options *fit,
     pdc_rectangle r;
     pdc_rect_transform_into(&K, &box, &r);
     pdf_create_leaders(p, r.llx, x1, endx, r.urx, y1, to, fit, mode);
+    // The leaders may have given the page's text state their own font, size and spacing: the
+    // line's mask names them too, so that a line without q/Q puts the page's values back.
+    to->mask |= PDF_TO_BIT(to_font) | PDF_TO_BIT(to_fontsize) | PDF_TO_BIT(to_charspacing);
 }
 
 int pdf_fit_textline_core(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_options *fit,

@@ -14,14 +14,13 @@ struct TextStatePaths : TextTest
 {
 };
 
-// A text, then a clipping text line (without q/Q) justified by `method`; the text shown first
-// leaves no value pending that the line would put back anyway.
-void JustifiedClippingLine(PDF *p, const char *text, const char *method)
+// A text, then a clipping text line (without q/Q) in a box with options `more`; the text
+// shown first leaves no value pending that the line would put back anyway.
+void ClippingLineAfterText(PDF *p, const char *text, const char *more)
 {
     PDF_show_xy(p, "x", 50, 350);
     char opts[128];
-    snprintf(opts, sizeof opts,
-             "textrendering=7 boxsize={300 20} fitmethod=auto justifymethod=%s", method);
+    snprintf(opts, sizeof opts, "textrendering=7 boxsize={300 20} %s", more);
     PDF_fit_textline(p, text, 0, 50, 300, opts);
 }
 
@@ -73,9 +72,14 @@ TEST_F(TextStatePaths, EveryValueSurvivesEveryOtherPath)
              PDF_restore(p);
          }},
         {"a text, then a clipping text line justified by its word spacing",
-         [](PDF *p, int) { JustifiedClippingLine(p, "a b c", "wordspacing"); }},
+         [](PDF *p, int)
+         { ClippingLineAfterText(p, "a b c", "fitmethod=auto justifymethod=wordspacing"); }},
         {"a text, then a clipping text line justified by its character spacing",
-         [](PDF *p, int) { JustifiedClippingLine(p, "abc", "charspacing"); }},
+         [](PDF *p, int)
+         { ClippingLineAfterText(p, "abc", "fitmethod=auto justifymethod=charspacing"); }},
+        {"a text, then a clipping text line with justified leaders in their own size",
+         [](PDF *p, int)
+         { ClippingLineAfterText(p, "abc", "leader={fontsize=20 alignment=justify}"); }},
     };
     for (const char *name : names)
         for (const Setter &s : setters)
