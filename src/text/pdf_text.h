@@ -261,7 +261,9 @@ void pdf_forget_text_font(PDF *p, int slot);
 void pdf_reinit_tstate(PDF *p);
 // Marks whether the y-direction dependent operators are up to date for `ppt`. Does not raise.
 void pdf_set_tstate_topdown(PDF *p, pdf_ppt *ppt);
-// Sets one value by its code (pdf_text_bit). Raises 1101, 1106, 1107, 1109, 1118.
+// Sets one value of the current level by its code (pdf_text_bit): the way of the parameters,
+// PDF_setfont and the placement. The value replaces a percentage an option left, and is due
+// in the content when it changed. Raises 1101, 1106, 1107, 1109, 1118.
 void pdf_set_tstate(PDF *p, double value, int code);
 // One value by its code; 0 for codes without a value or without a content state. Does not
 // raise.
@@ -326,8 +328,10 @@ int pdf_get_fontsize_option(PDF *p, int font, pdc_option_result *res, double *si
 // minsize. Raises 2239, and 1107 for a font metric that is not positive.
 int pdf_calculate_text_options(PDF *p, pdf_text_options *to, int force, double scale,
                                double minsize, double refsize, int flags);
-// Applies a record to the current level's text state. Raises 1118 and the graphics-state
-// errors.
+// Applies a record to the current level's text state: the way of PDF_set_text_option and of
+// the calls that place text with a record of their own. A given value equal to the level's
+// (and not due) drops out of the record's mask; the level takes the record's marks of
+// percentages and due values. Raises 1118 and the graphics-state errors.
 void pdf_set_text_options(PDF *p, pdf_text_options *to, int flags);
 // PDF_set_text_option. Raises the option errors.
 void pdf__set_text_option(PDF *p, const char *optlist);

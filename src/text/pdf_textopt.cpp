@@ -441,7 +441,7 @@ void pdf_set_text_options(PDF *p, pdf_text_options *to, int flags)
         }
     }
     // the double values of the PDF text state
-#define SHARED_DOUBLE(bit, field)                                                                  \
+#define LEVEL_DOUBLE(bit, field)                                                                   \
     if (given & PDF_TO_BIT(bit))                                                                   \
     {                                                                                              \
         if ((compare & PDF_TO_BIT(bit)) && fabs(to->field - c->field) < TO_EPS)                    \
@@ -449,17 +449,17 @@ void pdf_set_text_options(PDF *p, pdf_text_options *to, int flags)
         else if (bit != to_leading || (flags & PDF_TOPT_MARK))                                     \
             c->field = to->field;                                                                  \
     }
-    SHARED_DOUBLE(to_fontsize, fontsize)
-    SHARED_DOUBLE(to_leading, leading)
-    SHARED_DOUBLE(to_charspacing, charspacing)
-    SHARED_DOUBLE(to_horizscaling, horizscaling)
-    SHARED_DOUBLE(to_italicangle, italicangle)
-    SHARED_DOUBLE(to_wordspacing, wordspacing)
-    SHARED_DOUBLE(to_textrise, textrise)
-    SHARED_DOUBLE(to_strokewidth, strokewidth)
-    SHARED_DOUBLE(to_underlinewidth, underlinewidth)
-    SHARED_DOUBLE(to_underlineposition, underlineposition)
-#undef SHARED_DOUBLE
+    LEVEL_DOUBLE(to_fontsize, fontsize)
+    LEVEL_DOUBLE(to_leading, leading)
+    LEVEL_DOUBLE(to_charspacing, charspacing)
+    LEVEL_DOUBLE(to_horizscaling, horizscaling)
+    LEVEL_DOUBLE(to_italicangle, italicangle)
+    LEVEL_DOUBLE(to_wordspacing, wordspacing)
+    LEVEL_DOUBLE(to_textrise, textrise)
+    LEVEL_DOUBLE(to_strokewidth, strokewidth)
+    LEVEL_DOUBLE(to_underlinewidth, underlinewidth)
+    LEVEL_DOUBLE(to_underlineposition, underlineposition)
+#undef LEVEL_DOUBLE
     const pdc_uint32 rbit = PDF_TO_BIT(to_textrendering);
     if (given & rbit)
     {
