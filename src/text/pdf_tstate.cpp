@@ -78,31 +78,32 @@ void pdf_restore_tstate(PDF *p)
     pdf_ppt *ppt = pdf_current_ppt(p);
     if (ppt == nullptr || ppt->textstate == nullptr)
         return;
-    const pdf_tstate *ts = saved_level(ppt, ppt->sl);
-    pdf_tstate *to = ppt->textstate;
-    *static_cast<pdf_textpos *>(to) = *ts;
-    to->charspacing = ts->charspacing;
-    to->charspacing_pc = ts->charspacing_pc;
-    to->font = ts->font;
-    to->fontsize = ts->fontsize;
-    to->fontsize_pc = ts->fontsize_pc;
-    to->fontsizemode = ts->fontsizemode;
-    to->horizscaling = ts->horizscaling;
-    to->italicangle = ts->italicangle;
-    to->fakebold = ts->fakebold;
-    to->decorationabove = ts->decorationabove;
-    to->mask = ts->mask;
-    to->pcmask = ts->pcmask;
-    to->strokewidth = ts->strokewidth;
-    to->textrendering = ts->textrendering;
-    to->textrise = ts->textrise;
-    to->textrise_pc = ts->textrise_pc;
-    to->leading = ts->leading;
-    to->leading_pc = ts->leading_pc;
-    to->wordspacing = ts->wordspacing;
-    to->wordspacing_pc = ts->wordspacing_pc;
-    to->underlinewidth = ts->underlinewidth;
-    to->underlineposition = ts->underlineposition;
+    // the values of the PDF text state and the position come back; the other options stay
+    const pdf_tstate *saved = saved_level(ppt, ppt->sl);
+    pdf_tstate *cur = ppt->textstate;
+    *static_cast<pdf_textpos *>(cur) = *saved;
+    cur->charspacing = saved->charspacing;
+    cur->charspacing_pc = saved->charspacing_pc;
+    cur->font = saved->font;
+    cur->fontsize = saved->fontsize;
+    cur->fontsize_pc = saved->fontsize_pc;
+    cur->fontsizemode = saved->fontsizemode;
+    cur->horizscaling = saved->horizscaling;
+    cur->italicangle = saved->italicangle;
+    cur->fakebold = saved->fakebold;
+    cur->decorationabove = saved->decorationabove;
+    cur->mask = saved->mask;
+    cur->pcmask = saved->pcmask;
+    cur->strokewidth = saved->strokewidth;
+    cur->textrendering = saved->textrendering;
+    cur->textrise = saved->textrise;
+    cur->textrise_pc = saved->textrise_pc;
+    cur->leading = saved->leading;
+    cur->leading_pc = saved->leading_pc;
+    cur->wordspacing = saved->wordspacing;
+    cur->wordspacing_pc = saved->wordspacing_pc;
+    cur->underlinewidth = saved->underlinewidth;
+    cur->underlineposition = saved->underlineposition;
 }
 
 // ---- values by code -------------------------------------------------------------------------
