@@ -31,13 +31,13 @@ struct pdf_ppt
     int sl;      // current save level, 0 .. PDF_MAX_SAVE_LEVEL - 1
     int base_sl; // a restore below it is refused
     pdf_gstate gstate[PDF_MAX_SAVE_LEVEL];
-    pdf_tstate *tstate;           // null until the text state is initialised
+    pdf_tstate *textstate;        // the current level's, then a copy per level below; null until
+                                  // the text state is initialised
     pdf_cstate *cstate;           // null until the colour state is initialised
     int mc_level;                 // open marked-content sequences
     double ydir;                  // 1.0, or -1.0 for top-down coordinates
     pdc_bvtr *used[pdf_res_count]; // bit n: resource slot n used; null until the first mark
     int in_text;                  // between "BT" and "ET"
-    pdf_text_options *textoptions;
     int cliprule; // -1 follow the fill rule
     int fillrule; // 0 nonzero winding, 1 even-odd
     pdc_vtr *mboxes;  // matchboxes; null until the first one

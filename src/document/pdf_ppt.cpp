@@ -11,13 +11,12 @@
 
 static void init_ppt(PDF *p, pdf_ppt *ppt, double ydir)
 {
-    ppt->tstate = nullptr;
+    ppt->textstate = nullptr;
     ppt->cstate = nullptr;
     ppt->mc_level = 0;
     for (int i = 0; i < pdf_res_count; ++i)
         ppt->used[i] = nullptr;
     ppt->in_text = 0;
-    ppt->textoptions = nullptr;
     ppt->mboxes = nullptr;
     ppt->ydir = ydir;
     ppt->sl = 0;
@@ -191,8 +190,7 @@ pdf_gstate *pdf_current_gstate(PDF *p)
 
 pdf_tstate *pdf_current_tstate(PDF *p)
 {
-    pdf_ppt *ppt = pdf_current_ppt(p);
-    return &ppt->tstate[ppt->sl];
+    return pdf_current_ppt(p)->textstate;
 }
 
 pdc_matrix *pdf_current_ctm(PDF *p)

@@ -260,8 +260,8 @@ static pdf_font *current_font(PDF *p, int code)
 {
     int slot = -1;
     pdf_ppt *ppt = p->fonts_number > 0 ? pdf_current_ppt(p) : nullptr;
-    if (ppt != nullptr && ppt->tstate != nullptr)
-        slot = ppt->tstate[ppt->sl].font;
+    if (ppt != nullptr && ppt->textstate != nullptr)
+        slot = ppt->textstate->font;
     if (slot < 0 || !pdf_font_is_valid(p, slot))
         pdc_error(p->pdc, PDF_E_TEXT_NO_FONT_SET_OPTION,
                   pdc_get_keyword(code, pdf_fontoption_keylist), nullptr, nullptr, nullptr);

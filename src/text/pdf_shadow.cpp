@@ -339,15 +339,16 @@ int pdf_create_leaders(PDF *p, double sbefore, double ebefore, double safter, do
     pdf_text_options *lto = static_cast<pdf_text_options *>(
         pdc_malloc_tmp(pdc, sizeof *lto, "pdf_create_leaders", nullptr, nullptr));
     *lto = *to;
+    // the leader's own font and size reach the page's text state with the rest of its record
     if (ld->font >= 0)
     {
         lto->font = ld->font;
-        pdf_set_tstate(p, ld->font, to_font);
+        lto->mask |= PDF_TO_BIT(to_font);
     }
     if (ld->fontsize != 0)
     {
         lto->fontsize = ld->fontsize;
-        pdf_set_tstate(p, ld->fontsize, to_fontsize);
+        lto->mask |= PDF_TO_BIT(to_fontsize);
     }
     if (mode == 1 && ld->fillcolor.type != color_none)
     {

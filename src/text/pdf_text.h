@@ -18,7 +18,7 @@ struct pdc_option_result;
 // Save levels of one content stream (the graphics state enforces the limit).
 #define PDF_TEXT_SAVE_LEVELS 40
 
-// Set-mask bits of pdf_text_options.mask (also pcmask, fontmask and the text state's copies);
+// Set-mask bits of pdf_text_options.mask (also pcmask and fontmask);
 // a value code below 32 is the bit number of its value.
 enum pdf_text_bit
 {
@@ -76,42 +76,6 @@ enum pdf_text_bit
 #define PDF_GLYPHCHECK_ERROR (-1)
 #define PDF_GLYPHCHECK_REPLACE (-2)
 
-// Text state of one save level: the values that survive save and restore, and the text
-// position, which lives only here.
-struct pdf_tstate
-{
-    int glyphinit;     // -1 normal, 0 first text of a Type 3 glyph (write all), 1 written
-    int ydirflag;      // 0: Tf and Tz must be written again for the y direction
-    pdc_uint32 mask;   // values still to be written
-    pdc_uint32 pcmask; // values that are fractions of the font size
-    int font;          // -1 none
-    int textrendering;
-    double fontsize; // PDF_FONTSIZE_UNSET: not set
-    double fontsize_pc;
-    int fontsizemode;
-    double leading;
-    double leading_pc;
-    double charspacing;
-    double charspacing_pc;
-    double wordspacing;
-    double wordspacing_pc;
-    double horizscaling; // factor
-    double italicangle;  // degrees
-    int fakebold;
-    double textrise;
-    double textrise_pc;
-    double strokewidth;       // 0 automatic
-    double underlinewidth;    // 0 automatic
-    double underlineposition; // PDF_UNDERLINEPOS_AUTO: automatic
-    int decorationabove;
-    int posmoved; // the position was set; the next text needs Td or Tm
-    double textx, texty;
-    double refx, refy;   // line origin current when the position was last set
-    double linestartx;   // where continue_text begins the next line
-    double linex, liney; // origin of the last positioning operator in the open text object
-};
-static_assert(std::is_trivially_destructible_v<pdf_tstate>);
-
 // 96 bits of OpenType features: bit n = feature code n; bit 0 = settings changed; bit 84 =
 // the option "features" was given.
 struct pdf_featureset
@@ -122,9 +86,10 @@ struct pdf_featureset
 #define PDF_FEATURE_VERT 79
 #define PDF_FEATURE_GIVEN 84
 
-// Everything that decides how a text looks. One per content state (its current text options)
-// and one inside every text-line, textflow, table-cell and Block option record. Strings and
-// lists it points to belong to the parse result or are static.
+// Everything that decides how a text looks. One inside the text state of every save level
+// (the page's current values are those of the current level) and one inside every text-line,
+// textflow, table-cell and Block option record. Strings and lists it points to belong to the
+// parse result or are static.
 struct pdf_text_options
 {
     double charspacing;
@@ -182,6 +147,28 @@ struct pdf_text_options
     int actualtext;
 };
 static_assert(std::is_trivially_destructible_v<pdf_text_options>);
+
+// Where the text of a save level stands, and what its text objects wrote already.
+struct pdf_textpos
+{
+    int glyphinit; // -1 normal, 0 first text of a Type 3 glyph (write all), 1 written
+    int ydirflag;  // 0: Tf and Tz must be written again for the y direction
+    int posmoved;  // the position was set; the next text needs Td or Tm
+    double textx, texty;
+    double refx, refy;   // line origin current when the position was last set
+    double linestartx;   // where continue_text begins the next line
+    double linex, liney; // origin of the last positioning operator in the open text object
+};
+
+// Text state of one save level: its text options, the only record of the page's current
+// text values, and its position. A save keeps a copy of the level; a restore brings back
+// the values the PDF text state holds (font, size, spacing, scaling, rise, rendering, slant,
+// bold, decoration metrics, with their percentage and pending marks) and the position, while
+// the other options (decorations on or off, colours, kerning, text format ...) stay.
+struct pdf_tstate : pdf_text_options, pdf_textpos
+{
+};
+static_assert(std::is_trivially_destructible_v<pdf_tstate>);
 
 // Flags of pdf_parse_text_optlist.
 #define PDF_TOPT_SETTEXTOPTION 4 // PDF_set_text_option: read leading, not glyphwarning
@@ -256,25 +243,27 @@ static_assert(pdc_keytable_ok(pdf_text_charname_keylist) &&
 
 // ---- text state --------------------------------------------------------------------------------
 
-// Allocates the per-level text states and the text options of `ppt` when missing and
-// initialises the current level and the options. Raises 1000.
+// Allocates the per-level text states of `ppt` when missing and initialises the current
+// level. Raises 1000.
 void pdf_init_tstate(PDF *p, pdf_ppt *ppt);
-// Frees both; nothing when there are none. Does not raise.
+// Frees them; nothing when there are none. Does not raise.
 void pdf_cleanup_tstate(PDF *p, pdf_ppt *ppt);
-// Copies the current level's record to the next level (before the level rises). Does not
-// raise.
+// Keeps a copy of the current level's record (before the level rises). Does not raise.
 void pdf_save_tstate(PDF *p);
-// After the level dropped: the current text options take the level's values. Does not raise.
+// After the level dropped: the current record takes the level's values and position back from
+// its copy. Does not raise.
 void pdf_restore_tstate(PDF *p);
-// A closed font leaves the text state and text options of the current content: text
-// then finds no font set. Does not raise.
+// A closed font leaves the text state of every level of the current content: text then finds
+// no font set. Does not raise.
 void pdf_forget_text_font(PDF *p, int slot);
 // Resets the current level to the PDF defaults and writes the reset when needed. Raises the
 // output's errors.
 void pdf_reinit_tstate(PDF *p);
 // Marks whether the y-direction dependent operators are up to date for `ppt`. Does not raise.
 void pdf_set_tstate_topdown(PDF *p, pdf_ppt *ppt);
-// Sets one value by its code (pdf_text_bit). Raises 1101, 1106, 1107, 1109, 1118.
+// Sets one value of the current level by its code (pdf_text_bit): the way of the parameters,
+// PDF_setfont and the placement. The value replaces a percentage an option left, and is due
+// in the content when it changed. Raises 1101, 1106, 1107, 1109, 1118.
 void pdf_set_tstate(PDF *p, double value, int code);
 // One value by its code; 0 for codes without a value or without a content state. Does not
 // raise.
@@ -301,7 +290,8 @@ void pdf_check_font_change(PDF *p, int oldfont, int oldfakebold, double oldsize,
 void pdf_check_font_transparency(PDF *p, int font);
 // Clears both advance lists of a record. Does not raise.
 void pdf_clear_advancelists(pdf_text_options *to);
-// The current content state's text options, null without a content state. Does not raise.
+// The current level's text options, null without a content state; the record stays the same
+// across save and restore. Does not raise.
 pdf_text_options *pdf_current_text_options(PDF *p);
 
 // ---- the text keys of the parameter calls ----------------------------------------------------
@@ -338,8 +328,10 @@ int pdf_get_fontsize_option(PDF *p, int font, pdc_option_result *res, double *si
 // minsize. Raises 2239, and 1107 for a font metric that is not positive.
 int pdf_calculate_text_options(PDF *p, pdf_text_options *to, int force, double scale,
                                double minsize, double refsize, int flags);
-// Applies a record to the current text options and the current level's text state. Raises
-// 1118 and the graphics-state errors.
+// Applies a record to the current level's text state: the way of PDF_set_text_option and of
+// the calls that place text with a record of their own. A given value equal to the level's
+// (and not due) drops out of the record's mask; the level takes the record's marks of
+// percentages and due values. Raises 1118 and the graphics-state errors.
 void pdf_set_text_options(PDF *p, pdf_text_options *to, int flags);
 // PDF_set_text_option. Raises the option errors.
 void pdf__set_text_option(PDF *p, const char *optlist);

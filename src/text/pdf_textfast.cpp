@@ -421,7 +421,7 @@ bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int
 
     // the placement of the general way for a plain horizontal string
     pdf_ppt *ppt = pdf_current_ppt(p);
-    pdf_tstate *ts = &ppt->tstate[ppt->sl];
+    pdf_tstate *ts = ppt->textstate;
     bool next = (flags & PDF_TF_NEXTLINE) != 0;
     double linefeed = next ? ppt->ydir * to->leading : 0;
     double x = next ? ts->linestartx : ts->textx;
@@ -622,7 +622,7 @@ bool pdf_put_lean_glyphs(PDF *p, pdf_font *font, const pdc_ushort *text, int fir
         *out++ = ')';
     bool tj = nspaces > 0;
     pdf_ppt *ppt = pdf_current_ppt(p);
-    pdf_tstate *ts = &ppt->tstate[ppt->sl];
+    pdf_tstate *ts = ppt->textstate;
     pdf_begin_text_in(p, ppt);
     double dx, dy;
     int due = pdf_text_move_due(ts, x, y, linefeed, flags, tj, &dx, &dy);

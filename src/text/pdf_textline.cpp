@@ -345,6 +345,9 @@ static void place_leaders(PDF *p, pdf_text_options *to, pdf_fit_options *fit,
     pdc_rectangle r;
     pdc_rect_transform_into(&K, &box, &r);
     pdf_create_leaders(p, r.llx, x1, endx, r.urx, y1, to, fit, mode);
+    // The leaders may have given the page's text state their own font, size and spacing: the
+    // line's mask names them too, so that a line without q/Q puts the page's values back.
+    to->mask |= PDF_TO_BIT(to_font) | PDF_TO_BIT(to_fontsize) | PDF_TO_BIT(to_charspacing);
 }
 
 int pdf_fit_textline_core(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_options *fit,
@@ -439,23 +442,29 @@ int pdf_fit_textline_core(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_
                     if (gtext[k] == font->spacegid)
                         ++spaces;
             bool done = true;
+            // The page's text state takes the line's value for the operators. The line's own
+            // mask marks it too, so that a line without q/Q puts the page's value back.
+            auto justify = [&](double value, int code)
+            {
+                if (measure)
+                    return;
+                pdf_set_tstate(p, value, code);
+                to->mask |= PDF_TO_BIT(code);
+            };
             if ((fit->justifymethod & PDF_JUSTIFY_WORDSPACING) && spaces > 0)
             {
                 to->wordspacing += gap / spaces;
-                if (!measure)
-                    pdf_set_tstate(p, to->wordspacing, to_wordspacing);
+                justify(to->wordspacing, to_wordspacing);
             }
             else if ((fit->justifymethod & PDF_JUSTIFY_CHARSPACING) && n > 1)
             {
                 to->charspacing += gap / (n - 1);
-                if (!measure)
-                    pdf_set_tstate(p, to->charspacing, to_charspacing);
+                justify(to->charspacing, to_charspacing);
             }
             else if (fit->justifymethod & PDF_JUSTIFY_HORIZSCALING)
             {
                 to->horizscaling *= bw / (elembox.urx - elembox.llx);
-                if (!measure)
-                    pdf_set_tstate(p, to->horizscaling * 100, to_horizscaling);
+                justify(to->horizscaling, to_horizscaling);
             }
             else
                 done = false;

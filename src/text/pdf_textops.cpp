@@ -27,8 +27,8 @@ void pdf_begin_text(PDF *p)
 void pdf_begin_text_in(PDF *p, pdf_ppt *ppt)
 {
     // the next string of a text object whose state is out already: nothing is due
-    pdf_tstate *ts = &ppt->tstate[ppt->sl];
-    if (ppt->in_text && ppt->textoptions->mask == 0 && ts->ydirflag == 1 && ts->glyphinit != 0 &&
+    pdf_tstate *ts = ppt->textstate;
+    if (ppt->in_text && ts->mask == 0 && ts->ydirflag == 1 && ts->glyphinit != 0 &&
         (ts->glyphinit != -1 || pdf_get_state(p) != pdf_state_glyph))
     {
         ts->mask = 0;
@@ -40,8 +40,8 @@ void pdf_begin_text_in(PDF *p, pdf_ppt *ppt)
 // The operators due before the next string: BT and the text state that changed.
 __attribute__((noinline)) static void begin_text_due(PDF *p, pdf_ppt *ppt)
 {
-    pdf_text_options *to = ppt->textoptions;
-    pdf_tstate *ts = &ppt->tstate[ppt->sl];
+    pdf_tstate *ts = ppt->textstate;
+    const pdf_text_options *to = ts;
     pdc_output *out = p->out;
     pdc_uint32 m = to->mask;
     double y = ppt->ydir;
@@ -103,7 +103,6 @@ __attribute__((noinline)) static void begin_text_due(PDF *p, pdf_ppt *ppt)
             ts->glyphinit = 1;
     }
     ts->ydirflag = 1;
-    to->mask = 0;
     ts->mask = 0;
 }
 

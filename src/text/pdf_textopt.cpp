@@ -415,9 +415,7 @@ int pdf_calculate_text_options(PDF *p, pdf_text_options *to, int force, double s
 
 void pdf_set_text_options(PDF *p, pdf_text_options *to, int flags)
 {
-    pdf_ppt *ppt = pdf_current_ppt(p);
-    pdf_text_options *c = ppt->textoptions;
-    pdf_tstate *ts = &ppt->tstate[ppt->sl];
+    pdf_text_options *c = pdf_current_ppt(p)->textstate;
     int oldfont = c->font, oldfakebold = c->fakebold;
     double oldsize = c->fontsize;
 
@@ -437,43 +435,43 @@ void pdf_set_text_options(PDF *p, pdf_text_options *to, int flags)
         }
         else
         {
-            c->font = ts->font = to->font;
+            c->font = to->font;
             pdf_check_font_transparency(p, to->font);
             pdf_check_textfont_options(p, to->font, pdf_get_font(p, to->font));
         }
     }
-    // the double values the text options share with the text state
-#define SHARED_DOUBLE(bit, field)                                                                  \
+    // the double values of the PDF text state
+#define LEVEL_DOUBLE(bit, field)                                                                   \
     if (given & PDF_TO_BIT(bit))                                                                   \
     {                                                                                              \
         if ((compare & PDF_TO_BIT(bit)) && fabs(to->field - c->field) < TO_EPS)                    \
             drop |= PDF_TO_BIT(bit);                                                               \
         else if (bit != to_leading || (flags & PDF_TOPT_MARK))                                     \
-            c->field = ts->field = to->field;                                                      \
+            c->field = to->field;                                                                  \
     }
-    SHARED_DOUBLE(to_fontsize, fontsize)
-    SHARED_DOUBLE(to_leading, leading)
-    SHARED_DOUBLE(to_charspacing, charspacing)
-    SHARED_DOUBLE(to_horizscaling, horizscaling)
-    SHARED_DOUBLE(to_italicangle, italicangle)
-    SHARED_DOUBLE(to_wordspacing, wordspacing)
-    SHARED_DOUBLE(to_textrise, textrise)
-    SHARED_DOUBLE(to_strokewidth, strokewidth)
-    SHARED_DOUBLE(to_underlinewidth, underlinewidth)
-    SHARED_DOUBLE(to_underlineposition, underlineposition)
-#undef SHARED_DOUBLE
+    LEVEL_DOUBLE(to_fontsize, fontsize)
+    LEVEL_DOUBLE(to_leading, leading)
+    LEVEL_DOUBLE(to_charspacing, charspacing)
+    LEVEL_DOUBLE(to_horizscaling, horizscaling)
+    LEVEL_DOUBLE(to_italicangle, italicangle)
+    LEVEL_DOUBLE(to_wordspacing, wordspacing)
+    LEVEL_DOUBLE(to_textrise, textrise)
+    LEVEL_DOUBLE(to_strokewidth, strokewidth)
+    LEVEL_DOUBLE(to_underlinewidth, underlinewidth)
+    LEVEL_DOUBLE(to_underlineposition, underlineposition)
+#undef LEVEL_DOUBLE
     const pdc_uint32 rbit = PDF_TO_BIT(to_textrendering);
     if (given & rbit)
     {
         if ((compare & rbit) && to->textrendering == c->textrendering)
             drop |= rbit;
         else
-            c->textrendering = ts->textrendering = to->textrendering;
+            c->textrendering = to->textrendering;
     }
     if (given & PDF_TO_BIT(to_fakebold))
-        c->fakebold = ts->fakebold = to->fakebold;
+        c->fakebold = to->fakebold;
     if (given & PDF_TO_BIT(to_decorationabove))
-        c->decorationabove = ts->decorationabove = to->decorationabove;
+        c->decorationabove = to->decorationabove;
     to->mask = given & ~drop;
     const pdc_uint32 gbit = PDF_TO_BIT(to_gstate);
     if (given & gbit)
@@ -497,8 +495,6 @@ void pdf_set_text_options(PDF *p, pdf_text_options *to, int flags)
     c->fakeboldwidth = to->fakeboldwidth;
     c->mask = to->mask;
     c->pcmask = to->pcmask;
-    ts->mask = to->mask;
-    ts->pcmask = to->pcmask;
 }
 
 void pdf_restore_text_options(PDF *p, pdf_text_options *saved, const pdf_text_options *used)
@@ -508,8 +504,7 @@ void pdf_restore_text_options(PDF *p, pdf_text_options *saved, const pdf_text_op
     if (saved->font < 0)
     {
         // no font before the call: none after it either (applying a record keeps a font)
-        pdf_ppt *ppt = pdf_current_ppt(p);
-        ppt->textoptions->font = ppt->tstate[ppt->sl].font = -1;
+        pdf_current_text_options(p)->font = -1;
     }
 }
 

@@ -221,7 +221,7 @@ static void put_textstring(PDF *p, const pdc_ushort *text, int first, int last, 
                            double linefeed, double wsadjust, double slant, int flags)
 {
     pdf_ppt *ppt = pdf_current_ppt(p);
-    pdf_tstate *ts = &ppt->tstate[ppt->sl];
+    pdf_tstate *ts = ppt->textstate;
     pdf_font *font = pdf_get_font(p, to->font);
     double d = ppt->ydir;
 
@@ -452,7 +452,7 @@ void pdf_place_text(PDF *p, const pdc_ushort *text, int first, int last, int fla
                     double height)
 {
     pdf_ppt *ppt = pdf_current_ppt(p);
-    pdf_tstate *ts = &ppt->tstate[ppt->sl];
+    pdf_tstate *ts = ppt->textstate;
     pdf_font *font = pdf_get_font(p, to->font);
     double d = ppt->ydir;
 

@@ -261,6 +261,26 @@ struct text_run
     double rise;
 };
 
+// The page's text state takes the font, size and rise of run `r` (and a leading), and so does
+// `to`, the record the run is placed with. `to` may be the page's own record, given the run's
+// values for measuring already: the setters must find the values it had before (`was`) to
+// know what changed.
+static void set_run_state(PDF *p, pdf_text_options *to, const text_run &was, const text_run &r,
+                          const double *leading)
+{
+    to->font = was.font;
+    to->fontsize = was.size;
+    to->textrise = was.rise;
+    pdf_set_tstate(p, r.font, to_font);
+    pdf_set_tstate(p, r.size, to_fontsize);
+    pdf_set_tstate(p, r.rise, to_textrise);
+    if (leading != nullptr)
+        pdf_set_tstate(p, *leading, to_leading);
+    to->font = r.font;
+    to->fontsize = r.size;
+    to->textrise = r.rise;
+}
+
 double pdf_process_fallback_runs(PDF *p, const pdc_ushort *text, int first, int last, int flags,
                                  pdf_text_options *to, const pdf_decoration *const *decor,
                                  double *height)
@@ -333,6 +353,7 @@ double pdf_process_fallback_runs(PDF *p, const pdc_ushort *text, int first, int 
 
         if (i > runstart && cur.font != run.font)
         {
+            const text_run was = {to->font, to->fontsize, to->textrise};
             to->font = run.font;
             to->fontsize = run.size;
             to->textrise = run.rise;
@@ -354,10 +375,7 @@ double pdf_process_fallback_runs(PDF *p, const pdc_ushort *text, int first, int 
             {
                 pdc_logg_cond(pdc, 3, trc_text, "\t\tplace text[%d-%d] with font %d\n", runstart,
                               i - 1, run.font);
-                pdf_set_tstate(p, run.font, to_font);
-                pdf_set_tstate(p, run.size, to_fontsize);
-                pdf_set_tstate(p, run.rise, to_textrise);
-                pdf_set_tstate(p, L, to_leading);
+                set_run_state(p, to, was, run, &L);
                 pdf_place_text(p, text, runstart, i - 1, rf, to, decor, w, h);
                 runflags &= ~PDF_TF_NEXTLINE;
             }
@@ -368,6 +386,7 @@ double pdf_process_fallback_runs(PDF *p, const pdc_ushort *text, int first, int 
             run = cur;
         glyphs += isglyph;
     }
+    const text_run last_run = {to->font, to->fontsize, to->textrise};
     to->font = own.font;
     to->fontsize = own.size;
     to->textrise = own.rise;
@@ -378,9 +397,7 @@ double pdf_process_fallback_runs(PDF *p, const pdc_ushort *text, int first, int 
     to->leadoffset = lead;
     if (placing)
     {
-        pdf_set_tstate(p, own.font, to_font);
-        pdf_set_tstate(p, own.size, to_fontsize);
-        pdf_set_tstate(p, own.rise, to_textrise);
+        set_run_state(p, to, last_run, own, nullptr);
         return 0;
     }
     if (height != nullptr)

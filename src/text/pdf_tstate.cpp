@@ -14,107 +14,96 @@
 
 void pdf_set_tstate_topdown(PDF *, pdf_ppt *ppt)
 {
-    ppt->tstate[ppt->sl].ydirflag = ppt->ydir != -1.0 ? 1 : 0;
+    ppt->textstate->ydirflag = ppt->ydir != -1.0 ? 1 : 0;
 }
 
-static void init_tstate_record(pdf_tstate *ts)
+// The copy of save level `sl` kept while a level above it is current.
+static pdf_tstate *saved_level(pdf_ppt *ppt, int sl)
 {
-    memset(ts, 0, sizeof *ts);
-    ts->glyphinit = -1;
-    ts->pcmask = PDF_TO_BIT(to_leading);
-    ts->font = -1;
-    ts->fontsize = PDF_FONTSIZE_UNSET;
-    ts->fontsizemode = PDF_FONTSIZE_BODYHEIGHT;
-    ts->leading_pc = 1.0;
-    ts->horizscaling = 1.0;
-    ts->underlineposition = PDF_UNDERLINEPOS_AUTO;
+    return &ppt->textstate[1 + sl];
 }
 
 void pdf_init_tstate(PDF *p, pdf_ppt *ppt)
 {
-    pdc_core *pdc = p->pdc;
-    if (ppt->tstate == nullptr)
+    if (ppt->textstate == nullptr)
     {
-        // owned by the content state as soon as they exist: its cleanup frees a half-built
-        // pair
-        ppt->textoptions = static_cast<pdf_text_options *>(
-            pdc_calloc(pdc, sizeof(pdf_text_options), "pdf_init_tstate"));
-        // a level is written by the save that enters it before anything reads it: clearing
-        // all of them would cost more than the page's text state itself
-        ppt->tstate = static_cast<pdf_tstate *>(
-            pdc_malloc(pdc, sizeof(pdf_tstate) * PDF_TEXT_SAVE_LEVELS, "pdf_init_tstate"));
+        // a copy is written by the save that keeps it before anything reads it: clearing all
+        // of them would cost more than the page's text state itself
+        ppt->textstate = static_cast<pdf_tstate *>(
+            pdc_malloc(p->pdc, sizeof(pdf_tstate) * PDF_TEXT_SAVE_LEVELS, "pdf_init_tstate"));
     }
-    init_tstate_record(&ppt->tstate[ppt->sl]);
+    pdf_tstate *ts = ppt->textstate;
+    pdf_init_text_options(p, ts);
+    *static_cast<pdf_textpos *>(ts) = pdf_textpos{};
+    ts->glyphinit = -1;
     pdf_set_tstate_topdown(p, ppt);
-    pdf_init_text_options(p, ppt->textoptions);
 }
 
 void pdf_cleanup_tstate(PDF *p, pdf_ppt *ppt)
 {
-    if (ppt->tstate == nullptr && ppt->textoptions == nullptr)
+    if (ppt->textstate == nullptr)
         return;
-    pdc_free(p->pdc, ppt->tstate);
-    pdc_free(p->pdc, ppt->textoptions);
-    ppt->tstate = nullptr;
-    ppt->textoptions = nullptr;
+    pdc_free(p->pdc, ppt->textstate);
+    ppt->textstate = nullptr;
 }
 
 pdf_text_options *pdf_current_text_options(PDF *p)
 {
     pdf_ppt *ppt = pdf_current_ppt(p);
-    return ppt != nullptr ? ppt->textoptions : nullptr;
+    return ppt != nullptr ? ppt->textstate : nullptr;
 }
 
 void pdf_save_tstate(PDF *p)
 {
     pdf_ppt *ppt = pdf_current_ppt(p);
-    if (ppt == nullptr || ppt->tstate == nullptr || ppt->sl + 1 >= PDF_TEXT_SAVE_LEVELS)
+    if (ppt == nullptr || ppt->textstate == nullptr || ppt->sl + 1 >= PDF_TEXT_SAVE_LEVELS)
         return;
-    ppt->tstate[ppt->sl + 1] = ppt->tstate[ppt->sl];
+    *saved_level(ppt, ppt->sl) = *ppt->textstate;
 }
 
 void pdf_forget_text_font(PDF *p, int slot)
 {
     pdf_ppt *ppt = pdf_current_ppt(p);
-    if (ppt == nullptr)
+    if (ppt == nullptr || ppt->textstate == nullptr)
         return;
-    if (ppt->tstate != nullptr)
-        for (int l = 0; l <= ppt->sl && l < PDF_TEXT_SAVE_LEVELS; ++l)
-            if (ppt->tstate[l].font == slot)
-                ppt->tstate[l].font = -1;
-    if (ppt->textoptions != nullptr && ppt->textoptions->font == slot)
-        ppt->textoptions->font = -1;
+    if (ppt->textstate->font == slot)
+        ppt->textstate->font = -1;
+    for (int l = 0; l < ppt->sl && l + 1 < PDF_TEXT_SAVE_LEVELS; ++l)
+        if (saved_level(ppt, l)->font == slot)
+            saved_level(ppt, l)->font = -1;
 }
 
 void pdf_restore_tstate(PDF *p)
 {
     pdf_ppt *ppt = pdf_current_ppt(p);
-    if (ppt == nullptr || ppt->tstate == nullptr)
+    if (ppt == nullptr || ppt->textstate == nullptr)
         return;
-    const pdf_tstate *ts = &ppt->tstate[ppt->sl];
-    pdf_text_options *to = ppt->textoptions;
-    to->charspacing = ts->charspacing;
-    to->charspacing_pc = ts->charspacing_pc;
-    to->font = ts->font;
-    to->fontsize = ts->fontsize;
-    to->fontsize_pc = ts->fontsize_pc;
-    to->fontsizemode = ts->fontsizemode;
-    to->horizscaling = ts->horizscaling;
-    to->italicangle = ts->italicangle;
-    to->fakebold = ts->fakebold;
-    to->decorationabove = ts->decorationabove;
-    to->mask = ts->mask;
-    to->pcmask = ts->pcmask;
-    to->strokewidth = ts->strokewidth;
-    to->textrendering = ts->textrendering;
-    to->textrise = ts->textrise;
-    to->textrise_pc = ts->textrise_pc;
-    to->leading = ts->leading;
-    to->leading_pc = ts->leading_pc;
-    to->wordspacing = ts->wordspacing;
-    to->wordspacing_pc = ts->wordspacing_pc;
-    to->underlinewidth = ts->underlinewidth;
-    to->underlineposition = ts->underlineposition;
+    // the values of the PDF text state and the position come back; the other options stay
+    const pdf_tstate *saved = saved_level(ppt, ppt->sl);
+    pdf_tstate *cur = ppt->textstate;
+    *static_cast<pdf_textpos *>(cur) = *saved;
+    cur->charspacing = saved->charspacing;
+    cur->charspacing_pc = saved->charspacing_pc;
+    cur->font = saved->font;
+    cur->fontsize = saved->fontsize;
+    cur->fontsize_pc = saved->fontsize_pc;
+    cur->fontsizemode = saved->fontsizemode;
+    cur->horizscaling = saved->horizscaling;
+    cur->italicangle = saved->italicangle;
+    cur->fakebold = saved->fakebold;
+    cur->decorationabove = saved->decorationabove;
+    cur->mask = saved->mask;
+    cur->pcmask = saved->pcmask;
+    cur->strokewidth = saved->strokewidth;
+    cur->textrendering = saved->textrendering;
+    cur->textrise = saved->textrise;
+    cur->textrise_pc = saved->textrise_pc;
+    cur->leading = saved->leading;
+    cur->leading_pc = saved->leading_pc;
+    cur->wordspacing = saved->wordspacing;
+    cur->wordspacing_pc = saved->wordspacing_pc;
+    cur->underlinewidth = saved->underlinewidth;
+    cur->underlineposition = saved->underlineposition;
 }
 
 // ---- values by code -------------------------------------------------------------------------
@@ -128,14 +117,12 @@ enum tsv_check
     tsv_rendering
 };
 
-// Where the value of a code lives: in the text options (always) and in the text state of
-// the save level (tsoff >= 0), as a double or an int.
+// Where the value of a code lives in the text options, as a double or an int; `marks`: a
+// change makes the value due in the content.
 struct tstate_value
 {
     int code;
-    const char *name;
-    size_t tooff;
-    long tsoff; // -1: not in the text state
+    size_t off;
     int isint;
     int check;
     int marks;
@@ -143,17 +130,11 @@ struct tstate_value
 
 #define TSV(code, field, isint, check)                                                             \
     {                                                                                              \
-        code, #field, offsetof(pdf_text_options, field), (long)offsetof(pdf_tstate, field), isint, \
-            check, 1                                                                               \
+        code, offsetof(pdf_text_options, field), isint, check, 1                                   \
     }
 #define TSV_NOMARK(code, field, isint)                                                             \
     {                                                                                              \
-        code, #field, offsetof(pdf_text_options, field), (long)offsetof(pdf_tstate, field), isint, \
-            tsv_none, 0                                                                            \
-    }
-#define TOV(code, field)                                                                           \
-    {                                                                                              \
-        code, #field, offsetof(pdf_text_options, field), -1, 1, tsv_none, 0                        \
+        code, offsetof(pdf_text_options, field), isint, tsv_none, 0                                \
     }
 
 static const tstate_value tstate_values[] = {
@@ -164,25 +145,24 @@ static const tstate_value tstate_values[] = {
     TSV(to_italicangle, italicangle, 0, tsv_angle),
     TSV(to_fakebold, fakebold, 1, tsv_none),
     TSV_NOMARK(to_decorationabove, decorationabove, 1),
-    TOV(to_kerning, kerning),
-    TOV(to_overline, overline),
-    TOV(to_strikeout, strikeout),
+    TSV_NOMARK(to_kerning, kerning, 1),
+    TSV_NOMARK(to_overline, overline, 1),
+    TSV_NOMARK(to_strikeout, strikeout, 1),
     TSV(to_strokewidth, strokewidth, 0, tsv_none),
-    TOV(to_textformat, textformat),
+    TSV_NOMARK(to_textformat, textformat, 1),
     TSV(to_textrendering, textrendering, 1, tsv_rendering),
     TSV(to_textrise, textrise, 0, tsv_none),
     TSV(to_leading, leading, 0, tsv_none),
-    TOV(to_underline, underline),
+    TSV_NOMARK(to_underline, underline, 1),
     TSV(to_wordspacing, wordspacing, 0, tsv_none),
     TSV(to_underlinewidth, underlinewidth, 0, tsv_none),
     TSV(to_underlineposition, underlineposition, 0, tsv_none),
-    TOV(to_charref, charref),
-    TOV(to_escapesequence, escapesequence),
-    TOV(to_glyphcheck, glyphcheck),
+    TSV_NOMARK(to_charref, charref, 1),
+    TSV_NOMARK(to_escapesequence, escapesequence, 1),
+    TSV_NOMARK(to_glyphcheck, glyphcheck, 1),
 };
 #undef TSV
 #undef TSV_NOMARK
-#undef TOV
 
 static const tstate_value *find_tstate_value(int code)
 {
@@ -326,13 +306,12 @@ static void check_value(PDF *p, const tstate_value *v, double value)
 void pdf_set_tstate(PDF *p, double value, int code)
 {
     pdf_ppt *ppt = pdf_current_ppt(p);
-    if (ppt == nullptr || ppt->tstate == nullptr)
+    if (ppt == nullptr || ppt->textstate == nullptr)
         return;
     const tstate_value *v = find_tstate_value(code);
     if (v == nullptr)
         return;
-    pdf_text_options *to = ppt->textoptions;
-    pdf_tstate *ts = &ppt->tstate[ppt->sl];
+    pdf_tstate *ts = ppt->textstate;
     int oldfont = ts->font, oldfakebold = ts->fakebold;
     double oldsize = ts->fontsize;
 
@@ -340,39 +319,36 @@ void pdf_set_tstate(PDF *p, double value, int code)
     if (v->isint)
         value = int_of(value);
 
-    double previous = v->tsoff >= 0 ? read_value(ts, (size_t)v->tsoff, v->isint) : 0;
+    double previous = read_value(ts, v->off, v->isint);
     if (code == to_fontsize)
     {
         // a font size brings its leading along, and the values given as percentages of it
         // follow it
-        double leading = to->pcmask & PDF_TO_BIT(to_leading) ? to->leading_pc * value : value;
+        double leading = ts->pcmask & PDF_TO_BIT(to_leading) ? ts->leading_pc * value : value;
         if (fabs(leading - ts->leading) >= TS_EPS)
-            to->mask |= PDF_TO_BIT(to_leading);
-        to->leading = ts->leading = leading;
+            ts->mask |= PDF_TO_BIT(to_leading);
+        ts->leading = leading;
         struct
         {
             int bit;
-            double *to_abs, *ts_abs;
+            double *abs;
             double pc;
-        } rel[] = {{to_charspacing, &to->charspacing, &ts->charspacing, to->charspacing_pc},
-                   {to_wordspacing, &to->wordspacing, &ts->wordspacing, to->wordspacing_pc},
-                   {to_textrise, &to->textrise, &ts->textrise, to->textrise_pc}};
+        } rel[] = {{to_charspacing, &ts->charspacing, ts->charspacing_pc},
+                   {to_wordspacing, &ts->wordspacing, ts->wordspacing_pc},
+                   {to_textrise, &ts->textrise, ts->textrise_pc}};
         for (auto &r : rel)
         {
-            if (!(to->pcmask & PDF_TO_BIT(r.bit)))
+            if (!(ts->pcmask & PDF_TO_BIT(r.bit)))
                 continue;
             double v = r.pc * value;
-            if (fabs(v - *r.ts_abs) >= TS_EPS)
-                to->mask |= PDF_TO_BIT(r.bit);
-            *r.to_abs = *r.ts_abs = v;
+            if (fabs(v - *r.abs) >= TS_EPS)
+                ts->mask |= PDF_TO_BIT(r.bit);
+            *r.abs = v;
         }
     }
-    write_value(to, v->tooff, v->isint, value);
-    if (v->tsoff >= 0)
-        write_value(ts, (size_t)v->tsoff, v->isint, value);
+    write_value(ts, v->off, v->isint, value);
     // an absolute value replaces a percentage the text options left behind
-    to->pcmask &= ~PDF_TO_BIT(code);
-    ts->pcmask = to->pcmask;
+    ts->pcmask &= ~PDF_TO_BIT(code);
     if (code == to_font)
     {
         pdf_check_font_transparency(p, (int)value);
@@ -382,24 +358,23 @@ void pdf_set_tstate(PDF *p, double value, int code)
         return;
     bool changed = v->isint ? (int)previous != (int)value : fabs(value - previous) >= TS_EPS;
     if (changed)
-        to->mask |= PDF_TO_BIT(code);
-    if (to->font != oldfont || to->fakebold != oldfakebold || to->fontsize != oldsize)
-        pdf_check_font_change(p, oldfont, oldfakebold, oldsize, to);
-    ts->mask = to->mask;
+        ts->mask |= PDF_TO_BIT(code);
+    if (ts->font != oldfont || ts->fakebold != oldfakebold || ts->fontsize != oldsize)
+        pdf_check_font_change(p, oldfont, oldfakebold, oldsize, ts);
 }
 
 double pdf_get_tstate(PDF *p, int code)
 {
     pdf_ppt *ppt = pdf_current_ppt(p);
-    if (ppt == nullptr || ppt->tstate == nullptr)
+    if (ppt == nullptr || ppt->textstate == nullptr)
         return 0;
-    const pdf_tstate *ts = &ppt->tstate[ppt->sl];
+    const pdf_tstate *ts = ppt->textstate;
     if (code == to_textx)
         return ts->textx;
     if (code == to_texty)
         return ts->texty;
     const tstate_value *v = find_tstate_value(code);
-    return v != nullptr ? read_value(ppt->textoptions, v->tooff, v->isint) : 0;
+    return v != nullptr ? read_value(ts, v->off, v->isint) : 0;
 }
 
 void pdf__setfont(PDF *p, int font, double fontsize)
@@ -415,8 +390,7 @@ void pdf__set_text_pos(PDF *p, double x, double y)
 {
     pdc_check_number(p->pdc, "x", x);
     pdc_check_number(p->pdc, "y", y);
-    pdf_ppt *ppt = pdf_current_ppt(p);
-    pdf_tstate *ts = &ppt->tstate[ppt->sl];
+    pdf_tstate *ts = pdf_current_ppt(p)->textstate;
     ts->posmoved = 1;
     ts->textx = x;
     ts->texty = y;
@@ -428,10 +402,9 @@ void pdf__set_text_pos(PDF *p, double x, double y)
 void pdf_reinit_tstate(PDF *p)
 {
     pdf_ppt *ppt = pdf_current_ppt(p);
-    if (ppt == nullptr || ppt->tstate == nullptr)
+    if (ppt == nullptr || ppt->textstate == nullptr)
         return;
-    pdf_tstate *ts = &ppt->tstate[ppt->sl];
-    ts->pcmask = 0;
+    pdf_tstate *ts = ppt->textstate;
     static const struct
     {
         int code;
@@ -450,9 +423,8 @@ void pdf_reinit_tstate(PDF *p)
     if (ts->mask == 0 && ts->ydirflag == 1)
         return;
     double ydir = ppt->ydir;
-    pdf_text_options *to = ppt->textoptions;
-    to->font = -1;
-    pdf_calc_fakeboldwidth(p, to);
+    ts->font = -1;
+    pdf_calc_fakeboldwidth(p, ts);
     ppt->ydir = 1.0;
     pdf_begin_text(p);
     pdf_end_text(p);
@@ -466,7 +438,7 @@ void pdf_end_text(PDF *p)
         return;
     pdc_puts(p->out, "ET\n");
     ppt->in_text = 0;
-    pdf_tstate *ts = &ppt->tstate[ppt->sl];
+    pdf_tstate *ts = ppt->textstate;
     ts->posmoved = 0;
     ts->refx = ts->refy = 0;
     ts->linex = ts->liney = 0;

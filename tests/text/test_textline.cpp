@@ -67,6 +67,12 @@ const FitCase kFitCases[] = {
     {"justify by word spacing fills the box", "a b",
      "fontsize=10 kerning=false fitmethod=auto justifymethod=wordspacing boxsize={100 20}",
      {"[(a )-8610(b)]TJ"}},
+    {"justify by horizontal scaling stretches the line to the box: ten times", "abc",
+     "fontsize=10 kerning=false fitmethod=auto justifymethod=horizscaling boxsize={161.2 20}",
+     {"1000 Tz\n", "(abc)Tj"}},
+    {"a leader in its own size writes that size before its dots", "Hello",
+     "fontsize=10 kerning=false boxsize={200 20} leader={fontsize=15}",
+     {"(Hello)Tj\n", "/F0 15 Tf\n", "(....."}},
 };
 
 class FitContent : public TextTest, public ::testing::WithParamInterface<FitCase>

@@ -14,6 +14,16 @@ struct TextStatePaths : TextTest
 {
 };
 
+// A text, then a clipping text line (without q/Q) in a box with options `more`; the text
+// shown first leaves no value pending that the line would put back anyway.
+void ClippingLineAfterText(PDF *p, const char *text, const char *more)
+{
+    PDF_show_xy(p, "x", 50, 350);
+    char opts[128];
+    snprintf(opts, sizeof opts, "textrendering=7 boxsize={300 20} %s", more);
+    PDF_fit_textline(p, text, 0, 50, 300, opts);
+}
+
 // Every value with a percentage form, set absolutely or as a percentage of the size 10, and
 // then a call that must leave it alone.
 TEST_F(TextStatePaths, EveryValueSurvivesEveryOtherPath)
@@ -51,6 +61,25 @@ TEST_F(TextStatePaths, EveryValueSurvivesEveryOtherPath)
                               "fontsize=40 textrendering=7 charspacing=5 wordspacing=6 "
                               "textrise=7");
          }},
+        {"a save level with its own size and values",
+         [](PDF *p, int font)
+         {
+             PDF_save(p);
+             PDF_setfont(p, font, 20);
+             PDF_set_text_option(p, "charspacing=5 wordspacing=6 textrise=7 leading=40%");
+             PDF_set_value(p, "textrendering", 1);
+             PDF_show_xy(p, "x", 50, 400);
+             PDF_restore(p);
+         }},
+        {"a text, then a clipping text line justified by its word spacing",
+         [](PDF *p, int)
+         { ClippingLineAfterText(p, "a b c", "fitmethod=auto justifymethod=wordspacing"); }},
+        {"a text, then a clipping text line justified by its character spacing",
+         [](PDF *p, int)
+         { ClippingLineAfterText(p, "abc", "fitmethod=auto justifymethod=charspacing"); }},
+        {"a text, then a clipping text line with justified leaders in their own size",
+         [](PDF *p, int)
+         { ClippingLineAfterText(p, "abc", "leader={fontsize=20 alignment=justify}"); }},
     };
     for (const char *name : names)
         for (const Setter &s : setters)
