@@ -1,0 +1,268 @@
+// Text analysis of textflows: the text cut into fragments and the inline option lists between
+// them, each fragment converted the plain way or the full way.
+#include "textflow/pdf_tfanalyze_priv.h"
+
+#include <string.h>
+
+namespace pdf_tfan
+{
+
+// The value of a delimiter in the text's format: the bytes to look for.
+static int delimiter_bytes(pdf_textflow *tf, int format, pdc_ushort c, int begin, pdc_byte *out)
+{
+    pdc_core *pdc = tf->p->pdc;
+    // every fragment looks its delimiters up again: the message text only when it raises
+    auto hex = [&]() { return pdc_errprintf(pdc, "%04X", c); };
+    if (!begin && (c == '{' || c == '}'))
+        pdc_error(pdc, PDF_E_TEXT_ENDCHAR_NOTALLOWED, hex(), nullptr, nullptr, nullptr);
+    switch (format)
+    {
+    case pdc_tf_utf16:
+    case pdc_tf_utf16be:
+    case pdc_tf_utf16le:
+    case pdc_tf_bytes2:
+    {
+        bool le = format == pdc_tf_utf16le;
+        out[0] = le ? (pdc_byte)(c & 0xFF) : (pdc_byte)(c >> 8);
+        out[1] = le ? (pdc_byte)(c >> 8) : (pdc_byte)(c & 0xFF);
+        return 2;
+    }
+    case pdc_tf_utf8:
+    {
+        // a character beyond ASCII is searched as its UTF-8 sequence
+        if (c >= 0xD800 && c <= 0xDFFF)
+            pdc_error(pdc, begin ? PDF_E_TEXT_BEGINCHAR_UTF8 : PDF_E_TEXT_ENDCHAR_UTF8, hex(),
+                      nullptr, nullptr, nullptr);
+        return pdf_tf_encode_utf8(c, reinterpret_cast<char *>(out));
+    }
+    default:
+        if (c > 0xFF)
+            pdc_error(pdc, begin ? PDF_E_TEXT_BEGINCHAR_8BIT : PDF_E_TEXT_ENDCHAR_8BIT, hex(),
+                      nullptr, nullptr, nullptr);
+        out[0] = (pdc_byte)c;
+        return 1;
+    }
+}
+
+// Position of the delimiter at or after `from` (step of one unit), -1 when absent.
+static long find_delimiter(const pdc_byte *s, long from, long len, const pdc_byte *d, int dn, int step)
+{
+    if (step == 1)
+    {
+        // a long text without inline lists is searched once to its end
+        for (long i = from; i + dn <= len; ++i)
+        {
+            const void *at = memchr(s + i, d[0], (size_t)(len - dn + 1 - i));
+            if (at == nullptr)
+                return -1;
+            i = static_cast<const pdc_byte *>(at) - s;
+            if (dn == 1 || memcmp(s + i, d, (size_t)dn) == 0)
+                return i;
+        }
+        return -1;
+    }
+    for (long i = from; i + dn <= len; i += step)
+        if (s[i] == d[0] && (dn == 1 || memcmp(s + i, d, (size_t)dn) == 0))
+            return i;
+    return -1;
+}
+
+static int fragment_format(pdf_textflow *tf, const pdc_byte *s, int len, int *bom)
+{
+    pdf_text_options *to = &tf->cur.to;
+    int codesize = 1;
+    if (to->font >= 0)
+        codesize = pdf_get_font(tf->p, to->font)->codesize;
+    int f = pdf_get_textstring_format(codesize, s, len, to->textformat, bom);
+    if (f == pdc_tf_auto || f == pdc_tf_auto2)
+        f = pdc_tf_bytes;
+    return f;
+}
+
+} // namespace pdf_tfan
+
+using namespace pdf_tfan;
+
+void pdf_analyze_textflow(pdf_textflow *tf, int literal)
+{
+    PDF *p = tf->p;
+    pdc_core *pdc = p->pdc;
+    pdf_tf_pair *pair = &tf->cur;
+    const pdc_byte *s = reinterpret_cast<const pdc_byte *>(tf->src);
+    long len = tf->srclen;
+    long off = tf->fragment_offset;
+    long remaining = len - off;
+
+    if (pair->to.font >= 0)
+    {
+        pdf_font *font = pdf_get_font(p, pair->to.font);
+        if (font->ft.vertical)
+        {
+            pdc_error(pdc, PDF_E_TEXTFLOW_VERTICAL_WRITING_MODE, nullptr, nullptr, nullptr,
+                      nullptr);
+            return;
+        }
+        if (pair->to.shaping)
+        {
+            if (font->icufont == nullptr)
+            {
+                pdc_error(pdc, PDF_E_FONT_CANNOT_PERFORM_TEXT_MEET,
+                          font->apiname != nullptr ? font->apiname : font->ft.name, nullptr,
+                          nullptr, nullptr);
+                return;
+            }
+            tf->shaping = 1;
+        }
+    }
+    if ((pair->tf.setmask2 & (1u << 7)) && pair->tf.textlen > remaining)
+    {
+        pdc_error(pdc, PDF_E_TEXTFLOW_OPTION_TEXTLEN_BAD,
+                  pdc_errprintf(pdc, "%d", pair->tf.textlen), pdc_errprintf(pdc, "%ld", remaining),
+                  nullptr, nullptr);
+        return;
+    }
+    pdc_logg_cond(pdc, 1, trc_textflow,
+                  "\n\t----------------------------------------------\n\tAnalyzing next text "
+                  "fragment from byte %ld:\n\t\tremaining text length: %ld\n",
+                  off, remaining);
+    int bom = 0;
+    int format = fragment_format(tf, s + off, (int)remaining, &bom);
+    int step = (format == pdc_tf_utf16 || format == pdc_tf_utf16be || format == pdc_tf_utf16le ||
+                format == pdc_tf_bytes2)
+                   ? 2
+                   : 1;
+    long fraglen = remaining;
+    int beglen = 0;
+    pdc_byte beg[4];
+    if (literal)
+    {
+        fraglen = remaining;
+    }
+    else if ((pair->tf.setmask2 & (1u << 7)) && pair->tf.textlen >= 0)
+    {
+        fraglen = pair->tf.textlen;
+        if (pair->tf.begoptlistchar != 0)
+            beglen = delimiter_bytes(tf, format, pair->tf.begoptlistchar, 1, beg);
+        if (off + fraglen < len && (beglen == 0 || off + fraglen + beglen > len ||
+                                    memcmp(s + off + fraglen, beg, (size_t)beglen) != 0))
+        {
+            pdc_error(pdc, PDF_E_TEXT_BEGINCHAR_NOTFOUND,
+                      pdc_errprintf(pdc, "%04X", pair->tf.begoptlistchar), nullptr, nullptr,
+                      nullptr);
+            return;
+        }
+    }
+    else if (step == 2 && !bom && !pair->tf.fixedtextformat)
+    {
+        pdc_logg_cond(pdc, 1, trc_textflow, "\t\ttext fragment length must be specified.\n");
+        pdc_error(pdc, PDF_E_TEXTFLOW_OPTION_TEXTLEN_MISSING_TEXTFORMAT, pdc_get_textformat(format),
+                  nullptr, nullptr, nullptr);
+        return;
+    }
+    else if (pair->tf.begoptlistchar != 0)
+    {
+        beglen = delimiter_bytes(tf, format, pair->tf.begoptlistchar, 1, beg);
+        long at = find_delimiter(s, off + (bom ? step : 0), len, beg, beglen, step);
+        if (at >= 0)
+            fraglen = at - off;
+    }
+    int pending = 0;
+    int spaces = 0;
+    if (fraglen > 0)
+    {
+        if (pair->to.font < 0)
+        {
+            pdc_error(pdc, PDF_E_TEXTFLOW_FONT_NOT_SPECIFIED, nullptr, nullptr, nullptr, nullptr);
+            return;
+        }
+        if (pair->to.fontsize == PDF_FONTSIZE_UNSET)
+        {
+            pdc_error(pdc, 2237, nullptr, nullptr, nullptr, nullptr);
+            return;
+        }
+        pair->to.text = reinterpret_cast<const char *>(s + off);
+        pair->to.textlen = (int)fraglen;
+    }
+    if (fraglen > 0 && !analyze_plain_bytes(tf, s + off, (int)fraglen, &pending, &spaces))
+    {
+        pdc_ushort *g = nullptr;
+        int n = 0;
+        // the counts of replaced and unknown characters are the flow's information
+        pdf_fitres stats;
+        pdf_init_fitres(&pair->to, &stats);
+        int flags = pdf_convert_textstring(p, s + off, (int)fraglen, PDF_TF_LINEBREAKS, &pair->to,
+                                           &stats, &g, &n, 1);
+        tf->replacedchars += stats.replacedchars;
+        tf->unknownchars += stats.unknownchars;
+        if (!(flags & PDF_TF_EMPTY) && n > 0)
+        {
+            if (tf->text == nullptr)
+                grow_text(tf, (size_t)n > (size_t)fraglen * 2
+                                  ? (size_t)n
+                                  : ((size_t)fraglen * 2 < (size_t)PDF_TF_MAXUNITS
+                                         ? (size_t)fraglen * 2
+                                         : (size_t)PDF_TF_MAXUNITS));
+            decompose(tf, g, n, &pending, &spaces);
+        }
+    }
+    // every fragment ends on a breakpoint: the inline list's or the text's end
+    int last = pdf_add_breakpoint(tf, pending, spaces, "before option list");
+    if (tf->st.lastbreak_index == -1 && (pending & ~PDF_BP_RETURN) < PDF_BP_NEXTLINE)
+        tf->st.lastbreak_index = last;
+    off += fraglen;
+    if (off < len && beglen > 0)
+        off += beglen;
+    tf->fragment_offset = (int)off;
+    if (off >= len || literal)
+    {
+        tf->fragment_offset = (int)len;
+        if (tf->nbps > 0 && tf->bps[tf->nbps - 1].numspaces > 0 && !pair->tf.avoidbreak &&
+            tf->bps[tf->nbps - 1].position == tf->text_len)
+            tf->bps[tf->nbps - 1].reason |= PDF_BP_BREAKOPP;
+        if (tf->nbps > 0)
+            log_breakpoint(tf, tf->nbps - 1, "no more option list available");
+        return;
+    }
+    // the inline option list
+    pdc_logg_cond(pdc, 1, trc_textflow,
+                  "\tSearching for the content of option list from byte %ld\n", off);
+    pdc_byte end[4];
+    int endlen = delimiter_bytes(tf, format, pair->tf.endoptlistchar, 0, end);
+    long at = find_delimiter(s, off, len, end, endlen, step);
+    if (at < 0)
+    {
+        const char *shown = step == 1 && pair->tf.endoptlistchar < 0x80
+                                ? pdc_errprintf(pdc, "'%c'", pair->tf.endoptlistchar)
+                                : pdc_errprintf(pdc, "U+%04X", pair->tf.endoptlistchar);
+        pdc_error(pdc, PDF_E_TEXT_ENDCHAR_NOTFOUND, shown, nullptr, nullptr, nullptr);
+        return;
+    }
+    long L = at - off;
+    // most inline lists are short: their copy needs no allocation
+    char small[256];
+    size_t room = step == 2 ? (size_t)L * 2 + 4 : (size_t)L + 1;
+    char *list = room <= sizeof small ? small
+                                      : static_cast<char *>(pdc_malloc_tmp(
+                                            pdc, room, "tf inline list", nullptr, nullptr));
+    if (step == 2)
+    {
+        // 2-byte lists are read as UTF-8
+        size_t o = 0;
+        for (long i = 0; i + 1 < L + 1 && i < L; i += 2)
+        {
+            int u = format == pdc_tf_utf16le ? (s[off + i] | (s[off + i + 1] << 8))
+                                             : ((s[off + i] << 8) | s[off + i + 1]);
+            o += (size_t)pdf_tf_encode_utf8(u, list + o);
+        }
+        list[o] = 0;
+    }
+    else
+    {
+        memcpy(list, s + off, (size_t)L);
+        list[L] = 0;
+    }
+    tf->fragment_offset = (int)(at + endlen);
+    pdf_process_textflow_optlist(tf, list, pdf_tf_inline);
+    if (list != small)
+        pdc_free_tmp(pdc, list);
+}
