@@ -68,19 +68,13 @@ static pdf_tf_fitpos text_start(const pdf_textflow *tf)
         s.attr = 0;
     return s;
 }
-static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, double llx,
-                                double lly, double urx, double ury, const char *wrap,
-                                const tf_extra *xc)
+// The context of a fit into the box of width w and height h whose left edge is at x0 and
+// bottom edge at ybot (temporary memory), with the options the passes read. Raises 1000.
+static tf_ctx *new_fit_context(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, double ydir,
+                               double x0, double ybot, double w, double h, const tf_extra *xc)
 {
     pdc_core *pdc = p->pdc;
     pdf_tf_fitstate *fs = &tf->fs_fit;
-    fs->lastresult[0] = 0;
-    if (fit->fitmethod != 0 && fabs(urx - llx) < TF_EPS && fabs(ury - lly) < TF_EPS)
-    {
-        strcpy(fs->lastresult, tf->text_len == 0 ? "_stop" : "_boxempty");
-        return fs->lastresult;
-    }
-    double ydir = pdf_get_ydirection(p);
     tf_ctx *c = static_cast<tf_ctx *>(
         pdc_calloc_tmp(pdc, sizeof(tf_ctx), "pdf__fit_textflow", nullptr, nullptr));
     c->p = p;
@@ -101,56 +95,55 @@ static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, 
     if (fs->nmboxes > 0)
         c->mboxes = static_cast<pdf_mbox **>(pdc_calloc_tmp(
             pdc, (size_t)fs->nmboxes * sizeof(pdf_mbox *), "pdf__fit_textflow", nullptr, nullptr));
-    double x0 = llx < urx ? llx : urx;
-    double w = fabs(urx - llx), h = fabs(ury - lly);
-    double ybot = ydir > 0 ? (lly < ury ? lly : ury) : (lly > ury ? lly : ury);
     c->fbw = w;
     c->fbh = h;
     c->left = x0;
     c->top = ybot + ydir * h;
     c->minsize = (fit->pcmask & PDF_FIT_MINFONTSIZE) ? fit->minfontsize * h : fit->minfontsize;
+    return c;
+}
 
-    // placement matrix: rotation about the lower left corner, then the orientation
-    pdc_matrix M;
-    pdc_identity_matrix(&M);
-    int moved = 0;
-    if (fabs(fit->rotate) > 1e-6 || fit->orientate != 0)
+// The placement matrix into *M: rotation about the box's lower left corner (x0, ybot), then
+// the orientation, which may swap the box's sides; the box then lies at the origin. Returns 1
+// when the text is moved so, 0 for the identity. Does not raise.
+static int placement_matrix(tf_ctx *c, double x0, double ybot, double w, double h, pdc_matrix *M)
+{
+    const pdf_fit_options *fit = c->fit;
+    double ydir = c->ydir;
+    pdc_identity_matrix(M);
+    if (!(fabs(fit->rotate) > 1e-6 || fit->orientate != 0))
+        return 0;
+    pdc_matrix T, R, X;
+    pdc_translation_matrix(x0, ybot, &T);
+    pdc_rotation_matrix(ydir * fit->rotate, &R);
+    pdc_multiply_matrix3(&X, &R, &T);
+    *M = X;
+    int k = fit->orientate / 90;
+    if (k != 0)
     {
-        pdc_matrix T, R, X;
-        pdc_translation_matrix(x0, ybot, &T);
-        pdc_rotation_matrix(ydir * fit->rotate, &R);
+        double cx[4] = {0, w, w, 0}, cy[4] = {0, 0, h, h};
+        pdc_translation_matrix(cx[k], ydir * cy[k], &T);
+        pdc_rotation_matrix(ydir * fit->orientate, &R);
         pdc_multiply_matrix3(&X, &R, &T);
-        M = X;
-        int k = fit->orientate / 90;
-        if (k != 0)
+        pdc_matrix Y;
+        pdc_multiply_matrix3(&Y, &X, M);
+        *M = Y;
+        if (k % 2)
         {
-            double cx[4] = {0, w, w, 0}, cy[4] = {0, 0, h, h};
-            pdc_translation_matrix(cx[k], ydir * cy[k], &T);
-            pdc_rotation_matrix(ydir * fit->orientate, &R);
-            pdc_multiply_matrix3(&X, &R, &T);
-            pdc_matrix Y;
-            pdc_multiply_matrix3(&Y, &X, &M);
-            M = Y;
-            if (k % 2)
-            {
-                c->fbw = h;
-                c->fbh = w;
-            }
+            c->fbw = h;
+            c->fbh = w;
         }
-        c->left = 0;
-        c->top = ydir * c->fbh;
-        moved = 1;
     }
-    if (wrap != nullptr)
-    {
-        // shapes are given in the fit's coordinates; lines work relative to the box
-        c->orientate = fit->orientate;
-        c->w0 = w;
-        c->h0 = h;
-        parse_wrap(c, wrap, x0, ybot);
-        c->nshapes_fixed = c->nshapes;
-    }
+    c->left = 0;
+    c->top = ydir * c->fbh;
+    return 1;
+}
 
+// Where the fit starts by its rewind option, with the breakpoint that returnatmark turns into a
+// return from there on (the fit state's markbreak). Does not raise.
+static pdf_tf_fitpos fit_start(pdf_textflow *tf, const pdf_fit_options *fit)
+{
+    pdf_tf_fitstate *fs = &tf->fs_fit;
     pdf_tf_fitpos start;
     if (fs->fits == 0)
         fs->starts[0] = fs->starts[1] = fs->starts[2] = fs->next = text_start(tf);
@@ -186,22 +179,28 @@ static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, 
             }
         }
     }
-    c->forceglyph = fs->emptypos >= 0 && fs->emptypos == start.pos;
+    return start;
+}
 
-    // measuring passes
+// The measuring passes before the final one: the font-size search of fitmethod auto, the
+// vertical alignment (the box's top moved, or the extra line spacing of justify) and the line
+// that takes createlastindent's indent. Returns the font scale of the final pass. Raises as
+// the line filling.
+static double measure_passes(tf_ctx *c, const pdf_tf_fitpos *start, tf_pass *ps)
+{
+    const pdf_fit_options *fit = c->fit;
+    double ydir = c->ydir;
     double scale = fit->fontscale;
-    tf_pass *ps = static_cast<tf_pass *>(
-        pdc_calloc_tmp(pdc, sizeof(tf_pass), "pdf__fit_textflow", nullptr, nullptr));
     if (fit->fitmethod == 5)
     {
-        run_pass(c, &start, scale, ps);
+        run_pass(c, start, scale, ps);
         if (!pass_fits(ps, fit))
         {
             double lo = 0, hi = scale;
             for (int i = 0; i < TF_MAXPASSES && hi - lo > 1e-4 * hi; ++i)
             {
                 double mid = (lo + hi) * 0.5;
-                run_pass(c, &start, mid, ps);
+                run_pass(c, start, mid, ps);
                 if (pass_fits(ps, fit))
                     lo = mid;
                 else
@@ -212,7 +211,7 @@ static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, 
     }
     if (fit->verticalalign != 8)
     {
-        run_pass(c, &start, scale, ps);
+        run_pass(c, start, scale, ps);
         double used = ps->depth + ps->lastlinedist;
         double free = c->fbh - used;
         if (ps->lines > 0 && free > TF_EPS)
@@ -229,95 +228,63 @@ static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, 
                     extra = limit > 0 ? limit : 0;
                 int lines = ps->lines;
                 c->vextra = extra;
-                run_pass(c, &start, scale, ps);
+                run_pass(c, start, scale, ps);
                 if (ps->lines != lines)
                     c->vextra = 0;
             }
         }
     }
-
-    // the line that takes createlastindent's indent, as a measuring pass finds it
     if (fit->lastrightindent > 0)
     {
         c->lastrindent = (fit->pcmask & PDF_FIT_LASTRIGHTINDENT) ? fit->lastrightindent * c->fbw
                                                                  : fit->lastrightindent;
-        run_pass(c, &start, scale, ps);
+        run_pass(c, start, scale, ps);
         c->lastline = ps->lines - 1;
     }
+    return scale;
+}
 
-    // final pass
-    int blind = fit->blind;
-    c->place = !blind;
-    c->collect = 1;
-    fs->fittext_len = 0;
-    if (!fit->createfittext)
+// Strokes the box and the wrap shapes of showborder. Does not raise.
+static void draw_border(tf_ctx *c)
+{
+    PDF *p = c->p;
+    double ydir = c->ydir;
+    pdf__rect(p, c->left, ydir > 0 ? c->top - c->fbh : c->top, c->fbw, c->fbh);
+    for (int i = 0; i < c->nshapes; ++i)
     {
-        pdc_free(pdc, fs->fittext);
-        fs->fittext = nullptr;
-        fs->fittext_cap = 0;
-    }
-    if (!blind)
-    {
-        pdf__save(p);
-        if (moved)
-            pdf_concat_raw(p, &M);
-        if (fit->gstate >= 0)
-            pdf__set_gstate(p, fit->gstate);
-        if (fit->showborder)
+        const tf_shape *s = &c->shapes[i];
+        double bx = c->left, by = c->top - ydir * c->fbh;
+        if (s->pts == nullptr)
         {
-            pdf__rect(p, c->left, ydir > 0 ? c->top - c->fbh : c->top, c->fbw, c->fbh);
-            for (int i = 0; i < c->nshapes; ++i)
+            pdf__rect(p, bx + s->llx, by + ydir * s->lly, s->urx - s->llx, s->ury - s->lly);
+        }
+        else
+        {
+            for (int j = 0; j < s->npoints; ++j)
             {
-                const tf_shape *s = &c->shapes[i];
-                double bx = c->left, by = c->top - ydir * c->fbh;
-                if (s->pts == nullptr)
-                {
-                    pdf__rect(p, bx + s->llx, by + ydir * s->lly, s->urx - s->llx,
-                              s->ury - s->lly);
-                }
+                double px = bx + s->pts[2 * j], py = by + ydir * s->pts[2 * j + 1];
+                if (j == 0)
+                    pdf__moveto(p, px, py);
                 else
-                {
-                    for (int j = 0; j < s->npoints; ++j)
-                    {
-                        double px = bx + s->pts[2 * j], py = by + ydir * s->pts[2 * j + 1];
-                        if (j == 0)
-                            pdf__moveto(p, px, py);
-                        else
-                            pdf__lineto(p, px, py);
-                    }
-                    pdf__lineto(p, bx + s->pts[0], by + ydir * s->pts[1]);
-                }
+                    pdf__lineto(p, px, py);
             }
-            pdf__stroke(p);
+            pdf__lineto(p, bx + s->pts[0], by + ydir * s->pts[1]);
         }
     }
-    if (!blind)
-        pdf_mark_varmap_boxes(p);
-    // the structure item of the placed text holds everything the final pass writes
-    int item = -1;
-    if (!blind && fit->tag != nullptr && pdf_tagged_is_active(p))
-        item = pdf__begin_item(p, "", fit->tag);
-    run_pass(c, &start, scale, ps);
-    if (ps->splitfail && !c->forceglyph)
-        fs->emptypos = start.pos;
-    else
-        fs->emptypos = -1;
-    pdc_matrix C = *pdf_current_ctm(p);
-    if (blind && moved)
-    {
-        pdc_matrix X;
-        pdc_multiply_matrix3(&X, &M, &C);
-        C = X;
-    }
-    // the box of the placed text
-    double tb[4];
+    pdf__stroke(p);
+}
+
+// The box of the placed text into tb (llx, lly, urx, ury), the box's top corner when nothing
+// was placed. Does not raise.
+static void placed_box(const tf_ctx *c, const tf_pass *ps, double tb[4])
+{
     if (ps->leftx != TF_HUGE && ps->rightx != -TF_HUGE)
     {
         tb[0] = ps->leftx;
         tb[2] = ps->rightx;
         tb[3] = c->top;
-        tb[1] = c->top - ydir * (ps->depth + ps->lastlinedist);
-        if (ydir < 0)
+        tb[1] = c->top - c->ydir * (ps->depth + ps->lastlinedist);
+        if (c->ydir < 0)
         {
             double t = tb[1];
             tb[1] = tb[3];
@@ -329,39 +296,25 @@ static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, 
         tb[0] = tb[2] = c->left;
         tb[1] = tb[3] = c->top;
     }
-    if (fit->matchbox != nullptr && ps->placed)
-    {
-        pdc_rectangle r = {tb[0], tb[1], tb[2], tb[3]};
-        pdf_place_textline_mbox(p, fit->matchbox, &r, blind, blind ? &C : nullptr);
-    }
-    if (ps->placed && xc->lastindent_mbox != nullptr)
-        place_lastindent_mbox(c, xc->lastindent_mbox, ps, &C);
-    if (!blind)
-        draw_tabpoints(c);
-    pdc_vector end = pdc_transform_xy(&C, ps->endx, ps->endy);
-    if (item != -1)
-    {
-        pdc_rectangle r = {tb[0], tb[1], tb[2], tb[3]};
-        pdf_tagged_update_item_bbox(p, &r, nullptr);
-    }
-    if (!blind)
-        pdf__restore(p);
-    if (item != -1)
-        pdf__end_item(p, item);
-    if (!blind && ps->placed)
-        pdf_create_varmap_contents(p);
+}
 
-    // commit
+// What the final pass leaves in the fit state for the next fit and the information query.
+// Does not raise.
+static void commit_fit(pdf_textflow *tf, const pdf_fit_options *fit, const pdf_tf_fitpos *start,
+                       const tf_pass *ps, const pdc_matrix *C, const double tb[4], pdc_vector end,
+                       double scale)
+{
+    pdf_tf_fitstate *fs = &tf->fs_fit;
     if (fit->rewind != -1)
     {
         fs->starts[1] = fs->starts[2];
-        fs->starts[2] = start;
+        fs->starts[2] = *start;
     }
     ++fs->fits;
     fs->next = ps->end;
     snprintf(fs->lastresult, sizeof fs->lastresult, "%s", ps->result);
-    fs->matrix = C;
-    memcpy(fs->fitbox, tb, sizeof tb);
+    fs->matrix = *C;
+    memcpy(fs->fitbox, tb, sizeof fs->fitbox);
     fs->curx = end.x;
     fs->cury = end.y;
     fs->minlinelength = ps->minlen;
@@ -387,6 +340,105 @@ static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, 
     fs->fontscale = scale;
     const pdf_tf_pair *pair = pair_of(tf, ps->end.attr);
     fs->lastmark = pair->tf.mark;
+}
+
+static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, double llx,
+                                double lly, double urx, double ury, const char *wrap,
+                                const tf_extra *xc)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_tf_fitstate *fs = &tf->fs_fit;
+    fs->lastresult[0] = 0;
+    if (fit->fitmethod != 0 && fabs(urx - llx) < TF_EPS && fabs(ury - lly) < TF_EPS)
+    {
+        strcpy(fs->lastresult, tf->text_len == 0 ? "_stop" : "_boxempty");
+        return fs->lastresult;
+    }
+    double ydir = pdf_get_ydirection(p);
+    double x0 = llx < urx ? llx : urx;
+    double w = fabs(urx - llx), h = fabs(ury - lly);
+    double ybot = ydir > 0 ? (lly < ury ? lly : ury) : (lly > ury ? lly : ury);
+    tf_ctx *c = new_fit_context(p, tf, fit, ydir, x0, ybot, w, h, xc);
+    pdc_matrix M;
+    int moved = placement_matrix(c, x0, ybot, w, h, &M);
+    if (wrap != nullptr)
+    {
+        // shapes are given in the fit's coordinates; lines work relative to the box
+        c->orientate = fit->orientate;
+        c->w0 = w;
+        c->h0 = h;
+        parse_wrap(c, wrap, x0, ybot);
+        c->nshapes_fixed = c->nshapes;
+    }
+    pdf_tf_fitpos start = fit_start(tf, fit);
+    c->forceglyph = fs->emptypos >= 0 && fs->emptypos == start.pos;
+    tf_pass *ps = static_cast<tf_pass *>(
+        pdc_calloc_tmp(pdc, sizeof(tf_pass), "pdf__fit_textflow", nullptr, nullptr));
+    double scale = measure_passes(c, &start, ps);
+
+    // final pass
+    int blind = fit->blind;
+    c->place = !blind;
+    c->collect = 1;
+    fs->fittext_len = 0;
+    if (!fit->createfittext)
+    {
+        pdc_free(pdc, fs->fittext);
+        fs->fittext = nullptr;
+        fs->fittext_cap = 0;
+    }
+    if (!blind)
+    {
+        pdf__save(p);
+        if (moved)
+            pdf_concat_raw(p, &M);
+        if (fit->gstate >= 0)
+            pdf__set_gstate(p, fit->gstate);
+        if (fit->showborder)
+            draw_border(c);
+    }
+    if (!blind)
+        pdf_mark_varmap_boxes(p);
+    // the structure item of the placed text holds everything the final pass writes
+    int item = -1;
+    if (!blind && fit->tag != nullptr && pdf_tagged_is_active(p))
+        item = pdf__begin_item(p, "", fit->tag);
+    run_pass(c, &start, scale, ps);
+    if (ps->splitfail && !c->forceglyph)
+        fs->emptypos = start.pos;
+    else
+        fs->emptypos = -1;
+    pdc_matrix C = *pdf_current_ctm(p);
+    if (blind && moved)
+    {
+        pdc_matrix X;
+        pdc_multiply_matrix3(&X, &M, &C);
+        C = X;
+    }
+    double tb[4];
+    placed_box(c, ps, tb);
+    if (fit->matchbox != nullptr && ps->placed)
+    {
+        pdc_rectangle r = {tb[0], tb[1], tb[2], tb[3]};
+        pdf_place_textline_mbox(p, fit->matchbox, &r, blind, blind ? &C : nullptr);
+    }
+    if (ps->placed && xc->lastindent_mbox != nullptr)
+        place_lastindent_mbox(c, xc->lastindent_mbox, ps, &C);
+    if (!blind)
+        draw_tabpoints(c);
+    pdc_vector end = pdc_transform_xy(&C, ps->endx, ps->endy);
+    if (item != -1)
+    {
+        pdc_rectangle r = {tb[0], tb[1], tb[2], tb[3]};
+        pdf_tagged_update_item_bbox(p, &r, nullptr);
+    }
+    if (!blind)
+        pdf__restore(p);
+    if (item != -1)
+        pdf__end_item(p, item);
+    if (!blind && ps->placed)
+        pdf_create_varmap_contents(p);
+    commit_fit(tf, fit, &start, ps, &C, tb, end, scale);
     if (!blind)
     {
         pdc_matrix inv;

@@ -219,6 +219,17 @@ struct tf_tab
     double predec;  // width before the decimal character, -1 not found
 };
 
+// Opens the region of tab i, whose stop is at `stop`, after text that ends at `before`.
+inline void begin_tab(tf_tab *t, const tf_opts *oc, int i, double stop, double before)
+{
+    t->active = 1;
+    t->align = tab_alignment(oc, i);
+    t->stop = stop;
+    t->before = before;
+    t->width = 0;
+    t->predec = -1;
+}
+
 // Where the text of the region begins.
 inline double tab_start(const tf_tab *t)
 {

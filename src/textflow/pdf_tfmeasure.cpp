@@ -615,12 +615,7 @@ void measure_line(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln)
             double abs = eff_width(&tab, x);
             double indent = 0;
             double stop = tab_position(c, oc, ntabs, abs + indent);
-            tab.active = 1;
-            tab.align = tab_alignment(oc, ntabs);
-            tab.stop = stop;
-            tab.before = abs;
-            tab.width = 0;
-            tab.predec = -1;
+            begin_tab(&tab, oc, ntabs, stop, abs);
             x = tab.align == 1 ? stop : abs;
             if (tab.align == 1)
                 tab.active = 0;

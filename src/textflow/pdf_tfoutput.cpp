@@ -540,12 +540,7 @@ void output_line(tf_ctx *c, const pdf_tf_fitpos *start, tf_line *ln, double x0, 
             double stop = tab_position(c, oc, ntabs, abs);
             if (oc->o->hortabmethod != 0)
                 add_tabpoint(c, c->left + x0 + stop, y, ln->spacing);
-            tab.active = 1;
-            tab.align = tab_alignment(oc, ntabs);
-            tab.stop = stop;
-            tab.before = abs;
-            tab.width = 0;
-            tab.predec = -1;
+            begin_tab(&tab, oc, ntabs, stop, abs);
             ++ntabs;
             if (tab.align == 1 || nreg >= 64)
             {
