@@ -79,61 +79,47 @@ static int fragment_format(pdf_textflow *tf, const pdc_byte *s, int len, int *bo
     return f;
 }
 
-} // namespace pdf_tfan
-
-using namespace pdf_tfan;
-
-void pdf_analyze_textflow(pdf_textflow *tf, int literal)
+// Whether the current font can take the flow's text: not a vertical one, and one that shapes
+// where shaping is asked (the flow then lays shaped text out). False after a raise that
+// returned. Raises the errors of a vertical font and of a font that cannot shape.
+static bool check_text_font(pdf_textflow *tf)
 {
     PDF *p = tf->p;
     pdc_core *pdc = p->pdc;
     pdf_tf_pair *pair = &tf->cur;
-    const pdc_byte *s = reinterpret_cast<const pdc_byte *>(tf->src);
-    long len = tf->srclen;
-    long off = tf->fragment_offset;
-    long remaining = len - off;
-
-    if (pair->to.font >= 0)
+    if (pair->to.font < 0)
+        return true;
+    pdf_font *font = pdf_get_font(p, pair->to.font);
+    if (font->ft.vertical)
     {
-        pdf_font *font = pdf_get_font(p, pair->to.font);
-        if (font->ft.vertical)
+        pdc_error(pdc, PDF_E_TEXTFLOW_VERTICAL_WRITING_MODE, nullptr, nullptr, nullptr, nullptr);
+        return false;
+    }
+    if (pair->to.shaping)
+    {
+        if (font->icufont == nullptr)
         {
-            pdc_error(pdc, PDF_E_TEXTFLOW_VERTICAL_WRITING_MODE, nullptr, nullptr, nullptr,
+            pdc_error(pdc, PDF_E_FONT_CANNOT_PERFORM_TEXT_MEET,
+                      font->apiname != nullptr ? font->apiname : font->ft.name, nullptr, nullptr,
                       nullptr);
-            return;
+            return false;
         }
-        if (pair->to.shaping)
-        {
-            if (font->icufont == nullptr)
-            {
-                pdc_error(pdc, PDF_E_FONT_CANNOT_PERFORM_TEXT_MEET,
-                          font->apiname != nullptr ? font->apiname : font->ft.name, nullptr,
-                          nullptr, nullptr);
-                return;
-            }
-            tf->shaping = 1;
-        }
+        tf->shaping = 1;
     }
-    if ((pair->tf.setmask2 & (1u << 7)) && pair->tf.textlen > remaining)
-    {
-        pdc_error(pdc, PDF_E_TEXTFLOW_OPTION_TEXTLEN_BAD,
-                  pdc_errprintf(pdc, "%d", pair->tf.textlen), pdc_errprintf(pdc, "%ld", remaining),
-                  nullptr, nullptr);
-        return;
-    }
-    pdc_logg_cond(pdc, 1, trc_textflow,
-                  "\n\t----------------------------------------------\n\tAnalyzing next text "
-                  "fragment from byte %ld:\n\t\tremaining text length: %ld\n",
-                  off, remaining);
-    int bom = 0;
-    int format = fragment_format(tf, s + off, (int)remaining, &bom);
-    int step = (format == pdc_tf_utf16 || format == pdc_tf_utf16be || format == pdc_tf_utf16le ||
-                format == pdc_tf_bytes2)
-                   ? 2
-                   : 1;
+    return true;
+}
+
+// The length of the fragment at byte off of s[0..len) in `format` (units of `step` bytes):
+// the rest with `literal`, the textlen option's, or up to the next begin character, whose
+// bytes go to beg (*beglen of them, 0 for none). -1 after a raise that returned. Raises the
+// delimiter errors.
+static long fragment_length(pdf_textflow *tf, const pdc_byte *s, long off, long len, int format,
+                            int step, int bom, int literal, pdc_byte *beg, int *beglen)
+{
+    pdc_core *pdc = tf->p->pdc;
+    const pdf_tf_pair *pair = &tf->cur;
+    long remaining = len - off;
     long fraglen = remaining;
-    int beglen = 0;
-    pdc_byte beg[4];
     if (literal)
     {
         fraglen = remaining;
@@ -142,14 +128,14 @@ void pdf_analyze_textflow(pdf_textflow *tf, int literal)
     {
         fraglen = pair->tf.textlen;
         if (pair->tf.begoptlistchar != 0)
-            beglen = delimiter_bytes(tf, format, pair->tf.begoptlistchar, 1, beg);
-        if (off + fraglen < len && (beglen == 0 || off + fraglen + beglen > len ||
-                                    memcmp(s + off + fraglen, beg, (size_t)beglen) != 0))
+            *beglen = delimiter_bytes(tf, format, pair->tf.begoptlistchar, 1, beg);
+        if (off + fraglen < len && (*beglen == 0 || off + fraglen + *beglen > len ||
+                                    memcmp(s + off + fraglen, beg, (size_t)*beglen) != 0))
         {
             pdc_error(pdc, PDF_E_TEXT_BEGINCHAR_NOTFOUND,
                       pdc_errprintf(pdc, "%04X", pair->tf.begoptlistchar), nullptr, nullptr,
                       nullptr);
-            return;
+            return -1;
         }
     }
     else if (step == 2 && !bom && !pair->tf.fixedtextformat)
@@ -157,73 +143,71 @@ void pdf_analyze_textflow(pdf_textflow *tf, int literal)
         pdc_logg_cond(pdc, 1, trc_textflow, "\t\ttext fragment length must be specified.\n");
         pdc_error(pdc, PDF_E_TEXTFLOW_OPTION_TEXTLEN_MISSING_TEXTFORMAT, pdc_get_textformat(format),
                   nullptr, nullptr, nullptr);
-        return;
+        return -1;
     }
     else if (pair->tf.begoptlistchar != 0)
     {
-        beglen = delimiter_bytes(tf, format, pair->tf.begoptlistchar, 1, beg);
-        long at = find_delimiter(s, off + (bom ? step : 0), len, beg, beglen, step);
+        *beglen = delimiter_bytes(tf, format, pair->tf.begoptlistchar, 1, beg);
+        long at = find_delimiter(s, off + (bom ? step : 0), len, beg, *beglen, step);
         if (at >= 0)
             fraglen = at - off;
     }
-    int pending = 0;
-    int spaces = 0;
-    if (fraglen > 0)
+    return fraglen;
+}
+
+// Converts the fragment s[0..fraglen) (fraglen > 0) into text units and breakpoints, the plain
+// way where it can; *pending and *spaces get what it leaves for its last breakpoint. False
+// after a raise that returned. Raises the analysis and conversion errors.
+static bool convert_fragment(pdf_textflow *tf, const pdc_byte *s, long fraglen, int *pending,
+                             int *spaces)
+{
+    PDF *p = tf->p;
+    pdc_core *pdc = p->pdc;
+    pdf_tf_pair *pair = &tf->cur;
+    if (pair->to.font < 0)
     {
-        if (pair->to.font < 0)
-        {
-            pdc_error(pdc, PDF_E_TEXTFLOW_FONT_NOT_SPECIFIED, nullptr, nullptr, nullptr, nullptr);
-            return;
-        }
-        if (pair->to.fontsize == PDF_FONTSIZE_UNSET)
-        {
-            pdc_error(pdc, 2237, nullptr, nullptr, nullptr, nullptr);
-            return;
-        }
-        pair->to.text = reinterpret_cast<const char *>(s + off);
-        pair->to.textlen = (int)fraglen;
+        pdc_error(pdc, PDF_E_TEXTFLOW_FONT_NOT_SPECIFIED, nullptr, nullptr, nullptr, nullptr);
+        return false;
     }
-    if (fraglen > 0 && !analyze_plain_bytes(tf, s + off, (int)fraglen, &pending, &spaces))
+    if (pair->to.fontsize == PDF_FONTSIZE_UNSET)
     {
-        pdc_ushort *g = nullptr;
-        int n = 0;
-        // the counts of replaced and unknown characters are the flow's information
-        pdf_fitres stats;
-        pdf_init_fitres(&pair->to, &stats);
-        int flags = pdf_convert_textstring(p, s + off, (int)fraglen, PDF_TF_LINEBREAKS, &pair->to,
-                                           &stats, &g, &n, 1);
-        tf->replacedchars += stats.replacedchars;
-        tf->unknownchars += stats.unknownchars;
-        if (!(flags & PDF_TF_EMPTY) && n > 0)
-        {
-            if (tf->text == nullptr)
-                grow_text(tf, (size_t)n > (size_t)fraglen * 2
-                                  ? (size_t)n
-                                  : ((size_t)fraglen * 2 < (size_t)PDF_TF_MAXUNITS
-                                         ? (size_t)fraglen * 2
-                                         : (size_t)PDF_TF_MAXUNITS));
-            decompose(tf, g, n, &pending, &spaces);
-        }
+        pdc_error(pdc, 2237, nullptr, nullptr, nullptr, nullptr);
+        return false;
     }
-    // every fragment ends on a breakpoint: the inline list's or the text's end
-    int last = pdf_add_breakpoint(tf, pending, spaces, "before option list");
-    if (tf->st.lastbreak_index == -1 && (pending & ~PDF_BP_RETURN) < PDF_BP_NEXTLINE)
-        tf->st.lastbreak_index = last;
-    off += fraglen;
-    if (off < len && beglen > 0)
-        off += beglen;
-    tf->fragment_offset = (int)off;
-    if (off >= len || literal)
+    pair->to.text = reinterpret_cast<const char *>(s);
+    pair->to.textlen = (int)fraglen;
+    if (analyze_plain_bytes(tf, s, (int)fraglen, pending, spaces))
+        return true;
+    pdc_ushort *g = nullptr;
+    int n = 0;
+    // the counts of replaced and unknown characters are the flow's information
+    pdf_fitres stats;
+    pdf_init_fitres(&pair->to, &stats);
+    int flags = pdf_convert_textstring(p, s, (int)fraglen, PDF_TF_LINEBREAKS, &pair->to, &stats,
+                                       &g, &n, 1);
+    tf->replacedchars += stats.replacedchars;
+    tf->unknownchars += stats.unknownchars;
+    if (!(flags & PDF_TF_EMPTY) && n > 0)
     {
-        tf->fragment_offset = (int)len;
-        if (tf->nbps > 0 && tf->bps[tf->nbps - 1].numspaces > 0 && !pair->tf.avoidbreak &&
-            tf->bps[tf->nbps - 1].position == tf->text_len)
-            tf->bps[tf->nbps - 1].reason |= PDF_BP_BREAKOPP;
-        if (tf->nbps > 0)
-            log_breakpoint(tf, tf->nbps - 1, "no more option list available");
-        return;
+        if (tf->text == nullptr)
+            grow_text(tf, (size_t)n > (size_t)fraglen * 2
+                              ? (size_t)n
+                              : ((size_t)fraglen * 2 < (size_t)PDF_TF_MAXUNITS
+                                     ? (size_t)fraglen * 2
+                                     : (size_t)PDF_TF_MAXUNITS));
+        decompose(tf, g, n, pending, spaces);
     }
-    // the inline option list
+    return true;
+}
+
+// The inline option list at byte off of s[0..len), up to the end character, processed into
+// the current pair; the next fragment starts after it. Raises the delimiter errors and those of
+// the option list.
+static void inline_list(pdf_textflow *tf, const pdc_byte *s, long off, long len, int format,
+                        int step)
+{
+    pdc_core *pdc = tf->p->pdc;
+    const pdf_tf_pair *pair = &tf->cur;
     pdc_logg_cond(pdc, 1, trc_textflow,
                   "\tSearching for the content of option list from byte %ld\n", off);
     pdc_byte end[4];
@@ -265,4 +249,67 @@ void pdf_analyze_textflow(pdf_textflow *tf, int literal)
     pdf_process_textflow_optlist(tf, list, pdf_tf_inline);
     if (list != small)
         pdc_free_tmp(pdc, list);
+}
+
+} // namespace pdf_tfan
+
+using namespace pdf_tfan;
+
+void pdf_analyze_textflow(pdf_textflow *tf, int literal)
+{
+    PDF *p = tf->p;
+    pdc_core *pdc = p->pdc;
+    pdf_tf_pair *pair = &tf->cur;
+    const pdc_byte *s = reinterpret_cast<const pdc_byte *>(tf->src);
+    long len = tf->srclen;
+    long off = tf->fragment_offset;
+    long remaining = len - off;
+
+    if (!check_text_font(tf))
+        return;
+    if ((pair->tf.setmask2 & (1u << 7)) && pair->tf.textlen > remaining)
+    {
+        pdc_error(pdc, PDF_E_TEXTFLOW_OPTION_TEXTLEN_BAD,
+                  pdc_errprintf(pdc, "%d", pair->tf.textlen), pdc_errprintf(pdc, "%ld", remaining),
+                  nullptr, nullptr);
+        return;
+    }
+    pdc_logg_cond(pdc, 1, trc_textflow,
+                  "\n\t----------------------------------------------\n\tAnalyzing next text "
+                  "fragment from byte %ld:\n\t\tremaining text length: %ld\n",
+                  off, remaining);
+    int bom = 0;
+    int format = fragment_format(tf, s + off, (int)remaining, &bom);
+    int step = (format == pdc_tf_utf16 || format == pdc_tf_utf16be || format == pdc_tf_utf16le ||
+                format == pdc_tf_bytes2)
+                   ? 2
+                   : 1;
+    int beglen = 0;
+    pdc_byte beg[4];
+    long fraglen = fragment_length(tf, s, off, len, format, step, bom, literal, beg, &beglen);
+    if (fraglen < 0)
+        return;
+    int pending = 0;
+    int spaces = 0;
+    if (fraglen > 0 && !convert_fragment(tf, s + off, fraglen, &pending, &spaces))
+        return;
+    // every fragment ends on a breakpoint: the inline list's or the text's end
+    int last = pdf_add_breakpoint(tf, pending, spaces, "before option list");
+    if (tf->st.lastbreak_index == -1 && (pending & ~PDF_BP_RETURN) < PDF_BP_NEXTLINE)
+        tf->st.lastbreak_index = last;
+    off += fraglen;
+    if (off < len && beglen > 0)
+        off += beglen;
+    tf->fragment_offset = (int)off;
+    if (off >= len || literal)
+    {
+        tf->fragment_offset = (int)len;
+        if (tf->nbps > 0 && tf->bps[tf->nbps - 1].numspaces > 0 && !pair->tf.avoidbreak &&
+            tf->bps[tf->nbps - 1].position == tf->text_len)
+            tf->bps[tf->nbps - 1].reason |= PDF_BP_BREAKOPP;
+        if (tf->nbps > 0)
+            log_breakpoint(tf, tf->nbps - 1, "no more option list available");
+        return;
+    }
+    inline_list(tf, s, off, len, format, step);
 }

@@ -177,59 +177,56 @@ void pdf_free_textflow_attrlist(PDF *p, pdf_tf_attrlist *al)
     pdc_free(p->pdc, al);
 }
 
-void pdf_process_textflow_optlist(pdf_textflow *tf, const char *optlist, int kind)
+// Checks the font of a list that breaks a line or resets the font, then takes resetfont's
+// font of the create call (a size the list gives itself stays). False after a raise that
+// returned. Raises the font-not-specified error and 2237; warns 1430.
+static bool list_font(pdf_textflow *tf, int hadfont)
 {
-    PDF *p = tf->p;
-    pdc_core *pdc = p->pdc;
+    pdc_core *pdc = tf->p->pdc;
     pdf_tf_pair *pair = &tf->cur;
-    int hadfont = pair->to.font >= 0;
-    int hadsize = pair->to.fontsize != PDF_FONTSIZE_UNSET;
-    int oldavoid = pair->tf.avoidbreak;
-    int oldtextlen = pair->tf.textlen;
-    pdc_logg_cond(pdc, 1, trc_textflow, "\tParsing option list...\n");
-    optlist = substitute_macros(tf, optlist);
-    tf->cur_matchbox = tf->cur_leader = tf->cur_shadow = nullptr;
-    pdc_option_result *res = pdf_parse_textflow_optlist(p, tf, optlist, kind, pair);
-    if (kind == pdf_tf_artificial)
-        pair->tf.textlen = oldtextlen;
-    pdf_textflow_options *o = &pair->tf;
+    const pdf_textflow_options *o = &pair->tf;
     if ((o->nextline || o->nextparagraph || o->resetfont) &&
         (pair->to.font < 0 || pair->to.fontsize == PDF_FONTSIZE_UNSET))
     {
         pdc_error(pdc, !hadfont && pair->to.font < 0 ? PDF_E_TEXTFLOW_FONT_NOT_SPECIFIED : 2237,
                   nullptr, nullptr, nullptr, nullptr);
-        return;
+        return false;
     }
-    if (o->resetfont)
+    if (!o->resetfont)
+        return true;
+    const pdf_text_options *r = &tf->initopts.to;
+    if (r->font < 0 || r->fontsize == PDF_FONTSIZE_UNSET)
     {
-        // back to the font of the create call; a size the list gives itself stays
-        const pdf_text_options *r = &tf->initopts.to;
-        if (r->font < 0 || r->fontsize == PDF_FONTSIZE_UNSET)
-        {
-            pdc_warning(pdc, 1430, "resetfont", nullptr, nullptr, nullptr);
-        }
-        else
-        {
-            pair->to.font = r->font;
-            pair->to.mask |= PDF_TO_BIT(to_font);
-            if (!(pair->to.mask & PDF_TO_BIT(to_fontsize)))
-            {
-                pair->to.fontsize = r->fontsize;
-                pair->to.fontsize_pc = r->fontsize_pc;
-                pair->to.fontsizemode = r->fontsizemode;
-                pair->to.pcmask = (pair->to.pcmask & ~PDF_TO_BIT(to_fontsize)) |
-                                  (r->pcmask & PDF_TO_BIT(to_fontsize));
-                pair->to.mask |= PDF_TO_BIT(to_fontsize);
-            }
-        }
+        pdc_warning(pdc, 1430, "resetfont", nullptr, nullptr, nullptr);
+        return true;
     }
+    pair->to.font = r->font;
+    pair->to.mask |= PDF_TO_BIT(to_font);
+    if (!(pair->to.mask & PDF_TO_BIT(to_fontsize)))
+    {
+        pair->to.fontsize = r->fontsize;
+        pair->to.fontsize_pc = r->fontsize_pc;
+        pair->to.fontsizemode = r->fontsizemode;
+        pair->to.pcmask = (pair->to.pcmask & ~PDF_TO_BIT(to_fontsize)) |
+                          (r->pcmask & PDF_TO_BIT(to_fontsize));
+        pair->to.mask |= PDF_TO_BIT(to_fontsize);
+    }
+    return true;
+}
+
+// A matchbox the list begins or ends: matchboxes do not nest. False after a raise that
+// returned. Raises the nested-matchbox and no-open-matchbox errors.
+static bool list_matchbox(pdf_textflow *tf)
+{
+    pdc_core *pdc = tf->p->pdc;
+    const pdf_textflow_options *o = &tf->cur.tf;
     if (o->matchbox == 1)
     {
         if (tf->st.mboxopen)
         {
             pdc_error(pdc, PDF_E_TEXTFLOW_MATCHBOXES_CANNOT_NESTED, nullptr, nullptr, nullptr,
                       nullptr);
-            return;
+            return false;
         }
         tf->st.mboxopen = 1;
         ++tf->st.mboxcount;
@@ -240,18 +237,22 @@ void pdf_process_textflow_optlist(pdf_textflow *tf, const char *optlist, int kin
         if (!tf->st.mboxopen)
         {
             pdc_error(pdc, PDF_E_TEXTFLOW_NO_MATCHBOX_OPEN, nullptr, nullptr, nullptr, nullptr);
-            return;
+            return false;
         }
         tf->st.mboxopen = 0;
         pdc_logg_cond(pdc, 3, trc_textflow, "\t\t\tend matchbox #%d\n", tf->st.mboxcount);
     }
-    if (res != nullptr)
-        pdf_register_textflow_tables(p, tf, res);
-    pdf_calc_textflow_textstate(tf, 0);
-    pdf_log_textflow_options(p, tf, pair, kind, optlist);
+    return true;
+}
 
-    if (tf->nbps == 0)
-        return;
+// Records the list just processed on the last breakpoint: its attribute list, the reasons
+// its options give, a break opportunity where avoidbreak ends or a symbol character follows.
+// Raises 1000, 1117.
+static void list_breakpoint(pdf_textflow *tf, int hadfont, int hadsize, int oldavoid)
+{
+    pdc_core *pdc = tf->p->pdc;
+    pdf_tf_pair *pair = &tf->cur;
+    const pdf_textflow_options *o = &pair->tf;
     int bi = tf->nbps - 1;
     int R = tf->bps[bi].reason;
     bool any = o->setmask != 0 || o->setmask2 != 0 || pair->to.mask != 0;
@@ -317,4 +318,30 @@ void pdf_process_textflow_optlist(pdf_textflow *tf, const char *optlist, int kin
         tf->st.lastbreak_index = -1;
     else if (tf->st.lastbreak_index == -1)
         tf->st.lastbreak_index = tf->nbps - 1;
+}
+
+void pdf_process_textflow_optlist(pdf_textflow *tf, const char *optlist, int kind)
+{
+    PDF *p = tf->p;
+    pdc_core *pdc = p->pdc;
+    pdf_tf_pair *pair = &tf->cur;
+    int hadfont = pair->to.font >= 0;
+    int hadsize = pair->to.fontsize != PDF_FONTSIZE_UNSET;
+    int oldavoid = pair->tf.avoidbreak;
+    int oldtextlen = pair->tf.textlen;
+    pdc_logg_cond(pdc, 1, trc_textflow, "\tParsing option list...\n");
+    optlist = substitute_macros(tf, optlist);
+    tf->cur_matchbox = tf->cur_leader = tf->cur_shadow = nullptr;
+    pdc_option_result *res = pdf_parse_textflow_optlist(p, tf, optlist, kind, pair);
+    if (kind == pdf_tf_artificial)
+        pair->tf.textlen = oldtextlen;
+    if (!list_font(tf, hadfont) || !list_matchbox(tf))
+        return;
+    if (res != nullptr)
+        pdf_register_textflow_tables(p, tf, res);
+    pdf_calc_textflow_textstate(tf, 0);
+    pdf_log_textflow_options(p, tf, pair, kind, optlist);
+    if (tf->nbps == 0)
+        return;
+    list_breakpoint(tf, hadfont, hadsize, oldavoid);
 }
