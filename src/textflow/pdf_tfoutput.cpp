@@ -448,6 +448,61 @@ static int visual_runs(tf_ctx *c, const tf_line *ln, const tf_run *runs, int nru
     return n;
 }
 
+// How far a line of `width` moves right in its interval of length L by its alignment.
+static double line_shift(const tf_line *ln, double L, double width)
+{
+    double shift = 0;
+    if (ln->align == 2)
+        shift = (L - width) * 0.5;
+    else if (ln->align == 3)
+        shift = L - width;
+    return shift < 0 ? 0 : shift;
+}
+
+// Draws the leaders of the line's tab gaps, and the one no tab took (breakpoint `leader`, -1
+// none) from the text's end to the line's end `xend`; lx is where the line begins.
+static void place_leaders(tf_ctx *c, const tf_leadergap *leaders, int n, int leader, int attr,
+                          double lx, double width, double xend, double y)
+{
+    for (int i = 0; i < n; ++i)
+        place_leader(c, leaders[i].bp, leaders[i].attr, lx + leaders[i].x0, lx + leaders[i].x1,
+                     y);
+    if (leader >= 0)
+        place_leader(c, leader, attr, lx + width, xend, y);
+}
+
+// The pass's end and, for a placed line of some width, its shortest and longest line and its
+// leftmost and rightmost extent.
+static void note_line(tf_pass *ps, double lx, double width, double y, int placed)
+{
+    double endx = lx + width;
+    ps->endx = endx;
+    ps->endy = y;
+    if (!(placed && width > 0))
+        return;
+    if (width <= ps->minlen)
+    {
+        ps->minlen = width;
+        ps->minliney = y;
+    }
+    if (width >= ps->maxlen)
+    {
+        ps->maxlen = width;
+        ps->maxliney = y;
+    }
+    if (lx < ps->leftx)
+    {
+        ps->leftx = lx;
+        ps->lefty = y;
+    }
+    if (endx > ps->rightx)
+    {
+        ps->rightx = endx;
+        ps->righty = y;
+    }
+    ps->placed = 1;
+}
+
 // Lays the decided line out in runs and places them at baseline y; x0 and L describe the
 // interval. Updates the pass's extents.
 void output_line(tf_ctx *c, const pdf_tf_fitpos *start, tf_line *ln, double x0, double L,
@@ -631,14 +686,7 @@ void output_line(tf_ctx *c, const pdf_tf_fitpos *start, tf_line *ln, double x0, 
         tf_opts *lo = opts_of(c, vis[nvis - 1].attr);
         width = pdf_remove_last_charspacing(width, &lo->to);
     }
-    double shift = 0;
-    if (ln->align == 2)
-        shift = (L - width) * 0.5;
-    else if (ln->align == 3)
-        shift = L - width;
-    if (shift < 0)
-        shift = 0;
-    double lx = c->left + x0 + shift;
+    double lx = c->left + x0 + line_shift(ln, L, width);
     int clip = ln->clip && c->place;
     if (clip)
     {
@@ -670,44 +718,10 @@ void output_line(tf_ctx *c, const pdf_tf_fitpos *start, tf_line *ln, double x0, 
         ps->lastfontsize = ro->to.fontsize;
     }
     if (c->place)
-    {
-        for (int i = 0; i < nleaders; ++i)
-            place_leader(c, leaders[i].bp, leaders[i].attr, lx + leaders[i].x0,
-                         lx + leaders[i].x1, y);
-        // a leader no tab took runs to the end of the line
-        if (leader >= 0)
-            place_leader(c, leader, attr, lx + width, c->left + x0 + L, y);
-    }
+        place_leaders(c, leaders, nleaders, leader, attr, lx, width, c->left + x0 + L, y);
     if (clip)
         pdf__restore(p);
-    double endx = lx + width;
-    ps->endx = endx;
-    ps->endy = y;
-    if (placed && width > 0)
-    {
-        double d = width;
-        if (d <= ps->minlen)
-        {
-            ps->minlen = d;
-            ps->minliney = y;
-        }
-        if (d >= ps->maxlen)
-        {
-            ps->maxlen = d;
-            ps->maxliney = y;
-        }
-        if (lx < ps->leftx)
-        {
-            ps->leftx = lx;
-            ps->lefty = y;
-        }
-        if (endx > ps->rightx)
-        {
-            ps->rightx = endx;
-            ps->righty = y;
-        }
-        ps->placed = 1;
-    }
+    note_line(ps, lx, width, y, placed);
 }
 
 } // namespace pdf_tffit
