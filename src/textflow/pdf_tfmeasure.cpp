@@ -340,6 +340,183 @@ static int plain_words(tf_ctx *c, const pdf_tf_fitpos *start, double L, const tf
     return k;
 }
 
+// Ends the line at breakpoint k (text position end), a forced end with room for the line of
+// width W: its alignment, and the stretch a justified last line takes. Does not raise.
+static void forced_end(tf_line *ln, const tf_opts *oc, const pdf_breakpoint *bp, int k, int end,
+                       int reason, double L, double W, double hyph, double spacesum,
+                       double maxsum, int chars)
+{
+    ln->endbp = k;
+    ln->endpos = end;
+    ln->reason = reason;
+    ln->width = W;
+    ln->hyphen = hyph > 0;
+    // a bare nextline keeps the alignment (unstretched); every other end takes lastalignment,
+    // auto meaning the alignment without justify
+    int align = oc->o->alignment;
+    if (reason != PDF_BP_NEXTLINE)
+    {
+        int la = oc->o->lastalignment;
+        align = la == 5 ? (align == 4 ? 1 : align) : la;
+    }
+    ln->align = align;
+    if (align == 4)
+    {
+        double G = L - W;
+        if (fabs(G) >= 1e-6 && spacesum >= 1e-6 && G <= maxsum - spacesum)
+            ln->wsratio = G / spacesum;
+        else if (chars - 1 > 0 && G / (chars - 1) <= oc->spreadlimit)
+            ln->csadd = G / (chars - 1);
+    }
+    else if ((align == 2 || align == 3) && bp->numspaces > 0)
+    {
+        ln->width += bp->numspaces * oc->spacewidth;
+    }
+}
+
+// How a line that overflows at width W (its hyphen `hyph` included) ends: at the last
+// candidate (returns 1) or not (0), its spaces stretched or squeezed or the adjust method's
+// shrinking or spreading applied to ln; *adjust gets what is still to do: 1 clip, 3 split,
+// 0 nothing. Does not raise.
+static int overflow_end(tf_ctx *c, tf_line *ln, const tf_opts *oc, double L, double W,
+                        double hyph, const tf_cand *last, double spacesum, double minsum,
+                        int mandatory, int justify, double tabx, int *adjust_out)
+{
+    double wl = 0, wc = 0, stretch = 0, squeeze = 0;
+    double hw = oc->hyphenwidth;
+    if (last->k >= 0)
+    {
+        double g = L - last->width;
+        if (!justify)
+            wl = 20 - 10 * g / (L > 0 ? L : 1) - (hw > 0 ? last->hyphen / hw : 0);
+        else if (last->spacesum > 0 && g <= last->maxsum - last->spacesum)
+        {
+            wl = 20 - 10 * g / L - (hw > 0 ? last->hyphen / hw : 0);
+            stretch = g / last->spacesum;
+        }
+        if (wl <= 0 && !justify)
+            wl = 1e-9;
+    }
+    double O = W - L;
+    if (spacesum > 0 && O <= spacesum - minsum)
+    {
+        squeeze = -O / spacesum;
+        wc = 20 - 10 * O / L - (hw > 0 ? hyph / hw : 0) + (mandatory ? 1 : 0);
+    }
+    int klast = justify ? wl > wc : wl > 0;
+    int adjust = 0;
+    if (klast)
+    {
+        if (justify)
+            ln->wsratio = stretch;
+    }
+    else if (wc > 0)
+    {
+        ln->wsratio = squeeze;
+    }
+    else
+    {
+        int method = oc->o->adjustmethod;
+        adjust = method;
+        int done = 0;
+        double T = tabx;
+        if (method == 2 || method == 5)
+        {
+            if (W - T > TF_EPS && (L - T) / (W - T) >= oc->o->shrinklimit)
+            {
+                ln->hscale = (L - T) / (W - T);
+                adjust = 0;
+                done = 1;
+            }
+        }
+        if (!done && (method == 4 || method == 5) && last->k >= 0)
+        {
+            double gap = L - last->width;
+            int m = last->chars - 1;
+            if (gap > 0 && m > 0 && gap / m <= oc->spreadlimit)
+            {
+                ln->csadd = gap / m;
+                klast = 1;
+                adjust = 0;
+                done = 1;
+            }
+        }
+        if (!done)
+        {
+            double limit = box_value(c, oc->o, oc->o->nofitlimit, 20);
+            if (last->k >= 0 && L - last->width > 0 && last->width >= limit)
+            {
+                klast = 1;
+                adjust = 0;
+            }
+            else if (method == 5)
+                adjust = 3;
+            else if (method == 2 || method == 4)
+                adjust = 0;
+        }
+    }
+    if (!klast && adjust == 0 && L <= 0)
+        adjust = 3;
+    *adjust_out = adjust;
+    return klast;
+}
+
+// The word split of an overflowing line: the longest prefix of the segment text[sfirst..) of
+// breakpoint sk that fits in L after b0 with a hyphen, in the options of attribute list
+// overattr (one glyph at least where the fit must place one). Returns 1 when the prefix is
+// the whole segment (the line ends at sk, the caller finishes it), 0 when the line is split
+// there and decided. Raises as the width measuring and opts_of.
+static int split_word(tf_ctx *c, tf_line *ln, const tf_opts *oc, double L, int sk, int sfirst,
+                      double b0, int overattr, int adjust_from, double spacing, int visible,
+                      double mbdepth)
+{
+    const pdf_textflow *tf = c->tf;
+    tf_opts *so = opts_of(c, overattr);
+    int send = tf->bps[sk].position;
+    double B = b0 + so->hyphenwidth;
+    int n = 0;
+    double acc = 0;
+    for (int i = sfirst; i < send; ++i)
+    {
+        double cw = seg_width(c, so, i, i + 1);
+        if (B + acc + cw > L + TF_EPS)
+            break;
+        acc += cw;
+        ++n;
+    }
+    if (n == 0 && c->forceglyph && send > sfirst)
+    {
+        acc = seg_width(c, so, sfirst, sfirst + 1);
+        n = 1;
+    }
+    if (sfirst + n == send)
+    {
+        // the forced glyph was the segment's last: the line ends at sk
+        ln->endbp = sk;
+        ln->endpos = send;
+        ln->reason = reason_of(c, sk);
+        ln->width = B - so->hyphenwidth + acc;
+        ln->align = oc->o->alignment == 4 ? 1 : oc->o->alignment;
+        return 1;
+    }
+    ln->split = 1;
+    ln->endbp = sk;
+    ln->endpos = sfirst + n;
+    ln->hyphen = n > 0 && so->hyphenwidth > 0 && sfirst + n < send;
+    ln->width = B - so->hyphenwidth + acc + (ln->hyphen ? so->hyphenwidth : 0);
+    ln->splitfail = n == 0 && send > sfirst;
+    ln->align = oc->o->alignment == 4 ? 1 : oc->o->alignment;
+    ln->next.bp = sk - 1;
+    ln->next.pos = sfirst + n;
+    ln->next.attr = overattr;
+    ln->next.parastart = 0;
+    ln->adjust_from = adjust_from;
+    ln->spacing = spacing;
+    ln->visible = visible || n > 0;
+    ln->mboxadd = mbdepth > spacing ? mbdepth - spacing : 0;
+    return 0;
+}
+
 // Decides the line that starts at `start` in the interval of length L beginning at x0 (box
 // coordinates of the line's left edge, indents applied).
 void measure_line(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln)
@@ -413,32 +590,7 @@ void measure_line(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln)
             {
                 if (mandatory)
                 {
-                    ln->endbp = k;
-                    ln->endpos = end;
-                    ln->reason = reason;
-                    ln->width = W;
-                    ln->hyphen = hyph > 0;
-                    // a bare nextline keeps the alignment (unstretched); every other end
-                    // takes lastalignment, auto meaning the alignment without justify
-                    int align = oc->o->alignment;
-                    if (reason != PDF_BP_NEXTLINE)
-                    {
-                        int la = oc->o->lastalignment;
-                        align = la == 5 ? (align == 4 ? 1 : align) : la;
-                    }
-                    ln->align = align;
-                    if (align == 4)
-                    {
-                        double G = L - W;
-                        if (fabs(G) >= 1e-6 && spacesum >= 1e-6 && G <= maxsum - spacesum)
-                            ln->wsratio = G / spacesum;
-                        else if (chars - 1 > 0 && G / (chars - 1) <= oc->spreadlimit)
-                            ln->csadd = G / (chars - 1);
-                    }
-                    else if ((align == 2 || align == 3) && bp->numspaces > 0)
-                    {
-                        ln->width += bp->numspaces * oc->spacewidth;
-                    }
+                    forced_end(ln, oc, bp, k, end, reason, L, W, hyph, spacesum, maxsum, chars);
                     break;
                 }
                 if (reason < PDF_BP_NEXTLINE)
@@ -447,81 +599,9 @@ void measure_line(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln)
             else
             {
                 // the line overflows here: the last candidate, squeezed spaces or an adjust method
-                double wl = 0, wc = 0, stretch = 0, squeeze = 0;
-                double hw = oc->hyphenwidth;
-                if (last.k >= 0)
-                {
-                    double g = L - last.width;
-                    if (!justify)
-                        wl = 20 - 10 * g / (L > 0 ? L : 1) - (hw > 0 ? last.hyphen / hw : 0);
-                    else if (last.spacesum > 0 && g <= last.maxsum - last.spacesum)
-                    {
-                        wl = 20 - 10 * g / L - (hw > 0 ? last.hyphen / hw : 0);
-                        stretch = g / last.spacesum;
-                    }
-                    if (wl <= 0 && !justify)
-                        wl = 1e-9;
-                }
-                double O = W - L;
-                if (spacesum > 0 && O <= spacesum - minsum)
-                {
-                    squeeze = -O / spacesum;
-                    wc = 20 - 10 * O / L - (hw > 0 ? hyph / hw : 0) + (mandatory ? 1 : 0);
-                }
-                int klast = justify ? wl > wc : wl > 0;
                 int adjust = 0;
-                if (klast)
-                {
-                    if (justify)
-                        ln->wsratio = stretch;
-                }
-                else if (wc > 0)
-                {
-                    ln->wsratio = squeeze;
-                }
-                else
-                {
-                    int method = oc->o->adjustmethod;
-                    adjust = method;
-                    int done = 0;
-                    double T = tabx;
-                    if (method == 2 || method == 5)
-                    {
-                        if (W - T > TF_EPS && (L - T) / (W - T) >= oc->o->shrinklimit)
-                        {
-                            ln->hscale = (L - T) / (W - T);
-                            adjust = 0;
-                            done = 1;
-                        }
-                    }
-                    if (!done && (method == 4 || method == 5) && last.k >= 0)
-                    {
-                        double gap = L - last.width;
-                        int m = last.chars - 1;
-                        if (gap > 0 && m > 0 && gap / m <= oc->spreadlimit)
-                        {
-                            ln->csadd = gap / m;
-                            klast = 1;
-                            adjust = 0;
-                            done = 1;
-                        }
-                    }
-                    if (!done)
-                    {
-                        double limit = box_value(c, oc->o, oc->o->nofitlimit, 20);
-                        if (last.k >= 0 && L - last.width > 0 && last.width >= limit)
-                        {
-                            klast = 1;
-                            adjust = 0;
-                        }
-                        else if (method == 5)
-                            adjust = 3;
-                        else if (method == 2 || method == 4)
-                            adjust = 0;
-                    }
-                }
-                if (!klast && adjust == 0 && L <= 0)
-                    adjust = 3;
+                int klast = overflow_end(c, ln, oc, L, W, hyph, &last, spacesum, minsum, mandatory,
+                                         justify, tabx, &adjust);
                 if (klast)
                 {
                     int lk = last.k;
@@ -537,52 +617,12 @@ void measure_line(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln)
                 {
                     // word split: the longest prefix of the first overflowing segment
                     int sk = firstover >= 0 ? firstover : k;
-                    tf_opts *so = opts_of(c, overattr);
                     int sfirst = firstover >= 0 ? overpos : first;
-                    int send = tf->bps[sk].position;
-                    double B = (firstover >= 0 ? overx : eff_width(&tab, x)) + so->hyphenwidth;
-                    int n = 0;
-                    double acc = 0;
-                    for (int i = sfirst; i < send; ++i)
-                    {
-                        double cw = seg_width(c, so, i, i + 1);
-                        if (B + acc + cw > L + TF_EPS)
-                            break;
-                        acc += cw;
-                        ++n;
-                    }
-                    if (n == 0 && c->forceglyph && send > sfirst)
-                    {
-                        acc = seg_width(c, so, sfirst, sfirst + 1);
-                        n = 1;
-                    }
-                    if (sfirst + n == send)
-                    {
-                        // the forced glyph was the segment's last: the line ends at sk
-                        ln->endbp = sk;
-                        ln->endpos = send;
-                        ln->reason = reason_of(c, sk);
-                        ln->width = B - so->hyphenwidth + acc;
-                        ln->align = oc->o->alignment == 4 ? 1 : oc->o->alignment;
-                        attr = overattr;
-                        break;
-                    }
-                    ln->split = 1;
-                    ln->endbp = sk;
-                    ln->endpos = sfirst + n;
-                    ln->hyphen = n > 0 && so->hyphenwidth > 0 && sfirst + n < send;
-                    ln->width = B - so->hyphenwidth + acc + (ln->hyphen ? so->hyphenwidth : 0);
-                    ln->splitfail = n == 0 && send > sfirst;
-                    ln->align = oc->o->alignment == 4 ? 1 : oc->o->alignment;
+                    double b0 = firstover >= 0 ? overx : eff_width(&tab, x);
                     attr = overattr;
-                    ln->next.bp = sk - 1;
-                    ln->next.pos = sfirst + n;
-                    ln->next.attr = overattr;
-                    ln->next.parastart = 0;
-                    ln->adjust_from = adjust_from;
-                    ln->spacing = spacing;
-                    ln->visible = visible || n > 0;
-                    ln->mboxadd = mbdepth > spacing ? mbdepth - spacing : 0;
+                    if (split_word(c, ln, oc, L, sk, sfirst, b0, overattr, adjust_from, spacing,
+                                   visible, mbdepth))
+                        break;
                     return;
                 }
                 else
