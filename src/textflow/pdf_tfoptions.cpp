@@ -288,13 +288,8 @@ pdc_option_result *pdf_parse_textflow_optlist(PDF *p, pdf_textflow *tf, const ch
         o->save = 1;
         if (tf != nullptr)
         {
-            if (tf->sarecount == tf->sarecap)
-            {
-                int cap = tf->sarecap == 0 ? 4 : tf->sarecap * 2;
-                tf->sarestack = static_cast<pdf_tf_pair *>(pdc_realloc(
-                    pdc, tf->sarestack, (size_t)cap * sizeof(pdf_tf_pair), "tf save stack"));
-                tf->sarecap = cap;
-            }
+            pdc_grow(pdc, &tf->sarestack, &tf->sarecap, (size_t)tf->sarecount + 1,
+                     "tf save stack");
             tf->sarestack[tf->sarecount++] = *pair;
             pdc_logg_cond(pdc, 3, trc_textflow, "\t\t\tsave = true\n");
         }

@@ -22,13 +22,7 @@ struct rt_list
 
 pdf_tf_richchunk *new_chunk(PDF *p, rt_list *l)
 {
-    if (l->n == l->cap)
-    {
-        int cap = l->cap > 0 ? l->cap * 2 : 16;
-        l->c = static_cast<pdf_tf_richchunk *>(pdc_realloc(
-            p->pdc, l->c, (size_t)cap * sizeof(pdf_tf_richchunk), "pdf_textflow_richtext"));
-        l->cap = cap;
-    }
+    pdc_grow(p->pdc, &l->c, &l->cap, (size_t)l->n + 1, "pdf_textflow_richtext");
     pdf_tf_richchunk *c = &l->c[l->n++];
     memset(c, 0, sizeof *c);
     c->parindent = c->leftindent = c->rightindent = PDF_RT_UNSET;

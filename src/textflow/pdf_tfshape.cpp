@@ -43,7 +43,8 @@ struct shape_out
     int *ufrom, *uto; // characters of the glyph's cluster in utext, -1 none
     size_t len, cap;
     pdc_ushort *utext; // the characters of the shaped chunks one after the other
-    size_t ulen, ucap;
+    size_t ulen;
+    int ucap;
 };
 static_assert(std::is_trivially_destructible_v<shape_out>);
 
@@ -90,20 +91,7 @@ void out_reserve(pdc_core *pdc, shape_out *o, size_t more)
 
 void out_chars(pdc_core *pdc, shape_out *o, const pdc_ushort *u, int n)
 {
-    if (o->ulen + (size_t)n > o->ucap)
-    {
-        size_t cap = o->ucap > 0 ? o->ucap : 64;
-        while (cap < o->ulen + (size_t)n)
-            cap *= 2;
-        pdc_ushort *b =
-            static_cast<pdc_ushort *>(tmp_block(pdc, cap, sizeof *b, "pdf_textflow layout"));
-        if (o->ulen > 0)
-            memcpy(b, o->utext, o->ulen * sizeof *b);
-        if (o->utext != nullptr)
-            pdc_free_tmp(pdc, o->utext);
-        o->utext = b;
-        o->ucap = cap;
-    }
+    pdc_grow(pdc, &o->utext, &o->ucap, o->ulen + (size_t)n, "pdf_textflow layout", true);
     memcpy(o->utext + o->ulen, u, (size_t)n * sizeof *u);
     o->ulen += (size_t)n;
 }

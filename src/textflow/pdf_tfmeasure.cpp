@@ -1,0 +1,724 @@
+// Fitting a textflow, measuring: the options of an attribute list scaled for the fit, segment
+// widths (plain sums kept per breakpoint), tab stops, and the decision where a line ends.
+#include "textflow/pdf_tffit_priv.h"
+
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "core/pdc_logg.h"
+#include "font/pdf_font.h"
+#include "text/pdf_textline.h"
+
+namespace pdf_tffit
+{
+
+static double font_metric(int v, double size)
+{
+    return v * size / 1000.0;
+}
+
+constexpr uint64_t tf_spacemark = (uint64_t)1 << 40;
+// Segments up to this length keep their sums: 16-bit widths sum below 2^32 and the space mark.
+constexpr int tf_keptlen = 0x10000;
+
+void free_plainfont(PDF *p, pdf_tf_plainfont *pf)
+{
+    pdc_free(p->pdc, pf->wtab);
+    pdc_free(p->pdc, pf->ftext);
+    pf->wtab = nullptr;
+    pf->ftext = nullptr;
+}
+
+// The fit state's entry for the plain font of e, made when the text is long enough for its
+// tables to pay: it gives e the entry, the key of the segment sums kept for the font and its
+// width table (the fitted text's is made when a fit first collects text in the font).
+// An entry made while the font was not in use yet serves only the call that made it (the
+// font could be closed and its handle given to another one); a used font is never closed.
+// Raises 1000.
+static void plain_font(tf_ctx *c, tf_opts *e, pdf_font *font)
+{
+    PDF *p = c->p;
+    pdf_textflow *tf = c->tf;
+    pdf_tf_fitstate *fs = &tf->fs_fit;
+    unsigned n = e->nglyphs;
+    if (n == 0 || (size_t)tf->text_len < 4 * (size_t)n)
+        return;
+    pdf_tf_plainfont *pf = nullptr, *spare = nullptr;
+    for (pdf_tf_plainfont &f : fs->plainfonts)
+    {
+        if (f.wtab != nullptr && f.font == e->to.font)
+            pf = &f;
+        else if (f.wtab == nullptr && spare == nullptr)
+            spare = &f;
+    }
+    if (pf != nullptr && !pf->stable && pf->call != fs->calls)
+    {
+        free_plainfont(p, pf);
+        spare = pf;
+        pf = nullptr;
+    }
+    if (pf == nullptr)
+    {
+        // each entry takes a key of its own, so that no sum of a font closed since is read;
+        // when they are used up, sums are no longer kept
+        if (spare == nullptr || fs->lastkey == 0xFFFF)
+            return;
+        pdc_core *pdc = p->pdc;
+        if (fs->segsums == nullptr)
+            fs->segsums = static_cast<pdf_tf_segsum *>(pdc_calloc(
+                pdc, pdc_mul_size(pdc, (size_t)tf->nbps, sizeof(pdf_tf_segsum), "textflow"),
+                "pdf_textflow sums"));
+        pf = spare;
+        free_plainfont(p, pf);
+        uint64_t *wt = static_cast<uint64_t *>(pdc_malloc(
+            pdc, pdc_mul_size(pdc, n, sizeof(uint64_t), "textflow"), "pdf_textflow widths"));
+        for (unsigned g = 0; g < n; ++g)
+            wt[g] = e->widths[g] + (g == e->spacegid ? tf_spacemark : 0);
+        pf->font = e->to.font;
+        pf->stable = pdf_font_is_used(p, font);
+        pf->call = fs->calls;
+        pf->key = ++fs->lastkey;
+        pf->wtab = wt;
+    }
+    e->plain = pf;
+    e->segkey = pf->key;
+    e->wtab = pf->wtab;
+}
+
+tf_opts *find_opts(tf_ctx *c, int attr)
+{
+    for (tf_opts &e : c->cache)
+        if (e.o != nullptr && e.attr == attr && e.scale == c->scale)
+            return c->lastopts = &e;
+    tf_opts *e = &c->cache[c->cachenext];
+    c->cachenext = (c->cachenext + 1) % tf_cachesize;
+    PDF *p = c->p;
+    const pdf_tf_pair *pair = pair_of(c->tf, attr);
+    e->attr = attr;
+    e->scale = c->scale;
+    e->to = pair->to;
+    e->o = &pair->tf;
+    e->to.mask = ~PDF_TO_BIT(to_gstate);
+    if (e->to.font < 0 || e->to.fontsize == PDF_FONTSIZE_UNSET)
+    {
+        pdc_error(p->pdc, e->to.font < 0 ? PDF_E_TEXTFLOW_FONT_NOT_SPECIFIED : 2237, nullptr,
+                  nullptr, nullptr, nullptr);
+        return e;
+    }
+    pdf_calculate_text_options(p, &e->to, 1, c->scale, c->minsize, 0, 0);
+    e->to.mask = ~PDF_TO_BIT(to_gstate);
+    pdf_font *font = pdf_get_font(p, e->to.font);
+    const pdf_textflow_options *o = e->o;
+    double size = e->to.fontsize;
+    e->spacecode = pdf_text_unicode2glyph(p, font, 0x20, 0);
+    e->hyphencode =
+        o->hyphenchar != 0 ? pdf_textflow_char_code(p, font, &e->to, o->hyphenchar) : 0;
+    e->tabaligncode = pdf_textflow_char_code(p, font, &e->to, o->tabalignchar);
+    e->spacewidth = e->spacecode != 0 ? pdf_get_char_width(p, e->spacecode, &e->to) : 0;
+    e->hyphenwidth = e->hyphencode != 0 ? pdf_get_char_width(p, e->hyphencode, &e->to) : 0;
+    e->minspace = (o->percentmask & (1u << 7)) ? o->minspacing * e->spacewidth : o->minspacing;
+    e->maxspace = (o->percentmask & (1u << 8)) ? o->maxspacing * e->spacewidth : o->maxspacing;
+    e->spreadlimit = (o->percentmask & (1u << 19)) ? o->spreadlimit * size : o->spreadlimit;
+    e->leading = (o->percentmask & (1u << 16)) ? o->leading * size : o->leading * c->scale;
+    e->ascender = font_metric(font->ft.m.ascender, size);
+    e->descender = fabs(font_metric(font->ft.m.descender, size));
+    e->capheight = font_metric(font->ft.m.capHeight, size);
+    e->xheight = font_metric(font->ft.m.xHeight, size);
+    // the text trace asks for every measurement: it goes the general way then
+    e->widths = fabs(e->to.wordspacing) > 1e-6 || pdc_logg_is_enabled(p->pdc, 1, trc_text)
+                    ? nullptr
+                    : pdf_plain_width_table(p, &e->to);
+    e->nglyphs = (unsigned)font->ft.numglyphs;
+    e->spacegid = font->spacegid;
+    e->plain = nullptr;
+    e->segkey = 0;
+    e->wtab = nullptr;
+    if (e->widths != nullptr && c->tf->shaped == nullptr)
+        plain_font(c, e, font);
+    c->lastopts = e;
+    return e;
+}
+// The table widths of text[first..end) summed into *sum, for a font with a width table;
+// false when an entry lies beyond the font's glyphs.
+static bool plain_sum(const tf_opts *oc, const pdc_ushort *text, int first, int end, long *sum)
+{
+    long s = 0;
+    for (int i = first; i < end; ++i)
+    {
+        if (text[i] >= oc->nglyphs)
+            return false;
+        s += oc->widths[text[i]];
+    }
+    *sum = s;
+    return true;
+}
+
+// The plain sum of text[first..end) into *sum and, with its space glyphs, into *sg for the key
+// of oc, from the width and space table of oc; false when a glyph lies beyond the font's
+// glyphs. Fewer than tf_keptlen glyphs: sums and counts fit the kept fields.
+static inline bool keep_sum(const tf_opts *oc, const pdc_ushort *text, int first, int end,
+                     pdf_tf_segsum *sg, long *sum)
+{
+    // widths below the space mark, space glyphs above it
+    const uint64_t *wt = oc->wtab;
+    const unsigned nglyphs = oc->nglyphs;
+    uint64_t acc = 0;
+    const pdc_ushort *t = text + first, *te = text + end;
+    for (; t < te && *t < nglyphs; ++t)
+        acc += wt[*t];
+    if (t < te)
+        return false;
+    uint64_t ws = acc & (tf_spacemark - 1);
+    *sum = (long)ws;
+    *sg = {(pdc_uint32)ws, oc->segkey, (pdc_ushort)(acc >> 40)};
+    return true;
+}
+
+// The plain sum of text[first..end), the segment before breakpoint k, into *sum: kept in
+// segs[k] for the font of oc, where segs is the fit state's (null: none kept). False when a
+// glyph lies beyond the font's glyphs.
+static inline bool kept_sum(pdf_tf_segsum *segs, const tf_opts *oc, const pdc_ushort *text, int k,
+                     int first, int end, long *sum)
+{
+    if (segs == nullptr || end - first >= tf_keptlen)
+        return plain_sum(oc, text, first, end, sum);
+    pdf_tf_segsum *s = &segs[k];
+    if (s->key == oc->segkey)
+    {
+        *sum = s->sum;
+        return true;
+    }
+    return keep_sum(oc, text, first, end, s, sum);
+}
+
+// The width of text[first..end) in the options of oc, as pdf_calculate_textwidth measures it.
+static double seg_width(tf_ctx *c, tf_opts *oc, int first, int end)
+{
+    if (end <= first)
+        return 0;
+    const pdf_textflow *tf = c->tf;
+    long sum;
+    // plain glyphs: their widths summed here, at no call per word
+    if (oc->widths != nullptr && tf->shaped == nullptr && plain_sum(oc, tf->text, first, end, &sum))
+        return pdf_plain_spaced_width(&oc->to, sum, end - first, 0);
+    pdf_text_options shaped, *to = &oc->to;
+    if (tf->shaped != nullptr)
+    {
+        shaped = oc->to;
+        pdf_textflow_shaped_range(tf, first, end, &shaped);
+        to = &shaped;
+    }
+    return pdf_calculate_textwidth(c->p, tf->text, first, end - 1, 0, to, nullptr);
+}
+
+// seg_width of the segment before breakpoint k, from its kept sum where the segment is whole
+// and its font keeps sums.
+static double segment_width(tf_ctx *c, tf_opts *oc, int k, int first, int end)
+{
+    const pdf_textflow *tf = c->tf;
+    long sum;
+    if (oc->segkey != 0 && end > first && first == tf->bps[k - 1].position &&
+        kept_sum(tf->fs_fit.segsums, oc, tf->text, k, first, end, &sum))
+        return pdf_plain_spaced_width(&oc->to, sum, end - first, 0);
+    return seg_width(c, oc, first, end);
+}
+// A typewriter tab of size 0 has no stop: the text stays where it is.
+double tab_position(const tf_ctx *c, const tf_opts *oc, int i, double x)
+{
+    const pdf_textflow_options *o = oc->o;
+    double s = box_value(c, o, o->hortabsize, 9);
+    switch (o->hortabmethod)
+    {
+    case 0:
+        return x + s;
+    case 1:
+        if (s <= 0)
+            return x;
+        return (trunc((x + 0.001) / s) + 1) * s;
+    case 2: {
+        double pos;
+        if (i < o->rulercount)
+            pos = (o->rulerpercent & (1 << i)) ? o->ruler[i] * c->fbw : o->ruler[i];
+        else
+            pos = (i + 1) * s;
+        return pos < x ? x : pos;
+    }
+    default:
+        return x;
+    }
+}
+// Searches the decimal character in a segment; the width before it, -1 when absent.
+double decimal_offset(tf_ctx *c, tf_opts *oc, int first, int end)
+{
+    for (int i = first; i < end; ++i)
+        if (c->tf->text[i] == oc->tabaligncode && oc->tabaligncode != 0)
+            return seg_width(c, oc, first, i);
+    return -1;
+}
+
+struct tf_cand
+{
+    int k;
+    double width;    // without trailing spaces, with hyphen
+    double spacesum; // space widths before it (after the last tab)
+    double maxsum, minsum;
+    int chars;       // glyphs and spaces after the last tab
+    double hyphen;
+    double spacing;
+    int reason;
+    int attr;
+};
+
+// The plain breakpoints of a line from breakpoint k on: words of glyphs from the width table
+// and their spaces, that end in nothing but a break opportunity and still fit, outside tab
+// regions, without kerning. The same sums and candidates as the general loop of measure_line
+// make, without its other decisions. Returns the first breakpoint it leaves to that loop.
+static int plain_words(tf_ctx *c, const pdf_tf_fitpos *start, double L, const tf_opts *oc, int k,
+                double *x, double *spacesum, double *maxsum, double *minsum, int *chars,
+                double *spacing, int fixed, int *visible, int *prevg, tf_cand *last, int attr)
+{
+    const pdf_textflow *tf = c->tf;
+    const pdc_ushort *text = tf->text;
+    const pdf_breakpoint *bps = tf->bps;
+    const int kend = tf->nbps - 1, mark = tf->fs_fit.markbreak, kfirst = start->bp + 1;
+    const double sw = oc->spacewidth, maxsp = oc->maxspace, minsp = oc->minspace;
+    const double limit = L + TF_EPS;
+    pdf_tf_segsum *segs = oc->segkey != 0 ? tf->fs_fit.segsums : nullptr;
+    // the running sums in locals, which the candidate's stores cannot alias
+    double xx = *x, ss = *spacesum, mx = *maxsum, mn = *minsum, sp = *spacing;
+    int ch = *chars, vis = *visible, pg = *prevg;
+    for (; k < kend; ++k)
+    {
+        const pdf_breakpoint *bp = &bps[k];
+        int reason = bp->reason;
+        if ((reason & ~PDF_BP_BREAKOPP) != 0 || k == mark)
+            break;
+        int first = bps[k - 1].position, end = bp->position;
+        // the rest of a split word has no kept sum
+        bool split = k == kfirst && start->pos != first;
+        if (split)
+            first = start->pos;
+        double w = 0;
+        if (end > first)
+        {
+            long sum;
+            if (!kept_sum(split ? nullptr : segs, oc, text, k, first, end, &sum))
+                break;
+            w = pdf_plain_spaced_width(&oc->to, sum, end - first, 0);
+        }
+        double xend = xx + w;
+        // the general loop adds the (absent) hyphen
+        double W = xend + 0.0;
+        if (W > limit)
+            break;
+        if (w > TF_EPS || end > first)
+        {
+            vis = 1;
+            if (!fixed && oc->leading > sp)
+                sp = oc->leading;
+        }
+        ch += end - first;
+        if (reason != 0)
+            *last = {k, W, ss, mx, mn, ch, 0, sp, reason, attr};
+        int ns = bp->numspaces;
+        pg = ns > 0 ? oc->spacecode : end > first ? text[end - 1] : pg;
+        xx = xend + ns * sw;
+        ss += ns * sw;
+        mx += ns * maxsp;
+        mn += ns * minsp;
+        ch += ns;
+    }
+    *x = xx;
+    *spacesum = ss;
+    *maxsum = mx;
+    *minsum = mn;
+    *spacing = sp;
+    *chars = ch;
+    *visible = vis;
+    *prevg = pg;
+    return k;
+}
+
+// Ends the line at breakpoint k (text position end), a forced end with room for the line of
+// width W: its alignment, and the stretch a justified last line takes. Does not raise.
+static void forced_end(tf_line *ln, const tf_opts *oc, const pdf_breakpoint *bp, int k, int end,
+                       int reason, double L, double W, double hyph, double spacesum,
+                       double maxsum, int chars)
+{
+    ln->endbp = k;
+    ln->endpos = end;
+    ln->reason = reason;
+    ln->width = W;
+    ln->hyphen = hyph > 0;
+    // a bare nextline keeps the alignment (unstretched); every other end takes lastalignment,
+    // auto meaning the alignment without justify
+    int align = oc->o->alignment;
+    if (reason != PDF_BP_NEXTLINE)
+    {
+        int la = oc->o->lastalignment;
+        align = la == 5 ? (align == 4 ? 1 : align) : la;
+    }
+    ln->align = align;
+    if (align == 4)
+    {
+        double G = L - W;
+        if (fabs(G) >= 1e-6 && spacesum >= 1e-6 && G <= maxsum - spacesum)
+            ln->wsratio = G / spacesum;
+        else if (chars - 1 > 0 && G / (chars - 1) <= oc->spreadlimit)
+            ln->csadd = G / (chars - 1);
+    }
+    else if ((align == 2 || align == 3) && bp->numspaces > 0)
+    {
+        ln->width += bp->numspaces * oc->spacewidth;
+    }
+}
+
+// How a line that overflows at width W (its hyphen `hyph` included) ends: at the last
+// candidate (returns 1) or not (0), its spaces stretched or squeezed or the adjust method's
+// shrinking or spreading applied to ln; *adjust gets what is still to do: 1 clip, 3 split,
+// 0 nothing. Does not raise.
+static int overflow_end(tf_ctx *c, tf_line *ln, const tf_opts *oc, double L, double W,
+                        double hyph, const tf_cand *last, double spacesum, double minsum,
+                        int mandatory, int justify, double tabx, int *adjust_out)
+{
+    double wl = 0, wc = 0, stretch = 0, squeeze = 0;
+    double hw = oc->hyphenwidth;
+    if (last->k >= 0)
+    {
+        double g = L - last->width;
+        if (!justify)
+            wl = 20 - 10 * g / (L > 0 ? L : 1) - (hw > 0 ? last->hyphen / hw : 0);
+        else if (last->spacesum > 0 && g <= last->maxsum - last->spacesum)
+        {
+            wl = 20 - 10 * g / L - (hw > 0 ? last->hyphen / hw : 0);
+            stretch = g / last->spacesum;
+        }
+        if (wl <= 0 && !justify)
+            wl = 1e-9;
+    }
+    double O = W - L;
+    if (spacesum > 0 && O <= spacesum - minsum)
+    {
+        squeeze = -O / spacesum;
+        wc = 20 - 10 * O / L - (hw > 0 ? hyph / hw : 0) + (mandatory ? 1 : 0);
+    }
+    int klast = justify ? wl > wc : wl > 0;
+    int adjust = 0;
+    if (klast)
+    {
+        if (justify)
+            ln->wsratio = stretch;
+    }
+    else if (wc > 0)
+    {
+        ln->wsratio = squeeze;
+    }
+    else
+    {
+        int method = oc->o->adjustmethod;
+        adjust = method;
+        int done = 0;
+        double T = tabx;
+        if (method == 2 || method == 5)
+        {
+            if (W - T > TF_EPS && (L - T) / (W - T) >= oc->o->shrinklimit)
+            {
+                ln->hscale = (L - T) / (W - T);
+                adjust = 0;
+                done = 1;
+            }
+        }
+        if (!done && (method == 4 || method == 5) && last->k >= 0)
+        {
+            double gap = L - last->width;
+            int m = last->chars - 1;
+            if (gap > 0 && m > 0 && gap / m <= oc->spreadlimit)
+            {
+                ln->csadd = gap / m;
+                klast = 1;
+                adjust = 0;
+                done = 1;
+            }
+        }
+        if (!done)
+        {
+            double limit = box_value(c, oc->o, oc->o->nofitlimit, 20);
+            if (last->k >= 0 && L - last->width > 0 && last->width >= limit)
+            {
+                klast = 1;
+                adjust = 0;
+            }
+            else if (method == 5)
+                adjust = 3;
+            else if (method == 2 || method == 4)
+                adjust = 0;
+        }
+    }
+    if (!klast && adjust == 0 && L <= 0)
+        adjust = 3;
+    *adjust_out = adjust;
+    return klast;
+}
+
+// The word split of an overflowing line: the longest prefix of the segment text[sfirst..) of
+// breakpoint sk that fits in L after b0 with a hyphen, in the options of attribute list
+// overattr (one glyph at least where the fit must place one). Returns 1 when the prefix is
+// the whole segment (the line ends at sk, the caller finishes it), 0 when the line is split
+// there and decided. Raises as the width measuring and opts_of.
+static int split_word(tf_ctx *c, tf_line *ln, const tf_opts *oc, double L, int sk, int sfirst,
+                      double b0, int overattr, int adjust_from, double spacing, int visible,
+                      double mbdepth)
+{
+    const pdf_textflow *tf = c->tf;
+    tf_opts *so = opts_of(c, overattr);
+    int send = tf->bps[sk].position;
+    double B = b0 + so->hyphenwidth;
+    int n = 0;
+    double acc = 0;
+    for (int i = sfirst; i < send; ++i)
+    {
+        double cw = seg_width(c, so, i, i + 1);
+        if (B + acc + cw > L + TF_EPS)
+            break;
+        acc += cw;
+        ++n;
+    }
+    if (n == 0 && c->forceglyph && send > sfirst)
+    {
+        acc = seg_width(c, so, sfirst, sfirst + 1);
+        n = 1;
+    }
+    if (sfirst + n == send)
+    {
+        // the forced glyph was the segment's last: the line ends at sk
+        ln->endbp = sk;
+        ln->endpos = send;
+        ln->reason = reason_of(c, sk);
+        ln->width = B - so->hyphenwidth + acc;
+        ln->align = oc->o->alignment == 4 ? 1 : oc->o->alignment;
+        return 1;
+    }
+    ln->split = 1;
+    ln->endbp = sk;
+    ln->endpos = sfirst + n;
+    ln->hyphen = n > 0 && so->hyphenwidth > 0 && sfirst + n < send;
+    ln->width = B - so->hyphenwidth + acc + (ln->hyphen ? so->hyphenwidth : 0);
+    ln->splitfail = n == 0 && send > sfirst;
+    ln->align = oc->o->alignment == 4 ? 1 : oc->o->alignment;
+    ln->next.bp = sk - 1;
+    ln->next.pos = sfirst + n;
+    ln->next.attr = overattr;
+    ln->next.parastart = 0;
+    ln->adjust_from = adjust_from;
+    ln->spacing = spacing;
+    ln->visible = visible || n > 0;
+    ln->mboxadd = mbdepth > spacing ? mbdepth - spacing : 0;
+    return 0;
+}
+
+// Decides the line that starts at `start` in the interval of length L beginning at x0 (box
+// coordinates of the line's left edge, indents applied).
+void measure_line(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln)
+{
+    pdf_textflow *tf = c->tf;
+    memset(ln, 0, sizeof *ln);
+    ln->hscale = 1.0;
+    int attr = start->attr;
+    tf_opts *oc = opts_of(c, attr);
+    int justify = oc->o->alignment == 4;
+    double x = 0, spacesum = 0, maxsum = 0, minsum = 0;
+    int chars = 0;
+    int adjust_from = start->bp;
+    double tabx = 0; // tab stop of the last tab
+    tf_tab tab = {};
+    int ntabs = 0;
+    tf_cand last = {};
+    last.k = -1;
+    int firstover = -1, overattr = attr, overpos = 0;
+    double overx = 0;
+    double spacing = oc->leading;
+    int fixed = oc->o->fixedleading || c->nshapes > 0;
+    int visible = 0;
+    int nbps = tf->nbps;
+    int prevg = -1; // last glyph before the segment, for kerning at the join
+    double mbdepth = 0;
+    if (c->decor != nullptr && c->decor[start->bp].mbox != 0)
+        mbdepth = mbox_depth(c, c->decor[start->bp].mbox, oc);
+    int k;
+    for (k = start->bp + 1; k < nbps; ++k)
+    {
+        if (oc->widths != nullptr && tf->shaped == nullptr && !oc->to.kerning && !tab.active)
+            k = plain_words(c, start, L, oc, k, &x, &spacesum, &maxsum, &minsum, &chars,
+                            &spacing, fixed, &visible, &prevg, &last, attr);
+        const pdf_breakpoint *bp = &tf->bps[k];
+        int first = k == start->bp + 1 ? start->pos : tf->bps[k - 1].position;
+        int end = bp->position;
+        int reason = reason_of(c, k);
+        double w = segment_width(c, oc, k, first, end);
+        if (prevg >= 0 && end > first && oc->to.kerning)
+            w += pdf_get_kerning_width(c->p, (pdc_ushort)prevg, tf->text[first], &oc->to);
+        if (w > TF_EPS || (end > first))
+        {
+            visible = 1;
+            if (!fixed && oc->leading > spacing)
+                spacing = oc->leading;
+        }
+        if (tab.active && tab.align == 7 && tab.predec < 0 && end > first)
+        {
+            double d = decimal_offset(c, oc, first, end);
+            if (d >= 0)
+                tab.predec = tab.width + d;
+        }
+        double hyph = (reason & PDF_BP_SFTHYPHEN) ? oc->hyphenwidth : 0;
+        double xend = x + w;
+        if (tab.active)
+            tab.width += w;
+        double W = eff_width(&tab, xend) + hyph;
+        chars += end - first;
+        if (firstover < 0 && W > L + TF_EPS)
+        {
+            firstover = k;
+            overx = eff_width(&tab, x);
+            overattr = attr;
+            overpos = first;
+        }
+        int mandatory = (reason & reason_mandatory) || k == nbps - 1;
+        if (reason >= PDF_BP_BREAKOPP || mandatory)
+        {
+            if (W <= L + TF_EPS)
+            {
+                if (mandatory)
+                {
+                    forced_end(ln, oc, bp, k, end, reason, L, W, hyph, spacesum, maxsum, chars);
+                    break;
+                }
+                if (reason < PDF_BP_NEXTLINE)
+                    last = {k, W, spacesum, maxsum, minsum, chars, hyph, spacing, reason, attr};
+            }
+            else
+            {
+                // the line overflows here: the last candidate, squeezed spaces or an adjust method
+                int adjust = 0;
+                int klast = overflow_end(c, ln, oc, L, W, hyph, &last, spacesum, minsum, mandatory,
+                                         justify, tabx, &adjust);
+                if (klast)
+                {
+                    int lk = last.k;
+                    ln->endbp = lk;
+                    ln->endpos = tf->bps[lk].position;
+                    ln->reason = last.reason;
+                    ln->width = last.width;
+                    ln->hyphen = last.hyphen > 0;
+                    spacing = last.spacing;
+                    attr = last.attr;
+                }
+                else if (adjust == 3)
+                {
+                    // word split: the longest prefix of the first overflowing segment
+                    int sk = firstover >= 0 ? firstover : k;
+                    int sfirst = firstover >= 0 ? overpos : first;
+                    double b0 = firstover >= 0 ? overx : eff_width(&tab, x);
+                    attr = overattr;
+                    if (split_word(c, ln, oc, L, sk, sfirst, b0, overattr, adjust_from, spacing,
+                                   visible, mbdepth))
+                        break;
+                    return;
+                }
+                else
+                {
+                    ln->endbp = k;
+                    ln->endpos = end;
+                    ln->reason = reason;
+                    ln->width = W;
+                    ln->hyphen = hyph > 0;
+                    ln->clip = adjust == 1;
+                }
+                ln->align = oc->o->alignment;
+                break;
+            }
+        }
+        // the breakpoint's spaces, tab and options
+        int ns = bp->numspaces;
+        if (ns > 0 && end > first && oc->to.kerning)
+            xend += pdf_get_kerning_width(c->p, tf->text[end - 1], oc->spacecode, &oc->to);
+        prevg = ns > 0 ? oc->spacecode : end > first ? tf->text[end - 1] : prevg;
+        x = xend + ns * oc->spacewidth;
+        if (tab.active)
+            tab.width += ns * oc->spacewidth;
+        spacesum += ns * oc->spacewidth;
+        maxsum += ns * oc->maxspace;
+        minsum += ns * oc->minspace;
+        chars += ns;
+        if (reason & PDF_BP_HORTAB)
+        {
+            double abs = eff_width(&tab, x);
+            double indent = 0;
+            double stop = tab_position(c, oc, ntabs, abs + indent);
+            begin_tab(&tab, oc, ntabs, stop, abs);
+            x = tab.align == 1 ? stop : abs;
+            if (tab.align == 1)
+                tab.active = 0;
+            tabx = stop;
+            ++ntabs;
+            adjust_from = k;
+            spacesum = maxsum = minsum = 0;
+            chars = 0;
+        }
+        if (reason & PDF_BP_HORTAB)
+            prevg = -1;
+        if (bp->attrs != nullptr && (reason & PDF_BP_NEWATTRS))
+        {
+            attr = k;
+            oc = opts_of(c, attr);
+            prevg = -1;
+            justify = oc->o->alignment == 4;
+            double gap = mbox_gap(c, k, oc);
+            if (c->decor != nullptr && bp->attrs->pair.tf.matchbox == 1)
+            {
+                double dm = mbox_depth(c, c->decor[k].mbox, oc);
+                mbdepth = dm > mbdepth ? dm : mbdepth;
+            }
+            if (bp->attrs->pair.tf.setmask & (1u << 13))
+                gap += space_value(c, oc);
+            x += gap;
+            if (tab.active)
+                tab.width += gap;
+            if ((bp->attrs->pair.tf.setmask & (1u << 17)) && !(reason & PDF_BP_HORTAB))
+            {
+                double li = box_value(c, oc->o, oc->o->leftindent, 17);
+                double cur = eff_width(&tab, x);
+                tab.active = 0;
+                if (li > cur)
+                {
+                    x = li;
+                    adjust_from = k;
+                    spacesum = maxsum = minsum = 0;
+                    chars = 0;
+                    tabx = li;
+                }
+            }
+        }
+    }
+    if (k >= nbps)
+    {
+        k = nbps - 1;
+        ln->endbp = k;
+        ln->endpos = tf->bps[k].position;
+        ln->reason = reason_of(c, k);
+        ln->width = eff_width(&tab, x);
+        ln->align = oc->o->alignment == 4 ? 1 : oc->o->alignment;
+    }
+    ln->adjust_from = adjust_from;
+    ln->spacing = spacing;
+    ln->visible = visible;
+    ln->mboxadd = mbdepth > spacing ? mbdepth - spacing : 0;
+    int e = ln->endbp;
+    const pdf_breakpoint *eb = &tf->bps[e];
+    ln->next.bp = e;
+    ln->next.pos = eb->position;
+    ln->next.attr = (eb->attrs != nullptr && (eb->reason & PDF_BP_NEWATTRS)) ? e : attr;
+    ln->next.parastart = (ln->reason & PDF_BP_NEXTPARA) != 0;
+}
+
+} // namespace pdf_tffit
