@@ -199,9 +199,7 @@ void release_action(PDF *p, pdf_action *a)
 pdf_action *new_action(PDF *p)
 {
     pdf_interactive_state *st = pdf_inter_state(p);
-    st->actions = static_cast<pdf_action *>(pdf_inter_grow(p, st->actions, st->nactions,
-                                                           &st->capactions, sizeof(pdf_action),
-                                                           "pdf_new_action"));
+    pdc_grow(p->pdc, &st->actions, &st->capactions, (size_t)st->nactions + 1, "pdf_new_action");
     pdf_action *a = &st->actions[st->nactions++];
     init_action(a);
     return a;
@@ -500,24 +498,6 @@ void check_required(PDF *p, const pdf_action *a)
         pdc_error(p->pdc, 1428, missing, nullptr, nullptr, nullptr);
 }
 } // namespace
-
-void *pdf_inter_grow(PDF *p, void *arr, int n, int *cap, size_t size, const char *fn)
-{
-    if (n < *cap)
-        return arr;
-    pdc_core *pdc = p->pdc;
-    int ncap = *cap == 0 ? 8 : *cap * 2;
-    if (ncap <= *cap)
-    {
-        pdc_error(pdc, 1000, fn, nullptr, nullptr, nullptr);
-        return arr;
-    }
-    char *grown = static_cast<char *>(
-        pdc_realloc(pdc, arr, pdc_mul_size(pdc, (size_t)ncap, size, fn), fn));
-    memset(grown + (size_t)*cap * size, 0, (size_t)(ncap - *cap) * size);
-    *cap = ncap;
-    return grown;
-}
 
 pdf_interactive_state *pdf_inter_state(PDF *p)
 {
