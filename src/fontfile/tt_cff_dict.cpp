@@ -195,75 +195,54 @@ static void tt_cff_log_dict_operator(tt_file *ttf, int b, int op, int second,
     pdc_logg(ttf->pdc, "%s\n", name);
 }
 
-// Stores the value of a DICT entry the reader keeps.
+// A DICT value the reader keeps: the operator, which of its operands, and the field.
+template <typename T> struct tt_cff_field
+{
+    int op;
+    int arg;
+    T tt_cff_dict::*field;
+};
+
+static constexpr tt_cff_field<pdc_uint32> tt_cff_offset_fields[] = {
+    {15, 0, &tt_cff_dict::charset},         {16, 0, &tt_cff_dict::encoding},
+    {17, 0, &tt_cff_dict::charstrings},     {18, 1, &tt_cff_dict::private_offset},
+    {19, 0, &tt_cff_dict::subrs},           {292, 0, &tt_cff_dict::fdarray},
+    {293, 0, &tt_cff_dict::fdselect},
+};
+static constexpr tt_cff_field<pdc_ushort> tt_cff_ushort_fields[] = {
+    {2, 0, &tt_cff_dict::fullname},         {3, 0, &tt_cff_dict::familyname},
+    {18, 0, &tt_cff_dict::private_size},    {20, 0, &tt_cff_dict::defaultwidthx},
+    {21, 0, &tt_cff_dict::nominalwidthx},   {257, 0, &tt_cff_dict::isfixedpitch},
+    {286, 0, &tt_cff_dict::ros_registry},   {286, 1, &tt_cff_dict::ros_ordering},
+    {286, 2, &tt_cff_dict::ros_supplement}, {294, 0, &tt_cff_dict::fontname},
+};
+static constexpr tt_cff_field<pdc_short> tt_cff_short_fields[] = {
+    {259, 0, &tt_cff_dict::underlineposition},
+    {260, 0, &tt_cff_dict::underlinethickness},
+};
+static constexpr tt_cff_field<double> tt_cff_double_fields[] = {
+    {258, 0, &tt_cff_dict::italicangle},
+};
+
+template <typename T, size_t N>
+static void tt_cff_store_fields(tt_cff_dict *dict, const tt_cff_field<T> (&fields)[N], int op,
+                                const pdc_sint32 *stack, int nstack)
+{
+    for (const tt_cff_field<T> &f : fields)
+        if (f.op == op)
+            dict->*f.field = (T)(nstack > f.arg ? stack[f.arg] : 0);
+}
+
+// Stores the values of a DICT entry the reader keeps; a missing operand reads as 0.
 static void tt_cff_store_entry(tt_cff_dict *dict, int op, const pdc_sint32 *stack, int nstack)
 {
-    pdc_sint32 a0 = nstack > 0 ? stack[0] : 0;
-    pdc_sint32 a1 = nstack > 1 ? stack[1] : 0;
-    pdc_sint32 a2 = nstack > 2 ? stack[2] : 0;
-    switch (op)
-    {
-    case 2:
-        dict->fullname = (pdc_ushort)a0;
-        break;
-    case 3:
-        dict->familyname = (pdc_ushort)a0;
-        break;
-    case 5:
+    if (op == 5)
         for (int i = 0; i < 4; ++i)
             dict->fontbbox[i] = (pdc_short)(nstack > i ? stack[i] : 0);
-        break;
-    case 15:
-        dict->charset = (pdc_uint32)a0;
-        break;
-    case 16:
-        dict->encoding = (pdc_uint32)a0;
-        break;
-    case 17:
-        dict->charstrings = (pdc_uint32)a0;
-        break;
-    case 18:
-        dict->private_size = (pdc_ushort)a0;
-        dict->private_offset = (pdc_uint32)a1;
-        break;
-    case 19:
-        dict->subrs = (pdc_uint32)a0;
-        break;
-    case 20:
-        dict->defaultwidthx = (pdc_ushort)a0;
-        break;
-    case 21:
-        dict->nominalwidthx = (pdc_ushort)a0;
-        break;
-    case 257:
-        dict->isfixedpitch = (pdc_ushort)a0;
-        break;
-    case 258:
-        dict->italicangle = a0;
-        break;
-    case 259:
-        dict->underlineposition = (pdc_short)a0;
-        break;
-    case 260:
-        dict->underlinethickness = (pdc_short)a0;
-        break;
-    case 286:
-        dict->ros_registry = (pdc_ushort)a0;
-        dict->ros_ordering = (pdc_ushort)a1;
-        dict->ros_supplement = (pdc_ushort)a2;
-        break;
-    case 292:
-        dict->fdarray = (pdc_uint32)a0;
-        break;
-    case 293:
-        dict->fdselect = (pdc_uint32)a0;
-        break;
-    case 294:
-        dict->fontname = (pdc_ushort)a0;
-        break;
-    default:
-        break;
-    }
+    tt_cff_store_fields(dict, tt_cff_offset_fields, op, stack, nstack);
+    tt_cff_store_fields(dict, tt_cff_ushort_fields, op, stack, nstack);
+    tt_cff_store_fields(dict, tt_cff_short_fields, op, stack, nstack);
+    tt_cff_store_fields(dict, tt_cff_double_fields, op, stack, nstack);
 }
 
 // Sorts the entry [s, e) for the subset record: the SIDs of its strings, the offsets it

@@ -257,12 +257,14 @@ static bool check_placeable(PDF *p, pdf_xobject_options *xo, const pdf_fit_optio
     return true;
 }
 
-// The orientation tag turns and mirrors the element.
+// The element's size, turned and mirrored by the orientation tag.
 static void apply_orientation_tag(const pdf_xobject_options *xo, pdf_fit_options *fit, fit_state *st)
 {
     static const int tag_angle[9] = {0, 0, 0, 180, 180, 90, 270, 270, 90};
     static const int tag_mirror[9] = {1, 1, -1, 1, -1, -1, 1, -1, 1};
     const pdf_image *img = st->img;
+    st->w = fabs(img->width);
+    st->h = fabs(img->height);
     st->q0 = 0;
     st->m0 = 1;
     if (img->orientation <= 1 || img->orientation > 8 || xo->ignoreorientation)
@@ -386,6 +388,8 @@ static void scale_element(const pdf_xobject_options *xo, const pdf_fit_options *
     st->uy0 = fabs(sy);
     sx *= img->width;
     sy *= img->height;
+    st->sx = sx;
+    st->sy = sy;
     st->lastfrac = st->sh != 0 ? sy / st->sh - (img->strips - 1) : 1;
     st->c = sx < 0 && sy < 0 ? 2 : sx < 0 ? 1 : sy < 0 ? 3 : 0;
     st->q = fit->orientate / 90;
@@ -395,8 +399,6 @@ static void scale_element(const pdf_xobject_options *xo, const pdf_fit_options *
         w = h;
         h = t;
     }
-    st->sx = sx;
-    st->sy = sy;
     st->w = w;
     st->h = h;
     img->objectwidth = w;
@@ -410,6 +412,8 @@ static void fit_into_box(PDF *p, const pdf_xobject_options *xo, const pdf_fit_op
                          fit_state *st)
 {
     pdf_image *img = st->img;
+    st->bw = fit->boxsize[0];
+    st->bh = fit->boxsize[1];
     pdc_rectangle fitbox;
     pdc_rect_init(&fitbox, 0, 0, st->bw, st->bh);
     pdc_vector pos = {fit->position[0] / 100.0, fit->position[1] / 100.0};
@@ -641,10 +645,6 @@ static void fit_xobject_internal(PDF *p, pdf_xobject_options *xo, pdf_fit_option
     st.blind = fit->blind != 0;
     if (!check_placeable(p, xo, fit, &st))
         return;
-    st.bw = fit->boxsize[0];
-    st.bh = fit->boxsize[1];
-    st.w = fabs(st.img->width);
-    st.h = fabs(st.img->height);
     apply_orientation_tag(xo, fit, &st);
     visible_part(p, xo, fit, &st);
     scale_element(xo, fit, &st);

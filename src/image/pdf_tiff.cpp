@@ -1261,10 +1261,10 @@ int pdf_process_TIFF_data(PDF *p, int handle)
     pdf_image *img = pdf_image_at(p, handle);
     pdf_tiff_job *job = static_cast<pdf_tiff_job *>(
         pdc_calloc_tmp(pdc, sizeof(pdf_tiff_job), "pdf_process_TIFF_data", nullptr, job_cleanup));
-    job->p = p;
-    job->handle = handle;
     job->fp = img->fp;
     job->filesize = pdc_file_size(img->fp);
+    job->p = p;
+    job->handle = handle;
     job->tif = tiff_open(p, img->fp);
     if (job->tif == nullptr)
         return fail_corrupt(job);
