@@ -1,7 +1,7 @@
 // Internals shared by the files that read the 'CFF ' table: INDEX access, the subroutine
 // and Private DICT reading, the charset and the Font DICTs of a CID-keyed font.
-#ifndef TT_CFF_H
-#define TT_CFF_H
+#ifndef VELLOX_TT_CFF_H
+#define VELLOX_TT_CFF_H
 
 #include "core/pdc_logg.h"
 #include "fontfile/tt_truetype.h"
