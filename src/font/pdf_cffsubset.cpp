@@ -6,6 +6,8 @@
 
 #include <string.h>
 
+#include <type_traits>
+
 #include "api/pdf_errtab.h"
 #include "core/pdc_logg.h"
 #include "core/pdc_util.h"
@@ -103,14 +105,26 @@ static void cff_fill_placeholder(tt_outbuf *out, size_t pos, size_t value)
     out->pos = keep;
 }
 
+// The count, offSize and offsets of an INDEX of n items, item i len(i) bytes, total bytes
+// in all.
+template <typename F> static void cff_put_index_head(tt_outbuf *out, int n, size_t total, F len)
+{
+    int so = cff_offsize((pdc_uint32)total + 1);
+    tt_put_ushort(out, (unsigned int)n);
+    tt_put_byte(out, (unsigned int)so);
+    pdc_uint32 at = 1;
+    cff_put_offset(out, so, at);
+    for (int i = 0; i < n; ++i)
+    {
+        at += (pdc_uint32)len(i);
+        cff_put_offset(out, so, at);
+    }
+}
+
 // An INDEX of one item.
 static void cff_put_single_index(tt_outbuf *out, const pdc_byte *data, size_t len)
 {
-    int offsize = cff_offsize((pdc_uint32)len + 1);
-    tt_put_ushort(out, 1);
-    tt_put_byte(out, (unsigned int)offsize);
-    cff_put_offset(out, offsize, 1);
-    cff_put_offset(out, offsize, (pdc_uint32)len + 1);
+    cff_put_index_head(out, 1, len, [len](int) { return len; });
     tt_put_bytes(out, data, len);
 }
 
@@ -236,7 +250,7 @@ static pdc_uint32 cff_private_end(tt_file *ttf, pdc_uint32 offset, pdc_uint32 si
     return end;
 }
 
-// ---- the procedure ------------------------------------------------------------------------
+// ---- glyphs the accented-character form needs -----------------------------------------------
 
 void pdf_mark_required_glyphs(pdc_core *pdc, pdf_font *font, pdc_bool logg)
 {
@@ -255,41 +269,62 @@ void pdf_mark_required_glyphs(pdc_core *pdc, pdf_font *font, pdc_bool logg)
     }
 }
 
-// The kept glyphs of a source CharStrings INDEX of `count` glyphs.
-struct cff_glyphs
+// ---- the rewrite's state ------------------------------------------------------------------
+
+// What the stages of one rewrite read from the source and build; its blocks are temporary
+// memory.
+struct cff_rewrite
 {
-    int count;     // glyphs of the source
-    int *kept;     // source glyph ids of the new glyphs, ascending
-    int nkept;
-};
-
-void pdf_rewrite_cff(pdc_core *pdc, tt_file *ttf, pdf_font *font, pdc_bool tocidfont,
-                     pdc_bool tosubset)
-{
-    tt_tab_CFF_ *cff = ttf->tab_CFF_;
-    tt_cff_subset *sub = cff != NULL ? cff->subset : NULL;
-    pdc_bool logg5 = pdc_logg_is_enabled(pdc, 5, trc_font);
-    if (sub == NULL)
-    {
-        tt_error_corrupt(ttf);
-        return;
-    }
-    pdc_bool iscid = cff->iscid;
-
-    if (tosubset && ttf->hasseac)
-    {
-        pdc_logg_cond(pdc, 1, trc_font, "\tFont contains deprecated endchar command\n");
-        if (tocidfont)
-        {
-            pdc_error(pdc, PDF_E_FONT_ACCENTED_CHARACTERS_NOT, NULL, NULL, NULL, NULL);
-            return;
-        }
-        pdf_mark_required_glyphs(pdc, font, logg5);
-    }
-
+    pdc_core *pdc;
+    tt_file *ttf;
+    pdf_font *font;
+    tt_cff_subset *sub;
+    pdc_bool tocidfont, iscid, cidresult;
+    pdc_bool logg5;
     // the source CharStrings INDEX
+    int count;
+    pdc_uint32 *offs; // count + 1
+    size_t csbase;    // offsets count from here
+    // the glyphs kept, in source order; glyph 0 always
+    int *kept;
+    int nkept;
+    size_t csdata; // their charstring bytes
+    // the source Top DICT
+    const pdc_byte *top;
+    size_t toplen;
+    int charset_kind; // predefined charsets 0, 1, 2; 3 for the font's own
+    // names and new strings
+    const char *fontname;
+    const char *strs[8];
+    int nstrs;
+    size_t strbytes;
+    int notice_sid, copyright_sid, weight_sid, ps_sid, fontname_sid;
+    // Private DICTs with their Local Subrs: one block copied whole
+    pdc_uint32 privstart, privend;
+    size_t privlen;
+    // the source Font DICTs
+    int nfd;
+    size_t fdbytes, fdmax;
+    pdc_ushort *gid2val; // glyph id to CID (CID-keyed source) or SID (name-keyed source)
+    // the new table, and the new Top DICT with placeholders for the offsets known later
+    pdc_byte *buf;
+    tt_outbuf out;
+    pdc_byte *topbuf;
+    tt_outbuf td;
+    size_t ph_charset, ph_charstrings, ph_private, ph_fdselect, ph_fdarray;
+    size_t topdictlen, topdata;
+};
+static_assert(std::is_trivially_destructible_v<cff_rewrite>);
+
+// ---- reading the source: subset selection ------------------------------------------------
+
+// The offsets of the source CharStrings INDEX. Raises 7071/7073, 1000.
+static void cff_read_charstrings(cff_rewrite *rw)
+{
+    pdc_core *pdc = rw->pdc;
+    tt_file *ttf = rw->ttf;
     pdc_logg_cond(pdc, 5, trc_font, "\t\trebuilding CharStrings INDEX\n");
-    pdc_uint32 cspos = cff->charstrings;
+    pdc_uint32 cspos = ttf->tab_CFF_->charstrings;
     tt_seek(ttf, cspos);
     int count = tt_get_ushort(ttf);
     int offsize = tt_get_byte(ttf);
@@ -303,6 +338,8 @@ void pdf_rewrite_cff(pdc_core *pdc, tt_file *ttf, pdf_font *font, pdc_bool tocid
     pdc_uint32 *offs = (pdc_uint32 *)pdc_malloc_tmp(
         pdc, pdc_mul_size(pdc, (size_t)count + 1, sizeof(pdc_uint32), "pdf_rewrite_cff"),
         "pdf_rewrite_cff", NULL, NULL);
+    rw->count = count;
+    rw->offs = offs;
     for (int i = 0; i <= count; ++i)
     {
         offs[i] = tt_get_offset(ttf, offsize);
@@ -310,142 +347,148 @@ void pdf_rewrite_cff(pdc_core *pdc, tt_file *ttf, pdf_font *font, pdc_bool tocid
             pdc_logg(pdc, "\t\t\t[%d] offset: %d\n", i, (int)offs[i]);
     }
     tt_check(ttf);
-    size_t csbase = tt_tell(ttf) - 1; // offsets count from 1
+    rw->csbase = tt_tell(ttf) - 1; // offsets count from 1
     if (offs[0] != 1)
         tt_error_corrupt(ttf);
     for (int i = 0; i < count; ++i)
         if (offs[i] > offs[i + 1])
             tt_error_corrupt(ttf);
-    if (csbase + offs[count] > ttf->len)
+    if (rw->csbase + offs[count] > ttf->len)
         tt_error_corrupt(ttf);
+}
 
-    // the glyphs kept, in source order; glyph 0 always
-    int *kept = (int *)pdc_malloc_tmp(
+// The glyphs kept: all, or glyph 0 and the used ones. Raises 1000.
+static void cff_select_glyphs(cff_rewrite *rw, pdc_bool tosubset)
+{
+    pdc_core *pdc = rw->pdc;
+    int count = rw->count;
+    rw->kept = (int *)pdc_malloc_tmp(
         pdc, pdc_mul_size(pdc, (size_t)count, sizeof(int), "pdf_rewrite_cff"),
         "pdf_rewrite_cff", NULL, NULL);
-    int nkept = 0;
-    size_t csdata = 0;
-    if (logg5 && tosubset)
+    rw->nkept = 0;
+    rw->csdata = 0;
+    if (rw->logg5 && tosubset)
         pdc_logg(pdc, "\t\t\tglyphs will be removed:");
     int dropped = 0;
     for (int g = 0; g < count; ++g)
     {
-        if (!tosubset || g == 0 || pdf_subset_has_glyph(font, g))
+        if (!tosubset || g == 0 || pdf_subset_has_glyph(rw->font, g))
         {
-            kept[nkept++] = g;
-            csdata += offs[g + 1] - offs[g];
+            rw->kept[rw->nkept++] = g;
+            rw->csdata += rw->offs[g + 1] - rw->offs[g];
         }
-        else if (logg5)
+        else if (rw->logg5)
         {
             if (dropped++ % 10 == 0)
                 pdc_logg(pdc, "\n\t\t\t");
             pdc_logg(pdc, "%4d ", g);
         }
     }
-    if (logg5 && tosubset)
+    if (rw->logg5 && tosubset)
         pdc_logg(pdc, "\n");
-    int gidcount = nkept;
-    pdc_logg_cond(pdc, 5, trc_font, "\t\tsidcount=%d, cidcount=%d, gidcount=%d, oldgidcount=%d\n",
-                  cff->sid2gid_count, font->ft.numcids, gidcount, count);
-    if (!tocidfont && gidcount == count)
-    {
-        pdc_free_tmp(pdc, kept);
-        pdc_free_tmp(pdc, offs);
-        return;
-    }
-    pdc_logg_cond(pdc, 5, trc_font, "\t\tcreating new CFF table\n");
-    pdc_bool cidresult = iscid || tocidfont;
+}
 
-    // the source Top DICT
-    const pdc_byte *top = ttf->img + sub->top_dict_offset;
-    size_t toplen = sub->top_dict_length;
-    if ((uint64_t)sub->top_dict_offset + toplen > ttf->len)
-        tt_error_corrupt(ttf);
-    int charset_kind = 3; // predefined charsets 0, 1, 2; 3 for the font's own
-    {
-        cff_entry e;
-        for (size_t pos = 0; cff_next_entry(top, toplen, pos, &e); pos = e.end)
-            if (e.op == 15)
-                charset_kind = e.arg0 >= 0 && e.arg0 <= 2 ? e.arg0 : 3;
-    }
+// The source Top DICT and the kind of its charset. Raises 7071/7073.
+static void cff_read_top(cff_rewrite *rw)
+{
+    tt_cff_subset *sub = rw->sub;
+    rw->top = rw->ttf->img + sub->top_dict_offset;
+    rw->toplen = sub->top_dict_length;
+    if ((uint64_t)sub->top_dict_offset + rw->toplen > rw->ttf->len)
+        tt_error_corrupt(rw->ttf);
+    rw->charset_kind = 3;
+    cff_entry e;
+    for (size_t pos = 0; cff_next_entry(rw->top, rw->toplen, pos, &e); pos = e.end)
+        if (e.op == 15)
+            rw->charset_kind = e.arg0 >= 0 && e.arg0 <= 2 ? e.arg0 : 3;
+}
 
-    // names and new strings
-    const char *fontname = sub->name != NULL ? sub->name : font->ft.name;
-    if (fontname == NULL)
-        fontname = "";
-    const char *strs[8];
-    int nstrs = 0;
-    int notice_sid = 0, copyright_sid = 0, weight_sid = 0, ps_sid = 0, fontname_sid = 0;
-    if (tocidfont)
+// Appends a string of the new String INDEX; its SID.
+static int cff_add_string(cff_rewrite *rw, const char *text)
+{
+    rw->strs[rw->nstrs] = text;
+    return CFF_NSTDSTRINGS + rw->nstrs++;
+}
+
+// The font's name and, for a converted font, the strings of the new String INDEX.
+static void cff_collect_strings(cff_rewrite *rw)
+{
+    tt_cff_subset *sub = rw->sub;
+    rw->fontname = sub->name != NULL ? sub->name : rw->font->ft.name;
+    if (rw->fontname == NULL)
+        rw->fontname = "";
+    rw->nstrs = 0;
+    if (rw->tocidfont)
     {
-        strs[nstrs++] = "Adobe";
-        strs[nstrs++] = "Identity";
+        cff_add_string(rw, "Adobe");
+        cff_add_string(rw, "Identity");
         if (sub->notice != NULL && sub->notice_sid >= CFF_NSTDSTRINGS)
-        {
-            notice_sid = CFF_NSTDSTRINGS + nstrs;
-            strs[nstrs++] = sub->notice;
-        }
+            rw->notice_sid = cff_add_string(rw, sub->notice);
         if (sub->copyright != NULL && sub->copyright_sid >= CFF_NSTDSTRINGS)
-        {
-            copyright_sid = CFF_NSTDSTRINGS + nstrs;
-            strs[nstrs++] = sub->copyright;
-        }
+            rw->copyright_sid = cff_add_string(rw, sub->copyright);
         if (sub->weight != NULL && sub->weight_sid >= CFF_NSTDSTRINGS)
-        {
-            weight_sid = CFF_NSTDSTRINGS + nstrs;
-            strs[nstrs++] = sub->weight;
-        }
-        ps_sid = CFF_NSTDSTRINGS + nstrs;
-        strs[nstrs++] = "/FSType 8 def";
-        fontname_sid = CFF_NSTDSTRINGS + nstrs;
-        strs[nstrs++] = fontname;
+            rw->weight_sid = cff_add_string(rw, sub->weight);
+        rw->ps_sid = cff_add_string(rw, "/FSType 8 def");
+        rw->fontname_sid = cff_add_string(rw, rw->fontname);
     }
-    size_t strbytes = 0;
-    for (int i = 0; i < nstrs; ++i)
-        strbytes += strlen(strs[i]);
+    rw->strbytes = 0;
+    for (int i = 0; i < rw->nstrs; ++i)
+        rw->strbytes += strlen(rw->strs[i]);
+}
 
-    // Private DICTs with their Local Subrs: one block copied whole
-    pdc_uint32 privstart = 0, privend = 0;
-    int nfd = iscid ? (int)sub->fd_count : 0;
-    if (iscid && nfd == 0)
+// Where the Private DICTs and their Local Subrs lie, and the sizes of the Font DICTs.
+// Raises 7071/7073.
+static void cff_measure_private(cff_rewrite *rw)
+{
+    tt_file *ttf = rw->ttf;
+    tt_cff_subset *sub = rw->sub;
+    rw->privstart = rw->privend = 0;
+    rw->nfd = rw->iscid ? (int)sub->fd_count : 0;
+    if (rw->iscid && rw->nfd == 0)
         tt_error_corrupt(ttf);
-    if (iscid)
+    if (rw->iscid)
     {
-        for (int i = 0; i < nfd; ++i)
+        for (int i = 0; i < rw->nfd; ++i)
         {
             const tt_cff_fdentry *fd = &sub->fds[i];
             if (fd->private_size == 0)
                 continue;
             pdc_uint32 end = cff_private_end(ttf, fd->private_offset, fd->private_size);
-            if (privend == 0 || fd->private_offset < privstart)
-                privstart = fd->private_offset;
-            if (end > privend)
-                privend = end;
+            if (rw->privend == 0 || fd->private_offset < rw->privstart)
+                rw->privstart = fd->private_offset;
+            if (end > rw->privend)
+                rw->privend = end;
         }
     }
     else if (sub->private_length != 0)
     {
-        privstart = sub->private_offset;
-        privend = cff_private_end(ttf, sub->private_offset, sub->private_length);
+        rw->privstart = sub->private_offset;
+        rw->privend = cff_private_end(ttf, sub->private_offset, sub->private_length);
     }
-    size_t privlen = privend > privstart ? privend - privstart : 0;
+    rw->privlen = rw->privend > rw->privstart ? rw->privend - rw->privstart : 0;
     // the Font DICTs are copied but for their Private entry
-    size_t fdbytes = 0, fdmax = 0;
-    for (int i = 0; i < nfd; ++i)
+    rw->fdbytes = rw->fdmax = 0;
+    for (int i = 0; i < rw->nfd; ++i)
     {
         const tt_cff_fdentry *fd = &sub->fds[i];
         if ((size_t)fd->dict_offset + fd->dict_length > (size_t)ttf->len)
             tt_error_corrupt(ttf);
-        fdbytes += fd->dict_length;
-        if (fd->dict_length > fdmax)
-            fdmax = fd->dict_length;
+        rw->fdbytes += fd->dict_length;
+        if (fd->dict_length > rw->fdmax)
+            rw->fdmax = fd->dict_length;
     }
+}
 
-    // glyph id to CID (CID-keyed source) or SID (name-keyed source)
+// The CID or SID of every source glyph. Raises 1000.
+static void cff_map_glyphs(cff_rewrite *rw)
+{
+    const tt_tab_CFF_ *cff = rw->ttf->tab_CFF_;
+    int count = rw->count;
     pdc_ushort *gid2val = (pdc_ushort *)pdc_calloc_tmp(
-        pdc, pdc_mul_size(pdc, (size_t)count, sizeof(pdc_ushort), "pdf_rewrite_cff"),
+        rw->pdc, pdc_mul_size(rw->pdc, (size_t)count, sizeof(pdc_ushort), "pdf_rewrite_cff"),
         "pdf_rewrite_cff", NULL, NULL);
-    if (tocidfont)
+    rw->gid2val = gid2val;
+    if (rw->tocidfont)
     {
         for (int g = 0; g < count; ++g)
             gid2val[g] = (pdc_ushort)g;
@@ -461,330 +504,318 @@ void pdf_rewrite_cff(pdc_core *pdc, tt_file *ttf, pdf_font *font, pdc_bool tocid
     }
     else
     {
-        const pdc_ushort *tab = charset_kind == 1 ? tt_expert_gid2sid
-                                : charset_kind == 2 ? tt_expertsubset_gid2sid
-                                                    : NULL;
-        int size = charset_kind == 1 ? 166 : charset_kind == 2 ? 87 : 229;
+        int kind = rw->charset_kind;
+        const pdc_ushort *tab = kind == 1 ? tt_expert_gid2sid : kind == 2 ? tt_expertsubset_gid2sid : NULL;
+        int size = kind == 1 ? 166 : kind == 2 ? 87 : 229;
         for (int g = 0; g < count && g < size; ++g)
             gid2val[g] = tab != NULL ? tab[g] : (pdc_ushort)g;
     }
+}
 
-    // room for everything; every put is checked against it
-    size_t bound = 64 + strlen(fontname) + 16 + toplen + 128 + strbytes + 3 + 4 * (nstrs + 1) +
-                   sub->strings_length + sub->gsubrs_length + 1 + 4 * (size_t)gidcount +
-                   8 + 3 * (size_t)gidcount + 3 + 5 * ((size_t)gidcount + 1) + csdata +
-                   3 + 4 * ((size_t)nfd + 2) + 32 * ((size_t)nfd + 1) + fdbytes + privlen;
-    pdc_byte *buf = (pdc_byte *)pdc_malloc_tmp(pdc, bound, "pdf_rewrite_cff", NULL, NULL);
-    tt_outbuf out = {pdc, buf, bound, 0};
+// ---- DICT rewriting ----------------------------------------------------------------------
 
-    // the new Top DICT, with placeholders for the offsets known later
-    size_t topcap = toplen + 128;
-    pdc_byte *topbuf = (pdc_byte *)pdc_malloc_tmp(pdc, topcap, "pdf_rewrite_cff", NULL, NULL);
-    tt_outbuf td = {pdc, topbuf, topcap, 0};
-    size_t ph_charset, ph_charstrings, ph_private = 0, ph_fdselect = 0, ph_fdarray = 0;
-    if (tocidfont)
-    {
-        cff_put_integer(&td, 391, pdc_false);
-        cff_put_integer(&td, 392, pdc_false);
-        cff_put_integer(&td, 0, pdc_false);
-        cff_put_operator(&td, 256 + 30);
-        if (notice_sid != 0)
-        {
-            cff_put_integer(&td, notice_sid, pdc_false);
-            cff_put_operator(&td, 1);
-        }
-        if (copyright_sid != 0)
-        {
-            cff_put_integer(&td, copyright_sid, pdc_false);
-            cff_put_operator(&td, 256);
-        }
-        if (weight_sid != 0)
-        {
-            cff_put_integer(&td, weight_sid, pdc_false);
-            cff_put_operator(&td, 4);
-        }
-    }
-    {
-        cff_entry e;
-        for (size_t pos = 0; cff_next_entry(top, toplen, pos, &e); pos = e.end)
-        {
-            pdc_bool take;
-            if (tocidfont)
-                take = e.op == 5 || e.op == 13 || e.op == 14 || e.op == 257 || e.op == 258 ||
-                       e.op == 261 || e.op == 262 || e.op == 263 || e.op == 264 ||
-                       (e.op == 4 && e.arg0 < CFF_NSTDSTRINGS);
-            else
-                take = e.op != 15 && e.op != 16 && e.op != 17 && e.op != 18 && e.op != 292 &&
-                       e.op != 293;
-            if (take)
-                tt_put_bytes(&td, top + e.start, e.end - e.start);
-        }
-    }
-    if (tocidfont)
-    {
-        cff_put_integer(&td, ps_sid, pdc_false);
-        cff_put_operator(&td, 256 + 21);
-        cff_put_integer(&td, count, pdc_false);
-        cff_put_operator(&td, 256 + 34);
-    }
-    ph_charset = td.pos;
-    cff_put_longint(&td, 0);
-    cff_put_operator(&td, 15);
-    ph_charstrings = td.pos;
-    cff_put_longint(&td, 0);
-    cff_put_operator(&td, 17);
-    if (!cidresult && privlen != 0)
-    {
-        cff_put_integer(&td, (pdc_sint32)sub->private_length, pdc_false);
-        ph_private = td.pos;
-        cff_put_longint(&td, 0);
-        cff_put_operator(&td, 18);
-    }
-    if (cidresult)
-    {
-        ph_fdselect = td.pos;
-        cff_put_longint(&td, 0);
-        cff_put_operator(&td, 256 + 37);
-        ph_fdarray = td.pos;
-        cff_put_longint(&td, 0);
-        cff_put_operator(&td, 256 + 36);
-    }
-    size_t topdictlen = td.pos;
+// A placeholder for an offset known later, then its operator; the placeholder's position.
+static size_t cff_put_placeholder(tt_outbuf *out, int op)
+{
+    size_t at = out->pos;
+    cff_put_longint(out, 0);
+    cff_put_operator(out, op);
+    return at;
+}
 
-    // header, Name INDEX, Top DICT INDEX (its data filled in last)
-    tt_put_byte(&out, 1);
-    tt_put_byte(&out, 0);
-    tt_put_byte(&out, 4);
-    tt_put_byte(&out, 4);
-    cff_put_single_index(&out, (const pdc_byte *)fontname, strlen(fontname));
-    cff_put_single_index(&out, topbuf, topdictlen);
-    size_t topdata = out.pos - topdictlen;
+static void cff_put_sid_entry(tt_outbuf *out, int sid, int op)
+{
+    if (sid == 0)
+        return;
+    cff_put_integer(out, sid, pdc_false);
+    cff_put_operator(out, op);
+}
 
-    // String INDEX
-    if (tocidfont)
+// Whether a source Top DICT entry goes to the new one as it is.
+static pdc_bool cff_keeps_top_entry(const cff_rewrite *rw, const cff_entry *e)
+{
+    int op = e->op;
+    if (rw->tocidfont)
+        return op == 5 || op == 13 || op == 14 || op == 257 || op == 258 || op == 261 || op == 262 ||
+               op == 263 || op == 264 || (op == 4 && e->arg0 < CFF_NSTDSTRINGS);
+    return op != 15 && op != 16 && op != 17 && op != 18 && op != 292 && op != 293;
+}
+
+// The new Top DICT: the ROS and strings of a converted font, the source entries kept, and
+// placeholders for the offsets. Raises 1000.
+static void cff_build_top(cff_rewrite *rw)
+{
+    size_t topcap = rw->toplen + 128;
+    rw->topbuf = (pdc_byte *)pdc_malloc_tmp(rw->pdc, topcap, "pdf_rewrite_cff", NULL, NULL);
+    rw->td = {rw->pdc, rw->topbuf, topcap, 0};
+    tt_outbuf *td = &rw->td;
+    if (rw->tocidfont)
     {
-        int so = cff_offsize((pdc_uint32)strbytes + 1);
-        tt_put_ushort(&out, (unsigned int)nstrs);
-        tt_put_byte(&out, (unsigned int)so);
-        pdc_uint32 at = 1;
-        cff_put_offset(&out, so, at);
-        for (int i = 0; i < nstrs; ++i)
-        {
-            at += (pdc_uint32)strlen(strs[i]);
-            cff_put_offset(&out, so, at);
-        }
-        for (int i = 0; i < nstrs; ++i)
-            tt_put_string(&out, strs[i]);
+        cff_put_integer(td, 391, pdc_false);
+        cff_put_integer(td, 392, pdc_false);
+        cff_put_integer(td, 0, pdc_false);
+        cff_put_operator(td, 256 + 30);
+        cff_put_sid_entry(td, rw->notice_sid, 1);
+        cff_put_sid_entry(td, rw->copyright_sid, 256);
+        cff_put_sid_entry(td, rw->weight_sid, 4);
+    }
+    cff_entry e;
+    for (size_t pos = 0; cff_next_entry(rw->top, rw->toplen, pos, &e); pos = e.end)
+        if (cff_keeps_top_entry(rw, &e))
+            tt_put_bytes(td, rw->top + e.start, e.end - e.start);
+    if (rw->tocidfont)
+    {
+        cff_put_integer(td, rw->ps_sid, pdc_false);
+        cff_put_operator(td, 256 + 21);
+        cff_put_integer(td, rw->count, pdc_false);
+        cff_put_operator(td, 256 + 34);
+    }
+    rw->ph_charset = cff_put_placeholder(td, 15);
+    rw->ph_charstrings = cff_put_placeholder(td, 17);
+    if (!rw->cidresult && rw->privlen != 0)
+    {
+        cff_put_integer(td, (pdc_sint32)rw->sub->private_length, pdc_false);
+        rw->ph_private = cff_put_placeholder(td, 18);
+    }
+    if (rw->cidresult)
+    {
+        rw->ph_fdselect = cff_put_placeholder(td, 256 + 37);
+        rw->ph_fdarray = cff_put_placeholder(td, 256 + 36);
+    }
+    rw->topdictlen = td->pos;
+}
+
+// ---- INDEX writing -----------------------------------------------------------------------
+
+// Header, Name INDEX, Top DICT INDEX (its data filled in last), String INDEX and Global
+// Subrs. Raises 7071/7073.
+static void cff_write_indexes(cff_rewrite *rw)
+{
+    tt_file *ttf = rw->ttf;
+    tt_cff_subset *sub = rw->sub;
+    tt_outbuf *out = &rw->out;
+    tt_put_byte(out, 1);
+    tt_put_byte(out, 0);
+    tt_put_byte(out, 4);
+    tt_put_byte(out, 4);
+    cff_put_single_index(out, (const pdc_byte *)rw->fontname, strlen(rw->fontname));
+    cff_put_single_index(out, rw->topbuf, rw->topdictlen);
+    rw->topdata = out->pos - rw->topdictlen;
+
+    if (rw->tocidfont)
+    {
+        cff_put_index_head(out, rw->nstrs, rw->strbytes, [&](int i) { return strlen(rw->strs[i]); });
+        for (int i = 0; i < rw->nstrs; ++i)
+            tt_put_string(out, rw->strs[i]);
     }
     else
     {
         if ((uint64_t)sub->strings_offset + sub->strings_length > ttf->len)
             tt_error_corrupt(ttf);
-        tt_put_bytes(&out, ttf->img + sub->strings_offset, sub->strings_length);
+        tt_put_bytes(out, ttf->img + sub->strings_offset, sub->strings_length);
     }
 
-    // Global Subrs
     if ((uint64_t)sub->gsubrs_offset + sub->gsubrs_length > ttf->len)
         tt_error_corrupt(ttf);
-    tt_put_bytes(&out, ttf->img + sub->gsubrs_offset, sub->gsubrs_length);
+    tt_put_bytes(out, ttf->img + sub->gsubrs_offset, sub->gsubrs_length);
+}
 
-    // charset, format 2: runs of consecutive SIDs or CIDs of the kept glyphs
-    cff_fill_placeholder(&td, ph_charset, out.pos);
-    tt_put_byte(&out, 2);
-    for (int i = 1; i < nkept;)
+// The charset, format 2: runs of consecutive SIDs or CIDs of the kept glyphs.
+static void cff_write_charset(cff_rewrite *rw)
+{
+    tt_outbuf *out = &rw->out;
+    const int *kept = rw->kept;
+    cff_fill_placeholder(&rw->td, rw->ph_charset, out->pos);
+    tt_put_byte(out, 2);
+    for (int i = 1; i < rw->nkept;)
     {
-        int first = gid2val[kept[i]];
+        int first = rw->gid2val[kept[i]];
         int j = i + 1;
-        while (j < nkept && gid2val[kept[j]] == first + (j - i) && j - i < 0xFFFF)
+        while (j < rw->nkept && rw->gid2val[kept[j]] == first + (j - i) && j - i < 0xFFFF)
             ++j;
-        if (logg5 && cidresult)
-            pdc_logg(pdc, "\t\t\tCID: x%04X - x%04X, nLeft:%3d, GID:%5d -> %d\n", first,
+        if (rw->logg5 && rw->cidresult)
+            pdc_logg(rw->pdc, "\t\t\tCID: x%04X - x%04X, nLeft:%3d, GID:%5d -> %d\n", first,
                      first + (j - i - 1), j - i - 1, kept[i], kept[j - 1]);
-        tt_put_ushort(&out, (unsigned int)first);
-        tt_put_ushort(&out, (unsigned int)(j - i - 1));
+        tt_put_ushort(out, (unsigned int)first);
+        tt_put_ushort(out, (unsigned int)(j - i - 1));
         i = j;
     }
+}
 
-    // FDSelect
-    if (cidresult)
+// The Font DICT of a source glyph: binary search over the source ranges.
+static int cff_fd_of(const cff_rewrite *rw, int g)
+{
+    const tt_cff_subset *sub = rw->sub;
+    if (sub->fdselect == NULL || sub->fdselect_count == 0)
+        return 0;
+    int lo = 0, hi = (int)sub->fdselect_count - 1;
+    while (lo < hi)
     {
-        cff_fill_placeholder(&td, ph_fdselect, out.pos);
-        if (tocidfont)
-        {
-            tt_put_byte(&out, 3);
-            tt_put_ushort(&out, 1);
-            tt_put_ushort(&out, 0);
-            tt_put_byte(&out, 0);
-            tt_put_ushort(&out, (unsigned int)gidcount);
-        }
+        int mid = (lo + hi + 1) / 2;
+        if (sub->fdselect[mid].first <= g)
+            lo = mid;
         else
-        {
-            // the Font DICT of a source glyph: binary search over the source ranges
-            auto fd_of = [&](int g) -> int
-            {
-                if (sub->fdselect == NULL || sub->fdselect_count == 0)
-                    return 0;
-                int lo = 0, hi = (int)sub->fdselect_count - 1;
-                while (lo < hi)
-                {
-                    int mid = (lo + hi + 1) / 2;
-                    if (sub->fdselect[mid].first <= g)
-                        lo = mid;
-                    else
-                        hi = mid - 1;
-                }
-                return sub->fdselect[lo].fd < nfd ? sub->fdselect[lo].fd : 0;
-            };
-            if (gidcount <= 1000)
-            {
-                tt_put_byte(&out, 0);
-                for (int i = 0; i < nkept; ++i)
-                    tt_put_byte(&out, (unsigned int)fd_of(kept[i]));
-            }
-            else
-            {
-                tt_put_byte(&out, 3);
-                size_t nrpos = out.pos;
-                tt_put_ushort(&out, 0);
-                int nranges = 0, last = -1;
-                for (int i = 0; i < nkept; ++i)
-                {
-                    int fd = fd_of(kept[i]);
-                    if (fd != last)
-                    {
-                        tt_put_ushort(&out, (unsigned int)i);
-                        tt_put_byte(&out, (unsigned int)fd);
-                        ++nranges;
-                        last = fd;
-                    }
-                }
-                tt_put_ushort(&out, (unsigned int)gidcount);
-                size_t keep = out.pos;
-                out.pos = nrpos;
-                tt_put_ushort(&out, (unsigned int)nranges);
-                out.pos = keep;
-            }
-        }
+            hi = mid - 1;
     }
+    return sub->fdselect[lo].fd < rw->nfd ? sub->fdselect[lo].fd : 0;
+}
 
-    // CharStrings
-    cff_fill_placeholder(&td, ph_charstrings, out.pos);
+// The FDSelect of a CID-keyed result: one Font DICT for a converted font, else the source
+// glyphs' own, format 0 or in ranges (format 3).
+static void cff_write_fdselect(cff_rewrite *rw)
+{
+    tt_outbuf *out = &rw->out;
+    int gidcount = rw->nkept;
+    cff_fill_placeholder(&rw->td, rw->ph_fdselect, out->pos);
+    if (rw->tocidfont)
     {
-        pdc_uint32 total = 1 + (pdc_uint32)csdata;
-        int so = cff_offsize(total);
-        tt_put_ushort(&out, (unsigned int)nkept);
-        tt_put_byte(&out, (unsigned int)so);
-        pdc_uint32 at = 1;
-        size_t csstart = out.pos - 3;
-        cff_put_offset(&out, so, at);
-        for (int i = 0; i < nkept; ++i)
-        {
-            at += offs[kept[i] + 1] - offs[kept[i]];
-            cff_put_offset(&out, so, at);
-        }
-        for (int i = 0; i < nkept; ++i)
-            tt_put_bytes(&out, ttf->img + csbase + offs[kept[i]],
-                         offs[kept[i] + 1] - offs[kept[i]]);
-        sub->charstrings_length = (pdc_uint32)(out.pos - csstart);
+        tt_put_byte(out, 3);
+        tt_put_ushort(out, 1);
+        tt_put_ushort(out, 0);
+        tt_put_byte(out, 0);
+        tt_put_ushort(out, (unsigned int)gidcount);
+        return;
     }
+    if (gidcount <= 1000)
+    {
+        tt_put_byte(out, 0);
+        for (int i = 0; i < rw->nkept; ++i)
+            tt_put_byte(out, (unsigned int)cff_fd_of(rw, rw->kept[i]));
+        return;
+    }
+    tt_put_byte(out, 3);
+    size_t nrpos = out->pos;
+    tt_put_ushort(out, 0);
+    int nranges = 0, last = -1;
+    for (int i = 0; i < rw->nkept; ++i)
+    {
+        int fd = cff_fd_of(rw, rw->kept[i]);
+        if (fd != last)
+        {
+            tt_put_ushort(out, (unsigned int)i);
+            tt_put_byte(out, (unsigned int)fd);
+            ++nranges;
+            last = fd;
+        }
+    }
+    tt_put_ushort(out, (unsigned int)gidcount);
+    size_t keep = out->pos;
+    out->pos = nrpos;
+    tt_put_ushort(out, (unsigned int)nranges);
+    out->pos = keep;
+}
 
-    // FDArray and the Private DICT block behind it
-    if (cidresult)
-    {
-        cff_fill_placeholder(&td, ph_fdarray, out.pos);
-        int nd = tocidfont ? 1 : nfd;
-        // each Font DICT: its own entries (FontName, FontMatrix, ...), Private size and a
-        // placeholder; a converted name-keyed font has the FontName only
-        size_t fdcap = fdmax + 32;
-        pdc_byte *fdbuf = (pdc_byte *)pdc_malloc_tmp(pdc, fdcap, "pdf_rewrite_cff", NULL, NULL);
-        size_t *fdph = (size_t *)pdc_malloc_tmp(
-            pdc, pdc_mul_size(pdc, (size_t)nd, sizeof(size_t), "pdf_rewrite_cff"),
-            "pdf_rewrite_cff", NULL, NULL);
-        size_t *fdlen = (size_t *)pdc_malloc_tmp(
-            pdc, pdc_mul_size(pdc, (size_t)nd, sizeof(size_t), "pdf_rewrite_cff"),
-            "pdf_rewrite_cff", NULL, NULL);
-        size_t fdtotal = 0;
-        for (int pass = 0; pass < 2; ++pass)
-        {
-            if (pass == 1)
-            {
-                int so = cff_offsize((pdc_uint32)fdtotal + 1);
-                tt_put_ushort(&out, (unsigned int)nd);
-                tt_put_byte(&out, (unsigned int)so);
-                pdc_uint32 at = 1;
-                cff_put_offset(&out, so, at);
-                for (int i = 0; i < nd; ++i)
-                {
-                    at += (pdc_uint32)fdlen[i];
-                    cff_put_offset(&out, so, at);
-                }
-            }
-            for (int i = 0; i < nd; ++i)
-            {
-                tt_outbuf fb = {pdc, fdbuf, fdcap, 0};
-                pdc_uint32 psize = tocidfont ? sub->private_length : sub->fds[i].private_size;
-                if (tocidfont)
-                {
-                    cff_put_integer(&fb, fontname_sid, pdc_false);
-                    cff_put_operator(&fb, 256 + 38);
-                }
-                else
-                {
-                    const pdc_byte *fd = ttf->img + sub->fds[i].dict_offset;
-                    size_t fdlength = sub->fds[i].dict_length;
-                    cff_entry e;
-                    for (size_t pos = 0; cff_next_entry(fd, fdlength, pos, &e); pos = e.end)
-                        if (e.op != 18)
-                            tt_put_bytes(&fb, fd + e.start, e.end - e.start);
-                }
-                cff_put_integer(&fb, (pdc_sint32)psize, tocidfont);
-                size_t ph = fb.pos;
-                cff_put_longint(&fb, 0);
-                cff_put_operator(&fb, 18);
-                if (pass == 0)
-                {
-                    fdlen[i] = fb.pos;
-                    fdtotal += fb.pos;
-                }
-                else
-                {
-                    fdph[i] = out.pos + ph;
-                    tt_put_bytes(&out, fdbuf, fb.pos);
-                }
-            }
-        }
-        size_t block = out.pos;
-        if (privlen != 0)
-            tt_put_bytes(&out, ttf->img + privstart, privlen);
-        for (int i = 0; i < nd; ++i)
-        {
-            pdc_uint32 poff = tocidfont ? sub->private_offset : sub->fds[i].private_offset;
-            pdc_uint32 psize = tocidfont ? sub->private_length : sub->fds[i].private_size;
-            size_t at = psize != 0 && poff >= privstart ? block + (poff - privstart) : block;
-            cff_fill_placeholder(&out, fdph[i], at);
-        }
-        pdc_free_tmp(pdc, fdph);
-        pdc_free_tmp(pdc, fdlen);
-        pdc_free_tmp(pdc, fdbuf);
-    }
-    else if (privlen != 0)
-    {
-        cff_fill_placeholder(&td, ph_private, out.pos);
-        tt_put_bytes(&out, ttf->img + privstart, privlen);
-    }
+// The CharStrings INDEX of the kept glyphs.
+static void cff_write_charstrings(cff_rewrite *rw)
+{
+    tt_outbuf *out = &rw->out;
+    const int *kept = rw->kept;
+    const pdc_uint32 *offs = rw->offs;
+    cff_fill_placeholder(&rw->td, rw->ph_charstrings, out->pos);
+    size_t csstart = out->pos;
+    cff_put_index_head(out, rw->nkept, rw->csdata,
+                       [&](int i) { return offs[kept[i] + 1] - offs[kept[i]]; });
+    for (int i = 0; i < rw->nkept; ++i)
+        tt_put_bytes(out, rw->ttf->img + rw->csbase + offs[kept[i]], offs[kept[i] + 1] - offs[kept[i]]);
+    rw->sub->charstrings_length = (pdc_uint32)(out->pos - csstart);
+}
 
+// Font DICT i of the result into fb: its own entries (FontName, FontMatrix, ...), Private
+// size and a placeholder, whose position goes to *ph; a converted name-keyed font has the
+// FontName only.
+static void cff_build_fd(const cff_rewrite *rw, int i, tt_outbuf *fb, size_t *ph)
+{
+    const tt_cff_subset *sub = rw->sub;
+    pdc_uint32 psize = rw->tocidfont ? sub->private_length : sub->fds[i].private_size;
+    if (rw->tocidfont)
+    {
+        cff_put_integer(fb, rw->fontname_sid, pdc_false);
+        cff_put_operator(fb, 256 + 38);
+    }
+    else
+    {
+        const pdc_byte *fd = rw->ttf->img + sub->fds[i].dict_offset;
+        size_t fdlength = sub->fds[i].dict_length;
+        cff_entry e;
+        for (size_t pos = 0; cff_next_entry(fd, fdlength, pos, &e); pos = e.end)
+            if (e.op != 18)
+                tt_put_bytes(fb, fd + e.start, e.end - e.start);
+    }
+    cff_put_integer(fb, (pdc_sint32)psize, rw->tocidfont);
+    *ph = cff_put_placeholder(fb, 18);
+}
+
+// ---- FDArray and offsets fix-up ---------------------------------------------------------------
+
+// The FDArray and the Private DICT block behind it, each Font DICT's Private offset filled
+// in. Raises 1000.
+static void cff_write_fdarray(cff_rewrite *rw)
+{
+    pdc_core *pdc = rw->pdc;
+    tt_cff_subset *sub = rw->sub;
+    tt_outbuf *out = &rw->out;
+    cff_fill_placeholder(&rw->td, rw->ph_fdarray, out->pos);
+    int nd = rw->tocidfont ? 1 : rw->nfd;
+    size_t fdcap = rw->fdmax + 32;
+    pdc_byte *fdbuf = (pdc_byte *)pdc_malloc_tmp(pdc, fdcap, "pdf_rewrite_cff", NULL, NULL);
+    size_t *fdph = (size_t *)pdc_malloc_tmp(
+        pdc, pdc_mul_size(pdc, (size_t)nd, sizeof(size_t), "pdf_rewrite_cff"),
+        "pdf_rewrite_cff", NULL, NULL);
+    size_t *fdlen = (size_t *)pdc_malloc_tmp(
+        pdc, pdc_mul_size(pdc, (size_t)nd, sizeof(size_t), "pdf_rewrite_cff"),
+        "pdf_rewrite_cff", NULL, NULL);
+    // the Font DICTs are built twice: for their lengths, then behind the offsets
+    size_t fdtotal = 0;
+    for (int i = 0; i < nd; ++i)
+    {
+        tt_outbuf fb = {pdc, fdbuf, fdcap, 0};
+        size_t ph;
+        cff_build_fd(rw, i, &fb, &ph);
+        fdlen[i] = fb.pos;
+        fdtotal += fb.pos;
+    }
+    cff_put_index_head(out, nd, fdtotal, [&](int i) { return fdlen[i]; });
+    for (int i = 0; i < nd; ++i)
+    {
+        tt_outbuf fb = {pdc, fdbuf, fdcap, 0};
+        size_t ph;
+        cff_build_fd(rw, i, &fb, &ph);
+        fdph[i] = out->pos + ph;
+        tt_put_bytes(out, fdbuf, fb.pos);
+    }
+    size_t block = out->pos;
+    if (rw->privlen != 0)
+        tt_put_bytes(out, rw->ttf->img + rw->privstart, rw->privlen);
+    for (int i = 0; i < nd; ++i)
+    {
+        pdc_uint32 poff = rw->tocidfont ? sub->private_offset : sub->fds[i].private_offset;
+        pdc_uint32 psize = rw->tocidfont ? sub->private_length : sub->fds[i].private_size;
+        size_t at = psize != 0 && poff >= rw->privstart ? block + (poff - rw->privstart) : block;
+        cff_fill_placeholder(out, fdph[i], at);
+    }
+    pdc_free_tmp(pdc, fdph);
+    pdc_free_tmp(pdc, fdlen);
+    pdc_free_tmp(pdc, fdbuf);
+}
+
+// The new table replaces the font's image: the previous image was this record's copy of
+// the table. Raises 1000.
+static void cff_replace_image(cff_rewrite *rw)
+{
+    pdc_core *pdc = rw->pdc;
+    pdf_font *font = rw->font;
+    tt_file *ttf = rw->ttf;
     // the Top DICT, now complete
-    memcpy(buf + topdata, topbuf, topdictlen);
-    size_t newlen = out.pos;
-    pdc_free_tmp(pdc, topbuf);
-    pdc_free_tmp(pdc, gid2val);
-    pdc_free_tmp(pdc, kept);
-    pdc_free_tmp(pdc, offs);
+    memcpy(rw->buf + rw->topdata, rw->topbuf, rw->topdictlen);
+    size_t newlen = rw->out.pos;
+    pdc_free_tmp(pdc, rw->topbuf);
+    pdc_free_tmp(pdc, rw->gid2val);
+    pdc_free_tmp(pdc, rw->kept);
+    pdc_free_tmp(pdc, rw->offs);
 
-    // the previous image was this record's copy of the table
     pdc_byte *img = (pdc_byte *)pdc_malloc(pdc, newlen, "pdf_rewrite_cff");
-    memcpy(img, buf, newlen);
-    pdc_free_tmp(pdc, buf);
+    memcpy(img, rw->buf, newlen);
+    pdc_free_tmp(pdc, rw->buf);
     pdc_free(pdc, font->ft.img);
     font->ft.img = img;
     font->ft.filelen = (int)newlen;
@@ -792,4 +823,79 @@ void pdf_rewrite_cff(pdc_core *pdc, tt_file *ttf, pdf_font *font, pdc_bool tocid
     font->cff_length = (pdc_uint32)newlen;
     ttf->img = img;
     ttf->len = newlen;
+}
+
+// ---- the procedure ------------------------------------------------------------------------
+
+void pdf_rewrite_cff(pdc_core *pdc, tt_file *ttf, pdf_font *font, pdc_bool tocidfont,
+                     pdc_bool tosubset)
+{
+    tt_tab_CFF_ *cff = ttf->tab_CFF_;
+    tt_cff_subset *sub = cff != NULL ? cff->subset : NULL;
+    pdc_bool logg5 = pdc_logg_is_enabled(pdc, 5, trc_font);
+    if (sub == NULL)
+    {
+        tt_error_corrupt(ttf);
+        return;
+    }
+    if (tosubset && ttf->hasseac)
+    {
+        pdc_logg_cond(pdc, 1, trc_font, "\tFont contains deprecated endchar command\n");
+        if (tocidfont)
+        {
+            pdc_error(pdc, PDF_E_FONT_ACCENTED_CHARACTERS_NOT, NULL, NULL, NULL, NULL);
+            return;
+        }
+        pdf_mark_required_glyphs(pdc, font, logg5);
+    }
+    cff_rewrite state = {};
+    cff_rewrite *rw = &state;
+    rw->pdc = pdc;
+    rw->ttf = ttf;
+    rw->font = font;
+    rw->sub = sub;
+    rw->tocidfont = tocidfont;
+    rw->iscid = cff->iscid;
+    rw->cidresult = cff->iscid || tocidfont;
+    rw->logg5 = logg5;
+
+    cff_read_charstrings(rw);
+    cff_select_glyphs(rw, tosubset);
+    pdc_logg_cond(pdc, 5, trc_font, "\t\tsidcount=%d, cidcount=%d, gidcount=%d, oldgidcount=%d\n",
+                  cff->sid2gid_count, font->ft.numcids, rw->nkept, rw->count);
+    if (!tocidfont && rw->nkept == rw->count)
+    {
+        pdc_free_tmp(pdc, rw->kept);
+        pdc_free_tmp(pdc, rw->offs);
+        return;
+    }
+    pdc_logg_cond(pdc, 5, trc_font, "\t\tcreating new CFF table\n");
+    cff_read_top(rw);
+    cff_collect_strings(rw);
+    cff_measure_private(rw);
+    cff_map_glyphs(rw);
+
+    // room for everything; every put is checked against it
+    size_t gidcount = (size_t)rw->nkept, nfd = (size_t)rw->nfd;
+    size_t bound = 64 + strlen(rw->fontname) + 16 + rw->toplen + 128 + rw->strbytes + 3 +
+                   4 * (rw->nstrs + 1) + sub->strings_length + sub->gsubrs_length + 1 + 4 * gidcount +
+                   8 + 3 * gidcount + 3 + 5 * (gidcount + 1) + rw->csdata + 3 + 4 * (nfd + 2) +
+                   32 * (nfd + 1) + rw->fdbytes + rw->privlen;
+    rw->buf = (pdc_byte *)pdc_malloc_tmp(pdc, bound, "pdf_rewrite_cff", NULL, NULL);
+    rw->out = {pdc, rw->buf, bound, 0};
+
+    cff_build_top(rw);
+    cff_write_indexes(rw);
+    cff_write_charset(rw);
+    if (rw->cidresult)
+        cff_write_fdselect(rw);
+    cff_write_charstrings(rw);
+    if (rw->cidresult)
+        cff_write_fdarray(rw);
+    else if (rw->privlen != 0)
+    {
+        cff_fill_placeholder(&rw->td, rw->ph_private, rw->out.pos);
+        tt_put_bytes(&rw->out, ttf->img + rw->privstart, rw->privlen);
+    }
+    cff_replace_image(rw);
 }

@@ -184,36 +184,63 @@ static bool scope_allows_image(PDF *p, const pdf_image *img)
     return pdf_check_scope(p, mask, pdc_true);
 }
 
-// The placement core. In blind mode nothing is written and the results go to the record.
-static void fit_xobject_internal(PDF *p, pdf_xobject_options *xo, pdf_fit_options *fit)
+// What the stages of one placement compute, in the order they compute it.
+struct fit_state
+{
+    pdf_image *img;
+    double d; // y direction
+    bool blind;
+    double bw, bh; // the fitbox
+    double w, h;   // the element, then its visible part, scaled
+    int q0, m0;    // quarter turns and mirroring of the orientation tag
+    pdc_rectangle R; // the visible part of the element, in its own units
+    bool clip;     // the clipping path is drawn
+    bool rset;     // R clips
+    double sx, sy, sh; // the element's scale, that of a strip
+    double ux0, uy0;   // the scale of one unit
+    double lastfrac;   // the last strip's share of a full one
+    int c, q;          // the corner the element starts at, the quarter turns of orientate
+    pdc_rectangle P;   // the element fitted into the box
+    double fsx, fsy;   // the fitting scale
+    pdc_vector ref;
+    pdc_matrix M, C;   // the placement so far, the box's CTM
+    pdc_rectangle K;   // the clipping fitbox
+    bool clipfit;
+    double bw2, bh2;   // the placed box
+    double ax, ay;     // the final scale
+};
+static_assert(std::is_trivially_destructible_v<fit_state>);
+
+// Whether the element may be placed here and now: raises the errors of an info-mode record
+// without a reserved number and of a cloneboxes mismatch, and 1915 for an empty element.
+static bool check_placeable(PDF *p, pdf_xobject_options *xo, const pdf_fit_options *fit,
+                            const fit_state *st)
 {
     pdc_core *pdc = p->pdc;
-    pdf_image *img = pdf_image_at(p, xo->im);
-    double d = pdf_get_ydirection(p);
-    bool blind = fit->blind != 0;
-    if (!blind)
+    const pdf_image *img = st->img;
+    if (!st->blind)
     {
         if (img->infomode && img->xobjid == -1)
         {
             pdc_error(pdc, PDF_E_IMAGE_CANNOT_PLACED_BECAUSE,
                       pdc_errprintf(pdc, "%d", pdc->hastobepos ? xo->im + 1 : xo->im), nullptr,
                       nullptr, nullptr);
-            return;
+            return false;
         }
         if (!scope_allows_image(p, img))
-            return;
+            return false;
     }
     if (xo->imported)
     {
         int opened = pdf_wex_page_cloneboxes(p, xo->im);
-        if (blind)
+        if (st->blind)
             xo->cloneboxes = opened;
         else if (opened != xo->cloneboxes)
         {
             pdc_error(pdc, PDF_E_PDI_CLONEBOXES_MISMATCH, opened ? "true" : "false",
                       xo->cloneboxes ? "true" : "false",
                       pdc_errprintf(pdc, "%d", pdc->hastobepos ? xo->im + 1 : xo->im), nullptr);
-            return;
+            return false;
         }
     }
     double bw = fit->boxsize[0], bh = fit->boxsize[1];
@@ -225,91 +252,113 @@ static void fit_xobject_internal(PDF *p, pdf_xobject_options *xo, pdf_fit_option
     {
         pdc_error(pdc, 1915, pdc_errprintf(pdc, "%g", w),
                   pdc_errprintf(pdc, "%g", h), nullptr, nullptr);
-        return;
+        return false;
     }
+    return true;
+}
 
-    // the orientation tag turns and mirrors the element
+// The element's size, turned and mirrored by the orientation tag.
+static void apply_orientation_tag(const pdf_xobject_options *xo, pdf_fit_options *fit, fit_state *st)
+{
     static const int tag_angle[9] = {0, 0, 0, 180, 180, 90, 270, 270, 90};
     static const int tag_mirror[9] = {1, 1, -1, 1, -1, -1, 1, -1, 1};
-    int q0 = 0, m0 = 1;
-    if (img->orientation > 1 && img->orientation <= 8 && !xo->ignoreorientation)
+    const pdf_image *img = st->img;
+    st->w = fabs(img->width);
+    st->h = fabs(img->height);
+    st->q0 = 0;
+    st->m0 = 1;
+    if (img->orientation <= 1 || img->orientation > 8 || xo->ignoreorientation)
+        return;
+    int a = tag_angle[img->orientation];
+    fit->orientate += a;
+    if (fit->orientate >= 360)
+        fit->orientate -= 360;
+    st->m0 = tag_mirror[img->orientation];
+    st->q0 = a / 90;
+    if (st->q0 % 2)
     {
-        int a = tag_angle[img->orientation];
-        fit->orientate += a;
-        if (fit->orientate >= 360)
-            fit->orientate -= 360;
-        m0 = tag_mirror[img->orientation];
-        q0 = a / 90;
-        if (q0 % 2)
-        {
-            double t = w;
-            w = h;
-            h = t;
-        }
+        double t = st->w;
+        st->w = st->h;
+        st->h = t;
     }
+}
 
-    // the visible part of the element, in its own units: with "innerbox" the box of the
-    // clipping path, else what the matchbox clips
+// The box of the clipping path, from the stored orientation into the turned element's,
+// which turn_visible_part takes back.
+static void innerbox_of_path(const fit_state *st, pdc_rectangle *R)
+{
+    const pdf_image *img = st->img;
+    double W = st->w, H = st->h;
+    int q0 = st->q0;
+    R->lly *= st->d;
+    R->ury *= st->d;
+    pdc_check_fitbox(R, 1);
+    R->llx = R->llx < 0 ? 0 : R->llx;
+    R->lly = R->lly < 0 ? 0 : R->lly;
+    R->urx = R->urx > img->width ? img->width : R->urx;
+    R->ury = R->ury > fabs(img->height) ? fabs(img->height) : R->ury;
+    if (st->m0 == -1)
+    {
+        double ux = q0 % 2 ? H : W;
+        double l = ux - R->urx, r = ux - R->llx;
+        R->llx = l;
+        R->urx = r;
+    }
+    pdc_rectangle t = *R;
+    if (q0 == 1)
+        pdc_rect_init(R, W - t.ury, t.llx, W - t.lly, t.urx);
+    else if (q0 == 2)
+        pdc_rect_init(R, W - t.urx, H - t.ury, W - t.llx, H - t.lly);
+    else if (q0 == 3)
+        pdc_rect_init(R, t.lly, H - t.urx, t.ury, H - t.llx);
+}
+
+// The visible part of the element, in its own units: with "innerbox" the box of the
+// clipping path, else what the matchbox clips, else all of it; turned by the tag.
+static void visible_part(PDF *p, const pdf_xobject_options *xo, const pdf_fit_options *fit,
+                         fit_state *st)
+{
+    const pdf_image *img = st->img;
     pdc_rectangle R;
-    bool clip = img->clippath_size > 0 && img->honorclippingpath && !xo->ignoreclippingpath;
-    bool rset = false;
-    if (clip && fit->matchbox != nullptr && (int)pdf_get_mbox_flag(p, fit->matchbox, "innerbox") &&
+    st->clip = img->clippath_size > 0 && img->honorclippingpath && !xo->ignoreclippingpath;
+    st->rset = false;
+    if (st->clip && fit->matchbox != nullptr && (int)pdf_get_mbox_flag(p, fit->matchbox, "innerbox") &&
         pdf_photoshop_path_bbox(img, &R))
     {
-        R.lly *= d;
-        R.ury *= d;
-        pdc_check_fitbox(&R, 1);
-        R.llx = R.llx < 0 ? 0 : R.llx;
-        R.lly = R.lly < 0 ? 0 : R.lly;
-        R.urx = R.urx > img->width ? img->width : R.urx;
-        R.ury = R.ury > fabs(img->height) ? fabs(img->height) : R.ury;
-        // the box is in the stored orientation: into the turned element's, which the
-        // turn below takes back
-        double W = w, H = h;
-        if (m0 == -1)
-        {
-            double ux = q0 % 2 ? H : W;
-            double l = ux - R.urx, r = ux - R.llx;
-            R.llx = l;
-            R.urx = r;
-        }
-        pdc_rectangle t = R;
-        if (q0 == 1)
-            pdc_rect_init(&R, W - t.ury, t.llx, W - t.lly, t.urx);
-        else if (q0 == 2)
-            pdc_rect_init(&R, W - t.urx, H - t.ury, W - t.llx, H - t.lly);
-        else if (q0 == 3)
-            pdc_rect_init(&R, t.lly, H - t.urx, t.ury, H - t.llx);
-        rset = true;
+        innerbox_of_path(st, &R);
+        st->rset = true;
     }
     else
-        rset = pdf_fit_mbox_clipping(p, fit->matchbox, w, h, &R) != 0;
-    if (!rset)
-        pdc_rect_init(&R, 0, 0, w, h);
+        st->rset = pdf_fit_mbox_clipping(p, fit->matchbox, st->w, st->h, &R) != 0;
+    if (!st->rset)
+        pdc_rect_init(&R, 0, 0, st->w, st->h);
+    double W = st->w, H = st->h;
+    int q0 = st->q0;
+    pdc_rectangle t = R;
+    if (q0 == 1)
+        pdc_rect_init(&t, R.lly, W - R.urx, R.ury, W - R.llx);
+    else if (q0 == 2)
+        pdc_rect_init(&t, W - R.urx, H - R.ury, W - R.llx, H - R.lly);
+    else if (q0 == 3)
+        pdc_rect_init(&t, H - R.ury, R.llx, H - R.lly, R.urx);
+    if (st->m0 == -1)
     {
-        double W = w, H = h;
-        pdc_rectangle t = R;
-        if (q0 == 1)
-            pdc_rect_init(&t, R.lly, W - R.urx, R.ury, W - R.llx);
-        else if (q0 == 2)
-            pdc_rect_init(&t, W - R.urx, H - R.ury, W - R.llx, H - R.lly);
-        else if (q0 == 3)
-            pdc_rect_init(&t, H - R.ury, R.llx, H - R.lly, R.urx);
-        if (m0 == -1)
-        {
-            double ux = q0 % 2 ? H : W;
-            double l = ux - t.urx, r = ux - t.llx;
-            t.llx = l;
-            t.urx = r;
-        }
-        R = t;
+        double ux = q0 % 2 ? H : W;
+        double l = ux - t.urx, r = ux - t.llx;
+        t.llx = l;
+        t.urx = r;
     }
+    st->R = t;
+}
 
-    double sx = m0 * xo->scale[0], sy = xo->scale[1];
-    w = fabs(R.urx - R.llx);
-    h = fabs(R.ury - R.lly);
-
-    // resolution: 72 dots make one unit
+// The element's scale from the options and the resolution (72 dots make one unit), and
+// its size in the record.
+static void scale_element(const pdf_xobject_options *xo, const pdf_fit_options *fit, fit_state *st)
+{
+    pdf_image *img = st->img;
+    double sx = st->m0 * xo->scale[0], sy = xo->scale[1];
+    double w = fabs(st->R.urx - st->R.llx);
+    double h = fabs(st->R.ury - st->R.lly);
     double fx = 1, fy = 1;
     if (xo->dpi[0] == 0)
     {
@@ -332,182 +381,220 @@ static void fit_xobject_internal(PDF *p, pdf_xobject_options *xo, pdf_fit_option
     }
     sx *= fx;
     sy *= fy;
-    double sh = sy * img->rows_per_strip;
+    st->sh = sy * img->rows_per_strip;
     w *= fabs(sx);
     h *= fabs(sy);
-    double ux0 = fabs(sx), uy0 = fabs(sy);
+    st->ux0 = fabs(sx);
+    st->uy0 = fabs(sy);
     sx *= img->width;
     sy *= img->height;
-    double lastfrac = sh != 0 ? sy / sh - (img->strips - 1) : 1;
-    int c = sx < 0 && sy < 0 ? 2 : sx < 0 ? 1 : sy < 0 ? 3 : 0;
-    int q = fit->orientate / 90;
-    if (q % 2)
+    st->sx = sx;
+    st->sy = sy;
+    st->lastfrac = st->sh != 0 ? sy / st->sh - (img->strips - 1) : 1;
+    st->c = sx < 0 && sy < 0 ? 2 : sx < 0 ? 1 : sy < 0 ? 3 : 0;
+    st->q = fit->orientate / 90;
+    if (st->q % 2)
     {
         double t = w;
         w = h;
         h = t;
     }
+    st->w = w;
+    st->h = h;
     img->objectwidth = w;
     img->objectheight = h;
     img->final_orientate = fit->orientate;
+}
 
-    pdc_rectangle fitbox, P;
-    pdc_rect_init(&fitbox, 0, 0, bw, bh);
+// The element fitted into the box by the fit method; with adjustpage the page takes the
+// box's size.
+static void fit_into_box(PDF *p, const pdf_xobject_options *xo, const pdf_fit_options *fit,
+                         fit_state *st)
+{
+    pdf_image *img = st->img;
+    st->bw = fit->boxsize[0];
+    st->bh = fit->boxsize[1];
+    pdc_rectangle fitbox;
+    pdc_rect_init(&fitbox, 0, 0, st->bw, st->bh);
     pdc_vector pos = {fit->position[0] / 100.0, fit->position[1] / 100.0};
-    pdc_vector esize = {w, h}, fs = {1, 1};
-    pdc_place_element(fit->fitmethod, 1.0, &fitbox, &pos, &esize, &pos, 1, &P, &fs);
+    pdc_vector esize = {st->w, st->h}, fs = {1, 1};
+    pdc_place_element(fit->fitmethod, 1.0, &fitbox, &pos, &esize, &pos, 1, &st->P, &fs);
     img->fitscalex = fs.x;
     img->fitscaley = fs.y;
-    double fsx = fs.x, fsy = fs.y;
+    st->fsx = fs.x;
+    st->fsy = fs.y;
 
-    const pdc_vector ref = {fit->refpoint[0], fit->refpoint[1]};
-    if (!blind && xo->adjustpage && d > 0 && pdf_get_state(p) == pdf_state_page)
+    st->ref = {fit->refpoint[0], fit->refpoint[1]};
+    if (!st->blind && xo->adjustpage && st->d > 0 && pdf_get_state(p) == pdf_state_page)
     {
         double X, Y;
-        pdc_transform_point(pdf_current_ctm(p), 2 * ref.x + P.urx, 2 * ref.y + P.ury, &X, &Y);
+        pdc_transform_point(pdf_current_ctm(p), 2 * st->ref.x + st->P.urx, 2 * st->ref.y + st->P.ury,
+                            &X, &Y);
         double Wp = fabs(X), Hp = fabs(Y);
         if (Wp < 3 || Wp > 14400 || Hp < 3 || Hp > 14400)
-            pdc_warning(pdc, PDF_E_DOC_PAGE_SIZE_INCOMPATIBLE, nullptr, nullptr, nullptr, nullptr);
+            pdc_warning(p->pdc, PDF_E_DOC_PAGE_SIZE_INCOMPATIBLE, nullptr, nullptr, nullptr, nullptr);
         pdf_set_pagebox(p, 3, 0, 0, Wp, Hp);
         for (int box : {0, 1, 2, 4})
             pdf_set_pagebox(p, box, 0, 0, 0, 0);
     }
+}
 
-    pdc_matrix M, C, T;
-    pdc_translation_matrix(ref.x, ref.y, &M);
+// The box at the reference point, turned by rotate: its border and, for the clipping fit
+// methods, its clip.
+static void set_up_box(PDF *p, const pdf_fit_options *fit, fit_state *st)
+{
+    pdc_matrix T;
+    pdc_translation_matrix(st->ref.x, st->ref.y, &st->M);
     if (fabs(fit->rotate) > FIT_EPS)
     {
-        pdc_rotation_matrix(d * fit->rotate, &T);
-        pdc_multiply_matrix(&T, &M);
+        pdc_rotation_matrix(st->d * fit->rotate, &T);
+        pdc_multiply_matrix(&T, &st->M);
     }
-    pdc_rectangle K = {0, 0, 0, 0};
-    bool clipfit = fit->fitmethod == pdc_clip || fit->fitmethod == pdc_slice;
-    C = *pdf_current_ctm(p);
-    if (fit->showborder || clipfit)
+    st->K = {0, 0, 0, 0};
+    st->clipfit = fit->fitmethod == pdc_clip || fit->fitmethod == pdc_slice;
+    st->C = *pdf_current_ctm(p);
+    if (!fit->showborder && !st->clipfit)
+        return;
+    if (st->blind)
     {
-        if (blind)
-        {
-            pdc_multiply_matrix3(&T, &M, &C);
-            C = T;
-        }
-        else
-        {
-            pdf_concat_raw(p, &M);
-            C = *pdf_current_ctm(p);
-            pdc_identity_matrix(&M);
-            if (fit->showborder)
-                pdf_draw_border_rect(p, 0, 0, bw, bh);
-        }
-        if (clipfit)
-        {
-            if (bw < FIT_EPS)
-                bw = FIT_NOCLIP;
-            if (bh < FIT_EPS)
-                bh = FIT_NOCLIP;
-            if (!blind)
-            {
-                pdf__rect(p, 0, 0, bw, bh);
-                pdf__clip(p);
-            }
-            pdc_rect_init(&K, 0, 0, bw, d * bh);
-        }
+        pdc_multiply_matrix3(&T, &st->M, &st->C);
+        st->C = T;
     }
+    else
+    {
+        pdf_concat_raw(p, &st->M);
+        st->C = *pdf_current_ctm(p);
+        pdc_identity_matrix(&st->M);
+        if (fit->showborder)
+            pdf_draw_border_rect(p, 0, 0, st->bw, st->bh);
+    }
+    if (st->clipfit)
+    {
+        if (st->bw < FIT_EPS)
+            st->bw = FIT_NOCLIP;
+        if (st->bh < FIT_EPS)
+            st->bh = FIT_NOCLIP;
+        if (!st->blind)
+        {
+            pdf__rect(p, 0, 0, st->bw, st->bh);
+            pdf__clip(p);
+        }
+        pdc_rect_init(&st->K, 0, 0, st->bw, st->d * st->bh);
+    }
+}
 
-    P.lly *= d;
-    P.ury *= d;
+// The element at its starting corner, turned by orientate and mirrored as its scale says.
+static void orient_element(const pdf_fit_options *fit, fit_state *st)
+{
+    pdf_image *img = st->img;
+    double d = st->d;
+    pdc_matrix T;
+    st->P.lly *= d;
+    st->P.ury *= d;
     pdc_vector corners[5];
-    pdc_rect2polyline(nullptr, &P, corners);
-    int k = (c + q) % 4;
+    pdc_rect2polyline(nullptr, &st->P, corners);
+    int k = (st->c + st->q) % 4;
     pdc_translation_matrix(corners[k].x, corners[k].y, &T);
-    pdc_multiply_matrix(&T, &M);
-    double bw2 = P.urx - P.llx, bh2 = P.ury - P.lly;
+    pdc_multiply_matrix(&T, &st->M);
+    st->bw2 = st->P.urx - st->P.llx;
+    st->bh2 = st->P.ury - st->P.lly;
     if (fit->orientate != 0)
     {
         pdc_rotation_matrix(d * fit->orientate, &T);
-        pdc_multiply_matrix(&T, &M);
-        if (q % 2)
+        pdc_multiply_matrix(&T, &st->M);
+        if (st->q % 2)
         {
-            double t = fsx;
-            fsx = fsy;
-            fsy = t;
-            t = bw2;
-            bw2 = d * bh2;
-            bh2 = d * t;
+            double t = st->fsx;
+            st->fsx = st->fsy;
+            st->fsy = t;
+            t = st->bw2;
+            st->bw2 = d * st->bh2;
+            st->bh2 = d * t;
         }
     }
-    double ax = fabs(sx * fsx), ay = img->strips > 1 ? fabs(d * sh * fsy) : fabs(d * sy * fsy);
-    double signx = sx * fsx < 0 ? -1 : 1, signy = d * sy * fsy < 0 ? -1 : 1;
+    double sx = st->sx, sy = st->sy;
+    st->ax = fabs(sx * st->fsx);
+    st->ay = img->strips > 1 ? fabs(d * st->sh * st->fsy) : fabs(d * sy * st->fsy);
+    double signx = sx * st->fsx < 0 ? -1 : 1, signy = d * sy * st->fsy < 0 ? -1 : 1;
     pdc_scale_matrix(signx, signy, &T);
-    pdc_multiply_matrix(&T, &M);
+    pdc_multiply_matrix(&T, &st->M);
     img->mirroringx = signx;
     img->mirroringy = signy;
+}
 
-    bool tagged = pdf_tagged_is_active(p) != 0;
-    if (blind || fit->matchbox != nullptr || rset || tagged)
+// The placed box in the record, clipped by a clipping fit; the matchbox; the clip of the
+// visible part.
+static void record_placement(PDF *p, const pdf_xobject_options *xo, const pdf_fit_options *fit,
+                             fit_state *st)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_image *img = st->img;
+    bool blind = st->blind;
+    if (!blind)
     {
+        pdf_concat_raw(p, &st->M);
+        img->place_matrix = *pdf_current_ctm(p);
+        pdc_identity_matrix(&st->M);
+    }
+    else
+    {
+        pdc_multiply_matrix3(&img->place_matrix, &st->M, pdf_current_ctm(p));
+    }
+    pdc_rect_init(&img->place_box, 0, 0, st->bw2, st->d * st->bh2);
+    // at its own coordinates the page shows its crop box (else its media box)
+    if (xo->cloneboxes && !pdf_wex_page_property(p, xo->im, 2, &img->place_box))
+        pdf_wex_page_property(p, xo->im, 3, &img->place_box);
+    pdc_check_fitbox(&img->place_box, 0);
+    if (st->clipfit)
+    {
+        pdc_matrix inv, TT;
+        pdc_invert_matrix(pdc, &inv, &img->place_matrix);
+        pdc_multiply_matrix3(&TT, &st->C, &inv);
+        pdc_vector kp[5];
+        pdc_rect2polyline(&TT, &st->K, kp);
+        pdc_rectangle kr, out;
+        pdc_polyline2rect(kp, 4, &kr);
+        if (pdc_rect_intersect(&out, &img->place_box, &kr))
+            img->place_box = out;
+    }
+    if (fit->matchbox != nullptr)
+    {
+        pdc_logg_cond(pdc, 3, trc_image, "\t\t\tset matchbox=[%g,%g  %g,%g]\n",
+                      img->place_box.llx, img->place_box.lly, img->place_box.urx,
+                      img->place_box.ury);
+        pdf_set_mbox_rect(p, fit->matchbox, &img->place_box, 0);
+        if (!blind)
+            pdf_draw_mbox_rectangle(p, fit->matchbox, PDF_MBOX_FILL | PDF_MBOX_STROKE);
+        pdf_add_mbox(p, fit->matchbox, blind ? &img->place_matrix : nullptr);
+    }
+    if (st->rset)
+    {
+        double uxs = st->ux0 * st->fsx, uys = st->uy0 * st->fsy;
         if (!blind)
         {
-            pdf_concat_raw(p, &M);
-            img->place_matrix = *pdf_current_ctm(p);
-            pdc_identity_matrix(&M);
+            pdf__rect(p, 0, 0, st->bw2, st->bh2);
+            pdf__clip(p);
         }
-        else
-        {
-            pdc_multiply_matrix3(&img->place_matrix, &M, pdf_current_ctm(p));
-        }
-        pdc_rect_init(&img->place_box, 0, 0, bw2, d * bh2);
-        // at its own coordinates the page shows its crop box (else its media box)
-        if (xo->cloneboxes && !pdf_wex_page_property(p, xo->im, 2, &img->place_box))
-            pdf_wex_page_property(p, xo->im, 3, &img->place_box);
-        pdc_check_fitbox(&img->place_box, 0);
-        if (clipfit)
-        {
-            pdc_matrix inv, TT;
-            pdc_invert_matrix(pdc, &inv, &img->place_matrix);
-            pdc_multiply_matrix3(&TT, &C, &inv);
-            pdc_vector kp[5];
-            pdc_rect2polyline(&TT, &K, kp);
-            pdc_rectangle kr, out;
-            pdc_polyline2rect(kp, 4, &kr);
-            if (pdc_rect_intersect(&out, &img->place_box, &kr))
-                img->place_box = out;
-        }
-        if (fit->matchbox != nullptr)
-        {
-            pdc_logg_cond(pdc, 3, trc_image, "\t\t\tset matchbox=[%g,%g  %g,%g]\n",
-                          img->place_box.llx, img->place_box.lly, img->place_box.urx,
-                          img->place_box.ury);
-            pdf_set_mbox_rect(p, fit->matchbox, &img->place_box, 0);
-            if (!blind)
-                pdf_draw_mbox_rectangle(p, fit->matchbox, PDF_MBOX_FILL | PDF_MBOX_STROKE);
-            pdf_add_mbox(p, fit->matchbox, blind ? &img->place_matrix : nullptr);
-        }
-        if (rset)
-        {
-            double uxs = ux0 * fsx, uys = uy0 * fsy;
-            if (!blind)
-            {
-                pdf__rect(p, 0, 0, bw2, bh2);
-                pdf__clip(p);
-            }
-            pdc_translation_matrix(-uxs * R.llx, -uys * R.lly, &T);
-            pdc_multiply_matrix(&T, &M);
-        }
+        pdc_matrix T;
+        pdc_translation_matrix(-uxs * st->R.llx, -uys * st->R.lly, &T);
+        pdc_multiply_matrix(&T, &st->M);
     }
-    pdc_scale_matrix(ax, ay, &T);
-    pdc_multiply_matrix(&T, &M);
-    if (blind)
-    {
-        pdc_multiply_matrix3(&img->unit_matrix, &M, pdf_current_ctm(p));
-        return;
-    }
+}
+
+// The content operators: the unit matrix, the graphics state, the clipping path, and the
+// strips bottom up inside the tag's item.
+static void draw_element(PDF *p, const pdf_xobject_options *xo, pdf_fit_options *fit, fit_state *st)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_image *img = st->img;
+    pdc_matrix T;
     if (pdf_image_is_imported_page(p, img))
     {
         // one matrix: a separate unit square would lose precision in print
         pdf_template_unit_matrix(p, img, &T);
-        pdc_multiply_matrix(&T, &M);
+        pdc_multiply_matrix(&T, &st->M);
     }
-    pdf_concat_raw(p, &M);
+    pdf_concat_raw(p, &st->M);
     img->unit_matrix = *pdf_current_ctm(p);
     if (pdc_logg_is_enabled(pdc, 5, trc_image))
     {
@@ -518,6 +605,7 @@ static void fit_xobject_internal(PDF *p, pdf_xobject_options *xo, pdf_fit_option
                  F->d, F->e, F->f);
     }
 
+    double lastfrac = st->lastfrac;
     if (xo->given & XO_GSTATE)
         pdf__set_gstate(p, xo->gstate);
     if (img->strips > 1 && lastfrac != 1)
@@ -525,7 +613,7 @@ static void fit_xobject_internal(PDF *p, pdf_xobject_options *xo, pdf_fit_option
         pdc_scale_matrix(1, lastfrac, &T);
         pdf_concat_raw(p, &T);
     }
-    if (clip)
+    if (st->clip)
         pdf_draw_photoshop_path(p, img);
     int item = -1;
     tag_begin(p, fit, img, &item);
@@ -546,6 +634,35 @@ static void fit_xobject_internal(PDF *p, pdf_xobject_options *xo, pdf_fit_option
     }
     if (item != -1)
         pdf__end_item(p, item);
+}
+
+// The placement core. In blind mode nothing is written and the results go to the record.
+static void fit_xobject_internal(PDF *p, pdf_xobject_options *xo, pdf_fit_options *fit)
+{
+    fit_state st = {};
+    st.img = pdf_image_at(p, xo->im);
+    st.d = pdf_get_ydirection(p);
+    st.blind = fit->blind != 0;
+    if (!check_placeable(p, xo, fit, &st))
+        return;
+    apply_orientation_tag(xo, fit, &st);
+    visible_part(p, xo, fit, &st);
+    scale_element(xo, fit, &st);
+    fit_into_box(p, xo, fit, &st);
+    set_up_box(p, fit, &st);
+    orient_element(fit, &st);
+    bool tagged = pdf_tagged_is_active(p) != 0;
+    if (st.blind || fit->matchbox != nullptr || st.rset || tagged)
+        record_placement(p, xo, fit, &st);
+    pdc_matrix T;
+    pdc_scale_matrix(st.ax, st.ay, &T);
+    pdc_multiply_matrix(&T, &st.M);
+    if (st.blind)
+    {
+        pdc_multiply_matrix3(&st.img->unit_matrix, &st.M, pdf_current_ctm(p));
+        return;
+    }
+    draw_element(p, xo, fit, &st);
 }
 
 // The matchbox belongs to the fitting record: it is freed here once, never by the drawing.

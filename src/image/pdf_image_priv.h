@@ -151,6 +151,13 @@ void pdf_image_file_source_init(pdc_output *out, pdf_data_source *src);
 int pdf_image_file_source_fill(pdc_output *out, pdf_data_source *src);
 void pdf_image_file_source_terminate(pdc_output *out, pdf_data_source *src);
 
+// ---- the load options (pdf_imageopts.cpp) ------------------------------------------------
+
+// Reads the options into record `handle`; *icc and *colorize get the profile and the colour
+// the options name (the caller sets -1, none). 0 with the error recorded when the call must
+// end; raises the errors that end it whatever the policy (1434, 2301, 1450) and 1000.
+int pdf_evaluate_image_options(PDF *p, int handle, pdc_option_result *res, int *icc, int *colorize);
+
 // ---- OPI ---------------------------------------------------------------------------------
 
 // Checks the OPI option lists of the record; 0 with the error recorded. Raises 1000.

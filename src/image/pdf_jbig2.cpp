@@ -83,9 +83,11 @@ struct jbig2_parse
     unsigned long pages; // 0 unknown
     unsigned long page;  // the requested one
     jbig2_segment *segs;
-    size_t nsegs, capsegs;
+    size_t nsegs;
+    int capsegs;
     unsigned long *refnums;
-    size_t nrefs, caprefs;
+    size_t nrefs;
+    int caprefs;
     int height_unknown;
     double width, height;
 };
@@ -107,20 +109,6 @@ bool read_be(jbig2_parse *jp, int n, unsigned long *v)
     for (int i = 0; i < n; ++i)
         *v = *v << 8 | b[i];
     return true;
-}
-
-// Grows a temporary array to hold `need` items of `item` bytes. Raises 1000.
-void *grow(pdc_core *pdc, void *mem, size_t *cap, size_t need, size_t item)
-{
-    if (need <= *cap)
-        return mem;
-    size_t n = *cap < 16 ? 16 : *cap * 2;
-    while (n < need)
-        n *= 2;
-    *cap = n;
-    if (mem == nullptr)
-        return pdc_malloc_tmp(pdc, n * item, "jbig2_parse_segment_headers", nullptr, nullptr);
-    return pdc_realloc_tmp(pdc, mem, n * item, "jbig2_parse_segment_headers");
 }
 
 // Reads one segment header at the file position into s. 1, 0 for a failure, 2 at the
@@ -170,8 +158,9 @@ int parse_segment_header(jbig2_parse *jp, jbig2_segment *s, unsigned long *last)
                            : width == 2 ? "Error reading JBIG2 two-byte referred-to segment number"
                                         : "Error reading JBIG2 four-byte referred-to segment number",
                            s->number);
-    jp->refnums = static_cast<unsigned long *>(
-        grow(pdc, jp->refnums, &jp->caprefs, jp->nrefs + count, sizeof(unsigned long)));
+    // the counts are bounded by the file size; above INT_MAX items the core raises 1000
+    pdc_grow(pdc, &jp->refnums, &jp->caprefs, jp->nrefs + count, "jbig2_parse_segment_headers",
+             true);
     s->refs = jp->nrefs;
     s->nrefs = count;
     for (unsigned long i = 0; i < count; ++i)
@@ -332,8 +321,7 @@ int parse_file(jbig2_parse *jp)
             return 0;
         if (r == 2 || s.type == seg_end_of_file)
             break;
-        jp->segs = static_cast<jbig2_segment *>(
-            grow(pdc, jp->segs, &jp->capsegs, jp->nsegs + 1, sizeof(jbig2_segment)));
+        pdc_grow(pdc, &jp->segs, &jp->capsegs, jp->nsegs + 1, "jbig2_parse_segment_headers", true);
         jbig2_segment *e = &jp->segs[jp->nsegs++];
         *e = s;
         if (!jp->random_access)

@@ -222,10 +222,14 @@ int pdf_parse_opi_optlist(PDF *p, pdf_image *img)
     return 1;
 }
 
-static void put_text(PDF *p, const char *key, const char *text)
+// The value of a text option under `key`; nothing for an empty one.
+static void put_text_option(PDF *p, pdc_option_result *r, const char *name, const char *key)
 {
+    char **s = nullptr;
+    if (!pdc_get_optvalues(name, r, nullptr, &s) || *s[0] == 0)
+        return;
     pdc_puts(p->out, key);
-    pdf_put_hypertext(p, text);
+    pdf_put_hypertext(p, s[0]);
 }
 
 static void put_filespec(PDF *p, pdc_option_result *r, const char *name)
@@ -263,19 +267,21 @@ static void put_tags(PDF *p, pdc_option_result *r, const char *name)
     pdc_puts(p->out, "]");
 }
 
+// The dictionary's type and version, and the file it names.
+static void put_opi_head(PDF *p, pdc_option_result *r, const char *version, const char *file)
+{
+    pdc_puts(p->out, version);
+    put_filespec(p, r, file);
+}
+
 static void put_opi13(PDF *p, pdc_option_result *r)
 {
     pdc_output *out = p->out;
-    char **s = nullptr;
+    put_opi_head(p, r, "/Type/OPI/Version 1.3", "ALDImageFilename");
+    put_text_option(p, r, "ALDImageID", "/ID");
+    put_text_option(p, r, "ALDObjectComments", "/Comments");
     int iv[4];
     double dv[8];
-    int n;
-    pdc_puts(out, "/Type/OPI/Version 1.3");
-    put_filespec(p, r, "ALDImageFilename");
-    if (pdc_get_optvalues("ALDImageID", r, nullptr, &s) && *s[0])
-        put_text(p, "/ID", s[0]);
-    if (pdc_get_optvalues("ALDObjectComments", r, nullptr, &s) && *s[0])
-        put_text(p, "/Comments", s[0]);
     if (pdc_get_optvalues("ALDImageDimensions", r, iv, nullptr))
         pdc_printf(out, "/Size[%d %d]", iv[0], iv[1]);
     if (pdc_get_optvalues("ALDImageCropRect", r, iv, nullptr))
@@ -289,6 +295,7 @@ static void put_opi13(PDF *p, pdc_option_result *r)
         pdc_printf(out, "/Resolution[%f %f]", dv[0], dv[1]);
     if (pdc_get_optvalues("ALDImageColorType", r, iv, nullptr) && iv[0] != 1)
         pdc_printf(out, "/ColorType/%s", pdc_get_keyword(iv[0], pdf_opicolortype_keylist));
+    char **s = nullptr;
     if (pdc_get_optvalues("ALDImageColor", r, nullptr, &s) == 5)
     {
         pdc_puts(out, "/Color[");
@@ -308,7 +315,8 @@ static void put_opi13(PDF *p, pdc_option_result *r)
     if (pdc_get_optvalues("ALDImageType", r, iv, nullptr))
         pdc_printf(out, "/ImageType[%d %d]", iv[0], iv[1]);
     int *map = nullptr;
-    if ((n = pdc_get_optvalues("ALDImageGrayMap", r, nullptr, &map)) > 0)
+    int n = pdc_get_optvalues("ALDImageGrayMap", r, nullptr, &map);
+    if (n > 0)
     {
         pdc_puts(out, "/GrayMap[");
         for (int i = 0; i < n; ++i)
@@ -322,22 +330,20 @@ static void put_opi13(PDF *p, pdc_option_result *r)
 static void put_opi20(PDF *p, pdc_option_result *r)
 {
     pdc_output *out = p->out;
-    char **s = nullptr;
+    put_opi_head(p, r, "/Type/OPI/Version 2", "ImageFilename");
+    put_text_option(p, r, "MainImage", "/MainImage");
+    put_tags(p, r, "TIFFASCIITag");
     int iv[2];
     double dv[4];
-    int n;
-    pdc_puts(out, "/Type/OPI/Version 2");
-    put_filespec(p, r, "ImageFilename");
-    if (pdc_get_optvalues("MainImage", r, nullptr, &s) && *s[0])
-        put_text(p, "/MainImage", s[0]);
-    put_tags(p, r, "TIFFASCIITag");
     if (pdc_get_optvalues("ImageDimensions", r, dv, nullptr))
         pdc_printf(out, "/Size[%f %f]", dv[0], dv[1]);
     if (pdc_get_optvalues("ImageCropRect", r, dv, nullptr))
         pdc_printf(out, "/CropRect[%f %f %f %f]", dv[0], dv[1], dv[2], dv[3]);
     if (pdc_get_optvalues("ImageOverprint", r, iv, nullptr) && iv[0])
         pdc_puts(out, "/Overprint true");
-    if ((n = pdc_get_optvalues("ImageInks", r, nullptr, &s)) > 0)
+    char **s = nullptr;
+    int n = pdc_get_optvalues("ImageInks", r, nullptr, &s);
+    if (n > 0)
     {
         pdc_puts(out, "/Inks");
         if (n > 1)

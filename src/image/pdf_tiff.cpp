@@ -1,15 +1,11 @@
 // TIFF images: libtiff parses the directories and decodes; we decide whether the file's
 // compressed strips pass through under a PDF filter, map the colour model to a PDF colour
 // space, hand JPEG data to the JPEG loader, and write a pass-through image of several
-// strips as one XObject per strip.
-//
-// libtiff reports through the handlers of its open options, which take the job as user
-// data, only log and return 1; its reads go through our file object, which never raises.
-// No raise crosses a libtiff frame: its failures come back as results and are recorded
-// after it returns.
+// strips as one XObject per strip. The load goes stage by stage; no raise crosses a
+// libtiff frame (see pdf_tiffio.cpp).
 #include "image/pdf_tiff.h"
 
-#include <stdarg.h>
+#include <limits.h>
 #include <string.h>
 
 #include "api/pdf_errtab.h"
@@ -23,9 +19,6 @@
 #include "image/pdf_png.h"
 #include "xmp/pdf_metadata.h"
 
-// Bytes a pass-through fill hands out at once: a multiple of 6, so that 16-bit pairs and
-// Lab triples never straddle two fills.
-#define TIFF_CHUNK 262140
 // More strips than this are decoded rather than drawn one XObject each, when the image is
 // small enough to decode.
 #define TIFF_MAX_PASSTHROUGH_STRIPS 25
@@ -34,618 +27,174 @@
 namespace
 {
 
-// ---- libtiff's client procedures and handlers ---------------------------------------------
-
-tmsize_t tiff_read(thandle_t fd, void *buf, tmsize_t size)
-{
-    if (size <= 0)
-        return 0;
-    return static_cast<tmsize_t>(pdc_fread(buf, 1, static_cast<size_t>(size), static_cast<pdc_file *>(fd)));
-}
-
-tmsize_t tiff_write(thandle_t, void *, tmsize_t)
-{
-    return -1;
-}
-
-toff_t tiff_seek(thandle_t fd, toff_t off, int whence)
-{
-    pdc_file *fp = static_cast<pdc_file *>(fd);
-    if (off > static_cast<toff_t>(INT64_MAX))
-        return static_cast<toff_t>(-1);
-    if (pdc_fseek(fp, static_cast<pdc_off_t>(off), whence) != 0)
-        return static_cast<toff_t>(-1);
-    return static_cast<toff_t>(pdc_ftell(fp));
-}
-
-int tiff_close(thandle_t)
-{
-    return 0;
-}
-
-toff_t tiff_size(thandle_t fd)
-{
-    return static_cast<toff_t>(pdc_file_size(static_cast<pdc_file *>(fd)));
-}
-
-int tiff_map(thandle_t, void **, toff_t *)
-{
-    return 0;
-}
-
-void tiff_unmap(thandle_t, void *, toff_t)
-{
-}
-
-int tiff_message(TIFF *, void *user, const char *module, const char *fmt, va_list ap)
-{
-    pdc_core *pdc = static_cast<PDF *>(user)->pdc;
-    if (pdc_logg_is_enabled(pdc, 5, trc_image))
-    {
-        char buf[512];
-        pdc_vsnprintf(pdc, buf, sizeof buf, fmt, ap);
-        pdc_logg(pdc, "\tlibtiff(%s): %s\n", module != nullptr ? module : "", buf);
-    }
-    return 1;
-}
-
-// A libtiff handle over the file, its messages going to the library object's log; null when
-// libtiff refuses the file (rewound then). Does not raise.
-TIFF *tiff_open(PDF *p, pdc_file *fp)
-{
-    pdc_fseek(fp, 0, 0);
-    TIFFOpenOptions *opts = TIFFOpenOptionsAlloc();
-    if (opts == nullptr)
-        return nullptr;
-    TIFFOpenOptionsSetMaxSingleMemAlloc(opts, PDF_TIFF_LIBTIFF_ALLOC);
-    TIFFOpenOptionsSetErrorHandlerExtR(opts, tiff_message, p);
-    TIFFOpenOptionsSetWarningHandlerExtR(opts, tiff_message, p);
-    // "c": every strip of the file stays one strip, so that it can pass through whole
-    TIFF *tif = TIFFClientOpenExt(pdc_file_name(fp), "rcm", fp, tiff_read, tiff_write, tiff_seek,
-                                  tiff_close, tiff_size, tiff_map, tiff_unmap, opts);
-    TIFFOpenOptionsFree(opts);
-    if (tif == nullptr)
-        pdc_fseek(fp, 0, 0);
-    return tif;
-}
-
-void job_cleanup(void *, void *mem)
-{
-    pdf_tiff_job *job = static_cast<pdf_tiff_job *>(mem);
-    if (job->tif != nullptr)
-        TIFFClose(job->tif);
-    job->tif = nullptr;
-}
-
-const char *fname_of(pdf_tiff_job *job)
-{
-    return pdf_get_image_filename(job->p, pdf_image_at(job->p, job->handle));
-}
-
-int fail(pdf_tiff_job *job, int num, const char *a, const char *b, const char *c)
-{
-    pdc_set_errmsg(job->p->pdc, num, a, b, c, nullptr);
-    return -1;
-}
-
-int fail_file(pdf_tiff_job *job, int num)
-{
-    return fail(job, num, fname_of(job), nullptr, nullptr);
-}
-
-int fail_corrupt(pdf_tiff_job *job)
-{
-    return fail(job, PDF_E_IMAGE_CORRUPT_FILE, "TIFF", fname_of(job), nullptr);
-}
-
-// ---- the data source ------------------------------------------------------------------------
-
-void src_init(pdc_output *, pdf_data_source *src)
-{
-    pdf_tiff_job *job = static_cast<pdf_tiff_job *>(src->private_data);
-    job->samples_at = 0;
-    job->strip_left = 0;
-    if (job->samples == nullptr)
-    {
-        uint64_t off = TIFFGetStrileOffset(job->tif, job->curstrip);
-        job->strip_left = TIFFGetStrileByteCount(job->tif, job->curstrip);
-        if (pdc_fseek(job->fp, static_cast<pdc_off_t>(off), 0) != 0)
-            job->strip_left = 0;
-    }
-}
-
-// Decoded samples in pieces, or the current strip of the file, chunk by chunk, as PDF wants
-// its bytes: 16-bit samples high byte first, bits in their order, Lab a* and b* unsigned.
-int src_fill(pdc_output *, pdf_data_source *src)
-{
-    pdf_tiff_job *job = static_cast<pdf_tiff_job *>(src->private_data);
-    if (job->samples != nullptr)
-    {
-        if (job->samples_at >= job->samples_len)
-            return 0;
-        size_t n = job->samples_len - job->samples_at;
-        if (n > PDC_FILE_BUFSIZE)
-            n = PDC_FILE_BUFSIZE;
-        src->next_byte = const_cast<pdc_byte *>(job->samples + job->samples_at);
-        src->bytes_available = n;
-        job->samples_at += n;
-        return 1;
-    }
-    if (job->strip_left == 0)
-        return 0;
-    size_t want = job->strip_left < TIFF_CHUNK ? static_cast<size_t>(job->strip_left) : TIFF_CHUNK;
-    size_t got = pdc_fread(job->chunk, 1, want, job->fp);
-    if (got < want)
-    {
-        // the sizes were checked against the file: a short read is damage found while writing
-        pdf_image_at(job->p, job->handle)->corrupt = 1;
-        job->strip_left = 0;
-        if (got == 0)
-            return 0;
-    }
-    else
-        job->strip_left -= got;
-    pdf_image *img = pdf_image_at(job->p, job->handle);
-    if (job->littleendian && img->compression == pdf_comp_none && img->bpc == 16)
-        for (size_t i = 0; i + 1 < got; i += 2)
-        {
-            pdc_byte t = job->chunk[i];
-            job->chunk[i] = job->chunk[i + 1];
-            job->chunk[i + 1] = t;
-        }
-    if (job->fillorder == FILLORDER_LSB2MSB)
-        pdf_reverse_bit_order(job->chunk, got);
-    if (job->lab)
-        for (size_t i = 0; i + 2 < got; i += 3)
-        {
-            job->chunk[i + 1] ^= 0x80;
-            job->chunk[i + 2] ^= 0x80;
-        }
-    src->next_byte = job->chunk;
-    src->bytes_available = got;
-    return 1;
-}
-
-void install_source(pdf_tiff_job *job, int handle)
-{
-    pdf_init_data_source(&pdf_image_at(job->p, handle)->src, src_init, src_fill, nullptr, nullptr,
-                         0, job, 0);
-}
-
-// ---- checks of the strips before they pass through --------------------------------------------
-
-// Whether every strip lies inside the file. Old-style LZW (a strip starting 00 01) is not PDF's
-// LZW and PackBits' no-op byte 128 ends RunLengthDecode data: strips of those decode instead.
-// 1 pass through, 0 decode, -1 damaged.
-int scan_strips(pdf_tiff_job *job, int compression)
-{
-    for (uint32_t s = 0; s < job->nstrips; ++s)
-    {
-        uint64_t off = TIFFGetStrileOffset(job->tif, s);
-        uint64_t n = TIFFGetStrileByteCount(job->tif, s);
-        uint64_t size = static_cast<uint64_t>(job->filesize);
-        if (n == 0 || off > size || n > size - off)
-            return -1;
-        if (compression != COMPRESSION_LZW && compression != COMPRESSION_PACKBITS)
-            continue;
-        if (pdc_fseek(job->fp, static_cast<pdc_off_t>(off), 0) != 0)
-            return -1;
-        if (compression == COMPRESSION_LZW)
-        {
-            pdc_byte head[2] = {0, 0};
-            if (pdc_fread(head, 1, 2, job->fp) == 2 && head[0] == 0 && (head[1] & 1))
-                return 0;
-            continue;
-        }
-        // a run header is followed by its literal bytes or by one repeated byte
-        uint64_t pos = 0, base = 0;
-        size_t have = 0;
-        while (pos < n)
-        {
-            if (pos >= base + have)
-            {
-                base += have;
-                size_t want = n - base < TIFF_CHUNK ? static_cast<size_t>(n - base) : TIFF_CHUNK;
-                have = pdc_fread(job->chunk, 1, want, job->fp);
-                if (have != want)
-                    return -1;
-            }
-            int h = job->chunk[pos - base];
-            if (h == 128)
-                return 0;
-            pos += h < 128 ? static_cast<uint64_t>(h) + 2 : 2;
-        }
-    }
-    return 1;
-}
-
-// ---- the JPEG hand-off ------------------------------------------------------------------
-
-// The one-strip JPEG data as a JPEG file: the tables without their end marker, then the strip
-// without its start marker; without tables the strip (from `off` to the file's end when `n`
-// is 0). `*block` is temporary memory. 0, or the error number.
-int assemble_jpeg(pdf_tiff_job *job, const pdc_byte *tables, uint32_t tlen, uint64_t off,
-                  uint64_t n, pdc_byte **block, size_t *len)
-{
-    pdc_core *pdc = job->p->pdc;
-    uint64_t size = static_cast<uint64_t>(job->filesize);
-    if (off >= size)
-        return PDF_E_IMAGE_CORRUPT_FILE;
-    if (n == 0 && tables == nullptr)
-        n = size - off;
-    if (n < 2 || n > size - off || n > PDF_TIFF_RASTER_MAX)
-        return PDF_E_IMAGE_CORRUPT_FILE;
-    if (tables != nullptr && (tlen < 4 || tables[0] != 0xFF || tables[1] != 0xD8 ||
-                              tables[tlen - 2] != 0xFF || tables[tlen - 1] != 0xD9))
-        return PDF_E_IMAGE_CORRUPT_FILE;
-    size_t head = tables != nullptr ? tlen - 2 : 0;
-    size_t body = static_cast<size_t>(n) - (tables != nullptr ? 2 : 0);
-    pdc_logg_cond(pdc, 5, trc_image,
-                  "\tUsing JPEG-in-TIFF data segment:\n\t\toffset = 0x%llX(%llu)\n"
-                  "\t\tbytecount = 0x%llX(%llu)\n",
-                  (unsigned long long) off, (unsigned long long) off, (unsigned long long) n,
-                  (unsigned long long) n);
-    *block = static_cast<pdc_byte *>(
-        pdc_malloc_tmp(pdc, head + body, "pdf_create_jpeg_from_tiff", nullptr, nullptr));
-    if (head > 0)
-        memcpy(*block, tables, head);
-    pdc_byte soi[2] = {0, 0};
-    if (pdc_fseek(job->fp, static_cast<pdc_off_t>(off), 0) != 0 ||
-        pdc_fread(soi, 1, 2, job->fp) != 2)
-        return 1056;
-    if (soi[0] != 0xFF || soi[1] != 0xD8)
-        return PDF_E_IMAGE_CORRUPT_FILE;
-    if (tables == nullptr)
-        memcpy(*block, soi, 2);
-    pdc_byte *dst = *block + head + (tables == nullptr ? 2 : 0);
-    size_t rest = static_cast<size_t>(n) - 2;
-    if (pdc_fread(dst, 1, rest, job->fp) != rest)
-        return 1056;
-    *len = head + body;
-    return 0;
-}
-
-// The TIFF file of the record replaced by the JPEG data, loaded by the JPEG loader.
-int hand_to_jpeg(pdf_tiff_job *job, const pdc_byte *tables, uint32_t tlen, uint64_t off,
-                 uint64_t n, int passthrough)
-{
-    PDF *p = job->p;
-    pdc_core *pdc = p->pdc;
-    pdc_byte *block = nullptr;
-    size_t len = 0;
-    int err = assemble_jpeg(job, tables, tlen, off, n, &block, &len);
-    TIFFClose(job->tif);
-    job->tif = nullptr;
-    if (err == PDF_E_IMAGE_CORRUPT_FILE)
-        return fail_corrupt(job);
-    if (err != 0)
-        return fail_file(job, err);
-    pdf_image *img = pdf_image_at(p, job->handle);
-    pdc_file *jf = pdc_fopen(pdc, "__tiff__jpeg__data__", "JPEG ", block, len, PDC_FILE_BINARY);
-    if (jf == nullptr)
-        return -1;
-    pdc_logg_cond(pdc, 5, trc_image, "\tVirtual JPEG file %s created, length = 0x%lX(%ld)\n",
-                  "__tiff__jpeg__data__", (unsigned long) len, (long) len);
-    pdc_fclose(img->fp);
-    img->fp = jf;
-    job->fp = jf;
-    img->passthrough = passthrough;
-    if (job->photometric == PHOTOMETRIC_MINISWHITE)
-    {
-        pdc_logg_cond(pdc, 1, trc_image,
-                      "\tinverting JPEG-compressed TIFF with photometric==MINISWHITE\n");
-        img->invert = !img->invert;
-    }
-    pdc_logg_cond(pdc, 1, trc_image,
-                  "\tTIFF with standalone JPEG data: switching to JPEG processing...\n");
-    // the file's own size, resolution and colour model are the JPEG data's
-    img->bpc = img->components = -1;
-    return pdf_process_JPEG_data(p, job->handle);
-}
-
-// ---- small readers ------------------------------------------------------------------------
-
-bool tag_u16(TIFF *tif, uint32_t tag, uint16_t *v)
-{
-    return TIFFGetField(tif, tag, v) == 1;
-}
-
-// The palette of 2^bps entries, each reduced to 8 bits; false when the file has none.
-bool read_palette(pdf_tiff_job *job, pdc_byte *table, int *n)
-{
-    uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
-    if (job->bps > 8 || TIFFGetField(job->tif, TIFFTAG_COLORMAP, &r, &g, &b) != 1 ||
-        r == nullptr || g == nullptr || b == nullptr)
-        return false;
-    int count = 1 << job->bps;
-    int shift = 0;
-    for (int i = 0; i < count; ++i)
-        if (r[i] >= 256 || g[i] >= 256 || b[i] >= 256)
-            shift = 8;
-    for (int i = 0; i < count; ++i)
-    {
-        table[3 * i] = static_cast<pdc_byte>(r[i] >> shift);
-        table[3 * i + 1] = static_cast<pdc_byte>(g[i] >> shift);
-        table[3 * i + 2] = static_cast<pdc_byte>(b[i] >> shift);
-    }
-    *n = count;
-    return true;
-}
-
-int cs_type(PDF *p, int slot)
-{
-    return slot < 0 ? -1 : pdf_get_colorspace(p, slot)->type;
-}
-
-// ---- decoding ---------------------------------------------------------------------------------
-
-// The picture through libtiff's RGBA reader, as rows of gray (1 or 8 bits) or RGB, top row
-// first in stored order: libtiff is asked for the orientation the file has, so that it flips
-// nothing, and the placement applies the tag as for every other mode (or ignores it). The
-// rows are made in place of the raster, each no longer than its raster row. The byte count,
-// 0 with the error recorded.
-size_t decode_rgba(pdf_tiff_job *job, pdc_byte **out)
-{
-    PDF *p = job->p;
-    pdc_core *pdc = p->pdc;
-    pdf_image *img = pdf_image_at(p, job->handle);
-    size_t w = job->width, h = job->height;
-    int comps = img->components, bpc = img->bpc;
-    size_t rowbytes = bpc == 1 ? (w + 7) / 8 : w * static_cast<size_t>(comps);
-    size_t pixels = pdf_tiff_size(w, h);
-    if (pixels == 0 || pdf_tiff_size(pixels, 4) == 0)
-        return static_cast<size_t>(pdf_tiff_too_large(job, fname_of(job)) + 1);
-    int o = img->orientation >= 1 && img->orientation <= 8 ? img->orientation : 1;
-    pdc_logg_cond(pdc, 1, trc_image,
-                  "\tRetrieving converted RGB pixel data (pixel mode), image orientation=%d\n", o);
-    uint32_t *raster = static_cast<uint32_t *>(
-        pdc_malloc_tmp(pdc, pixels * 4, "pdf_process_TIFF_data", nullptr, nullptr));
-    if (!TIFFReadRGBAImageOriented(job->tif, job->width, job->height, raster, o, 1))
-    {
-        fail_file(job, 1056);
-        return 0;
-    }
-    pdc_byte *rows = reinterpret_cast<pdc_byte *>(raster);
-    for (size_t r = 0; r < h; ++r)
-    {
-        const uint32_t *src = raster + r * w;
-        pdc_byte *dst = rows + r * rowbytes;
-        for (size_t x = 0; x < w; ++x)
-        {
-            // read before written: every byte written lies at or before the pixel read
-            uint32_t px = src[x];
-            if (bpc == 1)
-            {
-                if (x % 8 == 0)
-                    dst[x / 8] = 0;
-                if (TIFFGetR(px) != 0)
-                    dst[x / 8] |= static_cast<pdc_byte>(0x80 >> (x % 8));
-            }
-            else if (comps == 1)
-                dst[x] = static_cast<pdc_byte>(TIFFGetR(px));
-            else
-            {
-                dst[3 * x] = static_cast<pdc_byte>(TIFFGetR(px));
-                dst[3 * x + 1] = static_cast<pdc_byte>(TIFFGetG(px));
-                dst[3 * x + 2] = static_cast<pdc_byte>(TIFFGetB(px));
-            }
-        }
-    }
-    *out = rows;
-    return rowbytes * h;
-}
-
-// 8-bit four-sample scan lines as the file has them. The byte count, 0 with the error recorded.
-size_t decode_scanlines(pdf_tiff_job *job, pdc_byte **out)
-{
-    pdc_core *pdc = job->p->pdc;
-    tmsize_t line = TIFFScanlineSize(job->tif);
-    size_t need = static_cast<size_t>(job->width) * 4;
-    if (line <= 0 || static_cast<size_t>(line) != need)
-    {
-        fail_corrupt(job);
-        return 0;
-    }
-    size_t total = pdf_tiff_size(need, job->height);
-    if (total == 0)
-        return static_cast<size_t>(pdf_tiff_too_large(job, fname_of(job)) + 1);
-    pdc_logg_cond(pdc, 1, trc_image, "\tRetrieving full scan lines in native color space...\n");
-    pdc_byte *rows = static_cast<pdc_byte *>(
-        pdc_malloc_tmp(pdc, total, "pdf_process_TIFF_data", nullptr, nullptr));
-    for (uint32_t r = 0; r < job->height; ++r)
-        if (TIFFReadScanline(job->tif, rows + r * need, r, 0) == -1)
-        {
-            fail_file(job, 1056);
-            return 0;
-        }
-    *out = rows;
-    return total;
-}
-
 const char *const extrasample_names[] = {"unspecified", "associated alpha", "unassociated alpha"};
 
-} // namespace
+// A stage returns this to go on; anything else is the result of the load.
+constexpr int tiff_next = INT_MIN;
 
-// ---- shared with the raw decoder ----------------------------------------------------------------
+// What the stages of one load decide.
+struct tiff_plan
+{
+    int exif_srgb; // the Exif directory names sRGB
+    int use_raw;   // the file's strips pass through
+    int tiled;
+    bool jpeg;     // JPEG compressed, new or old style
+    bool rawmode;  // decoded as samples rather than by libtiff's RGBA reader
+    bool lab;      // the colour space is Lab from the file's samples
+    int ct, cn;    // type and components of the colour space
+    int icc;       // the ICC profile, -1 none
+};
 
-int pdf_tiff_too_large(pdf_tiff_job *job, const char *fname)
+// Exif colour space: the directory is read and left again.
+int read_exif(pdf_tiff_job *job, tiff_plan *plan)
 {
     pdc_core *pdc = job->p->pdc;
-    pdc_set_errmsg(pdc, PDF_E_IMAGE_TOO_LARGE, "TIFF", fname,
-                   pdc_errprintf(pdc, "%lu", static_cast<unsigned long>(job->width)),
-                   pdc_errprintf(pdc, "%lu", static_cast<unsigned long>(job->height)));
-    return -1;
-}
-
-size_t pdf_tiff_size(unsigned long long a, unsigned long long b)
-{
-    unsigned long long r = 0;
-    if (__builtin_mul_overflow(a, b, &r) || r > PDF_TIFF_RASTER_MAX)
-        return 0;
-    return static_cast<size_t>(r);
-}
-
-void pdf_tiff_put_samples(pdf_tiff_job *job, int handle, const pdc_byte *data, size_t len)
-{
-    job->samples = data;
-    job->samples_len = len;
-    install_source(job, handle);
-    pdf_put_image(job->p, handle, 1);
-    job->samples = nullptr;
-}
-
-// ---- the loader ---------------------------------------------------------------------------------
-
-int pdf_is_TIFF_file(PDF *p, pdc_file *fp)
-{
-    pdc_byte sig[4];
-    pdc_fseek(fp, 0, 0);
-    size_t got = pdc_fread(sig, 1, 4, fp);
-    pdc_fseek(fp, 0, 0);
-    if (got != 4 || !((sig[0] == 'I' && sig[1] == 'I') || (sig[0] == 'M' && sig[1] == 'M')))
-        return 0;
-    TIFF *tif = tiff_open(p, fp);
-    if (tif == nullptr)
-        return 0;
-    TIFFClose(tif);
-    pdc_fseek(fp, 0, 0);
-    return 1;
-}
-
-void pdf_cleanup_tiff(PDF *p, pdf_image *img)
-{
-    pdf_cleanup_jpeg(p, img);
-}
-
-int pdf_process_TIFF_data(PDF *p, int handle)
-{
-    pdc_core *pdc = p->pdc;
-    pdf_image *img = pdf_image_at(p, handle);
-    pdf_tiff_job *job = static_cast<pdf_tiff_job *>(
-        pdc_calloc_tmp(pdc, sizeof(pdf_tiff_job), "pdf_process_TIFF_data", nullptr, job_cleanup));
-    job->p = p;
-    job->handle = handle;
-    job->fp = img->fp;
-    job->filesize = pdc_file_size(img->fp);
-    job->tif = tiff_open(p, img->fp);
-    if (job->tif == nullptr)
-        return fail_corrupt(job);
     TIFF *tif = job->tif;
-
-    if (img->page != 1 && TIFFSetDirectory(tif, static_cast<tdir_t>(img->page - 1)) != 1)
-        return fail(job, PDF_E_IMAGE_REQUESTED_PAGE_NOT, pdc_errprintf(pdc, "%d", img->page),
-                    "TIFF", fname_of(job));
-    job->littleendian = !TIFFIsBigEndian(tif);
-
-    // Exif colour space: the directory is read and left again
-    int exif_srgb = 0;
     toff_t exif = 0;
-    if (img->honoriccprofile && TIFFGetField(tif, TIFFTAG_EXIFIFD, &exif) == 1 && exif != 0)
+    if (!pdf_image_at(job->p, job->handle)->honoriccprofile ||
+        TIFFGetField(tif, TIFFTAG_EXIFIFD, &exif) != 1 || exif == 0)
+        return tiff_next;
+    tdir_t cur = TIFFCurrentDirectory(tif);
+    uint16_t ecs = 0;
+    if (TIFFReadEXIFDirectory(tif, exif) && pdf_tiff_tag_u16(tif, EXIFTAG_COLORSPACE, &ecs))
     {
-        tdir_t cur = TIFFCurrentDirectory(tif);
-        uint16_t ecs = 0;
-        if (TIFFReadEXIFDirectory(tif, exif) && tag_u16(tif, EXIFTAG_COLORSPACE, &ecs))
-        {
-            pdc_logg_cond(pdc, 1, trc_image, "\tFound ColorSpace tag in Exif IFD: %d\n", ecs);
-            exif_srgb = ecs == 1;
-        }
-        if (TIFFSetDirectory(tif, cur) != 1)
-            return fail_corrupt(job);
+        pdc_logg_cond(pdc, 1, trc_image, "\tFound ColorSpace tag in Exif IFD: %d\n", ecs);
+        plan->exif_srgb = ecs == 1;
     }
+    if (TIFFSetDirectory(tif, cur) != 1)
+        return pdf_tiff_fail_corrupt(job);
+    return tiff_next;
+}
+
+// The extra samples beyond the colour model: one channel record each.
+void read_extra_samples(pdf_tiff_job *job)
+{
+    pdc_core *pdc = job->p->pdc;
+    uint16_t nextra = 0, *extratypes = nullptr;
+    TIFFGetFieldDefaulted(job->tif, TIFFTAG_EXTRASAMPLES, &nextra, &extratypes);
+    if (nextra >= job->spp)
+        nextra = 0;
+    if (nextra == 0)
+        return;
+    job->nextra = nextra;
+    job->channels = static_cast<pdf_tiff_channel *>(pdc_calloc_tmp(
+        pdc, sizeof(pdf_tiff_channel) * nextra, "pdf_process_TIFF_data", nullptr, nullptr));
+    if (pdc_logg_is_enabled(pdc, 1, trc_image))
+    {
+        pdc_logg(pdc, "\t%d extra channel(s): ", nextra);
+        for (int i = 0; i < nextra; ++i)
+            pdc_logg(pdc, "%d (%s), ", extratypes[i],
+                     extratypes[i] < 3 ? extrasample_names[extratypes[i]] : "unknown");
+        pdc_logg(pdc, "\n");
+    }
+}
+
+void read_resolution(pdf_tiff_job *job, pdf_image *img)
+{
+    TIFF *tif = job->tif;
+    float xres = 0, yres = 0;
+    uint16_t unit = 0;
+    if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xres) != 1 ||
+        TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yres) != 1 ||
+        TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit) != 1 || xres <= 0 || yres <= 0)
+        return;
+    if (unit == RESUNIT_INCH)
+    {
+        img->dpi_x = xres;
+        img->dpi_y = yres;
+    }
+    else if (unit == RESUNIT_CENTIMETER)
+    {
+        img->dpi_x = xres * 2.54;
+        img->dpi_y = yres * 2.54;
+    }
+    else if (unit == RESUNIT_NONE)
+    {
+        img->dpi_x = -xres;
+        img->dpi_y = -yres;
+    }
+    pdc_logg_cond(job->p->pdc, 1, trc_image, "\tx resolution: %g dpi\n\ty resolution: %g dpi\n",
+                  img->dpi_x, img->dpi_y);
+}
+
+// The directory's tags: size, samples, colour model, compression and resolution, and the
+// refusal of what PDF cannot hold.
+int read_directory(pdf_tiff_job *job, tiff_plan *plan)
+{
+    PDF *p = job->p;
+    pdc_core *pdc = p->pdc;
+    TIFF *tif = job->tif;
+    pdf_image *img = pdf_image_at(p, job->handle);
+    if (img->page != 1 && TIFFSetDirectory(tif, static_cast<tdir_t>(img->page - 1)) != 1)
+        return pdf_tiff_fail(job, PDF_E_IMAGE_REQUESTED_PAGE_NOT, pdc_errprintf(pdc, "%d", img->page),
+                    "TIFF", pdf_tiff_fname(job));
+    job->littleendian = !TIFFIsBigEndian(tif);
+    int r = read_exif(job, plan);
+    if (r != tiff_next)
+        return r;
 
     uint16_t orient = 1;
     if (TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orient) == 1 && orient >= 1 && orient <= 8)
         img->orientation = orient;
     uint32_t w = 0, h = 0;
-    if (!tag_u16(tif, TIFFTAG_COMPRESSION, &job->compression))
+    if (!pdf_tiff_tag_u16(tif, TIFFTAG_COMPRESSION, &job->compression))
         job->compression = COMPRESSION_NONE;
     if (TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) != 1 || TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) != 1 ||
         w == 0 || h == 0)
-        return fail_corrupt(job);
+        return pdf_tiff_fail_corrupt(job);
     job->width = w;
     job->height = h;
     img->width = w;
     img->height = h;
     // the image dictionary and the placement count pixels in int
     if (w > INT32_MAX || h > INT32_MAX)
-        return pdf_tiff_too_large(job, fname_of(job));
+        return pdf_tiff_too_large(job, pdf_tiff_fname(job));
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &job->bps);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &job->spp);
     img->bpc = job->bps;
     img->components = job->spp;
-    uint16_t nextra = 0, *extratypes = nullptr;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &nextra, &extratypes);
-    if (nextra >= job->spp)
-        nextra = 0;
-    if (nextra > 0)
-    {
-        job->nextra = nextra;
-        job->channels = static_cast<pdf_tiff_channel *>(pdc_calloc_tmp(
-            pdc, sizeof(pdf_tiff_channel) * nextra, "pdf_process_TIFF_data", nullptr, nullptr));
-        if (pdc_logg_is_enabled(pdc, 1, trc_image))
-        {
-            pdc_logg(pdc, "\t%d extra channel(s): ", nextra);
-            for (int i = 0; i < nextra; ++i)
-                pdc_logg(pdc, "%d (%s), ", extratypes[i],
-                         extratypes[i] < 3 ? extrasample_names[extratypes[i]] : "unknown");
-            pdc_logg(pdc, "\n");
-        }
-    }
+    read_extra_samples(job);
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &job->planar);
-    if (!tag_u16(tif, TIFFTAG_PHOTOMETRIC, &job->photometric))
+    if (!pdf_tiff_tag_u16(tif, TIFFTAG_PHOTOMETRIC, &job->photometric))
         job->photometric = 255;
-    if (!tag_u16(tif, TIFFTAG_FILLORDER, &job->fillorder))
+    if (!pdf_tiff_tag_u16(tif, TIFFTAG_FILLORDER, &job->fillorder))
         job->fillorder = FILLORDER_MSB2LSB;
     uint16_t photometric = job->photometric, compression = job->compression;
-
-    float xres = 0, yres = 0;
-    uint16_t unit = 0;
-    if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xres) == 1 &&
-        TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yres) == 1 &&
-        TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit) == 1 && xres > 0 && yres > 0)
-    {
-        if (unit == RESUNIT_INCH)
-        {
-            img->dpi_x = xres;
-            img->dpi_y = yres;
-        }
-        else if (unit == RESUNIT_CENTIMETER)
-        {
-            img->dpi_x = xres * 2.54;
-            img->dpi_y = yres * 2.54;
-        }
-        else if (unit == RESUNIT_NONE)
-        {
-            img->dpi_x = -xres;
-            img->dpi_y = -yres;
-        }
-        pdc_logg_cond(pdc, 1, trc_image, "\tx resolution: %g dpi\n\ty resolution: %g dpi\n",
-                      img->dpi_x, img->dpi_y);
-    }
+    read_resolution(job, img);
 
     if (compression == 9 || compression == 10 || compression == 32809 || compression == 34661 ||
         compression == 34712 || compression == 34715)
-        return fail(job, PDF_E_IMAGE_COMPRESSION_SCHEME_TIFF, pdc_errprintf(pdc, "%d", compression),
-                    fname_of(job), nullptr);
+        return pdf_tiff_fail(job, PDF_E_IMAGE_COMPRESSION_SCHEME_TIFF, pdc_errprintf(pdc, "%d", compression),
+                    pdf_tiff_fname(job), nullptr);
     if (photometric == 9 || photometric == 10 || photometric == 32844 || photometric == 32845)
-        return fail(job, PDF_E_IMAGE_COLOR_SPACE_PHOTOMETRIC, pdc_errprintf(pdc, "%d", photometric),
-                    fname_of(job), nullptr);
+        return pdf_tiff_fail(job, PDF_E_IMAGE_COLOR_SPACE_PHOTOMETRIC, pdc_errprintf(pdc, "%d", photometric),
+                    pdf_tiff_fname(job), nullptr);
     if (img->bpc != 1 && img->bpc != 2 && img->bpc != 4 && img->bpc != 8 && img->bpc != 16)
-        return fail(job, PDF_E_IMAGE_TIFF_BITS_PER, fname_of(job), pdc_errprintf(pdc, "%d", img->bpc),
+        return pdf_tiff_fail(job, PDF_E_IMAGE_TIFF_BITS_PER, pdf_tiff_fname(job), pdc_errprintf(pdc, "%d", img->bpc),
                     " (PDF)");
     if (img->bpc == 16 && p->compatibility < 150)
-        return fail_file(job, PDF_E_IMAGE_16_BIT_REQUIRES);
+        return pdf_tiff_fail_file(job, PDF_E_IMAGE_16_BIT_REQUIRES);
+    return tiff_next;
+}
 
-    // ---- pass-through or decoding
+// Whether the strips may pass through at all, from the colour model, samples, strips and
+// the standards; the components the PDF image gets.
+int allow_raw(pdf_tiff_job *job, tiff_plan *plan)
+{
+    PDF *p = job->p;
+    pdc_core *pdc = p->pdc;
+    TIFF *tif = job->tif;
+    pdf_image *img = pdf_image_at(p, job->handle);
+    uint16_t photometric = job->photometric, compression = job->compression;
     int use_raw = img->passthrough != 0;
-    int tiled = TIFFIsTiled(tif);
+    plan->tiled = TIFFIsTiled(tif);
     // a tile is no strip: tiled data are always decoded
-    if (tiled)
+    if (plan->tiled)
         use_raw = 0;
     if ((p->pdfa != 0 || p->pdfx != 0) && compression == COMPRESSION_LZW)
         use_raw = 0;
-    bool jpeg = compression == COMPRESSION_OJPEG || compression == COMPRESSION_JPEG;
-    if (!jpeg)
+    plan->jpeg = compression == COMPRESSION_OJPEG || compression == COMPRESSION_JPEG;
+    if (!plan->jpeg)
     {
         if (photometric == PHOTOMETRIC_YCBCR || photometric == PHOTOMETRIC_MASK)
             use_raw = 0;
@@ -674,11 +223,11 @@ int pdf_process_TIFF_data(PDF *p, int handle)
         }
     }
     job->nstrips = TIFFNumberOfStrips(tif);
-    if (job->nstrips == 0 && !tiled)
-        return fail_corrupt(job);
-    double samples = static_cast<double>(w) * h * job->spp;
+    if (job->nstrips == 0 && !plan->tiled)
+        return pdf_tiff_fail_corrupt(job);
+    double samples = static_cast<double>(job->width) * job->height * job->spp;
     if ((job->nstrips > TIFF_MAX_PASSTHROUGH_STRIPS || (job->nstrips >= 2 && img->xobjid != -1)) &&
-        !jpeg && photometric != PHOTOMETRIC_PALETTE && samples < TIFF_DECODE_SAMPLES && use_raw)
+        !plan->jpeg && photometric != PHOTOMETRIC_PALETTE && samples < TIFF_DECODE_SAMPLES && use_raw)
     {
         pdc_logg_cond(pdc, 1, trc_image, "\tdisabling passthrough mode because of strip count (%d)\n",
                       job->nstrips);
@@ -698,15 +247,91 @@ int pdf_process_TIFF_data(PDF *p, int handle)
             use_raw = 0;
         }
     }
-    job->chunk = static_cast<pdc_byte *>(
-        pdc_malloc_tmp(pdc, TIFF_CHUNK, "pdf_process_TIFF_data", nullptr, nullptr));
+    plan->use_raw = use_raw;
+    return tiff_next;
+}
 
-    if (use_raw)
+// The decode parameters of CCITT data passing through.
+void set_ccitt_parms(pdf_tiff_job *job)
+{
+    pdc_core *pdc = job->p->pdc;
+    uint16_t compression = job->compression;
+    uint32_t t4 = 0;
+    char *dp = static_cast<char *>(pdc_malloc(pdc, 256, "pdf_process_TIFF_data"));
+    if (compression == COMPRESSION_CCITTFAX4)
+        snprintf(dp, 256, "/K -1/EndOfBlock false");
+    else if (compression == COMPRESSION_CCITTFAX3)
+        snprintf(dp, 256, "/EndOfBlock false%s",
+                 TIFFGetField(job->tif, TIFFTAG_GROUP3OPTIONS, &t4) == 1 && (t4 & 1) ? "/K 1" : "");
+    else
+        snprintf(dp, 256, "/EndOfBlock false/EncodedByteAlign true");
+    // Group 3 fill bits (T4Options bit 2) only pad before EOL codes, which every
+    // decoder skips: EncodedByteAlign would make MuPDF misread such data
+    if (job->photometric == PHOTOMETRIC_MINISBLACK)
+        strcat(dp, "/BlackIs1 true");
+    pdf_image *img = pdf_image_at(job->p, job->handle);
+    pdc_free(pdc, img->decodeparms);
+    img->decodeparms = dp;
+    img->compression = pdf_comp_ccitt;
+}
+
+// JPEG data of one strip go to the JPEG loader with the file's tables: its result.
+int pass_jpeg(pdf_tiff_job *job, tiff_plan *plan)
+{
+    pdc_core *pdc = job->p->pdc;
+    TIFF *tif = job->tif;
+    if (job->nstrips > 1 || plan->tiled)
+    {
+        pdc_warning(pdc, PDF_E_IMAGE_NO_PASSTHROUGH_MODE, pdf_tiff_fname(job), nullptr, nullptr, nullptr);
+        plan->use_raw = 0;
+        return tiff_next;
+    }
+    uint32_t tlen = 0;
+    const pdc_byte *tables = nullptr;
+    void *tv = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_JPEGTABLES, &tlen, &tv) == 1 && tv != nullptr && tlen > 0)
+    {
+        pdc_byte *copy = static_cast<pdc_byte *>(
+            pdc_malloc_tmp(pdc, tlen, "pdf_process_TIFF_data", nullptr, nullptr));
+        memcpy(copy, tv, tlen);
+        tables = copy;
+        pdc_logg_cond(pdc, 5, trc_image, "\tJPEG tables:\n\t\tbytecount = 0x%lX(%ld)\n",
+                      (unsigned long) tlen, (long) tlen);
+    }
+    return pdf_tiff_hand_to_jpeg(job, tables, tlen, TIFFGetStrileOffset(tif, 0), TIFFGetStrileByteCount(tif, 0),
+                        pdf_image_at(job->p, job->handle)->passthrough);
+}
+
+// Old-style JPEG whose interchange format is the strip's data goes to the JPEG loader: its
+// result.
+int pass_ojpeg(pdf_tiff_job *job, tiff_plan *plan)
+{
+    TIFF *tif = job->tif;
+    uint64_t jif = 0, jiflen = 0;
+    uint64_t first = TIFFGetStrileOffset(tif, 0);
+    if (TIFFGetField(tif, TIFFTAG_JPEGIFOFFSET, &jif) == 1 && jif != 0 && jif == first)
+    {
+        // the JPEG data end where their length says, else at the file's end
+        if (TIFFGetField(tif, TIFFTAG_JPEGIFBYTECOUNT, &jiflen) != 1)
+            jiflen = 0;
+        pdc_logg_cond(job->p->pdc, 1, trc_image, "\tTIFF with OJPEG: switching to JPEG processing...\n");
+        return pdf_tiff_hand_to_jpeg(job, nullptr, 0, jif, jiflen, 0);
+    }
+    plan->use_raw = 0;
+    return tiff_next;
+}
+
+// The PDF filter of strips passing through, and whether their data suit it.
+int choose_filter(pdf_tiff_job *job, tiff_plan *plan)
+{
+    PDF *p = job->p;
+    pdc_core *pdc = p->pdc;
+    uint16_t photometric = job->photometric, compression = job->compression;
+    pdf_image *img = pdf_image_at(p, job->handle);
+    if (plan->use_raw)
     {
         uint16_t pred = 1;
-        bool has_pred = tag_u16(tif, TIFFTAG_PREDICTOR, &pred);
-        uint32_t t4 = 0;
-        char *dp = nullptr;
+        bool has_pred = pdf_tiff_tag_u16(job->tif, TIFFTAG_PREDICTOR, &pred);
         switch (compression)
         {
         case COMPRESSION_NONE:
@@ -716,7 +341,7 @@ int pdf_process_TIFF_data(PDF *p, int handle)
         case COMPRESSION_ADOBE_DEFLATE:
         case COMPRESSION_DEFLATE:
             if (has_pred && pred != 1 && pred != 2)
-                use_raw = 0;
+                plan->use_raw = 0;
             else if (has_pred)
                 img->predictor = pred;
             img->compression = compression == COMPRESSION_LZW ? pdf_comp_lzw : pdf_comp_flate;
@@ -728,93 +353,64 @@ int pdf_process_TIFF_data(PDF *p, int handle)
         case COMPRESSION_CCITTRLEW:
         case COMPRESSION_CCITTFAX3:
         case COMPRESSION_CCITTFAX4:
-            dp = static_cast<char *>(pdc_malloc(pdc, 256, "pdf_process_TIFF_data"));
-            if (compression == COMPRESSION_CCITTFAX4)
-                snprintf(dp, 256, "/K -1/EndOfBlock false");
-            else if (compression == COMPRESSION_CCITTFAX3)
-                snprintf(dp, 256, "/EndOfBlock false%s",
-                         TIFFGetField(tif, TIFFTAG_GROUP3OPTIONS, &t4) == 1 && (t4 & 1) ? "/K 1" : "");
-            else
-                snprintf(dp, 256, "/EndOfBlock false/EncodedByteAlign true");
-            // Group 3 fill bits (T4Options bit 2) only pad before EOL codes, which every
-            // decoder skips: EncodedByteAlign would make MuPDF misread such data
-            if (photometric == PHOTOMETRIC_MINISBLACK)
-                strcat(dp, "/BlackIs1 true");
-            img = pdf_image_at(p, handle);
-            pdc_free(pdc, img->decodeparms);
-            img->decodeparms = dp;
-            img->compression = pdf_comp_ccitt;
+            set_ccitt_parms(job);
+            img = pdf_image_at(p, job->handle);
             break;
         case COMPRESSION_JPEG:
         {
-            if (job->nstrips > 1 || tiled)
-            {
-                pdc_warning(pdc, PDF_E_IMAGE_NO_PASSTHROUGH_MODE, fname_of(job), nullptr, nullptr,
-                            nullptr);
-                use_raw = 0;
-                break;
-            }
-            uint32_t tlen = 0;
-            const pdc_byte *tables = nullptr;
-            void *tv = nullptr;
-            if (TIFFGetField(tif, TIFFTAG_JPEGTABLES, &tlen, &tv) == 1 && tv != nullptr && tlen > 0)
-            {
-                pdc_byte *copy = static_cast<pdc_byte *>(
-                    pdc_malloc_tmp(pdc, tlen, "pdf_process_TIFF_data", nullptr, nullptr));
-                memcpy(copy, tv, tlen);
-                tables = copy;
-                pdc_logg_cond(pdc, 5, trc_image, "\tJPEG tables:\n\t\tbytecount = 0x%lX(%ld)\n",
-                              (unsigned long) tlen, (long) tlen);
-            }
-            return hand_to_jpeg(job, tables, tlen, TIFFGetStrileOffset(tif, 0),
-                                TIFFGetStrileByteCount(tif, 0), img->passthrough);
+            int r = pass_jpeg(job, plan);
+            if (r != tiff_next)
+                return r;
+            break;
         }
         case COMPRESSION_OJPEG:
         {
-            uint64_t jif = 0, jiflen = 0;
-            uint64_t first = TIFFGetStrileOffset(tif, 0);
-            if (TIFFGetField(tif, TIFFTAG_JPEGIFOFFSET, &jif) == 1 && jif != 0 && jif == first)
-            {
-                // the JPEG data end where their length says, else at the file's end
-                if (TIFFGetField(tif, TIFFTAG_JPEGIFBYTECOUNT, &jiflen) != 1)
-                    jiflen = 0;
-                pdc_logg_cond(pdc, 1, trc_image, "\tTIFF with OJPEG: switching to JPEG processing...\n");
-                return hand_to_jpeg(job, nullptr, 0, jif, jiflen, 0);
-            }
-            use_raw = 0;
+            int r = pass_ojpeg(job, plan);
+            if (r != tiff_next)
+                return r;
             break;
         }
         default:
-            use_raw = 0;
+            plan->use_raw = 0;
             break;
         }
-        if (use_raw && photometric == PHOTOMETRIC_MINISWHITE && img->compression != pdf_comp_ccitt)
+        if (plan->use_raw && photometric == PHOTOMETRIC_MINISWHITE && img->compression != pdf_comp_ccitt)
             img->invert = !img->invert;
     }
-    if (use_raw && !tiled)
+    if (plan->use_raw && !plan->tiled)
     {
-        int scan = scan_strips(job, compression);
+        int scan = pdf_tiff_scan_strips(job, compression);
         if (scan == -1)
-            return fail_corrupt(job);
+            return pdf_tiff_fail_corrupt(job);
         if (scan == 0)
         {
             pdc_logg_cond(pdc, 1, trc_image,
                           "\tdisabling passthrough mode: strip data that PDF filters read otherwise\n");
-            use_raw = 0;
+            plan->use_raw = 0;
             if (photometric == PHOTOMETRIC_MINISWHITE)
                 img->invert = !img->invert;
         }
     }
-    img = pdf_image_at(p, handle);
-    if (use_raw)
+    return tiff_next;
+}
+
+// The samples the PDF image gets when decoded, and how they are read.
+int settle_decoding(pdf_tiff_job *job, tiff_plan *plan)
+{
+    PDF *p = job->p;
+    pdc_core *pdc = p->pdc;
+    TIFF *tif = job->tif;
+    uint16_t photometric = job->photometric;
+    pdf_image *img = pdf_image_at(p, job->handle);
+    if (plan->use_raw)
     {
         img->strips = static_cast<int>(job->nstrips);
         pdc_logg_cond(pdc, 1, trc_image, "\tpassthrough mode...\n");
     }
     else
     {
-        if (job->planar == PLANARCONFIG_SEPARATE && jpeg)
-            return fail_file(job, PDF_E_IMAGE_CANNOT_OPEN_TIFF);
+        if (job->planar == PLANARCONFIG_SEPARATE && plan->jpeg)
+            return pdf_tiff_fail_file(job, PDF_E_IMAGE_CANNOT_OPEN_TIFF);
         img->compression = pdf_comp_none;
         img->predictor = 1;
         pdc_free(pdc, img->decodeparms);
@@ -838,42 +434,51 @@ int pdf_process_TIFF_data(PDF *p, int handle)
         }
         pdc_logg_cond(pdc, 1, trc_image, "\tno passthrough mode...\n");
     }
-    img->use_raw = use_raw;
+    img->use_raw = plan->use_raw;
     // libtiff's RGBA reader misreads uncompressed tiles of files it cannot map, and turns Lab
     // into RGB by a white point of its own: those are read as samples too
-    bool rawmode = !use_raw && (job->bps == 16 || job->nextra > 0 ||
-                                (job->planar == PLANARCONFIG_SEPARATE && job->spp > 1) || tiled ||
-                                photometric == PHOTOMETRIC_CIELAB);
+    plan->rawmode = !plan->use_raw && (job->bps == 16 || job->nextra > 0 ||
+                                       (job->planar == PLANARCONFIG_SEPARATE && job->spp > 1) ||
+                                       plan->tiled || photometric == PHOTOMETRIC_CIELAB);
     // raw samples of these models are no PDF colour: YCbCr other than JPEG's is refused
     // a* and b* change sign by whole bytes
-    if (rawmode && photometric == PHOTOMETRIC_CIELAB && job->bps != 8 && job->bps != 16)
-        return fail(job, PDF_E_IMAGE_TIFF_BITS_PER, fname_of(job), pdc_errprintf(pdc, "%d", job->bps),
+    if (plan->rawmode && photometric == PHOTOMETRIC_CIELAB && job->bps != 8 && job->bps != 16)
+        return pdf_tiff_fail(job, PDF_E_IMAGE_TIFF_BITS_PER, pdf_tiff_fname(job), pdc_errprintf(pdc, "%d", job->bps),
                     " (PDF)");
-    if (rawmode && photometric == PHOTOMETRIC_YCBCR)
+    if (plan->rawmode && photometric == PHOTOMETRIC_YCBCR)
     {
-        if (compression != COMPRESSION_JPEG)
-            return fail(job, PDF_E_IMAGE_COLOR_SPACE_PHOTOMETRIC, pdc_errprintf(pdc, "%d", photometric),
-                        fname_of(job), nullptr);
+        if (job->compression != COMPRESSION_JPEG)
+            return pdf_tiff_fail(job, PDF_E_IMAGE_COLOR_SPACE_PHOTOMETRIC, pdc_errprintf(pdc, "%d", photometric),
+                        pdf_tiff_fname(job), nullptr);
         TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
     }
 
-    // ---- colorize and masks
-    if (img->colorspace != -1 && cs_type(p, img->colorspace) == pdf_cs_separation &&
+    // colorize and masks
+    if (img->colorspace != -1 && pdf_tiff_cs_type(p, img->colorspace) == pdf_cs_separation &&
         img->components != 1)
-        return fail_file(job, PDF_E_IMAGE_CANNOT_COLORIZE_MORE);
+        return pdf_tiff_fail_file(job, PDF_E_IMAGE_CANNOT_COLORIZE_MORE);
     if (img->imagemask)
     {
         if (img->components != 1)
-            return fail_file(job, PDF_E_IMAGE_NOT_SUITABLE_MASK_MORE);
+            return pdf_tiff_fail_file(job, PDF_E_IMAGE_NOT_SUITABLE_MASK_MORE);
         if (p->compatibility <= 130 && img->bpc != 1)
-            return fail_file(job, PDF_E_IMAGE_MORE_1_BIT);
+            return pdf_tiff_fail_file(job, PDF_E_IMAGE_MORE_1_BIT);
         if (img->bpc > 1)
             img->imagemask = 0;
     }
     if (img->mask != -1 && img->strips != 1)
-        return fail_file(job, PDF_E_IMAGE_CANNOT_MASK_MULTI);
+        return pdf_tiff_fail_file(job, PDF_E_IMAGE_CANNOT_MASK_MULTI);
+    return tiff_next;
+}
 
-    // ---- colour space
+// The colour space from the components and the colour model, unless the client gave one.
+int choose_colorspace(pdf_tiff_job *job, tiff_plan *plan)
+{
+    PDF *p = job->p;
+    pdc_core *pdc = p->pdc;
+    uint16_t photometric = job->photometric;
+    pdf_image *img = pdf_image_at(p, job->handle);
+    bool samples = plan->use_raw || plan->rawmode;
     bool lab = false;
     if (img->colorspace == -1)
     {
@@ -883,14 +488,16 @@ int pdf_process_TIFF_data(PDF *p, int handle)
             img->colorspace = 0;
             break;
         case 3:
-            if (photometric == PHOTOMETRIC_CIELAB && (use_raw || rawmode))
+            if (photometric == PHOTOMETRIC_CIELAB && samples)
             {
                 if (p->pdfx == 1)
-                    return fail_file(job, PDF_E_PDFX_TIFF_IMAGE_LAB);
+                    return pdf_tiff_fail_file(job, PDF_E_PDFX_TIFF_IMAGE_LAB);
                 pdf_colorspace cs = {};
                 cs.type = pdf_cs_lab;
                 cs.obj_id = -1;
-                img->colorspace = pdf_add_colorspace(p, &cs, 0);
+                int slot = pdf_add_colorspace(p, &cs, 0);
+                img = pdf_image_at(p, job->handle);
+                img->colorspace = slot;
                 lab = true;
             }
             else
@@ -900,9 +507,9 @@ int pdf_process_TIFF_data(PDF *p, int handle)
             if (photometric == PHOTOMETRIC_SEPARATED)
             {
                 uint16_t inkset = INKSET_CMYK;
-                TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inkset);
+                TIFFGetFieldDefaulted(job->tif, TIFFTAG_INKSET, &inkset);
                 if (inkset != INKSET_CMYK)
-                    return fail(job, PDF_E_IMAGE_CANNOT_OPEN_TIFF_UNSUPPORTED, fname_of(job),
+                    return pdf_tiff_fail(job, PDF_E_IMAGE_CANNOT_OPEN_TIFF_UNSUPPORTED, pdf_tiff_fname(job),
                                 pdc_errprintf(pdc, "%d", inkset), nullptr);
                 img->colorspace = 2;
             }
@@ -913,27 +520,37 @@ int pdf_process_TIFF_data(PDF *p, int handle)
             }
             break;
         default:
-            return fail(job, PDF_E_IMAGE_BAD_NUMBER_COLOR, pdc_errprintf(pdc, "%d", img->components),
-                        fname_of(job), nullptr);
+            return pdf_tiff_fail(job, PDF_E_IMAGE_BAD_NUMBER_COLOR, pdc_errprintf(pdc, "%d", img->components),
+                        pdf_tiff_fname(job), nullptr);
         }
     }
-    else if (photometric == PHOTOMETRIC_CIELAB && (use_raw || rawmode))
+    else if (photometric == PHOTOMETRIC_CIELAB && samples)
         lab = true;
-    job->lab = lab && use_raw;
-    int ct = cs_type(p, img->colorspace);
-    int cn = pdf_color_components(p, img->colorspace);
+    plan->lab = lab;
+    job->lab = lab && plan->use_raw;
+    plan->ct = pdf_tiff_cs_type(p, img->colorspace);
+    plan->cn = pdf_color_components(p, img->colorspace);
+    int ct = plan->ct, cn = plan->cn;
     // palette indices of any depth are expanded to 8-bit colour
-    if (!use_raw && (ct == pdf_cs_rgb || ct == pdf_cs_cmyk || (ct == pdf_cs_iccbased && cn >= 3)) &&
+    if (!plan->use_raw && (ct == pdf_cs_rgb || ct == pdf_cs_cmyk || (ct == pdf_cs_iccbased && cn >= 3)) &&
         job->bps < 8 && photometric != PHOTOMETRIC_PALETTE)
-        return fail(job, PDF_E_IMAGE_TIFF_BITS_PER, fname_of(job), pdc_errprintf(pdc, "%d", job->bps),
+        return pdf_tiff_fail(job, PDF_E_IMAGE_TIFF_BITS_PER, pdf_tiff_fname(job), pdc_errprintf(pdc, "%d", job->bps),
                     cn == 3 ? " (RGB with passthrough=false)" : " (CMYK with passthrough=false)");
+    return tiff_next;
+}
 
-    // ---- ICC profile
-    int icc = ct == pdf_cs_iccbased ? pdf_get_colorspace(p, img->colorspace)->u.icc : -1;
+// The embedded ICC profile, or sRGB by the Exif colour space.
+int embed_profile(pdf_tiff_job *job, tiff_plan *plan)
+{
+    PDF *p = job->p;
+    pdc_core *pdc = p->pdc;
+    int handle = job->handle;
+    pdf_image *img = pdf_image_at(p, handle);
+    int icc = plan->ct == pdf_cs_iccbased ? pdf_get_colorspace(p, img->colorspace)->u.icc : -1;
     uint32_t icclen = 0;
     void *iccdata = nullptr;
     if (icc == -1 && img->honoriccprofile &&
-        TIFFGetField(tif, TIFFTAG_ICCPROFILE, &icclen, &iccdata) == 1 && iccdata != nullptr &&
+        TIFFGetField(job->tif, TIFFTAG_ICCPROFILE, &icclen, &iccdata) == 1 && iccdata != nullptr &&
         icclen > 0)
     {
         pdc_logg_cond(pdc, 1, trc_image, "\tICC profile of length %d found\n\tICC profile will be embedded\n",
@@ -941,7 +558,7 @@ int pdf_process_TIFF_data(PDF *p, int handle)
         pdc_byte *copy = static_cast<pdc_byte *>(
             pdc_malloc_tmp(pdc, icclen, "pdf_process_TIFF_data", nullptr, nullptr));
         memcpy(copy, iccdata, icclen);
-        icc = pdf_load_embedded_iccprofile(p, copy, icclen, fname_of(job));
+        icc = pdf_load_embedded_iccprofile(p, copy, icclen, pdf_tiff_fname(job));
         pdc_free_tmp(pdc, copy);
         img = pdf_image_at(p, handle);
         if (icc == -1)
@@ -951,17 +568,17 @@ int pdf_process_TIFF_data(PDF *p, int handle)
             img->honoriccprofile = 0;
             pdc_warning(pdc, -1, nullptr, nullptr, nullptr, nullptr);
             pdc_logg_cond(pdc, 1, trc_image, "\tEmbedded ICC profile in image '%s' is damaged; ignored\n",
-                          fname_of(job));
+                          pdf_tiff_fname(job));
         }
         else
         {
             if (pdf_get_iccprofile_n(p, icc) != img->components)
-                return fail_file(job, PDF_E_IMAGE_ICC_PROFILE_FILE);
+                return pdf_tiff_fail_file(job, PDF_E_IMAGE_ICC_PROFILE_FILE);
             int kind = img->components == 4 ? 2 : img->components == 3 ? 1 : 0;
             img->colorspace = pdf_add_iccbasedcolor(p, icc, kind);
         }
     }
-    if (icc == -1 && exif_srgb)
+    if (icc == -1 && plan->exif_srgb)
     {
         if (img->components == 3)
         {
@@ -977,9 +594,18 @@ int pdf_process_TIFF_data(PDF *p, int handle)
     }
     img = pdf_image_at(p, handle);
     if (icc != -1 && pdf_get_iccprofile_n(p, icc) != img->components)
-        return fail_file(job, PDF_E_IMAGE_ICC_PROFILE_FILE);
+        return pdf_tiff_fail_file(job, PDF_E_IMAGE_ICC_PROFILE_FILE);
+    plan->icc = icc;
+    return tiff_next;
+}
 
-    // ---- Photoshop resources and XMP
+// Photoshop resources (clipping path, resolution, channel names) and XMP metadata.
+int read_resources(pdf_tiff_job *job)
+{
+    PDF *p = job->p;
+    pdc_core *pdc = p->pdc;
+    TIFF *tif = job->tif;
+    pdf_image *img = pdf_image_at(p, job->handle);
     uint32_t pslen = 0;
     void *psdata = nullptr;
     if (TIFFGetField(tif, TIFFTAG_PHOTOSHOP, &pslen, &psdata) != 1 || psdata == nullptr)
@@ -996,9 +622,9 @@ int pdf_process_TIFF_data(PDF *p, int handle)
                                        sizeof job->channels[i].name, &job->channels[i].kind);
         if (!pdf_parse_photoshop_resources(p, img, ps, pslen,
                                            img->honorclippingpath ? img->clippingpathname : ""))
-            return fail(job, PDF_E_IMAGE_CANNOT_FIND_CLIPPING, img->clippingpathname, fname_of(job),
+            return pdf_tiff_fail(job, PDF_E_IMAGE_CANNOT_FIND_CLIPPING, img->clippingpathname, pdf_tiff_fname(job),
                         nullptr);
-        img = pdf_image_at(p, handle);
+        img = pdf_image_at(p, job->handle);
     }
     uint32_t xmplen = 0;
     void *xmpdata = nullptr;
@@ -1009,122 +635,201 @@ int pdf_process_TIFF_data(PDF *p, int handle)
         pdc_option_result *mr = pdf_parse_metadata_optlist(p, nullptr, img->metadata_opts);
         pdc_xmp *x = pdf_update_metadata_option(p, nullptr, static_cast<const char *>(xmpdata),
                                                 xmplen, mr, pdc_false, PDC_XMP_IMAGE);
-        img = pdf_image_at(p, handle);
+        img = pdf_image_at(p, job->handle);
         img->xmp = x;
         if (x == nullptr)
             return -1;
     }
+    return tiff_next;
+}
 
-    // ---- pass-through: one XObject per strip
-    install_source(job, handle);
-    if (use_raw)
+// Pass-through: the palette as an indexed colour space, then one XObject per strip.
+int put_strips(pdf_tiff_job *job, const tiff_plan *plan)
+{
+    PDF *p = job->p;
+    pdc_core *pdc = p->pdc;
+    int handle = job->handle;
+    uint32_t h = job->height;
+    pdf_image *img = pdf_image_at(p, handle);
+    if (job->photometric == PHOTOMETRIC_PALETTE)
     {
-        if (photometric == PHOTOMETRIC_PALETTE)
-        {
-            pdc_byte table[768];
-            int n = 0;
-            if (!read_palette(job, table, &n))
-                return fail_file(job, PDF_E_IMAGE_CANNOT_READ_COLORMAP);
-            if (img->compression == pdf_comp_ccitt)
-            {
-                pdc_logg_cond(pdc, 1, trc_image,
-                              "\tinverting colors for CCITT-compressed image with palette...\n");
-                img->invert = !img->invert;
-            }
-            int base = icc != -1 ? img->colorspace : 1;
-            img->components = 1;
-            if (cs_type(p, img->colorspace) != pdf_cs_separation)
-            {
-                int slot = pdf_indexed_colorspace(p, base, table, n);
-                img = pdf_image_at(p, handle);
-                img->colorspace = slot;
-            }
-        }
-        if (!pdf_color_admitted(p, img->colorspace))
-            return -1;
-        img = pdf_image_at(p, handle);
-        uint32_t rps = h;
-        if (TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rps) != 1 || rps == 0xFFFFFFFFu ||
-            rps == 0 || rps > h)
-            rps = h;
-        // the strips the file has are the strips the rows give: anything else is damage
-        uint32_t expected = h / rps + (h % rps != 0);
-        if (expected != job->nstrips)
-            return fail_corrupt(job);
-        img->rows_per_strip = static_cast<int>(rps);
-        if (job->nstrips > 1 && img->xobjid != -1)
-            return fail_file(job, PDF_E_IMAGE_CANNOT_WRITTEN_DEFERRED);
-        if (!img->infomode)
-        {
-            for (uint32_t k = 0; k < job->nstrips; ++k)
-            {
-                img = pdf_image_at(p, handle);
-                uint32_t rows = h - k * rps < rps ? h - k * rps : rps;
-                img->height = rows;
-                job->curstrip = k;
-                pdf_put_image(p, handle, k == 0);
-                if (pdf_image_at(p, handle)->corrupt)
-                    break;
-            }
-            img = pdf_image_at(p, handle);
-            img->no = img->no - static_cast<int>(job->nstrips) + 1;
-        }
-        img->height = h;
-    }
-    else
-    {
-        // an extra channel becomes a soft mask: refused before anything else of the document
-        if (rawmode && job->nextra > 0 && !img->ignoremask && img->mask == -1 &&
-            pdf_softmask_refusal(p) != 0)
-            return fail_file(job, pdf_softmask_refusal(p));
-        if (!pdf_color_admitted(p, img->colorspace))
-            return -1;
-        pdc_byte *data = nullptr;
-        size_t len = 0;
-        if (rawmode)
+        pdc_byte table[768];
+        int n = 0;
+        if (!pdf_tiff_read_palette(job, table, &n))
+            return pdf_tiff_fail_file(job, PDF_E_IMAGE_CANNOT_READ_COLORMAP);
+        if (img->compression == pdf_comp_ccitt)
         {
             pdc_logg_cond(pdc, 1, trc_image,
-                          job->bps == 16 ? "\tRetrieving raw pixel data for 16-bit image...\n"
-                                         : "\tRetrieving raw pixel data (extra samples, separate, tiles or Lab)...\n");
-            if (photometric == PHOTOMETRIC_MINISWHITE)
-                img->invert = !img->invert;
-            len = pdf_proc_TIFF_raw(job, &data);
-            if (len == 0)
-                return -1;
-            img = pdf_image_at(p, handle);
-            if (lab)
-            {
-                // a* and b* are signed in the file, unsigned in PDF
-                size_t step = static_cast<size_t>(img->bpc / 8);
-                for (size_t i = 0; i + 3 * step <= len; i += 3 * step)
-                {
-                    data[i + step] ^= 0x80;
-                    data[i + 2 * step] ^= 0x80;
-                }
-            }
+                          "\tinverting colors for CCITT-compressed image with palette...\n");
+            img->invert = !img->invert;
         }
-        else if (img->infomode)
-            len = 1;
-        else if (ct == pdf_cs_cmyk || (ct == pdf_cs_iccbased && cn == 4))
-            len = decode_scanlines(job, &data);
-        else
-            len = decode_rgba(job, &data);
+        int base = plan->icc != -1 ? img->colorspace : 1;
+        img->components = 1;
+        if (pdf_tiff_cs_type(p, img->colorspace) != pdf_cs_separation)
+        {
+            int slot = pdf_indexed_colorspace(p, base, table, n);
+            img = pdf_image_at(p, handle);
+            img->colorspace = slot;
+        }
+    }
+    if (!pdf_color_admitted(p, img->colorspace))
+        return -1;
+    img = pdf_image_at(p, handle);
+    uint32_t rps = h;
+    if (TIFFGetFieldDefaulted(job->tif, TIFFTAG_ROWSPERSTRIP, &rps) != 1 || rps == 0xFFFFFFFFu ||
+        rps == 0 || rps > h)
+        rps = h;
+    // the strips the file has are the strips the rows give: anything else is damage
+    uint32_t expected = h / rps + (h % rps != 0);
+    if (expected != job->nstrips)
+        return pdf_tiff_fail_corrupt(job);
+    img->rows_per_strip = static_cast<int>(rps);
+    if (job->nstrips > 1 && img->xobjid != -1)
+        return pdf_tiff_fail_file(job, PDF_E_IMAGE_CANNOT_WRITTEN_DEFERRED);
+    if (!img->infomode)
+    {
+        for (uint32_t k = 0; k < job->nstrips; ++k)
+        {
+            img = pdf_image_at(p, handle);
+            uint32_t rows = h - k * rps < rps ? h - k * rps : rps;
+            img->height = rows;
+            job->curstrip = k;
+            pdf_put_image(p, handle, k == 0);
+            if (pdf_image_at(p, handle)->corrupt)
+                break;
+        }
+        img = pdf_image_at(p, handle);
+        img->no = img->no - static_cast<int>(job->nstrips) + 1;
+    }
+    img->height = h;
+    return tiff_next;
+}
+
+// Decoding: the samples from the raw reader, the scanlines or libtiff's RGBA reader, then
+// one XObject.
+int put_decoded(pdf_tiff_job *job, const tiff_plan *plan)
+{
+    PDF *p = job->p;
+    pdc_core *pdc = p->pdc;
+    int handle = job->handle;
+    int ct = plan->ct, cn = plan->cn;
+    pdf_image *img = pdf_image_at(p, handle);
+    // an extra channel becomes a soft mask: refused before anything else of the document
+    if (plan->rawmode && job->nextra > 0 && !img->ignoremask && img->mask == -1 &&
+        pdf_softmask_refusal(p) != 0)
+        return pdf_tiff_fail_file(job, pdf_softmask_refusal(p));
+    if (!pdf_color_admitted(p, img->colorspace))
+        return -1;
+    pdc_byte *data = nullptr;
+    size_t len = 0;
+    if (plan->rawmode)
+    {
+        pdc_logg_cond(pdc, 1, trc_image,
+                      job->bps == 16 ? "\tRetrieving raw pixel data for 16-bit image...\n"
+                                     : "\tRetrieving raw pixel data (extra samples, separate, tiles or Lab)...\n");
+        if (job->photometric == PHOTOMETRIC_MINISWHITE)
+            img->invert = !img->invert;
+        len = pdf_proc_TIFF_raw(job, &data);
         if (len == 0)
             return -1;
         img = pdf_image_at(p, handle);
-        if (img->mask != -1 && pdf_image_at(p, img->mask)->bpc > 1 && !img->ignoremask &&
-            !img->infomode)
+        if (plan->lab)
         {
-            int refusal = pdf_softmask_refusal(p);
-            if (refusal != 0)
-                return fail_file(job, refusal);
-            img->transparent = 1;
+            // a* and b* are signed in the file, unsigned in PDF
+            size_t step = static_cast<size_t>(img->bpc / 8);
+            for (size_t i = 0; i + 3 * step <= len; i += 3 * step)
+            {
+                data[i + step] ^= 0x80;
+                data[i + 2 * step] ^= 0x80;
+            }
         }
-        if (!img->infomode)
-            pdf_tiff_put_samples(job, handle, data, len);
     }
+    else if (img->infomode)
+        len = 1;
+    else if (ct == pdf_cs_cmyk || (ct == pdf_cs_iccbased && cn == 4))
+        len = pdf_tiff_decode_scanlines(job, &data);
+    else
+        len = pdf_tiff_decode_rgba(job, &data);
+    if (len == 0)
+        return -1;
     img = pdf_image_at(p, handle);
-    if (img->corrupt)
-        return fail_corrupt(job);
+    if (img->mask != -1 && pdf_image_at(p, img->mask)->bpc > 1 && !img->ignoremask &&
+        !img->infomode)
+    {
+        int refusal = pdf_softmask_refusal(p);
+        if (refusal != 0)
+            return pdf_tiff_fail_file(job, refusal);
+        img->transparent = 1;
+    }
+    if (!img->infomode)
+        pdf_tiff_put_samples(job, handle, data, len);
+    return tiff_next;
+}
+
+} // namespace
+
+// ---- the loader ---------------------------------------------------------------------------------
+
+int pdf_is_TIFF_file(PDF *p, pdc_file *fp)
+{
+    pdc_byte sig[4];
+    pdc_fseek(fp, 0, 0);
+    size_t got = pdc_fread(sig, 1, 4, fp);
+    pdc_fseek(fp, 0, 0);
+    if (got != 4 || !((sig[0] == 'I' && sig[1] == 'I') || (sig[0] == 'M' && sig[1] == 'M')))
+        return 0;
+    TIFF *tif = pdf_tiff_open(p, fp);
+    if (tif == nullptr)
+        return 0;
+    TIFFClose(tif);
+    pdc_fseek(fp, 0, 0);
+    return 1;
+}
+
+void pdf_cleanup_tiff(PDF *p, pdf_image *img)
+{
+    pdf_cleanup_jpeg(p, img);
+}
+
+int pdf_process_TIFF_data(PDF *p, int handle)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_image *img = pdf_image_at(p, handle);
+    pdf_tiff_job *job = static_cast<pdf_tiff_job *>(
+        pdc_calloc_tmp(pdc, sizeof(pdf_tiff_job), "pdf_process_TIFF_data", nullptr, pdf_tiff_job_cleanup));
+    job->fp = img->fp;
+    job->filesize = pdc_file_size(img->fp);
+    job->p = p;
+    job->handle = handle;
+    job->tif = pdf_tiff_open(p, img->fp);
+    if (job->tif == nullptr)
+        return pdf_tiff_fail_corrupt(job);
+
+    tiff_plan plan = {};
+    plan.icc = -1;
+    int r = read_directory(job, &plan);
+    if (r == tiff_next)
+        r = allow_raw(job, &plan);
+    if (r != tiff_next)
+        return r;
+    job->chunk = static_cast<pdc_byte *>(
+        pdc_malloc_tmp(pdc, PDF_TIFF_CHUNK, "pdf_process_TIFF_data", nullptr, nullptr));
+    r = choose_filter(job, &plan);
+    if (r == tiff_next)
+        r = settle_decoding(job, &plan);
+    if (r == tiff_next)
+        r = choose_colorspace(job, &plan);
+    if (r == tiff_next)
+        r = embed_profile(job, &plan);
+    if (r == tiff_next)
+        r = read_resources(job);
+    if (r != tiff_next)
+        return r;
+    pdf_tiff_install_source(job, handle);
+    r = plan.use_raw ? put_strips(job, &plan) : put_decoded(job, &plan);
+    if (r != tiff_next)
+        return r;
+    if (pdf_image_at(p, handle)->corrupt)
+        return pdf_tiff_fail_corrupt(job);
     return handle;
 }

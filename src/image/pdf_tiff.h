@@ -16,11 +16,15 @@ int pdf_process_TIFF_data(PDF *p, int handle);
 // Frees what a JPEG hand-off left in the record. Does not raise.
 void pdf_cleanup_tiff(PDF *p, pdf_image *img);
 
-// ---- between the loader and the raw decoder ----------------------------------------------
+// ---- the job the loader, libtiff's side and the raw decoder share ------------------------
 
 // Largest decoded picture (bytes) and largest block libtiff may allocate at once.
 #define PDF_TIFF_RASTER_MAX ((unsigned long long) 1 << 30)
 #define PDF_TIFF_LIBTIFF_ALLOC ((tmsize_t) 256 * 1024 * 1024)
+
+// Bytes a pass-through fill hands out at once: a multiple of 6, so that 16-bit pairs and
+// Lab triples never straddle two fills.
+#define PDF_TIFF_CHUNK 262140
 
 // One extra sample of the file split off into a plane of its own.
 struct pdf_tiff_channel
@@ -55,6 +59,45 @@ struct pdf_tiff_job
     const pdc_byte *samples;
     size_t samples_len, samples_at;
 };
+
+// ---- between the loader and libtiff (pdf_tiffio.cpp) ---------------------------------------
+
+// A libtiff handle over the file, its messages going to the library object's log; null when
+// libtiff refuses the file (rewound then). Does not raise.
+TIFF *pdf_tiff_open(PDF *p, pdc_file *fp);
+// The temporary-memory destructor of a job: closes its libtiff handle. Does not raise.
+void pdf_tiff_job_cleanup(void *opaque, void *mem);
+// The file name of the job's record for messages. Does not raise.
+const char *pdf_tiff_fname(pdf_tiff_job *job);
+// Record error num with its parameters (the file name; 2400 for a damaged file); -1. None
+// raises.
+int pdf_tiff_fail(pdf_tiff_job *job, int num, const char *a, const char *b, const char *c);
+int pdf_tiff_fail_file(pdf_tiff_job *job, int num);
+int pdf_tiff_fail_corrupt(pdf_tiff_job *job);
+// Installs the job as the data source of record `handle`: the current strip of the file, or
+// the decoded samples the job holds. Does not raise.
+void pdf_tiff_install_source(pdf_tiff_job *job, int handle);
+// Whether every strip lies inside the file and reads as the PDF filter reads it: 1 pass
+// through, 0 decode, -1 damaged. Does not raise.
+int pdf_tiff_scan_strips(pdf_tiff_job *job, int compression);
+// The TIFF file of the record replaced by the JPEG data, loaded by the JPEG loader: its
+// result, or -1 with the error recorded. Raises what the JPEG loader raises.
+int pdf_tiff_hand_to_jpeg(pdf_tiff_job *job, const pdc_byte *tables, uint32_t tlen, uint64_t off,
+                          uint64_t n, int passthrough);
+// A 16-bit tag; false when the directory has none. Does not raise.
+bool pdf_tiff_tag_u16(TIFF *tif, uint32_t tag, uint16_t *v);
+// The palette of 2^bps entries, each reduced to 8 bits; false when the file has none. Does
+// not raise.
+bool pdf_tiff_read_palette(pdf_tiff_job *job, pdc_byte *table, int *n);
+// The type of colour space slot, -1 for none. Does not raise.
+int pdf_tiff_cs_type(PDF *p, int slot);
+// The picture through libtiff's RGBA reader, or the 8-bit four-sample scan lines as the
+// file has them, in *out (temporary memory): the byte count, 0 with the error recorded.
+// Both raise 1000.
+size_t pdf_tiff_decode_rgba(pdf_tiff_job *job, pdc_byte **out);
+size_t pdf_tiff_decode_scanlines(pdf_tiff_job *job, pdc_byte **out);
+
+// ---- between the loader and the raw decoder ----------------------------------------------
 
 // Records 2401 for the job's picture; -1. Does not raise.
 int pdf_tiff_too_large(pdf_tiff_job *job, const char *fname);

@@ -112,11 +112,25 @@ pdc_byte *strip_buffer(pdf_tiff_job *job, size_t rowbytes, uint32_t *rps)
     return static_cast<pdc_byte *>(pdc_malloc_tmp(job->p->pdc, need, "pdf_get_strip", nullptr, nullptr));
 }
 
+// Strip `row` of plane `sample` into buf, 16-bit samples most significant byte first when
+// `wide`; 0 with 2400 recorded for a strip shorter than `want`.
+int read_strip(pdf_tiff_job *job, uint32_t row, size_t sample, pdc_byte *buf, tmsize_t want,
+               bool wide)
+{
+    TIFF *tif = job->tif;
+    tmsize_t got =
+        TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, row, static_cast<tsample_t>(sample)), buf, want);
+    if (got < want)
+        return corrupt(job);
+    if (wide)
+        to_big_endian(buf, static_cast<size_t>(want));
+    return 1;
+}
+
 int read_strips_contig(pdf_tiff_job *job, raw_layout *L)
 {
     pdc_core *pdc = job->p->pdc;
     pdc_logg_cond(pdc, 1, trc_image, "\tRetrieving raw pixel data with pdf_get_strip_contig()...\n");
-    TIFF *tif = job->tif;
     size_t filerow = (L->width * L->spp * job->bps + 7) / 8;
     uint32_t rps = 0;
     pdc_byte *buf = strip_buffer(job, filerow, &rps);
@@ -125,12 +139,8 @@ int read_strips_contig(pdf_tiff_job *job, raw_layout *L)
     for (uint32_t row = 0; row < job->height; row += rps)
     {
         uint32_t rows = job->height - row < rps ? job->height - row : rps;
-        tmsize_t want = static_cast<tmsize_t>(filerow * rows);
-        tmsize_t got = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, row, 0), buf, want);
-        if (got < want)
-            return corrupt(job);
-        if (job->bps == 16)
-            to_big_endian(buf, static_cast<size_t>(want));
+        if (!read_strip(job, row, 0, buf, static_cast<tmsize_t>(filerow * rows), job->bps == 16))
+            return 0;
         for (uint32_t r = 0; r < rows; ++r)
             place_pixels(L, buf + r * filerow, row + r, 0, L->width);
     }
@@ -142,7 +152,6 @@ int read_strips_separate(pdf_tiff_job *job, raw_layout *L)
 {
     pdc_core *pdc = job->p->pdc;
     pdc_logg_cond(pdc, 1, trc_image, "\tRetrieving raw pixel data with pdf_get_strip_separate()...\n");
-    TIFF *tif = job->tif;
     if (L->sb == 0)
         return bits_refused(job, " (mask)");
     size_t prow = L->width * L->sb;
@@ -160,12 +169,8 @@ int read_strips_separate(pdf_tiff_job *job, raw_layout *L)
             bool isMask = L->mask != nullptr && s == L->mask_sample;
             if (s >= L->ncolor && !isMask)
                 continue;
-            tmsize_t got = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, row, static_cast<tsample_t>(s)),
-                                                buf, want);
-            if (got < want)
-                return corrupt(job);
-            if (L->sb == 2)
-                to_big_endian(buf, static_cast<size_t>(want));
+            if (!read_strip(job, row, s, buf, want, L->sb == 2))
+                return 0;
             for (uint32_t r = 0; r < rows; ++r)
             {
                 const pdc_byte *src = buf + r * prow;

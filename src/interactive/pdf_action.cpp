@@ -199,9 +199,7 @@ void release_action(PDF *p, pdf_action *a)
 pdf_action *new_action(PDF *p)
 {
     pdf_interactive_state *st = pdf_inter_state(p);
-    st->actions = static_cast<pdf_action *>(pdf_inter_grow(p, st->actions, st->nactions,
-                                                           &st->capactions, sizeof(pdf_action),
-                                                           "pdf_new_action"));
+    pdc_grow(p->pdc, &st->actions, &st->capactions, (size_t)st->nactions + 1, "pdf_new_action");
     pdf_action *a = &st->actions[st->nactions++];
     init_action(a);
     return a;
@@ -355,6 +353,13 @@ void take_destination(PDF *p, pdf_action *a, pdc_option_result *r)
     }
 }
 
+// An action option whose value is stored as it is.
+struct action_field
+{
+    const char *name;
+    int pdf_action::*field;
+};
+
 void take_options(PDF *p, pdf_action *a, pdc_option_result *r, char **scriptname)
 {
     pdc_core *pdc = p->pdc;
@@ -438,24 +443,23 @@ void take_options(PDF *p, pdf_action *a, pdc_option_result *r, char **scriptname
         }
         a->ismap = v;
     }
-    if (applies(p, r, "hide", type, &v, nullptr))
-        a->hide = v;
-    if (applies(p, r, "exclude", type, &v, nullptr))
-        a->exclude = v;
-    if (applies(p, r, "submitemptyfields", type, &v, nullptr))
-        a->submitemptyfields = v;
-    if (applies(p, r, "canonicaldate", type, &v, nullptr))
-        a->canonicaldate = v;
-    if (applies(p, r, "transition", type, &v, nullptr))
-        a->transition = v;
-    if (applies(p, r, "duration", type, &d, nullptr))
-        a->duration = d;
-    if (applies(p, r, "preserveradio", type, &v, nullptr))
-        a->preserveradio = v;
-    if (applies(p, r, "3dview", type, &v, nullptr))
-        a->view3d = v;
-    if (applies(p, r, "instance", type, &v, nullptr))
-        a->instance = v;
+    // options stored as they are, read in this order; duration is the one number
+    static constexpr action_field plain[] = {
+        {"hide", &pdf_action::hide},           {"exclude", &pdf_action::exclude},
+        {"submitemptyfields", &pdf_action::submitemptyfields},
+        {"canonicaldate", &pdf_action::canonicaldate}, {"transition", &pdf_action::transition},
+        {"duration", nullptr},                 {"preserveradio", &pdf_action::preserveradio},
+        {"3dview", &pdf_action::view3d},       {"instance", &pdf_action::instance}};
+    for (const action_field &o : plain)
+    {
+        if (o.field == nullptr)
+        {
+            if (applies(p, r, o.name, type, &d, nullptr))
+                a->duration = d;
+        }
+        else if (applies(p, r, o.name, type, &v, nullptr))
+            a->*o.field = v;
+    }
     int n = applies(p, r, "layerstate", type, nullptr, &s);
     if (n > 0)
     {
@@ -500,24 +504,6 @@ void check_required(PDF *p, const pdf_action *a)
         pdc_error(p->pdc, 1428, missing, nullptr, nullptr, nullptr);
 }
 } // namespace
-
-void *pdf_inter_grow(PDF *p, void *arr, int n, int *cap, size_t size, const char *fn)
-{
-    if (n < *cap)
-        return arr;
-    pdc_core *pdc = p->pdc;
-    int ncap = *cap == 0 ? 8 : *cap * 2;
-    if (ncap <= *cap)
-    {
-        pdc_error(pdc, 1000, fn, nullptr, nullptr, nullptr);
-        return arr;
-    }
-    char *grown = static_cast<char *>(
-        pdc_realloc(pdc, arr, pdc_mul_size(pdc, (size_t)ncap, size, fn), fn));
-    memset(grown + (size_t)*cap * size, 0, (size_t)(ncap - *cap) * size);
-    *cap = ncap;
-    return grown;
-}
 
 pdf_interactive_state *pdf_inter_state(PDF *p)
 {

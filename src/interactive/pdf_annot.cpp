@@ -902,8 +902,7 @@ void register_name(PDF *p, pdf_annot *a)
         return;
     pdf_interactive_state *st = pdf_inter_state(p);
     pdf_insert_name(p, a->name, 0, pdf_names_annotation, a->objid, 0);
-    st->named = static_cast<pdf_annot_info *>(pdf_inter_grow(p, st->named, st->nnamed, &st->capnamed,
-                                                             sizeof(pdf_annot_info), "pdf_create_annotation"));
+    pdc_grow(p->pdc, &st->named, &st->capnamed, (size_t)st->nnamed + 1, "pdf_create_annotation");
     pdf_annot_info *ai = &st->named[st->nnamed];
     ai->name = pdc_strdup(p->pdc, a->name);
     ai->type = a->type;
@@ -928,8 +927,7 @@ pdf_annot *pdf_new_annot(PDF *p, int type)
         list = static_cast<pdf_annot_list *>(pdc_calloc(pdc, sizeof(pdf_annot_list), "pdf_new_annot"));
         pdf_set_page_annots(p, list);
     }
-    list->items = static_cast<pdf_annot *>(
-        pdf_inter_grow(p, list->items, list->n, &list->cap, sizeof(pdf_annot), "pdf_new_annot"));
+    pdc_grow(pdc, &list->items, &list->cap, (size_t)list->n + 1, "pdf_new_annot");
     int objid = pdc_alloc_id(p->out);
     pdf_annot *a = &list->items[list->n++];
     init_annot(p, a);

@@ -412,8 +412,7 @@ void reserve_kid(PDF *p, pdf_fieldnode *parent)
 // Room for one more text in the form's pool. Raises 1000.
 void reserve_string(PDF *p, pdf_formstate *fs)
 {
-    fs->strings = static_cast<char **>(
-        pdf_inter_grow(p, fs->strings, fs->nstrings, &fs->capstrings, sizeof(char *), "pdf_create_field"));
+    pdc_grow(p->pdc, &fs->strings, &fs->capstrings, (size_t)fs->nstrings + 1, "pdf_create_field");
 }
 
 // A copy of `text` owned by the form. Raises 1000.
@@ -582,8 +581,7 @@ void insert_pagefield(PDF *p, pdf_fieldnode *node, int taborder)
         list->fields = static_cast<pdf_pagefields *>(
             pdc_calloc(p->pdc, sizeof(pdf_pagefields), "pdf_create_field"));
     pdf_pagefields *pf = list->fields;
-    pf->items = static_cast<pdf_pagefield *>(
-        pdf_inter_grow(p, pf->items, pf->n, &pf->cap, sizeof(pdf_pagefield), "pdf_create_field"));
+    pdc_grow(p->pdc, &pf->items, &pf->cap, (size_t)pf->n + 1, "pdf_create_field");
     int at = pf->n;
     while (at > 0 && pf->items[at - 1].taborder > taborder)
         --at;
@@ -596,8 +594,7 @@ void insert_pagefield(PDF *p, pdf_fieldnode *node, int taborder)
 
 void insert_calc(PDF *p, pdf_formstate *fs, int objid, int order)
 {
-    fs->calc = static_cast<pdf_calcfield *>(
-        pdf_inter_grow(p, fs->calc, fs->ncalc, &fs->capcalc, sizeof(pdf_calcfield), "pdf_create_field"));
+    pdc_grow(p->pdc, &fs->calc, &fs->capcalc, (size_t)fs->ncalc + 1, "pdf_create_field");
     int at = fs->ncalc;
     while (at > 0 && fs->calc[at - 1].order > order)
         --at;

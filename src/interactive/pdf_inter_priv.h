@@ -197,7 +197,4 @@ int pdf_option_applies(PDF *p, pdc_option_result *r, const char *name, int type,
     return pdc_get_optvalues(name, r, buffer, values);
 }
 
-// Grows an array of records (zeroed) so that one more fits. Raises 1000.
-void *pdf_inter_grow(PDF *p, void *arr, int n, int *cap, size_t size, const char *fn);
-
 #endif

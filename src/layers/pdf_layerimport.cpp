@@ -75,17 +75,6 @@ static_assert(std::is_trivially_destructible_v<li_node>);
 namespace
 {
 
-// Room for one more entry of a growing array. Raises 1000.
-template <typename T> void grow(pdc_core *pdc, T *&arr, int n, int &cap)
-{
-    if (n < cap)
-        return;
-    int ncap = cap == 0 ? 8 : 2 * cap;
-    arr = (T *)pdc_realloc(pdc, arr, pdc_mul_size(pdc, (size_t)ncap, sizeof(T), "pdf_layer_import"),
-                           "pdf_layer_import");
-    cap = ncap;
-}
-
 li_source *find_source(pdf_layer_import *s, int doc)
 {
     for (int i = 0; s != nullptr && i < s->nsrcs; ++i)
@@ -136,7 +125,7 @@ void add_group(scan *sc, long v)
     if (v <= 0 || v >= sf->size)
         return;
     li_source *src = sc->src;
-    grow(pdc, src->ocgs, src->nocgs, src->capocgs);
+    pdc_grow(pdc, &src->ocgs, &src->capocgs, (size_t)src->nocgs + 1, "pdf_layer_import");
     src->ocgs[src->nocgs++] = {sc->xobj, v, (long)wex_xref_get_outid(sc->ctx, (int)v)};
     pdc_logg_cond(pdc, 3, trc_wex, "\tImport OCG id=%ld for Xobj=%ld\n", v, sc->xobj);
 }
@@ -246,7 +235,7 @@ li_node *new_node(PDF *p, li_node *parent, const char *path)
     n->parent = parent;
     if (parent != nullptr)
     {
-        grow(pdc, parent->kids, parent->nkids, parent->capkids);
+        pdc_grow(pdc, &parent->kids, &parent->capkids, (size_t)parent->nkids + 1, "pdf_layer_import");
         parent->kids[parent->nkids++] = n;
     }
     n->path = pdc_strdup(pdc, path);
@@ -380,7 +369,7 @@ void acquire(PDF *p, li_source *src)
     if (src->ocgs == nullptr || p->layers == nullptr)
         return;
     pdc_core *pdc = p->pdc;
-    grow(pdc, s->roots, s->nroots, s->caproots);
+    pdc_grow(pdc, &s->roots, &s->caproots, (size_t)s->nroots + 1, "pdf_layer_import");
     li_node *root = new_node(p, nullptr, "/Root");
     s->roots[s->nroots++] = root;
     root->kind = 4;
@@ -492,7 +481,7 @@ int pdf_layer_import_doc_structure(PDF *p, int doc, int parentlayer, const char 
     pdf_layer_import *s = p->layerimport;
     if ((int)korb_getnum(pdf_get_wex_korb(p, doc), "type:/Root/OCProperties") == 0)
         return 0;
-    grow(pdc, s->srcs, s->nsrcs, s->capsrcs);
+    pdc_grow(pdc, &s->srcs, &s->capsrcs, (size_t)s->nsrcs + 1, "pdf_layer_import");
     li_source *src = &s->srcs[s->nsrcs];
     memset(src, 0, sizeof *src);
     src->doc = doc;
@@ -513,7 +502,7 @@ void pdf_layer_assign_page_resources(PDF *p, int doc, int pagenumber, long xobji
     pdc_core *pdc = p->pdc;
     src->used = 1;
     if (src->ocgs == nullptr)
-        grow(pdc, src->ocgs, src->nocgs, src->capocgs);
+        pdc_grow(pdc, &src->ocgs, &src->capocgs, (size_t)src->nocgs + 1, "pdf_layer_import");
     scan sc = {p, pdf_get_wex_korb(p, doc), p->wexdocs[doc]->ctx, src, xobjid};
     long d = (long)korb_getnum(sc.k, "korbid:pages[%d]/Resources/Properties", pagenumber - 1);
     if (d > 0)
