@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <limits.h>
+#include <stdint.h>
 #include <string.h>
 
 #include "core/pdc_core.h"
@@ -61,8 +62,13 @@ TEST_F(GrowTest, OverflowAndLostMemoryRaiseAndLeaveTheArray)
     arr[0].a = 7;
     Item *kept = arr;
     EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_grow(pdc, &arr, &cap, (size_t)INT_MAX + 1, "test")), 1000);
-    EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_grow(pdc, &arr, &cap, (size_t)INT_MAX, "test")), 1000)
-        << "INT_MAX items of 16 bytes do not fit an allocation";
+    int bytes_cap = 0;
+    void *huge = nullptr;
+    EXPECT_EQ(VTEST_ERRNUM(pdc, huge = pdc_grow_array(pdc, huge, &bytes_cap, 1 << 20,
+                                                      SIZE_MAX / 1000, false, "test")),
+              1000)
+        << "the byte count overflows size_t";
+    EXPECT_EQ(bytes_cap, 0);
     env.fail_at = env.calls;
     EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_grow(pdc, &arr, &cap, 9, "test")), 1000);
     EXPECT_EQ(arr, kept);
