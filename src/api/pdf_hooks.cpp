@@ -6,7 +6,8 @@
 
 #include "api/pdf_lib.h"
 
-// ---- starting functions ----------------------------------------------------------------------------
+// ---- starting functions
+// ----------------------------------------------------------------------------
 
 static void raise_missing(PDF *p, const char *what)
 {
@@ -161,14 +162,14 @@ static constexpr int later_rows[] = {
     PDF_PARM_PERMISSIONS, PDF_PARM_HIDETOOLBAR, PDF_PARM_HIDEMENUBAR, PDF_PARM_HIDEWINDOWUI,
     PDF_PARM_FITWINDOW, PDF_PARM_CENTERWINDOW, PDF_PARM_DISPLAYDOCTITLE,
     PDF_PARM_NONFULLSCREENPAGEMODE, PDF_PARM_DIRECTION, PDF_PARM_VIEWAREA, PDF_PARM_VIEWCLIP,
-    PDF_PARM_PRINTAREA, PDF_PARM_PRINTCLIP, PDF_PARM_OPENACTION, PDF_PARM_OPENMODE,
-    PDF_PARM_BASE, PDF_PARM_BOOKMARKDEST, PDF_PARM_TRANSITION, PDF_PARM_DURATION,
-    PDF_PARM_PAGEWIDTH, PDF_PARM_PAGEHEIGHT, PDF_PARM_CROPBOX_LLX, PDF_PARM_CROPBOX_LLY,
-    PDF_PARM_CROPBOX_URX, PDF_PARM_CROPBOX_URY, PDF_PARM_BLEEDBOX_LLX, PDF_PARM_BLEEDBOX_LLY,
-    PDF_PARM_BLEEDBOX_URX, PDF_PARM_BLEEDBOX_URY, PDF_PARM_TRIMBOX_LLX, PDF_PARM_TRIMBOX_LLY,
-    PDF_PARM_TRIMBOX_URX, PDF_PARM_TRIMBOX_URY, PDF_PARM_ARTBOX_LLX, PDF_PARM_ARTBOX_LLY,
-    PDF_PARM_ARTBOX_URX, PDF_PARM_ARTBOX_URY, PDF_PARM_LAUNCHLINK_PARAMETERS,
-    PDF_PARM_LAUNCHLINK_OPERATION, PDF_PARM_LAUNCHLINK_DEFAULTDIR,
+    PDF_PARM_PRINTAREA, PDF_PARM_PRINTCLIP, PDF_PARM_OPENACTION, PDF_PARM_OPENMODE, PDF_PARM_BASE,
+    PDF_PARM_BOOKMARKDEST, PDF_PARM_TRANSITION, PDF_PARM_DURATION, PDF_PARM_PAGEWIDTH,
+    PDF_PARM_PAGEHEIGHT, PDF_PARM_CROPBOX_LLX, PDF_PARM_CROPBOX_LLY, PDF_PARM_CROPBOX_URX,
+    PDF_PARM_CROPBOX_URY, PDF_PARM_BLEEDBOX_LLX, PDF_PARM_BLEEDBOX_LLY, PDF_PARM_BLEEDBOX_URX,
+    PDF_PARM_BLEEDBOX_URY, PDF_PARM_TRIMBOX_LLX, PDF_PARM_TRIMBOX_LLY, PDF_PARM_TRIMBOX_URX,
+    PDF_PARM_TRIMBOX_URY, PDF_PARM_ARTBOX_LLX, PDF_PARM_ARTBOX_LLY, PDF_PARM_ARTBOX_URX,
+    PDF_PARM_ARTBOX_URY, PDF_PARM_LAUNCHLINK_PARAMETERS, PDF_PARM_LAUNCHLINK_OPERATION,
+    PDF_PARM_LAUNCHLINK_DEFAULTDIR,
     // fonts
     PDF_PARM_ENUMERATEFONTS, PDF_PARM_AUTOSUBSETTING, PDF_PARM_UNICODEMAP, PDF_PARM_SUBSETLIMIT,
     PDF_PARM_SUBSETMINSIZE, PDF_PARM_FONTNAME, PDF_PARM_FONTENCODING, PDF_PARM_FONTSTYLE,
@@ -176,8 +177,7 @@ static constexpr int later_rows[] = {
     // the graphics state
     PDF_PARM_FILLRULE, PDF_PARM_CLIPRULE, PDF_PARM_CURRENTX, PDF_PARM_CURRENTY, PDF_PARM_CTM_A,
     PDF_PARM_CTM_B, PDF_PARM_CTM_C, PDF_PARM_CTM_D, PDF_PARM_CTM_E, PDF_PARM_CTM_F,
-    PDF_PARM_FLATNESS, PDF_PARM_LINECAP, PDF_PARM_LINEJOIN, PDF_PARM_LINEWIDTH,
-    PDF_PARM_MITERLIMIT,
+    PDF_PARM_FLATNESS, PDF_PARM_LINECAP, PDF_PARM_LINEJOIN, PDF_PARM_LINEWIDTH, PDF_PARM_MITERLIMIT,
     // ICC profiles
     PDF_PARM_SETCOLOR_ICCPROFILEGRAY, PDF_PARM_SETCOLOR_ICCPROFILERGB,
     PDF_PARM_SETCOLOR_ICCPROFILECMYK, PDF_PARM_ICCPROFILEGRAY, PDF_PARM_ICCPROFILERGB,
@@ -187,8 +187,7 @@ static constexpr int later_rows[] = {
     PDF_PARM_RESY, PDF_PARM_ORIENTATION,
     // the structure tree
     PDF_PARM_TAGGED, PDF_PARM_ACTIVEITEMID, PDF_PARM_ACTIVEITEMINDEX, PDF_PARM_ACTIVEITEMNAME,
-    PDF_PARM_ACTIVEITEMSTANDARDNAME, PDF_PARM_ACTIVEITEMISINLINE, PDF_PARM_ACTIVEITEMKIDCOUNT,
-};
+    PDF_PARM_ACTIVEITEMSTANDARDNAME, PDF_PARM_ACTIVEITEMISINLINE, PDF_PARM_ACTIVEITEMKIDCOUNT};
 
 namespace
 {
@@ -229,29 +228,41 @@ void pdf_init_hooks(PDF *p)
 
 // ---- registration ------------------------------------------------------------------------------
 
+// A registration that cannot be taken: 1926 with the place; the raise can return.
+#define REFUSE_UNLESS(pdc, expr)                                                                   \
+    do                                                                                             \
+    {                                                                                              \
+        if (!(expr))                                                                               \
+        {                                                                                          \
+            PDC_ASSERT(pdc, expr);                                                                 \
+            return;                                                                                \
+        }                                                                                          \
+    } while (0)
+
 void pdf_register_handle(PDF *p, int kind, pdf_handle_hook hook)
 {
     pdc_core *pdc = p->pdc;
-    PDC_ASSERT(pdc, kind >= pdc_firsthandle && kind <= pdc_lasthandle && hook.validate != nullptr);
+    REFUSE_UNLESS(pdc,
+                  kind >= pdc_firsthandle && kind <= pdc_lasthandle && hook.validate != nullptr);
     pdf_handle_hook &slot = p->hooks.handles[kind - pdc_firsthandle];
-    PDC_ASSERT(pdc, slot.validate == missing_validators.validate[kind - pdc_firsthandle]);
+    REFUSE_UNLESS(pdc, slot.validate == missing_validators.validate[kind - pdc_firsthandle]);
     slot = hook;
 }
 
 void pdf_register_param(PDF *p, int row, const pdf_param_ops *ops)
 {
     pdc_core *pdc = p->pdc;
-    PDC_ASSERT(pdc, row >= 0 && row < PDF_PARM_COUNT && ops != nullptr);
+    REFUSE_UNLESS(pdc, row >= 0 && row < PDF_PARM_COUNT && ops != nullptr);
     const pdf_param_ops *&slot = p->hooks.params[row];
-    PDC_ASSERT(pdc, slot == &pdf_param_ground_ops || slot == &pdf_param_missing_ops);
+    REFUSE_UNLESS(pdc, slot == &pdf_param_ground_ops || slot == &pdf_param_missing_ops);
     slot = ops;
 }
 
 void pdf_register_cleanup(PDF *p, void (*cleanup)(PDF *p), int stage)
 {
     pdf_hooks &h = p->hooks;
-    PDC_ASSERT(p->pdc, cleanup != nullptr && h.cleanup_count < PDF_MAX_CLEANUPS &&
-                           (stage == pdf_cleanup_first || stage == pdf_cleanup_last));
+    REFUSE_UNLESS(p->pdc, cleanup != nullptr && h.cleanup_count < PDF_MAX_CLEANUPS &&
+                              (stage == pdf_cleanup_first || stage == pdf_cleanup_last));
     h.cleanups[h.cleanup_count++] = {cleanup, stage};
 }
 

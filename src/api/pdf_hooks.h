@@ -19,7 +19,8 @@ struct pdc_option_result;
 struct pdf_ppt;
 struct pdf_doc_module;
 
-// ---- handle kinds --------------------------------------------------------------------------------
+// ---- handle kinds
+// --------------------------------------------------------------------------------
 
 #define PDF_HANDLE_KINDS (pdc_lasthandle - pdc_firsthandle + 1)
 
@@ -29,7 +30,8 @@ struct pdf_handle_hook
     int (*validate)(PDF *p, int handle);
 };
 
-// ---- parameter rows --------------------------------------------------------------------------------
+// ---- parameter rows
+// --------------------------------------------------------------------------------
 
 // What a later floor does with one row of the parameter table, asked by the dispatch where
 // the row's owner used to be called. Each operation either takes the call or lets the ground
@@ -64,7 +66,8 @@ int pdf_param_pass_option_handle(PDF *p, const char *name, pdc_option_result *re
 // the slot of a row that only a later floor answers, before its owner registers.
 extern const pdf_param_ops pdf_param_missing_ops;
 
-// ---- cleanup at deletion --------------------------------------------------------------------------
+// ---- cleanup at deletion
+// --------------------------------------------------------------------------
 
 // When a cleanup runs while the library object is deleted: before the library object
 // releases its own stores (string lists, output), or after the output is gone.
@@ -85,7 +88,8 @@ struct pdf_cleanup_hook
 // Slots of the document part's writers of document-level objects, by its module ids.
 #define PDF_DOC_MODULE_SLOTS 32
 
-// ---- the hook tables of the library object --------------------------------------------------------
+// ---- the hook tables of the library object
+// --------------------------------------------------------
 
 struct pdf_hooks
 {

@@ -19,7 +19,7 @@ template <int id> static void raise_missing(PDF *p)
 
 // The starting rows: nothing to write or clean up, and a document cannot begin without them.
 static const pdf_doc_module missing_rows[] = {
-#define PDF_DOC_MODULE_MISSING(name)                                                            \
+#define PDF_DOC_MODULE_MISSING(name)                                                               \
     {#name, raise_missing<pdf_mod_##name>, pdf_phase_none, nullptr, pdf_cat_none, nullptr, nullptr},
     PDF_DOC_MODULES(PDF_DOC_MODULE_MISSING)
 #undef PDF_DOC_MODULE_MISSING
@@ -35,10 +35,14 @@ void pdf_doc_init_modules(PDF *p)
 void pdf_doc_register_module(PDF *p, pdf_doc_module_id id, const pdf_doc_module *row)
 {
     pdc_core *pdc = p->pdc;
-    PDC_ASSERT(pdc, id >= 0 && id < pdf_mod_count && row != nullptr && pdf_doc_module_ok(*row));
-    const pdf_doc_module *&slot = p->hooks.doc_modules[id];
-    PDC_ASSERT(pdc, slot == &missing_rows[id]);
-    slot = row;
+    // the raise can return: nothing is stored then
+    if (!(id >= 0 && id < pdf_mod_count && row != nullptr && pdf_doc_module_ok(*row)) ||
+        p->hooks.doc_modules[id] != &missing_rows[id])
+    {
+        PDC_ASSERT(pdc, false);
+        return;
+    }
+    p->hooks.doc_modules[id] = row;
 }
 
 const pdf_doc_module *pdf_doc_get_module(PDF *p, pdf_doc_module_id id)

@@ -39,25 +39,32 @@ template <auto valid> int pdf_valid_if(PDF *p, int handle)
 
 // Parameter records that take one call and let the ground floor go on with the others.
 template <auto op>
-inline const pdf_param_ops pdf_set_parameter_ops = {
-    op, pdf_param_pass_set_value, pdf_param_pass_get_parameter, pdf_param_pass_get_value,
-    pdf_param_pass_get_option, pdf_param_pass_option_handle};
+inline const pdf_param_ops pdf_set_parameter_ops = {op,
+                                                    pdf_param_pass_set_value,
+                                                    pdf_param_pass_get_parameter,
+                                                    pdf_param_pass_get_value,
+                                                    pdf_param_pass_get_option,
+                                                    pdf_param_pass_option_handle};
 template <auto op>
 inline const pdf_param_ops pdf_set_value_ops = {
-    pdf_param_pass_set_parameter, op, pdf_param_pass_get_parameter, pdf_param_pass_get_value,
-    pdf_param_pass_get_option, pdf_param_pass_option_handle};
+    pdf_param_pass_set_parameter, op,
+    pdf_param_pass_get_parameter, pdf_param_pass_get_value,
+    pdf_param_pass_get_option,    pdf_param_pass_option_handle};
 template <auto op>
 inline const pdf_param_ops pdf_get_parameter_ops = {
-    pdf_param_pass_set_parameter, pdf_param_pass_set_value, op, pdf_param_pass_get_value,
-    pdf_param_pass_get_option, pdf_param_pass_option_handle};
+    pdf_param_pass_set_parameter, pdf_param_pass_set_value,  op,
+    pdf_param_pass_get_value,     pdf_param_pass_get_option, pdf_param_pass_option_handle};
 template <auto op>
 inline const pdf_param_ops pdf_get_value_ops = {
-    pdf_param_pass_set_parameter, pdf_param_pass_set_value, pdf_param_pass_get_parameter, op,
-    pdf_param_pass_get_option, pdf_param_pass_option_handle};
+    pdf_param_pass_set_parameter, pdf_param_pass_set_value,    pdf_param_pass_get_parameter, op,
+    pdf_param_pass_get_option,    pdf_param_pass_option_handle};
 template <auto op>
-inline const pdf_param_ops pdf_get_option_ops = {
-    pdf_param_pass_set_parameter, pdf_param_pass_set_value, pdf_param_pass_get_parameter,
-    pdf_param_pass_get_value, op, pdf_param_pass_option_handle};
+inline const pdf_param_ops pdf_get_option_ops = {pdf_param_pass_set_parameter,
+                                                 pdf_param_pass_set_value,
+                                                 pdf_param_pass_get_parameter,
+                                                 pdf_param_pass_get_value,
+                                                 op,
+                                                 pdf_param_pass_option_handle};
 
 // Registers the same operations for each of `rows`. Raises 1926 for a row already taken.
 template <size_t N>

@@ -35,20 +35,19 @@ static int icc_get_value(PDF *p, const char *, int row, double, double *value)
     return 1;
 }
 
-static const pdf_param_ops icc_slot_ops = {
-    pdf_param_pass_set_parameter, icc_set_value,             pdf_param_pass_get_parameter,
-    icc_get_value,                pdf_param_pass_get_option, pdf_get_icchandle_option};
+static const pdf_param_ops icc_slot_ops = {pdf_param_pass_set_parameter, icc_set_value,
+                                           pdf_param_pass_get_parameter, icc_get_value,
+                                           pdf_param_pass_get_option,    pdf_get_icchandle_option};
 
 static constexpr int icc_slot_rows[] = {
     PDF_PARM_SETCOLOR_ICCPROFILEGRAY, PDF_PARM_SETCOLOR_ICCPROFILERGB,
     PDF_PARM_SETCOLOR_ICCPROFILECMYK, PDF_PARM_ICCPROFILEGRAY,
-    PDF_PARM_ICCPROFILERGB,           PDF_PARM_ICCPROFILECMYK,
-};
+    PDF_PARM_ICCPROFILERGB,           PDF_PARM_ICCPROFILECMYK};
 
 // The components of the profile given as the modifier.
 static int icc_components_get_value(PDF *p, const char *, int, double modifier, double *value)
 {
-    int h = (int) modifier - (p->pdc->hastobepos ? 1 : 0);
+    int h = (int)modifier - (p->pdc->hastobepos ? 1 : 0);
     pdf_check_handle(p, h, pdc_iccprofilehandle);
     *value = pdf_get_iccprofile_n(p, h);
     return 1;
@@ -58,11 +57,15 @@ static const pdf_param_ops icc_components_ops = {
     pdf_param_pass_set_parameter, pdf_param_pass_set_value,  pdf_param_pass_get_parameter,
     icc_components_get_value,     pdf_param_pass_get_option, pdf_get_icchandle_option};
 
-// ---- writers -------------------------------------------------------------------------------------
+// ---- writers
+// -------------------------------------------------------------------------------------
 
-static const pdf_doc_module colorspaces_row = {"colorspaces",         pdf_create_color_module,
-                                               pdf_phase_colorspaces, pdf_write_colorspaces,
-                                               pdf_cat_none,          nullptr,
+static const pdf_doc_module colorspaces_row = {"colorspaces",
+                                               pdf_create_color_module,
+                                               pdf_phase_colorspaces,
+                                               pdf_write_colorspaces,
+                                               pdf_cat_none,
+                                               nullptr,
                                                pdf_cleanup_color_module};
 static const pdf_doc_module outputintents_row = {"outputintents",
                                                  nullptr,

@@ -15,7 +15,8 @@
 #include "document/pdf_viewerprefs.h"
 #include "output/pdc_output.h"
 
-// ---- parameters ----------------------------------------------------------------------------------
+// ---- parameters
+// ----------------------------------------------------------------------------------
 
 static int document_set_value(PDF *p, const char *key, int row, double value)
 {
@@ -33,52 +34,58 @@ static const pdf_param_ops document_ops = {
 
 // The rows the document part acts on; each operation takes only its own.
 static constexpr int document_rows[] = {
+    // the document and its viewer settings
     PDF_PARM_FLUSH, PDF_PARM_COMPATIBILITY, PDF_PARM_PDFX, PDF_PARM_MASTERPASSWORD,
     PDF_PARM_USERPASSWORD, PDF_PARM_PERMISSIONS, PDF_PARM_HIDETOOLBAR, PDF_PARM_HIDEMENUBAR,
     PDF_PARM_HIDEWINDOWUI, PDF_PARM_FITWINDOW, PDF_PARM_CENTERWINDOW, PDF_PARM_DISPLAYDOCTITLE,
     PDF_PARM_NONFULLSCREENPAGEMODE, PDF_PARM_DIRECTION, PDF_PARM_VIEWAREA, PDF_PARM_VIEWCLIP,
-    PDF_PARM_PRINTAREA, PDF_PARM_PRINTCLIP, PDF_PARM_OPENACTION, PDF_PARM_OPENMODE,
-    PDF_PARM_BASE, PDF_PARM_BOOKMARKDEST, PDF_PARM_TRANSITION, PDF_PARM_COMPRESS,
+    PDF_PARM_PRINTAREA, PDF_PARM_PRINTCLIP, PDF_PARM_OPENACTION, PDF_PARM_OPENMODE, PDF_PARM_BASE,
+    PDF_PARM_BOOKMARKDEST, PDF_PARM_TRANSITION, PDF_PARM_COMPRESS,
+    // pages
     PDF_PARM_PAGEWIDTH, PDF_PARM_PAGEHEIGHT, PDF_PARM_DURATION, PDF_PARM_CROPBOX_LLX,
     PDF_PARM_CROPBOX_LLY, PDF_PARM_CROPBOX_URX, PDF_PARM_CROPBOX_URY, PDF_PARM_BLEEDBOX_LLX,
     PDF_PARM_BLEEDBOX_LLY, PDF_PARM_BLEEDBOX_URX, PDF_PARM_BLEEDBOX_URY, PDF_PARM_TRIMBOX_LLX,
     PDF_PARM_TRIMBOX_LLY, PDF_PARM_TRIMBOX_URX, PDF_PARM_TRIMBOX_URY, PDF_PARM_ARTBOX_LLX,
-    PDF_PARM_ARTBOX_LLY, PDF_PARM_ARTBOX_URX, PDF_PARM_ARTBOX_URY,
-};
+    PDF_PARM_ARTBOX_LLY, PDF_PARM_ARTBOX_URX, PDF_PARM_ARTBOX_URY};
 
-// ---- writers of document-level objects -------------------------------------------------------------
+// ---- writers of document-level objects
+// -------------------------------------------------------------
 
-static const pdf_doc_module info_row = {"info",       nullptr,      pdf_phase_info,
-                                        pdf_write_info, pdf_cat_none, nullptr,
-                                        pdf_cleanup_info};
-static const pdf_doc_module dparts_row = {"dparts",           nullptr,
-                                          pdf_phase_dpartroot, pdf_dp_write_root,
-                                          pdf_cat_dpartroot,   pdf_dp_catalog,
-                                          pdf_dp_cleanup_tree};
-static const pdf_doc_module names_row = {"names",           nullptr,
-                                         pdf_phase_nametrees, pdf_nametrees_write,
-                                         pdf_cat_names,       pdf_nametrees_catalog,
+static const pdf_doc_module info_row = {"info",       nullptr, pdf_phase_info,  pdf_write_info,
+                                        pdf_cat_none, nullptr, pdf_cleanup_info};
+static const pdf_doc_module dparts_row = {
+    "dparts",          nullptr,        pdf_phase_dpartroot, pdf_dp_write_root,
+    pdf_cat_dpartroot, pdf_dp_catalog, pdf_dp_cleanup_tree};
+static const pdf_doc_module names_row = {"names",
+                                         nullptr,
+                                         pdf_phase_nametrees,
+                                         pdf_nametrees_write,
+                                         pdf_cat_names,
+                                         pdf_nametrees_catalog,
                                          pdf_cleanup_nametrees};
-static const pdf_doc_module viewerprefs_row = {"viewerprefs",       nullptr, pdf_phase_none,
-                                               nullptr,             pdf_cat_viewerprefs,
-                                               pdf_viewerprefs_catalog, nullptr};
+static const pdf_doc_module viewerprefs_row = {
+    "viewerprefs",           nullptr, pdf_phase_none, nullptr, pdf_cat_viewerprefs,
+    pdf_viewerprefs_catalog, nullptr};
 static const pdf_doc_module outlines_row = {"outlines",          nullptr,
                                             pdf_phase_outlines,  pdf_write_outlines,
                                             pdf_cat_outlines,    pdf_outlines_catalog,
                                             pdf_cleanup_outlines};
-static const pdf_doc_module opendest_row = {"opendest",         nullptr,
-                                            pdf_phase_none,     nullptr,
-                                            pdf_cat_openaction, pdf_opendest_catalog,
-                                            pdf_cleanup_opendest};
-static const pdf_doc_module search_row = {"search",       nullptr,           pdf_phase_none,
-                                          nullptr,        pdf_cat_search,    pdf_search_catalog,
+static const pdf_doc_module opendest_row = {
+    "opendest",          nullptr, pdf_phase_none, nullptr, pdf_cat_openaction, pdf_opendest_catalog,
+    pdf_cleanup_opendest};
+static const pdf_doc_module search_row = {"search",          nullptr,        pdf_phase_none,
+                                          nullptr,           pdf_cat_search, pdf_search_catalog,
                                           pdf_cleanup_search};
-static const pdf_doc_module metadata_row = {"metadata",         nullptr,
-                                            pdf_phase_metadata, pdf_write_doc_metadata,
-                                            pdf_cat_metadata,   pdf_doc_metadata_catalog,
+static const pdf_doc_module metadata_row = {"metadata",
+                                            nullptr,
+                                            pdf_phase_metadata,
+                                            pdf_write_doc_metadata,
+                                            pdf_cat_metadata,
+                                            pdf_doc_metadata_catalog,
                                             pdf_cleanup_doc_metadata};
 
-// ---- deletion ------------------------------------------------------------------------------------
+// ---- deletion
+// ------------------------------------------------------------------------------------
 
 // The output of a document still open is closed (and its fragments removed when asked).
 // Deletion has no caller to report to: an output that fails now is dropped.

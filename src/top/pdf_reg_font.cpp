@@ -7,7 +7,8 @@
 #include "font/pdf_font.h"
 #include "fontfile/fnt_cmap.h"
 
-// ---- parameters ----------------------------------------------------------------------------------
+// ---- parameters
+// ----------------------------------------------------------------------------------
 
 // Defaults of later font loads; a boolean goes in as a checked word.
 static int font_set_parameter(PDF *p, const char *key, int, const char *value)
@@ -42,7 +43,8 @@ static int current_font_get_value(PDF *p, const char *, int, double, double *val
 static constexpr int current_font_rows[] = {PDF_PARM_FONTNAME, PDF_PARM_FONTENCODING,
                                             PDF_PARM_FONTSTYLE};
 
-// ---- CMaps and fonts of the text conversion ------------------------------------------------------
+// ---- CMaps and fonts of the text conversion
+// ------------------------------------------------------
 
 static pdc_byte *cmap_to_utf16(PDF *p, int slot, const pdc_byte *text, int len, int *outlen)
 {
@@ -56,13 +58,12 @@ static const char *cmap_name(PDF *p, int slot)
 
 // ---- writers and cleanup -----------------------------------------------------------------------
 
-static const pdf_doc_module encoding_row = {"encoding",         nullptr,
-                                            pdf_phase_encoding, pdf_write_pending_encoding,
-                                            pdf_cat_none,       nullptr,
-                                            nullptr};
-static const pdf_doc_module fonts_row = {"fonts",         nullptr,      pdf_phase_fonts,
-                                         pdf_write_doc_fonts, pdf_cat_none, nullptr,
-                                         pdf_cleanup_document_fonts};
+static const pdf_doc_module encoding_row = {
+    "encoding", nullptr, pdf_phase_encoding, pdf_write_pending_encoding, pdf_cat_none,
+    nullptr,    nullptr};
+static const pdf_doc_module fonts_row = {
+    "fonts",      nullptr, pdf_phase_fonts,           pdf_write_doc_fonts,
+    pdf_cat_none, nullptr, pdf_cleanup_document_fonts};
 
 void pdf_fonts_register(PDF *p)
 {

@@ -7,7 +7,8 @@
 #include "graphics/pdf_gstate.h"
 #include "graphics/pdf_path.h"
 
-// ---- the fill and clip rules ---------------------------------------------------------------------
+// ---- the fill and clip rules
+// ---------------------------------------------------------------------
 
 static int rule_set_parameter(PDF *p, const char *, int row, const char *value)
 {
@@ -23,9 +24,9 @@ static const char *rule_get_parameter(PDF *p, const char *, int row, int)
     return row == PDF_PARM_FILLRULE ? pdf_get_fillrule(p) : pdf_get_cliprule(p);
 }
 
-static const pdf_param_ops rule_ops = {
-    rule_set_parameter,       pdf_param_pass_set_value,  rule_get_parameter,
-    pdf_param_pass_get_value, pdf_param_pass_get_option, pdf_param_pass_option_handle};
+static const pdf_param_ops rule_ops = {rule_set_parameter,        pdf_param_pass_set_value,
+                                       rule_get_parameter,        pdf_param_pass_get_value,
+                                       pdf_param_pass_get_option, pdf_param_pass_option_handle};
 
 static constexpr int rule_rows[] = {PDF_PARM_FILLRULE, PDF_PARM_CLIPRULE};
 
@@ -40,10 +41,9 @@ static int gstate_get_value(PDF *p, const char *key, int, double, double *value)
     return 1;
 }
 
-static const pdf_doc_module extgstates_row = {"extgstates",         nullptr,
-                                              pdf_phase_extgstates, pdf_write_extgstates,
-                                              pdf_cat_none,         nullptr,
-                                              pdf_cleanup_extgstates};
+static const pdf_doc_module extgstates_row = {
+    "extgstates", nullptr, pdf_phase_extgstates,  pdf_write_extgstates,
+    pdf_cat_none, nullptr, pdf_cleanup_extgstates};
 
 void pdf_graphics_register(PDF *p)
 {

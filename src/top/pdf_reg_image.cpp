@@ -24,14 +24,16 @@ static int image_get_value(PDF *p, const char *, int row, double modifier, doubl
 }
 
 // the image handle comes as the modifier of PDF_get_value
-static constexpr int image_rows[] = {
-    PDF_PARM_IMAGE_ICCPROFILE, PDF_PARM_IMAGEWIDTH, PDF_PARM_IMAGEHEIGHT,
-    PDF_PARM_RESX,             PDF_PARM_RESY,       PDF_PARM_ORIENTATION,
-};
+static constexpr int image_rows[] = {PDF_PARM_IMAGE_ICCPROFILE,
+                                     PDF_PARM_IMAGEWIDTH,
+                                     PDF_PARM_IMAGEHEIGHT,
+                                     PDF_PARM_RESX,
+                                     PDF_PARM_RESY,
+                                     PDF_PARM_ORIENTATION};
 
-static const pdf_doc_module images_row = {"images",         nullptr,      pdf_phase_images,
-                                          pdf_write_doc_images, pdf_cat_none, nullptr,
-                                          pdf_cleanup_doc_images};
+static const pdf_doc_module images_row = {
+    "images",     nullptr, pdf_phase_images,      pdf_write_doc_images,
+    pdf_cat_none, nullptr, pdf_cleanup_doc_images};
 
 void pdf_images_register(PDF *p)
 {

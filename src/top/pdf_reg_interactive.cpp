@@ -15,14 +15,12 @@ static int launchlink_set_parameter(PDF *p, const char *, int row, const char *v
     return pdf_set_launchlink_parameter(p, row, value);
 }
 
-static constexpr int launchlink_rows[] = {PDF_PARM_LAUNCHLINK_PARAMETERS,
-                                          PDF_PARM_LAUNCHLINK_OPERATION,
-                                          PDF_PARM_LAUNCHLINK_DEFAULTDIR};
+static constexpr int launchlink_rows[] = {
+    PDF_PARM_LAUNCHLINK_PARAMETERS, PDF_PARM_LAUNCHLINK_OPERATION, PDF_PARM_LAUNCHLINK_DEFAULTDIR};
 
-static const pdf_doc_module interactive_row = {"interactive",      pdf_init_interactive,
-                                               pdf_phase_form,     pdf_write_interactive,
-                                               pdf_cat_openaction, pdf_interactive_catalog,
-                                               pdf_cleanup_interactive};
+static const pdf_doc_module interactive_row = {
+    "interactive",      pdf_init_interactive,    pdf_phase_form,         pdf_write_interactive,
+    pdf_cat_openaction, pdf_interactive_catalog, pdf_cleanup_interactive};
 
 void pdf_interactive_register(PDF *p)
 {

@@ -28,25 +28,22 @@ static int view3d_is_valid(PDF *p, int handle)
     return handle <= pdf_get_max_3dview_handle(p) ? 0 : 1118;
 }
 
-static const pdf_doc_module layers_row = {"layers",          pdf_init_layers,
-                                          pdf_phase_optcontent, pdf_write_layers,
-                                          pdf_cat_tagging,   pdf_write_ocproperties,
-                                          pdf_cleanup_layers};
+static const pdf_doc_module layers_row = {
+    "layers",        pdf_init_layers,        pdf_phase_optcontent, pdf_write_layers,
+    pdf_cat_tagging, pdf_write_ocproperties, pdf_cleanup_layers};
 // attachments given at begin are written as soon as the output is open
-static const pdf_doc_module attachments_row = {"attachments",
-                                               pdf_write_doc_attachments,
-                                               pdf_phase_attachments,
-                                               pdf_attach_write_document,
-                                               pdf_cat_af,
-                                               pdf_attach_catalog_af,
-                                               pdf_cleanup_attachments};
-static const pdf_doc_module collection_row = {"collection",         nullptr,
-                                              pdf_phase_collection, pdf_attach_write_collection,
-                                              pdf_cat_form,         pdf_attach_catalog_collection,
+static const pdf_doc_module attachments_row = {
+    "attachments", pdf_write_doc_attachments, pdf_phase_attachments,  pdf_attach_write_document,
+    pdf_cat_af,    pdf_attach_catalog_af,     pdf_cleanup_attachments};
+static const pdf_doc_module collection_row = {"collection",
+                                              nullptr,
+                                              pdf_phase_collection,
+                                              pdf_attach_write_collection,
+                                              pdf_cat_form,
+                                              pdf_attach_catalog_collection,
                                               nullptr};
-static const pdf_doc_module media_row = {"media",        nullptr,      pdf_phase_none,
-                                         nullptr,        pdf_cat_none, nullptr,
-                                         pdf_cleanup_3d};
+static const pdf_doc_module media_row = {"media",      nullptr, pdf_phase_none, nullptr,
+                                         pdf_cat_none, nullptr, pdf_cleanup_3d};
 
 void pdf_layers_register(PDF *p)
 {

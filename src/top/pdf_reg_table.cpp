@@ -4,9 +4,8 @@
 #include "document/pdf_document.h"
 #include "table/pdf_table.h"
 
-static const pdf_doc_module tables_row = {"tables",       nullptr,      pdf_phase_none,
-                                          nullptr,        pdf_cat_none, nullptr,
-                                          pdf_cleanup_tables};
+static const pdf_doc_module tables_row = {"tables",     nullptr, pdf_phase_none,    nullptr,
+                                          pdf_cat_none, nullptr, pdf_cleanup_tables};
 
 void pdf_tables_register(PDF *p)
 {

@@ -55,21 +55,16 @@ static int activeitem_get_option(PDF *p, const char *key, int row, double *value
 }
 
 static constexpr int activeitem_rows[] = {
-    PDF_PARM_ACTIVEITEMID,          PDF_PARM_ACTIVEITEMINDEX,   PDF_PARM_ACTIVEITEMNAME,
-    PDF_PARM_ACTIVEITEMSTANDARDNAME, PDF_PARM_ACTIVEITEMISINLINE, PDF_PARM_ACTIVEITEMKIDCOUNT,
-};
+    PDF_PARM_ACTIVEITEMID,           PDF_PARM_ACTIVEITEMINDEX,    PDF_PARM_ACTIVEITEMNAME,
+    PDF_PARM_ACTIVEITEMSTANDARDNAME, PDF_PARM_ACTIVEITEMISINLINE, PDF_PARM_ACTIVEITEMKIDCOUNT};
 
-static const pdf_doc_module tagged_row = {"tagged",
-                                          nullptr,
-                                          pdf_phase_tagging,
-                                          pdf_tagged_write_document,
-                                          pdf_cat_tagging,
-                                          pdf_tagged_write_catalog_entries,
+static const pdf_doc_module tagged_row = {"tagged",          nullptr,
+                                          pdf_phase_tagging, pdf_tagged_write_document,
+                                          pdf_cat_tagging,   pdf_tagged_write_catalog_entries,
                                           pdf_cleanup_tagged};
-static const pdf_doc_module structtree_row = {"structtree",         nullptr,
-                                              pdf_phase_structtree, pdf_tagged_write_structtreeroot,
-                                              pdf_cat_none,         nullptr,
-                                              nullptr};
+static const pdf_doc_module structtree_row = {
+    "structtree", nullptr, pdf_phase_structtree, pdf_tagged_write_structtreeroot, pdf_cat_none,
+    nullptr,      nullptr};
 
 void pdf_tagged_register(PDF *p)
 {

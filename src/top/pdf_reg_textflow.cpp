@@ -5,9 +5,8 @@
 #include "document/pdf_document.h"
 #include "textflow/pdf_textflow.h"
 
-static const pdf_doc_module textflows_row = {"textflows",    nullptr,      pdf_phase_none,
-                                             nullptr,        pdf_cat_none, nullptr,
-                                             pdf_cleanup_textflows};
+static const pdf_doc_module textflows_row = {"textflows",  nullptr, pdf_phase_none,       nullptr,
+                                             pdf_cat_none, nullptr, pdf_cleanup_textflows};
 
 void pdf_textflows_register(PDF *p)
 {

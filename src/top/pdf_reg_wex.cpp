@@ -6,9 +6,8 @@
 #include "document/pdf_document.h"
 #include "pdfimport/pdf_wex.h"
 
-static const pdf_doc_module wex_row = {"wex",           nullptr,      pdf_phase_none,
-                                       nullptr,         pdf_cat_none, nullptr,
-                                       pdf_wex_reset_copies};
+static const pdf_doc_module wex_row = {"wex",        nullptr, pdf_phase_none,      nullptr,
+                                       pdf_cat_none, nullptr, pdf_wex_reset_copies};
 
 void pdf_wex_register(PDF *p)
 {

@@ -121,11 +121,13 @@ TEST(GroundFloorAlone, ItsOwnSettingsWork)
         GroundFloorOnly g;
         PDF *p = g.p;
         ASSERT_NE(p, nullptr);
-        EXPECT_EQ(VTEST_PDF_ERRNUM(p, {
-                      PDF_set_parameter(p, "charref", "true");
-                      PDF_set_value(p, "floatdigits", 5);
-                      PDF_set_option(p, "errorpolicy=exception avoiddatestamp=true");
-                  }),
+        EXPECT_EQ(VTEST_PDF_ERRNUM(p,
+                                   {
+                                       PDF_set_parameter(p, "charref", "true");
+                                       PDF_set_value(p, "floatdigits", 5);
+                                       PDF_set_option(p,
+                                                      "errorpolicy=exception avoiddatestamp=true");
+                                   }),
                   0);
         EXPECT_STREQ(PDF_get_parameter(p, "charref", 0), "true");
         EXPECT_EQ(PDF_get_value(p, "floatdigits", 0), 5);
@@ -145,21 +147,22 @@ TEST(GroundFloorAlone, ADocumentCannotBeginWithoutAModule)
         PDF *p = g.p;
         ASSERT_NE(p, nullptr);
         // every module row but the tables'
-        ASSERT_EQ(VTEST_PDF_ERRNUM(p, {
-                      pdf_document_register(p);
-                      pdf_images_register(p);
-                      pdf_wex_register(p);
-                      pdf_layers_register(p);
-                      pdf_graphics_register(p);
-                      pdf_textflows_register(p);
-                      pdf_tagged_register(p);
-                      pdf_fonts_register(p);
-                      pdf_fontfiles_register(p);
-                      pdf_text_register(p);
-                      pdf_color_register(p);
-                      pdf_interactive_register(p);
-                      PDF_set_option(p, "errorpolicy=exception");
-                  }),
+        ASSERT_EQ(VTEST_PDF_ERRNUM(p,
+                                   {
+                                       pdf_document_register(p);
+                                       pdf_images_register(p);
+                                       pdf_wex_register(p);
+                                       pdf_layers_register(p);
+                                       pdf_graphics_register(p);
+                                       pdf_textflows_register(p);
+                                       pdf_tagged_register(p);
+                                       pdf_fonts_register(p);
+                                       pdf_fontfiles_register(p);
+                                       pdf_text_register(p);
+                                       pdf_color_register(p);
+                                       pdf_interactive_register(p);
+                                       PDF_set_option(p, "errorpolicy=exception");
+                                   }),
                   0);
         EXPECT_EQ(VTEST_PDF_ERRNUM(p, PDF_begin_document(p, "", 0, "")), 1439);
         EXPECT_STREQ(PDF_get_errmsg(p), "Option 'tables' not supported in this configuration");
