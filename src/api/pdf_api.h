@@ -54,10 +54,6 @@ struct pdf_state_info
     pdf_ppt *ppt;
 };
 
-// Releases a content state of a document, pattern, template or font; defined by the document
-// part. Does not raise.
-void pdf_cleanup_ppt(PDF *p, pdf_ppt *ppt);
-
 // Appends a scope code. Raises 1000.
 void pdf_push_state(PDF *p, int state);
 // Removes the top code and returns it. Raises 1928 on an empty stack.
@@ -135,23 +131,19 @@ void pdf_logg_is_unsupported(PDF *p, const char *apiname);
 
 // ---- the library object -------------------------------------------------------------------------
 
-// A new library object or null (the reason on standard error). See PDF_new2.
+// A new library object, or null (the reason on standard error). Its hook tables start with
+// their starting functions; `setup` (may be null), run once the object exists, lets the
+// later floors register (PDF_new and PDF_new2 pass the top floor's module walk). Whatever
+// fails, `setup` included, deletes what was made. See PDF_new2.
 PDF *pdf__new(pdf_errorproc errorhandler, pdf_allocproc allocproc, pdf_reallocproc reallocproc,
-              pdf_freeproc freeproc, void *opaque);
-// Tears the object down; tolerates members never created. Does not raise.
+              pdf_freeproc freeproc, void *opaque, void (*setup)(PDF *p));
+// Tears the object down: the registered cleanups run around the release of the object's own
+// stores; tolerates members never created. Does not raise.
 void pdf__delete(PDF *p);
 
-// Whether the partly written output of the document is to be removed when the object is
-// deleted: the document's "removefragments" setting, false without a document record;
-// defined by the document part. Does not raise.
-pdc_bool pdf_get_removefragments(PDF *p);
-
-// Frees the states of the document being written (document part): both stacks are emptied
-// and "object" pushed again. Does not raise.
-void pdf_cleanup_document(PDF *p);
-
-// The handle validator of the core: 0 for a valid handle of the kind, else 1118. Kinds whose
-// subsystem is not built have no valid handles. Does not raise.
+// The handle validator of the core: 0 for a valid handle of the kind, else 1118; the kinds of
+// the subsystems are checked by the validators they registered. Raises 1439 for a kind whose
+// subsystem registered none, else does not raise.
 int pdf_validate_handle(PDF *p, int handle, int type);
 // Returns for a valid handle; otherwise raises 1118 with the number the client used.
 void pdf_check_handle(PDF *p, int handle, int type);

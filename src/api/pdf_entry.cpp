@@ -7,7 +7,6 @@
 
 #include "api/pdf_errtab.h"
 #include "api/pdf_lib.h"
-#include "image/pdf_template.h"
 #include "core/pdc_core_priv.h"
 #include "options/pdc_convert.h"
 
@@ -93,7 +92,7 @@ static pdc_bool check_entry_scope(PDF *p, pdf_function fn, int mask)
     // a PostScript template has no content stream: only calls of the document go on in it
     if (state == pdf_state_template && (mask & pdf_state_document) == 0 &&
         fn != pdf_fn_PDF_end_template && fn != pdf_fn_PDF_end_template_ext &&
-        pdf_postscript_template_open(p))
+        (*p->hooks.template_without_content)(p))
     {
         pdc_error(pdc, PDF_E_DOC_SCOPE, pdf_current_scope_name(p), nullptr, nullptr, nullptr);
         return pdc_false;

@@ -6,8 +6,7 @@
 #include "api/pdf_errtab.h"
 #include "api/pdf_params.h"
 #include "api/pdf_strlist.h"
-#include "font/pdf_font.h"
-#include "fontfile/fnt_cmap.h"
+#include "api/pdf_hooks.h"
 #include "options/pdc_convert.h"
 #include "options/pdc_filename.h"
 #include "options/pdc_optlist.h"
@@ -79,9 +78,11 @@ void pdf_trace_apitextformat(PDF *p, int format)
 
 // ---- hypertext encoding ----------------------------------------------------------------------
 
+// Predefined CMaps are the fonts' (the hooks of api/pdf_hooks.h).
 static int hypertext_cmap(void *opaque, const char *cmapname, pdc_bool verbose)
 {
-    return pdf_get_hypertext_cmap(static_cast<PDF *>(opaque), cmapname, verbose);
+    PDF *p = static_cast<PDF *>(opaque);
+    return (*p->hooks.hypertext_cmap)(p, cmapname, verbose);
 }
 
 // The option layer resolves hypertext encodings over this record; it mirrors the library
@@ -100,8 +101,8 @@ static void load_hypertext_state(PDF *p, pdf_hypertext_state *hs)
 // the CMap's error recorded.
 static const char *convert_cmap_text(PDF *p, int slot, const char *text, int len, int *outlen)
 {
-    return reinterpret_cast<const char *>(fnt_convert_cmapstring(
-        pdf_get_cmapstack(p), slot, reinterpret_cast<const pdc_byte *>(text), len, outlen));
+    return reinterpret_cast<const char *>((*p->hooks.cmap_to_utf16)(
+        p, slot, reinterpret_cast<const pdc_byte *>(text), len, outlen));
 }
 
 int pdf_find_hypertextencoding(PDF *p, const char *name, int *codepage, pdc_bool verbose)
@@ -125,7 +126,7 @@ const char *pdf_get_hypertextencoding_name(PDF *p, int enc, int codepage)
 {
     if (enc == pdc_cid)
     {
-        const char *name = fnt_get_cmap_name(pdf_get_cmapstack(p), codepage);
+        const char *name = (*p->hooks.cmap_name)(p, codepage);
         if (name != nullptr)
             return name;
     }

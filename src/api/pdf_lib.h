@@ -1,10 +1,12 @@
 // The library object: the record behind every PDF * a client holds, owning the core, the
-// scope and content-state stacks, the global settings and one state per feature module.
+// scope and content-state stacks, the global settings, one state per feature module and the
+// hooks through which the later subsystems answer for it (api/pdf_hooks.h).
 #ifndef VELLOX_PDF_LIB_H
 #define VELLOX_PDF_LIB_H
 
 #include "vellox.h"
 
+#include "api/pdf_hooks.h"
 #include "core/pdc_core.h"
 
 // Written into the first word while the object is alive.
@@ -213,6 +215,9 @@ struct PDF
     /* parameter and option settings (H7) */
     struct pdc_cosbuf *objstm_buffer; // object stream being collected, set by the document part
     /* end of parameter and option settings */
+
+    // filled by the subsystems when the object is created; the ground floor walks them
+    pdf_hooks hooks;
 };
 
 static_assert(std::is_trivially_destructible_v<PDF>);

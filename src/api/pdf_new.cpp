@@ -1,24 +1,16 @@
-// Creation and deletion of the library object.
+// Creation and deletion of the library object. The subsystems are not named here: the set-up
+// that PDF_new (top floor) hands in lets them register their hooks once the object exists,
+// and deletion runs the cleanups they registered.
 #include "api/pdf_api.h"
-#include "layers/pdf_layerimport.h"
-#include "pdfimport/pdf_wex.h"
 
 #include <stdlib.h>
 #include <string.h>
 
 #include "api/pdf_errtab.h"
+#include "api/pdf_hooks.h"
 #include "api/pdf_strlist.h"
-#include "font/pdf_font.h"
-#include "fontfile/fnt_cmap.h"
-#include "fontfile/fnt_font.h"
-#include "graphics/pdf_path.h"
-#include "image/pdf_image.h"
 #include "options/pdc_encoding.h"
 #include "output/pdc_output.h"
-#include "document/pdf_linearize.h"
-#include "tagged/pdf_tagged.h"
-#include "text/pdf_textconv.h"
-#include "textflow/pdf_textflow.h"
 
 static void *pdf_default_malloc(PDF *, size_t size, const char *)
 {
@@ -129,7 +121,7 @@ static void init_library(PDF *p)
 }
 
 PDF *pdf__new(pdf_errorproc errorhandler, pdf_allocproc allocproc, pdf_reallocproc reallocproc,
-              pdf_freeproc freeproc, void *opaque)
+              pdf_freeproc freeproc, void *opaque, void (*setup)(PDF *p))
 {
     if (allocproc == nullptr)
     {
@@ -145,6 +137,7 @@ PDF *pdf__new(pdf_errorproc errorhandler, pdf_allocproc allocproc, pdf_reallocpr
         return nullptr;
     memset(p, 0, sizeof *p);
     p->magic = PDF_MAGIC;
+    pdf_init_hooks(p);
 
     // the core hands the library object to the client's procedures
     p->errorhandler = errorhandler;
@@ -169,8 +162,9 @@ PDF *pdf__new(pdf_errorproc errorhandler, pdf_allocproc allocproc, pdf_reallocpr
     if (setjmp(pdc_jbuf(pdc, pdc_false)) == 0)
     {
         pdf_register_errtab(pdc);
-        fnt_register_errtab(pdc);
         init_library(p);
+        if (setup != nullptr)
+            (*setup)(p);
     }
     if (pdc_catch_intern(pdc))
     {
@@ -187,27 +181,8 @@ void pdf__delete(PDF *p)
 {
     pdc_core *pdc = p->pdc;
 
-    if (p->out != nullptr && p->document != nullptr)
-    {
-        // Deletion has no caller to report to: an output that fails now is dropped.
-        int remove = pdf_get_removefragments(p);
-        if (setjmp(pdc_jbuf(pdc, 0)) == 0)
-        {
-            pdc_close_output(p->out, remove);
-        }
-        pdc_catch_intern(pdc);
-    }
-    pdf_cleanup_document(p);
-    pdf_cleanup_linearization(p, 1);
-    pdf_cleanup_doc_images(p); // info-mode images may be loaded outside a document
-    pdf_cleanup_wex(p);        // imported documents outlive output documents
-    pdf_cleanup_layer_import(p);
-    pdf_cleanup_paths(p); // paths outlive documents
-    pdf_cleanup_varmaps(p); // so do textflow variables
-    pdf_delete_tagged(p);
-
-    pdf_delete_fonts(p);
-    pdf_cleanup_default_font_options(p);
+    // documents, imported documents, fonts and the other states of the subsystems
+    pdf_run_cleanups(p, pdf_cleanup_first);
 
     pdf_cleanup_stringlists(p);
     if (p->out != nullptr)
@@ -219,7 +194,7 @@ void pdf__delete(PDF *p)
         pdc_free(pdc, p->out);
         p->out = nullptr;
     }
-    pdf_cleanup_unicode_set(p);
+    pdf_run_cleanups(p, pdf_cleanup_last);
     for (int i = 0; i < 4; ++i)
     {
         pdc_us_delete(p->ustr_scratch[i]);
@@ -249,26 +224,4 @@ void pdf__delete(PDF *p)
     p->pdc = nullptr;
     p->magic = 0;
     (*p->freeproc)(p, p);
-}
-
-// ---- entries ------------------------------------------------------------------------------------
-
-extern "C" PDF *PDF_new(void)
-{
-    return pdf__new(nullptr, nullptr, nullptr, nullptr, nullptr);
-}
-
-extern "C" PDF *PDF_new2(pdf_errorproc errorhandler, pdf_allocproc allocproc,
-                         pdf_reallocproc reallocproc, pdf_freeproc freeproc, void *opaque)
-{
-    return pdf__new(errorhandler, allocproc, reallocproc, freeproc, opaque);
-}
-
-extern "C" void PDF_delete(PDF *p)
-{
-    if (!pdf_check_library(p) || pdf_refuse_in_callback(p))
-        return;
-    if (!pdf_enter_api_simple(p, "PDF_delete", "(p_%p)\n", static_cast<void *>(p)))
-        return;
-    pdf__delete(p);
 }

@@ -1,6 +1,7 @@
 // The global options: PDF_set_option, PDF_get_option and PDF_get_string. Most options are
 // forwarded to the parameter actions under their parameter name, so that the scope checks,
-// deprecation notes and errors are the parameters' own.
+// deprecation notes and errors are the parameters' own; what only a later floor answers goes
+// to the operations of the row's owner (api/pdf_hooks.h).
 #include "api/pdf_params.h"
 
 #include <limits.h>
@@ -8,15 +9,13 @@
 
 #include "api/pdf_api.h"
 #include "api/pdf_errtab.h"
+#include "api/pdf_hooks.h"
 #include "api/pdf_lib.h"
 #include "api/pdf_strlist.h"
-#include "color/pdf_color.h"
-#include "fontfile/fnt_font.h"
 #include "options/pdc_convert.h"
 #include "options/pdc_file.h"
 #include "options/pdc_optlist.h"
 #include "options/pdc_resource.h"
-#include "tagged/pdf_tagged.h"
 
 #define RESOURCE_OPTION(name)                                                                      \
     {name, pdc_stringlist, PDC_OPTF_EVENCOUNT, 1, 256, 0.0, 1024.0, nullptr, 0}
@@ -219,9 +218,7 @@ void pdf__set_option(PDF *p, const char *optlist)
         add_resources(p, res, category);
 
     // after the SearchPath entries of the same list
-    pdc_bool enumerate = pdc_false;
-    if (pdc_get_optvalues("enumeratefonts", res, &enumerate, nullptr) > 0 && enumerate)
-        fnt_enumerate_fonts(pdc);
+    forward_bool(p, res, PDF_PARM_ENUMERATEFONTS);
 
     s = first_string(res, "saveresources");
     if (s != nullptr)
@@ -266,7 +263,7 @@ void pdf__set_option(PDF *p, const char *optlist)
     {
         const char *name = pdf_parameters[row].name;
         int h = -1;
-        if (pdf_get_icchandle_option(p, name, res, &h) > 0)
+        if ((*pdf_param_hook(p, row)->option_handle)(p, name, res, &h) > 0)
             pdf_set_value_by_index(p, name, row, h + (pdc->hastobepos ? 1 : 0));
     }
 
@@ -291,9 +288,11 @@ double pdf__get_option(PDF *p, const char *key, const char *optlist)
     pdc_bool textstate = pdc_false;
     pdc_get_optvalues("resourcenumber", res, &resourcenumber, nullptr);
     pdc_get_optvalues("textstate", res, &textstate, nullptr);
+    // the profile whose components icccomponents counts, resolved by that row's owner
     int icc = -1;
     double iccmodifier = 0;
-    if (pdf_get_icchandle_option(p, "iccprofile", res, &icc) > 0)
+    if ((*pdf_param_hook(p, PDF_PARM_ICCCOMPONENTS)->option_handle)(p, "iccprofile", res, &icc) >
+        0)
         iccmodifier = icc + (pdc->hastobepos ? 1 : 0);
     pdc_cleanup_optionlist(pdc, res);
 
@@ -380,31 +379,15 @@ double pdf__get_option(PDF *p, const char *key, const char *optlist)
     case PDF_PARM_USEHOSTFONTS:
         return p->usehostfonts ? 1.0 : 0.0;
 
-    case PDF_PARM_ACTIVEITEMID:
-    case PDF_PARM_ACTIVEITEMINDEX:
-    case PDF_PARM_ACTIVEITEMNAME:
-    case PDF_PARM_ACTIVEITEMSTANDARDNAME:
-    case PDF_PARM_ACTIVEITEMISINLINE:
-    case PDF_PARM_ACTIVEITEMKIDCOUNT:
-        if (!pdf_tagged_is_active(p))
-        {
-            pdc_error(pdc, PDF_E_TAG_KEYWORD_RETRIEVED_TAGGED, key, nullptr, nullptr, nullptr);
-            return -1;
-        }
-        if (row == PDF_PARM_ACTIVEITEMID)
-            return pdf_get_activeitemid(p);
-        if (row == PDF_PARM_ACTIVEITEMINDEX)
-            return pdf_get_activeitemindex(p);
-        if (row == PDF_PARM_ACTIVEITEMKIDCOUNT)
-            return pdf_get_activeitemkidcount(p);
-        if (row == PDF_PARM_ACTIVEITEMISINLINE)
-            return pdf_get_activeitemisinline(p);
-        return text_result(p, row == PDF_PARM_ACTIVEITEMNAME ? pdf_get_activeitemname(p)
-                                                              : pdf_get_activeitemstandardname(p));
-
     default:
+    {
+        // rows that only this call reads (the active structure item)
+        double answer = -1;
+        if ((*pdf_param_hook(p, row)->get_option)(p, key, row, &answer))
+            return answer;
         pdc_error(pdc, 1220, key, nullptr, nullptr, nullptr);
         return -1;
+    }
     }
 }
 

@@ -1,6 +1,8 @@
-// What each legacy parameter does when it is set or read. Keys whose owning subsystem is not
-// part of this build are refused as unknown (1202 for set, 1220 for get): nothing is
-// accepted and then ignored. The keys of documents and pages go to the document layer first.
+// What each legacy parameter does when it is set or read. The rows of a later floor (text
+// state, documents and pages, fonts, graphics state, colour, images, tagging) go to the
+// operations their owner registered (api/pdf_hooks.h), asked where the owner takes its part;
+// a row whose owner is not part of this configuration raises 1439. Nothing is accepted and
+// then ignored: a key nobody answers is refused as unknown (1202 for set, 1220 for get).
 #include "api/pdf_params.h"
 
 #include <math.h>
@@ -9,21 +11,15 @@
 
 #include "api/pdf_api.h"
 #include "api/pdf_errtab.h"
+#include "api/pdf_hooks.h"
 #include "api/pdf_hypertext.h"
 #include "api/pdf_lib.h"
 #include "api/pdf_strlist.h"
-#include "color/pdf_color.h"
-#include "font/pdf_font.h"
-#include "graphics/pdf_gstate.h"
-#include "image/pdf_image.h"
-#include "fontfile/fnt_font.h"
 #include "options/pdc_encoding.h"
 #include "options/pdc_filename.h"
 #include "options/pdc_optlist.h"
 #include "options/pdc_resource.h"
 #include "output/pdc_output.h"
-#include "tagged/pdf_tagged.h"
-#include "text/pdf_text.h"
 
 // The PDF versions a generated document can have.
 static constexpr pdc_keyword_entry compatibility_keylist[] = {
@@ -57,8 +53,7 @@ static const char *bool_text(int b)
     return b ? "true" : "false";
 }
 
-// A number given for an integer parameter, truncated toward zero once it is known to fit.
-static int int_value(PDF *p, const char *key, double value)
+int pdf_int_value(PDF *p, const char *key, double value)
 {
     if (!(value > -2147483649.0 && value < 2147483648.0))
         pdc_error(p->pdc, 1208, pdc_errprintf(p->pdc, "%f", value), key, nullptr, nullptr);
@@ -150,9 +145,8 @@ void pdf_set_parameter_by_index(PDF *p, const char *key, int row, const char *va
         break;
     }
 
-    if (pdf_set_text_parameter(p, key, row, value))
-        return;
-    if (pdf_set_document_parameter(p, key, row, value))
+    // the row's owner, where a later floor has a part in it
+    if ((*pdf_param_hook(p, row)->set_parameter)(p, key, row, value))
         return;
     int category = rescategory_of(row);
     if (category >= 0)
@@ -178,11 +172,6 @@ void pdf_set_parameter_by_index(PDF *p, const char *key, int row, const char *va
     case PDF_PARM_RESOURCEFILE:
         if (*value != 0)
             pdc_set_resourcefile(pdc, value);
-        break;
-
-    case PDF_PARM_ENUMERATEFONTS:
-        if (pdf_bool_value(p, key, value))
-            fnt_enumerate_fonts(pdc);
         break;
 
     case PDF_PARM_COMPATIBILITY:
@@ -289,13 +278,6 @@ void pdf_set_parameter_by_index(PDF *p, const char *key, int row, const char *va
         p->glyphcheck = keyword_value(p, key, value, pdf_glyphcheck_keylist);
         break;
 
-    case PDF_PARM_FILLRULE:
-        pdf_set_fillrule(p, value, 0);
-        break;
-    case PDF_PARM_CLIPRULE:
-        pdf_set_cliprule(p, value, 0);
-        break;
-
     case PDF_PARM_TOPDOWN:
         p->ydirection = pdf_bool_value(p, key, value) ? -1.0 : 1.0;
         break;
@@ -331,13 +313,6 @@ void pdf_set_parameter_by_index(PDF *p, const char *key, int row, const char *va
     case PDF_PARM_AUTOCIDFONT:
         break;
 
-    // defaults of later font loads; the value goes in as a checked boolean word
-    case PDF_PARM_AUTOSUBSETTING:
-    case PDF_PARM_UNICODEMAP:
-        pdf_set_default_font_options(
-            p, pdc_errprintf(pdc, "%s %s", key, bool_text(pdf_bool_value(p, key, value))));
-        break;
-
     default:
         unknown_key(p, key);
         break;
@@ -355,10 +330,10 @@ void pdf_set_value_by_index(PDF *p, const char *key, int row, double value)
     {
     case PDF_PARM_COMPRESS:
     {
-        int level = int_value(p, key, value);
+        int level = pdf_int_value(p, key, value);
         if (level < 0 || level > 9)
             pdc_error(pdc, 1208, pdc_errprintf(pdc, "%f", value), key, nullptr, nullptr);
-        if (pdf_set_document_value(p, key, row, level))
+        if ((*pdf_param_hook(p, row)->set_value)(p, key, row, level))
             break;
         if (p->out == nullptr || level == pdc_get_compresslevel(p->out))
             break;
@@ -371,7 +346,7 @@ void pdf_set_value_by_index(PDF *p, const char *key, int row, double value)
 
     case PDF_PARM_FLOATDIGITS:
     {
-        int digits = int_value(p, key, value);
+        int digits = pdf_int_value(p, key, value);
         if (digits < 3 || digits > 12)
             pdc_error(pdc, 1208, pdc_errprintf(pdc, "%d", digits), key, nullptr, nullptr);
         pdc->floatdigits = digits;
@@ -380,7 +355,7 @@ void pdf_set_value_by_index(PDF *p, const char *key, int row, double value)
 
     case PDF_PARM_RELEVANTDIGITS:
     {
-        int digits = int_value(p, key, value);
+        int digits = pdf_int_value(p, key, value);
         if (digits < 1)
             pdc_error(pdc, 1208, pdc_errprintf(pdc, "%d", digits), key, nullptr, nullptr);
         pdc->relevantdigits = digits;
@@ -397,33 +372,12 @@ void pdf_set_value_by_index(PDF *p, const char *key, int row, double value)
         if (value < 3 || value > 14400)
             pdc_warning(pdc, PDF_E_DOC_PAGE_SIZE_INCOMPATIBLE, nullptr, nullptr, nullptr, nullptr);
         // the MediaBox belongs to the pages
-        if (!pdf_set_document_value(p, key, row, value))
+        if (!(*pdf_param_hook(p, row)->set_value)(p, key, row, value))
             unknown_key(p, key);
         break;
 
-    case PDF_PARM_SUBSETLIMIT:
-    case PDF_PARM_SUBSETMINSIZE:
-        pdf_set_default_font_options(p, pdc_errprintf(pdc, "%s %f", key, value));
-        break;
-
-    // an ICC profile handle as the client counts it
-    case PDF_PARM_SETCOLOR_ICCPROFILEGRAY:
-    case PDF_PARM_ICCPROFILEGRAY:
-        pdf_set_iccbased_slot(p, 0, int_value(p, key, value) - (pdc->hastobepos ? 1 : 0));
-        break;
-    case PDF_PARM_SETCOLOR_ICCPROFILERGB:
-    case PDF_PARM_ICCPROFILERGB:
-        pdf_set_iccbased_slot(p, 1, int_value(p, key, value) - (pdc->hastobepos ? 1 : 0));
-        break;
-    case PDF_PARM_SETCOLOR_ICCPROFILECMYK:
-    case PDF_PARM_ICCPROFILECMYK:
-        pdf_set_iccbased_slot(p, 2, int_value(p, key, value) - (pdc->hastobepos ? 1 : 0));
-        break;
-
     default:
-        if (pdf_set_text_value(p, key, row, value))
-            break;
-        if (!pdf_set_document_value(p, key, row, value))
+        if (!(*pdf_param_hook(p, row)->set_value)(p, key, row, value))
             unknown_key(p, key);
         break;
     }
@@ -436,7 +390,7 @@ const char *pdf_get_parameter_by_index(PDF *p, const char *key, int row, double 
     pdc_core *pdc = p->pdc;
     pdf_check_parameter_scope(p, key, row, 0);
     int m = (int) modifier;
-    const char *result = pdf_get_text_parameter(p, row, m);
+    const char *result = (*pdf_param_hook(p, row)->get_parameter)(p, key, row, m);
     if (result != nullptr)
         return result;
 
@@ -476,13 +430,6 @@ const char *pdf_get_parameter_by_index(PDF *p, const char *key, int row, double 
         result = pdc->binding;
         break;
 
-    case PDF_PARM_FILLRULE:
-        result = pdf_get_fillrule(p);
-        break;
-    case PDF_PARM_CLIPRULE:
-        result = pdf_get_cliprule(p);
-        break;
-
     case PDF_PARM_APITEXTFORMAT:
         result = pdc_get_keyword(pdc->apitextformat, pdf_textformat_keylist);
         break;
@@ -513,10 +460,6 @@ const char *pdf_get_parameter_by_index(PDF *p, const char *key, int row, double 
         result = "zrs";
         break;
 
-    case PDF_PARM_TAGGED:
-        result = bool_text(pdf_tagged_is_active(p));
-        break;
-
     case PDF_PARM_STRINGFORMAT:
         result = pdc->utf8 ? "utf8" : "legacy";
         break;
@@ -528,16 +471,6 @@ const char *pdf_get_parameter_by_index(PDF *p, const char *key, int row, double 
 
     case PDF_PARM_TOPDOWN:
         result = bool_text(p->ydirection == -1.0);
-        break;
-
-    case PDF_PARM_FONTNAME:
-        result = pdf_get_current_font_option(p, 4);
-        break;
-    case PDF_PARM_FONTENCODING:
-        result = pdf_get_current_font_option(p, 3);
-        break;
-    case PDF_PARM_FONTSTYLE:
-        result = pdf_get_current_font_option(p, 5);
         break;
 
     case PDF_PARM_RENDERINGINTENT:
@@ -572,11 +505,7 @@ double pdf_get_value_by_index(PDF *p, const char *key, int row, double modifier)
     pdc_core *pdc = p->pdc;
     pdf_check_parameter_scope(p, key, row, 0);
     double answer = 0;
-    if (pdf_get_document_value(p, row, &answer))
-        return answer;
-    if (pdf_get_text_value(p, row, &answer))
-        return answer;
-    if (pdf_get_image_value(p, row, modifier, &answer))
+    if ((*pdf_param_hook(p, row)->get_value)(p, key, row, modifier, &answer))
         return answer;
 
     switch (row)
@@ -589,30 +518,9 @@ double pdf_get_value_by_index(PDF *p, const char *key, int row, double modifier)
         return pdc->floatdigits;
     case PDF_PARM_RELEVANTDIGITS:
         return pdc->relevantdigits;
-    case PDF_PARM_MONOSPACE:
-        return pdf_get_current_font_value(p, 11);
-    case PDF_PARM_SETCOLOR_ICCPROFILEGRAY:
-    case PDF_PARM_ICCPROFILEGRAY:
-        return pdf_get_iccbased_slot(p, 0) + (pdc->hastobepos ? 1 : 0);
-    case PDF_PARM_SETCOLOR_ICCPROFILERGB:
-    case PDF_PARM_ICCPROFILERGB:
-        return pdf_get_iccbased_slot(p, 1) + (pdc->hastobepos ? 1 : 0);
-    case PDF_PARM_SETCOLOR_ICCPROFILECMYK:
-    case PDF_PARM_ICCPROFILECMYK:
-        return pdf_get_iccbased_slot(p, 2) + (pdc->hastobepos ? 1 : 0);
-    case PDF_PARM_ICCCOMPONENTS:
-    {
-        int h = (int) modifier - (pdc->hastobepos ? 1 : 0);
-        pdf_check_handle(p, h, pdc_iccprofilehandle);
-        return pdf_get_iccprofile_n(p, h);
-    }
     default:
         break;
     }
-    // the current point, the matrix and the line style of the current save level
-    int gkey = pdf_get_gstate_key(key);
-    if (gkey >= 0)
-        return pdf_get_gstate_value(p, gkey);
     unsupported_key(p, key);
     return -1;
 }

@@ -280,13 +280,9 @@ void pdf_set_value_by_index(PDF *p, const char *key, int row, double value);
 const char *pdf_get_parameter_by_index(PDF *p, const char *key, int row, double modifier);
 double pdf_get_value_by_index(PDF *p, const char *key, int row, double modifier);
 
-// Hooks of the document layer for the keys that act on documents and pages (flush,
-// compatibility, pdfx, passwords, viewer preferences, transitions, compression, page
-// sizes and boxes), defined by the document layer. Each returns 1 when it took the row, 0 to
-// leave it to the actions here. Raise the errors of the document actions.
-int pdf_set_document_parameter(PDF *p, const char *key, int row, const char *value);
-int pdf_set_document_value(PDF *p, const char *key, int row, double value);
-int pdf_get_document_value(PDF *p, int row, double *value);
+// A number given for an integer parameter, truncated toward zero once it is known to fit.
+// Raises 1208 for a number outside int range.
+int pdf_int_value(PDF *p, const char *key, double value);
 
 // The fixed version answers that need no library object ("wex" says whether PDF import is
 // built: with `withwex`, for PDF_get_option); -1 for any other key (the library object has

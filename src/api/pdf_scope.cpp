@@ -27,7 +27,8 @@ static void init_state_info(void *item)
     memset(item, 0, sizeof(pdf_state_info));
 }
 
-// Content states of pages belong to the page array; the others to their stack element.
+// Content states of pages belong to the page array; the others to their stack element, and
+// the document part, which made them, releases them.
 static void release_state_info(void *context, void *item)
 {
     pdf_state_info *si = static_cast<pdf_state_info *>(item);
@@ -37,9 +38,12 @@ static void release_state_info(void *context, void *item)
     case pdf_state_pattern:
     case pdf_state_template:
     case pdf_state_font:
-        pdf_cleanup_ppt(static_cast<PDF *>(context), si->ppt);
+    {
+        PDF *p = static_cast<PDF *>(context);
+        (*p->hooks.release_ppt)(p, si->ppt);
         si->ppt = nullptr;
         break;
+    }
     default:
         break;
     }

@@ -1,5 +1,7 @@
 // Transparency groups: their option lists, the checks of the blending colour space against
-// PDF/A and PDF/X, and the output channel after a stream object.
+// PDF/A and PDF/X, and the output channel after a stream object. Defined by the colour part
+// (color/pdf_tgroup.cpp), which knows the output intents and the built-in sRGB profile; the
+// header stays here for the subsystems that include it from this place.
 #ifndef VELLOX_PDF_TGROUP_H
 #define VELLOX_PDF_TGROUP_H
 

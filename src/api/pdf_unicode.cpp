@@ -2,8 +2,8 @@
 #include "api/pdf_api.h"
 
 #include "api/pdf_errtab.h"
+#include "api/pdf_hooks.h"
 #include "api/pdf_hypertext.h"
-#include "font/pdf_font.h"
 #include "options/pdc_convert.h"
 
 // Flag words of the requests: results in the ring of returned texts; UTF-8 results begin
@@ -59,9 +59,11 @@ const char *pdf__utf32_to_utf16(PDF *p, const char *utf32string, int len, const 
     return pdc_utf32_to_utf16(p->pdc, utf32string, len, ordering, PDC_CONV_INRING, size);
 }
 
+// Input in the encoding of a loaded font is converted by that font (a hook of the fonts).
 static pdc_convert_record *font_convert_record(void *context, int font)
 {
-    return pdf_get_font_convert_record(static_cast<PDF *>(context), font);
+    PDF *p = static_cast<PDF *>(context);
+    return (*p->hooks.font_convert_record)(p, font);
 }
 
 const char *pdf__convert_to_unicode(PDF *p, const char *inputformat, const char *input,

@@ -169,9 +169,13 @@ void pdf_resolve_standards(PDF *p);
 // Whether a claimed standard is identified in XMP metadata, which it then switches on.
 pdc_bool pdf_standards_need_xmp(PDF *p);
 void pdf_set_pdfx_level(PDF *p);
-// Runs the operation of every module row of the given phase.
+// Run the registered module rows in id order: the writers of a phase, the catalog keys of a
+// slot, the creation at begin, the per-document cleanup. Raise what the rows raise (the
+// cleanup does not raise).
 void pdf_run_module_phase(PDF *p, int phase);
 void pdf_run_module_catalog(PDF *p, int slot);
+void pdf_run_module_create(PDF *p);
+void pdf_run_module_cleanup(PDF *p);
 
 
 // ---- keyword tables shared by option tables and writers (one copy per file) ------------------

@@ -174,9 +174,7 @@ void pdf_delete_document(PDF *p)
     if (doc == nullptr)
         return;
     pdc_core *pdc = p->pdc;
-    for (const pdf_doc_module *m = pdf_doc_modules; m->name != nullptr; ++m)
-        if (m->cleanup != nullptr)
-            (*m->cleanup)(p);
+    pdf_run_module_cleanup(p);
     pdf_cleanup_pages(p);
     // a file the begin step created and the output never took over is removed again
     if (doc->oc.fp != nullptr && doc->oc.fp_owned)
@@ -636,9 +634,7 @@ static void open_document(PDF *p, pdf_document *doc, int createoutput)
         p->objstm_buffer = doc->cosbuf;
         pdc__channel_push_cos(out, doc->cosbuf);
     }
-    for (const pdf_doc_module *m = pdf_doc_modules; m->name != nullptr; ++m)
-        if (m->create != nullptr)
-            (*m->create)(p);
+    pdf_run_module_create(p);
     if (p->compatibility < 170)
     {
         doc->procset_id = pdc_begin_obj(out, 0);

@@ -88,9 +88,11 @@ void pdf_mark_transparency(PDF *p);
 
 // ---- the per-document module registry ------------------------------------------------------------
 //
-// A subsystem that writes document-level objects adds one row to pdf_doc_modules (in
-// pdf_docmodules.cpp) and one line to PDF_DOC_MODULES; its state hangs off the document
-// record in the slot of its id. Every operation may be null.
+// A subsystem that writes document-level objects adds one line to PDF_DOC_MODULES and
+// registers its row under that id when the library object is created (its register function
+// on the top floor, top/pdf_modules.cpp); its state hangs off the document record in the slot
+// of its id. Until a row is registered its slot holds one whose create raises 1439. The
+// rows run in id order within each phase and catalog slot. Every operation may be null.
 
 // Where in the end of the document a module writes its objects, in writing order.
 enum pdf_doc_phase
@@ -163,8 +165,24 @@ struct pdf_doc_module
     void (*cleanup)(PDF *p);     // at the end, after a failed begin and when deleted
 };
 
-// The rows, ended by a row whose name is null.
-extern const pdf_doc_module pdf_doc_modules[];
+static_assert(pdf_mod_count <= PDF_DOC_MODULE_SLOTS, "the library object has a slot per module");
+
+// A row whose phase and catalog slot are in range and whose name is given.
+constexpr bool pdf_doc_module_ok(const pdf_doc_module &m)
+{
+    return m.name != nullptr && m.phase >= 0 && m.phase < pdf_phase_count && m.catalog_slot >= 0 &&
+           m.catalog_slot < pdf_cat_count;
+}
+
+// Fills every module slot of the library object with its row that raises 1439; the document
+// part's register function calls it before any row is registered. Does not raise.
+void pdf_doc_init_modules(PDF *p);
+// Registers the row of module `id` (static storage). Raises 1926 for a second row, a row out
+// of range or before pdf_doc_init_modules.
+void pdf_doc_register_module(PDF *p, pdf_doc_module_id id, const pdf_doc_module *row);
+// The row of module `id`, and whether it is a registered one. Do not raise.
+const pdf_doc_module *pdf_doc_get_module(PDF *p, pdf_doc_module_id id);
+pdc_bool pdf_doc_module_registered(PDF *p, pdf_doc_module_id id);
 
 // ---- the document record -------------------------------------------------------------------------
 
@@ -228,6 +246,16 @@ static_assert(std::is_trivially_destructible_v<pdf_document>);
 
 // The document record, created with its initial values on first use. Raises 1000.
 pdf_document *pdf_init_get_document(PDF *p);
+// Frees the states of the document being written: both stacks are emptied and "object"
+// pushed again. Does not raise.
+void pdf_cleanup_document(PDF *p);
+// Whether the partly written output of the document is to be removed when the object is
+// deleted: the document's "removefragments" setting, false without a document record. Does
+// not raise.
+pdc_bool pdf_get_removefragments(PDF *p);
+// Releases a content state of a document, pattern, template or font (the content-state
+// stack's elements own them). Does not raise.
+void pdf_cleanup_ppt(PDF *p, pdf_ppt *ppt);
 // The state slot of a module; the document record must exist.
 void **pdf_doc_module_state(PDF *p, pdf_doc_module_id id);
 // The information dictionary's object id for the trailer (info module). Does not raise.

@@ -1,0 +1,88 @@
+// The colour part's hooks: colour, pattern, shading and ICC profile handles, the ICC
+// parameters and options, and the colour-space and output-intent writers.
+#include "top/pdf_modules.h"
+
+#include "color/pdf_color.h"
+#include "document/pdf_document.h"
+
+// ---- the ICCBased slots: an ICC profile handle as the client counts it -------------------------
+
+static int icc_slot_of(int row)
+{
+    switch (row)
+    {
+    case PDF_PARM_SETCOLOR_ICCPROFILEGRAY:
+    case PDF_PARM_ICCPROFILEGRAY:
+        return 0;
+    case PDF_PARM_SETCOLOR_ICCPROFILERGB:
+    case PDF_PARM_ICCPROFILERGB:
+        return 1;
+    default:
+        return 2;
+    }
+}
+
+static int icc_set_value(PDF *p, const char *key, int row, double value)
+{
+    pdf_set_iccbased_slot(p, icc_slot_of(row),
+                          pdf_int_value(p, key, value) - (p->pdc->hastobepos ? 1 : 0));
+    return 1;
+}
+
+static int icc_get_value(PDF *p, const char *, int row, double, double *value)
+{
+    *value = pdf_get_iccbased_slot(p, icc_slot_of(row)) + (p->pdc->hastobepos ? 1 : 0);
+    return 1;
+}
+
+static const pdf_param_ops icc_slot_ops = {pdf_param_pass_set_parameter, icc_set_value,
+                                           pdf_param_pass_get_parameter, icc_get_value,
+                                           pdf_param_pass_get_option,    pdf_get_icchandle_option};
+
+static constexpr int icc_slot_rows[] = {
+    PDF_PARM_SETCOLOR_ICCPROFILEGRAY, PDF_PARM_SETCOLOR_ICCPROFILERGB,
+    PDF_PARM_SETCOLOR_ICCPROFILECMYK, PDF_PARM_ICCPROFILEGRAY,
+    PDF_PARM_ICCPROFILERGB,           PDF_PARM_ICCPROFILECMYK};
+
+// The components of the profile given as the modifier.
+static int icc_components_get_value(PDF *p, const char *, int, double modifier, double *value)
+{
+    int h = (int)modifier - (p->pdc->hastobepos ? 1 : 0);
+    pdf_check_handle(p, h, pdc_iccprofilehandle);
+    *value = pdf_get_iccprofile_n(p, h);
+    return 1;
+}
+
+static const pdf_param_ops icc_components_ops = {
+    pdf_param_pass_set_parameter, pdf_param_pass_set_value,  pdf_param_pass_get_parameter,
+    icc_components_get_value,     pdf_param_pass_get_option, pdf_get_icchandle_option};
+
+// ---- writers
+// -------------------------------------------------------------------------------------
+
+static const pdf_doc_module colorspaces_row = {"colorspaces",
+                                               pdf_create_color_module,
+                                               pdf_phase_colorspaces,
+                                               pdf_write_colorspaces,
+                                               pdf_cat_none,
+                                               nullptr,
+                                               pdf_cleanup_color_module};
+static const pdf_doc_module outputintents_row = {"outputintents",
+                                                 nullptr,
+                                                 pdf_phase_outputintents,
+                                                 pdf_write_outputintents,
+                                                 pdf_cat_outputintents,
+                                                 pdf_outputintents_catalog,
+                                                 nullptr};
+
+void pdf_color_register(PDF *p)
+{
+    pdf_register_handle(p, pdc_colorhandle, {pdf_validate_color_handle});
+    pdf_register_handle(p, pdc_patternhandle, {pdf_validate_pattern_handle});
+    pdf_register_handle(p, pdc_shadinghandle, {pdf_validate_shading_handle});
+    pdf_register_handle(p, pdc_iccprofilehandle, {pdf_validate_iccprofile_handle});
+    pdf_register_rows(p, icc_slot_rows, &icc_slot_ops);
+    pdf_register_param(p, PDF_PARM_ICCCOMPONENTS, &icc_components_ops);
+    pdf_doc_register_module(p, pdf_mod_colorspaces, &colorspaces_row);
+    pdf_doc_register_module(p, pdf_mod_outputintents, &outputintents_row);
+}

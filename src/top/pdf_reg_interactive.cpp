@@ -1,0 +1,30 @@
+// The interactive part's hooks: action handles, the launch-link parameters and the writer
+// of forms and document actions.
+#include "top/pdf_modules.h"
+
+#include "document/pdf_document.h"
+#include "interactive/pdf_interactive.h"
+
+static int action_is_valid(PDF *p, int handle)
+{
+    return handle <= pdf_get_max_action_handle(p) ? 0 : 1118;
+}
+
+static int launchlink_set_parameter(PDF *p, const char *, int row, const char *value)
+{
+    return pdf_set_launchlink_parameter(p, row, value);
+}
+
+static constexpr int launchlink_rows[] = {
+    PDF_PARM_LAUNCHLINK_PARAMETERS, PDF_PARM_LAUNCHLINK_OPERATION, PDF_PARM_LAUNCHLINK_DEFAULTDIR};
+
+static const pdf_doc_module interactive_row = {
+    "interactive",      pdf_init_interactive,    pdf_phase_form,         pdf_write_interactive,
+    pdf_cat_openaction, pdf_interactive_catalog, pdf_cleanup_interactive};
+
+void pdf_interactive_register(PDF *p)
+{
+    pdf_register_handle(p, pdc_actionhandle, {action_is_valid});
+    pdf_register_rows(p, launchlink_rows, &pdf_set_parameter_ops<launchlink_set_parameter>);
+    pdf_doc_register_module(p, pdf_mod_interactive, &interactive_row);
+}

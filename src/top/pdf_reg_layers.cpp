@@ -1,0 +1,60 @@
+// The hooks of layers, attachments, portfolios, assets and 3D: their handles, their writers
+// of document-level objects, and the optional content of imported pages.
+#include "top/pdf_modules.h"
+
+#include "document/pdf_document.h"
+#include "layers/pdf_attach.h"
+#include "layers/pdf_layer.h"
+#include "layers/pdf_layerimport.h"
+#include "layers/pdf_media.h"
+
+static int layer_is_valid(PDF *p, int handle)
+{
+    return handle < pdf_get_layer_count(p) ? 0 : 1118;
+}
+
+static int folder_is_valid(PDF *p, int handle)
+{
+    return handle <= pdf_get_max_folder_handle(p) ? 0 : 1118;
+}
+
+static int data3d_is_valid(PDF *p, int handle)
+{
+    return handle <= pdf_get_max_3ddata_handle(p) ? 0 : 1118;
+}
+
+static int view3d_is_valid(PDF *p, int handle)
+{
+    return handle <= pdf_get_max_3dview_handle(p) ? 0 : 1118;
+}
+
+static const pdf_doc_module layers_row = {
+    "layers",        pdf_init_layers,        pdf_phase_optcontent, pdf_write_layers,
+    pdf_cat_tagging, pdf_write_ocproperties, pdf_cleanup_layers};
+// attachments given at begin are written as soon as the output is open
+static const pdf_doc_module attachments_row = {
+    "attachments", pdf_write_doc_attachments, pdf_phase_attachments,  pdf_attach_write_document,
+    pdf_cat_af,    pdf_attach_catalog_af,     pdf_cleanup_attachments};
+static const pdf_doc_module collection_row = {"collection",
+                                              nullptr,
+                                              pdf_phase_collection,
+                                              pdf_attach_write_collection,
+                                              pdf_cat_form,
+                                              pdf_attach_catalog_collection,
+                                              nullptr};
+static const pdf_doc_module media_row = {"media",      nullptr, pdf_phase_none, nullptr,
+                                         pdf_cat_none, nullptr, pdf_cleanup_3d};
+
+void pdf_layers_register(PDF *p)
+{
+    pdf_register_handle(p, pdc_layerhandle, {layer_is_valid});
+    pdf_register_handle(p, pdc_assethandle, {pdf_valid_if<pdf_is_valid_asset_handle>});
+    pdf_register_handle(p, pdc_folderhandle, {folder_is_valid});
+    pdf_register_handle(p, pdc_3ddatahandle, {data3d_is_valid});
+    pdf_register_handle(p, pdc_3dviewhandle, {view3d_is_valid});
+    pdf_doc_register_module(p, pdf_mod_layers, &layers_row);
+    pdf_doc_register_module(p, pdf_mod_attachments, &attachments_row);
+    pdf_doc_register_module(p, pdf_mod_collection, &collection_row);
+    pdf_doc_register_module(p, pdf_mod_media, &media_row);
+    pdf_register_cleanup(p, pdf_cleanup_layer_import, pdf_cleanup_first);
+}

@@ -1,0 +1,16 @@
+// The Textflow part's hooks: Textflow handles, the Textflows of a document, and the
+// Textflow variables, which outlive documents.
+#include "top/pdf_modules.h"
+
+#include "document/pdf_document.h"
+#include "textflow/pdf_textflow.h"
+
+static const pdf_doc_module textflows_row = {"textflows",  nullptr, pdf_phase_none,       nullptr,
+                                             pdf_cat_none, nullptr, pdf_cleanup_textflows};
+
+void pdf_textflows_register(PDF *p)
+{
+    pdf_register_handle(p, pdc_textflowhandle, {pdf_valid_if<pdf_is_valid_textflow_handle>});
+    pdf_doc_register_module(p, pdf_mod_textflows, &textflows_row);
+    pdf_register_cleanup(p, pdf_cleanup_varmaps, pdf_cleanup_first);
+}

@@ -1,0 +1,173 @@
+// The hook tables of the library object: the module rows register every hook of this build,
+// each slot once; an object made without them (the ground floor alone) raises 1439 for what
+// only a later floor answers, and its own settings still work.
+#include "api_test_util.h"
+
+#include <functional>
+
+#include "api/pdf_api.h"
+#include "api/pdf_hooks.h"
+#include "api/pdf_params.h"
+#include "document/pdf_document.h"
+#include "top/pdf_modules.h"
+
+namespace
+{
+
+using vtest::ApiTest;
+using vtest::ClientEnv;
+
+// The library object as the ground floor makes it, before any module row registered.
+struct GroundFloorOnly
+{
+    PDF *p;
+    GroundFloorOnly()
+        : p(pdf__new(ClientEnv::Handler, ClientEnv::Alloc, ClientEnv::Realloc, ClientEnv::Free,
+                     nullptr, nullptr))
+    {
+    }
+    ~GroundFloorOnly()
+    {
+        if (p != nullptr)
+            PDF_delete(p);
+    }
+};
+
+TEST_F(ApiTest, EveryParameterRowOfALaterFloorIsRegistered)
+{
+    for (int row = 0; row < PDF_PARM_COUNT; ++row)
+        EXPECT_NE(p->hooks.params[row], &pdf_param_missing_ops) << pdf_parameters[row].name;
+}
+
+TEST_F(ApiTest, EveryHandleKindHasAValidatorThatDoesNotRaise)
+{
+    for (int kind = pdc_firsthandle; kind <= pdc_lasthandle; ++kind)
+    {
+        int result = -1;
+        EXPECT_EQ(VTEST_PDF_ERRNUM(p, result = pdf_validate_handle(p, 1 << 20, kind)), 0)
+            << pdc_get_handletype(kind);
+        EXPECT_EQ(result, 1118) << pdc_get_handletype(kind);
+    }
+}
+
+TEST_F(ApiTest, EveryDocumentModuleIsRegisteredUnderItsName)
+{
+    static const char *const names[] = {
+#define MODULE_NAME(name) #name,
+        PDF_DOC_MODULES(MODULE_NAME)
+#undef MODULE_NAME
+    };
+    for (int id = 0; id < pdf_mod_count; ++id)
+    {
+        pdf_doc_module_id m = static_cast<pdf_doc_module_id>(id);
+        EXPECT_TRUE(pdf_doc_module_registered(p, m)) << names[id];
+        EXPECT_STREQ(pdf_doc_get_module(p, m)->name, names[id]);
+    }
+}
+
+TEST_F(ApiTest, ASlotTakesOneRegistration)
+{
+    // the fonts registered at creation; a second time finds their slots taken
+    EXPECT_EQ(VTEST_PDF_ERRNUM(p, pdf_fonts_register(p)), 1926);
+}
+
+// One call per case on a fresh ground-floor object: the error state ends the object's calls.
+struct MissingCase
+{
+    const char *fault;
+    std::function<void(PDF *)> call;
+    const char *message;
+};
+
+TEST(GroundFloorAlone, WhatOnlyALaterFloorAnswersRaises1439)
+{
+    const MissingCase cases[] = {
+        {"a document parameter", [](PDF *p) { PDF_set_parameter(p, "flush", "page"); },
+         "Option 'flush' not supported in this configuration"},
+        {"the font-file enumeration",
+         [](PDF *p) { PDF_set_parameter(p, "enumeratefonts", "true"); },
+         "Option 'enumeratefonts' not supported in this configuration"},
+        {"the same through the options", [](PDF *p) { PDF_set_option(p, "enumeratefonts=true"); },
+         "Option 'enumeratefonts' not supported in this configuration"},
+        {"a default of font loads", [](PDF *p) { PDF_set_value(p, "subsetlimit", 50); },
+         "Option 'subsetlimit' not supported in this configuration"},
+        {"the tagging state", [](PDF *p) { PDF_get_parameter(p, "tagged", 0); },
+         "Option 'tagged' not supported in this configuration"},
+        {"the components of an ICC profile", [](PDF *p) { PDF_get_value(p, "icccomponents", 1); },
+         "Option 'icccomponents' not supported in this configuration"},
+        {"the active structure item", [](PDF *p) { PDF_get_option(p, "activeitemid", ""); },
+         "Option 'activeitemid' not supported in this configuration"},
+        {"an ICC profile handle in an option list",
+         [](PDF *p) { PDF_set_option(p, "iccprofilegray=1"); },
+         "Option 'ICC profile handle' not supported in this configuration"},
+    };
+    for (const MissingCase &c : cases)
+    {
+        ClientEnv env;
+        {
+            GroundFloorOnly g;
+            ASSERT_NE(g.p, nullptr);
+            EXPECT_EQ(VTEST_PDF_ERRNUM(g.p, c.call(g.p)), 1439) << c.fault;
+            EXPECT_STREQ(PDF_get_errmsg(g.p), c.message) << c.fault;
+        }
+        EXPECT_EQ(env.live, 0) << c.fault;
+    }
+}
+
+TEST(GroundFloorAlone, ItsOwnSettingsWork)
+{
+    ClientEnv env;
+    {
+        GroundFloorOnly g;
+        PDF *p = g.p;
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(VTEST_PDF_ERRNUM(p,
+                                   {
+                                       PDF_set_parameter(p, "charref", "true");
+                                       PDF_set_value(p, "floatdigits", 5);
+                                       PDF_set_option(p,
+                                                      "errorpolicy=exception avoiddatestamp=true");
+                                   }),
+                  0);
+        EXPECT_STREQ(PDF_get_parameter(p, "charref", 0), "true");
+        EXPECT_EQ(PDF_get_value(p, "floatdigits", 0), 5);
+        EXPECT_STREQ(PDF_get_parameter(p, "scope", 0), "object");
+        EXPECT_EQ(PDF_get_option(p, "avoiddatestamp", ""), 1);
+        // a key nobody answers is still unknown
+        EXPECT_EQ(VTEST_PDF_ERRNUM(p, PDF_set_parameter(p, "major", "1")), 1202);
+    }
+    EXPECT_EQ(env.live, 0);
+}
+
+TEST(GroundFloorAlone, ADocumentCannotBeginWithoutAModule)
+{
+    ClientEnv env;
+    {
+        GroundFloorOnly g;
+        PDF *p = g.p;
+        ASSERT_NE(p, nullptr);
+        // every module row but the tables'
+        ASSERT_EQ(VTEST_PDF_ERRNUM(p,
+                                   {
+                                       pdf_document_register(p);
+                                       pdf_images_register(p);
+                                       pdf_wex_register(p);
+                                       pdf_layers_register(p);
+                                       pdf_graphics_register(p);
+                                       pdf_textflows_register(p);
+                                       pdf_tagged_register(p);
+                                       pdf_fonts_register(p);
+                                       pdf_fontfiles_register(p);
+                                       pdf_text_register(p);
+                                       pdf_color_register(p);
+                                       pdf_interactive_register(p);
+                                       PDF_set_option(p, "errorpolicy=exception");
+                                   }),
+                  0);
+        EXPECT_EQ(VTEST_PDF_ERRNUM(p, PDF_begin_document(p, "", 0, "")), 1439);
+        EXPECT_STREQ(PDF_get_errmsg(p), "Option 'tables' not supported in this configuration");
+    }
+    EXPECT_EQ(env.live, 0);
+}
+
+} // namespace
