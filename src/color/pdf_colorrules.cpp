@@ -2,7 +2,7 @@
 // page's default colour spaces.
 #include "color/pdf_color_priv.h"
 
-#include "api/pdf_tgroup.h"
+#include "color/pdf_tgroup.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 // Transparency groups of pages and templates: their option lists and their checks under
 // PDF/A-1/2/3 and PDF/X-1 to X-5; the output channel after a stream object.
-#include "api/pdf_tgroup.h"
+#include "color/pdf_tgroup.h"
 
 #include "api/pdf_errtab.h"
 #include "color/pdf_color.h"

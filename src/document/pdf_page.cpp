@@ -11,7 +11,7 @@
 #include "layers/pdf_layer.h"
 #include "document/pdf_docparts.h"
 #include "document/pdf_legacy.h"
-#include "api/pdf_tgroup.h"
+#include "color/pdf_tgroup.h"
 #include "layers/pdf_attach.h"
 #include "textflow/pdf_textflow.h"
 #include "xmp/pdf_metadata.h"

@@ -6,7 +6,7 @@
 #include <string.h>
 
 #include "api/pdf_errtab.h"
-#include "api/pdf_tgroup.h"
+#include "color/pdf_tgroup.h"
 #include "color/pdf_color.h"
 #include "layers/pdf_attach.h"
 #include "xmp/pdf_metadata.h"

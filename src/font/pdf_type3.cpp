@@ -8,7 +8,7 @@
 #include "api/pdf_api.h"
 #include "api/pdf_errtab.h"
 #include "api/pdf_hypertext.h"
-#include "api/pdf_tgroup.h"
+#include "color/pdf_tgroup.h"
 #include "document/pdf_document.h"
 #include "options/pdc_convert.h"
 #include "options/pdc_encoding.h"

@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "api/pdf_errtab.h"
-#include "api/pdf_tgroup.h"
+#include "color/pdf_tgroup.h"
 #include "color/pdf_color.h"
 #include "document/pdf_document.h"
 #include "image/pdf_template.h"

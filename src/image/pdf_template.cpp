@@ -10,7 +10,7 @@
 #include "api/pdf_hypertext.h"
 #include "api/pdf_lib.h"
 #include "api/pdf_params.h"
-#include "api/pdf_tgroup.h"
+#include "color/pdf_tgroup.h"
 #include "core/pdc_logg.h"
 #include "core/pdc_util.h"
 #include "document/pdf_document.h"

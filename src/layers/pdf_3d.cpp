@@ -11,7 +11,7 @@
 #include "api/pdf_hypertext.h"
 #include "api/pdf_lib.h"
 #include "api/pdf_params.h"
-#include "api/pdf_tgroup.h"
+#include "color/pdf_tgroup.h"
 #include "color/pdf_color.h"
 #include "core/pdc_vector.h"
 #include "document/pdf_navtext.h"

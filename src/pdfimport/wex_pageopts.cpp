@@ -8,7 +8,7 @@
 #include <initializer_list>
 
 #include "api/pdf_hypertext.h"
-#include "api/pdf_tgroup.h"
+#include "color/pdf_tgroup.h"
 #include "core/pdc_logg.h"
 #include "document/pdf_document.h"
 #include "document/pdf_dpxobj.h"

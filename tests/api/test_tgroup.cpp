@@ -2,7 +2,7 @@
 #include "api_test_util.h"
 
 #include "api/pdf_api.h"
-#include "api/pdf_tgroup.h"
+#include "color/pdf_tgroup.h"
 #include "output/pdc_output.h"
 
 namespace

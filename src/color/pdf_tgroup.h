@@ -1,7 +1,6 @@
 // Transparency groups: their option lists, the checks of the blending colour space against
-// PDF/A and PDF/X, and the output channel after a stream object. Defined by the colour part
-// (color/pdf_tgroup.cpp), which knows the output intents and the built-in sRGB profile; the
-// header stays here for the subsystems that include it from this place.
+// PDF/A and PDF/X, and the output channel after a stream object. The colour part defines them:
+// it knows the output intents and the built-in sRGB profile.
 #ifndef VELLOX_PDF_TGROUP_H
 #define VELLOX_PDF_TGROUP_H
 
