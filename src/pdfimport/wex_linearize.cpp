@@ -1285,13 +1285,14 @@ void write_hint_part(wex_lin *lin, lin_places *pl)
     lin->H = new_part(lin, NULL);
     write_hints(lin, lin->H);
     int64_t hintoff = pl->hintoff;
-    pl->hintlen = pdc_tell_out(lin->H);
+    int64_t hintlen = pdc_tell_out(lin->H);
     lin->offsets[lin->hintnum] = hintoff;
     lin->offsets[lin->hintlennum] += hintoff;
     for (int n = 1; n < lin->hintlennum; ++n)
         if (lin->offsets[n] >= hintoff)
-            lin->offsets[n] += pl->hintlen;
-    lin->fp_end += pl->hintlen;
+            lin->offsets[n] += hintlen;
+    lin->fp_end += hintlen;
+    pl->hintlen = hintlen;
 }
 
 // The main cross-reference section, last in the file.
