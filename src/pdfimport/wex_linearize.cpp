@@ -1320,11 +1320,12 @@ pdc_byte *finished_first_part(wex_lin *lin, const lin_places *pl, pdc_off_t *asi
     pdc_byte *first =
         (pdc_byte *)pdc_malloc_tmp(lin->pdc, (size_t)asize, "wex_linearize", NULL, NULL);
     memcpy(first, adata, (size_t)asize);
-    patch(lin, first, (size_t)asize, pl->lindict, 145,
-          "%d 0 obj\n<<\n/Linearized 1.0/O %d/H [ %lld %lld ]/L %lld/E %lld/N %d/T %lld>>\nendobj\n",
-          lin->L, lin->objs[lin->pages[0].objnum].newnum, (long long)pl->hintoff,
-          (long long)pl->hintlen, (long long)pl->filelen, (long long)lin->fp_end, lin->npages,
-          (long long)(pl->mainentries - 1));
+    patch(
+        lin, first, (size_t)asize, pl->lindict, 145,
+        "%d 0 obj\n<<\n/Linearized 1.0/O %d/H [ %lld %lld ]/L %lld/E %lld/N %d/T %lld>>\nendobj\n",
+        lin->L, lin->objs[lin->pages[0].objnum].newnum, (long long)pl->hintoff,
+        (long long)pl->hintlen, (long long)pl->filelen, (long long)lin->fp_end, lin->npages,
+        (long long)(pl->mainentries - 1));
     for (int n = lin->L; n <= lin->hintnum; ++n)
     {
         // the linearization dictionary sits in the first part: its entry is known

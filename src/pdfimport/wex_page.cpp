@@ -190,8 +190,7 @@ bool prepare_page(PDF *p, pdc_option_result *res, page_open *po)
     if (po->pageobj == -1)
         return false;
     po->pg = (wex_page *)wex_xref_get_data(po->d->ctx, po->pageobj);
-    if (!pdf_wex_read_page_options(p, po->doc, po->pagenumber, po->handle, res, po->raise,
-                                   &po->ex))
+    if (!pdf_wex_read_page_options(p, po->doc, po->pagenumber, po->handle, res, po->raise, &po->ex))
         return false;
     // after the metadata option: a PDF/X-5 reference adds to the page's XMP
     if (hasref)

@@ -294,8 +294,8 @@ void read_box_options(PDF *p, pdc_option_result *res, int len, var_request *rq)
 
 // The option list of the reserved box (temporary memory), null without a box; *content
 // tells whether contents go into it. False for a name the list cannot hold (raised).
-bool reserved_box_text(PDF *p, const char *name, const char *utf8, var_request *rq,
-                       char **mtext, int *content)
+bool reserved_box_text(PDF *p, const char *name, const char *utf8, var_request *rq, char **mtext,
+                       int *content)
 {
     pdc_core *pdc = p->pdc;
     // one box may hold several contents: it takes the widest proportions
