@@ -1165,11 +1165,28 @@ long wex_lin_map_objnum(void *data, int srcnum)
     return lin->objs[srcnum].newnum;
 }
 
-void wex_linearize(wex_lin *lin, pdc_output *dest)
+namespace
+{
+
+// The places of the file that are known only once what lies behind them is written.
+struct lin_places
+{
+    int64_t lindict;   // the linearization dictionary, in the first part
+    int64_t fpxref;    // the first-page cross-reference section
+    int64_t fpentries; // its entries, filled in at the end
+    int64_t prevpos;   // the /Prev value of the first-page trailer
+    int64_t hintoff;   // the hint stream, right after the first part
+    int64_t hintlen;
+    int64_t tlen; // the second part
+    int64_t mainxref, mainentries, filelen;
+};
+
+// The object and offset tables, sized for the source. Raises 4100 for a source without
+// pages and 1000.
+void size_tables(wex_lin *lin)
 {
     pdc_core *pdc = lin->pdc;
     wex_context *ctx = lin->ctx;
-    wex_srcfile *sf = wex_get_srcfile(ctx);
     lin->size = wex_xref_count(ctx);
     lin->objs = (lin_obj *)pdc_calloc(
         pdc, pdc_mul_size(pdc, (size_t)lin->size + 1, sizeof(lin_obj), "wex_lin"), "wex_lin");
@@ -1183,25 +1200,26 @@ void wex_linearize(wex_lin *lin, pdc_output *dest)
     lin->noffsets = lin->size + 5;
     lin->offsets = (int64_t *)pdc_calloc(
         pdc, pdc_mul_size(pdc, (size_t)lin->noffsets, sizeof(int64_t), "wex_lin"), "wex_lin");
-    lin->npages = sf->pagecount;
+    lin->npages = wex_get_srcfile(ctx)->pagecount;
     if (lin->npages < 1)
         pdc_error(pdc, 4100, "1", wex_get_filename(ctx), NULL, NULL);
-    pdc_logg_cond(pdc, 1, trc_wex, "\tLinearization: classifying %d objects\n", lin->size);
-    classify(lin);
-    order_and_number(lin);
+}
 
-    // first part: header, linearization dictionary, first-page section, catalog objects
+// First part: header, room for the linearization dictionary, the first-page
+// cross-reference section and trailer, the catalog objects.
+void write_first_part(wex_lin *lin, lin_places *pl)
+{
     lin->A = new_part(lin, NULL);
     pdc_output *A = lin->A;
     static const pdc_byte binary_line[6] = {0x25, 0xE4, 0xE3, 0xCF, 0xD2, 0x0A};
     pdc_write_pdfheader(A, lin->compatibility);
     pdc_write(A, binary_line, sizeof binary_line);
-    int64_t lindict = pdc_tell_out(A);
+    pl->lindict = pdc_tell_out(A);
     for (int i = 0; i < 145; ++i)
         pdc_putc(A, ' ');
-    int64_t fpxref = pdc_tell_out(A);
+    pl->fpxref = pdc_tell_out(A);
     pdc_printf(A, "xref\n%d %d\n", lin->L, lin->hintnum - lin->L + 1);
-    int64_t fpentries = pdc_tell_out(A);
+    pl->fpentries = pdc_tell_out(A);
     for (int n = lin->L; n <= lin->hintnum; ++n)
         pdc_puts(A, "0000000000 00000 n \n");
     pdc_printf(A, "trailer\n<</Size %d/Root %d 0 R", lin->hintnum + 1, lin->objs[lin->rootnum].newnum);
@@ -1211,7 +1229,7 @@ void wex_linearize(wex_lin *lin, pdc_output *dest)
         pdc_printf(A, "/Info %d 0 R", lin->infonum > 0 ? lin->objs[lin->infonum].newnum : lin->newinfo);
     pdc_put_docid(A);
     pdc_puts(A, "/Prev ");
-    int64_t prevpos = pdc_tell_out(A);
+    pl->prevpos = pdc_tell_out(A);
     pdc_puts(A, "          >>\nstartxref\n0\n%%EOF\n");
     if (lin->encryptnum > 0)
     {
@@ -1220,12 +1238,16 @@ void wex_linearize(wex_lin *lin, pdc_output *dest)
     }
     write_object(lin, A, 0, lin->rootnum);
     write_list(lin, A, 0, &lin->catlist);
-    int64_t hintoff = pdc_tell_out(A);
+    pl->hintoff = pdc_tell_out(A);
+}
 
-    // second part: first page, other pages, shared objects, the rest
+// Second part: first page, other pages, shared objects, the rest; closed, so that all of it
+// is on the temporary file (or kept in memory) before it is read back.
+void write_second_part(wex_lin *lin, lin_places *pl)
+{
     lin->T = new_part(lin, lin->tempfp);
     pdc_output *T = lin->T;
-    int64_t base = hintoff;
+    int64_t base = pl->hintoff;
     if (lin->npages > 0)
     {
         lin_pg *lp = &lin->pages[0];
@@ -1253,13 +1275,16 @@ void wex_linearize(wex_lin *lin, pdc_output *dest)
         pdc_end_obj(T);
         lin->newinfolen = obj_length(lin, T, base, lin->newinfo);
     }
-    int64_t tlen = pdc_tell_out(T);
-    // everything on the temporary file (or kept in memory) before it is read back
+    pl->tlen = pdc_tell_out(T);
     pdc_close_output(T, 0);
+}
 
-    // the hint stream, with the offsets as if it were absent; then everything behind it moves
+// The hint stream, with the offsets as if it were absent; then everything behind it moves.
+void write_hint_part(wex_lin *lin, lin_places *pl)
+{
     lin->H = new_part(lin, NULL);
     write_hints(lin, lin->H);
+    int64_t hintoff = pl->hintoff;
     int64_t hintlen = pdc_tell_out(lin->H);
     lin->offsets[lin->hintnum] = hintoff;
     lin->offsets[lin->hintlennum] += hintoff;
@@ -1267,65 +1292,103 @@ void wex_linearize(wex_lin *lin, pdc_output *dest)
         if (lin->offsets[n] >= hintoff)
             lin->offsets[n] += hintlen;
     lin->fp_end += hintlen;
+    pl->hintlen = hintlen;
+}
 
-    // main cross-reference section
-    int64_t mainxref = hintoff + hintlen + tlen;
+// The main cross-reference section, last in the file.
+void write_main_xref(wex_lin *lin, lin_places *pl)
+{
+    pl->mainxref = pl->hintoff + pl->hintlen + pl->tlen;
     lin->M = new_part(lin, NULL);
     pdc_output *M = lin->M;
     pdc_printf(M, "xref\n0 %d\n", lin->L);
-    int64_t mainentries = mainxref + pdc_tell_out(M);
+    pl->mainentries = pl->mainxref + pdc_tell_out(M);
     pdc_puts(M, "0000000000 65535 f \n");
     for (int n = 1; n < lin->L; ++n)
         pdc_printf(M, "%010lld 00000 n \n", (long long)lin->offsets[n]);
     pdc_printf(M, "trailer\n<<\n/Size %d\n", lin->L);
     pdc_put_docid(M);
-    pdc_printf(M, ">>\nstartxref\n%lld\n%%%%EOF\n", (long long)fpxref);
-    int64_t filelen = mainxref + pdc_tell_out(M);
+    pdc_printf(M, ">>\nstartxref\n%lld\n%%%%EOF\n", (long long)pl->fpxref);
+    pl->filelen = pl->mainxref + pdc_tell_out(M);
+}
 
-    // the fixed places of the first part
+// A copy of the first part with its fixed places filled in (temporary memory).
+pdc_byte *finished_first_part(wex_lin *lin, const lin_places *pl, pdc_off_t *asizep)
+{
     pdc_off_t asize = 0;
-    const char *adata = pdc_get_buffer(A, &asize);
-    pdc_byte *first = (pdc_byte *)pdc_malloc_tmp(pdc, (size_t)asize, "wex_linearize", NULL, NULL);
+    const char *adata = pdc_get_buffer(lin->A, &asize);
+    pdc_byte *first =
+        (pdc_byte *)pdc_malloc_tmp(lin->pdc, (size_t)asize, "wex_linearize", NULL, NULL);
     memcpy(first, adata, (size_t)asize);
-    patch(lin, first, (size_t)asize, lindict, 145,
-          "%d 0 obj\n<<\n/Linearized 1.0/O %d/H [ %lld %lld ]/L %lld/E %lld/N %d/T %lld>>\nendobj\n",
-          lin->L, lin->objs[lin->pages[0].objnum].newnum, (long long)hintoff, (long long)hintlen,
-          (long long)filelen, (long long)lin->fp_end, lin->npages, (long long)(mainentries - 1));
+    patch(
+        lin, first, (size_t)asize, pl->lindict, 145,
+        "%d 0 obj\n<<\n/Linearized 1.0/O %d/H [ %lld %lld ]/L %lld/E %lld/N %d/T %lld>>\nendobj\n",
+        lin->L, lin->objs[lin->pages[0].objnum].newnum, (long long)pl->hintoff,
+        (long long)pl->hintlen, (long long)pl->filelen, (long long)lin->fp_end, lin->npages,
+        (long long)(pl->mainentries - 1));
     for (int n = lin->L; n <= lin->hintnum; ++n)
     {
         // the linearization dictionary sits in the first part: its entry is known
-        int64_t off = n == lin->L ? lindict : lin->offsets[n];
-        patch(lin, first, (size_t)asize, fpentries + 20 * (int64_t)(n - lin->L), 20,
+        int64_t off = n == lin->L ? pl->lindict : lin->offsets[n];
+        patch(lin, first, (size_t)asize, pl->fpentries + 20 * (int64_t)(n - lin->L), 20,
               "%010lld 00000 n \n", (long long)off);
     }
-    patch(lin, first, (size_t)asize, prevpos, 10, "%lld", (long long)mainxref);
+    patch(lin, first, (size_t)asize, pl->prevpos, 10, "%lld", (long long)pl->mainxref);
+    *asizep = asize;
+    return first;
+}
+
+// The second part into `dest`, from memory or read back from the temporary file. Raises
+// 1056 when the file does not give back what was written.
+void append_second_part(wex_lin *lin, pdc_output *dest, int64_t tlen)
+{
+    if (lin->tempfp == NULL)
+    {
+        append_memory(dest, lin->T);
+        return;
+    }
+    FILE *fp = lin->tempfp;
+    if (fflush(fp) != 0 || fseeko(fp, 0, SEEK_SET) != 0)
+        pdc_error(lin->pdc, 1056, "temporary file", NULL, NULL, NULL);
+    pdc_byte buf[32768];
+    int64_t left = tlen;
+    while (left > 0)
+    {
+        size_t want = left < (int64_t)sizeof buf ? (size_t)left : sizeof buf;
+        size_t got = fread(buf, 1, want, fp);
+        if (got != want)
+            pdc_error(lin->pdc, 1056, "temporary file", NULL, NULL, NULL);
+        pdc_write(dest, buf, got);
+        left -= (int64_t)got;
+    }
+}
+
+} // namespace
+
+void wex_linearize(wex_lin *lin, pdc_output *dest)
+{
+    pdc_core *pdc = lin->pdc;
+    size_tables(lin);
+    pdc_logg_cond(pdc, 1, trc_wex, "\tLinearization: classifying %d objects\n", lin->size);
+    classify(lin);
+    order_and_number(lin);
+
+    lin_places pl;
+    write_first_part(lin, &pl);
+    write_second_part(lin, &pl);
+    write_hint_part(lin, &pl);
+    write_main_xref(lin, &pl);
 
     // the finished file
+    pdc_off_t asize = 0;
+    pdc_byte *first = finished_first_part(lin, &pl, &asize);
     pdc_write(dest, first, (size_t)asize);
     wex_free_tmp(pdc, first);
     append_memory(dest, lin->H);
-    if (lin->tempfp == NULL)
-        append_memory(dest, T);
-    else
-    {
-        FILE *fp = lin->tempfp;
-        if (fflush(fp) != 0 || fseeko(fp, 0, SEEK_SET) != 0)
-            pdc_error(pdc, 1056, "temporary file", NULL, NULL, NULL);
-        pdc_byte buf[32768];
-        int64_t left = tlen;
-        while (left > 0)
-        {
-            size_t want = left < (int64_t)sizeof buf ? (size_t)left : sizeof buf;
-            size_t got = fread(buf, 1, want, fp);
-            if (got != want)
-                pdc_error(pdc, 1056, "temporary file", NULL, NULL, NULL);
-            pdc_write(dest, buf, got);
-            left -= (int64_t)got;
-        }
-    }
-    append_memory(dest, M);
-    pdc_logg_cond(pdc, 1, trc_wex, "\tLinearization: %lld bytes, %d objects\n", (long long)filelen,
-                  lin->hintnum);
+    append_second_part(lin, dest, pl.tlen);
+    append_memory(dest, lin->M);
+    pdc_logg_cond(pdc, 1, trc_wex, "\tLinearization: %lld bytes, %d objects\n",
+                  (long long)pl.filelen, lin->hintnum);
 }
 
 void wex_lin_delete(wex_lin *lin)

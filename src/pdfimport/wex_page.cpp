@@ -95,6 +95,253 @@ int open_failed(PDF *p, int raise, int handle = -1)
     return -1;
 }
 
+// The state of one page open: the options read, the records they made and the XObject's
+// options, which point into this record.
+struct page_open
+{
+    pdf_wex *d;
+    int doc, pagenumber;
+    wex_box_choice choice;
+    wex_xobj_opts xo;
+    wex_page_extras ex;
+    wex_page_standards standards;
+    int owngroup;
+    int raise, strict, usetags;
+    double forced[4], expand[4];
+    int nforced, nexpand;
+    int handle, pageobj, quarter;
+    wex_page *pg;
+    pdc_rectangle fbox;
+    pdc_rectangle *fboxp;
+    const char *fname;
+};
+
+// The options that decide the XObject's box and the error policy. False when the page's
+// structure is asked for (raised).
+bool read_page_request(PDF *p, pdc_option_result *res, page_open *po)
+{
+    pdc_core *pdc = p->pdc;
+    int warn = 0;
+    pdc_get_optvalues("wexwarning", res, &warn, NULL);
+    po->raise = pdf_get_errorpolicy(p, res, warn ? 1 : 0) != 0;
+    pdc_get_optvalues("passthrough", res, &po->xo.passthrough, NULL);
+    po->strict = p->wexstrict;
+    pdc_get_optvalues("wexstrict", res, &po->strict, NULL);
+
+    po->nforced = po->nexpand = 0;
+    wex_box_choice *choice = &po->choice;
+    pdc_get_optvalues("cloneboxes", res, &choice->cloneboxes, NULL);
+    if (choice->cloneboxes)
+    {
+        // the page keeps its own coordinates: the crop box, no other box applies
+        choice->boxcode = wex_box_crop;
+        pdc_get_optvalues("clippingarea", res, &po->xo.clipbox, NULL);
+    }
+    else if ((po->nforced = pdc_get_optvalues("forcebox", res, po->forced, NULL)) == 0)
+    {
+        int code = 6;
+        if (pdc_get_optvalues("wexusebox", res, &code, NULL) && code != 6)
+            choice->boxcode = code;
+        po->nexpand = pdc_get_optvalues("boxexpand", res, po->expand, NULL);
+        for (int i = po->nexpand; i > 0 && i < 4; ++i)
+            po->expand[i] = po->expand[i - 1];
+        if (po->nexpand == 0)
+            pdc_get_optvalues("clippingarea", res, &po->xo.clipbox, NULL);
+    }
+
+    po->usetags = pdf_tagged_is_active(p);
+    if (po->usetags)
+        pdc_get_optvalues("usetags", res, &po->usetags, NULL);
+    if (po->usetags)
+    {
+        // the structure of imported pages is not built
+        pdc_error(pdc, 1439, "usetags", NULL, NULL, NULL);
+        return false;
+    }
+    return true;
+}
+
+// Whether the source's version fits the output's; false with the reason recorded.
+bool version_fits(PDF *p, pdc_option_result *res, const page_open *po)
+{
+    int ignoreversion = p->pdfa != 0 || p->pdfua != 0 || p->pdfx != 0;
+    pdc_get_optvalues("ignorepdfversion", res, &ignoreversion, NULL);
+    const int srcversion = wex_get_srcfile(po->d->ctx)->version;
+    if (!ignoreversion && srcversion > p->compatibility &&
+        !(p->compatibility >= 170 && srcversion <= 200))
+    {
+        pdc_set_errmsg(p->pdc, PDF_E_PDI_INPUT_PDF_DOCUMENT_USES, po->fname,
+                       pdf_wex_version_text(srcversion), NULL, NULL);
+        return false;
+    }
+    return true;
+}
+
+// Finds the page and reads the options whose records hang on the handle: the reference,
+// the page options, the group, the standards checks. False with the reason recorded.
+bool prepare_page(PDF *p, pdc_option_result *res, page_open *po)
+{
+    char **ref = NULL;
+    const int hasref = pdc_get_optvalues("reference", res, NULL, &ref) > 0;
+    if (hasref && !pdf_refxobj_allowed(p))
+        return false;
+
+    po->pageobj = wex_try_find_page(po->d->ctx, po->pagenumber, po->strict);
+    if (po->pageobj == -1)
+        return false;
+    po->pg = (wex_page *)wex_xref_get_data(po->d->ctx, po->pageobj);
+    if (!pdf_wex_read_page_options(p, po->doc, po->pagenumber, po->handle, res, po->raise, &po->ex))
+        return false;
+    // after the metadata option: a PDF/X-5 reference adds to the page's XMP
+    if (hasref)
+    {
+        pdf_image *img = pdf_image_at(p, po->handle);
+        pdf_refxobj *rec = pdf_parse_refxobj(p, &img->xmp, PDC_XMP_IMPORTED_PAGE, ref[0]);
+        if (rec == NULL)
+            return false;
+        img->refxobj = rec;
+    }
+    pdf_wex_apply_page_group(&po->ex, &po->xo);
+
+    // a group of the client's replaces the page's own, which the checks then leave alone
+    po->owngroup = po->xo.tgroup != NULL ? -2 : po->xo.group;
+    po->standards = {1, &po->owngroup, 0, po->usetags};
+    pdc_get_optvalues("checktransgroupprofile", res, &po->standards.checkprofile, NULL);
+    if (!pdf_wex_check_page_standards(p, po->doc, po->pagenumber, &po->standards))
+        return false;
+    if (po->xo.tgroup == NULL)
+        po->xo.group = po->owngroup;
+    return true;
+}
+
+// The box that replaces the page's, forced or expanded; null for the page's own.
+pdc_rectangle *forced_box(page_open *po)
+{
+    if (po->nforced == 4)
+    {
+        pdc_rect_init(&po->fbox, po->forced[0], po->forced[1], po->forced[2], po->forced[3]);
+        return &po->fbox;
+    }
+    if (po->nexpand > 0)
+    {
+        const double *expand = po->expand;
+        pdc_rectangle b;
+        wex_pg_box(po->d->ctx, &b, po->pg, po->choice.boxcode);
+        if (!po->quarter)
+            pdc_rect_init(&po->fbox, b.llx - expand[0], b.lly - expand[1], b.urx + expand[2],
+                          b.ury + expand[3]);
+        else
+            pdc_rect_init(&po->fbox, b.lly - expand[0], b.llx - expand[3], b.ury + expand[2],
+                          b.urx + expand[1]);
+        return &po->fbox;
+    }
+    return NULL;
+}
+
+// Whether the proxy shows the page as the target of its reference shows its own; false
+// with the reason recorded.
+bool reference_geometry_fits(PDF *p, const page_open *po, const pdf_refxobj *refrec)
+{
+    pdc_core *pdc = p->pdc;
+    pdc_matrix pm, tm;
+    pdc_rectangle tb;
+    wex_pg_matrix(po->d->ctx, &pm, po->pg,
+                  po->choice.cloneboxes ? wex_box_crop : po->choice.boxcode, NULL, 0);
+    pdf_get_refxobj_data(p, refrec, &tb, &tm, NULL, NULL);
+    if (!pdc_is_equal_matrix(&pm, &tm))
+    {
+        pdc_set_errmsg(pdc, PDF_E_PDI_GEOMETRY_PAGE_PDF, pdc_errprintf(pdc, "%d", po->pagenumber),
+                       pdc_errprintf(pdc, "%.256s", po->fname), NULL, NULL);
+        return false;
+    }
+    return true;
+}
+
+// Writes the page's objects and its form XObject: the XObject's number, or -1 after the
+// handle went and the error was raised.
+int write_page_xobject(PDF *p, page_open *po, const pdf_refxobj *refrec)
+{
+    // from here on failures raise: the output holds objects of the page
+    int suspended = pdf_get_state(p) == pdf_state_page && pdf_page_content_started(p);
+    if (suspended)
+        pdf_end_contents_section(p);
+    pdc_channel_push_plain(p->out);
+    po->xo.ref = pdf_write_refxobj(p, refrec);
+    pdf_wex_write_page_objects(p, po->doc, po->pagenumber, po->handle, &po->xo, &po->ex);
+    int objid = wex_page_xobject(po->d->ctx, p->out, po->pageobj, po->strict, &po->xo);
+    pdc_channel_pop(p->out);
+    if (suspended)
+        pdf_begin_contents_section(p);
+    if (objid == -1)
+    {
+        pdf_release_image(p, po->handle);
+        pdc_error(p->pdc, -1, NULL, NULL, NULL, NULL);
+        return -1;
+    }
+    pdf_wex_name_page_xobject(p, &po->ex, objid);
+    pdf_layer_assign_page_resources(p, po->doc, po->pagenumber, objid);
+    if (p->flush == 2 || p->flush == 3)
+        pdc_flush_stream(p->out);
+    return objid;
+}
+
+// The size the placed page takes: the forced box as the XObject build left it, else the
+// chosen box, both turned for quarter turns.
+void placed_size(page_open *po, double *wp, double *hp)
+{
+    double w, h;
+    if (po->fboxp != NULL)
+    {
+        pdc_rectangle *fbox = po->fboxp;
+        // exchanged for quarter turns where no XObject build did it
+        if (po->d->infomode && po->quarter)
+            pdc_rect_init(fbox, fbox->lly, fbox->llx, fbox->ury, fbox->urx);
+        w = fbox->urx - fbox->llx;
+        h = fbox->ury - fbox->lly;
+    }
+    else
+    {
+        pdc_rectangle b;
+        wex_pg_box(po->d->ctx, &b, po->pg, po->choice.boxcode);
+        w = b.urx - b.llx;
+        h = b.ury - b.lly;
+        if (po->quarter)
+        {
+            double t = w;
+            w = h;
+            h = t;
+        }
+    }
+    *wp = fabs(w);
+    *hp = fabs(h);
+}
+
+// Turns the handle into the page's image record and enters the page into its document.
+void record_page(PDF *p, const page_open *po, int objid, double w, double h)
+{
+    pdf_image *img = pdf_image_at(p, po->handle);
+    img->type = pdf_img_template;
+    img->width = w;
+    img->height = h;
+    img->infomode = po->d->infomode;
+    img->transparent = po->standards.transparent;
+    pdc_rect_init(&img->fmt.tmpl.box, 0, 0, w, h);
+    pdc_identity_matrix(&img->fmt.tmpl.matrix);
+    img->fmt.tmpl.tgroup.colorspace = -2;
+    img->filename = pdc_strdup(p->pdc, po->fname);
+    img->no = pdf_new_xobject(p, PDF_XOBJ_IMPORTED, objid);
+    img->xobjid = objid;
+    pdf_wexpage *wp = add_page(p, po->d);
+    wp->handle = po->handle;
+    wp->srcpage = po->pageobj;
+    wp->pagenum = po->pagenumber;
+    wp->boxcode = po->choice.boxcode;
+    wp->clone = po->choice.cloneboxes;
+    wp->rotation = po->choice.rotation;
+    wp->width = w;
+    wp->height = h;
+}
+
 } // namespace
 
 int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist)
@@ -105,210 +352,47 @@ int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist)
         pdc_error(pdc, 1106, "pagenumber", pdc_errprintf(pdc, "%d", pagenumber), NULL, NULL);
         return -1;
     }
-    pdf_wex *d = pdf_wexdoc_of(p, doc);
+    page_open po;
+    po.d = pdf_wexdoc_of(p, doc);
+    po.doc = doc;
+    po.pagenumber = pagenumber;
     if (p->pdfx != 0)
         pdf_check_pdfx_outputintent(p);
-    wex_box_choice choice = {p->wexusebox != 0 ? p->wexusebox : wex_box_crop, 0, 0};
-    wex_xobj_opts xo;
-    wex_xobj_opts_init(&xo);
-    xo.version = p->compatibility;
-    xo.choice = &choice;
+    po.choice = {p->wexusebox != 0 ? p->wexusebox : wex_box_crop, 0, 0};
+    wex_xobj_opts_init(&po.xo);
+    po.xo.version = p->compatibility;
+    po.xo.choice = &po.choice;
 
     pdc_option_result *res = NULL;
     if (optlist != NULL && *optlist != 0)
         res = pdc_parse_optionlist(pdc, optlist, pdf_open_wex_page_options, pdc_true);
-    int warn = 0;
-    pdc_get_optvalues("wexwarning", res, &warn, NULL);
-    int raise = pdf_get_errorpolicy(p, res, warn ? 1 : 0) != 0;
-    pdc_get_optvalues("passthrough", res, &xo.passthrough, NULL);
-    int strict = p->wexstrict;
-    pdc_get_optvalues("wexstrict", res, &strict, NULL);
-
-    double forced[4], expand[4];
-    int nforced = 0, nexpand = 0;
-    pdc_get_optvalues("cloneboxes", res, &choice.cloneboxes, NULL);
-    if (choice.cloneboxes)
-    {
-        // the page keeps its own coordinates: the crop box, no other box applies
-        choice.boxcode = wex_box_crop;
-        pdc_get_optvalues("clippingarea", res, &xo.clipbox, NULL);
-    }
-    else if ((nforced = pdc_get_optvalues("forcebox", res, forced, NULL)) == 0)
-    {
-        int code = 6;
-        if (pdc_get_optvalues("wexusebox", res, &code, NULL) && code != 6)
-            choice.boxcode = code;
-        nexpand = pdc_get_optvalues("boxexpand", res, expand, NULL);
-        for (int i = nexpand; i > 0 && i < 4; ++i)
-            expand[i] = expand[i - 1];
-        if (nexpand == 0)
-            pdc_get_optvalues("clippingarea", res, &xo.clipbox, NULL);
-    }
-
-    int usetags = pdf_tagged_is_active(p);
-    if (usetags)
-        pdc_get_optvalues("usetags", res, &usetags, NULL);
-    if (usetags)
-    {
-        // the structure of imported pages is not built
-        pdc_error(pdc, 1439, "usetags", NULL, NULL, NULL);
+    if (!read_page_request(p, res, &po))
         return -1;
-    }
-
-    int ignoreversion = p->pdfa != 0 || p->pdfua != 0 || p->pdfx != 0;
-    pdc_get_optvalues("ignorepdfversion", res, &ignoreversion, NULL);
-    const int srcversion = wex_get_srcfile(d->ctx)->version;
-    const char *fname = wex_get_filename(d->ctx);
-    if (!ignoreversion && srcversion > p->compatibility &&
-        !(p->compatibility >= 170 && srcversion <= 200))
-    {
-        pdc_set_errmsg(pdc, PDF_E_PDI_INPUT_PDF_DOCUMENT_USES, fname,
-                       pdf_wex_version_text(srcversion), NULL, NULL);
-        return open_failed(p, raise);
-    }
+    po.fname = wex_get_filename(po.d->ctx);
+    if (!version_fits(p, res, &po))
+        return open_failed(p, po.raise);
     // the records of the options hang on the handle from here: every failure releases it
-    int handle = pdf_new_image(p);
-    char **ref = NULL;
-    const int hasref = pdc_get_optvalues("reference", res, NULL, &ref) > 0;
-    if (hasref && !pdf_refxobj_allowed(p))
-        return open_failed(p, raise, handle);
-
-    int pageobj = wex_try_find_page(d->ctx, pagenumber, strict);
-    if (pageobj == -1)
-        return open_failed(p, raise, handle);
-    wex_page *pg = (wex_page *)wex_xref_get_data(d->ctx, pageobj);
-    wex_page_extras ex;
-    if (!pdf_wex_read_page_options(p, doc, pagenumber, handle, res, raise, &ex))
-        return open_failed(p, raise, handle);
-    // after the metadata option: a PDF/X-5 reference adds to the page's XMP
-    if (hasref)
-    {
-        pdf_image *img = pdf_image_at(p, handle);
-        pdf_refxobj *rec = pdf_parse_refxobj(p, &img->xmp, PDC_XMP_IMPORTED_PAGE, ref[0]);
-        if (rec == NULL)
-            return open_failed(p, raise, handle);
-        img->refxobj = rec;
-    }
-    pdf_wex_apply_page_group(&ex, &xo);
-
-    // a group of the client's replaces the page's own, which the checks then leave alone
-    int owngroup = xo.tgroup != NULL ? -2 : xo.group;
-    wex_page_standards standards = {1, &owngroup, 0, usetags};
-    pdc_get_optvalues("checktransgroupprofile", res, &standards.checkprofile, NULL);
-    if (!pdf_wex_check_page_standards(p, doc, pagenumber, &standards))
-        return open_failed(p, raise, handle);
-    if (xo.tgroup == NULL)
-        xo.group = owngroup;
-    int quarter = wex_pg_rotation(pg) % 180 == 90;
-    pdc_rectangle fbox;
-    pdc_rectangle *fboxp = NULL;
-    if (nforced == 4)
-    {
-        pdc_rect_init(&fbox, forced[0], forced[1], forced[2], forced[3]);
-        fboxp = &fbox;
-    }
-    else if (nexpand > 0)
-    {
-        pdc_rectangle b;
-        wex_pg_box(d->ctx, &b, pg, choice.boxcode);
-        if (!quarter)
-            pdc_rect_init(&fbox, b.llx - expand[0], b.lly - expand[1], b.urx + expand[2],
-                          b.ury + expand[3]);
-        else
-            pdc_rect_init(&fbox, b.lly - expand[0], b.llx - expand[3], b.ury + expand[2],
-                          b.urx + expand[1]);
-        fboxp = &fbox;
-    }
-    xo.forcebox = fboxp;
-    const pdf_refxobj *refrec = pdf_image_at(p, handle)->refxobj;
-    if (refrec != NULL)
-    {
-        // the proxy must show the page as the target shows its own
-        pdc_matrix pm, tm;
-        pdc_rectangle tb;
-        wex_pg_matrix(d->ctx, &pm, pg, choice.cloneboxes ? wex_box_crop : choice.boxcode, NULL, 0);
-        pdf_get_refxobj_data(p, refrec, &tb, &tm, NULL, NULL);
-        if (!pdc_is_equal_matrix(&pm, &tm))
-        {
-            pdc_set_errmsg(pdc, PDF_E_PDI_GEOMETRY_PAGE_PDF, pdc_errprintf(pdc, "%d", pagenumber),
-                           pdc_errprintf(pdc, "%.256s", fname), NULL, NULL);
-            return open_failed(p, raise, handle);
-        }
-    }
+    po.handle = pdf_new_image(p);
+    if (!prepare_page(p, res, &po))
+        return open_failed(p, po.raise, po.handle);
+    po.quarter = wex_pg_rotation(po.pg) % 180 == 90;
+    po.fboxp = forced_box(&po);
+    po.xo.forcebox = po.fboxp;
+    const pdf_refxobj *refrec = pdf_image_at(p, po.handle)->refxobj;
+    if (refrec != NULL && !reference_geometry_fits(p, &po, refrec))
+        return open_failed(p, po.raise, po.handle);
 
     int objid = -1;
-    if (!d->infomode)
+    if (!po.d->infomode)
     {
-        // from here on failures raise: the output holds objects of the page
-        int suspended = pdf_get_state(p) == pdf_state_page && pdf_page_content_started(p);
-        if (suspended)
-            pdf_end_contents_section(p);
-        pdc_channel_push_plain(p->out);
-        xo.ref = pdf_write_refxobj(p, refrec);
-        pdf_wex_write_page_objects(p, doc, pagenumber, handle, &xo, &ex);
-        objid = wex_page_xobject(d->ctx, p->out, pageobj, strict, &xo);
-        pdc_channel_pop(p->out);
-        if (suspended)
-            pdf_begin_contents_section(p);
+        objid = write_page_xobject(p, &po, refrec);
         if (objid == -1)
-        {
-            pdf_release_image(p, handle);
-            pdc_error(pdc, -1, NULL, NULL, NULL, NULL);
             return -1;
-        }
-        pdf_wex_name_page_xobject(p, &ex, objid);
-        pdf_layer_assign_page_resources(p, doc, pagenumber, objid);
-        if (p->flush == 2 || p->flush == 3)
-            pdc_flush_stream(p->out);
     }
-
     double w, h;
-    if (fboxp != NULL)
-    {
-        // the box as the XObject build left it: exchanged for quarter turns
-        if (d->infomode && quarter)
-            pdc_rect_init(&fbox, fbox.lly, fbox.llx, fbox.ury, fbox.urx);
-        w = fbox.urx - fbox.llx;
-        h = fbox.ury - fbox.lly;
-    }
-    else
-    {
-        pdc_rectangle b;
-        wex_pg_box(d->ctx, &b, pg, choice.boxcode);
-        w = b.urx - b.llx;
-        h = b.ury - b.lly;
-        if (quarter)
-        {
-            double t = w;
-            w = h;
-            h = t;
-        }
-    }
-    w = fabs(w);
-    h = fabs(h);
-
-    pdf_image *img = pdf_image_at(p, handle);
-    img->type = pdf_img_template;
-    img->width = w;
-    img->height = h;
-    img->infomode = d->infomode;
-    img->transparent = standards.transparent;
-    pdc_rect_init(&img->fmt.tmpl.box, 0, 0, w, h);
-    pdc_identity_matrix(&img->fmt.tmpl.matrix);
-    img->fmt.tmpl.tgroup.colorspace = -2;
-    img->filename = pdc_strdup(pdc, fname);
-    img->no = pdf_new_xobject(p, PDF_XOBJ_IMPORTED, objid);
-    img->xobjid = objid;
-    pdf_wexpage *wp = add_page(p, d);
-    wp->handle = handle;
-    wp->srcpage = pageobj;
-    wp->pagenum = pagenumber;
-    wp->boxcode = choice.boxcode;
-    wp->clone = choice.cloneboxes;
-    wp->rotation = choice.rotation;
-    wp->width = w;
-    wp->height = h;
-    return handle;
+    placed_size(&po, &w, &h);
+    record_page(p, &po, objid, w, h);
+    return po.handle;
 }
 
 void pdf__fit_wex_page(PDF *p, int page, double x, double y, const char *optlist)

@@ -84,7 +84,7 @@ static int rebuild_skip_object(wex_context *ctx, int objnum, rebuild_state *st)
     return ended;
 }
 
-// Keeps only the trailers on the /Prev chain of startxref, when that chain is intact.
+// A trailer record in the log.
 static void trailer_trace(pdc_core *pdc, const wex_trailer *t)
 {
     pdc_logg(pdc,
@@ -96,6 +96,7 @@ static void trailer_trace(pdc_core *pdc, const wex_trailer *t)
              (unsigned long long)t->prev, t->size);
 }
 
+// Keeps only the trailers on the /Prev chain of startxref, when that chain is intact.
 static void sanitize_trailers(pdc_core *pdc, rebuild_state *st, int64_t startxref)
 {
     if (startxref == 0 || st->ntr == 0)
@@ -185,6 +186,203 @@ static void index_object_streams(wex_context *ctx, rebuild_state *st)
     s->mode = 1;
 }
 
+// What the token scan has seen so far: the integers that may start an object header, the
+// last startxref value and the last xref keyword.
+struct rebuild_scan
+{
+    int state; // integers in a row: 0, 1, 2 or more
+    int objnum, gen;
+    uint64_t objoff, genoff;
+    int64_t startxref;
+    fileloc xref_loc;
+};
+
+// A non-negative integer: the last two seen are the candidates for "objnum gen obj".
+static void scan_integer(wex_context *ctx, rebuild_scan *sc)
+{
+    wex_source *s = ctx->src;
+    pdc_core *pdc = ctx->pdc;
+    int v = s->ival > INT_MAX ? INT_MAX : (int)s->ival;
+    if (sc->state == 0)
+    {
+        sc->objnum = v;
+        sc->objoff = s->offset;
+        sc->state = 1;
+        pdc_logg_cond(pdc, 5, trc_wex, "\tfound first integer obj_id %d offset 0x%08llX\n",
+                      sc->objnum, (unsigned long long)sc->objoff);
+    }
+    else if (sc->state == 1)
+    {
+        sc->gen = v;
+        sc->genoff = s->offset;
+        sc->state = 2;
+        pdc_logg_cond(pdc, 5, trc_wex, "\tfound second integer obj_gen %d offset 0x%08llX\n",
+                      sc->gen, (unsigned long long)sc->genoff);
+    }
+    else
+    {
+        sc->objnum = sc->gen;
+        sc->objoff = sc->genoff;
+        sc->gen = v;
+        sc->genoff = s->offset;
+        pdc_logg_cond(pdc, 5, trc_wex,
+                      "\tfound yet another integer obj_id %d offset 0x%08llX obj_gen %d "
+                      "offset 0x%08llX\n",
+                      sc->objnum, (unsigned long long)sc->objoff, sc->gen,
+                      (unsigned long long)sc->genoff);
+    }
+}
+
+// An object header was read: the object is recorded unless an entry of a later generation
+// holds its number, and its body is skipped. 1 when the file ended inside.
+static int scan_object(wex_context *ctx, rebuild_state *st, const rebuild_scan *sc)
+{
+    pdc_core *pdc = ctx->pdc;
+    int objnum = sc->objnum, gen = sc->gen;
+    if (objnum > WEX_MAX_OBJID)
+    {
+        pdc_logg_cond(pdc, 1, trc_wex,
+                      "\tskipping object with bogus obj_id %d at offset 0x%08llX\n", objnum,
+                      (unsigned long long)sc->objoff);
+        return rebuild_skip_object(ctx, -1, st);
+    }
+    if (ctx->xref->count < objnum + 1)
+        wex_xref_set_count(ctx, objnum + 1);
+    wex_xref_entry *e = wex_xref_entry_w(ctx, objnum);
+    if (e->type == 1 && e->gen > gen)
+        return rebuild_skip_object(ctx, -1, st);
+    if (e->type == 1 && e->gen == gen)
+        pdc_logg_cond(pdc, 1, trc_wex, "\tfound duplicate '%d %d obj' - using the last one\n",
+                      objnum, gen);
+    e->type = 1;
+    e->pos = (int64_t)sc->objoff;
+    e->gen = gen;
+    return rebuild_skip_object(ctx, objnum, st);
+}
+
+// A trailer keyword: a dictionary after it is collected with its /Prev and /Size.
+static void scan_trailer(wex_context *ctx, rebuild_state *st, const fileloc *xref_loc)
+{
+    wex_source *s = ctx->src;
+    pdc_core *pdc = ctx->pdc;
+    wex_next_token(ctx);
+    if (s->type != wex_t_dict_open)
+        return;
+    pdc_grow(pdc, &st->tr, &st->captr, (size_t)st->ntr + 1, "wex_xref_rebuild");
+    wex_trailer *tr = &st->tr[st->ntr++];
+    memset(tr, 0, sizeof *tr);
+    tr->xref_loc = *xref_loc;
+    wex_get_fileloc(ctx, &tr->trailer_loc);
+    wex_next_token(ctx);
+    while (s->type == wex_t_name)
+    {
+        const char *key = wex_tok_string(ctx);
+        int which = strcmp(key, "Prev") == 0 ? 1 : strcmp(key, "Size") == 0 ? 2 : 0;
+        if (which == 0)
+        {
+            wex_skip_value(ctx);
+            continue;
+        }
+        wex_next_token(ctx);
+        if (s->type == wex_t_integer)
+        {
+            if (which == 1)
+                tr->prev = s->ival;
+            else
+                tr->size = wex_tok_int(ctx);
+            wex_next_token(ctx);
+        }
+        else
+            wex_skip_object(ctx, NULL);
+    }
+    if (pdc_logg_is_enabled(pdc, 5, trc_wex))
+        trailer_trace(pdc, tr);
+}
+
+// Every token from `base` to the end: objects into the new cross-reference table, trailers
+// and the last startxref into the scan.
+static void scan_tokens(wex_context *ctx, rebuild_state *st, rebuild_scan *sc)
+{
+    wex_source *s = ctx->src;
+    pdc_core *pdc = ctx->pdc;
+    wex_next_token(ctx);
+    while (s->type != wex_t_eod)
+    {
+        int t = s->type;
+        if (t == wex_t_integer && s->ival >= 0)
+        {
+            scan_integer(ctx, sc);
+            wex_next_token(ctx);
+            continue;
+        }
+        if (t == wex_t_obj && sc->state == 2)
+        {
+            sc->state = 0;
+            pdc_logg_cond(pdc, 5, trc_wex, "\tfound object '%d %d obj'\n", sc->objnum, sc->gen);
+            wex_next_token(ctx);
+            if (sc->objnum == 0)
+            {
+                pdc_logg_cond(pdc, 5, trc_wex, "\tfound null obj_id at offset 0x%08llX\n",
+                              (unsigned long long)sc->objoff);
+                continue;
+            }
+            if (scan_object(ctx, st, sc))
+                break;
+            continue;
+        }
+        if (t == wex_t_startxref)
+        {
+            wex_next_token(ctx);
+            if (s->type == wex_t_integer && s->ival > 0)
+            {
+                sc->startxref = s->ival;
+                pdc_logg_cond(pdc, 5, trc_wex, "\tfound startxref: 0x%08llX\n",
+                              (unsigned long long)sc->startxref);
+            }
+            continue;
+        }
+        if (t == wex_t_xref)
+        {
+            wex_get_fileloc(ctx, &sc->xref_loc);
+            pdc_logg_cond(pdc, 5, trc_wex, "\tfound xref: 0x%08llX\n",
+                          (unsigned long long)sc->xref_loc.fl_offs);
+            wex_next_token(ctx);
+            continue;
+        }
+        sc->state = 0;
+        if (t == wex_t_trailer)
+        {
+            scan_trailer(ctx, st, &sc->xref_loc);
+            continue;
+        }
+        wex_next_token(ctx);
+    }
+}
+
+// The trailer the document is read with, of those left on the chain (at least one).
+static const wex_trailer *choose_trailer(pdc_core *pdc, const rebuild_state *st)
+{
+    if (st->ntr == 1)
+    {
+        pdc_logg_cond(pdc, 1, trc_wex, "\tone trailer found - using it\n");
+        return &st->tr[0];
+    }
+    if (st->ntr == 2 && st->tr[0].prev != 0 && st->tr[1].prev == 0)
+    {
+        pdc_logg_cond(pdc, 1, trc_wex,
+                      "\ttwo trailers found, assuming linearized document - using first trailer\n");
+        return &st->tr[0];
+    }
+    if (st->ntr == 2)
+    {
+        pdc_logg_cond(pdc, 1, trc_wex,
+                      "\ttwo trailers found, assuming update - using second trailer\n");
+        return &st->tr[1];
+    }
+    pdc_logg_cond(pdc, 1, trc_wex, "\tthree or more trailers found - using last trailer\n");
+    return &st->tr[st->ntr - 1];
+}
+
 void wex_xref_rebuild(wex_context *ctx, int64_t base)
 {
     wex_source *s = ctx->src;
@@ -198,190 +396,28 @@ void wex_xref_rebuild(wex_context *ctx, int64_t base)
 
     rebuild_state *st = (rebuild_state *)pdc_calloc_tmp(pdc, sizeof *st, "wex_xref_rebuild", pdc,
                                                         rebuild_state_free);
-    fileloc xref_loc;
-    wex_fileloc_init(&xref_loc);
-    int64_t startxref = 0;
-    int state = 0;
-    int objnum = 0, gen = 0;
-    uint64_t objoff = 0, genoff = 0;
+    rebuild_scan sc;
+    memset(&sc, 0, sizeof sc);
+    wex_fileloc_init(&sc.xref_loc);
 
     s->mode = 1;
     pdc_logg_cond(pdc, 5, trc_wex, "\tstarting xref rebuild, seeking to base 0x%08llX\n",
                   (unsigned long long)base);
     wex_src_seek(s, base);
     s->cur_objid = 0;
-    wex_next_token(ctx);
-    while (s->type != wex_t_eod)
-    {
-        int t = s->type;
-        if (t == wex_t_integer && s->ival >= 0)
-        {
-            int v = s->ival > INT_MAX ? INT_MAX : (int)s->ival;
-            if (state == 0)
-            {
-                objnum = v;
-                objoff = s->offset;
-                state = 1;
-                pdc_logg_cond(pdc, 5, trc_wex, "\tfound first integer obj_id %d offset 0x%08llX\n",
-                              objnum, (unsigned long long)objoff);
-            }
-            else if (state == 1)
-            {
-                gen = v;
-                genoff = s->offset;
-                state = 2;
-                pdc_logg_cond(pdc, 5, trc_wex, "\tfound second integer obj_gen %d offset 0x%08llX\n",
-                              gen, (unsigned long long)genoff);
-            }
-            else
-            {
-                objnum = gen;
-                objoff = genoff;
-                gen = v;
-                genoff = s->offset;
-                pdc_logg_cond(pdc, 5, trc_wex,
-                              "\tfound yet another integer obj_id %d offset 0x%08llX obj_gen %d "
-                              "offset 0x%08llX\n",
-                              objnum, (unsigned long long)objoff, gen, (unsigned long long)genoff);
-            }
-            wex_next_token(ctx);
-            continue;
-        }
-        if (t == wex_t_obj && state == 2)
-        {
-            state = 0;
-            pdc_logg_cond(pdc, 5, trc_wex, "\tfound object '%d %d obj'\n", objnum, gen);
-            wex_next_token(ctx);
-            if (objnum == 0)
-            {
-                pdc_logg_cond(pdc, 5, trc_wex, "\tfound null obj_id at offset 0x%08llX\n",
-                              (unsigned long long)objoff);
-                continue;
-            }
-            int ended;
-            if (objnum > WEX_MAX_OBJID)
-            {
-                pdc_logg_cond(pdc, 1, trc_wex,
-                              "\tskipping object with bogus obj_id %d at offset 0x%08llX\n", objnum,
-                              (unsigned long long)objoff);
-                ended = rebuild_skip_object(ctx, -1, st);
-            }
-            else
-            {
-                if (ctx->xref->count < objnum + 1)
-                    wex_xref_set_count(ctx, objnum + 1);
-                wex_xref_entry *e = wex_xref_entry_w(ctx, objnum);
-                if (e->type == 1 && e->gen > gen)
-                    ended = rebuild_skip_object(ctx, -1, st);
-                else
-                {
-                    if (e->type == 1 && e->gen == gen)
-                        pdc_logg_cond(pdc, 1, trc_wex,
-                                      "\tfound duplicate '%d %d obj' - using the last one\n",
-                                      objnum, gen);
-                    e->type = 1;
-                    e->pos = (int64_t)objoff;
-                    e->gen = gen;
-                    ended = rebuild_skip_object(ctx, objnum, st);
-                }
-            }
-            if (ended)
-                break;
-            continue;
-        }
-        if (t == wex_t_startxref)
-        {
-            wex_next_token(ctx);
-            if (s->type == wex_t_integer && s->ival > 0)
-            {
-                startxref = s->ival;
-                pdc_logg_cond(pdc, 5, trc_wex, "\tfound startxref: 0x%08llX\n",
-                              (unsigned long long)startxref);
-            }
-            continue;
-        }
-        if (t == wex_t_xref)
-        {
-            wex_get_fileloc(ctx, &xref_loc);
-            pdc_logg_cond(pdc, 5, trc_wex, "\tfound xref: 0x%08llX\n",
-                          (unsigned long long)xref_loc.fl_offs);
-            wex_next_token(ctx);
-            continue;
-        }
-        state = 0;
-        if (t == wex_t_trailer)
-        {
-            wex_next_token(ctx);
-            if (s->type != wex_t_dict_open)
-                continue;
-            pdc_grow(pdc, &st->tr, &st->captr, (size_t)st->ntr + 1, "wex_xref_rebuild");
-            wex_trailer *tr = &st->tr[st->ntr++];
-            memset(tr, 0, sizeof *tr);
-            tr->xref_loc = xref_loc;
-            wex_get_fileloc(ctx, &tr->trailer_loc);
-            wex_next_token(ctx);
-            while (s->type == wex_t_name)
-            {
-                const char *key = wex_tok_string(ctx);
-                int which = strcmp(key, "Prev") == 0 ? 1 : strcmp(key, "Size") == 0 ? 2 : 0;
-                if (which == 0)
-                {
-                    wex_skip_value(ctx);
-                    continue;
-                }
-                wex_next_token(ctx);
-                if (s->type == wex_t_integer)
-                {
-                    if (which == 1)
-                        tr->prev = s->ival;
-                    else
-                        tr->size = wex_tok_int(ctx);
-                    wex_next_token(ctx);
-                }
-                else
-                    wex_skip_object(ctx, NULL);
-            }
-            if (pdc_logg_is_enabled(pdc, 5, trc_wex))
-                trailer_trace(pdc, tr);
-            continue;
-        }
-        wex_next_token(ctx);
-    }
+    scan_tokens(ctx, st, &sc);
 
     // the xref keywords were recorded as file offsets; the chain states them from the header
     for (int i = 0; i < st->ntr; ++i)
         if (st->tr[i].xref_loc.fl_type != 0)
             st->tr[i].xref_loc.fl_offs -= (uint64_t)base;
-    sanitize_trailers(pdc, st, startxref);
+    sanitize_trailers(pdc, st, sc.startxref);
     if (st->ntr == 0)
     {
         pdc_error(pdc, 4210, s->filename, NULL, NULL, NULL);
         return;
     }
-    const wex_trailer *use;
-    if (st->ntr == 1)
-    {
-        pdc_logg_cond(pdc, 1, trc_wex, "\tone trailer found - using it\n");
-        use = &st->tr[0];
-    }
-    else if (st->ntr == 2 && st->tr[0].prev != 0 && st->tr[1].prev == 0)
-    {
-        pdc_logg_cond(pdc, 1, trc_wex,
-                      "\ttwo trailers found, assuming linearized document - using first trailer\n");
-        use = &st->tr[0];
-    }
-    else if (st->ntr == 2)
-    {
-        pdc_logg_cond(pdc, 1, trc_wex,
-                      "\ttwo trailers found, assuming update - using second trailer\n");
-        use = &st->tr[1];
-    }
-    else
-    {
-        pdc_logg_cond(pdc, 1, trc_wex, "\tthree or more trailers found - using last trailer\n");
-        use = &st->tr[st->ntr - 1];
-    }
-    s->trailer = use->trailer_loc;
+    s->trailer = choose_trailer(pdc, st)->trailer_loc;
     index_object_streams(ctx, st);
     s->file.size = ctx->xref->count;
     pdc_free_tmp(pdc, st);

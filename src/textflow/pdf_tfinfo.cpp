@@ -153,36 +153,35 @@ double fittext_slot(PDF *p, const pdf_tf_fitstate *fs)
     return pdf_insert_utilstring(p, u8, 1);
 }
 
-} // namespace
-
-double pdf__info_textflow(PDF *p, int handle, const char *keyword)
+// Where the last fit lies in the current user space: the fit's matrix after the inverse of
+// the current one, and the corners of the fitbox.
+struct info_geometry
 {
-    pdc_core *pdc = p->pdc;
-    if (keyword == nullptr || *keyword == 0)
-    {
-        pdc_error(pdc, 1100, "keyword", nullptr, nullptr, nullptr);
-        return 0;
-    }
-    pdf_textflow *tf = pdf_get_textflow(p, handle);
-    int code = pdc_get_required_keycode(pdc, "keyword", keyword, tf_info_keylist);
-    if (code == PDC_KEY_NOTFOUND)
-        return 0;
-    const pdf_tf_fitstate *fs = &tf->fs_fit;
     pdc_matrix inv, M;
-    pdc_invert_matrix(pdc, &inv, pdf_current_ctm(p));
-    pdc_multiply_matrix3(&M, &fs->matrix, &inv);
-    pdc_vector corner[4] = {
-        pdc_transform_xy(&M, fs->fitbox[0], fs->fitbox[1]),
-        pdc_transform_xy(&M, fs->fitbox[2], fs->fitbox[1]),
-        pdc_transform_xy(&M, fs->fitbox[2], fs->fitbox[3]),
-        pdc_transform_xy(&M, fs->fitbox[0], fs->fitbox[3]),
-    };
+    pdc_vector corner[4];
+};
+
+void get_info_geometry(PDF *p, const pdf_tf_fitstate *fs, info_geometry *g)
+{
+    pdc_invert_matrix(p->pdc, &g->inv, pdf_current_ctm(p));
+    pdc_multiply_matrix3(&g->M, &fs->matrix, &g->inv);
+    const pdc_matrix *M = &g->M;
+    g->corner[0] = pdc_transform_xy(M, fs->fitbox[0], fs->fitbox[1]);
+    g->corner[1] = pdc_transform_xy(M, fs->fitbox[2], fs->fitbox[1]);
+    g->corner[2] = pdc_transform_xy(M, fs->fitbox[2], fs->fitbox[3]);
+    g->corner[3] = pdc_transform_xy(M, fs->fitbox[0], fs->fitbox[3]);
+}
+
+// The keywords of the lines' places and lengths, and the last font size.
+double line_value(const pdf_tf_fitstate *fs, int code, const info_geometry *g)
+{
+    const pdc_matrix *M = &g->M;
     double v = 0;
     switch (code)
     {
     case ti_textendx:
     case ti_textendy: {
-        pdc_vector e = pdc_transform_xy(&inv, fs->curx, fs->cury);
+        pdc_vector e = pdc_transform_xy(&g->inv, fs->curx, fs->cury);
         v = code == ti_textendx ? e.x : e.y;
         if (fs->fits == 0)
             v = 0;
@@ -195,16 +194,16 @@ double pdf__info_textflow(PDF *p, int handle, const char *keyword)
         v = fs->maxlinelength;
         break;
     case ti_minliney:
-        v = fabs(fs->minlinelength) == 1e18 ? 0 : pdc_transform_xy(&M, 0, fs->minliney).y;
+        v = fabs(fs->minlinelength) == 1e18 ? 0 : pdc_transform_xy(M, 0, fs->minliney).y;
         break;
     case ti_maxliney:
-        v = fabs(fs->maxlinelength) == 1e18 ? 0 : pdc_transform_xy(&M, 0, fs->maxliney).y;
+        v = fabs(fs->maxlinelength) == 1e18 ? 0 : pdc_transform_xy(M, 0, fs->maxliney).y;
         break;
     case ti_leftlinex:
     case ti_leftliney: {
         if (fabs(fs->leftlinex) == 1e18)
             break;
-        pdc_vector q = pdc_transform_xy(&M, fs->leftlinex, fs->leftliney);
+        pdc_vector q = pdc_transform_xy(M, fs->leftlinex, fs->leftliney);
         v = code == ti_leftlinex ? q.x : q.y;
         break;
     }
@@ -212,10 +211,24 @@ double pdf__info_textflow(PDF *p, int handle, const char *keyword)
     case ti_rightliney: {
         if (fabs(fs->rightlinex) == 1e18)
             break;
-        pdc_vector q = pdc_transform_xy(&M, fs->rightlinex, fs->rightliney);
+        pdc_vector q = pdc_transform_xy(M, fs->rightlinex, fs->rightliney);
         v = code == ti_rightlinex ? q.x : q.y;
         break;
     }
+    case ti_lastfontsize:
+        v = fs->lastfontsize * sqrt(fabs(M->a * M->d - M->b * M->c));
+        break;
+    }
+    return v;
+}
+
+// The keywords the fit state answers as it stands: counts, marks, reasons, handles.
+double state_value(PDF *p, const pdf_textflow *tf, int code)
+{
+    const pdf_tf_fitstate *fs = &tf->fs_fit;
+    double v = 0;
+    switch (code)
+    {
     case ti_lastmark:
         v = fs->lastmark;
         break;
@@ -256,10 +269,7 @@ double pdf__info_textflow(PDF *p, int handle, const char *keyword)
         v = fs->hadtosplit;
         break;
     case ti_lastfont:
-        v = fs->lastfont >= 0 ? pdc_get_client_handle(pdc, fs->lastfont) : 0;
-        break;
-    case ti_lastfontsize:
-        v = fs->lastfontsize * sqrt(fabs(M.a * M.d - M.b * M.c));
+        v = fs->lastfont >= 0 ? pdc_get_client_handle(p->pdc, fs->lastfont) : 0;
         break;
     case ti_fittext:
         v = fittext_slot(p, fs);
@@ -276,27 +286,58 @@ double pdf__info_textflow(PDF *p, int handle, const char *keyword)
     case ti_fontscale:
         v = fs->fontscale;
         break;
+    }
+    return v;
+}
+
+// The keywords of the fitbox: its sides, its corners and a path around it.
+double box_value(PDF *p, int code, const info_geometry *g)
+{
+    const pdc_vector *corner = g->corner;
+    switch (code)
+    {
     case ti_textwidth:
-        v = hypot(corner[1].x - corner[0].x, corner[1].y - corner[0].y);
-        break;
+        return hypot(corner[1].x - corner[0].x, corner[1].y - corner[0].y);
     case ti_textheight:
-        v = hypot(corner[3].x - corner[0].x, corner[3].y - corner[0].y);
-        break;
+        return hypot(corner[3].x - corner[0].x, corner[3].y - corner[0].y);
     case ti_boundingbox: {
         int path = pdf_new_path(p);
         pdf_mark_path_internal(p, path, 1);
         pdf_add_path_vertex(p, path, corner[0].x, corner[0].y, pdf_vt_move);
         for (int i = 1; i < 4; ++i)
             pdf_add_path_vertex(p, path, corner[i].x, corner[i].y, pdf_vt_line);
-        v = pdc_get_client_handle(pdc, path);
-        break;
+        return pdc_get_client_handle(p->pdc, path);
     }
     default: {
         int i = code - ti_x1;
-        v = (i % 2) ? corner[i / 2].y : corner[i / 2].x;
-        break;
+        return (i % 2) ? corner[i / 2].y : corner[i / 2].x;
     }
     }
+}
+
+} // namespace
+
+double pdf__info_textflow(PDF *p, int handle, const char *keyword)
+{
+    pdc_core *pdc = p->pdc;
+    if (keyword == nullptr || *keyword == 0)
+    {
+        pdc_error(pdc, 1100, "keyword", nullptr, nullptr, nullptr);
+        return 0;
+    }
+    pdf_textflow *tf = pdf_get_textflow(p, handle);
+    int code = pdc_get_required_keycode(pdc, "keyword", keyword, tf_info_keylist);
+    if (code == PDC_KEY_NOTFOUND)
+        return 0;
+    info_geometry g;
+    get_info_geometry(p, &tf->fs_fit, &g);
+    double v;
+    if (code >= ti_textwidth)
+        v = box_value(p, code, &g);
+    else if (code <= ti_rightliney || code == ti_lastfontsize)
+        v = line_value(&tf->fs_fit, code, &g);
+    else
+        v = state_value(p, tf, code);
     if (fabs(v) == 1e18)
         v = 0;
     return v;

@@ -244,34 +244,31 @@ void pdf_init_textflow_pair(PDF *p, pdf_tf_pair *pair)
     o->fixedtextformat = p->pdc->unicaplang ? 1 : 0;
 }
 
-pdc_option_result *pdf_parse_textflow_optlist(PDF *p, pdf_textflow *tf, const char *optlist,
-                                              int kind, pdf_tf_pair *pair)
+namespace
 {
-    pdc_core *pdc = p->pdc;
+
+// A list of another kind starts from the pair in place: only what acts at one place is reset.
+void reset_for_kind(PDF *p, int kind, pdf_tf_pair *pair)
+{
     pdf_textflow_options *o = &pair->tf;
-    pdc_logg_cond(pdc, 1, trc_textflow, "\t%s option list: \"%s\"\n",
-                  pdc_get_keyword(kind, tf_optkind_keylist), optlist != nullptr ? optlist : "");
     if (kind == pdf_tf_main)
     {
         pdf_init_textflow_pair(p, pair);
+        return;
     }
-    else
-    {
-        o->nextline = o->nextparagraph = o->resetfont = 0;
-        o->returnstr[0] = 0;
-        o->textlen = 0;
-        o->space = 0;
-        o->save = o->restore = 0;
-        o->matchbox = 0;
-        o->setmask = o->setmask2 = 0;
-        pair->to.mask = 0;
-    }
-    if (optlist == nullptr || *optlist == 0)
-        return nullptr;
-    pdc_option_result *res = pdc_parse_optionlist(pdc, optlist, tf_options, pdc_true);
-    if (res == nullptr)
-        return nullptr;
-    // the policy decides over the errors of this very list
+    o->nextline = o->nextparagraph = o->resetfont = 0;
+    o->returnstr[0] = 0;
+    o->textlen = 0;
+    o->space = 0;
+    o->save = o->restore = 0;
+    o->matchbox = 0;
+    o->setmask = o->setmask2 = 0;
+    pair->to.mask = 0;
+}
+
+// The policy decides over the errors of this very list.
+void take_errorpolicy(PDF *p, pdc_option_result *res, int kind, pdf_textflow_options *o)
+{
     if (kind == pdf_tf_main || p->errorpolicy == PDF_ERRPOL_FORCED ||
         pdc_get_optvalues("errorpolicy", res, nullptr, nullptr))
         o->errorpolicy = pdf_get_errorpolicy(p, res, 1);
@@ -280,8 +277,14 @@ pdc_option_result *pdf_parse_textflow_optlist(PDF *p, pdf_textflow *tf, const ch
         p->errorpolicy == PDF_ERRPOL_LEGACY &&
         !pdc_get_optvalues("errorpolicy", res, nullptr, nullptr))
         o->errorpolicy = tw ? 1 : 0;
+}
 
-    // save comes before the list's own values: the saved pair is the one before the list
+// save and restore come before the list's own values: the saved pair is the one before the
+// list. False when a restore found nothing saved (raised).
+bool save_restore(PDF *p, pdf_textflow *tf, pdc_option_result *res, pdf_tf_pair *pair)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_textflow_options *o = &pair->tf;
     pdc_bool flag = pdc_false;
     if (pdc_get_optvalues("save", res, &flag, nullptr) && flag)
     {
@@ -299,7 +302,7 @@ pdc_option_result *pdf_parse_textflow_optlist(PDF *p, pdf_textflow *tf, const ch
         if (tf == nullptr || tf->sarecount == 0)
         {
             pdc_error(pdc, PDF_E_GSTATE_INVALID_RESTORE_NO, nullptr, nullptr, nullptr, nullptr);
-            return res;
+            return false;
         }
         *pair = tf->sarestack[--tf->sarecount];
         // everything may have changed, except what only acts at one place
@@ -310,8 +313,14 @@ pdc_option_result *pdf_parse_textflow_optlist(PDF *p, pdf_textflow *tf, const ch
         o->restore = 1;
         pdc_logg_cond(pdc, 3, trc_textflow, "\t\t\trestore = true\n");
     }
+    return true;
+}
 
-    pdf_text_options *to = &pair->to;
+// The text options of the list and the font they name. False when the font options are
+// incomplete or the font does not load (raised).
+bool take_text_options(PDF *p, pdc_option_result *res, pdf_text_options *to)
+{
+    pdc_core *pdc = p->pdc;
     int oldfont = to->font;
     pdc_bool shaping = pdc_false;
     if (pdc_get_optvalues("shaping", res, &shaping, nullptr))
@@ -327,7 +336,7 @@ pdc_option_result *pdf_parse_textflow_optlist(PDF *p, pdf_textflow *tf, const ch
     if (hasname != hasenc)
     {
         pdc_error(pdc, 1428, hasname ? "encoding" : "fontname", nullptr, nullptr, nullptr);
-        return res;
+        return false;
     }
     if (hasname && to->font == oldfont)
     {
@@ -335,13 +344,18 @@ pdc_option_result *pdf_parse_textflow_optlist(PDF *p, pdf_textflow *tf, const ch
         if (font < 0)
         {
             pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
-            return res;
+            return false;
         }
         to->font = font;
         to->mask |= PDF_TO_BIT(to_font);
         to->fontmask |= PDF_TO_BIT(to_font);
     }
+    return true;
+}
 
+// The plain values: numbers, switches and characters, each with its mask bit.
+void take_values(pdc_option_result *res, pdf_textflow_options *o)
+{
     get_int(res, "adjustmethod", sm_adjustmethod, &o->setmask, &o->adjustmethod);
     get_int(res, "alignment", sm_alignment, &o->setmask, &o->alignment);
     get_char(res, "begoptlistchar", sm2_begoptlistchar, &o->setmask2, &o->begoptlistchar);
@@ -370,8 +384,11 @@ pdc_option_result *pdf_parse_textflow_optlist(PDF *p, pdf_textflow *tf, const ch
     get_int(res, "nextline", sm2_nextline, &o->setmask2, &o->nextline);
     get_int(res, "nextparagraph", sm2_nextparagraph, &o->setmask2, &o->nextparagraph);
     get_int(res, "resetfont", sm2_resetfont, &o->setmask2, &o->resetfont);
+}
 
-    // the ruler and its alignments: the count is stored so later fields are read right
+// The ruler and its alignments: the count is stored so later fields are read right.
+void take_ruler(pdc_option_result *res, pdf_textflow_options *o)
+{
     double ruler[PDF_TF_MAXRULER];
     int nr = pdc_get_optvalues("ruler", res, ruler, nullptr);
     if (nr > 0)
@@ -399,7 +416,13 @@ pdc_option_result *pdf_parse_textflow_optlist(PDF *p, pdf_textflow *tf, const ch
             o->rulercount = na;
         o->setmask |= bit(sm_tabalignment);
     }
+}
 
+// The return string and the locale. False for a return string the library keeps for
+// itself (raised).
+bool take_return_locale(PDF *p, pdc_option_result *res, pdf_textflow_options *o)
+{
+    pdc_core *pdc = p->pdc;
     char buf[257];
     if (pdc_get_optvalues_sized("return", res, buf, sizeof buf, nullptr))
     {
@@ -407,7 +430,7 @@ pdc_option_result *pdf_parse_textflow_optlist(PDF *p, pdf_textflow *tf, const ch
         {
             pdc_error(pdc, PDF_E_TEXTFLOW_RETURN_STRING_NOT, pdc_errprintf(pdc, "%.256s", buf),
                       nullptr, nullptr, nullptr);
-            return res;
+            return false;
         }
         strncpy(o->returnstr, buf, sizeof o->returnstr - 1);
         o->returnstr[sizeof o->returnstr - 1] = 0;
@@ -419,7 +442,16 @@ pdc_option_result *pdf_parse_textflow_optlist(PDF *p, pdf_textflow *tf, const ch
         pdf_check_locale(p, o->locale, language, country);
         o->setmask |= bit(sm_locale);
     }
+    return true;
+}
 
+// The text's length and format. False when a fixed text format meets a text format that
+// needs analysis (raised).
+bool take_text_format(PDF *p, pdc_option_result *res, int kind, pdf_tf_pair *pair)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_textflow_options *o = &pair->tf;
+    const pdf_text_options *to = &pair->to;
     int textlen = 0;
     if (pdc_get_optvalues("textlen", res, &textlen, nullptr))
     {
@@ -456,10 +488,16 @@ pdc_option_result *pdf_parse_textflow_optlist(PDF *p, pdf_textflow *tf, const ch
     {
         pdc_error(pdc, PDF_E_TEXTFLOW_BAD_FIXED_TEXTFORMAT, pdc_get_textformat(to->textformat),
                   nullptr, nullptr, nullptr);
-        return res;
+        return false;
     }
+    return true;
+}
 
-    // the sub-option lists are checked now: a bad one fails here, not at fitting time
+// The sub-option lists are checked now: a bad one fails here, not at fitting time. The
+// flow keeps the lists (temporary memory) for the place they act at.
+void take_sublists(PDF *p, pdf_textflow *tf, pdc_option_result *res, pdf_textflow_options *o)
+{
+    pdc_core *pdc = p->pdc;
     const char *mb = get_sublist(pdc, res, "matchbox");
     if (mb != nullptr)
     {
@@ -510,6 +548,30 @@ pdc_option_result *pdf_parse_textflow_optlist(PDF *p, pdf_textflow *tf, const ch
         o->setmask2 |= bit(sm2_charmapping);
     if (pdc_get_optvalues("charclass", res, nullptr, nullptr))
         o->setmask2 |= bit(sm2_charclass);
+}
+
+} // namespace
+
+pdc_option_result *pdf_parse_textflow_optlist(PDF *p, pdf_textflow *tf, const char *optlist,
+                                              int kind, pdf_tf_pair *pair)
+{
+    pdc_core *pdc = p->pdc;
+    pdc_logg_cond(pdc, 1, trc_textflow, "\t%s option list: \"%s\"\n",
+                  pdc_get_keyword(kind, tf_optkind_keylist), optlist != nullptr ? optlist : "");
+    reset_for_kind(p, kind, pair);
+    if (optlist == nullptr || *optlist == 0)
+        return nullptr;
+    pdc_option_result *res = pdc_parse_optionlist(pdc, optlist, tf_options, pdc_true);
+    if (res == nullptr)
+        return nullptr;
+    take_errorpolicy(p, res, kind, &pair->tf);
+    if (!save_restore(p, tf, res, pair) || !take_text_options(p, res, &pair->to))
+        return res;
+    take_values(res, &pair->tf);
+    take_ruler(res, &pair->tf);
+    if (!take_return_locale(p, res, &pair->tf) || !take_text_format(p, res, kind, pair))
+        return res;
+    take_sublists(p, tf, res, &pair->tf);
     return res;
 }
 

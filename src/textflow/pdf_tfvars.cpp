@@ -198,148 +198,168 @@ char *dup_or_null(pdc_core *pdc, const char *s)
     return s != nullptr ? pdc_strdup(pdc, s) : nullptr;
 }
 
-int set_variable(PDF *p, const char *name, const char *text, int len, const char *optlist)
+// What the option list of a variable asks for; the strings belong to the parse result.
+struct var_request
+{
+    int format, policy, escapes;
+    const char *encname;
+    const char *textflow; // option list of a flowing text, null for none
+    // contents placed after the fit into the box the flow reserves, which takes the
+    // content's proportions
+    const char *mbox, *fitline, *fitimage, *fitpage;
+    int image, page;
+};
+
+// The text's form and the flow's option list, validated as the inline list it becomes.
+void read_text_options(PDF *p, pdc_option_result *res, int len, var_request *rq)
 {
     pdc_core *pdc = p->pdc;
-    if (name == nullptr || *name == 0)
-    {
-        pdc_error(pdc, 1100, "varname", nullptr, nullptr, nullptr);
-        return -1;
-    }
-    len = pdc_check_text_length(pdc, &text, len, 32763);
-    pdc_option_result *res = nullptr;
-    if (optlist != nullptr && *optlist != 0)
-        res = pdc_parse_optionlist(pdc, optlist, pdf_set_textflow_variable_options, pdc_true);
-    int format = p->textformat;
+    rq->format = p->textformat;
     int iv = 0;
     if (pdc_get_optvalues("textformat", res, &iv, nullptr))
-        format = pdf_check_textformat(p, iv);
-    int policy = 2;
+        rq->format = pdf_check_textformat(p, iv);
+    rq->policy = 2;
     if (pdc_get_optvalues("deletepolicy", res, &iv, nullptr))
-        policy = iv;
-    int escapes = pdc->escapesequence;
-    pdc_get_optvalues("escapesequence", res, &escapes, nullptr);
+        rq->policy = iv;
+    rq->escapes = pdc->escapesequence;
+    pdc_get_optvalues("escapesequence", res, &rq->escapes, nullptr);
     char **sv = nullptr;
-    const char *encname = nullptr;
+    rq->encname = nullptr;
     if (pdc_get_optvalues("encoding", res, nullptr, &sv) > 0)
-        encname = sv[0];
-    char **tfl = nullptr;
-    const char *textflow = nullptr;
-    if (pdc_get_optvalues("textflow", res, nullptr, &tfl) > 0)
+        rq->encname = sv[0];
+    rq->textflow = nullptr;
+    if (pdc_get_optvalues("textflow", res, nullptr, &sv) > 0)
     {
-        textflow = tfl[0];
-        // validated as the inline list it becomes
+        rq->textflow = sv[0];
         pdf_tf_pair *pair = static_cast<pdf_tf_pair *>(pdc_malloc_tmp(
             pdc, sizeof(pdf_tf_pair), "pdf__set_textflow_variable", nullptr, nullptr));
         pdf_init_textflow_pair(p, pair);
-        pdf_parse_textflow_optlist(p, nullptr, textflow, pdf_tf_inline, pair);
+        pdf_parse_textflow_optlist(p, nullptr, rq->textflow, pdf_tf_inline, pair);
         if (len == 0)
         {
             pdc_warning(pdc, 1430, "textflow", nullptr, nullptr, nullptr);
-            textflow = nullptr;
+            rq->textflow = nullptr;
         }
     }
-    char *utf8 = to_utf8(p, text, len, format, encname, escapes);
+}
 
-    // contents placed after the fit into the box the flow reserves, which takes the
-    // content's proportions
-    const char *mbox = nullptr, *fitline = nullptr, *fitimage = nullptr, *fitpage = nullptr;
+// The contents of the reserved box; what cannot apply is dropped with a warning.
+void read_box_options(PDF *p, pdc_option_result *res, int len, var_request *rq)
+{
+    pdc_core *pdc = p->pdc;
+    char **sv = nullptr;
+    rq->mbox = rq->fitline = rq->fitimage = rq->fitpage = nullptr;
     if (pdc_get_optvalues("matchbox", res, nullptr, &sv) > 0)
     {
-        mbox = sv[0];
-        pdf_delete_mbox(p, pdf_parse_mbox_optlist(p, mbox));
+        rq->mbox = sv[0];
+        pdf_delete_mbox(p, pdf_parse_mbox_optlist(p, rq->mbox));
     }
     if (pdc_get_optvalues("fittextline", res, nullptr, &sv) > 0)
-        fitline = sv[0];
+        rq->fitline = sv[0];
     if (pdc_get_optvalues("fitimage", res, nullptr, &sv) > 0)
-        fitimage = sv[0];
+        rq->fitimage = sv[0];
     if (pdc_get_optvalues("fitwexpage", res, nullptr, &sv) > 0)
-        fitpage = sv[0];
-    int image = -1, page = -1;
-    bool hasimage = pdc_get_optvalues("image", res, &image, nullptr) > 0;
-    bool haspage = pdc_get_optvalues("wexpage", res, &page, nullptr) > 0;
-    if (textflow != nullptr)
+        rq->fitpage = sv[0];
+    rq->image = rq->page = -1;
+    bool hasimage = pdc_get_optvalues("image", res, &rq->image, nullptr) > 0;
+    bool haspage = pdc_get_optvalues("wexpage", res, &rq->page, nullptr) > 0;
+    if (rq->textflow != nullptr)
     {
         // a flowing text excludes the contents of a reserved box
-        if (fitline != nullptr)
+        if (rq->fitline != nullptr)
             pdc_warning(pdc, 1430, "fittextline", nullptr, nullptr, nullptr);
-        if (hasimage || fitimage != nullptr)
+        if (hasimage || rq->fitimage != nullptr)
             pdc_warning(pdc, 1430, hasimage ? "image" : "fitimage", nullptr, nullptr, nullptr);
-        if (haspage || fitpage != nullptr)
+        if (haspage || rq->fitpage != nullptr)
             pdc_warning(pdc, 1430, haspage ? "wexpage" : "fitwexpage", nullptr, nullptr, nullptr);
-        fitline = fitimage = fitpage = nullptr;
-        image = page = -1;
+        rq->fitline = rq->fitimage = rq->fitpage = nullptr;
+        rq->image = rq->page = -1;
     }
-    if (fitline != nullptr && len == 0)
+    if (rq->fitline != nullptr && len == 0)
     {
         pdc_warning(pdc, 1430, "fittextline", nullptr, nullptr, nullptr);
-        fitline = nullptr;
+        rq->fitline = nullptr;
     }
-    if (fitimage != nullptr && image < 0)
+    if (rq->fitimage != nullptr && rq->image < 0)
     {
         pdc_warning(pdc, 1430, "fitimage", nullptr, nullptr, nullptr);
-        fitimage = nullptr;
+        rq->fitimage = nullptr;
     }
-    if (fitpage != nullptr && page < 0)
+    if (rq->fitpage != nullptr && rq->page < 0)
     {
         pdc_warning(pdc, 1430, "fitwexpage", nullptr, nullptr, nullptr);
-        fitpage = nullptr;
+        rq->fitpage = nullptr;
     }
+}
+
+// The option list of the reserved box (temporary memory), null without a box; *content
+// tells whether contents go into it. False for a name the list cannot hold (raised).
+bool reserved_box_text(PDF *p, const char *name, const char *utf8, var_request *rq, char **mtext,
+                       int *content)
+{
+    pdc_core *pdc = p->pdc;
     // one box may hold several contents: it takes the widest proportions
     double ratio = 0;
-    if (fitline != nullptr)
-        ratio = textline_ratio(p, utf8, fitline, ratio);
-    if (image >= 0)
-        ratio = fmax(ratio, pdf__info_image(p, image, "aspectratio",
-                                            fitimage != nullptr ? fitimage : ""));
-    if (page >= 0)
-        ratio = fmax(ratio, pdf__info_wex_page(p, page, "aspectratio",
-                                               fitpage != nullptr ? fitpage : ""));
-    int content = fitline != nullptr || image >= 0 || page >= 0;
-    char *mtext = nullptr;
-    if (content && strpbrk(name, "{}\\") != nullptr)
+    if (rq->fitline != nullptr)
+        ratio = textline_ratio(p, utf8, rq->fitline, ratio);
+    if (rq->image >= 0)
+        ratio = fmax(ratio, pdf__info_image(p, rq->image, "aspectratio",
+                                            rq->fitimage != nullptr ? rq->fitimage : ""));
+    if (rq->page >= 0)
+        ratio = fmax(ratio, pdf__info_wex_page(p, rq->page, "aspectratio",
+                                               rq->fitpage != nullptr ? rq->fitpage : ""));
+    *content = rq->fitline != nullptr || rq->image >= 0 || rq->page >= 0;
+    *mtext = nullptr;
+    if (*content && strpbrk(name, "{}\\") != nullptr)
     {
         // the name goes into the option list of the reserved box
         pdc_error(pdc, 1110, "varname", name, nullptr, nullptr);
-        return -1;
+        return false;
     }
-    if (content)
+    if (*content)
     {
         if (fabs(ratio) < 1e-6)
             ratio = 1.0;
         char bw[64];
         snprintf(bw, sizeof bw, "boxwidth=%g%% ", ratio * 100);
-        mtext = tmp_join(pdc, {bw, mbox != nullptr ? mbox : "", " name={", name, "}"});
+        *mtext = tmp_join(pdc, {bw, rq->mbox != nullptr ? rq->mbox : "", " name={", name, "}"});
     }
-    else if (mbox != nullptr)
+    else if (rq->mbox != nullptr)
     {
-        mtext = tmp_join(pdc, {mbox, " boxwidth=0"});
-        if (textflow == nullptr)
-            textflow = "";
+        *mtext = tmp_join(pdc, {rq->mbox, " boxwidth=0"});
+        if (rq->textflow == nullptr)
+            rq->textflow = "";
     }
+    return true;
+}
 
-    // the new record is built aside: a failure leaves a variable of that name as it was
+// Stores the variable. The new record is built aside: a failure leaves a variable of that
+// name as it was. False after a raise. Raises 1000.
+bool store_variable(PDF *p, const char *name, const char *utf8, const var_request *rq,
+                    const char *mtext, int content)
+{
+    pdc_core *pdc = p->pdc;
     pdf_varmap *fresh = static_cast<pdf_varmap *>(
         pdc_malloc_tmp(pdc, sizeof(pdf_varmap), "pdf__set_textflow_variable", nullptr, nullptr));
     init_varmap(fresh);
-    fresh->image = image;
-    fresh->wexpage = page;
-    fresh->imageno = image >= 0 ? pdf_image_at(p, image)->no : -1;
-    fresh->wexpageno = page >= 0 ? pdf_image_at(p, page)->no : -1;
-    fresh->deletepolicy = policy;
+    fresh->image = rq->image;
+    fresh->wexpage = rq->page;
+    fresh->imageno = rq->image >= 0 ? pdf_image_at(p, rq->image)->no : -1;
+    fresh->wexpageno = rq->page >= 0 ? pdf_image_at(p, rq->page)->no : -1;
+    fresh->deletepolicy = rq->policy;
     pdf_varmap *volatile m = nullptr; // set inside the try level, read after it
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         fresh->name = pdc_strdup(pdc, name);
         fresh->text = pdc_strdup(pdc, utf8);
-        if (textflow != nullptr && *textflow != 0)
-            fresh->textflow = pdc_strdup(pdc, textflow);
+        if (rq->textflow != nullptr && *rq->textflow != 0)
+            fresh->textflow = pdc_strdup(pdc, rq->textflow);
         else if (mtext != nullptr && !content)
             fresh->textflow = pdc_strdup(pdc, "");
         fresh->matchbox = dup_or_null(pdc, mtext);
-        fresh->fittextline = dup_or_null(pdc, fitline);
-        fresh->fitimage = dup_or_null(pdc, fitimage);
-        fresh->fitwexpage = dup_or_null(pdc, fitpage);
+        fresh->fittextline = dup_or_null(pdc, rq->fitline);
+        fresh->fitimage = dup_or_null(pdc, rq->fitimage);
+        fresh->fitwexpage = dup_or_null(pdc, rq->fitpage);
         m = find_varmap(p, name, strlen(name));
         if (m == nullptr)
         {
@@ -353,7 +373,7 @@ int set_variable(PDF *p, const char *name, const char *text, int len, const char
     {
         release_varmap(p, fresh);
         pdc_rethrow(pdc);
-        return -1;
+        return false;
     }
     release_varmap(p, m);
     *m = *fresh;
@@ -365,7 +385,32 @@ int set_variable(PDF *p, const char *name, const char *text, int len, const char
     for (const auto &l : lists)
         if (l[1] != nullptr)
             pdc_logg_cond(pdc, 3, trc_textflow, "\t\t%s={%s}\n", l[0], l[1]);
-    return 1;
+    return true;
+}
+
+// Sets variable `name`: 1, or -1 after a raise. Raises 1100, 1110, the option and
+// conversion errors and 1000.
+int set_variable(PDF *p, const char *name, const char *text, int len, const char *optlist)
+{
+    pdc_core *pdc = p->pdc;
+    if (name == nullptr || *name == 0)
+    {
+        pdc_error(pdc, 1100, "varname", nullptr, nullptr, nullptr);
+        return -1;
+    }
+    len = pdc_check_text_length(pdc, &text, len, 32763);
+    pdc_option_result *res = nullptr;
+    if (optlist != nullptr && *optlist != 0)
+        res = pdc_parse_optionlist(pdc, optlist, pdf_set_textflow_variable_options, pdc_true);
+    var_request rq;
+    read_text_options(p, res, len, &rq);
+    char *utf8 = to_utf8(p, text, len, rq.format, rq.encname, rq.escapes);
+    read_box_options(p, res, len, &rq);
+    char *mtext = nullptr;
+    int content = 0;
+    if (!reserved_box_text(p, name, utf8, &rq, &mtext, &content))
+        return -1;
+    return store_variable(p, name, utf8, &rq, mtext, content) ? 1 : -1;
 }
 
 // Byte string of a substitution (temporary memory, grown by doubling).
