@@ -209,35 +209,37 @@ int pdf_is_GIF_file(PDF *, pdc_file *fp)
     return pdf_image_file_starts(fp, "GIF", 3) ? 1 : 0;
 }
 
-int pdf_process_GIF_data(PDF *p, int handle)
+namespace
+{
+
+// The image the loader takes, as its descriptor and the extension before it give it.
+struct gif_frame
+{
+    size_t w, h;
+    int interlaced;
+    int key; // transparency index, -1 none
+};
+
+// The header and the logical screen: the global colour map into table (entries of it),
+// the aspect ratio as a negative resolution. 0, or -1 with the error recorded.
+int gif_read_screen(PDF *p, pdf_image *img, pdf_bytes *b, pdc_byte table[768], int *entries)
 {
     pdc_core *pdc = p->pdc;
-    pdf_image *img = pdf_image_at(p, handle);
-    if (!pdf_is_GIF_file(p, img->fp))
-    {
-        pdc_logg_cond(pdc, 1, trc_image, "\tNot a GIF file.\n");
-        pdc_set_errmsg(pdc, 1054, pdf_get_image_filename(p, img), "GIF", nullptr, nullptr);
-        return -1;
-    }
-    pdf_bytes b;
-    pdf_bytes_of_image(p, img, &b);
-    img = pdf_image_at(p, handle);
     pdc_byte head[13];
-    pdf_bytes_get(&b, head, 13);
-    if (b.bad || (memcmp(head + 3, "87a", 3) != 0 && memcmp(head + 3, "89a", 3) != 0))
+    pdf_bytes_get(b, head, 13);
+    if (b->bad || (memcmp(head + 3, "87a", 3) != 0 && memcmp(head + 3, "89a", 3) != 0))
     {
         pdc_logg_cond(pdc, 1, trc_image, "\tUnknown GIF version number '%.3s'.\n",
-                      b.bad ? "" : reinterpret_cast<const char *>(head + 3));
+                      b->bad ? "" : reinterpret_cast<const char *>(head + 3));
         pdc_set_errmsg(pdc, 1054, pdf_get_image_filename(p, img), "GIF", nullptr, nullptr);
         return -1;
     }
-    pdc_byte table[768];
-    memset(table, 0, sizeof table);
-    int entries = 2 << (head[10] & 7);
+    memset(table, 0, 768);
+    *entries = 2 << (head[10] & 7);
     if (head[10] & 0x80)
     {
-        pdf_bytes_get(&b, table, static_cast<size_t>(3 * entries));
-        if (b.bad)
+        pdf_bytes_get(b, table, static_cast<size_t>(3 * *entries));
+        if (b->bad)
         {
             pdc_set_errmsg(pdc, PDF_E_IMAGE_CANNOT_READ_COLORMAP, pdf_get_image_filename(p, img),
                            nullptr, nullptr, nullptr);
@@ -249,19 +251,26 @@ int pdf_process_GIF_data(PDF *p, int handle)
         img->dpi_x = -(head[12] + 15) / 64.0;
         img->dpi_y = -1;
     }
+    return 0;
+}
 
-    int images = 0, key = -1, pending_key = -1;
-    size_t w = 0, h = 0;
-    int interlaced = 0;
+// Walks the blocks to the descriptor of the requested image, skipping the others, and
+// leaves the cursor at its data; a local colour map replaces the table. 0, or -1 with the
+// error recorded.
+int gif_find_image(PDF *p, const pdf_image *img, pdf_bytes *b, pdc_byte table[768],
+                   int *entries, gif_frame *fr)
+{
+    pdc_core *pdc = p->pdc;
+    int images = 0, pending_key = -1;
     for (;;)
     {
-        if (!pdf_bytes_left(&b, 1))
+        if (!pdf_bytes_left(b, 1))
         {
             pdc_logg_cond(pdc, 1, trc_image, "\tFailed to read GIF block identifier.\n");
             pdc_set_errmsg(pdc, 1056, pdf_get_image_filename(p, img), nullptr, nullptr, nullptr);
             return -1;
         }
-        int id = pdf_bytes_u8(&b);
+        int id = pdf_bytes_u8(b);
         if (id == 0x3B)
         {
             pdc_logg_cond(pdc, 1, trc_image, "\tFound GIF trailer.\n");
@@ -274,23 +283,23 @@ int pdf_process_GIF_data(PDF *p, int handle)
         if (id == 0x21)
         {
             pdc_logg_cond(pdc, 1, trc_image, "\tFound GIF extension.\n");
-            if (!pdf_bytes_left(&b, 1))
+            if (!pdf_bytes_left(b, 1))
             {
                 pdc_set_errmsg(pdc, 1056, pdf_get_image_filename(p, img), nullptr, nullptr, nullptr);
                 return -1;
             }
-            int label = pdf_bytes_u8(&b);
-            if (label == 0xF9 && pdf_bytes_left(&b, 1))
+            int label = pdf_bytes_u8(b);
+            if (label == 0xF9 && pdf_bytes_left(b, 1))
             {
-                size_t n = b.data[b.pos];
-                if (n >= 4 && pdf_bytes_left(&b, 1 + n))
+                size_t n = b->data[b->pos];
+                if (n >= 4 && pdf_bytes_left(b, 1 + n))
                 {
                     // applies to the image descriptor that follows it
-                    const pdc_byte *gce = b.data + b.pos + 1;
+                    const pdc_byte *gce = b->data + b->pos + 1;
                     pending_key = (gce[0] & 1) ? gce[3] : -1;
                 }
             }
-            skip_subblocks(&b);
+            skip_subblocks(b);
             continue;
         }
         if (id != 0x2C)
@@ -300,8 +309,8 @@ int pdf_process_GIF_data(PDF *p, int handle)
             continue;
         }
         pdc_byte desc[9];
-        pdf_bytes_get(&b, desc, 9);
-        if (b.bad)
+        pdf_bytes_get(b, desc, 9);
+        if (b->bad)
         {
             pdc_logg_cond(pdc, 1, trc_image, "\tFailed to read GIF left/top/width/height.\n");
             pdc_set_errmsg(pdc, 1056, pdf_get_image_filename(p, img), nullptr, nullptr, nullptr);
@@ -312,21 +321,21 @@ int pdf_process_GIF_data(PDF *p, int handle)
         if (images != img->page)
         {
             pending_key = -1;
-            pdf_bytes_skip(&b, static_cast<size_t>(3 * local));
-            pdf_bytes_skip(&b, 1);
-            skip_subblocks(&b);
+            pdf_bytes_skip(b, static_cast<size_t>(3 * local));
+            pdf_bytes_skip(b, 1);
+            skip_subblocks(b);
             continue;
         }
-        w = desc[4] | static_cast<size_t>(desc[5]) << 8;
-        h = desc[6] | static_cast<size_t>(desc[7]) << 8;
-        interlaced = (desc[8] & 0x40) != 0;
-        key = pending_key;
+        fr->w = desc[4] | static_cast<size_t>(desc[5]) << 8;
+        fr->h = desc[6] | static_cast<size_t>(desc[7]) << 8;
+        fr->interlaced = (desc[8] & 0x40) != 0;
+        fr->key = pending_key;
         if (local != 0)
         {
-            entries = local;
-            memset(table, 0, sizeof table);
-            pdf_bytes_get(&b, table, static_cast<size_t>(3 * entries));
-            if (b.bad)
+            *entries = local;
+            memset(table, 0, 768);
+            pdf_bytes_get(b, table, static_cast<size_t>(3 * *entries));
+            if (b->bad)
             {
                 pdc_logg_cond(pdc, 1, trc_image, "\tFailed to read GIF local color map.\n");
                 pdc_set_errmsg(pdc, PDF_E_IMAGE_CANNOT_READ_COLORMAP,
@@ -334,23 +343,16 @@ int pdf_process_GIF_data(PDF *p, int handle)
                 return -1;
             }
         }
-        break;
+        return 0;
     }
-    if (w == 0 || h == 0)
-        return pdf_image_corrupt(p, img);
-    if (w * h > PDF_RASTER_MAX)
-        return pdf_image_too_large(p, img, w, h);
-    // a code of at least 2 bits yields at most 4097 pixels: a file too small to hold its
-    // picture is refused before the raster is made
-    if (w * h / GIF_MAX_PIXELS_PER_BYTE > b.size - b.pos)
-        return pdf_image_corrupt(p, img);
-    img->width = static_cast<double>(w);
-    img->height = static_cast<double>(h);
-    img->bpc = 8;
-    img->components = 1;
-    img->compression = pdf_comp_none;
-    img->use_raw = 0;
+}
 
+// The Indexed space of the colour map (or the indices as a soft mask's values), the
+// transparency index as a colour key. 0, or -1 with the error recorded.
+int gif_colour_model(PDF *p, int handle, const pdc_byte *table, int entries, int key)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_image *img = pdf_image_at(p, handle);
     if (img->imagemask)
     {
         if (p->compatibility <= 130)
@@ -375,12 +377,55 @@ int pdf_process_GIF_data(PDF *p, int handle)
         img->colorkey = 1;
         img->colorkey_values[0] = static_cast<pdc_ushort>(key);
     }
+    return 0;
+}
+
+} // namespace
+
+int pdf_process_GIF_data(PDF *p, int handle)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_image *img = pdf_image_at(p, handle);
+    if (!pdf_is_GIF_file(p, img->fp))
+    {
+        pdc_logg_cond(pdc, 1, trc_image, "\tNot a GIF file.\n");
+        pdc_set_errmsg(pdc, 1054, pdf_get_image_filename(p, img), "GIF", nullptr, nullptr);
+        return -1;
+    }
+    pdf_bytes b;
+    pdf_bytes_of_image(p, img, &b);
+    img = pdf_image_at(p, handle);
+    pdc_byte table[768];
+    int entries = 0;
+    if (gif_read_screen(p, img, &b, table, &entries) == -1)
+        return -1;
+    gif_frame fr = {0, 0, 0, -1};
+    if (gif_find_image(p, img, &b, table, &entries, &fr) == -1)
+        return -1;
+    size_t w = fr.w, h = fr.h;
+    if (w == 0 || h == 0)
+        return pdf_image_corrupt(p, img);
+    if (w * h > PDF_RASTER_MAX)
+        return pdf_image_too_large(p, img, w, h);
+    // a code of at least 2 bits yields at most 4097 pixels: a file too small to hold its
+    // picture is refused before the raster is made
+    if (w * h / GIF_MAX_PIXELS_PER_BYTE > b.size - b.pos)
+        return pdf_image_corrupt(p, img);
+    img->width = static_cast<double>(w);
+    img->height = static_cast<double>(h);
+    img->bpc = 8;
+    img->components = 1;
+    img->compression = pdf_comp_none;
+    img->use_raw = 0;
+    if (gif_colour_model(p, handle, table, entries, fr.key) == -1)
+        return -1;
+    img = pdf_image_at(p, handle);
     if (img->infomode)
         return handle;
 
     pdc_byte *pixels =
         static_cast<pdc_byte *>(pdc_calloc_tmp(pdc, w * h, "pdf_process_GIF_data", nullptr, nullptr));
-    if (!decode_lzw(pdc, &b, pixels, w, h, interlaced))
+    if (!decode_lzw(pdc, &b, pixels, w, h, fr.interlaced))
     {
         pdc_free_tmp(pdc, pixels);
         return pdf_image_corrupt(p, pdf_image_at(p, handle));

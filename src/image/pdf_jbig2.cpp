@@ -544,49 +544,10 @@ bool in_list(const pdf_image *img, int page)
     return false;
 }
 
-} // namespace
-
-int pdf_is_JBIG2_file(PDF *, pdc_file *fp)
-{
-    return pdf_image_file_starts(fp, jbig2_id, 8) ? 1 : 0;
-}
-
-void pdf_init_jbig2(PDF *, pdf_image *img)
-{
-    img->fmt.jbig2.copyglobals = nullptr;
-    img->fmt.jbig2.ncopyglobals = 0;
-    img->fmt.jbig2.allglobals = 0;
-    img->fmt.jbig2.imagehandle = -1;
-    img->fmt.jbig2.globals_id = -1;
-}
-
-void pdf_cleanup_jbig2(PDF *p, pdf_image *img)
-{
-    pdc_free(p->pdc, img->fmt.jbig2.copyglobals);
-    img->fmt.jbig2.copyglobals = nullptr;
-    img->fmt.jbig2.ncopyglobals = 0;
-}
-
-int pdf_jbig2_options(PDF *p, pdf_image *img, pdc_option_result *res)
-{
-    pdc_core *pdc = p->pdc;
-    int *vals = nullptr;
-    int n = pdc_get_optvalues("copyglobals", res, nullptr, &vals);
-    if (n > 0)
-    {
-        int *list = static_cast<int *>(pdc_malloc(pdc, sizeof(int) * (static_cast<size_t>(n) + 1),
-                                                  "pdf_jbig2_new_copyglobals"));
-        memcpy(list, vals, sizeof(int) * static_cast<size_t>(n));
-        img->fmt.jbig2.copyglobals = list;
-        img->fmt.jbig2.ncopyglobals = n;
-    }
-    int h = -1;
-    if (pdc_get_optvalues("imagehandle", res, &h, nullptr))
-        img->fmt.jbig2.imagehandle = h;
-    return 1;
-}
-
-int pdf_process_JBIG2_data(PDF *p, int handle)
+// The record's fixed values and its options checked: the profile's components, the image
+// that holds the globals, the pages of copyglobals (the loaded page added, the list sorted).
+// 0, or -1 with the error recorded.
+int check_record(PDF *p, int handle)
 {
     pdc_core *pdc = p->pdc;
     pdf_image *img = pdf_image_at(p, handle);
@@ -643,20 +604,16 @@ int pdf_process_JBIG2_data(PDF *p, int handle)
                   return x < y ? -1 : x > y;
               });
     }
-    if (!pdf_is_JBIG2_file(p, img->fp))
-    {
-        pdc_set_errmsg(pdc, 1054, pdf_get_image_filename(p, img), "JBIG2", nullptr, nullptr);
-        return -1;
-    }
+    return 0;
+}
 
-    jbig2_parse *jp = static_cast<jbig2_parse *>(
-        pdc_calloc_tmp(pdc, sizeof(jbig2_parse), "pdf_process_JBIG2_data", nullptr, nullptr));
-    jp->p = p;
-    jp->fp = img->fp;
-    jp->size = pdc_file_size(img->fp);
-    jp->page = static_cast<unsigned long>(img->page);
+// Parses the file for the requested page: its size into the record. 0, or -1 with the error
+// recorded.
+int parse_page(PDF *p, int handle, jbig2_parse *jp)
+{
+    pdc_core *pdc = p->pdc;
     int ok = parse_file(jp);
-    img = pdf_image_at(p, handle);
+    pdf_image *img = pdf_image_at(p, handle);
     if (!ok)
         return pdf_image_corrupt(p, img);
     if (jp->height_unknown && jp->height == 0.0)
@@ -686,16 +643,16 @@ int pdf_process_JBIG2_data(PDF *p, int handle)
                        "JBIG2", img->filename, nullptr);
         return -1;
     }
-    if (!pdf_color_admitted(p, img->colorspace))
-        return -1;
-    if (img->infomode)
-        return handle;
+    return 0;
+}
 
-    jbig2_stream *st = static_cast<jbig2_stream *>(
-        pdc_calloc_tmp(pdc, sizeof(jbig2_stream), "pdf_process_JBIG2_data", nullptr, nullptr));
-    st->p = p;
-    st->jp = jp;
-    pdf_data_source gsrc;
+// The globals of the page: written as a stream of their own when the record has a
+// copyglobals list (or neither option), else those of the image `oh` wrote. 0, or -1 with
+// the error recorded.
+int provide_globals(PDF *p, int handle, jbig2_parse *jp, jbig2_stream *st, int oh)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_image *img = pdf_image_at(p, handle);
     if (img->fmt.jbig2.ncopyglobals == 0 && oh == -1)
     {
         // without either option the globals serve this page alone
@@ -704,35 +661,7 @@ int pdf_process_JBIG2_data(PDF *p, int handle)
         img->fmt.jbig2.ncopyglobals = 1;
     }
     // a list of its own makes the image write its own globals, imagehandle or not
-    if (oh == -1 || img->fmt.jbig2.ncopyglobals > 0)
-    {
-        long count = img->fmt.jbig2.allglobals ? 1 : mark_referenced(p, jp);
-        img = pdf_image_at(p, handle);
-        if (count < 0)
-            return pdf_image_corrupt(p, img);
-        if (img->fmt.jbig2.allglobals)
-        {
-            count = 0;
-            for (size_t i = 0; i < jp->nsegs; ++i)
-                count += jp->segs[i].page == 0;
-        }
-        pdc_logg_cond(pdc, 1, trc_image,
-                      count == 0 ? "\tNo relevant JBIG2 globals found\n"
-                                 : "\tWriting JBIG2 globals stream (allglobals '%s', number of "
-                                   "referenced global segments %ld)\n",
-                      img->fmt.jbig2.allglobals ? "true" : "false", count);
-        if (count > 0)
-        {
-            st->img = img;
-            st->globals = 1;
-            int id = write_stream(p, st, &gsrc);
-            img = pdf_image_at(p, handle);
-            img->fmt.jbig2.globals_id = id;
-            if (img->corrupt)
-                return pdf_image_corrupt(p, img);
-        }
-    }
-    else
+    if (oh != -1 && img->fmt.jbig2.ncopyglobals == 0)
     {
         const pdf_image *o = pdf_image_at(p, oh);
         if (!o->fmt.jbig2.allglobals && !in_list(o, img->page))
@@ -743,7 +672,114 @@ int pdf_process_JBIG2_data(PDF *p, int handle)
             return -1;
         }
         img->fmt.jbig2.globals_id = o->fmt.jbig2.globals_id;
+        return 0;
     }
+    long count = img->fmt.jbig2.allglobals ? 1 : mark_referenced(p, jp);
+    img = pdf_image_at(p, handle);
+    if (count < 0)
+        return pdf_image_corrupt(p, img);
+    if (img->fmt.jbig2.allglobals)
+    {
+        count = 0;
+        for (size_t i = 0; i < jp->nsegs; ++i)
+            count += jp->segs[i].page == 0;
+    }
+    pdc_logg_cond(pdc, 1, trc_image,
+                  count == 0 ? "\tNo relevant JBIG2 globals found\n"
+                             : "\tWriting JBIG2 globals stream (allglobals '%s', number of "
+                               "referenced global segments %ld)\n",
+                  img->fmt.jbig2.allglobals ? "true" : "false", count);
+    if (count > 0)
+    {
+        pdf_data_source gsrc;
+        st->img = img;
+        st->globals = 1;
+        int id = write_stream(p, st, &gsrc);
+        img = pdf_image_at(p, handle);
+        img->fmt.jbig2.globals_id = id;
+        if (img->corrupt)
+            return pdf_image_corrupt(p, img);
+    }
+    return 0;
+}
+
+} // namespace
+
+
+int pdf_is_JBIG2_file(PDF *, pdc_file *fp)
+{
+    return pdf_image_file_starts(fp, jbig2_id, 8) ? 1 : 0;
+}
+
+void pdf_init_jbig2(PDF *, pdf_image *img)
+{
+    img->fmt.jbig2.copyglobals = nullptr;
+    img->fmt.jbig2.ncopyglobals = 0;
+    img->fmt.jbig2.allglobals = 0;
+    img->fmt.jbig2.imagehandle = -1;
+    img->fmt.jbig2.globals_id = -1;
+}
+
+void pdf_cleanup_jbig2(PDF *p, pdf_image *img)
+{
+    pdc_free(p->pdc, img->fmt.jbig2.copyglobals);
+    img->fmt.jbig2.copyglobals = nullptr;
+    img->fmt.jbig2.ncopyglobals = 0;
+}
+
+int pdf_jbig2_options(PDF *p, pdf_image *img, pdc_option_result *res)
+{
+    pdc_core *pdc = p->pdc;
+    int *vals = nullptr;
+    int n = pdc_get_optvalues("copyglobals", res, nullptr, &vals);
+    if (n > 0)
+    {
+        int *list = static_cast<int *>(pdc_malloc(pdc, sizeof(int) * (static_cast<size_t>(n) + 1),
+                                                  "pdf_jbig2_new_copyglobals"));
+        memcpy(list, vals, sizeof(int) * static_cast<size_t>(n));
+        img->fmt.jbig2.copyglobals = list;
+        img->fmt.jbig2.ncopyglobals = n;
+    }
+    int h = -1;
+    if (pdc_get_optvalues("imagehandle", res, &h, nullptr))
+        img->fmt.jbig2.imagehandle = h;
+    return 1;
+}
+
+int pdf_process_JBIG2_data(PDF *p, int handle)
+{
+    pdc_core *pdc = p->pdc;
+    if (check_record(p, handle) == -1)
+        return -1;
+    pdf_image *img = pdf_image_at(p, handle);
+    int oh = img->fmt.jbig2.imagehandle;
+    if (!pdf_is_JBIG2_file(p, img->fp))
+    {
+        pdc_set_errmsg(pdc, 1054, pdf_get_image_filename(p, img), "JBIG2", nullptr, nullptr);
+        return -1;
+    }
+
+    jbig2_parse *jp = static_cast<jbig2_parse *>(
+        pdc_calloc_tmp(pdc, sizeof(jbig2_parse), "pdf_process_JBIG2_data", nullptr, nullptr));
+    jp->p = p;
+    jp->fp = img->fp;
+    jp->size = pdc_file_size(img->fp);
+    jp->page = static_cast<unsigned long>(img->page);
+    if (parse_page(p, handle, jp) == -1)
+        return -1;
+    img = pdf_image_at(p, handle);
+    if (!pdf_color_admitted(p, img->colorspace))
+        return -1;
+    if (img->infomode)
+        return handle;
+
+    jbig2_stream *st = static_cast<jbig2_stream *>(
+        pdc_calloc_tmp(pdc, sizeof(jbig2_stream), "pdf_process_JBIG2_data", nullptr, nullptr));
+    st->p = p;
+    st->jp = jp;
+    if (provide_globals(p, handle, jp, st, oh) == -1)
+        return -1;
+    img = pdf_image_at(p, handle);
     if (img->fmt.jbig2.globals_id != -1)
     {
         pdc_free(pdc, img->decodeparms);

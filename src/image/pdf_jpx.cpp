@@ -80,187 +80,242 @@ bool get(pdc_file *fp, pdc_byte *buf, size_t n)
     return pdc_fread(buf, 1, n, fp) == n;
 }
 
+// The box whose content a reader handles at the file position.
+struct jpx_box
+{
+    int handle;
+    pdc_file *fp;
+    pdc_off_t len;      // of the content
+    pdc_byte head[16];  // its first bytes, as many as the box kind asks for
+};
+
+// The readers of the boxes the walk takes, the head of the box read for them: -1 with the
+// error recorded, else 0.
+
+int read_ftyp(PDF *p, jpx_state *, pdf_image *img, const jpx_box *bx)
+{
+    const pdc_byte *b = bx->head;
+    pdc_logg_cond(p->pdc, 5, trc_image, "\t\t\tFile type '%.4s' (0x%02X%02X%02X%02X) found\n",
+                  reinterpret_cast<const char *>(b), b[0], b[1], b[2], b[3]);
+    if (memcmp(b, "jpm ", 4) == 0)
+        return fail(p, img, PDF_E_IMAGE_COMPOUND_JPEG2000_JPM, true);
+    if (memcmp(b, "jp2 ", 4) != 0 && memcmp(b, "jpx ", 4) != 0)
+        return fail(p, img, PDF_E_IMAGE_JPEG2000_FLAVOR_FILE, true);
+    return 0;
+}
+
+int read_ihdr(PDF *p, jpx_state *st, pdf_image *img, const jpx_box *bx)
+{
+    pdc_core *pdc = p->pdc;
+    const pdc_byte *b = bx->head;
+    img->height = static_cast<double>(be32(b));
+    img->width = static_cast<double>(be32(b + 4));
+    st->nc = static_cast<int>(be16(b + 8));
+    int bpc = b[10], c = b[11];
+    pdc_logg_cond(pdc, 5, trc_image, "\t\t\t\tNC = %u, BPC = %u, C = %u\n",
+                  static_cast<unsigned>(st->nc), static_cast<unsigned>(bpc),
+                  static_cast<unsigned>(c));
+    if (c != 7)
+        return fail(p, img, PDF_E_IMAGE_JPEG2000_FLAVOR_FILE, true);
+    if (bpc == 255)
+    {
+        if (pdfa23(p) || pdfx45(p))
+            return fail(p, img, PDF_E_PDFA_ALL_COLOR_CHANNELS, false);
+    }
+    else
+    {
+        int depth = (bpc & 0x7F) + 1;
+        pdc_logg_cond(pdc, 5, trc_image, "\t\t\t\tcomponents are %s, bit-depth = %u\n",
+                      (bpc & 0x80) ? "signed" : "unsigned", static_cast<unsigned>(depth));
+        if (depth > 38)
+            return pdf_image_corrupt(p, img);
+        if (pdfx45(p) && depth != 1 && depth != 8 && depth != 16)
+            return fail(p, img, PDF_E_PDFX_PDFX4_5_REQUIRE_BIT, false);
+    }
+    return 0;
+}
+
+int read_colr(PDF *p, jpx_state *st, pdf_image *img, const jpx_box *bx)
+{
+    pdc_byte b[7];
+    memcpy(b, bx->head, 3);
+    int meth = b[0];
+    ++st->colr_count;
+    if (b[2] == 1)
+        ++st->approx1;
+    if (pdfx45(p) && st->colr_count > 1)
+        return fail(p, img, PDF_E_PDFX_PDFX4_5_REQUIRE_EXACTLY, false);
+    if (meth == 1)
+    {
+        if (bx->len < 7 || !get(bx->fp, b + 3, 4))
+            return pdf_image_corrupt(p, img);
+        unsigned long cs = be32(b + 3);
+        pdc_logg_cond(p->pdc, 5, trc_image, "\t\t\t\tMETH = 1, EnumCS = %lu\n", cs);
+        if (cs == 12)
+        {
+            img->fmt.jpx.cmyk = 1;
+            if (!pdf_color_admitted(p, 2))
+                return -1;
+        }
+        else if (cs != 14 && cs != 16 && cs != 17 && cs != 18 && cs != 20 && cs != 21 && cs != 24)
+            return fail(p, img, PDF_E_IMAGE_JPEG2000_FLAVOR_FILE, true);
+    }
+    else if (meth != 2 && meth != 3)
+    {
+        return fail(p, img, PDF_E_IMAGE_METH_ENTRY_JPX, false);
+    }
+    return 0;
+}
+
+int read_pclr(PDF *p, jpx_state *st, pdf_image *img, const jpx_box *bx)
+{
+    pdc_core *pdc = p->pdc;
+    const pdc_byte *b = bx->head;
+    unsigned ne = be16(b);
+    pdc_logg_cond(pdc, 5, trc_image, "\t\t\t\tPalette box: NE=%u, NC=%u\n", ne,
+                  static_cast<unsigned>(b[2]));
+    if (ne < 1 || ne > 1024)
+    {
+        pdc_set_errmsg(pdc, PDF_E_IMAGE_JPEG_2000_PALETTE, pdf_get_image_filename(p, img),
+                       pdc_errprintf(pdc, "%u", ne), nullptr, nullptr);
+        return -1;
+    }
+    st->npc = b[2];
+    return 0;
+}
+
+int read_cdef(PDF *p, jpx_state *st, pdf_image *img, const jpx_box *bx)
+{
+    pdc_core *pdc = p->pdc;
+    unsigned n = be16(bx->head);
+    pdc_byte b[6];
+    if (bx->len < 2 + 6 * static_cast<pdc_off_t>(n))
+        return pdf_image_corrupt(p, img);
+    for (unsigned i = 0; i < n; ++i)
+    {
+        if (!get(bx->fp, b, 6))
+            return pdf_image_corrupt(p, img);
+        unsigned typ = be16(b + 2), asoc = be16(b + 4);
+        pdc_logg_cond(pdc, 5, trc_image, "\t\t\t\tCn = %u, Typ = %u, Asoc = %u\n", be16(b), typ,
+                      asoc);
+        if (typ == 0)
+            ++st->colour_channels;
+        else if ((typ == 1 || typ == 2) && asoc <= 3 && !img->ignoremask)
+        {
+            pdc_logg_cond(pdc, 5, trc_image, "\t\t\t\topacity channel detected\n");
+            if (p->pdfvt != 0 && !pdf_get_usestransparency(p))
+                return fail(p, img, PDF_E_PDFVT_SOFT_MASK_IMAGE, true);
+            img->transparent = 1;
+            img->fmt.jpx.smaskindata = 1;
+        }
+    }
+    return 0;
+}
+
+// Capture or display resolution; a zero denominator gives none.
+int read_res(PDF *p, jpx_state *st, pdf_image *img, const jpx_box *bx)
+{
+    pdc_core *pdc = p->pdc;
+    const pdc_byte *b = bx->head;
+    unsigned vn = be16(b), vd = be16(b + 2), hn = be16(b + 4), hd = be16(b + 6);
+    int ve = static_cast<signed char>(b[8]), he = static_cast<signed char>(b[9]);
+    if (vd == 0 || hd == 0)
+        return 0;
+    double vr = static_cast<double>(vn) / vd, hr = static_cast<double>(hn) / hd;
+    for (int i = 0; i < (ve < 0 ? -ve : ve); ++i)
+        vr = ve < 0 ? vr / 10 : vr * 10;
+    for (int i = 0; i < (he < 0 ? -he : he); ++i)
+        hr = he < 0 ? hr / 10 : hr * 10;
+    pdc_logg_cond(pdc, 5, trc_image, "\t\t\t\thcr = %g (= %d/%d * 10^%d)\n", hr,
+                  static_cast<int>(hn), static_cast<int>(hd), he);
+    pdc_logg_cond(pdc, 5, trc_image, "\t\t\t\tvcr = %g (= %d/%d * 10^%d)\n", vr,
+                  static_cast<int>(vn), static_cast<int>(vd), ve);
+    img->dpi_x = hr * 0.0254;
+    img->dpi_y = vr * 0.0254;
+    st->found |= jpx_res;
+    return 0;
+}
+
+// An XMP packet, read when the options ask for the image's metadata and none is read yet.
+int read_uuid(PDF *p, jpx_state *, pdf_image *img, const jpx_box *bx)
+{
+    pdc_core *pdc = p->pdc;
+    if (img->metadata_opts == nullptr || img->xmp != nullptr)
+        return 0;
+    pdc_byte b[16];
+    if (bx->len < 16 || !get(bx->fp, b, 16))
+        return pdf_image_corrupt(p, img);
+    if (memcmp(b, xmp_uuid, 16) != 0)
+        return 0;
+    pdc_off_t n = bx->len - 16;
+    if (n <= 0 || n > JPX_XMP_MAX)
+        return 0;
+    pdc_logg_cond(pdc, 1, trc_image, "\tXMP metadata of length %d found\n", static_cast<int>(n));
+    char *packet = static_cast<char *>(
+        pdc_malloc_tmp(pdc, static_cast<size_t>(n), "pdf_process_JPX_data", nullptr, nullptr));
+    if (!get(bx->fp, reinterpret_cast<pdc_byte *>(packet), static_cast<size_t>(n)))
+    {
+        pdc_free_tmp(pdc, packet);
+        return pdf_image_corrupt(p, img);
+    }
+    pdc_option_result *mr = pdf_parse_metadata_optlist(p, nullptr, img->metadata_opts);
+    pdc_xmp *xmp = pdf_update_metadata_option(p, nullptr, packet, static_cast<size_t>(n), mr,
+                                              pdc_false, PDC_XMP_IMAGE);
+    pdc_free_tmp(pdc, packet);
+    img = pdf_image_at(p, bx->handle);
+    img->xmp = xmp;
+    return xmp == nullptr ? -1 : 0;
+}
+
+// A box kind the walk takes: `once` skips it when that mark is already set, `head` bytes
+// of it must be there and are read for the reader (if any), `mark` is set when it succeeds.
+struct jpx_box_kind
+{
+    char type[5];
+    int once;
+    int mark;
+    unsigned head;
+    int (*read)(PDF *p, jpx_state *st, pdf_image *img, const jpx_box *bx);
+};
+
+constexpr jpx_box_kind jpx_box_kinds[] = {
+    {"ftyp", jpx_ftyp, jpx_ftyp, 4, read_ftyp},
+    {"ihdr", jpx_ihdr, jpx_ihdr, 14, read_ihdr},
+    {"bpcc", 0, jpx_bpcc, 0, nullptr},
+    {"colr", 0, jpx_colr, 3, read_colr},
+    {"pclr", 0, jpx_pclr, 3, read_pclr},
+    {"cdef", jpx_cdef, jpx_cdef, 2, read_cdef},
+    {"resc", 0, 0, 10, read_res},
+    {"resd", jpx_res, 0, 10, read_res},
+    // its head depends on the options
+    {"uuid", 0, 0, 0, read_uuid},
+    {"jp2c", 0, jpx_jp2c, 0, nullptr},
+};
+static_assert([] {
+    for (const jpx_box_kind &k : jpx_box_kinds)
+        if (k.head > sizeof(jpx_box::head))
+            return false;
+    return true;
+}());
+
 // Handles the content of one box of type `t` and length `len` at the file position. -1 with
 // the error recorded, else 0.
 int read_box(PDF *p, int handle, jpx_state *st, const char *t, pdc_off_t len)
 {
-    pdc_core *pdc = p->pdc;
-    pdf_image *img = pdf_image_at(p, handle);
-    pdc_file *fp = img->fp;
-    pdc_byte b[24];
-    if (memcmp(t, "ftyp", 4) == 0 && !(st->found & jpx_ftyp))
+    for (const jpx_box_kind &k : jpx_box_kinds)
     {
-        if (len < 4 || !get(fp, b, 4))
-            return pdf_image_corrupt(p, img);
-        pdc_logg_cond(pdc, 5, trc_image, "\t\t\tFile type '%.4s' (0x%02X%02X%02X%02X) found\n",
-                      reinterpret_cast<const char *>(b), b[0], b[1], b[2], b[3]);
-        if (memcmp(b, "jpm ", 4) == 0)
-            return fail(p, img, PDF_E_IMAGE_COMPOUND_JPEG2000_JPM, true);
-        if (memcmp(b, "jp2 ", 4) != 0 && memcmp(b, "jpx ", 4) != 0)
-            return fail(p, img, PDF_E_IMAGE_JPEG2000_FLAVOR_FILE, true);
-        st->found |= jpx_ftyp;
-    }
-    else if (memcmp(t, "ihdr", 4) == 0 && !(st->found & jpx_ihdr))
-    {
-        if (len < 14 || !get(fp, b, 14))
-            return pdf_image_corrupt(p, img);
-        img->height = static_cast<double>(be32(b));
-        img->width = static_cast<double>(be32(b + 4));
-        st->nc = static_cast<int>(be16(b + 8));
-        int bpc = b[10], c = b[11];
-        pdc_logg_cond(pdc, 5, trc_image, "\t\t\t\tNC = %u, BPC = %u, C = %u\n",
-                      static_cast<unsigned>(st->nc), static_cast<unsigned>(bpc),
-                      static_cast<unsigned>(c));
-        if (c != 7)
-            return fail(p, img, PDF_E_IMAGE_JPEG2000_FLAVOR_FILE, true);
-        if (bpc == 255)
-        {
-            if (pdfa23(p) || pdfx45(p))
-                return fail(p, img, PDF_E_PDFA_ALL_COLOR_CHANNELS, false);
-        }
-        else
-        {
-            int depth = (bpc & 0x7F) + 1;
-            pdc_logg_cond(pdc, 5, trc_image, "\t\t\t\tcomponents are %s, bit-depth = %u\n",
-                          (bpc & 0x80) ? "signed" : "unsigned", static_cast<unsigned>(depth));
-            if (depth > 38)
-                return pdf_image_corrupt(p, img);
-            if (pdfx45(p) && depth != 1 && depth != 8 && depth != 16)
-                return fail(p, img, PDF_E_PDFX_PDFX4_5_REQUIRE_BIT, false);
-        }
-        st->found |= jpx_ihdr;
-    }
-    else if (memcmp(t, "bpcc", 4) == 0)
-    {
-        st->found |= jpx_bpcc;
-    }
-    else if (memcmp(t, "colr", 4) == 0)
-    {
-        if (len < 3 || !get(fp, b, 3))
-            return pdf_image_corrupt(p, img);
-        int meth = b[0];
-        ++st->colr_count;
-        if (b[2] == 1)
-            ++st->approx1;
-        if (pdfx45(p) && st->colr_count > 1)
-            return fail(p, img, PDF_E_PDFX_PDFX4_5_REQUIRE_EXACTLY, false);
-        if (meth == 1)
-        {
-            if (len < 7 || !get(fp, b + 3, 4))
-                return pdf_image_corrupt(p, img);
-            unsigned long cs = be32(b + 3);
-            pdc_logg_cond(pdc, 5, trc_image, "\t\t\t\tMETH = 1, EnumCS = %lu\n", cs);
-            if (cs == 12)
-            {
-                img->fmt.jpx.cmyk = 1;
-                if (!pdf_color_admitted(p, 2))
-                    return -1;
-            }
-            else if (cs != 14 && cs != 16 && cs != 17 && cs != 18 && cs != 20 && cs != 21 &&
-                     cs != 24)
-                return fail(p, img, PDF_E_IMAGE_JPEG2000_FLAVOR_FILE, true);
-        }
-        else if (meth != 2 && meth != 3)
-        {
-            return fail(p, img, PDF_E_IMAGE_METH_ENTRY_JPX, false);
-        }
-        st->found |= jpx_colr;
-    }
-    else if (memcmp(t, "pclr", 4) == 0)
-    {
-        if (len < 3 || !get(fp, b, 3))
-            return pdf_image_corrupt(p, img);
-        unsigned ne = be16(b);
-        pdc_logg_cond(pdc, 5, trc_image, "\t\t\t\tPalette box: NE=%u, NC=%u\n", ne,
-                      static_cast<unsigned>(b[2]));
-        if (ne < 1 || ne > 1024)
-        {
-            pdc_set_errmsg(pdc, PDF_E_IMAGE_JPEG_2000_PALETTE, pdf_get_image_filename(p, img),
-                           pdc_errprintf(pdc, "%u", ne), nullptr, nullptr);
-            return -1;
-        }
-        st->npc = b[2];
-        st->found |= jpx_pclr;
-    }
-    else if (memcmp(t, "cdef", 4) == 0 && !(st->found & jpx_cdef))
-    {
-        if (len < 2 || !get(fp, b, 2))
-            return pdf_image_corrupt(p, img);
-        unsigned n = be16(b);
-        if (len < 2 + 6 * static_cast<pdc_off_t>(n))
-            return pdf_image_corrupt(p, img);
-        for (unsigned i = 0; i < n; ++i)
-        {
-            if (!get(fp, b, 6))
-                return pdf_image_corrupt(p, img);
-            unsigned typ = be16(b + 2), asoc = be16(b + 4);
-            pdc_logg_cond(pdc, 5, trc_image, "\t\t\t\tCn = %u, Typ = %u, Asoc = %u\n", be16(b), typ,
-                          asoc);
-            if (typ == 0)
-                ++st->colour_channels;
-            else if ((typ == 1 || typ == 2) && asoc <= 3 && !img->ignoremask)
-            {
-                pdc_logg_cond(pdc, 5, trc_image, "\t\t\t\topacity channel detected\n");
-                if (p->pdfvt != 0 && !pdf_get_usestransparency(p))
-                    return fail(p, img, PDF_E_PDFVT_SOFT_MASK_IMAGE, true);
-                img->transparent = 1;
-                img->fmt.jpx.smaskindata = 1;
-            }
-        }
-        st->found |= jpx_cdef;
-    }
-    else if (memcmp(t, "resc", 4) == 0 || (memcmp(t, "resd", 4) == 0 && !(st->found & jpx_res)))
-    {
-        if (len < 10 || !get(fp, b, 10))
-            return pdf_image_corrupt(p, img);
-        unsigned vn = be16(b), vd = be16(b + 2), hn = be16(b + 4), hd = be16(b + 6);
-        int ve = static_cast<signed char>(b[8]), he = static_cast<signed char>(b[9]);
-        // a zero denominator gives no resolution
-        if (vd != 0 && hd != 0)
-        {
-            double vr = static_cast<double>(vn) / vd, hr = static_cast<double>(hn) / hd;
-            for (int i = 0; i < (ve < 0 ? -ve : ve); ++i)
-                vr = ve < 0 ? vr / 10 : vr * 10;
-            for (int i = 0; i < (he < 0 ? -he : he); ++i)
-                hr = he < 0 ? hr / 10 : hr * 10;
-            pdc_logg_cond(pdc, 5, trc_image, "\t\t\t\thcr = %g (= %d/%d * 10^%d)\n", hr,
-                          static_cast<int>(hn), static_cast<int>(hd), he);
-            pdc_logg_cond(pdc, 5, trc_image, "\t\t\t\tvcr = %g (= %d/%d * 10^%d)\n", vr,
-                          static_cast<int>(vn), static_cast<int>(vd), ve);
-            img->dpi_x = hr * 0.0254;
-            img->dpi_y = vr * 0.0254;
-            st->found |= jpx_res;
-        }
-    }
-    else if (memcmp(t, "uuid", 4) == 0 && img->metadata_opts != nullptr && img->xmp == nullptr)
-    {
-        if (len < 16 || !get(fp, b, 16))
-            return pdf_image_corrupt(p, img);
-        if (memcmp(b, xmp_uuid, 16) != 0)
+        if (memcmp(t, k.type, 4) != 0)
+            continue;
+        if (st->found & k.once)
             return 0;
-        pdc_off_t n = len - 16;
-        if (n <= 0 || n > JPX_XMP_MAX)
-            return 0;
-        pdc_logg_cond(pdc, 1, trc_image, "\tXMP metadata of length %d found\n", static_cast<int>(n));
-        char *packet = static_cast<char *>(pdc_malloc_tmp(pdc, static_cast<size_t>(n),
-                                                          "pdf_process_JPX_data", nullptr, nullptr));
-        if (!get(fp, reinterpret_cast<pdc_byte *>(packet), static_cast<size_t>(n)))
-        {
-            pdc_free_tmp(pdc, packet);
+        pdf_image *img = pdf_image_at(p, handle);
+        jpx_box bx = {handle, img->fp, len, {}};
+        if (k.head != 0 && (len < static_cast<pdc_off_t>(k.head) || !get(bx.fp, bx.head, k.head)))
             return pdf_image_corrupt(p, img);
-        }
-        pdc_option_result *mr = pdf_parse_metadata_optlist(p, nullptr, img->metadata_opts);
-        pdc_xmp *xmp = pdf_update_metadata_option(p, nullptr, packet, static_cast<size_t>(n), mr,
-                                                  pdc_false, PDC_XMP_IMAGE);
-        pdc_free_tmp(pdc, packet);
-        img = pdf_image_at(p, handle);
-        img->xmp = xmp;
-        if (xmp == nullptr)
+        if (k.read != nullptr && k.read(p, st, img, &bx) == -1)
             return -1;
-    }
-    else if (memcmp(t, "jp2c", 4) == 0)
-    {
-        st->found |= jpx_jp2c;
+        st->found |= k.mark;
+        return 0;
     }
     return 0;
 }

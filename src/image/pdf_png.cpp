@@ -283,15 +283,11 @@ bool mul(unsigned long long a, unsigned long long b, unsigned long long *r)
     return !__builtin_mul_overflow(a, b, r);
 }
 
-} // namespace
-
-int pdf_process_PNG_data(PDF *p, int handle)
+// Checks the signature and reads the header through libpng, its transforms set. 0, or -1
+// with the error recorded; raises 1000 when libpng cannot set up.
+int png_open(PDF *p, pdf_image *img, png_job *job, const char *fname)
 {
     pdc_core *pdc = p->pdc;
-    pdf_image *img = pdf_image_at(p, handle);
-    const char *fname = pdf_get_image_filename(p, img);
-    png_job *job = static_cast<png_job *>(
-        pdc_calloc_tmp(pdc, sizeof(png_job), "pdf_process_PNG_data", nullptr, png_job_cleanup));
     job->fp = img->fp;
     job->ignoremask = img->ignoremask;
     pdc_byte sig[8];
@@ -314,30 +310,16 @@ int pdf_process_PNG_data(PDF *p, int handle)
         pdc_set_errmsg(pdc, PDF_E_IMAGE_CORRUPT_FILE, "PNG", fname, nullptr, nullptr);
         return -1;
     }
-    img = pdf_image_at(p, handle);
-    int ct = job->colortype;
-    img->width = job->width;
-    img->height = job->height;
-    img->bpc = job->strip16 ? 8 : job->bitdepth;
-    bool alpha = (ct & PNG_COLOR_MASK_ALPHA) && !img->ignoremask;
-    pdc_logg_cond(pdc, 1, trc_image, "\tbpc=%d\n\tPNG color type=%d\n", img->bpc, ct);
+    return 0;
+}
 
-    // raster size first: nothing is decoded for a picture too large for memory
-    unsigned long long raster = 0;
-    if (!mul(job->rowbytes, job->height, &raster) || raster > PDF_RASTER_MAX)
-    {
-        return too_large(p, fname, job);
-    }
-
-    // a palette mask has a byte per pixel, more than the packed raster
-    unsigned long long pixels_count = 0;
-    if (!mul(job->width, job->height, &pixels_count) || pixels_count > PDF_RASTER_MAX)
-    {
-        return too_large(p, fname, job);
-    }
-    int palette_mask = 0;
-    pdc_byte alphas[256];
-    if (ct == PNG_COLOR_TYPE_PALETTE)
+// Components and colour space from the colour type (the palette as an Indexed space unless
+// the options chose a separation), then what a stencil mask needs. 0, or -1 with the error
+// recorded.
+int png_colour_model(PDF *p, pdf_image *img, const png_job *job, const char *fname)
+{
+    pdc_core *pdc = p->pdc;
+    if (job->colortype == PNG_COLOR_TYPE_PALETTE)
     {
         if (img->colorspace != -1 &&
             pdf_get_colorspace(p, img->colorspace)->type == pdf_cs_iccbased)
@@ -369,7 +351,7 @@ int pdf_process_PNG_data(PDF *p, int handle)
     }
     else
     {
-        img->components = (ct & PNG_COLOR_MASK_COLOR) ? 3 : 1;
+        img->components = (job->colortype & PNG_COLOR_MASK_COLOR) ? 3 : 1;
         if (img->colorspace == -1)
             img->colorspace = img->components == 3 ? 1 : 0;
     }
@@ -390,7 +372,12 @@ int pdf_process_PNG_data(PDF *p, int handle)
             img->imagemask = 0;
         img->colorspace = 0;
     }
+    return 0;
+}
 
+// Pixels per metre, else the pixel aspect ratio as a negative resolution.
+void png_resolution(pdf_image *img, const png_job *job)
+{
     if (job->ppm_x != 0 && job->ppm_y != 0)
     {
         img->dpi_x = job->ppm_x * 0.0254;
@@ -401,58 +388,70 @@ int pdf_process_PNG_data(PDF *p, int handle)
         img->dpi_y = -job->aspect;
         img->dpi_x = img->dpi_y != 0 ? -1.0 : 0.0;
     }
+}
 
-    if (job->has_trns && !img->ignoremask)
+// The tRNS chunk as a colour key; a palette with several translucent entries gets the alpha
+// of each index in `alphas` instead, for a soft mask: 1 then, else 0.
+int png_transparency(PDF *p, pdf_image *img, const png_job *job, pdc_byte alphas[256])
+{
+    if (!job->has_trns || img->ignoremask)
+        return 0;
+    int ct = job->colortype;
+    // the key of samples reduced to 8 bits is reduced as well
+    int shift = job->strip16 ? 8 : 0;
+    if (ct == PNG_COLOR_TYPE_GRAY)
     {
-        // the key of samples reduced to 8 bits is reduced as well
-        int shift = job->strip16 ? 8 : 0;
-        if (ct == PNG_COLOR_TYPE_GRAY)
+        img->colorkey = 1;
+        img->colorkey_values[0] = static_cast<pdc_ushort>(job->trns_color.gray >> shift);
+    }
+    else if (ct == PNG_COLOR_TYPE_RGB)
+    {
+        img->colorkey = 1;
+        img->colorkey_values[0] = static_cast<pdc_ushort>(job->trns_color.red >> shift);
+        img->colorkey_values[1] = static_cast<pdc_ushort>(job->trns_color.green >> shift);
+        img->colorkey_values[2] = static_cast<pdc_ushort>(job->trns_color.blue >> shift);
+    }
+    else if (ct == PNG_COLOR_TYPE_PALETTE && job->trns_alpha != nullptr)
+    {
+        int t = job->trns_count > 256 ? 256 : job->trns_count;
+        int below = 0, last = -1, first128 = -1;
+        for (int i = 0; i < t; ++i)
+            if (job->trns_alpha[i] < 255)
+            {
+                ++below;
+                last = i;
+                if (first128 == -1 && job->trns_alpha[i] < 128)
+                    first128 = i;
+            }
+        if (below == 1)
         {
             img->colorkey = 1;
-            img->colorkey_values[0] = static_cast<pdc_ushort>(job->trns_color.gray >> shift);
+            img->colorkey_values[0] = static_cast<pdc_ushort>(last);
         }
-        else if (ct == PNG_COLOR_TYPE_RGB)
+        else if (below > 1 && p->pdfx >= 1 && p->pdfx <= 3)
         {
-            img->colorkey = 1;
-            img->colorkey_values[0] = static_cast<pdc_ushort>(job->trns_color.red >> shift);
-            img->colorkey_values[1] = static_cast<pdc_ushort>(job->trns_color.green >> shift);
-            img->colorkey_values[2] = static_cast<pdc_ushort>(job->trns_color.blue >> shift);
-        }
-        else if (ct == PNG_COLOR_TYPE_PALETTE && job->trns_alpha != nullptr)
-        {
-            int t = job->trns_count > 256 ? 256 : job->trns_count;
-            int below = 0, last = -1, first128 = -1;
-            for (int i = 0; i < t; ++i)
-                if (job->trns_alpha[i] < 255)
-                {
-                    ++below;
-                    last = i;
-                    if (first128 == -1 && job->trns_alpha[i] < 128)
-                        first128 = i;
-                }
-            if (below == 1)
+            if (first128 != -1)
             {
                 img->colorkey = 1;
-                img->colorkey_values[0] = static_cast<pdc_ushort>(last);
-            }
-            else if (below > 1 && p->pdfx >= 1 && p->pdfx <= 3)
-            {
-                if (first128 != -1)
-                {
-                    img->colorkey = 1;
-                    img->colorkey_values[0] = static_cast<pdc_ushort>(first128);
-                }
-            }
-            else if (below > 1)
-            {
-                palette_mask = 1;
-                for (int i = 0; i < 256; ++i)
-                    alphas[i] = i < t ? job->trns_alpha[i] : 255;
+                img->colorkey_values[0] = static_cast<pdc_ushort>(first128);
             }
         }
+        else if (below > 1)
+        {
+            for (int i = 0; i < 256; ++i)
+                alphas[i] = i < t ? job->trns_alpha[i] : 255;
+            return 1;
+        }
     }
+    return 0;
+}
 
-    // embedded profile, else the sRGB chunk
+// The embedded profile, else the sRGB chunk, as the record's colour space; an Indexed space
+// keeps its palette over the profile. 0, or -1 with the error recorded.
+int png_profile(PDF *p, int handle, const png_job *job, const char *fname)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_image *img = pdf_image_at(p, handle);
     int icc = -1;
     bool cs_icc = img->colorspace != -1 &&
                   pdf_get_colorspace(p, img->colorspace)->type == pdf_cs_iccbased;
@@ -483,45 +482,90 @@ int pdf_process_PNG_data(PDF *p, int handle)
         if (img->renderingintent == 0 && job->srgb_intent >= 0 && job->srgb_intent <= 3)
             img->renderingintent = intents[job->srgb_intent];
     }
-    if (icc != -1)
+    if (icc == -1)
+        return 0;
+    if (!indexed && pdf_get_iccprofile_n(p, icc) != img->components)
     {
-        if (!indexed && pdf_get_iccprofile_n(p, icc) != img->components)
-        {
-            pdc_set_errmsg(pdc, PDF_E_IMAGE_ICC_PROFILE_FILE, fname, nullptr, nullptr, nullptr);
-            return -1;
-        }
-        int slot = pdf_add_iccbasedcolor(p, icc, img->components == 3 || indexed ? 1 : 0);
-        img = pdf_image_at(p, handle);
-        if (indexed)
-        {
-            const pdf_colorspace *cs = pdf_get_colorspace(p, img->colorspace);
-            pdc_byte table[768];
-            int n = cs->u.indexed.palette_size;
-            memcpy(table, cs->u.indexed.palette, static_cast<size_t>(3 * n));
-            img->colorspace = pdf_indexed_colorspace(p, slot, table, n);
-        }
-        else
-            img->colorspace = slot;
-    }
-    if (alpha || palette_mask)
-    {
-        int refusal = pdf_softmask_refusal(p);
-        if (refusal != 0)
-        {
-            pdc_set_errmsg(pdc, refusal, fname, nullptr, nullptr, nullptr);
-            return -1;
-        }
-    }
-    if (!pdf_color_admitted(p, img->colorspace))
+        pdc_set_errmsg(pdc, PDF_E_IMAGE_ICC_PROFILE_FILE, fname, nullptr, nullptr, nullptr);
         return -1;
-    if (img->infomode)
-    {
-        // no pixels are decoded: the mask handle is made, nothing is written
-        if (alpha || palette_mask)
-            pdf_new_mask_image(p, handle, alpha ? img->bpc : 8);
-        return handle;
     }
+    int slot = pdf_add_iccbasedcolor(p, icc, img->components == 3 || indexed ? 1 : 0);
+    img = pdf_image_at(p, handle);
+    if (indexed)
+    {
+        const pdf_colorspace *cs = pdf_get_colorspace(p, img->colorspace);
+        pdc_byte table[768];
+        int n = cs->u.indexed.palette_size;
+        memcpy(table, cs->u.indexed.palette, static_cast<size_t>(3 * n));
+        img->colorspace = pdf_indexed_colorspace(p, slot, table, n);
+    }
+    else
+        img->colorspace = slot;
+    return 0;
+}
 
+// Splits the alpha channel off the decoded rows in place, colour samples to the front of
+// their row, and writes it as the soft mask; the bytes of a colour row.
+size_t png_write_alpha_mask(PDF *p, int handle, png_bytepp rows, pdc_byte *pixels, size_t w,
+                            size_t h)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_image *img = pdf_image_at(p, handle);
+    size_t bytes = static_cast<size_t>(img->bpc / 8); // 1 or 2
+    size_t ncolor = static_cast<size_t>(img->components);
+    size_t maskrow = w * bytes;
+    size_t colorbytes = w * ncolor * bytes;
+    pdc_byte *mask = static_cast<pdc_byte *>(
+        pdc_malloc_tmp(pdc, maskrow * h > 0 ? maskrow * h : 1, "pdf_proc_PNG_alpha", nullptr, nullptr));
+    for (size_t r = 0; r < h; ++r)
+    {
+        const pdc_byte *src = rows[r];
+        pdc_byte *dst = pixels + r * colorbytes;
+        pdc_byte *ma = mask + r * maskrow;
+        for (size_t x = 0; x < w; ++x)
+        {
+            const pdc_byte *px = src + x * (ncolor + 1) * bytes;
+            pdc_byte tmp[8];
+            memcpy(tmp, px, (ncolor + 1) * bytes);
+            memcpy(dst + x * ncolor * bytes, tmp, ncolor * bytes);
+            memcpy(ma + x * bytes, tmp + ncolor * bytes, bytes);
+        }
+    }
+    int mh = pdf_new_mask_image(p, handle, img->bpc);
+    pdf_put_image_samples(p, mh, mask, maskrow * h);
+    pdc_free_tmp(pdc, mask);
+    return colorbytes;
+}
+
+// Writes the alpha of each palette index of the decoded rows as an 8-bit soft mask, which
+// takes the place of a colour key.
+void png_write_palette_mask(PDF *p, int handle, png_bytepp rows, const pdc_byte *alphas,
+                            size_t w, size_t h)
+{
+    pdc_core *pdc = p->pdc;
+    int b = pdf_image_at(p, handle)->bpc;
+    pdc_byte *mask = static_cast<pdc_byte *>(
+        pdc_malloc_tmp(pdc, w * h > 0 ? w * h : 1, "pdf_proc_PNG_trns_plte", nullptr, nullptr));
+    int k = 8 / b;
+    for (size_t r = 0; r < h; ++r)
+        for (size_t x = 0; x < w; ++x)
+        {
+            int byte = rows[r][x / static_cast<size_t>(k)];
+            int shift = 8 - b * (static_cast<int>(x % static_cast<size_t>(k)) + 1);
+            mask[r * w + x] = alphas[(byte >> shift) & ((1 << b) - 1)];
+        }
+    int mh = pdf_new_mask_image(p, handle, 8);
+    pdf_put_image_samples(p, mh, mask, w * h);
+    pdc_free_tmp(pdc, mask);
+    pdf_image_at(p, handle)->colorkey = 0;
+}
+
+// Decodes the picture (raster bytes) and writes it, its soft mask first. The handle, or -1
+// with the error recorded; raises 1000 when libpng runs out of memory.
+int png_decode_and_write(PDF *p, int handle, png_job *job, unsigned long long raster,
+                         bool alpha, int palette_mask, const pdc_byte *alphas, const char *fname)
+{
+    pdc_core *pdc = p->pdc;
     size_t h = job->height, w = job->width;
     pdc_byte *pixels = static_cast<pdc_byte *>(
         pdc_malloc_tmp(pdc, raster > 0 ? raster : 1, "pdf_process_PNG_data", nullptr, nullptr));
@@ -540,56 +584,74 @@ int pdf_process_PNG_data(PDF *p, int handle)
         pdc_set_errmsg(pdc, PDF_E_IMAGE_CORRUPT_FILE, "PNG", fname, nullptr, nullptr);
         return -1;
     }
-    img = pdf_image_at(p, handle);
     size_t colorbytes = job->rowbytes;
     if (alpha)
-    {
-        // split in place: colour samples move to the front of their row, alpha to the mask
-        size_t bytes = static_cast<size_t>(img->bpc / 8); // 1 or 2
-        size_t ncolor = static_cast<size_t>(img->components);
-        size_t maskrow = w * bytes;
-        colorbytes = w * ncolor * bytes;
-        pdc_byte *mask = static_cast<pdc_byte *>(
-            pdc_malloc_tmp(pdc, maskrow * h > 0 ? maskrow * h : 1, "pdf_proc_PNG_alpha", nullptr, nullptr));
-        for (size_t r = 0; r < h; ++r)
-        {
-            const pdc_byte *src = rows[r];
-            pdc_byte *dst = pixels + r * colorbytes;
-            pdc_byte *ma = mask + r * maskrow;
-            for (size_t x = 0; x < w; ++x)
-            {
-                const pdc_byte *px = src + x * (ncolor + 1) * bytes;
-                pdc_byte tmp[8];
-                memcpy(tmp, px, (ncolor + 1) * bytes);
-                memcpy(dst + x * ncolor * bytes, tmp, ncolor * bytes);
-                memcpy(ma + x * bytes, tmp + ncolor * bytes, bytes);
-            }
-        }
-        int mh = pdf_new_mask_image(p, handle, img->bpc);
-        pdf_put_image_samples(p, mh, mask, maskrow * h);
-        pdc_free_tmp(pdc, mask);
-    }
+        colorbytes = png_write_alpha_mask(p, handle, rows, pixels, w, h);
     else if (palette_mask)
-    {
-        int b = img->bpc;
-        pdc_byte *mask = static_cast<pdc_byte *>(
-            pdc_malloc_tmp(pdc, w * h > 0 ? w * h : 1, "pdf_proc_PNG_trns_plte", nullptr, nullptr));
-        int k = 8 / b;
-        for (size_t r = 0; r < h; ++r)
-            for (size_t x = 0; x < w; ++x)
-            {
-                int byte = rows[r][x / static_cast<size_t>(k)];
-                int shift = 8 - b * (static_cast<int>(x % static_cast<size_t>(k)) + 1);
-                mask[r * w + x] = alphas[(byte >> shift) & ((1 << b) - 1)];
-            }
-        int mh = pdf_new_mask_image(p, handle, 8);
-        pdf_put_image_samples(p, mh, mask, w * h);
-        pdc_free_tmp(pdc, mask);
-        img = pdf_image_at(p, handle);
-        img->colorkey = 0;
-    }
+        png_write_palette_mask(p, handle, rows, alphas, w, h);
     pdf_put_image_samples(p, handle, pixels, colorbytes * h);
     pdc_free_tmp(pdc, rows);
     pdc_free_tmp(pdc, pixels);
     return handle;
+}
+
+} // namespace
+
+int pdf_process_PNG_data(PDF *p, int handle)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_image *img = pdf_image_at(p, handle);
+    const char *fname = pdf_get_image_filename(p, img);
+    png_job *job = static_cast<png_job *>(
+        pdc_calloc_tmp(pdc, sizeof(png_job), "pdf_process_PNG_data", nullptr, png_job_cleanup));
+    if (png_open(p, img, job, fname) == -1)
+        return -1;
+    img = pdf_image_at(p, handle);
+    int ct = job->colortype;
+    img->width = job->width;
+    img->height = job->height;
+    img->bpc = job->strip16 ? 8 : job->bitdepth;
+    bool alpha = (ct & PNG_COLOR_MASK_ALPHA) && !img->ignoremask;
+    pdc_logg_cond(pdc, 1, trc_image, "\tbpc=%d\n\tPNG color type=%d\n", img->bpc, ct);
+
+    // raster size first: nothing is decoded for a picture too large for memory
+    unsigned long long raster = 0;
+    if (!mul(job->rowbytes, job->height, &raster) || raster > PDF_RASTER_MAX)
+    {
+        return too_large(p, fname, job);
+    }
+
+    // a palette mask has a byte per pixel, more than the packed raster
+    unsigned long long pixels_count = 0;
+    if (!mul(job->width, job->height, &pixels_count) || pixels_count > PDF_RASTER_MAX)
+    {
+        return too_large(p, fname, job);
+    }
+    if (png_colour_model(p, img, job, fname) == -1)
+        return -1;
+    png_resolution(img, job);
+    pdc_byte alphas[256];
+    int palette_mask = png_transparency(p, img, job, alphas);
+    if (png_profile(p, handle, job, fname) == -1)
+        return -1;
+    img = pdf_image_at(p, handle);
+    if (alpha || palette_mask)
+    {
+        int refusal = pdf_softmask_refusal(p);
+        if (refusal != 0)
+        {
+            pdc_set_errmsg(pdc, refusal, fname, nullptr, nullptr, nullptr);
+            return -1;
+        }
+    }
+    if (!pdf_color_admitted(p, img->colorspace))
+        return -1;
+    if (img->infomode)
+    {
+        // no pixels are decoded: the mask handle is made, nothing is written
+        if (alpha || palette_mask)
+            pdf_new_mask_image(p, handle, alpha ? img->bpc : 8);
+        return handle;
+    }
+    return png_decode_and_write(p, handle, job, raster, alpha, palette_mask, alphas, fname);
 }

@@ -188,139 +188,162 @@ static bool template_records(PDF *p, int handle, const char *pdfvt, int vtenc, i
     return ok;
 }
 
-int pdf__begin_template_ext(PDF *p, double width, double height, const char *optlist)
+// What the size and the options of a begin ask for.
+struct template_request
+{
+    pdc_rectangle box;
+    bool have_box;
+    pdc_matrix m;
+    double ydir;
+    const char *iconname;
+    int policy;
+    pdc_transgroup tgroup;
+    const char *pdfvt;
+    int vtenc, vtcodepage;
+    const char *opi[2];
+    pdc_option_result *metadata;
+    const char *psfile;
+    pdc_option_result *r; // null without options
+    int layer;
+    const char *reference;
+};
+
+// The objects a template's dictionary refers to, once written (-1 none).
+struct template_refs
+{
+    int mdobj, refid;
+    long measure;
+};
+
+// Ends a begin that failed with its message recorded: releases the record (handle -1: none
+// yet) and raises the message under the policy exception; -1.
+static int give_up(PDF *p, int handle, int policy)
+{
+    if (handle != -1)
+        pdf_release_image(p, handle);
+    if (policy != 0)
+        pdc_error(p->pdc, -1, nullptr, nullptr, nullptr, nullptr);
+    return -1;
+}
+
+// Fills the request from the size and the option list; false when the call must end.
+// Raises 3304 for OPI in PDF/A and the errors of the options.
+static bool read_template_options(PDF *p, double width, double height, const char *optlist,
+                                  template_request *rq)
 {
     pdc_core *pdc = p->pdc;
-    if (width != 0)
-        pdc_check_number_limits(pdc, "width", width, 1e-6, 1e18);
-    if (height != 0)
-        pdc_check_number_limits(pdc, "height", height, 1e-6, 1e18);
-    pdc_rectangle box;
-    pdc_rect_init(&box, 0, 0, width, height);
-    pdc_matrix m;
-    pdc_identity_matrix(&m);
-    double ydir = p->ydirection;
-    const char *iconname = nullptr;
-    int policy = pdf_get_errorpolicy(p, nullptr, 0);
-    bool have_box = false;
-    pdc_transgroup tgroup;
-    pdc_init_transgroup(&tgroup);
-    const char *pdfvt = nullptr;
-    int vtenc = 0, vtcodepage = 0;
-    const char *opi[2] = {nullptr, nullptr};
-    pdc_option_result *metadata = nullptr;
-    const char *psfile = nullptr;
-    pdc_option_result *r = nullptr;
-    int layer = -1;
-    const char *reference = nullptr;
-    if (optlist != nullptr && *optlist != 0)
+    pdc_rect_init(&rq->box, 0, 0, width, height);
+    rq->have_box = false;
+    pdc_identity_matrix(&rq->m);
+    rq->ydir = p->ydirection;
+    rq->iconname = nullptr;
+    rq->policy = pdf_get_errorpolicy(p, nullptr, 0);
+    pdc_init_transgroup(&rq->tgroup);
+    rq->pdfvt = nullptr;
+    rq->vtenc = rq->vtcodepage = 0;
+    rq->opi[0] = rq->opi[1] = nullptr;
+    rq->metadata = nullptr;
+    rq->psfile = nullptr;
+    rq->r = nullptr;
+    rq->layer = -1;
+    rq->reference = nullptr;
+    if (optlist == nullptr || *optlist == 0)
+        return true;
+    pdc_option_result *r = pdc_parse_optionlist(pdc, optlist, pdf_begin_template_options, pdc_true);
+    rq->r = r;
+    char **vt = nullptr;
+    if (pdc_get_optvalues("pdfvt", r, nullptr, &vt) > 0)
     {
-        r = pdc_parse_optionlist(pdc, optlist, pdf_begin_template_options, pdc_true);
-        char **vt = nullptr;
-        if (pdc_get_optvalues("pdfvt", r, nullptr, &vt) > 0)
+        rq->pdfvt = vt[0];
+        rq->vtenc = pdf_get_hypertextencoding_opt(p, r, &rq->vtcodepage, pdc_true);
+    }
+    rq->policy = pdf_get_errorpolicy(p, r, rq->policy);
+    double b[4];
+    if (pdc_get_optvalues("boundingbox", r, b, nullptr))
+    {
+        pdc_rect_init(&rq->box, b[0], b[1], b[2], b[3]);
+        rq->have_box = true;
+    }
+    char **strings = nullptr;
+    int n = pdc_get_optvalues("transform", r, nullptr, &strings);
+    if (n > 0)
+        pdf_parse_transform_option(p, &rq->m, strings, n);
+    pdc_bool topdown;
+    if (pdc_get_optvalues("topdown", r, &topdown, nullptr))
+        rq->ydir = topdown ? -1.0 : 1.0;
+    char **text = nullptr;
+    if (pdc_get_optvalues("transparencygroup", r, nullptr, &text))
+        pdf_parse_transgroup(p, text[0], &rq->tgroup);
+    char **names = nullptr;
+    if (pdc_get_optvalues("iconname", r, nullptr, &names) > 0)
+        rq->iconname = names[0];
+    for (int v = 0; v < 2; ++v)
+        if (pdc_get_optvalues(v == 0 ? "OPI-1.3" : "OPI-2.0", r, nullptr, &names) > 0)
         {
-            pdfvt = vt[0];
-            vtenc = pdf_get_hypertextencoding_opt(p, r, &vtcodepage, pdc_true);
-        }
-        policy = pdf_get_errorpolicy(p, r, policy);
-        double b[4];
-        if (pdc_get_optvalues("boundingbox", r, b, nullptr))
-        {
-            pdc_rect_init(&box, b[0], b[1], b[2], b[3]);
-            have_box = true;
-        }
-        char **strings = nullptr;
-        int n = pdc_get_optvalues("transform", r, nullptr, &strings);
-        if (n > 0)
-            pdf_parse_transform_option(p, &m, strings, n);
-        pdc_bool topdown;
-        if (pdc_get_optvalues("topdown", r, &topdown, nullptr))
-            ydir = topdown ? -1.0 : 1.0;
-        char **text = nullptr;
-        if (pdc_get_optvalues("transparencygroup", r, nullptr, &text))
-            pdf_parse_transgroup(p, text[0], &tgroup);
-        char **names = nullptr;
-        if (pdc_get_optvalues("iconname", r, nullptr, &names) > 0)
-            iconname = names[0];
-        for (int v = 0; v < 2; ++v)
-            if (pdc_get_optvalues(v == 0 ? "OPI-1.3" : "OPI-2.0", r, nullptr, &names) > 0)
+            if (p->pdfa != 0)
             {
-                if (p->pdfa != 0)
-                {
-                    pdc_error(pdc, PDF_E_PDFA_OPTION_NOT_ALLOWED, v == 0 ? "OPI-1.3" : "OPI-2.0",
-                              nullptr, nullptr, nullptr);
-                    return -1;
-                }
-                opi[v] = names[0];
+                pdc_error(pdc, PDF_E_PDFA_OPTION_NOT_ALLOWED, v == 0 ? "OPI-1.3" : "OPI-2.0",
+                          nullptr, nullptr, nullptr);
+                return false;
             }
-        pdc_get_optvalues("layer", r, &layer, nullptr);
-        psfile = postscript_file(p, r);
-        if (pdc_get_optvalues("reference", r, nullptr, &names) > 0)
-        {
-            if (psfile != nullptr)
-                pdc_warning(pdc, 1430, "reference", nullptr, nullptr, nullptr);
-            else
-                reference = names[0];
+            rq->opi[v] = names[0];
         }
-        if (pdc_get_optvalues("metadata", r, nullptr, nullptr))
-        {
-            metadata = pdf_parse_metadata_optlist(p, r, nullptr);
-            // a template has no XMP of its own to keep
-            if (pdf_get_metadata_keepxmp(p, metadata) != -1)
-                pdc_warning(pdc, 1430, "keepxmp", nullptr, nullptr, nullptr);
-        }
-    }
-    double h = have_box ? box.ury - box.lly : height;
-    // both failures leave their message recorded for the error policy
-    bool failed = !pdf_check_tgroup_colorspace(p, tgroup.colorspace, 1);
-    if (!failed && ydir < 0 && h == 0 && reference == nullptr)
+    pdc_get_optvalues("layer", r, &rq->layer, nullptr);
+    rq->psfile = postscript_file(p, r);
+    if (pdc_get_optvalues("reference", r, nullptr, &names) > 0)
     {
-        pdc_set_errmsg(pdc, PDF_E_GSTATE_SPECIFY_TEMPLATE_HEIGHT, nullptr, nullptr, nullptr,
-                       nullptr);
-        failed = true;
+        if (rq->psfile != nullptr)
+            pdc_warning(pdc, 1430, "reference", nullptr, nullptr, nullptr);
+        else
+            rq->reference = names[0];
     }
-    if (failed)
+    if (pdc_get_optvalues("metadata", r, nullptr, nullptr))
     {
-        if (policy != 0)
-            pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
-        return -1;
+        rq->metadata = pdf_parse_metadata_optlist(p, r, nullptr);
+        // a template has no XMP of its own to keep
+        if (pdf_get_metadata_keepxmp(p, rq->metadata) != -1)
+            pdc_warning(pdc, 1430, "keepxmp", nullptr, nullptr, nullptr);
     }
+    return true;
+}
 
-    pdc_output *out = p->out;
+// The record of a new template of size w x h with its PDF/VT record, OPI lists, metadata
+// and reference: its handle, or -1 as give_up says.
+static int new_template(PDF *p, const template_request *rq, double w, double h)
+{
     int handle = pdf_new_image(p);
     pdf_image *img = pdf_image_at(p, handle);
     img->type = pdf_img_template;
-    img->width = have_box ? box.urx - box.llx : width;
+    img->width = w;
     img->height = h;
-    img->fmt.tmpl.box = box;
-    img->fmt.tmpl.matrix = m;
-    img->fmt.tmpl.tgroup = tgroup;
-    int mdobj = -1;
-    if (!template_records(p, handle, pdfvt, vtenc, vtcodepage, opi, metadata, policy))
-    {
-        pdf_release_image(p, handle);
-        if (policy != 0)
-            pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
-        return -1;
-    }
-    if (reference != nullptr)
+    img->fmt.tmpl.box = rq->box;
+    img->fmt.tmpl.matrix = rq->m;
+    img->fmt.tmpl.tgroup = rq->tgroup;
+    if (!template_records(p, handle, rq->pdfvt, rq->vtenc, rq->vtcodepage, rq->opi, rq->metadata,
+                          rq->policy))
+        return give_up(p, handle, rq->policy);
+    if (rq->reference != nullptr)
     {
         pdf_image *ti = pdf_image_at(p, handle);
         pdf_refxobj *ref = pdf_refxobj_allowed(p)
-                               ? pdf_parse_refxobj(p, &ti->xmp, PDC_XMP_TEMPLATE, reference)
+                               ? pdf_parse_refxobj(p, &ti->xmp, PDC_XMP_TEMPLATE, rq->reference)
                                : nullptr;
         if (ref == nullptr)
-        {
-            pdf_release_image(p, handle);
-            if (policy != 0)
-                pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
-            return -1;
-        }
+            return give_up(p, handle, rq->policy);
         ti->refxobj = ref;
     }
-    img = pdf_image_at(p, handle);
-    int refid = -1;
-    if (opi[0] != nullptr || opi[1] != nullptr || metadata != nullptr || img->refxobj != nullptr)
+    return handle;
+}
+
+// Writes the objects the dictionary refers to (OPI, metadata, reference), reads the
+// georeference and the associated files, opens the PostScript file and makes the XObject
+// entry: its object number, or -1 as give_up says when the file cannot be opened.
+static int template_objects(PDF *p, int handle, const template_request *rq, template_refs *refs)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_image *img = pdf_image_at(p, handle);
+    if (rq->opi[0] != nullptr || rq->opi[1] != nullptr || rq->metadata != nullptr ||
+        img->refxobj != nullptr)
     {
         // the objects the dictionary refers to come first, outside any content
         int open = pdf_get_state(p) == pdf_state_page && pdf_page_content_started(p);
@@ -328,58 +351,40 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
             pdf_end_contents_section(p);
         pdf_put_opi_dicts(p, img);
         if (img->xmp != nullptr)
-            mdobj = pdf_write_metadata(p, img->xmp, nullptr, 0, pdc_false);
-        refid = pdf_write_refxobj(p, img->refxobj);
+            refs->mdobj = pdf_write_metadata(p, img->xmp, nullptr, 0, pdc_false);
+        refs->refid = pdf_write_refxobj(p, img->refxobj);
         if (open)
             pdf_begin_contents_section(p);
     }
     char **geo = nullptr;
-    if (r != nullptr && pdc_get_optvalues("georeference", r, nullptr, &geo))
+    if (rq->r != nullptr && pdc_get_optvalues("georeference", rq->r, nullptr, &geo))
         img->georeference = pdf_parse_georeference(p, geo[0]);
-    pdf_parse_associatedfiles(p, r, &img->assocfiles);
+    pdf_parse_associatedfiles(p, rq->r, &img->assocfiles);
     pdc_file *psfp = nullptr;
-    if (psfile != nullptr)
+    if (rq->psfile != nullptr)
     {
-        psfp = pdc_fsearch_fopen(pdc, psfile, nullptr, "PostScript ", PDC_FILE_BINARY);
+        psfp = pdc_fsearch_fopen(pdc, rq->psfile, nullptr, "PostScript ", PDC_FILE_BINARY);
         if (psfp == nullptr)
-        {
-            pdf_release_image(p, handle);
-            if (policy != 0)
-                pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
-            return -1;
-        }
+            return give_up(p, handle, rq->policy);
         // owned by the record at once: a raise before the writing closes it with the record
         img->fp = psfp;
         img->fmt.tmpl.postscript = 1;
     }
     img->no = pdf_new_xobject(p, psfp != nullptr ? PDF_XOBJ_PSXOBJ : PDF_XOBJ_FORM, 0);
-    img->layer = layer;
+    img->layer = rq->layer;
     int objid = pdf_get_xobject(p, img->no)->objid;
-    if (iconname != nullptr)
-        pdf_insert_name(p, iconname, 0, pdf_names_template, objid, 0);
+    if (rq->iconname != nullptr)
+        pdf_insert_name(p, rq->iconname, 0, pdf_names_template, objid, 0);
+    return objid;
+}
 
-    int suspended = pdf_get_state(p) == pdf_state_page && pdf_page_content_started(p);
-    if (suspended)
-        pdf_end_contents_section(p);
-    long measure = -1;
-    if (img->georeference != nullptr)
-    {
-        pdc_channel_push_plain(out);
-        measure = pdf_write_georeference(p, img->georeference);
-        pdc_channel_pop(out);
-    }
-    pdf_ppt *ppt = pdf_push_template_ppt(p, ydir);
-    pdf_push_state(p, pdf_state_template);
-    ppt->owner = handle;
-    img = pdf_image_at(p, handle);
-    img->fmt.tmpl.open = 1 + suspended;
-    if (psfp != nullptr)
-    {
-        write_postscript(p, objid, handle);
-        if (!pdc->smokerun)
-            pdc_logg_cond(pdc, 1, trc_api, "[Begin template %d]\n", handle);
-        return handle;
-    }
+// Writes the dictionary of form XObject `objid` (box, matrix and resources as objects
+// written at the end) and starts its content in the template's coordinates, of height h.
+static void begin_form(PDF *p, int handle, pdf_ppt *ppt, int objid, const template_refs *refs,
+                       double h)
+{
+    pdc_output *out = p->out;
+    pdf_image *img = pdf_image_at(p, handle);
     pdc_begin_stream_dict(out, objid, 0, TEMPLATE_STREAM_FLAGS);
     pdc_puts(out, "/Type/XObject/Subtype/Form");
     if (p->compatibility < 170)
@@ -392,13 +397,13 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
     pdc_objref(out, "/BBox", img->fmt.tmpl.bbox_id);
     pdc_write_transgroup(out, &img->fmt.tmpl.tgroup);
     pdf_put_opi_ref(p, img);
-    pdf_write_metadata_ref(p, mdobj);
+    pdf_write_metadata_ref(p, refs->mdobj);
     if (img->layer != -1)
         pdc_objref(out, "/OC", pdf_get_layer_objid(p, img->layer));
-    if (measure != -1)
-        pdc_objref(out, "/Measure", measure);
-    if (refid != -1)
-        pdc_objref(out, "/Ref", refid);
+    if (refs->measure != -1)
+        pdc_objref(out, "/Measure", refs->measure);
+    if (refs->refid != -1)
+        pdc_objref(out, "/Ref", refs->refid);
     pdf_dp_write_gts_xid(p, img->vtinfo);
     pdf_write_assocfiles(p, img->assocfiles);
     pdc_begin_stream_data(out);
@@ -412,6 +417,58 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
         pdf__set_gstate(p, pdf_get_reset_extgstate(p));
         pdf_write_textstate_reset(p);
     }
+}
+
+int pdf__begin_template_ext(PDF *p, double width, double height, const char *optlist)
+{
+    pdc_core *pdc = p->pdc;
+    if (width != 0)
+        pdc_check_number_limits(pdc, "width", width, 1e-6, 1e18);
+    if (height != 0)
+        pdc_check_number_limits(pdc, "height", height, 1e-6, 1e18);
+    template_request rq;
+    if (!read_template_options(p, width, height, optlist, &rq))
+        return -1;
+    double h = rq.have_box ? rq.box.ury - rq.box.lly : height;
+    // both failures leave their message recorded for the error policy
+    bool failed = !pdf_check_tgroup_colorspace(p, rq.tgroup.colorspace, 1);
+    if (!failed && rq.ydir < 0 && h == 0 && rq.reference == nullptr)
+    {
+        pdc_set_errmsg(pdc, PDF_E_GSTATE_SPECIFY_TEMPLATE_HEIGHT, nullptr, nullptr, nullptr,
+                       nullptr);
+        failed = true;
+    }
+    if (failed)
+        return give_up(p, -1, rq.policy);
+
+    int handle = new_template(p, &rq, rq.have_box ? rq.box.urx - rq.box.llx : width, h);
+    if (handle == -1)
+        return -1;
+    template_refs refs = {-1, -1, -1};
+    int objid = template_objects(p, handle, &rq, &refs);
+    if (objid == -1)
+        return -1;
+
+    pdc_output *out = p->out;
+    int suspended = pdf_get_state(p) == pdf_state_page && pdf_page_content_started(p);
+    if (suspended)
+        pdf_end_contents_section(p);
+    pdf_image *img = pdf_image_at(p, handle);
+    if (img->georeference != nullptr)
+    {
+        pdc_channel_push_plain(out);
+        refs.measure = pdf_write_georeference(p, img->georeference);
+        pdc_channel_pop(out);
+    }
+    pdf_ppt *ppt = pdf_push_template_ppt(p, rq.ydir);
+    pdf_push_state(p, pdf_state_template);
+    ppt->owner = handle;
+    img = pdf_image_at(p, handle);
+    img->fmt.tmpl.open = 1 + suspended;
+    if (rq.psfile != nullptr)
+        write_postscript(p, objid, handle);
+    else
+        begin_form(p, handle, ppt, objid, &refs, h);
     if (!pdc->smokerun)
         pdc_logg_cond(pdc, 1, trc_api, "[Begin template %d]\n", handle);
     return handle;
