@@ -1181,9 +1181,9 @@ struct lin_places
     int64_t mainxref, mainentries, filelen;
 };
 
-// The object and offset tables, sized for the source. Raises 4100 for a source without
-// pages and 1000.
-void size_tables(wex_lin *lin)
+// The object and offset tables, sized for the source; false after a raise. Raises 4100 for a
+// source without pages and 1000.
+bool size_tables(wex_lin *lin)
 {
     pdc_core *pdc = lin->pdc;
     wex_context *ctx = lin->ctx;
@@ -1202,7 +1202,11 @@ void size_tables(wex_lin *lin)
         pdc, pdc_mul_size(pdc, (size_t)lin->noffsets, sizeof(int64_t), "wex_lin"), "wex_lin");
     lin->npages = wex_get_srcfile(ctx)->pagecount;
     if (lin->npages < 1)
+    {
         pdc_error(pdc, 4100, "1", wex_get_filename(ctx), NULL, NULL);
+        return false;
+    }
+    return true;
 }
 
 // First part: header, room for the linearization dictionary, the first-page
@@ -1349,7 +1353,10 @@ void append_second_part(wex_lin *lin, pdc_output *dest, int64_t tlen)
     }
     FILE *fp = lin->tempfp;
     if (fflush(fp) != 0 || fseeko(fp, 0, SEEK_SET) != 0)
+    {
         pdc_error(lin->pdc, 1056, "temporary file", NULL, NULL, NULL);
+        return;
+    }
     pdc_byte buf[32768];
     int64_t left = tlen;
     while (left > 0)
@@ -1357,7 +1364,10 @@ void append_second_part(wex_lin *lin, pdc_output *dest, int64_t tlen)
         size_t want = left < (int64_t)sizeof buf ? (size_t)left : sizeof buf;
         size_t got = fread(buf, 1, want, fp);
         if (got != want)
+        {
             pdc_error(lin->pdc, 1056, "temporary file", NULL, NULL, NULL);
+            return;
+        }
         pdc_write(dest, buf, got);
         left -= (int64_t)got;
     }
@@ -1368,7 +1378,8 @@ void append_second_part(wex_lin *lin, pdc_output *dest, int64_t tlen)
 void wex_linearize(wex_lin *lin, pdc_output *dest)
 {
     pdc_core *pdc = lin->pdc;
-    size_tables(lin);
+    if (!size_tables(lin))
+        return;
     pdc_logg_cond(pdc, 1, trc_wex, "\tLinearization: classifying %d objects\n", lin->size);
     classify(lin);
     order_and_number(lin);

@@ -459,8 +459,11 @@ bool take_text_format(PDF *p, pdc_option_result *res, int kind, pdf_tf_pair *pai
         if (pdc->unicaplang && textlen > 0)
         {
             if (textlen > 0x3FFFFFFF)
+            {
                 pdc_error(pdc, 1117, pdc_errprintf(pdc, "%d", textlen), "1073741823", nullptr,
                           nullptr);
+                return false;
+            }
             textlen *= 2;
         }
         o->textlen = textlen;
