@@ -17,11 +17,6 @@ int wex_src_decrypts(wex_context *ctx)
     return ctx->src->cd != NULL;
 }
 
-int wex_tok_type(wex_context *ctx)
-{
-    return ctx->src->type;
-}
-
 const char *wex_tok_string(wex_context *ctx)
 {
     wex_text *t = wex_cur_text(ctx->src);

@@ -2,7 +2,10 @@
 #ifndef VELLOX_PDP_PRIV_H
 #define VELLOX_PDP_PRIV_H
 
+#include <stddef.h>
 #include <zlib.h>
+
+#include <type_traits>
 
 #include "core/pdc_logg.h"
 #include "output/pdc_encrypt.h"
@@ -47,6 +50,7 @@ struct wex_cos
 
 struct wex_source
 {
+    int type; // the current token's type: first, so that wex_tok_type reads it inline
     wex_context *ctx;
     char *filename;
     wex_srcfile file;
@@ -69,8 +73,7 @@ struct wex_source
     wex_istr *loading;
     int cos_depth; // object streams being loaded inside each other's dictionaries
 
-    // token state
-    int type;
+    // token state (and the type, first)
     uint64_t offset;
     int64_t ival;
     double rval;
@@ -114,6 +117,8 @@ struct wex_source
     int zs_init;
     int zs_inuse;
 };
+static_assert(std::is_standard_layout_v<wex_source> && offsetof(wex_source, type) == 0,
+              "wex_tok_type reads the type through a pointer to the record");
 
 inline wex_text *wex_cur_text(wex_source *s)
 {

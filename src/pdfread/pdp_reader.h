@@ -188,7 +188,12 @@ wex_srcfile *wex_get_srcfile(wex_context *ctx);
 int wex_src_decrypts(wex_context *ctx);
 const char *wex_get_filename(wex_context *ctx);
 int wex_next_token(wex_context *ctx);
-int wex_tok_type(wex_context *ctx);
+// The current token's type (wex_t_*). Inline: the walks of every copied object ask it at each
+// token. The source record holds it as its first member. Does not raise.
+inline int wex_tok_type(wex_context *ctx)
+{
+    return *reinterpret_cast<const int *>(ctx->src);
+}
 const char *wex_tok_string(wex_context *ctx);
 int wex_tok_length(wex_context *ctx);
 const pdc_byte *wex_tok_bytes(wex_context *ctx, int *len);
