@@ -142,6 +142,16 @@ struct TableTest : DocTest
                  opts);
         return PDF_add_table_cell(p, tbl, col, row, text, 0, list);
     }
+    // Queries `keyword` of a fitted table of three columns and two rows.
+    void InfoOfThreeByTwo(const char *keyword)
+    {
+        int t = -1;
+        for (int r = 1; r <= 2; ++r)
+            for (int c = 1; c <= 3; ++c)
+                t = Cell(t, c, r, "x");
+        PDF_fit_table(p, t, 0, 0, 500, 500, "");
+        PDF_info_table(p, t, keyword);
+    }
 };
 
 TEST_F(TableTest, ThreeColumnsReadBackInRowOrderWithFixedPercentAndAutoWidths)
@@ -520,12 +530,22 @@ TEST_F(TableTest, ErrorRows)
          [](TableTest *T) {
              PDF_fit_table(T->p, T->Cell(-1, 1, 1, "a"), 0, 0, 500, 500, "caption={text=x}");
          }},
-        {"unknown info key", 1414, nullptr,
-         [](TableTest *T) {
-             int t = T->Cell(-1, 1, 1, "a");
-             PDF_fit_table(T->p, t, 0, 0, 500, 500, "");
-             PDF_info_table(T->p, t, "nosuchkey");
-         }},
+        {"unknown info key", 1110, "String parameter 'keyword' has bad value 'nosuchkey'",
+         [](TableTest *T) { T->InfoOfThreeByTwo("nosuchkey"); }},
+        {"column line beyond the last column", 1110,
+         "String parameter 'keyword' has bad value 'xvertline4'",
+         [](TableTest *T) { T->InfoOfThreeByTwo("xvertline4"); }},
+        {"column line without its number", 1110,
+         "String parameter 'keyword' has bad value 'xvertline'",
+         [](TableTest *T) { T->InfoOfThreeByTwo("xvertline"); }},
+        {"row line beyond the last row", 1110,
+         "String parameter 'keyword' has bad value 'yhorline3'",
+         [](TableTest *T) { T->InfoOfThreeByTwo("yhorline3"); }},
+        {"number on a key without one", 1110,
+         "String parameter 'keyword' has bad value 'rowcount2'",
+         [](TableTest *T) { T->InfoOfThreeByTwo("rowcount2"); }},
+        {"empty info key", 1100, "Parameter 'keyword' is empty",
+         [](TableTest *T) { T->InfoOfThreeByTwo(""); }},
         {"deleted table", 1118, nullptr,
          [](TableTest *T) {
              int t = T->Cell(-1, 1, 1, "a");
@@ -544,7 +564,9 @@ TEST_F(TableTest, ShrinkingWithinTheLimitAndLengthLimit)
     t = Cell(t, 2, 1, "cells", "colwidth=450");
     EXPECT_STREQ("_stop", PDF_fit_table(p, t, 50, 700, 550, 800, ""));
     EXPECT_NEAR(66.667, PDF_info_table(p, t, "horshrinking"), 0.01);
-    EXPECT_DOUBLE_EQ(500, PDF_info_table(p, t, "tablewidth"));
+    // the calculated width, not the shrunk one the box holds
+    EXPECT_DOUBLE_EQ(750, PDF_info_table(p, t, "tablewidth"));
+    EXPECT_DOUBLE_EQ(500, PDF_info_table(p, t, "objectwidth"));
     EXPECT_DOUBLE_EQ(250, PDF_info_table(p, t, "xvertline1"));
     // horshrinklimit as a length: the table may be at most 40 units wider than the box
     int u = Cell(-1, 1, 1, "x", "colwidth=530");
