@@ -142,6 +142,21 @@ struct TableTest : DocTest
                  opts);
         return PDF_add_table_cell(p, tbl, col, row, text, 0, list);
     }
+    // Fits a table of `nrows` rows in column 1 whose cell at `row` spans `span` rows; column 2
+    // fills the rows the span leaves.
+    const char *FitSpanned(int nrows, int row, int span, const char *fitopts)
+    {
+        char opts[32];
+        snprintf(opts, sizeof opts, "rowspan=%d", span);
+        int t = -1;
+        for (int r = 1; r <= nrows; ++r)
+        {
+            if (r <= row || r >= row + span)
+                t = Cell(t, 1, r, "x", r == row ? opts : "");
+            t = Cell(t, 2, r, "y");
+        }
+        return PDF_fit_table(p, t, 50, 50, 300, 800, fitopts);
+    }
     // Queries `keyword` of a fitted table of three columns and two rows.
     void InfoOfThreeByTwo(const char *keyword)
     {
@@ -449,6 +464,19 @@ TEST_F(TableTest, ErrorRows)
              t = T->Cell(t, 1, 2, "b");
              PDF_fit_table(T->p, t, 0, 0, 500, 500, "header=2");
          }},
+        {"header and footer overlap", 3412, "Header overlaps footer",
+         [](TableTest *T) { T->FitSpanned(3, 1, 1, "header=2 footer=2"); }},
+        {"header and footer meet", 3416, "No free row between header and footer",
+         [](TableTest *T) { T->FitSpanned(3, 1, 1, "header=1 footer=2"); }},
+        {"header cell reaching into the body", 3413,
+         "Header contains a cell starting in row 2 only partially",
+         [](TableTest *T) { T->FitSpanned(5, 2, 2, "header=2"); }},
+        {"header cell reaching into the footer", 3413,
+         "Header contains a cell starting in row 1 only partially",
+         [](TableTest *T) { T->FitSpanned(3, 1, 3, "header=1 footer=1"); }},
+        {"body cell reaching into the footer", 3414,
+         "Footer contains a cell starting in row 3 only partially",
+         [](TableTest *T) { T->FitSpanned(5, 3, 2, "header=1 footer=2"); }},
         {"column beyond the grid", 1106, "Integer parameter 'column' has bad value 65536",
          [](TableTest *T) { T->Cell(-1, 65536, 1, "a"); }},
         {"span beyond the grid", 1106, "Integer parameter 'rowspan' has bad value 65535",
@@ -554,6 +582,23 @@ TEST_F(TableTest, ErrorRows)
          }},
     };
     ExpectErrors<TableTest>(this, cases, [](TableTest *f) { f->Begin(); });
+}
+
+TEST_F(TableTest, CellsSpanningWithinHeaderOrFooterAreAccepted)
+{
+    Begin();
+    EXPECT_STREQ("_stop", FitSpanned(6, 1, 2, "header=2 footer=2")) << PDF_get_errmsg(p);
+    NewPage();
+    EXPECT_STREQ("_stop", FitSpanned(6, 5, 2, "header=2 footer=2")) << PDF_get_errmsg(p);
+    NewPage();
+    EXPECT_STREQ("_stop", FitSpanned(6, 3, 2, "header=2 footer=2")) << PDF_get_errmsg(p);
+    End();
+    for (int page = 1; page <= 3; ++page)
+    {
+        std::string text = Layout(path, page);
+        EXPECT_EQ(6, std::count(text.begin(), text.end(), 'y')) << text;
+        EXPECT_EQ(5, std::count(text.begin(), text.end(), 'x')) << text;
+    }
 }
 
 TEST_F(TableTest, ShrinkingWithinTheLimitAndLengthLimit)
