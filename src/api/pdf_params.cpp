@@ -185,7 +185,19 @@ double pdf__get_value(PDF *p, const char *key, double modifier)
 
 // ---- version answers -------------------------------------------------------------------------
 
-double pdf_version_value(const char *key, int withwex)
+namespace
+{
+// The row of a feature the top floor lists, null for any other key.
+const pdf_build_feature *build_feature(const char *key)
+{
+    for (const pdf_build_feature *f = pdf_build_features; f->key != nullptr; ++f)
+        if (pdc_stricmp_a(key, f->key) == 0)
+            return f;
+    return nullptr;
+}
+} // namespace
+
+double pdf_version_value(const char *key, int withfeatures)
 {
     if (key == nullptr)
         key = "";
@@ -195,9 +207,9 @@ double pdf_version_value(const char *key, int withwex)
         return PDF_MINORVERSION;
     if (pdc_stricmp_a(key, "revision") == 0)
         return PDF_REVISION;
-    // the import of PDF documents is not part of this build
-    if (withwex && pdc_stricmp_a(key, "wex") == 0)
-        return 0;
+    const pdf_build_feature *f = withfeatures ? build_feature(key) : nullptr;
+    if (f != nullptr)
+        return f->built ? 1 : 0;
     return -1;
 }
 
@@ -207,7 +219,8 @@ const char *pdf_version_text(const char *key)
         return "";
     if (pdc_stricmp_a(key, "version") == 0)
         return PDF_VERSIONSTRING;
-    if (pdc_stricmp_a(key, "wex") == 0)
-        return "false";
+    const pdf_build_feature *f = build_feature(key);
+    if (f != nullptr)
+        return f->built ? "true" : "false";
     return "";
 }

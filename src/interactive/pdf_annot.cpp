@@ -12,6 +12,7 @@
 #include "color/pdf_color.h"
 #include "document/pdf_dest.h"
 #include "document/pdf_document.h"
+#include "document/pdf_matchbox.h"
 #include "document/pdf_nametree.h"
 #include "font/pdf_font.h"
 #include "image/pdf_image.h"
@@ -91,7 +92,6 @@ constexpr pdc_keyword_entry position_keylist[] = {
     {"right", PDF_POS_RIGHT}, {"top", PDF_POS_TOP}, {nullptr, 0}};
 static_assert(pdc_keytable_ok(playmode_pdfkeylist));
 
-#define UNSUP PDC_OPTF_UNSUPPORTED
 constexpr pdc_option_def create_annot_options[] = {
     {"annotwarning", pdc_booleanlist, PDC_OPTF_DEPRECATED7, 1, 1, 0.0, 0.0, nullptr, 0},
     {"usercoordinates", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
@@ -148,7 +148,7 @@ constexpr pdc_option_def create_annot_options[] = {
     {"calloutline", pdc_scalarlist, PDC_OPTF_PDF16 | PDC_OPTF_EVENCOUNT, 4, 6, -1e18, 1e18, nullptr,
      0},
     {"action", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},
-    {"usematchbox", pdc_stringlist, UNSUP, 1, 1, 0.0, 65535, nullptr, 0},
+    {"usematchbox", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},
     {"layer", pdc_layerhandle, PDC_OPTF_PDF15, 1, 1, 0.0, 0.0, nullptr, 0},
     {"3dactivate", pdc_stringlist, PDC_OPTF_PDF16, 1, 1, 0.0, 65535, nullptr, 0},
     {"3dbox", pdc_scalarlist, PDC_OPTF_PDF16, 4, 4, -1e18, 1e18, nullptr, 0},
@@ -167,7 +167,6 @@ constexpr pdc_option_def create_annot_options[] = {
     {"richmedia", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},
     {"tag", pdc_stringlist, 0, 1, 1, 1.0, 65535, nullptr, 0},
     PDC_OPT_TERMINATE};
-#undef UNSUP
 static_assert(pdc_check_option_table(create_annot_options));
 
 constexpr pdc_option_def custom_options[] = {
@@ -300,13 +299,17 @@ void init_annot(PDF *p, pdf_annot *a)
 void release_annot(PDF *p, pdf_annot *a)
 {
     pdc_core *pdc = p->pdc;
+    pdc_delete_polylines(pdc, a->polylines, a->npolylines);
+    a->polylines = nullptr;
+    a->npolylines = 0;
+    if (a->replica)
+        return;
     pdf_cleanup_destination(p, a->dest);
     char *texts[] = {a->name, a->parentname, a->popup, a->title, a->subject, a->contents,
                      a->iconname, a->tmpl, a->richtext, a->action, a->moviefile};
     for (char *t : texts)
         pdc_free(pdc, t);
     pdc_cleanup_stringlist(pdc, a->custom, a->customcount);
-    pdc_delete_polylines(pdc, a->polylines, a->npolylines);
     pdf_delete_attachment(p, a->att);
     pdf_rm_delete(p, a->richmedia);
 }
@@ -324,17 +327,13 @@ bool near(double a, double b)
     return fabs(a - b) < 1e-6;
 }
 
-// The rectangle and its closed outline, transformed by the current matrix in user
-// coordinates.
-} // namespace
-
-void pdf_init_rectangle(PDF *p, pdf_annot *a, double llx, double lly, double urx, double ury)
+// Gives the record one closed outline of the five points `pts`, transformed by the current
+// matrix when `transform`, and the bounding box of the first four as its rectangle; with
+// `setrotated` the rotated mark tells whether the outline leaves that box's corners. Raises
+// 1000.
+void set_outline(PDF *p, pdf_annot *a, const pdc_vector *pts, bool transform, bool setrotated)
 {
     pdc_core *pdc = p->pdc;
-    pdc_check_number(pdc, "llx", llx);
-    pdc_check_number(pdc, "lly", lly);
-    pdc_check_number(pdc, "urx", urx);
-    pdc_check_number(pdc, "ury", ury);
     pdc_delete_polylines(pdc, a->polylines, a->npolylines);
     a->polylines = nullptr;
     a->npolylines = 0;
@@ -343,19 +342,17 @@ void pdf_init_rectangle(PDF *p, pdf_annot *a, double llx, double lly, double urx
     pdc_polyline *pl = &a->polylines[0];
     pl->p = new_points(p, 5);
     pl->np = 5;
-    const double cx[5] = {llx, urx, urx, llx, llx}, cy[5] = {lly, lly, ury, ury, lly};
-    a->rect = {llx, lly, urx, ury};
-    if (!a->usercoordinates)
+    if (!transform)
     {
         for (int i = 0; i < 5; ++i)
-            pl->p[i] = {cx[i], cy[i]};
+            pl->p[i] = pts[i];
         return;
     }
     const pdc_matrix *m = pdf_current_ctm(p);
     pdc_rectangle box = {PDC_RECT_EMPTY_MIN, PDC_RECT_EMPTY_MIN, PDC_RECT_EMPTY_MAX, PDC_RECT_EMPTY_MAX};
     for (int i = 0; i < 5; ++i)
     {
-        pdc_transform_point(m, cx[i], cy[i], &pl->p[i].x, &pl->p[i].y);
+        pdc_transform_point(m, pts[i].x, pts[i].y, &pl->p[i].x, &pl->p[i].y);
         if (i < 4)
         {
             box.llx = fmin(box.llx, pl->p[i].x);
@@ -365,11 +362,26 @@ void pdf_init_rectangle(PDF *p, pdf_annot *a, double llx, double lly, double urx
         }
     }
     a->rect = box;
+    if (!setrotated)
+        return;
     const double bx[4] = {box.llx, box.urx, box.urx, box.llx}, by[4] = {box.lly, box.lly, box.ury, box.ury};
     a->rotated = 0;
     for (int i = 0; i < 4; ++i)
         if (!near(pl->p[i].x, bx[i]) || !near(pl->p[i].y, by[i]))
             a->rotated = 1;
+}
+} // namespace
+
+void pdf_init_rectangle(PDF *p, pdf_annot *a, double llx, double lly, double urx, double ury)
+{
+    pdc_core *pdc = p->pdc;
+    pdc_check_number(pdc, "llx", llx);
+    pdc_check_number(pdc, "lly", lly);
+    pdc_check_number(pdc, "urx", urx);
+    pdc_check_number(pdc, "ury", ury);
+    const pdc_vector pts[5] = {{llx, lly}, {urx, lly}, {urx, ury}, {llx, ury}, {llx, lly}};
+    a->rect = {llx, lly, urx, ury};
+    set_outline(p, a, pts, a->usercoordinates != 0, true);
 }
 
 namespace
@@ -911,6 +923,65 @@ void register_name(PDF *p, pdf_annot *a)
     if (a->richmedia != nullptr)
         ai->instances = pdf_rm_save_instance_ids(p, a->richmedia, &ai->ninstances);
 }
+// The matchbox instances of the "usematchbox" option: the name (null without the option, or
+// for an empty name or "*": the annotation keeps its own rectangle) and the first and last
+// instance; last < first when no instance is selected. Raises 1410, 1414 and 1000.
+const char *mbox_selection(PDF *p, pdc_option_result *r, int *first, int *last)
+{
+    char **s = nullptr;
+    *first = 1;
+    *last = 1;
+    if (!pdc_get_optvalues("usematchbox", r, nullptr, &s))
+        return nullptr;
+    return pdf_parse_mbox_names(p, "usematchbox", s[0], first, last);
+}
+
+// Removes the record just appended, giving its object number back. Does not raise.
+void delete_last_annot(PDF *p)
+{
+    pdf_annot_list *list = pdf_get_page_annots(p);
+    pdf_annot *a = &list->items[list->n - 1];
+    pdc_free_objid(p->out, a->objid);
+    release_annot(p, a);
+    --list->n;
+}
+
+// Places the record at list index `first` over instance k of matchbox `name`, for a later
+// instance as a replica appended to the list; returns the record placed. Raises 1000 and
+// the output's errors.
+pdf_annot *place_on_mbox(PDF *p, int first, const char *name, int k, bool replica)
+{
+    pdf_mbox *mb = pdf_find_mboxes(p, nullptr, name, k, nullptr);
+    pdf_annot *a = nullptr;
+    if (mb == nullptr)
+        return &pdf_get_page_annots(p)->items[first];
+    if (replica)
+    {
+        const pdf_annot *src = &pdf_get_page_annots(p)->items[first];
+        int type = src->type;
+        a = pdf_new_annot(p, type);
+        int objid = a->objid;
+        // the list may have moved
+        src = &pdf_get_page_annots(p)->items[first];
+        *a = *src;
+        a->objid = objid;
+        a->replica = 1;
+        a->polylines = nullptr;
+        a->npolylines = 0;
+        a->embedid = -1;
+        // an empty form has the record's own rectangle as its box
+        if (src->ownap != -1)
+            a->ownap = pdc_alloc_id(p->out);
+    }
+    else
+        a = &pdf_get_page_annots(p)->items[first];
+    pdc_vector pts[5];
+    pdf_mbox_transform(p, mb, pts);
+    // the corners are in the current coordinates, whatever "usercoordinates" says
+    set_outline(p, a, pts, true, false);
+    reorder_quadpoints(a);
+    return a;
+}
 } // namespace
 
 pdf_annot_list *pdf_annots_of_page(PDF *p)
@@ -990,6 +1061,14 @@ void pdf__create_annotation(PDF *p, double llx, double lly, double urx, double u
         a->annotcolor.value[0] = a->annotcolor.value[1] = a->annotcolor.value[2] = 1.0;
     }
     check_required(p, a);
+    int firstbox = 1, lastbox = 1;
+    const char *mbox = mbox_selection(p, r, &firstbox, &lastbox);
+    if (mbox != nullptr && lastbox < firstbox)
+    {
+        // no instance of the matchbox on this page: no annotation
+        delete_last_annot(p);
+        return;
+    }
     register_name(p, a);
 
     char **tag = nullptr;
@@ -1006,7 +1085,13 @@ void pdf__create_annotation(PDF *p, double llx, double lly, double urx, double u
     int own = -1;
     if (item == -1 && pdf_tagged_is_active(p))
         own = pdf__begin_item(p, t == ann_link ? "Link" : "Annot", "");
-    a->structparent = pdf_tagged_add_object_ref(p, t == ann_link ? 8 : 7, a->objid, type_name(t), nullptr);
+    int at = pdf_get_page_annots(p)->n - 1;
+    for (int k = firstbox; k <= lastbox; ++k)
+    {
+        if (mbox != nullptr)
+            a = place_on_mbox(p, at, mbox, k, k > firstbox);
+        a->structparent = pdf_tagged_add_object_ref(p, t == ann_link ? 8 : 7, a->objid, type_name(t), nullptr);
+    }
     if (own != -1)
         pdf__end_item(p, own);
     if (item != -1)

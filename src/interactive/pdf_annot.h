@@ -112,6 +112,9 @@ struct pdf_annot
     double windowpos[2];
     double volume;
     struct pdf_richmedia *richmedia; // owned
+    // 1: a copy over another instance of a matchbox, owning only its polylines; the texts,
+    // lists and records it points to belong to the record it was copied from
+    int replica;
 };
 static_assert(std::is_trivially_destructible_v<pdf_annot>);
 

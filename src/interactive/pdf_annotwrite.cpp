@@ -541,7 +541,8 @@ int pdf_write_page_annots(PDF *p, pdf_annot_list *list)
         if (a->embedid != -1)
             pdf_embed_named_file(p, a->embedid, a->att->openfilename, a->att->mimetype,
                                  a->att->filesize, nullptr, nullptr, nullptr);
-        if (a->richmedia != nullptr)
+        // a replica's rich media is its original's, written with it
+        if (a->richmedia != nullptr && !a->replica)
             pdf_rm_write_objects(p, a->richmedia);
     }
     pdf_write_page_fields(p, list->fields);

@@ -69,6 +69,61 @@ const pdc_byte *korb_getstream(wex_korb *k, int *len, const char *optlist, const
 const pdc_byte *korb_vgetstream(wex_korb *k, int *len, const char *optlist, const char *fmt,
                                 va_list ap);
 
+// The code of a korb type name ("null" .. "fstream"), PDC_KEY_NOTFOUND for any other text.
+// Does not raise.
+int korb_get_typecode(const char *name);
+
+// ---- resource lists: entries beyond what the scan finds ----------------------------------
+
+struct fnt_font;
+
+// Resource categories of the lists, in code order.
+enum
+{
+    korb_cat_colorspace = 0,
+    korb_cat_extgstate = 1,
+    korb_cat_font = 2,
+    korb_cat_image = 3,
+    korb_cat_pattern = 4,
+    korb_cat_property = 5,
+    korb_cat_shading = 6,
+    korb_cat_template = 7
+};
+
+// Image merge types: flags of an entry.
+#define KORB_MERGE_MERGED 1 // an entry made of other images
+#define KORB_MERGE_MEMBER 2 // an image that is part of a merged entry
+
+// A merged image: its size, its member images (document indices, borrowed) and four merge
+// parameters; korb_get_image_mergeinfo also fills the three merge values and the index.
+struct korb_mergeinfo
+{
+    int height, width;
+    int nmembers;
+    const int *members;
+    int values[3];
+    int index;
+    int params[4]; // -1: the entry's colour space (first, third) or bits per component
+};
+
+// Orders descriptions by height, width, then member lists: <0, 0, >0. Does not raise.
+int korb_merge_cmp(const korb_mergeinfo *a, const korb_mergeinfo *b);
+
+// The resource context's operations, through the query context (which must have a source).
+// The document index of the entry of category `cat` at `loc`, -1 for none. Does not raise.
+int wex_korb_res_find(wex_korb *k, const fileloc *loc, int cat);
+// Appends the merged image of `desc` to the document's images, or finds the equal one
+// already there; its index. Raises 1926 for a bad description and 1000.
+int wex_korb_add_merged_image(wex_korb *k, const korb_mergeinfo *desc);
+// Sets the merge type of image `image`. Raises 1926 for a bad index.
+void wex_korb_set_image_mergetype(wex_korb *k, int image, int type);
+// Copies the size, members, merge values and parameters of image `image`; the members stay
+// valid as long as the context. Raises 1926 for a bad index.
+void wex_korb_get_image_mergeinfo(wex_korb *k, int image, korb_mergeinfo *out);
+// Replaces the metrics of font entry `font` by those of a font-file record. Raises 1926 for
+// a bad index.
+void wex_korb_set_font_metrics(wex_korb *k, int font, const fnt_font *metrics);
+
 // The transparency check of page n (from 0): 0 when none was found, else the code of the
 // first feature (1 soft mask, 2 ca, 3 CA, 4 blend mode, 5 SMaskInData). `annots` 1 also
 // examines the annotations. Raises the query's errors.

@@ -347,3 +347,42 @@ int wex_korb_page_uses_transparency(wex_korb *korb, int index)
 {
     return wex_page_uses_transparency(korb, index, 0);
 }
+
+// The resource context of a query context with a source; 1926 without one.
+static korb_rctx *rctx_of(wex_korb *k)
+{
+    PDC_ASSERT(k->pdc, k->rctx != NULL);
+    return k->rctx;
+}
+
+int wex_korb_res_find(wex_korb *k, const fileloc *loc, int cat)
+{
+    return k->rctx != NULL ? korb_res_find(k->rctx, loc, cat) : -1;
+}
+
+int wex_korb_add_merged_image(wex_korb *k, const korb_mergeinfo *desc)
+{
+    korb_rctx *rc = rctx_of(k);
+    return rc != NULL ? korb_add_merged_image(rc, desc) : -1;
+}
+
+void wex_korb_set_image_mergetype(wex_korb *k, int image, int type)
+{
+    korb_rctx *rc = rctx_of(k);
+    if (rc != NULL)
+        korb_set_image_mergetype(rc, image, type);
+}
+
+void wex_korb_get_image_mergeinfo(wex_korb *k, int image, korb_mergeinfo *out)
+{
+    korb_rctx *rc = rctx_of(k);
+    if (rc != NULL)
+        korb_get_image_mergeinfo(rc, image, out);
+}
+
+void wex_korb_set_font_metrics(wex_korb *k, int font, const fnt_font *metrics)
+{
+    korb_rctx *rc = rctx_of(k);
+    if (rc != NULL)
+        korb_set_font_metrics(rc, font, metrics);
+}

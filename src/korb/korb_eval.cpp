@@ -6,12 +6,19 @@
 
 #include "core/pdc_core_priv.h"
 #include "options/pdc_convert.h"
+#include "options/pdc_keyword.h"
 
 namespace
 {
 
 const char *const korb_type_names[] = {"null",  "boolean", "number", "name",   "string",
                                        "array", "dict",    "stream", "fstream"};
+constexpr pdc_keyword_entry korb_type_keylist[] = {
+    {"null", korb_t_null},     {"boolean", korb_t_boolean}, {"number", korb_t_number},
+    {"name", korb_t_name},     {"string", korb_t_string},   {"array", korb_t_array},
+    {"dict", korb_t_dict},     {"stream", korb_t_stream},   {"fstream", korb_t_fstream},
+    {nullptr, 0}};
+static_assert(pdc_keytable_ok(korb_type_keylist));
 const char *const prefixes[] = {"length:", "objectid:", "korbid:", "type:"};
 const char *const kind_names[] = {"number", "string", "stream"};
 
@@ -794,4 +801,9 @@ void korb_veval(wex_korb *k, int kind, double *num, const char **str, int *len, 
     if (len != NULL)
         *len = res.str != NULL ? (kind == 2 ? (int)res.num : (int)strlen(res.str)) : 0;
     pdc_free_tmp(pdc, path);
+}
+
+int korb_get_typecode(const char *name)
+{
+    return name != nullptr ? pdc_get_keycode(name, korb_type_keylist) : PDC_KEY_NOTFOUND;
 }

@@ -258,5 +258,11 @@ void korb_rctx_delete(korb_rctx *rc);
 int korb_res_lookup(const char *body);
 void korb_res_doc_lookup(wex_korb *k, korb_result *r, const char *rest, int cat);
 void korb_res_page_lookup(wex_korb *k, korb_result *r, const char *rest, int cat, int n);
+// The operations the query context forwards (korb.h).
+int korb_res_find(korb_rctx *rc, const fileloc *loc, int cat);
+int korb_add_merged_image(korb_rctx *rc, const korb_mergeinfo *desc);
+void korb_set_image_mergetype(korb_rctx *rc, int image, int type);
+void korb_get_image_mergeinfo(korb_rctx *rc, int image, korb_mergeinfo *out);
+void korb_set_font_metrics(korb_rctx *rc, int font, const fnt_font *metrics);
 
 #endif

@@ -15,18 +15,6 @@ const char *const res_names[8] = {"colorspaces", "extgstates", "fonts",   "image
 
 enum
 {
-    cat_cs = 0,
-    cat_gs = 1,
-    cat_font = 2,
-    cat_image = 3,
-    cat_pattern = 4,
-    cat_prop = 5,
-    cat_shading = 6,
-    cat_template = 7
-};
-
-enum
-{
     cs_calcmyk,
     cs_calgray,
     cs_calrgb,
@@ -79,6 +67,11 @@ struct korb_rentry
     char *filter;
     int filter_ok, filter_idx;
     int height, width, imagemask, interpolate;
+    // images merged of others, and their members
+    int mergetype;
+    int mvalues[3], mindex, mparams[4];
+    int *members; // owned
+    int nmembers;
     // templates and patterns: what their content uses
     korb_set *own;
 };
@@ -108,6 +101,9 @@ struct korb_rctx
     int doc_scanned;
     korb_set *pages; // one per page
     int npages;
+    // the merged images, their indices ordered by description
+    int *merged;
+    int nmerged, capmerged;
     fnt_pdffont_context fctx;
 };
 
@@ -251,6 +247,11 @@ int new_entry(korb_rctx *rc, int cat)
     e->height = -1;
     e->width = -1;
     e->filter_idx = -1;
+    for (int &v : e->mvalues)
+        v = -1;
+    for (int &v : e->mparams)
+        v = -1;
+    e->mindex = rc->n[cat];
     return rc->n[cat]++;
 }
 
@@ -283,8 +284,8 @@ int add_device(korb_rctx *rc, korb_set *set, int which, int altonly)
     int *slot = which == 1 ? &rc->gray : which == 3 ? &rc->rgb : &rc->cmyk;
     if (*slot < 0)
     {
-        *slot = new_entry(rc, cat_cs);
-        korb_rentry *e = &rc->e[cat_cs][*slot];
+        *slot = new_entry(rc, korb_cat_colorspace);
+        korb_rentry *e = &rc->e[korb_cat_colorspace][*slot];
         e->cstype = which == 1 ? cs_devicegray : which == 3 ? cs_devicergb : cs_devicecmyk;
         e->ncomp = which;
         e->altonly = altonly;
@@ -292,9 +293,9 @@ int add_device(korb_rctx *rc, korb_set *set, int which, int altonly)
                       which == 1 ? "gray" : which == 3 ? "rgb" : "cmyk", *slot);
     }
     else if (!altonly)
-        rc->e[cat_cs][*slot].altonly = 0;
+        rc->e[korb_cat_colorspace][*slot].altonly = 0;
     if (set != NULL)
-        set_list(rc, set, cat_cs, *slot);
+        set_list(rc, set, korb_cat_colorspace, *slot);
     return *slot;
 }
 
@@ -302,9 +303,9 @@ void set_add_colorspace(korb_rctx *rc, korb_set *set, int index)
 {
     if (index < 0 || set == NULL)
         return;
-    if (set_list(rc, set, cat_cs, index))
+    if (set_list(rc, set, korb_cat_colorspace, index))
     {
-        int base = rc->e[cat_cs][index].base;
+        int base = rc->e[korb_cat_colorspace][index].base;
         if (base >= 0)
             set_add_colorspace(rc, set, base);
     }
@@ -325,7 +326,7 @@ void cs_parse(korb_rctx *rc, int ei, int depth)
 {
     wex_korb *k = rc->k;
     wex_context *ctx = k->ctx;
-    korb_rentry *e = &rc->e[cat_cs][ei];
+    korb_rentry *e = &rc->e[korb_cat_colorspace][ei];
     int isarray = wex_tok_type(ctx) == wex_t_arr_open;
     e->isarray = isarray;
     if (isarray)
@@ -393,7 +394,7 @@ void cs_parse(korb_rctx *rc, int ei, int depth)
             return;
         }
         ncomp = wex_get_int(ctx);
-        e = &rc->e[cat_cs][ei];
+        e = &rc->e[korb_cat_colorspace][ei];
         e->parm = second;
         break;
     case cs_indexed:
@@ -411,7 +412,7 @@ void cs_parse(korb_rctx *rc, int ei, int depth)
             wex_set_fileloc(ctx, &second);
             if (wex_tok_type(ctx) != wex_t_name)
                 wex_token_error(ctx, wex_t_name);
-            rc->e[cat_cs][ei].parm = second;
+            rc->e[korb_cat_colorspace][ei].parm = second;
         }
         if (wex_fileloc_valid(&third) && depth < 8)
         {
@@ -431,7 +432,7 @@ void cs_parse(korb_rctx *rc, int ei, int depth)
                 ++ncomp;
                 wex_next_token(ctx);
             }
-            rc->e[cat_cs][ei].parm = second;
+            rc->e[korb_cat_colorspace][ei].parm = second;
         }
         if (wex_fileloc_valid(&third) && depth < 8)
         {
@@ -442,7 +443,7 @@ void cs_parse(korb_rctx *rc, int ei, int depth)
     default:
         break;
     }
-    e = &rc->e[cat_cs][ei];
+    e = &rc->e[korb_cat_colorspace][ei];
     e->ncomp = ncomp > 31 ? 31 : ncomp;
     e->base = base;
 }
@@ -472,15 +473,15 @@ int add_colorspace(korb_rctx *rc, korb_set *set, int altonly)
     fileloc loc;
     wex_get_fileloc(ctx, &loc);
     int isnew;
-    int index = find_or_add(rc, cat_cs, &loc, &isnew);
+    int index = find_or_add(rc, korb_cat_colorspace, &loc, &isnew);
     if (isnew)
     {
         cs_parse(rc, index, 0);
-        rc->e[cat_cs][index].altonly = altonly;
+        rc->e[korb_cat_colorspace][index].altonly = altonly;
         wex_fileloc_trace(ctx, &loc, "\tadded new color space resource with loc ", "\n");
     }
     else if (!altonly)
-        rc->e[cat_cs][index].altonly = 0;
+        rc->e[korb_cat_colorspace][index].altonly = 0;
     set_add_colorspace(rc, set, index);
     return index;
 }
@@ -497,7 +498,7 @@ void font_parse(korb_rctx *rc, int ei)
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         fnt_parse_pdffont(&rc->fctx, &k->fontsrc, -1, id, &font);
-        korb_rentry *e = &rc->e[cat_font][ei];
+        korb_rentry *e = &rc->e[korb_cat_font][ei];
         e->name = pdc_strdup(pdc, fnt_get_pdffont_name(&font, 0));
         e->fullname = pdc_strdup(pdc, fnt_get_pdffont_name(&font, 1));
         e->ftype = pdc_strdup(pdc, fnt_get_fonttype_descr(font.m.type));
@@ -593,7 +594,7 @@ void image_parse(korb_rctx *rc, int ei)
         wex_next_token(ctx);
         fileloc v;
         wex_get_fileloc(ctx, &v);
-        korb_rentry *e = &rc->e[cat_image][ei];
+        korb_rentry *e = &rc->e[korb_cat_image][ei];
         if (!strcmp(key, "Width") || !strcmp(key, "W"))
             e->width = wex_get_int(ctx);
         else if (!strcmp(key, "Height") || !strcmp(key, "H"))
@@ -618,7 +619,7 @@ void image_parse(korb_rctx *rc, int ei)
                 fileloc after;
                 wex_get_fileloc(ctx, &after);
                 int gray = add_device(rc, NULL, 1, 0);
-                rc->e[cat_image][ei].csindex = gray;
+                rc->e[korb_cat_image][ei].csindex = gray;
                 wex_set_fileloc(ctx, &after);
             }
         }
@@ -628,8 +629,8 @@ void image_parse(korb_rctx *rc, int ei)
             wex_deref(ctx, &after);
             wex_get_fileloc(ctx, &e->l_cs);
             int cs = add_colorspace(rc, NULL, 0);
-            if (!rc->e[cat_image][ei].imagemask)
-                rc->e[cat_image][ei].csindex = cs;
+            if (!rc->e[korb_cat_image][ei].imagemask)
+                rc->e[korb_cat_image][ei].csindex = cs;
             wex_set_fileloc(ctx, &after);
         }
         else if (!strcmp(key, "Decode") || !strcmp(key, "D"))
@@ -644,7 +645,7 @@ void image_parse(korb_rctx *rc, int ei)
             if (wex_tok_type(ctx) == wex_t_arr_open)
             {
                 if (wex_goto_array_elem(ctx, fidx))
-                    wex_get_fileloc(ctx, &rc->e[cat_image][ei].dparms);
+                    wex_get_fileloc(ctx, &rc->e[korb_cat_image][ei].dparms);
             }
             else
                 e->dparms = e->l_dp;
@@ -673,7 +674,7 @@ void shading_parse(korb_rctx *rc, int ei)
         return;
     }
     int cs = add_colorspace(rc, NULL, 0);
-    rc->e[cat_shading][ei].csindex = cs;
+    rc->e[korb_cat_shading][ei].csindex = cs;
 }
 
 // Registers the resource at the reader in the category; its document index.
@@ -687,11 +688,11 @@ int add_hlres(korb_rctx *rc, korb_set *set, int cat)
     int index = find_or_add(rc, cat, &loc, &isnew);
     if (isnew)
     {
-        if (cat == cat_font)
+        if (cat == korb_cat_font)
             font_parse(rc, index);
-        else if (cat == cat_image)
+        else if (cat == korb_cat_image)
             image_parse(rc, index);
-        else if (cat == cat_shading)
+        else if (cat == korb_cat_shading)
             shading_parse(rc, index);
         wex_set_fileloc(ctx, &loc);
         pdc_logg_cond(rc->pdc, 3, trc_korb, "\tnew high-level resource type %d id %d\n", cat, index);
@@ -713,14 +714,14 @@ korb_set *own_set(korb_rctx *rc, int cat, int index)
 
 void set_add_image(korb_rctx *rc, korb_set *set, int index)
 {
-    if (set_list(rc, set, cat_image, index))
-        set_add_colorspace(rc, set, rc->e[cat_image][index].csindex);
+    if (set_list(rc, set, korb_cat_image, index))
+        set_add_colorspace(rc, set, rc->e[korb_cat_image][index].csindex);
 }
 
 void set_add_shading(korb_rctx *rc, korb_set *set, int index)
 {
-    if (set_list(rc, set, cat_shading, index))
-        set_add_colorspace(rc, set, rc->e[cat_shading][index].csindex);
+    if (set_list(rc, set, korb_cat_shading, index))
+        set_add_colorspace(rc, set, rc->e[korb_cat_shading][index].csindex);
 }
 
 // ---- the scan ---------------------------------------------------------------------------------
@@ -756,7 +757,7 @@ void scan_colorspace_op(korb_rctx *rc, pdp_page *pp, korb_set *top, const char *
         add_device(rc, top, 4, 0);
     else if (!strcmp(name, "Pattern"))
         return;
-    else if (pdp_page_find_resource(pp, cat_cs, name))
+    else if (pdp_page_find_resource(pp, korb_cat_colorspace, name))
     {
         fileloc loc;
         wex_deref(ctx, NULL);
@@ -800,7 +801,7 @@ void scan_op(korb_rctx *rc, pdp_page *pp, int op, scan_stack *st)
             ctx->strict = 1;
             if (setjmp(pdc_jbuf(pdc, 0)) == 0)
             {
-                found = pdp_page_find_resource(pp, cat_prop, name);
+                found = pdp_page_find_resource(pp, korb_cat_property, name);
             }
             ctx->strict = strict;
             if (pdc_catch_intern(pdc))
@@ -814,7 +815,7 @@ void scan_op(korb_rctx *rc, pdp_page *pp, int op, scan_stack *st)
                 found = 0;
             }
             if (found)
-                add_hlres(rc, top, cat_prop);
+                add_hlres(rc, top, korb_cat_property);
         }
         break;
     case pdp_op_CS:
@@ -835,7 +836,7 @@ void scan_op(korb_rctx *rc, pdp_page *pp, int op, scan_stack *st)
     }
     case pdp_op_Do:
     {
-        if (!pdp_page_find_resource(pp, cat_template, pdp_page_arg_text(pp, 0)))
+        if (!pdp_page_find_resource(pp, korb_cat_template, pdp_page_arg_text(pp, 0)))
             break;
         wex_deref(ctx, NULL);
         fileloc loc;
@@ -847,24 +848,24 @@ void scan_op(korb_rctx *rc, pdp_page *pp, int op, scan_stack *st)
             return;
         }
         int kind = wex_tok_type(ctx) != wex_t_name ? -1
-                   : !strcmp(wex_tok_string(ctx), "Form")  ? cat_template
-                   : !strcmp(wex_tok_string(ctx), "Image") ? cat_image
+                   : !strcmp(wex_tok_string(ctx), "Form")  ? korb_cat_template
+                   : !strcmp(wex_tok_string(ctx), "Image") ? korb_cat_image
                                                            : -1;
         wex_set_fileloc(ctx, &loc);
-        if (kind == cat_image)
-            set_add_image(rc, top, add_hlres(rc, NULL, cat_image));
-        else if (kind == cat_template)
+        if (kind == korb_cat_image)
+            set_add_image(rc, top, add_hlres(rc, NULL, korb_cat_image));
+        else if (kind == korb_cat_template)
         {
-            int index = add_hlres(rc, NULL, cat_template);
-            korb_set *t = own_set(rc, cat_template, index);
+            int index = add_hlres(rc, NULL, korb_cat_template);
+            korb_set *t = own_set(rc, korb_cat_template, index);
             if (!t->scanned)
             {
-                set_list(rc, top, cat_template, index);
+                set_list(rc, top, korb_cat_template, index);
                 // a form that draws itself is listed but not entered again
                 if (!on_stack(st, t) && pdp_page_enter_xobject(pp) == 1)
                     push_set(pdc, st, t);
             }
-            else if (set_list(rc, top, cat_template, index))
+            else if (set_list(rc, top, korb_cat_template, index))
                 merge_sets(rc, top, t);
         }
         break;
@@ -891,18 +892,18 @@ void scan_op(korb_rctx *rc, pdp_page *pp, int op, scan_stack *st)
             return;
         }
         if (pdp_page_arg_type(pp, n - 1) != pdp_name ||
-            !pdp_page_find_resource(pp, cat_pattern, pdp_page_arg_text(pp, n - 1)))
+            !pdp_page_find_resource(pp, korb_cat_pattern, pdp_page_arg_text(pp, n - 1)))
             break;
-        int index = add_hlres(rc, NULL, cat_pattern);
-        int isnew = set_list(rc, top, cat_pattern, index);
-        korb_set *p = own_set(rc, cat_pattern, index);
+        int index = add_hlres(rc, NULL, korb_cat_pattern);
+        int isnew = set_list(rc, top, korb_cat_pattern, index);
+        korb_set *p = own_set(rc, korb_cat_pattern, index);
         if (p->scanned)
         {
             if (isnew)
                 merge_sets(rc, top, p);
             break;
         }
-        wex_set_fileloc(ctx, &rc->e[cat_pattern][index].loc);
+        wex_set_fileloc(ctx, &rc->e[korb_cat_pattern][index].loc);
         fileloc pat;
         wex_get_fileloc(ctx, &pat);
         if (!wex_dict_get(ctx, "PatternType") || wex_tok_type(ctx) != wex_t_integer)
@@ -930,16 +931,16 @@ void scan_op(korb_rctx *rc, pdp_page *pp, int op, scan_stack *st)
         break;
     }
     case pdp_op_Tf:
-        if (pdp_page_find_resource(pp, cat_font, pdp_page_arg_text(pp, 0)))
-            add_hlres(rc, top, cat_font);
+        if (pdp_page_find_resource(pp, korb_cat_font, pdp_page_arg_text(pp, 0)))
+            add_hlres(rc, top, korb_cat_font);
         break;
     case pdp_op_gs:
-        if (pdp_page_find_resource(pp, cat_gs, pdp_page_arg_text(pp, 0)))
-            add_hlres(rc, top, cat_gs);
+        if (pdp_page_find_resource(pp, korb_cat_extgstate, pdp_page_arg_text(pp, 0)))
+            add_hlres(rc, top, korb_cat_extgstate);
         break;
     case pdp_op_sh:
-        if (pdp_page_find_resource(pp, cat_shading, pdp_page_arg_text(pp, 0)))
-            set_add_shading(rc, top, add_hlres(rc, NULL, cat_shading));
+        if (pdp_page_find_resource(pp, korb_cat_shading, pdp_page_arg_text(pp, 0)))
+            set_add_shading(rc, top, add_hlres(rc, NULL, korb_cat_shading));
         break;
     case pdp_end_nested:
         top->scanned = 1;
@@ -1118,7 +1119,8 @@ int image_getattr(korb_rctx *rc, korb_rentry *e, korb_result *r, const char *att
     else if (SEG("colorspaceid"))
         korb_set_number(r, korb_t_number, e->csindex);
     else if (SEG("mergetype"))
-        korb_set_number(r, korb_t_number, 0);
+        korb_set_number(r, korb_t_number,
+                        e->mergetype == 0 || (e->mergetype & 4) ? 0 : e->mergetype == KORB_MERGE_MERGED ? 1 : 2);
     else if (SEG("filterinfo"))
     {
         if (e->filter == NULL)
@@ -1181,13 +1183,16 @@ void res_attr(korb_rctx *rc, korb_result *r, const char *rest, int cat, int inde
     {
         if (*rest == 0)
             korb_set_number(r, korb_t_dict, 0);
-        else if (*rest == '/' && cat == cat_cs)
+        else if (*rest == '/' && cat == korb_cat_colorspace)
             cs_getattr(rc, e, r, rest + 1);
+        // a merged image has no object of its own
+        else if (*rest == '/' && cat == korb_cat_image)
+            image_getattr(rc, e, r, rest + 1);
         return;
     }
     wex_set_fileloc(ctx, &e->loc);
     // colour spaces with parameters answer with their dictionary or stream
-    int positioned = cat == cat_cs && (e->cstype == cs_calgray || e->cstype == cs_calrgb ||
+    int positioned = cat == korb_cat_colorspace && (e->cstype == cs_calgray || e->cstype == cs_calrgb ||
                                        e->cstype == cs_iccbased || e->cstype == cs_lab) &&
                      wex_fileloc_valid(&e->parm);
     if (*rest == 0)
@@ -1208,10 +1213,10 @@ void res_attr(korb_rctx *rc, korb_result *r, const char *rest, int cat, int inde
     if (*rest != '/')
         return;
     const char *attr = rest + 1;
-    int known = cat == cat_cs     ? cs_getattr(rc, e, r, attr)
-                : cat == cat_font ? font_getattr(rc, e, r, attr)
-                : cat == cat_image ? image_getattr(rc, e, r, attr)
-                : cat == cat_shading && strcmp(attr, "colorspaceid") == 0
+    int known = cat == korb_cat_colorspace     ? cs_getattr(rc, e, r, attr)
+                : cat == korb_cat_font ? font_getattr(rc, e, r, attr)
+                : cat == korb_cat_image ? image_getattr(rc, e, r, attr)
+                : cat == korb_cat_shading && strcmp(attr, "colorspaceid") == 0
                     ? (korb_set_number(r, korb_t_number, e->csindex), 1)
                     : 0;
     if (known)
@@ -1261,6 +1266,7 @@ void korb_rctx_delete(korb_rctx *rc)
             pdc_free(pdc, e->fullname);
             pdc_free(pdc, e->ftype);
             pdc_free(pdc, e->filter);
+            pdc_free(pdc, e->members);
             if (e->own != NULL)
             {
                 set_free(pdc, e->own);
@@ -1273,6 +1279,7 @@ void korb_rctx_delete(korb_rctx *rc)
     for (int i = 0; i < rc->npages; ++i)
         set_free(pdc, &rc->pages[i]);
     pdc_free(pdc, rc->pages);
+    pdc_free(pdc, rc->merged);
     pdc_free(pdc, rc);
 }
 
@@ -1329,4 +1336,165 @@ void korb_res_page_lookup(wex_korb *k, korb_result *r, const char *rest, int cat
     if (i >= ps->n[cat])
         return;
     res_attr(rc, r, after, cat, ps->idx[cat][i]);
+}
+
+// ---- entries beyond the scan --------------------------------------------------------------
+
+namespace
+{
+// The entry of a category at a document index; raises 1926 for one outside the list.
+korb_rentry *entry_at(korb_rctx *rc, int cat, int index)
+{
+    PDC_ASSERT(rc->pdc, index >= 0 && index < rc->n[cat]);
+    if (index < 0 || index >= rc->n[cat])
+        return NULL;
+    return &rc->e[cat][index];
+}
+
+// The description of a merged entry.
+korb_mergeinfo merge_desc(const korb_rentry *e)
+{
+    korb_mergeinfo d = {};
+    d.height = e->height;
+    d.width = e->width;
+    d.nmembers = e->nmembers;
+    d.members = e->members;
+    return d;
+}
+
+// The position of `desc` in the ordered merged images: its slot when *found, else where it
+// belongs.
+int merged_slot(const korb_rctx *rc, const korb_mergeinfo *desc, int *found)
+{
+    int lo = 0, hi = rc->nmerged;
+    *found = 0;
+    while (lo < hi)
+    {
+        int mid = (lo + hi) / 2;
+        korb_mergeinfo m = merge_desc(&rc->e[korb_cat_image][rc->merged[mid]]);
+        int c = korb_merge_cmp(&m, desc);
+        if (c == 0)
+        {
+            *found = 1;
+            return mid;
+        }
+        if (c < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+} // namespace
+
+int korb_merge_cmp(const korb_mergeinfo *a, const korb_mergeinfo *b)
+{
+    if (a->height != b->height)
+        return a->height < b->height ? -1 : 1;
+    if (a->width != b->width)
+        return a->width < b->width ? -1 : 1;
+    for (int i = 0; i < a->nmembers && i < b->nmembers; ++i)
+        if (a->members[i] != b->members[i])
+            return a->members[i] < b->members[i] ? -1 : 1;
+    return a->nmembers == b->nmembers ? 0 : a->nmembers < b->nmembers ? -1 : 1;
+}
+
+int korb_res_find(korb_rctx *rc, const fileloc *loc, int cat)
+{
+    if (cat < 0 || cat >= 8 || loc == NULL || !wex_fileloc_valid(loc))
+        return -1;
+    return map_find(rc, cat, loc);
+}
+
+void korb_set_image_mergetype(korb_rctx *rc, int image, int type)
+{
+    korb_rentry *e = entry_at(rc, korb_cat_image, image);
+    if (e != NULL)
+        e->mergetype = type;
+}
+
+void korb_get_image_mergeinfo(korb_rctx *rc, int image, korb_mergeinfo *out)
+{
+    const korb_rentry *e = entry_at(rc, korb_cat_image, image);
+    if (e == NULL)
+        return;
+    *out = merge_desc(e);
+    for (int i = 0; i < 3; ++i)
+        out->values[i] = e->mvalues[i];
+    out->index = e->mindex;
+    for (int i = 0; i < 4; ++i)
+        out->params[i] = e->mparams[i] != -1 ? e->mparams[i] : i % 2 == 0 ? e->csindex : e->bpc;
+}
+
+int korb_add_merged_image(korb_rctx *rc, const korb_mergeinfo *desc)
+{
+    pdc_core *pdc = rc->pdc;
+    PDC_ASSERT(pdc, desc->nmembers > 0 && desc->members != NULL);
+    if (desc->nmembers <= 0 || desc->members == NULL)
+        return -1;
+    for (int i = 0; i < desc->nmembers; ++i)
+        if (entry_at(rc, korb_cat_image, desc->members[i]) == NULL)
+            return -1;
+    int found = 0;
+    int at = merged_slot(rc, desc, &found);
+    if (found)
+        return rc->merged[at];
+    // everything that can fail before the entry is appended
+    int *members = (int *)pdc_malloc(
+        pdc, pdc_mul_size(pdc, (size_t)desc->nmembers, sizeof(int), "korb_add_merged_image"),
+        "korb_add_merged_image");
+    memcpy(members, desc->members, (size_t)desc->nmembers * sizeof(int));
+    char *volatile filter = NULL;
+    int index = -1;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        const korb_rentry *first = &rc->e[korb_cat_image][desc->members[0]];
+        if (first->filter != NULL)
+            filter = pdc_strdup(pdc, first->filter);
+        pdc_grow(pdc, &rc->merged, &rc->capmerged, (size_t)rc->nmerged + 1, "korb_add_merged_image");
+        index = new_entry(rc, korb_cat_image);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdc_free(pdc, members);
+        pdc_free(pdc, filter);
+        pdc_rethrow(pdc);
+        return -1;
+    }
+    int slot = merged_slot(rc, desc, &found);
+    korb_rentry *e = &rc->e[korb_cat_image][index];
+    // the other attributes are those of the first member; the entry has no object of its own
+    *e = rc->e[korb_cat_image][desc->members[0]];
+    wex_fileloc_init(&e->loc);
+    e->filter = filter;
+    e->own = NULL;
+    e->mergetype = KORB_MERGE_MERGED;
+    e->height = desc->height;
+    e->width = desc->width;
+    e->members = members;
+    e->nmembers = desc->nmembers;
+    for (int i = 0; i < 3; ++i)
+        e->mvalues[i] = -1;
+    e->mindex = index;
+    for (int i = 0; i < 4; ++i)
+        e->mparams[i] = desc->params[i];
+    for (int i = 0; i < desc->nmembers; ++i)
+        rc->e[korb_cat_image][desc->members[i]].mergetype |= KORB_MERGE_MEMBER;
+    memmove(&rc->merged[slot + 1], &rc->merged[slot], (size_t)(rc->nmerged - slot) * sizeof(int));
+    rc->merged[slot] = index;
+    ++rc->nmerged;
+    return index;
+}
+
+void korb_set_font_metrics(korb_rctx *rc, int font, const fnt_font *metrics)
+{
+    korb_rentry *e = entry_at(rc, korb_cat_font, font);
+    if (e == NULL)
+        return;
+    e->asc = metrics->m.ascender;
+    e->caph = metrics->m.capHeight;
+    e->desc = metrics->m.descender;
+    e->xh = metrics->m.xHeight;
+    e->weight = metrics->weight;
+    e->italic = metrics->m.italicAngle;
 }

@@ -589,9 +589,12 @@ int *pdf_rm_save_instance_ids(PDF *p, const pdf_richmedia *rm, int *count)
 void pdf_rm_write_annot_entries(PDF *p, pdf_richmedia *rm)
 {
     pdc_output *out = p->out;
-    rm->assets_objid = pdc_alloc_id(out);
+    // annotations copied over several matchbox instances share one content
+    if (rm->assets_objid == -1)
+        rm->assets_objid = pdc_alloc_id(out);
     pdc_objref(out, "/RichMediaContent<</Assets", rm->assets_objid);
-    rm->confobjid = pdc_alloc_id(out);
+    if (rm->confobjid == -1)
+        rm->confobjid = pdc_alloc_id(out);
     pdc_printf(out, "/Configurations[%d 0 R]", rm->confobjid);
     if (rm->nviews > 0)
     {
@@ -632,7 +635,8 @@ void pdf_rm_write_annot_entries(PDF *p, pdf_richmedia *rm)
     pdc_objref(out, ">>/Configuration", rm->confobjid);
     if (rm->nscripts > 0)
     {
-        rm->scripts_objid = pdc_alloc_id(out);
+        if (rm->scripts_objid == -1)
+            rm->scripts_objid = pdc_alloc_id(out);
         pdc_objref(out, "/Scripts", rm->scripts_objid);
     }
     if (rm->view != -1)

@@ -181,6 +181,7 @@ struct pdf_table
     char *tagfirst;  // owned: the Table tag list of the first tagged instance
     // results
     double tablewidth, tableheight, shrinkfactor;
+    double calcwidth; // the column widths' sum before any shrinking
     int firstbody, lastbody, nextrow, rowcount;
     double llx, lly, urx, ury;
     const char *result;

@@ -149,7 +149,8 @@ void read_rewind(pdf_table *t, pdc_option_result *res)
 }
 
 // Checks the header and footer against the rows and begins the instance with its tag list.
-// Raises 3410, 3411, 3416, the tagging errors and 3099 for a table tagged unlike before.
+// Raises 3410, 3411, 3412, 3416, 3413 and 3414 for a cell that header or footer cut, the
+// tagging errors and 3099 for a table tagged unlike before.
 void begin_instance(PDF *p, pdf_table *t, pdc_option_result *res)
 {
     pdc_core *pdc = p->pdc;
@@ -159,8 +160,22 @@ void begin_instance(PDF *p, pdf_table *t, pdc_option_result *res)
     if (t->footer >= t->nrows)
         pdc_error(pdc, PDF_E_TABLE_NUMBER_FOOTER_ROWS, pdc_errprintf(pdc, "%d", t->nrows),
                   nullptr, nullptr, nullptr);
+    int firstfooter = t->nrows - t->footer + 1;
+    if (firstfooter <= t->header)
+        pdc_error(pdc, PDF_E_TABLE_HEADER_OVERLAPS_FOOTER, nullptr, nullptr, nullptr, nullptr);
     if (t->header + t->footer >= t->nrows)
         pdc_error(pdc, PDF_E_TABLE_NO_FREE_ROW, nullptr, nullptr, nullptr, nullptr);
+    // header and footer are repeated whole in every instance: no cell may straddle their edge
+    for (int i = 0; i < t->ncells; ++i)
+    {
+        const tb_cell *c = &t->cells[i];
+        if (c->row <= t->header && c->lastrow > t->header)
+            pdc_error(pdc, PDF_E_TABLE_HEADER_CONTAINS_CELL, pdc_errprintf(pdc, "%d", c->row),
+                      nullptr, nullptr, nullptr);
+        if (t->footer > 0 && c->row < firstfooter && c->lastrow >= firstfooter)
+            pdc_error(pdc, PDF_E_TABLE_FOOTER_CONTAINS_CELL, pdc_errprintf(pdc, "%d", c->row),
+                      nullptr, nullptr, nullptr);
+    }
     ++t->instance;
     t->nlines = t->nareas = 0;
     t->tag = nullptr;

@@ -86,6 +86,7 @@ double info_value(PDF *p, const pdf_table *t, int code, int num, bool *ok)
     switch (code)
     {
     case tbi_tablewidth:
+        return t->calcwidth;
     case tbi_objectwidth:
         return t->tablewidth;
     case tbi_tableheight:
@@ -176,6 +177,6 @@ double pdf__info_table(PDF *p, int table, const char *keyword)
     double v = code >= 0 ? info_value(p, t, code, num, &ok) : 0;
     if (ok)
         return v;
-    pdc_error(pdc, 1414, "keyword", keyword, nullptr, nullptr);
+    pdc_error(pdc, 1110, "keyword", keyword, nullptr, nullptr);
     return -1;
 }

@@ -476,6 +476,7 @@ void pdf_tb_lay_out(PDF *p, pdf_table *t, pdc_option_result *res, double maxw, d
     }
     layout_table(p, t, maxw, maxh);
     t->tablewidth = share_open(t->cols, t->ncols, &tb_col::width, maxw);
+    t->calcwidth = t->tablewidth;
     pdf_tb_prepare_textflows(p, t);
     fit_margins(p, t, true);
     double rows0 = pdf_tb_widen_for_textflows(p, t, maxw, maxh);

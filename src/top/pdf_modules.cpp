@@ -5,6 +5,8 @@
 // (PDF_DOC_MODULES), whatever the order of the rows here.
 #include "top/pdf_modules.h"
 
+#include "api/pdf_params.h"
+
 static constexpr pdf_module pdf_modules[] = {
     // document, page and viewer parameters, content states, bookmark and container handles;
     // info, document parts, name trees, viewer preferences, outlines, open destination,
@@ -64,7 +66,21 @@ template <size_t N> constexpr bool rows_ok(const pdf_module (&rows)[N])
     return true;
 }
 static_assert(rows_ok(pdf_modules), "one row per subsystem");
+
+// Whether a subsystem is built and reached: a row with hooks.
+template <size_t N> constexpr int has_hooks(const pdf_module (&rows)[N], const char *name)
+{
+    for (size_t i = 0; i < N; ++i)
+        if (same_name(rows[i].name, name))
+            return rows[i].register_hooks != nullptr;
+    return 0;
+}
 } // namespace
+
+extern const pdf_build_feature pdf_build_features[] = {
+    {"wex", has_hooks(pdf_modules, "pdfimport")},
+    {nullptr, 0},
+};
 
 void pdf_register_modules(PDF *p)
 {

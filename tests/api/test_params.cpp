@@ -402,13 +402,18 @@ TEST(Parameters, VersionAnswers)
     EXPECT_STREQ(PDF_get_parameter(nullptr, "version", 0), "9.0.5");
     EXPECT_EQ(PDF_get_option(nullptr, "major", ""), 9);
     EXPECT_STREQ(PDF_get_string(nullptr, 0, "Version"), "9.0.5");
-    // PDF import is not part of this build
-    EXPECT_EQ(PDF_get_option(nullptr, "wex", ""), 0);
-    EXPECT_STREQ(PDF_get_parameter(nullptr, "wex", 0), "false");
+    // PDF import is built: answered without a library object, any case, only as a
+    // parameter or an option
+    EXPECT_EQ(PDF_get_option(nullptr, "wex", ""), 1);
+    EXPECT_EQ(PDF_get_option(nullptr, "WEX", ""), 1);
+    EXPECT_STREQ(PDF_get_parameter(nullptr, "wex", 0), "true");
+    EXPECT_EQ(PDF_get_value(nullptr, "wex", 0), -1);
 
     ClientEnv env;
     PDF *p = env.New();
     EXPECT_EQ(PDF_get_option(p, "MINOR", ""), 0);
+    EXPECT_EQ(PDF_get_option(p, "wex", ""), 1);
+    EXPECT_STREQ(PDF_get_parameter(p, "wex", 0), "true");
     EXPECT_EQ(PDF_get_value(p, "major", 0), 9);
     EXPECT_EQ(VTEST_PDF_ERRNUM(p, PDF_set_parameter(p, "nokey", "")), 1202);
     // in the error state only the version answers still come
@@ -417,6 +422,8 @@ TEST(Parameters, VersionAnswers)
     EXPECT_STREQ(PDF_get_parameter(p, "version", 0), "9.0.5");
     EXPECT_STREQ(PDF_get_parameter(p, "compatibility", 0), "");
     EXPECT_EQ(PDF_get_option(p, "revision", ""), 5);
+    EXPECT_EQ(PDF_get_option(p, "wex", ""), 1);
+    EXPECT_STREQ(PDF_get_parameter(p, "wex", 0), "true");
     EXPECT_STREQ(PDF_get_string(p, 0, "version"), "9.0.5");
     EXPECT_EQ(PDF_get_errnum(p), 1202);
     PDF_delete(p);

@@ -1,6 +1,10 @@
 // Annotations through the C API: each type's dictionary as qpdf reads it, the refusals of
 // the standards and of bad options, appearances rendered by poppler and MuPDF, tagged
 // annotations in the structure tree, the legacy calls and text-line links.
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <sstream>
 #include <string>
 
 #include "inter_test_util.h"
@@ -37,6 +41,19 @@ struct AnnotTest : vtest::InterTest
         return out;
     }
     int PageObj(const QdfDoc &d) { return RefOf(d.Find("/Type /Pages"), "/Kids \\["); }
+    // A tagged document of one page whose paragraph `fill` fills.
+    void TaggedParagraph(const std::string &name, const std::function<void()> &fill)
+    {
+        Begin(name, "tagged=true lang=en");
+        int doc = PDF_begin_item(p, "Document", "");
+        Page();
+        int para = PDF_begin_item(p, "P", "");
+        fill();
+        PDF_end_item(p, para);
+        EndPage();
+        PDF_end_item(p, doc);
+        PDF_end_document(p, "");
+    }
 };
 
 struct DictCase
@@ -230,8 +247,10 @@ TEST_F(AnnotTest, RefusalsNameTheirReason)
         {"an unknown stamp icon", "", "Stamp", "iconname=Secret", 1414, "Option 'iconname' has bad keyword 'Secret'"},
         {"a Movie without its file", "", "Movie", "", 1428, "Required option 'attachment' is missing"},
         {"a 3D annotation without its data", "", "3D", "", 1428, "Required option '3ddata' is missing"},
-        {"matchbox replicas are not built", "", "Link", "usematchbox={m}", 1439,
-         "Option 'usematchbox' not supported in this configuration"},
+        {"matchbox instance 0", "", "Link", "usematchbox={m 0}", 1410,
+         "Option 'usematchbox' has bad integer value '0'"},
+        {"matchbox selection neither number nor all", "", "Link", "usematchbox={m some}", 1414,
+         "Option 'usematchbox' has bad keyword 'some'"},
         {"annotation open event at PDF 1.4", "compatibility=1.4", "Link", "action={open=0}", 1432, nullptr},
     };
     int i = 0;
@@ -356,16 +375,10 @@ TEST_F(AnnotTest, TemplateAppearancesAreDrawnByBothRenderers)
 
 TEST_F(AnnotTest, TaggedAnnotationsJoinTheStructureTree)
 {
-    Begin("tagged.pdf", "tagged=true lang=en");
-    int doc = PDF_begin_item(p, "Document", "");
-    Page();
-    int sect = PDF_begin_item(p, "P", "");
-    PDF_create_annotation(p, 10, 10, 100, 30, "Link", "destination={page=1} contents={to the top}");
-    PDF_create_annotation(p, 10, 50, 30, 70, "Text", "contents={a note}");
-    PDF_end_item(p, sect);
-    EndPage();
-    PDF_end_item(p, doc);
-    PDF_end_document(p, "");
+    TaggedParagraph("tagged.pdf", [&] {
+        PDF_create_annotation(p, 10, 10, 100, 30, "Link", "destination={page=1} contents={to the top}");
+        PDF_create_annotation(p, 10, 50, 30, 70, "Text", "contents={a note}");
+    });
     QdfDoc d(path);
     std::vector<std::string> an = Annots(d);
     ASSERT_EQ(2u, an.size());
@@ -377,6 +390,138 @@ TEST_F(AnnotTest, TaggedAnnotationsJoinTheStructureTree)
                                                  "    Annot \\(inline\\)\n      Object \\d+ 0\n")))
         << st;
     EXPECT_EQ(2, d.Count("/Type /OBJR"));
+}
+
+// Three text lines with the matchbox "m", the third drawn moved right and turned upright;
+// their boxes in page coordinates.
+std::vector<std::array<double, 4>> ThreeMatchboxes(PDF *p)
+{
+    const char *opts = "fontname=Helvetica encoding=winansi fontsize=12 matchbox={name=m}";
+    PDF_fit_textline(p, "first", 0, 20, 250, opts);
+    PDF_fit_textline(p, "second", 0, 20, 200, opts);
+    PDF_save(p);
+    PDF_translate(p, 150, 100);
+    PDF_rotate(p, 90);
+    PDF_fit_textline(p, "third", 0, 0, 0, opts);
+    PDF_restore(p);
+    std::vector<std::array<double, 4>> boxes;
+    for (int k = 1; k <= 3; ++k)
+    {
+        double x[4], y[4];
+        for (int c = 0; c < 4; ++c)
+        {
+            std::string kx = "x" + std::to_string(c + 1), ky = "y" + std::to_string(c + 1);
+            x[c] = PDF_info_matchbox(p, "m", 0, k, kx.c_str());
+            y[c] = PDF_info_matchbox(p, "m", 0, k, ky.c_str());
+        }
+        boxes.push_back({*std::min_element(x, x + 4), *std::min_element(y, y + 4),
+                         *std::max_element(x, x + 4), *std::max_element(y, y + 4)});
+    }
+    return boxes;
+}
+
+// The four numbers of "/Rect [ ... ]" in a flat dictionary.
+std::array<double, 4> RectOf(const std::string &flat)
+{
+    std::smatch m;
+    std::array<double, 4> r = {-1, -1, -1, -1};
+    std::string num = "(-?[0-9.]+)";
+    if (std::regex_search(flat, m, std::regex("/Rect \\[ " + num + " " + num + " " + num + " " + num)))
+        for (int i = 0; i < 4; ++i)
+            r[i] = std::stod(m[i + 1]);
+    return r;
+}
+
+TEST_F(AnnotTest, MatchboxSelectionReplicatesTheAnnotation)
+{
+    struct Case
+    {
+        const char *fault;
+        const char *optlist;
+        std::vector<int> boxes; // matchbox instances covered, 0: the given rectangle
+    };
+    const Case cases[] = {
+        {"a name alone covers every instance", "usematchbox={m}", {1, 2, 3}},
+        {"the keyword all does the same", "usematchbox={m all}", {1, 2, 3}},
+        {"a number selects one instance", "usematchbox={m 2}", {2}},
+        {"an instance beyond the last makes none", "usematchbox={m 4}", {}},
+        {"an unknown name makes none", "usematchbox={other}", {}},
+        {"an asterisk keeps the rectangle", "usematchbox={*}", {0}},
+        {"the current matrix does not move a replica", "usematchbox={m 3} movedctm", {3}},
+    };
+    int i = 0;
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.fault);
+        Begin("mbox" + std::to_string(i++) + ".pdf");
+        Page();
+        std::vector<std::array<double, 4>> boxes = ThreeMatchboxes(p);
+        std::string opts = c.optlist;
+        size_t moved = opts.find(" movedctm");
+        if (moved != std::string::npos)
+        {
+            opts.erase(moved);
+            PDF_translate(p, 7, 9);
+        }
+        opts += " contents={shared note} name=n1";
+        PDF_create_annotation(p, 10, 10, 20, 20, "Square", opts.c_str());
+        ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+        EndPage();
+        PDF_end_document(p, "");
+        QdfDoc d(path);
+        std::vector<std::string> an = Annots(d);
+        ASSERT_EQ(c.boxes.size(), an.size());
+        for (size_t k = 0; k < an.size(); ++k)
+        {
+            std::array<double, 4> want = {10, 10, 20, 20};
+            if (c.boxes[k] != 0)
+                want = boxes[c.boxes[k] - 1];
+            std::array<double, 4> got = RectOf(an[k]);
+            for (int j = 0; j < 4; ++j)
+                EXPECT_NEAR(want[j], got[j], 0.01) << an[k];
+            EXPECT_NE(std::string::npos, an[k].find("/Contents (shared note)")) << an[k];
+        }
+        // the copies share the name; a call without annotation leaves no object unused
+        EXPECT_EQ((int) c.boxes.size(), d.Count("/NM \\(n1\\)"));
+        EXPECT_EQ(0, d.Count("^null$"));
+    }
+}
+
+TEST_F(AnnotTest, MatchboxReplicasOfMarkupAndTaggedLinks)
+{
+    std::vector<std::array<double, 4>> boxes;
+    TaggedParagraph("mbox-tagged.pdf", [&] {
+        boxes = ThreeMatchboxes(p);
+        PDF_create_annotation(p, 0, 0, 1, 1, "Link", "usematchbox={m} destination={page=1} contents={go}");
+        PDF_create_annotation(p, 0, 0, 1, 1, "Highlight", "usematchbox={m 1} annotcolor={rgb 1 1 0}");
+    });
+    ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    QdfDoc d(path);
+    std::vector<std::string> an = Annots(d);
+    ASSERT_EQ(4u, an.size());
+    for (int k = 0; k < 3; ++k)
+    {
+        EXPECT_NE(std::string::npos, an[k].find("/StructParent " + std::to_string(k))) << an[k];
+        EXPECT_NE(std::string::npos, an[k].find("/Dest [")) << an[k];
+    }
+    // the quadrilateral runs upper left, upper right, lower left, lower right
+    const std::array<double, 4> &b = boxes[0];
+    const double want[8] = {b[0], b[3], b[2], b[3], b[0], b[1], b[2], b[1]};
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(an[3], m, std::regex("/QuadPoints \\[ ([^\\]]*)\\]"))) << an[3];
+    std::istringstream in(m[1].str());
+    for (double w : want)
+    {
+        double v = -1;
+        in >> v;
+        EXPECT_NEAR(w, v, 0.01) << an[3];
+    }
+    std::string st = vtest::ToolOutput("pdfinfo -struct", path);
+    EXPECT_TRUE(std::regex_search(st, std::regex("Link \\(inline\\)\n      Object \\d+ 0\n      Object \\d+ 0\n"
+                                                 "      Object \\d+ 0\n")))
+        << st;
+    std::regex obj("Object \\d+ 0\n");
+    EXPECT_EQ(4, std::distance(std::sregex_iterator(st.begin(), st.end(), obj), std::sregex_iterator())) << st;
 }
 
 TEST_F(AnnotTest, LegacyCallsUseTheBorderSettingsOfTheirDocument)

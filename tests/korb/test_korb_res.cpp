@@ -3,6 +3,11 @@
 #include "korb_test_util.h"
 #include "support/warning_log.h"
 
+#include <functional>
+
+#include "fontfile/fnt_font.h"
+#include "options/pdc_keyword.h"
+
 namespace
 {
 
@@ -291,6 +296,152 @@ TEST_F(KorbTransparency, FormsListingEachOtherCostLinearWork)
     d.Page("/Resources << /XObject << /F " + std::to_string(first) + " 0 R >> >>");
     ASSERT_EQ(Load(d.Build()), 0) << Msg();
     EXPECT_EQ(Num("pages[0]/usespagetransparency"), 0);
+}
+
+TEST(KorbTypes, TypeNamesAndTheirCodes)
+{
+    const struct
+    {
+        const char *name;
+        int code;
+    } cases[] = {{"null", korb_t_null},     {"boolean", korb_t_boolean}, {"number", korb_t_number},
+                 {"name", korb_t_name},     {"string", korb_t_string},   {"array", korb_t_array},
+                 {"dict", korb_t_dict},     {"stream", korb_t_stream},   {"fstream", korb_t_fstream},
+                 {"Dict", PDC_KEY_NOTFOUND}, {"", PDC_KEY_NOTFOUND},      {nullptr, PDC_KEY_NOTFOUND}};
+    for (const auto &c : cases)
+        EXPECT_EQ(korb_get_typecode(c.name), c.code) << (c.name != nullptr ? c.name : "(null)");
+}
+
+TEST_F(KorbRes, MergedImagesFoundEntriesAndFontMetrics)
+{
+    Doc d;
+    int f1 = d.Add(Font("Helvetica"));
+    int im1 = d.Add(Doc::Stream("/Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 "
+                                "/ColorSpace /DeviceRGB",
+                                "abcdef"));
+    int im2 = d.Add(Doc::Stream("/Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 "
+                                "/ColorSpace /DeviceRGB",
+                                "ghijkl"));
+    auto R = [](int n) { return std::to_string(n) + " 0 R"; };
+    d.Page("/Resources << /Font << /F1 " + R(f1) + " >> /XObject << /A " + R(im1) + " /B " + R(im2) + " >> >>",
+           "BT /F1 12 Tf (a) Tj ET /A Do /B Do");
+    ASSERT_EQ(Load(d.Build()), 0) << Msg();
+    ASSERT_EQ(Num("length:images"), 2);
+    ASSERT_EQ(Num("length:fonts"), 1);
+
+    // entries by the location of their objects
+    fileloc none;
+    wex_fileloc_init(&none);
+    EXPECT_EQ(wex_korb_res_find(k, &none, korb_cat_image), -1);
+    for (int i = 0; i < 2; ++i)
+    {
+        int obj = (int)Num("objectid:images[" + std::to_string(i) + "]");
+        fileloc at;
+        ASSERT_EQ(0, Err([&] {
+            wex_goto_object(ctx, obj);
+            wex_get_fileloc(ctx, &at);
+        }));
+        EXPECT_EQ(wex_korb_res_find(k, &at, korb_cat_image), i);
+        EXPECT_EQ(wex_korb_res_find(k, &at, korb_cat_font), -1);
+        EXPECT_EQ(wex_korb_res_find(k, &at, 8), -1) << "no such category";
+    }
+
+    // one merged entry per description; members are marked
+    const int both[] = {0, 1}, swapped[] = {1, 0};
+    korb_mergeinfo desc = {2, 2, 2, both, {0, 0, 0}, 0, {-1, -1, 5, -1}};
+    int merged = -1, again = -1, other = -1;
+    ASSERT_EQ(0, Err([&] {
+        merged = wex_korb_add_merged_image(k, &desc);
+        again = wex_korb_add_merged_image(k, &desc);
+        korb_mergeinfo d2 = desc;
+        d2.members = swapped;
+        other = wex_korb_add_merged_image(k, &d2);
+    })) << Msg();
+    EXPECT_EQ(merged, 2);
+    EXPECT_EQ(again, 2);
+    EXPECT_EQ(other, 3);
+    EXPECT_EQ(Num("length:images"), 4);
+    EXPECT_EQ(Num("images[2]/mergetype"), 1);
+    EXPECT_EQ(Num("images[0]/mergetype"), 2);
+    EXPECT_EQ(Num("images[2]/bpc"), 8) << "taken from the first member";
+    EXPECT_EQ(Num("images[2]/Height"), 2);
+
+    korb_mergeinfo out = {};
+    ASSERT_EQ(0, Err([&] { wex_korb_get_image_mergeinfo(k, merged, &out); })) << Msg();
+    EXPECT_EQ(out.height, 2);
+    EXPECT_EQ(out.width, 2);
+    ASSERT_EQ(out.nmembers, 2);
+    EXPECT_EQ(out.members[0], 0);
+    EXPECT_EQ(out.members[1], 1);
+    EXPECT_EQ(out.index, merged);
+    EXPECT_EQ(out.values[0], -1);
+    int cs = (int)Num("images[0]/colorspaceid");
+    EXPECT_EQ(out.params[0], cs) << "an open parameter takes the colour space";
+    EXPECT_EQ(out.params[1], 8) << "or the bits per component";
+    EXPECT_EQ(out.params[2], 5);
+    EXPECT_EQ(out.params[3], 8);
+    EXPECT_EQ(korb_merge_cmp(&desc, &out), 0);
+    korb_mergeinfo taller = desc;
+    taller.height = 3;
+    EXPECT_LT(korb_merge_cmp(&desc, &taller), 0);
+    korb_mergeinfo fewer = desc;
+    fewer.nmembers = 1;
+    EXPECT_GT(korb_merge_cmp(&desc, &fewer), 0);
+
+    // the merge type as set, and the attribute's reading of it
+    const struct
+    {
+        int type, answer;
+    } types[] = {{0, 0}, {1, 1}, {2, 2}, {3, 2}, {4, 0}, {5, 0}};
+    for (const auto &t : types)
+    {
+        ASSERT_EQ(0, Err([&] { wex_korb_set_image_mergetype(k, 1, t.type); }));
+        EXPECT_EQ(Num("images[1]/mergetype"), t.answer) << t.type;
+    }
+
+    // the metrics of a font-file record replace the entry's
+    fnt_font font;
+    fnt_init_font(pdc, &font);
+    font.m.ascender = 811;
+    font.m.capHeight = 702;
+    font.m.descender = -199;
+    font.m.xHeight = 505;
+    font.m.italicAngle = -12;
+    font.weight = 700;
+    ASSERT_EQ(0, Err([&] { wex_korb_set_font_metrics(k, 0, &font); }));
+    fnt_cleanup_font(&font);
+    EXPECT_EQ(Num("fonts[0]/ascender"), 811);
+    EXPECT_EQ(Num("fonts[0]/capheight"), 702);
+    EXPECT_EQ(Num("fonts[0]/weight"), 700);
+    EXPECT_EQ(Num("fonts[0]/italicangle"), -12);
+
+    // bad indices and descriptions are internal errors, the lists unchanged
+    const int beyond[] = {0, 9};
+    korb_mergeinfo bad = desc;
+    bad.members = beyond;
+    korb_mergeinfo empty = desc;
+    empty.nmembers = 0;
+    const struct
+    {
+        const char *fault;
+        std::function<void()> call;
+    } errors[] = {
+        {"member beyond the images", [&] { wex_korb_add_merged_image(k, &bad); }},
+        {"no members", [&] { wex_korb_add_merged_image(k, &empty); }},
+        {"info of no image", [&] { wex_korb_get_image_mergeinfo(k, 4, &out); }},
+        {"merge type of a negative index", [&] { wex_korb_set_image_mergetype(k, -1, 1); }},
+        {"metrics of no font", [&] { wex_korb_set_font_metrics(k, 1, &font); }},
+    };
+    for (const auto &e : errors)
+        EXPECT_EQ(Err(e.call), 1926) << e.fault;
+    EXPECT_EQ(Num("length:images"), 4);
+
+    // a context without a source has no lists
+    wex_korb *bare = nullptr;
+    ASSERT_EQ(0, Err([&] { bare = wex_korb_new(pdc); }));
+    EXPECT_EQ(wex_korb_res_find(bare, &none, korb_cat_image), -1);
+    EXPECT_EQ(Err([&] { wex_korb_add_merged_image(bare, &desc); }), 1926);
+    wex_korb_delete(bare);
 }
 
 } // namespace

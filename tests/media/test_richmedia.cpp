@@ -209,6 +209,39 @@ TEST_F(RichMediaTest, AnnotationsWriteContentAndSettings)
     }
 }
 
+TEST_F(RichMediaTest, CopiesOverMatchboxesShareTheContent)
+{
+    Begin("mbox.pdf", "compatibility=1.7ext3");
+    Assets();
+    Page();
+    const char *opts = "fontname=Helvetica encoding=winansi fontsize=12 matchbox={name=m}";
+    PDF_fit_textline(p, "one", 0, 20, 250, opts);
+    PDF_fit_textline(p, "two", 0, 20, 200, opts);
+    PDF_create_annotation(p, 0, 0, 1, 1, "RichMedia",
+                          Subst("usematchbox={m} richmedia={assets={{asset=@flash name=a.swf} {asset=@script "
+                                "name=init.js}} configuration={instances={{asset=a.swf}}} "
+                                "activate={scripts={init.js}}}")
+                              .c_str());
+    ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    EndPage();
+    PDF_end_document(p, "");
+    QdfDoc d(path);
+    std::vector<int> ids = AnnotIds(d);
+    ASSERT_EQ(2u, ids.size());
+    std::string a = d.Obj(ids[0]), b = d.Obj(ids[1]);
+    // one content written once; each copy has an appearance of its own box
+    for (const char *key : {"/Assets", "/Configurations \\[", "/Scripts"})
+    {
+        EXPECT_NE(-1, RefOf(a, key)) << key << a;
+        EXPECT_EQ(RefOf(a, key), RefOf(b, key)) << key;
+    }
+    EXPECT_NE(RefOf(a, "/N"), RefOf(b, "/N"));
+    EXPECT_EQ(1, d.Count("/Names \\[ \\(a\\.swf\\)"));
+    EXPECT_EQ(0, d.Count("^null$")) << "no object left unused";
+    EXPECT_NE(std::string::npos,
+              vtest::MutoolShow(path, "trailer/Root/Pages/Kids/1/Annots/2/RichMediaContent/Assets").find("/Names"));
+}
+
 TEST_F(RichMediaTest, AssetsAreFilespecsOfTheEmbeddedData)
 {
     Begin("objects.pdf", "compatibility=1.7ext3");

@@ -142,6 +142,31 @@ struct TableTest : DocTest
                  opts);
         return PDF_add_table_cell(p, tbl, col, row, text, 0, list);
     }
+    // Fits a table of `nrows` rows in column 1 whose cell at `row` spans `span` rows; column 2
+    // fills the rows the span leaves.
+    const char *FitSpanned(int nrows, int row, int span, const char *fitopts)
+    {
+        char opts[32];
+        snprintf(opts, sizeof opts, "rowspan=%d", span);
+        int t = -1;
+        for (int r = 1; r <= nrows; ++r)
+        {
+            if (r <= row || r >= row + span)
+                t = Cell(t, 1, r, "x", r == row ? opts : "");
+            t = Cell(t, 2, r, "y");
+        }
+        return PDF_fit_table(p, t, 50, 50, 300, 800, fitopts);
+    }
+    // Queries `keyword` of a fitted table of three columns and two rows.
+    void InfoOfThreeByTwo(const char *keyword)
+    {
+        int t = -1;
+        for (int r = 1; r <= 2; ++r)
+            for (int c = 1; c <= 3; ++c)
+                t = Cell(t, c, r, "x");
+        PDF_fit_table(p, t, 0, 0, 500, 500, "");
+        PDF_info_table(p, t, keyword);
+    }
 };
 
 TEST_F(TableTest, ThreeColumnsReadBackInRowOrderWithFixedPercentAndAutoWidths)
@@ -439,6 +464,19 @@ TEST_F(TableTest, ErrorRows)
              t = T->Cell(t, 1, 2, "b");
              PDF_fit_table(T->p, t, 0, 0, 500, 500, "header=2");
          }},
+        {"header and footer overlap", 3412, "Header overlaps footer",
+         [](TableTest *T) { T->FitSpanned(3, 1, 1, "header=2 footer=2"); }},
+        {"header and footer meet", 3416, "No free row between header and footer",
+         [](TableTest *T) { T->FitSpanned(3, 1, 1, "header=1 footer=2"); }},
+        {"header cell reaching into the body", 3413,
+         "Header contains a cell starting in row 2 only partially",
+         [](TableTest *T) { T->FitSpanned(5, 2, 2, "header=2"); }},
+        {"header cell reaching into the footer", 3413,
+         "Header contains a cell starting in row 1 only partially",
+         [](TableTest *T) { T->FitSpanned(3, 1, 3, "header=1 footer=1"); }},
+        {"body cell reaching into the footer", 3414,
+         "Footer contains a cell starting in row 3 only partially",
+         [](TableTest *T) { T->FitSpanned(5, 3, 2, "header=1 footer=2"); }},
         {"column beyond the grid", 1106, "Integer parameter 'column' has bad value 65536",
          [](TableTest *T) { T->Cell(-1, 65536, 1, "a"); }},
         {"span beyond the grid", 1106, "Integer parameter 'rowspan' has bad value 65535",
@@ -520,12 +558,22 @@ TEST_F(TableTest, ErrorRows)
          [](TableTest *T) {
              PDF_fit_table(T->p, T->Cell(-1, 1, 1, "a"), 0, 0, 500, 500, "caption={text=x}");
          }},
-        {"unknown info key", 1414, nullptr,
-         [](TableTest *T) {
-             int t = T->Cell(-1, 1, 1, "a");
-             PDF_fit_table(T->p, t, 0, 0, 500, 500, "");
-             PDF_info_table(T->p, t, "nosuchkey");
-         }},
+        {"unknown info key", 1110, "String parameter 'keyword' has bad value 'nosuchkey'",
+         [](TableTest *T) { T->InfoOfThreeByTwo("nosuchkey"); }},
+        {"column line beyond the last column", 1110,
+         "String parameter 'keyword' has bad value 'xvertline4'",
+         [](TableTest *T) { T->InfoOfThreeByTwo("xvertline4"); }},
+        {"column line without its number", 1110,
+         "String parameter 'keyword' has bad value 'xvertline'",
+         [](TableTest *T) { T->InfoOfThreeByTwo("xvertline"); }},
+        {"row line beyond the last row", 1110,
+         "String parameter 'keyword' has bad value 'yhorline3'",
+         [](TableTest *T) { T->InfoOfThreeByTwo("yhorline3"); }},
+        {"number on a key without one", 1110,
+         "String parameter 'keyword' has bad value 'rowcount2'",
+         [](TableTest *T) { T->InfoOfThreeByTwo("rowcount2"); }},
+        {"empty info key", 1100, "Parameter 'keyword' is empty",
+         [](TableTest *T) { T->InfoOfThreeByTwo(""); }},
         {"deleted table", 1118, nullptr,
          [](TableTest *T) {
              int t = T->Cell(-1, 1, 1, "a");
@@ -536,6 +584,23 @@ TEST_F(TableTest, ErrorRows)
     ExpectErrors<TableTest>(this, cases, [](TableTest *f) { f->Begin(); });
 }
 
+TEST_F(TableTest, CellsSpanningWithinHeaderOrFooterAreAccepted)
+{
+    Begin();
+    EXPECT_STREQ("_stop", FitSpanned(6, 1, 2, "header=2 footer=2")) << PDF_get_errmsg(p);
+    NewPage();
+    EXPECT_STREQ("_stop", FitSpanned(6, 5, 2, "header=2 footer=2")) << PDF_get_errmsg(p);
+    NewPage();
+    EXPECT_STREQ("_stop", FitSpanned(6, 3, 2, "header=2 footer=2")) << PDF_get_errmsg(p);
+    End();
+    for (int page = 1; page <= 3; ++page)
+    {
+        std::string text = Layout(path, page);
+        EXPECT_EQ(6, std::count(text.begin(), text.end(), 'y')) << text;
+        EXPECT_EQ(5, std::count(text.begin(), text.end(), 'x')) << text;
+    }
+}
+
 TEST_F(TableTest, ShrinkingWithinTheLimitAndLengthLimit)
 {
     Begin();
@@ -544,7 +609,9 @@ TEST_F(TableTest, ShrinkingWithinTheLimitAndLengthLimit)
     t = Cell(t, 2, 1, "cells", "colwidth=450");
     EXPECT_STREQ("_stop", PDF_fit_table(p, t, 50, 700, 550, 800, ""));
     EXPECT_NEAR(66.667, PDF_info_table(p, t, "horshrinking"), 0.01);
-    EXPECT_DOUBLE_EQ(500, PDF_info_table(p, t, "tablewidth"));
+    // the calculated width, not the shrunk one the box holds
+    EXPECT_DOUBLE_EQ(750, PDF_info_table(p, t, "tablewidth"));
+    EXPECT_DOUBLE_EQ(500, PDF_info_table(p, t, "objectwidth"));
     EXPECT_DOUBLE_EQ(250, PDF_info_table(p, t, "xvertline1"));
     // horshrinklimit as a length: the table may be at most 40 units wider than the box
     int u = Cell(-1, 1, 1, "x", "colwidth=530");
