@@ -658,15 +658,16 @@ void pdf_write_doc_attachments(PDF *p)
                                  a->credate, a->moddate, nullptr);
             pdf_write_attachment_filespec_obj(p, a, streamid);
         }
-        // the whole key in one encoding: the folder prefix joins the name before conversion
-        char *full = pdf_get_full_filename(p, a->folder, a->name);
+        // the tree keeps its names as UTF-8 and makes PDF strings of them when it is
+        // written; without the mark, one name is one key however it was given, and the
+        // folder prefix joins the text itself
+        const char *name = a->name;
+        if (pdc_is_utf8_bom(name))
+            name += 3;
+        char *full = pdf_get_full_filename(p, a->folder, name);
         if (full != nullptr)
             pdc_insert_mem_tmp(pdc, full, nullptr, nullptr);
-        // the tree keeps its names as UTF-8 and makes PDF strings of them when it is
-        // written; without the mark, one name is one key however it was given
-        const char *key = full != nullptr ? full : a->name;
-        if (pdc_is_utf8_bom(key))
-            key += 3;
+        const char *key = full != nullptr ? full : name;
         size_t keylen = strlen(key);
         if (portfolio && pdf_find_name(p, pdf_names_embeddedfiles, key, keylen) != -1)
         {
