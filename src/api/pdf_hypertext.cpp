@@ -160,10 +160,9 @@ char *pdf_convert_hypertext(PDF *p, const char *text, int len, int format, int e
     *outlen = 0;
     if (text == nullptr)
         return nullptr;
-    // A client's C text ends at its first null byte whatever its first bytes look like:
-    // nothing says its buffer goes on to a double null.
+    // a UTF-16 text with a byte-order mark ends in a 16-bit zero
     if (len == 0)
-        len = (int) strlen(text);
+        len = (int) pdc_strlen(text);
 
     const char *cmaptext = nullptr;
     if (enc == pdc_cid)

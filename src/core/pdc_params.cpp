@@ -53,7 +53,7 @@ int pdc_check_text_length(pdc_core *pdc, const char **text, int len, int maxlen)
     }
     if (len == 0)
     {
-        size_t n = strlen(*text);
+        size_t n = pdc_strlen(*text);
         len = n > (size_t)INT32_MAX ? -1 : (int)n;
     }
     if (len < 0 || len > maxlen)

@@ -316,7 +316,8 @@ inline void pdc_check_number(pdc_core *pdc, const char *name, double dz)
         pdc_check_number_limits(pdc, name, dz, -1e18, 1e18);
 }
 void pdc_check_number_zero(pdc_core *pdc, const char *name, double dz);
-// Length of a text parameter (0 means the C length; a lone byte-order mark counts as empty).
+// Length of a text parameter (0 means up to its null, a double null after a UTF-16
+// byte-order mark; a lone byte-order mark counts as empty).
 // A null text becomes the empty text. Raises 1117.
 int pdc_check_text_length(pdc_core *pdc, const char **text, int len, int maxlen);
 

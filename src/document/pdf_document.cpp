@@ -452,7 +452,8 @@ static void read_begin_options(PDF *p, pdf_document *doc, pdc_option_result *r, 
         doc->oc.limitcheck = flag;
 }
 
-int pdf_set_document_options(PDF *p, pdc_option_result *r, int labelcontext)
+// The shared options but the attachments; what they refuse is raised (1432 among others).
+static void set_shared_options(PDF *p, pdc_option_result *r, int labelcontext)
 {
     pdc_core *pdc = p->pdc;
     pdf_document *doc = p->document;
@@ -510,6 +511,11 @@ int pdf_set_document_options(PDF *p, pdc_option_result *r, int labelcontext)
         doc->moddate = 1;
     if (pdc_get_optvalues("moddate", r, &flag, nullptr))
         doc->moddate = flag;
+}
+
+int pdf_set_document_options(PDF *p, pdc_option_result *r, int labelcontext)
+{
+    set_shared_options(p, r, labelcontext);
     return pdf_set_attachment_document_options(p, r) ? 1 : 0;
 }
 
@@ -731,11 +737,19 @@ static int begin_common(PDF *p, const char *optlist, int callback)
     pdf_dp_begin_document(p, r);
 
     int ok = 0;
+    // an option the document's version cannot have is an error of the request, raised
+    // whatever the policy, as the option parser's own version gates are
+    volatile int request = 0;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         pdf_init_pages(p, groups, ngroups);
         if (r != nullptr)
-            pdf_set_document_options(p, r, -1);
+        {
+            request = 1;
+            set_shared_options(p, r, -1);
+            request = 0;
+            pdf_set_attachment_document_options(p, r);
+        }
         pdf_doc_metadata_begin(p);
         feed_digest(p, doc, encrypted);
         fill_output_settings(p, doc, createoutput);
@@ -757,7 +771,7 @@ static int begin_common(PDF *p, const char *optlist, int callback)
         {
             // with no document record the callback form stays in object scope
         }
-        if (errpol != 0)
+        if (errpol != 0 || (request && pdc_get_errnum(pdc) == 1432))
             pdc_rethrow(pdc);
         return -1;
     }

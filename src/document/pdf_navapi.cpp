@@ -9,13 +9,13 @@
 #include "document/pdf_docinfo.h"
 #include "document/pdf_docparts.h"
 
-// The length of a text the entry measures: up to its first zero byte, whatever its first
-// bytes look like, since nothing says the client's buffer goes on to a double zero.
+// The length of a text the entry measures: a UTF-16 text with a byte-order mark ends in a
+// 16-bit zero, any other at its zero byte.
 static int measured(const char *text)
 {
     if (text == nullptr)
         return 0;
-    size_t n = strlen(text);
+    size_t n = pdc_strlen(text);
     return n > 2147483647u ? 2147483647 : (int)n;
 }
 

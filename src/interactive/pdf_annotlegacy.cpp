@@ -241,7 +241,6 @@ void pdf__attach_file(PDF *p, double llx, double lly, double urx, double ury, co
             att->mimetype = pdc_strdup(pdc, mimetype);
         a = pdf_new_annot(p, ann_fileattachment);
         a->att = att;
-        pdc_exit_try(pdc);
     }
     if (pdc_catch_intern(pdc))
     {

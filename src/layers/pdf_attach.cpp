@@ -658,22 +658,24 @@ void pdf_write_doc_attachments(PDF *p)
                                  a->credate, a->moddate, nullptr);
             pdf_write_attachment_filespec_obj(p, a, streamid);
         }
-        // the whole key in one encoding: the folder prefix joins the name before conversion
-        char *full = pdf_get_full_filename(p, a->folder, a->name);
+        // the tree keeps its names as UTF-8 and makes PDF strings of them when it is
+        // written; without the mark, one name is one key however it was given, and the
+        // folder prefix joins the text itself
+        const char *name = a->name;
+        if (pdc_is_utf8_bom(name))
+            name += 3;
+        char *full = pdf_get_full_filename(p, a->folder, name);
         if (full != nullptr)
             pdc_insert_mem_tmp(pdc, full, nullptr, nullptr);
-        const char *key = full != nullptr ? full : a->name;
-        int keylen = 0;
-        char *pdfkey = pdf_convert_pdfstring(p, key, 0, PDC_CONV_TRY8BIT | PDC_CONV_WITHBOM |
-                                                            PDC_CONV_TMPALLOC, &keylen);
-        if (portfolio && pdf_find_name(p, pdf_names_embeddedfiles, pdfkey, (size_t) keylen) != -1)
+        const char *key = full != nullptr ? full : name;
+        size_t keylen = strlen(key);
+        if (portfolio && pdf_find_name(p, pdf_names_embeddedfiles, key, keylen) != -1)
         {
             pdc_error(pdc, PDF_E_DOC_DUPLICATE_NAME_TREE, pdc_errprintf(pdc, "%.256s", a->name),
                       "embedded files", nullptr, nullptr);
             return;
         }
-        pdf_insert_name(p, pdfkey, (size_t) keylen, pdf_names_embeddedfiles, a->filespecid,
-                        portfolio);
+        pdf_insert_name(p, key, keylen, pdf_names_embeddedfiles, a->filespecid, portfolio);
     }
     pdc_channel_pop(p->out);
     pdc_vtr_delete(list);

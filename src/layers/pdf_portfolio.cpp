@@ -278,16 +278,9 @@ int pdf__add_portfolio_folder(PDF *p, int parent, const char *name, int len, con
         pdf_check_handle(p, parent, pdc_folderhandle);
     else
         init_package(p);
-    if (len < 0 || len > 65535)
-    {
-        pdc_error(pdc, 1117, pdc_errprintf(pdc, "%d", len), "65535", nullptr, nullptr);
-        return -1;
-    }
-    const char *text = name != nullptr ? name : "";
-    size_t bytes = len == 0 ? strlen(text) : (size_t) len;
-    bool bom_only = (bytes == 3 && memcmp(text, "\xEF\xBB\xBF", 3) == 0) ||
-                    (bytes == 2 && (memcmp(text, "\xFE\xFF", 2) == 0 || memcmp(text, "\xFF\xFE", 2) == 0));
-    if (bytes == 0 || bom_only)
+    const char *text = name;
+    len = pdc_check_text_length(pdc, &text, len, 65535);
+    if (len == 0)
     {
         pdc_error(pdc, 1100, "foldername", nullptr, nullptr, nullptr);
         return -1;

@@ -259,7 +259,7 @@ TEST(WriteProcedure, QueriesInsideStillWork)
 // ---- measured texts
 // ------------------------------------------------------------------------------
 
-// A C text placed just before an inaccessible page: reading past its null byte faults.
+// A C text placed just before an inaccessible page: reading past its end faults.
 struct GuardedText
 {
     char *page = nullptr;
@@ -280,19 +280,21 @@ struct GuardedText
     }
 };
 
-TEST(MeasuredTexts, EndAtTheirNullByteWhateverTheirMark)
+// A text with a UTF-16 mark runs to its 16-bit zero, any other to its null byte, and not
+// a byte further.
+TEST(MeasuredTexts, EndAtTheirNullWhateverTheirMark)
 {
     struct
     {
         const char *what;
         const char *text;
-        size_t size; // with the null byte
-        int errnum;  // odd UTF-16 is refused, never read on past the buffer
+        size_t size; // with the terminating zero
+        int errnum;
     } cases[] = {
-        {"odd length after the mark", "\xFE\xFF" "abc", 6, 1500},
-        {"even length after the mark", "\xFE\xFF" "ab", 5, 0},
-        {"little-endian mark", "\xFF\xFE" "abc", 6, 1500},
-        {"the mark alone is an empty text", "\xFE\xFF", 3, 1100},
+        {"big-endian mark", "\xFE\xFF\0a\0b\0", 8, 0},
+        {"little-endian mark", "\xFF\xFE" "a\0b\0\0", 8, 0},
+        {"no mark", "ab", 3, 0},
+        {"the mark alone is an empty text", "\xFE\xFF\0", 4, 1100},
     };
     std::string path = vtest::TempPath("measured-texts.pdf");
     for (const auto &c : cases)

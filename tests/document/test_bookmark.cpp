@@ -349,3 +349,47 @@ TEST(NavFaults, AllocationFailureSweepOverNavigation)
     EXPECT_GT(swept, 200) << "the sweep reached the navigation";
 }
 } // namespace
+
+namespace
+{
+using vtest::NavTest;
+
+// A client text that begins with a UTF-16 byte-order mark runs to its double null: given
+// with length 0, or measured by a call without a length, in either byte order.
+TEST_F(NavTest, Utf16TextsRunToTheirDoubleNull)
+{
+    // "café" after the mark, ended by a 16-bit zero unit
+    static const char be[] = "\xFE\xFF\x00" "c\x00" "a\x00" "f\x00\xE9\x00";
+    static const char le[] = "\xFF\xFE" "c\x00" "a\x00" "f\x00\xE9\x00\x00";
+    struct Case
+    {
+        const char *call;
+        void (*make)(PDF *, const char *);
+    };
+    const Case cases[] = {
+        {"PDF_create_bookmark", [](PDF *q, const char *t) { PDF_create_bookmark(q, t, 0, ""); }},
+        {"PDF_add_bookmark", [](PDF *q, const char *t) { PDF_add_bookmark(q, t, 0, 0); }},
+        {"PDF_add_bookmark2", [](PDF *q, const char *t) { PDF_add_bookmark2(q, t, 0, 0, 0); }},
+    };
+    for (const char *text : {be, le})
+    {
+        SCOPED_TRACE(text == be ? "big-endian" : "little-endian");
+        std::string path = Path(text == be ? "bom-be.pdf" : "bom-le.pdf");
+        Write(path, "", [&] {
+            Page([&] {
+                for (const Case &c : cases)
+                {
+                    EXPECT_EQ(0, VTEST_PDF_ERRNUM(p, c.make(p, text))) << c.call << ": " << PDF_get_errmsg(p);
+                }
+            });
+            EXPECT_EQ(0, VTEST_PDF_ERRNUM(p, PDF_set_info(p, "Title", text)));
+            EXPECT_EQ(0, VTEST_PDF_ERRNUM(p, PDF_set_info2(p, "Subject", text, 0)));
+        });
+        std::vector<std::string> expected = {"café@1", "café@1", "café@1"};
+        EXPECT_EQ(expected, Outline(path));
+        EXPECT_EQ("café", vtest::PdfInfoField(path, "Title"));
+        EXPECT_EQ("café", vtest::PdfInfoField(path, "Subject"));
+    }
+}
+
+} // namespace

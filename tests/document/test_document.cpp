@@ -310,11 +310,44 @@ TEST_F(DocTest, RequestErrorsOfBeginAreRaisedAtOnce)
                            &msg));
     EXPECT_EQ("PDF/VT requires specification of the 'nodenamelist' option in PDF_begin_document()",
               msg);
-    // the failure path of a document option keeps its number for the error queries
-    EXPECT_EQ(-1, PDF_begin_document(p, "", 0, "errorpolicy=return compatibility=1.4 "
-                                             "pagelayout=TwoPageLeft"));
-    EXPECT_EQ(1432, PDF_get_errnum(p));
-    EXPECT_STREQ("Option 'pagelayout=TwoPageLeft' is not supported in PDF 1.4", PDF_get_errmsg(p));
+}
+
+// A document option the PDF version cannot express is an error of the request: it is
+// raised whatever the error policy, and no file is left behind.
+TEST_F(DocTest, VersionGatedDocumentOptionsAreRaisedAtOnce)
+{
+    struct Case
+    {
+        const char *optlist;
+        const char *msg;
+    };
+    const Case cases[] = {
+        {"compatibility=1.5 openmode=attachments",
+         "Option 'openmode=attachments' is not supported in PDF 1.5"},
+        {"compatibility=1.4 openmode=layers", "Option 'openmode=layers' is not supported in PDF 1.4"},
+        {"compatibility=1.4 pagelayout=TwoPageLeft",
+         "Option 'pagelayout=TwoPageLeft' is not supported in PDF 1.4"},
+        {"compatibility=1.4 pagelayout=TwoPageRight",
+         "Option 'pagelayout=TwoPageRight' is not supported in PDF 1.4"},
+        {"compatibility=1.3 autoxmp", "Option 'autoxmp' is not supported in PDF 1.3"},
+    };
+    std::string path = Path("gated.pdf");
+    for (const Case &c : cases)
+        for (const char *policy : {"", " errorpolicy=return", " errorpolicy=legacy", " errorpolicy=exception"})
+        {
+            std::string optlist = std::string(c.optlist) + policy;
+            std::string msg;
+            EXPECT_EQ(1432, Errnum([&] { PDF_begin_document(p, path.c_str(), 0, optlist.c_str()); }, &msg))
+                << optlist;
+            EXPECT_EQ(c.msg, msg) << optlist;
+            EXPECT_FALSE(std::filesystem::exists(path)) << optlist;
+        }
+    // one version higher the same options are written
+    WritePages(path, 1, "compatibility=1.6 openmode=attachments pagelayout=TwoPageRight");
+    ASSERT_QPDF_OK(path);
+    std::string qdf = vtest::QdfText(path);
+    EXPECT_NE(std::string::npos, qdf.find("/PageMode /UseAttachments"));
+    EXPECT_NE(std::string::npos, qdf.find("/PageLayout /TwoPageRight"));
 }
 
 // An empty file name is output to memory whatever negative length comes with it; a
@@ -459,13 +492,6 @@ TEST_F(DocTest, CatalogEntriesOfTheDocumentOptions)
     EXPECT_NE(std::string::npos, qdf.find("/Lang (de)"));
     EXPECT_NE(std::string::npos, qdf.find("/Base (http://x.org/)"));
     std::string msg;
-    // a failing document option takes the failure path: the legacy policy returns -1
-    EXPECT_EQ(-1, PDF_begin_document(p, "", 0, "compatibility=1.5 openmode=attachments"));
-    EXPECT_EQ(1432, PDF_get_errnum(p));
-    EXPECT_STREQ("Option 'openmode=attachments' is not supported in PDF 1.5", PDF_get_errmsg(p));
-    EXPECT_EQ(1432, Errnum([&] {
-                  PDF_begin_document(p, "", 0, "compatibility=1.4 openmode=layers errorpolicy=exception");
-              }));
     // openmode=none and pagelayout=Default write nothing
     WritePages(path, 1, "openmode=none pagelayout=Default lang={}");
     qdf = vtest::QdfText(path);

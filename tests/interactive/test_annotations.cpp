@@ -697,6 +697,56 @@ TEST_F(AnnotTest, FileAttachmentsEmbedTheirFileOrReferToAnAsset)
     }
 }
 
+// The legacy attachment call leaves the client's try levels as it found them: outside a
+// try level, inside one, and with an error caught afterwards.
+TEST_F(AnnotTest, LegacyAttachFileKeepsTheTryLevels)
+{
+    std::string file = vtest::TempPath("levels.txt");
+    FILE *fp = fopen(file.c_str(), "wb");
+    fputs("levels\n", fp);
+    fclose(fp);
+    struct Case
+    {
+        const char *call;
+        void (*attach)(PDF *, const char *);
+    };
+    const Case cases[] = {
+        {"PDF_attach_file",
+         [](PDF *q, const char *name) { PDF_attach_file(q, 0, 0, 20, 20, name, "d", "a", "text/plain", ""); }},
+        {"PDF_attach_file2",
+         [](PDF *q, const char *name) {
+             PDF_attach_file2(q, 0, 0, 20, 20, name, 0, "d", 0, "a", 0, "text/plain", "");
+         }},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.call);
+        Begin(std::string(c.call) + ".pdf");
+        Page();
+        c.attach(p, file.c_str());
+        EXPECT_EQ(0, VTEST_PDF_ERRNUM(p, c.attach(p, file.c_str())));
+        // a try level around the call and one inside: each catches what is raised in it
+        EXPECT_EQ(1110, VTEST_PDF_ERRNUM(p, {
+                      EXPECT_EQ(0, VTEST_PDF_ERRNUM(p, c.attach(p, file.c_str())));
+                      PDF_set_border_style(p, "nosuchstyle", 1);
+                  }));
+        EXPECT_STREQ("String parameter 'style' has bad value 'nosuchstyle'", PDF_get_errmsg(p));
+        PDF_delete(p);
+        p = env.New();
+        Begin(std::string(c.call) + "-doc.pdf");
+        Page();
+        EXPECT_EQ(0, VTEST_PDF_ERRNUM(p, {
+                      c.attach(p, file.c_str());
+                      EndPage();
+                      PDF_end_document(p, "");
+                  }));
+        QdfDoc d(path);
+        std::vector<std::string> an = Annots(d);
+        ASSERT_EQ(1u, an.size());
+        EXPECT_NE(std::string::npos, an[0].find("/Subtype /FileAttachment"));
+    }
+}
+
 struct RichTextCase
 {
     const char *fault;

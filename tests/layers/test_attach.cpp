@@ -283,3 +283,55 @@ TEST(AttachSweep, AssociatedFilesOfEveryOwner)
     });
 }
 } // namespace
+
+namespace
+{
+using vtest::AttachTest;
+using vtest::Has;
+
+// A name that is not ASCII reaches the embedded-files tree as its own text, however the
+// client wrote it: Latin-1, UTF-8 with a byte-order mark, a document attachment or a
+// portfolio file, in a folder or not.
+TEST_F(AttachTest, NonAsciiNamesKeepTheirText)
+{
+    struct Row
+    {
+        const char *what;
+        const char *begin;
+        const char *portfolio; // add_portfolio_file options, null: none
+        const char *listed;    // as pdfdetach lists it
+        bool folder;           // the portfolio file goes into folder 1, its key prefixed "<1>"
+    } rows[] = {
+        {"Latin-1 document attachment",
+         "attachments={{filename={docs/report.txt} name={caf\xE9.txt}}}", nullptr, "café.txt", false},
+        {"UTF-8 document attachment",
+         "attachments={{filename={docs/report.txt} name={\xEF\xBB\xBF" "caf\xC3\xA9.txt}}}", nullptr,
+         "café.txt", false},
+        {"Latin-1 portfolio file", "", "name={caf\xE9.txt}", "café.txt", false},
+        {"UTF-8 portfolio file", "", "name={\xEF\xBB\xBF" "caf\xC3\xA9.txt}", "café.txt", false},
+        {"portfolio file with a name beyond PDFDocEncoding", "", "name={\xEF\xBB\xBF\xE2\x82\xAC.txt}",
+         "€.txt", false},
+        {"UTF-8 portfolio file in a folder", "", "name={\xEF\xBB\xBF" "caf\xC3\xA9.txt}", "café.txt", true},
+    };
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        ASSERT_EQ(1, Begin("names.pdf", std::string("compatibility=1.7ext3 ") + r.begin));
+        if (r.portfolio != nullptr)
+        {
+            int folder = r.folder ? PDF_add_portfolio_folder(p, -1, "F", 0, "") : -1;
+            EXPECT_EQ(1, PDF_add_portfolio_file(p, folder, "docs/report.txt", 0, r.portfolio));
+        }
+        OnePage();
+        EXPECT_EQ(0, VTEST_PDF_ERRNUM(p, PDF_end_document(p, ""))) << PDF_get_errmsg(p);
+        ASSERT_QPDF_OK(path);
+        std::string list = DetachList();
+        EXPECT_TRUE(Has(list, std::string("1 embedded files\\n1: ") + r.listed + "\\n")) << list;
+        EXPECT_EQ(vtest::ReportBytes(), DetachSave(1));
+        std::string json;
+        vtest::RunCommand("qpdf --json --json-key=attachments " + vtest::ShellQuote(path), &json);
+        EXPECT_TRUE(Has(json, std::string("\"") + (r.folder ? "<1>" : "") + r.listed + "\": \\{")) << json;
+    }
+}
+
+} // namespace
