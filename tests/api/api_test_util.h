@@ -3,7 +3,6 @@
 #ifndef VELLOX_TESTS_API_TEST_UTIL_H
 #define VELLOX_TESTS_API_TEST_UTIL_H
 
-#include <filesystem>
 #include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/pdf_check.h"
 #include "vellox.h"
 
 namespace vtest
@@ -87,16 +87,10 @@ inline int OpenDescriptors()
     return n;
 }
 
-// A scratch directory for files a test writes.
+// A scratch directory of the test's own for the files it writes.
 inline std::string TestTmpDir()
 {
-    const char *dir = getenv("VELLOX_TEST_TMP");
-    std::string d = dir != nullptr ? dir : "/tmp";
-    std::error_code made;
-    std::filesystem::create_directories(d, made);
-    if (made)
-        return "/tmp";
-    return d;
+    return TempDir();
 }
 
 inline std::string ReadFile(const std::string &path)
