@@ -172,6 +172,70 @@ TEST_F(WexDocument, ClientProceduresAndTheirName)
         << PDF_get_errmsg(p);
 }
 
+// A read procedure that delivers the bytes asked for but reports more, once `honest` calls
+// are done: the count is a client error, never a licence to read past the buffer.
+struct Overreporting : Mem
+{
+    int honest = 0;
+    int calls = 0;
+    size_t (*claim)(size_t n) = nullptr;
+};
+size_t OverreportingRead(void *opaque, void *buf, size_t n)
+{
+    Overreporting *m = static_cast<Overreporting *>(opaque);
+    size_t k = MemRead(m, buf, n);
+    return ++m->calls <= m->honest ? k : (*m->claim)(n);
+}
+
+TEST_F(WexDocument, ReadProcedureReportingMoreThanAskedIsAnError)
+{
+    struct Case
+    {
+        const char *what;
+        size_t (*claim)(size_t n);
+    };
+    const Case cases[] = {
+        {"twice the request and 100 more", [](size_t n) { return 2 * n + 100; }},
+        {"one byte more", [](size_t n) { return n + 1; }},
+        {"the largest count", [](size_t) { return (size_t)-1; }},
+    };
+    std::string data = vtest::ReadFile(Source());
+    for (const Case &c : cases)
+    {
+        // lying from the first read on, then from each later one, until the open needs none
+        for (int honest = 0;; ++honest)
+        {
+            SCOPED_TRACE(std::string(c.what) + ", honest reads " + std::to_string(honest));
+            PDF_delete(p);
+            p = PDF_new();
+            Overreporting m;
+            m.data = data;
+            m.honest = honest;
+            m.claim = c.claim;
+            int doc = PDF_open_wex_callback(p, &m, (long)m.data.size(), OverreportingRead,
+                                            MemSeek, "errorpolicy=return");
+            if (m.calls <= honest)
+            {
+                EXPECT_EQ(doc, 0) << PDF_get_errmsg(p);
+                EXPECT_GT(honest, 0);
+                break;
+            }
+            // a part the open can do without only warns
+            if (doc == 0)
+                continue;
+            ASSERT_EQ(doc, -1);
+            EXPECT_EQ(PDF_get_errnum(p), 4302);
+            std::string msg = PDF_get_errmsg(p);
+            // found while the cross-reference data is read, it fails the repair too
+            EXPECT_NE(msg.find("PDF format error in file '-- callback --' at offset 0x"),
+                      std::string::npos)
+                << msg;
+            EXPECT_NE(msg.find("(pdp_token 4)"), std::string::npos) << msg;
+            EXPECT_LE(m.calls, honest + 2) << "one false count ends the open, one the repair";
+        }
+    }
+}
+
 TEST_F(WexDocument, LegacyKeysAndTheirErrors)
 {
     struct Case
