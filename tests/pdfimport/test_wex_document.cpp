@@ -236,6 +236,149 @@ TEST_F(WexDocument, ReadProcedureReportingMoreThanAskedIsAnError)
     }
 }
 
+// Client procedures that call into the library while it reads through them: the library's
+// calls are refused, so none can end the reading call's temporary memory or change the state
+// it works on; the reading call then fails with the refusal.
+struct Calling : Mem
+{
+    PDF *p = nullptr;
+    int calls_from = 0; // the first procedure call (0-based) that calls the library
+    int procs = 0;
+    bool from_seek = false;
+    void (*call)(Calling *m) = nullptr;
+    double answer = 0;
+    int caught = 0;
+    void At(bool seeking)
+    {
+        if (seeking == from_seek && procs++ >= calls_from)
+            (*call)(this);
+    }
+};
+size_t CallingRead(void *opaque, void *buf, size_t n)
+{
+    Calling *m = static_cast<Calling *>(opaque);
+    m->At(false);
+    return MemRead(m, buf, n);
+}
+int CallingSeek(void *opaque, long off)
+{
+    Calling *m = static_cast<Calling *>(opaque);
+    m->At(true);
+    return MemSeek(m, off);
+}
+
+TEST_F(WexDocument, CallsFromInsideTheClientProceduresAreRefused)
+{
+    const char *refused = "Function must not be called in 'callback' scope";
+    struct Case
+    {
+        const char *what;
+        bool from_seek;
+        int calls_from;
+        void (*call)(Calling *m);
+        int errnum; // of the reading call; 0: it succeeds
+        const char *msg;
+        double answer; // of the call from inside
+    };
+    const Case cases[] = {
+        {"an option query from the read procedure", false, 0,
+         [](Calling *m) { m->answer = PDF_get_option(m->p, "errorpolicy", ""); }, 2100, refused,
+         -1},
+        {"an option query from the seek procedure", true, 0,
+         [](Calling *m) { m->answer = PDF_get_option(m->p, "errorpolicy", ""); }, 2100, refused,
+         -1},
+        {"a failing call inside a try level of its own", false, 0,
+         [](Calling *m)
+         {
+             PDF_TRY(m->p)
+             {
+                 PDF_set_option(m->p, "nosuchoption=1");
+             }
+             PDF_CATCH(m->p)
+             {
+                 m->caught = PDF_get_errnum(m->p);
+             }
+         },
+         2100, refused, 0},
+        {"a raise caught at a try level of its own", false, 0,
+         [](Calling *m)
+         {
+             PDF_TRY(m->p)
+             {
+                 pdf_throw(m->p, "client", "readproc", "gave up");
+             }
+             PDF_CATCH(m->p)
+             {
+                 m->caught = PDF_get_errnum(m->p);
+             }
+         },
+         2914, nullptr, 0},
+        {"the error queries answer", false, 0,
+         [](Calling *m) { m->answer = PDF_get_errnum(m->p) + (PDF_get_errmsg(m->p) != nullptr); },
+         0, nullptr, 1},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PDF_delete(p);
+        p = PDF_new();
+        Calling m;
+        m.data = vtest::ReadFile(Source());
+        m.p = p;
+        m.from_seek = c.from_seek;
+        m.calls_from = c.calls_from;
+        m.call = c.call;
+        int doc = PDF_open_wex_callback(p, &m, (long)m.data.size(), CallingRead, CallingSeek,
+                                        "errorpolicy=return");
+        EXPECT_EQ(m.answer, c.answer);
+        if (c.errnum == 0)
+        {
+            EXPECT_EQ(doc, 0) << PDF_get_errmsg(p);
+            EXPECT_EQ(PDF_get_wex_value(p, "/Root/Pages/Count", doc, -1, 0), 8);
+            continue;
+        }
+        EXPECT_EQ(doc, -1);
+        EXPECT_EQ(PDF_get_errnum(p), c.errnum) << PDF_get_errmsg(p);
+        // found while the cross-reference data is read, it fails the repair too
+        if (c.msg != nullptr)
+        {
+            EXPECT_NE(std::string(PDF_get_errmsg(p)).find(c.msg), std::string::npos)
+                << PDF_get_errmsg(p);
+        }
+        EXPECT_EQ(m.caught, c.errnum == 2914 ? 2914 : 0);
+        // the library object goes on working
+        EXPECT_EQ(OpenWex(p, Source(), ""), 0) << PDF_get_errmsg(p);
+    }
+}
+
+// A read procedure that starts calling the library after the open: the page import that
+// reads through it fails with the refusal.
+TEST_F(WexDocument, CallsFromInsideTheClientProceduresDuringALaterCall)
+{
+    Calling m;
+    m.data = vtest::ReadFile(Source());
+    m.p = p;
+    m.calls_from = 1 << 30;
+    m.call = [](Calling *c) { c->answer = PDF_get_option(c->p, "errorpolicy", ""); };
+    ASSERT_EQ(PDF_begin_document(p, "", 0, ""), 1) << PDF_get_errmsg(p);
+    int doc = PDF_open_wex_callback(p, &m, (long)m.data.size(), CallingRead, CallingSeek, "");
+    ASSERT_EQ(doc, 0) << PDF_get_errmsg(p);
+    PDF_begin_page_ext(p, 595, 842, "");
+    m.calls_from = m.procs;
+    volatile int errnum = 0;
+    PDF_TRY(p)
+    {
+        PDF_open_wex_page(p, doc, 8, "");
+    }
+    PDF_CATCH(p)
+    {
+        errnum = PDF_get_errnum(p);
+    }
+    EXPECT_EQ(errnum, 2100) << PDF_get_errmsg(p);
+    EXPECT_GT(m.procs, m.calls_from) << "the page was read through the procedures";
+    EXPECT_EQ(m.answer, -1);
+}
+
 TEST_F(WexDocument, LegacyKeysAndTheirErrors)
 {
     struct Case
