@@ -29,6 +29,7 @@ struct ClientEnv
     long calls = 0;    // allocate and reallocate calls
     long live = 0;     // blocks handed out and not yet freed
     long fail_at = -1; // fail the call with this index (0-based), -1 = never
+    long fail_from = -1; // fail every call from this index on: memory that stays out
     std::vector<const void *> first_args; // library-object argument of each allocation
     std::string last_handler_msg;
     int handler_calls = 0;
@@ -38,12 +39,17 @@ struct ClientEnv
     ClientEnv(const ClientEnv &) = delete;
     ClientEnv &operator=(const ClientEnv &) = delete;
 
+    bool Fails()
+    {
+        long n = calls++;
+        return n == fail_at || (fail_from >= 0 && n >= fail_from);
+    }
     static void *Alloc(PDF *p, size_t size, const char *)
     {
         ClientEnv *env = current;
         if (env->first_args.size() < 8)
             env->first_args.push_back(p);
-        if (env->calls++ == env->fail_at)
+        if (env->Fails())
             return nullptr;
         ++env->live;
         return malloc(size);
@@ -53,7 +59,7 @@ struct ClientEnv
         ClientEnv *env = current;
         if (mem == nullptr)
             return Alloc(p, size, caller);
-        if (env->calls++ == env->fail_at)
+        if (env->Fails())
             return nullptr;
         return realloc(mem, size);
     }
