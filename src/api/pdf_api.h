@@ -96,9 +96,16 @@ pdc_bool pdf_enter_api_mask(PDF *p, pdf_function fn, int mask, const char *fmt, 
 // Without error-state refusal and scope check; records no API name. False only for an
 // invalid library object.
 pdc_bool pdf_enter_api_simple(PDF *p, const char *apiname, const char *fmt, ...);
-// True when the client's write procedure is running: the call is refused, 2100 is recorded
+// True when a procedure of the client is running: the call is refused, 2100 is recorded
 // for the client's queries and raised by the outer call once the procedure returns.
 pdc_bool pdf_refuse_in_callback(PDF *p);
+// Around each call of a client procedure (write, read, seek): from the begin on the calls
+// the procedure makes are refused; the begin's answer goes to the end. The end raises what
+// the procedure left: a refused call (2100), or an error that a try level of the client's
+// own caught inside it (the library object would go on in the error state). False after
+// such a raise, else true.
+int pdf_begin_client_proc(PDF *p);
+pdc_bool pdf_end_client_proc(PDF *p, int begin);
 
 // Exits by result kind of the entry: trace the result, free the call's temporary memory
 // unless the entry keeps it, convert for clients counting handles from 1.

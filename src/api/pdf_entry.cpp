@@ -41,6 +41,23 @@ pdc_bool pdf_refuse_in_callback(PDF *p)
     return pdc_true;
 }
 
+int pdf_begin_client_proc(PDF *p)
+{
+    p->in_callback = 1;
+    return pdc_in_error(p->pdc);
+}
+
+pdc_bool pdf_end_client_proc(PDF *p, int begin)
+{
+    p->in_callback = 0;
+    int refused = p->callback_refused;
+    p->callback_refused = 0;
+    if (!refused && (begin || !pdc_in_error(p->pdc)))
+        return pdc_true;
+    pdc_rethrow(p->pdc);
+    return pdc_false;
+}
+
 static pdc_bool check_entry_scope(PDF *p, pdf_function fn, int mask);
 
 static pdc_bool enter_api(PDF *p, pdf_function fn, int mask, const char *fmt, va_list ap)

@@ -63,7 +63,7 @@ struct PDF
     struct pdf_ppt *ppt_top;  // content state of the top entry, or null
 
     pdf_document *document; // null until the document part creates it
-    int in_callback;        // the client's write procedure is running
+    int in_callback;        // a procedure of the client is running
     int callback_refused;   // a call from inside it was refused; raised once it returns
 
     // words of the document being written

@@ -525,15 +525,10 @@ int pdf_set_document_options(PDF *p, pdc_option_result *r, int labelcontext)
 static size_t writeproc_wrapper(pdc_output *out, void *data, size_t size)
 {
     PDF *p = static_cast<PDF *>(pdc_get_output_opaque(out));
-    p->in_callback = 1;
+    int begin = pdf_begin_client_proc(p);
     size_t n = (*p->document->writeproc)(p, data, size);
-    p->in_callback = 0;
-    if (p->callback_refused)
-    {
-        p->callback_refused = 0;
-        pdc_error(p->pdc, -1, nullptr, nullptr, nullptr, nullptr);
+    if (!pdf_end_client_proc(p, begin))
         return 0;
-    }
     pdc_logg_cond(p->pdc, 1, trc_api, "/* writeproc(data[%p], %zu)[%zu] */\n", data, size, n);
     return n;
 }

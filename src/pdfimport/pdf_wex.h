@@ -22,6 +22,15 @@ struct pdf_wexpage
 };
 static_assert(std::is_trivially_destructible_v<pdf_wexpage>);
 
+// The client's procedures of a callback source, with the library object that runs them.
+struct pdf_wexclient
+{
+    PDF *p;
+    void *opaque;
+    size_t (*read)(void *opaque, void *buffer, size_t size);
+    int (*seek)(void *opaque, long offset);
+};
+
 // One open wex document; the "WEX document" handle is its slot. A slot is free while its
 // context is null.
 struct pdf_wex
@@ -37,6 +46,7 @@ struct pdf_wex
     int locked;        // the virtual file of that name is locked
     pdf_wexpage *pages; // owned
     int npages, pagecap;
+    pdf_wexclient client; // callback sources: what the source's procedures call
 };
 static_assert(std::is_trivially_destructible_v<pdf_wex>);
 

@@ -246,6 +246,24 @@ struct client_procs
     int (*seekproc)(void *opaque, long offset);
 };
 
+// The source calls the client's procedures through these: calls they make into the library
+// are refused, as the reading call is still halfway through its work.
+size_t client_read(void *opaque, void *buffer, size_t size)
+{
+    pdf_wexclient *c = static_cast<pdf_wexclient *>(opaque);
+    int begin = pdf_begin_client_proc(c->p);
+    size_t n = (*c->read)(c->opaque, buffer, size);
+    return pdf_end_client_proc(c->p, begin) ? n : 0;
+}
+
+int client_seek(void *opaque, int64_t offset)
+{
+    pdf_wexclient *c = static_cast<pdf_wexclient *>(opaque);
+    int begin = pdf_begin_client_proc(c->p);
+    int r = (*c->seek)(c->opaque, (long)offset);
+    return pdf_end_client_proc(c->p, begin) ? r : -1;
+}
+
 int open_wex_internal(PDF *p, const char *filename, const client_procs *cb, const char *optlist)
 {
     pdc_core *pdc = p->pdc;
@@ -265,9 +283,9 @@ int open_wex_internal(PDF *p, const char *filename, const client_procs *cb, cons
         else
         {
             static_assert(sizeof(long) == sizeof(int64_t), "client seek offsets are 64-bit");
-            wex_open_source_callback(d->ctx, cb->opaque, (int64_t)cb->filesize,
-                                     (wex_client_read)cb->readproc,
-                                     (wex_client_seek)cb->seekproc, o.password, o.repair);
+            d->client = {p, cb->opaque, cb->readproc, cb->seekproc};
+            wex_open_source_callback(d->ctx, &d->client, (int64_t)cb->filesize, client_read,
+                                     client_seek, o.password, o.repair);
             ok = 1;
         }
         wipe_password(&o);

@@ -14,7 +14,14 @@ static size_t raw_read(wex_source *s, pdc_byte *buf, size_t n)
         return 0;
     if (s->fp != NULL)
         return pdc_fread(buf, 1, n, s->fp);
-    return (*s->cread)(s->copaque, buf, n);
+    size_t got = (*s->cread)(s->copaque, buf, n);
+    // a client's count above the request would send every reader past its buffer
+    if (got > n)
+    {
+        wex_format_error(s->ctx, "pdp_token", 4);
+        return 0;
+    }
+    return got;
 }
 
 static int raw_seek(wex_source *s, int64_t off)

@@ -3,7 +3,6 @@
 #ifndef VELLOX_TESTS_API_TEST_UTIL_H
 #define VELLOX_TESTS_API_TEST_UTIL_H
 
-#include <filesystem>
 #include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/pdf_check.h"
 #include "vellox.h"
 
 namespace vtest
@@ -29,6 +29,7 @@ struct ClientEnv
     long calls = 0;    // allocate and reallocate calls
     long live = 0;     // blocks handed out and not yet freed
     long fail_at = -1; // fail the call with this index (0-based), -1 = never
+    long fail_from = -1; // fail every call from this index on: memory that stays out
     std::vector<const void *> first_args; // library-object argument of each allocation
     std::string last_handler_msg;
     int handler_calls = 0;
@@ -38,12 +39,17 @@ struct ClientEnv
     ClientEnv(const ClientEnv &) = delete;
     ClientEnv &operator=(const ClientEnv &) = delete;
 
+    bool Fails()
+    {
+        long n = calls++;
+        return n == fail_at || (fail_from >= 0 && n >= fail_from);
+    }
     static void *Alloc(PDF *p, size_t size, const char *)
     {
         ClientEnv *env = current;
         if (env->first_args.size() < 8)
             env->first_args.push_back(p);
-        if (env->calls++ == env->fail_at)
+        if (env->Fails())
             return nullptr;
         ++env->live;
         return malloc(size);
@@ -53,7 +59,7 @@ struct ClientEnv
         ClientEnv *env = current;
         if (mem == nullptr)
             return Alloc(p, size, caller);
-        if (env->calls++ == env->fail_at)
+        if (env->Fails())
             return nullptr;
         return realloc(mem, size);
     }
@@ -87,16 +93,10 @@ inline int OpenDescriptors()
     return n;
 }
 
-// A scratch directory for files a test writes.
+// A scratch directory of the test's own for the files it writes.
 inline std::string TestTmpDir()
 {
-    const char *dir = getenv("VELLOX_TEST_TMP");
-    std::string d = dir != nullptr ? dir : "/tmp";
-    std::error_code made;
-    std::filesystem::create_directories(d, made);
-    if (made)
-        return "/tmp";
-    return d;
+    return TempDir();
 }
 
 inline std::string ReadFile(const std::string &path)

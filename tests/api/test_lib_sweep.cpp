@@ -74,6 +74,40 @@ TEST(LibraryObjectSweep, FailingAllocationsWithLogging)
     Sweep("filename={" + vtest::TestTmpDir() + "/sweep.log} remove");
 }
 
+// Memory that runs out during creation and stays out, from the n-th allocation on for
+// n = 0, 1, ...: creation returns null with nothing left over, or an object that works;
+// it never ends the process.
+TEST(LibraryObjectSweep, CreationWhileMemoryStaysOut)
+{
+    for (long n = 0; n < 100000; ++n)
+    {
+        int fds = vtest::OpenDescriptors();
+        ClientEnv env;
+        env.fail_from = n;
+        testing::internal::CaptureStderr();
+        PDF *p = env.New();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(env.handler_calls, 0) << "allocation " << n << ": " << env.last_handler_msg;
+        bool failed = env.calls > n;
+        env.fail_from = -1;
+        if (p != nullptr)
+        {
+            EXPECT_EQ(VTEST_PDF_ERRNUM(p, SomeCalls(p)), 0) << "allocation " << n;
+            PDF_delete(p);
+        }
+        EXPECT_EQ(env.live, 0) << "allocation " << n;
+        EXPECT_EQ(vtest::OpenDescriptors(), fds) << "allocation " << n;
+        if (!failed)
+        {
+            EXPECT_NE(p, nullptr);
+            return;
+        }
+        if (testing::Test::HasFailure())
+            return;
+    }
+    ADD_FAILURE() << "no creation without a failing allocation";
+}
+
 TEST(LibraryObject, BadLoggingEnvironmentFailsCreation)
 {
     ClientEnv env;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include "cmap_test_util.h"
 #include "support/fault_sweep.h"
+#include "support/pdf_check.h"
 
 namespace
 {
@@ -213,7 +214,7 @@ TEST_F(CMapTest, TryConversionFallsBackToTheNextCodePage)
 TEST(CMapSweep, LoadingCjkCMapUnderAllocationFailures)
 {
     static fnt_cmapstack *stack;
-    std::string dir = std::string(getenv("VELLOX_TEST_TMP") ? getenv("VELLOX_TEST_TMP") : "/tmp") + "/cmapsweep";
+    std::string dir = vtest::TempPath("cmapsweep");
     std::error_code made;
     std::filesystem::create_directories(dir, made);
     auto write = [&](const char *name, const std::string &body, const char *ordering)

@@ -1,6 +1,5 @@
 // The font-file record: defaults, owned arrays, Unicode maps, PUA values, kerning pairs,
 // weights and estimates.
-#include <filesystem>
 #include <string.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include "core/core_test_util.h"
 #include "fontfile/fnt_font.h"
 #include "../support/fault_sweep.h"
+#include "../support/pdf_check.h"
 #include "fontfile/fnt_errtab.h"
 #include "options/pdc_resource.h"
 #include "core/pdc_logg.h"
@@ -361,10 +361,7 @@ namespace
 // The trace dumps walk every table of a record; they must write what they state.
 TEST_F(FontTest, DumpsWriteTheTables)
 {
-    std::string dir = getenv("VELLOX_TEST_TMP") ? getenv("VELLOX_TEST_TMP") : "/tmp";
-    std::error_code made;
-    std::filesystem::create_directories(dir, made);
-    std::string path = dir + "/font-dumps.log";
+    std::string path = vtest::TempPath("font-dumps.log");
     unlink(path.c_str());
     std::string list = "header=false filename={" + path + "} classes={font 6 text 3}";
     ASSERT_EQ(VTEST_ERRNUM(pdc, pdc_set_logg_options(pdc, list.c_str())), 0) << pdc_get_errmsg(pdc);

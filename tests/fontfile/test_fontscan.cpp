@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "api/api_test_util.h"
 #include "support/fault_sweep.h"
+#include "support/pdf_check.h"
+#include "support/warning_log.h"
 #include "tt_test_util.h"
 #include "type1_test_util.h"
 #include "options/pdc_resource.h"
@@ -118,6 +121,30 @@ TEST(FontScanSweep, AllocationFailuresWithADamagedFont)
             pdc_add_resource(pdc, pdc_SearchPath, dir.c_str(), nullptr);
             fnt_enumerate_fonts(pdc);
         });
+}
+
+// ctest -j runs every test in a process of its own, side by side: each helper that names a
+// file a test writes puts it in the process's private directory, never in the shared one,
+// where the scanner tests once rewrote each other's fonts.
+struct TestFiles : vtest::CoreTest
+{
+};
+
+TEST_F(TestFiles, HelpersNameFilesInTheTestsOwnDirectory)
+{
+    const char *shared = getenv("VELLOX_TEST_TMP");
+    std::string own = vtest::TempDir();
+    EXPECT_NE(std::string(shared != nullptr ? shared : "/tmp"), own);
+    struct stat st;
+    ASSERT_EQ(0, stat(own.c_str(), &st));
+    EXPECT_EQ(0700u, st.st_mode & 0777u);
+
+    vtest::WarningLogFile log;
+    log.Start(pdc);
+    const std::string paths[] = {vtest::TmpPath("fontscan"), vtest::TestTmpDir() + "/x.log",
+                                 log.path};
+    for (const std::string &path : paths)
+        EXPECT_EQ(own + "/", path.substr(0, own.size() + 1)) << path;
 }
 
 } // namespace

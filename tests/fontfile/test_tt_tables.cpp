@@ -744,8 +744,7 @@ namespace
 // operators with the offset, operators without a name, operands left over.
 TEST_F(CffTest, DictDumpInTheFontLog)
 {
-    std::string dir = getenv("VELLOX_TEST_TMP") ? getenv("VELLOX_TEST_TMP") : "/tmp";
-    std::string path = dir + "/cff-dict.log";
+    std::string path = vtest::TempPath("cff-dict.log");
     unlink(path.c_str());
     std::string list = "header=false filename={" + path + "} classes={font 5}";
     ASSERT_EQ(VTEST_ERRNUM(pdc, pdc_set_logg_options(pdc, list.c_str())), 0) << ErrMsg();

@@ -3,7 +3,6 @@
 #ifndef VELLOX_TESTS_TT_TEST_UTIL_H
 #define VELLOX_TESTS_TT_TEST_UTIL_H
 
-#include <filesystem>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "core/core_test_util.h"
+#include "support/pdf_check.h"
 #include "fontfile/fnt_font.h"
 #include "fontfile/tt_truetype.h"
 
@@ -53,15 +53,10 @@ inline std::vector<unsigned char> ReadBytes(const std::string &path)
     return data;
 }
 
+// A path in the test's own directory: tests running side by side never share a name.
 inline std::string TmpPath(const std::string &name)
 {
-    const char *base = getenv("VELLOX_TEST_TMP");
-    std::string dir = base != nullptr ? base : "/tmp";
-    std::error_code made;
-    std::filesystem::create_directories(dir, made);
-    if (made)
-        return "/tmp/" + name;
-    return dir + "/" + name;
+    return TempPath(name);
 }
 
 inline std::string WriteTmp(const std::string &name, const std::vector<unsigned char> &data)

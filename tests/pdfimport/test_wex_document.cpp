@@ -172,6 +172,213 @@ TEST_F(WexDocument, ClientProceduresAndTheirName)
         << PDF_get_errmsg(p);
 }
 
+// A read procedure that delivers the bytes asked for but reports more, once `honest` calls
+// are done: the count is a client error, never a licence to read past the buffer.
+struct Overreporting : Mem
+{
+    int honest = 0;
+    int calls = 0;
+    size_t (*claim)(size_t n) = nullptr;
+};
+size_t OverreportingRead(void *opaque, void *buf, size_t n)
+{
+    Overreporting *m = static_cast<Overreporting *>(opaque);
+    size_t k = MemRead(m, buf, n);
+    return ++m->calls <= m->honest ? k : (*m->claim)(n);
+}
+
+TEST_F(WexDocument, ReadProcedureReportingMoreThanAskedIsAnError)
+{
+    struct Case
+    {
+        const char *what;
+        size_t (*claim)(size_t n);
+    };
+    const Case cases[] = {
+        {"twice the request and 100 more", [](size_t n) { return 2 * n + 100; }},
+        {"one byte more", [](size_t n) { return n + 1; }},
+        {"the largest count", [](size_t) { return (size_t)-1; }},
+    };
+    std::string data = vtest::ReadFile(Source());
+    for (const Case &c : cases)
+    {
+        // lying from the first read on, then from each later one, until the open needs none
+        for (int honest = 0;; ++honest)
+        {
+            SCOPED_TRACE(std::string(c.what) + ", honest reads " + std::to_string(honest));
+            PDF_delete(p);
+            p = PDF_new();
+            Overreporting m;
+            m.data = data;
+            m.honest = honest;
+            m.claim = c.claim;
+            int doc = PDF_open_wex_callback(p, &m, (long)m.data.size(), OverreportingRead,
+                                            MemSeek, "errorpolicy=return");
+            if (m.calls <= honest)
+            {
+                EXPECT_EQ(doc, 0) << PDF_get_errmsg(p);
+                EXPECT_GT(honest, 0);
+                break;
+            }
+            // a part the open can do without only warns
+            if (doc == 0)
+                continue;
+            ASSERT_EQ(doc, -1);
+            EXPECT_EQ(PDF_get_errnum(p), 4302);
+            std::string msg = PDF_get_errmsg(p);
+            // found while the cross-reference data is read, it fails the repair too
+            EXPECT_NE(msg.find("PDF format error in file '-- callback --' at offset 0x"),
+                      std::string::npos)
+                << msg;
+            EXPECT_NE(msg.find("(pdp_token 4)"), std::string::npos) << msg;
+            EXPECT_LE(m.calls, honest + 2) << "one false count ends the open, one the repair";
+        }
+    }
+}
+
+// Client procedures that call into the library while it reads through them: the library's
+// calls are refused, so none can end the reading call's temporary memory or change the state
+// it works on; the reading call then fails with the refusal.
+struct Calling : Mem
+{
+    PDF *p = nullptr;
+    int calls_from = 0; // the first procedure call (0-based) that calls the library
+    int procs = 0;
+    bool from_seek = false;
+    void (*call)(Calling *m) = nullptr;
+    double answer = 0;
+    int caught = 0;
+    void At(bool seeking)
+    {
+        if (seeking == from_seek && procs++ >= calls_from)
+            (*call)(this);
+    }
+};
+size_t CallingRead(void *opaque, void *buf, size_t n)
+{
+    Calling *m = static_cast<Calling *>(opaque);
+    m->At(false);
+    return MemRead(m, buf, n);
+}
+int CallingSeek(void *opaque, long off)
+{
+    Calling *m = static_cast<Calling *>(opaque);
+    m->At(true);
+    return MemSeek(m, off);
+}
+
+TEST_F(WexDocument, CallsFromInsideTheClientProceduresAreRefused)
+{
+    const char *refused = "Function must not be called in 'callback' scope";
+    struct Case
+    {
+        const char *what;
+        bool from_seek;
+        int calls_from;
+        void (*call)(Calling *m);
+        int errnum; // of the reading call; 0: it succeeds
+        const char *msg;
+        double answer; // of the call from inside
+    };
+    const Case cases[] = {
+        {"an option query from the read procedure", false, 0,
+         [](Calling *m) { m->answer = PDF_get_option(m->p, "errorpolicy", ""); }, 2100, refused,
+         -1},
+        {"an option query from the seek procedure", true, 0,
+         [](Calling *m) { m->answer = PDF_get_option(m->p, "errorpolicy", ""); }, 2100, refused,
+         -1},
+        {"a failing call inside a try level of its own", false, 0,
+         [](Calling *m)
+         {
+             PDF_TRY(m->p)
+             {
+                 PDF_set_option(m->p, "nosuchoption=1");
+             }
+             PDF_CATCH(m->p)
+             {
+                 m->caught = PDF_get_errnum(m->p);
+             }
+         },
+         2100, refused, 0},
+        {"a raise caught at a try level of its own", false, 0,
+         [](Calling *m)
+         {
+             PDF_TRY(m->p)
+             {
+                 pdf_throw(m->p, "client", "readproc", "gave up");
+             }
+             PDF_CATCH(m->p)
+             {
+                 m->caught = PDF_get_errnum(m->p);
+             }
+         },
+         2914, nullptr, 0},
+        {"the error queries answer", false, 0,
+         [](Calling *m) { m->answer = PDF_get_errnum(m->p) + (PDF_get_errmsg(m->p) != nullptr); },
+         0, nullptr, 1},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PDF_delete(p);
+        p = PDF_new();
+        Calling m;
+        m.data = vtest::ReadFile(Source());
+        m.p = p;
+        m.from_seek = c.from_seek;
+        m.calls_from = c.calls_from;
+        m.call = c.call;
+        int doc = PDF_open_wex_callback(p, &m, (long)m.data.size(), CallingRead, CallingSeek,
+                                        "errorpolicy=return");
+        EXPECT_EQ(m.answer, c.answer);
+        if (c.errnum == 0)
+        {
+            EXPECT_EQ(doc, 0) << PDF_get_errmsg(p);
+            EXPECT_EQ(PDF_get_wex_value(p, "/Root/Pages/Count", doc, -1, 0), 8);
+            continue;
+        }
+        EXPECT_EQ(doc, -1);
+        EXPECT_EQ(PDF_get_errnum(p), c.errnum) << PDF_get_errmsg(p);
+        // found while the cross-reference data is read, it fails the repair too
+        if (c.msg != nullptr)
+        {
+            EXPECT_NE(std::string(PDF_get_errmsg(p)).find(c.msg), std::string::npos)
+                << PDF_get_errmsg(p);
+        }
+        EXPECT_EQ(m.caught, c.errnum == 2914 ? 2914 : 0);
+        // the library object goes on working
+        EXPECT_EQ(OpenWex(p, Source(), ""), 0) << PDF_get_errmsg(p);
+    }
+}
+
+// A read procedure that starts calling the library after the open: the page import that
+// reads through it fails with the refusal.
+TEST_F(WexDocument, CallsFromInsideTheClientProceduresDuringALaterCall)
+{
+    Calling m;
+    m.data = vtest::ReadFile(Source());
+    m.p = p;
+    m.calls_from = 1 << 30;
+    m.call = [](Calling *c) { c->answer = PDF_get_option(c->p, "errorpolicy", ""); };
+    ASSERT_EQ(PDF_begin_document(p, "", 0, ""), 1) << PDF_get_errmsg(p);
+    int doc = PDF_open_wex_callback(p, &m, (long)m.data.size(), CallingRead, CallingSeek, "");
+    ASSERT_EQ(doc, 0) << PDF_get_errmsg(p);
+    PDF_begin_page_ext(p, 595, 842, "");
+    m.calls_from = m.procs;
+    volatile int errnum = 0;
+    PDF_TRY(p)
+    {
+        PDF_open_wex_page(p, doc, 8, "");
+    }
+    PDF_CATCH(p)
+    {
+        errnum = PDF_get_errnum(p);
+    }
+    EXPECT_EQ(errnum, 2100) << PDF_get_errmsg(p);
+    EXPECT_GT(m.procs, m.calls_from) << "the page was read through the procedures";
+    EXPECT_EQ(m.answer, -1);
+}
+
 TEST_F(WexDocument, LegacyKeysAndTheirErrors)
 {
     struct Case

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -13,9 +14,27 @@
 namespace vtest
 {
 
-std::string TempDir()
+static std::string &OwnDir()
 {
     static std::string dir;
+    return dir;
+}
+
+// Every test leaves a directory of its own: a passing run takes it away again, a failing one
+// keeps it for a look at what the test wrote.
+static void RemoveOwnDir()
+{
+    const ::testing::UnitTest *unit = ::testing::UnitTest::GetInstance();
+    if (unit != nullptr && unit->Passed())
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(OwnDir(), ignored);
+    }
+}
+
+std::string TempDir()
+{
+    std::string &dir = OwnDir();
     if (dir.empty())
     {
         const char *base = getenv("VELLOX_TEST_TMP");
@@ -25,6 +44,8 @@ std::string TempDir()
         std::string buf = templ;
         if (mkdtemp(&buf[0]) == nullptr)
             buf = parent;
+        else
+            atexit(RemoveOwnDir);
         dir = buf;
     }
     return dir;

@@ -5,7 +5,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -14,6 +13,7 @@
 
 #include "core/core_test_util.h"
 #include "core/pdc_logg.h"
+#include "support/pdf_check.h"
 
 namespace vtest
 {
@@ -26,15 +26,9 @@ struct WarningLogFile
     // running test, written through at once.
     void Start(pdc_core *pdc, const char *classes = "warning 1")
     {
-        const char *tmp = getenv("VELLOX_TEST_TMP");
-        std::string dir = tmp ? tmp : "/tmp";
-        std::error_code made;
-        std::filesystem::create_directories(dir, made);
-        if (made)
-            dir = "/tmp";
-        // suite and test name: tests of the same name in other suites run at the same time
+        // suite and test name: a program that runs several tests keeps their logs apart
         const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
-        path = dir + "/" + test->test_suite_name() + "." + test->name() + ".log";
+        path = TempPath(std::string(test->test_suite_name()) + "." + test->name() + ".log");
         unlink(path.c_str());
         std::string list =
             "header=false flush=true filename={" + path + "} classes={" + classes + "}";
