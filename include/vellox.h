@@ -460,10 +460,11 @@ double PDF_info_textline(PDF *p, const char *text, int len, const char *keyword,
  * "rectangle" and "boundingbox" (path handles). A matchbox that does not exist answers 0,
  * or -1 for "name", "rectangle" and "boundingbox". */
 double PDF_info_matchbox(PDF *p, const char *boxname, int len, int num, const char *keyword);
-/* Older call for text at a point: with width and height 0 the text is placed as one line
- * at (left, top) aligned by hmode ("left", "right", "center", "justify", "fulljustify";
- * feature "blind" measures only) and -1 is returned. Text in a box (width and height not
- * 0) is not available in this build (error 1439). */
+/* Older call for text at a point or in a box, aligned by hmode ("left", "right", "center",
+ * "justify", "fulljustify"; feature "blind" measures only): with width and height 0 the
+ * text is placed as one line at (left, top) and -1 is returned; in a box of width and
+ * height it is filled line by line and the number of characters that did not fit is
+ * returned. */
 int PDF_show_boxed(PDF *p, const char *text, double left, double top, double width,
                    double height, const char *hmode, const char *feature);
 int PDF_show_boxed2(PDF *p, const char *text, int len, double left, double top, double width,
@@ -503,7 +504,8 @@ int PDF_set_textflow_variable(PDF *p, const char *name, int namelen, const char 
 
 /* Adds a cell at column and row (1-based; at most 65535 with its spans) holding a text line
  * (len 0: a C text); table -1 creates the table. Returns the table handle, or -1 under
- * errorpolicy=return. Content other than text lines is not available in this build (1439). */
+ * errorpolicy=return. Graphics cells ("graphics", "fitgraphics") are not available in this
+ * build (1439). */
 int PDF_add_table_cell(PDF *p, int table, int column, int row, const char *text, int len,
                        const char *optlist);
 /* Places the next rows of a table into the box (header and footer rows repeated) and returns
@@ -565,9 +567,9 @@ void PDF_shfill(PDF *p, int shading);
 
 /* Loads an image file of `imagetype` ("auto" detects the type from the file's contents,
  * "ccitt" and "raw" are described by the options width, height, bpc, components); returns
- * its handle, or -1 (0 for 1-based clients) under the error policy "return". A type this
- * build does not read is refused with error 1439. With the option inline the image is drawn
- * at once into the current content and the returned handle is already free again. */
+ * its handle, or -1 (0 for 1-based clients) under the error policy "return". With the
+ * option inline the image is drawn at once into the current content and the returned handle
+ * is already free again. */
 int PDF_load_image(PDF *p, const char *imagetype, const char *filename, int len,
                    const char *optlist);
 /* Releases an image handle; the image stays usable in content already written. */
@@ -611,10 +613,10 @@ int PDF_open_wex(PDF *p, const char *filename, const char *optlist, int len);
 int PDF_open_wex_callback(PDF *p, void *opaque, long filesize,
                           size_t (*readproc)(void *opaque, void *buffer, size_t size),
                           int (*seekproc)(void *opaque, long offset), const char *optlist);
-/* Document-level actions: "action=copyoutputintent" in document scope; into output that is
- * neither PDF/A nor PDF/X it copies nothing and warns with 3348. Returns 1, or -1 under the
- * error policy "return". This build refuses the copy into PDF/A and PDF/X output and the
- * Block actions with error 1439. */
+/* Document-level actions: "action=copyoutputintent" in document scope copies the document's
+ * output intent into PDF/A or PDF/X output; into other output it copies nothing and warns
+ * with 3348. Returns 1, or -1 under the error policy "return". This build refuses the Block
+ * actions (copyblock, copyallblocks) with error 1439. */
 int PDF_process_wex(PDF *p, int doc, int page, const char *optlist);
 /* Closes a document and every page of it still open. PDF_close_wex is the older name. */
 void PDF_close_wex_document(PDF *p, int doc);

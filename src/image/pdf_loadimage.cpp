@@ -130,9 +130,7 @@ constexpr pdc_keyword_entry pdf_copyglobals_keys[] = {{"all", -1}, {"current", -
 static_assert(pdc_keytable_ok(pdf_bpc_keylist) && pdc_keytable_ok(pdf_reftype_keys) &&
               pdc_keytable_ok(pdf_xobj_id_keys) && pdc_keytable_ok(pdf_copyglobals_keys));
 
-#define UNSUP PDC_OPTF_UNSUPPORTED
-
-// PDF/VT needs a subsystem this build does not have: its option is refused with 1439.
+// The load options.
 static constexpr pdc_option_def pdf_load_image_options[] = {
     {"hypertextencoding", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},
     {"bitreverse", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
@@ -179,7 +177,6 @@ static constexpr pdc_option_def pdf_load_image_options[] = {
     {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0},
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(pdf_load_image_options));
-#undef UNSUP
 
 static const char *upper_name(int type)
 {

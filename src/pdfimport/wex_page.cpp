@@ -45,7 +45,7 @@ pdf_wexpage *find_page(PDF *p, int handle, int *docp)
 constexpr pdc_keyword_entry usebox_keylist[] = {
     {"art", 1}, {"bleed", 2}, {"crop", 3}, {"media", 4}, {"trim", 5}, {"wexusebox", 6}, {nullptr, 0}};
 
-// PDF/VT records of imported pages are not built: refused.
+// The options of opening a page.
 constexpr pdc_option_def pdf_open_wex_page_options[] = {
     {"hypertextencoding", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},
     {"passthrough", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
