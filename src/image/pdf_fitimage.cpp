@@ -17,6 +17,7 @@
 #include "color/pdf_color.h"
 #include "core/pdc_logg.h"
 #include "document/pdf_document.h"
+#include "document/pdf_dpxobj.h"
 #include "document/pdf_matchbox.h"
 #include "font/pdf_font.h"
 #include "graphics/pdf_gstate.h"
@@ -660,6 +661,14 @@ static void fit_xobject_internal(PDF *p, pdf_xobject_options *xo, pdf_fit_option
     if (st.blind)
     {
         pdc_multiply_matrix3(&st.img->unit_matrix, &st.M, pdf_current_ctm(p));
+        return;
+    }
+    if (st.img->type == pdf_img_template &&
+        (fabs(st.img->width) < FIT_EPS || fabs(st.img->height) < FIT_EPS))
+    {
+        // an empty template shows nothing: no singular matrix is written, the use counts
+        pdf_template_unit_matrix(p, st.img, &T);
+        pdf_dp_xobj_used(p, st.img->vtinfo);
         return;
     }
     draw_element(p, xo, fit, &st);

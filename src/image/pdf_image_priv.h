@@ -89,6 +89,9 @@ int pdf_check_image_resolution(PDF *p, double resx, double resy);
 // Draws XObject `no` + frame of the record; frame 0 of a transparent image marks the
 // content as containing transparency. Raises 1000.
 void pdf_draw_image(PDF *p, pdf_image *img, int frame);
+// Marks a colour-keyed record transparent where the document's version and standards count
+// colour-key masking as transparency. Does not raise.
+void pdf_update_image_transparency(PDF *p, pdf_image *img);
 
 // ---- loading -----------------------------------------------------------------------------
 

@@ -296,11 +296,24 @@ void pdf_draw_image(PDF *p, pdf_image *img, int frame)
         pdf_mark_transparency(p);
 }
 
+void pdf_update_image_transparency(PDF *p, pdf_image *img)
+{
+    if (img->transparent || !img->colorkey)
+        return;
+    // PDF/A-1 and PDF/X-1a to X-3 predate transparency; their colour keys stay plain masks
+    if (p->compatibility < 140 || (p->pdfx >= 1 && p->pdfx <= 3) || p->pdfa == 1 || p->pdfa == 2)
+        return;
+    img->transparent = 1;
+}
+
 void pdf_write_doc_images(PDF *p)
 {
     pdc_core *pdc = p->pdc;
     if (images_of(p) == nullptr)
         return;
+    // what is still open has its scope checked as when it is closed
+    for (int h = 0; h < pdc_hvtr_end(images_of(p)); ++h)
+        pdf_image_vt_release(p, h);
     // each reload makes a handle: the end is read again after every step
     for (int h = 0; h < pdc_hvtr_end(images_of(p)); ++h)
     {

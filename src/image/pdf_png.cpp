@@ -443,6 +443,7 @@ int png_transparency(PDF *p, pdf_image *img, const png_job *job, pdc_byte alphas
             return 1;
         }
     }
+    pdf_update_image_transparency(p, img);
     return 0;
 }
 

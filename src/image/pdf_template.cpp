@@ -502,11 +502,6 @@ void pdf__end_template_ext(PDF *p, double width, double height)
         img->height = height;
         img->fmt.tmpl.box.ury = img->fmt.tmpl.box.lly + height;
     }
-    if (img->width <= 0 || img->height <= 0)
-    {
-        pdc_error(pdc, 1107, img->width <= 0 ? "width" : "height", "0", "1e-06", nullptr);
-        return;
-    }
     pdc_output *out = p->out;
     // a PostScript XObject was written whole when it began
     if (!img->fmt.tmpl.postscript)
@@ -587,8 +582,13 @@ void pdf_template_unit_matrix(PDF *p, const pdf_image *img, pdc_matrix *m)
                   nullptr, nullptr);
         return;
     }
+    // an empty template is never drawn; its matrix only has to stay finite
     const pdc_rectangle &b = img->fmt.tmpl.box;
     double w = b.urx - b.llx, h = b.ury - b.lly;
+    if (fabs(w) < 1e-6)
+        w = 1;
+    if (fabs(h) < 1e-6)
+        h = 1;
     *m = {1 / w, 0, 0, 1 / h, -b.llx / w, -b.lly / h};
 }
 

@@ -191,12 +191,16 @@ TEST_F(PdfVtImage, ScopeAgainstUseAtRelease)
         const char *scope;
         int placements; // on the first record's page; a negative count: one on each
         int errnum;
+        bool open; // left open: checked when the document ends
     } cases[] = {
-        {"singleuse", 1, 0},
-        {"singleuse", 2, 3718},
-        {"record", 2, 0},
-        {"record", -1, 3720},
-        {"file", -1, 0},
+        {"singleuse", 1, 0, false},
+        {"singleuse", 2, 3718, false},
+        {"record", 2, 0, false},
+        {"record", -1, 3720, false},
+        {"file", -1, 0, false},
+        {"singleuse", 1, 0, true},
+        {"singleuse", 2, 3718, true},
+        {"record", -1, 3720, true},
     };
     for (const Case &c : cases)
     {
@@ -208,7 +212,7 @@ TEST_F(PdfVtImage, ScopeAgainstUseAtRelease)
                 PDF_begin_document(p, "", 0,
                                    "pdfvt=PDF/VT-1 nodenamelist={doc record} recordlevel=1");
                 PDF_set_info(p, "Title", "vt");
-        PDF_set_info(p, "Creator", "vt test");
+                PDF_set_info(p, "Creator", "vt test");
                 PDF_load_iccprofile(p, press.c_str(), 0, "usage=outputintent");
                 int im = Load("raw", gray, opts.c_str());
                 PDF_begin_dpart(p, "");
@@ -219,7 +223,7 @@ TEST_F(PdfVtImage, ScopeAgainstUseAtRelease)
                     int n = c.placements < 0 ? 1 : record == 0 ? c.placements : 0;
                     for (int i = 0; i < n; ++i)
                         PDF_fit_image(p, im, 10, 10, "");
-                    if (record == 1)
+                    if (record == 1 && !c.open)
                         PDF_close_image(p, im);
                     PDF_end_page_ext(p, "");
                     PDF_end_dpart(p, "");
@@ -227,7 +231,7 @@ TEST_F(PdfVtImage, ScopeAgainstUseAtRelease)
                 PDF_end_dpart(p, "");
                 PDF_end_document(p, "");
             });
-        EXPECT_EQ(c.errnum, errnum) << c.scope << " " << c.placements;
+        EXPECT_EQ(c.errnum, errnum) << c.scope << " " << c.placements << (c.open ? " open" : "");
     }
 }
 

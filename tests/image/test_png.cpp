@@ -101,6 +101,41 @@ TEST_F(PngImage, ColorKeyOfReducedSamples)
     }
 }
 
+// A colour key counts as transparency where the version and the standard allow it: the query
+// agrees with the /Mask array written.
+TEST_F(PngImage, ColourKeyIsTransparency)
+{
+    struct Row
+    {
+        const char *file;
+        const char *docopts;
+        int transparent;
+        const char *dict_has;
+    } rows[] = {
+        {"gray8-trns0.png", "", 1, "/Mask[0 0]"},
+        {"rgb8-trns.png", "", 1, "/Mask[0 0 0 0 0 0]"},
+        {"palette2-trns1.png", "", 1, "/Mask[1 1]"},
+        {"gif8-transparent5.gif", "", 1, "/Mask[5 5]"},
+        {"gray8-trns0.png", "compatibility=1.3", 0, "/Mask[0 0]"},
+        {"gif8-transparent5.gif", "compatibility=1.3", 0, "/Mask[5 5]"},
+        {"gray8.png", "", 0, "/ColorSpace/DeviceGray"},
+    };
+    for (const Row &r : rows)
+    {
+        int transparent = -1;
+        std::string pdf = DrawPage(std::string(r.file) + r.docopts, [&] {
+            const std::string path = Fixture(r.file);
+            int im = Load("auto", path, "");
+            ASSERT_GE(im, 0) << PDF_get_errmsg(p);
+            transparent = (int)PDF_info_image(p, im, "transparent", "");
+            PDF_fit_image(p, im, 10, 10, "");
+        }, r.docopts);
+        EXPECT_EQ(r.transparent, transparent) << r.file << " " << r.docopts;
+        std::string d = ImageDicts(pdf).at(0);
+        EXPECT_NE(d.find(r.dict_has), std::string::npos) << r.file << ": " << d;
+    }
+}
+
 // Resolution from pHYs, profiles from iCCP and the sRGB chunk.
 TEST_F(PngImage, ResolutionAndProfiles)
 {

@@ -106,9 +106,18 @@ TEST_F(Template, Errors)
              PDF_close_image(p, t);
          },
          2100},
-        {"no size at all", [&] {
-             PDF_begin_template_ext(p, 0, 0, "");
+        {"an empty template fitted into a box",
+         [&] {
+             int t = PDF_begin_template_ext(p, 0, 0, "");
              PDF_end_template_ext(p, 0, 0);
+             PDF_begin_page_ext(p, 100, 100, "");
+             PDF_fit_image(p, t, 0, 0, "boxsize={50 50} fitmethod=meet");
+         },
+         1915},
+        {"a negative width at the end",
+         [&] {
+             PDF_begin_template_ext(p, 0, 0, "");
+             PDF_end_template_ext(p, -5, 0);
          },
          1107},
         {"PostScript file missing",
@@ -129,6 +138,27 @@ TEST_F(Template, Errors)
             &msg);
         EXPECT_EQ(errnum, r.errnum) << r.why << ": " << msg;
     }
+}
+
+// A template of no size is legal: begun and ended with 0 x 0 and placed without a fit
+// method, it writes an empty box and draws nothing; its size queries answer 0.
+TEST_F(Template, EmptyTemplate)
+{
+    std::string pdf = DrawPage("empty", [&] {
+        int t = PDF_begin_template_ext(p, 0, 0, "");
+        ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+        PDF_end_template_ext(p, 0, 0);
+        PDF_fit_image(p, t, 10, 10, "");
+        EXPECT_EQ(0, PDF_info_image(p, t, "imagewidth", ""));
+        EXPECT_EQ(0, PDF_info_image(p, t, "width", ""));
+    });
+    std::string raw = ReadFile(pdf);
+    EXPECT_NE(raw.find("obj\n[0 0 0 0]"), std::string::npos);
+    EXPECT_EQ(raw.find(" cm"), std::string::npos);
+    int w = 0, h = 0;
+    std::vector<unsigned char> px = GrayPixels(pdf, 18, &w, &h);
+    ASSERT_FALSE(px.empty());
+    EXPECT_EQ(255, *std::min_element(px.begin(), px.end()));
 }
 
 // A PostScript template is the file's bytes as a PostScript XObject, written when it begins;
