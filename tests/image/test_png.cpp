@@ -136,6 +136,34 @@ TEST_F(PngImage, ColourKeyIsTransparency)
     }
 }
 
+// downsamplemask keeps the high bytes of 16-bit alpha: an 8-bit soft mask under 16-bit
+// colour; without it the mask keeps 16 bits. pdfimages reads the depth, poppler the pixels.
+TEST_F(PngImage, DownsampledAlpha)
+{
+    struct Row
+    {
+        const char *file;
+        const char *opts;
+        const char *docopts;
+        const char *maskbits; // pdfimages' bpc column of the smask
+    } rows[] = {
+        {"rgba16.png", "", "", "16"},
+        {"rgba16.png", "downsamplemask", "", "8"},
+        {"graya16.png", "downsamplemask", "", "8"},
+        {"graya16.png", "downsamplemask", "compatibility=1.4", "8"},
+    };
+    for (const Row &r : rows)
+    {
+        last_path = Path(std::string(r.file) + r.opts + r.docopts + ".pdf");
+        FitPage(last_path, "png", Fixture(r.file), r.opts, r.docopts, 8, 4);
+        EXPECT_LE(WorstRgbDifference(last_path, Fixture(r.file), 8, 4), 1) << r.file << " " << r.opts;
+        std::vector<std::string> list = ImageList(last_path);
+        ASSERT_EQ(list.size(), 2u) << r.file;
+        EXPECT_EQ(Words(list[1])[2], "smask") << list[1];
+        EXPECT_EQ(Words(list[1])[7], r.maskbits) << r.file << " " << r.opts << " " << r.docopts;
+    }
+}
+
 // Resolution from pHYs, profiles from iCCP and the sRGB chunk.
 TEST_F(PngImage, ResolutionAndProfiles)
 {
