@@ -128,7 +128,8 @@ void pdf_put_inline_image(PDF *p, int handle);
 // PDF/VT. At load, after the file is open: the record from the option "pdfvt" (also without
 // it in a PDF/VT document) and the digest of the file; raises the option's errors.
 struct pdc_option_result;
-void pdf_image_vt_begin(PDF *p, pdf_image *img, pdc_option_result *res, int createtemplate);
+void pdf_image_vt_begin(PDF *p, pdf_image *img, pdc_option_result *res, int createtemplate,
+                        int icc);
 // Inside the image dictionary: completes the identifier digest and writes the entries; warns
 // 3634 for an image that takes the page's rendering intent where encapsulation was asked for.
 void pdf_image_vt_write(PDF *p, pdf_image *img, bool is_mask);

@@ -511,7 +511,7 @@ static int load_record(PDF *p, int handle, int itype, const char *fullname, cons
         }
         if (result != -1)
         {
-            pdf_image_vt_begin(p, img, res, wants_template(res));
+            pdf_image_vt_begin(p, img, res, wants_template(res), icc);
             result = ld->process(p, handle);
         }
     }

@@ -152,6 +152,51 @@ TEST_F(PdfVtImage, DictionaryEntriesAndIdentifiers)
     EXPECT_FALSE(Xid(dicts[0]).empty()) << dicts[0];
 }
 
+// The identifier follows what the colour options make of the same file: another spot colour
+// or another ICC profile is another XObject, the same one the same.
+TEST_F(PdfVtImage, IdentifierFollowsColourOptions)
+{
+    icc::Bytes g1 = icc::PressProfile("GRAY", "mntr"), g2 = icc::PressProfile("GRAY", "mntr", 2, 0x20);
+    std::string p1 = WriteTemp("vt-gray1.icc", (const char *)g1.data(), g1.size());
+    std::string p2 = WriteTemp("vt-gray2.icc", (const char *)g2.data(), g2.size());
+    std::vector<int> images;
+    std::string path = Write(
+        "vt-colour", "",
+        [&]
+        {
+            const std::string raw = "width=2 height=2 bpc=8 components=1 renderingintent=Perceptual ";
+            std::vector<std::string> opts;
+            for (const char *spot : {"SpotA", "SpotB", "SpotA"})
+                opts.push_back(raw + "colorize={spotname " + spot + " 1 {cmyk 0 0.2 0.8 0}}");
+            for (const std::string &file : {p1, p2})
+            {
+                int h = PDF_load_iccprofile(p, file.c_str(), 0, "usage=iccbased");
+                ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+                opts.push_back(raw + "iccprofile=" + std::to_string(h));
+            }
+            for (const std::string &o : opts)
+            {
+                const char *k = Keep(o);
+                int im = Load("raw", gray, k);
+                ASSERT_GE(im, 0) << o << ": " << PDF_get_errmsg(p);
+                images.push_back(im);
+            }
+        },
+        [&](int)
+        {
+            for (int im : images)
+                PDF_fit_image(p, im, 10, 10, "scale=10");
+        });
+    std::vector<std::string> dicts = ImageDicts(path);
+    ASSERT_EQ(5u, dicts.size());
+    for (const std::string &d : dicts)
+        EXPECT_EQ(41u, Xid(d).size()) << d;
+    EXPECT_NE(Xid(dicts[0]), Xid(dicts[1])) << "SpotA and SpotB";
+    EXPECT_EQ(Xid(dicts[0]), Xid(dicts[2])) << "SpotA twice";
+    EXPECT_NE(Xid(dicts[3]), Xid(dicts[4])) << "two profiles";
+    EXPECT_NE(std::string::npos, ReadFile(path).find("/SpotB"));
+}
+
 TEST_F(PdfVtImage, OptionErrors)
 {
     struct Case
