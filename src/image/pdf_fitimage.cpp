@@ -895,6 +895,20 @@ double pdf__info_image(PDF *p, int image, const char *keyword, const char *optli
         return 0;
     }
     const pdf_image *img = pdf_image_at(p, image);
+    if (optlist != nullptr && *optlist != 0 && img->type == pdf_img_template &&
+        img->embedded_image != -1)
+    {
+        pdc_option_result *res =
+            pdc_parse_optionlist(pdc, optlist, pdf_fit_xobject_options, pdc_true);
+        int use = 0;
+        if (pdc_get_optvalues("useembeddedimage", res, &use, nullptr) && use)
+        {
+            pdc_logg_cond(pdc, 1, trc_image, "\tinfo for embedded image: %d\n",
+                          pdc->hastobepos ? img->embedded_image + 1 : img->embedded_image);
+            image = img->embedded_image;
+            img = pdf_image_at(p, image);
+        }
+    }
     double v = 0;
     switch (code)
     {

@@ -73,7 +73,8 @@ int pdf_new_image(PDF *p);
 pdf_image *pdf_image_at(PDF *p, int handle);
 // The handle of a live record, -1 if none holds it; a linear search, for error messages.
 int pdf_image_handle_of(PDF *p, const pdf_image *img);
-// Releases a handle and what its record owns (and the mask it made). Does not raise.
+// Releases a handle and what its record owns (and the mask it made, and the image a
+// template was made from). Does not raise.
 void pdf_release_image(PDF *p, int handle);
 // Appends an XObject entry; objid 0 reserves a new number. Returns its index. Raises 1000.
 int pdf_new_xobject(PDF *p, int kind, int objid);

@@ -43,6 +43,8 @@ static void init_image(void *item)
     img->strips = 1;
     img->rows_per_strip = 1;
     img->no = -1;
+    img->embedded_image = -1;
+    img->wrapped_by = -1;
     pdc_identity_matrix(&img->place_matrix);
     img->fitscalex = img->fitscaley = 1;
     img->mirroringx = img->mirroringy = 1;
@@ -134,8 +136,22 @@ int pdf_image_handle_of(PDF *p, const pdf_image *img)
 void pdf_release_image(PDF *p, int handle)
 {
     pdc_hvtr *v = images_of(p);
-    if (v != nullptr && handle >= 0 && pdc_hvtr_check_item(v, handle))
-        pdc_hvtr_release_item(v, handle);
+    if (v == nullptr || handle < 0 || !pdc_hvtr_check_item(v, handle))
+        return;
+    // a template and the image it wraps know each other until one of them goes
+    pdf_image *img = pdf_image_at(p, handle);
+    int wrapper = img->wrapped_by, inner = img->embedded_image;
+    img->wrapped_by = img->embedded_image = -1;
+    if (wrapper != -1 && pdc_hvtr_check_item(v, wrapper) &&
+        pdf_image_at(p, wrapper)->embedded_image == handle)
+        pdf_image_at(p, wrapper)->embedded_image = -1;
+    if (inner != -1 && pdc_hvtr_check_item(v, inner) &&
+        pdf_image_at(p, inner)->wrapped_by == handle)
+    {
+        pdf_image_at(p, inner)->wrapped_by = -1;
+        pdc_hvtr_release_item(v, inner);
+    }
+    pdc_hvtr_release_item(v, handle);
 }
 
 int pdf_image_is_valid(PDF *p, int handle, int kinds)

@@ -572,7 +572,9 @@ static int load_image(PDF *p, const char *type, const char *filename, const char
         if (pdc_get_optvalues("iconname", res, nullptr, &icon) > 0)
             pdf_insert_name(p, icon[0], 0, pdf_names_template,
                             pdf_get_xobject(p, pdf_image_at(p, t)->no)->objid, 0);
-        pdf_release_image(p, handle);
+        // the image stays for the queries of its template; it goes when the template goes
+        pdf_image_at(p, t)->embedded_image = handle;
+        pdf_image_at(p, handle)->wrapped_by = t;
         return t;
     }
     return handle;

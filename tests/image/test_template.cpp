@@ -69,6 +69,55 @@ TEST_F(Template, CreateTemplateFromImage)
     EXPECT_EQ(ImageDicts(pdf).size(), 1u);
 }
 
+// A template made from an image answers for itself, or with useembeddedimage for the image
+// it wraps; that image's handle stays valid until the template is closed.
+TEST_F(Template, EmbeddedImageAnswersQueries)
+{
+    const std::string jpeg = std::string(VELLOX_FIXTURES) + "/image/exif-orient6-150dpi.jpg";
+    struct Row
+    {
+        const char *keyword;
+        const char *opts;
+        const char *text; // a string query's answer, else null
+        double value;
+    } rows[] = {
+        {"imagetype", "", "template", 0},
+        {"imagetype", "useembeddedimage", "jpeg", 0},
+        {"imagetype", "useembeddedimage=false", "template", 0},
+        {"orientation", "", nullptr, 1},
+        {"orientation", "useembeddedimage", nullptr, 6},
+        {"resx", "useembeddedimage", nullptr, 150},
+    };
+    int t = -1, im = -1;
+    DrawPage("embedded", [&] {
+        t = Load("auto", jpeg, "createtemplate");
+        ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+        PDF_fit_image(p, t, 100, 100, "");
+        for (const Row &r : rows)
+        {
+            double v = PDF_info_image(p, t, r.keyword, r.opts);
+            if (r.text != nullptr)
+                EXPECT_STREQ(r.text, PDF_get_string(p, (int)v, "")) << r.keyword << " " << r.opts;
+            else
+                EXPECT_EQ(r.value, v) << r.keyword << " " << r.opts;
+        }
+        // the wrapped image is loaded first; on its own the option changes nothing
+        im = t - 1;
+        EXPECT_STREQ("jpeg", PDF_get_string(p, (int)PDF_info_image(p, im, "imagetype", "useembeddedimage"), ""));
+        EXPECT_EQ(6, PDF_info_image(p, im, "orientation", ""));
+    });
+    EXPECT_EQ(1u, ImageDicts(last_path).size());
+    int errnum = Errnum([&] {
+        PDF_begin_document(p, "", 0, "");
+        PDF_begin_page_ext(p, 100, 100, "");
+        t = Load("auto", jpeg, "createtemplate");
+        im = t - 1;
+        PDF_close_image(p, t);
+        PDF_info_image(p, im, "imagetype", "");
+    });
+    EXPECT_EQ(1118, errnum) << "the image goes with its template";
+}
+
 // Errors of begin, end, placement and close, each with its number.
 TEST_F(Template, Errors)
 {
