@@ -522,6 +522,16 @@ void pdf__end_template_ext(PDF *p, double width, double height)
         pdc_printf(out, "[%f %f %f %f %f %f]", m.a, m.b, m.c, m.d, m.e, m.f);
         pdc_end_obj(out);
         pdc_channel_pop(out);
+        bool empty = b.llx == 0 && b.lly == 0 && b.urx == 0 && b.ury == 0;
+        if (img->refxobj == nullptr && !pdc_is_identity_matrix(&m) && !empty)
+        {
+            // the form shows its box through its matrix: it is placed as what that makes
+            pdc_rectangle T;
+            pdc_rect_transform_into(&m, &b, &T);
+            img->width = T.urx - T.llx;
+            img->height = T.ury - T.lly;
+            img->fmt.tmpl.box = T;
+        }
     }
     int suspended = img->fmt.tmpl.open == 2;
     img->fmt.tmpl.open = 0;

@@ -10,6 +10,16 @@ namespace
 
 struct Template : ImageTest
 {
+    // A template of 100 x 50 filled black, begun with `opts`; its handle.
+    int BlackTemplate(const char *opts)
+    {
+        int t = PDF_begin_template_ext(p, 100, 50, opts);
+        EXPECT_GE(t, 0) << PDF_get_errmsg(p);
+        PDF_rect(p, 0, 0, 100, 50);
+        PDF_fill(p);
+        PDF_end_template_ext(p, 0, 0);
+        return t;
+    }
 };
 
 // A 100 x 50 template filled black, placed twice: both places are black, the rest white;
@@ -20,11 +30,7 @@ TEST_F(Template, FormXObjectPlacedTwice)
     {
         last_path = Path(std::string("template") + docopts + ".pdf");
         ASSERT_EQ(1, PDF_begin_document(p, last_path.c_str(), 0, docopts));
-        int t = PDF_begin_template_ext(p, 100, 50, "");
-        ASSERT_GE(t, 0) << PDF_get_errmsg(p);
-        PDF_rect(p, 0, 0, 100, 50);
-        PDF_fill(p);
-        PDF_end_template_ext(p, 0, 0);
+        int t = BlackTemplate("");
         PDF_begin_page_ext(p, 300, 200, "");
         PDF_fit_image(p, t, 0, 0, "");
         PDF_fit_image(p, t, 150, 100, "scale=0.5");
@@ -45,6 +51,48 @@ TEST_F(Template, FormXObjectPlacedTwice)
         EXPECT_LT(at(170, 110), 128); // second, half size
         EXPECT_GT(at(210, 110), 128); // beyond its 50 units
         EXPECT_GT(at(120, 25), 128);
+    }
+}
+
+// A transform gives the template the size and box of its transformed box: placed at a
+// point, the turned or scaled form lies to the upper right of it, as poppler renders it.
+TEST_F(Template, TransformSetsSizeAndBox)
+{
+    struct Row
+    {
+        const char *transform;
+        double width, height;
+        int in[2], out[2]; // a pixel inside the placed form, one beside it
+    } rows[] = {
+        {"rotate 90", 50, 100, {220, 190}, {190, 150}},
+        {"scale 2", 200, 100, {390, 190}, {190, 150}},
+        {"translate 30 0", 100, 50, {210, 120}, {305, 120}},
+    };
+    for (const Row &r : rows)
+    {
+        double w = 0, h = 0;
+        const char *opts = Keep(std::string("transform={") + r.transform + "}");
+        last_path = Path(std::string("transform-") + r.transform + ".pdf");
+        ASSERT_EQ(1, PDF_begin_document(p, last_path.c_str(), 0, ""));
+        int t = BlackTemplate(opts);
+        PDF_begin_page_ext(p, 400, 300, "");
+        PDF_fit_image(p, t, 200, 100, "");
+        w = PDF_info_image(p, t, "width", "");
+        h = PDF_info_image(p, t, "height", "");
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+        EXPECT_QPDF_OK(last_path);
+        EXPECT_NEAR(r.width, w, 1e-6) << r.transform;
+        EXPECT_NEAR(r.height, h, 1e-6) << r.transform;
+        // the form keeps its own box and matrix
+        EXPECT_NE(ReadFile(last_path).find("obj\n[0 0 100 50]"), std::string::npos) << r.transform;
+        int pw = 0, ph = 0;
+        std::vector<unsigned char> px = GrayPixels(last_path, 72, &pw, &ph);
+        ASSERT_EQ(pw, 400);
+        ASSERT_EQ(ph, 300);
+        auto at = [&](const int *xy) { return px[static_cast<size_t>((299 - xy[1]) * 400 + xy[0])]; };
+        EXPECT_LT(at(r.in), 128) << r.transform;
+        EXPECT_GT(at(r.out), 128) << r.transform;
     }
 }
 
