@@ -604,37 +604,15 @@ void pdf_template_unit_matrix(PDF *p, const pdf_image *img, pdc_matrix *m)
 
 int pdf_load_image_template(PDF *p, int image)
 {
-    pdf_image *img = pdf_image_at(p, image);
-    double w = img->width, h = fabs(img->height);
-    double dx = img->dpi_x, dy = img->dpi_y;
+    // the image as a default placement shows it: turned by its tag, its rows the right way
+    // up, its strips stacked, sized by its resolution; the object size is the turned one
+    double w = pdf_info_xobject_placement(p, image, 20, "");
+    double h = pdf_info_xobject_placement(p, image, 21, "");
     int t = pdf__begin_template_ext(p, w, h, "");
     if (t == -1)
         return -1;
-    img = pdf_image_at(p, image);
-    if (img->strips > 1 && img->rows_per_strip > 0)
-    {
-        // one XObject per strip, each in its band of rows from the top
-        double rps = img->rows_per_strip;
-        for (int i = 0; i < img->strips; ++i)
-        {
-            double top = i * rps, rows = h - top < rps ? h - top : rps;
-            pdf__save(p);
-            pdc_matrix s = {w, 0, 0, rows, 0, h - top - rows};
-            pdf_concat_raw(p, &s);
-            pdf_draw_image(p, pdf_image_at(p, image), i);
-            pdf__restore(p);
-        }
-    }
-    else
-    {
-        pdc_matrix m = {w, 0, 0, h, 0, 0};
-        pdf_concat_raw(p, &m);
-        pdf_draw_image(p, img, 0);
-    }
+    pdf_fit_xobject(p, image, 0, 0, "");
     pdf__end_template_ext(p, 0, 0);
-    pdf_image *tp = pdf_image_at(p, t);
-    tp->dpi_x = dx;
-    tp->dpi_y = dy;
     return t;
 }
 

@@ -166,6 +166,46 @@ TEST_F(Template, EmbeddedImageAnswersQueries)
     EXPECT_EQ(1118, errnum) << "the image goes with its template";
 }
 
+// An image template shows the image as placing it does: a bottom-up BMP the right way up,
+// a JPEG turned by its Exif tag and sized by its resolution. Poppler's page, filled by the
+// template, matches ImageMagick's decoding of the file.
+TEST_F(Template, ImageTemplateShowsThePlacedImage)
+{
+    const std::string dir = std::string(VELLOX_FIXTURES) + "/image/";
+    struct Row
+    {
+        const char *file;
+        const char *docopts;
+        int w, h; // the template's size
+        const char *imopts;
+        int tolerance;
+    } rows[] = {
+        {"bmp24-10x5.bmp", "", 10, 5, "", 0},
+        {"bmp24-topdown-10x5.bmp", "", 10, 5, "", 0},
+        // the file is 7.68 x 15.36 units, stretched to whole units: gradients shift a little
+        {"exif-orient6-150dpi.jpg", "", 8, 15, "-auto-orient -resize 8x15!", 64},
+    };
+    for (const Row &r : rows)
+    {
+        last_path = Path(std::string("imgtemplate-") + r.file + ".pdf");
+        const std::string file = dir + r.file;
+        double w = 0, h = 0;
+        DrawPage(std::string("imgtemplate-") + r.file, [&] {
+            int t = Load("auto", file, "createtemplate");
+            ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+            w = PDF_info_image(p, t, "imagewidth", "");
+            h = PDF_info_image(p, t, "imageheight", "");
+        }, r.docopts);
+        EXPECT_NEAR(r.w, w, 0.5) << r.file;
+        EXPECT_NEAR(r.h, h, 0.5) << r.file;
+        std::string pdf = Path(std::string("imgtemplate-page-") + r.file + ".pdf");
+        FitPage(pdf, "auto", file, "createtemplate", r.docopts, r.w, r.h);
+        int worst = WorstRgbDifference(pdf, file, r.w, r.h, r.imopts);
+        EXPECT_GE(worst, 0) << r.file;
+        EXPECT_LE(worst, r.tolerance) << r.file;
+    }
+}
+
 // Errors of begin, end, placement and close, each with its number.
 TEST_F(Template, Errors)
 {
