@@ -404,6 +404,17 @@ static void begin_form(PDF *p, int handle, pdf_ppt *ppt, int objid, const templa
         pdc_objref(out, "/Measure", refs->measure);
     if (refs->refid != -1)
         pdc_objref(out, "/Ref", refs->refid);
+    if (img->vtinfo != nullptr && pdf_get_usestransparency(p))
+    {
+        // with transparency in use only an isolated group keeps the content to itself
+        const pdc_transgroup &g = img->fmt.tmpl.tgroup;
+        bool group = g.colorspace != -1 && g.colorspace != -2;
+        if (group && g.isolated)
+            pdf_dp_xobjext_set_encapsulated(img->vtinfo, 1);
+        else
+            pdc_warning(p->pdc, PDF_E_PDFVT_TEMPLATE_CANNOT_MARKED, nullptr, nullptr, nullptr,
+                        nullptr);
+    }
     pdf_dp_write_gts_xid(p, img->vtinfo);
     pdf_write_assocfiles(p, img->assocfiles);
     pdc_begin_stream_data(out);

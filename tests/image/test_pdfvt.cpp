@@ -3,6 +3,8 @@
 #include "image_test_util.h"
 
 #include "../color/icc_test_util.h"
+#include "api/pdf_lib.h"
+#include "support/warning_log.h"
 
 namespace vtest
 {
@@ -195,6 +197,46 @@ TEST_F(PdfVtImage, IdentifierFollowsColourOptions)
     EXPECT_EQ(Xid(dicts[0]), Xid(dicts[2])) << "SpotA twice";
     EXPECT_NE(Xid(dicts[3]), Xid(dicts[4])) << "two profiles";
     EXPECT_NE(std::string::npos, ReadFile(path).find("/SpotB"));
+}
+
+// With transparency in use a template is encapsulated only with an isolated group; one
+// without is written all the same, with warning 3636.
+TEST_F(PdfVtImage, TemplateEncapsulatedByIsolatedGroup)
+{
+    WarningLogFile log;
+    log.Start(p->pdc);
+    int isolated = -1, plain = -1;
+    std::string path = Write(
+        "vt-tgroup", "",
+        [&]
+        {
+            for (int *t : {&isolated, &plain})
+            {
+                *t = PDF_begin_template_ext(p, 10, 10,
+                                            t == &isolated ? "transparencygroup={isolated=true}" : "");
+                ASSERT_GE(*t, 0) << PDF_get_errmsg(p);
+                PDF_rect(p, 0, 0, 5, 5);
+                PDF_fill(p);
+                PDF_end_template_ext(p, 0, 0);
+            }
+        },
+        [&](int)
+        {
+            PDF_fit_image(p, isolated, 10, 10, "");
+            PDF_fit_image(p, plain, 100, 10, "");
+        });
+    std::vector<std::string> forms = FormDicts(path);
+    ASSERT_EQ(2u, forms.size());
+    EXPECT_NE(std::string::npos, forms[0].find("/GTS_Encapsulated true")) << forms[0];
+    EXPECT_NE(std::string::npos, forms[0].find("/I true")) << forms[0];
+    EXPECT_EQ(std::string::npos, forms[1].find("/GTS_Encapsulated")) << forms[1];
+    const std::string warning = "Template can not be marked as encapsulated XObject because the "
+                                "'transparencygroup' option was not supplied with the suboption "
+                                "'isolated=true'";
+    std::string text = log.Text();
+    size_t at = text.find(warning);
+    EXPECT_NE(std::string::npos, at) << text;
+    EXPECT_EQ(std::string::npos, text.find(warning, at + 1)) << text;
 }
 
 TEST_F(PdfVtImage, OptionErrors)
