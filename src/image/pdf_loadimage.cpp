@@ -496,7 +496,9 @@ static int load_record(PDF *p, int handle, int itype, const char *fullname, cons
                              (itype == pdf_img_jpeg && img->reftype != pdf_ref_direct)) &&
             !take_raw_geometry(p, img, itype))
             result = -1;
-        if (result != -1 && !pdf_parse_opi_optlist(p, img))
+        // an image that goes into a template leaves its OPI lists to the template
+        img->createtemplate = wants_template(res) && !img->infomode;
+        if (result != -1 && !img->createtemplate && !pdf_parse_opi_optlist(p, img))
             result = -1;
         if (result != -1 && !take_metadata(p, img, itype, res, policy))
             result = -1;

@@ -6,6 +6,8 @@
 #include <math.h>
 #include <string.h>
 
+#include <initializer_list>
+
 #include "api/pdf_errtab.h"
 #include "api/pdf_hypertext.h"
 #include "api/pdf_lib.h"
@@ -151,14 +153,22 @@ static void begin_reference_content(PDF *p, pdf_image *img)
 // The PDF/VT record, the OPI lists and the metadata packet of a new template: false with the
 // error recorded when a list or the packet fails; a raise releases the template's record.
 static bool template_records(PDF *p, int handle, const char *pdfvt, int vtenc, int vtcodepage,
-                             const char *const opi[2], pdc_option_result *metadata, int policy)
+                             const char *const opi[2], pdc_option_result *metadata, int policy,
+                             int source)
 {
     pdc_core *pdc = p->pdc;
     volatile bool ok = true;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         pdf_image *img = pdf_image_at(p, handle);
-        if (pdfvt != nullptr || p->pdfvt != 0)
+        if (source != -1)
+        {
+            // the wrapped image's record, its identifier complete, moves in one step
+            pdf_image *si = pdf_image_at(p, source);
+            img->vtinfo = si->vtinfo;
+            si->vtinfo = nullptr;
+        }
+        else if (pdfvt != nullptr || p->pdfvt != 0)
         {
             img->vtinfo = pdf_dp_new_xobjext_info(p);
             pdf_dp_parse_xobject_options(p, pdfvt, vtenc, vtcodepage, 0, img->vtinfo);
@@ -206,6 +216,7 @@ struct template_request
     pdc_option_result *r; // null without options
     int layer;
     const char *reference;
+    int source; // the image a template wraps, -1 none
 };
 
 // The objects a template's dictionary refers to, once written (-1 none).
@@ -247,6 +258,7 @@ static bool read_template_options(PDF *p, double width, double height, const cha
     rq->r = nullptr;
     rq->layer = -1;
     rq->reference = nullptr;
+    rq->source = -1;
     if (optlist == nullptr || *optlist == 0)
         return true;
     pdc_option_result *r = pdc_parse_optionlist(pdc, optlist, pdf_begin_template_options, pdc_true);
@@ -320,7 +332,7 @@ static int new_template(PDF *p, const template_request *rq, double w, double h)
     img->fmt.tmpl.matrix = rq->m;
     img->fmt.tmpl.tgroup = rq->tgroup;
     if (!template_records(p, handle, rq->pdfvt, rq->vtenc, rq->vtcodepage, rq->opi, rq->metadata,
-                          rq->policy))
+                          rq->policy, rq->source))
         return give_up(p, handle, rq->policy);
     if (rq->reference != nullptr)
     {
@@ -430,7 +442,9 @@ static void begin_form(PDF *p, int handle, pdf_ppt *ppt, int objid, const templa
     }
 }
 
-int pdf__begin_template_ext(PDF *p, double width, double height, const char *optlist)
+// Begins a template; with a source image it takes that image's layer, OPI lists and
+// PDF/VT record, which the image loses.
+static int begin_template(PDF *p, double width, double height, const char *optlist, int source)
 {
     pdc_core *pdc = p->pdc;
     if (width != 0)
@@ -440,6 +454,14 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
     template_request rq;
     if (!read_template_options(p, width, height, optlist, &rq))
         return -1;
+    if (source != -1)
+    {
+        const pdf_image *si = pdf_image_at(p, source);
+        rq.source = source;
+        rq.layer = si->layer;
+        rq.opi[0] = si->opi13;
+        rq.opi[1] = si->opi20;
+    }
     double h = rq.have_box ? rq.box.ury - rq.box.lly : height;
     // both failures leave their message recorded for the error policy
     bool failed = !pdf_check_tgroup_colorspace(p, rq.tgroup.colorspace, 1);
@@ -455,6 +477,17 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
     int handle = new_template(p, &rq, rq.have_box ? rq.box.urx - rq.box.llx : width, h);
     if (handle == -1)
         return -1;
+    if (source != -1)
+    {
+        // the template has its own copies now
+        pdf_image *si = pdf_image_at(p, source);
+        si->layer = -1;
+        for (char **o : {&si->opi13, &si->opi20})
+        {
+            pdc_free(pdc, *o);
+            *o = nullptr;
+        }
+    }
     template_refs refs = {-1, -1, -1};
     int objid = template_objects(p, handle, &rq, &refs);
     if (objid == -1)
@@ -483,6 +516,11 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
     if (!pdc->smokerun)
         pdc_logg_cond(pdc, 1, trc_api, "[Begin template %d]\n", handle);
     return handle;
+}
+
+int pdf__begin_template_ext(PDF *p, double width, double height, const char *optlist)
+{
+    return begin_template(p, width, height, optlist, -1);
 }
 
 void pdf__end_template_ext(PDF *p, double width, double height)
@@ -619,7 +657,7 @@ int pdf_load_image_template(PDF *p, int image)
     // up, its strips stacked, sized by its resolution; the object size is the turned one
     double w = pdf_info_xobject_placement(p, image, 20, "");
     double h = pdf_info_xobject_placement(p, image, 21, "");
-    int t = pdf__begin_template_ext(p, w, h, "");
+    int t = begin_template(p, w, h, "", image);
     if (t == -1)
         return -1;
     pdf_fit_xobject(p, image, 0, 0, "");

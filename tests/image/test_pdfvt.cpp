@@ -279,6 +279,7 @@ TEST_F(PdfVtImage, ScopeAgainstUseAtRelease)
         int placements; // on the first record's page; a negative count: one on each
         int errnum;
         bool open; // left open: checked when the document ends
+        const char *extra = ""; // createtemplate: the template takes the image's record
     } cases[] = {
         {"singleuse", 1, 0, false},
         {"singleuse", 2, 3718, false},
@@ -288,11 +289,13 @@ TEST_F(PdfVtImage, ScopeAgainstUseAtRelease)
         {"singleuse", 1, 0, true},
         {"singleuse", 2, 3718, true},
         {"record", -1, 3720, true},
+        {"singleuse", 1, 0, true, " createtemplate"},
+        {"singleuse", 2, 3718, true, " createtemplate"},
     };
     for (const Case &c : cases)
     {
         std::string opts =
-            std::string("width=2 height=2 bpc=8 components=1 pdfvt={scope=") + c.scope + "}";
+            std::string("width=2 height=2 bpc=8 components=1 pdfvt={scope=") + c.scope + "}" + c.extra;
         int errnum = Errnum(
             [&]
             {
@@ -318,7 +321,7 @@ TEST_F(PdfVtImage, ScopeAgainstUseAtRelease)
                 PDF_end_dpart(p, "");
                 PDF_end_document(p, "");
             });
-        EXPECT_EQ(c.errnum, errnum) << c.scope << " " << c.placements << (c.open ? " open" : "");
+        EXPECT_EQ(c.errnum, errnum) << c.scope << " " << c.placements << (c.open ? " open" : "") << c.extra;
     }
 }
 

@@ -206,6 +206,34 @@ TEST_F(Template, ImageTemplateShowsThePlacedImage)
     }
 }
 
+// createtemplate hands the image's layer and OPI lists to the template: the form carries
+// /OC and /OPI, the image XObject inside it neither.
+TEST_F(Template, ImageTemplateTakesLayerAndOpi)
+{
+    const std::string jpeg = std::string(VELLOX_FIXTURES) + "/image/rgb-32x16.jpg";
+    std::string pdf = DrawPage("imgtemplate-layer", [&] {
+        int l = PDF_define_layer(p, "L", 0, "");
+        ASSERT_GE(l, 0) << PDF_get_errmsg(p);
+        const char *opts = Keep("createtemplate layer=" + std::to_string(l) +
+                                " OPI-1.3={ALDImageFilename=hires.tif ALDImageDimensions={32 16} "
+                                "ALDImageCropRect={0 0 32 16} ALDImagePosition={0 0 0 16 32 16 32 0}}");
+        int t = Load("auto", jpeg, opts);
+        ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+        PDF_fit_image(p, t, 100, 100, "");
+    });
+    std::vector<std::string> images = ImageDicts(pdf);
+    ASSERT_EQ(1u, images.size());
+    EXPECT_EQ(std::string::npos, images[0].find("/OC ")) << images[0];
+    EXPECT_EQ(std::string::npos, images[0].find("/OPI")) << images[0];
+    std::string raw = ReadFile(pdf);
+    size_t form = raw.find("/Subtype/Form");
+    ASSERT_NE(std::string::npos, form);
+    std::string dict = raw.substr(form, raw.find("stream", form) - form);
+    EXPECT_NE(std::string::npos, dict.find("/OC ")) << dict;
+    EXPECT_NE(std::string::npos, dict.find("/OPI")) << dict;
+    EXPECT_NE(std::string::npos, raw.find("/F(hires.tif)")) << "OPI dictionary";
+}
+
 // Errors of begin, end, placement and close, each with its number.
 TEST_F(Template, Errors)
 {
