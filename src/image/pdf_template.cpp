@@ -660,7 +660,8 @@ int pdf_load_image_template(PDF *p, int image)
     int t = begin_template(p, w, h, "", image);
     if (t == -1)
         return -1;
-    pdf_fit_xobject(p, image, 0, 0, "");
+    // top-down coordinates put the image's lower edge at the template's foot
+    pdf_fit_xobject(p, image, 0, pdf_get_ydirection(p) < 0 ? h : 0, "");
     pdf__end_template_ext(p, 0, 0);
     return t;
 }

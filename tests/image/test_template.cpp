@@ -206,6 +206,30 @@ TEST_F(Template, ImageTemplateShowsThePlacedImage)
     }
 }
 
+// In top-down coordinates an image template shows what placing the image shows.
+TEST_F(Template, ImageTemplateTopDown)
+{
+    const std::string bmp = std::string(VELLOX_FIXTURES) + "/image/bmp24-10x5.bmp";
+    std::vector<unsigned char> pixels[2];
+    for (int wrapped = 0; wrapped < 2; ++wrapped)
+    {
+        last_path = Path(std::string("topdown-") + (wrapped ? "template" : "image") + ".pdf");
+        ASSERT_EQ(1, PDF_begin_document(p, last_path.c_str(), 0, ""));
+        PDF_set_option(p, "topdown=true");
+        PDF_begin_page_ext(p, 10, 5, "");
+        int im = Load("auto", bmp, wrapped ? "createtemplate" : "");
+        ASSERT_GE(im, 0) << PDF_get_errmsg(p);
+        PDF_fit_image(p, im, 0, 5, "");
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+        EXPECT_QPDF_OK(last_path);
+        int w = 0, h = 0;
+        pixels[wrapped] = GrayPixels(last_path, 72, &w, &h);
+        ASSERT_EQ(50u, pixels[wrapped].size());
+    }
+    EXPECT_EQ(pixels[0], pixels[1]);
+}
+
 // createtemplate hands the image's layer and OPI lists to the template: the form carries
 // /OC and /OPI, the image XObject inside it neither.
 TEST_F(Template, ImageTemplateTakesLayerAndOpi)
