@@ -290,6 +290,8 @@ int pdf_get_srgb_tgroup_objid(PDF *p);
 // Object number of a profile's ICCBased stream and its component count.
 int pdf_get_iccprofile_objnum(PDF *p, int h);
 int pdf_get_iccprofile_n(PDF *p, int h);
+// The MD5 of the bytes of profile h (16 bytes, owned by the list). Does not raise.
+const pdc_byte *pdf_get_iccprofile_digest(PDF *p, int h);
 int pdf_get_spotcolor(PDF *p, const char *spotname);
 int pdf_make_custom_spotcolor(PDF *p, const char *spotname, const pdf_color *color);
 int pdf_make_spotcolor_coloropt(PDF *p, const char *spotname, const pdf_coloropt *co);

@@ -37,6 +37,7 @@ struct icc_info
     int majv, minv, bfv;
     int force_raise; // the error is raised whatever the policy
     pdc_byte id[16];
+    pdc_byte digest[16]; // MD5 of all the profile's bytes
 };
 
 // The reader over one block; every member may be null.
@@ -238,6 +239,11 @@ int check_profile(PDF *p, icc_reader *rd, const void *data, size_t length, const
     info->n = icm_colorspace_channels(cs);
     info->colorspace = cs;
     info->majv = h->majv, info->minv = h->minv, info->bfv = h->bfv;
+    // identifies the profile in the PDF/VT identifiers of the images that use it
+    pdc_MD5_CTX md5;
+    pdc_MD5_Init(&md5);
+    pdc_MD5_Update(&md5, data, length);
+    pdc_MD5_Final(info->digest, &md5);
     if (info->n == 4 && p->pdfx >= 4)
     {
         // PDF/X-4/5: a CMYK colour profile must differ from the CMYK output intent's
@@ -491,6 +497,7 @@ int load_icc(PDF *p, const void *data, size_t length, const char *name, const ch
             r->registry = pdc_strdup(pdc, rq->registry);
         r->n = info->n;
         r->islab = info->islab;
+        memcpy(r->digest, info->digest, 16);
         if (info->n == 4 && p->pdfx >= 4)
             memcpy(r->id, info->id, 16);
         r->major = (pdc_byte)info->majv, r->minor = (pdc_byte)info->minv,
@@ -756,6 +763,11 @@ int pdf_get_iccprofile_objnum(PDF *p, int h)
 int pdf_get_iccprofile_n(PDF *p, int h)
 {
     return p->iccprofiles[h].n;
+}
+
+const pdc_byte *pdf_get_iccprofile_digest(PDF *p, int h)
+{
+    return p->iccprofiles[h].digest;
 }
 
 int pdf__load_iccprofile(PDF *p, const char *profilename, const char *optlist)

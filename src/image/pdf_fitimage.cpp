@@ -17,6 +17,7 @@
 #include "color/pdf_color.h"
 #include "core/pdc_logg.h"
 #include "document/pdf_document.h"
+#include "document/pdf_dpxobj.h"
 #include "document/pdf_matchbox.h"
 #include "font/pdf_font.h"
 #include "graphics/pdf_gstate.h"
@@ -208,6 +209,7 @@ struct fit_state
     bool clipfit;
     double bw2, bh2;   // the placed box
     double ax, ay;     // the final scale
+    pdc_matrix base;   // blind: the transformation the element is placed under
 };
 static_assert(std::is_trivially_destructible_v<fit_state>);
 
@@ -452,7 +454,7 @@ static void set_up_box(PDF *p, const pdf_fit_options *fit, fit_state *st)
     }
     st->K = {0, 0, 0, 0};
     st->clipfit = fit->fitmethod == pdc_clip || fit->fitmethod == pdc_slice;
-    st->C = *pdf_current_ctm(p);
+    st->C = st->base;
     if (!fit->showborder && !st->clipfit)
         return;
     if (st->blind)
@@ -538,7 +540,7 @@ static void record_placement(PDF *p, const pdf_xobject_options *xo, const pdf_fi
     }
     else
     {
-        pdc_multiply_matrix3(&img->place_matrix, &st->M, pdf_current_ctm(p));
+        pdc_multiply_matrix3(&img->place_matrix, &st->M, &st->base);
     }
     pdc_rect_init(&img->place_box, 0, 0, st->bw2, st->d * st->bh2);
     // at its own coordinates the page shows its crop box (else its media box)
@@ -636,13 +638,32 @@ static void draw_element(PDF *p, const pdf_xobject_options *xo, pdf_fit_options 
         pdf__end_item(p, item);
 }
 
-// The placement core. In blind mode nothing is written and the results go to the record.
-static void fit_xobject_internal(PDF *p, pdf_xobject_options *xo, pdf_fit_options *fit)
+static int sign_of(double v, double scale)
+{
+    return fabs(v) <= 1e-9 * scale ? 0 : v < 0 ? -1 : 1;
+}
+
+// Raises 2407 when the image's mask, placed blind under the same options from the same
+// transformation, would not lie as the image does under F: turned or mirrored otherwise.
+static void check_mask_orientation(PDF *p, const pdf_xobject_options *xo0,
+                                   const pdf_fit_options *fit0, const pdc_matrix *start,
+                                   const pdc_matrix *F);
+
+// The placement core. In blind mode nothing is written and the results go to the record;
+// with outmatrix (blind only) the element is placed under it and the final transformation
+// goes back there.
+static void fit_xobject_internal(PDF *p, pdf_xobject_options *xo, pdf_fit_options *fit,
+                                 pdc_matrix *outmatrix)
 {
     fit_state st = {};
     st.img = pdf_image_at(p, xo->im);
     st.d = pdf_get_ydirection(p);
     st.blind = fit->blind != 0;
+    st.base = outmatrix != nullptr ? *outmatrix : *pdf_current_ctm(p);
+    // the mask is placed as the image was asked to be, before its tag turned it
+    bool maskcheck = st.img->mask != -1 && !st.img->mask_owned && outmatrix == nullptr;
+    pdf_xobject_options xo0 = *xo;
+    pdf_fit_options fit0 = *fit;
     if (!check_placeable(p, xo, fit, &st))
         return;
     apply_orientation_tag(xo, fit, &st);
@@ -659,10 +680,62 @@ static void fit_xobject_internal(PDF *p, pdf_xobject_options *xo, pdf_fit_option
     pdc_multiply_matrix(&T, &st.M);
     if (st.blind)
     {
-        pdc_multiply_matrix3(&st.img->unit_matrix, &st.M, pdf_current_ctm(p));
+        pdc_multiply_matrix3(&st.img->unit_matrix, &st.M, &st.base);
+        if (outmatrix != nullptr)
+            *outmatrix = st.img->unit_matrix;
+        else if (maskcheck)
+            check_mask_orientation(p, &xo0, &fit0, &st.base, &st.img->unit_matrix);
+        return;
+    }
+    if (st.img->type == pdf_img_template &&
+        (fabs(st.img->width) < FIT_EPS || fabs(st.img->height) < FIT_EPS))
+    {
+        // an empty template shows nothing: no singular matrix is written, the use counts
+        pdf_template_unit_matrix(p, st.img, &T);
+        pdf_dp_xobj_used(p, st.img->vtinfo);
         return;
     }
     draw_element(p, xo, fit, &st);
+    if (maskcheck)
+        check_mask_orientation(p, &xo0, &fit0, &st.base, &st.img->unit_matrix);
+}
+
+static void check_mask_orientation(PDF *p, const pdf_xobject_options *xo0,
+                                   const pdf_fit_options *fit0, const pdc_matrix *start,
+                                   const pdc_matrix *F)
+{
+    pdc_core *pdc = p->pdc;
+    const pdf_image *img = pdf_image_at(p, xo0->im);
+    int mask = img->mask;
+    pdc_logg_cond(pdc, 3, trc_image, "			fit image mask (handle=%d)\n", mask);
+    pdf_check_handle(p, mask, pdc_imagehandle);
+    pdf_xobject_options xo = *xo0;
+    pdf_fit_options fit = *fit0;
+    xo.im = mask;
+    xo.imported = 0;
+    fit.blind = 1;
+    // the copy borrows the caller's matchbox and tag: the mask records into neither
+    fit.matchbox = nullptr;
+    fit.tag = nullptr;
+    pdc_matrix Mm = *start;
+    fit_xobject_internal(p, &xo, &fit, &Mm);
+    // a turn by a quarter leaves no product negative: each entry must keep its sign
+    const double mv[4] = {Mm.a, Mm.b, Mm.c, Mm.d}, fv[4] = {F->a, F->b, F->c, F->d};
+    double ms = 0, fs = 0;
+    for (int i = 0; i < 4; ++i)
+    {
+        ms = fmax(ms, fabs(mv[i]));
+        fs = fmax(fs, fabs(fv[i]));
+    }
+    for (int i = 0; i < 4; ++i)
+        if (sign_of(mv[i], ms) != sign_of(fv[i], fs))
+        {
+            img = pdf_image_at(p, xo0->im);
+            pdc_error(pdc, PDF_E_IMAGE_NOT_SUITABLE_MASK_DIFFERENT,
+                      pdf_get_image_filename(p, pdf_image_at(p, mask)),
+                      pdf_get_image_filename(p, img), nullptr, nullptr);
+            return;
+        }
 }
 
 // The matchbox belongs to the fitting record: it is freed here once, never by the drawing.
@@ -691,7 +764,7 @@ static void fit_xobject(PDF *p, int im, double x, double y, const char *optlist)
         pdf_end_text(p);
         pdf__save(p);
     }
-    fit_xobject_internal(p, &xo, fit);
+    fit_xobject_internal(p, &xo, fit, nullptr);
     fit_cleanup(p, fit);
     pdc_free_tmp(pdc, fit);
     if (!blind)
@@ -742,7 +815,7 @@ static double placement_info(PDF *p, int code, int im, const char *optlist)
     parse_fitxobject_optlist(p, im, &xo, fit, optlist);
     fit->refpoint[0] = fit->refpoint[1] = 0;
     fit->blind = 1;
-    fit_xobject_internal(p, &xo, fit);
+    fit_xobject_internal(p, &xo, fit, nullptr);
     fit_cleanup(p, fit);
     pdc_free_tmp(pdc, fit);
     const pdf_image *img = pdf_image_at(p, im);
@@ -822,6 +895,20 @@ double pdf__info_image(PDF *p, int image, const char *keyword, const char *optli
         return 0;
     }
     const pdf_image *img = pdf_image_at(p, image);
+    if (optlist != nullptr && *optlist != 0 && img->type == pdf_img_template &&
+        img->embedded_image != -1)
+    {
+        pdc_option_result *res =
+            pdc_parse_optionlist(pdc, optlist, pdf_fit_xobject_options, pdc_true);
+        int use = 0;
+        if (pdc_get_optvalues("useembeddedimage", res, &use, nullptr) && use)
+        {
+            pdc_logg_cond(pdc, 1, trc_image, "\tinfo for embedded image: %d\n",
+                          pdc->hastobepos ? img->embedded_image + 1 : img->embedded_image);
+            image = img->embedded_image;
+            img = pdf_image_at(p, image);
+        }
+    }
     double v = 0;
     switch (code)
     {

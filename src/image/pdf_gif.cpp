@@ -376,6 +376,7 @@ int gif_colour_model(PDF *p, int handle, const pdc_byte *table, int entries, int
     {
         img->colorkey = 1;
         img->colorkey_values[0] = static_cast<pdc_ushort>(key);
+        pdf_update_image_transparency(p, img);
     }
     return 0;
 }

@@ -122,6 +122,9 @@ struct pdf_image
     int use_raw; // the file's compressed data pass through
     int type;    // pdf_image_type
     int no;      // XObject list index, -1 none
+    int embedded_image; // template made from an image: that image's handle, -1 none
+    int wrapped_by;     // image wrapped into a template: the template's handle, -1 none
+    int createtemplate; // goes into a template, which takes its layer, OPI and PDF/VT record
     struct pdf_dp_xobjext_info *vtinfo; // PDF/VT properties, null outside PDF/VT
     pdf_data_source src;
 

@@ -73,7 +73,8 @@ int pdf_new_image(PDF *p);
 pdf_image *pdf_image_at(PDF *p, int handle);
 // The handle of a live record, -1 if none holds it; a linear search, for error messages.
 int pdf_image_handle_of(PDF *p, const pdf_image *img);
-// Releases a handle and what its record owns (and the mask it made). Does not raise.
+// Releases a handle and what its record owns (and the mask it made, and the image a
+// template was made from). Does not raise.
 void pdf_release_image(PDF *p, int handle);
 // Appends an XObject entry; objid 0 reserves a new number. Returns its index. Raises 1000.
 int pdf_new_xobject(PDF *p, int kind, int objid);
@@ -89,6 +90,9 @@ int pdf_check_image_resolution(PDF *p, double resx, double resy);
 // Draws XObject `no` + frame of the record; frame 0 of a transparent image marks the
 // content as containing transparency. Raises 1000.
 void pdf_draw_image(PDF *p, pdf_image *img, int frame);
+// Marks a colour-keyed record transparent where the document's version and standards count
+// colour-key masking as transparency. Does not raise.
+void pdf_update_image_transparency(PDF *p, pdf_image *img);
 
 // ---- loading -----------------------------------------------------------------------------
 
@@ -125,7 +129,8 @@ void pdf_put_inline_image(PDF *p, int handle);
 // PDF/VT. At load, after the file is open: the record from the option "pdfvt" (also without
 // it in a PDF/VT document) and the digest of the file; raises the option's errors.
 struct pdc_option_result;
-void pdf_image_vt_begin(PDF *p, pdf_image *img, pdc_option_result *res, int createtemplate);
+void pdf_image_vt_begin(PDF *p, pdf_image *img, pdc_option_result *res, int createtemplate,
+                        int icc);
 // Inside the image dictionary: completes the identifier digest and writes the entries; warns
 // 3634 for an image that takes the page's rendering intent where encapsulation was asked for.
 void pdf_image_vt_write(PDF *p, pdf_image *img, bool is_mask);

@@ -43,6 +43,8 @@ static void init_image(void *item)
     img->strips = 1;
     img->rows_per_strip = 1;
     img->no = -1;
+    img->embedded_image = -1;
+    img->wrapped_by = -1;
     pdc_identity_matrix(&img->place_matrix);
     img->fitscalex = img->fitscaley = 1;
     img->mirroringx = img->mirroringy = 1;
@@ -134,8 +136,22 @@ int pdf_image_handle_of(PDF *p, const pdf_image *img)
 void pdf_release_image(PDF *p, int handle)
 {
     pdc_hvtr *v = images_of(p);
-    if (v != nullptr && handle >= 0 && pdc_hvtr_check_item(v, handle))
-        pdc_hvtr_release_item(v, handle);
+    if (v == nullptr || handle < 0 || !pdc_hvtr_check_item(v, handle))
+        return;
+    // a template and the image it wraps know each other until one of them goes
+    pdf_image *img = pdf_image_at(p, handle);
+    int wrapper = img->wrapped_by, inner = img->embedded_image;
+    img->wrapped_by = img->embedded_image = -1;
+    if (wrapper != -1 && pdc_hvtr_check_item(v, wrapper) &&
+        pdf_image_at(p, wrapper)->embedded_image == handle)
+        pdf_image_at(p, wrapper)->embedded_image = -1;
+    if (inner != -1 && pdc_hvtr_check_item(v, inner) &&
+        pdf_image_at(p, inner)->wrapped_by == handle)
+    {
+        pdf_image_at(p, inner)->wrapped_by = -1;
+        pdc_hvtr_release_item(v, inner);
+    }
+    pdc_hvtr_release_item(v, handle);
 }
 
 int pdf_image_is_valid(PDF *p, int handle, int kinds)
@@ -296,11 +312,24 @@ void pdf_draw_image(PDF *p, pdf_image *img, int frame)
         pdf_mark_transparency(p);
 }
 
+void pdf_update_image_transparency(PDF *p, pdf_image *img)
+{
+    if (img->transparent || !img->colorkey)
+        return;
+    // PDF/A-1 and PDF/X-1a to X-3 predate transparency; their colour keys stay plain masks
+    if (p->compatibility < 140 || (p->pdfx >= 1 && p->pdfx <= 3) || p->pdfa == 1 || p->pdfa == 2)
+        return;
+    img->transparent = 1;
+}
+
 void pdf_write_doc_images(PDF *p)
 {
     pdc_core *pdc = p->pdc;
     if (images_of(p) == nullptr)
         return;
+    // what is still open has its scope checked as when it is closed
+    for (int h = 0; h < pdc_hvtr_end(images_of(p)); ++h)
+        pdf_image_vt_release(p, h);
     // each reload makes a handle: the end is read again after every step
     for (int h = 0; h < pdc_hvtr_end(images_of(p)); ++h)
     {

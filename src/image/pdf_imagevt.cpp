@@ -7,13 +7,15 @@
 #include "api/pdf_errtab.h"
 #include "api/pdf_hypertext.h"
 #include "api/pdf_lib.h"
+#include "color/pdf_color.h"
 #include "core/pdc_logg.h"
 #include "document/pdf_document.h"
 #include "document/pdf_dpxobj.h"
 #include "options/pdc_optlist.h"
 #include "xmp/pdc_xmp.h"
 
-void pdf_image_vt_begin(PDF *p, pdf_image *img, pdc_option_result *res, int createtemplate)
+void pdf_image_vt_begin(PDF *p, pdf_image *img, pdc_option_result *res, int createtemplate,
+                        int icc)
 {
     char **pdfvt = nullptr;
     const char *value = pdc_get_optvalues("pdfvt", res, nullptr, &pdfvt) > 0 ? pdfvt[0] : nullptr;
@@ -27,6 +29,11 @@ void pdf_image_vt_begin(PDF *p, pdf_image *img, pdc_option_result *res, int crea
     if (md5 == nullptr)
         return;
     // the same file loaded the same way is the same XObject, in this file and in others
+    if (icc != -1)
+    {
+        pdc_logg_cond(p->pdc, 3, trc_document, "\tICC profile digest\n");
+        pdc_MD5_Update_digest(pdf_get_iccprofile_digest(p, icc), md5);
+    }
     pdc_MD5_Update_int(createtemplate, md5);
     if (img->fp != nullptr)
         pdc_MD5_Update_file(p->pdc, img->fp, md5);
@@ -35,8 +42,19 @@ void pdf_image_vt_begin(PDF *p, pdf_image *img, pdc_option_result *res, int crea
 // The properties of the image that change its XObject beyond the file's bytes.
 static void feed_properties(PDF *p, const pdf_image *img, pdc_MD5_CTX *md5)
 {
-    for (int v : {img->bitreverse, img->bpc, img->cascadedflate, img->components})
+    pdc_core *pdc = p->pdc;
+    if (img->alphachannelname != nullptr)
+        pdc_MD5_Update_string(pdc, img->alphachannelname, md5);
+    for (int v : {img->bitreverse, img->bpc, img->cascadedflate})
         pdc_MD5_Update_int(v, md5);
+    const char *colorant =
+        img->colorspace != -1 ? pdf_get_colorspace_param(p, img->colorspace) : nullptr;
+    if (colorant != nullptr)
+        pdc_MD5_Update_string(pdc, colorant, md5);
+    pdc_MD5_Update_int(img->components, md5);
+    if (img->type == pdf_img_jbig2)
+        for (int i = 0; i < img->fmt.jbig2.ncopyglobals; ++i)
+            pdc_MD5_Update_int(img->fmt.jbig2.copyglobals[i], md5);
     pdc_MD5_Update_double(img->height, md5);
     for (int v : {img->honoriccprofile, img->ignoremask, img->ignoreorientation, img->interpolate,
                   img->invert, img->jpegoptimize, img->K, img->imagemask})

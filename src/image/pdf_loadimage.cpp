@@ -493,7 +493,9 @@ static int load_record(PDF *p, int handle, int itype, const char *fullname, cons
                              (itype == pdf_img_jpeg && img->reftype != pdf_ref_direct)) &&
             !take_raw_geometry(p, img, itype))
             result = -1;
-        if (result != -1 && !pdf_parse_opi_optlist(p, img))
+        // an image that goes into a template leaves its OPI lists to the template
+        img->createtemplate = wants_template(res) && !img->infomode;
+        if (result != -1 && !img->createtemplate && !pdf_parse_opi_optlist(p, img))
             result = -1;
         if (result != -1 && !take_metadata(p, img, itype, res, policy))
             result = -1;
@@ -508,7 +510,7 @@ static int load_record(PDF *p, int handle, int itype, const char *fullname, cons
         }
         if (result != -1)
         {
-            pdf_image_vt_begin(p, img, res, wants_template(res));
+            pdf_image_vt_begin(p, img, res, wants_template(res), icc);
             result = ld->process(p, handle);
         }
     }
@@ -569,7 +571,9 @@ static int load_image(PDF *p, const char *type, const char *filename, const char
         if (pdc_get_optvalues("iconname", res, nullptr, &icon) > 0)
             pdf_insert_name(p, icon[0], 0, pdf_names_template,
                             pdf_get_xobject(p, pdf_image_at(p, t)->no)->objid, 0);
-        pdf_release_image(p, handle);
+        // the image stays for the queries of its template; it goes when the template goes
+        pdf_image_at(p, t)->embedded_image = handle;
+        pdf_image_at(p, handle)->wrapped_by = t;
         return t;
     }
     return handle;

@@ -443,6 +443,7 @@ int png_transparency(PDF *p, pdf_image *img, const png_job *job, pdc_byte alphas
             return 1;
         }
     }
+    pdf_update_image_transparency(p, img);
     return 0;
 }
 
@@ -504,6 +505,13 @@ int png_profile(PDF *p, int handle, const png_job *job, const char *fname)
     return 0;
 }
 
+// Bits of the soft mask made from the alpha channel: 16-bit alpha keeps its high bytes
+// only with downsamplemask.
+int png_alpha_bpc(const pdf_image *img)
+{
+    return img->bpc == 16 && img->downsamplemask ? 8 : img->bpc;
+}
+
 // Splits the alpha channel off the decoded rows in place, colour samples to the front of
 // their row, and writes it as the soft mask; the bytes of a colour row.
 size_t png_write_alpha_mask(PDF *p, int handle, png_bytepp rows, pdc_byte *pixels, size_t w,
@@ -512,8 +520,9 @@ size_t png_write_alpha_mask(PDF *p, int handle, png_bytepp rows, pdc_byte *pixel
     pdc_core *pdc = p->pdc;
     pdf_image *img = pdf_image_at(p, handle);
     size_t bytes = static_cast<size_t>(img->bpc / 8); // 1 or 2
+    size_t mbytes = static_cast<size_t>(png_alpha_bpc(img) / 8);
     size_t ncolor = static_cast<size_t>(img->components);
-    size_t maskrow = w * bytes;
+    size_t maskrow = w * mbytes;
     size_t colorbytes = w * ncolor * bytes;
     pdc_byte *mask = static_cast<pdc_byte *>(
         pdc_malloc_tmp(pdc, maskrow * h > 0 ? maskrow * h : 1, "pdf_proc_PNG_alpha", nullptr, nullptr));
@@ -528,10 +537,11 @@ size_t png_write_alpha_mask(PDF *p, int handle, png_bytepp rows, pdc_byte *pixel
             pdc_byte tmp[8];
             memcpy(tmp, px, (ncolor + 1) * bytes);
             memcpy(dst + x * ncolor * bytes, tmp, ncolor * bytes);
-            memcpy(ma + x * bytes, tmp + ncolor * bytes, bytes);
+            // samples are big-endian: the high byte comes first
+            memcpy(ma + x * mbytes, tmp + ncolor * bytes, mbytes);
         }
     }
-    int mh = pdf_new_mask_image(p, handle, img->bpc);
+    int mh = pdf_new_mask_image(p, handle, png_alpha_bpc(img));
     pdf_put_image_samples(p, mh, mask, maskrow * h);
     pdc_free_tmp(pdc, mask);
     return colorbytes;
@@ -650,7 +660,7 @@ int pdf_process_PNG_data(PDF *p, int handle)
     {
         // no pixels are decoded: the mask handle is made, nothing is written
         if (alpha || palette_mask)
-            pdf_new_mask_image(p, handle, alpha ? img->bpc : 8);
+            pdf_new_mask_image(p, handle, alpha ? png_alpha_bpc(img) : 8);
         return handle;
     }
     return png_decode_and_write(p, handle, job, raster, alpha, palette_mask, alphas, fname);

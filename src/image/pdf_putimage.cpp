@@ -283,7 +283,7 @@ void pdf_put_image(PDF *p, int handle, int firststrip)
                    pdc_get_keyword(img->renderingintent, pdf_image_intent_keylist));
     if (img->interpolate)
         pdc_puts(out, "/Interpolate true");
-    if (img->layer != -1)
+    if (img->layer != -1 && !img->createtemplate)
         pdc_objref(out, "/OC", pdf_get_layer_objid(p, img->layer));
     if (firststrip)
         pdf_image_vt_write(p, img, img->imagemask != 0);

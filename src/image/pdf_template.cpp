@@ -6,6 +6,8 @@
 #include <math.h>
 #include <string.h>
 
+#include <initializer_list>
+
 #include "api/pdf_errtab.h"
 #include "api/pdf_hypertext.h"
 #include "api/pdf_lib.h"
@@ -151,14 +153,22 @@ static void begin_reference_content(PDF *p, pdf_image *img)
 // The PDF/VT record, the OPI lists and the metadata packet of a new template: false with the
 // error recorded when a list or the packet fails; a raise releases the template's record.
 static bool template_records(PDF *p, int handle, const char *pdfvt, int vtenc, int vtcodepage,
-                             const char *const opi[2], pdc_option_result *metadata, int policy)
+                             const char *const opi[2], pdc_option_result *metadata, int policy,
+                             int source)
 {
     pdc_core *pdc = p->pdc;
     volatile bool ok = true;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         pdf_image *img = pdf_image_at(p, handle);
-        if (pdfvt != nullptr || p->pdfvt != 0)
+        if (source != -1)
+        {
+            // the wrapped image's record, its identifier complete, moves in one step
+            pdf_image *si = pdf_image_at(p, source);
+            img->vtinfo = si->vtinfo;
+            si->vtinfo = nullptr;
+        }
+        else if (pdfvt != nullptr || p->pdfvt != 0)
         {
             img->vtinfo = pdf_dp_new_xobjext_info(p);
             pdf_dp_parse_xobject_options(p, pdfvt, vtenc, vtcodepage, 0, img->vtinfo);
@@ -206,6 +216,7 @@ struct template_request
     pdc_option_result *r; // null without options
     int layer;
     const char *reference;
+    int source; // the image a template wraps, -1 none
 };
 
 // The objects a template's dictionary refers to, once written (-1 none).
@@ -247,6 +258,7 @@ static bool read_template_options(PDF *p, double width, double height, const cha
     rq->r = nullptr;
     rq->layer = -1;
     rq->reference = nullptr;
+    rq->source = -1;
     if (optlist == nullptr || *optlist == 0)
         return true;
     pdc_option_result *r = pdc_parse_optionlist(pdc, optlist, pdf_begin_template_options, pdc_true);
@@ -320,7 +332,7 @@ static int new_template(PDF *p, const template_request *rq, double w, double h)
     img->fmt.tmpl.matrix = rq->m;
     img->fmt.tmpl.tgroup = rq->tgroup;
     if (!template_records(p, handle, rq->pdfvt, rq->vtenc, rq->vtcodepage, rq->opi, rq->metadata,
-                          rq->policy))
+                          rq->policy, rq->source))
         return give_up(p, handle, rq->policy);
     if (rq->reference != nullptr)
     {
@@ -404,6 +416,17 @@ static void begin_form(PDF *p, int handle, pdf_ppt *ppt, int objid, const templa
         pdc_objref(out, "/Measure", refs->measure);
     if (refs->refid != -1)
         pdc_objref(out, "/Ref", refs->refid);
+    if (img->vtinfo != nullptr && pdf_get_usestransparency(p))
+    {
+        // with transparency in use only an isolated group keeps the content to itself
+        const pdc_transgroup &g = img->fmt.tmpl.tgroup;
+        bool group = g.colorspace != -1 && g.colorspace != -2;
+        if (group && g.isolated)
+            pdf_dp_xobjext_set_encapsulated(img->vtinfo, 1);
+        else
+            pdc_warning(p->pdc, PDF_E_PDFVT_TEMPLATE_CANNOT_MARKED, nullptr, nullptr, nullptr,
+                        nullptr);
+    }
     pdf_dp_write_gts_xid(p, img->vtinfo);
     pdf_write_assocfiles(p, img->assocfiles);
     pdc_begin_stream_data(out);
@@ -419,7 +442,9 @@ static void begin_form(PDF *p, int handle, pdf_ppt *ppt, int objid, const templa
     }
 }
 
-int pdf__begin_template_ext(PDF *p, double width, double height, const char *optlist)
+// Begins a template; with a source image it takes that image's layer, OPI lists and
+// PDF/VT record, which the image loses.
+static int begin_template(PDF *p, double width, double height, const char *optlist, int source)
 {
     pdc_core *pdc = p->pdc;
     if (width != 0)
@@ -429,6 +454,14 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
     template_request rq;
     if (!read_template_options(p, width, height, optlist, &rq))
         return -1;
+    if (source != -1)
+    {
+        const pdf_image *si = pdf_image_at(p, source);
+        rq.source = source;
+        rq.layer = si->layer;
+        rq.opi[0] = si->opi13;
+        rq.opi[1] = si->opi20;
+    }
     double h = rq.have_box ? rq.box.ury - rq.box.lly : height;
     // both failures leave their message recorded for the error policy
     bool failed = !pdf_check_tgroup_colorspace(p, rq.tgroup.colorspace, 1);
@@ -444,6 +477,17 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
     int handle = new_template(p, &rq, rq.have_box ? rq.box.urx - rq.box.llx : width, h);
     if (handle == -1)
         return -1;
+    if (source != -1)
+    {
+        // the template has its own copies now
+        pdf_image *si = pdf_image_at(p, source);
+        si->layer = -1;
+        for (char **o : {&si->opi13, &si->opi20})
+        {
+            pdc_free(pdc, *o);
+            *o = nullptr;
+        }
+    }
     template_refs refs = {-1, -1, -1};
     int objid = template_objects(p, handle, &rq, &refs);
     if (objid == -1)
@@ -474,6 +518,11 @@ int pdf__begin_template_ext(PDF *p, double width, double height, const char *opt
     return handle;
 }
 
+int pdf__begin_template_ext(PDF *p, double width, double height, const char *optlist)
+{
+    return begin_template(p, width, height, optlist, -1);
+}
+
 void pdf__end_template_ext(PDF *p, double width, double height)
 {
     pdc_core *pdc = p->pdc;
@@ -502,11 +551,6 @@ void pdf__end_template_ext(PDF *p, double width, double height)
         img->height = height;
         img->fmt.tmpl.box.ury = img->fmt.tmpl.box.lly + height;
     }
-    if (img->width <= 0 || img->height <= 0)
-    {
-        pdc_error(pdc, 1107, img->width <= 0 ? "width" : "height", "0", "1e-06", nullptr);
-        return;
-    }
     pdc_output *out = p->out;
     // a PostScript XObject was written whole when it began
     if (!img->fmt.tmpl.postscript)
@@ -527,6 +571,16 @@ void pdf__end_template_ext(PDF *p, double width, double height)
         pdc_printf(out, "[%f %f %f %f %f %f]", m.a, m.b, m.c, m.d, m.e, m.f);
         pdc_end_obj(out);
         pdc_channel_pop(out);
+        bool empty = b.llx == 0 && b.lly == 0 && b.urx == 0 && b.ury == 0;
+        if (img->refxobj == nullptr && !pdc_is_identity_matrix(&m) && !empty)
+        {
+            // the form shows its box through its matrix: it is placed as what that makes
+            pdc_rectangle T;
+            pdc_rect_transform_into(&m, &b, &T);
+            img->width = T.urx - T.llx;
+            img->height = T.ury - T.lly;
+            img->fmt.tmpl.box = T;
+        }
     }
     int suspended = img->fmt.tmpl.open == 2;
     img->fmt.tmpl.open = 0;
@@ -587,44 +641,28 @@ void pdf_template_unit_matrix(PDF *p, const pdf_image *img, pdc_matrix *m)
                   nullptr, nullptr);
         return;
     }
+    // an empty template is never drawn; its matrix only has to stay finite
     const pdc_rectangle &b = img->fmt.tmpl.box;
     double w = b.urx - b.llx, h = b.ury - b.lly;
+    if (fabs(w) < 1e-6)
+        w = 1;
+    if (fabs(h) < 1e-6)
+        h = 1;
     *m = {1 / w, 0, 0, 1 / h, -b.llx / w, -b.lly / h};
 }
 
 int pdf_load_image_template(PDF *p, int image)
 {
-    pdf_image *img = pdf_image_at(p, image);
-    double w = img->width, h = fabs(img->height);
-    double dx = img->dpi_x, dy = img->dpi_y;
-    int t = pdf__begin_template_ext(p, w, h, "");
+    // the image as a default placement shows it: turned by its tag, its rows the right way
+    // up, its strips stacked, sized by its resolution; the object size is the turned one
+    double w = pdf_info_xobject_placement(p, image, 20, "");
+    double h = pdf_info_xobject_placement(p, image, 21, "");
+    int t = begin_template(p, w, h, "", image);
     if (t == -1)
         return -1;
-    img = pdf_image_at(p, image);
-    if (img->strips > 1 && img->rows_per_strip > 0)
-    {
-        // one XObject per strip, each in its band of rows from the top
-        double rps = img->rows_per_strip;
-        for (int i = 0; i < img->strips; ++i)
-        {
-            double top = i * rps, rows = h - top < rps ? h - top : rps;
-            pdf__save(p);
-            pdc_matrix s = {w, 0, 0, rows, 0, h - top - rows};
-            pdf_concat_raw(p, &s);
-            pdf_draw_image(p, pdf_image_at(p, image), i);
-            pdf__restore(p);
-        }
-    }
-    else
-    {
-        pdc_matrix m = {w, 0, 0, h, 0, 0};
-        pdf_concat_raw(p, &m);
-        pdf_draw_image(p, img, 0);
-    }
+    // top-down coordinates put the image's lower edge at the template's foot
+    pdf_fit_xobject(p, image, 0, pdf_get_ydirection(p) < 0 ? h : 0, "");
     pdf__end_template_ext(p, 0, 0);
-    pdf_image *tp = pdf_image_at(p, t);
-    tp->dpi_x = dx;
-    tp->dpi_y = dy;
     return t;
 }
 

@@ -3,6 +3,8 @@
 #include "image_test_util.h"
 
 #include "../color/icc_test_util.h"
+#include "api/pdf_lib.h"
+#include "support/warning_log.h"
 
 namespace vtest
 {
@@ -152,6 +154,91 @@ TEST_F(PdfVtImage, DictionaryEntriesAndIdentifiers)
     EXPECT_FALSE(Xid(dicts[0]).empty()) << dicts[0];
 }
 
+// The identifier follows what the colour options make of the same file: another spot colour
+// or another ICC profile is another XObject, the same one the same.
+TEST_F(PdfVtImage, IdentifierFollowsColourOptions)
+{
+    icc::Bytes g1 = icc::PressProfile("GRAY", "mntr"), g2 = icc::PressProfile("GRAY", "mntr", 2, 0x20);
+    std::string p1 = WriteTemp("vt-gray1.icc", (const char *)g1.data(), g1.size());
+    std::string p2 = WriteTemp("vt-gray2.icc", (const char *)g2.data(), g2.size());
+    std::vector<int> images;
+    std::string path = Write(
+        "vt-colour", "",
+        [&]
+        {
+            const std::string raw = "width=2 height=2 bpc=8 components=1 renderingintent=Perceptual ";
+            std::vector<std::string> opts;
+            for (const char *spot : {"SpotA", "SpotB", "SpotA"})
+                opts.push_back(raw + "colorize={spotname " + spot + " 1 {cmyk 0 0.2 0.8 0}}");
+            for (const std::string &file : {p1, p2})
+            {
+                int h = PDF_load_iccprofile(p, file.c_str(), 0, "usage=iccbased");
+                ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+                opts.push_back(raw + "iccprofile=" + std::to_string(h));
+            }
+            for (const std::string &o : opts)
+            {
+                const char *k = Keep(o);
+                int im = Load("raw", gray, k);
+                ASSERT_GE(im, 0) << o << ": " << PDF_get_errmsg(p);
+                images.push_back(im);
+            }
+        },
+        [&](int)
+        {
+            for (int im : images)
+                PDF_fit_image(p, im, 10, 10, "scale=10");
+        });
+    std::vector<std::string> dicts = ImageDicts(path);
+    ASSERT_EQ(5u, dicts.size());
+    for (const std::string &d : dicts)
+        EXPECT_EQ(41u, Xid(d).size()) << d;
+    EXPECT_NE(Xid(dicts[0]), Xid(dicts[1])) << "SpotA and SpotB";
+    EXPECT_EQ(Xid(dicts[0]), Xid(dicts[2])) << "SpotA twice";
+    EXPECT_NE(Xid(dicts[3]), Xid(dicts[4])) << "two profiles";
+    EXPECT_NE(std::string::npos, ReadFile(path).find("/SpotB"));
+}
+
+// With transparency in use a template is encapsulated only with an isolated group; one
+// without is written all the same, with warning 3636.
+TEST_F(PdfVtImage, TemplateEncapsulatedByIsolatedGroup)
+{
+    WarningLogFile log;
+    log.Start(p->pdc);
+    int isolated = -1, plain = -1;
+    std::string path = Write(
+        "vt-tgroup", "",
+        [&]
+        {
+            for (int *t : {&isolated, &plain})
+            {
+                *t = PDF_begin_template_ext(p, 10, 10,
+                                            t == &isolated ? "transparencygroup={isolated=true}" : "");
+                ASSERT_GE(*t, 0) << PDF_get_errmsg(p);
+                PDF_rect(p, 0, 0, 5, 5);
+                PDF_fill(p);
+                PDF_end_template_ext(p, 0, 0);
+            }
+        },
+        [&](int)
+        {
+            PDF_fit_image(p, isolated, 10, 10, "");
+            PDF_fit_image(p, plain, 100, 10, "");
+        });
+    std::vector<std::string> forms = FormDicts(path);
+    ASSERT_EQ(2u, forms.size());
+    EXPECT_NE(std::string::npos, forms[0].find("/GTS_Encapsulated true")) << forms[0];
+    EXPECT_NE(std::string::npos, forms[0].find("/I true")) << forms[0];
+    EXPECT_EQ(std::string::npos, forms[1].find("/GTS_Encapsulated")) << forms[1];
+    const std::string warning = "Template can not be marked as encapsulated XObject because the "
+                                "'transparencygroup' option was not supplied with the suboption "
+                                "'isolated=true'";
+    std::string text = log.Text();
+    size_t at = text.find(warning);
+    EXPECT_NE(std::string::npos, at) << text;
+    EXPECT_EQ(std::string::npos, text.find(warning, at + 1)) << text;
+}
+
 TEST_F(PdfVtImage, OptionErrors)
 {
     struct Case
@@ -191,24 +278,31 @@ TEST_F(PdfVtImage, ScopeAgainstUseAtRelease)
         const char *scope;
         int placements; // on the first record's page; a negative count: one on each
         int errnum;
+        bool open; // left open: checked when the document ends
+        const char *extra = ""; // createtemplate: the template takes the image's record
     } cases[] = {
-        {"singleuse", 1, 0},
-        {"singleuse", 2, 3718},
-        {"record", 2, 0},
-        {"record", -1, 3720},
-        {"file", -1, 0},
+        {"singleuse", 1, 0, false},
+        {"singleuse", 2, 3718, false},
+        {"record", 2, 0, false},
+        {"record", -1, 3720, false},
+        {"file", -1, 0, false},
+        {"singleuse", 1, 0, true},
+        {"singleuse", 2, 3718, true},
+        {"record", -1, 3720, true},
+        {"singleuse", 1, 0, true, " createtemplate"},
+        {"singleuse", 2, 3718, true, " createtemplate"},
     };
     for (const Case &c : cases)
     {
         std::string opts =
-            std::string("width=2 height=2 bpc=8 components=1 pdfvt={scope=") + c.scope + "}";
+            std::string("width=2 height=2 bpc=8 components=1 pdfvt={scope=") + c.scope + "}" + c.extra;
         int errnum = Errnum(
             [&]
             {
                 PDF_begin_document(p, "", 0,
                                    "pdfvt=PDF/VT-1 nodenamelist={doc record} recordlevel=1");
                 PDF_set_info(p, "Title", "vt");
-        PDF_set_info(p, "Creator", "vt test");
+                PDF_set_info(p, "Creator", "vt test");
                 PDF_load_iccprofile(p, press.c_str(), 0, "usage=outputintent");
                 int im = Load("raw", gray, opts.c_str());
                 PDF_begin_dpart(p, "");
@@ -219,7 +313,7 @@ TEST_F(PdfVtImage, ScopeAgainstUseAtRelease)
                     int n = c.placements < 0 ? 1 : record == 0 ? c.placements : 0;
                     for (int i = 0; i < n; ++i)
                         PDF_fit_image(p, im, 10, 10, "");
-                    if (record == 1)
+                    if (record == 1 && !c.open)
                         PDF_close_image(p, im);
                     PDF_end_page_ext(p, "");
                     PDF_end_dpart(p, "");
@@ -227,7 +321,7 @@ TEST_F(PdfVtImage, ScopeAgainstUseAtRelease)
                 PDF_end_dpart(p, "");
                 PDF_end_document(p, "");
             });
-        EXPECT_EQ(c.errnum, errnum) << c.scope << " " << c.placements;
+        EXPECT_EQ(c.errnum, errnum) << c.scope << " " << c.placements << (c.open ? " open" : "") << c.extra;
     }
 }
 

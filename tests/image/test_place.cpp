@@ -257,5 +257,68 @@ TEST_F(PlaceImage, InfoImage)
     EXPECT_EQ(msg, "String parameter 'keyword' has bad value 'widths'");
 }
 
+// A mask must lie as its image does: a mask without orientation tag over a JPEG whose Exif
+// tag turns it is refused when placed and when a query places it blind; a mask the loader
+// made, or the image loaded to ignore its tag, is accepted. The accepted pages render.
+TEST_F(PlaceImage, MaskOrientation)
+{
+    const std::string dir = std::string(VELLOX_FIXTURES) + "/image/";
+    std::string stencil = DataFile("stencil32x16.raw", std::string(64, '\x0f'));
+    struct Row
+    {
+        const char *why;
+        const char *file;
+        const char *loadopts;
+        bool query; // a blind query instead of a placement
+        int errnum;
+    } rows[] = {
+        {"no tags", "rgb-32x16.jpg", "", false, 0},
+        {"image turned by its tag", "exif-orient6-150dpi.jpg", "", false, 2407},
+        {"the same, asked for its width", "exif-orient6-150dpi.jpg", "", true, 2407},
+        {"tag ignored", "exif-orient6-150dpi.jpg", "ignoreorientation", false, 0},
+        {"alpha channel made by the loader", "rgba8.png", "", false, 0},
+    };
+    for (const Row &r : rows)
+    {
+        const std::string file = dir + r.file;
+        bool own = strstr(r.file, ".png") != nullptr;
+        std::string msg;
+        std::string pdf = Path(std::string("maskorient-") + r.file + r.loadopts + ".pdf");
+        int errnum = Errnum(
+            [&]
+            {
+                PDF_begin_document(p, pdf.c_str(), 0, "");
+                PDF_begin_page_ext(p, 200, 200, "");
+                int m = Load("raw", stencil, "width=32 height=16 bpc=1 components=1 mask");
+                ASSERT_GE(m, 0) << PDF_get_errmsg(p);
+                const char *opts = Keep(std::string(r.loadopts) +
+                                        (own ? "" : " masked=" + std::to_string(m)));
+                int im = Load("auto", file, opts);
+                ASSERT_GE(im, 0) << PDF_get_errmsg(p);
+                if (r.query)
+                    PDF_info_image(p, im, "width", "");
+                else
+                    PDF_fit_image(p, im, 10, 10, "");
+                PDF_end_page_ext(p, "");
+                PDF_end_document(p, "");
+            },
+            &msg);
+        EXPECT_EQ(r.errnum, errnum) << r.why << ": " << msg;
+        if (r.errnum == 2407)
+        {
+            EXPECT_EQ("Image '" + stencil + "' not suitable as mask for image '" + file +
+                          "' (different orientation)",
+                      msg)
+                << r.why;
+        }
+        if (r.errnum == 0)
+        {
+            EXPECT_QPDF_OK(pdf);
+            int w = 0, h = 0;
+            EXPECT_FALSE(GrayPixels(pdf, 72, &w, &h).empty()) << r.why;
+        }
+    }
+}
+
 } // namespace
 } // namespace vtest

@@ -101,6 +101,69 @@ TEST_F(PngImage, ColorKeyOfReducedSamples)
     }
 }
 
+// A colour key counts as transparency where the version and the standard allow it: the query
+// agrees with the /Mask array written.
+TEST_F(PngImage, ColourKeyIsTransparency)
+{
+    struct Row
+    {
+        const char *file;
+        const char *docopts;
+        int transparent;
+        const char *dict_has;
+    } rows[] = {
+        {"gray8-trns0.png", "", 1, "/Mask[0 0]"},
+        {"rgb8-trns.png", "", 1, "/Mask[0 0 0 0 0 0]"},
+        {"palette2-trns1.png", "", 1, "/Mask[1 1]"},
+        {"gif8-transparent5.gif", "", 1, "/Mask[5 5]"},
+        {"gray8-trns0.png", "compatibility=1.3", 0, "/Mask[0 0]"},
+        {"gif8-transparent5.gif", "compatibility=1.3", 0, "/Mask[5 5]"},
+        {"gray8.png", "", 0, "/ColorSpace/DeviceGray"},
+    };
+    for (const Row &r : rows)
+    {
+        int transparent = -1;
+        std::string pdf = DrawPage(std::string(r.file) + r.docopts, [&] {
+            const std::string path = Fixture(r.file);
+            int im = Load("auto", path, "");
+            ASSERT_GE(im, 0) << PDF_get_errmsg(p);
+            transparent = (int)PDF_info_image(p, im, "transparent", "");
+            PDF_fit_image(p, im, 10, 10, "");
+        }, r.docopts);
+        EXPECT_EQ(r.transparent, transparent) << r.file << " " << r.docopts;
+        std::string d = ImageDicts(pdf).at(0);
+        EXPECT_NE(d.find(r.dict_has), std::string::npos) << r.file << ": " << d;
+    }
+}
+
+// downsamplemask keeps the high bytes of 16-bit alpha: an 8-bit soft mask under 16-bit
+// colour; without it the mask keeps 16 bits. pdfimages reads the depth, poppler the pixels.
+TEST_F(PngImage, DownsampledAlpha)
+{
+    struct Row
+    {
+        const char *file;
+        const char *opts;
+        const char *docopts;
+        const char *maskbits; // pdfimages' bpc column of the smask
+    } rows[] = {
+        {"rgba16.png", "", "", "16"},
+        {"rgba16.png", "downsamplemask", "", "8"},
+        {"graya16.png", "downsamplemask", "", "8"},
+        {"graya16.png", "downsamplemask", "compatibility=1.4", "8"},
+    };
+    for (const Row &r : rows)
+    {
+        last_path = Path(std::string(r.file) + r.opts + r.docopts + ".pdf");
+        FitPage(last_path, "png", Fixture(r.file), r.opts, r.docopts, 8, 4);
+        EXPECT_LE(WorstRgbDifference(last_path, Fixture(r.file), 8, 4), 1) << r.file << " " << r.opts;
+        std::vector<std::string> list = ImageList(last_path);
+        ASSERT_EQ(list.size(), 2u) << r.file;
+        EXPECT_EQ(Words(list[1])[2], "smask") << list[1];
+        EXPECT_EQ(Words(list[1])[7], r.maskbits) << r.file << " " << r.opts << " " << r.docopts;
+    }
+}
+
 // Resolution from pHYs, profiles from iCCP and the sRGB chunk.
 TEST_F(PngImage, ResolutionAndProfiles)
 {
