@@ -683,6 +683,43 @@ TEST_F(FitTest, WrapPolygonInsideOneLine)
     }
 }
 
+TEST_F(FitTest, WrapShapesWarnWhenFixedLeadingIsTurnedOff)
+{
+    Begin();
+    struct Row
+    {
+        const char *what, *text, *createopts, *wrap;
+        bool warned;
+    } rows[] = {
+        {"off at creation, with shapes", "one two three", "fixedleading=false",
+         "wrap={boxes={{150 700 200 720}}}", true},
+        {"off in an inline list, with shapes", "one <fixedleading=false>two three", "",
+         "wrap={boxes={{150 700 200 720}}}", true},
+        {"off, without shapes", "one two three", "fixedleading=false", "", false},
+        {"not given, with shapes", "one two three", "", "wrap={boxes={{150 700 200 720}}}",
+         false},
+        {"on, with shapes", "one two three", "fixedleading=true",
+         "wrap={boxes={{150 700 200 720}}}", false},
+    };
+    int n = 0;
+    for (const Row &r : rows)
+    {
+        std::string log = Path("fixedleading-" + std::to_string(++n) + ".log");
+        remove(log.c_str());
+        int tf = Create(r.text, r.createopts);
+        PDF_set_option(p, ("logging={filename={" + log + "} classes={warning=1}}").c_str());
+        EXPECT_EQ("_stop", Fit(tf, 100, 500, 400, 800, r.wrap)) << r.what;
+        PDF_set_option(p, "logging={disable}");
+        std::string warnings = vtest::ReadFile(log);
+        EXPECT_EQ(r.warned, warnings.find("2281") != std::string::npos) << r.what << "\n"
+                                                                           << warnings;
+        EXPECT_EQ(r.warned, warnings.find("Option 'fixedleading' will be forced to true if "
+                                          "wrap shapes are present") != std::string::npos)
+            << r.what;
+    }
+    End();
+}
+
 // ---- show_boxed's box mode ------------------------------------------------------------------
 
 TEST_F(FitTest, ShowBoxedReturnsWhatDidNotFit)
