@@ -117,7 +117,7 @@ struct FitTest : vtest::DocTest
 struct ResultCase
 {
     const char *what;
-    const char *text;
+    std::string text;
     const char *createopts;
     const char *fitopts;
     double w, h;                       // box of every fit
@@ -134,6 +134,14 @@ TEST_F(FitTest, ResultStringsAndContinuation)
         // a form feed is the page break of a text (no inline option of that name exists)
         {"nextpage", "first\n\fsecond", "", "", 200, 100, {"_nextpage", "_stop"},
          "first second"},
+        {"nextpage between words", "one\ftwo", "", "", 200, 100, {"_nextpage", "_stop"},
+         "one two"},
+        {"nextpage after a space", "one \ftwo", "", "", 200, 100, {"_nextpage", "_stop"},
+         "one two"},
+        {"nextpage in UTF-8", "one\ftwo", "textformat=utf8", "", 200, 100,
+         {"_nextpage", "_stop"}, "one two"},
+        {"nextpage in UTF-16", std::string("\0o\0n\0e\0\f\0t\0w\0o", 14),
+         "textformat=utf16be textlen=14", "", 200, 100, {"_nextpage", "_stop"}, "one two"},
         {"mark with returnatmark", "alpha <mark=5>beta <mark=6>gamma", "", "returnatmark=5",
          200, 100, {"_mark5", "_stop"}, "alpha beta gamma"},
         {"return name", "alpha<return=abc>beta", "", "", 200, 100, {"abc", "_stop"},
