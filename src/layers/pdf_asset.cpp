@@ -221,13 +221,14 @@ int pdf_load_attachment_asset(PDF *p, const char *filename, pdc_option_result *r
             pdc_rethrow(pdc);
         return -1;
     }
-    if (result == -1)
+    if (open_failed)
     {
-        // no half-made handle stays: a later load gets this number
-        drop_asset(p);
-        if (errpol != 0 && open_failed)
+        // the handle stays used up, as for every other type
+        if (errpol != 0)
             pdc_rethrow(pdc);
     }
+    else if (result == -1)
+        drop_asset(p);
     return result;
 }
 
@@ -249,6 +250,8 @@ int pdf__load_asset(PDF *p, const char *type, const char *filename, const char *
         return pdf_load_attachment_asset(p, name, r);
 
     int errpol = pdf_get_errorpolicy(p, r, 0);
+    // a file that cannot be opened still uses its handle up: handles count the loads
+    int handle = new_asset(p, code);
     char fullname[PDC_FILENAMELEN];
     pdc_file *fp = pdf_open_attachment_file(p, name != nullptr ? name : "", "asset ", fullname);
     if (fp == nullptr)
@@ -257,10 +260,8 @@ int pdf__load_asset(PDF *p, const char *type, const char *filename, const char *
             pdc_rethrow(pdc);
         return -1;
     }
-    volatile int handle = -1;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
-        handle = new_asset(p, code);
         int suspended = pdf_objects_around_content(p);
         write_asset(p, handle, fp);
         pdf_content_after_objects(p, suspended);
@@ -269,8 +270,7 @@ int pdf__load_asset(PDF *p, const char *type, const char *filename, const char *
     pdc_fclose(fp);
     if (failed)
     {
-        if (p->assets != nullptr && pdc_vtr_size(assets_of(p)) > handle && handle >= 0)
-            drop_asset(p);
+        drop_asset(p);
         pdc_rethrow(pdc);
         return -1;
     }
@@ -340,8 +340,9 @@ void pdf_check_asset_references(PDF *p)
     for (int i = 0; i < pdc_vtr_size(assets_of(p)); ++i)
     {
         const asset_rec *a = asset_at(p, i);
+        // a load whose file could not be opened wrote nothing anyone could refer to
         if (a->type != pdf_asset_attachment || a->attachment == nullptr ||
-            a->attachment->relationship == nullptr)
+            a->attachment->relationship == nullptr || (a->objid == -1 && !a->attachment->external))
             continue;
         if (a->attachment->refcount != 1)
         {

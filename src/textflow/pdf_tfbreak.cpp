@@ -144,8 +144,11 @@ void control_char(pdf_textflow *tf, frag_state *st, int u)
         }
     }
     else if ((st->pending & PDF_BP_NEXTPAGE) && tf->nbps > 0 &&
-             (tf->bps[tf->nbps - 1].reason & PDF_BP_NEXTPARA) && st->spaces == 0)
+             (tf->bps[tf->nbps - 1].reason & PDF_BP_NEXTPARA) && st->spaces == 0 &&
+             tf->bps[tf->nbps - 1].position == tf->text_len)
     {
+        // only a paragraph break right before joins the page break: one met earlier, such
+        // as the one at the start of the text, would move the page break before the text
         tf->bps[tf->nbps - 1].reason |= PDF_BP_NEXTPAGE;
         st->pending &= ~PDF_BP_NEXTPAGE;
         log_breakpoint(tf, tf->nbps - 1, "merged breakpoint");

@@ -342,6 +342,26 @@ static void commit_fit(pdf_textflow *tf, const pdf_fit_options *fit, const pdf_t
     fs->lastmark = pair->tf.mark;
 }
 
+// Lines beside wrap shapes always keep a fixed leading; a list still in force from the fit's
+// start that turned it off explicitly is told so, once per fit. Raises nothing but the
+// warning 2281.
+static void warn_forced_leading(const tf_ctx *c, const pdf_tf_fitpos *start)
+{
+    const pdf_textflow *tf = c->tf;
+    const pdc_uint32 given = 1u << 23; // fixedleading in the set mask
+    const pdf_tf_pair *pair = pair_of(tf, start->attr);
+    bool off = !pair->tf.fixedleading && (pair->tf.setmask & given);
+    for (int i = start->bp + 1; !off && i < tf->nbps; ++i)
+    {
+        const pdf_breakpoint *bp = &tf->bps[i];
+        off = bp->attrs != nullptr &&
+              !bp->attrs->pair.tf.fixedleading && (bp->attrs->pair.tf.setmask & given);
+    }
+    if (off)
+        pdc_warning(c->p->pdc, PDF_E_TEXTFLOW_OPTION_FIXEDLEADING_FORCED, nullptr, nullptr,
+                    nullptr, nullptr);
+}
+
 static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, double llx,
                                 double lly, double urx, double ury, const char *wrap,
                                 const tf_extra *xc)
@@ -371,6 +391,8 @@ static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, 
         c->nshapes_fixed = c->nshapes;
     }
     pdf_tf_fitpos start = fit_start(tf, fit);
+    if (c->nshapes > 0)
+        warn_forced_leading(c, &start);
     c->forceglyph = fs->emptypos >= 0 && fs->emptypos == start.pos;
     tf_pass *ps = static_cast<tf_pass *>(
         pdc_calloc_tmp(pdc, sizeof(tf_pass), "pdf__fit_textflow", nullptr, nullptr));

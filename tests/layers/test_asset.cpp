@@ -65,15 +65,28 @@ TEST_F(AttachTest, ImageAssetsAreEmbeddedUnfilteredAndOthersCompressed)
     }
 }
 
-TEST_F(AttachTest, FailedAssetOpenLeavesNoHandle)
+TEST_F(AttachTest, FailedAssetOpenUsesItsHandle)
 {
     ASSERT_EQ(1, Begin("fail.pdf", ""));
-    EXPECT_EQ(-1, PDF_load_asset(p, "Generic", "missing.bin", 0, "errorpolicy=return"));
-    EXPECT_EQ(1016, PDF_get_errnum(p));
-    // the handle was not used up: nobody can refer to a stream that was never written
+    struct Row
+    {
+        const char *what, *type, *file;
+        int errnum;
+        int next; // the handle of the load after the failed one
+    } rows[] = {
+        // handles count the loads, so the failed one keeps its number
+        {"a missing file", "Generic", "missing.bin", 1016, 2},
+        {"a missing image", "PNG", "missing.png", 1016, 4},
+        // an attachment whose options cannot be read leaves no record behind
+        {"an attachment that is no regular file", "Attachment", "/dev/zero", 1016, 5},
+    };
     EXPECT_EQ(0, PDF_load_asset(p, "Generic", "docs/report.txt", 0, ""));
-    EXPECT_EQ(-1, PDF_load_asset(p, "Attachment", "/dev/zero", 0, "errorpolicy=return"));
-    EXPECT_EQ(1, PDF_load_asset(p, "Generic", "docs/report.txt", 0, ""));
+    for (const Row &r : rows)
+    {
+        EXPECT_EQ(-1, PDF_load_asset(p, r.type, r.file, 0, "errorpolicy=return")) << r.what;
+        EXPECT_EQ(r.errnum, PDF_get_errnum(p)) << r.what << ": " << PDF_get_errmsg(p);
+        EXPECT_EQ(r.next, PDF_load_asset(p, "Generic", "docs/report.txt", 0, "")) << r.what;
+    }
     OnePage();
     PDF_end_document(p, "");
     EXPECT_QPDF_OK(path);

@@ -117,7 +117,7 @@ struct FitTest : vtest::DocTest
 struct ResultCase
 {
     const char *what;
-    const char *text;
+    std::string text;
     const char *createopts;
     const char *fitopts;
     double w, h;                       // box of every fit
@@ -134,6 +134,14 @@ TEST_F(FitTest, ResultStringsAndContinuation)
         // a form feed is the page break of a text (no inline option of that name exists)
         {"nextpage", "first\n\fsecond", "", "", 200, 100, {"_nextpage", "_stop"},
          "first second"},
+        {"nextpage between words", "one\ftwo", "", "", 200, 100, {"_nextpage", "_stop"},
+         "one two"},
+        {"nextpage after a space", "one \ftwo", "", "", 200, 100, {"_nextpage", "_stop"},
+         "one two"},
+        {"nextpage in UTF-8", "one\ftwo", "textformat=utf8", "", 200, 100,
+         {"_nextpage", "_stop"}, "one two"},
+        {"nextpage in UTF-16", std::string("\0o\0n\0e\0\f\0t\0w\0o", 14),
+         "textformat=utf16be textlen=14", "", 200, 100, {"_nextpage", "_stop"}, "one two"},
         {"mark with returnatmark", "alpha <mark=5>beta <mark=6>gamma", "", "returnatmark=5",
          200, 100, {"_mark5", "_stop"}, "alpha beta gamma"},
         {"return name", "alpha<return=abc>beta", "", "", 200, 100, {"abc", "_stop"},
@@ -681,6 +689,43 @@ TEST_F(FitTest, WrapPolygonInsideOneLine)
         double top = 842 - w.y0, bottom = 842 - w.y1;
         EXPECT_FALSE(w.x1 > 200 && w.x0 < 210 && top > 770 && bottom < 772) << w.text;
     }
+}
+
+TEST_F(FitTest, WrapShapesWarnWhenFixedLeadingIsTurnedOff)
+{
+    Begin();
+    struct Row
+    {
+        const char *what, *text, *createopts, *wrap;
+        bool warned;
+    } rows[] = {
+        {"off at creation, with shapes", "one two three", "fixedleading=false",
+         "wrap={boxes={{150 700 200 720}}}", true},
+        {"off in an inline list, with shapes", "one <fixedleading=false>two three", "",
+         "wrap={boxes={{150 700 200 720}}}", true},
+        {"off, without shapes", "one two three", "fixedleading=false", "", false},
+        {"not given, with shapes", "one two three", "", "wrap={boxes={{150 700 200 720}}}",
+         false},
+        {"on, with shapes", "one two three", "fixedleading=true",
+         "wrap={boxes={{150 700 200 720}}}", false},
+    };
+    int n = 0;
+    for (const Row &r : rows)
+    {
+        std::string log = Path("fixedleading-" + std::to_string(++n) + ".log");
+        remove(log.c_str());
+        int tf = Create(r.text, r.createopts);
+        PDF_set_option(p, ("logging={filename={" + log + "} classes={warning=1}}").c_str());
+        EXPECT_EQ("_stop", Fit(tf, 100, 500, 400, 800, r.wrap)) << r.what;
+        PDF_set_option(p, "logging={disable}");
+        std::string warnings = vtest::ReadFile(log);
+        EXPECT_EQ(r.warned, warnings.find("2281") != std::string::npos) << r.what << "\n"
+                                                                           << warnings;
+        EXPECT_EQ(r.warned, warnings.find("Option 'fixedleading' will be forced to true if "
+                                          "wrap shapes are present") != std::string::npos)
+            << r.what;
+    }
+    End();
 }
 
 // ---- show_boxed's box mode ------------------------------------------------------------------
