@@ -55,6 +55,15 @@ CJK = [
     ("AdobeMyungjoStd-Medium", "Korea1", "Times-Roman"), ("AdobeSongStd-Light", "GB1", "Times-Roman"),
     ("AdobeMingStd-Light", "CNS1", "Times-Roman"),
 ]
+# Width entries that the library's definition gives: those that end a font's row (they
+# replace every derived entry from their first CID on), those placed among the derived
+# entries by their CID (replacing what they overlap), and the first line a row must have.
+CJK_TAIL = {
+    "HeiseiKakuGo-W5": ["231 632 500", "8718 8719 500"],
+    "AdobeSongStd-Light": ["22353[462 462 500 500 500]", "29064 30283 550"],
+}
+CJK_AMONG = {"AdobeMingStd-Light-Acro": ["17601[639]"]}
+CJK_FIRST_LINE = {"HeiseiKakuGo-W5": "1[278 278 355 556 556 889 667 191 333 333 389 584 278 333 278"}
 # Characters that have no base letter in their decomposition: the letter they are built on,
 # or the glyph they are drawn like.
 DRAWN_AS = {0x2015: "emdash", 0x00AD: "hyphen", 0x0138: "k", 0x014A: "N", 0x014B: "n",
@@ -246,18 +255,60 @@ def main():
             widths[c] = 500
         if name.endswith("-Acro"):
             widths[0] = 1000
-        cjk_rows.append((name, format_w(widths, half)))
+        entries = given_entries(name, w_entries(widths, half))
+        pieces = layout_w(entries)
+        first = pieces[0].split("\n")[0]
+        if name in CJK_FIRST_LINE and first != CJK_FIRST_LINE[name]:
+            fail("%s: first line %s" % (name, first))
+        if not first.startswith("0[1000" if name.endswith("-Acro") else "1["):
+            fail("%s: row starts with %s" % (name, first))
+        cjk_rows.append((name, pieces))
     notes.append("CJK width arrays are an approximation: the proportional Latin CIDs that the "
                  "Uni*-UCS2-H CMap gives U+0020..U+007E take the Helvetica (sans-serif designs) or "
                  "Times-Roman (serif designs) widths, the half-width CIDs (targets of the -HW-H CMaps "
                  "and CIDs of U+FF61..U+FFDC in Adobe-*-UCS2) take 500, all others the default 1000")
 
+    notes.append("CJK width entries given by the library's definition (CJK_TAIL, CJK_AMONG) replace "
+                 "the derived entries they cover: " + "; ".join(
+                     "%s: %s" % (n, ", ".join(e)) for n, e in sorted({**CJK_TAIL, **CJK_AMONG}.items())))
     write(cnames, cuni, huni, hwidths, hkern, special, cjk_rows)
     return
 
 
-def format_w(widths, half):
-    """A /W array: lists of consecutive proportional widths, runs of half-width CIDs as ranges."""
+def w_span(entry):
+    """The first and last CID of a /W entry."""
+    if "[" in entry:
+        head, body = entry.split("[")
+        return int(head), int(head) + len(body[:-1].split()) - 1
+    c1, c2, _ = entry.split()
+    return int(c1), int(c2)
+
+
+def given_entries(name, entries):
+    """The derived entries of a font with the given ones of CJK_TAIL and CJK_AMONG in place."""
+    for e in CJK_AMONG.get(name, []):
+        a, b = w_span(e)
+        kept = []
+        for d in entries:
+            lo, hi = w_span(d)
+            if hi < a or lo > b:
+                kept.append(d)
+            elif lo < a or hi > b:
+                fail("%s: %s overlaps %s" % (name, e, d))
+        entries = sorted(kept + [e], key=lambda x: w_span(x)[0])
+    tail = CJK_TAIL.get(name)
+    if tail:
+        start = w_span(tail[0])[0]
+        for d in entries:
+            lo, hi = w_span(d)
+            if lo < start <= hi:
+                fail("%s: %s overlaps %s" % (name, tail[0], d))
+        entries = [d for d in entries if w_span(d)[1] < start] + tail
+    return entries
+
+
+def w_entries(widths, half):
+    """/W entries: lists of consecutive proportional widths, runs of half-width CIDs as ranges."""
     entries, cids = [], sorted(widths)
     i = 0
     while i < len(cids):
@@ -273,7 +324,11 @@ def format_w(widths, half):
             j += 1
         entries.append("%d[%s]" % (cids[i], " ".join(str(widths[c]) for c in cids[i:j + 1])))
         i = j + 1
-    # Lines of at most 16 widths, cut into four pieces.
+    return entries
+
+
+def layout_w(entries):
+    """The entries of a /W array in lines of at most 15 widths, cut into four pieces."""
     lines = []
     for e in entries:
         if "[" in e:
@@ -284,8 +339,13 @@ def format_w(widths, half):
             lines.extend(text.split("\n"))
         else:
             lines.append(e)
-    q = (len(lines) + 3) // 4
-    return ["\n".join(lines[k * q:(k + 1) * q]) for k in range(4)]
+    n = len(lines)
+    q = (n + 3) // 4
+    cuts = [min(k * q, n) for k in range(5)]
+    if cuts[3] >= n:
+        # no piece left empty
+        cuts = [k * n // 4 for k in range(5)]
+    return ["\n".join(lines[cuts[k]:cuts[k + 1]]) for k in range(4)]
 
 
 def afm_notice():

@@ -546,6 +546,8 @@ void pdf__begin_page_ext(PDF *p, double width, double height, const char *optlis
     if (pg->id == -1)
         pg->id = pdc_alloc_id(p->out);
     pg->dpart_id = pdf_dp_register_page(p, pg->id);
+    // readers tab through a tagged page in structure order unless the page says otherwise
+    pg->taborder = pdf_tagged_is_active(p) && p->compatibility >= 150 ? 3 : 0;
 
     pdf_push_state(p, pdf_state_page);
     pdf_push_new_page_ppt(p, &ps->ppt, n, ydir);

@@ -419,7 +419,8 @@ static void put_cjk_font(PDF *p, pdf_font *font)
     pdf_put_font_descriptor(p, font, 0, descriptor);
 }
 
-// The /Differences of a Type 3 font: the glyph names of codes 0 to the highest, no base.
+// The /Differences of a Type 3 font: the glyph names of every code from 0 to the highest, no
+// base; a code without a glyph of its own names .notdef.
 static void put_t3encoding(PDF *p, pdf_font *font, int id)
 {
     pdc_output *out = p->out;
@@ -429,11 +430,8 @@ static void put_t3encoding(PDF *p, pdf_font *font, int id)
     int prev = -2, count = 0;
     for (int code = 0; code <= font->maxcode; ++code)
     {
-        pdc_ushort gid = font->outcode2gid[code];
-        // glyph 0 is shown by its own code only
-        if (gid == 0 && code != ft->gid2code[0])
-            continue;
-        put_difference(p, code, ft->glyphnames[gid], &prev, &count);
+        const char *name = ft->glyphnames[font->outcode2gid[code]];
+        put_difference(p, code, name != nullptr ? name : ".notdef", &prev, &count);
     }
     pdc_puts(out, "]>>\n");
     pdc_end_obj(out);
@@ -501,8 +499,7 @@ static void put_t3font(PDF *p, pdf_font *font)
         if (code != 0)
             pdc_putc(out, code % 16 == 0 ? '\n' : ' ');
         pdc_ushort gid = font->outcode2gid[code];
-        bool shown = gid != 0 || code == ft->gid2code[0];
-        pdc_printf(out, "%f", shown && gid < t3->numglyphs ? t3->glyphs[gid].width : 0.0);
+        pdc_printf(out, "%f", gid < t3->numglyphs ? t3->glyphs[gid].width : 0.0);
     }
     pdc_puts(out, "]\n");
     int encoding = pdc_alloc_id(out);

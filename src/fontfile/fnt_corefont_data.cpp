@@ -22,6 +22,7 @@
 //
 // Provenance notes:
 //   CJK width arrays are an approximation: the proportional Latin CIDs that the Uni*-UCS2-H CMap gives U+0020..U+007E take the Helvetica (sans-serif designs) or Times-Roman (serif designs) widths, the half-width CIDs (targets of the -HW-H CMaps and CIDs of U+FF61..U+FFDC in Adobe-*-UCS2) take 500, all others the default 1000
+//   CJK width entries given by the library's definition (CJK_TAIL, CJK_AMONG) replace the derived entries they cover: AdobeMingStd-Light-Acro: 17601[639]; AdobeSongStd-Light: 22353[462 462 500 500 500], 29064 30283 550; HeiseiKakuGo-W5: 231 632 500, 8718 8719 500
 //   Courier glyph a.superior has no Unicode value: U+E003
 //   Courier glyph f_i has no Unicode value: U+E001
 //   Courier glyph f_l has no Unicode value: U+E002
@@ -2745,10 +2746,8 @@ const fnt_cid_width_row fnt_cid_width_arrays[20] = {
     "222 833 556 556 556 556 333 500 278 556 500 722 500 500 500",
       "334 260 334 584]\n"
     "97[278]\n"
-    "231 325 500",
-      "327 389 500\n"
-    "8719[500]\n"
-    "9085 9147 500"}},
+    "231 632 500",
+      "8718 8719 500"}},
     {"HeiseiMin-W3",
      {"1[250 333 408 500 500 833 778 180 333 333 500 564 250 333 250\n"
     "278 500 500 500 500 500 500 500 500 500 500 278 278 564 564\n"
@@ -2850,7 +2849,8 @@ const fnt_cid_width_row fnt_cid_width_arrays[20] = {
     "611 889 722 722 556 722 667 556 611 722 722 944 722 722 611",
       "333 278 333 469 500 333 444 500 444 500 444 333 500 500 278\n"
     "278 500 278 778 500 500 500 500 333 389 278 500 500 722 500",
-      "500 444 480 200 480 541]"}},
+      "500 444 480 200 480 541]\n"
+    "17601[639]"}},
     {"AdobeMyungjoStd-Medium-Acro",
      {"0[1000 250 333 408 500 500 833 778 180 333 333 500 564 250 333\n"
     "250 278 500 500 500 500 500 500 500 500 500 500 278 278 564",
@@ -2924,7 +2924,9 @@ const fnt_cid_width_row fnt_cid_width_arrays[20] = {
     "889 722 722 556 722 667 556 611 722 722 944 722 722 611 333",
       "278 333 469 500 333 444 500 444 500 444 333 500 500 278 278\n"
     "500 278 778 500 500 500 500 333 389 278 500 500 722 500 500",
-      "444 480 200 480 541]"}},
+      "444 480 200 480 541]\n"
+    "22353[462 462 500 500 500]\n"
+    "29064 30283 550"}},
     {"AdobeMingStd-Light",
      {"1[250 333 408 500 500 833 778 180 333 333 500 564 250 333 250\n"
     "278 500 500 500 500 500 500 500 500 500 500 278 278 564 564",

@@ -270,6 +270,37 @@ TEST_F(FontWriteTest, StandardCjkWidthsKeepTheirNumbers)
         << cid;
 }
 
+// The width arrays of standard CJK fonts carry the entries their rows are known by: where
+// a row begins, entries inside it and the entries that end it.
+TEST_F(FontWriteTest, StandardCjkWidthsHaveTheirKnownEntries)
+{
+    Write({{"HeiseiKakuGo-W5", "UniJIS-UCS2-H", ""},
+           {"AdobeSongStd-Light", "UniGB-UCS2-H", ""},
+           {"AdobeMingStd-Light-Acro", "UniCNS-UCS2-H", ""}});
+    const struct
+    {
+        const char *font, *begins, *contains, *ends; // flattened as qpdf writes the array
+    } rows[] = {
+        {"HeiseiKakuGo-W5", "/W [ 1 [ 278 278 355 556 556 889 667 191 333 333 389 584 278 333 278 ",
+         " ] 97 [ 278 ] ", " 231 632 500 8718 8719 500 ]"},
+        {"AdobeSongStd-Light", "/W [ 1 [ 250 ", " 541 ] 22353 ",
+         " 22353 [ 462 462 500 500 500 ] 29064 30283 550 ]"},
+        {"AdobeMingStd-Light-Acro", "/W [ 0 [ 1000 ", " 17601 [ 639 ] ", " 541 ] 17601 [ 639 ] ]"},
+    };
+    for (const auto &row : rows)
+    {
+        SCOPED_TRACE(row.font);
+        std::string cid = ObjectWith(qdf, "/BaseFont /" + std::string(row.font) + "\n");
+        ASSERT_NE("", cid);
+        cid = std::regex_replace(cid, std::regex("\\s+"), " ");
+        size_t w = cid.find("/W [");
+        ASSERT_NE(std::string::npos, w) << cid;
+        EXPECT_EQ(w, cid.find(row.begins)) << cid;
+        EXPECT_NE(std::string::npos, cid.find(row.contains)) << cid;
+        EXPECT_NE(std::string::npos, cid.find(row.ends)) << cid;
+    }
+}
+
 TEST_F(FontTest, StandardCjkFontErrors)
 {
     std::string msg;

@@ -2,6 +2,7 @@
 // document, written once, its names read back by qpdf and poppler.
 #include "font_test_util.h"
 
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -238,8 +239,12 @@ TEST_F(PdfDocEncTest, Type3FontKeepsItsOwnCompleteList)
     EXPECT_EQ(2u, Count(qdf, "/Type /Encoding"));
     std::string t3enc = Object(qdf, refs[0]).find("/bullet") == std::string::npos ? Object(qdf, refs[0])
                                                                                    : Object(qdf, refs[1]);
-    // code 65 names the font's own glyph
-    EXPECT_TRUE(std::regex_search(t3enc, std::regex("\\s65\\s+/G1\\s"))) << t3enc;
+    // the list runs from code 0 without gaps, and code 65 names the font's own glyph
+    std::istringstream list(t3enc.substr(t3enc.find('[') + 1));
+    std::vector<std::string> entries{std::istream_iterator<std::string>(list), {}};
+    ASSERT_GT(entries.size(), 66u) << t3enc;
+    EXPECT_EQ("0", entries[0]);
+    EXPECT_EQ("/G1", entries[66]) << t3enc;
 }
 
 TEST_F(PdfDocEncTest, FontWithOtherGlyphNamesKeepsItsOwnDictionary)

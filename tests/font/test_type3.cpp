@@ -85,6 +85,25 @@ void EndWithPage(PDF *p)
     PDF_end_document(p, "");
 }
 
+// The values of the first /Widths array of a file's bytes.
+std::vector<std::string> Widths(const std::string &raw)
+{
+    size_t w = raw.find("/Widths[\n");
+    if (w == std::string::npos)
+        return {};
+    std::istringstream widths(raw.substr(w + 9, raw.find(']', w) - w - 9));
+    return {std::istream_iterator<std::string>(widths), {}};
+}
+
+// The names of `n` codes without a glyph, as the flattened /Differences lists them.
+std::string Notdefs(int n)
+{
+    std::string names;
+    for (int i = 0; i < n; ++i)
+        names += " /.notdef";
+    return names;
+}
+
 bool Dark(const vtest::Image &img, int x, int y)
 {
     return vtest::Pixel(img, x, y) == "0 0 0";
@@ -156,7 +175,7 @@ TEST_F(Type3Test, WrittenFontRendersItsGlyphs)
     EXPECT_NE(std::string::npos, qdf.find("stream 600 0 50 0 500 700 d1 50 0 450 700 re f endstream"));
     EXPECT_NE(std::string::npos, qdf.find("stream 600 0 100 0 400 300 d1 "));
     // glyphs given by Unicode value alone are named after their glyph id
-    EXPECT_NE(std::string::npos, qdf.find("/Differences [ 0 /.notdef 65 /G1 /G2 ]")) << qdf;
+    EXPECT_NE(std::string::npos, qdf.find("/Differences [ 0" + Notdefs(65) + " /G1 /G2 ]")) << qdf;
     EXPECT_EQ("AB", vtest::PdfToText(path).substr(0, 2));
 
     std::vector<std::string> files;
@@ -262,7 +281,9 @@ TEST_F(Type3Test, CopyForAnEncodingTakesItsCodes)
     PDF_end_page_ext(p, "");
     End();
     EXPECT_NE(std::string::npos, qdf.find("(AB)Tj")) << qdf;
-    EXPECT_TRUE(std::regex_search(qdf, std::regex("/Differences \\[ 0 /\\.notdef 65 /\\S+ /\\S+ \\]"))) << qdf;
+    EXPECT_TRUE(std::regex_search(
+        qdf, std::regex("/Differences \\[ 0" + Notdefs(65) + " /(?!\\.notdef)\\S+ /(?!\\.notdef)\\S+ \\]")))
+        << qdf;
     EXPECT_EQ(0u, vtest::PdfToText(path).find("AB")) << vtest::PdfToText(path);
 }
 
@@ -289,11 +310,7 @@ TEST_F(Type3Test, ColorizedGlyphsAndFontMatrixScale)
     // the box of a colorized glyph is not known, so the font's box is not widened
     EXPECT_NE(std::string::npos, qdf.find("/FontBBox [ 0 0 0 0 ]"));
     EXPECT_NE(std::string::npos, qdf.find("/FontMatrix [ 0.002 0 0 0.002 0 0 ]"));
-    std::string raw = vtest::ReadFile(path);
-    size_t w = raw.find("/Widths[\n");
-    ASSERT_NE(std::string::npos, w);
-    std::istringstream widths(raw.substr(w + 9, raw.find(']', w) - w - 9));
-    std::vector<std::string> values{std::istream_iterator<std::string>(widths), {}};
+    std::vector<std::string> values = Widths(vtest::ReadFile(path));
     ASSERT_EQ(256u, values.size());
     EXPECT_EQ("250", values[88]);
 
@@ -306,6 +323,47 @@ TEST_F(Type3Test, ColorizedGlyphsAndFontMatrixScale)
         EXPECT_EQ("255 0 0", vtest::Pixel(img, 30, 40)) << file;
         EXPECT_TRUE(White(img, 80, 40)) << file;
     }
+}
+
+// Codes without a glyph of their own show .notdef: the encoding names every code up to the
+// highest and the widths give such codes the width of .notdef.
+TEST_F(Type3Test, CodesWithoutAGlyphShowNotdef)
+{
+    Begin();
+    PDF_begin_font(p, "Gaps", 0, 0.001, 0, 0, 0.001, 0, 0, "");
+    PDF_begin_glyph_ext(p, 0, "width=250");
+    PDF_end_glyph(p);
+    const struct
+    {
+        int uv;
+        const char *opts;
+    } glyphs[] = {{'A', "code=65 glyphname=A width=600"}, {'C', "code=67 glyphname=C width=700"}};
+    for (const auto &g : glyphs)
+    {
+        PDF_begin_glyph_ext(p, g.uv, g.opts);
+        PDF_rect(p, 50, 0, 400, 700);
+        PDF_fill(p);
+        PDF_end_glyph(p);
+    }
+    PDF_end_font(p);
+    PDF_begin_page_ext(p, 200, 100, "");
+    int h = PDF_load_font(p, "Gaps", 0, "builtin", "");
+    ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+    ShowCodes(p, h, "AC");
+    PDF_end_page_ext(p, "");
+    End();
+
+    EXPECT_NE(std::string::npos, qdf.find("/Differences [ 0" + Notdefs(65) + " /A /.notdef /C ]")) << qdf;
+    std::vector<std::string> values = Widths(vtest::ReadFile(path));
+    ASSERT_EQ(256u, values.size());
+    const struct
+    {
+        int code;
+        const char *width;
+    } rows[] = {{0, "250"}, {1, "250"}, {65, "600"}, {66, "250"}, {67, "700"}, {255, "250"}};
+    for (const auto &row : rows)
+        EXPECT_EQ(row.width, values[row.code]) << row.code;
+    EXPECT_EQ(0u, vtest::PdfToText(path).find("AC")) << vtest::PdfToText(path);
 }
 
 TEST_F(Type3Test, DefinedInsideAPageOfATaggedDocument)

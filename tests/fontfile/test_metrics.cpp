@@ -203,6 +203,10 @@ TEST_F(MetricsTest, CjkFontsAndTheirWidths)
     const char *const *w = fnt_get_cid_widths(&gothic);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(std::string(w[0]).rfind("1[278 278 355 556 556 889 667 191 333 333 389 584 278 333 278\n", 0), 0u);
+    // the ranges that end the row, read back as widths
+    for (auto [cid, width] : {std::pair{230, 1000}, {231, 500}, {632, 500}, {633, 1000},
+                              {8718, 500}, {8719, 500}, {9085, 1000}})
+        EXPECT_EQ(gothic.gid2width[cid], width) << cid;
     fnt_cleanup_font(&gothic);
 
     struct

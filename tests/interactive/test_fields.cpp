@@ -3,6 +3,8 @@
 // and MuPDF, tagged fields and an allocation sweep.
 #include <string.h>
 
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -271,7 +273,17 @@ TEST_F(FieldTest, EightBitFieldFontsTakeTheirPdfDocEncodingVariant)
         // the glyphs of a Type 3 font have names of their own
         bool type3 = strcmp(c.subtype, "/Type3") == 0;
         std::string names = d.Obj(RefOf(fdict, "/Encoding"));
-        EXPECT_TRUE(std::regex_search(names, std::regex(type3 ? "160 /G\\d" : "160 /Euro"))) << names;
+        if (type3)
+        {
+            // listed from code 0 without gaps
+            std::istringstream list(names.substr(names.find('[') + 1));
+            std::vector<std::string> entries{std::istream_iterator<std::string>(list), {}};
+            ASSERT_GT(entries.size(), 161u) << names;
+            EXPECT_EQ("0", entries[0]);
+            EXPECT_TRUE(std::regex_match(entries[161], std::regex("/G\\d+"))) << names;
+        }
+        else
+            EXPECT_TRUE(Has(names, "160 /Euro")) << names;
         if (strcmp(c.subtype, "/Type1") == 0)
         {
             EXPECT_EQ(encoding, RefOf(fdict, "/Encoding"));

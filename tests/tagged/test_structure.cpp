@@ -158,6 +158,42 @@ TEST_F(TagTest, UntaggedDocumentsHaveNoStructure)
     EXPECT_EQ(raw.find("MarkInfo"), std::string::npos);
 }
 
+// Pages of a tagged document default to the structure tab order where the version has it;
+// a page's own taborder still wins.
+TEST_F(TagTest, TaggedPagesDefaultToStructureTabOrder)
+{
+    struct Case
+    {
+        const char *name, *docopts, *pageopts, *tabs; // tabs: the entry qpdf shows, or ""
+    } cases[] = {
+        {"tagged", "tagged=true", "", "/Tabs /S"},
+        {"tagged-1.4", "tagged=true compatibility=1.4", "", ""},
+        {"untagged", "", "", ""},
+        {"tagged-row", "tagged=true", "taborder=row", "/Tabs /R"},
+        {"tagged-none", "tagged=true", "taborder=none", ""},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string path = Path(std::string(c.name) + ".pdf");
+        ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, c.docopts)) << PDF_get_errmsg(p);
+        bool tagged = std::string(c.docopts).find("tagged") != std::string::npos;
+        int doc = tagged ? PDF_begin_item(p, "Document", "") : -1;
+        PDF_begin_page_ext(p, 595, 842, c.pageopts);
+        EndPage();
+        if (tagged)
+            PDF_end_item(p, doc);
+        End();
+        ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+        ASSERT_QPDF_OK(path);
+        std::string qdf = vtest::QdfText(path);
+        if (*c.tabs != 0)
+            EXPECT_NE(qdf.find(std::string(c.tabs) + "\n"), std::string::npos) << qdf;
+        else
+            EXPECT_EQ(qdf.find("/Tabs"), std::string::npos) << qdf;
+    }
+}
+
 // A PDF/UA-1 document as readers see it: tagged, PDF 1.7, the title shown, no suspects,
 // and the identification in its XMP.
 TEST_F(TagTest, PdfUaDocumentIsWritten)
