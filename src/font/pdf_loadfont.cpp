@@ -241,7 +241,7 @@ static int find_font_encoding(PDF *p, pdf_font *tmp, const pdf_font_options *fo,
         return 0;
     if (*enc == pdc_cid && !tmp->cidfont && tmp->outcmapname == nullptr)
     {
-        // predefined CMaps with font files come with the CID-font part
+        // "cid" names no CMap: only a predefined CMap or a standard CJK font makes a CID font
         pdc_set_errmsg(pdc, PDF_E_FONT_NOT_SUPPORT_ENCODING, nullptr, nullptr, nullptr, nullptr);
         return 0;
     }

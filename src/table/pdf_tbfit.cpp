@@ -60,23 +60,22 @@ static_assert(pdc_check_option_table(fit_table_options));
 // The position option (keywords as their codes) as two percentages of the free space.
 void read_position(const double *v, int n, double *out)
 {
-    auto coord = [](double x, bool vertical) {
+    auto coord = [](double x) {
         if (x == 1000 || x == 2000)
             return 0.0;
         if (x == 1100 || x == 2100)
             return 100.0;
-        (void) vertical;
         return x;
     };
     if (n == 1)
     {
         double x = v[0];
-        out[0] = x == 2000 || x == 2100 ? 50 : coord(x, false);
-        out[1] = x == 1000 || x == 1100 ? 50 : coord(x, true);
+        out[0] = x == 2000 || x == 2100 ? 50 : coord(x);
+        out[1] = x == 1000 || x == 1100 ? 50 : coord(x);
         return;
     }
-    out[0] = coord(v[0], false);
-    out[1] = coord(v[1], true);
+    out[0] = coord(v[0]);
+    out[1] = coord(v[1]);
 }
 
 // The options of one fit call that say how the instance is drawn and placed and how far it

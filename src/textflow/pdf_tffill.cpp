@@ -253,8 +253,7 @@ static void fill_lines(tf_ctx *c, const pdf_tf_fitpos *start, tf_pass *ps)
         if (r & PDF_BP_RETURN)
         {
             set_result(c, ps, ln.endbp);
-            if (ln.endbp < nbps - 1 || true)
-                break;
+            break;
         }
         if (r & PDF_BP_NEXTPAGE)
         {

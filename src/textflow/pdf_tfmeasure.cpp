@@ -653,8 +653,7 @@ void measure_line(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln)
         if (reason & PDF_BP_HORTAB)
         {
             double abs = eff_width(&tab, x);
-            double indent = 0;
-            double stop = tab_position(c, oc, ntabs, abs + indent);
+            double stop = tab_position(c, oc, ntabs, abs);
             begin_tab(&tab, oc, ntabs, stop, abs);
             x = tab.align == 1 ? stop : abs;
             if (tab.align == 1)
