@@ -258,9 +258,13 @@ const char *pdf_image_name_text(PDF *p, const char *name)
 
 int pdf_check_image_resolution(PDF *p, double resx, double resy)
 {
-    if (resx <= 0 || resy <= 0)
-        return 0;
-    if (resx <= 1 || resy <= 1 || resx > 10000 || resy > 10000)
+    bool garbage = false;
+    if (resx > 0 && resy > 0)
+        garbage = resx <= 1 || resy <= 1 || resx > 10000 || resy > 10000;
+    else if (resx < 0 && resy < 0)
+        // an aspect ratio only: a pixel more than 10000 times as long as wide is none
+        garbage = resx < 10000 * resy || resy < 10000 * resx;
+    if (garbage)
     {
         pdc_logg_cond(p->pdc, 3, trc_image, "\t\t\timage resolution %g. %g assumed as garbage\n",
                       resx, resy);
