@@ -610,13 +610,27 @@ static void draw_element(PDF *p, const pdf_xobject_options *xo, pdf_fit_options 
     double lastfrac = st->lastfrac;
     if (xo->given & XO_GSTATE)
         pdf__set_gstate(p, xo->gstate);
-    if (img->strips > 1 && lastfrac != 1)
+    if (st->clip && img->strips > 1)
     {
-        pdc_scale_matrix(1, lastfrac, &T);
+        // the unit square is one strip here; the path is drawn over all of them, and the
+        // clip it makes outlasts the matrix
+        double total = img->strips - 1 + lastfrac;
+        pdc_scale_matrix(1, total, &T);
+        pdf_concat_raw(p, &T);
+        pdf_draw_photoshop_path(p, img);
+        pdc_scale_matrix(1, lastfrac / total, &T);
         pdf_concat_raw(p, &T);
     }
-    if (st->clip)
-        pdf_draw_photoshop_path(p, img);
+    else
+    {
+        if (img->strips > 1 && lastfrac != 1)
+        {
+            pdc_scale_matrix(1, lastfrac, &T);
+            pdf_concat_raw(p, &T);
+        }
+        if (st->clip)
+            pdf_draw_photoshop_path(p, img);
+    }
     int item = -1;
     tag_begin(p, fit, img, &item);
     for (int i = img->strips - 1; i >= 0; --i)

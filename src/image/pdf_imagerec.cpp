@@ -84,6 +84,9 @@ static void cleanup_image(void *context, void *item)
     pdc_free(pdc, img->clippath);
     img->clippath = nullptr;
     img->clippath_size = 0;
+    pdc_free(pdc, img->memdata);
+    img->memdata = nullptr;
+    img->memdata_size = 0;
 }
 
 static constexpr pdc_ced pdf_image_ced = {sizeof(pdf_image), init_image, cleanup_image, nullptr};
@@ -351,7 +354,11 @@ void pdf_write_doc_images(PDF *p)
         char *filename = pdc_strdup_tmp(pdc, img->filename);
         pdc_logg_cond(pdc, 3, trc_image, "\tload_image(\"%s\", \"%s\", \"%s\") again\n", type,
                       pdf_get_image_filename(p, img), list);
-        pdf__load_image(p, type, filename, list);
+        // the reload moves the records: the data stay where they are
+        if (img->memdata != nullptr)
+            pdf_load_image_from_memory(p, type, img->memdata, img->memdata_size, list);
+        else
+            pdf__load_image(p, type, filename, list);
         pdf_release_image(p, h);
         pdc_free_tmp(pdc, list);
         pdc_free_tmp(pdc, filename);

@@ -144,7 +144,9 @@ int png_phase_info(png_job *job, int compatibility)
         }
         else
         {
-            png_color_16 white = {0, 65535, 65535, 65535, 65535};
+            // the background is given in the file's sample depth
+            png_uint_16 max = job->bitdepth == 16 ? 65535 : 255;
+            png_color_16 white = {0, max, max, max, max};
             png_set_background(job->png, &white, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0);
         }
     }

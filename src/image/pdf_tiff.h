@@ -34,6 +34,7 @@ struct pdf_tiff_channel
     int bpc;        // 8 or 16
     char name[256]; // from the Photoshop channel names, "" none
     int kind;       // Photoshop display kind: 2 and up spot colour
+    int assoc;      // associated alpha: the colour samples are multiplied by it
 };
 
 // What one load holds; temporary memory whose cleanup closes the libtiff handle.

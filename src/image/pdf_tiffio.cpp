@@ -334,6 +334,13 @@ int pdf_tiff_hand_to_jpeg(pdf_tiff_job *job, const pdc_byte *tables, uint32_t tl
                       "\tinverting JPEG-compressed TIFF with photometric==MINISWHITE\n");
         img->invert = !img->invert;
     }
+    if (job->photometric == PHOTOMETRIC_RGB && job->compression == COMPRESSION_JPEG)
+    {
+        // the data carry no marker that says RGB: readers would take them for YCbCr
+        pdc_free(pdc, img->decodeparms);
+        img->decodeparms = nullptr;
+        img->decodeparms = pdc_strdup(pdc, "/ColorTransform 0");
+    }
     pdc_logg_cond(pdc, 1, trc_image,
                   "\tTIFF with standalone JPEG data: switching to JPEG processing...\n");
     // the file's own size, resolution and colour model are the JPEG data's

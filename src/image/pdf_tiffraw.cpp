@@ -285,6 +285,39 @@ pdc_byte *expand_palette(pdf_tiff_job *job, const raw_layout *L, size_t *len)
     return out;
 }
 
+// Divides the colour samples of associated (premultiplied) alpha by the mask, so that the
+// soft mask does not weigh them a second time; 16-bit samples are big-endian here.
+void unpremultiply(const raw_layout *L)
+{
+    const pdf_tiff_channel *m = L->mask;
+    unsigned long long max = L->sb == 2 ? 65535 : 255;
+    size_t pixels = L->width * L->height;
+    for (size_t i = 0; i < pixels; ++i)
+    {
+        unsigned long long a = m->bpc == 16 ? (m->data[2 * i] << 8 | m->data[2 * i + 1])
+                                            : m->data[i];
+        if (m->bpc == 8 && L->sb == 2)
+            a *= 257; // a 16-bit mask reduced to 8 bits
+        if (a == max)
+            continue;
+        pdc_byte *px = L->raw + i * L->ncolor * L->sb;
+        for (size_t c = 0; c < L->ncolor; ++c)
+        {
+            unsigned long long v = L->sb == 2 ? (px[2 * c] << 8 | px[2 * c + 1]) : px[c];
+            v = a == 0 ? 0 : (v * max + a / 2) / a;
+            if (v > max)
+                v = max;
+            if (L->sb == 2)
+            {
+                px[2 * c] = static_cast<pdc_byte>(v >> 8);
+                px[2 * c + 1] = static_cast<pdc_byte>(v);
+            }
+            else
+                px[c] = static_cast<pdc_byte>(v);
+        }
+    }
+}
+
 // The extra sample that becomes the soft mask, -1 none.
 int choose_mask(pdf_tiff_job *job)
 {
@@ -388,6 +421,9 @@ size_t pdf_proc_TIFF_raw(pdf_tiff_job *job, pdc_byte **out)
         ok = read_strips_contig(job, &L);
     if (!ok)
         return 0;
+    // Lab's signed a* and b* and palette indices are not scaled by coverage
+    if (L.mask != nullptr && L.mask->assoc && !palette && job->photometric != PHOTOMETRIC_CIELAB)
+        unpremultiply(&L);
 
     img = pdf_image_at(p, job->handle);
     img->bpc = job->bps;
