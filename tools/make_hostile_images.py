@@ -179,4 +179,38 @@ jpg = fixture("rgb-32x16.jpg")
 sos = jpg.find(b"\xff\xda")
 save("rgb-32x16-cut.jpg", bytes(jpg[:(sos + len(jpg)) // 2]), "fuzz_jpeg")
 
+# decode bombs: every buffer of a decode is counted, and the compressed data must be able
+# to give the samples declared. 16384 x 16384 RGBA from 1024 Deflate strips that share one
+# stream of a MiB of zeros: samples 768 MiB, mask 256 MiB, the strip read besides
+zeros = zlib.compress(bytes(16 * 16384 * 4), 9)
+shared = tiff(16384, 16384, 8, 4, 2, [zeros], 16, 8, [(338, 3, [2])])
+ifd = struct.unpack_from("<I", shared, 4)[0]
+entries = bytearray(shared)
+for i in range(struct.unpack_from("<H", entries, ifd)[0]):
+    tag, typ, count, value = struct.unpack_from("<HHII", entries, ifd + 2 + 12 * i)
+    if tag in (273, 279):
+        # 1024 entries: offsets all the one stream, counts all its length
+        arr = struct.pack("<I", value) * 1024
+        at = len(entries)
+        entries += arr
+        struct.pack_into("<HHII", entries, ifd + 2 + 12 * i, tag, 4, 1024, at)
+save("tiff-rgba-deflate-16384x16384-shared-strips.tif", bytes(entries), "fuzz_tiff")
+# sizes declared far beyond what a strip of a few bytes gives: 16-bit RGB Deflate (486 MB of
+# samples), RGBA uncompressed (484 MB), YCbCr through libtiff's RGBA reader (576 MB)
+save("tiff-rgb16-deflate-9000x9000-20-bytes.tif",
+     tiff(9000, 9000, 16, 3, 2, [zlib.compress(bytes(64))[:20]], 9000, 8), "fuzz_tiff")
+save("tiff-rgba8-11000x11000-8-bytes.tif",
+     tiff(11000, 11000, 8, 4, 2, [bytes(8)], 11000, 1, [(338, 3, [2])]), "fuzz_tiff")
+save("tiff-ycbcr-12000x12000-16-bytes.tif",
+     tiff(12000, 12000, 8, 3, 6, [bytes(16)], 12000, 1, [(530, 3, [1, 1])]), "fuzz_tiff")
+# a 4 KB RLE8 BMP whose width gained 2^24 by one byte: 805 MB of pixels
+rle = os.path.join(TMP, "rle8.bmp")
+run("/usr/bin/convert", "-seed", "7", "-size", "64x48", "plasma:fractal", "-colors", "200",
+    "-type", "Palette", "-compress", "RLE", "bmp3:" + rle)
+with open(rle, "rb") as f:
+    bmp = bytearray(f.read())
+assert bmp[30] == 1 and bmp[21] == 0
+bmp[21] = 1
+save("bmp-rle8-width-plus-2p24.bmp", bytes(bmp), "fuzz_bmp")
+
 shutil.rmtree(TMP)

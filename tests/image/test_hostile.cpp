@@ -3,6 +3,8 @@
 // at load with its numbered error, or loaded without the garbage, before memory is taken.
 #include "image_test_util.h"
 
+#include <chrono>
+
 namespace vtest
 {
 namespace
@@ -111,6 +113,54 @@ TEST_F(HostileImage, TruncatedJpegIsRefusedWhenTranscoded)
         PDF_fit_image(p, im, 0, 0, "");
     });
     EXPECT_EQ(ImageDicts(pdf).size(), 1u);
+}
+
+// Decode bombs: the buffers of a decode are counted together against the 1 GiB limit, and a
+// declared size the compressed data cannot give is refused before its memory is taken.
+TEST_F(HostileImage, DecodeBombsAreRefusedBeforeTheirMemory)
+{
+    struct Row
+    {
+        const char *why;
+        const char *file;
+        int errnum;
+        const char *msg; // after the file name
+    } rows[] = {
+        // 768 MiB of samples, 256 MiB of mask and a strip: each below the limit, all above
+        {"RGBA whose buffers sum past the limit", "tiff-rgba-deflate-16384x16384-shared-strips.tif",
+         2401, "' (16384 x 16384) cannot be processed on this platform (too large)"},
+        {"486 MB of 16-bit samples from 20 bytes of Deflate",
+         "tiff-rgb16-deflate-9000x9000-20-bytes.tif", 2400, "'"},
+        {"484 MB of RGBA from an uncompressed strip of 8 bytes",
+         "tiff-rgba8-11000x11000-8-bytes.tif", 2400, "'"},
+        {"576 MB of libtiff's RGBA raster from 16 bytes", "tiff-ycbcr-12000x12000-16-bytes.tif",
+         2400, "'"},
+        // a one-byte change made it 16777280 pixels wide: 805 MB from 6 KB of runs
+        {"RLE8 rows wider than the runs can fill", "bmp-rle8-width-plus-2p24.bmp", 2400, "'"},
+    };
+    for (const Row &r : rows)
+    {
+        std::string msg;
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(LoadErrnum(Fixture(r.file), "", &msg), r.errnum) << r.why << ": " << msg;
+        const bool bmp = std::string(r.file).find(".bmp") != std::string::npos;
+        const std::string head = r.errnum == 2401 ? "TIFF image '"
+                                 : bmp            ? "Corrupt BMP image file '"
+                                                  : "Corrupt TIFF image file '";
+        EXPECT_EQ(msg, head + Fixture(r.file) + r.msg) << r.why;
+        // refused from the header and the strip sizes, without touching the claimed sizes
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << r.why;
+    }
+    // the original of the BMP, and RLE8 with delta escapes, still load and render
+    std::string bmp = ReadFile(Fixture("bmp-rle8-width-plus-2p24.bmp"));
+    bmp[21] = 0;
+    const std::string fixed = DataFile("rle8-64x48.bmp", bmp);
+    std::string pdf = Path("rle8-64x48.pdf");
+    FitPage(pdf, "bmp", fixed, "", "", 64, 48);
+    EXPECT_LE(WorstRgbDifference(pdf, fixed, 64, 48), 1);
+    const std::string delta = std::string(VELLOX_FIXTURES) + "/image/bmp8-rle-delta-10x5.bmp";
+    pdf = Path("rle8-delta.pdf");
+    FitPage(pdf, "bmp", delta, "", "", 10, 5);
 }
 
 } // namespace
