@@ -875,9 +875,12 @@ static double placement_info(PDF *p, int code, int im, const char *optlist)
     }
     case 38:
     {
-        // the clipping path where the placement would put it, in the current coordinates
-        pdc_matrix U;
-        pdc_multiply_matrix3(&U, &img->unit_matrix, &inv);
+        // the clipping path where the placement would put it, in the current coordinates;
+        // the unit square of an image in strips is one strip, the path covers them all
+        pdc_matrix S, SU, U;
+        pdc_scale_matrix(1, img->strips > 1 ? fabs(img->height) / img->rows_per_strip : 1, &S);
+        pdc_multiply_matrix3(&SU, &S, &img->unit_matrix);
+        pdc_multiply_matrix3(&U, &SU, &inv);
         int path = pdf_photoshop_path_object(p, img, &U);
         return pdc->hastobepos ? path + 1 : path;
     }

@@ -190,6 +190,20 @@ TEST_F(Fidelity, ClippingPathOfStripsCoversTheImage)
     {
         std::vector<std::string> ppm = Rendered(r.file, "", 64, r.h);
         EXPECT_EQ(ImageDicts(last_path).size(), 4u) << r.file;
+        // the path the query answers has the placed image's box too
+        double bw = 0, bh = 0;
+        DrawPage(std::string(r.file) + "-query", [&] {
+            int im = Load("tiff", Fixture(r.file), "");
+            ASSERT_GE(im, 0) << PDF_get_errmsg(p);
+            const char *fit = Keep("boxsize={64 " + std::to_string(r.h) + "} fitmethod=entire");
+            int path = static_cast<int>(PDF_info_image(p, im, "clippingpath", fit));
+            ASSERT_GE(path, 0);
+            // the corners of its bounding box
+            bw = PDF_info_path(p, path, "x3", "") - PDF_info_path(p, path, "x1", "");
+            bh = PDF_info_path(p, path, "y3", "") - PDF_info_path(p, path, "y1", "");
+        });
+        EXPECT_NEAR(bw, 64, 1e-6) << r.file;
+        EXPECT_NEAR(bh, r.h, 1e-6) << r.file;
         for (const std::string &f : ppm)
         {
             struct Probe
