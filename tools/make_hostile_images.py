@@ -203,6 +203,11 @@ save("tiff-rgba8-11000x11000-8-bytes.tif",
      tiff(11000, 11000, 8, 4, 2, [bytes(8)], 11000, 1, [(338, 3, [2])]), "fuzz_tiff")
 save("tiff-ycbcr-12000x12000-16-bytes.tif",
      tiff(12000, 12000, 8, 3, 6, [bytes(16)], 12000, 1, [(530, 3, [1, 1])]), "fuzz_tiff")
+# PNG: 16384 x 16384 RGBA is a raster of 1 GiB with a mask of 256 MiB besides; 400 MB of
+# gray from 11 bytes of IDAT data
+save("png-rgba8-16384x16384-raster-and-mask.png", png(16384, 16384, 8, 6, [bytes(4)]),
+     "fuzz_png")
+save("png-gray8-20000x20000-tiny-idat.png", png(20000, 20000, 8, 0, [bytes(9)]), "fuzz_png")
 # a 4 KB RLE8 BMP whose width gained 2^24 by one byte: 805 MB of pixels
 rle = os.path.join(TMP, "rle8.bmp")
 run("/usr/bin/convert", "-seed", "7", "-size", "64x48", "plasma:fractal", "-colors", "200",

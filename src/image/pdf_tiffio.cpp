@@ -522,9 +522,9 @@ static unsigned long long tiff_max_yield(uint16_t compression, unsigned long lon
     case COMPRESSION_CCITTFAX4:
         return 8 * rowbytes; // a row costs a bit or more
     case COMPRESSION_JPEG:
-    case COMPRESSION_OJPEG:
         return 2048; // a block of 64 samples costs a bit or more, chroma subsampled 4 x 4
     default:
+        // old-style JPEG data may lie outside the strips
         return 0;
     }
 }

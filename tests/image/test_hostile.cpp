@@ -16,8 +16,42 @@ std::string Fixture(const std::string &name)
     return std::string(VELLOX_FIXTURES) + "/image/hostile/" + name;
 }
 
+// Client procedures that record the largest block asked for.
+struct LargestBlock
+{
+    static inline size_t largest = 0;
+    static void *Alloc(PDF *, size_t size, const char *)
+    {
+        largest = std::max(largest, size);
+        return malloc(size);
+    }
+    static void *Realloc(PDF *, void *mem, size_t size, const char *)
+    {
+        largest = std::max(largest, size);
+        return realloc(mem, size);
+    }
+    static void Free(PDF *, void *mem) { free(mem); }
+};
+
 struct HostileImage : ImageTest
 {
+    // The largest block a load of `file` on a page asks for, on an object of its own.
+    static size_t LargestBlockOfLoad(const std::string &file)
+    {
+        LargestBlock::largest = 0;
+        PDF *q = PDF_new2(nullptr, LargestBlock::Alloc, LargestBlock::Realloc, LargestBlock::Free,
+                          nullptr);
+        if (q == nullptr)
+            return 0;
+        VTEST_PDF_ERRNUM(q, {
+            PDF_begin_document(q, "", 0, "");
+            PDF_begin_page_ext(q, 595, 842, "");
+            PDF_load_image(q, "auto", file.c_str(), 0, "errorpolicy=exception");
+        });
+        PDF_delete(q);
+        return LargestBlock::largest;
+    }
+
     // The error number and message of loading `file` under the policy exception.
     int LoadErrnum(const std::string &file, const std::string &opts, std::string *msg)
     {
@@ -135,6 +169,10 @@ TEST_F(HostileImage, DecodeBombsAreRefusedBeforeTheirMemory)
          "tiff-rgba8-11000x11000-8-bytes.tif", 2400, "'"},
         {"576 MB of libtiff's RGBA raster from 16 bytes", "tiff-ycbcr-12000x12000-16-bytes.tif",
          2400, "'"},
+        {"PNG raster of 1 GiB with a mask of 256 MiB", "png-rgba8-16384x16384-raster-and-mask.png",
+         2401, "' (16384 x 16384) cannot be processed on this platform (too large)"},
+        {"400 MB of PNG rows from 11 bytes of IDAT data", "png-gray8-20000x20000-tiny-idat.png",
+         2400, "'"},
         // a one-byte change made it 16777280 pixels wide: 805 MB from 6 KB of runs
         {"RLE8 rows wider than the runs can fill", "bmp-rle8-width-plus-2p24.bmp", 2400, "'"},
     };
@@ -143,13 +181,15 @@ TEST_F(HostileImage, DecodeBombsAreRefusedBeforeTheirMemory)
         std::string msg;
         auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(LoadErrnum(Fixture(r.file), "", &msg), r.errnum) << r.why << ": " << msg;
-        const bool bmp = std::string(r.file).find(".bmp") != std::string::npos;
-        const std::string head = r.errnum == 2401 ? "TIFF image '"
-                                 : bmp            ? "Corrupt BMP image file '"
-                                                  : "Corrupt TIFF image file '";
+        std::string type = std::string(r.file).substr(0, 4) == "tiff" ? "TIFF"
+                           : std::string(r.file).substr(0, 3) == "png" ? "PNG"
+                                                                         : "BMP";
+        const std::string head = r.errnum == 2401 ? type + " image '"
+                                                  : "Corrupt " + type + " image file '";
         EXPECT_EQ(msg, head + Fixture(r.file) + r.msg) << r.why;
         // refused from the header and the strip sizes, without touching the claimed sizes
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << r.why;
+        EXPECT_LT(LargestBlockOfLoad(Fixture(r.file)), 16u << 20) << r.why;
     }
     // the original of the BMP, and RLE8 with delta escapes, still load and render
     std::string bmp = ReadFile(Fixture("bmp-rle8-width-plus-2p24.bmp"));
