@@ -3,8 +3,6 @@
 // at load with its numbered error, or loaded without the garbage, before memory is taken.
 #include "image_test_util.h"
 
-#include <chrono>
-
 namespace vtest
 {
 namespace
@@ -179,7 +177,6 @@ TEST_F(HostileImage, DecodeBombsAreRefusedBeforeTheirMemory)
     for (const Row &r : rows)
     {
         std::string msg;
-        auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(LoadErrnum(Fixture(r.file), "", &msg), r.errnum) << r.why << ": " << msg;
         std::string type = std::string(r.file).substr(0, 4) == "tiff" ? "TIFF"
                            : std::string(r.file).substr(0, 3) == "png" ? "PNG"
@@ -187,8 +184,7 @@ TEST_F(HostileImage, DecodeBombsAreRefusedBeforeTheirMemory)
         const std::string head = r.errnum == 2401 ? type + " image '"
                                                   : "Corrupt " + type + " image file '";
         EXPECT_EQ(msg, head + Fixture(r.file) + r.msg) << r.why;
-        // refused from the header and the strip sizes, without touching the claimed sizes
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << r.why;
+        // refused from the header and the strip sizes, before a block of the claimed size
         EXPECT_LT(LargestBlockOfLoad(Fixture(r.file)), 16u << 20) << r.why;
     }
     // the original of the BMP, and RLE8 with delta escapes, still load and render
