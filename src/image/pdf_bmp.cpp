@@ -372,7 +372,10 @@ int pdf_process_BMP_data(PDF *p, int handle)
         b.size - offset < rowbytes_file * (rows - 1) + rowbytes_buf)
         return pdf_image_corrupt(p, img);
     // run-length data reach at most 64 rows a byte (a delta escape of 4 bytes moves 255 rows)
-    if ((compression == 1 || compression == 2) && rows / 64 > b.size - offset)
+    // and give at most 128 pixels a byte (a run of 2 bytes gives 255): pixels that rows
+    // ended early or escapes skipped would only make the picture large, not its content
+    if ((compression == 1 || compression == 2) &&
+        (rows / 64 > b.size - offset || w * rows / 128 > b.size - offset))
         return pdf_image_corrupt(p, img);
     if (img->infomode)
         return handle;

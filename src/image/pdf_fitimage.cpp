@@ -610,13 +610,27 @@ static void draw_element(PDF *p, const pdf_xobject_options *xo, pdf_fit_options 
     double lastfrac = st->lastfrac;
     if (xo->given & XO_GSTATE)
         pdf__set_gstate(p, xo->gstate);
-    if (img->strips > 1 && lastfrac != 1)
+    if (st->clip && img->strips > 1)
     {
-        pdc_scale_matrix(1, lastfrac, &T);
+        // the unit square is one strip here; the path is drawn over all of them, and the
+        // clip it makes outlasts the matrix
+        double total = img->strips - 1 + lastfrac;
+        pdc_scale_matrix(1, total, &T);
+        pdf_concat_raw(p, &T);
+        pdf_draw_photoshop_path(p, img);
+        pdc_scale_matrix(1, lastfrac / total, &T);
         pdf_concat_raw(p, &T);
     }
-    if (st->clip)
-        pdf_draw_photoshop_path(p, img);
+    else
+    {
+        if (img->strips > 1 && lastfrac != 1)
+        {
+            pdc_scale_matrix(1, lastfrac, &T);
+            pdf_concat_raw(p, &T);
+        }
+        if (st->clip)
+            pdf_draw_photoshop_path(p, img);
+    }
     int item = -1;
     tag_begin(p, fit, img, &item);
     for (int i = img->strips - 1; i >= 0; --i)
@@ -861,9 +875,12 @@ static double placement_info(PDF *p, int code, int im, const char *optlist)
     }
     case 38:
     {
-        // the clipping path where the placement would put it, in the current coordinates
-        pdc_matrix U;
-        pdc_multiply_matrix3(&U, &img->unit_matrix, &inv);
+        // the clipping path where the placement would put it, in the current coordinates;
+        // the unit square of an image in strips is one strip, the path covers them all
+        pdc_matrix S, SU, U;
+        pdc_scale_matrix(1, img->strips > 1 ? fabs(img->height) / img->rows_per_strip : 1, &S);
+        pdc_multiply_matrix3(&SU, &S, &img->unit_matrix);
+        pdc_multiply_matrix3(&U, &SU, &inv);
         int path = pdf_photoshop_path_object(p, img, &U);
         return pdc->hastobepos ? path + 1 : path;
     }

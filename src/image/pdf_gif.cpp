@@ -248,8 +248,10 @@ int gif_read_screen(PDF *p, pdf_image *img, pdf_bytes *b, pdc_byte table[768], i
     }
     if (head[12] != 0)
     {
-        img->dpi_x = -(head[12] + 15) / 64.0;
-        img->dpi_y = -1;
+        // the byte is width over height of a pixel; as densities the wider pixel has the
+        // smaller count per unit
+        img->dpi_x = -1;
+        img->dpi_y = -(head[12] + 15) / 64.0;
     }
     return 0;
 }

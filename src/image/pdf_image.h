@@ -74,6 +74,8 @@ struct pdf_image
     int compression;      // pdf_image_compression of passed-through data
     int colorspace;       // colour-space slot, -1 none yet
     char *optlist;        // copy of the load options, owned
+    pdc_byte *memdata;    // copy of in-memory data kept for the reload at the end, owned
+    size_t memdata_size;
     int errorpolicy;      // 0 return, 1 exception
     int bitreverse;
     int bpc, components;            // -1 not known

@@ -85,7 +85,8 @@ int pdf_find_xobject(PDF *p, int objid);
 // rotating message buffers; "" without a name. Does not raise.
 const char *pdf_get_image_filename(PDF *p, const pdf_image *img);
 const char *pdf_image_name_text(PDF *p, const char *name);
-// 1 when a positive resolution pair is implausible. Does not raise.
+// 1 when a resolution pair is implausible: positive values out of range, or an aspect
+// ratio (both negative) beyond 10000 : 1. Does not raise.
 int pdf_check_image_resolution(PDF *p, double resx, double resy);
 // Draws XObject `no` + frame of the record; frame 0 of a transparent image marks the
 // content as containing transparency. Raises 1000.

@@ -84,6 +84,9 @@ static void cleanup_image(void *context, void *item)
     pdc_free(pdc, img->clippath);
     img->clippath = nullptr;
     img->clippath_size = 0;
+    pdc_free(pdc, img->memdata);
+    img->memdata = nullptr;
+    img->memdata_size = 0;
 }
 
 static constexpr pdc_ced pdf_image_ced = {sizeof(pdf_image), init_image, cleanup_image, nullptr};
@@ -258,9 +261,13 @@ const char *pdf_image_name_text(PDF *p, const char *name)
 
 int pdf_check_image_resolution(PDF *p, double resx, double resy)
 {
-    if (resx <= 0 || resy <= 0)
-        return 0;
-    if (resx <= 1 || resy <= 1 || resx > 10000 || resy > 10000)
+    bool garbage = false;
+    if (resx > 0 && resy > 0)
+        garbage = resx <= 1 || resy <= 1 || resx > 10000 || resy > 10000;
+    else if (resx < 0 && resy < 0)
+        // an aspect ratio only: a pixel more than 10000 times as long as wide is none
+        garbage = resx < 10000 * resy || resy < 10000 * resx;
+    if (garbage)
     {
         pdc_logg_cond(p->pdc, 3, trc_image, "\t\t\timage resolution %g. %g assumed as garbage\n",
                       resx, resy);
@@ -347,7 +354,11 @@ void pdf_write_doc_images(PDF *p)
         char *filename = pdc_strdup_tmp(pdc, img->filename);
         pdc_logg_cond(pdc, 3, trc_image, "\tload_image(\"%s\", \"%s\", \"%s\") again\n", type,
                       pdf_get_image_filename(p, img), list);
-        pdf__load_image(p, type, filename, list);
+        // the reload moves the records: the data stay where they are
+        if (img->memdata != nullptr)
+            pdf_load_image_from_memory(p, type, img->memdata, img->memdata_size, list);
+        else
+            pdf__load_image(p, type, filename, list);
         pdf_release_image(p, h);
         pdc_free_tmp(pdc, list);
         pdc_free_tmp(pdc, filename);

@@ -6,6 +6,7 @@
 // end-of-stripe and open-ended generic region segments.
 #include "image/pdf_raster.h"
 
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -627,6 +628,10 @@ int parse_page(PDF *p, int handle, jbig2_parse *jp)
                       jp->width, jp->height);
         return pdf_image_corrupt(p, img);
     }
+    // /Width and /Height are PDF integers
+    if (jp->width > INT_MAX || jp->height > INT_MAX)
+        return pdf_image_too_large(p, img, static_cast<unsigned long long>(jp->width),
+                                   static_cast<unsigned long long>(jp->height));
     img->width = jp->width;
     img->height = jp->height;
     bool missing = jp->pages != 0 && jp->page > jp->pages;

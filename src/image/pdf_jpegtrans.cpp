@@ -59,14 +59,12 @@ void src_init(j_decompress_ptr)
 {
 }
 
-// The whole file is in the buffer from the start: asking for more is a premature end.
+// The whole file is in the buffer from the start: asking for more is a premature end, and
+// the picture would come out with its rest made up.
 boolean src_fill(j_decompress_ptr cinfo)
 {
-    static const JOCTET eoi[2] = {0xFF, JPEG_EOI};
-    WARNMS(cinfo, JWRN_JPEG_EOF);
-    cinfo->src->next_input_byte = eoi;
-    cinfo->src->bytes_in_buffer = 2;
-    return TRUE;
+    ERREXIT(cinfo, JWRN_JPEG_EOF);
+    return FALSE;
 }
 
 void src_skip(j_decompress_ptr cinfo, long n)

@@ -3,6 +3,7 @@
 // the colr box, resolution and XMP, and the PDF/A, PDF/X and PDF/VT rules.
 #include "image/pdf_raster.h"
 
+#include <limits.h>
 #include <string.h>
 
 #include "api/pdf_errtab.h"
@@ -494,6 +495,10 @@ int pdf_process_JPX_data(PDF *p, int handle)
                   img->height, img->width, img->components);
     if (img->width < 1 || img->height < 1)
         return pdf_image_corrupt(p, img);
+    // /Width and /Height are PDF integers
+    if (img->width > INT_MAX || img->height > INT_MAX)
+        return pdf_image_too_large(p, img, static_cast<unsigned long long>(img->width),
+                                   static_cast<unsigned long long>(img->height));
     if (img->infomode)
         return handle;
     img->compression = pdf_comp_jpx;

@@ -501,6 +501,13 @@ static int load_record(PDF *p, int handle, int itype, const char *fullname, cons
             result = -1;
         if (result != -1)
             take_colorspace(p, img, icc, colorize);
+        // the caller's data need not live until the reload at the end of the document
+        if (result != -1 && data != nullptr && size > 0 && img->infomode && img->xobjid != -1)
+        {
+            img->memdata = static_cast<pdc_byte *>(pdc_malloc(pdc, size, "load_record"));
+            memcpy(img->memdata, data, size);
+            img->memdata_size = size;
+        }
         if (result != -1 && img->reftype == pdf_ref_direct)
         {
             img->fp = open_image_file(p, fullname, data, size,

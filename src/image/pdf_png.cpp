@@ -144,7 +144,9 @@ int png_phase_info(png_job *job, int compatibility)
         }
         else
         {
-            png_color_16 white = {0, 65535, 65535, 65535, 65535};
+            // the background is given in the file's sample depth
+            png_uint_16 max = job->bitdepth == 16 ? 65535 : 255;
+            png_color_16 white = {0, max, max, max, max};
             png_set_background(job->png, &white, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0);
         }
     }
@@ -570,6 +572,39 @@ void png_write_palette_mask(PDF *p, int handle, png_bytepp rows, const pdc_byte 
     pdf_image_at(p, handle)->colorkey = 0;
 }
 
+// Bytes of IDAT data in the file, from a walk over the chunk headers; the file position is
+// kept. Does not raise.
+unsigned long long png_idat_bytes(pdc_file *fp)
+{
+    pdc_off_t at = pdc_ftell(fp), size = pdc_file_size(fp), pos = 8;
+    unsigned long long total = 0;
+    pdc_byte head[8];
+    while (size - pos >= 8 && pdc_fseek(fp, pos, 0) == 0 && pdc_fread(head, 1, 8, fp) == 8)
+    {
+        pdc_off_t len = static_cast<pdc_off_t>(static_cast<unsigned long>(head[0]) << 24 |
+                                               head[1] << 16 | head[2] << 8 | head[3]);
+        pdc_off_t left = size - pos - 8;
+        if (memcmp(head + 4, "IDAT", 4) == 0)
+            total += static_cast<unsigned long long>(len < left ? len : left);
+        if (memcmp(head + 4, "IEND", 4) == 0 || len > left)
+            break;
+        pos += 12 + len;
+    }
+    pdc_fseek(fp, at, 0);
+    return total;
+}
+
+// Whether the IDAT data can inflate to the file's rows: a Deflate match of 258 bytes costs
+// two bits or more. Does not raise.
+bool png_data_can_fill(const png_job *job)
+{
+    static const unsigned long long samples[7] = {1, 0, 3, 1, 2, 0, 4};
+    unsigned long long rowbits = static_cast<unsigned long long>(job->width) *
+                                 samples[job->colortype & 7] * static_cast<unsigned>(job->bitdepth);
+    unsigned long long need = (rowbits + 7) / 8 * job->height;
+    return png_idat_bytes(job->fp) * 1032 >= need;
+}
+
 // Decodes the picture (raster bytes) and writes it, its soft mask first. The handle, or -1
 // with the error recorded; raises 1000 when libpng runs out of memory.
 int png_decode_and_write(PDF *p, int handle, png_job *job, unsigned long long raster,
@@ -642,6 +677,13 @@ int pdf_process_PNG_data(PDF *p, int handle)
     png_resolution(img, job);
     pdc_byte alphas[256];
     int palette_mask = png_transparency(p, img, job, alphas);
+    // every buffer of the decode at once: the raster, its row addresses and the soft mask
+    // made from the alpha channel or the palette
+    unsigned long long maskbytes =
+        alpha ? pixels_count * static_cast<unsigned>(png_alpha_bpc(img) / 8)
+              : palette_mask ? pixels_count : 0;
+    if (raster + sizeof(png_bytep) * job->height + maskbytes > PDF_RASTER_MAX)
+        return too_large(p, fname, job);
     if (png_profile(p, handle, job, fname) == -1)
         return -1;
     img = pdf_image_at(p, handle);
@@ -662,6 +704,12 @@ int pdf_process_PNG_data(PDF *p, int handle)
         if (alpha || palette_mask)
             pdf_new_mask_image(p, handle, alpha ? png_alpha_bpc(img) : 8);
         return handle;
+    }
+    if (!png_data_can_fill(job))
+    {
+        pdc_logg_cond(pdc, 1, trc_image, "\tIDAT data too short for the rows declared\n");
+        pdc_set_errmsg(pdc, PDF_E_IMAGE_CORRUPT_FILE, "PNG", fname, nullptr, nullptr);
+        return -1;
     }
     return png_decode_and_write(p, handle, job, raster, alpha, palette_mask, alphas, fname);
 }

@@ -205,7 +205,9 @@ void pdf_put_image(PDF *p, int handle, int firststrip)
     int suspended = pdf_get_state(p) == pdf_state_page && pdf_page_content_started(p);
     if (suspended)
         pdf_end_contents_section(p);
-    pdf_put_opi_dicts(p, img);
+    // the strips share the dictionaries: one definition of each
+    if (firststrip)
+        pdf_put_opi_dicts(p, img);
     int mdobj = -1;
     if (firststrip && img->xmp != nullptr && img->reftype == pdf_ref_direct)
         mdobj = pdf_write_metadata(p, img->xmp, nullptr, 0, pdc_false);

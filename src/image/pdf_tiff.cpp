@@ -79,6 +79,8 @@ void read_extra_samples(pdf_tiff_job *job)
     job->nextra = nextra;
     job->channels = static_cast<pdf_tiff_channel *>(pdc_calloc_tmp(
         pdc, sizeof(pdf_tiff_channel) * nextra, "pdf_process_TIFF_data", nullptr, nullptr));
+    for (int i = 0; i < nextra; ++i)
+        job->channels[i].assoc = extratypes[i] == EXTRASAMPLE_ASSOCALPHA;
     if (pdc_logg_is_enabled(pdc, 1, trc_image))
     {
         pdc_logg(pdc, "\t%d extra channel(s): ", nextra);

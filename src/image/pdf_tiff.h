@@ -34,6 +34,7 @@ struct pdf_tiff_channel
     int bpc;        // 8 or 16
     char name[256]; // from the Photoshop channel names, "" none
     int kind;       // Photoshop display kind: 2 and up spot colour
+    int assoc;      // associated alpha: the colour samples are multiplied by it
 };
 
 // What one load holds; temporary memory whose cleanup closes the libtiff handle.
@@ -103,6 +104,14 @@ size_t pdf_tiff_decode_scanlines(pdf_tiff_job *job, pdc_byte **out);
 int pdf_tiff_too_large(pdf_tiff_job *job, const char *fname);
 // The product of two sizes within PDF_TIFF_RASTER_MAX, else 0 (nothing in the file fits it).
 size_t pdf_tiff_size(unsigned long long a, unsigned long long b);
+
+// Whether the compressed strips or tiles can yield the samples the picture declares, at
+// the most any of their compressions expands to (compressions without a known bound pass):
+// checked before anything of the picture's size is taken. Does not raise.
+bool pdf_tiff_data_can_fill(pdf_tiff_job *job);
+// Whether buffers of `total` bytes, summed over a decode, stay within PDF_TIFF_RASTER_MAX;
+// 2401 recorded otherwise. Does not raise.
+bool pdf_tiff_within_budget(pdf_tiff_job *job, const unsigned long long *sizes, int n);
 
 // Raw mode: the samples of every strip or tile, extra samples split off (one of them becomes
 // the soft mask), palette indices expanded, in `*out` (temporary memory). The number of

@@ -334,6 +334,13 @@ int pdf_tiff_hand_to_jpeg(pdf_tiff_job *job, const pdc_byte *tables, uint32_t tl
                       "\tinverting JPEG-compressed TIFF with photometric==MINISWHITE\n");
         img->invert = !img->invert;
     }
+    if (job->photometric == PHOTOMETRIC_RGB && job->compression == COMPRESSION_JPEG)
+    {
+        // the data carry no marker that says RGB: readers would take them for YCbCr
+        pdc_free(pdc, img->decodeparms);
+        img->decodeparms = nullptr;
+        img->decodeparms = pdc_strdup(pdc, "/ColorTransform 0");
+    }
     pdc_logg_cond(pdc, 1, trc_image,
                   "\tTIFF with standalone JPEG data: switching to JPEG processing...\n");
     // the file's own size, resolution and colour model are the JPEG data's
@@ -393,6 +400,16 @@ size_t pdf_tiff_decode_rgba(pdf_tiff_job *job, pdc_byte **out)
     size_t pixels = pdf_tiff_size(w, h);
     if (pixels == 0 || pdf_tiff_size(pixels, 4) == 0)
         return static_cast<size_t>(pdf_tiff_too_large(job, pdf_tiff_fname(job)) + 1);
+    // libtiff's reader holds a strip or tile of its own (one a sample for separate planes)
+    tmsize_t piece = TIFFIsTiled(job->tif) ? TIFFTileSize(job->tif) : TIFFStripSize(job->tif);
+    unsigned long long sizes[2] = {
+        static_cast<unsigned long long>(pixels) * 4,
+        static_cast<unsigned long long>(piece > 0 ? piece : 0) *
+            (job->planar == PLANARCONFIG_SEPARATE ? job->spp : 1)};
+    if (!pdf_tiff_within_budget(job, sizes, 2))
+        return 0;
+    if (!pdf_tiff_data_can_fill(job))
+        return static_cast<size_t>(pdf_tiff_fail_corrupt(job) + 1);
     int o = img->orientation >= 1 && img->orientation <= 8 ? img->orientation : 1;
     pdc_logg_cond(pdc, 1, trc_image,
                   "\tRetrieving converted RGB pixel data (pixel mode), image orientation=%d\n", o);
@@ -447,6 +464,8 @@ size_t pdf_tiff_decode_scanlines(pdf_tiff_job *job, pdc_byte **out)
     size_t total = pdf_tiff_size(need, job->height);
     if (total == 0)
         return static_cast<size_t>(pdf_tiff_too_large(job, pdf_tiff_fname(job)) + 1);
+    if (!pdf_tiff_data_can_fill(job))
+        return static_cast<size_t>(pdf_tiff_fail_corrupt(job) + 1);
     pdc_logg_cond(pdc, 1, trc_image, "\tRetrieving full scan lines in native color space...\n");
     pdc_byte *rows = static_cast<pdc_byte *>(
         pdc_malloc_tmp(pdc, total, "pdf_process_TIFF_data", nullptr, nullptr));
@@ -469,6 +488,79 @@ int pdf_tiff_too_large(pdf_tiff_job *job, const char *fname)
                    pdc_errprintf(pdc, "%lu", static_cast<unsigned long>(job->width)),
                    pdc_errprintf(pdc, "%lu", static_cast<unsigned long>(job->height)));
     return -1;
+}
+
+bool pdf_tiff_within_budget(pdf_tiff_job *job, const unsigned long long *sizes, int n)
+{
+    unsigned long long sum = 0;
+    for (int i = 0; i < n; ++i)
+        if (__builtin_add_overflow(sum, sizes[i], &sum) || sum > PDF_TIFF_RASTER_MAX)
+        {
+            pdf_tiff_too_large(job, pdf_tiff_fname(job));
+            return false;
+        }
+    return true;
+}
+
+// Bytes of samples one compressed byte can give at the most; 0 when not known.
+static unsigned long long tiff_max_yield(uint16_t compression, unsigned long long rowbytes)
+{
+    switch (compression)
+    {
+    case COMPRESSION_NONE:
+        return 1;
+    case COMPRESSION_PACKBITS:
+        return 64; // a repeat of two bytes gives 128
+    case COMPRESSION_LZW:
+        return 4096; // a code of 9 bits or more gives at most a table entry of 4096
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+        return 1032; // a match of 258 bytes costs two bits or more
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4:
+        return 8 * rowbytes; // a row costs a bit or more
+    case COMPRESSION_JPEG:
+        return 2048; // a block of 64 samples costs a bit or more, chroma subsampled 4 x 4
+    default:
+        // old-style JPEG data may lie outside the strips
+        return 0;
+    }
+}
+
+bool pdf_tiff_data_can_fill(pdf_tiff_job *job)
+{
+    TIFF *tif = job->tif;
+    // called once the pixel count is within the decode limit: these products cannot overflow
+    unsigned long long rowbytes =
+        (static_cast<unsigned long long>(job->width) * job->spp * job->bps + 7) / 8;
+    unsigned long long ratio = tiff_max_yield(job->compression, rowbytes);
+    if (ratio == 0)
+        return true;
+    unsigned long long need = rowbytes * job->height;
+    uint64_t size = static_cast<uint64_t>(job->filesize);
+    // an entry of the offsets takes four bytes of the file: striles past them have no data
+    uint32_t n = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    uint64_t entries = n < size / 4 + 1 ? n : size / 4 + 1;
+    unsigned long long yield = 0;
+    for (uint32_t i = 0; i < entries && yield < need; ++i)
+    {
+        uint64_t off = TIFFGetStrileOffset(tif, i), count = TIFFGetStrileByteCount(tif, i);
+        if (off >= size)
+            continue;
+        if (count > size - off)
+            count = size - off;
+        unsigned long long more = 0;
+        if (__builtin_mul_overflow(count, ratio, &more) ||
+            __builtin_add_overflow(yield, more, &yield))
+            return true;
+    }
+    if (yield >= need)
+        return true;
+    pdc_logg_cond(job->p->pdc, 1, trc_image,
+                  "\tcompressed data give at most %llu of %llu bytes of samples\n", yield, need);
+    return false;
 }
 
 size_t pdf_tiff_size(unsigned long long a, unsigned long long b)

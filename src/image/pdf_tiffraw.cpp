@@ -95,14 +95,20 @@ int bits_refused(pdf_tiff_job *job, const char *why)
     return 0;
 }
 
+// The rows a strip has.
+uint32_t strip_rows(pdf_tiff_job *job)
+{
+    uint32_t h = job->height, rps = h;
+    if (TIFFGetFieldDefaulted(job->tif, TIFFTAG_ROWSPERSTRIP, &rps) != 1 || rps == 0 || rps > h)
+        rps = h;
+    return rps;
+}
+
 // A buffer for one strip of rows of `rowbytes` (temporary memory) and the rows a strip has;
 // null with 2400 recorded when a strip cannot be that large.
 pdc_byte *strip_buffer(pdf_tiff_job *job, size_t rowbytes, uint32_t *rps)
 {
-    uint32_t h = job->height;
-    *rps = h;
-    if (TIFFGetFieldDefaulted(job->tif, TIFFTAG_ROWSPERSTRIP, rps) != 1 || *rps == 0 || *rps > h)
-        *rps = h;
+    *rps = strip_rows(job);
     size_t need = pdf_tiff_size(rowbytes, *rps);
     if (need == 0)
     {
@@ -285,6 +291,39 @@ pdc_byte *expand_palette(pdf_tiff_job *job, const raw_layout *L, size_t *len)
     return out;
 }
 
+// Divides the colour samples of associated (premultiplied) alpha by the mask, so that the
+// soft mask does not weigh them a second time; 16-bit samples are big-endian here.
+void unpremultiply(const raw_layout *L)
+{
+    const pdf_tiff_channel *m = L->mask;
+    unsigned long long max = L->sb == 2 ? 65535 : 255;
+    size_t pixels = L->width * L->height;
+    for (size_t i = 0; i < pixels; ++i)
+    {
+        unsigned long long a = m->bpc == 16 ? (m->data[2 * i] << 8 | m->data[2 * i + 1])
+                                            : m->data[i];
+        if (m->bpc == 8 && L->sb == 2)
+            a *= 257; // a 16-bit mask reduced to 8 bits
+        if (a == max)
+            continue;
+        pdc_byte *px = L->raw + i * L->ncolor * L->sb;
+        for (size_t c = 0; c < L->ncolor; ++c)
+        {
+            unsigned long long v = L->sb == 2 ? (px[2 * c] << 8 | px[2 * c + 1]) : px[c];
+            v = a == 0 ? 0 : (v * max + a / 2) / a;
+            if (v > max)
+                v = max;
+            if (L->sb == 2)
+            {
+                px[2 * c] = static_cast<pdc_byte>(v >> 8);
+                px[2 * c + 1] = static_cast<pdc_byte>(v);
+            }
+            else
+                px[c] = static_cast<pdc_byte>(v);
+        }
+    }
+}
+
 // The extra sample that becomes the soft mask, -1 none.
 int choose_mask(pdf_tiff_job *job)
 {
@@ -353,9 +392,9 @@ size_t pdf_proc_TIFF_raw(pdf_tiff_job *job, pdc_byte **out)
         return static_cast<size_t>(pdf_tiff_too_large(job, pdf_get_image_filename(p, img)) + 1);
 
     int chosen = choose_mask(job);
-    if (chosen != -1)
+    pdf_tiff_channel *ch = chosen != -1 ? &job->channels[chosen] : nullptr;
+    if (ch != nullptr)
     {
-        pdf_tiff_channel *ch = &job->channels[chosen];
         ch->bpc = job->bps;
         if (img->downsamplemask && job->bps == 16)
         {
@@ -365,6 +404,26 @@ size_t pdf_proc_TIFF_raw(pdf_tiff_job *job, pdc_byte **out)
         ch->size = pdf_tiff_size(pixels, static_cast<unsigned long long>(ch->bpc / 8));
         if (ch->size == 0)
             return static_cast<size_t>(pdf_tiff_too_large(job, pdf_get_image_filename(p, img)) + 1);
+    }
+    // every buffer the decode holds at once: samples, mask, the strip or tile read, and the
+    // samples a palette expands to
+    bool separate = job->planar == PLANARCONFIG_SEPARATE && job->spp > 1;
+    tmsize_t tile = TIFFIsTiled(job->tif) ? TIFFTileSize(job->tif) : 0;
+    unsigned long long piece =
+        TIFFIsTiled(job->tif) ? static_cast<unsigned long long>(tile > 0 ? tile : 0)
+        : separate ? static_cast<unsigned long long>(L.width) * L.sb * strip_rows(job)
+                   : (static_cast<unsigned long long>(L.width) * L.spp * job->bps + 7) / 8 *
+                         strip_rows(job);
+    unsigned long long sizes[4] = {total, ch != nullptr ? ch->size : 0, piece,
+                                   palette ? static_cast<unsigned long long>(pixels) *
+                                                 (job->bps == 16 ? 6 : 3)
+                                           : 0};
+    if (!pdf_tiff_within_budget(job, sizes, 4))
+        return 0;
+    if (!pdf_tiff_data_can_fill(job))
+        return static_cast<size_t>(pdf_tiff_fail_corrupt(job) + 1);
+    if (ch != nullptr)
+    {
         ch->data = static_cast<pdc_byte *>(
             pdc_calloc_tmp(pdc, ch->size, "pdf_proc_TIFF_raw", nullptr, nullptr));
         L.mask = ch;
@@ -388,6 +447,9 @@ size_t pdf_proc_TIFF_raw(pdf_tiff_job *job, pdc_byte **out)
         ok = read_strips_contig(job, &L);
     if (!ok)
         return 0;
+    // Lab's signed a* and b* and palette indices are not scaled by coverage
+    if (L.mask != nullptr && L.mask->assoc && !palette && job->photometric != PHOTOMETRIC_CIELAB)
+        unpremultiply(&L);
 
     img = pdf_image_at(p, job->handle);
     img->bpc = job->bps;
