@@ -148,6 +148,50 @@ TEST_F(LinSource, ThreadInformationAndSharedThumbnailObjectsGetTheirTables)
     EXPECT_EQ(first, ltest::Refs(pdf, "/Thumb").front());
 }
 
+// A source whose objects are few but whose numbers are large: the linearizer's tables follow
+// the objects, not the numbers, and what the high-numbered objects hold is written as usual.
+TEST_F(LinSource, TablesFollowTheObjectsNotTheirNumbers)
+{
+    struct Row
+    {
+        const char *what;
+        int far; // the number of the last object
+    } rows[] = {
+        {"numbers just above the others", 5},
+        {"a number far above the others", 2000000},
+    };
+    size_t peaks[2] = {0, 0};
+    for (const Row &r : rows)
+    {
+        std::string f = std::to_string(r.far);
+        std::string src = Classic(
+            {"<< /Type /Catalog /Pages 2 0 R /Extra " + f + " 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " + f +
+                 " 0 R /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>"},
+            "/Root 1 0 R");
+        // the far object comes in an update of its own
+        size_t prev = src.rfind("startxref\n") + 10;
+        std::string prevxref = src.substr(prev, src.find('\n', prev) - prev);
+        size_t faroff = src.size();
+        src += f + " 0 obj\n" + Content("far") + "\nendobj\n";
+        size_t xref = src.size();
+        char line[24];
+        snprintf(line, sizeof line, "%010zu 00000 n\r\n", faroff);
+        src += "xref\n" + f + " 1\n" + line + "trailer\n<< /Size " + std::to_string(r.far + 1) +
+               " /Root 1 0 R /Prev " + prevxref + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+        env.peak = env.bytes;
+        std::string pdf = Linearize(src);
+        peaks[&r - rows] = env.peak;
+        std::string path = Checked(pdf, (std::to_string(r.far) + "-lin.pdf").c_str());
+        ASSERT_FALSE(path.empty()) << r.what;
+        EXPECT_NE(vtest::PdfToText(path).find("far"), std::string::npos) << r.what;
+        std::string info;
+        vtest::RunCommand("qpdf --show-npages " + vtest::ShellQuote(path), &info);
+        EXPECT_EQ(info, "1\n") << r.what;
+    }
+    EXPECT_LT(peaks[1], peaks[0] + 65536) << "the far number costs no memory";
+}
+
 TEST_F(LinSource, RefusedSources)
 {
     std::string deep = std::string(WEX_MAX_NESTING + 5, '[') + std::string(WEX_MAX_NESTING + 5, ']');
