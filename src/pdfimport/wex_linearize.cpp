@@ -57,6 +57,7 @@ struct lin_obj
     int page0, otherpages, lastpage;
     int others, opendoc, outlines, thumbs;
     int lastwalk;
+    int kids, nkids; // what a scan of it pushed, in the kid pool; kids -1 before its first scan
     int lastthumb;  // page of the last thumbnail walk that reached it
     int groups;     // g_ bits of the group walks that reached it
     int groupusers; // the walks among `others` that were group walks
@@ -129,6 +130,11 @@ struct wex_lin
     int_list thumbshared; // objects used by several thumbnails and nothing else
     int_list groupobjs[3]; // the generic groups written as one run each: threads, names, labels
     int_list scratch;
+    // The objects each scanned object refers to, in the order its scan met them: a walk that
+    // reaches it again pushes them without reading it once more (fonts and their widths are
+    // reached from every page).
+    int_list kidpool;
+    int recording; // push_ref adds to the kid pool
     int useoutlines;
     int rootnum, outlinesnum, infonum;
     int L, encryptnum, hintlennum, hintnum;
@@ -214,7 +220,11 @@ void push_ref(void *data, int n)
 {
     wex_lin *lin = (wex_lin *)data;
     if (valid_obj(lin, n) && !obj(lin, n)->ispage)
+    {
         push(lin, n);
+        if (lin->recording)
+            list_add(lin->pdc, &lin->kidpool, n);
+    }
 }
 
 void scan_value(wex_lin *lin, int pagetop)
@@ -298,8 +308,24 @@ void walk(wex_lin *lin, int kind, int page, int top, const fileloc *loc, const f
                 continue;
             o->lastwalk = wid;
             note_user(lin, n, kind, page);
+            // a page's own scan leaves out its parent and thumbnail: it is not kept
+            int pagetop = n == top && kind == k_page;
+            if (o->kids >= 0 && !pagetop)
+            {
+                for (int k = 0; k < o->nkids; ++k)
+                    push(lin, lin->kidpool.v[o->kids + k]);
+                continue;
+            }
+            int start = lin->kidpool.n;
+            lin->recording = !pagetop;
             wex_goto_object(ctx, n);
-            scan_value(lin, n == top && kind == k_page);
+            scan_value(lin, pagetop);
+            lin->recording = 0;
+            if (!pagetop)
+            {
+                o->kids = start;
+                o->nkids = lin->kidpool.n - start;
+            }
         }
     }
 }
@@ -1234,6 +1260,7 @@ bool size_tables(wex_lin *lin)
     {
         lin->objs[i].sharedid = -1;
         lin->objs[i].length = -1;
+        lin->objs[i].kids = -1;
     }
     // numbers up to about twice the objects present are looked up directly
     int top = lin->nobjs > 0 ? lin->nums[lin->nobjs - 1] : 0;
@@ -1477,6 +1504,8 @@ void wex_lin_delete(wex_lin *lin)
     list_free(pdc, &lin->thumbpool);
     list_free(pdc, &lin->thumbshared);
     list_free(pdc, &lin->scratch);
+    list_free(pdc, &lin->kidpool);
+    lin->recording = 0;
     for (int_list &l : lin->groupobjs)
         list_free(pdc, &l);
     pdc_free(pdc, lin->thumbs);
