@@ -1,6 +1,7 @@
 // Image loads through the C API: the same JPEG loaded 200 times into one document (a
-// pass-through copies bytes, so the memory the library holds stays flat in the count), and a
-// 2000 x 2000 RGBA PNG, whose cost should stay close to zlib's inflate and deflate.
+// pass-through copies bytes, so the memory the library holds stays flat in the count), once
+// on each of up to 1000 pages (as many XObjects), and a 2000 x 2000 RGBA PNG, whose cost
+// should stay close to zlib's inflate and deflate.
 #include <benchmark/benchmark.h>
 
 #include <png.h>
@@ -29,6 +30,14 @@ void JpegLoads(benchmark::State &state)
     BenchImageLoads(state, "jpeg", JpegPath(), 1, static_cast<int>(state.range(0)), "scale=0.1");
 }
 BENCHMARK(JpegLoads)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// One JPEG loaded and placed on each of n pages: n image XObjects, each page using one; the
+// time per page stays the same from 250 to 1000 pages.
+void JpegPages(benchmark::State &state)
+{
+    BenchImageLoads(state, "jpeg", JpegPath(), static_cast<int>(state.range(0)), 1, "scale=0.1");
+}
+BENCHMARK(JpegPages)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // A 2000 x 2000 RGBA picture with smooth gradients, written by libpng into a file.
 std::string MakePng()

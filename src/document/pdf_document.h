@@ -37,6 +37,9 @@ struct pdf_ppt
     int mc_level;                 // open marked-content sequences
     double ydir;                  // 1.0, or -1.0 for top-down coordinates
     pdc_bvtr *used[pdf_res_count]; // bit n: resource slot n used; null until the first mark
+    int *xobjects;                 // the XObject slots drawn (their own list: a document can hold
+    int nxobjects, capxobjects;    // thousands, a stream draws a few); null until the first
+    int xsorted;                   // the first xsorted slots are ascending and unique
     int in_text;                  // between "BT" and "ET"
     int cliprule; // -1 follow the fill rule
     int fillrule; // 0 nonzero winding, 1 even-odd
@@ -74,6 +77,9 @@ void pdf_dec_mc_level(PDF *p);
 void pdf_set_resource_used(PDF *p, pdf_restype type, int n);
 // Whether slot n is marked in `ppt`. Does not raise.
 int pdf_is_resource_used(const pdf_ppt *ppt, pdf_restype type, int n);
+// The XObject slots the current stream drew, ascending, each once (borrowed until the next
+// mark); returns their number. Does not raise.
+int pdf_used_xobjects(PDF *p, const int **slots);
 // Frees what hangs off a content state but not the record itself. Does not raise.
 void pdf_cleanup_ppt_contents(PDF *p, pdf_ppt *ppt);
 

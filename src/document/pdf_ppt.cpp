@@ -9,6 +9,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 static void init_ppt(PDF *p, pdf_ppt *ppt, double ydir)
 {
     ppt->textstate = nullptr;
@@ -16,6 +18,8 @@ static void init_ppt(PDF *p, pdf_ppt *ppt, double ydir)
     ppt->mc_level = 0;
     for (int i = 0; i < pdf_res_count; ++i)
         ppt->used[i] = nullptr;
+    ppt->xobjects = nullptr;
+    ppt->nxobjects = ppt->capxobjects = ppt->xsorted = 0;
     ppt->in_text = 0;
     ppt->mboxes = nullptr;
     ppt->ydir = ydir;
@@ -38,6 +42,9 @@ void pdf_cleanup_ppt_contents(PDF *p, pdf_ppt *ppt)
         pdc_bvtr_delete(ppt->used[i]);
         ppt->used[i] = nullptr;
     }
+    pdc_free(p->pdc, ppt->xobjects);
+    ppt->xobjects = nullptr;
+    ppt->nxobjects = ppt->capxobjects = ppt->xsorted = 0;
     pdf_cleanup_cstate(p, ppt);
     pdf_cleanup_tstate(p, ppt);
     pdc_vtr_delete(ppt->mboxes);
@@ -228,10 +235,57 @@ void pdf_dec_mc_level(PDF *p)
         ppt->mc_level--;
 }
 
+// Sorts the drawn XObject slots and drops repeated ones.
+static void compact_xobjects(pdf_ppt *ppt)
+{
+    if (ppt->xsorted == ppt->nxobjects)
+        return;
+    std::sort(ppt->xobjects, ppt->xobjects + ppt->nxobjects);
+    ppt->nxobjects = static_cast<int>(std::unique(ppt->xobjects, ppt->xobjects + ppt->nxobjects) -
+                                      ppt->xobjects);
+    ppt->xsorted = ppt->nxobjects;
+}
+
+// A list instead of a bit vector: the slots of a document grow with it (every imported page
+// is one), so a vector per stream and a scan over all of them at its end would make a
+// document quadratic in its XObjects.
+static void mark_xobject(PDF *p, pdf_ppt *ppt, int n)
+{
+    if (ppt->nxobjects > 0 && ppt->xobjects[ppt->nxobjects - 1] == n)
+        return;
+    if (ppt->nxobjects == ppt->capxobjects)
+    {
+        // repeated slots go before the list grows: it stays within twice the slots drawn
+        compact_xobjects(ppt);
+        if (ppt->nxobjects >= ppt->capxobjects / 2)
+            pdc_grow(p->pdc, &ppt->xobjects, &ppt->capxobjects,
+                     static_cast<size_t>(ppt->nxobjects) + 1, "pdf_set_resource_used");
+    }
+    if (ppt->xsorted == ppt->nxobjects && (ppt->nxobjects == 0 || ppt->xobjects[ppt->nxobjects - 1] < n))
+        ++ppt->xsorted;
+    ppt->xobjects[ppt->nxobjects++] = n;
+}
+
+int pdf_used_xobjects(PDF *p, const int **slots)
+{
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    *slots = nullptr;
+    if (ppt == nullptr || ppt->nxobjects == 0)
+        return 0;
+    compact_xobjects(ppt);
+    *slots = ppt->xobjects;
+    return ppt->nxobjects;
+}
+
 void pdf_set_resource_used(PDF *p, pdf_restype type, int n)
 {
     pdf_ppt *ppt = pdf_current_ppt(p);
     PDC_ASSERT(p->pdc, ppt != nullptr && n >= 0 && n < 2147483647);
+    if (type == pdf_res_xobject)
+    {
+        mark_xobject(p, ppt, n);
+        return;
+    }
     pdc_bvtr *&v = ppt->used[type];
     if (v == nullptr)
     {
@@ -247,6 +301,8 @@ void pdf_set_resource_used(PDF *p, pdf_restype type, int n)
 
 int pdf_is_resource_used(const pdf_ppt *ppt, pdf_restype type, int n)
 {
+    if (type == pdf_res_xobject)
+        return std::find(ppt->xobjects, ppt->xobjects + ppt->nxobjects, n) != ppt->xobjects + ppt->nxobjects;
     const pdc_bvtr *v = ppt->used[type];
     if (v == nullptr || n < 0 || n >= pdc_bvtr_size(v))
         return 0;

@@ -279,15 +279,15 @@ int pdf_check_image_resolution(PDF *p, double resx, double resy)
 void pdf_write_xobject_resources(PDF *p)
 {
     pdc_vtr *v = xobjects_of(p);
-    pdf_ppt *ppt = pdf_current_ppt(p);
-    if (v == nullptr || ppt == nullptr || ppt->used[pdf_res_xobject] == nullptr)
+    const int *slots = nullptr;
+    int n = v != nullptr ? pdf_used_xobjects(p, &slots) : 0;
+    if (n == 0)
         return;
     pdc_output *out = p->out;
+    int size = pdc_vtr_size(v);
     pdc_puts(out, "/XObject<<");
-    int n = pdc_vtr_size(v);
-    for (int i = 0; i < n; ++i)
-        if (pdf_is_resource_used(ppt, pdf_res_xobject, i))
-            pdc_printf(out, "/I%d %ld 0 R", i, static_cast<long>(pdc_vtr_at<pdf_xobject>(v, i)->objid));
+    for (int k = 0; k < n && slots[k] < size; ++k)
+        pdc_printf(out, "/I%d %ld 0 R", slots[k], static_cast<long>(pdc_vtr_at<pdf_xobject>(v, slots[k])->objid));
     pdc_puts(out, ">>");
 }
 

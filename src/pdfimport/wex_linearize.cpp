@@ -8,6 +8,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 #include "output/pdc_output.h"
 
 namespace
@@ -55,6 +57,7 @@ struct lin_obj
     int page0, otherpages, lastpage;
     int others, opendoc, outlines, thumbs;
     int lastwalk;
+    int kids, nkids; // what a scan of it pushed, in the kid pool; kids -1 before its first scan
     int lastthumb;  // page of the last thumbnail walk that reached it
     int groups;     // g_ bits of the group walks that reached it
     int groupusers; // the walks among `others` that were group walks
@@ -102,8 +105,13 @@ struct wex_lin
     FILE *tempfp;
     int optimize;
 
-    int size;
-    lin_obj *objs;
+    int size; // the source's object numbers: 0 .. size - 1
+    // One record per object present, not per number: a small file can claim huge numbers.
+    int nobjs;
+    int *nums;     // the numbers present, ascending
+    lin_obj *objs; // the record of nums[i]
+    int *index;    // the record of each number below ndirect, -1 for none; above, a search
+    int ndirect;
     int64_t *offsets; // per new number
     int noffsets;
     int lastnum;
@@ -122,6 +130,11 @@ struct wex_lin
     int_list thumbshared; // objects used by several thumbnails and nothing else
     int_list groupobjs[3]; // the generic groups written as one run each: threads, names, labels
     int_list scratch;
+    // The objects each scanned object refers to, in the order its scan met them: a walk that
+    // reaches it again pushes them without reading it once more (fonts and their widths are
+    // reached from every page).
+    int_list kidpool;
+    int recording; // push_ref adds to the kid pool
     int useoutlines;
     int rootnum, outlinesnum, infonum;
     int L, encryptnum, hintlennum, hintnum;
@@ -152,10 +165,40 @@ void lin_error(wex_lin *lin, int check)
     wex_format_error(lin->ctx, "wex_linearize", check);
 }
 
-int valid_obj(wex_lin *lin, int n)
+// The record of object n, -1 when the source has no such object.
+int obj_index(const wex_lin *lin, int n)
 {
-    return n > 0 && n < lin->size && n < wex_xref_count(lin->ctx) &&
-           (wex_xref_get_type(lin->ctx, n, -1) == 1 || wex_xref_get_type(lin->ctx, n, -1) == 2);
+    if (n < 0)
+        return -1;
+    if (n < lin->ndirect)
+        return lin->index[n];
+    const int *first = lin->nums, *end = lin->nums + lin->nobjs;
+    const int *at = std::lower_bound(first, end, n);
+    return at != end && *at == n ? (int)(at - first) : -1;
+}
+
+int valid_obj(const wex_lin *lin, int n)
+{
+    return obj_index(lin, n) >= 0;
+}
+
+// The record of object n, which the source has.
+lin_obj *obj(const wex_lin *lin, int n)
+{
+    return &lin->objs[obj_index(lin, n)];
+}
+
+struct num_range
+{
+    const int *b, *e;
+    const int *begin() const { return b; }
+    const int *end() const { return e; }
+};
+
+// The numbers of the objects present, ascending.
+num_range present(const wex_lin *lin)
+{
+    return {lin->nums, lin->nums + lin->nobjs};
 }
 
 void push(wex_lin *lin, int n)
@@ -176,8 +219,12 @@ int key_is(wex_context *ctx, const char *key)
 void push_ref(void *data, int n)
 {
     wex_lin *lin = (wex_lin *)data;
-    if (valid_obj(lin, n) && !lin->objs[n].ispage)
+    if (valid_obj(lin, n) && !obj(lin, n)->ispage)
+    {
         push(lin, n);
+        if (lin->recording)
+            list_add(lin->pdc, &lin->kidpool, n);
+    }
 }
 
 void scan_value(wex_lin *lin, int pagetop)
@@ -187,7 +234,7 @@ void scan_value(wex_lin *lin, int pagetop)
 
 void note_user(wex_lin *lin, int n, int kind, int page)
 {
-    lin_obj *o = &lin->objs[n];
+    lin_obj *o = obj(lin, n);
     if (kind == k_threadinfo)
     {
         o->groups |= g_threads;
@@ -256,13 +303,29 @@ void walk(wex_lin *lin, int kind, int page, int top, const fileloc *loc, const f
         while (lin->nstack > 0)
         {
             int n = lin->stack[--lin->nstack];
-            lin_obj *o = &lin->objs[n];
+            lin_obj *o = obj(lin, n);
             if (o->lastwalk == wid)
                 continue;
             o->lastwalk = wid;
             note_user(lin, n, kind, page);
+            // a page's own scan leaves out its parent and thumbnail: it is not kept
+            int pagetop = n == top && kind == k_page;
+            if (o->kids >= 0 && !pagetop)
+            {
+                for (int k = 0; k < o->nkids; ++k)
+                    push(lin, lin->kidpool.v[o->kids + k]);
+                continue;
+            }
+            int start = lin->kidpool.n;
+            lin->recording = !pagetop;
             wex_goto_object(ctx, n);
-            scan_value(lin, n == top && kind == k_page);
+            scan_value(lin, pagetop);
+            lin->recording = 0;
+            if (!pagetop)
+            {
+                o->kids = start;
+                o->nkids = lin->kidpool.n - start;
+            }
         }
     }
 }
@@ -326,11 +389,11 @@ void classify(wex_lin *lin)
         wex_page *pg = wex_find_page(ctx, i + 1);
         if (pg == NULL)
             pdc_error(pdc, 4100, pdc_errprintf(pdc, "%d", i + 1), wex_get_filename(ctx), NULL, NULL);
-        if (pg->objnum >= lin->size || lin->objs[pg->objnum].ispage)
+        if (!valid_obj(lin, pg->objnum) || obj(lin, pg->objnum)->ispage)
             lin_error(lin, 2);
         lin->pages[i].objnum = pg->objnum;
         lin->pages[i].pg = pg;
-        lin->objs[pg->objnum].ispage = 1;
+        obj(lin, pg->objnum)->ispage = 1;
     }
     for (int i = 0; i < lin->npages; ++i)
     {
@@ -355,8 +418,8 @@ void classify(wex_lin *lin)
     lin->rootnum = (int)wex_tok_int64(ctx);
     if (!valid_obj(lin, lin->rootnum))
         lin_error(lin, 4);
-    lin->objs[lin->rootnum].lastwalk = ++lin->walkid;
-    ++lin->objs[lin->rootnum].nusers;
+    obj(lin, lin->rootnum)->lastwalk = ++lin->walkid;
+    ++obj(lin, lin->rootnum)->nusers;
     lin->useoutlines = name_value_is(ctx, "/Root/PageMode", "UseOutlines");
     lin->outlinesnum = 0;
 
@@ -409,9 +472,9 @@ void classify(wex_lin *lin)
     }
 
     // sections, with the same precedence a checking reader applies
-    for (int n = 1; n < lin->size; ++n)
+    for (int n : present(lin))
     {
-        lin_obj *o = &lin->objs[n];
+        lin_obj *o = obj(lin, n);
         if (n == lin->rootnum)
             o->cls = lc_root;
         else if (o->nusers == 0)
@@ -433,7 +496,7 @@ void classify(wex_lin *lin)
         else
             o->cls = lc_other;
     }
-    if (lin->npages > 0 && lin->objs[lin->pages[0].objnum].cls != lc_fp_private)
+    if (lin->npages > 0 && obj(lin, lin->pages[0].objnum)->cls != lc_fp_private)
         lin_error(lin, 5);
 }
 
@@ -459,7 +522,7 @@ void order_thumbnails(wex_lin *lin)
         if (wex_tok_type(ctx) != wex_t_ref || !valid_obj(lin, (int)wex_tok_int64(ctx)))
             continue;
         int n = (int)wex_tok_int64(ctx);
-        const lin_obj *o = &lin->objs[n];
+        const lin_obj *o = obj(lin, n);
         if (o->cls != lc_thumb || o->thumbs != 1 || o->lastthumb != i || o->ispage)
             continue;
         entry[i] = lin->nthumbs;
@@ -468,9 +531,9 @@ void order_thumbnails(wex_lin *lin)
         t->image = n;
         t->count = 1;
     }
-    for (int n = 1; n < lin->size; ++n)
+    for (int n : present(lin))
     {
-        const lin_obj *o = &lin->objs[n];
+        const lin_obj *o = obj(lin, n);
         if (o->cls != lc_thumb || o->thumbs != 1 || o->ispage)
             continue;
         int e = entry[o->lastthumb];
@@ -491,9 +554,9 @@ void order_thumbnails(wex_lin *lin)
     lin->thumbpool.n = lin->thumbpool.cap = start;
     for (int e = 0; e < lin->nthumbs; ++e)
         lin->thumbpool.v[lin->thumbs[e].start] = lin->thumbs[e].image;
-    for (int n = 1; n < lin->size; ++n)
+    for (int n : present(lin))
     {
-        const lin_obj *o = &lin->objs[n];
+        const lin_obj *o = obj(lin, n);
         if (o->cls != lc_thumb || o->thumbs != 1 || o->ispage || entry[o->lastthumb] < 0)
             continue;
         lin_thumb *t = &lin->thumbs[entry[o->lastthumb]];
@@ -512,17 +575,17 @@ int next_num(wex_lin *lin)
 
 void number(wex_lin *lin, int n)
 {
-    if (lin->objs[n].newnum <= 0)
-        lin->objs[n].newnum = next_num(lin);
+    if (obj(lin, n)->newnum <= 0)
+        obj(lin, n)->newnum = next_num(lin);
 }
 
 void order_and_number(wex_lin *lin)
 {
     pdc_core *pdc = lin->pdc;
     // own objects of the other pages, grouped by page
-    for (int n = 1; n < lin->size; ++n)
-        if (lin->objs[n].cls == lc_op_private && !lin->objs[n].ispage)
-            ++lin->pages[lin->objs[n].lastpage].nown;
+    for (int n : present(lin))
+        if (obj(lin, n)->cls == lc_op_private && !obj(lin, n)->ispage)
+            ++lin->pages[obj(lin, n)->lastpage].nown;
     int start = 0;
     for (int i = 0; i < lin->npages; ++i)
     {
@@ -533,9 +596,9 @@ void order_and_number(wex_lin *lin)
     lin->own.v = (int *)pdc_malloc(pdc, pdc_mul_size(pdc, (size_t)(start > 0 ? start : 1), sizeof(int), "wex_lin"),
                                    "wex_lin");
     lin->own.cap = lin->own.n = start;
-    for (int n = 1; n < lin->size; ++n)
+    for (int n : present(lin))
     {
-        const lin_obj *o = &lin->objs[n];
+        const lin_obj *o = obj(lin, n);
         if (o->ispage)
             continue;
         switch (o->cls)
@@ -584,14 +647,14 @@ void order_and_number(wex_lin *lin)
     lin->scratch = lin->rest;
     memset(&lin->rest, 0, sizeof lin->rest);
     // shared objects of the first page after its own ones; then the outlines, dictionary first
-    for (int n = 1; n < lin->size; ++n)
-        if (lin->objs[n].cls == lc_fp_shared && !lin->objs[n].ispage)
+    for (int n : present(lin))
+        if (obj(lin, n)->cls == lc_fp_shared && !obj(lin, n)->ispage)
             list_add(pdc, &lin->fplist, n);
     int_list *outl = lin->useoutlines ? &lin->fplist : &lin->rest;
-    if (lin->outlinesnum > 0 && lin->objs[lin->outlinesnum].cls == lc_outlines)
+    if (lin->outlinesnum > 0 && obj(lin, lin->outlinesnum)->cls == lc_outlines)
         list_add(pdc, outl, lin->outlinesnum);
-    for (int n = 1; n < lin->size; ++n)
-        if (lin->objs[n].cls == lc_outlines && n != lin->outlinesnum)
+    for (int n : present(lin))
+        if (obj(lin, n)->cls == lc_outlines && n != lin->outlinesnum)
             list_add(pdc, outl, n);
     // then the thumbnails, their shared objects, the named destinations and the page labels,
     // each in one run, and everything else
@@ -628,11 +691,11 @@ void order_and_number(wex_lin *lin)
 
     int id = 0;
     if (lin->npages > 0)
-        lin->objs[lin->pages[0].objnum].sharedid = id++;
+        obj(lin, lin->pages[0].objnum)->sharedid = id++;
     for (int i = 0; i < lin->fplist.n; ++i)
-        lin->objs[lin->fplist.v[i]].sharedid = id++;
+        obj(lin, lin->fplist.v[i])->sharedid = id++;
     for (int i = 0; i < lin->shared.n; ++i)
-        lin->objs[lin->shared.v[i]].sharedid = id++;
+        obj(lin, lin->shared.v[i])->sharedid = id++;
 }
 
 // ---- writing ------------------------------------------------------------------------------------
@@ -668,7 +731,7 @@ void write_catalog(wex_lin *lin, pdc_output *out)
 
 void write_object(wex_lin *lin, pdc_output *out, int64_t base, int n)
 {
-    lin_obj *o = &lin->objs[n];
+    lin_obj *o = obj(lin, n);
     start_obj(lin, out, base, o->newnum);
     if (n == lin->rootnum)
         write_catalog(lin, out);
@@ -693,7 +756,7 @@ void write_page(wex_lin *lin, pdc_output *out, int64_t base, int i)
     wex_context *ctx = lin->ctx;
     lin_pg *lp = &lin->pages[i];
     const wex_page *pg = lp->pg;
-    lin_obj *o = &lin->objs[lp->objnum];
+    lin_obj *o = obj(lin, lp->objnum);
     start_obj(lin, out, base, o->newnum);
     pdc_puts(out, "<<\n/Type/Page\n/Resources ");
     if (wex_fileloc_valid(&pg->resources_loc))
@@ -813,7 +876,7 @@ int page_shared(wex_lin *lin, int i, int *out)
     int n = 0;
     for (int k = 0; k < lp->nuses; ++k)
     {
-        const lin_obj *o = &lin->objs[lin->uses.v[lp->ustart + k]];
+        const lin_obj *o = obj(lin, lin->uses.v[lp->ustart + k]);
         if (o->nusers > 1 && o->sharedid >= 0 && !o->ispage)
         {
             if (out != NULL)
@@ -836,13 +899,13 @@ struct generic_group
 // The bytes from the start of the first object to the end of the last, both written.
 int64_t span(const wex_lin *lin, int firstsrc, int lastsrc)
 {
-    const lin_obj *a = &lin->objs[firstsrc], *b = &lin->objs[lastsrc];
+    const lin_obj *a = obj(lin, firstsrc), *b = obj(lin, lastsrc);
     return lin->offsets[b->newnum] + b->length - lin->offsets[a->newnum];
 }
 
 generic_group run_group(const wex_lin *lin, const char *key, const int_list *l)
 {
-    return {key, lin->objs[l->v[0]].newnum, l->n, span(lin, l->v[0], l->v[l->n - 1])};
+    return {key, obj(lin, l->v[0])->newnum, l->n, span(lin, l->v[0], l->v[l->n - 1])};
 }
 
 void write_hints(wex_lin *lin, pdc_output *out)
@@ -878,7 +941,7 @@ void write_hints(wex_lin *lin, pdc_output *out)
         int src = k == 0 ? lin->pages[0].objnum
                   : k < nfirst ? lin->fplist.v[k - 1]
                                : lin->shared.v[k - nfirst];
-        int64_t len = lin->objs[src].length;
+        int64_t len = obj(lin, src)->length;
         if (k == 0 || len < minslen)
             minslen = len;
         if (k == 0 || len > maxslen)
@@ -921,28 +984,28 @@ void write_hints(wex_lin *lin, pdc_output *out)
     // page labels, in this order
     generic_group groups[5];
     int ngroups = 0;
-    if (lin->outlinesnum > 0 && lin->objs[lin->outlinesnum].cls == lc_outlines)
+    if (lin->outlinesnum > 0 && obj(lin, lin->outlinesnum)->cls == lc_outlines)
     {
         const int_list *l = lin->useoutlines ? &lin->fplist : &lin->rest;
         int first = -1, last = -1, count = 0;
         for (int k = 0; k < l->n; ++k)
-            if (lin->objs[l->v[k]].cls == lc_outlines)
+            if (obj(lin, l->v[k])->cls == lc_outlines)
             {
                 if (first < 0)
                     first = l->v[k];
                 last = l->v[k];
                 ++count;
             }
-        int fnum = lin->objs[first].newnum, lnum = lin->objs[last].newnum;
+        int fnum = obj(lin, first)->newnum, lnum = obj(lin, last)->newnum;
         groups[ngroups++] = {"/O", fnum, count,
-                             lin->offsets[lnum] + lin->objs[last].length - lin->offsets[fnum]};
+                             lin->offsets[lnum] + obj(lin, last)->length - lin->offsets[fnum]};
     }
     if (lin->groupobjs[0].n > 0)
         groups[ngroups++] = run_group(lin, "/A", &lin->groupobjs[0]);
     if (lin->groupobjs[1].n > 0)
         groups[ngroups++] = run_group(lin, "/E", &lin->groupobjs[1]);
     if (lin->infonum > 0)
-        groups[ngroups++] = {"/I", lin->objs[lin->infonum].newnum, 1, lin->objs[lin->infonum].length};
+        groups[ngroups++] = {"/I", obj(lin, lin->infonum)->newnum, 1, obj(lin, lin->infonum)->length};
     else if (lin->newinfo > 0)
         groups[ngroups++] = {"/I", lin->newinfo, 1, lin->newinfolen};
     if (lin->groupobjs[2].n > 0)
@@ -965,7 +1028,7 @@ void write_hints(wex_lin *lin, pdc_output *out)
     bitstream bs = {out, 0, 8};
 
     // page offset hint table
-    int64_t firstoff = N > 0 ? lin->offsets[lin->objs[lin->pages[0].objnum].newnum] : 0;
+    int64_t firstoff = N > 0 ? lin->offsets[obj(lin, lin->pages[0].objnum)->newnum] : 0;
     bs_write(&bs, 32, minobj);
     bs_write(&bs, 32, firstoff);
     bs_write(&bs, 16, b_nobj);
@@ -1010,7 +1073,7 @@ void write_hints(wex_lin *lin, pdc_output *out)
     wex_free_tmp(pdc, ids);
 
     // shared object hint table
-    int firstshared = lin->shared.n > 0 ? lin->objs[lin->shared.v[0]].newnum : 0;
+    int firstshared = lin->shared.n > 0 ? obj(lin, lin->shared.v[0])->newnum : 0;
     bs_write(&bs, 32, firstshared);
     bs_write(&bs, 32, firstshared > 0 ? lin->offsets[firstshared] : 0);
     bs_write(&bs, 32, nfirst);
@@ -1023,7 +1086,7 @@ void write_hints(wex_lin *lin, pdc_output *out)
         int src = k == 0 ? lin->pages[0].objnum
                   : k < nfirst ? lin->fplist.v[k - 1]
                                : lin->shared.v[k - nfirst];
-        bs_write(&bs, b_slen, lin->objs[src].length - minslen);
+        bs_write(&bs, b_slen, obj(lin, src)->length - minslen);
     }
     bs_flush(&bs);
     for (int k = 0; k < nshared; ++k)
@@ -1033,9 +1096,9 @@ void write_hints(wex_lin *lin, pdc_output *out)
     if (thumbtable)
     {
         const int_list *ts = &lin->thumbshared;
-        int firstimage = nthumbs > 0 ? lin->objs[lin->thumbs[0].image].newnum
-                                     : lin->objs[ts->v[0]].newnum;
-        int firsttshared = ts->n > 0 ? lin->objs[ts->v[0]].newnum : 0;
+        int firstimage = nthumbs > 0 ? obj(lin, lin->thumbs[0].image)->newnum
+                                     : obj(lin, ts->v[0])->newnum;
+        int firsttshared = ts->n > 0 ? obj(lin, ts->v[0])->newnum : 0;
         bs_write(&bs, 32, firstimage);
         bs_write(&bs, 32, lin->offsets[firstimage]);
         bs_write(&bs, 32, nthumbs);
@@ -1160,9 +1223,10 @@ void wex_lin_init(wex_lin *lin, wex_context *ctx, int compatibility, pdc_output 
 long wex_lin_map_objnum(void *data, int srcnum)
 {
     wex_lin *lin = (wex_lin *)data;
-    if (srcnum <= 0 || srcnum >= lin->size || lin->objs[srcnum].newnum <= 0)
+    int i = obj_index(lin, srcnum);
+    if (i < 0 || lin->objs[i].newnum <= 0)
         lin_error(lin, 9);
-    return lin->objs[srcnum].newnum;
+    return i < 0 ? 0 : lin->objs[i].newnum;
 }
 
 namespace
@@ -1188,16 +1252,28 @@ bool size_tables(wex_lin *lin)
     pdc_core *pdc = lin->pdc;
     wex_context *ctx = lin->ctx;
     lin->size = wex_xref_count(ctx);
+    lin->nobjs = wex_xref_used_numbers(ctx, &lin->nums);
+    size_t nobjs = (size_t)lin->nobjs;
     lin->objs = (lin_obj *)pdc_calloc(
-        pdc, pdc_mul_size(pdc, (size_t)lin->size + 1, sizeof(lin_obj), "wex_lin"), "wex_lin");
-    for (int n = 0; n < lin->size; ++n)
+        pdc, pdc_mul_size(pdc, nobjs > 0 ? nobjs : 1, sizeof(lin_obj), "wex_lin"), "wex_lin");
+    for (size_t i = 0; i < nobjs; ++i)
     {
-        lin->objs[n].sharedid = -1;
-        lin->objs[n].length = -1;
+        lin->objs[i].sharedid = -1;
+        lin->objs[i].length = -1;
+        lin->objs[i].kids = -1;
     }
-    // every object of the source at most once, and the linearization, encryption and hint
-    // objects on top
-    lin->noffsets = lin->size + 5;
+    // numbers up to about twice the objects present are looked up directly
+    int top = lin->nobjs > 0 ? lin->nums[lin->nobjs - 1] : 0;
+    lin->ndirect = (size_t)top < 2 * nobjs + 1024 ? top + 1 : (int)(2 * nobjs + 1024);
+    lin->index = (int *)pdc_malloc(
+        pdc, pdc_mul_size(pdc, (size_t)lin->ndirect, sizeof(int), "wex_lin"), "wex_lin");
+    for (int n = 0; n < lin->ndirect; ++n)
+        lin->index[n] = -1;
+    for (int i = 0; i < lin->nobjs && lin->nums[i] < lin->ndirect; ++i)
+        lin->index[lin->nums[i]] = i;
+    // every object of the source at most once, and the linearization, information,
+    // encryption and hint objects on top (new numbers start at 1)
+    lin->noffsets = lin->nobjs + 6;
     lin->offsets = (int64_t *)pdc_calloc(
         pdc, pdc_mul_size(pdc, (size_t)lin->noffsets, sizeof(int64_t), "wex_lin"), "wex_lin");
     lin->npages = wex_get_srcfile(ctx)->pagecount;
@@ -1226,11 +1302,11 @@ void write_first_part(wex_lin *lin, lin_places *pl)
     pl->fpentries = pdc_tell_out(A);
     for (int n = lin->L; n <= lin->hintnum; ++n)
         pdc_puts(A, "0000000000 00000 n \n");
-    pdc_printf(A, "trailer\n<</Size %d/Root %d 0 R", lin->hintnum + 1, lin->objs[lin->rootnum].newnum);
+    pdc_printf(A, "trailer\n<</Size %d/Root %d 0 R", lin->hintnum + 1, obj(lin, lin->rootnum)->newnum);
     if (lin->encryptnum > 0)
         pdc_printf(A, "/Encrypt %d 0 R", lin->encryptnum);
     if (lin->infonum > 0 || lin->newinfo > 0)
-        pdc_printf(A, "/Info %d 0 R", lin->infonum > 0 ? lin->objs[lin->infonum].newnum : lin->newinfo);
+        pdc_printf(A, "/Info %d 0 R", lin->infonum > 0 ? obj(lin, lin->infonum)->newnum : lin->newinfo);
     pdc_put_docid(A);
     pdc_puts(A, "/Prev ");
     pl->prevpos = pdc_tell_out(A);
@@ -1256,7 +1332,7 @@ void write_second_part(wex_lin *lin, lin_places *pl)
     {
         lin_pg *lp = &lin->pages[0];
         write_page(lin, T, base, 0);
-        int64_t start = lin->offsets[lin->objs[lp->objnum].newnum];
+        int64_t start = lin->offsets[obj(lin, lp->objnum)->newnum];
         write_list(lin, T, base, &lin->fplist);
         lp->length = base + pdc_tell_out(T) - start;
         lin->fp_end = base + pdc_tell_out(T);
@@ -1265,7 +1341,7 @@ void write_second_part(wex_lin *lin, lin_places *pl)
     {
         lin_pg *lp = &lin->pages[i];
         write_page(lin, T, base, i);
-        int64_t start = lin->offsets[lin->objs[lp->objnum].newnum];
+        int64_t start = lin->offsets[obj(lin, lp->objnum)->newnum];
         for (int k = 0; k < lp->nown; ++k)
             write_object(lin, T, base, lin->own.v[lp->ostart + k]);
         lp->length = base + pdc_tell_out(T) - start;
@@ -1327,7 +1403,7 @@ pdc_byte *finished_first_part(wex_lin *lin, const lin_places *pl, pdc_off_t *asi
     patch(
         lin, first, (size_t)asize, pl->lindict, 145,
         "%d 0 obj\n<<\n/Linearized 1.0/O %d/H [ %lld %lld ]/L %lld/E %lld/N %d/T %lld>>\nendobj\n",
-        lin->L, lin->objs[lin->pages[0].objnum].newnum, (long long)pl->hintoff,
+        lin->L, obj(lin, lin->pages[0].objnum)->newnum, (long long)pl->hintoff,
         (long long)pl->hintlen, (long long)pl->filelen, (long long)lin->fp_end, lin->npages,
         (long long)(pl->mainentries - 1));
     for (int n = lin->L; n <= lin->hintnum; ++n)
@@ -1414,6 +1490,8 @@ void wex_lin_delete(wex_lin *lin)
     if (lin->ctx != NULL && lin->ctx->objnum_hook == wex_lin_map_objnum)
         wex_set_objnum_hook(lin->ctx, NULL, NULL);
     pdc_free(pdc, lin->objs);
+    pdc_free(pdc, lin->nums);
+    pdc_free(pdc, lin->index);
     pdc_free(pdc, lin->offsets);
     pdc_free(pdc, lin->pages);
     pdc_free(pdc, lin->stack);
@@ -1426,11 +1504,16 @@ void wex_lin_delete(wex_lin *lin)
     list_free(pdc, &lin->thumbpool);
     list_free(pdc, &lin->thumbshared);
     list_free(pdc, &lin->scratch);
+    list_free(pdc, &lin->kidpool);
+    lin->recording = 0;
     for (int_list &l : lin->groupobjs)
         list_free(pdc, &l);
     pdc_free(pdc, lin->thumbs);
     lin->thumbs = NULL;
     lin->objs = NULL;
+    lin->nums = NULL;
+    lin->index = NULL;
+    lin->nobjs = lin->ndirect = 0;
     lin->offsets = NULL;
     lin->pages = NULL;
     lin->stack = NULL;

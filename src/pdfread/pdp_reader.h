@@ -262,6 +262,9 @@ int wex_xref_count(wex_context *ctx);
 // -1 unset, 0 free, 1 at a file offset, 2 in an object stream; gen -1 skips the generation
 // rule (a type-1 entry of another generation reads as 0).
 int wex_xref_get_type(wex_context *ctx, int n, int gen);
+// The numbers whose entry is at a file offset or in an object stream, ascending, in a new
+// array the caller frees (`*nums`, null for none); returns how many. Raises 1000.
+int wex_xref_used_numbers(wex_context *ctx, int **nums);
 int wex_xref_get_gen(wex_context *ctx, int n);
 int64_t wex_xref_get_pos(wex_context *ctx, int n);
 int wex_xref_get_cosid(wex_context *ctx, int n);

@@ -198,6 +198,45 @@ int wex_xref_get_type(wex_context *ctx, int n, int gen)
     return e->type;
 }
 
+static int entry_in_use(const wex_xref *x, int n, const wex_xref_entry *e)
+{
+    return n > 0 && n < x->count && (e->type == 1 || e->type == 2);
+}
+
+static int compare_ints(const void *a, const void *b)
+{
+    int x = *(const int *)a, y = *(const int *)b;
+    return (x > y) - (x < y);
+}
+
+int wex_xref_used_numbers(wex_context *ctx, int **nums)
+{
+    *nums = NULL;
+    const wex_xref *x = ctx->xref;
+    if (x == NULL)
+        return 0;
+    size_t n = 0;
+    for (int i = 0; i < x->ndense; ++i)
+        n += (size_t)entry_in_use(x, i, &x->dense[i]);
+    for (int i = 0; i < x->scap; ++i)
+        n += (size_t)(x->skeys[i] >= 0 && entry_in_use(x, x->skeys[i], &x->svals[i]));
+    if (n == 0)
+        return 0;
+    int *v = (int *)pdc_malloc(ctx->pdc, pdc_mul_size(ctx->pdc, n, sizeof(int), "wex_xref"), "wex_xref");
+    size_t k = 0;
+    for (int i = 0; i < x->ndense; ++i)
+        if (entry_in_use(x, i, &x->dense[i]))
+            v[k++] = i;
+    // the sparse numbers all lie above the dense ones
+    size_t dense = k;
+    for (int i = 0; i < x->scap; ++i)
+        if (x->skeys[i] >= 0 && entry_in_use(x, x->skeys[i], &x->svals[i]))
+            v[k++] = x->skeys[i];
+    qsort(v + dense, k - dense, sizeof(int), compare_ints);
+    *nums = v;
+    return (int)n;
+}
+
 int wex_xref_get_gen(wex_context *ctx, int n)
 {
     const wex_xref_entry *e = wex_xref_entry_r(ctx, n);

@@ -5,6 +5,10 @@
 
 #include "document/pdf_doc_priv.h"
 
+#include <algorithm>
+#include <sstream>
+#include <vector>
+
 namespace
 {
 using vtest::DocTest;
@@ -122,6 +126,101 @@ TEST_F(DocTest, ForwardPageReferencesAreBounded)
     PDF_end_document(p, "");
     EXPECT_EQ(1106, Errnum([&] { PDF_begin_document(p, "x.pdf", -1, ""); }, &msg));
     EXPECT_EQ("Integer parameter 'len' has bad value -1", msg);
+}
+
+// The names of every /XObject dictionary of a file's QDF form, one string per dictionary, in
+// the order qpdf writes them.
+std::vector<std::string> XObjectEntries(const std::string &path)
+{
+    std::vector<std::string> dicts;
+    std::string qdf = vtest::QdfText(path);
+    for (size_t at = qdf.find("/XObject <<"); at != std::string::npos; at = qdf.find("/XObject <<", at + 1))
+    {
+        std::string names;
+        std::istringstream in(qdf.substr(at, qdf.find(">>", at) - at));
+        std::string word;
+        while (in >> word)
+            if (word.size() > 2 && word.compare(0, 2, "/I") == 0)
+                names += (names.empty() ? "" : " ") + word;
+        dicts.push_back(names);
+    }
+    return dicts;
+}
+
+// A page lists each XObject it drew once, in the order of their slots, however often and in
+// whatever order it drew them; a template's drawings stay its own.
+TEST_F(DocTest, XObjectResourcesListWhatEachStreamDrew)
+{
+    struct Case
+    {
+        const char *what;
+        std::vector<int> draws; // template handles, in drawing order
+        const char *names;
+    };
+    const Case cases[] = {
+        {"one drawn once", {2}, "/I2"},
+        {"drawn out of order", {7, 0, 4}, "/I0 /I4 /I7"},
+        {"repeated in a run", {3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 1}, "/I1 /I3"},
+        // more draws than the list first holds, most of them repeats
+        {"alternating repeats", {5, 1, 5, 1, 5, 1, 5, 1, 5, 1, 5, 1, 6, 5, 1, 0, 9, 1}, "/I0 /I1 /I5 /I6 /I9"},
+        {"every slot, backwards and again", {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+         "/I0 /I1 /I2 /I3 /I4 /I5 /I6 /I7 /I8 /I9"},
+    };
+    std::string path = Path("xobject-resources.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+    int templates[10];
+    for (int &t : templates)
+    {
+        t = PDF_begin_template_ext(p, 10, 10, "");
+        PDF_rect(p, 0, 0, 10, 10);
+        PDF_fill(p);
+        PDF_end_template_ext(p, 0, 0);
+    }
+    // a template drawing two others: its dictionary holds those only
+    int outer = PDF_begin_template_ext(p, 10, 10, "");
+    PDF_fit_image(p, templates[8], 0, 0, "");
+    PDF_fit_image(p, templates[2], 0, 0, "");
+    PDF_end_template_ext(p, 0, 0);
+    for (const Case &c : cases)
+    {
+        PDF_begin_page_ext(p, 100, 100, "");
+        for (int t : c.draws)
+            PDF_fit_image(p, templates[t], 0, 0, "");
+        PDF_end_page_ext(p, "");
+    }
+    PDF_begin_page_ext(p, 100, 100, "");
+    PDF_fit_image(p, outer, 0, 0, "");
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    ASSERT_QPDF_OK(path);
+    std::vector<std::string> dicts = XObjectEntries(path);
+    std::vector<std::string> want;
+    for (const Case &c : cases)
+        want.push_back(c.names);
+    want.push_back("/I10");
+    want.push_back("/I2 /I8");
+    std::sort(dicts.begin(), dicts.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(want, dicts);
+}
+
+// Drawing one XObject of many costs a page no memory that grows with the others.
+TEST_F(DocTest, XObjectMarksDoNotGrowWithTheDocument)
+{
+    ASSERT_EQ(1, PDF_begin_document_callback(p, [](PDF *, void *, size_t n) { return n; }, ""));
+    int last = -1;
+    for (int i = 0; i < 3000; ++i)
+    {
+        last = PDF_begin_template_ext(p, 10, 10, "");
+        PDF_end_template_ext(p, 0, 0);
+    }
+    PDF_begin_page_ext(p, 100, 100, "");
+    PDF_fit_image(p, 0, 0, 0, "");
+    long before = env.live;
+    PDF_fit_image(p, last, 0, 0, "");
+    EXPECT_LE(env.live - before, 1) << "blocks for marking the last of 3000 XObjects";
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
 }
 
 // Memory held while a long document is written grows only by the page records.

@@ -148,6 +148,93 @@ TEST_F(LinSource, ThreadInformationAndSharedThumbnailObjectsGetTheirTables)
     EXPECT_EQ(first, ltest::Refs(pdf, "/Thumb").front());
 }
 
+// A font whose descriptor, widths and file sit three and four objects deep, used by every
+// page, the last page also reaching the descriptor on its own: every page's walk after the
+// first meets these objects again and must count each of them for its page, or the shared
+// object references of the page hints miss them.
+TEST_F(LinSource, ObjectsReachedAgainCountForEveryPage)
+{
+    std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Shared /FirstChar 32 /LastChar 34 "
+                       "/Widths 8 0 R /FontDescriptor 7 0 R >>";
+    std::string file = "<< /Length 4 >>\nstream\nfont\nendstream";
+    std::string pdf = Linearize(Classic(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources 10 0 R /Contents 11 0 R >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources 10 0 R /Contents 12 0 R >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << /F1 6 0 R >> "
+         "/Properties << /P1 7 0 R >> >> /Contents 13 0 R >>",
+         font, "<< /Type /FontDescriptor /FontName /Shared /Flags 32 /FontFile 9 0 R /Widths 8 0 R >>",
+         "[500 600 700]", file, "<< /Font << /F1 6 0 R >> >>", Content("one"), Content("two"),
+         Content("three")},
+        "/Root 1 0 R"));
+    std::string path = Checked(pdf, "reached-again-lin.pdf");
+    ASSERT_FALSE(path.empty());
+    // the font and the three objects it reaches are shared objects of pages 2 and 3; page 2
+    // also shares the resource dictionary with page 1
+    std::string hints;
+    vtest::RunCommand("qpdf --show-linearization " + vtest::ShellQuote(path), &hints);
+    struct Row
+    {
+        const char *page; // as qpdf counts them, from 0
+        size_t shared;
+    } rows[] = {{"Page 1:", 5}, {"Page 2:", 4}};
+    for (const Row &r : rows)
+    {
+        size_t at = hints.find(r.page);
+        ASSERT_NE(at, std::string::npos) << hints;
+        size_t end = hints.find("Page ", at + 1);
+        std::string entry = hints.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        size_t n = 0;
+        for (size_t i = entry.find("identifier"); i != std::string::npos; i = entry.find("identifier", i + 1))
+            ++n;
+        EXPECT_EQ(n, r.shared) << entry;
+    }
+}
+
+// A source whose objects are few but whose numbers are large: the linearizer's tables follow
+// the objects, not the numbers, and what the high-numbered objects hold is written as usual.
+TEST_F(LinSource, TablesFollowTheObjectsNotTheirNumbers)
+{
+    struct Row
+    {
+        const char *what;
+        int far; // the number of the last object
+    } rows[] = {
+        {"numbers just above the others", 5},
+        {"a number far above the others", 2000000},
+    };
+    size_t peaks[2] = {0, 0};
+    for (const Row &r : rows)
+    {
+        std::string f = std::to_string(r.far);
+        std::string src = Classic(
+            {"<< /Type /Catalog /Pages 2 0 R /Extra " + f + " 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " + f +
+                 " 0 R /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>"},
+            "/Root 1 0 R");
+        // the far object comes in an update of its own
+        size_t prev = src.rfind("startxref\n") + 10;
+        std::string prevxref = src.substr(prev, src.find('\n', prev) - prev);
+        size_t faroff = src.size();
+        src += f + " 0 obj\n" + Content("far") + "\nendobj\n";
+        size_t xref = src.size();
+        char line[24];
+        snprintf(line, sizeof line, "%010zu 00000 n\r\n", faroff);
+        src += "xref\n" + f + " 1\n" + line + "trailer\n<< /Size " + std::to_string(r.far + 1) +
+               " /Root 1 0 R /Prev " + prevxref + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+        env.peak = env.bytes;
+        std::string pdf = Linearize(src);
+        peaks[&r - rows] = env.peak;
+        std::string path = Checked(pdf, (std::to_string(r.far) + "-lin.pdf").c_str());
+        ASSERT_FALSE(path.empty()) << r.what;
+        EXPECT_NE(vtest::PdfToText(path).find("far"), std::string::npos) << r.what;
+        std::string info;
+        vtest::RunCommand("qpdf --show-npages " + vtest::ShellQuote(path), &info);
+        EXPECT_EQ(info, "1\n") << r.what;
+    }
+    EXPECT_LT(peaks[1], peaks[0] + 65536) << "the far number costs no memory";
+}
+
 TEST_F(LinSource, RefusedSources)
 {
     std::string deep = std::string(WEX_MAX_NESTING + 5, '[') + std::string(WEX_MAX_NESTING + 5, ']');
