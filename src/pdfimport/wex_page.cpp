@@ -116,8 +116,8 @@ struct page_open
     const char *fname;
 };
 
-// The options that decide the XObject's box and the error policy. False when the page's
-// structure is asked for (raised).
+// The options that decide the XObject's box and the error policy. False with the reason
+// recorded when the page's structure is asked for.
 bool read_page_request(PDF *p, pdc_option_result *res, page_open *po)
 {
     pdc_core *pdc = p->pdc;
@@ -155,7 +155,7 @@ bool read_page_request(PDF *p, pdc_option_result *res, page_open *po)
     if (po->usetags)
     {
         // the structure of imported pages is not built
-        pdc_error(pdc, 1439, "usetags", NULL, NULL, NULL);
+        pdc_set_errmsg(pdc, 1439, "usetags", NULL, NULL, NULL);
         return false;
     }
     return true;
@@ -367,7 +367,7 @@ int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist)
     if (optlist != NULL && *optlist != 0)
         res = pdc_parse_optionlist(pdc, optlist, pdf_open_wex_page_options, pdc_true);
     if (!read_page_request(p, res, &po))
-        return -1;
+        return open_failed(p, po.raise);
     po.fname = wex_get_filename(po.d->ctx);
     if (!version_fits(p, res, &po))
         return open_failed(p, po.raise);
