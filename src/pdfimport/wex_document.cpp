@@ -224,7 +224,7 @@ int open_file_source(PDF *p, pdf_wex *d, const char *filename, const open_opts *
         d->filecopy = copy;
         if (len == 0)
         {
-            pdc_error(pdc, 4200, fullname, NULL, NULL, NULL); // whatever the policy
+            pdc_error(pdc, 4200, fullname, NULL, NULL, NULL);
             return 0;
         }
         fp = pdc_fopen(pdc, "-- memory --", NULL, d->filecopy, len, PDC_FILE_BINARY);
@@ -297,7 +297,7 @@ int open_wex_internal(PDF *p, const char *filename, const client_procs *cb, cons
         wipe_password(&o);
         release_wexdoc(p, d);
         int errnum = pdc_get_errnum(pdc);
-        if (o.raise || errnum == 1000 || errnum == 4200)
+        if (o.raise || errnum == 1000)
             pdc_rethrow(pdc);
         return -1;
     }
