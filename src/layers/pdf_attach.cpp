@@ -181,17 +181,12 @@ void take_info_date(PDF *p, wex_korb *k, const char *key, char **date)
 bool read_attached_pdf(PDF *p, pdf_attachment *att, const char *password)
 {
     pdc_core *pdc = p->pdc;
-    const char *base = "errorpolicy=return infomode=true";
-    size_t len = strlen(base) + (password != nullptr ? strlen(password) + 13 : 0) + 1;
-    char *optlist = (char *)pdc_malloc_tmp(pdc, len, "pdf_get_attachment_options", nullptr, nullptr);
-    snprintf(optlist, len, "%s%s%s%s", base, password != nullptr ? " password={" : "",
-             password != nullptr ? password : "", password != nullptr ? "}" : "");
     volatile int doc = -1;
     volatile bool compatible = false;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         // the file that is embedded: the one the lookup found
-        doc = pdf__open_wex_document(p, att->openfilename, optlist);
+        doc = pdf_open_wex_info(p, att->openfilename, password);
         if (doc != -1)
         {
             wex_korb *k = pdf_get_wex_korb(p, doc);
@@ -213,7 +208,6 @@ bool read_attached_pdf(PDF *p, pdf_attachment *att, const char *password)
     }
     if (pdc_catch_intern(pdc))
     {
-        pdc_wipe(optlist, strlen(optlist));
         if (doc != -1)
             pdf__close_wex_document(p, doc);
         if (pdc_get_errnum(pdc) == 1000)
@@ -227,7 +221,6 @@ bool read_attached_pdf(PDF *p, pdf_attachment *att, const char *password)
                     msg, nullptr, nullptr);
         return compatible;
     }
-    pdc_wipe(optlist, strlen(optlist));
     if (doc != -1)
         pdf__close_wex_document(p, doc);
     return compatible;
@@ -457,20 +450,15 @@ pdc_bool pdf_get_attachment_options(PDF *p, pdc_option_result *r, pdf_attachment
         }
         pw = password[0];
     }
-    if (!att->external)
-    {
-        bool compatible = read_attached_pdf(p, att, pw);
-        if (pw != nullptr)
-            pdc_wipe(password[0], strlen(password[0]));
-        if (pdfa_level(p, 3, 5) && !compatible)
-        {
-            pdc_error(pdc, PDF_E_PDFA_ATTACHMENT_NOT_COMPATIBLE,
-                      pdc_errprintf(pdc, "%.256s", att->filename), nullptr, nullptr, nullptr);
-            return pdc_false;
-        }
-    }
-    else if (pw != nullptr)
+    const bool compatible = !att->external && read_attached_pdf(p, att, pw);
+    if (pw != nullptr)
         pdc_wipe(password[0], strlen(password[0]));
+    if (!att->external && pdfa_level(p, 3, 5) && !compatible)
+    {
+        pdc_error(pdc, PDF_E_PDFA_ATTACHMENT_NOT_COMPATIBLE,
+                  pdc_errprintf(pdc, "%.256s", att->filename), nullptr, nullptr, nullptr);
+        return pdc_false;
+    }
 
     if (att->moddate == nullptr && !att->external && !pdc->ptfrun)
     {

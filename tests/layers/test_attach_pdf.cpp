@@ -133,29 +133,33 @@ TEST_F(AttachPdf, ImportErrorsOfAnAttachedPdfAreWarnings)
     EXPECT_FALSE(vtest::Has(EmbeddedFileDict(path), "application#2Fpdf"));
 }
 
+// A one-page document of this library at PDF/A `level`.
+void WriteOwnPdfA(const std::string &file, const char *level)
+{
+    PDF *w = PDF_new();
+    const std::string opts = std::string("pdfa=") + level;
+    PDF_TRY(w)
+    {
+        PDF_begin_document(w, file.c_str(), 0, opts.c_str());
+        PDF_begin_page_ext(w, 100, 100, "");
+        PDF_end_page_ext(w, "");
+        PDF_end_document(w, "");
+    }
+    PDF_CATCH(w)
+    {
+        ADD_FAILURE() << PDF_get_errmsg(w);
+    }
+    PDF_delete(w);
+}
+
 // PDF/A-2 takes an attached document that claims PDF/A-1 or PDF/A-2, such as one this
 // library wrote, and refuses any other file.
 TEST_F(AttachPdf, PdfA2AcceptsPdfAAttachmentsOnly)
 {
     const std::string a1b = vtest::FixtureDir() + "/own-pdfa1b.pdf";
     const std::string a2b = vtest::FixtureDir() + "/own-pdfa2b.pdf";
-    for (const auto &[file, level] : {std::pair<std::string, const char *>{a1b, "PDF/A-1b:2005"},
-                                      {a2b, "PDF/A-2b"}})
-    {
-        PDF *w = PDF_new();
-        PDF_TRY(w)
-        {
-            PDF_begin_document(w, file.c_str(), 0, (std::string("pdfa=") + level).c_str());
-            PDF_begin_page_ext(w, 100, 100, "");
-            PDF_end_page_ext(w, "");
-            PDF_end_document(w, "");
-        }
-        PDF_CATCH(w)
-        {
-            ADD_FAILURE() << PDF_get_errmsg(w);
-        }
-        PDF_delete(w);
-    }
+    WriteOwnPdfA(a1b, "PDF/A-1b:2005");
+    WriteOwnPdfA(a2b, "PDF/A-2b");
     std::string out;
     if (vtest::PreflightA1b(a1b, &out) >= 0)
     {
@@ -191,6 +195,39 @@ TEST_F(AttachPdf, PdfA2AcceptsPdfAAttachmentsOnly)
             EXPECT_NE(msg.find("' is not compatible with PDF/A-2"), std::string::npos) << msg;
         }
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// The password that opens an attached document reaches neither the trace nor the file.
+TEST_F(AttachPdf, PasswordIsNeverTraced)
+{
+    const std::string both = PdfWithInfo("traced-dates.pdf", "<< /CreationDate (D:20200102030405Z) >>");
+    std::string out;
+    ASSERT_EQ(0, RunCommand("qpdf --encrypt Zq7datesPw m 256 -- " +
+                                ShellQuote(vtest::FixtureDir() + "/" + both) + " " +
+                                ShellQuote(vtest::FixtureDir() + "/traced-encrypted.pdf"),
+                            &out))
+        << out;
+    const std::string log = Path("attach-pdf-pw.log");
+    {
+        vtest::LoggingEnv logging("filename={" + log + "} flush classes={api 3 optlist 5 document 3 wex 5 warning 1}");
+        PDF_delete(p);
+        p = env.New();
+    }
+    SearchPath();
+    std::string msg;
+    ASSERT_EQ(0, Write("attach-pdf-pw.pdf", "attachments={{filename={traced-encrypted.pdf} password={Zq7datesPw}}}", &msg))
+        << msg;
+    std::string trace = vtest::ReadFile(log);
+    EXPECT_NE(std::string::npos, trace.find("Opened WEX document")) << trace.substr(0, 2000);
+    EXPECT_EQ(std::string::npos, trace.find("Zq7datesPw")) << trace;
+    EXPECT_EQ(std::string::npos, vtest::ReadFile(path).find("Zq7datesPw"));
+    EXPECT_QPDF_OK(path);
+    EXPECT_TRUE(vtest::Has(EmbeddedFileDict(path), "/CreationDate \\(D:20200102030405Z\\)"));
 }
 
 } // namespace
