@@ -170,7 +170,11 @@ static void tag_begin(PDF *p, pdf_fit_options *fit, const pdf_image *img, int *i
     if (fit->tag != nullptr)
         *item = pdf__begin_item(p, "", fit->tag);
     pdf_tagged_update_item_bbox(p, &img->place_box, &img->place_matrix);
-    pdf_tagged_check_content(p, pdf_content_image, "pdf_fit_xobject_internal");
+    // a template or an imported page carries content of its own, not a raster image; an
+    // image wrapped into a template stays one
+    int kind = img->type == pdf_img_template && img->embedded_image < 0 ? pdf_content_xobject
+                                                                        : pdf_content_image;
+    pdf_tagged_check_content(p, kind, "pdf_fit_xobject_internal");
 }
 
 static bool scope_allows_image(PDF *p, const pdf_image *img)

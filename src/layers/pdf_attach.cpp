@@ -24,6 +24,8 @@
 #include "options/pdc_virtfile.h"
 #include "output/pdc_crypt.h"
 #include "output/pdc_output.h"
+#include "korb/korb.h"
+#include "pdfimport/pdf_wex.h"
 
 namespace
 {
@@ -158,6 +160,70 @@ const char *basename_of(const char *name)
 bool pdfa_level(PDF *p, int lo, int hi)
 {
     return p->pdfa >= lo && p->pdfa <= hi;
+}
+
+// An /Info date of an opened document into *date when it is a string there.
+void take_info_date(PDF *p, wex_korb *k, const char *key, char **date)
+{
+    if (korb_getnum(k, "type:/Info/%s", key) != korb_t_string)
+        return;
+    const char *value = korb_getstr(k, "/Info/%s", key);
+    if (value == nullptr)
+        return;
+    free_text(p->pdc, *date);
+    *date = pdc_strdup(p->pdc, value);
+}
+
+// An attached file that is a PDF document gives its dates and the MIME type
+// application/pdf (where none was given). True when the document claims PDF/A-1 or
+// PDF/A-2. A file that is no PDF document changes nothing; what the import raises on a
+// damaged one becomes warning 3212, the record keeping what it had. Raises 1000.
+bool read_attached_pdf(PDF *p, pdf_attachment *att, const char *password)
+{
+    pdc_core *pdc = p->pdc;
+    volatile int doc = -1;
+    volatile bool compatible = false;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        // the file that is embedded: the one the lookup found
+        doc = pdf_open_wex_info(p, att->openfilename, password);
+        if (doc != -1)
+        {
+            wex_korb *k = pdf_get_wex_korb(p, doc);
+            take_info_date(p, k, "CreationDate", &att->credate);
+            take_info_date(p, k, "ModDate", &att->moddate);
+            if (att->credate != nullptr && att->moddate == nullptr)
+                att->moddate = pdc_strdup(pdc, att->credate);
+            if (att->mimetype == nullptr)
+                att->mimetype = pdc_strdup(pdc, "application/pdf");
+            if (pdfa_level(p, 3, 5))
+            {
+                int level = 0;
+                wex_get_pdfa_conformance(wex_korb_context(k), &level);
+                compatible = level >= 1 && level <= 5;
+            }
+        }
+        else
+            pdc_reset_errnum(pdc); // no PDF document: nothing to read, and no failure
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        if (doc != -1)
+            pdf__close_wex_document(p, doc);
+        if (pdc_get_errnum(pdc) == 1000)
+        {
+            pdc_rethrow(pdc);
+            return false;
+        }
+        const char *msg = pdc_errprintf(pdc, "%s", pdc_get_errmsg(pdc));
+        pdc_reset_errnum(pdc);
+        pdc_warning(pdc, PDF_E_PDI_UNABLE_QUERY_DOCUMENT, pdc_errprintf(pdc, "%.256s", att->filename),
+                    msg, nullptr, nullptr);
+        return compatible;
+    }
+    if (doc != -1)
+        pdf__close_wex_document(p, doc);
+    return compatible;
 }
 } // namespace
 
@@ -371,23 +437,26 @@ pdc_bool pdf_get_attachment_options(PDF *p, pdc_option_result *r, pdf_attachment
             pdf_parse_itemlist(p, &att->items, n, lists, enc, codepage);
     }
 
-    // The dates of an attached PDF document come from the document itself once PDF import
-    // exists; until then no attachment can be proven PDF/A-1 or PDF/A-2 conforming.
     char **password = nullptr;
+    const char *pw = nullptr;
     if (pdc_get_optvalues("password", r, nullptr, &password))
     {
-        pdc_wipe(password[0], strlen(password[0]));
         if (pdfa_level(p, 3, 5))
         {
+            pdc_wipe(password[0], strlen(password[0]));
             pdc_error(pdc, PDF_E_PDFA_OPTION_NOT_ALLOWED_PDFA2, "password", nullptr, nullptr,
                       nullptr);
             return pdc_false;
         }
+        pw = password[0];
     }
-    if (!att->external && pdfa_level(p, 3, 5))
+    const bool compatible = !att->external && read_attached_pdf(p, att, pw);
+    if (pw != nullptr)
+        pdc_wipe(password[0], strlen(password[0]));
+    if (!att->external && pdfa_level(p, 3, 5) && !compatible)
     {
-        pdc_error(pdc, PDF_E_PDFA_ATTACHMENT_NOT_COMPATIBLE, pdc_errprintf(pdc, "%.256s", att->filename),
-                  nullptr, nullptr, nullptr);
+        pdc_error(pdc, PDF_E_PDFA_ATTACHMENT_NOT_COMPATIBLE,
+                  pdc_errprintf(pdc, "%.256s", att->filename), nullptr, nullptr, nullptr);
         return pdc_false;
     }
 

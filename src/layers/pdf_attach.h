@@ -64,9 +64,10 @@ void pdf_read_attachment_file(PDF *p, pdf_attachment *att, const char *filename)
 
 // Fills `att` from a parsed attachment option list (which tables have which options is
 // the caller's). `filename` is the call's file name (null: the option "filename" names
-// it); `docattach` receives "documentattachment" (null: not accepted). Returns false only
-// when no file name results. Raises 1428, 1430 (warning), 2175, 2182, 3360, 3362, 3368 and
-// the option and file errors.
+// it); `docattach` receives "documentattachment" (null: not accepted). An embedded PDF
+// document gives its dates and the MIME type. Returns false only when no file name results.
+// Raises 1428, 1430 (warning), 2175, 2182, 3212 (warning), 3360, 3362, 3368 and the option
+// and file errors.
 pdc_bool pdf_get_attachment_options(PDF *p, pdc_option_result *r, pdf_attachment *att,
                                     pdc_bool *docattach, const char *filename, int folder,
                                     int enc, int codepage);

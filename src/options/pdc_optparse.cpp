@@ -605,9 +605,12 @@ pdc_option_result *pdc_parse_optionlist_ext(pdc_core *pdc, const char *list,
                 break;
             }
         }
+        // a nested option list may hold a password of its own
         if (trace)
             pdc_logg(pdc, "\t\t\tvalue {%s} detected\n",
-                     pdc_logg_is_secret_name(def->name) ? PDC_LOGG_SECRET : buf);
+                     pdc_logg_is_secret_name(def->name) || pdc_logg_is_secret_name(buf)
+                         ? PDC_LOGG_SECRET
+                         : buf);
 
         pdc_resopt *ro = record_for_row(result, k, trace);
         errnum = pdc_parse_optval(result, k, ro, polarity, clientdata);

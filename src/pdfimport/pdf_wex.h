@@ -58,6 +58,9 @@ pdf_wex *pdf_wexdoc_of(PDF *p, int doc);
 wex_korb *pdf_get_wex_korb(PDF *p, int doc);
 
 int pdf__open_wex_document(PDF *p, const char *filename, const char *optlist);
+// Opens a file in info mode under errorpolicy=return with the password (null for none),
+// which it wipes: the handle or -1 with the error recorded.
+int pdf_open_wex_info(PDF *p, const char *filename, const char *password);
 int pdf__open_wex_callback(PDF *p, void *opaque, long filesize,
                            size_t (*readproc)(void *opaque, void *buffer, size_t size),
                            int (*seekproc)(void *opaque, long offset), const char *optlist);

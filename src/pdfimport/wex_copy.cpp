@@ -448,23 +448,61 @@ void wex_copy_reference(pdc_output *out, wex_context *ctx, int n, int gen, int m
     }
 }
 
-void wex_copy_stream(pdc_output *out, wex_context *ctx)
+namespace
+{
+
+// How the copy of the stream whose dictionary is at the reader gets its data and /Length.
+struct stream_plan
+{
+    int A, O;  // the source's data are AES-encrypted and decrypted; the output encrypts with AES
+    int plain; // metadata that stays unencrypted
+    int64_t L; // the /Length to write (-1 with A && !O: the decrypted length decides)
+};
+
+// Raises 4360 when the stream has no /Length the copy could write; the reader stays at the
+// dictionary.
+void plan_stream_copy(pdc_output *out, wex_context *ctx, stream_plan *sp)
 {
     const wex_srcfile *sf = wex_get_srcfile(ctx);
-    pdc_core *pdc = ctx->pdc;
     int objid = wex_cur_objid(ctx);
     int code = sf->cryptcode;
     int decrypts = wex_src_decrypts(ctx);
-    int A = decrypts && (code == 4 || code == 9 || code == 11) && !sf->attachments_only;
-    int O = pdc_output_crypt_is_aes(out);
+    sp->A = decrypts && (code == 4 || code == 9 || code == 11) && !sf->attachments_only;
+    sp->O = pdc_output_crypt_is_aes(out);
     // the metadata of a document that keeps it readable stays unencrypted in the copy too
-    int plain = decrypts && sf->plain_metadata && objid > 0 && objid == sf->metadata;
-    if (plain)
-        A = O = 0;
+    sp->plain = decrypts && sf->plain_metadata && objid > 0 && objid == sf->metadata;
+    if (sp->plain)
+        sp->A = sp->O = 0;
+    sp->L = -1;
+    if (sp->A && !sp->O)
+        return;
+    fileloc dict;
+    wex_get_fileloc(ctx, &dict);
+    if (ctx->relen_active)
+        sp->L = wex_recomputed_length(ctx, objid);
+    if (sp->L < 0)
+    {
+        if (wex_dict_get(ctx, "Length") && wex_tok_type(ctx) == wex_t_integer)
+            sp->L = wex_tok_int64(ctx);
+        wex_set_fileloc(ctx, &dict);
+    }
+    if (sp->L < 0)
+        wex_error(ctx, 4360, NULL, NULL);
+}
+
+} // namespace
+
+void wex_copy_stream(pdc_output *out, wex_context *ctx)
+{
+    pdc_core *pdc = ctx->pdc;
+    int objid = wex_cur_objid(ctx);
+    stream_plan sp;
+    plan_stream_copy(out, ctx, &sp);
+    const int plain = sp.plain;
     int lengthid = 0;
     fileloc dict;
     wex_get_fileloc(ctx, &dict);
-    if (A && !O)
+    if (sp.A && !sp.O)
     {
         // the copied data lose the initialisation vector and the padding
         if (ctx->streamlen != NULL && objid > 0 && objid < ctx->nstreamlen &&
@@ -478,18 +516,8 @@ void wex_copy_stream(pdc_output *out, wex_context *ctx)
     }
     else
     {
-        int64_t L = -1;
-        if (ctx->relen_active)
-            L = wex_recomputed_length(ctx, objid);
-        if (L < 0)
-        {
-            if (wex_dict_get(ctx, "Length") && wex_tok_type(ctx) == wex_t_integer)
-                L = wex_tok_int64(ctx);
-            wex_set_fileloc(ctx, &dict);
-        }
-        if (L < 0)
-            wex_error(ctx, 4360, NULL, NULL);
-        if (O && !A)
+        int64_t L = sp.L;
+        if (sp.O && !sp.A)
             L = L - L % 16 + 32;
         pdc_printf(out, "/Length %lld", (long long)L);
     }
@@ -531,18 +559,30 @@ void wex_copy_stream(pdc_output *out, wex_context *ctx)
         pdc_put_pdfstream_length(out, lengthid);
 }
 
-int wex_copy_object(pdc_output *out, wex_context *ctx, int n, int mode)
+namespace
+{
+
+// The record that writes object n itself (a page-tree node), or null when the object is
+// copied token by token.
+void *copying_record(wex_context *ctx, int n)
 {
     void *rec = wex_xref_get_data(ctx, n);
-    if (rec != NULL && *(int *)rec != 3)
+    if (rec == NULL || *(int *)rec == 3)
+        return NULL;
+    const wex_rtti *rt = ((wex_rec_head *)rec)->rtti;
+    return rt != NULL && rt->copy != NULL ? rec : NULL;
+}
+
+} // namespace
+
+int wex_copy_object(pdc_output *out, wex_context *ctx, int n, int mode)
+{
+    void *rec = copying_record(ctx, n);
+    if (rec != NULL)
     {
-        const wex_rtti *rt = ((wex_rec_head *)rec)->rtti;
-        if (rt != NULL && rt->copy != NULL)
-        {
-            rt->copy(out, ctx, rec, mode);
-            pdc_end_obj(out);
-            return 1;
-        }
+        ((wex_rec_head *)rec)->rtti->copy(out, ctx, rec, mode);
+        pdc_end_obj(out);
+        return 1;
     }
     int flags = wex_get_srcfile(ctx)->attachments_only ? wex_cf_stream | wex_cf_effcrypt : wex_cf_stream;
     wex_goto_object(ctx, n);
@@ -599,4 +639,92 @@ void wex_reset_copy_state(wex_context *ctx)
 {
     wex_xref_reset_outids(ctx, 0);
     ctx->pages_numbered = 0;
+}
+
+// ---- reading what a copy would write -----------------------------------------------------------
+
+namespace
+{
+
+// The objects a check has seen (a bit each) and those still to read.
+struct check_walk
+{
+    wex_context *ctx;
+    pdc_byte *seen;
+    int *todo;
+    int ntodo, count;
+};
+
+void on_check_ref(void *data, int n)
+{
+    check_walk *w = static_cast<check_walk *>(data);
+    if (n < 1 || n >= w->count)
+        return;
+    // a reference to nothing is copied as null; what the output holds is copied already
+    int t = wex_xref_get_type(w->ctx, n, -1);
+    if ((t != 1 && t != 2) || wex_xref_get_outid(w->ctx, n) != 0)
+        return;
+    if (w->seen == NULL)
+    {
+        // most pages reach little the output does not hold yet: the lists come when needed
+        pdc_core *pdc = w->ctx->pdc;
+        w->seen = (pdc_byte *)pdc_calloc_tmp(pdc, (size_t)w->count / 8 + 1, "wex_check_copy", NULL, NULL);
+        w->todo = (int *)pdc_malloc_tmp(pdc, sizeof(int) * (size_t)w->count, "wex_check_copy", NULL, NULL);
+    }
+    if ((w->seen[n >> 3] & (1 << (n & 7))) != 0)
+        return;
+    // each object enters the list once
+    w->seen[n >> 3] |= (pdc_byte)(1 << (n & 7));
+    w->todo[w->ntodo++] = n;
+}
+
+} // namespace
+
+void wex_check_stream_copy(pdc_output *out, wex_context *ctx)
+{
+    fileloc dict;
+    wex_get_fileloc(ctx, &dict);
+    stream_plan sp;
+    plan_stream_copy(out, ctx, &sp);
+    wex_set_fileloc(ctx, &dict);
+    // opening reads the filters, the crypt filter and where the data end
+    wex_istr_delete(wex_istr_native(ctx));
+    wex_set_fileloc(ctx, &dict);
+}
+
+void wex_check_copy(pdc_output *out, wex_context *ctx, const fileloc *locs, int nlocs)
+{
+    pdc_core *pdc = ctx->pdc;
+    check_walk w;
+    w.ctx = ctx;
+    w.count = wex_xref_count(ctx);
+    w.seen = NULL;
+    w.todo = NULL;
+    w.ntodo = 0;
+    for (int i = 0; i < nlocs; ++i)
+        if (wex_fileloc_valid(&locs[i]))
+        {
+            wex_set_fileloc(ctx, &locs[i]);
+            wex_visit_refs(ctx, on_check_ref, &w, 0, 0);
+        }
+    while (w.ntodo > 0)
+    {
+        int n = w.todo[--w.ntodo];
+        if (copying_record(ctx, n) != NULL)
+            continue;
+        wex_goto_object(ctx, n);
+        fileloc start;
+        wex_get_fileloc(ctx, &start);
+        wex_visit_refs(ctx, on_check_ref, &w, 0, 0);
+        if (wex_tok_type(ctx) == wex_t_stream)
+        {
+            wex_set_fileloc(ctx, &start);
+            wex_check_stream_copy(out, ctx);
+        }
+    }
+    if (w.seen != NULL)
+    {
+        pdc_free_tmp(pdc, w.todo);
+        pdc_free_tmp(pdc, w.seen);
+    }
 }

@@ -224,7 +224,7 @@ int open_file_source(PDF *p, pdf_wex *d, const char *filename, const open_opts *
         d->filecopy = copy;
         if (len == 0)
         {
-            pdc_error(pdc, 4200, fullname, NULL, NULL, NULL); // whatever the policy
+            pdc_error(pdc, 4200, fullname, NULL, NULL, NULL);
             return 0;
         }
         fp = pdc_fopen(pdc, "-- memory --", NULL, d->filecopy, len, PDC_FILE_BINARY);
@@ -264,11 +264,9 @@ int client_seek(void *opaque, int64_t offset)
     return pdf_end_client_proc(c->p, begin) ? r : -1;
 }
 
-int open_wex_internal(PDF *p, const char *filename, const client_procs *cb, const char *optlist)
+int open_wex_internal(PDF *p, const char *filename, const client_procs *cb, open_opts &o)
 {
     pdc_core *pdc = p->pdc;
-    open_opts o;
-    read_options(p, optlist, &o);
     int slot = take_slot(p);
     pdf_wex *d = p->wexdocs[slot];
     d->ctx = wex_new(pdc);
@@ -297,7 +295,7 @@ int open_wex_internal(PDF *p, const char *filename, const client_procs *cb, cons
         wipe_password(&o);
         release_wexdoc(p, d);
         int errnum = pdc_get_errnum(pdc);
-        if (o.raise || errnum == 1000 || errnum == 4200)
+        if (o.raise || errnum == 1000)
             pdc_rethrow(pdc);
         return -1;
     }
@@ -344,7 +342,18 @@ int pdf__open_wex_document(PDF *p, const char *filename, const char *optlist)
         pdc_error(p->pdc, 1100, "filename", NULL, NULL, NULL);
         return -1;
     }
-    return open_wex_internal(p, filename, NULL, optlist);
+    open_opts o;
+    read_options(p, optlist, &o);
+    return open_wex_internal(p, filename, NULL, o);
+}
+
+int pdf_open_wex_info(PDF *p, const char *filename, const char *password)
+{
+    open_opts o;
+    read_options(p, "errorpolicy=return infomode=true", &o);
+    // not through the option list: a password never becomes option text
+    o.password = password;
+    return open_wex_internal(p, filename, NULL, o);
 }
 
 int pdf__open_wex_callback(PDF *p, void *opaque, long filesize,
@@ -357,7 +366,9 @@ int pdf__open_wex_callback(PDF *p, void *opaque, long filesize,
         return -1;
     }
     client_procs cb = {opaque, filesize, readproc, seekproc};
-    return open_wex_internal(p, NULL, &cb, optlist);
+    open_opts o;
+    read_options(p, optlist, &o);
+    return open_wex_internal(p, NULL, &cb, o);
 }
 
 void pdf__close_wex_document(PDF *p, int doc)

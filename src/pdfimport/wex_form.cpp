@@ -8,12 +8,7 @@
 #include "core/pdc_logg.h"
 #include "output/pdc_output.h"
 
-namespace
-{
-
-// Counts the content streams at the page's /Contents; the position of the first in *first.
-// Checks the filters of multi-stream contents.
-int count_contents(wex_context *ctx, const wex_page *pg, fileloc *first)
+int wex_count_contents(wex_context *ctx, const wex_page *pg, fileloc *first)
 {
     wex_fileloc_init(first);
     if (!wex_fileloc_valid(&pg->contents_loc))
@@ -64,6 +59,19 @@ int count_contents(wex_context *ctx, const wex_page *pg, fileloc *first)
     return n;
 }
 
+void wex_single_stream_dict(wex_context *ctx, const fileloc *first, fileloc *dict)
+{
+    wex_set_fileloc(ctx, first);
+    if (wex_tok_type(ctx) == wex_t_ref)
+        wex_deref(ctx, NULL);
+    if (wex_tok_type(ctx) != wex_t_dict_open)
+        wex_token_error(ctx, wex_t_dict_open);
+    wex_get_fileloc(ctx, dict);
+}
+
+namespace
+{
+
 void put_rect(pdc_output *out, const char *key, const pdc_rectangle *r)
 {
     pdc_printf(out, "%s[%f %f %f %f]\n", key, r->llx, r->lly, r->urx, r->ury);
@@ -72,13 +80,8 @@ void put_rect(pdc_output *out, const char *key, const pdc_rectangle *r)
 // The one content stream with its encoded data and filters.
 void copy_single_stream(pdc_output *out, wex_context *ctx, const fileloc *first)
 {
-    wex_set_fileloc(ctx, first);
-    if (wex_tok_type(ctx) == wex_t_ref)
-        wex_deref(ctx, NULL);
-    if (wex_tok_type(ctx) != wex_t_dict_open)
-        wex_token_error(ctx, wex_t_dict_open);
     fileloc dict;
-    wex_get_fileloc(ctx, &dict);
+    wex_single_stream_dict(ctx, first, &dict);
     static const char *const keys[] = {"Filter", "DecodeParms"};
     for (const char *key : keys)
     {
@@ -135,7 +138,7 @@ int create_page_xobject(wex_context *ctx, pdc_output *out, wex_page *pg, wex_xob
     pdc_core *pdc = ctx->pdc;
     wex_box_choice *choice = o->choice;
     fileloc first;
-    int count = count_contents(ctx, pg, &first);
+    int count = wex_count_contents(ctx, pg, &first);
     int n = pdc_begin_obj(out, 0);
     pdc_puts(out, "<</Type/XObject\n/Subtype/Form\n");
     if (pg->structparents >= 0)

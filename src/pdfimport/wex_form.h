@@ -50,6 +50,12 @@ int wex_page_xobject(wex_context *ctx, pdc_output *out, int pageobj, int strict,
 int wex_try_find_page(wex_context *ctx, int n, int strict);
 // 4306 for a filter that content streams made of several streams may not use.
 void wex_check_filter_name(wex_context *ctx, const char *name);
+// Counts the content streams at the page's /Contents; the position of the first in *first.
+// Checks the filters of multi-stream contents (4306) and raises the token errors.
+int wex_count_contents(wex_context *ctx, const wex_page *pg, fileloc *first);
+// Goes to the dictionary of the content stream at *first (following a reference) and keeps
+// its position in *dict; the token error when it is none.
+void wex_single_stream_dict(wex_context *ctx, const fileloc *first, fileloc *dict);
 
 // ---- options of imported pages ------------------------------------------------------------------
 

@@ -167,6 +167,14 @@ void wex_copy_reference(pdc_output *out, wex_context *ctx, int n, int gen, int m
 // With the reader at a stream dictionary whose entries were written with wex_cf_stream:
 // finishes the dictionary with its /Length and copies the data undecoded (4360).
 void wex_copy_stream(pdc_output *out, wex_context *ctx);
+// Reads the stream at the reader (its dictionary) as wex_copy_stream would copy it, writing
+// nothing: 4360, 4364, 4372 and the reader's errors.
+void wex_check_stream_copy(pdc_output *out, wex_context *ctx);
+// Reads what copying the values at `locs` (unset ones skipped) would copy besides them: every
+// object they reach that the output does not hold yet, streams as wex_check_stream_copy.
+// Writes nothing and leaves the copier's numbers alone. Raises what the copy raises for
+// damage in the source, and 1000.
+void wex_check_copy(pdc_output *out, wex_context *ctx, const fileloc *locs, int nlocs);
 // After a failed copy: empties the queue and gives the output numbers of the objects still
 // in it back to the output. Does not raise.
 void wex_copy_release_pending(pdc_output *out, wex_context *ctx);

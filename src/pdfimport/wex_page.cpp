@@ -116,8 +116,8 @@ struct page_open
     const char *fname;
 };
 
-// The options that decide the XObject's box and the error policy. False when the page's
-// structure is asked for (raised).
+// The options that decide the XObject's box and the error policy. False with the reason
+// recorded when the page's structure is asked for.
 bool read_page_request(PDF *p, pdc_option_result *res, page_open *po)
 {
     pdc_core *pdc = p->pdc;
@@ -155,7 +155,7 @@ bool read_page_request(PDF *p, pdc_option_result *res, page_open *po)
     if (po->usetags)
     {
         // the structure of imported pages is not built
-        pdc_error(pdc, 1439, "usetags", NULL, NULL, NULL);
+        pdc_set_errmsg(pdc, 1439, "usetags", NULL, NULL, NULL);
         return false;
     }
     return true;
@@ -252,6 +252,147 @@ bool reference_geometry_fits(PDF *p, const page_open *po, const pdf_refxobj *ref
     {
         pdc_set_errmsg(pdc, PDF_E_PDI_GEOMETRY_PAGE_PDF, pdc_errprintf(pdc, "%d", po->pagenumber),
                        pdc_errprintf(pdc, "%.256s", po->fname), NULL, NULL);
+        return false;
+    }
+    return true;
+}
+
+// The largest coordinate the output writes.
+constexpr double max_coordinate = 2147483647.0;
+
+// The page's boxes must be ones the XObject can be written and placed with: a media box
+// coordinate beyond what PDF holds (every other box lies within the media box) raises 1906
+// with the file's text, an empty box in use 4300 at the media box.
+void check_page_boxes(const page_open *po)
+{
+    wex_context *ctx = po->d->ctx;
+    const wex_page *pg = po->pg;
+    pdc_core *pdc = ctx->pdc;
+    if (wex_fileloc_valid(&pg->mediabox_loc))
+    {
+        wex_set_fileloc(ctx, &pg->mediabox_loc);
+        if (wex_tok_type(ctx) == wex_t_ref)
+            wex_deref(ctx, NULL);
+        if (wex_tok_type(ctx) == wex_t_arr_open)
+        {
+            wex_next_token(ctx);
+            for (int i = 0; i < 4 && !wex_at_array_end(ctx); ++i)
+            {
+                fileloc after;
+                const int ref = wex_tok_type(ctx) == wex_t_ref;
+                if (ref)
+                    wex_deref(ctx, &after);
+                const int t = wex_tok_type(ctx);
+                if ((t == wex_t_integer || t == wex_t_real) && !(fabs(wex_tok_real(ctx)) <= max_coordinate))
+                {
+                    int len = 0;
+                    const pdc_byte *text = wex_tok_bytes(ctx, &len);
+                    pdc_error(pdc, 1906, pdc_errprintf(pdc, "%.*s", len < 256 ? len : 256, (const char *)text),
+                              NULL, NULL, NULL);
+                    return;
+                }
+                if (ref)
+                    wex_set_fileloc(ctx, &after);
+                else
+                    wex_next_token(ctx);
+            }
+        }
+    }
+    const pdc_rectangle *b = &pg->mediabox;
+    const double corners[] = {b->llx, b->lly, b->urx, b->ury};
+    for (double v : corners)
+        if (!(fabs(v) <= max_coordinate))
+        {
+            pdc_error(pdc, 1906, pdc_errprintf(pdc, "%f", v), NULL, NULL, NULL);
+            return;
+        }
+    // a box the client forces is the client's
+    if (po->fboxp != NULL)
+        return;
+    pdc_rectangle used;
+    wex_pg_box(ctx, &used, pg, po->choice.cloneboxes ? wex_box_crop : po->choice.boxcode);
+    if (!(used.urx - used.llx > 0 && used.ury - used.lly > 0))
+    {
+        if (wex_fileloc_valid(&pg->mediabox_loc))
+            wex_set_fileloc(ctx, &pg->mediabox_loc);
+        wex_error(ctx, 4300, NULL, NULL);
+    }
+}
+
+// Reads contents made of several streams (or kept from passing through) to their end, as
+// the XObject joins them.
+void check_joined_contents(wex_context *ctx, const wex_page *pg)
+{
+    pdc_core *pdc = ctx->pdc;
+    wex_istr *volatile in = NULL;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        int undecodable = 0;
+        in = wex_istr_contents(ctx, &pg->contents_loc, &undecodable, 0);
+        if (in == NULL && undecodable)
+            wex_format_error(ctx, "wex_form", 1);
+        pdc_byte buf[16384];
+        while (in != NULL && wex_istr_read(in, buf, (int)sizeof buf) > 0)
+            ;
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        wex_istr_delete(in);
+        pdc_rethrow(pdc);
+        return;
+    }
+    wex_istr_delete(in);
+}
+
+// Reads the page as its XObject would copy it, so that damage fails the page before
+// anything of it is written: the media box, the content streams and every object the
+// resources and the group reach that the output does not hold yet.
+void check_page_copy(PDF *p, const page_open *po)
+{
+    wex_context *ctx = po->d->ctx;
+    const wex_page *pg = po->pg;
+    check_page_boxes(po);
+    // a cached XObject is used again: nothing is copied
+    if (pg->xobject != -1 && wex_xobj_opts_default(&po->xo))
+        return;
+    fileloc locs[4];
+    int n = 0;
+    if (po->xo.tgroup == NULL && po->xo.group == -1 && pg->group_loc != NULL)
+        locs[n++] = *pg->group_loc;
+    locs[n++] = pg->resources_loc;
+    fileloc first;
+    int count = wex_count_contents(ctx, pg, &first);
+    if (count == 1 && po->xo.passthrough)
+    {
+        // the one stream keeps its data, filters and parameters
+        fileloc dict;
+        wex_single_stream_dict(ctx, &first, &dict);
+        wex_check_stream_copy(p->out, ctx);
+        static const char *const keys[] = {"Filter", "DecodeParms"};
+        for (const char *key : keys)
+        {
+            wex_set_fileloc(ctx, &dict);
+            if (wex_dict_get(ctx, key))
+                wex_get_fileloc(ctx, &locs[n++]);
+        }
+    }
+    else if (count > 0)
+        check_joined_contents(ctx, pg);
+    wex_check_copy(p->out, ctx, locs, n);
+}
+
+// Whether the page can be copied; false with the reason recorded (out of memory raises).
+bool page_copy_ok(PDF *p, const page_open *po)
+{
+    pdc_core *pdc = p->pdc;
+    po->d->ctx->strict = po->strict;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        check_page_copy(p, po);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdc_check_rethrow(pdc);
         return false;
     }
     return true;
@@ -367,7 +508,7 @@ int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist)
     if (optlist != NULL && *optlist != 0)
         res = pdc_parse_optionlist(pdc, optlist, pdf_open_wex_page_options, pdc_true);
     if (!read_page_request(p, res, &po))
-        return -1;
+        return open_failed(p, po.raise);
     po.fname = wex_get_filename(po.d->ctx);
     if (!version_fits(p, res, &po))
         return open_failed(p, po.raise);
@@ -385,6 +526,8 @@ int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist)
     int objid = -1;
     if (!po.d->infomode)
     {
+        if (!page_copy_ok(p, &po))
+            return open_failed(p, po.raise, po.handle);
         objid = write_page_xobject(p, &po, refrec);
         if (objid == -1)
             return -1;

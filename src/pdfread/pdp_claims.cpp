@@ -77,15 +77,41 @@ const char *info_text(wex_context *ctx, const char *path)
     return wex_tok_textstring(ctx, &len);
 }
 
+// The older PDF/X level claimed in /Info, or null. A damaged /Info claims nothing: it is no
+// reason to refuse the question, as the XMP claims stand on their own.
+const char *info_pdfx_id(wex_context *ctx)
+{
+    pdc_core *pdc = ctx->pdc;
+    const char *volatile id = NULL;
+    if (wex_get_srcfile(ctx)->info <= 0)
+        return NULL;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        id = wex_check_pdfxconformance_id(info_text(ctx, "/Info/GTS_PDFXConformance"));
+        if (id == NULL)
+            id = wex_check_pdfxversion_id(info_text(ctx, "/Info/GTS_PDFXVersion"));
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        if (pdc_get_errnum(pdc) == 1000)
+        {
+            pdc_rethrow(pdc);
+            return NULL;
+        }
+        pdc_warning(pdc, -1, NULL, NULL, NULL, NULL);
+        pdc_reset_errnum(pdc);
+        id = NULL;
+    }
+    return id;
+}
+
 void detect_pdfx(wex_context *ctx, pdc_xmp *xmp, wex_conformance *c)
 {
     const char *id = NULL;
     if (xmp != NULL)
         id = wex_check_pdfx45_id(pdc_xmp_get_node_value(xmp, "GTS_PDFXVersion", ns_pdfx));
-    if (id == NULL && wex_get_srcfile(ctx)->info > 0)
-        id = wex_check_pdfxconformance_id(info_text(ctx, "/Info/GTS_PDFXConformance"));
-    if (id == NULL && wex_get_srcfile(ctx)->info > 0)
-        id = wex_check_pdfxversion_id(info_text(ctx, "/Info/GTS_PDFXVersion"));
+    if (id == NULL)
+        id = info_pdfx_id(ctx);
     const pdfx_row *row = pdfx_conformance_table;
     while (row->id != NULL && (id == NULL || strcmp(row->id, id) != 0))
         ++row;

@@ -68,6 +68,16 @@ TEST_F(KorbDoc, ConformanceClaimsOfTheMetadata)
     EXPECT_EQ(Str("pdfx"), "none");
 }
 
+TEST_F(KorbDoc, ConformanceClaimsOfADamagedInfo)
+{
+    Doc d;
+    int info = d.Add("<< /GTS_PDFXVersion >>");
+    d.Page("");
+    ASSERT_EQ(Load(d.Build("/Info " + std::to_string(info) + " 0 R"), false), 0) << Msg();
+    EXPECT_EQ(Str("pdfx"), "none");
+    EXPECT_EQ(Str("pdfa"), "none");
+}
+
 TEST_F(KorbDoc, TaggedFollowsMarkInfoAndTheStructureTree)
 {
     struct Row

@@ -139,3 +139,43 @@ TEST_F(Claims, ReadOnceAndDamagedMetadataIsAWarning)
 }
 
 } // namespace
+
+namespace
+{
+
+// Damage in /Info answers "no claim" as for a file without one: the older PDF/X levels are
+// the only claim read from there, and a broken /Info must not cost the XMP claims.
+TEST_F(Claims, DamagedInfoIsNoClaim)
+{
+    const std::string xmp =
+        Xmp(kPdfaNs, "<pdfaid:part>1</pdfaid:part><pdfaid:conformance>B</pdfaid:conformance>");
+    struct Row
+    {
+        const char *what;
+        std::string info; // the body of object 4
+    } rows[] = {
+        {"a key without value", "<< /GTS_PDFXVersion >>"},
+        {"an unbalanced string", "<< /Producer (x /GTS_PDFXVersion (PDF/X-3:2002) >>"},
+        {"a stray token", "<< /GTS_PDFXVersion ) >>"},
+        {"an unclosed dictionary", "<< /GTS_PDFXConformance [ (PDF/X-1a:2001)"},
+        {"not a dictionary", "(PDF/X-3:2002)"},
+        {"a reference to a missing object", "<< /GTS_PDFXVersion 99 0 R >>"},
+    };
+    for (const Row &r : rows)
+    {
+        std::vector<std::string> objs = {"<< /Type /Catalog /Pages 2 0 R /Metadata 3 0 R >>",
+                                         "<< /Type /Pages /Kids [] /Count 0 >>",
+                                         "<< /Type /Metadata /Subtype /XML /Length " +
+                                             std::to_string(xmp.size()) + " >>\nstream\n" + xmp +
+                                             "\nendstream",
+                                         r.info};
+        ASSERT_EQ(Open(Classic(objs, "/Root 1 0 R /Info 4 0 R")), 0) << r.what << ": " << Msg();
+        Claim c{};
+        ASSERT_EQ(VTEST_ERRNUM(pdc, c = Read(ctx)), 0) << r.what << ": " << Msg();
+        EXPECT_EQ(c.pdfa, 2) << r.what << ": the XMP claim stands";
+        EXPECT_EQ(c.pdfx[0], 0) << r.what;
+        EXPECT_EQ(pdc_get_errnum(pdc), 0) << r.what;
+    }
+}
+
+} // namespace

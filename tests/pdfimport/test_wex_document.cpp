@@ -125,12 +125,14 @@ TEST_F(WexDocument, InMemoryCopiesOutliveTheFile)
     unlink(path.c_str());
     EXPECT_EQ(PDF_get_wex_value(p, "/Root/Pages/Count", doc, -1, 0), 8);
 
-    // an empty file fails whatever the policy
+    // an empty file fails as the policy says
     std::string empty = vtest::TempPath("wex-empty.pdf");
     FILE *f = fopen(empty.c_str(), "wb");
     fclose(f);
-    EXPECT_EQ(OpenWex(p, empty, "inmemory=true errorpolicy=return"), -4200);
+    EXPECT_EQ(OpenWex(p, empty, "inmemory=true errorpolicy=return"), -1);
+    EXPECT_EQ(PDF_get_errnum(p), 4200);
     EXPECT_EQ(std::string(PDF_get_errmsg(p)), "PDF file '" + empty + "' is empty");
+    EXPECT_EQ(OpenWex(p, empty, "inmemory=true errorpolicy=exception"), -4200);
 }
 
 struct Mem
@@ -352,7 +354,8 @@ TEST_F(WexDocument, CallsFromInsideTheClientProceduresAreRefused)
 }
 
 // A read procedure that starts calling the library after the open: the page import that
-// reads through it fails with the refusal.
+// reads through it fails with the refusal, under the error policy (the page is read
+// before anything of it is written) or raised.
 TEST_F(WexDocument, CallsFromInsideTheClientProceduresDuringALaterCall)
 {
     Calling m;
@@ -365,18 +368,20 @@ TEST_F(WexDocument, CallsFromInsideTheClientProceduresDuringALaterCall)
     ASSERT_EQ(doc, 0) << PDF_get_errmsg(p);
     PDF_begin_page_ext(p, 595, 842, "");
     m.calls_from = m.procs;
+    EXPECT_EQ(PDF_open_wex_page(p, doc, 8, "errorpolicy=return"), -1);
+    EXPECT_EQ(PDF_get_errnum(p), 2100) << PDF_get_errmsg(p);
+    EXPECT_GT(m.procs, m.calls_from) << "the page was read through the procedures";
+    EXPECT_EQ(m.answer, -1);
     volatile int errnum = 0;
     PDF_TRY(p)
     {
-        PDF_open_wex_page(p, doc, 8, "");
+        PDF_open_wex_page(p, doc, 7, "errorpolicy=exception");
     }
     PDF_CATCH(p)
     {
         errnum = PDF_get_errnum(p);
     }
     EXPECT_EQ(errnum, 2100) << PDF_get_errmsg(p);
-    EXPECT_GT(m.procs, m.calls_from) << "the page was read through the procedures";
-    EXPECT_EQ(m.answer, -1);
 }
 
 TEST_F(WexDocument, LegacyKeysAndTheirErrors)

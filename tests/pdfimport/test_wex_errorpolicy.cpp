@@ -1,0 +1,289 @@
+// The error policy of page import: a page that cannot be imported returns -1 under
+// errorpolicy=return, and the output document goes on with the pages already in it.
+#include "wex_test_util.h"
+#include "../document/doc_test_util.h"
+
+namespace
+{
+
+const std::string &Source()
+{
+    static std::string path = wtest::WriteSource("policy-source.pdf", 2);
+    return path;
+}
+
+// Until the structure of imported pages is built, asking for it in tagged output is an
+// error of the page, which the policy decides, not a raise of its own.
+TEST(WexErrorPolicy, StructureImportInTaggedOutputFollowsThePolicy)
+{
+    struct Row
+    {
+        const char *what;
+        const char *pageopts;
+        int result; // 1 a handle, -1 returned, else the error raised
+        int errnum;
+    } rows[] = {
+        {"default options, policy return", "errorpolicy=return", -1, 1439},
+        {"default options, policy exception", "errorpolicy=exception", 1439, 1439},
+        {"usetags=true, policy return", "errorpolicy=return usetags=true", -1, 1439},
+        {"usetags=false", "errorpolicy=return usetags=false", 1, 0},
+    };
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        std::string out = vtest::TempPath("policy-tagged.pdf");
+        PDF *p = PDF_new();
+        volatile int result = 0;
+        volatile int raised = 0;
+        PDF_TRY(p)
+        {
+            PDF_begin_document(p, out.c_str(), 0, "tagged=true lang=en");
+            PDF_begin_item(p, "Document", "");
+            int doc = PDF_open_wex_document(p, Source().c_str(), 0, "");
+            PDF_begin_page_ext(p, 300, 300, "");
+            int pg = PDF_open_wex_page(p, doc, 1, r.pageopts);
+            result = pg >= 0 ? 1 : pg;
+            EXPECT_EQ(PDF_get_errnum(p), r.errnum) << PDF_get_errmsg(p);
+            if (pg == -1)
+            {
+                EXPECT_STREQ(PDF_get_errmsg(p), "Option 'usetags' not supported in this configuration");
+            }
+            else
+            {
+                int fig = PDF_begin_item(p, "Figure", "Alt={an imported page}");
+                PDF_fit_wex_page(p, pg, 0, 0, "boxsize={300 300} fitmethod=meet");
+                PDF_end_item(p, fig);
+            }
+            // the document goes on after a page that failed
+            PDF_setfont(p, PDF_load_font(p, "Helvetica", 0, "winansi", ""), 12);
+            int para = PDF_begin_item(p, "P", "");
+            PDF_show_xy(p, "after the import", 20, 20);
+            PDF_end_item(p, para);
+            PDF_end_page_ext(p, "");
+            PDF_end_item(p, 0);
+            PDF_end_document(p, "");
+        }
+        PDF_CATCH(p)
+        {
+            raised = PDF_get_errnum(p);
+        }
+        PDF_delete(p);
+        if (raised != 0)
+        {
+            EXPECT_EQ(raised, r.result);
+            continue;
+        }
+        EXPECT_EQ(result, r.result);
+        EXPECT_QPDF_OK(out);
+        EXPECT_NE(vtest::PdfToText(out).find("after the import"), std::string::npos);
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+const std::string kContent = "0 0 1 rg 10 10 50 50 re f";
+
+// A two-page source whose first page is sound; the second page's media box is `mediabox`,
+// its /Contents `contents` and its resources `resources`, with `extra` objects from 7 on.
+std::string Damaged(const std::string &name, const std::string &mediabox, const std::string &contents,
+                    const std::string &resources = "<< >>", const std::vector<std::string> &extra = {})
+{
+    std::vector<std::string> objs = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R /Resources << >> >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox " + mediabox + " /Contents " + contents +
+            " /Resources " + resources + " >>",
+        "<< /Length " + std::to_string(kContent.size()) + " >>\nstream\n" + kContent + "\nendstream",
+        "<< /Length 1 >>\nstream\nq\nendstream"};
+    objs.insert(objs.end(), extra.begin(), extra.end());
+    return wtest::WriteObjects(name, "1.4", objs, "/Root 1 0 R");
+}
+
+// A stream object 7 with `dict` and the content.
+std::string Stream7(const std::string &dict)
+{
+    return "<< " + dict + " >>\nstream\n" + kContent + "\nendstream";
+}
+
+struct Outcome
+{
+    int result = 0; // the damaged page's handle or -1; 0 when the document was lost
+    int errnum = 0;
+    std::string msg;
+};
+
+// Imports page 1 of the good source, the page `page` of `bad` (opened with `openopts`) under
+// errorpolicy=return, and page 2 of the good source, each on a page of its own.
+Outcome ImportAround(const std::string &out, const std::string &bad, int page, const std::string &openopts = "")
+{
+    Outcome o;
+    PDF *p = PDF_new();
+    std::string opts = "errorpolicy=return " + openopts;
+    PDF_TRY(p)
+    {
+        PDF_begin_document(p, out.c_str(), 0, "");
+        int good = PDF_open_wex_document(p, Source().c_str(), 0, "");
+        for (int step = 0; step < 3; ++step)
+        {
+            PDF_begin_page_ext(p, 300, 300, "");
+            if (step == 1)
+            {
+                int doc = PDF_open_wex_document(p, bad.c_str(), 0, opts.c_str());
+                int pg = doc == -1 ? -1 : PDF_open_wex_page(p, doc, page, "errorpolicy=return");
+                o.result = pg == -1 ? -1 : 1;
+                o.errnum = PDF_get_errnum(p);
+                o.msg = PDF_get_errmsg(p);
+                if (pg != -1)
+                    PDF_fit_wex_page(p, pg, 0, 0, "boxsize={300 300} fitmethod=meet");
+                if (doc != -1)
+                    PDF_close_wex_document(p, doc);
+            }
+            else
+            {
+                int pg = PDF_open_wex_page(p, good, step == 0 ? 1 : 2, "");
+                PDF_fit_wex_page(p, pg, 0, 0, "boxsize={300 300} fitmethod=meet");
+            }
+            PDF_end_page_ext(p, "");
+        }
+        PDF_end_document(p, "");
+    }
+    PDF_CATCH(p)
+    {
+        o.result = 0;
+        o.errnum = PDF_get_errnum(p);
+        o.msg = PDF_get_errmsg(p);
+    }
+    PDF_delete(p);
+    return o;
+}
+
+// Damage found when the page is opened fails that page only: the output keeps the pages
+// before and after it.
+TEST(WexErrorPolicy, DamagedPagesFailThePageNotTheDocument)
+{
+    const std::string big = "100000000000000000000000000000000000000000";
+    struct Row
+    {
+        const char *what;
+        std::string file;
+        int errnum;
+        std::string msg; // a part of the message
+    } rows[] = {
+        {"contents without /Length", Damaged("no-length.pdf", "[0 0 200 200]", "7 0 R", "<< >>", {Stream7("")}),
+         4360, "Missing or negative /Length entry in stream dict"},
+        {"a negative /Length", Damaged("neg-length.pdf", "[0 0 200 200]", "7 0 R", "<< >>", {Stream7("/Length -5")}),
+         4360, "Missing or negative /Length"},
+        {"a real /Length", Damaged("real-length.pdf", "[0 0 200 200]", "7 0 R", "<< >>", {Stream7("/Length 25.5")}),
+         4360, "Missing or negative /Length"},
+        {"a /Length that is the stream itself",
+         Damaged("self-length.pdf", "[0 0 200 200]", "7 0 R", "<< >>", {Stream7("/Length 7 0 R")}), 4360,
+         "Missing or negative /Length"},
+        {"a cycle of /Length references",
+         Damaged("cyclic-length.pdf", "[0 0 200 200]", "7 0 R", "<< >>", {Stream7("/Length 8 0 R"), "9 0 R", "8 0 R"}),
+         4360, "Missing or negative /Length"},
+        {"an unknown crypt filter",
+         Damaged("crypt.pdf", "[0 0 200 200]", "7 0 R", "<< >>",
+                 {Stream7("/Length 25 /Filter /Crypt /DecodeParms << /Name /Secret >>")}),
+         4372, "Unknown crypt filter in stream object"},
+        {"a /Filter that is no name",
+         Damaged("filter-number.pdf", "[0 0 200 200]", "7 0 R", "<< >>", {Stream7("/Length 25 /Filter 5")}), 4364,
+         "Unexpected token '5'"},
+        {"a media box beyond what PDF can hold", Damaged("huge-box.pdf", "[0 0 " + big + " 200]", "6 0 R"), 1906,
+         "Floating point number " + big + " too large for PDF"},
+        {"an empty media box", Damaged("empty-box.pdf", "[0 0 0 0]", "6 0 R"), 4300, "PDF format error in file '"},
+        {"a damaged image among the resources",
+         Damaged("damaged-image.pdf", "[0 0 200 200]", "6 0 R", "<< /XObject << /Im1 7 0 R >> >>",
+                 {"<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 "
+                  "/ColorSpace /DeviceGray /Length -1 >>\nstream\nx\nendstream"}),
+         4360, "Missing or negative /Length"},
+        {"a broken font dictionary among the resources",
+         Damaged("damaged-font.pdf", "[0 0 200 200]", "6 0 R", "<< /Font << /F1 7 0 R >> >>",
+                 {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Widths [1 2 >>"}),
+         4362, "Unexpected end of data"},
+        {"undecodable data in joined contents",
+         Damaged("joined-flate.pdf", "[0 0 200 200]", "[6 0 R 7 0 R]", "<< >>",
+                 {Stream7("/Length 25 /Filter /FlateDecode")}),
+         4204, "Decompression error"},
+    };
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        std::string out = vtest::TempPath("policy-damaged.pdf");
+        Outcome o = ImportAround(out, r.file, 2);
+        EXPECT_EQ(o.result, -1) << o.msg;
+        EXPECT_EQ(o.errnum, r.errnum) << o.msg;
+        EXPECT_NE(o.msg.find(r.msg), std::string::npos) << o.msg;
+        if (o.result != 0)
+        {
+            EXPECT_QPDF_OK(out);
+            EXPECT_EQ(vtest::PdfInfoField(out, "Pages"), "3");
+            std::string text = vtest::PdfToText(out);
+            EXPECT_NE(text.find("Page 1 of the import source"), std::string::npos) << text;
+            EXPECT_NE(text.find("Page 2 of the import source"), std::string::npos) << text;
+        }
+        // the sound page of the damaged file still imports
+        EXPECT_EQ(ImportAround(out, r.file, 1).result, 1);
+    }
+    // the box in use decides: a crop box clipped to an empty media box is a small square
+    std::string cropped = Damaged("empty-media-crop.pdf", "[0 0 0 0] /CropBox [0 0 50 50]", "6 0 R");
+    Outcome o = ImportAround(vtest::TempPath("policy-cropped.pdf"), cropped, 2);
+    EXPECT_EQ(o.result, 1) << o.msg;
+    EXPECT_QPDF_OK(vtest::TempPath("policy-cropped.pdf"));
+}
+
+size_t ReadNothing(void *, void *, size_t)
+{
+    return 0;
+}
+int SeekNowhere(void *, long)
+{
+    return 0;
+}
+
+// PDF_open_wex_callback under errorpolicy=return with procedures that deliver nothing and
+// the file size `size`; -2 when it raised.
+int OpenNothing(PDF *p, long size)
+{
+    volatile int doc = -2;
+    PDF_TRY(p)
+    {
+        doc = PDF_open_wex_callback(p, nullptr, size, ReadNothing, SeekNowhere, "errorpolicy=return");
+    }
+    PDF_CATCH(p)
+    {
+        ADD_FAILURE() << PDF_get_errmsg(p);
+    }
+    return doc;
+}
+
+// An empty source fails its open under errorpolicy=return like any other bad file.
+TEST(WexErrorPolicy, EmptySourcesFailTheOpenOnly)
+{
+    const std::string empty = wtest::WriteBytes("policy-empty.pdf", "");
+    for (const char *opts : {"", "inmemory=true"})
+    {
+        SCOPED_TRACE(opts);
+        Outcome o = ImportAround(vtest::TempPath("policy-empty-out.pdf"), empty, 1, opts);
+        EXPECT_EQ(o.result, -1);
+        EXPECT_EQ(o.errnum, 4200);
+        EXPECT_EQ(o.msg, "PDF file '" + empty + "' is empty");
+        EXPECT_QPDF_OK(vtest::TempPath("policy-empty-out.pdf"));
+    }
+    // client procedures that announce no data
+    const long sizes[] = {0, -1};
+    for (long size : sizes)
+    {
+        SCOPED_TRACE(size);
+        PDF *p = PDF_new();
+        EXPECT_EQ(OpenNothing(p, size), -1);
+        EXPECT_EQ(PDF_get_errnum(p), 4200);
+        EXPECT_STREQ(PDF_get_errmsg(p), "PDF file '-- callback --' is empty");
+        PDF_delete(p);
+    }
+}
+
+} // namespace
