@@ -2,12 +2,13 @@
 // spanning cell, rendered by poppler. The tables example is run as a user runs it and its
 // pages are checked the same way.
 #include <stdio.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "../graphics/gfx_test_util.h"
+
+#include "../support/example_run.h"
 
 // the example program, its main renamed
 #define main tables_example_main
@@ -122,15 +123,8 @@ TEST_F(GridTest, StrokedLinesStopAtTheEdgesOfSpanningCells)
 // The example draws its grid with lines that leave the title, the note and the footer whole.
 TEST_F(GridTest, TheTablesExampleKeepsItsSpanningCellsFreeOfLines)
 {
-    std::string dir = vtest::TempDir() + "/tables-example";
-    std::string out;
-    ASSERT_EQ(0, vtest::RunCommand("mkdir -p " + vtest::ShellQuote(dir), &out)) << out;
-    char cwd[4096];
-    ASSERT_NE(nullptr, getcwd(cwd, sizeof cwd));
-    ASSERT_EQ(0, chdir(dir.c_str()));
-    int status = tables_example_main();
-    ASSERT_EQ(0, chdir(cwd));
-    ASSERT_EQ(0, status);
+    std::string dir = vtest::RunExample("tables-example", tables_example_main);
+    ASSERT_NE("", dir);
     std::string pdf = dir + "/tables.pdf";
     ASSERT_QPDF_OK(pdf);
     int pages = atoi(vtest::PdfInfoField(pdf, "Pages").c_str());
