@@ -17,8 +17,8 @@ void pdf_begin_path(PDF *p)
         return;
     pdf_tagged_check_content(p, pdf_content_path, "pdf_begin_path");
     pdf_end_text(p);
+    pdf_tagged_begin_path(p);
     pdf_push_state(p, pdf_state_path);
-    pdf_tagged_end_path(p, 0); // a new path starts its own box
 }
 
 void pdf_end_path(PDF *p)

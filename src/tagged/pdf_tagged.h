@@ -111,6 +111,9 @@ int pdf_check_tag_optlist(PDF *p, const char *optlist);
 struct pdc_rectangle;
 struct pdc_matrix;
 void pdf_tagged_update_item_bbox(PDF *p, const pdc_rectangle *r, const pdc_matrix *m);
+// A path begins in the current scope: only one on a page counts as content of the page's
+// elements. Does not raise.
+void pdf_tagged_begin_path(PDF *p);
 // A point of the path being built, in user space. Does not raise.
 void pdf_tagged_add_path_point(PDF *p, double x, double y);
 // The path ends, painted or not: a painted one counts as content of the active item. Does not

@@ -269,6 +269,7 @@ struct pdf_tags
     int placed_count, placed_capacity;
     double pathbox[4]; // the points of the path being built, in user space
     int has_pathbox;
+    int path_on_page; // the path is drawn on the page, not into a template or pattern
 };
 static_assert(std::is_trivially_destructible_v<pdf_tags>);
 

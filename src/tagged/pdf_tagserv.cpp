@@ -91,9 +91,18 @@ void pdf_tagged_update_item_bbox(PDF *p, const pdc_rectangle *r, const pdc_matri
     }
 }
 
+void pdf_tagged_begin_path(PDF *p)
+{
+    pdf_tags *t = pdf_tags_of(p);
+    if (t == nullptr)
+        return;
+    t->has_pathbox = 0;
+    t->path_on_page = pdf_get_state(p) == pdf_state_page;
+}
+
 void pdf_tagged_add_path_point(PDF *p, double x, double y)
 {
-    if (!pdf_tagged_is_active(p))
+    if (!pdf_tagged_is_active(p) || !p->tags->path_on_page)
         return;
     pdf_tags *t = p->tags;
     double *b = t->pathbox;

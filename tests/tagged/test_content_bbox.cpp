@@ -71,6 +71,15 @@ TEST_F(TagTest, AnElementsBoxIsTheUnionOfItsContentInPageSpace)
         {"an imported page, scaled",
          [](PDF *p, int, int page) { PDF_fit_wex_page(p, page, 300, 400, "scale=0.5"); },
          "[300 400 400 450]"},
+        {"a template defined and placed inside the figure: its place, not its own space",
+         [](PDF *p, int, int) {
+             int own = PDF_begin_template_ext(p, 40, 30, "");
+             PDF_rect(p, 0, 0, 500, 500);
+             PDF_fill(p);
+             PDF_end_template_ext(p, 0, 0);
+             PDF_fit_image(p, own, 100, 300, "");
+         },
+         "[100 300 140 330]"},
         {"a caption line and a template",
          [](PDF *p, int tpl, int) {
              PDF_fit_textline(p, "Figure 1", 0, 100, 280, "fontname=Helvetica encoding=winansi fontsize=10");
