@@ -18,6 +18,30 @@ static const unsigned char wave[52] = {'R', 'I', 'F', 'F', 44, 0, 0, 0, 'W', 'A'
                                        0x40, 0x1f, 0, 0, 1, 0, 8, 0, 'd', 'a', 't', 'a', 8, 0, 0, 0,
                                        0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
 
+/* Fits the line `before` `phrase` `after` at (x, y) in the font and size with the further
+ * options `extra`, and answers the phrase's box in box[0..3] (llx, lly, urx, ury): from the
+ * widths of the texts and the font's ascender and descender, so that marks placed over it
+ * follow the text whatever font and size the line has. */
+static void fit_phrase(PDF *p, int font, double size, const char *extra, double x, double y,
+                       const char *before, const char *phrase, const char *after, double box[4])
+{
+    char opts[256];
+    snprintf(opts, sizeof opts, "font=%d fontsize=%g %s", font, size, extra);
+    if (*before != 0)
+    {
+        PDF_fit_textline(p, before, 0, x, y, opts);
+        x += PDF_info_textline(p, before, 0, "width", opts);
+    }
+    PDF_fit_textline(p, phrase, 0, x, y, opts);
+    box[0] = x;
+    box[2] = x + PDF_info_textline(p, phrase, 0, "width", opts);
+    /* ascender and descender in thousandths of the font size */
+    box[1] = y + PDF_info_font(p, font, "descender", "") * size / 1000;
+    box[3] = y + PDF_info_font(p, font, "ascender", "") * size / 1000;
+    if (*after != 0)
+        PDF_fit_textline(p, after, 0, box[2], y, opts);
+}
+
 int main(void)
 {
     PDF *p = PDF_new();
@@ -48,23 +72,25 @@ int main(void)
                          "fontsize=16 fillcolor={rgb 0.8 0 0} position={center bottom}");
         PDF_end_template_ext(p, 0, 0);
 
+        double box[4];
         PDF_begin_page_ext(p, 595, 842, "");
         snprintf(opts, sizeof opts, "font=%d fontsize=14", font);
         PDF_fit_textline(p, "Annotations and actions", 0, 50, 780, opts);
         snprintf(opts, sizeof opts, "font=%d fontsize=11", font);
-        PDF_fit_textline(p, "This sentence has a highlighted passage in it.", 0, 50, 740, opts);
-        PDF_fit_textline(p, "And this line has an underlined phrase.", 0, 50, 720, opts);
+
+        /* the marks over the text: quadrilaterals from the phrases' boxes */
+        fit_phrase(p, font, 11, "", 50, 740, "This sentence has a ", "highlighted passage", " in it.",
+                   box);
+        PDF_create_annotation(p, box[0], box[1], box[2], box[3], "Highlight",
+                              "annotcolor={rgb 1 1 0} title={Reviewer} contents={Worth reading}");
+        fit_phrase(p, font, 11, "", 50, 720, "And this line has an ", "underlined phrase", ".", box);
+        PDF_create_annotation(p, box[0], box[1], box[2], box[3], "Underline",
+                              "annotcolor={rgb 0 0.6 0}");
         snprintf(opts, sizeof opts,
                  "font=%d fontsize=11 fillcolor={rgb 0 0 0.8} weblink={https://example.org/}", font);
         PDF_fit_textline(p, "A web link on a text line: https://example.org/", 0, 50, 700, opts);
-        snprintf(opts, sizeof opts, "font=%d fontsize=11 fillcolor={rgb 0 0 0.8}", font);
-        PDF_fit_textline(p, "Go to the second page", 0, 50, 680, opts);
-
-        /* the marks over the text: quadrilaterals from the rectangles */
-        PDF_create_annotation(p, 136, 736, 236, 752, "Highlight",
-                              "annotcolor={rgb 1 1 0} title={Reviewer} contents={Worth reading}");
-        PDF_create_annotation(p, 144, 716, 255, 732, "Underline", "annotcolor={rgb 0 0.6 0}");
-        PDF_create_annotation(p, 50, 676, 170, 692, "Link",
+        fit_phrase(p, font, 11, "fillcolor={rgb 0 0 0.8}", 50, 680, "", "Go to the second page", "", box);
+        PDF_create_annotation(p, box[0], box[1], box[2], box[3], "Link",
                               "destination={page=2 type=fitwindow} linewidth=0");
         PDF_create_annotation(p, 400, 740, 420, 760, "Text",
                               "contents={A note that opens with the page} title={Vellox} "
@@ -80,9 +106,9 @@ int main(void)
         PDF_begin_page_ext(p, 595, 842, "");
         snprintf(opts, sizeof opts, "font=%d fontsize=14", font);
         PDF_fit_textline(p, "The second page", 0, 50, 780, opts);
-        PDF_add_locallink(p, 50, 740, 250, 760, 1, "type=fitwindow");
-        snprintf(opts, sizeof opts, "font=%d fontsize=11 fillcolor={rgb 0 0 0.8}", font);
-        PDF_fit_textline(p, "Back to the first page (a legacy local link)", 0, 50, 744, opts);
+        fit_phrase(p, font, 11, "fillcolor={rgb 0 0 0.8}", 50, 744, "", "Back to the first page",
+                   " (a legacy local link)", box);
+        PDF_add_locallink(p, box[0], box[1], box[2], box[3], 1, "type=fitwindow");
         PDF_end_page_ext(p, "");
 
         /* 3D artwork, rich media and a movie */
@@ -105,10 +131,9 @@ int main(void)
         snprintf(opts, sizeof opts, "name=model 3ddata=%d 3dactivate={enable=open modeltree} "
                  "contents={A 3D model}", model);
         PDF_create_annotation(p, 50, 450, 545, 750, "3D", opts);
-        snprintf(opts, sizeof opts, "font=%d fontsize=11 fillcolor={rgb 0 0 0.8}", font);
-        PDF_fit_textline(p, "Look from the top", 0, 50, 424, opts);
+        fit_phrase(p, font, 11, "fillcolor={rgb 0 0 0.8}", 50, 424, "", "Look from the top", "", box);
         snprintf(opts, sizeof opts, "action={activate=%d} linewidth=0", totop);
-        PDF_create_annotation(p, 50, 420, 160, 436, "Link", opts);
+        PDF_create_annotation(p, box[0], box[1], box[2], box[3], "Link", opts);
         snprintf(opts, sizeof opts,
                  "richmedia={assets={{asset=%d name=click.wav}} configuration={instances={{asset=click.wav}}} "
                  "activate={condition=opened presentation={style=windowed window={widthdefault=200 "

@@ -2,8 +2,8 @@
  * row holds the title spanning two columns and a small image (a grey ramp the program writes
  * as raw samples), the column titles are a header row repeated on every page, the first body
  * row is a textflow cell spanning all columns, a total line is the footer row, the first
- * column takes the width of its widest line and the others take fixed widths; a grid is
- * drawn between the cells. Writes tables.pdf and its input ramp.raw into the current
+ * column takes the width of its widest line and the others take fixed widths; grid lines
+ * are drawn between the cells, not through those that span columns. Writes tables.pdf and its input ramp.raw into the current
  * directory. */
 #include <stdio.h>
 #include <string.h>
@@ -83,8 +83,10 @@ int main(void)
         while (strcmp(result, "_boxfull") == 0 && page < 50)
         {
             PDF_begin_page_ext(p, 595, 842, "");
-            /* the spanning title and the column titles repeat as two header rows */
-            result = PDF_fit_table(p, t, 50, 50, 545, 792, "header=2 footer=1 showgrid");
+            /* the spanning title and the column titles repeat as two header rows; the grid
+             * lines leave out the edges inside the cells that span columns */
+            result = PDF_fit_table(p, t, 50, 50, 545, 792,
+                                   "header=2 footer=1 stroke={{line=other linewidth=0.8}}");
             ++page;
             PDF_end_page_ext(p, "");
         }

@@ -3,6 +3,7 @@
 #include "graphics/pdf_gstate.h"
 
 #include <math.h>
+#include <string.h>
 
 #include "document/pdf_document.h"
 #include "options/pdc_optlist.h"
@@ -16,6 +17,7 @@ void pdf_begin_path(PDF *p)
         return;
     pdf_tagged_check_content(p, pdf_content_path, "pdf_begin_path");
     pdf_end_text(p);
+    pdf_tagged_begin_path(p);
     pdf_push_state(p, pdf_state_path);
 }
 
@@ -44,6 +46,7 @@ static void move_to(PDF *p, double x, double y)
     gs->y = gs->starty = y;
     const double v[] = {x, y};
     pdc_put_operands(p->out, v, 2, "m");
+    pdf_tagged_add_path_point(p, x, y);
 }
 
 static void line_to(PDF *p, double x, double y)
@@ -51,6 +54,7 @@ static void line_to(PDF *p, double x, double y)
     pdf_gstate *gs = pdf_current_gstate(p);
     const double v[] = {x, y};
     pdc_put_operands(p->out, v, 2, "l");
+    pdf_tagged_add_path_point(p, x, y);
     gs->x = x;
     gs->y = y;
 }
@@ -78,6 +82,10 @@ static void curve_to(PDF *p, double x1, double y1, double x2, double y2, double 
         const double v[] = {x1, y1, x2, y2, x3, y3};
         pdc_put_operands(p->out, v, 6, "c");
     }
+    // the control points bound the curve
+    pdf_tagged_add_path_point(p, x1, y1);
+    pdf_tagged_add_path_point(p, x2, y2);
+    pdf_tagged_add_path_point(p, x3, y3);
     gs->x = x3;
     gs->y = y3;
 }
@@ -141,6 +149,8 @@ void pdf__rect(PDF *p, double x, double y, double width, double height)
     pdf_begin_path(p);
     const double v[] = {x, y, width, pdf_get_ydirection(p) * height};
     pdc_put_operands(p->out, v, 4, "re");
+    pdf_tagged_add_path_point(p, x, y);
+    pdf_tagged_add_path_point(p, x + width, y + v[3]);
 }
 
 void pdf__closepath(PDF *p)
@@ -156,6 +166,8 @@ void pdf__closepath(PDF *p)
 static void paint(PDF *p, const char *op)
 {
     pdc_puts(p->out, op);
+    // what only clips or ends the path shows nothing of the element
+    pdf_tagged_end_path(p, op[strlen(op) - 2] != 'n');
     pdf_end_path(p);
 }
 

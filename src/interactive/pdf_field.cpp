@@ -334,6 +334,7 @@ void free_node(pdc_core *pdc, pdf_fieldnode *n)
     for (int i = 0; i < n->nkids; ++i)
         free_node(pdc, n->kids[i]);
     pdc_free(pdc, n->kids);
+    pdc_avl_delete(n->index);
     pdc_free(pdc, n->name);
     pdc_free(pdc, n->groupnames);
     pdc_free(pdc, n->f.defidx);
@@ -344,6 +345,48 @@ void free_node(pdc_core *pdc, pdf_fieldnode *n)
 int compare_names(const void *a, const void *b)
 {
     return strcmp(static_cast<const char *>(a), static_cast<const char *>(b));
+}
+
+struct name_part
+{
+    const char *start;
+    size_t len;
+};
+
+int compare_kids(const void *a, const void *b)
+{
+    return strcmp(static_cast<const pdf_fieldnode *>(a)->name, static_cast<const pdf_fieldnode *>(b)->name);
+}
+
+int compare_kid_part(const void *stored, const void *sought)
+{
+    const char *kn = static_cast<const pdf_fieldnode *>(stored)->name;
+    const auto *part = static_cast<const name_part *>(sought);
+    int c = strncmp(kn, part->start, part->len);
+    if (c != 0)
+        return c;
+    return kn[part->len] != 0 ? 1 : 0;
+}
+
+// The kid of `parent` that holds the name now: a written one leaves the name free.
+pdf_fieldnode *find_kid(const pdf_fieldnode *parent, const char *start, size_t len)
+{
+    if (parent->index == nullptr)
+        return nullptr;
+    name_part part = {start, len};
+    auto *first = static_cast<pdf_fieldnode *>(pdc_avl_find_cmp(parent->index, &part, compare_kid_part));
+    if (first == nullptr || first->latest->retired)
+        return nullptr;
+    return first->latest;
+}
+
+// Enters a named kid into its parent's index. Raises 1000.
+void index_kid(PDF *p, pdf_fieldnode *parent, pdf_fieldnode *kid)
+{
+    if (parent->index == nullptr)
+        parent->index = pdc_avl_new(p->pdc, compare_kids, p->pdc);
+    auto *first = static_cast<pdf_fieldnode *>(pdc_avl_insert(parent->index, kid));
+    first->latest = kid;
 }
 
 pdf_formstate *form_of(PDF *p)
@@ -369,13 +412,7 @@ pdf_fieldnode *resolve(PDF *p, pdf_fieldnode *root, const char *name, const char
     {
         const char *dot = strchr(start, '.');
         size_t len = dot != nullptr ? (size_t)(dot - start) : strlen(start);
-        pdf_fieldnode *found = nullptr;
-        for (int i = 0; i < cur->nkids; ++i)
-        {
-            const char *kn = cur->kids[i]->name;
-            if (!cur->kids[i]->retired && strlen(kn) == len && memcmp(kn, start, len) == 0)
-                found = cur->kids[i];
-        }
+        pdf_fieldnode *found = find_kid(cur, start, len);
         const char *comp = pdc_errprintf(pdc, "%.*s", (int)(len > 256 ? 256 : len), start);
         if (dot == nullptr)
         {
@@ -838,6 +875,7 @@ void pdf__create_field(PDF *p, double llx, double lly, double urx, double ury, c
     pdf_fieldnode *node = new_node(p, parent, t == fld_group);
     parent->kids[parent->nkids++] = node;
     node->name = pdc_strdup(pdc, last);
+    index_kid(p, parent, node);
     node->hasrecord = 1;
     pdf_field *f = &node->f;
     if (parent->hasrecord)

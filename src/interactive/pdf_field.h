@@ -99,6 +99,8 @@ struct pdf_fieldnode
     int isgroup;
     int hasrecord; // the root has none
     int retired;   // written at the end of its page
+    pdc_avl *index;         // a group's kids by name, the first kid of each name (owned)
+    pdf_fieldnode *latest;  // in the index: the newest kid of this name
     char **groupnames; // a button group's on-state names by kid position (owned)
     pdf_field f;
 };

@@ -1010,8 +1010,9 @@ const char *onoff(int v)
     return v ? "ON" : "OFF";
 }
 
-// The first group dependency of which the layer is the principal, for the configuration
-// being written; -1 none.
+// The first group dependency of which the layer is the principal; -1 none. Whatever variant
+// the dependency was set in, the layer's one object is the membership dictionary, so no
+// configuration may list it or treat it as a plain group.
 int ocmd_dependency(PDF *p, int l)
 {
     pdf_layers *s = p->layers;
@@ -1021,7 +1022,7 @@ int ocmd_dependency(PDF *p, int l)
     for (int i = 0; i < lr->deps.n; ++i)
     {
         const dependency *d = &s->deps[lr->deps.v[i]];
-        if (d->type <= dep_anyoff && d->config == s->writing && d->principal == l)
+        if (d->type <= dep_anyoff && d->principal == l)
             return lr->deps.v[i];
     }
     return -1;
@@ -1168,8 +1169,9 @@ void write_list(PDF *p, const char *key, int sel, const char *import = nullptr)
     pdf_layers *s = p->layers;
     pdc_puts(p->out, key);
     pdc_puts(p->out, "[");
+    // the lists hold optional content groups, never a membership dictionary
     for (int l = 0; l < s->count; ++l)
-        if (s->layers[l].objid != -1 && listed_in_config(p, sel, l))
+        if (s->layers[l].objid != -1 && !is_ocmd(p, l) && listed_in_config(p, sel, l))
             put_ref(p, s->layers[l].objid);
     if (import != nullptr && writing_default(s))
         pdf_layer_write_import_items(p, import, nullptr, 0);
@@ -1382,15 +1384,12 @@ void write_config(PDF *p, int config, unsigned u)
             {m_initprint, sel_print, "/Event/Print/Category[/Print]"},
             {m_language, sel_language, "/Event/View/Category[/Language]"},
         };
-        // zoom alone decides the auto state when it is given
-        bool zoom = (u & m_zoom) != 0;
-        bool any = zoom || (u & (m_view | m_export | m_initprint | m_language));
-        if (any)
+        if (u & (m_zoom | m_view | m_export | m_initprint | m_language))
         {
             pdc_puts(out, "/AS[");
             for (const category &c : cats)
             {
-                if (!(u & c.marker) || (zoom && c.marker != m_zoom))
+                if (!(u & c.marker))
                     continue;
                 pdc_printf(out, "<<%s", c.event);
                 write_list(p, "/OCGs", c.sel);

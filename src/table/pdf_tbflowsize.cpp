@@ -182,6 +182,80 @@ void size_sideways_rows(pdf_table *t, double maxh)
     }
 }
 
+// Blind fits of a chain of textflow cells in the order they carry the text on: the first
+// cell ci, then each later cell that continues its textflow. Answers the height the text
+// left over would need at the first cell's inner width iw, 0 when the chain holds it all.
+// The table's records of the textflow come back as they were, so the chain is placed from
+// its start when it is drawn. Raises as pdf_tb_fit_cell_textflow.
+double chain_remainder(PDF *p, pdf_table *t, int ci, double iw, double ih)
+{
+    pdc_core *pdc = p->pdc;
+    const int chain = t->cells[ci].flow.chain;
+    const tb_flow saved = t->flows[chain];
+    auto *cells = static_cast<tb_cellflow *>(pdc_malloc_tmp(
+        pdc, pdc_mul_size(pdc, static_cast<size_t>(t->ncells), sizeof(tb_cellflow), "pdf_fit_table"),
+        "pdf_fit_table", nullptr, nullptr));
+    for (int i = 0; i < t->ncells; ++i)
+        cells[i] = t->cells[i].flow;
+    double rest = 0;
+    int last = ci;
+    bool done = strcmp(pdf_tb_fit_cell_textflow(p, t, ci, 0, 0, iw, ih, 1, nullptr), "_stop") == 0;
+    for (int j = ci + 1; j < t->ncells && !done; ++j)
+    {
+        const tb_cell *c = &t->cells[j];
+        if (c->flow.chain != chain || !tb_continues(c))
+            continue;
+        double w, h;
+        tb_inner_size(c, tb_cols_width(t, c), tb_cell_rows_height(t, c), &w, &h);
+        done = strcmp(pdf_tb_fit_cell_textflow(p, t, j, 0, 0, w, h, 1, nullptr), "_stop") == 0;
+        last = j;
+    }
+    if (!done)
+    {
+        // what is left, laid out at the first cell's width
+        pdf_tb_fit_cell_textflow(p, t, last, 0, 0, iw, TB_TALL, 1, nullptr);
+        rest = pdf__info_textflow(p, t->cells[last].textflow, "textheight");
+    }
+    t->flows[chain] = saved;
+    for (int i = 0; i < t->ncells; ++i)
+        t->cells[i].flow = cells[i];
+    // the next fit of the first cell starts the textflow again
+    t->cells[ci].flow.stamp = 0;
+    return rest;
+}
+
+// The first cell of an upright textflow that later cells carry on keeps its size while the
+// chain holds the text; where the cells of fixed height cannot, its rows grow by what is
+// missing, until the chain holds it all. A chain with a cell in a row of no height yet is
+// left to the rows sharing the box. Raises as pdf_tb_fit_cell_textflow.
+void grow_rows_for_chain(PDF *p, pdf_table *t, int ci)
+{
+    const int chain = t->cells[ci].flow.chain;
+    for (int j = ci + 1; j < t->ncells; ++j)
+    {
+        const tb_cell *c = &t->cells[j];
+        if (c->flow.chain == chain && tb_continues(c) && tb_cell_rows_height(t, c) <= 0.001)
+            return;
+    }
+    // each round adds the height of what is left; the text breaks anew in later cells of
+    // another width, so a few rounds may be needed, then the first cell takes all the rest
+    for (int round = 0; round < 8; ++round)
+    {
+        const tb_cell *c = &t->cells[ci];
+        double w = tb_cols_width(t, c), have = tb_cell_rows_height(t, c), iw, ih;
+        tb_inner_size(c, w, have, &iw, &ih);
+        if (iw <= 0.001)
+            return;
+        double rest = chain_remainder(p, t, ci, iw, ih);
+        if (rest <= 0)
+            return;
+        double need = (ih > 0 ? ih : 0) + rest;
+        if (round == 7)
+            need = pdf_tb_textflow_need(p, t, ci, iw, ih);
+        grow_cell_rows(t, &t->cells[ci], have, need);
+    }
+}
+
 } // namespace
 
 double pdf_tb_widen_for_textflows(PDF *p, pdf_table *t, double maxw, double maxh)
@@ -202,8 +276,8 @@ double pdf_tb_widen_for_textflows(PDF *p, pdf_table *t, double maxw, double maxh
     return rows0;
 }
 
-// A textflow that goes on in a later cell keeps its cell's size. Rows may outgrow the box,
-// as they move on to the next instance.
+// A textflow that goes on in later cells keeps its cell's size while they hold the rest.
+// Rows may outgrow the box, as they move on to the next instance.
 void pdf_tb_grow_rows_for_textflows(PDF *p, pdf_table *t, double rows0)
 {
     for (int i = 0; i < t->ncells && t->hasflows; ++i)
@@ -213,5 +287,7 @@ void pdf_tb_grow_rows_for_textflows(PDF *p, pdf_table *t, double rows0)
             grow_rows_for_sideways_text(p, t, i, vertical_room(t, rows0), false);
         else if (c->textflow >= 0 && !tb_sideways(c) && !tb_continues(c) && !tb_carried_on(t, c))
             grow_rows_for_textflow(p, t, i);
+        else if (c->textflow >= 0 && !tb_sideways(c) && !tb_continues(c) && !c->shrinks)
+            grow_rows_for_chain(p, t, i);
     }
 }

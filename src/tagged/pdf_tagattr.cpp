@@ -195,9 +195,45 @@ static pdc_rectangle begin_rect(const pdf_struct_item *it)
     return r;
 }
 
+static bool has_bbox(const pdf_item_attributes *list)
+{
+    for (int i = 0; i < list->count; ++i)
+        if (list->entries[i].owner != 0 && list->entries[i].name != nullptr &&
+            strcmp(list->entries[i].name, "BBox") == 0)
+            return true;
+    return false;
+}
+
+// Appends the Layout BBox entry `r` to the item's list. Raises 1000.
+static void add_bbox(PDF *p, pdf_struct_item *it, const pdc_rectangle *r)
+{
+    pdc_core *pdc = p->pdc;
+    const double v[4] = {r->llx, r->lly, r->urx, r->ury};
+    char text[256];
+    pdf_tagged_numbers_text(p, v, 4, text, sizeof text);
+    // each step leaves an entry the list can free
+    pdf_item_attribute *e = pdf_add_attribute(p, &it->attrs, "BBox", nullptr, attr_array, 1);
+    e->array = static_cast<pdf_attr_value *>(pdc_malloc(pdc, sizeof(pdf_attr_value), "pdf_tagged_set_item_bbox"));
+    e->array_count = 0;
+    e->array[0].type = attr_number;
+    e->array[0].text = pdc_strdup(pdc, text);
+    e->array_count = 1;
+}
+
+// The BBox the client gave stays; otherwise the union of the content placed in the item, or
+// without content the position where it began.
 static void default_item_bbox(PDF *p, int id)
 {
     pdf_struct_item *it = pdf_item_at(p, id);
+    if (has_bbox(&it->attrs))
+        return;
+    if (it->has_content_box)
+    {
+        const double *b = it->content_box;
+        pdc_rectangle r = {b[0], b[1], b[2], b[3]};
+        add_bbox(p, it, &r);
+        return;
+    }
     int code = 0;
     int cat = pdf_tagged_item_category(p, it->tagname, &code);
     if (code == tc_Table || cat == tag_illustration)
@@ -260,24 +296,9 @@ void pdf_tagged_set_item_bbox(PDF *p, int id, const pdc_rectangle *r)
     if (it == nullptr || t->active < 0)
         return;
     pdf_struct_item *act = pdf_item_at(p, t->active);
-    if (act == nullptr || act->closed || act->deactivated)
+    if (act == nullptr || act->closed || act->deactivated || has_bbox(&it->attrs))
         return;
-    pdf_item_attributes *list = &it->attrs;
-    for (int i = 0; i < list->count; ++i)
-        if (list->entries[i].owner != 0 && list->entries[i].name != nullptr &&
-            strcmp(list->entries[i].name, "BBox") == 0)
-            return;
-    pdc_core *pdc = p->pdc;
-    const double v[4] = {r->llx, r->lly, r->urx, r->ury};
-    char text[256];
-    pdf_tagged_numbers_text(p, v, 4, text, sizeof text);
-    // each step leaves an entry the list can free
-    pdf_item_attribute *e = pdf_add_attribute(p, list, "BBox", nullptr, attr_array, 1);
-    e->array = static_cast<pdf_attr_value *>(pdc_malloc(pdc, sizeof(pdf_attr_value), "pdf_tagged_set_item_bbox"));
-    e->array_count = 0;
-    e->array[0].type = attr_number;
-    e->array[0].text = pdc_strdup(pdc, text);
-    e->array_count = 1;
+    add_bbox(p, it, r);
 }
 
 // ---- lookups -----------------------------------------------------------------------------------

@@ -105,11 +105,20 @@ int pdf_tagged_has_actualtext(PDF *p);
 // 2 when the "tag" option list of a placing call names the tag Table (also through the
 // role map), else 0. Raises 2103 outside page and document scope and the option errors.
 int pdf_check_tag_optlist(PDF *p, const char *optlist);
-// Gives the active Table, Figure, Form or Artifact its BBox from `r` (mapped by `m`, null:
-// the current matrix) unless it has one. Raises 1000.
+// Adds `r` (mapped by `m`, null: the current matrix) to the content box of the active Table,
+// Figure, Form or Artifact and, unless that is an Artifact, of the Tables, Figures and Forms
+// around it: their BBox is the union of their content. Does not raise.
 struct pdc_rectangle;
 struct pdc_matrix;
 void pdf_tagged_update_item_bbox(PDF *p, const pdc_rectangle *r, const pdc_matrix *m);
+// A path begins in the current scope: only one on a page counts as content of the page's
+// elements. Does not raise.
+void pdf_tagged_begin_path(PDF *p);
+// A point of the path being built, in user space. Does not raise.
+void pdf_tagged_add_path_point(PDF *p, double x, double y);
+// The path ends, painted or not: a painted one counts as content of the active item. Does not
+// raise.
+void pdf_tagged_end_path(PDF *p, int painted);
 // A Layout artifact for decoration in `r`; its id, or -1 when none was begun.
 int pdf_tagged_begin_layout_artifact(PDF *p, const pdc_rectangle *r);
 // A block-level Span carrying `text` as ActualText for a text fragment; its id or -1.

@@ -183,6 +183,8 @@ struct pdf_struct_item
     int mc_level;
     int ptree_key;
     double begin_pos[4];
+    double content_box[4]; // union of the placed content in default coordinates
+    int has_content_box;
     int inline_flag;
     int deactivated;
     int closed;
@@ -265,6 +267,9 @@ struct pdf_tags
     int closed_count, closed_capacity;
     int *placed_keys; // pending parent-tree keys placed on the current page
     int placed_count, placed_capacity;
+    double pathbox[4]; // the points of the path being built, in user space
+    int has_pathbox;
+    int path_on_page; // the path is drawn on the page, not into a template or pattern
 };
 static_assert(std::is_trivially_destructible_v<pdf_tags>);
 

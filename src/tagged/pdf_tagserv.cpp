@@ -32,17 +32,40 @@ int pdf_check_tag_optlist(PDF *p, const char *optlist)
     return result;
 }
 
+// Whether an item of this standard type carries the box of its content.
+static bool takes_content_box(PDF *p, const pdf_struct_item *it, bool active)
+{
+    if (it->tagname == nullptr || it->closed)
+        return false;
+    int code = 0;
+    pdf_tagged_item_category(p, it->tagname, &code);
+    return code == tc_Table || code == tc_Figure || code == tc_Form || (active && code == tc_Artifact);
+}
+
+static void add_to_content_box(pdf_struct_item *it, const pdc_rectangle *box)
+{
+    if (!it->has_content_box)
+    {
+        it->content_box[0] = box->llx;
+        it->content_box[1] = box->lly;
+        it->content_box[2] = box->urx;
+        it->content_box[3] = box->ury;
+        it->has_content_box = 1;
+        return;
+    }
+    it->content_box[0] = box->llx < it->content_box[0] ? box->llx : it->content_box[0];
+    it->content_box[1] = box->lly < it->content_box[1] ? box->lly : it->content_box[1];
+    it->content_box[2] = box->urx > it->content_box[2] ? box->urx : it->content_box[2];
+    it->content_box[3] = box->ury > it->content_box[3] ? box->ury : it->content_box[3];
+}
+
 void pdf_tagged_update_item_bbox(PDF *p, const pdc_rectangle *r, const pdc_matrix *m)
 {
     if (!pdf_tagged_is_active(p) || r == nullptr)
         return;
     pdf_tags *t = p->tags;
     pdf_struct_item *it = pdf_item_at(p, t->active);
-    if (it == nullptr || it->tagname == nullptr)
-        return;
-    int code = 0;
-    pdf_tagged_item_category(p, it->tagname, &code);
-    if (code != tc_Table && code != tc_Figure && code != tc_Form && code != tc_Artifact)
+    if (it == nullptr || it->tagname == nullptr || it->deactivated)
         return;
     if (m == nullptr)
         m = pdf_current_ctm(p);
@@ -50,7 +73,62 @@ void pdf_tagged_update_item_bbox(PDF *p, const pdc_rectangle *r, const pdc_matri
     pdc_rectangle box = *r;
     if (m != nullptr)
         pdc_rect_transform(m, &in, &box);
-    pdf_tagged_set_item_bbox(p, t->active, &box);
+    if (takes_content_box(p, it, true))
+        add_to_content_box(it, &box);
+    // decoration in an artifact is no part of the elements around it
+    int code = 0;
+    pdf_tagged_item_category(p, it->tagname, &code);
+    if (code == tc_Artifact)
+        return;
+    for (int id = it->parent, depth = 0; id >= 0 && depth <= t->item_count; ++depth)
+    {
+        pdf_struct_item *up = pdf_item_at(p, id);
+        if (up == nullptr)
+            break;
+        if (takes_content_box(p, up, false))
+            add_to_content_box(up, &box);
+        id = up->parent;
+    }
+}
+
+void pdf_tagged_begin_path(PDF *p)
+{
+    pdf_tags *t = pdf_tags_of(p);
+    if (t == nullptr)
+        return;
+    t->has_pathbox = 0;
+    t->path_on_page = pdf_get_state(p) == pdf_state_page;
+}
+
+void pdf_tagged_add_path_point(PDF *p, double x, double y)
+{
+    if (!pdf_tagged_is_active(p) || !p->tags->path_on_page)
+        return;
+    pdf_tags *t = p->tags;
+    double *b = t->pathbox;
+    if (!t->has_pathbox)
+    {
+        b[0] = b[2] = x;
+        b[1] = b[3] = y;
+        t->has_pathbox = 1;
+        return;
+    }
+    b[0] = x < b[0] ? x : b[0];
+    b[1] = y < b[1] ? y : b[1];
+    b[2] = x > b[2] ? x : b[2];
+    b[3] = y > b[3] ? y : b[3];
+}
+
+void pdf_tagged_end_path(PDF *p, int painted)
+{
+    pdf_tags *t = pdf_tags_of(p);
+    if (t == nullptr || !t->has_pathbox)
+        return;
+    t->has_pathbox = 0;
+    const double *b = t->pathbox;
+    pdc_rectangle r = {b[0], b[1], b[2], b[3]};
+    if (painted)
+        pdf_tagged_update_item_bbox(p, &r, nullptr);
 }
 
 int pdf_tagged_begin_layout_artifact(PDF *p, const pdc_rectangle *r)

@@ -45,8 +45,8 @@ TEST_F(TagTest, PathsOpenTheMarkedContentOfTheActiveItem)
     EXPECT_NE(qdf.find("/P<</MCID 0>>BDC\n10 10 10 10 re\nf\nEMC\n"), std::string::npos) << qdf;
     EXPECT_NE(qdf.find("/Figure<</MCID 1>>BDC\n0 0 m\n20 20 l\nS\nEMC\n"), std::string::npos);
     EXPECT_TRUE(Has(qdf, R"(/StructParents 0)"));
-    // a figure's default box is where it began
-    EXPECT_EQ("Document\n  P (block)\n    \"\"\n  Figure:\n     /BBox [0 0 0 0]\n    \"\"\n",
+    // a figure's box is the extent of its path
+    EXPECT_EQ("Document\n  P (block)\n    \"\"\n  Figure:\n     /BBox [0 0 20 20]\n    \"\"\n",
               StructText(path));
     EXPECT_EQ("ok pages=1 mcids=2\n", ParentTreeCheck(path));
 }
@@ -68,7 +68,8 @@ TEST_F(TagTest, PathBordersAreLayoutArtifacts)
               std::string::npos)
         << qdf;
     EXPECT_EQ("ok pages=1 mcids=1\n", ParentTreeCheck(path));
-    EXPECT_EQ("Document\n  Figure:\n     /BBox [0 0 0 0]\n    \"\"\n", StructText(path));
+    // the figure's box holds the path, not the border around it
+    EXPECT_EQ("Document\n  Figure:\n     /BBox [50 50 90 90]\n    \"\"\n", StructText(path));
 }
 
 // Page 1 is suspended while an element begun there ends on page 2: the parent tree of page 1

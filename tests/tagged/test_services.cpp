@@ -194,10 +194,10 @@ TEST_F(TagTest, BoxesSpansAndTagOptionsOfPlacingCalls)
     EXPECT_EQ(0, pdf_check_tag_optlist(p, "tagname=Figure"));
     EXPECT_EQ(0, pdf_check_tag_optlist(p, ""));
     int fig = PDF_begin_item(p, "Figure", "Alt=x");
-    pdc_rectangle r1 = {10, 10, 20, 20}, r2 = {0, 0, 500, 500};
+    pdc_rectangle r1 = {10, 10, 20, 20}, r2 = {15, 5, 30, 18};
     Content(pdf_content_image);
     pdf_tagged_update_item_bbox(p, &r1, nullptr);
-    pdf_tagged_update_item_bbox(p, &r2, nullptr); // the first box stays
+    pdf_tagged_update_item_bbox(p, &r2, nullptr); // the box grows to hold both
     PDF_end_item(p, fig);
     int formula = PDF_begin_item(p, "Formula", "Alt=y");
     Content(pdf_content_image);
@@ -220,7 +220,7 @@ TEST_F(TagTest, BoxesSpansAndTagOptionsOfPlacingCalls)
     ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
     ASSERT_QPDF_OK(path);
     std::string raw = vtest::ReadFile(path);
-    EXPECT_TRUE(Has(raw, R"(/S/Figure/P \d+ 0 R/Pg \d+ 0 R/K 0/Alt\(x\)/A<</O/Layout/BBox\[10 10 20 20\]>>>>)"));
+    EXPECT_TRUE(Has(raw, R"(/S/Figure/P \d+ 0 R/Pg \d+ 0 R/K 0/Alt\(x\)/A<</O/Layout/BBox\[10 5 30 20\]>>>>)"));
     EXPECT_TRUE(Has(raw, R"(/S/Formula/P \d+ 0 R/Pg \d+ 0 R/K 1/Alt\(y\)/A<</O/Layout/BBox\[0 0 0 0\]>>>>)"))
         << "a formula takes no placed box, only the default";
     EXPECT_NE(raw.find(std::string("/K 4/ActualText(\xFE\xFF\x00\xAD)>>", 23)), std::string::npos)
