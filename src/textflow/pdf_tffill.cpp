@@ -123,7 +123,7 @@ static int band_lines(tf_ctx *c, tf_pass *ps, pdf_tf_fitpos *pos, tf_line *ln, t
     double lastd = last_distance(c, so);
     if (!c->nofit && *depth + dist + lastd > c->fbh + TF_EPS)
     {
-        strcpy(ps->result, *lines == 0 ? "_boxempty" : "_boxfull");
+        strcpy(ps->result, ps->bands == 0 ? "_boxempty" : "_boxfull");
         return fill_stop;
     }
     tf_interval iv[64];
@@ -159,13 +159,14 @@ static int band_lines(tf_ctx *c, tf_pass *ps, pdf_tf_fitpos *pos, tf_line *ln, t
         ps->firstlinedist = dist;
     ps->linespacing = so->leading;
     ++*lines;
+    ps->bands += any;
     if (!any)
     {
         // nothing had room in this band: the text moves down a line, but below the box no
         // shape makes room any more
         if (*depth > c->fbh)
         {
-            strcpy(ps->result, ps->placed ? "_boxfull" : "_boxempty");
+            strcpy(ps->result, ps->bands > 0 ? "_boxfull" : "_boxempty");
             return fill_stop;
         }
         return fill_again;

@@ -27,7 +27,6 @@ void pdf_init_textflow_fit(pdf_textflow *tf)
     for (pdf_tf_fitpos &s : fs->starts)
         s = fs->next;
     fs->markbreak = -1;
-    fs->emptypos = -1;
     fs->fontscale = 1.0;
     fs->lastfont = -1;
     pdc_identity_matrix(&fs->matrix);
@@ -220,17 +219,23 @@ static double measure_passes(tf_ctx *c, const pdf_tf_fitpos *start, tf_pass *ps)
                 c->top -= ydir * free * 0.5;
             else if (fit->verticalalign == 9)
                 c->top -= ydir * free;
-            else if (fit->verticalalign == 4 && ps->lines > 1)
+            else if (fit->verticalalign == 4)
             {
-                double extra = (free - TF_EPS) / (ps->lines - 1);
-                double limit = (fit->linespreadlimit - 1) * ps->linespacing;
-                if (extra > limit)
-                    extra = limit > 0 ? limit : 0;
-                int lines = ps->lines;
-                c->vextra = extra;
-                run_pass(c, start, scale, ps);
-                if (ps->lines != lines)
-                    c->vextra = 0;
+                // lines spread beyond the limit, or a single line, stay at the top; the
+                // caller's record tells so
+                double extra = ps->lines > 1 ? (free - TF_EPS) / (ps->lines - 1) : 0;
+                if (ps->lines < 2 || extra > (fit->linespreadlimit - 1) * ps->linespacing)
+                {
+                    c->fit->verticalalign = 8;
+                }
+                else
+                {
+                    int lines = ps->lines;
+                    c->vextra = extra;
+                    run_pass(c, start, scale, ps);
+                    if (ps->lines != lines)
+                        c->vextra = 0;
+                }
             }
         }
     }
@@ -393,7 +398,6 @@ static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, 
     pdf_tf_fitpos start = fit_start(tf, fit);
     if (c->nshapes > 0)
         warn_forced_leading(c, &start);
-    c->forceglyph = fs->emptypos >= 0 && fs->emptypos == start.pos;
     tf_pass *ps = static_cast<tf_pass *>(
         pdc_calloc_tmp(pdc, sizeof(tf_pass), "pdf__fit_textflow", nullptr, nullptr));
     double scale = measure_passes(c, &start, ps);
@@ -426,10 +430,6 @@ static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, 
     if (!blind && fit->tag != nullptr && pdf_tagged_is_active(p))
         item = pdf__begin_item(p, "", fit->tag);
     run_pass(c, &start, scale, ps);
-    if (ps->splitfail && !c->forceglyph)
-        fs->emptypos = start.pos;
-    else
-        fs->emptypos = -1;
     pdc_matrix C = *pdf_current_ctm(p);
     if (blind && moved)
     {

@@ -117,7 +117,6 @@ struct tf_ctx
     double ydir;
     double vextra; // extra line spacing of verticalalign justify
     int keeptrailing;
-    int forceglyph; // place one glyph even where none has room
     int ucache_font;
     int ucache[256]; // fitted-text entries (fittext_entry) of glyphs 0..255 of ucache_font, -1 not known yet
     tf_opts cache[tf_cachesize];
@@ -160,6 +159,7 @@ struct tf_pass
     pdf_tf_fitpos end;
     char result[32];
     int lines, firstparalines, lastparalines, split;
+    int bands; // lines beside wrap shapes that took text
     double firstlinedist, linespacing, lastlinedist;
     double depth; // of the last baseline
     double minlen, maxlen, minliney, maxliney;

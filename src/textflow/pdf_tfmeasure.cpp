@@ -463,7 +463,7 @@ static int overflow_end(tf_ctx *c, tf_line *ln, const tf_opts *oc, double L, dou
 
 // The word split of an overflowing line: the longest prefix of the segment text[sfirst..) of
 // breakpoint sk that fits in L after b0 with a hyphen, in the options of attribute list
-// overattr (one glyph at least where the fit must place one). Returns 1 when the prefix is
+// overattr. Returns 1 when the prefix is
 // the whole segment (the line ends at sk, the caller finishes it), 0 when the line is split
 // there and decided. Raises as the width measuring and opts_of.
 static int split_word(tf_ctx *c, tf_line *ln, const tf_opts *oc, double L, int sk, int sfirst,
@@ -484,14 +484,9 @@ static int split_word(tf_ctx *c, tf_line *ln, const tf_opts *oc, double L, int s
         acc += cw;
         ++n;
     }
-    if (n == 0 && c->forceglyph && send > sfirst)
-    {
-        acc = seg_width(c, so, sfirst, sfirst + 1);
-        n = 1;
-    }
     if (sfirst + n == send)
     {
-        // the forced glyph was the segment's last: the line ends at sk
+        // nothing to split (a segment of a gap only): the line ends at sk
         ln->endbp = sk;
         ln->endpos = send;
         ln->reason = reason_of(c, sk);

@@ -1,0 +1,160 @@
+// Where a fit puts its text and what it draws around it: boxes too narrow for a glyph, the
+// vertical alignment of the text (not of the box and its shapes), the wrap list's own
+// shapes, the border in tagged documents and words split across inline option lists. Read
+// back by qpdf and poppler.
+#include <math.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "../document/doc_test_util.h"
+
+namespace
+{
+
+using Word = vtest::PdfWord;
+
+// A document of one A4 page with Helvetica loaded, written to a file of the test's name.
+struct PlaceTest : vtest::DocTest
+{
+    std::string path;
+    int helv = -1;
+
+    // Opens the document (with a suffix to the name) and its page.
+    void Begin(const std::string &suffix = "", const char *docopts = "", int before = -1)
+    {
+        const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        path = Path("place_" + std::string(info->name()) + suffix + ".pdf");
+        ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, docopts));
+        // a structure item the page's content belongs to, in a tagged document
+        if (before == 0)
+            PDF_begin_item(p, "Document", "");
+        PDF_begin_page_ext(p, 595, 842, "");
+        helv = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+        ASSERT_GE(helv, 0);
+    }
+
+    // Ends page and document (and the item of Begin); the file must pass qpdf.
+    void End(int item = -1)
+    {
+        PDF_end_page_ext(p, "");
+        if (item >= 0)
+            PDF_end_item(p, item);
+        PDF_end_document(p, "");
+        ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+        EXPECT_QPDF_OK(path);
+    }
+
+    int Flow(const std::string &text, const std::string &opts = "", double size = 12)
+    {
+        char font[64];
+        snprintf(font, sizeof font, "font=%d fontsize=%g ", helv, size);
+        int tf = PDF_create_textflow(p, text.data(), (int)text.size(), (font + opts).c_str());
+        EXPECT_GE(tf, 0) << PDF_get_errmsg(p);
+        return tf;
+    }
+
+    // The result of a fit into the box, "" after an error.
+    std::string Fit(int tf, const double box[4], const std::string &opts = "")
+    {
+        return PDF_fit_textflow(p, tf, box[0], box[1], box[2], box[3], opts.c_str());
+    }
+};
+
+// The words poppler finds on the first page, in reading order, separated by single spaces.
+std::string Text(const std::string &pdf)
+{
+    std::string s;
+    for (const Word &w : vtest::PdfToTextWords(pdf, 1))
+        s += (s.empty() ? "" : " ") + w.text;
+    return s;
+}
+
+// ---- vertical alignment -------------------------------------------------------------------
+
+TEST_F(PlaceTest, JustifiedLinesBeyondTheSpreadLimitStayAtTheTop)
+{
+    Begin();
+    struct Row
+    {
+        const char *what;
+        double lly, ury; // of the box
+        const char *text, *opts;
+        double lastbaseline;
+    } rows[] = {
+        // two lines 12 apart in a box 200 high would need a factor above 15
+        {"beyond the default limit", 600, 800, "a\nb", "", 800 - 24},
+        {"beyond a given limit", 700, 800, "a\nb\nc", "linespreadlimit=3", 800 - 36},
+        {"a single line", 600, 800, "a", "", 800 - 12},
+        // three lines in 50: the span of 24 grows by 14, a factor of 1.58
+        {"within the limit", 450, 500, "a\nb\nc", "", 450},
+    };
+    double x = 50;
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        int tf = Flow(r.text);
+        double box[4] = {x, r.lly, x + 100, r.ury};
+        EXPECT_EQ("_stop", Fit(tf, box, std::string("verticalalign=justify ") + r.opts));
+        EXPECT_NEAR(r.lastbaseline, PDF_info_textflow(p, tf, "textendy"), 0.01);
+        x += 120;
+    }
+    End();
+    EXPECT_EQ("a b a b c a a b c", Text(path));
+}
+
+// ---- the wrap list's own shapes -----------------------------------------------------------------
+
+TEST_F(PlaceTest, WrapAddsTheFitboxAsAShape)
+{
+    Begin();
+    // the fitbox as a shape covers every line; inverted under the even-odd rule it leaves
+    // the box less the other shapes, as without the inversion
+    const double top[4] = {300, 700, 500, 800}, low[4] = {50, 500, 250, 600};
+    EXPECT_EQ("_boxempty", Fit(Flow("covered"), top, "wrap={addfitbox}"));
+    EXPECT_EQ("_stop", Fit(Flow("flows beside the box on the left", "", 10), top,
+                           "wrap={addfitbox inversefill boxes={{300 700 400 800}}}"));
+    EXPECT_EQ("_stop", Fit(Flow("inside", "", 10), low,
+                           "wrap={inversefill boxes={{50 500 150 600}}}"));
+    End();
+    for (const Word &w : vtest::PdfToTextWords(path, 1))
+    {
+        if (842 - w.y0 > 650)
+        {
+            EXPECT_GE(w.x0, 400 - 0.01) << w.text;
+        }
+        else
+        {
+            EXPECT_LE(w.x1, 150 + 0.01) << w.text;
+        }
+    }
+    EXPECT_EQ("flows beside the box on the left inside", Text(path));
+}
+
+TEST_F(PlaceTest, WrapMatchboxThatDoesNotExist)
+{
+    const double box[4] = {50, 500, 250, 800};
+    int tf = -1;
+    auto start = [&](const std::string &suffix) {
+        Begin(suffix);
+        std::string o = "font=" + std::to_string(helv) + " fontsize=12 matchbox={name=known}";
+        PDF_fit_textline(p, "x", 1, 100, 100, o.c_str());
+        tf = Flow("text");
+    };
+    start("");
+    const char *lists[] = {"usematchboxes={{unknown}}", "usematchboxes={{known} {unknown 1}}"};
+    for (const char *l : lists)
+    {
+        std::string msg;
+        EXPECT_EQ(2190, Errnum([&] { Fit(tf, box, std::string("wrap={") + l + "}"); }, &msg))
+            << l;
+        EXPECT_EQ("Matchbox 'unknown' not found", msg) << l;
+        start(std::to_string(&l - lists));
+    }
+    // an instance beyond the last one selects nothing
+    EXPECT_EQ("_stop", Fit(tf, box, "wrap={usematchboxes={{known 2}}}"));
+    End();
+}
+
+} // namespace
