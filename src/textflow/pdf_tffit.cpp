@@ -249,16 +249,30 @@ static double measure_passes(tf_ctx *c, const pdf_tf_fitpos *start, tf_pass *ps)
     return scale;
 }
 
-// Strokes the box and the wrap shapes of showborder. Does not raise.
+// Strokes the box and the wrap shapes of showborder, as a layout artifact in tagged output:
+// the border belongs to no item of the text or of the client. Raises the tagging errors.
 static void draw_border(tf_ctx *c)
 {
     PDF *p = c->p;
     double ydir = c->ydir;
-    pdf__rect(p, c->left, ydir > 0 ? c->top - c->fbh : c->top, c->fbw, c->fbh);
+    double bx = c->left, by = c->top - ydir * c->fbh;
+    pdc_rectangle r;
+    pdc_rect_init_minmax(&r);
+    pdc_vector corner[2] = {{bx, by}, {bx + c->fbw, c->top}};
+    for (const pdc_vector &v : corner)
+        pdc_rect_add_point(&r, &v);
     for (int i = 0; i < c->nshapes; ++i)
     {
         const tf_shape *s = &c->shapes[i];
-        double bx = c->left, by = c->top - ydir * c->fbh;
+        pdc_vector sc[2] = {{bx + s->llx, by + ydir * s->lly}, {bx + s->urx, by + ydir * s->ury}};
+        for (const pdc_vector &v : sc)
+            pdc_rect_add_point(&r, &v);
+    }
+    int art = pdf_tagged_is_active(p) ? pdf_tagged_begin_layout_artifact(p, &r) : -1;
+    pdf__rect(p, bx, ydir > 0 ? by : c->top, c->fbw, c->fbh);
+    for (int i = 0; i < c->nshapes; ++i)
+    {
+        const tf_shape *s = &c->shapes[i];
         if (s->pts == nullptr)
         {
             pdf__rect(p, bx + s->llx, by + ydir * s->lly, s->urx - s->llx, s->ury - s->lly);
@@ -277,6 +291,8 @@ static void draw_border(tf_ctx *c)
         }
     }
     pdf__stroke(p);
+    if (art != -1)
+        pdf__end_item(p, art);
 }
 
 // The box of the placed text into tb (llx, lly, urx, ury), the box's top corner when nothing

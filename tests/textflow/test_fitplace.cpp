@@ -20,27 +20,27 @@ struct PlaceTest : vtest::DocTest
 {
     std::string path;
     int helv = -1;
+    int doc = -1; // the Document item of a tagged document
 
     // Opens the document (with a suffix to the name) and its page.
-    void Begin(const std::string &suffix = "", const char *docopts = "", int before = -1)
+    void Begin(const std::string &suffix = "", const char *docopts = "")
     {
         const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
         path = Path("place_" + std::string(info->name()) + suffix + ".pdf");
         ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, docopts));
         // a structure item the page's content belongs to, in a tagged document
-        if (before == 0)
-            PDF_begin_item(p, "Document", "");
+        doc = strstr(docopts, "tagged=true") != nullptr ? PDF_begin_item(p, "Document", "") : -1;
         PDF_begin_page_ext(p, 595, 842, "");
         helv = PDF_load_font(p, "Helvetica", 0, "winansi", "");
         ASSERT_GE(helv, 0);
     }
 
     // Ends page and document (and the item of Begin); the file must pass qpdf.
-    void End(int item = -1)
+    void End()
     {
         PDF_end_page_ext(p, "");
-        if (item >= 0)
-            PDF_end_item(p, item);
+        if (doc >= 0)
+            PDF_end_item(p, doc);
         PDF_end_document(p, "");
         ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
         EXPECT_QPDF_OK(path);
@@ -155,6 +155,53 @@ TEST_F(PlaceTest, WrapMatchboxThatDoesNotExist)
     // an instance beyond the last one selects nothing
     EXPECT_EQ("_stop", Fit(tf, box, "wrap={usematchboxes={{known 2}}}"));
     End();
+}
+
+// ---- the border in tagged documents -----------------------------------------------------------
+
+// The tag of the marked-content sequence the first stroked rectangle of the content lies in,
+// "" outside any.
+std::string BorderTag(const std::string &qdf)
+{
+    size_t re = qdf.find(" re\n");
+    if (re == std::string::npos)
+        return "(no border)";
+    size_t bdc = qdf.rfind("BDC\n", re), emc = qdf.rfind("EMC\n", re);
+    if (bdc == std::string::npos || (emc != std::string::npos && emc > bdc))
+        return "";
+    size_t line = qdf.rfind('\n', bdc) + 1;
+    return qdf.substr(line, qdf.find_first_of(" <", line) - line);
+}
+
+TEST_F(PlaceTest, TaggedBorderIsALayoutArtifact)
+{
+    struct Row
+    {
+        const char *what;
+        const char *item; // the client's item around the fit
+        const char *opts;
+        const char *tree; // the structure item holding the text
+    } rows[] = {
+        {"the fit's own item", nullptr, "showborder tag={tagname=P}", "P"},
+        {"inside the client's paragraph", "P", "showborder", "P"},
+        {"inside the client's heading, rotated", "H1", "showborder rotate=10", "H1"},
+    };
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        Begin(std::to_string(&r - rows), "tagged=true lang=en");
+        int it = r.item != nullptr ? PDF_begin_item(p, r.item, "") : -1;
+        const double box[4] = {100, 600, 300, 700};
+        EXPECT_EQ("_stop", Fit(Flow("boxed words"), box, r.opts)) << PDF_get_errmsg(p);
+        if (it >= 0)
+            PDF_end_item(p, it);
+        End();
+        EXPECT_EQ("/Artifact", BorderTag(vtest::QdfText(path)));
+        std::string tree = vtest::ToolOutput("pdfinfo -struct-text", path);
+        EXPECT_NE(std::string::npos, tree.find(std::string(r.tree) + " (block)\n")) << tree;
+        EXPECT_NE(std::string::npos, tree.find("\"boxed words\"")) << tree;
+        EXPECT_EQ("boxed words", Text(path));
+    }
 }
 
 } // namespace
