@@ -185,7 +185,7 @@ static void fill_lines(tf_ctx *c, const pdf_tf_fitpos *start, tf_pass *ps)
     ps->leftx = TF_HUGE;
     ps->rightx = -TF_HUGE;
     ps->endx = c->left;
-    ps->endy = c->top;
+    ps->endy = c->top - c->ydir * c->voff;
     ps->lastfont = -1;
     pdf_tf_fitpos pos = *start;
     int nbps = tf->nbps;
@@ -195,7 +195,8 @@ static void fill_lines(tf_ctx *c, const pdf_tf_fitpos *start, tf_pass *ps)
         strcpy(ps->result, "_stop");
         return;
     }
-    double depth = 0;
+    // depths count from the box's top: the text begins below it by the vertical alignment
+    double depth = c->voff;
     int lines = 0;
     int paradone = 0;
     int maxlines = c->fit->maxlines;

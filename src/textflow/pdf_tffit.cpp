@@ -181,6 +181,55 @@ static pdf_tf_fitpos fit_start(pdf_textflow *tf, const pdf_fit_options *fit)
     return start;
 }
 
+// The room a pass left free below its text. Does not raise.
+static double free_below(const tf_ctx *c, const tf_pass *ps)
+{
+    return c->fbh - (ps->depth + ps->lastlinedist);
+}
+
+// Vertical alignment beside wrap shapes, where every move of the text changes where its lines
+// find room: from the move that the pass at the top asks for (c->voff), the text moves on by
+// what each pass leaves free below it (half the difference of the gaps when centred), and
+// back halfway towards the last position that placed the same text as the pass at the top
+// (ps) wherever it does not. Leaves that last position in c->voff. Raises as the line
+// filling.
+static void align_beside_shapes(tf_ctx *c, const pdf_tf_fitpos *start, double scale,
+                                tf_pass *ps)
+{
+    const pdf_tf_fitpos end = ps->end;
+    char result[sizeof ps->result];
+    memcpy(result, ps->result, sizeof result);
+    int center = c->fit->verticalalign == 2;
+    double good = 0, v = c->voff;
+    double bad = TF_HUGE; // the nearest position below the good one that lost text
+    for (int i = 0; i < TF_MAXPASSES; ++i)
+    {
+        c->voff = v;
+        run_pass(c, start, scale, ps);
+        double next;
+        if (ps->end.bp == end.bp && ps->end.pos == end.pos && strcmp(ps->result, result) == 0)
+        {
+            good = v;
+            double f = free_below(c, ps);
+            next = center ? (v + f) * 0.5 : v + f;
+            if (fabs(next - v) <= TF_EPS)
+                break;
+            if (next >= bad)
+                next = (v + bad) * 0.5;
+        }
+        else
+        {
+            if (v > good && v < bad)
+                bad = v;
+            next = (good + v) * 0.5;
+        }
+        if (fabs(next - good) < 0.01 && next != v)
+            break;
+        v = next;
+    }
+    c->voff = good;
+}
+
 // The measuring passes before the final one: the font-size search of fitmethod auto, the
 // vertical alignment (the box's top moved, or the extra line spacing of justify) and the line
 // that takes createlastindent's indent. Returns the font scale of the final pass. Raises as
@@ -188,7 +237,6 @@ static pdf_tf_fitpos fit_start(pdf_textflow *tf, const pdf_fit_options *fit)
 static double measure_passes(tf_ctx *c, const pdf_tf_fitpos *start, tf_pass *ps)
 {
     const pdf_fit_options *fit = c->fit;
-    double ydir = c->ydir;
     double scale = fit->fontscale;
     if (fit->fitmethod == 5)
     {
@@ -215,10 +263,13 @@ static double measure_passes(tf_ctx *c, const pdf_tf_fitpos *start, tf_pass *ps)
         double free = c->fbh - used;
         if (ps->lines > 0 && free > TF_EPS)
         {
-            if (fit->verticalalign == 2)
-                c->top -= ydir * free * 0.5;
-            else if (fit->verticalalign == 9)
-                c->top -= ydir * free;
+            if (fit->verticalalign == 2 || fit->verticalalign == 9)
+            {
+                // the text moves down in the box; the box and its shapes stay
+                c->voff = fit->verticalalign == 2 ? free * 0.5 : free;
+                if (c->nshapes_fixed > 0)
+                    align_beside_shapes(c, start, scale, ps);
+            }
             else if (fit->verticalalign == 4)
             {
                 // lines spread beyond the limit, or a single line, stay at the top; the
@@ -303,7 +354,7 @@ static void placed_box(const tf_ctx *c, const tf_pass *ps, double tb[4])
     {
         tb[0] = ps->leftx;
         tb[2] = ps->rightx;
-        tb[3] = c->top;
+        tb[3] = c->top - c->ydir * c->voff;
         tb[1] = c->top - c->ydir * (ps->depth + ps->lastlinedist);
         if (c->ydir < 0)
         {

@@ -116,6 +116,7 @@ struct tf_ctx
     double left, top; // box corner in placement coordinates
     double ydir;
     double vextra; // extra line spacing of verticalalign justify
+    double voff;   // how far the text lies below the box's top by verticalalign
     int keeptrailing;
     int ucache_font;
     int ucache[256]; // fitted-text entries (fittext_entry) of glyphs 0..255 of ucache_font, -1 not known yet

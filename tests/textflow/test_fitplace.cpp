@@ -104,6 +104,94 @@ TEST_F(PlaceTest, JustifiedLinesBeyondTheSpreadLimitStayAtTheTop)
     EXPECT_EQ("a b a b c a a b c", Text(path));
 }
 
+// The rectangles of the page's content as "x y w h", in their order.
+std::vector<std::string> Rects(const std::string &qdf)
+{
+    std::vector<std::string> out;
+    for (size_t end = qdf.find(" re\n"); end != std::string::npos; end = qdf.find(" re\n", end + 1))
+    {
+        size_t start = qdf.rfind('\n', end) + 1;
+        out.push_back(qdf.substr(start, end - start));
+    }
+    return out;
+}
+
+TEST_F(PlaceTest, VerticalAlignmentMovesTheTextNotTheBox)
+{
+    struct Row
+    {
+        const char *what, *opts;
+        double lastbaseline;
+        std::vector<std::string> rects; // border and shapes, where the fit's options put them
+    } rows[] = {
+        {"bottom", "verticalalign=bottom", 100, {"100 100 200 300"}},
+        // three lines of 12 leave 264 free in the box 300 high
+        {"center", "verticalalign=center", 100 + 132, {"100 100 200 300"}},
+        {"top", "verticalalign=top", 400 - 36, {"100 100 200 300"}},
+        // a shape below the text's place at the top is drawn where it is given
+        {"bottom with a shape at the top", "verticalalign=bottom wrap={boxes={{100 350 300 400}}}",
+         100, {"100 100 200 300", "100 350 200 50"}},
+    };
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        Begin(std::to_string(&r - rows));
+        const double box[4] = {100, 100, 300, 400};
+        int tf = Flow("one\ntwo\nthree");
+        EXPECT_EQ("_stop", Fit(tf, box, std::string("showborder ") + r.opts));
+        EXPECT_NEAR(r.lastbaseline, PDF_info_textflow(p, tf, "textendy"), 0.01);
+        // the box of the placed text
+        EXPECT_NEAR(r.lastbaseline + 36, PDF_info_textflow(p, tf, "y4"), 0.01);
+        End();
+        EXPECT_EQ(r.rects, Rects(vtest::QdfText(path)));
+        EXPECT_EQ("one two three", Text(path));
+    }
+}
+
+TEST_F(PlaceTest, VerticalAlignmentBesideShapesKeepsTheText)
+{
+    // moving the text down by the room a pass at the top leaves would put lines into the
+    // shapes: the text goes as far as it can while all of it still fits beside them
+    struct Row
+    {
+        const char *what, *opts;
+        double shapelo, shapehi; // y extent of the shape across the box
+        double lo, hi;           // where the last baseline may lie
+    } rows[] = {
+        // the lowest baseline whose descender (2.484) stays above the shape
+        {"bottom above a shape at the bottom", "verticalalign=bottom", 100, 200, 202.48, 202.6},
+        // one line above the shape, two below it: gaps of 96 above and below the text
+        {"center beside a shape in the middle", "verticalalign=center", 220, 280, 195.99, 196.01},
+        {"bottom beside a shape in the middle", "verticalalign=bottom", 220, 280, 100, 100.01},
+    };
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        Begin(std::to_string(&r - rows));
+        char wrap[96];
+        snprintf(wrap, sizeof wrap, " wrap={boxes={{100 %g 300 %g}}}", r.shapelo, r.shapehi);
+        const double box[4] = {100, 100, 300, 400};
+        int tf = Flow("one\ntwo\nthree");
+        EXPECT_EQ("_stop", Fit(tf, box, std::string("showborder ") + r.opts + wrap));
+        double last = PDF_info_textflow(p, tf, "textendy");
+        EXPECT_GE(last, r.lo);
+        EXPECT_LE(last, r.hi);
+        End();
+        char rect[64];
+        snprintf(rect, sizeof rect, "100 %g 200 %g", r.shapelo, r.shapehi - r.shapelo);
+        EXPECT_EQ((std::vector<std::string>{"100 100 200 300", rect}), Rects(vtest::QdfText(path)));
+        EXPECT_EQ("one two three", Text(path));
+        for (const Word &w : vtest::PdfToTextWords(path, 1))
+        {
+            double top = 842 - w.y0, bottom = 842 - w.y1;
+            EXPECT_TRUE(bottom >= r.shapehi - 0.01 || top <= r.shapelo + 0.01)
+                << w.text << " " << bottom << ".." << top;
+            EXPECT_GE(bottom, 100 - 3);
+            EXPECT_LE(top, 400);
+        }
+    }
+}
+
 // ---- the wrap list's own shapes -----------------------------------------------------------------
 
 TEST_F(PlaceTest, WrapAddsTheFitboxAsAShape)
