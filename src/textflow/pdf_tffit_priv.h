@@ -69,6 +69,14 @@ struct tf_line
     double mboxadd; // room its matchboxes need below the line spacing
 };
 
+// A segment of a line since its last break opportunity: breakpoint, first text position,
+// attribute list and where it begins in the line.
+struct tf_wseg
+{
+    int k, first, attr;
+    double x;
+};
+
 // Free intervals of a line.
 struct tf_interval
 {
@@ -125,6 +133,8 @@ struct tf_ctx
     tf_opts *lastopts; // the entry found last: lines and their runs ask for it again and again
     pdc_ushort *buf; // run glyphs
     int bufcap;
+    tf_wseg *wsegs; // of the line being measured, since its last break opportunity
+    int nwsegs, wsegcap;
     struct tf_run *runs; // of the line being placed
     int runcap;
     struct tf_leadergap *leaders; // of the line being placed

@@ -270,6 +270,15 @@ struct tf_cand
     int attr;
 };
 
+// Notes the segment of breakpoint k, from text position first, that begins at x of the line
+// in the options of attribute list attr: a run of the word the line may have to split.
+// Raises 1000.
+static void note_wseg(tf_ctx *c, int k, int first, double x, int attr)
+{
+    pdc_grow(c->p->pdc, &c->wsegs, &c->wsegcap, (size_t)c->nwsegs + 1, "pdf_textflow", true);
+    c->wsegs[c->nwsegs++] = {k, first, attr, x};
+}
+
 // The plain breakpoints of a line from breakpoint k on: words of glyphs from the width table
 // and their spaces, that end in nothing but a break opportunity and still fit, outside tab
 // regions, without kerning. The same sums and candidates as the general loop of measure_line
@@ -312,6 +321,8 @@ static int plain_words(tf_ctx *c, const pdf_tf_fitpos *start, double L, const tf
         double W = xend + 0.0;
         if (W > limit)
             break;
+        if (reason == 0 && end > first)
+            note_wseg(c, k, first, xx, attr);
         if (w > TF_EPS || end > first)
         {
             vis = 1;
@@ -320,7 +331,10 @@ static int plain_words(tf_ctx *c, const pdf_tf_fitpos *start, double L, const tf
         }
         ch += end - first;
         if (reason != 0)
+        {
             *last = {k, W, ss, mx, mn, ch, 0, sp, reason, attr};
+            c->nwsegs = 0;
+        }
         int ns = bp->numspaces;
         pg = ns > 0 ? oc->spacecode : end > first ? text[end - 1] : pg;
         xx = xend + ns * sw;
@@ -463,12 +477,13 @@ static int overflow_end(tf_ctx *c, tf_line *ln, const tf_opts *oc, double L, dou
 
 // The word split of an overflowing line: the longest prefix of the segment text[sfirst..) of
 // breakpoint sk that fits in L after b0 with a hyphen, in the options of attribute list
-// overattr. Returns 1 when the prefix is
-// the whole segment (the line ends at sk, the caller finishes it), 0 when the line is split
-// there and decided. Raises as the width measuring and opts_of.
+// overattr. A segment before the overflowing one (inner) may keep all its glyphs, the hyphen
+// after them. Returns 1 when the prefix is the whole segment (the line ends at sk, the caller
+// finishes it), 0 when the line is split there and decided; ln->splitfail tells that not one
+// glyph had room. Raises as the width measuring and opts_of.
 static int split_word(tf_ctx *c, tf_line *ln, const tf_opts *oc, double L, int sk, int sfirst,
                       double b0, int overattr, int adjust_from, double spacing, int visible,
-                      double mbdepth)
+                      double mbdepth, int inner)
 {
     const pdf_textflow *tf = c->tf;
     tf_opts *so = opts_of(c, overattr);
@@ -484,7 +499,7 @@ static int split_word(tf_ctx *c, tf_line *ln, const tf_opts *oc, double L, int s
         acc += cw;
         ++n;
     }
-    if (sfirst + n == send)
+    if (sfirst + n == send && !(inner && n > 0))
     {
         // nothing to split (a segment of a gap only): the line ends at sk
         ln->endbp = sk;
@@ -497,7 +512,7 @@ static int split_word(tf_ctx *c, tf_line *ln, const tf_opts *oc, double L, int s
     ln->split = 1;
     ln->endbp = sk;
     ln->endpos = sfirst + n;
-    ln->hyphen = n > 0 && so->hyphenwidth > 0 && sfirst + n < send;
+    ln->hyphen = n > 0 && so->hyphenwidth > 0 && (inner || sfirst + n < send);
     ln->width = B - so->hyphenwidth + acc + (ln->hyphen ? so->hyphenwidth : 0);
     ln->splitfail = n == 0 && send > sfirst;
     ln->align = oc->o->alignment == 4 ? 1 : oc->o->alignment;
@@ -519,6 +534,7 @@ void measure_line(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln)
     pdf_textflow *tf = c->tf;
     memset(ln, 0, sizeof *ln);
     ln->hscale = 1.0;
+    c->nwsegs = 0;
     int attr = start->attr;
     tf_opts *oc = opts_of(c, attr);
     int justify = oc->o->alignment == 4;
@@ -550,6 +566,8 @@ void measure_line(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln)
         int first = k == start->bp + 1 ? start->pos : tf->bps[k - 1].position;
         int end = bp->position;
         int reason = reason_of(c, k);
+        if (end > first)
+            note_wseg(c, k, first, eff_width(&tab, x), attr);
         double w = segment_width(c, oc, k, first, end);
         if (prevg >= 0 && end > first && oc->to.kerning)
             w += pdf_get_kerning_width(c->p, (pdc_ushort)prevg, tf->text[first], &oc->to);
@@ -589,7 +607,10 @@ void measure_line(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln)
                     break;
                 }
                 if (reason < PDF_BP_NEXTLINE)
+                {
                     last = {k, W, spacesum, maxsum, minsum, chars, hyph, spacing, reason, attr};
+                    c->nwsegs = 0;
+                }
             }
             else
             {
@@ -616,8 +637,19 @@ void measure_line(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln)
                     double b0 = firstover >= 0 ? overx : eff_width(&tab, x);
                     attr = overattr;
                     if (split_word(c, ln, oc, L, sk, sfirst, b0, overattr, adjust_from, spacing,
-                                   visible, mbdepth))
+                                   visible, mbdepth, 0))
                         break;
+                    // earlier runs of the word filled the line: one of them takes the split
+                    for (int i = c->nwsegs - 1; i >= 0 && ln->splitfail; --i)
+                    {
+                        const tf_wseg *ws = &c->wsegs[i];
+                        if (ws->k >= sk)
+                            continue;
+                        memset(ln, 0, sizeof *ln);
+                        ln->hscale = 1.0;
+                        split_word(c, ln, oc, L, ws->k, ws->first, ws->x, ws->attr, adjust_from,
+                                   spacing, visible, mbdepth, 1);
+                    }
                     return;
                 }
                 else
@@ -656,6 +688,7 @@ void measure_line(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln)
             tabx = stop;
             ++ntabs;
             adjust_from = k;
+            c->nwsegs = 0;
             spacesum = maxsum = minsum = 0;
             chars = 0;
         }
@@ -687,6 +720,7 @@ void measure_line(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln)
                 {
                     x = li;
                     adjust_from = k;
+                    c->nwsegs = 0;
                     spacesum = maxsum = minsum = 0;
                     chars = 0;
                     tabx = li;

@@ -292,4 +292,66 @@ TEST_F(PlaceTest, TaggedBorderIsALayoutArtifact)
     }
 }
 
+// ---- words split across inline option lists -------------------------------------------------
+
+// The text of the page's lines joined, the hyphens at the line ends taken out.
+std::string Unsplit(const std::string &pdf)
+{
+    std::string s;
+    for (const Word &w : vtest::PdfToTextWords(pdf, 1))
+        s += !w.text.empty() && w.text.back() == '-' ? w.text.substr(0, w.text.size() - 1)
+                                                     : w.text;
+    return s;
+}
+
+TEST_F(PlaceTest, WordSplitInAnEarlierRunOfTheWord)
+{
+    // "a" and "b" are 6.672 wide at 12 points, the hyphen 3.996: the line of 28 holds
+    // "aaaa" but not one more glyph with the hyphen after it
+    const struct
+    {
+        const char *what, *text;
+        int lines;
+    } rows[] = {
+        // aaa- abb- bbb- bbb
+        {"the run before fills the line", "aaaa<fillcolor=red>bbbbbbbb", 4},
+        {"two runs before fill it", "aa<fillcolor=red>aa<fillcolor=blue>bbbbbbbb", 4},
+        // the split falls after the run of one glyph that does not fit with the hyphen
+        {"a run of one glyph before", "aaa<fillcolor=red>a<fillcolor=blue>bbbb", 3},
+        {"a matchbox around the first run", "<matchbox={name=m}>aaaa<matchbox=end>bbbb", 3},
+    };
+    for (const auto &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        Begin(std::to_string(&r - rows));
+        const double box[4] = {100, 500, 128, 800};
+        int tf = Flow(r.text);
+        EXPECT_EQ("_stop", Fit(tf, box));
+        EXPECT_EQ(r.lines, PDF_info_textflow(p, tf, "boxlinecount"));
+        End();
+        std::string plain;
+        for (const char *t = r.text; *t != 0; ++t)
+            if (*t == '<')
+                t = strchr(t, '>');
+            else
+                plain += *t;
+        EXPECT_EQ(plain, Unsplit(path));
+        for (const Word &w : vtest::PdfToTextWords(path, 1))
+            EXPECT_LE(w.x1, 128 + 0.01) << w.text;
+    }
+}
+
+TEST_F(PlaceTest, WordSplitAcrossRunsInATableCell)
+{
+    Begin();
+    int tf = Flow("aaaa<fillcolor=red>bbbbbbbb");
+    int tbl = PDF_add_table_cell(p, -1, 1, 1, "", 0,
+                                 ("textflow=" + std::to_string(tf) + " colwidth=28").c_str());
+    ASSERT_GE(tbl, 0) << PDF_get_errmsg(p);
+    EXPECT_STREQ("_stop", PDF_fit_table(p, tbl, 100, 500, 128, 800, ""));
+    PDF_delete_table(p, tbl, "");
+    End();
+    EXPECT_EQ("aaaabbbbbbbb", Unsplit(path));
+}
+
 } // namespace
