@@ -88,6 +88,7 @@ static tf_ctx *new_fit_context(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, d
     c->shadow_bp = -1;
     c->xc = xc->nfill + xc->nstroke > 0 ? xc : nullptr;
     c->lastline = -1;
+    c->skipfrom = c->skipto = -1;
     c->lineheight[0] = PDF_FH_ASCENDER;
     c->lineheight[1] = PDF_FH_DESCENDER;
     c->fillrule = 1;

@@ -133,6 +133,8 @@ struct tf_ctx
     tf_opts *lastopts; // the entry found last: lines and their runs ask for it again and again
     pdc_ushort *buf; // run glyphs
     int bufcap;
+    int fullwidth;  // measure long segments in full, not only as far as the line reaches
+    int skipfrom, skipto, skipattr; // the stretch of breakpoints next_stop found last
     tf_wseg *wsegs; // of the line being measured, since its last break opportunity
     int nwsegs, wsegcap;
     struct tf_run *runs; // of the line being placed

@@ -354,4 +354,65 @@ TEST_F(PlaceTest, WordSplitAcrossRunsInATableCell)
     EXPECT_EQ("aaaabbbbbbbb", Unsplit(path));
 }
 
+// ---- long words ---------------------------------------------------------------------------------
+
+TEST_F(PlaceTest, LongWordsMeasuredAsFarAsTheLineReaches)
+{
+    // words of more than a thousand glyphs: lines measure them only as far as a line can
+    // reach, and in full where the options keep the whole width
+    const std::string a3000(3000, 'a'), a1100(1100, 'a');
+    const struct
+    {
+        const char *what;
+        std::string text;
+        const char *opts;
+        double size, width;
+        int lines, split;
+        double right; // where the line of an unsplit word ends
+    } rows[] = {
+        // at 4 points "a" is 2.224 wide and the hyphen 1.332: 44 glyphs a line of 100, the
+        // last 52 shrunk into one line (86.5%)
+        {"split line after line", a3000, "", 4, 100, 68, 1, 0},
+        {"kerned", a3000, "kerning=true", 4, 100, 68, 1, 0},
+        {"justified after a word", "ab " + a3000, "alignment=justify", 4, 100, 69, 1, 0},
+        // 1100 glyphs of 0.556 (611.6) shrink to 540 within the limit of 85%
+        {"shrunk slightly wider than the line", a1100, "", 1, 540, 1, 0, 590},
+        // at half a point the word is 305.8 wide
+        {"no adjust method: one line", a1100, "adjustmethod=nofit", 0.5, 100, 1, 0, 355.8},
+        // the options where the word ends decide: the line keeps its whole width
+        {"the word ends in options without split", a1100 + "<adjustmethod=nofit>b", "", 0.5,
+         100, 1, 0, 356.08},
+    };
+    for (const auto &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        Begin(std::to_string(&r - rows));
+        const double box[4] = {50, 400, 50 + r.width, 800};
+        int tf = Flow(r.text, r.opts, r.size);
+        EXPECT_EQ("_stop", Fit(tf, box, "fitmethod=nofit"));
+        EXPECT_EQ(r.lines, PDF_info_textflow(p, tf, "boxlinecount"));
+        EXPECT_EQ(r.split, PDF_info_textflow(p, tf, "split"));
+        End();
+        std::string plain;
+        for (char ch : r.text)
+            if (ch != ' ')
+                plain += ch;
+        size_t lt = plain.find('<');
+        if (lt != std::string::npos)
+            plain.erase(lt, plain.find('>') - lt + 1);
+        EXPECT_EQ(plain, Unsplit(path));
+        for (const Word &w : vtest::PdfToTextWords(path, 1))
+        {
+            if (r.split)
+            {
+                EXPECT_LE(w.x1, 50 + r.width + 0.01) << w.text;
+            }
+            else
+            {
+                EXPECT_NEAR(r.right, w.x1, 0.05);
+            }
+        }
+    }
+}
+
 } // namespace
