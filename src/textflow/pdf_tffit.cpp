@@ -587,9 +587,13 @@ static const char *fit_stamp(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, dou
             rotate += 360;
         if (fit->showborder && !blind)
         {
+            pdc_rectangle r = {llx, d > 0 ? lly : lly - H, llx + W, d > 0 ? lly + H : lly};
             pdf__save(p);
+            int art = pdf_tagged_is_active(p) ? pdf_tagged_begin_layout_artifact(p, &r) : -1;
             pdf__rect(p, llx, lly, W, d * H);
             pdf__stroke(p);
+            if (art != -1)
+                pdf__end_item(p, art);
             pdf__restore(p);
         }
     }
