@@ -234,8 +234,10 @@ TEST_F(PlaceTest, WrapMatchboxThatDoesNotExist)
     const char *lists[] = {"usematchboxes={{unknown}}", "usematchboxes={{known} {unknown 1}}"};
     for (const char *l : lists)
     {
-        std::string msg;
-        EXPECT_EQ(2190, Errnum([&] { Fit(tf, box, std::string("wrap={") + l + "}"); }, &msg))
+        // no string of the test may live in the frame the error leaves
+        std::string msg, opts = std::string("wrap={") + l + "}";
+        EXPECT_EQ(2190, Errnum([&] { PDF_fit_textflow(p, tf, 50, 500, 250, 800, opts.c_str()); },
+                               &msg))
             << l;
         EXPECT_EQ("Matchbox 'unknown' not found", msg) << l;
         start(std::to_string(&l - lists));
