@@ -188,6 +188,27 @@ static double free_below(const tf_ctx *c, const tf_pass *ps)
     return c->fbh - (ps->depth + ps->lastlinedist);
 }
 
+// Where a pass ended and why: passes that agree in both placed the same text.
+struct tf_reached
+{
+    pdf_tf_fitpos end;
+    char result[sizeof(tf_pass::result)];
+};
+
+static tf_reached reached_of(const tf_pass *ps)
+{
+    tf_reached r;
+    r.end = ps->end;
+    memcpy(r.result, ps->result, sizeof r.result);
+    return r;
+}
+
+static bool same_text(const tf_pass *ps, const tf_reached *r)
+{
+    return ps->end.bp == r->end.bp && ps->end.pos == r->end.pos &&
+           strcmp(ps->result, r->result) == 0;
+}
+
 // Vertical alignment beside wrap shapes, where every move of the text changes where its lines
 // find room: from the move that the pass at the top asks for (c->voff), the text moves on by
 // what each pass leaves free below it (half the difference of the gaps when centred), and
@@ -197,9 +218,7 @@ static double free_below(const tf_ctx *c, const tf_pass *ps)
 static void align_beside_shapes(tf_ctx *c, const pdf_tf_fitpos *start, double scale,
                                 tf_pass *ps)
 {
-    const pdf_tf_fitpos end = ps->end;
-    char result[sizeof ps->result];
-    memcpy(result, ps->result, sizeof result);
+    const tf_reached top = reached_of(ps);
     int center = c->fit->verticalalign == 2;
     double good = 0, v = c->voff;
     double bad = TF_HUGE; // the nearest position below the good one that lost text
@@ -208,7 +227,7 @@ static void align_beside_shapes(tf_ctx *c, const pdf_tf_fitpos *start, double sc
         c->voff = v;
         run_pass(c, start, scale, ps);
         double next;
-        if (ps->end.bp == end.bp && ps->end.pos == end.pos && strcmp(ps->result, result) == 0)
+        if (same_text(ps, &top))
         {
             good = v;
             double f = free_below(c, ps);
@@ -232,7 +251,7 @@ static void align_beside_shapes(tf_ctx *c, const pdf_tf_fitpos *start, double sc
 }
 
 // The measuring passes before the final one: the font-size search of fitmethod auto, the
-// vertical alignment (the box's top moved, or the extra line spacing of justify) and the line
+// vertical alignment (the text moved down, or the extra line spacing of justify) and the line
 // that takes createlastindent's indent. Returns the font scale of the final pass. Raises as
 // the line filling.
 static double measure_passes(tf_ctx *c, const pdf_tf_fitpos *start, tf_pass *ps)
@@ -282,11 +301,26 @@ static double measure_passes(tf_ctx *c, const pdf_tf_fitpos *start, tf_pass *ps)
                 }
                 else
                 {
-                    int lines = ps->lines;
+                    const tf_reached top = reached_of(ps);
                     c->vextra = extra;
                     run_pass(c, start, scale, ps);
-                    if (ps->lines != lines)
-                        c->vextra = 0;
+                    if (!same_text(ps, &top))
+                    {
+                        // beside shapes the spread moves lines into them: as much of it as
+                        // keeps the text
+                        double lo = 0, hi = extra;
+                        for (int i = 0; i < TF_MAXPASSES && c->nshapes_fixed > 0 && hi - lo > 0.01;
+                             ++i)
+                        {
+                            c->vextra = (lo + hi) * 0.5;
+                            run_pass(c, start, scale, ps);
+                            if (same_text(ps, &top))
+                                lo = c->vextra;
+                            else
+                                hi = c->vextra;
+                        }
+                        c->vextra = lo;
+                    }
                 }
             }
         }

@@ -163,6 +163,10 @@ TEST_F(PlaceTest, VerticalAlignmentBesideShapesKeepsTheText)
         // one line above the shape, two below it: gaps of 96 above and below the text
         {"center beside a shape in the middle", "verticalalign=center", 220, 280, 195.99, 196.01},
         {"bottom beside a shape in the middle", "verticalalign=bottom", 220, 280, 100, 100.01},
+        // spread until the second line's descender touches the shape: baselines 388, 282.48
+        // and 176.97
+        {"justify beside a shape in the middle", "verticalalign=justify linespreadlimit=2000%",
+         220, 280, 176.9, 177.1},
     };
     for (const Row &r : rows)
     {
