@@ -1,5 +1,6 @@
 // Fitting a textflow: pages of 10 pt justified text fitted box after box, against showing
-// the same lines with PDF_show_xy. Time and memory must grow linearly with the text.
+// the same lines with PDF_show_xy, and one long word split line after line. Time and memory
+// must grow linearly with the text.
 //
 //     bench_textflow_fit                         the Google Benchmark cases
 //     bench_textflow_fit --fit PAGES OUT.pdf     one fit run, a plain client with default options
@@ -105,20 +106,73 @@ void ShowLines(PDF *p, const std::vector<std::string> &lines, const std::vector<
     }
 }
 
-void BM_FitPages(benchmark::State &state)
+// Fits a word of n characters (with an inline option list after every `runs` of them when
+// runs > 0) into a box a page until all of it is placed; returns the boxes. Each line must
+// measure only what it can take.
+int FitWord(PDF *p, int n, const char *opts, int runs)
 {
-    int pages = (int)state.range(0);
+    std::string word;
+    word.reserve((size_t)n + 64);
+    for (int i = 0; i < n; ++i)
+    {
+        if (runs > 0 && i > 0 && i % runs == 0)
+            word += i % (2 * runs) == 0 ? "<fillcolor=red>" : "<fillcolor=black>";
+        word += (char)('a' + i % 26);
+    }
+    int f = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+    std::string o = "font=" + std::to_string(f) + " fontsize=10 " + opts;
+    int tf = PDF_create_textflow(p, word.data(), (int)word.size(), o.c_str());
+    int boxes = 0;
+    for (;;)
+    {
+        PDF_begin_page_ext(p, 595, 842, "");
+        const char *r = PDF_fit_textflow(p, tf, kLeft, kBottom, kRight, kTop, "");
+        PDF_end_page_ext(p, "");
+        ++boxes;
+        if (strcmp(r, "_boxfull") != 0)
+            break;
+    }
+    PDF_delete_textflow(p, tf);
+    return boxes;
+}
+
+// Runs `fit` on a new document with the benchmark's argument.
+template <typename F> void Run(benchmark::State &state, F &&fit)
+{
+    int n = (int)state.range(0);
     for (auto _ : state)
     {
         PDF *p = PDF_new();
         PDF_begin_document(p, "", 0, "");
-        benchmark::DoNotOptimize(FitPages(p, pages, nullptr, nullptr));
+        benchmark::DoNotOptimize(fit(p, n));
         PDF_end_document(p, "");
         PDF_delete(p);
     }
-    state.SetComplexityN(pages);
+    state.SetComplexityN(n);
+}
+
+void BM_FitPages(benchmark::State &state)
+{
+    Run(state, [](PDF *p, int n) { return FitPages(p, n, nullptr, nullptr); });
 }
 BENCHMARK(BM_FitPages)->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->Complexity();
+
+// One long word: in one font (plain sums), kerned (the general measuring), in runs.
+void BM_LongWord(benchmark::State &state)
+{
+    Run(state, [](PDF *p, int n) { return FitWord(p, n, "kerning=false", 0); });
+}
+void BM_LongWordKerned(benchmark::State &state)
+{
+    Run(state, [](PDF *p, int n) { return FitWord(p, n, "kerning=true", 0); });
+}
+void BM_LongWordInRuns(benchmark::State &state)
+{
+    Run(state, [](PDF *p, int n) { return FitWord(p, n, "kerning=false", 1000); });
+}
+BENCHMARK(BM_LongWord)->Arg(20000)->Arg(160000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_LongWordKerned)->Arg(20000)->Arg(160000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_LongWordInRuns)->Arg(20000)->Arg(160000)->Arg(640000)->Unit(benchmark::kMillisecond)->Complexity();
 
 } // namespace
 

@@ -122,7 +122,6 @@ struct pdf_tf_fitstate
     pdc_ushort *fittext; // owned, UTF-16 of the placed text
     int fittext_len;
     int fittext_cap;
-    int emptypos; // text position of the last fit that found no room for one glyph, -1
     // made at the first fit (the text no longer changes then); owned, null without any
     // matchbox or shadow in the text
     pdf_tf_bpdecor *decor;

@@ -123,7 +123,7 @@ static int band_lines(tf_ctx *c, tf_pass *ps, pdf_tf_fitpos *pos, tf_line *ln, t
     double lastd = last_distance(c, so);
     if (!c->nofit && *depth + dist + lastd > c->fbh + TF_EPS)
     {
-        strcpy(ps->result, *lines == 0 ? "_boxempty" : "_boxfull");
+        strcpy(ps->result, ps->bands == 0 ? "_boxempty" : "_boxfull");
         return fill_stop;
     }
     tf_interval iv[64];
@@ -159,13 +159,14 @@ static int band_lines(tf_ctx *c, tf_pass *ps, pdf_tf_fitpos *pos, tf_line *ln, t
         ps->firstlinedist = dist;
     ps->linespacing = so->leading;
     ++*lines;
+    ps->bands += any;
     if (!any)
     {
         // nothing had room in this band: the text moves down a line, but below the box no
         // shape makes room any more
         if (*depth > c->fbh)
         {
-            strcpy(ps->result, ps->placed ? "_boxfull" : "_boxempty");
+            strcpy(ps->result, ps->bands > 0 ? "_boxfull" : "_boxempty");
             return fill_stop;
         }
         return fill_again;
@@ -184,7 +185,7 @@ static void fill_lines(tf_ctx *c, const pdf_tf_fitpos *start, tf_pass *ps)
     ps->leftx = TF_HUGE;
     ps->rightx = -TF_HUGE;
     ps->endx = c->left;
-    ps->endy = c->top;
+    ps->endy = c->top - c->ydir * c->voff;
     ps->lastfont = -1;
     pdf_tf_fitpos pos = *start;
     int nbps = tf->nbps;
@@ -194,7 +195,8 @@ static void fill_lines(tf_ctx *c, const pdf_tf_fitpos *start, tf_pass *ps)
         strcpy(ps->result, "_stop");
         return;
     }
-    double depth = 0;
+    // depths count from the box's top: the text begins below it by the vertical alignment
+    double depth = c->voff;
     int lines = 0;
     int paradone = 0;
     int maxlines = c->fit->maxlines;

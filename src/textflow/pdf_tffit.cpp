@@ -27,7 +27,6 @@ void pdf_init_textflow_fit(pdf_textflow *tf)
     for (pdf_tf_fitpos &s : fs->starts)
         s = fs->next;
     fs->markbreak = -1;
-    fs->emptypos = -1;
     fs->fontscale = 1.0;
     fs->lastfont = -1;
     pdc_identity_matrix(&fs->matrix);
@@ -89,6 +88,7 @@ static tf_ctx *new_fit_context(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, d
     c->shadow_bp = -1;
     c->xc = xc->nfill + xc->nstroke > 0 ? xc : nullptr;
     c->lastline = -1;
+    c->skipfrom = c->skipto = -1;
     c->lineheight[0] = PDF_FH_ASCENDER;
     c->lineheight[1] = PDF_FH_DESCENDER;
     c->fillrule = 1;
@@ -182,14 +182,81 @@ static pdf_tf_fitpos fit_start(pdf_textflow *tf, const pdf_fit_options *fit)
     return start;
 }
 
+// The room a pass left free below its text. Does not raise.
+static double free_below(const tf_ctx *c, const tf_pass *ps)
+{
+    return c->fbh - (ps->depth + ps->lastlinedist);
+}
+
+// Where a pass ended and why: passes that agree in both placed the same text.
+struct tf_reached
+{
+    pdf_tf_fitpos end;
+    char result[sizeof(tf_pass::result)];
+};
+
+static tf_reached reached_of(const tf_pass *ps)
+{
+    tf_reached r;
+    r.end = ps->end;
+    memcpy(r.result, ps->result, sizeof r.result);
+    return r;
+}
+
+static bool same_text(const tf_pass *ps, const tf_reached *r)
+{
+    return ps->end.bp == r->end.bp && ps->end.pos == r->end.pos &&
+           strcmp(ps->result, r->result) == 0;
+}
+
+// Vertical alignment beside wrap shapes, where every move of the text changes where its lines
+// find room: from the move that the pass at the top asks for (c->voff), the text moves on by
+// what each pass leaves free below it (half the difference of the gaps when centred), and
+// back halfway towards the last position that placed the same text as the pass at the top
+// (ps) wherever it does not. Leaves that last position in c->voff. Raises as the line
+// filling.
+static void align_beside_shapes(tf_ctx *c, const pdf_tf_fitpos *start, double scale,
+                                tf_pass *ps)
+{
+    const tf_reached top = reached_of(ps);
+    int center = c->fit->verticalalign == 2;
+    double good = 0, v = c->voff;
+    double bad = TF_HUGE; // the nearest position below the good one that lost text
+    for (int i = 0; i < TF_MAXPASSES; ++i)
+    {
+        c->voff = v;
+        run_pass(c, start, scale, ps);
+        double next;
+        if (same_text(ps, &top))
+        {
+            good = v;
+            double f = free_below(c, ps);
+            next = center ? (v + f) * 0.5 : v + f;
+            if (fabs(next - v) <= TF_EPS)
+                break;
+            if (next >= bad)
+                next = (v + bad) * 0.5;
+        }
+        else
+        {
+            if (v > good && v < bad)
+                bad = v;
+            next = (good + v) * 0.5;
+        }
+        if (fabs(next - good) < 0.01 && next != v)
+            break;
+        v = next;
+    }
+    c->voff = good;
+}
+
 // The measuring passes before the final one: the font-size search of fitmethod auto, the
-// vertical alignment (the box's top moved, or the extra line spacing of justify) and the line
+// vertical alignment (the text moved down, or the extra line spacing of justify) and the line
 // that takes createlastindent's indent. Returns the font scale of the final pass. Raises as
 // the line filling.
 static double measure_passes(tf_ctx *c, const pdf_tf_fitpos *start, tf_pass *ps)
 {
     const pdf_fit_options *fit = c->fit;
-    double ydir = c->ydir;
     double scale = fit->fontscale;
     if (fit->fitmethod == 5)
     {
@@ -216,21 +283,45 @@ static double measure_passes(tf_ctx *c, const pdf_tf_fitpos *start, tf_pass *ps)
         double free = c->fbh - used;
         if (ps->lines > 0 && free > TF_EPS)
         {
-            if (fit->verticalalign == 2)
-                c->top -= ydir * free * 0.5;
-            else if (fit->verticalalign == 9)
-                c->top -= ydir * free;
-            else if (fit->verticalalign == 4 && ps->lines > 1)
+            if (fit->verticalalign == 2 || fit->verticalalign == 9)
             {
-                double extra = (free - TF_EPS) / (ps->lines - 1);
-                double limit = (fit->linespreadlimit - 1) * ps->linespacing;
-                if (extra > limit)
-                    extra = limit > 0 ? limit : 0;
-                int lines = ps->lines;
-                c->vextra = extra;
-                run_pass(c, start, scale, ps);
-                if (ps->lines != lines)
-                    c->vextra = 0;
+                // the text moves down in the box; the box and its shapes stay
+                c->voff = fit->verticalalign == 2 ? free * 0.5 : free;
+                if (c->nshapes_fixed > 0)
+                    align_beside_shapes(c, start, scale, ps);
+            }
+            else if (fit->verticalalign == 4)
+            {
+                // lines spread beyond the limit, or a single line, stay at the top; the
+                // caller's record tells so
+                double extra = ps->lines > 1 ? (free - TF_EPS) / (ps->lines - 1) : 0;
+                if (ps->lines < 2 || extra > (fit->linespreadlimit - 1) * ps->linespacing)
+                {
+                    c->fit->verticalalign = 8;
+                }
+                else
+                {
+                    const tf_reached top = reached_of(ps);
+                    c->vextra = extra;
+                    run_pass(c, start, scale, ps);
+                    if (!same_text(ps, &top))
+                    {
+                        // beside shapes the spread moves lines into them: as much of it as
+                        // keeps the text
+                        double lo = 0, hi = extra;
+                        for (int i = 0; i < TF_MAXPASSES && c->nshapes_fixed > 0 && hi - lo > 0.01;
+                             ++i)
+                        {
+                            c->vextra = (lo + hi) * 0.5;
+                            run_pass(c, start, scale, ps);
+                            if (same_text(ps, &top))
+                                lo = c->vextra;
+                            else
+                                hi = c->vextra;
+                        }
+                        c->vextra = lo;
+                    }
+                }
             }
         }
     }
@@ -244,16 +335,30 @@ static double measure_passes(tf_ctx *c, const pdf_tf_fitpos *start, tf_pass *ps)
     return scale;
 }
 
-// Strokes the box and the wrap shapes of showborder. Does not raise.
+// Strokes the box and the wrap shapes of showborder, as a layout artifact in tagged output:
+// the border belongs to no item of the text or of the client. Raises the tagging errors.
 static void draw_border(tf_ctx *c)
 {
     PDF *p = c->p;
     double ydir = c->ydir;
-    pdf__rect(p, c->left, ydir > 0 ? c->top - c->fbh : c->top, c->fbw, c->fbh);
+    double bx = c->left, by = c->top - ydir * c->fbh;
+    pdc_rectangle r;
+    pdc_rect_init_minmax(&r);
+    pdc_vector corner[2] = {{bx, by}, {bx + c->fbw, c->top}};
+    for (const pdc_vector &v : corner)
+        pdc_rect_add_point(&r, &v);
     for (int i = 0; i < c->nshapes; ++i)
     {
         const tf_shape *s = &c->shapes[i];
-        double bx = c->left, by = c->top - ydir * c->fbh;
+        pdc_vector sc[2] = {{bx + s->llx, by + ydir * s->lly}, {bx + s->urx, by + ydir * s->ury}};
+        for (const pdc_vector &v : sc)
+            pdc_rect_add_point(&r, &v);
+    }
+    int art = pdf_tagged_is_active(p) ? pdf_tagged_begin_layout_artifact(p, &r) : -1;
+    pdf__rect(p, bx, ydir > 0 ? by : c->top, c->fbw, c->fbh);
+    for (int i = 0; i < c->nshapes; ++i)
+    {
+        const tf_shape *s = &c->shapes[i];
         if (s->pts == nullptr)
         {
             pdf__rect(p, bx + s->llx, by + ydir * s->lly, s->urx - s->llx, s->ury - s->lly);
@@ -272,6 +377,8 @@ static void draw_border(tf_ctx *c)
         }
     }
     pdf__stroke(p);
+    if (art != -1)
+        pdf__end_item(p, art);
 }
 
 // The box of the placed text into tb (llx, lly, urx, ury), the box's top corner when nothing
@@ -282,7 +389,7 @@ static void placed_box(const tf_ctx *c, const tf_pass *ps, double tb[4])
     {
         tb[0] = ps->leftx;
         tb[2] = ps->rightx;
-        tb[3] = c->top;
+        tb[3] = c->top - c->ydir * c->voff;
         tb[1] = c->top - c->ydir * (ps->depth + ps->lastlinedist);
         if (c->ydir < 0)
         {
@@ -393,7 +500,6 @@ static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, 
     pdf_tf_fitpos start = fit_start(tf, fit);
     if (c->nshapes > 0)
         warn_forced_leading(c, &start);
-    c->forceglyph = fs->emptypos >= 0 && fs->emptypos == start.pos;
     tf_pass *ps = static_cast<tf_pass *>(
         pdc_calloc_tmp(pdc, sizeof(tf_pass), "pdf__fit_textflow", nullptr, nullptr));
     double scale = measure_passes(c, &start, ps);
@@ -426,10 +532,6 @@ static const char *fit_textflow(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, 
     if (!blind && fit->tag != nullptr && pdf_tagged_is_active(p))
         item = pdf__begin_item(p, "", fit->tag);
     run_pass(c, &start, scale, ps);
-    if (ps->splitfail && !c->forceglyph)
-        fs->emptypos = start.pos;
-    else
-        fs->emptypos = -1;
     pdc_matrix C = *pdf_current_ctm(p);
     if (blind && moved)
     {
@@ -519,9 +621,13 @@ static const char *fit_stamp(PDF *p, pdf_textflow *tf, pdf_fit_options *fit, dou
             rotate += 360;
         if (fit->showborder && !blind)
         {
+            pdc_rectangle r = {llx, d > 0 ? lly : lly - H, llx + W, d > 0 ? lly + H : lly};
             pdf__save(p);
+            int art = pdf_tagged_is_active(p) ? pdf_tagged_begin_layout_artifact(p, &r) : -1;
             pdf__rect(p, llx, lly, W, d * H);
             pdf__stroke(p);
+            if (art != -1)
+                pdf__end_item(p, art);
             pdf__restore(p);
         }
     }

@@ -69,6 +69,14 @@ struct tf_line
     double mboxadd; // room its matchboxes need below the line spacing
 };
 
+// A segment of a line since its last break opportunity: breakpoint, first text position,
+// attribute list and where it begins in the line.
+struct tf_wseg
+{
+    int k, first, attr;
+    double x;
+};
+
 // Free intervals of a line.
 struct tf_interval
 {
@@ -116,8 +124,8 @@ struct tf_ctx
     double left, top; // box corner in placement coordinates
     double ydir;
     double vextra; // extra line spacing of verticalalign justify
+    double voff;   // how far the text lies below the box's top by verticalalign
     int keeptrailing;
-    int forceglyph; // place one glyph even where none has room
     int ucache_font;
     int ucache[256]; // fitted-text entries (fittext_entry) of glyphs 0..255 of ucache_font, -1 not known yet
     tf_opts cache[tf_cachesize];
@@ -125,6 +133,10 @@ struct tf_ctx
     tf_opts *lastopts; // the entry found last: lines and their runs ask for it again and again
     pdc_ushort *buf; // run glyphs
     int bufcap;
+    int fullwidth;  // measure long segments in full, not only as far as the line reaches
+    int skipfrom, skipto, skipattr; // the stretch of breakpoints next_stop found last
+    tf_wseg *wsegs; // of the line being measured, since its last break opportunity
+    int nwsegs, wsegcap;
     struct tf_run *runs; // of the line being placed
     int runcap;
     struct tf_leadergap *leaders; // of the line being placed
@@ -160,6 +172,7 @@ struct tf_pass
     pdf_tf_fitpos end;
     char result[32];
     int lines, firstparalines, lastparalines, split;
+    int bands; // lines beside wrap shapes that took text
     double firstlinedist, linespacing, lastlinedist;
     double depth; // of the last baseline
     double minlen, maxlen, minliney, maxliney;

@@ -223,6 +223,53 @@ static double segment_width(tf_ctx *c, tf_opts *oc, int k, int first, int end)
         return pdf_plain_spaced_width(&oc->to, sum, end - first, 0);
     return seg_width(c, oc, first, end);
 }
+// Segments longer than this are measured piece by piece where only the width a line can take
+// matters (a long word split line after line), pieces of this length.
+constexpr int tf_reachlen = 512;
+
+// The width of the segment text[first..end) before breakpoint k as segment_width measures it,
+// or, once pieces of it reach beyond `room`, the width of the prefix measured so far, which
+// then exceeds room (*capped set). Raises as the width measuring.
+static double reach_width(tf_ctx *c, tf_opts *oc, int k, int first, int end, double room,
+                          int *capped)
+{
+    double w = 0;
+    for (int i = first; i < end;)
+    {
+        int j = end - i > tf_reachlen ? i + tf_reachlen : end;
+        w += seg_width(c, oc, i, j);
+        i = j;
+        if (w > room && i < end)
+        {
+            *capped = 1;
+            return seg_width(c, oc, first, i);
+        }
+    }
+    return segment_width(c, oc, k, first, end);
+}
+
+// How wide a line of length L may get before no decision of its end depends on its width
+// any more: beyond the room of squeezed spaces (the sums of the line so far) and of
+// shrinking by the adjust method, with a margin of the line's length; 0 where an adjust
+// method may keep the whole width (the line must be measured in full). Does not raise.
+static double line_reach(const tf_opts *oc, double L, double spacesum, double minsum,
+                         double tabx)
+{
+    const pdf_textflow_options *o = oc->o;
+    int method = o->adjustmethod;
+    if ((method != 3 && method != 5) || oc->to.charspacing < 0 || L <= 0)
+        return 0;
+    double thr = L + (spacesum > minsum ? spacesum - minsum : 0);
+    if (method == 5)
+    {
+        if (o->shrinklimit <= 1e-6)
+            return 0;
+        double shrunk = tabx + (L - tabx) / o->shrinklimit;
+        thr = shrunk > thr ? shrunk : thr;
+    }
+    return thr + L + oc->hyphenwidth + 1;
+}
+
 // A typewriter tab of size 0 has no stop: the text stays where it is.
 double tab_position(const tf_ctx *c, const tf_opts *oc, int i, double x)
 {
@@ -270,6 +317,15 @@ struct tf_cand
     int attr;
 };
 
+// Notes the segment of breakpoint k, from text position first, that begins at x of the line
+// in the options of attribute list attr: a run of the word the line may have to split.
+// Raises 1000.
+static void note_wseg(tf_ctx *c, int k, int first, double x, int attr)
+{
+    pdc_grow(c->p->pdc, &c->wsegs, &c->wsegcap, (size_t)c->nwsegs + 1, "pdf_textflow", true);
+    c->wsegs[c->nwsegs++] = {k, first, attr, x};
+}
+
 // The plain breakpoints of a line from breakpoint k on: words of glyphs from the width table
 // and their spaces, that end in nothing but a break opportunity and still fit, outside tab
 // regions, without kerning. The same sums and candidates as the general loop of measure_line
@@ -299,6 +355,9 @@ static int plain_words(tf_ctx *c, const pdf_tf_fitpos *start, double L, const tf
         bool split = k == kfirst && start->pos != first;
         if (split)
             first = start->pos;
+        // a long segment is measured as far as the line reaches
+        if (end - first > 2 * tf_reachlen)
+            break;
         double w = 0;
         if (end > first)
         {
@@ -312,6 +371,8 @@ static int plain_words(tf_ctx *c, const pdf_tf_fitpos *start, double L, const tf
         double W = xend + 0.0;
         if (W > limit)
             break;
+        if (reason == 0 && end > first)
+            note_wseg(c, k, first, xx, attr);
         if (w > TF_EPS || end > first)
         {
             vis = 1;
@@ -320,7 +381,10 @@ static int plain_words(tf_ctx *c, const pdf_tf_fitpos *start, double L, const tf
         }
         ch += end - first;
         if (reason != 0)
+        {
             *last = {k, W, ss, mx, mn, ch, 0, sp, reason, attr};
+            c->nwsegs = 0;
+        }
         int ns = bp->numspaces;
         pg = ns > 0 ? oc->spacecode : end > first ? text[end - 1] : pg;
         xx = xend + ns * sw;
@@ -463,12 +527,13 @@ static int overflow_end(tf_ctx *c, tf_line *ln, const tf_opts *oc, double L, dou
 
 // The word split of an overflowing line: the longest prefix of the segment text[sfirst..) of
 // breakpoint sk that fits in L after b0 with a hyphen, in the options of attribute list
-// overattr (one glyph at least where the fit must place one). Returns 1 when the prefix is
-// the whole segment (the line ends at sk, the caller finishes it), 0 when the line is split
-// there and decided. Raises as the width measuring and opts_of.
+// overattr. A segment before the overflowing one (inner) may keep all its glyphs, the hyphen
+// after them. Returns 1 when the prefix is the whole segment (the line ends at sk, the caller
+// finishes it), 0 when the line is split there and decided; ln->splitfail tells that not one
+// glyph had room. Raises as the width measuring and opts_of.
 static int split_word(tf_ctx *c, tf_line *ln, const tf_opts *oc, double L, int sk, int sfirst,
                       double b0, int overattr, int adjust_from, double spacing, int visible,
-                      double mbdepth)
+                      double mbdepth, int inner)
 {
     const pdf_textflow *tf = c->tf;
     tf_opts *so = opts_of(c, overattr);
@@ -484,14 +549,9 @@ static int split_word(tf_ctx *c, tf_line *ln, const tf_opts *oc, double L, int s
         acc += cw;
         ++n;
     }
-    if (n == 0 && c->forceglyph && send > sfirst)
+    if (sfirst + n == send && !(inner && n > 0))
     {
-        acc = seg_width(c, so, sfirst, sfirst + 1);
-        n = 1;
-    }
-    if (sfirst + n == send)
-    {
-        // the forced glyph was the segment's last: the line ends at sk
+        // nothing to split (a segment of a gap only): the line ends at sk
         ln->endbp = sk;
         ln->endpos = send;
         ln->reason = reason_of(c, sk);
@@ -502,7 +562,7 @@ static int split_word(tf_ctx *c, tf_line *ln, const tf_opts *oc, double L, int s
     ln->split = 1;
     ln->endbp = sk;
     ln->endpos = sfirst + n;
-    ln->hyphen = n > 0 && so->hyphenwidth > 0 && sfirst + n < send;
+    ln->hyphen = n > 0 && so->hyphenwidth > 0 && (inner || sfirst + n < send);
     ln->width = B - so->hyphenwidth + acc + (ln->hyphen ? so->hyphenwidth : 0);
     ln->splitfail = n == 0 && send > sfirst;
     ln->align = oc->o->alignment == 4 ? 1 : oc->o->alignment;
@@ -517,6 +577,34 @@ static int split_word(tf_ctx *c, tf_line *ln, const tf_opts *oc, double L, int s
     return 0;
 }
 
+// The first breakpoint from k on that a line beyond its reach must still see: a break
+// opportunity, a forced break, a tab or the end; into *la the last breakpoint before it that
+// brings options (-1 none). Lines of a long word ask from within the same stretch again and
+// again: the stretch found last is kept. Does not raise.
+static int next_stop(tf_ctx *c, int k, int *la)
+{
+    if (k >= c->skipfrom && k <= c->skipto)
+    {
+        *la = c->skipattr >= k ? c->skipattr : -1;
+        return c->skipto;
+    }
+    const pdf_textflow *tf = c->tf;
+    int j = k, a = -1;
+    for (; j < tf->nbps - 1; ++j)
+    {
+        int r = reason_of(c, j);
+        if (r >= PDF_BP_BREAKOPP || (r & (reason_mandatory | PDF_BP_HORTAB)))
+            break;
+        if (tf->bps[j].attrs != nullptr && (r & PDF_BP_NEWATTRS))
+            a = j;
+    }
+    c->skipfrom = k;
+    c->skipto = j;
+    c->skipattr = a;
+    *la = a;
+    return j;
+}
+
 // Decides the line that starts at `start` in the interval of length L beginning at x0 (box
 // coordinates of the line's left edge, indents applied).
 void measure_line(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln)
@@ -524,6 +612,7 @@ void measure_line(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln)
     pdf_textflow *tf = c->tf;
     memset(ln, 0, sizeof *ln);
     ln->hscale = 1.0;
+    c->nwsegs = 0;
     int attr = start->attr;
     tf_opts *oc = opts_of(c, attr);
     int justify = oc->o->alignment == 4;
@@ -543,19 +632,50 @@ void measure_line(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln)
     int nbps = tf->nbps;
     int prevg = -1; // last glyph before the segment, for kerning at the join
     double mbdepth = 0;
+    int capped = 0; // a segment was measured only in part: the line must end inside the word
+    int atlast = 0; // or at the last candidate
     if (c->decor != nullptr && c->decor[start->bp].mbox != 0)
         mbdepth = mbox_depth(c, c->decor[start->bp].mbox, oc);
     int k;
     for (k = start->bp + 1; k < nbps; ++k)
     {
-        if (oc->widths != nullptr && tf->shaped == nullptr && !oc->to.kerning && !tab.active)
+        if (capped)
+        {
+            // beyond its reach the line ends at the next break opportunity: the options in
+            // force there decide how, the widths on the way do not
+            int la;
+            k = next_stop(c, k, &la);
+            if (la >= 0)
+            {
+                attr = la;
+                oc = opts_of(c, attr);
+                justify = oc->o->alignment == 4;
+            }
+        }
+        else if (oc->widths != nullptr && tf->shaped == nullptr && !oc->to.kerning &&
+                 !tab.active)
+        {
             k = plain_words(c, start, L, oc, k, &x, &spacesum, &maxsum, &minsum, &chars,
                             &spacing, fixed, &visible, &prevg, &last, attr);
+        }
         const pdf_breakpoint *bp = &tf->bps[k];
         int first = k == start->bp + 1 ? start->pos : tf->bps[k - 1].position;
         int end = bp->position;
         int reason = reason_of(c, k);
-        double w = segment_width(c, oc, k, first, end);
+        double reach = 0, w = 0;
+        if (!capped)
+        {
+            if (end > first)
+                note_wseg(c, k, first, eff_width(&tab, x), attr);
+            if (!c->fullwidth && !tab.active)
+                reach = line_reach(oc, L, spacesum, minsum, tabx);
+            if (reach > 0 && end - first > 2 * tf_reachlen)
+                w = reach_width(c, oc, k, first, end, reach - x, &capped);
+            else
+                w = segment_width(c, oc, k, first, end);
+            if (reach > 0 && x + w > reach)
+                capped = 1;
+        }
         if (prevg >= 0 && end > first && oc->to.kerning)
             w += pdf_get_kerning_width(c->p, (pdc_ushort)prevg, tf->text[first], &oc->to);
         if (w > TF_EPS || (end > first))
@@ -594,7 +714,10 @@ void measure_line(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln)
                     break;
                 }
                 if (reason < PDF_BP_NEXTLINE)
+                {
                     last = {k, W, spacesum, maxsum, minsum, chars, hyph, spacing, reason, attr};
+                    c->nwsegs = 0;
+                }
             }
             else
             {
@@ -604,6 +727,7 @@ void measure_line(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln)
                                          justify, tabx, &adjust);
                 if (klast)
                 {
+                    atlast = 1;
                     int lk = last.k;
                     ln->endbp = lk;
                     ln->endpos = tf->bps[lk].position;
@@ -621,9 +745,24 @@ void measure_line(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln)
                     double b0 = firstover >= 0 ? overx : eff_width(&tab, x);
                     attr = overattr;
                     if (split_word(c, ln, oc, L, sk, sfirst, b0, overattr, adjust_from, spacing,
-                                   visible, mbdepth))
+                                   visible, mbdepth, 0))
                         break;
+                    // earlier runs of the word filled the line: one of them takes the split
+                    for (int i = c->nwsegs - 1; i >= 0 && ln->splitfail; --i)
+                    {
+                        const tf_wseg *ws = &c->wsegs[i];
+                        if (ws->k >= sk)
+                            continue;
+                        memset(ln, 0, sizeof *ln);
+                        ln->hscale = 1.0;
+                        split_word(c, ln, oc, L, ws->k, ws->first, ws->x, ws->attr, adjust_from,
+                                   spacing, visible, mbdepth, 1);
+                    }
                     return;
+                }
+                else if (capped)
+                {
+                    break;
                 }
                 else
                 {
@@ -661,6 +800,7 @@ void measure_line(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln)
             tabx = stop;
             ++ntabs;
             adjust_from = k;
+            c->nwsegs = 0;
             spacesum = maxsum = minsum = 0;
             chars = 0;
         }
@@ -692,12 +832,21 @@ void measure_line(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln)
                 {
                     x = li;
                     adjust_from = k;
+                    c->nwsegs = 0;
                     spacesum = maxsum = minsum = 0;
                     chars = 0;
                     tabx = li;
                 }
             }
         }
+    }
+    if (capped && !atlast)
+    {
+        // the width decides where the line ends after all: measured in full
+        c->fullwidth = 1;
+        measure_line(c, start, L, ln);
+        c->fullwidth = 0;
+        return;
     }
     if (k >= nbps)
     {

@@ -483,6 +483,28 @@ void parse_wrap(tf_ctx *c, const char *optlist, double ox, double oy)
     int rule = -1;
     if (pdc_get_optvalues("fillrule", res, &rule, nullptr))
         c->fillrule = rule == 0 ? 0 : 1;
+    // every name must have an instance before any shape is made
+    char **names = nullptr;
+    int nn = pdc_get_optvalues("usematchboxes", res, nullptr, &names);
+    for (int i = 0; i < nn; ++i)
+    {
+        int firstn = 1, lastn = 0;
+        char *name = pdf_parse_mbox_names(p, "usematchboxes", names[i], &firstn, &lastn);
+        if (lastn == 0)
+        {
+            char word[257];
+            snprintf(word, sizeof word, "%s", name != nullptr ? name : names[i]);
+            pdc_error(pdc, PDF_E_DOC_MATCHBOX_NOT_FOUND, pdc_errprintf(pdc, "%s", word), nullptr,
+                      nullptr, nullptr);
+            return;
+        }
+    }
+    pdc_bool addbox = pdc_false;
+    if (pdc_get_optvalues("addfitbox", res, &addbox, nullptr) && addbox)
+    {
+        pdc_vector q[2] = {{0, 0}, {c->fbw, c->fbh}};
+        add_shape(c, q, 2, 0);
+    }
     pdc_vector *tmp = static_cast<pdc_vector *>(pdc_malloc_tmp(
         pdc, PDF_TF_MAXCIRCLEPOINTS * sizeof(pdc_vector), "pdf_textflow wrap", nullptr, nullptr));
     for (const char *name : {"boxes", "polygons", "circles"})
@@ -537,16 +559,10 @@ void parse_wrap(tf_ctx *c, const char *optlist, double ox, double oy)
     create_wrap_mboxes(c, res, ox, oy);
     add_bezier_shapes(c, res, ox, oy);
     add_path_shapes(c, res, ox, oy);
-    char **names = nullptr;
-    int nn = pdc_get_optvalues("usematchboxes", res, nullptr, &names);
     for (int i = 0; i < nn; ++i)
     {
         int firstn = 1, lastn = 1;
         char *name = pdf_parse_mbox_names(p, "usematchboxes", names[i], &firstn, &lastn);
-        int count = 0;
-        pdf_find_mboxes(p, nullptr, name, 0, &count);
-        if (lastn > count)
-            lastn = count;
         for (int k = firstn; k <= lastn; ++k)
         {
             pdf_mbox *mb = pdf_find_mboxes(p, nullptr, name, k, nullptr);

@@ -184,14 +184,15 @@ TEST_F(FitTest, DegenerateBoxWritesNothing)
 TEST_F(FitTest, GlyphWiderThanTheBoxEndsTheLoop)
 {
     Begin();
-    // a client that refits after "_boxempty" makes progress: the second fit places one glyph
-    // per line
+    // refitting after "_boxempty" never puts the text outside the box
     int tf = Create("WWWW");
-    EXPECT_EQ("_boxempty", Fit(tf, 50, 600, 55, 800));
-    EXPECT_EQ("_stop", Fit(tf, 50, 600, 55, 800));
-    EXPECT_EQ(4, Info(tf, "boxlinecount"));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ("_boxempty", Fit(tf, 50, 600, 53, 800)) << "fit " << i;
+    EXPECT_EQ(0, Info(tf, "boxlinecount"));
+    // a wider box then takes the whole text
+    EXPECT_EQ("_stop", Fit(tf, 50, 400, 250, 500));
     End();
-    EXPECT_EQ(4u, Words(path).size());
+    EXPECT_EQ("WWWW", Squeeze(Layout(path)));
 }
 
 TEST_F(FitTest, CharactersSharingALookupSlotKeepTheirGlyphs)
