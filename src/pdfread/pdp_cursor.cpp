@@ -376,8 +376,11 @@ int64_t wex_skip_stream_data(wex_context *ctx, int objid)
     int64_t count = 0, last_lf = -1, last_cr = -1;
     pdc_logg_cond(ctx->pdc, 5, trc_wex, "  skipping stream at offset=%lld (0x%08llX)\n",
                   (long long)s->offset, (unsigned long long)s->offset);
+    // matched prefix length of the word; on a mismatch the longest matched suffix that is
+    // also a prefix is tried next, so "endstrendstream" ends at its second "endstream"
+    static constexpr int fallback[9] = {0, 0, 0, 0, 0, 0, 0, 1, 0};
     int m = 0;
-    for (;;)
+    while (m < 9)
     {
         int c = wex_getc(s);
         if (c < 0)
@@ -387,26 +390,10 @@ int64_t wex_skip_stream_data(wex_context *ctx, int objid)
             last_lf = count;
         else if (c == '\r')
             last_cr = count;
-        for (;;)
-        {
-            if (c == word[m])
-            {
-                if (++m == 9)
-                    break;
-                c = -2;
-            }
-            else if (m > 0)
-            {
-                // after "endstre" a breaking 'e' may begin a new match
-                m = (m == 7 && c == 'e') ? 1 : 0;
-                if (m == 0)
-                    continue;
-                c = -2;
-            }
-            break;
-        }
-        if (m == 9)
-            break;
+        while (m > 0 && c != word[m])
+            m = fallback[m];
+        if (c == word[m])
+            ++m;
     }
     int64_t len = count - 9;
     if (len > 0 && last_lf == len)
