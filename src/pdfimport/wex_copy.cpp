@@ -455,7 +455,8 @@ void wex_copy_stream(pdc_output *out, wex_context *ctx)
     int objid = wex_cur_objid(ctx);
     int code = sf->cryptcode;
     int decrypts = wex_src_decrypts(ctx);
-    int A = decrypts && (code == 4 || code == 9 || code == 11) && !sf->attachments_only;
+    int A = decrypts && (code == 4 || code == 9 || code == 11) && !sf->attachments_only &&
+            wex_stream_decrypts(ctx);
     int O = pdc_output_crypt_is_aes(out);
     // the metadata of a document that keeps it readable stays unencrypted in the copy too
     int plain = decrypts && sf->plain_metadata && objid > 0 && objid == sf->metadata;

@@ -193,6 +193,12 @@ static void native_close(wex_istr *s)
     }
 }
 
+// Handlers of revision 4 and later, whose crypt filters know /EncryptMetadata.
+static int is_crypt_filter_handler(int cryptcode)
+{
+    return cryptcode == 3 || cryptcode == 4 || cryptcode == 9 || cryptcode == 11;
+}
+
 // 0 an unknown crypt filter, 1 no decryption, 2 the document key.
 static int stream_crypt_mode(wex_context *ctx)
 {
@@ -201,7 +207,15 @@ static int stream_crypt_mode(wex_context *ctx)
     fileloc dict;
     wex_get_fileloc(ctx, &dict);
     int result = docmode;
-    if (wex_dict_get(ctx, "Type") && s->type == wex_t_name && strcmp(wex_tok_string(ctx), "XRef") == 0)
+    int xref = 0, cleartext = 0;
+    if (wex_dict_get(ctx, "Type") && s->type == wex_t_name)
+    {
+        xref = strcmp(wex_tok_string(ctx), "XRef") == 0;
+        // /EncryptMetadata false of a crypt-filter handler leaves metadata streams in clear text
+        cleartext = s->file.plain_metadata && is_crypt_filter_handler(s->file.cryptcode) &&
+                    strcmp(wex_tok_string(ctx), "Metadata") == 0;
+    }
+    if (xref)
         result = 1;
     else
     {
@@ -221,6 +235,8 @@ static int stream_crypt_mode(wex_context *ctx)
             else
                 wex_unexpected_token(ctx);
         }
+        if (!crypt && cleartext)
+            result = 1;
         if (crypt)
         {
             wex_set_fileloc(ctx, &dict);
@@ -255,6 +271,11 @@ static int stream_crypt_mode(wex_context *ctx)
     }
     wex_set_fileloc(ctx, &dict);
     return result;
+}
+
+int wex_stream_decrypts(wex_context *ctx)
+{
+    return ctx->src->cd != NULL && stream_crypt_mode(ctx) == 2;
 }
 
 wex_istr *wex_istr_native(wex_context *ctx)

@@ -295,6 +295,10 @@ void wex_src_redir_enable(wex_context *ctx);
 wex_istr *wex_istr_open(wex_context *ctx, int flags);
 // The raw (decrypted) data of the stream object at the current value.
 wex_istr *wex_istr_native(wex_context *ctx);
+// 1 when the data of the stream whose dictionary is current are decrypted with the document
+// key (not a cross-reference stream, no Identity crypt filter, no clear-text metadata). The
+// reader stays at the dictionary. Raises 4354 and the like for a malformed /Filter.
+int wex_stream_decrypts(wex_context *ctx);
 // Up to n bytes; 0 at the end.
 int wex_istr_read(wex_istr *s, pdc_byte *buf, int n);
 void wex_istr_delete(wex_istr *s);

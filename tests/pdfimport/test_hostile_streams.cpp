@@ -1,0 +1,106 @@
+// Source streams the importer must not take at their word: metadata left in clear text by
+// an encrypted file, lengths that are wrong, references that lead to references. Every
+// output is judged by qpdf, the content by pdftotext.
+#include "wex_test_util.h"
+#include "lin_test_util.h"
+
+namespace
+{
+
+using Hostile = vtest::DocTest;
+
+std::string Q(const std::string &s)
+{
+    return vtest::ShellQuote(s);
+}
+
+const std::string kDc = "http://purl.org/dc/elements/1.1/";
+
+// The stream at `path` of document `doc` as the client gets it, or "error N".
+std::string KorbStream(PDF *p, int doc, const char *path)
+{
+    std::string r;
+    PDF_TRY(p)
+    {
+        int len = 0;
+        const char *d = PDF_korb_get_stream(p, doc, &len, "", path);
+        r.assign(d, (size_t)len);
+    }
+    PDF_CATCH(p)
+    {
+        r = "error " + std::to_string(PDF_get_errnum(p));
+    }
+    return r;
+}
+
+// A page whose form XObject carries a metadata stream of its own, and the catalog's metadata.
+std::string MetadataSource()
+{
+    const std::string form = "0 0 m 100 100 l S";
+    return wtest::WriteObjects(
+        "meta-src.pdf", "1.6",
+        {"<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>",
+         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 7 0 R "
+         "/Resources << /XObject << /X1 5 0 R >> >> >>",
+         wtest::Metadata("dc", kDc, "<dc:format>application/pdf</dc:format>"),
+         "<< /Type /XObject /Subtype /Form /BBox [0 0 300 200] /Metadata 6 0 R /Length " +
+             std::to_string(form.size()) + " >>\nstream\n" + form + "\nendstream",
+         wtest::Metadata("dc", kDc, "<dc:source>form-packet</dc:source>"),
+         "<< /Length 8 >>\nstream\n/X1 Do\n\nendstream"},
+        "/Root 1 0 R");
+}
+
+TEST_F(Hostile, ClearTextMetadataOfAnEncryptedSourceIsReadAsItIs)
+{
+    std::string src = MetadataSource();
+    struct
+    {
+        const char *what, *qpdf;
+        int plain;
+    } rows[] = {
+        {"RC4 128, clear-text metadata", "128 --use-aes=n --cleartext-metadata", 1},
+        {"AES-128, clear-text metadata", "128 --use-aes=y --cleartext-metadata", 1},
+        {"AES-256, clear-text metadata", "256 --cleartext-metadata", 1},
+        {"AES-128, metadata encrypted", "128 --use-aes=y", 0},
+        {"AES-256, metadata encrypted", "256", 0},
+    };
+    int i = 0;
+    for (const auto &r : rows)
+    {
+        std::string enc = Path("meta-enc" + std::to_string(i) + ".pdf");
+        wtest::Run("qpdf --allow-weak-crypto --encrypt u o " + std::string(r.qpdf) + " -- " +
+                   Q(src) + " " + Q(enc));
+        int doc = wtest::OpenWex(p, enc, "password=u");
+        ASSERT_GE(doc, 0) << r.what << ": " << PDF_get_errmsg(p);
+        EXPECT_EQ(PDF_korb_get_number(p, doc, "encrypt/plainmetadata"), r.plain) << r.what;
+        std::string xmp = KorbStream(p, doc, "/Root/Metadata");
+        EXPECT_NE(xmp.find("<dc:format>application/pdf</dc:format>"), std::string::npos)
+            << r.what << ": " << xmp.substr(0, 80);
+        std::string xml = Path("meta" + std::to_string(i) + ".xmp");
+        rtest::WriteTemp(xml.substr(xml.rfind('/') + 1), xmp);
+        wtest::Run("xmllint --noout " + Q(xml));
+        PDF_close_wex_document(p, doc);
+
+        // the form's packet reaches the copy readable, in a plain and in an encrypted output
+        for (const char *docopts : {"", "userpassword=a masterpassword=b"})
+        {
+            std::string out = Path("meta-out" + std::to_string(i) + (docopts[0] ? "e" : "") + ".pdf");
+            EXPECT_EQ(wtest::PlaceOne(enc, out, docopts, "", "", 300, 200, nullptr, "password=u"), "")
+                << r.what;
+            std::string qdf = out + ".qdf", msg;
+            EXPECT_EQ(vtest::RunCommand("qpdf --password=b --check " + Q(out), &msg), 0)
+                << r.what << "\n" << msg;
+            EXPECT_EQ(msg.find("WARNING"), std::string::npos) << r.what << "\n" << msg;
+            vtest::RunCommand("qpdf --password=b --decrypt --qdf --object-streams=disable " + Q(out) +
+                                  " " + Q(qdf),
+                              &msg);
+            EXPECT_NE(vtest::ReadFile(qdf).find("<dc:source>form-packet</dc:source>"),
+                      std::string::npos)
+                << r.what << " " << docopts;
+        }
+        ++i;
+    }
+}
+
+} // namespace
