@@ -307,13 +307,15 @@ void copy_value(pdc_output *out, wex_context *ctx, int mode, int flags, int dept
     {
         if (flags & wex_cf_space)
             pdc_putc(out, ' ');
-        int v = 0;
-        if (wex_try_get_int(ctx, &v))
-        {
+        // an integer in an object of its own is written as the integer; a reference to an
+        // object holding only a reference, as the reference to the end of that chain
+        int v = 0, target = 0;
+        if (wex_peek_ref(ctx, &target, &v) == wex_t_integer)
             pdc_printf(out, "%d", v);
-            return;
-        }
-        wex_copy_reference(out, ctx, (int)wex_tok_int64(ctx), wex_tok_refgen(ctx), mode);
+        else if (mode == wex_num_source)
+            wex_copy_reference(out, ctx, (int)wex_tok_int64(ctx), wex_tok_refgen(ctx), mode);
+        else
+            wex_copy_reference(out, ctx, target, 0, mode);
         break;
     }
     default:

@@ -307,6 +307,37 @@ void wex_skip_dict_rest(wex_context *ctx)
     skip_rest(ctx, wex_t_dict_open, wex_t_dict_close);
 }
 
+// Goes to the object the reference at the reader names and on while that object holds
+// nothing but another reference; a chain longer than this, or a loop, reads as null.
+static void follow_chain(wex_context *ctx)
+{
+    wex_source *s = ctx->src;
+    for (int hops = 0; s->type == wex_t_ref; ++hops)
+    {
+        int n = (int)s->ival;
+        if (hops == WEX_MAX_CHAIN)
+        {
+            make_null(s, n);
+            return;
+        }
+        wex_goto_object(ctx, n);
+    }
+}
+
+int wex_peek_ref(wex_context *ctx, int *target, int *ival)
+{
+    wex_source *s = ctx->src;
+    fileloc saved;
+    wex_get_fileloc(ctx, &saved);
+    follow_chain(ctx);
+    int t = s->type;
+    *target = t == wex_t_null ? 0 : s->cur_objid;
+    if (ival != NULL)
+        *ival = t == wex_t_integer ? wex_tok_int(ctx) : 0;
+    wex_set_fileloc(ctx, &saved);
+    return t;
+}
+
 void wex_deref(wex_context *ctx, fileloc *after)
 {
     wex_source *s = ctx->src;
@@ -321,8 +352,7 @@ void wex_deref(wex_context *ctx, fileloc *after)
         wex_get_fileloc(ctx, after);
         wex_set_fileloc(ctx, &p);
     }
-    if (s->type == wex_t_ref)
-        wex_goto_object(ctx, (int)s->ival);
+    follow_chain(ctx);
 }
 
 void wex_skip_object(wex_context *ctx, fileloc *where)
@@ -444,7 +474,7 @@ int wex_at_array_end(wex_context *ctx)
 static int follow_typed(wex_context *ctx, int t1, int t2, fileloc *saved)
 {
     wex_get_fileloc(ctx, saved);
-    wex_goto_object(ctx, (int)ctx->src->ival);
+    follow_chain(ctx);
     int t = ctx->src->type;
     return t == t1 || t == t2;
 }

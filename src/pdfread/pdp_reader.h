@@ -224,6 +224,8 @@ void wex_get_rect(wex_context *ctx, pdc_rectangle *r);
 void wex_get_matrix(wex_context *ctx, pdc_matrix *m);
 
 int wex_goto_object(wex_context *ctx, int n);
+// Objects holding nothing but a reference that a reference is followed through.
+#define WEX_MAX_CHAIN 32
 void wex_goto_trailer(wex_context *ctx);
 int wex_goto_root(wex_context *ctx);
 int wex_goto_encrypt(wex_context *ctx);
@@ -239,7 +241,14 @@ void wex_set_fileloc(wex_context *ctx, const fileloc *loc);
 // be NULL). Does not raise.
 void wex_fileloc_trace(wex_context *ctx, const fileloc *loc, const char *prefix, const char *suffix);
 int wex_fileloc_compare(const fileloc *a, const fileloc *b);
+// At a reference: goes to the value it names, following objects that hold nothing but a
+// reference up to WEX_MAX_CHAIN of them (a longer chain or a loop reads as null). With
+// `after`, the position after the reference is stored there first.
 void wex_deref(wex_context *ctx, fileloc *after);
+// At a reference: the token type of the value at the end of its chain, the object holding
+// that value in *target (0 when the chain ends in null) and, for an integer, the integer in
+// *ival (may be null). The reader does not move.
+int wex_peek_ref(wex_context *ctx, int *target, int *ival);
 
 int wex_at_array_end(wex_context *ctx);
 void wex_skip_object(wex_context *ctx, fileloc *where);

@@ -4,6 +4,8 @@
 #include "wex_test_util.h"
 #include "lin_test_util.h"
 
+#include <string.h>
+
 namespace
 {
 
@@ -97,6 +99,60 @@ TEST_F(Hostile, ClearTextMetadataOfAnEncryptedSourceIsReadAsItIs)
                               &msg);
             EXPECT_NE(vtest::ReadFile(qdf).find("<dc:source>form-packet</dc:source>"),
                       std::string::npos)
+                << r.what << " " << docopts;
+        }
+        ++i;
+    }
+}
+
+// A page whose /Resources reach the font through `links` objects of nothing but a reference;
+// `loop` makes the last one point back at the first.
+std::string ChainSource(const std::string &name, int links, bool loop)
+{
+    const std::string content = "BT /F1 24 Tf 20 100 Td (Chained) Tj ET";
+    std::vector<std::string> objs = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R /Resources 5 0 R >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+    };
+    int first = 5, dict = first + links;
+    for (int i = 0; i < links; ++i)
+        objs.push_back(std::to_string(loop && i == links - 1 ? first : first + i + 1) + " 0 R");
+    objs.push_back("<< /Font << /F1 " + std::to_string(dict + 1) + " 0 R >> >>");
+    objs.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    return wtest::WriteObjects(name, "1.4", objs, "/Root 1 0 R");
+}
+
+TEST_F(Hostile, ReferencesToReferencesAreFollowedAShortWay)
+{
+    struct
+    {
+        const char *what;
+        int links;
+        bool loop, text;
+    } rows[] = {
+        {"one object holding a reference", 1, false, true},
+        {"a chain as long as is followed", WEX_MAX_CHAIN - 1, false, true},
+        {"a chain too long reads as null", WEX_MAX_CHAIN + 5, false, false},
+        {"two objects referring to each other", 2, true, false},
+        {"an object referring to itself", 1, true, false},
+    };
+    int i = 0;
+    for (const auto &r : rows)
+    {
+        std::string src = ChainSource("chain" + std::to_string(i) + ".pdf", r.links, r.loop);
+        for (const char *docopts : {"", "optimize=true", "optimize=true linearize=true"})
+        {
+            std::string out =
+                Path("chain" + std::to_string(i) + "-" + std::to_string(strlen(docopts)) + ".pdf");
+            ASSERT_EQ(wtest::PlaceOne(src, out, docopts, "", ""), "") << r.what << " " << docopts;
+            EXPECT_QPDF_OK(out) << r.what << " " << docopts;
+            if (strstr(docopts, "linearize") != nullptr)
+            {
+                EXPECT_EQ(ltest::LinearizationProblems(out), "") << r.what;
+            }
+            EXPECT_EQ(vtest::PdfToText(out).find("Chained") != std::string::npos, r.text)
                 << r.what << " " << docopts;
         }
         ++i;
