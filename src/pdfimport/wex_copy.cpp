@@ -481,17 +481,8 @@ void wex_copy_stream(pdc_output *out, wex_context *ctx)
     }
     else
     {
-        int64_t L = -1;
-        if (ctx->relen_active)
-            L = wex_recomputed_length(ctx, objid);
-        if (L < 0)
-        {
-            if (wex_dict_get(ctx, "Length") && wex_tok_type(ctx) == wex_t_integer)
-                L = wex_tok_int64(ctx);
-            wex_set_fileloc(ctx, &dict);
-        }
-        if (L < 0)
-            wex_error(ctx, 4360, NULL, NULL);
+        // the length the data are read with, checked against "endstream"
+        int64_t L = wex_stream_data_length(ctx);
         if (O && !A)
             L = L - L % 16 + 32;
         pdc_printf(out, "/Length %lld", (long long)L);

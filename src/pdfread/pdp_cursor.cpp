@@ -399,7 +399,8 @@ static void skip_value_fast(wex_context *ctx)
     wex_skip_token(ctx);
 }
 
-int64_t wex_skip_stream_data(wex_context *ctx, int objid)
+// The data length up to "endstream", -1 when the data end first.
+static int64_t scan_stream_data(wex_context *ctx, int objid)
 {
     static const char word[] = "endstream";
     wex_source *s = ctx->src;
@@ -414,7 +415,7 @@ int64_t wex_skip_stream_data(wex_context *ctx, int objid)
     {
         int c = wex_getc(s);
         if (c < 0)
-            wex_error(ctx, 4362, NULL, NULL);
+            return -1;
         ++count;
         if (c == '\n')
             last_lf = count;
@@ -442,6 +443,19 @@ int64_t wex_skip_stream_data(wex_context *ctx, int objid)
                       objid, (long long)len);
     }
     return len;
+}
+
+int64_t wex_skip_stream_data(wex_context *ctx, int objid)
+{
+    int64_t len = scan_stream_data(ctx, objid);
+    if (len < 0)
+        wex_error(ctx, 4362, NULL, NULL);
+    return len;
+}
+
+int64_t wex_measure_stream_data(wex_context *ctx, int objid)
+{
+    return scan_stream_data(ctx, objid);
 }
 
 int wex_at_array_end(wex_context *ctx)

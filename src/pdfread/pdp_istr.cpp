@@ -278,16 +278,12 @@ int wex_stream_decrypts(wex_context *ctx)
     return ctx->src->cd != NULL && stream_crypt_mode(ctx) == 2;
 }
 
-wex_istr *wex_istr_native(wex_context *ctx)
+// The data length of the stream whose dictionary is at the reader, and where the data start.
+// A /Length that does not end at "endstream" gives way to the measured length (strict mode:
+// 4312); the reader is left anywhere.
+static int64_t stream_extent(wex_context *ctx, int objid, int64_t *startp)
 {
     wex_source *s = ctx->src;
-    pdc_core *pdc = ctx->pdc;
-    if (s->type != wex_t_dict_open)
-        wex_token_error(ctx, wex_t_dict_open);
-    int objid = s->cur_objid;
-    int cmode = stream_crypt_mode(ctx);
-    if (cmode == 0)
-        wex_error(ctx, 4372, NULL, NULL);
     fileloc dict;
     wex_get_fileloc(ctx, &dict);
     int64_t length = -1;
@@ -315,6 +311,7 @@ wex_istr *wex_istr_native(wex_context *ctx)
     if (s->type != wex_t_stream || s->mode != 1)
         wex_token_error(ctx, wex_t_stream);
     int64_t start = wex_src_tell(s);
+    *startp = start;
     if (measure)
     {
         length = wex_skip_stream_data(ctx, -1);
@@ -327,15 +324,57 @@ wex_istr *wex_istr_native(wex_context *ctx)
             length = stated;
         wex_src_seek(s, start);
     }
-    if (length > s->file.filesize - start)
-        length = s->file.filesize - start > 0 ? s->file.filesize - start : 0;
-    if (ctx->strict)
+    int64_t room = s->file.filesize - start > 0 ? s->file.filesize - start : 0;
+    if (measure || ctx->relen_active)
+        return length < room ? length : room;
+    if (length <= room)
     {
         wex_src_seek(s, start + length);
-        if (wex_next_token(ctx) != wex_t_endstream)
-            wex_error(ctx, 4312, NULL, NULL);
+        int ends = wex_next_token(ctx) == wex_t_endstream;
         wex_src_seek(s, start);
+        if (ends)
+            return length;
     }
+    if (ctx->strict)
+        wex_error(ctx, 4312, NULL, NULL);
+    // a /Length too long copies what follows the stream, one too short loses data: the
+    // data end where "endstream" is, measured once per object
+    int64_t known = objid > 0 ? wex_recomputed_length(ctx, objid) : -1;
+    if (known < 0)
+    {
+        known = wex_measure_stream_data(ctx, objid);
+        wex_src_seek(s, start);
+        if (known >= 0)
+            pdc_warning(ctx->pdc, 4324, pdc_errprintf(ctx->pdc, "%d", objid), NULL, NULL, NULL);
+    }
+    if (known >= 0)
+        return known;
+    // no "endstream" at all: what the file holds of the stated length
+    return length < room ? length : room;
+}
+
+int64_t wex_stream_data_length(wex_context *ctx)
+{
+    fileloc dict;
+    wex_get_fileloc(ctx, &dict);
+    int64_t start = 0;
+    int64_t length = stream_extent(ctx, ctx->src->cur_objid, &start);
+    wex_set_fileloc(ctx, &dict);
+    return length;
+}
+
+wex_istr *wex_istr_native(wex_context *ctx)
+{
+    wex_source *s = ctx->src;
+    pdc_core *pdc = ctx->pdc;
+    if (s->type != wex_t_dict_open)
+        wex_token_error(ctx, wex_t_dict_open);
+    int objid = s->cur_objid;
+    int cmode = stream_crypt_mode(ctx);
+    if (cmode == 0)
+        wex_error(ctx, 4372, NULL, NULL);
+    int64_t start = 0;
+    int64_t length = stream_extent(ctx, objid, &start);
     if (cmode == 2 && s->file.attachments_only && s->file.access < 3)
         return NULL;
     wex_istr *volatile r = wex_istr_alloc(ctx, "wex_istr_native");

@@ -257,6 +257,8 @@ void wex_skip_array_rest(wex_context *ctx);
 void wex_skip_dict_rest(wex_context *ctx);
 // Skips stream data up to "endstream" and returns the data length (4362 without one).
 int64_t wex_skip_stream_data(wex_context *ctx, int objid);
+// The same, -1 in place of 4362 when the data end before "endstream".
+int64_t wex_measure_stream_data(wex_context *ctx, int objid);
 
 int wex_goto_array_elem(wex_context *ctx, int n);
 int wex_goto_dict_entry(wex_context *ctx, int n);
@@ -308,6 +310,10 @@ wex_istr *wex_istr_native(wex_context *ctx);
 // key (not a cross-reference stream, no Identity crypt filter, no clear-text metadata). The
 // reader stays at the dictionary. Raises 4354 and the like for a malformed /Filter.
 int wex_stream_decrypts(wex_context *ctx);
+// The number of raw data bytes wex_istr_native delivers for the stream whose dictionary is
+// current: /Length when it ends at "endstream", else the measured length (warning 4324). The
+// reader stays at the dictionary. Raises what wex_istr_native raises for the length.
+int64_t wex_stream_data_length(wex_context *ctx);
 // Up to n bytes; 0 at the end.
 int wex_istr_read(wex_istr *s, pdc_byte *buf, int n);
 void wex_istr_delete(wex_istr *s);

@@ -159,4 +159,55 @@ TEST_F(Hostile, ReferencesToReferencesAreFollowedAShortWay)
     }
 }
 
+// A page whose content stream states `length` (text of the data's own size with "exact").
+std::string LengthSource(const std::string &name, const std::string &length)
+{
+    const std::string content = "BT /F1 24 Tf 20 100 Td (Measured) Tj ET";
+    std::string len = length == "exact" ? std::to_string(content.size()) : length;
+    return wtest::WriteObjects(
+        name, "1.4",
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R "
+         "/Resources << /Font << /F1 6 0 R >> >> >>",
+         "<< /Length " + len + " >>\nstream\n" + content + "\nendstream",
+         "(source-tail-marker)", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+        "/Root 1 0 R");
+}
+
+TEST_F(Hostile, ContentWithAWrongLengthIsCopiedUpToEndstream)
+{
+    struct
+    {
+        const char *what, *length;
+    } rows[] = {
+        {"a length that is right", "exact"},
+        {"a length running into the next object", "120"},
+        {"a length that stops in the text", "12"},
+        {"a length of zero", "0"},
+    };
+    int i = 0;
+    for (const auto &r : rows)
+    {
+        std::string src = LengthSource("len" + std::to_string(i) + ".pdf", r.length);
+        for (const char *docopts : {"", "linearize=true"})
+        {
+            std::string out =
+                Path("len" + std::to_string(i) + "-" + std::to_string(strlen(docopts)) + ".pdf");
+            ASSERT_EQ(wtest::PlaceOne(src, out, docopts, "", ""), "") << r.what << " " << docopts;
+            EXPECT_QPDF_OK(out) << r.what << " " << docopts;
+            if (docopts[0] != 0)
+            {
+                EXPECT_EQ(ltest::LinearizationProblems(out), "") << r.what;
+            }
+            EXPECT_NE(vtest::PdfToText(out).find("Measured"), std::string::npos) << r.what;
+            EXPECT_EQ(vtest::ReadFile(out).find("source-tail"), std::string::npos)
+                << r.what << ": the source's own bytes after the stream";
+        }
+        // the strict import refuses the wrong length
+        std::string strict = wtest::PlaceOne(src, Path("len-strict.pdf"), "", "wexstrict=true", "");
+        EXPECT_EQ(strict.substr(0, 4), strcmp(r.length, "exact") == 0 ? "" : "4312") << r.what;
+        ++i;
+    }
+}
+
 } // namespace

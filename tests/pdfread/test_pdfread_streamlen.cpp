@@ -1,6 +1,8 @@
 // Stream data and where they end: a missing /Length measured up to "endstream", also after
-// data that end in part of the word, and the scan of a rebuilt table past such streams.
+// data that end in part of the word, the scan of a rebuilt table past such streams, and a
+// /Length that does not end at "endstream".
 #include "reader_test_util.h"
+#include "support/warning_log.h"
 
 namespace
 {
@@ -54,6 +56,65 @@ TEST_F(StreamEnd, DataEndingInPartOfTheKeywordEndAtTheKeyword)
         EXPECT_EQ(RawData(ctx, pdc, 3), r.want) << r.what << " (rebuilt)";
         ASSERT_EQ(wex_goto_object(ctx, 4), 1) << r.what;
         EXPECT_EQ(wex_tok_type(ctx), wex_t_stringv) << r.what << ": object 4 found by the scan";
+    }
+}
+
+TEST_F(StreamEnd, ALengthThatMissesEndstreamGivesWayToTheMeasuredOne)
+{
+    const std::string data = "0 0 m 10 10 l S";
+    struct
+    {
+        const char *what;
+        std::string length, tail;
+        bool strict_fails, warned;
+        std::string want;
+    } rows[] = {
+        {"exact", std::to_string(data.size()), "\nendstream", false, false, data},
+        {"ending at the line end", std::to_string(data.size() + 1), "\nendstream", false, false,
+         data + "\n"},
+        {"too long: would take the keyword and what follows", std::to_string(data.size() + 20),
+         "\nendstream", true, true, data},
+        {"too short: would lose the end", "5", "\nendstream", true, true, data},
+        {"beyond the file", "99999999", "\nendstream", true, true, data},
+        {"zero", "0", "\nendstream", true, true, data},
+        {"too short, and no endstream anywhere", "5", "\n", true, false, data.substr(0, 5)},
+    };
+    for (const auto &r : rows)
+    {
+        std::string obj3 = "<< /Length " + r.length + " >>\nstream\n" + data + r.tail;
+        std::string file = Classic({kCatalog, kPages, obj3, "(after)"}, "/Root 1 0 R");
+        for (int strict : {0, 1})
+        {
+            ASSERT_EQ(Open(file, wex_repair_none), 0) << r.what << ": " << Msg();
+            ctx->strict = strict;
+            vtest::WarningLogFile trace;
+            trace.Start(pdc);
+            std::string got = RawData(ctx, pdc, 3);
+            std::string again = RawData(ctx, pdc, 3);
+            pdc_set_logg_options(pdc, "disable");
+            pdc_tmlist_cleanup(pdc);
+            if (strict && r.strict_fails)
+            {
+                EXPECT_EQ(got, "error 4312") << r.what;
+                continue;
+            }
+            EXPECT_EQ(got, r.want) << r.what << (strict ? " (strict)" : "");
+            EXPECT_EQ(again, r.want) << r.what << ": read a second time";
+            std::string log = trace.Text();
+            size_t at = log.find("Stream object 3 has incorrect /Length");
+            EXPECT_EQ(at != std::string::npos, r.warned) << r.what << "\n" << log;
+            if (at != std::string::npos)
+            {
+                EXPECT_EQ(log.find("incorrect", at + 30), std::string::npos)
+                    << r.what << ": warned once";
+            }
+            // what the copier writes as /Length is what is read
+            wex_goto_object(ctx, 3);
+            int64_t len = -1;
+            EXPECT_EQ(VTEST_ERRNUM(pdc, len = wex_stream_data_length(ctx)), 0) << r.what;
+            EXPECT_EQ(len, (int64_t)r.want.size()) << r.what;
+            EXPECT_EQ(wex_tok_type(ctx), wex_t_dict_open) << r.what << ": the reader stays";
+        }
     }
 }
 
