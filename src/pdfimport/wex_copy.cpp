@@ -74,8 +74,9 @@ int64_t copy_dict_body(pdc_output *out, wex_context *ctx, int mode, int flags, i
     int l1 = 0, l2 = 0, l3 = 0;
     int64_t stated = -1, length = -1;
     int have_length = 0;
-    fileloc dparms;
+    fileloc dparms, lenloc;
     wex_fileloc_init(&dparms);
+    wex_fileloc_init(&lenloc);
     for (int i = 0; wex_tok_type(ctx) != wex_t_dict_close; ++i)
     {
         if (wex_tok_type(ctx) == wex_t_eod)
@@ -173,6 +174,12 @@ int64_t copy_dict_body(pdc_output *out, wex_context *ctx, int mode, int flags, i
                 else
                     pdc_printf(out, "/Length %lld", (long long)length);
             }
+            else if (flags & wex_cf_stream)
+            {
+                // a stream's own /Length replaces what this one reads as (null, say)
+                wex_get_fileloc(ctx, &lenloc);
+                wex_skip_object(ctx, NULL);
+            }
             else
             {
                 pdc_puts(out, "/Length");
@@ -241,6 +248,14 @@ int64_t copy_dict_body(pdc_output *out, wex_context *ctx, int mode, int flags, i
     {
         if (held_len)
             pdc_printf(out, "/Length %lld", (long long)length);
+        if (wex_fileloc_valid(&lenloc))
+        {
+            wex_get_fileloc(ctx, &after);
+            wex_set_fileloc(ctx, &lenloc);
+            pdc_puts(out, "/Length");
+            copy_value(out, ctx, mode, wex_cf_space, depth);
+            wex_set_fileloc(ctx, &after);
+        }
         return -1;
     }
     if (!have_length || length < 0)

@@ -210,4 +210,45 @@ TEST_F(Hostile, ContentWithAWrongLengthIsCopiedUpToEndstream)
     }
 }
 
+TEST_F(Hostile, ALengthThatReadsAsNullIsReplacedOnce)
+{
+    // the form's /Length refers to object 9, which the file does not hold
+    const std::string form = "BT /F1 24 Tf 20 100 Td (Measured) Tj ET";
+    std::string file = rtest::Classic(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R "
+         "/Resources << /XObject << /X1 6 0 R >> >> >>",
+         "<< /Length 6 >>\nstream\n/X1 Do\nendstream",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+         "<< /Type /XObject /Subtype /Form /BBox [0 0 300 200] /Resources << /Font << /F1 5 0 R "
+         ">> >> /Length 9 0 R >>\nstream\n" + form + "\nendstream"},
+        "/Root 1 0 R");
+    std::string rebuilt = file;
+    rebuilt.replace(rebuilt.rfind("startxref\n") + 10, 1, "9");
+    struct
+    {
+        const char *what;
+        std::string bytes;
+        const char *err;
+    } rows[] = {
+        {"the table rebuilt: the measured length, written once", rebuilt, ""},
+        {"the table intact: a length that is no integer", file, "4360"},
+    };
+    int i = 0;
+    for (const auto &r : rows)
+    {
+        std::string src = wtest::WriteBytes("nulllen" + std::to_string(i) + ".pdf", r.bytes);
+        std::string out = Path("nulllen-out" + std::to_string(i) + ".pdf");
+        std::string err = wtest::PlaceOne(src, out, "", "", "");
+        EXPECT_EQ(err.substr(0, 4), r.err) << r.what << ": " << err;
+        if (r.err[0] == 0)
+        {
+            EXPECT_QPDF_OK(out) << r.what;
+            EXPECT_NE(vtest::PdfToText(out).find("Measured"), std::string::npos) << r.what;
+            EXPECT_EQ(vtest::ReadFile(out).find("/Length null"), std::string::npos) << r.what;
+        }
+        ++i;
+    }
+}
+
 } // namespace
