@@ -278,6 +278,23 @@ int wex_stream_decrypts(wex_context *ctx)
     return ctx->src->cd != NULL && stream_crypt_mode(ctx) == 2;
 }
 
+// 1 when "endstream" follows the file position pos after white space at most. Reads a few
+// bytes, never a token: the bytes after a wrong length may be anything.
+static int endstream_at(wex_source *s, int64_t pos)
+{
+    static const char word[] = "endstream";
+    wex_src_seek(s, pos);
+    int c = wex_getc(s);
+    for (int white = 0; white < 64 && (c == ' ' || c == '\n' || c == '\r' || c == '\t' ||
+                                       c == '\f' || c == 0);
+         ++white)
+        c = wex_getc(s);
+    for (int i = 0; i < 9; ++i, c = wex_getc(s))
+        if (c != word[i])
+            return 0;
+    return 1;
+}
+
 // The data length of the stream whose dictionary is at the reader, and where the data start.
 // A /Length that does not end at "endstream" gives way to the measured length (strict mode:
 // 4312); the reader is left anywhere.
@@ -319,8 +336,7 @@ static int64_t stream_extent(wex_context *ctx, int objid, int64_t *startp)
     }
     if (stated >= 0 && stated != length && stated <= s->file.filesize - start)
     {
-        wex_src_seek(s, start + stated);
-        if (wex_next_token(ctx) == wex_t_endstream)
+        if (endstream_at(s, start + stated))
             length = stated;
         wex_src_seek(s, start);
     }
@@ -329,8 +345,7 @@ static int64_t stream_extent(wex_context *ctx, int objid, int64_t *startp)
         return length < room ? length : room;
     if (length <= room)
     {
-        wex_src_seek(s, start + length);
-        int ends = wex_next_token(ctx) == wex_t_endstream;
+        int ends = endstream_at(s, start + length);
         wex_src_seek(s, start);
         if (ends)
             return length;
@@ -338,14 +353,17 @@ static int64_t stream_extent(wex_context *ctx, int objid, int64_t *startp)
     if (ctx->strict)
         wex_error(ctx, 4312, NULL, NULL);
     // a /Length too long copies what follows the stream, one too short loses data: the
-    // data end where "endstream" is, measured once per object
-    int64_t known = objid > 0 ? wex_recomputed_length(ctx, objid) : -1;
-    if (known < 0)
+    // data end where "endstream" is, measured once per object (-2 marks a search that failed)
+    int cached = objid > 0 && ctx->xref != NULL && objid < wex_xref_count(ctx);
+    int64_t known = cached ? wex_recomputed_length(ctx, objid) : -1;
+    if (known == -1)
     {
         known = wex_measure_stream_data(ctx, objid);
         wex_src_seek(s, start);
         if (known >= 0)
             pdc_warning(ctx->pdc, 4324, pdc_errprintf(ctx->pdc, "%d", objid), NULL, NULL, NULL);
+        else if (cached)
+            wex_xref_entry_w(ctx, objid)->length = -2;
     }
     if (known >= 0)
         return known;
