@@ -260,11 +260,13 @@ int64_t copy_dict_body(pdc_output *out, wex_context *ctx, int mode, int flags, i
     }
     if (!have_length || length < 0)
     {
+        // the stream copier measures a length that is missing or reads as null itself
+        if (flags & wex_cf_stream)
+            return R >= 0 ? R : 0;
         if (R < 0)
             wex_error(ctx, 4360, NULL, NULL);
         length = R;
-        if (!(flags & wex_cf_stream))
-            pdc_printf(out, "/Length %lld", (long long)length);
+        pdc_printf(out, "/Length %lld", (long long)length);
     }
     return length;
 }

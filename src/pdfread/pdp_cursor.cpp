@@ -664,7 +664,7 @@ static const char *get_converted(wex_context *ctx, int wanted, int *len)
     if (follow)
     {
         wex_get_fileloc(ctx, &saved);
-        wex_goto_object(ctx, (int)s->ival);
+        follow_chain(ctx);
     }
     if (s->type != wanted)
     {
@@ -827,7 +827,7 @@ int wex_dict_get(wex_context *ctx, const char *key)
     if (!find_key(ctx, key))
         return 0;
     if (wex_next_token(ctx) == wex_t_ref)
-        wex_goto_object(ctx, (int)ctx->src->ival);
+        follow_chain(ctx);
     return ctx->src->type != wex_t_null;
 }
 

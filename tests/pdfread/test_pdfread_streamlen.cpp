@@ -118,4 +118,36 @@ TEST_F(StreamEnd, ALengthThatMissesEndstreamGivesWayToTheMeasuredOne)
     }
 }
 
+TEST_F(StreamEnd, ALengthBehindObjectsThatHoldOnlyAReference)
+{
+    struct
+    {
+        const char *what;
+        std::vector<std::string> links; // objects 5 on
+        std::string want;
+    } rows[] = {
+        {"one object between", {"6 0 R", "3"}, "abc"},
+        {"three objects between", {"6 0 R", "7 0 R", "8 0 R", "3"}, "abc"},
+        {"a loop reads as null: no /Length, the data measured", {"6 0 R", "5 0 R"}, "abc"},
+        {"an object referring to itself", {"5 0 R"}, "abc"},
+    };
+    for (const auto &r : rows)
+    {
+        std::vector<std::string> objs = {kCatalog, kPages,
+                                         "<< /Length 5 0 R >>\nstream\nabc\nendstream", "null"};
+        objs.insert(objs.end(), r.links.begin(), r.links.end());
+        ASSERT_EQ(Open(Classic(objs, "/Root 1 0 R"), wex_repair_none), 0) << r.what << ": " << Msg();
+        EXPECT_EQ(RawData(ctx, pdc, 3), r.want) << r.what;
+        wex_goto_object(ctx, 3);
+        int target = -1, v = -1;
+        ASSERT_EQ(wex_dict_find(ctx, "Length"), 1);
+        int type = wex_peek_ref(ctx, &target, &v);
+        bool loop = r.links.back() != "3";
+        EXPECT_EQ(type, loop ? wex_t_null : wex_t_integer) << r.what;
+        EXPECT_EQ(v, loop ? 0 : 3) << r.what;
+        EXPECT_EQ(target, loop ? 0 : 4 + (int)r.links.size()) << r.what;
+        EXPECT_EQ(wex_tok_type(ctx), wex_t_ref) << r.what << ": the reader stays at the reference";
+    }
+}
+
 } // namespace
