@@ -23,3 +23,4 @@ for f in "$tmp"/*.pdf; do
 done
 printf '\002%%PDF-1.4\nxref\n0 1\n0000000000 65535 f\r\ntrailer\n<< /Size 2147483647 /Root 1 0 R >>\nstartxref\n9\n%%%%EOF\n' > "$out/huge-size"
 printf '\001%%PDF-1.4\n33554427 0 obj\n<< /Type /Catalog /Pages 33554427 0 R >>\nendobj\ntrailer\n<< /Root 33554427 0 R >>\n' > "$out/huge-object-number"
+python3 "$here/make_stream_seeds.py" "$here/../fuzz/corpus"

@@ -366,7 +366,7 @@ def main():
             [base, p("enc-%s.pdf" % name)])
     run(["qpdf", "--encrypt", "user", "owner", "256", "--", "--object-streams=generate",
          p("xrefstream-prev.pdf"), p("enc-aes-256-objstm.pdf")])
-    # an AES stream whose /Length was set to 0: an empty stream, not a broken cipher text
+    # an AES stream whose /Length was set to 0: read up to endstream, not a broken cipher text
     data = bytearray(open(p("enc-aes-128.pdf"), "rb").read())
     at = data.find(b"/Length ", data.find(b"stream") - 200)
     end = at + 8

@@ -74,8 +74,9 @@ int64_t copy_dict_body(pdc_output *out, wex_context *ctx, int mode, int flags, i
     int l1 = 0, l2 = 0, l3 = 0;
     int64_t stated = -1, length = -1;
     int have_length = 0;
-    fileloc dparms;
+    fileloc dparms, lenloc;
     wex_fileloc_init(&dparms);
+    wex_fileloc_init(&lenloc);
     for (int i = 0; wex_tok_type(ctx) != wex_t_dict_close; ++i)
     {
         if (wex_tok_type(ctx) == wex_t_eod)
@@ -173,6 +174,12 @@ int64_t copy_dict_body(pdc_output *out, wex_context *ctx, int mode, int flags, i
                 else
                     pdc_printf(out, "/Length %lld", (long long)length);
             }
+            else if (flags & wex_cf_stream)
+            {
+                // a stream's own /Length replaces what this one reads as (null, say)
+                wex_get_fileloc(ctx, &lenloc);
+                wex_skip_object(ctx, NULL);
+            }
             else
             {
                 pdc_puts(out, "/Length");
@@ -241,15 +248,25 @@ int64_t copy_dict_body(pdc_output *out, wex_context *ctx, int mode, int flags, i
     {
         if (held_len)
             pdc_printf(out, "/Length %lld", (long long)length);
+        if (wex_fileloc_valid(&lenloc))
+        {
+            wex_get_fileloc(ctx, &after);
+            wex_set_fileloc(ctx, &lenloc);
+            pdc_puts(out, "/Length");
+            copy_value(out, ctx, mode, wex_cf_space, depth);
+            wex_set_fileloc(ctx, &after);
+        }
         return -1;
     }
     if (!have_length || length < 0)
     {
+        // the stream copier measures a length that is missing or reads as null itself
+        if (flags & wex_cf_stream)
+            return R >= 0 ? R : 0;
         if (R < 0)
             wex_error(ctx, 4360, NULL, NULL);
         length = R;
-        if (!(flags & wex_cf_stream))
-            pdc_printf(out, "/Length %lld", (long long)length);
+        pdc_printf(out, "/Length %lld", (long long)length);
     }
     return length;
 }
@@ -307,13 +324,15 @@ void copy_value(pdc_output *out, wex_context *ctx, int mode, int flags, int dept
     {
         if (flags & wex_cf_space)
             pdc_putc(out, ' ');
-        int v = 0;
-        if (wex_try_get_int(ctx, &v))
-        {
+        // an integer in an object of its own is written as the integer; a reference to an
+        // object holding only a reference, as the reference to the end of that chain
+        int v = 0, target = 0;
+        if (wex_peek_ref(ctx, &target, &v) == wex_t_integer)
             pdc_printf(out, "%d", v);
-            return;
-        }
-        wex_copy_reference(out, ctx, (int)wex_tok_int64(ctx), wex_tok_refgen(ctx), mode);
+        else if (mode == wex_num_source)
+            wex_copy_reference(out, ctx, (int)wex_tok_int64(ctx), wex_tok_refgen(ctx), mode);
+        else
+            wex_copy_reference(out, ctx, target, 0, mode);
         break;
     }
     default:
@@ -467,7 +486,8 @@ void plan_stream_copy(pdc_output *out, wex_context *ctx, stream_plan *sp)
     int objid = wex_cur_objid(ctx);
     int code = sf->cryptcode;
     int decrypts = wex_src_decrypts(ctx);
-    sp->A = decrypts && (code == 4 || code == 9 || code == 11) && !sf->attachments_only;
+    sp->A = decrypts && (code == 4 || code == 9 || code == 11) && !sf->attachments_only &&
+            wex_stream_decrypts(ctx);
     sp->O = pdc_output_crypt_is_aes(out);
     // the metadata of a document that keeps it readable stays unencrypted in the copy too
     sp->plain = decrypts && sf->plain_metadata && objid > 0 && objid == sf->metadata;
@@ -476,18 +496,19 @@ void plan_stream_copy(pdc_output *out, wex_context *ctx, stream_plan *sp)
     sp->L = -1;
     if (sp->A && !sp->O)
         return;
-    fileloc dict;
-    wex_get_fileloc(ctx, &dict);
-    if (ctx->relen_active)
-        sp->L = wex_recomputed_length(ctx, objid);
-    if (sp->L < 0)
+    // without a rebuilt table the copy needs a usable /Length of its own; the data are
+    // then read with the length checked against "endstream"
+    if (!ctx->relen_active)
     {
-        if (wex_dict_get(ctx, "Length") && wex_tok_type(ctx) == wex_t_integer)
-            sp->L = wex_tok_int64(ctx);
+        fileloc dict;
+        wex_get_fileloc(ctx, &dict);
+        int ok = wex_dict_get(ctx, "Length") && wex_tok_type(ctx) == wex_t_integer &&
+                 wex_tok_int64(ctx) >= 0;
         wex_set_fileloc(ctx, &dict);
+        if (!ok)
+            wex_error(ctx, 4360, NULL, NULL);
     }
-    if (sp->L < 0)
-        wex_error(ctx, 4360, NULL, NULL);
+    sp->L = wex_stream_data_length(ctx);
 }
 
 } // namespace

@@ -440,6 +440,12 @@ void scan_resources(opt_state *st, int depth)
         wex_format_error(ctx, "wex_optimize", 3);
     fileloc after;
     wex_deref(ctx, &after);
+    // a chain of references that ends in a loop reads as null: no resources
+    if (wex_tok_type(ctx) == wex_t_null)
+    {
+        wex_set_fileloc(ctx, &after);
+        return;
+    }
     wex_dict_enter(ctx);
     while (wex_dict_more(ctx))
     {
@@ -457,6 +463,11 @@ void scan_resources(opt_state *st, int depth)
         }
         fileloc next;
         wex_deref(ctx, &next);
+        if (wex_tok_type(ctx) == wex_t_null)
+        {
+            wex_set_fileloc(ctx, &next);
+            continue;
+        }
         wex_dict_enter(ctx);
         while (wex_dict_more(ctx))
         {

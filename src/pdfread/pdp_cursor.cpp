@@ -307,6 +307,37 @@ void wex_skip_dict_rest(wex_context *ctx)
     skip_rest(ctx, wex_t_dict_open, wex_t_dict_close);
 }
 
+// Goes to the object the reference at the reader names and on while that object holds
+// nothing but another reference; a chain longer than this, or a loop, reads as null.
+static void follow_chain(wex_context *ctx)
+{
+    wex_source *s = ctx->src;
+    for (int hops = 0; s->type == wex_t_ref; ++hops)
+    {
+        int n = (int)s->ival;
+        if (hops == WEX_MAX_CHAIN)
+        {
+            make_null(s, n);
+            return;
+        }
+        wex_goto_object(ctx, n);
+    }
+}
+
+int wex_peek_ref(wex_context *ctx, int *target, int *ival)
+{
+    wex_source *s = ctx->src;
+    fileloc saved;
+    wex_get_fileloc(ctx, &saved);
+    follow_chain(ctx);
+    int t = s->type;
+    *target = t == wex_t_null ? 0 : s->cur_objid;
+    if (ival != NULL)
+        *ival = t == wex_t_integer ? wex_tok_int(ctx) : 0;
+    wex_set_fileloc(ctx, &saved);
+    return t;
+}
+
 void wex_deref(wex_context *ctx, fileloc *after)
 {
     wex_source *s = ctx->src;
@@ -321,8 +352,7 @@ void wex_deref(wex_context *ctx, fileloc *after)
         wex_get_fileloc(ctx, after);
         wex_set_fileloc(ctx, &p);
     }
-    if (s->type == wex_t_ref)
-        wex_goto_object(ctx, (int)s->ival);
+    follow_chain(ctx);
 }
 
 void wex_skip_object(wex_context *ctx, fileloc *where)
@@ -369,44 +399,32 @@ static void skip_value_fast(wex_context *ctx)
     wex_skip_token(ctx);
 }
 
-int64_t wex_skip_stream_data(wex_context *ctx, int objid)
+// The data length up to "endstream", -1 when the data end first.
+static int64_t scan_stream_data(wex_context *ctx, int objid)
 {
     static const char word[] = "endstream";
     wex_source *s = ctx->src;
     int64_t count = 0, last_lf = -1, last_cr = -1;
     pdc_logg_cond(ctx->pdc, 5, trc_wex, "  skipping stream at offset=%lld (0x%08llX)\n",
                   (long long)s->offset, (unsigned long long)s->offset);
+    // matched prefix length of the word; on a mismatch the longest matched suffix that is
+    // also a prefix is tried next, so "endstrendstream" ends at its second "endstream"
+    static constexpr int fallback[9] = {0, 0, 0, 0, 0, 0, 0, 1, 0};
     int m = 0;
-    for (;;)
+    while (m < 9)
     {
         int c = wex_getc(s);
         if (c < 0)
-            wex_error(ctx, 4362, NULL, NULL);
+            return -1;
         ++count;
         if (c == '\n')
             last_lf = count;
         else if (c == '\r')
             last_cr = count;
-        for (;;)
-        {
-            if (c == word[m])
-            {
-                if (++m == 9)
-                    break;
-                c = -2;
-            }
-            else if (m > 0)
-            {
-                // after "endstre" a breaking 'e' may begin a new match
-                m = (m == 7 && c == 'e') ? 1 : 0;
-                if (m == 0)
-                    continue;
-                c = -2;
-            }
-            break;
-        }
-        if (m == 9)
-            break;
+        while (m > 0 && c != word[m])
+            m = fallback[m];
+        if (c == word[m])
+            ++m;
     }
     int64_t len = count - 9;
     if (len > 0 && last_lf == len)
@@ -425,6 +443,19 @@ int64_t wex_skip_stream_data(wex_context *ctx, int objid)
                       objid, (long long)len);
     }
     return len;
+}
+
+int64_t wex_skip_stream_data(wex_context *ctx, int objid)
+{
+    int64_t len = scan_stream_data(ctx, objid);
+    if (len < 0)
+        wex_error(ctx, 4362, NULL, NULL);
+    return len;
+}
+
+int64_t wex_measure_stream_data(wex_context *ctx, int objid)
+{
+    return scan_stream_data(ctx, objid);
 }
 
 int wex_at_array_end(wex_context *ctx)
@@ -457,7 +488,7 @@ int wex_at_array_end(wex_context *ctx)
 static int follow_typed(wex_context *ctx, int t1, int t2, fileloc *saved)
 {
     wex_get_fileloc(ctx, saved);
-    wex_goto_object(ctx, (int)ctx->src->ival);
+    follow_chain(ctx);
     int t = ctx->src->type;
     return t == t1 || t == t2;
 }
@@ -633,7 +664,7 @@ static const char *get_converted(wex_context *ctx, int wanted, int *len)
     if (follow)
     {
         wex_get_fileloc(ctx, &saved);
-        wex_goto_object(ctx, (int)s->ival);
+        follow_chain(ctx);
     }
     if (s->type != wanted)
     {
@@ -796,7 +827,7 @@ int wex_dict_get(wex_context *ctx, const char *key)
     if (!find_key(ctx, key))
         return 0;
     if (wex_next_token(ctx) == wex_t_ref)
-        wex_goto_object(ctx, (int)ctx->src->ival);
+        follow_chain(ctx);
     return ctx->src->type != wex_t_null;
 }
 

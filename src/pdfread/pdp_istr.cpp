@@ -193,6 +193,12 @@ static void native_close(wex_istr *s)
     }
 }
 
+// Handlers of revision 4 and later, whose crypt filters know /EncryptMetadata.
+static int is_crypt_filter_handler(int cryptcode)
+{
+    return cryptcode == 3 || cryptcode == 4 || cryptcode == 9 || cryptcode == 11;
+}
+
 // 0 an unknown crypt filter, 1 no decryption, 2 the document key.
 static int stream_crypt_mode(wex_context *ctx)
 {
@@ -201,7 +207,15 @@ static int stream_crypt_mode(wex_context *ctx)
     fileloc dict;
     wex_get_fileloc(ctx, &dict);
     int result = docmode;
-    if (wex_dict_get(ctx, "Type") && s->type == wex_t_name && strcmp(wex_tok_string(ctx), "XRef") == 0)
+    int xref = 0, cleartext = 0;
+    if (wex_dict_get(ctx, "Type") && s->type == wex_t_name)
+    {
+        xref = strcmp(wex_tok_string(ctx), "XRef") == 0;
+        // /EncryptMetadata false of a crypt-filter handler leaves metadata streams in clear text
+        cleartext = s->file.plain_metadata && is_crypt_filter_handler(s->file.cryptcode) &&
+                    strcmp(wex_tok_string(ctx), "Metadata") == 0;
+    }
+    if (xref)
         result = 1;
     else
     {
@@ -221,6 +235,8 @@ static int stream_crypt_mode(wex_context *ctx)
             else
                 wex_unexpected_token(ctx);
         }
+        if (!crypt && cleartext)
+            result = 1;
         if (crypt)
         {
             wex_set_fileloc(ctx, &dict);
@@ -257,16 +273,34 @@ static int stream_crypt_mode(wex_context *ctx)
     return result;
 }
 
-wex_istr *wex_istr_native(wex_context *ctx)
+int wex_stream_decrypts(wex_context *ctx)
+{
+    return ctx->src->cd != NULL && stream_crypt_mode(ctx) == 2;
+}
+
+// 1 when "endstream" follows the file position pos after white space at most. Reads a few
+// bytes, never a token: the bytes after a wrong length may be anything.
+static int endstream_at(wex_source *s, int64_t pos)
+{
+    static const char word[] = "endstream";
+    wex_src_seek(s, pos);
+    int c = wex_getc(s);
+    for (int white = 0; white < 64 && (c == ' ' || c == '\n' || c == '\r' || c == '\t' ||
+                                       c == '\f' || c == 0);
+         ++white)
+        c = wex_getc(s);
+    for (int i = 0; i < 9; ++i, c = wex_getc(s))
+        if (c != word[i])
+            return 0;
+    return 1;
+}
+
+// The data length of the stream whose dictionary is at the reader, and where the data start.
+// A /Length that does not end at "endstream" gives way to the measured length (strict mode:
+// 4312); the reader is left anywhere.
+static int64_t stream_extent(wex_context *ctx, int objid, int64_t *startp)
 {
     wex_source *s = ctx->src;
-    pdc_core *pdc = ctx->pdc;
-    if (s->type != wex_t_dict_open)
-        wex_token_error(ctx, wex_t_dict_open);
-    int objid = s->cur_objid;
-    int cmode = stream_crypt_mode(ctx);
-    if (cmode == 0)
-        wex_error(ctx, 4372, NULL, NULL);
     fileloc dict;
     wex_get_fileloc(ctx, &dict);
     int64_t length = -1;
@@ -294,6 +328,7 @@ wex_istr *wex_istr_native(wex_context *ctx)
     if (s->type != wex_t_stream || s->mode != 1)
         wex_token_error(ctx, wex_t_stream);
     int64_t start = wex_src_tell(s);
+    *startp = start;
     if (measure)
     {
         length = wex_skip_stream_data(ctx, -1);
@@ -301,20 +336,63 @@ wex_istr *wex_istr_native(wex_context *ctx)
     }
     if (stated >= 0 && stated != length && stated <= s->file.filesize - start)
     {
-        wex_src_seek(s, start + stated);
-        if (wex_next_token(ctx) == wex_t_endstream)
+        if (endstream_at(s, start + stated))
             length = stated;
         wex_src_seek(s, start);
     }
-    if (length > s->file.filesize - start)
-        length = s->file.filesize - start > 0 ? s->file.filesize - start : 0;
-    if (ctx->strict)
+    int64_t room = s->file.filesize - start > 0 ? s->file.filesize - start : 0;
+    if (measure || ctx->relen_active)
+        return length < room ? length : room;
+    if (length <= room)
     {
-        wex_src_seek(s, start + length);
-        if (wex_next_token(ctx) != wex_t_endstream)
-            wex_error(ctx, 4312, NULL, NULL);
+        int ends = endstream_at(s, start + length);
         wex_src_seek(s, start);
+        if (ends)
+            return length;
     }
+    if (ctx->strict)
+        wex_error(ctx, 4312, NULL, NULL);
+    // a /Length too long copies what follows the stream, one too short loses data: the
+    // data end where "endstream" is, measured once per object (-2 marks a search that failed)
+    int cached = objid > 0 && ctx->xref != NULL && objid < wex_xref_count(ctx);
+    int64_t known = cached ? wex_recomputed_length(ctx, objid) : -1;
+    if (known == -1)
+    {
+        known = wex_measure_stream_data(ctx, objid);
+        wex_src_seek(s, start);
+        if (known >= 0)
+            pdc_warning(ctx->pdc, 4324, pdc_errprintf(ctx->pdc, "%d", objid), NULL, NULL, NULL);
+        else if (cached)
+            wex_xref_entry_w(ctx, objid)->length = -2;
+    }
+    if (known >= 0)
+        return known;
+    // no "endstream" at all: what the file holds of the stated length
+    return length < room ? length : room;
+}
+
+int64_t wex_stream_data_length(wex_context *ctx)
+{
+    fileloc dict;
+    wex_get_fileloc(ctx, &dict);
+    int64_t start = 0;
+    int64_t length = stream_extent(ctx, ctx->src->cur_objid, &start);
+    wex_set_fileloc(ctx, &dict);
+    return length;
+}
+
+wex_istr *wex_istr_native(wex_context *ctx)
+{
+    wex_source *s = ctx->src;
+    pdc_core *pdc = ctx->pdc;
+    if (s->type != wex_t_dict_open)
+        wex_token_error(ctx, wex_t_dict_open);
+    int objid = s->cur_objid;
+    int cmode = stream_crypt_mode(ctx);
+    if (cmode == 0)
+        wex_error(ctx, 4372, NULL, NULL);
+    int64_t start = 0;
+    int64_t length = stream_extent(ctx, objid, &start);
     if (cmode == 2 && s->file.attachments_only && s->file.access < 3)
         return NULL;
     wex_istr *volatile r = wex_istr_alloc(ctx, "wex_istr_native");

@@ -177,7 +177,7 @@ struct wex_xref_entry
     void *data;
     int32_t outid; // output object number once copied, 0 before
     int32_t qnext; // link of the copy stack
-    int64_t length; // stream data length measured by a rebuild, -1 for none
+    int64_t length; // stream data length measured (rebuild, wrong /Length), -1 none, -2 not found
 };
 
 struct wex_xref

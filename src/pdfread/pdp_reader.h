@@ -224,6 +224,8 @@ void wex_get_rect(wex_context *ctx, pdc_rectangle *r);
 void wex_get_matrix(wex_context *ctx, pdc_matrix *m);
 
 int wex_goto_object(wex_context *ctx, int n);
+// Objects holding nothing but a reference that a reference is followed through.
+#define WEX_MAX_CHAIN 32
 void wex_goto_trailer(wex_context *ctx);
 int wex_goto_root(wex_context *ctx);
 int wex_goto_encrypt(wex_context *ctx);
@@ -239,7 +241,14 @@ void wex_set_fileloc(wex_context *ctx, const fileloc *loc);
 // be NULL). Does not raise.
 void wex_fileloc_trace(wex_context *ctx, const fileloc *loc, const char *prefix, const char *suffix);
 int wex_fileloc_compare(const fileloc *a, const fileloc *b);
+// At a reference: goes to the value it names, following objects that hold nothing but a
+// reference up to WEX_MAX_CHAIN of them (a longer chain or a loop reads as null). With
+// `after`, the position after the reference is stored there first.
 void wex_deref(wex_context *ctx, fileloc *after);
+// At a reference: the token type of the value at the end of its chain, the object holding
+// that value in *target (0 when the chain ends in null) and, for an integer, the integer in
+// *ival (may be null). The reader does not move.
+int wex_peek_ref(wex_context *ctx, int *target, int *ival);
 
 int wex_at_array_end(wex_context *ctx);
 void wex_skip_object(wex_context *ctx, fileloc *where);
@@ -248,6 +257,8 @@ void wex_skip_array_rest(wex_context *ctx);
 void wex_skip_dict_rest(wex_context *ctx);
 // Skips stream data up to "endstream" and returns the data length (4362 without one).
 int64_t wex_skip_stream_data(wex_context *ctx, int objid);
+// The same, -1 in place of 4362 when the data end before "endstream".
+int64_t wex_measure_stream_data(wex_context *ctx, int objid);
 
 int wex_goto_array_elem(wex_context *ctx, int n);
 int wex_goto_dict_entry(wex_context *ctx, int n);
@@ -298,6 +309,14 @@ void wex_src_redir_enable(wex_context *ctx);
 wex_istr *wex_istr_open(wex_context *ctx, int flags);
 // The raw (decrypted) data of the stream object at the current value.
 wex_istr *wex_istr_native(wex_context *ctx);
+// 1 when the data of the stream whose dictionary is current are decrypted with the document
+// key (not a cross-reference stream, no Identity crypt filter, no clear-text metadata). The
+// reader stays at the dictionary. Raises 4354 and the like for a malformed /Filter.
+int wex_stream_decrypts(wex_context *ctx);
+// The number of raw data bytes wex_istr_native delivers for the stream whose dictionary is
+// current: /Length when it ends at "endstream", else the measured length (warning 4324). The
+// reader stays at the dictionary. Raises what wex_istr_native raises for the length.
+int64_t wex_stream_data_length(wex_context *ctx);
 // Up to n bytes; 0 at the end.
 int wex_istr_read(wex_istr *s, pdc_byte *buf, int n);
 void wex_istr_delete(wex_istr *s);

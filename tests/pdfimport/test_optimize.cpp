@@ -94,6 +94,23 @@ TEST_F(Optimizer, EqualObjectsMergeIntoTheFirstAndDifferentOnesNever)
     EXPECT_EQ(ctx->streamlen[17], 1);
 }
 
+TEST_F(Optimizer, ResourcesReachedThroughReferencesToReferences)
+{
+    // /Resources and a font category behind objects that hold only a reference; 9 loops
+    ASSERT_EQ(Open(Classic({"<< /Type /Catalog /Pages 2 0 R >>",
+                            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 9 9] /Resources 4 0 R >>",
+                            "5 0 R", "<< /Font 6 0 R /XObject 9 0 R >>", "7 0 R",
+                            "<< /F1 8 0 R /F2 10 0 R >>",
+                            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", "9 0 R",
+                            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+                           "/Root 1 0 R")),
+              0);
+    ASSERT_EQ(VTEST_ERRNUM(pdc, wex_optimize(ctx, 6, 0)), 0) << Msg();
+    wex_goto_object(ctx, 10);
+    EXPECT_EQ(wex_cur_objid(ctx), 8) << "equal fonts found through the chains";
+}
+
 TEST_F(Optimizer, DigestsAreStableAndLeaveTheCopyQueueAlone)
 {
     ASSERT_EQ(Open(Classic({"<< /Type /Catalog /Pages 2 0 R >>",

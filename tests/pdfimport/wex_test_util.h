@@ -93,11 +93,12 @@ inline std::string Metadata(const std::string &pre, const std::string &ns, const
 
 // Places page 1 of `src` at the origin of a page of `w` x `h` in a new document at `out`,
 // opened with `pageopts` (and what `prepare` returns) and placed with `fitopts`; "" when
-// it worked, else "errnum message".
+// it worked, else "errnum message". The source is opened with `openopts`.
 inline std::string PlaceOne(const std::string &src, const std::string &out,
                             const std::string &docopts, const std::string &pageopts,
                             const std::string &fitopts, double w = 300, double h = 200,
-                            const std::function<std::string(PDF *)> &prepare = nullptr)
+                            const std::function<std::string(PDF *)> &prepare = nullptr,
+                            const std::string &openopts = "")
 {
     PDF *p = PDF_new();
     std::string err;
@@ -109,7 +110,7 @@ inline std::string PlaceOne(const std::string &src, const std::string &out,
         PDF_set_option(p, "compress=0");
         if (prepare)
             opts += " " + prepare(p);
-        int doc = PDF_open_wex_document(p, src.c_str(), 0, "");
+        int doc = PDF_open_wex_document(p, src.c_str(), 0, openopts.c_str());
         PDF_begin_page_ext(p, w, h, "");
         int pg = PDF_open_wex_page(p, doc, 1, opts.c_str());
         PDF_fit_wex_page(p, pg, 50, 50, fitopts.c_str());

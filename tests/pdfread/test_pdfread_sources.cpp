@@ -162,9 +162,10 @@ TEST(ReaderSources, PasswordsAndEmptyEncryptedStreams)
         << out;
     EXPECT_EQ(Dump(Fixture("enc-rc4-40.pdf"), "", &out), 1) << "no password given";
     EXPECT_NE(out.find("error 3204"), std::string::npos) << out;
-    // an AES stream of /Length 0 reads as empty
+    // an AES stream whose /Length 0 does not end at "endstream" is read up to the keyword
+    // and decrypted, not a broken cipher text (its content: "BT /F1 ...")
     ASSERT_EQ(Dump(Fixture("aes-length-0.pdf"), "--password user", &out), 0) << out;
-    EXPECT_NE(out.find("\"data\":\"\""), std::string::npos) << out;
+    EXPECT_NE(out.find("\"data\":\"4254202f4631"), std::string::npos) << out;
 }
 
 // Damaged files: opened by the repair, every object as qpdf recovers it.

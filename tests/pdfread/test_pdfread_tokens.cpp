@@ -442,7 +442,7 @@ TEST_F(ReaderText, CallbackSourcesBeyond2GiB)
 
 TEST_F(ReaderText, PushBackSkipAndSizeEstimate)
 {
-    std::string body = "<< /Filter /ASCIIHexDecode /Length 41 >>\nstream\n"
+    std::string body = "<< /Filter /ASCIIHexDecode /Length 39 >>\nstream\n"
                        "30313233343536373839616263646566676869>\nendstream";
     ASSERT_EQ(Open(Classic({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>",
                             body},
@@ -452,7 +452,7 @@ TEST_F(ReaderText, PushBackSkipAndSizeEstimate)
     wex_goto_object(ctx, 3);
     wex_istr *s = wex_istr_open(ctx, 0);
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(wex_istr_estimate_size(s), 20u) << "41 raw bytes at half their size";
+    EXPECT_EQ(wex_istr_estimate_size(s), 19u) << "39 raw bytes at half their size";
     pdc_byte buf[8];
     ASSERT_EQ(wex_istr_read(s, buf, 3), 3);
     wex_istr_unget(s, (const pdc_byte *)"xy", 2);
