@@ -2,11 +2,8 @@
 // keeps the pixels and drops what the file carries besides them; passthrough=true copies the
 // file's own data. An image whose coefficients would not fit the transcoder's memory passes
 // through. Checked by qpdf, pdfimages, djpeg and poppler's rendering.
+#include "cmyk_jpeg.h"
 #include "image_test_util.h"
-
-#include <stdio.h>
-
-#include <jpeglib.h>
 
 namespace vtest
 {
@@ -16,38 +13,6 @@ namespace
 std::string Fixture(const char *name)
 {
     return std::string(VELLOX_FIXTURES) + "/image/" + name;
-}
-
-// A CMYK JPEG written by libjpeg with its Adobe segment and an APP1 segment of its own,
-// stored inverted as Photoshop does: the left half full cyan, the right half no ink.
-bool WriteCmykJpeg(const std::string &path, int w, int h)
-{
-    FILE *fp = fopen(path.c_str(), "wb");
-    if (fp == nullptr)
-        return false;
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    jpeg_stdio_dest(&c, fp);
-    c.image_width = static_cast<JDIMENSION>(w);
-    c.image_height = static_cast<JDIMENSION>(h);
-    c.input_components = 4;
-    c.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 20, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    static const char app1[] = "vellox test segment";
-    jpeg_write_marker(&c, JPEG_APP0 + 1, reinterpret_cast<const JOCTET *>(app1), sizeof app1);
-    std::vector<JSAMPLE> row(static_cast<size_t>(w) * 4, 255);
-    for (int x = 0; x < w / 2; ++x)
-        row[static_cast<size_t>(x) * 4] = 0;
-    JSAMPROW rows[1] = {row.data()};
-    while (c.next_scanline < c.image_height)
-        jpeg_write_scanlines(&c, rows, 1);
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    return fclose(fp) == 0;
 }
 
 struct JpegDefault : ImageTest
@@ -155,7 +120,14 @@ TEST_F(JpegDefault, LargeCmykPassesThrough)
     {
         std::string name = std::to_string(r.w) + "x" + std::to_string(r.h);
         std::string jpg = Path("cmyk-" + name + ".jpg");
-        ASSERT_TRUE(WriteCmykJpeg(jpg, r.w, r.h));
+        // stored inverted as Photoshop does: the left half full cyan, the right half no ink
+        ASSERT_TRUE(WriteCmykJpeg(jpg, r.w, r.h, 20, [&](int, unsigned char *row) {
+            for (int x = 0; x < r.w; ++x)
+            {
+                row[4 * x] = x < r.w / 2 ? 0 : 255;
+                row[4 * x + 1] = row[4 * x + 2] = row[4 * x + 3] = 255;
+            }
+        }));
         std::string pdf = Page("cmyk-" + name, jpg, "");
         std::string d = ImageDicts(pdf).at(0);
         EXPECT_NE(d.find("/Width " + std::to_string(r.w) + "/Height " + std::to_string(r.h)),
