@@ -26,6 +26,8 @@ static_assert(std::is_trivially_destructible_v<pdf_jpeg_segment>);
 // How far the type check looks for the start of image, and where it may lie at most.
 #define JPEG_SOI_SCAN 1024
 #define JPEG_SOI_MAX 768
+// Coefficients any file may make the transcoder hold, whatever its size.
+#define JPEG_SMALL_COEFFICIENTS ((size_t) 16 * 1024 * 1024)
 
 namespace
 {
@@ -489,6 +491,17 @@ size_t coefficient_bytes(const jpeg_scan *s)
     return total;
 }
 
+// The coefficients a file of `size` bytes may make libjpeg hold. Baseline data spend at
+// least two bits on a block of 128 bytes of coefficients: a file that claims many more blocks
+// than that is truncated, or progressive with scans left out, and would take memory out of
+// proportion to its size.
+size_t coefficient_limit(pdc_off_t size)
+{
+    size_t bound = size > 0 ? static_cast<size_t>(size) : 0;
+    bound = bound > PDF_JPEG_TRANS_COEFFICIENTS / 1024 ? PDF_JPEG_TRANS_COEFFICIENTS : bound * 1024;
+    return bound > JPEG_SMALL_COEFFICIENTS ? bound : JPEG_SMALL_COEFFICIENTS;
+}
+
 // The colour space of the record from its components, the embedded profile and Exif;
 // 0 with the error recorded.
 int set_colorspace(jpeg_scan *s)
@@ -685,14 +698,14 @@ int pdf_process_JPEG_data(PDF *p, int handle)
         pdc_logg_cond(pdc, 5, trc_image, "\ttranscoding image because of 4 components\n");
     }
     bool transcode = img->passthrough == 0;
-    if (transcode && coefficient_bytes(s) > PDF_JPEG_TRANS_COEFFICIENTS)
+    size_t coef = coefficient_bytes(s);
+    if (transcode && coef > coefficient_limit(s->size))
     {
-        // libjpeg holds every coefficient of the image: one too large for that memory
-        // passes through as it stands, with the same Decode array
+        // libjpeg holds every coefficient of the image: one too large for that memory, or
+        // for its file, passes through as it stands, with the same Decode array
         transcode = false;
         pdc_logg_cond(pdc, 5, trc_image,
-                      "\ttranscoding needs %zu bytes of coefficients; passed through\n",
-                      coefficient_bytes(s));
+                      "\ttranscoding needs %zu bytes of coefficients; passed through\n", coef);
     }
     if (img->infomode)
         return handle;

@@ -1,5 +1,6 @@
-// JPEG images: the stream is the file's own data from SOI on, less the segments jpegoptimize
-// drops; size, resolution, orientation and colour come from the segments. Checked by qpdf,
+// JPEG images: passed through, the stream is the file's own data from SOI on, less the
+// segments jpegoptimize drops; transcoded (the default), the file's coefficients; size,
+// resolution, orientation and colour come from the segments. Checked by qpdf,
 // pdfimages (which extracts the DCT stream as it stands), poppler's rendering and djpeg.
 #include "image_test_util.h"
 

@@ -153,5 +153,20 @@ TEST_F(JpegDefault, LargeCmykPassesThrough)
     }
 }
 
+// A file that claims far more blocks than its data can hold (a 32 x 16 picture whose frame
+// header says 2000 x 2000, 24 MB of coefficients from 803 bytes) passes through instead of
+// making libjpeg take memory out of proportion to the file.
+TEST_F(JpegDefault, SparseFilePassesThrough)
+{
+    std::string d = ReadFile(Fixture("rgb-32x16.jpg"));
+    ASSERT_EQ(d.substr(158, 2), "\xff\xc0");
+    d[163] = d[165] = 0x07;
+    d[164] = d[166] = static_cast<char>(0xD0);
+    std::string f = DataFile("claims-2000x2000.jpg", d);
+    std::string dflt = Page("sparse", f, ""), pass = Page("sparse-pass", f, "passthrough=true");
+    EXPECT_EQ(Extracted(dflt), Extracted(pass));
+    EXPECT_NE(ImageDicts(dflt).at(0).find("/Width 2000/Height 2000"), std::string::npos);
+}
+
 } // namespace
 } // namespace vtest
