@@ -15,9 +15,10 @@ inline size_t BenchDropOutput(PDF *, void *, size_t size)
     return size;
 }
 
-// `pages` pages, each with `loads` loads of the file, placed by `fitopts` and closed again.
+// `pages` pages, each with `loads` loads of the file with `loadopts`, placed by `fitopts` and
+// closed again.
 inline void BenchImageLoads(benchmark::State &state, const char *type, const std::string &path,
-                            int pages, int loads, const char *fitopts)
+                            int pages, int loads, const char *fitopts, const char *loadopts = "")
 {
     long long peak = 0;
     for (auto _ : state)
@@ -31,7 +32,7 @@ inline void BenchImageLoads(benchmark::State &state, const char *type, const std
             PDF_begin_page_ext(p, 595, 842, "");
             for (int i = 0; i < loads && !failed; ++i)
             {
-                int im = PDF_load_image(p, type, path.c_str(), 0, "");
+                int im = PDF_load_image(p, type, path.c_str(), 0, loadopts);
                 if (im == -1)
                 {
                     state.SkipWithError(PDF_get_errmsg(p));

@@ -26,6 +26,8 @@ static_assert(std::is_trivially_destructible_v<pdf_jpeg_segment>);
 // How far the type check looks for the start of image, and where it may lie at most.
 #define JPEG_SOI_SCAN 1024
 #define JPEG_SOI_MAX 768
+// Coefficients any file may make the transcoder hold, whatever its size.
+#define JPEG_SMALL_COEFFICIENTS ((size_t) 16 * 1024 * 1024)
 
 namespace
 {
@@ -76,6 +78,7 @@ struct jpeg_scan
     int subsampled;
     int have_sof;
     pdc_byte comp_id[4];
+    pdc_byte hsamp[4], vsamp[4]; // sampling factors of the first four components
     double jfif_x, jfif_y;
     int exif_seen;
     pdf_exif_info exif;
@@ -169,6 +172,8 @@ int on_sof(jpeg_scan *s, size_t len)
     {
         const pdc_byte *c = b + 6 + 3 * i;
         s->comp_id[i] = c[0];
+        s->hsamp[i] = static_cast<pdc_byte>(c[1] >> 4);
+        s->vsamp[i] = static_cast<pdc_byte>(c[1] & 15);
         for (int k = 0; k < i; ++k)
             if (s->comp_id[k] == c[0])
             {
@@ -460,6 +465,43 @@ void segments_terminate(pdc_output *out, pdf_data_source *src)
     src->buffer_length = 0;
 }
 
+// Bytes of the DCT coefficients libjpeg holds while it transcodes: a block of 64 16-bit
+// values for every block of each component, its rows and columns rounded up to whole MCUs.
+size_t coefficient_bytes(const jpeg_scan *s)
+{
+    const pdf_image *img = s->img;
+    int n = img->components < 4 ? img->components : 4;
+    unsigned hmax = 1, vmax = 1;
+    for (int i = 0; i < n; ++i)
+    {
+        hmax = s->hsamp[i] > hmax ? s->hsamp[i] : hmax;
+        vmax = s->vsamp[i] > vmax ? s->vsamp[i] : vmax;
+    }
+    // sides are at most 65535 and factors at most 15: no product overflows
+    size_t w = static_cast<size_t>(img->width), h = static_cast<size_t>(img->height), total = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        size_t hs = s->hsamp[i] > 0 ? s->hsamp[i] : 1, vs = s->vsamp[i] > 0 ? s->vsamp[i] : 1;
+        size_t bw = (w * hs + 8 * hmax - 1) / (8 * hmax);
+        size_t bh = (h * vs + 8 * vmax - 1) / (8 * vmax);
+        bw = (bw + hs - 1) / hs * hs;
+        bh = (bh + vs - 1) / vs * vs;
+        total += bw * bh * 128;
+    }
+    return total;
+}
+
+// The coefficients a file of `size` bytes may make libjpeg hold. Baseline data spend at
+// least two bits on a block of 128 bytes of coefficients: a file that claims many more blocks
+// than that is truncated, or progressive with scans left out, and would take memory out of
+// proportion to its size.
+size_t coefficient_limit(pdc_off_t size)
+{
+    size_t bound = size > 0 ? static_cast<size_t>(size) : 0;
+    bound = bound > PDF_JPEG_TRANS_COEFFICIENTS / 1024 ? PDF_JPEG_TRANS_COEFFICIENTS : bound * 1024;
+    return bound > JPEG_SMALL_COEFFICIENTS ? bound : JPEG_SMALL_COEFFICIENTS;
+}
+
 // The colour space of the record from its components, the embedded profile and Exif;
 // 0 with the error recorded.
 int set_colorspace(jpeg_scan *s)
@@ -565,6 +607,8 @@ int pdf_process_JPEG_data(PDF *p, int handle)
         pdc_malloc_tmp(pdc, 65536, "pdf_process_JPEG_data", nullptr, nullptr));
     s->optimize = img->jpegoptimize;
     pdc_logg_cond(pdc, 5, trc_image, "\tjpegoptimize = %s\n", s->optimize ? "true" : "false");
+    pdc_logg_cond(pdc, 5, trc_image, img->passthrough == 0 ? "\ttranscoding...\n"
+                                     : "\ttranscoding disabled by passthrough option\n");
 
     s->pos = find_soi(img->fp);
     if (s->pos > 0)
@@ -642,9 +686,27 @@ int pdf_process_JPEG_data(PDF *p, int handle)
         pdc_logg_cond(pdc, 5, trc_image, "\tinverting color components of 4-component JPEG\n");
     }
     // readers of some PDF versions fail on a first scan without every component and on
-    // CMYK data as some writers store them: these are rewritten unless passthrough is given
-    bool transcode = img->passthrough == 0 ||
-                     (img->passthrough == -1 && (s->multiscan || img->components == 4));
+    // CMYK data as some writers store them: these are always rewritten
+    if (s->multiscan && img->passthrough != 0)
+    {
+        img->passthrough = 0;
+        pdc_logg_cond(pdc, 5, trc_image, "\ttranscoding because of multiscan\n");
+    }
+    if (img->components == 4 && img->passthrough != 0)
+    {
+        img->passthrough = 0;
+        pdc_logg_cond(pdc, 5, trc_image, "\ttranscoding image because of 4 components\n");
+    }
+    bool transcode = img->passthrough == 0;
+    size_t coef = coefficient_bytes(s);
+    if (transcode && coef > coefficient_limit(s->size))
+    {
+        // libjpeg holds every coefficient of the image: one too large for that memory, or
+        // for its file, passes through as it stands, with the same Decode array
+        transcode = false;
+        pdc_logg_cond(pdc, 5, trc_image,
+                      "\ttranscoding needs %zu bytes of coefficients; passed through\n", coef);
+    }
     if (img->infomode)
         return handle;
     if (transcode)

@@ -18,8 +18,9 @@
 #include "api/pdf_errtab.h"
 #include "api/pdf_lib.h"
 
-// Memory libjpeg may use, and the largest output it may write.
-#define JPEG_TRANS_MEMORY (256L * 1024 * 1024)
+// Memory libjpeg may use (the loader passes larger images through), and the largest
+// output it may write.
+#define JPEG_TRANS_MEMORY (static_cast<long>(PDF_JPEG_TRANS_COEFFICIENTS) + 16L * 1024 * 1024)
 #define JPEG_TRANS_OUTPUT ((size_t) 512 * 1024 * 1024)
 // Scans a file may have: a progressive file needs a few dozen.
 #define JPEG_TRANS_SCANS 1000
@@ -213,17 +214,6 @@ int pdf_transcode_JPEG(PDF *p, pdf_image *img, pdf_data_source *src)
 {
     pdc_core *pdc = p->pdc;
     const char *fname = pdf_get_image_filename(p, img);
-    // the coefficients libjpeg holds: refuse what memory cannot hold before it starts
-    unsigned long long coef = 0;
-    if (__builtin_mul_overflow(static_cast<unsigned long long>(img->width),
-                               static_cast<unsigned long long>(img->height), &coef) ||
-        __builtin_mul_overflow(coef, static_cast<unsigned long long>(img->components) * 2, &coef) ||
-        coef > static_cast<unsigned long long>(JPEG_TRANS_MEMORY))
-    {
-        pdc_set_errmsg(pdc, PDF_E_IMAGE_TOO_LARGE, "JPEG", fname,
-                       pdc_errprintf(pdc, "%.0f", img->width), pdc_errprintf(pdc, "%.0f", img->height));
-        return 0;
-    }
     pdc_fseek(img->fp, 0, 0);
     size_t size = 0;
     const pdc_byte *data = pdc_freadall(img->fp, &size);

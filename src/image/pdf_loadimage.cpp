@@ -518,6 +518,10 @@ static int load_record(PDF *p, int handle, int itype, const char *fullname, cons
         if (result != -1)
         {
             pdf_image_vt_begin(p, img, res, wants_template(res), icc);
+            // without the option JPEG data are transcoded, TIFF strips passed through
+            img = pdf_image_at(p, handle);
+            if (img->passthrough == -1 && (itype == pdf_img_jpeg || itype == pdf_img_tiff))
+                img->passthrough = itype == pdf_img_tiff;
             result = ld->process(p, handle);
         }
     }

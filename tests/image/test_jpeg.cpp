@@ -1,5 +1,6 @@
-// JPEG images: the stream is the file's own data from SOI on, less the segments jpegoptimize
-// drops; size, resolution, orientation and colour come from the segments. Checked by qpdf,
+// JPEG images: passed through, the stream is the file's own data from SOI on, less the
+// segments jpegoptimize drops; transcoded (the default), the file's coefficients; size,
+// resolution, orientation and colour come from the segments. Checked by qpdf,
 // pdfimages (which extracts the DCT stream as it stands), poppler's rendering and djpeg.
 #include "image_test_util.h"
 
@@ -52,8 +53,8 @@ struct JpegImage : ImageTest
     }
 };
 
-// The stream holds SOI, the kept segments and the entropy-coded data; jpegoptimize drops
-// APPn (not APP1, not Adobe) and COM, leading junk is skipped.
+// Passed through, the stream holds SOI, the kept segments and the entropy-coded data;
+// jpegoptimize drops APPn (not APP1, not Adobe) and COM, leading junk is skipped.
 TEST_F(JpegImage, StreamIsTheFileFromSoiOn)
 {
     std::string rgb = ReadFile(Fixture("rgb-32x16.jpg"));
@@ -71,12 +72,14 @@ TEST_F(JpegImage, StreamIsTheFileFromSoiOn)
         const char *opts;
         std::string expect;
     } rows[] = {
-        {"default drops JFIF", "rgb-32x16.jpg", "", rgb_opt},
-        {"jpegoptimize=false keeps every byte", "rgb-32x16.jpg", "jpegoptimize=false", rgb},
-        {"junk before SOI", "junk100-32x16.jpg", "", rgb_opt},
-        {"junk before SOI, nothing dropped", "junk100-32x16.jpg", "jpegoptimize=false", rgb},
-        {"APP2, COM and APP5 dropped", "icc-3chunks-32x16.jpg", "", icc_opt},
-        {"exif APP1 stays", "exif-orient6-150dpi.jpg", "",
+        {"jpegoptimize drops JFIF", "rgb-32x16.jpg", "passthrough", rgb_opt},
+        {"jpegoptimize=false keeps every byte", "rgb-32x16.jpg", "passthrough jpegoptimize=false",
+         rgb},
+        {"junk before SOI", "junk100-32x16.jpg", "passthrough", rgb_opt},
+        {"junk before SOI, nothing dropped", "junk100-32x16.jpg",
+         "passthrough jpegoptimize=false", rgb},
+        {"APP2, COM and APP5 dropped", "icc-3chunks-32x16.jpg", "passthrough", icc_opt},
+        {"exif APP1 stays", "exif-orient6-150dpi.jpg", "passthrough",
          ReadFile(Fixture("exif-orient6-150dpi.jpg"))},
     };
     for (const Row &r : rows)
@@ -102,7 +105,7 @@ TEST_F(JpegImage, LargeFileInPieces)
         << out;
     std::string file = ReadFile(jpg);
     ASSERT_GT(file.size(), 200000u);
-    std::string pdf = Page("large", jpg, "jpegoptimize=false");
+    std::string pdf = Page("large", jpg, "passthrough jpegoptimize=false");
     EXPECT_EQ(Extracted(pdf) == file, true);
 }
 
@@ -317,7 +320,8 @@ TEST_F(JpegImage, KeepXmp)
 TEST_F(JpegImage, CascadedFlate)
 {
     unsetenv("VELLOXCOMPRESS");
-    std::string pdf = Page("cascade", Fixture("rgb-32x16.jpg"), "cascadedflate jpegoptimize=false");
+    std::string pdf =
+        Page("cascade", Fixture("rgb-32x16.jpg"), "cascadedflate passthrough jpegoptimize=false");
     EXPECT_NE(ReadFile(pdf).find("/Filter[/FlateDecode/DCTDecode]"), std::string::npos);
     // pdfimages inflates and keeps the DCT data: the result is the file
     EXPECT_EQ(Extracted(pdf), ReadFile(Fixture("rgb-32x16.jpg")));
@@ -399,22 +403,25 @@ TEST_F(JpegImage, Errors)
     }
 }
 
-// Every cut of a real file ends in success or 2400, and a file cut inside its entropy data
-// is not reported as loaded with data it does not have.
+// Every cut of a real file ends in success or 2400 when passed through, or 2454 from the
+// transcoder for a cut in the entropy data; a cut file is not reported as loaded with data
+// it does not have.
 TEST_F(JpegImage, TruncatedFiles)
 {
     std::string rgb = ReadFile(Fixture("exif-orient6-150dpi.jpg"));
-    DrawPage("cuts", [&] {
-        for (size_t n = 0; n < rgb.size(); n += 7)
-        {
-            std::string cut = DataFile("cut.jpg", rgb.substr(0, n));
-            int im = Load("jpeg", cut, "errorpolicy=return");
-            if (im == -1)
+    for (bool pass : {true, false})
+        DrawPage(pass ? "cuts-pass" : "cuts", [&] {
+            for (size_t n = 0; n < rgb.size(); n += 7)
             {
-                EXPECT_EQ(PDF_get_errnum(p), 2400) << n << ": " << PDF_get_errmsg(p);
+                std::string cut = DataFile("cut.jpg", rgb.substr(0, n));
+                int im = Load("jpeg", cut, pass ? "passthrough errorpolicy=return" : "errorpolicy=return");
+                int e = PDF_get_errnum(p);
+                if (im == -1)
+                {
+                    EXPECT_TRUE(e == 2400 || (!pass && e == 2454)) << n << ": " << PDF_get_errmsg(p);
+                }
             }
-        }
-    });
+        });
 }
 
 } // namespace
