@@ -111,8 +111,9 @@ void add_page(wex_korb *k, const walk_node *w, int objid, const fileloc *content
         pg->width = pg->height;
         pg->height = t;
     }
-    if (objid > 0 && objid < k->sf->size)
-        k->pageof[objid] = ++k->npages;
+    int slot = objid > 0 && objid < k->sf->size ? wex_xref_slot(k->ctx, objid) : -1;
+    if (slot >= 0)
+        k->pageof[slot] = ++k->npages;
     else
         ++k->npages;
 }
@@ -126,7 +127,7 @@ void korb_build_pages(wex_korb *k)
     pdc_core *pdc = k->pdc;
     wex_context *ctx = k->ctx;
     korb_free_pages(k);
-    size_t nobj = k->sf->size > 0 ? (size_t)k->sf->size : 1;
+    size_t nobj = wex_xref_slots(ctx) > 0 ? (size_t)wex_xref_slots(ctx) : 1;
     k->pageof = (int *)pdc_calloc(pdc, pdc_mul_size(pdc, nobj, sizeof(int), "korb_build_pages"),
                                   "korb_build_pages");
     unsigned char *seen = korb_visited_new(k);
@@ -173,11 +174,11 @@ void korb_build_pages(wex_korb *k)
             if (wex_tok_type(ctx) == wex_t_ref)
             {
                 int kid = wex_tok_int(ctx);
-                if (kid > 0 && kid < k->sf->size && !seen[kid])
+                if (!korb_seen(k, seen, kid))
                 {
                     if (sn == scap)
                     {
-                        if (scap >= k->sf->size + 16)
+                        if (scap >= wex_xref_slots(ctx) + 16)
                             break;
                         pdc_grow(pdc, &stack, &scap, (size_t)sn + 1, "korb_build_pages", true);
                     }
@@ -221,9 +222,10 @@ korb_page *korb_find_page(wex_korb *k, int n)
 int korb_page_of_object(wex_korb *k, int objid)
 {
     korb_build_pages(k);
-    if (objid <= 0 || objid >= k->sf->size || k->pageof[objid] == 0)
+    int slot = objid > 0 && objid < k->sf->size ? wex_xref_slot(k->ctx, objid) : -1;
+    if (slot < 0 || k->pageof[slot] == 0)
         return -1;
-    return k->pageof[objid];
+    return k->pageof[slot];
 }
 
 // ---- labels -----------------------------------------------------------------------------------

@@ -99,7 +99,7 @@ int descend(tp_state *t, size_t len, int marker, int level)
     wex_korb *k = t->k;
     t->buf[len] = 0;
     double id = korb_getnum(k, "korbid:%s", t->buf);
-    if (id > 0 && id < k->sf->size && korb_visit(k, t->seen, (int)id))
+    if (id > 0 && korb_visit(k, t->seen, (int)id))
         return 0;
     return scan(t, len, marker, level);
 }

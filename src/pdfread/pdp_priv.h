@@ -180,15 +180,31 @@ struct wex_xref_entry
     int64_t length; // stream data length measured by a rebuild, -1 for none
 };
 
+// Object numbers lo .. hi - 1 listed free.
+struct wex_free_run
+{
+    int32_t lo, hi;
+};
+
+// Only entries a file lists as in use take space: numbers below capdense live densely (the
+// dense part grows only while the entries present fill it), the others in a hash table, and
+// free entries as runs of numbers.
 struct wex_xref
 {
     int count;              // object numbers 0 .. count - 1
-    wex_xref_entry *dense;  // first ndense numbers
+    wex_xref_entry *dense;  // first ndense numbers; ndense .. capdense - 1 are unset
     int ndense, capdense;
-    int densecap;           // numbers at or above go to the sparse table
-    int32_t *skeys;         // sparse table: open addressing, key -1 empty
+    int created;            // entries made, dense and sparse
+    int nslotdense;         // slots once the data is read: the dense numbers below this,
+    int32_t *slotkeys;      // then the sparse numbers of that time, sorted
+    int nslotkeys;
+    int32_t *skeys;         // sparse table of numbers >= capdense: open addressing, key -1 empty
     wex_xref_entry *svals;
     int scap, sused;
+    wex_free_run *runs;     // sorted levels of runs, then the runs of the section being read
+    int nruns, capruns, nsettled;
+    int levels[40];         // start of each sorted level; each at most half the one below
+    int nlevels;
     int *xs_ids;
     int nxs, capxs;
     int queue; // bottom of the copy stack, -1 when empty
@@ -201,6 +217,12 @@ wex_xref_entry *wex_xref_entry_w(wex_context *ctx, int n);
 // The entry of n or null when unset.
 const wex_xref_entry *wex_xref_entry_r(wex_context *ctx, int n);
 void wex_xref_set_count(wex_context *ctx, int count);
+// Fixes the slots of the entries present once the cross-reference data is read.
+void wex_xref_freeze(wex_context *ctx);
+// Marks n free unless an entry of a newer section holds it (reading newest first).
+void wex_xref_add_free(wex_context *ctx, int n);
+// Sorts the free runs of the section just read in with the others.
+void wex_xref_settle_free(wex_context *ctx);
 
 // A set of 64-bit keys (trailer positions of the /Prev chain).
 struct wex_keyset

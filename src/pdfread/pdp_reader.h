@@ -259,6 +259,11 @@ int wex_goto_path(wex_context *ctx, const char *path);
 // ---- cross-reference map --------------------------------------------------------------------
 
 int wex_xref_count(wex_context *ctx);
+// Compact numbers 0 .. wex_xref_slots - 1 of the entries present once the source is open,
+// for tables by object: their size follows the entries, not the numbers or the count a file
+// declares. -1 for a number without one (no object lies there). Do not raise.
+int wex_xref_slots(wex_context *ctx);
+int wex_xref_slot(wex_context *ctx, int n);
 // -1 unset, 0 free, 1 at a file offset, 2 in an object stream; gen -1 skips the generation
 // rule (a type-1 entry of another generation reads as 0).
 int wex_xref_get_type(wex_context *ctx, int n, int gen);

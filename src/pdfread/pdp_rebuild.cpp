@@ -106,13 +106,34 @@ static void sanitize_trailers(pdc_core *pdc, rebuild_state *st, int64_t startxre
     int trace5 = pdc_logg_is_enabled(pdc, 5, trc_wex);
     if (trace5)
         pdc_logg(pdc, "\twex_sanitize_trailers: original trailer count %d:\n", st->ntr);
+    // the first trailer at each xref offset, by a hash of the offsets
+    size_t cap = 16;
+    while (cap < (size_t)st->ntr * 2)
+        cap *= 2;
+    int *slots = (int *)pdc_malloc_tmp(pdc, pdc_mul_size(pdc, cap, sizeof(int), "wex_xref_rebuild"),
+                                       "wex_xref_rebuild", NULL, NULL);
+    for (size_t j = 0; j < cap; ++j)
+        slots[j] = -1;
+    size_t mask = cap - 1;
+    auto slot_of = [&](int64_t off) -> size_t
+    {
+        size_t j = (size_t)(((uint64_t)off * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+        while (slots[j] >= 0 && (int64_t)st->tr[slots[j]].xref_loc.fl_offs != off)
+            j = (j + 1) & mask;
+        return j;
+    };
+    for (int i = 0; i < st->ntr; ++i)
+    {
+        size_t j = slot_of((int64_t)st->tr[i].xref_loc.fl_offs);
+        if (slots[j] < 0)
+            slots[j] = i;
+    }
     for (;;)
     {
-        int i = 0;
-        while (i < st->ntr && (int64_t)st->tr[i].xref_loc.fl_offs != key)
-            ++i;
-        if (i == st->ntr)
+        int i = slots[slot_of(key)];
+        if (i < 0)
         {
+            pdc_free_tmp(pdc, slots);
             pdc_logg_cond(pdc, 1, trc_wex, "\twex_sanitize_trailers: xref chain broken, giving up\n");
             return; // use all trailers
         }
@@ -136,6 +157,7 @@ static void sanitize_trailers(pdc_core *pdc, rebuild_state *st, int64_t startxre
         if (key == 0 || ++steps >= st->ntr)
             break;
     }
+    pdc_free_tmp(pdc, slots);
     if (count == 0 || count == st->ntr)
         return;
     int k = 0;
@@ -419,6 +441,7 @@ void wex_xref_rebuild(wex_context *ctx, int64_t base)
     }
     s->trailer = choose_trailer(pdc, st)->trailer_loc;
     index_object_streams(ctx, st);
+    wex_xref_freeze(ctx);
     s->file.size = ctx->xref->count;
     pdc_free_tmp(pdc, st);
 }

@@ -353,7 +353,7 @@ TEST_F(ReaderOpen, TracesOfTheOpenInTheReaderLog)
         {"level 5 adds the trailer search and the dump", &classic, wex_repair_none, "wex 5",
          {"\tsearch_trailer: fast trailer search Skipping subsection 1, 58 bytes from offset 0x",
           "\tsearch_trailer: fast trailer search successful\n", "\txref dump:\n",
-          "\t0 loc_type=type0 next=0 gen=65535\n", "\t1 loc_type=type1 pos=0x00000009 gen=0\n"},
+          "\t0 loc_type=type0\n", "\t1 loc_type=type1 pos=0x00000009 gen=0\n"},
          {}},
         {"a wrong startxref rebuilt automatically", &wrong_startxref, wex_repair_auto, "wex 1",
          {"\treading xref failed, starting automatic xref rebuild (error number ",

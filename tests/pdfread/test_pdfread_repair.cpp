@@ -1,0 +1,143 @@
+// Rebuilding damaged files and the size of the cross-reference map: the trailer chain a
+// rebuild keeps, and tables bounded by the entries a file holds rather than the numbers and
+// counts it claims.
+#include <zlib.h>
+
+#include "reader_test_util.h"
+
+namespace
+{
+
+using rtest::Classic;
+using rtest::ReaderTest;
+
+const std::string kCatalog = "<< /Type /Catalog /Pages 2 0 R >>";
+const std::string kPages = "<< /Type /Pages /Kids [] /Count 0 >>";
+
+using ReaderRepair = ReaderTest;
+
+// A file of `updates` incremental sections, each a trailer whose /Prev leads to the one
+// before; every xref table is damaged, so opening it rebuilds. A stray trailer that no /Prev
+// reaches comes last in the file and names another catalog. `loop`: the first section's
+// /Prev leads to itself.
+std::string TrailerChain(int updates, bool loop = false)
+{
+    std::string out = "%PDF-1.4\n1 0 obj\n" + kCatalog + "\nendobj\n2 0 obj\n" + kPages +
+                      "\nendobj\n3 0 obj\n<< /Type /Catalog /Pages 2 0 R /Stray true >>\nendobj\n";
+    size_t prev = 0;
+    for (int i = 0; i < updates; ++i)
+    {
+        size_t at = out.size();
+        out += "xref\n0 1\nbroken\ntrailer\n<< /Size 4 /Root 1 0 R";
+        if (i > 0 || loop)
+            out += " /Prev " + std::to_string(i > 0 ? prev : at);
+        out += " >>\n";
+        prev = at;
+    }
+    size_t head = prev;
+    out += "xref\n0 1\nbroken\ntrailer\n<< /Size 4 /Root 3 0 R >>\n";
+    out += "startxref\n" + std::to_string(head) + "\n%%EOF\n";
+    return out;
+}
+
+TEST_F(ReaderRepair, RebuildKeepsTheTrailerChainOfStartxref)
+{
+    for (int updates : {3, 20000})
+    {
+        ASSERT_EQ(Open(TrailerChain(updates), wex_repair_auto), 0) << updates << ": " << Msg();
+        EXPECT_EQ(wex_get_srcfile(ctx)->root, 1) << updates << " updates: the stray trailer is dropped";
+    }
+    // a /Prev that loops back ends the chain without dropping the trailers on it
+    ASSERT_EQ(Open(TrailerChain(3, true), wex_repair_auto), 0) << Msg();
+    EXPECT_EQ(wex_get_srcfile(ctx)->root, 1);
+}
+
+// A cross-reference stream (Flate, /W [1 4 0]) of /Size `size`: the catalog, the page tree
+// and the stream itself in use, every other number free.
+std::string FreeEntriesStream(int size)
+{
+    std::string out = "%PDF-1.5\n";
+    size_t o1 = out.size();
+    out += "1 0 obj\n" + kCatalog + "\nendobj\n";
+    size_t o2 = out.size();
+    out += "2 0 obj\n" + kPages + "\nendobj\n";
+    size_t o3 = out.size();
+    std::string data((size_t)size * 5, '\0');
+    for (auto [n, off] : {std::pair<int, size_t>{1, o1}, {2, o2}, {3, o3}})
+    {
+        data[(size_t)n * 5] = 1;
+        for (int k = 0; k < 4; ++k)
+            data[(size_t)n * 5 + 1 + (size_t)k] = (char)((off >> (8 * (3 - k))) & 255);
+    }
+    uLongf zlen = compressBound((uLong)data.size());
+    std::string z(zlen, '\0');
+    compress2((Bytef *)&z[0], &zlen, (const Bytef *)data.data(), (uLong)data.size(), 9);
+    z.resize(zlen);
+    out += "3 0 obj\n<< /Type /XRef /Size " + std::to_string(size) +
+           " /W [1 4 0] /Root 1 0 R /Filter /FlateDecode /Length " + std::to_string(z.size()) +
+           " >>\nstream\n" + z + "\nendstream\nendobj\nstartxref\n" + std::to_string(o3) +
+           "\n%%EOF\n";
+    return out;
+}
+
+TEST_F(ReaderRepair, TablesHoldOnlyTheEntriesPresent)
+{
+    // two million free entries in a small stream
+    ASSERT_EQ(Open(FreeEntriesStream(2000000), wex_repair_none), 0) << Msg();
+    EXPECT_LT(data.size(), (size_t)64 << 10);
+    EXPECT_EQ(wex_xref_count(ctx), 2000000);
+    EXPECT_EQ(wex_xref_get_type(ctx, 1999999, -1), 0);
+    EXPECT_EQ(wex_xref_get_type(ctx, 4, -1), 0);
+    EXPECT_EQ(wex_xref_get_type(ctx, 2, -1), 1);
+    EXPECT_EQ(wex_goto_object(ctx, 1999999), 0);
+    ASSERT_EQ(wex_goto_object(ctx, 2), 1);
+    EXPECT_LT(env.peak, (size_t)4 << 20);
+
+    // a rebuild of a 600 KB file whose one object has a number near the limit
+    std::string big = "%PDF-1.4\n" + std::string(600000, '%') +
+                      "\n33554427 0 obj\n<< /Type /Catalog /Pages 33554427 0 R >>\nendobj\n"
+                      "1 0 obj\n[1 2 3]\nendobj\ntrailer\n<< /Root 33554427 0 R >>\n";
+    env.peak = env.bytes;
+    ASSERT_EQ(Open(big, wex_repair_auto), 0) << Msg();
+    EXPECT_EQ(wex_xref_count(ctx), 33554428);
+    ASSERT_EQ(wex_goto_object(ctx, 33554427), 1);
+    EXPECT_EQ(wex_tok_type(ctx), wex_t_dict_open);
+    ASSERT_EQ(wex_goto_object(ctx, 1), 1);
+    EXPECT_EQ(wex_tok_type(ctx), wex_t_arr_open);
+    EXPECT_LT(env.peak, (size_t)4 << 20);
+}
+
+// Many objects, found from the highest number down: the dense part still takes them, and an
+// entry that went to the sparse table first is found after the dense part grew over it.
+TEST_F(ReaderRepair, EntriesMoveIntoTheDenseTableAsItGrows)
+{
+    std::string doc = "%PDF-1.4\n";
+    for (int n = 20000; n >= 3; --n)
+        doc += std::to_string(n) + " 0 obj\n" + std::to_string(n) + "\nendobj\n";
+    doc += "1 0 obj\n" + kCatalog + "\nendobj\n2 0 obj\n" + kPages +
+           "\nendobj\ntrailer\n<< /Root 1 0 R >>\n";
+    ASSERT_EQ(Open(doc, wex_repair_auto), 0) << Msg();
+    for (int n : {3, 1500, 5000, 19999, 20000})
+    {
+        ASSERT_EQ(wex_goto_object(ctx, n), 1) << n;
+        EXPECT_EQ(wex_tok_int(ctx), n);
+    }
+}
+
+// A newer section that frees an object hides the older section's entry for it.
+TEST_F(ReaderRepair, FreeEntriesOfNewerSectionsHideOlderOnes)
+{
+    std::string doc = Classic({kCatalog, kPages, "(kept)", "(deleted)"}, "/Root 1 0 R");
+    size_t oldxref = doc.find("\nxref\n") + 1;
+    size_t upd = doc.size();
+    doc += "xref\n0 1\n0000000004 65535 f\r\n4 1\n0000000000 00001 f\r\n"
+           "trailer\n<< /Size 5 /Root 1 0 R /Prev " + std::to_string(oldxref) +
+           " >>\nstartxref\n" + std::to_string(upd) + "\n%%EOF\n";
+    ASSERT_EQ(Open(doc, wex_repair_none), 0) << Msg();
+    EXPECT_EQ(wex_xref_get_type(ctx, 4, -1), 0);
+    EXPECT_EQ(wex_goto_object(ctx, 4), 0);
+    ASSERT_EQ(wex_goto_object(ctx, 3), 1);
+    EXPECT_EQ(wex_tok_type(ctx), wex_t_stringv);
+}
+
+} // namespace
