@@ -80,6 +80,11 @@ const Case kCases[] = {
     {"high-number.pdf", wex_repair_auto, "length:pages", 600000},
     {"huge-size.pdf", wex_repair_none, "length:pages", 1},
     {"trailer-chain.pdf", wex_repair_auto, nullptr, 16000},
+    {"many-extgstates.pdf", wex_repair_none, "pages[0]/usespagetransparency", 800},
+    {"many-fonts.pdf", wex_repair_none, "length:pages[0]/fonts", 2000},
+    {"many-fonts.pdf", wex_repair_none, "pages[0]/usespagetransparency", 2000},
+    // beyond the size limit the time stays that of the limit
+    {"content-bomb.pdf", wex_repair_none, "length:pages[0]/fonts", 64},
 };
 
 void BM_Hostile(benchmark::State &state)

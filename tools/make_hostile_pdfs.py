@@ -9,6 +9,9 @@ what they claim.
   high-number.pdf      600 KB x SCALE of comments and one object numbered 33554427 (rebuilt)
   huge-size.pdf        a 700-byte file with trailer /Size 2000000000
   trailer-chain.pdf    16 000 x SCALE damaged sections chained by /Prev (rebuilt)
+  many-extgstates.pdf  one page with 800 x SCALE opaque ExtGStates (a transparency check)
+  many-fonts.pdf       one page that sets each of 2 000 x SCALE fonts
+  content-bomb.pdf     a page whose contents inflate to 64 MB x SCALE of spaces, then set a font
 """
 import os
 import sys
@@ -80,12 +83,45 @@ def trailer_chain(updates):
     return bytes(out)
 
 
+def page_doc(page_extra, objs, content):
+    """Catalog 1, pages 2, the page 3 with its contents 4, then objs from 5."""
+    if not content.startswith(b"<<"):
+        content = b"<< /Length %d >>\nstream\n%s\nendstream" % (len(content), content)
+    page = b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R %s >>" % page_extra
+    return classic([CATALOG, PAGES, page, content] + objs)
+
+
+def many_extgstates(count):
+    gs = b" ".join(b"/G%d << /ca 1 /CA 1 /BM /Normal >>" % i for i in range(count))
+    return page_doc(b"/Resources << /ExtGState << %s >> >>" % gs, [], b"0 0 m 1 1 l S")
+
+
+def many_fonts(count):
+    fonts = b" ".join(b"/F%d 5 0 R" % i for i in range(count))
+    content = b" ".join(b"/F%d 9 Tf" % i for i in range(count))
+    font = b"<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"
+    return page_doc(b"/Resources << /Font << %s >> >>" % fonts, [font], content)
+
+
+def content_bomb(megabytes):
+    z = zlib.compressobj(9)
+    chunk = b" " * (1 << 20)
+    data = b"".join(z.compress(chunk) for _ in range(megabytes))
+    data += z.compress(b"/F1 9 Tf") + z.flush()
+    stream = (b"<< /Filter /FlateDecode /Length %d >>\nstream\n" % len(data)) + data + b"\nendstream"
+    font = b"<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"
+    return page_doc(b"/Resources << /Font << /F1 5 0 R >> >>", [font], stream)
+
+
 def files(scale):
     return {
         "free-entries.pdf": free_entries(1000000 * scale),
         "high-number.pdf": high_number(600000 * scale),
         "huge-size.pdf": huge_size(),
         "trailer-chain.pdf": trailer_chain(16000 * scale),
+        "many-extgstates.pdf": many_extgstates(800 * scale),
+        "many-fonts.pdf": many_fonts(2000 * scale),
+        "content-bomb.pdf": content_bomb(64 * scale),
     }
 
 
@@ -98,6 +134,7 @@ def main():
             "hostile-high-number": b"\x01" + high_number(64),
             "hostile-huge-size": b"\x02" + huge_size(),
             "hostile-trailer-chain": b"\x01" + trailer_chain(200),
+            "hostile-content-bomb": b"\x02" + content_bomb(2),
         }
         for name, data in seeds.items():
             with open(os.path.join(corpus, name), "wb") as f:

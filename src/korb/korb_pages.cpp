@@ -451,7 +451,8 @@ int page_isempty(wex_korb *k, korb_page *pg)
     if (!wex_fileloc_valid(&pg->contents))
         return 1;
     int undecodable = 0;
-    wex_istr *is = wex_istr_contents(k->ctx, &pg->contents, &undecodable, 0);
+    k->ctx->scan_max = k->data_max;
+    wex_istr *is = wex_istr_contents(k->ctx, &pg->contents, &undecodable, 2);
     if (is == NULL)
         return undecodable ? 0 : 1;
     pdc_byte buf[512];

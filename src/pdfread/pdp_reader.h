@@ -141,6 +141,7 @@ struct wex_context
     int nstreamlen;
     wex_conformance conf;
     int pages_numbered; // every page of the tree has its page number
+    size_t scan_max;    // decoded bytes a content scan reads (wex_istr_contents flag 2)
 };
 
 // ---- context and errors ------------------------------------------------------------------
@@ -311,8 +312,9 @@ void wex_istr_skip_to(wex_istr *s, uint64_t pos);
 // Estimated decoded size: the raw length times each stage's typical ratio, clamped.
 uint32_t wex_istr_estimate_size(wex_istr *s);
 // The content streams of a page as one stream: the position of its /Contents value; one
-// newline between streams; flag 1 marks each boundary with a read result of -1. Null for
-// empty contents, or when a stream cannot be decoded (*undecodable 1).
+// newline between streams; flag 1 marks each boundary with a read result of -1; flag 2 is a
+// scan, whose reads raise 4204 beyond ctx->scan_max decoded bytes (a bomb). Null for empty
+// contents, or when a stream cannot be decoded (*undecodable 1).
 wex_istr *wex_istr_contents(wex_context *ctx, const fileloc *loc, int *undecodable, int flags);
 // The same behind the caller's prefix bytes, which must outlive the stream.
 wex_istr *wex_istr_splice_contents(wex_context *ctx, const pdc_byte *prefix, int nprefix,
