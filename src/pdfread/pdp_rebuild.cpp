@@ -23,6 +23,7 @@ struct rebuild_state
     int ntr, captr;
     int *objstms;
     int nos, capos;
+    fileloc xrefdict; // the dictionary of the last cross-reference stream seen
 };
 
 static void rebuild_state_free(void *opaque, void *mem)
@@ -41,7 +42,8 @@ static void rebuild_prefix(wex_context *ctx)
 }
 
 // Skips the body of the object whose header was just read; 1 when the file ended inside.
-// A dictionary with /Type /ObjStm is noted, so that its objects are indexed afterwards.
+// A dictionary with /Type /ObjStm is noted, so that its objects are indexed afterwards, and
+// one with /Type /XRef, whose dictionary serves as the trailer when no trailer is found.
 static int rebuild_skip_object(wex_context *ctx, int objnum, rebuild_state *st)
 {
     wex_source *s = ctx->src;
@@ -50,14 +52,19 @@ static int rebuild_skip_object(wex_context *ctx, int objnum, rebuild_state *st)
     {
         if (s->type == wex_t_dict_open)
         {
-            int objstm = 0;
+            int objstm = 0, xref = 0;
+            fileloc dict;
+            wex_get_fileloc(ctx, &dict);
             wex_next_token(ctx);
             while (s->type == wex_t_name)
             {
                 int istype = strcmp(wex_tok_string(ctx), "Type") == 0;
                 wex_next_token(ctx);
-                if (istype && s->type == wex_t_name && strcmp(wex_tok_string(ctx), "ObjStm") == 0)
-                    objstm = 1;
+                if (istype && s->type == wex_t_name)
+                {
+                    objstm = strcmp(wex_tok_string(ctx), "ObjStm") == 0;
+                    xref = strcmp(wex_tok_string(ctx), "XRef") == 0;
+                }
                 wex_skip_object(ctx, NULL);
             }
             wex_next_token(ctx);
@@ -69,6 +76,8 @@ static int rebuild_skip_object(wex_context *ctx, int objnum, rebuild_state *st)
                     pdc_grow(ctx->pdc, &st->objstms, &st->capos, (size_t)st->nos + 1, "wex_xref_rebuild");
                     st->objstms[st->nos++] = objnum;
                 }
+                if (xref && objnum > 0)
+                    st->xrefdict = dict;
             }
         }
         else
@@ -418,6 +427,7 @@ void wex_xref_rebuild(wex_context *ctx, int64_t base)
 
     rebuild_state *st = (rebuild_state *)pdc_calloc_tmp(pdc, sizeof *st, "wex_xref_rebuild", pdc,
                                                         rebuild_state_free);
+    wex_fileloc_init(&st->xrefdict);
     rebuild_scan sc;
     memset(&sc, 0, sizeof sc);
     wex_fileloc_init(&sc.xref_loc);
@@ -434,12 +444,18 @@ void wex_xref_rebuild(wex_context *ctx, int64_t base)
         if (st->tr[i].xref_loc.fl_type != 0)
             st->tr[i].xref_loc.fl_offs -= (uint64_t)base;
     sanitize_trailers(pdc, st, sc.startxref);
-    if (st->ntr == 0)
+    if (st->ntr == 0 && !wex_fileloc_valid(&st->xrefdict))
     {
         pdc_error(pdc, 4210, s->filename, NULL, NULL, NULL);
         return;
     }
-    s->trailer = choose_trailer(pdc, st)->trailer_loc;
+    if (st->ntr == 0)
+    {
+        pdc_logg_cond(pdc, 1, trc_wex, "\tno trailer found - using the last xref stream dictionary\n");
+        s->trailer = st->xrefdict;
+    }
+    else
+        s->trailer = choose_trailer(pdc, st)->trailer_loc;
     index_object_streams(ctx, st);
     wex_xref_freeze(ctx);
     s->file.size = ctx->xref->count;

@@ -17,6 +17,10 @@
 namespace rtest
 {
 
+// A catalog (object 1) and an empty page tree (object 2).
+inline const std::string kCatalog = "<< /Type /Catalog /Pages 2 0 R >>";
+inline const std::string kPages = "<< /Type /Pages /Kids [] /Count 0 >>";
+
 // A PDF of objects 1..n (bodies without "N 0 obj"), a classic table and a trailer that has
 // /Size and whatever `trailer` adds. `junk` goes before the header.
 inline std::string Classic(const std::vector<std::string> &objs, const std::string &trailer,

@@ -8,11 +8,8 @@
 namespace
 {
 
-using rtest::Classic;
-using rtest::ReaderTest;
-
-const std::string kCatalog = "<< /Type /Catalog /Pages 2 0 R >>";
-const std::string kPages = "<< /Type /Pages /Kids [] /Count 0 >>";
+// the sources, catalog and page tree of the reader's tests
+using namespace rtest;
 
 using ReaderRepair = ReaderTest;
 
@@ -138,6 +135,51 @@ TEST_F(ReaderRepair, FreeEntriesOfNewerSectionsHideOlderOnes)
     EXPECT_EQ(wex_goto_object(ctx, 4), 0);
     ASSERT_EQ(wex_goto_object(ctx, 3), 1);
     EXPECT_EQ(wex_tok_type(ctx), wex_t_stringv);
+}
+
+// A file whose only cross-reference data is a damaged stream is rebuilt from the objects
+// found, the stream's dictionary serving as the trailer; objects of object streams are found
+// through their streams.
+TEST_F(ReaderRepair, DamagedCrossReferenceStreamsAreRebuilt)
+{
+    // object 3 holds object 4 (an array) in an object stream
+    std::string objstm_data = "4 0 [1 2 3]";
+    std::string objstm = "<< /Type /ObjStm /N 1 /First 4 /Length " + std::to_string(objstm_data.size()) +
+                         " >>\nstream\n" + objstm_data + "\nendstream";
+    std::string good = XrefStreamFile({kCatalog, kPages, objstm}, {{4, 3, 0}});
+    auto with = [&](const std::string &from, const std::string &to)
+    {
+        std::string d = good;
+        d.replace(d.find(from), from.size(), to);
+        return d;
+    };
+    size_t sx = good.rfind("startxref\n") + 10;
+    std::string wrong_start = good.substr(0, sx) + "17\n%%EOF\n";
+    struct
+    {
+        const char *what;
+        std::string doc;
+    } rows[] = {
+        {"a negative width", with("/W [1 4 2]", "/W [1 -4 2]")},
+        {"startxref into an object", wrong_start},
+        {"entries cut short", with("/Length " + std::to_string(7 * 6), "/Length 20")},
+    };
+    for (auto &r : rows)
+    {
+        EXPECT_NE(Open(r.doc, wex_repair_none), 0) << r.what;
+        for (int repair : {wex_repair_auto, wex_repair_force})
+        {
+            ASSERT_EQ(Open(r.doc, repair), 0) << r.what << ": " << Msg();
+            EXPECT_EQ(wex_get_srcfile(ctx)->root, 1) << r.what;
+            ASSERT_EQ(wex_goto_object(ctx, 2), 1) << r.what;
+            EXPECT_EQ(wex_tok_type(ctx), wex_t_dict_open);
+            ASSERT_EQ(wex_goto_object(ctx, 4), 1) << r.what << ": the object in the object stream";
+            EXPECT_EQ(wex_tok_type(ctx), wex_t_arr_open);
+        }
+    }
+    // an intact stream under force is read as it stands
+    ASSERT_EQ(Open(good, wex_repair_force), 0) << Msg();
+    EXPECT_EQ(wex_get_srcfile(ctx)->xrefstream, 5);
 }
 
 } // namespace
