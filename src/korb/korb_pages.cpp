@@ -131,6 +131,11 @@ void korb_build_pages(wex_korb *k)
     k->pageof = (int *)pdc_calloc(pdc, pdc_mul_size(pdc, nobj, sizeof(int), "korb_build_pages"),
                                   "korb_build_pages");
     unsigned char *seen = korb_visited_new(k);
+    // each level is an object of the file (the visited set catches cycles): the file's size
+    // bounds the depth
+    int64_t maxdepth = k->sf->filesize / 16;
+    if (maxdepth < KORB_MAX_DEPTH)
+        maxdepth = KORB_MAX_DEPTH;
     int cap = 0, scap = 0, sn = 0;
     walk_node *stack = NULL;
     pdc_grow(pdc, &stack, &scap, 16, "korb_build_pages", true);
@@ -157,7 +162,7 @@ void korb_build_pages(wex_korb *k)
             add_page(k, &w, objid, &contents, own, &cap);
             continue;
         }
-        if (w.depth >= KORB_MAX_DEPTH)
+        if (w.depth >= maxdepth)
         {
             wex_warning(ctx, 4302, "pi_korb", "1");
             continue;
