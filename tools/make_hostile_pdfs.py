@@ -113,6 +113,20 @@ def content_bomb(megabytes):
     return page_doc(b"/Resources << /Font << /F1 5 0 R >> >>", [font], stream)
 
 
+def shifted_offset():
+    """A classic file whose table places object 3 ten bytes early (rebuilt when read)."""
+    doc = bytearray(classic([CATALOG, PAGES, PAGE]))
+    at = doc.index(b"\nxref\n") + 6
+    at = doc.index(b"\n", at) + 1 + 20 * 3
+    doc[at:at + 10] = b"%010d" % (int(doc[at:at + 10]) - 10)
+    return bytes(doc)
+
+
+def broken_xref_stream():
+    """The cross-reference stream of free_entries with an impossible width (rebuilt)."""
+    return free_entries(16).replace(b"/W [1 4 0]", b"/W [1 9 0]")
+
+
 def files(scale):
     return {
         "free-entries.pdf": free_entries(1000000 * scale),
@@ -135,6 +149,8 @@ def main():
             "hostile-huge-size": b"\x02" + huge_size(),
             "hostile-trailer-chain": b"\x01" + trailer_chain(200),
             "hostile-content-bomb": b"\x02" + content_bomb(2),
+            "damaged-shifted-offset-auto": b"\x01" + shifted_offset(),
+            "damaged-xrefstream-width-auto": b"\x01" + broken_xref_stream(),
         }
         for name, data in seeds.items():
             with open(os.path.join(corpus, name), "wb") as f:

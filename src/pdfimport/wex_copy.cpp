@@ -289,6 +289,7 @@ void copy_value(pdc_output *out, wex_context *ctx, int mode, int flags, int dept
         return;
     case wex_t_dict_open:
     {
+        wex_check_stream_length(ctx);
         pdc_puts(out, "<<");
         wex_next_token(ctx);
         int64_t len = copy_dict_body(out, ctx, mode, flags, depth + 1);
@@ -450,6 +451,7 @@ void wex_copy_reference(pdc_output *out, wex_context *ctx, int n, int gen, int m
 
 void wex_copy_stream(pdc_output *out, wex_context *ctx)
 {
+    wex_check_stream_length(ctx);
     const wex_srcfile *sf = wex_get_srcfile(ctx);
     pdc_core *pdc = ctx->pdc;
     int objid = wex_cur_objid(ctx);

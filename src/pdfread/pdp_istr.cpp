@@ -306,6 +306,8 @@ wex_istr *wex_istr_native(wex_context *ctx)
             length = stated;
         wex_src_seek(s, start);
     }
+    if (!measure && !ctx->relen_active)
+        length = wex_checked_length(ctx, objid, start, length);
     if (length > s->file.filesize - start)
         length = s->file.filesize - start > 0 ? s->file.filesize - start : 0;
     if (ctx->strict)

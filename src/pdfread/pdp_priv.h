@@ -110,6 +110,7 @@ struct wex_source
     int *redir;
     int redir_size;
     int redir_on;
+    int repaired; // the positions were rebuilt after the open (or may be no more)
 
     // the one inflate state streams of this source borrow in turn
     z_stream zs;
@@ -233,6 +234,20 @@ struct wex_keyset
 // 1 when the key was new.
 int wex_keyset_add(pdc_core *pdc, wex_keyset *ks, int64_t key);
 void wex_keyset_free(pdc_core *pdc, wex_keyset *ks);
+
+// Frees a map that is not the context's. Does not raise.
+void wex_xref_free(wex_context *ctx, wex_xref *x);
+// Takes the positions, generations and measured lengths of the objects found at file offsets,
+// and the object-stream entries of numbers without one, from `from` into the context's map.
+void wex_xref_merge(wex_context *ctx, const wex_xref *from);
+
+// Under repair=auto, the first proof of damage after the open (an offset that does not hold
+// its object, a /Length that does not end at "endstream") rebuilds the positions once. 1 when
+// it did; 0 when it may not or failed (out of memory is raised).
+int wex_repair_once(wex_context *ctx);
+// The data length of the stream of objid whose data begin at start: the stated one, or under
+// repair=auto the measured one when the stated one does not end at "endstream".
+int64_t wex_checked_length(wex_context *ctx, int objid, int64_t start, int64_t length);
 
 void wex_search_trailer(wex_context *ctx, int64_t header);
 void wex_read_xref(wex_context *ctx, int64_t header);

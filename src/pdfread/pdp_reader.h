@@ -275,6 +275,10 @@ int wex_xref_get_cosidx(wex_context *ctx, int n);
 int wex_xref_is_xrefstream(wex_context *ctx, int n);
 // The data length of stream object n measured by a rebuild, -1 when none was measured.
 int64_t wex_recomputed_length(wex_context *ctx, int n);
+// At the top of an object that is a stream: under repair=auto a /Length that does not end at
+// "endstream" rebuilds the positions once (wex_recomputed_length then holds the length), so
+// that a copier decides the length before it reads the data. Keeps the position.
+void wex_check_stream_length(wex_context *ctx);
 // Records hung on entries (a loaded object stream is one).
 void *wex_xref_get_data(wex_context *ctx, int n);
 void wex_xref_set_data(wex_context *ctx, int n, void *data);

@@ -485,3 +485,85 @@ void wex_rebuild_xref(wex_context *ctx, int64_t header)
     s->fillsize = 512;
     pdc_logg_cond(ctx->pdc, 1, trc_wex, "\txref rebuild successful\n");
 }
+
+int wex_repair_once(wex_context *ctx)
+{
+    wex_source *s = ctx->src;
+    pdc_core *pdc = ctx->pdc;
+    if (s == NULL || s->repaired || s->file.repair != wex_repair_auto || ctx->xref == NULL)
+        return 0;
+    s->repaired = 1;
+    pdc_logg_cond(pdc, 1, trc_wex, "\tdamage found after the open, rebuilding the object positions\n");
+    // the map stays with what hangs on it; the rebuild's map lends its positions
+    wex_xref *old = ctx->xref;
+    fileloc trailer = s->trailer;
+    wex_srcfile file = s->file;
+    wex_cos *cos = s->cos;
+    int mode = s->mode;
+    ctx->xref = NULL;
+    volatile int ok = 1;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        wex_rebuild_xref(ctx, s->header);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        if (pdc_get_errnum(pdc) == 1000)
+        {
+            wex_xref_free(ctx, ctx->xref);
+            ctx->xref = old;
+            pdc_rethrow(pdc);
+            return 0;
+        }
+        pdc_logg_cond(pdc, 1, trc_wex, "\trebuilding the object positions failed (error number %d)\n",
+                      pdc_get_errnum(pdc));
+        pdc_reset_errnum(pdc);
+        ok = 0;
+    }
+    wex_xref *found = ctx->xref;
+    ctx->xref = old;
+    if (ok && found != NULL)
+        wex_xref_merge(ctx, found);
+    // the object streams the rebuild loaded hang on its own map and go with it
+    wex_xref_free(ctx, found);
+    s->trailer = trailer;
+    s->file = file; // the count objects are queried by stays, so the query's numbering does
+    s->cos = cos;
+    s->mode = mode;
+    return ok;
+}
+
+int64_t wex_checked_length(wex_context *ctx, int objid, int64_t start, int64_t length)
+{
+    wex_source *s = ctx->src;
+    if (s->repaired || s->file.repair != wex_repair_auto || objid <= 0 || length > s->file.filesize - start)
+        return length;
+    wex_src_seek(s, start + length);
+    int ends = wex_next_token(ctx) == wex_t_endstream;
+    wex_src_seek(s, start);
+    if (ends || !wex_repair_once(ctx))
+        return length;
+    int64_t measured = wex_recomputed_length(ctx, objid);
+    wex_src_seek(s, start);
+    s->mode = 1;
+    return measured >= 0 ? measured : length;
+}
+
+void wex_check_stream_length(wex_context *ctx)
+{
+    wex_source *s = ctx->src;
+    if (s->repaired || s->file.repair != wex_repair_auto || ctx->relen_active || s->mode != 1 ||
+        !s->at_obj_start || s->type != wex_t_dict_open)
+        return;
+    int objid = s->cur_objid;
+    fileloc dict;
+    wex_get_fileloc(ctx, &dict);
+    int64_t stated = -1;
+    if (wex_dict_get(ctx, "Length") && s->type == wex_t_integer && s->ival >= 0)
+        stated = s->ival;
+    wex_set_fileloc(ctx, &dict);
+    wex_skip_object(ctx, NULL);
+    if (stated >= 0 && s->type == wex_t_stream && s->mode == 1)
+        (void)wex_checked_length(ctx, objid, wex_src_tell(s), stated);
+    wex_set_fileloc(ctx, &dict);
+}

@@ -66,6 +66,39 @@ static void xref_clear(wex_context *ctx, wex_xref *x)
     x->count = 0;
 }
 
+void wex_xref_free(wex_context *ctx, wex_xref *x)
+{
+    if (x == NULL)
+        return;
+    xref_clear(ctx, x);
+    pdc_free(ctx->pdc, x);
+}
+
+static void merge_entry(wex_context *ctx, int n, const wex_xref_entry *from)
+{
+    if (from->type != 1 && from->type != 2)
+        return;
+    if (n >= ctx->xref->count)
+        wex_xref_set_count(ctx, n + 1);
+    const wex_xref_entry *e = wex_xref_entry_r(ctx, n);
+    if (from->type == 2 && e != NULL && (e->type == 1 || e->type == 2))
+        return; // an object stream's entry does not replace an object the map locates
+    wex_xref_entry *w = wex_xref_entry_w(ctx, n);
+    w->type = from->type;
+    w->pos = from->pos;
+    w->gen = from->gen;
+    w->length = from->length;
+}
+
+void wex_xref_merge(wex_context *ctx, const wex_xref *from)
+{
+    for (int i = 0; i < from->ndense; ++i)
+        merge_entry(ctx, i, &from->dense[i]);
+    for (int i = 0; i < from->scap; ++i)
+        if (from->skeys[i] >= 0)
+            merge_entry(ctx, from->skeys[i], &from->svals[i]);
+}
+
 void wex_xref_delete(wex_context *ctx)
 {
     wex_xref *x = ctx->xref;

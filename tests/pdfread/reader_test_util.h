@@ -104,6 +104,17 @@ inline std::string XrefStreamFile(const std::vector<std::string> &objs,
     return out;
 }
 
+// The file of Classic with the table entry of object n moved by `by` bytes.
+inline std::string ShiftedEntry(std::string doc, int n, long by)
+{
+    size_t at = doc.find("\nxref\n") + 6;
+    at = doc.find('\n', at) + 1 + 20 * (size_t)n;
+    char line[12];
+    snprintf(line, sizeof line, "%010ld", std::stol(doc.substr(at, 10)) + by);
+    doc.replace(at, 10, line);
+    return doc;
+}
+
 struct MemSource
 {
     const std::string *data;

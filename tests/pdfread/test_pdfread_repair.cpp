@@ -182,4 +182,62 @@ TEST_F(ReaderRepair, DamagedCrossReferenceStreamsAreRebuilt)
     EXPECT_EQ(wex_get_srcfile(ctx)->xrefstream, 5);
 }
 
+// The decoded data of the stream object n, or "<error N>".
+std::string StreamData(pdc_core *pdc, wex_context *ctx, int n)
+{
+    std::string data;
+    int e = VTEST_ERRNUM(pdc, {
+        if (wex_goto_object(ctx, n) != 1)
+            pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+        wex_istr *is = wex_istr_open(ctx, 0);
+        pdc_byte buf[256];
+        int got;
+        while (is != nullptr && (got = wex_istr_read(is, buf, (int)sizeof buf)) > 0)
+            data.append((const char *)buf, (size_t)got);
+        wex_istr_delete(is);
+    });
+    return e != 0 ? "<error " + std::to_string(e) + ">" : data;
+}
+
+// Under the default repair an offset that does not hold its object, or a /Length that does
+// not end at "endstream", rebuilds the positions once; without repair they stay errors.
+TEST_F(ReaderRepair, OffsetsAndLengthsThatProveWrongRebuildOnce)
+{
+    std::string body = "0 0 m 100 100 l S";
+    std::string stream = "<< /Length " + std::to_string(body.size()) + " >>\nstream\n" + body + "\nendstream";
+    std::string good = Classic({kCatalog, kPages, stream, "(three)"}, "/Root 1 0 R");
+    auto shifted = [&](int n, long by) { return ShiftedEntry(good, n, by); };
+    auto length = [&](long v)
+    {
+        std::string d = good;
+        std::string from = "/Length " + std::to_string(body.size()) + " ";
+        d.replace(d.find(from), from.size(), "/Length " + std::to_string(v) + " ");
+        return d;
+    };
+    struct
+    {
+        const char *what;
+        std::string doc;
+        const char *none; // the stream's data without repair
+    } rows[] = {
+        {"the stream's offset early", shifted(3, -7), "<error 4338>"},
+        {"the stream's offset late", shifted(3, 5), "<error 4304>"},
+        {"the string's offset early", shifted(4, -3), nullptr},
+        {"a /Length short", length((long)body.size() - 6), "0 0 m 100 1"},
+        {"a /Length long", length((long)body.size() + 9), "0 0 m 100 100 l S\nendstrea"},
+    };
+    for (auto &r : rows)
+    {
+        ASSERT_EQ(Open(r.doc, wex_repair_auto), 0) << r.what << ": " << Msg();
+        EXPECT_EQ(StreamData(pdc, ctx, 3), body) << r.what;
+        ASSERT_EQ(wex_goto_object(ctx, 4), 1) << r.what;
+        EXPECT_STREQ(wex_tok_string(ctx), "three") << r.what;
+        if (r.none != nullptr)
+        {
+            ASSERT_EQ(Open(r.doc, wex_repair_none), 0) << r.what;
+            EXPECT_EQ(StreamData(pdc, ctx, 3), r.none) << r.what;
+        }
+    }
+}
+
 } // namespace

@@ -162,9 +162,19 @@ TEST(ReaderSources, PasswordsAndEmptyEncryptedStreams)
         << out;
     EXPECT_EQ(Dump(Fixture("enc-rc4-40.pdf"), "", &out), 1) << "no password given";
     EXPECT_NE(out.find("error 3204"), std::string::npos) << out;
-    // an AES stream of /Length 0 reads as empty
-    ASSERT_EQ(Dump(Fixture("aes-length-0.pdf"), "--password user", &out), 0) << out;
+    // an AES stream of /Length 0: without repair empty, not a broken cipher text; under the
+    // default repair a length that does not end at "endstream" is measured, as qpdf recovers it
+    ASSERT_EQ(Dump(Fixture("aes-length-0.pdf"), "--password user --repair none", &out), 0) << out;
     EXPECT_NE(out.find("\"data\":\"\""), std::string::npos) << out;
+    ASSERT_EQ(Dump(Fixture("aes-length-0.pdf"), "--password user", &out), 0) << out;
+    std::string hex;
+    for (unsigned char c : std::string("BT /F1 12 Tf 72 720 Td (Hello) Tj ET"))
+    {
+        char b[3];
+        snprintf(b, sizeof b, "%02x", c);
+        hex += b;
+    }
+    EXPECT_NE(out.find("\"data\":\"" + hex + "\""), std::string::npos) << out;
 }
 
 // Damaged files: opened by the repair, every object as qpdf recovers it.
