@@ -538,8 +538,13 @@ int64_t wex_checked_length(wex_context *ctx, int objid, int64_t start, int64_t l
     wex_source *s = ctx->src;
     if (s->repaired || s->file.repair != wex_repair_auto || objid <= 0 || length > s->file.filesize - start)
         return length;
+    // the bytes, not a token: data that follow a wrong length may start a token of any length
+    pdc_byte buf[32];
     wex_src_seek(s, start + length);
-    int ends = wex_next_token(ctx) == wex_t_endstream;
+    size_t got = wex_src_read(s, buf, sizeof buf), i = 0;
+    while (i < got && (buf[i] == 0 || buf[i] == 9 || buf[i] == 10 || buf[i] == 12 || buf[i] == 13 || buf[i] == 32))
+        ++i;
+    int ends = got - i >= 9 && memcmp(buf + i, "endstream", 9) == 0;
     wex_src_seek(s, start);
     if (ends || !wex_repair_once(ctx))
         return length;
