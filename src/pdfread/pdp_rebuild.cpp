@@ -41,24 +41,28 @@ static void rebuild_prefix(wex_context *ctx)
     pdc_push_errmsg(ctx->pdc, 4208, NULL, NULL, NULL, NULL);
 }
 
-// Skips the body of the object whose header was just read; 1 when the file ended inside.
-// A dictionary with /Type /ObjStm is noted, so that its objects are indexed afterwards, and
-// one with /Type /XRef, whose dictionary serves as the trailer when no trailer is found.
+// Skips the body of the object whose header was just read. A body that does not end before
+// the file does (a damaged value swallowing what follows) is scanned token by token instead,
+// so that the objects and trailers after it are still found. A dictionary with /Type /ObjStm
+// is noted, so that its objects are indexed afterwards, and one with /Type /XRef and a /Root,
+// which serves as the trailer when no trailer is found. Returns 0.
 static int rebuild_skip_object(wex_context *ctx, int objnum, rebuild_state *st)
 {
     wex_source *s = ctx->src;
-    volatile int ended = 0;
+    fileloc body;
+    wex_get_fileloc(ctx, &body);
     if (setjmp(pdc_jbuf(ctx->pdc, 0)) == 0)
     {
         if (s->type == wex_t_dict_open)
         {
-            int objstm = 0, xref = 0;
+            int objstm = 0, xref = 0, root = 0;
             fileloc dict;
             wex_get_fileloc(ctx, &dict);
             wex_next_token(ctx);
             while (s->type == wex_t_name)
             {
                 int istype = strcmp(wex_tok_string(ctx), "Type") == 0;
+                root |= strcmp(wex_tok_string(ctx), "Root") == 0;
                 wex_next_token(ctx);
                 if (istype && s->type == wex_t_name)
                 {
@@ -76,7 +80,7 @@ static int rebuild_skip_object(wex_context *ctx, int objnum, rebuild_state *st)
                     pdc_grow(ctx->pdc, &st->objstms, &st->capos, (size_t)st->nos + 1, "wex_xref_rebuild");
                     st->objstms[st->nos++] = objnum;
                 }
-                if (xref && objnum > 0)
+                if (xref && root && objnum > 0)
                     st->xrefdict = dict;
             }
         }
@@ -87,10 +91,13 @@ static int rebuild_skip_object(wex_context *ctx, int objnum, rebuild_state *st)
     {
         if (pdc_get_errnum(ctx->pdc) != 4362)
             pdc_rethrow(ctx->pdc);
-        ended = 1;
         rebuild_prefix(ctx);
+        pdc_logg_cond(ctx->pdc, 1, trc_wex,
+                      "\tobject %d does not end before the file does, scanning its body\n", objnum);
+        s->mode = 1;
+        wex_set_fileloc(ctx, &body);
     }
-    return ended;
+    return 0;
 }
 
 // A trailer record in the log.

@@ -137,6 +137,18 @@ TEST_F(ReaderRepair, FreeEntriesOfNewerSectionsHideOlderOnes)
     EXPECT_EQ(wex_tok_type(ctx), wex_t_stringv);
 }
 
+// A value damaged so that it never ends (an array left open) would swallow the rest of the
+// file: the rebuild scans that object's body token by token and finds what follows.
+TEST_F(ReaderRepair, RebuildFindsWhatFollowsAnUnendingValue)
+{
+    std::string doc = Classic({kCatalog, kPages, "<< /Arr [1 2 [true nul", "(after)"}, "/Root 1 0 R");
+    doc.replace(doc.find("startxref\n") + 10, 1, "9");
+    ASSERT_EQ(Open(doc, wex_repair_auto), 0) << Msg();
+    EXPECT_EQ(wex_get_srcfile(ctx)->root, 1);
+    ASSERT_EQ(wex_goto_object(ctx, 4), 1);
+    EXPECT_STREQ(wex_tok_string(ctx), "after");
+}
+
 // A file whose only cross-reference data is a damaged stream is rebuilt from the objects
 // found, the stream's dictionary serving as the trailer; objects of object streams are found
 // through their streams.
@@ -177,6 +189,13 @@ TEST_F(ReaderRepair, DamagedCrossReferenceStreamsAreRebuilt)
             EXPECT_EQ(wex_tok_type(ctx), wex_t_arr_open);
         }
     }
+    // of two stream dictionaries the trailer is the last one that has a /Root (a linearized
+    // file's last one has none)
+    std::string two = with("startxref", "6 0 obj\n<< /Type /XRef /Size 7 /W [1 4 2] /Length 0 >>\nstream\n\n"
+                                        "endstream\nendobj\nstartxref");
+    two.replace(two.find("/W [1 4 2]"), 10, "/W [1 -4 2]");
+    ASSERT_EQ(Open(two, wex_repair_auto), 0) << Msg();
+    EXPECT_EQ(wex_get_srcfile(ctx)->root, 1);
     // an intact stream under force is read as it stands
     ASSERT_EQ(Open(good, wex_repair_force), 0) << Msg();
     EXPECT_EQ(wex_get_srcfile(ctx)->xrefstream, 5);
