@@ -469,16 +469,23 @@ int wex_korb_getid(wex_korb *k)
 
 unsigned char *korb_visited_new(wex_korb *k)
 {
-    size_t n = k->sf->size > 0 ? (size_t)k->sf->size : 1;
+    size_t n = wex_xref_slots(k->ctx) > 0 ? (size_t)wex_xref_slots(k->ctx) : 1;
     return (unsigned char *)pdc_calloc_tmp(k->pdc, n, "korb_visited_new", NULL, NULL);
 }
 
 int korb_visit(wex_korb *k, unsigned char *set, int n)
 {
-    if (n <= 0 || n >= k->sf->size || set[n])
+    int slot = n > 0 && n < k->sf->size ? wex_xref_slot(k->ctx, n) : -1;
+    if (slot < 0 || set[slot])
         return 1;
-    set[n] = 1;
+    set[slot] = 1;
     return 0;
+}
+
+int korb_seen(wex_korb *k, const unsigned char *set, int n)
+{
+    int slot = n > 0 && n < k->sf->size ? wex_xref_slot(k->ctx, n) : -1;
+    return slot < 0 || set[slot];
 }
 
 int korb_load_istr(wex_korb *k, wex_istr *is, int convert)

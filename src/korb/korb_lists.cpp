@@ -38,7 +38,7 @@ void push_refs(wex_korb *k, walk_item **stack, int *sn, int *scap, int level, in
         if (wex_tok_type(ctx) != wex_t_ref)
             wex_token_error(ctx, wex_t_ref);
         int id = wex_tok_int(ctx);
-        if (id > 0 && id < k->sf->size && !seen[id])
+        if (!korb_seen(k, seen, id))
         {
             pdc_grow(k->pdc, stack, scap, (size_t)*sn + 1, "push_refs", true);
             (*stack)[(*sn)++] = walk_item{id, level, parent};
@@ -111,7 +111,7 @@ void korb_collect_pairs(wex_korb *k, const char *leafkey, korb_ntentry **out, in
             int kid = wex_tok_int(ctx);
             fileloc after;
             wex_get_fileloc(ctx, &after);
-            if (kid > 0 && kid < k->sf->size && !seen[kid] && wex_goto_object(ctx, kid))
+            if (!korb_seen(k, seen, kid) && wex_goto_object(ctx, kid))
             {
                 pdc_grow(pdc, &stack, &scap, (size_t)sn + 1, "korb_collect_pairs", true);
                 wex_get_fileloc(ctx, &stack[sn].at);

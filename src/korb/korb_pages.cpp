@@ -111,8 +111,9 @@ void add_page(wex_korb *k, const walk_node *w, int objid, const fileloc *content
         pg->width = pg->height;
         pg->height = t;
     }
-    if (objid > 0 && objid < k->sf->size)
-        k->pageof[objid] = ++k->npages;
+    int slot = objid > 0 && objid < k->sf->size ? wex_xref_slot(k->ctx, objid) : -1;
+    if (slot >= 0)
+        k->pageof[slot] = ++k->npages;
     else
         ++k->npages;
 }
@@ -126,10 +127,15 @@ void korb_build_pages(wex_korb *k)
     pdc_core *pdc = k->pdc;
     wex_context *ctx = k->ctx;
     korb_free_pages(k);
-    size_t nobj = k->sf->size > 0 ? (size_t)k->sf->size : 1;
+    size_t nobj = wex_xref_slots(ctx) > 0 ? (size_t)wex_xref_slots(ctx) : 1;
     k->pageof = (int *)pdc_calloc(pdc, pdc_mul_size(pdc, nobj, sizeof(int), "korb_build_pages"),
                                   "korb_build_pages");
     unsigned char *seen = korb_visited_new(k);
+    // each level is an object of the file (the visited set catches cycles): the file's size
+    // bounds the depth
+    int64_t maxdepth = k->sf->filesize / 16;
+    if (maxdepth < KORB_MAX_DEPTH)
+        maxdepth = KORB_MAX_DEPTH;
     int cap = 0, scap = 0, sn = 0;
     walk_node *stack = NULL;
     pdc_grow(pdc, &stack, &scap, 16, "korb_build_pages", true);
@@ -156,7 +162,7 @@ void korb_build_pages(wex_korb *k)
             add_page(k, &w, objid, &contents, own, &cap);
             continue;
         }
-        if (w.depth >= KORB_MAX_DEPTH)
+        if (w.depth >= maxdepth)
         {
             wex_warning(ctx, 4302, "pi_korb", "1");
             continue;
@@ -173,11 +179,11 @@ void korb_build_pages(wex_korb *k)
             if (wex_tok_type(ctx) == wex_t_ref)
             {
                 int kid = wex_tok_int(ctx);
-                if (kid > 0 && kid < k->sf->size && !seen[kid])
+                if (!korb_seen(k, seen, kid))
                 {
                     if (sn == scap)
                     {
-                        if (scap >= k->sf->size + 16)
+                        if (scap >= wex_xref_slots(ctx) + 16)
                             break;
                         pdc_grow(pdc, &stack, &scap, (size_t)sn + 1, "korb_build_pages", true);
                     }
@@ -221,9 +227,10 @@ korb_page *korb_find_page(wex_korb *k, int n)
 int korb_page_of_object(wex_korb *k, int objid)
 {
     korb_build_pages(k);
-    if (objid <= 0 || objid >= k->sf->size || k->pageof[objid] == 0)
+    int slot = objid > 0 && objid < k->sf->size ? wex_xref_slot(k->ctx, objid) : -1;
+    if (slot < 0 || k->pageof[slot] == 0)
         return -1;
-    return k->pageof[objid];
+    return k->pageof[slot];
 }
 
 // ---- labels -----------------------------------------------------------------------------------
@@ -449,7 +456,8 @@ int page_isempty(wex_korb *k, korb_page *pg)
     if (!wex_fileloc_valid(&pg->contents))
         return 1;
     int undecodable = 0;
-    wex_istr *is = wex_istr_contents(k->ctx, &pg->contents, &undecodable, 0);
+    k->ctx->scan_max = k->data_max;
+    wex_istr *is = wex_istr_contents(k->ctx, &pg->contents, &undecodable, 2);
     if (is == NULL)
         return undecodable ? 0 : 1;
     pdc_byte buf[512];

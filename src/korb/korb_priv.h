@@ -114,7 +114,7 @@ struct wex_korb
     int pages_state;
     int npages;
     korb_page *pages;
-    int *pageof; // page number (from 1) by object number, 0 for none
+    int *pageof; // page number (from 1) by slot of the object (wex_xref_slot), 0 for none
 
     int labels_state;
     int nlabels;
@@ -190,8 +190,10 @@ int wex_korb_getid(wex_korb *k);
 int korb_load_stream(wex_korb *k, int flags);
 // Reads an input stream into the data buffer (deletes it); the length. Raises 4204 at the cap.
 int korb_load_istr(wex_korb *k, wex_istr *is, int convert);
-// Visited sets by object number: one byte per cross-reference entry.
+// Visited sets by object: one byte per cross-reference entry present (wex_xref_slot).
 unsigned char *korb_visited_new(wex_korb *k);
+// 1 when object n was marked, or cannot be an object.
+int korb_seen(wex_korb *k, const unsigned char *set, int n);
 // 1 when n was already marked (or lies outside the table), else marks it.
 int korb_visit(wex_korb *k, unsigned char *set, int n);
 

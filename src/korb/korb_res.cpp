@@ -982,6 +982,7 @@ void scan_page(korb_rctx *rc, int n)
     korb_set *ps = &rc->pages[n];
     if (ps->scanned)
         return;
+    k->ctx->scan_max = k->data_max;
     pdp_page *pp = pdp_page_new(k->ctx, &pg->contents, &pg->res);
     if (pp == NULL)
     {

@@ -10,12 +10,15 @@ namespace
 {
 
 #define TP_BUFLEN 4100
+// Nesting of forms, fonts and patterns examined (each level one object of the file).
+#define TP_MAX_LEVEL 128
 
 struct tp_state
 {
     wex_korb *k;
     int annots;
-    char *buf;
+    char *buf;  // the path being examined; the paths of the entries below follow it
+    size_t cap; // bytes from buf to the end of the buffer
     unsigned char *seen; // forms, fonts and patterns examined in this check
 };
 
@@ -25,9 +28,14 @@ int put(tp_state *t, size_t len, const char *fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
-    int n = vsnprintf(t->buf + len, TP_BUFLEN - len, fmt, ap);
+    if (len >= t->cap)
+    {
+        va_end(ap);
+        return 0;
+    }
+    int n = vsnprintf(t->buf + len, t->cap - len, fmt, ap);
     va_end(ap);
-    return n >= 0 && (size_t)n < TP_BUFLEN - len;
+    return n >= 0 && (size_t)n < t->cap - len;
 }
 
 double type_of(tp_state *t)
@@ -172,23 +180,89 @@ int visit_pattern(tp_state *t, size_t el, int, int level)
     return 0;
 }
 
-// Visits each entry [i] of the dictionary or array at the path plus `sub` in order; the
-// first non-zero code ends the walk. The visitor finds the entry's path in the buffer.
-int each_entry(tp_state *t, size_t len, const char *sub, int want, tp_visit visit, int marker, int level)
+// Visits each entry of the dictionary or array at the path plus `sub` in order; the first
+// non-zero code ends the walk. The reader walks the entries once, and the visitor finds the
+// entry's identity ("objects[id]") in the buffer: a path by index would walk the entries
+// before it again for every entry.
+int walk_entries(tp_state *t, size_t len, const char *sub, int want, tp_visit visit, int marker, int level)
 {
+    wex_korb *k = t->k;
+    wex_context *ctx = k->ctx;
     if (!put(t, len, "%s", sub) || type_of(t) != want)
         return 0;
-    size_t base = strlen(t->buf);
-    int n = (int)korb_getnum(t->k, "length:%s", t->buf);
-    for (int i = 0; i < n; ++i)
+    int id = (int)korb_getnum(k, "korbid:%s", t->buf);
+    if (id >= k->firstid && id < k->firstid + k->nids)
     {
-        if (!put(t, base, "[%d]", i))
-            break;
+        wex_set_fileloc(ctx, &k->ids[id - k->firstid]);
+        wex_deref(ctx, NULL);
+    }
+    else if (!wex_goto_object(ctx, id))
+        return 0;
+    if (wex_tok_type(ctx) != (want == korb_t_dict ? wex_t_dict_open : wex_t_arr_open))
+        return 0;
+    wex_next_token(ctx);
+    for (;;)
+    {
+        if (want == korb_t_dict ? wex_tok_type(ctx) == wex_t_dict_close : wex_at_array_end(ctx))
+            return 0;
+        fileloc at, next;
+        wex_get_fileloc(ctx, &at);
+        if (want == korb_t_dict)
+        {
+            wex_skip_value(ctx);
+            wex_get_fileloc(ctx, &next);
+            wex_set_fileloc(ctx, &at);
+            wex_next_token(ctx);
+        }
+        else
+        {
+            wex_skip_object(ctx, NULL);
+            wex_get_fileloc(ctx, &next);
+            wex_set_fileloc(ctx, &at);
+        }
+        wex_deref(ctx, NULL);
+        int entry = wex_korb_getid(k);
+        // the entry's path goes behind the container's, which the walk still needs
+        size_t shift = strlen(t->buf) + 1;
+        if (!put(t, shift, "objects[%d]", entry))
+            return 0;
+        char *buf = t->buf;
+        t->buf += shift;
+        t->cap -= shift;
         int code = visit(t, strlen(t->buf), marker, level);
+        t->buf = buf;
+        t->cap += shift;
         if (code != 0)
             return code;
+        wex_set_fileloc(ctx, &next);
     }
-    return 0;
+}
+
+// A damaged entry ends the walk of its dictionary with a warning, as a damaged value ends a
+// request by path.
+int each_entry(tp_state *t, size_t len, const char *sub, int want, tp_visit visit, int marker, int level)
+{
+    pdc_core *pdc = t->k->pdc;
+    char *buf = t->buf;
+    size_t cap = t->cap;
+    volatile int code = 0;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        code = walk_entries(t, len, sub, want, visit, marker, level);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        t->buf = buf;
+        t->cap = cap;
+        if (pdc_get_errnum(pdc) == 1000)
+        {
+            pdc_rethrow(pdc);
+            return 0;
+        }
+        pdc_warning(pdc, -1, NULL, NULL, NULL, NULL);
+        code = 0;
+    }
+    return code;
 }
 
 // An annotation: its constant alpha, and the streams of its appearance dictionary (each
@@ -230,7 +304,7 @@ int scan(tp_state *t, size_t len, int marker, int level)
     p[len] = 0;
     pdc_logg_cond(pdc, 3, trc_wex, "\tChecking resources for transparency: rp='%s' rp_end=%u level=%u\n",
                   p, (unsigned)len, (unsigned)level);
-    if (len + 42 > TP_BUFLEN)
+    if (len + 42 > t->cap || level > TP_MAX_LEVEL)
     {
         pdc_logg_cond(pdc, 3, trc_wex,
                       "\tStopping search for transparency, potential endless recursion detected: level=%u\n",
@@ -276,9 +350,13 @@ int wex_page_uses_transparency(wex_korb *k, int n, int annots)
     t.k = k;
     t.annots = annots;
     t.buf = (char *)pdc_malloc_tmp(k->pdc, TP_BUFLEN, "wex_page_uses_transparency", NULL, NULL);
+    t.cap = TP_BUFLEN;
     t.seen = korb_visited_new(k);
     snprintf(t.buf, TP_BUFLEN, "pages[%d]", n);
+    int nids = k->nids;
     int code = scan(&t, strlen(t.buf), 'A', 0);
+    // the identities of direct values the check took are seen by nobody else
+    k->nids = nids;
     pdc_free_tmp(k->pdc, t.seen);
     pdc_free_tmp(k->pdc, t.buf);
     return code;

@@ -306,6 +306,7 @@ void copy_value(pdc_output *out, wex_context *ctx, int mode, int flags, int dept
         return;
     case wex_t_dict_open:
     {
+        wex_check_stream_length(ctx);
         pdc_puts(out, "<<");
         wex_next_token(ctx);
         int64_t len = copy_dict_body(out, ctx, mode, flags, depth + 1);
@@ -482,6 +483,7 @@ struct stream_plan
 // dictionary.
 void plan_stream_copy(pdc_output *out, wex_context *ctx, stream_plan *sp)
 {
+    wex_check_stream_length(ctx);
     const wex_srcfile *sf = wex_get_srcfile(ctx);
     int objid = wex_cur_objid(ctx);
     int code = sf->cryptcode;

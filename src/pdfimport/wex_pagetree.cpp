@@ -3,6 +3,7 @@
 // objects, the display matrix of a page, and intermediate nodes written when they are copied.
 #include "pdfimport/wex_import.h"
 
+#include <limits.h>
 #include <math.h>
 #include <string.h>
 
@@ -343,8 +344,6 @@ void set_page_size(wex_context *ctx, wex_page *pg)
     pg->height = h;
 }
 
-wex_page *get_page(wex_context *ctx, wex_page *parent, int n, int *count, int objnum, int depth);
-
 // The node record of objnum, read when it is new or a stub. Null (with *count 1) for a page
 // that is not the one wanted.
 wex_page *load_node(wex_context *ctx, wex_page *parent, int n, int *count, int objnum)
@@ -430,49 +429,56 @@ wex_page *load_node(wex_context *ctx, wex_page *parent, int n, int *count, int o
     return pg;
 }
 
-wex_page *walk_kids(wex_context *ctx, wex_page *pg, int n, int depth)
+// Levels of the page tree a walk follows: each is an object of the file, so the file's size
+// bounds them (a cycle is caught by the busy marks before).
+int tree_depth_cap(wex_context *ctx)
 {
-    for (int i = 0; i < pg->kids_visited; ++i)
-    {
-        wex_kid *kid = &pg->kids[i];
-        if (kid->pagecount >= n)
-        {
-            int c = 0;
-            wex_page *found = get_page(ctx, pg, n, &c, kid->objnum, depth + 1);
-            if (found == NULL)
-                tree_error(ctx, 3);
-            return found;
-        }
-        n -= kid->pagecount;
-    }
-    while (pg->kids_visited < pg->nkids)
-    {
-        wex_set_fileloc(ctx, &pg->kids_cursor);
-        if (wex_tok_type(ctx) != wex_t_ref)
-            wex_token_error(ctx, wex_t_ref);
-        int objnum = (int)wex_tok_int64(ctx);
-        wex_next_token(ctx);
-        wex_get_fileloc(ctx, &pg->kids_cursor);
-        wex_kid *kid = &pg->kids[pg->kids_visited];
-        kid->objnum = objnum;
-        int c = 0;
-        wex_page *found = get_page(ctx, pg, n, &c, objnum, depth + 1);
-        kid->pagecount = c;
-        ++pg->kids_visited;
-        if (found != NULL)
-            return found;
-        n -= c;
-    }
-    tree_error(ctx, 4);
-    return NULL;
+    int64_t cap = wex_get_srcfile(ctx)->filesize / 16;
+    return cap < WEX_MAX_TREE_DEPTH ? WEX_MAX_TREE_DEPTH : cap > INT_MAX / 2 ? INT_MAX / 2 : (int)cap;
 }
 
-// Page n (1-based) below node objnum; *count receives the node's page count.
-wex_page *get_page(wex_context *ctx, wex_page *parent, int n, int *count, int objnum, int depth)
+// The nodes a walk marked busy, on the temporary list, so that a raise can clear them.
+struct tree_path
+{
+    wex_page **nodes;
+    int n, cap;
+};
+
+void path_push(wex_context *ctx, tree_path *path, wex_page *pg)
+{
+    if (path->n == path->cap)
+    {
+        int ncap = path->cap == 0 ? 64 : path->cap * 2;
+        wex_page **nodes = (wex_page **)pdc_malloc_tmp(
+            ctx->pdc, pdc_mul_size(ctx->pdc, (size_t)ncap, sizeof *nodes, "wex_page_tree"),
+            "wex_page_tree", NULL, NULL);
+        if (path->n > 0)
+        {
+            memcpy(nodes, path->nodes, (size_t)path->n * sizeof *nodes);
+            pdc_free_tmp(ctx->pdc, path->nodes);
+        }
+        path->nodes = nodes;
+        path->cap = ncap;
+    }
+    path->nodes[path->n++] = pg;
+}
+
+// Clears the busy marks of the nodes on the path and frees it. Does not raise.
+void path_clear(wex_context *ctx, tree_path *path)
+{
+    for (int i = 0; i < path->n; ++i)
+        path->nodes[i]->busy = 0;
+    if (path->nodes != NULL)
+        pdc_free_tmp(ctx->pdc, path->nodes);
+    path->nodes = NULL;
+    path->n = path->cap = 0;
+}
+
+// Node objnum read and checked as the holder of page n (1-based) below parent: the page, a
+// node whose kids hold page n, or null when it holds fewer pages; *count its page count.
+wex_page *tree_step(wex_context *ctx, wex_page *parent, int n, int *count, int objnum)
 {
     PDC_ASSERT(ctx->pdc, n >= 1);
-    if (depth > WEX_MAX_TREE_DEPTH)
-        tree_error(ctx, 5);
     if (objnum < 1 || objnum >= wex_xref_count(ctx))
         tree_error(ctx, 6);
     wex_page *pg = load_node(ctx, parent, n, count, objnum);
@@ -493,10 +499,58 @@ wex_page *get_page(wex_context *ctx, wex_page *parent, int n, int *count, int ob
     *count = pg->count;
     if (pg->count < n)
         return NULL;
-    pg->busy = 1;
-    wex_page *found = walk_kids(ctx, pg, n, depth);
-    pg->busy = 0;
-    return found;
+    return pg;
+}
+
+// Page n below node objnum, walked level by level: at each node the kid that holds page n is
+// found (reading the counts of the kids before it once) and the walk goes down into it.
+wex_page *get_page(wex_context *ctx, int n, int objnum, tree_path *path)
+{
+    int count = 0, cap = tree_depth_cap(ctx);
+    wex_page *pg = tree_step(ctx, NULL, n, &count, objnum);
+    for (int depth = 0; pg != NULL && !pg->leaf; ++depth)
+    {
+        if (depth >= cap)
+            tree_error(ctx, 5);
+        pg->busy = 1;
+        path_push(ctx, path, pg);
+        wex_page *next = NULL;
+        int i = 0;
+        for (; i < pg->kids_visited; ++i)
+        {
+            wex_kid *kid = &pg->kids[i];
+            if (kid->pagecount >= n)
+            {
+                int c = 0;
+                next = tree_step(ctx, pg, n, &c, kid->objnum);
+                if (next == NULL)
+                    tree_error(ctx, 3);
+                break;
+            }
+            n -= kid->pagecount;
+        }
+        while (next == NULL && pg->kids_visited < pg->nkids)
+        {
+            wex_set_fileloc(ctx, &pg->kids_cursor);
+            if (wex_tok_type(ctx) != wex_t_ref)
+                wex_token_error(ctx, wex_t_ref);
+            int kidnum = (int)wex_tok_int64(ctx);
+            wex_next_token(ctx);
+            wex_get_fileloc(ctx, &pg->kids_cursor);
+            wex_kid *kid = &pg->kids[pg->kids_visited];
+            kid->objnum = kidnum;
+            int c = 0;
+            next = tree_step(ctx, pg, n, &c, kidnum);
+            kid->pagecount = c;
+            ++pg->kids_visited;
+            if (next == NULL)
+                n -= c;
+        }
+        if (next == NULL)
+            tree_error(ctx, 4);
+        pg = next;
+    }
+    return pg;
 }
 
 int root_pages(wex_context *ctx)
@@ -510,75 +564,87 @@ int root_pages(wex_context *ctx)
     return (int)wex_tok_int64(ctx);
 }
 
-// Clears the walk marks a raise left set, so that a later lookup can go on.
-void clear_busy(wex_context *ctx)
+// A node of the numbering walk: where its next kid is and its busy mark, a temporary stub
+// when the node had no record.
+struct num_frame
 {
-    int count = wex_xref_count(ctx);
-    for (int i = 1; i < count; ++i)
+    fileloc next;
+    wex_page *mark;
+    int temp;
+};
+
+struct num_stack
+{
+    num_frame *f;
+    int n, cap;
+};
+
+// Ends the node on top: its mark cleared, a temporary stub dropped. Does not raise.
+void num_pop(wex_context *ctx, num_stack *st)
+{
+    num_frame *f = &st->f[--st->n];
+    f->mark->busy = 0;
+    if (f->temp)
     {
-        wex_page *pg = (wex_page *)wex_xref_get_data(ctx, i);
-        if (pg != NULL && (pg->type == 1 || pg->type == 2))
-            pg->busy = 0;
+        wex_xref_set_data(ctx, f->mark->objnum, NULL);
+        release_page(ctx, f->mark);
     }
 }
 
-int loadnums(wex_context *ctx, int n, int depth)
+// The node or page at the reader: a node goes on the stack, a page gets number n. The next
+// number.
+int number_node(wex_context *ctx, int n, num_stack *st, int cap)
 {
     pdc_core *pdc = ctx->pdc;
-    if (depth > WEX_MAX_TREE_DEPTH)
-        tree_error(ctx, 10);
     wex_deref(ctx, NULL);
     int objnum = wex_cur_objid(ctx);
     if (wex_tok_type(ctx) != wex_t_dict_open)
         wex_token_error(ctx, wex_t_dict_open);
-    fileloc node;
-    wex_get_fileloc(ctx, &node);
     if (wex_dict_find_key(ctx, "Kids"))
     {
+        if (st->n >= cap)
+            tree_error(ctx, 10);
         wex_page *rec = (wex_page *)wex_xref_get_data(ctx, objnum);
-        if (rec != NULL && rec->type == 2)
+        if (rec != NULL && rec->type == 2 && rec->busy)
+            tree_error(ctx, 11);
+        if (rec != NULL && rec->type == 1)
+            tree_error(ctx, 12);
+        if (st->n == st->cap)
         {
-            if (rec->busy)
-                tree_error(ctx, 11);
-            rec->busy = 1;
+            int ncap = st->cap == 0 ? 64 : st->cap * 2;
+            num_frame *f = (num_frame *)pdc_malloc_tmp(
+                pdc, pdc_mul_size(pdc, (size_t)ncap, sizeof *f, "wex_pg_loadnums"), "wex_pg_loadnums",
+                NULL, NULL);
+            if (st->n > 0)
+            {
+                memcpy(f, st->f, (size_t)st->n * sizeof *f);
+                pdc_free_tmp(pdc, st->f);
+            }
+            st->f = f;
+            st->cap = ncap;
         }
+        num_frame *f = &st->f[st->n];
+        f->mark = rec;
+        f->temp = rec == NULL;
         // a node without a record is marked through a temporary stub
-        wex_page *mark = rec;
-        if (mark == NULL)
+        if (f->temp)
         {
-            mark = (wex_page *)pdc_malloc(pdc, sizeof *mark, "wex_page");
+            wex_page *mark = (wex_page *)pdc_malloc(pdc, sizeof *mark, "wex_page");
             init_page(mark, objnum);
             mark->type = 2;
             mark->rtti = &pages_rtti;
             mark->stub = 1;
-            mark->busy = 1;
             wex_xref_set_data(ctx, objnum, mark);
+            f->mark = mark;
         }
-        else if (mark->type == 1)
-            tree_error(ctx, 12);
-        mark->busy = 1;
+        f->mark->busy = 1;
+        ++st->n;
         wex_next_token(ctx);
-        fileloc after;
-        wex_deref(ctx, &after);
+        wex_deref(ctx, NULL);
         if (wex_tok_type(ctx) != wex_t_arr_open)
             wex_token_error(ctx, wex_t_arr_open);
         wex_next_token(ctx);
-        while (wex_tok_type(ctx) != wex_t_arr_close)
-        {
-            if (wex_tok_type(ctx) != wex_t_ref)
-                wex_token_error(ctx, wex_t_ref);
-            fileloc next;
-            wex_deref(ctx, &next);
-            // an unvisited stub of a page-tree node is read as a node again later
-            n = loadnums(ctx, n, depth + 1);
-            wex_set_fileloc(ctx, &next);
-        }
-        mark->busy = 0;
-        if (mark != rec)
-        {
-            wex_xref_set_data(ctx, objnum, NULL);
-            release_page(ctx, mark);
-        }
+        wex_get_fileloc(ctx, &f->next);
         return n;
     }
     wex_page *pg = (wex_page *)wex_xref_get_data(ctx, objnum);
@@ -597,6 +663,29 @@ int loadnums(wex_context *ctx, int n, int depth)
     return n + 1;
 }
 
+// Numbers the pages below the node at the reader from n on, kid after kid; the next number.
+// An unvisited stub of a page-tree node is read as a node again later.
+int loadnums(wex_context *ctx, int n, num_stack *st)
+{
+    int cap = tree_depth_cap(ctx);
+    n = number_node(ctx, n, st, cap);
+    while (st->n > 0)
+    {
+        num_frame *f = &st->f[st->n - 1];
+        wex_set_fileloc(ctx, &f->next);
+        if (wex_tok_type(ctx) == wex_t_arr_close)
+        {
+            num_pop(ctx, st);
+            continue;
+        }
+        if (wex_tok_type(ctx) != wex_t_ref)
+            wex_token_error(ctx, wex_t_ref);
+        wex_deref(ctx, &f->next);
+        n = number_node(ctx, n, st, cap);
+    }
+    return n;
+}
+
 } // namespace
 
 wex_page *wex_find_page(wex_context *ctx, int n)
@@ -606,16 +695,20 @@ wex_page *wex_find_page(wex_context *ctx, int n)
     if (pages < 0)
         return NULL;
     wex_page *volatile found = NULL;
+    // on the temporary list, so that the handler sees what the walk marked
+    tree_path *path = (tree_path *)pdc_calloc_tmp(pdc, sizeof *path, "wex_find_page", NULL, NULL);
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
-        int count = 0;
-        found = get_page(ctx, NULL, n, &count, pages, 0);
+        found = get_page(ctx, n, pages, path);
     }
     if (pdc_catch_intern(pdc))
     {
-        clear_busy(ctx);
+        path_clear(ctx, path);
+        pdc_free_tmp(pdc, path);
         pdc_rethrow(pdc);
     }
+    path_clear(ctx, path);
+    pdc_free_tmp(pdc, path);
     if (found != NULL)
         found->pagenum = n;
     return found;
@@ -625,15 +718,24 @@ int wex_pg_loadnums(wex_context *ctx, int n)
 {
     pdc_core *pdc = ctx->pdc;
     volatile int next = n;
+    num_stack *st = (num_stack *)pdc_calloc_tmp(pdc, sizeof *st, "wex_pg_loadnums", NULL, NULL);
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
-        next = loadnums(ctx, n, 0);
+        next = loadnums(ctx, n, st);
     }
     if (pdc_catch_intern(pdc))
     {
-        clear_busy(ctx);
+        // the marks are cleared; temporary stubs stay hung on their entries
+        for (int i = 0; i < st->n; ++i)
+            st->f[i].mark->busy = 0;
+        if (st->f != NULL)
+            pdc_free_tmp(pdc, st->f);
+        pdc_free_tmp(pdc, st);
         pdc_rethrow(pdc);
     }
+    if (st->f != NULL)
+        pdc_free_tmp(pdc, st->f);
+    pdc_free_tmp(pdc, st);
     return next;
 }
 

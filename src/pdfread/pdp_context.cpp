@@ -143,6 +143,7 @@ wex_context *wex_new(pdc_core *pdc)
     }
     wex_context *ctx = (wex_context *)pdc_calloc(pdc, sizeof *ctx, "wex_new");
     ctx->pdc = pdc;
+    ctx->scan_max = WEX_MAX_MATERIALIZED;
     return ctx;
 }
 

@@ -221,6 +221,12 @@ int wex_goto_object(wex_context *ctx, int n)
         int64_t pos = wex_xref_get_pos(ctx, n);
         if (pos == 0)
             return make_null(s, n);
+        // an offset that does not hold its object is damage: repaired once, then looked up again
+        wex_src_seek(s, pos);
+        if ((wex_next_token(ctx) != wex_t_integer || s->ival != n) && wex_repair_once(ctx))
+            return wex_goto_object(ctx, n);
+        s->mode = 1;
+        s->cur_objid = n;
         wex_src_seek(s, pos);
         if (wex_next_token(ctx) != wex_t_integer)
             wex_token_error(ctx, wex_t_integer);

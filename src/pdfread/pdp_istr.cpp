@@ -340,6 +340,10 @@ static int64_t stream_extent(wex_context *ctx, int objid, int64_t *startp)
             length = stated;
         wex_src_seek(s, start);
     }
+    // under repair=auto a length that proves wrong first rebuilds the positions, once (strict
+    // mode refuses it below instead)
+    if (!measure && !ctx->relen_active && !ctx->strict)
+        length = wex_checked_length(ctx, objid, start, length);
     int64_t room = s->file.filesize - start > 0 ? s->file.filesize - start : 0;
     if (measure || ctx->relen_active)
         return length < room ? length : room;
@@ -813,6 +817,7 @@ struct contents_state
     int markers;
     const pdc_byte *prefix;
     int nprefix, prefix_done;
+    uint64_t scanned; // decoded bytes handed to a scan
 };
 
 static void contents_close(wex_istr *s)
@@ -894,6 +899,16 @@ static int contents_fill(wex_istr *s, pdc_byte *buf, int n)
     }
 }
 
+// A scan stops at the size limit of stream requests, so that a bomb costs no more time.
+static int contents_scan_fill(wex_istr *s, pdc_byte *buf, int n)
+{
+    int got = contents_fill(s, buf, n);
+    contents_state *c = (contents_state *)s->st;
+    if (got > 0 && (c->scanned += (uint64_t)got) > s->ctx->scan_max)
+        wex_error(s->ctx, 4204, "pdp_istr", "decoded data exceeds the size limit");
+    return got;
+}
+
 // 1 when every stream of the contents at the reader position can be decoded.
 static int contents_decodable(wex_context *ctx)
 {
@@ -945,7 +960,7 @@ wex_istr *wex_istr_contents(wex_context *ctx, const fileloc *loc, int *undecodab
     }
     wex_istr *volatile s = wex_istr_alloc(ctx, "wex_istr_contents");
     s->kind = wex_kind_contents;
-    s->fill = contents_fill;
+    s->fill = (flags & 2) != 0 ? contents_scan_fill : contents_fill;
     s->close = contents_close;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {

@@ -242,7 +242,7 @@ pdp_page *pdp_page_new(wex_context *ctx, const fileloc *contents, const fileloc 
     if (!wex_fileloc_valid(contents))
         return NULL;
     int undecodable = 0;
-    wex_istr *in = wex_istr_contents(ctx, contents, &undecodable, 1);
+    wex_istr *in = wex_istr_contents(ctx, contents, &undecodable, 1 | 2);
     if (in == NULL)
     {
         if (undecodable)

@@ -110,6 +110,7 @@ struct wex_source
     int *redir;
     int redir_size;
     int redir_on;
+    int repaired; // the positions were rebuilt after the open (or may be no more)
 
     // the one inflate state streams of this source borrow in turn
     z_stream zs;
@@ -180,15 +181,31 @@ struct wex_xref_entry
     int64_t length; // stream data length measured (rebuild, wrong /Length), -1 none, -2 not found
 };
 
+// Object numbers lo .. hi - 1 listed free.
+struct wex_free_run
+{
+    int32_t lo, hi;
+};
+
+// Only entries a file lists as in use take space: numbers below capdense live densely (the
+// dense part grows only while the entries present fill it), the others in a hash table, and
+// free entries as runs of numbers.
 struct wex_xref
 {
     int count;              // object numbers 0 .. count - 1
-    wex_xref_entry *dense;  // first ndense numbers
+    wex_xref_entry *dense;  // first ndense numbers; ndense .. capdense - 1 are unset
     int ndense, capdense;
-    int densecap;           // numbers at or above go to the sparse table
-    int32_t *skeys;         // sparse table: open addressing, key -1 empty
+    int created;            // entries made, dense and sparse
+    int nslotdense;         // slots once the data is read: the dense numbers below this,
+    int32_t *slotkeys;      // then the sparse numbers of that time, sorted
+    int nslotkeys;
+    int32_t *skeys;         // sparse table of numbers >= capdense: open addressing, key -1 empty
     wex_xref_entry *svals;
     int scap, sused;
+    wex_free_run *runs;     // sorted levels of runs, then the runs of the section being read
+    int nruns, capruns, nsettled;
+    int levels[40];         // start of each sorted level; each at most half the one below
+    int nlevels;
     int *xs_ids;
     int nxs, capxs;
     int queue; // bottom of the copy stack, -1 when empty
@@ -201,6 +218,12 @@ wex_xref_entry *wex_xref_entry_w(wex_context *ctx, int n);
 // The entry of n or null when unset.
 const wex_xref_entry *wex_xref_entry_r(wex_context *ctx, int n);
 void wex_xref_set_count(wex_context *ctx, int count);
+// Fixes the slots of the entries present once the cross-reference data is read.
+void wex_xref_freeze(wex_context *ctx);
+// Marks n free unless an entry of a newer section holds it (reading newest first).
+void wex_xref_add_free(wex_context *ctx, int n);
+// Sorts the free runs of the section just read in with the others.
+void wex_xref_settle_free(wex_context *ctx);
 
 // A set of 64-bit keys (trailer positions of the /Prev chain).
 struct wex_keyset
@@ -211,6 +234,20 @@ struct wex_keyset
 // 1 when the key was new.
 int wex_keyset_add(pdc_core *pdc, wex_keyset *ks, int64_t key);
 void wex_keyset_free(pdc_core *pdc, wex_keyset *ks);
+
+// Frees a map that is not the context's. Does not raise.
+void wex_xref_free(wex_context *ctx, wex_xref *x);
+// Takes the positions, generations and measured lengths of the objects found at file offsets,
+// and the object-stream entries of numbers without one, from `from` into the context's map.
+void wex_xref_merge(wex_context *ctx, const wex_xref *from);
+
+// Under repair=auto, the first proof of damage after the open (an offset that does not hold
+// its object, a /Length that does not end at "endstream") rebuilds the positions once. 1 when
+// it did; 0 when it may not or failed (out of memory is raised).
+int wex_repair_once(wex_context *ctx);
+// The data length of the stream of objid whose data begin at start: the stated one, or under
+// repair=auto the measured one when the stated one does not end at "endstream".
+int64_t wex_checked_length(wex_context *ctx, int objid, int64_t start, int64_t length);
 
 void wex_search_trailer(wex_context *ctx, int64_t header);
 void wex_read_xref(wex_context *ctx, int64_t header);

@@ -141,6 +141,7 @@ struct wex_context
     int nstreamlen;
     wex_conformance conf;
     int pages_numbered; // every page of the tree has its page number
+    size_t scan_max;    // decoded bytes a content scan reads (wex_istr_contents flag 2)
 };
 
 // ---- context and errors ------------------------------------------------------------------
@@ -270,6 +271,11 @@ int wex_goto_path(wex_context *ctx, const char *path);
 // ---- cross-reference map --------------------------------------------------------------------
 
 int wex_xref_count(wex_context *ctx);
+// Compact numbers 0 .. wex_xref_slots - 1 of the entries present once the source is open,
+// for tables by object: their size follows the entries, not the numbers or the count a file
+// declares. -1 for a number without one (no object lies there). Do not raise.
+int wex_xref_slots(wex_context *ctx);
+int wex_xref_slot(wex_context *ctx, int n);
 // -1 unset, 0 free, 1 at a file offset, 2 in an object stream; gen -1 skips the generation
 // rule (a type-1 entry of another generation reads as 0).
 int wex_xref_get_type(wex_context *ctx, int n, int gen);
@@ -283,6 +289,10 @@ int wex_xref_get_cosidx(wex_context *ctx, int n);
 int wex_xref_is_xrefstream(wex_context *ctx, int n);
 // The data length of stream object n measured by a rebuild, -1 when none was measured.
 int64_t wex_recomputed_length(wex_context *ctx, int n);
+// At the top of an object that is a stream: under repair=auto a /Length that does not end at
+// "endstream" rebuilds the positions once (wex_recomputed_length then holds the length), so
+// that a copier decides the length before it reads the data. Keeps the position.
+void wex_check_stream_length(wex_context *ctx);
 // Records hung on entries (a loaded object stream is one).
 void *wex_xref_get_data(wex_context *ctx, int n);
 void wex_xref_set_data(wex_context *ctx, int n, void *data);
@@ -328,8 +338,9 @@ void wex_istr_skip_to(wex_istr *s, uint64_t pos);
 // Estimated decoded size: the raw length times each stage's typical ratio, clamped.
 uint32_t wex_istr_estimate_size(wex_istr *s);
 // The content streams of a page as one stream: the position of its /Contents value; one
-// newline between streams; flag 1 marks each boundary with a read result of -1. Null for
-// empty contents, or when a stream cannot be decoded (*undecodable 1).
+// newline between streams; flag 1 marks each boundary with a read result of -1; flag 2 is a
+// scan, whose reads raise 4204 beyond ctx->scan_max decoded bytes (a bomb). Null for empty
+// contents, or when a stream cannot be decoded (*undecodable 1).
 wex_istr *wex_istr_contents(wex_context *ctx, const fileloc *loc, int *undecodable, int flags);
 // The same behind the caller's prefix bytes, which must outlive the stream.
 wex_istr *wex_istr_splice_contents(wex_context *ctx, const pdc_byte *prefix, int nprefix,

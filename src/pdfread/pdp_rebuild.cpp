@@ -23,6 +23,7 @@ struct rebuild_state
     int ntr, captr;
     int *objstms;
     int nos, capos;
+    fileloc xrefdict; // the dictionary of the last cross-reference stream seen
 };
 
 static void rebuild_state_free(void *opaque, void *mem)
@@ -40,24 +41,34 @@ static void rebuild_prefix(wex_context *ctx)
     pdc_push_errmsg(ctx->pdc, 4208, NULL, NULL, NULL, NULL);
 }
 
-// Skips the body of the object whose header was just read; 1 when the file ended inside.
-// A dictionary with /Type /ObjStm is noted, so that its objects are indexed afterwards.
+// Skips the body of the object whose header was just read. A body that does not end before
+// the file does (a damaged value swallowing what follows) is scanned token by token instead,
+// so that the objects and trailers after it are still found. A dictionary with /Type /ObjStm
+// is noted, so that its objects are indexed afterwards, and one with /Type /XRef and a /Root,
+// which serves as the trailer when no trailer is found. Returns 0.
 static int rebuild_skip_object(wex_context *ctx, int objnum, rebuild_state *st)
 {
     wex_source *s = ctx->src;
-    volatile int ended = 0;
+    fileloc body;
+    wex_get_fileloc(ctx, &body);
     if (setjmp(pdc_jbuf(ctx->pdc, 0)) == 0)
     {
         if (s->type == wex_t_dict_open)
         {
-            int objstm = 0;
+            int objstm = 0, xref = 0, root = 0;
+            fileloc dict;
+            wex_get_fileloc(ctx, &dict);
             wex_next_token(ctx);
             while (s->type == wex_t_name)
             {
                 int istype = strcmp(wex_tok_string(ctx), "Type") == 0;
+                root |= strcmp(wex_tok_string(ctx), "Root") == 0;
                 wex_next_token(ctx);
-                if (istype && s->type == wex_t_name && strcmp(wex_tok_string(ctx), "ObjStm") == 0)
-                    objstm = 1;
+                if (istype && s->type == wex_t_name)
+                {
+                    objstm = strcmp(wex_tok_string(ctx), "ObjStm") == 0;
+                    xref = strcmp(wex_tok_string(ctx), "XRef") == 0;
+                }
                 wex_skip_object(ctx, NULL);
             }
             wex_next_token(ctx);
@@ -69,6 +80,8 @@ static int rebuild_skip_object(wex_context *ctx, int objnum, rebuild_state *st)
                     pdc_grow(ctx->pdc, &st->objstms, &st->capos, (size_t)st->nos + 1, "wex_xref_rebuild");
                     st->objstms[st->nos++] = objnum;
                 }
+                if (xref && root && objnum > 0)
+                    st->xrefdict = dict;
             }
         }
         else
@@ -78,10 +91,13 @@ static int rebuild_skip_object(wex_context *ctx, int objnum, rebuild_state *st)
     {
         if (pdc_get_errnum(ctx->pdc) != 4362)
             pdc_rethrow(ctx->pdc);
-        ended = 1;
         rebuild_prefix(ctx);
+        pdc_logg_cond(ctx->pdc, 1, trc_wex,
+                      "\tobject %d does not end before the file does, scanning its body\n", objnum);
+        s->mode = 1;
+        wex_set_fileloc(ctx, &body);
     }
-    return ended;
+    return 0;
 }
 
 // A trailer record in the log.
@@ -106,13 +122,34 @@ static void sanitize_trailers(pdc_core *pdc, rebuild_state *st, int64_t startxre
     int trace5 = pdc_logg_is_enabled(pdc, 5, trc_wex);
     if (trace5)
         pdc_logg(pdc, "\twex_sanitize_trailers: original trailer count %d:\n", st->ntr);
+    // the first trailer at each xref offset, by a hash of the offsets
+    size_t cap = 16;
+    while (cap < (size_t)st->ntr * 2)
+        cap *= 2;
+    int *slots = (int *)pdc_malloc_tmp(pdc, pdc_mul_size(pdc, cap, sizeof(int), "wex_xref_rebuild"),
+                                       "wex_xref_rebuild", NULL, NULL);
+    for (size_t j = 0; j < cap; ++j)
+        slots[j] = -1;
+    size_t mask = cap - 1;
+    auto slot_of = [&](int64_t off) -> size_t
+    {
+        size_t j = (size_t)(((uint64_t)off * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+        while (slots[j] >= 0 && (int64_t)st->tr[slots[j]].xref_loc.fl_offs != off)
+            j = (j + 1) & mask;
+        return j;
+    };
+    for (int i = 0; i < st->ntr; ++i)
+    {
+        size_t j = slot_of((int64_t)st->tr[i].xref_loc.fl_offs);
+        if (slots[j] < 0)
+            slots[j] = i;
+    }
     for (;;)
     {
-        int i = 0;
-        while (i < st->ntr && (int64_t)st->tr[i].xref_loc.fl_offs != key)
-            ++i;
-        if (i == st->ntr)
+        int i = slots[slot_of(key)];
+        if (i < 0)
         {
+            pdc_free_tmp(pdc, slots);
             pdc_logg_cond(pdc, 1, trc_wex, "\twex_sanitize_trailers: xref chain broken, giving up\n");
             return; // use all trailers
         }
@@ -136,6 +173,7 @@ static void sanitize_trailers(pdc_core *pdc, rebuild_state *st, int64_t startxre
         if (key == 0 || ++steps >= st->ntr)
             break;
     }
+    pdc_free_tmp(pdc, slots);
     if (count == 0 || count == st->ntr)
         return;
     int k = 0;
@@ -396,6 +434,7 @@ void wex_xref_rebuild(wex_context *ctx, int64_t base)
 
     rebuild_state *st = (rebuild_state *)pdc_calloc_tmp(pdc, sizeof *st, "wex_xref_rebuild", pdc,
                                                         rebuild_state_free);
+    wex_fileloc_init(&st->xrefdict);
     rebuild_scan sc;
     memset(&sc, 0, sizeof sc);
     wex_fileloc_init(&sc.xref_loc);
@@ -412,13 +451,20 @@ void wex_xref_rebuild(wex_context *ctx, int64_t base)
         if (st->tr[i].xref_loc.fl_type != 0)
             st->tr[i].xref_loc.fl_offs -= (uint64_t)base;
     sanitize_trailers(pdc, st, sc.startxref);
-    if (st->ntr == 0)
+    if (st->ntr == 0 && !wex_fileloc_valid(&st->xrefdict))
     {
         pdc_error(pdc, 4210, s->filename, NULL, NULL, NULL);
         return;
     }
-    s->trailer = choose_trailer(pdc, st)->trailer_loc;
+    if (st->ntr == 0)
+    {
+        pdc_logg_cond(pdc, 1, trc_wex, "\tno trailer found - using the last xref stream dictionary\n");
+        s->trailer = st->xrefdict;
+    }
+    else
+        s->trailer = choose_trailer(pdc, st)->trailer_loc;
     index_object_streams(ctx, st);
+    wex_xref_freeze(ctx);
     s->file.size = ctx->xref->count;
     pdc_free_tmp(pdc, st);
 }
@@ -445,4 +491,92 @@ void wex_rebuild_xref(wex_context *ctx, int64_t header)
     s->lenient = 0;
     s->fillsize = 512;
     pdc_logg_cond(ctx->pdc, 1, trc_wex, "\txref rebuild successful\n");
+}
+
+int wex_repair_once(wex_context *ctx)
+{
+    wex_source *s = ctx->src;
+    pdc_core *pdc = ctx->pdc;
+    if (s == NULL || s->repaired || s->file.repair != wex_repair_auto || ctx->xref == NULL)
+        return 0;
+    s->repaired = 1;
+    pdc_logg_cond(pdc, 1, trc_wex, "\tdamage found after the open, rebuilding the object positions\n");
+    // the map stays with what hangs on it; the rebuild's map lends its positions
+    wex_xref *old = ctx->xref;
+    fileloc trailer = s->trailer;
+    wex_srcfile file = s->file;
+    wex_cos *cos = s->cos;
+    int mode = s->mode;
+    ctx->xref = NULL;
+    volatile int ok = 1;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        wex_rebuild_xref(ctx, s->header);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        if (pdc_get_errnum(pdc) == 1000)
+        {
+            wex_xref_free(ctx, ctx->xref);
+            ctx->xref = old;
+            pdc_rethrow(pdc);
+            return 0;
+        }
+        pdc_logg_cond(pdc, 1, trc_wex, "\trebuilding the object positions failed (error number %d)\n",
+                      pdc_get_errnum(pdc));
+        pdc_reset_errnum(pdc);
+        ok = 0;
+    }
+    wex_xref *found = ctx->xref;
+    ctx->xref = old;
+    if (ok && found != NULL)
+        wex_xref_merge(ctx, found);
+    // the object streams the rebuild loaded hang on its own map and go with it
+    wex_xref_free(ctx, found);
+    s->trailer = trailer;
+    s->file = file; // the count objects are queried by stays, so the query's numbering does
+    s->cos = cos;
+    s->mode = mode;
+    return ok;
+}
+
+int64_t wex_checked_length(wex_context *ctx, int objid, int64_t start, int64_t length)
+{
+    wex_source *s = ctx->src;
+    if (s->repaired || s->file.repair != wex_repair_auto || ctx->strict || objid <= 0 ||
+        length > s->file.filesize - start)
+        return length;
+    // the bytes, not a token: data that follow a wrong length may start a token of any length
+    pdc_byte buf[32];
+    wex_src_seek(s, start + length);
+    size_t got = wex_src_read(s, buf, sizeof buf), i = 0;
+    while (i < got && (buf[i] == 0 || buf[i] == 9 || buf[i] == 10 || buf[i] == 12 || buf[i] == 13 || buf[i] == 32))
+        ++i;
+    int ends = got - i >= 9 && memcmp(buf + i, "endstream", 9) == 0;
+    wex_src_seek(s, start);
+    if (ends || !wex_repair_once(ctx))
+        return length;
+    int64_t measured = wex_recomputed_length(ctx, objid);
+    wex_src_seek(s, start);
+    s->mode = 1;
+    return measured >= 0 ? measured : length;
+}
+
+void wex_check_stream_length(wex_context *ctx)
+{
+    wex_source *s = ctx->src;
+    if (s->repaired || s->file.repair != wex_repair_auto || ctx->relen_active || s->mode != 1 ||
+        !s->at_obj_start || s->type != wex_t_dict_open)
+        return;
+    int objid = s->cur_objid;
+    fileloc dict;
+    wex_get_fileloc(ctx, &dict);
+    int64_t stated = -1;
+    if (wex_dict_get(ctx, "Length") && s->type == wex_t_integer && s->ival >= 0)
+        stated = s->ival;
+    wex_set_fileloc(ctx, &dict);
+    wex_skip_object(ctx, NULL);
+    if (stated >= 0 && s->type == wex_t_stream && s->mode == 1)
+        (void)wex_checked_length(ctx, objid, wex_src_tell(s), stated);
+    wex_set_fileloc(ctx, &dict);
 }

@@ -62,6 +62,27 @@ void wex_delete_source(wex_context *ctx)
     ctx->src = NULL;
 }
 
+// Reads the cross-reference stream startxref names; 0 when it is damaged.
+static int read_xref_stream(wex_context *ctx, int64_t header)
+{
+    pdc_core *pdc = ctx->pdc;
+    volatile int ok = 1;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        wex_read_xref(ctx, header);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        if (pdc_get_errnum(pdc) == 1000)
+            pdc_rethrow(pdc);
+        pdc_logg_cond(pdc, 1, trc_wex, "\treading xref stream failed (error number %d)\n",
+                      pdc_get_errnum(pdc));
+        ctx->src->file.xrefstream = -1;
+        ok = 0;
+    }
+    return ok;
+}
+
 static void repair_decision(wex_context *ctx, int64_t header)
 {
     wex_source *s = ctx->src;
@@ -86,18 +107,15 @@ static void repair_decision(wex_context *ctx, int64_t header)
                 pdc_rethrow(pdc); // out of memory is never a damaged file
             s->file.xrefstream = -1;
         }
-        // cross-reference streams are never rebuilt
-        if (s->file.xrefstream != -1)
+        // a cross-reference stream that reads is kept: its object streams are indexed by it
+        // (a rebuild before the decryption is set up could not read encrypted ones)
+        if (s->file.xrefstream != -1 && read_xref_stream(ctx, header))
         {
-            pdc_logg_cond(pdc, 1, trc_wex,
-                          "\tignoring 'repair=force' option (can't repair /XRef streams)\n");
-            wex_read_xref(ctx, header);
+            pdc_logg_cond(pdc, 1, trc_wex, "\tkeeping the intact /XRef stream under 'repair=force'\n");
+            return;
         }
-        else
-        {
-            pdc_logg_cond(pdc, 1, trc_wex, "\tstarting forced xref rebuild\n");
-            wex_rebuild_xref(ctx, header);
-        }
+        pdc_logg_cond(pdc, 1, trc_wex, "\tstarting forced xref rebuild\n");
+        wex_rebuild_xref(ctx, header);
         return;
     }
     s->file.xrefstream = -1;
@@ -108,8 +126,9 @@ static void repair_decision(wex_context *ctx, int64_t header)
     }
     if (pdc_catch_intern(pdc))
     {
-        if (s->file.xrefstream != -1 || pdc_get_errnum(pdc) == 1000)
+        if (pdc_get_errnum(pdc) == 1000)
             pdc_rethrow(pdc);
+        s->file.xrefstream = -1;
         s->file.size = 0;
         s->file.startxref = 0;
         pdc_logg_cond(pdc, 1, trc_wex,

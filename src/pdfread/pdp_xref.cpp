@@ -13,12 +13,6 @@ static const wex_xref_entry unset_entry = {-1, 0, 0, NULL, 0, 0, -1};
 wex_xref *wex_xref_new(wex_context *ctx)
 {
     wex_xref *x = (wex_xref *)pdc_calloc(ctx->pdc, sizeof *x, "wex_xref_new");
-    // Numbers a file of this size can plausibly hold are stored densely; anything beyond
-    // goes to a sparse table, so that a tiny file claiming a huge number costs nothing.
-    int64_t cap = 4096;
-    if (ctx->src != NULL)
-        cap += ctx->src->file.filesize * 64;
-    x->densecap = cap > INT_MAX ? INT_MAX : (int)cap;
     x->queue = -1;
     return x;
 }
@@ -58,12 +52,51 @@ static void xref_clear(wex_context *ctx, wex_xref *x)
     pdc_free(ctx->pdc, x->dense);
     pdc_free(ctx->pdc, x->skeys);
     pdc_free(ctx->pdc, x->xs_ids);
+    pdc_free(ctx->pdc, x->runs);
     x->dense = NULL;
     x->skeys = NULL;
     x->svals = NULL;
     x->xs_ids = NULL;
+    x->runs = NULL;
     x->ndense = x->capdense = x->scap = x->sused = x->nxs = x->capxs = 0;
+    pdc_free(ctx->pdc, x->slotkeys);
+    x->slotkeys = NULL;
+    x->nslotdense = x->nslotkeys = 0;
+    x->created = x->nruns = x->capruns = x->nsettled = x->nlevels = 0;
     x->count = 0;
+}
+
+void wex_xref_free(wex_context *ctx, wex_xref *x)
+{
+    if (x == NULL)
+        return;
+    xref_clear(ctx, x);
+    pdc_free(ctx->pdc, x);
+}
+
+static void merge_entry(wex_context *ctx, int n, const wex_xref_entry *from)
+{
+    if (from->type != 1 && from->type != 2)
+        return;
+    if (n >= ctx->xref->count)
+        wex_xref_set_count(ctx, n + 1);
+    const wex_xref_entry *e = wex_xref_entry_r(ctx, n);
+    if (from->type == 2 && e != NULL && (e->type == 1 || e->type == 2))
+        return; // an object stream's entry does not replace an object the map locates
+    wex_xref_entry *w = wex_xref_entry_w(ctx, n);
+    w->type = from->type;
+    w->pos = from->pos;
+    w->gen = from->gen;
+    w->length = from->length;
+}
+
+void wex_xref_merge(wex_context *ctx, const wex_xref *from)
+{
+    for (int i = 0; i < from->ndense; ++i)
+        merge_entry(ctx, i, &from->dense[i]);
+    for (int i = 0; i < from->scap; ++i)
+        if (from->skeys[i] >= 0)
+            merge_entry(ctx, from->skeys[i], &from->svals[i]);
 }
 
 void wex_xref_delete(wex_context *ctx)
@@ -88,6 +121,56 @@ int wex_xref_count(wex_context *ctx)
     return ctx->xref != NULL ? ctx->xref->count : 0;
 }
 
+static int cmp_int32(const void *a, const void *b)
+{
+    int32_t x = *(const int32_t *)a, y = *(const int32_t *)b;
+    return x < y ? -1 : x > y;
+}
+
+void wex_xref_freeze(wex_context *ctx)
+{
+    wex_xref *x = ctx->xref;
+    pdc_free(ctx->pdc, x->slotkeys);
+    x->slotkeys = NULL;
+    x->nslotkeys = 0;
+    x->nslotdense = x->ndense;
+    if (x->sused == 0)
+        return;
+    x->slotkeys = (int32_t *)pdc_malloc(
+        ctx->pdc, pdc_mul_size(ctx->pdc, (size_t)x->sused, sizeof(int32_t), "wex_xref"), "wex_xref");
+    for (int i = 0; i < x->scap; ++i)
+        if (x->skeys[i] >= 0)
+            x->slotkeys[x->nslotkeys++] = x->skeys[i];
+    qsort(x->slotkeys, (size_t)x->nslotkeys, sizeof(int32_t), cmp_int32);
+}
+
+int wex_xref_slots(wex_context *ctx)
+{
+    const wex_xref *x = ctx->xref;
+    return x != NULL ? x->nslotdense + x->nslotkeys : 0;
+}
+
+int wex_xref_slot(wex_context *ctx, int n)
+{
+    const wex_xref *x = ctx->xref;
+    if (x == NULL || n < 0)
+        return -1;
+    if (n < x->nslotdense)
+        return n;
+    int lo = 0, hi = x->nslotkeys - 1;
+    while (lo <= hi)
+    {
+        int mid = lo + (hi - lo) / 2;
+        if (x->slotkeys[mid] == n)
+            return x->nslotdense + mid;
+        if (x->slotkeys[mid] < n)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
+    return -1;
+}
+
 static inline uint32_t hash_id(int32_t n)
 {
     uint32_t h = (uint32_t)n * 2654435761u;
@@ -108,36 +191,42 @@ static int sparse_find(const wex_xref *x, int n)
     }
 }
 
+// Rehashes the sparse table into ncap slots, leaving out numbers below capdense.
+static void sparse_rehash(wex_context *ctx, wex_xref *x, int ncap)
+{
+    // keys and entries in one block (ncap is a power of two, so the entries align)
+    size_t bytes = pdc_mul_size(ctx->pdc, (size_t)ncap, sizeof(int32_t) + sizeof(wex_xref_entry),
+                                "wex_xref");
+    int32_t *keys = (int32_t *)pdc_malloc(ctx->pdc, bytes, "wex_xref");
+    wex_xref_entry *vals = (wex_xref_entry *)(keys + ncap);
+    for (int i = 0; i < ncap; ++i)
+        keys[i] = -1;
+    uint32_t mask = (uint32_t)ncap - 1;
+    int used = 0;
+    for (int i = 0; i < x->scap; ++i)
+        if (x->skeys[i] >= x->capdense)
+        {
+            uint32_t j = hash_id(x->skeys[i]) & mask;
+            while (keys[j] >= 0)
+                j = (j + 1) & mask;
+            keys[j] = x->skeys[i];
+            vals[j] = x->svals[i];
+            ++used;
+        }
+    pdc_free(ctx->pdc, x->skeys);
+    x->skeys = keys;
+    x->svals = vals;
+    x->scap = ncap;
+    x->sused = used;
+}
+
 static wex_xref_entry *sparse_insert(wex_context *ctx, wex_xref *x, int n)
 {
     int at = sparse_find(x, n);
     if (at >= 0)
         return &x->svals[at];
     if ((x->sused + 1) * 2 > x->scap)
-    {
-        int ncap = x->scap == 0 ? 64 : x->scap * 2;
-        // keys and entries in one block (ncap is a power of two, so the entries align)
-        size_t bytes = pdc_mul_size(ctx->pdc, (size_t)ncap,
-                                    sizeof(int32_t) + sizeof(wex_xref_entry), "wex_xref");
-        int32_t *keys = (int32_t *)pdc_malloc(ctx->pdc, bytes, "wex_xref");
-        wex_xref_entry *vals = (wex_xref_entry *)(keys + ncap);
-        for (int i = 0; i < ncap; ++i)
-            keys[i] = -1;
-        uint32_t mask = (uint32_t)ncap - 1;
-        for (int i = 0; i < x->scap; ++i)
-            if (x->skeys[i] >= 0)
-            {
-                uint32_t j = hash_id(x->skeys[i]) & mask;
-                while (keys[j] >= 0)
-                    j = (j + 1) & mask;
-                keys[j] = x->skeys[i];
-                vals[j] = x->svals[i];
-            }
-        pdc_free(ctx->pdc, x->skeys);
-        x->skeys = keys;
-        x->svals = vals;
-        x->scap = ncap;
-    }
+        sparse_rehash(ctx, x, x->scap == 0 ? 64 : x->scap * 2);
     uint32_t mask = (uint32_t)x->scap - 1;
     uint32_t i = hash_id(n) & mask;
     while (x->skeys[i] >= 0)
@@ -145,6 +234,7 @@ static wex_xref_entry *sparse_insert(wex_context *ctx, wex_xref *x, int n)
     x->skeys[i] = n;
     x->svals[i] = unset_entry;
     ++x->sused;
+    ++x->created;
     return &x->svals[i];
 }
 
@@ -155,10 +245,42 @@ const wex_xref_entry *wex_xref_entry_r(wex_context *ctx, int n)
         return NULL;
     if (n < x->ndense)
         return &x->dense[n];
-    if (n < x->densecap)
+    if (n < x->capdense)
         return NULL;
     int at = sparse_find(x, n);
     return at < 0 ? NULL : &x->svals[at];
+}
+
+// Widens the dense part to take n, when the entries present would fill a good part of it;
+// entries of the sparse table below the new capacity move over. 0 when n stays sparse.
+static int dense_grow(wex_context *ctx, wex_xref *x, int n)
+{
+    int64_t ncap = x->capdense < 1024 ? 1024 : (int64_t)x->capdense * 2;
+    while (ncap <= n)
+        ncap *= 2;
+    if (ncap > (int64_t)x->created * 4 + 4096)
+        return 0;
+    if (ncap > INT_MAX)
+        ncap = INT_MAX;
+    x->dense = (wex_xref_entry *)pdc_realloc(
+        ctx->pdc, x->dense, pdc_mul_size(ctx->pdc, (size_t)ncap, sizeof *x->dense, "wex_xref"),
+        "wex_xref");
+    int old = x->capdense;
+    x->capdense = (int)ncap;
+    if (x->sused > 0)
+    {
+        int top = x->ndense;
+        for (int i = 0; i < x->scap; ++i)
+            if (x->skeys[i] >= old && x->skeys[i] < x->capdense && x->skeys[i] + 1 > top)
+                top = x->skeys[i] + 1;
+        while (x->ndense < top)
+            x->dense[x->ndense++] = unset_entry;
+        for (int i = 0; i < x->scap; ++i)
+            if (x->skeys[i] >= old && x->skeys[i] < x->capdense)
+                x->dense[x->skeys[i]] = x->svals[i];
+        sparse_rehash(ctx, x, x->scap);
+    }
+    return 1;
 }
 
 wex_xref_entry *wex_xref_entry_w(wex_context *ctx, int n)
@@ -169,30 +291,117 @@ wex_xref_entry *wex_xref_entry_w(wex_context *ctx, int n)
         pdc_error(ctx->pdc, 1922, pdc_errprintf(ctx->pdc, "%d", n), "wex_xref", NULL, NULL);
         return NULL;
     }
-    if (n >= x->densecap)
-        return sparse_insert(ctx, x, n);
-    if (n >= x->capdense)
+    if (n < x->ndense)
     {
-        int64_t ncap = x->capdense < 1024 ? 1024 : (int64_t)x->capdense * 2;
-        while (ncap <= n)
-            ncap *= 2;
-        if (ncap > x->densecap)
-            ncap = x->densecap;
-        x->dense = (wex_xref_entry *)pdc_realloc(
-            ctx->pdc, x->dense, pdc_mul_size(ctx->pdc, (size_t)ncap, sizeof *x->dense, "wex_xref"),
-            "wex_xref");
-        x->capdense = (int)ncap;
+        if (x->dense[n].type == -1 && x->dense[n].data == NULL && x->dense[n].outid == 0)
+            ++x->created;
+        return &x->dense[n];
     }
+    if (n >= x->capdense && !dense_grow(ctx, x, n))
+        return sparse_insert(ctx, x, n);
     while (x->ndense <= n)
         x->dense[x->ndense++] = unset_entry;
+    ++x->created;
     return &x->dense[n];
+}
+
+// ---- free entries ------------------------------------------------------------------------------
+
+// 1 when a run holds n: the sorted levels by binary search, the open section by its last run.
+static int is_free(const wex_xref *x, int n)
+{
+    if (x->nruns > x->nsettled && n >= x->runs[x->nruns - 1].lo && n < x->runs[x->nruns - 1].hi)
+        return 1;
+    for (int l = 0; l < x->nlevels; ++l)
+    {
+        int lo = x->levels[l];
+        int hi = (l + 1 < x->nlevels ? x->levels[l + 1] : x->nsettled) - 1;
+        while (lo <= hi)
+        {
+            int mid = lo + (hi - lo) / 2;
+            if (x->runs[mid].hi <= n)
+                lo = mid + 1;
+            else if (x->runs[mid].lo > n)
+                hi = mid - 1;
+            else
+                return 1;
+        }
+    }
+    return 0;
+}
+
+void wex_xref_add_free(wex_context *ctx, int n)
+{
+    wex_xref *x = ctx->xref;
+    const wex_xref_entry *e = wex_xref_entry_r(ctx, n);
+    if ((e != NULL && e->type != -1) || is_free(x, n))
+        return;
+    if (x->nruns > x->nsettled && x->runs[x->nruns - 1].hi == n)
+    {
+        ++x->runs[x->nruns - 1].hi;
+        return;
+    }
+    pdc_grow(ctx->pdc, &x->runs, &x->capruns, (size_t)x->nruns + 1, "wex_xref");
+    x->runs[x->nruns].lo = n;
+    x->runs[x->nruns].hi = n + 1;
+    ++x->nruns;
+}
+
+static int cmp_run(const void *a, const void *b)
+{
+    int32_t x = ((const wex_free_run *)a)->lo, y = ((const wex_free_run *)b)->lo;
+    return x < y ? -1 : x > y;
+}
+
+// Joins overlapping or touching runs of the sorted runs from..end-1; the new end.
+static int join_runs(wex_free_run *r, int from, int end)
+{
+    int k = from;
+    for (int i = from; i < end; ++i)
+    {
+        if (k > from && r[i].lo <= r[k - 1].hi)
+        {
+            if (r[i].hi > r[k - 1].hi)
+                r[k - 1].hi = r[i].hi;
+        }
+        else
+            r[k++] = r[i];
+    }
+    return k;
+}
+
+void wex_xref_settle_free(wex_context *ctx)
+{
+    wex_xref *x = ctx->xref;
+    if (x == NULL || x->nruns == x->nsettled)
+        return;
+    int from = x->nsettled;
+    qsort(x->runs + from, (size_t)(x->nruns - from), sizeof *x->runs, cmp_run);
+    x->nruns = x->nsettled = join_runs(x->runs, from, x->nruns);
+    x->levels[x->nlevels++] = from;
+    // merging a level into the one below once it is as large keeps the levels logarithmic
+    while (x->nlevels >= 2 && x->nruns - x->levels[x->nlevels - 1] >=
+                                  x->levels[x->nlevels - 1] - x->levels[x->nlevels - 2])
+    {
+        int a = x->levels[x->nlevels - 2], b = x->levels[x->nlevels - 1], e = x->nruns;
+        wex_free_run *tmp = (wex_free_run *)pdc_malloc_tmp(
+            ctx->pdc, pdc_mul_size(ctx->pdc, (size_t)(e - a), sizeof *tmp, "wex_xref"), "wex_xref",
+            NULL, NULL);
+        int i = a, j = b, k = 0;
+        while (i < b || j < e)
+            tmp[k++] = (j >= e || (i < b && x->runs[i].lo <= x->runs[j].lo)) ? x->runs[i++] : x->runs[j++];
+        memcpy(x->runs + a, tmp, (size_t)k * sizeof *tmp);
+        pdc_free_tmp(ctx->pdc, tmp);
+        x->nruns = x->nsettled = join_runs(x->runs, a, e);
+        --x->nlevels;
+    }
 }
 
 int wex_xref_get_type(wex_context *ctx, int n, int gen)
 {
     const wex_xref_entry *e = wex_xref_entry_r(ctx, n);
-    if (e == NULL)
-        return -1;
+    if (e == NULL || e->type == -1)
+        return ctx->xref != NULL && n >= 0 && n < ctx->xref->count && is_free(ctx->xref, n) ? 0 : -1;
     if (gen != -1 && e->type == 1 && e->gen != gen)
         return 0;
     return e->type;
@@ -244,7 +453,7 @@ int wex_xref_get_gen(wex_context *ctx, int n)
         return e->gen;
     if (e != NULL && e->type == 2)
         return 0;
-    PDC_ASSERT(ctx->pdc, 0);
+    PDC_ASSERT(ctx->pdc, wex_xref_get_type(ctx, n, -1) == 0);
     return 0;
 }
 
@@ -255,7 +464,7 @@ int64_t wex_xref_get_pos(wex_context *ctx, int n)
         return e->pos;
     if (e != NULL && e->type == 0)
         return (int32_t)e->pos;
-    PDC_ASSERT(ctx->pdc, 0);
+    PDC_ASSERT(ctx->pdc, wex_xref_get_type(ctx, n, -1) == 0);
     return 0;
 }
 
@@ -494,21 +703,21 @@ static void get_xs_entry(wex_context *ctx, wex_xs_reader *xs, int64_t n)
                   NULL, NULL);
         return;
     }
-    const wex_xref_entry *e = wex_xref_entry_r(ctx, (int)n);
-    if (e != NULL && e->type != -1)
-        return;
     if (f[0] > 2)
         wex_format_error(ctx, "pdp_xref", 3);
+    if (f[0] == 0)
+    {
+        wex_xref_add_free(ctx, (int)n);
+        return;
+    }
+    const wex_xref_entry *e = wex_xref_entry_r(ctx, (int)n);
+    if ((e != NULL && e->type != -1) || is_free(ctx->xref, (int)n))
+        return;
     wex_xref_entry *w = wex_xref_entry_w(ctx, (int)n);
     w->type = (int32_t)f[0];
     if (f[0] == 1)
     {
         w->pos = f[1] + xs->base;
-        w->gen = (int32_t)f[2];
-    }
-    else if (f[0] == 0)
-    {
-        w->pos = (int32_t)f[1];
         w->gen = (int32_t)f[2];
     }
     else
@@ -608,6 +817,7 @@ static int64_t xref_read_stream(wex_context *ctx, int64_t base)
         pdc_rethrow(ctx->pdc);
     }
     wex_istr_delete(stream);
+    wex_xref_settle_free(ctx);
     return prev;
 }
 
@@ -673,15 +883,10 @@ static void read_classic_chain(wex_context *ctx, int64_t base, int64_t startxref
                     if (kw != wex_t_f && kw != wex_t_n)
                         wex_format_error(ctx, "pdp_xref", 5);
                     const wex_xref_entry *e = wex_xref_entry_r(ctx, (int)i);
-                    if (e != NULL && e->type != -1)
+                    if ((e != NULL && e->type != -1) || is_free(x, (int)i))
                         continue;
                     if (kw == wex_t_f)
-                    {
-                        wex_xref_entry *w = wex_xref_entry_w(ctx, (int)i);
-                        w->type = 0;
-                        w->pos = (int32_t)off;
-                        w->gen = (int32_t)gen;
-                    }
+                        wex_xref_add_free(ctx, (int)i);
                     else if (off > 0 && gen >= 0 && gen <= 65535)
                     {
                         wex_xref_entry *w = wex_xref_entry_w(ctx, (int)i);
@@ -697,6 +902,7 @@ static void read_classic_chain(wex_context *ctx, int64_t base, int64_t startxref
                     wex_format_error(ctx, "pdp_xref", 6);
             }
         }
+        wex_xref_settle_free(ctx);
         if (wex_next_token(ctx) != wex_t_dict_open)
             wex_token_error(ctx, wex_t_dict_open);
         fileloc dict;
@@ -755,9 +961,9 @@ static void xref_dump(wex_context *ctx)
     for (int n = 0; n < ctx->xref->count; ++n)
     {
         const wex_xref_entry *e = wex_xref_entry_r(ctx, n);
-        int type = e != NULL ? e->type : -1;
+        int type = wex_xref_get_type(ctx, n, -1);
         if (type == 0)
-            pdc_logg(pdc, "\t%d loc_type=type0 next=%d gen=%d\n", n, (int)e->pos, e->gen);
+            pdc_logg(pdc, "\t%d loc_type=type0\n", n); // free entries keep no next or generation
         else if (type == 1)
             pdc_logg(pdc, "\t%d loc_type=type1 pos=0x%08llX gen=%d\n", n,
                      (unsigned long long)e->pos, e->gen);
@@ -785,6 +991,7 @@ static int xref_read(wex_context *ctx, int64_t base, int64_t startxref, int size
     else
         read_classic_chain(ctx, base, startxref, keys);
     pdc_free_tmp(ctx->pdc, keys);
+    wex_xref_freeze(ctx);
     if (pdc_logg_is_enabled(ctx->pdc, 5, trc_wex))
         xref_dump(ctx);
     return ctx->xref->count;

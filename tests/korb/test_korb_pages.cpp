@@ -213,7 +213,7 @@ TEST_F(KorbPages, SizesInheritedBoxesAndRotation)
     EXPECT_EQ(Str("pages[2]/Type"), "Page");
 }
 
-TEST_F(KorbPages, PageTreeCyclesAndDepthEndTheWalk)
+TEST_F(KorbPages, PageTreeCyclesEndTheWalkAndDepthFollowsTheFile)
 {
     // a node that lists itself and a kid listed twice count once
     std::vector<std::string> objs = {
@@ -224,13 +224,14 @@ TEST_F(KorbPages, PageTreeCyclesAndDepthEndTheWalk)
     };
     ASSERT_EQ(Load(rtest::Classic(objs, "/Root 1 0 R"), false), 0) << Msg();
     EXPECT_EQ(Num("length:pages"), 2);
-    // a chain of nodes deeper than the walk follows
+    // a chain of 3000 nodes: the walk follows it as deep as the file's objects reach
     std::vector<std::string> deep = {"<< /Type /Catalog /Pages 2 0 R >>"};
-    for (int i = 2; i < 202; ++i)
+    for (int i = 2; i < 3002; ++i)
         deep.push_back("<< /Type /Pages /Kids [" + std::to_string(i + 1) + " 0 R] /Count 1 >>");
     deep.push_back("<< /Type /Page /MediaBox [0 0 10 10] >>");
     ASSERT_EQ(Load(rtest::Classic(deep, "/Root 1 0 R"), false), 0) << Msg();
-    EXPECT_EQ(Num("length:pages"), 0);
+    EXPECT_EQ(Num("length:pages"), 1);
+    EXPECT_EQ(Num("pages[0]/height"), 10);
 }
 
 // pypdf's label of each page of the file.

@@ -276,17 +276,24 @@ TEST_F(PageTree, MalformedTreesAreFormatErrors)
     EXPECT_EQ(VTEST_ERRNUM(pdc, wex_pg_number(ctx, 3)), 4302) << Msg();
 }
 
-TEST_F(PageTree, DeepTreesAndNumberingCyclesEndInAnError)
+TEST_F(PageTree, DeepTreesAreWalkedAndNumberingCyclesEndInAnError)
 {
-    // a chain of nodes deeper than the walks accept
-    std::vector<std::string> objs = {"<< /Type /Catalog /Pages 2 0 R >>"};
-    const int depth = WEX_MAX_TREE_DEPTH + 10;
-    for (int i = 0; i < depth; ++i)
-        objs.push_back("<< /Type /Pages /Kids [" + std::to_string(i + 3) + " 0 R] /Count 1 >>");
-    objs.push_back("<< /Type /Page >>");
-    ASSERT_EQ(Open(Classic(objs, "/Root 1 0 R")), 0);
-    EXPECT_EQ(VTEST_ERRNUM(pdc, wex_find_page(ctx, 1)), 4302);
-    EXPECT_EQ(VTEST_ERRNUM(pdc, wex_pg_number(ctx, depth + 2)), 4302);
+    // chains of nodes: the walks go level by level, as deep as the file's objects reach
+    for (int depth : {WEX_MAX_TREE_DEPTH + 10, 20000})
+    {
+        std::vector<std::string> objs = {"<< /Type /Catalog /Pages 2 0 R >>"};
+        for (int i = 0; i < depth; ++i)
+            objs.push_back("<< /Type /Pages /Kids [" + std::to_string(i + 3) + " 0 R] /Count 1 >>");
+        objs.push_back("<< /Type /Page >>");
+        ASSERT_EQ(Open(Classic(objs, "/Root 1 0 R")), 0);
+        wex_page *pg = nullptr;
+        ASSERT_EQ(VTEST_ERRNUM(pdc, pg = wex_find_page(ctx, 1)), 0) << depth << ": " << Msg();
+        ASSERT_NE(pg, nullptr);
+        EXPECT_EQ(pg->objnum, depth + 2);
+        EXPECT_EQ(VTEST_ERRNUM(pdc, pg = wex_find_page(ctx, 2)), 0);
+        EXPECT_EQ(pg, nullptr) << "one page only";
+        EXPECT_EQ(wex_pg_number(ctx, depth + 2), 1) << depth;
+    }
 
     // numbering a tree that contains itself
     ASSERT_EQ(Open(Classic({"<< /Type /Catalog /Pages 2 0 R >>",

@@ -147,6 +147,60 @@ TEST(WexPage, ImportedPagesRenderLikeTheirSources)
     }
 }
 
+std::string ReadAll(const std::string &path)
+{
+    std::string bytes;
+    FILE *f = fopen(path.c_str(), "rb");
+    char buf[4096];
+    size_t n;
+    while (f != nullptr && (n = fread(buf, 1, sizeof buf, f)) > 0)
+        bytes.append(buf, n);
+    if (f != nullptr)
+        fclose(f);
+    return bytes;
+}
+
+// Damaged files qpdf opens: under the default repair the imported pages render like the
+// pages of qpdf's repaired copy.
+TEST(WexPage, DamagedSourcesRenderLikeQpdfsRepairedCopy)
+{
+    const std::string good = ReadAll(InheritingSource("repair-source.pdf", 90));
+    auto shifted = [&](int n, long by) { return rtest::ShiftedEntry(good, n, by); };
+    auto replaced = [](std::string d, const std::string &from, const std::string &to)
+    {
+        d.replace(d.find(from), from.size(), to);
+        return d;
+    };
+    std::string content = "q 0 0 1 rg 20 20 100 150 re f Q BT /F1 24 Tf 30 300 Td (Inherited) Tj ET";
+    std::string len = "/Length " + std::to_string(content.size()) + " ";
+    struct
+    {
+        const char *what;
+        std::string doc;
+    } rows[] = {
+        {"a content stream's offset 10 bytes early", shifted(6, -10)},
+        {"a page's offset 10 bytes late", shifted(4, 10)},
+        {"a /Length 20 bytes short", replaced(good, len, "/Length " + std::to_string(content.size() - 20) + " ")},
+        {"a /Length 20 bytes long", replaced(good, len, "/Length " + std::to_string(content.size() + 20) + " ")},
+    };
+    int i = 0;
+    for (auto &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        std::string tag = "repair-" + std::to_string(i++);
+        std::string damaged = wtest::WriteBytes(tag + ".pdf", r.doc);
+        std::string repaired = vtest::TempPath(tag + "-qpdf.pdf");
+        std::string out;
+        vtest::RunCommand("qpdf " + Q(damaged) + " " + Q(repaired), &out);
+        ASSERT_EQ(vtest::RunCommand("qpdf --check " + Q(repaired), &out), 0) << out;
+        std::string imported = vtest::TempPath(tag + "-imported.pdf");
+        ASSERT_EQ(ImportPages(damaged, imported, {1, 2}), "");
+        EXPECT_QPDF_OK(imported);
+        ExpectSameRendering(repaired, 1, imported, 1);
+        ExpectSameRendering(repaired, 2, imported, 2);
+    }
+}
+
 // A page with a JPEG image (passed through) and a stencil mask of raw samples.
 std::string ImageSource()
 {

@@ -17,6 +17,10 @@
 namespace rtest
 {
 
+// A catalog (object 1) and an empty page tree (object 2).
+inline const std::string kCatalog = "<< /Type /Catalog /Pages 2 0 R >>";
+inline const std::string kPages = "<< /Type /Pages /Kids [] /Count 0 >>";
+
 // A PDF of objects 1..n (bodies without "N 0 obj"), a classic table and a trailer that has
 // /Size and whatever `trailer` adds. `junk` goes before the header.
 inline std::string Classic(const std::vector<std::string> &objs, const std::string &trailer,
@@ -98,6 +102,17 @@ inline std::string XrefStreamFile(const std::vector<std::string> &objs,
            " /W " + w + " /Root 1 0 R /Length " + std::to_string(data.size()) + " >>\nstream\n" +
            data + "\nendstream\nendobj\nstartxref\n" + std::to_string(xspos) + "\n%%EOF\n";
     return out;
+}
+
+// The file of Classic with the table entry of object n moved by `by` bytes.
+inline std::string ShiftedEntry(std::string doc, int n, long by)
+{
+    size_t at = doc.find("\nxref\n") + 6;
+    at = doc.find('\n', at) + 1 + 20 * (size_t)n;
+    char line[12];
+    snprintf(line, sizeof line, "%010ld", std::stol(doc.substr(at, 10)) + by);
+    doc.replace(at, 10, line);
+    return doc;
 }
 
 struct MemSource

@@ -13,8 +13,8 @@ using rtest::Classic;
 using rtest::ReaderTest;
 using rtest::XrefStreamFile;
 
-const std::string kCatalog = "<< /Type /Catalog /Pages 2 0 R >>";
-const std::string kPages = "<< /Type /Pages /Kids [] /Count 0 >>";
+using rtest::kCatalog;
+using rtest::kPages;
 
 std::string Hex8(size_t v)
 {
@@ -94,9 +94,6 @@ TEST_F(ReaderOpen, CrossReferenceFaultsAreRefused)
          "a negative width"},
         {XrefStreamFile({kCatalog, kPages}, {}, "[0 0 0]"), wex_repair_none, 4316,
          "entries of no bytes"},
-        // a cross-reference stream is never rebuilt, so auto gives the same error
-        {XrefStreamFile({kCatalog, kPages}, {}, "[1 -4 2]"), wex_repair_auto, 4316,
-         "a negative width, auto"},
     };
     for (auto &r : rows)
     {
@@ -353,7 +350,7 @@ TEST_F(ReaderOpen, TracesOfTheOpenInTheReaderLog)
         {"level 5 adds the trailer search and the dump", &classic, wex_repair_none, "wex 5",
          {"\tsearch_trailer: fast trailer search Skipping subsection 1, 58 bytes from offset 0x",
           "\tsearch_trailer: fast trailer search successful\n", "\txref dump:\n",
-          "\t0 loc_type=type0 next=0 gen=65535\n", "\t1 loc_type=type1 pos=0x00000009 gen=0\n"},
+          "\t0 loc_type=type0\n", "\t1 loc_type=type1 pos=0x00000009 gen=0\n"},
          {}},
         {"a wrong startxref rebuilt automatically", &wrong_startxref, wex_repair_auto, "wex 1",
          {"\treading xref failed, starting automatic xref rebuild (error number ",
@@ -362,8 +359,8 @@ TEST_F(ReaderOpen, TracesOfTheOpenInTheReaderLog)
         {"a forced rebuild", &classic, wex_repair_force, "wex 1",
          {"\tstarting forced xref rebuild\n", "\txref rebuild successful\n"},
          {"reading xref failed"}},
-        {"a cross-reference stream is never rebuilt", &xrefstream, wex_repair_force, "wex 1",
-         {"\tignoring 'repair=force' option (can't repair /XRef streams)\n",
+        {"an intact cross-reference stream is not rebuilt", &xrefstream, wex_repair_force, "wex 1",
+         {"\tkeeping the intact /XRef stream under 'repair=force'\n",
           "\treading xref stream at offset 0x"},
          {"rebuild"}},
         {"the scan of a damaged file at level 1", &damaged, wex_repair_force, "wex 1",

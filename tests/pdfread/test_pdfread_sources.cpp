@@ -162,10 +162,20 @@ TEST(ReaderSources, PasswordsAndEmptyEncryptedStreams)
         << out;
     EXPECT_EQ(Dump(Fixture("enc-rc4-40.pdf"), "", &out), 1) << "no password given";
     EXPECT_NE(out.find("error 3204"), std::string::npos) << out;
-    // an AES stream whose /Length 0 does not end at "endstream" is read up to the keyword
-    // and decrypted, not a broken cipher text (its content: "BT /F1 ...")
-    ASSERT_EQ(Dump(Fixture("aes-length-0.pdf"), "--password user", &out), 0) << out;
-    EXPECT_NE(out.find("\"data\":\"4254202f4631"), std::string::npos) << out;
+    // an AES stream of /Length 0 that does not end at "endstream" is read up to the keyword
+    // and decrypted, not a broken cipher text, with or without repair, as qpdf recovers it
+    std::string hex;
+    for (unsigned char c : std::string("BT /F1 12 Tf 72 720 Td (Hello) Tj ET"))
+    {
+        char b[3];
+        snprintf(b, sizeof b, "%02x", c);
+        hex += b;
+    }
+    for (const char *opts : {"--password user --repair none", "--password user"})
+    {
+        ASSERT_EQ(Dump(Fixture("aes-length-0.pdf"), opts, &out), 0) << opts << ": " << out;
+        EXPECT_NE(out.find("\"data\":\"" + hex + "\""), std::string::npos) << opts << ": " << out;
+    }
 }
 
 // Damaged files: opened by the repair, every object as qpdf recovers it.

@@ -1,0 +1,170 @@
+#!/usr/bin/env python3
+"""Hostile inputs for the PDF reader: files whose cost must follow what they hold, not
+what they claim.
+
+    python3 tools/make_hostile_pdfs.py OUTDIR [SCALE]   the files at a size (default 1)
+    python3 tools/make_hostile_pdfs.py --seeds          small ones into fuzz/corpus/fuzz_pdfread
+
+  free-entries.pdf     a Flate cross-reference stream of 1 000 000 x SCALE free entries
+  high-number.pdf      600 KB x SCALE of comments and one object numbered 33554427 (rebuilt)
+  huge-size.pdf        a 700-byte file with trailer /Size 2000000000
+  trailer-chain.pdf    16 000 x SCALE damaged sections chained by /Prev (rebuilt)
+  many-extgstates.pdf  one page with 800 x SCALE opaque ExtGStates (a transparency check)
+  many-fonts.pdf       one page that sets each of 2 000 x SCALE fonts
+  content-bomb.pdf     a page whose contents inflate to 64 MB x SCALE of spaces, then set a font
+"""
+import os
+import sys
+import zlib
+
+CATALOG = b"<< /Type /Catalog /Pages 2 0 R >>"
+PAGES = b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>"
+PAGE = b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"
+
+
+def classic(objs, trailer=b""):
+    out = bytearray(b"%PDF-1.4\n")
+    offs = []
+    for i, body in enumerate(objs, 1):
+        offs.append(len(out))
+        out += b"%d 0 obj\n%s\nendobj\n" % (i, body)
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f\r\n" % (len(objs) + 1)
+    for o in offs:
+        out += b"%010d 00000 n\r\n" % o
+    out += b"trailer\n<< /Size %d /Root 1 0 R %s >>\nstartxref\n%d\n%%%%EOF\n" % (
+        len(objs) + 1, trailer, xref)
+    return bytes(out)
+
+
+def free_entries(count):
+    out = bytearray(b"%PDF-1.5\n")
+    offs = []
+    for i, body in enumerate([CATALOG, PAGES, PAGE], 1):
+        offs.append(len(out))
+        out += b"%d 0 obj\n%s\nendobj\n" % (i, body)
+    xs = len(out)
+    offs.append(xs)
+    data = bytearray(count * 5)
+    for n, off in enumerate(offs, 1):
+        data[n * 5] = 1
+        data[n * 5 + 1:n * 5 + 5] = off.to_bytes(4, "big")
+    z = zlib.compress(bytes(data), 9)
+    out += (b"4 0 obj\n<< /Type /XRef /Size %d /W [1 4 0] /Root 1 0 R /Filter /FlateDecode "
+            b"/Length %d >>\nstream\n" % (count, len(z))) + z + b"\nendstream\nendobj\n"
+    out += b"startxref\n%d\n%%%%EOF\n" % xs
+    return bytes(out)
+
+
+def high_number(size):
+    return (b"%PDF-1.4\n" + b"%" * size + b"\n33554427 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\n"
+            b"endobj\n2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n3 0 obj\n"
+            + PAGE + b"\nendobj\ntrailer\n<< /Root 33554427 0 R >>\n")
+
+
+def huge_size():
+    doc = classic([CATALOG, PAGES, PAGE])
+    return doc.replace(b"/Size 4", b"/Size 2000000000")
+
+
+def trailer_chain(updates):
+    out = bytearray(b"%PDF-1.4\n")
+    for i, body in enumerate([CATALOG, PAGES, PAGE], 1):
+        out += b"%d 0 obj\n%s\nendobj\n" % (i, body)
+    prev = 0
+    for i in range(updates):
+        at = len(out)
+        out += b"xref\n0 1\nbroken\ntrailer\n<< /Size 4 /Root 1 0 R"
+        if i:
+            out += b" /Prev %d" % prev
+        out += b" >>\n"
+        prev = at
+    out += b"startxref\n%d\n%%%%EOF\n" % prev
+    return bytes(out)
+
+
+def page_doc(page_extra, objs, content):
+    """Catalog 1, pages 2, the page 3 with its contents 4, then objs from 5."""
+    if not content.startswith(b"<<"):
+        content = b"<< /Length %d >>\nstream\n%s\nendstream" % (len(content), content)
+    page = b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R %s >>" % page_extra
+    return classic([CATALOG, PAGES, page, content] + objs)
+
+
+def many_extgstates(count):
+    gs = b" ".join(b"/G%d << /ca 1 /CA 1 /BM /Normal >>" % i for i in range(count))
+    return page_doc(b"/Resources << /ExtGState << %s >> >>" % gs, [], b"0 0 m 1 1 l S")
+
+
+def many_fonts(count):
+    fonts = b" ".join(b"/F%d 5 0 R" % i for i in range(count))
+    content = b" ".join(b"/F%d 9 Tf" % i for i in range(count))
+    font = b"<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"
+    return page_doc(b"/Resources << /Font << %s >> >>" % fonts, [font], content)
+
+
+def content_bomb(megabytes):
+    z = zlib.compressobj(9)
+    chunk = b" " * (1 << 20)
+    data = b"".join(z.compress(chunk) for _ in range(megabytes))
+    data += z.compress(b"/F1 9 Tf") + z.flush()
+    stream = (b"<< /Filter /FlateDecode /Length %d >>\nstream\n" % len(data)) + data + b"\nendstream"
+    font = b"<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"
+    return page_doc(b"/Resources << /Font << /F1 5 0 R >> >>", [font], stream)
+
+
+def shifted_offset():
+    """A classic file whose table places object 3 ten bytes early (rebuilt when read)."""
+    doc = bytearray(classic([CATALOG, PAGES, PAGE]))
+    at = doc.index(b"\nxref\n") + 6
+    at = doc.index(b"\n", at) + 1 + 20 * 3
+    doc[at:at + 10] = b"%010d" % (int(doc[at:at + 10]) - 10)
+    return bytes(doc)
+
+
+def broken_xref_stream():
+    """The cross-reference stream of free_entries with an impossible width (rebuilt)."""
+    return free_entries(16).replace(b"/W [1 4 0]", b"/W [1 9 0]")
+
+
+def files(scale):
+    return {
+        "free-entries.pdf": free_entries(1000000 * scale),
+        "high-number.pdf": high_number(600000 * scale),
+        "huge-size.pdf": huge_size(),
+        "trailer-chain.pdf": trailer_chain(16000 * scale),
+        "many-extgstates.pdf": many_extgstates(800 * scale),
+        "many-fonts.pdf": many_fonts(2000 * scale),
+        "content-bomb.pdf": content_bomb(64 * scale),
+    }
+
+
+def main():
+    if sys.argv[1:2] == ["--seeds"]:
+        here = os.path.dirname(os.path.abspath(__file__))
+        corpus = os.path.join(here, "..", "fuzz", "corpus", "fuzz_pdfread")
+        seeds = {  # the first byte picks the repair mode: 0 force, 1 auto, 2 none
+            "hostile-free-entries": b"\x02" + free_entries(200000),
+            "hostile-high-number": b"\x01" + high_number(64),
+            "hostile-huge-size": b"\x02" + huge_size(),
+            "hostile-trailer-chain": b"\x01" + trailer_chain(200),
+            "hostile-content-bomb": b"\x02" + content_bomb(2),
+            "damaged-shifted-offset-auto": b"\x01" + shifted_offset(),
+            "damaged-xrefstream-width-auto": b"\x01" + broken_xref_stream(),
+        }
+        for name, data in seeds.items():
+            with open(os.path.join(corpus, name), "wb") as f:
+                f.write(data)
+        return
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    outdir = sys.argv[1]
+    scale = int(sys.argv[2]) if len(sys.argv) > 2 else 1
+    os.makedirs(outdir, exist_ok=True)
+    for name, data in files(scale).items():
+        with open(os.path.join(outdir, name), "wb") as f:
+            f.write(data)
+
+
+if __name__ == "__main__":
+    main()
