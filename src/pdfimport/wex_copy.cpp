@@ -492,12 +492,51 @@ void plan_stream_copy(pdc_output *out, wex_context *ctx, stream_plan *sp)
 
 } // namespace
 
+// A stream a check opened: where its dictionary is, its plan and the open data.
+struct wex_checked_stream
+{
+    wex_stream_entries e;
+    stream_plan sp;
+    wex_istr *in;
+};
+
+namespace
+{
+
+// The kept stream when it is the one whose dictionary is at the reader, else null.
+wex_checked_stream *checked_here(wex_context *ctx)
+{
+    wex_checked_stream *c = ctx->checked;
+    if (c == NULL)
+        return NULL;
+    fileloc here;
+    wex_get_fileloc(ctx, &here);
+    return wex_fileloc_valid(&here) && wex_fileloc_compare(&here, &c->e.dict) == 0 ? c : NULL;
+}
+
+// The kept stream's data, now the caller's; the record goes.
+wex_istr *take_checked(wex_context *ctx)
+{
+    wex_checked_stream *c = ctx->checked;
+    wex_istr *in = c->in;
+    ctx->checked = NULL;
+    pdc_free(ctx->pdc, c);
+    return in;
+}
+
+} // namespace
+
 void wex_copy_stream(pdc_output *out, wex_context *ctx)
 {
     pdc_core *pdc = ctx->pdc;
     int objid = wex_cur_objid(ctx);
+    // a stream the page check opened is copied from what that found
+    const int checked = checked_here(ctx) != NULL;
     stream_plan sp;
-    plan_stream_copy(out, ctx, &sp);
+    if (checked)
+        sp = ctx->checked->sp;
+    else
+        plan_stream_copy(out, ctx, &sp);
     const int plain = sp.plain;
     int lengthid = 0;
     fileloc dict;
@@ -527,7 +566,7 @@ void wex_copy_stream(pdc_output *out, wex_context *ctx)
     volatile int level = pdc_get_compresslevel(out);
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
-        in = wex_istr_native(ctx);
+        in = checked ? take_checked(ctx) : wex_istr_native(ctx);
         pdc_set_compresslevel(out, 0);
         if (plain)
             pdc_stream_crypt_off(out);
@@ -602,12 +641,16 @@ int wex_copy_pending(pdc_output *out, wex_context *ctx)
     int n = wex_xref_dequeue(ctx);
     if (n == -1)
         return 0;
-    wex_goto_object(ctx, n);
     int stream = 0;
-    if (wex_tok_type(ctx) == wex_t_dict_open)
+    // an object of an object stream is none; the copy reads it once
+    if (wex_xref_get_type(ctx, n, -1) != 2)
     {
-        wex_skip_object(ctx, NULL);
-        stream = wex_tok_type(ctx) == wex_t_stream;
+        wex_goto_object(ctx, n);
+        if (wex_tok_type(ctx) == wex_t_dict_open)
+        {
+            wex_skip_object(ctx, NULL);
+            stream = wex_tok_type(ctx) == wex_t_stream;
+        }
     }
     // streams never go into an object stream
     if (stream)
@@ -680,16 +723,71 @@ void on_check_ref(void *data, int n)
 
 } // namespace
 
+namespace
+{
+
+// Plans the copy of the stream whose dictionary is at *dict and opens its data as the copy
+// would; the reader stays at the dictionary.
+wex_istr *open_checked(pdc_output *out, wex_context *ctx, const fileloc *dict, stream_plan *sp)
+{
+    plan_stream_copy(out, ctx, sp);
+    wex_set_fileloc(ctx, dict);
+    // opening reads the filters, the crypt filter and where the data end
+    wex_istr *in = wex_istr_native(ctx);
+    wex_set_fileloc(ctx, dict);
+    return in;
+}
+
+} // namespace
+
 void wex_check_stream_copy(pdc_output *out, wex_context *ctx)
 {
     fileloc dict;
     wex_get_fileloc(ctx, &dict);
     stream_plan sp;
-    plan_stream_copy(out, ctx, &sp);
-    wex_set_fileloc(ctx, &dict);
-    // opening reads the filters, the crypt filter and where the data end
-    wex_istr_delete(wex_istr_native(ctx));
-    wex_set_fileloc(ctx, &dict);
+    wex_istr_delete(open_checked(out, ctx, &dict, &sp));
+}
+
+void wex_check_stream_keep(pdc_output *out, wex_context *ctx, const fileloc *first)
+{
+    wex_drop_checked_stream(ctx);
+    // the record first: a failed open leaves it to the drop, holding nothing
+    wex_checked_stream *c =
+        (wex_checked_stream *)pdc_calloc(ctx->pdc, sizeof *c, "wex_check_stream_keep");
+    ctx->checked = c;
+    wex_stream_entries *e = &c->e;
+    wex_get_fileloc(ctx, &e->dict);
+    c->in = open_checked(out, ctx, &e->dict, &c->sp);
+    static const char *const keys[] = {"Filter", "DecodeParms"};
+    for (int i = 0; i < 2; ++i)
+    {
+        wex_fileloc_init(&e->values[i]);
+        wex_set_fileloc(ctx, &e->dict);
+        if (wex_dict_get(ctx, keys[i]))
+        {
+            wex_get_fileloc(ctx, &e->values[i]);
+            const int t = wex_tok_type(ctx);
+            e->plain[i] = t == wex_t_name || t == wex_t_integer || t == wex_t_real;
+        }
+    }
+    wex_set_fileloc(ctx, &e->dict);
+    // known only now: a copy that takes the record finds everything set
+    e->first = *first;
+}
+
+const wex_stream_entries *wex_checked_stream_entries(wex_context *ctx, const fileloc *first)
+{
+    const wex_checked_stream *c = ctx->checked;
+    if (c == NULL || !wex_fileloc_valid(first) || wex_fileloc_compare(first, &c->e.first) != 0)
+        return NULL;
+    return &c->e;
+}
+
+void wex_drop_checked_stream(wex_context *ctx)
+{
+    if (ctx == NULL || ctx->checked == NULL)
+        return;
+    wex_istr_delete(take_checked(ctx));
 }
 
 void wex_check_copy(pdc_output *out, wex_context *ctx, const fileloc *locs, int nlocs)

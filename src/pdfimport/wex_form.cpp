@@ -80,15 +80,31 @@ void put_rect(pdc_output *out, const char *key, const pdc_rectangle *r)
 // The one content stream with its encoded data and filters.
 void copy_single_stream(pdc_output *out, wex_context *ctx, const fileloc *first)
 {
+    // what the page check found of the stream it kept
+    const wex_stream_entries *kept = wex_checked_stream_entries(ctx, first);
     fileloc dict;
-    wex_single_stream_dict(ctx, first, &dict);
+    if (kept != NULL)
+        dict = kept->dict;
+    else
+        wex_single_stream_dict(ctx, first, &dict);
     static const char *const keys[] = {"Filter", "DecodeParms"};
-    for (const char *key : keys)
+    for (int i = 0; i < 2; ++i)
     {
-        wex_set_fileloc(ctx, &dict);
-        if (wex_dict_get(ctx, key))
+        int found;
+        if (kept != NULL)
         {
-            pdc_printf(out, "/%s", key);
+            found = wex_fileloc_valid(&kept->values[i]);
+            if (found)
+                wex_set_fileloc(ctx, &kept->values[i]);
+        }
+        else
+        {
+            wex_set_fileloc(ctx, &dict);
+            found = wex_dict_get(ctx, keys[i]);
+        }
+        if (found)
+        {
+            pdc_printf(out, "/%s", keys[i]);
             wex_copy_value(out, ctx, wex_num_output, wex_cf_space);
         }
     }
