@@ -689,13 +689,20 @@ void wex_reset_copy_state(wex_context *ctx)
 namespace
 {
 
-// The objects a check has seen (a bit each) and those still to read.
+// Objects a walk enters before it takes a bit per object of the source.
+constexpr int check_few = 16;
+
+// The objects a check has seen and those still to read. Most pages reach a few objects the
+// output does not hold yet: those are listed in place, a bit per object and a list as long as
+// the source's come past that.
 struct check_walk
 {
     wex_context *ctx;
-    pdc_byte *seen;
-    int *todo;
-    int ntodo, count;
+    pdc_byte *seen; // null while `few` lists what was seen
+    int *todo;      // `fewtodo` while `seen` is null
+    int ntodo, count, nfew;
+    int few[check_few];
+    int fewtodo[check_few];
 };
 
 void on_check_ref(void *data, int n)
@@ -707,16 +714,28 @@ void on_check_ref(void *data, int n)
     int t = wex_xref_get_type(w->ctx, n, -1);
     if ((t != 1 && t != 2) || wex_xref_get_outid(w->ctx, n) != 0)
         return;
+    // each object enters the list once
     if (w->seen == NULL)
     {
-        // most pages reach little the output does not hold yet: the lists come when needed
+        for (int i = 0; i < w->nfew; ++i)
+            if (w->few[i] == n)
+                return;
+        if (w->nfew < check_few)
+        {
+            w->few[w->nfew++] = n;
+            w->todo[w->ntodo++] = n;
+            return;
+        }
         pdc_core *pdc = w->ctx->pdc;
         w->seen = (pdc_byte *)pdc_calloc_tmp(pdc, (size_t)w->count / 8 + 1, "wex_check_copy", NULL, NULL);
-        w->todo = (int *)pdc_malloc_tmp(pdc, sizeof(int) * (size_t)w->count, "wex_check_copy", NULL, NULL);
+        int *todo = (int *)pdc_malloc_tmp(pdc, sizeof(int) * (size_t)w->count, "wex_check_copy", NULL, NULL);
+        memcpy(todo, w->todo, sizeof(int) * (size_t)w->ntodo);
+        w->todo = todo;
+        for (int i = 0; i < w->nfew; ++i)
+            w->seen[w->few[i] >> 3] |= (pdc_byte)(1 << (w->few[i] & 7));
     }
     if ((w->seen[n >> 3] & (1 << (n & 7))) != 0)
         return;
-    // each object enters the list once
     w->seen[n >> 3] |= (pdc_byte)(1 << (n & 7));
     w->todo[w->ntodo++] = n;
 }
@@ -727,15 +746,13 @@ namespace
 {
 
 // Plans the copy of the stream whose dictionary is at *dict and opens its data as the copy
-// would; the reader stays at the dictionary.
+// would.
 wex_istr *open_checked(pdc_output *out, wex_context *ctx, const fileloc *dict, stream_plan *sp)
 {
     plan_stream_copy(out, ctx, sp);
     wex_set_fileloc(ctx, dict);
     // opening reads the filters, the crypt filter and where the data end
-    wex_istr *in = wex_istr_native(ctx);
-    wex_set_fileloc(ctx, dict);
-    return in;
+    return wex_istr_native(ctx);
 }
 
 } // namespace
@@ -746,9 +763,11 @@ void wex_check_stream_copy(pdc_output *out, wex_context *ctx)
     wex_get_fileloc(ctx, &dict);
     stream_plan sp;
     wex_istr_delete(open_checked(out, ctx, &dict, &sp));
+    wex_set_fileloc(ctx, &dict);
 }
 
-void wex_check_stream_keep(pdc_output *out, wex_context *ctx, const fileloc *first)
+void wex_check_stream_keep(pdc_output *out, wex_context *ctx, const fileloc *contents,
+                           const fileloc *first)
 {
     wex_drop_checked_stream(ctx);
     // the record first: a failed open leaves it to the drop, holding nothing
@@ -770,15 +789,16 @@ void wex_check_stream_keep(pdc_output *out, wex_context *ctx, const fileloc *fir
             e->plain[i] = t == wex_t_name || t == wex_t_integer || t == wex_t_real;
         }
     }
-    wex_set_fileloc(ctx, &e->dict);
-    // known only now: a copy that takes the record finds everything set
     e->first = *first;
+    // known only now: a copy that finds the record finds everything set
+    e->contents = *contents;
 }
 
-const wex_stream_entries *wex_checked_stream_entries(wex_context *ctx, const fileloc *first)
+const wex_stream_entries *wex_checked_stream_entries(wex_context *ctx, const fileloc *contents)
 {
     const wex_checked_stream *c = ctx->checked;
-    if (c == NULL || !wex_fileloc_valid(first) || wex_fileloc_compare(first, &c->e.first) != 0)
+    if (c == NULL || !wex_fileloc_valid(contents) ||
+        wex_fileloc_compare(contents, &c->e.contents) != 0)
         return NULL;
     return &c->e;
 }
@@ -797,8 +817,8 @@ void wex_check_copy(pdc_output *out, wex_context *ctx, const fileloc *locs, int 
     w.ctx = ctx;
     w.count = wex_xref_count(ctx);
     w.seen = NULL;
-    w.todo = NULL;
-    w.ntodo = 0;
+    w.todo = w.fewtodo;
+    w.ntodo = w.nfew = 0;
     for (int i = 0; i < nlocs; ++i)
         if (wex_fileloc_valid(&locs[i]))
         {

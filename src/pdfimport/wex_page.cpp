@@ -375,8 +375,8 @@ void check_page_copy(PDF *p, const page_open *po)
             fileloc dict;
             wex_single_stream_dict(ctx, &first, &dict);
         }
-        wex_check_stream_keep(p->out, ctx, &first);
-        const wex_stream_entries *e = wex_checked_stream_entries(ctx, &first);
+        wex_check_stream_keep(p->out, ctx, &pg->contents_loc, &first);
+        const wex_stream_entries *e = wex_checked_stream_entries(ctx, &pg->contents_loc);
         for (int i = 0; e != NULL && i < 2; ++i)
             if (wex_fileloc_valid(&e->values[i]) && !e->plain[i])
                 locs[n++] = e->values[i];
