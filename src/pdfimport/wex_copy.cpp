@@ -515,12 +515,51 @@ void plan_stream_copy(pdc_output *out, wex_context *ctx, stream_plan *sp)
 
 } // namespace
 
+// A stream a check opened: where its dictionary is, its plan and the open data.
+struct wex_checked_stream
+{
+    wex_stream_entries e;
+    stream_plan sp;
+    wex_istr *in;
+};
+
+namespace
+{
+
+// The kept stream when it is the one whose dictionary is at the reader, else null.
+wex_checked_stream *checked_here(wex_context *ctx)
+{
+    wex_checked_stream *c = ctx->checked;
+    if (c == NULL)
+        return NULL;
+    fileloc here;
+    wex_get_fileloc(ctx, &here);
+    return wex_fileloc_valid(&here) && wex_fileloc_compare(&here, &c->e.dict) == 0 ? c : NULL;
+}
+
+// The kept stream's data, now the caller's; the record goes.
+wex_istr *take_checked(wex_context *ctx)
+{
+    wex_checked_stream *c = ctx->checked;
+    wex_istr *in = c->in;
+    ctx->checked = NULL;
+    pdc_free(ctx->pdc, c);
+    return in;
+}
+
+} // namespace
+
 void wex_copy_stream(pdc_output *out, wex_context *ctx)
 {
     pdc_core *pdc = ctx->pdc;
     int objid = wex_cur_objid(ctx);
+    // a stream the page check opened is copied from what that found
+    const int checked = checked_here(ctx) != NULL;
     stream_plan sp;
-    plan_stream_copy(out, ctx, &sp);
+    if (checked)
+        sp = ctx->checked->sp;
+    else
+        plan_stream_copy(out, ctx, &sp);
     const int plain = sp.plain;
     int lengthid = 0;
     fileloc dict;
@@ -550,7 +589,7 @@ void wex_copy_stream(pdc_output *out, wex_context *ctx)
     volatile int level = pdc_get_compresslevel(out);
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
-        in = wex_istr_native(ctx);
+        in = checked ? take_checked(ctx) : wex_istr_native(ctx);
         pdc_set_compresslevel(out, 0);
         if (plain)
             pdc_stream_crypt_off(out);
@@ -625,12 +664,16 @@ int wex_copy_pending(pdc_output *out, wex_context *ctx)
     int n = wex_xref_dequeue(ctx);
     if (n == -1)
         return 0;
-    wex_goto_object(ctx, n);
     int stream = 0;
-    if (wex_tok_type(ctx) == wex_t_dict_open)
+    // an object of an object stream is none; the copy reads it once
+    if (wex_xref_get_type(ctx, n, -1) != 2)
     {
-        wex_skip_object(ctx, NULL);
-        stream = wex_tok_type(ctx) == wex_t_stream;
+        wex_goto_object(ctx, n);
+        if (wex_tok_type(ctx) == wex_t_dict_open)
+        {
+            wex_skip_object(ctx, NULL);
+            stream = wex_tok_type(ctx) == wex_t_stream;
+        }
     }
     // streams never go into an object stream
     if (stream)
@@ -669,13 +712,20 @@ void wex_reset_copy_state(wex_context *ctx)
 namespace
 {
 
-// The objects a check has seen (a bit each) and those still to read.
+// Objects a walk enters before it takes a bit per object of the source.
+constexpr int check_few = 16;
+
+// The objects a check has seen and those still to read. Most pages reach a few objects the
+// output does not hold yet: those are listed in place, a bit per object and a list as long as
+// the source's come past that.
 struct check_walk
 {
     wex_context *ctx;
-    pdc_byte *seen;
-    int *todo;
-    int ntodo, count;
+    pdc_byte *seen; // null while `few` lists what was seen
+    int *todo;      // `fewtodo` while `seen` is null
+    int ntodo, count, nfew;
+    int few[check_few];
+    int fewtodo[check_few];
 };
 
 void on_check_ref(void *data, int n)
@@ -687,18 +737,45 @@ void on_check_ref(void *data, int n)
     int t = wex_xref_get_type(w->ctx, n, -1);
     if ((t != 1 && t != 2) || wex_xref_get_outid(w->ctx, n) != 0)
         return;
+    // each object enters the list once
     if (w->seen == NULL)
     {
-        // most pages reach little the output does not hold yet: the lists come when needed
+        for (int i = 0; i < w->nfew; ++i)
+            if (w->few[i] == n)
+                return;
+        if (w->nfew < check_few)
+        {
+            w->few[w->nfew++] = n;
+            w->todo[w->ntodo++] = n;
+            return;
+        }
         pdc_core *pdc = w->ctx->pdc;
         w->seen = (pdc_byte *)pdc_calloc_tmp(pdc, (size_t)w->count / 8 + 1, "wex_check_copy", NULL, NULL);
-        w->todo = (int *)pdc_malloc_tmp(pdc, sizeof(int) * (size_t)w->count, "wex_check_copy", NULL, NULL);
+        int *todo = (int *)pdc_malloc_tmp(pdc, sizeof(int) * (size_t)w->count, "wex_check_copy", NULL, NULL);
+        memcpy(todo, w->todo, sizeof(int) * (size_t)w->ntodo);
+        w->todo = todo;
+        for (int i = 0; i < w->nfew; ++i)
+            w->seen[w->few[i] >> 3] |= (pdc_byte)(1 << (w->few[i] & 7));
     }
     if ((w->seen[n >> 3] & (1 << (n & 7))) != 0)
         return;
-    // each object enters the list once
     w->seen[n >> 3] |= (pdc_byte)(1 << (n & 7));
     w->todo[w->ntodo++] = n;
+}
+
+} // namespace
+
+namespace
+{
+
+// Plans the copy of the stream whose dictionary is at *dict and opens its data as the copy
+// would.
+wex_istr *open_checked(pdc_output *out, wex_context *ctx, const fileloc *dict, stream_plan *sp)
+{
+    plan_stream_copy(out, ctx, sp);
+    wex_set_fileloc(ctx, dict);
+    // opening reads the filters, the crypt filter and where the data end
+    return wex_istr_native(ctx);
 }
 
 } // namespace
@@ -708,11 +785,52 @@ void wex_check_stream_copy(pdc_output *out, wex_context *ctx)
     fileloc dict;
     wex_get_fileloc(ctx, &dict);
     stream_plan sp;
-    plan_stream_copy(out, ctx, &sp);
+    wex_istr_delete(open_checked(out, ctx, &dict, &sp));
     wex_set_fileloc(ctx, &dict);
-    // opening reads the filters, the crypt filter and where the data end
-    wex_istr_delete(wex_istr_native(ctx));
-    wex_set_fileloc(ctx, &dict);
+}
+
+void wex_check_stream_keep(pdc_output *out, wex_context *ctx, const fileloc *contents,
+                           const fileloc *first)
+{
+    wex_drop_checked_stream(ctx);
+    // the record first: a failed open leaves it to the drop, holding nothing
+    wex_checked_stream *c =
+        (wex_checked_stream *)pdc_calloc(ctx->pdc, sizeof *c, "wex_check_stream_keep");
+    ctx->checked = c;
+    wex_stream_entries *e = &c->e;
+    wex_get_fileloc(ctx, &e->dict);
+    c->in = open_checked(out, ctx, &e->dict, &c->sp);
+    static const char *const keys[] = {"Filter", "DecodeParms"};
+    for (int i = 0; i < 2; ++i)
+    {
+        wex_fileloc_init(&e->values[i]);
+        wex_set_fileloc(ctx, &e->dict);
+        if (wex_dict_get(ctx, keys[i]))
+        {
+            wex_get_fileloc(ctx, &e->values[i]);
+            const int t = wex_tok_type(ctx);
+            e->plain[i] = t == wex_t_name || t == wex_t_integer || t == wex_t_real;
+        }
+    }
+    e->first = *first;
+    // known only now: a copy that finds the record finds everything set
+    e->contents = *contents;
+}
+
+const wex_stream_entries *wex_checked_stream_entries(wex_context *ctx, const fileloc *contents)
+{
+    const wex_checked_stream *c = ctx->checked;
+    if (c == NULL || !wex_fileloc_valid(contents) ||
+        wex_fileloc_compare(contents, &c->e.contents) != 0)
+        return NULL;
+    return &c->e;
+}
+
+void wex_drop_checked_stream(wex_context *ctx)
+{
+    if (ctx == NULL || ctx->checked == NULL)
+        return;
+    wex_istr_delete(take_checked(ctx));
 }
 
 void wex_check_copy(pdc_output *out, wex_context *ctx, const fileloc *locs, int nlocs)
@@ -722,8 +840,8 @@ void wex_check_copy(pdc_output *out, wex_context *ctx, const fileloc *locs, int 
     w.ctx = ctx;
     w.count = wex_xref_count(ctx);
     w.seen = NULL;
-    w.todo = NULL;
-    w.ntodo = 0;
+    w.todo = w.fewtodo;
+    w.ntodo = w.nfew = 0;
     for (int i = 0; i < nlocs; ++i)
         if (wex_fileloc_valid(&locs[i]))
         {

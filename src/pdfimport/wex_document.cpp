@@ -97,6 +97,7 @@ void release_wexdoc(PDF *p, pdf_wex *d)
     if (d->locked && d->filename != NULL)
         pdc_unlock_lorv(pdc, d->filename);
     wex_korb_delete(d->korb);
+    wex_drop_checked_stream(d->ctx);
     wex_delete(d->ctx);
     pdc_free(pdc, d->filecopy);
     pdc_free(pdc, d->filename);

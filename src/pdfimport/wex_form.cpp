@@ -77,18 +77,34 @@ void put_rect(pdc_output *out, const char *key, const pdc_rectangle *r)
     pdc_printf(out, "%s[%f %f %f %f]\n", key, r->llx, r->lly, r->urx, r->ury);
 }
 
-// The one content stream with its encoded data and filters.
-void copy_single_stream(pdc_output *out, wex_context *ctx, const fileloc *first)
+// The one content stream with its encoded data and filters; `kept` what the page check found
+// of it, or null.
+void copy_single_stream(pdc_output *out, wex_context *ctx, const fileloc *first,
+                        const wex_stream_entries *kept)
 {
     fileloc dict;
-    wex_single_stream_dict(ctx, first, &dict);
+    if (kept != NULL)
+        dict = kept->dict;
+    else
+        wex_single_stream_dict(ctx, first, &dict);
     static const char *const keys[] = {"Filter", "DecodeParms"};
-    for (const char *key : keys)
+    for (int i = 0; i < 2; ++i)
     {
-        wex_set_fileloc(ctx, &dict);
-        if (wex_dict_get(ctx, key))
+        int found;
+        if (kept != NULL)
         {
-            pdc_printf(out, "/%s", key);
+            found = wex_fileloc_valid(&kept->values[i]);
+            if (found)
+                wex_set_fileloc(ctx, &kept->values[i]);
+        }
+        else
+        {
+            wex_set_fileloc(ctx, &dict);
+            found = wex_dict_get(ctx, keys[i]);
+        }
+        if (found)
+        {
+            pdc_printf(out, "/%s", keys[i]);
             wex_copy_value(out, ctx, wex_num_output, wex_cf_space);
         }
     }
@@ -137,8 +153,14 @@ int create_page_xobject(wex_context *ctx, pdc_output *out, wex_page *pg, wex_xob
 {
     pdc_core *pdc = ctx->pdc;
     wex_box_choice *choice = o->choice;
+    // the one content stream the page check read and kept open for this copy
+    const wex_stream_entries *kept = wex_checked_stream_entries(ctx, &pg->contents_loc);
     fileloc first;
-    int count = wex_count_contents(ctx, pg, &first);
+    int count = 1;
+    if (kept != NULL)
+        first = kept->first;
+    else
+        count = wex_count_contents(ctx, pg, &first);
     int n = pdc_begin_obj(out, 0);
     pdc_puts(out, "<</Type/XObject\n/Subtype/Form\n");
     if (pg->structparents >= 0)
@@ -192,7 +214,7 @@ int create_page_xobject(wex_context *ctx, pdc_output *out, wex_page *pg, wex_xob
         wex_copy_value(out, ctx, wex_num_output, wex_cf_space);
     }
     if (count == 1 && o->passthrough)
-        copy_single_stream(out, ctx, &first);
+        copy_single_stream(out, ctx, &first, kept);
     else
         copy_joined_streams(out, ctx, pg, count);
     while (wex_copy_pending(out, ctx) != 0)

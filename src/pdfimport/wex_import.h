@@ -170,6 +170,27 @@ void wex_copy_stream(pdc_output *out, wex_context *ctx);
 // Reads the stream at the reader (its dictionary) as wex_copy_stream would copy it, writing
 // nothing: 4360, 4364, 4372 and the reader's errors.
 void wex_check_stream_copy(pdc_output *out, wex_context *ctx);
+// What a check found of the one content stream it kept: the page's /Contents value, the entry
+// that leads to the stream, its dictionary and its /Filter and /DecodeParms values (unset when
+// absent).
+struct wex_stream_entries
+{
+    fileloc contents;
+    fileloc first;
+    fileloc dict;
+    fileloc values[2];
+    int plain[2]; // the value is a name or a number: it reaches nothing
+};
+// The same as wex_check_stream_copy for the one content stream of the /Contents value at
+// *contents, which `first` leads to, keeping the opened stream, its /Length and its entries for
+// the copy of this stream, which takes them (one kept at a time); wex_drop_checked_stream ends
+// what no copy took.
+void wex_check_stream_keep(pdc_output *out, wex_context *ctx, const fileloc *contents,
+                           const fileloc *first);
+// The entries kept for the /Contents value at *contents; null when none are kept.
+const wex_stream_entries *wex_checked_stream_entries(wex_context *ctx, const fileloc *contents);
+// Ends the stream kept by wex_check_stream_keep, if any. Does not raise.
+void wex_drop_checked_stream(wex_context *ctx);
 // Reads what copying the values at `locs` (unset ones skipped) would copy besides them: every
 // object they reach that the output does not hold yet, streams as wex_check_stream_copy.
 // Writes nothing and leaves the copier's numbers alone. Raises what the copy raises for

@@ -268,7 +268,13 @@ void check_page_boxes(const page_open *po)
     wex_context *ctx = po->d->ctx;
     const wex_page *pg = po->pg;
     pdc_core *pdc = ctx->pdc;
-    if (wex_fileloc_valid(&pg->mediabox_loc))
+    const pdc_rectangle *b = &pg->mediabox;
+    const double corners[] = {b->llx, b->lly, b->urx, b->ury};
+    bool fits = true;
+    for (double v : corners)
+        fits = fits && fabs(v) <= max_coordinate;
+    // the box holds the numbers of the array read: only a box that does not fit has one to name
+    if (!fits && wex_fileloc_valid(&pg->mediabox_loc))
     {
         wex_set_fileloc(ctx, &pg->mediabox_loc);
         if (wex_tok_type(ctx) == wex_t_ref)
@@ -298,8 +304,6 @@ void check_page_boxes(const page_open *po)
             }
         }
     }
-    const pdc_rectangle *b = &pg->mediabox;
-    const double corners[] = {b->llx, b->lly, b->urx, b->ury};
     for (double v : corners)
         if (!(fabs(v) <= max_coordinate))
         {
@@ -365,16 +369,17 @@ void check_page_copy(PDF *p, const page_open *po)
     if (count == 1 && po->xo.passthrough)
     {
         // the one stream keeps its data, filters and parameters
-        fileloc dict;
-        wex_single_stream_dict(ctx, &first, &dict);
-        wex_check_stream_copy(p->out, ctx);
-        static const char *const keys[] = {"Filter", "DecodeParms"};
-        for (const char *key : keys)
+        // a lone reference leaves the reader at the stream's dictionary
+        if (wex_tok_type(ctx) != wex_t_dict_open)
         {
-            wex_set_fileloc(ctx, &dict);
-            if (wex_dict_get(ctx, key))
-                wex_get_fileloc(ctx, &locs[n++]);
+            fileloc dict;
+            wex_single_stream_dict(ctx, &first, &dict);
         }
+        wex_check_stream_keep(p->out, ctx, &pg->contents_loc, &first);
+        const wex_stream_entries *e = wex_checked_stream_entries(ctx, &pg->contents_loc);
+        for (int i = 0; e != NULL && i < 2; ++i)
+            if (wex_fileloc_valid(&e->values[i]) && !e->plain[i])
+                locs[n++] = e->values[i];
     }
     else if (count > 0)
         check_joined_contents(ctx, pg);
@@ -392,6 +397,7 @@ bool page_copy_ok(PDF *p, const page_open *po)
     }
     if (pdc_catch_intern(pdc))
     {
+        wex_drop_checked_stream(po->d->ctx);
         pdc_check_rethrow(pdc);
         return false;
     }
@@ -528,7 +534,21 @@ int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist)
     {
         if (!page_copy_ok(p, &po))
             return open_failed(p, po.raise, po.handle);
-        objid = write_page_xobject(p, &po, refrec);
+        // the copy takes the content stream the check kept open; whatever it left goes
+        wex_context *ctx = po.d->ctx;
+        volatile int written = -1;
+        if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+        {
+            written = write_page_xobject(p, &po, refrec);
+        }
+        if (pdc_catch_intern(pdc))
+        {
+            wex_drop_checked_stream(ctx);
+            pdc_rethrow(pdc);
+            return -1;
+        }
+        wex_drop_checked_stream(ctx);
+        objid = written;
         if (objid == -1)
             return -1;
     }

@@ -96,6 +96,7 @@ struct wex_srcfile
 // numbering is reset without release (it may free the record and clear *slot), `release`
 // when the entry drops the record, `copy` writes the object in place of the generic copier.
 struct wex_context;
+struct wex_checked_stream;
 struct wex_rtti
 {
     int type;
@@ -142,6 +143,7 @@ struct wex_context
     wex_conformance conf;
     int pages_numbered; // every page of the tree has its page number
     size_t scan_max;    // decoded bytes a content scan reads (wex_istr_contents flag 2)
+    wex_checked_stream *checked; // a stream opened by a check, kept for its copy (wex_copy.cpp)
 };
 
 // ---- context and errors ------------------------------------------------------------------

@@ -161,6 +161,24 @@ Outcome ImportAround(const std::string &out, const std::string &bad, int page, c
     return o;
 }
 
+// Resources that reach a damaged image, then twenty sound graphics states (one of them twice):
+// the check keeps track of more objects than it lists in place.
+std::string ManyResourcesThenDamage()
+{
+    std::string states;
+    std::vector<std::string> extra;
+    for (int i = 0; i < 20; ++i)
+    {
+        states += "/G" + std::to_string(i) + " " + std::to_string(7 + i) + " 0 R ";
+        extra.push_back("<< /Type /ExtGState /LW 1 >>");
+    }
+    states += "/G20 7 0 R";
+    extra.push_back("<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 "
+                    "/ColorSpace /DeviceGray /Length -1 >>\nstream\nx\nendstream");
+    return Damaged("many-then-damaged.pdf", "[0 0 200 200]", "6 0 R",
+                   "<< /XObject << /Im1 27 0 R >> /ExtGState << " + states + " >> >>", extra);
+}
+
 // Damage found when the page is opened fails that page only: the output keeps the pages
 // before and after it.
 TEST(WexErrorPolicy, DamagedPagesFailThePageNotTheDocument)
@@ -200,6 +218,8 @@ TEST(WexErrorPolicy, DamagedPagesFailThePageNotTheDocument)
                  {"<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 "
                   "/ColorSpace /DeviceGray /Length -1 >>\nstream\nx\nendstream"}),
          4360, "Missing or negative /Length"},
+        {"a damaged image after many sound resources", ManyResourcesThenDamage(), 4360,
+         "Missing or negative /Length"},
         {"a broken font dictionary among the resources",
          Damaged("damaged-font.pdf", "[0 0 200 200]", "6 0 R", "<< /Font << /F1 7 0 R >> >>",
                  {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Widths [1 2 >>"}),
