@@ -1,0 +1,200 @@
+// Text analysis of textflows as the written page shows it: inline delimiters in the text's own
+// encoding, variables with options in added text, break opportunities between inline lists
+// and from Unicode's line breaking, fallback fonts and automatic spaces of tagged lines.
+#include <string.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../document/doc_test_util.h"
+#include "textflow/pdf_textflow.h"
+
+namespace
+{
+
+const char kSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char kCjk[] = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+
+bool Have(const char *path)
+{
+    return std::ifstream(path).good();
+}
+
+struct AnalysisTest : vtest::DocTest
+{
+    std::string path;
+    int helv = -1;
+
+    void SetUp() override
+    {
+        DocTest::SetUp();
+        path = Path(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                    ".pdf");
+        Open();
+    }
+
+    // A document with a page and Helvetica (again after Errnum renewed the object).
+    void Open()
+    {
+        ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+        PDF_begin_page_ext(p, 595, 842, "");
+        helv = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+        ASSERT_GE(helv, 0) << PDF_get_errmsg(p);
+    }
+
+    void Close()
+    {
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+        ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+        EXPECT_QPDF_OK(path);
+    }
+
+    std::string FontOpts(int font, double size = 12)
+    {
+        return "font=" + std::to_string(font) + " fontsize=" + std::to_string(size) + " ";
+    }
+
+    int Flow(const std::string &text, const std::string &opts, int font = -1)
+    {
+        std::string o = FontOpts(font >= 0 ? font : helv) + opts;
+        return PDF_create_textflow(p, text.data(), (int)text.size(), o.c_str());
+    }
+
+    // Positions of the breakpoints that hold a break opportunity, as "p p p".
+    std::string Opps(int tf)
+    {
+        int n = 0;
+        const pdf_breakpoint *bp = pdf_get_textflow_breakpoints(p, tf, &n);
+        std::string s;
+        for (int i = 0; i < n; ++i)
+            if (bp[i].reason & PDF_BP_BREAKOPP)
+                s += (s.empty() ? "" : " ") + std::to_string(bp[i].position);
+        return s;
+    }
+
+    // The text of the file, runs of white space as one blank.
+    std::string Words()
+    {
+        std::string raw = vtest::PdfToText(path);
+        std::string out;
+        bool blank = false;
+        for (char c : raw)
+        {
+            if (c == ' ' || c == '\n' || c == '\f' || c == '\r')
+                blank = !out.empty();
+            else
+            {
+                if (blank)
+                    out += ' ';
+                out += c;
+                blank = false;
+            }
+        }
+        return out;
+    }
+};
+
+// ---- inline delimiters -------------------------------------------------------------------
+
+// A delimiter is looked for as the byte the text's encoding gives it; UTF-8 text is scanned
+// byte by byte, so its delimiters must be ASCII; substitution needs a text format that says
+// which characters the text holds.
+TEST_F(AnalysisTest, DelimitersAreCharactersOfTheTextsEncoding)
+{
+    int zapf = PDF_load_font(p, "ZapfDingbats", 0, "builtin", "");
+    ASSERT_GE(zapf, 0) << PDF_get_errmsg(p);
+    struct Row
+    {
+        const char *fault;
+        std::string text;
+        std::string opts;
+        int font;
+        int errnum;
+        const char *msg;
+    } rows[] = {
+        {"UTF-8 begin character beyond ASCII", "a\xC2\xAB" "fontsize=9>b",
+         "textformat=utf8 begoptlistchar=U+00AB", -1, 2241,
+         "Begin character U+00AB for UTF-8 inline option list must be 7-bit ASCII"},
+        {"UTF-8 end character beyond ASCII", "a<fontsize=9\xC2\xBB" "b",
+         "textformat=utf8 endoptlistchar=U+00BB", -1, 2242,
+         "End character U+00BB for UTF-8 inline option list must be 7-bit ASCII"},
+        {"begin character without a code of the font", "abc", "begoptlistchar=U+4E00", zapf,
+         2249, "Begin character U+4E00 for inline option list not found in font encoding"},
+        {"substitution in 8-bit text", "a $(x) b", "substitute", -1, 2287,
+         "Bad fixed textformat 'auto'"},
+        {"substitution in text of 8-bit codes", "a $(x) b", "substitute textformat=bytes", -1,
+         2287, "Bad fixed textformat 'bytes'"},
+    };
+    for (const Row &r : rows)
+    {
+        EXPECT_EQ(-1, Flow(r.text, "errorpolicy=return " + r.opts, r.font)) << r.fault;
+        EXPECT_EQ(r.errnum, PDF_get_errnum(p)) << r.fault << ": " << PDF_get_errmsg(p);
+        EXPECT_STREQ(r.msg, PDF_get_errmsg(p)) << r.fault;
+    }
+    // in winansi text U+2039 and U+203A are the bytes 0x8B and 0x9B
+    int tf = Flow("one \x8b" "fillcolor=red\x9btwo", "begoptlistchar=U+2039 endoptlistchar=U+203A");
+    ASSERT_GE(tf, 0) << PDF_get_errmsg(p);
+    int n = 0;
+    const pdf_breakpoint *bp = pdf_get_textflow_breakpoints(p, tf, &n);
+    ASSERT_GE(n, 3);
+    EXPECT_EQ(3, bp[1].position);
+    EXPECT_NE(0, bp[1].reason & PDF_BP_NEWATTRS);
+    EXPECT_STREQ("_stop", PDF_fit_textflow(p, tf, 50, 700, 500, 800, ""));
+    // a character of a builtin font's own codes
+    int z = Flow("\x21\x21", "begoptlistchar=U+2702", zapf);
+    EXPECT_GE(z, 0) << PDF_get_errmsg(p);
+    Close();
+    EXPECT_EQ("one two", Words());
+    EXPECT_NE(std::string::npos, vtest::QdfText(path).find("1 0 0 rg")) << "the list applied";
+    // the exception policy raises them (each renews the object)
+    path = Path("delimiters-raise.pdf");
+    Open();
+    std::string o = FontOpts(helv) + "textformat=utf8 begoptlistchar=U+00AB";
+    std::string msg;
+    EXPECT_EQ(2241, Errnum([&] { PDF_create_textflow(p, "a", 0, o.c_str()); }, &msg));
+    EXPECT_EQ(rows[0].msg, msg);
+    Open();
+    o = FontOpts(helv) + "substitute";
+    EXPECT_EQ(2287, Errnum([&] { PDF_create_textflow(p, "a", 0, o.c_str()); }, &msg));
+    EXPECT_EQ(rows[3].msg, msg);
+}
+
+// ---- variables in added text ---------------------------------------------------------------
+
+// An added text takes variables with options as a created one does: the variable's text in its
+// own options, a reserved box for a text line, the added text's options around them again.
+TEST_F(AnalysisTest, AddedTextTakesVariablesWithOptions)
+{
+    ASSERT_EQ(1, PDF_set_textflow_variable(p, "big", 0, "LOUD", 0,
+                                           "textflow={fontsize=20 fillcolor=red}"));
+    std::string line = "fittextline={font=" + std::to_string(helv) + " fontsize=8}";
+    ASSERT_EQ(1, PDF_set_textflow_variable(p, "line", 0, "BOXED", 0, line.c_str()));
+    ASSERT_EQ(1, PDF_set_textflow_variable(p, "u8", 0, "\xC3\xBC" "ber", 0, "textformat=utf8"));
+    int tf = Flow("Hello ", "");
+    ASSERT_GE(tf, 0) << PDF_get_errmsg(p);
+    // 8-bit text: é is the byte E9, the variables' texts are UTF-8
+    ASSERT_EQ(tf, PDF_add_textflow(p, tf, "caf\xE9 $(big) and $(line) $(u8) end", 0,
+                                   "substitute"))
+        << PDF_get_errmsg(p);
+    // the next add is the client's text as it stands
+    ASSERT_EQ(tf, PDF_add_textflow(p, tf, " $(big)\xE9", 0, "nosubstitute"))
+        << PDF_get_errmsg(p);
+    int n = 0;
+    const pdf_breakpoint *bp = pdf_get_textflow_breakpoints(p, tf, &n);
+    int lists = 0;
+    for (int i = 0; i < n; ++i)
+        lists += bp[i].attrs != nullptr;
+    EXPECT_LE(5, lists) << "each list on a breakpoint of its own";
+    EXPECT_STREQ("_stop", PDF_fit_textflow(p, tf, 50, 600, 550, 800, ""));
+    Close();
+    EXPECT_EQ("Hello caf\xC3\xA9 LOUD and BOXED \xC3\xBC" "ber end $(big)\xC3\xA9", Words());
+    std::string qdf = vtest::QdfText(path);
+    size_t big = qdf.find(" 20 Tf");
+    ASSERT_NE(std::string::npos, big) << qdf;
+    EXPECT_NE(std::string::npos, qdf.find(" 12 Tf", big)) << "restored after the variable";
+    EXPECT_NE(std::string::npos, qdf.find("1 0 0 rg")) << qdf;
+}
+
+} // namespace
