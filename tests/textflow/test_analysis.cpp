@@ -197,4 +197,55 @@ TEST_F(AnalysisTest, AddedTextTakesVariablesWithOptions)
     EXPECT_NE(std::string::npos, qdf.find("1 0 0 rg")) << qdf;
 }
 
+// ---- break opportunities -----------------------------------------------------------------
+
+// A space between two inline lists, or between two added texts, separates words like any
+// other: the break opportunity is at the breakpoint that holds it.
+TEST_F(AnalysisTest, SpaceBetweenInlineListsIsABreakOpportunity)
+{
+    struct Row
+    {
+        const char *what;
+        const char *text;
+        const char *opps;
+    } rows[] = {
+        {"space between two lists", "one<fillcolor=black> <fillcolor=black>two", "3"},
+        {"spaces on both sides of a list", "one <fillcolor=black> two", "3"},
+        {"space before two lists", "one <fillcolor=black><fillcolor=black>two", "3"},
+        {"space after two lists", "one<fillcolor=black><fillcolor=black> two", "3"},
+        {"one matchbox per word",
+         "<matchbox={boxheight={ascender descender}}>one<matchbox=end> "
+         "<matchbox={boxheight={ascender descender}}>two<matchbox=end>",
+         "3"},
+        {"no space, no break", "one<fillcolor=black><fillcolor=black>two", ""},
+        {"a no-break space keeps the words together", "one<fillcolor=black>\xA0<fillcolor=black>two",
+         ""},
+    };
+    for (const Row &r : rows)
+    {
+        int tf = Flow(r.text, "");
+        ASSERT_GE(tf, 0) << r.what << ": " << PDF_get_errmsg(p);
+        EXPECT_EQ(r.opps, Opps(tf)) << r.what;
+    }
+    int add = Flow("one", "");
+    PDF_add_textflow(p, add, " ", 0, "fillcolor=black");
+    PDF_add_textflow(p, add, "two", 0, "fillcolor=black");
+    EXPECT_EQ("3", Opps(add)) << "added texts";
+
+    // coloured words in a narrow box: whole words on each line, no hyphen
+    std::string text;
+    const char *colours[] = {"red", "blue"};
+    for (int i = 0; i < 12; ++i)
+        text += std::string(i ? "<fillcolor=black> " : "") + "<fillcolor=" + colours[i % 2] +
+                ">word" + std::to_string(i);
+    int tf = Flow(text, "");
+    ASSERT_GE(tf, 0) << PDF_get_errmsg(p);
+    EXPECT_STREQ("_stop", PDF_fit_textflow(p, tf, 50, 300, 130, 800, ""));
+    Close();
+    std::string words = Words();
+    EXPECT_EQ(std::string::npos, words.find('-')) << words;
+    for (int i = 0; i < 12; ++i)
+        EXPECT_NE(std::string::npos, words.find("word" + std::to_string(i))) << words;
+}
+
 } // namespace
