@@ -206,8 +206,29 @@ static int unit_unicode(PDF *p, pdf_font *font, pdc_ushort g)
     return u < 0 ? 0xFFFD : u;
 }
 
+// Drops the break opportunities of breakpoints firstbp.. inside the fragment (after its first
+// and before its last character) that are no boundary of Unicode's line breaking, at[0..nat)
+// in text order; a soft hyphen keeps its own. Does not raise.
+static void drop_non_breaks(pdf_textflow *tf, const int *at, int nat, int firstbp, int from, int to)
+{
+    for (int k = firstbp, j = 0; k < tf->nbps; ++k)
+    {
+        pdf_breakpoint *bp = &tf->bps[k];
+        if (!(bp->reason & PDF_BP_BREAKOPP) || (bp->reason & PDF_BP_SFTHYPHEN) ||
+            bp->position <= from || bp->position >= to)
+            continue;
+        while (j < nat && at[j] < bp->position)
+            ++j;
+        if (j < nat && at[j] == bp->position)
+            continue;
+        bp->reason &= (pdc_byte)~PDF_BP_BREAKOPP;
+        log_breakpoint(tf, k, "line-break deleted");
+    }
+}
+
 // Break opportunities of Unicode's line-break rules over one fragment's characters: every
-// boundary ICU reports where the analysis found none gets one, in a single merge pass.
+// boundary ICU reports where the analysis found none gets one, and one the analysis found
+// where ICU forbids a break is dropped, in a single merge pass.
 static void add_icu_breaks(pdf_textflow *tf, const pdc_ushort *chars, const int *cursor, int nchars,
                     int firstbp)
 {
@@ -223,13 +244,23 @@ static void add_icu_breaks(pdf_textflow *tf, const pdc_ushort *chars, const int 
             ubrk_close(bi);
         return;
     }
+    // soft boundaries in pos, every boundary in any
     int *pos = static_cast<int *>(
-        pdc_malloc_tmp(pdc, (size_t)nchars * sizeof(int), "tf icu breaks", nullptr, nullptr));
-    int npos = 0;
+        pdc_malloc_tmp(pdc, 2 * (size_t)nchars * sizeof(int), "tf icu breaks", nullptr, nullptr));
+    int *any = pos + nchars;
+    int npos = 0, nany = 0;
+    // under avoidbreak the text gets no opportunity of its own
+    bool add = !tf->cur.tf.avoidbreak;
     for (int b = ubrk_first(bi); b != UBRK_DONE; b = ubrk_next(bi))
-        if (b > 0 && b < nchars && ubrk_getRuleStatus(bi) < UBRK_LINE_HARD)
+    {
+        if (b <= 0 || b >= nchars)
+            continue;
+        any[nany++] = cursor[b];
+        if (add && ubrk_getRuleStatus(bi) < UBRK_LINE_HARD)
             pos[npos++] = cursor[b];
+    }
     ubrk_close(bi);
+    drop_non_breaks(tf, any, nany, firstbp, cursor[0], tf->text_len);
     if (npos == 0)
         return;
     // merge: the fragment's breakpoints and ICU's positions are both in text order

@@ -248,4 +248,34 @@ TEST_F(AnalysisTest, SpaceBetweenInlineListsIsABreakOpportunity)
         EXPECT_NE(std::string::npos, words.find("word" + std::to_string(i))) << words;
 }
 
+// Unicode's line breaking takes away what the class table allowed and it forbids, as well as
+// adding what it allows; a soft hyphen stays a break.
+TEST_F(AnalysisTest, AdvancedLineBreakRemovesForbiddenBreaks)
+{
+    struct Row
+    {
+        const char *text;
+        const char *plain; // opportunities of the class table
+        const char *advanced;
+    } rows[] = {
+        {"f(x)yyyyyyyyyy", "1 4", ""},
+        {"f(x) yy", "1 4", "4"},
+        {"con\xADtent", "3", "3"},
+        {"one two", "3", "3"},
+    };
+    for (const Row &r : rows)
+    {
+        EXPECT_EQ(r.plain, Opps(Flow(r.text, ""))) << r.text;
+        EXPECT_EQ(r.advanced, Opps(Flow(r.text, "advancedlinebreak"))) << r.text;
+    }
+    // under avoidbreak the Unicode rules add nothing either
+    EXPECT_EQ("", Opps(Flow("one-two", "advancedlinebreak avoidbreak")));
+
+    int tf = Flow("f(x)yyyyyyyyyy", "advancedlinebreak");
+    EXPECT_STREQ("_stop", PDF_fit_textflow(p, tf, 50, 500, 90, 800, ""));
+    Close();
+    std::string text = vtest::PdfToText(path);
+    EXPECT_NE(0u, text.rfind("f(x)\n", 0)) << "no break after the parenthesis:\n" << text;
+}
+
 } // namespace
