@@ -14,7 +14,7 @@ namespace
 {
 
 const char kSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-const char kCjk[] = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+const char kGothic[] = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
 
 bool Have(const char *path)
 {
@@ -276,6 +276,52 @@ TEST_F(AnalysisTest, AdvancedLineBreakRemovesForbiddenBreaks)
     Close();
     std::string text = vtest::PdfToText(path);
     EXPECT_NE(0u, text.rfind("f(x)\n", 0)) << "no break after the parenthesis:\n" << text;
+}
+
+// ---- fallback fonts ------------------------------------------------------------------------
+
+// Characters the font lacks come from its fallback font: the flow switches to that font for
+// them and back, so the page shows and extracts them, in the fallback's size, whatever the base.
+TEST_F(AnalysisTest, FallbackFontsGiveTheCharactersTheFontLacks)
+{
+    if (!Have(kSans) || !Have(kGothic))
+        GTEST_SKIP() << "needs fonts-dejavu-core and fonts-ipafont-gothic";
+    PDF_set_option(p, (std::string("FontOutline={Sans {") + kSans + "} Gothic {" + kGothic + "}}")
+                          .c_str());
+    int gothic = PDF_load_font(p, "Gothic", 0, "unicode", "embedding");
+    ASSERT_GE(gothic, 0) << PDF_get_errmsg(p);
+    std::string fallback =
+        "fallbackfonts={{font=" + std::to_string(gothic) + " fontsize=150% textrise=10%}}";
+    int sans = PDF_load_font(p, "Sans", 0, "unicode", ("embedding " + fallback).c_str());
+    ASSERT_GE(sans, 0) << PDF_get_errmsg(p);
+    int helvfb = PDF_load_font(p, "Helvetica", 0, "winansi", fallback.c_str());
+    ASSERT_GE(helvfb, 0) << PDF_get_errmsg(p);
+    const std::string text = "A \xE6\x97\xA5\xE6\x9C\xAC B<fillcolor=red>\xE6\x97\xA5" "C";
+    double y = 800;
+    for (int font : {sans, helvfb})
+    {
+        int tf = Flow(text, "textformat=utf8", font);
+        ASSERT_GE(tf, 0) << PDF_get_errmsg(p);
+        // breaks at the spaces and around the ideographs as without a fallback
+        EXPECT_EQ("1 2 3 4 5", Opps(tf));
+        EXPECT_STREQ("_stop", PDF_fit_textflow(p, tf, 50, y - 40, 500, y, ""));
+        y -= 50;
+    }
+    // a size given inline is the base for the fallback's relative size
+    int big = Flow("x<fontsize=20>\xE6\x97\xA5", "textformat=utf8", sans);
+    EXPECT_STREQ("_stop", PDF_fit_textflow(p, big, 50, 500, 500, 700, ""));
+    Close();
+    std::string words = Words();
+    const std::string line = "A \xE6\x97\xA5\xE6\x9C\xAC B\xE6\x97\xA5" "C";
+    size_t first = words.find(line);
+    ASSERT_NE(std::string::npos, first) << words;
+    EXPECT_NE(std::string::npos, words.find(line, first + line.size())) << "Helvetica too";
+    std::string qdf = vtest::QdfText(path);
+    // 150 % of 12 and 20 with a rise of 10 % of that size
+    EXPECT_NE(std::string::npos, qdf.find(" 18 Tf")) << qdf;
+    EXPECT_NE(std::string::npos, qdf.find("1.8 Ts")) << qdf;
+    EXPECT_NE(std::string::npos, qdf.find(" 30 Tf")) << qdf;
+    EXPECT_TRUE(vtest::RenderPage(path, 1, Path("fallback.png")));
 }
 
 } // namespace
