@@ -324,4 +324,41 @@ TEST_F(AnalysisTest, FallbackFontsGiveTheCharactersTheFontLacks)
     EXPECT_TRUE(vtest::RenderPage(path, 1, Path("fallback.png")));
 }
 
+// ---- automatic spaces ----------------------------------------------------------------------
+
+// In tagged output with autospace a line that ends at white space ends with a space glyph, so
+// the structure text keeps the words of consecutive lines apart; a word split over two lines
+// gets none.
+TEST_F(AnalysisTest, AutospaceSeparatesTheWordsOfConsecutiveLines)
+{
+    Close();
+    path = Path("autospace.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, "tagged=true lang=en"));
+    PDF_set_option(p, "autospace=true");
+    int doc = PDF_begin_item(p, "Document", "");
+    PDF_begin_page_ext(p, 595, 842, "");
+    helv = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+    int tf = Flow("alpha beta gamma\ndelta epsilon zeta\teta Donaudampfschifffahrt", "");
+    ASSERT_GE(tf, 0) << PDF_get_errmsg(p);
+    EXPECT_STREQ("_stop", PDF_fit_textflow(p, tf, 50, 500, 150, 800, "tag={tagname=P}"));
+    PDF_end_page_ext(p, "");
+    PDF_end_item(p, doc);
+    PDF_end_document(p, "");
+    ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    EXPECT_QPDF_OK(path);
+    std::string tree = vtest::ToolOutput("pdfinfo -struct-text", path);
+    std::string words;
+    for (char ch : tree)
+        if (ch != '\n' && ch != '\r')
+            words += ch;
+    for (const char *w : {"alpha beta gamma delta", "epsilon zeta eta"})
+        EXPECT_NE(std::string::npos, words.find(w)) << w << "\n" << tree;
+    // the split word is one word with its hyphen
+    size_t at = words.find("Donaudampf");
+    ASSERT_NE(std::string::npos, at) << tree;
+    std::string word = words.substr(at, words.find(' ', at) - at);
+    EXPECT_EQ(std::string("Donaudampfschifffahrt").size() + 1, word.size()) << tree;
+    EXPECT_NE(std::string::npos, word.find('-')) << tree;
+}
+
 } // namespace
