@@ -43,9 +43,12 @@ struct AnalysisTest : vtest::DocTest
         ASSERT_GE(helv, 0) << PDF_get_errmsg(p);
     }
 
-    void Close()
+    // Ends the page, the structure item `item` when given, and the document.
+    void Close(int item = -1)
     {
         PDF_end_page_ext(p, "");
+        if (item >= 0)
+            PDF_end_item(p, item);
         PDF_end_document(p, "");
         ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
         EXPECT_QPDF_OK(path);
@@ -341,11 +344,7 @@ TEST_F(AnalysisTest, AutospaceSeparatesTheWordsOfConsecutiveLines)
     int tf = Flow("alpha beta gamma\ndelta epsilon zeta\teta Donaudampfschifffahrt", "");
     ASSERT_GE(tf, 0) << PDF_get_errmsg(p);
     EXPECT_STREQ("_stop", PDF_fit_textflow(p, tf, 50, 500, 150, 800, "tag={tagname=P}"));
-    PDF_end_page_ext(p, "");
-    PDF_end_item(p, doc);
-    PDF_end_document(p, "");
-    ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
-    EXPECT_QPDF_OK(path);
+    Close(doc);
     std::string tree = vtest::ToolOutput("pdfinfo -struct-text", path);
     std::string words;
     for (char ch : tree)
