@@ -642,6 +642,7 @@ const char *pdf_substitute_textflow_text(PDF *p, pdf_textflow *addto, const pdf_
     }
     pdc_logg_cond(pdc, 1, trc_textflow, "\tVariables will be substituted for...\n");
     tf_bytes b = {nullptr, 0, 0};
+    bool added = false;
     int n = t.n;
     int i = 0;
     while (i < n)
@@ -686,6 +687,10 @@ const char *pdf_substitute_textflow_text(PDF *p, pdf_textflow *addto, const pdf_
                 // an added text is literal: the text so far, the variable's lists and its
                 // text go in as add calls would
                 add_variable(addto, &b, m, mb, hastf, flows);
+                // each later piece is read in the format the byte-order mark gave the text
+                if (bom)
+                    t.copy(p, &b, 0, t.width == 2 ? 1 : 3);
+                added = true;
                 i = close + 1;
                 continue;
             }
@@ -702,7 +707,8 @@ const char *pdf_substitute_textflow_text(PDF *p, pdf_textflow *addto, const pdf_
         }
         i = close + 1;
     }
-    *len = (int)b.len;
+    // a rest of nothing but the mark is no text
+    *len = added && bom && b.len == (t.width == 2 ? 2u : 3u) ? 0 : (int)b.len;
     return b.s != nullptr ? b.s : "";
 }
 

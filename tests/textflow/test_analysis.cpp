@@ -191,8 +191,17 @@ TEST_F(AnalysisTest, AddedTextTakesVariablesWithOptions)
         lists += bp[i].attrs != nullptr;
     EXPECT_LE(5, lists) << "each list on a breakpoint of its own";
     EXPECT_STREQ("_stop", PDF_fit_textflow(p, tf, 50, 600, 550, 800, ""));
+    // UTF-16 with a byte-order mark: each piece is read in the order the mark gives
+    const char be[] = "\xFE\xFF\0 \0$\0(\0b\0i\0g\0)\0 \0a\0n\0d\0 \0$\0(\0b\0i\0g\0)\0!";
+    PDF_end_page_ext(p, "");
+    PDF_begin_page_ext(p, 595, 842, "");
+    int u16 = Flow("Wide", "");
+    ASSERT_EQ(u16, PDF_add_textflow(p, u16, be, (int)sizeof be - 1, "textformat=utf16 substitute"))
+        << PDF_get_errmsg(p);
+    EXPECT_STREQ("_stop", PDF_fit_textflow(p, u16, 50, 400, 550, 580, ""));
     Close();
-    EXPECT_EQ("Hello caf\xC3\xA9 LOUD and BOXED \xC3\xBC" "ber end $(big)\xC3\xA9", Words());
+    EXPECT_EQ("Hello caf\xC3\xA9 LOUD and BOXED \xC3\xBC" "ber end $(big)\xC3\xA9 Wide LOUD and LOUD!",
+              Words());
     std::string qdf = vtest::QdfText(path);
     size_t big = qdf.find(" 20 Tf");
     ASSERT_NE(std::string::npos, big) << qdf;
