@@ -463,12 +463,13 @@ static int overflow_end(tf_ctx *c, tf_line *ln, const tf_opts *oc, double L, dou
 
 // The word split of an overflowing line: the longest prefix of the segment text[sfirst..) of
 // breakpoint sk that fits in L after b0 with a hyphen, in the options of attribute list
-// overattr (one glyph at least where the fit must place one). Returns 1 when the prefix is
+// overattr (one glyph at least where the fit must place one; none where the line has glyphs
+// before the segment from linestart on and options change there). Returns 1 when the prefix is
 // the whole segment (the line ends at sk, the caller finishes it), 0 when the line is split
 // there and decided. Raises as the width measuring and opts_of.
 static int split_word(tf_ctx *c, tf_line *ln, const tf_opts *oc, double L, int sk, int sfirst,
                       double b0, int overattr, int adjust_from, double spacing, int visible,
-                      double mbdepth)
+                      double mbdepth, int linestart)
 {
     const pdf_textflow *tf = c->tf;
     tf_opts *so = opts_of(c, overattr);
@@ -499,12 +500,17 @@ static int split_word(tf_ctx *c, tf_line *ln, const tf_opts *oc, double L, int s
         ln->align = oc->o->alignment == 4 ? 1 : oc->o->alignment;
         return 1;
     }
+    // a word that goes on in other options splits where they begin when nothing more of it
+    // fits (a space there glues: no break)
+    const pdf_breakpoint *before = &tf->bps[sk - 1];
+    bool atstart = n == 0 && sfirst > linestart && sfirst == before->position &&
+                   before->numspaces == 0 && B <= L + TF_EPS;
     ln->split = 1;
     ln->endbp = sk;
     ln->endpos = sfirst + n;
-    ln->hyphen = n > 0 && so->hyphenwidth > 0 && sfirst + n < send;
+    ln->hyphen = (n > 0 || atstart) && so->hyphenwidth > 0 && sfirst + n < send;
     ln->width = B - so->hyphenwidth + acc + (ln->hyphen ? so->hyphenwidth : 0);
-    ln->splitfail = n == 0 && send > sfirst;
+    ln->splitfail = n == 0 && send > sfirst && !atstart;
     ln->align = oc->o->alignment == 4 ? 1 : oc->o->alignment;
     ln->next.bp = sk - 1;
     ln->next.pos = sfirst + n;
@@ -621,7 +627,7 @@ void measure_line(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln)
                     double b0 = firstover >= 0 ? overx : eff_width(&tab, x);
                     attr = overattr;
                     if (split_word(c, ln, oc, L, sk, sfirst, b0, overattr, adjust_from, spacing,
-                                   visible, mbdepth))
+                                   visible, mbdepth, start->pos))
                         break;
                     return;
                 }

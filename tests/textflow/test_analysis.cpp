@@ -253,8 +253,12 @@ TEST_F(AnalysisTest, SpaceBetweenInlineListsIsABreakOpportunity)
     int tf = Flow(text, "");
     ASSERT_GE(tf, 0) << PDF_get_errmsg(p);
     EXPECT_STREQ("_stop", PDF_fit_textflow(p, tf, 50, 300, 130, 800, ""));
+    // a word in two colours wider than the line splits, at the colour change too
+    int run = Flow("<fillcolor=red>aaaaaaaaaa<fillcolor=blue>bbbbbbbbbbbb", "");
+    EXPECT_STREQ("_stop", PDF_fit_textflow(p, run, 200, 500, 240, 800, ""));
     Close();
     std::string words = Words();
+    EXPECT_NE(std::string::npos, words.find("aaaaaaaaaabbbbbbbbbbbb")) << words;
     EXPECT_EQ(std::string::npos, words.find('-')) << words;
     for (int i = 0; i < 12; ++i)
         EXPECT_NE(std::string::npos, words.find("word" + std::to_string(i))) << words;
