@@ -418,7 +418,8 @@ void decompose(pdf_textflow *tf, const pdc_ushort *g, int n, int *pending, int *
         int nunits = 1;
         pdc_ushort second = 0;
         int fbk = unit > marker ? PDF_FALLBACK_INDEX(unit) : -1;
-        if (unit > marker && fbk < nfb && i + 1 < n)
+        bool fbunit = unit > marker && fbk < nfb && i + 1 < n;
+        if (fbunit)
         {
             // a glyph of a fallback font is stored in that font, which the flow switches to
             if (curfb != fbk)
@@ -432,7 +433,7 @@ void decompose(pdf_textflow *tf, const pdc_ushort *g, int n, int *pending, int *
             switch_font(tf, &st, nullptr, &base);
             curfb = -1;
         }
-        if (curfb >= 0)
+        if (fbunit)
         {
             // the unit is the fallback font's glyph
         }

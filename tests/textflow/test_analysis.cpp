@@ -326,7 +326,15 @@ TEST_F(AnalysisTest, FallbackFontsGiveTheCharactersTheFontLacks)
     // a size given inline is the base for the fallback's relative size
     int big = Flow("x<fontsize=20>\xE6\x97\xA5", "textformat=utf8", sans);
     EXPECT_STREQ("_stop", PDF_fit_textflow(p, big, 50, 500, 500, 700, ""));
+    // a line break inside the fallback run keeps its font
+    PDF_end_page_ext(p, "");
+    PDF_begin_page_ext(p, 595, 842, "");
+    int lines = Flow("\xE6\x97\xA5\n\xE6\x9C\xAC\tZ", "textformat=utf8", sans);
+    EXPECT_STREQ("_stop", PDF_fit_textflow(p, lines, 50, 500, 500, 700, ""));
     Close();
+    EXPECT_NE(std::string::npos,
+              vtest::PdfToText(path).find("\xE6\x97\xA5\n\xE6\x9C\xAC"))
+        << vtest::PdfToText(path);
     std::string words = Words();
     const std::string line = "A \xE6\x97\xA5\xE6\x9C\xAC B\xE6\x97\xA5" "C";
     size_t first = words.find(line);
