@@ -1,13 +1,14 @@
 // Text analysis of textflows as the written page shows it: inline delimiters in the text's own
 // encoding, variables with options in added text, break opportunities between inline lists
 // and from Unicode's line breaking, fallback fonts and automatic spaces of tagged lines.
+#include <stdio.h>
 #include <string.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "../document/doc_test_util.h"
+#include "../graphics/gfx_test_util.h"
 #include "textflow/pdf_textflow.h"
 
 namespace
@@ -379,6 +380,34 @@ TEST_F(AnalysisTest, AutospaceSeparatesTheWordsOfConsecutiveLines)
     std::string word = words.substr(at, words.find(' ', at) - at);
     EXPECT_EQ(std::string("Donaudampfschifffahrt").size() + 1, word.size()) << tree;
     EXPECT_NE(std::string::npos, word.find('-')) << tree;
+}
+
+// Allocation failures while a fallback run switches fonts and while an added text takes a
+// variable with options end in 1000 with nothing leaked.
+TEST(AnalysisSweep, FallbackRunsAndAddedVariables)
+{
+    if (!Have(kSans))
+        GTEST_SKIP() << "needs fonts-dejavu-core";
+    std::string path = vtest::TempPath("analysis-sweep.pdf");
+    const std::string outline = std::string("FontOutline={Sans {") + kSans + "}}";
+    // Greek is beyond winansi: Helvetica takes it from the fallback font
+    const std::string text = "A \xCE\xB1\xCE\xB2 B";
+    vtest::SweepAllocations(
+        path,
+        [&](PDF *p)
+        {
+            PDF_set_option(p, outline.c_str());
+            int g = PDF_load_font(p, "Sans", 0, "unicode", "");
+            char o[160];
+            snprintf(o, sizeof o, "fallbackfonts={{font=%d fontsize=120%%}}", g);
+            int f = PDF_load_font(p, "Helvetica", 0, "winansi", o);
+            PDF_set_textflow_variable(p, "v", 0, "LOUD", 0, "textflow={fontsize=20}");
+            snprintf(o, sizeof o, "font=%d fontsize=12 textformat=utf8", f);
+            int h = PDF_create_textflow(p, text.data(), (int)text.size(), o);
+            PDF_add_textflow(p, h, " say $(v) now", 0, "substitute");
+            PDF_fit_textflow(p, h, 50, 500, 300, 800, "");
+        },
+        40000);
 }
 
 } // namespace
