@@ -40,7 +40,7 @@ int main(void)
         int helv = PDF_load_font(p, "Helvetica", 0, "winansi", "");
         int bold = PDF_load_font(p, "Helvetica-Bold", 0, "winansi", "");
         snprintf(opts, sizeof opts,
-                 "font=%d fontsize=10 leading=125%% alignment=justify substitute "
+                 "font=%d fontsize=10 leading=125%% alignment=justify substitute textformat=utf8 "
                  "macro={head {font=%d fontsize=14 alignment=left} body {font=%d fontsize=10 "
                  "alignment=justify}}",
                  helv, bold, helv);

@@ -186,14 +186,16 @@ const char *pdf__fit_textflow(PDF *p, int handle, double llx, double lly, double
 // number of characters that did not fit. Raises the create and fit errors.
 int pdf_show_boxed_textflow(PDF *p, const char *text, int len, double left, double bottom,
                             double width, double height, int align, int blind);
-// The text with every $(name) of a defined variable replaced by the variable's text (and,
-// in inline mode, the variable's option list around it), undefined names dropped and $$(x)
-// kept, in the text's own form (bytes, UTF-8 or UTF-16 in its byte order); *len becomes the
-// new length. The result is temporary memory. Raises 1439 for two-byte CMap codes, for a
-// UTF-16 text with fragment lengths (textlen) and for variables with options in an added
-// text, 1117 and 1000.
-const char *pdf_substitute_textflow_text(PDF *p, const pdf_tf_pair *pair, const char *text,
-                                         int *len, int inlinemode);
+// The text with every $(name) of a defined variable replaced by the variable's text,
+// undefined names dropped and $$(x) kept, in the text's own form (bytes, UTF-8 or UTF-16 in
+// its byte order); *len becomes the new length. The result is temporary memory. For a
+// textflow being created (`addto` null) a variable's option lists go around its text; for
+// text added to `addto` the pieces up to the last variable with option lists are added to it
+// (each list as the option list of an add call) and the rest is returned. Raises 1439 for
+// two-byte CMap codes and for a UTF-16 text with fragment lengths (textlen), 2287 for a
+// created text in a byte format, 1117, 1000 and the analysis errors of the added pieces.
+const char *pdf_substitute_textflow_text(PDF *p, struct pdf_textflow *addto,
+                                         const pdf_tf_pair *pair, const char *text, int *len);
 // Deletes the variables whose delete policy is `policy` (0 at a page's end, 1 at the
 // document's end). Does not raise.
 void pdf_cleanup_textflow_variables(PDF *p, int policy);

@@ -221,6 +221,9 @@ int pdf_add_breakpoint(pdf_textflow *tf, int reason, int numspaces, const char *
 // Analyses tf->src[fragment_offset..] (one fragment and the inline list after it; with
 // `literal` the whole rest as text). Raises the analysis errors.
 void pdf_analyze_textflow(pdf_textflow *tf, int literal);
+// What an add call puts into a textflow: its option list (null or empty for none), then
+// `len` bytes of literal text. Raises the option and analysis errors.
+void pdf_add_textflow_piece(pdf_textflow *tf, const char *text, int len, const char *optlist);
 // Processes an option list of kind K into the current pair and records it on the last
 // breakpoint. Raises the option and analysis errors.
 void pdf_process_textflow_optlist(pdf_textflow *tf, const char *optlist, int kind);

@@ -4,8 +4,45 @@
 
 #include <string.h>
 
+#include "options/pdc_encoding.h"
+
 namespace pdf_tfan
 {
+
+// The byte that carries delimiter c in 8-bit text of the current font: its code in the
+// font's encoding, else c itself when it fits a byte. False after a raise that returned.
+// Raises 2243, 2244, 2248, 2249.
+static bool byte_code(pdf_textflow *tf, pdc_ushort c, int begin, pdc_byte *out)
+{
+    PDF *p = tf->p;
+    pdc_core *pdc = p->pdc;
+    int code = -1;
+    int err = begin ? PDF_E_TEXT_BEGINCHAR_8BIT : PDF_E_TEXT_ENDCHAR_8BIT;
+    pdf_font *font = tf->cur.to.font >= 0 ? pdf_get_font(p, tf->cur.to.font) : nullptr;
+    pdc_encoding_vector *ev =
+        font != nullptr && font->ft.enc >= 0 ? pdc_get_encoding_vector(pdc, font->ft.enc) : nullptr;
+    if (ev != nullptr)
+    {
+        code = pdc_get_encoding_bytecode(pdc, ev, c);
+    }
+    else if (font != nullptr && font->codesize == 1)
+    {
+        // a font with codes of its own (a builtin encoding): the code of the character's glyph
+        pdc_ushort g = fnt_unicode2gid(&font->ft, c);
+        if (g != 0 && font->ft.gid2code != nullptr && g < font->ft.numglyphs)
+            code = font->ft.gid2code[g];
+        if (code <= 0)
+            code = -1;
+        err = begin ? PDF_E_TEXT_BEGINCHAR_NOTINENC : PDF_E_TEXT_ENDCHAR_NOTALLOWED;
+    }
+    if (code < 0 && c > 0xFF)
+    {
+        pdc_error(pdc, err, pdc_errprintf(pdc, "%04X", c), nullptr, nullptr, nullptr);
+        return false;
+    }
+    *out = (pdc_byte)(code >= 0 ? code : c);
+    return true;
+}
 
 // The value of a delimiter in the text's format: the bytes to look for.
 static int delimiter_bytes(pdf_textflow *tf, int format, pdc_ushort c, int begin, pdc_byte *out)
@@ -28,22 +65,19 @@ static int delimiter_bytes(pdf_textflow *tf, int format, pdc_ushort c, int begin
         return 2;
     }
     case pdc_tf_utf8:
-    {
-        // a character beyond ASCII is searched as its UTF-8 sequence
-        if (c >= 0xD800 && c <= 0xDFFF)
+        // the text is scanned byte by byte: the delimiter must be one byte of its own
+        if (c > 0x7F)
             pdc_error(pdc, begin ? PDF_E_TEXT_BEGINCHAR_UTF8 : PDF_E_TEXT_ENDCHAR_UTF8, hex(),
-                      nullptr, nullptr, nullptr);
-        return pdf_tf_encode_utf8(c, reinterpret_cast<char *>(out));
-    }
-    default:
-        if (c > 0xFF)
-            pdc_error(pdc, begin ? PDF_E_TEXT_BEGINCHAR_8BIT : PDF_E_TEXT_ENDCHAR_8BIT, hex(),
                       nullptr, nullptr, nullptr);
         out[0] = (pdc_byte)c;
         return 1;
+    default:
+        out[0] = (pdc_byte)c;
+        if (c == 0)
+            return 1;
+        return byte_code(tf, c, begin, out) ? 1 : 0;
     }
 }
-
 // Position of the delimiter at or after `from` (step of one unit), -1 when absent.
 static long find_delimiter(const pdc_byte *s, long from, long len, const pdc_byte *d, int dn, int step)
 {
@@ -312,4 +346,27 @@ void pdf_analyze_textflow(pdf_textflow *tf, int literal)
         return;
     }
     inline_list(tf, s, off, len, format, step);
+}
+
+void pdf_add_textflow_piece(pdf_textflow *tf, const char *text, int len, const char *optlist)
+{
+    if (optlist != nullptr && *optlist != 0)
+    {
+        // a list after an empty text gets a breakpoint of its own: it would replace the
+        // attributes of the list before it
+        if (tf->st.pending_empty)
+            pdf_add_breakpoint(tf, 0, 0, "because of empty text");
+        pdf_process_textflow_optlist(tf, optlist, pdf_tf_add);
+        tf->st.pending_empty = 1;
+    }
+    if (len > 0)
+    {
+        tf->src = text;
+        tf->srclen = len;
+        tf->fragment_offset = 0;
+        // the text of an add call is taken literally
+        pdf_analyze_textflow(tf, 1);
+        tf->src = nullptr;
+        tf->st.pending_empty = 0;
+    }
 }

@@ -138,7 +138,10 @@ inline void begin_fragment(const pdf_textflow *tf, frag_state *st)
 inline void end_fragment(pdf_textflow *tf, const frag_state *st)
 {
     tf->st.prevclass = st->prevclass;
-    tf->st.lastbreak_index = st->lastbreak;
+    // spaces that end a fragment (between two inline lists) separate the words around them:
+    // the breakpoint the fragment ends on takes the next character's break, unless the last
+    // space glues
+    tf->st.lastbreak_index = st->spaces > 0 && !st->glue ? -1 : st->lastbreak;
 }
 
 // After a stored character nothing is pending, so the characters that follow it in its word

@@ -3,6 +3,7 @@
 // test and the Unicode line breaking).
 #include "textflow/pdf_tfanalyze_priv.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include <unicode/ubrk.h>
@@ -206,8 +207,29 @@ static int unit_unicode(PDF *p, pdf_font *font, pdc_ushort g)
     return u < 0 ? 0xFFFD : u;
 }
 
+// Drops the break opportunities of breakpoints firstbp.. inside the fragment (after its first
+// and before its last character) that are no boundary of Unicode's line breaking, at[0..nat)
+// in text order; a soft hyphen keeps its own. Does not raise.
+static void drop_non_breaks(pdf_textflow *tf, const int *at, int nat, int firstbp, int from, int to)
+{
+    for (int k = firstbp, j = 0; k < tf->nbps; ++k)
+    {
+        pdf_breakpoint *bp = &tf->bps[k];
+        if (!(bp->reason & PDF_BP_BREAKOPP) || (bp->reason & PDF_BP_SFTHYPHEN) ||
+            bp->position <= from || bp->position >= to)
+            continue;
+        while (j < nat && at[j] < bp->position)
+            ++j;
+        if (j < nat && at[j] == bp->position)
+            continue;
+        bp->reason &= (pdc_byte)~PDF_BP_BREAKOPP;
+        log_breakpoint(tf, k, "line-break deleted");
+    }
+}
+
 // Break opportunities of Unicode's line-break rules over one fragment's characters: every
-// boundary ICU reports where the analysis found none gets one, in a single merge pass.
+// boundary ICU reports where the analysis found none gets one, and one the analysis found
+// where ICU forbids a break is dropped, in a single merge pass.
 static void add_icu_breaks(pdf_textflow *tf, const pdc_ushort *chars, const int *cursor, int nchars,
                     int firstbp)
 {
@@ -223,13 +245,23 @@ static void add_icu_breaks(pdf_textflow *tf, const pdc_ushort *chars, const int 
             ubrk_close(bi);
         return;
     }
+    // soft boundaries in pos, every boundary in any
     int *pos = static_cast<int *>(
-        pdc_malloc_tmp(pdc, (size_t)nchars * sizeof(int), "tf icu breaks", nullptr, nullptr));
-    int npos = 0;
+        pdc_malloc_tmp(pdc, 2 * (size_t)nchars * sizeof(int), "tf icu breaks", nullptr, nullptr));
+    int *any = pos + nchars;
+    int npos = 0, nany = 0;
+    // under avoidbreak the text gets no opportunity of its own
+    bool add = !tf->cur.tf.avoidbreak;
     for (int b = ubrk_first(bi); b != UBRK_DONE; b = ubrk_next(bi))
-        if (b > 0 && b < nchars && ubrk_getRuleStatus(bi) < UBRK_LINE_HARD)
+    {
+        if (b <= 0 || b >= nchars)
+            continue;
+        any[nany++] = cursor[b];
+        if (add && ubrk_getRuleStatus(bi) < UBRK_LINE_HARD)
             pos[npos++] = cursor[b];
+    }
     ubrk_close(bi);
+    drop_non_breaks(tf, any, nany, firstbp, cursor[0], tf->text_len);
     if (npos == 0)
         return;
     // merge: the fragment's breakpoints and ICU's positions are both in text order
@@ -287,6 +319,54 @@ static void add_icu_breaks(pdf_textflow *tf, const pdc_ushort *chars, const int 
         tf->st.lastbreak_index = tf->nbps - 1;
 }
 
+// What a fragment's own font was, for the return from a fallback font.
+struct base_font
+{
+    int font; // slot
+    double fontsize;
+    double textrise;
+    int shaping;
+};
+
+// Switches the flow's font before the next unit: to fallback font fb, or back to the
+// fragment's own font (fb null). The breakpoint of the switch takes the pending reasons and
+// spaces in front of it and the font as an attribute list. Raises 1000, 1117 and the option
+// errors.
+static void switch_font(pdf_textflow *tf, frag_state *st, const pdf_fallbackfont *fb,
+                        const base_font *base)
+{
+    PDF *p = tf->p;
+    pdc_core *pdc = p->pdc;
+    // spaces in front of the switch separate words: the next character's break goes here
+    if (st->spaces > 0 && !st->glue)
+        st->lastbreak = -1;
+    add_breakpoint(tf, st->pending, st->spaces, fb != nullptr ? "before font selector"
+                                                               : "before reset font");
+    st->pending = 0;
+    st->spaces = 0;
+    tf->st.prevclass = st->prevclass;
+    tf->st.lastbreak_index = st->lastbreak;
+    int font = base->font;
+    double size = base->fontsize, rise = base->textrise;
+    const char *shaping = base->shaping ? " shaping" : "";
+    if (fb != nullptr)
+    {
+        font = fb->font;
+        size = (fb->flags & PDF_FB_RELFONTSIZE) ? fb->fontsize * base->fontsize : fb->fontsize;
+        rise += (fb->flags & PDF_FB_RELTEXTRISE) ? fb->textrise * size : fb->textrise;
+        shaping = base->shaping && pdf_get_font(p, font)->icufont == nullptr ? " noshaping" : "";
+    }
+    char list[128];
+    snprintf(list, sizeof list, "font=%d fontsize=%.10g textrise=%.10g%s",
+             pdc_get_client_handle(pdc, font), size, rise, shaping);
+    pdc_logg_cond(pdc, 3, trc_textflow, "\t\t\tnew font: %d\n", pdc_get_client_handle(pdc, font));
+    pdf_process_textflow_optlist(tf, list, pdf_tf_artificial);
+    st->prevclass = tf->st.prevclass;
+    st->lastbreak = tf->st.lastbreak_index;
+    // classes may come from the font's own table
+    memset(st->memo->cls_u, 0xFF, sizeof st->memo->cls_u);
+}
+
 // The class a character continues a word with, -1 for a space, a control or a class the pair
 // test does not take as it stands.
 static int word_class(pdf_textflow *tf, int u)
@@ -327,24 +407,45 @@ void decompose(pdf_textflow *tf, const pdc_ushort *g, int n, int *pending, int *
         cursor = static_cast<int *>(
             pdc_malloc_tmp(pdc, (size_t)n * sizeof(int), "tf cursor", nullptr, nullptr));
     }
+    // the fallback font in effect (-1: the fragment's own font)
+    int curfb = -1;
+    const base_font base = {tf->cur.to.font, tf->cur.to.fontsize, tf->cur.to.textrise,
+                            tf->cur.to.shaping};
     for (int i = 0; i < n; ++i)
     {
         pdc_ushort unit = g[i];
-        int u;
+        int u = 0;
         int nunits = 1;
         pdc_ushort second = 0;
-        if (unit == marker && i + 1 < n)
+        int fbk = unit > marker ? PDF_FALLBACK_INDEX(unit) : -1;
+        bool fbunit = unit > marker && fbk < nfb && i + 1 < n;
+        if (fbunit)
+        {
+            // a glyph of a fallback font is stored in that font, which the flow switches to
+            if (curfb != fbk)
+                switch_font(tf, &st, &fb[fbk], &base);
+            curfb = fbk;
+            unit = g[++i];
+            u = unit_unicode(p, pdf_get_font(p, fb[fbk].font), unit);
+        }
+        else if (unit != marker && curfb >= 0)
+        {
+            switch_font(tf, &st, nullptr, &base);
+            curfb = -1;
+        }
+        if (fbunit)
+        {
+            // the unit is the fallback font's glyph
+        }
+        else if (unit == marker && i + 1 < n)
         {
             u = g[++i];
         }
         else if (unit > marker && i + 1 < n)
         {
-            // a glyph of a fallback font stays behind its selector
-            int k = 65535 - unit;
+            // a selector without its fallback font keeps its pair
             pdc_ushort fg = g[++i];
             u = 0xFFFD;
-            if (k >= 0 && k < nfb)
-                u = unit_unicode(p, pdf_get_font(p, fb[k].font), fg);
             nunits = 2;
             second = fg;
         }
@@ -402,7 +503,7 @@ void decompose(pdf_textflow *tf, const pdc_ushort *g, int n, int *pending, int *
             continue;
         }
         store_char(tf, &st, u, unit, nunits, second);
-        if (tf->ncharmaps > 0 || tf->logg5)
+        if (tf->ncharmaps > 0 || tf->logg5 || curfb >= 0)
             continue;
         // plain glyphs already looked up, while the text has room
         auto class_of = [&](int k)
@@ -425,6 +526,8 @@ void decompose(pdf_textflow *tf, const pdc_ushort *g, int n, int *pending, int *
         };
         i = continue_word(st.prevclass, st.masks, i, n, class_of, take);
     }
+    if (curfb >= 0)
+        switch_font(tf, &st, nullptr, &base);
     end_fragment(tf, &st);
     *pending = st.pending;
     *spaces = st.spaces;

@@ -292,7 +292,7 @@ int pdf_create_textflow_pair(PDF *p, const char *text, int len, const char *optl
         }
         if (pair->tf.substitute && len > 0)
         {
-            text = pdf_substitute_textflow_text(p, pair, text, &len, 1);
+            text = pdf_substitute_textflow_text(p, nullptr, pair, text, &len);
             tf = get_textflow(p, handle);
         }
         tf->src = text;
@@ -337,32 +337,13 @@ int pdf__add_textflow(PDF *p, int textflow, const char *text, int len, const cha
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         len = pdc_check_text_length(pdc, &text, len, PDF_TF_MAXTEXTLEN);
-        if (optlist != nullptr && *optlist != 0)
+        pdf_add_textflow_piece(tf, nullptr, 0, optlist);
+        if (len > 0 && tf->cur.tf.substitute)
         {
-            if (tf->st.pending_empty)
-                pdf_add_breakpoint(tf, 0, 0, "because of empty text");
-            pdf_process_textflow_optlist(tf, optlist, pdf_tf_add);
+            text = pdf_substitute_textflow_text(p, tf, &tf->cur, text, &len);
+            tf = get_textflow(p, handle);
         }
-        if (len == 0)
-        {
-            if (optlist != nullptr && *optlist != 0)
-                tf->st.pending_empty = 1;
-        }
-        else
-        {
-            if (tf->cur.tf.substitute)
-            {
-                text = pdf_substitute_textflow_text(p, &tf->cur, text, &len, 0);
-                tf = get_textflow(p, handle);
-            }
-            tf->src = text;
-            tf->srclen = len;
-            tf->fragment_offset = 0;
-            // the text of an add call is taken literally
-            pdf_analyze_textflow(tf, 1);
-            tf->src = nullptr;
-            tf->st.pending_empty = 0;
-        }
+        pdf_add_textflow_piece(tf, text, len, nullptr);
         // the call stands: what its tables replaced can go
         for (int i = 0; i < tf->nretired; ++i)
             pdc_free(pdc, tf->retired[i]);

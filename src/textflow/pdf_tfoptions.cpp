@@ -483,11 +483,16 @@ bool take_text_format(PDF *p, pdc_option_result *res, int kind, pdf_tf_pair *pai
     {
         o->substitute = subst ? 1 : 0;
         o->setmask2 |= bit(sm2_substitute);
+        // variables are found by their characters: the text must say which format it has
+        if (subst)
+        {
+            o->fixedtextformat = 1;
+            o->setmask2 |= bit(sm2_fixedtextformat);
+        }
     }
     if (o->fixedtextformat && !pdc->unicaplang && kind != pdf_tf_add &&
         (to->textformat == pdc_tf_auto || to->textformat == pdc_tf_auto2 ||
-         to->textformat == pdc_tf_bytes || to->textformat == pdc_tf_bytes2) &&
-        (to->mask & PDF_TO_BIT(to_textformat)))
+         to->textformat == pdc_tf_bytes || to->textformat == pdc_tf_bytes2))
     {
         pdc_error(pdc, PDF_E_TEXTFLOW_BAD_FIXED_TEXTFORMAT, pdc_get_textformat(to->textformat),
                   nullptr, nullptr, nullptr);

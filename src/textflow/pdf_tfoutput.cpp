@@ -356,15 +356,22 @@ static int plain_run_words(tf_ctx *c, const tf_opts *oc, tf_run *r, int *ngp, in
     return k;
 }
 
-static void place_run(tf_ctx *c, const tf_line *ln, tf_run *r, double x, double y)
+// Places run r at (x, y); `spaced`: white space follows it, which tagged text with
+// autospace shows by a space glyph.
+static void place_run(tf_ctx *c, const tf_line *ln, tf_run *r, double x, double y, bool spaced)
 {
     PDF *p = c->p;
     if (r->g1 <= r->g0)
         return;
     pdf_text_options to;
     run_options(c, ln, r, &to);
+    int flags = PDF_TF_LASTRUN;
     if (pdf_tagged_is_active(p))
+    {
+        if (spaced)
+            pdf_set_autospace_flag(p, &to, &flags);
         pdf_tagged_check_content(p, pdf_content_text, "pdf_output_textline");
+    }
     if (r->shadow >= 0)
     {
         if (c->shadow_bp != r->shadow)
@@ -393,7 +400,7 @@ static void place_run(tf_ctx *c, const tf_line *ln, tf_run *r, double x, double 
     if (c->tf->shaped != nullptr)
         g = pdf_textflow_visual_run(p, c->tf, c->buf, r->g0, r->g1, r->t0, ln->endpos, r->order,
                                     &to, &span);
-    pdf_place_text(p, g, 0, r->g1 - r->g0 - 1, PDF_TF_LASTRUN, &to, nullptr, r->width, 0);
+    pdf_place_text(p, g, 0, r->g1 - r->g0 - 1, flags, &to, nullptr, r->width, 0);
     if (span == 1)
         pdf__end_mc(p);
 }
@@ -701,9 +708,13 @@ void output_line(tf_ctx *c, const pdf_tf_fitpos *start, tf_line *ln, double x0, 
         mbox_pieces(c, start, ln, vis, nvis, lx, y);
     if (c->collect)
         add_fittext_char(c, 0x0A);
+    // the line ends in white space unless a word goes on on the next line
+    bool spaced = !ln->split && !ln->hyphen &&
+                  (tf->bps[ln->endbp].numspaces > 0 || (ln->reason & PDF_BP_HORTAB) ||
+                   ln->reason >= PDF_BP_NEXTLINE);
     if (c->place)
         for (int i = 0; i < nvis; ++i)
-            place_run(c, ln, &vis[i], lx + vis[i].x, y);
+            place_run(c, ln, &vis[i], lx + vis[i].x, y, spaced && i == nvis - 1);
     // the fitted text and the last font follow the logical order
     for (int i = 0; i < nruns; ++i)
     {

@@ -551,6 +551,45 @@ struct tf_units
     }
 };
 
+// The opening option text of variable m (temporary memory): its matchbox, its textflow
+// options and a save. Raises 1000.
+char *varmap_begin(pdc_core *pdc, const pdf_varmap *m, bool mb, bool hastf)
+{
+    return tmp_join(pdc,
+                    {mb ? "matchbox={" : "", mb ? m->matchbox : "", mb ? "} " : "",
+                     hastf ? m->textflow : "", hastf ? " save" : ""},
+                    "pdf_substitute_textflow_text");
+}
+
+// The closing option text of a variable. Does not raise.
+const char *varmap_end(bool mb, bool hastf)
+{
+    return mb ? (hastf ? "matchbox=end restore" : "matchbox=end") : "restore";
+}
+
+// Adds the text collected in b to tf, then variable m: its opening list, its UTF-8 text
+// when it flows, its closing list. b is empty afterwards. Raises the option and analysis
+// errors.
+void add_variable(pdf_textflow *tf, tf_bytes *b, const pdf_varmap *m, bool mb, bool hastf,
+                  bool flows)
+{
+    pdc_core *pdc = tf->p->pdc;
+    pdf_add_textflow_piece(tf, b->s, (int)b->len, nullptr);
+    b->len = 0;
+    char *open = varmap_begin(pdc, m, mb, hastf);
+    pdf_add_textflow_piece(tf, nullptr, 0, open);
+    pdc_free_tmp(pdc, open);
+    if (flows && m->text != nullptr)
+    {
+        // the variable's text is UTF-8 whatever the added text's format
+        int format = tf->cur.to.textformat;
+        tf->cur.to.textformat = pdc_tf_utf8;
+        pdf_add_textflow_piece(tf, m->text, (int)strlen(m->text), nullptr);
+        tf->cur.to.textformat = format;
+    }
+    pdf_add_textflow_piece(tf, nullptr, 0, varmap_end(mb, hastf));
+}
+
 // The option list text of a variable between the inline delimiters, with save and restore.
 void put_list(PDF *p, tf_bytes *b, const tf_units *t, const pdf_tf_pair *pair, const char *list)
 {
@@ -561,9 +600,10 @@ void put_list(PDF *p, tf_bytes *b, const tf_units *t, const pdf_tf_pair *pair, c
 
 } // namespace
 
-const char *pdf_substitute_textflow_text(PDF *p, const pdf_tf_pair *pair, const char *text,
-                                         int *len, int inlinemode)
+const char *pdf_substitute_textflow_text(PDF *p, pdf_textflow *addto, const pdf_tf_pair *pair,
+                                         const char *text, int *len)
 {
+    const bool inlinemode = addto == nullptr;
     pdc_core *pdc = p->pdc;
     int codesize = pair->to.font >= 0 ? pdf_get_font(p, pair->to.font)->codesize : 1;
     int bom = 0;
@@ -587,6 +627,13 @@ const char *pdf_substitute_textflow_text(PDF *p, const pdf_tf_pair *pair, const 
         int hostlow = *reinterpret_cast<const unsigned char *>(&one) == 1;
         t.order = format == pdc_tf_utf16be ? 0 : format == pdc_tf_utf16le ? 1 : hostlow;
     }
+    else if (inlinemode && format != pdc_tf_utf8)
+    {
+        // the inserted option lists need delimiters that are characters of the text
+        pdc_error(pdc, PDF_E_TEXTFLOW_BAD_FIXED_TEXTFORMAT,
+                  pdc_get_textformat(pair->to.textformat), nullptr, nullptr, nullptr);
+        return text;
+    }
     else if (format == pdc_tf_bytes2)
     {
         // two-byte codes of a CMap are no characters to find variable names in
@@ -595,6 +642,7 @@ const char *pdf_substitute_textflow_text(PDF *p, const pdf_tf_pair *pair, const 
     }
     pdc_logg_cond(pdc, 1, trc_textflow, "\tVariables will be substituted for...\n");
     tf_bytes b = {nullptr, 0, 0};
+    bool added = false;
     int n = t.n;
     int i = 0;
     while (i < n)
@@ -634,30 +682,33 @@ const char *pdf_substitute_textflow_text(PDF *p, const pdf_tf_pair *pair, const 
             bool lists = (mb || hastf) && pair->tf.begoptlistchar > 0 &&
                          (t.width == 2 || t.utf8 ||
                           (pair->tf.begoptlistchar < 0x80 && pair->tf.endoptlistchar < 0x80));
-            if ((m->textflow != nullptr || mb) && !inlinemode)
+            if ((hastf || mb) && !inlinemode)
             {
-                // an added text is literal: it cannot carry the variable's options
-                pdc_error(pdc, 1439, "substitute", nullptr, nullptr, nullptr);
-                return text;
+                // an added text is literal: the text so far, the variable's lists and its
+                // text go in as add calls would
+                add_variable(addto, &b, m, mb, hastf, flows);
+                // each later piece is read in the format the byte-order mark gave the text
+                if (bom)
+                    t.copy(p, &b, 0, t.width == 2 ? 1 : 3);
+                added = true;
+                i = close + 1;
+                continue;
             }
             if (lists)
             {
-                char *l = tmp_join(pdc,
-                                   {mb ? "matchbox={" : "", mb ? m->matchbox : "", mb ? "} " : "",
-                                    hastf ? m->textflow : "", hastf ? " save" : ""},
-                                   "pdf_substitute_textflow_text");
+                char *l = varmap_begin(pdc, m, mb, hastf);
                 put_list(p, &b, &t, pair, l);
                 pdc_free_tmp(pdc, l);
             }
             if (flows)
                 t.put_utf8(p, &b, m->text);
             if (lists)
-                put_list(p, &b, &t, pair,
-                         mb ? (hastf ? "matchbox=end restore" : "matchbox=end") : "restore");
+                put_list(p, &b, &t, pair, varmap_end(mb, hastf));
         }
         i = close + 1;
     }
-    *len = (int)b.len;
+    // a rest of nothing but the mark is no text
+    *len = added && bom && b.len == (t.width == 2 ? 2u : 3u) ? 0 : (int)b.len;
     return b.s != nullptr ? b.s : "";
 }
 

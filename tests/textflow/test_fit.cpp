@@ -778,15 +778,14 @@ TEST_F(FitTest, VariablesAreSubstituted)
         const char *opts;
         const char *layout;
     } rows[] = {
-        {"defined variable", "Hello $(who)!", "substitute", "Hello World!"},
-        {"undefined name dropped", "a$(nosuch)b", "substitute", "ab"},
-        {"doubled dollar kept", "a $$(who) b", "substitute", "a $$(who) b"},
-        {"empty and unclosed references kept", "a $() b $(who", "substitute",
+        {"defined variable", "Hello $(who)!", "substitute textformat=utf8", "Hello World!"},
+        {"undefined name dropped", "a$(nosuch)b", "substitute textformat=utf8", "ab"},
+        {"doubled dollar kept", "a $$(who) b", "substitute textformat=utf8", "a $$(who) b"},
+        {"empty and unclosed references kept", "a $() b $(who", "substitute textformat=utf8",
          "a $() b $(who"},
         {"without substitute the text stays", "$(who)", "", "$(who)"},
-        {"UTF-8 variable into a byte text", "x $(u8) y", "substitute", "x caf\xC3\xA9 y"},
         {"UTF-8 text", "x $(u8) y", "substitute textformat=utf8", "x caf\xC3\xA9 y"},
-        {"variable with options", "say $(big) now", "substitute", "say LOUD now"},
+        {"variable with options", "say $(big) now", "substitute textformat=utf8", "say LOUD now"},
     };
     double y = 800;
     for (const Row &r : rows)
@@ -796,7 +795,7 @@ TEST_F(FitTest, VariablesAreSubstituted)
         y -= 40;
     }
     // an added text takes plain variables
-    int add = Create("first ", "substitute");
+    int add = Create("first ", "substitute textformat=utf8");
     ASSERT_GE(PDF_add_textflow(p, add, "$(who) again", 0, (Font() + "substitute").c_str()), 0)
         << PDF_get_errmsg(p);
     EXPECT_EQ("_stop", Fit(add, 50, y - 30, 550, y));
@@ -824,18 +823,18 @@ TEST_F(FitTest, VariableLifetimeAndErrors)
     ASSERT_EQ(1, PDF_set_textflow_variable(p, "obj", 0, "OBJ", 0, ""));
     // redefinition replaces the text
     ASSERT_EQ(1, PDF_set_textflow_variable(p, "obj", 0, "OBJECT", 0, ""));
-    int a = Create("$(pg) $(doc) $(obj)", "substitute");
+    int a = Create("$(pg) $(doc) $(obj)", "substitute textformat=utf8");
     EXPECT_EQ("_stop", Fit(a, 50, 700, 550, 800));
     PDF_end_page_ext(p, "");
     PDF_begin_page_ext(p, 595, 842, "");
-    int b = Create("[$(pg)] $(doc) $(obj)", "substitute");
+    int b = Create("[$(pg)] $(doc) $(obj)", "substitute textformat=utf8");
     EXPECT_EQ("_stop", Fit(b, 50, 700, 550, 800));
     End();
     EXPECT_EQ("PAGE DOC OBJECT", Squeeze(Layout(path, 1)));
     EXPECT_EQ("[] DOC OBJECT", Squeeze(Layout(path, 2)));
     // the next document keeps only the object's variables
     Begin("2");
-    int c = Create("$(pg)$(doc)$(obj)", "substitute");
+    int c = Create("$(pg)$(doc)$(obj)", "substitute textformat=utf8");
     EXPECT_EQ("_stop", Fit(c, 50, 700, 550, 800));
     End();
     EXPECT_EQ("OBJECT", Squeeze(Layout(path)));
@@ -1130,7 +1129,7 @@ TEST(FitSweep, FitWrapInfoVariablesRichTextAndShowBoxed)
                     char o[128];
                     snprintf(o, sizeof o, "fittextline={font=%d fontsize=8} matchbox={}", f);
                     PDF_set_textflow_variable(p, "lab", 0, "label", 0, o);
-                    snprintf(o, sizeof o, "font=%d fontsize=10 alignment=justify substitute", f);
+                    snprintf(o, sizeof o, "font=%d fontsize=10 alignment=justify substitute textformat=utf8", f);
                     int h = PDF_create_textflow(
                         p, "One $(v) two\tthree four $(lab) five six seven eight nine ten eleven", 0,
                         o);
@@ -1177,7 +1176,7 @@ TEST(FitSweep, FitWrapInfoVariablesRichTextAndShowBoxed)
                                               "encoding=winansi escapesequence");
                     // redefined: the old contents go
                     PDF_set_textflow_variable(p, "enc", 0, "\x8E", 0, "encoding=macroman");
-                    snprintf(o, sizeof o, "font=%d fontsize=10 substitute", f);
+                    snprintf(o, sizeof o, "font=%d fontsize=10 substitute textformat=utf8", f);
                     int e = PDF_create_textflow(p, "One $(pg) two $(enc) three", 0, o);
                     PDF_fit_textflow(p, e, 300, 600, 550, 760, "");
                     PDF_close_wex_page(p, pg);
@@ -1770,7 +1769,7 @@ TEST_F(FitTest, VariablesPlaceTheirContentsIntoReservedBoxes)
                                            ("fittextline={font=" + std::to_string(helv) +
                                             " fontsize=20} matchbox={boxheight={20 0}}")
                                                .c_str()));
-    int tf = Create("Before $(pic) between $(tag) after.", "substitute");
+    int tf = Create("Before $(pic) between $(tag) after.", "substitute textformat=utf8");
     EXPECT_EQ("_stop", Fit(tf, 50, 700, 500, 800));
     double pic[4], tag[4];
     const char *key[] = {"x1", "y1", "x3", "y3"};
@@ -1780,7 +1779,7 @@ TEST_F(FitTest, VariablesPlaceTheirContentsIntoReservedBoxes)
         tag[j] = PDF_info_matchbox(p, "tag", 0, 1, key[j]);
     }
     // a second fit fills only its own boxes
-    int t2 = Create("again $(pic)", "substitute");
+    int t2 = Create("again $(pic)", "substitute textformat=utf8");
     EXPECT_EQ("_stop", Fit(t2, 50, 500, 500, 600));
     End();
     EXPECT_NEAR(20 * ratio, pic[2] - pic[0], 0.01);
@@ -1831,7 +1830,7 @@ TEST_F(FitTest, ImportedPagesFillTheirReservedBoxes)
                          .c_str()));
     double lineratio = PDF_info_textline(p, "A WIDE LABEL", 0, "width", line.c_str()) /
                        PDF_info_textline(p, "A WIDE LABEL", 0, "height", line.c_str());
-    int tf = Create("Before $(pg) between $(all) after.", "substitute");
+    int tf = Create("Before $(pg) between $(all) after.", "substitute textformat=utf8");
     EXPECT_EQ("_stop", Fit(tf, 50, 600, 545, 800));
     Box pgbox = MatchBox(p, "pg"), allbox = MatchBox(p, "all");
     End();
@@ -1901,7 +1900,7 @@ TEST_F(FitTest, ContentsAFlowingTextExcludesAreWarned)
         EXPECT_EQ(1, PDF_set_textflow_variable(p, r.name, 0, r.name, 0, r.opts.c_str())) << r.what;
     PDF_set_option(p, "logging={disable}");
     // the variables flow as text and reserve no box
-    int tf = Create("$(t1) $(t2) $(t3) $(t4)", "substitute");
+    int tf = Create("$(t1) $(t2) $(t3) $(t4)", "substitute textformat=utf8");
     EXPECT_EQ("_stop", Fit(tf, 50, 600, 545, 800));
     EXPECT_EQ(0, PDF_info_matchbox(p, "t1", 0, 0, "count"));
     End();
@@ -1946,7 +1945,7 @@ TEST_F(FitTest, ClosedContentOfAVariableIsAHandleError)
                                   : PDF_load_image(p, "auto", bmp.c_str(), 0, ""))
                     << "the test needs the handle taken again";
             }
-            int tf = Create("a $(v) b", "substitute");
+            int tf = Create("a $(v) b", "substitute textformat=utf8");
             std::string msg;
             EXPECT_EQ(1118, Errnum([&] { Fit(tf, 50, 600, 545, 800); }, &msg)) << msg;
         }
@@ -2015,7 +2014,7 @@ TEST_F(FitTest, VariableTextEncodings)
     EXPECT_EQ(-1, PDF_set_textflow_variable(p, "keep", 0, "NEW", 0,
                                             "errorpolicy=return fittextline={fontsize=8}"));
     EXPECT_EQ(2238, PDF_get_errnum(p)) << PDF_get_errmsg(p);
-    int tf = Create("[$(keep)]", "substitute");
+    int tf = Create("[$(keep)]", "substitute textformat=utf8");
     EXPECT_EQ("_stop", Fit(tf, 50, y - 30, 550, y));
     expected.push_back("[OLD]");
     End();
@@ -2046,7 +2045,7 @@ TEST_F(FitTest, VariableEscapeSequences)
                                                               : "escapesequence=false");
         ASSERT_EQ(1, PDF_set_textflow_variable(p, "v", 0, r.text, 0, r.opts)) << r.what;
         PDF_set_option(p, "escapesequence=false");
-        int tf = Create("[$(v)]", "substitute");
+        int tf = Create("[$(v)]", "substitute textformat=utf8");
         EXPECT_EQ("_stop", Fit(tf, 50, y - 30, 550, y)) << r.what;
         y -= 40;
     }

@@ -200,8 +200,8 @@ TEST_F(TextflowTest, BadInputGivesItsNumberedError)
         {"matchbox end without one", "a<matchbox=end>b", "", 2291, "No matchbox open"},
         {"brace as end character", "a<b}", "endoptlistchar=U+007D", 2248,
          "End character U+007D for inline option list not allowed"},
-        {"begin character beyond 8 bits", "a", "begoptlistchar=U+2039", 2243,
-         "Begin character U+2039 for inline option list must be 8-bit"},
+        {"begin character outside the encoding", "a", "begoptlistchar=U+4E00", 2243,
+         "Begin character U+4E00 for inline option list must be 8-bit"},
         {"textlen beyond the text", "abc", "textlen=10", 2283,
          "Option 'textlen' has bad value 10 (> 3, actual text length)"},
         {"textlen not ending at a list", "abc<textlen=1>xyz", "", 2245,
@@ -352,12 +352,12 @@ TEST_F(TextflowTest, LogShowsBreakpointsWithTheirReasons)
 
 TEST_F(TextflowTest, InlineListCharacters)
 {
-    // « and » as delimiters of UTF-8 text
-    std::string t = "ab\xC2\xAB"
-                    "fontsize=20\xC2\xBB"
+    // « and » as delimiters of 8-bit text
+    std::string t = "ab\xAB"
+                    "fontsize=20\xBB"
                     "cd";
     int h = PDF_create_textflow(p, t.data(), (int)t.size(),
-                                "fontname=Helvetica encoding=unicode fontsize=10 textformat=utf8 "
+                                "fontname=Helvetica encoding=winansi fontsize=10 "
                                 "begoptlistchar=U+00AB endoptlistchar=U+00BB");
     ASSERT_GE(h, 0) << PDF_get_errmsg(p);
     EXPECT_EQ("0:32:0 2:1:0 4:0:0", Bps(h));
@@ -612,7 +612,7 @@ TEST_F(TextflowTest, OptionsWithoutTheirSubsystemAreRefused)
     // two-byte codes of a CMap hold no characters to find variable names in
     EXPECT_EQ(-1, Create(std::string("\0a", 2), "errorpolicy=return substitute=true "
                                                 "textformat=bytes2 textlen=2"));
-    EXPECT_EQ(1439, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    EXPECT_EQ(2287, PDF_get_errnum(p)) << PDF_get_errmsg(p);
     // fragment lengths given in bytes would not fit the substituted text
     EXPECT_EQ(-1, Create(std::string("\0a", 2), "errorpolicy=return substitute=true "
                                                 "textformat=utf16be textlen=2"));
