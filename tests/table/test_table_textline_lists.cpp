@@ -1,13 +1,17 @@
 // The text-line cells of a table are laid out from option lists read once per list: each
 // cell's own text, font size, margins and effects still size its column and row, read back
 // through PDF_info_table against PDF_info_textline, and a table whose cells share one list
-// writes the same document as one whose cells spell it each their own way.
+// writes the same document as one whose cells spell it each their own way. The cell array
+// keeps its cells as it grows past its doubling, by more than a cell at a time.
 #include <stdio.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
 
 #include "../document/doc_test_util.h"
+#include "api/pdf_lib.h"
+#include "table/pdf_table_priv.h"
 
 namespace vtest
 {
@@ -171,6 +175,43 @@ TEST_F(TableListsTest, SharedListWritesTheSameDocument)
     }
     ASSERT_FALSE(qdf[0].empty());
     EXPECT_EQ(qdf[0], qdf[1]);
+}
+
+// Past the doubling the array grew by one cell per cell added, copying all cells each time.
+TEST_F(TableListsTest, CellArrayGrowsAheadPastItsDoubling)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_table t;
+    memset(&t, 0, sizeof t);
+    const int total = static_cast<int>(TB_CELLS_DOUBLING) + 40000;
+    int lastcap = 0;
+    for (int i = 0; i < total; ++i)
+    {
+        pdf_tb_reserve_cell(pdc, &t);
+        ASSERT_GT(t.capcells, t.ncells);
+        if (t.capcells != lastcap)
+        {
+            // a new part of the array comes zeroed
+            for (int k = t.ncells; k < t.capcells; ++k)
+            {
+                ASSERT_EQ(0, t.cells[k].col) << k;
+            }
+            if (lastcap >= static_cast<int>(TB_CELLS_DOUBLING))
+            {
+                EXPECT_GE(t.capcells - lastcap, lastcap / 8) << "at " << i << " cells";
+            }
+            lastcap = t.capcells;
+        }
+        t.cells[i].col = i + 1;
+        t.cells[i].row = total - i;
+        t.ncells = i + 1;
+    }
+    EXPECT_GE(t.capcells, total);
+    bool kept = true;
+    for (int i = 0; i < total && kept; ++i)
+        kept = t.cells[i].col == i + 1 && t.cells[i].row == total - i;
+    EXPECT_TRUE(kept) << "cells lost while the array grew";
+    pdc_free(pdc, t.cells);
 }
 
 } // namespace
