@@ -478,13 +478,20 @@ void pdc_free_tmp(pdc_core *pdc, void *mem)
     pdc_error(pdc, 1918, nullptr, nullptr, nullptr, nullptr);
 }
 
-void pdc_tmlist_cleanup(pdc_core *pdc)
+int pdc_tmlist_mark(pdc_core *pdc)
+{
+    return pdc->pr->tm_count;
+}
+
+void pdc_tmlist_release(pdc_core *pdc, int mark)
 {
     pdc_core_priv *pr = pdc->pr;
+    if (mark < 0)
+        mark = 0;
     // One walk, first registered first, with no block moved. A taken entry is emptied before
     // its destructor runs, so that a destructor freeing another temporary block through
     // pdc_free_tmp finds a consistent list.
-    for (int i = 0; i < pr->tm_count; ++i)
+    for (int i = mark; i < pr->tm_count; ++i)
     {
         pdc_tmpmem entry = pr->tm_list[i];
         pr->tm_list[i].mem = nullptr;
@@ -493,7 +500,13 @@ void pdc_tmlist_cleanup(pdc_core *pdc)
             (*entry.destr)(entry.opaque, entry.mem);
         pdc_free(pdc, entry.mem);
     }
-    pr->tm_count = 0;
+    if (pr->tm_count > mark)
+        pr->tm_count = mark;
+}
+
+void pdc_tmlist_cleanup(pdc_core *pdc)
+{
+    pdc_tmlist_release(pdc, 0);
 }
 
 void pdc_free_buffer_rec(pdc_core *pdc, pdc_buffer_rec *rec)

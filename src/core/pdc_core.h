@@ -156,6 +156,11 @@ void pdc_insert_mem_tmp(pdc_core *pdc, void *mem, void *opaque, pdc_destructor d
 void *pdc_realloc_tmp(pdc_core *pdc, void *mem, size_t size, const char *caller);
 void pdc_free_tmp(pdc_core *pdc, void *mem);
 void pdc_tmlist_cleanup(pdc_core *pdc);
+// The count of temporary blocks now, and the release of every block registered after such a
+// mark (destructors first): a loop over many items returns what each item needed. Do not
+// raise.
+int pdc_tmlist_mark(pdc_core *pdc);
+void pdc_tmlist_release(pdc_core *pdc, int mark);
 
 // Room for `need` items of `size` bytes in a growing array of `*cap` items. While need <= *cap
 // nothing happens; else the capacity doubles, starting at 8, until it holds `need`, the old

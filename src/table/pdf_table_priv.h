@@ -340,8 +340,8 @@ inline bool tb_adapts_sideways(const pdf_table *t, const tb_cell *c)
 // The table of a handle. Raises 1118.
 pdf_table *pdf_tb_get_table(PDF *p, int handle);
 // Room for one more cell. The array doubles up to TB_CELLS_DOUBLING cells and beyond grows by
-// what is needed only, so that a huge table holds no more than its cells. Raises 1000 and
-// leaves the array as it was.
+// an eighth, so that a huge table holds little more than its cells and adding stays linear.
+// Raises 1000 and leaves the array as it was.
 constexpr size_t TB_CELLS_DOUBLING = 131072;
 void pdf_tb_reserve_cell(pdc_core *pdc, pdf_table *t);
 // The XObject object number of an imported page, -1 for a bad handle. Does not raise.

@@ -2,6 +2,7 @@
 // of columns and rows, and are deleted with the textflows, images and pages they own.
 #include "table/pdf_table_priv.h"
 
+#include <limits.h>
 #include <setjmp.h>
 #include <stdio.h>
 #include <string.h>
@@ -228,11 +229,24 @@ void pdf_tb_reserve_cell(pdc_core *pdc, pdf_table *t)
     }
     if (need <= static_cast<size_t>(t->capcells))
         return;
-    size_t bytes = pdc_mul_size(pdc, need, sizeof(tb_cell), "pdf_table");
+    size_t cap = static_cast<size_t>(t->capcells);
+    cap += cap / 8;
+    if (cap < need)
+        cap = need;
+    if (cap > static_cast<size_t>(INT_MAX))
+        cap = static_cast<size_t>(INT_MAX);
+    if (cap < need)
+    {
+        pdc_error(pdc, 1000, "pdf_table", nullptr, nullptr, nullptr);
+        return;
+    }
+    size_t bytes = pdc_mul_size(pdc, cap, sizeof(tb_cell), "pdf_table");
     tb_cell *cells = static_cast<tb_cell *>(pdc_realloc(pdc, t->cells, bytes, "pdf_table"));
-    memset(cells + t->capcells, 0, (need - static_cast<size_t>(t->capcells)) * sizeof(tb_cell));
+    if (cells == nullptr) // the raise returned: the core is already in error
+        return;
+    memset(cells + t->capcells, 0, (cap - static_cast<size_t>(t->capcells)) * sizeof(tb_cell));
     t->cells = cells;
-    t->capcells = static_cast<int>(need);
+    t->capcells = static_cast<int>(cap);
 }
 
 int pdf_tb_wexpage_id(PDF *p, int page)

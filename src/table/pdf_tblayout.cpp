@@ -47,20 +47,55 @@ void initial_sizes(pdf_table *t, double maxwidth, double maxheight)
         t->rows[i].base = t->rows[i].height;
 }
 
+// The text lines of one layout loop: the records of up to TB_MEMOS fittextline lists are
+// prepared once (nothing in the loop changes the text state), and what measuring a cell
+// needed is released with it.
+constexpr int TB_MEMOS = 4;
+struct tb_memos
+{
+    const char *own[TB_MEMOS]; // the cell's own list the records are for (borrowed)
+    pdf_textline_memo memo[TB_MEMOS];
+    int n;
+};
+
+void textline_extent(PDF *p, tb_memos *m, const tb_cell *c, double *w, double *h)
+{
+    pdc_core *pdc = p->pdc;
+    const char *own = c->fitlist != nullptr ? c->fitlist : "";
+    int k = 0;
+    while (k < m->n && strcmp(m->own[k], own) != 0)
+        ++k;
+    int mark = pdc_tmlist_mark(pdc);
+    if (k < m->n)
+    {
+        pdf_textline_extent(p, c->text, c->textlen, nullptr, w, h, &m->memo[k]);
+    }
+    else
+    {
+        const char *list = pdf_tb_textline_list(pdc, c, 0, 0);
+        pdf_textline_memo *slot = m->n < TB_MEMOS ? &m->memo[m->n] : nullptr;
+        if (pdf_textline_extent(p, c->text, c->textlen, list, w, h, slot))
+        {
+            m->own[m->n++] = own;
+            return; // the records stay with their temporary memory
+        }
+    }
+    pdc_tmlist_release(pdc, mark);
+}
+
 // With the default "auto", cells of one column or row widen it to their text line.
 void size_by_textlines(PDF *p, pdf_table *t)
 {
-    pdc_core *pdc = p->pdc;
     bool autow = t->colwdefault == -1, autoh = t->rowhdefault == -1;
-
+    tb_memos m{};
     for (int i = 0; i < t->ncells; ++i)
     {
         const tb_cell *c = &t->cells[i];
         if (c->textlen == 0 || (!autow && !autoh))
             continue;
-        const char *list = pdf_tb_textline_list(pdc, c, 0, 0);
-        double w = pdf__info_textline(p, c->text, c->textlen, "width", list);
-        double h = pdf__info_textline(p, c->text, c->textlen, "height", list);
+        double w, h;
+        textline_extent(p, &m, c, &w, &h);
+        c = &t->cells[i];
         if (autow && c->col == c->lastcol && t->cols[c->col - 1].given == 0)
         {
             double need = tb_outer_size(c, w, true);
@@ -80,19 +115,20 @@ void size_by_textlines(PDF *p, pdf_table *t)
 // lack; only with the default "auto".
 void widen_for_spanning_textlines(PDF *p, pdf_table *t, bool horizontal)
 {
-    pdc_core *pdc = p->pdc;
     if (!(horizontal ? t->colwdefault == -1 : t->rowhdefault == -1))
         return;
-    const char *what = horizontal ? "width" : "height";
     const int near = horizontal ? 0 : 1, far = near + 2;
+    tb_memos m{};
     for (int i = 0; i < t->ncells; ++i)
     {
         const tb_cell *c = &t->cells[i];
         int a = horizontal ? c->col : c->row, b = horizontal ? c->lastcol : c->lastrow;
         if (c->textlen == 0 || a == b)
             continue;
-        const char *list = pdf_tb_textline_list(pdc, c, 0, 0);
-        double need = pdf__info_textline(p, c->text, c->textlen, what, list) +
+        double w, h;
+        textline_extent(p, &m, c, &w, &h);
+        c = &t->cells[i];
+        double need = (horizontal ? w : h) +
                       ((c->pctmask & (1 << near)) ? 0 : c->margin[near]) +
                       ((c->pctmask & (1 << far)) ? 0 : c->margin[far]);
         double have = horizontal ? tb_cols_width(t, c) : tb_cell_rows_height(t, c);

@@ -799,6 +799,17 @@ int pdf_fit_textline_internal(PDF *p, pdf_fitres *fr, pdf_text_options *to,
     return result;
 }
 
+// Measures the prepared line into fr and releases the fitting records.
+static int measure_prepared(PDF *p, int extraflags, pdf_fitres *fr, pdf_text_options *to,
+                            pdf_fit_options *fit)
+{
+    pdf_init_fitres(to, fr);
+    fr->flags |= (pdc_uint32) extraflags;
+    int result = pdf_fit_textline_internal(p, fr, to, fit);
+    pdf_cleanup_fit_options(p, fit);
+    return result;
+}
+
 int pdf_measure_textline(PDF *p, const char *text, int len, int extraflags, pdf_fitres *fr,
                          pdf_text_options *to, pdf_fit_options *fit, const char *optlist)
 {
@@ -808,11 +819,17 @@ int pdf_measure_textline(PDF *p, const char *text, int len, int extraflags, pdf_
         pdf_cleanup_fit_options(p, fit);
         return 0;
     }
-    pdf_init_fitres(to, fr);
-    fr->flags |= (pdc_uint32) extraflags;
-    int result = pdf_fit_textline_internal(p, fr, to, fit);
-    pdf_cleanup_fit_options(p, fit);
-    return result;
+    return measure_prepared(p, extraflags, fr, to, fit);
+}
+
+// The text and fitting records of a line, in temporary memory. Raises 1000.
+static void new_line_records(pdc_core *pdc, const char *caller, pdf_text_options **to,
+                             pdf_fit_options **fit)
+{
+    *to = static_cast<pdf_text_options *>(
+        pdc_malloc_tmp(pdc, sizeof **to, caller, nullptr, nullptr));
+    *fit = static_cast<pdf_fit_options *>(
+        pdc_malloc_tmp(pdc, sizeof **fit, caller, nullptr, nullptr));
 }
 
 // ---- API bodies ------------------------------------------------------------------------------
@@ -823,12 +840,11 @@ void pdf__fit_textline(PDF *p, const char *text, int len, double x, double y,
     pdc_core *pdc = p->pdc;
     pdc_check_number(pdc, "x", x);
     pdc_check_number(pdc, "y", y);
-    pdf_text_options *to = static_cast<pdf_text_options *>(
-        pdc_malloc_tmp(pdc, sizeof *to, "pdf__fit_textline", nullptr, nullptr));
+    pdf_text_options *to;
+    pdf_fit_options *fit;
+    new_line_records(pdc, "pdf__fit_textline", &to, &fit);
     pdf_text_options *saved = static_cast<pdf_text_options *>(
         pdc_malloc_tmp(pdc, sizeof *saved, "pdf__fit_textline", nullptr, nullptr));
-    pdf_fit_options *fit = static_cast<pdf_fit_options *>(
-        pdc_malloc_tmp(pdc, sizeof *fit, "pdf__fit_textline", nullptr, nullptr));
     pdf_text_options *c = pdf_current_text_options(p);
     if (c != nullptr)
         *saved = *c;
@@ -866,6 +882,70 @@ void pdf__fit_textline(PDF *p, const char *text, int len, double x, double y,
     pdf__set_text_pos(p, P.x, P.y);
 }
 
+// The matrix *I that maps measured values into the user coordinates; returns the factor of
+// its lengths.
+static double info_matrix(PDF *p, pdc_matrix *I)
+{
+    pdc_identity_matrix(I);
+    if (pdf_current_ppt(p) != nullptr)
+        pdc_invert_matrix(p->pdc, I, pdf_current_ctm(p));
+    return sqrt(fabs(I->a * I->d - I->b * I->c));
+}
+
+// Records that hold nothing the fit frees or rewrites, and no shaping, serve any text.
+static bool reusable(const pdf_text_options *to, const pdf_fit_options *fit)
+{
+    return fit->shadow == nullptr && fit->leader == nullptr && fit->matchbox == nullptr &&
+           fit->textpath == -1 && fit->textpathopts == nullptr && to->nxadvancelist == 0 &&
+           !to->shaping;
+}
+
+int pdf_textline_extent(PDF *p, const char *text, int len, const char *optlist, double *width,
+                        double *height, pdf_textline_memo *memo)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_fitres *fr = static_cast<pdf_fitres *>(
+        pdc_calloc_tmp(pdc, sizeof *fr, "pdf__info_textline", nullptr, nullptr));
+    pdf_text_options *to;
+    pdf_fit_options *fit;
+    new_line_records(pdc, "pdf__info_textline", &to, &fit);
+    *width = *height = 0;
+    int kept = 0;
+    if (memo != nullptr && memo->to != nullptr)
+    {
+        len = pdc_check_text_length(pdc, &text, len, PDF_TEXTLINE_MEASURE_MAX);
+        if (len == 0)
+            return 0;
+        *to = *memo->to;
+        *fit = *memo->fit;
+        to->text = text;
+        to->textlen = len;
+    }
+    else
+    {
+        len = pdf_prepare_textline(p, text, len, PDF_TEXTLINE_MEASURE_MAX, to, fit, optlist);
+        if (len == 0)
+        {
+            pdf_cleanup_fit_options(p, fit);
+            return 0;
+        }
+        if (memo != nullptr && reusable(to, fit))
+        {
+            new_line_records(pdc, "pdf__info_textline", &memo->to, &memo->fit);
+            *memo->to = *to;
+            *memo->fit = *fit;
+            kept = 1;
+        }
+    }
+    if (!measure_prepared(p, 0, fr, to, fit))
+        return kept;
+    pdc_matrix I;
+    double lenfactor = info_matrix(p, &I);
+    *width = fr->width * lenfactor;
+    *height = fr->height * lenfactor;
+    return kept;
+}
+
 double pdf__info_textline(PDF *p, const char *text, int len, const char *keyword,
                           const char *optlist)
 {
@@ -877,17 +957,13 @@ double pdf__info_textline(PDF *p, const char *text, int len, const char *keyword
     double dflt = code == INFO_SCRIPTLIST ? -1 : 0;
     pdf_fitres *fr = static_cast<pdf_fitres *>(
         pdc_calloc_tmp(pdc, sizeof *fr, "pdf__info_textline", nullptr, nullptr));
-    pdf_text_options *to = static_cast<pdf_text_options *>(
-        pdc_malloc_tmp(pdc, sizeof *to, "pdf__info_textline", nullptr, nullptr));
-    pdf_fit_options *fit = static_cast<pdf_fit_options *>(
-        pdc_malloc_tmp(pdc, sizeof *fit, "pdf__info_textline", nullptr, nullptr));
+    pdf_text_options *to;
+    pdf_fit_options *fit;
+    new_line_records(pdc, "pdf__info_textline", &to, &fit);
     if (!pdf_measure_textline(p, text, len, extra, fr, to, fit, optlist))
         return dflt;
     pdc_matrix I;
-    pdc_identity_matrix(&I);
-    if (pdf_current_ppt(p) != nullptr)
-        pdc_invert_matrix(pdc, &I, pdf_current_ctm(p));
-    double lenfactor = sqrt(fabs(I.a * I.d - I.b * I.c));
+    double lenfactor = info_matrix(p, &I);
     double v[24] = {fr->angle,        fr->pathlength, fr->textwidth,   fr->textheight,
                     fr->objectwidth,  fr->objectheight, fr->fitscalex, fr->fitscaley,
                     fr->startx,       fr->starty,     fr->endx,        fr->endy,

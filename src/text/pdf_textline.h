@@ -363,5 +363,21 @@ void pdf__fit_textline(PDF *p, const char *text, int len, double x, double y,
                        const char *optlist);
 double pdf__info_textline(PDF *p, const char *text, int len, const char *keyword,
                           const char *optlist);
+// Records a line was prepared with, kept to measure other texts under the same option list
+// (temporary memory; both null: empty).
+struct pdf_textline_memo
+{
+    pdf_text_options *to;
+    pdf_fit_options *fit;
+};
+// info_textline's "width" and "height" of a line from one measurement (both 0 for an empty
+// text). With a filled memo the line is measured with its records and the list is not read;
+// an empty memo takes the records this measurement prepares when any text can be measured
+// with them (no shadow, leader, matchbox, text path, advance list or shaping): returns 1 then,
+// and the temporary memory of this call must stay while the memo is used. Returns 0 otherwise.
+// The text state must not change between the measurements of one memo. Raises what
+// info_textline raises.
+int pdf_textline_extent(PDF *p, const char *text, int len, const char *optlist, double *width,
+                        double *height, pdf_textline_memo *memo = nullptr);
 
 #endif
