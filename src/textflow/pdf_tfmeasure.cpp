@@ -164,11 +164,13 @@ static inline bool keep_sum(const tf_opts *oc, const pdc_ushort *text, int first
     const uint64_t *wt = oc->wtab;
     const unsigned nglyphs = oc->nglyphs;
     uint64_t acc = 0;
-    const pdc_ushort *t = text + first, *te = text + end;
-    for (; t < te && *t < nglyphs; ++t)
-        acc += wt[*t];
-    if (t < te)
-        return false;
+    for (const pdc_ushort *t = text + first, *te = text + end; t < te; ++t)
+    {
+        unsigned g = *t;
+        if (g >= nglyphs)
+            return false;
+        acc += wt[g];
+    }
     uint64_t ws = acc & (tf_spacemark - 1);
     *sum = (long)ws;
     *sg = {(pdc_uint32)ws, oc->segkey, (pdc_ushort)(acc >> 40)};
