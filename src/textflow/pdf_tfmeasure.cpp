@@ -164,11 +164,13 @@ static inline bool keep_sum(const tf_opts *oc, const pdc_ushort *text, int first
     const uint64_t *wt = oc->wtab;
     const unsigned nglyphs = oc->nglyphs;
     uint64_t acc = 0;
-    const pdc_ushort *t = text + first, *te = text + end;
-    for (; t < te && *t < nglyphs; ++t)
-        acc += wt[*t];
-    if (t < te)
-        return false;
+    for (const pdc_ushort *t = text + first, *te = text + end; t < te; ++t)
+    {
+        unsigned g = *t;
+        if (g >= nglyphs)
+            return false;
+        acc += wt[g];
+    }
     uint64_t ws = acc & (tf_spacemark - 1);
     *sum = (long)ws;
     *sg = {(pdc_uint32)ws, oc->segkey, (pdc_ushort)(acc >> 40)};
@@ -341,6 +343,12 @@ static int plain_words(tf_ctx *c, const pdf_tf_fitpos *start, double L, const tf
     const double sw = oc->spacewidth, maxsp = oc->maxspace, minsp = oc->minspace;
     const double limit = L + TF_EPS;
     pdf_tf_segsum *segs = oc->segkey != 0 ? tf->fs_fit.segsums : nullptr;
+    // pdf_plain_spaced_width of a word without spaces, its tests made once: the same sums
+    const pdf_text_options *to = &oc->to;
+    const double ws = (to->fontsize - to->fakeboldwidth) / 1000.0;
+    const double we = to->charspacing + to->fakeboldwidth;
+    const bool wspaced = fabs(ws) > PDF_SMALL && fabs(we) > PDF_SMALL;
+    const double whs = to->horizscaling;
     // the running sums in locals, which the candidate's stores cannot alias
     double xx = *x, ss = *spacesum, mx = *maxsum, mn = *minsum, sp = *spacing;
     int ch = *chars, vis = *visible, pg = *prevg;
@@ -364,7 +372,10 @@ static int plain_words(tf_ctx *c, const pdf_tf_fitpos *start, double L, const tf
             long sum;
             if (!kept_sum(split ? nullptr : segs, oc, text, k, first, end, &sum))
                 break;
-            w = pdf_plain_spaced_width(&oc->to, sum, end - first, 0);
+            double W = (double)sum;
+            if (wspaced)
+                W += (end - first) * we / ws;
+            w = W * ws * whs;
         }
         double xend = xx + w;
         // the general loop adds the (absent) hyphen

@@ -107,9 +107,32 @@ static void add_fittext(tf_ctx *c, const tf_run *r, pdf_font *font, const tf_opt
     {
         // every glyph of a plain run has its entry in the font's table
         pdc_ushort *out = fs->fittext + fs->fittext_len;
-        for (const pdc_ushort *g = c->buf + r->g0, *gend = c->buf + r->g1; g < gend; ++g)
+        const pdc_ushort *g = c->buf + r->g0;
+        const int n = r->g1 - r->g0;
+        // mostly every glyph adds one unit: written in place, the glyphs adding none (their
+        // flag clears `all`) send the run through the packing loop
+        int all = 0x10000, i = 0;
+        for (; i + 2 <= n; i += 2)
         {
-            int e = ft[*g];
+            int e = ft[g[i]], f = ft[g[i + 1]];
+            out[i] = (pdc_ushort)e;
+            out[i + 1] = (pdc_ushort)f;
+            all &= e & f;
+        }
+        if (i < n)
+        {
+            int e = ft[g[i]];
+            out[i] = (pdc_ushort)e;
+            all &= e;
+        }
+        if (all != 0)
+        {
+            fs->fittext_len += n;
+            return;
+        }
+        for (i = 0; i < n; ++i)
+        {
+            int e = ft[g[i]];
             *out = (pdc_ushort)e;
             out += e >> 16;
         }

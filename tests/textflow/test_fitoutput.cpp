@@ -2,7 +2,8 @@
 // string or TJ array a run, the word spacing of a justified line formatted once and written
 // after every space glyph), everything else the general way. Text tracing forces the
 // general way without changing the output, so every row is written twice and both files
-// must hold the same bytes, give poppler the same word boxes and leave the same fitted text.
+// must hold the same bytes, give poppler the same word boxes and leave the same fitted text
+// (the fits' texts one after the other, each ending in a line feed).
 // Long texts keep the plain width sums of their words and the fitted text of their fonts'
 // glyphs across fits; rows with them fit again from the start, shrink in several passes,
 // change fonts inline and add text.
@@ -192,7 +193,8 @@ struct FitOutput : vtest::DocTest
                 r = PDF_fit_textflow(p, tf, 30, 700 - box * 300, 30 + c.width, 820 - box * 300,
                                      o.c_str());
                 if (fitted != nullptr)
-                    *fitted += PDF_get_string(p, (int)PDF_info_textflow(p, tf, "fittext"), "");
+                    *fitted += PDF_get_string(p, (int)PDF_info_textflow(p, tf, "fittext"), "") +
+                               std::string("\n");
             }
             PDF_end_page_ext(p, "");
         }
@@ -252,6 +254,31 @@ TEST_F(FitOutput, JustifiedLineIsOneArrayWithOneNumberAfterEachSpace)
     EXPECT_NE(0, atof(m[1].str().c_str()));
     // the last line keeps its natural spaces: one string
     EXPECT_NE(std::string::npos, qdf.find("(\\(y\\) z)Tj")) << qdf;
+}
+
+// Glyphs without a character add nothing to the fitted text, also where every other glyph of
+// a long text's words comes from the font's table of fitted text.
+TEST_F(FitOutput, GlyphsWithoutCharacterLeaveNoUnitInTheFittedText)
+{
+    std::istringstream in(kLong);
+    std::vector<std::string> words;
+    std::string text, w;
+    for (int i = 0; in >> w; ++i)
+    {
+        words.push_back(w);
+        // U+4E00, no glyph of the font: its placeholder has no character
+        text += i % 3 == 0 ? w.substr(0, 1) + "\xE4\xB8\x80" + w.substr(1) : w;
+        text += ' ';
+    }
+    OutputCase c = {"glyphs without a character", "Helvetica/winansi", text.c_str(),
+                    "alignment=justify kerning=false glyphcheck=none textformat=utf8", 200};
+    std::string fitted;
+    Write(c, false, "fitoutput-nochar.pdf", &fitted);
+    std::istringstream out(fitted);
+    std::vector<std::string> got;
+    while (out >> w)
+        got.push_back(w);
+    EXPECT_EQ(words, got) << fitted.substr(0, 400);
 }
 
 // The kept sums and glyph tables of a long text are made while fitting: a failing
