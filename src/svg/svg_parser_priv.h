@@ -1,0 +1,116 @@
+// The parser object and the operations the files of the SVG reader share.
+#ifndef VELLOX_SVG_PARSER_PRIV_H
+#define VELLOX_SVG_PARSER_PRIV_H
+
+#include <expat.h>
+
+#include "core/pdc_string.h"
+#include "svg/svg_parser.h"
+
+#define SVG_NS_SVG 0
+#define SVG_NS_XLINK 1
+#define SVG_NS_XML 2
+#define SVG_NS_OTHER 3
+
+#define SVG_NO_SKIP 2147483647
+
+// Unit codes of numbers.
+#define SVG_U_NONE 0
+#define SVG_U_PERCENT 12
+
+struct svg_nsp
+{
+    char *uri;
+    char *prefix;
+    int nsid;
+};
+
+struct svg_id_entry
+{
+    char *id; // owned
+    svg_e_node *node;
+};
+
+// Open addressing over the ids; the first element to give an id keeps it.
+struct svg_id_map
+{
+    svg_id_entry *slots;
+    size_t cap; // a power of two, or 0
+    size_t used;
+};
+
+struct svg_parser
+{
+    pdc_core *pdc;
+    int graphno;
+    const char *filename;
+    svg_limits limits;
+
+    XML_Parser xp;
+    bool nonamespaces;
+    bool failed; // a handler raised: the error is the core's, raised again after XML_Parse
+    bool stylesheet_warned;
+
+    svg_nsp *nsp;
+    int nnsp, nspcap;
+
+    pdc_bstr *chardata;
+    int capture; // element type captured, SVG_T_ROOT for none
+    bool capture_tag_open;
+    pdc_bstr *capbuf;
+    pdc_bstr *capdecl; // namespace declarations for the next captured start tag
+    char *title;
+    char *desc;
+    char *metadata;
+
+    int level;     // open elements, 1 inside the document element
+    int skiplevel; // SVG_NO_SKIP, or the level of the skipped element
+    svg_e_node *root;
+    svg_e_node *current; // innermost open supported element (the root before the first)
+    uint64_t types_used;
+    long elements_read; // every start tag, skipped ones too
+
+    svg_an *scratch; // values of the element being built
+    int nscratch, scratchcap;
+
+    svg_id_map ids;
+
+    double vp_width, vp_height, vb_width, vb_height;
+};
+
+// ---- nodes and names (svg_parser.cpp)
+svg_e_node *svg_e_node_new(pdc_core *pdc, int type, svg_e_node *parent);
+// Deletes the node and its subtree without recursion. Does not raise.
+void svg_e_node_delete(pdc_core *pdc, svg_e_node *node);
+// Links `node` as the last child of `parent`.
+void svg_append_child(svg_e_node *parent, svg_e_node *node);
+// The namespace id of an expat name ("uri*local"); the local name in *local and, when asked
+// for, the prefix declared for the URI ("" when none) in *prefix. Raises 1000.
+int svg_decomp_fullname(svg_parser *sp, const char *fullname, const char **prefix,
+                        const char **local);
+void svg_push_namespace(svg_parser *sp, const char *uri, const char *prefix);
+void svg_pop_namespace(svg_parser *sp);
+const char *svg_map_attr_name(int nsid, const char *local);
+void svg_capture_begin(svg_parser *sp, int type);
+void svg_capture_start_tag(svg_parser *sp, const char *prefix, const char *local,
+                           const char **atts);
+void svg_capture_text(svg_parser *sp, const char *s, int len);
+void svg_capture_end(svg_parser *sp, int nsid, const char *prefix, const char *local);
+
+// ---- ids and references (svg_ids.cpp)
+// Registers `id` for `node` unless the id is taken. Raises 1000.
+void svg_register_id(svg_parser *sp, const char *id, svg_e_node *node);
+void svg_id_map_free(pdc_core *pdc, svg_id_map *map);
+// Points every local reference of the tree at its target.
+void svg_resolve_references(svg_parser *sp);
+
+// ---- values (svg_values.cpp)
+// Scans `text` (up to `end`) as a number with an optional unit: 4 integer, 5 real, 6 with a
+// unit, 7 percentage, 0 when it is no number. Does not raise.
+int svg_try_unumtok(const char *text, const char *end, double *value, int *ivalue, int *unit);
+double svg_length_to_points(double value, int unit);
+// Adds the attributes of a new element to `node`: style declarations first, then
+// presentation attributes and regular attributes, then the defaults of its row. Raises 1000.
+void svg_add_attributes(svg_parser *sp, svg_e_node *node, const char **atts);
+
+#endif

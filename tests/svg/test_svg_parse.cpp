@@ -1,0 +1,186 @@
+// Documents read into the element tree: structure, values and their cascade, ids and
+// references, text nodes, the viewport, and the captured title, description and metadata.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../core/core_test_util.h"
+#include "options/pdc_file.h"
+#include "svg_dump.h"
+
+namespace
+{
+
+struct SvgTest : vtest::CoreTest
+{
+    std::string Tree(const std::string &doc)
+    {
+        vtest::SvgParse r = vtest::ParseSvg(pdc, doc);
+        EXPECT_EQ(r.errnum, 0) << r.errmsg;
+        return r.tree;
+    }
+};
+
+const char kNs[] = "xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink'";
+
+std::string Doc(const std::string &attrs, const std::string &body)
+{
+    return std::string("<svg ") + kNs + " " + attrs + ">" + body + "</svg>";
+}
+
+TEST_F(SvgTest, TreeHoldsElementsTextAndDefaultsInStoredOrder)
+{
+    // An unknown element and its subtree are skipped, supported children included; their
+    // text becomes an empty text node of the enclosing element.
+    std::string tree = Tree(Doc("width='2in' height='3cm'",
+                                "<g id='g1' style='fill:red;fill:blue' fill='green' stroke='x'>"
+                                "<circle r='5' mask='url(#m)' clip-path='none'/>"
+                                "<foo><rect width='1' height='1'/>skipped</foo>"
+                                "<text>Hi</text></g>"));
+    EXPECT_EQ(tree, "viewport 144 85.0394 viewBox 0 0\n"
+                    "svg\n"
+                    "  width=\"2in\"\n"
+                    "  height=\"3cm\"\n"
+                    "  g #g1 flags=0x0004\n"
+                    "    fill=\"red\"\n"
+                    "    stroke=\"x\"\n"
+                    "    circle\n"
+                    "      mask=\"url(#m)\"\n"
+                    "      r=\"5\"\n"
+                    "      cx=\"0\"\n"
+                    "      cy=\"0\"\n"
+                    "      clip-path=\"none\"\n"
+                    "    text \"\"\n"
+                    "    text flags=0x0002\n"
+                    "      lengthAdjust=\"spacing\"\n"
+                    "      x=\"0\"\n"
+                    "      y=\"0\"\n"
+                    "      text \"Hi\"\n");
+}
+
+TEST_F(SvgTest, ParentAndSiblingLinksAreSet)
+{
+    svg_parser *sp = nullptr;
+    std::string doc = Doc("", "<g><rect/>t<path/></g><defs/>");
+    pdc_file *fp = nullptr;
+    ASSERT_EQ(VTEST_ERRNUM(pdc,
+                           {
+                               sp = svg_parser_new(pdc, 0, "links.svg", nullptr);
+                               fp = pdc_fopen(pdc, "links.svg", nullptr,
+                                              (const pdc_byte *)doc.data(), doc.size(),
+                                              PDC_FILE_READ);
+                               svg_parse(sp, fp, nullptr, nullptr, nullptr, nullptr, nullptr);
+                           }),
+              0)
+        << pdc_get_errmsg(pdc);
+    const svg_e_node *svg = svg_root(sp)->first_child;
+    const svg_e_node *g = svg->first_child, *defs = svg->last_child;
+    ASSERT_EQ(g->type, 11);
+    EXPECT_EQ(defs->type, 4);
+    EXPECT_EQ(g->next, defs);
+    EXPECT_EQ(defs->prev, g);
+    const svg_e_node *rect = g->first_child, *text = rect->next, *path = text->next;
+    EXPECT_EQ(text->type, SVG_T_TEXT);
+    EXPECT_EQ(path->type, 21);
+    EXPECT_EQ(path->prev, text);
+    EXPECT_EQ(text->prev, rect);
+    EXPECT_EQ(g->last_child, path);
+    for (const svg_e_node *n : {rect, text, path})
+        EXPECT_EQ(n->parent, g);
+    EXPECT_EQ(g->parent, svg);
+    EXPECT_EQ(svg->parent, svg_root(sp));
+    pdc_fclose(fp);
+    svg_parser_delete(sp);
+}
+
+TEST_F(SvgTest, ReferencesResolveForwardBackwardAndFirstIdWins)
+{
+    std::string tree = Tree(Doc("", "<use xlink:href='#late'/>"
+                                    "<path id='a' d='M0 0'/><path id='a' d='M1 1'/>"
+                                    "<rect fill=' url( \"#a\" ) ' xml:id='late'/>"
+                                    "<use xlink:href='#missing'/>"
+                                    "<use xlink:href='other.svg#a'/>"));
+    EXPECT_NE(tree.find("  use\n    xlink:href=\"#late\" -> rect #late\n"), std::string::npos)
+        << tree;
+    EXPECT_NE(tree.find("fill=\" url( \\\"#a\\\" ) \" -> path #a\n"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("xlink:href=\"#missing\"\n"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("xlink:href=\"other.svg#a\"\n"), std::string::npos) << tree;
+    // The second "a" is not registered.
+    EXPECT_NE(tree.find("  path #a\n    d=\"M0 0\"\n  path\n    d=\"M1 1\"\n"), std::string::npos)
+        << tree;
+}
+
+TEST_F(SvgTest, ViewportOfTheOutermostSvg)
+{
+    struct Case
+    {
+        const char *attrs;
+        const char *viewport;
+    } cases[] = {
+        {"width='2in' height='3cm'", "viewport 144 85.0394 viewBox 0 0"},
+        {"width='100%' viewBox='0 0 400 300'", "viewport 0 0 viewBox 400 300"},
+        {"", "viewport 0 0 viewBox 0 0"},
+        {"width='20mm' height='12pc'", "viewport 56.6929 144 viewBox 0 0"},
+        {"width='10' height='50%' viewBox='0,0,40,30'", "viewport 10 0 viewBox 0 30"},
+        {"width='1e400px' height='1E-2'", "viewport 1.79769e+308 0.01 viewBox 0 0"},
+        {"width='0' height='-5'", "viewport 0 -5 viewBox 0 0"},
+    };
+    for (const Case &c : cases)
+    {
+        std::string doc = Doc(c.attrs, "<svg width='7' height='7'/>");
+        std::string tree = Tree(doc);
+        EXPECT_EQ(tree.substr(0, tree.find('\n')), c.viewport) << c.attrs;
+    }
+}
+
+TEST_F(SvgTest, CapturedMarkupIsEscapedAgain)
+{
+    // Expat hands over "&lt;" as "<": written back unescaped the captured XML would change.
+    std::string tree =
+        Tree(Doc("", "<title>\nA &lt;b&gt; &amp; C\n</title><title>second</title>"
+                     "<desc>line<x:i xmlns:x='urn:x' a='&quot;&lt;'>it</x:i></desc>"
+                     "<g><metadata>nested</metadata></g>"
+                     "<metadata><r:RDF xmlns:r='urn:r'><r:D r:v='1'/></r:RDF></metadata>"));
+    EXPECT_NE(tree.find("title \"A &lt;b&gt; &amp; C\"\n"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("desc \"line<x:i xmlns:x=\\\"urn:x\\\" a=\\\"&quot;&lt;\\\">it</x:i>\"\n"),
+              std::string::npos)
+        << tree;
+    EXPECT_NE(tree.find("metadata \"<r:RDF xmlns:r=\\\"urn:r\\\"><r:D r:v=\\\"1\\\"/></r:RDF>\"\n"),
+              std::string::npos)
+        << tree;
+}
+
+TEST_F(SvgTest, UndeclaredPrefixIsReadAgainWithoutNamespaces)
+{
+    std::string doc = "<svg xmlns='http://www.w3.org/2000/svg'><svg:rect width='1' height='2'/>"
+                      "<use xlink:href='#r'/><rect id='r'/></svg>";
+    std::string tree = Tree(doc);
+    EXPECT_NE(tree.find("  rect\n    width=\"1\"\n    height=\"2\"\n"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("xlink:href=\"#r\" -> rect #r"), std::string::npos) << tree;
+}
+
+TEST_F(SvgTest, GzipCopyGivesTheSameTree)
+{
+    std::string doc =
+        Doc("width='3' height='4'", "<title>t</title><g id='x'><use xlink:href='#x'/></g>");
+    vtest::SvgParse plain = vtest::ParseSvg(pdc, doc);
+    vtest::SvgParse packed = vtest::ParseSvg(pdc, vtest::GzipBytes(doc), "test.svgz");
+    ASSERT_EQ(plain.errnum, 0) << plain.errmsg;
+    ASSERT_EQ(packed.errnum, 0) << packed.errmsg;
+    EXPECT_EQ(plain.tree, packed.tree);
+    EXPECT_EQ(plain.elements, 4);
+}
+
+TEST_F(SvgTest, ByteOrderMarksAndUtf16PassTheFirstByteCheck)
+{
+    std::string doc = Doc("", "<title>\xc3\xa9</title>");
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("<?xml version='1.0' encoding='UTF-16'?>") + doc)
+        utf16 += std::string(1, c) + '\0';
+    vtest::SvgParse r = vtest::ParseSvg(pdc, "\xEF\xBB\xBF \n\t" + doc);
+    EXPECT_EQ(r.errnum, 0) << r.errmsg;
+    r = vtest::ParseSvg(pdc, utf16);
+    EXPECT_EQ(r.errnum, 0) << r.errmsg;
+}
+
+} // namespace
