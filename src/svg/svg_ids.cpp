@@ -2,7 +2,11 @@
 // registration and lookup take constant time whatever the number of ids.
 #include <string.h>
 
+#include <stdio.h>
+
 #include "core/pdc_util.h"
+#include "options/pdc_virtfile.h"
+#include "output/pdc_digest.h"
 #include "svg/svg_parser_priv.h"
 
 static size_t hash_id(const char *s)
@@ -138,6 +142,8 @@ void svg_resolve_references(svg_parser *sp)
             svg_an *v = &n->values[i];
             if (!is_reference(v->index))
                 continue;
+            if (v->index == SVG_A_HREF && v->link != SVG_LINK_LOCAL)
+                continue;
             v->target = local_target(sp, v->text, v->index == SVG_A_HREF, buf, longest);
             // Needing a bounding box passes from the target to the element that uses it.
             if (v->target != nullptr && (v->target->flags & SVG_NF_INBBOX) != 0)
@@ -145,4 +151,146 @@ void svg_resolve_references(svg_parser *sp)
         }
     }
     pdc_free_tmp(sp->pdc, buf);
+}
+
+// ---- links
+
+namespace
+{
+
+constexpr struct
+{
+    const char *type;
+    const char *name;
+} mime_types[] = {
+    {"image/gif", "GIF"},         {"image/jpeg", "JPEG"}, {"image/png", "PNG"},
+    {"image/svg+xml", "SVG+XML"}, {"image/tiff", "TIFF"}, {"text/css", "CSS"},
+};
+
+int hex_digit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Percent-encoded data as its bytes; a "%" without two hex digits stands for itself.
+size_t percent_decode(pdc_core *pdc, const char *s, size_t len, unsigned char **out)
+{
+    unsigned char *buf = (unsigned char *)pdc_malloc(pdc, len + 1, "svg_read_link");
+    size_t n = 0;
+    for (size_t i = 0; i < len; ++i)
+    {
+        int hi, lo;
+        if (s[i] == '%' && i + 2 < len && (hi = hex_digit(s[i + 1])) >= 0 &&
+            (lo = hex_digit(s[i + 2])) >= 0)
+        {
+            buf[n++] = (unsigned char)(hi * 16 + lo);
+            i += 2;
+        }
+        else
+            buf[n++] = (unsigned char)s[i];
+    }
+    *out = buf;
+    return n;
+}
+
+// Raises an incomplete value of `elem`'s "xlink:href" that ends the document.
+void raise_incomplete(svg_parser *sp, const char *elem)
+{
+    pdc_core *pdc = sp->pdc;
+    pdc_set_errmsg(pdc, SVG_E_INCOMPLETE_ATTR, "xlink:href", nullptr, nullptr, nullptr);
+    const char *line = pdc_errprintf(
+        pdc, "%lu", sp->xp != nullptr ? (unsigned long)XML_GetCurrentLineNumber(sp->xp) : 0ul);
+    pdc_push2_errmsg(pdc, SVG_E_LOCATION, sp->filename, line, elem, nullptr);
+    pdc_rethrow(pdc);
+}
+
+} // namespace
+
+void svg_read_link(svg_parser *sp, svg_an *v, const char *elem)
+{
+    pdc_core *pdc = sp->pdc;
+    const char *text = v->text;
+    v->mime = SVG_MIME_NONE;
+    if (text[0] == '#')
+    {
+        v->link = SVG_LINK_LOCAL;
+        return;
+    }
+    if (strncmp(text, "data:", 5) != 0)
+    {
+        v->link = SVG_LINK_FILE;
+        return;
+    }
+    const char *s = text + 5;
+    const char *comma = strchr(s, ',');
+    if (*s == 0 || comma == nullptr)
+    {
+        raise_incomplete(sp, elem);
+        return;
+    }
+    v->link = SVG_LINK_DATA;
+    v->mime = SVG_MIME_UNKNOWN;
+    // The media type ends at its parameters or at the data.
+    for (int i = 0; i < (int)(sizeof mime_types / sizeof mime_types[0]); ++i)
+    {
+        size_t n = strlen(mime_types[i].type);
+        if (strncmp(s, mime_types[i].type, n) == 0 && (s[n] == ';' || s + n == comma))
+            v->mime = (int16_t)i;
+    }
+    // Only data marked ";base64" is Base64; anything else is percent-encoded text.
+    bool base64 = comma - s >= 7 && strncmp(comma - 7, ";base64", 7) == 0;
+    const char *data = comma + 1;
+    size_t len = strlen(data);
+    if (len == 0)
+        return;
+    if (len > 0x7FFFFFFF)
+        pdc_error(pdc, 1000, "svg_read_link", pdc_errprintf(pdc, "%zu", len), nullptr, nullptr);
+    unsigned char *bytes = nullptr;
+    size_t size = base64 ? (size_t)pdc_decode_base64(pdc, data, (int)len, &bytes)
+                         : percent_decode(pdc, data, len, &bytes);
+    if (size == 0)
+    {
+        pdc_free(pdc, bytes);
+        return;
+    }
+    // The name is the digest of this parser and the data: equal data within one document
+    // shares one file, two documents never share.
+    pdc_MD5_CTX md5;
+    unsigned char digest[PDC_MD5_DIGEST_LEN];
+    pdc_MD5_Init(&md5);
+    const svg_parser *self = sp;
+    pdc_MD5_Update(&md5, &self, sizeof self);
+    pdc_MD5_Update(&md5, bytes, size);
+    pdc_MD5_Final(digest, &md5);
+    char name[128];
+    int k = 0;
+    for (unsigned char d : digest)
+        k += snprintf(name + k, sizeof name - (size_t)k, "%02x", d);
+    snprintf(name + k, sizeof name - (size_t)k, " (%s file embedded in SVG)",
+             v->mime >= 0 ? mime_types[v->mime].name : "Unknown");
+    // The decoded bytes are temporary until the virtual file holds its own copy, so a
+    // failure on the way leaks nothing.
+    pdc_insert_mem_tmp(pdc, bytes, nullptr, nullptr);
+    if (pdc__info_lorv(pdc, name, "exists") == 0)
+        pdc__create_lorv(pdc, name, bytes, size, "copy");
+    pdc_free_tmp(pdc, bytes);
+    v->vfile = pdc_strdup(pdc, name);
+}
+
+void svg_an_release(pdc_core *pdc, svg_an *v)
+{
+    pdc_free(pdc, v->text);
+    v->text = nullptr;
+    if (v->vfile != nullptr)
+    {
+        pdc__delete_lorv(pdc, v->vfile);
+        pdc_free(pdc, v->vfile);
+        v->vfile = nullptr;
+    }
 }

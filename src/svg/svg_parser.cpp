@@ -63,7 +63,7 @@ void svg_append_child(svg_e_node *parent, svg_e_node *node)
 static void free_node(pdc_core *pdc, svg_e_node *n)
 {
     for (int i = 0; i < n->nvalues; ++i)
-        pdc_free(pdc, n->values[i].text);
+        svg_an_release(pdc, &n->values[i]);
     pdc_free(pdc, n->values);
     pdc_free(pdc, n->text);
     pdc_free(pdc, n);
@@ -141,7 +141,7 @@ void svg_parser_delete(svg_parser *sp)
     if (sp->xp != nullptr)
         XML_ParserFree(sp->xp);
     for (int i = 0; i < sp->nscratch; ++i)
-        pdc_free(pdc, sp->scratch[i].text);
+        svg_an_release(pdc, &sp->scratch[i]);
     pdc_free(pdc, sp->scratch);
     svg_id_map_free(pdc, &sp->ids);
     svg_e_node_delete(pdc, sp->root);

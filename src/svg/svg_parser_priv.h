@@ -103,6 +103,12 @@ void svg_register_id(svg_parser *sp, const char *id, svg_e_node *node);
 void svg_id_map_free(pdc_core *pdc, svg_id_map *map);
 // Points every local reference of the tree at its target.
 void svg_resolve_references(svg_parser *sp);
+// Reads the link of an "xlink:href" value of the element `elem`: a local reference, a file
+// name, or a "data:" URL decoded into a virtual file. Raises 10000 with the location of the
+// element for a "data:" URL without data part, and 1000.
+void svg_read_link(svg_parser *sp, svg_an *v, const char *elem);
+// Frees what a value owns; deletes its virtual file. Does not raise.
+void svg_an_release(pdc_core *pdc, svg_an *v);
 
 // ---- values (svg_values.cpp)
 // Scans `text` (up to `end`) as a number with an optional unit: 4 integer, 5 real, 6 with a

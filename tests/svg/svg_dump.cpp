@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include "options/pdc_file.h"
+#include "options/pdc_virtfile.h"
 
 namespace vtest
 {
@@ -20,17 +21,23 @@ const char *type_name(int type)
                                  : "#text";
 }
 
-std::string quoted(const char *s)
+std::string quoted(const std::string &s)
 {
     std::string out = "\"";
-    for (; *s != 0; ++s)
+    for (unsigned char c : s)
     {
-        if (*s == '\n')
+        char buf[8];
+        if (c == '\n')
             out += "\\n";
-        else if (*s == '"' || *s == '\\')
-            out += std::string("\\") + *s;
+        else if (c == '"' || c == '\\')
+            out += std::string("\\") + (char)c;
+        else if (c < 0x20 || c >= 0x7F)
+        {
+            snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        }
         else
-            out += *s;
+            out += (char)c;
     }
     return out + "\"";
 }
@@ -44,7 +51,7 @@ std::string number(double v)
 
 } // namespace
 
-std::string DumpSvg(const svg_parser *sp)
+std::string DumpSvg(pdc_core *pdc, const svg_parser *sp)
 {
     const svg_e_node *root = svg_root(sp);
     std::string out;
@@ -85,6 +92,17 @@ std::string DumpSvg(const svg_parser *sp)
                 const char *tid = svg_nid_to_name(sp, v->target);
                 out += std::string(" -> ") + type_name(v->target->type) + " #" + tid;
             }
+            if (v->vfile != nullptr)
+            {
+                size_t size = 0;
+                const pdc_byte *data = pdc_get_lorv_data(pdc, v->vfile, &size);
+                // The name starts with a digest that differs from parser to parser.
+                out += std::string(" -> virtual file \"") + (v->vfile + 33) + "\" ";
+                out += size <= 64 ? quoted(std::string((const char *)data, size))
+                                  : std::to_string(size) + " bytes";
+            }
+            else if (v->link == SVG_LINK_DATA)
+                out += " -> no data";
             out += "\n";
         }
     }
@@ -118,7 +136,7 @@ SvgParse ParseSvg(pdc_core *pdc, const std::string &bytes, const std::string &na
     else
     {
         r.tree = "viewport " + number(vp[0]) + " " + number(vp[1]) + " viewBox " + number(vp[2]) +
-                 " " + number(vp[3]) + "\n" + DumpSvg(sp);
+                 " " + number(vp[3]) + "\n" + DumpSvg(pdc, sp);
     }
     if (sp != nullptr)
         r.elements = svg_elements_read(sp);

@@ -25,7 +25,7 @@ SvgParse ParseSvg(pdc_core *pdc, const std::string &bytes, const std::string &na
                   const svg_limits *limits = nullptr);
 
 // The dump of a parsed document.
-std::string DumpSvg(const svg_parser *sp);
+std::string DumpSvg(pdc_core *pdc, const svg_parser *sp);
 
 // A gzip member of `data`.
 std::string GzipBytes(const std::string &data);

@@ -85,6 +85,16 @@ TEST_F(SvgErrors, RefusedDocumentsGiveTheirNumberedErrors)
         {"nesting beyond the cap", Nested(1001), 1700,
          "Error parsing XML stream: elements nested deeper than 1000 levels in line 1, column "
          "3037"},
+        {"data: without anything",
+         std::string(kSvg) + "\n<image width='1' height='1' xmlns:l='http://www.w3.org/1999/xlink' "
+                             "l:href='data:'/></svg>",
+         10000,
+         "attribute 'xlink:href': incomplete value, in file 'test.svg', line 2, element 'image'"},
+        {"data: without comma",
+         std::string(kSvg) +
+             "<a xmlns:l='http://www.w3.org/1999/xlink' l:href='data:image/png;base64'/></svg>",
+         10000,
+         "attribute 'xlink:href': incomplete value, in file 'test.svg', line 1, element 'a'"},
         {"entity amplification", LaughBomb(), 1700,
          "Error parsing XML stream: limit on input amplification factor (from DTD and entities) "
          "breached in line 1, column "},

@@ -6,6 +6,7 @@
 
 #include "../core/core_test_util.h"
 #include "options/pdc_file.h"
+#include "options/pdc_virtfile.h"
 #include "svg_dump.h"
 
 namespace
@@ -13,6 +14,36 @@ namespace
 
 struct SvgTest : vtest::CoreTest
 {
+    std::string kept_doc;
+    svg_parser *kept = nullptr;
+    pdc_file *kept_fp = nullptr;
+
+    // A parsed document kept for the test to inspect; null after an error.
+    svg_parser *Kept(const std::string &doc)
+    {
+        kept_doc = doc;
+        int errnum = VTEST_ERRNUM(pdc, {
+            kept = svg_parser_new(pdc, 0, "kept.svg", nullptr);
+            kept_fp = pdc_fopen(pdc, "kept.svg", nullptr, (const pdc_byte *)kept_doc.data(),
+                                kept_doc.size(), PDC_FILE_READ);
+            svg_parse(kept, kept_fp, nullptr, nullptr, nullptr, nullptr, nullptr);
+        });
+        EXPECT_EQ(errnum, 0) << pdc_get_errmsg(pdc);
+        return errnum == 0 ? kept : nullptr;
+    }
+    void DropKept()
+    {
+        pdc_fclose(kept_fp);
+        svg_parser_delete(kept);
+        kept_fp = nullptr;
+        kept = nullptr;
+    }
+    void TearDown() override
+    {
+        DropKept();
+        vtest::CoreTest::TearDown();
+    }
+
     std::string Tree(const std::string &doc)
     {
         vtest::SvgParse r = vtest::ParseSvg(pdc, doc);
@@ -60,19 +91,9 @@ TEST_F(SvgTest, TreeHoldsElementsTextAndDefaultsInStoredOrder)
 
 TEST_F(SvgTest, ParentAndSiblingLinksAreSet)
 {
-    svg_parser *sp = nullptr;
     std::string doc = Doc("", "<g><rect/>t<path/></g><defs/>");
-    pdc_file *fp = nullptr;
-    ASSERT_EQ(VTEST_ERRNUM(pdc,
-                           {
-                               sp = svg_parser_new(pdc, 0, "links.svg", nullptr);
-                               fp = pdc_fopen(pdc, "links.svg", nullptr,
-                                              (const pdc_byte *)doc.data(), doc.size(),
-                                              PDC_FILE_READ);
-                               svg_parse(sp, fp, nullptr, nullptr, nullptr, nullptr, nullptr);
-                           }),
-              0)
-        << pdc_get_errmsg(pdc);
+    svg_parser *sp = Kept(doc);
+    ASSERT_NE(sp, nullptr);
     const svg_e_node *svg = svg_root(sp)->first_child;
     const svg_e_node *g = svg->first_child, *defs = svg->last_child;
     ASSERT_EQ(g->type, 11);
@@ -89,8 +110,6 @@ TEST_F(SvgTest, ParentAndSiblingLinksAreSet)
         EXPECT_EQ(n->parent, g);
     EXPECT_EQ(g->parent, svg);
     EXPECT_EQ(svg->parent, svg_root(sp));
-    pdc_fclose(fp);
-    svg_parser_delete(sp);
 }
 
 TEST_F(SvgTest, ReferencesResolveForwardBackwardAndFirstIdWins)
@@ -181,6 +200,60 @@ TEST_F(SvgTest, ByteOrderMarksAndUtf16PassTheFirstByteCheck)
     EXPECT_EQ(r.errnum, 0) << r.errmsg;
     r = vtest::ParseSvg(pdc, utf16);
     EXPECT_EQ(r.errnum, 0) << r.errmsg;
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(SvgTest, LinksOfHrefsAndDataUrls)
+{
+    // Data is Base64 only where the URL says so; other data is percent-encoded text.
+    struct Case
+    {
+        const char *href;
+        const char *link;
+    } cases[] = {
+        {"data:image/svg+xml,%3Csvg%2F%3E%zz",
+         " -> virtual file \"(SVG+XML file embedded in SVG)\" \"<svg/>%zz\""},
+        {"data:image/png;base64,iVBORw0KGgo=",
+         " -> virtual file \"(PNG file embedded in SVG)\" \"\\x89PNG\\x0D\\n\\x1A\\n\""},
+        {"data:text/plain;charset=utf-8,a%20b",
+         " -> virtual file \"(Unknown file embedded in SVG)\" \"a b\""},
+        {"data:image/pngx;base64,QUJD",
+         " -> virtual file \"(Unknown file embedded in SVG)\" \"ABC\""},
+        {"data:,", " -> no data"},
+        {"data:image/png;base64,", " -> no data"},
+        {"other.svg#frag", ""},
+    };
+    for (const Case &c : cases)
+    {
+        std::string tree = Tree(Doc("", std::string("<image xlink:href='") + c.href + "'/>"));
+        size_t at = tree.find("xlink:href=");
+        ASSERT_NE(at, std::string::npos) << tree;
+        std::string line = tree.substr(at, tree.find('\n', at) - at);
+        std::string rest = line.substr(line.find('"', line.find('"') + 1) + 1);
+        EXPECT_EQ(rest, c.link) << c.href;
+    }
+}
+
+TEST_F(SvgTest, EqualDataSharesOneVirtualFileThatEndsWithTheParser)
+{
+    std::string doc = Doc("", "<image xlink:href='data:image/png;base64,QUJD'/>"
+                              "<image xlink:href='data:image/png;base64,QUJD'/>");
+    svg_parser *sp = Kept(doc);
+    ASSERT_NE(sp, nullptr);
+    const svg_e_node *first = svg_root(sp)->first_child->first_child;
+    const char *a = svg_node_value(first, SVG_A_HREF)->vfile;
+    const char *b = svg_node_value(first->next, SVG_A_HREF)->vfile;
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_STREQ(a, b);
+    std::string name = a;
+    EXPECT_EQ(pdc__info_lorv(pdc, name.c_str(), "filecount"), 1);
+    DropKept();
+    EXPECT_EQ(pdc__info_lorv(pdc, name.c_str(), "exists"), 0);
 }
 
 } // namespace

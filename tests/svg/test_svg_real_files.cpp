@@ -69,7 +69,7 @@ TEST_F(SvgRealFiles, ShippedSvgsAgreeWithXmllint)
         EXPECT_EQ(plain.errnum, 0) << f.path << ": " << plain.errmsg;
         EXPECT_EQ(plain.elements, f.elements) << f.path;
         vtest::SvgParse packed = vtest::ParseSvg(pdc, vtest::GzipBytes(bytes), f.path);
-        EXPECT_EQ(packed.tree, plain.tree) << f.path;
+        EXPECT_TRUE(packed.tree == plain.tree) << f.path; // trees of real files are long
         if (::testing::Test::HasFailure() && ++failures > 10)
             break;
     }
