@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_alloc.h"
 #include "core/pdc_core.h"
 #include "options/pdc_file.h"
 #include "svg/svg_parser.h"
@@ -17,43 +18,7 @@
 namespace
 {
 
-struct Count
-{
-    static inline long long live = 0, peak = 0;
-    static void *Alloc(void *, size_t size, const char *)
-    {
-        size_t *m = static_cast<size_t *>(malloc(size + sizeof(size_t) * 2));
-        if (m == nullptr)
-            return nullptr;
-        m[0] = size;
-        live += (long long)size;
-        peak = live > peak ? live : peak;
-        return m + 2;
-    }
-    static void *Realloc(void *o, void *mem, size_t size, const char *c)
-    {
-        if (mem == nullptr)
-            return Alloc(o, size, c);
-        size_t *m = static_cast<size_t *>(mem) - 2;
-        size_t old = m[0];
-        m = static_cast<size_t *>(realloc(m, size + sizeof(size_t) * 2));
-        if (m == nullptr)
-            return nullptr;
-        m[0] = size;
-        live += (long long)size - (long long)old;
-        peak = live > peak ? live : peak;
-        return m + 2;
-    }
-    static void Free(void *, void *mem)
-    {
-        if (mem == nullptr)
-            return;
-        size_t *m = static_cast<size_t *>(mem) - 2;
-        live -= (long long)m[0];
-        free(m);
-    }
-    static void Handler(void *, int, const char *) {}
-};
+void Handler(void *, int, const char *) {}
 
 // Groups of styled paths, nested a few levels, until `bytes` are reached.
 std::string Document(size_t bytes)
@@ -64,9 +29,11 @@ std::string Document(size_t bytes)
     {
         s += "<g id='g" + std::to_string(i) + "' transform='translate(" + std::to_string(i % 97) +
              " 3)' style='fill:#3465a4;stroke:#204a87;stroke-width:2'><g opacity='0.5'>\n";
+        // coordinates as editors write them: a few decimals, relative commands
         for (int k = 0; k < 8; ++k)
-            s += "<path d='M 10,10 C 20,30 40,30 50,10 S 80,-10 90,10 L 90,90 H 10 Z' "
-                 "fill-rule='evenodd'/>\n";
+            s += "<path d='m 10.5625," + std::to_string(k) +
+                 ".1875 c 0.5,-1.25 2.03125,-3.5 4.40625,-3.5 2.375,0 3.90625,2.25 4.40625,3.5 "
+                 "l 1.21875,2.96875 h -10.03125 z' fill-rule='evenodd'/>\n";
         s += "<use xlink:href='#g" + std::to_string(i / 2) + "'/><text x='1' y='2'>label " +
              std::to_string(i) + "</text></g></g>\n";
     }
@@ -75,8 +42,8 @@ std::string Document(size_t bytes)
 
 void Parse(const std::string &doc)
 {
-    pdc_core *pdc = pdc_new_core(Count::Handler, Count::Alloc, Count::Realloc, Count::Free, nullptr,
-                                 "Vellox", "9", "9.0.5");
+    pdc_core *pdc = pdc_new_core(Handler, Counter::Alloc<void>, Counter::Realloc<void>,
+                                 Counter::Free<void>, nullptr, "Vellox", "9", "9.0.5");
     svg_parser *volatile sp = nullptr;
     pdc_file *volatile fp = nullptr;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
@@ -85,7 +52,6 @@ void Parse(const std::string &doc)
         fp = pdc_fopen(pdc, "bench.svg", nullptr, (const pdc_byte *)doc.data(), doc.size(),
                        PDC_FILE_READ);
         svg_parse(sp, fp, nullptr, nullptr, nullptr, nullptr, nullptr);
-        pdc_exit_try(pdc);
     }
     if (pdc_catch_intern(pdc))
         fprintf(stderr, "svg_parse: %s\n", pdc_get_errmsg(pdc));
@@ -98,11 +64,11 @@ void Parse(const std::string &doc)
 void BM_SvgParse(benchmark::State &state)
 {
     std::string doc = Document((size_t)state.range(0) << 20);
-    Count::peak = Count::live = 0;
+    Counter::peak = Counter::live = 0;
     for (auto _ : state)
         Parse(doc);
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)doc.size());
-    state.counters["peak_over_file"] = (double)Count::peak / (double)doc.size();
+    state.counters["peak_over_file"] = (double)Counter::peak / (double)doc.size();
 }
 BENCHMARK(BM_SvgParse)->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -204,9 +204,7 @@ void raise_incomplete(svg_parser *sp, const char *elem)
 {
     pdc_core *pdc = sp->pdc;
     pdc_set_errmsg(pdc, SVG_E_INCOMPLETE_ATTR, "xlink:href", nullptr, nullptr, nullptr);
-    const char *line = pdc_errprintf(
-        pdc, "%lu", sp->xp != nullptr ? (unsigned long)XML_GetCurrentLineNumber(sp->xp) : 0ul);
-    pdc_push2_errmsg(pdc, SVG_E_LOCATION, sp->filename, line, elem, nullptr);
+    svg_push_location(sp, elem);
     pdc_rethrow(pdc);
 }
 
@@ -287,6 +285,8 @@ void svg_an_release(pdc_core *pdc, svg_an *v)
 {
     pdc_free(pdc, v->text);
     v->text = nullptr;
+    svg_path_delete(pdc, v->path);
+    v->path = nullptr;
     if (v->vfile != nullptr)
     {
         pdc__delete_lorv(pdc, v->vfile);

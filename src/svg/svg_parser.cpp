@@ -145,6 +145,7 @@ void svg_parser_delete(svg_parser *sp)
     pdc_free(pdc, sp->scratch);
     svg_id_map_free(pdc, &sp->ids);
     svg_e_node_delete(pdc, sp->root);
+    pdc_free(pdc, sp->pada_points);
     pdc_free(pdc, sp);
 }
 
@@ -184,6 +185,13 @@ const svg_an *svg_node_value(const svg_e_node *node, int index)
         if (node->values[i].index == index)
             return &node->values[i];
     return nullptr;
+}
+
+void svg_push_location(svg_parser *sp, const char *elem)
+{
+    unsigned long line = sp->xp != nullptr ? (unsigned long)XML_GetCurrentLineNumber(sp->xp) : 0;
+    pdc_push2_errmsg(sp->pdc, SVG_E_LOCATION, sp->filename, pdc_errprintf(sp->pdc, "%lu", line),
+                     elem, nullptr);
 }
 
 // ---- names and namespaces

@@ -50,6 +50,28 @@ struct svg_e_node;
 #define SVG_MIME_UNKNOWN -1
 #define SVG_MIME_NONE -2
 
+// Commands of recorded path data.
+#define SVG_PADA_MOVETO 1
+#define SVG_PADA_LINETO 2
+#define SVG_PADA_CURVETO 3
+#define SVG_PADA_CLOSE 4
+
+// One command of recorded path data with its points (x, y pairs; three per curve).
+struct svg_pada
+{
+    int16_t cmd;
+    int16_t npoints;
+    double *points;
+};
+
+// The path of a "d" value: its commands in order and its vertex count.
+struct svg_path
+{
+    svg_pada *cmds;
+    int ncmds, cap;
+    int nvertices;
+};
+
 // One attribute value of a node: its attribute index and its text as the document gave it
 // (entities resolved). Links of "xlink:href" values and local references of paints, clip
 // paths, masks and markers are read: a local reference names its target once the document
@@ -63,6 +85,7 @@ struct svg_an
     char *text;
     svg_e_node *target;
     char *vfile;
+    svg_path *path; // "d": null when the data records nothing or is wrong
 };
 
 // An element node (types 0..38), the root (39) or a text node (40). Parent and sibling links

@@ -76,6 +76,8 @@ struct svg_parser
     svg_id_map ids;
 
     double vp_width, vp_height, vb_width, vb_height;
+
+    double *pada_points; // the point buffer of the path-data recorder, made on first use
 };
 
 // ---- nodes and names (svg_parser.cpp)
@@ -97,6 +99,9 @@ void svg_capture_start_tag(svg_parser *sp, const char *prefix, const char *local
 void svg_capture_text(svg_parser *sp, const char *s, int len);
 void svg_capture_end(svg_parser *sp, int nsid, const char *prefix, const char *local);
 
+// Appends " in file '…', line …, element '…'" to the message of the current error.
+void svg_push_location(svg_parser *sp, const char *elem);
+
 // ---- ids and references (svg_ids.cpp)
 // Registers `id` for `node` unless the id is taken. Raises 1000.
 void svg_register_id(svg_parser *sp, const char *id, svg_e_node *node);
@@ -109,6 +114,12 @@ void svg_resolve_references(svg_parser *sp);
 void svg_read_link(svg_parser *sp, svg_an *v, const char *elem);
 // Frees what a value owns; deletes its virtual file. Does not raise.
 void svg_an_release(pdc_core *pdc, svg_an *v);
+
+// ---- path data (svg_pada.cpp)
+// Records the path data of a "d" value of element `elem` into v->path. Wrong data is a
+// warning with the location: the value then has no path. Raises 1000.
+void svg_pada_build(svg_parser *sp, svg_an *v, const char *elem);
+void svg_path_delete(pdc_core *pdc, svg_path *path);
 
 // ---- values (svg_values.cpp)
 // Scans `text` (up to `end`) as a number with an optional unit: 4 integer, 5 real, 6 with a

@@ -21,6 +21,7 @@
 
 // Attribute indexes that need explicit names.
 #define SVG_A_CLASS 47
+#define SVG_A_D 53
 #define SVG_A_ID 78
 #define SVG_A_NAME 86
 #define SVG_A_STYLE 106

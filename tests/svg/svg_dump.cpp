@@ -103,6 +103,20 @@ std::string DumpSvg(pdc_core *pdc, const svg_parser *sp)
             }
             else if (v->link == SVG_LINK_DATA)
                 out += " -> no data";
+            if (v->path != nullptr)
+            {
+                static const char *const names[] = {"", "moveto", "lineto", "curveto", "close"};
+                out += " ->";
+                for (int c = 0; c < v->path->ncmds; ++c)
+                {
+                    const svg_pada &cmd = v->path->cmds[c];
+                    out += std::string(" ") + names[cmd.cmd];
+                    for (int k = 0; k < cmd.npoints; ++k)
+                        out +=
+                            " " + number(cmd.points[2 * k]) + "," + number(cmd.points[2 * k + 1]);
+                }
+                out += " (" + std::to_string(v->path->nvertices) + " vertices)";
+            }
             out += "\n";
         }
     }
@@ -126,7 +140,6 @@ SvgParse ParseSvg(pdc_core *pdc, const std::string &bytes, const std::string &na
             pdc_rethrow(pdc);
         *gz = pdc_gzopen(fp);
         svg_parse(sp, fp, gz, &vp[0], &vp[1], &vp[2], &vp[3]);
-        pdc_exit_try(pdc);
     }
     if (pdc_catch_intern(pdc))
     {

@@ -36,7 +36,6 @@ void Parse(pdc_core *pdc, const std::string &bytes)
             pdc_rethrow(pdc);
         *gz = pdc_gzopen(fp);
         svg_parse(sp, fp, gz, nullptr, nullptr, nullptr, nullptr);
-        pdc_exit_try(pdc);
     }
     bool failed = pdc_catch_intern(pdc);
     if (*gz != nullptr)

@@ -7,6 +7,7 @@
 #include "../core/core_test_util.h"
 #include "options/pdc_file.h"
 #include "options/pdc_virtfile.h"
+#include "support/warning_log.h"
 #include "svg_dump.h"
 
 namespace
@@ -254,6 +255,80 @@ TEST_F(SvgTest, EqualDataSharesOneVirtualFileThatEndsWithTheParser)
     EXPECT_EQ(pdc__info_lorv(pdc, name.c_str(), "filecount"), 1);
     DropKept();
     EXPECT_EQ(pdc__info_lorv(pdc, name.c_str(), "exists"), 0);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(SvgTest, PathDataIsRecordedAsCommands)
+{
+    struct Case
+    {
+        const char *d;
+        const char *recorded; // what follows the value in the dump; "" for no path
+    } cases[] = {
+        {"M 10 20 L 30 40", " -> moveto 10,20 lineto 30,40 (2 vertices)"},
+        {"m 10 20 30 40", " -> moveto 10,20 lineto 40,60 (2 vertices)"},
+        {"M10-20 1e2,.5", " -> moveto 10,-20 lineto 100,0.5 (2 vertices)"},
+        {"M 0 0 H 10 V 5 h -10 z", " -> moveto 0,0 lineto 10,0 10,5 0,5 close (5 vertices)"},
+        {"M0 0 C 1 1 2 1 3 0 S 5 -1 6 0",
+         " -> moveto 0,0 curveto 1,1 2,1 3,0 4,-1 5,-1 6,0 (7 vertices)"},
+        {"M0 0 Q 3 3 6 0", " -> moveto 0,0 curveto 2,2 4,2 6,0 (4 vertices)"},
+        {"M 0 0 L 1 1 2 2 3 3", " -> moveto 0,0 lineto 1,1 2,2 3,3 (4 vertices)"},
+        {"M0 0 z", " -> moveto 0,0 close (2 vertices)"},
+        {"M 5 5", ""},
+        {"", ""},
+    };
+    for (const Case &c : cases)
+    {
+        std::string tree = Tree(Doc("", std::string("<path d='") + c.d + "'/>"));
+        size_t at = tree.find("d=\"");
+        ASSERT_NE(at, std::string::npos) << tree;
+        std::string line = tree.substr(at, tree.find('\n', at) - at);
+        EXPECT_EQ(line, std::string("d=\"") + c.d + "\"" + c.recorded) << c.d;
+    }
+}
+
+TEST_F(SvgTest, LongRunsSplitAndWrongDataLosesOnlyThePath)
+{
+    std::string d = "M0 0";
+    for (int i = 1; i <= 6000; ++i)
+        d += " L" + std::to_string(i) + " 0";
+    svg_parser *sp = Kept(Doc("", "<path d='" + d + "'/>"));
+    ASSERT_NE(sp, nullptr);
+    const svg_path *path = svg_node_value(svg_root(sp)->first_child->first_child, SVG_A_D)->path;
+    ASSERT_NE(path, nullptr);
+    ASSERT_EQ(path->ncmds, 3);
+    EXPECT_EQ(path->cmds[1].npoints, 5000);
+    EXPECT_EQ(path->cmds[2].npoints, 1000);
+    EXPECT_EQ(path->nvertices, 6001);
+
+    struct Case
+    {
+        const char *d;
+        const char *warning;
+    } cases[] = {
+        {"L 1 1",
+         "10100: \"SVG path must start with 'm' or 'M' command in file 'test.svg', line 2, "
+         "element 'path'\""},
+        {"M 0 0 X",
+         "10102: \"Unknown command in SVG path in file 'test.svg', line 2, element 'path'\""},
+        {"M 0", "10104: \"Missing or illegal numeric parameter '' in SVG path in file 'test.svg', "
+                "line 2, element 'path'\""},
+    };
+    for (const Case &c : cases)
+    {
+        vtest::WarningLogFile log;
+        log.Start(pdc);
+        vtest::SvgParse r =
+            vtest::ParseSvg(pdc, Doc("", std::string("\n<path d='") + c.d + "'/><rect/>"));
+        ASSERT_EQ(r.errnum, 0) << r.errmsg;
+        EXPECT_NE(r.tree.find(std::string("d=\"") + c.d + "\"\n  rect"), std::string::npos)
+            << r.tree;
+        EXPECT_NE(log.Text().find(c.warning), std::string::npos) << log.Text();
+    }
 }
 
 } // namespace
