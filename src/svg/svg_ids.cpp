@@ -116,39 +116,36 @@ static bool is_reference(int index)
            index == 27 || index == 29;
 }
 
+void svg_note_references(svg_parser *sp, svg_e_node *node)
+{
+    for (int i = 0; i < node->nvalues; ++i)
+    {
+        const svg_an *v = &node->values[i];
+        if (!is_reference(v->index) || (v->index == SVG_A_HREF && v->link != SVG_LINK_LOCAL))
+            continue;
+        pdc_grow(sp->pdc, &sp->refs, &sp->refscap, (size_t)sp->nrefs + 1, "svg_note_references");
+        sp->refs[sp->nrefs++] = svg_ref{node, i};
+        size_t len = strlen(v->text);
+        sp->longest_ref = len > sp->longest_ref ? len : sp->longest_ref;
+    }
+}
+
 void svg_resolve_references(svg_parser *sp)
 {
-    if (sp->ids.used == 0 || sp->root == nullptr)
+    if (sp->ids.used == 0 || sp->nrefs == 0)
         return;
     // One buffer as long as the longest value, so every id fits.
-    size_t longest = 0;
-    for (svg_e_node *n = sp->root; n != nullptr; n = svg_walk_next(n, sp->root))
-    {
-        for (int i = 0; i < n->nvalues; ++i)
-            if (is_reference(n->values[i].index))
-            {
-                size_t len = strlen(n->values[i].text);
-                longest = len > longest ? len : longest;
-            }
-    }
-    if (longest == 0)
-        return;
+    size_t longest = sp->longest_ref;
     char *buf =
         (char *)pdc_malloc_tmp(sp->pdc, longest + 1, "svg_resolve_references", nullptr, nullptr);
-    for (svg_e_node *n = sp->root; n != nullptr; n = svg_walk_next(n, sp->root))
+    for (int r = 0; r < sp->nrefs; ++r)
     {
-        for (int i = 0; i < n->nvalues; ++i)
-        {
-            svg_an *v = &n->values[i];
-            if (!is_reference(v->index))
-                continue;
-            if (v->index == SVG_A_HREF && v->link != SVG_LINK_LOCAL)
-                continue;
-            v->target = local_target(sp, v->text, v->index == SVG_A_HREF, buf, longest);
-            // Needing a bounding box passes from the target to the element that uses it.
-            if (v->target != nullptr && (v->target->flags & SVG_NF_INBBOX) != 0)
-                n->flags |= SVG_NF_BBOX;
-        }
+        svg_e_node *n = sp->refs[r].node;
+        svg_an *v = &n->values[sp->refs[r].value];
+        v->target = local_target(sp, v->text, v->index == SVG_A_HREF, buf, longest);
+        // Needing a bounding box passes from the target to the element that uses it.
+        if (v->target != nullptr && (v->target->flags & SVG_NF_INBBOX) != 0)
+            n->flags |= SVG_NF_BBOX;
     }
     pdc_free_tmp(sp->pdc, buf);
 }

@@ -220,6 +220,8 @@ void create_parser(svg_parser *sp, int encoding)
     svg_e_node_delete(pdc, sp->root);
     sp->root = nullptr;
     svg_id_map_free(pdc, &sp->ids);
+    sp->nrefs = 0;
+    sp->longest_ref = 0;
     while (sp->nnsp > 0)
         svg_pop_namespace(sp);
     pdc_bs_truncate(sp->chardata, 0);

@@ -144,6 +144,7 @@ void svg_parser_delete(svg_parser *sp)
         svg_an_release(pdc, &sp->scratch[i]);
     pdc_free(pdc, sp->scratch);
     svg_id_map_free(pdc, &sp->ids);
+    pdc_free(pdc, sp->refs);
     svg_e_node_delete(pdc, sp->root);
     pdc_free(pdc, sp->pada_points);
     pdc_free(pdc, sp);

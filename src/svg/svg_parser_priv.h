@@ -39,6 +39,13 @@ struct svg_id_map
     size_t used;
 };
 
+// A value that may hold a local reference: the node and the value's position.
+struct svg_ref
+{
+    svg_e_node *node;
+    int value;
+};
+
 struct svg_parser
 {
     pdc_core *pdc;
@@ -74,6 +81,9 @@ struct svg_parser
     int nscratch, scratchcap;
 
     svg_id_map ids;
+    svg_ref *refs; // values that may name an id, resolved once the document is read
+    int nrefs, refscap;
+    size_t longest_ref;
 
     double vp_width, vp_height, vb_width, vb_height;
 
@@ -106,6 +116,8 @@ void svg_push_location(svg_parser *sp, const char *elem);
 // Registers `id` for `node` unless the id is taken. Raises 1000.
 void svg_register_id(svg_parser *sp, const char *id, svg_e_node *node);
 void svg_id_map_free(pdc_core *pdc, svg_id_map *map);
+// Notes the values of a finished node that may name an id. Raises 1000.
+void svg_note_references(svg_parser *sp, svg_e_node *node);
 // Points every local reference of the tree at its target.
 void svg_resolve_references(svg_parser *sp);
 // Reads the link of an "xlink:href" value of the element `elem`: a local reference, a file

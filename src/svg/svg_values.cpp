@@ -349,6 +349,7 @@ void svg_add_attributes(svg_parser *sp, svg_e_node *node, const char **atts)
         node->values = vals;
         node->nvalues = (int)k;
         sp->nscratch = 0;
+        svg_note_references(sp, node);
     }
     if (row->begin == SVG_BEG_svg)
         begin_svg(sp, node);
