@@ -1,4 +1,5 @@
-// A client allocator for benchmarks that counts the bytes the library holds and their peak.
+// A client allocator for benchmarks that counts the bytes the library holds and their peak;
+// its procedures take the library object or the core as their first argument.
 #ifndef VELLOX_BENCH_ALLOC_H
 #define VELLOX_BENCH_ALLOC_H
 
@@ -11,7 +12,7 @@ namespace
 struct Counter
 {
     static inline long long live = 0, peak = 0;
-    static void *Alloc(PDF *, size_t size, const char *)
+    template <typename Ctx> static void *Alloc(Ctx *, size_t size, const char *)
     {
         size_t *m = static_cast<size_t *>(malloc(size + sizeof(size_t) * 2));
         if (m == nullptr)
@@ -22,7 +23,7 @@ struct Counter
             peak = live;
         return m + 2;
     }
-    static void *Realloc(PDF *p, void *mem, size_t size, const char *c)
+    template <typename Ctx> static void *Realloc(Ctx *p, void *mem, size_t size, const char *c)
     {
         if (mem == nullptr)
             return Alloc(p, size, c);
@@ -37,7 +38,7 @@ struct Counter
             peak = live;
         return m + 2;
     }
-    static void Free(PDF *, void *mem)
+    template <typename Ctx> static void Free(Ctx *, void *mem)
     {
         if (mem == nullptr)
             return;

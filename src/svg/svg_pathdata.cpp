@@ -5,14 +5,8 @@
 #include <string.h>
 
 #include "core/pdc_core.h"
-#include "core/pdc_core_priv.h"
 #include "core/pdc_util.h"
-
-static constexpr pdc_error_info svg_errors[] = {
-    {0, SVG_E_PATH_NO_MOVETO, "SVG path must start with 'm' or 'M' command", nullptr},
-    {0, SVG_E_PATH_UNKNOWN_COMMAND, "Unknown command in SVG path", nullptr},
-    {1, SVG_E_PATH_BAD_NUMBER, "Missing or illegal numeric parameter '$1' in SVG path", nullptr},
-};
+#include "svg/svg_parser.h"
 
 // Longest number text accepted; longer runs of digits are no number of any use.
 #define SVG_MAX_NUMBER 63
@@ -143,19 +137,10 @@ int read_flag(scanner *sc)
 
 } // namespace
 
-// The messages must be known before the first one can be raised.
-static void register_svg_errors(pdc_core *pdc)
-{
-    pdc_register_errtab(pdc, PDC_ERRTAB_SVG, svg_errors, 3);
-    if (pdc->pr->err_tables[PDC_ERRTAB_SVG].blocks == nullptr)
-        pdc_error(pdc, 1000, "svg_parse_pathdata", pdc_errprintf(pdc, "%zu", sizeof(pdc_errblock)),
-                  nullptr, nullptr);
-}
-
 void svg_parse_pathdata(pdc_core *pdc, double x, double y, int rectify, const char *data, void *ctx,
                         const svg_pathdata_callbacks *cb)
 {
-    register_svg_errors(pdc);
+    svg_init_errors(pdc);
     scanner sc = {pdc, data, data + strlen(data)};
     pdc_vector cur = {0, 0}, start = {0, 0};
     pdc_vector ctrl = {0, 0}; // reflected control point of S and T

@@ -1,0 +1,96 @@
+// Reading SVG documents of paths and groups: time per input byte at three sizes (linear
+// growth), peak memory against the file size, and xmllint --noout on the same 20 MB file.
+#include <setjmp.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "bench_alloc.h"
+#include "core/pdc_core.h"
+#include "options/pdc_file.h"
+#include "svg/svg_parser.h"
+
+namespace
+{
+
+void Handler(void *, int, const char *) {}
+
+// Groups of styled paths, nested a few levels, until `bytes` are reached.
+std::string Document(size_t bytes)
+{
+    std::string s = "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/"
+                    "xlink' width='800' height='600' viewBox='0 0 800 600'>\n";
+    for (int i = 0; s.size() < bytes; ++i)
+    {
+        s += "<g id='g" + std::to_string(i) + "' transform='translate(" + std::to_string(i % 97) +
+             " 3)' style='fill:#3465a4;stroke:#204a87;stroke-width:2'><g opacity='0.5'>\n";
+        // coordinates as editors write them: a few decimals, relative commands
+        for (int k = 0; k < 8; ++k)
+            s += "<path d='m 10.5625," + std::to_string(k) +
+                 ".1875 c 0.5,-1.25 2.03125,-3.5 4.40625,-3.5 2.375,0 3.90625,2.25 4.40625,3.5 "
+                 "l 1.21875,2.96875 h -10.03125 z' fill-rule='evenodd'/>\n";
+        s += "<use xlink:href='#g" + std::to_string(i / 2) + "'/><text x='1' y='2'>label " +
+             std::to_string(i) + "</text></g></g>\n";
+    }
+    return s + "</svg>\n";
+}
+
+void Parse(const std::string &doc)
+{
+    pdc_core *pdc = pdc_new_core(Handler, Counter::Alloc<void>, Counter::Realloc<void>,
+                                 Counter::Free<void>, nullptr, "Vellox", "9", "9.0.5");
+    svg_parser *volatile sp = nullptr;
+    pdc_file *volatile fp = nullptr;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        sp = svg_parser_new(pdc, 0, "bench.svg", nullptr);
+        fp = pdc_fopen(pdc, "bench.svg", nullptr, (const pdc_byte *)doc.data(), doc.size(),
+                       PDC_FILE_READ);
+        svg_parse(sp, fp, nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+    if (pdc_catch_intern(pdc))
+        fprintf(stderr, "svg_parse: %s\n", pdc_get_errmsg(pdc));
+    pdc_fclose(fp);
+    svg_parser_delete(sp);
+    pdc_tmlist_cleanup(pdc);
+    pdc_delete_core(pdc);
+}
+
+void BM_SvgParse(benchmark::State &state)
+{
+    std::string doc = Document((size_t)state.range(0) << 20);
+    Counter::peak = Counter::live = 0;
+    for (auto _ : state)
+        Parse(doc);
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)doc.size());
+    state.counters["peak_over_file"] = (double)Counter::peak / (double)doc.size();
+}
+BENCHMARK(BM_SvgParse)->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same 20 MB file through xmllint --noout, for the ratio to our parse time.
+void BM_XmllintNoout(benchmark::State &state)
+{
+    std::string doc = Document((size_t)20 << 20);
+    char path[] = "/tmp/vellox-bench-svg-XXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0 || write(fd, doc.data(), doc.size()) != (ssize_t)doc.size())
+    {
+        state.SkipWithError("cannot write the document");
+        return;
+    }
+    close(fd);
+    std::string cmd = std::string("xmllint --noout ") + path;
+    for (auto _ : state)
+        if (system(cmd.c_str()) != 0)
+            state.SkipWithError("xmllint failed");
+    unlink(path);
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)doc.size());
+}
+BENCHMARK(BM_XmllintNoout)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,429 @@
+// Reading an SVG document with expat into the element tree. Handlers run their work in a try
+// level; an error stops expat and is raised again once XML_Parse has returned, so no raise
+// crosses expat's frames.
+#include <setjmp.h>
+#include <string.h>
+
+#include "core/pdc_util.h"
+#include "options/pdc_file.h"
+#include "svg/svg_parser_priv.h"
+
+#define SVG_CHUNK 8192
+
+namespace
+{
+
+const char *const encodings[] = {nullptr, "UTF-8", "ISO-8859-1", "US-ASCII", "UTF-16"};
+
+const char *lineno(svg_parser *sp)
+{
+    return pdc_errprintf(sp->pdc, "%lu", (unsigned long)XML_GetCurrentLineNumber(sp->xp));
+}
+
+const char *colno(svg_parser *sp)
+{
+    return pdc_errprintf(sp->pdc, "%lu", (unsigned long)XML_GetCurrentColumnNumber(sp->xp));
+}
+
+// A limit of the document reader, in the family of the XML stream errors.
+void raise_limit(svg_parser *sp, const char *what)
+{
+    pdc_error(sp->pdc, 1700, what, lineno(sp), colno(sp), nullptr);
+}
+
+void add_text_node(svg_parser *sp)
+{
+    svg_e_node *t = svg_e_node_new(sp->pdc, SVG_T_TEXT, nullptr);
+    svg_append_child(sp->current, t);
+    // Text inside a skipped subtree stays as an empty text node of the nearest supported
+    // ancestor.
+    t->text = pdc_strdup(sp->pdc, sp->level < sp->skiplevel ? pdc_bs_get_cptr(sp->chardata) : "");
+    pdc_bs_truncate(sp->chardata, 0);
+}
+
+void flush_text(svg_parser *sp)
+{
+    if (pdc_bs_length(sp->chardata) > 0)
+        add_text_node(sp);
+}
+
+void stylesheet_ignored(svg_parser *sp, const char *what)
+{
+    // Style sheets wait for the CSS engine: say once that their rules are not applied.
+    if (sp->stylesheet_warned)
+        return;
+    sp->stylesheet_warned = true;
+    pdc_warning(sp->pdc, 1439, what, nullptr, nullptr, nullptr);
+}
+
+void start_element(svg_parser *sp, const char *name, const char **atts)
+{
+    const char *prefix, *local;
+    int nsid = svg_decomp_fullname(sp, name, &prefix, &local);
+    if (sp->capture != SVG_T_ROOT)
+        svg_capture_start_tag(sp, prefix, local, atts);
+    flush_text(sp);
+    if (sp->level >= sp->limits.max_depth)
+        raise_limit(sp, pdc_errprintf(sp->pdc, "elements nested deeper than %d levels",
+                                      sp->limits.max_depth));
+    ++sp->level;
+    ++sp->elements_read;
+    if (sp->level >= sp->skiplevel)
+        return;
+    int type = nsid == SVG_NS_SVG ? svg_elem_lookup(local) : -1;
+    if (type < 0)
+    {
+        if (nsid == SVG_NS_SVG && (strcmp(local, "style") == 0 || strcmp(local, "svg:style") == 0))
+            stylesheet_ignored(sp, "style");
+        sp->skiplevel = sp->level;
+        return;
+    }
+    if (sp->capture == SVG_T_ROOT)
+        svg_capture_begin(sp, type);
+    sp->types_used |= (uint64_t)1 << type;
+    svg_e_node *node = svg_e_node_new(sp->pdc, type, nullptr);
+    node->line = (long)XML_GetCurrentLineNumber(sp->xp);
+    svg_append_child(sp->current, node);
+    sp->current = node;
+    switch (type)
+    {
+    case 0:
+        node->flags = SVG_NF_BBOX | SVG_NF_CLIPREF;
+        break;
+    case 11:
+        node->flags = SVG_NF_GROUP;
+        break;
+    case 17:
+        node->flags = SVG_NF_BBOX;
+        break;
+    case 31:
+        node->flags = SVG_NF_TEXT;
+        break;
+    default:
+        break;
+    }
+    svg_add_attributes(sp, node, atts);
+}
+
+void end_element(svg_parser *sp, const char *name)
+{
+    if (sp->capture != SVG_T_ROOT)
+    {
+        const char *prefix, *local;
+        int nsid = svg_decomp_fullname(sp, name, &prefix, &local);
+        svg_capture_end(sp, nsid, prefix, local);
+    }
+    flush_text(sp);
+    --sp->level;
+    if (sp->level == sp->skiplevel - 1)
+        sp->skiplevel = SVG_NO_SKIP;
+    else if (sp->level < sp->skiplevel)
+        sp->current = sp->current->parent;
+}
+
+void char_data(svg_parser *sp, const char *s, int len)
+{
+    if (sp->capture != SVG_T_ROOT)
+        svg_capture_text(sp, s, len);
+    if (pdc_bs_length(sp->chardata) + (size_t)len > sp->limits.max_chardata)
+        raise_limit(sp, pdc_errprintf(sp->pdc, "character data longer than %zu bytes",
+                                      sp->limits.max_chardata));
+    pdc_bs_write(sp->chardata, s, (size_t)len);
+}
+
+void processing_instruction(svg_parser *sp, const char *target)
+{
+    if (strcmp(target, "xml-stylesheet") == 0)
+        stylesheet_ignored(sp, "xml-stylesheet");
+}
+
+void stop(svg_parser *sp)
+{
+    sp->failed = true;
+    XML_StopParser(sp->xp, XML_FALSE);
+}
+
+#define SVG_HANDLER_BODY(sp, work)                                                                 \
+    do                                                                                             \
+    {                                                                                              \
+        if ((sp)->failed)                                                                          \
+            return;                                                                                \
+        pdc_core *hpdc = (sp)->pdc;                                                                \
+        if (setjmp(pdc_jbuf(hpdc, 0)) == 0)                                                        \
+        {                                                                                          \
+            work;                                                                                  \
+        }                                                                                          \
+        if (pdc_catch_intern(hpdc))                                                                \
+            stop(sp);                                                                              \
+    } while (0)
+
+void XMLCALL on_start(void *ud, const XML_Char *name, const XML_Char **atts)
+{
+    svg_parser *sp = static_cast<svg_parser *>(ud);
+    SVG_HANDLER_BODY(sp, start_element(sp, name, atts));
+}
+
+void XMLCALL on_end(void *ud, const XML_Char *name)
+{
+    svg_parser *sp = static_cast<svg_parser *>(ud);
+    SVG_HANDLER_BODY(sp, end_element(sp, name));
+}
+
+void XMLCALL on_chars(void *ud, const XML_Char *s, int len)
+{
+    svg_parser *sp = static_cast<svg_parser *>(ud);
+    SVG_HANDLER_BODY(sp, char_data(sp, s, len));
+}
+
+void XMLCALL on_pi(void *ud, const XML_Char *target, const XML_Char *)
+{
+    svg_parser *sp = static_cast<svg_parser *>(ud);
+    SVG_HANDLER_BODY(sp, processing_instruction(sp, target));
+}
+
+void XMLCALL on_start_ns(void *ud, const XML_Char *prefix, const XML_Char *uri)
+{
+    svg_parser *sp = static_cast<svg_parser *>(ud);
+    SVG_HANDLER_BODY(sp, {
+        svg_push_namespace(sp, uri, prefix);
+        if (sp->capture != SVG_T_ROOT && sp->capdecl != nullptr)
+        {
+            pdc_bs_puts(sp->capdecl, " xmlns");
+            if (prefix != nullptr && *prefix != 0)
+            {
+                pdc_bs_putc(sp->capdecl, ':');
+                pdc_bs_puts(sp->capdecl, prefix);
+            }
+            pdc_bs_puts(sp->capdecl, "=\"");
+            pdc_bs_puts(sp->capdecl, uri != nullptr ? uri : "");
+            pdc_bs_putc(sp->capdecl, '"');
+        }
+    });
+}
+
+void XMLCALL on_end_ns(void *ud, const XML_Char *)
+{
+    svg_parser *sp = static_cast<svg_parser *>(ud);
+    if (!sp->failed)
+        svg_pop_namespace(sp);
+}
+
+// A fresh expat parser for one run; the tree of an earlier run is dropped.
+void create_parser(svg_parser *sp, int encoding)
+{
+    pdc_core *pdc = sp->pdc;
+    if (sp->xp != nullptr)
+    {
+        XML_ParserFree(sp->xp);
+        sp->xp = nullptr;
+    }
+    svg_e_node_delete(pdc, sp->root);
+    sp->root = nullptr;
+    svg_id_map_free(pdc, &sp->ids);
+    sp->nrefs = 0;
+    sp->longest_ref = 0;
+    while (sp->nnsp > 0)
+        svg_pop_namespace(sp);
+    pdc_bs_truncate(sp->chardata, 0);
+    pdc_free(pdc, sp->title);
+    pdc_free(pdc, sp->desc);
+    pdc_free(pdc, sp->metadata);
+    sp->title = sp->desc = sp->metadata = nullptr;
+    sp->capture = SVG_T_ROOT;
+    sp->level = 0;
+    sp->skiplevel = SVG_NO_SKIP;
+    sp->types_used = 0;
+    sp->elements_read = 0;
+    sp->vp_width = sp->vp_height = sp->vb_width = sp->vb_height = 0;
+    sp->stylesheet_warned = false;
+    sp->failed = false;
+    sp->root = svg_e_node_new(pdc, SVG_T_ROOT, nullptr);
+    sp->current = sp->root;
+
+    const char *enc = encodings[encoding];
+    XML_Parser xp = sp->nonamespaces ? XML_ParserCreate(enc) : XML_ParserCreateNS(enc, '*');
+    if (xp == nullptr)
+    {
+        pdc_error(pdc, 1000, "XML_ParserCreateNS", "0", nullptr, nullptr);
+        return;
+    }
+    sp->xp = xp;
+    XML_SetUserData(xp, sp);
+    XML_SetElementHandler(xp, on_start, on_end);
+    XML_SetCharacterDataHandler(xp, on_chars);
+    XML_SetProcessingInstructionHandler(xp, on_pi);
+    if (!sp->nonamespaces)
+        XML_SetNamespaceDeclHandler(xp, on_start_ns, on_end_ns);
+    // No external entity is ever read: no handler for them, parameter entities off. Expat's
+    // protection against entity amplification stays on.
+    XML_SetParamEntityParsing(xp, XML_PARAM_ENTITY_PARSING_NEVER);
+}
+
+// Back to the start of the input for another run.
+void reset_input(svg_parser *sp, pdc_file *fp, gz_stream **gz)
+{
+    pdc_fseek(fp, 0, 0);
+    if (gz != nullptr && *gz != nullptr)
+    {
+        pdc_gzclose(*gz);
+        *gz = nullptr;
+        *gz = pdc_gzopen(fp);
+        if (*gz == nullptr)
+        {
+            pdc_rethrow(sp->pdc);
+            return;
+        }
+        pdc_gzset_maxsize(*gz, (pdc_off_t)sp->limits.max_inflated);
+    }
+}
+
+// The first significant byte must open markup: skip a byte-order mark, zero bytes and white
+// space.
+bool looks_like_xml(const char *buf, size_t len)
+{
+    size_t i = 0;
+    const unsigned char *b = (const unsigned char *)buf;
+    if (len >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF)
+        i = 3;
+    else if (len >= 2 && ((b[0] == 0xFE && b[1] == 0xFF) || (b[0] == 0xFF && b[1] == 0xFE)))
+        i = 2;
+    while (i < len && (b[i] == 0 || b[i] == ' ' || b[i] == '\t' || b[i] == '\n' || b[i] == '\r'))
+        ++i;
+    return i < len && b[i] == '<';
+}
+
+// One run over the input; the expat error code, 0 when the document was read.
+int run(svg_parser *sp, pdc_file *fp, gz_stream **gz, bool first_run, int *errline, int *errcol)
+{
+    pdc_core *pdc = sp->pdc;
+    char *buf = (char *)pdc_malloc_tmp(pdc, SVG_CHUNK, "svg_xml_parse", nullptr, nullptr);
+    bool first = true;
+    for (;;)
+    {
+        size_t n;
+        bool last;
+        if (gz != nullptr && *gz != nullptr)
+        {
+            long got = pdc_gzread(*gz, buf, SVG_CHUNK);
+            if (got < 0)
+            {
+                pdc_rethrow(pdc);
+                return -1;
+            }
+            n = (size_t)got;
+            last = n < SVG_CHUNK;
+        }
+        else
+        {
+            n = pdc_fread(buf, 1, SVG_CHUNK, fp);
+            last = pdc_feof(fp) != 0 || n == 0;
+            if (n < SVG_CHUNK && !last)
+            {
+                pdc_error(pdc, 1056, sp->filename, nullptr, nullptr, nullptr);
+                return -1;
+            }
+        }
+        if (first && first_run && !looks_like_xml(buf, n))
+        {
+            pdc_error(pdc, SVG_E_NOT_SVG, sp->filename, nullptr, nullptr, nullptr);
+            return -1;
+        }
+        first = false;
+        enum XML_Status st = XML_Parse(sp->xp, buf, (int)n, last ? XML_TRUE : XML_FALSE);
+        if (sp->failed)
+        {
+            pdc_rethrow(pdc);
+            return -1;
+        }
+        if (st != XML_STATUS_OK)
+        {
+            *errline = (int)XML_GetCurrentLineNumber(sp->xp);
+            *errcol = (int)XML_GetCurrentColumnNumber(sp->xp);
+            pdc_free_tmp(pdc, buf);
+            return (int)XML_GetErrorCode(sp->xp);
+        }
+        if (last)
+            break;
+    }
+    pdc_free_tmp(pdc, buf);
+    return 0;
+}
+
+void xml_error(svg_parser *sp, int code, int line, int col, bool warn)
+{
+    if (code == XML_ERROR_NO_MEMORY)
+    {
+        pdc_error(sp->pdc, 1000, "XML_Parse", "0", nullptr, nullptr);
+        return;
+    }
+    const XML_LChar *msg = XML_ErrorString((enum XML_Error)code);
+    const char *m = msg != nullptr ? msg : "unknown error";
+    const char *l = pdc_errprintf(sp->pdc, "%d", line), *c = pdc_errprintf(sp->pdc, "%d", col);
+    if (warn)
+        pdc_warning(sp->pdc, 1700, m, l, c, nullptr);
+    else
+        pdc_error(sp->pdc, 1700, m, l, c, nullptr);
+}
+
+} // namespace
+
+svg_e_node *svg_parse(svg_parser *sp, pdc_file *fp, gz_stream **gz, double *vp_width,
+                      double *vp_height, double *vb_width, double *vb_height)
+{
+    pdc_core *pdc = sp->pdc;
+    if (sp->chardata == nullptr)
+        sp->chardata = pdc_bs_new(pdc);
+    if (gz != nullptr && *gz != nullptr)
+        pdc_gzset_maxsize(*gz, (pdc_off_t)sp->limits.max_inflated);
+    int encoding = 0;
+    bool retried_ns = false, first_run = true;
+    for (;;)
+    {
+        create_parser(sp, encoding);
+        int line = 0, col = 0;
+        int code = run(sp, fp, gz, first_run, &line, &col);
+        first_run = false;
+        if (code == 0)
+            break;
+        if (code == XML_ERROR_INCORRECT_ENCODING && encoding < 4)
+        {
+            // A wrong declaration: read the document again with the next encoding.
+            xml_error(sp, code, line, col, true);
+            ++encoding;
+        }
+        else if (!retried_ns &&
+                 (code == XML_ERROR_UNBOUND_PREFIX || code == XML_ERROR_UNDECLARING_PREFIX ||
+                  code == XML_ERROR_RESERVED_PREFIX_XML ||
+                  code == XML_ERROR_RESERVED_PREFIX_XMLNS ||
+                  code == XML_ERROR_RESERVED_NAMESPACE_URI))
+        {
+            // A namespace mistake: read the names as they stand, prefixes included.
+            xml_error(sp, code, line, col, true);
+            retried_ns = true;
+            sp->nonamespaces = true;
+        }
+        else
+        {
+            xml_error(sp, code, line, col, false);
+            return nullptr;
+        }
+        reset_input(sp, fp, gz);
+    }
+    XML_ParserFree(sp->xp);
+    sp->xp = nullptr;
+    if ((sp->types_used >> SVG_T_SVG & 1) == 0)
+    {
+        pdc_error(pdc, SVG_E_NOT_SVG, sp->filename, nullptr, nullptr, nullptr);
+        return nullptr;
+    }
+    svg_resolve_references(sp);
+    if (vp_width != nullptr)
+        *vp_width = sp->vp_width;
+    if (vp_height != nullptr)
+        *vp_height = sp->vp_height;
+    if (vb_width != nullptr)
+        *vb_width = sp->vb_width;
+    if (vb_height != nullptr)
+        *vb_height = sp->vb_height;
+    return sp->root->first_child;
+}

@@ -1,0 +1,413 @@
+// The SVG parser object: creation and deletion, nodes, namespaces and the capture of
+// title, description and metadata.
+#include "svg/svg_parser.h"
+
+#include <string.h>
+
+#include "core/pdc_core_priv.h"
+#include "core/pdc_util.h"
+#include "svg/svg_parser_priv.h"
+
+static constexpr pdc_error_info svg_errors[] = {
+    {1, SVG_E_INCOMPLETE_ATTR, "attribute '$1': incomplete value,", nullptr},
+    {1, SVG_E_INCOMPLETE_PROP, "property '$1': incomplete value,", nullptr},
+    {1, SVG_E_INCOMPLETE_STYLE, "attribute 'style', property '$1': incomplete value,", nullptr},
+    {0, SVG_E_ATTR_MISSING, "attribute is missing", nullptr},
+    {2, SVG_E_TOKEN_ATTR, "attribute '$1': unexpected token '$2',", nullptr},
+    {2, SVG_E_TOKEN_PROP, "property '$1': unexpected token '$2',", nullptr},
+    {2, SVG_E_TOKEN_STYLE, "attribute 'style', property '$1': unexpected token '$2',", nullptr},
+    {3, SVG_E_LOCATION, " in file '$1', line $2, element '$3'", nullptr},
+    {1, SVG_E_NOT_SVG, "File '$1' does not seem to be an SVG file", nullptr},
+    {2, SVG_E_LINK, "Unsupported $1 link $2", nullptr},
+    {1, SVG_E_ELEMENT, "Unsupported element $1", nullptr},
+    {0, SVG_E_INVALID_LINK, "Invalid link", nullptr},
+    {0, SVG_E_BBOX, "Invalid bounding box (cannot be used)", nullptr},
+    {1, SVG_E_VIEWPORT, "Invalid SVG viewport ($1 is not available)", nullptr},
+    {2, SVG_E_UNSUPPORTED_ELEM, "File '$1' contains unsupported element '$2'", nullptr},
+    {2, SVG_E_UNSUPPORTED_PROP, "File '$1' contains unsupported property '$2'", nullptr},
+    {0, 10100, "SVG path must start with 'm' or 'M' command", nullptr},
+    {0, 10102, "Unknown command in SVG path", nullptr},
+    {1, 10104, "Missing or illegal numeric parameter '$1' in SVG path", nullptr},
+};
+
+void svg_init_errors(pdc_core *pdc)
+{
+    pdc_register_errtab(pdc, PDC_ERRTAB_SVG, svg_errors,
+                        (int)(sizeof svg_errors / sizeof svg_errors[0]));
+    if (pdc->pr->err_tables[PDC_ERRTAB_SVG].blocks == nullptr)
+        pdc_error(pdc, 1000, "svg_init_errors", pdc_errprintf(pdc, "%zu", sizeof(pdc_errblock)),
+                  nullptr, nullptr);
+}
+
+// ---- nodes
+
+svg_e_node *svg_e_node_new(pdc_core *pdc, int type, svg_e_node *parent)
+{
+    svg_e_node *n = (svg_e_node *)pdc_calloc(pdc, sizeof *n, "svg_e_node_new");
+    n->type = (int16_t)type;
+    n->parent = parent;
+    return n;
+}
+
+void svg_append_child(svg_e_node *parent, svg_e_node *node)
+{
+    node->parent = parent;
+    node->prev = parent->last_child;
+    if (parent->last_child != nullptr)
+        parent->last_child->next = node;
+    else
+        parent->first_child = node;
+    parent->last_child = node;
+}
+
+static void free_node(pdc_core *pdc, svg_e_node *n)
+{
+    for (int i = 0; i < n->nvalues; ++i)
+        svg_an_release(pdc, &n->values[i]);
+    pdc_free(pdc, n->values);
+    pdc_free(pdc, n->text);
+    pdc_free(pdc, n);
+}
+
+void svg_e_node_delete(pdc_core *pdc, svg_e_node *node)
+{
+    // Deepest first, through the parent links: a document nested a million levels deep must
+    // not exhaust the stack.
+    svg_e_node *n = node;
+    while (n != nullptr)
+    {
+        if (n->first_child != nullptr)
+        {
+            n = n->first_child;
+            continue;
+        }
+        svg_e_node *up = n == node ? nullptr : n->parent;
+        if (up != nullptr)
+            up->first_child = n->next;
+        free_node(pdc, n);
+        n = up;
+    }
+}
+
+svg_e_node *svg_walk_next(const svg_e_node *n, const svg_e_node *top)
+{
+    if (n->first_child != nullptr)
+        return n->first_child;
+    while (n != top && n->next == nullptr)
+        n = n->parent;
+    return n == top ? nullptr : n->next;
+}
+
+// ---- the object
+
+svg_parser *svg_parser_new(pdc_core *pdc, int graphno, const char *filename,
+                           const svg_limits *limits)
+{
+    svg_init_errors(pdc);
+    svg_parser *sp = (svg_parser *)pdc_calloc(pdc, sizeof *sp, "svg_parser_new");
+    sp->pdc = pdc;
+    sp->graphno = graphno;
+    sp->filename = filename != nullptr ? filename : "";
+    if (limits != nullptr)
+        sp->limits = *limits;
+    if (sp->limits.max_depth <= 0)
+        sp->limits.max_depth = 1000;
+    if (sp->limits.max_chardata == 0)
+        sp->limits.max_chardata = (size_t)16 << 20;
+    if (sp->limits.max_inflated == 0)
+        sp->limits.max_inflated = (size_t)256 << 20;
+    sp->capture = SVG_T_ROOT;
+    sp->skiplevel = SVG_NO_SKIP;
+    return sp;
+}
+
+void svg_parser_delete(svg_parser *sp)
+{
+    if (sp == nullptr)
+        return;
+    pdc_core *pdc = sp->pdc;
+    pdc_bs_delete(sp->chardata);
+    pdc_bs_delete(sp->capbuf);
+    pdc_bs_delete(sp->capdecl);
+    pdc_free(pdc, sp->title);
+    pdc_free(pdc, sp->desc);
+    pdc_free(pdc, sp->metadata);
+    for (int i = 0; i < sp->nnsp; ++i)
+    {
+        pdc_free(pdc, sp->nsp[i].uri);
+        pdc_free(pdc, sp->nsp[i].prefix);
+    }
+    pdc_free(pdc, sp->nsp);
+    if (sp->xp != nullptr)
+        XML_ParserFree(sp->xp);
+    for (int i = 0; i < sp->nscratch; ++i)
+        svg_an_release(pdc, &sp->scratch[i]);
+    pdc_free(pdc, sp->scratch);
+    svg_id_map_free(pdc, &sp->ids);
+    pdc_free(pdc, sp->refs);
+    svg_e_node_delete(pdc, sp->root);
+    pdc_free(pdc, sp->pada_points);
+    pdc_free(pdc, sp);
+}
+
+const svg_e_node *svg_root(const svg_parser *sp)
+{
+    return sp->root;
+}
+
+uint64_t svg_elem_types_used(const svg_parser *sp)
+{
+    return sp->types_used;
+}
+
+long svg_elements_read(const svg_parser *sp)
+{
+    return sp->elements_read;
+}
+
+const char *svg_title(const svg_parser *sp)
+{
+    return sp->title;
+}
+
+const char *svg_desc(const svg_parser *sp)
+{
+    return sp->desc;
+}
+
+const char *svg_metadata(const svg_parser *sp)
+{
+    return sp->metadata;
+}
+
+const svg_an *svg_node_value(const svg_e_node *node, int index)
+{
+    for (int i = 0; i < node->nvalues; ++i)
+        if (node->values[i].index == index)
+            return &node->values[i];
+    return nullptr;
+}
+
+void svg_push_location(svg_parser *sp, const char *elem)
+{
+    unsigned long line = sp->xp != nullptr ? (unsigned long)XML_GetCurrentLineNumber(sp->xp) : 0;
+    pdc_push2_errmsg(sp->pdc, SVG_E_LOCATION, sp->filename, pdc_errprintf(sp->pdc, "%lu", line),
+                     elem, nullptr);
+}
+
+// ---- names and namespaces
+
+static const char *const svg_nsp_keylist[] = {
+    "http://www.w3.org/2000/svg",
+    "http://www.w3.org/1999/xlink",
+    "http://www.w3.org/XML/1998/namespace",
+};
+
+static int namespace_id(const char *uri, size_t len)
+{
+    for (int i = 0; i < 3; ++i)
+        if (strlen(svg_nsp_keylist[i]) == len && memcmp(svg_nsp_keylist[i], uri, len) == 0)
+            return i;
+    return SVG_NS_OTHER;
+}
+
+int svg_decomp_fullname(svg_parser *sp, const char *fullname, const char **prefix,
+                        const char **local)
+{
+    const char *star = strrchr(fullname, '*');
+    if (prefix != nullptr)
+        *prefix = "";
+    if (star == nullptr)
+    {
+        *local = fullname;
+        return SVG_NS_SVG;
+    }
+    *local = star + 1;
+    size_t len = (size_t)(star - fullname);
+    if (prefix != nullptr)
+        for (int i = sp->nnsp - 1; i >= 0; --i)
+            if (strlen(sp->nsp[i].uri) == len && memcmp(sp->nsp[i].uri, fullname, len) == 0)
+            {
+                *prefix = sp->nsp[i].prefix;
+                break;
+            }
+    return namespace_id(fullname, len);
+}
+
+void svg_push_namespace(svg_parser *sp, const char *uri, const char *prefix)
+{
+    if (uri == nullptr)
+        return;
+    pdc_core *pdc = sp->pdc;
+    pdc_grow(pdc, &sp->nsp, &sp->nspcap, (size_t)sp->nnsp + 1, "svg_push_namespace");
+    svg_nsp *e = &sp->nsp[sp->nnsp];
+    e->uri = pdc_strdup(pdc, uri);
+    e->prefix = nullptr;
+    ++sp->nnsp; // the entry is the stack's now: its copies are freed with it
+    e->prefix = pdc_strdup(pdc, prefix != nullptr ? prefix : "");
+    e->nsid = namespace_id(uri, strlen(uri));
+}
+
+void svg_pop_namespace(svg_parser *sp)
+{
+    if (sp->nnsp == 0)
+        return;
+    --sp->nnsp;
+    pdc_free(sp->pdc, sp->nsp[sp->nnsp].uri);
+    pdc_free(sp->pdc, sp->nsp[sp->nnsp].prefix);
+}
+
+const char *svg_map_attr_name(int nsid, const char *local)
+{
+    if (nsid == SVG_NS_XML)
+    {
+        if (strcmp(local, "id") == 0)
+            return "xml:id";
+        if (strcmp(local, "base") == 0)
+            return "xml:base";
+        if (strcmp(local, "space") == 0)
+            return "xml:space";
+    }
+    else if (nsid == SVG_NS_XLINK)
+    {
+        if (strcmp(local, "href") == 0)
+            return "xlink:href";
+        if (strcmp(local, "title") == 0)
+            return "xlink:title";
+    }
+    return local;
+}
+
+// ---- capture of title, desc and metadata
+
+// Writes text as XML: expat handed it over with entities resolved, so "&lt;" came as "<"
+// and must be escaped again for the captured markup to stay what the document said.
+static void put_escaped(pdc_bstr *bs, const char *s, size_t len, bool attr)
+{
+    size_t start = 0;
+    for (size_t i = 0; i < len; ++i)
+    {
+        const char *esc = nullptr;
+        switch (s[i])
+        {
+        case '&':
+            esc = "&amp;";
+            break;
+        case '<':
+            esc = "&lt;";
+            break;
+        case '>':
+            esc = "&gt;";
+            break;
+        case '"':
+            esc = attr ? "&quot;" : nullptr;
+            break;
+        default:
+            break;
+        }
+        if (esc == nullptr)
+            continue;
+        pdc_bs_write(bs, s + start, i - start);
+        pdc_bs_puts(bs, esc);
+        start = i + 1;
+    }
+    pdc_bs_write(bs, s + start, len - start);
+}
+
+void svg_capture_begin(svg_parser *sp, int type)
+{
+    if (type != SVG_T_TITLE && type != SVG_T_DESC && !(type == SVG_T_METADATA && sp->level == 2))
+        return;
+    if (sp->capbuf == nullptr)
+        sp->capbuf = pdc_bs_new(sp->pdc);
+    pdc_bs_truncate(sp->capbuf, 0);
+    if (!sp->nonamespaces && sp->capdecl == nullptr)
+        sp->capdecl = pdc_bs_new(sp->pdc);
+    sp->capture = type;
+    sp->capture_tag_open = false;
+}
+
+void svg_capture_start_tag(svg_parser *sp, const char *prefix, const char *local, const char **atts)
+{
+    pdc_bstr *bs = sp->capbuf;
+    if (sp->capture_tag_open && sp->level > 2)
+        pdc_bs_putc(bs, '>');
+    pdc_bs_putc(bs, '<');
+    if (*prefix != 0)
+    {
+        pdc_bs_puts(bs, prefix);
+        pdc_bs_putc(bs, ':');
+    }
+    pdc_bs_puts(bs, local);
+    if (sp->capdecl != nullptr && pdc_bs_length(sp->capdecl) > 0)
+    {
+        pdc_bs_concat(bs, sp->capdecl);
+        pdc_bs_truncate(sp->capdecl, 0);
+    }
+    for (int i = 0; atts[i] != nullptr; i += 2)
+    {
+        const char *apre, *aloc;
+        svg_decomp_fullname(sp, atts[i], &apre, &aloc);
+        pdc_bs_putc(bs, ' ');
+        if (*apre != 0)
+        {
+            pdc_bs_puts(bs, apre);
+            pdc_bs_putc(bs, ':');
+        }
+        pdc_bs_puts(bs, aloc);
+        pdc_bs_puts(bs, "=\"");
+        put_escaped(bs, atts[i + 1], strlen(atts[i + 1]), true);
+        pdc_bs_putc(bs, '"');
+    }
+    sp->capture_tag_open = true;
+}
+
+void svg_capture_text(svg_parser *sp, const char *s, int len)
+{
+    if (sp->capture_tag_open && sp->level > 2)
+        pdc_bs_putc(sp->capbuf, '>');
+    put_escaped(sp->capbuf, s, (size_t)len, false);
+    sp->capture_tag_open = false;
+}
+
+void svg_capture_end(svg_parser *sp, int nsid, const char *prefix, const char *local)
+{
+    pdc_bstr *bs = sp->capbuf;
+    if (nsid == SVG_NS_SVG && svg_elem_lookup(local) == sp->capture)
+    {
+        const char *t = pdc_bs_get_cptr(bs);
+        size_t len = pdc_bs_length(bs);
+        if (len > 0 && t[0] == '\n')
+            ++t, --len;
+        if (len > 0 && t[len - 1] == '\n')
+            --len;
+        char **field = sp->capture == SVG_T_TITLE  ? &sp->title
+                       : sp->capture == SVG_T_DESC ? &sp->desc
+                                                   : &sp->metadata;
+        if (len > 0 && *field == nullptr)
+        {
+            char *copy = (char *)pdc_malloc(sp->pdc, len + 1, "svg_capture_end");
+            memcpy(copy, t, len);
+            copy[len] = 0;
+            *field = copy;
+        }
+        pdc_bs_truncate(bs, 0);
+        sp->capture = SVG_T_ROOT;
+        sp->capture_tag_open = false;
+        return;
+    }
+    if (sp->capture_tag_open)
+        pdc_bs_puts(bs, "/>");
+    else
+    {
+        pdc_bs_puts(bs, "</");
+        if (*prefix != 0)
+        {
+            pdc_bs_puts(bs, prefix);
+            pdc_bs_putc(bs, ':');
+        }
+        pdc_bs_puts(bs, local);
+        pdc_bs_putc(bs, '>');
+    }
+    sp->capture_tag_open = false;
+}

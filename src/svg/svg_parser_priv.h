@@ -1,0 +1,145 @@
+// The parser object and the operations the files of the SVG reader share.
+#ifndef VELLOX_SVG_PARSER_PRIV_H
+#define VELLOX_SVG_PARSER_PRIV_H
+
+#include <expat.h>
+
+#include "core/pdc_string.h"
+#include "svg/svg_parser.h"
+
+#define SVG_NS_SVG 0
+#define SVG_NS_XLINK 1
+#define SVG_NS_XML 2
+#define SVG_NS_OTHER 3
+
+#define SVG_NO_SKIP 2147483647
+
+// Unit codes of numbers.
+#define SVG_U_NONE 0
+#define SVG_U_PERCENT 12
+
+struct svg_nsp
+{
+    char *uri;
+    char *prefix;
+    int nsid;
+};
+
+struct svg_id_entry
+{
+    char *id; // owned
+    svg_e_node *node;
+};
+
+// Open addressing over the ids; the first element to give an id keeps it.
+struct svg_id_map
+{
+    svg_id_entry *slots;
+    size_t cap; // a power of two, or 0
+    size_t used;
+};
+
+// A value that may hold a local reference: the node and the value's position.
+struct svg_ref
+{
+    svg_e_node *node;
+    int value;
+};
+
+struct svg_parser
+{
+    pdc_core *pdc;
+    int graphno;
+    const char *filename;
+    svg_limits limits;
+
+    XML_Parser xp;
+    bool nonamespaces;
+    bool failed; // a handler raised: the error is the core's, raised again after XML_Parse
+    bool stylesheet_warned;
+
+    svg_nsp *nsp;
+    int nnsp, nspcap;
+
+    pdc_bstr *chardata;
+    int capture; // element type captured, SVG_T_ROOT for none
+    bool capture_tag_open;
+    pdc_bstr *capbuf;
+    pdc_bstr *capdecl; // namespace declarations for the next captured start tag
+    char *title;
+    char *desc;
+    char *metadata;
+
+    int level;     // open elements, 1 inside the document element
+    int skiplevel; // SVG_NO_SKIP, or the level of the skipped element
+    svg_e_node *root;
+    svg_e_node *current; // innermost open supported element (the root before the first)
+    uint64_t types_used;
+    long elements_read; // every start tag, skipped ones too
+
+    svg_an *scratch; // values of the element being built
+    int nscratch, scratchcap;
+
+    svg_id_map ids;
+    svg_ref *refs; // values that may name an id, resolved once the document is read
+    int nrefs, refscap;
+    size_t longest_ref;
+
+    double vp_width, vp_height, vb_width, vb_height;
+
+    double *pada_points; // the point buffer of the path-data recorder, made on first use
+};
+
+// ---- nodes and names (svg_parser.cpp)
+svg_e_node *svg_e_node_new(pdc_core *pdc, int type, svg_e_node *parent);
+// Deletes the node and its subtree without recursion. Does not raise.
+void svg_e_node_delete(pdc_core *pdc, svg_e_node *node);
+// Links `node` as the last child of `parent`.
+void svg_append_child(svg_e_node *parent, svg_e_node *node);
+// The namespace id of an expat name ("uri*local"); the local name in *local and, when asked
+// for, the prefix declared for the URI ("" when none) in *prefix. Raises 1000.
+int svg_decomp_fullname(svg_parser *sp, const char *fullname, const char **prefix,
+                        const char **local);
+void svg_push_namespace(svg_parser *sp, const char *uri, const char *prefix);
+void svg_pop_namespace(svg_parser *sp);
+const char *svg_map_attr_name(int nsid, const char *local);
+void svg_capture_begin(svg_parser *sp, int type);
+void svg_capture_start_tag(svg_parser *sp, const char *prefix, const char *local,
+                           const char **atts);
+void svg_capture_text(svg_parser *sp, const char *s, int len);
+void svg_capture_end(svg_parser *sp, int nsid, const char *prefix, const char *local);
+
+// Appends " in file '…', line …, element '…'" to the message of the current error.
+void svg_push_location(svg_parser *sp, const char *elem);
+
+// ---- ids and references (svg_ids.cpp)
+// Registers `id` for `node` unless the id is taken. Raises 1000.
+void svg_register_id(svg_parser *sp, const char *id, svg_e_node *node);
+void svg_id_map_free(pdc_core *pdc, svg_id_map *map);
+// Notes the values of a finished node that may name an id. Raises 1000.
+void svg_note_references(svg_parser *sp, svg_e_node *node);
+// Points every local reference of the tree at its target.
+void svg_resolve_references(svg_parser *sp);
+// Reads the link of an "xlink:href" value of the element `elem`: a local reference, a file
+// name, or a "data:" URL decoded into a virtual file. Raises 10000 with the location of the
+// element for a "data:" URL without data part, and 1000.
+void svg_read_link(svg_parser *sp, svg_an *v, const char *elem);
+// Frees what a value owns; deletes its virtual file. Does not raise.
+void svg_an_release(pdc_core *pdc, svg_an *v);
+
+// ---- path data (svg_pada.cpp)
+// Records the path data of a "d" value of element `elem` into v->path. Wrong data is a
+// warning with the location: the value then has no path. Raises 1000.
+void svg_pada_build(svg_parser *sp, svg_an *v, const char *elem);
+void svg_path_delete(pdc_core *pdc, svg_path *path);
+
+// ---- values (svg_values.cpp)
+// Scans `text` (up to `end`) as a number with an optional unit: 4 integer, 5 real, 6 with a
+// unit, 7 percentage, 0 when it is no number. Does not raise.
+int svg_try_unumtok(const char *text, const char *end, double *value, int *ivalue, int *unit);
+double svg_length_to_points(double value, int unit);
+// Adds the attributes of a new element to `node`: style declarations first, then
+// presentation attributes and regular attributes, then the defaults of its row. Raises 1000.
+void svg_add_attributes(svg_parser *sp, svg_e_node *node, const char **atts);
+
+#endif

@@ -1,0 +1,356 @@
+// Attribute values of elements: numbers with units, the "style" attribute, presentation
+// attributes and defaults, and the viewport of the outermost "svg" element.
+#include <math.h>
+#include <string.h>
+
+#include "core/pdc_util.h"
+#include "svg/svg_parser_priv.h"
+
+namespace
+{
+
+bool is_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Unit names in the order they are compared, with their codes.
+constexpr struct
+{
+    const char *name;
+    int code;
+} units[] = {{"cm", 8}, {"deg", 1}, {"em", 4},  {"ex", 5}, {"grad", 2}, {"in", 7},
+             {"mm", 9}, {"pc", 11}, {"pt", 10}, {"px", 6}, {"rad", 3}};
+
+} // namespace
+
+int svg_try_unumtok(const char *text, const char *end, double *value, int *ivalue, int *unit)
+{
+    const char *s = text;
+    double sign = 1.0;
+    if (s < end && (*s == '+' || *s == '-'))
+        sign = *s++ == '-' ? -1.0 : 1.0;
+    double mant = 0.0;
+    long exp10 = 0;
+    bool real = false, any = false;
+    for (; s < end && is_digit(*s); ++s, any = true)
+        mant = mant * 10.0 + (*s - '0');
+    if (s < end && *s == '.')
+    {
+        ++s;
+        real = true;
+        bool frac = false;
+        for (; s < end && is_digit(*s); ++s, frac = true)
+            if (mant < 1e300) // further digits cannot change a double of this size
+            {
+                mant = mant * 10.0 + (*s - '0');
+                --exp10;
+            }
+        if (!any && !frac)
+            return 0;
+        any = true;
+    }
+    if (!any)
+        return 0;
+    if (s < end && (*s == 'e' || *s == 'E') && s + 1 < end &&
+        (s[1] == '+' || s[1] == '-' || is_digit(s[1])))
+    {
+        ++s;
+        long esign = 1;
+        if (*s == '+' || *s == '-')
+            esign = *s++ == '-' ? -1 : 1;
+        if (s >= end || !is_digit(*s))
+            return 0;
+        long e = 0;
+        // The exponent saturates: 1e999999999999 is infinity's neighbour, not an overflow.
+        for (; s < end && is_digit(*s); ++s)
+            if (e < 100000)
+                e = e * 10 + (*s - '0');
+        exp10 += esign * e;
+        real = true;
+    }
+    double v = mant;
+    if (exp10 != 0 && v != 0.0)
+    {
+        if (exp10 > 400)
+            v = HUGE_VAL;
+        else if (exp10 < -400)
+            v = 0.0;
+        else
+            v *= pow(10.0, (double)exp10);
+    }
+    if (!(v < 1.7976931348623157e308))
+        v = 1.7976931348623157e308; // saturate rather than carry an infinity into geometry
+    int iv = v > 2147483647.0 ? 2147483647 : (int)v;
+    *value = sign * v;
+    *ivalue = sign < 0 ? -iv : iv;
+    *unit = SVG_U_NONE;
+    if (s == end)
+        return real ? 5 : 4;
+    if (*s == '%')
+    {
+        *unit = SVG_U_PERCENT;
+        return 7;
+    }
+    size_t rest = (size_t)(end - s);
+    for (const auto &u : units)
+        if (strlen(u.name) == rest && memcmp(u.name, s, rest) == 0)
+        {
+            *unit = u.code;
+            return 6;
+        }
+    return 0;
+}
+
+double svg_length_to_points(double value, int unit)
+{
+    switch (unit)
+    {
+    case 7:
+        return value * 72.0;
+    case 8:
+        return value * 28.346472;
+    case 9:
+        return value * 2.8346472;
+    case 11:
+        return value * 12.0;
+    default:
+        return value;
+    }
+}
+
+namespace
+{
+
+// The number of a length text (surrounding white space allowed); false when it is none.
+bool length_of(const char *text, double *value, int *unit)
+{
+    const char *s = text;
+    while (is_space(*s))
+        ++s;
+    const char *end = s;
+    while (*end != 0 && !is_space(*end))
+        ++end;
+    const char *rest = end;
+    while (is_space(*rest))
+        ++rest;
+    int iv;
+    return *rest == 0 && svg_try_unumtok(s, end, value, &iv, unit) != 0;
+}
+
+void add_value(svg_parser *sp, int index, const char *text)
+{
+    pdc_grow(sp->pdc, &sp->scratch, &sp->scratchcap, (size_t)sp->nscratch + 1, "svg_add_value");
+    svg_an *v = &sp->scratch[sp->nscratch];
+    *v = svg_an{(uint16_t)index, SVG_LINK_NONE, SVG_MIME_NONE, nullptr, nullptr, nullptr, nullptr};
+    ++sp->nscratch; // the scratch list owns what the value gets from here on
+    v->text = pdc_strdup(sp->pdc, text);
+    if (index == SVG_A_HREF)
+        svg_read_link(sp, v, svg_elem_table[sp->current->type].name);
+    else if (index == SVG_A_D)
+        svg_pada_build(sp, v, svg_elem_table[sp->current->type].name);
+}
+
+struct element_state
+{
+    uint64_t props_seen; // bits 0..42
+    uint32_t received;   // positions in the element's attribute list
+};
+
+void add_property(svg_parser *sp, element_state *st, const char *name, const char *value)
+{
+    int p = svg_prop_lookup(name);
+    if (p < 0 || (st->props_seen >> p & 1) != 0)
+        return; // unknown properties are ignored; the first value of a property wins
+    st->props_seen |= (uint64_t)1 << p;
+    add_value(sp, p, value);
+}
+
+bool is_name_start(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+const char *skip_blanks(const char *s)
+{
+    for (;;)
+    {
+        while (is_space(*s))
+            ++s;
+        if (s[0] != '/' || s[1] != '*')
+            return s;
+        const char *close = strstr(s + 2, "*/");
+        s = close != nullptr ? close + 2 : s + strlen(s);
+    }
+}
+
+// The declarations of a "style" attribute, each as a property; text that is no declaration
+// ends the list.
+void parse_style_attr(svg_parser *sp, element_state *st, const char *text)
+{
+    const char *s = skip_blanks(text);
+    while (*s != 0)
+    {
+        const char *name = s;
+        if (*s == '-')
+            ++s;
+        if (!is_name_start(*s))
+            return;
+        while (is_name_start(*s) || is_digit(*s) || *s == '-')
+            ++s;
+        size_t namelen = (size_t)(s - name);
+        s = skip_blanks(s);
+        if (*s == ':')
+            s = skip_blanks(s + 1);
+        if (*s == 0)
+            return;
+        const char *semi = strchr(s, ';');
+        size_t vlen = semi != nullptr ? (size_t)(semi - s) : strlen(s);
+        char *decl = (char *)pdc_malloc_tmp(sp->pdc, namelen + vlen + 2, "svg_parse_style_attr",
+                                            nullptr, nullptr);
+        memcpy(decl, name, namelen);
+        decl[namelen] = 0;
+        memcpy(decl + namelen + 1, s, vlen);
+        decl[namelen + 1 + vlen] = 0;
+        add_property(sp, st, decl, decl + namelen + 1);
+        pdc_free_tmp(sp->pdc, decl);
+        s += vlen;
+        if (*s == ';')
+            ++s;
+        s = skip_blanks(s);
+    }
+}
+
+// One side of the viewport: a percentage leaves it to the placement (0) and takes the
+// viewBox size; a length goes to points; a size that is not positive is reported and kept.
+// Whether it was a percentage.
+bool settle(svg_parser *sp, double *v, int unit, const char *side, bool have_box, double boxlen,
+            double *vb)
+{
+    if (*v > 0 && unit == SVG_U_PERCENT)
+    {
+        *v = 0;
+        if (have_box)
+            *vb = boxlen;
+        return true;
+    }
+    if (*v > 0)
+        *v = svg_length_to_points(*v, unit);
+    else
+        pdc_warning(sp->pdc, SVG_E_VIEWPORT, side, nullptr, nullptr, nullptr);
+    return false;
+}
+
+// The size of the outermost "svg" element: stand-alone in points, or 0 where a percentage
+// leaves it to the placement.
+void begin_svg(svg_parser *sp, svg_e_node *node)
+{
+    if (node->parent != sp->root)
+        return;
+    const svg_an *wv = svg_node_value(node, 119), *hv = svg_node_value(node, 72);
+    const svg_an *vb = svg_node_value(node, 117);
+    double w = 0, h = 0, box[4] = {0, 0, 0, 0};
+    int wu = SVG_U_PERCENT, hu = SVG_U_PERCENT;
+    if (wv == nullptr || !length_of(wv->text, &w, &wu))
+        w = 100, wu = SVG_U_PERCENT;
+    if (hv == nullptr || !length_of(hv->text, &h, &hu))
+        h = 100, hu = SVG_U_PERCENT;
+    bool have_box = false;
+    if (vb != nullptr)
+    {
+        const char *s = vb->text;
+        int n = 0;
+        while (n < 4)
+        {
+            while (is_space(*s) || *s == ',')
+                ++s;
+            const char *e = s;
+            while (*e != 0 && !is_space(*e) && *e != ',')
+                ++e;
+            int iv, unit;
+            if (svg_try_unumtok(s, e, &box[n], &iv, &unit) == 0 || unit != SVG_U_NONE)
+                break;
+            ++n;
+            s = e;
+        }
+        have_box = n == 4;
+    }
+    if (fabs(w) < 1e-6)
+        w = 0;
+    if (fabs(h) < 1e-6)
+        h = 0;
+    bool embedded = settle(sp, &w, wu, "width", have_box, box[2], &sp->vb_width);
+    // Embedded without a viewBox: the height has no box to take either.
+    if (embedded && !have_box && hu == SVG_U_PERCENT)
+        h = 0;
+    else
+        settle(sp, &h, hu, "height", have_box, box[3], &sp->vb_height);
+    sp->vp_width = w;
+    sp->vp_height = h;
+}
+
+} // namespace
+
+void svg_add_attributes(svg_parser *sp, svg_e_node *node, const char **atts)
+{
+    const svg_elem_row *row = &svg_elem_table[node->type];
+    element_state st = {0, 0};
+    const char *prefix, *local;
+    // The "style" attribute first, so that its declarations win over presentation attributes.
+    for (int i = 0; atts[i] != nullptr; i += 2)
+        if (svg_decomp_fullname(sp, atts[i], nullptr, &local) == SVG_NS_SVG &&
+            strcmp(local, "style") == 0)
+            parse_style_attr(sp, &st, atts[i + 1]);
+    for (int i = 0; atts[i] != nullptr; i += 2)
+    {
+        int nsid = svg_decomp_fullname(sp, atts[i], &prefix, &local);
+        const char *name = nsid == SVG_NS_OTHER ? local : svg_map_attr_name(nsid, local);
+        int pos = nsid == SVG_NS_OTHER ? -1 : svg_esa_lookup(name, row->attrs, row->nattrs, false);
+        if (pos < 0)
+        {
+            if (nsid != SVG_NS_OTHER)
+                add_property(sp, &st, name, atts[i + 1]);
+            continue;
+        }
+        int index = row->attrs[pos].index;
+        st.received |= (uint32_t)1 << pos;
+        if (index == SVG_A_ID || index == SVG_A_NAME)
+            svg_register_id(sp, atts[i + 1], node);
+        if (index == SVG_A_SYSTEMLANGUAGE)
+            node->flags |= SVG_NF_SYSLANG;
+        // Ids, names, classes and the style attribute act on the node, they store no value.
+        if (svg_attr_table[index].kind != SVG_K_NONE)
+            add_value(sp, index, atts[i + 1]);
+    }
+    for (int i = 0; i < row->ndefaulted; ++i)
+    {
+        int pos = row->defaulted[i];
+        const char *initial = svg_attr_table[row->attrs[pos].index].initial;
+        if ((st.received >> pos & 1) == 0 && initial != nullptr)
+            add_value(sp, row->attrs[pos].index, initial);
+    }
+    // Move the values to the node, stably sorted by the order keys of their rows.
+    if (sp->nscratch > 0)
+    {
+        size_t n = (size_t)sp->nscratch;
+        svg_an *vals = (svg_an *)pdc_malloc(
+            sp->pdc, pdc_mul_size(sp->pdc, n, sizeof *vals, "svg_add_attributes"),
+            "svg_add_attributes");
+        size_t k = 0;
+        for (int key = 1; key <= 6; ++key)
+            for (size_t i = 0; i < n; ++i)
+                if (svg_attr_table[sp->scratch[i].index].order == key)
+                    vals[k++] = sp->scratch[i];
+        node->values = vals;
+        node->nvalues = (int)k;
+        sp->nscratch = 0;
+        svg_note_references(sp, node);
+    }
+    if (row->begin == SVG_BEG_svg)
+        begin_svg(sp, node);
+}

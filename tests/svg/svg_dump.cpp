@@ -1,0 +1,180 @@
+#include "svg_dump.h"
+
+#include <setjmp.h>
+#include <stdio.h>
+
+#include <zlib.h>
+
+#include "options/pdc_file.h"
+#include "options/pdc_virtfile.h"
+
+namespace vtest
+{
+
+namespace
+{
+
+const char *type_name(int type)
+{
+    return type < SVG_ELEM_COUNT ? svg_elem_table[type].name
+           : type == SVG_T_ROOT  ? "#root"
+                                 : "#text";
+}
+
+std::string quoted(const std::string &s)
+{
+    std::string out = "\"";
+    for (unsigned char c : s)
+    {
+        char buf[8];
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '"' || c == '\\')
+            out += std::string("\\") + (char)c;
+        else if (c < 0x20 || c >= 0x7F)
+        {
+            snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        }
+        else
+            out += (char)c;
+    }
+    return out + "\"";
+}
+
+std::string number(double v)
+{
+    char buf[64];
+    snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+} // namespace
+
+std::string DumpSvg(pdc_core *pdc, const svg_parser *sp)
+{
+    const svg_e_node *root = svg_root(sp);
+    std::string out;
+    if (svg_title(sp) != nullptr)
+        out += "title " + quoted(svg_title(sp)) + "\n";
+    if (svg_desc(sp) != nullptr)
+        out += "desc " + quoted(svg_desc(sp)) + "\n";
+    if (svg_metadata(sp) != nullptr)
+        out += "metadata " + quoted(svg_metadata(sp)) + "\n";
+    for (const svg_e_node *n = root->first_child; n != nullptr; n = svg_walk_next(n, root))
+    {
+        int depth = 0;
+        for (const svg_e_node *p = n->parent; p != root; p = p->parent)
+            ++depth;
+        std::string indent((size_t)depth * 2, ' ');
+        if (n->type == SVG_T_TEXT)
+        {
+            out += indent + "text " + quoted(n->text) + "\n";
+            continue;
+        }
+        out += indent + type_name(n->type);
+        const char *id = svg_nid_to_name(sp, n);
+        if (*id != 0)
+            out += " #" + std::string(id);
+        if (n->flags != 0)
+        {
+            char buf[16];
+            snprintf(buf, sizeof buf, " flags=0x%04x", n->flags);
+            out += buf;
+        }
+        out += "\n";
+        for (int i = 0; i < n->nvalues; ++i)
+        {
+            const svg_an *v = &n->values[i];
+            out += indent + "  " + svg_attr_table[v->index].name + "=" + quoted(v->text);
+            if (v->target != nullptr)
+            {
+                const char *tid = svg_nid_to_name(sp, v->target);
+                out += std::string(" -> ") + type_name(v->target->type) + " #" + tid;
+            }
+            if (v->vfile != nullptr)
+            {
+                size_t size = 0;
+                const pdc_byte *data = pdc_get_lorv_data(pdc, v->vfile, &size);
+                // The name starts with a digest that differs from parser to parser.
+                out += std::string(" -> virtual file \"") + (v->vfile + 33) + "\" ";
+                out += size <= 64 ? quoted(std::string((const char *)data, size))
+                                  : std::to_string(size) + " bytes";
+            }
+            else if (v->link == SVG_LINK_DATA)
+                out += " -> no data";
+            if (v->path != nullptr)
+            {
+                static const char *const names[] = {"", "moveto", "lineto", "curveto", "close"};
+                out += " ->";
+                for (int c = 0; c < v->path->ncmds; ++c)
+                {
+                    const svg_pada &cmd = v->path->cmds[c];
+                    out += std::string(" ") + names[cmd.cmd];
+                    for (int k = 0; k < cmd.npoints; ++k)
+                        out +=
+                            " " + number(cmd.points[2 * k]) + "," + number(cmd.points[2 * k + 1]);
+                }
+                out += " (" + std::to_string(v->path->nvertices) + " vertices)";
+            }
+            out += "\n";
+        }
+    }
+    return out;
+}
+
+SvgParse ParseSvg(pdc_core *pdc, const std::string &bytes, const std::string &name,
+                  const svg_limits *limits)
+{
+    SvgParse r;
+    svg_parser *volatile sp = nullptr;
+    pdc_file *volatile fp = nullptr;
+    gz_stream **gz = new gz_stream *(nullptr); // read after a raise: not a local
+    double vp[4] = {0, 0, 0, 0};
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        sp = svg_parser_new(pdc, 0, name.c_str(), limits);
+        fp = pdc_fopen(pdc, name.c_str(), nullptr, (const pdc_byte *)bytes.data(), bytes.size(),
+                       PDC_FILE_READ);
+        if (fp == nullptr)
+            pdc_rethrow(pdc);
+        *gz = pdc_gzopen(fp);
+        svg_parse(sp, fp, gz, &vp[0], &vp[1], &vp[2], &vp[3]);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        r.errnum = pdc_get_errnum(pdc);
+        r.errmsg = pdc_get_errmsg(pdc);
+    }
+    else
+    {
+        r.tree = "viewport " + number(vp[0]) + " " + number(vp[1]) + " viewBox " + number(vp[2]) +
+                 " " + number(vp[3]) + "\n" + DumpSvg(pdc, sp);
+    }
+    if (sp != nullptr)
+        r.elements = svg_elements_read(sp);
+    if (*gz != nullptr)
+        pdc_gzclose(*gz);
+    delete gz;
+    pdc_fclose(fp);
+    svg_parser_delete(sp);
+    pdc_tmlist_cleanup(pdc);
+    return r;
+}
+
+std::string GzipBytes(const std::string &data)
+{
+    z_stream zs{};
+    deflateInit2(&zs, 9, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&zs, data.size()) + 32, '\0');
+    zs.next_in = (Bytef *)data.data();
+    zs.avail_in = (uInt)data.size();
+    zs.next_out = (Bytef *)&out[0];
+    zs.avail_out = (uInt)out.size();
+    deflate(&zs, Z_FINISH);
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    return out;
+}
+
+} // namespace vtest

@@ -1,0 +1,35 @@
+// The test harness of the SVG reader: parse a document held in memory (plain or gzip) and
+// print its tree: elements with their values in stored order, ids and resolved references,
+// text nodes, the viewport, title, description and metadata.
+#ifndef VELLOX_TESTS_SVG_SVG_DUMP_H
+#define VELLOX_TESTS_SVG_SVG_DUMP_H
+
+#include <string>
+
+#include "core/pdc_core.h"
+#include "svg/svg_parser.h"
+
+namespace vtest
+{
+
+struct SvgParse
+{
+    int errnum = 0;
+    std::string errmsg;
+    std::string tree; // the dump, empty after an error
+    long elements = 0;
+};
+
+// Parses `bytes` as the file `name`; the result of the parse and, after success, the dump.
+SvgParse ParseSvg(pdc_core *pdc, const std::string &bytes, const std::string &name = "test.svg",
+                  const svg_limits *limits = nullptr);
+
+// The dump of a parsed document.
+std::string DumpSvg(pdc_core *pdc, const svg_parser *sp);
+
+// A gzip member of `data`.
+std::string GzipBytes(const std::string &data);
+
+} // namespace vtest
+
+#endif
