@@ -343,6 +343,7 @@ static void css_skip_block(css_parser *p, int open)
 {
     char closers[CSS_MAX_NESTING];
     int depth = 0;
+    size_t overflow = 0; // openers beyond the stack: any closer ends one of them
     closers[depth++] = open == CSS_LBRACE ? '}' : open == CSS_LBRACKET ? ']' : ')';
     const unsigned char *at;
     while (depth > 0)
@@ -352,13 +353,18 @@ static void css_skip_block(css_parser *p, int open)
             return;
         if (t == CSS_LBRACE || t == CSS_LBRACKET || t == CSS_LPAREN || t == CSS_FUNCTION_PSEUDO)
         {
-            // beyond the cap, nesting is no longer told apart: the first closer ends it
             if (depth < CSS_MAX_NESTING)
                 closers[depth++] = t == CSS_LBRACE ? '}' : t == CSS_LBRACKET ? ']' : ')';
+            else
+                overflow++;
         }
-        else if ((t == CSS_RBRACE || t == CSS_RBRACKET || t == CSS_RPAREN) &&
-                 p->token.data[0] == closers[depth - 1])
-            depth--;
+        else if (t == CSS_RBRACE || t == CSS_RBRACKET || t == CSS_RPAREN)
+        {
+            if (overflow > 0)
+                overflow--;
+            else if (p->token.data[0] == closers[depth - 1])
+                depth--;
+        }
     }
 }
 

@@ -277,6 +277,8 @@ const CascadeCase kCascade[] = {
                  " rect{e:5}"},
     {"comments", "/* a */ rect /* b */ { fill /* c */ : red } <!-- circle{a:1} --> g{b:2}"
                  " rect{c:3} /* never closed"},
+    {"comment-openers", "/*/* x */ rect{a:1} /*/*/ g{b:1} /**/circle{c:1} text/**/{d:1}"
+                        " /***/svg{e:1} c/**/ircle{f:1}"},
 };
 
 class CssCascade : public ::testing::TestWithParam<CascadeCase>
@@ -349,6 +351,49 @@ TEST(CssWarnings, DropWithTextAndLocation)
         EXPECT_EQ(std::get<1>(e.client.warnings[0]), c.column) << c.fault;
         EXPECT_EQ(std::get<2>(e.client.warnings[0]), c.message) << c.fault;
         EXPECT_EQ(e.Rules(), c.rules) << c.fault;
+    }
+}
+
+struct HostileCase
+{
+    const char *what;
+    std::string css;
+    int rules, warnings;
+};
+
+TEST(CssHostile, BoundedAndRecovered)
+{
+    const HostileCase cases[] = {
+        // nesting far beyond what is told apart still ends where the braces balance
+        {"brace bomb in an at-rule",
+         "@media x" + std::string(20000, '{') + "rect{a:1}" + std::string(20000, '}') + "g{b:2}", 1,
+         0},
+        {"parentheses never closed in a value", "rect{fill:" + std::string(20000, '(') + "}c{a:1}",
+         1, 0},
+        {"brackets never closed", std::string(20000, '[') + "{a:1} g{b:1}", 0, 1},
+        {"selector longer than the cap", [] {
+             std::string s;
+             for (int i = 0; i < 5000; i++)
+                 s += "g ";
+             return s + "rect{a:1} circle{b:1}";
+         }(), 1, 1},
+        {"comment of stars", "/*" + std::string(20000, '*') + "/ rect{a:1}", 1, 0},
+        {"many warnings", [] {
+             std::string s;
+             for (int i = 0; i < 1000; i++)
+                 s += "a{b:;}";
+             return s;
+         }(), 0, 1000},
+    };
+    for (const HostileCase &c : cases)
+    {
+        Engine e;
+        EXPECT_EQ(e.Parse(c.css), "") << c.what;
+        EXPECT_EQ(e.Rules(), c.rules) << c.what;
+        EXPECT_EQ(css_parser_warnings(e.client.p), c.warnings) << c.what;
+        // the handler hears no more than the cap
+        EXPECT_EQ(static_cast<int>(e.client.warnings.size()), std::min(c.warnings, CSS_MAX_WARNINGS))
+            << c.what;
     }
 }
 
