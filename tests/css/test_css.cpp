@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/pdc_core.h"
+#include "options/pdc_virtfile.h"
 #include "support/fault_sweep.h"
 #include "support/pdf_check.h"
 #include "svg/css_parser.h"
@@ -518,6 +519,18 @@ TEST(CssReadFile, RegularFilesUpToTheCapOnly)
         pdc_free(pdc, text);
         pdc_delete_core(pdc);
     }
+}
+
+TEST(CssReadFile, VirtualFileGetsItsTerminator)
+{
+    pdc_core *pdc = pdc_new_core(nullptr, nullptr, nullptr, nullptr, nullptr, "Vellox", "9", "9.0.5");
+    static const char data[] = {'r', 'e', 'c', 't', '{', 'x', ':', '1', '}'}; // no NUL
+    pdc__create_lorv(pdc, "/virtual/a.css", data, sizeof data, "");
+    char *text = css_read_file(pdc, "a.css", "/virtual", 0);
+    EXPECT_STREQ(text, "rect{x:1}");
+    pdc_free(pdc, text);
+    EXPECT_EQ(pdc__delete_lorv(pdc, "/virtual/a.css"), 1);
+    pdc_delete_core(pdc);
 }
 
 TEST(CssSweep, ParseMatchAndReadUnderAllocationFailures)
