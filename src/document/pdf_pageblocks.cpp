@@ -38,7 +38,7 @@ void pdf_write_page_blocks_object(PDF *p, pdf_page *pg)
 {
     // the client may have changed or deleted the dictionary since the option named it
     pdf_check_page_blocks(p, pg->blocks);
-    pg->blocks_id = (int) pdf_nubo_write_cntnr(p, pg->blocks);
+    pg->blocks_id = (int)pdf_nubo_write_cntnr(p, pg->blocks);
     pdc_get_timestr_now(pg->blocks_date);
     pdf_nubo_dump(p, "pdf_write_page_blocks");
 }

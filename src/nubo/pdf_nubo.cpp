@@ -9,22 +9,6 @@
 #include "core/pdc_logg.h"
 #include "output/pdc_output.h"
 
-constexpr pdc_keyword_entry pdf_nubo_new_type[] = {
-    {"array", pdf_nubo_array}, {"dict", pdf_nubo_dict}, {"stream", pdf_nubo_stream}, {nullptr, 0}};
-constexpr pdc_keyword_entry pdf_nubo_usage_keys[] = {{"any", pdf_nubo_usage_any},
-                                                     {"blocks", pdf_nubo_usage_blocks},
-                                                     {"dpm", pdf_nubo_usage_dpm},
-                                                     {"richmediaargs", pdf_nubo_usage_richmediaargs},
-                                                     {nullptr, 0}};
-constexpr pdc_keyword_entry pdf_nubo_insert_type[] = {
-    {"array", nubo_array},     {"boolean", nubo_boolean},       {"color", nubo_color},
-    {"dict", nubo_dict},       {"integer", nubo_integer},       {"name", nubo_name},
-    {"percentage", nubo_percentage}, {"float", nubo_float},     {"stream", nubo_stream},
-    {"string", nubo_string},   {nullptr, 0}};
-static_assert(pdc_keytable_ok(pdf_nubo_new_type));
-static_assert(pdc_keytable_ok(pdf_nubo_usage_keys));
-static_assert(pdc_keytable_ok(pdf_nubo_insert_type));
-
 static bool holds_cntnr(int type)
 {
     return type == nubo_array || type == nubo_dict || type == nubo_stream;
@@ -35,7 +19,7 @@ static bool holds_cntnr(int type)
 pdf_nubo *pdf_nubo_state(PDF *p)
 {
     if (p->nubo == nullptr)
-        p->nubo = (pdf_nubo *) pdc_calloc(p->pdc, sizeof(pdf_nubo), "pdf_nubo_state");
+        p->nubo = (pdf_nubo *)pdc_calloc(p->pdc, sizeof(pdf_nubo), "pdf_nubo_state");
     return p->nubo;
 }
 
@@ -101,11 +85,11 @@ pdf_nubo_cntnr *pdf_nubo_new_cntnr(PDF *p, int type, int usage)
     if (st->count == st->capacity)
     {
         int cap = st->capacity == 0 ? 20 : st->capacity * 2;
-        st->cntnrs = (pdf_nubo_cntnr **) pdc_realloc(pdc, st->cntnrs, sizeof(void *) * (size_t) cap,
-                                                     "pdf_nubo_new_cntnr");
+        st->cntnrs = (pdf_nubo_cntnr **)pdc_realloc(pdc, st->cntnrs, sizeof(void *) * (size_t)cap,
+                                                    "pdf_nubo_new_cntnr");
         st->capacity = cap;
     }
-    pdf_nubo_cntnr *c = (pdf_nubo_cntnr *) pdc_calloc(pdc, sizeof *c, "pdf_nubo_new_cntnr");
+    pdf_nubo_cntnr *c = (pdf_nubo_cntnr *)pdc_calloc(pdc, sizeof *c, "pdf_nubo_new_cntnr");
     c->handle = st->next_handle++;
     c->type = type;
     c->usage = usage;
@@ -146,7 +130,7 @@ void pdf_nubo_delete_cntnr_at(PDF *p, int index)
     pdf_nubo *st = p->nubo;
     free_cntnr(p, st->cntnrs[index]);
     memmove(&st->cntnrs[index], &st->cntnrs[index + 1],
-            sizeof(void *) * (size_t) (st->count - index - 1));
+            sizeof(void *) * (size_t)(st->count - index - 1));
     --st->count;
 }
 
@@ -165,12 +149,11 @@ void pdf_nubo_reserve(PDF *p, pdf_nubo_cntnr *c, int size)
     while (cap < size)
         cap = cap > PDF_NUBO_MAX_ARRAY / 2 ? PDF_NUBO_MAX_ARRAY : cap * 2;
     if (c->type == pdf_nubo_array)
-        c->items = (pdf_nubo_item *) pdc_realloc(pdc, c->items, sizeof(pdf_nubo_item) * (size_t) cap,
-                                                 "pdf_nubo_reserve");
+        c->items = (pdf_nubo_item *)pdc_realloc(pdc, c->items, sizeof(pdf_nubo_item) * (size_t)cap,
+                                                "pdf_nubo_reserve");
     else
-        c->entries = (pdf_nubo_entry *) pdc_realloc(pdc, c->entries,
-                                                    sizeof(pdf_nubo_entry) * (size_t) cap,
-                                                    "pdf_nubo_reserve");
+        c->entries = (pdf_nubo_entry *)pdc_realloc(
+            pdc, c->entries, sizeof(pdf_nubo_entry) * (size_t)cap, "pdf_nubo_reserve");
     c->capacity = cap;
 }
 
@@ -197,10 +180,10 @@ static void stack_push(PDF *p, nubo_stack *s, int value)
     if (s->n == s->cap)
     {
         int cap = s->cap == 0 ? 64 : s->cap * 2;
-        int *v = (int *) pdc_malloc_tmp(p->pdc, sizeof(int) * (size_t) cap, "nubo_stack", nullptr,
-                                        nullptr);
+        int *v = (int *)pdc_malloc_tmp(p->pdc, sizeof(int) * (size_t)cap, "nubo_stack", nullptr,
+                                       nullptr);
         if (s->n > 0)
-            memcpy(v, s->v, sizeof(int) * (size_t) s->n);
+            memcpy(v, s->v, sizeof(int) * (size_t)s->n);
         free_tmp(p, s->v);
         s->v = v;
         s->cap = cap;
@@ -331,10 +314,10 @@ static void walk_push(PDF *p, nubo_walk *w, pdf_nubo_cntnr *c)
     if (w->n == w->cap)
     {
         int cap = w->cap == 0 ? 32 : w->cap * 2;
-        nubo_frame *v = (nubo_frame *) pdc_malloc_tmp(p->pdc, sizeof(nubo_frame) * (size_t) cap,
-                                                      "nubo_walk", nullptr, nullptr);
+        nubo_frame *v = (nubo_frame *)pdc_malloc_tmp(p->pdc, sizeof(nubo_frame) * (size_t)cap,
+                                                     "nubo_walk", nullptr, nullptr);
         if (w->n > 0)
-            memcpy(v, w->v, sizeof(nubo_frame) * (size_t) w->n);
+            memcpy(v, w->v, sizeof(nubo_frame) * (size_t)w->n);
         free_tmp(p, w->v);
         w->v = v;
         w->cap = cap;
@@ -366,7 +349,7 @@ static void alloc_ids(PDF *p, pdf_nubo_cntnr *root)
         pdc_logg_cond(pdc, 3, trc_nubo,
                       "\tpdf_nubo_cntnr_item_alloc_ids: Handle %d: Checking whether to allocate a "
                       "PDF object id (item %p)\n",
-                      it->v.handle, (void *) d);
+                      it->v.handle, (void *)d);
         if (d == nullptr)
             continue;
         pdc_logg_cond(pdc, 3, trc_nubo,
@@ -491,8 +474,9 @@ long pdf_nubo_write_cntnr(PDF *p, int handle)
     if (c->objnum == -1)
     {
         c->objnum = pdc_alloc_id(p->out);
-        pdc_logg_cond(pdc, 3, trc_nubo, "\tpdf_nubo_write_cntnr: Allocated object id %ld for handle %d\n",
-                      c->objnum, c->handle);
+        pdc_logg_cond(pdc, 3, trc_nubo,
+                      "\tpdf_nubo_write_cntnr: Allocated object id %ld for handle %d\n", c->objnum,
+                      c->handle);
     }
     c->visited = 1;
     alloc_ids(p, c);
@@ -505,7 +489,7 @@ long pdf_nubo_write_cntnr(PDF *p, int handle)
         pdf_nubo_cntnr *d = st->cntnrs[i];
         if (!d->visited || d->objnum == -1 || d->frozen)
             continue;
-        pdc_begin_obj(p->out, (int) d->objnum);
+        pdc_begin_obj(p->out, (int)d->objnum);
         write_body(p, d);
         pdc_puts(p->out, "\n");
         pdc_end_obj(p->out);
@@ -532,13 +516,15 @@ void pdf_nubo_dump(PDF *p, const char *name)
     for (int i = 0; i < st->count; ++i)
     {
         pdf_nubo_cntnr *c = st->cntnrs[i];
-        pdc_logg(pdc, "\t\t%s container %d (handle %d)\n", pdc_get_keyword(c->type, pdf_nubo_new_type),
-                 i, c->handle);
+        pdc_logg(pdc, "\t\t%s container %d (handle %d)\n",
+                 pdc_get_keyword(c->type, pdf_nubo_new_type), i, c->handle);
         for (int k = 0; k < c->count; ++k)
         {
             const pdf_nubo_item *it = item_at(c, k);
-            const char *tname = it->type == nubo_null ? "null" : pdc_get_keyword(it->type, pdf_nubo_insert_type);
-            pdc_logg(pdc, "\t\t\titem %d: type '%s' %s", k, tname, it->direct ? "direct" : "indirect");
+            const char *tname =
+                it->type == nubo_null ? "null" : pdc_get_keyword(it->type, pdf_nubo_insert_type);
+            pdc_logg(pdc, "\t\t\titem %d: type '%s' %s", k, tname,
+                     it->direct ? "direct" : "indirect");
             int ref = holds_cntnr(it->type) ? pdf_nubo_find_cntnr(p, it->v.handle) : -1;
             if (ref >= 0)
                 pdc_logg(pdc, " container index %d", ref);
@@ -567,7 +553,8 @@ void pdf_nubo_check_blocks_dict(PDF *p, int handle)
         int k = pdf_nubo_dict_find(b, "Name");
         if (k < 0 || b->entries[k].item.type == nubo_null)
         {
-            pdc_error(pdc, PDF_E_CONT_BLOCK_DICTIONARY_STORED_NO, e->key, nullptr, nullptr, nullptr);
+            pdc_error(pdc, PDF_E_CONT_BLOCK_DICTIONARY_STORED_NO, e->key, nullptr, nullptr,
+                      nullptr);
             return;
         }
         const pdf_nubo_item *n = &b->entries[k].item;
@@ -604,7 +591,7 @@ static void append_entries(PDF *p, pdf_nubo_cntnr *to, const pdf_nubo_cntnr *fro
             it.v.text = pdc_strdup(pdc, src->item.v.text);
         else if (it.type == nubo_color)
         {
-            it.v.color = (pdf_coloropt *) pdc_malloc(pdc, sizeof(pdf_coloropt), "append_entries");
+            it.v.color = (pdf_coloropt *)pdc_malloc(pdc, sizeof(pdf_coloropt), "append_entries");
             *it.v.color = *src->item.v.color;
         }
         e->item = it;
@@ -625,8 +612,9 @@ const char *pdf_nubo_merge_dicts(PDF *p, int usage, int first, int second, int *
         if (pdf_nubo_dict_find(b, a->entries[i].key) >= 0)
             return a->entries[i].key;
     pdf_nubo_cntnr *m = pdf_nubo_new_cntnr(p, pdf_nubo_dict, usage);
-    pdc_logg_cond(pdc, 1, trc_nubo, "\tMerging NUBO dict handles %d and %d into target dict handle %d\n",
-                  first, second, m->handle);
+    pdc_logg_cond(pdc, 1, trc_nubo,
+                  "\tMerging NUBO dict handles %d and %d into target dict handle %d\n", first,
+                  second, m->handle);
     int h = m->handle;
     append_entries(p, m, a);
     append_entries(p, m, b);

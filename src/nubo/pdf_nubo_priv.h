@@ -25,9 +25,29 @@ enum pdf_nubo_item_type
     nubo_string = 10
 };
 
-extern const pdc_keyword_entry pdf_nubo_new_type[];
-extern const pdc_keyword_entry pdf_nubo_usage_keys[];
-extern const pdc_keyword_entry pdf_nubo_insert_type[];
+// The keyword tables of the options "containertype", "usage" and "type".
+constexpr pdc_keyword_entry pdf_nubo_new_type[] = {
+    {"array", pdf_nubo_array}, {"dict", pdf_nubo_dict}, {"stream", pdf_nubo_stream}, {nullptr, 0}};
+constexpr pdc_keyword_entry pdf_nubo_usage_keys[] = {
+    {"any", pdf_nubo_usage_any},
+    {"blocks", pdf_nubo_usage_blocks},
+    {"dpm", pdf_nubo_usage_dpm},
+    {"richmediaargs", pdf_nubo_usage_richmediaargs},
+    {nullptr, 0}};
+constexpr pdc_keyword_entry pdf_nubo_insert_type[] = {{"array", nubo_array},
+                                                             {"boolean", nubo_boolean},
+                                                             {"color", nubo_color},
+                                                             {"dict", nubo_dict},
+                                                             {"integer", nubo_integer},
+                                                             {"name", nubo_name},
+                                                             {"percentage", nubo_percentage},
+                                                             {"float", nubo_float},
+                                                             {"stream", nubo_stream},
+                                                             {"string", nubo_string},
+                                                             {nullptr, 0}};
+static_assert(pdc_keytable_ok(pdf_nubo_new_type));
+static_assert(pdc_keytable_ok(pdf_nubo_usage_keys));
+static_assert(pdc_keytable_ok(pdf_nubo_insert_type));
 
 // Arrays are at most this long, so that an index cannot ask for billions of nulls.
 #define PDF_NUBO_MAX_ARRAY 1048576

@@ -11,13 +11,15 @@
 #include "options/pdc_optlist.h"
 
 #define NUBO_INSERT_OPTIONS                                                                        \
-    {"direct", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                                   \
+    {"direct", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                                    \
         {"type", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_nubo_insert_type, 0},                     \
         {"value", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},                                \
         {"values", pdc_stringlist, 0, 1, 65535, 0.0, 65535, nullptr, 0},                           \
         {"hypertextencoding", pdc_stringlist, PDC_OPTF_NOSPACE, 1, 1, 0.0, 127, nullptr, 0},       \
         {"index", pdc_integerlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},                        \
-        {"key", pdc_stringlist, 0, 1, 1, 0.0, PDF_NUBO_MAX_KEY, nullptr, 0}
+    {                                                                                              \
+        "key", pdc_stringlist, 0, 1, 1, 0.0, PDF_NUBO_MAX_KEY, nullptr, 0                          \
+    }
 
 constexpr pdc_option_def nubo_new_options[] = {
     {"containertype", pdc_keywordlist, PDC_OPTF_REQUIRED, 1, 1, 0.0, 0.0, pdf_nubo_new_type, 0},
@@ -57,8 +59,8 @@ static pdf_nubo_cntnr *client_cntnr(PDF *p, int handle)
 {
     pdf_nubo_cntnr *c = pdf_nubo_get_cntnr(p, handle);
     if (c == nullptr)
-        pdc_error(p->pdc, PDF_E_CONT_INVALID_HANDLE, num(p->pdc, pdc_get_client_handle(p->pdc, handle)),
-                  nullptr, nullptr, nullptr);
+        pdc_error(p->pdc, PDF_E_CONT_INVALID_HANDLE,
+                  num(p->pdc, pdc_get_client_handle(p->pdc, handle)), nullptr, nullptr, nullptr);
     return c;
 }
 
@@ -76,7 +78,8 @@ static void bad_value(PDF *p, const nubo_place *at, int type, const char *text)
     pdc_core *pdc = p->pdc;
     const char *word = pdc_get_keyword(type, pdf_nubo_insert_type);
     if (at->into->type == pdf_nubo_array)
-        pdc_error(pdc, PDF_E_CONT_OPTION_BAD_VALUE_INDEX, at->optname, word, text, num(pdc, at->pos));
+        pdc_error(pdc, PDF_E_CONT_OPTION_BAD_VALUE_INDEX, at->optname, word, text,
+                  num(pdc, at->pos));
     else
         pdc_error(pdc, PDF_E_CONT_OPTION_BAD_VALUE_KEY, at->optname, word, text,
                   at->key != nullptr ? at->key : "");
@@ -104,7 +107,9 @@ static void convert_value(PDF *p, const nubo_place *at, int type, const char *te
             pdc_error(pdc, 1118, "container", text, nullptr, nullptr);
             return;
         }
-        int want = type == nubo_array ? pdf_nubo_array : type == nubo_dict ? pdf_nubo_dict : pdf_nubo_stream;
+        int want = type == nubo_array  ? pdf_nubo_array
+                   : type == nubo_dict ? pdf_nubo_dict
+                                       : pdf_nubo_stream;
         const char *client = num(pdc, pdc_get_client_handle(pdc, h));
         if (d->type != want)
         {
@@ -114,8 +119,8 @@ static void convert_value(PDF *p, const nubo_place *at, int type, const char *te
                           pdc_get_keyword(type, pdf_nubo_insert_type));
             else
                 pdc_error(pdc, PDF_E_CONT_TYPE_HANDLE_INSERTED_KEY,
-                          pdc_get_keyword(d->type, pdf_nubo_new_type), client, at->key ? at->key : "",
-                          pdc_get_keyword(type, pdf_nubo_insert_type));
+                          pdc_get_keyword(d->type, pdf_nubo_new_type), client,
+                          at->key ? at->key : "", pdc_get_keyword(type, pdf_nubo_insert_type));
             return;
         }
         if (d->usage != at->into->usage)
@@ -123,11 +128,11 @@ static void convert_value(PDF *p, const nubo_place *at, int type, const char *te
             const char *mine = pdc_get_keyword(at->into->usage, pdf_nubo_usage_keys);
             const char *theirs = pdc_get_keyword(d->usage, pdf_nubo_usage_keys);
             if (at->into->type == pdf_nubo_array)
-                pdc_error(pdc, PDF_E_CONT_USAGE_OPTIONS_INSERTED_INDEX, client, num(pdc, at->pos), mine,
-                          theirs);
-            else
-                pdc_error(pdc, PDF_E_CONT_USAGE_OPTIONS_INSERTED_KEY, client, at->key ? at->key : "",
+                pdc_error(pdc, PDF_E_CONT_USAGE_OPTIONS_INSERTED_INDEX, client, num(pdc, at->pos),
                           mine, theirs);
+            else
+                pdc_error(pdc, PDF_E_CONT_USAGE_OPTIONS_INSERTED_KEY, client,
+                          at->key ? at->key : "", mine, theirs);
             return;
         }
         it->v.handle = h;
@@ -152,7 +157,7 @@ static void convert_value(PDF *p, const nubo_place *at, int type, const char *te
     case nubo_percentage:
     {
         size_t n = strlen(text);
-        char *head = (char *) pdc_malloc_tmp(pdc, n + 1, "convert_value", nullptr, nullptr);
+        char *head = (char *)pdc_malloc_tmp(pdc, n + 1, "convert_value", nullptr, nullptr);
         memcpy(head, text, n + 1);
         if (n >= 2 && head[n - 1] == '%')
             head[n - 1] = 0;
@@ -165,11 +170,11 @@ static void convert_value(PDF *p, const nubo_place *at, int type, const char *te
     }
     case nubo_name:
         if (strlen(text) > PDF_NUBO_MAX_KEY)
-            pdc_error(pdc, 1468, at->optname, num(pdc, (long) strlen(text)), nullptr, nullptr);
-        it->v.text = (char *) text;
+            pdc_error(pdc, 1468, at->optname, num(pdc, (long)strlen(text)), nullptr, nullptr);
+        it->v.text = (char *)text;
         return;
     case nubo_string:
-        it->v.text = (char *) text;
+        it->v.text = (char *)text;
         return;
     case nubo_color:
     {
@@ -206,7 +211,7 @@ static void own_value(PDF *p, pdf_nubo_item *it)
         it->v.text = pdc_strdup(p->pdc, it->v.text);
     else if (it->type == nubo_color)
     {
-        pdf_coloropt *co = (pdf_coloropt *) pdc_malloc(p->pdc, sizeof *co, "own_value");
+        pdf_coloropt *co = (pdf_coloropt *)pdc_malloc(p->pdc, sizeof *co, "own_value");
         *co = *it->v.color;
         it->v.color = co;
     }
@@ -238,11 +243,12 @@ static void store_value(PDF *p, const nubo_place *at, const pdf_nubo_item *work)
     const char *key = at->key;
     if (key == nullptr)
     {
-        pdc_error(pdc, PDF_E_CONT_OPTION_KEY_REQUIRED_INSERTION, nullptr, nullptr, nullptr, nullptr);
+        pdc_error(pdc, PDF_E_CONT_OPTION_KEY_REQUIRED_INSERTION, nullptr, nullptr, nullptr,
+                  nullptr);
         return;
     }
     if (strlen(key) > PDF_NUBO_MAX_KEY)
-        pdc_error(pdc, 1468, "key", num(pdc, (long) strlen(key)), nullptr, nullptr);
+        pdc_error(pdc, 1468, "key", num(pdc, (long)strlen(key)), nullptr, nullptr);
     if (c->usage == pdf_nubo_usage_dpm)
         pdf_dp_check_name(p, -1, key);
     int k = pdf_nubo_dict_find(c, key);
@@ -329,13 +335,13 @@ static void do_insert(PDF *p, pdc_option_result *r, pdf_nubo_cntnr *c, int inser
 
     for (int i = 0; i < ntexts; ++i)
     {
-        long pos = (long) first + i;
+        long pos = (long)first + i;
         if (c->type == pdf_nubo_array && pos >= PDF_NUBO_MAX_ARRAY)
         {
             pdc_error(pdc, 1418, "index", num(pdc, pos), num(pdc, PDF_NUBO_MAX_ARRAY - 1), nullptr);
             return;
         }
-        nubo_place at = {c, optname, key, (int) pos};
+        nubo_place at = {c, optname, key, (int)pos};
         pdf_nubo_item work;
         pdf_coloropt co;
         memset(&work, 0, sizeof work);
@@ -427,7 +433,8 @@ void pdf__nubo_remove(PDF *p, int handle, const char *optlist)
     else
     {
         if (key == nullptr)
-            pdc_error(pdc, PDF_E_CONT_OPTION_KEY_REQUIRED_REMOVING, nullptr, nullptr, nullptr, nullptr);
+            pdc_error(pdc, PDF_E_CONT_OPTION_KEY_REQUIRED_REMOVING, nullptr, nullptr, nullptr,
+                      nullptr);
         int k = key == nullptr ? -1 : pdf_nubo_dict_find(c, key);
         if (k >= 0)
         {
@@ -462,7 +469,8 @@ void pdf__nubo_delete(PDF *p, int handle, const char *optlist)
 
 extern "C" int PDF_nubo_new(PDF *p, const char *optlist)
 {
-    if (!pdf_enter_api(p, pdf_fn_PDF_nubo_new, "(p_%p, \"%T\")\n", static_cast<void *>(p), optlist, 0))
+    if (!pdf_enter_api(p, pdf_fn_PDF_nubo_new, "(p_%p, \"%T\")\n", static_cast<void *>(p), optlist,
+                       0))
         return pdf_refused_int(p, pdf_fn_PDF_nubo_new);
     int handle = pdf__nubo_new(p, optlist);
     return pdf_exit_int_api(p, pdf_fn_PDF_nubo_new, handle);
@@ -472,7 +480,8 @@ extern "C" int PDF_nubo_new(PDF *p, const char *optlist)
 static void container_entry(PDF *p, pdf_function fn, int container, const char *optlist,
                             void (*call)(PDF *p, int handle, const char *optlist))
 {
-    if (!pdf_enter_api(p, fn, "(p_%p, %d, \"%T\")\n", static_cast<void *>(p), container, optlist, 0))
+    if (!pdf_enter_api(p, fn, "(p_%p, %d, \"%T\")\n", static_cast<void *>(p), container, optlist,
+                       0))
         return;
     call(p, pdf_handle_arg(p, container), optlist);
     pdf_exit_api(p, fn);

@@ -59,7 +59,8 @@ struct NuboTest : DocTest
 
     // A page whose option "blocks" names `dict`, in a new document; reads the file back.
     // Object streams off, so that the bytes of each object can be read in the file.
-    void WritePage(int dict, const char *file = "nubo.pdf", const char *docopts = "objectstreams=none")
+    void WritePage(int dict, const char *file = "nubo.pdf",
+                   const char *docopts = "objectstreams=none")
     {
         path = Path(file);
         ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, docopts));
@@ -78,6 +79,16 @@ struct NuboTest : DocTest
         return PDF_nubo_new(p, (std::string("containertype=dict usage=") + usage).c_str());
     }
     void Insert(int h, const std::string &optlist) { PDF_nubo_insert(p, h, optlist.c_str()); }
+    // The error of an insertion, the object kept (Raised) or renewed (InsertErrnum). The option
+    // list is built here, outside the frames that the error unwinds.
+    int Raised(int h, const std::string &optlist)
+    {
+        return VTEST_PDF_ERRNUM(p, PDF_nubo_insert(p, h, optlist.c_str()));
+    }
+    int InsertErrnum(int h, const std::string &optlist, std::string *msg = nullptr)
+    {
+        return Errnum([&] { PDF_nubo_insert(p, h, optlist.c_str()); }, msg);
+    }
 };
 
 // Each item type in a Blocks dictionary under the key v: the exact bytes written and what
@@ -99,7 +110,8 @@ TEST_F(NuboTest, ItemTypesAreWrittenInTheirPdfForms)
         {"string", "type=string value={a (b)}", "/v(a \\(b\\))", "/v (a \\(b\\))"},
         // an empty string must still be a string, not a missing value
         {"empty string", "type=string value={}", "/v()", "/v ()"},
-        {"colour", "type=color value={rgb 1 0 0}", "/v[/DeviceRGB[1 0 0]]", "/v [ /DeviceRGB [ 1 0 0 ] ]"},
+        {"colour", "type=color value={rgb 1 0 0}", "/v[/DeviceRGB[1 0 0]]",
+         "/v [ /DeviceRGB [ 1 0 0 ] ]"},
     };
     for (const Row &r : rows)
     {
@@ -109,8 +121,7 @@ TEST_F(NuboTest, ItemTypesAreWrittenInTheirPdfForms)
         WritePage(d);
         std::string body = RawObject(raw, blocks);
         EXPECT_EQ("<<" + std::string(r.raw) + ">>", body);
-        if (*r.qpdf != 0)
-            EXPECT_EQ("<< " + std::string(r.qpdf) + " >>", QpdfObject(path, blocks));
+        EXPECT_EQ("<< " + std::string(r.qpdf) + " >>", QpdfObject(path, blocks));
     }
 }
 
@@ -173,7 +184,7 @@ TEST_F(NuboTest, WrittenContainersFreezeUntilTheDocumentEnds)
     PDF_begin_page_ext(p, 200, 200, ("blocks=" + std::to_string(d)).c_str());
     PDF_end_page_ext(p, "");
     std::string msg;
-    int e = VTEST_PDF_ERRNUM(p, Insert(shared, "type=integer key=m value=2"));
+    int e = Raised(shared, "type=integer key=m value=2");
     EXPECT_EQ(3904, e);
     EXPECT_STREQ("Can't insert value into frozen dict container with handle 0 since it has "
                  "already been used",
@@ -242,7 +253,7 @@ TEST_F(NuboTest, RemoveAndDeleteKeepTheRestWritable)
     int next = NewDict();
     PDF_nubo_delete(p, a, "recursive=true");
     EXPECT_EQ(next + 1, NewDict()) << "handles are not reused";
-    EXPECT_EQ(3900, Errnum([&] { Insert(b, "type=integer key=x value=1"); }));
+    EXPECT_EQ(3900, InsertErrnum(b, "type=integer key=x value=1"));
 }
 
 // Direct cycles are refused and leave both containers as they were; indirect ones pass.
@@ -252,7 +263,7 @@ TEST_F(NuboTest, DirectCyclesAreRefusedAndUndone)
     Insert(a, "type=dict key=b value=" + std::to_string(b));
     Insert(b, "type=dict key=c value=" + std::to_string(c));
     std::string msg;
-    int e = VTEST_PDF_ERRNUM(p, Insert(c, "type=dict key=a value=" + std::to_string(a)));
+    int e = Raised(c, "type=dict key=a value=" + std::to_string(a));
     EXPECT_EQ(3902, e);
     EXPECT_STREQ("Insertion of container with handle 0 into container with handle 2 creates "
                  "forbidden cycle of direct objects",
@@ -263,7 +274,7 @@ TEST_F(NuboTest, DirectCyclesAreRefusedAndUndone)
     Delete();
     p = env.New();
     a = NewDict();
-    e = VTEST_PDF_ERRNUM(p, Insert(a, "type=dict key=self value=" + std::to_string(a)));
+    e = Raised(a, "type=dict key=self value=" + std::to_string(a));
     EXPECT_EQ(3902, e);
     EXPECT_STREQ("Insertion of container with handle 0 into container with handle 0 creates "
                  "forbidden cycle of direct objects",
@@ -305,8 +316,9 @@ TEST_F(NuboTest, ErrorsOfTheCalls)
          "Option 'value' has bad boolean value 'yes' for index 0"},
         {"bad integer in values", "containertype=array", "type=integer values={1 x}", 0, 3928,
          "Option 'values' has bad integer value 'x' for index 1"},
-        {"percentage without %", "containertype=dict usage=blocks", "type=percentage key=k value=50",
-         0, 3930, "Option 'value' has bad percentage value '50' for key 'k'"},
+        {"percentage without %", "containertype=dict usage=blocks",
+         "type=percentage key=k value=50", 0, 3930,
+         "Option 'value' has bad percentage value '50' for key 'k'"},
         {"value and values", "containertype=array", "type=integer value=1 values={2}", 0, 1450,
          "Option 'value' must not be combined with option 'values'"},
         {"values into a dict", "containertype=dict", "type=integer key=k values={1}", 0, 3918,
@@ -318,7 +330,10 @@ TEST_F(NuboTest, ErrorsOfTheCalls)
         {"pattern colour", "containertype=dict usage=blocks", "type=color key=c value={pattern 1}",
          0, 1414, "Option 'value' has bad keyword 'pattern'"},
         {"name too long", "containertype=array",
-         "type=name value=aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+         "type=name "
+         "value="
+         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
          0, 1468, "Option 'value': Too long value length '129'"},
         {"unknown container value", "containertype=array", "type=dict value=7", 0, 1118,
          "Handle parameter or option of type 'container' has bad value 7"},
@@ -338,17 +353,21 @@ TEST_F(NuboTest, ErrorsOfTheCalls)
         {"value into a stream", "containertype=stream", "key=k value=1", 0, 1439,
          "Option 'value' not supported in this configuration"},
         // an index far past the end would allocate billions of nulls
-        {"index past the array limit", "containertype=array", "type=integer index=2147483646 value=1",
-         0, 1418, "Value 2147483646 for option 'index' is too large (maximum 1048575)"},
+        {"index past the array limit", "containertype=array",
+         "type=integer index=2147483646 value=1", 0, 1418,
+         "Value 2147483646 for option 'index' is too large (maximum 1048575)"},
     };
     for (const Row &r : rows)
     {
         SCOPED_TRACE(r.what);
         if (r.setup != nullptr)
+        {
             ASSERT_EQ(0, PDF_nubo_new(p, r.setup));
+        }
         std::string msg;
         int e = Errnum(
-            [&] {
+            [&]
+            {
                 if (r.call == 0)
                     PDF_nubo_insert(p, 0, r.insert);
                 else if (r.call == 1)
@@ -368,18 +387,18 @@ TEST_F(NuboTest, ErrorsOfTheCalls)
     int arr = PDF_nubo_new(p, "containertype=array");
     int e;
     std::string msg;
-    e = Errnum([&] { Insert(arr, "type=dict value=" + std::to_string(arr)); }, &msg);
+    e = InsertErrnum(arr, "type=dict value=" + std::to_string(arr), &msg);
     EXPECT_EQ(3926, e);
     EXPECT_EQ("Type 'array' of the container handle 0 inserted at index 0 does not match the value "
               "'dict' of the 'type' option",
               msg);
     int s = PDF_nubo_new(p, "containertype=stream");
     int d = PDF_nubo_new(p, "containertype=dict");
-    e = Errnum([&] { Insert(d, "type=stream key=s value=" + std::to_string(s)); }, &msg);
+    e = InsertErrnum(d, "type=stream key=s value=" + std::to_string(s), &msg);
     EXPECT_EQ(1414, e);
     EXPECT_EQ("Option 'type' has bad keyword 'stream'", msg);
     int blocks = NewDict(), any = NewDict("any");
-    e = Errnum([&] { Insert(blocks, "type=dict key=k value=" + std::to_string(any)); }, &msg);
+    e = InsertErrnum(blocks, "type=dict key=k value=" + std::to_string(any), &msg);
     EXPECT_EQ(3914, e);
     EXPECT_EQ("The 'usage' options of the container and the inserted container handle 1 don't "
               "match (key 'k', container: 'blocks', inserted container: 'any')",
@@ -424,19 +443,24 @@ TEST_F(NuboTest, PageBlocksOptionChecksTheDictionary)
         }
         path = Path("blocks_option.pdf");
         ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
-        std::string msg;
+        std::string msg, opt = "blocks=" + std::to_string(h);
         int e = Errnum(
-            [&] {
-                PDF_begin_page_ext(p, 100, 100, ("blocks=" + std::to_string(h)).c_str());
+            [&]
+            {
+                PDF_begin_page_ext(p, 100, 100, opt.c_str());
                 PDF_end_page_ext(p, "");
                 PDF_end_document(p, "");
             },
             &msg);
         EXPECT_EQ(r.errnum, e);
         if (e != 0)
+        {
             EXPECT_EQ(r.msg, msg);
+        }
         else
+        {
             EXPECT_QPDF_OK(path);
+        }
         PDF_delete(p);
         p = env.New();
     }
@@ -449,6 +473,79 @@ TEST_F(NuboTest, PageBlocksOptionChecksTheDictionary)
     PDF_end_document(p, "");
     EXPECT_QPDF_OK(path);
     EXPECT_NE(ReadFile(path).find("/PieceInfo<</Vellox<<"), std::string::npos);
+}
+
+// Merging two Blocks dictionaries: a new dict with the entries of both in order, sharing
+// their containers; a common key creates nothing and is reported.
+TEST_F(NuboTest, MergedBlocksDictionariesShareTheirBlocks)
+{
+    int b = NewDict();
+    Insert(b, "type=name key=Name value=a");
+    int first = NewDict(), second = NewDict(), clash = NewDict();
+    Insert(first, "type=dict key=a value=" + std::to_string(b));
+    Insert(first, "type=integer key=b value=1");
+    Insert(second, "type=integer key=c value=2");
+    Insert(clash, "type=integer key=b value=3");
+    int merged = -2;
+    EXPECT_EQ(nullptr, pdf_nubo_merge_dicts(p, pdf_nubo_usage_blocks, first, second, &merged));
+    EXPECT_EQ(clash + 1, merged);
+    int none = -2;
+    EXPECT_STREQ("b", pdf_nubo_merge_dicts(p, pdf_nubo_usage_blocks, first, clash, &none));
+    EXPECT_EQ(-1, none);
+    EXPECT_FALSE(pdf_nubo_cntnr_exists(p, merged + 1)) << "nothing created for a clash";
+    // the shared Block changes in both
+    Insert(b, "type=integer key=late value=4");
+    WritePage(merged);
+    EXPECT_EQ("<</a<</Name/a/late 4>>/b 1/c 2>>", RawObject(raw, blocks));
+}
+
+// The log class nubo: level 1 tells a self-reference, level 2 adds the dumps of all
+// containers after each insertion, level 3 the object numbers given while writing.
+TEST_F(NuboTest, TraceLevelsOfTheNuboClass)
+{
+    for (int level = 1; level <= 3; ++level)
+    {
+        SCOPED_TRACE(level);
+        std::string log = Path("nubo" + std::to_string(level) + ".log");
+        remove(log.c_str());
+        PDF_set_option(p, ("logging={filename={" + log +
+                           "} flush classes={nubo=" + std::to_string(level) + "}}")
+                              .c_str());
+        int d = NewDict();
+        int arr = PDF_nubo_new(p, "containertype=array usage=blocks");
+        Insert(d, "type=array direct=false key=x value=" + std::to_string(arr));
+        WritePage(d, "traced.pdf");
+        int self = NewDict();
+        EXPECT_EQ(3902, InsertErrnum(self, "type=dict key=s value=" + std::to_string(self)));
+        std::string text = ReadFile(log);
+        EXPECT_NE(text.find("pdf_nubo_find_direct_cycle: Container with handle 2 references itself "
+                            "directly"),
+                  std::string::npos);
+        EXPECT_EQ(level >= 2, text.find("\t'pdf_nubo_do_insert': NUBO dump\n\t\tdict container 0 "
+                                        "(handle 0)\n\t\t\titem 0: type 'array' indirect container "
+                                        "index 1\n") != std::string::npos);
+        EXPECT_EQ(level >= 3,
+                  text.find("pdf_nubo_cntnr_item_alloc_ids: Handle 1: Item is not direct "
+                            "and did not have an id, new id") != std::string::npos);
+    }
+}
+
+// A binding that counts handles from 1 gives and takes them so, in values and messages too.
+TEST_F(NuboTest, HandlesCountFromOneForSuchBindings)
+{
+    p->pdc->hastobepos = pdc_true;
+    int b = NewDict();
+    EXPECT_EQ(1, b);
+    Insert(b, "type=name key=Name value=b1");
+    int d = NewDict();
+    Insert(d, "type=dict key=b1 value=" + std::to_string(b));
+    WritePage(d);
+    EXPECT_EQ("<</b1<</Name/b1>>>>", RawObject(raw, blocks));
+    std::string msg;
+    EXPECT_EQ(3902, InsertErrnum(b, "type=dict key=up value=" + std::to_string(d), &msg));
+    EXPECT_EQ("Insertion of container with handle 2 into container with handle 1 creates forbidden "
+              "cycle of direct objects",
+              msg);
 }
 
 // Nesting deeper than any recursion could take is built, checked and written in linear
@@ -478,36 +575,48 @@ TEST_F(NuboTest, DeepDirectNestingNeedsNoRecursion)
     EXPECT_NE(deep.find(">>>>>>>>"), std::string::npos);
     remove(path.c_str());
     // a cycle closed at the bottom of the chain is still found
-    EXPECT_EQ(3902, Errnum([&] { Insert(cur, "type=dict key=up value=" + std::to_string(top)); }));
+    EXPECT_EQ(3902, InsertErrnum(cur, "type=dict key=up value=" + std::to_string(top)));
 }
 
 // Building containers of every kind and writing them, under failing allocations.
 TEST(NuboSweep, AllocationSweepOverBuildingAndWriting)
 {
     std::string file = TempPath("nubo_sweep.pdf");
-    AllocationSweep(file, 20000, [&](PDF *q) {
-        return VTEST_PDF_ERRNUM(q, [&] {
-            int arr = PDF_nubo_new(q, "containertype=array usage=blocks type=integer values={1 2 3}");
-            PDF_nubo_insert(q, arr, "type=name index=6 value=N");
-            int inner = PDF_nubo_new(q, "containertype=dict usage=blocks");
-            PDF_nubo_insert(q, inner, "type=name key=Name value=b1");
-            PDF_nubo_insert(q, inner, "type=color key=c value={rgb 0 0 1}");
-            PDF_nubo_insert(q, inner, "type=string key=s value={some text}");
-            PDF_nubo_insert(q, inner, "type=percentage key=p value=5%");
-            PDF_nubo_insert(q, inner, ("type=array key=a direct=false value=" + std::to_string(arr)).c_str());
-            int d = PDF_nubo_new(q, "containertype=dict usage=blocks");
-            PDF_nubo_insert(q, d, ("type=dict key=b1 value=" + std::to_string(inner)).c_str());
-            PDF_nubo_remove(q, arr, "index=0");
-            int gone = PDF_nubo_new(q, "containertype=dict usage=blocks");
-            PDF_nubo_insert(q, gone, "type=string key=x value=y");
-            PDF_nubo_delete(q, gone, "recursive=true");
-            if (PDF_begin_document(q, file.c_str(), 0, "removefragments") != 1)
-                return;
-            PDF_begin_page_ext(q, 100, 100, ("blocks=" + std::to_string(d)).c_str());
-            PDF_end_page_ext(q, "");
-            PDF_end_document(q, "");
-        }());
-    });
+    AllocationSweep(
+        file, 20000,
+        [&](PDF *q)
+        {
+            return VTEST_PDF_ERRNUM(
+                q,
+                [&]
+                {
+                    int arr = PDF_nubo_new(
+                        q, "containertype=array usage=blocks type=integer values={1 2 3}");
+                    PDF_nubo_insert(q, arr, "type=name index=6 value=N");
+                    int inner = PDF_nubo_new(q, "containertype=dict usage=blocks");
+                    PDF_nubo_insert(q, inner, "type=name key=Name value=b1");
+                    PDF_nubo_insert(q, inner, "type=color key=c value={rgb 0 0 1}");
+                    PDF_nubo_insert(q, inner, "type=string key=s value={some text}");
+                    PDF_nubo_insert(q, inner, "type=percentage key=p value=5%");
+                    // option lists in plain buffers: a failing allocation unwinds these frames
+                    char list[96];
+                    snprintf(list, sizeof list, "type=array key=a direct=false value=%d", arr);
+                    PDF_nubo_insert(q, inner, list);
+                    int d = PDF_nubo_new(q, "containertype=dict usage=blocks");
+                    snprintf(list, sizeof list, "type=dict key=b1 value=%d", inner);
+                    PDF_nubo_insert(q, d, list);
+                    PDF_nubo_remove(q, arr, "index=0");
+                    int gone = PDF_nubo_new(q, "containertype=dict usage=blocks");
+                    PDF_nubo_insert(q, gone, "type=string key=x value=y");
+                    PDF_nubo_delete(q, gone, "recursive=true");
+                    if (PDF_begin_document(q, file.c_str(), 0, "removefragments") != 1)
+                        return;
+                    snprintf(list, sizeof list, "blocks=%d", d);
+                    PDF_begin_page_ext(q, 100, 100, list);
+                    PDF_end_page_ext(q, "");
+                    PDF_end_document(q, "");
+                }());
+        });
 }
 
 } // namespace
