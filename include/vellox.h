@@ -662,6 +662,22 @@ const char *PDF_korb_get_string(PDF *p, int doc, const char *path, ...);
 const char *PDF_korb_get_stream(PDF *p, int doc, int *len, const char *optlist, const char *path,
                                 ...);
 
+/* ---- object creation: arrays and dictionaries of typed values ------------------------- */
+
+/* Creates a container ("containertype=array|dict|stream", "usage=any|blocks|dpm|
+ * richmediaargs") and returns its handle; values may be inserted at once with the options of
+ * PDF_nubo_insert. Containers belong to the library object and outlive documents. */
+int PDF_nubo_new(PDF *p, const char *optlist);
+/* Inserts values: "type" (array, boolean, color, dict, integer, name, percentage, float,
+ * string), "value" or (arrays) "values", "key" for dictionaries, "index" for arrays (default:
+ * append), "direct=false" to write a container value as a reference. A container accepts no
+ * more values once it was written into the current document (3904). */
+void PDF_nubo_insert(PDF *p, int container, const char *optlist);
+/* Removes the value at "index" (arrays: the place becomes null) or under "key". */
+void PDF_nubo_remove(PDF *p, int container, const char *optlist);
+/* Deletes a container; "recursive=true" also the containers it holds. */
+void PDF_nubo_delete(PDF *p, int container, const char *optlist);
+
 /* Parameters and global options */
 
 /* Global settings from an option list, for example "errorpolicy=return SearchPath={fonts}".

@@ -37,7 +37,7 @@ static_assert(pdc_keytable_ok(pagedim_keylist));
         {"cropbox", pdc_scalarlist, 0, 4, 4, -1e18, 1e18, nullptr, 0},                             \
         {"mediabox", pdc_scalarlist, 0, 4, 4, -1e18, 1e18, nullptr, 0},                            \
         {"trimbox", pdc_scalarlist, 0, 4, 4, -1e18, 1e18, nullptr, 0},                             \
-        {"blocks", pdc_containerhandle, PDF_UNSUPP, 0, 1, 0.0, 0.0, nullptr, 0},                   \
+        {"blocks", pdc_containerhandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},                            \
         {"duration", pdc_scalarlist, 0, 1, 1, 0.0, 1e18, nullptr, 0},                              \
         {"height", pdc_scalarlist, 0, 1, 1, 0.0, 1e18, pagedim_keylist, 0},                        \
         {"width", pdc_scalarlist, 0, 1, 1, 0.0, 1e18, pagedim_keylist, 0},                         \
@@ -224,6 +224,13 @@ void pdf_set_page_options(PDF *p, pdc_option_result *r, int end)
         pg->duration = v[0];
     if (pdc_get_optvalues("userunit", r, v, nullptr))
         pg->userunit = v[0] < 0 ? 72.0 / (-v[0] * 0.0254) : v[0];
+
+    int blocks;
+    if (pdc_get_optvalues("blocks", r, &blocks, nullptr))
+    {
+        pdf_check_page_blocks(p, blocks);
+        pg->blocks = blocks;
+    }
 
     char **text = nullptr;
     if (pdc_get_optvalues("action", r, nullptr, &text))

@@ -252,6 +252,8 @@ static void write_page(PDF *p, int n)
         pdc_objref(out, "/Thumb", pg->thumb_id);
     if (pg->dpart_id != -1)
         pdc_objref(out, "/DPart", pg->dpart_id);
+    if (pg->blocks_id != -1)
+        pdf_write_page_blocks(p, pg);
     if (pg->structparents != -1)
         pdc_printf(out, "/StructParents %d", pg->structparents);
     if (pg->duration > 0)

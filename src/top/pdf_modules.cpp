@@ -42,6 +42,8 @@ static constexpr pdf_module pdf_modules[] = {
     {"interactive", pdf_interactive_register},
     // table handles; tables of a document
     {"table", pdf_tables_register},
+    // container handles; object numbers of containers per document; containers
+    {"nubo", pdf_nubo_register},
     {"korb", nullptr},
     {"pdfread", nullptr},
     {"svg", nullptr},

@@ -111,7 +111,6 @@ void pdf_document_register(PDF *p)
 {
     pdf_register_rows(p, document_rows, &document_ops);
     pdf_register_handle(p, pdc_bookmarkhandle, {pdf_handle_never_valid});
-    pdf_register_handle(p, pdc_containerhandle, {pdf_handle_never_valid});
     p->hooks.release_ppt = pdf_cleanup_ppt;
 
     pdf_doc_init_modules(p);

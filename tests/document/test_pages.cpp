@@ -269,7 +269,7 @@ TEST_F(DocTest, PageOptionErrors)
         {"compatibility=1.5", "userunit=2", "", 1432, "Option 'userunit' is not supported in PDF 1.5"},
         {"", "", "rotate=300", 1404, nullptr},
         {"", "defaultrgb=1", "", 1434, "Option 'defaultrgb' has bad ICC profile handle 1"},
-        {"", "blocks=1", "", 1439, "Option 'blocks' not supported in this configuration"},
+        {"", "blocks=1", "", 1434, "Option 'blocks' has bad NUBO container handle 1"},
         {"", "label={group=A}", "", 2148, "Label option 'group' not allowed for this function"},
     };
     for (const Case &c : cases)
