@@ -47,15 +47,6 @@ void flush_text(svg_parser *sp)
         add_text_node(sp);
 }
 
-void stylesheet_ignored(svg_parser *sp, const char *what)
-{
-    // Style sheets wait for the CSS engine: say once that their rules are not applied.
-    if (sp->stylesheet_warned)
-        return;
-    sp->stylesheet_warned = true;
-    pdc_warning(sp->pdc, 1439, what, nullptr, nullptr, nullptr);
-}
-
 void start_element(svg_parser *sp, const char *name, const char **atts)
 {
     const char *prefix, *local;
@@ -73,8 +64,6 @@ void start_element(svg_parser *sp, const char *name, const char **atts)
     int type = nsid == SVG_NS_SVG ? svg_elem_lookup(local) : -1;
     if (type < 0)
     {
-        if (nsid == SVG_NS_SVG && (strcmp(local, "style") == 0 || strcmp(local, "svg:style") == 0))
-            stylesheet_ignored(sp, "style");
         sp->skiplevel = sp->level;
         return;
     }
@@ -102,6 +91,8 @@ void start_element(svg_parser *sp, const char *name, const char **atts)
     default:
         break;
     }
+    if (sp->css != nullptr)
+        svg_css_note_node(sp, node, atts);
     svg_add_attributes(sp, node, atts);
 }
 
@@ -131,12 +122,6 @@ void char_data(svg_parser *sp, const char *s, int len)
     pdc_bs_write(sp->chardata, s, (size_t)len);
 }
 
-void processing_instruction(svg_parser *sp, const char *target)
-{
-    if (strcmp(target, "xml-stylesheet") == 0)
-        stylesheet_ignored(sp, "xml-stylesheet");
-}
-
 void stop(svg_parser *sp)
 {
     sp->failed = true;
@@ -160,25 +145,39 @@ void stop(svg_parser *sp)
 void XMLCALL on_start(void *ud, const XML_Char *name, const XML_Char **atts)
 {
     svg_parser *sp = static_cast<svg_parser *>(ud);
-    SVG_HANDLER_BODY(sp, start_element(sp, name, atts));
+    if (sp->css_pass)
+        SVG_HANDLER_BODY(sp, svg_css_start_elem(sp, name, atts));
+    else
+        SVG_HANDLER_BODY(sp, start_element(sp, name, atts));
 }
 
 void XMLCALL on_end(void *ud, const XML_Char *name)
 {
     svg_parser *sp = static_cast<svg_parser *>(ud);
-    SVG_HANDLER_BODY(sp, end_element(sp, name));
+    if (sp->css_pass)
+        SVG_HANDLER_BODY(sp, svg_css_end_elem(sp, name));
+    else
+        SVG_HANDLER_BODY(sp, end_element(sp, name));
 }
 
 void XMLCALL on_chars(void *ud, const XML_Char *s, int len)
 {
     svg_parser *sp = static_cast<svg_parser *>(ud);
-    SVG_HANDLER_BODY(sp, char_data(sp, s, len));
+    if (sp->css_pass)
+        SVG_HANDLER_BODY(sp, {
+            if (!svg_css_char_data(sp, s, len))
+                raise_limit(sp, pdc_errprintf(sp->pdc, "style sheet text longer than %zu bytes",
+                                              sp->limits.max_chardata));
+        });
+    else
+        SVG_HANDLER_BODY(sp, char_data(sp, s, len));
 }
 
-void XMLCALL on_pi(void *ud, const XML_Char *target, const XML_Char *)
+void XMLCALL on_pi(void *ud, const XML_Char *target, const XML_Char *data)
 {
     svg_parser *sp = static_cast<svg_parser *>(ud);
-    SVG_HANDLER_BODY(sp, processing_instruction(sp, target));
+    if (sp->css_pass)
+        SVG_HANDLER_BODY(sp, svg_css_proc_instr(sp, target, data));
 }
 
 void XMLCALL on_start_ns(void *ud, const XML_Char *prefix, const XML_Char *uri)
@@ -235,7 +234,8 @@ void create_parser(svg_parser *sp, int encoding)
     sp->types_used = 0;
     sp->elements_read = 0;
     sp->vp_width = sp->vp_height = sp->vb_width = sp->vb_height = 0;
-    sp->stylesheet_warned = false;
+    if (sp->css_pass)
+        svg_css_reset(sp);
     sp->failed = false;
     sp->root = svg_e_node_new(pdc, SVG_T_ROOT, nullptr);
     sp->current = sp->root;
@@ -365,6 +365,53 @@ void xml_error(svg_parser *sp, int code, int line, int col, bool warn)
         pdc_error(sp->pdc, 1700, m, l, c, nullptr);
 }
 
+// Runs expat over the input until the document is read, again with another encoding or
+// without namespaces after the mistakes that allow it. The run that collects the style sheets
+// stays quiet about the document's faults: the run that builds the tree reports them.
+bool read_document(svg_parser *sp, pdc_file *fp, gz_stream **gz, bool first_run)
+{
+    int encoding = 0;
+    bool retried_ns = false;
+    bool quiet = sp->css_pass;
+    for (;;)
+    {
+        create_parser(sp, encoding);
+        int line = 0, col = 0;
+        int code = run(sp, fp, gz, first_run, &line, &col);
+        first_run = false;
+        if (code == 0)
+            return true;
+        if (code == XML_ERROR_INCORRECT_ENCODING && encoding < 4)
+        {
+            // A wrong declaration: read the document again with the next encoding.
+            if (!quiet)
+                xml_error(sp, code, line, col, true);
+            ++encoding;
+        }
+        else if (!retried_ns &&
+                 (code == XML_ERROR_UNBOUND_PREFIX || code == XML_ERROR_UNDECLARING_PREFIX ||
+                  code == XML_ERROR_RESERVED_PREFIX_XML ||
+                  code == XML_ERROR_RESERVED_PREFIX_XMLNS ||
+                  code == XML_ERROR_RESERVED_NAMESPACE_URI))
+        {
+            // A namespace mistake: read the names as they stand, prefixes included.
+            if (!quiet)
+                xml_error(sp, code, line, col, true);
+            retried_ns = true;
+            sp->nonamespaces = true;
+        }
+        else
+        {
+            if (!quiet)
+                xml_error(sp, code, line, col, false);
+            else if (code == XML_ERROR_NO_MEMORY)
+                xml_error(sp, code, line, col, false);
+            return false;
+        }
+        reset_input(sp, fp, gz);
+    }
+}
+
 } // namespace
 
 svg_e_node *svg_parse(svg_parser *sp, pdc_file *fp, gz_stream **gz, double *vp_width,
@@ -375,40 +422,16 @@ svg_e_node *svg_parse(svg_parser *sp, pdc_file *fp, gz_stream **gz, double *vp_w
         sp->chardata = pdc_bs_new(pdc);
     if (gz != nullptr && *gz != nullptr)
         pdc_gzset_maxsize(*gz, (pdc_off_t)sp->limits.max_inflated);
-    int encoding = 0;
-    bool retried_ns = false, first_run = true;
-    for (;;)
-    {
-        create_parser(sp, encoding);
-        int line = 0, col = 0;
-        int code = run(sp, fp, gz, first_run, &line, &col);
-        first_run = false;
-        if (code == 0)
-            break;
-        if (code == XML_ERROR_INCORRECT_ENCODING && encoding < 4)
-        {
-            // A wrong declaration: read the document again with the next encoding.
-            xml_error(sp, code, line, col, true);
-            ++encoding;
-        }
-        else if (!retried_ns &&
-                 (code == XML_ERROR_UNBOUND_PREFIX || code == XML_ERROR_UNDECLARING_PREFIX ||
-                  code == XML_ERROR_RESERVED_PREFIX_XML ||
-                  code == XML_ERROR_RESERVED_PREFIX_XMLNS ||
-                  code == XML_ERROR_RESERVED_NAMESPACE_URI))
-        {
-            // A namespace mistake: read the names as they stand, prefixes included.
-            xml_error(sp, code, line, col, true);
-            retried_ns = true;
-            sp->nonamespaces = true;
-        }
-        else
-        {
-            xml_error(sp, code, line, col, false);
-            return nullptr;
-        }
-        reset_input(sp, fp, gz);
-    }
+    // The style sheets first: their rules apply to each element as it is built.
+    bool nonamespaces = sp->nonamespaces;
+    sp->css_pass = true;
+    read_document(sp, fp, gz, true);
+    sp->css_pass = false;
+    sp->nonamespaces = nonamespaces;
+    svg_css_build(sp);
+    reset_input(sp, fp, gz);
+    if (!read_document(sp, fp, gz, false))
+        return nullptr;
     XML_ParserFree(sp->xp);
     sp->xp = nullptr;
     if ((sp->types_used >> SVG_T_SVG & 1) == 0)

@@ -66,6 +66,7 @@ static void free_node(pdc_core *pdc, svg_e_node *n)
         svg_an_release(pdc, &n->values[i]);
     pdc_free(pdc, n->values);
     pdc_free(pdc, n->text);
+    svg_css_info_free(pdc, n->css);
     pdc_free(pdc, n);
 }
 
@@ -146,6 +147,7 @@ void svg_parser_delete(svg_parser *sp)
     svg_id_map_free(pdc, &sp->ids);
     pdc_free(pdc, sp->refs);
     svg_e_node_delete(pdc, sp->root);
+    svg_css_free(sp);
     pdc_free(pdc, sp->pada_points);
     pdc_free(pdc, sp);
 }

@@ -13,6 +13,7 @@ struct pdc_file;
 struct gz_stream;
 struct svg_parser;
 struct svg_e_node;
+struct svg_css_info;
 
 #define SVG_E_INCOMPLETE_ATTR 10000
 #define SVG_E_INCOMPLETE_PROP 10001
@@ -103,6 +104,7 @@ struct svg_e_node
     int nvalues;
     char *text; // text nodes: their characters (owned)
     long line;  // source line of the start tag
+    svg_css_info *css; // what style-sheet selectors ask about the element, null without sheet
 };
 
 // Limits on what one document may make the reader hold; 0 takes the default.

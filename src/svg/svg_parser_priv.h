@@ -7,6 +7,10 @@
 #include "core/pdc_string.h"
 #include "svg/svg_parser.h"
 
+struct css_parser;
+struct css_rule;
+struct svg_css_prop;
+
 #define SVG_NS_SVG 0
 #define SVG_NS_XLINK 1
 #define SVG_NS_XML 2
@@ -56,7 +60,14 @@ struct svg_parser
     XML_Parser xp;
     bool nonamespaces;
     bool failed; // a handler raised: the error is the core's, raised again after XML_Parse
-    bool stylesheet_warned;
+    bool css_pass; // the run that collects the style sheets
+    bool in_style; // inside a "style" element of that run
+
+    css_parser *css;     // the document's style sheet, null when it has none
+    pdc_bstr *css_text;  // the text of its "style" elements, until parsed
+    char *css_linked;    // the text of a linked sheet while it is parsed
+    svg_css_prop **css_props; // declarations of the sheet (owned)
+    int ncss_props, css_propcap;
 
     svg_nsp *nsp;
     int nnsp, nspcap;
@@ -141,5 +152,26 @@ double svg_length_to_points(double value, int unit);
 // Adds the attributes of a new element to `node`: style declarations first, then
 // presentation attributes and regular attributes, then the defaults of its row. Raises 1000.
 void svg_add_attributes(svg_parser *sp, svg_e_node *node, const char **atts);
+
+// ---- style sheets (svg_css.cpp)
+// Handlers of the run that collects the style sheets. Raise 1000 and what reading a linked
+// sheet raises; svg_css_char_data is false when the text of "style" elements gets too long.
+void svg_css_proc_instr(svg_parser *sp, const char *target, const char *data);
+void svg_css_start_elem(svg_parser *sp, const char *name, const char **atts);
+void svg_css_end_elem(svg_parser *sp, const char *name);
+bool svg_css_char_data(svg_parser *sp, const char *s, int len);
+// Drops the style sheet and what the run collected. Does not raise.
+void svg_css_reset(svg_parser *sp);
+// Adds the text of the "style" elements to the document's style sheet. Raises 1000.
+void svg_css_build(svg_parser *sp);
+// Records what the selectors ask about a new element (sp->css set). Raises 1000.
+void svg_css_note_node(svg_parser *sp, svg_e_node *node, const char **atts);
+// The rules that apply to the element, highest precedence first.
+int svg_css_match(svg_parser *sp, svg_e_node *node, css_rule *const **rules);
+// The property index and value text of a declaration's handle.
+int svg_css_prop_index(const void *handle, const char **text);
+void svg_css_info_free(pdc_core *pdc, svg_css_info *ci);
+// Frees the style sheet and what belongs to it. Does not raise.
+void svg_css_free(svg_parser *sp);
 
 #endif

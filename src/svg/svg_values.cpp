@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "core/pdc_util.h"
+#include "svg/css_parser.h"
 #include "svg/svg_parser_priv.h"
 
 namespace
@@ -162,6 +163,15 @@ struct element_state
     uint32_t received;   // positions in the element's attribute list
 };
 
+// The first value of a property wins: the declarations come in cascade order.
+void add_property_index(svg_parser *sp, element_state *st, int p, const char *value)
+{
+    if (p < 0 || (st->props_seen >> p & 1) != 0)
+        return;
+    st->props_seen |= (uint64_t)1 << p;
+    add_value(sp, p, value);
+}
+
 void add_property(svg_parser *sp, element_state *st, const char *name, const char *value)
 {
     int p = svg_prop_lookup(name);
@@ -189,9 +199,31 @@ const char *skip_blanks(const char *s)
     }
 }
 
-// The declarations of a "style" attribute, each as a property; text that is no declaration
-// ends the list.
-void parse_style_attr(svg_parser *sp, element_state *st, const char *text)
+// Cuts a trailing "!important" (any case, blanks allowed around "!") off a declaration's
+// value in place; whether it was there.
+bool strip_important(char *value)
+{
+    size_t n = strlen(value);
+    while (n > 0 && is_space(value[n - 1]))
+        --n;
+    value[n] = 0;
+    if (n < 9 || pdc_strincmp(value + n - 9, "important", 9) != 0)
+        return false;
+    size_t k = n - 9;
+    while (k > 0 && is_space(value[k - 1]))
+        --k;
+    if (k == 0 || value[k - 1] != '!')
+        return false;
+    --k;
+    while (k > 0 && is_space(value[k - 1]))
+        --k;
+    value[k] = 0;
+    return true;
+}
+
+// The declarations of a "style" attribute of the given importance, each as a property; text
+// that is no declaration ends the list.
+void parse_style_attr(svg_parser *sp, element_state *st, const char *text, bool important)
 {
     const char *s = skip_blanks(text);
     while (*s != 0)
@@ -217,7 +249,8 @@ void parse_style_attr(svg_parser *sp, element_state *st, const char *text)
         decl[namelen] = 0;
         memcpy(decl + namelen + 1, s, vlen);
         decl[namelen + 1 + vlen] = 0;
-        add_property(sp, st, decl, decl + namelen + 1);
+        if (strip_important(decl + namelen + 1) == important)
+            add_property(sp, st, decl, decl + namelen + 1);
         pdc_free_tmp(sp->pdc, decl);
         s += vlen;
         if (*s == ';')
@@ -301,11 +334,33 @@ void svg_add_attributes(svg_parser *sp, svg_e_node *node, const char **atts)
     const svg_elem_row *row = &svg_elem_table[node->type];
     element_state st = {0, 0};
     const char *prefix, *local;
-    // The "style" attribute first, so that its declarations win over presentation attributes.
+    // The cascade, highest precedence first: important declarations of the "style"
+    // attribute, then of the style sheet; the other declarations of the attribute, then of
+    // the sheet; presentation attributes last.
+    const char *style = nullptr;
     for (int i = 0; atts[i] != nullptr; i += 2)
         if (svg_decomp_fullname(sp, atts[i], nullptr, &local) == SVG_NS_SVG &&
             strcmp(local, "style") == 0)
-            parse_style_attr(sp, &st, atts[i + 1]);
+            style = atts[i + 1];
+    css_rule *const *rules = nullptr;
+    int nrules = sp->css != nullptr ? svg_css_match(sp, node, &rules) : 0;
+    for (int important = 1; important >= 0; --important)
+    {
+        if (style != nullptr)
+            parse_style_attr(sp, &st, style, important != 0);
+        for (int r = 0; r < nrules; ++r)
+        {
+            if (rules[r]->important != important)
+                continue;
+            const css_decl_block *b = rules[r]->block;
+            for (int k = 0; k < b->count; ++k)
+            {
+                const char *text;
+                int p = svg_css_prop_index(b->handles[k], &text);
+                add_property_index(sp, &st, p, text);
+            }
+        }
+    }
     for (int i = 0; atts[i] != nullptr; i += 2)
     {
         int nsid = svg_decomp_fullname(sp, atts[i], &prefix, &local);

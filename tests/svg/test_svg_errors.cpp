@@ -136,17 +136,24 @@ TEST_F(SvgErrors, ExternalEntitiesAreNeverRead)
 
 TEST_F(SvgErrors, WarningsGoToTheLogAndTheDocumentIsRead)
 {
-    // Style sheets wait for the CSS engine: they are reported, not applied; a viewport
-    // that cannot be used is reported too.
+    // Faulty xml-stylesheet instructions and a viewport that cannot be used are reported.
     struct Case
     {
         std::string doc;
         const char *warning;
     } cases[] = {
-        {std::string(kSvg) + "<style>rect{fill:red}</style><rect/></svg>",
-         "[Warning message 1439: \"Option 'style' not supported in this configuration\"]"},
-        {"<?xml-stylesheet href='a.css'?>" + std::string(kSvg) + "</svg>",
-         "[Warning message 1439: \"Option 'xml-stylesheet' not supported in this configuration\"]"},
+        {"<?xml-stylesheet type='text/css' href=a.css?>" + std::string(kSvg) + "</svg>",
+         "[Warning message 10004: \"attribute 'href': unexpected token 'a', in file 'test.svg', "
+         "line 1, element ''\"]"},
+        {"<?xml-stylesheet type='text/css' href?>" + std::string(kSvg) + "</svg>",
+         "[Warning message 10000: \"attribute 'href': incomplete value, in file 'test.svg', "
+         "line 1, element ''\"]"},
+        {"<?xml-stylesheet =\"a\"?>" + std::string(kSvg) + "</svg>",
+         "[Warning message 10003: \"attribute is missing in file 'test.svg', line 1, element "
+         "''\"]"},
+        {"<?xml-stylesheet type='text/css' href=''?>" + std::string(kSvg) + "</svg>",
+         "[Warning message 10000: \"attribute 'href': incomplete value, in file 'test.svg', "
+         "line 1, element ''\"]"},
         {"<svg xmlns='http://www.w3.org/2000/svg' width='0' height='1'/>",
          "[Warning message 10014: \"Invalid SVG viewport (width is not available)\"]"},
         {"<svg xmlns:a='urn:a' xmlns:a='urn:b' xmlns='http://www.w3.org/2000/svg'/>", nullptr},

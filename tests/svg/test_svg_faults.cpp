@@ -22,6 +22,16 @@ const std::string kDoc =
     "<image width='1' height='1' xlink:href='data:image/png;base64,iVBORw0KGgo='/>"
     "<foo><g>skipped</g></foo><text>t<tspan>u</tspan></text></svg>";
 
+// A style sheet from "style" elements and a link that cannot be read, applied to every
+// element through each kind of selector.
+const std::string kStyledDoc =
+    "<?xml-stylesheet type='text/css' href='none.css'?>"
+    "<svg xmlns='http://www.w3.org/2000/svg'><style>rect{fill:red} .a{stroke:blue !important}"
+    " #r{opacity:0.5} [width='1']{fill-opacity:0.1} g > rect + rect{stroke-width:2}"
+    " g rect ~ circle{fill:none} bad{</style>"
+    "<g class='a'><rect id='r' class='a b' width='1' style='fill:lime'/><rect stroke='red'/>"
+    "<circle r='1'/></g><style>g{color:red}</style></svg>";
+
 void Parse(pdc_core *pdc, const std::string &bytes)
 {
     svg_parser *volatile sp = nullptr;
@@ -50,6 +60,11 @@ void Parse(pdc_core *pdc, const std::string &bytes)
 TEST(SvgFaults, AllocationFailuresWhileReading)
 {
     vtest::SweepAllocationFailures([](pdc_core *pdc) { Parse(pdc, kDoc); });
+}
+
+TEST(SvgFaults, AllocationFailuresWhileReadingAStyleSheet)
+{
+    vtest::SweepAllocationFailures([](pdc_core *pdc) { Parse(pdc, kStyledDoc); });
 }
 
 TEST(SvgFaults, AllocationFailuresWhileReadingGzip)
