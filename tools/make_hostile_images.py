@@ -105,7 +105,7 @@ save("graya16-200-alpha64.png",
      png(8, 4, 16, 4, [struct.pack(">HH", 51400, 16448) * 4 + struct.pack(">HH", 0, 65535) * 2 +
                        struct.pack(">HH", 9, 0) * 2] * 4))
 # pHYs without unit: a pixel 2147483647 times as high as wide
-save("png-phys-aspect-1x2147483647.png",
+save("png-phys-ratio-1x2147483647.png",
      png(8, 4, 8, 0, [bytes(8)] * 4, chunk(b"pHYs", struct.pack(">IIB", 1, 2147483647, 0))),
      "fuzz_png")
 
@@ -164,7 +164,7 @@ run("/usr/bin/convert", "-size", "64x48", "xc:black", os.path.join(TMP, "black.g
 with open(os.path.join(TMP, "black.gif"), "rb") as f:
     gif = bytearray(f.read())
 gif[12] = 113
-save("gif-aspect113-64x48.gif", bytes(gif))
+save("gif-ratio113-64x48.gif", bytes(gif))
 
 # a JBIG2 page and a JPEG 2000 code stream 2^31 pixels wide
 jb2 = fixture("jbig2-seq-64x32.jb2")

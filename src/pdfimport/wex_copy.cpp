@@ -498,18 +498,7 @@ void plan_stream_copy(pdc_output *out, wex_context *ctx, stream_plan *sp)
     sp->L = -1;
     if (sp->A && !sp->O)
         return;
-    // without a rebuilt table the copy needs a usable /Length of its own; the data are
-    // then read with the length checked against "endstream"
-    if (!ctx->relen_active)
-    {
-        fileloc dict;
-        wex_get_fileloc(ctx, &dict);
-        int ok = wex_dict_get(ctx, "Length") && wex_tok_type(ctx) == wex_t_integer &&
-                 wex_tok_int64(ctx) >= 0;
-        wex_set_fileloc(ctx, &dict);
-        if (!ok)
-            wex_error(ctx, 4360, NULL, NULL);
-    }
+    // the length the data are read with, checked against "endstream"
     sp->L = wex_stream_data_length(ctx);
 }
 

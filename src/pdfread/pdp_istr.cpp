@@ -297,8 +297,9 @@ static int endstream_at(wex_source *s, int64_t pos)
 
 // The data length of the stream whose dictionary is at the reader, and where the data start.
 // A /Length that does not end at "endstream" gives way to the measured length (strict mode:
-// 4312); the reader is left anywhere.
-static int64_t stream_extent(wex_context *ctx, int objid, int64_t *startp)
+// 4312); the reader is left anywhere. Without a rebuilt table a stream with no /Length is
+// measured, unless need_length asks for one (4360: a copy writes its own).
+static int64_t stream_extent(wex_context *ctx, int objid, int64_t *startp, int need_length)
 {
     wex_source *s = ctx->src;
     fileloc dict;
@@ -321,6 +322,8 @@ static int64_t stream_extent(wex_context *ctx, int objid, int64_t *startp)
             wex_error(ctx, 4360, NULL, NULL);
         length = s->ival;
     }
+    else if (need_length)
+        wex_error(ctx, 4360, NULL, NULL);
     else
         measure = 1; // no /Length: the data end at "endstream"
     wex_set_fileloc(ctx, &dict);
@@ -380,7 +383,7 @@ int64_t wex_stream_data_length(wex_context *ctx)
     fileloc dict;
     wex_get_fileloc(ctx, &dict);
     int64_t start = 0;
-    int64_t length = stream_extent(ctx, ctx->src->cur_objid, &start);
+    int64_t length = stream_extent(ctx, ctx->src->cur_objid, &start, 1);
     wex_set_fileloc(ctx, &dict);
     return length;
 }
@@ -396,7 +399,7 @@ wex_istr *wex_istr_native(wex_context *ctx)
     if (cmode == 0)
         wex_error(ctx, 4372, NULL, NULL);
     int64_t start = 0;
-    int64_t length = stream_extent(ctx, objid, &start);
+    int64_t length = stream_extent(ctx, objid, &start, 0);
     if (cmode == 2 && s->file.attachments_only && s->file.access < 3)
         return NULL;
     wex_istr *volatile r = wex_istr_alloc(ctx, "wex_istr_native");

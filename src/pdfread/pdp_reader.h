@@ -327,7 +327,8 @@ wex_istr *wex_istr_native(wex_context *ctx);
 int wex_stream_decrypts(wex_context *ctx);
 // The number of raw data bytes wex_istr_native delivers for the stream whose dictionary is
 // current: /Length when it ends at "endstream", else the measured length (warning 4324). The
-// reader stays at the dictionary. Raises what wex_istr_native raises for the length.
+// reader stays at the dictionary. Raises what wex_istr_native raises for the length, and 4360
+// for a stream without /Length outside a rebuilt table (a copy needs one to write).
 int64_t wex_stream_data_length(wex_context *ctx);
 // Up to n bytes; 0 at the end.
 int wex_istr_read(wex_istr *s, pdc_byte *buf, int n);

@@ -50,9 +50,9 @@ def main(css_path, xml_path, final=None):
         # pseudo-elements are not elements of the tree
         matches = [m for m in matcher.match(el) if m[2] is None]
         win = {}
-        for spec, _, _, (o, decls) in matches:
+        for weight, _, _, (o, decls) in matches:
             for name, value, imp, pos in decls:
-                key = (imp, 0, spec, o, pos)
+                key = (imp, 0, weight, o, pos)
                 if name not in win or key > win[name][0]:
                     win[name] = (key, value)
         if final is not None:
@@ -69,7 +69,7 @@ def main(css_path, xml_path, final=None):
             print(element.get("id") + ":" +
                   "".join(" %s=%s" % (n, win[n][1]) for n in sorted(win) if n in final))
             continue
-        ranked = sorted(((spec, payload[0]) for spec, _, _, payload in matches), reverse=True)
+        ranked = sorted(((weight, payload[0]) for weight, _, _, payload in matches), reverse=True)
         print(el.etree_element.get("n") + ":" +
               "".join(" %d,%d,%d/%d" % (s[0], s[1], s[2], o) for s, o in ranked))
         for name in sorted(win):

@@ -151,7 +151,7 @@ TEST_F(Fidelity, GifPixelAspect)
         {0, 48},      // none given
         {15, 102.4},  // 30 / 64: tall pixels
     };
-    std::string gif = ReadFile(Fixture("gif-aspect113-64x48.gif"));
+    std::string gif = ReadFile(Fixture("gif-ratio113-64x48.gif"));
     for (const Row &r : rows)
     {
         gif[12] = static_cast<char>(r.aspect);

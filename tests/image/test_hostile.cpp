@@ -94,7 +94,7 @@ TEST_F(HostileImage, SidesBeyondPdfIntegers)
 // placed at one unit a pixel, with nothing raised under the policy return.
 TEST_F(HostileImage, AbsurdAspectRatiosAreDropped)
 {
-    for (const char *file : {"png-phys-aspect-1x2147483647.png", "tiff-resunit1-1x4294967295.tif"})
+    for (const char *file : {"png-phys-ratio-1x2147483647.png", "tiff-resunit1-1x4294967295.tif"})
     {
         double rx = -5, ry = -5, w = 0, h = 0;
         std::string pdf = DrawPage(file, [&] {
