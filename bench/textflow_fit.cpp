@@ -5,8 +5,11 @@
 //     bench_textflow_fit                         the Google Benchmark cases
 //     bench_textflow_fit --fit PAGES OUT.pdf     one fit run, a plain client with default options
 //     bench_textflow_fit --lines PAGES OUT.txt   the same fit, collecting every line's text
-//                                                and baseline into OUT.txt (not measured)
+//                                                baseline and justifying word spacing into
+//                                                OUT.txt (not measured)
 //     bench_textflow_fit --show LINES OUT.pdf    the collected lines with PDF_show_xy
+//     bench_textflow_fit --show-justified LINES OUT.pdf
+//                                                the same with each line's word spacing
 //
 // compare_textflow.sh runs --fit and --show under callgrind and prints the ratio of
 // instructions; --lines only prepares the input of --show.
@@ -15,6 +18,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -44,8 +48,10 @@ std::string Text(int pages)
 }
 
 // Fits the text into one box a page; returns the pages written. With `lines` the text of
-// every line and its baseline are collected.
-int FitPages(PDF *p, int pages, std::vector<std::string> *lines, std::vector<double> *ys)
+// every line, its baseline and the word spacing that justifies it (0 for the last line of a
+// paragraph) are collected.
+int FitPages(PDF *p, int pages, std::vector<std::string> *lines, std::vector<double> *ys,
+             std::vector<double> *spacings)
 {
     std::string text = Text(pages);
     int f = PDF_load_font(p, "Helvetica", 0, "winansi", "");
@@ -53,6 +59,7 @@ int FitPages(PDF *p, int pages, std::vector<std::string> *lines, std::vector<dou
                        " fontsize=10 leading=12 alignment=justify kerning=false";
     int tf = PDF_create_textflow(p, text.data(), (int)text.size(), opts.c_str());
     int n = 0;
+    size_t pos = 0; // where the next collected line starts in the text
     for (;;)
     {
         PDF_begin_page_ext(p, 595, 842, "");
@@ -68,13 +75,29 @@ int FitPages(PDF *p, int pages, std::vector<std::string> *lines, std::vector<dou
                 size_t end = all.find('\n', start);
                 if (end == std::string::npos)
                     end = all.size();
-                lines->push_back(all.substr(start, end - start));
+                std::string l = all.substr(start, end - start);
+                // a line that ends where its paragraph ends keeps its natural spacing
+                size_t at = text.find(l, pos);
+                double ws = 0;
+                if (at != std::string::npos)
+                {
+                    pos = at + l.size();
+                    while (pos < text.size() && text[pos] == ' ')
+                        ++pos;
+                    size_t spaces = (size_t)std::count(l.begin(), l.end(), ' ');
+                    bool last = pos >= text.size() || text[pos] == '\n';
+                    if (!last && spaces > 0)
+                        ws = (kRight - kLeft - PDF_stringwidth(p, l.c_str(), f, 10)) / (double)spaces;
+                }
+                lines->push_back(l);
                 ys->push_back(y);
+                spacings->push_back(ws);
                 y -= kLeading;
                 start = end + 1;
             }
             lines->push_back("\f");
             ys->push_back(0);
+            spacings->push_back(0);
         }
         PDF_end_page_ext(p, "");
         if (strcmp(r, "_boxfull") != 0 || n > 100000)
@@ -84,8 +107,12 @@ int FitPages(PDF *p, int pages, std::vector<std::string> *lines, std::vector<dou
     return n;
 }
 
-void ShowLines(PDF *p, const std::vector<std::string> &lines, const std::vector<double> &ys)
+// Shows the collected lines; with `justify` each line takes its collected word spacing, so
+// the page content has the same form as the fitted text's (TJ arrays of justified lines).
+void ShowLines(PDF *p, const std::vector<std::string> &lines, const std::vector<double> &ys,
+               const std::vector<double> &spacings, bool justify)
 {
+    double ws = 0;
     int f = PDF_load_font(p, "Helvetica", 0, "winansi", "");
     PDF_begin_page_ext(p, 595, 842, "");
     PDF_setfont(p, f, 10);
@@ -97,10 +124,20 @@ void ShowLines(PDF *p, const std::vector<std::string> &lines, const std::vector<
             PDF_end_page_ext(p, "");
             if (i + 1 < lines.size())
             {
+                // text options belong to a page: each page sets them again, as the fit does
                 PDF_begin_page_ext(p, 595, 842, "");
                 PDF_setfont(p, f, 10);
+                PDF_set_text_option(p, "kerning=false");
+                ws = 0;
             }
             continue;
+        }
+        if (justify && spacings[i] != ws)
+        {
+            ws = spacings[i];
+            char opt[64];
+            snprintf(opt, sizeof opt, "wordspacing=%.4f", ws);
+            PDF_set_text_option(p, opt);
         }
         PDF_show_xy(p, lines[i].c_str(), kLeft, ys[i]);
     }
@@ -153,7 +190,7 @@ template <typename F> void Run(benchmark::State &state, F &&fit)
 
 void BM_FitPages(benchmark::State &state)
 {
-    Run(state, [](PDF *p, int n) { return FitPages(p, n, nullptr, nullptr); });
+    Run(state, [](PDF *p, int n) { return FitPages(p, n, nullptr, nullptr, nullptr); });
 }
 BENCHMARK(BM_FitPages)->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->Complexity();
 
@@ -182,7 +219,7 @@ int main(int argc, char **argv)
     {
         PDF *p = PDF_new();
         PDF_begin_document(p, argv[3], 0, "");
-        FitPages(p, atoi(argv[2]), nullptr, nullptr);
+        FitPages(p, atoi(argv[2]), nullptr, nullptr, nullptr);
         PDF_end_document(p, "");
         PDF_delete(p);
         return 0;
@@ -192,30 +229,32 @@ int main(int argc, char **argv)
         PDF *p = PDF_new();
         PDF_begin_document(p, "", 0, "");
         std::vector<std::string> lines;
-        std::vector<double> ys;
-        FitPages(p, atoi(argv[2]), &lines, &ys);
+        std::vector<double> ys, spacings;
+        FitPages(p, atoi(argv[2]), &lines, &ys, &spacings);
         PDF_end_document(p, "");
         PDF_delete(p);
         std::ofstream out(argv[3]);
         for (size_t i = 0; i < lines.size(); ++i)
-            out << ys[i] << '\t' << lines[i] << '\n';
+            out << ys[i] << '\t' << spacings[i] << '\t' << lines[i] << '\n';
         return 0;
     }
-    if (argc == 4 && strcmp(argv[1], "--show") == 0)
+    bool justified = argc == 4 && strcmp(argv[1], "--show-justified") == 0;
+    if (argc == 4 && (strcmp(argv[1], "--show") == 0 || justified))
     {
         std::vector<std::string> lines;
-        std::vector<double> ys;
+        std::vector<double> ys, spacings;
         std::ifstream in(argv[2]);
         std::string line;
         while (std::getline(in, line))
         {
-            size_t tab = line.find('\t');
+            size_t tab = line.find('\t'), tab2 = line.find('\t', tab + 1);
             ys.push_back(atof(line.substr(0, tab).c_str()));
-            lines.push_back(line.substr(tab + 1));
+            spacings.push_back(atof(line.substr(tab + 1, tab2 - tab - 1).c_str()));
+            lines.push_back(line.substr(tab2 + 1));
         }
         PDF *p = PDF_new();
         PDF_begin_document(p, argv[3], 0, "");
-        ShowLines(p, lines, ys);
+        ShowLines(p, lines, ys, spacings, justified);
         PDF_end_document(p, "");
         PDF_delete(p);
         return 0;

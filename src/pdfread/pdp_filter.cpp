@@ -204,6 +204,8 @@ static int pred_fill(wex_istr *s, wex_pred *p, pdc_byte *buf, int n, raw_fillpro
 struct flate_state
 {
     wex_pred pred;
+    int header; // bytes of the two-byte zlib header taken so far
+    pdc_byte cmf;
     pdc_byte in[512];
     z_stream own;
     pdc_zlib_mem ownmem;
@@ -219,7 +221,9 @@ void wex_inflate_init(wex_context *ctx, z_stream *zs, pdc_zlib_mem *zmem)
     zs->zalloc = pdc_zlib_alloc;
     zs->zfree = pdc_zlib_free;
     zs->opaque = zmem;
-    int rc = inflateInit(zs);
+    // Raw inflate: the zlib header is checked by flate_header, and the trailing checksum,
+    // which a reader tolerates anyway, is not computed.
+    int rc = inflateInit2(zs, -MAX_WBITS);
     if (rc != Z_OK)
     {
         pdc_zlib_check_memory(ctx->pdc, zmem, "zlib");
@@ -244,6 +248,34 @@ static void flate_release(wex_istr *s, flate_state *f)
     f->zs = NULL;
 }
 
+// Takes the zlib header from the input as it comes and raises what zlib would raise for a
+// bad one; returns false while more input is needed.
+static bool flate_header(wex_istr *s, flate_state *f, z_stream *zs)
+{
+    while (f->header < 2 && zs->avail_in > 0)
+    {
+        pdc_byte b = *zs->next_in++;
+        zs->avail_in--;
+        if (f->header++ == 0)
+        {
+            f->cmf = b;
+            continue;
+        }
+        const char *bad = NULL;
+        if ((f->cmf * 256 + b) % 31 != 0)
+            bad = "incorrect header check";
+        else if ((f->cmf & 0x0f) != Z_DEFLATED)
+            bad = "unknown compression method";
+        else if ((f->cmf >> 4) + 8 > MAX_WBITS)
+            bad = "invalid window size";
+        if (bad != NULL)
+            wex_error(s->ctx, 4204, zError(Z_DATA_ERROR), bad);
+        if (b & 0x20) // a preset dictionary, which PDF never gives
+            wex_error(s->ctx, 4204, zError(Z_NEED_DICT), "no message");
+    }
+    return f->header == 2;
+}
+
 static int flate_raw_fill(wex_istr *s, pdc_byte *buf, int n)
 {
     flate_state *f = (flate_state *)s->st;
@@ -262,6 +294,8 @@ static int flate_raw_fill(wex_istr *s, pdc_byte *buf, int n)
             zs->next_in = f->in;
             zs->avail_in = (uInt)got;
         }
+        if (f->header < 2 && !flate_header(s, f, zs))
+            continue;
         int rc = inflate(zs, Z_SYNC_FLUSH);
         if (f->zmem->failed != 0)
             pdc_zlib_check_memory(s->ctx->pdc, f->zmem, "zlib");
@@ -273,8 +307,6 @@ static int flate_raw_fill(wex_istr *s, pdc_byte *buf, int n)
                 return n;
             continue;
         }
-        if (rc == Z_DATA_ERROR && zs->msg != NULL && strcmp(zs->msg, "incorrect data check") == 0)
-            break;
         if (rc == Z_BUF_ERROR && zs->avail_in == 0)
             continue; // needs more input
         const char *msg = zs->msg != NULL ? zs->msg : "no message";
