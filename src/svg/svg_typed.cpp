@@ -803,6 +803,8 @@ bool svg_build_typed(svg_parser *sp, svg_an *v, const char *elem)
     svg_scan *sc = &sp->scan;
     sc->nocase = sp->prop_name != nullptr;
     svg_scan_begin(sp, v->index, v->text);
+    // Only a value error that says so drops the value; any other error ends the document.
+    sp->keep_value = true;
     volatile bool have = true;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
