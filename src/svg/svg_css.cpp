@@ -64,7 +64,11 @@ const css_client_ops client_ops = {
         svg_parser *sp = static_cast<svg_parser *>(client);
         int p = svg_prop_lookup(name);
         if (p < 0)
+        {
+            svg_check_unsupported_prop(sp, name);
             return nullptr;
+        }
+        svg_log(sp, 5, "\t\t\t[%a=\"%a\"]\n", name, value);
         pdc_grow(sp->pdc, &sp->css_props, &sp->css_propcap, (size_t)sp->ncss_props + 1,
                  "svg_css_add_property");
         svg_css_prop *h = (svg_css_prop *)pdc_calloc(sp->pdc, sizeof *h, "svg_css_add_property");
@@ -204,10 +208,24 @@ void create_sheet(svg_parser *sp)
         sp->css = css_parser_new(sp->pdc, sp, &client_ops, SVG_T_ROOT - 1);
 }
 
+// The text of the "style" elements read so far goes into the sheet before a linked sheet
+// that follows them: rules keep the order in which the document gives them.
+void parse_style_text(svg_parser *sp)
+{
+    if (sp->css_text == nullptr || pdc_bs_length(sp->css_text) == 0)
+        return;
+    svg_log(sp, 3, "\tParsing internal style sheet...\n");
+    create_sheet(sp);
+    css_parse(sp->css, pdc_bs_get_cptr(sp->css_text));
+    pdc_bs_truncate(sp->css_text, 0);
+}
+
 } // namespace
 
 void svg_css_proc_instr(svg_parser *sp, const char *target, const char *data)
 {
+    svg_log(sp, 4, "[%02ld]", (long)XML_GetCurrentLineNumber(sp->xp));
+    svg_log(sp, 3, "<?%a %a?>\n", target, data);
     if (strcmp(target, "xml-stylesheet") != 0)
         return;
     char *copy = (char *)pdc_malloc_tmp(sp->pdc, strlen(data) + 1, "svg_xml_proc_instr", nullptr,
@@ -222,6 +240,7 @@ void svg_css_proc_instr(svg_parser *sp, const char *target, const char *data)
         const char *href = nullptr;
         for (int i = 0; i < npairs; i += 2)
         {
+            svg_log(sp, 6, "\t\t\t[%a: %a]\n", pairs[i], pairs[i + 1]);
             if (strcmp(pairs[i], "type") == 0 && strcmp(pairs[i + 1], "text/css") == 0)
                 css = true;
             if (strcmp(pairs[i], "href") == 0)
@@ -234,6 +253,8 @@ void svg_css_proc_instr(svg_parser *sp, const char *target, const char *data)
             sp->css_linked = css_read_file(sp->pdc, href, dir, 0);
             if (sp->css_linked != nullptr)
             {
+                parse_style_text(sp);
+                svg_log(sp, 3, "\tParsing external style sheet #%d...\n", ++sp->css_nlinked);
                 create_sheet(sp);
                 css_parse(sp->css, sp->css_linked);
                 pdc_free(sp->pdc, sp->css_linked);
@@ -247,19 +268,28 @@ void svg_css_proc_instr(svg_parser *sp, const char *target, const char *data)
 
 void svg_css_start_elem(svg_parser *sp, const char *name, const char **atts)
 {
-    const char *local;
-    if (svg_decomp_fullname(sp, name, nullptr, &local) != SVG_NS_SVG ||
+    const char *local, *prefix;
+    if (svg_decomp_fullname(sp, name, &prefix, &local) != SVG_NS_SVG ||
         (strcmp(local, "style") != 0 && strcmp(local, "svg:style") != 0))
         return;
+    const char *sep = *prefix != 0 ? ":" : "";
+    if (atts[0] == nullptr)
+    {
+        svg_log(sp, 4, "[%02ld]", (long)XML_GetCurrentLineNumber(sp->xp));
+        svg_log(sp, 3, "<%a%s%a>\n", prefix, sep, local);
+    }
     for (int i = 0; atts[i] != nullptr; i += 2)
         if (strcmp(atts[i], "type") == 0)
         {
+            svg_log(sp, 4, "[%02ld]", (long)XML_GetCurrentLineNumber(sp->xp));
+            svg_log(sp, 3, "<%a%s%a %a=\"%a\" ...>\n", prefix, sep, local, "type", atts[i + 1]);
             if (strcmp(atts[i + 1], "text/css") != 0)
                 return;
             break;
         }
     if (sp->css_text == nullptr)
         sp->css_text = pdc_bs_new(sp->pdc);
+    svg_log(sp, 3, "\tFetching internal style sheet...\n");
     sp->in_style = true;
 }
 
@@ -291,6 +321,7 @@ void svg_css_reset(svg_parser *sp)
         sp->css_text = nullptr;
     }
     sp->in_style = false;
+    sp->css_nlinked = 0;
     css_parser_delete(sp->css);
     sp->css = nullptr;
     for (int i = 0; i < sp->ncss_props; ++i)
@@ -305,8 +336,7 @@ void svg_css_build(svg_parser *sp)
 {
     if (sp->css_text != nullptr)
     {
-        create_sheet(sp);
-        css_parse(sp->css, pdc_bs_get_cptr(sp->css_text));
+        parse_style_text(sp);
         pdc_bs_delete(sp->css_text);
         sp->css_text = nullptr;
     }

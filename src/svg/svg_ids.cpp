@@ -130,6 +130,17 @@ void svg_note_references(svg_parser *sp, svg_e_node *node)
     }
 }
 
+void svg_log_ids(svg_parser *sp)
+{
+    if (sp->loglevel < 5)
+        return;
+    svg_log(sp, 5, "\t\tList of all ids and names:\n");
+    for (size_t i = 0; i < sp->ids.cap; ++i)
+        if (sp->ids.slots[i].id != nullptr)
+            svg_log(sp, 5, "\t\t%p: %a\n", (void *)sp->ids.slots[i].node, sp->ids.slots[i].id);
+    svg_log(sp, 5, "\n");
+}
+
 void svg_resolve_references(svg_parser *sp)
 {
     if (sp->ids.used == 0 || sp->nrefs == 0)

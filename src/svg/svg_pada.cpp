@@ -121,7 +121,7 @@ void svg_pada_build(svg_parser *sp, svg_an *v, const char *elem)
     recorder r = {sp, v->path, 0, 0, sp->pada_points};
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
-        svg_parse_pathdata(pdc, 0, 0, 1, v->text, &r, &recorder_callbacks);
+        svg_parse_pathdata(pdc, 0, 0, SVG_PD_RECTIFY | SVG_PD_NO_REOPEN, v->text, &r, &recorder_callbacks);
         // A single move draws nothing.
         if (r.path->ncmds > 0 || r.npoints >= 2)
             flush(&r);

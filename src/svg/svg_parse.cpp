@@ -2,9 +2,13 @@
 // level; an error stops expat and is raised again once XML_Parse has returned, so no raise
 // crosses expat's frames.
 #include <setjmp.h>
+#include <stdarg.h>
+#include <stdlib.h>
 #include <string.h>
 
+#include "core/pdc_logg.h"
 #include "core/pdc_util.h"
+#include "options/pdc_encoding.h"
 #include "options/pdc_file.h"
 #include "svg/svg_parser_priv.h"
 
@@ -31,6 +35,113 @@ void raise_limit(svg_parser *sp, const char *what)
     pdc_error(sp->pdc, 1700, what, lineno(sp), colno(sp), nullptr);
 }
 
+long curline(svg_parser *sp)
+{
+    return (long)XML_GetCurrentLineNumber(sp->xp);
+}
+
+// ---- the element dump of the trace
+
+int indent(svg_parser *sp, int less)
+{
+    int w = 2 * sp->trace_indent - less;
+    return w > 0 ? w : 0;
+}
+
+void trace_close_tag(svg_parser *sp)
+{
+    if (!sp->trace_tag_open)
+        return;
+    svg_log(sp, 5, "[%02ld]%*s>\n", curline(sp), indent(sp, 2), "");
+    sp->trace_tag_open = false;
+}
+
+void trace_start_tag(svg_parser *sp, const char *prefix, const char *local, const char **atts)
+{
+    trace_close_tag(sp);
+    svg_log(sp, 4, "[%02ld]%*s<", curline(sp), indent(sp, 0), "");
+    if (*prefix != 0)
+        svg_log(sp, 4, "%a:", prefix);
+    svg_log(sp, 4, "%a", local);
+    for (int i = 0; atts[i] != nullptr; i += 2)
+    {
+        const char *apre, *aloc;
+        svg_decomp_fullname(sp, atts[i], &apre, &aloc);
+        svg_log(sp, 4, " ");
+        if (*apre != 0)
+            svg_log(sp, 4, "%a:", apre);
+        svg_log(sp, 4, "%a=\"%a\"", aloc, atts[i + 1]);
+    }
+    svg_log(sp, 5, "\n");
+    ++sp->trace_indent;
+    sp->trace_tag_open = true;
+}
+
+void trace_end_tag(svg_parser *sp, const char *name)
+{
+    --sp->trace_indent;
+    if (sp->trace_tag_open)
+        svg_log(sp, 5, "[%02ld]%*s/>\n", curline(sp), indent(sp, 0), "");
+    else
+    {
+        const char *prefix, *local;
+        svg_decomp_fullname(sp, name, &prefix, &local);
+        svg_log(sp, 4, "[%02ld]%*s</", curline(sp), indent(sp, 0), "");
+        if (*prefix != 0)
+            svg_log(sp, 4, "%a:", prefix);
+        svg_log(sp, 4, "%a>\n", local);
+    }
+    sp->trace_tag_open = false;
+}
+
+bool all_blank(const char *s, int len)
+{
+    for (int i = 0; i < len; ++i)
+        if (s[i] != ' ' && s[i] != '\t' && s[i] != '\n' && s[i] != '\r')
+            return false;
+    return true;
+}
+
+// ---- error conditions
+
+int cmp_nocase(const void *a, const void *b)
+{
+    return pdc_stricmp_a(*(const char *const *)a, *(const char *const *)b);
+}
+
+bool listed(const char **names, int n, const char *name)
+{
+    return n > 0 && bsearch(&name, names, (size_t)n, sizeof *names, cmp_nocase) != nullptr;
+}
+
+const char **sorted_copy(pdc_core *pdc, const char *const *names, int n)
+{
+    if (names == nullptr || n <= 0)
+        return nullptr;
+    const char **copy = (const char **)pdc_malloc(
+        pdc, pdc_mul_size(pdc, (size_t)n, sizeof *copy, "svg_parser_set_errorconditions"),
+        "svg_parser_set_errorconditions");
+    memcpy(copy, names, (size_t)n * sizeof *copy);
+    qsort(copy, (size_t)n, sizeof *copy, cmp_nocase);
+    return copy;
+}
+
+// Attributes that are neither the element's own nor properties are unsupported properties.
+void check_unsupported_props(svg_parser *sp, int type, const char **atts)
+{
+    const svg_elem_row *row = &svg_elem_table[type];
+    for (int i = 0; atts[i] != nullptr; i += 2)
+    {
+        const char *local;
+        int nsid = svg_decomp_fullname(sp, atts[i], nullptr, &local);
+        const char *name = nsid == SVG_NS_OTHER ? local : svg_map_attr_name(nsid, local);
+        if (nsid != SVG_NS_OTHER && svg_esa_lookup(name, row->attrs, row->nattrs, false) >= 0)
+            continue;
+        if (svg_prop_lookup(name) < 0)
+            svg_check_unsupported_prop(sp, name);
+    }
+}
+
 void add_text_node(svg_parser *sp)
 {
     svg_e_node *t = svg_e_node_new(sp->pdc, SVG_T_TEXT, nullptr);
@@ -54,6 +165,8 @@ void start_element(svg_parser *sp, const char *name, const char **atts)
     if (sp->capture != SVG_T_ROOT)
         svg_capture_start_tag(sp, prefix, local, atts);
     flush_text(sp);
+    if (sp->loglevel >= 3)
+        trace_start_tag(sp, prefix, local, atts);
     if (sp->level >= sp->limits.max_depth)
         raise_limit(sp, pdc_errprintf(sp->pdc, "elements nested deeper than %d levels",
                                       sp->limits.max_depth));
@@ -64,9 +177,18 @@ void start_element(svg_parser *sp, const char *name, const char **atts)
     int type = nsid == SVG_NS_SVG ? svg_elem_lookup(local) : -1;
     if (type < 0)
     {
+        if (sp->loglevel >= 6)
+            svg_log(sp, 6, "\t\t\t[unsupported element \"%a%s%a\"]\n", prefix,
+                    *prefix != 0 ? ":" : "", local);
+        if (nsid == SVG_NS_SVG)
+            svg_check_unsupported_elem(sp, strncmp(local, "svg:", 4) == 0 ? local + 4 : local);
         sp->skiplevel = sp->level;
+        svg_log(sp, 6, "\t\t\t[nesting level %d, skip level %d]\n", sp->level, sp->skiplevel);
         return;
     }
+    svg_log(sp, 6, "\t\t\t[supported element \"%a\"]\n", local);
+    if (sp->nerr_props > 0)
+        check_unsupported_props(sp, type, atts);
     if (sp->capture == SVG_T_ROOT)
         svg_capture_begin(sp, type);
     sp->types_used |= (uint64_t)1 << type;
@@ -94,6 +216,7 @@ void start_element(svg_parser *sp, const char *name, const char **atts)
     if (sp->css != nullptr)
         svg_css_note_node(sp, node, atts);
     svg_add_attributes(sp, node, atts);
+    svg_log(sp, 6, "\t\t\t[nesting level %d]\n", sp->level);
 }
 
 void end_element(svg_parser *sp, const char *name)
@@ -105,6 +228,8 @@ void end_element(svg_parser *sp, const char *name)
         svg_capture_end(sp, nsid, prefix, local);
     }
     flush_text(sp);
+    if (sp->loglevel >= 3)
+        trace_end_tag(sp, name);
     --sp->level;
     if (sp->level == sp->skiplevel - 1)
         sp->skiplevel = SVG_NO_SKIP;
@@ -120,6 +245,16 @@ void char_data(svg_parser *sp, const char *s, int len)
         raise_limit(sp, pdc_errprintf(sp->pdc, "character data longer than %zu bytes",
                                       sp->limits.max_chardata));
     pdc_bs_write(sp->chardata, s, (size_t)len);
+    if (sp->loglevel >= 3)
+    {
+        if (!all_blank(s, len))
+        {
+            trace_close_tag(sp);
+            svg_log(sp, 4, "[%02ld]%*s%a\n", curline(sp), indent(sp, 0),
+                    "", pdc_bs_get_cptr(sp->chardata));
+        }
+        sp->trace_tag_open = false;
+    }
 }
 
 void stop(svg_parser *sp)
@@ -184,6 +319,8 @@ void XMLCALL on_start_ns(void *ud, const XML_Char *prefix, const XML_Char *uri)
 {
     svg_parser *sp = static_cast<svg_parser *>(ud);
     SVG_HANDLER_BODY(sp, {
+        svg_log(sp, 3, "\t\t[push namespace \"%s\" (uri=\"%s\")]\n", prefix != nullptr ? prefix : "",
+                uri != nullptr ? uri : "");
         svg_push_namespace(sp, uri, prefix);
         if (sp->capture != SVG_T_ROOT && sp->capdecl != nullptr)
         {
@@ -200,11 +337,55 @@ void XMLCALL on_start_ns(void *ud, const XML_Char *prefix, const XML_Char *uri)
     });
 }
 
-void XMLCALL on_end_ns(void *ud, const XML_Char *)
+void XMLCALL on_end_ns(void *ud, const XML_Char *prefix)
 {
     svg_parser *sp = static_cast<svg_parser *>(ud);
-    if (!sp->failed)
+    SVG_HANDLER_BODY(sp, {
+        svg_log(sp, 3, "\t\t[pop namespace \"%s\"]\n", prefix != nullptr ? prefix : "");
         svg_pop_namespace(sp);
+    });
+}
+
+// Encodings expat does not know: the ISO 8859 parts the library has tables for.
+int XMLCALL on_unknown_encoding(void *ud, const XML_Char *name, XML_Encoding *info)
+{
+    svg_parser *sp = static_cast<svg_parser *>(ud);
+    if (sp->failed || name == nullptr || strlen(name) < 9 || pdc_strincmp_a(name, "ISO", 3) != 0)
+        return XML_STATUS_ERROR;
+    const char *s = name + 3;
+    if (*s == '-')
+        ++s;
+    if (strncmp(s, "8859", 4) != 0)
+        return XML_STATUS_ERROR;
+    s += 4;
+    if (*s == '-')
+        ++s;
+    char encname[16] = "iso8859-";
+    size_t n = strlen(encname);
+    for (int i = 0; i < 2 && s[i] >= '0' && s[i] <= '9'; ++i)
+        encname[n++] = s[i];
+    encname[n] = 0;
+    if (n == 8)
+        return XML_STATUS_ERROR;
+    volatile int result = XML_STATUS_ERROR;
+    pdc_core *pdc = sp->pdc;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        int enc = pdc_get_encoding(pdc, encname, nullptr, pdc_false);
+        pdc_encoding_vector *ev = enc >= 0 ? pdc_get_encoding_vector(pdc, enc) : nullptr;
+        if (ev != nullptr)
+        {
+            for (int i = 0; i < 256; ++i)
+                info->map[i] = ev->codes[i];
+            info->data = sp;
+            info->convert = nullptr;
+            info->release = nullptr;
+            result = XML_STATUS_OK;
+        }
+    }
+    if (pdc_catch_intern(pdc))
+        stop(sp);
+    return result;
 }
 
 // A fresh expat parser for one run; the tree of an earlier run is dropped.
@@ -249,6 +430,7 @@ void create_parser(svg_parser *sp, int encoding)
     }
     sp->xp = xp;
     XML_SetUserData(xp, sp);
+    XML_SetUnknownEncodingHandler(xp, on_unknown_encoding, sp);
     XML_SetElementHandler(xp, on_start, on_end);
     XML_SetCharacterDataHandler(xp, on_chars);
     XML_SetProcessingInstructionHandler(xp, on_pi);
@@ -328,6 +510,9 @@ int run(svg_parser *sp, pdc_file *fp, gz_stream **gz, bool first_run, int *errli
             pdc_error(pdc, SVG_E_NOT_SVG, sp->filename, nullptr, nullptr, nullptr);
             return -1;
         }
+        if (first)
+            svg_log(sp, 3, sp->css_pass ? "\n------------------------- CSS rules --------------------------\n"
+                                        : "\n------------------------- SVG file ---------------------------\n");
         first = false;
         enum XML_Status st = XML_Parse(sp->xp, buf, (int)n, last ? XML_TRUE : XML_FALSE);
         if (sp->failed)
@@ -379,6 +564,8 @@ bool read_document(svg_parser *sp, pdc_file *fp, gz_stream **gz, bool first_run)
         int line = 0, col = 0;
         int code = run(sp, fp, gz, first_run, &line, &col);
         first_run = false;
+        if (!sp->css_pass)
+            svg_log(sp, 3, "--------------------------------------------------------------\n");
         if (code == 0)
             return true;
         if (code == XML_ERROR_INCORRECT_ENCODING && encoding < 4)
@@ -387,6 +574,7 @@ bool read_document(svg_parser *sp, pdc_file *fp, gz_stream **gz, bool first_run)
             if (!quiet)
                 xml_error(sp, code, line, col, true);
             ++encoding;
+            svg_log(sp, 3, "\tNew parsing with encoding %a\n", encodings[encoding]);
         }
         else if (!retried_ns &&
                  (code == XML_ERROR_UNBOUND_PREFIX || code == XML_ERROR_UNDECLARING_PREFIX ||
@@ -399,6 +587,7 @@ bool read_document(svg_parser *sp, pdc_file *fp, gz_stream **gz, bool first_run)
                 xml_error(sp, code, line, col, true);
             retried_ns = true;
             sp->nonamespaces = true;
+            svg_log(sp, 3, "\tNew parsing without namespace handling\n");
         }
         else
         {
@@ -418,6 +607,7 @@ svg_e_node *svg_parse(svg_parser *sp, pdc_file *fp, gz_stream **gz, double *vp_w
                       double *vp_height, double *vb_width, double *vb_height)
 {
     pdc_core *pdc = sp->pdc;
+    sp->loglevel = pdc_logg_get_level(pdc, trc_vecgra);
     if (sp->chardata == nullptr)
         sp->chardata = pdc_bs_new(pdc);
     if (gz != nullptr && *gz != nullptr)
@@ -439,6 +629,7 @@ svg_e_node *svg_parse(svg_parser *sp, pdc_file *fp, gz_stream **gz, double *vp_w
         pdc_error(pdc, SVG_E_NOT_SVG, sp->filename, nullptr, nullptr, nullptr);
         return nullptr;
     }
+    svg_log_ids(sp);
     svg_resolve_references(sp);
     if (vp_width != nullptr)
         *vp_width = sp->vp_width;
@@ -449,4 +640,45 @@ svg_e_node *svg_parse(svg_parser *sp, pdc_file *fp, gz_stream **gz, double *vp_w
     if (vb_height != nullptr)
         *vb_height = sp->vb_height;
     return sp->root->first_child;
+}
+
+void svg_log(svg_parser *sp, int level, const char *fmt, ...)
+{
+    if (sp->loglevel < level || !pdc_logg_is_enabled(sp->pdc, level, trc_vecgra))
+        return;
+    va_list ap;
+    va_start(ap, fmt);
+    pdc_logg_output(sp->pdc, fmt, ap);
+    va_end(ap);
+}
+
+void svg_parser_set_errorconditions(svg_parser *sp, const char *const *elements, int nelements,
+                                    const char *const *properties, int nproperties)
+{
+    svg_errorconditions_free(sp);
+    sp->err_elems = sorted_copy(sp->pdc, elements, nelements);
+    sp->nerr_elems = sp->err_elems != nullptr ? nelements : 0;
+    sp->err_props = sorted_copy(sp->pdc, properties, nproperties);
+    sp->nerr_props = sp->err_props != nullptr ? nproperties : 0;
+}
+
+void svg_errorconditions_free(svg_parser *sp)
+{
+    pdc_free(sp->pdc, sp->err_elems);
+    pdc_free(sp->pdc, sp->err_props);
+    sp->err_elems = sp->err_props = nullptr;
+    sp->nerr_elems = sp->nerr_props = 0;
+}
+
+void svg_check_unsupported_elem(svg_parser *sp, const char *name)
+{
+    if (listed(sp->err_elems, sp->nerr_elems, name))
+        pdc_error(sp->pdc, SVG_E_UNSUPPORTED_ELEM, sp->filename, name, nullptr, nullptr);
+}
+
+void svg_check_unsupported_prop(svg_parser *sp, const char *name)
+{
+    svg_log(sp, 5, "\t\t\t[property \"%a\" unsupported]\n", name);
+    if (listed(sp->err_props, sp->nerr_props, name))
+        pdc_error(sp->pdc, SVG_E_UNSUPPORTED_PROP, sp->filename, name, nullptr, nullptr);
 }

@@ -133,6 +133,12 @@ void svg_parser_delete(svg_parser *sp);
 svg_e_node *svg_parse(svg_parser *sp, pdc_file *fp, gz_stream **gz, double *vp_width,
                       double *vp_height, double *vb_width, double *vb_height);
 
+// Element names (10020) and property names (10021) whose occurrence in the document ends the
+// parse; compared without regard to ASCII case. The names stay the caller's and must outlive
+// the parse; a second call replaces the lists. Raises 1000.
+void svg_parser_set_errorconditions(svg_parser *sp, const char *const *elements, int nelements,
+                                    const char *const *properties, int nproperties);
+
 // The root node of the parsed tree (type 39).
 const svg_e_node *svg_root(const svg_parser *sp);
 // Bit i set when an element of type i occurs.

@@ -99,6 +99,16 @@ struct svg_parser
     double vp_width, vp_height, vb_width, vb_height;
 
     double *pada_points; // the point buffer of the path-data recorder, made on first use
+
+    // ---- reader state (svg_parse.cpp)
+    int loglevel;         // of the graphics class, read when the parse starts
+    int trace_indent;     // depth of the element dump
+    bool trace_tag_open;  // a dumped start tag waits for ">" or "/>"
+    const char **err_elems; // error-condition names, sorted without regard to case (owned
+    int nerr_elems;         // arrays, the names are the caller's)
+    const char **err_props;
+    int nerr_props;
+    int css_nlinked; // linked sheets parsed so far
 };
 
 // ---- nodes and names (svg_parser.cpp)
@@ -123,12 +133,24 @@ void svg_capture_end(svg_parser *sp, int nsid, const char *prefix, const char *l
 // Appends " in file '…', line …, element '…'" to the message of the current error.
 void svg_push_location(svg_parser *sp, const char *elem);
 
+// ---- trace and error conditions (svg_parse.cpp)
+// Writes to the log at `level` of the graphics class (formats of pdc_logg). Raises what
+// writing the log raises.
+void svg_log(svg_parser *sp, int level, const char *fmt, ...);
+// Raise 10020 or 10021 when the name is one of the caller's error conditions.
+void svg_check_unsupported_elem(svg_parser *sp, const char *name);
+void svg_check_unsupported_prop(svg_parser *sp, const char *name);
+// Frees the error-condition arrays. Does not raise.
+void svg_errorconditions_free(svg_parser *sp);
+
 // ---- ids and references (svg_ids.cpp)
 // Registers `id` for `node` unless the id is taken. Raises 1000.
 void svg_register_id(svg_parser *sp, const char *id, svg_e_node *node);
 void svg_id_map_free(pdc_core *pdc, svg_id_map *map);
 // Notes the values of a finished node that may name an id. Raises 1000.
 void svg_note_references(svg_parser *sp, svg_e_node *node);
+// Lists the ids at log level 5.
+void svg_log_ids(svg_parser *sp);
 // Points every local reference of the tree at its target.
 void svg_resolve_references(svg_parser *sp);
 // Reads the link of an "xlink:href" value of the element `elem`: a local reference, a file

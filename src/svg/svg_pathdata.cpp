@@ -137,9 +137,10 @@ int read_flag(scanner *sc)
 
 } // namespace
 
-void svg_parse_pathdata(pdc_core *pdc, double x, double y, int rectify, const char *data, void *ctx,
+void svg_parse_pathdata(pdc_core *pdc, double x, double y, int mode, const char *data, void *ctx,
                         const svg_pathdata_callbacks *cb)
 {
+    int rectify = (mode & SVG_PD_RECTIFY) != 0;
     svg_init_errors(pdc);
     scanner sc = {pdc, data, data + strlen(data)};
     pdc_vector cur = {0, 0}, start = {0, 0};
@@ -171,7 +172,7 @@ void svg_parse_pathdata(pdc_core *pdc, double x, double y, int rectify, const ch
             cb->closepath(ctx);
             cur = start;
             prevcmd = 'Z';
-            reopen = true;
+            reopen = (mode & SVG_PD_NO_REOPEN) == 0;
             continue;
         }
         if (reopen && up != 'M')
@@ -186,6 +187,13 @@ void svg_parse_pathdata(pdc_core *pdc, double x, double y, int rectify, const ch
             {
             case 'M':
             {
+                if (first && prevcmd == 0 && !number_follows(&sc))
+                {
+                    // a bare first move goes to the origin
+                    cur = start = pdc_vector{0, 0};
+                    cb->moveto(ctx, x, y);
+                    break;
+                }
                 double px = read_number(&sc) + base.x, py = read_number(&sc) + base.y;
                 cur = {px, py};
                 if (first)
@@ -270,18 +278,20 @@ void svg_parse_pathdata(pdc_core *pdc, double x, double y, int rectify, const ch
                 e.x = read_number(&sc) + base.x;
                 e.y = read_number(&sc) + base.y;
                 pdc_vector P1 = {cur.x + x, cur.y + y}, P2 = {e.x + x, e.y + y};
+                int rc = 1;
                 pdc_bezier_set set;
-                int rc = pdc_elliptical_arc_to_bezier(&set, nullptr, &P1, &P2, rx, ry,
+                if (rx >= 1e-6 && ry >= 1e-6)
+                {
+                    rc = pdc_elliptical_arc_to_bezier(&set, nullptr, &P1, &P2, rx, ry,
                                                       pdc_normalize_degrees(phi) * PDC_DEG2RAD,
                                                       large, sweep, rectify);
-                if (rc == 1917)
-                {
-                    pdc_error(pdc, 1917, nullptr, nullptr, nullptr, nullptr);
-                    return;
+                    if (rc != 0)
+                        pdc_warning(pdc, rc, nullptr, nullptr, nullptr, nullptr);
                 }
-                // coincident end points draw nothing
                 if (rc == 0 && set.n > 0)
                     cb->beziers(ctx, &set);
+                else if (rc != 0)
+                    cb->lineto(ctx, P2.x, P2.y); // an arc that cannot be drawn joins its ends
                 cur = e;
                 break;
             }

@@ -124,7 +124,7 @@ std::string DumpSvg(pdc_core *pdc, const svg_parser *sp)
 }
 
 SvgParse ParseSvg(pdc_core *pdc, const std::string &bytes, const std::string &name,
-                  const svg_limits *limits)
+                  const svg_limits *limits, const SvgConditions *conds)
 {
     SvgParse r;
     svg_parser *volatile sp = nullptr;
@@ -134,6 +134,10 @@ SvgParse ParseSvg(pdc_core *pdc, const std::string &bytes, const std::string &na
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         sp = svg_parser_new(pdc, 0, name.c_str(), limits);
+        if (conds != nullptr)
+            svg_parser_set_errorconditions(sp, conds->elements.data(), (int)conds->elements.size(),
+                                           conds->properties.data(),
+                                           (int)conds->properties.size());
         fp = pdc_fopen(pdc, name.c_str(), nullptr, (const pdc_byte *)bytes.data(), bytes.size(),
                        PDC_FILE_READ);
         if (fp == nullptr)

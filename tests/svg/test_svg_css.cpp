@@ -228,6 +228,23 @@ TEST_F(SvgCss, LinkedAndInternalSheetsJoinInDocumentOrder)
     EXPECT_NE(ours.find("r2: fill=blue stroke=yellow stroke-width=8"), std::string::npos) << ours;
 }
 
+// A sheet linked between two "style" elements comes between their rules: a later rule of
+// equal specificity wins over an earlier one.
+TEST_F(SvgCss, LinkedSheetsKeepTheirDocumentPosition)
+{
+    std::ofstream(dir + "/c.css") << "rect{fill:blue} circle{fill:red}";
+    const char *style1 = "rect{fill:red} circle{stroke:red}";
+    const char *style2 = "circle{fill:green}";
+    std::string svg = std::string(kHead) + "<style>" + style1 + "</style>" +
+                      "<?xml-stylesheet type='text/css' href='c.css'?>" + kBody + "<style>" +
+                      style2 + "</style></svg>";
+    std::string css = std::string(style1) + "\nrect{fill:blue} circle{fill:red}\n" + style2;
+    std::string ours = Parse(svg);
+    EXPECT_EQ(ours, Reference(dir, css, svg));
+    EXPECT_NE(ours.find("r2: fill=blue"), std::string::npos) << ours;
+    EXPECT_NE(ours.find("c1: fill=green fill-opacity=0.5 stroke=red"), std::string::npos) << ours;
+}
+
 // A linked sheet that cannot be read is reported and left out, never waited for; the rest of
 // the document keeps its sheet.
 TEST_F(SvgCss, UnreadableLinkedSheetsAreReportedAndSkipped)

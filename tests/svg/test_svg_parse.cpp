@@ -278,6 +278,8 @@ TEST_F(SvgTest, PathDataIsRecordedAsCommands)
         {"M0 0 Q 3 3 6 0", " -> moveto 0,0 curveto 2,2 4,2 6,0 (4 vertices)"},
         {"M 0 0 L 1 1 2 2 3 3", " -> moveto 0,0 lineto 1,1 2,2 3,3 (4 vertices)"},
         {"M0 0 z", " -> moveto 0,0 close (2 vertices)"},
+        {"M1 1 L5 1 Z L3 3", " -> moveto 1,1 lineto 5,1 close lineto 3,3 (4 vertices)"},
+        {"M0 0 A 0 5 0 0 1 10 0", " -> moveto 0,0 lineto 10,0 (2 vertices)"},
         {"M 5 5", ""},
         {"", ""},
     };
@@ -329,6 +331,37 @@ TEST_F(SvgTest, LongRunsSplitAndWrongDataLosesOnlyThePath)
             << r.tree;
         EXPECT_NE(log.Text().find(c.warning), std::string::npos) << log.Text();
     }
+}
+
+// The trace of the graphics class follows the reading: passes, style sheets, the elements
+// with their attributes and text, what is skipped, namespaces and ids.
+TEST_F(SvgTest, TraceFollowsTheReading)
+{
+    vtest::WarningLogFile log;
+    log.Start(pdc, "vecgra 6");
+    std::string doc = std::string("<svg xmlns='http://www.w3.org/2000/svg' xmlns:x='urn:x'>\n") +
+                      "<style>rect{fill:red}</style>\n<rect id='r' width='1'/>\n"
+                      "<x:foo/><g>hi</g></svg>";
+    ASSERT_NE(Tree(doc), "");
+    std::string text = log.Text();
+    for (const char *line :
+         {"\n------------------------- CSS rules --------------------------\n",
+          "<style>\n\tFetching internal style sheet...\n",
+          "\tParsing internal style sheet...\n",
+          "\n------------------------- SVG file ---------------------------\n",
+          "\t\t[push namespace \"x\" (uri=\"urn:x\")]\n",
+          "[03]  <rect id=\"r\" width=\"1\"\n\t\t\t[supported element \"rect\"]\n",
+          "[03]  />\n", "\t\t\t[unsupported element \"x:foo\"]\n",
+          "\t\t\t[nesting level 2, skip level 2]\n", "[04]    hi\n", "[04]  </g>\n",
+          "\t\tList of all ids and names:\n", "--------------------------------------------------------------\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+
+    // A retry says why.
+    vtest::WarningLogFile again;
+    again.Start(pdc, "vecgra 3");
+    ASSERT_NE(Tree("<svg xmlns='http://www.w3.org/2000/svg'><a:b/></svg>"), "");
+    EXPECT_NE(again.Text().find("\tNew parsing without namespace handling\n"), std::string::npos)
+        << again.Text();
 }
 
 } // namespace
